@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds both trees and runs every test:
+# the quick suite under AddressSanitizer + UBSan, then the long exercisers
+# in the optimised tree.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+"$ROOT/scripts/deps.sh"
+
+configure_and_build asan -DCMAKE_BUILD_TYPE=Debug -DVELV_SANITIZE=ON
+configure_and_build release -DCMAKE_BUILD_TYPE=Release -DVELV_QUICK_TESTS=OFF
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+echo "== quick tests (build/asan)"
+(cd "$ROOT/build/asan" && ctest --output-on-failure -j "$JOBS" -LE long)
+
+echo "== long tests (build/release)"
+(cd "$ROOT/build/release" && ctest --output-on-failure -j "$JOBS" -L long --no-tests=ignore)

@@ -1,0 +1,71 @@
+#include "test_support.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sys/wait.h>
+
+namespace velvtest {
+
+namespace fs = std::filesystem;
+
+std::filesystem::path g_process_temp_root;  // set by test_main.cpp
+
+fs::path SharedDir() {
+  if (const char* env = std::getenv("VELV_SHARED"); env && *env) return fs::path(env);
+  return fs::path(VELV_SHARED_DEFAULT);
+}
+
+fs::path SharedPath(const std::string& relative) { return SharedDir() / relative; }
+
+fs::path ProcessTempRoot() { return g_process_temp_root; }
+
+fs::path MakeTempDir(const std::string& hint) {
+  static std::atomic<int> counter{0};
+  for (;;) {
+    fs::path p = g_process_temp_root / "work" / (hint + "_" + std::to_string(counter++));
+    std::error_code ec;
+    if (fs::create_directories(p, ec)) return p;
+    if (ec) throw std::runtime_error("cannot create temporary folder " + p.string());
+  }
+}
+
+std::vector<unsigned char> ReadFileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const fs::path& p, const std::vector<unsigned char>& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteFileText(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+bool HaveTool(const std::string& name) {
+  return RunCommand("command -v '" + name + "' >/dev/null 2>&1") == 0;
+}
+
+bool UnderCI() {
+  const char* ci = std::getenv("CI");
+  return ci && std::string(ci) == "true";
+}
+
+int RunCommand(const std::string& command, std::string* output) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  int status = pclose(pipe);
+  if (output) *output = std::move(out);
+  if (status == -1) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace velvtest

@@ -1,0 +1,47 @@
+#pragma once
+
+// Helpers shared by every test program. Each test process runs with its own
+// temporary HOME, XDG_CONFIG_HOME and VELVANE_BASE (see test_main.cpp), so no
+// test touches the user's real configuration.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velvtest {
+
+// The read-only shared data folder: $VELV_SHARED, else ../shared beside the
+// source tree.
+std::filesystem::path SharedDir();
+// A file below the shared folder, e.g. SharedPath("roms/48.rom").
+std::filesystem::path SharedPath(const std::string& relative);
+
+// The temporary root made for this test process (holds home/, config/, base/).
+std::filesystem::path ProcessTempRoot();
+// A fresh, empty folder below the process's temporary root.
+std::filesystem::path MakeTempDir(const std::string& hint = "t");
+
+// Reads or writes a whole file as bytes.
+std::vector<unsigned char> ReadFileBytes(const std::filesystem::path& p);
+void WriteFileBytes(const std::filesystem::path& p, const std::vector<unsigned char>& bytes);
+void WriteFileText(const std::filesystem::path& p, const std::string& text);
+
+// True when a command-line tool is on the PATH.
+bool HaveTool(const std::string& name);
+// True when running under CI (CI=true): a missing test oracle then fails its
+// test instead of skipping it.
+bool UnderCI();
+
+// Runs a shell command, returns its exit status and standard output.
+int RunCommand(const std::string& command, std::string* output = nullptr);
+
+}  // namespace velvtest
+
+// Skips the test when the oracle tool is missing, or fails it under CI.
+#define VELV_REQUIRE_TOOL(tool)                                                     \
+  do {                                                                              \
+    if (!::velvtest::HaveTool(tool)) {                                              \
+      if (::velvtest::UnderCI()) FAIL() << "test oracle missing: " << (tool);       \
+      GTEST_SKIP() << "test oracle missing: " << (tool);                            \
+    }                                                                               \
+  } while (0)
