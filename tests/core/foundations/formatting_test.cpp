@@ -241,6 +241,10 @@ TEST(ParseCreatorVersion, RecognisesOwnCreatorTexts) {
   EXPECT_EQ(major, 0);
   EXPECT_EQ(minor, 0);
   EXPECT_EQ(patch, 0);
+
+  // A number too large for 32 bits reads as 0 rather than wrapping.
+  EXPECT_TRUE(ParseCreatorVersion("Velvane 99999999999.1.2", major, minor, patch));
+  EXPECT_EQ(major, 0);
 }
 
 TEST(DidYouMean, Suggestions) {
