@@ -291,6 +291,7 @@ TEST_F(Trevix3Test, TruncatedFileIsTakenAsDamaged) {
   {
     Trevix3 db;
     ASSERT_TRUE(OpenLikeTheApplication(db, path, /*wal=*/false));
+    DbTransaction tx(db.GetDatabase());
     for (int i = 0; i < 200; ++i)
       db.GetDatabase().Execute("INSERT INTO log VALUES(0, '2026', '[TEST] a line of text');");
   }
