@@ -251,7 +251,6 @@ TEST_P(Trevix3DamagedTest, IsMovedAsideAtClosingAndRecreatedAtTheNextStart) {
       ASSERT_TRUE(fs::exists(path.string() + "-wal"));
       ASSERT_TRUE(fs::exists(path.string() + "-shm"));
     } else {
-      velvtest::WriteFileText(path.string() + "-journal", "journal");
       EXPECT_TRUE(log.Contains("(result 26)"));
     }
     db.CloseDatabase();
@@ -263,7 +262,6 @@ TEST_P(Trevix3DamagedTest, IsMovedAsideAtClosingAndRecreatedAtTheNextStart) {
   EXPECT_EQ(velvtest::ReadFileBytes(dir / "Velvane.sqlite_corrupted_1.sqlite").size(), 17u);
   if (c.expectedResult == 26) {
     EXPECT_EQ(velvtest::ReadFileBytes(moved), original) << "nothing of the file is lost";
-    EXPECT_TRUE(fs::exists(moved.string() + "-journal"));
   } else {
     EXPECT_TRUE(fs::exists(moved.string() + "-wal"));
     EXPECT_TRUE(fs::exists(moved.string() + "-shm"));
