@@ -225,3 +225,54 @@ TEST_F(SettingsSerialiser, WriteReasonsLimitWhatIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another program holds the file locked while this one starts: the read
+// fails, and nothing this program writes later may replace what is stored.
+TEST(SettingsSerialiserBusy, LockedReadLeavesSharedTablesToTheirOwner) {
+  const auto path = velvtest::MakeTempDir("busy") / "Velvane.sqlite";
+  Trevix3 owner;
+  owner.SetStorageMode(Trevix3::kStorageFile);
+  owner.SetDatabasePath(path);
+  owner.SetUseWAL(false);  // without the write-ahead log a writer locks readers out
+  ASSERT_TRUE(owner.OpenDatabase());
+  {
+    Config c;
+    ConfigSerialiser s(c, &owner.GetDatabase());
+    s.Read();
+    c.snippets.Slot(2).name = "Owner's";
+    c.snippets.modified = true;
+    c.SetModelPeripheral(3, 9);
+    c.recent_tapes.Add("/owner.tzx");
+    ASSERT_TRUE(s.Write(write_reason::kEverything));
+  }
+
+  Database other;
+  ASSERT_EQ(other.Open(path), 0);
+  other.SetBusyTimeout(1);
+  ASSERT_EQ(owner.GetDatabase().Execute("BEGIN EXCLUSIVE;"), 0);
+
+  Config late;
+  {
+    ConfigSerialiser s(late, &other);
+    EXPECT_FALSE(s.Read());
+  }
+  ASSERT_EQ(owner.GetDatabase().Execute("COMMIT;"), 0);
+
+  // At its exit the late program writes; the shared tables keep the owner's rows.
+  ConfigSerialiser s(late, &other);
+  s.Write(write_reason::kEverything);
+  std::string name;
+  ASSERT_TRUE(other.QueryString("SELECT snp_name FROM snippet WHERE snp_num=2;", name));
+  EXPECT_EQ(name, "Owner's");
+  int32_t count = 0;
+  ASSERT_TRUE(other.QueryInt("SELECT count(*) FROM peripherals;", count));
+  EXPECT_EQ(count, 1);
+  ASSERT_TRUE(other.QueryInt("SELECT count(*) FROM snapcustom;", count));
+  EXPECT_EQ(count, 2);
+  ASSERT_TRUE(other.QueryInt("SELECT count(*) FROM recent;", count));
+  EXPECT_EQ(count, 1);
+}
+
+}  // namespace
