@@ -75,7 +75,6 @@ struct MemoryTabSettings {
   uint16_t address = 0;
   uint8_t follow = 0;
   uint8_t modified = 0;
-  uint8_t reserved = 0;
 };
 
 // The debugger memory window's saved tabs by tab number (1 and above). The
