@@ -1,5 +1,6 @@
 #include "core/database/config.h"
 #include "core/database/config_keys.h"
+#include "core/foundations/settings_view.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,16 @@ TEST(SettingsConfig, KeyRanges) {
   double d = 7.5;
   ApplyKeyRange(find("DisplayScale"), d);
   EXPECT_DOUBLE_EQ(d, 4.0);
+}
+
+TEST(SettingsConfig, FoundationsReadTheSettingsObject) {
+  Config& c = Config::Get();
+  const bool was = c.DebuggerResolveInHex;
+  c.DebuggerResolveInHex = false;
+  EXPECT_FALSE(utils::DebuggerResolveInHex());
+  utils::SetDebuggerResolveInHex(true);
+  EXPECT_TRUE(c.DebuggerResolveInHex);
+  c.DebuggerResolveInHex = was;
 }
 
 TEST(SettingsConfig, EqualsNoCase) {

@@ -119,6 +119,20 @@ TEST_F(SettingsSerialiser, MissingKeyIsLoggedAndLeavesTheValue) {
   EXPECT_TRUE(s.ReadKey("HotKey", text));  // the same statement serves both
 }
 
+TEST_F(SettingsSerialiser, VerboseWriteIsTimed) {
+  auto& hub = VelvyLog::Get();
+  auto capture = std::make_unique<VelvyLogEmitterNull>(std::vector<std::string>{"TIMR"});
+  capture->SetCapture(true);
+  const uint64_t handle = hub.AddEmitter(std::move(capture));
+  Config c;
+  c.VerboseInformation = true;
+  EXPECT_TRUE(WriteFrom(c, -3));
+  const auto lines = hub.GetCapturedText(handle, false, true, true);
+  hub.RemoveEmitter(handle);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("[TIMR] ConfigSerialiser::Write (-3) took ", 0), 0u) << lines[0];
+}
+
 TEST_F(SettingsSerialiser, EditionChoosesTheKeyTable) {
   Config saver;
   saver.edition = edition::kScreenSaver;
