@@ -157,7 +157,7 @@ TEST_F(SettingsSerialiser, SecondProgramFirstStartKeepsSharedTables) {
   gui.snippets.modified = true;
   gui.watches.expressions = {"hl", "(sp)"};
   gui.watches.modified = true;
-  gui.SetModelPeripheral(1, 5);
+  gui.SetModelPeripheral(Model::spectrum_48k, 5);
   gui.MarkMessageShown(12);
   gui.snapshot_customisations.pop_back();
   gui.snapshot_customisations_modified = true;
@@ -182,7 +182,7 @@ TEST_F(SettingsSerialiser, SecondProgramFirstStartKeepsSharedTables) {
   EXPECT_EQ(saver.recent_snapshots.Items().front(), "/games/a.szx");
   EXPECT_EQ(saver.snippets.Slot(9).name, "Mine");
   EXPECT_EQ(saver.watches.expressions.size(), 2u);
-  EXPECT_EQ(saver.model_peripherals.at(1), 5);
+  EXPECT_EQ(saver.model_peripherals.at(Model::spectrum_48k), 5);
   EXPECT_EQ(saver.snapshot_customisations.size(), 1u);
   EXPECT_TRUE(saver.messages_shown.count(12));
 }
@@ -257,7 +257,7 @@ TEST(SettingsSerialiserBusy, LockedReadLeavesSharedTablesToTheirOwner) {
     s.Read();
     c.snippets.Slot(2).name = "Owner's";
     c.snippets.modified = true;
-    c.SetModelPeripheral(3, 9);
+    c.SetModelPeripheral(Model::spectrum_plus2, 9);
     c.recent_tapes.Add("/owner.tzx");
     ASSERT_TRUE(s.Write(write_reason::kEverything));
   }
