@@ -1,5 +1,7 @@
 #include "core/database/trevix3.h"
 
+#include "core/database/config.h"
+
 #include <sqlite3.h>
 
 #include <chrono>
@@ -270,8 +272,22 @@ Statement* Trevix3::CachedStatement(int slot, const char* sql) {
   return stmt.get();
 }
 
+// The library settings as the process-wide settings object holds them.
+static LibrarySettings LibrarySettingsFromConfig() {
+  const Config& cfg = Config::Get();
+  LibrarySettings s;
+  s.archiveFolder = cfg.ArchiveFolder;
+  s.libraryFolders.assign(cfg.recent_library_folders.Items().begin(),
+                          cfg.recent_library_folders.Items().end());
+  s.includeDefaultArchive = cfg.IncludeDefaultArchive;
+  s.includeCompressedFilesInArchive = cfg.IncludeCompressedFilesInArchive;
+  s.screenSaverEdition = cfg.edition == edition::kScreenSaver;
+  s.verboseInformation = cfg.VerboseInformation;
+  return s;
+}
+
 LibrarySettings Trevix3::CurrentSettings() const {
-  LibrarySettings settings = m_settingsSource ? m_settingsSource() : LibrarySettings{};
+  LibrarySettings settings = m_settingsSource ? m_settingsSource() : LibrarySettingsFromConfig();
   if (settings.snapshotFolder.empty()) settings.snapshotFolder = Folders::Get().GetSnapshotFolder();
   return settings;
 }
