@@ -1,0 +1,34 @@
+#pragma once
+
+// The key of one memory location in a particular page: a 16-bit address with
+// the RAM page or ROM it lies in. At most one of the two pages is set; both
+// left at 255 mean "whatever is mapped at that address" (unmapped key).
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "core/foundations/enums.h"
+
+struct PageDescriptor {
+  uint16_t address = 0;
+  RAMPage ramPage = RAMPage::any;
+  ROMType rom = ROMType::any;
+
+  bool IsRAMPageSet() const { return ramPage != RAMPage::any; }
+  bool IsROMSet() const { return rom != ROMType::any; }
+
+  // Compared as the whole four bytes.
+  friend bool operator==(const PageDescriptor&, const PageDescriptor&) = default;
+};
+static_assert(sizeof(PageDescriptor) == 4, "PageDescriptor is four bytes");
+
+template <>
+struct std::hash<PageDescriptor> {
+  size_t operator()(const PageDescriptor& p) const noexcept {
+    const uint32_t key = static_cast<uint32_t>(p.address) |
+                         (static_cast<uint32_t>(p.ramPage) << 16) |
+                         (static_cast<uint32_t>(p.rom) << 24);
+    return std::hash<uint32_t>()(key);
+  }
+};
