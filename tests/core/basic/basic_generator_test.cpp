@@ -179,7 +179,10 @@ TEST(BASICGenerator, ZX80Loader) {
 // The same statements through zmakebas, which stores every number the way the
 // Spectrum does. Texts are chosen where both tokenise alike: zmakebas drops
 // every blank outside strings and REM, while the tokeniser keeps those that
-// no word keyword absorbs.
+// no word keyword absorbs. zmakebas also reads VAL$ as VAL and a "$", and
+// restarts a number after the first digit of a name that has more than one
+// (ab12), so neither appears here; the tokeniser and generator cases above
+// cover them.
 TEST(BASICGenerator, MatchesZmakebas) {
   VELV_REQUIRE_TOOL("zmakebas");
   const std::vector<std::string> statements = {
@@ -191,6 +194,15 @@ TEST(BASICGenerator, MatchesZmakebas) {
       "IF INKEY$=\"\" THEN GO TO 40",
       "PRINT INK 2;AT 0,0;\"X\";TAB 3;1e38;3000000000",
       "RANDOMIZE USR 32768",
+      "IF a<>b AND c<=d OR NOT e THEN GO SUB 100",
+      "LET x=SIN PI+COS 1-VAL \"2\"+CODE \"A\"+INKEY$",
+      "FOR i=1 TO 10 STEP -1: NEXT i",
+      "SAVE \"name\" LINE 10: LOAD \"\" CODE 32768,100",
+      "DATA 1,2,3: READ a: RESTORE : CLS",
+      "PRINT #4;\"X\": OPEN #4,\"s\": CLOSE #4",
+      "PLOT 1,1: DRAW 2,2: CIRCLE 3,3,3: BEEP 1,2: OUT 254,0: POKE 23606,0",
+      "LET total1=a1'2: PRINT ATTR (1,1); SCREEN$ (0,0); POINT (1,1); USR 0; PEEK 0; IN 254",
+      "PRINT LN 2;EXP 1;INT 2;SQR 4;SGN 1;ABS 1;ASN 1;ACS 1;ATN 1;TAN 1;LEN \"a\";STR$ 1;CHR$ 65;RND",
       "REM 123 PRINT 1",
   };
   const auto dir = velvtest::MakeTempDir("zmakebas");
@@ -204,8 +216,19 @@ TEST(BASICGenerator, MatchesZmakebas) {
   const std::string command = "zmakebas -r -o '" + (dir / "p.raw").string() + "' '" + (dir / "p.bas").string() + "' 2>&1";
   std::string output;
   ASSERT_EQ(velvtest::RunCommand(command, &output), 0) << output;
-  const auto expected = velvtest::ReadFileBytes(dir / "p.raw");
-  EXPECT_EQ(g.program, Bytes(expected.begin(), expected.end()));
+  const auto raw = velvtest::ReadFileBytes(dir / "p.raw");
+  const Bytes expected(raw.begin(), raw.end());
+  // Line by line, so that a difference names its statement.
+  auto lineAt = [](const Bytes& p, size_t& at) {
+    if (at + 4 > p.size()) return Bytes();
+    const size_t end = std::min(p.size(), at + 4 + (p[at + 2] | (p[at + 3] << 8)));
+    Bytes line(p.begin() + static_cast<long>(at), p.begin() + static_cast<long>(end));
+    at = end;
+    return line;
+  };
+  size_t a = 0, b = 0;
+  for (const std::string& s : statements) EXPECT_EQ(lineAt(g.program, a), lineAt(expected, b)) << s;
+  EXPECT_EQ(g.program, expected);
 }
 
 }  // namespace
