@@ -140,14 +140,18 @@ void BASICGenerator::InsertHiddenNumbers(std::vector<uint8_t>& codes, bool zx81)
       continue;
     }
     if (b == remToken) return;  // the rest of the line is a comment
-    // The text of the codes from here, as far as they are single characters.
+    const char c = charOf(b);
+    if (!IsLetter(c) && !IsDigit(c) && c != '.' && (zx81 || b != kSpectrumBIN)) {
+      ++i;
+      continue;
+    }
+    // The text of the name or number starting here.
     std::string chars;
     for (size_t k = i; k < codes.size(); ++k) {
-      const char c = charOf(codes[k]);
-      if (c == '\0') break;
-      chars += c;
+      const char ch = charOf(codes[k]);
+      if (!IsLetter(ch) && !IsDigit(ch) && ch != '.' && ch != '+' && ch != '-') break;
+      chars += ch;
     }
-    const char c = chars.empty() ? '\0' : chars[0];
     if (IsLetter(c)) {  // a name, digits included
       size_t k = 0;
       while (k < chars.size() && (IsLetter(chars[k]) || IsDigit(chars[k]))) ++k;
