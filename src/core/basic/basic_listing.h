@@ -1,0 +1,52 @@
+#pragma once
+
+// Listings of BASIC programs and of their variables, for the Spectrum, the
+// ZX81 and the ZX80.
+//
+// The lister takes the program or variables area as a byte view: callers that
+// hold a machine's memory copy the area (from PROG to VARS, or from VARS to
+// E_LINE) into a buffer and pass a view of it, so the lister needs nothing of
+// the machine. A listing never fails: damaged areas are listed as far as they
+// go, with reports in the text of the line concerned.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/foundations/enums.h"
+#include "core/foundations/memview.h"
+
+class CharacterTable;
+
+struct BASICLine {
+  uint32_t lineNumber = 0;
+  // The line number right-aligned in four columns, then the line's content.
+  std::string text;
+};
+
+struct BASICVariable {
+  std::string name;
+  std::string value;
+};
+
+// Spectrum and ZX81 line format. numberPrefix is the byte that introduces a
+// hidden five-byte number (14 Spectrum, 126 ZX81). showHiddenNumbers, when
+// given, overrides the setting gen.show_hidden_numbers.
+void ListBASICProgram(memview program, const CharacterTable& table, uint8_t numberPrefix, std::vector<BASICLine>& out,
+                      std::optional<bool> showHiddenNumbers = std::nullopt);
+// The Spectrum 48K table and number prefix 14 (used for every Spectrum model).
+void ListSpectrumBASICProgram(memview program, std::vector<BASICLine>& out,
+                              std::optional<bool> showHiddenNumbers = std::nullopt);
+// The ZX81 table and number prefix 126.
+void ListZX81BASICProgram(memview program, std::vector<BASICLine>& out,
+                          std::optional<bool> showHiddenNumbers = std::nullopt);
+// ZX80 line format: number, codes, NEWLINE; no hidden numbers.
+void ListZX80BASICProgram(memview program, std::vector<BASICLine>& out);
+
+// Spectrum and ZX81 variables area. The model selects the name decoding (ZX80
+// and ZX81 names go through the table) and whether FOR variables carry a
+// statement number (Spectrum models).
+void ListBASICVariables(memview variables, std::vector<BASICVariable>& out, const CharacterTable& table, Model model);
+// ZX80 variables area (16-bit integers).
+void ListZX80BASICVariables(memview variables, std::vector<BASICVariable>& out, const CharacterTable& table);

@@ -1,0 +1,165 @@
+#include "core/basic/basic_tokeniser.h"
+
+#include "core/basic/character_table.h"
+
+namespace {
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool IsSpectrum(Model m) {
+  return static_cast<int32_t>(m) >= 0 && static_cast<int32_t>(m) <= 5;
+}
+
+}  // namespace
+
+Status TokeniseBASIC(const std::string& text, std::vector<uint8_t>& out, Model model) {
+  out.clear();
+  const CharacterTable* table = GetCharacterTable(model);
+  if (!table) return Status::bad_param;
+
+  int spaceCode = -1;
+  for (uint8_t code : table->Order()) {
+    const CharacterEntry* e = table->Find(code);
+    if (!e->skipWhenTokenising && e->text == " ") {
+      spaceCode = code;
+      break;
+    }
+  }
+  if (spaceCode < 0) return Status::bad_param;
+
+  std::string upper(text);
+  for (char& c : upper) c = Upper(c);
+  // The ZX80 and ZX81 have no lower-case letters: typed ones mean capitals.
+  const bool spectrum = IsSpectrum(model);
+  const std::string& single = (model == Model::zx80 || model == Model::zx81) ? upper : text;
+
+  const size_t n = text.size();
+  size_t pos = 0;
+  bool keywordsOn = true;
+  bool savedKeywordsOn = false;
+  bool inString = false;
+  bool statementStart = true;
+  char previous = '\0';
+  int questionCode = -2;  // -2: not looked up yet; -1: the table has none
+
+  while (pos < n) {
+    const char c = single[pos];
+    const char u = upper[pos];
+
+    if (c == '`') {
+      keywordsOn = !keywordsOn;
+      statementStart = keywordsOn;
+      ++pos;
+      continue;
+    }
+    if (c == ':' && !inString && spectrum) keywordsOn = true;
+
+    int accepted = -1;
+    int candidate = -1;
+    size_t acceptedEnd = pos;
+    for (uint8_t code : table->Order()) {
+      if (accepted >= 0) break;
+      const CharacterEntry* e = table->Find(code);
+      if (e->skipWhenTokenising) continue;
+      if (!statementStart && table->IsStatementKeyword(code)) continue;
+      const std::string& t = e->text;
+      if (t.empty()) continue;
+      if (t.size() == 1 && t[0] == c && candidate < 0) candidate = code;
+      if (!keywordsOn) continue;
+      if (!inString && IsLetter(previous) && IsLetter(t[0])) continue;
+      if (u != t[0] || pos + 1 >= n) continue;
+      // A one-character entry takes part here only as an abbreviation: a
+      // letter followed by a point.
+      if (t.size() == 1) {
+        if (IsLetter(u) && text[pos + 1] == '.') {
+          accepted = code;
+          acceptedEnd = pos + 2;
+        }
+        continue;
+      }
+      size_t i = 1;
+      bool matched = true;
+      for (; i < t.size(); ++i) {
+        if (pos + i >= n) {
+          matched = false;
+          break;
+        }
+        if (upper[pos + i] == '.' && IsLetter(u)) {
+          accepted = code;
+          acceptedEnd = pos + i + 1;
+          break;
+        }
+        if (upper[pos + i] != t[i]) {
+          matched = false;
+          break;
+        }
+      }
+      if (accepted >= 0) break;
+      if (!matched) continue;
+      size_t end = pos + t.size();
+      if (t == "\"\"") {
+        if (end < n && text[end] == '"') {
+          ++end;
+        } else {
+          continue;
+        }
+      } else if (end < n) {
+        const char next = text[end];
+        const char last = t.back();
+        if ((IsLetter(next) || IsDigit(next)) && (IsLetter(last) || IsDigit(last))) continue;
+      }
+      accepted = code;
+      acceptedEnd = end;
+    }
+
+    int result;
+    if (accepted >= 0) {
+      result = accepted;
+      pos = acceptedEnd;
+    } else if (candidate >= 0) {
+      result = candidate;
+      ++pos;
+    } else {
+      if (questionCode == -2) {
+        questionCode = -1;
+        for (uint8_t code : table->Order()) {
+          const CharacterEntry* e = table->Find(code);
+          if (!e->skipWhenTokenising && e->text == "?") {
+            questionCode = code;
+            break;
+          }
+        }
+      }
+      if (questionCode >= 0) out.push_back(static_cast<uint8_t>(questionCode));
+      ++pos;
+      continue;
+    }
+
+    const std::string& t = table->Find(static_cast<uint8_t>(result))->text;
+    const bool wasStatementStart = statementStart;
+    if (t == "\"") {
+      if (!inString) {
+        savedKeywordsOn = keywordsOn;
+        keywordsOn = false;
+      } else {
+        keywordsOn = savedKeywordsOn;
+      }
+      inString = !inString;
+    } else if (!inString && t.size() >= 2 && IsLetter(t[0])) {
+      // The keyword's text brings its own blanks when listed.
+      if (pos < n && text[pos] == ' ') ++pos;
+      if (!out.empty() && out.back() == spaceCode) out.pop_back();
+    }
+    if (wasStatementStart && !inString && t == "REM") keywordsOn = false;
+    out.push_back(static_cast<uint8_t>(result));
+    previous = t.size() == 1 ? t[0] : '0';
+    if (t == ":" || t == "THEN") {
+      statementStart = true;
+    } else if (t[0] != ' ') {
+      if (!IsDigit(t[0])) statementStart = false;
+    }
+  }
+  return Status::ok;
+}

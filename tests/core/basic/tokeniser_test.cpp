@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "basic_test_util.h"
+#include "core/basic/basic_tokeniser.h"
+
+namespace {
+
+using basictest::Bytes;
+
+struct Case {
+  Model model;
+  const char* text;
+  Bytes expected;
+  const char* why;
+};
+
+// ZX81 codes used below: space 0, quote 11, ':' 14, '?' 15, '0' 28, 'A' 38.
+constexpr uint8_t Z81(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(38 + (c - 'A')) : static_cast<uint8_t>(28 + (c - '0'));
+}
+
+TEST(TokeniseBASIC, Cases) {
+  const Model s48 = Model::spectrum_48k;
+  const Case cases[] = {
+      {s48, "10 print a", {49, 48, 245, 97}, "blanks around a word keyword are absorbed; letters keep their case"},
+      {s48, "10 REM print: print", {49, 48, 234, 'p', 'r', 'i', 'n', 't', ':', 245}, "REM stops keywords until a colon"},
+      {s48, "PRINT \"AT\"", {245, 34, 'A', 'T', 34}, "no keywords inside strings"},
+      {s48, "PRINT \"A\";AT 1,2", {245, 34, 'A', 34, ';', 172, '1', ',', '2'}, "the closing quote restores keywords"},
+      {s48, "LET x=VAL$ a$", {241, 'x', '=', 174, 'a', '$'}, "VAL$ comes before VAL in table order"},
+      {s48, "LET k$=INKEY$", {241, 'k', '$', '=', 166}, "INKEY$ wins over INK"},
+      {s48, "PRINT PI", {245, 167}, ""},
+      {s48, "PRINTPI", {'P', 'R', 'I', 'N', 'T', 'P', 'I'}, "no keyword touches a letter"},
+      {s48, "PRINTER", {'P', 'R', 'I', 'N', 'T', 'E', 'R'}, "a keyword inside a longer word"},
+      {s48, "PRINT `AT`", {245, 'A', 'T'}, "backquotes switch keywords off and on"},
+      {s48, "PRINT PRINT", {245, 'P', 'R', 'I', 'N', 'T'}, "statement keywords only begin a statement"},
+      {s48, "PRINT 1: PRINT 2", {245, '1', ':', 245, '2'}, "a colon begins a statement"},
+      {s48, "IF a THEN PRINT", {250, 'a', 203, 245}, "THEN begins a statement"},
+      {s48, "PRINT INK 2", {245, 217, '2'}, "colour items inside PRINT"},
+      {s48, "IF a<=b", {250, 'a', 199, 'b'}, "a multi-character symbol beats its first character"},
+      {s48, "PR. 1", {245, '1'}, "abbreviation"},
+      {s48, "RE.", {227}, "the first keyword in table order with those letters"},
+      {s48, "p.", {'P'}, "a single letter and a point give the capital"},
+      {s48, "GO TO 10", {236, '1', '0'}, "keywords with a blank inside"},
+      {s48, "PRINT \\A{UKP}", {245, 144, 96}, "listed escapes outside strings give their codes"},
+      {s48, "PRINT \"\\A\"", {245, 34, '\\', 'A', 34}, "escapes inside strings stay characters"},
+      {s48, "PLAY \"a\"", {'P', 'L', 'A', 'Y', ' ', 34, 'a', 34}, "PLAY is no 48K keyword"},
+      {Model::spectrum_128k, "PLAY \"a\"", {164, 34, 'a', 34}, "PLAY on the 128K"},
+      {s48, "", {}, "empty text"},
+      {Model::zx81, "print a", {245, Z81('A')}, "ZX81 upper-cases typed letters"},
+      {Model::zx81, "REM A:PRINT", {234, Z81('A'), 14, Z81('P'), Z81('R'), Z81('I'), Z81('N'), Z81('T')},
+       "no colon ends a ZX81 REM"},
+      {Model::zx81, "PRINT ~", {245, 15}, "a character the set lacks becomes ?"},
+      {Model::zx81, "PRINT \"A\"", {245, 11, Z81('A'), 11}, ""},
+      {Model::zx81, "GOTO 10", {236, Z81('1'), Z81('0')}, ""},
+      {Model::zx80, "PRINT (1)", {244, 218, 29, 217}, "ZX80 brackets are the keyword forms"},
+      {Model::zx80, "LET A=1", {240, 38, 22, 29}, "the character '=' comes before the keyword form"},
+      {Model::ace, "print 1", {'p', 'r', 'i', 'n', 't', ' ', '1'}, "the Jupiter Ace has no keyword tokens"},
+  };
+  for (const Case& c : cases) {
+    Bytes out{0xAA};
+    EXPECT_EQ(TokeniseBASIC(c.text, out, c.model), Status::ok) << c.text;
+    EXPECT_EQ(out, c.expected) << "\"" << c.text << "\": " << c.why;
+  }
+}
+
+TEST(TokeniseBASIC, ModelWithoutTableIsRefused) {
+  Bytes out{1, 2};
+  EXPECT_EQ(TokeniseBASIC("PRINT", out, Model::none), Status::bad_param);
+  EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
