@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "core/tape/cassette_tape.h"
+TEST(TapeSmoke, Builds) { SUCCEED(); }
