@@ -12,6 +12,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3 sqlite3
   libz80ex-dev
+  # tape test oracles: BASIC to TAP, and TZX/CSW conversion and listing
+  zmakebas fuse-emulator-utils
   # the free 48K ROM used by the default run
   opense-basic
 )

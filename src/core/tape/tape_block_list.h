@@ -51,6 +51,7 @@ class TapeBlockList {
 
   const std::vector<CassetteBlock>& Blocks() const { return m_blocks; }
   std::vector<CassetteBlock>& Blocks() { return m_blocks; }
+  const CassetteBlock& operator[](std::size_t i) const { return m_blocks[i]; }
   std::size_t Size() const { return m_blocks.size(); }
   bool Empty() const { return m_blocks.empty(); }
 

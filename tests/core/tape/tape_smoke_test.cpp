@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "core/tape/cassette_tape.h"
-TEST(TapeSmoke, Builds) { SUCCEED(); }
