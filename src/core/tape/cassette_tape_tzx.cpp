@@ -620,7 +620,9 @@ Status CassetteTapeTZX::ParseTZXArchiveInfo(uint64_t& length, const uint8_t* byt
   CassetteBlock::TZXArchiveInfoBlock block;
   uint64_t p = 3;
   unsigned read = 0;
-  while (read < count && p + 2 < size) {
+  // An entry is its two header bytes and its text; one with an empty text
+  // may end the block exactly.
+  while (read < count && p + 2 <= size) {
     const uint8_t id = bytes[p];
     const uint64_t textLength = bytes[p + 1];
     if (p + 2 + textLength > size) {

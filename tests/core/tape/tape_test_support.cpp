@@ -39,7 +39,7 @@ std::vector<ListedBlock> TzxList(const std::string& path) {
     unsigned type = 0;
     if (std::sscanf(line.c_str(), "  Block type 0x%x", &type) == 1) {
       blocks.back().type = type;
-    } else if (line.rfind("Total tape duration", 0) != 0) {
+    } else if (!line.empty() && line.rfind("Total tape duration", 0) != 0) {
       blocks.back().lines.push_back(line);
     }
   }
