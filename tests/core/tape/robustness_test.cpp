@@ -8,6 +8,7 @@
 
 #include "core/foundations/compression.h"
 #include "core/tape/cassette_tape_tzx.h"
+#include "core/tape/tape_pulses.h"
 #include "tape_test_support.h"
 #include "test_support.h"
 
@@ -53,7 +54,7 @@ std::vector<std::pair<std::string, Bytes>> Samples() {
   return out;
 }
 
-void ReadAll(const Bytes& bytes, const std::string& what) {
+void ReadAll(const Bytes& bytes, const std::string& what, bool play = false) {
   for (FileType type : {FileType::tap, FileType::tzx, FileType::csw}) {
     TapeBlockList list;
     auto source = Source(bytes, "x" + FileTypeToExtension(type));
@@ -69,6 +70,13 @@ void ReadAll(const Bytes& bytes, const std::string& what) {
     for (const auto& block : list.Blocks()) {
       if (block.type == CassetteBlockType::csw_recording) continue;  // length after inflating
       EXPECT_LE(block.imageOffset + block.imageLength, bytes.size()) << what;
+    }
+    // Whatever was accepted also plays without reaching past its data.
+    for (const auto& block : list.Blocks()) {
+      if (!play) break;
+      BlockPulseSource pulses(block, 3500000);
+      for (int i = 0; i < 50000 && pulses.Next(); ++i) {
+      }
     }
   }
 }
@@ -104,7 +112,7 @@ TEST(TapeRobustness, ByteFlippedCopiesEndWithAStatus) {
         const std::size_t limit = copy % 2 ? flipped.size() : std::min<std::size_t>(flipped.size(), 64);
         flipped[random() % limit] ^= static_cast<uint8_t>(1u << (random() % 8));
       }
-      ReadAll(flipped, name);
+      ReadAll(flipped, name, true);
     }
   }
 }
