@@ -112,7 +112,7 @@ TEST(TapeRobustness, ByteFlippedCopiesEndWithAStatus) {
         const std::size_t limit = copy % 2 ? flipped.size() : std::min<std::size_t>(flipped.size(), 64);
         flipped[random() % limit] ^= static_cast<uint8_t>(1u << (random() % 8));
       }
-      ReadAll(flipped, name, true);
+      ReadAll(flipped, name, copy % 4 == 0);
     }
   }
 }
