@@ -12,8 +12,9 @@ bool IsJupiterAceTapImage(const std::vector<uint8_t>& bytes) {
   if (LE16(bytes.data()) != kHeaderLength) return false;
   const uint8_t* header = bytes.data() + 2;
   if (header[0] != 0x00 && header[0] != 0x20) return false;
+  // Names are padded with blanks; inverse-video characters have bit 7 set.
   for (int i = 1; i <= 10; ++i) {
-    if (header[i] < 0x20 || header[i] > 0x7F) return false;
+    if ((header[i] & 0x7F) < 0x20) return false;
   }
   const std::size_t next = 2 + kHeaderLength;
   if (bytes.size() >= next + 2) {

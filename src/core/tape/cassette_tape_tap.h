@@ -19,7 +19,8 @@ class CassetteTapeTAP : public CassetteTape {
 
 // True when the image starts the way a Jupiter Ace tape does: a 26-byte
 // header block whose type byte is a dictionary (0x00) or bytes (0x20) file,
-// whose name is printable, and which, when a second block follows, announces
-// that block's size (its data length plus the checksum byte). A Spectrum tape
+// whose name holds no control characters, and which, when a second block
+// follows, announces that block's size (its data length plus the checksum
+// byte). A Spectrum tape
 // whose first block merely happens to be 26 bytes long is not taken for one.
 bool IsJupiterAceTapImage(const std::vector<uint8_t>& bytes);
