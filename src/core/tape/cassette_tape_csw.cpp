@@ -31,8 +31,10 @@ Status ParseCSWPayload(TapeBlockList& deck, CassetteBlock::CSWBlock& block,
   const uint8_t* rle = payload;
   uint64_t rleLength = length;
   if (block.compression == 2) {
+    const uint64_t budget =
+        deck.inflatedBytes < kMaxCSWInflatedBytes ? kMaxCSWInflatedBytes - deck.inflatedBytes : 0;
     const Status status = utils::ZlibInflate(payload, static_cast<std::size_t>(length), inflated,
-                                             static_cast<std::size_t>(kMaxCSWInflatedBytes));
+                                             static_cast<std::size_t>(budget));
     if (status != Status::ok) {
       if (status == Status::too_big) {
         deck.Report(tag, 2, "The CSW payload would decompress to more than " +
@@ -43,6 +45,7 @@ Status ParseCSWPayload(TapeBlockList& deck, CassetteBlock::CSWBlock& block,
     }
     rle = inflated.data();
     rleLength = inflated.size();
+    deck.inflatedBytes += rleLength;
   }
 
   block.pulses.clear();

@@ -16,8 +16,9 @@ class CassetteTapeCSW : public CassetteTape {
   const char* Tag() const override { return kTag; }
 };
 
-// The most RLE bytes a Z-RLE payload may inflate to: the size of the largest
-// image the deck loads. A small hostile stream cannot take all memory.
+// The most RLE bytes the Z-RLE payloads of one tape may inflate to, all
+// together: the size of the largest image the deck loads. Small hostile
+// streams, one or many, cannot take all memory.
 inline constexpr uint64_t kMaxCSWInflatedBytes = kDataSourceDefaultLimit;
 
 // Decodes the stored payload (RLE, or Z-RLE per block.compression) into

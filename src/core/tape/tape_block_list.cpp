@@ -14,6 +14,7 @@ void TapeBlockList::Clear() {
   currentBlock = 0;
   loopStartBlock.reset();
   groupStartBlock.reset();
+  inflatedBytes = 0;
 }
 
 Status TapeBlockList::AddBlock(CassetteBlockType kind, uint64_t imageOffset,

@@ -64,6 +64,9 @@ class TapeBlockList {
   std::optional<uint64_t> loopStartBlock;
   // While a group is open: the index of its group start block.
   std::optional<uint64_t> groupStartBlock;
+  // The bytes that compressed recordings of this tape have inflated to so
+  // far; their total is bounded, not only each one's.
+  uint64_t inflatedBytes = 0;
 
   TapeLoadNotes* GetLoadNotes() const { return m_notes; }
   void SetLoadNotes(TapeLoadNotes* notes) { m_notes = notes; }

@@ -143,12 +143,25 @@ TEST(CswReader, ZrleInflatesWithinItsBound) {
   // A small stream that would inflate past the bound is refused.
   const Bytes big(static_cast<std::size_t>(kMaxCSWInflatedBytes) + 1, 1);
   Bytes bomb;
-  ASSERT_TRUE(utils::ZlibDeflate(bomb, big.data(), big.size(), 9));
+  ASSERT_TRUE(utils::ZlibDeflate(bomb, big.data(), big.size(), 1));
   ASSERT_LT(bomb.size(), 200000u);
   auto p = ParseWith(FileType::csw, CswV2(44100, 0, 2, 0, {}).raw(bomb).b);
   EXPECT_EQ(p->status, Status::too_big);
   EXPECT_EQ(p->size(), 0u);
   EXPECT_TRUE(p->Logged("[CASS] The CSW payload would decompress to more than 33554432 bytes"));
+
+  // The bound holds for a tape's recordings together: two TZX CSW blocks of
+  // 17 MiB each cannot both inflate.
+  const Bytes half(17u << 20, 1);
+  Bytes halfZ;
+  ASSERT_TRUE(utils::ZlibDeflate(halfZ, half.data(), half.size(), 1));
+  Builder t = Tzx();
+  for (int i = 0; i < 2; ++i) {
+    t.u8(0x18).u32(static_cast<uint32_t>(10 + halfZ.size())).u16(0).u24(44100).u8(2).u32(0).raw(halfZ);
+  }
+  auto two = ParseWith(FileType::tzx, t.b);
+  EXPECT_EQ(two->status, Status::too_big);
+  EXPECT_EQ(two->size(), 1u);
 }
 
 // tapeconv writes CSW version 2 with Z-RLE. Its header counts a five-byte
