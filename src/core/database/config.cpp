@@ -3,6 +3,7 @@
 #include "core/database/config_keys.h"
 
 #include <algorithm>
+#include <cctype>
 #include <type_traits>
 
 // The built-in customisations name two input recordings by the SHA-1 digest of
@@ -98,7 +99,7 @@ void Config::SetDefaultCustomisations() {
     SnapshotCustomisation c;
     c.uuid = (name[0] == 'J') ? kJunglefeverRzxSha1 : kChuckieRzxSha1;
     c.display_name = name;
-    c.model = 1;        // ZX Spectrum 48K
+    c.model = Model::spectrum_48k;
     c.peripherals = 8;  // peripheral id 3
     snapshot_customisations.push_back(std::move(c));
   }
@@ -201,7 +202,7 @@ void Config::MarkMessageShown(uint32_t id) {
   if (messages_shown.insert(id).second) messages_shown_modified = true;
 }
 
-void Config::SetModelPeripherals(const std::map<int32_t, int32_t>& choice) {
+void Config::SetModelPeripherals(const std::map<Model, int32_t>& choice) {
   for (const auto& [model, set] : choice) {
     auto it = model_peripherals.find(model);
     if (set != 0) {
@@ -216,7 +217,7 @@ void Config::SetModelPeripherals(const std::map<int32_t, int32_t>& choice) {
   }
 }
 
-void Config::SetModelPeripheral(int32_t model, int32_t set) {
+void Config::SetModelPeripheral(Model model, int32_t set) {
   auto [it, inserted] = model_peripherals.try_emplace(model, set);
   if (!inserted && it->second != set) {
     it->second = set;
@@ -236,4 +237,13 @@ void Config::SetSnapshotCustomisation(const SnapshotCustomisation& c) {
     *it = c;
     snapshot_customisations_modified = true;
   }
+}
+
+bool utils::EqualsNoCase(const std::string& a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
 }

@@ -119,6 +119,20 @@ TEST_F(SettingsSerialiser, MissingKeyIsLoggedAndLeavesTheValue) {
   EXPECT_TRUE(s.ReadKey("HotKey", text));  // the same statement serves both
 }
 
+TEST_F(SettingsSerialiser, VerboseWriteIsTimed) {
+  auto& hub = VelvyLog::Get();
+  auto capture = std::make_unique<VelvyLogEmitterNull>(std::vector<std::string>{"TIMR"});
+  capture->SetCapture(true);
+  const uint64_t handle = hub.AddEmitter(std::move(capture));
+  Config c;
+  c.VerboseInformation = true;
+  EXPECT_TRUE(WriteFrom(c, -3));
+  const auto lines = hub.GetCapturedText(handle, false, true, true);
+  hub.RemoveEmitter(handle);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("[TIMR] ConfigSerialiser::Write (-3) took ", 0), 0u) << lines[0];
+}
+
 TEST_F(SettingsSerialiser, EditionChoosesTheKeyTable) {
   Config saver;
   saver.edition = edition::kScreenSaver;
@@ -143,7 +157,7 @@ TEST_F(SettingsSerialiser, SecondProgramFirstStartKeepsSharedTables) {
   gui.snippets.modified = true;
   gui.watches.expressions = {"hl", "(sp)"};
   gui.watches.modified = true;
-  gui.SetModelPeripheral(1, 5);
+  gui.SetModelPeripheral(Model::spectrum_48k, 5);
   gui.MarkMessageShown(12);
   gui.snapshot_customisations.pop_back();
   gui.snapshot_customisations_modified = true;
@@ -168,7 +182,7 @@ TEST_F(SettingsSerialiser, SecondProgramFirstStartKeepsSharedTables) {
   EXPECT_EQ(saver.recent_snapshots.Items().front(), "/games/a.szx");
   EXPECT_EQ(saver.snippets.Slot(9).name, "Mine");
   EXPECT_EQ(saver.watches.expressions.size(), 2u);
-  EXPECT_EQ(saver.model_peripherals.at(1), 5);
+  EXPECT_EQ(saver.model_peripherals.at(Model::spectrum_48k), 5);
   EXPECT_EQ(saver.snapshot_customisations.size(), 1u);
   EXPECT_TRUE(saver.messages_shown.count(12));
 }
@@ -222,6 +236,57 @@ TEST_F(SettingsSerialiser, WriteReasonsLimitWhatIsWritten) {
   ASSERT_TRUE(WriteFrom(c, write_reason::kSnippets));
   EXPECT_EQ(Text("SELECT snp_name FROM snippet WHERE snp_num=10;"), "ten");
   EXPECT_EQ(Dump("guiconfig"), keys);
+}
+
+}  // namespace
+
+namespace {
+
+// Another program holds the file locked while this one starts: the read
+// fails, and nothing this program writes later may replace what is stored.
+TEST(SettingsSerialiserBusy, LockedReadLeavesSharedTablesToTheirOwner) {
+  const auto path = velvtest::MakeTempDir("busy") / "Velvane.sqlite";
+  Trevix3 owner;
+  owner.SetStorageMode(Trevix3::kStorageFile);
+  owner.SetDatabasePath(path);
+  owner.SetUseWAL(false);  // without the write-ahead log a writer locks readers out
+  ASSERT_TRUE(owner.OpenDatabase());
+  {
+    Config c;
+    ConfigSerialiser s(c, &owner.GetDatabase());
+    s.Read();
+    c.snippets.Slot(2).name = "Owner's";
+    c.snippets.modified = true;
+    c.SetModelPeripheral(Model::spectrum_plus2, 9);
+    c.recent_tapes.Add("/owner.tzx");
+    ASSERT_TRUE(s.Write(write_reason::kEverything));
+  }
+
+  Database other;
+  ASSERT_EQ(other.Open(path), 0);
+  other.SetBusyTimeout(1);
+  ASSERT_EQ(owner.GetDatabase().Execute("BEGIN EXCLUSIVE;"), 0);
+
+  Config late;
+  {
+    ConfigSerialiser s(late, &other);
+    EXPECT_FALSE(s.Read());
+  }
+  ASSERT_EQ(owner.GetDatabase().Execute("COMMIT;"), 0);
+
+  // At its exit the late program writes; the shared tables keep the owner's rows.
+  ConfigSerialiser s(late, &other);
+  s.Write(write_reason::kEverything);
+  std::string name;
+  ASSERT_TRUE(other.QueryString("SELECT snp_name FROM snippet WHERE snp_num=2;", name));
+  EXPECT_EQ(name, "Owner's");
+  int32_t count = 0;
+  ASSERT_TRUE(other.QueryInt("SELECT count(*) FROM peripherals;", count));
+  EXPECT_EQ(count, 1);
+  ASSERT_TRUE(other.QueryInt("SELECT count(*) FROM snapcustom;", count));
+  EXPECT_EQ(count, 2);
+  ASSERT_TRUE(other.QueryInt("SELECT count(*) FROM recent;", count));
+  EXPECT_EQ(count, 1);
 }
 
 }  // namespace
