@@ -59,10 +59,20 @@ TapeImageParse ParseTapeImage(std::shared_ptr<DataSource> source, FileType type,
   }
   into.currentBlock = 0;
   result.status = reader->Parse();
+  if (result.status == Status::ok && into.Empty()) {
+    into.Report(TapeBlockList::kTag, 2, "The tape image doesn't appear to contain any valid blocks");
+    result.status = Status::malformed;
+  }
   if (result.status != Status::ok) {
     into.Clear();
-  } else {
-    into.currentBlock = 0;
+    return result;
+  }
+  into.currentBlock = 0;
+  if (into.groupStartBlock) {
+    into.Report(TapeBlockList::kTag, 1, "Warning - Group block open at end of tape image");
+  }
+  if (into.loopStartBlock) {
+    into.Report(TapeBlockList::kTag, 1, "Warning - Loop block open at end of tape image");
   }
   return result;
 }

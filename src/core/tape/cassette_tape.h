@@ -53,7 +53,9 @@ struct TapeImageParse {
 // the preferred model, then parses. The whole image is read before anything
 // else happens, so a caller can parse into a list of its own and replace its
 // tape (or machine) only once the result is ok. On failure `into` is emptied.
-// Unsupported types give Status::unsupported with a note.
+// Unsupported types give Status::unsupported with a note; an image without a
+// single block gives Status::malformed ("...doesn't appear to contain any
+// valid blocks"). A group or loop still open at the end only warns.
 TapeImageParse ParseTapeImage(std::shared_ptr<DataSource> source, FileType type,
                               TapeBlockList& into);
 

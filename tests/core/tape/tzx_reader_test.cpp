@@ -558,3 +558,28 @@ TEST(TzxReader, TzxBytesUnderAnotherTapeExtension) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole-image parse refuses an image without blocks and warns about a
+// group or loop left open, with the tape kept.
+TEST(TapeImageParse, EmptyImagesFailAndOpenStructuresWarn) {
+  TapeLoadNoteList notes;
+  TapeBlockList list(&notes);
+  EXPECT_EQ(ParseTapeImage(Source({0x13, 0, 0, 0, 0}, "a.tap"), FileType::tap, list).status, Status::malformed);
+  EXPECT_EQ(notes.notes.back(), "The tape image doesn't appear to contain any valid blocks");
+  EXPECT_EQ(ParseTapeImage(Source(Tzx().b, "a.tzx"), FileType::tzx, list).status, Status::malformed);
+
+  Builder t = Tzx();
+  t.u8(0x21).u8(1).str("G").u8(0x24).u16(2).u8(0x12).u16(1).u16(1);
+  notes.notes.clear();
+  const auto result = ParseTapeImage(Source(t.b, "a.tzx"), FileType::tzx, list);
+  EXPECT_EQ(result.status, Status::ok);
+  EXPECT_EQ(list.Size(), 3u);
+  EXPECT_EQ(list.currentBlock, 0u);
+  const std::vector<std::string> tail = {"Warning - Group block open at end of tape image",
+                                         "Warning - Loop block open at end of tape image"};
+  EXPECT_EQ(std::vector<std::string>(notes.notes.end() - 2, notes.notes.end()), tail);
+}
+
+}  // namespace
