@@ -105,10 +105,13 @@ BlockPulseSource::BlockPulseSource(const CassetteBlock& block, uint32_t clockHz)
       const uint8_t used = x.usedBitsInLastByte == 0 || x.usedBitsInLastByte > 8 ? 8 : x.usedBitsInLastByte;
       m_totalBits = 8 * (x.samples.size() - 1) + used;
       Queue(Stage::Direct);
+      // The pause a TZX block states is played after sampled data too.
+      QueuePause(x.pauseMs);
       break;
     }
     case CassetteBlockType::csw_recording:
       Queue(Stage::CSW);
+      QueuePause(block.Payload<B::CSWBlock>().pauseMs);  // 0 for CSW files
       break;
     case CassetteBlockType::tzx_generalised_data: {
       const auto& x = block.Payload<B::TZXGeneralisedDataBlock>();

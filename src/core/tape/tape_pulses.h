@@ -42,7 +42,8 @@ struct TapeTimings {
 // images (TAP and Jupiter Ace blocks, TZX 0x10 to 0x15, 0x18, 0x19 and the
 // pause block); other kinds give none. A block's pause after its data is a
 // 1 ms pulse that closes the last data pulse followed by the rest at the low
-// level. The block must outlive the source; nothing is allocated per pulse.
+// level; direct recordings and TZX CSW blocks have theirs played as well.
+// The block must outlive the source; nothing is allocated per pulse.
 class BlockPulseSource {
  public:
   BlockPulseSource(const CassetteBlock& block, uint32_t clockHz);

@@ -99,7 +99,8 @@ TEST(TapePulses, ZeroLengthPulsesAreNotTheEnd) {
 
 TEST(TapePulses, DirectRecordingSetsTheLevelPerSample) {
   const auto p = All(Make(T::tzx_direct_recording, B::TZXDirectRecordingBlock{79, 10, 3, {0xF0, 0x40}}));
-  ASSERT_EQ(p.size(), 11u);
+  ASSERT_EQ(p.size(), 11u + 2);  // then its pause of 10 ms
+  EXPECT_EQ(p[12], (TapePulse{9 * 3500, TapeLevel::Low}));
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(p[i], (TapePulse{79, TapeLevel::High}));
   for (std::size_t i = 4; i < 8; ++i) EXPECT_EQ(p[i].level, TapeLevel::Low);
   EXPECT_EQ(p[8].level, TapeLevel::Low);

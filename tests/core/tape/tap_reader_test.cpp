@@ -135,6 +135,7 @@ TEST(TapReader, SharedTapesMatchTzxlist) {
       const std::string checksum = listed[i].Field("Checksum");
       EXPECT_EQ(checksum.find("FAIL") != std::string::npos, block.checksumError);
       EXPECT_EQ(block.index, i);
+      EXPECT_NEAR(PlayingSeconds(block), ListedSeconds(listed[i]), 0.006);
     }
   }
 }

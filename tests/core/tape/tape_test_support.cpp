@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "core/tape/tape_pulses.h"
 #include "test_support.h"
 
 namespace tapetest {
@@ -50,6 +51,19 @@ std::string WriteTemp(const Bytes& bytes, const std::string& name) {
   const auto path = velvtest::MakeTempDir("tape") / name;
   velvtest::WriteFileBytes(path, std::vector<unsigned char>(bytes.begin(), bytes.end()));
   return path.string();
+}
+
+double PlayingSeconds(const CassetteBlock& block) {
+  BlockPulseSource source(block, 3500000);
+  uint64_t total = 0;
+  while (auto pulse = source.Next()) total += pulse->tstates;
+  return static_cast<double>(total) / 3500000.0;
+}
+
+double ListedSeconds(const ListedBlock& block) {
+  double seconds = -1;
+  std::sscanf(block.Field("Block duration").c_str(), "%lf", &seconds);
+  return seconds;
 }
 
 }  // namespace tapetest

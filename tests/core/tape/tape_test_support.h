@@ -107,4 +107,9 @@ std::vector<ListedBlock> TzxList(const std::string& path);
 
 std::string WriteTemp(const Bytes& bytes, const std::string& name);
 
+// The running time of a block's pulses on a 3.5 MHz machine, in seconds.
+double PlayingSeconds(const CassetteBlock& block);
+// tzxlist's "Block duration" of a listed block, in seconds.
+double ListedSeconds(const ListedBlock& block);
+
 }  // namespace tapetest

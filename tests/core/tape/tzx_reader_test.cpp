@@ -400,6 +400,7 @@ TEST(TzxReader, RareBlocksMatchTzxlist) {
     SCOPED_TRACE(i);
     const auto& block = (*p)[i];
     EXPECT_EQ(listed[i].type, static_cast<unsigned>(block.type));
+    EXPECT_NEAR(PlayingSeconds(block), ListedSeconds(listed[i]), 0.006);
     const auto& l = listed[i];
     switch (block.type) {
       case T::tzx_turbo_speed_data: {
@@ -487,6 +488,43 @@ TEST(TzxReader, RareBlocksMatchTzxlist) {
   }
 }
 
+// A generalised data block against tzxlist: its tables, and its running time.
+TEST(TzxReader, GeneralisedDataMatchesTzxlist) {
+  VELV_REQUIRE_TOOL("tzxlist");
+  Builder body;
+  body.u16(50).u32(2).u8(2).u8(2).u32(9).u8(1).u8(2);
+  body.u8(0).u16(2168).u16(0).u8(1).u16(667).u16(735);
+  body.u8(0).u16(100).u8(1).u16(1);
+  body.u8(0).u16(855).u8(0).u16(1710);
+  body.u8(0xA5).u8(0x80);
+  Builder t = Tzx();
+  t.u8(0x19).u32(static_cast<uint32_t>(body.b.size())).raw(body.b);
+  auto p = ParseTzx(t);
+  ASSERT_EQ(p->status, Status::ok);
+  const auto listed = TzxList(WriteTemp(t.b, "gen.tzx"));
+  ASSERT_EQ(listed.size(), 1u);
+  const auto& g = (*p)[0].Payload<B::TZXGeneralisedDataBlock>();
+  const auto& l = listed[0];
+  EXPECT_EQ(l.Field("Pause length"), std::to_string(g.pauseMs) + " ms");
+  std::vector<std::string> symbols;
+  for (const auto& line : l.lines) {
+    if (line.find("Symbol ") != std::string::npos) symbols.push_back(line.substr(line.find("Symbol ")));
+  }
+  std::vector<std::string> ours;
+  for (const auto* table : {&g.pilotSymbols, &g.dataSymbols}) {
+    for (std::size_t k = 0; k < table->size(); ++k) {
+      std::string line = "Symbol " + std::to_string(k) + ": type " + std::to_string((*table)[k].flags) +
+                         "; pulse lengths:";
+      for (auto v : (*table)[k].pulses) line += " " + std::to_string(v);
+      ours.push_back(line + " ");
+    }
+  }
+  EXPECT_EQ(symbols, ours);
+  EXPECT_EQ(l.Field("Repeat  0"), "symbol 0 repeated 100 times");
+  EXPECT_EQ(l.Field("Repeat  1"), "symbol 1 repeated 1 times");
+  EXPECT_NEAR(PlayingSeconds((*p)[0]), ListedSeconds(l), 0.006);
+}
+
 // The shared TZX tapes against tzxlist: kinds, data lengths, pauses, texts.
 TEST(TzxReader, SharedTapesMatchTzxlist) {
   VELV_REQUIRE_TOOL("tzxlist");
@@ -501,6 +539,7 @@ TEST(TzxReader, SharedTapesMatchTzxlist) {
     for (std::size_t i = 0; i < listed.size(); ++i) {
       const auto& block = (*p)[i];
       EXPECT_EQ(listed[i].type, static_cast<unsigned>(block.type));
+      EXPECT_NEAR(PlayingSeconds(block), ListedSeconds(listed[i]), 0.006);
       if (block.type == T::tzx_standard_speed_data) {
         const auto& x = block.Payload<B::TZXStandardSpeedDataBlock>();
         EXPECT_EQ(listed[i].Field("Block length"), std::to_string(x.data.size()) + " bytes");
