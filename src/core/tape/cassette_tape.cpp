@@ -1,0 +1,78 @@
+#include "core/tape/cassette_tape.h"
+
+#include "core/database/config.h"
+#include "core/tape/cassette_tape_csw.h"
+#include "core/tape/cassette_tape_tap.h"
+#include "core/tape/cassette_tape_tzx.h"
+
+CassetteTape::CassetteTape(TapeBlockList& deck, std::shared_ptr<DataSource> source)
+    : deck(deck), source(std::move(source)) {}
+
+CassetteTape::~CassetteTape() = default;
+
+Model CassetteTape::GetPreferredModel() {
+  return static_cast<Model>(Config::Get().TapeLoadModel);
+}
+
+const std::vector<uint8_t>& CassetteTape::Bytes() const {
+  static const std::vector<uint8_t> kNone;
+  return source ? source->GetData() : kNone;
+}
+
+void CassetteTape::Report(int32_t severity, const std::string& text, bool toNotes) const {
+  deck.Report(Tag(), severity, text, toNotes);
+}
+
+std::unique_ptr<CassetteTape> CreateCassetteTape(FileType type, TapeBlockList& deck,
+                                                 std::shared_ptr<DataSource> source) {
+  switch (type) {
+    case FileType::tap:
+      return std::make_unique<CassetteTapeTAP>(deck, std::move(source));
+    case FileType::csw:
+      return std::make_unique<CassetteTapeCSW>(deck, std::move(source));
+    case FileType::tzx:
+      return std::make_unique<CassetteTapeTZX>(deck, std::move(source));
+    default:
+      return nullptr;
+  }
+}
+
+TapeImageParse ParseTapeImage(std::shared_ptr<DataSource> source, FileType type,
+                              TapeBlockList& into) {
+  TapeImageParse result;
+  into.Clear();
+  auto reader = CreateCassetteTape(type, into, source);
+  if (!reader) {
+    into.Report(TapeBlockList::kTag, 2,
+                "Unable to load unsupported tape image: " +
+                    (source ? source->GetDisplayPath() : std::string()));
+    result.status = Status::unsupported;
+    return result;
+  }
+  result.preferredModel = reader->GetPreferredModel();
+  if (type != FileType::tzx && source && IsTZXSignature(*source)) {
+    into.Report(TapeBlockList::kTag, 1,
+                "This appears to be a .tzx file with an incorrect extension. It will be loaded "
+                "as a .tzx file.");
+    reader = std::make_unique<CassetteTapeTZX>(into, source);
+    result.readAsTZX = true;
+  }
+  into.currentBlock = 0;
+  result.status = reader->Parse();
+  if (result.status == Status::ok && into.Empty()) {
+    into.Report(TapeBlockList::kTag, 2, "The tape image doesn't appear to contain any valid blocks");
+    result.status = Status::malformed;
+  }
+  if (result.status != Status::ok) {
+    into.Clear();
+    return result;
+  }
+  into.currentBlock = 0;
+  if (into.groupStartBlock) {
+    into.Report(TapeBlockList::kTag, 1, "Warning - Group block open at end of tape image");
+  }
+  if (into.loopStartBlock) {
+    into.Report(TapeBlockList::kTag, 1, "Warning - Loop block open at end of tape image");
+  }
+  return result;
+}

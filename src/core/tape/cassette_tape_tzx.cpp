@@ -1,0 +1,689 @@
+#include "core/tape/cassette_tape_tzx.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "core/database/config.h"
+#include "core/tape/cassette_tape_csw.h"
+#include "core/tape/tzx_info_texts.h"
+
+using tapebytes::LE16;
+using tapebytes::LE24;
+using tapebytes::LE32;
+
+namespace {
+
+constexpr char kTZXSignature[] = "ZXTape!\x1A";
+
+std::string Text(const uint8_t* bytes, uint64_t length) {
+  return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+}
+
+std::vector<uint8_t> Copy(const uint8_t* bytes, uint64_t length) {
+  return std::vector<uint8_t>(bytes, bytes + length);
+}
+
+std::string Padded2(uint64_t value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%2llu", static_cast<unsigned long long>(value));
+  return buffer;
+}
+
+// Lines end at CR, LF or CR LF; a terminator at the very end adds no line.
+std::vector<std::string> SplitReportLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      lines.push_back(text.substr(start, i - start));
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      start = ++i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+// Symbols of `bits` bits each, most significant first.
+uint32_t SymbolAt(const std::vector<uint8_t>& stream, uint64_t symbol, uint8_t bits) {
+  uint32_t value = 0;
+  uint64_t bit = symbol * bits;
+  for (uint8_t b = 0; b < bits; ++b, ++bit) {
+    value = (value << 1) | ((stream[bit / 8] >> (7 - bit % 8)) & 1u);
+  }
+  return value;
+}
+
+}  // namespace
+
+bool IsTZXSignature(const std::vector<uint8_t>& bytes) {
+  return bytes.size() >= 10 && std::memcmp(bytes.data(), kTZXSignature, 8) == 0;
+}
+
+bool IsTZXSignature(const DataSource& source) { return IsTZXSignature(source.GetData()); }
+
+namespace {
+std::once_flag g_extensionsOnce;
+std::vector<std::string>* g_extensions = nullptr;
+}  // namespace
+
+void InitTapeFileExtensions() {
+  std::call_once(g_extensionsOnce,
+                 [] { g_extensions = new std::vector<std::string>(GetTapeFileExtensions()); });
+}
+
+const std::vector<std::string>& TapeFileExtensions() {
+  InitTapeFileExtensions();
+  return *g_extensions;
+}
+
+Status CassetteTapeTZX::Parse() {
+  const auto& bytes = Bytes();
+  const uint64_t size = bytes.size();
+  if (size < 10) {
+    Report(2, "File is not large enough to be a valid .tzx file");
+    return Status::malformed;
+  }
+  if (std::memcmp(bytes.data(), kTZXSignature, 8) != 0) {
+    Report(2, "Incorrect .tzx file signature");
+    return Status::malformed;
+  }
+  Report(0, "TZX Version " + std::to_string(bytes[8]) + "." + Padded2(bytes[9]));
+  readPosition = 10;
+  while (readPosition < size) {
+    const uint8_t id = bytes[readPosition];
+    ++readPosition;
+    blockOffset = readPosition;
+    const Status status = ParseTZXBlock(id, bytes.data() + readPosition, size - readPosition);
+    if (status != Status::ok) return status;
+  }
+  return Status::ok;
+}
+
+Status CassetteTapeTZX::ParseTZXBlock(uint8_t id, const uint8_t* bytes, uint64_t n) {
+  const uint64_t i = deck.Size();
+  if (Config::Get().SnapshotProcessingLogLevel >= 1) {
+    Report(0, "Parsing TZX block #" + Padded2(i) + ", type #" + Padded2(id) + " at offset " +
+                  std::to_string(blockOffset - 1));
+  }
+  Reader reader = nullptr;
+  switch (id) {
+    case 0x10: reader = &CassetteTapeTZX::ParseTZXStandardSpeedData; break;
+    case 0x11: reader = &CassetteTapeTZX::ParseTZXTurboSpeedData; break;
+    case 0x12: reader = &CassetteTapeTZX::ParseTZXPureTone; break;
+    case 0x13: reader = &CassetteTapeTZX::ParseTZXPulseSequence; break;
+    case 0x14: reader = &CassetteTapeTZX::ParseTZXPureData; break;
+    case 0x15: reader = &CassetteTapeTZX::ParseTZXDirectRecording; break;
+    case 0x18: reader = &CassetteTapeTZX::ParseTZXCSWRecording; break;
+    case 0x19: reader = &CassetteTapeTZX::ParseTZXGeneralisedData; break;
+    case 0x20: reader = &CassetteTapeTZX::ParseTZXPauseCommand; break;
+    case 0x21: reader = &CassetteTapeTZX::ParseTZXGroupStart; break;
+    case 0x23: reader = &CassetteTapeTZX::ParseTZXJumpToBlock; break;
+    case 0x24: reader = &CassetteTapeTZX::ParseTZXLoopStart; break;
+    case 0x26: reader = &CassetteTapeTZX::ParseTZXCallSequence; break;
+    case 0x28: reader = &CassetteTapeTZX::ParseTZXSelectBlock; break;
+    case 0x2A: reader = &CassetteTapeTZX::ParseTZXStopTapeIf48K; break;
+    case 0x30: reader = &CassetteTapeTZX::ParseTZXTextDescription; break;
+    case 0x31: reader = &CassetteTapeTZX::ParseTZXMessage; break;
+    case 0x32: reader = &CassetteTapeTZX::ParseTZXArchiveInfo; break;
+    case 0x33: reader = &CassetteTapeTZX::ParseTZXHardwareType; break;
+    case 0x35: reader = &CassetteTapeTZX::ParseTZXCustomInfo; break;
+    case 0x5A: reader = &CassetteTapeTZX::ParseTZXGlue; break;
+    default: break;
+  }
+
+  uint64_t length = 0;
+  Status status;
+  if (reader) {
+    status = (this->*reader)(length, bytes, n);
+  } else if (id == 0x22) {
+    status = deck.AddBlock(CassetteBlockType::tzx_group_end, blockOffset, 0,
+                           CassetteBlock::DummyBlockData{});
+  } else if (id == 0x25) {
+    status = deck.AddBlock(CassetteBlockType::tzx_loop_end, blockOffset, 0,
+                           CassetteBlock::DummyBlockData{});
+  } else if (id == 0x27) {
+    status = deck.AddBlock(CassetteBlockType::tzx_return_from_sequence, blockOffset, 0,
+                           CassetteBlock::TZXReturnFromSequence{});
+  } else {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(id));
+    Report(2, std::string("Unsupported .tzx block type of 0x") + hex);
+    status = Status::malformed;
+  }
+
+  if (status == Status::ok) {
+    readPosition += length;
+    return Status::ok;
+  }
+  Report(2, "Error parsing TZX block #" + Padded2(i));
+  return status;
+}
+
+Status CassetteTapeTZX::Append(CassetteBlockType kind, uint64_t length, std::any payload) {
+  return deck.AddBlock(kind, blockOffset, length, std::move(payload));
+}
+
+// --- Data blocks -------------------------------------------------------------------
+
+Status CassetteTapeTZX::ParseTZXStandardSpeedData(uint64_t& length, const uint8_t* bytes,
+                                                  uint64_t n) {
+  if (n < 4) {
+    Report(2, "StandardSpeedData is not large enough to be valid (only " + std::to_string(n) +
+                  " bytes)");
+    return Status::malformed;
+  }
+  const uint64_t size = LE16(bytes + 2) + uint64_t{4};
+  if (n < size) {
+    Report(2, "StandardSpeedData is not large enough to be valid (reported block length " +
+                  std::to_string(size) + " is greater than the " + std::to_string(n) +
+                  " remaining bytes");
+    return Status::malformed;
+  }
+  CassetteBlock::TZXStandardSpeedDataBlock block;
+  block.pauseMs = LE16(bytes);
+  block.data = Copy(bytes + 4, size - 4);
+  length = size;
+  return Append(CassetteBlockType::tzx_standard_speed_data, size, std::move(block));
+}
+
+Status CassetteTapeTZX::ParseTZXTurboSpeedData(uint64_t& length, const uint8_t* bytes,
+                                               uint64_t n) {
+  const char* kShort = "TurboSpeedDataBlock block is not large enough for a valid .tzx file";
+  if (n < 18) {
+    Report(2, kShort);
+    return Status::malformed;
+  }
+  const uint64_t size = LE24(bytes + 15) + uint64_t{18};
+  if (n < size) {
+    Report(2, kShort);
+    return Status::malformed;
+  }
+  CassetteBlock::TZXTurboSpeedDataBlock block;
+  block.pilotPulse = LE16(bytes);
+  block.sync1Pulse = LE16(bytes + 2);
+  block.sync2Pulse = LE16(bytes + 4);
+  block.zeroPulse = LE16(bytes + 6);
+  block.onePulse = LE16(bytes + 8);
+  block.pilotPulseCount = LE16(bytes + 10);
+  block.usedBitsInLastByte = bytes[12];
+  block.pauseMs = LE16(bytes + 13);
+  block.data = Copy(bytes + 18, size - 18);
+  length = size;
+  return Append(CassetteBlockType::tzx_turbo_speed_data, size, std::move(block));
+}
+
+Status CassetteTapeTZX::ParseTZXPureTone(uint64_t& length, const uint8_t* bytes, uint64_t n) {
+  if (n < 4) {
+    Report(2, "Pure Tone block is not large enough to be valid");
+    return Status::malformed;
+  }
+  CassetteBlock::TZXPureToneBlock block{LE16(bytes), LE16(bytes + 2)};
+  length = 4;
+  return Append(CassetteBlockType::tzx_pure_tone, 4, block);
+}
+
+Status CassetteTapeTZX::ParseTZXPulseSequence(uint64_t& length, const uint8_t* bytes,
+                                              uint64_t n) {
+  const char* kShort = "Pulse Sequence block is not large enough to be valid";
+  if (n == 0) {
+    Report(2, kShort);
+    return Status::malformed;
+  }
+  const uint64_t count = bytes[0];
+  const uint64_t size = 2 * count + 1;
+  if (n < size) {
+    Report(2, kShort);
+    return Status::malformed;
+  }
+  CassetteBlock::TZXPulseSequenceBlock block;
+  for (uint64_t k = 0; k < count; ++k) block.pulses.push_back(LE16(bytes + 1 + 2 * k));
+  length = size;
+  return Append(CassetteBlockType::tzx_pulse_sequence, size, std::move(block));
+}
+
+Status CassetteTapeTZX::ParseTZXPureData(uint64_t& length, const uint8_t* bytes, uint64_t n) {
+  const char* kShort = "PureDataBlock block is not large enough for a valid .tzx file";
+  if (n < 10) {
+    Report(2, kShort);
+    return Status::malformed;
+  }
+  if (bytes[4] == 0 || bytes[4] > 8) {
+    Report(2, "TZX Invalid Pure Data Block 'Used bits in last byte' value of " +
+                  std::to_string(bytes[4]));
+    return Status::malformed;
+  }
+  const uint64_t size = LE24(bytes + 7) + uint64_t{10};
+  if (n < size) {
+    Report(2, kShort);
+    return Status::malformed;
+  }
+  CassetteBlock::TZXPureDataBlock block;
+  block.zeroPulse = LE16(bytes);
+  block.onePulse = LE16(bytes + 2);
+  block.usedBitsInLastByte = bytes[4];
+  block.pauseMs = LE16(bytes + 5);
+  block.data = Copy(bytes + 10, size - 10);
+  length = size;
+  return Append(CassetteBlockType::tzx_pure_data, size, std::move(block));
+}
+
+Status CassetteTapeTZX::ParseTZXDirectRecording(uint64_t& length, const uint8_t* bytes,
+                                                uint64_t n) {
+  const char* kShort = "Insufficient bytes for Direct Recording block";
+  if (n < 8) {
+    Report(2, kShort);
+    return Status::malformed;
+  }
+  const uint64_t count = LE24(bytes + 5);
+  const uint64_t size = count + 8;
+  if (n < size) {
+    Report(2, kShort);
+    return Status::malformed;
+  }
+  if (bytes[4] == 0 || bytes[4] > 8) {
+    Report(2, "TZX Invalid Direct Recording 'Used bits in last byte' value of " +
+                  std::to_string(bytes[4]));
+    return Status::malformed;
+  }
+  // Without a sample byte the count of samples (8 per byte, less the unused
+  // bits of the last) would be negative.
+  if (count == 0) {
+    Report(2, "Direct Recording block holds no samples");
+    return Status::malformed;
+  }
+  CassetteBlock::TZXDirectRecordingBlock block;
+  block.tStatesPerSample = LE16(bytes);
+  block.pauseMs = LE16(bytes + 2);
+  block.usedBitsInLastByte = bytes[4];
+  block.samples = Copy(bytes + 8, count);
+  length = size;
+  return Append(CassetteBlockType::tzx_direct_recording, size, std::move(block));
+}
+
+Status CassetteTapeTZX::ParseTZXCSWRecording(uint64_t& length, const uint8_t* bytes, uint64_t n) {
+  const char* kShort = "Insufficient bytes remaining in file for a CSW Block";
+  if (n < 15) {
+    Report(2, kShort);
+    return Status::malformed;
+  }
+  const uint64_t size = LE32(bytes) + uint64_t{4};
+  if (size < 14) {
+    Report(2, "Invalid CSW block length of " + std::to_string(size));
+    return Status::malformed;
+  }
+  if (n < size) {
+    Report(2, kShort);
+    return Status::malformed;
+  }
+  CassetteBlock::CSWBlock block;
+  block.pauseMs = LE16(bytes + 4);
+  block.sampleRate = LE24(bytes + 6);
+  block.compression = bytes[9];
+  block.totalPulses = LE32(bytes + 10);
+  // A TZX CSW block states no level: start low, as a tape at rest does, and
+  // give it the version of the CSW data it embeds.
+  block.majorVersion = 2;
+  block.minorVersion = 0;
+  block.initialLevel = false;
+  const Status status = ParseCSWPayload(deck, block, bytes + 14, size - 14, blockOffset);
+  if (status == Status::ok) length = size;
+  return status;
+}
+
+Status CassetteTapeTZX::ParseTZXGeneralisedData(uint64_t& length, const uint8_t* bytes,
+                                                uint64_t n) {
+  const char* kShort = "Insufficient bytes remaining in file for a Generalised Data Block";
+  if (n < 18) {
+    Report(2, kShort);
+    return Status::malformed;
+  }
+  const uint64_t size = LE32(bytes) + uint64_t{4};
+  if (n < size) {
+    Report(2, kShort);
+    return Status::malformed;
+  }
+  // The fixed fields must lie within the block itself, not merely the file.
+  if (size < 18) {
+    Report(2, "Invalid Generalised Data Block length of " + std::to_string(size));
+    return Status::malformed;
+  }
+  CassetteBlock::TZXGeneralisedDataBlock block;
+  block.pauseMs = LE16(bytes + 4);
+  block.pilotSymbolCount = LE32(bytes + 6);
+  block.maxPulsesPerPilotSymbol = bytes[10];
+  block.pilotAlphabetSize = bytes[11] == 0 ? 256 : bytes[11];
+  block.dataSymbolCount = LE32(bytes + 12);
+  block.maxPulsesPerDataSymbol = bytes[16];
+  block.dataAlphabetSize = bytes[17] == 0 ? 256 : bytes[17];
+
+  auto readSymbols = [&](uint64_t& p, uint16_t count, uint8_t pulses,
+                         std::vector<CassetteBlock::GeneralisedSymbol>& out) {
+    out.reserve(count);
+    for (uint16_t s = 0; s < count; ++s) {
+      CassetteBlock::GeneralisedSymbol symbol;
+      symbol.flags = bytes[p++];
+      for (uint8_t k = 0; k < pulses; ++k, p += 2) symbol.pulses.push_back(LE16(bytes + p));
+      out.push_back(std::move(symbol));
+    }
+  };
+
+  uint64_t p = 18;
+  if (block.pilotSymbolCount != 0) {
+    const uint64_t table = (2 * uint64_t{block.maxPulsesPerPilotSymbol} + 1) * block.pilotAlphabetSize;
+    if (p + table > size) return Status::malformed;
+    readSymbols(p, block.pilotAlphabetSize, block.maxPulsesPerPilotSymbol, block.pilotSymbols);
+    if (p + 3 * uint64_t{block.pilotSymbolCount} > size) return Status::malformed;
+    block.pilotStream.reserve(block.pilotSymbolCount);
+    for (uint32_t r = 0; r < block.pilotSymbolCount; ++r, p += 3) {
+      const CassetteBlock::GeneralisedRun run{bytes[p], LE16(bytes + p + 1)};
+      // A run must name a symbol of the alphabet, or playing it would look
+      // past the symbol table.
+      if (run.symbol >= block.pilotAlphabetSize) {
+        Report(2, "Generalised Data Block pilot run #" + std::to_string(r) + " names symbol " +
+                      std::to_string(run.symbol) + " outside its alphabet of " +
+                      std::to_string(block.pilotAlphabetSize));
+        return Status::malformed;
+      }
+      block.pilotStream.push_back(run);
+    }
+  }
+  if (block.dataSymbolCount != 0) {
+    const uint64_t table = (2 * uint64_t{block.maxPulsesPerDataSymbol} + 1) * block.dataAlphabetSize;
+    if (p + table > size) return Status::malformed;
+    readSymbols(p, block.dataAlphabetSize, block.maxPulsesPerDataSymbol, block.dataSymbols);
+    uint8_t bits = 0;
+    while ((1u << bits) < block.dataAlphabetSize) ++bits;
+    block.bitsPerDataSymbol = bits;
+    const uint64_t streamBytes = (uint64_t{bits} * block.dataSymbolCount + 7) / 8;
+    if (p + streamBytes > size) return Status::malformed;
+    block.dataStream = Copy(bytes + p, streamBytes);
+    // With an alphabet whose size is not a power of two a code can lie past
+    // the last symbol; such a block has no defined signal.
+    if (bits != 0 && (1u << bits) != block.dataAlphabetSize) {
+      for (uint64_t s = 0; s < block.dataSymbolCount; ++s) {
+        const uint32_t code = SymbolAt(block.dataStream, s, bits);
+        if (code >= block.dataAlphabetSize) {
+          Report(2, "Generalised Data Block data symbol #" + std::to_string(s) + " is " +
+                        std::to_string(code) + ", outside its alphabet of " +
+                        std::to_string(block.dataAlphabetSize));
+          return Status::malformed;
+        }
+      }
+    }
+  }
+  length = size;
+  return Append(CassetteBlockType::tzx_generalised_data, size, std::move(block));
+}
+
+// --- Control blocks -------------------------------------------------------------
+
+Status CassetteTapeTZX::ParseTZXPauseCommand(uint64_t& length, const uint8_t* bytes, uint64_t n) {
+  if (n < 2) {
+    Report(2, "Pause block is not large enough for a valid .tzx file");
+    return Status::malformed;
+  }
+  length = 2;
+  return Append(CassetteBlockType::tzx_pause_command, 2,
+                CassetteBlock::TZXPauseCommandBlock{LE16(bytes)});
+}
+
+Status CassetteTapeTZX::ParseTZXGroupStart(uint64_t& length, const uint8_t* bytes, uint64_t n) {
+  const char* kShort = "Group Start block is not large enough to be valid";
+  if (n == 0 || n < uint64_t{bytes[0]} + 1) {
+    Report(2, kShort);
+    return Status::malformed;
+  }
+  const uint64_t size = uint64_t{bytes[0]} + 1;
+  length = size;
+  return Append(CassetteBlockType::tzx_group_start, size,
+                CassetteBlock::TZXGroupStartBlock{Text(bytes + 1, size - 1)});
+}
+
+Status CassetteTapeTZX::ParseTZXJumpToBlock(uint64_t& length, const uint8_t* bytes, uint64_t n) {
+  if (n < 2) {
+    Report(2, "Insufficient bytes remaining in file for Jump-To block");
+    return Status::malformed;
+  }
+  length = 2;
+  return Append(CassetteBlockType::tzx_jump_to_block, 2,
+                CassetteBlock::TZXJumpToBlock{static_cast<int16_t>(LE16(bytes))});
+}
+
+Status CassetteTapeTZX::ParseTZXLoopStart(uint64_t& length, const uint8_t* bytes, uint64_t n) {
+  if (n < 2) {
+    Report(2, "Loop Start block is not large enough to be valid");
+    return Status::malformed;
+  }
+  const uint16_t repetitions = LE16(bytes);
+  if (repetitions == 0) {
+    Report(1, "The loop at block #" + std::to_string(deck.Size()) +
+                  " contains 0 iterations and will probably prevent this tape from loading "
+                  "correctly");
+  }
+  length = 2;
+  return Append(CassetteBlockType::tzx_loop_start, 2, CassetteBlock::TZXLoopStartBlock{repetitions});
+}
+
+Status CassetteTapeTZX::ParseTZXCallSequence(uint64_t& length, const uint8_t* bytes, uint64_t n) {
+  const char* kShort = "Insufficient bytes remaining in file for a Call Sequence block";
+  if (n < 4) {
+    Report(2, kShort);
+    return Status::malformed;
+  }
+  const uint64_t count = LE16(bytes);
+  const uint64_t size = 2 * count + 2;
+  if (n < size) {
+    Report(2, kShort);
+    return Status::malformed;
+  }
+  CassetteBlock::TZXCallSequence block;
+  for (uint64_t k = 0; k < count; ++k) {
+    block.offsets.push_back(static_cast<int16_t>(LE16(bytes + 2 + 2 * k)));
+  }
+  length = size;
+  return Append(CassetteBlockType::tzx_call_sequence, size, std::move(block));
+}
+
+Status CassetteTapeTZX::ParseTZXSelectBlock(uint64_t& length, const uint8_t* bytes, uint64_t n) {
+  const char* kShort = "Insufficient bytes for Select block";
+  const char* kIntegrity = "Integrity error in Select block";
+  if (n < 2) {
+    Report(2, kShort);
+    return Status::malformed;
+  }
+  const uint64_t size = LE16(bytes) + uint64_t{2};
+  if (n < size) {
+    Report(2, kShort);
+    return Status::malformed;
+  }
+  if (size < 3) {
+    Report(2, kIntegrity);
+    return Status::malformed;
+  }
+  const unsigned count = bytes[2];
+  if (count == 0) {
+    Report(2, "No selections present for Select block");
+    return Status::malformed;
+  }
+  const int64_t own = static_cast<int64_t>(deck.Size());
+  CassetteBlock::TZXSelectBlock block;
+  uint64_t p = 3;
+  for (unsigned e = 0; e < count; ++e) {
+    if (p + 3 > size) {
+      Report(2, kIntegrity);
+      return Status::malformed;
+    }
+    const int64_t target = own + static_cast<int16_t>(LE16(bytes + p));
+    if (target < 0) {
+      Report(2, "Select block choice entry # " + std::to_string(e) + " has invalid block #" +
+                    std::to_string(target));
+      return Status::malformed;
+    }
+    const uint64_t textLength = bytes[p + 2];
+    if (p + 3 + textLength > size) {
+      Report(2, kIntegrity);
+      return Status::malformed;
+    }
+    block.entries.push_back({static_cast<uint64_t>(target), Text(bytes + p + 3, textLength)});
+    p += 3 + textLength;
+  }
+  if (p != size) {
+    Report(2, kIntegrity);
+    return Status::malformed;
+  }
+  length = size;
+  return Append(CassetteBlockType::tzx_select_block, size, std::move(block));
+}
+
+Status CassetteTapeTZX::ParseTZXStopTapeIf48K(uint64_t& length, const uint8_t* bytes, uint64_t n) {
+  if (n < 4) {
+    Report(2, "Invalid StopTapeIf48K block length");
+    return Status::malformed;
+  }
+  const uint32_t stated = LE32(bytes);
+  if (stated != 0) {
+    Report(1, "Warning: StopTapeIf48K block length is not zero, but " + std::to_string(stated) +
+                  ". It will be considered zero for compatibility.");
+  }
+  length = 4;
+  return Append(CassetteBlockType::tzx_stop_tape_if_48k, 4, CassetteBlock::DummyBlockData{});
+}
+
+Status CassetteTapeTZX::ParseTZXGlue(uint64_t& length, const uint8_t* bytes, uint64_t n) {
+  if (n < 9) {
+    Report(2, "Insufficient bytes remaining in file for Glue block");
+    return Status::malformed;
+  }
+  CassetteBlock::TZXGlueBlock block;
+  std::memcpy(block.signature.data(), bytes, 7);
+  block.majorVersion = bytes[7];
+  block.minorVersion = bytes[8];
+  length = 9;
+  return Append(CassetteBlockType::tzx_glue, 9, block);
+}
+
+// --- Information blocks -----------------------------------------------------------
+
+Status CassetteTapeTZX::ParseTZXTextDescription(uint64_t& length, const uint8_t* bytes,
+                                                uint64_t n) {
+  if (n == 0 || n < uint64_t{bytes[0]} + 1) {
+    Report(2, "Insufficient bytes remaining in file for a Text Description block");
+    return Status::malformed;
+  }
+  const uint64_t size = uint64_t{bytes[0]} + 1;
+  length = size;
+  return Append(CassetteBlockType::tzx_text_description, size,
+                CassetteBlock::TZXDescriptionBlock{Text(bytes + 1, size - 1)});
+}
+
+Status CassetteTapeTZX::ParseTZXMessage(uint64_t& length, const uint8_t* bytes, uint64_t n) {
+  if (n < 2 || n < uint64_t{bytes[1]} + 2) {
+    Report(2, "Insufficient bytes for Message block");
+    return Status::malformed;
+  }
+  const uint64_t size = uint64_t{bytes[1]} + 2;
+  CassetteBlock::TZXMessageBlock block;
+  block.displaySeconds = bytes[0];
+  const std::string text = Text(bytes + 2, size - 2);
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t cr = text.find('\r', start);
+    if (cr == std::string::npos) {
+      block.lines.push_back(text.substr(start));
+      break;
+    }
+    block.lines.push_back(text.substr(start, cr - start));
+    start = cr + 1;
+  }
+  length = size;
+  return Append(CassetteBlockType::tzx_message, size, std::move(block));
+}
+
+Status CassetteTapeTZX::ParseTZXArchiveInfo(uint64_t& length, const uint8_t* bytes, uint64_t n) {
+  const char* kShort = "Archive info block is not large enough to be valid";
+  if (n < 3) {
+    Report(2, kShort);
+    return Status::malformed;
+  }
+  const uint64_t size = LE16(bytes) + uint64_t{2};
+  if (n < size) {
+    Report(2, kShort);
+    return Status::malformed;
+  }
+  const unsigned count = bytes[2];
+  if (count != 0) Report(0, "Archive Information:");
+  CassetteBlock::TZXArchiveInfoBlock block;
+  uint64_t p = 3;
+  unsigned read = 0;
+  // An entry is its two header bytes and its text; one with an empty text
+  // may end the block exactly.
+  while (read < count && p + 2 <= size) {
+    const uint8_t id = bytes[p];
+    const uint64_t textLength = bytes[p + 1];
+    if (p + 2 + textLength > size) {
+      Report(2, "Archive string #" + std::to_string(read) +
+                    " exceeeds the reported archive block size",
+             false);
+      return Status::malformed;
+    }
+    std::string text = Text(bytes + p + 2, textLength);
+    for (const auto& line : SplitReportLines(text)) {
+      Report(0, "  " + TZXArchiveInfoTypeName(id) + ": " + line);
+    }
+    block.entries.push_back({id, std::move(text)});
+    p += 2 + textLength;
+    ++read;
+  }
+  if (read < count) {
+    Report(1, "Only " + std::to_string(read) + " of the expected " + std::to_string(count) +
+                  " strings were processed, suggesting a possible malformed .tzx file",
+           false);
+  }
+  length = size;
+  return Append(CassetteBlockType::tzx_archive_info, size, std::move(block));
+}
+
+Status CassetteTapeTZX::ParseTZXHardwareType(uint64_t& length, const uint8_t* bytes, uint64_t n) {
+  if (n == 0 || n < 3 * uint64_t{bytes[0]} + 1) {
+    Report(2, "Insufficient bytes remaining in file for Hardware block");
+    return Status::malformed;
+  }
+  const uint64_t count = bytes[0];
+  CassetteBlock::TZXHardwareTypeBlock block;
+  for (uint64_t k = 0; k < count; ++k) {
+    const uint8_t* e = bytes + 1 + 3 * k;
+    CassetteBlock::HardwareEntry entry{e[0], e[1], e[2]};
+    Report(0, "Hardware " + TZXHardwareInfoText(entry));
+    block.entries.push_back(entry);
+  }
+  length = 3 * count + 1;
+  return Append(CassetteBlockType::tzx_hardware_type, length, std::move(block));
+}
+
+Status CassetteTapeTZX::ParseTZXCustomInfo(uint64_t& length, const uint8_t* bytes, uint64_t n) {
+  if (n < 20) {
+    Report(2, "Insufficient bytes for Custom Info");
+    return Status::malformed;
+  }
+  CassetteBlock::TZXCustomInfoBlock block;
+  block.identification = Text(bytes, 16);
+  block.identification.resize(std::strlen(block.identification.c_str()));
+  const uint64_t stated = LE32(bytes + 16);
+  if (stated > n) {
+    Report(2, "Invalid Custom Info length: " + std::to_string(stated));
+    return Status::malformed;
+  }
+  if (n < stated + 20) {
+    Report(2, "Insufficient bytes for Custom Info: " + std::to_string(stated));
+    return Status::malformed;
+  }
+  Report(0, "Custom Info present: " + block.identification);
+  block.data = Copy(bytes + 20, stated);
+  length = stated + 20;
+  return Append(CassetteBlockType::tzx_custom_info, length, std::move(block));
+}
