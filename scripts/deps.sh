@@ -12,7 +12,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3 sqlite3
   libz80ex-dev
-  # BASIC oracles: zmakebas makes programs, listbasic lists them
+  # BASIC and tape oracles: zmakebas, listbasic, tzxlist, tapeconv, tape2pulses
   zmakebas fuse-emulator-utils
   # the free 48K ROM used by the default run
   opense-basic
