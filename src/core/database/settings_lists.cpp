@@ -1,0 +1,52 @@
+#include "core/database/settings_lists.h"
+
+#include <boost/algorithm/string/trim.hpp>
+
+#include <algorithm>
+
+std::deque<std::filesystem::path>::iterator RecentList::Find(const std::filesystem::path& path) {
+  // path equality compares element by element, so "a//b" and "a/b" name the
+  // same file here.
+  return std::find_if(items_.begin(), items_.end(),
+                      [&](const std::filesystem::path& p) { return p == path; });
+}
+
+void RecentList::Add(const std::filesystem::path& path) {
+  auto it = Find(path);
+  if (it != items_.end()) {
+    items_.erase(it);
+  } else if (items_.size() >= kMaxEntries) {
+    items_.pop_back();
+  }
+  items_.push_front(path);
+  modified = true;
+}
+
+void RecentList::Append(const std::filesystem::path& path) {
+  if (items_.size() >= kMaxEntries || Find(path) != items_.end()) return;
+  items_.push_back(path);
+  modified = true;
+}
+
+void RecentList::Remove(const std::filesystem::path& path) {
+  auto it = Find(path);
+  if (it == items_.end()) return;
+  items_.erase(it);
+  modified = true;
+}
+
+void RecentList::Clear() {
+  if (items_.empty()) return;
+  items_.clear();
+  modified = true;
+}
+
+void HistoryList::Add(const std::string& text) {
+  std::string trimmed = boost::algorithm::trim_copy(text);
+  auto it = std::find(items_.begin(), items_.end(), trimmed);
+  if (it != items_.end()) items_.erase(it);
+  items_.push_back(std::move(trimmed));
+  modified = true;
+}
+
+void HistoryList::AppendStored(const std::string& text) { items_.push_back(text); }

@@ -1,0 +1,53 @@
+#pragma once
+
+// Whole-file reading and writing, file fingerprints and small path helpers.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/foundations/status.h"
+
+namespace utils {
+
+// Reads the whole file into `buffer`. A `max_size` of 0 means no limit. With
+// `truncate` set and a limit given, a longer file yields its first `max_size`
+// bytes; without it a longer file gives too_big. Results: ok, not_found (the
+// file cannot be opened, or is a folder), too_big, incomplete (fewer bytes
+// arrived than the file's size). The buffer is untouched on not_found and
+// too_big; on incomplete it holds what arrived.
+Status ReadFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& buffer,
+                     uint64_t max_size, bool truncate);
+
+// Makes `bytes` the whole new contents of the file. The bytes go to a new
+// file beside it that then replaces it, so a failed write leaves the old file
+// as it was and no partial file behind. A device or other special file is
+// written in place. Results: ok or error_saving_file.
+Status WriteFileBytes(const std::filesystem::path& path, const uint8_t* bytes, size_t length);
+inline Status WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  return WriteFileBytes(path, bytes.data(), bytes.size());
+}
+
+// The zlib CRC-32 of the file's bytes as eight lower-case hex digits. `out`
+// is set only on success (not_found, incomplete otherwise).
+Status FileCRC32(const std::filesystem::path& path, std::string& out);
+
+// The SHA-1 digest of the file's bytes as 40 lower-case hex digits. `out` is
+// set only on success (not_found, incomplete otherwise).
+Status FileSHA1(const std::filesystem::path& path, std::string& out);
+
+// A relative `path` becomes `base` joined with it, made canonical (the file
+// must exist; dot elements and symbolic links are resolved): true. When the
+// file does not exist the path stays the joined path: false. An absolute path
+// is left alone: false.
+bool ResolveRelativeTo(const std::filesystem::path& base, std::filesystem::path& path);
+
+// Gives `name` the extension `extension` (written without its dot): appended
+// after a '.' when the name holds none, else replacing everything from the
+// last '.' on.
+void SetExtension(std::string& name, std::string_view extension);
+
+}  // namespace utils
