@@ -157,7 +157,7 @@ int32_t Statement::BindWString(int parameter, std::u16string_view value) {
   return KeepBind(sqlite3_bind_text64(m_statement, parameter, reinterpret_cast<const char*>(data),
                                       value.size() * 2,
                                       m_copyValues == 1 ? SQLITE_TRANSIENT : SQLITE_STATIC,
-                                      SQLITE_UTF16NATIVE),
+                                      SQLITE_UTF16),
                   m_lastResult);
 }
 

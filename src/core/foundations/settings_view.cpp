@@ -1,18 +1,12 @@
 #include "core/foundations/settings_view.h"
 
-#include <atomic>
+#include "core/database/config.h"
 
 namespace utils {
 
-namespace {
-// Read from any thread without a lock; a single flag.
-std::atomic<bool> g_debuggerResolveInHex{true};
-}  // namespace
+// The foundations read these settings from the process-wide settings object.
+bool DebuggerResolveInHex() { return Config::Get().DebuggerResolveInHex; }
 
-bool DebuggerResolveInHex() { return g_debuggerResolveInHex.load(std::memory_order_relaxed); }
-
-void SetDebuggerResolveInHex(bool inHex) {
-  g_debuggerResolveInHex.store(inHex, std::memory_order_relaxed);
-}
+void SetDebuggerResolveInHex(bool inHex) { Config::Get().DebuggerResolveInHex = inHex; }
 
 }  // namespace utils

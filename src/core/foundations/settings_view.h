@@ -1,7 +1,7 @@
 #pragma once
 
-// The few settings the foundations read, behind one seam so that the settings
-// object can take them over in one place. Until then the values live here.
+// The few settings the foundations read, behind one seam: they come from the
+// settings object (Config), so the foundations need not include it.
 
 namespace utils {
 

@@ -1,0 +1,157 @@
+#pragma once
+
+// Moves the settings object between memory and the application database.
+// The keyed settings live in one two-column table per edition ("guiconfig"
+// for the windowed and console programs, "configuration" for the screen
+// saver); the list-shaped settings live in tables of their own that all three
+// programs share.
+//
+// A short-lived object: construct it on the connection, call Read or Write,
+// destroy it. One thread at a time.
+//
+// Writing is all or nothing per table: each table's change runs inside a
+// savepoint, and a statement that fails rolls that table back and leaves its
+// modified flags set, so that the next write tries again. The flags are
+// cleared only once the whole write has committed.
+
+#include "core/database/config.h"
+#include "core/database/settings_records.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Database;
+class Statement;
+
+// What ConfigSerialiser::Write stores.
+namespace write_reason {
+inline constexpr int32_t kEverything = 0;
+inline constexpr int32_t kRecentLists = 1;
+inline constexpr int32_t kSnippets = 2;
+inline constexpr int32_t kProfiles = 3;
+inline constexpr int32_t kWatches = 4;
+}  // namespace write_reason
+
+class ConfigSerialiser {
+ public:
+  ConfigSerialiser(Config& settings, Database* connection);
+  ~ConfigSerialiser();
+  ConfigSerialiser(const ConfigSerialiser&) = delete;
+  ConfigSerialiser& operator=(const ConfigSerialiser&) = delete;
+
+  // Reads every setting. True when at least one key was found in the
+  // settings table. On a database that holds no settings at all, the keyed
+  // defaults are written, together with the default contents of any shared
+  // table that is really empty; tables that another program filled are kept.
+  // When the settings could not be read (a locked or damaged database),
+  // nothing is written.
+  bool Read();
+  // Writes part of the settings (see write_reason) in one transaction; true
+  // only when every statement of it succeeded.
+  bool Write(int32_t reason);
+
+  void ReadKeys();
+  bool WriteKeys();
+
+  // Typed single-key reads: true when the key's row exists and gave a value
+  // (the out value is left alone otherwise). A missing key is logged.
+  bool ReadKey(std::string_view key, bool& value);
+  bool ReadKey(std::string_view key, int32_t& value);
+  bool ReadKey(std::string_view key, uint16_t& value);
+  bool ReadKey(std::string_view key, int64_t& value);
+  bool ReadKey(std::string_view key, double& value);
+  bool ReadKey(std::string_view key, std::string& value);
+  bool ReadKey(std::string_view key, std::filesystem::path& value);
+  // Typed single-key writes ("INSERT OR REPLACE"): true when stored.
+  bool WriteKey(std::string_view key, bool value);
+  bool WriteKey(std::string_view key, int32_t value);
+  bool WriteKey(std::string_view key, uint16_t value);
+  bool WriteKey(std::string_view key, int64_t value);
+  bool WriteKey(std::string_view key, double value);
+  bool WriteKey(std::string_view key, std::string_view value);
+  bool WriteKey(std::string_view key, const std::filesystem::path& value);
+
+  // Recent lists, histories and snippets. The list readers take the
+  // prepared statement "SELECT rec_filename FROM recent WHERE rec_type=?
+  // ORDER BY rec_order;".
+  void ReadRecentList(RecentList& list, int32_t rec_type, Statement* statement);
+  bool WriteRecentList(RecentList& list, int32_t rec_type);
+  void ReadHistory(HistoryList& list, int32_t rec_type, Statement* statement);
+  bool WriteHistory(HistoryList& list, int32_t rec_type);
+  void ReadSnippets();
+  bool WriteSnippets();
+
+  // A machine model's breakpoints. Writing replaces the model's rows when
+  // `modified` is set, in a transaction of its own, and clears the flag only
+  // when everything was stored; hidden and not-saved breakpoints are left
+  // out. Reading appends the stored breakpoints to `out` in the table's row
+  // order.
+  bool WriteBreakpoints(Database* connection, int32_t model,
+                        const std::vector<BreakpointRecord>& breakpoints, bool& modified);
+  bool ReadBreakpoints(int32_t model, std::vector<BreakpointRecord>& out);
+
+  void ReadWatches();
+  bool WriteWatches();
+  void ReadMemoryTabs();
+  bool WriteMemoryTabs();
+
+  void ReadProfiles();
+  bool WriteProfiles();
+  void ReadWindows();
+  bool WriteWindows();
+  void ReadMessagesShown();
+  bool WriteMessagesShown();
+  void ReadROMSettings();
+  bool WriteROMSettings();
+  void ReadPeripherals();
+  bool WritePeripherals();
+  void ReadSnapshotCustomisations();
+  bool WriteSnapshotCustomisations();
+
+  // The controller profiles read and written with the table `profile`;
+  // the process-wide store unless a caller points elsewhere.
+  void SetProfileStore(StoredControllerProfiles* store) { profiles_ = store; }
+
+  const std::string& TableName() const { return table_; }
+
+ private:
+  template <typename T, typename Getter>
+  bool ReadKeyWith(std::string_view key, T& value, Getter get);
+  template <typename Binder>
+  bool WriteKeyWith(std::string_view key, Binder bind);
+
+  std::unique_ptr<Statement> Prepare(const char* sql);
+  // Steps a statement that reads rows; notes a failure that is not the end.
+  int32_t StepRow(Statement& statement);
+  void NoteReadResult(int32_t step_result);
+
+  // One table's change: a savepoint around it, rolled back when `ok` is
+  // false. On success `clear_flags` runs once the change is committed.
+  bool BeginTableChange();
+  bool EndTableChange(bool ok, std::function<void()> clear_flags);
+
+  Database* db_;
+  std::string table_;
+  std::string select_text_;
+  std::string insert_text_;
+  bool found_ = false;
+  std::unique_ptr<Statement> cached_;
+  Config& settings_;
+  StoredControllerProfiles* profiles_;
+
+  // Reading: whether any statement failed (other than finding no row), and
+  // how many rows the tables whose defaults are not empty held (-1: not
+  // read).
+  bool read_failed_ = false;
+  int32_t snippet_rows_ = -1;
+  int32_t customisation_rows_ = -1;
+
+  // Writing: inside Write's transaction, the flag clearing waits for COMMIT.
+  bool in_write_ = false;
+  std::vector<std::function<void()>> pending_clears_;
+};
