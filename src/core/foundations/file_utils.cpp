@@ -137,9 +137,12 @@ Status WriteFileBytes(const std::filesystem::path& path, const uint8_t* bytes, s
   if (folder.empty()) folder = ".";
   std::filesystem::path temp;
   int raw = -1;
+  // The temporary name must stay within the file system's name length even
+  // for a long file name.
+  const std::string stem = target.filename().string().substr(0, 200);
   for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-    temp = folder / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) +
-                     "-" + std::to_string(g_temp_counter.fetch_add(1)));
+    temp = folder / ("." + stem + ".tmp" + std::to_string(::getpid()) + "-" +
+                     std::to_string(g_temp_counter.fetch_add(1)));
     // Created with the usual permissions (the process's umask applies),
     // as a plain new file would be.
     raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -84,6 +84,12 @@ TEST(WriteFileBytes, ReplacesTheWholeFileAndLeavesNothingBehind) {
   EXPECT_EQ(fs::status(file).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
+  // A name near the longest the file system takes still gets written.
+  fs::path long_name = dir / (std::string(250, 'n') + ".bin");
+  ASSERT_EQ(utils::WriteFileBytes(long_name, second), Status::ok);
+  EXPECT_EQ(ReadBack(long_name), second);
+  fs::remove(long_name);
+
   ASSERT_EQ(utils::WriteFileBytes(file, nullptr, 0), Status::ok);
   EXPECT_EQ(fs::file_size(file), 0u);
   EXPECT_EQ(EntriesIn(dir), 1u);

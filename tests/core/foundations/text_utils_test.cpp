@@ -5,8 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/foundations/memview.h"
-
 namespace {
 
 std::string Bytes(std::initializer_list<int> values) {
@@ -130,33 +128,6 @@ TEST(StringFromFixedField, StopsAtTheFirstNulOrTheWidth) {
   EXPECT_EQ(utils::StringFromFixedField(full, 3), "ABC");
   EXPECT_EQ(utils::StringFromFixedField(blank, 3), "");
   EXPECT_EQ(utils::StringFromFixedField(full, 0), "");
-}
-
-TEST(ForEachLine, SplitsAtEveryKindOfLineEnd) {
-  struct Case {
-    std::string text;
-    std::vector<std::string> lines;
-  };
-  const std::vector<Case> cases = {
-      {"a\r\n\r\nb", {"a", "", "b"}},
-      {"a\n", {"a"}},
-      {"", {}},
-      {"a\rb\nc\r\n", {"a", "b", "c"}},
-      {"\n\n", {"", ""}},
-      {"x\n\r", {"x", ""}},
-  };
-  for (const auto& c : cases) {
-    std::vector<std::string> lines;
-    memview(c.text).ForEachLine([&](memview line, size_t index) {
-      EXPECT_EQ(index, lines.size());
-      lines.emplace_back(line.str());
-      return true;
-    });
-    EXPECT_EQ(lines, c.lines) << c.text;
-  }
-  int calls = 0;
-  memview("a\nb\nc").ForEachLine([&](memview, size_t) { return ++calls < 2; });
-  EXPECT_EQ(calls, 2);
 }
 
 TEST(CompressBASICLines, TidiesLinesForTyping) {

@@ -1,0 +1,108 @@
+#include "core/machine/rom_cache.h"
+
+#include "core/database/config.h"
+#include "core/foundations/file_utils.h"
+#include "core/foundations/folders.h"
+#include "core/foundations/velvy_log.h"
+
+namespace {
+
+const std::array<ROMTableRow, kROMTypeCount> kROMTable = {{
+    {"48.rom", "48K", 16384},
+    {"128-0.rom", "128K #0", 16384},
+    {"128-1.rom", "128K #1", 16384},
+    {"plus2-0.rom", "+2 #0", 16384},
+    {"plus2-1.rom", "+2 #1", 16384},
+    {"if1-2.rom", "IF1", 8192},
+    {"", "IF2-ROM Placeholder", 16384},
+    {"zx80.rom", "ZX80", 4096},
+    {"zx81.rom", "ZX81", 8192},
+    {"plus3-40-0.rom", "+3 #0", 16384},
+    {"plus3-40-1.rom", "+3 #1", 16384},
+    {"plus3-40-2.rom", "+3 #2", 16384},
+    {"plus3-40-3.rom", "+3 #3", 16384},
+    {"ace.rom", "ACE", 8192},
+    {"currah.rom", "uSpeech", 2048},
+    {"microsource.rom", "uSource", 8192},
+    {"mf1.rom", "Romantic Robot Multiface 1", 8192},
+    {"mf128.rom", "Romantic Robot Multiface 128", 8192},
+    {"mf3.rom", "Romantic Robot Multiface 3", 8192},
+    {"specmate.rom", "Spec-Mate", 8192},
+    {"", "Symbol File Placeholder", 16384},
+}};
+
+}  // namespace
+
+const std::array<ROMTableRow, kROMTypeCount>& GetROMTable() { return kROMTable; }
+
+const ROMTableRow* GetROMTableRow(ROMType type) {
+  const std::size_t n = static_cast<std::size_t>(type);
+  return n < kROMTable.size() ? &kROMTable[n] : nullptr;
+}
+
+ROMCache::ROMCache() : m_reader(utils::ReadFileBytes) {}
+
+ROMCache::ROMCache(std::filesystem::path romFolder, FileReader reader)
+    : m_fixedFolder(true), m_romFolder(std::move(romFolder)), m_reader(std::move(reader)) {
+  if (!m_reader) m_reader = utils::ReadFileBytes;
+}
+
+ROMCache& ROMCache::Get() {
+  static ROMCache instance;  // one-time construction is thread-safe
+  return instance;
+}
+
+std::filesystem::path ROMCache::RomFolder() const {
+  return m_fixedFolder ? m_romFolder : Folders::Get().GetRomFolder();
+}
+
+bool ROMCache::GetROM(ROMType type, ROMImage& out) {
+  const ROMTableRow* row = GetROMTableRow(type);
+  if (row == nullptr) {
+    out = ROMImage{};
+    return false;
+  }
+
+  // Held for the whole request, file reading included: hosts on other
+  // threads asking for the same type wait and then copy what was read.
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ROMImage& slot = m_slots[static_cast<std::size_t>(type)];
+  if (!slot.loaded) {
+    slot.type = type;
+    const RomSlotSettings& settings = Config::Get().rom_slots[static_cast<std::size_t>(type)];
+    if (settings.use_custom_rom && !settings.custom_rom_file.empty()) {
+      LoadROMFile(slot, type, settings.custom_rom_file, true);
+    }
+    if (!slot.loaded) LoadROMFile(slot, type, RomFolder() / row->fileName, false);
+    // A machine without its ROM still runs, on 0xFF bytes.
+    if (slot.bytes.size() < row->size) slot.bytes.resize(row->size, 0xFF);
+  }
+  if (&out != &slot) out.bytes = slot.bytes;
+  out.type = slot.type;
+  out.custom = slot.custom;
+  out.loaded = slot.loaded;
+  return slot.loaded;
+}
+
+void ROMCache::LoadROMFile(ROMImage& slot, ROMType type, const std::filesystem::path& path,
+                           bool custom) {
+  const uint32_t size = kROMTable[static_cast<std::size_t>(type)].size;
+  Status status = m_reader(path, slot.bytes, size, true);
+  if (status == Status::ok && slot.bytes.size() == size) {
+    // The type too: a failed user file before this read had cleared it.
+    slot.type = type;
+    slot.loaded = true;
+    slot.custom = custom;
+    return;
+  }
+  VelvyLog::Get().Log(2, "[ROMC] Unable to read ROM: \"" + path.string() + "\"");
+  slot.type = ROMType::any;
+  slot.bytes.clear();
+  slot.custom = false;
+  slot.loaded = false;
+}
+
+void ROMCache::Invalidate() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (ROMImage& slot : m_slots) slot = ROMImage{};
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+// The process-wide cache of ROM images, and the built-in ROM table.
+//
+// Every machine and every ROM-carrying peripheral gets its ROM images here,
+// by ROMType. The first request for a type reads the image (the user's file
+// when the ROM settings choose one, else the built-in file in the ROM folder)
+// and keeps it for the rest of the run; later requests copy the kept bytes.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/foundations/enums.h"
+#include "core/foundations/status.h"
+
+// One row of the built-in ROM table.
+struct ROMTableRow {
+  const char* fileName;     // in the ROM folder; empty for the placeholders
+  const char* displayName;  // "48K", "+3 #0", ...
+  uint32_t size;            // exact size in bytes
+};
+
+// The 21 rows, indexed by ROMType.
+const std::array<ROMTableRow, kROMTypeCount>& GetROMTable();
+// The row of a type; null for a value outside the table.
+const ROMTableRow* GetROMTableRow(ROMType type);
+
+// A ROM image as a requester keeps it.
+struct ROMImage {
+  std::vector<uint8_t> bytes;
+  ROMType type = ROMType::any;  // any (255): holds none
+  bool custom = false;          // the bytes came from the user's file
+  bool loaded = false;          // a file was read successfully
+};
+
+class ROMCache {
+ public:
+  // How the cache reads a file: the whole-file reader's contract (limit,
+  // truncation).
+  using FileReader = std::function<Status(const std::filesystem::path& path,
+                                          std::vector<uint8_t>& buffer, uint64_t maxSize,
+                                          bool truncate)>;
+
+  // A cache reading the ROM folder of the support folders at each request.
+  ROMCache();
+  // A cache reading the given ROM folder through the given reader (tests and
+  // tools).
+  ROMCache(std::filesystem::path romFolder, FileReader reader);
+  ROMCache(const ROMCache&) = delete;
+  ROMCache& operator=(const ROMCache&) = delete;
+
+  // The process-wide cache, created on first use.
+  static ROMCache& Get();
+
+  // Fills `out` with the image of `type` and returns its loaded flag. The
+  // image always has the table's size: a short or missing ROM is padded with
+  // 0xFF bytes (loaded false). A type outside the table gives an empty image
+  // and false.
+  bool GetROM(ROMType type, ROMImage& out);
+
+  // Forgets every image (the ROM settings changed): the next request of each
+  // type reads its file again.
+  void Invalidate();
+
+ private:
+  // Reads one file into a slot; the cache mutex is held.
+  void LoadROMFile(ROMImage& slot, ROMType type, const std::filesystem::path& path, bool custom);
+  std::filesystem::path RomFolder() const;
+
+  std::mutex m_mutex;  // guards every slot, for a whole request
+  std::array<ROMImage, kROMTypeCount> m_slots;
+  bool m_fixedFolder = false;
+  std::filesystem::path m_romFolder;
+  FileReader m_reader;
+};

@@ -1,0 +1,154 @@
+#pragma once
+
+// The base of every add-on that can be attached to an emulated machine:
+// joystick and mouse interfaces, sound and speech units, ROM and RAM paging
+// boards, colour boards, the ZX Printer and the Interface 1. A machine owns at
+// most one peripheral per PeripheralId.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/machine/memory_map_entry.h"
+#include "core/machine/rom_cache.h"
+
+class Machine;
+
+// The identifiers of the peripherals; also the slot numbers in the machine.
+enum class PeripheralId : int32_t {
+  kempston_joystick = 0,
+  kempston_mouse = 1,
+  fuller_box = 2,
+  fuller_orator = 3,
+  zx_if1 = 4,
+  zx_if2 = 5,
+  zx_printer = 6,
+  currah_uspeech = 7,
+  currah_usource = 8,
+  qsboard = 9,
+  eme_soundbox = 10,
+  eti_colorvideo = 11,
+  didaktic_melodik = 12,
+  multiface = 13,
+  cheetah_specdrum = 14,
+  boldfield_joystick = 15,
+  dk_speech_synth = 16,
+  dk_3channel_sound = 17,
+  chroma_80 = 18,
+  chroma_81 = 19,
+  big_mouth = 20,
+  zx_128_ay = 21,
+  kempston_55_joystick = 22,
+  lex_van_ay = 23,
+  zon_x81 = 24,
+  specmate = 25,
+  cheetah_sweet_talker = 26,
+  datel_vox_box = 27,
+  mikrogen_analogue_joystick = 28,
+  mikrogen_digital_joystick = 29,
+  zebra_joystick = 30,
+  none = 31,  // ends the machine's list of attached ids
+};
+
+inline constexpr int32_t kPeripheralIdCount = 31;
+
+// Functions a device may have beyond its ports.
+enum class PeripheralFeature : int32_t {
+  activation_button = 0,
+  character_generator = 1,
+  colour_board = 2,
+};
+
+// "Kempston Joystick Interface" and so on; any other value gives
+// "<Unknown hardware #n>".
+std::string PeripheralName(PeripheralId id);
+// "Activation Button" and so on; any other value gives "<Unknown feature n>".
+std::string PeripheralFeatureName(PeripheralFeature feature);
+
+// What a peripheral needs of the machine it belongs to. The machine
+// implements it.
+class PeripheralOwner {
+ public:
+  // Rebuilds the machine's page tables from its own and the paged-in
+  // peripherals' memory maps.
+  virtual void ApplyMemoryMaps() = 0;
+  // The machine itself, for devices that need more of it.
+  virtual Machine* GetMachine() = 0;
+
+ protected:
+  ~PeripheralOwner() = default;
+};
+
+class Peripheral {
+ public:
+  Peripheral(PeripheralOwner* owner, PeripheralId id);
+  virtual ~Peripheral();
+  Peripheral(const Peripheral&) = delete;
+  Peripheral& operator=(const Peripheral&) = delete;
+
+  // Display name (PeripheralName of the id).
+  virtual std::string GetName() const;
+  // Whether the device pages ROM or RAM into the address space.
+  virtual bool PagesMemory() const = 0;
+  // Called once after construction; false makes the device unusable. Base:
+  // marks it initialised.
+  virtual bool Initialise();
+  // Machine reset. Base: nothing.
+  virtual void Reset() {}
+  // A port read (or a memory read, for memory-mapped devices): true when the
+  // device answered; it may leave `value` as it is. Base: false.
+  virtual bool Read(uint16_t address, uint8_t& value);
+  // A port or memory write: true when the device took it. Base: false.
+  virtual bool Write(uint16_t address, uint8_t value);
+  // Pages the device's memory map in or out; the machine's page tables are
+  // rebuilt only when the state changes.
+  virtual void SetPagedIn(bool on);
+  // The device's own lines for the machine's state dump. Base: none.
+  virtual void DumpState(std::vector<std::string>& lines);
+  // Whether attaching or detaching needs a hard reset of the machine.
+  virtual bool RequiresHardReset() const { return false; }
+  // Called just before a detached device is destroyed. Base: nothing.
+  virtual void OnDetach() {}
+  // The device's button (the Activation Button feature). Base: nothing.
+  virtual void PressButton() {}
+  // After SetFeatureState changed a state. Base: nothing.
+  virtual void OnFeatureStateChanged(PeripheralFeature feature, bool on);
+
+  // The supported features, lowest bit first.
+  std::vector<PeripheralFeature> GetSupportedFeatures() const;
+  // Whether the feature has a state that may be switched.
+  bool HasCapability(PeripheralFeature feature) const;
+  // Switches a switchable feature and reports it through
+  // OnFeatureStateChanged; other features are left alone.
+  void SetFeatureState(PeripheralFeature feature, bool on);
+  bool GetFeatureState(PeripheralFeature feature) const;
+  // Overwrites the bytes of a loaded ROM with the start of `image` (at most
+  // the ROM's length; the ROM keeps its length) and marks it custom. A ROM
+  // that is not loaded is left alone.
+  void LoadCustomROM(const std::vector<uint8_t>& image);
+  // The peripheral's section of the machine's state dump.
+  void DumpInfo(std::vector<std::string>& lines);
+
+  PeripheralId GetId() const { return m_id; }
+  PeripheralOwner* GetOwner() const { return m_owner; }
+  bool IsPagedIn() const { return m_pagedIn; }
+  bool IsInitialised() const { return m_initialised; }
+  const std::vector<MemoryMapEntry>& GetMemoryMap() const { return m_memoryMap; }
+  const ROMImage& GetROM() const { return m_rom; }
+  uint32_t GetSupportedFeatureBits() const { return m_supportedFeatures; }
+  uint32_t GetSwitchableFeatureBits() const { return m_switchableFeatures; }
+  uint32_t GetFeatureStateBits() const { return m_featureState; }
+
+ protected:
+  static uint32_t FeatureBit(PeripheralFeature feature);
+
+  PeripheralOwner* m_owner;             // not owned: the machine owns us
+  PeripheralId m_id;
+  uint32_t m_supportedFeatures = 0;     // bit n: has feature n
+  uint32_t m_featureState = 0;          // bit n: feature n is on
+  uint32_t m_switchableFeatures = 0;    // bit n: feature n may be switched
+  std::vector<MemoryMapEntry> m_memoryMap;
+  ROMImage m_rom;
+  bool m_pagedIn = false;
+  bool m_initialised = false;
+};
