@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/z80/z80_engine.h"
@@ -30,6 +31,8 @@ class TestCpu : public Z80 {
   int exitOnWrite = -1;
   std::vector<uint16_t> fetches;  // addresses read while M1 was low or halted
   std::vector<uint16_t> haltDI;
+  std::vector<std::pair<uint16_t, uint8_t>> unknownED;
+  std::vector<uint16_t> reti;
   int intAccepted = 0;
   int nmiAccepted = 0;
 
@@ -61,6 +64,8 @@ class TestCpu : public Z80 {
   void OnInterruptAccepted() override { ++intAccepted; }
   void OnNMIAccepted() override { ++nmiAccepted; }
   void OnHaltWithInterruptsDisabled(uint16_t a) override { haltDI.push_back(a); }
+  void OnUnknownEDOpcode(uint16_t a, uint8_t op) override { unknownED.emplace_back(a, op); }
+  void OnRETI(uint16_t a) override { reti.push_back(a); }
 };
 
 class StaticCpu final : public TestCpu {
@@ -404,6 +409,43 @@ TYPED_TEST(Z80Targeted, NmiWhileInterruptsDisabled) {
   c.Execute(1);
   EXPECT_EQ(c.PC, 0x8001);
   EXPECT_EQ(c.IFF1, 1);
+}
+
+// ---- Hooks the exercisers cannot see.
+
+TYPED_TEST(Z80Targeted, EdTrapsReturnsAndOpcodeFetchLine) {
+  auto& c = this->cpu;
+  c.PC = 0x1000;
+  c.SP = 0xC000;
+  c.Load(0x1000, {0xED, 0x77,               // no instruction
+                  0xDD, 0xED, 0xFF,         // DD has no effect on ED
+                  0xDD, 0xCB, 0x05, 0x06,   // RLC (IX+5)
+                  0xED, 0x45,               // RETN
+                  });
+  c.Load(0xC000, {0x00, 0x20, 0x00, 0x30});  // return addresses 0x2000, 0x3000
+  c.Load(0x2000, {0xED, 0x4D});              // RETI
+  c.IX.W = 0x8000;
+  uint8_t r = c.R;
+  uint32_t t = c.Execute(1);
+  EXPECT_EQ(t, 8u);
+  t = c.Execute(1);
+  EXPECT_EQ(t, 12u);
+  EXPECT_EQ(c.unknownED, (std::vector<std::pair<uint16_t, uint8_t>>{{0x1000, 0x77}, {0x1003, 0xFF}}));
+  EXPECT_EQ(static_cast<uint8_t>(c.R - r), 5);
+  c.fetches.clear();
+  t = c.Execute(1);
+  EXPECT_EQ(t, 23u);
+  EXPECT_EQ(c.WZ, 0x8005);
+  EXPECT_EQ(c.Displacement, 5);
+  EXPECT_EQ(static_cast<uint8_t>(c.R - r), 7);
+  // Only the DD and CB bytes are opcode fetches; d and the operation are reads.
+  EXPECT_EQ(c.fetches, (std::vector<uint16_t>{0x1005, 0x1006}));
+  c.Execute(1);  // RETN: no RETI report
+  EXPECT_EQ(c.PC, 0x2000);
+  EXPECT_TRUE(c.reti.empty());
+  c.Execute(1);
+  EXPECT_EQ(c.PC, 0x3000);
+  EXPECT_EQ(c.reti, (std::vector<uint16_t>{0x3000}));
 }
 
 // ---- Run loop.
