@@ -73,7 +73,6 @@ class RecordingZ80 final : public velvz80::Z80 {
     events.push_back({TStates + 1, EventKind::PortWrite, port, value});
     TStates += 4;
   }
-  void OnUnknownEDOpcode(uint16_t, uint8_t) override {}
 
   std::array<uint8_t, 65536> memory{};
   std::vector<Event> events;
