@@ -3,6 +3,7 @@
 #include "core/database/config_keys.h"
 
 #include <algorithm>
+#include <cctype>
 #include <type_traits>
 
 // The built-in customisations name two input recordings by the SHA-1 digest of
@@ -236,4 +237,13 @@ void Config::SetSnapshotCustomisation(const SnapshotCustomisation& c) {
     *it = c;
     snapshot_customisations_modified = true;
   }
+}
+
+bool utils::EqualsNoCase(const std::string& a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
 }

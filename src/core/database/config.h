@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Trevix3;
@@ -74,7 +75,6 @@ struct MemoryTabSettings {
   uint16_t address = 0;
   uint8_t follow = 0;
   uint8_t modified = 0;
-  uint8_t reserved = 0;
 };
 
 // The debugger memory window's saved tabs by tab number (1 and above). The
@@ -375,6 +375,13 @@ class Config {
 
   Trevix3* database = nullptr;  // not owned
 };
+
+namespace utils {
+// True when both texts have the same length and every pair of characters is
+// equal after the locale's case mapping (used to match names given by
+// scripts).
+bool EqualsNoCase(const std::string& a, std::string_view b);
+}  // namespace utils
 
 // The uuids of the two built-in customisations.
 extern const char* const kJunglefeverRzxSha1;

@@ -52,7 +52,11 @@ int32_t ConfigSerialiser::StepRow(Statement& statement) {
 
 template <typename T, typename Getter>
 bool ConfigSerialiser::ReadKeyWith(std::string_view key, T& value, Getter get) {
-  if (!cached_) cached_ = Prepare(select_text_.c_str());
+  if (cached_ && cached_is_insert_) cached_.reset();
+  if (!cached_) {
+    cached_ = Prepare(select_text_.c_str());
+    cached_is_insert_ = false;
+  }
   if (!cached_) return false;
   bool result = false;
   if (cached_->BindKey(key) == 0) {
@@ -99,7 +103,11 @@ bool ConfigSerialiser::ReadKey(std::string_view key, std::filesystem::path& valu
 
 template <typename Binder>
 bool ConfigSerialiser::WriteKeyWith(std::string_view key, Binder bind) {
-  if (!cached_ && db_ != nullptr) cached_ = db_->Prepare(insert_text_);
+  if (cached_ && !cached_is_insert_) cached_.reset();
+  if (!cached_ && db_ != nullptr) {
+    cached_ = db_->Prepare(insert_text_);
+    cached_is_insert_ = true;
+  }
   if (!cached_) return false;
   bool result = false;
   if (cached_->BindKey(key) == 0 && bind(*cached_) == 0) result = cached_->Step() == kDone;

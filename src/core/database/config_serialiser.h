@@ -140,7 +140,11 @@ class ConfigSerialiser {
   std::string select_text_;
   std::string insert_text_;
   bool found_ = false;
+  // The single-key statement of the current phase: the select while
+  // reading, the insert while writing (a key written during a read, or read
+  // during a write, swaps it).
   std::unique_ptr<Statement> cached_;
+  bool cached_is_insert_ = false;
   Config& settings_;
   StoredControllerProfiles* profiles_;
 

@@ -312,7 +312,12 @@ bool Database::QueryOne(const char* sql, T& out, Reader read) {
   if (!HasHandle()) return false;
   auto stmt = PrepareSQL(sql);
   if (!stmt) return false;
-  if (stmt->Step() != SQLITE_ROW) return false;
+  int32_t rc = stmt->Step();
+  if (rc != SQLITE_ROW) {
+    // Keep the reason of a failed query where callers look for it.
+    if (rc != SQLITE_DONE) StoreResult(rc);
+    return false;
+  }
   return read(*stmt, out);
 }
 

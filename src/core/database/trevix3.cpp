@@ -152,7 +152,11 @@ bool Trevix3::OpenDatabase() {
     return FailOpen("Unable to open the database", text ? text : "unknown error", rc);
   }
 
-  rc = m_db.Execute("BEGIN;");
+  // IMMEDIATE: the schema texts read before they write, and SQLite does not
+  // wait out another program's write lock for a transaction that has begun
+  // reading (it answers "busy" at once to avoid a dead-lock). Taking the
+  // write lock first lets the busy timeout absorb the other program.
+  rc = m_db.Execute("BEGIN IMMEDIATE;");
   if (rc != 0)
     return FailOpen("Unable to create the tables of the database", m_db.GetErrorMessage(), rc);
 

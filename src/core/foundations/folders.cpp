@@ -157,20 +157,3 @@ bool FoldersWin::IsBaseFolder(const fs::path& path) {
   std::error_code ec;
   return fs::is_directory(path / "Roms", ec);
 }
-
-namespace utils {
-
-bool ResolveRelativeTo(const fs::path& base, fs::path& path) {
-  if (path.is_absolute()) return false;
-  fs::path joined = base / path;
-  std::error_code ec;
-  fs::path canonical = fs::canonical(joined, ec);
-  if (ec) {
-    path = std::move(joined);
-    return false;
-  }
-  path = std::move(canonical);
-  return true;
-}
-
-}  // namespace utils

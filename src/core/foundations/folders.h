@@ -117,14 +117,3 @@ class FoldersWin : public Folders {
   std::filesystem::path m_makerFolder;
   AppMode m_appMode = AppMode::None;
 };
-
-namespace utils {
-
-// Resolves a relative path against a base folder. An absolute path stays as
-// it is (false). Otherwise the path becomes base / path; when that exists it
-// is replaced by its canonical form (dot elements and symbolic links
-// resolved) and the result is true; when it does not, the joined path stays
-// and the result is false.
-bool ResolveRelativeTo(const std::filesystem::path& base, std::filesystem::path& path);
-
-}  // namespace utils

@@ -12,7 +12,8 @@
 // virtually) and may be instantiated again for a `final` subclass, whose hook
 // calls the compiler then binds statically and inlines. A subclass opts in by
 // calling InstallEngine<Self>() in its constructor from a source file that
-// includes "core/z80/z80_engine.h".
+// includes "core/z80/z80_engine.h"; its hook overrides must be public (or the
+// class must befriend velvz80::Z80Engine<Self>).
 
 #include <bit>
 #include <cstdint>

@@ -193,8 +193,12 @@ struct Z80Engine {
   // ---- Run loop, instruction frame, interrupts ----------------------------
 
   static uint32_t Execute(D& c, uint32_t count);
-  static void Step(D& c);
+  static VELVZ80_INLINE void Step(D& c);
   static bool Accept(D& c);
+  // Cheap test in front of Accept: nothing can be taken without these.
+  static VELVZ80_INLINE bool MayAccept(const D& c) {
+    return c.NMIPending || c.IntLine == LineState::low;
+  }
 
   // ---- Instructions -------------------------------------------------------
 
@@ -312,7 +316,7 @@ uint32_t Z80Engine<D>::Execute(D& c, uint32_t count) {
         break;
       }
       c.InstructionStartPC = c.PC;
-      if (Accept(c)) {
+      if (MayAccept(c) && Accept(c)) {
         if (c.ExitRequested) c.StopState = Z80State::exit_requested;
       } else {
         HookBeforeInstruction(c, c.PC);
@@ -336,7 +340,7 @@ uint32_t Z80Engine<D>::Execute(D& c, uint32_t count) {
 }
 
 template <class D>
-void Z80Engine<D>::Step(D& c) {
+inline void Z80Engine<D>::Step(D& c) {
   ++c.InstructionCount;
   c.AfterLdAIR = false;
   c.FlagsAffected = false;

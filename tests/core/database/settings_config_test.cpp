@@ -206,4 +206,11 @@ TEST(SettingsConfig, KeyRanges) {
   EXPECT_DOUBLE_EQ(d, 4.0);
 }
 
+TEST(SettingsConfig, EqualsNoCase) {
+  EXPECT_TRUE(utils::EqualsNoCase("Snapshot", "sNAPSHOT"));
+  EXPECT_FALSE(utils::EqualsNoCase("tape", "tapes"));
+  EXPECT_FALSE(utils::EqualsNoCase("tape", "tapf"));
+  EXPECT_TRUE(utils::EqualsNoCase("", ""));
+}
+
 }  // namespace

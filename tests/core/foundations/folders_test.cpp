@@ -284,31 +284,3 @@ TEST(Folders, ProcessWideLocatorAndConstants) {
   EXPECT_STREQ(kFolderScanExcludeFileName, ".VelvaneExcludeMe");
   EXPECT_FALSE(FoldersWin::IsBaseFolder(fs::path()));
 }
-
-TEST(ResolveRelativeTo, Cases) {
-  fs::path root = velvtest::MakeTempDir("resolve");
-  fs::create_directories(root / "S");
-  fs::create_directories(root / "data");
-  velvtest::WriteFileText(root / "data" / "x.bin", "x");
-  fs::create_directory_symlink(root / "data", root / "S" / "link");
-  struct Case {
-    fs::path in;
-    fs::path out;
-    bool result;
-  };
-  const std::vector<Case> cases = {
-      {"../data/x.bin", root / "data" / "x.bin", true},
-      {"link/x.bin", root / "data" / "x.bin", true},
-      {"./../data/../data/x.bin", root / "data" / "x.bin", true},
-      {"../data/y.bin", root / "S" / "../data/y.bin", false},
-      {"/absolute/path.bin", "/absolute/path.bin", false},
-      {root / "data" / "x.bin", root / "data" / "x.bin", false},
-      {"C:x.bin", root / "S" / "C:x.bin", false},  // just a name here
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.in.string());
-    fs::path p = c.in;
-    EXPECT_EQ(utils::ResolveRelativeTo(root / "S", p), c.result);
-    EXPECT_EQ(p, c.out);
-  }
-}
