@@ -85,7 +85,7 @@ class TestMachine : public Machine {
 
   void AppendRAMPageIds(std::vector<uint8_t>& pages) const override {
     pages.clear();
-    pages.insert(pages.end(), {0, 2, 5});
+    for (uint8_t page : {0, 2, 5}) pages.push_back(page);
   }
   memview GetRAMPage(uint8_t page) const override {
     for (uint32_t i = 0; i < 3; ++i) {
