@@ -176,6 +176,8 @@ class TestPeripheral : public Peripheral {
     m_memoryMap = std::move(entries);
     m_pagedIn = pagedIn;
   }
+  // Memory the peripheral frees when it is destroyed.
+  void OwnBuffer(std::vector<uint8_t>* buffer) { m_buffer.reset(buffer); }
   void SetFeatures(uint32_t offered, uint32_t active) {
     m_supportedFeatures = offered;
     m_featureState = active;
@@ -183,6 +185,7 @@ class TestPeripheral : public Peripheral {
 
  private:
   int* m_detaches;
+  std::unique_ptr<std::vector<uint8_t>> m_buffer;
 };
 
 inline void SetPeripheralMap(Peripheral& p, MemoryMapEntries entries, bool pagedIn) {
