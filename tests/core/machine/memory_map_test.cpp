@@ -279,3 +279,20 @@ TEST_F(MemoryMapTest, DetachingAPagedInPeripheralUnmapsItsMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MemoryMapTest, ApplyingMapsIsLoggedFromMinimalLevel) {
+  TestMachine m;
+  MachLogCapture log;
+  {
+    ScopedHardwareLogLevel level(0);
+    m.ApplyMemoryMaps();
+    EXPECT_TRUE(log.Take().empty());
+  }
+  ScopedHardwareLogLevel level(1);
+  m.ApplyMemoryMaps();
+  EXPECT_EQ(log.Take(), std::vector<std::string>{"[MACH] Applying memory maps"});
+}
+
+}  // namespace
