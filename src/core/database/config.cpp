@@ -99,7 +99,7 @@ void Config::SetDefaultCustomisations() {
     SnapshotCustomisation c;
     c.uuid = (name[0] == 'J') ? kJunglefeverRzxSha1 : kChuckieRzxSha1;
     c.display_name = name;
-    c.model = 1;        // ZX Spectrum 48K
+    c.model = Model::spectrum_48k;
     c.peripherals = 8;  // peripheral id 3
     snapshot_customisations.push_back(std::move(c));
   }
@@ -202,7 +202,7 @@ void Config::MarkMessageShown(uint32_t id) {
   if (messages_shown.insert(id).second) messages_shown_modified = true;
 }
 
-void Config::SetModelPeripherals(const std::map<int32_t, int32_t>& choice) {
+void Config::SetModelPeripherals(const std::map<Model, int32_t>& choice) {
   for (const auto& [model, set] : choice) {
     auto it = model_peripherals.find(model);
     if (set != 0) {
@@ -217,7 +217,7 @@ void Config::SetModelPeripherals(const std::map<int32_t, int32_t>& choice) {
   }
 }
 
-void Config::SetModelPeripheral(int32_t model, int32_t set) {
+void Config::SetModelPeripheral(Model model, int32_t set) {
   auto [it, inserted] = model_peripherals.try_emplace(model, set);
   if (!inserted && it->second != set) {
     it->second = set;

@@ -6,6 +6,7 @@
 // its table writer uses to decide what to rewrite.
 
 #include "core/database/settings_lists.h"
+#include "core/foundations/enums.h"
 
 #include <array>
 #include <cstdint>
@@ -25,7 +26,6 @@ inline constexpr int32_t kConsole = 1;
 inline constexpr int32_t kScreenSaver = 2;
 }  // namespace edition
 
-inline constexpr int32_t kModelNone = 9;        // "no particular model"
 inline constexpr std::size_t kRomSlotCount = 21;  // one per ROM type
 inline constexpr std::size_t kToolWindowCount = 16;
 inline constexpr std::size_t kSnippetCount = 10;
@@ -58,7 +58,7 @@ struct RomSlotSettings {
 struct SnapshotCustomisation {
   std::string uuid;  // SHA-1 of the file, 40 lower-case hex digits
   std::string display_name;
-  int32_t model = kModelNone;
+  Model model = Model::none;
   int32_t peripherals = 0;  // bit n: peripheral id n
   std::string profile;      // controller profile name
   bool ambiguous_model = false;
@@ -129,8 +129,8 @@ class Config {
   void SetDefaultCustomisations();
 
   void MarkMessageShown(uint32_t id);
-  void SetModelPeripherals(const std::map<int32_t, int32_t>& choice);
-  void SetModelPeripheral(int32_t model, int32_t set);
+  void SetModelPeripherals(const std::map<Model, int32_t>& choice);
+  void SetModelPeripheral(Model model, int32_t set);
   // Adds a customisation, or replaces the one with the same uuid when any
   // value differs; sets the modified flag when something changed.
   void SetSnapshotCustomisation(const SnapshotCustomisation& c);
@@ -355,7 +355,7 @@ class Config {
   RecentList* RecentListOfType(int32_t rec_type);
   HistoryList* HistoryOfType(int32_t rec_type);
 
-  std::map<int32_t, int32_t> model_peripherals;  // model -> peripheral set
+  std::map<Model, int32_t> model_peripherals;  // model -> peripheral set
   bool model_peripherals_modified = false;
 
   std::array<WindowPlacement, kToolWindowCount> windows;

@@ -91,9 +91,9 @@ class ConfigSerialiser {
   // when everything was stored; hidden and not-saved breakpoints are left
   // out. Reading appends the stored breakpoints to `out` in the table's row
   // order.
-  bool WriteBreakpoints(Database* connection, int32_t model,
+  bool WriteBreakpoints(Database* connection, Model model,
                         const std::vector<BreakpointRecord>& breakpoints, bool& modified);
-  bool ReadBreakpoints(int32_t model, std::vector<BreakpointRecord>& out);
+  bool ReadBreakpoints(Model model, std::vector<BreakpointRecord>& out);
 
   void ReadWatches();
   bool WriteWatches();

@@ -14,7 +14,7 @@ constexpr int32_t kDone = 101;
 
 }  // namespace
 
-bool ConfigSerialiser::WriteBreakpoints(Database* connection, int32_t model,
+bool ConfigSerialiser::WriteBreakpoints(Database* connection, Model model,
                                         const std::vector<BreakpointRecord>& breakpoints,
                                         bool& modified) {
   if (!modified) return true;
@@ -22,7 +22,7 @@ bool ConfigSerialiser::WriteBreakpoints(Database* connection, int32_t model,
   DbTransaction transaction(*connection);
   if (!transaction.IsActive()) return false;
 
-  bool ok = connection->Execute("DELETE FROM breakpoints WHERE brk_machine=" + std::to_string(model) + ";") == 0;
+  bool ok = connection->Execute("DELETE FROM breakpoints WHERE brk_machine=" + std::to_string(static_cast<int32_t>(model)) + ";") == 0;
   std::unique_ptr<Statement> insert;
   for (const BreakpointRecord& b : breakpoints) {
     if (!ok) break;
@@ -53,12 +53,12 @@ bool ConfigSerialiser::WriteBreakpoints(Database* connection, int32_t model,
   return true;
 }
 
-bool ConfigSerialiser::ReadBreakpoints(int32_t model, std::vector<BreakpointRecord>& out) {
+bool ConfigSerialiser::ReadBreakpoints(Model model, std::vector<BreakpointRecord>& out) {
   // The visible breakpoints are replaced; the system's hidden ones stay.
   std::erase_if(out, [](const BreakpointRecord& b) { return !b.hidden; });
   if (db_ == nullptr) return false;
   auto select = db_->Prepare("SELECT * FROM breakpoints WHERE brk_machine=?;");
-  if (!select || select->BindInt(1, model) != 0) return false;
+  if (!select || select->BindInt(1, static_cast<int32_t>(model)) != 0) return false;
   while (select->Step() == kRow) {
     BreakpointRecord b;
     int32_t type = 0;

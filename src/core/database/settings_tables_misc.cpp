@@ -193,7 +193,7 @@ void ConfigSerialiser::ReadPeripherals() {
       int32_t set = 0;
       select->GetColumnInt(0, model);
       select->GetColumnInt(1, set);
-      settings_.SetModelPeripheral(model, set);
+      settings_.SetModelPeripheral(static_cast<Model>(model), set);
     }
   }
   settings_.model_peripherals_modified = false;
@@ -222,7 +222,9 @@ void ConfigSerialiser::ReadSnapshotCustomisations() {
     while (StepRow(*select) == kRow) {
       ++rows;
       SnapshotCustomisation c;
-      select->GetColumnInt(2, c.model);
+      int32_t model = 0;
+      select->GetColumnInt(2, model);
+      c.model = static_cast<Model>(model);
       select->GetColumnInt(3, c.peripherals);
       select->GetColumnBool(4, c.ambiguous_model);
       if (!select->GetColumnString(0, c.uuid) || !select->GetColumnString(1, c.display_name) ||

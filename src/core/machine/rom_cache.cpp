@@ -73,7 +73,12 @@ bool ROMCache::GetROM(ROMType type, ROMImage& out) {
     if (settings.use_custom_rom && !settings.custom_rom_file.empty()) {
       LoadROMFile(slot, type, settings.custom_rom_file, true);
     }
-    if (!slot.loaded) LoadROMFile(slot, type, RomFolder() / row->fileName, false);
+    if (!slot.loaded) {
+      // Without a located ROM folder there is nothing to read: a bare file
+      // name would be looked up in whatever the current directory is.
+      const std::filesystem::path folder = RomFolder();
+      LoadROMFile(slot, type, folder.empty() ? folder : folder / row->fileName, false);
+    }
     // A machine without its ROM still runs, on 0xFF bytes.
     if (slot.bytes.size() < row->size) slot.bytes.resize(row->size, 0xFF);
   }

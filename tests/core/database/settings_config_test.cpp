@@ -1,5 +1,6 @@
 #include "core/database/config.h"
 #include "core/database/config_keys.h"
+#include "core/foundations/settings_view.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST(SettingsConfig, ConstructionGivesDefaults) {
   ASSERT_EQ(c.snapshot_customisations.size(), 2u);
   EXPECT_EQ(c.snapshot_customisations[0].display_name, "Junglefever.rzx");
   EXPECT_EQ(c.snapshot_customisations[1].display_name, "Chuckie.rzx");
-  EXPECT_EQ(c.snapshot_customisations[1].model, 1);
+  EXPECT_EQ(c.snapshot_customisations[1].model, Model::spectrum_48k);
   EXPECT_EQ(c.snapshot_customisations[1].peripherals, 8);
   EXPECT_EQ(c.snapshot_customisations[0].uuid.size(), 40u);
   EXPECT_NE(c.snapshot_customisations[0].uuid, c.snapshot_customisations[1].uuid);
@@ -112,17 +113,17 @@ TEST(SettingsConfig, MessagesAndPeripheralsOnlyFlagRealChanges) {
   EXPECT_FALSE(c.messages_shown_modified);
 
   c.model_peripherals_modified = false;
-  c.SetModelPeripherals({{2, 0}});  // zero for a model without an entry
+  c.SetModelPeripherals({{Model::spectrum_128k, 0}});  // zero for a model without an entry
   EXPECT_FALSE(c.model_peripherals_modified);
-  c.SetModelPeripherals({{2, 5}, {3, 1}});
+  c.SetModelPeripherals({{Model::spectrum_128k, 5}, {Model::spectrum_plus2, 1}});
   EXPECT_TRUE(c.model_peripherals_modified);
   c.model_peripherals_modified = false;
-  c.SetModelPeripherals({{2, 5}});  // already stored
+  c.SetModelPeripherals({{Model::spectrum_128k, 5}});  // already stored
   EXPECT_FALSE(c.model_peripherals_modified);
-  c.SetModelPeripherals({{2, 0}});
+  c.SetModelPeripherals({{Model::spectrum_128k, 0}});
   EXPECT_TRUE(c.model_peripherals_modified);
-  EXPECT_EQ(c.model_peripherals.count(2), 0u);
-  EXPECT_EQ(c.model_peripherals.at(3), 1);  // not in the argument: kept
+  EXPECT_EQ(c.model_peripherals.count(Model::spectrum_128k), 0u);
+  EXPECT_EQ(c.model_peripherals.at(Model::spectrum_plus2), 1);  // not in the argument: kept
 
   c.snapshot_customisations_modified = false;
   c.SetSnapshotCustomisation(c.snapshot_customisations[0]);
@@ -204,6 +205,16 @@ TEST(SettingsConfig, KeyRanges) {
   double d = 7.5;
   ApplyKeyRange(find("DisplayScale"), d);
   EXPECT_DOUBLE_EQ(d, 4.0);
+}
+
+TEST(SettingsConfig, FoundationsReadTheSettingsObject) {
+  Config& c = Config::Get();
+  const bool was = c.DebuggerResolveInHex;
+  c.DebuggerResolveInHex = false;
+  EXPECT_FALSE(utils::DebuggerResolveInHex());
+  utils::SetDebuggerResolveInHex(true);
+  EXPECT_TRUE(c.DebuggerResolveInHex);
+  c.DebuggerResolveInHex = was;
 }
 
 TEST(SettingsConfig, EqualsNoCase) {

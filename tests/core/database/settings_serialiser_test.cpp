@@ -119,6 +119,20 @@ TEST_F(SettingsSerialiser, MissingKeyIsLoggedAndLeavesTheValue) {
   EXPECT_TRUE(s.ReadKey("HotKey", text));  // the same statement serves both
 }
 
+TEST_F(SettingsSerialiser, VerboseWriteIsTimed) {
+  auto& hub = VelvyLog::Get();
+  auto capture = std::make_unique<VelvyLogEmitterNull>(std::vector<std::string>{"TIMR"});
+  capture->SetCapture(true);
+  const uint64_t handle = hub.AddEmitter(std::move(capture));
+  Config c;
+  c.VerboseInformation = true;
+  EXPECT_TRUE(WriteFrom(c, -3));
+  const auto lines = hub.GetCapturedText(handle, false, true, true);
+  hub.RemoveEmitter(handle);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("[TIMR] ConfigSerialiser::Write (-3) took ", 0), 0u) << lines[0];
+}
+
 TEST_F(SettingsSerialiser, EditionChoosesTheKeyTable) {
   Config saver;
   saver.edition = edition::kScreenSaver;
@@ -143,7 +157,7 @@ TEST_F(SettingsSerialiser, SecondProgramFirstStartKeepsSharedTables) {
   gui.snippets.modified = true;
   gui.watches.expressions = {"hl", "(sp)"};
   gui.watches.modified = true;
-  gui.SetModelPeripheral(1, 5);
+  gui.SetModelPeripheral(Model::spectrum_48k, 5);
   gui.MarkMessageShown(12);
   gui.snapshot_customisations.pop_back();
   gui.snapshot_customisations_modified = true;
@@ -168,7 +182,7 @@ TEST_F(SettingsSerialiser, SecondProgramFirstStartKeepsSharedTables) {
   EXPECT_EQ(saver.recent_snapshots.Items().front(), "/games/a.szx");
   EXPECT_EQ(saver.snippets.Slot(9).name, "Mine");
   EXPECT_EQ(saver.watches.expressions.size(), 2u);
-  EXPECT_EQ(saver.model_peripherals.at(1), 5);
+  EXPECT_EQ(saver.model_peripherals.at(Model::spectrum_48k), 5);
   EXPECT_EQ(saver.snapshot_customisations.size(), 1u);
   EXPECT_TRUE(saver.messages_shown.count(12));
 }
@@ -243,7 +257,7 @@ TEST(SettingsSerialiserBusy, LockedReadLeavesSharedTablesToTheirOwner) {
     s.Read();
     c.snippets.Slot(2).name = "Owner's";
     c.snippets.modified = true;
-    c.SetModelPeripheral(3, 9);
+    c.SetModelPeripheral(Model::spectrum_plus2, 9);
     c.recent_tapes.Add("/owner.tzx");
     ASSERT_TRUE(s.Write(write_reason::kEverything));
   }

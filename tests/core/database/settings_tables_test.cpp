@@ -146,8 +146,8 @@ TEST_F(SettingsTables, WindowsRomsMessagesPeripheralsAndCustomisationsRoundTrip)
   rom.modified = true;
   c.MarkMessageShown(3);
   c.MarkMessageShown(0xFFFFFFF0u);
-  c.SetModelPeripherals({{1, 0x11}, {5, 4}});
-  c.SetSnapshotCustomisation({std::string(40, 'a'), "Game.tzx", 2, 1, "Cursor", true});
+  c.SetModelPeripherals({{Model::spectrum_48k, 0x11}, {Model::spectrum_plus3, 4}});
+  c.SetSnapshotCustomisation({std::string(40, 'a'), "Game.tzx", Model::spectrum_128k, 1, "Cursor", true});
   ASSERT_TRUE(WriteFrom(c));
   EXPECT_FALSE(c.windows[6].modified);
   EXPECT_FALSE(c.rom_slots[13].modified);
@@ -170,12 +170,12 @@ TEST_F(SettingsTables, WindowsRomsMessagesPeripheralsAndCustomisationsRoundTrip)
   EXPECT_EQ(r.rom_slots[13].symbol_file, "/roms/ace.sym");
   EXPECT_FALSE(r.rom_slots[2].use_custom_rom);
   EXPECT_EQ(r.messages_shown, (std::set<uint32_t>{3, 0xFFFFFFF0u}));
-  EXPECT_EQ(r.model_peripherals, (std::map<int32_t, int32_t>{{1, 0x11}, {5, 4}}));
+  EXPECT_EQ(r.model_peripherals, (std::map<Model, int32_t>{{Model::spectrum_48k, 0x11}, {Model::spectrum_plus3, 4}}));
   ASSERT_EQ(r.snapshot_customisations.size(), 3u);
   EXPECT_EQ(r.snapshot_customisations, c.snapshot_customisations);
 
   // A model whose set becomes 0 loses its row.
-  r.SetModelPeripherals({{1, 0}});
+  r.SetModelPeripherals({{Model::spectrum_48k, 0}});
   ASSERT_TRUE(WriteFrom(r));
   EXPECT_EQ(Int("SELECT count(*) FROM peripherals;"), 1);
 }
@@ -280,7 +280,7 @@ TEST_F(SettingsTables, FailedRecentListWriteOutsideAFullWriteRollsBack) {
 // ---------------------------------------------------------------------------
 // Breakpoints
 
-std::vector<BreakpointRecord> RoundTrip(SettingsDbTest& t, Database& db, int32_t model,
+std::vector<BreakpointRecord> RoundTrip(SettingsDbTest& t, Database& db, Model model,
                                         const std::vector<BreakpointRecord>& in) {
   Config c;
   ConfigSerialiser s(c, &db);
@@ -316,7 +316,7 @@ TEST_F(SettingsTables, BreakpointsRoundTripPerModel) {
   unsaved.id = 12;
   unsaved.not_saved = true;
 
-  auto out = RoundTrip(*this, Db(), 1, {a, hidden, unsaved});
+  auto out = RoundTrip(*this, Db(), Model::spectrum_48k, {a, hidden, unsaved});
   ASSERT_EQ(out.size(), 1u);
   const BreakpointRecord& b = out[0];
   EXPECT_EQ(b.type, 2u);
@@ -334,18 +334,18 @@ TEST_F(SettingsTables, BreakpointsRoundTripPerModel) {
   EXPECT_EQ(Text("SELECT brk_condition FROM breakpoints;"), "a==3::3");
 
   // Another model's rows are separate; reading keeps the hidden ones held.
-  RoundTrip(*this, Db(), 2, {BreakpointRecord{}});
+  RoundTrip(*this, Db(), Model::spectrum_128k, {BreakpointRecord{}});
   Config c;
   ConfigSerialiser s(c, &Db());
   std::vector<BreakpointRecord> held = {hidden, a};
-  ASSERT_TRUE(s.ReadBreakpoints(1, held));
+  ASSERT_TRUE(s.ReadBreakpoints(Model::spectrum_48k, held));
   ASSERT_EQ(held.size(), 2u);
   EXPECT_TRUE(held[0].hidden);
 
   // An unchanged list issues nothing.
   Exec("CREATE TRIGGER no_del BEFORE DELETE ON breakpoints BEGIN SELECT RAISE(ABORT, 'touched'); END;");
   bool modified = false;
-  EXPECT_TRUE(s.WriteBreakpoints(&Db(), 1, {}, modified));
+  EXPECT_TRUE(s.WriteBreakpoints(&Db(), Model::spectrum_48k, {}, modified));
 }
 
 TEST_F(SettingsTables, BreakpointConditionsWithDoubleColonsSurvive) {
@@ -362,7 +362,7 @@ TEST_F(SettingsTables, BreakpointConditionsWithDoubleColonsSurvive) {
     b.snippet = c.snippet;
     in.push_back(b);
   }
-  auto out = RoundTrip(*this, Db(), 1, in);
+  auto out = RoundTrip(*this, Db(), Model::spectrum_48k, in);
   ASSERT_EQ(out.size(), in.size());
   for (std::size_t i = 0; i < in.size(); ++i) {
     EXPECT_EQ(out[i].condition, in[i].condition) << i;
@@ -398,14 +398,14 @@ TEST_F(SettingsTables, StoredConditionsReadAsBefore) {
 TEST_F(SettingsTables, FailedBreakpointWriteKeepsRowsAndFlag) {
   BreakpointRecord a;
   a.address = 100;
-  RoundTrip(*this, Db(), 1, {a});
+  RoundTrip(*this, Db(), Model::spectrum_48k, {a});
   Exec("CREATE TRIGGER fail_brk BEFORE INSERT ON breakpoints BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   Config c;
   ConfigSerialiser s(c, &Db());
   BreakpointRecord b;
   b.address = 200;
   bool modified = true;
-  EXPECT_FALSE(s.WriteBreakpoints(&Db(), 1, {b}, modified));
+  EXPECT_FALSE(s.WriteBreakpoints(&Db(), Model::spectrum_48k, {b}, modified));
   EXPECT_TRUE(modified);
   EXPECT_FALSE(Db().InTransaction());
   EXPECT_EQ(Int("SELECT brk_address FROM breakpoints;"), 100);

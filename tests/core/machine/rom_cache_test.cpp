@@ -126,6 +126,18 @@ TEST_F(ROMCacheTest, MissingShortAndPlaceholderROMsGiveFullSizeOfFF) {
   EXPECT_EQ(lines[2], "[ROMC] Unable to read ROM: \"" + (dir / "zx81.rom").string() + "\"");
 }
 
+TEST_F(ROMCacheTest, WithoutARomFolderNothingIsReadFromTheCurrentDirectory) {
+  velvtest::WriteFileBytes(dir / "48.rom", Pattern(16384, 1));
+  const fs::path saved = fs::current_path();
+  fs::current_path(dir);
+  ROMCache cache(fs::path(), CountingReader{});
+  ROMImage image;
+  const bool loaded = cache.GetROM(ROMType::zx_48k, image);
+  fs::current_path(saved);
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(image.bytes, std::vector<uint8_t>(16384, 0xFF));
+}
+
 TEST_F(ROMCacheTest, ALongFileGivesItsFirstBytes) {
   std::vector<unsigned char> bytes = Pattern(16385, 3);
   velvtest::WriteFileBytes(dir / "48.rom", bytes);
