@@ -4,7 +4,9 @@
 // temporary HOME, XDG_CONFIG_HOME and VELVANE_BASE (see test_main.cpp), so no
 // test touches the user's real configuration.
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,27 @@ bool UnderCI();
 
 // Runs a shell command, returns its exit status and standard output.
 int RunCommand(const std::string& command, std::string* output = nullptr);
+
+// Restores an environment variable at scope end.
+class EnvGuard {
+ public:
+  explicit EnvGuard(const char* name) : m_name(name) {
+    if (const char* v = std::getenv(name)) m_old = v;
+  }
+  ~EnvGuard() {
+    if (m_old) {
+      setenv(m_name, m_old->c_str(), 1);
+    } else {
+      unsetenv(m_name);
+    }
+  }
+  EnvGuard(const EnvGuard&) = delete;
+  EnvGuard& operator=(const EnvGuard&) = delete;
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
 
 }  // namespace velvtest
 

@@ -16,23 +16,7 @@ namespace {
 
 const char kKey[] = "Software\\Harrowmere Software\\Velvane 2";
 
-class EnvGuard {
- public:
-  explicit EnvGuard(const char* name) : m_name(name) {
-    if (const char* v = std::getenv(name)) m_old = v;
-  }
-  ~EnvGuard() {
-    if (m_old) {
-      setenv(m_name, m_old->c_str(), 1);
-    } else {
-      unsetenv(m_name);
-    }
-  }
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
+using velvtest::EnvGuard;
 
 class Registry : public ::testing::Test {
  protected:
