@@ -15,21 +15,10 @@
 #include <vector>
 
 #include "core/foundations/enums.h"
+#include "core/machine/memory_map_entry.h"
 
 inline constexpr uint32_t kMemorySlotSize = 1024;
 inline constexpr uint32_t kMemorySlotCount = 64;
-
-// One mapped block of memory.
-struct MemoryMapEntry {
-  uint16_t start = 0;       // first address, a multiple of 1024
-  uint16_t length = 0;      // bytes mapped, whole kilobytes only (0x4000 for 16 KB)
-  uint16_t dataSize = 0;    // size of the block behind readData (peripheral page digests use it)
-  uint16_t secondSize = 0;  // the models' own use (RAM block size, 0 for ROM)
-  const uint8_t* readData = nullptr;  // null: the slots read from the unmapped page
-  uint8_t* writeTarget = nullptr;     // null: writes go to the discard page
-  ROMType romPage = ROMType::any;     // any (255) when the block is not a ROM
-  RAMPage ramPage = RAMPage::any;     // any (255) when the block is not RAM
-};
 
 using MemoryMapEntries = std::vector<MemoryMapEntry>;
 
