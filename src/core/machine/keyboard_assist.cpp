@@ -32,11 +32,8 @@ constexpr int32_t kJupiterAceModel = 8;
 bool KeyboardAssistHostLink::GetThrottle(MachineHost*) { return false; }
 void KeyboardAssistHostLink::SetThrottle(MachineHost*, bool) {}
 bool KeyboardAssistHostLink::HasMachine(MachineHost*) { return false; }
-void KeyboardAssistHostLink::AddMessageForUser(MachineHost*, const std::string& text,
-                                               MessageStyle style, uint32_t) {
-  VelvyLog::Get().Log(static_cast<int32_t>(style == MessageStyle::success ? MessageStyle::info : style),
-                      "[MACH] " + text);
-}
+void KeyboardAssistHostLink::AddMessageForUser(MachineHost*, const std::string&, MessageStyle,
+                                               uint32_t) {}
 bool KeyboardAssistHostLink::IsPlayingInputRecording(MachineHost*) { return false; }
 
 KeyboardAssistHostLink& KeyboardAssistHostLink::Get() {

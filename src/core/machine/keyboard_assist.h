@@ -10,7 +10,7 @@
 // state) come through this link, which the host installs once at start-up.
 // Install keeps the pointer only; the object must outlive every machine.
 // Until one is installed the default answers: throttle off, no machine, no
-// playback, and messages are only logged.
+// playback, and messages go nowhere.
 
 #include <cstdint>
 #include <string>
