@@ -256,7 +256,8 @@ bool Machine::OnBreakpointHit(Breakpoint& b) {
   const Breakpoint hit = b;
 
   if (hit.snippet != 0 && hit.snippetArmed && hit.snippet <= kSnippetCount) {
-    const std::string& code = Config::Get().snippets.Slot(static_cast<int>(hit.snippet)).code;
+    // A copy: the snippet itself may change the stored snippets.
+    const std::string code = Config::Get().snippets.Slot(static_cast<int>(hit.snippet)).code;
     std::string expanded = code;
     link.ExpandText(m_host, expanded);
     int32_t status = 0;
