@@ -349,6 +349,11 @@ class Machine : public PeripheralOwner,
   // A bus event of the given type bits; the processor hooks call it only
   // when GetBreakpointTypeMask() shares a bit with the event's type.
   void CheckBreakpoints(uint32_t types, uint16_t address, uint8_t value);
+  // An event without an address (interrupt taken, DI/HALT, re-triggered
+  // interrupt, NMI taken), raised by the processor hooks under the same mask
+  // test: every enabled breakpoint whose type is exactly `type` is offered
+  // the hit, in list order, until one takes it.
+  void CheckEventBreakpoints(uint32_t type);
   // Decides and carries out a hit of a breakpoint of the list (the
   // reference is not used once the breakpoint's snippet may have changed
   // the list). True when it counted as a hit.
@@ -406,6 +411,33 @@ class Machine : public PeripheralOwner,
   Status GetLastSpoolResult() const { return m_lastSpoolResult; }
   bool IsSpoolingActive() const { return m_spoolingActive; }
   std::size_t GetKeyboardAssistQueueLength() const { return m_assistRequests.size(); }
+  int32_t GetKeyboardAssistState() const { return m_assistState; }
+  const std::vector<std::string>& GetSpoolLines() const { return m_spoolLines; }
+  uint64_t GetSpoolIndex() const { return m_spoolIndex; }
+
+  // Queues text to be typed; the model converts it into key codes. 7 when
+  // the model has no keyboard assist, else the model's conversion status.
+  Status QueueKeyboardAssist(const std::string& text, bool sendEnter);
+  // Whether a new keyboard-assist request may be started now.
+  bool CanStartKeyboardAssist() const;
+  // Polled by the model's keyboard reads: the key to hold down now, 0xFFFF
+  // for none.
+  uint16_t GetKeyboardAssistKey();
+  // Moves on after a key has been taken.
+  void NextKeyboardAssistRequest();
+  // Stops spooling and the typing that belongs to it; does nothing when no
+  // spooling is active.
+  void StopKeyboardAssist();
+  // Puts back the throttle that spooling turned off.
+  void NotifyKeyboardAssistState();
+  // Types a text into the BASIC editor, line by line.
+  Status Spool(memview text, bool spoolCommands);
+  Status SpoolFile(const std::filesystem::path& path, bool spoolCommands);
+  // Replaces the lines to spool (callers that split the text themselves).
+  void SetSpoolLines(std::vector<std::string> lines);
+  Status StartSpooling(bool spoolCommands);
+  // One step of spooling; the host calls it once per tick.
+  void ContinueSpooling();
 
   // ---- Display -------------------------------------------------------------
 
