@@ -8,6 +8,30 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 configure_and_build release -DCMAKE_BUILD_TYPE=Release -DVELV_QUICK_TESTS=OFF >/dev/null
 
 velvcon="$ROOT/build/release/cli/velvcon"
+
+# The ROM folder the program will use: "Roms" in the first of these folders
+# that has one (the program's folder, $VELVANE_BASE, the "Base Folder" value
+# of our registry file, then the three folders above the program's folder).
+# When none has one, build/release/Roms is made. A "48.rom" is placed there
+# from the free OpenSE BASIC ROM when missing; a user's file is never touched.
+rom_folder() {
+  local exe_dir="$ROOT/build/release/cli" reg base=""
+  reg="${XDG_CONFIG_HOME:-$HOME/.config}/Harrowmere Software/Velvane 2/registry.ini"
+  if [ -f "$reg" ]; then
+    base=$(sed -n 's/^[[:space:]]*[Bb][Aa][Ss][Ee] [Ff][Oo][Ll][Dd][Ee][Rr][[:space:]]*=[[:space:]]*//p' "$reg" | head -n1 | sed 's/[[:space:]]*$//')
+  fi
+  local c
+  for c in "$exe_dir" "${VELVANE_BASE:-}" "$base" "$ROOT/build/release" "$ROOT/build" "$ROOT"; do
+    if [ -n "$c" ] && [ -d "$c/Roms" ]; then echo "$c/Roms"; return; fi
+  done
+  mkdir -p "$ROOT/build/release/Roms"
+  echo "$ROOT/build/release/Roms"
+}
+roms="$(rom_folder)"
+if [ ! -e "$roms/48.rom" ] && [ -f /usr/share/spectrum-roms/opense.rom ]; then
+  cp /usr/share/spectrum-roms/opense.rom "$roms/48.rom"
+  echo "Placed the free OpenSE BASIC ROM as \"$roms/48.rom\"."
+fi
 if [ ! -x "$velvcon" ]; then
   echo "The console program is not built yet. Built in build/release:"
   find "$ROOT/build/release" -maxdepth 3 -type f \( -name '*.a' -o -perm -u+x \) \
