@@ -11,12 +11,19 @@
 #include "core/models/speccy_timings.h"
 #include "core/models/ula_timing.h"
 
+// What a machine hands to the renderers; each model family fills its own
+// kind of record.
+class MachineDisplay {
+ public:
+  virtual ~MachineDisplay() = default;
+};
+
 struct BorderChange {
   uint32_t tstate = 0;  // within the frame
   uint8_t colour = 0;   // 0-7
 };
 
-struct SpeccyDisplay {
+struct SpeccyDisplay : public MachineDisplay {
   static constexpr std::size_t kRowBytes = 64;  // 32 bitmap bytes, 32 attributes
   static constexpr std::size_t kScreenCopyBytes = 192 * kRowBytes;
 

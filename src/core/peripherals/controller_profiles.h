@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/foundations/status.h"
+#include "core/machine/machine_links.h"
 
 struct StoredControllerProfiles;
 
@@ -130,4 +132,19 @@ class ProfileManager {
   ProfileMap m_profiles;
   std::array<Selection, kInputs> m_selections{};
   bool m_changed = false;
+};
+
+// A profile record seen as the machine framework's key map of one input.
+class ControllerProfileKeyMap : public ControllerKeyMapView {
+ public:
+  explicit ControllerProfileKeyMap(ControllerProfile& profile) : m_profile(profile) {}
+  void SetModel(int32_t model) override { m_profile.SetModel(static_cast<Model>(model)); }
+  EmulatedJoystick GetJoystick() const override { return m_profile.emulatedJoystick; }
+  uint16_t GetDirectionKey(uint32_t direction) const override {
+    return direction < 4 ? m_profile.directionCodes[direction] : uint16_t{127};
+  }
+  std::span<const uint16_t> GetButtonKeys() const override { return m_profile.buttonCodes; }
+
+ private:
+  ControllerProfile& m_profile;
 };
