@@ -1,0 +1,32 @@
+#pragma once
+
+// The records the machines' keyboard reads and keyboard assist work on.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The keyboard state the host's owner hands to the host and that the
+// machine's keyboard port reads work on: the keyboard matrix plus, per input
+// slot (0 keyboard, 1 controller 1, 2 controller 2), a direction word and a
+// button word.
+struct KeyboardState {
+  static constexpr std::size_t kInputSlots = 3;
+  // Bits 0 to 3 of a direction word: the four directions in profile order.
+  static constexpr uint16_t kFireFlag = 0x10;
+
+  // One byte per matrix row (8 rows of 5 keys on every supported machine);
+  // the bit layout within a row is the model's (Machine::PressKey).
+  std::array<uint8_t, 8> matrix{};
+  std::array<uint16_t, kInputSlots> directions{};
+  std::array<uint32_t, kInputSlots> buttons{};  // bit n: button n held
+};
+
+// One piece of text to be typed into the machine by keyboard assist.
+struct KeyboardAssistRequest {
+  std::string text;            // as the model recorded it
+  std::vector<uint16_t> keys;  // key codes in the model's own coding
+  bool sendEnter = false;
+};

@@ -1,0 +1,242 @@
+#include "core/machine/machine.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "core/machine/machine_internal.h"
+#include "core/machine/observer.h"
+
+using machine_detail::ActiveFeatures;
+using machine_detail::IdOf;
+using machine_detail::OfferedFeatures;
+
+namespace {
+
+// Shared by host identifiers and machine configuration stamps.
+std::atomic<int32_t> g_nextInstanceId{1};
+
+}  // namespace
+
+int32_t NextInstanceId() { return g_nextInstanceId.fetch_add(1, std::memory_order_relaxed); }
+
+const char* LineStateToString(LineState state) {
+  return state == LineState::low ? "low" : "high";
+}
+
+Machine::Machine(int32_t model, MachineHost* host)
+    : m_host(host),
+      m_model(model),
+      // The tape-noise device applies the volume setting of its kind and
+      // sizes its frame itself.
+      m_tapeNoise(AudioDeviceKind::tape_noise),
+      m_scheduler(this) {
+
+  m_configurationStamp = NextInstanceId();
+  m_ramFillSeed = MachineHostLink::Get().DrawRAMFillSeed(host);
+
+  // Until the model builds its map every slot reads 0xFF and writes nowhere,
+  // so an early access cannot touch a null page.
+  m_readPages.fill(memory_pages::Unmapped());
+  m_writePages.fill(memory_pages::Discard());
+  m_slotROMPage.fill(ROMType::any);
+  m_slotRAMPage.fill(RAMPage::any);
+
+  RebuildPeripheralList();
+  m_timing.fill(0);
+  AddAudioDevice(&m_tapeNoise);
+  m_assistRequests.clear();
+}
+
+Machine::~Machine() {
+  // The peripherals go first and from the highest slot down: a sound
+  // peripheral may still be listed among the audio devices and a paging one
+  // may still be named in the map, neither of which is read again here.
+  for (uint32_t slot = kPeripheralSlots; slot-- > 0;) m_peripherals[slot].reset();
+  m_fdc.reset();
+}
+
+// ---- Base behaviour of the virtual operations ------------------------------
+
+Status Machine::Initialise() { return Status::ok; }
+bool Machine::GetPagedRAMPage(uint8_t&) const { return false; }
+void Machine::AppendRAMPageIds(std::vector<uint8_t>& pages) const { pages.push_back(0); }
+bool Machine::SupportsMemoryPaging() const { return false; }
+bool Machine::SetROMImages(memview) { return false; }
+bool Machine::GetCustomROMImages(std::vector<uint8_t>&) const { return false; }
+memview Machine::GetRAMPage(uint8_t page) const {
+  if (page == 0) return memview(m_ram.data(), m_ram.size());
+  return {};
+}
+void Machine::OnFrameStartDisplay() {}
+void Machine::GetBeamPosition(int32_t& column, int32_t& line) const {
+  column = -1;
+  line = -1;
+}
+Status Machine::SetMemoryPages(Z80Assembler&) { return Status::unsupported; }
+Status Machine::CreateTapeFromAssembledPages(Z80Assembler&) { return Status::unsupported; }
+bool Machine::IsModel128K() const { return false; }
+bool Machine::GetPagedRAMPage(RAMPage&) const { return false; }
+bool Machine::SetRAMSize(uint32_t) { return false; }
+bool Machine::HasFlashAttribute() const { return false; }
+bool Machine::HasAdjustableBorder() const { return false; }
+bool Machine::SupportsRZXRecording() const { return false; }
+void Machine::UpdateColourMode() {}
+void Machine::AdvanceFlash() {}
+void Machine::GetStateText(std::vector<std::string>&) const {}
+void Machine::CaptureDisplayMemory() {}
+bool Machine::ReadBankedMemory(const PageDescriptor&, uint8_t&) const { return false; }
+bool Machine::WriteBankedMemory(const PageDescriptor&, uint8_t) { return false; }
+bool Machine::CompareAddressPages(const PageDescriptor&, const PageDescriptor&) const {
+  return false;
+}
+Status Machine::SelectStartupMenuItem(int32_t) { return Status::unsupported; }
+std::optional<std::string> Machine::GetErrorReport() { return std::nullopt; }
+int32_t Machine::GetKeyboardAssistMode() const { return 0; }
+Status Machine::TextToKeystrokes(const std::string&, KeyboardAssistRequest&) {
+  return Status::unsupported;
+}
+bool Machine::IsReadyForKeystroke() const { return false; }
+int32_t Machine::GetKeyHoldCount() const { return 0; }
+std::optional<char> Machine::GetCursorMode() const { return std::nullopt; }
+std::optional<std::string> Machine::GetAutoLoadCommand() const { return std::nullopt; }
+void Machine::EjectDisks() {}
+std::optional<std::string> Machine::GetRunCommand() const { return std::nullopt; }
+void Machine::RebuildFrameEvents() {}
+void Machine::RebuildFrameEventsForSnapshot() {}
+void Machine::SetINTLineLow() {}
+void Machine::SetINTLineHigh() {}
+void Machine::StartFrame() {}
+void Machine::EndFrame() {}
+Status Machine::ReadBASICVariables(std::vector<uint8_t>&) { return Status::unsupported; }
+Status Machine::DumpBASICArea(std::vector<std::pair<uint32_t, std::string>>&,
+                              std::optional<bool>) {
+  return Status::unsupported;
+}
+Status Machine::ListTapeBASIC(CassetteTape&, TapeListing&) { return Status::unsupported; }
+// The GIF screenshot arrives with the machine exports; until then the
+// machine says it cannot do it rather than pretending to have written a file.
+Status Machine::SaveScreenAsGIF(const std::filesystem::path&, bool) {
+  return Status::unsupported;
+}
+
+// ---- Peripherals ------------------------------------------------------------
+
+bool Machine::IsPeripheralAttached(int32_t id) const {
+  return id >= 0 && static_cast<uint32_t>(id) < kPeripheralSlots &&
+         m_peripherals[static_cast<uint32_t>(id)] != nullptr;
+}
+
+Peripheral* Machine::GetPeripheral(int32_t id) const {
+  if (id < 0 || static_cast<uint32_t>(id) >= kPeripheralSlots) return nullptr;
+  return m_peripherals[static_cast<uint32_t>(id)].get();
+}
+
+void Machine::RenewConfigurationStamp() { m_configurationStamp = NextInstanceId(); }
+
+bool Machine::SetPeripheralAttached(int32_t id, bool attach, std::optional<int32_t> argument) {
+  if (id < 0 || static_cast<uint32_t>(id) >= kPeripheralSlots) return false;
+  if (!IsPeripheralSupported(id)) return false;
+  auto& slot = m_peripherals[static_cast<uint32_t>(id)];
+  const bool wasAttached = slot != nullptr;
+  if (wasAttached == attach) return false;
+
+  // Whether the page tables show (or would show) the peripheral's memory.
+  auto mapsMemory = [](const Peripheral& p) {
+    return machine_detail::IsPagedIn(p) && !machine_detail::EntriesOf(p).empty();
+  };
+  bool remap = false;
+  if (attach) {
+    std::unique_ptr<Peripheral> created = PeripheralCreatorLink::Get().Create(*this, id, argument);
+    if (!created) return false;
+    remap = mapsMemory(*created);
+    slot = std::move(created);
+  } else {
+    slot->OnDetach();
+    remap = mapsMemory(*slot);
+    slot.reset();
+  }
+
+  RenewConfigurationStamp();
+  RebuildPeripheralList();
+  // A detached peripheral's memory is gone: the tables must not keep
+  // pointing into it. A peripheral that arrives paged in is shown at once.
+  if (remap) ApplyMemoryMaps();
+  MachineHostLink::Get().NotifyObservers(
+      m_host,
+      static_cast<int32_t>(attach ? ObserverEvent::PeripheralAttached
+                                  : ObserverEvent::PeripheralDetached),
+      id);
+  return true;
+}
+
+void Machine::RebuildPeripheralList() {
+  m_attachedIds.fill(kNoPeripheral);
+  m_attachedMask = 0;
+  uint32_t count = 0;
+  for (uint32_t slot = 0; slot < kPeripheralSlots; ++slot) {
+    const Peripheral* peripheral = m_peripherals[slot].get();
+    if (!peripheral) continue;
+    // The peripheral's own id is what is listed; the factory puts every
+    // peripheral in the slot of its id.
+    const int32_t id = IdOf(*peripheral);
+    m_attachedIds[count++] = id;
+    if (id >= 0 && id < 32) m_attachedMask |= 1u << id;
+  }
+}
+
+std::vector<std::tuple<int32_t, uint32_t, bool>> Machine::GetPeripheralFeatures() const {
+  std::vector<std::tuple<int32_t, uint32_t, bool>> features;
+  for (int32_t id : m_attachedIds) {
+    if (id == kNoPeripheral) break;
+    const Peripheral* peripheral = GetPeripheral(id);
+    if (!peripheral) continue;
+    const uint32_t offered = OfferedFeatures(*peripheral);
+    const uint32_t active = ActiveFeatures(*peripheral);
+    for (uint32_t n = 0; n < 32; ++n) {
+      if (offered & (1u << n)) features.emplace_back(id, n, (active & (1u << n)) != 0);
+    }
+  }
+  return features;
+}
+
+uint32_t Machine::GetJoystickPeripheralsForControllers() const {
+  static constexpr ControllerType kInputs[] = {ControllerType::keyboard,
+                                               ControllerType::controller_1,
+                                               ControllerType::controller_2};
+  uint32_t mask = 0;
+  for (ControllerType input : kInputs) {
+    const std::optional<EmulatedJoystick> joystick =
+        ControllerProfilesLink::Get().GetActiveJoystick(input);
+    if (!joystick) continue;
+    int32_t id = -1;
+    switch (*joystick) {
+      case EmulatedJoystick::kempston: id = 0; break;
+      case EmulatedJoystick::kempston_55: id = 22; break;
+      case EmulatedJoystick::fuller: id = 2; break;
+      case EmulatedJoystick::boldfield: id = 15; break;
+      default: break;
+    }
+    if (id >= 0 && IsPeripheralSupported(id)) mask |= 1u << id;
+  }
+  return mask;
+}
+
+// ---- Audio ------------------------------------------------------------------
+
+void Machine::AddAudioDevice(EmulatedAudioDevice* device) { m_audioDevices.Add(device); }
+
+void Machine::RemoveAudioDevice(EmulatedAudioDevice* device) { m_audioDevices.Remove(device); }
+
+void Machine::RequestProcessorStop() {
+  velvz80::Z80& z80 = GetZ80();
+  z80.ExitRequested = true;
+  z80.StopBreakpointId = 0;
+}
+
+void Machine::ApplyAudioVolumes() {
+  // Beeper, tape noise, AY, speech and samples each have their own volume
+  // setting; any other kind plays at 100.
+  for (EmulatedAudioDevice* device : m_audioDevices) {
+    device->SetVolume(VolumeSettingForKind(device->GetKind()));
+  }
+}

@@ -1,0 +1,402 @@
+#pragma once
+
+// Machine: the abstract base of every emulated computer.
+//
+// It holds what all models share: the link to the owning host, the 1 KB
+// memory map, the frame event scheduler, the peripheral slots, the audio
+// devices with the tape-noise sound, the breakpoint and keyboard-assist
+// state and the port-access counters. A model derives from it, embeds its own
+// velvz80::Z80, fills the timing values and the memory and implements the
+// virtual operations. Everything here runs on the thread that holds the
+// host's machine lock.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "core/foundations/enums.h"
+#include "core/foundations/file_types.h"
+#include "core/foundations/memview.h"
+#include "core/foundations/page_descriptor.h"
+#include "core/foundations/status.h"
+#include "core/machine/event_scheduler.h"
+#include "core/machine/keyboard_state.h"
+#include "core/machine/machine_links.h"
+#include "core/machine/memory_map.h"
+#include "core/machine/system_variables.h"
+#include "core/peripherals/audio_device.h"
+#include "core/peripherals/beeper.h"
+#include "core/peripherals/peripheral.h"
+#include "core/z80/z80.h"
+
+class FDC;
+class MachineHost;
+class MachineDisplay;
+class TapeListing;
+class CassetteTape;
+class Z80Assembler;
+
+// The level of a processor input line as the state dump prints it: "low" or
+// "high".
+const char* LineStateToString(LineState state);
+
+// One ROM image of a machine: its bytes, the page id it is known by and the
+// model's flags for it.
+struct MachineROMImage {
+  std::vector<uint8_t> bytes;
+  ROMType page = ROMType::any;
+  bool custom = false;   // loaded from the user's own file
+  bool pagedIn = false;  // currently mapped
+};
+
+class Machine : public PeripheralOwner,
+                public EventSchedulerOwner,
+                public StandardEventHandlers {
+ public:
+  // Number of peripheral slots; ids run from 0 to 30 and 31 marks an unused
+  // entry of the attached-id list.
+  static constexpr uint32_t kPeripheralSlots = 31;
+  static constexpr int32_t kNoPeripheral = 31;
+  static constexpr uint32_t kTimingValues = 16;
+
+  Machine(int32_t model, MachineHost* host);
+  virtual ~Machine();
+
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // ---- Virtual operations, in slot order ----------------------------------
+
+  // Model set-up after construction (ROMs, RAM, timings, devices, reset).
+  virtual Status Initialise();
+  // The RAM page paged in at 0xC000 (128K family); false elsewhere.
+  virtual bool GetPagedRAMPage(uint8_t& page) const;
+  // Fills the model's own map entries for the current paging and applies the
+  // maps.
+  virtual void BuildMemoryMap() = 0;
+  // T-state within the current frame.
+  uint32_t GetTStates() const override = 0;
+  // Appends the RAM page ids the model has; the base appends page 0.
+  virtual void AppendRAMPageIds(std::vector<uint8_t>& pages) const;
+  virtual bool SupportsMemoryPaging() const;
+  // Loads consecutive ROM images from a buffer.
+  virtual bool SetROMImages(memview images);
+  // Gathers the custom ROM images into a buffer; false when none is custom.
+  virtual bool GetCustomROMImages(std::vector<uint8_t>& images) const;
+  // Bytes of one RAM page; the base has page 0 only (the whole RAM).
+  virtual memview GetRAMPage(uint8_t page) const;
+  // Takes the frame's copy of screen memory for display.
+  virtual void OnFrameStartDisplay();
+  // Raster position of the current T-state; -1 when not known.
+  virtual void GetBeamPosition(int32_t& column, int32_t& line) const;
+  virtual MachineDisplay& GetDisplay() = 0;
+  // Loads assembled pages into memory.
+  virtual Status SetMemoryPages(Z80Assembler& assembler);
+  // Builds an auto-starting tape from assembled pages.
+  virtual Status CreateTapeFromAssembledPages(Z80Assembler& assembler);
+  virtual void GetRAMRange(uint16_t& first, uint16_t& last) const = 0;
+  virtual FileType GetNativeSnapshotType() const = 0;
+  virtual bool IsModel128K() const;
+  // The same question as GetPagedRAMPage, in the form the debugger asks it.
+  virtual bool GetPagedRAMPage(RAMPage& page) const;
+  // Changes the RAM size (ZX80, ZX81, Jupiter Ace).
+  virtual bool SetRAMSize(uint32_t kilobytes);
+  virtual bool HasFlashAttribute() const;
+  virtual bool HasAdjustableBorder() const;
+  virtual bool SupportsRZXRecording() const;
+  virtual void UpdateColourMode();
+  virtual void AdvanceFlash();
+  virtual void Reset() = 0;
+  virtual bool IsSnapshotTypeSupported(FileType type) const = 0;
+  // Appends the model's own lines of the state dump.
+  virtual void GetStateText(std::vector<std::string>& lines) const;
+  // Copies screen memory in display-line order.
+  virtual void CaptureDisplayMemory();
+  virtual const velvz80::Z80& GetZ80() const = 0;
+  virtual velvz80::Z80& GetZ80() = 0;
+  // A byte of a given ROM or RAM page regardless of paging; false when the
+  // model does not have that page.
+  virtual bool ReadBankedMemory(const PageDescriptor& where, uint8_t& value) const;
+  virtual bool WriteBankedMemory(const PageDescriptor& where, uint8_t value);
+  virtual bool CompareAddressPages(const PageDescriptor& a, const PageDescriptor& b) const;
+  // Sets one key as pressed in the matrix part of the keyboard state.
+  virtual void PressKey(KeyboardState& state, uint16_t keyCode) const = 0;
+  // Picks an entry of the start-up menu through keyboard assist.
+  virtual Status SelectStartupMenuItem(int32_t item);
+  // A new BASIC or Forth error report as text, once.
+  virtual std::optional<std::string> GetErrorReport();
+  // 0 none, 1 Spectrum protocol, 2 ZX81 and Jupiter Ace protocol.
+  virtual int32_t GetKeyboardAssistMode() const;
+  virtual Status TextToKeystrokes(const std::string& text, KeyboardAssistRequest& request);
+  virtual bool IsReadyForKeystroke() const;
+  virtual int32_t GetKeyHoldCount() const;
+  // The editor's cursor letter.
+  virtual std::optional<char> GetCursorMode() const;
+  // 0 the editor is empty and ready, 2 an error report is showing, else busy.
+  virtual int32_t GetEditorState(std::optional<int32_t>& errorCode) const = 0;
+  virtual bool IsPeripheralSupported(int32_t id) const = 0;
+  // Text typed to load a tape.
+  virtual std::optional<std::string> GetAutoLoadCommand() const;
+  virtual void EjectDisks();
+  // Text typed to run a loaded program.
+  virtual std::optional<std::string> GetRunCommand() const;
+  // Schedules the model's repeating frame events (the models give both slots
+  // the same body).
+  virtual void RebuildFrameEvents();
+  virtual void RebuildFrameEventsForSnapshot();
+  virtual void SetINTLineLow();
+  void SetINTLineHigh() override;
+  virtual void StartFrame();
+  virtual void EndFrame();
+  virtual Status ReadBASICVariables(std::vector<uint8_t>& bytes);
+  virtual Status DumpBASICArea(std::vector<std::pair<uint32_t, std::string>>& lines,
+                               std::optional<bool> listing);
+  virtual Status ListTapeBASIC(CassetteTape& tape, TapeListing& listing);
+  // A one-frame GIF of the display.
+  virtual Status SaveScreenAsGIF(const std::filesystem::path& path, bool includeBorder);
+  virtual void ScreenToText(std::vector<std::string>& lines) const = 0;
+  virtual void GetSystemVariableTables(SystemVariableTables& tables) const;
+  virtual bool IsValidErrorCode(int32_t code) const = 0;
+  virtual std::string GetErrorCodeText(int32_t code) const = 0;
+
+  // ---- Identity ------------------------------------------------------------
+
+  int32_t GetModel() const { return m_model; }
+  MachineHost* GetHost() const { return m_host; }
+  // Changes whenever the set of peripherals changes (and differs between any
+  // two machines): the user interface compares it with a remembered copy.
+  int32_t GetConfigurationStamp() const { return m_configurationStamp; }
+  uint32_t GetRAMFillSeed() const { return m_ramFillSeed; }
+
+  // The processor clock in Hz and the frame length in T-states (the first
+  // two timing values).
+  uint32_t GetClockHz() const { return m_timing[0]; }
+  uint32_t GetFrameLength() const override { return m_timing[1]; }
+  const std::array<uint32_t, kTimingValues>& GetTimingValues() const { return m_timing; }
+
+  // ---- Peripherals ---------------------------------------------------------
+
+  // Attaches or detaches a peripheral. False, with nothing changed and no
+  // notification, when the id is out of range, the model does not support
+  // it, it is already in the requested state or the factory made nothing.
+  // Otherwise renews the configuration stamp, rebuilds the attached list,
+  // notifies PeripheralAttached or PeripheralDetached with the id and returns
+  // true. It performs no reset.
+  bool SetPeripheralAttached(int32_t id, bool attach, std::optional<int32_t> argument = {});
+  // Recomputes the attached-id list and mask from the slots.
+  void RebuildPeripheralList();
+  bool IsPeripheralAttached(int32_t id) const;
+  Peripheral* GetPeripheral(int32_t id) const;
+  uint32_t GetAttachedPeripheralMask() const { return m_attachedMask; }
+  // Ascending ids of the attached peripherals, 31 in every unused entry.
+  const std::array<int32_t, kPeripheralSlots>& GetAttachedPeripheralIds() const {
+    return m_attachedIds;
+  }
+  // (peripheral id, feature number, active) for every feature each attached
+  // peripheral offers, in ascending id and feature order.
+  std::vector<std::tuple<int32_t, uint32_t, bool>> GetPeripheralFeatures() const;
+  // Bit mask of the joystick interfaces the configured controllers need.
+  uint32_t GetJoystickPeripheralsForControllers() const;
+
+  // ---- Audio ---------------------------------------------------------------
+
+  // Applies each device's volume setting by its kind.
+  void ApplyAudioVolumes();
+  // Adds a device to the mixed devices (not owned); a device already listed
+  // is not added again.
+  void AddAudioDevice(EmulatedAudioDevice* device);
+  void RemoveAudioDevice(EmulatedAudioDevice* device);
+  const AudioDeviceList& GetAudioDevices() const { return m_audioDevices; }
+  Beeper& GetTapeNoise() { return m_tapeNoise; }
+
+  // ---- Memory map and pages ------------------------------------------------
+
+  // Rebuilds the page tables from the machine's entries and those of the
+  // paged-in peripherals (higher ids win, every peripheral wins over the
+  // machine).
+  void ApplyMemoryMaps() override;
+  // Applies one list of entries on top of the current tables.
+  void ApplyMemoryMapEntries(const MemoryMapEntries& entries);
+
+  uint8_t ReadByte(uint16_t address) const {
+    return m_readPages[address >> 10][address & 0x3FF];
+  }
+  void WriteByte(uint16_t address, uint8_t value) {
+    m_writePages[address >> 10][address & 0x3FF] = value;
+  }
+  uint16_t ReadWord(uint16_t address) const {
+    return static_cast<uint16_t>(ReadByte(address) |
+                                 (ReadByte(static_cast<uint16_t>(address + 1)) << 8));
+  }
+
+  // Reads one byte, from the page asked for when where names one, and fills
+  // in where's page fields with the page the byte came from.
+  uint8_t PeekMemory(PageDescriptor& where) const;
+  // Block operations; addresses wrap from 0xFFFF to 0x0000.
+  std::vector<uint8_t> ReadMemoryBlock(uint16_t address, uint32_t count) const;
+  uint32_t PokeBytes(memview bytes, uint16_t address);
+  // Up to and including the first byte with bit 7 set (stored without it),
+  // at most 100 bytes.
+  std::vector<uint8_t> ReadBit7TerminatedString(uint16_t address) const;
+  // CRC-32 as eight upper-case hex digits; SHA-1 as 40 lower-case ones.
+  std::string Crc32OfMemory(uint16_t address, uint16_t count) const;
+  std::string Sha1OfMemory(uint16_t address, uint16_t count) const;
+
+  // Refreshes the cached lists of referenced ROM and RAM pages when the
+  // configuration stamp moved on.
+  void UpdateReferencedPages();
+  const std::vector<uint8_t>& GetReferencedROMPages() const { return m_referencedROMPages; }
+  const std::vector<uint8_t>& GetReferencedRAMPages() const { return m_referencedRAMPages; }
+  std::vector<std::pair<std::string, ROMType>> GetROMPageHashes();
+  std::vector<std::pair<RAMPage, std::string>> GetRAMPageHashes();
+
+  ROMType GetSlotROMPage(uint32_t slot) const { return m_slotROMPage[slot]; }
+  RAMPage GetSlotRAMPage(uint32_t slot) const { return m_slotRAMPage[slot]; }
+  ROMType GetLastROMPageMapped() const { return m_lastROMPageMapped; }
+  const uint8_t* GetReadPage(uint32_t slot) const { return m_readPages[slot]; }
+  uint8_t* GetWritePage(uint32_t slot) const { return m_writePages[slot]; }
+  const MemoryMapEntries& GetMemoryMapEntries() const { return m_mapEntries; }
+  const std::vector<MachineROMImage>& GetROMImages() const { return m_romImages; }
+  std::vector<uint8_t>& GetRAM() { return m_ram; }
+  const std::vector<uint8_t>& GetRAM() const { return m_ram; }
+
+  // ---- Ports, controller keys, cold reset ----------------------------------
+
+  // Count and, by HardwareLogLevel, log a port access of the processor.
+  void TracePortRead(uint16_t port, uint8_t value);
+  void TracePortWrite(uint16_t port, uint16_t value);
+  const std::map<uint16_t, uint64_t>& GetPortReadCounts() const { return m_portReads; }
+  const std::map<uint16_t, uint64_t>& GetPortWriteCounts() const { return m_portWrites; }
+  // Presses the keys bound to the held directions and buttons of a slot.
+  void ApplyControllerKeys(const ControllerBinding& binding, KeyboardState& state) const;
+  // Clears the completed-frames T-state total, then resets the machine.
+  void ColdReset();
+
+  uint64_t GetCompletedFrameTStates() const { return m_completedFrameTStates; }
+
+  // ---- System variables ----------------------------------------------------
+
+  // Every row of every table, in slot and row order, without end rows.
+  void GetSystemVariables(std::vector<const SystemVariable*>& rows) const;
+  // The text of the variable's current value.
+  std::string FormatSystemVariable(const SystemVariable& row) const;
+
+  // ---- Breakpoint access state --------------------------------------------
+
+  uint16_t GetLastAccessAddress() const { return m_lastAccessAddress; }
+  uint8_t GetLastAccessValue() const { return m_lastAccessValue; }
+  void SetLastAccess(uint16_t address, uint8_t value) {
+    m_lastAccessAddress = address;
+    m_lastAccessValue = value;
+  }
+  uint32_t GetNextBreakpointId() const { return m_nextBreakpointId; }
+  uint32_t GetBreakpointTypeMask() const { return m_breakpointTypeMask; }
+  bool AreBreakpointsModified() const { return m_breakpointsModified; }
+  void SetBreakpointsModified(bool modified) { m_breakpointsModified = modified; }
+
+  // ---- Keyboard assist and spooling state ---------------------------------
+
+  Status GetLastSpoolResult() const { return m_lastSpoolResult; }
+  bool IsSpoolingActive() const { return m_spoolingActive; }
+  std::size_t GetKeyboardAssistQueueLength() const { return m_assistRequests.size(); }
+
+  // ---- Display -------------------------------------------------------------
+
+  bool IsDisplayFrameReady() const { return m_displayFrameReady; }
+  void SetDisplayFrameReady(bool ready) { m_displayFrameReady = ready; }
+
+  // ---- Frame events --------------------------------------------------------
+
+  // Registers the five standard events and keeps their ids; every model
+  // constructor calls it first.
+  void RegisterStandardEvents();
+  void OnFrameStartEvent() override;
+  void OnFrameEndEvent() override;
+  void OnTapeEdgeEvent() override;
+  void OnStartTapeEvent() override;
+  // Schedules "Start Tape" as a one-shot event that many seconds ahead.
+  void ScheduleTapeStart(float seconds);
+  // Completed-frame T-states plus the T-state within the current frame.
+  uint64_t GetTotalTStates() const { return m_completedFrameTStates + GetTStates(); }
+  // Sets the T-state position, moving whole frames into the completed total.
+  void SetTStates(uint32_t t);
+
+  EventScheduler& GetScheduler() { return m_scheduler; }
+  const StandardEventIds& GetStandardEventIds() const { return m_standardEvents; }
+
+  // ---- Owner services for the peripherals and the scheduler ----------------
+
+  Machine* GetMachine() override { return this; }
+  // Asks the processor to stop at its next instruction boundary.
+  void RequestProcessorStop() override;
+
+ protected:
+  // Fields in declaration order; destruction runs in reverse, which matters
+  // for the peripherals (destroyed before the audio-device list they may
+  // still be listed in) and the floppy controller.
+  MemoryMapEntries m_mapEntries;
+  std::array<const uint8_t*, kMemorySlotCount> m_readPages{};
+  std::array<uint8_t*, kMemorySlotCount> m_writePages{};
+  std::array<ROMType, kMemorySlotCount> m_slotROMPage{};
+  std::array<RAMPage, kMemorySlotCount> m_slotRAMPage{};
+  std::vector<uint8_t> m_referencedROMPages;
+  std::vector<uint8_t> m_referencedRAMPages;
+  MachineHost* m_host = nullptr;  // not owned
+  int32_t m_model = 0;
+  int32_t m_referencedPagesStamp = 0;
+  std::array<uint32_t, kTimingValues> m_timing{};
+  std::vector<MachineROMImage> m_romImages;
+  std::vector<uint8_t> m_ram;
+  uint64_t m_completedFrameTStates = 0;
+  AudioDeviceList m_audioDevices;  // not owned
+  Beeper m_tapeNoise;
+  // Created by the +3 only, together with its deleter, so that the base
+  // can own the controller without knowing its type.
+  std::unique_ptr<FDC, void (*)(FDC*)> m_fdc{nullptr, nullptr};
+  uint32_t m_attachedMask = 0;
+  int32_t m_configurationStamp = 0;
+  std::array<int32_t, kPeripheralSlots> m_attachedIds{};
+  std::array<std::unique_ptr<Peripheral>, kPeripheralSlots> m_peripherals;
+  EventScheduler m_scheduler;
+  StandardEventIds m_standardEvents;
+  bool m_savedThrottle = false;
+  bool m_throttleRestorePending = false;
+  ROMType m_lastROMPageMapped = ROMType::any;
+  // The breakpoint list and the copy of the last hit breakpoint belong here
+  // as well; they arrive with the breakpoint record itself.
+  uint32_t m_nextBreakpointId = 1;
+  uint32_t m_breakpointTypeMask = 0;
+  std::deque<KeyboardAssistRequest> m_assistRequests;
+  uint64_t m_assistRequestCount = 0;
+  uint64_t m_assistKeyIndex = 0;
+  int32_t m_assistState = 0;
+  int32_t m_assistHoldCounter = 0;
+  uint32_t m_ramFillSeed = 0;
+  Status m_lastSpoolResult = Status::not_found;
+  std::vector<std::string> m_spoolLines;
+  uint64_t m_spoolIndex = 0;
+  std::map<uint16_t, uint64_t> m_portReads;
+  std::map<uint16_t, uint64_t> m_portWrites;
+  uint16_t m_lastAccessAddress = 0;
+  uint8_t m_lastAccessValue = 0;
+  bool m_displayFrameReady = false;
+  bool m_breakpointsModified = false;
+  bool m_spoolingActive = false;
+  bool m_spoolCommands = false;
+
+ private:
+  // Takes a fresh value of the shared identifier counter as the stamp.
+  void RenewConfigurationStamp();
+};
+
+// The process-wide identifier counter shared by hosts and machines
+// (configuration stamps): each call gives a new value.
+int32_t NextInstanceId();

@@ -1,0 +1,87 @@
+#include "core/machine/machine_links.h"
+
+#include <atomic>
+#include <mutex>
+#include <random>
+
+#include "core/peripherals/peripheral.h"
+
+namespace {
+
+template <class Link>
+class Slot {
+ public:
+  Link& Get() {
+    Link* installed = m_installed.load(std::memory_order_acquire);
+    return installed ? *installed : m_default;
+  }
+  void Install(Link* link) { m_installed.store(link, std::memory_order_release); }
+
+ private:
+  Link m_default;
+  std::atomic<Link*> m_installed{nullptr};
+};
+
+Slot<MachineHostLink>& HostSlot() {
+  static Slot<MachineHostLink> slot;
+  return slot;
+}
+Slot<PeripheralCreatorLink>& PeripheralSlot() {
+  static Slot<PeripheralCreatorLink> slot;
+  return slot;
+}
+Slot<SystemVariableCatalogueLink>& CatalogueSlot() {
+  static Slot<SystemVariableCatalogueLink> slot;
+  return slot;
+}
+Slot<ZXTextLink>& TextSlot() {
+  static Slot<ZXTextLink> slot;
+  return slot;
+}
+Slot<ControllerProfilesLink>& ProfilesSlot() {
+  static Slot<ControllerProfilesLink> slot;
+  return slot;
+}
+
+}  // namespace
+
+void MachineHostLink::NotifyObservers(MachineHost*, int32_t, int32_t) {}
+
+uint32_t MachineHostLink::DrawRAMFillSeed(MachineHost*) {
+  static std::mutex lock;
+  static std::mt19937 generator;
+  std::lock_guard<std::mutex> guard(lock);
+  return static_cast<uint32_t>(generator()) >> 1;
+}
+
+MachineTapeDeck* MachineHostLink::GetTapeDeck(MachineHost*) { return nullptr; }
+void MachineHostLink::OnSnapshotReaderFrameEnd(MachineHost*) {}
+void MachineHostLink::OnFrameCompleted(MachineHost*) {}
+
+MachineHostLink& MachineHostLink::Get() { return HostSlot().Get(); }
+void MachineHostLink::Install(MachineHostLink* link) { HostSlot().Install(link); }
+
+std::unique_ptr<Peripheral> PeripheralCreatorLink::Create(Machine&, int32_t,
+                                                          std::optional<int32_t>) {
+  return nullptr;
+}
+PeripheralCreatorLink& PeripheralCreatorLink::Get() { return PeripheralSlot().Get(); }
+void PeripheralCreatorLink::Install(PeripheralCreatorLink* link) { PeripheralSlot().Install(link); }
+
+void SystemVariableCatalogueLink::GetTables(int32_t, uint32_t, SystemVariableTables&) {}
+SystemVariableCatalogueLink& SystemVariableCatalogueLink::Get() { return CatalogueSlot().Get(); }
+void SystemVariableCatalogueLink::Install(SystemVariableCatalogueLink* link) {
+  CatalogueSlot().Install(link);
+}
+
+bool ZXTextLink::HasCharacterTable(int32_t) { return false; }
+std::string ZXTextLink::BytesToText(int32_t, memview) { return {}; }
+std::string ZXTextLink::FloatToText(std::span<const uint8_t, 5>) { return {}; }
+ZXTextLink& ZXTextLink::Get() { return TextSlot().Get(); }
+void ZXTextLink::Install(ZXTextLink* link) { TextSlot().Install(link); }
+
+std::optional<EmulatedJoystick> ControllerProfilesLink::GetActiveJoystick(ControllerType) {
+  return std::nullopt;
+}
+ControllerProfilesLink& ControllerProfilesLink::Get() { return ProfilesSlot().Get(); }
+void ControllerProfilesLink::Install(ControllerProfilesLink* link) { ProfilesSlot().Install(link); }

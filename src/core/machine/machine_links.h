@@ -1,0 +1,150 @@
+#pragma once
+
+// The machine framework sits below the subsystems it needs to call: the host
+// that owns a machine, the peripheral factory, the system-variable catalogue,
+// the BASIC character sets and the controller profiles. Each of them is
+// reached through one small interface here. The subsystem that provides the
+// service installs its implementation once at start-up (Install); until then
+// a conservative default answers, which is also what unit tests of the
+// framework run against unless they install a fake of their own.
+//
+// Install keeps a pointer only: the installed object must outlive every
+// machine. Passing nullptr restores the default.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "core/foundations/enums.h"
+#include "core/foundations/memview.h"
+#include "core/machine/system_variables.h"
+
+class Machine;
+class MachineHost;
+class Peripheral;
+
+// The host's cassette deck as the tape frame events drive it.
+class MachineTapeDeck {
+ public:
+  virtual ~MachineTapeDeck() = default;
+  virtual uint16_t GetPhase() const = 0;
+  virtual bool GetEarLevel() const = 0;
+  virtual void SetEarLevel(bool high) = 0;
+  virtual void DecrementEdgeCounter() = 0;
+  // Expected length of the current pulse in T-states.
+  virtual uint32_t GetExpectedPulseLength() const = 0;
+  // Total T-state time of the previous edge; 0 for none.
+  virtual uint64_t GetPreviousEdgeTime() const = 0;
+  virtual void SetPreviousEdgeTime(uint64_t total) = 0;
+  virtual void SetEdgeError(uint32_t error) = 0;
+  virtual bool IsStartPending() const = 0;
+  // Produces the next edge and schedules its "Tape Edge" event.
+  virtual void OnEdgeEvent() = 0;
+  // Starts or resumes playing.
+  virtual void Resume() = 0;
+};
+
+// What a machine asks of the host that owns it.
+class MachineHostLink {
+ public:
+  virtual ~MachineHostLink() = default;
+  // Calls every observer of the host with (code, value), holding the host's
+  // observer lock. The default has no observers to call.
+  virtual void NotifyObservers(MachineHost* host, int32_t code, int32_t value);
+  // The next RAM-fill seed from the host's random generator, uniform in
+  // [0, 2147483647]. The default draws from one process-wide generator.
+  virtual uint32_t DrawRAMFillSeed(MachineHost* host);
+  // The host's tape deck; the default host has none.
+  virtual MachineTapeDeck* GetTapeDeck(MachineHost* host);
+  // At every frame end, before the frame is closed: the frame end of the
+  // host's current (or default) snapshot reader, where RZX playback counts
+  // its frames. The default does nothing.
+  virtual void OnSnapshotReaderFrameEnd(MachineHost* host);
+  // At every frame end, after the frame is closed: the host records the time
+  // of a frame that was waiting while it runs. The default does nothing.
+  virtual void OnFrameCompleted(MachineHost* host);
+
+  static MachineHostLink& Get();
+  static void Install(MachineHostLink* link);
+};
+
+// Creates peripherals by id (the peripheral factory).
+class PeripheralCreatorLink {
+ public:
+  virtual ~PeripheralCreatorLink() = default;
+  // The new peripheral for the machine, or null when it cannot be made. The
+  // argument is the Interface 1 microdrive count or the Multiface model. The
+  // default makes nothing.
+  virtual std::unique_ptr<Peripheral> Create(Machine& machine, int32_t id,
+                                             std::optional<int32_t> argument);
+
+  static PeripheralCreatorLink& Get();
+  static void Install(PeripheralCreatorLink* link);
+};
+
+// The system-variable catalogue's choice of tables.
+class SystemVariableCatalogueLink {
+ public:
+  virtual ~SystemVariableCatalogueLink() = default;
+  // Fills up to three table slots for the model and the attached-peripheral
+  // bit mask; other slots are left null. The default knows no tables.
+  virtual void GetTables(int32_t model, uint32_t peripheralMask, SystemVariableTables& tables);
+
+  static SystemVariableCatalogueLink& Get();
+  static void Install(SystemVariableCatalogueLink* link);
+};
+
+// The machines' character sets and number format.
+class ZXTextLink {
+ public:
+  virtual ~ZXTextLink() = default;
+  // Whether the model has a character table. Default: none has.
+  virtual bool HasCharacterTable(int32_t model);
+  // The bytes shown through the model's character table, keywords expanded.
+  // Default: empty.
+  virtual std::string BytesToText(int32_t model, memview bytes);
+  // The text of a number in the machines' 5-byte format (an integer for the
+  // small-integer form, otherwise six decimals). Default: empty.
+  virtual std::string FloatToText(std::span<const uint8_t, 5> bytes);
+
+  static ZXTextLink& Get();
+  static void Install(ZXTextLink* link);
+};
+
+// The controller profiles selected for the three inputs.
+class ControllerProfilesLink {
+ public:
+  virtual ~ControllerProfilesLink() = default;
+  // The joystick the active profile of that input emulates; empty when the
+  // input has no active profile. Default: empty for every input.
+  virtual std::optional<EmulatedJoystick> GetActiveJoystick(ControllerType input);
+
+  static ControllerProfilesLink& Get();
+  static void Install(ControllerProfilesLink* link);
+};
+
+// The key bindings of one input slot, as the controller key map holds them
+// once converted for a model.
+class ControllerKeyMapView {
+ public:
+  virtual ~ControllerKeyMapView() = default;
+  // Converts the profile's key names into key codes for the model; does
+  // nothing when already converted for that model.
+  virtual void SetModel(int32_t model) = 0;
+  virtual EmulatedJoystick GetJoystick() const = 0;
+  // Key code of direction 0 to 3 in profile order; 128 stands for "Fire".
+  virtual uint16_t GetDirectionKey(uint32_t direction) const = 0;
+  // One key code per button in button order; 128 stands for "Fire".
+  virtual std::span<const uint16_t> GetButtonKeys() const = 0;
+};
+
+// A controller bound to an input slot (0 keyboard, 1 and 2 controllers).
+struct ControllerBinding {
+  uint32_t slot = 0;
+  ControllerKeyMapView* keyMap = nullptr;
+};
+
+// Key code that stands for the profile key name "Fire".
+inline constexpr uint16_t kFireKeyCode = 128;

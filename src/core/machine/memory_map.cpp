@@ -1,0 +1,199 @@
+// The machine's memory map: page tables built from entry lists, page peeks,
+// block reads and writes, and digests of memory and pages.
+
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "core/database/config.h"
+#include "core/foundations/formatting.h"
+#include "core/foundations/velvy_log.h"
+#include "core/machine/machine.h"
+#include "core/machine/machine_internal.h"
+
+using machine_detail::EntriesOf;
+using machine_detail::IsPagedIn;
+
+namespace {
+
+// Longest text ReadBit7TerminatedString gives back.
+constexpr uint32_t kBit7StringLimit = 100;
+
+}  // namespace
+
+void Machine::ApplyMemoryMaps() {
+  if (Config::Get().HardwareLogLevel >= 1) {
+    VelvyLog::Get().Log(0, "[MACH] Applying memory maps");
+  }
+  m_readPages.fill(memory_pages::Unmapped());
+  m_writePages.fill(memory_pages::Discard());
+  m_slotROMPage.fill(ROMType::any);
+  m_slotRAMPage.fill(RAMPage::any);
+  m_lastROMPageMapped = ROMType::any;
+
+  ApplyMemoryMapEntries(m_mapEntries);
+  // Ascending id order: a later list overrides an earlier one slot by slot.
+  for (int32_t id : m_attachedIds) {
+    if (id == kNoPeripheral) break;
+    const Peripheral* peripheral = GetPeripheral(id);
+    if (!peripheral || !IsPagedIn(*peripheral)) continue;
+    const MemoryMapEntries& entries = EntriesOf(*peripheral);
+    if (!entries.empty()) ApplyMemoryMapEntries(entries);
+  }
+}
+
+void Machine::ApplyMemoryMapEntries(const MemoryMapEntries& entries) {
+  const uint8_t* unmapped = memory_pages::Unmapped();
+  uint8_t* discard = memory_pages::Discard();
+  for (const MemoryMapEntry& entry : entries) {
+    // Whole kilobytes only: a tail shorter than 1 KB maps nothing.
+    const uint32_t kilobytes = entry.length / kMemorySlotSize;
+    for (uint32_t k = 0; k < kilobytes; ++k) {
+      const uint32_t offset = k * kMemorySlotSize;
+      const uint32_t slot = ((entry.start + offset) & 0xFFFF) / kMemorySlotSize;
+      m_readPages[slot] = entry.readData ? entry.readData + offset : unmapped;
+      m_writePages[slot] = entry.writeTarget ? entry.writeTarget + offset : discard;
+      m_slotROMPage[slot] = entry.romPage;
+      m_slotRAMPage[slot] = entry.ramPage;
+    }
+    // Only an entry that mapped something can have paged its ROM in.
+    if (kilobytes > 0 && entry.romPage != ROMType::any) m_lastROMPageMapped = entry.romPage;
+  }
+}
+
+uint8_t Machine::PeekMemory(PageDescriptor& where) const {
+  if (where.IsROMSet() || where.IsRAMPageSet()) {
+    uint8_t value = 0;
+    if (ReadBankedMemory(where, value)) return value;
+
+    for (int32_t id : m_attachedIds) {
+      if (id == kNoPeripheral) break;
+      const Peripheral* peripheral = GetPeripheral(id);
+      if (!peripheral) continue;
+      // Paged out or not, a peripheral's page can be looked at.
+      for (const MemoryMapEntry& entry : EntriesOf(*peripheral)) {
+        const uint32_t start = entry.start;
+        if (where.address < start || where.address >= start + entry.length) continue;
+        const bool romMatch = where.IsROMSet() && entry.romPage == where.rom;
+        const bool ramMatch = where.IsRAMPageSet() && entry.ramPage == where.ramPage;
+        if (!romMatch && !ramMatch) continue;
+        where.rom = entry.romPage;
+        where.ramPage = entry.ramPage;
+        if (!entry.readData) return 0xFF;
+        return entry.readData[where.address - start];
+      }
+    }
+  }
+  const uint32_t slot = where.address / kMemorySlotSize;
+  where.rom = m_slotROMPage[slot];
+  where.ramPage = m_slotRAMPage[slot];
+  return ReadByte(where.address);
+}
+
+std::vector<uint8_t> Machine::ReadMemoryBlock(uint16_t address, uint32_t count) const {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    bytes.push_back(ReadByte(static_cast<uint16_t>(address + i)));
+  }
+  return bytes;
+}
+
+uint32_t Machine::PokeBytes(memview bytes, uint16_t address) {
+  for (uint64_t i = 0; i < bytes.size; ++i) {
+    WriteByte(static_cast<uint16_t>(address + i), bytes.data[i]);
+  }
+  return static_cast<uint32_t>(bytes.size);
+}
+
+std::vector<uint8_t> Machine::ReadBit7TerminatedString(uint16_t address) const {
+  std::vector<uint8_t> bytes;
+  for (uint32_t i = 0; i < kBit7StringLimit; ++i) {
+    const uint8_t value = ReadByte(static_cast<uint16_t>(address + i));
+    bytes.push_back(value & 0x7F);
+    if (value & 0x80) break;
+  }
+  return bytes;
+}
+
+std::string Machine::Crc32OfMemory(uint16_t address, uint16_t count) const {
+  const std::vector<uint8_t> bytes = ReadMemoryBlock(address, count);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32(crc, bytes.data(), static_cast<uInt>(bytes.size()));
+  return utils::ToHex32(static_cast<uint32_t>(crc));
+}
+
+std::string Machine::Sha1OfMemory(uint16_t address, uint16_t count) const {
+  return utils::SHA1Hex(ReadMemoryBlock(address, count));
+}
+
+void Machine::UpdateReferencedPages() {
+  if (m_configurationStamp == m_referencedPagesStamp) return;
+  m_referencedPagesStamp = m_configurationStamp;
+
+  m_referencedRAMPages.clear();
+  AppendRAMPageIds(m_referencedRAMPages);
+  m_referencedROMPages.clear();
+  for (const MachineROMImage& image : m_romImages) {
+    m_referencedROMPages.push_back(static_cast<uint8_t>(image.page));
+  }
+
+  auto addOnce = [](std::vector<uint8_t>& list, uint8_t page) {
+    if (page == 0xFF) return;
+    if (std::find(list.begin(), list.end(), page) == list.end()) list.push_back(page);
+  };
+  for (int32_t id : m_attachedIds) {
+    if (id == kNoPeripheral) break;
+    const Peripheral* peripheral = GetPeripheral(id);
+    if (!peripheral) continue;
+    for (const MemoryMapEntry& entry : EntriesOf(*peripheral)) {
+      addOnce(m_referencedROMPages, static_cast<uint8_t>(entry.romPage));
+      addOnce(m_referencedRAMPages, static_cast<uint8_t>(entry.ramPage));
+    }
+  }
+  std::sort(m_referencedROMPages.begin(), m_referencedROMPages.end());
+  std::sort(m_referencedRAMPages.begin(), m_referencedRAMPages.end());
+}
+
+std::vector<std::pair<std::string, ROMType>> Machine::GetROMPageHashes() {
+  UpdateReferencedPages();
+  std::vector<std::pair<std::string, ROMType>> hashes;
+  for (uint8_t page : m_referencedROMPages) {
+    const auto image = std::find_if(m_romImages.begin(), m_romImages.end(),
+                                    [page](const MachineROMImage& rom) {
+                                      return static_cast<uint8_t>(rom.page) == page;
+                                    });
+    if (image != m_romImages.end()) {
+      hashes.emplace_back(utils::SHA1Hex(image->bytes), static_cast<ROMType>(page));
+    }
+  }
+  for (int32_t id : m_attachedIds) {
+    if (id == kNoPeripheral) break;
+    const Peripheral* peripheral = GetPeripheral(id);
+    if (!peripheral) continue;
+    for (const MemoryMapEntry& entry : EntriesOf(*peripheral)) {
+      if (entry.romPage == ROMType::any || !entry.readData) continue;
+      hashes.emplace_back(utils::SHA1Hex(memview(entry.readData, entry.dataSize)), entry.romPage);
+    }
+  }
+  return hashes;
+}
+
+std::vector<std::pair<RAMPage, std::string>> Machine::GetRAMPageHashes() {
+  UpdateReferencedPages();
+  std::vector<std::pair<RAMPage, std::string>> hashes;
+  for (uint8_t page : m_referencedRAMPages) {
+    const memview bytes = GetRAMPage(page);
+    if (!bytes.empty()) hashes.emplace_back(static_cast<RAMPage>(page), utils::SHA1Hex(bytes));
+  }
+  for (int32_t id : m_attachedIds) {
+    if (id == kNoPeripheral) break;
+    const Peripheral* peripheral = GetPeripheral(id);
+    if (!peripheral) continue;
+    for (const MemoryMapEntry& entry : EntriesOf(*peripheral)) {
+      if (entry.ramPage == RAMPage::any || !entry.readData) continue;
+      hashes.emplace_back(entry.ramPage, utils::SHA1Hex(memview(entry.readData, entry.dataSize)));
+    }
+  }
+  return hashes;
+}

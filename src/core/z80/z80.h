@@ -1,0 +1,242 @@
+#pragma once
+
+// The Z80 processor, exact to the T-state.
+//
+// The class knows nothing about any machine: every bus cycle is announced to
+// the owner through the virtual hooks below before it happens (so that the
+// machine can add contention at the cycle's address), and every memory and
+// port access goes through a hook. Machine families subclass it.
+//
+// Speed: the instruction bodies live in a template (Z80Engine<D>, see
+// z80_engine.h) that is instantiated once for the generic case (hooks called
+// virtually) and may be instantiated again for a `final` subclass, whose hook
+// calls the compiler then binds statically and inlines. A subclass opts in by
+// calling InstallEngine<Self>() in its constructor from a source file that
+// includes "core/z80/z80_engine.h"; its hook overrides must be public (or the
+// class must befriend velvz80::Z80Engine<Self>).
+
+#include <bit>
+#include <cstdint>
+#include <type_traits>
+
+// Why the processor's run loop returned.
+enum class Z80State : int32_t {
+  running = 0,
+  exhausted = 1,         // the T-state target was reached
+  ddfd_loop = 2,         // 65536 consecutive DD/FD prefix bytes
+  exit_requested = 3,    // ExitRequested was set
+  r_countdown_zero = 4,  // Countdown reached zero
+};
+
+// Level of an input line of the processor.
+enum class LineState : uint8_t { low = 0, high = 1 };
+
+namespace velvz80 {
+
+using ::LineState;
+using ::Z80State;
+
+static_assert(std::endian::native == std::endian::little,
+              "register halves assume a little-endian host");
+
+// A 16-bit register pair whose halves can be reached as bytes.
+struct RegPair {
+  uint16_t W;
+
+  uint8_t& Hi() { return reinterpret_cast<uint8_t*>(&W)[1]; }
+  uint8_t& Lo() { return reinterpret_cast<uint8_t*>(&W)[0]; }
+  uint8_t Hi() const { return static_cast<uint8_t>(W >> 8); }
+  uint8_t Lo() const { return static_cast<uint8_t>(W); }
+};
+
+template <class D>
+struct Z80Engine;
+
+class Z80 {
+ public:
+  // Name and version of this core.
+  static constexpr const char* kCoreName = "VelvZ80 0.33";
+
+  // Flag bits of F.
+  static constexpr uint8_t kFlagS = 0x80;
+  static constexpr uint8_t kFlagZ = 0x40;
+  static constexpr uint8_t kFlag5 = 0x20;
+  static constexpr uint8_t kFlagH = 0x10;
+  static constexpr uint8_t kFlag3 = 0x08;
+  static constexpr uint8_t kFlagPV = 0x04;
+  static constexpr uint8_t kFlagN = 0x02;
+  static constexpr uint8_t kFlagC = 0x01;
+
+  // Consecutive DD/FD prefix bytes after which Execute gives up.
+  static constexpr uint32_t kMaxPrefixRun = 65536;
+
+  Z80();
+  Z80(const Z80&) = delete;
+  Z80& operator=(const Z80&) = delete;
+
+  // ---- Hooks, in slot order (slot 0 is the destructor) --------------------
+
+  virtual ~Z80();
+  // Before every memory cycle (4 for an opcode fetch, 3 for a read or write,
+  // with the cycle's address) and for single internal T-states (1, with the
+  // address on the bus).
+  virtual void AddTStates(uint32_t count, uint16_t address) {
+    (void)address;
+    TStates += count;
+  }
+  // Runs of internal T-states (2, 4, 5 or 7) with the address on the bus.
+  virtual void AddTStatesRepeated(uint32_t count, uint16_t address) {
+    (void)address;
+    TStates += count;
+  }
+  // A maskable interrupt is being accepted; dataBus was preset to 0xFF and
+  // may be changed (the low byte of the IM 2 vector address).
+  virtual void OnInterruptAcknowledge(uint8_t& dataBus) { (void)dataBus; }
+  // An NMI is being accepted.
+  virtual void OnNMIAcknowledge() {}
+  // Execute is about to run the instruction at pc (not called for the byte
+  // after a DD/FD prefix, nor at a boundary where an interrupt was taken).
+  virtual void OnBeforeInstruction(uint16_t pc) { (void)pc; }
+  // A maskable interrupt has pushed PC and loaded the new PC.
+  virtual void OnInterruptAccepted() {}
+  // An NMI has pushed PC and jumped to 0x0066.
+  virtual void OnNMIAccepted() {}
+  // ED followed by a byte that is no instruction (an 8 T-state no-op).
+  virtual void OnUnknownEDOpcode(uint16_t address, uint8_t opcode) {
+    (void)address;
+    (void)opcode;
+  }
+  // RETI (ED 4D) has loaded PC.
+  virtual void OnRETI(uint16_t returnAddress) { (void)returnAddress; }
+  // HALT executed while IFF1 is 0.
+  virtual void OnHaltWithInterruptsDisabled(uint16_t address) { (void)address; }
+  // Every opcode fetch and memory read, right after its AddTStates call.
+  virtual uint8_t ReadMemory(uint16_t address) = 0;
+  // Every memory write, right after its AddTStates call.
+  virtual void WriteMemory(uint16_t address, uint8_t value) = 0;
+  // Every input instruction; the hook accounts for the 4 T-states of the
+  // I/O cycle itself.
+  virtual uint8_t ReadPort(uint16_t port) = 0;
+  // Every output instruction; the hook accounts for its 4 T-states.
+  virtual void WritePort(uint16_t port, uint8_t value) = 0;
+
+  // ---- Operations ---------------------------------------------------------
+
+  // Runs instructions and interrupts until TStates has advanced by at least
+  // count; returns the T-states actually run, the reason is left in
+  // StopState.
+  uint32_t Execute(uint32_t count) { return run_(*this, count); }
+  // Executes one instruction, one prefix byte or one HALT cycle.
+  void Step() { step_(*this); }
+  // Services a pending NMI or maskable interrupt; true when one was taken.
+  bool AcceptInterrupt() { return accept_(*this); }
+  bool IsInterruptPending() const {
+    return IntLine == LineState::low && IFF1 && IndexSelector == 0 && !PostEI;
+  }
+  bool IsNMIPending() const { return NMIPending && IndexSelector == 0; }
+  // A pulse on the NMI line; latched while the line is high.
+  void RaiseNMI() {
+    if (NMILine == LineState::high) NMIPending = true;
+  }
+
+  // Puts every field into its power-on state (the constructor does this).
+  void PowerOn();
+  // Machine reset: PC, IFF1/2, I, R, interrupt state, lines, AF and SP.
+  // allPairs also sets BC, DE, HL, IX, IY, the alternate set and WZ to 0xFFFF
+  // (the Spectrum models do; the ZX80/ZX81 and the Jupiter Ace don't).
+  void Reset(bool allPairs);
+
+  // R as software sees it: the counted low 7 bits with the loaded bit 7.
+  uint8_t GetR() const { return static_cast<uint8_t>((R & 0x7F) | R7); }
+  // Loads R as LD R,A does (bit 7 is kept apart from the counting).
+  void SetR(uint8_t value) {
+    R = value;
+    R7 = value & 0x80;
+  }
+  // I and the visible R: the address on the bus during refresh and some
+  // internal cycles.
+  uint16_t IR() const { return static_cast<uint16_t>((I << 8) | GetR()); }
+
+  // Byte registers.
+  uint8_t& A() { return AF.Hi(); }
+  uint8_t& F() { return AF.Lo(); }
+  uint8_t& B() { return BC.Hi(); }
+  uint8_t& C() { return BC.Lo(); }
+  uint8_t& D() { return DE.Hi(); }
+  uint8_t& E() { return DE.Lo(); }
+  uint8_t& H() { return HL.Hi(); }
+  uint8_t& L() { return HL.Lo(); }
+  uint8_t& IXH() { return IX.Hi(); }
+  uint8_t& IXL() { return IX.Lo(); }
+  uint8_t& IYH() { return IY.Hi(); }
+  uint8_t& IYL() { return IY.Lo(); }
+  uint8_t A() const { return AF.Hi(); }
+  uint8_t F() const { return AF.Lo(); }
+  uint8_t B() const { return BC.Hi(); }
+  uint8_t C() const { return BC.Lo(); }
+  uint8_t D() const { return DE.Hi(); }
+  uint8_t E() const { return DE.Lo(); }
+  uint8_t H() const { return HL.Hi(); }
+  uint8_t L() const { return HL.Lo(); }
+
+  // ---- State (public: machines, snapshots and the debugger use it) --------
+
+  uint64_t StopBreakpointId = 0;  // breakpoint that asked the run to stop
+  RegPair AF, BC, DE, HL;
+  RegPair IX, IY;
+  RegPair AF_, BC_, DE_, HL_;  // alternate set
+  uint16_t SP = 0;
+  uint16_t WZ = 0;  // internal address latch (MEMPTR)
+  uint8_t I = 0;
+  uint8_t R = 0;   // refresh counter; only the low 7 bits count
+  uint8_t R7 = 0;  // bit 7 of R as last loaded (0x00 or 0x80)
+  uint8_t DataBus = 0xFF;  // byte on the bus during an interrupt acknowledge
+  uint16_t PC = 0;
+  uint8_t IFF1 = 0;
+  uint8_t IFF2 = 0;
+  uint8_t M1Line = 1;  // 0 only while an opcode or prefix byte is fetched
+  LineState WaitLine = LineState::high;
+  LineState NMILine = LineState::high;
+  LineState IntLine = LineState::high;  // low requests a maskable interrupt
+  uint8_t InterruptMode = 0;
+  bool Halted = false;
+  bool PostEI = false;  // the instruction just completed was EI
+  bool NMIPending = false;
+  bool LastInstructionSetFlags = false;  // "Q": the last instruction wrote F
+  bool AfterLdAIR = false;  // the instruction just completed was LD A,I/R
+  bool FlagsAffected = false;  // the running instruction writes F
+  bool CountdownActive = false;
+  bool ExitRequested = false;
+  uint32_t IndexSelector = 0;  // 0 none, 1 DD (IX), 2 FD (IY) pending
+  Z80State StopState = Z80State::exhausted;
+  uint32_t TStates = 0;
+  uint32_t TargetTStates = 0;
+  uint32_t StartTStates = 0;
+  uint64_t InstructionCount = 0;
+  int32_t Countdown = 0;  // opcode fetches left while CountdownActive
+  uint16_t InstructionStartPC = 0;
+  int8_t Displacement = 0;  // d of a DDCB/FDCB instruction, else 0
+
+ protected:
+  // Makes Execute, Step and AcceptInterrupt use the engine instantiated for
+  // the final class D, whose hook calls are bound statically. Call from D's
+  // constructor in a source file that includes "core/z80/z80_engine.h".
+  template <class D>
+  void InstallEngine() {
+    static_assert(std::is_final_v<D>, "the engine binds hooks statically only for a final class");
+    run_ = &Z80Engine<D>::Run;
+    step_ = &Z80Engine<D>::StepEntry;
+    accept_ = &Z80Engine<D>::AcceptEntry;
+  }
+
+ private:
+  using RunFunction = uint32_t (*)(Z80&, uint32_t);
+  using StepFunction = void (*)(Z80&);
+  using AcceptFunction = bool (*)(Z80&);
+
+  RunFunction run_;
+  StepFunction step_;
+  AcceptFunction accept_;
+};
+
+}  // namespace velvz80

@@ -1,0 +1,574 @@
+// Targeted cases for the Z80 core that the instruction exercisers and the
+// per-instruction test set do not reach: the Q rule of SCF/CCF, repeat-step
+// flags of the block instructions, HALT and interrupt acceptance, NMI, the
+// DD/FD loop guard, the fetch countdown, stop requests and counter wrap.
+//
+// Every case runs twice: on a plain subclass (hooks called virtually) and on
+// a final subclass that installs the statically bound engine.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/z80/z80_engine.h"
+
+namespace {
+
+using velvz80::Z80;
+
+class TestCpu : public Z80 {
+ public:
+  uint8_t mem[65536];
+  // Byte an interrupt acknowledge puts on the bus (-1: leave 0xFF).
+  int busByte = -1;
+  // OnBeforeInstruction sets ExitRequested at this PC (-1: never).
+  int exitAtPC = -1;
+  // A write to this address sets ExitRequested (-1: never).
+  int exitOnWrite = -1;
+  std::vector<uint16_t> fetches;  // addresses read while M1 was low or halted
+  std::vector<uint16_t> haltDI;
+  std::vector<std::pair<uint16_t, uint8_t>> unknownED;
+  std::vector<uint16_t> reti;
+  int intAccepted = 0;
+  int nmiAccepted = 0;
+
+  TestCpu() { std::memset(mem, 0, sizeof mem); }
+
+  void Load(uint16_t at, std::initializer_list<uint8_t> bytes) {
+    for (uint8_t b : bytes) mem[at++] = b;
+  }
+
+  uint8_t ReadMemory(uint16_t a) override {
+    if (M1Line == 0 || Halted) fetches.push_back(a);
+    return mem[a];
+  }
+  void WriteMemory(uint16_t a, uint8_t v) override {
+    mem[a] = v;
+    if (a == exitOnWrite) ExitRequested = true;
+  }
+  uint8_t ReadPort(uint16_t port) override {
+    TStates += 4;
+    return static_cast<uint8_t>(port >> 8);
+  }
+  void WritePort(uint16_t, uint8_t) override { TStates += 4; }
+  void OnInterruptAcknowledge(uint8_t& bus) override {
+    if (busByte >= 0) bus = static_cast<uint8_t>(busByte);
+  }
+  void OnBeforeInstruction(uint16_t pc) override {
+    if (pc == exitAtPC) ExitRequested = true;
+  }
+  void OnInterruptAccepted() override { ++intAccepted; }
+  void OnNMIAccepted() override { ++nmiAccepted; }
+  void OnHaltWithInterruptsDisabled(uint16_t a) override { haltDI.push_back(a); }
+  void OnUnknownEDOpcode(uint16_t a, uint8_t op) override { unknownED.emplace_back(a, op); }
+  void OnRETI(uint16_t a) override { reti.push_back(a); }
+};
+
+class StaticCpu final : public TestCpu {
+ public:
+  StaticCpu() { InstallEngine<StaticCpu>(); }
+};
+
+template <class T>
+class Z80Targeted : public ::testing::Test {
+ protected:
+  // Large: keep it off the stack.
+  std::unique_ptr<T> owner = std::make_unique<T>();
+  T& cpu = *owner;
+
+  // Runs whole instructions (prefix chains included) from the current PC.
+  void RunInstructions(int n) {
+    for (int i = 0; i < n; ++i) {
+      cpu.Execute(1);
+    }
+  }
+};
+
+using CpuTypes = ::testing::Types<TestCpu, StaticCpu>;
+class CpuNames {
+ public:
+  template <class T>
+  static std::string GetName(int) {
+    return std::is_same_v<T, StaticCpu> ? "static" : "virtual";
+  }
+};
+TYPED_TEST_SUITE(Z80Targeted, CpuTypes, CpuNames);
+
+// ---- Q rule: SCF/CCF take bits 5 and 3 from A alone only right after an
+// instruction that wrote F; otherwise from A OR F.
+
+struct QCase {
+  const char* name;
+  std::vector<uint8_t> program;  // at 0x0000; the last instruction is SCF or CCF
+  int instructions;
+  uint8_t expectBits53;
+};
+
+TYPED_TEST(Z80Targeted, QRuleOfScfAndCcf) {
+  const QCase cases[] = {
+      // CP 0x28 puts 0x28 into F; A = 0: SCF right after it sees A only.
+      {"cp_then_scf", {0xFE, 0x28, 0x37}, 2, 0x00},
+      {"cp_then_ccf", {0xFE, 0x28, 0x3F}, 2, 0x00},
+      // LD A,B does not write F: A OR F = 0x28.
+      {"cp_ld_then_scf", {0xFE, 0x28, 0x78, 0x37}, 3, 0x28},
+      // POP AF replaces F without counting as a flag write.
+      {"pop_af_then_scf", {0x31, 0x00, 0x80, 0xF1, 0x37}, 3, 0x28},
+      {"pop_af_then_ccf", {0x31, 0x00, 0x80, 0xF1, 0x3F}, 3, 0x28},
+      // A DD prefix byte is a step of its own that writes no flags.
+      {"cp_dd_scf", {0xFE, 0x28, 0xDD, 0x37}, 2, 0x28},
+      // EX AF,AF' brings F = 0x28 in without a flag write.
+      {"ex_af_then_scf", {0x08, 0x37}, 2, 0x28},
+      // XOR A: A = 0, F = 0x44: nothing in bits 5 and 3 either way.
+      {"xor_then_scf", {0xAF, 0x37}, 2, 0x00},
+  };
+  for (const QCase& q : cases) {
+    SCOPED_TRACE(q.name);
+    this->cpu.PowerOn();
+    std::memset(this->cpu.mem, 0, sizeof this->cpu.mem);
+    uint16_t at = 0;
+    for (uint8_t b : q.program) this->cpu.mem[at++] = b;
+    this->cpu.mem[0x8000] = 0x28;  // F for POP AF
+    this->cpu.mem[0x8001] = 0x00;  // A for POP AF
+    this->cpu.AF.W = 0x0000;
+    this->cpu.AF_.W = 0x0028;
+    this->cpu.BC.W = 0x0000;
+    this->RunInstructions(q.instructions);
+    EXPECT_EQ(this->cpu.F() & 0x28, q.expectBits53);
+    EXPECT_TRUE(this->cpu.LastInstructionSetFlags);
+  }
+}
+
+TYPED_TEST(Z80Targeted, QIsClearedByAcceptedInterruptButNotByNmi) {
+  auto& c = this->cpu;
+  // CP 0x28 at 0; the interrupt or NMI comes next; SCF at the handler.
+  c.Load(0x0000, {0xFE, 0x28, 0x00});
+  c.Load(0x0038, {0x37});
+  c.Load(0x0066, {0x37});
+  c.AF.W = 0x0000;
+  c.SP = 0x8000;
+  c.IFF1 = c.IFF2 = 1;
+  c.InterruptMode = 1;
+  this->RunInstructions(1);
+  c.IntLine = LineState::low;
+  c.Execute(1);  // acceptance only
+  EXPECT_EQ(c.PC, 0x0038);
+  c.IntLine = LineState::high;
+  this->RunInstructions(1);
+  EXPECT_EQ(c.F() & 0x28, 0x28);
+
+  c.PowerOn();
+  c.AF.W = 0x0000;
+  c.SP = 0x8000;
+  c.PC = 0;
+  this->RunInstructions(1);
+  c.RaiseNMI();
+  c.Execute(1);
+  EXPECT_EQ(c.PC, 0x0066);
+  this->RunInstructions(1);
+  EXPECT_EQ(c.F() & 0x28, 0x00);
+}
+
+// ---- Block instructions: the repeat step.
+
+TYPED_TEST(Z80Targeted, BlockRepeatTakesBits53FromInstructionAddress) {
+  auto& c = this->cpu;
+  // LDIR at 0x2800: while repeating, bits 5 and 3 come from 0x28.
+  c.PC = 0x2800;
+  c.Load(0x2800, {0xED, 0xB0});
+  c.HL.W = 0x4000;
+  c.DE.W = 0x5000;
+  c.BC.W = 2;
+  c.AF.W = 0x0000;
+  uint32_t t = c.Execute(1);
+  EXPECT_EQ(t, 21u);
+  EXPECT_EQ(c.PC, 0x2800);
+  EXPECT_EQ(c.WZ, 0x2801);
+  EXPECT_EQ(c.F() & 0x2C, 0x2C);  // P/V set (BC = 1), bits 5 and 3 from 0x28
+  t = c.Execute(1);
+  EXPECT_EQ(t, 16u);
+  EXPECT_EQ(c.PC, 0x2802);
+  EXPECT_EQ(c.F() & 0x2C, 0x00);  // last byte 0 + A 0: bits from n = 0
+}
+
+struct BlockIOCase {
+  const char* name;
+  uint8_t opcode;  // B2 INIR, B3 OTIR, BA INDR, BB OTDR
+  uint16_t bc;
+  uint16_t hl;
+  uint8_t memByte;  // byte at HL (OTIR/OTDR)
+  uint8_t expectF;
+  uint16_t expectWZ;
+};
+
+TYPED_TEST(Z80Targeted, BlockIORepeatFlags) {
+  // Worked by hand from the hardware rules; the program is at 0x0000 so bits
+  // 5 and 3 of a repeat are 0. The port returns its high byte (B before the
+  // decrement) for INIR/INDR.
+  const BlockIOCase cases[] = {
+      // OTIR, v = 0x80, L after = 0x01: k = 0x81 (no carry); B 2 -> 1.
+      // F = SZ53[1] | parity[1 ^ 1] | N = 0x06; repeat, C clear:
+      // P/V ^= parity[1] ^ 4 -> P/V clear: 0x02.
+      {"otir_no_carry", 0xB3, 0x0210, 0x8000, 0x80, 0x02, 0x0001},
+      // OTIR, v = 0xFF, L after = 0x01: k = 0x100 (carry), B 0x11 -> 0x10.
+      // F = SZ53[0x10] | 0x11 | parity[0 ^ 0x10] (odd: 0) | N = 0x13;
+      // repeat, C set, bit 7 set: H = (B & 0x0F) == 0 -> 1;
+      // P/V ^= parity[0x0F & 7 = 7] (odd: 0) ^ 4 -> 0x04: 0x17.
+      {"otir_carry_bit7", 0xB3, 0x1110, 0x8000, 0xFF, 0x17, 0x0001},
+      // OTDR, v = 0x7F, L after = 0x8000 - 1 -> L = 0xFF: k = 0x17E (carry),
+      // B 0x20 -> 0x1F. F = SZ53[0x1F] (0x08) | 0x11 | parity[6 ^ 0x1F = 0x19]
+      // (odd: 0) = 0x19; repeat: bits 5/3 from 0x00 -> 0x11; C set, bit 7
+      // clear: H = (0x1F & 0x0F) == 0x0F -> 1; P/V ^= parity[0x20 & 7 = 0]
+      // (even: 4) ^ 4 -> unchanged: 0x11.
+      {"otdr_carry_no_bit7", 0xBB, 0x2010, 0x8000, 0x7F, 0x11, 0x0001},
+      // INIR, C = 0xFE, port byte = B = 0x03: k = 0xFF + 3 = 0x102 (carry),
+      // B 3 -> 2. F = SZ53[2] | 0x11 | parity[2 ^ 2] (4) = 0x15; repeat,
+      // bit 7 clear: H = (2 & 0x0F) == 0x0F -> 0; P/V ^= parity[3] (4) ^ 4
+      // -> unchanged: 0x05.
+      {"inir_carry", 0xB2, 0x03FE, 0x8000, 0x00, 0x05, 0x0001},
+  };
+  for (const BlockIOCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto& c = this->cpu;
+    c.PowerOn();
+    c.Load(0x0000, {0xED, k.opcode});
+    c.mem[k.hl] = k.memByte;
+    c.BC.W = k.bc;
+    c.HL.W = k.hl;
+    c.AF.W = 0x0000;
+    uint32_t t = c.Execute(1);
+    EXPECT_EQ(t, 21u);
+    EXPECT_EQ(c.PC, 0x0000);
+    EXPECT_EQ(c.F(), k.expectF);
+    EXPECT_EQ(c.WZ, k.expectWZ);
+  }
+}
+
+// ---- HALT and interrupts.
+
+TYPED_TEST(Z80Targeted, HaltCyclesThenInterruptPushesAddressAfterHalt) {
+  auto& c = this->cpu;
+  c.PC = 0x8000;
+  c.Load(0x8000, {0x76});
+  c.SP = 0xC000;
+  c.IFF1 = c.IFF2 = 1;
+  c.InterruptMode = 1;
+  c.Execute(4);
+  EXPECT_TRUE(c.Halted);
+  EXPECT_EQ(c.PC, 0x8000);
+  uint8_t r = c.R;
+  c.fetches.clear();
+  uint32_t t = c.Execute(12);
+  EXPECT_EQ(t, 12u);
+  EXPECT_EQ(static_cast<uint8_t>(c.R - r), 3);  // one refresh per HALT cycle
+  EXPECT_EQ(c.fetches, (std::vector<uint16_t>{0x8001, 0x8001, 0x8001}));
+  EXPECT_EQ(c.PC, 0x8000);
+  EXPECT_TRUE(c.haltDI.empty());
+
+  c.IntLine = LineState::low;
+  r = c.R;
+  t = c.Execute(1);
+  EXPECT_EQ(t, 13u);
+  EXPECT_FALSE(c.Halted);
+  EXPECT_EQ(c.PC, 0x0038);
+  EXPECT_EQ(c.WZ, 0x0038);
+  EXPECT_EQ(c.SP, 0xBFFE);
+  EXPECT_EQ(c.mem[0xBFFE], 0x01);
+  EXPECT_EQ(c.mem[0xBFFF], 0x80);
+  EXPECT_EQ(static_cast<uint8_t>(c.R - r), 1);
+  EXPECT_EQ(c.IFF1, 0);
+  EXPECT_EQ(c.IFF2, 0);
+  EXPECT_EQ(c.intAccepted, 1);
+}
+
+TYPED_TEST(Z80Targeted, HaltWithInterruptsDisabledReportsOnce) {
+  auto& c = this->cpu;
+  c.PC = 0x1234;
+  c.Load(0x1234, {0xDD, 0x76});  // a prefix before HALT is ignored
+  c.Execute(40);
+  EXPECT_TRUE(c.Halted);
+  EXPECT_EQ(c.PC, 0x1235);
+  EXPECT_EQ(c.haltDI, (std::vector<uint16_t>{0x1235}));
+}
+
+TYPED_TEST(Z80Targeted, LdAIOrRThenInterruptClearsParityButNmiDoesNot) {
+  for (int run = 0; run < 4; ++run) {
+    const bool nmi = run & 1;
+    const uint8_t op = run < 2 ? 0x57 : 0x5F;  // LD A,I or LD A,R
+    SCOPED_TRACE(std::string(nmi ? "nmi " : "int ") + (op == 0x57 ? "ld a,i" : "ld a,r"));
+    auto& c = this->cpu;
+    c.PowerOn();
+    c.Load(0x0000, {0xED, op, 0x00});
+    c.I = 0xFF;
+    c.SetR(0xFD);  // two fetches later R reads 0xFF: bit 7 is held, not counted
+    c.SP = 0xC000;
+    c.IFF1 = c.IFF2 = 1;
+    c.InterruptMode = 1;
+    c.Execute(1);  // LD A,I
+    EXPECT_EQ(c.F() & 0x04, 0x04);
+    if (nmi) c.RaiseNMI(); else c.IntLine = LineState::low;
+    c.Execute(1);
+    EXPECT_EQ(c.PC, nmi ? 0x0066 : 0x0038);
+    EXPECT_EQ(c.F() & 0x04, nmi ? 0x04 : 0x00);
+    EXPECT_EQ(c.A(), 0xFF);
+  }
+}
+
+TYPED_TEST(Z80Targeted, InterruptModesAndDataBus) {
+  struct ModeCase {
+    const char* name;
+    uint8_t mode;
+    int bus;  // -1: default 0xFF
+    uint16_t expectPC;
+    uint32_t expectT;
+  };
+  const ModeCase cases[] = {
+      {"im0_ignores_bus", 0, 0xC7, 0x0038, 13},
+      {"im1", 1, 0x00, 0x0038, 13},
+      {"im2_default_bus", 2, -1, 0x1234, 19},  // vector at 0x3BFF
+      {"im2_bus_0x20", 2, 0x20, 0x5678, 19},   // vector at 0x3B20
+  };
+  for (const ModeCase& m : cases) {
+    SCOPED_TRACE(m.name);
+    auto& c = this->cpu;
+    c.PowerOn();
+    std::memset(c.mem, 0, sizeof c.mem);
+    c.Load(0x3BFF, {0x34, 0x12});
+    c.Load(0x3B20, {0x78, 0x56});
+    c.I = 0x3B;
+    c.PC = 0x4000;
+    c.SP = 0xC000;
+    c.IFF1 = c.IFF2 = 1;
+    c.InterruptMode = m.mode;
+    c.busByte = m.bus;
+    c.IntLine = LineState::low;
+    EXPECT_TRUE(c.IsInterruptPending());
+    uint32_t t = c.Execute(1);
+    EXPECT_EQ(t, m.expectT);
+    EXPECT_EQ(c.PC, m.expectPC);
+    EXPECT_EQ(c.WZ, m.expectPC);
+    EXPECT_EQ(c.DataBus, m.bus < 0 ? 0xFF : m.bus);
+    EXPECT_EQ(c.mem[0xBFFE], 0x00);
+    EXPECT_EQ(c.mem[0xBFFF], 0x40);
+  }
+}
+
+TYPED_TEST(Z80Targeted, EiHoldsOffInterruptForOneInstruction) {
+  auto& c = this->cpu;
+  c.Load(0x0000, {0xFB, 0xFB, 0x00, 0x00});  // EI; EI; NOP
+  c.SP = 0xC000;
+  c.InterruptMode = 1;
+  c.IntLine = LineState::low;
+  c.Execute(1);
+  c.Execute(1);
+  EXPECT_EQ(c.PC, 2);  // a chain of EIs keeps the interrupt off
+  c.Execute(1);
+  EXPECT_EQ(c.PC, 3);  // the instruction after EI completes first
+  c.Execute(1);
+  EXPECT_EQ(c.PC, 0x0038);
+  EXPECT_EQ(c.mem[0xBFFE], 0x03);
+}
+
+TYPED_TEST(Z80Targeted, NmiWhileInterruptsDisabled) {
+  auto& c = this->cpu;
+  c.PC = 0x8000;
+  c.Load(0x8000, {0x76});
+  c.SP = 0xC000;
+  c.IFF1 = 0;
+  c.IFF2 = 1;
+  c.IntLine = LineState::low;  // ignored: IFF1 is 0
+  c.Execute(8);
+  EXPECT_TRUE(c.Halted);
+  EXPECT_FALSE(c.AcceptInterrupt());
+  EXPECT_TRUE(c.Halted);
+  EXPECT_EQ(c.PC, 0x8000);
+
+  c.NMILine = LineState::low;  // a pulse is latched only while the line is high
+  c.RaiseNMI();
+  EXPECT_FALSE(c.NMIPending);
+  c.NMILine = LineState::high;
+  c.RaiseNMI();
+  EXPECT_TRUE(c.IsNMIPending());
+  uint8_t r = c.R;
+  uint32_t t = c.Execute(1);
+  EXPECT_EQ(t, 11u);
+  EXPECT_EQ(c.PC, 0x0066);
+  EXPECT_EQ(c.WZ, 0x0066);
+  EXPECT_FALSE(c.Halted);
+  EXPECT_FALSE(c.NMIPending);
+  EXPECT_EQ(c.IFF1, 0);
+  EXPECT_EQ(c.IFF2, 1);
+  EXPECT_EQ(static_cast<uint8_t>(c.R - r), 1);
+  EXPECT_EQ(c.mem[0xBFFE], 0x01);  // the address after the HALT
+  EXPECT_EQ(c.mem[0xBFFF], 0x80);
+  EXPECT_EQ(c.nmiAccepted, 1);
+
+  // RETN restores IFF1 from IFF2.
+  c.Load(0x0066, {0xED, 0x45});
+  c.IntLine = LineState::high;
+  c.Execute(1);
+  EXPECT_EQ(c.PC, 0x8001);
+  EXPECT_EQ(c.IFF1, 1);
+}
+
+// ---- Hooks the exercisers cannot see.
+
+TYPED_TEST(Z80Targeted, EdTrapsReturnsAndOpcodeFetchLine) {
+  auto& c = this->cpu;
+  c.PC = 0x1000;
+  c.SP = 0xC000;
+  c.Load(0x1000, {0xED, 0x77,               // no instruction
+                  0xDD, 0xED, 0xFF,         // DD has no effect on ED
+                  0xDD, 0xCB, 0x05, 0x06,   // RLC (IX+5)
+                  0xED, 0x45,               // RETN
+                  });
+  c.Load(0xC000, {0x00, 0x20, 0x00, 0x30});  // return addresses 0x2000, 0x3000
+  c.Load(0x2000, {0xED, 0x4D});              // RETI
+  c.IX.W = 0x8000;
+  uint8_t r = c.R;
+  uint32_t t = c.Execute(1);
+  EXPECT_EQ(t, 8u);
+  t = c.Execute(1);
+  EXPECT_EQ(t, 12u);
+  EXPECT_EQ(c.unknownED, (std::vector<std::pair<uint16_t, uint8_t>>{{0x1000, 0x77}, {0x1003, 0xFF}}));
+  EXPECT_EQ(static_cast<uint8_t>(c.R - r), 5);
+  c.fetches.clear();
+  t = c.Execute(1);
+  EXPECT_EQ(t, 23u);
+  EXPECT_EQ(c.WZ, 0x8005);
+  EXPECT_EQ(c.Displacement, 5);
+  EXPECT_EQ(static_cast<uint8_t>(c.R - r), 7);
+  // Only the DD and CB bytes are opcode fetches; d and the operation are reads.
+  EXPECT_EQ(c.fetches, (std::vector<uint16_t>{0x1005, 0x1006}));
+  c.Execute(1);  // RETN: no RETI report
+  EXPECT_EQ(c.PC, 0x2000);
+  EXPECT_TRUE(c.reti.empty());
+  c.Execute(1);
+  EXPECT_EQ(c.PC, 0x3000);
+  EXPECT_EQ(c.reti, (std::vector<uint16_t>{0x3000}));
+}
+
+// ---- Run loop.
+
+TYPED_TEST(Z80Targeted, PrefixFloodStopsWithDdfdLoop) {
+  auto& c = this->cpu;
+  std::memset(c.mem, 0xDD, sizeof c.mem);  // 64K of DD, and on around
+  uint32_t t = c.Execute(1);
+  EXPECT_EQ(c.StopState, Z80State::ddfd_loop);
+  EXPECT_EQ(t, 65536u * 4);
+  EXPECT_EQ(c.InstructionCount, 65536u);
+  EXPECT_EQ(c.R & 0x7F, 0);  // 65536 refreshes
+  EXPECT_EQ(c.IndexSelector, 1u);
+  EXPECT_EQ(c.PC, 0x0000);  // wrapped once round memory
+  // The next run continues the chain: 70000 bytes in all.
+  std::memset(c.mem, 0, sizeof c.mem);
+  std::memset(c.mem, 0xDD, 70000 - 65536);
+  c.Load(70000 - 65536, {0x21, 0x34, 0x12});  // the chain ends in LD IX,nn
+  t = c.Execute(1);
+  EXPECT_EQ(c.StopState, Z80State::exhausted);
+  EXPECT_EQ(t, (70000u - 65536u) * 4 + 10);
+  EXPECT_EQ(c.IX.W, 0x1234);
+  EXPECT_EQ(c.IndexSelector, 0u);
+}
+
+TYPED_TEST(Z80Targeted, CountdownStopsBetweenInstructions) {
+  auto& c = this->cpu;
+  c.Load(0x0000, {0x00, 0x00, 0xDD, 0x7E, 0x01, 0x00});  // NOP NOP LD A,(IX+1) NOP
+  c.Countdown = 3;
+  c.CountdownActive = true;
+  c.Execute(1000);
+  EXPECT_EQ(c.StopState, Z80State::r_countdown_zero);
+  EXPECT_EQ(c.PC, 0x0005);
+  EXPECT_EQ(c.Countdown, 0);
+  EXPECT_FALSE(c.CountdownActive);
+  EXPECT_EQ(c.TStates, 4u + 4u + 19u);
+}
+
+TYPED_TEST(Z80Targeted, ExitRequestedStopsAtBoundary) {
+  auto& c = this->cpu;
+  // Requested before an instruction: it does not run.
+  c.Load(0x0000, {0x00, 0x00, 0x3C, 0x00});
+  c.exitAtPC = 2;
+  uint32_t t = c.Execute(1000);
+  EXPECT_EQ(c.StopState, Z80State::exit_requested);
+  EXPECT_EQ(t, 8u);
+  EXPECT_EQ(c.PC, 2);
+  EXPECT_EQ(c.InstructionStartPC, 2);
+  EXPECT_EQ(c.A(), 0xFF);
+
+  // Requested by a write inside an instruction: it completes, the run stops
+  // at the next boundary.
+  c.PowerOn();
+  c.exitAtPC = -1;
+  c.exitOnWrite = 0x9000;
+  c.Load(0x0000, {0x21, 0x00, 0x90, 0x34, 0x00, 0x00});  // LD HL,0x9000; INC (HL)
+  c.mem[0x9000] = 0x41;
+  t = c.Execute(1000);
+  EXPECT_EQ(c.StopState, Z80State::exit_requested);
+  EXPECT_EQ(t, 10u + 11u);
+  EXPECT_EQ(c.PC, 4);
+  EXPECT_EQ(c.mem[0x9000], 0x42);
+  // A new run clears the request.
+  c.exitOnWrite = -1;
+  t = c.Execute(4);
+  EXPECT_EQ(c.StopState, Z80State::exhausted);
+  EXPECT_EQ(c.PC, 5);
+}
+
+TYPED_TEST(Z80Targeted, RunLoopCounterEdges) {
+  auto& c = this->cpu;
+  // Nothing to do.
+  EXPECT_EQ(c.Execute(0), 0u);
+  EXPECT_EQ(c.StopState, Z80State::exhausted);
+  EXPECT_EQ(c.PC, 0);
+
+  // A target past 2^32 restarts the counter from 0 first.
+  c.TStates = 0xFFFFFFF0u;
+  uint32_t t = c.Execute(100);
+  EXPECT_EQ(t, 100u);
+  EXPECT_EQ(c.TStates, 100u);
+  EXPECT_EQ(c.StartTStates, 0u);
+
+  // A target that just fits, overshot by the last instruction across 2^32:
+  // the run ends there instead of starting round again.
+  c.TStates = 0xFFFFFFF0u;
+  c.PC = 0;
+  t = c.Execute(0xF);
+  EXPECT_EQ(t, 16u);
+  EXPECT_EQ(c.TStates, 0u);
+  EXPECT_EQ(c.PC, 4);
+  EXPECT_EQ(c.StopState, Z80State::exhausted);
+
+  // WAIT held low: time passes, nothing runs, StopState is kept.
+  c.StopState = Z80State::exit_requested;
+  c.WaitLine = LineState::low;
+  c.TStates = 50;
+  EXPECT_EQ(c.Execute(30), 30u);
+  EXPECT_EQ(c.TStates, 80u);
+  EXPECT_EQ(c.PC, 4);
+  EXPECT_EQ(c.StopState, Z80State::exit_requested);
+}
+
+TYPED_TEST(Z80Targeted, ResetKeepsCountersAndOptionallyPairs) {
+  auto& c = this->cpu;
+  c.BC.W = 0x1234;
+  c.PC = 0x4000;
+  c.TStates = 777;
+  c.SetR(0xFF);
+  c.Execute(4);
+  EXPECT_EQ(c.GetR(), 0x80);  // bit 7 stays, the low 7 bits count
+  c.Reset(false);
+  EXPECT_EQ(c.BC.W, 0x1234);
+  EXPECT_EQ(c.PC, 0);
+  EXPECT_EQ(c.AF.W, 0xFFFF);
+  EXPECT_EQ(c.SP, 0xFFFF);
+  EXPECT_EQ(c.GetR(), 0);
+  EXPECT_EQ(c.TStates, 781u);
+  c.Reset(true);
+  EXPECT_EQ(c.BC.W, 0xFFFF);
+}
+
+}  // namespace
