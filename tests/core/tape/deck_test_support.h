@@ -38,6 +38,7 @@ class FakeDeckHost : public TapeDeckHost {
     if (refuseCreation) return nullptr;
     auto m = std::make_unique<EventTestMachine>();
     m->SetModel(static_cast<int32_t>(model));
+    m->autoLoadCommand = newMachineCommand;
     owned.push_back(std::move(m));
     machine = owned.back().get();
     return machine;
@@ -69,6 +70,7 @@ class FakeDeckHost : public TapeDeckHost {
   std::vector<std::unique_ptr<EventTestMachine>> owned;
   std::vector<Model> created;
   bool refuseCreation = false;
+  std::optional<std::string> newMachineCommand;
   std::vector<std::pair<int, int32_t>> events;
   std::vector<std::pair<std::string, MessageStyle>> messages;
   std::vector<std::string> notes;
