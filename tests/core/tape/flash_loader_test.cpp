@@ -157,4 +157,91 @@ TEST(FlashLoaderTest, EdgeReaderLoopResumesTheDeckAndOtherReadsPauseIt) {
   EXPECT_EQ(rig.deck.GetStatus(), TapeDeckStatus::paused);
 }
 
+// Puts the processor where the ROM's byte loader waits for a block's first
+// edge: the read at 0x05F1 with 0x056F on the stack.
+void AtFirstEdgeWait(SpeccyRig& rig, uint8_t flag, bool load, uint16_t length, uint16_t ix) {
+  velvz80::Z80& z = rig.m.GetZ80();
+  z.SP = 0xF000;
+  rig.m.WriteByte(0xF000, 0x6F);
+  rig.m.WriteByte(0xF001, 0x05);
+  z.AF_.Hi() = flag;
+  z.AF_.Lo() = load ? velvz80::Z80::kFlagC : 0;
+  z.DE.W = length;
+  z.IX.W = ix;
+  z.InstructionStartPC = FlashLoader::kEdgeLoopRead;
+}
+
+TEST(FlashLoaderTest, LoadBlockCopiesAStandardHeaderAndSetsTheRegisters) {
+  SpeccyRig rig;
+  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
+  const auto header = rig.deck.GetBlocks()[0].Payload<CassetteBlock::TAPBlock>().data;
+  rig.deck.Play();
+  AtFirstEdgeWait(rig, 0x00, true, 17, 0x9000);
+  uint8_t value = 0xFF;
+  ASSERT_TRUE(rig.deck.GetFlashLoader().OnEARRead(rig.m, rig.deck, value));
+  const velvz80::Z80& z = rig.m.GetZ80();
+  for (uint16_t i = 0; i < 17; ++i) EXPECT_EQ(rig.m.ReadByte(static_cast<uint16_t>(0x9000 + i)), header[i + 1u]);
+  EXPECT_EQ(z.DE.W, 0);
+  EXPECT_EQ(z.IX.W, 0x9011);
+  EXPECT_EQ(z.H(), 0) << "good checksum";
+  EXPECT_EQ(z.L(), header[17]);
+  EXPECT_EQ(z.SP, 0xF002);
+  EXPECT_EQ(z.PC, FlashLoader::kLoaderEnd);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(rig.deck.currentBlock, 1u);
+}
+
+TEST(FlashLoaderTest, BlocksTheLoaderDoesNotExpectAreLeftToTheSignal) {
+  struct Case {
+    const char* what;
+    uint8_t flag;
+    uint16_t length;
+    uint16_t stacked;
+  };
+  const Case cases[] = {
+      {"a code block expected", 0xFF, 17, 0x056F},
+      {"another length", 0x00, 16, 0x056F},
+      {"past the first edge", 0x00, 17, 0x05E7},
+  };
+  for (const Case& c : cases) {
+    SpeccyRig rig;
+    ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
+    rig.deck.Play();
+    AtFirstEdgeWait(rig, c.flag, true, c.length, 0x9000);
+    rig.m.WriteByte(0xF000, static_cast<uint8_t>(c.stacked));
+    rig.m.WriteByte(0xF001, static_cast<uint8_t>(c.stacked >> 8));
+    uint8_t value = 0xBF;
+    EXPECT_FALSE(rig.deck.GetFlashLoader().OnEARRead(rig.m, rig.deck, value)) << c.what;
+    EXPECT_EQ(rig.deck.currentBlock, 0u) << c.what;
+    EXPECT_EQ(rig.m.GetZ80().DE.W, c.length) << c.what;
+  }
+}
+
+TEST(FlashLoaderTest, VerifyStopsAtTheFirstDifference) {
+  SpeccyRig rig;
+  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
+  const auto header = rig.deck.GetBlocks()[0].Payload<CassetteBlock::TAPBlock>().data;
+  for (uint16_t i = 0; i < 17; ++i) rig.m.WriteByte(static_cast<uint16_t>(0x9000 + i), header[i + 1u]);
+  rig.m.WriteByte(0x9002, static_cast<uint8_t>(header[3] ^ 0x55));
+  rig.deck.Play();
+  AtFirstEdgeWait(rig, 0x00, false, 17, 0x9000);
+  uint8_t value = 0;
+  ASSERT_TRUE(rig.deck.GetFlashLoader().OnEARRead(rig.m, rig.deck, value));
+  const velvz80::Z80& z = rig.m.GetZ80();
+  EXPECT_EQ(z.DE.W, 15);
+  EXPECT_EQ(z.IX.W, 0x9002);
+  EXPECT_EQ(z.L(), header[3]);
+  EXPECT_EQ(z.H(), static_cast<uint8_t>(header[0] ^ header[1] ^ header[2]));
+  EXPECT_EQ(rig.m.ReadByte(0x9002), static_cast<uint8_t>(header[3] ^ 0x55)) << "verify writes nothing";
+}
+
+TEST(FlashLoaderTest, FlashLoadSettingIsTakenWithTheNextTape) {
+  SpeccyRig rig;
+  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
+  rig.host.flashLoad = false;
+  EXPECT_TRUE(rig.deck.flashLoadEnabled);
+  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
+  EXPECT_FALSE(rig.deck.flashLoadEnabled);
+}
+
 }  // namespace
