@@ -140,17 +140,27 @@ bool Machine::SetPeripheralAttached(int32_t id, bool attach, std::optional<int32
   const bool wasAttached = slot != nullptr;
   if (wasAttached == attach) return false;
 
+  // Whether the page tables show (or would show) the peripheral's memory.
+  auto mapsMemory = [](const Peripheral& p) {
+    return machine_detail::IsPagedIn(p) && !machine_detail::EntriesOf(p).empty();
+  };
+  bool remap = false;
   if (attach) {
     std::unique_ptr<Peripheral> created = PeripheralCreatorLink::Get().Create(*this, id, argument);
     if (!created) return false;
+    remap = mapsMemory(*created);
     slot = std::move(created);
   } else {
     slot->OnDetach();
+    remap = mapsMemory(*slot);
     slot.reset();
   }
 
   RenewConfigurationStamp();
   RebuildPeripheralList();
+  // A detached peripheral's memory is gone: the tables must not keep
+  // pointing into it. A peripheral that arrives paged in is shown at once.
+  if (remap) ApplyMemoryMaps();
   MachineHostLink::Get().NotifyObservers(
       m_host,
       static_cast<int32_t>(attach ? ObserverEvent::PeripheralAttached

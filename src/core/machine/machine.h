@@ -302,11 +302,47 @@ class Machine : public PeripheralOwner,
   bool AreBreakpointsModified() const { return m_breakpointsModified; }
   void SetBreakpointsModified(bool modified) { m_breakpointsModified = modified; }
 
+  // Raised by the processors' bus hooks, which test the type mask first.
+  // CheckBreakpoints: a bus event of the given type bits at an address with a
+  // value. CheckEventBreakpoints: an event without an address (interrupt
+  // taken 64, DI/HALT 128, re-triggered interrupt 512, NMI taken 1024): every
+  // enabled breakpoint of exactly that type is offered the hit, in list
+  // order, until one takes it.
+  void CheckBreakpoints(uint32_t types, uint16_t address, uint8_t value);
+  void CheckEventBreakpoints(uint32_t type);
+
   // ---- Keyboard assist and spooling state ---------------------------------
 
   Status GetLastSpoolResult() const { return m_lastSpoolResult; }
   bool IsSpoolingActive() const { return m_spoolingActive; }
   std::size_t GetKeyboardAssistQueueLength() const { return m_assistRequests.size(); }
+  int32_t GetKeyboardAssistState() const { return m_assistState; }
+  const std::vector<std::string>& GetSpoolLines() const { return m_spoolLines; }
+  uint64_t GetSpoolIndex() const { return m_spoolIndex; }
+
+  // Queues text to be typed; the model converts it into key codes. 7 when
+  // the model has no keyboard assist, else the model's conversion status.
+  Status QueueKeyboardAssist(const std::string& text, bool sendEnter);
+  // Whether a new keyboard-assist request may be started now.
+  bool CanStartKeyboardAssist() const;
+  // Polled by the model's keyboard reads: the key to hold down now, 0xFFFF
+  // for none.
+  uint16_t GetKeyboardAssistKey();
+  // Moves on after a key has been taken.
+  void NextKeyboardAssistRequest();
+  // Stops spooling and the typing that belongs to it; does nothing when no
+  // spooling is active.
+  void StopKeyboardAssist();
+  // Puts back the throttle that spooling turned off.
+  void NotifyKeyboardAssistState();
+  // Types a text into the BASIC editor, line by line.
+  Status Spool(memview text, bool spoolCommands);
+  Status SpoolFile(const std::filesystem::path& path, bool spoolCommands);
+  // Replaces the lines to spool (callers that split the text themselves).
+  void SetSpoolLines(std::vector<std::string> lines);
+  Status StartSpooling(bool spoolCommands);
+  // One step of spooling; the host calls it once per tick.
+  void ContinueSpooling();
 
   // ---- Display -------------------------------------------------------------
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "core/database/config.h"
-#include "test_machine.h"
+#include "machine_fixture.h"
 
 using namespace machinetest;
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/foundations/formatting.h"
-#include "test_machine.h"
+#include "machine_fixture.h"
 
 using namespace machinetest;
 
@@ -255,6 +255,44 @@ TEST_F(MemoryMapTest, PageHashesCoverMachineAndPeripheralPages) {
   ASSERT_EQ(ramHashes.size(), 4u);
   EXPECT_EQ(ramHashes[3].first, RAMPage::page_mf);
   EXPECT_EQ(ramHashes[3].second, utils::SHA1Hex(extraRam));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MemoryMapTest, DetachingAPagedInPeripheralUnmapsItsMemory) {
+  TestMachine m;
+  factory.setUp = [](Peripheral& p) {
+    // The peripheral's own page, freed with it.
+    auto* rom = new std::vector<uint8_t>(0x2000, 0xE7);
+    MemoryMapEntry e = Entry(0x0000, 0x2000, rom->data(), nullptr, ROMType::zx_if1);
+    SetPeripheralMap(p, {e}, true);
+    static_cast<TestPeripheral&>(p).OwnBuffer(rom);
+  };
+  ASSERT_TRUE(m.SetPeripheralAttached(4, true));
+  EXPECT_EQ(m.ReadByte(0x0100), 0xE7) << "a peripheral that arrives paged in is shown";
+  ASSERT_TRUE(m.SetPeripheralAttached(4, false));
+  EXPECT_EQ(m.ReadByte(0x0100), static_cast<uint8_t>(0x0100 * 7 + 1))
+      << "the machine's ROM is back, not the freed page";
+  EXPECT_EQ(m.GetSlotROMPage(0), ROMType::zx_48k);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MemoryMapTest, ApplyingMapsIsLoggedFromMinimalLevel) {
+  TestMachine m;
+  MachLogCapture log;
+  {
+    ScopedHardwareLogLevel level(0);
+    m.ApplyMemoryMaps();
+    EXPECT_TRUE(log.Take().empty());
+  }
+  ScopedHardwareLogLevel level(1);
+  m.ApplyMemoryMaps();
+  EXPECT_EQ(log.Take(), std::vector<std::string>{"[MACH] Applying memory maps"});
 }
 
 }  // namespace

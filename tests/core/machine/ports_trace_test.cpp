@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "test_machine.h"
+#include "machine_fixture.h"
 
 using namespace machinetest;
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/foundations/settings_view.h"
-#include "test_machine.h"
+#include "machine_fixture.h"
 
 using namespace machinetest;
 

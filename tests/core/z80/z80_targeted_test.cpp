@@ -294,13 +294,16 @@ TYPED_TEST(Z80Targeted, HaltWithInterruptsDisabledReportsOnce) {
   EXPECT_EQ(c.haltDI, (std::vector<uint16_t>{0x1235}));
 }
 
-TYPED_TEST(Z80Targeted, LdAIThenInterruptClearsParityButNmiDoesNot) {
-  for (int nmi = 0; nmi < 2; ++nmi) {
-    SCOPED_TRACE(nmi ? "nmi" : "int");
+TYPED_TEST(Z80Targeted, LdAIOrRThenInterruptClearsParityButNmiDoesNot) {
+  for (int run = 0; run < 4; ++run) {
+    const bool nmi = run & 1;
+    const uint8_t op = run < 2 ? 0x57 : 0x5F;  // LD A,I or LD A,R
+    SCOPED_TRACE(std::string(nmi ? "nmi " : "int ") + (op == 0x57 ? "ld a,i" : "ld a,r"));
     auto& c = this->cpu;
     c.PowerOn();
-    c.Load(0x0000, {0xED, 0x57, 0x00});
-    c.I = 0x80;
+    c.Load(0x0000, {0xED, op, 0x00});
+    c.I = 0xFF;
+    c.SetR(0xFD);  // two fetches later R reads 0xFF: bit 7 is held, not counted
     c.SP = 0xC000;
     c.IFF1 = c.IFF2 = 1;
     c.InterruptMode = 1;
@@ -310,7 +313,7 @@ TYPED_TEST(Z80Targeted, LdAIThenInterruptClearsParityButNmiDoesNot) {
     c.Execute(1);
     EXPECT_EQ(c.PC, nmi ? 0x0066 : 0x0038);
     EXPECT_EQ(c.F() & 0x04, nmi ? 0x04 : 0x00);
-    EXPECT_EQ(c.A(), 0x80);
+    EXPECT_EQ(c.A(), 0xFF);
   }
 }
 

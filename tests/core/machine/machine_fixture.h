@@ -85,7 +85,7 @@ class TestMachine : public Machine {
 
   void AppendRAMPageIds(std::vector<uint8_t>& pages) const override {
     pages.clear();
-    pages.insert(pages.end(), {0, 2, 5});
+    for (uint8_t page : {0, 2, 5}) pages.push_back(page);
   }
   memview GetRAMPage(uint8_t page) const override {
     for (uint32_t i = 0; i < 3; ++i) {
@@ -176,6 +176,8 @@ class TestPeripheral : public Peripheral {
     m_memoryMap = std::move(entries);
     m_pagedIn = pagedIn;
   }
+  // Memory the peripheral frees when it is destroyed.
+  void OwnBuffer(std::vector<uint8_t>* buffer) { m_buffer.reset(buffer); }
   void SetFeatures(uint32_t offered, uint32_t active) {
     m_supportedFeatures = offered;
     m_featureState = active;
@@ -183,6 +185,7 @@ class TestPeripheral : public Peripheral {
 
  private:
   int* m_detaches;
+  std::unique_ptr<std::vector<uint8_t>> m_buffer;
 };
 
 inline void SetPeripheralMap(Peripheral& p, MemoryMapEntries entries, bool pagedIn) {
