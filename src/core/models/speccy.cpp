@@ -5,6 +5,8 @@
 #include "core/basic/spectrum_texts.h"
 #include "core/database/config.h"
 #include "core/foundations/formatting.h"
+#include "core/foundations/velvy_log.h"
+#include "core/z80/family_links.h"
 #include "core/peripherals/filtered_beeper.h"
 
 namespace {
@@ -287,7 +289,46 @@ void Speccy::EndFrame() {
 
 void Speccy::SetINTLineLow() {
   intAcceptedThisPulse = false;
+  // During RZX playback the recording supplies the interrupts; the playback
+  // subsystem takes the line over when it is attached.
   m_z80.IntLine = LineState::low;
+  StartRZXFrame();
+}
+
+std::string Speccy::DescribeRZXPosition() const {
+  std::string t = std::to_string(m_z80.TStates);
+  if (t.size() < 5) t.insert(0, 5 - t.size(), ' ');
+  return "PC=" + utils::HexWord(m_z80.InstructionStartPC) +
+         ", R-Countdown: " + utils::HexDword(static_cast<uint32_t>(m_z80.Countdown)) +
+         ", at time " + t + " (total ts " + std::to_string(GetTotalTStates()) + ")";
+}
+
+void Speccy::StartRZXFrame() {
+  ProcessorHostLink& host = ProcessorHostLink::Get();
+  if (!host.IsRZXRecording(m_host)) return;
+  constexpr int32_t kNormal = 2;
+  constexpr int32_t kVerbose = 3;
+  const int32_t level = Config::Get().EventLogLevel;
+  if (m_z80.PostEI) {
+    // An interrupt cannot be taken right after EI: run the one instruction
+    // that clears the state so the recorded frame starts with it.
+    if (level >= kNormal) {
+      VelvyLog::Get().Log(0, "[SPEC] Z80 is in post-EI state at the start of RZX frame. "
+                             "Executing extra instruction to clear this. " +
+                                 DescribeRZXPosition());
+    }
+    m_z80.Execute(1);
+    if (m_z80.PostEI) {
+      VelvyLog::Get().Log(1, "[SPEC] Z80 remains in post-EI state after executing a clearing "
+                             "instruction. " + DescribeRZXPosition());
+    }
+  }
+  if (level >= kVerbose) {
+    VelvyLog::Get().Log(0, "[SPEC] RZX Start frame is being called. " + DescribeRZXPosition());
+  }
+  // When the processor will not take the interrupt now, the frame is closed
+  // here; otherwise its interrupt-accepted hook closes it.
+  if (!m_z80.IsInterruptPending()) host.OnRZXInterrupt(m_host);
 }
 
 void Speccy::SetINTLineHigh() { m_z80.IntLine = LineState::high; }

@@ -138,6 +138,10 @@ class Speccy : public Machine, public SpeccyBus {
   void EnsureBeeperDevice();
   // Fills the RAM vector from the machine's RAM-fill seed.
   void FillRAMFromSeed();
+  // At INT while an RZX recording is made: clears a post-EI state and closes
+  // the recorded frame when the interrupt will not be taken.
+  void StartRZXFrame();
+  std::string DescribeRZXPosition() const;
   // Marks 0x4000-0x7FFF (regions 2 and 3) contended and no other region.
   void SetContendedRegions(std::initializer_list<int> regions);
   // Answers whether the save capture took over the ROM's SAVE routine.

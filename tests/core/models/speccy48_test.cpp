@@ -10,6 +10,7 @@
 #include "core/models/speccy_tape_hooks.h"
 #include "core/peripherals/controller_profiles.h"
 #include "core/peripherals/filtered_beeper.h"
+#include "core/z80/family_links.h"
 #include "speccy_test_util.h"
 
 namespace {
@@ -440,6 +441,41 @@ TEST_F(Speccy48Test, RomSaveCaptureWithARecordingDeck) {
   m->WritePort(0x00FE, 0x00);
   ASSERT_EQ(deck.saves.size(), 2u);
   EXPECT_EQ(deck.saves[1].length, 0x8000);
+}
+
+class RecordingHost : public ProcessorHostLink {
+ public:
+  bool IsRZXRecording(MachineHost*) override { return true; }
+  void OnRZXInterrupt(MachineHost*) override { ++interrupts; }
+  int interrupts = 0;
+};
+
+TEST_F(Speccy48Test, RzxRecordingClosesFramesAtTheInterrupt) {
+  RecordingHost recorder;
+  ProcessorHostLink::Install(&recorder);
+  auto m = Make();
+  velvz80::Z80& z = m->GetZ80();
+  // Interrupts off: the frame is closed by the machine at INT.
+  Load(*m, 0x8000, {0xF3, 0x76});
+  RunFrame(*m);
+  EXPECT_EQ(recorder.interrupts, 1);
+  // Interrupts on: the processor's acceptance closes it instead.
+  z.IFF1 = z.IFF2 = 1;
+  z.InterruptMode = 1;
+  m->EndFrame();
+  EXPECT_EQ(recorder.interrupts, 1);
+  ASSERT_TRUE(z.AcceptInterrupt());
+  EXPECT_EQ(recorder.interrupts, 2);
+  // Right after EI at the boundary one more instruction runs first.
+  z.IFF1 = z.IFF2 = 1;
+  z.PostEI = true;
+  z.Halted = false;
+  Load(*m, 0x8000, {0x00, 0x00});
+  m->EndFrame();
+  EXPECT_FALSE(z.PostEI);
+  EXPECT_EQ(z.PC, 0x8001);
+  EXPECT_EQ(recorder.interrupts, 2);  // the interrupt is now takeable
+  ProcessorHostLink::Install(nullptr);
 }
 
 }  // namespace
