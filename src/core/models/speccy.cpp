@@ -5,11 +5,19 @@
 #include "core/basic/spectrum_texts.h"
 #include "core/database/config.h"
 #include "core/foundations/formatting.h"
+#include "core/foundations/velvy_log.h"
+#include "core/z80/family_links.h"
 #include "core/peripherals/filtered_beeper.h"
 
-Speccy::Speccy(int32_t model, MachineHost* host) : Machine(model, host), m_z80(*this) {
+namespace {
+constexpr uint32_t kMemoryReadBreakpoint = 1;
+}  // namespace
+
+Speccy::Speccy(int32_t model, MachineHost* host)
+    : Machine(model, host), SpeccyBus(static_cast<Machine&>(*this)), m_z80(*this) {
   m_issue2 = Config::Get().Issue2;
-  m_z80.contendInternalCycles = true;
+  lastContendedByte = 0xFF;
+  errorReportOrigin = 0xFF;
   m_z80.Reset(true);
   m_display.borderChanges.clear();
   m_display.uniformBorderColour = 0xFF;
@@ -45,9 +53,17 @@ std::optional<uint8_t> Speccy::FloatingBusValue(uint32_t tstate) const {
   return screen[*offset];
 }
 
-void Speccy::ApplyIOContention(uint16_t port) {
-  m_z80.TStates = ula::ApplyIOContention(m_z80.TStates, port, IsContendedAddress(port),
-                                         m_z80.contendInternalCycles, m_contention);
+void Speccy::SetContendedRegions(std::initializer_list<int> regions) {
+  contendedRegions.fill(false);
+  for (int r : regions) contendedRegions[static_cast<std::size_t>(r & 7)] = true;
+}
+
+void Speccy::ApplyMemoryMaps() {
+  Machine::ApplyMemoryMaps();
+  // The processor records which ROM wrote ERR_NR by these.
+  for (uint32_t slot = 0; slot < kMemorySlotCount; ++slot) {
+    romPageFlags[slot] = static_cast<uint8_t>(m_slotROMPage[slot]);
+  }
 }
 
 // ---- Set-up ---------------------------------------------------------------------
@@ -64,6 +80,8 @@ void Speccy::SetupTimingsAndContention() {
   building = nullptr;
   const uint32_t* values = &m_timings.clockHz;
   std::copy_n(values, kTimingValues, m_timing.begin());
+  contentionDelays = m_contention.data().data();
+  contentionDelayCount = static_cast<uint32_t>(m_contention.size());
 }
 
 void Speccy::EnsureBeeperDevice() {
@@ -191,10 +209,15 @@ bool Speccy::CompareAddressPages(const PageDescriptor& a, const PageDescriptor& 
   return a.rom != b.rom || a.ramPage != b.ramPage;
 }
 
+uint8_t Speccy::ReadMemory(uint16_t address) { return ReadMemory(address, m_z80.M1Line == 0); }
+
 uint8_t Speccy::ReadMemory(uint16_t address, bool opcodeFetch) {
   if (address >= 0x4000) {
     const uint8_t value = ReadByte(address);
-    if (IsContendedAddress(address)) m_lastContendedBusByte = value;
+    if (IsContended(address)) lastContendedByte = value;
+    if (!opcodeFetch && (GetBreakpointTypeMask() & kMemoryReadBreakpoint)) {
+      CheckBreakpoints(kMemoryReadBreakpoint, address, value);
+    }
     return value;
   }
   const auto peripheral = [this](PeripheralId id) { return GetPeripheral(static_cast<int32_t>(id)); };
@@ -214,29 +237,22 @@ uint8_t Speccy::ReadMemory(uint16_t address, bool opcodeFetch) {
       if (Peripheral* p = peripheral(PeripheralId::zx_if1)) p->SetPagedIn(true);
     }
     value = ReadByte(address);
-    if (IsContendedAddress(address)) m_lastContendedBusByte = value;
+    if (IsContended(address)) lastContendedByte = value;
     if (address == 0x0700) {
       if (Peripheral* p = peripheral(PeripheralId::zx_if1)) p->SetPagedIn(false);
     }
   } else {
     value = ReadByte(address);
-    if (IsContendedAddress(address)) m_lastContendedBusByte = value;
+    if (IsContended(address)) lastContendedByte = value;
+    if (GetBreakpointTypeMask() & kMemoryReadBreakpoint) {
+      CheckBreakpoints(kMemoryReadBreakpoint, address, value);
+    }
   }
   if (Peripheral* speech = peripheral(PeripheralId::currah_uspeech)) speech->Read(address, value);
   if (address == 0x006D) {
     if (Peripheral* p = peripheral(PeripheralId::specmate)) p->SetPagedIn(false);
   }
   return value;
-}
-
-void Speccy::StoreMemory(uint16_t address, uint8_t value) {
-  if (address == kErrNrAddress) {
-    const uint16_t pc = m_z80.InstructionStartPC;
-    m_errNrWriterROM = pc > 255 ? static_cast<uint8_t>(m_slotROMPage[pc >> 10]) : 0;
-  }
-  if (address < 0x5B00) OnScreenWrite(address, value);
-  WriteByte(address, value);
-  if (IsContendedAddress(address)) m_lastContendedBusByte = value;
 }
 
 void Speccy::LoadSLTLevel(uint16_t, uint8_t) {
@@ -272,13 +288,50 @@ void Speccy::EndFrame() {
 }
 
 void Speccy::SetINTLineLow() {
-  m_interruptTaken = false;
+  intAcceptedThisPulse = false;
+  // During RZX playback the recording supplies the interrupts; the playback
+  // subsystem takes the line over when it is attached.
   m_z80.IntLine = LineState::low;
+  StartRZXFrame();
+}
+
+std::string Speccy::DescribeRZXPosition() const {
+  std::string t = std::to_string(m_z80.TStates);
+  if (t.size() < 5) t.insert(0, 5 - t.size(), ' ');
+  return "PC=" + utils::HexWord(m_z80.InstructionStartPC) +
+         ", R-Countdown: " + utils::HexDword(static_cast<uint32_t>(m_z80.Countdown)) +
+         ", at time " + t + " (total ts " + std::to_string(GetTotalTStates()) + ")";
+}
+
+void Speccy::StartRZXFrame() {
+  ProcessorHostLink& host = ProcessorHostLink::Get();
+  if (!host.IsRZXRecording(m_host)) return;
+  constexpr int32_t kNormal = 2;
+  constexpr int32_t kVerbose = 3;
+  const int32_t level = Config::Get().EventLogLevel;
+  if (m_z80.PostEI) {
+    // An interrupt cannot be taken right after EI: run the one instruction
+    // that clears the state so the recorded frame starts with it.
+    if (level >= kNormal) {
+      VelvyLog::Get().Log(0, "[SPEC] Z80 is in post-EI state at the start of RZX frame. "
+                             "Executing extra instruction to clear this. " +
+                                 DescribeRZXPosition());
+    }
+    m_z80.Execute(1);
+    if (m_z80.PostEI) {
+      VelvyLog::Get().Log(1, "[SPEC] Z80 remains in post-EI state after executing a clearing "
+                             "instruction. " + DescribeRZXPosition());
+    }
+  }
+  if (level >= kVerbose) {
+    VelvyLog::Get().Log(0, "[SPEC] RZX Start frame is being called. " + DescribeRZXPosition());
+  }
+  // When the processor will not take the interrupt now, the frame is closed
+  // here; otherwise its interrupt-accepted hook closes it.
+  if (!m_z80.IsInterruptPending()) host.OnRZXInterrupt(m_host);
 }
 
 void Speccy::SetINTLineHigh() { m_z80.IntLine = LineState::high; }
-
-void Speccy::OnInterruptTaken() { m_interruptTaken = true; }
 
 void Speccy::AdvanceFlash() {
   const uint8_t before = m_display.flashPhase;

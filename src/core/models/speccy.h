@@ -8,6 +8,7 @@
 // the hooks marked for it below.
 
 #include <array>
+#include <initializer_list>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,13 +17,13 @@
 
 #include "core/machine/keyboard_state.h"
 #include "core/machine/machine.h"
-#include "core/models/speccy_cpu.h"
 #include "core/models/speccy_display.h"
 #include "core/models/speccy_timings.h"
 #include "core/models/ula_timing.h"
 #include "core/peripherals/beeper.h"
+#include "core/z80/spec_z80.h"
 
-class Speccy : public Machine {
+class Speccy : public Machine, public SpeccyBus {
  public:
   // ROM variables the machine watches.
   static constexpr uint16_t kErrNrAddress = 0x5C3A;
@@ -51,15 +52,21 @@ class Speccy : public Machine {
   // The 6912 bytes the ULA displays.
   virtual const uint8_t* GetScreenMemory() const = 0;
   virtual ROMType GetBASIC48ROMType() const = 0;
-  virtual void WritePort(uint16_t port, uint8_t value);
-  virtual uint8_t ReadPort(uint16_t port);
+  void WritePort(uint16_t port, uint8_t value) override;
+  uint8_t ReadPort(uint16_t port) override;
   virtual uint8_t ReadFloatingBus(uint16_t port);
   // A processor write to 0x4000-0x5AFF, before the byte lands in memory.
-  virtual void OnScreenWrite(uint16_t address, uint8_t value) = 0;
+  void OnScreenWrite(uint16_t address, uint8_t value) override = 0;
+  // The processor's memory read (opcode fetches are told by the M1 line).
+  uint8_t ReadMemory(uint16_t address) override;
+  // The undefined instruction ED FB: load an SLT level.
+  void LoadSLTLevel(uint16_t address, uint8_t level) override;
 
   // ---- Machine operations ---------------------------------------------------
 
   uint32_t GetTStates() const override { return m_z80.TStates; }
+  // Also keeps the processor's per-slot ROM page ids current.
+  void ApplyMemoryMaps() override;
   void AppendRAMPageIds(std::vector<uint8_t>& pages) const override;
   bool SetROMImages(memview images) override;
   // Loads consecutive ROM images starting at the given image.
@@ -100,39 +107,27 @@ class Speccy : public Machine {
   void SetBorderColour(uint8_t colour);
   // Rebuilds the effective keyboard rows from a keyboard state.
   void UpdateKeyboardRows(const KeyboardState& state);
-  // The processor's memory read.
   uint8_t ReadMemory(uint16_t address, bool opcodeFetch);
-  // The processor's memory write from 0x4000 (the ROM area is handled by
-  // the processor itself).
-  void StoreMemory(uint16_t address, uint8_t value);
-  // The undefined instruction ED FB: load an SLT level.
-  void LoadSLTLevel(uint16_t address, uint8_t level);
-  // The ULA's share of a port access (see ula::ApplyIOContention).
-  void ApplyIOContention(uint16_t port);
   // The byte the ULA is fetching at the T-state, if any.
   std::optional<uint8_t> FloatingBusValue(uint32_t tstate) const;
-  // Sets the flag of the processor's interrupt-accepted hook.
-  void OnInterruptTaken();
 
   // The keyboard state the port reads work on (owned by the host); null for
   // none.
   void SetKeyboardState(const KeyboardState* state) { m_keyboardState = state; }
 
   uint8_t GetContentionDelay(uint32_t tstate) const { return m_contention.Delay(tstate); }
-  bool IsContendedAddress(uint16_t address) const { return m_contendedRegions[address >> 13] != 0; }
   const ula::ContentionTable& GetContentionTable() const { return m_contention; }
   const SpeccyTimings& GetSpeccyTimings() const { return m_timings; }
   const SpeccyDisplay& GetSpeccyDisplay() const { return m_display; }
   BeeperBase* GetBeeper() const { return m_beeper.get(); }
   uint8_t GetLastPortFEWrite() const { return m_lastPortFEWrite; }
-  uint8_t GetLastContendedBusByte() const { return m_lastContendedBusByte; }
-  void SetLastContendedBusByte(uint8_t value) { m_lastContendedBusByte = value; }
-  uint8_t GetErrNrWriterROM() const { return m_errNrWriterROM; }
-  bool WasInterruptTakenInPulse() const { return m_interruptTaken; }
+  uint8_t GetLastContendedBusByte() const { return lastContendedByte; }
+  uint8_t GetErrNrWriterROM() const { return errorReportOrigin; }
+  bool WasInterruptTakenInPulse() const { return intAcceptedThisPulse; }
   uint16_t GetRAMTop() const { return m_ramTop; }
   uint8_t GetRAMPageAtC000() const { return m_ramPageAtC000; }
   void SetRAMPageAtC000(uint8_t page) { m_ramPageAtC000 = page; }
-  SpeccyProcessor& GetProcessor() { return m_z80; }
+  SpecZ80& GetProcessor() { return m_z80; }
 
  protected:
   // Geometry, timings, late timings and the contention table.
@@ -143,9 +138,12 @@ class Speccy : public Machine {
   void EnsureBeeperDevice();
   // Fills the RAM vector from the machine's RAM-fill seed.
   void FillRAMFromSeed();
-  // The key pair keyboard assist holds down now; 0xFFFF for none.
-  virtual uint16_t GetKeyboardAssistKey() const { return 0xFFFF; }
-  virtual bool IsKeyboardAssistTyping() const { return false; }
+  // At INT while an RZX recording is made: clears a post-EI state and closes
+  // the recorded frame when the interrupt will not be taken.
+  void StartRZXFrame();
+  std::string DescribeRZXPosition() const;
+  // Marks 0x4000-0x7FFF (regions 2 and 3) contended and no other region.
+  void SetContendedRegions(std::initializer_list<int> regions);
   // Answers whether the save capture took over the ROM's SAVE routine.
   bool TryCaptureROMSave(uint16_t port, uint8_t value);
 
@@ -159,15 +157,11 @@ class Speccy : public Machine {
   bool m_keyCacheValid = false;
   uint8_t m_cachedKeyBits = 0x1F;
   uint8_t m_lastPortFEWrite = 0x18;
-  SpeccyProcessor m_z80;
+  SpecZ80 m_z80;
   uint16_t m_ramTop = 0;
   FlashCounter m_flash;
   ula::ContentionTable m_contention;
-  std::array<uint8_t, 8> m_contendedRegions{};
   SpeccyDisplay m_display;
-  uint8_t m_lastContendedBusByte = 0xFF;
-  bool m_interruptTaken = false;
   bool m_issue2 = false;
-  uint8_t m_errNrWriterROM = 0xFF;
   uint8_t m_ramPageAtC000 = 0xFF;
 };

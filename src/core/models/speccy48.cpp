@@ -31,9 +31,7 @@ Status Speccy48::Initialise() {
 
   m_ramTop = m_model == static_cast<int32_t>(Model::spectrum_16k) ? 0x7FFF : 0xFFFF;
   SetupTimingsAndContention();
-  m_contendedRegions.fill(0);
-  m_contendedRegions[2] = 1;
-  m_contendedRegions[3] = 1;
+  SetContendedRegions({2, 3});
   CreateAudioDevices();
   m_completedFrameTStates = 0;
   Reset();

@@ -170,7 +170,8 @@ uint8_t Speccy::ReadPort(uint16_t port) {
     }
   }
 
-  if (m_keyboardState == nullptr || IsKeyboardAssistTyping()) return value;
+  // While keyboard assist types, the host's keys are not read.
+  if (m_keyboardState == nullptr || GetKeyboardAssistState() != 0) return value;
 
   // The row cache holds only what the keyboard matrix gives for one high
   // address byte; everything else (EAR, keyboard assist) is applied afresh on

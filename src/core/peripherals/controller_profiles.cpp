@@ -34,6 +34,15 @@ std::string DefinitionText(const ControllerProfile& p) {
   return p.emulatedJoystick == EmulatedJoystick::none ? "n/a" : p.KeysToText();
 }
 
+class ProfileManagerLink : public ControllerProfilesLink {
+ public:
+  std::optional<EmulatedJoystick> GetActiveJoystick(ControllerType input) override {
+    const ControllerProfile* active = ProfileManager::Get().GetActive(static_cast<int>(input));
+    if (active == nullptr) return std::nullopt;
+    return active->emulatedJoystick;
+  }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -141,6 +150,11 @@ ProfileManager& ProfileManager::Get() {
 const std::string& ProfileManager::EffectiveName(const std::string& name) {
   static const std::string defaultName = kDefaultName;
   return name.empty() ? defaultName : name;
+}
+
+void ProfileManager::InstallMachineLink() {
+  static ProfileManagerLink link;
+  ControllerProfilesLink::Install(&link);
 }
 
 std::string ProfileManager::NowText() {

@@ -119,6 +119,10 @@ class ProfileManager {
   void LoadFrom(const StoredControllerProfiles& store);
   bool SaveTo(StoredControllerProfiles& store);
 
+  // Lets the machine framework ask the process-wide manager which joystick
+  // each input's active profile emulates (call once at start-up).
+  static void InstallMachineLink();
+
   // The current time as a creation stamp.
   static std::string NowText();
 

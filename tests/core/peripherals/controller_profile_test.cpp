@@ -218,3 +218,20 @@ TEST_F(ProfileManagerTest, ListingAndStoring) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ControllerProfileLink, MachineFrameworkSeesTheActiveJoysticks) {
+  ProfileManager::InstallMachineLink();
+  ProfileManager& pm = ProfileManager::Get();
+  pm.Reset();
+  ControllerProfilesLink& link = ControllerProfilesLink::Get();
+  EXPECT_EQ(link.GetActiveJoystick(ControllerType::keyboard), EmulatedJoystick::native_cursor_keys);
+  EXPECT_FALSE(link.GetActiveJoystick(ControllerType::controller_1).has_value());
+  pm.FindOrCreateProfile(1, "Pad", 1)->emulatedJoystick = EmulatedJoystick::kempston;
+  EXPECT_EQ(link.GetActiveJoystick(ControllerType::controller_1), EmulatedJoystick::kempston);
+  ControllerProfilesLink::Install(nullptr);
+  pm.Reset();
+}
+
+}  // namespace

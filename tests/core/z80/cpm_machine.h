@@ -129,12 +129,4 @@ class CpmZ80 final : public velvz80::Z80 {
   uint64_t total_tstates = 0;
 };
 
-// TEMPORARY while the instruction engine is being written: true once the
-// processor runs a NOP. Remove together with its uses when the engine lands.
-inline bool ProcessorRunsInstructions() {
-  auto cpu = std::make_unique<CpmZ80>();
-  cpu->Execute(4);
-  return cpu->TStates == 4;
-}
-
 }  // namespace velvtest

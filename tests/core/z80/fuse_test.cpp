@@ -29,7 +29,6 @@
 
 #include "core/z80/z80.h"
 #include "core/z80/z80_engine.h"
-#include "cpm_machine.h"
 #include "fuse_data.h"
 #include "test_support.h"
 
@@ -100,17 +99,34 @@ const FuseSet& Set() {
   return set;
 }
 
-// Tests whose data disagree with this processor's documented behaviour.
-const char* KnownDifference(const std::string& name) {
-  static const std::pair<const char*, const char*> known[] = {
-      {"76", "HALT: this processor leaves PC on the HALT opcode"},
-      {"edb2_1", "INIR stopped mid-repeat: the data predate the repeat step's flag rules"},
-      {"edb3_1", "OTIR stopped mid-repeat: the data predate the repeat step's flag rules"},
-      {"edb9_2", "CPDR stopped mid-repeat: the data predate the repeat step's flag rules"},
-      {"edbb_1", "OTDR stopped mid-repeat: the data predate the repeat step's flag rules"},
+// Tests whose data predate rules this processor follows. They still run and
+// every other register, memory, T-state and bus event is compared; the
+// fields named here are left out and the test is then reported as skipped
+// with the reason. Block I/O and compare repeats interrupted after one step
+// set bits 5 and 3 of F from the high byte of the instruction's address (and
+// adjust H and P/V for the I/O forms) and MEMPTR to PC + 1.
+struct KnownDifference {
+  const char* name;
+  bool ignore_f;
+  bool ignore_memptr;
+  const char* reason;
+};
+
+const KnownDifference* FindKnownDifference(const std::string& name) {
+  static const KnownDifference known[] = {
+      {"edb2_1", true, true,
+       "INIR stopped mid-repeat: the data predate the repeat step's flag and MEMPTR rules"},
+      {"edb3_1", true, true,
+       "OTIR stopped mid-repeat: the data predate the repeat step's flag and MEMPTR rules"},
+      {"edb9_2", true, false,
+       "CPDR stopped mid-repeat: the data predate the repeat step's flag rules"},
+      {"edba_1", false, true,
+       "INDR stopped mid-repeat: the data predate the repeat step's MEMPTR rule"},
+      {"edbb_1", true, true,
+       "OTDR stopped mid-repeat: the data predate the repeat step's flag and MEMPTR rules"},
   };
-  for (const auto& [n, why] : known)
-    if (name == n) return why;
+  for (const auto& k : known)
+    if (name == k.name) return &k;
   return nullptr;
 }
 
@@ -121,7 +137,7 @@ std::string Hex(unsigned value, int width) {
 }
 
 template <bool kStaticEngine>
-std::vector<std::string> RunAndCompare(const FuseCase& t) {
+std::vector<std::string> RunAndCompare(const FuseCase& t, const KnownDifference* known) {
   auto cpu = std::make_unique<RecordingZ80<kStaticEngine>>();
   // Unlisted memory holds a repeating pattern, as the data were made with.
   static const uint8_t kFill[4] = {0xde, 0xad, 0xbe, 0xef};
@@ -165,7 +181,11 @@ std::vector<std::string> RunAndCompare(const FuseCase& t) {
                       Hex(want, width));
   };
   const Registers& e = t.end;
-  reg("AF", cpu->AF.W, e.af, 4);
+  if (known && known->ignore_f) {
+    reg("A", cpu->A(), static_cast<unsigned>(e.af >> 8), 2);
+  } else {
+    reg("AF", cpu->AF.W, e.af, 4);
+  }
   reg("BC", cpu->BC.W, e.bc, 4);
   reg("DE", cpu->DE.W, e.de, 4);
   reg("HL", cpu->HL.W, e.hl, 4);
@@ -177,7 +197,7 @@ std::vector<std::string> RunAndCompare(const FuseCase& t) {
   reg("IY", cpu->IY.W, e.iy, 4);
   reg("SP", cpu->SP, e.sp, 4);
   reg("PC", cpu->PC, e.pc, 4);
-  reg("MEMPTR", cpu->WZ, e.memptr, 4);
+  if (!known || !known->ignore_memptr) reg("MEMPTR", cpu->WZ, e.memptr, 4);
   reg("I", cpu->I, e.i, 2);
   reg("R", cpu->GetR(), e.r, 2);
   reg("IFF1", cpu->IFF1, e.iff1, 1);
@@ -224,13 +244,12 @@ class FuseTest : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(FuseTest, Run) {
   const std::string& name = Set().names[GetParam()];
-  if (const char* why = KnownDifference(name)) GTEST_SKIP() << why;
+  const KnownDifference* known = FindKnownDifference(name);
   FuseCase t;
   std::string error;
   ASSERT_TRUE(LoadOne(Set().input, Set().expected, name, t, &error)) << error;
-  if (!velvtest::ProcessorRunsInstructions()) GTEST_SKIP() << "TEMPORARY: engine not written yet";
-  auto generic = RunAndCompare<false>(t);
-  auto bound = RunAndCompare<true>(t);
+  auto generic = RunAndCompare<false>(t, known);
+  auto bound = RunAndCompare<true>(t, known);
   auto report = [&](const char* engine, const std::vector<std::string>& diffs) {
     if (diffs.empty()) return;
     std::string text = t.name + " (" + engine + "):";
@@ -243,6 +262,7 @@ TEST_P(FuseTest, Run) {
     report("generic engine", generic);
     report("final-class engine", bound);
   }
+  if (known && !HasFailure()) GTEST_SKIP() << known->reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fuse, FuseTest, ::testing::Range<size_t>(0, Set().names.size()),

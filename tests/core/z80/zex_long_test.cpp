@@ -41,7 +41,6 @@ GroupResults ReadGroups(const std::string& output) {
 }
 
 void RunExerciser(const char* file) {
-  if (!velvtest::ProcessorRunsInstructions()) GTEST_SKIP() << "TEMPORARY: engine not written yet";
   std::vector<uint8_t> program;
   auto path = velvtest::SharedPath(std::string("testdata/z80/") + file);
   ASSERT_TRUE(velvtest::ReadCpmProgram(path, program)) << "cannot read " << path;

@@ -1,0 +1,316 @@
+#include "core/machine/keyboard_assist.h"
+
+#include <atomic>
+#include <cctype>
+#include <fstream>
+
+#include <boost/algorithm/string/case_conv.hpp>
+#include <boost/algorithm/string/trim.hpp>
+#include <fmt/format.h>
+
+#include "core/database/config.h"
+#include "core/foundations/velvy_log.h"
+#include "core/machine/machine.h"
+#include "core/machine/machine_links.h"
+#include "core/machine/observer.h"
+
+// ---- Host link ---------------------------------------------------------------
+
+namespace {
+
+KeyboardAssistHostLink& DefaultLink() {
+  static KeyboardAssistHostLink link;
+  return link;
+}
+std::atomic<KeyboardAssistHostLink*> g_installed{nullptr};
+
+// The Jupiter Ace types every line: its Forth has no line numbers.
+constexpr int32_t kJupiterAceModel = 8;
+
+}  // namespace
+
+bool KeyboardAssistHostLink::GetThrottle(MachineHost*) { return false; }
+void KeyboardAssistHostLink::SetThrottle(MachineHost*, bool) {}
+bool KeyboardAssistHostLink::HasMachine(MachineHost*) { return false; }
+void KeyboardAssistHostLink::AddMessageForUser(MachineHost*, const std::string&, MessageStyle,
+                                               uint32_t) {}
+bool KeyboardAssistHostLink::IsPlayingInputRecording(MachineHost*) { return false; }
+
+KeyboardAssistHostLink& KeyboardAssistHostLink::Get() {
+  KeyboardAssistHostLink* link = g_installed.load(std::memory_order_acquire);
+  return link ? *link : DefaultLink();
+}
+
+void KeyboardAssistHostLink::Install(KeyboardAssistHostLink* link) {
+  g_installed.store(link, std::memory_order_release);
+}
+
+std::vector<std::string> keyboard_assist::SplitLines(memview text) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;  // characters seen since the last terminator
+  for (uint64_t i = 0; i < text.size; ++i) {
+    const char c = static_cast<char>(text.data[i]);
+    if (c == '\n' || c == '\r') {
+      lines.push_back(std::move(line));
+      line.clear();
+      open = false;
+      if (c == '\r' && i + 1 < text.size && text.data[i + 1] == '\n') ++i;
+    } else {
+      line.push_back(c);
+      open = true;
+    }
+  }
+  if (open) lines.push_back(std::move(line));
+  return lines;
+}
+
+// ---- Keyboard assist -----------------------------------------------------------
+
+using keyboard_assist::kNoKey;
+
+Status Machine::QueueKeyboardAssist(const std::string& text, bool sendEnter) {
+  if (GetKeyboardAssistMode() == 0) return Status::unsupported;
+  KeyboardAssistRequest request;
+  request.sendEnter = sendEnter;
+  const Status status = TextToKeystrokes(text, request);
+  if (status != Status::ok) return status;
+  // A request without keys (empty text, no ENTER) has nothing to type; it is
+  // not queued, so the key polls never look into an empty key list.
+  if (request.keys.empty()) return Status::ok;
+  m_assistRequests.push_back(std::move(request));
+  m_assistRequestCount = m_assistRequests.size();
+  if (m_assistState == keyboard_assist::idle) {
+    m_assistState = keyboard_assist::waiting_for_ready;
+    m_assistHoldCounter = GetKeyHoldCount();
+  }
+  return Status::ok;
+}
+
+bool Machine::CanStartKeyboardAssist() const {
+  if (KeyboardAssistHostLink::Get().IsPlayingInputRecording(m_host)) return false;
+  if (GetKeyboardAssistMode() == 0 || m_spoolingActive) return false;
+  return m_assistState == keyboard_assist::idle;
+}
+
+namespace {
+
+// The key of the first request at the key index; none when there is none.
+uint16_t CurrentKey(const std::deque<KeyboardAssistRequest>& requests, uint64_t index) {
+  if (requests.empty() || index >= requests.front().keys.size()) return kNoKey;
+  return requests.front().keys[index];
+}
+
+}  // namespace
+
+uint16_t Machine::GetKeyboardAssistKey() {
+  if (m_assistState == keyboard_assist::idle) return kNoKey;
+  const bool ready = IsReadyForKeystroke();
+
+  if (GetKeyboardAssistMode() == 2) {
+    // ZX81 and Jupiter Ace: hold each key for the hold count of polls once
+    // the ROM is ready for it.
+    if (m_assistState == keyboard_assist::waiting_for_ready && ready) {
+      m_assistState = keyboard_assist::holding;
+      m_assistHoldCounter = GetKeyHoldCount();
+    }
+    if (m_assistState == keyboard_assist::holding) {
+      const uint16_t key = CurrentKey(m_assistRequests, m_assistKeyIndex);
+      if (--m_assistHoldCounter <= 0) NextKeyboardAssistRequest();
+      return key;
+    }
+    return kNoKey;
+  }
+
+  // Spectrum: the ROM must report ready for a hold count of consecutive
+  // polls before the first key; each key is pressed until the ROM takes it,
+  // then a gap of a hold count of polls follows.
+  if (m_assistState == keyboard_assist::waiting_for_ready) {
+    if (ready) {
+      if (--m_assistHoldCounter <= 0) m_assistState = keyboard_assist::pressing;
+    } else {
+      m_assistHoldCounter = GetKeyHoldCount();
+    }
+  } else if (m_assistState == keyboard_assist::gap) {
+    if (--m_assistHoldCounter <= 0) m_assistState = keyboard_assist::pressing;
+  }
+  if (m_assistState == keyboard_assist::pressing) {
+    if (!ready) NextKeyboardAssistRequest();
+    if (m_assistState == keyboard_assist::pressing && ready && !m_assistRequests.empty()) {
+      return CurrentKey(m_assistRequests, m_assistKeyIndex);
+    }
+  }
+  return kNoKey;
+}
+
+void Machine::NextKeyboardAssistRequest() {
+  if (!m_assistRequests.empty()) {
+    if (GetKeyboardAssistMode() == 2) {
+      m_assistState = keyboard_assist::waiting_for_ready;
+    } else {
+      m_assistState = keyboard_assist::gap;
+      m_assistHoldCounter = GetKeyHoldCount();
+    }
+    ++m_assistKeyIndex;
+    if (m_assistKeyIndex < m_assistRequests.front().keys.size()) return;
+    m_assistKeyIndex = 0;
+    m_assistRequests.pop_front();
+    m_assistRequestCount = m_assistRequests.size();
+    if (!m_assistRequests.empty()) return;
+  }
+  m_assistRequests.clear();
+  m_assistRequestCount = 0;
+  m_assistKeyIndex = 0;
+  m_assistState = keyboard_assist::idle;
+  m_assistHoldCounter = 0;
+}
+
+void Machine::StopKeyboardAssist() {
+  if (!m_spoolingActive) return;
+  m_assistRequests.clear();
+  m_assistRequestCount = 0;
+  m_assistKeyIndex = 0;
+  m_assistState = keyboard_assist::idle;
+  m_assistHoldCounter = 0;
+  m_spoolLines.clear();
+  m_spoolIndex = 0;
+  m_spoolingActive = false;
+  NotifyKeyboardAssistState();
+}
+
+void Machine::NotifyKeyboardAssistState() {
+  KeyboardAssistHostLink& link = KeyboardAssistHostLink::Get();
+  if (m_throttleRestorePending && m_savedThrottle != link.GetThrottle(m_host)) {
+    link.SetThrottle(m_host, m_savedThrottle);
+    if (link.HasMachine(m_host)) {
+      MachineHostLink::Get().NotifyObservers(m_host, ToCode(ObserverEvent::ThrottleChanged),
+                                             m_savedThrottle ? 1 : 0);
+    }
+  }
+  m_throttleRestorePending = false;
+}
+
+// ---- Spooling ------------------------------------------------------------------
+
+Status Machine::Spool(memview text, bool spoolCommands) {
+  StopKeyboardAssist();
+  SetSpoolLines(keyboard_assist::SplitLines(text));
+  return StartSpooling(spoolCommands);
+}
+
+Status Machine::SpoolFile(const std::filesystem::path& path, bool spoolCommands) {
+  StopKeyboardAssist();
+  // A folder opens like a file here but has no bytes to spool.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return Status::not_found;
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file) return Status::not_found;
+  const std::streamoff size = file.tellg();
+  if (size < 0) return Status::not_found;
+  if (static_cast<uint64_t>(size) > keyboard_assist::kMaxSpoolFileSize) return Status::too_big;
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
+  file.seekg(0);
+  file.read(reinterpret_cast<char*>(bytes.data()), size);
+  if (file.gcount() != size) return Status::incomplete;
+  return Spool(memview(bytes), spoolCommands);
+}
+
+void Machine::SetSpoolLines(std::vector<std::string> lines) {
+  m_spoolLines = std::move(lines);
+  m_spoolIndex = 0;
+}
+
+Status Machine::StartSpooling(bool spoolCommands) {
+  KeyboardAssistHostLink& link = KeyboardAssistHostLink::Get();
+  if (Config::Get().gen_spool_at_max_speed && link.GetThrottle(m_host)) {
+    m_savedThrottle = true;
+    m_throttleRestorePending = true;
+    link.SetThrottle(m_host, false);
+    if (link.HasMachine(m_host)) {
+      MachineHostLink::Get().NotifyObservers(m_host, ToCode(ObserverEvent::ThrottleChanged), 0);
+    }
+  }
+  m_spoolCommands = spoolCommands;
+  VelvyLog::Get().Log(0, fmt::format("[MACH] {} lines will be spooled", m_spoolLines.size()));
+  if (m_spoolLines.empty()) {
+    m_lastSpoolResult = Status::ok;
+    // Nothing will be typed, so nothing would ever put the throttle back.
+    NotifyKeyboardAssistState();
+  } else {
+    m_spoolingActive = true;
+  }
+  return Status::ok;
+}
+
+void Machine::ContinueSpooling() {
+  KeyboardAssistHostLink& link = KeyboardAssistHostLink::Get();
+  if (!m_spoolingActive) {
+    // Outside spooling this is where the ZX81 and the Ace show their error
+    // reports (each is given once).
+    if (std::optional<std::string> report = GetErrorReport()) {
+      link.AddMessageForUser(m_host, *report, MessageStyle::error, 0);
+    }
+    return;
+  }
+  if (m_assistState != keyboard_assist::idle || !IsReadyForKeystroke()) return;
+
+  std::optional<int32_t> errorCode;
+  const int32_t editor = GetEditorState(errorCode);
+  if (editor == 2) {
+    // The line typed last was refused; m_spoolIndex already counts it, so it
+    // is that line's number counted from 1.
+    std::string text = fmt::format("Spooling unable to enter line {} due to editor showing error",
+                                   m_spoolIndex);
+    if (errorCode && IsValidErrorCode(*errorCode)) text += ": " + GetErrorCodeText(*errorCode);
+    link.AddMessageForUser(m_host, text, MessageStyle::error, 0);
+    StopKeyboardAssist();
+    m_lastSpoolResult = Status::cancelled;
+    return;
+  }
+  if (editor != 0) return;
+
+  const std::size_t count = m_spoolLines.size();
+  auto numbered = [&](const char* what, const std::string& line) {
+    return fmt::format("[MACH] {}{:>5}/{}: {}", what, m_spoolIndex + 1, count, line);
+  };
+  while (m_spoolIndex < count) {
+    std::string line = boost::algorithm::trim_copy(m_spoolLines[m_spoolIndex]);
+    if (line.empty() || line[0] == '#') {
+      VelvyLog::Get().Log(0, numbered("Skipping line ", line));
+      ++m_spoolIndex;
+      continue;
+    }
+    if (!m_spoolCommands && m_model != kJupiterAceModel &&
+        !std::isdigit(static_cast<unsigned char>(line[0]))) {
+      VelvyLog::Get().Log(0, numbered("Skipping cmd. ", line));
+      ++m_spoolIndex;
+      continue;
+    }
+
+    VelvyLog::Get().Log(0, numbered("Spooling line ", line));
+    // Typing goes at full speed; the program itself should run at the speed
+    // the user chose.
+    if (m_model == kJupiterAceModel) {
+      if (m_spoolIndex + 1 == count) NotifyKeyboardAssistState();
+    } else if (line[0] == 'R' || line[0] == 'r') {
+      const std::string upper = boost::algorithm::to_upper_copy(line);
+      if (upper == "RUN" || upper.rfind("RUN ", 0) == 0) NotifyKeyboardAssistState();
+    }
+    const Status status = QueueKeyboardAssist(line, true);
+    if (status == Status::ok) {
+      ++m_spoolIndex;
+      return;
+    }
+    const uint64_t failed = m_spoolIndex;
+    StopKeyboardAssist();
+    m_lastSpoolResult = status;
+    link.AddMessageForUser(
+        m_host, fmt::format("Error spooling line:\" {}\": {}", failed, StatusToString(status)),
+        MessageStyle::info, 0);
+    return;
+  }
+
+  StopKeyboardAssist();
+  m_lastSpoolResult = Status::ok;
+  VelvyLog::Get().Log(0, "[MACH] Spooling complete");
+}

@@ -1,0 +1,50 @@
+#include "core/z80/jupiter_z80.h"
+
+#include "core/z80/family_hooks.h"
+#include "core/z80/z80_engine.h"
+
+JupiterZ80::JupiterZ80(JupiterBus& bus) : m_bus(bus), m_machine(bus.BusMachine()) {
+  InstallEngine<JupiterZ80>();
+}
+
+void JupiterZ80::OnBeforeInstruction(uint16_t pc) { family_hooks::Opcode(m_machine, pc); }
+
+void JupiterZ80::OnInterruptAccepted() { family_hooks::Event(m_machine, family_hooks::kIntTaken); }
+
+void JupiterZ80::OnNMIAccepted() { family_hooks::Event(m_machine, family_hooks::kNMITaken); }
+
+void JupiterZ80::OnHaltWithInterruptsDisabled(uint16_t) {
+  family_hooks::Event(m_machine, family_hooks::kDIHalt);
+}
+
+uint8_t JupiterZ80::ReadMemory(uint16_t address) {
+  const uint8_t value = m_machine.ReadByte(address);
+  family_hooks::Bus(m_machine, family_hooks::kMemRead, address, value);
+  return value;
+}
+
+void JupiterZ80::WriteMemory(uint16_t address, uint8_t value) {
+  family_hooks::Bus(m_machine, family_hooks::kMemWrite, address, value);
+  // The colour board watches writes to the character set area.
+  if (address >= 0x2400 && address <= 0x2700) {
+    if (Peripheral* colour = m_machine.GetPeripheral(static_cast<int32_t>(PeripheralId::eti_colorvideo))) {
+      colour->Write(address, value);
+    }
+  }
+  m_machine.WriteByte(address, value);
+}
+
+uint8_t JupiterZ80::ReadPort(uint16_t port) {
+  TStates += 4;
+  const uint8_t value = m_bus.ReadPort(port);
+  m_machine.TracePortRead(port, value);
+  family_hooks::Bus(m_machine, family_hooks::kPortRead, port, value);
+  return value;
+}
+
+void JupiterZ80::WritePort(uint16_t port, uint8_t value) {
+  TStates += 4;
+  m_machine.TracePortWrite(port, value);
+  m_bus.WritePort(port, value);
+  family_hooks::Bus(m_machine, family_hooks::kPortWrite, port, value);
+}

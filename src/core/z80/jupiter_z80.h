@@ -1,0 +1,56 @@
+#pragma once
+
+// The processor of the Jupiter Ace: plain memory and ports (4 T-states per
+// I/O cycle, no contention), 0x20 on the bus during an interrupt
+// acknowledge, and the breakpoints tied to bus traffic and interrupts.
+
+#include <cstdint>
+
+#include "core/machine/machine.h"
+#include "core/z80/z80.h"
+
+// What JupiterZ80 needs of a Jupiter Ace model beyond the Machine base.
+class JupiterBus {
+ public:
+  explicit JupiterBus(Machine& machine) : m_busMachine(machine) {}
+  JupiterBus(const JupiterBus&) = delete;
+  JupiterBus& operator=(const JupiterBus&) = delete;
+
+  Machine& BusMachine() const { return m_busMachine; }
+
+  virtual uint8_t ReadPort(uint16_t port) = 0;
+  virtual void WritePort(uint16_t port, uint8_t value) = 0;
+
+ protected:
+  ~JupiterBus() = default;
+
+ private:
+  Machine& m_busMachine;
+};
+
+class JupiterZ80 final : public velvz80::Z80 {
+ public:
+  // The byte the Ace's bus holds while an interrupt is acknowledged.
+  static constexpr uint8_t kInterruptBusByte = 0x20;
+
+  // The bus must outlive the processor (the model owns both).
+  explicit JupiterZ80(JupiterBus& bus);
+
+  JupiterBus& GetBus() const { return m_bus; }
+
+  // ---- Hooks (public so that the bound engine can call them) -------------
+
+  void OnInterruptAcknowledge(uint8_t& dataBus) override { dataBus = kInterruptBusByte; }
+  void OnBeforeInstruction(uint16_t pc) override;
+  void OnInterruptAccepted() override;
+  void OnNMIAccepted() override;
+  void OnHaltWithInterruptsDisabled(uint16_t address) override;
+  uint8_t ReadMemory(uint16_t address) override;
+  void WriteMemory(uint16_t address, uint8_t value) override;
+  uint8_t ReadPort(uint16_t port) override;
+  void WritePort(uint16_t port, uint8_t value) override;
+
+ private:
+  JupiterBus& m_bus;
+  Machine& m_machine;
+};

@@ -1,0 +1,110 @@
+#pragma once
+
+// The processor of the Spectrum family (16K to +3).
+//
+// SpecZ80 adds the Spectrum's memory and I/O contention to every bus cycle
+// the core announces, routes memory and port traffic to its model, feeds the
+// RZX recorder and raises the breakpoints tied to bus traffic and interrupts.
+// The model reaches it through SpeccyBus, which a Spectrum model implements
+// next to Machine: the contention state lives there as plain fields, so the
+// contention test on the hot path needs no call at all.
+
+#include <array>
+#include <cstdint>
+
+#include "core/machine/machine.h"
+#include "core/z80/z80.h"
+
+// What SpecZ80 needs of a Spectrum model beyond the Machine base.
+class SpeccyBus {
+ public:
+  explicit SpeccyBus(Machine& machine) : m_busMachine(machine) {}
+  SpeccyBus(const SpeccyBus&) = delete;
+  SpeccyBus& operator=(const SpeccyBus&) = delete;
+
+  Machine& BusMachine() const { return m_busMachine; }
+
+  // ---- State kept by the model, read and written by the processor --------
+
+  // One flag per 8 KB of the address space (region = address / 8192), set
+  // by the paging code.
+  std::array<bool, 8> contendedRegions{};
+  // One delay per T-state of the frame; T-states at or beyond the length
+  // are never delayed.
+  const uint8_t* contentionDelays = nullptr;
+  uint32_t contentionDelayCount = 0;
+  // An interrupt was accepted during the current INT pulse (the model clears
+  // it whenever it lowers the INT line).
+  bool intAcceptedThisPulse = false;
+  // The last byte read from or written to contended memory (floating bus).
+  uint8_t lastContendedByte = 0xFF;
+  // Where the last write to the error number at 0x5C3A came from: 0 when the
+  // writing instruction lay below 0x0100, else the ROM flag of its 1 KB page.
+  uint8_t errorReportOrigin = 0;
+  std::array<uint8_t, 64> romPageFlags{};
+
+  bool IsContended(uint16_t address) const { return contendedRegions[address >> 13]; }
+  uint32_t DelayAt(uint32_t tstate) const {
+    return tstate < contentionDelayCount ? contentionDelays[tstate] : 0;
+  }
+
+  // The second part of an I/O cycle, added to the processor's T-states: on an
+  // even port the delay at the current T-state plus 2; on an odd port in a
+  // contended region three delayed T-states (delay, +1, delay, +1, delay);
+  // otherwise 2.
+  void ApplyIOContention(velvz80::Z80& cpu, uint16_t port) const;
+
+  // ---- Operations of the model -------------------------------------------
+
+  // The byte the processor sees (the model raises the memory-read
+  // breakpoints for reads that are not opcode fetches).
+  virtual uint8_t ReadMemory(uint16_t address) = 0;
+  virtual uint8_t ReadPort(uint16_t port) = 0;
+  virtual void WritePort(uint16_t port, uint8_t value) = 0;
+  // A write to 0x4000-0x5AFF, before it is stored.
+  virtual void OnScreenWrite(uint16_t address, uint8_t value) = 0;
+  // The SLT level-loading trap (ED FB): load level `level` at `destination`.
+  virtual void LoadSLTLevel(uint16_t destination, uint8_t level) = 0;
+
+ protected:
+  ~SpeccyBus() = default;
+
+ private:
+  Machine& m_busMachine;
+};
+
+class SpecZ80 final : public velvz80::Z80 {
+ public:
+  // The bus must outlive the processor (the model owns both).
+  explicit SpecZ80(SpeccyBus& bus);
+
+  SpeccyBus& GetBus() const { return m_bus; }
+
+  // ---- Hooks (public so that the bound engine can call them) -------------
+
+  void AddTStates(uint32_t count, uint16_t address) override {
+    if (m_bus.IsContended(address)) TStates += m_bus.DelayAt(TStates);
+    TStates += count;
+  }
+  void AddTStatesRepeated(uint32_t count, uint16_t address) override {
+    if (count < 1 || count > 7) return;
+    const bool contended = m_bus.IsContended(address);
+    for (uint32_t i = 0; i < count; ++i) {
+      if (contended) TStates += m_bus.DelayAt(TStates);
+      TStates += 1;
+    }
+  }
+  void OnBeforeInstruction(uint16_t pc) override;
+  void OnInterruptAccepted() override;
+  void OnNMIAccepted() override;
+  void OnUnknownEDOpcode(uint16_t address, uint8_t opcode) override;
+  void OnHaltWithInterruptsDisabled(uint16_t address) override;
+  uint8_t ReadMemory(uint16_t address) override { return m_bus.ReadMemory(address); }
+  void WriteMemory(uint16_t address, uint8_t value) override;
+  uint8_t ReadPort(uint16_t port) override;
+  void WritePort(uint16_t port, uint8_t value) override;
+
+ private:
+  SpeccyBus& m_bus;
+  Machine& m_machine;
+};

@@ -1,0 +1,93 @@
+#pragma once
+
+// The processor of the ZX80 and ZX81.
+//
+// The ZX81's picture comes from the processor itself: opcode fetches above
+// 0x8000 of bytes with bit 6 clear are display fetches that the model turns
+// into pixels (and executes as NOP), and the maskable interrupt is requested
+// whenever bit 6 of the refresh counter is low at an instruction boundary.
+// ZX81Z80 routes fetches to the model's display logic, counts display lines
+// on every accepted interrupt and NMI, flips the display buffers at the end
+// of a picture and re-arms the NMI generator after each accepted NMI.
+
+#include <array>
+#include <cstdint>
+
+#include "core/machine/machine.h"
+#include "core/z80/z80.h"
+
+// What ZX81Z80 needs of a ZX80/ZX81 model beyond the Machine base.
+class ZX81Bus {
+ public:
+  static constexpr uint32_t kDisplayBufferSize = 0x3000;
+  // Accepted interrupts and NMIs counted in a frame before the picture ends.
+  static constexpr uint32_t kDisplayLines = 192;
+  // T-states from an accepted NMI to the next pulse of the NMI generator.
+  static constexpr uint32_t kNMIRearmDelay = 207;
+
+  explicit ZX81Bus(Machine& machine) : m_busMachine(machine) {}
+  ZX81Bus(const ZX81Bus&) = delete;
+  ZX81Bus& operator=(const ZX81Bus&) = delete;
+
+  Machine& BusMachine() const { return m_busMachine; }
+
+  // ---- State kept by the model, read and written by the processor --------
+
+  // Counts accepted interrupts and NMIs.
+  uint32_t displayLineCounter = 0;
+  // The buffer that is shown (0 or 1); the other one is being drawn.
+  uint32_t shownDisplayBuffer = 0;
+  std::array<std::array<uint8_t, kDisplayBufferSize>, 2> displayBuffers{};
+  // Total T-states (completed frames plus the current T-state) of the last
+  // and of the first accepted interrupt; the display fetches measure lines
+  // and columns from them.
+  uint64_t lastInterruptTStates = 0;
+  uint64_t firstInterruptTStates = 0;
+  // Id of the model's "Generate NMI" frame event.
+  int32_t generateNMIEventId = 0;
+
+  // ---- Operations of the model -------------------------------------------
+
+  // The byte an opcode fetch returns: a display fetch draws and gives 0x00.
+  virtual uint8_t FetchWithDisplay(uint16_t address) = 0;
+  virtual uint8_t ReadPort(uint16_t port) = 0;
+  virtual void WritePort(uint16_t port, uint8_t value) = 0;
+  // The sound chip of an attached QS sound board (only called while the
+  // board is attached): read the selected register, write it at a T-state of
+  // the frame, select a register. The defaults have no chip.
+  virtual uint8_t ReadQSBoardRegister() { return 0xFF; }
+  virtual void WriteQSBoardRegister(uint8_t value, uint32_t tstate) {
+    (void)value;
+    (void)tstate;
+  }
+  virtual void SelectQSBoardRegister(uint8_t reg) { (void)reg; }
+
+ protected:
+  ~ZX81Bus() = default;
+
+ private:
+  Machine& m_busMachine;
+};
+
+class ZX81Z80 final : public velvz80::Z80 {
+ public:
+  // The bus must outlive the processor (the model owns both).
+  explicit ZX81Z80(ZX81Bus& bus);
+
+  ZX81Bus& GetBus() const { return m_bus; }
+
+  // ---- Hooks (public so that the bound engine can call them) -------------
+
+  void OnBeforeInstruction(uint16_t pc) override;
+  void OnInterruptAccepted() override;
+  void OnNMIAccepted() override;
+  void OnHaltWithInterruptsDisabled(uint16_t address) override;
+  uint8_t ReadMemory(uint16_t address) override;
+  void WriteMemory(uint16_t address, uint8_t value) override;
+  uint8_t ReadPort(uint16_t port) override;
+  void WritePort(uint16_t port, uint8_t value) override;
+
+ private:
+  ZX81Bus& m_bus;
+  Machine& m_machine;
+};

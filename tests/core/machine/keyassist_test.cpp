@@ -1,0 +1,442 @@
+// Keyboard assist (both key protocols) and BASIC spooling on a small test
+// machine whose ROM state the test sets poll by poll.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "core/database/config.h"
+#include "core/machine/keyboard_assist.h"
+#include "machine_fixture.h"
+#include "test_support.h"
+
+using machinetest::FakeHostLink;
+using machinetest::MachLogCapture;
+using machinetest::TestMachine;
+
+namespace {
+
+constexpr uint16_t kNone = 0xFFFF;
+constexpr uint16_t kEnter = 13;
+
+// Key codes are the characters themselves, ENTER 13. Lines containing "BAD"
+// are refused by the conversion.
+class AssistMachine : public TestMachine {
+ public:
+  explicit AssistMachine(int32_t mode, int32_t model = 1) : TestMachine(model), mode(mode) {}
+
+  int32_t GetKeyboardAssistMode() const override { return mode; }
+  Status TextToKeystrokes(const std::string& text, KeyboardAssistRequest& request) override {
+    if (text.find("BAD") != std::string::npos) return Status::bad_param;
+    typed.push_back(text);
+    request.text = text;
+    for (char c : text) request.keys.push_back(static_cast<uint8_t>(c));
+    if (request.sendEnter) request.keys.push_back(kEnter);
+    return Status::ok;
+  }
+  bool IsReadyForKeystroke() const override { return ready; }
+  int32_t GetKeyHoldCount() const override { return hold; }
+  int32_t GetEditorState(std::optional<int32_t>& code) const override {
+    code = editorError;
+    return editor;
+  }
+  std::optional<std::string> GetErrorReport() override {
+    std::optional<std::string> report = pendingReport;
+    pendingReport.reset();
+    return report;
+  }
+  bool IsValidErrorCode(int32_t code) const override { return code >= 0 && code < 10; }
+  std::string GetErrorCodeText(int32_t code) const override {
+    return std::to_string(code) + " Out of screen";
+  }
+
+  // Polls with the ROM always ready until keyboard assist is idle (taking
+  // a key makes the Spectrum protocol's ROM busy for one poll); returns the
+  // keys seen, one per key press.
+  std::vector<uint16_t> TypeAll() {
+    std::vector<uint16_t> keys;
+    uint16_t last = kNone;
+    for (int i = 0; i < 10000 && GetKeyboardAssistState() != keyboard_assist::idle; ++i) {
+      const uint16_t key = GetKeyboardAssistKey();
+      if (key != kNone && key != last) keys.push_back(key);
+      last = key;
+      if (mode == 1) ready = key == kNone;
+    }
+    ready = true;
+    return keys;
+  }
+
+  int32_t mode;
+  bool ready = true;
+  int32_t hold = 3;
+  int32_t editor = 0;
+  std::optional<int32_t> editorError;
+  std::optional<std::string> pendingReport;
+  std::vector<std::string> typed;
+};
+
+// The host's throttle, message queue and playback state.
+class FakeAssistHost : public KeyboardAssistHostLink {
+ public:
+  FakeAssistHost() { KeyboardAssistHostLink::Install(this); }
+  ~FakeAssistHost() override { KeyboardAssistHostLink::Install(nullptr); }
+  bool GetThrottle(MachineHost*) override { return throttle; }
+  void SetThrottle(MachineHost*, bool on) override { throttle = on; }
+  bool HasMachine(MachineHost*) override { return true; }
+  void AddMessageForUser(MachineHost*, const std::string& text, MessageStyle style,
+                         uint32_t seconds) override {
+    messages.push_back({text, style, seconds});
+  }
+  bool IsPlayingInputRecording(MachineHost*) override { return playing; }
+
+  bool throttle = true;
+  bool playing = false;
+  std::vector<MessageForUser> messages;
+};
+
+class ScopedSpoolAtMaxSpeed {
+ public:
+  explicit ScopedSpoolAtMaxSpeed(bool on) : m_saved(Config::Get().gen_spool_at_max_speed) {
+    Config::Get().gen_spool_at_max_speed = on;
+  }
+  ~ScopedSpoolAtMaxSpeed() { Config::Get().gen_spool_at_max_speed = m_saved; }
+
+ private:
+  bool m_saved;
+};
+
+// Runs spooling to its end, typing each queued line.
+void SpoolToEnd(AssistMachine& m) {
+  for (int i = 0; i < 100 && m.IsSpoolingActive(); ++i) {
+    m.ContinueSpooling();
+    m.TypeAll();
+  }
+}
+
+const char kFiveLines[] = "10 PRINT 1\r\n\r\nPRINT 2\n# note\n20 GOTO 10";
+
+}  // namespace
+
+TEST(KeyAssistProtocol, Zx81HoldsEachKeyForTheHoldCountOnceReady) {
+  AssistMachine m(2);
+  m.ready = false;
+  ASSERT_EQ(m.QueueKeyboardAssist("AB", false), Status::ok);
+  EXPECT_EQ(m.GetKeyboardAssistState(), keyboard_assist::waiting_for_ready);
+  EXPECT_EQ(m.GetKeyboardAssistKey(), kNone);
+  EXPECT_EQ(m.GetKeyboardAssistKey(), kNone);
+  m.ready = true;
+  std::vector<uint16_t> polls;
+  for (int i = 0; i < 9; ++i) polls.push_back(m.GetKeyboardAssistKey());
+  EXPECT_EQ(polls, (std::vector<uint16_t>{'A', 'A', 'A', 'B', 'B', 'B', kNone, kNone, kNone}));
+  EXPECT_EQ(m.GetKeyboardAssistState(), keyboard_assist::idle);
+  EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 0u);
+}
+
+TEST(KeyAssistProtocol, SpectrumWaitsForSteadyReadinessAndGapsBetweenKeys) {
+  AssistMachine m(1);
+  m.hold = 2;
+  ASSERT_EQ(m.QueueKeyboardAssist("AB", false), Status::ok);
+  // (ready at this poll, key expected)
+  const std::pair<bool, uint16_t> script[] = {
+      {true, kNone},   // ready once: one poll of two
+      {false, kNone},  // not ready: the count starts again
+      {true, kNone}, {true, 'A'},  // two ready polls, then the key
+      {true, 'A'},                 // held until the ROM takes it
+      {false, kNone},              // taken: gap of two polls
+      {true, kNone}, {true, 'B'},
+      {false, kNone},  // taken: nothing left
+      {true, kNone},
+  };
+  int n = 0;
+  for (auto [ready, key] : script) {
+    m.ready = ready;
+    EXPECT_EQ(m.GetKeyboardAssistKey(), key) << "poll " << n;
+    ++n;
+  }
+  EXPECT_EQ(m.GetKeyboardAssistState(), keyboard_assist::idle);
+}
+
+TEST(KeyAssistProtocol, RequestsFollowEachOtherInOrder) {
+  for (int32_t mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    AssistMachine m(mode);
+    m.QueueKeyboardAssist("AB", true);
+    m.QueueKeyboardAssist("C", false);
+    EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 2u);
+    EXPECT_EQ(m.TypeAll(), (std::vector<uint16_t>{'A', 'B', kEnter, 'C'}));
+    EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 0u);
+  }
+}
+
+TEST(KeyAssistProtocol, RequestWithoutKeysIsNotQueued) {
+  for (int32_t mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    AssistMachine m(mode);
+    EXPECT_EQ(m.QueueKeyboardAssist("", false), Status::ok);
+    EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 0u);
+    EXPECT_EQ(m.GetKeyboardAssistState(), keyboard_assist::idle);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(m.GetKeyboardAssistKey(), kNone);
+    // Between two real requests it leaves no hole either.
+    m.QueueKeyboardAssist("A", false);
+    m.QueueKeyboardAssist("", false);
+    m.QueueKeyboardAssist("B", false);
+    EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 2u);
+    EXPECT_EQ(m.TypeAll(), (std::vector<uint16_t>{'A', 'B'}));
+    // With ENTER asked for, the empty text still types ENTER.
+    m.QueueKeyboardAssist("", true);
+    EXPECT_EQ(m.TypeAll(), std::vector<uint16_t>{kEnter});
+  }
+}
+
+TEST(KeyAssistProtocol, RefusalsQueueNothing) {
+  AssistMachine none(0);
+  EXPECT_EQ(none.QueueKeyboardAssist("A", true), Status::unsupported);
+  EXPECT_EQ(none.GetKeyboardAssistQueueLength(), 0u);
+  EXPECT_FALSE(none.CanStartKeyboardAssist());
+
+  AssistMachine m(2);
+  EXPECT_EQ(m.QueueKeyboardAssist("BAD", true), Status::bad_param);
+  EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 0u);
+  EXPECT_EQ(m.GetKeyboardAssistState(), keyboard_assist::idle);
+}
+
+TEST(KeyAssistProtocol, CanStartOnlyWhenIdleNotSpoolingAndNotPlayingBack) {
+  FakeAssistHost host;
+  AssistMachine m(2);
+  EXPECT_TRUE(m.CanStartKeyboardAssist());
+  host.playing = true;
+  EXPECT_FALSE(m.CanStartKeyboardAssist());
+  host.playing = false;
+  m.QueueKeyboardAssist("A", false);
+  EXPECT_FALSE(m.CanStartKeyboardAssist());
+  m.TypeAll();
+  EXPECT_TRUE(m.CanStartKeyboardAssist());
+  m.Spool("10 REM", false);
+  EXPECT_FALSE(m.CanStartKeyboardAssist());
+}
+
+TEST(KeyAssistProtocol, StopWithoutSpoolingLeavesTypingAlone) {
+  AssistMachine m(2);
+  m.QueueKeyboardAssist("AB", false);
+  m.StopKeyboardAssist();
+  EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 1u);
+  EXPECT_EQ(m.TypeAll(), (std::vector<uint16_t>{'A', 'B'}));
+}
+
+TEST(KeyAssistSpool, SplitsLinesAtEveryTerminator) {
+  const std::map<std::string, std::vector<std::string>> cases = {
+      {"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+      {"a\n", {"a"}},
+      {"a\r", {"a"}},
+      {"a\n\nb\r\r\n", {"a", "", "b", ""}},
+      {"", {}},
+      {"\r\n", {""}},
+      {"\n\r", {"", ""}},
+  };
+  for (const auto& [text, lines] : cases) {
+    EXPECT_EQ(keyboard_assist::SplitLines(text), lines) << text;
+  }
+}
+
+TEST(KeyAssistSpool, TypesNumberedLinesAndLogsTheRest) {
+  FakeAssistHost host;
+  MachLogCapture log;
+  AssistMachine m(2);
+  ASSERT_EQ(m.Spool(kFiveLines, false), Status::ok);
+  EXPECT_TRUE(m.IsSpoolingActive());
+  SpoolToEnd(m);
+  EXPECT_FALSE(m.IsSpoolingActive());
+  EXPECT_EQ(m.GetLastSpoolResult(), Status::ok);
+  EXPECT_EQ(m.typed, (std::vector<std::string>{"10 PRINT 1", "20 GOTO 10"}));
+  EXPECT_EQ(log.Take(), (std::vector<std::string>{
+                            "[MACH] 5 lines will be spooled",
+                            "[MACH] Spooling line     1/5: 10 PRINT 1",
+                            "[MACH] Skipping line     2/5: ",
+                            "[MACH] Skipping cmd.     3/5: PRINT 2",
+                            "[MACH] Skipping line     4/5: # note",
+                            "[MACH] Spooling line     5/5: 20 GOTO 10",
+                            "[MACH] Spooling complete",
+                        }));
+}
+
+TEST(KeyAssistSpool, CommandsAreTypedWhenAskedForAndAlwaysOnTheAce) {
+  const std::vector<std::string> expected = {"10 PRINT 1", "PRINT 2", "20 GOTO 10"};
+  {
+    AssistMachine spectrum(1);
+    spectrum.Spool(kFiveLines, true);
+    SpoolToEnd(spectrum);
+    EXPECT_EQ(spectrum.typed, expected);
+  }
+  {
+    AssistMachine ace(2, 8);
+    ace.Spool(kFiveLines, false);
+    SpoolToEnd(ace);
+    EXPECT_EQ(ace.typed, expected);
+  }
+}
+
+TEST(KeyAssistSpool, WaitsForTheEditorAndTheRom) {
+  AssistMachine m(2);
+  m.Spool("10 REM\n20 REM", false);
+  m.editor = 1;  // busy
+  m.ContinueSpooling();
+  m.ready = false;
+  m.editor = 0;
+  m.ContinueSpooling();
+  EXPECT_TRUE(m.typed.empty());
+  m.ready = true;
+  m.ContinueSpooling();
+  m.ContinueSpooling();  // keyboard assist still busy with the first line
+  EXPECT_EQ(m.typed, std::vector<std::string>{"10 REM"});
+  EXPECT_EQ(m.GetSpoolIndex(), 1u);
+}
+
+TEST(KeyAssistSpool, EditorErrorEndsSpoolingWithTheReportText) {
+  struct Case {
+    std::optional<int32_t> code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {5, "Spooling unable to enter line 1 due to editor showing error: 5 Out of screen"},
+      {42, "Spooling unable to enter line 1 due to editor showing error"},
+      {std::nullopt, "Spooling unable to enter line 1 due to editor showing error"},
+  };
+  for (const Case& c : cases) {
+    FakeAssistHost host;
+    AssistMachine m(2);
+    m.Spool("10 PRONT\n20 REM", false);
+    m.ContinueSpooling();
+    m.TypeAll();
+    m.editor = 2;
+    m.editorError = c.code;
+    m.ContinueSpooling();
+    EXPECT_FALSE(m.IsSpoolingActive());
+    EXPECT_EQ(m.GetLastSpoolResult(), Status::cancelled);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, c.message);
+    EXPECT_EQ(host.messages[0].style, MessageStyle::error);
+    EXPECT_EQ(host.messages[0].seconds, 0u);
+  }
+}
+
+TEST(KeyAssistSpool, RefusedLineEndsSpoolingWithItsStatus) {
+  FakeAssistHost host;
+  AssistMachine m(2);
+  m.Spool("10 REM\n20 BAD", false);
+  SpoolToEnd(m);
+  EXPECT_FALSE(m.IsSpoolingActive());
+  EXPECT_EQ(m.GetLastSpoolResult(), Status::bad_param);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text,
+            "Error spooling line:\" 1\": " + StatusToString(Status::bad_param));
+  EXPECT_EQ(host.messages[0].style, MessageStyle::info);
+}
+
+TEST(KeyAssistSpool, ErrorReportsAreShownOutsideSpooling) {
+  FakeAssistHost host;
+  AssistMachine m(2, 7);
+  m.pendingReport = "BASIC error 2 - Variable not found";
+  m.ContinueSpooling();
+  m.ContinueSpooling();
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, "BASIC error 2 - Variable not found");
+  EXPECT_EQ(host.messages[0].style, MessageStyle::error);
+}
+
+TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
+  ScopedSpoolAtMaxSpeed maxSpeed(true);
+  using Notes = std::vector<std::pair<int32_t, int32_t>>;
+  {
+    SCOPED_TRACE("at RUN");
+    FakeHostLink observers;
+    FakeAssistHost host;
+    AssistMachine m(2);
+    m.Spool("10 REM\nrun 10\n", true);
+    EXPECT_FALSE(host.throttle);
+    EXPECT_EQ(observers.notifications, (Notes{{9, 0}}));
+    m.ContinueSpooling();
+    m.TypeAll();
+    EXPECT_FALSE(host.throttle);
+    m.ContinueSpooling();
+    EXPECT_TRUE(host.throttle);
+    EXPECT_EQ(observers.notifications, (Notes{{9, 0}, {9, 1}}));
+    SpoolToEnd(m);
+    EXPECT_EQ(observers.notifications.size(), 2u);
+  }
+  {
+    SCOPED_TRACE("RUNNER is no RUN; the end of spooling restores");
+    FakeHostLink observers;
+    FakeAssistHost host;
+    AssistMachine m(2);
+    m.Spool("RUNNER\n10 REM", true);
+    m.ContinueSpooling();
+    EXPECT_FALSE(host.throttle);
+    SpoolToEnd(m);
+    EXPECT_TRUE(host.throttle);
+    EXPECT_EQ(observers.notifications, (Notes{{9, 0}, {9, 1}}));
+  }
+  {
+    SCOPED_TRACE("Ace: before its last line");
+    FakeAssistHost host;
+    AssistMachine m(2, 8);
+    m.Spool(": A ;\n: B ;", false);
+    m.ContinueSpooling();
+    m.TypeAll();
+    EXPECT_FALSE(host.throttle);
+    m.ContinueSpooling();
+    EXPECT_TRUE(host.throttle);
+  }
+  {
+    SCOPED_TRACE("stopped by the user");
+    FakeAssistHost host;
+    AssistMachine m(2);
+    m.Spool("10 REM", false);
+    m.ContinueSpooling();
+    m.StopKeyboardAssist();
+    EXPECT_TRUE(host.throttle);
+    EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 0u);
+    EXPECT_EQ(m.GetKeyboardAssistState(), keyboard_assist::idle);
+  }
+  {
+    SCOPED_TRACE("nothing to spool");
+    FakeAssistHost host;
+    AssistMachine m(2);
+    m.Spool("", false);
+    EXPECT_FALSE(m.IsSpoolingActive());
+    EXPECT_EQ(m.GetLastSpoolResult(), Status::ok);
+    EXPECT_TRUE(host.throttle);
+  }
+  {
+    SCOPED_TRACE("throttle already off: nothing to restore");
+    FakeHostLink observers;
+    FakeAssistHost host;
+    host.throttle = false;
+    AssistMachine m(2);
+    m.Spool("10 REM", false);
+    SpoolToEnd(m);
+    EXPECT_FALSE(host.throttle);
+    EXPECT_TRUE(observers.notifications.empty());
+  }
+}
+
+TEST(KeyAssistSpool, SpoolFileRefusesMissingAndOversizedFiles) {
+  const std::filesystem::path dir = velvtest::MakeTempDir();
+  AssistMachine m(2);
+  EXPECT_EQ(m.SpoolFile(dir / "missing.bas", true), Status::not_found);
+  EXPECT_EQ(m.SpoolFile(dir, true), Status::not_found);
+
+  const std::filesystem::path big = dir / "big.bas";
+  { std::ofstream(big) << "x"; }
+  std::filesystem::resize_file(big, keyboard_assist::kMaxSpoolFileSize + 1);
+  EXPECT_EQ(m.SpoolFile(big, true), Status::too_big);
+  EXPECT_FALSE(m.IsSpoolingActive());
+
+  const std::filesystem::path ok = dir / "prog.bas";
+  { std::ofstream(ok, std::ios::binary) << "10 PRINT 1\r\n20 GOTO 10\r\n"; }
+  ASSERT_EQ(m.SpoolFile(ok, false), Status::ok);
+  EXPECT_EQ(m.GetSpoolLines(), (std::vector<std::string>{"10 PRINT 1", "20 GOTO 10"}));
+  SpoolToEnd(m);
+  EXPECT_EQ(m.typed, (std::vector<std::string>{"10 PRINT 1", "20 GOTO 10"}));
+}
