@@ -42,6 +42,17 @@ const std::string* EventScheduler::NameOf(int32_t id) const {
   return it == m_registered.end() ? nullptr : &it->second.name;
 }
 
+bool EventScheduler::Remove(int32_t id) {
+  for (std::size_t i = 0; i < m_scheduled.size(); ++i) {
+    if (m_scheduled[i].id == id) {
+      m_scheduled.erase(m_scheduled.begin() + static_cast<std::ptrdiff_t>(i));
+      if (i < m_nextDue) --m_nextDue;
+      return true;
+    }
+  }
+  return false;
+}
+
 void EventScheduler::Schedule(int32_t id, uint32_t time, bool repeating) {
   // One entry per id: a new request replaces the waiting one.
   for (std::size_t i = 0; i < m_scheduled.size(); ++i) {

@@ -64,6 +64,10 @@ class EventScheduler {
   // Empties the schedule (the registered events stay).
   void Clear();
 
+  // Removes the waiting entry of the id, keeping the next event to dispatch
+  // the same. False when there was none.
+  bool Remove(int32_t id);
+
   // Calls every event due at T-state `now`, in time order. True when the
   // frame ended during the call; the schedule has then been rebased for the
   // next frame.

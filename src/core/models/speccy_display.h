@@ -1,0 +1,69 @@
+#pragma once
+
+// The picture a Spectrum hands to the renderers once a frame is finished: the
+// border colour changes of the frame timed in T-states, a line-ordered copy of
+// the screen as the raster showed it, and the FLASH phase.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/models/speccy_timings.h"
+#include "core/models/ula_timing.h"
+
+// What a machine hands to the renderers; each model family fills its own
+// kind of record.
+class MachineDisplay {
+ public:
+  virtual ~MachineDisplay() = default;
+};
+
+struct BorderChange {
+  uint32_t tstate = 0;  // within the frame
+  uint8_t colour = 0;   // 0-7
+};
+
+struct SpeccyDisplay : public MachineDisplay {
+  static constexpr std::size_t kRowBytes = 64;  // 32 bitmap bytes, 32 attributes
+  static constexpr std::size_t kScreenCopyBytes = 192 * kRowBytes;
+
+  SpeccyTimings timings{};
+  std::vector<BorderChange> borderChanges;
+  std::size_t renderIndex = 0;     // the renderer's position in the list
+  std::size_t highWaterLevel = 0;  // longest list seen at a restart
+  uint32_t renderTState = 0;
+  uint8_t renderColour = 0;
+  uint8_t uniformBorderColour = 0xFF;  // 0xFF: more than one colour this frame
+  bool borderChanged = false;
+  std::vector<uint8_t> screenCopy = std::vector<uint8_t>(kScreenCopyBytes, 0);
+  int width = 256;
+  int height = 192;
+  uint8_t flashPhase = 0;
+  bool borderShown = true;
+
+  // Empties the border list (remembering its length as the high-water level
+  // when larger) and opens it with the colour in force.
+  void RestartBorder(uint32_t tstate, uint8_t colour);
+  // Appends a change unless the last entry has that colour already.
+  void AddBorderChange(uint32_t tstate, uint8_t colour);
+  // Frame-end bookkeeping of the uniform colour and the changed flag.
+  void FinishBorder();
+
+  // Copies the displayed screen (the 6912 bytes at 0x4000) into the line-
+  // ordered copy.
+  void CaptureScreen(const uint8_t* screen);
+  // A write to 0x4000-0x5AFF while the beam is at `beam`: lands in the copy
+  // only where the beam has not passed yet. Answers whether the copy changed.
+  bool ApplyScreenWrite(uint16_t address, uint8_t value, ula::BeamPosition beam);
+};
+
+// The FLASH phase: 0 for 16 frames, then 1 for 16.
+struct FlashCounter {
+  uint32_t counter = 0;
+  // One frame's step; answers the new phase.
+  uint8_t Step() {
+    const uint8_t phase = counter >= 16 ? 1 : 0;
+    if (++counter == 32) counter = 0;
+    return phase;
+  }
+};

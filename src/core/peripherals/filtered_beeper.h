@@ -1,0 +1,77 @@
+#pragma once
+
+// The Spectrum speaker rendered without the aliasing of a square wave sampled
+// at 44100 Hz: the level is kept for every T-state of the frame, averaged into
+// 3528 samples at 176400 Hz, passed through a 101-tap low-pass filter with its
+// cut-off at 11025 Hz, averaged four to one and freed of its constant offset.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/peripherals/beeper.h"
+
+class BeeperFiltered : public BeeperBase {
+ public:
+  static constexpr std::size_t kTaps = 101;
+  static constexpr std::size_t kOversampledPerFrame = 3528;  // 176400 Hz
+  static constexpr std::size_t kBufferEntries = 131072;
+
+  // Gives the T-state within the frame at the moment the frame ends; the
+  // owning machine passes its own counter.
+  using TStateSource = std::function<uint32_t()>;
+
+  explicit BeeperFiltered(TStateSource now = {});
+
+  bool IsFiltered() const override { return true; }
+  // Builds the filter on the first frame after creation.
+  void StartFrame() override;
+  // Resamples the frame up to the T-state the source reports.
+  void EndFrame() override;
+  void MixInto(std::vector<int16_t>& buffer) override;
+  void SetEarMic(uint32_t tstate, bool ear, bool mic) override;
+  void SetLevel(uint32_t tstate, bool on) override;
+  // A one-bit speaker has no DAC.
+  void SetSample(uint32_t, uint8_t) override {}
+
+  void SetFrameLength(uint32_t frameLength) { m_frameLength = frameLength; }
+  uint32_t GetFrameLength() const { return m_frameLength; }
+
+  // Turns the T-states recorded up to `tstates` into the frame's samples.
+  void Resample(uint32_t tstates);
+
+  const std::vector<int16_t>& GetSamples() const { return m_samples; }
+  int32_t GetLevel() const { return m_level; }
+  int32_t GetCursor() const { return m_cursor; }
+  int32_t GetLastChange() const { return m_lastChange; }
+  int32_t GetStep() const { return m_step; }
+  const std::vector<int16_t>& GetTStateBuffer() const { return m_tstateBuffer; }
+
+  // The process-wide filter taps, built once.
+  static const std::array<float, kTaps>& Coefficients();
+  // A truncated sinc low-pass filter normalised to a gain of 1 at 0 Hz.
+  static std::array<float, kTaps> BuildSincLowPassFilter(float cutoff, float rate);
+
+ private:
+  void RebuildFilter();
+  void RecordLevel(uint32_t tstate, unsigned index);
+
+  uint32_t m_frameLength = 0;
+  std::vector<int16_t> m_samples;
+  int32_t m_lastChange = 0;
+  int32_t m_level = 0;
+  int32_t m_cursor = 0;
+  int32_t m_filterFrameLength = 0;
+  int32_t m_clock = 0;
+  int32_t m_step = 0;
+  int32_t m_accumulator = 0;
+  std::vector<int16_t> m_tstateBuffer;
+  std::vector<int16_t> m_oversampled;
+  std::array<float, kTaps> m_history{};
+  int32_t m_historyIndex = 0;
+  int16_t m_previousInput = 0;
+  int16_t m_previousOutput = 0;
+  bool m_rebuild = true;
+  TStateSource m_now;
+};

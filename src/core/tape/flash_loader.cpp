@@ -1,0 +1,285 @@
+#include "core/tape/flash_loader.h"
+
+#include <string>
+
+#include "core/database/config.h"
+#include "core/foundations/formatting.h"
+#include "core/foundations/velvy_log.h"
+#include "core/machine/machine.h"
+#include "core/models/speccy.h"
+#include "core/tape/tape_deck.h"
+
+namespace {
+
+constexpr int32_t kMinimal = 1;
+constexpr int32_t kNormal = 2;
+constexpr int32_t kVerbose = 3;
+
+int32_t LogLevel() { return Config::Get().TapeLogLevel; }
+
+void Log(const std::string& text) { VelvyLog::Get().Log(0, FlashLoader::kTag + text); }
+
+uint8_t Peek(const Machine& m, uint16_t address) {
+  const uint8_t* page = m.GetReadPage(address >> 10);
+  return page ? page[address & 0x3FF] : 0xFF;
+}
+
+void Poke(const Machine& m, uint16_t address, uint8_t value) {
+  if (uint8_t* page = m.GetWritePage(address >> 10)) page[address & 0x3FF] = value;
+}
+
+uint8_t RegisterByte(uint16_t bc, uint16_t de, uint16_t hl, uint32_t which) {
+  const uint16_t pair = which < 2 ? bc : which < 4 ? de : hl;
+  return static_cast<uint8_t>(which % 2 == 0 ? pair >> 8 : pair);
+}
+
+}  // namespace
+
+void FlashLoader::ClearCandidate() {
+  candidateActive = false;
+  state = State::none;
+  passCount = 0;
+  lastReadTime = 0;
+  countingRegister = 0;
+  savedA = 0;
+  direction = 0;
+}
+
+void FlashLoader::Reset(TapeDeck& deck) {
+  if (LogLevel() >= kNormal) Log("Resetting edge-detection due to the tape changing");
+  seenTapeId = deck.tapeId;
+  initialised = true;
+  failedAddresses.clear();
+  discardReported = false;
+  tapeRunning = false;
+  ClearCandidate();
+}
+
+bool FlashLoader::OnEARRead(Machine& machine, TapeDeck& deck, uint8_t& value) {
+  handled = false;
+  resultValue = 0;
+  if (!initialised || deck.tapeId != seenTapeId || machineSeen != &machine) {
+    machineSeen = &machine;
+    Reset(deck);
+  }
+  if (deck.HasBlockInPlay()) {
+    const Config& config = Config::Get();
+    bool loaded = false;
+    if (deck.flashLoadEnabled && machine.GetZ80().InstructionStartPC == kEdgeLoopRead) {
+      loaded = LoadBlock(machine, deck);
+    }
+    if (!loaded) {
+      if (config.TapeEdgeDetection || config.TapeAutoStopStart) EvaluateEdgeReader(machine, deck);
+    } else if (config.TapeAutoStopStart) {
+      EvaluateEdgeReader(machine, deck);
+    }
+  }
+  if (handled) value = resultValue;
+  return handled;
+}
+
+bool FlashLoader::LoadBlock(Machine& machine, TapeDeck& deck) {
+  velvz80::Z80& z = machine.GetZ80();
+  const uint16_t ret = static_cast<uint16_t>(Peek(machine, z.SP) |
+                                             (Peek(machine, static_cast<uint16_t>(z.SP + 1)) << 8));
+  if (ret != kFirstEdgeReturn) return false;
+  if (!deck.blockData || deck.blockData->empty()) return false;
+  if ((*deck.blockData)[0] != z.AF_.Hi()) return false;
+  if (static_cast<int64_t>(z.DE.W) + 2 != deck.bytesRemaining) return false;
+
+  const bool load = (z.AF_.Lo() & velvz80::Z80::kFlagC) != 0;
+  uint16_t ix = z.IX.W;
+  uint16_t de = z.DE.W;
+  if (LogLevel() >= kMinimal) {
+    Log("Flash detection loading " + std::to_string(de) + " bytes to address " +
+        utils::HexWord(ix));
+  }
+  uint8_t parity = deck.ReadNextByte();
+  uint8_t last = 0;
+  bool complete = false;
+  while (deck.HasBlockInPlay()) {
+    last = deck.ReadNextByte();
+    if (load) {
+      Poke(machine, ix, last);
+    } else if (last != Peek(machine, ix)) {
+      break;
+    }
+    parity ^= last;
+    ++ix;
+    --de;
+    if (de == 0) {
+      complete = true;
+      break;
+    }
+  }
+  if (complete && deck.HasBlockInPlay()) parity ^= deck.ReadNextByte();
+
+  z.H() = parity;
+  z.L() = last;
+  z.IX.W = ix;
+  z.DE.W = de;
+  z.SP = static_cast<uint16_t>(z.SP + 2);
+  z.PC = kLoaderEnd;
+  resultValue = parity;
+  handled = true;
+
+  machine.GetScheduler().Remove(machine.GetStandardEventIds().tapeEdge);
+  deck.NextBlock();
+  return true;
+}
+
+void FlashLoader::EvaluateEdgeReader(Machine& machine, TapeDeck& deck) {
+  const velvz80::Z80& z = machine.GetZ80();
+  const uint16_t pc = z.InstructionStartPC;
+  const int32_t level = LogLevel();
+  const uint64_t now = machine.GetTotalTStates();
+
+  if (candidateActive && pc == candidateAddress) {
+    if (state == State::confirmed) {
+      ResumeTape(deck);
+      return;
+    }
+    if (level >= kVerbose) {
+      Log("Continuing to evaluate read at " + utils::HexWord(pc) + ". Pass " +
+          std::to_string(passCount) + " (Total TS: " + std::to_string(now) + " / fr " +
+          std::to_string(z.TStates) + ")");
+    }
+    if (z.A() != savedA) {
+      if (level >= kNormal) {
+        Log("Read at " + utils::HexWord(pc) + " failed - The A register has changed since last time");
+      }
+      PauseForCandidate(deck, pc, true);
+      return;
+    }
+    const uint64_t delta = now - lastReadTime;
+    if (delta >= kMaxReadGap && pc != kEdgeLoopRead) {
+      if (level >= kNormal) {
+        Log("Read at " + utils::HexWord(pc) + " failed - delta since last EAR read: " +
+            std::to_string(delta) + " >= 128");
+      }
+      PauseForCandidate(deck, pc, false);
+      return;
+    }
+    lastReadTime = now;
+    const uint16_t pairs[3] = {z.BC.W, z.DE.W, z.HL.W};
+    const uint16_t saved[3] = {savedBC, savedDE, savedHL};
+    bool found = false;
+    uint32_t reg = 0;
+    int8_t step = 0;
+    for (uint32_t r = 0; r < 6 && !found; ++r) {
+      if (pairs[r / 2] == saved[r / 2]) continue;
+      const uint8_t diff = static_cast<uint8_t>(RegisterByte(pairs[0], pairs[1], pairs[2], r) -
+                                                RegisterByte(saved[0], saved[1], saved[2], r));
+      if (diff == 1 || diff == 0xFF) {
+        found = true;
+        reg = r;
+        step = diff == 1 ? 1 : -1;
+      }
+    }
+    if (!found) {
+      if (level >= kNormal) {
+        Log("Read at " + utils::HexWord(pc) + " failed - no registers incrementing or decrementing");
+      }
+      PauseForCandidate(deck, pc, true);
+      return;
+    }
+    ++passCount;
+    savedBC = z.BC.W;
+    savedDE = z.DE.W;
+    savedHL = z.HL.W;
+    if (direction == 0) {
+      direction = step;
+      countingRegister = reg;
+    } else if (step == direction && reg == countingRegister && passCount >= kPassesToConfirm) {
+      ConfirmCandidate(deck, pc);
+    }
+    return;
+  }
+
+  if (failedAddresses.count(pc)) {
+    if (level >= kVerbose && !(discardReported && pc == lastDiscardedAddress)) {
+      lastDiscardedAddress = pc;
+      discardReported = true;
+      Log("Discarding failed candidate at " + utils::HexWord(pc));
+    }
+    PauseTape(deck);
+    candidateActive = false;
+    return;
+  }
+
+  if (level >= kNormal) Log("Evaluating new candidate at " + utils::HexWord(pc));
+  ClearCandidate();
+  candidateAddress = pc;
+  candidateActive = true;
+  savedA = z.A();
+  savedBC = z.BC.W;
+  savedDE = z.DE.W;
+  savedHL = z.HL.W;
+  lastReadTime = now;
+  state = State::evaluating;
+}
+
+void FlashLoader::PauseForCandidate(TapeDeck& deck, uint16_t pc, bool failedForGood) {
+  if (failedForGood) failedAddresses.insert(pc);
+  ClearCandidate();
+  if (LogLevel() >= kMinimal) {
+    Log("Flash load detection pausing tape due to ear read at " + utils::HexWord(pc) +
+        ". Edge reader candidate: " + (failedForGood ? "false" : "true"));
+  }
+  PauseTape(deck);
+}
+
+void FlashLoader::ConfirmCandidate(TapeDeck& deck, uint16_t pc) {
+  if (LogLevel() >= kNormal) {
+    Log("Read at " + utils::HexWord(pc) + " has met all conditions - is a confirmed edge reader");
+  }
+  state = State::confirmed;
+  ResumeTape(deck);
+}
+
+void FlashLoader::PauseTape(TapeDeck& deck) {
+  if (!tapeRunning) return;
+  tapeRunning = false;
+  if (deck.paused && deck.HasBlockInPlay()) return;
+  if (Config::Get().TapeAutoStopStart) {
+    if (LogLevel() >= kMinimal) Log("Flash load detection pausing tape");
+    deck.Pause();
+  }
+}
+
+void FlashLoader::ResumeTape(TapeDeck& deck) {
+  tapeRunning = true;
+  if (deck.paused && deck.HasBlockInPlay() && Config::Get().TapeAutoStopStart) {
+    if (LogLevel() >= kMinimal) Log("Flash load detection resuming tape");
+    deck.Resume();
+    discardReported = false;
+  }
+}
+
+// ---- The Spectrum's hooks ---------------------------------------------------------
+
+bool DeckSpeccyTapeHooks::HasTape(MachineHost* host) {
+  TapeDeck* deck = m_deckOfHost(host);
+  return deck && deck->tapePresent;
+}
+
+uint16_t DeckSpeccyTapeHooks::GetPhase(MachineHost* host) {
+  TapeDeck* deck = m_deckOfHost(host);
+  return deck ? deck->GetPhase() : kPhaseStopped;
+}
+
+bool DeckSpeccyTapeHooks::IsPaused(MachineHost* host) {
+  TapeDeck* deck = m_deckOfHost(host);
+  return deck && deck->paused;
+}
+
+bool DeckSpeccyTapeHooks::GetEarLevel(MachineHost* host) {
+  TapeDeck* deck = m_deckOfHost(host);
+  return deck && deck->level;
+}
+
+bool DeckSpeccyTapeHooks::OnEARRead(Speccy& machine, uint8_t& value) {
+  TapeDeck* deck = m_deckOfHost(machine.GetHost());
+  if (!deck || !deck->tapePresent) return false;
+  return deck->GetFlashLoader().OnEARRead(machine, *deck, value);
+}

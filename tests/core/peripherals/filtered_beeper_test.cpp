@@ -1,0 +1,175 @@
+#include "core/peripherals/filtered_beeper.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+#include "core/database/config.h"
+
+namespace {
+
+constexpr uint32_t kFrame = 69888;
+
+class FilteredBeeperTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Config::Get().BeeperVolume = 100;
+    beeper.SetFrameLength(kFrame);
+    beeper.StartFrame();
+  }
+  void TearDown() override { Config::Get().BeeperVolume = 100; }
+
+  // Ends the frame at T-state `end` and starts the next one.
+  void EndFrame(uint32_t end = kFrame) {
+    now = end;
+    beeper.EndFrame();
+    beeper.StartFrame();
+  }
+
+  uint32_t now = kFrame;
+  BeeperFiltered beeper{[this] { return now; }};
+};
+
+TEST(FilteredBeeperFilter, TapsAreANormalisedSymmetricSinc) {
+  const auto& taps = BeeperFiltered::Coefficients();
+  EXPECT_NEAR(taps[50], 0.12744f, 0.00002f);
+  EXPECT_NEAR(std::accumulate(taps.begin(), taps.end(), 0.0), 1.0, 1e-5);
+  for (std::size_t n = 0; n < 50; ++n) EXPECT_FLOAT_EQ(taps[n], taps[100 - n]) << n;
+  // Zeros of the sinc fall on every eighth tap from the centre.
+  EXPECT_NEAR(taps[58], 0.0f, 1e-7f);
+  EXPECT_NEAR(taps[42], 0.0f, 1e-7f);
+}
+
+TEST(FilteredBeeperFilter, StepFollowsTheFrameLength) {
+  struct Case {
+    uint32_t frame;
+    int32_t step;
+  };
+  for (Case c : {Case{69888, 1298236}, Case{70908, 1317184}}) {
+    BeeperFiltered b;
+    b.SetFrameLength(c.frame);
+    EXPECT_EQ(b.GetStep(), 0);  // built at the first frame start only
+    b.StartFrame();
+    EXPECT_EQ(b.GetStep(), c.step) << c.frame;
+    EXPECT_TRUE(b.IsFiltered());
+    EXPECT_EQ(b.GetKind(), AudioDeviceKind::beeper);
+  }
+}
+
+TEST_F(FilteredBeeperTest, LevelsFollowEarMicAndTheVolumeSetting) {
+  beeper.SetEarMic(10, true, false);
+  EXPECT_EQ(beeper.GetLevel(), 12288);
+  beeper.SetEarMic(20, true, true);
+  EXPECT_EQ(beeper.GetLevel(), 13516);
+  beeper.SetEarMic(30, false, true);
+  EXPECT_EQ(beeper.GetLevel(), 0);
+  Config::Get().BeeperVolume = 50;
+  beeper.SetLevel(40, true);
+  EXPECT_EQ(beeper.GetLevel(), 6144);
+  beeper.SetSample(50, 200);  // no DAC: nothing changes
+  EXPECT_EQ(beeper.GetLevel(), 6144);
+  EXPECT_EQ(beeper.GetLastChange(), 40);
+}
+
+TEST_F(FilteredBeeperTest, RepeatedAndSimultaneousChanges) {
+  beeper.SetLevel(100, true);
+  EXPECT_EQ(beeper.GetCursor(), 100);
+  // The same level again moves nothing.
+  beeper.SetLevel(200, true);
+  EXPECT_EQ(beeper.GetCursor(), 100);
+  EXPECT_EQ(beeper.GetLastChange(), 100);
+  // The next real change fills from the last real one.
+  beeper.SetLevel(300, false);
+  EXPECT_EQ(beeper.GetCursor(), 300);
+  EXPECT_EQ(beeper.GetTStateBuffer()[99], 0);
+  EXPECT_EQ(beeper.GetTStateBuffer()[100], 12288);
+  EXPECT_EQ(beeper.GetTStateBuffer()[299], 12288);
+  // A change at the same T-state writes nothing but replaces the level.
+  beeper.SetLevel(300, true);
+  EXPECT_EQ(beeper.GetCursor(), 300);
+  EXPECT_EQ(beeper.GetLevel(), 12288);
+  // Too late to fit the buffer: the level changes, nothing is written.
+  beeper.SetLevel(kFrame + 100, false);
+  EXPECT_EQ(beeper.GetCursor(), 300);
+  EXPECT_EQ(beeper.GetLevel(), 0);
+  EXPECT_EQ(beeper.GetLastChange(), static_cast<int32_t>(kFrame + 100));
+}
+
+TEST_F(FilteredBeeperTest, SingleStepRisesThroughTheFilterThenDecays) {
+  beeper.SetLevel(kFrame / 2, true);
+  EndFrame();
+  const auto first = beeper.GetSamples();
+  ASSERT_EQ(first.size(), 882u);
+  // Silent before the edge (less the filter's half length of 12.5 samples).
+  for (std::size_t i = 0; i < 425; ++i) ASSERT_EQ(first[i], 0) << i;
+  // Rises to about the step height and settles below it as the DC blocker
+  // lets it fall.
+  const int16_t peak = *std::max_element(first.begin(), first.end());
+  EXPECT_GT(peak, 11000);
+  EXPECT_LT(peak, 14500);
+  EXPECT_LT(first[881], peak);
+  EXPECT_GT(first[881], 8000);
+  // The next frames hold the level: the output decays by about 0.999 a sample.
+  beeper.SetLevel(10, true);  // same level: no change recorded
+  EndFrame();
+  const auto second = beeper.GetSamples();
+  // A frame without changes after one that reset the cursor holds the
+  // blocker's last output.
+  for (int16_t s : second) ASSERT_EQ(s, first[881]);
+}
+
+TEST_F(FilteredBeeperTest, ConstantLevelSettlesNearZero) {
+  beeper.SetLevel(0, true);
+  for (int f = 0; f < 40; ++f) {
+    beeper.SetLevel(1, false);  // a real change each frame keeps resampling
+    beeper.SetLevel(1, true);
+    EndFrame();
+  }
+  // The blocker keeps whole numbers only, so a fraction of the input's
+  // offset (under 1/0.001 of a unit) remains: near 0 against a full scale of
+  // 12288.
+  for (int16_t s : beeper.GetSamples()) ASSERT_LT(std::abs(s), 1100);
+}
+
+TEST_F(FilteredBeeperTest, SquareWaveIsCentredAndBounded) {
+  // 1 kHz at 3.5 MHz: a half period of 1750 T-states.
+  bool on = false;
+  std::vector<int16_t> all;
+  for (int f = 0; f < 10; ++f) {
+    for (uint32_t t = 0; t < kFrame; t += 1750) beeper.SetLevel(t, on = !on);
+    EndFrame();
+    if (f >= 5) all.insert(all.end(), beeper.GetSamples().begin(), beeper.GetSamples().end());
+  }
+  const double mean = std::accumulate(all.begin(), all.end(), 0.0) / all.size();
+  EXPECT_LT(std::abs(mean), 1500.0);
+  const auto [lo, hi] = std::minmax_element(all.begin(), all.end());
+  EXPECT_LT(*lo, -4000);
+  EXPECT_GT(*hi, 4000);
+  EXPECT_LT(*hi - *lo, 2 * 14500);
+}
+
+TEST_F(FilteredBeeperTest, OverrunCarriesIntoTheNextFrame) {
+  beeper.SetLevel(100, true);
+  beeper.SetLevel(kFrame + 20, false);  // the last instruction ran past the end
+  EXPECT_EQ(beeper.GetCursor(), static_cast<int32_t>(kFrame + 20));
+  EndFrame(kFrame + 23);
+  EXPECT_EQ(beeper.GetCursor(), 20);
+  EXPECT_EQ(beeper.GetLastChange(), 23);
+  EXPECT_EQ(beeper.GetTStateBuffer()[0], 12288);
+  EXPECT_EQ(beeper.GetTStateBuffer()[19], 12288);
+}
+
+TEST_F(FilteredBeeperTest, MixIntoAddsTheFrame) {
+  beeper.SetLevel(kFrame / 2, true);
+  EndFrame();
+  std::vector<int16_t> mix(882, 1);
+  beeper.MixInto(mix);
+  EXPECT_EQ(mix[881], beeper.GetSamples()[881] + 1);
+  std::vector<int16_t> wrong(10, 1);
+  beeper.MixInto(wrong);
+  EXPECT_EQ(wrong, std::vector<int16_t>(10, 1));
+}
+
+}  // namespace

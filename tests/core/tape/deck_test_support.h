@@ -1,0 +1,212 @@
+#pragma once
+
+// A deck on a small machine whose frames are advanced by hand: the real frame
+// event scheduler and the machine's own "Tape Edge" handler, with every edge
+// recorded, a host stand-in that records what the deck tells it, and helpers
+// to read tape2pulses' listing.
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../machine/machine_fixture.h"
+#include "core/tape/tape_deck.h"
+
+namespace decktest {
+
+class EventTestMachine : public machinetest::TestMachine {
+ public:
+  EventTestMachine() {
+    RegisterStandardEvents();
+    m_scheduler.Schedule(m_standardEvents.frameStart, 0, true);
+    m_scheduler.Schedule(m_standardEvents.frameEnd, GetFrameLength(), true);
+  }
+  void SetModel(int32_t model) { m_model = model; }
+  std::optional<std::string> GetAutoLoadCommand() const override { return autoLoadCommand; }
+  std::optional<std::string> autoLoadCommand;
+};
+
+// The host as the deck sees it.
+class FakeDeckHost : public TapeDeckHost {
+ public:
+  Machine* GetMachine() override { return machine; }
+  Machine* CreateMachineWithPeripherals(Model model) override {
+    created.push_back(model);
+    if (refuseCreation) return nullptr;
+    auto m = std::make_unique<EventTestMachine>();
+    m->SetModel(static_cast<int32_t>(model));
+    m->autoLoadCommand = newMachineCommand;
+    owned.push_back(std::move(m));
+    machine = owned.back().get();
+    return machine;
+  }
+  void NotifyObservers(ObserverEvent event, int32_t value) override {
+    events.emplace_back(static_cast<int>(event), value);
+  }
+  void AddMessageForUser(const std::string& text, MessageStyle style, uint32_t) override {
+    messages.emplace_back(text, style);
+  }
+  bool GetTapeAutoLoad() const override { return autoLoad; }
+  bool GetTapeFlashLoad() const override { return flashLoad; }
+  bool HasOwner() const override { return owner; }
+  Status QueueKeyboardAssist(Machine&, const std::string& text, bool pressEnter) override {
+    typed.push_back(text + (pressEnter ? "\n" : ""));
+    return assistStatus;
+  }
+  void AddLoadNote(const std::string& text) override { notes.push_back(text); }
+
+  // Events of one kind, in order.
+  std::vector<int32_t> Values(ObserverEvent event) const {
+    std::vector<int32_t> out;
+    for (const auto& [code, value] : events)
+      if (code == static_cast<int>(event)) out.push_back(value);
+    return out;
+  }
+
+  Machine* machine = nullptr;
+  std::vector<std::unique_ptr<EventTestMachine>> owned;
+  std::vector<Model> created;
+  bool refuseCreation = false;
+  std::optional<std::string> newMachineCommand;
+  std::vector<std::pair<int, int32_t>> events;
+  std::vector<std::pair<std::string, MessageStyle>> messages;
+  std::vector<std::string> notes;
+  std::vector<std::string> typed;
+  Status assistStatus = Status::ok;
+  bool autoLoad = true;
+  bool flashLoad = true;
+  bool owner = true;
+};
+
+// Hands the machine the deck through a proxy that records each edge: the
+// absolute T-state it fired at and the level it left.
+class RecordingDeckLink : public machinetest::FakeHostLink, public MachineTapeDeck {
+ public:
+  explicit RecordingDeckLink(TapeDeck& deck, Machine*& machine) : m_deck(deck), m_machine(machine) {}
+  MachineTapeDeck* GetTapeDeck(MachineHost*) override { return this; }
+
+  uint16_t GetPhase() const override { return m_deck.GetPhase(); }
+  bool GetEarLevel() const override { return m_deck.GetEarLevel(); }
+  void SetEarLevel(bool high) override { m_deck.SetEarLevel(high); }
+  void DecrementEdgeCounter() override {
+    m_deck.DecrementEdgeCounter();
+    edgeTimes.push_back(m_machine->GetTotalTStates());
+  }
+  uint32_t GetExpectedPulseLength() const override { return m_deck.GetExpectedPulseLength(); }
+  uint64_t GetPreviousEdgeTime() const override { return m_deck.GetPreviousEdgeTime(); }
+  void SetPreviousEdgeTime(uint64_t total) override { m_deck.SetPreviousEdgeTime(total); }
+  void SetEdgeError(uint32_t error) override { m_deck.SetEdgeError(error); }
+  bool IsStartPending() const override { return m_deck.IsStartPending(); }
+  void OnEdgeEvent() override {
+    m_deck.OnEdgeEvent();
+    levels.push_back(m_deck.level);
+  }
+  void Resume() override { m_deck.Resume(); }
+
+  std::vector<uint64_t> edgeTimes;
+  std::vector<bool> levels;  // the level after each unpaused edge
+
+ private:
+  TapeDeck& m_deck;
+  Machine*& m_machine;
+};
+
+// A deck on a test machine with recorded edges.
+struct DeckRig {
+  FakeDeckHost host;
+  TapeDeck deck{&host};
+  RecordingDeckLink link{deck, host.machine};
+  EventTestMachine& m;
+
+  DeckRig() : m(Own()) {}
+
+  EventTestMachine& Own() {
+    host.owned.push_back(std::make_unique<EventTestMachine>());
+    host.machine = host.owned.back().get();
+    return *host.owned.back();
+  }
+  Machine& M() { return *host.machine; }
+
+  // Runs the machine to its next scheduled event and dispatches it.
+  void Step() {
+    EventScheduler& s = M().GetScheduler();
+    uint32_t due = 0;
+    if (!s.GetNextEventTime(due)) due = M().GetFrameLength();
+    velvz80::Z80& z = M().GetZ80();
+    if (z.TStates < due) z.TStates = due;
+    s.Dispatch(z.TStates);
+  }
+  // Runs until the deck has no block in play, or the time limit is reached.
+  void RunWhilePlaying(uint64_t limit = 3500000ull * 600) {
+    while (deck.HasBlockInPlay() && M().GetTotalTStates() < limit) Step();
+  }
+  void RunFor(uint64_t tstates) {
+    const uint64_t end = M().GetTotalTStates() + tstates;
+    while (M().GetTotalTStates() < end) {
+      EventScheduler& s = M().GetScheduler();
+      uint32_t due = 0;
+      if (!s.GetNextEventTime(due)) due = M().GetFrameLength();
+      velvz80::Z80& z = M().GetZ80();
+      const uint64_t dueTotal = M().GetCompletedFrameTStates() + due;
+      if (dueTotal > end) {
+        z.TStates = static_cast<uint32_t>(end - M().GetCompletedFrameTStates());
+        return;
+      }
+      if (z.TStates < due) z.TStates = due;
+      s.Dispatch(z.TStates);
+    }
+  }
+
+  // Puts the blocks in the deck as a loaded tape.
+  void Load(std::vector<CassetteBlock> blocks) {
+    deck.Reset();
+    for (auto& b : blocks) deck.blocks.Blocks().push_back(std::move(b));
+    deck.tapePresent = true;
+    deck.tapeId = NextTapeId();
+  }
+
+  // The intervals between the deck's edges, from the start of play.
+  std::vector<uint64_t> Intervals(uint64_t start) const {
+    std::vector<uint64_t> out;
+    uint64_t last = start;
+    for (uint64_t t : link.edgeTimes) {
+      out.push_back(t - last);
+      last = t;
+    }
+    return out;
+  }
+};
+
+template <typename T>
+CassetteBlock Block(CassetteBlockType type, T payload) {
+  return CassetteBlock(type, 0, 0, 0, std::move(payload));
+}
+
+// tape2pulses' listing: one duration per line ("2168 : 1").
+inline std::vector<uint64_t> ReadPulses(const std::string& path) {
+  std::vector<uint64_t> out;
+  std::ifstream in(path);
+  uint64_t d = 0;
+  std::string colon;
+  int level = 0;
+  while (in >> d >> colon >> level) out.push_back(d);
+  return out;
+}
+
+// Runs of equal durations: (duration, count).
+inline std::vector<std::pair<uint64_t, uint64_t>> Runs(const std::vector<uint64_t>& pulses) {
+  std::vector<std::pair<uint64_t, uint64_t>> out;
+  for (uint64_t p : pulses) {
+    if (!out.empty() && out.back().first == p) {
+      ++out.back().second;
+    } else {
+      out.emplace_back(p, 1);
+    }
+  }
+  return out;
+}
+
+}  // namespace decktest

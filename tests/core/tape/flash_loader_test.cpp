@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include "../models/speccy_test_util.h"
+#include "core/database/config.h"
+#include "core/models/speccy48.h"
+#include "core/tape/flash_loader.h"
+#include "deck_test_support.h"
+#include "test_support.h"
+
+namespace {
+
+// The deck of the one host, for the machine's edge events.
+class DeckLink : public machinetest::FakeHostLink {
+ public:
+  explicit DeckLink(TapeDeck& deck) : m_deck(deck) {}
+  MachineTapeDeck* GetTapeDeck(MachineHost*) override { return &m_deck; }
+
+ private:
+  TapeDeck& m_deck;
+};
+
+// A 48K Spectrum with the 48K ROM, booted, with a deck on its port FE.
+struct SpeccyRig {
+  decktest::FakeDeckHost host;
+  TapeDeck deck{&host};
+  DeckLink link{deck};
+  DeckSpeccyTapeHooks hooks{[this](MachineHost*) { return &deck; }};
+  Speccy48 m{static_cast<int32_t>(Model::spectrum_48k), nullptr};
+  KeyboardState keys;
+
+  SpeccyRig() {
+    speccytest::LocateRoms();
+    SpeccyTapeHooks::Install(&hooks);
+    host.machine = &m;
+    EXPECT_EQ(m.Initialise(), Status::ok);
+    m.SetKeyboardState(&keys);
+    speccytest::RunFrames(m, 100);
+  }
+  ~SpeccyRig() {
+    deck.Reset();
+    host.machine = nullptr;
+    SpeccyTapeHooks::Install(nullptr);
+  }
+
+  // Holds the keys (half-row, bit) for a few frames, then lets go.
+  void Tap(std::initializer_list<std::pair<int, int>> pressed) {
+    for (auto [row, bit] : pressed) keys.matrix[static_cast<std::size_t>(row)] |= static_cast<uint8_t>(1u << bit);
+    speccytest::RunFrames(m, 5);
+    keys.matrix = {};
+    speccytest::RunFrames(m, 5);
+  }
+  // Types LOAD "" and ENTER.
+  void TypeLoad() {
+    const std::pair<int, int> j{6, 3}, symbol{7, 1}, p{5, 0}, enter{6, 0};
+    Tap({j});
+    Tap({symbol, p});
+    Tap({symbol, p});
+    Tap({enter});
+  }
+  uint16_t Word(uint16_t address) const {
+    return static_cast<uint16_t>(m.ReadByte(address) | (m.ReadByte(static_cast<uint16_t>(address + 1)) << 8));
+  }
+  // The program area after a LOAD: PROG onwards.
+  std::vector<uint8_t> Program(std::size_t length) const {
+    std::vector<uint8_t> out;
+    const uint16_t prog = Word(0x5C53);
+    for (std::size_t i = 0; i < length; ++i) out.push_back(m.ReadByte(static_cast<uint16_t>(prog + i)));
+    return out;
+  }
+};
+
+struct ScopedSetting {
+  ScopedSetting(bool& field, bool value) : f(field), saved(field) { f = value; }
+  ~ScopedSetting() { f = saved; }
+  bool& f;
+  bool saved;
+};
+
+std::shared_ptr<DataSource> Sierpinsky() {
+  return std::make_shared<DataSource>(velvtest::SharedPath("testdata/tapes/sierpinsky.tap").string());
+}
+
+// The program bytes of the tape's data block (without flag and checksum).
+std::vector<uint8_t> TapeProgram(const TapeDeck& deck) {
+  const auto& data = deck.GetBlocks().at(1).Payload<CassetteBlock::TAPBlock>().data;
+  return std::vector<uint8_t>(data.begin() + 1, data.end() - 1);
+}
+
+TEST(FlashLoaderTest, LoadAtNormalSpeedLandsTheProgram) {
+  SpeccyRig rig;
+  rig.host.flashLoad = false;
+  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
+  const auto expected = TapeProgram(rig.deck);
+  rig.TypeLoad();
+  rig.deck.Play();
+  int frames = 0;
+  while (rig.deck.HasBlockInPlay() && frames < 1000) {
+    speccytest::RunFrame(rig.m);
+    ++frames;
+  }
+  speccytest::RunFrames(rig.m, 20);
+  EXPECT_GT(frames, 500) << "about 11.6 s of tape";
+  EXPECT_EQ(rig.Program(expected.size()), expected);
+  EXPECT_EQ(rig.m.ReadByte(0x5C3A), 0xFF) << "no error report";
+}
+
+TEST(FlashLoaderTest, FlashLoadLandsTheSameBytesAtOnce) {
+  SpeccyRig rig;
+  ASSERT_TRUE(rig.host.flashLoad);
+  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
+  const auto expected = TapeProgram(rig.deck);
+  rig.TypeLoad();
+  rig.deck.Play();
+  int frames = 0;
+  while (rig.deck.HasBlockInPlay() && frames < 1000) {
+    speccytest::RunFrame(rig.m);
+    ++frames;
+  }
+  speccytest::RunFrames(rig.m, 20);
+  EXPECT_LT(frames, 60);
+  EXPECT_EQ(rig.Program(expected.size()), expected);
+  EXPECT_EQ(rig.m.ReadByte(0x5C3A), 0xFF) << "no error report";
+}
+
+// Runs code placed at 0x8000 with interrupts off for the given T-states.
+void RunCode(SpeccyRig& rig, const std::vector<uint8_t>& code, uint32_t tstates) {
+  for (std::size_t i = 0; i < code.size(); ++i) rig.m.WriteByte(static_cast<uint16_t>(0x8000 + i), code[i]);
+  velvz80::Z80& z = rig.m.GetZ80();
+  z.PC = 0x8000;
+  z.IFF1 = z.IFF2 = 0;
+  const uint64_t end = rig.m.GetTotalTStates() + tstates;
+  while (rig.m.GetTotalTStates() < end) speccytest::RunFrame(rig.m);
+}
+
+TEST(FlashLoaderTest, EdgeReaderLoopResumesTheDeckAndOtherReadsPauseIt) {
+  ScopedSetting autoStopStart(Config::Get().TapeAutoStopStart, true);
+  SpeccyRig rig;
+  rig.host.flashLoad = false;
+  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
+  rig.deck.Play();
+  rig.deck.Pause();
+
+  // Reads that count nothing do not start the tape.
+  const std::vector<uint8_t> idle{0x3E, 0x7F, 0xDB, 0xFE, 0x18, 0xFA};  // LD A,7F; IN A,(FE); JR
+  RunCode(rig, idle, 70000);
+  EXPECT_EQ(rig.deck.GetStatus(), TapeDeckStatus::paused);
+  EXPECT_TRUE(rig.deck.GetFlashLoader().GetFailedAddresses().count(0x8002));
+
+  // A turbo loader's edge loop: INC B; LD A,7F; IN A,(FE); JR back.
+  const std::vector<uint8_t> edges{0x04, 0x3E, 0x7F, 0xDB, 0xFE, 0x18, 0xF9};
+  RunCode(rig, edges, 70000);
+  EXPECT_EQ(rig.deck.GetFlashLoader().GetState(), FlashLoader::State::confirmed);
+  EXPECT_EQ(rig.deck.GetStatus(), TapeDeckStatus::playing);
+
+  // Back to reads that count nothing: the tape pauses again.
+  RunCode(rig, idle, 70000);
+  EXPECT_EQ(rig.deck.GetStatus(), TapeDeckStatus::paused);
+}
+
+// Puts the processor where the ROM's byte loader waits for a block's first
+// edge: the read at 0x05F1 with 0x056F on the stack.
+void AtFirstEdgeWait(SpeccyRig& rig, uint8_t flag, bool load, uint16_t length, uint16_t ix) {
+  velvz80::Z80& z = rig.m.GetZ80();
+  z.SP = 0xF000;
+  rig.m.WriteByte(0xF000, 0x6F);
+  rig.m.WriteByte(0xF001, 0x05);
+  z.AF_.Hi() = flag;
+  z.AF_.Lo() = load ? velvz80::Z80::kFlagC : 0;
+  z.DE.W = length;
+  z.IX.W = ix;
+  z.InstructionStartPC = FlashLoader::kEdgeLoopRead;
+}
+
+TEST(FlashLoaderTest, LoadBlockCopiesAStandardHeaderAndSetsTheRegisters) {
+  SpeccyRig rig;
+  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
+  const auto header = rig.deck.GetBlocks()[0].Payload<CassetteBlock::TAPBlock>().data;
+  rig.deck.Play();
+  AtFirstEdgeWait(rig, 0x00, true, 17, 0x9000);
+  uint8_t value = 0xFF;
+  ASSERT_TRUE(rig.deck.GetFlashLoader().OnEARRead(rig.m, rig.deck, value));
+  const velvz80::Z80& z = rig.m.GetZ80();
+  for (uint16_t i = 0; i < 17; ++i) EXPECT_EQ(rig.m.ReadByte(static_cast<uint16_t>(0x9000 + i)), header[i + 1u]);
+  EXPECT_EQ(z.DE.W, 0);
+  EXPECT_EQ(z.IX.W, 0x9011);
+  EXPECT_EQ(z.H(), 0) << "good checksum";
+  EXPECT_EQ(z.L(), header[17]);
+  EXPECT_EQ(z.SP, 0xF002);
+  EXPECT_EQ(z.PC, FlashLoader::kLoaderEnd);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(rig.deck.currentBlock, 1u);
+}
+
+TEST(FlashLoaderTest, BlocksTheLoaderDoesNotExpectAreLeftToTheSignal) {
+  struct Case {
+    const char* what;
+    uint8_t flag;
+    uint16_t length;
+    uint16_t stacked;
+  };
+  const Case cases[] = {
+      {"a code block expected", 0xFF, 17, 0x056F},
+      {"another length", 0x00, 16, 0x056F},
+      {"past the first edge", 0x00, 17, 0x05E7},
+  };
+  for (const Case& c : cases) {
+    SpeccyRig rig;
+    ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
+    rig.deck.Play();
+    AtFirstEdgeWait(rig, c.flag, true, c.length, 0x9000);
+    rig.m.WriteByte(0xF000, static_cast<uint8_t>(c.stacked));
+    rig.m.WriteByte(0xF001, static_cast<uint8_t>(c.stacked >> 8));
+    uint8_t value = 0xBF;
+    EXPECT_FALSE(rig.deck.GetFlashLoader().OnEARRead(rig.m, rig.deck, value)) << c.what;
+    EXPECT_EQ(rig.deck.currentBlock, 0u) << c.what;
+    EXPECT_EQ(rig.m.GetZ80().DE.W, c.length) << c.what;
+  }
+}
+
+TEST(FlashLoaderTest, VerifyStopsAtTheFirstDifference) {
+  SpeccyRig rig;
+  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
+  const auto header = rig.deck.GetBlocks()[0].Payload<CassetteBlock::TAPBlock>().data;
+  for (uint16_t i = 0; i < 17; ++i) rig.m.WriteByte(static_cast<uint16_t>(0x9000 + i), header[i + 1u]);
+  rig.m.WriteByte(0x9002, static_cast<uint8_t>(header[3] ^ 0x55));
+  rig.deck.Play();
+  AtFirstEdgeWait(rig, 0x00, false, 17, 0x9000);
+  uint8_t value = 0;
+  ASSERT_TRUE(rig.deck.GetFlashLoader().OnEARRead(rig.m, rig.deck, value));
+  const velvz80::Z80& z = rig.m.GetZ80();
+  EXPECT_EQ(z.DE.W, 15);
+  EXPECT_EQ(z.IX.W, 0x9002);
+  EXPECT_EQ(z.L(), header[3]);
+  EXPECT_EQ(z.H(), static_cast<uint8_t>(header[0] ^ header[1] ^ header[2]));
+  EXPECT_EQ(rig.m.ReadByte(0x9002), static_cast<uint8_t>(header[3] ^ 0x55)) << "verify writes nothing";
+}
+
+TEST(FlashLoaderTest, FlashLoadSettingIsTakenWithTheNextTape) {
+  SpeccyRig rig;
+  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
+  rig.host.flashLoad = false;
+  EXPECT_TRUE(rig.deck.flashLoadEnabled);
+  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
+  EXPECT_FALSE(rig.deck.flashLoadEnabled);
+}
+
+}  // namespace
