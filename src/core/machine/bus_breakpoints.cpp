@@ -1,12 +1,14 @@
+#include "core/machine/breakpoint.h"
 #include "core/machine/machine.h"
 
-// The processors' entry points into the breakpoints. Until the breakpoint
-// list is in place only the access is remembered (the debugger offers the
-// last access address and value to its expressions); no breakpoint can be
-// hit yet.
-
-void Machine::CheckBreakpoints(uint32_t, uint16_t address, uint8_t value) {
-  SetLastAccess(address, value);
+// Interrupt, NMI and DI/HALT events carry no address: every enabled
+// breakpoint of exactly that type is a candidate, in list order.
+void Machine::CheckEventBreakpoints(uint32_t type) {
+  // By index: a hit may run a snippet that changes the list, and the walk
+  // ends at the first hit, so the index is never used past a change.
+  for (std::size_t i = 0; i < m_breakpoints.size(); ++i) {
+    Breakpoint& b = m_breakpoints[i];
+    if (!b.enabled || b.type != type) continue;
+    if (OnBreakpointHit(b)) return;
+  }
 }
-
-void Machine::CheckEventBreakpoints(uint32_t) {}

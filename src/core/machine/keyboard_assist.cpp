@@ -200,6 +200,9 @@ Status Machine::Spool(memview text, bool spoolCommands) {
 
 Status Machine::SpoolFile(const std::filesystem::path& path, bool spoolCommands) {
   StopKeyboardAssist();
+  // A folder opens like a file here but has no bytes to spool.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return Status::not_found;
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file) return Status::not_found;
   const std::streamoff size = file.tellg();

@@ -113,11 +113,6 @@ Status Machine::DumpBASICArea(std::vector<std::pair<uint32_t, std::string>>&,
   return Status::unsupported;
 }
 Status Machine::ListTapeBASIC(CassetteTape&, TapeListing&) { return Status::unsupported; }
-// The GIF screenshot arrives with the machine exports; until then the
-// machine says it cannot do it rather than pretending to have written a file.
-Status Machine::SaveScreenAsGIF(const std::filesystem::path&, bool) {
-  return Status::unsupported;
-}
 
 // ---- Peripherals ------------------------------------------------------------
 

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -27,6 +28,7 @@
 #include "core/foundations/memview.h"
 #include "core/foundations/page_descriptor.h"
 #include "core/foundations/status.h"
+#include "core/machine/breakpoint.h"
 #include "core/machine/event_scheduler.h"
 #include "core/machine/keyboard_state.h"
 #include "core/machine/machine_links.h"
@@ -37,6 +39,8 @@
 #include "core/peripherals/peripheral.h"
 #include "core/z80/z80.h"
 
+class ConfigSerialiser;
+class Database;
 class FDC;
 class MachineHost;
 class MachineDisplay;
@@ -302,14 +306,105 @@ class Machine : public PeripheralOwner,
   bool AreBreakpointsModified() const { return m_breakpointsModified; }
   void SetBreakpointsModified(bool modified) { m_breakpointsModified = modified; }
 
-  // Raised by the processors' bus hooks, which test the type mask first.
-  // CheckBreakpoints: a bus event of the given type bits at an address with a
-  // value. CheckEventBreakpoints: an event without an address (interrupt
-  // taken 64, DI/HALT 128, re-triggered interrupt 512, NMI taken 1024): every
-  // enabled breakpoint of exactly that type is offered the hit, in list
-  // order, until one takes it.
+  // ---- Breakpoints ---------------------------------------------------------
+
+  // Bits of Breakpoint::type: the bus events a breakpoint watches.
+  enum BreakpointType : uint32_t {
+    bp_memory_read = 1,
+    bp_memory_write = 2,
+    bp_port_read = 4,
+    bp_port_write = 8,
+    bp_opcode_read = 16,
+    bp_r_countdown = 32,
+    bp_interrupt_taken = 64,
+    bp_di_halt = 128,
+    bp_condition = 256,
+    bp_retriggered_interrupt = 512,
+    bp_nmi_taken = 1024,
+  };
+  // When a matching breakpoint counts as a hit.
+  enum BreakpointHitMode : int32_t {
+    hit_always = 0,
+    hit_equal = 1,
+    hit_equal_or_greater = 2,
+    hit_multiple_of = 3,
+    hit_never = 4,  // everything of a hit except stopping the processor
+  };
+  static constexpr std::size_t kMaxBreakpoints = 500;  // visible ones only
+
+  // Adds a copy with a new id and returns the id; 0 when refused (500
+  // breakpoints already, or a condition breakpoint without condition). A
+  // breakpoint of type 0 is not added and its own id is returned.
+  uint32_t AddBreakpoint(const Breakpoint& breakpoint);
+  // Replaces the user-settable fields of the visible breakpoint with the
+  // same id; false when there is none.
+  bool AmendBreakpoint(const Breakpoint& breakpoint);
+  std::vector<uint32_t> GetBreakpointIds() const;
+  void DeleteAllBreakpoints();
+  void EnableAllBreakpoints(bool enable);
+  void RemoveRCountdownBreakpoints();
+  // Recomputes the type mask from the enabled breakpoints, marks the list
+  // modified and notifies BreakpointsChanged.
+  void UpdateBreakpointMask();
+  // A bus event of the given type bits; the processor hooks call it only
+  // when GetBreakpointTypeMask() shares a bit with the event's type.
   void CheckBreakpoints(uint32_t types, uint16_t address, uint8_t value);
+  // An event without an address (interrupt taken, DI/HALT, re-triggered
+  // interrupt, NMI taken), raised by the processor hooks under the same mask
+  // test: every enabled breakpoint whose type is exactly `type` is offered
+  // the hit, in list order, until one takes it.
   void CheckEventBreakpoints(uint32_t type);
+  // Decides and carries out a hit of a breakpoint of the list (the
+  // reference is not used once the breakpoint's snippet may have changed
+  // the list). True when it counted as a hit.
+  bool OnBreakpointHit(Breakpoint& breakpoint);
+  // Fills the condition values from the evaluator's record.
+  void ExpandBreakpointCommand(Breakpoint& breakpoint);
+  const std::vector<Breakpoint>& GetBreakpoints() const { return m_breakpoints; }
+  const Breakpoint* FindBreakpoint(uint32_t id) const;
+  const Breakpoint& GetLastHitBreakpoint() const { return m_lastHitBreakpoint; }
+  // The stored breakpoints of this machine's model: reading replaces the
+  // visible breakpoints with the stored ones (each added as by
+  // AddBreakpoint) and leaves the list unmodified; writing stores them when
+  // the list changed since.
+  void ReadStoredBreakpoints(ConfigSerialiser& serialiser);
+  bool WriteStoredBreakpoints(ConfigSerialiser& serialiser, Database* connection);
+
+  // ---- Breakpoint text and exports -----------------------------------------
+
+  // One line: "[id] type name", the address (with the flag) and the mask,
+  // condition, snippet and comment parts that apply.
+  std::string FormatBreakpoint(const Breakpoint& breakpoint, bool includeAddress) const;
+  std::string GetModelName() const;
+  // Sets the listing's header and footer and appends the program and
+  // variables in memory as one entry (an empty one only with keepEmpty).
+  Status ListBASICInMemory(TapeListing& listing, bool keepEmpty,
+                           std::optional<bool> listingOption = {});
+  // The screen's text, each line ended by CR LF.
+  Status SaveScreenAsText(const std::filesystem::path& path) const;
+
+  // ---- State dump -----------------------------------------------------------
+
+  // The ROM types and RAM pages met while one dump runs, ascending.
+  struct ReferencedPages {
+    std::set<uint8_t> roms;
+    std::set<uint8_t> rams;
+  };
+  // Each appends its lines to `lines` and never fails.
+  void DumpState(std::vector<std::string>& lines) const;
+  void DumpZ80State(std::vector<std::string>& lines) const;
+  void DumpBreakpoints(std::vector<std::string>& lines) const;
+  void DumpMemorySummary(std::vector<std::string>& lines, ReferencedPages& pages) const;
+  void DumpAddressMapping(std::vector<std::string>& lines, ReferencedPages& pages) const;
+  void DumpPeripherals(std::vector<std::string>& lines, ReferencedPages& pages) const;
+  void DumpPortStatistics(std::vector<std::string>& lines) const;
+  void DumpKeyboardAssist(std::vector<std::string>& lines) const;
+  void DumpMemoryMapEntries(const MemoryMapEntries& entries, std::vector<std::string>& lines,
+                            ReferencedPages& pages) const;
+  // The same, written to the log line by line ("[MACH] " + line).
+  void LogState() const;
+  void LogZ80State() const;
+  void LogBreakpoints() const;
 
   // ---- Keyboard assist and spooling state ---------------------------------
 
@@ -406,8 +501,8 @@ class Machine : public PeripheralOwner,
   bool m_savedThrottle = false;
   bool m_throttleRestorePending = false;
   ROMType m_lastROMPageMapped = ROMType::any;
-  // The breakpoint list and the copy of the last hit breakpoint belong here
-  // as well; they arrive with the breakpoint record itself.
+  std::vector<Breakpoint> m_breakpoints;  // in insertion order
+  Breakpoint m_lastHitBreakpoint;  // a copy of the last one that stopped execution
   uint32_t m_nextBreakpointId = 1;
   uint32_t m_breakpointTypeMask = 0;
   std::deque<KeyboardAssistRequest> m_assistRequests;

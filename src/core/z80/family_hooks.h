@@ -1,9 +1,9 @@
 #pragma once
 
-// Pieces shared by the machine-family processors: the breakpoint type bits
-// their hooks raise and the mask tests in front of the machine's breakpoint
-// checks, so that a machine without enabled breakpoints of a type pays one
-// AND per bus event.
+// Pieces shared by the machine-family processors: short names for the
+// breakpoint type bits their hooks raise, and the mask tests in front of
+// the machine's breakpoint checks, so that a machine without enabled
+// breakpoints of a type pays one AND per bus event.
 
 #include <cstdint>
 
@@ -11,16 +11,16 @@
 
 namespace family_hooks {
 
-inline constexpr uint32_t kMemRead = 1;
-inline constexpr uint32_t kMemWrite = 2;
-inline constexpr uint32_t kPortRead = 4;
-inline constexpr uint32_t kPortWrite = 8;
-inline constexpr uint32_t kOpcodeRead = 16;
-inline constexpr uint32_t kIntTaken = 64;
-inline constexpr uint32_t kDIHalt = 128;
-inline constexpr uint32_t kCondition = 256;
-inline constexpr uint32_t kIntRetriggered = 512;
-inline constexpr uint32_t kNMITaken = 1024;
+inline constexpr uint32_t kMemRead = Machine::bp_memory_read;
+inline constexpr uint32_t kMemWrite = Machine::bp_memory_write;
+inline constexpr uint32_t kPortRead = Machine::bp_port_read;
+inline constexpr uint32_t kPortWrite = Machine::bp_port_write;
+inline constexpr uint32_t kOpcodeRead = Machine::bp_opcode_read;
+inline constexpr uint32_t kIntTaken = Machine::bp_interrupt_taken;
+inline constexpr uint32_t kDIHalt = Machine::bp_di_halt;
+inline constexpr uint32_t kCondition = Machine::bp_condition;
+inline constexpr uint32_t kIntRetriggered = Machine::bp_retriggered_interrupt;
+inline constexpr uint32_t kNMITaken = Machine::bp_nmi_taken;
 
 // A bus event with an address and a value (memory and port accesses).
 inline void Bus(Machine& machine, uint32_t type, uint16_t address, uint8_t value) {

@@ -425,6 +425,7 @@ TEST(KeyAssistSpool, SpoolFileRefusesMissingAndOversizedFiles) {
   const std::filesystem::path dir = velvtest::MakeTempDir();
   AssistMachine m(2);
   EXPECT_EQ(m.SpoolFile(dir / "missing.bas", true), Status::not_found);
+  EXPECT_EQ(m.SpoolFile(dir, true), Status::not_found);
 
   const std::filesystem::path big = dir / "big.bas";
   { std::ofstream(big) << "x"; }

@@ -64,3 +64,24 @@ TEST(FamilyJupiterZ80, ColourBoardSeesCharacterAreaWritesOnly) {
   EXPECT_EQ(board.writes[0].first, 0x2400);
   EXPECT_EQ(board.writes[1].first, 0x2700);
 }
+
+TEST(FamilyJupiterZ80, MemoryBreakpointsStopOnReadsAndWrites) {
+  JupiterModel m;
+  Breakpoint read;
+  read.type = Machine::bp_memory_read;
+  read.address = 0x3C3D;
+  const uint32_t readId = m.AddBreakpoint(read);
+  Breakpoint write;
+  write.type = Machine::bp_memory_write;
+  write.address = 0x2400;
+  const uint32_t writeId = m.AddBreakpoint(write);
+  m.Load(0x4000, {0x3A, 0x3D, 0x3C, 0x32, 0x00, 0x24});
+  m.cpu.PC = 0x4000;
+  m.cpu.Execute(1);
+  EXPECT_EQ(m.cpu.StopState, Z80State::exit_requested);
+  EXPECT_EQ(m.cpu.StopBreakpointId, readId);
+  m.cpu.ExitRequested = false;
+  m.cpu.Execute(1);
+  EXPECT_EQ(m.cpu.StopBreakpointId, writeId);
+  EXPECT_EQ(m.GetLastAccessAddress(), 0x2400);
+}

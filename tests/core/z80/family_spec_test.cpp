@@ -279,3 +279,52 @@ TEST(FamilySpecZ80, BusBreakpointChecksFollowTheTypeMask) {
   EXPECT_EQ(m.GetLastAccessAddress(), 0x8100);
   EXPECT_EQ(m.GetLastAccessValue(), 0);
 }
+
+TEST(FamilySpecZ80, SecondInterruptInOnePulseHitsRetriggeredBreakpoints) {
+  SpecModel m;
+  Breakpoint taken;
+  taken.type = Machine::bp_interrupt_taken;
+  const uint32_t takenId = m.AddBreakpoint(taken);
+  Breakpoint again;
+  again.type = Machine::bp_retriggered_interrupt;
+  const uint32_t againId = m.AddBreakpoint(again);
+
+  m.Load(0x0038, {0xFB, 0x00});  // EI; NOP
+  m.cpu.PC = 0x8000;
+  m.cpu.SP = 0xF000;
+  m.cpu.InterruptMode = 1;
+  m.cpu.IntLine = LineState::low;
+  auto interrupt = [&] {
+    m.cpu.ExitRequested = false;
+    m.cpu.StopBreakpointId = 0;
+    m.cpu.IFF1 = m.cpu.IFF2 = 1;
+    EXPECT_TRUE(m.cpu.AcceptInterrupt());
+    EXPECT_TRUE(m.cpu.ExitRequested);
+    return m.cpu.StopBreakpointId;
+  };
+  EXPECT_EQ(interrupt(), takenId);
+  EXPECT_EQ(interrupt(), againId);  // the line has not gone high since
+  m.intAcceptedThisPulse = false;   // as the model does when it lowers INT
+  EXPECT_EQ(interrupt(), takenId);
+
+  // NMI and HALT under DI have breakpoints of their own.
+  Breakpoint nmi;
+  nmi.type = Machine::bp_nmi_taken;
+  const uint32_t nmiId = m.AddBreakpoint(nmi);
+  m.cpu.ExitRequested = false;
+  m.cpu.NMIPending = true;
+  ASSERT_TRUE(m.cpu.AcceptInterrupt());
+  EXPECT_EQ(m.cpu.StopBreakpointId, nmiId);
+
+  Breakpoint halt;
+  halt.type = Machine::bp_di_halt;
+  const uint32_t haltId = m.AddBreakpoint(halt);
+  m.Load(0x9000, {0xF3, 0x76});  // DI; HALT
+  m.cpu.PC = 0x9000;
+  m.cpu.ExitRequested = false;
+  m.cpu.Step();
+  EXPECT_FALSE(m.cpu.ExitRequested);
+  m.cpu.Step();
+  EXPECT_TRUE(m.cpu.ExitRequested);
+  EXPECT_EQ(m.cpu.StopBreakpointId, haltId);
+}

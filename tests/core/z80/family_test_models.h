@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/machine/breakpoint.h"
 #include "core/machine/machine.h"
 #include "core/machine/machine_links.h"
 #include "core/peripherals/peripheral.h"

@@ -192,3 +192,22 @@ TEST(FamilyZX81Z80, SoundBoardAndAnalogueJoystickSitOnTheMemoryBus) {
   EXPECT_EQ(m.cpu.ReadMemory(0x7FFE), 0x99);
   EXPECT_EQ(joystick.reads.back(), 0x7FFE);
 }
+
+TEST(FamilyZX81Z80, NmiAndInterruptBreakpointsAreTold) {
+  ZX81Model m;
+  PrepareNops(m);
+  Breakpoint nmi;
+  nmi.type = Machine::bp_nmi_taken;
+  const uint32_t nmiId = m.AddBreakpoint(nmi);
+  m.cpu.NMIPending = true;
+  ASSERT_TRUE(m.cpu.AcceptInterrupt());
+  EXPECT_TRUE(m.cpu.ExitRequested);
+  EXPECT_EQ(m.cpu.StopBreakpointId, nmiId);
+
+  Breakpoint taken;
+  taken.type = Machine::bp_interrupt_taken;
+  const uint32_t takenId = m.AddBreakpoint(taken);
+  m.cpu.ExitRequested = false;
+  TakeInterrupt(m);
+  EXPECT_EQ(m.cpu.StopBreakpointId, takenId);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// One debugger breakpoint as a machine keeps it in its list, together with
+// its conversion to and from the row the settings store per model.
+//
+// The machine decides hits (see Machine::CheckBreakpoints); this record only
+// carries what the debugger set and what the last hit left behind.
+
+#include <cstdint>
+#include <string>
+
+#include "core/foundations/enums.h"
+#include "core/foundations/page_descriptor.h"
+
+struct BreakpointRecord;
+
+struct Breakpoint {
+  uint32_t type = 16;  // bits of Machine::BreakpointType; op-code read
+  uint32_t id = 0;     // given by the machine when added; 0 not added
+  int32_t hitMode = 0;          // Machine::BreakpointHitMode
+  uint32_t hitCount = 0;        // times the breakpoint matched
+  uint32_t hitParameter = 1;    // what the hit mode compares with
+  uint16_t address = 0;
+  RAMPage ramPage = RAMPage::any;  // both pages 255: any page
+  ROMType rom = ROMType::any;
+  uint64_t instructionCountAtHit = ~0ull;  // all bits set: never stopped
+  std::string condition;        // debugger expression; empty: none
+  std::string conditionValues;  // "A=3,HL=16384" as recorded at the last hit
+  std::string text;             // the user's label
+  uint64_t snippet = 0;         // user snippet 1 to 10; 0 none
+  uint16_t mask = 0xFFFF;       // address mask; 0 any address
+  uint16_t pcAtHit = 0xFFFF;    // InstructionStartPC at the last stop
+  bool enabled = true;
+  bool oneShot = false;
+  bool hidden = false;        // made by the system (run to, profiling)
+  bool snippetArmed = true;   // cleared when its snippet fails
+  bool showMessage = true;    // a hit posts a message for the user
+  bool notSaved = false;      // kept out of the stored breakpoints
+
+  PageDescriptor GetPageDescriptor() const { return PageDescriptor{address, ramPage, rom}; }
+
+  // The hit description for the user and the log: "Breakpoint #" and the
+  // id, " [" text "] hit" with a text, " (one-shot)", ". " and the condition
+  // with its values in brackets, ". Snippet #" and the number.
+  static void Describe(const Breakpoint& breakpoint, std::string& out);
+
+  // The stored row of a breakpoint and back. A record's id is carried over
+  // as it is; the machine gives a new one when the breakpoint is added.
+  BreakpointRecord ToRecord() const;
+  static Breakpoint FromRecord(const BreakpointRecord& record);
+};

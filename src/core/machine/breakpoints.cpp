@@ -1,0 +1,330 @@
+// The machine's breakpoint list: adding, changing and removing breakpoints,
+// and deciding hits for the bus events the processor hooks report.
+
+#include <algorithm>
+
+#include "core/database/config.h"
+#include "core/database/config_serialiser.h"
+#include "core/database/settings_records.h"
+#include "core/foundations/evaluator.h"
+#include "core/foundations/velvy_log.h"
+#include "core/machine/machine.h"
+#include "core/machine/machine_debug_links.h"
+#include "core/machine/observer.h"
+
+namespace {
+
+std::string TrimBlanksAndTabs(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+// Whether the hit count just reached counts as a hit in the given mode.
+bool CountsAsHit(int32_t mode, uint32_t count, uint32_t parameter) {
+  switch (mode) {
+    case Machine::hit_equal:
+      return count == parameter;
+    case Machine::hit_equal_or_greater:
+      return count >= parameter;
+    case Machine::hit_multiple_of:
+      return parameter == 0 || count % parameter == 0;
+    default:
+      return true;
+  }
+}
+
+// Raises the host's breakpoint-snippet counter for as long as it lives.
+class SnippetScope {
+ public:
+  explicit SnippetScope(MachineHost* host) : m_host(host) {
+    MachineDebugLink::Get().BeginSnippet(m_host);
+  }
+  ~SnippetScope() { MachineDebugLink::Get().EndSnippet(m_host); }
+  SnippetScope(const SnippetScope&) = delete;
+  SnippetScope& operator=(const SnippetScope&) = delete;
+
+ private:
+  MachineHost* m_host;
+};
+
+}  // namespace
+
+// ---- The record and its stored row ------------------------------------------
+
+void Breakpoint::Describe(const Breakpoint& b, std::string& out) {
+  out = "Breakpoint #" + std::to_string(b.id);
+  if (!b.text.empty()) out += " [" + b.text + "] hit";
+  if (b.oneShot) out += " (one-shot)";
+  if (!b.condition.empty()) out += ". " + b.condition + " (" + b.conditionValues + ")";
+  if (b.snippet != 0) out += ". Snippet #" + std::to_string(b.snippet);
+}
+
+BreakpointRecord Breakpoint::ToRecord() const {
+  BreakpointRecord r;
+  r.id = id;
+  r.type = type;
+  r.address = address;
+  r.mask = mask;
+  r.rom = static_cast<uint8_t>(rom);
+  r.ram = static_cast<uint8_t>(ramPage);
+  r.enabled = enabled;
+  r.one_shot = oneShot;
+  r.hidden = hidden;
+  r.not_saved = notSaved;
+  r.condition = condition;
+  r.hit_mode = hitMode;
+  r.hit_count = hitCount;
+  r.hit_param = hitParameter;
+  r.text = text;
+  r.snippet = snippet;
+  return r;
+}
+
+Breakpoint Breakpoint::FromRecord(const BreakpointRecord& r) {
+  Breakpoint b;
+  b.id = r.id;
+  b.type = r.type;
+  b.address = r.address;
+  b.mask = r.mask;
+  b.rom = static_cast<ROMType>(r.rom);
+  b.ramPage = static_cast<RAMPage>(r.ram);
+  b.enabled = r.enabled;
+  b.oneShot = r.one_shot;
+  b.hidden = r.hidden;
+  b.notSaved = r.not_saved;
+  b.condition = r.condition;
+  b.hitMode = r.hit_mode;
+  b.hitCount = r.hit_count;
+  b.hitParameter = r.hit_param;
+  b.text = r.text;
+  b.snippet = r.snippet;
+  return b;
+}
+
+// ---- List operations ----------------------------------------------------------
+
+uint32_t Machine::AddBreakpoint(const Breakpoint& breakpoint) {
+  // Hidden breakpoints are the system's own (run to, profiling) and are
+  // never refused for the user's count.
+  if (!breakpoint.hidden && m_breakpoints.size() >= kMaxBreakpoints) return 0;
+  if (breakpoint.type == 0) return breakpoint.id;
+
+  Breakpoint copy = breakpoint;
+  copy.text = TrimBlanksAndTabs(copy.text);
+  if (copy.type == bp_condition && copy.condition.empty()) return 0;
+
+  copy.id = m_nextBreakpointId++;
+  copy.instructionCountAtHit = ~0ull;
+  // Adding anew is what re-arms a snippet that failed before.
+  copy.snippetArmed = true;
+  m_breakpoints.push_back(std::move(copy));
+  UpdateBreakpointMask();
+  return m_breakpoints.back().id;
+}
+
+bool Machine::AmendBreakpoint(const Breakpoint& b) {
+  auto it = std::find_if(m_breakpoints.begin(), m_breakpoints.end(),
+                         [&](const Breakpoint& x) { return x.id == b.id; });
+  if (it == m_breakpoints.end() || it->hidden) return false;
+
+  Breakpoint& target = *it;
+  target.type = b.type;
+  target.address = b.address;
+  target.ramPage = b.ramPage;
+  target.rom = b.rom;
+  target.mask = b.mask;
+  target.enabled = b.enabled;
+  target.oneShot = b.oneShot;
+  target.showMessage = b.showMessage;
+  target.condition = b.condition;
+  target.text = b.text;
+  target.snippet = b.snippet;
+  target.hitMode = b.hitMode;
+  target.hitCount = b.hitCount;
+  target.hitParameter = b.hitParameter;
+  target.notSaved = b.notSaved;
+  target.conditionValues.clear();
+
+  UpdateBreakpointMask();
+  return true;
+}
+
+std::vector<uint32_t> Machine::GetBreakpointIds() const {
+  std::vector<uint32_t> ids;
+  for (const Breakpoint& b : m_breakpoints) {
+    if (!b.hidden) ids.push_back(b.id);
+  }
+  return ids;
+}
+
+const Breakpoint* Machine::FindBreakpoint(uint32_t id) const {
+  for (const Breakpoint& b : m_breakpoints) {
+    if (b.id == id) return &b;
+  }
+  return nullptr;
+}
+
+void Machine::DeleteAllBreakpoints() {
+  if (m_breakpoints.empty()) return;
+  std::erase_if(m_breakpoints, [](const Breakpoint& b) { return !b.hidden; });
+  UpdateBreakpointMask();
+}
+
+void Machine::EnableAllBreakpoints(bool enable) {
+  if (m_breakpoints.empty()) return;
+  for (Breakpoint& b : m_breakpoints) {
+    if (!b.hidden) b.enabled = enable;
+  }
+  UpdateBreakpointMask();
+}
+
+void Machine::RemoveRCountdownBreakpoints() {
+  velvz80::Z80& z80 = GetZ80();
+  z80.CountdownActive = false;
+  z80.Countdown = 0;
+  const auto removed =
+      std::erase_if(m_breakpoints, [](const Breakpoint& b) { return b.type == bp_r_countdown; });
+  if (removed != 0) UpdateBreakpointMask();
+}
+
+void Machine::UpdateBreakpointMask() {
+  uint32_t mask = 0;
+  for (const Breakpoint& b : m_breakpoints) {
+    if (b.enabled) mask |= b.type;
+  }
+  m_breakpointTypeMask = mask;
+  m_breakpointsModified = true;
+  MachineHostLink::Get().NotifyObservers(
+      m_host, static_cast<int32_t>(ObserverEvent::BreakpointsChanged), 0);
+}
+
+// ---- Hits -------------------------------------------------------------------------
+
+void Machine::CheckBreakpoints(uint32_t types, uint16_t address, uint8_t value) {
+  m_lastAccessAddress = address;
+  m_lastAccessValue = value;
+
+  const uint64_t instructionCount = GetZ80().InstructionCount;
+  // By index: a hit may run a snippet that changes the list, and checking
+  // stops after any hit, so the index is never used past a change.
+  for (std::size_t i = 0; i < m_breakpoints.size(); ++i) {
+    Breakpoint& b = m_breakpoints[i];
+    if (!b.enabled || (b.type & types) == 0) continue;
+    if (b.mask != 0 && b.type != bp_condition && (address & b.mask) != b.address) continue;
+    if (b.instructionCountAtHit == instructionCount) continue;
+    if ((b.type & (bp_memory_read | bp_memory_write | bp_opcode_read)) != 0 &&
+        !(b.rom == ROMType::any && b.ramPage == RAMPage::any)) {
+      const uint32_t slot = address >> 10;
+      if (m_slotROMPage[slot] != b.rom || m_slotRAMPage[slot] != b.ramPage) continue;
+    }
+    if (OnBreakpointHit(b)) return;
+  }
+}
+
+bool Machine::OnBreakpointHit(Breakpoint& b) {
+  MachineDebugLink& link = MachineDebugLink::Get();
+
+  if (!b.condition.empty()) {
+    utils::Evaluator& evaluator = link.GetEvaluator(m_host);
+    evaluator.SetRecordIdentifiers(true);
+    evaluator.ClearRecordedIdentifiers();
+    int64_t result = 0;
+    const bool ok = evaluator.Evaluate(b.condition, result);
+    evaluator.SetRecordIdentifiers(false);
+    if (!ok || result == 0) return false;
+  }
+
+  ++b.hitCount;
+  if (!CountsAsHit(b.hitMode, b.hitCount, b.hitParameter)) return false;
+
+  ExpandBreakpointCommand(b);
+
+  if (b.hitMode != hit_never) {
+    velvz80::Z80& z80 = GetZ80();
+    z80.ExitRequested = true;
+    z80.StopBreakpointId = b.id;
+    b.instructionCountAtHit = z80.InstructionCount;
+    b.pcAtHit = z80.InstructionStartPC;
+    m_lastHitBreakpoint = b;
+  }
+
+  // From here on the snippet may add or remove breakpoints, which can move
+  // or destroy the element `b` refers to: work on a copy and find the
+  // breakpoint again by its id when it has to be changed.
+  const Breakpoint hit = b;
+
+  if (hit.snippet != 0 && hit.snippetArmed && hit.snippet <= kSnippetCount) {
+    // A copy: the snippet itself may change the stored snippets.
+    const std::string code = Config::Get().snippets.Slot(static_cast<int>(hit.snippet)).code;
+    std::string expanded = code;
+    link.ExpandText(m_host, expanded);
+    int32_t status = 0;
+    {
+      SnippetScope scope(m_host);
+      status = link.RunScript(m_host, expanded);
+    }
+    if (status >= 2) {
+      VelvyLog& log = VelvyLog::Get();
+      log.Log(2, "[MACH] Error executing breakpoint #" + std::to_string(hit.id) + " snippet #" +
+                     std::to_string(hit.snippet) + ":");
+      log.Log(0, "[MACH] " + code);
+      if (expanded != code) log.Log(0, "[MACH]   Expanded command: " + expanded);
+      for (Breakpoint& live : m_breakpoints) {
+        if (live.id == hit.id) {
+          live.snippetArmed = false;
+          break;
+        }
+      }
+    }
+  }
+
+  const Config& config = Config::Get();
+  if (!(hit.hidden && config.DebuggerLogLevel < 3)) {
+    std::string description;
+    Breakpoint::Describe(hit, description);
+    if (!hit.hidden && hit.showMessage && config.DebuggerShowBreakpointHitMsg) {
+      link.AddMessageForUser(m_host, description, MessageStyle::info, 0);
+    }
+    VelvyLog::Get().Log(0, "[MACH] " + description);
+  }
+
+  if (hit.oneShot) {
+    auto it = std::find_if(m_breakpoints.begin(), m_breakpoints.end(),
+                           [&](const Breakpoint& x) { return x.id == hit.id; });
+    if (it != m_breakpoints.end()) {
+      m_breakpoints.erase(it);
+      UpdateBreakpointMask();
+    }
+  }
+  return true;
+}
+
+void Machine::ExpandBreakpointCommand(Breakpoint& b) {
+  b.conditionValues.clear();
+  if (b.condition.empty()) return;
+  const auto& record = MachineDebugLink::Get().GetEvaluator(m_host).RecordedIdentifiers();
+  for (const auto& [name, value] : record) {
+    if (!b.conditionValues.empty()) b.conditionValues += ',';
+    b.conditionValues += name + "=" + std::to_string(value);
+  }
+}
+
+// ---- Stored breakpoints -----------------------------------------------------------
+
+void Machine::ReadStoredBreakpoints(ConfigSerialiser& serialiser) {
+  DeleteAllBreakpoints();
+  std::vector<BreakpointRecord> records;
+  serialiser.ReadBreakpoints(static_cast<Model>(m_model), records);
+  for (const BreakpointRecord& record : records) AddBreakpoint(Breakpoint::FromRecord(record));
+  m_breakpointsModified = false;
+}
+
+bool Machine::WriteStoredBreakpoints(ConfigSerialiser& serialiser, Database* connection) {
+  std::vector<BreakpointRecord> records;
+  records.reserve(m_breakpoints.size());
+  for (const Breakpoint& b : m_breakpoints) records.push_back(b.ToRecord());
+  return serialiser.WriteBreakpoints(connection, static_cast<Model>(m_model), records,
+                                     m_breakpointsModified);
+}

@@ -1,0 +1,52 @@
+// Machine state turned into text or files for the debugger, the scripts and
+// the file formats: the model name, the BASIC program in memory, the screen
+// as text and as a one-frame GIF.
+
+#include "core/foundations/file_utils.h"
+#include "core/machine/machine.h"
+#include "core/machine/machine_debug_links.h"
+#include "core/machine/tape_listing.h"
+
+std::string Machine::GetModelName() const { return ModelToString(static_cast<Model>(m_model)); }
+
+Status Machine::ListBASICInMemory(TapeListing& listing, bool keepEmpty,
+                                  std::optional<bool> listingOption) {
+  const std::string name = GetModelName();
+  listing.header = "--- Start " + name + " BASIC In Memory ---";
+  listing.footer = "--- End " + name + " BASIC In Memory ---";
+
+  TapeListing::Entry entry;
+  const Status programStatus = DumpBASICArea(entry.programLines, listingOption);
+  const Status variablesStatus = ReadBASICVariables(entry.variables);
+  if (keepEmpty || !entry.programLines.empty() || !entry.variables.empty()) {
+    listing.entries.push_back(std::move(entry));
+  }
+  return programStatus != Status::ok ? programStatus : variablesStatus;
+}
+
+Status Machine::SaveScreenAsText(const std::filesystem::path& path) const {
+  std::vector<std::string> lines;
+  ScreenToText(lines);
+  std::vector<uint8_t> buffer;
+  for (const std::string& line : lines) {
+    buffer.insert(buffer.end(), line.begin(), line.end());
+    buffer.push_back(13);
+    buffer.push_back(10);
+  }
+  return utils::WriteFileBytes(path, buffer);
+}
+
+Status Machine::SaveScreenAsGIF(const std::filesystem::path& path, bool includeBorder) {
+  // A recorder of its own, so that a recording the host may be making
+  // carries on untouched.
+  std::unique_ptr<MachineGifRecorder> recorder = MachineDebugLink::Get().CreateGifRecorder();
+  if (!recorder) return Status::unsupported;
+
+  Status status = recorder->Begin(*this, path, 0, includeBorder);
+  if (status != Status::ok) return status;
+  // A frame the encoder could not add, or a file that could not be
+  // completed, fails the save just as a file that could not be opened.
+  status = recorder->AddFrame(*this);
+  const Status finished = recorder->Finish();
+  return status != Status::ok ? status : finished;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+// Fakes of the debugger services the breakpoints, exports and state dump
+// call: an evaluator that knows a few registers, a script runner the test
+// supplies, the user message queue and a symbol table.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/foundations/evaluator.h"
+#include "core/machine/machine_debug_links.h"
+
+namespace machinetest {
+
+class FakeEvaluator : public utils::Evaluator {
+ public:
+  std::map<std::string, int64_t, std::less<>> values;
+
+ protected:
+  bool ResolveIdentifier(std::string_view identifier, int64_t& value) override {
+    auto it = values.find(identifier);
+    if (it == values.end()) return false;
+    value = it->second;
+    return true;
+  }
+};
+
+class FakeDebugLink : public MachineDebugLink {
+ public:
+  FakeDebugLink() { MachineDebugLink::Install(this); }
+  ~FakeDebugLink() override { MachineDebugLink::Install(nullptr); }
+
+  utils::Evaluator& GetEvaluator(MachineHost*) override { return evaluator; }
+  void ExpandText(MachineHost*, std::string& text) override {
+    if (expand) expand(text);
+  }
+  int32_t RunScript(MachineHost*, const std::string& code) override {
+    scripts.push_back(code);
+    runningDepthSeen.push_back(snippetDepth);
+    return script ? script(code) : 0;
+  }
+  void BeginSnippet(MachineHost*) override { ++snippetDepth; }
+  void EndSnippet(MachineHost*) override { --snippetDepth; }
+  void AddMessageForUser(MachineHost*, const std::string& text, MessageStyle style,
+                         uint32_t seconds) override {
+    messages.push_back(text);
+    lastStyle = style;
+    lastSeconds = seconds;
+  }
+  bool FindSymbol(MachineHost*, const PageDescriptor& where, std::string& name) override {
+    for (const auto& [key, symbol] : symbols) {
+      if (key == where) {
+        name = symbol;
+        return true;
+      }
+    }
+    return false;
+  }
+  std::unique_ptr<MachineGifRecorder> CreateGifRecorder() override {
+    return makeRecorder ? makeRecorder() : nullptr;
+  }
+
+  FakeEvaluator evaluator;
+  std::function<void(std::string&)> expand;
+  std::function<int32_t(const std::string&)> script;
+  std::function<std::unique_ptr<MachineGifRecorder>()> makeRecorder;
+  std::vector<std::string> scripts;
+  std::vector<int> runningDepthSeen;
+  std::vector<std::string> messages;
+  std::vector<std::pair<PageDescriptor, std::string>> symbols;
+  MessageStyle lastStyle = MessageStyle::error;
+  uint32_t lastSeconds = 99;
+  int snippetDepth = 0;
+};
+
+}  // namespace machinetest
