@@ -478,4 +478,26 @@ TEST_F(Speccy48Test, RzxRecordingClosesFramesAtTheInterrupt) {
   ProcessorHostLink::Install(nullptr);
 }
 
+TEST_F(Speccy48Test, ControllerProfilesPressKeys) {
+  ProfileManager& pm = ProfileManager::Get();
+  pm.Reset();
+  auto m = Make();
+  KeyboardState keys;
+  m->SetKeyboardState(&keys);
+  // Controller 1 as a Sinclair Interface 2 (port 1) joystick: fire is 0,
+  // up is 9.
+  pm.FindOrCreateProfile(1, "Pad", 1)->emulatedJoystick = EmulatedJoystick::sinclair_if2_port_1;
+  keys.directions[1] = KeyboardState::kFireFlag | 0x4;
+  EXPECT_EQ(m->ReadPort(0xEFFE), 0xFF & ~0x01 & ~0x02);
+  // A controller button bound to a key presses that key.
+  ControllerProfile* pad = pm.FindOrCreateProfile(1, "Pad", 2);
+  ASSERT_EQ(pad->KeysFromText(true, "B1:Fire,B2:Space"), Status::ok);
+  pad->emulatedJoystick = EmulatedJoystick::kempston;
+  keys.directions[1] = 0;
+  keys.buttons[1] = 0x2;
+  EXPECT_EQ(m->ReadPort(0x7FFE), 0xFE);
+  EXPECT_EQ(m->ReadPort(0xEFFE), 0xFF);  // no key-pressing joystick now
+  pm.Reset();
+}
+
 }  // namespace
