@@ -121,11 +121,6 @@ bool Machine::IsPeripheralAttached(int32_t id) const {
          m_peripherals[static_cast<uint32_t>(id)] != nullptr;
 }
 
-Peripheral* Machine::GetPeripheral(int32_t id) const {
-  if (id < 0 || static_cast<uint32_t>(id) >= kPeripheralSlots) return nullptr;
-  return m_peripherals[static_cast<uint32_t>(id)].get();
-}
-
 void Machine::RenewConfigurationStamp() { m_configurationStamp = NextInstanceId(); }
 
 bool Machine::SetPeripheralAttached(int32_t id, bool attach, std::optional<int32_t> argument) {

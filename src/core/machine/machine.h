@@ -198,7 +198,12 @@ class Machine : public PeripheralOwner,
   // Recomputes the attached-id list and mask from the slots.
   void RebuildPeripheralList();
   bool IsPeripheralAttached(int32_t id) const;
-  Peripheral* GetPeripheral(int32_t id) const;
+  // Inline: the models ask for their memory-hooked peripherals on every
+  // ROM-area access.
+  Peripheral* GetPeripheral(int32_t id) const {
+    if (id < 0 || static_cast<uint32_t>(id) >= kPeripheralSlots) return nullptr;
+    return m_peripherals[static_cast<uint32_t>(id)].get();
+  }
   uint32_t GetAttachedPeripheralMask() const { return m_attachedMask; }
   // Ascending ids of the attached peripherals, 31 in every unused entry.
   const std::array<int32_t, kPeripheralSlots>& GetAttachedPeripheralIds() const {
