@@ -41,4 +41,15 @@ inline void Event(Machine& machine, uint32_t type) {
   if (machine.GetBreakpointTypeMask() & type) machine.CheckEventBreakpoints(type);
 }
 
+// A port read of the ZX81 and Jupiter Ace families: a flat 4 T-state I/O
+// cycle, the model's answer, tracing and port-read breakpoints.
+template <typename Bus>
+inline uint8_t FlatPortRead(uint32_t& tstates, Bus& bus, Machine& machine, uint16_t port) {
+  tstates += 4;
+  const uint8_t value = bus.ReadPort(port);
+  machine.TracePortRead(port, value);
+  family_hooks::Bus(machine, kPortRead, port, value);
+  return value;
+}
+
 }  // namespace family_hooks

@@ -35,11 +35,7 @@ void JupiterZ80::WriteMemory(uint16_t address, uint8_t value) {
 }
 
 uint8_t JupiterZ80::ReadPort(uint16_t port) {
-  TStates += 4;
-  const uint8_t value = m_bus.ReadPort(port);
-  m_machine.TracePortRead(port, value);
-  family_hooks::Bus(m_machine, family_hooks::kPortRead, port, value);
-  return value;
+  return family_hooks::FlatPortRead(TStates, m_bus, m_machine, port);
 }
 
 void JupiterZ80::WritePort(uint16_t port, uint8_t value) {
