@@ -8,12 +8,15 @@ packages=(
   cmake g++ make ccache pkg-config
   # libraries
   zlib1g-dev libminizip-dev libssl-dev libfmt-dev libboost-dev
-  libsqlite3-dev
+  libsqlite3-dev libcgif-dev liblua5.4-dev
+  libboost-program-options-dev libboost-nowide-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3 sqlite3
   libz80ex-dev
   # BASIC and tape oracles: zmakebas, listbasic, tzxlist, tapeconv, tape2pulses
   zmakebas fuse-emulator-utils
+  # snapshot oracle (libspectrum, run in a separate process) and picture decoding
+  libspectrum-dev ffmpeg
   # the free 48K ROM used by the default run
   opense-basic
 )
