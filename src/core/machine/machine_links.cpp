@@ -1,8 +1,6 @@
 #include "core/machine/machine_links.h"
 
 #include <atomic>
-#include <mutex>
-#include <random>
 
 #include "core/peripherals/peripheral.h"
 
@@ -22,10 +20,6 @@ class Slot {
   std::atomic<Link*> m_installed{nullptr};
 };
 
-Slot<MachineHostLink>& HostSlot() {
-  static Slot<MachineHostLink> slot;
-  return slot;
-}
 Slot<PeripheralCreatorLink>& PeripheralSlot() {
   static Slot<PeripheralCreatorLink> slot;
   return slot;
@@ -34,32 +28,12 @@ Slot<SystemVariableCatalogueLink>& CatalogueSlot() {
   static Slot<SystemVariableCatalogueLink> slot;
   return slot;
 }
-Slot<ZXTextLink>& TextSlot() {
-  static Slot<ZXTextLink> slot;
-  return slot;
-}
 Slot<ControllerProfilesLink>& ProfilesSlot() {
   static Slot<ControllerProfilesLink> slot;
   return slot;
 }
 
 }  // namespace
-
-void MachineHostLink::NotifyObservers(MachineHost*, int32_t, int32_t) {}
-
-uint32_t MachineHostLink::DrawRAMFillSeed(MachineHost*) {
-  static std::mutex lock;
-  static std::mt19937 generator;
-  std::lock_guard<std::mutex> guard(lock);
-  return static_cast<uint32_t>(generator()) >> 1;
-}
-
-MachineTapeDeck* MachineHostLink::GetTapeDeck(MachineHost*) { return nullptr; }
-void MachineHostLink::OnSnapshotReaderFrameEnd(MachineHost*) {}
-void MachineHostLink::OnFrameCompleted(MachineHost*) {}
-
-MachineHostLink& MachineHostLink::Get() { return HostSlot().Get(); }
-void MachineHostLink::Install(MachineHostLink* link) { HostSlot().Install(link); }
 
 std::unique_ptr<Peripheral> PeripheralCreatorLink::Create(Machine&, int32_t,
                                                           std::optional<int32_t>) {
@@ -73,12 +47,6 @@ SystemVariableCatalogueLink& SystemVariableCatalogueLink::Get() { return Catalog
 void SystemVariableCatalogueLink::Install(SystemVariableCatalogueLink* link) {
   CatalogueSlot().Install(link);
 }
-
-bool ZXTextLink::HasCharacterTable(int32_t) { return false; }
-std::string ZXTextLink::BytesToText(int32_t, memview) { return {}; }
-std::string ZXTextLink::FloatToText(std::span<const uint8_t, 5>) { return {}; }
-ZXTextLink& ZXTextLink::Get() { return TextSlot().Get(); }
-void ZXTextLink::Install(ZXTextLink* link) { TextSlot().Install(link); }
 
 std::optional<EmulatedJoystick> ControllerProfilesLink::GetActiveJoystick(ControllerType) {
   return std::nullopt;
