@@ -9,7 +9,7 @@
 #include "core/basic/basic_tokeniser.h"
 #include "core/basic/character_table.h"
 #include "core/basic/spectrum_texts.h"
-#include "core/machine/machine_links.h"
+#include "core/host/host_services.h"
 #include "core/models/speccy.h"
 #include "core/models/speccy_blocks.h"
 #include "core/tape/tape_deck.h"
@@ -118,7 +118,7 @@ int32_t Speccy::GetKeyHoldCount() const {
 // ---- Commands ---------------------------------------------------------------------
 
 std::optional<std::string> Speccy::GetAutoLoadCommand() const {
-  MachineTapeDeck* deck = MachineHostLink::Get().GetTapeDeck(m_host);
+  MachineTapeDeck* deck = HostServices::Get().GetTapeDeck(m_host);
   if (const auto* tapeDeck = dynamic_cast<const TapeDeck*>(deck)) {
     return GetAutoLoadCommand(*tapeDeck);
   }
@@ -140,7 +140,7 @@ bool Speccy::IsCodeLoaderTape(const TapeDeck& deck) {
   const std::vector<CassetteBlock>& blocks = deck.GetBlocks();
   // A header as the last block has no data after it to load.
   for (std::size_t i = 0; i + 1 < blocks.size(); ++i) {
-    const CassetteBlock::Bytes* data = speccy_blocks::DataBytes(blocks[i]);
+    const CassetteBlock::Bytes* data = blocks[i].GetDataBytes();
     if (!data || data->size() != speccy_blocks::kHeaderLength) continue;
     return (*data)[0] == 0 && (*data)[1] == speccy_blocks::kCodeHeader;
   }

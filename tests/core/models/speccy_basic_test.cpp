@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../tape/deck_test_support.h"
+#include "core/host/host_services.h"
 #include "core/machine/keyboard_assist.h"
 #include "core/models/speccy48.h"
 #include "core/tape/flash_loader.h"
@@ -22,10 +23,10 @@ using speccytest::RunFrame;
 using speccytest::RunFrames;
 
 // Messages keyboard assist leaves for the user.
-class MessageLink : public KeyboardAssistHostLink {
+class MessageLink : public HostServices {
  public:
-  MessageLink() { KeyboardAssistHostLink::Install(this); }
-  ~MessageLink() override { KeyboardAssistHostLink::Install(nullptr); }
+  MessageLink() { HostServices::Install(this); }
+  ~MessageLink() override { HostServices::Install(nullptr); }
   void AddMessageForUser(MachineHost*, const std::string& text, MessageStyle, uint32_t) override {
     messages.push_back(text);
   }
@@ -326,27 +327,19 @@ TEST(SpeccyAutoLoad, CommandsByTape) {
 // A host whose deck types through the machine's own keyboard assist.
 class TypingDeckHost : public decktest::FakeDeckHost {
  public:
-  Machine* CreateMachineWithPeripherals(Model) override { return machine; }
-  Status QueueKeyboardAssist(Machine& m, const std::string& text, bool pressEnter) override {
+  Machine* CreateMachineWithPeripherals(MachineHost*, Model) override { return machine; }
+  Status QueueKeyboardAssist(MachineHost*, Machine& m, const std::string& text,
+                             bool pressEnter) override {
     typed.push_back(text);
     return m.QueueKeyboardAssist(text, pressEnter);
   }
 };
 
-class DeckLink : public machinetest::FakeHostLink {
- public:
-  explicit DeckLink(TapeDeck& deck) : m_deck(deck) {}
-  MachineTapeDeck* GetTapeDeck(MachineHost*) override { return &m_deck; }
-
- private:
-  TapeDeck& m_deck;
-};
-
 TEST(SpeccyAutoLoad, InsertingATapeTypesLoadAndTheProgramArrives) {
   speccytest::LocateRoms();
   TypingDeckHost host;
-  TapeDeck deck(&host);
-  DeckLink link(deck);
+  TapeDeck deck(nullptr);
+  host.deckLink = &deck;
   DeckSpeccyTapeHooks hooks([&](MachineHost*) { return &deck; });
   SpeccyTapeHooks::Install(&hooks);
   Speccy48 m(static_cast<int32_t>(Model::spectrum_48k), nullptr);

@@ -416,7 +416,58 @@ TEST(SpeccyScreenshot, FlashAnimatesOnlyWhenAsked) {
     link.finishStatus = Status::error_saving_file;
     EXPECT_EQ(m->SaveScreenAsGIF("a.gif", false, true), Status::error_saving_file);
   }
-  EXPECT_EQ(m->SaveScreenAsGIF("a.gif", false, true), Status::unsupported);  // no recorder
+}
+
+// The frames of a GIF as 24-bit pixels, decoded by ffmpeg.
+std::vector<uint8_t> DecodeGif(const std::filesystem::path& gif, const std::filesystem::path& raw) {
+  std::string output;
+  const int exitCode = velvtest::RunCommand("ffmpeg -v error -y -i '" + gif.string() +
+                                                "' -fps_mode passthrough -f rawvideo -pix_fmt rgb24 '" +
+                                                raw.string() + "' 2>&1",
+                                            &output);
+  EXPECT_EQ(exitCode, 0) << output;
+  std::vector<uint8_t> bytes;
+  EXPECT_EQ(utils::ReadFileBytes(raw, bytes, 0, false), Status::ok);
+  return bytes;
+}
+
+TEST(SpeccyScreenshot, TheGifShowsTheScreen) {
+  VELV_REQUIRE_TOOL("ffmpeg");
+  const std::filesystem::path dir = velvtest::MakeTempDir();
+  auto m = Make48K();
+  // White paper, black ink; the first pixel line of cell (0,0) set; cell
+  // (1,0) empty but flashing.
+  for (uint16_t a = 0x4000; a < 0x5800; ++a) m->WriteByte(a, 0);
+  for (uint16_t a = 0x5800; a < 0x5B00; ++a) m->WriteByte(a, 0x38);
+  m->WriteByte(0x4000, 0xFF);
+  m->CaptureDisplayMemory();
+  constexpr std::size_t kFrame = 256 * 192 * 3;
+  auto pixel = [](const std::vector<uint8_t>& f, std::size_t frame, int x, int y) {
+    const std::size_t at = frame * kFrame + (static_cast<std::size_t>(y) * 256 + static_cast<std::size_t>(x)) * 3;
+    return std::vector<uint8_t>(f.begin() + static_cast<long>(at), f.begin() + static_cast<long>(at) + 3);
+  };
+  const std::vector<uint8_t> black = {0, 0, 0};
+
+  ASSERT_EQ(m->SaveScreenAsGIF(dir / "still.gif", false, true), Status::ok);
+  const std::vector<uint8_t> still = DecodeGif(dir / "still.gif", dir / "still.raw");
+  ASSERT_EQ(still.size(), kFrame);
+  const std::vector<uint8_t> white = pixel(still, 0, 8, 0);
+  EXPECT_GT(white[0], 150);
+  EXPECT_EQ(white[0], white[1]);
+  EXPECT_EQ(white[1], white[2]);
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(pixel(still, 0, x, 0), black) << x;
+  EXPECT_EQ(pixel(still, 0, 0, 1), white);
+  EXPECT_EQ(pixel(still, 0, 255, 191), white);
+
+  m->WriteByte(0x5801, 0xB8);  // FLASH 1 on cell (1,0)
+  m->CaptureDisplayMemory();
+  ASSERT_EQ(m->SaveScreenAsGIF(dir / "flash.gif", false, true), Status::ok);
+  const std::vector<uint8_t> flash = DecodeGif(dir / "flash.gif", dir / "flash.raw");
+  ASSERT_EQ(flash.size(), 2 * kFrame);
+  EXPECT_EQ(pixel(flash, 0, 8, 0), white);
+  EXPECT_EQ(pixel(flash, 1, 8, 0), black);  // paper shown in ink
+  EXPECT_EQ(pixel(flash, 1, 0, 0), black);  // the cell without FLASH stays
+  EXPECT_EQ(pixel(flash, 1, 16, 0), white);
 }
 
 }  // namespace
