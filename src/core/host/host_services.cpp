@@ -64,3 +64,4 @@ void HostServices::OnRZXInterrupt(MachineHost*) {}
 void HostServices::AddRZXPortRead(MachineHost*, uint8_t) {}
 
 bool HostServices::IsDisplayOn(MachineHost*) { return true; }
+void HostServices::AddRecentFile(MachineHost*, const std::filesystem::path&) {}

@@ -15,6 +15,7 @@
 // answer as a host with no observers, no settings and no recorder would.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "core/foundations/enums.h"
@@ -96,6 +97,10 @@ class HostServices {
   // Whether someone can answer a tape's select block (only the main window's
   // host can). Default: no.
   virtual bool HasOwner(MachineHost* host);
+
+  // Adds a file the core has just written (a tape image) to the recent list
+  // of its file class. Default: no list is kept.
+  virtual void AddRecentFile(MachineHost* host, const std::filesystem::path& path);
 
   // ---- Input recordings --------------------------------------------------------
 
