@@ -14,6 +14,7 @@
 #include "core/build_info.h"
 #include "core/foundations/file_utils.h"
 #include "core/foundations/velvy_log.h"
+#include "core/host/host_services.h"
 #include "core/models/speccy.h"
 
 // ---- Assembled pages -------------------------------------------------------------
@@ -256,5 +257,7 @@ Status Speccy::CreateTapeFromAssembledPages(const AssembledProgram& program) {
   const Status built = SpectrumTapeWriter::Get().BuildImage(
       type, files, program.tapeInfo, program.mainSource.filename().string(), image);
   if (built != Status::ok) return built;
-  return utils::WriteFileBytes(program.outputTape, image);
+  const Status written = utils::WriteFileBytes(program.outputTape, image);
+  if (written == Status::ok) HostServices::Get().AddRecentFile(m_host, program.outputTape);
+  return written;
 }

@@ -236,6 +236,14 @@ TEST_F(SpeccyBasic, KeyHoldCountGrowsWithTheEditLine) {
   EXPECT_EQ(m->GetKeyHoldCount(), 48);
   PokeWord(0x5C65, e + 770);
   EXPECT_EQ(m->GetKeyHoldCount(), 48);
+  // The Currah MicroSpeech doubles every hold.
+  machinetest::FakePeripheralFactory factory;
+  ASSERT_TRUE(m->SetPeripheralAttached(static_cast<int32_t>(PeripheralId::currah_uspeech), true));
+  EXPECT_EQ(m->GetKeyHoldCount(), 96);
+  for (uint16_t i = 0; i < 20; ++i) m->WriteByte(static_cast<uint16_t>(e + i), 'A');
+  PokeWord(0x5C65, e + 132);
+  EXPECT_EQ(m->GetKeyHoldCount(), 192);
+  m->SetPeripheralAttached(static_cast<int32_t>(PeripheralId::currah_uspeech), false);
 }
 
 TEST_F(SpeccyBasic, ProgramAndVariablesInMemory) {

@@ -13,6 +13,7 @@
 #include "core/build_info.h"
 #include "core/foundations/file_utils.h"
 #include "core/foundations/velvy_log.h"
+#include "core/host/host_services.h"
 #include "core/machine/machine_debug_links.h"
 #include "core/models/speccy48.h"
 #include "core/models/speccy_loader.h"
@@ -276,9 +277,21 @@ class FakeWriter : public SpectrumTapeWriter {
   std::string sourceName;
 };
 
+// Remembers the files added to the recent lists.
+class RecentFilesHost : public HostServices {
+ public:
+  RecentFilesHost() { HostServices::Install(this); }
+  ~RecentFilesHost() override { HostServices::Install(nullptr); }
+  void AddRecentFile(MachineHost*, const std::filesystem::path& path) override {
+    recent.push_back(path);
+  }
+  std::vector<std::filesystem::path> recent;
+};
+
 TEST_F(SpeccyLoader, TheTapeCarriesTheLoaderThenTheFiles) {
   auto m = Make48K();
   FakeWriter writer;
+  RecentFilesHost host;
   AssembledProgram p = Program();
   p.loadingScreen = Screen(6912);
   p.tapeInfo = {"Author: me"};
@@ -307,6 +320,7 @@ TEST_F(SpeccyLoader, TheTapeCarriesTheLoaderThenTheFiles) {
   std::vector<uint8_t> written;
   ASSERT_EQ(utils::ReadFileBytes(p.outputTape, written, 0, false), Status::ok);
   EXPECT_EQ(written, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(host.recent, std::vector<std::filesystem::path>{p.outputTape});
 
   // Each container is asked for by the output's extension.
   for (auto [ext, type] : {std::pair<const char*, FileType>{".tzx", FileType::tzx},
@@ -334,7 +348,9 @@ TEST_F(SpeccyLoader, TapesThatCannotBeMade) {
   // An unwritable output.
   p = Program();
   p.outputTape = "/dev/full/x.tap";
+  RecentFilesHost host;
   EXPECT_EQ(m->CreateTapeFromAssembledPages(p), Status::error_saving_file);
+  EXPECT_TRUE(host.recent.empty());
 }
 
 TEST_F(SpeccyLoader, WithoutATapeWriterNothingIsWritten) {
