@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,7 @@ class FakeWriter : public SpectrumTapeWriter {
   ~FakeWriter() override { SpectrumTapeWriter::Install(nullptr); }
   Status BuildImage(FileType t, const std::vector<TapeFile>& f, const std::vector<std::string>& info,
                     const std::string& source, std::vector<uint8_t>& image) override {
+    if (!throwText.empty()) throw std::runtime_error(throwText);
     type = t;
     files = f;
     tapeInfo = info;
@@ -275,6 +277,7 @@ class FakeWriter : public SpectrumTapeWriter {
   std::vector<TapeFile> files;
   std::vector<std::string> tapeInfo;
   std::string sourceName;
+  std::string throwText;
 };
 
 // Remembers the files added to the recent lists.
@@ -345,8 +348,15 @@ TEST_F(SpeccyLoader, TapesThatCannotBeMade) {
   EXPECT_EQ(m->CreateTapeFromAssembledPages(p), Status::unsupported);
   EXPECT_FALSE(std::filesystem::exists(p.outputTape));
 
-  // An unwritable output.
+  // A failure while the image is built is logged, and nothing is written.
+  writer.throwText = "Empty BASIC line";
   p = Program();
+  EXPECT_EQ(m->CreateTapeFromAssembledPages(p), Status::bad_param);
+  EXPECT_TRUE(log.Has("[SPEC] Unable to make the tape image: Empty BASIC line"));
+  EXPECT_FALSE(std::filesystem::exists(p.outputTape));
+  writer.throwText.clear();
+
+  // An unwritable output.
   p.outputTape = "/dev/full/x.tap";
   RecentFilesHost host;
   EXPECT_EQ(m->CreateTapeFromAssembledPages(p), Status::error_saving_file);
