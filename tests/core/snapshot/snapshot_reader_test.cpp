@@ -114,6 +114,21 @@ TEST(SnapshotReaderBase, LoadFinishesTheMachineAndAddsJoystickInterfaces) {
   EXPECT_EQ(scope.host.Speccy()->GetSpeccyDisplay().screenCopy[0], 0xAA);
 }
 
+TEST(SnapshotReaderBase, StateSavedWithinTheInterruptPulseResumesWithINTAsserted) {
+  HostScope scope;
+  for (const auto& [tstates, line] : {std::pair{0u, LineState::low}, std::pair{31u, LineState::low},
+                                      std::pair{32u, LineState::high},
+                                      std::pair{40000u, LineState::high}}) {
+    ScriptedReader reader(FileType::szx, [t = tstates](ScriptedReader& r) {
+      if (!r.CreateMachine(Model::spectrum_48k)) return Status::error_creating_machine;
+      r.GetMachine()->SetTStates(t);
+      return Status::ok;
+    });
+    ASSERT_EQ(reader.Load(), Status::ok);
+    EXPECT_EQ(scope.host.machine->GetZ80().IntLine, line) << tstates;
+  }
+}
+
 TEST(SnapshotReaderBase, FailedParseStopsTheDriver) {
   HostScope scope;
   ScriptedReader reader(FileType::sna, [](ScriptedReader& r) {
