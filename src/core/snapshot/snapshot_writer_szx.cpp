@@ -5,12 +5,14 @@
 
 #include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
+#include "core/host/host_services.h"
 #include "core/machine/machine.h"
 #include "core/models/speccy.h"
 #include "core/peripherals/controller_profiles.h"
 #include "core/peripherals/peripheral.h"
 #include "core/snapshot/snapshot_factory_formats.h"
 #include "core/snapshot/szx_blocks.h"
+#include "core/tape/tape_deck.h"
 #include "core/z80/z80.h"
 
 namespace {
@@ -57,6 +59,7 @@ Status SnapshotWriterSZX::Write() {
     } else {
       for (uint8_t page = 0; page < 8; ++page) WriteRAMPages(*speccy, page, scratch);
     }
+    WriteTapeBlock();
     return Status::ok;
   } catch (const std::exception& e) {
     VelvyLog::Get().Log(
@@ -140,6 +143,31 @@ void SnapshotWriterSZX::WriteRAMPages(const Speccy& speccy, uint8_t page,
   const uint8_t* bytes = speccy.GetRAMPagePointer(page);
   if (bytes == nullptr) throw std::runtime_error("Unexpected RAM page nullptr");
   Append(EncodeSZXRAMPage(page, bytes, Compressing(), scratch));
+}
+
+void SnapshotWriterSZX::WriteTapeBlock() {
+  const auto* deck = dynamic_cast<const TapeDeck*>(HostServices::Get().GetTapeDeck(m_host));
+  if (deck == nullptr || !deck->tapePresent || !deck->dataSource) return;
+  const DataSource& source = *deck->dataSource;
+  if (source.GetData().empty()) return;
+  const auto current = static_cast<uint16_t>(deck->currentBlock);
+
+  if (!m_embedTapeImages && source.GetKind() == DataSourceKind::File &&
+      !source.GetPath().empty()) {
+    Append(EncodeSZXLinkedTape(current, source.GetPath().string()));
+    return;
+  }
+  if (!m_embedTapeImages) {
+    // An image held in memory or inside an archive has no file to link to.
+    VelvyLog::Get().Log(1, std::string(kSZXTag) +
+                               "The tape image will be embedded as cannot link to another "
+                               "embedded image or an image within an archive");
+  }
+  const std::filesystem::path name =
+      source.GetMember().empty() ? source.GetPath().filename()
+                                 : std::filesystem::path(source.GetMember()).filename();
+  Append(EncodeSZXEmbeddedTape(current, name.extension().string(), source.GetData(),
+                               Compressing()));
 }
 
 // ---- Maker for the writer factory ---------------------------------------------------

@@ -2,7 +2,8 @@
 
 // SnapshotWriterSZX: encodes the host's Spectrum as an SZX file: the header,
 // then one block per piece of machine state (creator, processor, ports,
-// keyboard, joysticks, custom ROM, RAM pages), each in the layout that
+// keyboard, joysticks, custom ROM, RAM pages, the tape in the host's deck),
+// each in the layout that
 // SnapshotSZX reads back. Write only reads the machine, the settings and the
 // controller profiles.
 
@@ -34,6 +35,7 @@ class SnapshotWriterSZX : public SnapshotWriter {
   void WriteJoystickBlock(const Speccy& speccy);
   void WriteROMBlock(const Speccy& speccy);
   void WriteRAMPages(const Speccy& speccy, uint8_t page, std::vector<uint8_t>& scratch);
+  void WriteTapeBlock();
 
   void Append(const std::vector<uint8_t>& block);
   bool Compressing() const;

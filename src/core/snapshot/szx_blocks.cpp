@@ -303,6 +303,42 @@ std::vector<uint8_t> EncodeSZXJoysticks(uint32_t flags, uint8_t player1, uint8_t
   return b;
 }
 
+// ---- TAPE ----------------------------------------------------------------------------
+
+namespace {
+
+std::vector<uint8_t> TapeBlock(uint16_t currentBlock, uint16_t flags, uint32_t rawSize,
+                               const std::string& extension, const uint8_t* data, size_t length) {
+  auto block = MakeSZXBlock(SZXBlockId::tape, 28 + length);
+  SZXWrite16(block.data() + 8, currentBlock);
+  SZXWrite16(block.data() + 10, flags);
+  SZXWrite32(block.data() + 12, rawSize);
+  SZXWrite32(block.data() + 16, static_cast<uint32_t>(length));
+  std::memcpy(block.data() + 20, extension.data(), std::min<size_t>(extension.size(), 15));
+  if (length > 0) std::memcpy(block.data() + 36, data, length);
+  return block;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeSZXLinkedTape(uint16_t currentBlock, const std::string& path) {
+  return TapeBlock(currentBlock, 0, 0, {}, reinterpret_cast<const uint8_t*>(path.data()),
+                   path.size());
+}
+
+std::vector<uint8_t> EncodeSZXEmbeddedTape(uint16_t currentBlock, std::string extension,
+                                           const std::vector<uint8_t>& image, bool compress) {
+  if (!extension.empty() && extension.front() == '.') extension.erase(0, 1);
+  if (extension.size() > 15) extension.resize(15);
+  std::vector<uint8_t> packed;
+  const bool deflated =
+      compress && utils::ZlibDeflate(packed, image.data(), image.size(), kDeflateLevel);
+  const std::vector<uint8_t>& data = deflated ? packed : image;
+  const uint16_t flags = kSZXTapeEmbedded | (deflated ? kSZXTapeCompressed : 0);
+  return TapeBlock(currentBlock, flags, static_cast<uint32_t>(image.size()), extension,
+                   data.data(), data.size());
+}
+
 // ---- IF2R ----------------------------------------------------------------------------
 
 std::vector<uint8_t> EncodeSZXIF2R(const uint8_t* rom, size_t length) {

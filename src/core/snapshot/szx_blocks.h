@@ -231,6 +231,20 @@ inline constexpr uint8_t kSZXNoJoystick = 8;
 std::vector<uint8_t> EncodeSZXKeyboard(bool issue2, uint8_t keyboardJoystick);
 std::vector<uint8_t> EncodeSZXJoysticks(uint32_t flags, uint8_t player1, uint8_t player2);
 
+// ---- TAPE ----------------------------------------------------------------------------
+
+inline constexpr uint16_t kSZXTapeEmbedded = 0x01;
+inline constexpr uint16_t kSZXTapeCompressed = 0x02;
+
+// A TAPE block that links a tape file by its path (UTF-8, no NUL): flags 0,
+// no size, no extension.
+std::vector<uint8_t> EncodeSZXLinkedTape(uint16_t currentBlock, const std::string& path);
+// A TAPE block that embeds the image, deflated when `compress` is set and
+// that makes it smaller. The extension is stored without a leading '.',
+// cut to 15 characters.
+std::vector<uint8_t> EncodeSZXEmbeddedTape(uint16_t currentBlock, std::string extension,
+                                           const std::vector<uint8_t>& image, bool compress);
+
 // ---- IF2R ----------------------------------------------------------------------------
 
 // An IF2R block: the cartridge ROM as a zlib stream, the only form the block

@@ -235,6 +235,24 @@ TEST(SZXROMAndIF2R, EncodersKeepTheData) {
   EXPECT_EQ(back, noise);
 }
 
+TEST(SZXTapeBlock, ExtensionFieldAndLinkedPath) {
+  const std::vector<uint8_t> image(300, 0x13);
+  auto block = EncodeSZXEmbeddedTape(4, ".abcdefghijklmnopq", image, false);
+  EXPECT_EQ(SZXRead16(block.data() + 8), 4);
+  EXPECT_EQ(SZXRead16(block.data() + 10), kSZXTapeEmbedded);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data() + 20)), "abcdefghijklmno");
+  EXPECT_EQ(block.size(), 36 + image.size());
+  block = EncodeSZXEmbeddedTape(0, "tzx", image, true);
+  EXPECT_EQ(SZXRead16(block.data() + 10), kSZXTapeEmbedded | kSZXTapeCompressed);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data() + 20)), "tzx");
+
+  block = EncodeSZXLinkedTape(2, "/tapes/game.tzx");
+  EXPECT_EQ(SZXRead32(block.data() + 4), 28 + 15u);
+  EXPECT_EQ(SZXRead16(block.data() + 10), 0);
+  EXPECT_EQ(SZXRead32(block.data() + 16), 15u);
+  EXPECT_EQ(std::string(block.begin() + 36, block.end()), "/tapes/game.tzx");
+}
+
 TEST(SZXJoystickBlocks, ValueTables) {
   struct Row {
     EmulatedJoystick joystick;

@@ -55,6 +55,8 @@ class TestHost : public HostServices {
     userMessages.push_back(text);
   }
 
+  MachineTapeDeck* GetTapeDeck(MachineHost*) override { return tapeDeck; }
+
   Speccy48* speccy() const { return dynamic_cast<Speccy48*>(machine.get()); }
   // A booted machine of the model held by the host.
   Speccy48& Make(Model model) {
@@ -66,6 +68,7 @@ class TestHost : public HostServices {
   std::vector<std::string> loadMessages;
   std::vector<std::string> userMessages;
   int created = 0;
+  MachineTapeDeck* tapeDeck = nullptr;
 };
 
 // Add-ons without devices of their own: a slot holder that answers no port.

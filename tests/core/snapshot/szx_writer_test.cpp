@@ -5,8 +5,11 @@
 
 #include <cstring>
 
+#include "core/foundations/compression.h"
+#include "core/foundations/file_utils.h"
 #include "core/peripherals/controller_profiles.h"
 #include "core/snapshot/snapshot_factory.h"
+#include "core/tape/tape_deck.h"
 #include "core/z80/z80.h"
 #include "szx_test_support.h"
 #include "test_support.h"
@@ -152,6 +155,66 @@ TEST(SZXWriter, JoystickBlocksFollowTheProfiles) {
     EXPECT_EQ(SZXRead32(joy + 8), row.flags);
   }
   profiles.Reset();
+}
+
+TEST(SZXWriter, TapeBlockLinksOrEmbedsTheDecksTape) {
+  TestHost host;
+  host.Make(Model::spectrum_48k);
+  TapeDeck deck(nullptr);
+  host.tapeDeck = &deck;
+  const std::string path = velvtest::SharedPath("testdata/tapes/sierpinsky.tap");
+  std::vector<uint8_t> image;
+  ASSERT_EQ(utils::ReadFileBytes(path, image, 0, false), Status::ok);
+  auto memory = std::make_shared<DataSource>();
+  memory->SetNameAndData("embedded.tap", image);
+  struct Case {
+    const char* what;
+    std::shared_ptr<DataSource> source;
+    bool embed;
+    bool linked;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"file, linked", std::make_shared<DataSource>(path), false, true, false},
+      {"file, embedded", std::make_shared<DataSource>(path), true, false, false},
+      {"memory, embedded although linking was asked", memory, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(deck.InsertTape(c.source, 0), Status::ok);
+    deck.MoveToBlock(1);
+    LogCapture log;
+    SnapshotWriterSZX writer(nullptr);
+    writer.SetEmbedTapeImages(c.embed);
+    writer.SetCompressionOverride(true);
+    ASSERT_EQ(writer.Write(), Status::ok);
+    const auto file = writer.ConcatenateBlocks();
+    const uint8_t* tape = Find(file, "TAPE");
+    ASSERT_NE(tape, nullptr);
+    EXPECT_EQ(Ids(file).back(), "TAPE");
+    const uint32_t n = SZXRead32(tape + 16);
+    EXPECT_EQ(SZXRead32(tape + 4), 28 + n);
+    EXPECT_EQ(SZXRead16(tape + 8), 1);
+    const uint16_t flags = SZXRead16(tape + 10);
+    if (c.linked) {
+      EXPECT_EQ(flags, 0);
+      EXPECT_EQ(SZXRead32(tape + 12), 0u);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(tape + 36), n), path);
+      EXPECT_EQ(tape[20], 0);
+    } else {
+      EXPECT_EQ(flags, kSZXTapeEmbedded | kSZXTapeCompressed);
+      EXPECT_EQ(SZXRead32(tape + 12), image.size());
+      EXPECT_STREQ(reinterpret_cast<const char*>(tape + 20), "tap");
+      std::vector<uint8_t> back;
+      ASSERT_EQ(utils::ZlibInflate(tape + 36, n, back, image.size()), Status::ok);
+      EXPECT_EQ(back, image);
+    }
+    EXPECT_EQ(log.Has("[SZXW] The tape image will be embedded as cannot link to another embedded "
+                      "image or an image within an archive"),
+              c.warned);
+  }
+  deck.Eject();
+  host.tapeDeck = nullptr;
 }
 
 TEST(SZXWriter, NoSpectrumNoFile) {
