@@ -55,6 +55,13 @@ Status SnapshotReader::Load() {
   if (machine == nullptr) return Status::ok;
   FinaliseMachine();
 
+  // A Spectrum raises INT at the end of the frame before, so a new machine
+  // starts with the line released. A state saved within the INT pulse had it
+  // asserted; without this the resumed machine would miss that interrupt.
+  if (Speccy* speccy = GetSpeccy()) {
+    if (speccy->GetTStates() < speccy->GetSpeccyTimings().intPulseLength) speccy->SetINTLineLow();
+  }
+
   // Joystick interfaces the configured controllers need come with every
   // load, even when the file does not mention them; nothing is detached.
   HostServices::Get().SetPeripherals(m_host, machine->GetJoystickPeripheralsForControllers(),
