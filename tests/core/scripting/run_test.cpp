@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/scripting/lua_interface.h"
+#include "fake_host.h"
 #include "lua_test_util.h"
 #include "platform/clock.h"
 #include "test_support.h"
@@ -237,6 +238,75 @@ TEST_F(ScriptRun, AScriptThatLoadsAnotherHandsTheStateOver) {
   ASSERT_TRUE(m_lua->RunScript(Write("gc.lua", "run_script('" + inner.string() +
                                                    "') collectgarbage() collectgarbage() gc_ok = true")));
   EXPECT_EQ(Eval(*m_lua, "return gc_ok"), "true");
+}
+
+}  // namespace
+
+namespace {
+
+// The parts of running scripts that reach the host: user messages and the
+// script's own folder.
+class ScriptWithHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_lua = LuaInterface::Create(m_host.Self());
+    m_dir = velvtest::MakeTempDir("host");
+  }
+  void TearDown() override { EXPECT_FALSE(m_host.wrongHost); }
+
+  luatest::FakeHost m_host;
+  std::unique_ptr<LuaInterface> m_lua;
+  std::filesystem::path m_dir;
+};
+
+TEST_F(ScriptWithHost, StopScriptQueuesItsMessage) {
+  velvtest::WriteFileText(m_dir / "stop.lua", R"(
+      local ok, why = pcall(velv.stop_script, 'careful', 'WARNING')
+      caught = not ok
+      velv.stop_script('bye', velv.msg_type.error))");
+  EXPECT_FALSE(m_lua->RunScript(m_dir / "stop.lua"));
+  EXPECT_EQ(luatest::Eval(*m_lua, "return caught"), "true");
+  ASSERT_EQ(m_host.messages.size(), 2u);
+  EXPECT_EQ(m_host.messages[0].text, "careful");
+  EXPECT_EQ(m_host.messages[0].style, MessageStyle::warning);
+  EXPECT_EQ(m_host.messages[1].text, "bye");
+  EXPECT_EQ(m_host.messages[1].style, MessageStyle::error);
+  EXPECT_EQ(m_host.messages[1].seconds, 0u);
+  // A number is no message.
+  luatest::Eval(*m_lua, "velv.stop_script(5)");
+  EXPECT_EQ(m_host.messages.size(), 2u);
+}
+
+TEST_F(ScriptWithHost, AnErrorAfterResumingIsQueuedForTheUser) {
+  velvtest::WriteFileText(m_dir / "late.lua", "coroutine.yield() error('late failure')");
+  ASSERT_TRUE(m_lua->RunScript(m_dir / "late.lua"));
+  EXPECT_TRUE(m_host.messages.empty());
+  m_lua->ResumeScript(0);
+  ASSERT_EQ(m_host.messages.size(), 1u);
+  EXPECT_THAT(m_host.messages[0].text, HasSubstr("late.lua:1: late failure"));
+  EXPECT_EQ(m_host.messages[0].style, MessageStyle::error);
+  EXPECT_FALSE(m_lua->IsScriptRunning());
+}
+
+TEST_F(ScriptWithHost, PathsAreResolvedAgainstTheScriptsFolder) {
+  std::filesystem::create_directories(m_dir / "sub");
+  velvtest::WriteFileText(m_dir / "lib.lua", "return 'beside'");
+  velvtest::WriteFileText(m_dir / "sub" / "x.txt", "x");
+  m_host.scriptPath = m_dir / "main.lua";
+
+  EXPECT_EQ(luatest::Eval(*m_lua, "return velv.dofile('lib.lua')"), "beside");
+  // A path with a folder is taken from the current directory.
+  EXPECT_THAT(luatest::Eval(*m_lua, "return velv.dofile('sub/lib.lua')"), HasSubstr("cannot open sub/lib.lua"));
+
+  const std::string canonical = std::filesystem::canonical(m_dir / "sub" / "x.txt").string();
+  EXPECT_EQ(luatest::Eval(*m_lua, "return velv.relative_to_script('sub/../sub/x.txt')"), canonical);
+  EXPECT_EQ(luatest::Eval(*m_lua, "return velv.relative_to_script('missing.txt')"),
+            (m_dir / "missing.txt").string());
+  EXPECT_EQ(luatest::Eval(*m_lua, "return velv.relative_to_script('/abs/x.txt')"), "/abs/x.txt");
+
+  // Without a script path a bare name is looked for in the current directory.
+  m_host.scriptPath.clear();
+  EXPECT_THAT(luatest::Eval(*m_lua, "return velv.dofile('lib.lua')"), HasSubstr("cannot open lib.lua"));
 }
 
 }  // namespace
