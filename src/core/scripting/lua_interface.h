@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -63,6 +64,9 @@ class LuaInterface {
   // Runs a script file in a new script thread; true when it finished or
   // suspended itself. A failure is logged with its message.
   bool RunScript(const std::filesystem::path& path);
+  // The same for a script file whose bytes were read already (an archive
+  // member); `name` stands for the file in messages.
+  bool RunScriptBytes(const std::vector<uint8_t>& bytes, const std::string& name);
   // Runs a text on the main state with every backquote turned into a double
   // quote (command lines cannot easily carry double quotes); true when the
   // result is 0 or 1.

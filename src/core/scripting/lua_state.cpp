@@ -1,6 +1,7 @@
 #include "core/scripting/lua_state.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "core/foundations/text_utils.h"
@@ -107,6 +108,20 @@ void LuaState::ReleaseThread() {
 }
 
 int LuaState::RunFile(const std::filesystem::path& path) {
+  const std::string utf8 = utils::PathToUTF8(path);
+  return StartScriptThread(
+      [&](lua_State* thread) { return luaL_loadfilex(thread, utf8.c_str(), "t"); });
+}
+
+int LuaState::RunFileBytes(const char* bytes, std::size_t length, const std::string& name) {
+  // Named as Lua names files, so that messages begin with the name and line.
+  const std::string chunkName = "@" + name;
+  return StartScriptThread([&](lua_State* thread) {
+    return luaL_loadbufferx(thread, bytes, length, chunkName.c_str(), "t");
+  });
+}
+
+int LuaState::StartScriptThread(const std::function<int(lua_State*)>& load) {
   if (!m_main) {
     m_errorText = "no Lua state";
     return LUA_ERRMEM;
@@ -118,8 +133,7 @@ int LuaState::RunFile(const std::filesystem::path& path) {
   m_thread = thread;
   m_pending = true;
 
-  const std::string utf8 = utils::PathToUTF8(path);
-  const int loaded = luaL_loadfilex(thread, utf8.c_str(), "t");
+  const int loaded = load(thread);
   if (loaded != LUA_OK) {
     TakeErrorMessage(thread, loaded);
     ReleaseThread();

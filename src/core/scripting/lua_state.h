@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,9 @@ class LuaState {
   // first) until it finishes, suspends itself or fails. Returns the Lua
   // status: 0 finished, 1 suspended, 2 or more failed (error text set).
   int RunFile(const std::filesystem::path& path);
+  // The same for a script whose bytes were read already (an archive
+  // member); `name` stands for the file in messages.
+  int RunFileBytes(const char* bytes, std::size_t length, const std::string& name);
   // Compiles and runs a text on the main state; failures are logged.
   int RunBuffer(const char* text, std::size_t length);
   int RunBuffer(std::string_view text) { return RunBuffer(text.data(), text.size()); }
@@ -74,6 +78,9 @@ class LuaState {
   int ResumeScriptThread(bool& superseded);
 
  private:
+  // Makes a new script thread, loads the chunk into it with `load` and runs
+  // it.
+  int StartScriptThread(const std::function<int(lua_State*)>& load);
   // Runs or resumes `thread` and records its outcome.
   int RunThread(lua_State* thread, bool& superseded);
 

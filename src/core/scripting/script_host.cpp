@@ -19,8 +19,12 @@ Machine* GetMachine(MachineHost* host) { return HostServices::Get().GetMachine(h
 bool SetThrottle(MachineHost* host, bool throttle) {
   HostServices& services = HostServices::Get();
   const bool old = services.GetThrottle(host);
-  // The host announces every change of its throttle flag itself.
-  if (old != throttle) services.SetThrottle(host, throttle);
+  if (old == throttle) return old;
+  services.SetThrottle(host, throttle);
+  // Setting the flag announces nothing by itself.
+  if (services.GetMachine(host)) {
+    services.NotifyObservers(host, ToCode(ObserverEvent::ThrottleChanged), throttle ? 1 : 0);
+  }
   return old;
 }
 
