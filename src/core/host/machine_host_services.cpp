@@ -6,6 +6,7 @@
 #include "core/machine/machine.h"
 #include "core/machine/machine_debug_links.h"
 #include "core/models/speccy_tape_hooks.h"
+#include "core/scripting/lua_interface.h"
 #include "core/tape/flash_loader.h"
 #include "core/tape/tape_deck.h"
 
@@ -44,6 +45,18 @@ class HostServicesOfMachineHost final : public HostServices {
     return static_cast<uint32_t>(host->m_randomRange(host->m_random));
   }
   bool IsPreview(MachineHost* host) override { return host && host->m_isPreview; }
+  bool IsPaused(MachineHost* host) override {
+    return host && host->m_executionState == ExecutionState::Paused;
+  }
+  std::filesystem::path GetScriptPath(MachineHost* host) override {
+    return host ? host->m_scriptPath : std::filesystem::path();
+  }
+  bool ParseAddress(MachineHost* host, PageDescriptor& out, const std::string& text) override {
+    return host && host->ParseAddress(out, text);
+  }
+  void DeferNotification(MachineHost* host, int32_t code, int32_t value) override {
+    if (host) host->m_observers.Defer(code, value);
+  }
   bool GetThrottle(MachineHost* host) override { return host && host->m_throttle; }
   void SetThrottle(MachineHost* host, bool throttled) override {
     // The caller announces the change itself.
@@ -69,6 +82,10 @@ class DebugLinkOfMachineHost final : public MachineDebugLink {
   utils::Evaluator& GetEvaluator(MachineHost* host) override {
     if (host && host->m_evaluator) return *host->m_evaluator;
     return MachineDebugLink::GetEvaluator(host);
+  }
+  int32_t RunScript(MachineHost* host, const std::string& code) override {
+    if (!host || !host->m_lua) return MachineDebugLink::RunScript(host, code);
+    return host->m_lua->GetState()->RunBuffer(code);
   }
   void BeginSnippet(MachineHost* host) override {
     if (host) ++host->m_machineChangesProhibited;
