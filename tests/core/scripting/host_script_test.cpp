@@ -12,6 +12,8 @@
 #include "core/database/config.h"
 #include "core/foundations/data_source.h"
 #include "core/foundations/folders.h"
+#include "core/foundations/velvy_log.h"
+#include "core/machine/breakpoint.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/machine/observer.h"
@@ -121,6 +123,40 @@ TEST_F(HostScripts, SnippetsAreWatchedToo) {
   EXPECT_EQ(host->RunSnippet(1, true), Status::ok);
   EXPECT_EQ(machine->ReadByte(40002), 5);
   EXPECT_FALSE(host->m_lua->RunScriptText("while true do end"));
+  EXPECT_THAT(host->m_lua->GetState()->GetErrorText(), HasSubstr("Script not responding"));
+}
+
+// Captures the machine's log lines while it exists.
+class MachineLog : public VelvyLogEmitter {
+ public:
+  explicit MachineLog(std::vector<std::string>* out)
+      : VelvyLogEmitter(VelvyLogEmitterType::Capture), m_out(out) {}
+  void Emit(int32_t, const std::string&, const std::string& text) override {
+    if (text.rfind("[MACH] ", 0) == 0) m_out->push_back(text);
+  }
+
+ private:
+  std::vector<std::string>* m_out;
+};
+
+TEST_F(HostScripts, AnEndlessBreakpointCommandIsStopped) {
+  std::vector<std::string> lines;
+  const uint64_t handle = VelvyLog::Get().AddEmitter(std::make_unique<MachineLog>(&lines));
+  Config::Get().snippets.Slot(1).code = "hits = (hits or 0) + 1 while true do end";
+  // JR $ at 0x8000 with an op-code breakpoint that runs snippet 1.
+  machine->WriteByte(0x8000, 0x18);
+  machine->WriteByte(0x8001, 0xFE);
+  machine->GetZ80().PC = 0x8000;
+  Breakpoint breakpoint;
+  breakpoint.type = Machine::bp_opcode_read;
+  breakpoint.address = 0x8000;
+  breakpoint.snippet = 1;
+  ASSERT_NE(machine->AddBreakpoint(breakpoint), 0u);
+  host->SetPaused(false);
+  host->UpdateNow();
+  VelvyLog::Get().RemoveEmitter(handle);
+  EXPECT_EQ(Lua("return hits"), "1");
+  EXPECT_THAT(lines, Contains(HasSubstr("Error executing breakpoint #")));
   EXPECT_THAT(host->m_lua->GetState()->GetErrorText(), HasSubstr("Script not responding"));
 }
 
