@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 using hosttest::Ev;
 using hosttest::FakePeripheralFactory;
 using hosttest::HostTest;
-using hosttest::LogCapture;
+using hosttest::HostLogCapture;
 using Events = std::vector<std::pair<int, int>>;
 
 struct Member {
@@ -111,7 +111,7 @@ TEST_F(LoadTest, RefusedAndFailedFilesReportWhy) {
   Machine& before = Make48K();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.string());
-    LogCapture log;
+    HostLogCapture log;
     observer.events.clear();
     RecentListForClass(FileClass::tape).Add(dir / "missing.tap");
     RecentListForClass(FileClass::tape).Add(dir / "short.tap");
@@ -154,7 +154,7 @@ TEST_F(LoadTest, LoadsAreRefusedWhileABreakpointSnippetRuns) {
   host->LoadFile(tap, false);
   const fs::path last = host->m_lastLoadPath;
   observer.events.clear();
-  LogCapture log;
+  HostLogCapture log;
   host->m_machineChangesProhibited = 1;
   RecentListForClass(FileClass::snapshot).Add(dir / "game.sna");
   EXPECT_EQ(host->LoadFile(dir / "game.sna", true), Status::prohibited);
@@ -258,7 +258,7 @@ TEST_F(LoadTest, SnapshotsRoundTripThroughSaveAndLoad) {
 }
 
 TEST_F(LoadTest, SavingNeedsAFormatTheMachineSupports) {
-  LogCapture log;
+  HostLogCapture log;
   EXPECT_EQ(host->SaveFile(dir / "none.sna", false), Status::unsupported_by_snapshot);
   Make48K();
   EXPECT_EQ(host->SaveFile(dir / "wrong.z81", true), Status::unsupported_by_snapshot);
