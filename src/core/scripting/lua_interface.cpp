@@ -91,10 +91,9 @@ bool LuaInterface::RunScript(const std::filesystem::path& path) {
   return false;
 }
 
-bool LuaInterface::RunScriptBytes(const std::vector<uint8_t>& bytes, const std::string& name) {
+bool LuaInterface::RunScriptData(std::string_view bytes, const std::string& name) {
   if (!m_state) return false;
-  const int status =
-      m_state->RunFileBytes(reinterpret_cast<const char*>(bytes.data()), bytes.size(), name);
+  const int status = m_state->RunData(bytes, name);
   if (status < LUA_ERRRUN) return true;
   VelvyLog::Get().Log(0, "[LUAI] error while loading script: " + m_state->GetErrorText());
   return false;

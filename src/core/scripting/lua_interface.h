@@ -16,7 +16,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <lua.hpp>
 
@@ -64,9 +63,9 @@ class LuaInterface {
   // Runs a script file in a new script thread; true when it finished or
   // suspended itself. A failure is logged with its message.
   bool RunScript(const std::filesystem::path& path);
-  // The same for a script file whose bytes were read already (an archive
-  // member); `name` stands for the file in messages.
-  bool RunScriptBytes(const std::vector<uint8_t>& bytes, const std::string& name);
+  // The same for a script read into memory (an archive member), shown
+  // under `name`.
+  bool RunScriptData(std::string_view bytes, const std::string& name);
   // Runs a text on the main state with every backquote turned into a double
   // quote (command lines cannot easily carry double quotes); true when the
   // result is 0 or 1.

@@ -113,14 +113,6 @@ int LuaState::RunFile(const std::filesystem::path& path) {
       [&](lua_State* thread) { return luaL_loadfilex(thread, utf8.c_str(), "t"); });
 }
 
-int LuaState::RunFileBytes(const char* bytes, std::size_t length, const std::string& name) {
-  // Named as Lua names files, so that messages begin with the name and line.
-  const std::string chunkName = "@" + name;
-  return StartScriptThread([&](lua_State* thread) {
-    return luaL_loadbufferx(thread, bytes, length, chunkName.c_str(), "t");
-  });
-}
-
 int LuaState::StartScriptThread(const std::function<int(lua_State*)>& load) {
   if (!m_main) {
     m_errorText = "no Lua state";
@@ -144,6 +136,14 @@ int LuaState::StartScriptThread(const std::function<int(lua_State*)>& load) {
   m_pending = false;
   bool superseded = false;
   return RunThread(thread, superseded);
+}
+
+int LuaState::RunData(std::string_view bytes, const std::string& name) {
+  // Named as Lua names files, so that messages begin with the name and line.
+  const std::string chunkName = "@" + name;
+  return StartScriptThread([&](lua_State* thread) {
+    return luaL_loadbufferx(thread, bytes.data(), bytes.size(), chunkName.c_str(), "t");
+  });
 }
 
 int LuaState::ResumeScriptThread(bool& superseded) {

@@ -19,12 +19,8 @@ Machine* GetMachine(MachineHost* host) { return HostServices::Get().GetMachine(h
 bool SetThrottle(MachineHost* host, bool throttle) {
   HostServices& services = HostServices::Get();
   const bool old = services.GetThrottle(host);
-  if (old == throttle) return old;
-  services.SetThrottle(host, throttle);
-  // Setting the flag announces nothing by itself.
-  if (services.GetMachine(host)) {
-    services.NotifyObservers(host, ToCode(ObserverEvent::ThrottleChanged), throttle ? 1 : 0);
-  }
+  // The host announces a change to its observers when it has a machine.
+  if (old != throttle) services.SetThrottle(host, throttle);
   return old;
 }
 

@@ -43,8 +43,12 @@ class FakeHost : public HostServices {
   }
   bool IsPaused(MachineHost*) override { return paused; }
   bool GetThrottle(MachineHost*) override { return throttle; }
-  // Like the host's: the caller announces the change.
-  void SetThrottle(MachineHost*, bool on) override { throttle = on; }
+  // Like the host's: a change is announced when there is a machine.
+  void SetThrottle(MachineHost* host, bool on) override {
+    if (on == throttle) return;
+    throttle = on;
+    if (machine) NotifyObservers(host, 9, on ? 1 : 0);
+  }
   uint32_t DrawRAMFillSeed(MachineHost*) override { return nextRandom++; }
   std::filesystem::path GetScriptPath(MachineHost*) override { return scriptPath; }
   void DeferNotification(MachineHost*, int32_t code, int32_t value) override {
