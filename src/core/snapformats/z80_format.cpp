@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include <fmt/format.h>
 
 namespace z80format {
 
@@ -167,6 +170,75 @@ void EncodeTStates(uint32_t tstates, uint32_t frameLength, uint16_t& low, uint8_
   }
   low = static_cast<uint16_t>(quarter - (tstates % quarter));
   high = static_cast<uint8_t>(((tstates / quarter) - 1) & 3);
+}
+
+Status UnpackBlocks(const uint8_t* file, std::size_t fileLength, std::size_t first, Model model,
+                    bool verbose, const Reporter& report, const PageSink& sink,
+                    std::size_t& dataEnd) {
+  std::size_t p = first;
+  std::size_t remaining = first <= fileLength ? fileLength - first : 0;
+  std::vector<uint8_t> page(kPageSize);
+  while (remaining >= 3) {
+    const uint16_t length = static_cast<uint16_t>(file[p] | (file[p + 1] << 8));
+    if (length == 0) break;
+    const uint8_t number = file[p + 2];
+    const uint8_t bank = NativeBank(model, number);
+    const std::string label = bank != 255 ? fmt::format(" (native bank #{})", bank) : "";
+    p += 3;
+    remaining -= 3;
+
+    std::size_t step = 0;
+    if (length == kStoredLength) {
+      if (verbose) report(0, fmt::format("Copying Z80 Bank #{}{}, 16384 bytes", number, label), true);
+      if (remaining < kPageSize) {
+        report(2,
+               fmt::format("The block size (16384) for page {} is greater than the remaining "
+                           "bytes ({})",
+                           number, remaining),
+               true);
+        return Status::malformed;
+      }
+      std::memcpy(page.data(), file + p, kPageSize);
+      step = kPageSize;
+    } else {
+      if (verbose) {
+        report(0,
+               fmt::format("Unpacking Z80 Bank #{}{}, compressed length {}", number, label, length),
+               true);
+      }
+      if (length > remaining) {
+        report(2,
+               fmt::format("The block size ({}) for page {} is greater than the remaining bytes "
+                           "({})",
+                           length, number, remaining),
+               true);
+        return Status::malformed;
+      }
+      // The block's own length bounds the decoding: running on into the next
+      // block's header would read a page that ends in a lone ED as the start
+      // of a run.
+      std::fill(page.begin(), page.end(), uint8_t{0});
+      std::size_t consumed = 0, produced = 0;
+      const Status decoded = Decode(file + p, length, page.data(), kPageSize, consumed, produced);
+      if (decoded != Status::ok || produced < kPageSize) {
+        report(1, fmt::format("There was a problem decompressing the RAM for page {}", number),
+               false);
+      }
+      step = length;
+    }
+
+    const bool special = number == 0 || number == 1 || number == 2 || number == 11;
+    if (!special && bank == 255) {
+      report(2, fmt::format("Unsupported RAM page #{}", number), true);
+      return Status::malformed;
+    }
+    const Status delivered = sink(number, page.data());
+    if (delivered != Status::ok) return delivered;
+    p += step;
+    remaining -= step;
+  }
+  dataEnd = p;
+  return Status::ok;
 }
 
 }  // namespace z80format

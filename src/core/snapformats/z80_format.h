@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "core/foundations/enums.h"
 #include "core/foundations/status.h"
@@ -103,5 +105,23 @@ bool Is128KFamily(Model model);
 // frame of `frameLength` T-states. Exact inverse of EncodeTStates.
 uint32_t DecodeTStates(uint16_t low, uint8_t high, uint32_t frameLength);
 void EncodeTStates(uint32_t tstates, uint32_t frameLength, uint16_t& low, uint8_t& high);
+
+// Where the messages of a block walk go: severity 0 notice, 1 warning,
+// 2 failure; `listed` lines are also shown among the load messages.
+using Reporter = std::function<void(int32_t severity, const std::string& text, bool listed)>;
+// Takes one decoded 16 KB page that is a ROM image, an add-on ROM or a RAM
+// bank of the model. Answers ok to go on.
+using PageSink = std::function<Status(uint8_t page, const uint8_t* bytes)>;
+
+// Walks the memory blocks of a version 2 or 3 file from offset `first`: each
+// block is decoded within its own length into 16 KB (what a short block
+// does not fill is zero) and handed to the sink, until a block of length 0
+// or fewer than three bytes remain. `dataEnd` is then the offset where the
+// walk stopped. A block longer than the bytes left, or a page that is no
+// memory of the model, gives malformed (blocks already handed over stay
+// delivered). `verbose` adds a line per block.
+Status UnpackBlocks(const uint8_t* file, std::size_t fileLength, std::size_t first, Model model,
+                    bool verbose, const Reporter& report, const PageSink& sink,
+                    std::size_t& dataEnd);
 
 }  // namespace z80format

@@ -203,3 +203,166 @@ TEST(Z80Format, TStateFields) {
 }
 
 }  // namespace
+
+namespace {
+
+// A walk over a block list, with what the sink received and what was said.
+struct Walk {
+  Status status = Status::unexpected;
+  std::size_t end = 0;
+  std::vector<std::pair<uint8_t, Bytes>> pages;
+  std::vector<std::string> lines;  // severity digit, 'L' when listed, text
+};
+
+Walk RunWalk(const Bytes& file, std::size_t first, Model model, bool verbose = true) {
+  Walk w;
+  w.status = z80format::UnpackBlocks(
+      file.data(), file.size(), first, model, verbose,
+      [&](int32_t severity, const std::string& text, bool listed) {
+        w.lines.push_back(std::to_string(severity) + (listed ? "L " : "  ") + text);
+      },
+      [&](uint8_t page, const uint8_t* bytes) {
+        w.pages.emplace_back(page, Bytes(bytes, bytes + z80format::kPageSize));
+        return Status::ok;
+      },
+      w.end);
+  return w;
+}
+
+void AddBlock(Bytes& file, uint16_t length, uint8_t page, const Bytes& data) {
+  file.push_back(static_cast<uint8_t>(length));
+  file.push_back(static_cast<uint8_t>(length >> 8));
+  file.push_back(page);
+  file.insert(file.end(), data.begin(), data.end());
+}
+
+void AddEncoded(Bytes& file, uint8_t page, const Bytes& contents) {
+  const Bytes encoded = EncodePage(contents);
+  AddBlock(file, static_cast<uint16_t>(encoded.size()), page, encoded);
+}
+
+}  // namespace
+
+TEST(Z80Format, BlockWalkDeliversPagesAndStopsAtZeroLength) {
+  Bytes file(10, 0x77);  // stands for a header
+  const Bytes stored(z80format::kPageSize, 0x12);
+  Bytes pattern(z80format::kPageSize);
+  for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i / 300);
+  AddBlock(file, 0xFFFF, 8, stored);
+  AddEncoded(file, 4, pattern);
+  const std::size_t marker = file.size();
+  AddBlock(file, 0, 5, {});
+  file.insert(file.end(), {1, 2, 3, 4});  // left to the caller (SLT levels)
+
+  const Walk w = RunWalk(file, 10, Model::spectrum_48k);
+  ASSERT_EQ(w.status, Status::ok);
+  EXPECT_EQ(w.end, marker);
+  ASSERT_EQ(w.pages.size(), 2u);
+  EXPECT_EQ(w.pages[0].first, 8);
+  EXPECT_EQ(w.pages[0].second, stored);
+  EXPECT_EQ(w.pages[1].first, 4);
+  EXPECT_EQ(w.pages[1].second, pattern);
+  ASSERT_EQ(w.lines.size(), 2u);
+  EXPECT_EQ(w.lines[0], "0L Copying Z80 Bank #8 (native bank #0), 16384 bytes");
+  EXPECT_EQ(w.lines[1].rfind("0L Unpacking Z80 Bank #4 (native bank #1), compressed length ", 0), 0u);
+
+  // Without the verbose level there are no per-block lines.
+  EXPECT_TRUE(RunWalk(file, 10, Model::spectrum_48k, false).lines.empty());
+  // Fewer than three bytes after the last block end the walk too.
+  Bytes tail(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(marker));
+  tail.push_back(0);
+  const Walk t = RunWalk(tail, 10, Model::spectrum_48k);
+  EXPECT_EQ(t.status, Status::ok);
+  EXPECT_EQ(t.end, marker);
+}
+
+// A page that ends in a lone ED, followed by a block whose length word starts
+// with ED: decoding past the block's own end would take ED ED 01 05 for a run.
+TEST(Z80Format, BlockDecodesWithinItsOwnLength) {
+  Bytes first(z80format::kPageSize, 0);
+  first.back() = 0xED;
+  Bytes second(z80format::kPageSize, 0x05);
+  Bytes file;
+  AddEncoded(file, 8, first);
+  Bytes encodedSecond = EncodePage(second);
+  encodedSecond.resize(0x01ED, 0);  // trailing bytes the decoder never needs
+  AddBlock(file, 0x01ED, 4, encodedSecond);
+  AddBlock(file, 0, 0, {});
+
+  const Walk w = RunWalk(file, 0, Model::spectrum_48k);
+  ASSERT_EQ(w.status, Status::ok);
+  ASSERT_EQ(w.pages.size(), 2u);
+  EXPECT_EQ(w.pages[0].second, first);
+  EXPECT_EQ(w.pages[1].second, second);
+  EXPECT_EQ(w.end, file.size() - 3);
+  for (const auto& line : w.lines) EXPECT_EQ(line[0], '0') << line;
+}
+
+TEST(Z80Format, BlockWalkFailures) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    Model model;
+    Status status;
+    std::string lastLine;
+    std::size_t pages;
+  };
+  Bytes okThenBad;
+  AddBlock(okThenBad, 0xFFFF, 8, Bytes(z80format::kPageSize, 1));
+  AddBlock(okThenBad, 0xFFFF, 3, Bytes(z80format::kPageSize, 2));
+  Bytes shortStored;
+  AddBlock(shortStored, 0xFFFF, 8, Bytes(100, 1));
+  Bytes lyingLength;
+  AddBlock(lyingLength, 500, 5, Bytes(20, 1));
+  Bytes runPastPage;  // 255 + 255 ... then a run that passes 16384
+  for (int i = 0; i < 64; ++i) runPastPage.insert(runPastPage.end(), {0xED, 0xED, 0xFF, 3});
+  runPastPage.insert(runPastPage.end(), {0xED, 0xED, 0xFF, 4});
+  Bytes runPastFile;
+  AddBlock(runPastFile, static_cast<uint16_t>(runPastPage.size()), 5, runPastPage);
+  Bytes shortBlock;
+  AddBlock(shortBlock, 4, 5, {0xED, 0xED, 10, 9});
+  const Case cases[] = {
+      {"page 3 on a 48K", okThenBad, Model::spectrum_48k, Status::malformed, "2L Unsupported RAM page #3", 1},
+      {"page 3 on a 128K", okThenBad, Model::spectrum_128k, Status::ok, "0L Copying Z80 Bank #3 (native bank #0), 16384 bytes", 2},
+      {"stored block cut short", shortStored, Model::spectrum_48k, Status::malformed,
+       "2L The block size (16384) for page 8 is greater than the remaining bytes (100)", 0},
+      {"length beyond the file", lyingLength, Model::spectrum_48k, Status::malformed,
+       "2L The block size (500) for page 5 is greater than the remaining bytes (20)", 0},
+      {"run past the page", runPastFile, Model::spectrum_48k, Status::ok,
+       "1  There was a problem decompressing the RAM for page 5", 1},
+      {"block decodes short", shortBlock, Model::spectrum_48k, Status::ok,
+       "1  There was a problem decompressing the RAM for page 5", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Walk w = RunWalk(c.file, 0, c.model);
+    EXPECT_EQ(w.status, c.status);
+    ASSERT_FALSE(w.lines.empty());
+    EXPECT_EQ(w.lines.back(), c.lastLine);
+    EXPECT_EQ(w.pages.size(), c.pages);
+  }
+  // A short block is applied with zeros where its data ran out.
+  const Walk w = RunWalk(shortBlock, 0, Model::spectrum_48k);
+  ASSERT_EQ(w.pages.size(), 1u);
+  Bytes expected(z80format::kPageSize, 0);
+  std::fill_n(expected.begin(), 10, 9);
+  EXPECT_EQ(w.pages[0].second, expected);
+}
+
+// Prefixes of a block list (every one near the block boundaries, a stride
+// elsewhere) walk without reading past their end.
+TEST(Z80Format, BlockWalkOverPrefixes) {
+  Bytes file;
+  Bytes page(z80format::kPageSize);
+  for (std::size_t i = 0; i < page.size(); ++i) page[i] = (i % 7 == 0) ? 0xED : static_cast<uint8_t>(i >> 9);
+  AddEncoded(file, 8, page);
+  AddEncoded(file, 4, Bytes(z80format::kPageSize, 0xED));
+  AddBlock(file, 0, 0, {});
+  const std::size_t secondBlock = file.size() - 3 - 260 - 3;
+  for (std::size_t n = 0; n <= file.size(); n += (n < 64 || n + 300 > secondBlock) ? 1 : 97) {
+    Bytes prefix(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n));
+    prefix.shrink_to_fit();
+    const Walk w = RunWalk(prefix, 0, Model::spectrum_48k, false);
+    EXPECT_TRUE(w.status == Status::ok || w.status == Status::malformed) << n;
+  }
+}
