@@ -16,6 +16,7 @@
 #include "core/database/config.h"
 #include "core/snapformats/snapshot_writer_z80.h"
 #include "core/snapformats/snapshot_z80.h"
+#include "core/machine/machine_links.h"
 #include "core/snapshot/snapshot_factory.h"
 #include "../models/speccy_test_util.h"
 #include "test_support.h"
@@ -389,14 +390,105 @@ TEST(Z80Snapshot, PrefixesOfAWrittenFile) {
   TestHost saver;
   ASSERT_NE(saver.InstantiateMachine(nullptr, Model::spectrum_48k), nullptr);
   Scramble(*saver.Spectrum(), 9);
-  const Bytes file = SaveBytes(saver);
-  for (std::size_t n = 0; n < file.size(); n += n < 200 ? 1 : 251) {
-    Bytes prefix(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n));
-    prefix.shrink_to_fit();
-    TestHost host;
-    const Status s = LoadBytes(host, prefix).status;
-    EXPECT_TRUE(s == Status::ok || s == Status::malformed || s == Status::bad_size) << n;
+  const Bytes v3 = SaveBytes(saver);
+  const Bytes ram = RandomRAM(10, z80format::kV1DumpSize);
+  Bytes scratch(ram.size() * 2);
+  Bytes v1 = V1Header(0x20, 1);  // compressed
+  v1.insert(v1.end(), scratch.begin(),
+            scratch.begin() + static_cast<std::ptrdiff_t>(
+                                  z80format::Encode(ram.data(), ram.size(), scratch.data(), scratch.size())));
+  for (const Bytes* file : {&v3, static_cast<const Bytes*>(&v1)}) {
+    for (std::size_t n = 0; n < file->size(); n += n < 200 ? 1 : 251) {
+      Bytes prefix(file->begin(), file->begin() + static_cast<std::ptrdiff_t>(n));
+      prefix.shrink_to_fit();
+      TestHost host;
+      const Status s = LoadBytes(host, prefix).status;
+      EXPECT_TRUE(s == Status::ok || s == Status::malformed || s == Status::bad_size) << n;
+    }
   }
+}
+
+// Plain add-ons (no memory, no ports) for any id, remembering the argument
+// each was made with.
+class AddOnFactory : public PeripheralCreatorLink {
+ public:
+  class AddOn : public Peripheral {
+   public:
+    AddOn(Machine& machine, int32_t id) : Peripheral(&machine, static_cast<PeripheralId>(id)) {}
+    bool PagesMemory() const override { return false; }
+  };
+  AddOnFactory() { PeripheralCreatorLink::Install(this); }
+  ~AddOnFactory() override { PeripheralCreatorLink::Install(nullptr); }
+  std::unique_ptr<Peripheral> Create(Machine& machine, int32_t id,
+                                     std::optional<int32_t> argument) override {
+    arguments[id] = argument.value_or(-1);
+    return std::make_unique<AddOn>(machine, id);
+  }
+  std::map<int32_t, int32_t> arguments;
+};
+
+// The add-ons a header names are attached, and a save of that machine names
+// them again.
+TEST(Z80Snapshot, AddOnsAttachedAndWrittenBack) {
+  struct Case {
+    const char* name;
+    uint8_t hardware;
+    uint8_t if1Paged;
+    uint8_t flags3;
+    uint8_t flags2;
+    bool multiface;
+    std::map<int32_t, int32_t> attached;  // id -> construction argument
+    uint8_t writtenFlags3;
+  } cases[] = {
+      {"Interface 1 paged, Fuller Box, MicroSpeech, Kempston", 1, 0xFF, 0x4F, 0x41, false,
+       {{4, 8}, {2, 0}, {7, 0}, {0, -1}}, 0x4F},
+      {"Melodik and a Multiface ROM", 0, 0x00, 0x04, 0x01, true, {{12, 0}, {13, 0}}, 0x07},
+      {"nothing", 0, 0x00, 0x00, 0x01, false, {}, 0x03},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHost host;
+    AddOnFactory addOns;
+    Bytes file = V23Header(54, c.hardware, c.flags3);
+    file[H::kIF1Paged] = c.if1Paged;
+    file[H::kFlags2] = c.flags2;
+    AddStoredBlock(file, 8, 0x11);
+    if (c.multiface) AddStoredBlock(file, 11, 0x22);
+    ASSERT_EQ(LoadBytes(host, file).status, Status::ok);
+    EXPECT_EQ(addOns.arguments, c.attached);
+    Speccy48& m = *host.Spectrum();
+    for (const auto& [id, argument] : c.attached) {
+      EXPECT_TRUE(m.IsPeripheralAttached(id)) << id;
+      if (id == 0) continue;  // the joystick is reported by its selection
+      EXPECT_TRUE(Contains(host.loadMessages, PeripheralName(static_cast<PeripheralId>(id)) + " is present"))
+          << id;
+    }
+    if (c.hardware == 1) {
+      EXPECT_TRUE(m.GetPeripheral(4)->IsPagedIn());
+    }
+
+    const Bytes saved = SaveBytes(host);
+    EXPECT_EQ(saved[H::kHardware], c.hardware);
+    EXPECT_EQ(saved[H::kIF1Paged], c.if1Paged);
+    EXPECT_EQ(saved[H::kFlags3], c.writtenFlags3);
+    EXPECT_EQ(saved[H::kFlags2], (c.flags2 & 0x43) | 0x10);
+    // The Multiface's ROM goes back out as page 11 (a plain add-on has none,
+    // so it is 16 KB of zeros).
+    const Bytes tail(saved.end() - 3 - 260, saved.end() - 260);
+    EXPECT_EQ(tail == (Bytes{4, 1, 11}), c.multiface);
+  }
+}
+
+TEST(Z80Snapshot, FactoriesMakeTheZ80ReaderAndWriter) {
+  TestHost host;
+  auto reader = SnapshotReaderFactory::Create(host.Host(), FileType::z80, MemorySource({}));
+  ASSERT_NE(dynamic_cast<SnapshotZ80*>(reader.get()), nullptr);
+  EXPECT_EQ(reader->GetFileType(), FileType::z80);
+  auto writer = SnapshotWriterFactory::Create(host.Host(), FileType::z80);
+  ASSERT_NE(dynamic_cast<SnapshotWriterZ80*>(writer.get()), nullptr);
+  EXPECT_EQ(writer->GetFileType(), FileType::z80);
+  // Without a Spectrum there is nothing a .z80 file could hold.
+  EXPECT_EQ(writer->Write(), Status::unsupported);
 }
 
 // Runs a booted machine's frame loop up to T-state `stop` of the current
