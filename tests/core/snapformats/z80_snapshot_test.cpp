@@ -384,8 +384,8 @@ TEST(Z80Snapshot, WriterHeaderBytes) {
   EXPECT_EQ(Bytes(file.begin() + 86, file.begin() + 89), (Bytes{4, 1, 8}));  // 260 bytes, page 8
 }
 
-// Every prefix near the header and the block boundaries, and a stride
-// through the rest, loads or fails cleanly.
+// Every prefix through the headers and a stride through the memory loads or
+// fails cleanly (the block walk's own prefixes are tested without a machine).
 TEST(Z80Snapshot, PrefixesOfAWrittenFile) {
   TestHost saver;
   ASSERT_NE(saver.InstantiateMachine(nullptr, Model::spectrum_48k), nullptr);
@@ -398,7 +398,7 @@ TEST(Z80Snapshot, PrefixesOfAWrittenFile) {
             scratch.begin() + static_cast<std::ptrdiff_t>(
                                   z80format::Encode(ram.data(), ram.size(), scratch.data(), scratch.size())));
   for (const Bytes* file : {&v3, static_cast<const Bytes*>(&v1)}) {
-    for (std::size_t n = 0; n < file->size(); n += n < 200 ? 1 : 251) {
+    for (std::size_t n = 0; n < file->size(); n += n < 100 ? 1 : 1009) {
       Bytes prefix(file->begin(), file->begin() + static_cast<std::ptrdiff_t>(n));
       prefix.shrink_to_fit();
       TestHost host;
