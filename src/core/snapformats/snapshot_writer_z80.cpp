@@ -65,7 +65,7 @@ Status SnapshotWriterZ80::Write() {
   PutWord(h, H::kIX, z80.IX.W);
   h[H::kIFF1] = z80.IFF1 ? 1 : 0;
   h[H::kIFF2] = z80.IFF2 ? 1 : 0;
-  h[H::kFlags2] = static_cast<uint8_t>((z80.InterruptMode & 3) | (speccy->GetIssue2() ? 0x04 : 0) |
+  h[H::kFlags2] = static_cast<uint8_t>((z80.InterruptMode & 3) | (speccy->IsIssue2() ? 0x04 : 0) |
                                        0x10 |
                                        (Attached(*speccy, PeripheralId::kempston_joystick) ? 0x40 : 0));
 

@@ -189,7 +189,7 @@ TEST(Z80Snapshot, Version1PlainAndCompressed) {
     EXPECT_EQ(z.IFF1, 1);
     EXPECT_EQ(z.IFF2, 0);
     EXPECT_EQ(z.InterruptMode, 1);  // IM 3 with I = 0x3F
-    EXPECT_TRUE(m->GetIssue2());
+    EXPECT_TRUE(m->IsIssue2());
     EXPECT_EQ((m->GetLastPortFEWrite() & 7), 5);
     EXPECT_EQ(host.loadMessages.front(), "This is a Z80 version 1 snapshot");
     EXPECT_TRUE(Contains(host.loadMessages, "Joystick type: 1"));
@@ -323,7 +323,7 @@ void ExpectSameState(Speccy48& a, Speccy48& b) {
   EXPECT_EQ(x.IFF2, y.IFF2);
   EXPECT_EQ(x.InterruptMode, y.InterruptMode);
   EXPECT_EQ(a.GetTStates(), b.GetTStates());
-  EXPECT_EQ(a.GetIssue2(), b.GetIssue2());
+  EXPECT_EQ(a.IsIssue2(), b.IsIssue2());
   EXPECT_EQ(a.GetLastPortFEWrite() & 7, (b.GetLastPortFEWrite() & 7));
 }
 
