@@ -293,3 +293,17 @@ TEST_F(LoadTest, SnapshotsWithoutExtensionAreKnownBySize) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoadTest, ARefusedSnapshotLeavesTheRunningMachineUntouched) {
+  Machine& m = Make48K();
+  for (int i = 0; i < 3; ++i) host->UpdateNow();
+  const uint64_t tstates = m.GetTotalTStates();
+  velvtest::WriteFileBytes(dir / "short.sna", std::vector<unsigned char>(100, 0));
+  EXPECT_NE(host->LoadFile(dir / "short.sna", false), Status::ok);
+  EXPECT_EQ(host->m_machine.get(), &m);
+  EXPECT_EQ(m.GetTotalTStates(), tstates);  // not reset
+}
+
+}  // namespace
