@@ -15,6 +15,7 @@
 #include "core/scripting/lua_interface.h"
 #include "core/snapshot/snapshot_reader.h"
 #include "core/tape/tape_deck.h"
+#include "core/models/speccy_tape_hooks.h"
 #include "host_fixture.h"
 #include "test_support.h"
 
@@ -328,6 +329,23 @@ TEST_F(LoadTest, EverySnapshotFormatOfThe48KRoundTrips) {
     EXPECT_EQ(loaded.GetZ80().SP, sp);
     EXPECT_EQ(host->GetModel(), Model::spectrum_48k);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The Spectrum's tape hooks find the deck of the machine's own host.
+TEST_F(LoadTest, TheSpectrumsTapeHooksReachTheHostsDeck) {
+  host->m_tapeAutoLoad = false;
+  Make48K();
+  SpeccyTapeHooks& hooks = SpeccyTapeHooks::Get();
+  EXPECT_FALSE(hooks.HasTape(host.get()));
+  ASSERT_EQ(host->LoadFile(tap, false), Status::ok);
+  EXPECT_TRUE(hooks.HasTape(host.get()));
+  EXPECT_FALSE(hooks.HasTape(nullptr));
+  MachineHost other(nullptr, nullptr);
+  EXPECT_FALSE(hooks.HasTape(&other));
 }
 
 }  // namespace
