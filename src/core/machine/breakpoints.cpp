@@ -8,6 +8,7 @@
 #include "core/database/settings_records.h"
 #include "core/foundations/evaluator.h"
 #include "core/foundations/velvy_log.h"
+#include "core/host/host_services.h"
 #include "core/machine/machine.h"
 #include "core/machine/machine_debug_links.h"
 #include "core/machine/observer.h"
@@ -196,7 +197,7 @@ void Machine::UpdateBreakpointMask() {
   }
   m_breakpointTypeMask = mask;
   m_breakpointsModified = true;
-  MachineHostLink::Get().NotifyObservers(
+  HostServices::Get().NotifyObservers(
       m_host, static_cast<int32_t>(ObserverEvent::BreakpointsChanged), 0);
 }
 

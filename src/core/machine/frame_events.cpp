@@ -2,6 +2,8 @@
 
 #include "core/machine/machine.h"
 
+#include "core/host/host_services.h"
+
 namespace {
 
 // Deck phases in which no edge is processed and no start takes place.
@@ -27,7 +29,7 @@ void Machine::OnFrameStartEvent() {
 void Machine::OnFrameEndEvent() {
   m_audioDevices.EndFrame();
   EndFrame();
-  MachineHostLink& host = MachineHostLink::Get();
+  HostServices& host = HostServices::Get();
   host.OnSnapshotReaderFrameEnd(m_host);
   m_scheduler.SetFrameComplete();
   velvz80::Z80& z80 = GetZ80();
@@ -36,7 +38,7 @@ void Machine::OnFrameEndEvent() {
 }
 
 void Machine::OnTapeEdgeEvent() {
-  MachineTapeDeck* deck = MachineHostLink::Get().GetTapeDeck(m_host);
+  MachineTapeDeck* deck = HostServices::Get().GetTapeDeck(m_host);
   if (!deck || IsDeckIdle(deck->GetPhase())) return;
 
   const uint64_t total = GetTotalTStates();
@@ -57,7 +59,7 @@ void Machine::OnTapeEdgeEvent() {
 }
 
 void Machine::OnStartTapeEvent() {
-  MachineTapeDeck* deck = MachineHostLink::Get().GetTapeDeck(m_host);
+  MachineTapeDeck* deck = HostServices::Get().GetTapeDeck(m_host);
   if (deck && deck->IsStartPending() && !IsDeckIdle(deck->GetPhase())) deck->Resume();
 }
 

@@ -1,6 +1,5 @@
 #include "core/machine/keyboard_assist.h"
 
-#include <atomic>
 #include <cctype>
 #include <fstream>
 
@@ -10,40 +9,17 @@
 
 #include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
+#include "core/host/host_services.h"
 #include "core/machine/machine.h"
 #include "core/machine/machine_links.h"
 #include "core/machine/observer.h"
 
-// ---- Host link ---------------------------------------------------------------
-
 namespace {
-
-KeyboardAssistHostLink& DefaultLink() {
-  static KeyboardAssistHostLink link;
-  return link;
-}
-std::atomic<KeyboardAssistHostLink*> g_installed{nullptr};
 
 // The Jupiter Ace types every line: its Forth has no line numbers.
 constexpr int32_t kJupiterAceModel = 8;
 
 }  // namespace
-
-bool KeyboardAssistHostLink::GetThrottle(MachineHost*) { return false; }
-void KeyboardAssistHostLink::SetThrottle(MachineHost*, bool) {}
-bool KeyboardAssistHostLink::HasMachine(MachineHost*) { return false; }
-void KeyboardAssistHostLink::AddMessageForUser(MachineHost*, const std::string&, MessageStyle,
-                                               uint32_t) {}
-bool KeyboardAssistHostLink::IsPlayingInputRecording(MachineHost*) { return false; }
-
-KeyboardAssistHostLink& KeyboardAssistHostLink::Get() {
-  KeyboardAssistHostLink* link = g_installed.load(std::memory_order_acquire);
-  return link ? *link : DefaultLink();
-}
-
-void KeyboardAssistHostLink::Install(KeyboardAssistHostLink* link) {
-  g_installed.store(link, std::memory_order_release);
-}
 
 std::vector<std::string> keyboard_assist::SplitLines(memview text) {
   std::vector<std::string> lines;
@@ -88,7 +64,7 @@ Status Machine::QueueKeyboardAssist(const std::string& text, bool sendEnter) {
 }
 
 bool Machine::CanStartKeyboardAssist() const {
-  if (KeyboardAssistHostLink::Get().IsPlayingInputRecording(m_host)) return false;
+  if (HostServices::Get().IsPlayingInputRecording(m_host)) return false;
   if (GetKeyboardAssistMode() == 0 || m_spoolingActive) return false;
   return m_assistState == keyboard_assist::idle;
 }
@@ -179,11 +155,11 @@ void Machine::StopKeyboardAssist() {
 }
 
 void Machine::NotifyKeyboardAssistState() {
-  KeyboardAssistHostLink& link = KeyboardAssistHostLink::Get();
+  HostServices& link = HostServices::Get();
   if (m_throttleRestorePending && m_savedThrottle != link.GetThrottle(m_host)) {
     link.SetThrottle(m_host, m_savedThrottle);
     if (link.HasMachine(m_host)) {
-      MachineHostLink::Get().NotifyObservers(m_host, ToCode(ObserverEvent::ThrottleChanged),
+      link.NotifyObservers(m_host, ToCode(ObserverEvent::ThrottleChanged),
                                              m_savedThrottle ? 1 : 0);
     }
   }
@@ -221,13 +197,13 @@ void Machine::SetSpoolLines(std::vector<std::string> lines) {
 }
 
 Status Machine::StartSpooling(bool spoolCommands) {
-  KeyboardAssistHostLink& link = KeyboardAssistHostLink::Get();
+  HostServices& link = HostServices::Get();
   if (Config::Get().gen_spool_at_max_speed && link.GetThrottle(m_host)) {
     m_savedThrottle = true;
     m_throttleRestorePending = true;
     link.SetThrottle(m_host, false);
     if (link.HasMachine(m_host)) {
-      MachineHostLink::Get().NotifyObservers(m_host, ToCode(ObserverEvent::ThrottleChanged), 0);
+      link.NotifyObservers(m_host, ToCode(ObserverEvent::ThrottleChanged), 0);
     }
   }
   m_spoolCommands = spoolCommands;
@@ -243,7 +219,7 @@ Status Machine::StartSpooling(bool spoolCommands) {
 }
 
 void Machine::ContinueSpooling() {
-  KeyboardAssistHostLink& link = KeyboardAssistHostLink::Get();
+  HostServices& link = HostServices::Get();
   if (!m_spoolingActive) {
     // Outside spooling this is where the ZX81 and the Ace show their error
     // reports (each is given once).

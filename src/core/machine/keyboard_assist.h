@@ -1,16 +1,13 @@
 #pragma once
 
-// Keyboard assist and BASIC spooling: the parts of the host they need.
+// Keyboard assist and BASIC spooling.
 //
 // Keyboard assist types text into a machine by pressing one key at a time in
 // its keyboard matrix, at the pace the machine's ROM takes them; spooling
 // feeds a whole text, line by line, into the BASIC editor. The operations
 // themselves are members of Machine (machine.h); the host services they use
 // (the throttle, the user's message queue and the input-recording playback
-// state) come through this link, which the host installs once at start-up.
-// Install keeps the pointer only; the object must outlive every machine.
-// Until one is installed the default answers: throttle off, no machine, no
-// playback, and messages go nowhere.
+// state) come through HostServices (core/host/host_services.h).
 
 #include <cstdint>
 #include <string>
@@ -19,27 +16,6 @@
 #include "core/foundations/enums.h"
 #include "core/foundations/memview.h"
 
-class MachineHost;
-
-class KeyboardAssistHostLink {
- public:
-  virtual ~KeyboardAssistHostLink() = default;
-  // The host's throttle flag (true: throttled to real time).
-  virtual bool GetThrottle(MachineHost* host);
-  virtual void SetThrottle(MachineHost* host, bool throttled);
-  // Whether the host currently has a machine (observers are told of throttle
-  // changes only then).
-  virtual bool HasMachine(MachineHost* host);
-  // Queues a message for the user; 0 seconds is the default display time.
-  virtual void AddMessageForUser(MachineHost* host, const std::string& text, MessageStyle style,
-                                 uint32_t seconds);
-  // Whether the host is playing back an input recording (RZX), which keyboard
-  // assist must not disturb.
-  virtual bool IsPlayingInputRecording(MachineHost* host);
-
-  static KeyboardAssistHostLink& Get();
-  static void Install(KeyboardAssistHostLink* link);
-};
 
 namespace keyboard_assist {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "core/host/host_services.h"
 #include "core/machine/machine_internal.h"
 #include "core/machine/observer.h"
 
@@ -32,7 +33,7 @@ Machine::Machine(int32_t model, MachineHost* host)
       m_scheduler(this) {
 
   m_configurationStamp = NextInstanceId();
-  m_ramFillSeed = MachineHostLink::Get().DrawRAMFillSeed(host);
+  m_ramFillSeed = HostServices::Get().DrawRAMFillSeed(host);
 
   // Until the model builds its map every slot reads 0xFF and writes nowhere,
   // so an early access cannot touch a null page.
@@ -151,7 +152,7 @@ bool Machine::SetPeripheralAttached(int32_t id, bool attach, std::optional<int32
   // A detached peripheral's memory is gone: the tables must not keep
   // pointing into it. A peripheral that arrives paged in is shown at once.
   if (remap) ApplyMemoryMaps();
-  MachineHostLink::Get().NotifyObservers(
+  HostServices::Get().NotifyObservers(
       m_host,
       static_cast<int32_t>(attach ? ObserverEvent::PeripheralAttached
                                   : ObserverEvent::PeripheralDetached),

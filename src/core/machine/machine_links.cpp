@@ -1,8 +1,6 @@
 #include "core/machine/machine_links.h"
 
 #include <atomic>
-#include <mutex>
-#include <random>
 
 #include "core/peripherals/peripheral.h"
 
@@ -22,10 +20,6 @@ class Slot {
   std::atomic<Link*> m_installed{nullptr};
 };
 
-Slot<MachineHostLink>& HostSlot() {
-  static Slot<MachineHostLink> slot;
-  return slot;
-}
 Slot<PeripheralCreatorLink>& PeripheralSlot() {
   static Slot<PeripheralCreatorLink> slot;
   return slot;
@@ -44,22 +38,6 @@ Slot<ControllerProfilesLink>& ProfilesSlot() {
 }
 
 }  // namespace
-
-void MachineHostLink::NotifyObservers(MachineHost*, int32_t, int32_t) {}
-
-uint32_t MachineHostLink::DrawRAMFillSeed(MachineHost*) {
-  static std::mutex lock;
-  static std::mt19937 generator;
-  std::lock_guard<std::mutex> guard(lock);
-  return static_cast<uint32_t>(generator()) >> 1;
-}
-
-MachineTapeDeck* MachineHostLink::GetTapeDeck(MachineHost*) { return nullptr; }
-void MachineHostLink::OnSnapshotReaderFrameEnd(MachineHost*) {}
-void MachineHostLink::OnFrameCompleted(MachineHost*) {}
-
-MachineHostLink& MachineHostLink::Get() { return HostSlot().Get(); }
-void MachineHostLink::Install(MachineHostLink* link) { HostSlot().Install(link); }
 
 std::unique_ptr<Peripheral> PeripheralCreatorLink::Create(Machine&, int32_t,
                                                           std::optional<int32_t>) {

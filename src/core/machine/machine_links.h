@@ -1,7 +1,7 @@
 #pragma once
 
-// The machine framework sits below the subsystems it needs to call: the host
-// that owns a machine, the peripheral factory, the system-variable catalogue,
+// The machine framework sits below the subsystems it needs to call: the
+// peripheral factory, the system-variable catalogue,
 // the BASIC character sets and the controller profiles. Each of them is
 // reached through one small interface here. The subsystem that provides the
 // service installs its implementation once at start-up (Install); until then
@@ -25,7 +25,8 @@ class Machine;
 class MachineHost;
 class Peripheral;
 
-// The host's cassette deck as the tape frame events drive it.
+// The host's cassette deck as the tape frame events drive it (the host's own
+// services are in core/host/host_services.h).
 class MachineTapeDeck {
  public:
   virtual ~MachineTapeDeck() = default;
@@ -44,30 +45,6 @@ class MachineTapeDeck {
   virtual void OnEdgeEvent() = 0;
   // Starts or resumes playing.
   virtual void Resume() = 0;
-};
-
-// What a machine asks of the host that owns it.
-class MachineHostLink {
- public:
-  virtual ~MachineHostLink() = default;
-  // Calls every observer of the host with (code, value), holding the host's
-  // observer lock. The default has no observers to call.
-  virtual void NotifyObservers(MachineHost* host, int32_t code, int32_t value);
-  // The next RAM-fill seed from the host's random generator, uniform in
-  // [0, 2147483647]. The default draws from one process-wide generator.
-  virtual uint32_t DrawRAMFillSeed(MachineHost* host);
-  // The host's tape deck; the default host has none.
-  virtual MachineTapeDeck* GetTapeDeck(MachineHost* host);
-  // At every frame end, before the frame is closed: the frame end of the
-  // host's current (or default) snapshot reader, where RZX playback counts
-  // its frames. The default does nothing.
-  virtual void OnSnapshotReaderFrameEnd(MachineHost* host);
-  // At every frame end, after the frame is closed: the host records the time
-  // of a frame that was waiting while it runs. The default does nothing.
-  virtual void OnFrameCompleted(MachineHost* host);
-
-  static MachineHostLink& Get();
-  static void Install(MachineHostLink* link);
 };
 
 // Creates peripherals by id (the peripheral factory).

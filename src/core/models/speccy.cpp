@@ -6,7 +6,7 @@
 #include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
-#include "core/z80/family_links.h"
+#include "core/host/host_services.h"
 #include "core/peripherals/filtered_beeper.h"
 
 namespace {
@@ -304,7 +304,7 @@ std::string Speccy::DescribeRZXPosition() const {
 }
 
 void Speccy::StartRZXFrame() {
-  ProcessorHostLink& host = ProcessorHostLink::Get();
+  HostServices& host = HostServices::Get();
   if (!host.IsRZXRecording(m_host)) return;
   constexpr int32_t kNormal = 2;
   constexpr int32_t kVerbose = 3;

@@ -4,6 +4,7 @@
 
 #include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
+#include "core/host/host_services.h"
 #include "core/machine/machine.h"
 #include "core/tape/cassette_tape.h"
 #include "core/tape/flash_loader.h"
@@ -26,7 +27,12 @@ bool PlaysSignal(CassetteBlockType type) {
 
 uint32_t NextTapeId() { return g_tapeCounter.fetch_add(1); }
 
-TapeDeck::TapeDeck(TapeDeckHost* host) : blocks(host), ownerHost(host) {}
+TapeDeck::TapeDeck(MachineHost* host)
+    : blocks(&m_loadNotes), ownerHost(host), m_loadNotes(host) {}
+
+void TapeDeck::HostLoadNotes::AddLoadNote(const std::string& text) {
+  HostServices::Get().AddLoadMessage(m_host, text);
+}
 
 TapeDeck::~TapeDeck() { Eject(); }
 
@@ -35,7 +41,7 @@ FlashLoader& TapeDeck::GetFlashLoader() {
   return *m_flashLoader;
 }
 
-Machine* TapeDeck::GetMachine() const { return ownerHost ? ownerHost->GetMachine() : nullptr; }
+Machine* TapeDeck::GetMachine() const { return HostServices::Get().GetMachine(ownerHost); }
 
 uint32_t TapeDeck::Clock() const {
   Machine* m = GetMachine();
@@ -67,11 +73,11 @@ bool TapeDeck::IsEdgePending() const {
 }
 
 void TapeDeck::Notify(ObserverEvent event, int32_t value) {
-  if (ownerHost) ownerHost->NotifyObservers(event, value);
+  HostServices::Get().NotifyObservers(ownerHost, static_cast<int32_t>(event), value);
 }
 
 void TapeDeck::Message(const std::string& text, MessageStyle style) {
-  if (ownerHost) ownerHost->AddMessageForUser(text, style, 0);
+  HostServices::Get().AddMessageForUser(ownerHost, text, style, 0);
 }
 
 void TapeDeck::LogTransport(const std::string& text) const {
@@ -167,29 +173,30 @@ Status TapeDeck::ParseImage(std::shared_ptr<DataSource> source, int32_t autoLoad
 
   // The whole image is parsed into a list of its own before anything else
   // changes: a damaged image must not cost the user the running machine.
-  TapeBlockList parsed(ownerHost);
+  TapeBlockList parsed(&m_loadNotes);
   const TapeImageParse result = ParseTapeImage(source, type, parsed);
   if (result.status != Status::ok) return result.status;
 
   Model model = result.preferredModel;
   Machine* machine = GetMachine();
-  const bool automatic = autoLoad != 0 && ownerHost && ownerHost->GetTapeAutoLoad();
-  if (ownerHost && (!machine || automatic)) {
+  HostServices& host = HostServices::Get();
+  const bool automatic = autoLoad != 0 && host.GetTapeAutoLoad(ownerHost);
+  if (!machine || automatic) {
     if (model == Model::none) model = machine ? static_cast<Model>(machine->GetModel())
                                               : Model::spectrum_48k;
-    machine = ownerHost->CreateMachineWithPeripherals(model);
+    machine = host.CreateMachineWithPeripherals(ownerHost, model);
     if (!machine) return Status::error_creating_machine;
-  } else if (ownerHost && autoLoad != 0 && model != Model::none &&
+  } else if (autoLoad != 0 && model != Model::none &&
              static_cast<int32_t>(model) != machine->GetModel()) {
-    machine = ownerHost->CreateMachineWithPeripherals(model);
+    machine = host.CreateMachineWithPeripherals(ownerHost, model);
     if (!machine) return Status::error_creating_machine;
   }
 
   fileType = type;
   dataSource = source;
-  flashLoadEnabled = ownerHost && ownerHost->GetTapeFlashLoad();
+  flashLoadEnabled = host.GetTapeFlashLoad(ownerHost);
   blocks = std::move(parsed);
-  blocks.SetLoadNotes(ownerHost);
+  blocks.SetLoadNotes(&m_loadNotes);
   blocks.currentBlock = 0;
   currentBlock = 0;
   tapeId = NextTapeId();
@@ -198,7 +205,7 @@ Status TapeDeck::ParseImage(std::shared_ptr<DataSource> source, int32_t autoLoad
   if (automatic && machine) {
     const std::optional<std::string> command = machine->GetAutoLoadCommand();
     if (command) {
-      const Status queued = ownerHost->QueueKeyboardAssist(*machine, *command, true);
+      const Status queued = host.QueueKeyboardAssist(ownerHost, *machine, *command, true);
       if (queued != Status::ok) {
         blocks.Report(kTag, 1, "Unable to queue keyboard command: \"" + *command +
                                    "\". Result: " + StatusToString(queued));

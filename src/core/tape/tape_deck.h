@@ -62,37 +62,15 @@ inline bool IsIdleTapePhase(TapePhase phase) {
 
 enum class TapeDeckStatus : uint8_t { stopped = 0, playing = 1, paused = 2, recording = 3 };
 
-// What the deck needs of the host that owns it. The host implements it;
-// tests use a recording stand-in.
-class TapeDeckHost : public TapeLoadNotes {
- public:
-  // The host's machine; null when there is none.
-  virtual Machine* GetMachine() = 0;
-  // Replaces the host's machine by one of the model with its stored
-  // peripherals; null when that fails.
-  virtual Machine* CreateMachineWithPeripherals(Model model) = 0;
-  // Calls every observer under the host's observer lock.
-  virtual void NotifyObservers(ObserverEvent event, int32_t value) = 0;
-  // Queues a message for the user interface; 0 seconds for the default.
-  virtual void AddMessageForUser(const std::string& text, MessageStyle style, uint32_t seconds) = 0;
-  // The host's copies of TapeAutoLoad and TapeFlashLoad.
-  virtual bool GetTapeAutoLoad() const = 0;
-  virtual bool GetTapeFlashLoad() const = 0;
-  // Whether someone can answer a select block (only the main window's host).
-  virtual bool HasOwner() const = 0;
-  // Types the text into the machine when it is ready (ENTER after it when
-  // asked); unsupported when the machine cannot type text.
-  virtual Status QueueKeyboardAssist(Machine& machine, const std::string& text,
-                                     bool pressEnter) = 0;
-};
-
 class TapeDeck final : public MachineTapeDeck {
  public:
   static constexpr const char* kTag = "[CASS] ";
   // Bytes read from an image at most.
   static constexpr uint64_t kMaxImageSize = 0x2000000;
 
-  explicit TapeDeck(TapeDeckHost* host);
+  // The deck reaches its host through HostServices (core/host/host_services.h);
+  // the host may be null (a deck on its own, as in tests).
+  explicit TapeDeck(MachineHost* host);
   ~TapeDeck() override;
   TapeDeck(const TapeDeck&) = delete;
   TapeDeck& operator=(const TapeDeck&) = delete;
@@ -147,7 +125,7 @@ class TapeDeck final : public MachineTapeDeck {
   TapeBlockList& GetBlockList() { return blocks; }
   bool HasBlockInPlay() const { return !IsIdleTapePhase(phase); }
   FlashLoader& GetFlashLoader();
-  TapeDeckHost* GetHost() const { return ownerHost; }
+  MachineHost* GetHost() const { return ownerHost; }
 
   // Transport state.
   TapeBlockList blocks;  // the tape; its currentBlock is unused
@@ -215,7 +193,17 @@ class TapeDeck final : public MachineTapeDeck {
   uint64_t NextPZXDataPulse();
   uint64_t Microseconds(uint64_t us) const;
 
-  TapeDeckHost* ownerHost;
+  MachineHost* ownerHost;
+  // Hands the host the lines reported while an image is read.
+  class HostLoadNotes final : public TapeLoadNotes {
+   public:
+    explicit HostLoadNotes(MachineHost* host) : m_host(host) {}
+    void AddLoadNote(const std::string& text) override;
+
+   private:
+    MachineHost* m_host;
+  };
+  HostLoadNotes m_loadNotes;
   // The pulses of the sampled and generalised block kinds.
   std::optional<BlockPulseSource> m_source;
   std::unique_ptr<FlashLoader> m_flashLoader;

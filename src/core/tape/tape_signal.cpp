@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/foundations/velvy_log.h"
+#include "core/host/host_services.h"
 #include "core/machine/machine.h"
 #include "core/tape/tape_deck.h"
 
@@ -197,7 +198,7 @@ bool TapeDeck::PrepareBlock(std::optional<uint64_t>& jumpTarget, bool& stop) {
       break;
     default: {
       // Control blocks steer playback without playing anything.
-      const bool canSelect = ownerHost && ownerHost->HasOwner();
+      const bool canSelect = HostServices::Get().HasOwner(ownerHost);
       const TapeControlOutcome out = control.Apply(blocks.Blocks(), index, MachineModel(), canSelect);
       switch (out.fault) {
         case TapeControlFault::badJump:

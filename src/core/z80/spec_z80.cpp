@@ -1,7 +1,7 @@
 #include "core/z80/spec_z80.h"
 
+#include "core/host/host_services.h"
 #include "core/z80/family_hooks.h"
-#include "core/z80/family_links.h"
 #include "core/z80/z80_engine.h"
 
 void SpeccyBus::ApplyIOContention(velvz80::Z80& cpu, uint16_t port) const {
@@ -24,7 +24,7 @@ SpecZ80::SpecZ80(SpeccyBus& bus) : m_bus(bus), m_machine(bus.BusMachine()) {
 void SpecZ80::OnBeforeInstruction(uint16_t pc) { family_hooks::Opcode(m_machine, pc); }
 
 void SpecZ80::OnInterruptAccepted() {
-  ProcessorHostLink& host = ProcessorHostLink::Get();
+  HostServices& host = HostServices::Get();
   if (host.IsRZXRecording(m_machine.GetHost())) host.OnRZXInterrupt(m_machine.GetHost());
   // A second acceptance within one INT pulse (the handler re-enabled
   // interrupts before the line went high again) is told apart.
@@ -75,7 +75,7 @@ uint8_t SpecZ80::ReadPort(uint16_t port) {
   TStates += 1;
   m_bus.ApplyIOContention(*this, port);
   const uint8_t value = m_bus.ReadPort(port);
-  ProcessorHostLink& host = ProcessorHostLink::Get();
+  HostServices& host = HostServices::Get();
   if (host.IsRZXRecording(m_machine.GetHost())) host.AddRZXPortRead(m_machine.GetHost(), value);
   TStates += 1;
   m_machine.TracePortRead(port, value);

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "core/host/host_services.h"
 #include "core/z80/family_hooks.h"
-#include "core/z80/family_links.h"
 #include "core/z80/z80_engine.h"
 
 namespace {
@@ -37,7 +37,7 @@ void ZX81Z80::OnInterruptAccepted() {
     // buffer.
     m_bus.shownDisplayBuffer ^= 1u;
     m_machine.SetDisplayFrameReady(true);
-    if (ProcessorHostLink::Get().IsDisplayOn(m_machine.GetHost())) {
+    if (HostServices::Get().IsDisplayOn(m_machine.GetHost())) {
       ClearDisplayBuffer(m_bus.displayBuffers[m_bus.shownDisplayBuffer ^ 1u]);
     }
   }

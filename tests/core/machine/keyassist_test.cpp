@@ -78,10 +78,8 @@ class AssistMachine : public TestMachine {
 };
 
 // The host's throttle, message queue and playback state.
-class FakeAssistHost : public KeyboardAssistHostLink {
+class FakeAssistHost : public FakeHostLink {
  public:
-  FakeAssistHost() { KeyboardAssistHostLink::Install(this); }
-  ~FakeAssistHost() override { KeyboardAssistHostLink::Install(nullptr); }
   bool GetThrottle(MachineHost*) override { return throttle; }
   void SetThrottle(MachineHost*, bool on) override { throttle = on; }
   bool HasMachine(MachineHost*) override { return true; }
@@ -350,8 +348,8 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
   using Notes = std::vector<std::pair<int32_t, int32_t>>;
   {
     SCOPED_TRACE("at RUN");
-    FakeHostLink observers;
     FakeAssistHost host;
+    FakeHostLink& observers = host;
     AssistMachine m(2);
     m.Spool("10 REM\nrun 10\n", true);
     EXPECT_FALSE(host.throttle);
@@ -367,8 +365,8 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
   }
   {
     SCOPED_TRACE("RUNNER is no RUN; the end of spooling restores");
-    FakeHostLink observers;
     FakeAssistHost host;
+    FakeHostLink& observers = host;
     AssistMachine m(2);
     m.Spool("RUNNER\n10 REM", true);
     m.ContinueSpooling();
@@ -410,8 +408,8 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
   }
   {
     SCOPED_TRACE("throttle already off: nothing to restore");
-    FakeHostLink observers;
     FakeAssistHost host;
+    FakeHostLink& observers = host;
     host.throttle = false;
     AssistMachine m(2);
     m.Spool("10 REM", false);

@@ -43,7 +43,7 @@ TEST_F(MachineBaseTest, NewMachineStartsEmpty) {
 }
 
 TEST_F(MachineBaseTest, DefaultSeedIsInTheHostRange) {
-  MachineHostLink::Install(nullptr);  // the built-in generator
+  HostServices::Install(nullptr);  // the built-in generator
   std::set<uint32_t> seeds;
   for (int i = 0; i < 8; ++i) {
     TestMachine m(1, nullptr, false);
@@ -51,7 +51,7 @@ TEST_F(MachineBaseTest, DefaultSeedIsInTheHostRange) {
     seeds.insert(m.GetRAMFillSeed());
   }
   EXPECT_GT(seeds.size(), 1u);
-  MachineHostLink::Install(&host);
+  HostServices::Install(&host);
 }
 
 TEST_F(MachineBaseTest, BaseOperations) {

@@ -14,6 +14,7 @@
 
 #include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
+#include "core/host/host_services.h"
 #include "core/machine/machine.h"
 #include "core/machine/machine_links.h"
 #include "core/peripherals/peripheral.h"
@@ -150,10 +151,10 @@ class TestMachine : public Machine {
 };
 
 // Records notifications and hands out a fixed seed.
-class FakeHostLink : public MachineHostLink {
+class FakeHostLink : public HostServices {
  public:
-  FakeHostLink() { MachineHostLink::Install(this); }
-  ~FakeHostLink() override { MachineHostLink::Install(nullptr); }
+  FakeHostLink() { HostServices::Install(this); }
+  ~FakeHostLink() override { HostServices::Install(nullptr); }
   void NotifyObservers(MachineHost*, int32_t code, int32_t value) override {
     notifications.emplace_back(code, value);
   }

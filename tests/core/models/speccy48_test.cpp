@@ -10,7 +10,7 @@
 #include "core/models/speccy_tape_hooks.h"
 #include "core/peripherals/controller_profiles.h"
 #include "core/peripherals/filtered_beeper.h"
-#include "core/z80/family_links.h"
+#include "core/host/host_services.h"
 #include "speccy_test_util.h"
 
 namespace {
@@ -18,7 +18,7 @@ namespace {
 using speccytest::RunFrame;
 
 // A host whose RAM-fill seed is known.
-class FixedSeedHost : public MachineHostLink {
+class FixedSeedHost : public HostServices {
  public:
   uint32_t DrawRAMFillSeed(MachineHost*) override { return 0x12345678; }
 };
@@ -53,10 +53,10 @@ class Speccy48Test : public ::testing::Test {
     Config::Get().LateTimings = false;
     Config::Get().Issue2 = false;
     Config::Get().FilteredBeeper = true;
-    MachineHostLink::Install(&host);
+    HostServices::Install(&host);
   }
   void TearDown() override {
-    MachineHostLink::Install(nullptr);
+    HostServices::Install(nullptr);
     SpeccyTapeHooks::Install(nullptr);
     Config::Get().LateTimings = false;
     Config::Get().Issue2 = false;
@@ -443,7 +443,7 @@ TEST_F(Speccy48Test, RomSaveCaptureWithARecordingDeck) {
   EXPECT_EQ(deck.saves[1].length, 0x8000);
 }
 
-class RecordingHost : public ProcessorHostLink {
+class RecordingHost : public FixedSeedHost {
  public:
   bool IsRZXRecording(MachineHost*) override { return true; }
   void OnRZXInterrupt(MachineHost*) override { ++interrupts; }
@@ -452,7 +452,7 @@ class RecordingHost : public ProcessorHostLink {
 
 TEST_F(Speccy48Test, RzxRecordingClosesFramesAtTheInterrupt) {
   RecordingHost recorder;
-  ProcessorHostLink::Install(&recorder);
+  HostServices::Install(&recorder);
   auto m = Make();
   velvz80::Z80& z = m->GetZ80();
   // Interrupts off: the frame is closed by the machine at INT.
@@ -475,7 +475,7 @@ TEST_F(Speccy48Test, RzxRecordingClosesFramesAtTheInterrupt) {
   EXPECT_FALSE(z.PostEI);
   EXPECT_EQ(z.PC, 0x8001);
   EXPECT_EQ(recorder.interrupts, 2);  // the interrupt is now takeable
-  ProcessorHostLink::Install(nullptr);
+  HostServices::Install(nullptr);
 }
 
 TEST_F(Speccy48Test, ControllerProfilesPressKeys) {

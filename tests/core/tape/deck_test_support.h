@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../machine/machine_fixture.h"
+#include "core/host/host_services.h"
 #include "core/tape/tape_deck.h"
 
 namespace decktest {
@@ -30,10 +31,13 @@ class EventTestMachine : public machinetest::TestMachine {
 };
 
 // The host as the deck sees it.
-class FakeDeckHost : public TapeDeckHost {
+class FakeDeckHost : public HostServices {
  public:
-  Machine* GetMachine() override { return machine; }
-  Machine* CreateMachineWithPeripherals(Model model) override {
+  FakeDeckHost() { HostServices::Install(this); }
+  ~FakeDeckHost() override { HostServices::Install(nullptr); }
+  Machine* GetMachine(MachineHost*) override { return machine; }
+  MachineTapeDeck* GetTapeDeck(MachineHost*) override { return deckLink; }
+  Machine* CreateMachineWithPeripherals(MachineHost*, Model model) override {
     created.push_back(model);
     if (refuseCreation) return nullptr;
     auto m = std::make_unique<EventTestMachine>();
@@ -43,20 +47,22 @@ class FakeDeckHost : public TapeDeckHost {
     machine = owned.back().get();
     return machine;
   }
-  void NotifyObservers(ObserverEvent event, int32_t value) override {
-    events.emplace_back(static_cast<int>(event), value);
+  void NotifyObservers(MachineHost*, int32_t event, int32_t value) override {
+    events.emplace_back(event, value);
   }
-  void AddMessageForUser(const std::string& text, MessageStyle style, uint32_t) override {
+  void AddMessageForUser(MachineHost*, const std::string& text, MessageStyle style,
+                         uint32_t) override {
     messages.emplace_back(text, style);
   }
-  bool GetTapeAutoLoad() const override { return autoLoad; }
-  bool GetTapeFlashLoad() const override { return flashLoad; }
-  bool HasOwner() const override { return owner; }
-  Status QueueKeyboardAssist(Machine&, const std::string& text, bool pressEnter) override {
+  bool GetTapeAutoLoad(MachineHost*) override { return autoLoad; }
+  bool GetTapeFlashLoad(MachineHost*) override { return flashLoad; }
+  bool HasOwner(MachineHost*) override { return owner; }
+  Status QueueKeyboardAssist(MachineHost*, Machine&, const std::string& text,
+                             bool pressEnter) override {
     typed.push_back(text + (pressEnter ? "\n" : ""));
     return assistStatus;
   }
-  void AddLoadNote(const std::string& text) override { notes.push_back(text); }
+  void AddLoadMessage(MachineHost*, const std::string& text) override { notes.push_back(text); }
 
   // Events of one kind, in order.
   std::vector<int32_t> Values(ObserverEvent event) const {
@@ -67,6 +73,8 @@ class FakeDeckHost : public TapeDeckHost {
   }
 
   Machine* machine = nullptr;
+  // What the machine's tape events drive; a test may put a proxy here.
+  MachineTapeDeck* deckLink = nullptr;
   std::vector<std::unique_ptr<EventTestMachine>> owned;
   std::vector<Model> created;
   bool refuseCreation = false;
@@ -83,10 +91,9 @@ class FakeDeckHost : public TapeDeckHost {
 
 // Hands the machine the deck through a proxy that records each edge: the
 // absolute T-state it fired at and the level it left.
-class RecordingDeckLink : public machinetest::FakeHostLink, public MachineTapeDeck {
+class RecordingDeckLink : public MachineTapeDeck {
  public:
   explicit RecordingDeckLink(TapeDeck& deck, Machine*& machine) : m_deck(deck), m_machine(machine) {}
-  MachineTapeDeck* GetTapeDeck(MachineHost*) override { return this; }
 
   uint16_t GetPhase() const override { return m_deck.GetPhase(); }
   bool GetEarLevel() const override { return m_deck.GetEarLevel(); }
@@ -117,11 +124,11 @@ class RecordingDeckLink : public machinetest::FakeHostLink, public MachineTapeDe
 // A deck on a test machine with recorded edges.
 struct DeckRig {
   FakeDeckHost host;
-  TapeDeck deck{&host};
+  TapeDeck deck{nullptr};
   RecordingDeckLink link{deck, host.machine};
   EventTestMachine& m;
 
-  DeckRig() : m(Own()) {}
+  DeckRig() : m(Own()) { host.deckLink = &link; }
 
   EventTestMachine& Own() {
     host.owned.push_back(std::make_unique<EventTestMachine>());

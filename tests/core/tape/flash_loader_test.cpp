@@ -9,21 +9,10 @@
 
 namespace {
 
-// The deck of the one host, for the machine's edge events.
-class DeckLink : public machinetest::FakeHostLink {
- public:
-  explicit DeckLink(TapeDeck& deck) : m_deck(deck) {}
-  MachineTapeDeck* GetTapeDeck(MachineHost*) override { return &m_deck; }
-
- private:
-  TapeDeck& m_deck;
-};
-
 // A 48K Spectrum with the 48K ROM, booted, with a deck on its port FE.
 struct SpeccyRig {
   decktest::FakeDeckHost host;
-  TapeDeck deck{&host};
-  DeckLink link{deck};
+  TapeDeck deck{nullptr};
   DeckSpeccyTapeHooks hooks{[this](MachineHost*) { return &deck; }};
   Speccy48 m{static_cast<int32_t>(Model::spectrum_48k), nullptr};
   KeyboardState keys;
@@ -32,6 +21,7 @@ struct SpeccyRig {
     speccytest::LocateRoms();
     SpeccyTapeHooks::Install(&hooks);
     host.machine = &m;
+    host.deckLink = &deck;
     EXPECT_EQ(m.Initialise(), Status::ok);
     m.SetKeyboardState(&keys);
     speccytest::RunFrames(m, 100);

@@ -17,7 +17,7 @@
 #include "core/machine/machine.h"
 #include "core/machine/machine_links.h"
 #include "core/peripherals/peripheral.h"
-#include "core/z80/family_links.h"
+#include "core/host/host_services.h"
 #include "core/z80/jupiter_z80.h"
 #include "core/z80/spec_z80.h"
 #include "core/z80/zx81_z80.h"
@@ -222,10 +222,10 @@ inline RecordingPeripheral& Attach(Machine& machine, PeripheralId id) {
 }
 
 // Records what the processors tell the host while it lives.
-class RecordingHostLink : public ProcessorHostLink {
+class RecordingHostLink : public HostServices {
  public:
-  RecordingHostLink() { ProcessorHostLink::Install(this); }
-  ~RecordingHostLink() override { ProcessorHostLink::Install(nullptr); }
+  RecordingHostLink() { HostServices::Install(this); }
+  ~RecordingHostLink() override { HostServices::Install(nullptr); }
   bool IsRZXRecording(MachineHost*) override { return recording; }
   void OnRZXInterrupt(MachineHost*) override { ++rzxInterrupts; }
   void AddRZXPortRead(MachineHost*, uint8_t value) override { rzxPortReads.push_back(value); }

@@ -1,0 +1,66 @@
+#include "core/host/host_services.h"
+
+#include <atomic>
+#include <mutex>
+#include <random>
+
+namespace {
+
+HostServices& Defaults() {
+  static HostServices services;
+  return services;
+}
+std::atomic<HostServices*> g_installed{nullptr};
+
+}  // namespace
+
+HostServices& HostServices::Get() {
+  HostServices* services = g_installed.load(std::memory_order_acquire);
+  return services ? *services : Defaults();
+}
+
+void HostServices::Install(HostServices* services) {
+  g_installed.store(services, std::memory_order_release);
+}
+
+void HostServices::NotifyObservers(MachineHost*, int32_t, int32_t) {}
+void HostServices::AddMessageForUser(MachineHost*, const std::string&, MessageStyle, uint32_t) {}
+void HostServices::AddLoadMessage(MachineHost*, const std::string&) {}
+
+Machine* HostServices::GetMachine(MachineHost*) { return nullptr; }
+bool HostServices::HasMachine(MachineHost* host) { return GetMachine(host) != nullptr; }
+Machine* HostServices::InstantiateMachine(MachineHost*, Model) { return nullptr; }
+Machine* HostServices::CreateMachineWithPeripherals(MachineHost*, Model) { return nullptr; }
+bool HostServices::SetPeripherals(MachineHost*, uint32_t, bool, bool) { return false; }
+void HostServices::SetPaused(MachineHost*, bool) {}
+void HostServices::SetRegister(MachineHost*, int32_t, uint16_t) {}
+
+uint32_t HostServices::DrawRAMFillSeed(MachineHost*) {
+  static std::mutex lock;
+  static std::mt19937 generator;
+  std::lock_guard<std::mutex> guard(lock);
+  return static_cast<uint32_t>(generator()) >> 1;
+}
+
+bool HostServices::IsPreview(MachineHost*) { return false; }
+
+void HostServices::OnSnapshotReaderFrameEnd(MachineHost*) {}
+void HostServices::OnFrameCompleted(MachineHost*) {}
+
+bool HostServices::GetThrottle(MachineHost*) { return false; }
+void HostServices::SetThrottle(MachineHost*, bool) {}
+Status HostServices::QueueKeyboardAssist(MachineHost*, Machine&, const std::string&, bool) {
+  return Status::unsupported;
+}
+
+MachineTapeDeck* HostServices::GetTapeDeck(MachineHost*) { return nullptr; }
+bool HostServices::GetTapeAutoLoad(MachineHost*) { return false; }
+bool HostServices::GetTapeFlashLoad(MachineHost*) { return false; }
+bool HostServices::HasOwner(MachineHost*) { return false; }
+
+bool HostServices::IsPlayingInputRecording(MachineHost*) { return false; }
+bool HostServices::IsRZXRecording(MachineHost*) { return false; }
+void HostServices::OnRZXInterrupt(MachineHost*) {}
+void HostServices::AddRZXPortRead(MachineHost*, uint8_t) {}
+
+bool HostServices::IsDisplayOn(MachineHost*) { return true; }

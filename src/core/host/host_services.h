@@ -1,0 +1,120 @@
+#pragma once
+
+// What the rest of the core asks of the host that owns a machine.
+//
+// The machine, its processor, the tape deck, keyboard assist and the
+// snapshot readers all sit below the host, yet each needs a few of its
+// services: observers, the user's message queue, the throttle, the tape
+// settings, machine creation, the input recorder. They reach them through
+// this one interface, always passing the MachineHost they belong to (which
+// may be null: a machine or deck made on its own, as in tests and previews).
+//
+// The host installs its implementation once at start-up (Install keeps the
+// pointer only; the object must outlive every machine). Until then, and for
+// every call the installed object does not override, the defaults below
+// answer as a host with no observers, no settings and no recorder would.
+
+#include <cstdint>
+#include <string>
+
+#include "core/foundations/enums.h"
+#include "core/foundations/status.h"
+
+class Machine;
+class MachineHost;
+class MachineTapeDeck;
+
+class HostServices {
+ public:
+  virtual ~HostServices() = default;
+
+  // ---- Observers and messages ----------------------------------------------
+
+  // Calls every observer of the host with (code, value), holding the host's
+  // observer lock. Default: there are none.
+  virtual void NotifyObservers(MachineHost* host, int32_t code, int32_t value);
+  // Queues a message for the user; 0 seconds is the configured display time.
+  // Default: the message goes nowhere.
+  virtual void AddMessageForUser(MachineHost* host, const std::string& text, MessageStyle style,
+                                 uint32_t seconds);
+  // Adds a line to the host's list of texts reported while a file loads.
+  // Default: dropped.
+  virtual void AddLoadMessage(MachineHost* host, const std::string& text);
+
+  // ---- The machine ---------------------------------------------------------
+
+  // The host's current machine; null when there is none (the default).
+  virtual Machine* GetMachine(MachineHost* host);
+  // Whether the host currently has a machine.
+  virtual bool HasMachine(MachineHost* host);
+  // Replaces the host's machine by one of the model without attaching its
+  // configured peripherals; null when that fails (the default).
+  virtual Machine* InstantiateMachine(MachineHost* host, Model model);
+  // Replaces the host's machine by one of the model with its configured
+  // peripherals; null when that fails (the default).
+  virtual Machine* CreateMachineWithPeripherals(MachineHost* host, Model model);
+  // Attaches the peripherals whose bit is set in the mask and, unless addOnly,
+  // detaches the others. Answers whether a reset is required. Default: false.
+  virtual bool SetPeripherals(MachineHost* host, uint32_t mask, bool addOnly, bool logResets);
+  // Switches between running and paused. Default: nothing.
+  virtual void SetPaused(MachineHost* host, bool paused);
+  // Sets one processor register by the host's register number. Default:
+  // nothing.
+  virtual void SetRegister(MachineHost* host, int32_t id, uint16_t value);
+  // The next RAM-fill seed, uniform in [0, 2147483647]. Default: drawn from
+  // one process-wide generator.
+  virtual uint32_t DrawRAMFillSeed(MachineHost* host);
+  // Whether the host is a private preview host (file dialog, RZX tools).
+  virtual bool IsPreview(MachineHost* host);
+
+  // ---- Frames --------------------------------------------------------------
+
+  // At every frame end, before the frame is closed: the frame end of the
+  // host's current snapshot reader (RZX playback counts its frames there).
+  virtual void OnSnapshotReaderFrameEnd(MachineHost* host);
+  // At every frame end, after the frame is closed.
+  virtual void OnFrameCompleted(MachineHost* host);
+
+  // ---- Throttle and keyboard assist ------------------------------------------
+
+  // The throttle flag (true: paced to real time). Default: off.
+  virtual bool GetThrottle(MachineHost* host);
+  virtual void SetThrottle(MachineHost* host, bool throttled);
+  // Types the text into the machine when it is ready (ENTER after it when
+  // asked). Default: unsupported.
+  virtual Status QueueKeyboardAssist(MachineHost* host, Machine& machine, const std::string& text,
+                                     bool pressEnter);
+
+  // ---- Tapes -----------------------------------------------------------------
+
+  // The host's tape deck as the frame events drive it; none by default.
+  virtual MachineTapeDeck* GetTapeDeck(MachineHost* host);
+  // The host's copies of the TapeAutoLoad and TapeFlashLoad settings.
+  // Default: both off.
+  virtual bool GetTapeAutoLoad(MachineHost* host);
+  virtual bool GetTapeFlashLoad(MachineHost* host);
+  // Whether someone can answer a tape's select block (only the main window's
+  // host can). Default: no.
+  virtual bool HasOwner(MachineHost* host);
+
+  // ---- Input recordings --------------------------------------------------------
+
+  // Whether the host is playing back an input recording. Default: no.
+  virtual bool IsPlayingInputRecording(MachineHost* host);
+  // Whether the host's input recorder is recording now. Default: no.
+  virtual bool IsRZXRecording(MachineHost* host);
+  // An accepted maskable interrupt: the recorder closes its current frame.
+  virtual void OnRZXInterrupt(MachineHost* host);
+  // A port read whose value the recorder must store.
+  virtual void AddRZXPortRead(MachineHost* host, uint8_t value);
+
+  // ---- Display -----------------------------------------------------------------
+
+  // The host's display switch (on by default), which the ZX81 consults
+  // before it clears the picture it is about to draw.
+  virtual bool IsDisplayOn(MachineHost* host);
+
+  static HostServices& Get();
+  // Passing nullptr restores the defaults.
+  static void Install(HostServices* services);
+};
