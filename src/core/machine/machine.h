@@ -179,6 +179,8 @@ class Machine : public PeripheralOwner,
   // two machines): the user interface compares it with a remembered copy.
   int32_t GetConfigurationStamp() const { return m_configurationStamp; }
   uint32_t GetRAMFillSeed() const { return m_ramFillSeed; }
+  // Scripts that refill RAM from the seed carry it on.
+  void SetRAMFillSeed(uint32_t seed) { m_ramFillSeed = seed; }
 
   // The processor clock in Hz and the frame length in T-states (the first
   // two timing values).

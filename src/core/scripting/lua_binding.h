@@ -1,0 +1,81 @@
+#pragma once
+
+// What every native function of the velv module has in common: finding the
+// host that owns the calling state, reading named-parameter tables, and a
+// few small readers and writers several functions share.
+//
+// Conventions of the functions: arguments are read with the Lua auxiliary
+// library's rules (its argument errors name the position and the function);
+// flags count only when they are Lua booleans and optional integers only
+// when they are Lua integers; expected failures are results, malformed
+// arguments and values out of range are Lua errors; no C++ exception leaves
+// a function.
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "core/foundations/enums.h"
+
+class MachineHost;
+
+// Registry key under which every state with the velv module keeps a light
+// userdata pointing at its host.
+inline constexpr const char* kLuaHostRegistryKey = "__vl2_host";
+
+// The host of the calling state (null when the state has none).
+MachineHost* GetHostFromLua(lua_State* L);
+
+using LuaNamedParamValue = std::variant<bool, int64_t, std::string>;
+
+struct LuaNamedParam {
+  std::string name;
+  LuaNamedParamValue value{false};
+  bool found = false;
+  bool mandatory = false;
+};
+
+// The named parameters a function takes as one table. The function declares
+// them in a fixed order and reads each by its position afterwards.
+class LuaNamedParams {
+ public:
+  void Declare(std::string name, bool mandatory);
+  // Fills the declared parameters from the table at `index` (a value that is
+  // not a table fills nothing), then raises "Missing mandatory named
+  // parameter: %s" for the first mandatory one not found.
+  void Require(lua_State* L, int index);
+  // Argument 1 must be a table ("Expected a name parameter table"); takes
+  // every usable entry, sorted by name.
+  void Parse(lua_State* L);
+
+  std::size_t size() const { return m_params.size(); }
+  const LuaNamedParam& operator[](std::size_t i) const { return m_params[i]; }
+  const std::vector<LuaNamedParam>& Params() const { return m_params; }
+
+ private:
+  std::vector<LuaNamedParam> m_params;
+};
+
+// "1"/"0", decimal or the text itself, then a line end.
+void WriteNamedParamValue(std::ostream& out, const LuaNamedParamValue& value);
+// The microdrive unit argument: 1 to 8, 1 when not a Lua integer.
+unsigned CheckMicrodriveUnitArg(lua_State* L, int index);
+// Pushes an unsigned 32-bit value (a Status, typically) as an integer.
+uint32_t PushUnsigned(lua_State* L, uint32_t value);
+// "$" and 2, 4, 8 or 16 upper-case hex digits; bits 0 picks the width from
+// the value.
+std::string FormatNumberInBase(int64_t value, int bits);
+// The message type of argument 2 (a name such as "warning", or an integer
+// 0 to 3); information when absent.
+MessageStyle GetMessageTypeArg(lua_State* L);
+
+// Lua's own flag and optional-integer readers, by the module's rules.
+bool GetFlagArg(lua_State* L, int index, bool byDefault);
+bool IsLuaInteger(lua_State* L, int index);
+
+// velv.table_size
+int VelvTableSize(lua_State* L);

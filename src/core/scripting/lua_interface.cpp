@@ -1,0 +1,152 @@
+#include "core/scripting/lua_interface.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "core/database/config.h"
+#include "core/foundations/scoped_timer.h"
+#include "core/foundations/text_utils.h"
+#include "core/foundations/velvy_log.h"
+#include "core/scripting/lua_binding.h"
+#include "core/scripting/lua_constants.h"
+#include "core/scripting/script_host.h"
+#include "core/scripting/velv_module.h"
+
+namespace {
+
+// Native functions find their interface through the state's extra space,
+// which Lua copies from the main state into every thread created from it.
+void SetInterfaceOf(lua_State* L, LuaInterface* lua) {
+  std::memcpy(lua_getextraspace(L), &lua, sizeof(lua));
+}
+
+}  // namespace
+
+LuaInterface* LuaInterface::FromLua(lua_State* L) {
+  LuaInterface* lua = nullptr;
+  std::memcpy(&lua, lua_getextraspace(L), sizeof(lua));
+  return lua;
+}
+
+LuaInterface::LuaInterface(MachineHost* host) : m_host(host) {}
+
+LuaInterface::~LuaInterface() {
+  // The state goes first, so that nothing in Lua (a finaliser, say) can
+  // reach the interface while it is half destroyed.
+  m_state.reset();
+  m_outputSink = nullptr;
+  m_test.reset();
+}
+
+std::unique_ptr<LuaInterface> LuaInterface::Create(MachineHost* host) {
+  auto lua = std::make_unique<LuaInterface>(host);
+  lua->Init();
+  lua_State* L = lua->m_state->GetMainState();
+  lua_pushstring(L, kLuaHostRegistryKey);
+  lua_pushlightuserdata(L, host);
+  lua_settable(L, LUA_REGISTRYINDEX);
+  return lua;
+}
+
+void LuaInterface::Init() {
+  if (m_state) return;
+  std::optional<ScopedTimer> timer;
+  if (Config::Get().VerboseInformation) timer.emplace("Initialising Lua 5.4.8 and extensions");
+
+  m_state = std::make_unique<LuaState>(false);
+  lua_State* L = m_state->GetMainState();
+  if (!L) {
+    // Without a state there is nothing to register into; every run then
+    // fails with an error text instead of touching a null state.
+    VelvyLog::Get().Log(2, "[LUAI] unable to create the Lua state");
+    return;
+  }
+  SetInterfaceOf(L, this);
+
+  luaL_requiref(L, "velv", luaopen_velv, 1);
+  for (const LuaConstantSubtable& table : kLuaConstantSubtables) {
+    lua_pushstring(L, table.name);
+    lua_createtable(L, 0, table.size);
+    for (const LuaConstant* c = table.entries; c->length != 0; ++c) {
+      lua_pushlstring(L, c->name, c->length);
+      lua_pushinteger(L, static_cast<lua_Integer>(c->value));
+      lua_settable(L, -3);
+    }
+    lua_settable(L, -3);
+  }
+  m_test = std::make_unique<LuaTest>(this);
+  lua_pop(L, 1);
+
+  if (timer) timer->StopAndReport();
+}
+
+bool LuaInterface::RunScript(const std::filesystem::path& path) {
+  if (!m_state) return false;
+  const int status = m_state->RunFile(path);
+  if (status < LUA_ERRRUN) return true;
+  VelvyLog::Get().Log(0, "[LUAI] error while loading script: " + m_state->GetErrorText());
+  return false;
+}
+
+bool LuaInterface::RunScriptText(std::string_view text) {
+  if (!m_state) return false;
+  std::string copy(text);
+  std::replace(copy.begin(), copy.end(), '`', '"');
+  return m_state->RunBuffer(copy) < LUA_ERRRUN;
+}
+
+bool LuaInterface::IsScriptRunning() const { return m_state && m_state->IsPending(); }
+
+void LuaInterface::SetWakeTime(int64_t wakeTime) {
+  m_wakeTime = wakeTime;
+  m_sleeping = true;
+}
+
+void LuaInterface::ResumeScript(int64_t now) {
+  if (!m_state || !m_state->IsPending()) return;
+  if (m_sleeping && now < m_wakeTime) return;
+  m_sleeping = false;
+  bool superseded = false;
+  const int status = m_state->ResumeScriptThread(superseded);
+  if (status >= LUA_ERRRUN && !superseded) {
+    script_host::AddMessageForUser(m_host, m_state->GetErrorText(), MessageStyle::error, 0);
+  }
+}
+
+void LuaPrint(LuaInterface& lua, lua_State* L) {
+  const LuaInterface::OutputSink& sink = lua.GetOutputSink();
+  if (!sink) return;
+  std::string line;
+  const int count = lua_gettop(L);
+  for (int i = 1; i <= count; ++i) {
+    if (i > 1) line += '\t';
+    std::size_t length = 0;
+    const char* text = luaL_tolstring(L, i, &length);
+    line.append(text, length);
+    lua_pop(L, 1);
+  }
+  sink(line);
+}
+
+int LuaPrintFunction(lua_State* L) {
+  if (LuaInterface* lua = LuaInterface::FromLua(L)) LuaPrint(*lua, L);
+  return 0;
+}
+
+const char kLuaTPrintChunk[] =
+    "function tprint(tbl, visited, indent)\n"
+    "  visited = visited or {}\n"
+    "  indent = indent or 0\n"
+    "  visited[tbl] = true\n"
+    "  for k, v in pairs(tbl) do\n"
+    "    local prefix = string.rep(' ', indent * 8) .. tostring(k) .. ': '\n"
+    "    if type(v) == 'table' then\n"
+    "      print(prefix)\n"
+    "      if not visited[v] then tprint(v, visited, indent + 1) end\n"
+    "    else\n"
+    "      print(prefix .. tostring(v))\n"
+    "    end\n"
+    "  end\n"
+    "end\n";

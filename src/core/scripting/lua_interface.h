@@ -1,0 +1,103 @@
+#pragma once
+
+// LuaInterface: the script engine of one MachineHost.
+//
+// Every host owns exactly one. It holds the host's Lua state with the
+// standard libraries and the velv module, by which scripts drive that host's
+// machine; the registry of the state points back at the host. Script files,
+// snippets, breakpoint commands and the front ends' command-line scripts all
+// run in this one state, so globals persist from one script to the next.
+// The state is entered by one thread at a time: the one holding the host's
+// machine lock (or the private worker of an unshared host).
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <lua.hpp>
+
+#include "core/scripting/lua_state.h"
+
+class MachineHost;
+class LuaInterface;
+
+// The interface's record for the script test library; it only knows its
+// interface.
+class LuaTest {
+ public:
+  explicit LuaTest(LuaInterface* lua) : m_lua(lua) {}
+  virtual ~LuaTest() = default;
+  LuaInterface* GetInterface() const { return m_lua; }
+
+ private:
+  LuaInterface* m_lua;
+};
+
+class LuaInterface {
+ public:
+  using OutputSink = std::function<void(const std::string&)>;
+
+  explicit LuaInterface(MachineHost* host);
+  virtual ~LuaInterface();
+  LuaInterface(const LuaInterface&) = delete;
+  LuaInterface& operator=(const LuaInterface&) = delete;
+
+  // The whole creation a host performs: a new interface for `host`, its
+  // state built by Init and the host pointer stored in the registry before
+  // any script can run. MachineHost::CreateLuaInterface returns this.
+  static std::unique_ptr<LuaInterface> Create(MachineHost* host);
+  // The interface that owns the state L (any thread of it); null for states
+  // that no interface built.
+  static LuaInterface* FromLua(lua_State* L);
+
+  // Builds the state: standard libraries, the velv module and its constant
+  // subtables. Does nothing when a state exists.
+  void Init();
+
+  MachineHost* GetHost() const { return m_host; }
+  LuaState* GetState() const { return m_state.get(); }
+
+  // Runs a script file in a new script thread; true when it finished or
+  // suspended itself. A failure is logged with its message.
+  bool RunScript(const std::filesystem::path& path);
+  // Runs a text on the main state with every backquote turned into a double
+  // quote (command lines cannot easily carry double quotes); true when the
+  // result is 0 or 1.
+  bool RunScriptText(std::string_view text);
+  // A script file is suspended and waits for the tick.
+  bool IsScriptRunning() const;
+  // The first step of the host's tick: resumes the suspended script when
+  // its wake time (if any) has come. `now` is steady-clock nanoseconds. A
+  // failing script is released and its error queued for the user.
+  void ResumeScript(int64_t now);
+
+  // velv.sleep: the script may not be resumed before `wakeTime`.
+  void SetWakeTime(int64_t wakeTime);
+  int64_t GetWakeTime() const { return m_wakeTime; }
+  bool IsSleeping() const { return m_sleeping; }
+
+  // Where the replacement print sends its text; an empty sink silences it.
+  void SetOutputSink(OutputSink sink) { m_outputSink = std::move(sink); }
+  const OutputSink& GetOutputSink() const { return m_outputSink; }
+
+ private:
+  MachineHost* m_host;
+  std::unique_ptr<LuaState> m_state;
+  std::unique_ptr<LuaTest> m_test;
+  int64_t m_wakeTime = 0;
+  bool m_sleeping = false;
+  OutputSink m_outputSink;
+};
+
+// The body of the replacement print: the arguments as luaL_tolstring shows
+// them, separated by TAB, handed to the interface's sink (nothing when the
+// sink is empty).
+void LuaPrint(LuaInterface& lua, lua_State* L);
+// The native function the front ends register as the global "print".
+int LuaPrintFunction(lua_State* L);
+// The chunk the front ends run once to define the global table printer
+// tprint(table, visited, indent).
+extern const char kLuaTPrintChunk[];

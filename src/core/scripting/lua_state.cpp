@@ -1,0 +1,199 @@
+#include "core/scripting/lua_state.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/foundations/text_utils.h"
+#include "core/foundations/velvy_log.h"
+
+void ScriptNotRespondingHook(lua_State* L, lua_Debug*) {
+  luaL_error(L, "Script not responding");
+}
+
+void InstallScriptWatchdog(lua_State* L) {
+  lua_sethook(L, ScriptNotRespondingHook, LUA_MASKCOUNT, kLuaInstructionBudget);
+}
+
+namespace {
+
+struct LibraryOpener {
+  const char* name;
+  lua_CFunction open;
+};
+
+// The order of luaL_openlibs.
+constexpr LibraryOpener kFullLibraries[] = {
+    {LUA_GNAME, luaopen_base},          {LUA_LOADLIBNAME, luaopen_package},
+    {LUA_COLIBNAME, luaopen_coroutine}, {LUA_TABLIBNAME, luaopen_table},
+    {LUA_IOLIBNAME, luaopen_io},        {LUA_OSLIBNAME, luaopen_os},
+    {LUA_STRLIBNAME, luaopen_string},   {LUA_MATHLIBNAME, luaopen_math},
+    {LUA_UTF8LIBNAME, luaopen_utf8},    {LUA_DBLIBNAME, luaopen_debug},
+};
+
+constexpr LibraryOpener kRestrictedLibraries[] = {
+    {LUA_GNAME, luaopen_base},
+    {LUA_TABLIBNAME, luaopen_table},
+    {LUA_STRLIBNAME, luaopen_string},
+    {LUA_MATHLIBNAME, luaopen_math},
+};
+
+// Globals that would let a checked text reach files or compile further code.
+constexpr const char* kRestrictedRemovals[] = {"require", "load", "loadfile", "loadstring",
+                                               "dofile"};
+
+// The hook of one thread, saved while a text runs under the watchdog.
+struct SavedHook {
+  lua_Hook hook;
+  int mask;
+  int count;
+};
+
+}  // namespace
+
+LuaState::LuaState(bool restricted) {
+  m_main = luaL_newstate();
+  if (!m_main) return;
+  // The extra space of a state carries the interface that owns it; a state
+  // built on its own has none.
+  void* none = nullptr;
+  std::memcpy(lua_getextraspace(m_main), &none, sizeof(none));
+  const int top = lua_gettop(m_main);
+  if (restricted) {
+    for (const LibraryOpener& lib : kRestrictedLibraries) {
+      luaL_requiref(m_main, lib.name, lib.open, 1);
+      lua_pop(m_main, 1);
+    }
+    for (const char* name : kRestrictedRemovals) ClearGlobal(name);
+  } else {
+    for (const LibraryOpener& lib : kFullLibraries) {
+      luaL_requiref(m_main, lib.name, lib.open, 1);
+      lua_pop(m_main, 1);
+    }
+  }
+  lua_settop(m_main, top);
+}
+
+LuaState::~LuaState() {
+  if (m_main) lua_close(m_main);
+}
+
+void LuaState::ClearGlobal(const char* name) {
+  if (!m_main) return;
+  lua_pushnil(m_main);
+  lua_setglobal(m_main, name);
+}
+
+void LuaState::TakeErrorMessage(lua_State* L, int status) {
+  if (status < LUA_ERRRUN) {
+    m_errorText.clear();
+    return;
+  }
+  if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) {
+    std::size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    m_errorText.assign(text, length);
+  } else {
+    m_errorText = "<nullptr error msg on Lua stack>";
+  }
+  lua_pop(L, 1);
+}
+
+void LuaState::ReleaseThread() {
+  if (m_main && m_refHeld && m_threadRef >= 0) luaL_unref(m_main, LUA_REGISTRYINDEX, m_threadRef);
+  m_threadRef = LUA_NOREF;
+  m_refHeld = false;
+  m_thread = nullptr;
+  m_pending = false;
+}
+
+int LuaState::RunFile(const std::filesystem::path& path) {
+  if (!m_main) {
+    m_errorText = "no Lua state";
+    return LUA_ERRMEM;
+  }
+  ReleaseThread();
+  lua_State* thread = lua_newthread(m_main);
+  m_threadRef = luaL_ref(m_main, LUA_REGISTRYINDEX);
+  m_refHeld = true;
+  m_thread = thread;
+  m_pending = true;
+
+  const std::string utf8 = utils::PathToUTF8(path);
+  const int loaded = luaL_loadfilex(thread, utf8.c_str(), "t");
+  if (loaded != LUA_OK) {
+    TakeErrorMessage(thread, loaded);
+    ReleaseThread();
+    return loaded;
+  }
+  m_errorText.clear();
+  InstallScriptWatchdog(thread);
+  m_pending = false;
+  bool superseded = false;
+  return RunThread(thread, superseded);
+}
+
+int LuaState::ResumeScriptThread(bool& superseded) {
+  superseded = false;
+  if (!m_thread || !m_pending) return LUA_OK;
+  InstallScriptWatchdog(m_thread);
+  m_pending = false;
+  return RunThread(m_thread, superseded);
+}
+
+int LuaState::RunThread(lua_State* thread, bool& superseded) {
+  // A second anchor for the length of the run: when the script loads another
+  // script file, RunFile releases this thread's own reference while the
+  // thread is still executing below on the call stack.
+  lua_rawgeti(m_main, LUA_REGISTRYINDEX, m_threadRef);
+  const int runAnchor = luaL_ref(m_main, LUA_REGISTRYINDEX);
+
+  int results = 0;
+  const int status = lua_resume(thread, nullptr, 0, &results);
+  superseded = (m_thread != thread);
+  if (status == LUA_OK || status == LUA_YIELD) {
+    lua_pop(thread, results);
+  }
+  if (superseded) {
+    // The state describes the newer script now; this run's outcome, error
+    // value included, is dropped with the thread.
+    luaL_unref(m_main, LUA_REGISTRYINDEX, runAnchor);
+    return LUA_OK;
+  }
+  TakeErrorMessage(thread, status);
+  luaL_unref(m_main, LUA_REGISTRYINDEX, runAnchor);
+  if (status == LUA_YIELD) {
+    m_pending = true;
+  } else if (status != LUA_OK) {
+    ReleaseThread();
+  }
+  return status;
+}
+
+int LuaState::RunBuffer(const char* text, std::size_t length) {
+  if (!m_main) {
+    m_errorText = "no Lua state";
+    return LUA_ERRMEM;
+  }
+  const int loaded = luaL_loadbufferx(m_main, text, length, kLuaBufferChunkName, "t");
+  return Execute(loaded, kLuaBufferLogName);
+}
+
+int LuaState::Execute(int loadStatus, std::string_view name) {
+  TakeErrorMessage(m_main, loadStatus);
+  if (loadStatus != LUA_OK) {
+    VelvyLog::Get().Log(2, "[LUA5] error loading " + std::string(name) + " : " + m_errorText);
+    return loadStatus;
+  }
+  // Texts on the main state run to completion under the machine lock, so
+  // they get the same watchdog as script files. The hook that was there
+  // (a text run from inside another text) is put back afterwards.
+  const SavedHook saved{lua_gethook(m_main), lua_gethookmask(m_main), lua_gethookcount(m_main)};
+  InstallScriptWatchdog(m_main);
+  const int status = lua_pcall(m_main, 0, 0, 0);
+  lua_sethook(m_main, saved.hook, saved.mask, saved.count);
+  TakeErrorMessage(m_main, status);
+  if (status != LUA_OK) {
+    VelvyLog::Get().Log(2, "[LUA5] error executing " + std::string(name) + " : " + m_errorText);
+  }
+  return status;
+}

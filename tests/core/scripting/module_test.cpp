@@ -1,0 +1,290 @@
+// The velv module as scripts see it: its entries, second names, constant
+// subtables, the word lists, and the shared argument helpers.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "core/scripting/lua_binding.h"
+#include "core/scripting/lua_constants.h"
+#include "core/scripting/lua_interface.h"
+#include "core/scripting/velv_module.h"
+#include "lua_test_util.h"
+
+using luatest::Eval;
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::unique_ptr<LuaInterface> NewInterface() { return LuaInterface::Create(nullptr); }
+
+TEST(VelvModule, BindingTableOrderAndEntries) {
+  std::vector<std::string> names;
+  for (const luaL_Reg* r = GetVelvBindings(); r->name; ++r) names.emplace_back(r->name);
+  EXPECT_THAT(names,
+              ElementsAre("dofile", "stop_script", "relative_to_script", "throttle", "pause",
+                          "is_paused", "get_speed", "set_speed", "get_full_address_from_str",
+                          "get_full_address", "get_full_address_str", "peek", "peek_a", "poke",
+                          "poke_a", "poke_m", "clear_ram", "randomise_ram", "sleep",
+                          "dreamysleepynightiesnoozysnooze", "still_here", "table_size"));
+
+  auto lua = NewInterface();
+  // Every binding is a function of the module, and the module holds nothing
+  // else but the 14 subtables.
+  EXPECT_EQ(Eval(*lua, R"(
+      local f, t = 0, 0
+      for k, v in pairs(velv) do
+        if type(v) == 'function' then f = f + 1 elseif type(v) == 'table' then t = t + 1 end
+      end
+      return f .. '/' .. t)"),
+            "22/14");
+  EXPECT_EQ(Eval(*lua, "return rawequal(velv.sleep, velv.dreamysleepynightiesnoozysnooze)"),
+            "true");
+  EXPECT_EQ(Eval(*lua, "return package.loaded.velv == velv"), "true");
+}
+
+TEST(VelvModule, ConstantSubtablesHoldTheirValues) {
+  auto lua = NewInterface();
+  struct Case {
+    const char* expr;
+    const char* value;
+  } cases[] = {
+      {"velv.file_type.none", "4294967295"},
+      {"velv.file_type.none == -1", "false"},
+      {"velv.file_type.e81", "18"},
+      {"velv.model.none", "9"},
+      {"velv.model.spectrum_plus2A", "4"},
+      {"velv.peripheral.none", "31"},
+      {"velv.peripheral.zebra_joystick", "30"},
+      {"velv.rom.any", "255"},
+      {"velv.rom.snapshot", "20"},
+      {"velv.ram.any", "255"},
+      {"velv.ram.page_chroma", "9"},
+      {"velv.status.unknown_break_type", "75"},
+      {"velv.tape_block_type.tzx_glue", "90"},
+      {"velv.tape_block_type.zx81", "138"},
+      {"velv.joystick.zebra", "12"},
+      {"velv.controller.controller_2", "2"},
+      {"velv.file_class.archive", "9"},
+      {"velv.z80_state.r_countdown_zero", "4"},
+      {"velv.msg_type.success", "3"},
+      {"velv.edition.screensaver", "2"},
+      {"velv.peripheral_feature.colour_board", "2"},
+      {"math.type(velv.status.ok)", "integer"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Eval(*lua, std::string("return ") + c.expr), c.value) << c.expr;
+  }
+
+  // Sizes of the subtables as scripts count them.
+  EXPECT_EQ(Eval(*lua, R"(
+      local out = {}
+      for _, n in ipairs{'status','model','rom','ram','peripheral','peripheral_feature',
+                         'joystick','controller','file_type','file_class','z80_state',
+                         'msg_type','tape_block_type','edition'} do
+        out[#out + 1] = velv.table_size(velv[n])
+      end
+      return table.concat(out, ','))"),
+            "76,10,22,11,32,3,13,3,31,10,5,4,37,3");
+}
+
+TEST(VelvModule, StatusNamesCoverEveryCodeOnceInOrder) {
+  int64_t expected = 0;
+  std::set<std::string> names;
+  for (const LuaConstant* c = kLuaStatusConstants; c->length != 0; ++c, ++expected) {
+    EXPECT_EQ(c->value, expected) << c->name;
+    EXPECT_TRUE(names.insert(c->name).second) << c->name;
+  }
+  EXPECT_EQ(expected, 76);
+}
+
+TEST(VelvModule, TapeBlockValuesAreTheTzxIdentifiers) {
+  std::vector<int64_t> values;
+  for (const LuaConstant* c = kLuaTapeBlockTypeConstants; c->length != 0; ++c) {
+    values.push_back(c->value);
+  }
+  EXPECT_THAT(values, ElementsAre(0, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x18, 0x19, 0x20, 0x21,
+                                  0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x2A, 0x2B, 0x30,
+                                  0x31, 0x32, 0x33, 0x35, 0x5A, 128, 129, 130, 131, 132, 133, 134,
+                                  135, 136, 137, 138));
+}
+
+TEST(VelvModule, WordListsComeInTheirOwnOrder) {
+  const LuaConstantTableList tables = GetLuaConstantTables();
+  std::vector<std::string> order;
+  for (const auto& [name, names] : tables) order.emplace_back(name);
+  EXPECT_THAT(order, ElementsAre("file_type", "file_class", "model", "rom", "ram", "peripheral",
+                                 "peripheral_feature", "joystick", "controller", "z80_state",
+                                 "status", "msg_type", "tape_block_type", "edition"));
+  const LuaConstantNames& models = tables[2].second;
+  ASSERT_EQ(models.size(), 10u);
+  EXPECT_EQ(models[4], "spectrum_plus2A");
+  EXPECT_EQ(tables[5].second.back(), "none");
+  EXPECT_EQ(tables[0].second.front(), "sna");
+}
+
+TEST(VelvModule, TwoInterfacesKeepTheirOwnGlobals) {
+  auto a = NewInterface();
+  auto b = NewInterface();
+  luatest::Run(*a, "shared_value = 42; velv.model.extra = 1");
+  EXPECT_EQ(Eval(*a, "return shared_value"), "42");
+  EXPECT_EQ(Eval(*b, "return shared_value"), "nil");
+  EXPECT_EQ(Eval(*b, "return velv.model.extra"), "nil");
+}
+
+TEST(VelvModule, RestrictedStateHasNoWayOut) {
+  LuaState state(true);
+  lua_State* L = state.GetMainState();
+  for (const char* name : {"require", "load", "loadfile", "loadstring", "dofile", "io", "os",
+                           "package", "coroutine", "utf8", "debug"}) {
+    lua_getglobal(L, name);
+    EXPECT_TRUE(lua_isnil(L, -1)) << name;
+    lua_pop(L, 1);
+  }
+  for (const char* name : {"string", "table", "math", "print"}) {
+    lua_getglobal(L, name);
+    EXPECT_FALSE(lua_isnil(L, -1)) << name;
+    lua_pop(L, 1);
+  }
+  EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST(VelvModule, PrintJoinsArgumentsWithTabs) {
+  auto lua = NewInterface();
+  lua_State* L = lua->GetState()->GetMainState();
+  lua_register(L, "print", LuaPrintFunction);
+  // Without a sink print drops its output and returns normally.
+  EXPECT_EQ(Eval(*lua, "print('x'); return 'done'"), "done");
+
+  std::vector<std::string> lines;
+  lua->SetOutputSink([&](const std::string& line) { lines.push_back(line); });
+  luatest::Run(*lua, "print('a', 1, nil, true); print(); print(setmetatable({}, {__tostring = function() return 'T' end}))");
+  EXPECT_THAT(lines, ElementsAre("a\t1\tnil\ttrue", "", "T"));
+
+  lines.clear();
+  ASSERT_EQ(lua->GetState()->RunBuffer(kLuaTPrintChunk, std::strlen(kLuaTPrintChunk)), LUA_OK);
+  luatest::Run(*lua, "local t = {k = 1}; t.self = t; tprint({inner = {v = 'x'}})");
+  EXPECT_THAT(lines, ElementsAre("inner: ", "        v: x"));
+}
+
+TEST(LuaBinding, NamedParamsRequire) {
+  auto lua = NewInterface();
+  lua_State* L = lua->GetState()->GetMainState();
+  // Runs Require on the value of `table` through a native function, as the
+  // script functions do; returns the Lua error text, empty on success.
+  auto require = [&](const std::string& table, LuaNamedParams& params) -> std::string {
+    lua_pushlightuserdata(L, &params);
+    lua_pushcclosure(
+        L,
+        [](lua_State* S) -> int {
+          static_cast<LuaNamedParams*>(lua_touserdata(S, lua_upvalueindex(1)))->Require(S, 1);
+          return 0;
+        },
+        1);
+    const std::string code = "return " + table;
+    luaL_loadstring(L, code.c_str());
+    lua_call(L, 0, 1);
+    const int status = lua_pcall(L, 1, 0, 0);
+    std::string error = status == LUA_OK ? "" : lua_tostring(L, -1);
+    lua_settop(L, 0);
+    return error;
+  };
+
+  LuaNamedParams params;
+  params.Declare("sides", false);
+  params.Declare("name", true);
+  params.Declare("flag", false);
+  params.Declare("count", false);
+  EXPECT_EQ(require("{ 'array item', sides = 3.0, name = 'cart', flag = true, count = 3, [7] = 1, other = {} }",
+                    params),
+            "");
+  EXPECT_TRUE(params[0].found);
+  EXPECT_EQ(std::get<std::string>(params[0].value), "3.0");  // a float arrives as its text
+  EXPECT_THROW((void)std::get<int64_t>(params[0].value), std::bad_variant_access);
+  EXPECT_EQ(std::get<std::string>(params[1].value), "cart");
+  EXPECT_EQ(std::get<bool>(params[2].value), true);
+  EXPECT_EQ(std::get<int64_t>(params[3].value), 3);
+
+  LuaNamedParams missing;
+  missing.Declare("optional", false);
+  missing.Declare("name", true);
+  EXPECT_THAT(require("nil", missing), HasSubstr("Missing mandatory named parameter: name"));
+
+  LuaNamedParams numericKey;
+  numericKey.Declare("7", false);
+  EXPECT_EQ(require("{ [7] = 'seven' }", numericKey), "");
+  EXPECT_EQ(std::get<std::string>(numericKey[0].value), "seven");
+}
+
+int ParseProbe(lua_State* L) {
+  LuaNamedParams params;
+  params.Parse(L);
+  std::ostringstream out;
+  for (const LuaNamedParam& p : params.Params()) {
+    out << p.name << '=';
+    WriteNamedParamValue(out, p.value);
+  }
+  lua_pushstring(L, out.str().c_str());
+  return 1;
+}
+
+TEST(LuaBinding, NamedParamsParseSortsAndSkips) {
+  auto lua = NewInterface();
+  lua_register(lua->GetState()->GetMainState(), "parse_probe", ParseProbe);
+  EXPECT_EQ(Eval(*lua, "return parse_probe{ z = 1, a = true, m = 'text', f = 2.5, t = {}, b = false }"),
+            "a=1\nb=0\nf=2.5\nm=text\nz=1\n");
+  EXPECT_THAT(Eval(*lua, "return parse_probe(5)"), HasSubstr("Expected a name parameter table"));
+}
+
+int UnitProbe(lua_State* L) {
+  lua_pushinteger(L, CheckMicrodriveUnitArg(L, 1));
+  return 1;
+}
+
+TEST(LuaBinding, MicrodriveUnitArgument) {
+  auto lua = NewInterface();
+  lua_register(lua->GetState()->GetMainState(), "unit", UnitProbe);
+  struct Case {
+    const char* arg;
+    const char* result;
+  } cases[] = {{"nil", "1"}, {"2.0", "1"}, {"'2'", "1"}, {"", "1"}, {"8", "8"}, {"3", "3"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Eval(*lua, std::string("return unit(") + c.arg + ")"), c.result) << c.arg;
+  }
+  EXPECT_THAT(Eval(*lua, "return unit(0)"), HasSubstr("Microdrive unit number of range: 0"));
+  EXPECT_THAT(Eval(*lua, "return unit(9)"), HasSubstr("Microdrive unit number of range: 9"));
+}
+
+TEST(LuaBinding, FormatNumberInBase) {
+  struct Case {
+    int64_t value;
+    int bits;
+    const char* text;
+  } cases[] = {
+      {255, 0, "$FF"},
+      {256, 0, "$0100"},
+      {4294967295LL, 0, "$FFFFFFFF"},
+      {4294967296LL, 0, "$0000000100000000"},
+      {-1, 0, "$FF"},
+      {1, 12, "$0000000000000001"},
+      {0x12345, 16, "$2345"},
+      {0xABCDEF, 32, "$00ABCDEF"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatNumberInBase(c.value, c.bits), c.text) << c.value;
+}
+
+TEST(LuaBinding, TableSize) {
+  auto lua = NewInterface();
+  EXPECT_EQ(Eval(*lua, "return velv.table_size({1, 2, x = 3})"), "3");
+  EXPECT_EQ(Eval(*lua, "return velv.table_size({})"), "0");
+  EXPECT_THAT(Eval(*lua, "return velv.table_size('abc')"),
+              HasSubstr("bad argument #1 to 'table_size' (table expected, got string)"));
+}
+
+}  // namespace
