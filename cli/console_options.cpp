@@ -10,7 +10,7 @@
 #include "console_output.h"
 #include "core/build_info.h"
 #include "core/foundations/memview.h"
-#include "peripheral_names.h"
+#include "core/scripting/lua_constants.h"
 
 namespace po = boost::program_options;
 
@@ -19,10 +19,14 @@ ConsoleOptions& GetConsoleOptions() {
   return options;
 }
 
+// The names are those of the script constant table velv.peripheral, so the
+// two can never disagree.
 std::optional<int32_t> PeripheralIdFromName(std::string_view name) {
-  for (const auto& entry : PeripheralScriptNames()) {
-    if (entry.name.empty()) break;
-    if (entry.name == name) return entry.value;
+  for (const LuaConstant* entry = kLuaPeripheralConstants; entry->name && entry->name[0];
+       ++entry) {
+    if (entry->length == name.size() && std::string_view(entry->name, entry->length) == name) {
+      return static_cast<int32_t>(entry->value);
+    }
   }
   return std::nullopt;
 }
