@@ -1,0 +1,192 @@
+#include "core/host/machine_host.h"
+
+#include <chrono>
+#include <utility>
+
+#include "core/database/config.h"
+#include "core/foundations/evaluator.h"
+#include "core/foundations/velvy_log.h"
+#include "core/host/machine_host_services.h"
+#include "core/machine/machine.h"
+#include "core/tape/tape_deck.h"
+
+namespace {
+
+constexpr const char* kTag = "[HOST] ";
+
+void LogHost(MessageStyle severity, const std::string& text) {
+  VelvyLog::Get().Log(static_cast<int32_t>(severity), kTag + text);
+}
+
+}  // namespace
+
+std::string ExecutionStateToString(ExecutionState state) {
+  switch (state) {
+    case ExecutionState::Running: return "Running";
+    case ExecutionState::Paused: return "Paused";
+    case ExecutionState::SingleStep: return "Single-Step";
+  }
+  return "<bad ExecutionState>";
+}
+
+MachineHost::MachineHost(KeyboardState* keyboardState, MouseState* mouseState)
+    : m_id(NextInstanceId()),
+      m_keyboardState(keyboardState),
+      m_mouseState(mouseState),
+      m_frameTimes(kFrameTimeEntries) {
+  // Everything below the host reaches it through the process-wide services;
+  // installing is idempotent, and doing it here means a host always finds
+  // them in place even after a test swapped in a stand-in of its own.
+  InstallMachineHostServices();
+
+  const Config& config = Config::Get();
+  m_resolveInHex = config.DebuggerResolveInHex;
+
+  m_tapeDeck = std::make_unique<TapeDeck>(this);
+  m_tapeDeck->Reset();
+  ClearStepTimes();
+  m_random.seed(5489u);
+  m_audioFrame.assign(kAudioFrameSamples, 0);
+  std::random_device entropy;
+  m_random.seed(static_cast<std::mt19937::result_type>(entropy()));
+
+  m_tapeAutoLoad = config.TapeAutoLoad;
+  m_tapeFlashLoad = config.TapeFlashLoad;
+
+  m_evaluator = std::make_unique<utils::Evaluator>();
+
+  m_emulateBeeper = config.EmulateBeeper;
+  m_emulateAY = config.EmulateAY;
+  m_tapeHearNoises = config.TapeHearNoises;
+  m_hearSpeech = config.HearSpeech;
+  m_hearSamples = config.HearSamples;
+
+  // The script engine keeps a pointer to this host: it comes last.
+  CreateLuaInterface();
+  ClearStepTimes();
+}
+
+MachineHost::~MachineHost() {
+  DropSnapshotReader();
+  ClearProgramSymbols();
+  // The machine goes before the script engine, the recorders and the deck
+  // it may still refer to.
+  DestroyMachine();
+  m_observers.ClearDeferred();
+  m_gifRecorder.reset();
+  m_scriptPath.clear();
+  m_lua.reset();
+  m_evaluator.reset();
+  m_tapeDeck.reset();
+}
+
+Model MachineHost::GetModel() const {
+  return m_machine ? static_cast<Model>(m_machine->GetModel()) : Model::none;
+}
+
+void MachineHost::DestroyMachine() {
+  // The member is cleared first: code that runs while the machine is torn
+  // down must find the host without one.
+  std::unique_ptr<Machine> old = std::move(m_machine);
+  old.reset();
+  m_observers.ClearDeferred();
+}
+
+void MachineHost::ApplyAudioSettings() {
+  const Config& config = Config::Get();
+  m_emulateBeeper = config.EmulateBeeper;
+  m_emulateAY = config.EmulateAY;
+  m_tapeHearNoises = config.TapeHearNoises;
+  m_hearSpeech = config.HearSpeech;
+  m_hearSamples = config.HearSamples;
+  if (m_machine) m_machine->ApplyAudioVolumes();
+}
+
+void MachineHost::AddMessageForUser(const std::string& text, MessageStyle style,
+                                    uint32_t seconds) {
+  std::lock_guard<std::mutex> guard(m_messageMutex);
+  if (m_messages.size() > kMaxQueuedMessages) {
+    LogHost(MessageStyle::warning, "MessageForUser discarded - currently " +
+                                       std::to_string(m_messages.size()) + " in queue.");
+    LogHost(MessageStyle::info, "  Message: " + text);
+    return;
+  }
+  m_messages.push_back(MessageForUser{text, style, seconds});
+}
+
+void MachineHost::AddMessageLinesForUser(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i != 0) joined += '\n';
+    joined += lines[i];
+  }
+  AddMessageForUser(joined, MessageStyle::error, 0);
+}
+
+bool MachineHost::PopMessageForUser(MessageForUser& out) {
+  std::lock_guard<std::mutex> guard(m_messageMutex);
+  if (m_messages.empty()) return false;
+  out = std::move(m_messages.front());
+  m_messages.pop_front();
+  return true;
+}
+
+std::size_t MachineHost::GetQueuedMessageCount() const {
+  std::lock_guard<std::mutex> guard(m_messageMutex);
+  return m_messages.size();
+}
+
+void MachineHost::AddLoadMessage(const std::string& text, MessageStyle severity) {
+  if (m_collectLoadMessages) m_loadMessages.push_back(text);
+  LogHost(severity, text);
+}
+
+// ---- Observers ------------------------------------------------------------
+
+void MachineHost::AddObserver(IObserver* observer) { m_observers.AddObserver(observer); }
+
+void MachineHost::RemoveObserver(IObserver* observer) { m_observers.RemoveObserver(observer); }
+
+void MachineHost::NotifyObservers(int32_t code, int32_t value) {
+  m_observers.NotifyObservers(code, value);
+}
+
+void MachineHost::DeferNotification(ObserverEvent event, int32_t value) {
+  m_observers.Defer(event, value);
+}
+
+void MachineHost::FlushDeferredNotifications() { m_observers.FlushDeferredNotifications(); }
+
+// ---- Single-step timing ----------------------------------------------------
+
+void MachineHost::ClearStepTimes() {
+  m_stepTimes.clear();
+  m_stepStartTStates = 0;
+  m_stepTimingArmed = false;
+  m_stepStartLocation = PageDescriptor{};
+  m_lastStepDuration = 0;
+}
+
+void MachineHost::RecordStepTime() {
+  if (!m_stepTimingArmed) return;
+  m_stepTimingArmed = false;
+  if (!m_machine) return;
+  const uint64_t now = m_machine->GetTotalTStates();
+  const uint64_t elapsed = now >= m_stepStartTStates ? now - m_stepStartTStates : 0;
+  m_lastStepDuration = static_cast<uint32_t>(elapsed > UINT32_MAX ? UINT32_MAX : elapsed);
+  const uint32_t key = static_cast<uint32_t>(m_stepStartLocation.address) |
+                       (static_cast<uint32_t>(m_stepStartLocation.ramPage) << 16) |
+                       (static_cast<uint32_t>(m_stepStartLocation.rom) << 24);
+  m_stepTimes[key] = m_lastStepDuration;
+}
+
+void MachineHost::RemoveRunToBreakpoint() {
+  // The hidden run-to breakpoint belonged to the machine, which keeps its
+  // own list; all the host holds is its id.
+  m_runToBreakpointId = 0;
+}
+
+int64_t MachineHost::SteadyNow() {
+  const auto since = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+}

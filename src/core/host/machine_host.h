@@ -1,0 +1,312 @@
+#pragma once
+
+// MachineHost: one emulated machine and everything that lives around it.
+//
+// A host owns its machine, the cassette deck, the reader of the last loaded
+// snapshot, the script engine and the media recorders, and it keeps the
+// queue of messages for the user, the list of observers and the load report.
+// Every front end drives the emulation through it: it creates machines,
+// runs the tick (Update) and loads and saves files. Several hosts may exist
+// at once (the file-dialog preview, the RZX tools, the console's workers),
+// each with its own machine and locks.
+//
+// Locking: the host's operations take no machine lock of their own. Whoever
+// calls them holds m_machineLock (recursive) around the call: the emulation
+// thread for a whole tick, GUI commands and script functions for theirs.
+// The observer, message and frame-time locks are plain locks taken inside
+// it. Observers are called with the observer lock held and must only record
+// what changed.
+//
+// Members are public fields: the host's own operations, the script
+// functions and the front ends read and set them directly.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <boost/circular_buffer.hpp>
+
+#include "core/foundations/enums.h"
+#include "core/foundations/file_types.h"
+#include "core/foundations/page_descriptor.h"
+#include "core/foundations/status.h"
+#include "core/machine/observer.h"
+
+class DataSource;
+class GifRecorder;
+class LuaInterface;
+class Machine;
+class RecentList;
+class SnapshotReader;
+class TapeDeck;
+struct KeyboardState;
+struct MouseState;
+namespace utils {
+class Evaluator;
+}
+
+// The host's run state.
+enum class ExecutionState : int32_t {
+  Running = 0,
+  Paused = 1,
+  SingleStep = 2,
+};
+
+// "Running", "Paused", "Single-Step"; "<bad ExecutionState>" for any other
+// value.
+std::string ExecutionStateToString(ExecutionState state);
+
+// Frees the parts of a host whose classes live in other subsystems; each
+// overload is defined next to the code that builds that part.
+struct HostPartDeleter {
+  void operator()(SnapshotReader* reader) const;
+  void operator()(LuaInterface* lua) const;
+  void operator()(GifRecorder* recorder) const;
+};
+template <class T>
+using HostPart = std::unique_ptr<T, HostPartDeleter>;
+
+// The settings' recent list that files of a class go into: snapshots,
+// tapes, cartridges, disks, POK files, assembler sources and screenshots
+// each have their own; everything else (scripts) the scripts list.
+RecentList& RecentListForClass(FileClass fileClass);
+// Puts a path at the front of the recent list of the class of its
+// extension; nothing for a name without a known extension.
+void AddRecentFile(const std::filesystem::path& path);
+
+class MachineHost {
+ public:
+  // Queued user messages beyond which a new one is dropped.
+  static constexpr std::size_t kMaxQueuedMessages = 10;
+  // Largest archive member or snapshot the host reads (32 MiB).
+  static constexpr uint64_t kMaxLoadSize = 33554432;
+  // One emulated frame of mono sound at 44100 Hz.
+  static constexpr std::size_t kAudioFrameSamples = 882;
+  static constexpr std::size_t kFrameTimeEntries = 50;
+
+  // Both records may be null (hosts without keyboard or mouse).
+  MachineHost(KeyboardState* keyboardState, MouseState* mouseState);
+  ~MachineHost();
+  MachineHost(const MachineHost&) = delete;
+  MachineHost& operator=(const MachineHost&) = delete;
+
+  // ---- Lifecycle, model, sound switches, user messages ----------------------
+
+  // The current machine's model; Model::none without a machine.
+  Model GetModel() const;
+  // Deletes the machine (the member is already null while its destructor
+  // runs) and drops what refers to it; sends nothing.
+  void DestroyMachine();
+  // Re-reads the sound-source switches and the device volumes.
+  void ApplyAudioSettings();
+  // Queues a message; dropped (with two log lines) when more than
+  // kMaxQueuedMessages already wait. Any thread.
+  void AddMessageForUser(const std::string& text, MessageStyle style, uint32_t seconds);
+  // Joins the lines with "\n" and queues them as an error.
+  void AddMessageLinesForUser(const std::vector<std::string>& lines);
+  // Moves the oldest message into `out`; false (out untouched) when none.
+  bool PopMessageForUser(MessageForUser& out);
+  std::size_t GetQueuedMessageCount() const;
+  // Drops the reader of the last snapshot, letting the machine rebuild the
+  // frame events a reader may have replaced.
+  void DropSnapshotReader();
+  // Empties the debugger's symbols of the loaded program.
+  void ClearProgramSymbols();
+  // Creates m_lua (done by the constructor).
+  void CreateLuaInterface();
+
+  // ---- The tick and pacing ----------------------------------------------------
+
+  // One tick at steady-clock time `now` (nanoseconds): resumes a waiting
+  // script, types the next spooled line, runs a frame when Running and one is
+  // due (or blinks FLASH when Paused), sends the deferred notifications.
+  // True when a frame ran or FLASH moved on.
+  bool Update(int64_t now);
+  // One tick that runs a frame now, throttle switched off for its duration.
+  bool UpdateNow();
+  // The pacing decision; moves m_nextFrameDue on.
+  bool IsFrameDue(int64_t now);
+  // The frame period in nanoseconds at the configured speed.
+  static int64_t FramePeriodNanoseconds();
+  // Runs the machine to the end of its frame or until something stops it.
+  void RunFrames(int64_t now);
+  // Executes one instruction and pauses.
+  void SingleStep();
+  // Switches between Running and Paused; returns whether it was Paused.
+  bool SetPaused(bool pause);
+  bool IsPaused() const { return m_executionState == ExecutionState::Paused; }
+  // Sets the throttle flag, announcing a change.
+  void SetThrottle(bool throttle);
+  // Steady clock in nanoseconds.
+  static int64_t SteadyNow();
+
+  // ---- Machine creation, resets, peripherals ------------------------------
+
+  // Null when refused (a breakpoint snippet is running) or for a model
+  // outside 0 to 8, which leaves the current machine in place.
+  Machine* CreateMachine(Model model);
+  // Builds without the refusals of CreateMachine (snapshot readers).
+  Machine* InstantiateMachine(Model model);
+  // CreateMachine plus the model's configured peripherals and the joystick
+  // interfaces the controllers need.
+  Machine* CreateMachineWithPeripherals(Model model);
+  // CreateMachine plus exactly the given ids; {31} gives a bare machine, an
+  // empty set the configured peripherals.
+  Machine* CreateMachineWithPeripheralSet(Model model, const std::set<int32_t>& ids);
+  // Attaches the ids whose bit is set and, unless addOnly, detaches the
+  // rest; true when one of them needs a hard reset. Never resets.
+  bool SetPeripherals(uint32_t mask, bool addOnly, bool logResets);
+  void ResetMachine(bool hard);
+
+  // ---- Loading ------------------------------------------------------------------
+
+  Status LoadFile(const std::filesystem::path& path, bool addToRecent);
+  Status LoadDataSource(std::shared_ptr<DataSource> source, bool addToRecent);
+  Status LoadResolvingArchive(const std::shared_ptr<DataSource>& source, bool addToRecent);
+  Status LoadSupportedFile(const std::shared_ptr<DataSource>& source, FileClass fileClass);
+  Status LoadByFileClass(const std::shared_ptr<DataSource>& source, FileClass fileClass);
+  void AddPeripheralsForFile(const std::shared_ptr<DataSource>& source);
+  // Appends a load-report line (while collecting) and logs it with the host
+  // tag at the severity.
+  void AddLoadMessage(const std::string& text, MessageStyle severity = MessageStyle::info);
+
+  Status LoadSnapshot(const std::shared_ptr<DataSource>& source, FileClass fileClass);
+  // Decodes the source into a machine; the reader is returned also when its
+  // load failed (it may be null).
+  HostPart<SnapshotReader> CreateSnapshotReader(const std::shared_ptr<DataSource>& source,
+                                                Status& status);
+  Status LoadDiskImage(const std::shared_ptr<DataSource>& source);
+  Status LoadMicrodriveCartridge(const std::shared_ptr<DataSource>& source);
+  Status LoadPokFile(const std::shared_ptr<DataSource>& source);
+  Status LoadAssemblerSource(const std::shared_ptr<DataSource>& source);
+  // Symbol and listing files beside a loaded program (debugger).
+  void LoadCompanionSymbols(const std::shared_ptr<DataSource>& source);
+  // Whether an input recording is playing back.
+  bool IsPlayingRecording() const;
+
+  // ---- Saving, snippets, ROM symbols, addresses ---------------------------------
+
+  Status SaveFile(const std::filesystem::path& path, bool addToRecent);
+  Status RunSnippet(uint32_t index, bool reportErrors);
+  void ReloadRomSymbols(uint8_t romKind);
+  // "[PAGE:]expression" -> address (and page when prefixed).
+  bool ParseAddress(PageDescriptor& out, const std::string& text);
+
+  // ---- Observers ----------------------------------------------------------------
+
+  void AddObserver(IObserver* observer);
+  void RemoveObserver(IObserver* observer);
+  void NotifyObservers(int32_t code, int32_t value);
+  void NotifyObservers(ObserverEvent event, int32_t value) { NotifyObservers(ToCode(event), value); }
+  // Keeps one pending value per code for the end of the next tick.
+  void DeferNotification(ObserverEvent event, int32_t value);
+  void FlushDeferredNotifications();
+
+  // ---- Single-step timing (debugger) ---------------------------------------
+
+  void ClearStepTimes();
+  // Records the T-states of a timed step when one is armed.
+  void RecordStepTime();
+  void RemoveRunToBreakpoint();
+
+  // ---- Members --------------------------------------------------------------------
+
+  int32_t m_id = 0;
+  KeyboardState* m_keyboardState = nullptr;  // not owned
+  MouseState* m_mouseState = nullptr;        // not owned
+  std::unique_ptr<Machine> m_machine;
+  HostPart<SnapshotReader> m_snapshotReader;
+  std::filesystem::path m_lastLoadPath;
+  Status m_lastLoadStatus = Status::ok;
+  int32_t m_machineChangesProhibited = 0;
+  bool m_resolveInHex = false;
+  bool m_isPreview = false;
+  bool m_muted = false;
+  bool m_throttle = true;
+  bool m_canvasEnabled = true;
+  bool m_tapeAutoLoad = false;
+  bool m_tapeFlashLoad = false;
+  bool m_loadCompanionSymbols = false;
+  bool m_pauseOnCreation = false;
+  bool m_emulateBeeper = true;
+  bool m_emulateAY = true;
+  bool m_tapeHearNoises = true;
+  bool m_hearSpeech = true;
+  bool m_hearSamples = true;
+  std::vector<int16_t> m_audioFrame;
+  std::optional<int64_t> m_nextFrameDue;
+  std::optional<int64_t> m_lastFrameStart;
+  ExecutionState m_executionState = ExecutionState::Paused;
+  uint64_t m_frameCount = 0;
+  std::unique_ptr<TapeDeck> m_tapeDeck;
+  int32_t m_runToBreakpointId = 0;
+  // The debugger's expression evaluator (the plain evaluator until the
+  // debugger's own arrives).
+  std::unique_ptr<utils::Evaluator> m_evaluator;
+  std::map<uint32_t, uint32_t> m_stepTimes;
+  uint64_t m_stepStartTStates = 0;
+  bool m_stepTimingArmed = false;
+  PageDescriptor m_stepStartLocation;
+  uint32_t m_lastStepDuration = 0;
+  std::mt19937 m_random;
+  std::function<void()> m_flushUserMessages;
+  mutable std::mutex m_messageMutex;
+  std::deque<MessageForUser> m_messages;
+  // Registered observers, their lock and the deferred notifications.
+  ObserverList m_observers;
+  std::vector<std::string> m_loadMessages;
+  bool m_collectLoadMessages = true;
+  FileClass m_lastLoadClass = FileClass::unknown;
+  std::mutex m_frameTimeMutex;
+  boost::circular_buffer<float> m_frameTimes;
+  std::recursive_mutex m_machineLock;
+  HostPart<LuaInterface> m_lua;
+  std::filesystem::path m_scriptPath;
+  HostPart<GifRecorder> m_gifRecorder;
+  std::uniform_int_distribution<int32_t> m_randomRange{0, 2147483647};
+
+ private:
+  // Folds whole frames of the processor's counter into the machine's
+  // completed-frame total.
+  void FoldFrameTStates();
+  // Sets Paused (recording the step time) and announces it, unless paused.
+  void EnterPaused();
+  // Attaches one peripheral when the model supports it and its slot is free.
+  bool AttachPeripheral(int32_t id, std::optional<int32_t> argument = {});
+  // Rebuilds the memory map once when an attached peripheral is paged in.
+  void ApplyPagedPeripheralMaps();
+  // The script engine's part of the tick and of script loads; false when
+  // there is no engine.
+  void ResumeScript(int64_t now);
+  // Runs a loaded script file: the bytes that were read when there are any
+  // (an archive member), else the file itself. False on a script error.
+  bool RunScriptFile(const std::shared_ptr<DataSource>& source);
+  // The GIF recorder's part of a tick that ran a frame.
+  void CountGifFrame();
+  // Logs and queues "<what> not available yet"; not_implemented.
+  Status NotAvailable(const std::string& what);
+  // Input recording: whether one is in progress, and stopping it.
+  bool IsInputRecording() const;
+  void StopInputRecording();
+  // Empties the POK trainers of the last POK file.
+  void ClearPokes();
+  // Test sets begun and not yet ended by scripts; ending them.
+  int32_t TestHarnessLevel() const;
+  void EndTestHarness();
+  // Restores the breakpoints kept in a snapshot's side file.
+  void LoadAuxiliaryFile(const std::filesystem::path& path);
+  // A snapshot may ask for the machine to start paused or running.
+  void ApplyRequestedPauseState();
+  // Writes the machine as a snapshot of the type.
+  Status WriteSnapshot(FileType type, const std::filesystem::path& path);
+};

@@ -1,0 +1,240 @@
+// The load pipeline: archive resolution, type check, dispatch by file class,
+// recent lists and per-file peripherals.
+
+#include <utility>
+
+#include "core/database/config.h"
+#include "core/foundations/data_source.h"
+#include "core/foundations/scoped_timer.h"
+#include "core/foundations/velvy_log.h"
+#include "core/foundations/zip.h"
+#include "core/host/machine_host.h"
+#include "core/machine/machine.h"
+#include "core/peripherals/controller_profiles.h"
+#include "core/peripherals/peripheral.h"
+#include "core/tape/tape_deck.h"
+
+namespace {
+
+constexpr const char* kTag = "[HOST] ";
+
+void LogHost(MessageStyle severity, const std::string& text) {
+  VelvyLog::Get().Log(static_cast<int32_t>(severity), kTag + text);
+}
+
+// The name whose extension decides the type: the member's for an archive
+// member, else the last component of the path.
+std::filesystem::path FileNameOf(const DataSource& source) {
+  if (!source.GetMember().empty()) return std::filesystem::path(source.GetMember());
+  return source.GetPath().filename();
+}
+
+}  // namespace
+
+RecentList& RecentListForClass(FileClass fileClass) {
+  Config& config = Config::Get();
+  switch (fileClass) {
+    case FileClass::snapshot: return config.recent_snapshots;
+    case FileClass::tape: return config.recent_tapes;
+    case FileClass::mdrv: return config.recent_microdrives;
+    case FileClass::disk: return config.recent_disks;
+    case FileClass::poke: return config.recent_pokes;
+    case FileClass::assembly: return config.recent_sources;
+    case FileClass::screenshot: return config.recent_screenshots;
+    default: return config.recent_scripts;
+  }
+}
+
+void AddRecentFile(const std::filesystem::path& path) {
+  const FileClass fileClass = FileTypeToClass(FileTypeFromPath(path));
+  if (fileClass == FileClass::unknown) return;
+  RecentListForClass(fileClass).Add(path);
+}
+
+Status MachineHost::LoadFile(const std::filesystem::path& path, bool addToRecent) {
+  auto source = std::make_shared<DataSource>();
+  source->SetPath(path);
+  return LoadDataSource(std::move(source), addToRecent);
+}
+
+Status MachineHost::LoadDataSource(std::shared_ptr<DataSource> source, bool addToRecent) {
+  m_lastLoadClass = FileClass::unknown;
+  m_loadMessages.clear();
+  if (m_machineChangesProhibited != 0) {
+    m_lastLoadStatus = Status::prohibited;
+    LogHost(MessageStyle::warning,
+            "A machine change has been prevented - probably an attempt to change the current "
+            "machine in a snippet run by a breakpoint");
+    return m_lastLoadStatus;
+  }
+  if (!source) {
+    m_lastLoadStatus = Status::bad_param;
+  } else {
+    m_lastLoadStatus = LoadResolvingArchive(source, addToRecent);
+    m_lastLoadPath = source->GetPath().empty()
+                         ? std::filesystem::path()
+                         : std::filesystem::path(source->GetDisplayPath());
+  }
+  NotifyObservers(ObserverEvent::FileLoaded, static_cast<int32_t>(m_lastLoadStatus));
+  return m_lastLoadStatus;
+}
+
+Status MachineHost::LoadResolvingArchive(const std::shared_ptr<DataSource>& source,
+                                         bool addToRecent) {
+  if (source->GetPath().empty()) return Status::bad_param;
+  if (source->GetKind() == DataSourceKind::Memory && source->GetData().empty()) {
+    return Status::malformed;
+  }
+
+  const std::string display = source->GetDisplayPath();
+  FileType type = FileType::none;
+  FileClass fileClass = FileClass::unknown;
+
+  if (source->GetMember().empty() && IsZipPath(source->GetPath())) {
+    CZip zip(source->GetPath());
+    if (!zip.IsOpen()) {
+      LogHost(MessageStyle::error, "Unable to open the .zip file " + display);
+      return Status::error_opening_file;
+    }
+    std::string chosen;
+    for (int rc = zip.GoToFirstFile(); rc == UNZ_OK; rc = zip.GoToNextFile()) {
+      if (zip.GetCurrentFileInfo() != UNZ_OK) break;
+      const FileType memberType = FileTypeFromPath(std::filesystem::path(zip.Name()));
+      const FileClass memberClass = FileTypeToClass(memberType);
+      if (memberType == FileType::none || memberClass == FileClass::archive ||
+          memberClass == FileClass::unknown) {
+        continue;
+      }
+      if (zip.Info().uncompressed_size > kMaxLoadSize) continue;
+      chosen = zip.Name();
+      type = memberType;
+      fileClass = memberClass;
+      break;
+    }
+    zip.Close();
+    if (chosen.empty()) {
+      LogHost(MessageStyle::error, "No supported file found within .zip file: " + display);
+      return Status::unsupported;
+    }
+    std::string memberPath = source->GetPath().string();
+    AppendArchiveSeparator(memberPath);
+    source->SetPath(std::filesystem::path(memberPath + chosen));
+    if (source->GetMember() != chosen) {
+      // A name the path form cannot carry: keep the member as it is.
+      source->SetMember(chosen);
+    }
+  } else {
+    type = FileTypeFromPath(FileNameOf(*source));
+    fileClass = FileTypeToClass(type);
+    if (fileClass == FileClass::unknown) {
+      LogHost(MessageStyle::error, "Not a supported file: " + display);
+      return Status::unsupported;
+    }
+  }
+
+  source->SetFileType(type);
+  const Status status = LoadSupportedFile(source, fileClass);
+
+  if (fileClass != FileClass::tape && fileClass != FileClass::assembly && m_tapeDeck) {
+    m_tapeDeck->Stop();
+  }
+
+  const std::filesystem::path recentPath(source->GetDisplayPath());
+  if (status == Status::ok || status == Status::script_error ||
+      fileClass == FileClass::assembly) {
+    if (addToRecent) RecentListForClass(fileClass).Add(recentPath);
+    if (type != FileType::wav) AddPeripheralsForFile(source);
+  } else if (addToRecent && status != Status::recording_in_progress &&
+             status != Status::device_busy && status != Status::prohibited) {
+    // A file that failed leaves the list; one refused for the moment stays.
+    RecentListForClass(fileClass).Remove(recentPath);
+  }
+  return status;
+}
+
+Status MachineHost::LoadSupportedFile(const std::shared_ptr<DataSource>& source,
+                                      FileClass fileClass) {
+  m_lastLoadClass = fileClass;
+  const std::string display = source->GetDisplayPath();
+  AddLoadMessage("Loading " + display);
+  ScopedTimer timer("Loading \"" + display + "\"");
+  const Status status = LoadByFileClass(source, fileClass);
+  if (status != Status::ok) {
+    timer.Stop();  // a failed load reports no time
+    AddLoadMessage("Unable to load " + display + " (" + StatusToString(status) + ")",
+                   MessageStyle::error);
+  } else {
+    timer.StopAndReport();
+  }
+  return status;
+}
+
+Status MachineHost::LoadByFileClass(const std::shared_ptr<DataSource>& source,
+                                    FileClass fileClass) {
+  DropSnapshotReader();
+  ClearProgramSymbols();
+  if (IsInputRecording()) {
+    StopInputRecording();
+    LogHost(MessageStyle::info,
+            "Stopping the RZX recording in progress due to a supported file being loaded");
+  }
+
+  switch (fileClass) {
+    case FileClass::snapshot:
+    case FileClass::screenshot:
+      return LoadSnapshot(source, fileClass);
+    case FileClass::tape: {
+      const Status status = m_tapeDeck->InsertTape(source, 1);
+      if (status == Status::ok) LoadCompanionSymbols(source);
+      return status;
+    }
+    case FileClass::mdrv:
+      return LoadMicrodriveCartridge(source);
+    case FileClass::disk:
+      return LoadDiskImage(source);
+    case FileClass::poke:
+      return LoadPokFile(source);
+    case FileClass::script:
+      m_scriptPath = source->GetPath();
+      EndTestHarness();
+      return RunScriptFile(source) ? Status::ok : Status::script_error;
+    case FileClass::assembly:
+      return LoadAssemblerSource(source);
+    default:
+      return Status::unsupported;
+  }
+}
+
+void MachineHost::AddPeripheralsForFile(const std::shared_ptr<DataSource>& source) {
+  const std::string& sha1 = source->GetSHA1();
+  const Config& config = Config::Get();
+  const SnapshotCustomisation* found = nullptr;
+  for (const SnapshotCustomisation& c : config.snapshot_customisations) {
+    if (c.uuid == sha1) {
+      found = &c;
+      break;
+    }
+  }
+  if (!found) return;
+  // Copies: attaching notifies observers, which may change the settings.
+  const uint32_t mask = static_cast<uint32_t>(found->peripherals);
+  const std::string name = found->display_name;
+  const std::string profile = found->profile;
+
+  if (mask != 0) {
+    AddLoadMessage("Adding peripherals for file with SHA-1 of " + sha1 + " (" + name + ") :");
+    bool attached = false;
+    for (int32_t id = 0; id < 32 && (mask >> id) != 0; ++id) {
+      if ((mask & (1u << id)) == 0) continue;
+      AddLoadMessage("  Attaching " + PeripheralName(static_cast<PeripheralId>(id)));
+      if (id < kPeripheralIdCount && AttachPeripheral(id)) attached = true;
+    }
+    // What a customisation attaches must also show in the address space.
+    if (attached) ApplyPagedPeripheralMaps();
+  }
+  if (!profile.empty()) {
+    AddLoadMessage("Adding customised controller profile " + profile);
+    ProfileManager& profiles = ProfileManager::Get();
+    for (int input = 0; input < 3; ++input) profiles.SelectProfile(input, profile);
+  }
+}

@@ -1,0 +1,209 @@
+// Machine creation, resets and peripherals.
+
+#include "core/database/config.h"
+#include "core/foundations/velvy_log.h"
+#include "core/host/machine_host.h"
+#include "core/machine/machine.h"
+#include "core/models/speccy48.h"
+#include "core/peripherals/peripheral.h"
+#include "core/tape/tape_deck.h"
+
+namespace {
+
+constexpr const char* kTag = "[HOST] ";
+constexpr const char* kCreationPrevented =
+    "A machine creation has been prevented: probably an attempt to change the current machine "
+    "in a snippet run by a breakpoint";
+
+void LogHost(MessageStyle severity, const std::string& text) {
+  VelvyLog::Get().Log(static_cast<int32_t>(severity), kTag + text);
+}
+
+bool IsModelNumber(Model model) {
+  const int32_t n = static_cast<int32_t>(model);
+  return n >= 0 && n <= 8;
+}
+
+// Whether this build has the machine class of the model.
+bool IsModelBuilt(Model model) {
+  return model == Model::spectrum_16k || model == Model::spectrum_48k;
+}
+
+std::unique_ptr<Machine> ConstructMachine(Model model, MachineHost* host) {
+  switch (model) {
+    case Model::spectrum_16k:
+    case Model::spectrum_48k:
+      return std::make_unique<Speccy48>(static_cast<int32_t>(model), host);
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+Machine* MachineHost::CreateMachine(Model model) {
+  if (m_machineChangesProhibited != 0) {
+    LogHost(MessageStyle::warning, kCreationPrevented);
+    return nullptr;
+  }
+  // A model number that cannot be built is refused before anything of the
+  // current machine is torn down: readers pass numbers taken from file
+  // bytes, and a bad one must not cost the user the running machine.
+  if (!IsModelNumber(model) || !IsModelBuilt(model)) return InstantiateMachine(model);
+
+  if (IsInputRecording()) {
+    StopInputRecording();
+    AddMessageForUser("The RZX recording has been stopped due to new machine being created",
+                      MessageStyle::info, 0);
+  }
+  DropSnapshotReader();
+  ClearProgramSymbols();
+  if (m_tapeDeck && m_tapeDeck->GetStatus() == TapeDeckStatus::recording) m_tapeDeck->Stop();
+  return InstantiateMachine(model);
+}
+
+Machine* MachineHost::InstantiateMachine(Model model) {
+  if (!IsModelNumber(model)) {
+    LogHost(MessageStyle::error, "Unable to create a machine for the model number " +
+                                     std::to_string(static_cast<int32_t>(model)) +
+                                     ": there is no such model");
+    return nullptr;
+  }
+  if (!IsModelBuilt(model)) {
+    const std::string text = "The " + ModelToString(model) + " is not available yet";
+    LogHost(MessageStyle::error, text);
+    AddMessageForUser(text, MessageStyle::error, 0);
+    return nullptr;
+  }
+
+  RemoveRunToBreakpoint();
+  ClearPokes();
+
+  if (m_pauseOnCreation && TestHarnessLevel() > 0) {
+    LogHost(MessageStyle::warning,
+            "PauseOnCreation is being ignored as tests are underway (otherwise results could be "
+            "affected)");
+    if (m_executionState == ExecutionState::Paused) {
+      m_executionState = ExecutionState::Running;
+      NotifyObservers(ObserverEvent::ExecutionStateChanged, 0);
+    }
+  } else {
+    SetPaused(m_pauseOnCreation);
+  }
+
+  // The old machine goes before the new one is built.
+  DestroyMachine();
+  m_machine = ConstructMachine(model, this);
+  if (!m_machine) return nullptr;
+
+  m_machine->Initialise();
+  ClearStepTimes();
+  if (auto* speccy = dynamic_cast<Speccy*>(m_machine.get())) {
+    speccy->SetKeyboardState(m_keyboardState);
+  }
+  m_machine->CaptureDisplayMemory();
+  NotifyObservers(ObserverEvent::MachineCreated, static_cast<int32_t>(model));
+  return m_machine.get();
+}
+
+bool MachineHost::AttachPeripheral(int32_t id, std::optional<int32_t> argument) {
+  if (!m_machine || id < 0 || id >= kPeripheralIdCount) return false;
+  if (!m_machine->IsPeripheralSupported(id) || m_machine->GetPeripheral(id)) return false;
+  return m_machine->SetPeripheralAttached(id, true, argument);
+}
+
+void MachineHost::ApplyPagedPeripheralMaps() {
+  if (!m_machine) return;
+  for (int32_t id : m_machine->GetAttachedPeripheralIds()) {
+    if (id == Machine::kNoPeripheral) break;
+    const Peripheral* peripheral = m_machine->GetPeripheral(id);
+    if (peripheral && peripheral->IsPagedIn()) {
+      m_machine->ApplyMemoryMaps();
+      return;
+    }
+  }
+}
+
+Machine* MachineHost::CreateMachineWithPeripherals(Model model) {
+  if (!CreateMachine(model)) return nullptr;
+  const Config& config = Config::Get();
+  uint32_t wanted = 0;
+  const auto configured = config.model_peripherals.find(model);
+  if (configured != config.model_peripherals.end()) {
+    wanted = static_cast<uint32_t>(configured->second);
+  }
+  wanted |= m_machine->GetJoystickPeripheralsForControllers();
+  for (int32_t id = 0; id < kPeripheralIdCount; ++id) {
+    if (wanted & (1u << id)) AttachPeripheral(id);
+  }
+  ApplyPagedPeripheralMaps();
+  return m_machine.get();
+}
+
+Machine* MachineHost::CreateMachineWithPeripheralSet(Model model, const std::set<int32_t>& ids) {
+  if (ids.empty()) return CreateMachineWithPeripherals(model);
+  if (!CreateMachine(model)) return nullptr;
+  // 31 stands for "no peripheral at all".
+  if (ids.count(static_cast<int32_t>(PeripheralId::none))) return m_machine.get();
+  for (int32_t id : ids) {
+    if (id >= 0 && id < kPeripheralIdCount) AttachPeripheral(id);
+  }
+  ApplyPagedPeripheralMaps();
+  return m_machine.get();
+}
+
+bool MachineHost::SetPeripherals(uint32_t mask, bool addOnly, bool logResets) {
+  if (!m_machine) return false;
+  bool needsReset = false;
+  bool remap = false;
+  for (int32_t id = 0; id < kPeripheralIdCount; ++id, mask >>= 1) {
+    if (mask & 1u) {
+      if (!AttachPeripheral(id)) continue;
+      const Peripheral* added = m_machine->GetPeripheral(id);
+      if (!added) continue;
+      if (added->RequiresHardReset()) {
+        if (logResets) {
+          LogHost(MessageStyle::info, "Peripheral " + added->GetName() +
+                                          " is being attached, requiring machine to be reset");
+        }
+        needsReset = true;
+      }
+      if (added->PagesMemory()) remap = true;
+    } else if (addOnly) {
+      if (mask == 0) break;
+    } else {
+      const Peripheral* present = m_machine->GetPeripheral(id);
+      if (!present) continue;
+      if (present->RequiresHardReset()) {
+        if (logResets) {
+          LogHost(MessageStyle::info, "Peripheral " + present->GetName() +
+                                          " is being detached, requiring machine to be reset");
+        }
+        needsReset = true;
+      }
+      if (present->PagesMemory()) remap = true;
+      m_machine->SetPeripheralAttached(id, false);
+    }
+  }
+  if (remap) m_machine->ApplyMemoryMaps();
+  return needsReset;
+}
+
+void MachineHost::ResetMachine(bool hard) {
+  DropSnapshotReader();
+  ClearProgramSymbols();
+  if (!m_machine) return;
+  m_machine->StopKeyboardAssist();
+  if (!hard) {
+    m_machine->ColdReset();
+    NotifyObservers(ObserverEvent::MachineStateChanged, 0);
+    return;
+  }
+  if (m_machineChangesProhibited != 0) {
+    LogHost(MessageStyle::warning, kCreationPrevented);
+    return;
+  }
+  // The same model with the configured peripherals. Creation stops an input
+  // recording and a tape recording before the old machine is destroyed.
+  CreateMachineWithPeripherals(GetModel());
+}

@@ -1,0 +1,112 @@
+// Loading snapshots, disk images and microdrive cartridges, and the parts of
+// the host whose subsystems are not part of this build yet (each says so
+// clearly when it is asked for).
+
+#include "core/database/config.h"
+#include "core/foundations/data_source.h"
+#include "core/foundations/formatting.h"
+#include "core/foundations/velvy_log.h"
+#include "core/host/machine_host.h"
+#include "core/machine/machine.h"
+#include "core/peripherals/peripheral.h"
+
+namespace {
+
+constexpr const char* kTag = "[HOST] ";
+
+void LogHost(MessageStyle severity, const std::string& text) {
+  VelvyLog::Get().Log(static_cast<int32_t>(severity), kTag + text);
+}
+
+// Only the +3 builds a floppy controller, and it is not part of this build.
+bool HasFloppyController(const Machine*) { return false; }
+
+}  // namespace
+
+Status MachineHost::NotAvailable(const std::string& what) {
+  const std::string text = what + " not available yet";
+  LogHost(MessageStyle::error, text);
+  AddMessageForUser(text, MessageStyle::error, 0);
+  return Status::not_implemented;
+}
+
+// ---- Snapshots ----------------------------------------------------------------
+
+Status MachineHost::LoadSnapshot(const std::shared_ptr<DataSource>& source,
+                                 FileClass fileClass) {
+  const Status read = source->Load(kMaxLoadSize);
+  if (read != Status::ok) return read;
+
+  DropSnapshotReader();
+  ClearProgramSymbols();
+
+  Status status = Status::unsupported;
+  m_snapshotReader = CreateSnapshotReader(source, status);
+  if (status != Status::ok) return status;
+
+  LoadCompanionSymbols(source);
+  if (fileClass == FileClass::snapshot && Config::Get().UseAuxSnapshotFiles &&
+      source->GetKind() == DataSourceKind::File) {
+    LoadAuxiliaryFile(GetAuxFilePath(source->GetPath()));
+  }
+  ApplyRequestedPauseState();
+  NotifyObservers(ObserverEvent::MachineStateChanged, 0);
+  return status;
+}
+
+// ---- Disks and cartridges -------------------------------------------------------
+
+Status MachineHost::LoadDiskImage(const std::shared_ptr<DataSource>& source) {
+  (void)source;
+  if (!m_machine || !HasFloppyController(m_machine.get())) {
+    CreateMachine(Model::spectrum_plus3);
+  } else if (Config::Get().FloppyAutoBoot) {
+    m_machine->ColdReset();
+  }
+  if (!m_machine || !HasFloppyController(m_machine.get())) return Status::hardware_not_present;
+  return NotAvailable("Disk drives are");
+}
+
+Status MachineHost::LoadMicrodriveCartridge(const std::shared_ptr<DataSource>& source) {
+  (void)source;
+  if (!m_machine) return Status::no_machine;
+  constexpr int32_t kInterface1 = static_cast<int32_t>(PeripheralId::zx_if1);
+  const int32_t loadModel = Config::Get().MicrodriveCartridgeLoadModel;
+  if (loadModel == static_cast<int32_t>(Model::none)) {
+    if (!m_machine->IsPeripheralSupported(kInterface1)) CreateMachine(Model::spectrum_48k);
+  } else {
+    CreateMachine(static_cast<Model>(loadModel));
+  }
+  if (!m_machine) return Status::no_machine;
+  if (!m_machine->GetPeripheral(kInterface1)) AttachPeripheral(kInterface1, 1);
+  if (!m_machine->GetPeripheral(kInterface1)) {
+    NotAvailable("The Interface 1 is");
+    return Status::unexpected;
+  }
+  return NotAvailable("Microdrive cartridges are");
+}
+
+Status MachineHost::LoadPokFile(const std::shared_ptr<DataSource>&) {
+  return NotAvailable("POK trainer files are");
+}
+
+Status MachineHost::LoadAssemblerSource(const std::shared_ptr<DataSource>&) {
+  return NotAvailable("Assembling sources is");
+}
+
+void MachineHost::LoadCompanionSymbols(const std::shared_ptr<DataSource>&) {
+  // Symbol and listing files beside a program are the debugger's; they are
+  // only looked for once it is present.
+}
+
+// ---- Seams ------------------------------------------------------------------------
+
+void MachineHost::ClearProgramSymbols() {
+  // The debugger's symbol slots are not part of this build: nothing to empty.
+}
+
+bool MachineHost::IsInputRecording() const { return false; }
+void MachineHost::StopInputRecording() {}
+void MachineHost::ClearPokes() {}
+int32_t MachineHost::TestHarnessLevel() const { return 0; }
+void MachineHost::EndTestHarness() {}

@@ -1,0 +1,82 @@
+// Saving snapshots, ROM symbols and address parsing.
+
+#include <array>
+#include <string_view>
+
+#include "core/database/config.h"
+#include "core/foundations/evaluator.h"
+#include "core/foundations/velvy_log.h"
+#include "core/host/machine_host.h"
+#include "core/machine/machine.h"
+
+namespace {
+
+constexpr const char* kTag = "[HOST] ";
+
+// Page prefixes of an address, as the user types them: the ROM kinds in ROM
+// number order, then the RAM pages in page order.
+constexpr std::array<std::string_view, 21> kROMPrefixes = {
+    "SPEC", "128R0", "128R1", "+2R0", "+2R1", "ZXIF1", "ZXIF2", "ZX80", "ZX81", "+3R0", "+3R1",
+    "+3R2", "+3R3", "ACE", "USPCH", "USRC", "MF1", "MF128", "MF3", "SPCMT", "SNPPH"};
+constexpr std::array<std::string_view, 10> kRAMPrefixes = {
+    "RAM00", "RAM01", "RAM02", "RAM03", "RAM04", "RAM05", "RAM06", "RAM07", "RAMMF", "RAMCH"};
+
+}  // namespace
+
+Status MachineHost::SaveFile(const std::filesystem::path& path, bool addToRecent) {
+  Status status = Status::unsupported_by_snapshot;
+  const FileType type = FileTypeFromPath(path);
+  if (type != FileType::none && m_machine && m_machine->IsSnapshotTypeSupported(type)) {
+    status = WriteSnapshot(type, path);
+    if (status == Status::ok && addToRecent) RecentListForClass(FileClass::snapshot).Add(path);
+  }
+  if (status == Status::ok) return status;
+  VelvyLog::Get().Log(2, std::string(kTag) + "Unable to save: " + path.string() + " (" +
+                             StatusToString(status) + ")");
+  return status;
+}
+
+Status MachineHost::WriteSnapshot(FileType, const std::filesystem::path&) {
+  // No snapshot writer is part of the build yet.
+  return Status::unsupported_by_snapshot;
+}
+
+void MachineHost::ReloadRomSymbols(uint8_t romKind) {
+  // Symbol slots belong to the debugger, which is not part of this build:
+  // neither the ROM's slot nor the availability of symbols can change.
+  (void)romKind;
+}
+
+bool MachineHost::ParseAddress(PageDescriptor& out, const std::string& text) {
+  if (text.empty()) return false;
+  std::string_view rest(text);
+  const std::size_t colon = rest.find(':');
+  if (colon != std::string_view::npos) {
+    const std::string_view prefix = rest.substr(0, colon);
+    rest = rest.substr(colon + 1);
+    if (!prefix.empty()) {
+      bool matched = false;
+      for (std::size_t i = 0; i < kROMPrefixes.size() && !matched; ++i) {
+        if (prefix == kROMPrefixes[i]) {
+          out.rom = static_cast<ROMType>(i);
+          out.ramPage = RAMPage::any;
+          matched = true;
+        }
+      }
+      for (std::size_t i = 0; i < kRAMPrefixes.size() && !matched; ++i) {
+        if (prefix == kRAMPrefixes[i]) {
+          out.rom = ROMType::any;
+          out.ramPage = static_cast<RAMPage>(i);
+          matched = true;
+        }
+      }
+      if (!matched) return false;
+    }
+  }
+  if (rest.empty() || rest.front() == ' ' || rest.front() == '\t') return false;
+  int64_t value = 0;
+  if (!m_evaluator || !m_evaluator->Evaluate(rest, value)) return false;
+  if (value < 0 || value > 0xFFFF) return false;
+  out.address = static_cast<uint16_t>(value);
+  return true;
+}

@@ -1,0 +1,197 @@
+// The emulation tick: pacing, running one frame, single steps, pausing.
+
+#include <climits>
+
+#include "core/database/config.h"
+#include "core/host/machine_host.h"
+#include "core/machine/machine.h"
+#include "core/tape/tape_deck.h"
+
+namespace {
+
+constexpr int64_t kMicrosecondsPerFrameAt1Percent = 2000000;
+
+}  // namespace
+
+int64_t MachineHost::FramePeriodNanoseconds() {
+  int64_t speed = Config::Get().EmulationSpeedPercent;
+  if (speed <= 0) speed = 100;
+  return (kMicrosecondsPerFrameAt1Percent / speed) * 1000;
+}
+
+bool MachineHost::Update(int64_t now) {
+  ResumeScript(now);
+
+  bool ranFrame = false;
+  if (m_machine) {
+    m_machine->ContinueSpooling();
+    if (m_machine) {
+      if (m_executionState == ExecutionState::Paused) {
+        if (m_machine->HasFlashAttribute() && IsFrameDue(now)) {
+          m_machine->AdvanceFlash();
+          ranFrame = true;
+        }
+      } else {
+        FoldFrameTStates();
+        if (m_executionState == ExecutionState::Running && IsFrameDue(now)) {
+          RunFrames(now);
+          ranFrame = true;
+        }
+      }
+    }
+  }
+  if (ranFrame) {
+    ++m_frameCount;
+    CountGifFrame();
+  }
+  FlushDeferredNotifications();
+  return ranFrame;
+}
+
+void MachineHost::FoldFrameTStates() {
+  if (m_machine) m_machine->SetTStates(m_machine->GetZ80().TStates);
+}
+
+bool MachineHost::IsFrameDue(int64_t now) {
+  if (!m_nextFrameDue) m_nextFrameDue = now;
+  if (now < *m_nextFrameDue) {
+    if (m_executionState == ExecutionState::Paused) return false;
+    if (m_throttle) {
+      const bool tapePlaying = m_tapeDeck && m_tapeDeck->GetStatus() == TapeDeckStatus::playing;
+      if (!(tapePlaying && Config::Get().TapeUnthrottledLoad)) return false;
+    }
+    // Unthrottled: due at once, and the paced schedule stays where it is.
+    return true;
+  }
+  // Frames missed while the host was busy or asleep are skipped, not caught
+  // up: the next due time is the first period boundary after now.
+  const int64_t period = FramePeriodNanoseconds();
+  int64_t due = *m_nextFrameDue;
+  if (period > 0) {
+    const int64_t behind = now - due;
+    due += (behind / period + 1) * period;
+  }
+  m_nextFrameDue = due;
+  return true;
+}
+
+void MachineHost::EnterPaused() {
+  if (m_executionState == ExecutionState::Paused) return;
+  m_executionState = ExecutionState::Paused;
+  RecordStepTime();
+  NotifyObservers(ObserverEvent::ExecutionStateChanged, 1);
+}
+
+void MachineHost::RunFrames(int64_t now) {
+  if (!m_machine) return;
+  Machine& machine = *m_machine;
+  EventScheduler& scheduler = machine.GetScheduler();
+  velvz80::Z80& z80 = machine.GetZ80();
+  const uint32_t frameLength = machine.GetFrameLength();
+
+  if (scheduler.GetNextDueIndex() == 0) {
+    // An input recording being played back would hand over its next frame
+    // here; playback is not part of this host yet.
+    m_lastFrameStart = now;
+  }
+
+  for (;;) {
+    uint32_t target = 0;
+    if (!scheduler.GetNextEventTime(target)) return;
+
+    if (z80.TStates < target) {
+      if (m_executionState == ExecutionState::SingleStep) {
+        z80.Execute(1);
+        if (z80.StopState == Z80State::r_countdown_zero) {
+          scheduler.Dispatch(frameLength);
+          return;
+        }
+        if (scheduler.Dispatch(z80.TStates)) scheduler.Dispatch(z80.TStates);
+        return;
+      }
+
+      z80.Execute(target - z80.TStates);
+      switch (z80.StopState) {
+        case Z80State::exit_requested:
+          if (z80.StopBreakpointId == 0) continue;  // an event was put earlier
+          // A breakpoint stopped the run: the rest of the frame runs in the
+          // following ticks.
+          EnterPaused();
+          NotifyObservers(ObserverEvent::SingleStepped, 0);
+          return;
+        case Z80State::ddfd_loop:
+          EnterPaused();
+          AddMessageForUser("Emulation has been paused due to running 64K's worth of DD/FD prefixes!",
+                            MessageStyle::info, 0);
+          break;  // the frame in progress still runs to its end
+        case Z80State::r_countdown_zero:
+          scheduler.Dispatch(frameLength);
+          return;
+        default:
+          break;
+      }
+    }
+    if (scheduler.Dispatch(z80.TStates)) return;
+  }
+}
+
+void MachineHost::SingleStep() {
+  if (!m_machine) return;  // nothing to step: the state stays as it is
+  velvz80::Z80& z80 = m_machine->GetZ80();
+
+  m_lastStepDuration = 0;
+  PageDescriptor start;
+  start.address = z80.PC;
+  const uint32_t slot = static_cast<uint32_t>(z80.PC) >> 10;
+  start.ramPage = m_machine->GetSlotRAMPage(slot);
+  start.rom = m_machine->GetSlotROMPage(slot);
+  m_stepStartLocation = start;
+  m_stepStartTStates = m_machine->GetTotalTStates();
+  m_stepTimingArmed = true;
+
+  m_executionState = ExecutionState::SingleStep;
+  const uint64_t before = m_machine->GetTotalTStates();
+  RunFrames(0);
+  // Only events were due: the instruction itself comes with a second run.
+  if (m_machine && m_machine->GetTotalTStates() == before) RunFrames(0);
+
+  if (m_executionState == ExecutionState::Paused) return;  // a breakpoint got there first
+  m_executionState = ExecutionState::Paused;
+  RecordStepTime();
+  NotifyObservers(ObserverEvent::ExecutionStateChanged, 1);
+  NotifyObservers(ObserverEvent::SingleStepped, 0);
+}
+
+bool MachineHost::SetPaused(bool pause) {
+  const bool wasPaused = m_executionState == ExecutionState::Paused;
+  if (pause != wasPaused) {
+    if (pause) {
+      m_executionState = ExecutionState::Paused;
+      RecordStepTime();
+    } else {
+      m_executionState = ExecutionState::Running;
+    }
+    NotifyObservers(ObserverEvent::ExecutionStateChanged, pause ? 1 : 0);
+  }
+  return wasPaused;
+}
+
+void MachineHost::SetThrottle(bool throttle) {
+  if (m_throttle == throttle) return;
+  m_throttle = throttle;
+  NotifyObservers(ObserverEvent::ThrottleChanged, throttle ? 1 : 0);
+}
+
+bool MachineHost::UpdateNow() {
+  const bool throttle = m_throttle;
+  if (throttle) {
+    m_throttle = false;
+    NotifyObservers(ObserverEvent::ThrottleChanged, 0);
+  }
+  const bool ranFrame = Update(SteadyNow());
+  if (m_throttle != throttle) {
+    m_throttle = throttle;
+    NotifyObservers(ObserverEvent::ThrottleChanged, throttle ? 1 : 0);
+  }
+  return ranFrame;
+}
