@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "core/foundations/evaluator.h"
+#include "core/host/gif_recorder.h"
 
 namespace {
 
@@ -38,7 +39,11 @@ bool MachineDebugLink::FindSymbol(MachineHost*, const PageDescriptor&, std::stri
 
 void MachineDebugLink::DumpFloppyDrives(const FDC&, std::vector<std::string>&) {}
 
-std::unique_ptr<MachineGifRecorder> MachineDebugLink::CreateGifRecorder() { return nullptr; }
+// The media recorders are part of the core, so every machine can write its
+// screenshots as GIF files whatever host it runs in.
+std::unique_ptr<MachineGifRecorder> MachineDebugLink::CreateGifRecorder() {
+  return std::make_unique<MachineGifRecorderAdapter>();
+}
 
 MachineDebugLink& MachineDebugLink::Get() {
   MachineDebugLink* installed = g_installed.load(std::memory_order_acquire);

@@ -70,7 +70,7 @@ class MachineDebugLink {
   // Appends the state lines of each present drive. Default: nothing.
   virtual void DumpFloppyDrives(const FDC& controller, std::vector<std::string>& lines);
   // A new GIF recorder of the caller's own; null when GIF output is not
-  // available (the default).
+  // available. The default gives the core's cgif recorder.
   virtual std::unique_ptr<MachineGifRecorder> CreateGifRecorder();
 
   static MachineDebugLink& Get();

@@ -12,8 +12,8 @@ std::string Machine::GetModelName() const { return ModelToString(static_cast<Mod
 Status Machine::ListBASICInMemory(TapeListing& listing, bool keepEmpty,
                                   std::optional<bool> listingOption) {
   const std::string name = GetModelName();
-  listing.header = "--- Start " + name + " BASIC In Memory ---";
-  listing.footer = "--- End " + name + " BASIC In Memory ---";
+  listing.openingLine = "--- Start " + name + " BASIC In Memory ---";
+  listing.closingLine = "--- End " + name + " BASIC In Memory ---";
 
   TapeListing::Entry entry;
   const Status programStatus = DumpBASICArea(entry.programLines, listingOption);

@@ -2,7 +2,8 @@
 
 // A BASIC listing document: what a tape's programs, or the program in a
 // machine's memory, look like as text. The tape listings of the models fill
-// it per tape block; the machine fills one entry from its memory.
+// it per tape block; the machine fills one entry from its memory. The
+// opening and closing lines frame the listing when it is printed.
 
 #include <cstdint>
 #include <string>
@@ -18,7 +19,16 @@ class TapeListing {
     std::vector<uint8_t> variables;  // the bytes of the variables area
   };
 
-  std::string header;
-  std::string footer;
+  // Frames a tape's listing: "--- START OF TAPE (<machine>) ---" and
+  // "--- END OF TAPE (<machine>) ---", and names the tape (UTF-8).
+  void SetTitle(const std::string& machineName, const std::string& tape) {
+    openingLine = "--- START OF TAPE (" + machineName + ") ---";
+    closingLine = "--- END OF TAPE (" + machineName + ") ---";
+    tapeName = tape;
+  }
+
+  std::string openingLine;
+  std::string closingLine;
+  std::string tapeName;
   std::vector<Entry> entries;
 };

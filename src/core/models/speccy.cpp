@@ -115,7 +115,7 @@ void Speccy::CreateAudioDevices() {
   m_display.borderChanged = false;
   m_display.renderColour = 0;
   m_display.borderChanges.clear();
-  m_display.timings = m_timings;
+  m_display.ApplyTimings(m_timings);
   RebuildFrameEvents();
 }
 

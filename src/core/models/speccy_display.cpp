@@ -2,6 +2,30 @@
 
 #include <algorithm>
 
+SpeccyDisplay::SpeccyDisplay() {
+  hasBorder = true;
+  // The 48K's geometry until the machine applies its own timings.
+  SpeccyTimings t;
+  ula::SetStandardGeometry(t);
+  ula::Set48KTimings(t);
+  ula::FinishTimings(t, false);
+  ApplyTimings(t);
+}
+
+void SpeccyDisplay::ApplyTimings(const SpeccyTimings& t) {
+  timings = t;
+  tstatesPerLine = static_cast<int32_t>(t.tstatesPerLine);
+  // The bordered picture starts with the first top border line shown.
+  firstRenderedLine = static_cast<int32_t>(t.linesBeforeDisplay - t.topBorderLines);
+  topBorderLines = t.topBorderLines;
+  bottomBorderLines = t.bottomBorderLines;
+  widthWithoutBorder = t.displayWidth;
+  widthWithBorder = t.totalWidth;
+  heightWithoutBorder = t.displayHeight;
+  heightWithBorder = t.topBorderLines + t.displayHeight + t.bottomBorderLines;
+  leftBorderWidth = t.leftBorder;
+}
+
 void SpeccyDisplay::RestartBorder(uint32_t tstate, uint8_t colour) {
   highWaterLevel = std::max(highWaterLevel, borderChanges.size());
   borderChanges.clear();

@@ -8,38 +8,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/machine/machine_display.h"
 #include "core/models/speccy_timings.h"
 #include "core/models/ula_timing.h"
 
-// What a machine hands to the renderers; each model family fills its own
-// kind of record.
-class MachineDisplay {
- public:
-  virtual ~MachineDisplay() = default;
-};
-
-struct BorderChange {
-  uint32_t tstate = 0;  // within the frame
-  uint8_t colour = 0;   // 0-7
-};
-
 struct SpeccyDisplay : public MachineDisplay {
-  static constexpr std::size_t kRowBytes = 64;  // 32 bitmap bytes, 32 attributes
-  static constexpr std::size_t kScreenCopyBytes = 192 * kRowBytes;
-
   SpeccyTimings timings{};
-  std::vector<BorderChange> borderChanges;
-  std::size_t renderIndex = 0;     // the renderer's position in the list
-  std::size_t highWaterLevel = 0;  // longest list seen at a restart
-  uint32_t renderTState = 0;
-  uint8_t renderColour = 0;
-  uint8_t uniformBorderColour = 0xFF;  // 0xFF: more than one colour this frame
-  bool borderChanged = false;
-  std::vector<uint8_t> screenCopy = std::vector<uint8_t>(kScreenCopyBytes, 0);
-  int width = 256;
-  int height = 192;
-  uint8_t flashPhase = 0;
-  bool borderShown = true;
+  std::size_t highWaterLevel = 0;  // longest border list seen at a restart
+
+  SpeccyDisplay();
+
+  // Keeps the model's timings and derives the picture geometry from them.
+  void ApplyTimings(const SpeccyTimings& t);
 
   // Empties the border list (remembering its length as the high-water level
   // when larger) and opens it with the colour in force.

@@ -64,6 +64,17 @@ const char* CassetteBlockTypeName(CassetteBlockType type);
 // Every kind with its script name, in ascending order.
 const std::vector<std::pair<CassetteBlockType, const char*>>& GetCassetteBlockTypes();
 
+// A Spectrum header block decoded: the optional fields are set only for the
+// file types that carry them.
+struct SpectrumTapeHeader {
+  std::array<uint8_t, 10> name{};
+  uint16_t length = 0;
+  std::optional<uint16_t> autostartLine;  // programs, below 32768 only
+  std::optional<uint16_t> startAddress;   // code
+  std::optional<uint8_t> arrayName;       // number and character arrays
+  uint8_t type = 0;
+};
+
 struct CassetteBlock {
   using Bytes = std::vector<uint8_t>;
   using Pulses = std::vector<uint16_t>;
@@ -78,6 +89,13 @@ struct CassetteBlock {
   struct JupiterTAPBlock {
     Bytes data;
     uint32_t isDataBlock = 0;  // 0 header, 1 data
+
+    // A header's ten name bytes (1-10) as they are stored; empty for a data
+    // block or one shorter than 11 bytes.
+    std::string GetHeaderFileName() const;
+    // A header's start address (bytes 13-14); 0 for a data block or one
+    // shorter than 26 bytes.
+    uint16_t GetHeaderWord() const;
   };
   // The saved memory image from 0x4000.
   struct ZX80Block {
@@ -286,6 +304,14 @@ struct CassetteBlock {
         imageOffset(imageOffset),
         imageLength(imageLength),
         payload(std::move(payload)) {}
+
+  // The bytes a data-carrying block holds (TAP, Ace, ZX80/ZX81, TZX
+  // standard, turbo, pure and generalised data, PZX DATA); null for every
+  // other kind.
+  const Bytes* GetDataBytes() const;
+  // Decodes a Spectrum header: true when the data bytes are exactly 19 and
+  // the flag byte is 0. Otherwise false, with the name "<data>" padded to 10.
+  bool GetSpectrumHeader(SpectrumTapeHeader& header) const;
 
   // The payload as the structure its kind names. Asking for another structure
   // is a programming error and throws std::bad_any_cast.

@@ -6,6 +6,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/host_services.h"
 #include "core/machine/machine.h"
+#include "core/tape/block_description.h"
 #include "core/tape/cassette_tape.h"
 #include "core/tape/flash_loader.h"
 
@@ -311,10 +312,7 @@ void TapeDeck::LogNowPlaying() {
   if (currentBlock >= blocks.Size()) return;
   if (lastAnnouncedBlock && *lastAnnouncedBlock == currentBlock) return;
   if (Config::Get().TapeLogLevel >= kLogMinimal) {
-    const CassetteBlock& block = blocks[currentBlock];
-    const std::string text = block.description.empty()
-                                 ? std::string(CassetteBlockTypeName(block.type))
-                                 : block.description;
+    const std::string& text = TapeBlockDescription(blocks.Blocks()[currentBlock]);
     VelvyLog::Get().Log(0, std::string(kTag) + "Now playing tape block #" +
                                std::to_string(currentBlock) + ": " + text);
   }

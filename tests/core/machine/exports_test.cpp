@@ -105,10 +105,10 @@ class ExportMachine : public TestMachine {
 TEST(MachineExportsTest, BASICInMemoryBecomesOneListingEntry) {
   TestMachine base;
   TapeListing listing;
-  listing.header = "old";
+  listing.openingLine = "old";
   EXPECT_EQ(base.ListBASICInMemory(listing, false), Status::unsupported);
-  EXPECT_EQ(listing.header, "--- Start ZX Spectrum 48k BASIC In Memory ---");
-  EXPECT_EQ(listing.footer, "--- End ZX Spectrum 48k BASIC In Memory ---");
+  EXPECT_EQ(listing.openingLine, "--- Start ZX Spectrum 48k BASIC In Memory ---");
+  EXPECT_EQ(listing.closingLine, "--- End ZX Spectrum 48k BASIC In Memory ---");
   EXPECT_TRUE(listing.entries.empty());
   EXPECT_EQ(base.ListBASICInMemory(listing, true), Status::unsupported);
   EXPECT_EQ(listing.entries.size(), 1u);

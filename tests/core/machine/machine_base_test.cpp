@@ -75,7 +75,9 @@ TEST_F(MachineBaseTest, BaseOperations) {
   EXPECT_EQ(m.GetKeyboardAssistMode(), 0);
   EXPECT_FALSE(m.GetErrorReport().has_value());
   EXPECT_FALSE(m.SupportsMemoryPaging());
-  EXPECT_EQ(m.SaveScreenAsGIF("x.gif", true), Status::unsupported);
+  // The core's GIF recorder refuses an empty path before it looks at the
+  // display.
+  EXPECT_EQ(m.SaveScreenAsGIF("", true), Status::bad_param);
   EXPECT_STREQ(LineStateToString(LineState::low), "low");
   EXPECT_STREQ(LineStateToString(LineState::high), "high");
 }

@@ -1,0 +1,191 @@
+#include "core/host/display_render.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "core/foundations/velvy_log.h"
+
+namespace display_render {
+
+const std::array<uint8_t, kPaletteColours * 3> kPaletteRGB = {
+    0x00, 0x00, 0x00,  0x00, 0x00, 0xD8,  0xD8, 0x00, 0x00,  0xD8, 0x00, 0xD8,
+    0x00, 0xD8, 0x00,  0x00, 0xD8, 0xD8,  0xD8, 0xD8, 0x00,  0xD8, 0xD8, 0xD8,
+    0x00, 0x00, 0x00,  0x00, 0x00, 0xFF,  0xFF, 0x00, 0x00,  0xFF, 0x00, 0xFF,
+    0x00, 0xFF, 0x00,  0x00, 0xFF, 0xFF,  0xFF, 0xFF, 0x00,  0xFF, 0xFF, 0xFF,
+};
+
+namespace {
+
+// Indexed by flash phase x 512 + pixel x 256 + attribute, so that every
+// pixel costs one look-up.
+using AttributeTable = std::array<uint8_t, 1024>;
+
+AttributeTable BuildTable() {
+  AttributeTable table{};
+  for (uint32_t phase = 0; phase < 2; ++phase) {
+    for (uint32_t pixel = 0; pixel < 2; ++pixel) {
+      for (uint32_t attribute = 0; attribute < 256; ++attribute) {
+        const uint8_t ink = attribute & 7;
+        const uint8_t paper = (attribute >> 3) & 7;
+        const bool swap = phase == 1 && (attribute & 0x80) != 0;
+        const bool showInk = (pixel == 1) != swap;
+        const uint8_t bright = (attribute & 0x40) ? 8 : 0;
+        table[phase * 512 + pixel * 256 + attribute] =
+            static_cast<uint8_t>((showInk ? ink : paper) + bright);
+      }
+    }
+  }
+  return table;
+}
+
+const AttributeTable& Table() {
+  static const AttributeTable table = BuildTable();
+  return table;
+}
+
+// The eight pixels of one bitmap byte, leftmost (bit 7) first.
+inline uint8_t* EmitByte(uint8_t* out, const uint8_t* half, uint8_t bitmap, uint8_t attribute) {
+  const uint8_t* ink = half + 256 + attribute;
+  const uint8_t* paper = half + attribute;
+  for (int bit = 7; bit >= 0; --bit) *out++ = ((bitmap >> bit) & 1) ? *ink : *paper;
+  return out;
+}
+
+}  // namespace
+
+uint8_t AttributeToIndex(bool flashPhase, bool ink, uint8_t attribute) {
+  return Table()[(flashPhase ? 512u : 0u) + (ink ? 256u : 0u) + attribute];
+}
+
+}  // namespace display_render
+
+using display_render::EmitByte;
+
+void MachineDisplay::RenderScreenToIndexed(std::vector<uint8_t>& pixels) const {
+  pixels.resize(256 * 192);
+  // A picture that is not whole renders as paper of colour 0.
+  if (screenCopy.size() < kScreenCopyBytes) {
+    std::fill(pixels.begin(), pixels.end(), 0);
+    return;
+  }
+  const uint8_t* half = display_render::Table().data() + (flashPhase ? 512 : 0);
+  uint8_t* out = pixels.data();
+  for (std::size_t row = 0; row < 192; ++row) {
+    const uint8_t* line = screenCopy.data() + row * kRowBytes;
+    for (std::size_t col = 0; col < 32; ++col) out = EmitByte(out, half, line[col], line[32 + col]);
+  }
+}
+
+void MachineDisplay::RenderScreenWithBorderToIndexed(std::vector<uint8_t>& pixels) {
+  const std::size_t width = widthWithBorder;
+  const std::size_t height = heightWithBorder;
+  pixels.assign(width * height, 0);
+  const bool picture = screenCopy.size() >= kScreenCopyBytes;
+
+  if (!borderChanges.empty()) {
+    renderIndex = 0;
+    renderColour = borderChanges.front().colour & 7;
+    renderTState = 0;
+  }
+  renderTState += static_cast<uint32_t>(firstRenderedLine * tstatesPerLine) - leftBorderWidth / 2;
+
+  // A change takes effect from the first group of 4 T-states that contains
+  // or follows it.
+  const auto applyChanges = [this] {
+    while (renderIndex < borderChanges.size() &&
+           borderChanges[renderIndex].tstate <= renderTState + 3) {
+      renderColour = borderChanges[renderIndex].colour & 7;
+      ++renderIndex;
+    }
+  };
+  applyChanges();
+
+  // 176 T-states is a 352-pixel line at 4 T-states a group of 8 pixels.
+  const uint32_t lineRest = static_cast<uint32_t>(tstatesPerLine) - 176;
+  const std::size_t groupsPerLine = (width + 7) / 8;
+  const std::size_t leftGroups = (leftBorderWidth + 7) / 8;
+  const std::size_t paperEnd = std::min<std::size_t>(leftBorderWidth + 256, width);
+
+  uint8_t* row = pixels.data();
+  std::size_t y = 0;
+  // Border groups from pixel `from` up to pixel `to` of the current row.
+  const auto borderGroups = [&](std::size_t from, std::size_t to) {
+    for (std::size_t x = from; x < to; x += 8) {
+      std::fill_n(row + x, std::min<std::size_t>(8, width - x), renderColour);
+      renderTState += 4;
+      applyChanges();
+    }
+  };
+  const auto lineEnd = [&] {
+    renderTState += lineRest;
+    applyChanges();
+    row += width;
+    ++y;
+  };
+
+  for (uint32_t i = 0; i < topBorderLines && y < height; ++i) {
+    borderGroups(0, groupsPerLine * 8);
+    lineEnd();
+  }
+  const uint8_t* half = display_render::Table().data() + (flashPhase ? 512 : 0);
+  for (std::size_t line = 0; line < 192 && y < height; ++line) {
+    borderGroups(0, std::min(leftGroups * 8, width));
+    if (picture && leftBorderWidth + 256 <= width) {
+      const uint8_t* src = screenCopy.data() + line * kRowBytes;
+      uint8_t* out = row + leftBorderWidth;
+      for (std::size_t col = 0; col < 32; ++col) out = EmitByte(out, half, src[col], src[32 + col]);
+    }
+    renderTState += 128;
+    applyChanges();
+    borderGroups(paperEnd, width);
+    lineEnd();
+  }
+  for (uint32_t i = 0; i < bottomBorderLines && y < height; ++i) {
+    borderGroups(0, groupsPerLine * 8);
+    lineEnd();
+  }
+}
+
+uint8_t MachineDisplay::LogCanvasColourStatistics() const {
+  if (screenCopy.size() != kScreenCopyBytes) return 0;
+  std::array<uint64_t, 8> counts{};
+  for (std::size_t row = 0; row < 192; ++row) {
+    const uint8_t* line = screenCopy.data() + row * kRowBytes;
+    for (std::size_t col = 0; col < 32; ++col) {
+      const uint8_t attribute = line[32 + col];
+      const uint32_t ink = static_cast<uint32_t>(__builtin_popcount(line[col]));
+      counts[attribute & 7] += ink;
+      counts[(attribute >> 3) & 7] += 8 - ink;
+    }
+  }
+  uint8_t dominant = 0;
+  for (uint8_t c = 1; c < 8; ++c) {
+    if (counts[c] > counts[dominant]) dominant = c;
+  }
+  for (uint8_t c = 0; c < 8; ++c) {
+    VelvyLog::Get().Log(0, "[CANV] Colour " + std::to_string(c) + (c == dominant ? " *" : "  ") +
+                               " has " + std::to_string(counts[c]) + " pixels");
+  }
+  return dominant;
+}
+
+void RenderDisplayToIndexed(MachineDisplay& display, std::vector<uint8_t>& pixels,
+                            bool includeBorder, bool flip, uint32_t& width, uint32_t& height) {
+  if (includeBorder && display.hasBorder) {
+    display.RenderScreenWithBorderToIndexed(pixels);
+    width = display.widthWithBorder;
+    height = display.heightWithBorder;
+  } else {
+    display.RenderScreenToIndexed(pixels);
+    width = display.widthWithoutBorder;
+    height = display.heightWithoutBorder;
+  }
+  if (!flip || width == 0 || height < 2) return;
+  std::vector<uint8_t> flipped(pixels.size());
+  for (uint32_t i = 0; i < height; ++i) {
+    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(std::size_t{i} * width), width,
+                flipped.begin() + static_cast<std::ptrdiff_t>(std::size_t{height - 1 - i} * width));
+  }
+  pixels.swap(flipped);
+}

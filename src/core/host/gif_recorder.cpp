@@ -1,0 +1,168 @@
+#include "core/host/gif_recorder.h"
+
+#include <cgif.h>
+
+#include <cstring>
+
+#include "core/database/config.h"
+#include "core/foundations/text_utils.h"
+#include "core/foundations/velvy_log.h"
+#include "core/host/display_render.h"
+#include "core/machine/machine.h"
+#include "core/machine/machine_display.h"
+
+namespace {
+
+// Keeps a frame identical to the previous one as a frame of its own instead
+// of lengthening the previous frame's delay; newer encoders name it
+// CGIF_GEN_KEEP_IDENT_FRAMES. Bit 1 is set alongside it and has no effect.
+constexpr uint32_t kGenKeepIdenticalFrames = 1u << 0;
+constexpr uint32_t kAnimatedGenFlags = kGenKeepIdenticalFrames | (1u << 1);
+
+void Log(int32_t severity, const std::string& text) {
+  VelvyLog::Get().Log(severity, "[AGIF] " + text);
+}
+
+// The size of the picture the recorder takes from a display.
+void PictureSize(const MachineDisplay& display, bool includeBorder, uint32_t& width,
+                 uint32_t& height) {
+  if (includeBorder && display.hasBorder) {
+    width = display.widthWithBorder;
+    height = display.heightWithBorder;
+  } else {
+    width = display.widthWithoutBorder;
+    height = display.heightWithoutBorder;
+  }
+}
+
+}  // namespace
+
+GifRecorder::GifRecorder()
+    : m_palette(display_render::kPaletteRGB.begin(), display_render::kPaletteRGB.end()) {}
+
+GifRecorder::~GifRecorder() { Finish(); }
+
+Status GifRecorder::Begin(Machine& machine, const std::filesystem::path& path,
+                          uint32_t framesPerSecond, bool includeBorder) {
+  Finish();
+  m_lastCloseOk = true;
+  if (framesPerSecond > kMaxFramesPerSecond) {
+    Log(2, "Begin: FPS value of " + std::to_string(framesPerSecond) + " is out of range");
+    return Status::bad_param;
+  }
+  if (path.empty()) {
+    Log(2, "Begin: Empty path passed in");
+    return Status::bad_param;
+  }
+
+  m_framesPerSecond = framesPerSecond;
+  m_frameCounter = 0;
+  m_frameDelay = framesPerSecond == 0 ? 0 : static_cast<uint16_t>(100 / framesPerSecond);
+  m_frameInterval = framesPerSecond == 0 ? 1 : 50 / framesPerSecond;
+  m_path = path;
+  m_pathUTF8 = utils::PathToUTF8(path);
+  m_includeBorder = includeBorder;
+  m_framesEncoded = 0;
+  m_optimiseTransparency = Config::Get().GIFOptimiseTransparency;
+  m_optimiseSubWindow = Config::Get().GIFOptimiseSubWindow;
+
+  PictureSize(machine.GetDisplay(), includeBorder, m_width, m_height);
+  // The encoder's sizes are 16-bit; no machine's picture comes near that.
+  if (m_width == 0 || m_height == 0 || m_width > 0xFFFF || m_height > 0xFFFF) {
+    Log(2, "Begin: picture size (" + std::to_string(m_width) + "," + std::to_string(m_height) +
+               ") cannot be recorded");
+    return Status::unsupported;
+  }
+
+  m_config = std::make_unique<CGIF_Config>();
+  std::memset(m_config.get(), 0, sizeof(CGIF_Config));
+  m_config->pGlobalPalette = m_palette.data();
+  m_config->numGlobalPaletteEntries = static_cast<uint16_t>(display_render::kPaletteColours);
+  m_config->path = m_pathUTF8.c_str();
+  m_config->width = static_cast<uint16_t>(m_width);
+  m_config->height = static_cast<uint16_t>(m_height);
+  m_config->numLoops = CGIF_INFINITE_LOOP;
+  if (framesPerSecond > 0) {
+    m_config->attrFlags = CGIF_ATTR_IS_ANIMATED;
+    m_config->genFlags = kAnimatedGenFlags;
+  }
+  m_gif = cgif_newgif(m_config.get());
+  if (m_gif == nullptr) {
+    FreeConfigurations();
+    return Status::unsupported;
+  }
+  return Status::ok;
+}
+
+void GifRecorder::AddFrame(Machine& machine) {
+  m_lastFrameAdded = false;
+  if (m_gif == nullptr) return;
+
+  uint32_t width = 0;
+  uint32_t height = 0;
+  RenderDisplayToIndexed(machine.GetDisplay(), m_frame, m_includeBorder, false, width, height);
+  if (width != m_width || height != m_height) {
+    Log(1, "Stopping animated GIF creation due to dimensions changing from (" +
+               std::to_string(m_width) + "," + std::to_string(m_height) + ") to (" +
+               std::to_string(width) + "," + std::to_string(height) + ")");
+    Finish();
+    return;
+  }
+
+  if (!m_frameConfig) m_frameConfig = std::make_unique<CGIF_FrameConfig>();
+  std::memset(m_frameConfig.get(), 0, sizeof(CGIF_FrameConfig));
+  m_frameConfig->delay = m_frameDelay;
+  m_frameConfig->pImageData = m_frame.data();
+  if (m_optimiseTransparency) m_frameConfig->genFlags |= CGIF_FRAME_GEN_USE_TRANSPARENCY;
+  if (m_optimiseSubWindow) m_frameConfig->genFlags |= CGIF_FRAME_GEN_USE_DIFF_WINDOW;
+  const int result = cgif_addframe(m_gif, m_frameConfig.get());
+  if (result == CGIF_OK) {
+    ++m_framesEncoded;
+    m_lastFrameAdded = true;
+    return;
+  }
+  Log(1, "cgif error " + std::to_string(result) + " when adding a frame. Halting GIF recording.");
+  Finish();
+}
+
+void GifRecorder::CountFrame(Machine& machine) {
+  if (m_gif == nullptr) return;
+  if (++m_frameCounter >= m_frameInterval) {
+    m_frameCounter = 0;
+    AddFrame(machine);
+  }
+}
+
+void GifRecorder::Finish() {
+  if (m_gif != nullptr) {
+    Log(0, "Finalising GIF \"" + m_pathUTF8 + "\" (" + std::to_string(m_framesEncoded) +
+               " frames encoded)");
+    const int result = cgif_close(m_gif);
+    m_gif = nullptr;
+    m_lastCloseOk = result == CGIF_OK;
+    if (result != CGIF_OK) {
+      Log(1, "cgif error " + std::to_string(result) + " when attempting to close the gif");
+    }
+  }
+  FreeConfigurations();
+}
+
+void GifRecorder::FreeConfigurations() {
+  m_config.reset();
+  m_frameConfig.reset();
+}
+
+Status MachineGifRecorderAdapter::Begin(Machine& machine, const std::filesystem::path& path,
+                                        uint32_t framesPerSecond, bool includeBorder) {
+  return m_recorder.Begin(machine, path, framesPerSecond, includeBorder);
+}
+
+Status MachineGifRecorderAdapter::AddFrame(Machine& machine) {
+  m_recorder.AddFrame(machine);
+  return m_recorder.LastFrameAdded() ? Status::ok : Status::codec_error;
+}
+
+Status MachineGifRecorderAdapter::Finish() {
+  m_recorder.Finish();
+  return m_recorder.LastCloseSucceeded() ? Status::ok : Status::error_saving_file;
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+// Writes the emulated picture to a GIF file: a still picture (0 frames per
+// second) or an animation of emulated frames at 1 to 50 frames per second.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/foundations/status.h"
+#include "core/machine/machine_debug_links.h"
+
+struct st_gif;
+struct st_gifconfig;
+struct st_frameconfig;
+
+class Machine;
+
+class GifRecorder {
+ public:
+  // Frame rates above this are refused.
+  static constexpr uint32_t kMaxFramesPerSecond = 50;
+
+  GifRecorder();
+  // Finishes an open file.
+  ~GifRecorder();
+  GifRecorder(const GifRecorder&) = delete;
+  GifRecorder& operator=(const GifRecorder&) = delete;
+
+  // Opens a file (finishing any open one first) sized to the machine's
+  // picture, with or without its border. 2 (bad_param) for a frame rate
+  // above 50 or an empty path, 7 (unsupported) when the file cannot be
+  // created.
+  Status Begin(Machine& machine, const std::filesystem::path& path, uint32_t framesPerSecond,
+               bool includeBorder);
+  // Renders the machine's display and adds it as a frame. A change of picture
+  // size or an encoder failure closes the file with the frames written so
+  // far. Nothing happens while no file is open.
+  void AddFrame(Machine& machine);
+  // Closes an open file.
+  void Finish();
+
+  bool IsOpen() const { return m_gif != nullptr; }
+
+  // The recording schedule: the owner counts emulated frames and adds one
+  // every frame interval (50 / rate; 1 for a still picture).
+  uint32_t GetFrameInterval() const { return m_frameInterval; }
+  uint32_t GetFrameCounter() const { return m_frameCounter; }
+  void SetFrameCounter(uint32_t counter) { m_frameCounter = counter; }
+  // One emulated frame has run: counts it and adds a frame when the
+  // interval is reached. Nothing happens while no file is open.
+  void CountFrame(Machine& machine);
+
+  uint64_t GetFramesEncoded() const { return m_framesEncoded; }
+  uint32_t GetFramesPerSecond() const { return m_framesPerSecond; }
+  uint16_t GetFrameDelay() const { return m_frameDelay; }
+  uint32_t GetWidth() const { return m_width; }
+  uint32_t GetHeight() const { return m_height; }
+  const std::filesystem::path& GetPath() const { return m_path; }
+  // Whether the last AddFrame added its frame, and whether the last close
+  // completed the file.
+  bool LastFrameAdded() const { return m_lastFrameAdded; }
+  bool LastCloseSucceeded() const { return m_lastCloseOk; }
+
+ private:
+  void FreeConfigurations();
+
+  st_gif* m_gif = nullptr;
+  std::unique_ptr<st_gifconfig> m_config;
+  std::unique_ptr<st_frameconfig> m_frameConfig;
+  std::filesystem::path m_path;
+  std::string m_pathUTF8;
+  std::vector<uint8_t> m_palette;
+  std::vector<uint8_t> m_frame;
+  uint32_t m_width = 0;
+  uint32_t m_height = 0;
+  uint64_t m_framesEncoded = 0;
+  uint32_t m_framesPerSecond = 0;
+  uint32_t m_frameCounter = 0;
+  uint32_t m_frameInterval = 1;
+  uint16_t m_frameDelay = 0;
+  bool m_includeBorder = false;
+  bool m_optimiseTransparency = false;
+  bool m_optimiseSubWindow = false;
+  bool m_lastFrameAdded = false;
+  bool m_lastCloseOk = true;
+};
+
+// The recorder as the machine's screenshot code uses it: frame and close
+// failures come back as Status values so that a save fails as a whole.
+class MachineGifRecorderAdapter : public MachineGifRecorder {
+ public:
+  Status Begin(Machine& machine, const std::filesystem::path& path, uint32_t framesPerSecond,
+               bool includeBorder) override;
+  // codec_error when the frame could not be added.
+  Status AddFrame(Machine& machine) override;
+  // error_saving_file when the file could not be completed.
+  Status Finish() override;
+
+  GifRecorder& Recorder() { return m_recorder; }
+
+ private:
+  GifRecorder m_recorder;
+};

@@ -1,0 +1,284 @@
+#include "core/host/gif_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/database/config.h"
+#include "core/foundations/folders.h"
+#include "core/host/display_render.h"
+#include "core/models/speccy48.h"
+#include "gif_reader.h"
+#include "log_capture.h"
+#include "test_support.h"
+
+namespace {
+
+using hosttest::GifImage;
+using hosttest::ReadGif;
+
+class GifRecorderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Config::Get().GIFOptimiseTransparency = true;
+    Config::Get().GIFOptimiseSubWindow = true;
+    dir = velvtest::MakeTempDir("gif");
+    // A 48K whose picture is set directly: no ROM needed. Red border,
+    // a bright cell, and a flashing cell (paper 7, ink 0) at row 0, column 1.
+    SpeccyDisplay& d = Display();
+    d.borderChanges = {{0, 2}};
+    d.screenCopy[0] = 0xF0;
+    d.screenCopy[32] = 0x47;
+    d.screenCopy[1] = 0xF0;
+    d.screenCopy[33] = 0xB8;
+  }
+  SpeccyDisplay& Display() { return static_cast<SpeccyDisplay&>(machine.GetDisplay()); }
+  GifImage Read(const std::string& name) { return ReadGif(velvtest::ReadFileBytes(dir / name)); }
+  // What the display renders to at this moment.
+  std::vector<uint8_t> Expected(bool border) {
+    std::vector<uint8_t> px;
+    uint32_t w = 0, h = 0;
+    RenderDisplayToIndexed(Display(), px, border, false, w, h);
+    return px;
+  }
+
+  std::filesystem::path dir;
+  Speccy48 machine{static_cast<int32_t>(Model::spectrum_48k), nullptr};
+};
+
+TEST_F(GifRecorderTest, StillPictureWithAndWithoutBorder) {
+  for (bool border : {true, false}) {
+    GifRecorder gif;
+    hosttest::LogCapture log;
+    const std::string name = border ? "with.gif" : "without.gif";
+    ASSERT_EQ(gif.Begin(machine, dir / name, 0, border), Status::ok);
+    EXPECT_TRUE(gif.IsOpen());
+    EXPECT_EQ(gif.GetFrameInterval(), 1u);
+    gif.AddFrame(machine);
+    gif.Finish();
+    EXPECT_FALSE(gif.IsOpen());
+    EXPECT_EQ(log.Tagged("[AGIF] "),
+              std::vector<std::string>{"[AGIF] Finalising GIF \"" + (dir / name).string() +
+                                       "\" (1 frames encoded)"});
+
+    const GifImage img = Read(name);
+    ASSERT_TRUE(img.ok) << img.error;
+    EXPECT_EQ(img.width, border ? 352 : 256);
+    EXPECT_EQ(img.height, border ? 296 : 192);
+    EXPECT_EQ(img.palette, std::vector<uint8_t>(display_render::kPaletteRGB.begin(),
+                                                display_render::kPaletteRGB.end()));
+    EXPECT_FALSE(img.looping);  // a still picture is not animated
+    ASSERT_EQ(img.frames.size(), 1u);
+    EXPECT_EQ(img.frames[0].delay, 0);
+    EXPECT_EQ(img.frames[0].indices, Expected(border));
+    const std::size_t w = img.width;
+    const std::size_t origin = border ? 56 * w + 48 : 0;  // top-left of the paper
+    EXPECT_EQ(img.frames[0].indices[origin], 15);
+    EXPECT_EQ(img.frames[0].indices[origin + 4], 8);
+    EXPECT_EQ(img.frames[0].indices[origin + 8], 0);   // flash cell ink, phase 0
+    EXPECT_EQ(img.frames[0].indices[origin + 12], 7);  // and its paper
+    if (border) {
+      EXPECT_EQ(img.frames[0].indices[0], 2);
+    }
+  }
+}
+
+TEST_F(GifRecorderTest, FramesPerSecondGiveIntervalAndDelay) {
+  struct Case {
+    uint32_t fps, interval;
+    uint16_t delay;
+  } cases[] = {{50, 1, 2}, {25, 2, 4}, {3, 16, 33}, {1, 50, 100}, {0, 1, 0}};
+  for (const Case& c : cases) {
+    GifRecorder gif;
+    ASSERT_EQ(gif.Begin(machine, dir / "rate.gif", c.fps, true), Status::ok);
+    EXPECT_EQ(gif.GetFrameInterval(), c.interval) << c.fps;
+    EXPECT_EQ(gif.GetFrameDelay(), c.delay) << c.fps;
+    // The owner's frame count adds one picture every interval.
+    for (uint32_t i = 0; i < 2 * c.interval; ++i) gif.CountFrame(machine);
+    EXPECT_EQ(gif.GetFramesEncoded(), 2u) << c.fps;
+    gif.Finish();
+    const GifImage img = Read("rate.gif");
+    ASSERT_TRUE(img.ok) << img.error;
+    EXPECT_EQ(img.looping, c.fps > 0);
+    EXPECT_EQ(img.loopCount, 0);
+    // A still picture keeps no repeated frame; an animation keeps each one.
+    ASSERT_EQ(img.frames.size(), c.fps == 0 ? 1u : 2u) << c.fps;
+    EXPECT_EQ(img.frames.back().delay, c.delay);
+  }
+}
+
+TEST_F(GifRecorderTest, FlashAnimationAndIdenticalFrames) {
+  // Each optimisation setting changes how frames are encoded, never what
+  // they show.
+  for (int options = 0; options < 4; ++options) {
+    Config::Get().GIFOptimiseTransparency = (options & 1) != 0;
+    Config::Get().GIFOptimiseSubWindow = (options & 2) != 0;
+    GifRecorder gif;
+    ASSERT_EQ(gif.Begin(machine, dir / "flash.gif", 3, false), Status::ok);
+    std::vector<std::vector<uint8_t>> shown;
+    for (bool phase : {false, true, true}) {
+      Display().flashPhase = phase;
+      shown.push_back(Expected(false));
+      gif.AddFrame(machine);
+    }
+    Display().flashPhase = false;
+    gif.Finish();
+    const GifImage img = Read("flash.gif");
+    ASSERT_TRUE(img.ok) << img.error;
+    ASSERT_EQ(img.frames.size(), 3u) << options;  // the repeated frame is kept
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(img.frames[i].delay, 33);
+      EXPECT_EQ(img.frames[i].indices, shown[i]) << options << " " << i;
+    }
+    // Phase 1 swaps ink and paper of the flashing cell only.
+    EXPECT_EQ(img.frames[1].indices[8], 7);
+    EXPECT_EQ(img.frames[1].indices[12], 0);
+    EXPECT_EQ(img.frames[1].indices[0], 15);
+  }
+}
+
+TEST_F(GifRecorderTest, RefusedParameters) {
+  GifRecorder gif;
+  struct Case {
+    uint32_t fps;
+    std::string name;
+    Status status;
+    std::string line;
+  } cases[] = {
+      {51, "a.gif", Status::bad_param, "[AGIF] Begin: FPS value of 51 is out of range"},
+      {51, "", Status::bad_param, "[AGIF] Begin: FPS value of 51 is out of range"},
+      {50, "", Status::bad_param, "[AGIF] Begin: Empty path passed in"},
+      {50, "a.gif", Status::ok, ""},
+  };
+  for (const Case& c : cases) {
+    hosttest::LogCapture log;
+    const std::filesystem::path path = c.name.empty() ? std::filesystem::path() : dir / c.name;
+    EXPECT_EQ(gif.Begin(machine, path, c.fps, true), c.status) << c.fps << c.name;
+    EXPECT_EQ(gif.IsOpen(), c.status == Status::ok);
+    const auto lines = log.Tagged("[AGIF] ");
+    if (c.line.empty()) {
+      EXPECT_TRUE(lines.empty());
+    } else {
+      EXPECT_EQ(lines, std::vector<std::string>{c.line});
+    }
+  }
+  // A path below a regular file cannot be created.
+  velvtest::WriteFileText(dir / "plain", "x");
+  EXPECT_EQ(gif.Begin(machine, dir / "plain" / "x.gif", 0, true), Status::unsupported);
+  EXPECT_FALSE(gif.IsOpen());
+  gif.AddFrame(machine);  // nothing open: nothing happens
+  EXPECT_EQ(gif.GetFramesEncoded(), 0u);
+}
+
+TEST_F(GifRecorderTest, SizeChangeClosesWithTheFramesSoFar) {
+  GifRecorder gif;
+  ASSERT_EQ(gif.Begin(machine, dir / "size.gif", 25, true), Status::ok);
+  gif.AddFrame(machine);
+  gif.AddFrame(machine);
+  hosttest::LogCapture log;
+  Display().hasBorder = false;  // as a model without a border picture would
+  gif.AddFrame(machine);
+  EXPECT_FALSE(gif.IsOpen());
+  const auto lines = log.Tagged("[AGIF] ");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            "[AGIF] Stopping animated GIF creation due to dimensions changing from (352,296) "
+            "to (256,192)");
+  EXPECT_NE(lines[1].find("(2 frames encoded)"), std::string::npos);
+  const GifImage img = Read("size.gif");
+  ASSERT_TRUE(img.ok) << img.error;
+  EXPECT_EQ(img.frames.size(), 2u);
+
+  // Asking for a border the display lacks records 256 x 192 from the start.
+  ASSERT_EQ(gif.Begin(machine, dir / "noborder.gif", 0, true), Status::ok);
+  EXPECT_EQ(gif.GetWidth(), 256u);
+  EXPECT_EQ(gif.GetHeight(), 192u);
+}
+
+TEST_F(GifRecorderTest, WriteFailureSurfacesThroughTheMachineSeam) {
+  MachineGifRecorderAdapter adapter;
+  hosttest::LogCapture log;
+  ASSERT_EQ(adapter.Begin(machine, "/dev/full", 0, true), Status::ok);
+  EXPECT_EQ(adapter.AddFrame(machine), Status::ok);
+  EXPECT_EQ(adapter.Finish(), Status::error_saving_file);
+  bool logged = false;
+  for (const auto& line : log.Tagged("[AGIF] "))
+    logged |= line.find("when attempting to close the gif") != std::string::npos;
+  EXPECT_TRUE(logged);
+
+  // A frame that could not be added fails; the file is closed.
+  ASSERT_EQ(adapter.Begin(machine, dir / "s.gif", 0, true), Status::ok);
+  Display().hasBorder = false;
+  EXPECT_EQ(adapter.AddFrame(machine), Status::codec_error);
+  EXPECT_FALSE(adapter.Recorder().IsOpen());
+}
+
+TEST_F(GifRecorderTest, MachineScreenshotsUseTheRecorder) {
+  // The machine's own screenshot goes through the default seam.
+  ASSERT_EQ(machine.Machine::SaveScreenAsGIF(dir / "shot.gif", true), Status::ok);
+  const GifImage img = Read("shot.gif");
+  ASSERT_TRUE(img.ok) << img.error;
+  ASSERT_EQ(img.frames.size(), 1u);
+  EXPECT_EQ(img.frames[0].indices, Expected(true));
+
+  velvtest::WriteFileText(dir / "plain", "x");
+  EXPECT_EQ(machine.Machine::SaveScreenAsGIF(dir / "plain" / "x.gif", true), Status::unsupported);
+  EXPECT_EQ(machine.Machine::SaveScreenAsGIF("/dev/full", true), Status::error_saving_file);
+}
+
+// A booted 48K's screen, checked against ffmpeg's decoding of the file.
+TEST(GifRecorderBooted, CopyrightScreenDecodesAlike) {
+  VELV_REQUIRE_TOOL("ffmpeg");
+  if (const char* base = std::getenv("VELVANE_BASE")) {
+    FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
+  }
+  Speccy48 m(static_cast<int32_t>(Model::spectrum_48k), nullptr);
+  ASSERT_EQ(m.Initialise(), Status::ok);
+  for (int frame = 0; frame < 120; ++frame) {
+    EventScheduler& s = m.GetScheduler();
+    velvz80::Z80& z = m.GetZ80();
+    uint32_t due = 0;
+    while (s.GetNextEventTime(due)) {
+      if (z.TStates < due) z.Execute(due - z.TStates);
+      if (s.Dispatch(z.TStates)) break;
+    }
+  }
+  const auto dir = velvtest::MakeTempDir("boot");
+  GifRecorder gif;
+  ASSERT_EQ(gif.Begin(m, dir / "boot.gif", 0, true), Status::ok);
+  gif.AddFrame(m);
+  gif.Finish();
+
+  std::vector<uint8_t> px;
+  uint32_t w = 0, h = 0;
+  RenderDisplayToIndexed(m.GetDisplay(), px, true, false, w, h);
+  ASSERT_EQ(w, 352u);
+  ASSERT_EQ(h, 296u);
+  // White border, white paper, black text on the bottom line.
+  EXPECT_EQ(px[0], 7);
+  EXPECT_EQ(px[std::size_t{56 + 100} * w + 200], 7);
+  const auto bottom = px.begin() + static_cast<long>((56 + 184) * w);
+  EXPECT_NE(std::find(bottom, bottom + static_cast<long>(8 * w), 0), bottom + static_cast<long>(8 * w));
+
+  std::string rgb;
+  ASSERT_EQ(velvtest::RunCommand("ffmpeg -v error -i '" + (dir / "boot.gif").string() +
+                                     "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -",
+                                 &rgb),
+            0);
+  ASSERT_EQ(rgb.size(), px.size() * 3);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < px.size(); ++i) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      if (static_cast<uint8_t>(rgb[i * 3 + c]) != display_render::kPaletteRGB[px[i] * 3u + c]) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0u);
+}
+
+}  // namespace
