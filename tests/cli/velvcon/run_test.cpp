@@ -1,0 +1,93 @@
+// The console program's run end to end, on the 48K with the shared ROM.
+
+#include <gtest/gtest.h>
+#include <zip.h>  // minizip's writer, for the archive fixture
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/database/config_serialiser.h"
+#include "core/database/trevix3.h"
+#include "run_velvcon.h"
+
+namespace fs = std::filesystem;
+using velvcontest::Contains;
+using velvcontest::RunVelvcon;
+
+namespace {
+
+fs::path Tape(const char* name) { return velvtest::SharedPath(std::string("testdata/tapes/") + name); }
+
+bool MakeZip(const fs::path& path, const std::string& member, const std::vector<unsigned char>& data) {
+  zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  if (zf == nullptr) return false;
+  zip_fileinfo info{};
+  bool ok = zipOpenNewFileInZip64(zf, member.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                  Z_DEFLATED, 9, 0) == ZIP_OK;
+  ok = ok && zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK;
+  ok = ok && zipCloseFileInZip(zf) == ZIP_OK;
+  return zipClose(zf, nullptr) == ZIP_OK && ok;
+}
+
+TEST(VelvconRun, MissingAndCorruptFilesFail) {
+  auto dir = velvtest::MakeTempDir("run");
+  auto missing = RunVelvcon({"--machine", "48k", (dir / "nothere.tap").string()}, dir);
+  EXPECT_EQ(missing.status, 1) << missing.output;
+  EXPECT_TRUE(Contains(missing.output, "nothere.tap")) << missing.output;
+
+  velvtest::WriteFileBytes(dir / "broken.tzx", {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20, 0x10, 0xFF});
+  auto corrupt = RunVelvcon({"--machine", "48k", (dir / "broken.tzx").string()}, dir);
+  EXPECT_EQ(corrupt.status, 1) << corrupt.output;
+  EXPECT_TRUE(Contains(corrupt.output, "broken.tzx")) << corrupt.output;
+}
+
+
+TEST(VelvconRun, PlayTapeWithoutATapeFails) {
+  auto dir = velvtest::MakeTempDir("run");
+  auto run = RunVelvcon({"--machine", "48k", "--playtape", "--state"}, dir);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[TAPP] --playtape: No tape image has been loaded")) << run.output;
+}
+
+TEST(VelvconRun, OverridesAreNotStored) {
+  auto dir = velvtest::MakeTempDir("run");
+  auto config = velvtest::MakeTempDir("config");
+  // DebuggerResolveInHex is on by default, VerboseInformation off.
+  auto run = RunVelvcon({"--machine", "48k", "--hex=false", "--verbose", "--state"}, dir, config);
+  ASSERT_EQ(run.status, 0) << run.output;
+
+  Trevix3 db;
+  db.SetStorageMode(Trevix3::kStorageFile);
+  db.SetDatabasePath(config / "Harrowmere" / "Velvane.sqlite");
+  ASSERT_TRUE(db.OpenDatabase());
+  db.SetOpen(true);
+  ConfigSerialiser serialiser(Config::Get(), &db.GetDatabase());
+  bool hex = false;
+  bool verbose = true;
+  ASSERT_TRUE(serialiser.ReadKey("DebuggerResolveInHex", hex));
+  ASSERT_TRUE(serialiser.ReadKey("VerboseInformation", verbose));
+  EXPECT_TRUE(hex);
+  EXPECT_FALSE(verbose);
+}
+
+
+
+TEST(VelvconRun, TapeInsideAZipLoads) {
+  auto dir = velvtest::MakeTempDir("run");
+  ASSERT_TRUE(MakeZip(dir / "tapes.zip", "sierpinsky.tap", velvtest::ReadFileBytes(Tape("sierpinsky.tap"))));
+  auto run = RunVelvcon({"--machine", "48k", "tapes.zip"}, dir);
+  EXPECT_EQ(run.status, 0) << run.output;
+
+  auto member = RunVelvcon({"--machine", "48k", "tapes.zip:sierpinsky.tap"}, dir);
+  EXPECT_EQ(member.status, 0) << member.output;
+
+  ASSERT_TRUE(MakeZip(dir / "empty.zip", "readme.txt", {'h', 'i'}));
+  auto none = RunVelvcon({"--machine", "48k", "empty.zip"}, dir);
+  EXPECT_EQ(none.status, 1) << none.output;
+}
+
+
+}  // namespace
