@@ -90,4 +90,34 @@ TEST(VelvconRun, TapeInsideAZipLoads) {
 }
 
 
+TEST(VelvconRun, LogFileQuietAndVerbose) {
+  auto dir = velvtest::MakeTempDir("run");
+  auto quiet = RunVelvcon({"--machine", "48k", "--log", "--quiet", "--state"}, dir);
+  ASSERT_EQ(quiet.status, 0) << quiet.output;
+  // Notices stay off the console under --quiet, but reach the log file.
+  EXPECT_FALSE(Contains(quiet.output, "[CLI ] Creating")) << quiet.output;
+  EXPECT_FALSE(Contains(quiet.output, "[FLDW]")) << quiet.output;
+  std::vector<fs::path> logs;
+  for (const auto& entry : fs::directory_iterator(dir)) logs.push_back(entry.path());
+  ASSERT_EQ(logs.size(), 1u);
+  const std::string name = logs[0].filename().string();
+  EXPECT_EQ(name.rfind("velvcon_", 0), 0u) << name;
+  EXPECT_EQ(name.size(), std::string("velvcon_20240302T090503_log.txt").size()) << name;
+  auto bytes = velvtest::ReadFileBytes(logs[0]);
+  std::string text(bytes.begin(), bytes.end());
+  EXPECT_TRUE(Contains(text, " [CLI ] Creating ZX Spectrum 48k\r\n")) << text;
+  EXPECT_FALSE(Contains(text, "[FLDW]")) << text;
+  fs::remove(logs[0]);
+
+  // --verbose replays the start-up records (the folder line) to both.
+  auto verbose = RunVelvcon({"--machine", "48k", "--log", "--verbose", "--state"}, dir);
+  ASSERT_EQ(verbose.status, 0) << verbose.output;
+  EXPECT_TRUE(Contains(verbose.output, "[FLDW] Base folder:")) << verbose.output;
+  EXPECT_LT(verbose.output.find("[FLDW]"), verbose.output.find("[CLI ] Creating"));
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    auto b = velvtest::ReadFileBytes(entry.path());
+    EXPECT_TRUE(Contains(std::string(b.begin(), b.end()), "[FLDW] Base folder:"));
+  }
+}
+
 }  // namespace
