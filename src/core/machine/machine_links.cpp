@@ -28,10 +28,6 @@ Slot<SystemVariableCatalogueLink>& CatalogueSlot() {
   static Slot<SystemVariableCatalogueLink> slot;
   return slot;
 }
-Slot<ZXTextLink>& TextSlot() {
-  static Slot<ZXTextLink> slot;
-  return slot;
-}
 Slot<ControllerProfilesLink>& ProfilesSlot() {
   static Slot<ControllerProfilesLink> slot;
   return slot;
@@ -51,12 +47,6 @@ SystemVariableCatalogueLink& SystemVariableCatalogueLink::Get() { return Catalog
 void SystemVariableCatalogueLink::Install(SystemVariableCatalogueLink* link) {
   CatalogueSlot().Install(link);
 }
-
-bool ZXTextLink::HasCharacterTable(int32_t) { return false; }
-std::string ZXTextLink::BytesToText(int32_t, memview) { return {}; }
-std::string ZXTextLink::FloatToText(std::span<const uint8_t, 5>) { return {}; }
-ZXTextLink& ZXTextLink::Get() { return TextSlot().Get(); }
-void ZXTextLink::Install(ZXTextLink* link) { TextSlot().Install(link); }
 
 std::optional<EmulatedJoystick> ControllerProfilesLink::GetActiveJoystick(ControllerType) {
   return std::nullopt;

@@ -1,8 +1,8 @@
 #pragma once
 
 // The machine framework sits below the subsystems it needs to call: the
-// peripheral factory, the system-variable catalogue,
-// the BASIC character sets and the controller profiles. Each of them is
+// peripheral factory, the system-variable catalogue and the controller
+// profiles. Each of them is
 // reached through one small interface here. The subsystem that provides the
 // service installs its implementation once at start-up (Install); until then
 // a conservative default answers, which is also what unit tests of the
@@ -71,23 +71,6 @@ class SystemVariableCatalogueLink {
 
   static SystemVariableCatalogueLink& Get();
   static void Install(SystemVariableCatalogueLink* link);
-};
-
-// The machines' character sets and number format.
-class ZXTextLink {
- public:
-  virtual ~ZXTextLink() = default;
-  // Whether the model has a character table. Default: none has.
-  virtual bool HasCharacterTable(int32_t model);
-  // The bytes shown through the model's character table, keywords expanded.
-  // Default: empty.
-  virtual std::string BytesToText(int32_t model, memview bytes);
-  // The text of a number in the machines' 5-byte format (an integer for the
-  // small-integer form, otherwise six decimals). Default: empty.
-  virtual std::string FloatToText(std::span<const uint8_t, 5> bytes);
-
-  static ZXTextLink& Get();
-  static void Install(ZXTextLink* link);
 };
 
 // The controller profiles selected for the three inputs.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/basic/character_table.h"
+#include "core/basic/zx_float.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/settings_view.h"
 #include "core/machine/machine.h"
@@ -99,7 +101,7 @@ std::string Machine::FormatSystemVariable(const SystemVariable& row) const {
       for (uint32_t i = 0; i < n; ++i) {
         const uint8_t bytes[5] = {at(5 * i), at(5 * i + 1), at(5 * i + 2), at(5 * i + 3),
                                   at(5 * i + 4)};
-        join(ZXTextLink::Get().FloatToText(std::span<const uint8_t, 5>(bytes)));
+        join(ZXFloatToDouble(memview(bytes, sizeof bytes)));
       }
       return text;
     case SystemVariableKind::text_ptr_80:
@@ -114,9 +116,8 @@ std::string Machine::FormatSystemVariable(const SystemVariable& row) const {
         if (value == terminator) break;
         bytes.push_back(value);
       }
-      ZXTextLink& zx = ZXTextLink::Get();
-      const std::string shown =
-          zx.HasCharacterTable(m_model) ? zx.BytesToText(m_model, bytes) : "<not supported>";
+      const CharacterTable* table = GetCharacterTable(static_cast<Model>(m_model));
+      const std::string shown = table ? ZXBytesToText(*table, memview(bytes)) : "<not supported>";
       return FormatWord(w) + " -> " + shown;
     }
   }

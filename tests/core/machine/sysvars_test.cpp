@@ -49,17 +49,6 @@ class FakeCatalogue : public SystemVariableCatalogueLink {
   uint32_t lastMask = 0;
 };
 
-class FakeText : public ZXTextLink {
- public:
-  FakeText() { ZXTextLink::Install(this); }
-  ~FakeText() override { ZXTextLink::Install(nullptr); }
-  bool HasCharacterTable(int32_t model) override { return model <= 8; }
-  std::string BytesToText(int32_t, memview bytes) override { return "<" + std::string(bytes.str()) + ">"; }
-  std::string FloatToText(std::span<const uint8_t, 5> b) override {
-    return std::to_string(b[0]) + "/" + std::to_string(b[4]);
-  }
-};
-
 class SysvarsTest : public ::testing::Test {
  protected:
   void SetUp() override { utils::SetDebuggerResolveInHex(false); }
@@ -70,7 +59,6 @@ class SysvarsTest : public ::testing::Test {
   FakeHostLink host;
   FakePeripheralFactory factory;
   FakeCatalogue catalogue;
-  FakeText text;
   TestMachine m;
 };
 
@@ -157,22 +145,25 @@ TEST_F(SysvarsTest, ThreeAndFourByteNumbers) {
 }
 
 TEST_F(SysvarsTest, FloatsGoThroughTheNumberFormat) {
-  for (uint16_t i = 0; i < 30; ++i) m.WriteByte(0x5C92 + i, static_cast<uint8_t>(i));
-  EXPECT_EQ(Format(kRows48[5]), "0/4, 5/9, 10/14, 15/19, 20/24, 25/29");
+  // 1 and 65535 in the integer form, 0.5 and -2 in the floating form, zero.
+  m.PokeBytes(std::vector<uint8_t>{0, 0, 1, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0x80, 0, 0, 0, 0,
+                                   0x82, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+              0x5C92);
+  EXPECT_EQ(Format(kRows48[5]), "1, 65535, 0.500000, -2.000000, 0, 0");
 }
 
 TEST_F(SysvarsTest, EditLineTextEndsAtItsTerminatorOrAfter100Bytes) {
   m.PokeBytes(std::vector<uint8_t>{0x00, 0x90}, 0x5C59);
   m.PokeBytes(std::string_view("PRINT 1\x80zz"), 0x9000);
-  EXPECT_EQ(Format(kRows48[3]), "36864 -> <PRINT 1>");
+  EXPECT_EQ(Format(kRows48[3]), "36864 -> PRINT 1");
 
   std::vector<uint8_t> noEnd(150, 'A');
   m.PokeBytes(noEnd, 0x9000);
-  EXPECT_EQ(Format(kRows48[3]), "36864 -> <" + std::string(100, 'A') + ">");
+  EXPECT_EQ(Format(kRows48[3]), "36864 -> " + std::string(100, 'A'));
 
   const SystemVariable zx81{"E_LINE", 0x5C59, 1, Kind(K::text_ptr_76), ""};
   m.PokeBytes(std::vector<uint8_t>{0x26, 0x27, 0x76, 0x80}, 0x9000);
-  EXPECT_EQ(Format(zx81), "36864 -> <&'>");
+  EXPECT_EQ(Format(zx81), "36864 -> &'");
 
   TestMachine unknown(9);
   unknown.PokeBytes(std::vector<uint8_t>{0x00, 0x90}, 0x5C59);
