@@ -33,6 +33,7 @@ Machine* HostServices::InstantiateMachine(MachineHost*, Model) { return nullptr;
 Machine* HostServices::CreateMachineWithPeripherals(MachineHost*, Model) { return nullptr; }
 bool HostServices::SetPeripherals(MachineHost*, uint32_t, bool, bool) { return false; }
 void HostServices::SetPaused(MachineHost*, bool) {}
+bool HostServices::IsPaused(MachineHost*) { return false; }
 void HostServices::SetRegister(MachineHost*, int32_t, uint16_t) {}
 
 uint32_t HostServices::DrawRAMFillSeed(MachineHost*) {
@@ -62,5 +63,9 @@ bool HostServices::IsPlayingInputRecording(MachineHost*) { return false; }
 bool HostServices::IsRZXRecording(MachineHost*) { return false; }
 void HostServices::OnRZXInterrupt(MachineHost*) {}
 void HostServices::AddRZXPortRead(MachineHost*, uint8_t) {}
+
+std::filesystem::path HostServices::GetScriptPath(MachineHost*) { return {}; }
+bool HostServices::ParseAddress(MachineHost*, PageDescriptor&, const std::string&) { return false; }
+void HostServices::DeferNotification(MachineHost*, int32_t, int32_t) {}
 
 bool HostServices::IsDisplayOn(MachineHost*) { return true; }

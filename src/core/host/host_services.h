@@ -15,9 +15,11 @@
 // answer as a host with no observers, no settings and no recorder would.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "core/foundations/enums.h"
+#include "core/foundations/page_descriptor.h"
 #include "core/foundations/status.h"
 
 class Machine;
@@ -58,6 +60,9 @@ class HostServices {
   virtual bool SetPeripherals(MachineHost* host, uint32_t mask, bool addOnly, bool logResets);
   // Switches between running and paused. Default: nothing.
   virtual void SetPaused(MachineHost* host, bool paused);
+  // Whether the host is in the Paused state (single-stepping is not).
+  // Default: no.
+  virtual bool IsPaused(MachineHost* host);
   // Sets one processor register by the host's register number. Default:
   // nothing.
   virtual void SetRegister(MachineHost* host, int32_t id, uint16_t value);
@@ -107,6 +112,17 @@ class HostServices {
   virtual void OnRZXInterrupt(MachineHost* host);
   // A port read whose value the recorder must store.
   virtual void AddRZXPortRead(MachineHost* host, uint8_t value);
+
+  // ---- Scripts and addresses -------------------------------------------------
+
+  // Path of the script file last loaded into the host. Default: none.
+  virtual std::filesystem::path GetScriptPath(MachineHost* host);
+  // An address typed by the user, optionally behind a page prefix ("RAM03:",
+  // "SPEC:"), as the host's address parsing reads it. Default: refused.
+  virtual bool ParseAddress(MachineHost* host, PageDescriptor& out, const std::string& text);
+  // Queues a notification the host sends at the end of its next tick.
+  // Default: dropped.
+  virtual void DeferNotification(MachineHost* host, int32_t code, int32_t value);
 
   // ---- Display -----------------------------------------------------------------
 

@@ -44,6 +44,7 @@ std::unique_ptr<LuaInterface> LuaInterface::Create(MachineHost* host) {
   auto lua = std::make_unique<LuaInterface>(host);
   lua->Init();
   lua_State* L = lua->m_state->GetMainState();
+  if (!L) return lua;  // every run will report that there is no state
   lua_pushstring(L, kLuaHostRegistryKey);
   lua_pushlightuserdata(L, host);
   lua_settable(L, LUA_REGISTRYINDEX);

@@ -1,38 +1,46 @@
 #include "core/scripting/script_host.h"
 
-#if __has_include("core/host/machine_host.h")
-#error "bind script_host to MachineHost"
-#else
-
-// Until the host exists every state is hostless: no machine, nothing queued,
-// and the flags a script sets are remembered here for the process.
-#include "core/foundations/velvy_log.h"
+#include "core/host/host_services.h"
+#include "core/machine/observer.h"
 
 namespace script_host {
-namespace {
-bool g_throttle = true;
-bool g_paused = true;
-}  // namespace
 
-void AddMessageForUser(MachineHost*, const std::string& text, MessageStyle, uint32_t) {
-  VelvyLog::Get().Log(0, "[LUAI] " + text);
+void AddMessageForUser(MachineHost* host, const std::string& text, MessageStyle style,
+                       uint32_t seconds) {
+  HostServices::Get().AddMessageForUser(host, text, style, seconds);
 }
-std::filesystem::path GetScriptPath(MachineHost*) { return {}; }
-Machine* GetMachine(MachineHost*) { return nullptr; }
-bool SetThrottle(MachineHost*, bool throttle) {
-  const bool old = g_throttle;
-  g_throttle = throttle;
+
+std::filesystem::path GetScriptPath(MachineHost* host) {
+  return HostServices::Get().GetScriptPath(host);
+}
+
+Machine* GetMachine(MachineHost* host) { return HostServices::Get().GetMachine(host); }
+
+bool SetThrottle(MachineHost* host, bool throttle) {
+  HostServices& services = HostServices::Get();
+  const bool old = services.GetThrottle(host);
+  // The host announces every change of its throttle flag itself.
+  if (old != throttle) services.SetThrottle(host, throttle);
   return old;
 }
-bool SetPaused(MachineHost*, bool pause) {
-  const bool old = g_paused;
-  g_paused = pause;
+
+bool SetPaused(MachineHost* host, bool pause) {
+  HostServices& services = HostServices::Get();
+  const bool old = services.IsPaused(host);
+  services.SetPaused(host, pause);
   return old;
 }
-bool IsPaused(MachineHost*) { return g_paused; }
-bool ParseAddress(MachineHost*, PageDescriptor&, const std::string&) { return false; }
-uint32_t DrawRandom31(MachineHost*) { return 0; }
-void NoteMemoryEdited(MachineHost*) {}
+
+bool IsPaused(MachineHost* host) { return HostServices::Get().IsPaused(host); }
+
+bool ParseAddress(MachineHost* host, PageDescriptor& out, const std::string& text) {
+  return HostServices::Get().ParseAddress(host, out, text);
+}
+
+uint32_t DrawRandom31(MachineHost* host) { return HostServices::Get().DrawRAMFillSeed(host); }
+
+void NoteMemoryEdited(MachineHost* host) {
+  HostServices::Get().DeferNotification(host, ToCode(ObserverEvent::MemoryEdited), 0);
+}
 
 }  // namespace script_host
-#endif

@@ -1,9 +1,9 @@
 #pragma once
 
-// The host services the script functions use, in one place. Everything the
-// scripting code needs of MachineHost goes through these functions, so the
-// Lua side depends on the host's members only here. A null host (a state
-// without one) answers conservatively: no machine, nothing queued.
+// The host services the script functions use, in one place. They go through
+// HostServices, so the scripting code needs nothing of MachineHost's own
+// members; where a script function needs the state before a change (the
+// previous throttle or pause state) it is taken here.
 
 #include <cstdint>
 #include <filesystem>

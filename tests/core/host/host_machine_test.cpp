@@ -1,0 +1,147 @@
+// Creating machines, refusing what cannot be built, resets and peripherals.
+
+#include <gtest/gtest.h>
+
+#include "core/database/config.h"
+#include "host_fixture.h"
+
+namespace {
+
+using hosttest::Ev;
+using hosttest::FakePeripheralFactory;
+using hosttest::HostTest;
+using hosttest::LogCapture;
+using Events = std::vector<std::pair<int, int>>;
+
+constexpr const char* kPrevented =
+    "[HOST] A machine creation has been prevented: probably an attempt to change the current "
+    "machine in a snippet run by a breakpoint";
+
+TEST_F(HostTest, CreationAnnouncesTheModelAndFollowsPauseOnCreation) {
+  ASSERT_NE(host->CreateMachine(Model::spectrum_16k), nullptr);
+  EXPECT_EQ(host->GetModel(), Model::spectrum_16k);
+  EXPECT_EQ(observer.events, (Events{Ev(ObserverEvent::ExecutionStateChanged, 0),
+                                     Ev(ObserverEvent::MachineCreated, 0)}));
+
+  host->m_pauseOnCreation = true;
+  observer.events.clear();
+  ASSERT_NE(host->CreateMachine(Model::spectrum_48k), nullptr);
+  EXPECT_EQ(host->m_executionState, ExecutionState::Paused);
+  EXPECT_EQ(observer.events, (Events{Ev(ObserverEvent::ExecutionStateChanged, 1),
+                                     Ev(ObserverEvent::MachineCreated, 1)}));
+}
+
+TEST_F(HostTest, ModelsThatCannotBeBuiltLeaveTheCurrentMachineInPlace) {
+  Machine& before = Make48K();
+  LogCapture log;
+  // Numbers outside the models (as a damaged snapshot could carry) and a
+  // model this build has no machine for.
+  for (int32_t n : {9, 12, -1, 2}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(host->CreateMachine(static_cast<Model>(n)), nullptr);
+    EXPECT_EQ(host->InstantiateMachine(static_cast<Model>(n)), nullptr);
+    EXPECT_EQ(host->m_machine.get(), &before);
+    EXPECT_EQ(host->GetModel(), Model::spectrum_48k);
+  }
+  EXPECT_TRUE(observer.Of({ObserverEvent::MachineCreated}).empty());
+  EXPECT_TRUE(log.Contains("ZX Spectrum 128 is not available yet"));
+  MessageForUser out;
+  EXPECT_TRUE(host->PopMessageForUser(out));
+  EXPECT_EQ(out.text, "The ZX Spectrum 128 is not available yet");
+}
+
+TEST_F(HostTest, CreationIsRefusedWhileABreakpointSnippetRuns) {
+  Machine& before = Make48K();
+  LogCapture log;
+  host->m_machineChangesProhibited = 1;
+  EXPECT_EQ(host->CreateMachine(Model::spectrum_16k), nullptr);
+  host->ResetMachine(true);
+  EXPECT_EQ(host->m_machine.get(), &before);
+  EXPECT_EQ(host->m_executionState, ExecutionState::Running);
+  ASSERT_EQ(log.lines.size(), 2u);
+  EXPECT_TRUE(log.Has(1, kPrevented));
+  host->m_machineChangesProhibited = 0;
+}
+
+TEST_F(HostTest, SoftResetKeepsTheMachineAndHardResetRebuildsTheSameModel) {
+  Machine& m = Make48K(Model::spectrum_16k);
+  for (int i = 0; i < 5; ++i) host->UpdateNow();
+  ASSERT_GT(m.GetTotalTStates(), 0u);
+
+  observer.events.clear();
+  host->ResetMachine(false);
+  EXPECT_EQ(host->m_machine.get(), &m);
+  EXPECT_EQ(m.GetCompletedFrameTStates(), 0u);
+  EXPECT_EQ(observer.events, (Events{Ev(ObserverEvent::MachineStateChanged, 0)}));
+
+  observer.events.clear();
+  host->ResetMachine(true);
+  ASSERT_NE(host->m_machine, nullptr);
+  EXPECT_EQ(host->GetModel(), Model::spectrum_16k);
+  EXPECT_EQ(observer.Of({ObserverEvent::MachineCreated}),
+            (Events{Ev(ObserverEvent::MachineCreated, 0)}));
+}
+
+TEST_F(HostTest, ConfiguredPeripheralsAreAttachedAfterTheCreationInIdOrder) {
+  FakePeripheralFactory factory;
+  // 0 and 2 are wanted, 9 is not a 48K peripheral.
+  Config::Get().model_peripherals[Model::spectrum_48k] = (1 << 0) | (1 << 2) | (1 << 9);
+  ASSERT_NE(host->CreateMachineWithPeripherals(Model::spectrum_48k), nullptr);
+  EXPECT_EQ(observer.Of({ObserverEvent::MachineCreated, ObserverEvent::PeripheralAttached}),
+            (Events{Ev(ObserverEvent::MachineCreated, 1),
+                    Ev(ObserverEvent::PeripheralAttached, 0),
+                    Ev(ObserverEvent::PeripheralAttached, 2)}));
+  EXPECT_EQ(host->m_machine->GetAttachedPeripheralMask(), (1u << 0) | (1u << 2));
+
+  // A hard reset rebuilds with the settings' set, not with what was attached.
+  host->SetPeripherals(1u << 4, true, false);
+  host->ResetMachine(true);
+  EXPECT_EQ(host->m_machine->GetAttachedPeripheralMask(), (1u << 0) | (1u << 2));
+}
+
+TEST_F(HostTest, PeripheralSetsAttachExactlyTheIdsGiven) {
+  FakePeripheralFactory factory;
+  Config::Get().model_peripherals[Model::spectrum_48k] = 1 << 6;
+  ASSERT_NE(host->CreateMachineWithPeripheralSet(Model::spectrum_48k, {31, 2}), nullptr);
+  EXPECT_EQ(host->m_machine->GetAttachedPeripheralMask(), 0u);
+
+  observer.events.clear();
+  ASSERT_NE(host->CreateMachineWithPeripheralSet(Model::spectrum_48k, {2, 0}), nullptr);
+  EXPECT_EQ(observer.Of({ObserverEvent::PeripheralAttached}),
+            (Events{Ev(ObserverEvent::PeripheralAttached, 0),
+                    Ev(ObserverEvent::PeripheralAttached, 2)}));
+
+  // An empty set means the configured peripherals.
+  ASSERT_NE(host->CreateMachineWithPeripheralSet(Model::spectrum_48k, {}), nullptr);
+  EXPECT_EQ(host->m_machine->GetAttachedPeripheralMask(), 1u << 6);
+}
+
+TEST_F(HostTest, SetPeripheralsReportsWhenAResetIsNeeded) {
+  FakePeripheralFactory factory;
+  factory.hardReset = {4};
+  factory.paging = {13};
+  Make48K();
+  EXPECT_FALSE(host->SetPeripherals(0, false, true));  // nothing attached yet
+
+  LogCapture log;
+  EXPECT_TRUE(host->SetPeripherals((1u << 0) | (1u << 4) | (1u << 13), true, true));
+  EXPECT_EQ(host->m_machine->GetAttachedPeripheralMask(), (1u << 0) | (1u << 4) | (1u << 13));
+  EXPECT_TRUE(log.Contains(" is being attached, requiring machine to be reset"));
+  // The paging peripheral shows in the address space.
+  EXPECT_EQ(host->m_machine->ReadByte(0x0000), 0xA5);
+
+  EXPECT_FALSE(host->SetPeripherals(0, true, true));  // add only: nothing changes
+  EXPECT_EQ(host->m_machine->GetAttachedPeripheralMask(), (1u << 0) | (1u << 4) | (1u << 13));
+
+  observer.events.clear();
+  EXPECT_TRUE(host->SetPeripherals(0, false, true));
+  EXPECT_EQ(host->m_machine->GetAttachedPeripheralMask(), 0u);
+  EXPECT_EQ(observer.Of({ObserverEvent::PeripheralDetached}),
+            (Events{Ev(ObserverEvent::PeripheralDetached, 0),
+                    Ev(ObserverEvent::PeripheralDetached, 4),
+                    Ev(ObserverEvent::PeripheralDetached, 13)}));
+  EXPECT_TRUE(log.Contains(" is being detached, requiring machine to be reset"));
+  EXPECT_NE(host->m_machine->ReadByte(0x0000), 0xA5);  // the ROM again
+}
+
+}  // namespace
