@@ -358,17 +358,3 @@ void Speccy::GetStateText(std::vector<std::string>& lines) const {
   lines.push_back("  RAM Top: " + utils::HexWord(m_ramTop));
   lines.push_back("  Last port $FE value: " + utils::HexByte(m_lastPortFEWrite));
 }
-
-int32_t Speccy::GetEditorState(std::optional<int32_t>& errorCode) const {
-  // The editor is inspected by the BASIC services; until then report busy.
-  errorCode.reset();
-  return 1;
-}
-
-void Speccy::ScreenToText(std::vector<std::string>&) const {}
-
-bool Speccy::IsValidErrorCode(int32_t code) const { return code >= 0 && code <= 27; }
-
-std::string Speccy::GetErrorCodeText(int32_t code) const {
-  return ZXErrorReportText(static_cast<uint8_t>(code));
-}

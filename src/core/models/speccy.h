@@ -15,13 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "core/basic/basic_listing.h"
 #include "core/machine/keyboard_state.h"
 #include "core/machine/machine.h"
+#include "core/models/assembled_pages.h"
 #include "core/models/speccy_display.h"
 #include "core/models/speccy_timings.h"
 #include "core/models/ula_timing.h"
 #include "core/peripherals/beeper.h"
 #include "core/z80/spec_z80.h"
+
+class TapeDeck;
 
 class Speccy : public Machine, public SpeccyBus {
  public:
@@ -96,10 +100,59 @@ class Speccy : public Machine, public SpeccyBus {
   void SetINTLineHigh() override;
   void StartFrame() override;
   void EndFrame() override;
+
+  // ---- BASIC and keyboard-assist services (speccy_basic.cpp) ----------------
+  //
+  // All of them read the 48K ROM's system variables through the current
+  // memory map, as the processor would see them.
+
+  // 'K', 'L', 'C', 'E', 'G' as the editor's cursor shows; '?' for a MODE
+  // the ROM never sets.
+  std::optional<char> GetCursorMode() const override;
+  // 2 with the report code while spooling and a report is showing; else 1
+  // when the edit line holds text, 0 when it is empty.
   int32_t GetEditorState(std::optional<int32_t>& errorCode) const override;
-  void ScreenToText(std::vector<std::string>& lines) const override;
+  // The ROM sits in its key-wait loop with no key pending.
+  bool IsReadyForKeystroke() const override;
+  Status TextToKeystrokes(const std::string& text, KeyboardAssistRequest& request) override;
+  // Frames each key is held; longer edit lines take longer to redraw.
+  int32_t GetKeyHoldCount() const override;
+  // The command for the tape in the host's deck (LOAD "" when there is
+  // none to look at).
+  std::optional<std::string> GetAutoLoadCommand() const override;
+  std::optional<std::string> GetAutoLoadCommand(const TapeDeck& deck) const;
+  // The first header of the tape (its last block aside) is a CODE header.
+  static bool IsCodeLoaderTape(const TapeDeck& deck);
+  std::optional<std::string> GetRunCommand() const override;
   bool IsValidErrorCode(int32_t code) const override;
   std::string GetErrorCodeText(int32_t code) const override;
+  // The report texts of the whole family, the 128K ROM's own from 28.
+  static std::string GetSpectrumErrorReportText(int32_t code);
+  // The variables area, VARS to E_LINE - 1 (its 0x80 end marker included);
+  // bad_param when the system variables do not delimit one.
+  Status ReadBASICVariables(std::vector<uint8_t>& bytes) override;
+  // The same area listed as names and values.
+  Status ReadBASICVariables(std::vector<BASICVariable>& variables);
+  Status DumpBASICArea(std::vector<std::pair<uint32_t, std::string>>& lines,
+                       std::optional<bool> listing) override;
+
+  // ---- Memory pages, loader tapes, screenshots, screen text -----------------
+
+  using Machine::CreateTapeFromAssembledPages;
+  using Machine::SetMemoryPages;
+  // Copies assembled pages into memory as the copy mode says; always ok.
+  Status SetMemoryPages(const std::vector<AssembledPage>& pages, MemoryCopyMode mode);
+  // Writes the program's output tape: a BASIC loader, then every file it
+  // loads. unsupported for an output that is not tap, tzx or pzx.
+  Status CreateTapeFromAssembledPages(const AssembledProgram& program);
+
+  // The 24 text rows of the displayed screen, read by matching each cell
+  // against the character set CHARS points to.
+  void ScreenToText(std::vector<std::string>& lines) const override;
+  Status SaveScreenAsGIF(const std::filesystem::path& path, bool includeBorder) override;
+  // With animateFlash and FLASH in use, a two-frame GIF of both phases.
+  Status SaveScreenAsGIF(const std::filesystem::path& path, bool includeBorder,
+                         bool animateFlash);
 
   // ---- Spectrum services ------------------------------------------------------
 

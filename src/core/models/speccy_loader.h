@@ -1,0 +1,75 @@
+#pragma once
+
+// Auto-starting Spectrum tapes made from assembled code: the files the tape
+// carries, the BASIC loader that loads and starts them, and the seam through
+// which the tape image itself is written.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/foundations/file_types.h"
+#include "core/foundations/status.h"
+#include "core/models/assembled_pages.h"
+
+namespace speccy_loader {
+
+// The routine loaded at 26000 on a tape with RAM pages: byte 26000 holds the
+// page to page in, USR 26003 pages it in at 0xC000, USR 26001 answers 255 on
+// a machine that pages (a 128K) and 0 on one that does not.
+inline constexpr uint16_t kSupportAddress = 26000;
+extern const std::vector<uint8_t> kSupportRoutine;
+
+inline constexpr uint32_t kScreenBytes = 6912;
+// A tape block holds at most this many bytes of a file.
+inline constexpr uint32_t kMaxFileBytes = 65278;
+
+// One file of the loader tape.
+struct LoaderFile {
+  std::string name;
+  std::vector<uint8_t> data;
+  uint16_t loadAddress = 0;
+  uint8_t pageId = 0xFF;  // 0xFF for none
+  bool isRAMPage = false;
+  bool needs128K = false;
+};
+
+// The files in tape order and the address the loader CLEARs to. Problems
+// with the loading screen are logged and leave it out (or cut it).
+struct LoaderPlan {
+  std::vector<LoaderFile> files;
+  uint16_t clearAddress = 0x7FFF;
+};
+LoaderPlan PlanLoaderFiles(const AssembledProgram& program);
+
+// The text of each loader line, in order (numbered 10, 20, ... once
+// generated).
+std::vector<std::string> LoaderLines(const AssembledProgram& program, const LoaderPlan& plan);
+
+// One Spectrum file as the tape writer takes it: a header of the type (0
+// program, 3 code) with the name and parameter, then the data.
+struct TapeFile {
+  std::vector<uint8_t> data;
+  std::string name;
+  uint8_t type = 3;
+  uint16_t parameter = 0;  // the autostart line or the load address
+};
+
+// Writes tape images. The tape subsystem installs its writer once
+// (Install keeps a pointer; nullptr restores the default); the default
+// writes nothing and answers unsupported.
+class SpectrumTapeWriter {
+ public:
+  virtual ~SpectrumTapeWriter() = default;
+  // The image of the files in the container of the type (tap, tzx or pzx).
+  // For tzx the description blocks come first and carry the TAPEINFO
+  // entries and the source file name.
+  virtual Status BuildImage(FileType type, const std::vector<TapeFile>& files,
+                            const std::vector<std::string>& tapeInfo,
+                            const std::string& sourceName, std::vector<uint8_t>& image);
+
+  static SpectrumTapeWriter& Get();
+  static void Install(SpectrumTapeWriter* writer);
+};
+
+}  // namespace speccy_loader
