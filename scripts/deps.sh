@@ -10,6 +10,7 @@ packages=(
   zlib1g-dev libminizip-dev libssl-dev libfmt-dev libboost-dev
   libsqlite3-dev libcgif-dev liblua5.4-dev
   libboost-program-options-dev libboost-nowide-dev
+  libtinyxml2-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3 sqlite3
   libz80ex-dev

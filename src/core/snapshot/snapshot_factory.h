@@ -1,0 +1,24 @@
+#pragma once
+
+// The makers of the snapshot readers and writers, by file type. Both answer
+// null for a type without a reader or writer, and log nothing then.
+
+#include <memory>
+
+#include "core/foundations/data_source.h"
+#include "core/foundations/file_types.h"
+#include "core/snapshot/snapshot_reader.h"
+#include "core/snapshot/snapshot_writer.h"
+
+class MachineHost;
+
+namespace SnapshotReaderFactory {
+// The reader of the file's format, sharing the source. Screen files (scr and
+// mlt) both get a reader of type scr.
+std::unique_ptr<SnapshotReader> Create(MachineHost* host, FileType type,
+                                       std::shared_ptr<DataSource> source);
+}  // namespace SnapshotReaderFactory
+
+namespace SnapshotWriterFactory {
+std::unique_ptr<SnapshotWriter> Create(MachineHost* host, FileType type);
+}  // namespace SnapshotWriterFactory

@@ -1,0 +1,180 @@
+#pragma once
+
+// A host for the snapshot tests: it builds the machine a reader asks for
+// (the 16K and 48K Spectrum, which is what exists), collects the load
+// messages and observer events, and records peripheral requests. Log lines
+// of the snapshot tags are captured with their severity.
+
+#include <array>
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/database/config.h"
+#include "core/foundations/folders.h"
+#include "core/foundations/velvy_log.h"
+#include "core/host/host_services.h"
+#include "core/machine/machine_links.h"
+#include "core/peripherals/peripheral.h"
+#include "core/models/speccy48.h"
+
+namespace snaptest {
+
+using Bytes = std::vector<uint8_t>;
+
+class TestHost : public HostServices {
+ public:
+  Machine* GetMachine(MachineHost*) override { return machine.get(); }
+  Machine* InstantiateMachine(MachineHost* host, Model model) override {
+    machine.reset();
+    ++instantiations;
+    if (model == Model::spectrum_16k || model == Model::spectrum_48k) {
+      auto m = std::make_unique<Speccy48>(static_cast<int32_t>(model), host);
+      if (m->Initialise() == Status::ok) machine = std::move(m);
+    }
+    return machine.get();
+  }
+  void AddLoadMessage(MachineHost*, const std::string& text) override { messages.push_back(text); }
+  void NotifyObservers(MachineHost*, int32_t code, int32_t value) override {
+    events.emplace_back(code, value);
+  }
+  bool SetPeripherals(MachineHost*, uint32_t mask, bool addOnly, bool logResets) override {
+    peripheralRequests.push_back({mask, addOnly, logResets});
+    if (machine) {
+      for (int32_t id = 0; id < 31; ++id) {
+        if (mask & (1u << id)) machine->SetPeripheralAttached(id, true);
+      }
+    }
+    return false;
+  }
+  bool IsPreview(MachineHost*) override { return preview; }
+  uint32_t DrawRAMFillSeed(MachineHost*) override { return 0x2468ACE; }
+
+  Speccy48* Speccy() { return dynamic_cast<Speccy48*>(machine.get()); }
+
+  struct PeripheralRequest {
+    uint32_t mask;
+    bool addOnly;
+    bool logResets;
+  };
+  std::unique_ptr<Machine> machine;
+  int instantiations = 0;
+  bool preview = false;
+  std::vector<std::string> messages;
+  std::vector<std::pair<int32_t, int32_t>> events;
+  std::vector<PeripheralRequest> peripheralRequests;
+};
+
+struct LoggedLine {
+  int32_t severity;
+  std::string text;
+};
+
+class RecordingEmitter : public VelvyLogEmitter {
+ public:
+  explicit RecordingEmitter(std::vector<LoggedLine>* out)
+      : VelvyLogEmitter(VelvyLogEmitterType::None), m_out(out) {}
+  void Emit(int32_t severity, const std::string&, const std::string& text) override {
+    m_out->push_back({severity, text});
+  }
+
+ private:
+  std::vector<LoggedLine>* m_out;
+};
+
+// Captures every log line while it lives.
+class LogLines {
+ public:
+  LogLines() { m_handle = VelvyLog::Get().AddEmitter(std::make_unique<RecordingEmitter>(&lines)); }
+  ~LogLines() { VelvyLog::Get().RemoveEmitter(m_handle); }
+  LogLines(const LogLines&) = delete;
+  LogLines& operator=(const LogLines&) = delete;
+
+  bool Has(int32_t severity, const std::string& text) const {
+    for (const auto& l : lines)
+      if (l.severity == severity && l.text == text) return true;
+    return false;
+  }
+  // Lines that begin with the prefix.
+  std::vector<LoggedLine> Starting(const std::string& prefix) const {
+    std::vector<LoggedLine> found;
+    for (const auto& l : lines)
+      if (l.text.rfind(prefix, 0) == 0) found.push_back(l);
+    return found;
+  }
+
+  std::vector<LoggedLine> lines;
+
+ private:
+  uint64_t m_handle = 0;
+};
+
+// A peripheral factory that makes plain devices (no memory, no ports)
+// for any id not refused.
+class PlainPeripheral : public Peripheral {
+ public:
+  PlainPeripheral(Machine& machine, int32_t id)
+      : Peripheral(&machine, static_cast<PeripheralId>(id)) {}
+  bool PagesMemory() const override { return false; }
+};
+
+class PlainPeripheralFactory : public PeripheralCreatorLink {
+ public:
+  std::unique_ptr<Peripheral> Create(Machine& machine, int32_t id,
+                                     std::optional<int32_t> argument) override {
+    lastArgument = argument;
+    if (refuse.count(id)) return nullptr;
+    return std::make_unique<PlainPeripheral>(machine, id);
+  }
+  std::set<int32_t> refuse;
+  std::optional<int32_t> lastArgument;
+};
+
+// Installs a fresh test host with the shared ROMs and default snapshot
+// settings; undoes it at the end of the test.
+class HostScope {
+ public:
+  HostScope() {
+    if (const char* base = std::getenv("VELVANE_BASE")) {
+      FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
+    }
+    Config& config = Config::Get();
+    m_saved = {config.ShowMachineStateOnLoad, config.AllowControllerOverrides,
+               config.EmbedSZXTapeImages, config.LateTimings};
+    config.ShowMachineStateOnLoad = false;
+    config.AllowControllerOverrides = false;
+    config.EmbedSZXTapeImages = true;
+    config.LateTimings = false;
+    HostServices::Install(&host);
+    PeripheralCreatorLink::Install(&peripherals);
+  }
+  ~HostScope() {
+    HostServices::Install(nullptr);
+    PeripheralCreatorLink::Install(nullptr);
+    Config& config = Config::Get();
+    config.ShowMachineStateOnLoad = m_saved[0];
+    config.AllowControllerOverrides = m_saved[1];
+    config.EmbedSZXTapeImages = m_saved[2];
+    config.LateTimings = m_saved[3];
+  }
+  HostScope(const HostScope&) = delete;
+  HostScope& operator=(const HostScope&) = delete;
+
+  TestHost host;
+  PlainPeripheralFactory peripherals;
+
+ private:
+  std::array<bool, 4> m_saved{};
+};
+
+inline std::shared_ptr<DataSource> MemorySource(const std::string& name, const Bytes& bytes) {
+  auto source = std::make_shared<DataSource>();
+  source->SetNameAndData(name, bytes);
+  return source;
+}
+
+}  // namespace snaptest
