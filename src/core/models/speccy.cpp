@@ -16,6 +16,7 @@ constexpr uint32_t kMemoryReadBreakpoint = 1;
 Speccy::Speccy(int32_t model, MachineHost* host)
     : Machine(model, host), SpeccyBus(static_cast<Machine&>(*this)), m_z80(*this) {
   m_issue2 = Config::Get().Issue2;
+  m_lateTimings = Config::Get().LateTimings;
   lastContendedByte = 0xFF;
   errorReportOrigin = 0xFF;
   m_z80.Reset(true);

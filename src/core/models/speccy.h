@@ -158,6 +158,18 @@ class Speccy : public Machine, public SpeccyBus {
 
   // Sets the border colour without a port write (snapshot loading).
   void SetBorderColour(uint8_t colour);
+  // Replaces the whole port FE latch without a port write (snapshot loading):
+  // border, MIC and EAR bits as the last OUT left them.
+  void SetPortFELatch(uint8_t value);
+  // The timing variant a snapshot names. It starts as the LateTimings setting
+  // and is what a snapshot writer saves; the timing tables follow the setting.
+  bool GetLateTimings() const { return m_lateTimings; }
+  void SetLateTimings(bool late) { m_lateTimings = late; }
+  // The issue-2 keyboard (EAR and MIC both read back on port FE).
+  bool IsIssue2() const { return m_issue2; }
+  void SetIssue2(bool issue2) { m_issue2 = issue2; }
+  // Geometry, timings, late timings and the contention table.
+  void SetupTimingsAndContention();
   // Rebuilds the effective keyboard rows from a keyboard state.
   void UpdateKeyboardRows(const KeyboardState& state);
   uint8_t ReadMemory(uint16_t address, bool opcodeFetch);
@@ -183,8 +195,6 @@ class Speccy : public Machine, public SpeccyBus {
   SpecZ80& GetProcessor() { return m_z80; }
 
  protected:
-  // Geometry, timings, late timings and the contention table.
-  void SetupTimingsAndContention();
   // The beeper for the FilteredBeeper setting, the 128K's AY, the processor
   // and display set-up and the frame events.
   virtual void CreateAudioDevices();
@@ -216,5 +226,6 @@ class Speccy : public Machine, public SpeccyBus {
   ula::ContentionTable m_contention;
   SpeccyDisplay m_display;
   bool m_issue2 = false;
+  bool m_lateTimings = false;
   uint8_t m_ramPageAtC000 = 0xFF;
 };

@@ -72,6 +72,12 @@ void Speccy::SetBorderColour(uint8_t colour) {
   m_lastPortFEWrite = static_cast<uint8_t>((m_lastPortFEWrite & 0xF8) | (colour & 7));
 }
 
+void Speccy::SetPortFELatch(uint8_t value) {
+  m_lastPortFEWrite = value;
+  // What came earlier in the frame is not known: show the whole frame so.
+  m_display.RestartBorder(0, value & 7);
+}
+
 void Speccy::UpdateKeyboardRows(const KeyboardState& state) {
   KeyboardState effective = state;
   ProfileManager& profiles = ProfileManager::Get();

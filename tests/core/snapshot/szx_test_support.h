@@ -1,0 +1,216 @@
+#pragma once
+
+// Helpers of the SZX tests: a host stand-in that builds the machines the
+// reader asks for, a log capture, and small file builders.
+
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/database/config.h"
+#include "core/foundations/data_source.h"
+#include "core/foundations/velvy_log.h"
+#include "core/host/host_services.h"
+#include "core/machine/machine_links.h"
+#include "core/peripherals/peripheral.h"
+#include "core/models/speccy48.h"
+#include "core/snapshot/snapshot_szx.h"
+#include "core/snapshot/snapshot_writer_szx.h"
+#include "core/snapshot/szx_blocks.h"
+#include "core/z80/z80.h"
+#include "../models/speccy_test_util.h"
+
+namespace szxtest {
+
+// Builds 16K and 48K machines on request; the models not built yet fail
+// as a host without them would.
+class TestHost : public HostServices {
+ public:
+  TestHost() {
+    speccytest::LocateRoms();
+    HostServices::Install(this);
+  }
+  ~TestHost() override { HostServices::Install(nullptr); }
+
+  Machine* GetMachine(MachineHost*) override { return machine.get(); }
+  bool HasMachine(MachineHost*) override { return machine != nullptr; }
+  Machine* InstantiateMachine(MachineHost*, Model model) override {
+    machine.reset();
+    ++created;
+    if (model == Model::spectrum_16k || model == Model::spectrum_48k) {
+      auto m = std::make_unique<Speccy48>(static_cast<int32_t>(model), nullptr);
+      if (m->Initialise() == Status::ok) machine = std::move(m);
+    }
+    return machine.get();
+  }
+  void AddLoadMessage(MachineHost*, const std::string& text) override {
+    loadMessages.push_back(text);
+  }
+  void AddMessageForUser(MachineHost*, const std::string& text, MessageStyle, uint32_t) override {
+    userMessages.push_back(text);
+  }
+
+  MachineTapeDeck* GetTapeDeck(MachineHost*) override { return tapeDeck; }
+
+  Speccy48* speccy() const { return dynamic_cast<Speccy48*>(machine.get()); }
+  // A booted machine of the model held by the host.
+  Speccy48& Make(Model model) {
+    InstantiateMachine(nullptr, model);
+    return *speccy();
+  }
+
+  std::unique_ptr<Machine> machine;
+  std::vector<std::string> loadMessages;
+  std::vector<std::string> userMessages;
+  int created = 0;
+  MachineTapeDeck* tapeDeck = nullptr;
+};
+
+// Add-ons without devices of their own: a slot holder that answers no port.
+class PlainPeripheral : public Peripheral {
+ public:
+  PlainPeripheral(Machine& machine, int32_t id)
+      : Peripheral(&machine, static_cast<PeripheralId>(id)) {}
+  bool PagesMemory() const override { return false; }
+};
+
+// Makes plain add-ons for the ids it is given, while it lives.
+class PeripheralMaker : public PeripheralCreatorLink {
+ public:
+  explicit PeripheralMaker(std::initializer_list<PeripheralId> ids) {
+    for (PeripheralId id : ids) m_ids.push_back(static_cast<int32_t>(id));
+    PeripheralCreatorLink::Install(this);
+  }
+  ~PeripheralMaker() override { PeripheralCreatorLink::Install(nullptr); }
+  std::unique_ptr<Peripheral> Create(Machine& machine, int32_t id,
+                                     std::optional<int32_t>) override {
+    if (std::find(m_ids.begin(), m_ids.end(), id) == m_ids.end()) return nullptr;
+    return std::make_unique<PlainPeripheral>(machine, id);
+  }
+
+ private:
+  std::vector<int32_t> m_ids;
+};
+
+// Captures the log lines of the given tags (text without time and tag).
+class LogCapture {
+ public:
+  explicit LogCapture(std::vector<std::string> tags = {"SZXR", "SZXW", "SNPR"}) {
+    auto emitter = std::make_unique<VelvyLogEmitterNull>(tags);
+    emitter->SetCapture(true);
+    m_handle = VelvyLog::Get().AddEmitter(std::move(emitter));
+  }
+  ~LogCapture() { VelvyLog::Get().RemoveEmitter(m_handle); }
+  // With the tag.
+  std::vector<std::string> Lines() {
+    return VelvyLog::Get().GetCapturedText(m_handle, false, true, false);
+  }
+  bool Has(const std::string& text) {
+    for (const auto& line : Lines()) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  void Clear() { VelvyLog::Get().GetCapturedText(m_handle, false, true, true); }
+
+ private:
+  uint64_t m_handle = 0;
+};
+
+// Restores the settings the tests change.
+struct SettingsGuard {
+  Config& c = Config::Get();
+  const bool compress = c.CompressSZXSnapshot;
+  const bool pentagon = c.SubstitutePentagon128K;
+  const int32_t level = c.SnapshotProcessingLogLevel;
+  ~SettingsGuard() {
+    c.CompressSZXSnapshot = compress;
+    c.SubstitutePentagon128K = pentagon;
+    c.SnapshotProcessingLogLevel = level;
+  }
+};
+
+inline std::vector<uint8_t> Header(uint8_t machineId, uint8_t major = 1, uint8_t minor = 5,
+                                   uint8_t flags = 0) {
+  return EncodeSZXHeader({major, minor, machineId, flags});
+}
+
+// A block with a raw id and body.
+inline std::vector<uint8_t> RawBlock(const char (&id)[5], const std::vector<uint8_t>& body,
+                                     uint32_t claimed) {
+  std::vector<uint8_t> b(8);
+  std::memcpy(b.data(), id, 4);
+  SZXWrite32(b.data() + 4, claimed);
+  b.insert(b.end(), body.begin(), body.end());
+  return b;
+}
+inline std::vector<uint8_t> RawBlock(const char (&id)[5], const std::vector<uint8_t>& body) {
+  return RawBlock(id, body, static_cast<uint32_t>(body.size()));
+}
+
+inline std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+inline std::shared_ptr<DataSource> Memory(const std::vector<uint8_t>& bytes) {
+  auto source = std::make_shared<DataSource>();
+  source->SetNameAndData("test.szx", bytes);
+  return source;
+}
+
+inline Status Read(const std::vector<uint8_t>& bytes) {
+  SnapshotSZX reader(nullptr, Memory(bytes));
+  return reader.Load();
+}
+
+inline std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> v(n);
+  for (auto& b : v) b = static_cast<uint8_t>(rng());
+  return v;
+}
+
+// The file the writer makes of the host's machine.
+inline std::vector<uint8_t> Save(std::optional<bool> compress = {}) {
+  SnapshotWriterSZX writer(nullptr);
+  writer.SetCompressionOverride(compress);
+  if (writer.Write() != Status::ok) return {};
+  return writer.ConcatenateBlocks();
+}
+
+// Every block of a file: (id text, offset of its header).
+inline std::vector<std::pair<std::string, size_t>> Blocks(const std::vector<uint8_t>& file) {
+  std::vector<std::pair<std::string, size_t>> out;
+  size_t at = kSZXHeaderSize;
+  while (at + 8 <= file.size()) {
+    std::string id;
+    SZXIdText(file.data() + at, id);
+    out.emplace_back(id, at);
+    at += 8 + SZXRead32(file.data() + at + 4);
+  }
+  return out;
+}
+
+// Everything of the processor that a snapshot carries.
+struct CpuState {
+  uint16_t af, bc, de, hl, af2, bc2, de2, hl2, ix, iy, sp, pc, wz;
+  uint8_t i, r, iff1, iff2, im;
+  bool halted, postEI, setFlags;
+  uint32_t tstates;
+  bool operator==(const CpuState&) const = default;
+};
+
+inline CpuState Cpu(const velvz80::Z80& z) {
+  return {z.AF.W, z.BC.W, z.DE.W, z.HL.W, z.AF_.W, z.BC_.W, z.DE_.W, z.HL_.W,
+          z.IX.W, z.IY.W, z.SP,   z.PC,   z.WZ,   z.I,    z.GetR(), z.IFF1,
+          z.IFF2, z.InterruptMode, z.Halted, z.PostEI, z.LastInstructionSetFlags, z.TStates};
+}
+
+}  // namespace szxtest
