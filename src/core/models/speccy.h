@@ -188,7 +188,6 @@ class Speccy : public Machine, public SpeccyBus {
   uint8_t GetLastPortFEWrite() const { return m_lastPortFEWrite; }
   // The issue-2 keyboard: EAR reads follow MIC as well (snapshots record it).
   bool GetIssue2() const { return m_issue2; }
-  void SetIssue2(bool issue2) { m_issue2 = issue2; }
   uint8_t GetLastContendedBusByte() const { return lastContendedByte; }
   uint8_t GetErrNrWriterROM() const { return errorReportOrigin; }
   bool WasInterruptTakenInPulse() const { return intAcceptedThisPulse; }
