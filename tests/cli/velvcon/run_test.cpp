@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,6 +31,19 @@ bool MakeZip(const fs::path& path, const std::string& member, const std::vector<
   ok = ok && zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK;
   ok = ok && zipCloseFileInZip(zf) == ZIP_OK;
   return zipClose(zf, nullptr) == ZIP_OK && ok;
+}
+
+// The GIF's first frame as RGB bytes, through ffmpeg.
+std::vector<unsigned char> DecodeGif(const fs::path& gif, int& width, int& height) {
+  std::string probe;
+  velvtest::RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=width,height "
+                       "-of csv=p=0:s=x " + velvcontest::Quote(gif.string()), &probe);
+  width = height = 0;
+  std::sscanf(probe.c_str(), "%dx%d", &width, &height);
+  fs::path raw = gif.parent_path() / "frame.rgb";
+  velvtest::RunCommand("ffmpeg -v error -y -i " + velvcontest::Quote(gif.string()) +
+                       " -frames:v 1 -f rawvideo -pix_fmt rgb24 " + velvcontest::Quote(raw.string()));
+  return velvtest::ReadFileBytes(raw);
 }
 
 TEST(VelvconRun, MissingAndCorruptFilesFail) {
@@ -118,6 +132,61 @@ TEST(VelvconRun, LogFileQuietAndVerbose) {
     auto b = velvtest::ReadFileBytes(entry.path());
     EXPECT_TRUE(Contains(std::string(b.begin(), b.end()), "[FLDW] Base folder:"));
   }
+}
+
+TEST(VelvconRun, TapePlaysAndTheScreenIsSavedAsGif) {
+  VELV_REQUIRE_TOOL("ffmpeg");
+  auto dir = velvtest::MakeTempDir("run");
+  auto run = RunVelvcon({"--machine", "48k", "--playtape", "--timeout", "60", "--savegif=screen.gif",
+                         Tape("sierpinsky.tap").string()},
+                        dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "The tape has stopped playing at block 2.")) << run.output;
+  ASSERT_TRUE(fs::exists(dir / "screen.gif")) << run.output;
+
+  int width = 0;
+  int height = 0;
+  auto rgb = DecodeGif(dir / "screen.gif", width, height);
+  ASSERT_EQ(rgb.size(), static_cast<std::size_t>(width) * height * 3);
+  ASSERT_GE(width, 256);
+  ASSERT_GE(height, 192);
+  auto ink = [&](int x, int y) {
+    const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    return p[0] < 100 && p[1] < 100 && p[2] < 100;  // black on white
+  };
+  // The tape is played to its end: the header's "Program: sierpinsky" line,
+  // drawn with the ROM's character set, is all the screen holds (black on
+  // white, border included).
+  auto rom = velvtest::ReadFileBytes(velvtest::SharedPath("roms/48.rom"));
+  const std::string text = "Program: sierpinsky";
+  const int left = (width - 256) / 2;
+  auto textAt = [&](int top) {
+    for (std::size_t c = 0; c < text.size(); ++c) {
+      for (int row = 0; row < 8; ++row) {
+        const uint8_t bits = rom[0x3D00 + (text[c] - 32) * 8 + row];
+        for (int bit = 0; bit < 8; ++bit) {
+          if (ink(left + static_cast<int>(c) * 8 + bit, top + row) != ((bits & (0x80 >> bit)) != 0)) {
+            return false;
+          }
+        }
+      }
+    }
+    return true;
+  };
+  int top = -1;
+  for (int y = 0; y + 192 <= height && top < 0; ++y) {
+    if (textAt(y)) top = y;
+  }
+  ASSERT_GE(top, 0) << "the program's name is not on the screen";
+  int stray = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool inText = y >= top && y < top + 8 && x >= left &&
+                          x < left + static_cast<int>(text.size()) * 8;
+      if (!inText && ink(x, y)) ++stray;
+    }
+  }
+  EXPECT_EQ(stray, 0);
 }
 
 }  // namespace
