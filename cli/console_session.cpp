@@ -17,6 +17,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/models/speccy.h"
 #include "core/peripherals/peripheral.h"
 #include "core/scripting/lua_interface.h"
 #include "core/scripting/lua_state.h"
@@ -113,6 +114,18 @@ Status LoadFileFromCommandLine(MachineHost& host) {
   std::filesystem::path canonical = std::filesystem::canonical(path, ec);
   if (!ec) path = canonical;
   return host.LoadFile(path, true);
+}
+
+// The displayed screen as a GIF; with --flashgif, a Spectrum screen that uses
+// FLASH gets both phases.
+Status SaveScreenshot(MachineHost& host, const ConsoleOptions& options, const Config& config) {
+  Machine* machine = host.m_machine.get();
+  if (!machine) return Status::no_machine;
+  if (auto* speccy = dynamic_cast<Speccy*>(machine)) {
+    return speccy->SaveScreenAsGIF(options.gifScreenshotPath, config.GIFIncludeBorder,
+                                   options.flashingScreenshot);
+  }
+  return machine->SaveScreenAsGIF(options.gifScreenshotPath, config.GIFIncludeBorder);
 }
 
 }  // namespace
@@ -214,10 +227,7 @@ SessionResult RunMachineSession() {
   WaitForScript(host);
 
   if (!options.gifScreenshotPath.empty()) {
-    const Status status =
-        host.m_machine ? host.m_machine->SaveScreenAsGIF(options.gifScreenshotPath,
-                                                         config.GIFIncludeBorder)
-                       : Status::no_machine;
+    const Status status = SaveScreenshot(host, options, config);
     if (status != Status::ok) {
       Log(1, "Unable to save GIF screenshot: " + StatusToString(status));
       result.failed = true;
