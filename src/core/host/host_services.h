@@ -84,6 +84,8 @@ class HostServices {
 
   // The throttle flag (true: paced to real time). Default: off.
   virtual bool GetThrottle(MachineHost* host);
+  // Stores the flag; the host announces a change (ThrottleChanged) when it
+  // has a machine.
   virtual void SetThrottle(MachineHost* host, bool throttled);
   // Types the text into the machine when it is ready (ENTER after it when
   // asked). Default: unsupported.

@@ -1,32 +1,58 @@
 // The host's script engine: created with the host, resumed by every tick,
 // running script files and snippets.
 
+#include <string_view>
+
+#include "core/database/config.h"
 #include "core/foundations/data_source.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
+#include "core/scripting/lua_interface.h"
+#include "core/scripting/lua_state.h"
 
-void HostPartDeleter::operator()(LuaInterface* lua) const {
-  // No engine can be made before scripting is part of the build.
-  (void)lua;
+void HostPartDeleter::operator()(LuaInterface* lua) const { delete lua; }
+
+void MachineHost::CreateLuaInterface() { m_lua.reset(LuaInterface::Create(this).release()); }
+
+void MachineHost::ResumeScript(int64_t now) {
+  if (m_lua) m_lua->ResumeScript(now);
 }
 
-void MachineHost::CreateLuaInterface() {}
-
-void MachineHost::ResumeScript(int64_t now) { (void)now; }
-
 bool MachineHost::RunScriptFile(const std::shared_ptr<DataSource>& source) {
-  (void)source;
-  NotAvailable("Running scripts is");
-  return false;
+  if (!m_lua) return false;
+  if (source->GetKind() == DataSourceKind::File) return m_lua->RunScript(source->GetPath());
+  // A member of an archive (or bytes in memory) has no file of its own to
+  // run: run the bytes that were read, under the name the user sees.
+  if (source->GetData().empty()) {
+    const Status read = source->Load(kMaxLoadSize);
+    if (read != Status::ok) {
+      VelvyLog::Get().Log(2, "[HOST] Unable to read the script " + source->GetDisplayPath() +
+                                 " (" + StatusToString(read) + ")");
+      return false;
+    }
+  }
+  const std::vector<uint8_t>& bytes = source->GetData();
+  return m_lua->RunScriptData(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+      source->GetDisplayPath());
 }
 
 Status MachineHost::RunSnippet(uint32_t index, bool reportErrors) {
-  if (index >= 10) {
+  if (index >= kSnippetCount) {
     AddMessageForUser("RunSnippet - snippet out of range: " + std::to_string(index),
                       MessageStyle::warning, 0);
     return Status::bad_param;
   }
-  (void)reportErrors;
-  NotAvailable("Running snippets is");
+  LuaState* state = m_lua ? m_lua->GetState() : nullptr;
+  if (state) {
+    // A copy: the snippet may replace the stored snippets while it runs.
+    const std::string code = Config::Get().snippets.slots[index].code;
+    const int status = state->RunBuffer(code);
+    if (status == LUA_OK || status == LUA_YIELD) return Status::ok;
+  }
+  if (reportErrors) {
+    AddMessageForUser("Error while executing snippet: " + (state ? state->GetErrorText() : ""),
+                      MessageStyle::warning, 0);
+  }
   return Status::script_error;
 }

@@ -6,6 +6,8 @@
 #include "core/machine/machine.h"
 #include "core/machine/machine_debug_links.h"
 #include "core/models/speccy_tape_hooks.h"
+#include "core/scripting/lua_interface.h"
+#include "core/scripting/lua_state.h"
 #include "core/tape/flash_loader.h"
 #include "core/tape/tape_deck.h"
 
@@ -46,8 +48,11 @@ class HostServicesOfMachineHost final : public HostServices {
   bool IsPreview(MachineHost* host) override { return host && host->m_isPreview; }
   bool GetThrottle(MachineHost* host) override { return host && host->m_throttle; }
   void SetThrottle(MachineHost* host, bool throttled) override {
-    // The caller announces the change itself.
-    if (host) host->m_throttle = throttled;
+    if (!host || host->m_throttle == throttled) return;
+    host->m_throttle = throttled;
+    if (host->m_machine) {
+      host->NotifyObservers(ObserverEvent::ThrottleChanged, throttled ? 1 : 0);
+    }
   }
   Status QueueKeyboardAssist(MachineHost* host, Machine& machine, const std::string& text,
                              bool pressEnter) override {
@@ -62,6 +67,16 @@ class HostServicesOfMachineHost final : public HostServices {
   bool IsPlayingInputRecording(MachineHost* host) override {
     return host && host->IsPlayingRecording();
   }
+  bool IsPaused(MachineHost* host) override { return host && host->IsPaused(); }
+  std::filesystem::path GetScriptPath(MachineHost* host) override {
+    return host ? host->m_scriptPath : std::filesystem::path();
+  }
+  bool ParseAddress(MachineHost* host, PageDescriptor& out, const std::string& text) override {
+    return host && host->ParseAddress(out, text);
+  }
+  void DeferNotification(MachineHost* host, int32_t code, int32_t value) override {
+    if (host) host->m_observers.Defer(code, value);
+  }
 };
 
 class DebugLinkOfMachineHost final : public MachineDebugLink {
@@ -69,6 +84,10 @@ class DebugLinkOfMachineHost final : public MachineDebugLink {
   utils::Evaluator& GetEvaluator(MachineHost* host) override {
     if (host && host->m_evaluator) return *host->m_evaluator;
     return MachineDebugLink::GetEvaluator(host);
+  }
+  int32_t RunScript(MachineHost* host, const std::string& code) override {
+    LuaState* state = host && host->m_lua ? host->m_lua->GetState() : nullptr;
+    return state ? state->RunBuffer(code) : LUA_ERRRUN;
   }
   void BeginSnippet(MachineHost* host) override {
     if (host) ++host->m_machineChangesProhibited;

@@ -91,6 +91,14 @@ bool LuaInterface::RunScript(const std::filesystem::path& path) {
   return false;
 }
 
+bool LuaInterface::RunScriptData(std::string_view bytes, const std::string& name) {
+  if (!m_state) return false;
+  const int status = m_state->RunData(bytes, name);
+  if (status < LUA_ERRRUN) return true;
+  VelvyLog::Get().Log(0, "[LUAI] error while loading script: " + m_state->GetErrorText());
+  return false;
+}
+
 bool LuaInterface::RunScriptText(std::string_view text) {
   if (!m_state) return false;
   std::string copy(text);

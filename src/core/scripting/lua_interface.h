@@ -63,6 +63,9 @@ class LuaInterface {
   // Runs a script file in a new script thread; true when it finished or
   // suspended itself. A failure is logged with its message.
   bool RunScript(const std::filesystem::path& path);
+  // The same for a script read into memory (an archive member), shown
+  // under `name`.
+  bool RunScriptData(std::string_view bytes, const std::string& name);
   // Runs a text on the main state with every backquote turned into a double
   // quote (command lines cannot easily carry double quotes); true when the
   // result is 0 or 1.

@@ -132,6 +132,32 @@ int LuaState::RunFile(const std::filesystem::path& path) {
   return RunThread(thread, superseded);
 }
 
+int LuaState::RunData(std::string_view bytes, const std::string& name) {
+  if (!m_main) {
+    m_errorText = "no Lua state";
+    return LUA_ERRMEM;
+  }
+  ReleaseThread();
+  lua_State* thread = lua_newthread(m_main);
+  m_threadRef = luaL_ref(m_main, LUA_REGISTRYINDEX);
+  m_refHeld = true;
+  m_thread = thread;
+  m_pending = true;
+
+  const std::string chunk = "@" + name;
+  const int loaded = luaL_loadbufferx(thread, bytes.data(), bytes.size(), chunk.c_str(), "t");
+  if (loaded != LUA_OK) {
+    TakeErrorMessage(thread, loaded);
+    ReleaseThread();
+    return loaded;
+  }
+  m_errorText.clear();
+  InstallScriptWatchdog(thread);
+  m_pending = false;
+  bool superseded = false;
+  return RunThread(thread, superseded);
+}
+
 int LuaState::ResumeScriptThread(bool& superseded) {
   superseded = false;
   if (!m_thread || !m_pending) return LUA_OK;

@@ -53,6 +53,9 @@ class LuaState {
   // first) until it finishes, suspends itself or fails. Returns the Lua
   // status: 0 finished, 1 suspended, 2 or more failed (error text set).
   int RunFile(const std::filesystem::path& path);
+  // The same for a script already read into memory (a member of an
+  // archive), compiled under the chunk name "@" + name.
+  int RunData(std::string_view bytes, const std::string& name);
   // Compiles and runs a text on the main state; failures are logged.
   int RunBuffer(const char* text, std::size_t length);
   int RunBuffer(std::string_view text) { return RunBuffer(text.data(), text.size()); }

@@ -183,8 +183,8 @@ Status SnapshotWriterSNA::Write() {
     const uint8_t pcHigh = static_cast<uint8_t>(z80.PC >> 8);
     speccy->WriteByte(t0, pcLow);
     speccy->WriteByte(t1, pcHigh);
-    // A stack below 0x4000 (or wrapping into it) lies in ROM: the push would
-    // be lost and the file would resume at a wrong address.
+    // A stack in ROM (or, on the 16K, above its RAM) would lose the push and
+    // the file would resume at a wrong address.
     const bool pushed = speccy->ReadByte(t0) == pcLow && speccy->ReadByte(t1) == pcHigh;
     if (pushed) {
       WriteHeader(-2);
@@ -196,8 +196,8 @@ Status SnapshotWriterSNA::Write() {
       m_blocks.clear();
       VelvyLog::Get().Log(2, std::string(kTag) +
                                  "A 48K .sna file cannot hold this machine: the program counter "
-                                 "would be pushed onto a stack in ROM at " +
-                                 utils::HexWord(t0));
+                                 "cannot be pushed onto the stack at " +
+                                 utils::HexWord(t0) + ", which is not RAM");
       return Status::unsupported;
     }
     return Status::ok;

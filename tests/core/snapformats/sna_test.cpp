@@ -178,10 +178,17 @@ TEST_F(SnaTest, SavingWithTheStackInRomFails) {
     EXPECT_EQ(m.GetRAM(), ram);
   }
   EXPECT_EQ(log.Starting("[SNPW] A 48K .sna file cannot hold this machine").size(), 3u);
+  EXPECT_TRUE(log.Has(2, "[SNPW] A 48K .sna file cannot hold this machine: the program counter "
+                         "cannot be pushed onto the stack at $FFFF, which is not RAM"));
   // 0x4002: both bytes land in RAM.
   m.GetZ80().SP = 0x4002;
   SnapshotWriterSNA writer(nullptr);
   EXPECT_EQ(writer.Write(), Status::ok);
+  // The 16K has nothing above 0x7FFF.
+  ASSERT_NE(scope.host.InstantiateMachine(nullptr, Model::spectrum_16k), nullptr);
+  scope.host.machine->GetZ80().SP = 0x9000;
+  SnapshotWriterSNA writer16(nullptr);
+  EXPECT_EQ(writer16.Write(), Status::unsupported);
 }
 
 // ---- The 128K layout ----------------------------------------------------------
