@@ -189,4 +189,35 @@ TEST(VelvconRun, TapePlaysAndTheScreenIsSavedAsGif) {
   EXPECT_EQ(stray, 0);
 }
 
+TEST(VelvconRun, PostScriptReadsMemory) {
+  auto dir = velvtest::MakeTempDir("run");
+  // The 48K ROM starts with DI (0xF3); the first byte of RAM written below
+  // reads back.
+  auto run = RunVelvcon({"--machine", "48k", "--postscript",
+                         "velv.poke(32768, 171) print('rom', velv.peek(0), 'ram', velv.peek(32768))"},
+                        dir);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[LUA ] rom\t243\tram\t171")) << run.output;
+
+  auto bad = RunVelvcon({"--machine", "48k", "--postscript", "this is not lua"}, dir);
+  EXPECT_EQ(bad.status, 1) << bad.output;
+  EXPECT_TRUE(Contains(bad.output, "Unable to execute post-script: this is not lua")) << bad.output;
+}
+
+TEST(VelvconRun, ScriptFileRunsUntilTheTimeLimit) {
+  auto dir = velvtest::MakeTempDir("run");
+  velvtest::WriteFileText(dir / "wait.lua", "velv.throttle(false)\nvelv.sleep(100000)\n");
+  auto run = RunVelvcon({"--machine", "48k", "--timeout", "-20", "wait.lua"}, dir);
+  EXPECT_EQ(run.status, 0) << run.output;
+  const auto waiting = run.output.find("[CLI ] Waiting for script to complete...");
+  const auto limit =
+      run.output.find("[CLI ] Abandoning operation having reached timeout value of 20 frames");
+  const auto done = run.output.find("[CLI ] Script has completed.");
+  ASSERT_NE(waiting, std::string::npos) << run.output;
+  ASSERT_NE(limit, std::string::npos) << run.output;
+  ASSERT_NE(done, std::string::npos) << run.output;
+  EXPECT_LT(waiting, limit);
+  EXPECT_LT(limit, done);
+}
+
 }  // namespace
