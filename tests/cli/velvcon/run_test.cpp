@@ -220,4 +220,23 @@ TEST(VelvconRun, ScriptFileRunsUntilTheTimeLimit) {
   EXPECT_LT(limit, done);
 }
 
+TEST(VelvconRun, MachinesAndPeripheralsThatCannotBeMadeFail) {
+  auto dir = velvtest::MakeTempDir("run");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {{"--machine", "48k", "--peripheral", "none", "--state"}, 0, "[CLI ] Attaching none"},
+      {{"--machine", "48k", "--peripheral", "zx_if1", "--state"}, 1,
+       "[CLI ] Unable to attach the peripheral ZX Interface 1"},
+      {{"--machine", "zx81", "--state"}, 1, "[CLI ] Unable to create machine."},
+  };
+  for (const auto& c : cases) {
+    auto run = RunVelvcon(c.args, dir);
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_TRUE(Contains(run.output, c.message)) << run.output;
+  }
+}
+
 }  // namespace
