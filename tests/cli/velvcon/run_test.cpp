@@ -228,9 +228,9 @@ TEST(VelvconRun, MachinesAndPeripheralsThatCannotBeMadeFail) {
     const char* message;
   } cases[] = {
       {{"--machine", "48k", "--peripheral", "none", "--state"}, 0, "[CLI ] Attaching none"},
-      {{"--machine", "48k", "--peripheral", "zx_if1", "--state"}, 1,
-       "[CLI ] Unable to attach the peripheral ZX Interface 1"},
-      {{"--machine", "zx81", "--state"}, 1, "[CLI ] Unable to create machine."},
+      // A ZX81 colour add-on on a Spectrum.
+      {{"--machine", "48k", "--peripheral", "chroma_81", "--state"}, 1,
+       "[CLI ] The ZX Spectrum 48k does not support the peripheral "},
   };
   for (const auto& c : cases) {
     auto run = RunVelvcon(c.args, dir);
