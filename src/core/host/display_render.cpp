@@ -46,9 +46,8 @@ const AttributeTable& Table() {
 
 // The eight pixels of one bitmap byte, leftmost (bit 7) first.
 inline uint8_t* EmitByte(uint8_t* out, const uint8_t* half, uint8_t bitmap, uint8_t attribute) {
-  const uint8_t* ink = half + 256 + attribute;
-  const uint8_t* paper = half + attribute;
-  for (int bit = 7; bit >= 0; --bit) *out++ = ((bitmap >> bit) & 1) ? *ink : *paper;
+  const uint8_t* cell = half + attribute;
+  for (int bit = 7; bit >= 0; --bit) *out++ = cell[((bitmap >> bit) & 1u) << 8];
   return out;
 }
 

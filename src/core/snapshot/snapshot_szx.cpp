@@ -198,13 +198,6 @@ void SnapshotSZX::ReadRegistersBlock(const uint8_t* block) {
   z.Halted = (r.flags & kSZXZ80FlagHalted) != 0;
   z.LastInstructionSetFlags = (r.flags & kSZXZ80FlagSetFlags) != 0;
   machine->SetTStates(r.tstates);
-  // The file keeps no INT line: the ULA holds it low for the first T-states
-  // of every frame, so a machine saved inside that pulse, its interrupt not
-  // yet taken, must see it low again to take it when it resumes.
-  if (Speccy* speccy = GetSpeccy()) {
-    z.IntLine = z.TStates < speccy->GetSpeccyTimings().intPulseLength ? velvz80::LineState::low
-                                                                       : velvz80::LineState::high;
-  }
 }
 
 void SnapshotSZX::ReadSPCRBlock(const uint8_t* block) {

@@ -25,15 +25,16 @@ CassetteBlock Make(T type, std::any payload, uint32_t index = 0, uint64_t imageL
 
 // A 19-byte Spectrum header (flag 0) with its checksum.
 Bytes Header(uint8_t type, const std::string& name, uint16_t length, uint16_t param1) {
-  Bytes body{type};
-  std::string padded = name;
-  padded.resize(10, ' ');
-  body.insert(body.end(), padded.begin(), padded.end());
-  for (uint16_t v : {length, param1, uint16_t{0x8000}}) {
-    body.push_back(static_cast<uint8_t>(v));
-    body.push_back(static_cast<uint8_t>(v >> 8));
+  Bytes out(19, 0);
+  out[1] = type;
+  for (std::size_t i = 0; i < 10; ++i) out[2 + i] = i < name.size() ? static_cast<uint8_t>(name[i]) : ' ';
+  const uint16_t words[] = {length, param1, 0x8000};
+  for (std::size_t i = 0; i < 3; ++i) {
+    out[12 + 2 * i] = static_cast<uint8_t>(words[i]);
+    out[13 + 2 * i] = static_cast<uint8_t>(words[i] >> 8);
   }
-  return tapetest::TapBody(0, body);
+  for (std::size_t i = 0; i < 18; ++i) out[18] ^= out[i];
+  return out;
 }
 
 TEST(BlockDescription, SpectrumHeaders) {
