@@ -36,11 +36,6 @@ Status MachineHost::SaveFile(const std::filesystem::path& path, bool addToRecent
   return status;
 }
 
-Status MachineHost::WriteSnapshot(FileType, const std::filesystem::path&) {
-  // No snapshot writer is part of the build yet.
-  return Status::unsupported_by_snapshot;
-}
-
 void MachineHost::ReloadRomSymbols(uint8_t romKind) {
   // Symbol slots belong to the debugger, which is not part of this build:
   // neither the ROM's slot nor the availability of symbols can change.

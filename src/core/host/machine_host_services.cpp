@@ -7,6 +7,7 @@
 #include "core/machine/machine_debug_links.h"
 #include "core/models/speccy_tape_hooks.h"
 #include "core/scripting/lua_interface.h"
+#include "core/snapshot/snapshot_reader.h"
 #include "core/scripting/lua_state.h"
 #include "core/tape/flash_loader.h"
 #include "core/tape/tape_deck.h"
@@ -66,6 +67,9 @@ class HostServicesOfMachineHost final : public HostServices {
   bool GetTapeFlashLoad(MachineHost* host) override { return host && host->m_tapeFlashLoad; }
   bool IsPlayingInputRecording(MachineHost* host) override {
     return host && host->IsPlayingRecording();
+  }
+  void OnSnapshotReaderFrameEnd(MachineHost* host) override {
+    if (host && host->m_snapshotReader) host->m_snapshotReader->OnFrameEnd();
   }
   bool IsPaused(MachineHost* host) override { return host && host->IsPaused(); }
   std::filesystem::path GetScriptPath(MachineHost* host) override {

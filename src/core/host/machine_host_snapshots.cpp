@@ -1,17 +1,18 @@
-// The snapshot reader of the last loaded snapshot.
+// The snapshot reader of the last loaded snapshot, and snapshot writing.
+
+#include <system_error>
 
 #include "core/foundations/data_source.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/snapshot/snapshot_factory.h"
 
-void HostPartDeleter::operator()(SnapshotReader* reader) const {
-  // No reader can be made before the snapshot readers are part of the build.
-  (void)reader;
-}
+void HostPartDeleter::operator()(SnapshotReader* reader) const { delete reader; }
 
 void MachineHost::DropSnapshotReader() {
   if (!m_snapshotReader) return;
+  // A player may have replaced the frame events with its own.
   if (m_machine) m_machine->RebuildFrameEvents();
   m_snapshotReader.reset();
 }
@@ -20,19 +21,48 @@ HostPart<SnapshotReader> MachineHost::CreateSnapshotReader(
     const std::shared_ptr<DataSource>& source, Status& status) {
   ClearPokes();
   status = Status::unsupported;
-  FileType type = FileTypeFromPath(source->GetMember().empty()
-                                       ? source->GetPath().filename()
-                                       : std::filesystem::path(source->GetMember()));
-  if (type == FileType::none) {
-    type = FileTypeFromPathAndSize(source->GetData().size(), std::filesystem::path());
+  const std::filesystem::path name = source->GetMember().empty()
+                                         ? source->GetPath().filename()
+                                         : std::filesystem::path(source->GetMember());
+  FileType type = FileTypeFromPath(name);
+  if (type == FileType::none) type = FileTypeFromPathAndSize(source->GetData().size(), name);
+
+  HostPart<SnapshotReader> reader(SnapshotReaderFactory::Create(this, type, source).release());
+  if (!reader) return reader;
+
+  status = reader->Load();
+  if (status != Status::ok) {
+    // A half-filled machine starts again from its reset state.
+    if (m_machine) m_machine->ColdReset();
+  } else {
+    FoldFrameTStates();
   }
-  (void)type;
-  status = NotAvailable("Snapshot files are");
-  return nullptr;
+  return reader;
 }
 
-bool MachineHost::IsPlayingRecording() const { return false; }
+bool MachineHost::IsPlayingRecording() const {
+  return m_snapshotReader && m_snapshotReader->IsPlaying() &&
+         m_snapshotReader->GetFileType() == FileType::rzx;
+}
 
-void MachineHost::LoadAuxiliaryFile(const std::filesystem::path&) {}
+void MachineHost::LoadAuxiliaryFile(const std::filesystem::path& path) {
+  std::error_code error;
+  // Only a regular file counts; a folder or a link of that name does not.
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) return;
+  VelvyLog::Get().Log(1, "[HOST] Breakpoints kept beside snapshots are not available yet: " +
+                             path.string());
+}
 
-void MachineHost::ApplyRequestedPauseState() {}
+void MachineHost::ApplyRequestedPauseState() {
+  if (!m_snapshotReader) return;
+  const std::optional<bool>& pause = m_snapshotReader->GetPauseAfterLoad();
+  if (pause) SetPaused(*pause);
+}
+
+Status MachineHost::WriteSnapshot(FileType type, const std::filesystem::path& path) {
+  std::unique_ptr<SnapshotWriter> writer = SnapshotWriterFactory::Create(this, type);
+  if (!writer) return Status::unsupported_by_snapshot;
+  Status status = writer->Write();
+  if (status == Status::ok) status = writer->SaveToFile(path);
+  return status;
+}

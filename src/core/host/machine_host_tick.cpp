@@ -5,6 +5,7 @@
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/snapshot/snapshot_reader.h"
 #include "core/tape/tape_deck.h"
 
 namespace {
@@ -90,14 +91,23 @@ void MachineHost::RunFrames(int64_t now) {
   const uint32_t frameLength = machine.GetFrameLength();
 
   if (scheduler.GetNextDueIndex() == 0) {
-    // An input recording being played back would hand over its next frame
-    // here; playback is not part of this host yet.
+    // An input recording being played back hands over its next frame: the
+    // frame lasts as many instruction fetches as were recorded.
+    if (IsPlayingRecording() && m_snapshotReader->NextFrame()) {
+      z80.TStates = 0;
+      const int32_t fetches = m_snapshotReader->GetFrameFetchCount();
+      z80.Countdown = fetches;
+      z80.CountdownActive = fetches >= 0;
+    }
     m_lastFrameStart = now;
   }
 
   for (;;) {
     uint32_t target = 0;
     if (!scheduler.GetNextEventTime(target)) return;
+    // A recorded frame ends when its fetches are used up, not at the
+    // machine's own frame length.
+    if (target >= frameLength && IsPlayingRecording()) target = INT32_MAX;
 
     if (z80.TStates < target) {
       if (m_executionState == ExecutionState::SingleStep) {

@@ -26,15 +26,15 @@ struct LogLine {
 };
 
 // Records the lines of one tag (with the tag) while it exists.
-class LogCapture {
+class HostLogCapture {
  public:
-  explicit LogCapture(std::string tag = "[HOST] ") {
+  explicit HostLogCapture(std::string tag = "[HOST] ") {
     auto emitter = std::make_unique<Emitter>(&lines, std::move(tag));
     m_handle = VelvyLog::Get().AddEmitter(std::move(emitter));
   }
-  ~LogCapture() { VelvyLog::Get().RemoveEmitter(m_handle); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
+  ~HostLogCapture() { VelvyLog::Get().RemoveEmitter(m_handle); }
+  HostLogCapture(const HostLogCapture&) = delete;
+  HostLogCapture& operator=(const HostLogCapture&) = delete;
 
   bool Has(int32_t severity, const std::string& text) const {
     for (const LogLine& l : lines)

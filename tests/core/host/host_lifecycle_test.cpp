@@ -9,7 +9,7 @@ namespace {
 
 using hosttest::Ev;
 using hosttest::HostTest;
-using hosttest::LogCapture;
+using hosttest::HostLogCapture;
 
 TEST_F(HostTest, IdentifiersComeFromTheSequenceMachinesUse) {
   MachineHost first(nullptr, nullptr);
@@ -35,7 +35,7 @@ TEST_F(HostTest, NewHostIsPausedWithoutMachineUntilOneIsCreated) {
 }
 
 TEST_F(HostTest, MessageQueueHoldsElevenAndDropsTheTwelfthWithTwoLogLines) {
-  LogCapture log;
+  HostLogCapture log;
   for (int i = 0; i < 11; ++i) host->AddMessageForUser("m" + std::to_string(i), MessageStyle::info, 0);
   EXPECT_EQ(host->GetQueuedMessageCount(), 11u);
   EXPECT_TRUE(log.lines.empty());

@@ -10,7 +10,7 @@ namespace {
 using hosttest::Ev;
 using hosttest::FakePeripheralFactory;
 using hosttest::HostTest;
-using hosttest::LogCapture;
+using hosttest::HostLogCapture;
 using Events = std::vector<std::pair<int, int>>;
 
 constexpr const char* kPrevented =
@@ -33,7 +33,7 @@ TEST_F(HostTest, CreationAnnouncesTheModelAndFollowsPauseOnCreation) {
 
 TEST_F(HostTest, ModelsThatCannotBeBuiltLeaveTheCurrentMachineInPlace) {
   Machine& before = Make48K();
-  LogCapture log;
+  HostLogCapture log;
   // Numbers outside the models (as a damaged snapshot could carry) and a
   // model this build has no machine for.
   for (int32_t n : {9, 12, -1, 2}) {
@@ -52,7 +52,7 @@ TEST_F(HostTest, ModelsThatCannotBeBuiltLeaveTheCurrentMachineInPlace) {
 
 TEST_F(HostTest, CreationIsRefusedWhileABreakpointSnippetRuns) {
   Machine& before = Make48K();
-  LogCapture log;
+  HostLogCapture log;
   host->m_machineChangesProhibited = 1;
   EXPECT_EQ(host->CreateMachine(Model::spectrum_16k), nullptr);
   host->ResetMachine(true);
@@ -123,7 +123,7 @@ TEST_F(HostTest, SetPeripheralsReportsWhenAResetIsNeeded) {
   Make48K();
   EXPECT_FALSE(host->SetPeripherals(0, false, true));  // nothing attached yet
 
-  LogCapture log;
+  HostLogCapture log;
   EXPECT_TRUE(host->SetPeripherals((1u << 0) | (1u << 4) | (1u << 13), true, true));
   EXPECT_EQ(host->m_machine->GetAttachedPeripheralMask(), (1u << 0) | (1u << 4) | (1u << 13));
   EXPECT_TRUE(log.Contains(" is being attached, requiring machine to be reset"));
