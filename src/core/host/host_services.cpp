@@ -69,3 +69,4 @@ bool HostServices::ParseAddress(MachineHost*, PageDescriptor&, const std::string
 void HostServices::DeferNotification(MachineHost*, int32_t, int32_t) {}
 
 bool HostServices::IsDisplayOn(MachineHost*) { return true; }
+void HostServices::AddRecentFile(MachineHost*, const std::filesystem::path&) {}

@@ -104,6 +104,10 @@ class HostServices {
   // host can). Default: no.
   virtual bool HasOwner(MachineHost* host);
 
+  // Adds a file the core has just written (a tape image) to the recent list
+  // of its file class. Default: no list is kept.
+  virtual void AddRecentFile(MachineHost* host, const std::filesystem::path& path);
+
   // ---- Input recordings --------------------------------------------------------
 
   // Whether the host is playing back an input recording. Default: no.

@@ -17,6 +17,13 @@ class TapeListing {
     std::string fileName;  // the file or block it came from
     std::vector<std::pair<uint32_t, std::string>> programLines;  // (line number, text)
     std::vector<uint8_t> variables;  // the bytes of the variables area
+    // A tape's entry: the header's block index, the titles above its
+    // program and its variables (or array), and the variables listed as
+    // (name, value).
+    uint64_t blockIndex = 0;
+    std::string programTitle;
+    std::string variablesTitle;
+    std::vector<std::pair<std::string, std::string>> variableLines;
   };
 
   // Frames a tape's listing: "--- START OF TAPE (<machine>) ---" and

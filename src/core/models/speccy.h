@@ -135,6 +135,13 @@ class Speccy : public Machine, public SpeccyBus {
   Status ReadBASICVariables(std::vector<BASICVariable>& variables);
   Status DumpBASICArea(std::vector<std::pair<uint32_t, std::string>>& lines,
                        std::optional<bool> listing) override;
+  // The BASIC programs, variables and arrays on the tape in the deck, one
+  // entry per header with its data; only the file of the header at `block`
+  // when one is given. no_media without a tape.
+  using Machine::ListTapeBASIC;
+  Status ListTapeBASIC(const TapeDeck& deck, TapeListing& listing,
+                       std::optional<bool> listingOption,
+                       std::optional<uint64_t> block = std::nullopt) const;
 
   // ---- Memory pages, loader tapes, screenshots, screen text -----------------
 
@@ -209,6 +216,11 @@ class Speccy : public Machine, public SpeccyBus {
   std::string DescribeRZXPosition() const;
   // Marks 0x4000-0x7FFF (regions 2 and 3) contended and no other region.
   void SetContendedRegions(std::initializer_list<int> regions);
+  // One entry of a tape listing from the header at `index`, which moves to
+  // the header's data block. ok also for a block that is no BASIC header;
+  // bad_param when no block can follow, not_found when no data does.
+  Status ListTapeBASICEntry(const TapeDeck& deck, uint64_t& index, TapeListing& listing,
+                            std::optional<bool> listingOption) const;
   // Answers whether the save capture took over the ROM's SAVE routine.
   bool TryCaptureROMSave(uint16_t port, uint8_t value);
 

@@ -10,6 +10,7 @@
 #include "core/basic/character_table.h"
 #include "core/basic/spectrum_texts.h"
 #include "core/host/host_services.h"
+#include "core/machine/tape_listing.h"
 #include "core/models/speccy.h"
 #include "core/models/speccy_blocks.h"
 #include "core/tape/tape_deck.h"
@@ -204,5 +205,123 @@ Status Speccy::DumpBASICArea(std::vector<std::pair<uint32_t, std::string>>& line
   std::vector<BASICLine> listed;
   ListBASICProgram(memview(bytes), *GetSpectrumCharacterTable(), kNumberPrefix, listed, listing);
   for (BASICLine& line : listed) lines.emplace_back(line.lineNumber, std::move(line.text));
+  return Status::ok;
+}
+
+// ---- Programs on tape -----------------------------------------------------------------
+
+namespace {
+
+// Blanks at the end of a stored file name are padding.
+std::string HeaderName(const CharacterTable& table, const CassetteBlock::Bytes& header,
+                       bool keepTrailingBlanks) {
+  std::size_t length = 10;
+  if (!keepTrailingBlanks) {
+    while (length > 0 && header[1 + length] == ' ') --length;
+  }
+  return ZXBytesToText(table, memview(header.data() + 2, length));
+}
+
+void AppendVariables(memview bytes, const CharacterTable& table, Model model,
+                     std::vector<std::pair<std::string, std::string>>& out) {
+  std::vector<BASICVariable> listed;
+  ListBASICVariables(bytes, listed, table, model);
+  for (BASICVariable& v : listed) out.emplace_back(std::move(v.name), std::move(v.value));
+}
+
+}  // namespace
+
+Status Speccy::ListTapeBASIC(const TapeDeck& deck, TapeListing& listing,
+                             std::optional<bool> listingOption,
+                             std::optional<uint64_t> block) const {
+  if (!deck.tapePresent) return Status::no_media;
+  // The source stays alive while its name is used, even should the tape be
+  // ejected meanwhile.
+  const std::shared_ptr<DataSource> source = deck.dataSource;
+  listing.SetTitle(GetModelName(), source ? source->GetDisplayPath() : std::string());
+
+  if (block) {
+    uint64_t index = *block;
+    return ListTapeBASICEntry(deck, index, listing, listingOption);
+  }
+  for (uint64_t index = 0;; ++index) {
+    if (ListTapeBASICEntry(deck, index, listing, listingOption) != Status::ok) break;
+  }
+  return Status::ok;
+}
+
+Status Speccy::ListTapeBASICEntry(const TapeDeck& deck, uint64_t& index, TapeListing& listing,
+                                  std::optional<bool> listingOption) const {
+  using namespace speccy_blocks;
+  const std::vector<CassetteBlock>& blocks = deck.GetBlocks();
+  if (index + 1 >= blocks.size()) return Status::bad_param;
+
+  const CassetteBlock::Bytes* header = blocks[index].GetDataBytes();
+  if (!header || header->size() != kHeaderLength || (*header)[0] != 0 ||
+      (*header)[1] > kCharacterArrayHeader) {
+    return Status::ok;  // not a program or an array: the caller moves on
+  }
+
+  uint64_t dataIndex = index + 1;
+  const CassetteBlock::Bytes* data = nullptr;
+  for (; dataIndex < blocks.size(); ++dataIndex) {
+    data = blocks[dataIndex].GetDataBytes();
+    if (data) break;
+  }
+  if (!data || data->empty()) return Status::not_found;
+  // A header met before any data (its own data missing from the tape) is
+  // not this header's data: the header is passed over and the other is
+  // listed in its turn.
+  if ((*data)[0] != kDataFlag) return Status::ok;
+
+  const Model model = static_cast<Model>(m_model);
+  const CharacterTable& table = *GetCharacterTable(model);
+  const CassetteBlock::Bytes& h = *header;
+  const CassetteBlock::Bytes& d = *data;
+  const uint32_t length = static_cast<uint32_t>(h[12] | (h[13] << 8));
+  const std::string blocksText = std::to_string(index + 1) + ", " + std::to_string(dataIndex + 1);
+  std::string name = HeaderName(table, h, false);
+
+  TapeListing::Entry entry;
+  entry.blockIndex = index;
+  if (h[1] != kProgramHeader) {
+    entry.variablesTitle = std::string("--- ") +
+                           (h[1] == kNumberArrayHeader ? "NUMBER" : "CHARACTER") +
+                           " ARRAY FROM BLOCKS " + blocksText + ", FILE '" + name + "' ---";
+    if (d.size() >= length + 2) {
+      // The array as the variables area holds it: its name, its length,
+      // then the saved body between the flag and the checksum.
+      std::vector<uint8_t> variable = {h[15], h[12], h[13]};
+      variable.insert(variable.end(), d.begin() + 1, d.end() - 1);
+      AppendVariables(memview(variable), table, model, entry.variableLines);
+    }
+  } else {
+    const uint32_t programLength = static_cast<uint32_t>(h[16] | (h[17] << 8));
+    if (programLength != 0 && d.size() >= programLength && d[0] == kDataFlag) {
+      name = HeaderName(table, h, true);
+      entry.programTitle = "--- PROGRAM IN BLOCKS " + blocksText + ", FILE '" + name + "'";
+      if ((h[15] & 0x80) == 0) {
+        entry.programTitle += " AUTOSTART LINE " + std::to_string(h[14] | (h[15] << 8));
+      }
+      entry.programTitle += " ---";
+      std::vector<BASICLine> lines;
+      ListSpectrumBASICProgram(memview(d.data() + 1, d.size() - 1), lines, listingOption);
+      for (BASICLine& line : lines) entry.programLines.emplace_back(line.lineNumber, std::move(line.text));
+    }
+    // The variables follow the program; the block's last byte is its
+    // checksum, not a variable.
+    if (d.size() > programLength + 2) {
+      entry.variablesTitle =
+          "--- VARIABLES IN BLOCKS " + blocksText + ", FILE '" + name + "' ---";
+      AppendVariables(memview(d.data() + programLength + 1, d.size() - programLength - 2), table,
+                      model, entry.variableLines);
+    }
+  }
+
+  if (!entry.programLines.empty() || !entry.variableLines.empty()) {
+    entry.name = name;
+    listing.entries.push_back(std::move(entry));
+  }
+  index = dataIndex;
   return Status::ok;
 }

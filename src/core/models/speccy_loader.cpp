@@ -14,6 +14,7 @@
 #include "core/build_info.h"
 #include "core/foundations/file_utils.h"
 #include "core/foundations/velvy_log.h"
+#include "core/host/host_services.h"
 #include "core/models/speccy.h"
 
 // ---- Assembled pages -------------------------------------------------------------
@@ -228,13 +229,18 @@ Status Speccy::CreateTapeFromAssembledPages(const AssembledProgram& program) {
     return Status::bad_param;
   }
 
-  std::vector<TapeFile> files;
+  const FileType type = FileTypeFromPath(program.outputTape);
+  std::vector<uint8_t> image;
   try {
     const LoaderPlan plan = PlanLoaderFiles(program);
     BASICGenerator generator(GetSpectrumCharacterTable(), static_cast<Model>(m_model));
     for (const std::string& line : LoaderLines(program, plan)) generator.AddLine(line);
+    if (type != FileType::tap && type != FileType::tzx && type != FileType::pzx) {
+      return Status::unsupported;
+    }
 
     const std::string sourceName = program.mainSource.filename().string();
+    std::vector<TapeFile> files;
     const std::size_t basicLength = generator.program.size();
     if (basicLength >= 1 && basicLength <= kMaxFileBytes) {
       files.push_back({generator.program, sourceName, 0, 10});
@@ -243,18 +249,15 @@ Status Speccy::CreateTapeFromAssembledPages(const AssembledProgram& program) {
       if (file.data.empty() || file.data.size() > kMaxFileBytes) continue;
       files.push_back({file.data, file.name, 3, file.loadAddress});
     }
+    const Status built =
+        SpectrumTapeWriter::Get().BuildImage(type, files, program.tapeInfo, sourceName, image);
+    if (built != Status::ok) return built;
   } catch (const std::exception& e) {
     VelvyLog::Get().Log(2, std::string("[SPEC] Unable to make the tape image: ") + e.what());
     return Status::bad_param;
   }
 
-  const FileType type = FileTypeFromPath(program.outputTape);
-  if (type != FileType::tap && type != FileType::tzx && type != FileType::pzx) {
-    return Status::unsupported;
-  }
-  std::vector<uint8_t> image;
-  const Status built = SpectrumTapeWriter::Get().BuildImage(
-      type, files, program.tapeInfo, program.mainSource.filename().string(), image);
-  if (built != Status::ok) return built;
-  return utils::WriteFileBytes(program.outputTape, image);
+  const Status written = utils::WriteFileBytes(program.outputTape, image);
+  if (written == Status::ok) HostServices::Get().AddRecentFile(m_host, program.outputTape);
+  return written;
 }

@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../tape/deck_test_support.h"
 #include "core/host/host_services.h"
+#include "core/foundations/file_utils.h"
 #include "core/machine/keyboard_assist.h"
+#include "core/machine/tape_listing.h"
 #include "core/models/speccy48.h"
 #include "core/tape/flash_loader.h"
 #include "speccy_test_util.h"
@@ -232,6 +236,14 @@ TEST_F(SpeccyBasic, KeyHoldCountGrowsWithTheEditLine) {
   EXPECT_EQ(m->GetKeyHoldCount(), 48);
   PokeWord(0x5C65, e + 770);
   EXPECT_EQ(m->GetKeyHoldCount(), 48);
+  // The Currah MicroSpeech doubles every hold.
+  machinetest::FakePeripheralFactory factory;
+  ASSERT_TRUE(m->SetPeripheralAttached(static_cast<int32_t>(PeripheralId::currah_uspeech), true));
+  EXPECT_EQ(m->GetKeyHoldCount(), 96);
+  for (uint16_t i = 0; i < 20; ++i) m->WriteByte(static_cast<uint16_t>(e + i), 'A');
+  PokeWord(0x5C65, e + 132);
+  EXPECT_EQ(m->GetKeyHoldCount(), 192);
+  m->SetPeripheralAttached(static_cast<int32_t>(PeripheralId::currah_uspeech), false);
 }
 
 TEST_F(SpeccyBasic, ProgramAndVariablesInMemory) {
@@ -374,6 +386,165 @@ TEST(SpeccyAutoLoad, InsertingATapeTypesLoadAndTheProgramArrives) {
   deck.Reset();
   host.machine = nullptr;
   SpeccyTapeHooks::Install(nullptr);
+}
+
+// ---- Programs on tape ------------------------------------------------------------------
+
+// A TAP block: flag, body, checksum.
+std::vector<uint8_t> TapBlock(uint8_t flag, const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> block = {flag};
+  block.insert(block.end(), body.begin(), body.end());
+  uint8_t sum = 0;
+  for (uint8_t b : block) sum ^= b;
+  block.push_back(sum);
+  return block;
+}
+
+std::vector<uint8_t> HeaderBody(uint8_t type, const char* name, uint16_t length, uint16_t p1,
+                                uint16_t p2) {
+  std::vector<uint8_t> body = {type};
+  std::string padded = std::string(name) + std::string(10, ' ');
+  body.insert(body.end(), padded.begin(), padded.begin() + 10);
+  for (uint16_t w : {length, p1, p2}) {
+    body.push_back(static_cast<uint8_t>(w));
+    body.push_back(static_cast<uint8_t>(w >> 8));
+  }
+  return body;
+}
+
+// A host whose machine is the test's, so that inserting a tape keeps it.
+class HostWithMachine : public HostServices {
+ public:
+  explicit HostWithMachine(Machine& m) : machine(m) { HostServices::Install(this); }
+  ~HostWithMachine() override { HostServices::Install(nullptr); }
+  Machine* GetMachine(MachineHost*) override { return &machine; }
+  Machine& machine;
+};
+
+class SpeccyTapeListing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    speccytest::LocateRoms();
+    ASSERT_EQ(m.Initialise(), Status::ok);
+  }
+  void Add(const std::vector<uint8_t>& tapBlock) {
+    ASSERT_EQ(deck.blocks.AddBlock(CassetteBlockType::zx_spectrum, 0, tapBlock.size(),
+                                   CassetteBlock::TAPBlock{tapBlock}),
+              Status::ok);
+    deck.tapePresent = true;
+  }
+  Speccy48 m{static_cast<int32_t>(Model::spectrum_48k), nullptr};
+  TapeDeck deck{nullptr};
+  TapeListing listing;
+};
+
+TEST_F(SpeccyTapeListing, ALoaderMadeByZmakebasAndItsCodeListOneEntry) {
+  VELV_REQUIRE_TOOL("zmakebas");
+  const std::filesystem::path dir = velvtest::MakeTempDir();
+  std::ofstream(dir / "loader.bas") << "10 CLEAR 32767\n20 LOAD \"\"CODE\n30 RANDOMIZE USR 32768\n";
+  ASSERT_EQ(velvtest::RunCommand("cd '" + dir.string() +
+                                 "' && zmakebas -a 10 -n loader -o game.tap loader.bas"),
+            0);
+  // The CODE file after the loader.
+  std::vector<uint8_t> tap;
+  ASSERT_EQ(utils::ReadFileBytes(dir / "game.tap", tap, 0, false), Status::ok);
+  for (const auto& block : {TapBlock(0, HeaderBody(3, "code", 2, 32768, 32768)),
+                            TapBlock(0xFF, {0x3E, 0xC9})}) {
+    tap.push_back(static_cast<uint8_t>(block.size()));
+    tap.push_back(static_cast<uint8_t>(block.size() >> 8));
+    tap.insert(tap.end(), block.begin(), block.end());
+  }
+  ASSERT_EQ(utils::WriteFileBytes(dir / "game.tap", tap), Status::ok);
+  HostWithMachine host(m);
+  ASSERT_EQ(deck.InsertTape(std::make_shared<DataSource>((dir / "game.tap").string()), 0),
+            Status::ok);
+  ASSERT_EQ(deck.GetBlocks().size(), 4u);
+
+  ASSERT_EQ(m.ListTapeBASIC(deck, listing, std::nullopt), Status::ok);
+  EXPECT_EQ(listing.openingLine, "--- START OF TAPE (ZX Spectrum 48k) ---");
+  EXPECT_EQ(listing.closingLine, "--- END OF TAPE (ZX Spectrum 48k) ---");
+  EXPECT_EQ(listing.tapeName, (dir / "game.tap").string());
+  ASSERT_EQ(listing.entries.size(), 1u);
+  const TapeListing::Entry& e = listing.entries[0];
+  EXPECT_EQ(e.blockIndex, 0u);
+  EXPECT_EQ(e.name, "loader    ");
+  EXPECT_EQ(e.programTitle,
+            "--- PROGRAM IN BLOCKS 1, 2, FILE 'loader    ' AUTOSTART LINE 10 ---");
+  EXPECT_EQ(e.programLines,
+            (std::vector<std::pair<uint32_t, std::string>>{{10, "  10 CLEAR 32767"},
+                                                           {20, "  20 LOAD \"\"CODE "},
+                                                           {30, "  30 RANDOMIZE USR 32768"}}));
+  EXPECT_TRUE(e.variablesTitle.empty());  // the checksum is no variable
+  EXPECT_TRUE(e.variableLines.empty());
+
+  // Asked for the CODE header alone: nothing to list.
+  TapeListing code;
+  EXPECT_EQ(m.ListTapeBASIC(deck, code, std::nullopt, 2), Status::ok);
+  EXPECT_TRUE(code.entries.empty());
+  // The last block cannot be a header with data after it.
+  EXPECT_EQ(m.ListTapeBASIC(deck, code, std::nullopt, 3), Status::bad_param);
+
+  TapeDeck empty(nullptr);
+  EXPECT_EQ(m.ListTapeBASIC(empty, code, std::nullopt), Status::no_media);
+}
+
+TEST_F(SpeccyTapeListing, VariablesArraysAndMissingData) {
+  // 10 PRINT a, with a=5 saved after it and no autostart.
+  const std::vector<uint8_t> program = {0, 10, 3, 0, 0xF5, 'a', 0x0D};
+  const std::vector<uint8_t> variable = {0x61, 0, 0, 5, 0, 0};
+  std::vector<uint8_t> saved = program;
+  saved.insert(saved.end(), variable.begin(), variable.end());
+  const uint16_t total = static_cast<uint16_t>(saved.size());
+  Add(TapBlock(0, HeaderBody(0, "prog", total, 0x8000, static_cast<uint16_t>(program.size()))));
+  Add(TapBlock(0xFF, saved));
+  // A number array a(3) of 1, 2, 3.
+  std::vector<uint8_t> array = {1, 3, 0};
+  for (uint8_t n : {1, 2, 3}) array.insert(array.end(), {0, 0, n, 0, 0});
+  std::vector<uint8_t> arrayHeader = HeaderBody(1, "nums", static_cast<uint16_t>(array.size()), 0, 0);
+  arrayHeader[14] = 0x81;  // byte 15 of the block: the array's name
+  Add(TapBlock(0, arrayHeader));
+  Add(TapBlock(0xFF, array));
+  // A program header whose data never comes.
+  Add(TapBlock(0, HeaderBody(0, "lost", 5, 0, 5)));
+  ASSERT_EQ(deck.blocks.AddBlock(CassetteBlockType::tzx_pause_command, 0, 0,
+                                 CassetteBlock::TZXPauseCommandBlock{}),
+            Status::ok);
+  Add(TapBlock(0, HeaderBody(0, "after", 6, 0, 6)));
+  Add(TapBlock(0xFF, {0, 20, 2, 0, 0xEA, 0x0D}));
+  // A last header with no data after it.
+  Add(TapBlock(0, HeaderBody(0, "end", 5, 0, 5)));
+  ASSERT_EQ(deck.blocks.AddBlock(CassetteBlockType::tzx_pause_command, 0, 0,
+                                 CassetteBlock::TZXPauseCommandBlock{}),
+            Status::ok);
+
+  ASSERT_EQ(m.ListTapeBASIC(deck, listing, std::nullopt), Status::ok);
+  ASSERT_EQ(listing.entries.size(), 3u);
+  EXPECT_EQ(listing.entries[2].name, "after     ");
+  const TapeListing::Entry& p = listing.entries[0];
+  EXPECT_EQ(p.programTitle, "--- PROGRAM IN BLOCKS 1, 2, FILE 'prog      ' ---");
+  ASSERT_EQ(p.programLines.size(), 1u);
+  EXPECT_EQ(p.programLines[0].second, "  10 PRINT a");
+  EXPECT_EQ(p.variablesTitle, "--- VARIABLES IN BLOCKS 1, 2, FILE 'prog      ' ---");
+  ASSERT_EQ(p.variableLines.size(), 1u);
+  EXPECT_EQ(p.variableLines[0], (std::pair<std::string, std::string>{"a", "5"}));
+
+  const TapeListing::Entry& a = listing.entries[1];
+  EXPECT_EQ(a.blockIndex, 2u);
+  EXPECT_EQ(a.name, "nums");
+  EXPECT_TRUE(a.programTitle.empty());
+  EXPECT_EQ(a.variablesTitle, "--- NUMBER ARRAY FROM BLOCKS 3, 4, FILE 'nums' ---");
+  EXPECT_EQ(a.variableLines, (std::vector<std::pair<std::string, std::string>>{
+                                 {"a(1)", "1"}, {"a(2)", "2"}, {"a(3)", "3"}}));
+
+  // The header whose data is missing is passed over; the one at the end
+  // finds no data at all.
+  TapeListing one;
+  EXPECT_EQ(m.ListTapeBASIC(deck, one, std::nullopt, 4), Status::ok);
+  EXPECT_TRUE(one.entries.empty());
+  EXPECT_EQ(m.ListTapeBASIC(deck, one, std::nullopt, 8), Status::not_found);
+  EXPECT_EQ(m.ListTapeBASIC(deck, one, std::nullopt, 6), Status::ok);
+  ASSERT_EQ(one.entries.size(), 1u);
+  EXPECT_EQ(one.entries[0].programLines[0].second, "  20 REM ");
 }
 
 }  // namespace

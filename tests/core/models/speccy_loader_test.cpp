@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/build_info.h"
 #include "core/foundations/file_utils.h"
 #include "core/foundations/velvy_log.h"
+#include "core/host/host_services.h"
 #include "core/machine/machine_debug_links.h"
 #include "core/models/speccy48.h"
 #include "core/models/speccy_loader.h"
@@ -263,6 +265,7 @@ class FakeWriter : public SpectrumTapeWriter {
   ~FakeWriter() override { SpectrumTapeWriter::Install(nullptr); }
   Status BuildImage(FileType t, const std::vector<TapeFile>& f, const std::vector<std::string>& info,
                     const std::string& source, std::vector<uint8_t>& image) override {
+    if (!throwText.empty()) throw std::runtime_error(throwText);
     type = t;
     files = f;
     tapeInfo = info;
@@ -274,11 +277,24 @@ class FakeWriter : public SpectrumTapeWriter {
   std::vector<TapeFile> files;
   std::vector<std::string> tapeInfo;
   std::string sourceName;
+  std::string throwText;
+};
+
+// Remembers the files added to the recent lists.
+class RecentFilesHost : public HostServices {
+ public:
+  RecentFilesHost() { HostServices::Install(this); }
+  ~RecentFilesHost() override { HostServices::Install(nullptr); }
+  void AddRecentFile(MachineHost*, const std::filesystem::path& path) override {
+    recent.push_back(path);
+  }
+  std::vector<std::filesystem::path> recent;
 };
 
 TEST_F(SpeccyLoader, TheTapeCarriesTheLoaderThenTheFiles) {
   auto m = Make48K();
   FakeWriter writer;
+  RecentFilesHost host;
   AssembledProgram p = Program();
   p.loadingScreen = Screen(6912);
   p.tapeInfo = {"Author: me"};
@@ -307,6 +323,7 @@ TEST_F(SpeccyLoader, TheTapeCarriesTheLoaderThenTheFiles) {
   std::vector<uint8_t> written;
   ASSERT_EQ(utils::ReadFileBytes(p.outputTape, written, 0, false), Status::ok);
   EXPECT_EQ(written, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(host.recent, std::vector<std::filesystem::path>{p.outputTape});
 
   // Each container is asked for by the output's extension.
   for (auto [ext, type] : {std::pair<const char*, FileType>{".tzx", FileType::tzx},
@@ -331,10 +348,19 @@ TEST_F(SpeccyLoader, TapesThatCannotBeMade) {
   EXPECT_EQ(m->CreateTapeFromAssembledPages(p), Status::unsupported);
   EXPECT_FALSE(std::filesystem::exists(p.outputTape));
 
-  // An unwritable output.
+  // A failure while the image is built is logged, and nothing is written.
+  writer.throwText = "Empty BASIC line";
   p = Program();
+  EXPECT_EQ(m->CreateTapeFromAssembledPages(p), Status::bad_param);
+  EXPECT_TRUE(log.Has("[SPEC] Unable to make the tape image: Empty BASIC line"));
+  EXPECT_FALSE(std::filesystem::exists(p.outputTape));
+  writer.throwText.clear();
+
+  // An unwritable output.
   p.outputTape = "/dev/full/x.tap";
+  RecentFilesHost host;
   EXPECT_EQ(m->CreateTapeFromAssembledPages(p), Status::error_saving_file);
+  EXPECT_TRUE(host.recent.empty());
 }
 
 TEST_F(SpeccyLoader, WithoutATapeWriterNothingIsWritten) {
