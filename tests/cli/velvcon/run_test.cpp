@@ -33,6 +33,23 @@ bool MakeZip(const fs::path& path, const std::string& member, const std::vector<
   return zipClose(zf, nullptr) == ZIP_OK && ok;
 }
 
+// The lines of a --state dump from a run's output, those that contain
+// `part` when it is not empty.
+std::vector<std::string> StateLines(const std::string& output, const std::string& part = {}) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    std::string line = output.substr(start, end - start);
+    if (line.rfind("[USER] ", 0) == 0 && line.find(part) != std::string::npos) {
+      lines.push_back(line);
+    }
+    start = end + 1;
+  }
+  return lines;
+}
+
 // The GIF's first frame as RGB bytes, through ffmpeg.
 std::vector<unsigned char> DecodeGif(const fs::path& gif, int& width, int& height) {
   std::string probe;
@@ -237,6 +254,51 @@ TEST(VelvconRun, MachinesAndPeripheralsThatCannotBeMadeFail) {
     EXPECT_EQ(run.status, c.status) << run.output;
     EXPECT_TRUE(Contains(run.output, c.message)) << run.output;
   }
+}
+
+TEST(VelvconRun, SnapshotSavedAndLoadedKeepsTheState) {
+  auto dir = velvtest::MakeTempDir("run");
+  // Boot the ROM for 100 frames, change a byte of RAM and save.
+  velvtest::WriteFileText(dir / "boot.lua", "velv.throttle(false)\nvelv.sleep(100000)\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> compared;  // empty: the whole state dump
+  } cases[] = {
+      {"state.szx", {}},
+      // SNA keeps the program counter on the stack and holds no T-state
+      // count; .z80 keeps no internal WZ register: compare what they hold.
+      {"state.sna", {"RAM02:", "RAM05:", "AF :", "AF':", "IM:"}},
+      {"state.z80", {"RAM00:", "RAM02:", "RAM05:", "AF :", "AF':", "IM:", "T-States:"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto save = RunVelvcon({"--machine", "48k", "--timeout", "-100", "boot.lua", "--postscript",
+                            "velv.poke(40000, 99)", "--state", "--save", c.name},
+                           dir);
+    ASSERT_EQ(save.status, 0) << save.output;
+    ASSERT_TRUE(fs::exists(dir / c.name)) << save.output;
+    auto load = RunVelvcon({"--state", c.name}, dir);
+    ASSERT_EQ(load.status, 0) << load.output;
+    if (c.compared.empty()) {
+      auto before = StateLines(save.output);
+      ASSERT_GT(before.size(), 40u);
+      EXPECT_EQ(before, StateLines(load.output));
+    }
+    for (const auto& part : c.compared) {
+      auto before = StateLines(save.output, part);
+      ASSERT_FALSE(before.empty()) << part;
+      EXPECT_EQ(before, StateLines(load.output, part)) << part;
+    }
+  }
+}
+
+TEST(VelvconRun, SaveToAnUnwritablePathFails) {
+  auto dir = velvtest::MakeTempDir("run");
+  velvtest::WriteFileText(dir / "file", "x");
+  auto run = RunVelvcon({"--machine", "48k", "--save", (dir / "file" / "x.szx").string()}, dir);
+  EXPECT_EQ(run.status, 1) << run.output;
+  auto unknown = RunVelvcon({"--machine", "48k", "--save", "state.unknown"}, dir);
+  EXPECT_EQ(unknown.status, 1) << unknown.output;
 }
 
 }  // namespace
