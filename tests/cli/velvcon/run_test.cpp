@@ -301,4 +301,30 @@ TEST(VelvconRun, SaveToAnUnwritablePathFails) {
   EXPECT_EQ(unknown.status, 1) << unknown.output;
 }
 
+TEST(VelvconRun, FlashGifKeepsBothFlashPhases) {
+  VELV_REQUIRE_TOOL("ffprobe");
+  auto dir = velvtest::MakeTempDir("run");
+  // Straight after power-on (no frame has run): plain attributes everywhere
+  // but one flashing cell (ink 0 on paper 7) with its top pixel row set.
+  const std::string poke =
+      "for a = 22528, 23295 do velv.poke(a, 56) end velv.poke(16384, 255) velv.poke(22528, 184)";
+  struct Case {
+    const char* flag;
+    const char* frames;
+  } cases[] = {{"--flashgif", "2"}, {nullptr, "1"}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--machine", "48k", "--postscript", poke,
+                                     "--savegif=flash.gif"};
+    if (c.flag) args.push_back(c.flag);
+    auto run = RunVelvcon(args, dir);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::string frames;
+    velvtest::RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                         "stream=nb_read_frames -of csv=p=0 " +
+                             velvcontest::Quote((dir / "flash.gif").string()),
+                         &frames);
+    EXPECT_EQ(frames.substr(0, frames.find_first_of("\r\n")), c.frames) << (c.flag ? c.flag : "");
+  }
+}
+
 }  // namespace
