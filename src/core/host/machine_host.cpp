@@ -8,6 +8,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host_services.h"
 #include "core/machine/machine.h"
+#include "core/machine/tape_listing.h"
 #include "core/tape/tape_deck.h"
 
 namespace {
@@ -27,6 +28,16 @@ std::string ExecutionStateToString(ExecutionState state) {
     case ExecutionState::SingleStep: return "Single-Step";
   }
   return "<bad ExecutionState>";
+}
+
+void LogHostReport(const TapeListing& listing) {
+  LogHost(MessageStyle::info, listing.openingLine);
+  for (const TapeListing::Entry& entry : listing.entries) {
+    if (entry.programLines.empty()) continue;
+    if (!entry.name.empty()) LogHost(MessageStyle::info, entry.name);
+    for (const auto& line : entry.programLines) LogHost(MessageStyle::info, line.second);
+  }
+  LogHost(MessageStyle::info, listing.closingLine);
 }
 
 MachineHost::MachineHost(KeyboardState* keyboardState, MouseState* mouseState)

@@ -49,6 +49,7 @@ class Machine;
 class RecentList;
 class SnapshotReader;
 class TapeDeck;
+class TapeListing;
 struct KeyboardState;
 struct MouseState;
 namespace utils {
@@ -75,6 +76,11 @@ struct HostPartDeleter {
 };
 template <class T>
 using HostPart = std::unique_ptr<T, HostPartDeleter>;
+
+// Writes a BASIC listing of a tape or cartridge to the log, one notice per
+// line behind the host's tag: the header, each program's name and lines, the
+// footer.
+void LogHostReport(const TapeListing& listing);
 
 // The settings' recent list that files of a class go into: snapshots,
 // tapes, cartridges, disks, POK files, assembler sources and screenshots

@@ -30,10 +30,13 @@ HostPart<SnapshotReader> MachineHost::CreateSnapshotReader(
   HostPart<SnapshotReader> reader(SnapshotReaderFactory::Create(this, type, source).release());
   if (!reader) return reader;
 
+  const Machine* before = m_machine.get();
   status = reader->Load();
   if (status != Status::ok) {
-    // A half-filled machine starts again from its reset state.
-    if (m_machine) m_machine->ColdReset();
+    // A half-filled machine starts again from its reset state. A file
+    // refused before the reader built a machine leaves the user's running
+    // machine exactly as it was.
+    if (m_machine && m_machine.get() != before) m_machine->ColdReset();
   } else {
     FoldFrameTStates();
   }

@@ -265,12 +265,15 @@ Status SnapshotZ80::ApplyPage(uint8_t page, const uint8_t* bytes) {
       break;
   }
   const uint8_t bank = z80format::NativeBank(m_model, page);
-  std::vector<uint8_t>& ram = speccy->GetRAM();
-  const std::size_t offset = static_cast<std::size_t>(bank) * kPageSize;
+  if (bank == 255) return Status::ok;
+  // The 16K and 48K hold their three banks at 0x4000, 0x8000 and 0xC000,
+  // which the machine knows by the 128K's page numbers 5, 2 and 0.
+  static constexpr uint8_t kSmallModelPages[3] = {5, 2, 0};
+  const uint8_t ramPage = big ? bank : (bank < 3 ? kSmallModelPages[bank] : uint8_t{255});
   // A bank the machine does not have (the pages above the 128K's eight)
   // is dropped.
-  if (bank != 255 && offset + kPageSize <= ram.size()) {
-    std::memcpy(ram.data() + offset, bytes, kPageSize);
+  if (uint8_t* target = ramPage != 255 ? speccy->GetRAMPagePointer(ramPage) : nullptr) {
+    std::memcpy(target, bytes, kPageSize);
   }
   return Status::ok;
 }

@@ -293,3 +293,41 @@ TEST_F(LoadTest, SnapshotsWithoutExtensionAreKnownBySize) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoadTest, ARefusedSnapshotLeavesTheRunningMachineUntouched) {
+  Machine& m = Make48K();
+  for (int i = 0; i < 3; ++i) host->UpdateNow();
+  const uint64_t tstates = m.GetTotalTStates();
+  velvtest::WriteFileBytes(dir / "short.sna", std::vector<unsigned char>(100, 0));
+  EXPECT_NE(host->LoadFile(dir / "short.sna", false), Status::ok);
+  EXPECT_EQ(host->m_machine.get(), &m);
+  EXPECT_EQ(m.GetTotalTStates(), tstates);  // not reset
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoadTest, EverySnapshotFormatOfThe48KRoundTrips) {
+  for (const char* name : {"state.sna", "state.z80", "state.szx"}) {
+    SCOPED_TRACE(name);
+    Machine& m = Make48K();
+    for (int i = 0; i < 60; ++i) host->UpdateNow();
+    m.WriteByte(0xA000, 0x3C);
+    const uint16_t pc = m.GetZ80().PC;
+    const uint16_t sp = m.GetZ80().SP;
+    const fs::path path = dir / name;
+    ASSERT_EQ(host->SaveFile(path, false), Status::ok);
+    m.WriteByte(0xA000, 0);
+    ASSERT_EQ(host->LoadFile(path, false), Status::ok);
+    Machine& loaded = *host->m_machine;
+    EXPECT_EQ(loaded.ReadByte(0xA000), 0x3C);
+    EXPECT_EQ(loaded.GetZ80().PC, pc);
+    EXPECT_EQ(loaded.GetZ80().SP, sp);
+    EXPECT_EQ(host->GetModel(), Model::spectrum_48k);
+  }
+}
+
+}  // namespace

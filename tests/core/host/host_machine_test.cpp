@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/database/config.h"
+#include "core/tape/tape_deck.h"
 #include "host_fixture.h"
 
 namespace {
@@ -142,6 +143,30 @@ TEST_F(HostTest, SetPeripheralsReportsWhenAResetIsNeeded) {
                     Ev(ObserverEvent::PeripheralDetached, 13)}));
   EXPECT_TRUE(log.Contains(" is being detached, requiring machine to be reset"));
   EXPECT_NE(host->m_machine->ReadByte(0x0000), 0xA5);  // the ROM again
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HostTest, AHardResetEndsATapeRecordingBeforeTheMachineGoes) {
+  Make48K();
+  host->m_tapeDeck->CreateBlankTape();
+  host->m_tapeDeck->phase = TapePhase::Recording;
+  ASSERT_EQ(host->m_tapeDeck->GetStatus(), TapeDeckStatus::recording);
+  observer.events.clear();
+  host->ResetMachine(true);
+  EXPECT_NE(host->m_tapeDeck->GetStatus(), TapeDeckStatus::recording);
+  // The deck reports its stop before the new machine is announced.
+  const auto seen = observer.Of({ObserverEvent::TapeStateChanged, ObserverEvent::MachineCreated});
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen.front().first, ToCode(ObserverEvent::TapeStateChanged));
+  EXPECT_EQ(seen.back(), Ev(ObserverEvent::MachineCreated, 1));
+
+  // A soft reset leaves a recording alone.
+  host->m_tapeDeck->phase = TapePhase::Recording;
+  host->ResetMachine(false);
+  EXPECT_EQ(host->m_tapeDeck->GetStatus(), TapeDeckStatus::recording);
 }
 
 }  // namespace
