@@ -32,10 +32,17 @@ if [ ! -e "$roms/48.rom" ] && [ -f /usr/share/spectrum-roms/opense.rom ]; then
   cp /usr/share/spectrum-roms/opense.rom "$roms/48.rom"
   echo "Placed the free OpenSE BASIC ROM as \"$roms/48.rom\"."
 fi
-if [ ! -x "$velvcon" ]; then
-  echo "The console program is not built yet. Built in build/release:"
-  find "$ROOT/build/release" -maxdepth 3 -type f \( -name '*.a' -o -perm -u+x \) \
-       ! -path '*/CMakeFiles/*' -printf '  %P\n' | sort
-  exit 0
+if [ $# -gt 0 ]; then
+  exec "$velvcon" "$@"
 fi
-exec "$velvcon" "$@"
+
+# The default job: boot the 48K on that ROM, let it run three seconds (a
+# script that sleeps, with a time limit of 150 frames behind it), and write
+# the screen as a GIF.
+job="$ROOT/build/release/run-default"
+mkdir -p "$job"
+printf 'velv.sleep(3)\n' > "$job/wait.lua"
+echo "Booting the 48K for three seconds..."
+"$velvcon" --machine 48k --noloadconfig --timeout 3 --load "$job/wait.lua" \
+           --savegif="$job/screen.gif"
+echo "The screen after three seconds: $job/screen.gif"

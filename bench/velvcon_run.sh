@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The console program as a whole process, in the optimised tree:
+#   1. the 48K at the BASIC prompt, unthrottled, for 60 emulated seconds
+#      (3000 frames): frames per second and the ratio to real time;
+#   2. the same run recording an animated GIF of every frame: the extra cost
+#      per frame of the recording.
+# Usage: bench/velvcon_run.sh [path/to/velvcon]   (default build/release/cli/velvcon)
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+VELVCON="${1:-$ROOT/build/release/cli/velvcon}"
+SHARED="${VELV_SHARED:-$ROOT/../shared}"
+FRAMES=3000
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/base" "$work/config"
+ln -s "$SHARED/roms" "$work/base/Roms"
+# Unthrottled, then wait (far) longer than the time limit: the limit ends it.
+printf 'velv.throttle(false)\nvelv.sleep(100000)\n' > "$work/run.lua"
+
+# Runs velvcon once; prints the seconds it took, or nothing when it failed.
+run() {  # label, extra args...
+  local label="$1"; shift
+  local start end
+  start=$(date +%s.%N)
+  if (cd "$work" && HOME="$work" XDG_CONFIG_HOME="$work/config" VELVANE_BASE="$work/base" \
+        "$VELVCON" --machine 48k --noloadconfig --quiet --timeout 60 --load "$work/run.lua" "$@" \
+        >"$work/$label.out" 2>&1); then
+    end=$(date +%s.%N)
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
+  fi
+}
+
+t1=$(run plain)
+if [ -z "$t1" ]; then echo "velvcon failed:"; cat "$work/plain.out"; exit 1; fi
+awk -v t="$t1" -v f="$FRAMES" 'BEGIN {
+  printf "48K, %d frames (60 emulated s) unthrottled: %.2f s, %.0f frames/s, %.1fx real time\n", f, t, f / t, 60 / t }'
+
+t2=$(run gif --recgif="$work/rec.gif")
+if [ -z "$t2" ]; then
+  echo "with --recgif: not measured, velvcon refused it:"
+  sed 's/^/  /' "$work/gif.out"
+  exit 0
+fi
+awk -v t1="$t1" -v t2="$t2" -v f="$FRAMES" 'BEGIN {
+  printf "with --recgif: %.2f s, %.0f frames/s, GIF recording %.1f us per frame\n", t2, f / t2, (t2 - t1) * 1e6 / f }'
+ls -l "$work/rec.gif" | awk '{print "GIF size: " $5 " bytes"}'

@@ -1,0 +1,194 @@
+#include "console_run.h"
+
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console_log.h"
+#include "console_options.h"
+#include "console_output.h"
+#include "console_session.h"
+#include "core/database/config.h"
+#include "core/database/config_serialiser.h"
+#include "core/database/trevix3.h"
+#include "core/foundations/folders.h"
+#include "core/foundations/scoped_timer.h"
+#include "core/foundations/velvy_log.h"
+
+Trevix3& ConsoleDatabase() {
+  static Trevix3 database;
+  return database;
+}
+
+namespace {
+
+constexpr const char kTag[] = "[CLI ] ";
+
+// The options whose commands this build does not have. Nothing runs when one
+// of them is given: a partial run would look like a successful one.
+std::vector<std::string> UnavailableOptions(const ConsoleOptions& o) {
+  std::vector<std::string> names;
+  if (o.playRecording) names.emplace_back("--playrecording");
+  if (o.playRecordingFolder) names.emplace_back("--playrzxfolder");
+  if (!o.gifRecordingPath.empty()) names.emplace_back("--recgif");
+  if (!o.audioRecordingPath.empty()) names.emplace_back("--recaudio");
+  if (!o.videoRecordingPath.empty()) names.emplace_back("--recav");
+  if (!o.mediaOptions.empty()) names.emplace_back("--avcfg");
+  switch (o.listing) {
+    case ConsoleListing::Tape: names.emplace_back("--listtape"); break;
+    case ConsoleListing::MicrodriveCartridge: names.emplace_back("--listmdrvcart"); break;
+    case ConsoleListing::CheckMicrodriveCartridge: names.emplace_back("--chkmdrvcart"); break;
+    case ConsoleListing::BasicProgram: names.emplace_back("--listbasic"); break;
+    case ConsoleListing::BasicVariables: names.emplace_back("--listbasicvars"); break;
+    case ConsoleListing::SystemVariables: names.emplace_back("--listsysvars"); break;
+    case ConsoleListing::None: break;
+  }
+  if (o.listLuaFunctions) names.emplace_back("--listlua");
+  if (o.listLuaConstants) names.emplace_back("--listconstants");
+  if (o.listDirectives) names.emplace_back("--listdirectives");
+  if (o.listDatabaseLog) names.emplace_back("--listdblog");
+  return names;
+}
+
+bool OpenConsoleDatabase(Trevix3& db, const std::filesystem::path& path) {
+  db.CloseDatabase();
+  db.SetStorageMode(Trevix3::kStorageFile);
+  db.SetDatabasePath(path);
+  bool ok = db.OpenDatabase();
+  db.SetOpen(db.GetDatabase().HasHandle());
+  if (db.IsOpen()) db.GetDatabase().Execute("PRAGMA cache_size=14000;");
+  return ok && db.IsOpen();
+}
+
+// A one-run override of a boolean setting: the value the settings held before
+// it, so that writing the settings back stores what the user chose in the
+// windowed program rather than this command line's choice.
+struct Override {
+  bool applied = false;
+  bool before = false;
+  bool value = false;
+
+  void Apply(bool& setting, bool newValue) {
+    applied = true;
+    before = setting;
+    value = newValue;
+    setting = newValue;
+  }
+  // Puts the stored value back, unless something during the run (a script)
+  // changed the setting again.
+  void Restore(bool& setting) const {
+    if (applied && setting == value) setting = before;
+  }
+};
+
+}  // namespace
+
+int PerformCommand() {
+  const ConsoleOptions& options = GetConsoleOptions();
+
+  // 1. Two GIF outputs of one run cannot share the recorder.
+  if (!options.gifRecordingPath.empty() && !options.gifScreenshotPath.empty()) {
+    std::cout << ConsoleErrorColour << "Error: " << ConsoleNormalColour
+              << "--recgif and --savegif are mutually exclusive.\n";
+    std::cout.flush();
+    return exit_status::kCommandLine;
+  }
+
+  auto unavailable = UnavailableOptions(options);
+  if (!unavailable.empty()) {
+    for (const auto& name : unavailable) {
+      std::cout << ConsoleErrorColour << "Error: " << ConsoleNormalColour << name
+                << " is not available in this version of velvcon yet." << std::endl;
+    }
+    return exit_status::kCommandLine;
+  }
+
+  // 3. Keep what is logged before the emitters exist.
+  VelvyLog& hub = VelvyLog::Get();
+  hub.EnableHistory();
+
+  // 4. Support folders, without changing the current folder.
+  FoldersWin& folders = Folders::Get();
+  std::filesystem::path programFolder;
+  std::filesystem::path exePath;
+  if (!folders.Init(kVelvaneRegistryKey, programFolder, exePath, false)) {
+    std::cout << ConsoleErrorColour << "VELVCON is unable to find its support folders"
+              << ConsoleNormalColour << std::endl;
+    hub.LimitHistory(0);
+    return exit_status::kFailure;
+  }
+
+  // 5.-6. The console and the optional log file.
+  hub.AddEmitter(std::make_unique<VelvyLogEmitterStdOut>(false, options.quiet));
+  if (options.logToFile) {
+    hub.AddEmitter(MakeFileLogEmitter(ConsoleLogFileName(std::time(nullptr)), true, false));
+  }
+  // 7.-8. Start-up records reach the emitters only under --verbose.
+  if (options.verboseGiven && options.verbose) {
+    hub.ReplayHistory(VelvyLogEmitterType::StdOut);
+    hub.ReplayHistory(VelvyLogEmitterType::File);
+  }
+  hub.LimitHistory(0);
+
+  // 9. The settings shared with the windowed program.
+  Config& config = Config::Get();
+  Trevix3& db = ConsoleDatabase();
+  std::optional<ScopedTimer> timer;
+  bool settingsRead = false;
+  if (options.loadConfiguration) {
+    OpenConsoleDatabase(db, folders.GetDatabasePath());
+    {
+      ConfigSerialiser serialiser(config, &db.GetDatabase());
+      timer.emplace("Read configuration");
+      settingsRead = serialiser.Read();
+      timer->Stop();
+    }
+    db.SetRescanDue(config.ArchiveRescanBeforeUse);
+    if (config.LogToDatabase && db.IsOpen()) {
+      hub.AddEmitter(AddDatabaseLogEmitter(db));
+    }
+  }
+
+  // 10. One-run overrides.
+  Override hexOverride;
+  Override verboseOverride;
+  if (options.hexGiven) hexOverride.Apply(config.DebuggerResolveInHex, options.hex);
+  if (options.verboseGiven) verboseOverride.Apply(config.VerboseInformation, options.verbose);
+
+  // 11. Diagnostic logging switched on in the windowed program slows and
+  // floods a console run; say so.
+  const int32_t levels[] = {config.AssemblerLogLevel,    config.FloppyLogLevel,
+                            config.TapeLogLevel,         config.AYLogLevel,
+                            config.EventLogLevel,        config.HardwareLogLevel,
+                            config.DebuggerLogLevel,     config.ZXInterface1LogLevel,
+                            config.GameControllerLogLevel, config.SnapshotProcessingLogLevel};
+  for (int32_t level : levels) {
+    if (level != 0) {
+      std::cout << ConsoleWarningColour
+                << "One or more diagnostic options are enabled on the GUI's Logging options page"
+                << ConsoleNormalColour << std::endl;
+      break;
+    }
+  }
+
+  // 12.
+  if (settingsRead && config.VerboseInformation) timer->Report();
+
+  // 13.-29.
+  SessionResult session = RunMachineSession();
+
+  // 30. Write the settings back, without this run's overrides.
+  if (session.completed && options.loadConfiguration && db.IsOpen()) {
+    hexOverride.Restore(config.DebuggerResolveInHex);
+    verboseOverride.Restore(config.VerboseInformation);
+    ConfigSerialiser serialiser(config, &db.GetDatabase());
+    if (!serialiser.Write(write_reason::kEverything)) {
+      VelvyLog::Get().Log(1, std::string(kTag) + "Unable to write the settings back");
+    }
+  }
+  return session.failed ? exit_status::kFailure : exit_status::kSuccess;
+}

@@ -1,0 +1,247 @@
+#include "console_session.h"
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "console_options.h"
+#include "console_output.h"
+#include "console_tape.h"
+#include "core/database/config.h"
+#include "core/foundations/status.h"
+#include "core/foundations/velvy_log.h"
+#include "core/host/machine_host.h"
+#include "core/machine/machine.h"
+#include "core/models/speccy.h"
+#include "core/peripherals/peripheral.h"
+#include "core/scripting/lua_interface.h"
+#include "core/scripting/lua_state.h"
+
+namespace {
+
+constexpr const char kTag[] = "[CLI ] ";
+
+void Log(int32_t severity, const std::string& text) {
+  VelvyLog::Get().Log(severity, std::string(kTag) + text);
+}
+
+std::string PeripheralText(int32_t id) {
+  return id == Machine::kNoPeripheral ? std::string("none")
+                                      : PeripheralName(static_cast<PeripheralId>(id));
+}
+
+// Script output goes through the log hub, so --quiet and --log apply to it.
+void PrepareScripting(MachineHost& host) {
+  host.m_flushUserMessages = [&host] { ShowMessagesForUser(host); };
+  LuaInterface* lua = host.m_lua.get();
+  if (!lua) return;
+  if (!lua->GetOutputSink()) {
+    LuaState* state = lua->GetState();
+    if (state && state->GetMainState()) {
+      lua_register(state->GetMainState(), "print", LuaPrintFunction);
+      state->RunBuffer("if velv and velv.hex then hex = velv.hex end");
+      state->RunBuffer(kLuaTPrintChunk);
+    }
+  }
+  lua->SetOutputSink(
+      [](const std::string& text) { VelvyLog::Get().Log(0, "[LUA ] " + text); });
+}
+
+// Runs a pre- or post-script; false when it failed (said on the console).
+bool RunScript(MachineHost& host, const std::string& text, const char* what) {
+  LuaInterface* lua = host.m_lua.get();
+  const bool ok = lua != nullptr && lua->RunScriptText(text);
+  if (!ok) {
+    std::cout << ConsoleErrorColour << "Error! " << ConsoleNormalColour << "Unable to execute "
+              << what << ": " << text << std::endl;
+  }
+  ShowMessagesForUser(host);
+  return ok;
+}
+
+// Creates the machine the options and settings ask for; false when there is
+// none afterwards or the named peripheral could not be attached.
+bool CreateMachine(MachineHost& host, const ConsoleOptions& options, const Config& config) {
+  Model model = options.model;
+  if (model == Model::none) model = static_cast<Model>(config.StartupModel);
+  if (model == Model::none) model = static_cast<Model>(config.LastModel);
+  Log(0, "Creating " + ModelToString(model));
+
+  if (!options.peripheral) {
+    host.CreateMachineWithPeripherals(model);
+  } else {
+    const int32_t id = *options.peripheral;
+    Log(0, "Attaching " + PeripheralText(id));
+    // Only the named peripheral: those stored for the model stay off.
+    Machine* machine = host.CreateMachine(model);
+    if (machine && id != Machine::kNoPeripheral) {
+      if (!machine->IsPeripheralSupported(id)) {
+        Log(2, "The " + ModelToString(model) + " does not support the peripheral " +
+                   PeripheralText(id));
+        return false;
+      }
+      if (!machine->IsPeripheralAttached(id) && !machine->SetPeripheralAttached(id, true)) {
+        Log(2, "Unable to attach the peripheral " + PeripheralText(id));
+        return false;
+      }
+      for (int32_t attached : machine->GetAttachedPeripheralIds()) {
+        if (attached == Machine::kNoPeripheral) break;
+        const Peripheral* peripheral = machine->GetPeripheral(attached);
+        if (peripheral && peripheral->IsPagedIn()) {
+          machine->ApplyMemoryMaps();
+          break;
+        }
+      }
+    }
+  }
+  if (!host.m_machine) {
+    Log(2, "Unable to create machine.");
+    return false;
+  }
+  return true;
+}
+
+Status LoadFileFromCommandLine(MachineHost& host) {
+  std::filesystem::path path = GetConsoleOptions().loadPath;
+  // The full path of an existing file; a path that names no file (an archive
+  // member "a.zip:b.tap", for example) is passed on as it is.
+  std::error_code ec;
+  std::filesystem::path canonical = std::filesystem::canonical(path, ec);
+  if (!ec) path = canonical;
+  return host.LoadFile(path, true);
+}
+
+// The displayed screen as a GIF; with --flashgif, a Spectrum screen that uses
+// FLASH gets both phases.
+Status SaveScreenshot(MachineHost& host, const ConsoleOptions& options, const Config& config) {
+  Machine* machine = host.m_machine.get();
+  if (!machine) return Status::no_machine;
+  if (auto* speccy = dynamic_cast<Speccy*>(machine)) {
+    return speccy->SaveScreenAsGIF(options.gifScreenshotPath, config.GIFIncludeBorder,
+                                   options.flashingScreenshot);
+  }
+  return machine->SaveScreenAsGIF(options.gifScreenshotPath, config.GIFIncludeBorder);
+}
+
+}  // namespace
+
+void ShowMessagesForUser(MachineHost& host) {
+  const bool quiet = GetConsoleOptions().quiet;
+  MessageForUser message;
+  while (host.PopMessageForUser(message)) {
+    if (message.style == MessageStyle::info && quiet) continue;
+    console::SetConsoleColour(message.style);
+    console::ShowUserLine(message.text);
+    console::SetColour(console::Utf8Out(), console::Colour::Normal);
+  }
+}
+
+bool CheckTimeout(MachineHost& host) {
+  const uint64_t limit = GetConsoleOptions().timeoutFrames;
+  if (limit == 0 || host.m_frameCount < limit) return false;
+  Log(1, "Abandoning operation having reached timeout value of " + std::to_string(limit) +
+             " frames");
+  ShowMessagesForUser(host);
+  return true;
+}
+
+bool UpdateAtCurrentTime(MachineHost& host) { return host.Update(MachineHost::SteadyNow()); }
+
+void WaitForScript(MachineHost& host) {
+  LuaInterface* lua = host.m_lua.get();
+  if (lua && lua->IsScriptRunning()) {
+    console::Utf8Out() << kTag << "Waiting for script to complete..." << std::endl;
+    while (lua->IsScriptRunning()) {
+      UpdateAtCurrentTime(host);
+      ShowMessagesForUser(host);
+      std::this_thread::yield();
+      if (CheckTimeout(host)) break;
+    }
+    console::Utf8Out() << kTag << "Script has completed." << std::endl;
+  }
+  ShowMessagesForUser(host);
+}
+
+SessionResult RunMachineSession() {
+  const ConsoleOptions& options = GetConsoleOptions();
+  Config& config = Config::Get();
+  SessionResult result;
+
+  MachineHost host(nullptr, nullptr);
+  // No sound output: the host stays muted unless a recording needs sound.
+  host.m_muted = true;
+  PrepareScripting(host);
+
+  if (!CreateMachine(host, options, config)) {
+    ShowMessagesForUser(host);
+    result.failed = true;
+    return result;
+  }
+
+  if (!options.preScript.empty() && !RunScript(host, options.preScript, "pre-script")) {
+    result.failed = true;
+  }
+
+  if (!options.gifRecordingPath.empty() || !options.gifScreenshotPath.empty()) {
+    host.m_canvasEnabled = true;
+  }
+  if (!options.loadPath.empty()) {
+    const Status status = LoadFileFromCommandLine(host);
+    ShowMessagesForUser(host);
+    if (status != Status::ok) {
+      // The host has said what went wrong; nothing else runs and the
+      // settings stay as they were.
+      result.failed = true;
+      return result;
+    }
+  }
+  if (!host.m_canvasEnabled) Log(1, "Canvas updates are disabled.");
+
+  if (!options.postScript.empty() && !RunScript(host, options.postScript, "post-script")) {
+    result.failed = true;
+  }
+
+  for (uint64_t n : options.snippets) {
+    if (n < 1 || n > 10) {
+      std::cout << ConsoleWarningColour << "Ignoring out of range snippet #" << n
+                << ConsoleNormalColour << std::endl;
+      continue;
+    }
+    console::Utf8Out() << "Running snippet #" << n << ": "
+                       << config.snippets.Slot(static_cast<int>(n)).name << std::endl;
+    const Status status = host.RunSnippet(static_cast<uint32_t>(n - 1), true);
+    ShowMessagesForUser(host);
+    if (status != Status::ok) {
+      result.failed = true;
+      break;
+    }
+  }
+
+  if (options.playTape && !PlayTape(host)) result.failed = true;
+
+  WaitForScript(host);
+
+  if (!options.gifScreenshotPath.empty()) {
+    const Status status = SaveScreenshot(host, options, config);
+    if (status != Status::ok) {
+      Log(1, "Unable to save GIF screenshot: " + StatusToString(status));
+      result.failed = true;
+    }
+  }
+  if (options.showState && host.m_machine) {
+    std::vector<std::string> lines;
+    host.m_machine->DumpState(lines);
+    for (const auto& line : lines) console::ShowUserLine(line);
+  }
+  if (!options.savePath.empty() && host.SaveFile(options.savePath, true) != Status::ok) {
+    result.failed = true;
+  }
+  ShowMessagesForUser(host);
+  result.completed = true;
+  return result;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// The part of the run that needs a machine: from building the host to the
+// output written at the end (pre-script, load, recorders, listing,
+// post-script, snippets, playback, waiting for scripts, GIF, state, save).
+
+#include <cstdint>
+
+class MachineHost;
+
+struct SessionResult {
+  // The steps after the session may run (false after a failed machine
+  // creation or load: the settings are then not written back).
+  bool completed = false;
+  // Something asked for failed: the program ends with a failure status.
+  bool failed = false;
+};
+
+SessionResult RunMachineSession();
+
+// True once the host has run at least the timeout's number of frames (and
+// says so); false without a limit.
+bool CheckTimeout(MachineHost& host);
+// Ticks the host while a script runs, until it ends or the timeout.
+void WaitForScript(MachineHost& host);
+// Shows and empties the host's queue of messages for the user.
+void ShowMessagesForUser(MachineHost& host);

@@ -1,0 +1,102 @@
+#include "console_tape.h"
+
+#include <iostream>
+#include <string>
+
+#include "console_options.h"
+#include "console_output.h"
+#include "console_session.h"
+#include "core/foundations/scoped_timer.h"
+#include "core/foundations/velvy_log.h"
+#include "core/host/machine_host.h"
+#include "core/machine/machine.h"
+#include "core/tape/tape_deck.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr const char kTag[] = "[TAPP] ";
+constexpr int64_t kProgressInterval = 2'000'000'000;  // ns
+constexpr double kSilenceSeconds = 7.0;
+constexpr uint32_t kPauseCheckPasses = 50;
+
+// Progress through the current block in percent.
+uint32_t BlockProgress(const TapeDeck& deck) {
+  if (deck.progress) return *deck.progress;
+  if (deck.blockDataLength == 0) return 0;
+  uint64_t done = deck.dataPosition > deck.blockDataLength ? deck.blockDataLength : deck.dataPosition;
+  return static_cast<uint32_t>(done * 100 / deck.blockDataLength);
+}
+
+const char* StatusWord(TapeDeckStatus status) {
+  switch (status) {
+    case TapeDeckStatus::recording: return "Recording";
+    case TapeDeckStatus::stopped: return "Stopped";
+    case TapeDeckStatus::paused: return "Paused";
+    default: return "Playing";
+  }
+}
+
+}  // namespace
+
+bool PlayTape(MachineHost& host) {
+  TapeDeck* deck = host.m_tapeDeck.get();
+  if (!deck || !deck->tapePresent || !host.m_machine) {
+    VelvyLog::Get().Log(2, std::string(kTag) + "--playtape: No tape image has been loaded");
+    return false;
+  }
+  const bool quiet = GetConsoleOptions().quiet;
+  int64_t nextProgress = platform::SteadyNanoseconds();
+  std::string lastLine;
+  bool lineWritten = false;
+  uint32_t countdown = 0;
+  host.SetThrottle(false);
+  ScopedTimer timer("Tape playback");
+  if (quiet) VelvyLog::Get().Log(0, std::string(kTag) + "Playing tape, please wait...");
+
+  for (;;) {
+    const TapeDeckStatus status = deck->GetStatus();
+    if (!quiet) {
+      int64_t now = platform::SteadyNanoseconds();
+      if (!lineWritten || now >= nextProgress) {
+        std::string line = std::string(StatusWord(status)) + ": Block " +
+                           std::to_string(deck->GetDisplayBlockNumber()) + " of " +
+                           std::to_string(deck->GetBlocks().size()) + " " +
+                           std::to_string(BlockProgress(*deck)) + "%   \r";
+        if (line != lastLine) {
+          std::cout << line << std::flush;
+          lastLine = line;
+        }
+        lineWritten = true;
+        nextProgress = now + kProgressInterval;
+      }
+    }
+    if (status == TapeDeckStatus::stopped) {
+      std::cout << "\nThe tape has stopped playing at block " << deck->GetDisplayBlockNumber()
+                << "." << std::endl;
+      break;
+    }
+    if (countdown == 0) {
+      countdown = kPauseCheckPasses;
+      Machine* machine = host.m_machine.get();
+      const double clock = static_cast<double>(machine->GetClockHz());
+      const uint64_t total = machine->GetTotalTStates();
+      const double paused = total > deck->lastEdgeTime && clock > 0
+                                ? static_cast<double>(total - deck->lastEdgeTime) / clock
+                                : 0.0;
+      if (paused >= kSilenceSeconds) {
+        std::cout << "\nThe tape has been paused for over " << paused << " seconds at block "
+                  << deck->GetDisplayBlockNumber() << " - assuming playback has finished."
+                  << std::endl;
+        break;
+      }
+    }
+    --countdown;
+    host.Update(MachineHost::SteadyNow());
+    ShowMessagesForUser(host);
+    if (CheckTimeout(host)) break;
+  }
+  timer.Stop();
+  timer.Report();
+  return true;
+}

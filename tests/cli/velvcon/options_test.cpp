@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console_options.h"
+
+namespace {
+
+struct Parsed {
+  ParseOutcome outcome;
+  std::string out;
+  std::string err;
+};
+
+Parsed Parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "velvcon");
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  ParseOutcome outcome = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  Parsed p{outcome, testing::internal::GetCapturedStdout(),
+           testing::internal::GetCapturedStderr()};
+  return p;
+}
+
+const ConsoleOptions& Opt() { return GetConsoleOptions(); }
+
+TEST(ConsoleOptions, TimeoutBecomesFrames) {
+  struct Case {
+    const char* value;
+    uint64_t frames;
+  } cases[] = {{"10", 500}, {"-250", 250}, {"0.01", 0}, {"0", 0}, {"1.5", 75}, {"1e30", UINT64_MAX}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(Parse({"--state", "--timeout", c.value}).outcome, ParseOutcome::Run) << c.value;
+    EXPECT_EQ(Opt().timeoutFrames, c.frames) << c.value;
+  }
+}
+
+TEST(ConsoleOptions, TimeoutThatIsNotAFiniteNumberIsAnError) {
+  for (const char* value : {"abc", "nan", "inf", "-inf", "10s", ""}) {
+    Parsed p = Parse({"--state", "--timeout", value});
+    EXPECT_EQ(p.outcome, ParseOutcome::Error) << value;
+    EXPECT_NE(p.out.find("Type velvcon -? for help"), std::string::npos) << value;
+  }
+}
+
+TEST(ConsoleOptions, OutputNamesDefaultFromTheLoadedFile) {
+  ASSERT_EQ(Parse({"--load", "/games/demo.tap", "--recgif", "--recaudio", "--recav"}).outcome,
+            ParseOutcome::Run);
+  EXPECT_EQ(Opt().gifRecordingPath, "demo.gif");
+  EXPECT_EQ(Opt().audioRecordingPath, "demo.wav");
+  EXPECT_EQ(Opt().videoRecordingPath, "demo.mp4");
+
+  ASSERT_EQ(Parse({"--state", "--recgif", "--savegif", "--recaudio", "--recav"}).outcome,
+            ParseOutcome::Run);
+  EXPECT_EQ(Opt().gifRecordingPath, "out.gif");
+  EXPECT_EQ(Opt().gifScreenshotPath, "out_scr.gif");
+  EXPECT_EQ(Opt().audioRecordingPath, "out_audio.wav");
+  EXPECT_EQ(Opt().videoRecordingPath, "out_av.mp4");
+
+  ASSERT_EQ(Parse({"--state", "--recgif=my.gif"}).outcome, ParseOutcome::Run);
+  EXPECT_EQ(Opt().gifRecordingPath, "my.gif");
+}
+
+TEST(ConsoleOptions, BareImplicitOptionLeavesTheNextArgumentAlone) {
+  // The file after a bare --savegif is the file to load, not the GIF name.
+  ASSERT_EQ(Parse({"--savegif", "game.tap"}).outcome, ParseOutcome::Run);
+  EXPECT_EQ(Opt().loadPath, "game.tap");
+  EXPECT_EQ(Opt().gifScreenshotPath, "game.gif");
+
+  ASSERT_EQ(Parse({"--hex", "x.sna"}).outcome, ParseOutcome::Run);
+  EXPECT_TRUE(Opt().hexGiven);
+  EXPECT_TRUE(Opt().hex);
+  EXPECT_EQ(Opt().loadPath, "x.sna");
+}
+
+TEST(ConsoleOptions, BooleanTexts) {
+  struct Case {
+    const char* arg;
+    bool hex;
+  } cases[] = {{"--hex", true}, {"--hex=TrUe", true}, {"--hex=FALSE", false},
+               {"--hex=yes", false}, {"--hex=truex", false}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(Parse({"--state", c.arg}).outcome, ParseOutcome::Run) << c.arg;
+    EXPECT_TRUE(Opt().hexGiven);
+    EXPECT_EQ(Opt().hex, c.hex) << c.arg;
+  }
+  EXPECT_FALSE(ParseBoolText(""));
+  EXPECT_FALSE(ParseBoolText(" true"));
+  ASSERT_EQ(Parse({"--listsysvars=True"}).outcome, ParseOutcome::Run);
+  EXPECT_TRUE(Opt().showSystemVariableValues);
+  ASSERT_EQ(Parse({"--listsysvars"}).outcome, ParseOutcome::Run);
+  EXPECT_FALSE(Opt().showSystemVariableValues);
+}
+
+TEST(ConsoleOptions, LastListingOfTheFixedOrderWins) {
+  ASSERT_EQ(Parse({"--listbasic", "--listtape"}).outcome, ParseOutcome::Run);
+  EXPECT_EQ(Opt().listing, ConsoleListing::BasicProgram);
+  ASSERT_EQ(Parse({"--chkmdrvcart", "--listmdrvcart=2"}).outcome, ParseOutcome::Run);
+  EXPECT_EQ(Opt().listing, ConsoleListing::CheckMicrodriveCartridge);
+  EXPECT_EQ(Opt().cartridgeUnit, 1u);
+}
+
+TEST(ConsoleOptions, MachineAndPeripheralNames) {
+  ASSERT_EQ(Parse({"--machine", "PLUS3"}).outcome, ParseOutcome::Run);
+  EXPECT_EQ(Opt().model, Model::spectrum_plus3);
+  ASSERT_EQ(Parse({"--peripheral", "none"}).outcome, ParseOutcome::Run);
+  EXPECT_EQ(Opt().peripheral, 31);
+
+  Parsed p = Parse({"--machine", "spectrum"});
+  EXPECT_EQ(p.outcome, ParseOutcome::Error);
+  EXPECT_NE(p.out.find("Unrecognised --machine name 'spectrum'. Supported machine names are:\n"
+                       "  16k = ZX Spectrum 16k\n"),
+            std::string::npos);
+  EXPECT_NE(p.out.find("  ace = Jupiter ACE\n"), std::string::npos);
+
+  p = Parse({"--peripheral", "Kempston_Joystick"});
+  EXPECT_EQ(p.outcome, ParseOutcome::Error);
+  EXPECT_NE(p.out.find("Unrecognised --peripheral name 'Kempston_Joystick'.\nType velvcon "
+                       "--listconstants and look under velv.peripheral for the supported names."),
+            std::string::npos);
+}
+
+TEST(ConsoleOptions, PeripheralNamesMatchExactly) {
+  struct Case {
+    const char* name;
+    std::optional<int32_t> id;
+  } cases[] = {{"none", 31},           {"zebra_joystick", 30},
+               {"kempston_joystick", 0}, {"kempston_55_joystick", 22},
+               {" none", std::nullopt}, {"none ", std::nullopt},
+               {"", std::nullopt},      {"kempston", std::nullopt},
+               {"zx_if1x", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(PeripheralIdFromName(c.name), c.id) << c.name;
+}
+
+TEST(ConsoleOptions, MediaEntriesNeedAnEqualsSign) {
+  Parsed p = Parse({"--state", "--avcfg", "a=1", "b", "c="});
+  EXPECT_EQ(p.outcome, ParseOutcome::Error);
+  EXPECT_NE(p.out.find("--media entry 'b'. is missing a '='"), std::string::npos);
+  EXPECT_EQ(p.out.find("'c='"), std::string::npos);
+  EXPECT_EQ(p.out.find("'a=1'"), std::string::npos);
+
+  ASSERT_EQ(Parse({"--state", "--avcfg", "=x", "a=1,b=2"}).outcome, ParseOutcome::Run);
+  ASSERT_EQ(Opt().mediaOptions.size(), 2u);
+  EXPECT_EQ(Opt().mediaOptions[0], std::make_pair(std::string(), std::string("x")));
+  EXPECT_EQ(Opt().mediaOptions[1], std::make_pair(std::string("a"), std::string("1,b=2")));
+}
+
+TEST(ConsoleOptions, WrongCommandLinesAreErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"a.tap", "b.tap"},       {"--load", "a.tap", "b.tap"}, {"--state", "--state"},
+      {"--bogus"},              {"--Load", "a.tap"},          {"--lo", "a.tap"},
+      {"--listmdrvcart=x"},     {"--save"},                   {"--snippet", "x"},
+  };
+  for (const auto& args : cases) {
+    Parsed p = Parse(args);
+    EXPECT_EQ(p.outcome, ParseOutcome::Error) << args[0];
+    EXPECT_NE(p.out.find("Type velvcon -? for help"), std::string::npos) << args[0];
+    EXPECT_FALSE(p.err.empty()) << args[0];
+  }
+}
+
+TEST(ConsoleOptions, UsageWithoutSomethingToDo) {
+  Parsed none = Parse({});
+  EXPECT_EQ(none.outcome, ParseOutcome::Usage);
+  EXPECT_EQ(none.out.rfind("Velvane Tool ", 0), 0u);
+  EXPECT_NE(none.out.find("Options:"), std::string::npos);
+  EXPECT_EQ(none.out.find("Machine names recognised by --machine"), std::string::npos);
+
+  // --help wins over everything else and also lists the machine names.
+  Parsed help = Parse({"--load", "game.tap", "-?"});
+  EXPECT_EQ(help.outcome, ParseOutcome::Usage);
+  EXPECT_NE(help.out.find("Machine names recognised by --machine\n  16k = ZX Spectrum 16k\n"),
+            std::string::npos);
+
+  // Options that do nothing on their own: the usage, and a failure.
+  EXPECT_EQ(Parse({"--recgif"}).outcome, ParseOutcome::Error);
+  // An empty snippet list is something to do.
+  ASSERT_EQ(Parse({"--snippet"}).outcome, ParseOutcome::Run);
+  EXPECT_TRUE(Opt().snippets.empty());
+  ASSERT_EQ(Parse({"--snippet", "0", "2", "11"}).outcome, ParseOutcome::Run);
+  EXPECT_EQ(Opt().snippets, (std::vector<uint64_t>{0, 2, 11}));
+}
+
+}  // namespace

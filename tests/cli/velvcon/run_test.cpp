@@ -1,0 +1,330 @@
+// The console program's run end to end, on the 48K with the shared ROM.
+
+#include <gtest/gtest.h>
+#include <zip.h>  // minizip's writer, for the archive fixture
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/database/config_serialiser.h"
+#include "core/database/trevix3.h"
+#include "run_velvcon.h"
+
+namespace fs = std::filesystem;
+using velvcontest::Contains;
+using velvcontest::RunVelvcon;
+
+namespace {
+
+fs::path Tape(const char* name) { return velvtest::SharedPath(std::string("testdata/tapes/") + name); }
+
+bool MakeZip(const fs::path& path, const std::string& member, const std::vector<unsigned char>& data) {
+  zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  if (zf == nullptr) return false;
+  zip_fileinfo info{};
+  bool ok = zipOpenNewFileInZip64(zf, member.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                  Z_DEFLATED, 9, 0) == ZIP_OK;
+  ok = ok && zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK;
+  ok = ok && zipCloseFileInZip(zf) == ZIP_OK;
+  return zipClose(zf, nullptr) == ZIP_OK && ok;
+}
+
+// The lines of a --state dump from a run's output, those that contain
+// `part` when it is not empty.
+std::vector<std::string> StateLines(const std::string& output, const std::string& part = {}) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    std::string line = output.substr(start, end - start);
+    if (line.rfind("[USER] ", 0) == 0 && line.find(part) != std::string::npos) {
+      lines.push_back(line);
+    }
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The GIF's first frame as RGB bytes, through ffmpeg.
+std::vector<unsigned char> DecodeGif(const fs::path& gif, int& width, int& height) {
+  std::string probe;
+  velvtest::RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=width,height "
+                       "-of csv=p=0:s=x " + velvcontest::Quote(gif.string()), &probe);
+  width = height = 0;
+  std::sscanf(probe.c_str(), "%dx%d", &width, &height);
+  fs::path raw = gif.parent_path() / "frame.rgb";
+  velvtest::RunCommand("ffmpeg -v error -y -i " + velvcontest::Quote(gif.string()) +
+                       " -frames:v 1 -f rawvideo -pix_fmt rgb24 " + velvcontest::Quote(raw.string()));
+  return velvtest::ReadFileBytes(raw);
+}
+
+TEST(VelvconRun, MissingAndCorruptFilesFail) {
+  auto dir = velvtest::MakeTempDir("run");
+  auto missing = RunVelvcon({"--machine", "48k", (dir / "nothere.tap").string()}, dir);
+  EXPECT_EQ(missing.status, 1) << missing.output;
+  EXPECT_TRUE(Contains(missing.output, "nothere.tap")) << missing.output;
+
+  velvtest::WriteFileBytes(dir / "broken.tzx", {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20, 0x10, 0xFF});
+  auto corrupt = RunVelvcon({"--machine", "48k", (dir / "broken.tzx").string()}, dir);
+  EXPECT_EQ(corrupt.status, 1) << corrupt.output;
+  EXPECT_TRUE(Contains(corrupt.output, "broken.tzx")) << corrupt.output;
+}
+
+
+TEST(VelvconRun, PlayTapeWithoutATapeFails) {
+  auto dir = velvtest::MakeTempDir("run");
+  auto run = RunVelvcon({"--machine", "48k", "--playtape", "--state"}, dir);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[TAPP] --playtape: No tape image has been loaded")) << run.output;
+}
+
+TEST(VelvconRun, OverridesAreNotStored) {
+  auto dir = velvtest::MakeTempDir("run");
+  auto config = velvtest::MakeTempDir("config");
+  // DebuggerResolveInHex is on by default, VerboseInformation off.
+  auto run = RunVelvcon({"--machine", "48k", "--hex=false", "--verbose", "--state"}, dir, config);
+  ASSERT_EQ(run.status, 0) << run.output;
+
+  Trevix3 db;
+  db.SetStorageMode(Trevix3::kStorageFile);
+  db.SetDatabasePath(config / "Harrowmere" / "Velvane.sqlite");
+  ASSERT_TRUE(db.OpenDatabase());
+  db.SetOpen(true);
+  ConfigSerialiser serialiser(Config::Get(), &db.GetDatabase());
+  bool hex = false;
+  bool verbose = true;
+  ASSERT_TRUE(serialiser.ReadKey("DebuggerResolveInHex", hex));
+  ASSERT_TRUE(serialiser.ReadKey("VerboseInformation", verbose));
+  EXPECT_TRUE(hex);
+  EXPECT_FALSE(verbose);
+}
+
+
+
+TEST(VelvconRun, TapeInsideAZipLoads) {
+  auto dir = velvtest::MakeTempDir("run");
+  ASSERT_TRUE(MakeZip(dir / "tapes.zip", "sierpinsky.tap", velvtest::ReadFileBytes(Tape("sierpinsky.tap"))));
+  auto run = RunVelvcon({"--machine", "48k", "tapes.zip"}, dir);
+  EXPECT_EQ(run.status, 0) << run.output;
+
+  auto member = RunVelvcon({"--machine", "48k", "tapes.zip:sierpinsky.tap"}, dir);
+  EXPECT_EQ(member.status, 0) << member.output;
+
+  ASSERT_TRUE(MakeZip(dir / "empty.zip", "readme.txt", {'h', 'i'}));
+  auto none = RunVelvcon({"--machine", "48k", "empty.zip"}, dir);
+  EXPECT_EQ(none.status, 1) << none.output;
+}
+
+
+TEST(VelvconRun, LogFileQuietAndVerbose) {
+  auto dir = velvtest::MakeTempDir("run");
+  auto quiet = RunVelvcon({"--machine", "48k", "--log", "--quiet", "--state"}, dir);
+  ASSERT_EQ(quiet.status, 0) << quiet.output;
+  // Notices stay off the console under --quiet, but reach the log file.
+  EXPECT_FALSE(Contains(quiet.output, "[CLI ] Creating")) << quiet.output;
+  EXPECT_FALSE(Contains(quiet.output, "[FLDW]")) << quiet.output;
+  std::vector<fs::path> logs;
+  for (const auto& entry : fs::directory_iterator(dir)) logs.push_back(entry.path());
+  ASSERT_EQ(logs.size(), 1u);
+  const std::string name = logs[0].filename().string();
+  EXPECT_EQ(name.rfind("velvcon_", 0), 0u) << name;
+  EXPECT_EQ(name.size(), std::string("velvcon_20240302T090503_log.txt").size()) << name;
+  auto bytes = velvtest::ReadFileBytes(logs[0]);
+  std::string text(bytes.begin(), bytes.end());
+  EXPECT_TRUE(Contains(text, " [CLI ] Creating ZX Spectrum 48k\r\n")) << text;
+  EXPECT_FALSE(Contains(text, "[FLDW]")) << text;
+  fs::remove(logs[0]);
+
+  // --verbose replays the start-up records (the folder line) to both.
+  auto verbose = RunVelvcon({"--machine", "48k", "--log", "--verbose", "--state"}, dir);
+  ASSERT_EQ(verbose.status, 0) << verbose.output;
+  EXPECT_TRUE(Contains(verbose.output, "[FLDW] Base folder:")) << verbose.output;
+  EXPECT_LT(verbose.output.find("[FLDW]"), verbose.output.find("[CLI ] Creating"));
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    auto b = velvtest::ReadFileBytes(entry.path());
+    EXPECT_TRUE(Contains(std::string(b.begin(), b.end()), "[FLDW] Base folder:"));
+  }
+}
+
+TEST(VelvconRun, TapePlaysAndTheScreenIsSavedAsGif) {
+  VELV_REQUIRE_TOOL("ffmpeg");
+  auto dir = velvtest::MakeTempDir("run");
+  auto run = RunVelvcon({"--machine", "48k", "--playtape", "--timeout", "60", "--savegif=screen.gif",
+                         Tape("sierpinsky.tap").string()},
+                        dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "The tape has stopped playing at block 2.")) << run.output;
+  ASSERT_TRUE(fs::exists(dir / "screen.gif")) << run.output;
+
+  int width = 0;
+  int height = 0;
+  auto rgb = DecodeGif(dir / "screen.gif", width, height);
+  ASSERT_EQ(rgb.size(), static_cast<std::size_t>(width) * height * 3);
+  ASSERT_GE(width, 256);
+  ASSERT_GE(height, 192);
+  auto ink = [&](int x, int y) {
+    const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    return p[0] < 100 && p[1] < 100 && p[2] < 100;  // black on white
+  };
+  // The tape is played to its end: the header's "Program: sierpinsky" line,
+  // drawn with the ROM's character set, is all the screen holds (black on
+  // white, border included).
+  auto rom = velvtest::ReadFileBytes(velvtest::SharedPath("roms/48.rom"));
+  const std::string text = "Program: sierpinsky";
+  const int left = (width - 256) / 2;
+  auto textAt = [&](int top) {
+    for (std::size_t c = 0; c < text.size(); ++c) {
+      for (int row = 0; row < 8; ++row) {
+        const uint8_t bits = rom[0x3D00 + (text[c] - 32) * 8 + row];
+        for (int bit = 0; bit < 8; ++bit) {
+          if (ink(left + static_cast<int>(c) * 8 + bit, top + row) != ((bits & (0x80 >> bit)) != 0)) {
+            return false;
+          }
+        }
+      }
+    }
+    return true;
+  };
+  int top = -1;
+  for (int y = 0; y + 192 <= height && top < 0; ++y) {
+    if (textAt(y)) top = y;
+  }
+  ASSERT_GE(top, 0) << "the program's name is not on the screen";
+  int stray = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool inText = y >= top && y < top + 8 && x >= left &&
+                          x < left + static_cast<int>(text.size()) * 8;
+      if (!inText && ink(x, y)) ++stray;
+    }
+  }
+  EXPECT_EQ(stray, 0);
+}
+
+TEST(VelvconRun, PostScriptReadsMemory) {
+  auto dir = velvtest::MakeTempDir("run");
+  // The 48K ROM starts with DI (0xF3); the first byte of RAM written below
+  // reads back.
+  auto run = RunVelvcon({"--machine", "48k", "--postscript",
+                         "velv.poke(32768, 171) print('rom', velv.peek(0), 'ram', velv.peek(32768))"},
+                        dir);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[LUA ] rom\t243\tram\t171")) << run.output;
+
+  auto bad = RunVelvcon({"--machine", "48k", "--postscript", "this is not lua"}, dir);
+  EXPECT_EQ(bad.status, 1) << bad.output;
+  EXPECT_TRUE(Contains(bad.output, "Unable to execute post-script: this is not lua")) << bad.output;
+}
+
+TEST(VelvconRun, ScriptFileRunsUntilTheTimeLimit) {
+  auto dir = velvtest::MakeTempDir("run");
+  velvtest::WriteFileText(dir / "wait.lua", "velv.throttle(false)\nvelv.sleep(100000)\n");
+  auto run = RunVelvcon({"--machine", "48k", "--timeout", "-20", "wait.lua"}, dir);
+  EXPECT_EQ(run.status, 0) << run.output;
+  const auto waiting = run.output.find("[CLI ] Waiting for script to complete...");
+  const auto limit =
+      run.output.find("[CLI ] Abandoning operation having reached timeout value of 20 frames");
+  const auto done = run.output.find("[CLI ] Script has completed.");
+  ASSERT_NE(waiting, std::string::npos) << run.output;
+  ASSERT_NE(limit, std::string::npos) << run.output;
+  ASSERT_NE(done, std::string::npos) << run.output;
+  EXPECT_LT(waiting, limit);
+  EXPECT_LT(limit, done);
+}
+
+TEST(VelvconRun, MachinesAndPeripheralsThatCannotBeMadeFail) {
+  auto dir = velvtest::MakeTempDir("run");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {{"--machine", "48k", "--peripheral", "none", "--state"}, 0, "[CLI ] Attaching none"},
+      // A ZX81 colour add-on on a Spectrum.
+      {{"--machine", "48k", "--peripheral", "chroma_81", "--state"}, 1,
+       "[CLI ] The ZX Spectrum 48k does not support the peripheral "},
+  };
+  for (const auto& c : cases) {
+    auto run = RunVelvcon(c.args, dir);
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_TRUE(Contains(run.output, c.message)) << run.output;
+  }
+}
+
+TEST(VelvconRun, SnapshotSavedAndLoadedKeepsTheState) {
+  auto dir = velvtest::MakeTempDir("run");
+  // Boot the ROM for 100 frames, change a byte of RAM and save.
+  velvtest::WriteFileText(dir / "boot.lua", "velv.throttle(false)\nvelv.sleep(100000)\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> compared;  // empty: the whole state dump
+  } cases[] = {
+      {"state.szx", {}},
+      // SNA keeps the program counter on the stack and holds no T-state
+      // count; .z80 keeps no internal WZ register: compare what they hold.
+      {"state.sna", {"RAM02:", "RAM05:", "AF :", "AF':", "IM:"}},
+      {"state.z80", {"RAM00:", "RAM02:", "RAM05:", "AF :", "AF':", "IM:", "T-States:"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto save = RunVelvcon({"--machine", "48k", "--timeout", "-100", "boot.lua", "--postscript",
+                            "velv.poke(40000, 99)", "--state", "--save", c.name},
+                           dir);
+    ASSERT_EQ(save.status, 0) << save.output;
+    ASSERT_TRUE(fs::exists(dir / c.name)) << save.output;
+    auto load = RunVelvcon({"--state", c.name}, dir);
+    ASSERT_EQ(load.status, 0) << load.output;
+    if (c.compared.empty()) {
+      auto before = StateLines(save.output);
+      ASSERT_GT(before.size(), 40u);
+      EXPECT_EQ(before, StateLines(load.output));
+    }
+    for (const auto& part : c.compared) {
+      auto before = StateLines(save.output, part);
+      ASSERT_FALSE(before.empty()) << part;
+      EXPECT_EQ(before, StateLines(load.output, part)) << part;
+    }
+  }
+}
+
+TEST(VelvconRun, SaveToAnUnwritablePathFails) {
+  auto dir = velvtest::MakeTempDir("run");
+  velvtest::WriteFileText(dir / "file", "x");
+  auto run = RunVelvcon({"--machine", "48k", "--save", (dir / "file" / "x.szx").string()}, dir);
+  EXPECT_EQ(run.status, 1) << run.output;
+  auto unknown = RunVelvcon({"--machine", "48k", "--save", "state.unknown"}, dir);
+  EXPECT_EQ(unknown.status, 1) << unknown.output;
+}
+
+TEST(VelvconRun, FlashGifKeepsBothFlashPhases) {
+  VELV_REQUIRE_TOOL("ffprobe");
+  auto dir = velvtest::MakeTempDir("run");
+  // Straight after power-on (no frame has run): plain attributes everywhere
+  // but one flashing cell (ink 0 on paper 7) with its top pixel row set.
+  const std::string poke =
+      "for a = 22528, 23295 do velv.poke(a, 56) end velv.poke(16384, 255) velv.poke(22528, 184)";
+  struct Case {
+    const char* flag;
+    const char* frames;
+  } cases[] = {{"--flashgif", "2"}, {nullptr, "1"}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--machine", "48k", "--postscript", poke,
+                                     "--savegif=flash.gif"};
+    if (c.flag) args.push_back(c.flag);
+    auto run = RunVelvcon(args, dir);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::string frames;
+    velvtest::RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                         "stream=nb_read_frames -of csv=p=0 " +
+                             velvcontest::Quote((dir / "flash.gif").string()),
+                         &frames);
+    EXPECT_EQ(frames.substr(0, frames.find_first_of("\r\n")), c.frames) << (c.flag ? c.flag : "");
+  }
+}
+
+}  // namespace

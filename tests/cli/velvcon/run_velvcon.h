@@ -1,0 +1,51 @@
+#pragma once
+
+// Runs the real console program as a child process in a folder of its own,
+// with the test process's private HOME and VELVANE_BASE and, unless the
+// caller passes one, a private configuration folder (so each run starts from
+// the factory settings unless it shares a folder on purpose).
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace velvcontest {
+
+struct Run {
+  int status = -1;
+  std::string output;  // standard output and standard error together
+};
+
+inline std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  return q + "'";
+}
+
+inline Run RunVelvcon(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                      const std::filesystem::path& configHome = {}) {
+  std::filesystem::path config =
+      configHome.empty() ? velvtest::MakeTempDir("config") : configHome;
+  std::string command = "cd " + Quote(cwd.string()) + " && XDG_CONFIG_HOME=" +
+                        Quote(config.string()) + " COLUMNS=80 " + Quote(VELVCON_PATH);
+  for (const auto& a : args) command += " " + Quote(a);
+  command += " 2>&1";
+  Run run;
+  int raw = velvtest::RunCommand(command, &run.output);
+  run.status = raw;
+  return run;
+}
+
+inline bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+}  // namespace velvcontest
