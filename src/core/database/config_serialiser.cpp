@@ -271,6 +271,9 @@ bool ConfigSerialiser::Read() {
       settings_.SetKeyDefaults();
       if (customisation_rows_ == 0) settings_.SetDefaultCustomisations();
       if (snippet_rows_ == 0) Config::SetDefaultSnippets(settings_.snippets);
+      // The selected profile names are stored only with the profiles; store
+      // them now too, or every later start warns that they are missing.
+      if (profiles_) profiles_->modified = true;
       Write(write_reason::kEverything);
     }
   }

@@ -11,9 +11,10 @@ using SettingsSerialiser = SettingsDbTest;
 TEST_F(SettingsSerialiser, FirstReadWritesDefaultsAndSecondReadFindsThem) {
   Config first;
   EXPECT_FALSE(ReadInto(first));
-  // Every keyed setting is stored, ImportedFromVL1 included; the profile keys
-  // belong to the profile table and are not.
-  EXPECT_EQ(Int("SELECT count(*) FROM guiconfig;"), static_cast<int32_t>(GetConfigKeys().size()));
+  // Every keyed setting is stored, ImportedFromVL1 included, and the three
+  // selected profile names, so that later starts find every key.
+  EXPECT_EQ(Int("SELECT count(*) FROM guiconfig;"), static_cast<int32_t>(GetConfigKeys().size()) + 3);
+  EXPECT_EQ(Text("SELECT cfg_value FROM guiconfig WHERE cfg_key='ControllerP1Profile';"), "Default");
   EXPECT_EQ(Text("SELECT cfg_value FROM guiconfig WHERE cfg_key='EmulationSpeedPercent';"), "100");
   EXPECT_EQ(Text("SELECT cfg_value FROM guiconfig WHERE cfg_key='DebuggerResolveInHex';"), "1");
   EXPECT_EQ(Int("SELECT count(*) FROM configuration WHERE cfg_key<>'created by';"), 0);
@@ -23,8 +24,14 @@ TEST_F(SettingsSerialiser, FirstReadWritesDefaultsAndSecondReadFindsThem) {
   EXPECT_FALSE(first.snippets.modified);
   EXPECT_FALSE(first.snapshot_customisations_modified);
 
+  auto& hub = VelvyLog::Get();
+  auto capture = std::make_unique<VelvyLogEmitterNull>(std::vector<std::string>{"CSBS"});
+  capture->SetCapture(true);
+  const uint64_t handle = hub.AddEmitter(std::move(capture));
   Config second;
   EXPECT_TRUE(ReadInto(second));
+  EXPECT_TRUE(hub.GetCapturedText(handle, false, true, true).empty());
+  hub.RemoveEmitter(handle);
   EXPECT_EQ(second.snippets.Slot(4).code, first.snippets.Slot(4).code);
   EXPECT_EQ(second.snapshot_customisations, first.snapshot_customisations);
 }
