@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/foundations/status.h"
-#include "core/machine/machine_debug_links.h"
+#include "core/host/host_services.h"
 
 struct st_gif;
 struct st_gifconfig;

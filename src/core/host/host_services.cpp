@@ -4,6 +4,9 @@
 #include <mutex>
 #include <random>
 
+#include "core/foundations/evaluator.h"
+#include "core/host/gif_recorder.h"
+
 namespace {
 
 HostServices& Defaults() {
@@ -70,3 +73,20 @@ void HostServices::DeferNotification(MachineHost*, int32_t, int32_t) {}
 
 bool HostServices::IsDisplayOn(MachineHost*) { return true; }
 void HostServices::AddRecentFile(MachineHost*, const std::filesystem::path&) {}
+
+utils::Evaluator& HostServices::GetEvaluator(MachineHost*) {
+  // One per thread: an evaluator must not be shared by two threads, and
+  // every host runs its machine on a thread of its own.
+  thread_local utils::Evaluator evaluator;
+  return evaluator;
+}
+
+void HostServices::ExpandText(MachineHost*, std::string&) {}
+int32_t HostServices::RunScript(MachineHost*, const std::string&) { return 2; }
+void HostServices::BeginSnippet(MachineHost*) {}
+void HostServices::EndSnippet(MachineHost*) {}
+bool HostServices::FindSymbol(MachineHost*, const PageDescriptor&, std::string&) { return false; }
+
+std::unique_ptr<MachineGifRecorder> HostServices::CreateGifRecorder() {
+  return std::make_unique<MachineGifRecorderAdapter>();
+}

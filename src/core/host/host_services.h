@@ -16,15 +16,34 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/foundations/enums.h"
 #include "core/foundations/page_descriptor.h"
 #include "core/foundations/status.h"
 
+namespace utils {
+class Evaluator;
+}
+
 class Machine;
 class MachineHost;
 class MachineTapeDeck;
+
+// Records a GIF file of the machine's display.
+class MachineGifRecorder {
+ public:
+  virtual ~MachineGifRecorder() = default;
+  // Starts a file (finishing any open one); 0 frames per second records
+  // every frame with no delay.
+  virtual Status Begin(Machine& machine, const std::filesystem::path& path,
+                       uint32_t framesPerSecond, bool includeBorder) = 0;
+  // Adds the current display as one frame.
+  virtual Status AddFrame(Machine& machine) = 0;
+  // Closes the file; reports whether everything recorded reached it.
+  virtual Status Finish() = 0;
+};
 
 class HostServices {
  public:
@@ -130,7 +149,33 @@ class HostServices {
   // Default: dropped.
   virtual void DeferNotification(MachineHost* host, int32_t code, int32_t value);
 
+  // ---- Debugger: breakpoint conditions, snippets and symbols --------------------
+
+  // The host's debugger evaluator, which breakpoint conditions run through
+  // (its identifier recording gives the condition values). Default: a plain
+  // evaluator per thread: numbers and operators, no identifiers.
+  virtual utils::Evaluator& GetEvaluator(MachineHost* host);
+  // Replaces each bracketed expression outside quotes by its value. Default:
+  // the text stays as it is.
+  virtual void ExpandText(MachineHost* host, std::string& text);
+  // Runs Lua code in the host's Lua state: 0 or 1 success, 2 or more an
+  // error. Called with the host's breakpoint-snippet counter raised. Default:
+  // there is no Lua state, an error (2).
+  virtual int32_t RunScript(MachineHost* host, const std::string& code);
+  // Raise and lower the host's breakpoint-snippet counter, which keeps the
+  // machine from being replaced while a snippet runs. Default: nothing.
+  virtual void BeginSnippet(MachineHost* host);
+  virtual void EndSnippet(MachineHost* host);
+  // The symbol at a page and address; false (name untouched) when none.
+  // Default: no symbols.
+  virtual bool FindSymbol(MachineHost* host, const PageDescriptor& where, std::string& name);
+
   // ---- Display -----------------------------------------------------------------
+
+  // A new GIF recorder of the caller's own; null when GIF output is not
+  // available. Default: the core's own recorder, so every machine can save
+  // its screen whatever host it runs in.
+  virtual std::unique_ptr<MachineGifRecorder> CreateGifRecorder();
 
   // The host's display switch (on by default), which the ZX81 consults
   // before it clears the picture it is about to draw.

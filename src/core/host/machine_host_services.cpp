@@ -4,7 +4,6 @@
 #include "core/host/host_services.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
-#include "core/machine/machine_debug_links.h"
 #include "core/models/speccy_tape_hooks.h"
 #include "core/scripting/lua_interface.h"
 #include "core/snapshot/snapshot_reader.h"
@@ -81,13 +80,9 @@ class HostServicesOfMachineHost final : public HostServices {
   void DeferNotification(MachineHost* host, int32_t code, int32_t value) override {
     if (host) host->m_observers.Defer(code, value);
   }
-};
-
-class DebugLinkOfMachineHost final : public MachineDebugLink {
- public:
   utils::Evaluator& GetEvaluator(MachineHost* host) override {
     if (host && host->m_evaluator) return *host->m_evaluator;
-    return MachineDebugLink::GetEvaluator(host);
+    return HostServices::GetEvaluator(host);
   }
   int32_t RunScript(MachineHost* host, const std::string& code) override {
     LuaState* state = host && host->m_lua ? host->m_lua->GetState() : nullptr;
@@ -99,20 +94,15 @@ class DebugLinkOfMachineHost final : public MachineDebugLink {
   void EndSnippet(MachineHost* host) override {
     if (host && host->m_machineChangesProhibited > 0) --host->m_machineChangesProhibited;
   }
-  void AddMessageForUser(MachineHost* host, const std::string& text, MessageStyle style,
-                         uint32_t seconds) override {
-    if (host) host->AddMessageForUser(text, style, seconds);
-  }
 };
+
 
 }  // namespace
 
 void InstallMachineHostServices() {
   static HostServicesOfMachineHost services;
-  static DebugLinkOfMachineHost debugLink;
   static DeckSpeccyTapeHooks tapeHooks(
       [](MachineHost* host) -> TapeDeck* { return host ? host->m_tapeDeck.get() : nullptr; });
   HostServices::Install(&services);
-  MachineDebugLink::Install(&debugLink);
   SpeccyTapeHooks::Install(&tapeHooks);
 }

@@ -5,6 +5,6 @@
 // to. One implementation serves every host: each call carries the host it
 // concerns, and a null host gets the answers of a machine without one.
 
-// Installs the host's implementations of HostServices, MachineDebugLink and
+// Installs the host's implementations of HostServices and
 // SpeccyTapeHooks. Idempotent; every MachineHost calls it when it is built.
 void InstallMachineHostServices();

@@ -3,7 +3,7 @@
 
 #include "core/foundations/formatting.h"
 #include "core/machine/machine.h"
-#include "core/machine/machine_debug_links.h"
+#include "core/host/host_services.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ std::string Machine::FormatBreakpoint(const Breakpoint& b, bool includeAddress) 
       const PageDescriptor where = b.GetPageDescriptor();
       out += " " + PageDescriptorToString(where);
       std::string symbol;
-      if (MachineDebugLink::Get().FindSymbol(m_host, where, symbol)) out += " (" + symbol + ")";
+      if (HostServices::Get().FindSymbol(m_host, where, symbol)) out += " (" + symbol + ")";
     } else {
       out += " " + FormatWord(b.address);
     }

@@ -10,7 +10,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/host_services.h"
 #include "core/machine/machine.h"
-#include "core/machine/machine_debug_links.h"
+#include "core/host/host_services.h"
 #include "core/machine/observer.h"
 
 namespace {
@@ -40,9 +40,9 @@ bool CountsAsHit(int32_t mode, uint32_t count, uint32_t parameter) {
 class SnippetScope {
  public:
   explicit SnippetScope(MachineHost* host) : m_host(host) {
-    MachineDebugLink::Get().BeginSnippet(m_host);
+    HostServices::Get().BeginSnippet(m_host);
   }
-  ~SnippetScope() { MachineDebugLink::Get().EndSnippet(m_host); }
+  ~SnippetScope() { HostServices::Get().EndSnippet(m_host); }
   SnippetScope(const SnippetScope&) = delete;
   SnippetScope& operator=(const SnippetScope&) = delete;
 
@@ -225,7 +225,7 @@ void Machine::CheckBreakpoints(uint32_t types, uint16_t address, uint8_t value) 
 }
 
 bool Machine::OnBreakpointHit(Breakpoint& b) {
-  MachineDebugLink& link = MachineDebugLink::Get();
+  HostServices& link = HostServices::Get();
 
   if (!b.condition.empty()) {
     utils::Evaluator& evaluator = link.GetEvaluator(m_host);
@@ -305,7 +305,7 @@ bool Machine::OnBreakpointHit(Breakpoint& b) {
 void Machine::ExpandBreakpointCommand(Breakpoint& b) {
   b.conditionValues.clear();
   if (b.condition.empty()) return;
-  const auto& record = MachineDebugLink::Get().GetEvaluator(m_host).RecordedIdentifiers();
+  const auto& record = HostServices::Get().GetEvaluator(m_host).RecordedIdentifiers();
   for (const auto& [name, value] : record) {
     if (!b.conditionValues.empty()) b.conditionValues += ',';
     b.conditionValues += name + "=" + std::to_string(value);

@@ -6,7 +6,7 @@
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
-#include "core/machine/machine_debug_links.h"
+#include "core/storage/floppy_report_link.h"
 #include "core/peripherals/peripheral.h"
 
 namespace {
@@ -46,7 +46,7 @@ void Machine::DumpState(std::vector<std::string>& lines) const {
   DumpMemorySummary(lines, pages);
   DumpAddressMapping(lines, pages);
   DumpZ80State(lines);
-  if (m_fdc) MachineDebugLink::Get().DumpFloppyDrives(*m_fdc, lines);
+  if (m_fdc) FloppyReportLink::Get().DumpFloppyDrives(*m_fdc, lines);
   DumpPeripherals(lines, pages);
 
   if (!pages.roms.empty() || !pages.rams.empty()) {

@@ -1,6 +1,6 @@
 // The Spectrum screen as text and as a GIF picture.
 
-#include "core/machine/machine_debug_links.h"
+#include "core/host/host_services.h"
 #include "core/models/speccy.h"
 
 namespace {
@@ -78,7 +78,7 @@ Status Speccy::SaveScreenAsGIF(const std::filesystem::path& path, bool includeBo
   }
   // A recorder of our own, so that a recording the host may be making goes
   // on untouched.
-  std::unique_ptr<MachineGifRecorder> recorder = MachineDebugLink::Get().CreateGifRecorder();
+  std::unique_ptr<MachineGifRecorder> recorder = HostServices::Get().CreateGifRecorder();
   if (!recorder) return Status::unsupported;
 
   const Status begun = recorder->Begin(*this, path, flashing ? kFlashFramesPerSecond : 0,

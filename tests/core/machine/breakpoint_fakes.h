@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "core/foundations/evaluator.h"
-#include "core/machine/machine_debug_links.h"
+#include "core/host/host_services.h"
+#include "machine_fixture.h"
 
 namespace machinetest {
 
@@ -30,10 +31,9 @@ class FakeEvaluator : public utils::Evaluator {
   }
 };
 
-class FakeDebugLink : public MachineDebugLink {
+// The host's debugger services; also records notifications (FakeHostLink).
+class FakeDebugLink : public machinetest::FakeHostLink {
  public:
-  FakeDebugLink() { MachineDebugLink::Install(this); }
-  ~FakeDebugLink() override { MachineDebugLink::Install(nullptr); }
 
   utils::Evaluator& GetEvaluator(MachineHost*) override { return evaluator; }
   void ExpandText(MachineHost*, std::string& text) override {

@@ -57,8 +57,8 @@ class BreakpointTest : public ::testing::Test {
                                           [&](auto& n) { return n.first == code; }));
   }
 
-  FakeHostLink host;
   FakeDebugLink debug;
+  FakeHostLink& host = debug;
   TestMachine m;
   MachLogCapture log;
 

@@ -61,8 +61,8 @@ std::vector<std::string> Section(const std::vector<std::string>& lines, const st
 
 class StateDumpTest : public ::testing::Test {
  protected:
-  FakeHostLink host;
   FakeDebugLink debug;
+  FakeHostLink& host = debug;
   ScopedEventLogLevel events{0};
   ScopedHardwareLogLevel hardware{1};
   DumpMachine m;

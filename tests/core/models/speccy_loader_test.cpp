@@ -15,7 +15,7 @@
 #include "core/foundations/file_utils.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/host_services.h"
-#include "core/machine/machine_debug_links.h"
+#include "core/host/host_services.h"
 #include "core/models/speccy48.h"
 #include "core/models/speccy_loader.h"
 #include "speccy_test_util.h"
@@ -401,10 +401,10 @@ class FakeGif : public MachineGifRecorder {
   Status finishStatus = Status::ok;
 };
 
-class GifLink : public MachineDebugLink {
+class GifLink : public HostServices {
  public:
-  GifLink() { MachineDebugLink::Install(this); }
-  ~GifLink() override { MachineDebugLink::Install(nullptr); }
+  GifLink() { HostServices::Install(this); }
+  ~GifLink() override { HostServices::Install(nullptr); }
   std::unique_ptr<MachineGifRecorder> CreateGifRecorder() override {
     auto r = std::make_unique<FakeGif>(record);
     r->finishStatus = finishStatus;
