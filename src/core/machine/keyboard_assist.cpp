@@ -11,7 +11,6 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/host_services.h"
 #include "core/machine/machine.h"
-#include "core/machine/machine_links.h"
 #include "core/machine/observer.h"
 
 namespace {

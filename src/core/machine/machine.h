@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/devtools/system_variable_catalogue_link.h"
 #include "core/foundations/enums.h"
 #include "core/foundations/file_types.h"
 #include "core/foundations/memview.h"
@@ -31,10 +32,12 @@
 #include "core/machine/breakpoint.h"
 #include "core/machine/event_scheduler.h"
 #include "core/machine/keyboard_state.h"
-#include "core/machine/machine_links.h"
 #include "core/machine/memory_map.h"
 #include "core/machine/system_variables.h"
 #include "core/peripherals/audio_device.h"
+#include "core/peripherals/controller_links.h"
+#include "core/peripherals/peripheral_creator_link.h"
+#include "core/tape/machine_tape_deck.h"
 #include "core/peripherals/beeper.h"
 #include "core/peripherals/peripheral.h"
 #include "core/z80/z80.h"

@@ -119,7 +119,7 @@ class HostTest : public ::testing::Test {
 
 #include <set>
 
-#include "core/machine/machine_links.h"
+#include "core/peripherals/peripheral_creator_link.h"
 #include "core/peripherals/peripheral.h"
 
 namespace hosttest {

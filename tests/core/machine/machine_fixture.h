@@ -16,7 +16,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/host_services.h"
 #include "core/machine/machine.h"
-#include "core/machine/machine_links.h"
+#include "core/peripherals/peripheral_creator_link.h"
 #include "core/peripherals/peripheral.h"
 #include "core/z80/z80.h"
 

@@ -16,7 +16,7 @@
 #include "core/database/config.h"
 #include "core/snapformats/snapshot_writer_z80.h"
 #include "core/snapformats/snapshot_z80.h"
-#include "core/machine/machine_links.h"
+#include "core/peripherals/peripheral_creator_link.h"
 #include "core/snapshot/snapshot_factory.h"
 #include "../models/speccy_test_util.h"
 #include "test_support.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "core/machine/machine_links.h"
+#include "core/peripherals/peripheral_creator_link.h"
 #include "core/machine/observer.h"
 #include "core/peripherals/controller_profiles.h"
 #include "snapshot_test_host.h"

@@ -15,7 +15,7 @@
 
 #include "core/machine/breakpoint.h"
 #include "core/machine/machine.h"
-#include "core/machine/machine_links.h"
+#include "core/peripherals/peripheral_creator_link.h"
 #include "core/peripherals/peripheral.h"
 #include "core/host/host_services.h"
 #include "core/z80/jupiter_z80.h"
