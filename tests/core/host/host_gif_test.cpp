@@ -150,6 +150,24 @@ TEST_F(HostGifTest, NoMachineRefusesToRecord) {
   EXPECT_FALSE(fs::exists(dir / "none.gif"));
 }
 
+TEST_F(HostGifTest, RecordingOutlivesAMachineSwitchOfTheSameSize) {
+  Make48K();
+  const fs::path path = dir / "switch.gif";
+  ASSERT_EQ(host->StartRecordingGif(path, 50, false), Status::ok);
+  RunFrames(2);
+  ASSERT_NE(host->CreateMachine(Model::spectrum_16k), nullptr);
+  RunFrames(2);
+  EXPECT_TRUE(host->IsRecordingGif());
+  EXPECT_EQ(host->GetGifFrameCount(), 4u);
+  EXPECT_EQ(GifEvents(), (Events{Ev(ObserverEvent::GifRecordingChanged, 1)}));
+  host->StopRecordingGif();
+  const auto gif = Read(path);
+  ASSERT_TRUE(gif.ok) << gif.error;
+  int total = 0;
+  for (const auto& frame : gif.frames) total += frame.delay;
+  EXPECT_EQ(total, 8);
+}
+
 TEST_F(HostGifTest, DestroyingTheHostCompletesTheFile) {
   Make48K();
   const fs::path path = dir / "end.gif";
