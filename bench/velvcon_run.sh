@@ -2,14 +2,17 @@
 # The console program as a whole process, in the optimised tree:
 #   1. the 48K at the BASIC prompt, unthrottled, for 60 emulated seconds
 #      (3000 frames): frames per second and the ratio to real time;
-#   2. the same run recording an animated GIF of every frame: the extra cost
-#      per frame of the recording.
+#   2. the same run with --recgif (the factory settings: 25 GIF frames a
+#      second, one every second emulated frame, both encoder optimisations):
+#      the extra cost of the recording per emulated frame and per GIF frame.
+# Each run is timed RUNS times (default 3) and the fastest time counts.
 # Usage: bench/velvcon_run.sh [path/to/velvcon]   (default build/release/cli/velvcon)
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VELVCON="${1:-$ROOT/build/release/cli/velvcon}"
 SHARED="${VELV_SHARED:-$ROOT/../shared}"
 FRAMES=3000
+RUNS="${RUNS:-3}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -19,7 +22,7 @@ ln -s "$SHARED/roms" "$work/base/Roms"
 printf 'velv.throttle(false)\nvelv.sleep(100000)\n' > "$work/run.lua"
 
 # Runs velvcon once; prints the seconds it took, or nothing when it failed.
-run() {  # label, extra args...
+run_once() {  # label, extra args...
   local label="$1"; shift
   local start end
   start=$(date +%s.%N)
@@ -29,6 +32,17 @@ run() {  # label, extra args...
     end=$(date +%s.%N)
     awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
   fi
+}
+
+# The fastest of RUNS runs; nothing when one failed.
+run() {  # label, extra args...
+  local best="" t i
+  for ((i = 0; i < RUNS; i++)); do
+    t=$(run_once "$@")
+    [ -z "$t" ] && return 0
+    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (a == "" || b < a) ? b : a }')
+  done
+  echo "$best"
 }
 
 t1=$(run plain)
@@ -43,5 +57,13 @@ if [ -z "$t2" ]; then
   exit 0
 fi
 awk -v t1="$t1" -v t2="$t2" -v f="$FRAMES" 'BEGIN {
-  printf "with --recgif: %.2f s, %.0f frames/s, GIF recording %.1f us per frame\n", t2, f / t2, (t2 - t1) * 1e6 / f }'
+  printf "with --recgif: %.2f s, %.0f frames/s, GIF recording %.1f us per emulated frame\n", t2, f / t2, (t2 - t1) * 1e6 / f }'
+if command -v ffprobe >/dev/null; then
+  taken=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+          -of csv=p=0 "$work/rec.gif" 2>/dev/null || true)
+  # The encoder folds unchanged pictures into the previous frame's delay, so
+  # the file may hold fewer frames than were taken (FRAMES / 2 at 25 a second).
+  awk -v t1="$t1" -v t2="$t2" -v f="$FRAMES" -v n="${taken:-?}" 'BEGIN {
+    printf "GIF frames taken: %d (%s in the file), %.1f us per frame taken\n", f / 2, n, (t2 - t1) * 1e6 / (f / 2) }'
+fi
 ls -l "$work/rec.gif" | awk '{print "GIF size: " $5 " bytes"}'

@@ -34,7 +34,6 @@ std::vector<std::string> UnavailableOptions(const ConsoleOptions& o) {
   std::vector<std::string> names;
   if (o.playRecording) names.emplace_back("--playrecording");
   if (o.playRecordingFolder) names.emplace_back("--playrzxfolder");
-  if (!o.gifRecordingPath.empty()) names.emplace_back("--recgif");
   if (!o.audioRecordingPath.empty()) names.emplace_back("--recaudio");
   if (!o.videoRecordingPath.empty()) names.emplace_back("--recav");
   if (!o.mediaOptions.empty()) names.emplace_back("--avcfg");

@@ -1,5 +1,6 @@
 #include "console_session.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -202,6 +203,17 @@ SessionResult RunMachineSession() {
   }
   if (!host.m_canvasEnabled) Log(1, "Canvas updates are disabled.");
 
+  if (!options.gifRecordingPath.empty()) {
+    const Status status =
+        host.StartRecordingGif(options.gifRecordingPath,
+                               static_cast<uint32_t>(std::max<int32_t>(config.GIFTargetFPS, 0)),
+                               config.GIFIncludeBorder);
+    if (status != Status::ok) {
+      Log(1, "Unable to record GIF: " + StatusToString(status));
+      result.failed = true;
+    }
+  }
+
   if (!options.postScript.empty() && !RunScript(host, options.postScript, "post-script")) {
     result.failed = true;
   }
@@ -226,6 +238,14 @@ SessionResult RunMachineSession() {
 
   WaitForScript(host);
 
+  // An animation needs frames: a run that played nothing still leaves a
+  // valid picture of where it ended.
+  if (host.IsRecordingGif() && host.GetGifFrameCount() == 0) {
+    Log(1, "--recgif specified but no recordings or tapes played back, so adding a single frame.");
+    Log(1, "Use --savegif to save a single frame (non-animated) GIF image.");
+    host.AddGifFrame();
+  }
+
   if (!options.gifScreenshotPath.empty()) {
     const Status status = SaveScreenshot(host, options, config);
     if (status != Status::ok) {
@@ -241,6 +261,8 @@ SessionResult RunMachineSession() {
   if (!options.savePath.empty() && host.SaveFile(options.savePath, true) != Status::ok) {
     result.failed = true;
   }
+  // The file is complete before the run is reported.
+  host.StopRecordingGif();
   ShowMessagesForUser(host);
   result.completed = true;
   return result;

@@ -208,6 +208,22 @@ class MachineHost {
   // "[PAGE:]expression" -> address (and page when prefixed).
   bool ParseAddress(PageDescriptor& out, const std::string& text);
 
+  // ---- GIF recording ----------------------------------------------------------
+
+  // Finishes any running recording, then records the display to the path at
+  // the given rate (1 to 50 frames a second) from the next ticks on. Observers
+  // hear GifRecordingChanged 1 on success; a failure leaves no recorder.
+  Status StartRecordingGif(const std::filesystem::path& path, uint32_t framesPerSecond,
+                           bool includeBorder);
+  // Finishes and drops the recorder (GifRecordingChanged 0); nothing without
+  // one.
+  void StopRecordingGif();
+  bool IsRecordingGif() const;
+  // Frames the open recording has taken; 0 when none is open.
+  uint64_t GetGifFrameCount() const;
+  // Adds the current display as a frame of the open recording.
+  void AddGifFrame();
+
   // ---- Observers ----------------------------------------------------------------
 
   void AddObserver(IObserver* observer);

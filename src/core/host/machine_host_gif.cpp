@@ -1,10 +1,72 @@
-// The GIF recorder's share of the tick.
+// The GIF recorder: starting, stopping and the tick's share.
 
+#include <string>
+
+#include "core/database/config.h"
+#include "core/foundations/velvy_log.h"
 #include "core/host/gif_recorder.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/machine/observer.h"
+
+namespace {
+
+void LogHost(const std::string& text) {
+  VelvyLog::Get().Log(static_cast<int32_t>(MessageStyle::info), "[HOST] " + text);
+}
+
+// What the encoder is asked to leave out of each frame.
+std::string OptimisationText(const Config& config) {
+  if (!config.GIFOptimiseTransparency && !config.GIFOptimiseSubWindow) return "None";
+  std::string text;
+  if (config.GIFOptimiseTransparency) text += "Transparency ";
+  if (config.GIFOptimiseSubWindow) text += "Sub-win";
+  return text;
+}
+
+}  // namespace
 
 void HostPartDeleter::operator()(GifRecorder* recorder) const { delete recorder; }
+
+Status MachineHost::StartRecordingGif(const std::filesystem::path& path,
+                                      uint32_t framesPerSecond, bool includeBorder) {
+  // One file at a time: the running one is complete before the next begins.
+  StopRecordingGif();
+
+  LogHost("Recording GIF to " + path.string());
+  LogHost("             FPS: " + std::to_string(framesPerSecond));
+  LogHost("  Include border: " + std::string(includeBorder ? "1" : "0"));
+  LogHost("   Optimisations: " + OptimisationText(Config::Get()));
+
+  if (!m_machine) return Status::no_machine;
+  m_gifRecorder.reset(new GifRecorder());
+  const Status status = m_gifRecorder->Begin(*m_machine, path, framesPerSecond, includeBorder);
+  if (status != Status::ok) {
+    m_gifRecorder.reset();
+    return status;
+  }
+  NotifyObservers(ObserverEvent::GifRecordingChanged, 1);
+  return status;
+}
+
+void MachineHost::StopRecordingGif() {
+  if (!m_gifRecorder) return;
+  // Detached first, so that nothing reached while the file is finished sees
+  // a recorder on its way out.
+  HostPart<GifRecorder> recorder = std::move(m_gifRecorder);
+  recorder.reset();
+  NotifyObservers(ObserverEvent::GifRecordingChanged, 0);
+}
+
+bool MachineHost::IsRecordingGif() const { return m_gifRecorder && m_gifRecorder->IsOpen(); }
+
+uint64_t MachineHost::GetGifFrameCount() const {
+  return IsRecordingGif() ? m_gifRecorder->GetFramesEncoded() : 0;
+}
+
+void MachineHost::AddGifFrame() {
+  if (IsRecordingGif() && m_machine) m_gifRecorder->AddFrame(*m_machine);
+}
 
 void MachineHost::CountGifFrame() {
   if (m_gifRecorder && m_gifRecorder->IsOpen() && m_machine) m_gifRecorder->CountFrame(*m_machine);

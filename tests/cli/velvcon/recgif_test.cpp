@@ -1,0 +1,67 @@
+// Animated GIF recording from the console program.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "run_velvcon.h"
+
+namespace fs = std::filesystem;
+using velvcontest::Contains;
+using velvcontest::RunVelvcon;
+
+namespace {
+
+constexpr const char kNoFramesWarning[] =
+    "--recgif specified but no recordings or tapes played back, so adding a single frame.";
+
+// The frames a decoder finds in the file; -1 when it cannot be read.
+int GifFrames(const fs::path& gif) {
+  std::string out;
+  velvtest::RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                       "stream=nb_read_frames -of csv=p=0 " +
+                           velvcontest::Quote(gif.string()),
+                       &out);
+  try {
+    return std::stoi(out);
+  } catch (...) {
+    return -1;
+  }
+}
+
+TEST(VelvconRecGif, PlayedTapeGivesAnAnimation) {
+  VELV_REQUIRE_TOOL("ffprobe");
+  auto dir = velvtest::MakeTempDir("recgif");
+  auto run = RunVelvcon({"--machine", "48k", "--playtape", "--timeout", "300", "--recgif=out.gif",
+                         velvtest::SharedPath("testdata/tapes/sierpinsky.tap").string()},
+                        dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[HOST] Recording GIF to out.gif")) << run.output;
+  EXPECT_FALSE(Contains(run.output, kNoFramesWarning)) << run.output;
+  EXPECT_GT(GifFrames(dir / "out.gif"), 1) << run.output;
+}
+
+TEST(VelvconRecGif, NothingPlayedGivesOneFrameAndAWarning) {
+  VELV_REQUIRE_TOOL("ffprobe");
+  auto dir = velvtest::MakeTempDir("recgif");
+  auto run = RunVelvcon({"--machine", "48k", "--recgif=still.gif"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, kNoFramesWarning)) << run.output;
+  EXPECT_TRUE(Contains(run.output,
+                       "Use --savegif to save a single frame (non-animated) GIF image."))
+      << run.output;
+  EXPECT_EQ(GifFrames(dir / "still.gif"), 1) << run.output;
+}
+
+TEST(VelvconRecGif, UnwritablePathWarnsAndFails) {
+  auto dir = velvtest::MakeTempDir("recgif");
+  std::ofstream(dir / "plain") << "x";
+  auto run = RunVelvcon({"--machine", "48k", "--recgif=plain/x.gif", "--state"}, dir);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Unable to record GIF: ")) << run.output;
+  EXPECT_FALSE(Contains(run.output, kNoFramesWarning)) << run.output;
+}
+
+}  // namespace
