@@ -1,30 +1,23 @@
 #include "core/host/host_services.h"
 
-#include <atomic>
 #include <mutex>
 #include <random>
 
 #include "core/foundations/evaluator.h"
+#include "core/foundations/service_slot.h"
 #include "core/host/gif_recorder.h"
 
 namespace {
 
-HostServices& Defaults() {
-  static HostServices services;
-  return services;
+ServiceSlot<HostServices>& Slot() {
+  static ServiceSlot<HostServices> slot;
+  return slot;
 }
-std::atomic<HostServices*> g_installed{nullptr};
 
 }  // namespace
 
-HostServices& HostServices::Get() {
-  HostServices* services = g_installed.load(std::memory_order_acquire);
-  return services ? *services : Defaults();
-}
-
-void HostServices::Install(HostServices* services) {
-  g_installed.store(services, std::memory_order_release);
-}
+HostServices& HostServices::Get() { return Slot().Get(); }
+void HostServices::Install(HostServices* services) { Slot().Install(services); }
 
 void HostServices::NotifyObservers(MachineHost*, int32_t, int32_t) {}
 void HostServices::AddMessageForUser(MachineHost*, const std::string&, MessageStyle, uint32_t) {}

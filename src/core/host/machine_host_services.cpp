@@ -4,7 +4,7 @@
 #include "core/host/host_services.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
-#include "core/models/speccy_tape_hooks.h"
+#include "core/tape/speccy_tape_hooks.h"
 #include "core/scripting/lua_interface.h"
 #include "core/snapshot/snapshot_reader.h"
 #include "core/scripting/lua_state.h"

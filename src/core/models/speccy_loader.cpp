@@ -4,7 +4,6 @@
 #include "core/models/speccy_loader.h"
 
 #include <algorithm>
-#include <atomic>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -37,13 +36,6 @@ constexpr uint16_t kScreenAddress = 0x4000;
 constexpr uint16_t kPagedBankStart = 0xC000;
 constexpr uint32_t kPageSize = 0x4000;
 
-std::atomic<SpectrumTapeWriter*> g_writer{nullptr};
-
-SpectrumTapeWriter& DefaultWriter() {
-  static SpectrumTapeWriter writer;
-  return writer;
-}
-
 void LogWarning(const std::string& text) { VelvyLog::Get().Log(1, "[SPEC] " + text); }
 
 }  // namespace
@@ -54,24 +46,6 @@ const std::vector<uint8_t> kSupportRoutine = {
     0x65, 0x21, 0xFF, 0xFF, 0x5E, 0x53, 0x14, 0x3E, 0x07, 0xCD, 0x96, 0x65, 0x72, 0xAF, 0xCD, 0x96,
     0x65, 0x7E, 0x92, 0x73, 0x5F, 0xF1, 0xCD, 0x96, 0x65, 0x4B, 0x06, 0x00, 0xFB, 0xC9,
 };
-
-Status SpectrumTapeWriter::BuildImage(FileType type, const std::vector<TapeFile>&,
-                                      const std::vector<std::string>&, const std::string&,
-                                      std::vector<uint8_t>&) {
-  VelvyLog::Get().Log(2, fmt::format("[SPEC] Unable to write a tape image of file type {}: no "
-                                     "tape writer is available",
-                                     static_cast<int32_t>(type)));
-  return Status::unsupported;
-}
-
-SpectrumTapeWriter& SpectrumTapeWriter::Get() {
-  SpectrumTapeWriter* writer = g_writer.load(std::memory_order_acquire);
-  return writer ? *writer : DefaultWriter();
-}
-
-void SpectrumTapeWriter::Install(SpectrumTapeWriter* writer) {
-  g_writer.store(writer, std::memory_order_release);
-}
 
 LoaderPlan PlanLoaderFiles(const AssembledProgram& program) {
   LoaderPlan plan;

@@ -4,7 +4,7 @@
 
 #include "core/basic/spectrum_texts.h"
 #include "core/models/speccy.h"
-#include "core/models/speccy_tape_hooks.h"
+#include "core/tape/speccy_tape_hooks.h"
 #include "core/peripherals/controller_profiles.h"
 
 namespace {

@@ -1,21 +1,16 @@
 #include "core/storage/floppy_report_link.h"
 
-#include <atomic>
+#include "core/foundations/service_slot.h"
 
 namespace {
 
-std::atomic<FloppyReportLink*> g_installed{nullptr};
+ServiceSlot<FloppyReportLink>& Slot() {
+  static ServiceSlot<FloppyReportLink> slot;
+  return slot;
+}
 
 }  // namespace
 
 void FloppyReportLink::DumpFloppyDrives(const FDC&, std::vector<std::string>&) {}
-
-FloppyReportLink& FloppyReportLink::Get() {
-  static FloppyReportLink defaults;
-  FloppyReportLink* installed = g_installed.load(std::memory_order_acquire);
-  return installed ? *installed : defaults;
-}
-
-void FloppyReportLink::Install(FloppyReportLink* link) {
-  g_installed.store(link, std::memory_order_release);
-}
+FloppyReportLink& FloppyReportLink::Get() { return Slot().Get(); }
+void FloppyReportLink::Install(FloppyReportLink* link) { Slot().Install(link); }

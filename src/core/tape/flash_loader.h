@@ -14,7 +14,7 @@
 #include <functional>
 #include <set>
 
-#include "core/models/speccy_tape_hooks.h"
+#include "core/tape/speccy_tape_hooks.h"
 
 class Machine;
 class TapeDeck;

@@ -15,7 +15,7 @@
 #include "core/scripting/lua_interface.h"
 #include "core/snapshot/snapshot_reader.h"
 #include "core/tape/tape_deck.h"
-#include "core/models/speccy_tape_hooks.h"
+#include "core/tape/speccy_tape_hooks.h"
 #include "host_fixture.h"
 #include "test_support.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/basic/spectrum_texts.h"
 #include "core/database/config.h"
-#include "core/models/speccy_tape_hooks.h"
+#include "core/tape/speccy_tape_hooks.h"
 #include "core/peripherals/controller_profiles.h"
 #include "core/peripherals/filtered_beeper.h"
 #include "core/host/host_services.h"

@@ -1,11 +1,13 @@
-#include "core/models/speccy_tape_hooks.h"
+#include "core/tape/speccy_tape_hooks.h"
 
-#include <atomic>
+#include "core/foundations/service_slot.h"
 
 namespace {
 
-SpeccyTapeHooks g_default;
-std::atomic<SpeccyTapeHooks*> g_installed{nullptr};
+ServiceSlot<SpeccyTapeHooks>& Slot() {
+  static ServiceSlot<SpeccyTapeHooks> slot;
+  return slot;
+}
 
 }  // namespace
 
@@ -16,11 +18,5 @@ bool SpeccyTapeHooks::GetEarLevel(MachineHost*) { return false; }
 bool SpeccyTapeHooks::OnEARRead(Speccy&, uint8_t&) { return false; }
 bool SpeccyTapeHooks::RecordSpectrumSave(Speccy&, uint16_t, uint16_t, bool) { return false; }
 
-SpeccyTapeHooks& SpeccyTapeHooks::Get() {
-  SpeccyTapeHooks* installed = g_installed.load(std::memory_order_acquire);
-  return installed ? *installed : g_default;
-}
-
-void SpeccyTapeHooks::Install(SpeccyTapeHooks* hooks) {
-  g_installed.store(hooks, std::memory_order_release);
-}
+SpeccyTapeHooks& SpeccyTapeHooks::Get() { return Slot().Get(); }
+void SpeccyTapeHooks::Install(SpeccyTapeHooks* hooks) { Slot().Install(hooks); }
