@@ -13,42 +13,13 @@
 #include <vector>
 
 #include "core/foundations/velvy_log.h"
+#include "captured_log.h"
 #include "test_support.h"
 
 namespace dbtest {
 
 // Captures every line the process-wide hub delivers while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    auto emitter = std::make_unique<VelvyLogEmitterNull>(std::vector<std::string>{});
-    emitter->SetCapture(true);
-    m_handle = VelvyLog::Get().AddEmitter(std::move(emitter));
-  }
-  ~LogCapture() { VelvyLog::Get().RemoveEmitter(m_handle); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
-  // The captured texts, tag included, without the time.
-  std::vector<std::string> Lines() {
-    return VelvyLog::Get().GetCapturedText(m_handle, false, true, false);
-  }
-  bool Contains(const std::string& fragment) {
-    for (const auto& line : Lines())
-      if (line.find(fragment) != std::string::npos) return true;
-    return false;
-  }
-  int Count(const std::string& fragment) {
-    int n = 0;
-    for (const auto& line : Lines())
-      if (line.find(fragment) != std::string::npos) ++n;
-    return n;
-  }
-  void Clear() { VelvyLog::Get().GetCapturedText(m_handle, false, true, true); }
-
- private:
-  uint64_t m_handle = 0;
-};
+using LogCapture = velvtest::LogCapture;
 
 // A raw connection of our own, independent of the wrappers under test.
 class RawDb {

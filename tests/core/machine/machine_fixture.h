@@ -19,6 +19,7 @@
 #include "core/peripherals/peripheral_creator_link.h"
 #include "core/peripherals/peripheral.h"
 #include "core/z80/z80.h"
+#include "captured_log.h"
 
 namespace machinetest {
 
@@ -216,21 +217,9 @@ class FakePeripheralFactory : public PeripheralCreatorLink {
 };
 
 // Captures the "[MACH] " lines logged while it lives.
-class MachLogCapture {
+class MachLogCapture : public velvtest::LogCapture {
  public:
-  MachLogCapture() {
-    auto emitter = std::make_unique<VelvyLogEmitterNull>(std::vector<std::string>{"MACH"});
-    emitter->SetCapture(true);
-    m_handle = VelvyLog::Get().AddEmitter(std::move(emitter));
-  }
-  ~MachLogCapture() { VelvyLog::Get().RemoveEmitter(m_handle); }
-  // Lines with their tag, without time stamps; clears the capture.
-  std::vector<std::string> Take() {
-    return VelvyLog::Get().GetCapturedText(m_handle, false, true, true);
-  }
-
- private:
-  uint64_t m_handle = 0;
+  MachLogCapture() : velvtest::LogCapture({"MACH"}) {}
 };
 
 // Sets HardwareLogLevel for a test and puts it back afterwards.

@@ -10,6 +10,7 @@
 
 #include "core/snapformats/snapshot_sna.h"
 #include "sna_test_support.h"
+#include "snapdump.h"
 #include "test_support.h"
 
 namespace {
@@ -19,34 +20,9 @@ using snaptest::HostScope;
 using snatest::Host128;
 using snatest::Paged128;
 
-// snapdump's "NAME: value" lines; RAM pages as "ram_page_N" -> SHA-1.
-std::map<std::string, std::string> SnapDump(const std::filesystem::path& file) {
-  std::string out;
-  EXPECT_EQ(velvtest::RunCommand("snapdump '" + file.string() + "' 2>&1", &out), 0) << out;
-  std::map<std::string, std::string> fields;
-  std::istringstream lines(out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const auto colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    std::string name = line.substr(0, colon);
-    std::string value = line.substr(colon + 1);
-    if (name.rfind("ram_page_", 0) == 0) {
-      const auto sha = value.find("sha1: ");
-      if (sha != std::string::npos) fields[name.substr(0, name.find(' '))] = value.substr(sha + 6, 40);
-      continue;
-    }
-    value.erase(0, value.find_first_not_of(' '));
-    fields[name] = value;
-  }
-  return fields;
-}
+using velvtest::SnapDump;
 
-std::string Hex(uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-  return text;
-}
+std::string Hex(uint32_t value, int digits) { return velvtest::SnapDumpHex(value, digits); }
 
 std::string Sha1(const uint8_t* bytes, std::size_t n) {
   DataSource source;

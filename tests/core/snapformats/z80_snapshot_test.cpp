@@ -19,6 +19,7 @@
 #include "core/peripherals/peripheral_creator_link.h"
 #include "core/snapshot/snapshot_factory.h"
 #include "../models/speccy_test_util.h"
+#include "snapdump.h"
 #include "test_support.h"
 #include "z80_test_host.h"
 
@@ -541,32 +542,9 @@ TEST(Z80Snapshot, BootedMachineRunsOnIdentically) {
   }
 }
 
-// snapdump's view of a file: "name: value" lines of its REGISTERS part and
-// the SHA-1 of each RAM page.
-std::map<std::string, std::string> SnapDump(const std::string& path) {
-  std::string out;
-  EXPECT_EQ(velvtest::RunCommand("snapdump '" + path + "' 2>&1", &out), 0) << out;
-  std::map<std::string, std::string> fields;
-  std::istringstream lines(out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const auto colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    std::string key = line.substr(0, colon);
-    std::string value = line.substr(colon + 1);
-    const auto sha = value.find("sha1: ");
-    if (sha != std::string::npos) value = value.substr(sha + 6);
-    value.erase(0, value.find_first_not_of(' '));
-    fields[key] = value;
-  }
-  return fields;
-}
+using velvtest::SnapDump;
 
-std::string Hex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-  return text;
-}
+std::string Hex(unsigned value, int digits) { return velvtest::SnapDumpHex(value, digits); }
 
 // What libspectrum reads from our files, and what we read from files its
 // writer made. Its T-state convention for version 3 files differs from ours
@@ -607,10 +585,10 @@ TEST(Z80Snapshot, AgreesWithLibspectrum) {
     EXPECT_EQ(f["IM"], std::to_string(z.InterruptMode));
     const int theirT = std::stoi(f["tstates"]);
     EXPECT_LE(std::abs(theirT - 12345), 1) << theirT;
-    EXPECT_EQ(f["ram_page_5 size"], m.Sha1OfMemory(0x4000, 0x4000));
+    EXPECT_EQ(f["ram_page_5"], m.Sha1OfMemory(0x4000, 0x4000));
     if (model == Model::spectrum_48k) {
-      EXPECT_EQ(f["ram_page_2 size"], m.Sha1OfMemory(0x8000, 0x4000));
-      EXPECT_EQ(f["ram_page_0 size"], m.Sha1OfMemory(0xC000, 0x4000));
+      EXPECT_EQ(f["ram_page_2"], m.Sha1OfMemory(0x8000, 0x4000));
+      EXPECT_EQ(f["ram_page_0"], m.Sha1OfMemory(0xC000, 0x4000));
     }
 
     // Their writer's file, read by us. (libspectrum's .z80 writer crashes on

@@ -14,6 +14,7 @@
 #include "core/foundations/file_utils.h"
 #include "core/z80/z80.h"
 #include "szx_test_support.h"
+#include "snapdump.h"
 #include "test_support.h"
 
 namespace {
@@ -33,26 +34,8 @@ std::string Sha1(const uint8_t* bytes, size_t n) {
   return hex;
 }
 
-// snapdump's "key: value" lines; RAM pages keyed "ram_page_N" with the SHA-1.
 std::map<std::string, std::string> Dump(const std::filesystem::path& file) {
-  std::map<std::string, std::string> fields;
-  std::string out;
-  velvtest::RunCommand("snapdump '" + file.string() + "' 2>&1", &out);
-  std::istringstream lines(out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const auto colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    std::string key = line.substr(0, colon);
-    std::string value = line.substr(colon + 1);
-    value.erase(0, value.find_first_not_of(' '));
-    if (key.rfind("ram_page_", 0) == 0) {
-      key = key.substr(0, key.find(' '));
-      value = value.substr(value.find("sha1: ") + 6);
-    }
-    fields[key] = value;
-  }
-  return fields;
+  return velvtest::SnapDump(file);
 }
 
 void Prepare(Speccy48& m, uint32_t seed) {

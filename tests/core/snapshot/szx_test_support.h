@@ -24,6 +24,7 @@
 #include "core/snapshot/szx_blocks.h"
 #include "core/z80/z80.h"
 #include "../models/speccy_test_util.h"
+#include "captured_log.h"
 
 namespace szxtest {
 
@@ -98,28 +99,11 @@ class PeripheralMaker : public PeripheralCreatorLink {
 };
 
 // Captures the log lines of the given tags (text without time and tag).
-class LogCapture {
+class LogCapture : public velvtest::LogCapture {
  public:
-  explicit LogCapture(std::vector<std::string> tags = {"SZXR", "SZXW", "SNPR"}) {
-    auto emitter = std::make_unique<VelvyLogEmitterNull>(tags);
-    emitter->SetCapture(true);
-    m_handle = VelvyLog::Get().AddEmitter(std::move(emitter));
-  }
-  ~LogCapture() { VelvyLog::Get().RemoveEmitter(m_handle); }
-  // With the tag.
-  std::vector<std::string> Lines() {
-    return VelvyLog::Get().GetCapturedText(m_handle, false, true, false);
-  }
-  bool Has(const std::string& text) {
-    for (const auto& line : Lines()) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  void Clear() { VelvyLog::Get().GetCapturedText(m_handle, false, true, true); }
-
- private:
-  uint64_t m_handle = 0;
+  explicit LogCapture(std::vector<std::string> tags = {"SZXR", "SZXW", "SNPR"})
+      : velvtest::LogCapture(std::move(tags)) {}
+  bool Has(const std::string& text) { return Contains(text); }
 };
 
 // Restores the settings the tests change.

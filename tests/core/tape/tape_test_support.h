@@ -11,25 +11,16 @@
 #include "core/foundations/data_source.h"
 #include "core/foundations/velvy_log.h"
 #include "core/tape/cassette_tape.h"
+#include "captured_log.h"
 
 namespace tapetest {
 
 using Bytes = std::vector<uint8_t>;
 
 // Captures the tape readers' log lines ("[TZXC] text") while it lives.
-class LogCapture {
+class LogCapture : public velvtest::LogCapture {
  public:
-  LogCapture() {
-    auto e = std::make_unique<VelvyLogEmitterNull>(
-        std::vector<std::string>{"CASS", "TAPC", "TZXC", "CSWC"});
-    e->SetCapture(true);
-    m_handle = VelvyLog::Get().AddEmitter(std::move(e));
-  }
-  ~LogCapture() { VelvyLog::Get().RemoveEmitter(m_handle); }
-  std::vector<std::string> Lines() { return VelvyLog::Get().GetCapturedText(m_handle, false, true, false); }
-
- private:
-  uint64_t m_handle = 0;
+  LogCapture() : velvtest::LogCapture({"CASS", "TAPC", "TZXC", "CSWC"}) {}
 };
 
 // One parse of an image held in memory, with what it reported.
