@@ -23,11 +23,8 @@ using Chord = std::vector<std::string>;
 class Speccy48Typing : public ::testing::Test {
  protected:
   void SetUp() override {
-    speccytest::LocateRoms();
-    m = std::make_unique<Speccy48>(static_cast<int32_t>(Model::spectrum_48k), nullptr);
-    ASSERT_EQ(m->Initialise(), Status::ok);
-    m->SetKeyboardState(&keys);
-    RunFrames(*m, 120);
+    m = speccytest::BootedSpeccy48(&keys);
+    ASSERT_NE(m, nullptr);
     ASSERT_NE(ScreenRowText(*m, 23).find("1982 Sinclair Research Ltd"), std::string::npos);
   }
 

@@ -40,11 +40,8 @@ class MessageLink : public HostServices {
 class SpeccyBasic : public ::testing::Test {
  protected:
   void SetUp() override {
-    speccytest::LocateRoms();
-    m = std::make_unique<Speccy48>(static_cast<int32_t>(Model::spectrum_48k), nullptr);
-    ASSERT_EQ(m->Initialise(), Status::ok);
-    m->SetKeyboardState(&keys);
-    RunFrames(*m, 120);
+    m = speccytest::BootedSpeccy48(&keys);
+    ASSERT_NE(m, nullptr);
   }
 
   // Types the text through keyboard assist and lets the ROM finish with it.

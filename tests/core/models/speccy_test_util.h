@@ -4,11 +4,13 @@
 // back from the screen through the ROM's character set.
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "core/foundations/folders.h"
 
 #include "core/models/speccy.h"
+#include "core/models/speccy48.h"
 #include "core/models/ula_timing.h"
 
 namespace speccytest {
@@ -34,6 +36,17 @@ inline void RunFrame(Speccy& m) {
 
 inline void RunFrames(Speccy& m, int frames) {
   for (int i = 0; i < frames; ++i) RunFrame(m);
+}
+
+// A 48K with the shared ROM, reading the given keyboard, run through its
+// boot to the BASIC prompt; null when it cannot start.
+inline std::unique_ptr<Speccy48> BootedSpeccy48(const KeyboardState* keys, int frames = 120) {
+  LocateRoms();
+  auto m = std::make_unique<Speccy48>(static_cast<int32_t>(Model::spectrum_48k), nullptr);
+  if (m->Initialise() != Status::ok) return nullptr;
+  m->SetKeyboardState(keys);
+  RunFrames(*m, frames);
+  return m;
 }
 
 // The characters of one text row (0-23) matched against the font at 0x3D00
