@@ -16,7 +16,7 @@
 
 #include "core/host/display_render.h"
 #include "core/host/gif_recorder.h"
-#include "core/models/speccy48.h"
+#include "core/models/spectrum/speccy48.h"
 
 namespace {
 

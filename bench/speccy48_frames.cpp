@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "core/machine/event_scheduler.h"
-#include "core/models/speccy48.h"
+#include "core/models/spectrum/speccy48.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/foundations/enums.h"
-#include "core/peripherals/peripheral.h"
+#include "core/machine/peripheral.h"
 
 // The one listing or cartridge command of a run.
 enum class ConsoleListing : int32_t {

@@ -18,8 +18,8 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
-#include "core/models/speccy.h"
-#include "core/peripherals/peripheral.h"
+#include "core/models/spectrum/speccy.h"
+#include "core/machine/peripheral.h"
 #include "core/scripting/lua_interface.h"
 #include "core/scripting/lua_state.h"
 

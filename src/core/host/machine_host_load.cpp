@@ -11,7 +11,7 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/peripherals/controller_profiles.h"
-#include "core/peripherals/peripheral.h"
+#include "core/machine/peripheral.h"
 #include "core/tape/tape_deck.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
-#include "core/models/speccy48.h"
-#include "core/peripherals/peripheral.h"
+#include "core/models/spectrum/speccy48.h"
+#include "core/machine/peripheral.h"
 #include "core/tape/tape_deck.h"
 
 namespace {

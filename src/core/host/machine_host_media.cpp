@@ -8,7 +8,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
-#include "core/peripherals/peripheral.h"
+#include "core/machine/peripheral.h"
 
 namespace {
 

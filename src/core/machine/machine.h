@@ -34,12 +34,12 @@
 #include "core/machine/keyboard_state.h"
 #include "core/machine/memory_map.h"
 #include "core/machine/system_variables.h"
-#include "core/peripherals/audio_device.h"
-#include "core/peripherals/controller_links.h"
+#include "core/machine/audio_device.h"
+#include "core/machine/controller_links.h"
 #include "core/peripherals/peripheral_creator_link.h"
-#include "core/tape/machine_tape_deck.h"
-#include "core/peripherals/beeper.h"
-#include "core/peripherals/peripheral.h"
+#include "core/machine/machine_tape_deck.h"
+#include "core/machine/beeper.h"
+#include "core/machine/peripheral.h"
 #include "core/z80/z80.h"
 
 class ConfigSerialiser;

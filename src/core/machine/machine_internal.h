@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "core/machine/memory_map.h"
-#include "core/peripherals/beeper.h"
-#include "core/peripherals/peripheral.h"
+#include "core/machine/beeper.h"
+#include "core/machine/peripheral.h"
 
 namespace machine_detail {
 

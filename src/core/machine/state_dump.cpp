@@ -7,7 +7,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 #include "core/storage/floppy_report_link.h"
-#include "core/peripherals/peripheral.h"
+#include "core/machine/peripheral.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/foundations/status.h"
-#include "core/peripherals/controller_links.h"
+#include "core/machine/controller_links.h"
 
 struct StoredControllerProfiles;
 

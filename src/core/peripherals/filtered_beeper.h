@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/peripherals/beeper.h"
+#include "core/machine/beeper.h"
 
 class BeeperFiltered : public BeeperBase {
  public:

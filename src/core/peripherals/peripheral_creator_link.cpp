@@ -1,7 +1,7 @@
 #include "core/peripherals/peripheral_creator_link.h"
 
 #include "core/foundations/service_slot.h"
-#include "core/peripherals/peripheral.h"
+#include "core/machine/peripheral.h"
 
 namespace {
 

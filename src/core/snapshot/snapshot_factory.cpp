@@ -1,6 +1,6 @@
 #include "core/snapshot/snapshot_factory.h"
 
-#include "core/snapformats/snapshot_sna.h"
+#include "core/snapshot/formats/snapshot_sna.h"
 #include "core/snapshot/snapshot_factory_formats.h"
 
 // Formats not listed here have no reader or writer yet and answer null.

@@ -19,7 +19,7 @@
 #include "core/foundations/data_source.h"
 #include "core/foundations/enums.h"
 #include "core/foundations/status.h"
-#include "core/peripherals/peripheral.h"
+#include "core/machine/peripheral.h"
 #include "core/snapshot/snapshot_base.h"
 
 class Machine;

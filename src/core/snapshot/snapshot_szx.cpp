@@ -8,7 +8,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/host_services.h"
 #include "core/machine/machine.h"
-#include "core/models/speccy.h"
+#include "core/models/spectrum/speccy.h"
 #include "core/snapshot/snapshot_factory_formats.h"
 #include "core/z80/z80.h"
 

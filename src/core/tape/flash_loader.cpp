@@ -6,7 +6,7 @@
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
-#include "core/models/speccy.h"
+#include "core/models/spectrum/speccy.h"
 #include "core/tape/tape_deck.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "core/foundations/enums.h"
 #include "core/foundations/file_types.h"
 #include "core/foundations/status.h"
-#include "core/tape/machine_tape_deck.h"
+#include "core/machine/machine_tape_deck.h"
 #include "core/machine/observer.h"
 #include "core/tape/cassette_block.h"
 #include "core/tape/tape_block_list.h"

@@ -10,7 +10,7 @@
 #include "core/database/config.h"
 #include "core/foundations/folders.h"
 #include "core/host/display_render.h"
-#include "core/models/speccy48.h"
+#include "core/models/spectrum/speccy48.h"
 #include "gif_reader.h"
 #include "log_capture.h"
 #include "test_support.h"

@@ -120,7 +120,7 @@ class HostTest : public ::testing::Test {
 #include <set>
 
 #include "core/peripherals/peripheral_creator_link.h"
-#include "core/peripherals/peripheral.h"
+#include "core/machine/peripheral.h"
 
 namespace hosttest {
 

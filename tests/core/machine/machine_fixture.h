@@ -17,7 +17,7 @@
 #include "core/host/host_services.h"
 #include "core/machine/machine.h"
 #include "core/peripherals/peripheral_creator_link.h"
-#include "core/peripherals/peripheral.h"
+#include "core/machine/peripheral.h"
 #include "core/z80/z80.h"
 #include "captured_log.h"
 

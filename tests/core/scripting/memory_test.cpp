@@ -10,7 +10,7 @@
 #include "core/database/config.h"
 #include "core/foundations/folders.h"
 #include "core/foundations/formatting.h"
-#include "core/models/speccy48.h"
+#include "core/models/spectrum/speccy48.h"
 #include "core/scripting/lua_interface.h"
 #include "fake_host.h"
 #include "lua_test_util.h"

@@ -19,8 +19,8 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/host_services.h"
 #include "core/peripherals/peripheral_creator_link.h"
-#include "core/peripherals/peripheral.h"
-#include "core/models/speccy48.h"
+#include "core/machine/peripheral.h"
+#include "core/models/spectrum/speccy48.h"
 
 namespace snaptest {
 

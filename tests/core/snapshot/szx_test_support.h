@@ -17,13 +17,13 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/host_services.h"
 #include "core/peripherals/peripheral_creator_link.h"
-#include "core/peripherals/peripheral.h"
-#include "core/models/speccy48.h"
+#include "core/machine/peripheral.h"
+#include "core/models/spectrum/speccy48.h"
 #include "core/snapshot/snapshot_szx.h"
 #include "core/snapshot/snapshot_writer_szx.h"
 #include "core/snapshot/szx_blocks.h"
 #include "core/z80/z80.h"
-#include "../models/speccy_test_util.h"
+#include "../models/spectrum/speccy_test_util.h"
 #include "captured_log.h"
 
 namespace szxtest {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "../models/speccy_test_util.h"
+#include "../models/spectrum/speccy_test_util.h"
 #include "core/database/config.h"
-#include "core/models/speccy48.h"
+#include "core/models/spectrum/speccy48.h"
 #include "core/tape/flash_loader.h"
 #include "deck_test_support.h"
 #include "test_support.h"

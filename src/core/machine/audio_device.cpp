@@ -1,0 +1,70 @@
+#include "core/machine/audio_device.h"
+
+#include <algorithm>
+
+#include "core/database/config.h"
+
+int32_t VolumeSettingForKind(AudioDeviceKind kind) {
+  const Config& config = Config::Get();
+  switch (kind) {
+    case AudioDeviceKind::beeper: return config.BeeperVolume;
+    case AudioDeviceKind::tape_noise: return config.TapeVolume;
+    case AudioDeviceKind::ay: return config.AYVolume;
+    case AudioDeviceKind::speech: return config.SpeechVolume;
+    case AudioDeviceKind::samples: return config.SamplesVolume;
+  }
+  return 100;
+}
+
+bool IsAudioKindEnabled(AudioDeviceKind kind) {
+  const Config& config = Config::Get();
+  switch (kind) {
+    case AudioDeviceKind::beeper: return config.EmulateBeeper;
+    case AudioDeviceKind::tape_noise: return config.TapeHearNoises;
+    case AudioDeviceKind::ay: return config.EmulateAY;
+    case AudioDeviceKind::speech: return config.HearSpeech;
+    case AudioDeviceKind::samples: return config.HearSamples;
+  }
+  return true;
+}
+
+void MixFrameInto(std::vector<int16_t>& buffer, const std::vector<int16_t>& frame) {
+  if (buffer.size() != frame.size()) return;
+  for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = MixSample(buffer[i], frame[i]);
+}
+
+void EmulatedAudioDevice::SetVolume(int32_t volume) {
+  // Compared unsigned: negative values count as huge and end at 100 too.
+  m_volume = static_cast<uint32_t>(volume) > 100u ? 100 : volume;
+}
+
+void EmulatedAudioDevice::ApplyVolumeSetting() { SetVolume(VolumeSettingForKind(m_kind)); }
+
+bool AudioDeviceList::Add(EmulatedAudioDevice* device) {
+  if (device == nullptr || Contains(device)) return false;
+  m_devices.push_back(device);
+  return true;
+}
+
+bool AudioDeviceList::Remove(EmulatedAudioDevice* device) {
+  auto it = std::find(m_devices.begin(), m_devices.end(), device);
+  if (it == m_devices.end()) return false;
+  m_devices.erase(it);
+  return true;
+}
+
+bool AudioDeviceList::Contains(const EmulatedAudioDevice* device) const {
+  return std::find(m_devices.begin(), m_devices.end(), device) != m_devices.end();
+}
+
+void AudioDeviceList::StartFrame() {
+  for (EmulatedAudioDevice* device : m_devices) device->StartFrame();
+}
+
+void AudioDeviceList::EndFrame() {
+  for (EmulatedAudioDevice* device : m_devices) device->EndFrame();
+}
+
+void AudioDeviceList::ApplyVolumeSettings() {
+  for (EmulatedAudioDevice* device : m_devices) device->ApplyVolumeSetting();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+// One-bit speaker outputs driven by the processor at T-state resolution.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/machine/audio_device.h"
+
+// The interface of a speaker. T-states count from the start of the current
+// emulated frame and do not decrease within a frame.
+class BeeperBase : public EmulatedAudioDevice {
+ public:
+  using EmulatedAudioDevice::EmulatedAudioDevice;
+  ~BeeperBase() override = default;
+
+  virtual bool IsFiltered() const = 0;
+  // The Spectrum's port FE bits 4 (EAR) and 3 (MIC) as written at `tstate`.
+  virtual void SetEarMic(uint32_t tstate, bool ear, bool mic) = 0;
+  // Speaker on or off from `tstate`.
+  virtual void SetLevel(uint32_t tstate, bool on) = 0;
+  // An unsigned 8-bit DAC value from `tstate`.
+  virtual void SetSample(uint32_t tstate, uint8_t sample) = 0;
+};
+
+// A square wave written straight into the 882-sample frame. The output is not
+// centred: a speaker left on gives a constant offset, a toggling speaker a
+// wave between 0 and the amplitude.
+class Beeper : public BeeperBase {
+ public:
+  // The tape-noise device and the SpecDrum's DAC pass their own kind.
+  explicit Beeper(AudioDeviceKind kind = AudioDeviceKind::beeper);
+
+  bool IsFiltered() const override { return false; }
+  void StartFrame() override;
+  void EndFrame() override;
+  void MixInto(std::vector<int16_t>& buffer) override;
+  void SetEarMic(uint32_t tstate, bool ear, bool mic) override;
+  void SetLevel(uint32_t tstate, bool on) override;
+  void SetSample(uint32_t tstate, uint8_t sample) override;
+
+  // T-states per emulated frame; while 0 nothing is rendered before EndFrame.
+  void SetFrameLength(uint32_t frameLength) { m_frameLength = frameLength; }
+  uint32_t GetFrameLength() const { return m_frameLength; }
+
+  const std::vector<int16_t>& GetSamples() const { return m_samples; }
+  int16_t GetAmplitude() const { return m_amplitude; }
+  int16_t GetMicAmplitude() const { return m_micAmplitude; }
+  int16_t GetLevel() const { return m_level; }
+  uint64_t GetCursor() const { return m_cursor; }
+
+ private:
+  // Fills the samples from the cursor up to the one that `tstate` falls in
+  // with the current level.
+  void RenderTo(uint32_t tstate);
+
+  uint32_t m_frameLength = 0;
+  std::vector<int16_t> m_samples;
+  int16_t m_amplitude = 0;
+  int16_t m_micAmplitude = 0;
+  int16_t m_level = 0;
+  uint64_t m_cursor = 0;
+};

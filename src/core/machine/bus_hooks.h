@@ -1,0 +1,55 @@
+#pragma once
+
+// Pieces shared by the machine-family processors: short names for the
+// breakpoint type bits their hooks raise, and the mask tests in front of
+// the machine's breakpoint checks, so that a machine without enabled
+// breakpoints of a type pays one AND per bus event.
+
+#include <cstdint>
+
+#include "core/machine/machine.h"
+
+namespace bus_hooks {
+
+inline constexpr uint32_t kMemRead = Machine::bp_memory_read;
+inline constexpr uint32_t kMemWrite = Machine::bp_memory_write;
+inline constexpr uint32_t kPortRead = Machine::bp_port_read;
+inline constexpr uint32_t kPortWrite = Machine::bp_port_write;
+inline constexpr uint32_t kOpcodeRead = Machine::bp_opcode_read;
+inline constexpr uint32_t kIntTaken = Machine::bp_interrupt_taken;
+inline constexpr uint32_t kDIHalt = Machine::bp_di_halt;
+inline constexpr uint32_t kCondition = Machine::bp_condition;
+inline constexpr uint32_t kIntRetriggered = Machine::bp_retriggered_interrupt;
+inline constexpr uint32_t kNMITaken = Machine::bp_nmi_taken;
+
+// A bus event with an address and a value (memory and port accesses).
+inline void Bus(Machine& machine, uint32_t type, uint16_t address, uint8_t value) {
+  if (machine.GetBreakpointTypeMask() & type) machine.CheckBreakpoints(type, address, value);
+}
+
+// Before each instruction: op-code breakpoints and condition breakpoints are
+// checked together, with the instruction's address and value 0.
+inline void Opcode(Machine& machine, uint16_t pc) {
+  if (machine.GetBreakpointTypeMask() & (kOpcodeRead | kCondition)) {
+    machine.CheckBreakpoints(kOpcodeRead | kCondition, pc, 0);
+  }
+}
+
+// An event without an address (interrupt taken or re-triggered, NMI taken,
+// HALT with interrupts disabled).
+inline void Event(Machine& machine, uint32_t type) {
+  if (machine.GetBreakpointTypeMask() & type) machine.CheckEventBreakpoints(type);
+}
+
+// A port read of the ZX81 and Jupiter Ace families: a flat 4 T-state I/O
+// cycle, the model's answer, tracing and port-read breakpoints.
+template <typename Bus>
+inline uint8_t FlatPortRead(uint32_t& tstates, Bus& bus, Machine& machine, uint16_t port) {
+  tstates += 4;
+  const uint8_t value = bus.ReadPort(port);
+  machine.TracePortRead(port, value);
+  bus_hooks::Bus(machine, kPortRead, port, value);
+  return value;
+}
+
+}  // namespace bus_hooks

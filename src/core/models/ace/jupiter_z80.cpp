@@ -1,0 +1,46 @@
+#include "core/models/ace/jupiter_z80.h"
+
+#include "core/machine/bus_hooks.h"
+#include "core/z80/z80_engine.h"
+
+JupiterZ80::JupiterZ80(JupiterBus& bus) : m_bus(bus), m_machine(bus.BusMachine()) {
+  InstallEngine<JupiterZ80>();
+}
+
+void JupiterZ80::OnBeforeInstruction(uint16_t pc) { bus_hooks::Opcode(m_machine, pc); }
+
+void JupiterZ80::OnInterruptAccepted() { bus_hooks::Event(m_machine, bus_hooks::kIntTaken); }
+
+void JupiterZ80::OnNMIAccepted() { bus_hooks::Event(m_machine, bus_hooks::kNMITaken); }
+
+void JupiterZ80::OnHaltWithInterruptsDisabled(uint16_t) {
+  bus_hooks::Event(m_machine, bus_hooks::kDIHalt);
+}
+
+uint8_t JupiterZ80::ReadMemory(uint16_t address) {
+  const uint8_t value = m_machine.ReadByte(address);
+  bus_hooks::Bus(m_machine, bus_hooks::kMemRead, address, value);
+  return value;
+}
+
+void JupiterZ80::WriteMemory(uint16_t address, uint8_t value) {
+  bus_hooks::Bus(m_machine, bus_hooks::kMemWrite, address, value);
+  // The colour board watches writes to the character set area.
+  if (address >= 0x2400 && address <= 0x2700) {
+    if (Peripheral* colour = m_machine.GetPeripheral(static_cast<int32_t>(PeripheralId::eti_colorvideo))) {
+      colour->Write(address, value);
+    }
+  }
+  m_machine.WriteByte(address, value);
+}
+
+uint8_t JupiterZ80::ReadPort(uint16_t port) {
+  return bus_hooks::FlatPortRead(TStates, m_bus, m_machine, port);
+}
+
+void JupiterZ80::WritePort(uint16_t port, uint8_t value) {
+  TStates += 4;
+  m_machine.TracePortWrite(port, value);
+  m_bus.WritePort(port, value);
+  bus_hooks::Bus(m_machine, bus_hooks::kPortWrite, port, value);
+}

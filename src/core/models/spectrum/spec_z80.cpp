@@ -1,0 +1,94 @@
+#include "core/models/spectrum/spec_z80.h"
+
+#include "core/host/host_services.h"
+#include "core/machine/bus_hooks.h"
+#include "core/z80/z80_engine.h"
+
+void SpeccyBus::ApplyIOContention(velvz80::Z80& cpu, uint16_t port) const {
+  if ((port & 0x0001) == 0) {
+    cpu.TStates += DelayAt(cpu.TStates) + 2;
+  } else if (IsContended(port)) {
+    for (int i = 0; i < 3; ++i) {
+      cpu.TStates += DelayAt(cpu.TStates);
+      if (i < 2) cpu.TStates += 1;
+    }
+  } else {
+    cpu.TStates += 2;
+  }
+}
+
+SpecZ80::SpecZ80(SpeccyBus& bus) : m_bus(bus), m_machine(bus.BusMachine()) {
+  InstallEngine<SpecZ80>();
+}
+
+void SpecZ80::OnBeforeInstruction(uint16_t pc) { bus_hooks::Opcode(m_machine, pc); }
+
+void SpecZ80::OnInterruptAccepted() {
+  HostServices& host = HostServices::Get();
+  if (host.IsRZXRecording(m_machine.GetHost())) host.OnRZXInterrupt(m_machine.GetHost());
+  // A second acceptance within one INT pulse (the handler re-enabled
+  // interrupts before the line went high again) is told apart.
+  bus_hooks::Event(m_machine, m_bus.intAcceptedThisPulse ? bus_hooks::kIntRetriggered
+                                                           : bus_hooks::kIntTaken);
+  m_bus.intAcceptedThisPulse = true;
+}
+
+void SpecZ80::OnNMIAccepted() { bus_hooks::Event(m_machine, bus_hooks::kNMITaken); }
+
+void SpecZ80::OnUnknownEDOpcode(uint16_t, uint8_t opcode) {
+  // ED FB is the level-loading trap of SLT snapshots: HL the destination,
+  // A the level number.
+  if (opcode == 0xFB) m_bus.LoadSLTLevel(HL.W, A());
+}
+
+void SpecZ80::OnHaltWithInterruptsDisabled(uint16_t) {
+  bus_hooks::Event(m_machine, bus_hooks::kDIHalt);
+}
+
+void SpecZ80::WriteMemory(uint16_t address, uint8_t value) {
+  if (address < 0x4000) {
+    // The speech and sound cartridges decode writes into the ROM area.
+    if (Peripheral* speech = m_machine.GetPeripheral(static_cast<int32_t>(PeripheralId::currah_uspeech))) {
+      speech->Write(address, value);
+    }
+    bus_hooks::Bus(m_machine, bus_hooks::kMemWrite, address, value);
+    if (Peripheral* source = m_machine.GetPeripheral(static_cast<int32_t>(PeripheralId::currah_usource))) {
+      source->Write(address, value);
+    }
+  } else {
+    if (address == 0x5C3A) {
+      // Remember whether the ROM or a program set the error number.
+      m_bus.errorReportOrigin =
+          InstructionStartPC < 0x0100 ? 0 : m_bus.romPageFlags[InstructionStartPC >> 10];
+    }
+    bus_hooks::Bus(m_machine, bus_hooks::kMemWrite, address, value);
+    if (address < 0x5B00) m_bus.OnScreenWrite(address, value);
+  }
+  m_machine.WriteByte(address, value);
+  if (m_bus.IsContended(address)) m_bus.lastContendedByte = value;
+}
+
+uint8_t SpecZ80::ReadPort(uint16_t port) {
+  // First T-state (contended by the high byte), then the rest of the cycle;
+  // the value is sampled after three of the four T-states.
+  if (m_bus.IsContended(port)) TStates += m_bus.DelayAt(TStates);
+  TStates += 1;
+  m_bus.ApplyIOContention(*this, port);
+  const uint8_t value = m_bus.ReadPort(port);
+  HostServices& host = HostServices::Get();
+  if (host.IsRZXRecording(m_machine.GetHost())) host.AddRZXPortRead(m_machine.GetHost(), value);
+  TStates += 1;
+  m_machine.TracePortRead(port, value);
+  bus_hooks::Bus(m_machine, bus_hooks::kPortRead, port, value);
+  return value;
+}
+
+void SpecZ80::WritePort(uint16_t port, uint8_t value) {
+  m_machine.TracePortWrite(port, value);
+  if (m_bus.IsContended(port)) TStates += m_bus.DelayAt(TStates);
+  TStates += 1;
+  m_bus.WritePort(port, value);
+  m_bus.ApplyIOContention(*this, port);
+  TStates += 1;
+  bus_hooks::Bus(m_machine, bus_hooks::kPortWrite, port, value);
+}

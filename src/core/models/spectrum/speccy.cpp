@@ -1,0 +1,361 @@
+#include "core/models/spectrum/speccy.h"
+
+#include <algorithm>
+
+#include "core/basic/spectrum_texts.h"
+#include "core/database/config.h"
+#include "core/foundations/formatting.h"
+#include "core/foundations/velvy_log.h"
+#include "core/host/host_services.h"
+#include "core/peripherals/filtered_beeper.h"
+
+namespace {
+constexpr uint32_t kMemoryReadBreakpoint = 1;
+}  // namespace
+
+Speccy::Speccy(int32_t model, MachineHost* host)
+    : Machine(model, host), SpeccyBus(static_cast<Machine&>(*this)), m_z80(*this) {
+  m_issue2 = Config::Get().Issue2;
+  m_lateTimings = Config::Get().LateTimings;
+  lastContendedByte = 0xFF;
+  errorReportOrigin = 0xFF;
+  m_z80.Reset(true);
+  m_display.borderChanges.clear();
+  m_display.uniformBorderColour = 0xFF;
+  SetDisplayFrameReady(true);
+  RegisterStandardEvents();
+}
+
+Speccy::~Speccy() {
+  if (m_beeper) RemoveAudioDevice(m_beeper.get());
+  m_beeper.reset();
+}
+
+// ---- Spectrum operations ------------------------------------------------------
+
+void Speccy::LoadRAMImage(memview bytes) {
+  for (uint64_t i = 0; i < bytes.size && 0x4000 + i <= 0xFFFF; ++i) {
+    WriteByte(static_cast<uint16_t>(0x4000 + i), bytes.data[i]);
+  }
+}
+
+uint8_t Speccy::ContentionDelay(uint32_t positionInLine) const {
+  return ula::StandardContentionDelay(positionInLine);
+}
+
+uint8_t Speccy::ReadFloatingBus(uint16_t) {
+  return FloatingBusValue(m_z80.TStates).value_or(0xFF);
+}
+
+std::optional<uint8_t> Speccy::FloatingBusValue(uint32_t tstate) const {
+  const std::optional<uint16_t> offset = ula::FloatingBusOffset(m_timings, tstate);
+  const uint8_t* screen = GetScreenMemory();
+  if (!offset || screen == nullptr) return std::nullopt;
+  return screen[*offset];
+}
+
+void Speccy::SetContendedRegions(std::initializer_list<int> regions) {
+  contendedRegions.fill(false);
+  for (int r : regions) contendedRegions[static_cast<std::size_t>(r & 7)] = true;
+}
+
+void Speccy::ApplyMemoryMaps() {
+  Machine::ApplyMemoryMaps();
+  // The processor records which ROM wrote ERR_NR by these.
+  for (uint32_t slot = 0; slot < kMemorySlotCount; ++slot) {
+    romPageFlags[slot] = static_cast<uint8_t>(m_slotROMPage[slot]);
+  }
+}
+
+// ---- Set-up ---------------------------------------------------------------------
+
+void Speccy::SetupTimingsAndContention() {
+  ula::SetStandardGeometry(m_timings);
+  SetTimings();
+  ula::FinishTimings(m_timings, SupportsLateTimings() && Config::Get().LateTimings);
+  // The table asks the model for its delay pattern; a static trampoline
+  // keeps the table builder free of the machine.
+  static thread_local const Speccy* building = nullptr;
+  building = this;
+  m_contention.Build(m_timings, [](uint32_t position) { return building->ContentionDelay(position); });
+  building = nullptr;
+  const uint32_t* values = &m_timings.clockHz;
+  std::copy_n(values, kTimingValues, m_timing.begin());
+  contentionDelays = m_contention.data().data();
+  contentionDelayCount = static_cast<uint32_t>(m_contention.size());
+}
+
+void Speccy::EnsureBeeperDevice() {
+  const bool filtered = Config::Get().FilteredBeeper;
+  if (!m_beeper || m_beeper->IsFiltered() != filtered) {
+    std::unique_ptr<BeeperBase> fresh;
+    if (filtered) {
+      fresh = std::make_unique<BeeperFiltered>([this] { return GetTStates(); });
+    } else {
+      fresh = std::make_unique<Beeper>();
+    }
+    if (m_beeper) RemoveAudioDevice(m_beeper.get());
+    m_beeper = std::move(fresh);
+    AddAudioDevice(m_beeper.get());
+  }
+  if (m_beeper->IsFiltered()) {
+    static_cast<BeeperFiltered&>(*m_beeper).SetFrameLength(GetFrameLength());
+  } else {
+    static_cast<Beeper&>(*m_beeper).SetFrameLength(GetFrameLength());
+  }
+}
+
+void Speccy::CreateAudioDevices() {
+  EnsureBeeperDevice();
+  // The 128K family creates its built-in AY here.
+  m_z80.CountdownActive = false;
+  m_z80.Countdown = 0;
+  m_z80.WZ = 0;
+  m_z80.TStates = 0;
+  m_display.uniformBorderColour = 0xFF;
+  m_display.borderChanged = false;
+  m_display.renderColour = 0;
+  m_display.borderChanges.clear();
+  m_display.ApplyTimings(m_timings);
+  RebuildFrameEvents();
+}
+
+void Speccy::FillRAMFromSeed() {
+  uint32_t seed = m_ramFillSeed;
+  for (std::size_t i = 0; i + 1 < m_ram.size(); i += 2) {
+    seed = seed * 214013u + 2531011u;
+    const uint16_t word = static_cast<uint16_t>(seed >> 16);
+    m_ram[i] = static_cast<uint8_t>(word);
+    m_ram[i + 1] = static_cast<uint8_t>(word >> 8);
+  }
+  m_ramFillSeed = seed;
+}
+
+void Speccy::Reset() {
+  m_z80.Reset(true);
+  m_flash.counter = 0;
+  m_display.flashPhase = 0;
+  m_lastPortFEWrite = 0x18;
+  m_display.RestartBorder(0, 0);
+  for (int32_t id = 0; id < static_cast<int32_t>(kPeripheralSlots); ++id) {
+    if (Peripheral* p = GetPeripheral(id)) p->Reset();
+  }
+  // The 128K family resets its built-in AY here.
+  BuildMemoryMap();
+}
+
+// ---- Memory -----------------------------------------------------------------
+
+void Speccy::AppendRAMPageIds(std::vector<uint8_t>& pages) const {
+  if (m_model == static_cast<int32_t>(Model::spectrum_16k)) {
+    // The 16K's only RAM is what the larger models call page 5.
+    pages.push_back(5);
+    return;
+  }
+  pages.push_back(0);
+  pages.push_back(2);
+  pages.push_back(5);
+}
+
+memview Speccy::GetRAMPage(uint8_t page) const {
+  const uint8_t* p = GetRAMPagePointer(page);
+  return p ? memview(p, 0x4000) : memview();
+}
+
+void Speccy::GetRAMRange(uint16_t& first, uint16_t& last) const {
+  first = 0;
+  last = m_ramTop;
+}
+
+FileType Speccy::GetNativeSnapshotType() const { return FileType::szx; }
+
+bool Speccy::SetROMImages(memview images) { return SetROMImages(images, 0); }
+
+bool Speccy::SetROMImages(memview images, std::size_t firstImage) {
+  constexpr uint64_t kImageSize = 16384;
+  if (firstImage >= m_romImages.size()) return false;
+  bool replaced = false;
+  uint64_t offset = 0;
+  for (std::size_t i = firstImage; i < m_romImages.size(); ++i) {
+    if (images.size - offset < kImageSize || offset > images.size) break;
+    MachineROMImage& image = m_romImages[i];
+    if (!image.bytes.empty()) {
+      image.bytes.assign(images.data + offset, images.data + offset + kImageSize);
+      image.custom = true;
+      replaced = true;
+    }
+    offset += kImageSize;
+  }
+  if (!replaced) return false;
+  // The map pointed into the old bytes: rebuild it at once rather than
+  // leave the page tables on storage that may have moved.
+  m_mapEntries.clear();
+  BuildMemoryMap();
+  return true;
+}
+
+bool Speccy::GetCustomROMImages(std::vector<uint8_t>& images) const {
+  const bool anyCustom = std::any_of(m_romImages.begin(), m_romImages.end(),
+                                     [](const MachineROMImage& r) { return r.custom; });
+  if (!anyCustom) return false;
+  images.clear();
+  for (const MachineROMImage& r : m_romImages) {
+    images.insert(images.end(), r.bytes.begin(), r.bytes.end());
+  }
+  return true;
+}
+
+bool Speccy::CompareAddressPages(const PageDescriptor& a, const PageDescriptor& b) const {
+  if ((a.address < 0x4000) != (b.address < 0x4000)) return false;
+  return a.rom != b.rom || a.ramPage != b.ramPage;
+}
+
+uint8_t Speccy::ReadMemory(uint16_t address) { return ReadMemory(address, m_z80.M1Line == 0); }
+
+uint8_t Speccy::ReadMemory(uint16_t address, bool opcodeFetch) {
+  if (address >= 0x4000) {
+    const uint8_t value = ReadByte(address);
+    if (IsContended(address)) lastContendedByte = value;
+    if (!opcodeFetch && (GetBreakpointTypeMask() & kMemoryReadBreakpoint)) {
+      CheckBreakpoints(kMemoryReadBreakpoint, address, value);
+    }
+    return value;
+  }
+  const auto peripheral = [this](PeripheralId id) { return GetPeripheral(static_cast<int32_t>(id)); };
+  if (Peripheral* source = peripheral(PeripheralId::currah_usource)) {
+    uint8_t ignored = 0xFF;
+    source->Read(address, ignored);  // may change its paging
+  }
+  if (address == 0x0066) {
+    if (Peripheral* p = peripheral(PeripheralId::specmate)) p->SetPagedIn(true);
+  }
+  uint8_t value;
+  if (opcodeFetch) {
+    if (address == 0x0066) {
+      if (Peripheral* p = peripheral(PeripheralId::multiface)) p->SetPagedIn(true);
+    }
+    if (address == 0x0008 || address == 0x1708) {
+      if (Peripheral* p = peripheral(PeripheralId::zx_if1)) p->SetPagedIn(true);
+    }
+    value = ReadByte(address);
+    if (IsContended(address)) lastContendedByte = value;
+    if (address == 0x0700) {
+      if (Peripheral* p = peripheral(PeripheralId::zx_if1)) p->SetPagedIn(false);
+    }
+  } else {
+    value = ReadByte(address);
+    if (IsContended(address)) lastContendedByte = value;
+    if (GetBreakpointTypeMask() & kMemoryReadBreakpoint) {
+      CheckBreakpoints(kMemoryReadBreakpoint, address, value);
+    }
+  }
+  if (Peripheral* speech = peripheral(PeripheralId::currah_uspeech)) speech->Read(address, value);
+  if (address == 0x006D) {
+    if (Peripheral* p = peripheral(PeripheralId::specmate)) p->SetPagedIn(false);
+  }
+  return value;
+}
+
+void Speccy::LoadSLTLevel(uint16_t, uint8_t) {
+  // Levels are loaded by the SLT snapshot reader while it is the host's
+  // current reader; without one the instruction does nothing.
+}
+
+// ---- Frame cycle and display ---------------------------------------------------
+
+void Speccy::RebuildFrameEvents() {
+  m_scheduler.Clear();
+  m_scheduler.Schedule(m_standardEvents.frameStart, 0, true);
+  if (m_timings.intPulseLength != 0) {
+    m_scheduler.Schedule(m_standardEvents.setINTLineHigh, m_timings.intPulseLength, true);
+  }
+  m_scheduler.Schedule(m_standardEvents.frameEnd, m_timings.tstatesPerFrame, true);
+  m_z80.CountdownActive = false;
+  m_z80.Countdown = 0;
+}
+
+void Speccy::StartFrame() {
+  EnsureBeeperDevice();
+  m_display.RestartBorder(m_z80.TStates, m_lastPortFEWrite & 7);
+  OnFrameStartDisplay();
+}
+
+void Speccy::EndFrame() {
+  // The +3 gives its floppy controller the frame end here.
+  m_display.flashPhase = m_flash.Step();
+  SetDisplayFrameReady(true);
+  m_display.FinishBorder();
+  SetINTLineLow();
+}
+
+void Speccy::SetINTLineLow() {
+  intAcceptedThisPulse = false;
+  // During RZX playback the recording supplies the interrupts; the playback
+  // subsystem takes the line over when it is attached.
+  m_z80.IntLine = LineState::low;
+  StartRZXFrame();
+}
+
+std::string Speccy::DescribeRZXPosition() const {
+  std::string t = std::to_string(m_z80.TStates);
+  if (t.size() < 5) t.insert(0, 5 - t.size(), ' ');
+  return "PC=" + utils::HexWord(m_z80.InstructionStartPC) +
+         ", R-Countdown: " + utils::HexDword(static_cast<uint32_t>(m_z80.Countdown)) +
+         ", at time " + t + " (total ts " + std::to_string(GetTotalTStates()) + ")";
+}
+
+void Speccy::StartRZXFrame() {
+  HostServices& host = HostServices::Get();
+  if (!host.IsRZXRecording(m_host)) return;
+  constexpr int32_t kNormal = 2;
+  constexpr int32_t kVerbose = 3;
+  const int32_t level = Config::Get().EventLogLevel;
+  if (m_z80.PostEI) {
+    // An interrupt cannot be taken right after EI: run the one instruction
+    // that clears the state so the recorded frame starts with it.
+    if (level >= kNormal) {
+      VelvyLog::Get().Log(0, "[SPEC] Z80 is in post-EI state at the start of RZX frame. "
+                             "Executing extra instruction to clear this. " +
+                                 DescribeRZXPosition());
+    }
+    m_z80.Execute(1);
+    if (m_z80.PostEI) {
+      VelvyLog::Get().Log(1, "[SPEC] Z80 remains in post-EI state after executing a clearing "
+                             "instruction. " + DescribeRZXPosition());
+    }
+  }
+  if (level >= kVerbose) {
+    VelvyLog::Get().Log(0, "[SPEC] RZX Start frame is being called. " + DescribeRZXPosition());
+  }
+  // When the processor will not take the interrupt now, the frame is closed
+  // here; otherwise its interrupt-accepted hook closes it.
+  if (!m_z80.IsInterruptPending()) host.OnRZXInterrupt(m_host);
+}
+
+void Speccy::SetINTLineHigh() { m_z80.IntLine = LineState::high; }
+
+void Speccy::AdvanceFlash() {
+  const uint8_t before = m_display.flashPhase;
+  m_display.flashPhase = m_flash.Step();
+  if (m_display.flashPhase != before) SetDisplayFrameReady(true);
+}
+
+void Speccy::CaptureDisplayMemory() {
+  const uint8_t* screen = GetScreenMemory();
+  if (screen == nullptr) return;
+  m_display.CaptureScreen(screen);
+  SetDisplayFrameReady(true);
+}
+
+void Speccy::GetBeamPosition(int32_t& column, int32_t& line) const {
+  const ula::BeamPosition beam = ula::GetBeamPosition(m_timings, m_z80.TStates);
+  column = beam.column;
+  line = beam.line;
+}
+
+// ---- Reports --------------------------------------------------------------------
+
+void Speccy::GetStateText(std::vector<std::string>& lines) const {
+  lines.push_back("  RAM Top: " + utils::HexWord(m_ramTop));
+  lines.push_back("  Last port $FE value: " + utils::HexByte(m_lastPortFEWrite));
+}

@@ -1,0 +1,243 @@
+#pragma once
+
+// Speccy: the ZX Spectrum family on the Sinclair ULA. It gives the machine
+// its processor with the ULA's contention, the frame cycle with the INT pulse
+// and the display capture, port FE with the keyboard, EAR and MIC, the
+// speaker and the floating bus. Speccy48 completes it for the 16K and 48K; the
+// 128K family (paging, the built-in AY, the +3's floppy controller) builds on
+// the hooks marked for it below.
+
+#include <array>
+#include <initializer_list>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/basic/basic_listing.h"
+#include "core/machine/keyboard_state.h"
+#include "core/machine/machine.h"
+#include "core/machine/assembled_pages.h"
+#include "core/models/spectrum/speccy_display.h"
+#include "core/models/spectrum/speccy_timings.h"
+#include "core/models/spectrum/ula_timing.h"
+#include "core/machine/beeper.h"
+#include "core/models/spectrum/spec_z80.h"
+
+class TapeDeck;
+
+class Speccy : public Machine, public SpeccyBus {
+ public:
+  // ROM variables the machine watches.
+  static constexpr uint16_t kErrNrAddress = 0x5C3A;
+
+  Speccy(int32_t model, MachineHost* host);
+  ~Speccy() override;
+
+  // ---- Spectrum operations, after Machine's ---------------------------------
+
+  // Timing fields 1-9 of the model.
+  virtual void SetTimings() = 0;
+  // Writes the bytes from 0x4000 upward.
+  virtual void LoadRAMImage(memview bytes);
+  // Delay of a T-state of the display fetch by its position in the line.
+  virtual uint8_t ContentionDelay(uint32_t positionInLine) const;
+  virtual bool SupportsLateTimings() const = 0;
+  virtual bool Has7FFDPort() const { return false; }
+  virtual bool Has1FFDPort() const { return false; }
+  virtual void Write7FFD(uint8_t) {}
+  virtual void Write1FFD(uint8_t) {}
+  virtual uint8_t GetLast7FFD() const { return 255; }
+  virtual uint8_t GetLast1FFD() const { return 255; }
+  // The 16 KB of a RAM page; null for a page the model does not have.
+  virtual uint8_t* GetRAMPagePointer(uint8_t page) = 0;
+  virtual const uint8_t* GetRAMPagePointer(uint8_t page) const = 0;
+  // The 6912 bytes the ULA displays.
+  virtual const uint8_t* GetScreenMemory() const = 0;
+  virtual ROMType GetBASIC48ROMType() const = 0;
+  void WritePort(uint16_t port, uint8_t value) override;
+  uint8_t ReadPort(uint16_t port) override;
+  virtual uint8_t ReadFloatingBus(uint16_t port);
+  // A processor write to 0x4000-0x5AFF, before the byte lands in memory.
+  void OnScreenWrite(uint16_t address, uint8_t value) override = 0;
+  // The processor's memory read (opcode fetches are told by the M1 line).
+  uint8_t ReadMemory(uint16_t address) override;
+  // The undefined instruction ED FB: load an SLT level.
+  void LoadSLTLevel(uint16_t address, uint8_t level) override;
+
+  // ---- Machine operations ---------------------------------------------------
+
+  uint32_t GetTStates() const override { return m_z80.TStates; }
+  // Also keeps the processor's per-slot ROM page ids current.
+  void ApplyMemoryMaps() override;
+  void AppendRAMPageIds(std::vector<uint8_t>& pages) const override;
+  bool SetROMImages(memview images) override;
+  // Loads consecutive ROM images starting at the given image.
+  bool SetROMImages(memview images, std::size_t firstImage);
+  bool GetCustomROMImages(std::vector<uint8_t>& images) const override;
+  memview GetRAMPage(uint8_t page) const override;
+  void GetRAMRange(uint16_t& first, uint16_t& last) const override;
+  FileType GetNativeSnapshotType() const override;
+  bool CompareAddressPages(const PageDescriptor& a, const PageDescriptor& b) const override;
+  bool HasFlashAttribute() const override { return true; }
+  bool HasAdjustableBorder() const override { return true; }
+  bool SupportsRZXRecording() const override { return true; }
+  int32_t GetKeyboardAssistMode() const override { return 1; }
+  void PressKey(KeyboardState& state, uint16_t keyCode) const override;
+  MachineDisplay& GetDisplay() override { return m_display; }
+  const velvz80::Z80& GetZ80() const override { return m_z80; }
+  velvz80::Z80& GetZ80() override { return m_z80; }
+  void Reset() override;
+  void GetStateText(std::vector<std::string>& lines) const override;
+  void OnFrameStartDisplay() override { CaptureDisplayMemory(); }
+  void CaptureDisplayMemory() override;
+  void GetBeamPosition(int32_t& column, int32_t& line) const override;
+  void AdvanceFlash() override;
+  void RebuildFrameEvents() override;
+  void RebuildFrameEventsForSnapshot() override { RebuildFrameEvents(); }
+  void SetINTLineLow() override;
+  void SetINTLineHigh() override;
+  void StartFrame() override;
+  void EndFrame() override;
+
+  // ---- BASIC and keyboard-assist services (speccy_basic.cpp) ----------------
+  //
+  // All of them read the 48K ROM's system variables through the current
+  // memory map, as the processor would see them.
+
+  // 'K', 'L', 'C', 'E', 'G' as the editor's cursor shows; '?' for a MODE
+  // the ROM never sets.
+  std::optional<char> GetCursorMode() const override;
+  // 2 with the report code while spooling and a report is showing; else 1
+  // when the edit line holds text, 0 when it is empty.
+  int32_t GetEditorState(std::optional<int32_t>& errorCode) const override;
+  // The ROM sits in its key-wait loop with no key pending.
+  bool IsReadyForKeystroke() const override;
+  Status TextToKeystrokes(const std::string& text, KeyboardAssistRequest& request) override;
+  // Frames each key is held; longer edit lines take longer to redraw.
+  int32_t GetKeyHoldCount() const override;
+  // The command for the tape in the host's deck (LOAD "" when there is
+  // none to look at).
+  std::optional<std::string> GetAutoLoadCommand() const override;
+  std::optional<std::string> GetAutoLoadCommand(const TapeDeck& deck) const;
+  // The first header of the tape (its last block aside) is a CODE header.
+  static bool IsCodeLoaderTape(const TapeDeck& deck);
+  std::optional<std::string> GetRunCommand() const override;
+  bool IsValidErrorCode(int32_t code) const override;
+  std::string GetErrorCodeText(int32_t code) const override;
+  // The report texts of the whole family, the 128K ROM's own from 28.
+  static std::string GetSpectrumErrorReportText(int32_t code);
+  // The variables area, VARS to E_LINE - 1 (its 0x80 end marker included);
+  // bad_param when the system variables do not delimit one.
+  Status ReadBASICVariables(std::vector<uint8_t>& bytes) override;
+  // The same area listed as names and values.
+  Status ReadBASICVariables(std::vector<BASICVariable>& variables);
+  Status DumpBASICArea(std::vector<std::pair<uint32_t, std::string>>& lines,
+                       std::optional<bool> listing) override;
+  // The BASIC programs, variables and arrays on the tape in the deck, one
+  // entry per header with its data; only the file of the header at `block`
+  // when one is given. no_media without a tape.
+  using Machine::ListTapeBASIC;
+  Status ListTapeBASIC(const TapeDeck& deck, TapeListing& listing,
+                       std::optional<bool> listingOption,
+                       std::optional<uint64_t> block = std::nullopt) const;
+
+  // ---- Memory pages, loader tapes, screenshots, screen text -----------------
+
+  using Machine::CreateTapeFromAssembledPages;
+  using Machine::SetMemoryPages;
+  // Copies assembled pages into memory as the copy mode says; always ok.
+  Status SetMemoryPages(const std::vector<AssembledPage>& pages, MemoryCopyMode mode);
+  // Writes the program's output tape: a BASIC loader, then every file it
+  // loads. unsupported for an output that is not tap, tzx or pzx.
+  Status CreateTapeFromAssembledPages(const AssembledProgram& program);
+
+  // The 24 text rows of the displayed screen, read by matching each cell
+  // against the character set CHARS points to.
+  void ScreenToText(std::vector<std::string>& lines) const override;
+  Status SaveScreenAsGIF(const std::filesystem::path& path, bool includeBorder) override;
+  // With animateFlash and FLASH in use, a two-frame GIF of both phases.
+  Status SaveScreenAsGIF(const std::filesystem::path& path, bool includeBorder,
+                         bool animateFlash);
+
+  // ---- Spectrum services ------------------------------------------------------
+
+  // Sets the border colour without a port write (snapshot loading).
+  void SetBorderColour(uint8_t colour);
+  // Replaces the whole port FE latch without a port write (snapshot loading):
+  // border, MIC and EAR bits as the last OUT left them.
+  void SetPortFELatch(uint8_t value);
+  // The timing variant a snapshot names. It starts as the LateTimings setting
+  // and is what a snapshot writer saves; the timing tables follow the setting.
+  bool GetLateTimings() const { return m_lateTimings; }
+  void SetLateTimings(bool late) { m_lateTimings = late; }
+  // The issue-2 keyboard (EAR and MIC both read back on port FE).
+  bool IsIssue2() const { return m_issue2; }
+  void SetIssue2(bool issue2) { m_issue2 = issue2; }
+  // Geometry, timings, late timings and the contention table.
+  void SetupTimingsAndContention();
+  // Rebuilds the effective keyboard rows from a keyboard state.
+  void UpdateKeyboardRows(const KeyboardState& state);
+  uint8_t ReadMemory(uint16_t address, bool opcodeFetch);
+  // The byte the ULA is fetching at the T-state, if any.
+  std::optional<uint8_t> FloatingBusValue(uint32_t tstate) const;
+
+  // The keyboard state the port reads work on (owned by the host); null for
+  // none.
+  void SetKeyboardState(const KeyboardState* state) { m_keyboardState = state; }
+
+  uint8_t GetContentionDelay(uint32_t tstate) const { return m_contention.Delay(tstate); }
+  const ula::ContentionTable& GetContentionTable() const { return m_contention; }
+  const SpeccyTimings& GetSpeccyTimings() const { return m_timings; }
+  const SpeccyDisplay& GetSpeccyDisplay() const { return m_display; }
+  BeeperBase* GetBeeper() const { return m_beeper.get(); }
+  uint8_t GetLastPortFEWrite() const { return m_lastPortFEWrite; }
+  uint8_t GetLastContendedBusByte() const { return lastContendedByte; }
+  uint8_t GetErrNrWriterROM() const { return errorReportOrigin; }
+  bool WasInterruptTakenInPulse() const { return intAcceptedThisPulse; }
+  uint16_t GetRAMTop() const { return m_ramTop; }
+  uint8_t GetRAMPageAtC000() const { return m_ramPageAtC000; }
+  void SetRAMPageAtC000(uint8_t page) { m_ramPageAtC000 = page; }
+  SpecZ80& GetProcessor() { return m_z80; }
+
+ protected:
+  // The beeper for the FilteredBeeper setting, the 128K's AY, the processor
+  // and display set-up and the frame events.
+  virtual void CreateAudioDevices();
+  void EnsureBeeperDevice();
+  // Fills the RAM vector from the machine's RAM-fill seed.
+  void FillRAMFromSeed();
+  // At INT while an RZX recording is made: clears a post-EI state and closes
+  // the recorded frame when the interrupt will not be taken.
+  void StartRZXFrame();
+  std::string DescribeRZXPosition() const;
+  // Marks 0x4000-0x7FFF (regions 2 and 3) contended and no other region.
+  void SetContendedRegions(std::initializer_list<int> regions);
+  // One entry of a tape listing from the header at `index`, which moves to
+  // the header's data block. ok also for a block that is no BASIC header;
+  // bad_param when no block can follow, not_found when no data does.
+  Status ListTapeBASICEntry(const TapeDeck& deck, uint64_t& index, TapeListing& listing,
+                            std::optional<bool> listingOption) const;
+  // Answers whether the save capture took over the ROM's SAVE routine.
+  bool TryCaptureROMSave(uint16_t port, uint8_t value);
+
+  SpeccyTimings m_timings{};
+  std::unique_ptr<BeeperBase> m_beeper;
+  const KeyboardState* m_keyboardState = nullptr;  // the host's; not owned
+  KeyboardState m_seenKeyboard{};   // contents last turned into effective rows
+  bool m_keyboardSeen = false;
+  std::array<uint8_t, 8> m_effectiveRows{};
+  uint8_t m_cachedHighByte = 0;
+  bool m_keyCacheValid = false;
+  uint8_t m_cachedKeyBits = 0x1F;
+  uint8_t m_lastPortFEWrite = 0x18;
+  SpecZ80 m_z80;
+  uint16_t m_ramTop = 0;
+  FlashCounter m_flash;
+  ula::ContentionTable m_contention;
+  SpeccyDisplay m_display;
+  bool m_issue2 = false;
+  bool m_lateTimings = false;
+  uint8_t m_ramPageAtC000 = 0xFF;
+};

@@ -1,0 +1,327 @@
+// The Spectrum's BASIC services: what keyboard assist, spooling and the BASIC
+// views need to know of the ROM's editor, and the listings of the program and
+// variables in memory. Everything is read from the 48K ROM's system variables
+// through the current memory map; the 128K family overrides what its own
+// editor keeps elsewhere.
+
+#include <memory>
+
+#include "core/basic/basic_tokeniser.h"
+#include "core/basic/character_table.h"
+#include "core/basic/spectrum_texts.h"
+#include "core/host/host_services.h"
+#include "core/machine/tape_listing.h"
+#include "core/models/spectrum/speccy.h"
+#include "core/models/spectrum/speccy_blocks.h"
+#include "core/tape/tape_deck.h"
+
+namespace {
+
+// System variables of the 48K ROM.
+constexpr uint16_t kKState0 = 0x5C00;
+constexpr uint16_t kKState4 = 0x5C04;
+constexpr uint16_t kFlags = 0x5C3B;
+constexpr uint16_t kMode = 0x5C41;
+constexpr uint16_t kVars = 0x5C4B;
+constexpr uint16_t kProg = 0x5C53;
+constexpr uint16_t kELine = 0x5C59;
+constexpr uint16_t kStkEnd = 0x5C65;
+constexpr uint16_t kFlags2 = 0x5C6A;
+// Where the ROM keeps IY (and where some ROM variants move it).
+constexpr uint16_t kIYErrNr = 0x5C3A;
+constexpr uint16_t kIYAlternative = 0x5C80;
+// Lowest address a BASIC area can start at (above the screen and printer
+// buffer).
+constexpr uint16_t kBASICAreaStart = 0x5B00;
+
+constexpr uint8_t kEndOfVariables = 0x80;
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kNumberPrefix = 14;
+constexpr uint8_t kInterface1ReportBit = 0x40;
+
+// Hold counts of keyboard assist, in frames.
+constexpr int32_t kBaseHold = 48;
+constexpr int32_t kSpeechHold = 96;  // the MicroSpeech slows the key scan
+constexpr uint32_t kLongEditLine = 768;
+constexpr std::size_t kScreenWidth = 64;  // characters of two screen rows
+
+const char* const k128KReports[] = {
+    "Merge error",        "Wrong file type",     "CODE error",          "Too many brackets",
+    "File already exists", "Invalid name",       "File does not exist", "File does not exist",
+    "Invalid device",     "Invalid baud rate",   "Invalid note name",   "Number too big",
+    "Note out of range",  "Out of range",        "Too many tied notes", "Bad parameter",
+};
+constexpr int32_t kFirst128KReport = 28;
+constexpr int32_t kLast128KReport = 43;
+
+}  // namespace
+
+// ---- The editor ------------------------------------------------------------------
+
+std::optional<char> Speccy::GetCursorMode() const {
+  switch (ReadByte(kMode)) {
+    case 0:
+      if ((ReadByte(kFlags) & 0x08) == 0) return 'K';
+      return (ReadByte(kFlags2) & 0x08) != 0 ? 'C' : 'L';
+    case 1:
+      return 'E';
+    case 2:
+      return 'G';
+    default:
+      return '?';
+  }
+}
+
+int32_t Speccy::GetEditorState(std::optional<int32_t>& errorCode) const {
+  errorCode.reset();
+  const uint8_t errNr = ReadByte(kErrNrAddress);
+  if (GetSpoolIndex() > 0 && errNr != 0xFF) {
+    int32_t code = errNr + 1;
+    if (GetErrNrWriterROM() == static_cast<uint8_t>(ROMType::zx_if1)) {
+      code |= kInterface1ReportBit;
+    }
+    errorCode = code;
+    return 2;
+  }
+  return ReadByte(ReadWord(kELine)) != kEnter ? 1 : 0;
+}
+
+bool Speccy::IsReadyForKeystroke() const {
+  const uint16_t iy = m_z80.IY.W;
+  if (iy != kIYErrNr && iy != kIYAlternative) return false;
+  return ReadByte(kKState0) == 0xFF && ReadByte(kKState4) == 0xFF;
+}
+
+Status Speccy::TextToKeystrokes(const std::string& text, KeyboardAssistRequest& request) {
+  std::vector<uint8_t> bytes;
+  const Status tokenised = TokeniseBASIC(text, bytes, static_cast<Model>(m_model));
+  if (tokenised != Status::ok) return tokenised;
+  const Status converted = ZXBytesToKeystrokes(bytes, request.keys, request.sendEnter);
+  request.text = ZXBytesToText(*GetSpectrumCharacterTable(), memview(bytes));
+  return converted;
+}
+
+int32_t Speccy::GetKeyHoldCount() const {
+  const int32_t base =
+      IsPeripheralAttached(static_cast<int32_t>(PeripheralId::currah_uspeech)) ? kSpeechHold
+                                                                               : kBaseHold;
+  const uint32_t eLine = ReadWord(kELine);
+  const uint32_t stkEnd = ReadWord(kStkEnd);
+  if (eLine + 1 >= stkEnd) return base;
+  const uint32_t length = stkEnd - eLine - 2;
+  if (length >= kLongEditLine) return base;
+  const std::vector<uint8_t> bytes = ReadMemoryBlock(static_cast<uint16_t>(eLine), length);
+  const std::size_t shown = ZXBytesToText(*GetSpectrumCharacterTable(), memview(bytes)).size();
+  if (shown < kScreenWidth) return base;
+  return static_cast<int32_t>(shown / kScreenWidth) * base;
+}
+
+// ---- Commands ---------------------------------------------------------------------
+
+std::optional<std::string> Speccy::GetAutoLoadCommand() const {
+  MachineTapeDeck* deck = HostServices::Get().GetTapeDeck(m_host);
+  if (const auto* tapeDeck = dynamic_cast<const TapeDeck*>(deck)) {
+    return GetAutoLoadCommand(*tapeDeck);
+  }
+  return std::string("LOAD\"\"");
+}
+
+std::optional<std::string> Speccy::GetAutoLoadCommand(const TapeDeck& deck) const {
+  if (!IsCodeLoaderTape(deck)) return std::string("LOAD\"\"");
+  // The 16K has no room for a BASIC loader of its own: a tape of plain CODE
+  // is loaded straight, and with flash loading the PAUSE gives the ROM a
+  // frame to settle before the first block is taken.
+  if (m_model == static_cast<int32_t>(Model::spectrum_16k) && deck.flashLoadEnabled) {
+    return std::string("PAUSE 1:LOAD\"\"CODE");
+  }
+  return std::string("LOAD\"\"CODE");
+}
+
+bool Speccy::IsCodeLoaderTape(const TapeDeck& deck) {
+  const std::vector<CassetteBlock>& blocks = deck.GetBlocks();
+  // A header as the last block has no data after it to load.
+  for (std::size_t i = 0; i + 1 < blocks.size(); ++i) {
+    const CassetteBlock::Bytes* data = blocks[i].GetDataBytes();
+    if (!data || data->size() != speccy_blocks::kHeaderLength) continue;
+    return (*data)[0] == 0 && (*data)[1] == speccy_blocks::kCodeHeader;
+  }
+  return false;
+}
+
+std::optional<std::string> Speccy::GetRunCommand() const { return std::string("RUN"); }
+
+// ---- Reports ----------------------------------------------------------------------
+
+bool Speccy::IsValidErrorCode(int32_t code) const {
+  if (code < 0) return false;
+  if ((code & kInterface1ReportBit) != 0) return (code & 0xBF) < 24;
+  return code < 28;
+}
+
+std::string Speccy::GetErrorCodeText(int32_t code) const {
+  return ZXErrorReportText(static_cast<uint8_t>(code));
+}
+
+std::string Speccy::GetSpectrumErrorReportText(int32_t code) {
+  const bool interface1 = code >= 0 && (code & kInterface1ReportBit) != 0;
+  if (code >= 0 && (interface1 ? (code & 0xBF) < 24 : code < 28)) {
+    return ZXErrorReportText(static_cast<uint8_t>(code));
+  }
+  if (code >= kFirst128KReport && code <= kLast128KReport) {
+    return k128KReports[code - kFirst128KReport];
+  }
+  return "<Bad Error # " + std::to_string(code) + ">";
+}
+
+// ---- Program and variables in memory ------------------------------------------------
+
+Status Speccy::ReadBASICVariables(std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  const uint16_t vars = ReadWord(kVars);
+  const uint16_t eLine = ReadWord(kELine);
+  if (vars < kBASICAreaStart || vars >= eLine) return Status::bad_param;
+  if (ReadByte(static_cast<uint16_t>(eLine - 1)) != kEndOfVariables) return Status::bad_param;
+  bytes = ReadMemoryBlock(vars, static_cast<uint32_t>(eLine - vars));
+  return Status::ok;
+}
+
+Status Speccy::ReadBASICVariables(std::vector<BASICVariable>& variables) {
+  std::vector<uint8_t> bytes;
+  const Status status = ReadBASICVariables(bytes);
+  if (status != Status::ok) return status;
+  const Model model = static_cast<Model>(m_model);
+  ListBASICVariables(memview(bytes), variables, *GetCharacterTable(model), model);
+  return Status::ok;
+}
+
+Status Speccy::DumpBASICArea(std::vector<std::pair<uint32_t, std::string>>& lines,
+                             std::optional<bool> listing) {
+  const uint16_t prog = ReadWord(kProg);
+  const uint16_t vars = ReadWord(kVars);
+  if (prog < kBASICAreaStart || vars < prog) return Status::bad_param;
+  const std::vector<uint8_t> bytes = ReadMemoryBlock(prog, static_cast<uint32_t>(vars - prog));
+  // Every Spectrum lists its program through the 48K set: the 128K editor's
+  // two extra keywords never reach the program area.
+  std::vector<BASICLine> listed;
+  ListBASICProgram(memview(bytes), *GetSpectrumCharacterTable(), kNumberPrefix, listed, listing);
+  for (BASICLine& line : listed) lines.emplace_back(line.lineNumber, std::move(line.text));
+  return Status::ok;
+}
+
+// ---- Programs on tape -----------------------------------------------------------------
+
+namespace {
+
+// Blanks at the end of a stored file name are padding.
+std::string HeaderName(const CharacterTable& table, const CassetteBlock::Bytes& header,
+                       bool keepTrailingBlanks) {
+  std::size_t length = 10;
+  if (!keepTrailingBlanks) {
+    while (length > 0 && header[1 + length] == ' ') --length;
+  }
+  return ZXBytesToText(table, memview(header.data() + 2, length));
+}
+
+void AppendVariables(memview bytes, const CharacterTable& table, Model model,
+                     std::vector<std::pair<std::string, std::string>>& out) {
+  std::vector<BASICVariable> listed;
+  ListBASICVariables(bytes, listed, table, model);
+  for (BASICVariable& v : listed) out.emplace_back(std::move(v.name), std::move(v.value));
+}
+
+}  // namespace
+
+Status Speccy::ListTapeBASIC(const TapeDeck& deck, TapeListing& listing,
+                             std::optional<bool> listingOption,
+                             std::optional<uint64_t> block) const {
+  if (!deck.tapePresent) return Status::no_media;
+  // The source stays alive while its name is used, even should the tape be
+  // ejected meanwhile.
+  const std::shared_ptr<DataSource> source = deck.dataSource;
+  listing.SetTitle(GetModelName(), source ? source->GetDisplayPath() : std::string());
+
+  if (block) {
+    uint64_t index = *block;
+    return ListTapeBASICEntry(deck, index, listing, listingOption);
+  }
+  for (uint64_t index = 0;; ++index) {
+    if (ListTapeBASICEntry(deck, index, listing, listingOption) != Status::ok) break;
+  }
+  return Status::ok;
+}
+
+Status Speccy::ListTapeBASICEntry(const TapeDeck& deck, uint64_t& index, TapeListing& listing,
+                                  std::optional<bool> listingOption) const {
+  using namespace speccy_blocks;
+  const std::vector<CassetteBlock>& blocks = deck.GetBlocks();
+  if (index + 1 >= blocks.size()) return Status::bad_param;
+
+  const CassetteBlock::Bytes* header = blocks[index].GetDataBytes();
+  if (!header || header->size() != kHeaderLength || (*header)[0] != 0 ||
+      (*header)[1] > kCharacterArrayHeader) {
+    return Status::ok;  // not a program or an array: the caller moves on
+  }
+
+  uint64_t dataIndex = index + 1;
+  const CassetteBlock::Bytes* data = nullptr;
+  for (; dataIndex < blocks.size(); ++dataIndex) {
+    data = blocks[dataIndex].GetDataBytes();
+    if (data) break;
+  }
+  if (!data || data->empty()) return Status::not_found;
+  // A header met before any data (its own data missing from the tape) is
+  // not this header's data: the header is passed over and the other is
+  // listed in its turn.
+  if ((*data)[0] != kDataFlag) return Status::ok;
+
+  const Model model = static_cast<Model>(m_model);
+  const CharacterTable& table = *GetCharacterTable(model);
+  const CassetteBlock::Bytes& h = *header;
+  const CassetteBlock::Bytes& d = *data;
+  const uint32_t length = static_cast<uint32_t>(h[12] | (h[13] << 8));
+  const std::string blocksText = std::to_string(index + 1) + ", " + std::to_string(dataIndex + 1);
+  std::string name = HeaderName(table, h, false);
+
+  TapeListing::Entry entry;
+  entry.blockIndex = index;
+  if (h[1] != kProgramHeader) {
+    entry.variablesTitle = std::string("--- ") +
+                           (h[1] == kNumberArrayHeader ? "NUMBER" : "CHARACTER") +
+                           " ARRAY FROM BLOCKS " + blocksText + ", FILE '" + name + "' ---";
+    if (d.size() >= length + 2) {
+      // The array as the variables area holds it: its name, its length,
+      // then the saved body between the flag and the checksum.
+      std::vector<uint8_t> variable = {h[15], h[12], h[13]};
+      variable.insert(variable.end(), d.begin() + 1, d.end() - 1);
+      AppendVariables(memview(variable), table, model, entry.variableLines);
+    }
+  } else {
+    const uint32_t programLength = static_cast<uint32_t>(h[16] | (h[17] << 8));
+    if (programLength != 0 && d.size() >= programLength && d[0] == kDataFlag) {
+      name = HeaderName(table, h, true);
+      entry.programTitle = "--- PROGRAM IN BLOCKS " + blocksText + ", FILE '" + name + "'";
+      if ((h[15] & 0x80) == 0) {
+        entry.programTitle += " AUTOSTART LINE " + std::to_string(h[14] | (h[15] << 8));
+      }
+      entry.programTitle += " ---";
+      std::vector<BASICLine> lines;
+      ListSpectrumBASICProgram(memview(d.data() + 1, d.size() - 1), lines, listingOption);
+      for (BASICLine& line : lines) entry.programLines.emplace_back(line.lineNumber, std::move(line.text));
+    }
+    // The variables follow the program; the block's last byte is its
+    // checksum, not a variable.
+    if (d.size() > programLength + 2) {
+      entry.variablesTitle =
+          "--- VARIABLES IN BLOCKS " + blocksText + ", FILE '" + name + "' ---";
+      AppendVariables(memview(d.data() + programLength + 1, d.size() - programLength - 2), table,
+                      model, entry.variableLines);
+    }
+  }
+
+  if (!entry.programLines.empty() || !entry.variableLines.empty()) {
+    entry.name = name;
+    listing.entries.push_back(std::move(entry));
+  }
+  index = dataIndex;
+  return Status::ok;
+}

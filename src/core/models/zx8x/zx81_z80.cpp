@@ -1,0 +1,102 @@
+#include "core/models/zx8x/zx81_z80.h"
+
+#include <cstring>
+
+#include "core/host/host_services.h"
+#include "core/machine/bus_hooks.h"
+#include "core/z80/z80_engine.h"
+
+namespace {
+
+constexpr uint16_t kQSBoardData = 0x7FFE;
+constexpr uint16_t kQSBoardSelect = 0x7FFF;
+
+// A blank picture: every 64-byte line is 32 bytes of 0x00 and 32 of 0x38.
+void ClearDisplayBuffer(std::array<uint8_t, ZX81Bus::kDisplayBufferSize>& buffer) {
+  for (std::size_t line = 0; line < ZX81Bus::kDisplayBufferSize; line += 64) {
+    std::memset(buffer.data() + line, 0x00, 32);
+    std::memset(buffer.data() + line + 32, 0x38, 32);
+  }
+}
+
+}  // namespace
+
+ZX81Z80::ZX81Z80(ZX81Bus& bus) : m_bus(bus), m_machine(bus.BusMachine()) {
+  InstallEngine<ZX81Z80>();
+}
+
+void ZX81Z80::OnBeforeInstruction(uint16_t pc) {
+  // The ULA's interrupt: requested while bit 6 of the refresh address is low.
+  IntLine = (GetR() & 0x40) ? LineState::high : LineState::low;
+  bus_hooks::Opcode(m_machine, pc);
+}
+
+void ZX81Z80::OnInterruptAccepted() {
+  if (m_bus.displayLineCounter == ZX81Bus::kDisplayLines) {
+    // The picture is complete: show it and draw the next one into the other
+    // buffer.
+    m_bus.shownDisplayBuffer ^= 1u;
+    m_machine.SetDisplayFrameReady(true);
+    if (HostServices::Get().IsDisplayOn(m_machine.GetHost())) {
+      ClearDisplayBuffer(m_bus.displayBuffers[m_bus.shownDisplayBuffer ^ 1u]);
+    }
+  }
+  ++m_bus.displayLineCounter;
+  m_bus.lastInterruptTStates = m_machine.GetCompletedFrameTStates() + m_machine.GetTStates();
+  if (m_bus.firstInterruptTStates == 0) m_bus.firstInterruptTStates = m_bus.lastInterruptTStates;
+  bus_hooks::Event(m_machine, bus_hooks::kIntTaken);
+}
+
+void ZX81Z80::OnNMIAccepted() {
+  // The NMI generator pulses again a fixed time after each accepted NMI.
+  m_machine.GetScheduler().Schedule(m_bus.generateNMIEventId,
+                                    m_machine.GetTStates() + ZX81Bus::kNMIRearmDelay, false);
+  ++m_bus.displayLineCounter;
+  bus_hooks::Event(m_machine, bus_hooks::kNMITaken);
+}
+
+void ZX81Z80::OnHaltWithInterruptsDisabled(uint16_t) {
+  bus_hooks::Event(m_machine, bus_hooks::kDIHalt);
+}
+
+uint8_t ZX81Z80::ReadMemory(uint16_t address) {
+  uint8_t value = M1Line == 0 ? m_bus.FetchWithDisplay(address) : m_machine.ReadByte(address);
+  if (address == kQSBoardData &&
+      m_machine.GetPeripheral(static_cast<int32_t>(PeripheralId::qsboard))) {
+    value = m_bus.ReadQSBoardRegister();
+  }
+  if (Peripheral* joystick = m_machine.GetPeripheral(
+          static_cast<int32_t>(PeripheralId::mikrogen_analogue_joystick))) {
+    joystick->Read(address, value);
+  }
+  bus_hooks::Bus(m_machine, bus_hooks::kMemRead, address, value);
+  return value;
+}
+
+void ZX81Z80::WriteMemory(uint16_t address, uint8_t value) {
+  bus_hooks::Bus(m_machine, bus_hooks::kMemWrite, address, value);
+  if ((address == kQSBoardData || address == kQSBoardSelect) &&
+      m_machine.GetPeripheral(static_cast<int32_t>(PeripheralId::qsboard))) {
+    if (address == kQSBoardData) {
+      m_bus.WriteQSBoardRegister(value, m_machine.GetTStates());
+    } else {
+      m_bus.SelectQSBoardRegister(value);
+    }
+  }
+  if (Peripheral* joystick = m_machine.GetPeripheral(
+          static_cast<int32_t>(PeripheralId::mikrogen_analogue_joystick))) {
+    joystick->Write(address, value);
+  }
+  m_machine.WriteByte(address, value);
+}
+
+uint8_t ZX81Z80::ReadPort(uint16_t port) {
+  return bus_hooks::FlatPortRead(TStates, m_bus, m_machine, port);
+}
+
+void ZX81Z80::WritePort(uint16_t port, uint8_t value) {
+  // The model's port handler does its own tracing; there are no port-write
+  // breakpoints on this family.
+  TStates += 4;
+  m_bus.WritePort(port, value);
+}

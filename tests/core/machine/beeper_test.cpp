@@ -1,0 +1,181 @@
+#include "core/machine/beeper.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/database/config.h"
+
+namespace {
+
+constexpr uint32_t kFrame = 69888;
+
+// The index of the sample a T-state falls in, as the beeper computes it.
+std::size_t Index(uint32_t t) { return static_cast<std::size_t>(uint64_t{t} * 882 / kFrame); }
+
+// Checks that samples [from, to) all hold `level`.
+void ExpectRun(const std::vector<int16_t>& s, std::size_t from, std::size_t to, int16_t level) {
+  for (std::size_t i = from; i < to; ++i) {
+    ASSERT_EQ(s[i], level) << "sample " << i;
+  }
+}
+
+class BeeperTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    beeper.SetVolume(100);
+    beeper.SetFrameLength(kFrame);
+    beeper.StartFrame();
+  }
+  Beeper beeper;
+};
+
+TEST_F(BeeperTest, RendersAKnownSequenceOfLevelChanges) {
+  EXPECT_EQ(beeper.GetAmplitude(), 8192);
+  EXPECT_EQ(beeper.GetMicAmplitude(), 9011);
+  beeper.SetEarMic(0, true, false);      // on from the start
+  beeper.SetEarMic(34944, false, true);  // MIC alone is silence
+  beeper.SetEarMic(52416, true, true);   // EAR and MIC: the louder level
+  beeper.SetLevel(60000, false);
+  beeper.SetLevel(60001, true);  // same sample: only the later level is heard
+  beeper.EndFrame();
+
+  const auto& s = beeper.GetSamples();
+  ASSERT_EQ(s.size(), 882u);
+  ASSERT_EQ(Index(34944), 441u);
+  ASSERT_EQ(Index(52416), 661u);
+  ASSERT_EQ(Index(60000), Index(60001));
+  ExpectRun(s, 0, 441, 8192);
+  ExpectRun(s, 441, 661, 0);
+  ExpectRun(s, 661, Index(60000), 9011);
+  ExpectRun(s, Index(60000), 882, 8192);
+
+  // A frame without changes holds the level left by the previous one.
+  beeper.StartFrame();
+  beeper.EndFrame();
+  ExpectRun(beeper.GetSamples(), 0, 882, 8192);
+}
+
+TEST_F(BeeperTest, AChangeAtOrBeyondTheFrameEndOnlyReachesTheLastSample) {
+  beeper.SetLevel(kFrame + 500, true);
+  beeper.EndFrame();
+  ExpectRun(beeper.GetSamples(), 0, 881, 0);
+  EXPECT_EQ(beeper.GetSamples()[881], 8192);
+}
+
+TEST_F(BeeperTest, WithoutAFrameLengthOnlyEndFrameWrites) {
+  Beeper fresh;
+  fresh.SetVolume(100);
+  fresh.StartFrame();
+  fresh.SetLevel(100, true);
+  fresh.SetLevel(30000, false);
+  fresh.SetLevel(40000, true);
+  EXPECT_EQ(fresh.GetCursor(), 0u);
+  ExpectRun(fresh.GetSamples(), 0, 882, 0);
+  fresh.EndFrame();
+  ExpectRun(fresh.GetSamples(), 0, 882, 8192);
+}
+
+TEST_F(BeeperTest, DacSamplesAndVolumes) {
+  beeper.SetSample(0, 128);
+  EXPECT_EQ(beeper.GetLevel(), 0);
+  beeper.SetSample(10, 0);
+  EXPECT_EQ(beeper.GetLevel(), -12800);
+  beeper.SetSample(20, 255);
+  EXPECT_EQ(beeper.GetLevel(), 12700);
+
+  beeper.SetVolume(50);
+  beeper.StartFrame();
+  EXPECT_EQ(beeper.GetAmplitude(), 4096);
+  EXPECT_EQ(beeper.GetMicAmplitude(), 4505);
+
+  struct Case {
+    int32_t in, stored;
+  };
+  for (Case c : {Case{0, 0}, Case{100, 100}, Case{150, 100}, Case{-5, 100}, Case{37, 37}}) {
+    beeper.SetVolume(c.in);
+    EXPECT_EQ(beeper.GetVolume(), c.stored) << c.in;
+  }
+}
+
+TEST(AudioDevice, VolumeComesFromTheSettingOfTheKind) {
+  Config& config = Config::Get();
+  const int32_t beeperVolume = config.BeeperVolume, tapeVolume = config.TapeVolume;
+  config.BeeperVolume = 60;
+  config.TapeVolume = 250;
+  Beeper speaker;
+  Beeper tape(AudioDeviceKind::tape_noise);
+  EXPECT_EQ(speaker.GetKind(), AudioDeviceKind::beeper);
+  EXPECT_EQ(speaker.GetVolume(), 60);
+  EXPECT_EQ(tape.GetKind(), AudioDeviceKind::tape_noise);
+  EXPECT_EQ(tape.GetVolume(), 100);  // out of range: held at 100
+  config.TapeVolume = 20;
+  tape.ApplyVolumeSetting();
+  EXPECT_EQ(tape.GetVolume(), 20);
+  EXPECT_EQ(VolumeSettingForKind(static_cast<AudioDeviceKind>(9)), 100);
+  EXPECT_TRUE(IsAudioKindEnabled(static_cast<AudioDeviceKind>(9)));
+  config.BeeperVolume = beeperVolume;
+  config.TapeVolume = tapeVolume;
+}
+
+TEST(AudioMix, SaturatesInsteadOfWrapping) {
+  struct Case {
+    int16_t a, b, sum;
+  };
+  for (Case c : {Case{1000, 2000, 3000}, Case{30000, 9011, 32767}, Case{32767, 1, 32767},
+                 Case{-30000, -12800, -32768}, Case{-32768, -1, -32768},
+                 Case{-32768, 32767, -1}}) {
+    EXPECT_EQ(MixSample(c.a, c.b), c.sum) << c.a << " + " << c.b;
+  }
+
+  Beeper beeper;
+  beeper.SetVolume(100);
+  beeper.SetFrameLength(kFrame);
+  beeper.StartFrame();
+  beeper.SetEarMic(0, true, true);
+  beeper.EndFrame();
+  std::vector<int16_t> host(882, 30000);
+  host[1] = -5000;
+  beeper.MixInto(host);
+  EXPECT_EQ(host[0], 32767);
+  EXPECT_EQ(host[1], 4011);
+  EXPECT_EQ(host[881], 32767);
+
+  std::vector<int16_t> small(441, 7);
+  beeper.MixInto(small);  // size differs: nothing added
+  EXPECT_EQ(small, std::vector<int16_t>(441, 7));
+}
+
+// Records the calls it gets, to check the order of a device list.
+class Probe : public EmulatedAudioDevice {
+ public:
+  Probe(std::string name, std::vector<std::string>& log)
+      : EmulatedAudioDevice(AudioDeviceKind::ay), m_name(std::move(name)), m_log(log) {}
+  void StartFrame() override { m_log.push_back(m_name + ".start"); }
+  void EndFrame() override { m_log.push_back(m_name + ".end"); }
+  void MixInto(std::vector<int16_t>&) override {}
+
+ private:
+  std::string m_name;
+  std::vector<std::string>& m_log;
+};
+
+TEST(AudioDeviceList, KeepsOrderWithoutDuplicates) {
+  std::vector<std::string> log;
+  Probe a("a", log), b("b", log), c("c", log);
+  AudioDeviceList list;
+  EXPECT_TRUE(list.Add(&a));
+  EXPECT_TRUE(list.Add(&b));
+  EXPECT_FALSE(list.Add(&a));
+  EXPECT_TRUE(list.Add(&c));
+  EXPECT_FALSE(list.Add(nullptr));
+  EXPECT_TRUE(list.Remove(&b));  // closes the gap
+  EXPECT_FALSE(list.Remove(&b));
+  ASSERT_EQ(list.size(), 2u);
+  list.StartFrame();
+  list.EndFrame();
+  EXPECT_EQ(log, (std::vector<std::string>{"a.start", "c.start", "a.end", "c.end"}));
+}
+
+}  // namespace

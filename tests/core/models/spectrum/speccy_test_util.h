@@ -1,0 +1,73 @@
+#pragma once
+
+// Helpers for the Spectrum tests: a frame loop like the host's and text read
+// back from the screen through the ROM's character set.
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "core/foundations/folders.h"
+
+#include "core/models/spectrum/speccy.h"
+#include "core/models/spectrum/speccy48.h"
+#include "core/models/spectrum/ula_timing.h"
+
+namespace speccytest {
+
+// Points the support folders at the test's base folder (whose "Roms" holds
+// the shared ROMs), so that the ROM cache finds the built-in images.
+inline void LocateRoms() {
+  if (const char* base = std::getenv("VELVANE_BASE")) {
+    FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
+  }
+}
+
+// Runs the processor to each scheduled event in turn until the frame ends.
+inline void RunFrame(Speccy& m) {
+  EventScheduler& s = m.GetScheduler();
+  velvz80::Z80& z = m.GetZ80();
+  uint32_t due = 0;
+  while (s.GetNextEventTime(due)) {
+    if (z.TStates < due) z.Execute(due - z.TStates);
+    if (s.Dispatch(z.TStates)) return;
+  }
+}
+
+inline void RunFrames(Speccy& m, int frames) {
+  for (int i = 0; i < frames; ++i) RunFrame(m);
+}
+
+// A 48K with the shared ROM, reading the given keyboard, run through its
+// boot to the BASIC prompt; null when it cannot start.
+inline std::unique_ptr<Speccy48> BootedSpeccy48(const KeyboardState* keys, int frames = 120) {
+  LocateRoms();
+  auto m = std::make_unique<Speccy48>(static_cast<int32_t>(Model::spectrum_48k), nullptr);
+  if (m->Initialise() != Status::ok) return nullptr;
+  m->SetKeyboardState(keys);
+  RunFrames(*m, frames);
+  return m;
+}
+
+// The characters of one text row (0-23) matched against the font at 0x3D00
+// of the ROM in use; '?' where nothing matches. Character 127 is the
+// copyright sign.
+inline std::string ScreenRowText(const Speccy& m, int row) {
+  std::string text;
+  for (int col = 0; col < 32; ++col) {
+    char found = '?';
+    for (int ch = 32; ch < 128 && found == '?'; ++ch) {
+      bool same = true;
+      for (int k = 0; k < 8 && same; ++k) {
+        const uint16_t screen = static_cast<uint16_t>(0x4000 + ula::LineOffset(static_cast<uint32_t>(row * 8 + k)) + col);
+        const uint16_t font = static_cast<uint16_t>(0x3D00 + (ch - 32) * 8 + k);
+        same = m.ReadByte(screen) == m.ReadByte(font);
+      }
+      if (same) found = static_cast<char>(ch);
+    }
+    text += found;
+  }
+  return text;
+}
+
+}  // namespace speccytest

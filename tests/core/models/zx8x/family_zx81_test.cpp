@@ -1,0 +1,213 @@
+// The ZX80/ZX81 processor: interrupts from the refresh counter, the NMI
+// generator's re-arm, display fetches, the display buffer flip and the bus.
+
+#include <gtest/gtest.h>
+
+#include "core/database/config.h"
+#include "../family_test_models.h"
+
+using familytest::Attach;
+using familytest::RecordingFactory;
+using familytest::RecordingHostLink;
+using familytest::ZX81Model;
+
+namespace {
+
+// NOPs at 0x4000, an IM 1 handler of NOPs at 0x0038, interrupts enabled.
+void PrepareNops(ZX81Model& m) {
+  for (uint16_t a = 0x4000; a < 0x4100; ++a) m.Ram(a) = 0x00;
+  m.cpu.PC = 0x4000;
+  m.cpu.SP = 0x8000;
+  m.cpu.InterruptMode = 1;
+  m.cpu.IFF1 = m.cpu.IFF2 = 1;
+}
+
+void TakeInterrupt(ZX81Model& m) {
+  m.cpu.IFF1 = m.cpu.IFF2 = 1;
+  m.cpu.IntLine = LineState::low;
+  ASSERT_TRUE(m.cpu.AcceptInterrupt());
+}
+
+}  // namespace
+
+TEST(FamilyZX81Z80, RefreshBit6LowRequestsTheInterrupt) {
+  struct Case {
+    uint8_t r;
+    uint8_t iff1;
+    bool taken;  // after the instruction that began with this R
+  };
+  const Case cases[] = {
+      {0x00, 1, true}, {0x3F, 1, true}, {0xBF, 1, true},  // bit 7 does not matter
+      {0x40, 1, false}, {0x7F, 1, false}, {0x00, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "R=" << int(c.r) << " IFF1=" << int(c.iff1));
+    ZX81Model m;
+    PrepareNops(m);
+    m.cpu.IFF1 = m.cpu.IFF2 = c.iff1;
+    m.cpu.SetR(c.r);
+    m.cpu.Execute(4);  // one NOP
+    EXPECT_EQ(m.cpu.PC, 0x4001);
+    EXPECT_EQ(m.cpu.IntLine, c.taken || !c.iff1 ? LineState::low : LineState::high);
+    m.cpu.Execute(1);
+    EXPECT_EQ(m.cpu.PC, c.taken ? 0x0038 : 0x4002);
+    EXPECT_EQ(m.displayLineCounter, c.taken ? 1u : 0u);
+  }
+}
+
+TEST(FamilyZX81Z80, AcceptedNmiRearmsTheGenerator207TStatesLater) {
+  ZX81Model m;
+  PrepareNops(m);
+  m.cpu.TStates = 1000;
+  m.cpu.NMIPending = true;
+  m.cpu.Execute(1);
+  ASSERT_EQ(m.cpu.PC, 0x0066);
+  const uint32_t accepted = m.cpu.TStates;
+  EXPECT_EQ(m.displayLineCounter, 1u);
+
+  const auto& events = m.GetScheduler().GetScheduledEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].id, m.generateNMIEventId);
+  EXPECT_EQ(events[0].dueTime, accepted + 207);
+  EXPECT_FALSE(events[0].repeating);
+
+  // The event pulses the NMI line again.
+  EXPECT_FALSE(m.cpu.NMIPending);
+  m.GetScheduler().Dispatch(accepted + 207);
+  EXPECT_TRUE(m.cpu.NMIPending);
+}
+
+TEST(FamilyZX81Z80, EndOfPictureFlipsAndClearsTheBuffers) {
+  for (bool displayOn : {true, false}) {
+    SCOPED_TRACE(displayOn ? "display on" : "display off");
+    RecordingHostLink host;
+    host.displayOn = displayOn;
+    ZX81Model m;
+    PrepareNops(m);
+    m.displayBuffers[0].fill(0xAA);
+    m.displayBuffers[1].fill(0xBB);
+
+    // Before the 192nd line nothing flips.
+    m.displayLineCounter = 191;
+    TakeInterrupt(m);
+    EXPECT_EQ(m.shownDisplayBuffer, 0u);
+    EXPECT_FALSE(m.IsDisplayFrameReady());
+
+    TakeInterrupt(m);
+    EXPECT_EQ(m.displayLineCounter, 193u);
+    EXPECT_EQ(m.shownDisplayBuffer, 1u);
+    EXPECT_TRUE(m.IsDisplayFrameReady());
+    EXPECT_EQ(m.displayBuffers[1][0], 0xBB);  // the picture just drawn
+    const auto& next = m.displayBuffers[0];
+    if (displayOn) {
+      for (std::size_t i = 0; i < next.size(); ++i) {
+        ASSERT_EQ(next[i], (i % 64) < 32 ? 0x00 : 0x38) << i;
+      }
+    } else {
+      EXPECT_EQ(next[0], 0xAA);
+    }
+  }
+}
+
+TEST(FamilyZX81Z80, InterruptTimesCountFromTheFirstFrame) {
+  ZX81Model m;
+  PrepareNops(m);
+  m.SetCompletedFrameTStates(65000);
+  m.cpu.TStates = 100;
+  TakeInterrupt(m);
+  const uint64_t first = 65000 + m.cpu.TStates;
+  EXPECT_EQ(m.lastInterruptTStates, first);
+  EXPECT_EQ(m.firstInterruptTStates, first);
+  m.cpu.TStates = 500;
+  TakeInterrupt(m);
+  EXPECT_EQ(m.lastInterruptTStates, 65000 + m.cpu.TStates);
+  EXPECT_EQ(m.firstInterruptTStates, first);
+}
+
+TEST(FamilyZX81Z80, OpcodeFetchesGoThroughTheDisplayLogic) {
+  ZX81Model m;
+  m.Load(0x4000, {0x3A, 0x00, 0xC0});  // LD A,(0xC000)
+  m.Ram(0xC000) = 0x3E;                // bit 6 clear: a display byte
+  m.cpu.PC = 0x4000;
+  m.cpu.Step();
+  EXPECT_EQ(m.cpu.A(), 0x3E);  // a plain read sees memory
+  EXPECT_EQ(m.fetches, std::vector<uint16_t>{0x4000});
+
+  m.cpu.PC = 0xC000;
+  m.cpu.Step();  // fetched as a display byte: executed as NOP
+  EXPECT_EQ(m.cpu.PC, 0xC001);
+  EXPECT_EQ(m.cpu.A(), 0x3E);
+  EXPECT_EQ(m.fetches.back(), 0xC000);
+}
+
+TEST(FamilyZX81Z80, PortsTakeFourTStatesAndOnlyReadsAreTracedAndChecked) {
+  const int32_t savedLevel = Config::Get().HardwareLogLevel;
+  Config::Get().HardwareLogLevel = 1;
+  ZX81Model m;
+  m.SetBreakpointMask(4 | 8);
+  m.Load(0x4000, {0xDB, 0xFE, 0xD3, 0xFD});
+  m.cpu.PC = 0x4000;
+  m.cpu.A() = 0x7F;
+  m.cpu.TStates = 0;
+  m.cpu.Step();
+  EXPECT_EQ(m.cpu.TStates, 11u);
+  ASSERT_EQ(m.ports.size(), 1u);
+  EXPECT_EQ(m.ports[0].tstate, 11u);
+  EXPECT_EQ(m.GetPortReadCounts().at(0x7FFE), 1u);
+  EXPECT_EQ(m.GetLastAccessAddress(), 0x7FFE);
+
+  m.cpu.Step();  // OUT (0xFD),A
+  EXPECT_EQ(m.cpu.TStates, 22u);
+  ASSERT_EQ(m.ports.size(), 2u);
+  EXPECT_TRUE(m.ports[1].write);
+  EXPECT_TRUE(m.GetPortWriteCounts().empty());
+  EXPECT_EQ(m.GetLastAccessAddress(), 0x7FFE);
+  Config::Get().HardwareLogLevel = savedLevel;
+}
+
+TEST(FamilyZX81Z80, SoundBoardAndAnalogueJoystickSitOnTheMemoryBus) {
+  RecordingFactory factory;
+  ZX81Model m;
+  m.Ram(0x7FFE) = 0x55;
+  // LD A,(0x7FFE); LD (0x7FFF),A; LD (0x7FFE),A
+  m.Load(0x4000, {0x3A, 0xFE, 0x7F, 0x32, 0xFF, 0x7F, 0x32, 0xFE, 0x7F});
+  m.cpu.PC = 0x4000;
+  m.cpu.Step();
+  EXPECT_EQ(m.cpu.A(), 0x55);  // no board: memory
+
+  Attach(m, PeripheralId::qsboard);
+  auto& joystick = Attach(m, PeripheralId::mikrogen_analogue_joystick);
+  m.cpu.PC = 0x4000;
+  m.cpu.Step();
+  EXPECT_EQ(m.cpu.A(), m.qsRegisterValue);
+  m.cpu.Step();
+  EXPECT_EQ(m.qsSelected, m.qsRegisterValue);
+  m.cpu.Step();
+  ASSERT_EQ(m.qsWrites.size(), 1u);
+  EXPECT_EQ(m.qsWrites[0].first, m.qsRegisterValue);
+  EXPECT_EQ(joystick.writes.size(), 2u);
+
+  // The joystick may replace any byte read, after the sound board.
+  joystick.readValue = 0x99;
+  EXPECT_EQ(m.cpu.ReadMemory(0x7FFE), 0x99);
+  EXPECT_EQ(joystick.reads.back(), 0x7FFE);
+}
+
+TEST(FamilyZX81Z80, NmiAndInterruptBreakpointsAreTold) {
+  ZX81Model m;
+  PrepareNops(m);
+  Breakpoint nmi;
+  nmi.type = Machine::bp_nmi_taken;
+  const uint32_t nmiId = m.AddBreakpoint(nmi);
+  m.cpu.NMIPending = true;
+  ASSERT_TRUE(m.cpu.AcceptInterrupt());
+  EXPECT_TRUE(m.cpu.ExitRequested);
+  EXPECT_EQ(m.cpu.StopBreakpointId, nmiId);
+
+  Breakpoint taken;
+  taken.type = Machine::bp_interrupt_taken;
+  const uint32_t takenId = m.AddBreakpoint(taken);
+  m.cpu.ExitRequested = false;
+  TakeInterrupt(m);
+  EXPECT_EQ(m.cpu.StopBreakpointId, takenId);
+}

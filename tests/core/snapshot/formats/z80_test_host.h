@@ -1,0 +1,77 @@
+#pragma once
+
+// A stand-in host for the .z80 tests: it builds the 16K and 48K machines the
+// readers ask for (booted on the shared ROM), keeps the load messages and
+// the user messages, and captures the log lines of the .z80 code.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/foundations/data_source.h"
+#include "core/foundations/folders.h"
+#include "core/foundations/velvy_log.h"
+#include "core/host/host_services.h"
+#include "core/models/spectrum/speccy48.h"
+
+namespace z80test {
+
+class TestHost : public HostServices {
+ public:
+  TestHost() {
+    if (const char* base = std::getenv("VELVANE_BASE")) {
+      FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
+    }
+    HostServices::Install(this);
+    auto e = std::make_unique<VelvyLogEmitterNull>(std::vector<std::string>{"Z80R", "Z80W", "SNPR", "SNPW"});
+    e->SetCapture(true);
+    m_log = VelvyLog::Get().AddEmitter(std::move(e));
+  }
+  ~TestHost() override {
+    VelvyLog::Get().RemoveEmitter(m_log);
+    HostServices::Install(nullptr);
+  }
+  TestHost(const TestHost&) = delete;
+  TestHost& operator=(const TestHost&) = delete;
+
+  // The host pointer handed to readers and writers; the services ignore it.
+  MachineHost* Host() { return reinterpret_cast<MachineHost*>(this); }
+
+  Machine* GetMachine(MachineHost*) override { return machine.get(); }
+  bool HasMachine(MachineHost*) override { return machine != nullptr; }
+  Machine* InstantiateMachine(MachineHost*, Model model) override {
+    ++instantiations;
+    machine.reset();
+    if (model != Model::spectrum_16k && model != Model::spectrum_48k) return nullptr;
+    auto m = std::make_unique<Speccy48>(static_cast<int32_t>(model), nullptr);
+    if (m->Initialise() != Status::ok) return nullptr;
+    machine = std::move(m);
+    return machine.get();
+  }
+  void AddLoadMessage(MachineHost*, const std::string& text) override { loadMessages.push_back(text); }
+  void AddMessageForUser(MachineHost*, const std::string& text, MessageStyle, uint32_t) override {
+    userMessages.push_back(text);
+  }
+
+  // Log lines with their tags, without time stamps; emptied by each call.
+  std::vector<std::string> TakeLog() { return VelvyLog::Get().GetCapturedText(m_log, false, true, true); }
+
+  Speccy48* Spectrum() { return dynamic_cast<Speccy48*>(machine.get()); }
+
+  std::unique_ptr<Machine> machine;
+  int instantiations = 0;
+  std::vector<std::string> loadMessages;
+  std::vector<std::string> userMessages;
+
+ private:
+  uint64_t m_log = 0;
+};
+
+inline std::shared_ptr<DataSource> MemorySource(const std::vector<uint8_t>& bytes,
+                                                const std::string& name = "test.z80") {
+  auto source = std::make_shared<DataSource>();
+  source->SetNameAndData(name, bytes);
+  return source;
+}
+
+}  // namespace z80test
