@@ -19,6 +19,7 @@ int64_t MachineHost::FramePeriodNanoseconds() {
 }
 
 bool MachineHost::Update(int64_t now) {
+  RunPostedJobs();
   ResumeScript(now);
 
   bool ranFrame = false;
@@ -44,6 +45,7 @@ bool MachineHost::Update(int64_t now) {
     CountGifFrame();
   }
   FlushDeferredNotifications();
+  PublishState();
   return ranFrame;
 }
 

@@ -7,8 +7,8 @@
 // devices with the tape-noise sound, the breakpoint and keyboard-assist
 // state and the port-access counters. A model derives from it, embeds its own
 // velvz80::Z80, fills the timing values and the memory and implements the
-// virtual operations. Everything here runs on the thread that holds the
-// host's machine lock.
+// virtual operations. Everything here runs on the thread that owns the host
+// (see core/host/machine_host.h).
 
 #include <array>
 #include <cstdint>
