@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "core/machine/event_scheduler.h"
 #include "core/models/spectrum/speccy48.h"
 
 namespace {
@@ -32,17 +31,8 @@ std::string SharedFolder() {
   return env != nullptr && *env != '\0' ? env : VELV_SHARED_DEFAULT;
 }
 
-// The frame loop the host runs: the processor up to each scheduled event,
-// then the event, until the frame-end event closes the frame.
-void RunFrame(Speccy& m) {
-  EventScheduler& s = m.GetScheduler();
-  velvz80::Z80& z = m.GetZ80();
-  uint32_t due = 0;
-  while (s.GetNextEventTime(due)) {
-    if (z.TStates < due) z.Execute(due - z.TStates);
-    if (s.Dispatch(z.TStates)) return;
-  }
-}
+// The frame loop the host runs.
+void RunFrame(Speccy& m) { m.RunFrame(); }
 
 double TimeFrames(Speccy& m, int frames) {
   const auto start = std::chrono::steady_clock::now();

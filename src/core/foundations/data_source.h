@@ -3,8 +3,8 @@
 // The bytes of one input or output of the emulator together with its name: a
 // plain file, a member of a ZIP archive ("games/pack.zip:dir/game.tap") or
 // bytes made in memory. Sources are shared between the loader and whatever
-// keeps the data, and have no lock: they are loaded and parsed under the
-// machine lock.
+// keeps the data, and have no lock: they are loaded and parsed on the thread
+// that owns the host.
 
 #include <cstddef>
 #include <cstdint>

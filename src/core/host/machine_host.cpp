@@ -43,8 +43,7 @@ void LogHostReport(const TapeListing& listing) {
 MachineHost::MachineHost(KeyboardState* keyboardState, MouseState* mouseState)
     : m_id(NextInstanceId()),
       m_keyboardState(keyboardState),
-      m_mouseState(mouseState),
-      m_frameTimes(kFrameTimeEntries) {
+      m_mouseState(mouseState) {
   // Everything below the host reaches it through the process-wide services;
   // installing is idempotent, and doing it here means a host always finds
   // them in place even after a test swapped in a stand-in of its own.
@@ -75,6 +74,7 @@ MachineHost::MachineHost(KeyboardState* keyboardState, MouseState* mouseState)
   // The script engine keeps a pointer to this host: it comes last.
   CreateLuaInterface();
   ClearStepTimes();
+  PublishState();
 }
 
 MachineHost::~MachineHost() {

@@ -8,17 +8,31 @@
 // Every front end drives the emulation through it: it creates machines,
 // runs the tick (Update) and loads and saves files. Several hosts may exist
 // at once (the file-dialog preview, the RZX tools, the console's workers),
-// each with its own machine and locks.
+// each with its own machine.
 //
-// Locking: the host's operations take no machine lock of their own. Whoever
-// calls them holds m_machineLock (recursive) around the call: the emulation
-// thread for a whole tick, GUI commands and script functions for theirs.
-// The observer, message and frame-time locks are plain locks taken inside
-// it. Observers are called with the observer lock held and must only record
-// what changed.
+// Threads: one thread owns a host and its machine, the one that runs its
+// ticks (the windowed program's emulation thread, the console's main loop, a
+// preview's timer, a worker with a private host). Only that thread calls the
+// host's operations and reads or changes its fields and its machine; the
+// script engine is part of it (a script's Lua thread is a coroutine that the
+// tick or a load resumes on the owning thread), and so are the observers,
+// which are notified on it. Every other thread (a window, a console worker)
+// has three ways in, all marked "Any thread" below:
+//   - Post a job: it runs at the start of the next tick, in the order posted,
+//     on the owning thread, with the host to itself.
+//   - Read published state: the last finished frame (after asking for it),
+//     the status record, both as of the end of the last tick.
+//   - The queue of user messages.
+// The owning thread may change while no tick runs (a host built on one
+// thread and then handed to its emulation thread). Because nothing else
+// touches the machine, the host has no machine lock. The observer, message,
+// job and published-state locks are plain locks, each held only inside the
+// host's own operations; observers are called with the observer lock held
+// and must only record what changed.
 //
 // Members are public fields: the host's own operations, the script
-// functions and the front ends read and set them directly.
+// functions and the front ends (on the owning thread) read and set them
+// directly.
 
 #include <atomic>
 #include <cstdint>
@@ -34,14 +48,13 @@
 #include <string>
 #include <vector>
 
-#include <boost/circular_buffer.hpp>
-
 #include "core/foundations/enums.h"
 #include "core/foundations/file_types.h"
 #include "core/foundations/page_descriptor.h"
 #include "core/foundations/status.h"
 #include "core/machine/observer.h"
 
+enum class TapeDeckStatus : uint8_t;
 class DataSource;
 class GifRecorder;
 class LuaInterface;
@@ -66,6 +79,28 @@ enum class ExecutionState : int32_t {
 // "Running", "Paused", "Single-Step"; "<bad ExecutionState>" for any other
 // value.
 std::string ExecutionStateToString(ExecutionState state);
+
+// The picture of a finished frame as the host renders it for the media
+// recorders (core/host/display_render.h): one palette index per pixel, row
+// by row, with the border when it was asked for and the model has one.
+struct PublishedFrame {
+  uint64_t serial = 0;  // counts the publications of one host; 0 is none
+  uint64_t frameCount = 0;  // the host's m_frameCount when it was taken
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool includesBorder = false;
+  std::vector<uint8_t> pixels;
+};
+
+// What a window's status bar shows of a host, as of the end of a tick.
+struct HostStatus {
+  ExecutionState executionState = ExecutionState::Paused;
+  Model model = Model::none;
+  uint64_t frameCount = 0;
+  bool throttle = true;
+  bool tapePresent = false;
+  TapeDeckStatus tapeStatus{};
+};
 
 // Frees the parts of a host whose classes live in other subsystems; each
 // overload is defined next to the code that builds that part.
@@ -98,7 +133,6 @@ class MachineHost {
   static constexpr uint64_t kMaxLoadSize = 33554432;
   // One emulated frame of mono sound at 44100 Hz.
   static constexpr std::size_t kAudioFrameSamples = 882;
-  static constexpr std::size_t kFrameTimeEntries = 50;
 
   // Both records may be null (hosts without keyboard or mouse).
   MachineHost(KeyboardState* keyboardState, MouseState* mouseState);
@@ -115,13 +149,15 @@ class MachineHost {
   void DestroyMachine();
   // Re-reads the sound-source switches and the device volumes.
   void ApplyAudioSettings();
-  // Queues a message; dropped (with two log lines) when more than
-  // kMaxQueuedMessages already wait. Any thread.
+  // Any thread. Queues a message; dropped (with two log lines) when more
+  // than kMaxQueuedMessages already wait.
   void AddMessageForUser(const std::string& text, MessageStyle style, uint32_t seconds);
   // Joins the lines with "\n" and queues them as an error.
   void AddMessageLinesForUser(const std::vector<std::string>& lines);
-  // Moves the oldest message into `out`; false (out untouched) when none.
+  // Any thread. Moves the oldest message into `out`; false (out untouched)
+  // when none.
   bool PopMessageForUser(MessageForUser& out);
+  // Any thread.
   std::size_t GetQueuedMessageCount() const;
   // Drops the reader of the last snapshot, letting the machine rebuild the
   // frame events a reader may have replaced.
@@ -131,11 +167,31 @@ class MachineHost {
   // Creates m_lua (done by the constructor).
   void CreateLuaInterface();
 
+  // ---- Other threads: jobs and published state ---------------------------
+
+  using Job = std::function<void(MachineHost&)>;
+  // Any thread. Queues a job for the start of the next tick; jobs run in the
+  // order posted, on the owning thread. A job posted by a job runs in the
+  // tick after. Jobs still waiting when the host is destroyed never run.
+  void Post(Job job);
+  // Any thread. Asks for the picture of the next finished frame, with its
+  // border or without, to be published at the end of a tick; one request
+  // gives one picture. The tick renders nothing while nobody asks.
+  void RequestFrame(bool includeBorder);
+  // Any thread. Copies the last published frame into `out` when it is newer
+  // than the one `out` holds (by serial); false, with `out` untouched,
+  // otherwise.
+  bool GetPublishedFrame(PublishedFrame& out) const;
+  // Any thread. The status record as of the end of the last tick (as of
+  // construction before the first).
+  HostStatus GetStatus() const;
+
   // ---- The tick and pacing ----------------------------------------------------
 
-  // One tick at steady-clock time `now` (nanoseconds): resumes a waiting
-  // script, types the next spooled line, runs a frame when Running and one is
-  // due (or blinks FLASH when Paused), sends the deferred notifications.
+  // One tick at steady-clock time `now` (nanoseconds): runs the posted jobs,
+  // resumes a waiting script, types the next spooled line, runs a frame when
+  // Running and one is due (or blinks FLASH when Paused), sends the deferred
+  // notifications and publishes the status and, when asked for, the frame.
   // True when a frame ran or FLASH moved on.
   bool Update(int64_t now);
   // One tick that runs a frame now, throttle switched off for its duration.
@@ -289,15 +345,28 @@ class MachineHost {
   std::vector<std::string> m_loadMessages;
   bool m_collectLoadMessages = true;
   FileClass m_lastLoadClass = FileClass::unknown;
-  std::mutex m_frameTimeMutex;
-  boost::circular_buffer<float> m_frameTimes;
-  std::recursive_mutex m_machineLock;
   HostPart<LuaInterface> m_lua;
   std::filesystem::path m_scriptPath;
   HostPart<GifRecorder> m_gifRecorder;
   std::uniform_int_distribution<int32_t> m_randomRange{0, 2147483647};
 
  private:
+  // Runs the jobs posted before this call.
+  void RunPostedJobs();
+  // The end of a tick: the status record, and the frame when one was asked
+  // for and the machine stands between two frames.
+  void PublishState();
+
+  std::mutex m_jobMutex;
+  std::vector<Job> m_jobs;
+  bool m_runningJobs = false;  // a batch of posted jobs is running
+  // 0 nobody asked for a frame; 1 asked without border, 2 with it.
+  std::atomic<int32_t> m_frameRequest{0};
+  std::vector<uint8_t> m_renderBuffer;  // the owning thread's, swapped into m_publishedFrame
+  mutable std::mutex m_publishMutex;
+  PublishedFrame m_publishedFrame;
+  HostStatus m_publishedStatus;
+
   // Folds whole frames of the processor's counter into the machine's
   // completed-frame total.
   void FoldFrameTStates();

@@ -1,7 +1,5 @@
 // The emulation tick: pacing, running one frame, single steps, pausing.
 
-#include <climits>
-
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
@@ -21,6 +19,7 @@ int64_t MachineHost::FramePeriodNanoseconds() {
 }
 
 bool MachineHost::Update(int64_t now) {
+  RunPostedJobs();
   ResumeScript(now);
 
   bool ranFrame = false;
@@ -46,6 +45,7 @@ bool MachineHost::Update(int64_t now) {
     CountGifFrame();
   }
   FlushDeferredNotifications();
+  PublishState();
   return ranFrame;
 }
 
@@ -86,14 +86,12 @@ void MachineHost::EnterPaused() {
 void MachineHost::RunFrames(int64_t now) {
   if (!m_machine) return;
   Machine& machine = *m_machine;
-  EventScheduler& scheduler = machine.GetScheduler();
-  velvz80::Z80& z80 = machine.GetZ80();
-  const uint32_t frameLength = machine.GetFrameLength();
 
-  if (scheduler.GetNextDueIndex() == 0) {
+  if (machine.GetScheduler().GetNextDueIndex() == 0) {
     // An input recording being played back hands over its next frame: the
     // frame lasts as many instruction fetches as were recorded.
     if (IsPlayingRecording() && m_snapshotReader->NextFrame()) {
+      velvz80::Z80& z80 = machine.GetZ80();
       z80.TStates = 0;
       const int32_t fetches = m_snapshotReader->GetFrameFetchCount();
       z80.Countdown = fetches;
@@ -102,46 +100,24 @@ void MachineHost::RunFrames(int64_t now) {
     m_lastFrameStart = now;
   }
 
+  FrameRunOptions options;
+  options.singleInstruction = m_executionState == ExecutionState::SingleStep;
+  options.recordedFrame = IsPlayingRecording();
   for (;;) {
-    uint32_t target = 0;
-    if (!scheduler.GetNextEventTime(target)) return;
-    // A recorded frame ends when its fetches are used up, not at the
-    // machine's own frame length.
-    if (target >= frameLength && IsPlayingRecording()) target = INT32_MAX;
-
-    if (z80.TStates < target) {
-      if (m_executionState == ExecutionState::SingleStep) {
-        z80.Execute(1);
-        if (z80.StopState == Z80State::r_countdown_zero) {
-          scheduler.Dispatch(frameLength);
-          return;
-        }
-        if (scheduler.Dispatch(z80.TStates)) scheduler.Dispatch(z80.TStates);
+    switch (machine.RunFrame(options)) {
+      case FrameRunEnd::breakpoint:
+        // The rest of the frame runs in the following ticks.
+        EnterPaused();
+        NotifyObservers(ObserverEvent::SingleStepped, 0);
         return;
-      }
-
-      z80.Execute(target - z80.TStates);
-      switch (z80.StopState) {
-        case Z80State::exit_requested:
-          if (z80.StopBreakpointId == 0) continue;  // an event was put earlier
-          // A breakpoint stopped the run: the rest of the frame runs in the
-          // following ticks.
-          EnterPaused();
-          NotifyObservers(ObserverEvent::SingleStepped, 0);
-          return;
-        case Z80State::ddfd_loop:
-          EnterPaused();
-          AddMessageForUser("Emulation has been paused due to running 64K's worth of DD/FD prefixes!",
-                            MessageStyle::info, 0);
-          break;  // the frame in progress still runs to its end
-        case Z80State::r_countdown_zero:
-          scheduler.Dispatch(frameLength);
-          return;
-        default:
-          break;
-      }
+      case FrameRunEnd::ddfd_loop:
+        EnterPaused();
+        AddMessageForUser("Emulation has been paused due to running 64K's worth of DD/FD prefixes!",
+                          MessageStyle::info, 0);
+        continue;  // the frame in progress still runs to its end
+      default:
+        return;
     }
-    if (scheduler.Dispatch(z80.TStates)) return;
   }
 }
 

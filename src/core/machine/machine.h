@@ -7,8 +7,8 @@
 // devices with the tape-noise sound, the breakpoint and keyboard-assist
 // state and the port-access counters. A model derives from it, embeds its own
 // velvz80::Z80, fills the timing values and the memory and implements the
-// virtual operations. Everything here runs on the thread that holds the
-// host's machine lock.
+// virtual operations. Everything here runs on the thread that owns the host
+// (see core/host/machine_host.h).
 
 #include <array>
 #include <cstdint>
@@ -31,6 +31,7 @@
 #include "core/foundations/status.h"
 #include "core/machine/breakpoint.h"
 #include "core/machine/event_scheduler.h"
+#include "core/machine/frame_run.h"
 #include "core/machine/keyboard_state.h"
 #include "core/machine/memory_map.h"
 #include "core/machine/system_variables.h"
@@ -455,6 +456,12 @@ class Machine : public PeripheralOwner,
   void SetDisplayFrameReady(bool ready) { m_displayFrameReady = ready; }
 
   // ---- Frame events --------------------------------------------------------
+
+  // The frame loop: runs the processor up to each scheduled event and
+  // dispatches it, from where the frame stands, until the frame ends or the
+  // options or the processor stop the run. Everything that runs frames
+  // (the host's tick, single steps, tests, benchmarks) goes through here.
+  FrameRunEnd RunFrame(const FrameRunOptions& options = {});
 
   // Registers the five standard events and keeps their ids; every model
   // constructor calls it first.

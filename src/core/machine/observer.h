@@ -53,10 +53,10 @@ inline constexpr int32_t kObserverEventAceBreakpoint = 31;
 
 inline constexpr int32_t ToCode(ObserverEvent event) { return static_cast<int32_t>(event); }
 
-// The receiving side. Notify runs on the thread that changed the state while
-// it holds the machine lock and the observer lock, so an implementation must
-// only record what happened (set a flag, post an event to itself) and do the
-// work later on its own thread. It must not take the machine lock or block.
+// The receiving side. Notify runs on the thread that changed the state (the
+// thread that owns the host) while it holds the observer lock, so an
+// implementation must only record what happened (set a flag, post an event
+// to itself) and do the work later on its own thread. It must not block.
 class IObserver {
  public:
   virtual void Notify(int code, int value) = 0;
@@ -93,8 +93,8 @@ class ObserverList {
   void NotifyObservers(ObserverEvent event, int value) { NotifyObservers(ToCode(event), value); }
 
   // Records a notification to be sent by the next flush: one pending value
-  // per code, a later deferral replacing the earlier value. The caller holds
-  // the machine lock, which guards the deferred set.
+  // per code, a later deferral replacing the earlier value. Only the thread
+  // that owns the host defers and flushes, so the set has no lock.
   void Defer(int code, int value);
   void Defer(ObserverEvent event, int value) { Defer(ToCode(event), value); }
   // Sends the deferred notifications in ascending order of code, then empties

@@ -7,8 +7,10 @@
 // machine; the registry of the state points back at the host. Script files,
 // snippets, breakpoint commands and the front ends' command-line scripts all
 // run in this one state, so globals persist from one script to the next.
-// The state is entered by one thread at a time: the one holding the host's
-// machine lock (or the private worker of an unshared host).
+// The state belongs to the thread that owns the host (see machine_host.h):
+// a script's Lua thread is a coroutine, resumed by the host's tick or
+// started by a load on that thread, never an operating-system thread. Other
+// threads that want a script run post a job to the host.
 
 #include <cstdint>
 #include <filesystem>

@@ -198,8 +198,8 @@ int LuaState::Execute(int loadStatus, std::string_view name) {
     VelvyLog::Get().Log(2, "[LUA5] error loading " + std::string(name) + " : " + m_errorText);
     return loadStatus;
   }
-  // Texts on the main state run to completion under the machine lock, so
-  // they get the same watchdog as script files. The hook that was there
+  // Texts on the main state run to completion on the host's thread, so they
+  // get the same watchdog as script files. The hook that was there
   // (a text run from inside another text) is put back afterwards.
   const SavedHook saved{lua_gethook(m_main), lua_gethookmask(m_main), lua_gethookcount(m_main)};
   InstallScriptWatchdog(m_main);

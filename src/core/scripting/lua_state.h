@@ -8,8 +8,8 @@
 // tick resumes it later. Short texts (snippets, breakpoint commands, the
 // front ends' command-line scripts) run on the main state to completion.
 // Both are watched by the same instruction-count hook, so an endless loop in
-// either ends with "Script not responding" instead of hanging the emulator
-// under the machine lock.
+// either ends with "Script not responding" instead of hanging the host's
+// thread.
 
 #include <cstddef>
 #include <cstdint>

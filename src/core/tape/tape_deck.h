@@ -7,8 +7,8 @@
 // inverts the level and counts the pulse, then calls OnEdgeEvent, which
 // produces the next pulse; the deck never produces an edge by itself.
 //
-// Everything runs on the thread that runs the machine, under the host's
-// machine lock; the deck has no lock of its own.
+// Everything runs on the thread that owns the host and runs the machine; the
+// deck has no lock of its own.
 
 #include <atomic>
 #include <cstdint>

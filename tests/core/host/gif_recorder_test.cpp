@@ -237,15 +237,7 @@ TEST(GifRecorderBooted, CopyrightScreenDecodesAlike) {
   }
   Speccy48 m(static_cast<int32_t>(Model::spectrum_48k), nullptr);
   ASSERT_EQ(m.Initialise(), Status::ok);
-  for (int frame = 0; frame < 120; ++frame) {
-    EventScheduler& s = m.GetScheduler();
-    velvz80::Z80& z = m.GetZ80();
-    uint32_t due = 0;
-    while (s.GetNextEventTime(due)) {
-      if (z.TStates < due) z.Execute(due - z.TStates);
-      if (s.Dispatch(z.TStates)) break;
-    }
-  }
+  for (int frame = 0; frame < 120; ++frame) m.RunFrame();
   const auto dir = velvtest::MakeTempDir("boot");
   GifRecorder gif;
   ASSERT_EQ(gif.Begin(m, dir / "boot.gif", 0, true), Status::ok);

@@ -260,17 +260,11 @@ TEST(SZXRoundTrip, StateComesBackWhole) {
 
 // Runs the frame's events up to the T-state and the processor to it.
 void RunUntil(Speccy48& m, uint32_t target) {
-  EventScheduler& s = m.GetScheduler();
-  velvz80::Z80& z = m.GetZ80();
-  uint32_t due = 0;
-  while (z.TStates < target && s.GetNextEventTime(due)) {
-    if (due > target) {
-      z.Execute(target - z.TStates);
-      return;
-    }
-    if (z.TStates < due) z.Execute(due - z.TStates);
-    s.Dispatch(z.TStates);
-  }
+  // Already there: not even the events due now are dispatched.
+  if (m.GetZ80().TStates >= target) return;
+  FrameRunOptions options;
+  options.stopAt = target;
+  m.RunFrame(options);
 }
 
 // A 48K running a loop that reads R, writes contended memory and the border,

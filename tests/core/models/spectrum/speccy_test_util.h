@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers for the Spectrum tests: a frame loop like the host's and text read
-// back from the screen through the ROM's character set.
+// Helpers for the Spectrum tests: whole frames through the machine's frame
+// loop and text read back from the screen through the ROM's character set.
 
 #include <cstdlib>
 #include <memory>
@@ -23,16 +23,8 @@ inline void LocateRoms() {
   }
 }
 
-// Runs the processor to each scheduled event in turn until the frame ends.
-inline void RunFrame(Speccy& m) {
-  EventScheduler& s = m.GetScheduler();
-  velvz80::Z80& z = m.GetZ80();
-  uint32_t due = 0;
-  while (s.GetNextEventTime(due)) {
-    if (z.TStates < due) z.Execute(due - z.TStates);
-    if (s.Dispatch(z.TStates)) return;
-  }
-}
+// Runs the rest of the current frame.
+inline void RunFrame(Speccy& m) { m.RunFrame(); }
 
 inline void RunFrames(Speccy& m, int frames) {
   for (int i = 0; i < frames; ++i) RunFrame(m);

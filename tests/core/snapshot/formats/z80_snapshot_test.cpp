@@ -495,14 +495,9 @@ TEST(Z80Snapshot, FactoriesMakeTheZ80ReaderAndWriter) {
 // Runs a booted machine's frame loop up to T-state `stop` of the current
 // frame, dispatching the events due before it.
 void RunTo(Speccy& m, uint32_t stop) {
-  EventScheduler& s = m.GetScheduler();
-  velvz80::Z80& z = m.GetZ80();
-  uint32_t due = 0;
-  while (s.GetNextEventTime(due) && due <= stop) {
-    if (z.TStates < due) z.Execute(due - z.TStates);
-    if (s.Dispatch(z.TStates)) return;
-  }
-  if (z.TStates < stop) z.Execute(stop - z.TStates);
+  FrameRunOptions options;
+  options.stopAt = stop;
+  m.RunFrame(options);
 }
 
 // A 48K booted on its ROM and running a small interrupt-driven loop, saved
