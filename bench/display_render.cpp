@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/host/display_render.h"
-#include "core/host/gif_recorder.h"
+#include "core/machine/display_render.h"
+#include "core/machine/gif_recorder.h"
 #include "core/models/spectrum/speccy48.h"
 
 namespace {
@@ -37,7 +37,8 @@ void Report(const char* name, double us) {
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::atoi(argv[1]) : 2000;
-  Speccy48 machine(static_cast<int32_t>(Model::spectrum_48k), nullptr);
+  NullMachineContext context;
+  Speccy48 machine(static_cast<int32_t>(Model::spectrum_48k), context);
   MachineDisplay& d = machine.GetDisplay();
   uint32_t seed = 12345;
   for (auto& b : d.screenCopy) {

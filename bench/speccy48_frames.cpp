@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  Speccy48 m(static_cast<int32_t>(Model::spectrum_48k), nullptr);
+  NullMachineContext context;
+  Speccy48 m(static_cast<int32_t>(Model::spectrum_48k), context);
   if (m.Initialise() != Status::ok || !m.SetROMImages(memview(rom.data(), rom.size()))) {
     std::fprintf(stderr, "cannot set up the 48K\n");
     return 1;

@@ -6,7 +6,6 @@
 #include "core/database/config.h"
 #include "core/foundations/evaluator.h"
 #include "core/foundations/velvy_log.h"
-#include "core/host/machine_host_services.h"
 #include "core/machine/machine.h"
 #include "core/machine/tape_listing.h"
 #include "core/tape/tape_deck.h"
@@ -44,15 +43,10 @@ MachineHost::MachineHost(KeyboardState* keyboardState, MouseState* mouseState)
     : m_id(NextInstanceId()),
       m_keyboardState(keyboardState),
       m_mouseState(mouseState) {
-  // Everything below the host reaches it through the process-wide services;
-  // installing is idempotent, and doing it here means a host always finds
-  // them in place even after a test swapped in a stand-in of its own.
-  InstallMachineHostServices();
-
   const Config& config = Config::Get();
   m_resolveInHex = config.DebuggerResolveInHex;
 
-  m_tapeDeck = std::make_unique<TapeDeck>(this);
+  m_tapeDeck = std::make_unique<TapeDeck>(*this);
   m_tapeDeck->Reset();
   ClearStepTimes();
   m_random.seed(5489u);

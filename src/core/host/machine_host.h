@@ -33,6 +33,10 @@
 // Members are public fields: the host's own operations, the script
 // functions and the front ends (on the owning thread) read and set them
 // directly.
+//
+// The host is the MachineContext of everything it builds: its machines, its
+// tape deck, its snapshot readers and its script engine are handed a
+// reference to it and reach it through that alone.
 
 #include <atomic>
 #include <cstdint>
@@ -52,6 +56,7 @@
 #include "core/foundations/file_types.h"
 #include "core/foundations/page_descriptor.h"
 #include "core/foundations/status.h"
+#include "core/machine/machine_context.h"
 #include "core/machine/observer.h"
 
 enum class TapeDeckStatus : uint8_t;
@@ -81,7 +86,7 @@ enum class ExecutionState : int32_t {
 std::string ExecutionStateToString(ExecutionState state);
 
 // The picture of a finished frame as the host renders it for the media
-// recorders (core/host/display_render.h): one palette index per pixel, row
+// recorders (core/machine/display_render.h): one palette index per pixel, row
 // by row, with the border when it was asked for and the model has one.
 struct PublishedFrame {
   uint64_t serial = 0;  // counts the publications of one host; 0 is none
@@ -125,7 +130,7 @@ RecentList& RecentListForClass(FileClass fileClass);
 // extension; nothing for a name without a known extension.
 void AddRecentFile(const std::filesystem::path& path);
 
-class MachineHost {
+class MachineHost final : public MachineContext {
  public:
   // Queued user messages beyond which a new one is dropped.
   static constexpr std::size_t kMaxQueuedMessages = 10;
@@ -136,7 +141,7 @@ class MachineHost {
 
   // Both records may be null (hosts without keyboard or mouse).
   MachineHost(KeyboardState* keyboardState, MouseState* mouseState);
-  ~MachineHost();
+  ~MachineHost() override;
   MachineHost(const MachineHost&) = delete;
   MachineHost& operator=(const MachineHost&) = delete;
 
@@ -151,7 +156,7 @@ class MachineHost {
   void ApplyAudioSettings();
   // Any thread. Queues a message; dropped (with two log lines) when more
   // than kMaxQueuedMessages already wait.
-  void AddMessageForUser(const std::string& text, MessageStyle style, uint32_t seconds);
+  void AddMessageForUser(const std::string& text, MessageStyle style, uint32_t seconds) override;
   // Joins the lines with "\n" and queues them as an error.
   void AddMessageLinesForUser(const std::vector<std::string>& lines);
   // Any thread. Moves the oldest message into `out`; false (out untouched)
@@ -205,10 +210,11 @@ class MachineHost {
   // Executes one instruction and pauses.
   void SingleStep();
   // Switches between Running and Paused; returns whether it was Paused.
-  bool SetPaused(bool pause);
-  bool IsPaused() const { return m_executionState == ExecutionState::Paused; }
-  // Sets the throttle flag, announcing a change.
-  void SetThrottle(bool throttle);
+  bool SetPaused(bool pause) override;
+  bool IsPaused() const override { return m_executionState == ExecutionState::Paused; }
+  // Sets the throttle flag, announcing a change when there is a machine.
+  void SetThrottle(bool throttle) override;
+  bool GetThrottle() const override { return m_throttle; }
   // Steady clock in nanoseconds.
   static int64_t SteadyNow();
 
@@ -218,16 +224,16 @@ class MachineHost {
   // outside 0 to 8, which leaves the current machine in place.
   Machine* CreateMachine(Model model);
   // Builds without the refusals of CreateMachine (snapshot readers).
-  Machine* InstantiateMachine(Model model);
+  Machine* InstantiateMachine(Model model) override;
   // CreateMachine plus the model's configured peripherals and the joystick
   // interfaces the controllers need.
-  Machine* CreateMachineWithPeripherals(Model model);
+  Machine* CreateMachineWithPeripherals(Model model) override;
   // CreateMachine plus exactly the given ids; {31} gives a bare machine, an
   // empty set the configured peripherals.
   Machine* CreateMachineWithPeripheralSet(Model model, const std::set<int32_t>& ids);
   // Attaches the ids whose bit is set and, unless addOnly, detaches the
   // rest; true when one of them needs a hard reset. Never resets.
-  bool SetPeripherals(uint32_t mask, bool addOnly, bool logResets);
+  bool SetPeripherals(uint32_t mask, bool addOnly, bool logResets) override;
   void ResetMachine(bool hard);
 
   // ---- Loading ------------------------------------------------------------------
@@ -262,7 +268,7 @@ class MachineHost {
   Status RunSnippet(uint32_t index, bool reportErrors);
   void ReloadRomSymbols(uint8_t romKind);
   // "[PAGE:]expression" -> address (and page when prefixed).
-  bool ParseAddress(PageDescriptor& out, const std::string& text);
+  bool ParseAddress(PageDescriptor& out, const std::string& text) override;
 
   // ---- GIF recording ----------------------------------------------------------
 
@@ -284,11 +290,67 @@ class MachineHost {
 
   void AddObserver(IObserver* observer);
   void RemoveObserver(IObserver* observer);
-  void NotifyObservers(int32_t code, int32_t value);
+  void NotifyObservers(int32_t code, int32_t value) override;
   void NotifyObservers(ObserverEvent event, int32_t value) { NotifyObservers(ToCode(event), value); }
   // Keeps one pending value per code for the end of the next tick.
+  void DeferNotification(int32_t code, int32_t value) override;
   void DeferNotification(ObserverEvent event, int32_t value);
   void FlushDeferredNotifications();
+
+  // ---- The rest of the machine context ------------------------------------------
+  //
+  // What the machines, the deck, the snapshot readers and the scripts ask of
+  // the host beyond the operations above (machine_host_context.cpp).
+
+  // The line goes to the load report while one is collected; not logged (the
+  // caller logs its own).
+  void CollectLoadMessage(const std::string& text) override;
+  MachineTapeDeck* GetTapeDeck() override;
+  bool GetTapeAutoLoad() const override { return m_tapeAutoLoad; }
+  bool GetTapeFlashLoad() const override { return m_tapeFlashLoad; }
+  // No host answers a tape's select block yet.
+  bool HasOwner() const override { return false; }
+  Status QueueKeyboardAssist(Machine& machine, const std::string& text, bool pressEnter) override;
+  // Into the recent list of the file's class.
+  void AddRecentFile(const std::filesystem::path& path) override;
+  bool IsPlayingInputRecording() const override { return IsPlayingRecording(); }
+  // There is no input recorder yet: never recording.
+  bool IsRZXRecording() const override { return false; }
+  void OnRZXInterrupt() override {}
+  void AddRZXPortRead(uint8_t) override {}
+  void OnSnapshotReaderFrameEnd() override;
+  void OnFrameCompleted() override {}
+  // From the host's own generator, uniform in [0, 2147483647].
+  uint32_t DrawRAMFillSeed() override;
+  // The core's GIF recorder.
+  std::unique_ptr<MachineGifRecorder> CreateGifRecorder() override;
+  bool IsDisplayOn() const override { return true; }
+  Machine* GetMachine() override { return m_machine.get(); }
+  bool IsPreview() const override { return m_isPreview; }
+  // Made by the peripheral factory set with SetPeripheralFactory; nothing
+  // without one.
+  std::unique_ptr<Peripheral> CreatePeripheral(Machine& machine, int32_t id,
+                                               std::optional<int32_t> argument) override;
+  // The process-wide controller profiles' active joystick of the input.
+  std::optional<EmulatedJoystick> GetActiveJoystick(ControllerType input) override;
+  // No system-variable catalogue exists yet: no tables.
+  void GetSystemVariableTables(int32_t, uint32_t, SystemVariableTables&) override {}
+  // The debugger's evaluator (m_evaluator); the plain per-thread one while
+  // there is none.
+  utils::Evaluator& GetEvaluator() override;
+  // Without the debugger's own expansion, texts stay as they are.
+  void ExpandText(std::string&) override {}
+  // In the host's Lua state; an error (2) without one.
+  int32_t RunScript(const std::string& code) override;
+  void BeginSnippet() override;
+  void EndSnippet() override;
+  // Without the debugger's symbols, no address has a name.
+  bool FindSymbol(const PageDescriptor&, std::string&) override { return false; }
+  std::filesystem::path GetScriptPath() const override { return m_scriptPath; }
+
+  // The factory the host's machines get their peripherals from (not owned;
+  // null for none, the default).
+  void SetPeripheralFactory(PeripheralFactory* factory) { m_peripheralFactory = factory; }
 
   // ---- Single-step timing (debugger) ---------------------------------------
 
@@ -366,6 +428,7 @@ class MachineHost {
   mutable std::mutex m_publishMutex;
   PublishedFrame m_publishedFrame;
   HostStatus m_publishedStatus;
+  PeripheralFactory* m_peripheralFactory = nullptr;  // not owned
 
   // Folds whole frames of the processor's counter into the machine's
   // completed-frame total.

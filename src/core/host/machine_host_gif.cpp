@@ -4,7 +4,7 @@
 
 #include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
-#include "core/host/gif_recorder.h"
+#include "core/machine/gif_recorder.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/machine/observer.h"

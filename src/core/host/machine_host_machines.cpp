@@ -29,11 +29,11 @@ bool IsModelBuilt(Model model) {
   return model == Model::spectrum_16k || model == Model::spectrum_48k;
 }
 
-std::unique_ptr<Machine> ConstructMachine(Model model, MachineHost* host) {
+std::unique_ptr<Machine> ConstructMachine(Model model, MachineContext& context) {
   switch (model) {
     case Model::spectrum_16k:
     case Model::spectrum_48k:
-      return std::make_unique<Speccy48>(static_cast<int32_t>(model), host);
+      return std::make_unique<Speccy48>(static_cast<int32_t>(model), context);
     default:
       return nullptr;
   }
@@ -93,7 +93,7 @@ Machine* MachineHost::InstantiateMachine(Model model) {
 
   // The old machine goes before the new one is built.
   DestroyMachine();
-  m_machine = ConstructMachine(model, this);
+  m_machine = ConstructMachine(model, *this);
   if (!m_machine) return nullptr;
 
   m_machine->Initialise();

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "core/host/display_render.h"
+#include "core/machine/display_render.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/tape/tape_deck.h"

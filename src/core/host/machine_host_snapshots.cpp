@@ -27,7 +27,7 @@ HostPart<SnapshotReader> MachineHost::CreateSnapshotReader(
   FileType type = FileTypeFromPath(name);
   if (type == FileType::none) type = FileTypeFromPathAndSize(source->GetData().size(), name);
 
-  HostPart<SnapshotReader> reader(SnapshotReaderFactory::Create(this, type, source).release());
+  HostPart<SnapshotReader> reader(SnapshotReaderFactory::Create(*this, type, source).release());
   if (!reader) return reader;
 
   const Machine* before = m_machine.get();
@@ -63,7 +63,7 @@ void MachineHost::ApplyRequestedPauseState() {
 }
 
 Status MachineHost::WriteSnapshot(FileType type, const std::filesystem::path& path) {
-  std::unique_ptr<SnapshotWriter> writer = SnapshotWriterFactory::Create(this, type);
+  std::unique_ptr<SnapshotWriter> writer = SnapshotWriterFactory::Create(*this, type);
   if (!writer) return Status::unsupported_by_snapshot;
   Status status = writer->Write();
   if (status == Status::ok) status = writer->SaveToFile(path);

@@ -165,7 +165,7 @@ bool MachineHost::SetPaused(bool pause) {
 void MachineHost::SetThrottle(bool throttle) {
   if (m_throttle == throttle) return;
   m_throttle = throttle;
-  NotifyObservers(ObserverEvent::ThrottleChanged, throttle ? 1 : 0);
+  if (m_machine) NotifyObservers(ObserverEvent::ThrottleChanged, throttle ? 1 : 0);
 }
 
 bool MachineHost::UpdateNow() {

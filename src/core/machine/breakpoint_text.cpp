@@ -3,7 +3,6 @@
 
 #include "core/foundations/formatting.h"
 #include "core/machine/machine.h"
-#include "core/host/host_services.h"
 
 namespace {
 
@@ -40,7 +39,7 @@ std::string Machine::FormatBreakpoint(const Breakpoint& b, bool includeAddress) 
       const PageDescriptor where = b.GetPageDescriptor();
       out += " " + PageDescriptorToString(where);
       std::string symbol;
-      if (HostServices::Get().FindSymbol(m_host, where, symbol)) out += " (" + symbol + ")";
+      if (m_context.FindSymbol(where, symbol)) out += " (" + symbol + ")";
     } else {
       out += " " + FormatWord(b.address);
     }

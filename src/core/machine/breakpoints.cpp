@@ -8,9 +8,7 @@
 #include "core/database/settings_records.h"
 #include "core/foundations/evaluator.h"
 #include "core/foundations/velvy_log.h"
-#include "core/host/host_services.h"
 #include "core/machine/machine.h"
-#include "core/host/host_services.h"
 #include "core/machine/observer.h"
 
 namespace {
@@ -36,18 +34,18 @@ bool CountsAsHit(int32_t mode, uint32_t count, uint32_t parameter) {
   }
 }
 
-// Raises the host's breakpoint-snippet counter for as long as it lives.
+// Raises the owner's breakpoint-snippet counter for as long as it lives.
 class SnippetScope {
  public:
-  explicit SnippetScope(MachineHost* host) : m_host(host) {
-    HostServices::Get().BeginSnippet(m_host);
+  explicit SnippetScope(DebuggerContext& debugger) : m_debugger(debugger) {
+    m_debugger.BeginSnippet();
   }
-  ~SnippetScope() { HostServices::Get().EndSnippet(m_host); }
+  ~SnippetScope() { m_debugger.EndSnippet(); }
   SnippetScope(const SnippetScope&) = delete;
   SnippetScope& operator=(const SnippetScope&) = delete;
 
  private:
-  MachineHost* m_host;
+  DebuggerContext& m_debugger;
 };
 
 }  // namespace
@@ -197,8 +195,7 @@ void Machine::UpdateBreakpointMask() {
   }
   m_breakpointTypeMask = mask;
   m_breakpointsModified = true;
-  HostServices::Get().NotifyObservers(
-      m_host, static_cast<int32_t>(ObserverEvent::BreakpointsChanged), 0);
+  m_context.NotifyObservers(static_cast<int32_t>(ObserverEvent::BreakpointsChanged), 0);
 }
 
 // ---- Hits -------------------------------------------------------------------------
@@ -225,10 +222,8 @@ void Machine::CheckBreakpoints(uint32_t types, uint16_t address, uint8_t value) 
 }
 
 bool Machine::OnBreakpointHit(Breakpoint& b) {
-  HostServices& link = HostServices::Get();
-
   if (!b.condition.empty()) {
-    utils::Evaluator& evaluator = link.GetEvaluator(m_host);
+    utils::Evaluator& evaluator = m_context.GetEvaluator();
     evaluator.SetRecordIdentifiers(true);
     evaluator.ClearRecordedIdentifiers();
     int64_t result = 0;
@@ -260,11 +255,11 @@ bool Machine::OnBreakpointHit(Breakpoint& b) {
     // A copy: the snippet itself may change the stored snippets.
     const std::string code = Config::Get().snippets.Slot(static_cast<int>(hit.snippet)).code;
     std::string expanded = code;
-    link.ExpandText(m_host, expanded);
+    m_context.ExpandText(expanded);
     int32_t status = 0;
     {
-      SnippetScope scope(m_host);
-      status = link.RunScript(m_host, expanded);
+      SnippetScope scope(m_context);
+      status = m_context.RunScript(expanded);
     }
     if (status >= 2) {
       VelvyLog& log = VelvyLog::Get();
@@ -286,7 +281,7 @@ bool Machine::OnBreakpointHit(Breakpoint& b) {
     std::string description;
     Breakpoint::Describe(hit, description);
     if (!hit.hidden && hit.showMessage && config.DebuggerShowBreakpointHitMsg) {
-      link.AddMessageForUser(m_host, description, MessageStyle::info, 0);
+      m_context.AddMessageForUser(description, MessageStyle::info, 0);
     }
     VelvyLog::Get().Log(0, "[MACH] " + description);
   }
@@ -305,7 +300,7 @@ bool Machine::OnBreakpointHit(Breakpoint& b) {
 void Machine::ExpandBreakpointCommand(Breakpoint& b) {
   b.conditionValues.clear();
   if (b.condition.empty()) return;
-  const auto& record = HostServices::Get().GetEvaluator(m_host).RecordedIdentifiers();
+  const auto& record = m_context.GetEvaluator().RecordedIdentifiers();
   for (const auto& [name, value] : record) {
     if (!b.conditionValues.empty()) b.conditionValues += ',';
     b.conditionValues += name + "=" + std::to_string(value);

@@ -1,27 +1,14 @@
 #pragma once
 
-// The controller profiles as the machine framework reaches them: the active
-// profile's joystick per input (the profile manager installs its answer once
-// at start-up; until then no input has one) and the key bindings of an input
-// slot.
+// The controller profiles as the machine framework sees them: the key
+// bindings of an input slot. (The active profile's joystick per input comes
+// through the machine's context, ControllerContext.)
 
 #include <cstdint>
 #include <optional>
 #include <span>
 
 #include "core/foundations/enums.h"
-
-// The controller profiles selected for the three inputs.
-class ControllerProfilesLink {
- public:
-  virtual ~ControllerProfilesLink() = default;
-  // The joystick the active profile of that input emulates; empty when the
-  // input has no active profile. Default: empty for every input.
-  virtual std::optional<EmulatedJoystick> GetActiveJoystick(ControllerType input);
-
-  static ControllerProfilesLink& Get();
-  static void Install(ControllerProfilesLink* link);
-};
 
 // The key bindings of one input slot, as the controller key map holds them
 // once converted for a model.

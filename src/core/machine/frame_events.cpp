@@ -2,12 +2,13 @@
 
 #include "core/machine/machine.h"
 
-#include "core/host/host_services.h"
-
 namespace {
 
 // Deck phases in which no edge is processed and no start takes place.
-bool IsDeckIdle(uint16_t phase) { return phase == 13 || phase == 14 || phase == 17; }
+bool IsDeckIdle(uint16_t phase) {
+  return phase == MachineTapeDeck::kPhaseIdle || phase == MachineTapeDeck::kPhaseStopped ||
+         phase == MachineTapeDeck::kPhaseRecording;
+}
 
 // Phases in which an edge inverts the EAR level (5, 9, 15 and 16 leave it).
 bool EdgeInvertsEar(uint16_t phase) {
@@ -29,16 +30,15 @@ void Machine::OnFrameStartEvent() {
 void Machine::OnFrameEndEvent() {
   m_audioDevices.EndFrame();
   EndFrame();
-  HostServices& host = HostServices::Get();
-  host.OnSnapshotReaderFrameEnd(m_host);
+  m_context.OnSnapshotReaderFrameEnd();
   m_scheduler.SetFrameComplete();
   velvz80::Z80& z80 = GetZ80();
   if (GetFrameLength() != 0 && z80.TStates >= GetFrameLength()) SetTStates(z80.TStates);
-  host.OnFrameCompleted(m_host);
+  m_context.OnFrameCompleted();
 }
 
 void Machine::OnTapeEdgeEvent() {
-  MachineTapeDeck* deck = HostServices::Get().GetTapeDeck(m_host);
+  MachineTapeDeck* deck = m_context.GetTapeDeck();
   if (!deck || IsDeckIdle(deck->GetPhase())) return;
 
   const uint64_t total = GetTotalTStates();
@@ -59,7 +59,7 @@ void Machine::OnTapeEdgeEvent() {
 }
 
 void Machine::OnStartTapeEvent() {
-  MachineTapeDeck* deck = HostServices::Get().GetTapeDeck(m_host);
+  MachineTapeDeck* deck = m_context.GetTapeDeck();
   if (deck && deck->IsStartPending() && !IsDeckIdle(deck->GetPhase())) deck->Resume();
 }
 

@@ -9,7 +9,6 @@
 
 #include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
-#include "core/host/host_services.h"
 #include "core/machine/machine.h"
 #include "core/machine/observer.h"
 
@@ -63,7 +62,7 @@ Status Machine::QueueKeyboardAssist(const std::string& text, bool sendEnter) {
 }
 
 bool Machine::CanStartKeyboardAssist() const {
-  if (HostServices::Get().IsPlayingInputRecording(m_host)) return false;
+  if (m_context.IsPlayingInputRecording()) return false;
   if (GetKeyboardAssistMode() == 0 || m_spoolingActive) return false;
   return m_assistState == keyboard_assist::idle;
 }
@@ -154,12 +153,10 @@ void Machine::StopKeyboardAssist() {
 }
 
 void Machine::NotifyKeyboardAssistState() {
-  HostServices& link = HostServices::Get();
-  if (m_throttleRestorePending && m_savedThrottle != link.GetThrottle(m_host)) {
-    link.SetThrottle(m_host, m_savedThrottle);
-    if (link.HasMachine(m_host)) {
-      link.NotifyObservers(m_host, ToCode(ObserverEvent::ThrottleChanged),
-                                             m_savedThrottle ? 1 : 0);
+  if (m_throttleRestorePending && m_savedThrottle != m_context.GetThrottle()) {
+    m_context.SetThrottle(m_savedThrottle);
+    if (m_context.HasMachine()) {
+      m_context.NotifyObservers(ToCode(ObserverEvent::ThrottleChanged), m_savedThrottle ? 1 : 0);
     }
   }
   m_throttleRestorePending = false;
@@ -196,13 +193,12 @@ void Machine::SetSpoolLines(std::vector<std::string> lines) {
 }
 
 Status Machine::StartSpooling(bool spoolCommands) {
-  HostServices& link = HostServices::Get();
-  if (Config::Get().gen_spool_at_max_speed && link.GetThrottle(m_host)) {
+  if (Config::Get().gen_spool_at_max_speed && m_context.GetThrottle()) {
     m_savedThrottle = true;
     m_throttleRestorePending = true;
-    link.SetThrottle(m_host, false);
-    if (link.HasMachine(m_host)) {
-      link.NotifyObservers(m_host, ToCode(ObserverEvent::ThrottleChanged), 0);
+    m_context.SetThrottle(false);
+    if (m_context.HasMachine()) {
+      m_context.NotifyObservers(ToCode(ObserverEvent::ThrottleChanged), 0);
     }
   }
   m_spoolCommands = spoolCommands;
@@ -218,12 +214,11 @@ Status Machine::StartSpooling(bool spoolCommands) {
 }
 
 void Machine::ContinueSpooling() {
-  HostServices& link = HostServices::Get();
   if (!m_spoolingActive) {
     // Outside spooling this is where the ZX81 and the Ace show their error
     // reports (each is given once).
     if (std::optional<std::string> report = GetErrorReport()) {
-      link.AddMessageForUser(m_host, *report, MessageStyle::error, 0);
+      m_context.AddMessageForUser(*report, MessageStyle::error, 0);
     }
     return;
   }
@@ -237,7 +232,7 @@ void Machine::ContinueSpooling() {
     std::string text = fmt::format("Spooling unable to enter line {} due to editor showing error",
                                    m_spoolIndex);
     if (errorCode && IsValidErrorCode(*errorCode)) text += ": " + GetErrorCodeText(*errorCode);
-    link.AddMessageForUser(m_host, text, MessageStyle::error, 0);
+    m_context.AddMessageForUser(text, MessageStyle::error, 0);
     StopKeyboardAssist();
     m_lastSpoolResult = Status::cancelled;
     return;
@@ -279,8 +274,8 @@ void Machine::ContinueSpooling() {
     const uint64_t failed = m_spoolIndex;
     StopKeyboardAssist();
     m_lastSpoolResult = status;
-    link.AddMessageForUser(
-        m_host, fmt::format("Error spooling line:\" {}\": {}", failed, StatusToString(status)),
+    m_context.AddMessageForUser(
+        fmt::format("Error spooling line:\" {}\": {}", failed, StatusToString(status)),
         MessageStyle::info, 0);
     return;
   }

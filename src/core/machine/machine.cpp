@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 
-#include "core/host/host_services.h"
 #include "core/machine/machine_internal.h"
 #include "core/machine/observer.h"
 
@@ -24,8 +23,8 @@ const char* LineStateToString(LineState state) {
   return state == LineState::low ? "low" : "high";
 }
 
-Machine::Machine(int32_t model, MachineHost* host)
-    : m_host(host),
+Machine::Machine(int32_t model, MachineContext& context)
+    : m_context(context),
       m_model(model),
       // The tape-noise device applies the volume setting of its kind and
       // sizes its frame itself.
@@ -33,7 +32,7 @@ Machine::Machine(int32_t model, MachineHost* host)
       m_scheduler(this) {
 
   m_configurationStamp = NextInstanceId();
-  m_ramFillSeed = HostServices::Get().DrawRAMFillSeed(host);
+  m_ramFillSeed = context.DrawRAMFillSeed();
 
   // Until the model builds its map every slot reads 0xFF and writes nowhere,
   // so an early access cannot touch a null page.
@@ -137,7 +136,7 @@ bool Machine::SetPeripheralAttached(int32_t id, bool attach, std::optional<int32
   };
   bool remap = false;
   if (attach) {
-    std::unique_ptr<Peripheral> created = PeripheralCreatorLink::Get().Create(*this, id, argument);
+    std::unique_ptr<Peripheral> created = m_context.CreatePeripheral(*this, id, argument);
     if (!created) return false;
     remap = mapsMemory(*created);
     slot = std::move(created);
@@ -152,11 +151,9 @@ bool Machine::SetPeripheralAttached(int32_t id, bool attach, std::optional<int32
   // A detached peripheral's memory is gone: the tables must not keep
   // pointing into it. A peripheral that arrives paged in is shown at once.
   if (remap) ApplyMemoryMaps();
-  HostServices::Get().NotifyObservers(
-      m_host,
-      static_cast<int32_t>(attach ? ObserverEvent::PeripheralAttached
-                                  : ObserverEvent::PeripheralDetached),
-      id);
+  m_context.NotifyObservers(static_cast<int32_t>(attach ? ObserverEvent::PeripheralAttached
+                                                         : ObserverEvent::PeripheralDetached),
+                            id);
   return true;
 }
 
@@ -196,8 +193,7 @@ uint32_t Machine::GetJoystickPeripheralsForControllers() const {
                                                ControllerType::controller_2};
   uint32_t mask = 0;
   for (ControllerType input : kInputs) {
-    const std::optional<EmulatedJoystick> joystick =
-        ControllerProfilesLink::Get().GetActiveJoystick(input);
+    const std::optional<EmulatedJoystick> joystick = m_context.GetActiveJoystick(input);
     if (!joystick) continue;
     int32_t id = -1;
     switch (*joystick) {

@@ -2,7 +2,7 @@
 
 // Machine: the abstract base of every emulated computer.
 //
-// It holds what all models share: the link to the owning host, the 1 KB
+// It holds what all models share: the context of its owner, the 1 KB
 // memory map, the frame event scheduler, the peripheral slots, the audio
 // devices with the tape-noise sound, the breakpoint and keyboard-assist
 // state and the port-access counters. A model derives from it, embeds its own
@@ -23,7 +23,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/devtools/system_variable_catalogue_link.h"
 #include "core/foundations/enums.h"
 #include "core/foundations/file_types.h"
 #include "core/foundations/memview.h"
@@ -37,7 +36,7 @@
 #include "core/machine/system_variables.h"
 #include "core/machine/audio_device.h"
 #include "core/machine/controller_links.h"
-#include "core/peripherals/peripheral_creator_link.h"
+#include "core/machine/machine_context.h"
 #include "core/machine/machine_tape_deck.h"
 #include "core/machine/beeper.h"
 #include "core/machine/peripheral.h"
@@ -46,7 +45,6 @@
 class ConfigSerialiser;
 class Database;
 class FDC;
-class MachineHost;
 class MachineDisplay;
 class TapeListing;
 class CassetteTape;
@@ -75,7 +73,8 @@ class Machine : public PeripheralOwner,
   static constexpr int32_t kNoPeripheral = 31;
   static constexpr uint32_t kTimingValues = 16;
 
-  Machine(int32_t model, MachineHost* host);
+  // The context must outlive the machine.
+  Machine(int32_t model, MachineContext& context);
   virtual ~Machine();
 
   Machine(const Machine&) = delete;
@@ -178,7 +177,8 @@ class Machine : public PeripheralOwner,
   // ---- Identity ------------------------------------------------------------
 
   int32_t GetModel() const { return m_model; }
-  MachineHost* GetHost() const { return m_host; }
+  // The owner's services (observers, deck, recorder, debugger).
+  MachineContext& GetContext() const { return m_context; }
   // Changes whenever the set of peripherals changes (and differs between any
   // two machines): the user interface compares it with a remembered copy.
   int32_t GetConfigurationStamp() const { return m_configurationStamp; }
@@ -487,6 +487,11 @@ class Machine : public PeripheralOwner,
   void RequestProcessorStop() override;
 
  protected:
+  // Appends the state lines of each floppy drive of the machine's disk
+  // controller; the state dump calls it only when there is a controller.
+  // The base has no drives to report.
+  virtual void DumpFloppyDrives(std::vector<std::string>& lines) const;
+
   // Fields in declaration order; destruction runs in reverse, which matters
   // for the peripherals (destroyed before the audio-device list they may
   // still be listed in) and the floppy controller.
@@ -497,7 +502,7 @@ class Machine : public PeripheralOwner,
   std::array<RAMPage, kMemorySlotCount> m_slotRAMPage{};
   std::vector<uint8_t> m_referencedROMPages;
   std::vector<uint8_t> m_referencedRAMPages;
-  MachineHost* m_host = nullptr;  // not owned
+  MachineContext& m_context;  // not owned
   int32_t m_model = 0;
   int32_t m_referencedPagesStamp = 0;
   std::array<uint32_t, kTimingValues> m_timing{};

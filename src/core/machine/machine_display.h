@@ -4,7 +4,7 @@
 // line geometry of the model, the border colour changes of the frame timed in
 // T-states, a line-ordered copy of the screen as the raster showed it, and
 // the FLASH phase. The machine fills it; the media recorders read it through
-// the renderers (defined with the media code in core/host/display_render.cpp).
+// the renderers (defined with the media code in core/machine/display_render.cpp).
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,6 @@
 
 #include "core/foundations/file_utils.h"
 #include "core/machine/machine.h"
-#include "core/host/host_services.h"
 #include "core/machine/tape_listing.h"
 
 std::string Machine::GetModelName() const { return ModelToString(static_cast<Model>(m_model)); }
@@ -39,7 +38,7 @@ Status Machine::SaveScreenAsText(const std::filesystem::path& path) const {
 Status Machine::SaveScreenAsGIF(const std::filesystem::path& path, bool includeBorder) {
   // A recorder of its own, so that a recording the host may be making
   // carries on untouched.
-  std::unique_ptr<MachineGifRecorder> recorder = HostServices::Get().CreateGifRecorder();
+  std::unique_ptr<MachineGifRecorder> recorder = m_context.CreateGifRecorder();
   if (!recorder) return Status::unsupported;
 
   Status status = recorder->Begin(*this, path, 0, includeBorder);

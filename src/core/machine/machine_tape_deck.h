@@ -2,12 +2,19 @@
 
 #include <cstdint>
 
-class MachineHost;
+class Machine;
 
-// The host's cassette deck as a machine's tape frame events drive it. The
-// host hands it out (HostServices::GetTapeDeck); TapeDeck implements it.
+// The owner's cassette deck as a machine's tape frame events and ports use
+// it. The owner hands it out (TapeContext::GetTapeDeck); TapeDeck implements
+// it.
 class MachineTapeDeck {
  public:
+  // Deck phases in which the deck is idle or stopped, and in which it
+  // records saves.
+  static constexpr uint16_t kPhaseIdle = 13;
+  static constexpr uint16_t kPhaseStopped = 14;
+  static constexpr uint16_t kPhaseRecording = 17;
+
   virtual ~MachineTapeDeck() = default;
   virtual uint16_t GetPhase() const = 0;
   virtual bool GetEarLevel() const = 0;
@@ -24,4 +31,19 @@ class MachineTapeDeck {
   virtual void OnEdgeEvent() = 0;
   // Starts or resumes playing.
   virtual void Resume() = 0;
+
+  // ---- What the Spectrum's ULA port asks ------------------------------------
+
+  // Whether a tape is in the deck.
+  virtual bool HasTape() const = 0;
+  // Whether the transport is paused.
+  virtual bool IsPaused() const = 0;
+  // Runs on every read of the ULA port while a tape is in the deck (the
+  // flash loader and the edge-reader detection); true when it supplied the
+  // value read.
+  virtual bool OnEARRead(Machine& machine, uint8_t& value) = 0;
+  // While recording saves: captures the bytes the ROM's SAVE routine is about
+  // to write as a new block; true when it took them.
+  virtual bool RecordSpectrumSave(Machine& machine, uint16_t start, uint16_t length,
+                                  bool isData) = 0;
 };

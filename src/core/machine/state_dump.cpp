@@ -6,7 +6,6 @@
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
-#include "core/storage/floppy_report_link.h"
 #include "core/machine/peripheral.h"
 
 namespace {
@@ -38,6 +37,8 @@ void LogLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
+void Machine::DumpFloppyDrives(std::vector<std::string>&) const {}
+
 void Machine::DumpState(std::vector<std::string>& lines) const {
   Box(lines, "Base Machine - " + GetModelName());
   GetStateText(lines);
@@ -46,7 +47,7 @@ void Machine::DumpState(std::vector<std::string>& lines) const {
   DumpMemorySummary(lines, pages);
   DumpAddressMapping(lines, pages);
   DumpZ80State(lines);
-  if (m_fdc) FloppyReportLink::Get().DumpFloppyDrives(*m_fdc, lines);
+  if (m_fdc) DumpFloppyDrives(lines);
   DumpPeripherals(lines, pages);
 
   if (!pages.roms.empty() || !pages.rams.empty()) {

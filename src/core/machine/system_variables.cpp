@@ -43,7 +43,7 @@ uint32_t SystemVariable::GetElementSize() const {
 uint32_t SystemVariable::GetSize() const { return count * GetElementSize(); }
 
 void Machine::GetSystemVariableTables(SystemVariableTables& tables) const {
-  SystemVariableCatalogueLink::Get().GetTables(m_model, m_attachedMask, tables);
+  m_context.GetSystemVariableTables(m_model, m_attachedMask, tables);
 }
 
 void Machine::GetSystemVariables(std::vector<const SystemVariable*>& rows) const {

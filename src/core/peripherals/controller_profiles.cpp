@@ -34,15 +34,6 @@ std::string DefinitionText(const ControllerProfile& p) {
   return p.emulatedJoystick == EmulatedJoystick::none ? "n/a" : p.KeysToText();
 }
 
-class ProfileManagerLink : public ControllerProfilesLink {
- public:
-  std::optional<EmulatedJoystick> GetActiveJoystick(ControllerType input) override {
-    const ControllerProfile* active = ProfileManager::Get().GetActive(static_cast<int>(input));
-    if (active == nullptr) return std::nullopt;
-    return active->emulatedJoystick;
-  }
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -152,9 +143,10 @@ const std::string& ProfileManager::EffectiveName(const std::string& name) {
   return name.empty() ? defaultName : name;
 }
 
-void ProfileManager::InstallMachineLink() {
-  static ProfileManagerLink link;
-  ControllerProfilesLink::Install(&link);
+std::optional<EmulatedJoystick> ProfileManager::GetActiveJoystick(ControllerType input) const {
+  const ControllerProfile* active = GetActive(static_cast<int>(input));
+  if (active == nullptr) return std::nullopt;
+  return active->emulatedJoystick;
 }
 
 std::string ProfileManager::NowText() {

@@ -119,9 +119,10 @@ class ProfileManager {
   void LoadFrom(const StoredControllerProfiles& store);
   bool SaveTo(StoredControllerProfiles& store);
 
-  // Lets the machine framework ask the process-wide manager which joystick
-  // each input's active profile emulates (call once at start-up).
-  static void InstallMachineLink();
+  // The joystick the active profile of the input emulates; empty when the
+  // input has no active profile (what a machine's owner answers its
+  // machines, ControllerContext::GetActiveJoystick).
+  std::optional<EmulatedJoystick> GetActiveJoystick(ControllerType input) const;
 
   // The current time as a creation stamp.
   static std::string NowText();

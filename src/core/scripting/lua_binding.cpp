@@ -5,11 +5,11 @@
 
 #include "core/foundations/formatting.h"
 
-MachineHost* GetHostFromLua(lua_State* L) {
+MachineContext* GetHostFromLua(lua_State* L) {
   lua_getfield(L, LUA_REGISTRYINDEX, kLuaHostRegistryKey);
   void* host = lua_touserdata(L, -1);
   lua_pop(L, 1);
-  return static_cast<MachineHost*>(host);
+  return static_cast<MachineContext*>(host);
 }
 
 namespace {

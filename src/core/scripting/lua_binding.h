@@ -21,14 +21,14 @@
 
 #include "core/foundations/enums.h"
 
-class MachineHost;
+class MachineContext;
 
 // Registry key under which every state with the velv module keeps a light
-// userdata pointing at its host.
+// userdata pointing at its host's context.
 inline constexpr const char* kLuaHostRegistryKey = "__vl2_host";
 
-// The host of the calling state (null when the state has none).
-MachineHost* GetHostFromLua(lua_State* L);
+// The host's context of the calling state (null when the state has none).
+MachineContext* GetHostFromLua(lua_State* L);
 
 using LuaNamedParamValue = std::variant<bool, int64_t, std::string>;
 

@@ -30,7 +30,9 @@ LuaInterface* LuaInterface::FromLua(lua_State* L) {
   return lua;
 }
 
-LuaInterface::LuaInterface(MachineHost* host) : m_host(host) {}
+LuaInterface::LuaInterface(MachineContext* context)
+    : m_ownContext(context ? nullptr : std::make_unique<NullMachineContext>()),
+      m_context(context ? context : m_ownContext.get()) {}
 
 LuaInterface::~LuaInterface() {
   // The state goes first, so that nothing in Lua (a finaliser, say) can
@@ -40,13 +42,13 @@ LuaInterface::~LuaInterface() {
   m_test.reset();
 }
 
-std::unique_ptr<LuaInterface> LuaInterface::Create(MachineHost* host) {
-  auto lua = std::make_unique<LuaInterface>(host);
+std::unique_ptr<LuaInterface> LuaInterface::Create(MachineContext* context) {
+  auto lua = std::make_unique<LuaInterface>(context);
   lua->Init();
   lua_State* L = lua->m_state->GetMainState();
   if (!L) return lua;  // every run will report that there is no state
   lua_pushstring(L, kLuaHostRegistryKey);
-  lua_pushlightuserdata(L, host);
+  lua_pushlightuserdata(L, lua->m_context);
   lua_settable(L, LUA_REGISTRYINDEX);
   return lua;
 }
@@ -120,7 +122,7 @@ void LuaInterface::ResumeScript(int64_t now) {
   bool superseded = false;
   const int status = m_state->ResumeScriptThread(superseded);
   if (status >= LUA_ERRRUN && !superseded) {
-    script_host::AddMessageForUser(m_host, m_state->GetErrorText(), MessageStyle::error, 0);
+    script_host::AddMessageForUser(m_context, m_state->GetErrorText(), MessageStyle::error, 0);
   }
 }
 

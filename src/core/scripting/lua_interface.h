@@ -21,9 +21,9 @@
 
 #include <lua.hpp>
 
+#include "core/machine/machine_context.h"
 #include "core/scripting/lua_state.h"
 
-class MachineHost;
 class LuaInterface;
 
 // The interface's record for the script test library; it only knows its
@@ -42,15 +42,17 @@ class LuaInterface {
  public:
   using OutputSink = std::function<void(const std::string&)>;
 
-  explicit LuaInterface(MachineHost* host);
+  // The context is the owner's (it outlives the interface); without one the
+  // interface answers through a null context of its own.
+  explicit LuaInterface(MachineContext* context);
   virtual ~LuaInterface();
   LuaInterface(const LuaInterface&) = delete;
   LuaInterface& operator=(const LuaInterface&) = delete;
 
-  // The whole creation a host performs: a new interface for `host`, its
-  // state built by Init and the host pointer stored in the registry before
-  // any script can run. MachineHost::CreateLuaInterface returns this.
-  static std::unique_ptr<LuaInterface> Create(MachineHost* host);
+  // The whole creation a host performs: a new interface for the host's
+  // context, its state built by Init and the context stored in the registry
+  // before any script can run. MachineHost::CreateLuaInterface returns this.
+  static std::unique_ptr<LuaInterface> Create(MachineContext* context);
   // The interface that owns the state L (any thread of it); null for states
   // that no interface built.
   static LuaInterface* FromLua(lua_State* L);
@@ -59,7 +61,8 @@ class LuaInterface {
   // subtables. Does nothing when a state exists.
   void Init();
 
-  MachineHost* GetHost() const { return m_host; }
+  // What the scripts drive: the owner's context.
+  MachineContext& GetContext() const { return *m_context; }
   LuaState* GetState() const { return m_state.get(); }
 
   // Runs a script file in a new script thread; true when it finished or
@@ -89,7 +92,8 @@ class LuaInterface {
   const OutputSink& GetOutputSink() const { return m_outputSink; }
 
  private:
-  MachineHost* m_host;
+  std::unique_ptr<NullMachineContext> m_ownContext;  // when made without an owner
+  MachineContext* m_context;
   std::unique_ptr<LuaState> m_state;
   std::unique_ptr<LuaTest> m_test;
   int64_t m_wakeTime = 0;

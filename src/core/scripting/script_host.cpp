@@ -1,46 +1,46 @@
 #include "core/scripting/script_host.h"
 
-#include "core/host/host_services.h"
+#include "core/machine/machine_context.h"
 #include "core/machine/observer.h"
 
 namespace script_host {
 
-void AddMessageForUser(MachineHost* host, const std::string& text, MessageStyle style,
+void AddMessageForUser(MachineContext* host, const std::string& text, MessageStyle style,
                        uint32_t seconds) {
-  HostServices::Get().AddMessageForUser(host, text, style, seconds);
+  if (host) host->AddMessageForUser(text, style, seconds);
 }
 
-std::filesystem::path GetScriptPath(MachineHost* host) {
-  return HostServices::Get().GetScriptPath(host);
+std::filesystem::path GetScriptPath(MachineContext* host) {
+  return host ? host->GetScriptPath() : std::filesystem::path();
 }
 
-Machine* GetMachine(MachineHost* host) { return HostServices::Get().GetMachine(host); }
+Machine* GetMachine(MachineContext* host) { return host ? host->GetMachine() : nullptr; }
 
-bool SetThrottle(MachineHost* host, bool throttle) {
-  HostServices& services = HostServices::Get();
-  const bool old = services.GetThrottle(host);
+bool SetThrottle(MachineContext* host, bool throttle) {
+  if (!host) return false;
+  const bool old = host->GetThrottle();
   // The host announces a change to its observers when it has a machine.
-  if (old != throttle) services.SetThrottle(host, throttle);
+  if (old != throttle) host->SetThrottle(throttle);
   return old;
 }
 
-bool SetPaused(MachineHost* host, bool pause) {
-  HostServices& services = HostServices::Get();
-  const bool old = services.IsPaused(host);
-  services.SetPaused(host, pause);
+bool SetPaused(MachineContext* host, bool pause) {
+  if (!host) return false;
+  const bool old = host->IsPaused();
+  host->SetPaused(pause);
   return old;
 }
 
-bool IsPaused(MachineHost* host) { return HostServices::Get().IsPaused(host); }
+bool IsPaused(MachineContext* host) { return host && host->IsPaused(); }
 
-bool ParseAddress(MachineHost* host, PageDescriptor& out, const std::string& text) {
-  return HostServices::Get().ParseAddress(host, out, text);
+bool ParseAddress(MachineContext* host, PageDescriptor& out, const std::string& text) {
+  return host && host->ParseAddress(out, text);
 }
 
-uint32_t DrawRandom31(MachineHost* host) { return HostServices::Get().DrawRAMFillSeed(host); }
+uint32_t DrawRandom31(MachineContext* host) { return host ? host->DrawRAMFillSeed() : 0; }
 
-void NoteMemoryEdited(MachineHost* host) {
-  HostServices::Get().DeferNotification(host, ToCode(ObserverEvent::MemoryEdited), 0);
+void NoteMemoryEdited(MachineContext* host) {
+  if (host) host->DeferNotification(ToCode(ObserverEvent::MemoryEdited), 0);
 }
 
 }  // namespace script_host

@@ -19,7 +19,7 @@ constexpr uint8_t kNoPage = 255;
 
 // The host's machine; a Lua error when the host has none, so that no
 // function touches a missing machine.
-Machine& RequireMachine(lua_State* L, MachineHost* host, const char* function) {
+Machine& RequireMachine(lua_State* L, MachineContext* host, const char* function) {
   Machine* machine = script_host::GetMachine(host);
   if (!machine) luaL_error(L, "%s: no machine", function);
   return *machine;
@@ -56,7 +56,7 @@ bool StringArg(lua_State* L, int index, std::string& out) {
 
 // The address arguments of get_full_address, get_full_address_str, peek and
 // peek_a; reads the byte there and completes `where` with its page.
-uint8_t ParseFullAddressArg(lua_State* L, MachineHost* host, PageDescriptor& where,
+uint8_t ParseFullAddressArg(lua_State* L, MachineContext* host, PageDescriptor& where,
                             const char* function) {
   Machine& machine = RequireMachine(L, host, function);
   where = NoPages();
@@ -146,7 +146,7 @@ uint8_t ReadBeforeWrite(const Machine& machine, PageDescriptor& where) {
 
 // The common body of poke and poke_a.
 int PokeFromLua(lua_State* L, bool fullResult) {
-  MachineHost* host = GetHostFromLua(L);
+  MachineContext* host = GetHostFromLua(L);
   Machine& machine = RequireMachine(L, host, "poke");
   PageDescriptor where = NoPages();
   std::string text;
@@ -254,7 +254,7 @@ int VelvPoke(lua_State* L) { return PokeFromLua(L, false); }
 int VelvPokeA(lua_State* L) { return PokeFromLua(L, true); }
 
 int VelvPokeM(lua_State* L) {
-  MachineHost* host = GetHostFromLua(L);
+  MachineContext* host = GetHostFromLua(L);
   Machine& machine = RequireMachine(L, host, "poke_m");
   PageDescriptor start = NoPages();
   std::string text;
@@ -308,7 +308,7 @@ int VelvClearRAM(lua_State* L) {
 }
 
 int VelvRandomiseRAM(lua_State* L) {
-  MachineHost* host = GetHostFromLua(L);
+  MachineContext* host = GetHostFromLua(L);
   Machine& machine = RequireMachine(L, host, "randomise_ram");
   const bool useHostRandom = GetFlagArg(L, 1, false);
   std::vector<uint8_t>& ram = machine.GetRAM();

@@ -28,7 +28,7 @@ std::filesystem::path PathArg(lua_State* L, int index) {
 
 // The folder of the host's script path, separator included; empty without
 // one.
-std::filesystem::path ScriptFolder(MachineHost* host) {
+std::filesystem::path ScriptFolder(MachineContext* host) {
   const std::filesystem::path script = script_host::GetScriptPath(host);
   if (!script.has_filename() || !script.has_parent_path()) return {};
   return script.parent_path();

@@ -10,15 +10,15 @@
 
 namespace SnapshotReaderFactory {
 
-std::unique_ptr<SnapshotReader> Create(MachineHost* host, FileType type,
+std::unique_ptr<SnapshotReader> Create(MachineContext& context, FileType type,
                                        std::shared_ptr<DataSource> source) {
   switch (type) {
     case FileType::sna:
-      return std::make_unique<SnapshotSNA>(host, std::move(source));
+      return std::make_unique<SnapshotSNA>(context, std::move(source));
     case FileType::z80:
-      return CreateZ80Reader(host, std::move(source));
+      return CreateZ80Reader(context, std::move(source));
     case FileType::szx:
-      return CreateSZXReader(host, std::move(source));
+      return CreateSZXReader(context, std::move(source));
     default:
       return nullptr;
   }
@@ -28,14 +28,14 @@ std::unique_ptr<SnapshotReader> Create(MachineHost* host, FileType type,
 
 namespace SnapshotWriterFactory {
 
-std::unique_ptr<SnapshotWriter> Create(MachineHost* host, FileType type) {
+std::unique_ptr<SnapshotWriter> Create(MachineContext& context, FileType type) {
   switch (type) {
     case FileType::sna:
-      return std::make_unique<SnapshotWriterSNA>(host);
+      return std::make_unique<SnapshotWriterSNA>(context);
     case FileType::z80:
-      return CreateZ80Writer(host);
+      return CreateZ80Writer(context);
     case FileType::szx:
-      return CreateSZXWriter(host);
+      return CreateSZXWriter(context);
     default:
       return nullptr;
   }

@@ -10,15 +10,15 @@
 #include "core/snapshot/snapshot_reader.h"
 #include "core/snapshot/snapshot_writer.h"
 
-class MachineHost;
+class MachineContext;
 
 namespace SnapshotReaderFactory {
 // The reader of the file's format, sharing the source. Screen files (scr and
 // mlt) both get a reader of type scr.
-std::unique_ptr<SnapshotReader> Create(MachineHost* host, FileType type,
+std::unique_ptr<SnapshotReader> Create(MachineContext& context, FileType type,
                                        std::shared_ptr<DataSource> source);
 }  // namespace SnapshotReaderFactory
 
 namespace SnapshotWriterFactory {
-std::unique_ptr<SnapshotWriter> Create(MachineHost* host, FileType type);
+std::unique_ptr<SnapshotWriter> Create(MachineContext& context, FileType type);
 }  // namespace SnapshotWriterFactory

@@ -11,14 +11,14 @@
 #include "core/snapshot/snapshot_reader.h"
 #include "core/snapshot/snapshot_writer.h"
 
-class MachineHost;
+class MachineContext;
 
 // SZX: the Spectrum family's native format.
-std::unique_ptr<SnapshotReader> CreateSZXReader(MachineHost* host,
+std::unique_ptr<SnapshotReader> CreateSZXReader(MachineContext& context,
                                                 std::shared_ptr<DataSource> source);
-std::unique_ptr<SnapshotWriter> CreateSZXWriter(MachineHost* host);
+std::unique_ptr<SnapshotWriter> CreateSZXWriter(MachineContext& context);
 
 // Z80 files, versions 1 to 3.
-std::unique_ptr<SnapshotReader> CreateZ80Reader(MachineHost* host,
+std::unique_ptr<SnapshotReader> CreateZ80Reader(MachineContext& context,
                                                 std::shared_ptr<DataSource> source);
-std::unique_ptr<SnapshotWriter> CreateZ80Writer(MachineHost* host);
+std::unique_ptr<SnapshotWriter> CreateZ80Writer(MachineContext& context);

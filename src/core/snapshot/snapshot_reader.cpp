@@ -6,13 +6,13 @@
 
 #include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
-#include "core/host/host_services.h"
 #include "core/machine/machine.h"
 #include "core/models/spectrum/speccy.h"
 #include "core/peripherals/controller_profiles.h"
 
-SnapshotReader::SnapshotReader(MachineHost* host, FileType type, std::shared_ptr<DataSource> source)
-    : SnapshotBase(host, type), m_source(std::move(source)) {}
+SnapshotReader::SnapshotReader(MachineContext& context, FileType type,
+                               std::shared_ptr<DataSource> source)
+    : SnapshotBase(context, type), m_source(std::move(source)) {}
 
 SnapshotReader::~SnapshotReader() = default;
 
@@ -25,14 +25,14 @@ const std::vector<uint8_t>& SnapshotReader::GetData() const {
   return m_source ? m_source->GetData() : kEmpty;
 }
 
-Machine* SnapshotReader::GetMachine() const { return HostServices::Get().GetMachine(m_host); }
+Machine* SnapshotReader::GetMachine() const { return m_context.GetMachine(); }
 
 Speccy* SnapshotReader::GetSpeccy() const { return dynamic_cast<Speccy*>(GetMachine()); }
 
 velvz80::Z80& SnapshotReader::GetZ80() const { return GetMachine()->GetZ80(); }
 
 void SnapshotReader::Report(std::string_view tag, int32_t severity, const std::string& text) const {
-  HostServices::Get().AddLoadMessage(m_host, text);
+  m_context.CollectLoadMessage(text);
   std::string line(tag);
   line += text;
   VelvyLog::Get().Log(severity, line);
@@ -64,8 +64,7 @@ Status SnapshotReader::Load() {
 
   // Joystick interfaces the configured controllers need come with every
   // load, even when the file does not mention them; nothing is detached.
-  HostServices::Get().SetPeripherals(m_host, machine->GetJoystickPeripheralsForControllers(),
-                                     true, false);
+  m_context.SetPeripherals(machine->GetJoystickPeripheralsForControllers(), true, false);
 
   if (FileTypeToClass(m_fileType) == FileClass::screenshot) return Status::ok;
   if (!Config::Get().ShowMachineStateOnLoad) return Status::ok;
@@ -81,9 +80,8 @@ Status SnapshotReader::Load() {
 
 bool SnapshotReader::CreateMachine(Model model) {
   Report(kTag, 0, "Creating machine: " + ModelToString(model));
-  HostServices& services = HostServices::Get();
-  services.InstantiateMachine(m_host, model);
-  Machine* machine = services.GetMachine(m_host);
+  m_context.InstantiateMachine(model);
+  Machine* machine = m_context.GetMachine();
   return machine != nullptr && machine->GetModel() == static_cast<int32_t>(model);
 }
 
@@ -129,8 +127,7 @@ void SnapshotReader::SelectJoystick(EmulatedJoystick type, uint32_t input) {
     if (!machine->SetPeripheralAttached(id, true)) return;
   }
 
-  HostServices& services = HostServices::Get();
-  if (!Config::Get().AllowControllerOverrides || services.IsPreview(m_host)) return;
+  if (!Config::Get().AllowControllerOverrides || m_context.IsPreview()) return;
   if (input >= static_cast<uint32_t>(ProfileManager::kInputs)) return;
   const int slot = static_cast<int>(input);
   ProfileManager& profiles = ProfileManager::Get();

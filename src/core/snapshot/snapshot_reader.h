@@ -30,7 +30,7 @@ class Z80;
 
 class SnapshotReader : public SnapshotBase {
  public:
-  SnapshotReader(MachineHost* host, FileType type, std::shared_ptr<DataSource> source);
+  SnapshotReader(MachineContext& context, FileType type, std::shared_ptr<DataSource> source);
   ~SnapshotReader() override;
 
   // ---- Virtual operations ----------------------------------------------------

@@ -6,7 +6,6 @@
 #include "core/database/config.h"
 #include "core/foundations/compression.h"
 #include "core/foundations/velvy_log.h"
-#include "core/host/host_services.h"
 #include "core/machine/machine.h"
 #include "core/models/spectrum/speccy.h"
 #include "core/snapshot/snapshot_factory_formats.h"
@@ -24,8 +23,8 @@ std::string Hex(uint8_t byte) {
 
 }  // namespace
 
-SnapshotSZX::SnapshotSZX(MachineHost* host, std::shared_ptr<DataSource> source)
-    : SnapshotReader(host, FileType::szx, std::move(source)) {}
+SnapshotSZX::SnapshotSZX(MachineContext& context, std::shared_ptr<DataSource> source)
+    : SnapshotReader(context, FileType::szx, std::move(source)) {}
 
 void SnapshotSZX::Message(int32_t severity, const std::string& text) const {
   Report(kSZXTag, severity, text);
@@ -76,8 +75,8 @@ Status SnapshotSZX::Parse() {
   if (!model) return Status::unsupported_hardware;
   if (header.machineId == 7) {
     Message(0, "Substituting a Spectrum 128 for a Pentagon 128K");
-    HostServices::Get().AddMessageForUser(
-        m_host, "Using a Spectrum 128 in place of a Pentagon 128K. The file may not run as expected.",
+    m_context.AddMessageForUser(
+        "Using a Spectrum 128 in place of a Pentagon 128K. The file may not run as expected.",
         MessageStyle::warning, 0);
   }
   if (!CreateMachine(*model)) return Status::error_creating_machine;
@@ -277,7 +276,7 @@ void SnapshotSZX::ReadAYBlock(const uint8_t* block) {
 
 // ---- Maker for the reader factory ---------------------------------------------------
 
-std::unique_ptr<SnapshotReader> CreateSZXReader(MachineHost* host,
+std::unique_ptr<SnapshotReader> CreateSZXReader(MachineContext& context,
                                                 std::shared_ptr<DataSource> source) {
-  return std::make_unique<SnapshotSZX>(host, std::move(source));
+  return std::make_unique<SnapshotSZX>(context, std::move(source));
 }

@@ -20,7 +20,7 @@
 
 class SnapshotSZX : public SnapshotReader {
  public:
-  SnapshotSZX(MachineHost* host, std::shared_ptr<DataSource> source);
+  SnapshotSZX(MachineContext& context, std::shared_ptr<DataSource> source);
 
   Status Parse() override;
 

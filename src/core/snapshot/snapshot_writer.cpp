@@ -5,14 +5,13 @@
 #include "core/database/config.h"
 #include "core/foundations/file_utils.h"
 #include "core/foundations/velvy_log.h"
-#include "core/host/host_services.h"
 
-SnapshotWriter::SnapshotWriter(MachineHost* host, FileType type)
-    : SnapshotBase(host, type), m_embedTapeImages(Config::Get().EmbedSZXTapeImages) {}
+SnapshotWriter::SnapshotWriter(MachineContext& context, FileType type)
+    : SnapshotBase(context, type), m_embedTapeImages(Config::Get().EmbedSZXTapeImages) {}
 
 SnapshotWriter::~SnapshotWriter() = default;
 
-Machine* SnapshotWriter::GetMachine() const { return HostServices::Get().GetMachine(m_host); }
+Machine* SnapshotWriter::GetMachine() const { return m_context.GetMachine(); }
 
 SnapshotWriter::Block& SnapshotWriter::AddBlock(std::size_t size) {
   return m_blocks.emplace_back(size, uint8_t{0});

@@ -25,7 +25,7 @@ class SnapshotWriter : public SnapshotBase {
   using Block = std::vector<uint8_t>;
 
   // Copies the EmbedSZXTapeImages setting as it is now.
-  SnapshotWriter(MachineHost* host, FileType type);
+  SnapshotWriter(MachineContext& context, FileType type);
   ~SnapshotWriter() override;
 
   // Reads the host's machine and appends the whole file to the block list;

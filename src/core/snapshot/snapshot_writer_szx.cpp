@@ -5,7 +5,6 @@
 
 #include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
-#include "core/host/host_services.h"
 #include "core/machine/machine.h"
 #include "core/models/spectrum/speccy.h"
 #include "core/peripherals/controller_profiles.h"
@@ -27,7 +26,8 @@ std::optional<EmulatedJoystick> ActiveJoystick(int input) {
 
 }  // namespace
 
-SnapshotWriterSZX::SnapshotWriterSZX(MachineHost* host) : SnapshotWriter(host, FileType::szx) {}
+SnapshotWriterSZX::SnapshotWriterSZX(MachineContext& context)
+    : SnapshotWriter(context, FileType::szx) {}
 
 bool SnapshotWriterSZX::Compressing() const {
   return m_compressionOverride.value_or(Config::Get().CompressSZXSnapshot);
@@ -146,7 +146,7 @@ void SnapshotWriterSZX::WriteRAMPages(const Speccy& speccy, uint8_t page,
 }
 
 void SnapshotWriterSZX::WriteTapeBlock() {
-  const auto* deck = dynamic_cast<const TapeDeck*>(HostServices::Get().GetTapeDeck(m_host));
+  const auto* deck = dynamic_cast<const TapeDeck*>(m_context.GetTapeDeck());
   if (deck == nullptr || !deck->tapePresent || !deck->dataSource) return;
   const DataSource& source = *deck->dataSource;
   if (source.GetData().empty()) return;
@@ -172,6 +172,6 @@ void SnapshotWriterSZX::WriteTapeBlock() {
 
 // ---- Maker for the writer factory ---------------------------------------------------
 
-std::unique_ptr<SnapshotWriter> CreateSZXWriter(MachineHost* host) {
-  return std::make_unique<SnapshotWriterSZX>(host);
+std::unique_ptr<SnapshotWriter> CreateSZXWriter(MachineContext& context) {
+  return std::make_unique<SnapshotWriterSZX>(context);
 }

@@ -17,7 +17,7 @@ class Speccy;
 
 class SnapshotWriterSZX : public SnapshotWriter {
  public:
-  explicit SnapshotWriterSZX(MachineHost* host);
+  explicit SnapshotWriterSZX(MachineContext& context);
 
   // Ok, or error_generating_snapshot (logged) when a block cannot be made or
   // the host's machine is no Spectrum. Blocks made before a failure stay in

@@ -6,7 +6,6 @@
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
-#include "core/models/spectrum/speccy.h"
 #include "core/tape/tape_deck.h"
 
 namespace {
@@ -254,32 +253,4 @@ void FlashLoader::ResumeTape(TapeDeck& deck) {
     deck.Resume();
     discardReported = false;
   }
-}
-
-// ---- The Spectrum's hooks ---------------------------------------------------------
-
-bool DeckSpeccyTapeHooks::HasTape(MachineHost* host) {
-  TapeDeck* deck = m_deckOfHost(host);
-  return deck && deck->tapePresent;
-}
-
-uint16_t DeckSpeccyTapeHooks::GetPhase(MachineHost* host) {
-  TapeDeck* deck = m_deckOfHost(host);
-  return deck ? deck->GetPhase() : kPhaseStopped;
-}
-
-bool DeckSpeccyTapeHooks::IsPaused(MachineHost* host) {
-  TapeDeck* deck = m_deckOfHost(host);
-  return deck && deck->paused;
-}
-
-bool DeckSpeccyTapeHooks::GetEarLevel(MachineHost* host) {
-  TapeDeck* deck = m_deckOfHost(host);
-  return deck && deck->level;
-}
-
-bool DeckSpeccyTapeHooks::OnEARRead(Speccy& machine, uint8_t& value) {
-  TapeDeck* deck = m_deckOfHost(machine.GetHost());
-  if (!deck || !deck->tapePresent) return false;
-  return deck->GetFlashLoader().OnEARRead(machine, *deck, value);
 }

@@ -11,10 +11,7 @@
 // "Tape Edge" event and the deck's transport.
 
 #include <cstdint>
-#include <functional>
 #include <set>
-
-#include "core/tape/speccy_tape_hooks.h"
 
 class Machine;
 class TapeDeck;
@@ -72,22 +69,4 @@ class FlashLoader {
   int8_t direction = 0;
   bool tapeRunning = false;
   bool handled = false;
-};
-
-// The Spectrum's tape hooks served by the deck of the machine's host. The
-// host side gives the way from a host to its deck; install it with
-// SpeccyTapeHooks::Install.
-class DeckSpeccyTapeHooks : public SpeccyTapeHooks {
- public:
-  using DeckOfHost = std::function<TapeDeck*(MachineHost*)>;
-  explicit DeckSpeccyTapeHooks(DeckOfHost deckOfHost) : m_deckOfHost(std::move(deckOfHost)) {}
-
-  bool HasTape(MachineHost* host) override;
-  uint16_t GetPhase(MachineHost* host) override;
-  bool IsPaused(MachineHost* host) override;
-  bool GetEarLevel(MachineHost* host) override;
-  bool OnEARRead(Speccy& machine, uint8_t& value) override;
-
- private:
-  DeckOfHost m_deckOfHost;
 };

@@ -2,26 +2,13 @@
 
 #include <fmt/format.h>
 
-#include "core/foundations/service_slot.h"
 #include "core/foundations/velvy_log.h"
 
-namespace {
-
-ServiceSlot<SpectrumTapeWriter>& Slot() {
-  static ServiceSlot<SpectrumTapeWriter> slot;
-  return slot;
-}
-
-}  // namespace
-
-Status SpectrumTapeWriter::BuildImage(FileType type, const std::vector<TapeFile>&,
-                                      const std::vector<std::string>&, const std::string&,
-                                      std::vector<uint8_t>&) {
+Status BuildSpectrumTapeImage(FileType type, const std::vector<TapeFile>&,
+                              const std::vector<std::string>&, const std::string&,
+                              std::vector<uint8_t>&) {
   VelvyLog::Get().Log(2, fmt::format("[SPEC] Unable to write a tape image of file type {}: no "
                                      "tape writer is available",
                                      static_cast<int32_t>(type)));
   return Status::unsupported;
 }
-
-SpectrumTapeWriter& SpectrumTapeWriter::Get() { return Slot().Get(); }
-void SpectrumTapeWriter::Install(SpectrumTapeWriter* writer) { Slot().Install(writer); }

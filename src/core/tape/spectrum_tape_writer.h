@@ -1,6 +1,6 @@
 #pragma once
 
-// The tape writer as the Spectrum's loader-tape builder reaches it: files in,
+// The tape writer as the Spectrum's loader-tape builder uses it: files in,
 // the bytes of a tap, tzx or pzx image out.
 
 #include <cstdint>
@@ -19,19 +19,10 @@ struct TapeFile {
   uint16_t parameter = 0;  // the autostart line or the load address
 };
 
-// Writes tape images. The tape writers install their implementation once
-// (Install keeps a pointer; nullptr restores the default); the default
-// writes nothing and answers unsupported.
-class SpectrumTapeWriter {
- public:
-  virtual ~SpectrumTapeWriter() = default;
-  // The image of the files in the container of the type (tap, tzx or pzx).
-  // For tzx the description blocks come first and carry the TAPEINFO
-  // entries and the source file name.
-  virtual Status BuildImage(FileType type, const std::vector<TapeFile>& files,
-                            const std::vector<std::string>& tapeInfo,
-                            const std::string& sourceName, std::vector<uint8_t>& image);
-
-  static SpectrumTapeWriter& Get();
-  static void Install(SpectrumTapeWriter* writer);
-};
+// The image of the files in the container of the type (tap, tzx or pzx).
+// For tzx the description blocks come first and carry the TAPEINFO entries
+// and the source file name. No container can be written yet: every call
+// logs that and answers unsupported, leaving the image untouched.
+Status BuildSpectrumTapeImage(FileType type, const std::vector<TapeFile>& files,
+                              const std::vector<std::string>& tapeInfo,
+                              const std::string& sourceName, std::vector<uint8_t>& image);

@@ -4,7 +4,6 @@
 
 #include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
-#include "core/host/host_services.h"
 #include "core/machine/machine.h"
 #include "core/tape/block_description.h"
 #include "core/tape/cassette_tape.h"
@@ -28,11 +27,11 @@ bool PlaysSignal(CassetteBlockType type) {
 
 uint32_t NextTapeId() { return g_tapeCounter.fetch_add(1); }
 
-TapeDeck::TapeDeck(MachineHost* host)
-    : blocks(&m_loadNotes), ownerHost(host), m_loadNotes(host) {}
+TapeDeck::TapeDeck(MachineContext& context)
+    : blocks(&m_loadNotes), m_context(context), m_loadNotes(context) {}
 
 void TapeDeck::HostLoadNotes::AddLoadNote(const std::string& text) {
-  HostServices::Get().AddLoadMessage(m_host, text);
+  m_owner.CollectLoadMessage(text);
 }
 
 TapeDeck::~TapeDeck() { Eject(); }
@@ -42,7 +41,14 @@ FlashLoader& TapeDeck::GetFlashLoader() {
   return *m_flashLoader;
 }
 
-Machine* TapeDeck::GetMachine() const { return HostServices::Get().GetMachine(ownerHost); }
+bool TapeDeck::OnEARRead(Machine& machine, uint8_t& value) {
+  if (!tapePresent) return false;
+  return GetFlashLoader().OnEARRead(machine, *this, value);
+}
+
+bool TapeDeck::RecordSpectrumSave(Machine&, uint16_t, uint16_t, bool) { return false; }
+
+Machine* TapeDeck::GetMachine() const { return m_context.GetMachine(); }
 
 uint32_t TapeDeck::Clock() const {
   Machine* m = GetMachine();
@@ -74,11 +80,11 @@ bool TapeDeck::IsEdgePending() const {
 }
 
 void TapeDeck::Notify(ObserverEvent event, int32_t value) {
-  HostServices::Get().NotifyObservers(ownerHost, static_cast<int32_t>(event), value);
+  m_context.NotifyObservers(static_cast<int32_t>(event), value);
 }
 
 void TapeDeck::Message(const std::string& text, MessageStyle style) {
-  HostServices::Get().AddMessageForUser(ownerHost, text, style, 0);
+  m_context.AddMessageForUser(text, style, 0);
 }
 
 void TapeDeck::LogTransport(const std::string& text) const {
@@ -180,22 +186,21 @@ Status TapeDeck::ParseImage(std::shared_ptr<DataSource> source, int32_t autoLoad
 
   Model model = result.preferredModel;
   Machine* machine = GetMachine();
-  HostServices& host = HostServices::Get();
-  const bool automatic = autoLoad != 0 && host.GetTapeAutoLoad(ownerHost);
+  const bool automatic = autoLoad != 0 && m_context.GetTapeAutoLoad();
   if (!machine || automatic) {
     if (model == Model::none) model = machine ? static_cast<Model>(machine->GetModel())
                                               : Model::spectrum_48k;
-    machine = host.CreateMachineWithPeripherals(ownerHost, model);
+    machine = m_context.CreateMachineWithPeripherals(model);
     if (!machine) return Status::error_creating_machine;
   } else if (autoLoad != 0 && model != Model::none &&
              static_cast<int32_t>(model) != machine->GetModel()) {
-    machine = host.CreateMachineWithPeripherals(ownerHost, model);
+    machine = m_context.CreateMachineWithPeripherals(model);
     if (!machine) return Status::error_creating_machine;
   }
 
   fileType = type;
   dataSource = source;
-  flashLoadEnabled = host.GetTapeFlashLoad(ownerHost);
+  flashLoadEnabled = m_context.GetTapeFlashLoad();
   blocks = std::move(parsed);
   blocks.SetLoadNotes(&m_loadNotes);
   blocks.currentBlock = 0;
@@ -206,7 +211,7 @@ Status TapeDeck::ParseImage(std::shared_ptr<DataSource> source, int32_t autoLoad
   if (automatic && machine) {
     const std::optional<std::string> command = machine->GetAutoLoadCommand();
     if (command) {
-      const Status queued = host.QueueKeyboardAssist(ownerHost, *machine, *command, true);
+      const Status queued = m_context.QueueKeyboardAssist(*machine, *command, true);
       if (queued != Status::ok) {
         blocks.Report(kTag, 1, "Unable to queue keyboard command: \"" + *command +
                                    "\". Result: " + StatusToString(queued));

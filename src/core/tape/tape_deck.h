@@ -22,6 +22,7 @@
 #include "core/foundations/enums.h"
 #include "core/foundations/file_types.h"
 #include "core/foundations/status.h"
+#include "core/machine/machine_context.h"
 #include "core/machine/machine_tape_deck.h"
 #include "core/machine/observer.h"
 #include "core/tape/cassette_block.h"
@@ -68,9 +69,9 @@ class TapeDeck final : public MachineTapeDeck {
   // Bytes read from an image at most.
   static constexpr uint64_t kMaxImageSize = 0x2000000;
 
-  // The deck reaches its host through HostServices (core/host/host_services.h);
-  // the host may be null (a deck on its own, as in tests).
-  explicit TapeDeck(MachineHost* host);
+  // The deck reaches its owner, and the owner's machine, through the
+  // context, which must outlive it.
+  explicit TapeDeck(MachineContext& context);
   ~TapeDeck() override;
   TapeDeck(const TapeDeck&) = delete;
   TapeDeck& operator=(const TapeDeck&) = delete;
@@ -119,13 +120,22 @@ class TapeDeck final : public MachineTapeDeck {
   void SetEdgeError(uint32_t error) override { lateness = static_cast<int32_t>(error); }
   bool IsStartPending() const override { return paused; }
 
+  // ---- The Spectrum's ULA port --------------------------------------------------
+
+  bool HasTape() const override { return tapePresent; }
+  bool IsPaused() const override { return paused; }
+  // Hands the read to the flash loader while a tape is in the deck.
+  bool OnEARRead(Machine& machine, uint8_t& value) override;
+  // ROM saves are not captured yet: false.
+  bool RecordSpectrumSave(Machine& machine, uint16_t start, uint16_t length,
+                          bool isData) override;
+
   // ---- State read by the machines and the flash loader --------------------------
 
   const std::vector<CassetteBlock>& GetBlocks() const { return blocks.Blocks(); }
   TapeBlockList& GetBlockList() { return blocks; }
   bool HasBlockInPlay() const { return !IsIdleTapePhase(phase); }
   FlashLoader& GetFlashLoader();
-  MachineHost* GetHost() const { return ownerHost; }
 
   // Transport state.
   TapeBlockList blocks;  // the tape; its currentBlock is unused
@@ -193,15 +203,15 @@ class TapeDeck final : public MachineTapeDeck {
   uint64_t NextPZXDataPulse();
   uint64_t Microseconds(uint64_t us) const;
 
-  MachineHost* ownerHost;
-  // Hands the host the lines reported while an image is read.
+  MachineContext& m_context;
+  // Hands the owner the lines reported while an image is read.
   class HostLoadNotes final : public TapeLoadNotes {
    public:
-    explicit HostLoadNotes(MachineHost* host) : m_host(host) {}
+    explicit HostLoadNotes(ObserverContext& owner) : m_owner(owner) {}
     void AddLoadNote(const std::string& text) override;
 
    private:
-    MachineHost* m_host;
+    ObserverContext& m_owner;
   };
   HostLoadNotes m_loadNotes;
   // The pulses of the sampled and generalised block kinds.

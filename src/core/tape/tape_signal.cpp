@@ -4,7 +4,6 @@
 #include <string>
 
 #include "core/foundations/velvy_log.h"
-#include "core/host/host_services.h"
 #include "core/machine/machine.h"
 #include "core/tape/tape_deck.h"
 
@@ -198,7 +197,7 @@ bool TapeDeck::PrepareBlock(std::optional<uint64_t>& jumpTarget, bool& stop) {
       break;
     default: {
       // Control blocks steer playback without playing anything.
-      const bool canSelect = HostServices::Get().HasOwner(ownerHost);
+      const bool canSelect = m_context.HasOwner();
       const TapeControlOutcome out = control.Apply(blocks.Blocks(), index, MachineModel(), canSelect);
       switch (out.fault) {
         case TapeControlFault::badJump:

@@ -1,4 +1,4 @@
-#include "core/host/display_render.h"
+#include "core/machine/display_render.h"
 
 #include <gtest/gtest.h>
 

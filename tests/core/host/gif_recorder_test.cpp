@@ -1,4 +1,4 @@
-#include "core/host/gif_recorder.h"
+#include "core/machine/gif_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "core/database/config.h"
 #include "core/foundations/folders.h"
-#include "core/host/display_render.h"
+#include "core/machine/display_render.h"
 #include "core/models/spectrum/speccy48.h"
 #include "gif_reader.h"
 #include "log_capture.h"
@@ -46,7 +46,8 @@ class GifRecorderTest : public ::testing::Test {
   }
 
   std::filesystem::path dir;
-  Speccy48 machine{static_cast<int32_t>(Model::spectrum_48k), nullptr};
+  NullMachineContext context;  // the core's own recorder
+  Speccy48 machine{static_cast<int32_t>(Model::spectrum_48k), context};
 };
 
 TEST_F(GifRecorderTest, StillPictureWithAndWithoutBorder) {
@@ -235,7 +236,8 @@ TEST(GifRecorderBooted, CopyrightScreenDecodesAlike) {
   if (const char* base = std::getenv("VELVANE_BASE")) {
     FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
   }
-  Speccy48 m(static_cast<int32_t>(Model::spectrum_48k), nullptr);
+  NullMachineContext context;
+  Speccy48 m(static_cast<int32_t>(Model::spectrum_48k), context);
   ASSERT_EQ(m.Initialise(), Status::ok);
   for (int frame = 0; frame < 120; ++frame) m.RunFrame();
   const auto dir = velvtest::MakeTempDir("boot");

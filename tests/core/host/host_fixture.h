@@ -119,7 +119,6 @@ class HostTest : public ::testing::Test {
 
 #include <set>
 
-#include "core/peripherals/peripheral_creator_link.h"
 #include "core/machine/peripheral.h"
 
 namespace hosttest {
@@ -150,13 +149,15 @@ class FakePeripheral : public Peripheral {
   std::vector<uint8_t> m_bytes;
 };
 
-// The peripheral factory for the test's lifetime.
-class FakePeripheralFactory : public PeripheralCreatorLink {
+// The host's peripheral factory while it lives.
+class FakePeripheralFactory : public PeripheralFactory {
  public:
-  FakePeripheralFactory() { PeripheralCreatorLink::Install(this); }
-  ~FakePeripheralFactory() override { PeripheralCreatorLink::Install(nullptr); }
-  std::unique_ptr<Peripheral> Create(Machine& machine, int32_t id,
-                                     std::optional<int32_t>) override {
+  explicit FakePeripheralFactory(MachineHost& host) : m_host(host) {
+    host.SetPeripheralFactory(this);
+  }
+  ~FakePeripheralFactory() override { m_host.SetPeripheralFactory(nullptr); }
+  std::unique_ptr<Peripheral> CreatePeripheral(Machine& machine, int32_t id,
+                                               std::optional<int32_t>) override {
     created.push_back(id);
     return std::make_unique<FakePeripheral>(&machine, static_cast<PeripheralId>(id),
                                             hardReset.count(id) != 0, paging.count(id) != 0);
@@ -164,6 +165,9 @@ class FakePeripheralFactory : public PeripheralCreatorLink {
   std::set<int32_t> hardReset;
   std::set<int32_t> paging;
   std::vector<int32_t> created;
+
+ private:
+  MachineHost& m_host;
 };
 
 }  // namespace hosttest

@@ -15,7 +15,6 @@
 #include "core/scripting/lua_interface.h"
 #include "core/snapshot/snapshot_reader.h"
 #include "core/tape/tape_deck.h"
-#include "core/tape/speccy_tape_hooks.h"
 #include "host_fixture.h"
 #include "test_support.h"
 
@@ -197,7 +196,7 @@ TEST_F(LoadTest, ScriptsRunFromFilesAndFromArchives) {
 }
 
 TEST_F(LoadTest, PerFileCustomisationAttachesAndMapsItsPeripherals) {
-  FakePeripheralFactory factory;
+  FakePeripheralFactory factory(*host);
   factory.paging = {13};
   DataSource probe;
   probe.SetPath(tap);
@@ -339,13 +338,15 @@ namespace {
 TEST_F(LoadTest, TheSpectrumsTapeHooksReachTheHostsDeck) {
   host->m_tapeAutoLoad = false;
   Make48K();
-  SpeccyTapeHooks& hooks = SpeccyTapeHooks::Get();
-  EXPECT_FALSE(hooks.HasTape(host.get()));
+  MachineTapeDeck* deck = host->m_machine->GetContext().GetTapeDeck();
+  ASSERT_EQ(deck, host->m_tapeDeck.get());
+  EXPECT_FALSE(deck->HasTape());
   ASSERT_EQ(host->LoadFile(tap, false), Status::ok);
-  EXPECT_TRUE(hooks.HasTape(host.get()));
-  EXPECT_FALSE(hooks.HasTape(nullptr));
+  EXPECT_TRUE(deck->HasTape());
+  NullMachineContext none;
+  EXPECT_EQ(none.GetTapeDeck(), nullptr);
   MachineHost other(nullptr, nullptr);
-  EXPECT_FALSE(hooks.HasTape(&other));
+  EXPECT_FALSE(other.GetTapeDeck()->HasTape());
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST_F(HostTest, SoftResetKeepsTheMachineAndHardResetRebuildsTheSameModel) {
 }
 
 TEST_F(HostTest, ConfiguredPeripheralsAreAttachedAfterTheCreationInIdOrder) {
-  FakePeripheralFactory factory;
+  FakePeripheralFactory factory(*host);
   // 0 and 2 are wanted, 9 is not a 48K peripheral.
   Config::Get().model_peripherals[Model::spectrum_48k] = (1 << 0) | (1 << 2) | (1 << 9);
   ASSERT_NE(host->CreateMachineWithPeripherals(Model::spectrum_48k), nullptr);
@@ -101,7 +101,7 @@ TEST_F(HostTest, ConfiguredPeripheralsAreAttachedAfterTheCreationInIdOrder) {
 }
 
 TEST_F(HostTest, PeripheralSetsAttachExactlyTheIdsGiven) {
-  FakePeripheralFactory factory;
+  FakePeripheralFactory factory(*host);
   Config::Get().model_peripherals[Model::spectrum_48k] = 1 << 6;
   ASSERT_NE(host->CreateMachineWithPeripheralSet(Model::spectrum_48k, {31, 2}), nullptr);
   EXPECT_EQ(host->m_machine->GetAttachedPeripheralMask(), 0u);
@@ -118,7 +118,7 @@ TEST_F(HostTest, PeripheralSetsAttachExactlyTheIdsGiven) {
 }
 
 TEST_F(HostTest, SetPeripheralsReportsWhenAResetIsNeeded) {
-  FakePeripheralFactory factory;
+  FakePeripheralFactory factory(*host);
   factory.hardReset = {4};
   factory.paging = {13};
   Make48K();

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/host/display_render.h"
+#include "core/machine/display_render.h"
 #include "core/tape/tape_deck.h"
 #include "host_fixture.h"
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/foundations/evaluator.h"
-#include "core/host/host_services.h"
 #include "machine_fixture.h"
 
 namespace machinetest {
@@ -34,25 +33,23 @@ class FakeEvaluator : public utils::Evaluator {
 // The host's debugger services; also records notifications (FakeHostLink).
 class FakeDebugLink : public machinetest::FakeHostLink {
  public:
-
-  utils::Evaluator& GetEvaluator(MachineHost*) override { return evaluator; }
-  void ExpandText(MachineHost*, std::string& text) override {
+  utils::Evaluator& GetEvaluator() override { return evaluator; }
+  void ExpandText(std::string& text) override {
     if (expand) expand(text);
   }
-  int32_t RunScript(MachineHost*, const std::string& code) override {
+  int32_t RunScript(const std::string& code) override {
     scripts.push_back(code);
     runningDepthSeen.push_back(snippetDepth);
     return script ? script(code) : 0;
   }
-  void BeginSnippet(MachineHost*) override { ++snippetDepth; }
-  void EndSnippet(MachineHost*) override { --snippetDepth; }
-  void AddMessageForUser(MachineHost*, const std::string& text, MessageStyle style,
-                         uint32_t seconds) override {
+  void BeginSnippet() override { ++snippetDepth; }
+  void EndSnippet() override { --snippetDepth; }
+  void AddMessageForUser(const std::string& text, MessageStyle style, uint32_t seconds) override {
     messages.push_back(text);
     lastStyle = style;
     lastSeconds = seconds;
   }
-  bool FindSymbol(MachineHost*, const PageDescriptor& where, std::string& name) override {
+  bool FindSymbol(const PageDescriptor& where, std::string& name) override {
     for (const auto& [key, symbol] : symbols) {
       if (key == where) {
         name = symbol;

@@ -23,7 +23,7 @@ TEST(BreakpointStoreTest, StoredBreakpointsComeBackWithNewIdsAndRules) {
   Config config;
   ConfigSerialiser serialiser(config, &trevix.GetDatabase());
 
-  TestMachine before;
+  TestMachine before{host};
   Breakpoint skipped;
   skipped.address = 0x1000;
   before.AddBreakpoint(skipped);  // id 1, later deleted: ids do not carry over
@@ -50,7 +50,7 @@ TEST(BreakpointStoreTest, StoredBreakpointsComeBackWithNewIdsAndRules) {
   ASSERT_TRUE(before.WriteStoredBreakpoints(serialiser, &trevix.GetDatabase()));
   EXPECT_FALSE(before.AreBreakpointsModified());
 
-  TestMachine after;
+  TestMachine after{host};
   Breakpoint stale;
   after.AddBreakpoint(stale);
   after.ReadStoredBreakpoints(serialiser);

@@ -59,7 +59,7 @@ class BreakpointTest : public ::testing::Test {
 
   FakeDebugLink debug;
   FakeHostLink& host = debug;
-  TestMachine m;
+  TestMachine m{debug};
   MachLogCapture log;
 
  private:
@@ -176,7 +176,7 @@ TEST_F(BreakpointTest, RemovingRCountdownBreakpointsDisarmsTheCountdown) {
 TEST_F(BreakpointTest, EachTypeStopsOnlyOnEventsOfItsOwnType) {
   const uint32_t types[] = {1, 2, 4, 8, 16, 32, 64, 128, 512, 1024};
   for (uint32_t type : types) {
-    TestMachine machine;
+    TestMachine machine{debug};
     Breakpoint b = Make(type, 0x8000, 0);
     const uint32_t id = machine.AddBreakpoint(b);
     for (uint32_t event : types) {
@@ -204,7 +204,7 @@ TEST_F(BreakpointTest, MasksSelectAddresses) {
   };
   uint64_t n = 0;
   for (const Case& c : cases) {
-    TestMachine machine;
+    TestMachine machine{debug};
     machine.AddBreakpoint(Make(4, c.address, c.mask));
     machine.GetZ80().InstructionCount = ++n;
     machine.GetZ80().ExitRequested = false;
@@ -255,7 +255,7 @@ TEST_F(BreakpointTest, HitModesDecideWhichMatchesStop) {
       {4, 1, {}},
   };
   for (const Case& c : cases) {
-    TestMachine machine;
+    TestMachine machine{debug};
     Breakpoint b = Make(16, 0x8000);
     b.hitMode = c.mode;
     b.hitParameter = c.parameter;

@@ -14,6 +14,7 @@ namespace {
 
 class DumpMachine : public TestMachine {
  public:
+  using TestMachine::TestMachine;
   void Queue(const std::string& text, bool enter) {
     KeyboardAssistRequest request;
     request.text = text;
@@ -65,7 +66,7 @@ class StateDumpTest : public ::testing::Test {
   FakeHostLink& host = debug;
   ScopedEventLogLevel events{0};
   ScopedHardwareLogLevel hardware{1};
-  DumpMachine m;
+  DumpMachine m{debug};
 };
 
 TEST_F(StateDumpTest, KnownStateGivesKnownSections) {
@@ -253,7 +254,7 @@ TEST_F(StateDumpTest, OptionalSectionsFollowTheMachineState) {
 }
 
 TEST_F(StateDumpTest, PeripheralsShowTheirInformationAndMap) {
-  FakePeripheralFactory factory;
+  FakePeripheralFactory factory{host};
   std::vector<uint8_t> rom(0x2000, 0xC9);
   factory.setUp = [&](Peripheral& p) {
     MemoryMapEntry e;

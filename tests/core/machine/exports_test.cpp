@@ -37,7 +37,7 @@ Breakpoint Make(uint32_t type, uint16_t address, uint16_t mask = 0xFFFF) {
 
 TEST(BreakpointTextTest, FormatsEachPartInOrder) {
   FakeDebugLink debug;
-  TestMachine m;
+  TestMachine m{debug};
   ScopedHex hex(true);
 
   Breakpoint opcode = Make(16, 0x8000);
@@ -80,6 +80,7 @@ TEST(BreakpointTextTest, FormatsEachPartInOrder) {
 // A machine whose BASIC readers and screen a test sets.
 class ExportMachine : public TestMachine {
  public:
+  using TestMachine::TestMachine;
   Status DumpBASICArea(std::vector<std::pair<uint32_t, std::string>>& lines,
                        std::optional<bool> listing) override {
     listingSeen = listing;
@@ -103,7 +104,8 @@ class ExportMachine : public TestMachine {
 };
 
 TEST(MachineExportsTest, BASICInMemoryBecomesOneListingEntry) {
-  TestMachine base;
+  NullMachineContext context;
+  TestMachine base{context};
   TapeListing listing;
   listing.openingLine = "old";
   EXPECT_EQ(base.ListBASICInMemory(listing, false), Status::unsupported);
@@ -113,7 +115,7 @@ TEST(MachineExportsTest, BASICInMemoryBecomesOneListingEntry) {
   EXPECT_EQ(base.ListBASICInMemory(listing, true), Status::unsupported);
   EXPECT_EQ(listing.entries.size(), 1u);
 
-  ExportMachine m;
+  ExportMachine m{context};
   m.program = {{10, "PRINT 1"}};
   TapeListing own;
   EXPECT_EQ(m.ListBASICInMemory(own, false, true), Status::ok);
@@ -132,7 +134,8 @@ TEST(MachineExportsTest, BASICInMemoryBecomesOneListingEntry) {
 }
 
 TEST(MachineExportsTest, ScreenTextEndsEveryLineWithCRLF) {
-  ExportMachine m;
+  NullMachineContext context;
+  ExportMachine m{context};
   for (int i = 0; i < 24; ++i) m.screen.push_back("row " + std::to_string(i));
   const auto path = velvtest::MakeTempDir("screen") / "screen.txt";
   ASSERT_EQ(m.SaveScreenAsText(path), Status::ok);
@@ -180,7 +183,7 @@ class FakeGifRecorder : public MachineGifRecorder {
 
 TEST(MachineExportsTest, GifSaveReportsTheWholeSave) {
   FakeDebugLink debug;
-  TestMachine m;
+  TestMachine m{debug};
   EXPECT_EQ(m.SaveScreenAsGIF("a.gif", true), Status::unsupported);  // no recorder
 
   struct Case {

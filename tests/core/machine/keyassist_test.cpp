@@ -25,7 +25,8 @@ constexpr uint16_t kEnter = 13;
 // are refused by the conversion.
 class AssistMachine : public TestMachine {
  public:
-  explicit AssistMachine(int32_t mode, int32_t model = 1) : TestMachine(model), mode(mode) {}
+  AssistMachine(MachineContext& context, int32_t mode, int32_t model = 1)
+      : TestMachine(context, model), mode(mode) {}
 
   int32_t GetKeyboardAssistMode() const override { return mode; }
   Status TextToKeystrokes(const std::string& text, KeyboardAssistRequest& request) override {
@@ -80,14 +81,13 @@ class AssistMachine : public TestMachine {
 // The host's throttle, message queue and playback state.
 class FakeAssistHost : public FakeHostLink {
  public:
-  bool GetThrottle(MachineHost*) override { return throttle; }
-  void SetThrottle(MachineHost*, bool on) override { throttle = on; }
-  bool HasMachine(MachineHost*) override { return true; }
-  void AddMessageForUser(MachineHost*, const std::string& text, MessageStyle style,
-                         uint32_t seconds) override {
+  bool GetThrottle() const override { return throttle; }
+  void SetThrottle(bool on) override { throttle = on; }
+  bool HasMachine() override { return true; }
+  void AddMessageForUser(const std::string& text, MessageStyle style, uint32_t seconds) override {
     messages.push_back({text, style, seconds});
   }
-  bool IsPlayingInputRecording(MachineHost*) override { return playing; }
+  bool IsPlayingInputRecording() const override { return playing; }
 
   bool throttle = true;
   bool playing = false;
@@ -118,7 +118,8 @@ const char kFiveLines[] = "10 PRINT 1\r\n\r\nPRINT 2\n# note\n20 GOTO 10";
 }  // namespace
 
 TEST(KeyAssistProtocol, Zx81HoldsEachKeyForTheHoldCountOnceReady) {
-  AssistMachine m(2);
+  NullMachineContext context;
+  AssistMachine m(context, 2);
   m.ready = false;
   ASSERT_EQ(m.QueueKeyboardAssist("AB", false), Status::ok);
   EXPECT_EQ(m.GetKeyboardAssistState(), keyboard_assist::waiting_for_ready);
@@ -133,7 +134,8 @@ TEST(KeyAssistProtocol, Zx81HoldsEachKeyForTheHoldCountOnceReady) {
 }
 
 TEST(KeyAssistProtocol, SpectrumWaitsForSteadyReadinessAndGapsBetweenKeys) {
-  AssistMachine m(1);
+  NullMachineContext context;
+  AssistMachine m(context, 1);
   m.hold = 2;
   ASSERT_EQ(m.QueueKeyboardAssist("AB", false), Status::ok);
   // (ready at this poll, key expected)
@@ -157,9 +159,10 @@ TEST(KeyAssistProtocol, SpectrumWaitsForSteadyReadinessAndGapsBetweenKeys) {
 }
 
 TEST(KeyAssistProtocol, RequestsFollowEachOtherInOrder) {
+  NullMachineContext context;
   for (int32_t mode : {1, 2}) {
     SCOPED_TRACE(mode);
-    AssistMachine m(mode);
+    AssistMachine m(context, mode);
     m.QueueKeyboardAssist("AB", true);
     m.QueueKeyboardAssist("C", false);
     EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 2u);
@@ -169,9 +172,10 @@ TEST(KeyAssistProtocol, RequestsFollowEachOtherInOrder) {
 }
 
 TEST(KeyAssistProtocol, RequestWithoutKeysIsNotQueued) {
+  NullMachineContext context;
   for (int32_t mode : {1, 2}) {
     SCOPED_TRACE(mode);
-    AssistMachine m(mode);
+    AssistMachine m(context, mode);
     EXPECT_EQ(m.QueueKeyboardAssist("", false), Status::ok);
     EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 0u);
     EXPECT_EQ(m.GetKeyboardAssistState(), keyboard_assist::idle);
@@ -189,12 +193,13 @@ TEST(KeyAssistProtocol, RequestWithoutKeysIsNotQueued) {
 }
 
 TEST(KeyAssistProtocol, RefusalsQueueNothing) {
-  AssistMachine none(0);
+  NullMachineContext context;
+  AssistMachine none(context, 0);
   EXPECT_EQ(none.QueueKeyboardAssist("A", true), Status::unsupported);
   EXPECT_EQ(none.GetKeyboardAssistQueueLength(), 0u);
   EXPECT_FALSE(none.CanStartKeyboardAssist());
 
-  AssistMachine m(2);
+  AssistMachine m(context, 2);
   EXPECT_EQ(m.QueueKeyboardAssist("BAD", true), Status::bad_param);
   EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 0u);
   EXPECT_EQ(m.GetKeyboardAssistState(), keyboard_assist::idle);
@@ -202,7 +207,7 @@ TEST(KeyAssistProtocol, RefusalsQueueNothing) {
 
 TEST(KeyAssistProtocol, CanStartOnlyWhenIdleNotSpoolingAndNotPlayingBack) {
   FakeAssistHost host;
-  AssistMachine m(2);
+  AssistMachine m(host, 2);
   EXPECT_TRUE(m.CanStartKeyboardAssist());
   host.playing = true;
   EXPECT_FALSE(m.CanStartKeyboardAssist());
@@ -216,7 +221,8 @@ TEST(KeyAssistProtocol, CanStartOnlyWhenIdleNotSpoolingAndNotPlayingBack) {
 }
 
 TEST(KeyAssistProtocol, StopWithoutSpoolingLeavesTypingAlone) {
-  AssistMachine m(2);
+  NullMachineContext context;
+  AssistMachine m(context, 2);
   m.QueueKeyboardAssist("AB", false);
   m.StopKeyboardAssist();
   EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 1u);
@@ -241,7 +247,7 @@ TEST(KeyAssistSpool, SplitsLinesAtEveryTerminator) {
 TEST(KeyAssistSpool, TypesNumberedLinesAndLogsTheRest) {
   FakeAssistHost host;
   MachLogCapture log;
-  AssistMachine m(2);
+  AssistMachine m(host, 2);
   ASSERT_EQ(m.Spool(kFiveLines, false), Status::ok);
   EXPECT_TRUE(m.IsSpoolingActive());
   SpoolToEnd(m);
@@ -260,15 +266,16 @@ TEST(KeyAssistSpool, TypesNumberedLinesAndLogsTheRest) {
 }
 
 TEST(KeyAssistSpool, CommandsAreTypedWhenAskedForAndAlwaysOnTheAce) {
+  NullMachineContext context;
   const std::vector<std::string> expected = {"10 PRINT 1", "PRINT 2", "20 GOTO 10"};
   {
-    AssistMachine spectrum(1);
+    AssistMachine spectrum(context, 1);
     spectrum.Spool(kFiveLines, true);
     SpoolToEnd(spectrum);
     EXPECT_EQ(spectrum.typed, expected);
   }
   {
-    AssistMachine ace(2, 8);
+    AssistMachine ace(context, 2, 8);
     ace.Spool(kFiveLines, false);
     SpoolToEnd(ace);
     EXPECT_EQ(ace.typed, expected);
@@ -276,7 +283,8 @@ TEST(KeyAssistSpool, CommandsAreTypedWhenAskedForAndAlwaysOnTheAce) {
 }
 
 TEST(KeyAssistSpool, WaitsForTheEditorAndTheRom) {
-  AssistMachine m(2);
+  NullMachineContext context;
+  AssistMachine m(context, 2);
   m.Spool("10 REM\n20 REM", false);
   m.editor = 1;  // busy
   m.ContinueSpooling();
@@ -303,7 +311,7 @@ TEST(KeyAssistSpool, EditorErrorEndsSpoolingWithTheReportText) {
   };
   for (const Case& c : cases) {
     FakeAssistHost host;
-    AssistMachine m(2);
+    AssistMachine m(host, 2);
     m.Spool("10 PRONT\n20 REM", false);
     m.ContinueSpooling();
     m.TypeAll();
@@ -321,7 +329,7 @@ TEST(KeyAssistSpool, EditorErrorEndsSpoolingWithTheReportText) {
 
 TEST(KeyAssistSpool, RefusedLineEndsSpoolingWithItsStatus) {
   FakeAssistHost host;
-  AssistMachine m(2);
+  AssistMachine m(host, 2);
   m.Spool("10 REM\n20 BAD", false);
   SpoolToEnd(m);
   EXPECT_FALSE(m.IsSpoolingActive());
@@ -334,7 +342,7 @@ TEST(KeyAssistSpool, RefusedLineEndsSpoolingWithItsStatus) {
 
 TEST(KeyAssistSpool, ErrorReportsAreShownOutsideSpooling) {
   FakeAssistHost host;
-  AssistMachine m(2, 7);
+  AssistMachine m(host, 2, 7);
   m.pendingReport = "BASIC error 2 - Variable not found";
   m.ContinueSpooling();
   m.ContinueSpooling();
@@ -350,7 +358,7 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
     SCOPED_TRACE("at RUN");
     FakeAssistHost host;
     FakeHostLink& observers = host;
-    AssistMachine m(2);
+    AssistMachine m(host, 2);
     m.Spool("10 REM\nrun 10\n", true);
     EXPECT_FALSE(host.throttle);
     EXPECT_EQ(observers.notifications, (Notes{{9, 0}}));
@@ -367,7 +375,7 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
     SCOPED_TRACE("RUNNER is no RUN; the end of spooling restores");
     FakeAssistHost host;
     FakeHostLink& observers = host;
-    AssistMachine m(2);
+    AssistMachine m(host, 2);
     m.Spool("RUNNER\n10 REM", true);
     m.ContinueSpooling();
     EXPECT_FALSE(host.throttle);
@@ -378,7 +386,7 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
   {
     SCOPED_TRACE("Ace: before its last line");
     FakeAssistHost host;
-    AssistMachine m(2, 8);
+    AssistMachine m(host, 2, 8);
     m.Spool(": A ;\n: B ;", false);
     m.ContinueSpooling();
     m.TypeAll();
@@ -389,7 +397,7 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
   {
     SCOPED_TRACE("stopped by the user");
     FakeAssistHost host;
-    AssistMachine m(2);
+    AssistMachine m(host, 2);
     m.Spool("10 REM", false);
     m.ContinueSpooling();
     m.StopKeyboardAssist();
@@ -400,7 +408,7 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
   {
     SCOPED_TRACE("nothing to spool");
     FakeAssistHost host;
-    AssistMachine m(2);
+    AssistMachine m(host, 2);
     m.Spool("", false);
     EXPECT_FALSE(m.IsSpoolingActive());
     EXPECT_EQ(m.GetLastSpoolResult(), Status::ok);
@@ -411,7 +419,7 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
     FakeAssistHost host;
     FakeHostLink& observers = host;
     host.throttle = false;
-    AssistMachine m(2);
+    AssistMachine m(host, 2);
     m.Spool("10 REM", false);
     SpoolToEnd(m);
     EXPECT_FALSE(host.throttle);
@@ -420,8 +428,9 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
 }
 
 TEST(KeyAssistSpool, SpoolFileRefusesMissingAndOversizedFiles) {
+  NullMachineContext context;
   const std::filesystem::path dir = velvtest::MakeTempDir();
-  AssistMachine m(2);
+  AssistMachine m(context, 2);
   EXPECT_EQ(m.SpoolFile(dir / "missing.bas", true), Status::not_found);
   EXPECT_EQ(m.SpoolFile(dir, true), Status::not_found);
 

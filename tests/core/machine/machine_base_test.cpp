@@ -17,12 +17,12 @@ constexpr int32_t kDetached = 6;  // ObserverEvent::PeripheralDetached
 class MachineBaseTest : public ::testing::Test {
  protected:
   FakeHostLink host;
-  FakePeripheralFactory factory;
+  FakePeripheralFactory factory{host};
 };
 
 TEST_F(MachineBaseTest, NewMachineStartsEmpty) {
   host.seed = 0x7FFFFFFF;
-  TestMachine m(1, nullptr, false);
+  TestMachine m(host, 1, false);
   ASSERT_EQ(m.GetAudioDevices().size(), 1u);
   EXPECT_EQ(m.GetAudioDevices()[0], &m.GetTapeNoise());
   EXPECT_EQ(m.GetLastSpoolResult(), Status::not_found);
@@ -43,19 +43,18 @@ TEST_F(MachineBaseTest, NewMachineStartsEmpty) {
 }
 
 TEST_F(MachineBaseTest, DefaultSeedIsInTheHostRange) {
-  HostServices::Install(nullptr);  // the built-in generator
+  NullMachineContext builtIn;  // the context's own generator
   std::set<uint32_t> seeds;
   for (int i = 0; i < 8; ++i) {
-    TestMachine m(1, nullptr, false);
+    TestMachine m(builtIn, 1, false);
     EXPECT_LE(m.GetRAMFillSeed(), 2147483647u);
     seeds.insert(m.GetRAMFillSeed());
   }
   EXPECT_GT(seeds.size(), 1u);
-  HostServices::Install(&host);
 }
 
 TEST_F(MachineBaseTest, BaseOperations) {
-  TestMachine m;
+  TestMachine m{host};
   const memview whole = m.Machine::GetRAMPage(0);
   EXPECT_EQ(whole.data, m.GetRAM().data());
   EXPECT_EQ(whole.size, m.GetRAM().size());
@@ -83,14 +82,14 @@ TEST_F(MachineBaseTest, BaseOperations) {
 }
 
 TEST_F(MachineBaseTest, StampsAreFreshForEachMachine) {
-  TestMachine a, b;
+  TestMachine a{host}, b{host};
   EXPECT_NE(a.GetConfigurationStamp(), b.GetConfigurationStamp());
   const int32_t id = NextInstanceId();
   EXPECT_GT(id, b.GetConfigurationStamp()) << "hosts and machines share one counter";
 }
 
 TEST_F(MachineBaseTest, RefusedAttachOrDetachChangesNothing) {
-  TestMachine m;
+  TestMachine m{host};
   m.unsupported = {7};
   factory.refuse = {9};
   ASSERT_TRUE(m.SetPeripheralAttached(3, true));
@@ -117,7 +116,7 @@ TEST_F(MachineBaseTest, RefusedAttachOrDetachChangesNothing) {
 }
 
 TEST_F(MachineBaseTest, AttachAndDetachNotifyOnceAndRenewTheStamp) {
-  TestMachine m;
+  TestMachine m{host};
   int32_t stamp = m.GetConfigurationStamp();
 
   ASSERT_TRUE(m.SetPeripheralAttached(4, true, 8));
@@ -139,7 +138,7 @@ TEST_F(MachineBaseTest, AttachAndDetachNotifyOnceAndRenewTheStamp) {
 }
 
 TEST_F(MachineBaseTest, AttachedIdsAreAscendingWhateverTheOrder) {
-  TestMachine m;
+  TestMachine m{host};
   for (int32_t id : {22, 0, 30, 15, 2}) ASSERT_TRUE(m.SetPeripheralAttached(id, true));
   const auto& ids = m.GetAttachedPeripheralIds();
   const std::vector<int32_t> expected = {0, 2, 15, 22, 30};
@@ -154,7 +153,7 @@ TEST_F(MachineBaseTest, AttachedIdsAreAscendingWhateverTheOrder) {
 }
 
 TEST_F(MachineBaseTest, PeripheralFeatures) {
-  TestMachine m;
+  TestMachine m{host};
   factory.setUp = [](Peripheral& p) {
     if (static_cast<int32_t>(p.GetId()) == 11) SetPeripheralFeatures(p, 0x80000005u, 0x00000004u);
     if (static_cast<int32_t>(p.GetId()) == 1) SetPeripheralFeatures(p, 0x2u, 0x2u);
@@ -167,10 +166,8 @@ TEST_F(MachineBaseTest, PeripheralFeatures) {
             (std::vector<F>{F{1, 1, true}, F{11, 0, false}, F{11, 2, true}, F{11, 31, false}}));
 }
 
-class FakeProfiles : public ControllerProfilesLink {
+class FakeProfiles : public FakeHostLink {
  public:
-  FakeProfiles() { ControllerProfilesLink::Install(this); }
-  ~FakeProfiles() override { ControllerProfilesLink::Install(nullptr); }
   std::optional<EmulatedJoystick> GetActiveJoystick(ControllerType input) override {
     auto it = active.find(input);
     if (it == active.end()) return std::nullopt;
@@ -180,8 +177,8 @@ class FakeProfiles : public ControllerProfilesLink {
 };
 
 TEST_F(MachineBaseTest, JoystickInterfacesForControllers) {
-  TestMachine m;
   FakeProfiles profiles;
+  TestMachine m{profiles};
   EXPECT_EQ(m.GetJoystickPeripheralsForControllers(), 0u);
 
   profiles.active = {{ControllerType::keyboard, EmulatedJoystick::kempston},
@@ -198,7 +195,7 @@ TEST_F(MachineBaseTest, JoystickInterfacesForControllers) {
 }
 
 TEST_F(MachineBaseTest, AudioVolumesFollowTheDeviceKind) {
-  TestMachine m;
+  TestMachine m{host};
   Config& config = Config::Get();
   const int32_t savedTape = config.TapeVolume;
   config.TapeVolume = 250;

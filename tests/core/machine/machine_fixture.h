@@ -2,7 +2,7 @@
 
 // A small machine for the framework tests: 16 KB of ROM at 0x0000 and three
 // 16 KB RAM pages (5, 2, 0) above it, like a 48K Spectrum, plus fakes of the
-// host, the peripheral factory and the other services the framework calls.
+// machine's context and the peripheral factory it hands on to.
 
 #include <cstdlib>
 #include <functional>
@@ -14,9 +14,8 @@
 
 #include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
-#include "core/host/host_services.h"
 #include "core/machine/machine.h"
-#include "core/peripherals/peripheral_creator_link.h"
+#include "core/machine/machine_context.h"
 #include "core/machine/peripheral.h"
 #include "core/z80/z80.h"
 #include "captured_log.h"
@@ -43,8 +42,8 @@ class TestMachine : public Machine {
   // The RAM pages at 0x4000, 0x8000 and 0xC000, in that order in m_ram.
   static constexpr uint8_t kPages[3] = {5, 2, 0};
 
-  explicit TestMachine(int32_t model = 1, MachineHost* host = nullptr, bool buildMap = true)
-      : Machine(model, host), m_z80(this) {
+  explicit TestMachine(MachineContext& context, int32_t model = 1, bool buildMap = true)
+      : Machine(model, context), m_z80(this) {
     m_timing[0] = 3500000;
     m_timing[1] = 69888;
     MachineROMImage rom;
@@ -151,18 +150,22 @@ class TestMachine : public Machine {
   TestZ80 m_z80;
 };
 
-// Records notifications and hands out a fixed seed.
-class FakeHostLink : public HostServices {
+// Records notifications and hands out a fixed seed; peripherals come from
+// the factory a test hands it (none without one).
+class FakeHostLink : public NullMachineContext {
  public:
-  FakeHostLink() { HostServices::Install(this); }
-  ~FakeHostLink() override { HostServices::Install(nullptr); }
-  void NotifyObservers(MachineHost*, int32_t code, int32_t value) override {
+  void NotifyObservers(int32_t code, int32_t value) override {
     notifications.emplace_back(code, value);
   }
-  uint32_t DrawRAMFillSeed(MachineHost*) override { return seed; }
+  uint32_t DrawRAMFillSeed() override { return seed; }
+  std::unique_ptr<Peripheral> CreatePeripheral(Machine& machine, int32_t id,
+                                               std::optional<int32_t> argument) override {
+    return peripherals ? peripherals->CreatePeripheral(machine, id, argument) : nullptr;
+  }
 
   std::vector<std::pair<int32_t, int32_t>> notifications;
   uint32_t seed = 12345;
+  PeripheralFactory* peripherals = nullptr;
 };
 
 // A peripheral whose map and features a test sets up through the factory.
@@ -197,12 +200,13 @@ inline void SetPeripheralFeatures(Peripheral& p, uint32_t offered, uint32_t acti
   static_cast<TestPeripheral&>(p).SetFeatures(offered, active);
 }
 
-class FakePeripheralFactory : public PeripheralCreatorLink {
+// Makes the peripherals of the host's machines while it lives.
+class FakePeripheralFactory : public PeripheralFactory {
  public:
-  FakePeripheralFactory() { PeripheralCreatorLink::Install(this); }
-  ~FakePeripheralFactory() override { PeripheralCreatorLink::Install(nullptr); }
-  std::unique_ptr<Peripheral> Create(Machine& machine, int32_t id,
-                                     std::optional<int32_t> argument) override {
+  explicit FakePeripheralFactory(FakeHostLink& host) : m_host(host) { host.peripherals = this; }
+  ~FakePeripheralFactory() override { m_host.peripherals = nullptr; }
+  std::unique_ptr<Peripheral> CreatePeripheral(Machine& machine, int32_t id,
+                                               std::optional<int32_t> argument) override {
     lastArgument = argument;
     if (refuse.count(id)) return nullptr;
     auto peripheral = std::make_unique<TestPeripheral>(&machine, id, &detaches);
@@ -214,6 +218,9 @@ class FakePeripheralFactory : public PeripheralCreatorLink {
   std::function<void(Peripheral&)> setUp;
   std::optional<int32_t> lastArgument;
   int detaches = 0;
+
+ private:
+  FakeHostLink& m_host;
 };
 
 // Captures the "[MACH] " lines logged while it lives.

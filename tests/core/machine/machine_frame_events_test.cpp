@@ -19,6 +19,10 @@ class FakeDeck : public MachineTapeDeck {
   bool IsStartPending() const override { return startPending; }
   void OnEdgeEvent() override { ++nextEdges; }
   void Resume() override { ++resumes; }
+  bool HasTape() const override { return true; }
+  bool IsPaused() const override { return false; }
+  bool OnEARRead(Machine&, uint8_t&) override { return false; }
+  bool RecordSpectrumSave(Machine&, uint16_t, uint16_t, bool) override { return false; }
 
   uint16_t phase = 0;
   bool ear = false;
@@ -33,16 +37,16 @@ class FakeDeck : public MachineTapeDeck {
 
 class DeckHost : public FakeHostLink {
  public:
-  MachineTapeDeck* GetTapeDeck(MachineHost*) override { return &deck; }
-  void OnSnapshotReaderFrameEnd(MachineHost*) override { calls.push_back("reader"); }
-  void OnFrameCompleted(MachineHost*) override { calls.push_back("completed"); }
+  MachineTapeDeck* GetTapeDeck() override { return &deck; }
+  void OnSnapshotReaderFrameEnd() override { calls.push_back("reader"); }
+  void OnFrameCompleted() override { calls.push_back("completed"); }
   FakeDeck deck;
   std::vector<std::string> calls;
 };
 
 class EventMachine : public TestMachine {
  public:
-  EventMachine() {
+  explicit EventMachine(MachineContext& context) : TestMachine(context) {
     RegisterStandardEvents();
     m_scheduler.Schedule(m_standardEvents.frameStart, 0, true);
     m_scheduler.Schedule(m_standardEvents.frameEnd, GetFrameLength(), true);
@@ -55,7 +59,7 @@ class EventMachine : public TestMachine {
 
 TEST(MachineFrameEventsTest, StandardEventsAndAFrame) {
   DeckHost host;
-  EventMachine m;
+  EventMachine m{host};
   const StandardEventIds& ids = m.GetStandardEventIds();
   EXPECT_EQ(ids.setINTLineHigh, 1);
   EXPECT_EQ(ids.frameStart, 2);
@@ -79,7 +83,7 @@ TEST(MachineFrameEventsTest, StandardEventsAndAFrame) {
 
 TEST(MachineFrameEventsTest, SetTStatesMovesWholeFrames) {
   FakeHostLink host;
-  TestMachine m;
+  TestMachine m{host};
   m.SetTStates(150000);
   EXPECT_EQ(m.GetZ80().TStates, 10224u);
   EXPECT_EQ(m.GetCompletedFrameTStates(), 139776u);
@@ -90,7 +94,7 @@ TEST(MachineFrameEventsTest, SetTStatesMovesWholeFrames) {
 
 TEST(MachineFrameEventsTest, TapeStartIsScheduledInClockTime) {
   DeckHost host;
-  EventMachine m;
+  EventMachine m{host};
   m.ScheduleTapeStart(4.0f);
   const auto& list = m.GetScheduler().GetScheduledEvents();
   ASSERT_EQ(list.size(), 3u);
@@ -108,7 +112,7 @@ TEST(MachineFrameEventsTest, TapeStartIsScheduledInClockTime) {
 
 TEST(MachineFrameEventsTest, TapeEdges) {
   DeckHost host;
-  EventMachine m;
+  EventMachine m{host};
   FakeDeck& deck = host.deck;
   m.GetScheduler().Dispatch(0);  // frame start: amplitude from the volume
 

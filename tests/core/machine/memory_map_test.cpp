@@ -26,11 +26,11 @@ MemoryMapEntry Entry(uint16_t start, uint16_t length, const uint8_t* read, uint8
 class MemoryMapTest : public ::testing::Test {
  protected:
   FakeHostLink host;
-  FakePeripheralFactory factory;
+  FakePeripheralFactory factory{host};
 };
 
 TEST_F(MemoryMapTest, ModelMapGivesPagesAndReadOnlyROM) {
-  TestMachine m;
+  TestMachine m{host};
   EXPECT_EQ(m.ReadByte(0x0001), 8);  // ROM byte i is i * 7 + 1
   m.WriteByte(0x0001, 0x55);
   EXPECT_EQ(m.ReadByte(0x0001), 8) << "a write to ROM changes nothing visible";
@@ -53,7 +53,7 @@ TEST_F(MemoryMapTest, ModelMapGivesPagesAndReadOnlyROM) {
 }
 
 TEST_F(MemoryMapTest, UnmappedMemoryReadsFFAndSwallowsWrites) {
-  TestMachine m;
+  TestMachine m{host};
   std::vector<uint8_t> ram(0x4000, 0x00);
   m.SetMapEntries({Entry(0x4000, 0x4000, ram.data(), ram.data(), ROMType::any, RAMPage::page_5)});
   EXPECT_EQ(m.ReadByte(0x0000), 0xFF);
@@ -66,13 +66,13 @@ TEST_F(MemoryMapTest, UnmappedMemoryReadsFFAndSwallowsWrites) {
   EXPECT_EQ(m.GetLastROMPageMapped(), ROMType::any);
 
   // A second machine shares the pages and sees the same.
-  TestMachine other;
+  TestMachine other{host};
   other.SetMapEntries({});
   EXPECT_EQ(other.ReadByte(0x1234), 0xFF);
 }
 
 TEST_F(MemoryMapTest, EntriesFillWholeKilobytesAndWrapPastTheTop) {
-  TestMachine m;
+  TestMachine m{host};
   std::vector<uint8_t> top(0x4000), wrap(0x1000), part(0x0600), tiny(0x200, 0x77);
   for (size_t i = 0; i < top.size(); ++i) top[i] = static_cast<uint8_t>(i >> 10);
   for (size_t i = 0; i < wrap.size(); ++i) wrap[i] = static_cast<uint8_t>(0x80 + (i >> 10));
@@ -107,7 +107,7 @@ TEST_F(MemoryMapTest, EntriesFillWholeKilobytesAndWrapPastTheTop) {
 }
 
 TEST_F(MemoryMapTest, PagedInPeripheralsOverrideTheMachineHigherIdsWinning) {
-  TestMachine m;
+  TestMachine m{host};
   std::vector<uint8_t> low(0x2000, 0xA1), high(0x0400, 0xB2), hidden(0x4000, 0xC3);
   factory.setUp = [&](Peripheral& p) {
     const int32_t id = static_cast<int32_t>(p.GetId());
@@ -134,7 +134,7 @@ TEST_F(MemoryMapTest, PagedInPeripheralsOverrideTheMachineHigherIdsWinning) {
 }
 
 TEST_F(MemoryMapTest, PeekMemoryByPage) {
-  TestMachine m;
+  TestMachine m{host};
   m.WriteByte(0x4010, 0x5A);              // page 5 at 0x4000
   m.GetRAM()[2 * 0x4000 + 0x10] = 0x3C;   // page 0 at 0xC000
   std::vector<uint8_t> mfRom(0x2000);
@@ -173,7 +173,7 @@ TEST_F(MemoryMapTest, PeekMemoryByPage) {
 }
 
 TEST_F(MemoryMapTest, BlockOperationsCrossSlotsAndWrap) {
-  TestMachine m;
+  TestMachine m{host};
   const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6};
   EXPECT_EQ(m.PokeBytes(bytes, 0x43FD), 6u);
   EXPECT_EQ(m.ReadMemoryBlock(0x43FD, 6), bytes);
@@ -191,7 +191,7 @@ TEST_F(MemoryMapTest, BlockOperationsCrossSlotsAndWrap) {
 }
 
 TEST_F(MemoryMapTest, Bit7TerminatedStrings) {
-  TestMachine m;
+  TestMachine m{host};
   m.PokeBytes(std::vector<uint8_t>{0x41, 0x42, 0xC3, 0x44}, 0x8000);
   EXPECT_EQ(m.ReadBit7TerminatedString(0x8000), (std::vector<uint8_t>{0x41, 0x42, 0x43}));
 
@@ -208,7 +208,7 @@ TEST_F(MemoryMapTest, Bit7TerminatedStrings) {
 }
 
 TEST_F(MemoryMapTest, MemoryDigests) {
-  TestMachine m;
+  TestMachine m{host};
   m.PokeBytes(std::string_view("abc"), 0x6000);
   EXPECT_EQ(m.Crc32OfMemory(0x6000, 3), "352441C2");
   EXPECT_EQ(m.Sha1OfMemory(0x6000, 3), "a9993e364706816aba3e25717850c26c9cd0d89d");
@@ -219,7 +219,7 @@ TEST_F(MemoryMapTest, MemoryDigests) {
 }
 
 TEST_F(MemoryMapTest, PageHashesCoverMachineAndPeripheralPages) {
-  TestMachine m;
+  TestMachine m{host};
   m.GetRAM()[0x4000] = 0x99;  // page 2
   std::vector<uint8_t> ifRom(0x2000, 0x11), extraRam(0x0800, 0x22);
   factory.setUp = [&](Peripheral& p) {
@@ -262,7 +262,7 @@ TEST_F(MemoryMapTest, PageHashesCoverMachineAndPeripheralPages) {
 namespace {
 
 TEST_F(MemoryMapTest, DetachingAPagedInPeripheralUnmapsItsMemory) {
-  TestMachine m;
+  TestMachine m{host};
   factory.setUp = [](Peripheral& p) {
     // The peripheral's own page, freed with it.
     auto* rom = new std::vector<uint8_t>(0x2000, 0xE7);
@@ -283,7 +283,7 @@ TEST_F(MemoryMapTest, DetachingAPagedInPeripheralUnmapsItsMemory) {
 namespace {
 
 TEST_F(MemoryMapTest, ApplyingMapsIsLoggedFromMinimalLevel) {
-  TestMachine m;
+  TestMachine m{host};
   MachLogCapture log;
   {
     ScopedHardwareLogLevel level(0);

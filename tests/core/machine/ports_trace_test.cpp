@@ -12,7 +12,7 @@ namespace {
 class PortsTest : public ::testing::Test {
  protected:
   FakeHostLink host;
-  TestMachine m;
+  TestMachine m{host};
   MachLogCapture log;
 };
 
@@ -28,7 +28,7 @@ TEST_F(PortsTest, CountingAndLoggingFollowTheLevel) {
       {3, true, true, true},    {4, true, true, true},
   };
   for (const Case& c : cases) {
-    TestMachine fresh;
+    TestMachine fresh{host};
     ScopedHardwareLogLevel level(c.level);
     log.Take();
     fresh.TracePortRead(0x00FE, 0xBF);

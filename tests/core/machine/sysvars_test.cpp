@@ -33,11 +33,10 @@ const SystemVariable kRowsIF1[] = {
 };
 
 // Answers like the catalogue for the models 0 to 3.
-class FakeCatalogue : public SystemVariableCatalogueLink {
+class FakeCatalogue : public FakeHostLink {
  public:
-  FakeCatalogue() { SystemVariableCatalogueLink::Install(this); }
-  ~FakeCatalogue() override { SystemVariableCatalogueLink::Install(nullptr); }
-  void GetTables(int32_t model, uint32_t mask, SystemVariableTables& tables) override {
+  void GetSystemVariableTables(int32_t model, uint32_t mask,
+                               SystemVariableTables& tables) override {
     lastModel = model;
     lastMask = mask;
     size_t next = 0;
@@ -56,10 +55,10 @@ class SysvarsTest : public ::testing::Test {
 
   std::string Format(const SystemVariable& row) { return m.FormatSystemVariable(row); }
 
-  FakeHostLink host;
-  FakePeripheralFactory factory;
-  FakeCatalogue catalogue;
-  TestMachine m;
+  FakeCatalogue host;
+  FakeCatalogue& catalogue = host;
+  FakePeripheralFactory factory{host};
+  TestMachine m{host};
 };
 
 TEST_F(SysvarsTest, RowSizes) {
@@ -75,7 +74,7 @@ TEST_F(SysvarsTest, RowSizes) {
 }
 
 TEST_F(SysvarsTest, TablesFollowModelAndInterface1) {
-  TestMachine m128(2);
+  TestMachine m128(host, 2);
   std::vector<const SystemVariable*> rows;
   m128.GetSystemVariables(rows);
   ASSERT_EQ(rows.size(), 7u);
@@ -95,10 +94,11 @@ TEST_F(SysvarsTest, TablesFollowModelAndInterface1) {
 TEST_F(SysvarsTest, NullSlotDoesNotEndTheWalk) {
   class Gappy : public TestMachine {
    public:
+    using TestMachine::TestMachine;
     void GetSystemVariableTables(SystemVariableTables& tables) const override {
       tables = {nullptr, kRows128, kRowsIF1};
     }
-  } gappy;
+  } gappy{host};
   std::vector<const SystemVariable*> rows;
   gappy.GetSystemVariables(rows);
   ASSERT_EQ(rows.size(), 2u);
@@ -165,7 +165,7 @@ TEST_F(SysvarsTest, EditLineTextEndsAtItsTerminatorOrAfter100Bytes) {
   m.PokeBytes(std::vector<uint8_t>{0x26, 0x27, 0x76, 0x80}, 0x9000);
   EXPECT_EQ(Format(zx81), "36864 -> &'");
 
-  TestMachine unknown(9);
+  TestMachine unknown(host, 9);
   unknown.PokeBytes(std::vector<uint8_t>{0x00, 0x90}, 0x5C59);
   EXPECT_EQ(unknown.FormatSystemVariable(kRows48[3]), "36864 -> <not supported>");
 }

@@ -15,19 +15,25 @@
 
 #include "core/machine/breakpoint.h"
 #include "core/machine/machine.h"
-#include "core/peripherals/peripheral_creator_link.h"
+#include "core/machine/machine_context.h"
 #include "core/machine/peripheral.h"
-#include "core/host/host_services.h"
 #include "core/models/ace/jupiter_z80.h"
 #include "core/models/spectrum/spec_z80.h"
 #include "core/models/zx8x/zx81_z80.h"
 
 namespace familytest {
 
-// Everything Machine asks for, over 64 KB of RAM.
-class RamMachine : public Machine {
+// A context of a model's own, built before the machine that uses it.
+struct OwnContext {
+  NullMachineContext ownContext;
+};
+
+// Everything Machine asks for, over 64 KB of RAM; the test's context, or one
+// of its own.
+class RamMachine : private OwnContext, public Machine {
  public:
-  explicit RamMachine(int32_t model) : Machine(model, nullptr) {
+  RamMachine(int32_t model, MachineContext* context)
+      : Machine(model, context ? *context : ownContext) {
     m_timing[0] = 3500000;
     m_timing[1] = 69888;
     m_ram.assign(0x10000, 0);
@@ -82,7 +88,8 @@ struct PortAccess {
 
 class SpecModel : public RamMachine, public SpeccyBus {
  public:
-  SpecModel() : RamMachine(1), SpeccyBus(*static_cast<Machine*>(this)), cpu(*this) {
+  explicit SpecModel(MachineContext* context = nullptr)
+      : RamMachine(1, context), SpeccyBus(*static_cast<Machine*>(this)), cpu(*this) {
     BuildMemoryMap();
     delays.assign(69888, 0);
     contentionDelays = delays.data();
@@ -122,7 +129,8 @@ class SpecModel : public RamMachine, public SpeccyBus {
 
 class ZX81Model : public RamMachine, public ZX81Bus {
  public:
-  ZX81Model() : RamMachine(7), ZX81Bus(*static_cast<Machine*>(this)), cpu(*this) {
+  explicit ZX81Model(MachineContext* context = nullptr)
+      : RamMachine(7, context), ZX81Bus(*static_cast<Machine*>(this)), cpu(*this) {
     BuildMemoryMap();
     generateNMIEventId = GetScheduler().RegisterEvent("Generate NMI", [this] { cpu.RaiseNMI(); });
   }
@@ -162,7 +170,8 @@ class ZX81Model : public RamMachine, public ZX81Bus {
 
 class JupiterModel : public RamMachine, public JupiterBus {
  public:
-  JupiterModel() : RamMachine(8), JupiterBus(*static_cast<Machine*>(this)), cpu(*this) {
+  explicit JupiterModel(MachineContext* context = nullptr)
+      : RamMachine(8, context), JupiterBus(*static_cast<Machine*>(this)), cpu(*this) {
     BuildMemoryMap();
   }
 
@@ -204,13 +213,11 @@ class RecordingPeripheral : public Peripheral {
   std::optional<uint8_t> readValue;
 };
 
-// Installs itself as the peripheral factory while it lives.
-class RecordingFactory : public PeripheralCreatorLink {
+// A context whose peripheral factory makes recording peripherals.
+class RecordingFactory : public NullMachineContext {
  public:
-  RecordingFactory() { PeripheralCreatorLink::Install(this); }
-  ~RecordingFactory() override { PeripheralCreatorLink::Install(nullptr); }
-  std::unique_ptr<Peripheral> Create(Machine& machine, int32_t id,
-                                     std::optional<int32_t>) override {
+  std::unique_ptr<Peripheral> CreatePeripheral(Machine& machine, int32_t id,
+                                               std::optional<int32_t>) override {
     return std::make_unique<RecordingPeripheral>(machine, id);
   }
 };
@@ -221,15 +228,13 @@ inline RecordingPeripheral& Attach(Machine& machine, PeripheralId id) {
   return static_cast<RecordingPeripheral&>(*machine.GetPeripheral(n));
 }
 
-// Records what the processors tell the host while it lives.
-class RecordingHostLink : public HostServices {
+// Records what the processors tell the host.
+class RecordingHostLink : public NullMachineContext {
  public:
-  RecordingHostLink() { HostServices::Install(this); }
-  ~RecordingHostLink() override { HostServices::Install(nullptr); }
-  bool IsRZXRecording(MachineHost*) override { return recording; }
-  void OnRZXInterrupt(MachineHost*) override { ++rzxInterrupts; }
-  void AddRZXPortRead(MachineHost*, uint8_t value) override { rzxPortReads.push_back(value); }
-  bool IsDisplayOn(MachineHost*) override { return displayOn; }
+  bool IsRZXRecording() const override { return recording; }
+  void OnRZXInterrupt() override { ++rzxInterrupts; }
+  void AddRZXPortRead(uint8_t value) override { rzxPortReads.push_back(value); }
+  bool IsDisplayOn() const override { return displayOn; }
 
   bool recording = true;
   bool displayOn = true;

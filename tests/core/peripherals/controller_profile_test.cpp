@@ -222,15 +222,12 @@ TEST_F(ProfileManagerTest, ListingAndStoring) {
 namespace {
 
 TEST(ControllerProfileLink, MachineFrameworkSeesTheActiveJoysticks) {
-  ProfileManager::InstallMachineLink();
   ProfileManager& pm = ProfileManager::Get();
   pm.Reset();
-  ControllerProfilesLink& link = ControllerProfilesLink::Get();
-  EXPECT_EQ(link.GetActiveJoystick(ControllerType::keyboard), EmulatedJoystick::native_cursor_keys);
-  EXPECT_FALSE(link.GetActiveJoystick(ControllerType::controller_1).has_value());
+  EXPECT_EQ(pm.GetActiveJoystick(ControllerType::keyboard), EmulatedJoystick::native_cursor_keys);
+  EXPECT_FALSE(pm.GetActiveJoystick(ControllerType::controller_1).has_value());
   pm.FindOrCreateProfile(1, "Pad", 1)->emulatedJoystick = EmulatedJoystick::kempston;
-  EXPECT_EQ(link.GetActiveJoystick(ControllerType::controller_1), EmulatedJoystick::kempston);
-  ControllerProfilesLink::Install(nullptr);
+  EXPECT_EQ(pm.GetActiveJoystick(ControllerType::controller_1), EmulatedJoystick::kempston);
   pm.Reset();
 }
 

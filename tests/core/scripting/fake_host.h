@@ -1,8 +1,8 @@
 #pragma once
 
-// A stand-in for the host behind HostServices: it owns nothing but a
-// pointer to a machine the test built, and records what the script
-// functions asked of it.
+// A stand-in for the host's context: it owns nothing but a pointer to a
+// machine the test built, and records what the script functions asked of
+// it.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,52 +11,47 @@
 #include <vector>
 
 #include "core/foundations/evaluator.h"
-#include "core/host/host_services.h"
+#include "core/machine/machine_context.h"
+#include "core/scripting/lua_binding.h"
+#include "core/scripting/lua_interface.h"
 
 namespace luatest {
 
-class FakeHost : public HostServices {
+class FakeHost : public NullMachineContext {
  public:
-  FakeHost() { HostServices::Install(this); }
-  ~FakeHost() override { HostServices::Install(nullptr); }
+  // The context the Lua state carries as its host's.
+  MachineContext* Self() { return this; }
 
-  // The pointer the Lua state carries as its host.
-  MachineHost* Self() { return reinterpret_cast<MachineHost*>(this); }
-
-  void NotifyObservers(MachineHost* host, int32_t code, int32_t value) override {
-    Check(host);
+  void NotifyObservers(int32_t code, int32_t value) override {
     notifications.emplace_back(code, value);
   }
-  void AddMessageForUser(MachineHost* host, const std::string& text, MessageStyle style,
-                         uint32_t seconds) override {
-    Check(host);
+  void AddMessageForUser(const std::string& text, MessageStyle style, uint32_t seconds) override {
     messages.push_back({text, style, seconds});
   }
-  Machine* GetMachine(MachineHost* host) override {
-    Check(host);
-    return machine;
-  }
-  void SetPaused(MachineHost* host, bool pause) override {
-    if (pause == paused) return;
+  Machine* GetMachine() override { return machine; }
+  bool SetPaused(bool pause) override {
+    const bool was = paused;
+    if (pause == paused) return was;
     paused = pause;
-    NotifyObservers(host, 7, pause ? 1 : 0);
+    NotifyObservers(7, pause ? 1 : 0);
+    return was;
   }
-  bool IsPaused(MachineHost*) override { return paused; }
-  bool GetThrottle(MachineHost*) override { return throttle; }
+  bool IsPaused() const override { return paused; }
+  bool GetThrottle() const override { return throttle; }
   // Like the host's: a change is announced when there is a machine.
-  void SetThrottle(MachineHost* host, bool on) override {
+  void SetThrottle(bool on) override {
     if (on == throttle) return;
     throttle = on;
-    if (machine) NotifyObservers(host, 9, on ? 1 : 0);
+    if (machine) NotifyObservers(9, on ? 1 : 0);
   }
-  uint32_t DrawRAMFillSeed(MachineHost*) override { return nextRandom++; }
-  std::filesystem::path GetScriptPath(MachineHost*) override { return scriptPath; }
-  void DeferNotification(MachineHost*, int32_t code, int32_t value) override {
+  uint32_t DrawRAMFillSeed() override { return nextRandom++; }
+  std::filesystem::path GetScriptPath() const override { return scriptPath; }
+  void DeferNotification(int32_t code, int32_t value) override {
     deferred.emplace_back(code, value);
   }
   // Page prefixes RAM00-RAM07 and SPEC, then an expression of the base
   // evaluator.
-  bool ParseAddress(MachineHost*, PageDescriptor& out, const std::string& text) override {
+  bool ParseAddress(PageDescriptor& out, const std::string& text) override {
     std::string rest = text;
     const std::size_t colon = text.find(':');
     if (colon != std::string::npos) {
@@ -90,15 +85,11 @@ class FakeHost : public HostServices {
   std::vector<MessageForUser> messages;
   std::vector<std::pair<int32_t, int32_t>> notifications;
   std::vector<std::pair<int32_t, int32_t>> deferred;
-
- private:
-  void Check(MachineHost* host) {
-    // Every call must come with the host the state was made for.
-    if (host != Self()) wrongHost = true;
-  }
-
- public:
-  bool wrongHost = false;
 };
+
+// Whether the interface's state carries the host it was made for.
+inline bool CarriesHost(LuaInterface& lua, FakeHost& host) {
+  return GetHostFromLua(lua.GetState()->GetMainState()) == host.Self();
+}
 
 }  // namespace luatest

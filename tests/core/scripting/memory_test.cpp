@@ -30,12 +30,12 @@ class VelvMemory : public ::testing::Test {
     if (const char* base = std::getenv("VELVANE_BASE")) {
       FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
     }
-    m_machine = std::make_unique<Speccy48>(static_cast<int32_t>(Model::spectrum_48k), nullptr);
+    m_machine = std::make_unique<Speccy48>(static_cast<int32_t>(Model::spectrum_48k), m_host);
     ASSERT_EQ(m_machine->Initialise(), Status::ok);
     m_host.machine = m_machine.get();
     m_lua = LuaInterface::Create(m_host.Self());
   }
-  void TearDown() override { EXPECT_FALSE(m_host.wrongHost); }
+  void TearDown() override { EXPECT_TRUE(luatest::CarriesHost(*m_lua, m_host)); }
 
   std::string Lua(const std::string& code) { return Eval(*m_lua, code); }
 
@@ -127,7 +127,7 @@ TEST_F(VelvMemory, ClearAndRandomiseRAM) {
               HasSubstr("clear_ram: initialisation value out of range (256)"));
 
   // Two machines with the same RAM-fill seed end up with the same RAM.
-  Speccy48 other(static_cast<int32_t>(Model::spectrum_48k), nullptr);
+  Speccy48 other(static_cast<int32_t>(Model::spectrum_48k), m_host);
   ASSERT_EQ(other.Initialise(), Status::ok);
   other.SetRAMFillSeed(99);
   m_machine->SetRAMFillSeed(99);

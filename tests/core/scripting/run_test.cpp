@@ -252,7 +252,7 @@ class ScriptWithHost : public ::testing::Test {
     m_lua = LuaInterface::Create(m_host.Self());
     m_dir = velvtest::MakeTempDir("host");
   }
-  void TearDown() override { EXPECT_FALSE(m_host.wrongHost); }
+  void TearDown() override { EXPECT_TRUE(luatest::CarriesHost(*m_lua, m_host)); }
 
   luatest::FakeHost m_host;
   std::unique_ptr<LuaInterface> m_lua;

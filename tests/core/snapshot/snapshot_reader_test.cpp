@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "core/peripherals/peripheral_creator_link.h"
 #include "core/machine/observer.h"
 #include "core/peripherals/controller_profiles.h"
 #include "snapshot_test_host.h"
@@ -19,8 +18,9 @@ using snaptest::LogLines;
 // A reader whose parse is the test's own.
 class ScriptedReader : public SnapshotReader {
  public:
-  ScriptedReader(FileType type, std::function<Status(ScriptedReader&)> parse)
-      : SnapshotReader(nullptr, type, snaptest::MemorySource("x", {})), m_parse(std::move(parse)) {}
+  ScriptedReader(MachineContext& host, FileType type,
+                 std::function<Status(ScriptedReader&)> parse)
+      : SnapshotReader(host, type, snaptest::MemorySource("x", {})), m_parse(std::move(parse)) {}
   Status Parse() override { return m_parse(*this); }
 
  private:
@@ -31,21 +31,23 @@ Status Create48K(ScriptedReader& r) {
   return r.CreateMachine(Model::spectrum_48k) ? Status::ok : Status::error_creating_machine;
 }
 
-// Resets the process-wide controller profiles around a test.
+// Resets the process-wide controller profiles around a test, in which the
+// host answers with them.
 struct ProfilesScope {
-  ProfilesScope() {
+  explicit ProfilesScope(snaptest::TestHost& host) : m_host(host) {
     ProfileManager::Get().Reset();
-    ProfileManager::InstallMachineLink();
+    host.useProfiles = true;
   }
   ~ProfilesScope() {
-    ControllerProfilesLink::Install(nullptr);
+    m_host.useProfiles = false;
     ProfileManager::Get().Reset();
   }
+  snaptest::TestHost& m_host;
 };
 
 TEST(SnapshotReaderBase, ReaderWithoutFormatIsUnsupportedAndLeavesMachineAlone) {
   HostScope scope;
-  SnapshotReader reader(nullptr, FileType::none, snaptest::MemorySource("<no snapshot loaded>", {}));
+  SnapshotReader reader(scope.host, FileType::none, snaptest::MemorySource("<no snapshot loaded>", {}));
   EXPECT_EQ(reader.Load(), Status::unsupported);
   EXPECT_EQ(reader.LoadLevel(0x8000, 1), Status::unsupported);
   EXPECT_EQ(scope.host.instantiations, 0);
@@ -63,7 +65,7 @@ TEST(SnapshotReaderBase, ReaderWithoutFormatIsUnsupportedAndLeavesMachineAlone) 
 TEST(SnapshotReaderBase, CreateMachineReportsAndChecksTheModel) {
   HostScope scope;
   LogLines log;
-  ScriptedReader reader(FileType::sna, Create48K);
+  ScriptedReader reader(scope.host, FileType::sna, Create48K);
   EXPECT_TRUE(reader.CreateMachine(Model::spectrum_48k));
   EXPECT_TRUE(log.Has(0, "[SNPR] Creating machine: ZX Spectrum 48k"));
   ASSERT_FALSE(scope.host.messages.empty());
@@ -75,7 +77,7 @@ TEST(SnapshotReaderBase, CreateMachineReportsAndChecksTheModel) {
 
 TEST(SnapshotReaderBase, InvalidInterruptModeIsReplacedByWhatIHints) {
   HostScope scope;
-  ScriptedReader reader(FileType::sna, Create48K);
+  ScriptedReader reader(scope.host, FileType::sna, Create48K);
   ASSERT_TRUE(reader.CreateMachine(Model::spectrum_48k));
   struct Case {
     uint8_t mode, i, expected;
@@ -97,9 +99,9 @@ TEST(SnapshotReaderBase, InvalidInterruptModeIsReplacedByWhatIHints) {
 
 TEST(SnapshotReaderBase, LoadFinishesTheMachineAndAddsJoystickInterfaces) {
   HostScope scope;
-  ProfilesScope profiles;
+  ProfilesScope profiles(scope.host);
   ProfileManager::Get().GetActive(0)->emulatedJoystick = EmulatedJoystick::kempston;
-  ScriptedReader reader(FileType::sna, [](ScriptedReader& r) {
+  ScriptedReader reader(scope.host, FileType::sna, [](ScriptedReader& r) {
     if (!r.CreateMachine(Model::spectrum_48k)) return Status::error_creating_machine;
     r.GetSpeccy()->GetRAMPagePointer(5)[0] = 0xAA;  // first screen byte
     return Status::ok;
@@ -119,7 +121,7 @@ TEST(SnapshotReaderBase, StateSavedWithinTheInterruptPulseResumesWithINTAsserted
   for (const auto& [tstates, line] : {std::pair{0u, LineState::low}, std::pair{31u, LineState::low},
                                       std::pair{32u, LineState::high},
                                       std::pair{40000u, LineState::high}}) {
-    ScriptedReader reader(FileType::szx, [t = tstates](ScriptedReader& r) {
+    ScriptedReader reader(scope.host, FileType::szx, [t = tstates](ScriptedReader& r) {
       if (!r.CreateMachine(Model::spectrum_48k)) return Status::error_creating_machine;
       r.GetMachine()->SetTStates(t);
       return Status::ok;
@@ -131,7 +133,7 @@ TEST(SnapshotReaderBase, StateSavedWithinTheInterruptPulseResumesWithINTAsserted
 
 TEST(SnapshotReaderBase, FailedParseStopsTheDriver) {
   HostScope scope;
-  ScriptedReader reader(FileType::sna, [](ScriptedReader& r) {
+  ScriptedReader reader(scope.host, FileType::sna, [](ScriptedReader& r) {
     r.CreateMachine(Model::spectrum_48k);
     return Status::malformed;
   });
@@ -144,7 +146,7 @@ TEST(SnapshotReaderBase, MachineStateIsLoggedOnRequestExceptForScreens) {
   Config::Get().ShowMachineStateOnLoad = true;
   {
     LogLines log;
-    ScriptedReader reader(FileType::sna, Create48K);
+    ScriptedReader reader(scope.host, FileType::sna, Create48K);
     ASSERT_EQ(reader.Load(), Status::ok);
     const auto lines = log.Starting("[SNPR] ");
     ASSERT_GE(lines.size(), 4u);
@@ -159,7 +161,7 @@ TEST(SnapshotReaderBase, MachineStateIsLoggedOnRequestExceptForScreens) {
   }
   for (FileType screen : {FileType::scr, FileType::mlt}) {
     LogLines log;
-    ScriptedReader reader(screen, Create48K);
+    ScriptedReader reader(scope.host, screen, Create48K);
     ASSERT_EQ(reader.Load(), Status::ok);
     for (const auto& l : log.lines) EXPECT_EQ(l.text.find(">>> Begin machine state"), std::string::npos);
   }
@@ -167,10 +169,10 @@ TEST(SnapshotReaderBase, MachineStateIsLoggedOnRequestExceptForScreens) {
 
 TEST(SnapshotReaderBase, SelectJoystickAttachesAndOverridesProfiles) {
   HostScope scope;
-  ProfilesScope profiles;
+  ProfilesScope profiles(scope.host);
   ProfileManager& manager = ProfileManager::Get();
   manager.FindOrCreateProfile(1, "Pad", 4);
-  ScriptedReader reader(FileType::z80, Create48K);
+  ScriptedReader reader(scope.host, FileType::z80, Create48K);
   ASSERT_TRUE(reader.CreateMachine(Model::spectrum_48k));
   Machine& machine = *scope.host.machine;
 
@@ -209,7 +211,7 @@ TEST(SnapshotReaderBase, SelectJoystickAttachesAndOverridesProfiles) {
 
 TEST(SnapshotReaderBase, AttachPeripheralReportsTheOutcome) {
   HostScope scope;
-  ScriptedReader reader(FileType::szx, Create48K);
+  ScriptedReader reader(scope.host, FileType::szx, Create48K);
   ASSERT_TRUE(reader.CreateMachine(Model::spectrum_48k));
   LogLines log;
   EXPECT_TRUE(reader.AttachPeripheral(PeripheralId::zx_printer, 3));
@@ -223,7 +225,7 @@ TEST(SnapshotReaderBase, AttachPeripheralReportsTheOutcome) {
 
 TEST(SnapshotReaderBase, CustomDataIsShownReadably) {
   HostScope scope;
-  ScriptedReader reader(FileType::szx, Create48K);
+  ScriptedReader reader(scope.host, FileType::szx, Create48K);
   auto bytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
   struct Case {
     Bytes data;

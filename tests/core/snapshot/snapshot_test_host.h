@@ -17,32 +17,53 @@
 #include "core/database/config.h"
 #include "core/foundations/folders.h"
 #include "core/foundations/velvy_log.h"
-#include "core/host/host_services.h"
-#include "core/peripherals/peripheral_creator_link.h"
+#include "core/machine/machine_context.h"
 #include "core/machine/peripheral.h"
 #include "core/models/spectrum/speccy48.h"
+#include "core/peripherals/controller_profiles.h"
 
 namespace snaptest {
 
 using Bytes = std::vector<uint8_t>;
 
-class TestHost : public HostServices {
+// A peripheral factory that makes plain devices (no memory, no ports)
+// for any id not refused.
+class PlainPeripheral : public Peripheral {
  public:
-  Machine* GetMachine(MachineHost*) override { return machine.get(); }
-  Machine* InstantiateMachine(MachineHost* host, Model model) override {
+  PlainPeripheral(Machine& machine, int32_t id)
+      : Peripheral(&machine, static_cast<PeripheralId>(id)) {}
+  bool PagesMemory() const override { return false; }
+};
+
+class PlainPeripheralFactory {
+ public:
+  std::unique_ptr<Peripheral> Create(Machine& machine, int32_t id,
+                                     std::optional<int32_t> argument) {
+    lastArgument = argument;
+    if (refuse.count(id)) return nullptr;
+    return std::make_unique<PlainPeripheral>(machine, id);
+  }
+  std::set<int32_t> refuse;
+  std::optional<int32_t> lastArgument;
+};
+
+class TestHost : public NullMachineContext {
+ public:
+  Machine* GetMachine() override { return machine.get(); }
+  Machine* InstantiateMachine(Model model) override {
     machine.reset();
     ++instantiations;
     if (model == Model::spectrum_16k || model == Model::spectrum_48k) {
-      auto m = std::make_unique<Speccy48>(static_cast<int32_t>(model), host);
+      auto m = std::make_unique<Speccy48>(static_cast<int32_t>(model), *this);
       if (m->Initialise() == Status::ok) machine = std::move(m);
     }
     return machine.get();
   }
-  void AddLoadMessage(MachineHost*, const std::string& text) override { messages.push_back(text); }
-  void NotifyObservers(MachineHost*, int32_t code, int32_t value) override {
+  void CollectLoadMessage(const std::string& text) override { messages.push_back(text); }
+  void NotifyObservers(int32_t code, int32_t value) override {
     events.emplace_back(code, value);
   }
-  bool SetPeripherals(MachineHost*, uint32_t mask, bool addOnly, bool logResets) override {
+  bool SetPeripherals(uint32_t mask, bool addOnly, bool logResets) override {
     peripheralRequests.push_back({mask, addOnly, logResets});
     if (machine) {
       for (int32_t id = 0; id < 31; ++id) {
@@ -51,8 +72,18 @@ class TestHost : public HostServices {
     }
     return false;
   }
-  bool IsPreview(MachineHost*) override { return preview; }
-  uint32_t DrawRAMFillSeed(MachineHost*) override { return 0x2468ACE; }
+  bool IsPreview() const override { return preview; }
+  uint32_t DrawRAMFillSeed() override { return 0x2468ACE; }
+  std::unique_ptr<Peripheral> CreatePeripheral(Machine& m, int32_t id,
+                                               std::optional<int32_t> argument) override {
+    return peripherals.Create(m, id, argument);
+  }
+  // The process-wide controller profiles when asked to use them; none
+  // otherwise.
+  std::optional<EmulatedJoystick> GetActiveJoystick(ControllerType input) override {
+    if (!useProfiles) return std::nullopt;
+    return ProfileManager::Get().GetActiveJoystick(input);
+  }
 
   Speccy48* Speccy() { return dynamic_cast<Speccy48*>(machine.get()); }
 
@@ -67,6 +98,8 @@ class TestHost : public HostServices {
   std::vector<std::string> messages;
   std::vector<std::pair<int32_t, int32_t>> events;
   std::vector<PeripheralRequest> peripheralRequests;
+  PlainPeripheralFactory peripherals;
+  bool useProfiles = false;
 };
 
 struct LoggedLine {
@@ -113,29 +146,8 @@ class LogLines {
   uint64_t m_handle = 0;
 };
 
-// A peripheral factory that makes plain devices (no memory, no ports)
-// for any id not refused.
-class PlainPeripheral : public Peripheral {
- public:
-  PlainPeripheral(Machine& machine, int32_t id)
-      : Peripheral(&machine, static_cast<PeripheralId>(id)) {}
-  bool PagesMemory() const override { return false; }
-};
-
-class PlainPeripheralFactory : public PeripheralCreatorLink {
- public:
-  std::unique_ptr<Peripheral> Create(Machine& machine, int32_t id,
-                                     std::optional<int32_t> argument) override {
-    lastArgument = argument;
-    if (refuse.count(id)) return nullptr;
-    return std::make_unique<PlainPeripheral>(machine, id);
-  }
-  std::set<int32_t> refuse;
-  std::optional<int32_t> lastArgument;
-};
-
-// Installs a fresh test host with the shared ROMs and default snapshot
-// settings; undoes it at the end of the test.
+// A fresh test host with the shared ROMs and default snapshot settings;
+// the settings are put back at the end of the test.
 class HostScope {
  public:
   HostScope() {
@@ -149,12 +161,8 @@ class HostScope {
     config.AllowControllerOverrides = false;
     config.EmbedSZXTapeImages = true;
     config.LateTimings = false;
-    HostServices::Install(&host);
-    PeripheralCreatorLink::Install(&peripherals);
   }
   ~HostScope() {
-    HostServices::Install(nullptr);
-    PeripheralCreatorLink::Install(nullptr);
     Config& config = Config::Get();
     config.ShowMachineStateOnLoad = m_saved[0];
     config.AllowControllerOverrides = m_saved[1];
@@ -165,7 +173,7 @@ class HostScope {
   HostScope& operator=(const HostScope&) = delete;
 
   TestHost host;
-  PlainPeripheralFactory peripherals;
+  PlainPeripheralFactory& peripherals = host.peripherals;
 
  private:
   std::array<bool, 4> m_saved{};

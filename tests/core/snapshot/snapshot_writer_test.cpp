@@ -17,12 +17,13 @@ using snaptest::LogLines;
 // A writer whose output the test lays down block by block.
 class BlockWriter : public SnapshotWriter {
  public:
-  BlockWriter() : SnapshotWriter(nullptr, FileType::szx) {}
+  explicit BlockWriter(MachineContext& context) : SnapshotWriter(context, FileType::szx) {}
   Status Write() override { return Status::ok; }
 };
 
 TEST(SnapshotWriterBase, BlocksConcatenateInOrder) {
-  BlockWriter writer;
+  NullMachineContext context;
+  BlockWriter writer(context);
   SnapshotWriter::Block& header = writer.AddBlock(3);
   const uint8_t tail[] = {7, 8};
   writer.AppendBytes(tail, 2);
@@ -39,7 +40,8 @@ TEST(SnapshotWriterBase, SaveToFileWritesReplacesAndRefusesNothing) {
   const auto path = dir / "out.szx";
   LogLines log;
 
-  BlockWriter empty;
+  NullMachineContext context;
+  BlockWriter empty(context);
   EXPECT_EQ(empty.SaveToFile(path), Status::malformed);
   empty.AddBlock(0);
   empty.AppendBytes(nullptr, 0);
@@ -48,7 +50,7 @@ TEST(SnapshotWriterBase, SaveToFileWritesReplacesAndRefusesNothing) {
   EXPECT_TRUE(log.lines.empty());
 
   velvtest::WriteFileBytes(path, std::vector<unsigned char>(1000, 0x55));
-  BlockWriter writer;
+  BlockWriter writer(context);
   writer.AddBlock(2)[1] = 9;
   ASSERT_EQ(writer.SaveToFile(path), Status::ok);
   EXPECT_EQ(velvtest::ReadFileBytes(path), (std::vector<unsigned char>{0, 9}));
@@ -61,7 +63,8 @@ TEST(SnapshotWriterBase, SaveToFileWritesReplacesAndRefusesNothing) {
 TEST(SnapshotWriterBase, FailedSaveReportsAndLeavesNoFile) {
   const auto dir = velvtest::MakeTempDir("snapw");
   velvtest::WriteFileBytes(dir / "plain", {1});
-  BlockWriter writer;
+  NullMachineContext context;
+  BlockWriter writer(context);
   writer.AddBlock(4);
   LogLines log;
 
@@ -81,13 +84,13 @@ TEST(SnapshotWriterBase, FailedSaveReportsAndLeavesNoFile) {
 TEST(SnapshotFactories, MakeTheFormatsThatExistAndNullOtherwise) {
   HostScope scope;
   auto source = snaptest::MemorySource("a.sna", {});
-  auto reader = SnapshotReaderFactory::Create(nullptr, FileType::sna, source);
+  auto reader = SnapshotReaderFactory::Create(scope.host, FileType::sna, source);
   ASSERT_NE(reader, nullptr);
   EXPECT_EQ(reader->GetFileType(), FileType::sna);
   EXPECT_EQ(reader->GetSource(), source);
   EXPECT_TRUE(reader->GetCreator().empty());
   EXPECT_EQ(reader->GetFramesPlayed(), 0);
-  auto writer = SnapshotWriterFactory::Create(nullptr, FileType::sna);
+  auto writer = SnapshotWriterFactory::Create(scope.host, FileType::sna);
   ASSERT_NE(writer, nullptr);
   EXPECT_EQ(writer->GetFileType(), FileType::sna);
   EXPECT_TRUE(writer->GetBlocks().empty());
@@ -95,22 +98,22 @@ TEST(SnapshotFactories, MakeTheFormatsThatExistAndNullOtherwise) {
 
   for (FileType type : {FileType::none, FileType::tap, FileType::tzx, FileType::dsk,
                         FileType::pok, FileType::zip}) {
-    EXPECT_EQ(SnapshotReaderFactory::Create(nullptr, type, source), nullptr) << int(type);
+    EXPECT_EQ(SnapshotReaderFactory::Create(scope.host, type, source), nullptr) << int(type);
   }
   for (FileType type : {FileType::none, FileType::slt, FileType::rzx, FileType::rom,
                         FileType::zxs, FileType::tap}) {
-    EXPECT_EQ(SnapshotWriterFactory::Create(nullptr, type), nullptr) << int(type);
+    EXPECT_EQ(SnapshotWriterFactory::Create(scope.host, type), nullptr) << int(type);
   }
 }
 
 TEST(SnapshotFactories, WriterTakesTheEmbedSettingWhenMade) {
   HostScope scope;
   Config::Get().EmbedSZXTapeImages = false;
-  auto writer = SnapshotWriterFactory::Create(nullptr, FileType::sna);
+  auto writer = SnapshotWriterFactory::Create(scope.host, FileType::sna);
   ASSERT_NE(writer, nullptr);
   Config::Get().EmbedSZXTapeImages = true;
   EXPECT_FALSE(writer->GetEmbedTapeImages());
-  EXPECT_TRUE(SnapshotWriterFactory::Create(nullptr, FileType::sna)->GetEmbedTapeImages());
+  EXPECT_TRUE(SnapshotWriterFactory::Create(scope.host, FileType::sna)->GetEmbedTapeImages());
 }
 
 }  // namespace

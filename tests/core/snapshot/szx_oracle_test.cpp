@@ -66,7 +66,7 @@ TEST(SZXOracle, LibspectrumReadsOurFiles) {
       Speccy48& m = host.Make(model);
       Prepare(m, 8);
       const auto path = dir / "ours.szx";
-      ASSERT_EQ(utils::WriteFileBytes(path, Save(compress)), Status::ok);
+      ASSERT_EQ(utils::WriteFileBytes(path, Save(host, compress)), Status::ok);
       auto d = Dump(path);
       EXPECT_EQ(d["machine"], model == Model::spectrum_16k ? "Spectrum 16K" : "Spectrum 48K");
       EXPECT_EQ(d["PC"], "0x8123");
@@ -110,7 +110,7 @@ TEST(SZXOracle, WeReadLibspectrumsFiles) {
   const CpuState z = Cpu(m.GetZ80());
   const uint8_t border = m.GetLastPortFEWrite() & 7;
   const auto ours = dir / "ours.szx";
-  ASSERT_EQ(utils::WriteFileBytes(ours, Save()), Status::ok);
+  ASSERT_EQ(utils::WriteFileBytes(ours, Save(host)), Status::ok);
 
   struct Route {
     const char* via;  // intermediate extension, or empty
@@ -131,7 +131,7 @@ TEST(SZXOracle, WeReadLibspectrumsFiles) {
                 0);
       std::vector<uint8_t> bytes;
       ASSERT_EQ(utils::ReadFileBytes(theirs, bytes, 0, false), Status::ok);
-      ASSERT_EQ(Read(bytes), Status::ok);
+      ASSERT_EQ(Read(host, bytes), Status::ok);
       const Speccy48& back = *host.speccy();
       const CpuState b = Cpu(back.GetZ80());
       std::vector<uint8_t> backRAM = back.GetRAM();

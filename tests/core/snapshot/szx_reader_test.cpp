@@ -86,7 +86,7 @@ TEST(SZXReader, MalformedFilesEndWithTheirStatusAndALogLine) {
   };
   for (const BadCase& c : cases) {
     LogCapture log;
-    EXPECT_EQ(Read(c.file), c.status) << c.what;
+    EXPECT_EQ(Read(host, c.file), c.status) << c.what;
     EXPECT_TRUE(log.Has(c.line)) << c.what;
   }
 }
@@ -95,7 +95,7 @@ TEST(SZXReader, WalkerBoundaries) {
   TestHost host;
   {
     LogCapture log;
-    EXPECT_EQ(Read(Header(1, 0, 0)), Status::ok);  // any version is taken
+    EXPECT_EQ(Read(host, Header(1, 0, 0)), Status::ok);  // any version is taken
     ASSERT_NE(host.speccy(), nullptr);
     EXPECT_EQ(host.speccy()->GetModel(), static_cast<int32_t>(Model::spectrum_48k));
     EXPECT_FALSE(log.Has("Unexpected bytes"));
@@ -104,7 +104,7 @@ TEST(SZXReader, WalkerBoundaries) {
     LogCapture log;
     auto file = Header(0, 9, 9);
     file.resize(file.size() + extra, 0xAA);
-    EXPECT_EQ(Read(file), Status::ok) << extra;
+    EXPECT_EQ(Read(host, file), Status::ok) << extra;
     EXPECT_TRUE(log.Has("[SZXR] Unexpected bytes remaining after parsing all SZX blocks: " +
                         std::to_string(extra)));
     EXPECT_EQ(host.speccy()->GetModel(), static_cast<int32_t>(Model::spectrum_16k));
@@ -117,7 +117,7 @@ TEST(SZXReader, WalkerBoundaries) {
     SZXSpectrumPorts ports{3, 0, 0, 0x10};
     auto file = Join({Header(1), RawBlock("XYZW", {1, 2, 3}), RawBlock("AY  ", {}),
                       EncodeSZXPorts(ports)});
-    EXPECT_EQ(Read(file), Status::ok);
+    EXPECT_EQ(Read(host, file), Status::ok);
     EXPECT_TRUE(log.Has("[SZXR] Skipping unhandled block type of 0x58595a57 (XYZW)"));
     EXPECT_TRUE(log.Has("[SZXR] Skipping unhandled block type of 0x41592020 (AY  )"));
     EXPECT_TRUE(log.Has("[SZXR] Processing block XYZW (3 bytes)"));
@@ -127,14 +127,14 @@ TEST(SZXReader, WalkerBoundaries) {
   {
     // The block lines are off at the default level; a NUL id byte counts 0.
     LogCapture log;
-    EXPECT_EQ(Read(Join({Header(1), RawBlock("Q\0\0\0", {0})})), Status::ok);
+    EXPECT_EQ(Read(host, Join({Header(1), RawBlock("Q\0\0\0", {0})})), Status::ok);
     EXPECT_FALSE(log.Has("Processing block"));
     EXPECT_TRUE(log.Has("Skipping unhandled block type of 0x51000 (Q)"));
   }
   {
     // Exactly 32 MiB passes the size check.
     auto file = Join({Header(1), RawBlock("BIG!", std::vector<uint8_t>(33554432))});
-    EXPECT_EQ(Read(file), Status::ok);
+    EXPECT_EQ(Read(host, file), Status::ok);
   }
   {
     // A failing handler stops the walk; the rest of the file is reported.
@@ -142,7 +142,7 @@ TEST(SZXReader, WalkerBoundaries) {
     SZXSpectrumPorts ports{5, 0, 0, 0};
     auto file = Join({Header(1), RawBlock("RAMP", RampBody(0, 3, std::vector<uint8_t>(kSZXPageSize))),
                       EncodeSZXPorts(ports)});
-    EXPECT_EQ(Read(file), Status::unsupported_hardware);
+    EXPECT_EQ(Read(host, file), Status::unsupported_hardware);
     EXPECT_TRUE(log.Has("Unexpected bytes remaining after parsing all SZX blocks: 16"));
     EXPECT_EQ(host.speccy()->GetLastPortFEWrite() & 7, 0);
   }
@@ -154,7 +154,7 @@ TEST(SZXReader, PentagonSubstitutionAsksForA128) {
   Config::Get().SubstitutePentagon128K = true;
   LogCapture log;
   // The 128K is not built yet, so creating it fails, after the substitution.
-  EXPECT_EQ(Read(Header(7)), Status::error_creating_machine);
+  EXPECT_EQ(Read(host, Header(7)), Status::error_creating_machine);
   EXPECT_TRUE(log.Has("[SZXR] Substituting a Spectrum 128 for a Pentagon 128K"));
   ASSERT_EQ(host.userMessages.size(), 1u);
   EXPECT_EQ(host.userMessages[0],
@@ -172,7 +172,7 @@ TEST(SZXReader, ProcessorAndPortBlocks) {
   {
     LogCapture log;
     auto file = Join({Header(1, 1, 3), EncodeSZXRegisters(r), EncodeSZXPorts({0x0A, 0, 0, 0xF8})});
-    EXPECT_EQ(Read(file), Status::ok);
+    EXPECT_EQ(Read(host, file), Status::ok);
     const velvz80::Z80& z = host.speccy()->GetZ80();
     EXPECT_EQ(z.AF.W, 0x1234);
     EXPECT_EQ(z.HL_.W, 0x89AB);
@@ -196,7 +196,7 @@ TEST(SZXReader, ProcessorAndPortBlocks) {
     r.im = 7;
     auto file = Join({Header(1, 1, 4), EncodeSZXRegisters(r)});
     LogCapture log;
-    EXPECT_EQ(Read(file), Status::ok);
+    EXPECT_EQ(Read(host, file), Status::ok);
     const velvz80::Z80& z = host.speccy()->GetZ80();
     EXPECT_EQ(z.WZ, 0x1234);
     EXPECT_EQ(z.IFF1, 0);
@@ -208,30 +208,30 @@ TEST(SZXReader, ProcessorAndPortBlocks) {
     auto block = EncodeSZXRegisters(r);
     block.resize(block.size() + 5, 0xEE);
     SZXWrite32(block.data() + 4, 42);
-    EXPECT_EQ(Read(Join({Header(1), block})), Status::ok);
+    EXPECT_EQ(Read(host, Join({Header(1), block})), Status::ok);
     EXPECT_EQ(host.speccy()->GetZ80().PC, 0xCDEF);
   }
 }
 
 TEST(SZXReader, HeaderFlagSetsLateTimings) {
   TestHost host;
-  ASSERT_EQ(Read(Header(1, 1, 5, 1)), Status::ok);
+  ASSERT_EQ(Read(host, Header(1, 1, 5, 1)), Status::ok);
   EXPECT_TRUE(host.speccy()->GetLateTimings());
-  ASSERT_EQ(Read(Header(1, 1, 5, 0)), Status::ok);
+  ASSERT_EQ(Read(host, Header(1, 1, 5, 0)), Status::ok);
   EXPECT_FALSE(host.speccy()->GetLateTimings());
 }
 
 TEST(SZXReader, CreatorBlock) {
   TestHost host;
   LogCapture log;
-  SnapshotSZX reader(nullptr, Memory(Join({Header(1), EncodeSZXCreator({std::string(32, 'N'), 3, 14, {}})})));
+  SnapshotSZX reader(host, Memory(Join({Header(1), EncodeSZXCreator({std::string(32, 'N'), 3, 14, {}})})));
   ASSERT_EQ(reader.Load(), Status::ok);
   EXPECT_EQ(reader.GetCreator(), std::string(32, 'N'));
   EXPECT_TRUE(reader.GetCustomData().empty());
   EXPECT_TRUE(log.Has("[SZXR] Created by " + std::string(32, 'N') + " (3.14)"));
   EXPECT_TRUE(log.Has("[SZXR] 0 bytes of custom creator data are present"));
 
-  SnapshotSZX own(nullptr, Memory(Join({Header(1), EncodeSZXCreator(OwnSZXCreator())})));
+  SnapshotSZX own(host, Memory(Join({Header(1), EncodeSZXCreator(OwnSZXCreator())})));
   ASSERT_EQ(own.Load(), Status::ok);
   EXPECT_EQ(own.GetCreator(), "Velvane");
   EXPECT_EQ(own.GetCustomData(), OwnSZXCreator().custom);
@@ -246,18 +246,18 @@ TEST(SZXReader, RAMAndROMBlocks) {
   extra.resize(kSZXPageSize + 13, 0xEE);  // bytes beyond the page are ignored
   auto file = Join({Header(1), RawBlock("RAMP", RampBody(0, 5, extra)),
                     RawBlock("RAMP", RampBody(1, 2, Deflated(two)))});
-  ASSERT_EQ(Read(file), Status::ok);
+  ASSERT_EQ(Read(host, file), Status::ok);
   Speccy48& m = *host.speccy();
   EXPECT_TRUE(std::equal(five.begin(), five.end(), m.GetRAMPagePointer(5)));
   EXPECT_TRUE(std::equal(two.begin(), two.end(), m.GetRAMPagePointer(2)));
 
   // A 16K file may carry pages 2 and 0; they are kept although not mapped.
-  ASSERT_EQ(Read(Join({Header(0), RawBlock("RAMP", RampBody(1, 0, Deflated(two)))})), Status::ok);
+  ASSERT_EQ(Read(host, Join({Header(0), RawBlock("RAMP", RampBody(1, 0, Deflated(two)))})), Status::ok);
   EXPECT_TRUE(std::equal(two.begin(), two.end(), host.speccy()->GetRAMPagePointer(0)));
 
   {
     LogCapture log;
-    ASSERT_EQ(Read(Join({Header(1), RawBlock("ROM\0", {0, 0, 0, 0x20, 0, 0, 1})})), Status::ok);
+    ASSERT_EQ(Read(host, Join({Header(1), RawBlock("ROM\0", {0, 0, 0, 0x20, 0, 0, 1})})), Status::ok);
     EXPECT_TRUE(log.Has("[SZXR] Unsupported custom ROM size of 8192 bytes"));
   }
   {
@@ -266,13 +266,13 @@ TEST(SZXReader, RAMAndROMBlocks) {
     std::vector<uint8_t> images(0x8000, 0x76);
     std::fill(images.begin(), images.begin() + 0x4000, 0xF3);
     LogCapture log;
-    ASSERT_EQ(Read(Join({Header(1), EncodeSZXROM(images, true)})), Status::ok);
+    ASSERT_EQ(Read(host, Join({Header(1), EncodeSZXROM(images, true)})), Status::ok);
     EXPECT_TRUE(log.Has("[SZXR] A compressed custom ROM of 32768 bytes is present"));
     EXPECT_EQ(host.speccy()->ReadByte(0x0000), 0xF3);
     EXPECT_EQ(host.speccy()->ReadByte(0x3FFF), 0xF3);
     std::vector<uint8_t> custom;
     EXPECT_TRUE(host.speccy()->GetCustomROMImages(custom));
-    ASSERT_EQ(Read(Join({Header(1), EncodeSZXROM(images, false)})), Status::ok);
+    ASSERT_EQ(Read(host, Join({Header(1), EncodeSZXROM(images, false)})), Status::ok);
     EXPECT_TRUE(log.Has("[SZXR] An un-compressed custom ROM of 32768 bytes is present"));
     EXPECT_EQ(host.speccy()->ReadByte(0x1234), 0xF3);
   }
@@ -280,7 +280,7 @@ TEST(SZXReader, RAMAndROMBlocks) {
 
 TEST(SZXReader, AYBlockAttachesTheAddOnItNames) {
   TestHost host;
-  PeripheralMaker maker{PeripheralId::fuller_box, PeripheralId::didaktic_melodik};
+  PeripheralMaker maker{host, {PeripheralId::fuller_box, PeripheralId::didaktic_melodik}};
   SZXAYRegisters ay;
   struct Row {
     uint8_t flags;
@@ -292,7 +292,7 @@ TEST(SZXReader, AYBlockAttachesTheAddOnItNames) {
   for (const Row& row : rows) {
     ay.flags = row.flags;
     LogCapture log;
-    EXPECT_EQ(Read(Join({Header(1), EncodeSZXAY(ay)})), Status::ok);
+    EXPECT_EQ(Read(host, Join({Header(1), EncodeSZXAY(ay)})), Status::ok);
     EXPECT_EQ(log.Has("[SNPR] Fuller Box is present"), row.fuller) << int(row.flags);
     EXPECT_EQ(log.Has("[SNPR] Didaktic Melodik is present"), row.melodik) << int(row.flags);
     const Machine& m = *host.machine;

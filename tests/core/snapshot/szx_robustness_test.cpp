@@ -24,7 +24,7 @@ std::vector<uint8_t> Fixture(TestHost& host, bool compress) {
     std::fill_n(m.GetRAMPagePointer(page), kSZXPageSize, 0);
     std::copy(noise.begin(), noise.end(), m.GetRAMPagePointer(page) + page * 1000);
   }
-  auto file = Save(compress);
+  auto file = Save(host, compress);
   // An AY block and an unknown block at the end.
   SZXAYRegisters ay;
   ay.flags = 3;
@@ -35,10 +35,10 @@ std::vector<uint8_t> Fixture(TestHost& host, bool compress) {
   return file;
 }
 
-void ReadPrefixes(const std::vector<uint8_t>& file, size_t stride) {
+void ReadPrefixes(TestHost& host, const std::vector<uint8_t>& file, size_t stride) {
   for (size_t n = 0; n < file.size(); n += (n < 64 ? 1 : stride)) {
     const std::vector<uint8_t> prefix(file.begin(), file.begin() + static_cast<long>(n));
-    const Status s = Read(prefix);
+    const Status s = Read(host, prefix);
     // A cut inside a block is always malformed; a cut after a whole block
     // may pass, with at most seven stray bytes.
     EXPECT_TRUE(s == Status::ok || s == Status::malformed) << n << " " << static_cast<int>(s);
@@ -49,21 +49,21 @@ TEST(SZXRobustness, EveryPrefixOfACompressedFile) {
   TestHost host;
   LogCapture quiet;  // keeps the lines out of the test's output
   const auto file = Fixture(host, true);
-  ASSERT_EQ(Read(file), Status::ok);
-  ReadPrefixes(file, 1);
+  ASSERT_EQ(Read(host, file), Status::ok);
+  ReadPrefixes(host, file, 1);
 }
 
 TEST(SZXRobustness, PrefixesOfAnUncompressedFile) {
   TestHost host;
   LogCapture quiet;
   const auto file = Fixture(host, false);
-  ASSERT_EQ(Read(file), Status::ok);
-  ReadPrefixes(file, 211);
+  ASSERT_EQ(Read(host, file), Status::ok);
+  ReadPrefixes(host, file, 211);
   // Each block boundary, and one byte either side of it.
   for (const auto& [id, at] : Blocks(file)) {
     for (size_t n : {at - 1, at, at + 1, at + 8, at + 9}) {
       if (n > file.size()) continue;
-      const Status s = Read(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(n)));
+      const Status s = Read(host, std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(n)));
       EXPECT_TRUE(s == Status::ok || s == Status::malformed) << id << " " << n;
     }
   }
@@ -80,7 +80,7 @@ TEST(SZXRobustness, DamagedBytes) {
     for (int k = 0; k < hits; ++k) {
       copy[rng() % copy.size()] = static_cast<uint8_t>(rng());
     }
-    const Status s = Read(copy);
+    const Status s = Read(host, copy);
     EXPECT_NE(s, Status::out_of_memory) << round;
   }
 }

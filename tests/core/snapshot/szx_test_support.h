@@ -15,8 +15,7 @@
 #include "core/database/config.h"
 #include "core/foundations/data_source.h"
 #include "core/foundations/velvy_log.h"
-#include "core/host/host_services.h"
-#include "core/peripherals/peripheral_creator_link.h"
+#include "core/machine/machine_context.h"
 #include "core/machine/peripheral.h"
 #include "core/models/spectrum/speccy48.h"
 #include "core/snapshot/snapshot_szx.h"
@@ -29,39 +28,37 @@
 namespace szxtest {
 
 // Builds 16K and 48K machines on request; the models not built yet fail
-// as a host without them would.
-class TestHost : public HostServices {
+// as a host without them would. Peripherals come from the maker a test
+// gives it.
+class TestHost : public NullMachineContext {
  public:
-  TestHost() {
-    speccytest::LocateRoms();
-    HostServices::Install(this);
-  }
-  ~TestHost() override { HostServices::Install(nullptr); }
+  TestHost() { speccytest::LocateRoms(); }
 
-  Machine* GetMachine(MachineHost*) override { return machine.get(); }
-  bool HasMachine(MachineHost*) override { return machine != nullptr; }
-  Machine* InstantiateMachine(MachineHost*, Model model) override {
+  Machine* GetMachine() override { return machine.get(); }
+  Machine* InstantiateMachine(Model model) override {
     machine.reset();
     ++created;
     if (model == Model::spectrum_16k || model == Model::spectrum_48k) {
-      auto m = std::make_unique<Speccy48>(static_cast<int32_t>(model), nullptr);
+      auto m = std::make_unique<Speccy48>(static_cast<int32_t>(model), *this);
       if (m->Initialise() == Status::ok) machine = std::move(m);
     }
     return machine.get();
   }
-  void AddLoadMessage(MachineHost*, const std::string& text) override {
-    loadMessages.push_back(text);
-  }
-  void AddMessageForUser(MachineHost*, const std::string& text, MessageStyle, uint32_t) override {
+  void CollectLoadMessage(const std::string& text) override { loadMessages.push_back(text); }
+  void AddMessageForUser(const std::string& text, MessageStyle, uint32_t) override {
     userMessages.push_back(text);
   }
+  std::unique_ptr<Peripheral> CreatePeripheral(Machine& m, int32_t id,
+                                               std::optional<int32_t> argument) override {
+    return peripherals ? peripherals->CreatePeripheral(m, id, argument) : nullptr;
+  }
 
-  MachineTapeDeck* GetTapeDeck(MachineHost*) override { return tapeDeck; }
+  MachineTapeDeck* GetTapeDeck() override { return tapeDeck; }
 
   Speccy48* speccy() const { return dynamic_cast<Speccy48*>(machine.get()); }
   // A booted machine of the model held by the host.
   Speccy48& Make(Model model) {
-    InstantiateMachine(nullptr, model);
+    InstantiateMachine(model);
     return *speccy();
   }
 
@@ -70,6 +67,7 @@ class TestHost : public HostServices {
   std::vector<std::string> userMessages;
   int created = 0;
   MachineTapeDeck* tapeDeck = nullptr;
+  PeripheralFactory* peripherals = nullptr;
 };
 
 // Add-ons without devices of their own: a slot holder that answers no port.
@@ -80,21 +78,23 @@ class PlainPeripheral : public Peripheral {
   bool PagesMemory() const override { return false; }
 };
 
-// Makes plain add-ons for the ids it is given, while it lives.
-class PeripheralMaker : public PeripheralCreatorLink {
+// Makes plain add-ons for the host's machines, for the ids it is given,
+// while it lives.
+class PeripheralMaker : public PeripheralFactory {
  public:
-  explicit PeripheralMaker(std::initializer_list<PeripheralId> ids) {
+  PeripheralMaker(TestHost& host, std::initializer_list<PeripheralId> ids) : m_host(host) {
     for (PeripheralId id : ids) m_ids.push_back(static_cast<int32_t>(id));
-    PeripheralCreatorLink::Install(this);
+    host.peripherals = this;
   }
-  ~PeripheralMaker() override { PeripheralCreatorLink::Install(nullptr); }
-  std::unique_ptr<Peripheral> Create(Machine& machine, int32_t id,
-                                     std::optional<int32_t>) override {
+  ~PeripheralMaker() override { m_host.peripherals = nullptr; }
+  std::unique_ptr<Peripheral> CreatePeripheral(Machine& machine, int32_t id,
+                                               std::optional<int32_t>) override {
     if (std::find(m_ids.begin(), m_ids.end(), id) == m_ids.end()) return nullptr;
     return std::make_unique<PlainPeripheral>(machine, id);
   }
 
  private:
+  TestHost& m_host;
   std::vector<int32_t> m_ids;
 };
 
@@ -149,8 +149,8 @@ inline std::shared_ptr<DataSource> Memory(const std::vector<uint8_t>& bytes) {
   return source;
 }
 
-inline Status Read(const std::vector<uint8_t>& bytes) {
-  SnapshotSZX reader(nullptr, Memory(bytes));
+inline Status Read(MachineContext& host, const std::vector<uint8_t>& bytes) {
+  SnapshotSZX reader(host, Memory(bytes));
   return reader.Load();
 }
 
@@ -162,8 +162,8 @@ inline std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
 }
 
 // The file the writer makes of the host's machine.
-inline std::vector<uint8_t> Save(std::optional<bool> compress = {}) {
-  SnapshotWriterSZX writer(nullptr);
+inline std::vector<uint8_t> Save(MachineContext& host, std::optional<bool> compress = {}) {
+  SnapshotWriterSZX writer(host);
   writer.SetCompressionOverride(compress);
   if (writer.Write() != Status::ok) return {};
   return writer.ConcatenateBlocks();

@@ -57,7 +57,7 @@ TEST(SZXWriter, BlocksOfThe16KAnd48K) {
   TestHost host;
   ProfileManager::Get().Reset();
   host.Make(Model::spectrum_48k).SetLateTimings(false);
-  auto file = Save();
+  auto file = Save(host);
   ASSERT_FALSE(file.empty());
   EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 8),
             (std::vector<uint8_t>{'Z', 'X', 'S', 'T', 1, 5, 1, 0}));
@@ -73,7 +73,7 @@ TEST(SZXWriter, BlocksOfThe16KAnd48K) {
 
   host.Make(Model::spectrum_16k);
   host.speccy()->SetLateTimings(true);
-  file = Save();
+  file = Save(host);
   EXPECT_EQ(file[6], 0);
   EXPECT_EQ(file[7], 1);
   EXPECT_EQ(Ids(file), (std::vector<std::string>{"CRTR", "Z80R", "SPCR", "KEYB", "JOY", "RAMP"}));
@@ -88,28 +88,28 @@ TEST(SZXWriter, CompressionRuleForPagesAndROM) {
   std::copy(noise.begin(), noise.end(), m.GetRAMPagePointer(2));
   std::fill_n(m.GetRAMPagePointer(0), kSZXPageSize, 0xAB);
   Config::Get().CompressSZXSnapshot = true;
-  auto file = Save();
+  auto file = Save(host);
   const uint8_t* two = Find(file, "RAMP", 1);
   EXPECT_EQ(SZXRead32(two + 4), 16387u);  // did not shrink: raw
   EXPECT_EQ(SZXRead16(two + 8), 0);
   EXPECT_EQ(SZXRead16(Find(file, "RAMP", 2) + 8), 1);
   // The writer's own override wins over the setting.
-  file = Save(false);
+  file = Save(host, false);
   EXPECT_EQ(SZXRead16(Find(file, "RAMP", 2) + 8), 0);
   Config::Get().CompressSZXSnapshot = false;
-  EXPECT_EQ(SZXRead16(Find(Save(), "RAMP", 2) + 8), 0);
-  EXPECT_EQ(SZXRead16(Find(Save(true), "RAMP", 2) + 8), 1);
+  EXPECT_EQ(SZXRead16(Find(Save(host), "RAMP", 2) + 8), 0);
+  EXPECT_EQ(SZXRead16(Find(Save(host, true), "RAMP", 2) + 8), 1);
 
   // A custom ROM is saved and comes back.
   std::vector<uint8_t> rom(kSZXPageSize, 0x00);
   rom[0] = 0xF3;
   ASSERT_TRUE(m.SetROMImages(memview(rom.data(), rom.size())));
-  file = Save(true);
+  file = Save(host, true);
   const uint8_t* block = Find(file, "ROM");
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(SZXRead16(block + 8), 1);
   EXPECT_EQ(SZXRead32(block + 10), kSZXPageSize);
-  ASSERT_EQ(Read(file), Status::ok);
+  ASSERT_EQ(Read(host, file), Status::ok);
   std::vector<uint8_t> back;
   ASSERT_TRUE(host.speccy()->GetCustomROMImages(back));
   EXPECT_EQ(back, rom);
@@ -117,7 +117,7 @@ TEST(SZXWriter, CompressionRuleForPagesAndROM) {
 
 TEST(SZXWriter, JoystickBlocksFollowTheProfiles) {
   TestHost host;
-  PeripheralMaker maker{PeripheralId::kempston_joystick};
+  PeripheralMaker maker{host, {PeripheralId::kempston_joystick}};
   ProfileManager& profiles = ProfileManager::Get();
   profiles.Reset();
   Speccy48& m = host.Make(Model::spectrum_48k);
@@ -145,7 +145,7 @@ TEST(SZXWriter, JoystickBlocksFollowTheProfiles) {
                             row.kempstonAttached);
     ASSERT_EQ(m.IsPeripheralAttached(static_cast<int32_t>(PeripheralId::kempston_joystick)),
               row.kempstonAttached);
-    auto file = Save();
+    auto file = Save(host);
     const uint8_t* keyb = Find(file, "KEYB");
     const uint8_t* joy = Find(file, "JOY");
     ASSERT_TRUE(keyb && joy);
@@ -160,7 +160,7 @@ TEST(SZXWriter, JoystickBlocksFollowTheProfiles) {
 TEST(SZXWriter, TapeBlockLinksOrEmbedsTheDecksTape) {
   TestHost host;
   host.Make(Model::spectrum_48k);
-  TapeDeck deck(nullptr);
+  TapeDeck deck(host);
   host.tapeDeck = &deck;
   const std::string path = velvtest::SharedPath("testdata/tapes/sierpinsky.tap");
   std::vector<uint8_t> image;
@@ -184,7 +184,7 @@ TEST(SZXWriter, TapeBlockLinksOrEmbedsTheDecksTape) {
     ASSERT_EQ(deck.InsertTape(c.source, 0), Status::ok);
     deck.MoveToBlock(1);
     LogCapture log;
-    SnapshotWriterSZX writer(nullptr);
+    SnapshotWriterSZX writer(host);
     writer.SetEmbedTapeImages(c.embed);
     writer.SetCompressionOverride(true);
     ASSERT_EQ(writer.Write(), Status::ok);
@@ -220,7 +220,7 @@ TEST(SZXWriter, TapeBlockLinksOrEmbedsTheDecksTape) {
 TEST(SZXWriter, NoSpectrumNoFile) {
   TestHost host;
   LogCapture log;
-  SnapshotWriterSZX writer(nullptr);
+  SnapshotWriterSZX writer(host);
   EXPECT_EQ(writer.Write(), Status::error_generating_snapshot);
   EXPECT_TRUE(log.Has("[SZXW] Unable to generate SZX snapshot image: "));
 }
@@ -239,9 +239,9 @@ TEST(SZXRoundTrip, StateComesBackWhole) {
         const uint8_t fe = m.GetLastPortFEWrite();
         const bool late = m.GetLateTimings();
         const bool issue2 = m.IsIssue2();
-        auto file = Save(compress);
+        auto file = Save(host, compress);
         ASSERT_FALSE(file.empty());
-        ASSERT_EQ(Read(file), Status::ok);
+        ASSERT_EQ(Read(host, file), Status::ok);
         Speccy48& back = *host.speccy();
         ASSERT_NE(&back, &m);
         EXPECT_EQ(back.GetModel(), static_cast<int32_t>(model));
@@ -252,7 +252,7 @@ TEST(SZXRoundTrip, StateComesBackWhole) {
         const size_t pages = model == Model::spectrum_16k ? 1 : 3;
         EXPECT_TRUE(std::equal(ram.begin(), ram.begin() + pages * kSZXPageSize, back.GetRAM().begin()));
         // Writing the loaded machine gives the same file.
-        EXPECT_EQ(Save(compress), file);
+        EXPECT_EQ(Save(host, compress), file);
       }
     }
   }
@@ -291,11 +291,11 @@ TEST(SZXRoundTrip, SavedMachineRunsOnIdentically) {
     z.HL.W = 0x4000;
     speccytest::RunFrames(m, 7);
     RunUntil(m, savePoint);
-    auto file = Save();
+    auto file = Save(host);
     ASSERT_FALSE(file.empty());
 
     std::unique_ptr<Machine> original = std::move(host.machine);
-    ASSERT_EQ(Read(file), Status::ok);
+    ASSERT_EQ(Read(host, file), Status::ok);
     Speccy48& loaded = *host.speccy();
     auto& first = static_cast<Speccy48&>(*original);
     for (int frame = 0; frame < 25; ++frame) {
@@ -315,7 +315,7 @@ namespace {
 TEST(SZXFactories, MakeTheSZXReaderAndWriter) {
   szxtest::TestHost host;
   host.Make(Model::spectrum_48k);
-  auto writer = SnapshotWriterFactory::Create(nullptr, FileType::szx);
+  auto writer = SnapshotWriterFactory::Create(host, FileType::szx);
   ASSERT_NE(dynamic_cast<SnapshotWriterSZX*>(writer.get()), nullptr);
   ASSERT_EQ(writer->Write(), Status::ok);
   const auto dir = velvtest::MakeTempDir();
@@ -323,7 +323,7 @@ TEST(SZXFactories, MakeTheSZXReaderAndWriter) {
 
   auto source = std::make_shared<DataSource>((dir / "m.szx").string());
   ASSERT_EQ(source->Load(kDataSourceDefaultLimit), Status::ok);
-  auto reader = SnapshotReaderFactory::Create(nullptr, FileType::szx, source);
+  auto reader = SnapshotReaderFactory::Create(host, FileType::szx, source);
   ASSERT_NE(dynamic_cast<SnapshotSZX*>(reader.get()), nullptr);
   EXPECT_EQ(reader->GetFileType(), FileType::szx);
   EXPECT_EQ(reader->Load(), Status::ok);

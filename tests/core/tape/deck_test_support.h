@@ -13,14 +13,13 @@
 #include <vector>
 
 #include "../machine/machine_fixture.h"
-#include "core/host/host_services.h"
 #include "core/tape/tape_deck.h"
 
 namespace decktest {
 
 class EventTestMachine : public machinetest::TestMachine {
  public:
-  EventTestMachine() {
+  explicit EventTestMachine(MachineContext& context) : TestMachine(context) {
     RegisterStandardEvents();
     m_scheduler.Schedule(m_standardEvents.frameStart, 0, true);
     m_scheduler.Schedule(m_standardEvents.frameEnd, GetFrameLength(), true);
@@ -31,38 +30,34 @@ class EventTestMachine : public machinetest::TestMachine {
 };
 
 // The host as the deck sees it.
-class FakeDeckHost : public HostServices {
+class FakeDeckHost : public NullMachineContext {
  public:
-  FakeDeckHost() { HostServices::Install(this); }
-  ~FakeDeckHost() override { HostServices::Install(nullptr); }
-  Machine* GetMachine(MachineHost*) override { return machine; }
-  MachineTapeDeck* GetTapeDeck(MachineHost*) override { return deckLink; }
-  Machine* CreateMachineWithPeripherals(MachineHost*, Model model) override {
+  Machine* GetMachine() override { return machine; }
+  MachineTapeDeck* GetTapeDeck() override { return deckLink; }
+  Machine* CreateMachineWithPeripherals(Model model) override {
     created.push_back(model);
     if (refuseCreation) return nullptr;
-    auto m = std::make_unique<EventTestMachine>();
+    auto m = std::make_unique<EventTestMachine>(*this);
     m->SetModel(static_cast<int32_t>(model));
     m->autoLoadCommand = newMachineCommand;
     owned.push_back(std::move(m));
     machine = owned.back().get();
     return machine;
   }
-  void NotifyObservers(MachineHost*, int32_t event, int32_t value) override {
+  void NotifyObservers(int32_t event, int32_t value) override {
     events.emplace_back(event, value);
   }
-  void AddMessageForUser(MachineHost*, const std::string& text, MessageStyle style,
-                         uint32_t) override {
+  void AddMessageForUser(const std::string& text, MessageStyle style, uint32_t) override {
     messages.emplace_back(text, style);
   }
-  bool GetTapeAutoLoad(MachineHost*) override { return autoLoad; }
-  bool GetTapeFlashLoad(MachineHost*) override { return flashLoad; }
-  bool HasOwner(MachineHost*) override { return owner; }
-  Status QueueKeyboardAssist(MachineHost*, Machine&, const std::string& text,
-                             bool pressEnter) override {
+  bool GetTapeAutoLoad() const override { return autoLoad; }
+  bool GetTapeFlashLoad() const override { return flashLoad; }
+  bool HasOwner() const override { return owner; }
+  Status QueueKeyboardAssist(Machine&, const std::string& text, bool pressEnter) override {
     typed.push_back(text + (pressEnter ? "\n" : ""));
     return assistStatus;
   }
-  void AddLoadMessage(MachineHost*, const std::string& text) override { notes.push_back(text); }
+  void CollectLoadMessage(const std::string& text) override { notes.push_back(text); }
 
   // Events of one kind, in order.
   std::vector<int32_t> Values(ObserverEvent event) const {
@@ -112,6 +107,15 @@ class RecordingDeckLink : public MachineTapeDeck {
     levels.push_back(m_deck.level);
   }
   void Resume() override { m_deck.Resume(); }
+  bool HasTape() const override { return m_deck.HasTape(); }
+  bool IsPaused() const override { return m_deck.IsPaused(); }
+  bool OnEARRead(Machine& machine, uint8_t& value) override {
+    return m_deck.OnEARRead(machine, value);
+  }
+  bool RecordSpectrumSave(Machine& machine, uint16_t start, uint16_t length,
+                          bool isData) override {
+    return m_deck.RecordSpectrumSave(machine, start, length, isData);
+  }
 
   std::vector<uint64_t> edgeTimes;
   std::vector<bool> levels;  // the level after each unpaused edge
@@ -124,14 +128,14 @@ class RecordingDeckLink : public MachineTapeDeck {
 // A deck on a test machine with recorded edges.
 struct DeckRig {
   FakeDeckHost host;
-  TapeDeck deck{nullptr};
+  TapeDeck deck{host};
   RecordingDeckLink link{deck, host.machine};
   EventTestMachine& m;
 
   DeckRig() : m(Own()) { host.deckLink = &link; }
 
   EventTestMachine& Own() {
-    host.owned.push_back(std::make_unique<EventTestMachine>());
+    host.owned.push_back(std::make_unique<EventTestMachine>(host));
     host.machine = host.owned.back().get();
     return *host.owned.back();
   }

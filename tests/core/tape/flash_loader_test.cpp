@@ -12,14 +12,12 @@ namespace {
 // A 48K Spectrum with the 48K ROM, booted, with a deck on its port FE.
 struct SpeccyRig {
   decktest::FakeDeckHost host;
-  TapeDeck deck{nullptr};
-  DeckSpeccyTapeHooks hooks{[this](MachineHost*) { return &deck; }};
-  Speccy48 m{static_cast<int32_t>(Model::spectrum_48k), nullptr};
+  TapeDeck deck{host};
+  Speccy48 m{static_cast<int32_t>(Model::spectrum_48k), host};
   KeyboardState keys;
 
   SpeccyRig() {
     speccytest::LocateRoms();
-    SpeccyTapeHooks::Install(&hooks);
     host.machine = &m;
     host.deckLink = &deck;
     EXPECT_EQ(m.Initialise(), Status::ok);
@@ -29,7 +27,6 @@ struct SpeccyRig {
   ~SpeccyRig() {
     deck.Reset();
     host.machine = nullptr;
-    SpeccyTapeHooks::Install(nullptr);
   }
 
   // Holds the keys (half-row, bit) for a few frames, then lets go.

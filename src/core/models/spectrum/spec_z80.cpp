@@ -1,6 +1,5 @@
 #include "core/models/spectrum/spec_z80.h"
 
-#include "core/host/host_services.h"
 #include "core/machine/bus_hooks.h"
 #include "core/z80/z80_engine.h"
 
@@ -24,8 +23,8 @@ SpecZ80::SpecZ80(SpeccyBus& bus) : m_bus(bus), m_machine(bus.BusMachine()) {
 void SpecZ80::OnBeforeInstruction(uint16_t pc) { bus_hooks::Opcode(m_machine, pc); }
 
 void SpecZ80::OnInterruptAccepted() {
-  HostServices& host = HostServices::Get();
-  if (host.IsRZXRecording(m_machine.GetHost())) host.OnRZXInterrupt(m_machine.GetHost());
+  MachineContext& context = m_machine.GetContext();
+  if (context.IsRZXRecording()) context.OnRZXInterrupt();
   // A second acceptance within one INT pulse (the handler re-enabled
   // interrupts before the line went high again) is told apart.
   bus_hooks::Event(m_machine, m_bus.intAcceptedThisPulse ? bus_hooks::kIntRetriggered
@@ -75,8 +74,8 @@ uint8_t SpecZ80::ReadPort(uint16_t port) {
   TStates += 1;
   m_bus.ApplyIOContention(*this, port);
   const uint8_t value = m_bus.ReadPort(port);
-  HostServices& host = HostServices::Get();
-  if (host.IsRZXRecording(m_machine.GetHost())) host.AddRZXPortRead(m_machine.GetHost(), value);
+  MachineContext& context = m_machine.GetContext();
+  if (context.IsRZXRecording()) context.AddRZXPortRead(value);
   TStates += 1;
   m_machine.TracePortRead(port, value);
   bus_hooks::Bus(m_machine, bus_hooks::kPortRead, port, value);

@@ -6,15 +6,14 @@
 #include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
-#include "core/host/host_services.h"
 #include "core/peripherals/filtered_beeper.h"
 
 namespace {
 constexpr uint32_t kMemoryReadBreakpoint = 1;
 }  // namespace
 
-Speccy::Speccy(int32_t model, MachineHost* host)
-    : Machine(model, host), SpeccyBus(static_cast<Machine&>(*this)), m_z80(*this) {
+Speccy::Speccy(int32_t model, MachineContext& context)
+    : Machine(model, context), SpeccyBus(static_cast<Machine&>(*this)), m_z80(*this) {
   m_issue2 = Config::Get().Issue2;
   m_lateTimings = Config::Get().LateTimings;
   lastContendedByte = 0xFF;
@@ -305,8 +304,7 @@ std::string Speccy::DescribeRZXPosition() const {
 }
 
 void Speccy::StartRZXFrame() {
-  HostServices& host = HostServices::Get();
-  if (!host.IsRZXRecording(m_host)) return;
+  if (!m_context.IsRZXRecording()) return;
   constexpr int32_t kNormal = 2;
   constexpr int32_t kVerbose = 3;
   const int32_t level = Config::Get().EventLogLevel;
@@ -329,7 +327,7 @@ void Speccy::StartRZXFrame() {
   }
   // When the processor will not take the interrupt now, the frame is closed
   // here; otherwise its interrupt-accepted hook closes it.
-  if (!m_z80.IsInterruptPending()) host.OnRZXInterrupt(m_host);
+  if (!m_z80.IsInterruptPending()) m_context.OnRZXInterrupt();
 }
 
 void Speccy::SetINTLineHigh() { m_z80.IntLine = LineState::high; }

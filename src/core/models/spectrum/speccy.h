@@ -24,6 +24,7 @@
 #include "core/models/spectrum/ula_timing.h"
 #include "core/machine/beeper.h"
 #include "core/models/spectrum/spec_z80.h"
+#include "core/tape/spectrum_tape_writer.h"
 
 class TapeDeck;
 
@@ -32,7 +33,7 @@ class Speccy : public Machine, public SpeccyBus {
   // ROM variables the machine watches.
   static constexpr uint16_t kErrNrAddress = 0x5C3A;
 
-  Speccy(int32_t model, MachineHost* host);
+  Speccy(int32_t model, MachineContext& context);
   ~Speccy() override;
 
   // ---- Spectrum operations, after Machine's ---------------------------------
@@ -221,6 +222,11 @@ class Speccy : public Machine, public SpeccyBus {
                             std::optional<bool> listingOption) const;
   // Answers whether the save capture took over the ROM's SAVE routine.
   bool TryCaptureROMSave(uint16_t port, uint8_t value);
+  // Turns a loader tape's files into the image bytes of the container type:
+  // the tape writer (BuildSpectrumTapeImage).
+  virtual Status BuildTapeImage(FileType type, const std::vector<TapeFile>& files,
+                                const std::vector<std::string>& tapeInfo,
+                                const std::string& sourceName, std::vector<uint8_t>& image);
 
   SpeccyTimings m_timings{};
   std::unique_ptr<BeeperBase> m_beeper;

@@ -4,7 +4,7 @@
 
 #include "core/machine/rom_cache.h"
 
-Speccy48::Speccy48(int32_t model, MachineHost* host) : Speccy(model, host) {
+Speccy48::Speccy48(int32_t model, MachineContext& context) : Speccy(model, context) {
   m_ramPageAtC000 = 0;
   m_ram.assign(0xC000, 0);
 }

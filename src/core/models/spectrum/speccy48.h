@@ -9,7 +9,7 @@
 class Speccy48 : public Speccy {
  public:
   // model is Model::spectrum_16k or Model::spectrum_48k.
-  Speccy48(int32_t model, MachineHost* host);
+  Speccy48(int32_t model, MachineContext& context);
 
   Status Initialise() override;
   void BuildMemoryMap() override;

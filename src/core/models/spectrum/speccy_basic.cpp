@@ -9,7 +9,6 @@
 #include "core/basic/basic_tokeniser.h"
 #include "core/basic/character_table.h"
 #include "core/basic/spectrum_texts.h"
-#include "core/host/host_services.h"
 #include "core/machine/tape_listing.h"
 #include "core/models/spectrum/speccy.h"
 #include "core/models/spectrum/speccy_blocks.h"
@@ -119,7 +118,7 @@ int32_t Speccy::GetKeyHoldCount() const {
 // ---- Commands ---------------------------------------------------------------------
 
 std::optional<std::string> Speccy::GetAutoLoadCommand() const {
-  MachineTapeDeck* deck = HostServices::Get().GetTapeDeck(m_host);
+  MachineTapeDeck* deck = m_context.GetTapeDeck();
   if (const auto* tapeDeck = dynamic_cast<const TapeDeck*>(deck)) {
     return GetAutoLoadCommand(*tapeDeck);
   }

@@ -13,7 +13,6 @@
 #include "core/build_info.h"
 #include "core/foundations/file_utils.h"
 #include "core/foundations/velvy_log.h"
-#include "core/host/host_services.h"
 #include "core/models/spectrum/speccy.h"
 
 // ---- Assembled pages -------------------------------------------------------------
@@ -223,8 +222,7 @@ Status Speccy::CreateTapeFromAssembledPages(const AssembledProgram& program) {
       if (file.data.empty() || file.data.size() > kMaxFileBytes) continue;
       files.push_back({file.data, file.name, 3, file.loadAddress});
     }
-    const Status built =
-        SpectrumTapeWriter::Get().BuildImage(type, files, program.tapeInfo, sourceName, image);
+    const Status built = BuildTapeImage(type, files, program.tapeInfo, sourceName, image);
     if (built != Status::ok) return built;
   } catch (const std::exception& e) {
     VelvyLog::Get().Log(2, std::string("[SPEC] Unable to make the tape image: ") + e.what());
@@ -232,6 +230,12 @@ Status Speccy::CreateTapeFromAssembledPages(const AssembledProgram& program) {
   }
 
   const Status written = utils::WriteFileBytes(program.outputTape, image);
-  if (written == Status::ok) HostServices::Get().AddRecentFile(m_host, program.outputTape);
+  if (written == Status::ok) m_context.AddRecentFile(program.outputTape);
   return written;
+}
+
+Status Speccy::BuildTapeImage(FileType type, const std::vector<TapeFile>& files,
+                              const std::vector<std::string>& tapeInfo,
+                              const std::string& sourceName, std::vector<uint8_t>& image) {
+  return BuildSpectrumTapeImage(type, files, tapeInfo, sourceName, image);
 }

@@ -4,7 +4,6 @@
 
 #include "core/basic/spectrum_texts.h"
 #include "core/models/spectrum/speccy.h"
-#include "core/tape/speccy_tape_hooks.h"
 #include "core/peripherals/controller_profiles.h"
 
 namespace {
@@ -155,17 +154,17 @@ uint8_t Speccy::ReadPort(uint16_t port) {
     value = 0xFF;
   }
 
-  SpeccyTapeHooks& tape = SpeccyTapeHooks::Get();
-  if (tape.HasTape(m_host)) {
-    const uint16_t phase = tape.GetPhase(m_host);
-    const bool idle = phase == SpeccyTapeHooks::kPhaseIdle ||
-                      phase == SpeccyTapeHooks::kPhaseStopped ||
-                      phase == SpeccyTapeHooks::kPhaseRecording;
-    if (!idle && !tape.IsPaused(m_host)) {
-      value = static_cast<uint8_t>((value & 0xBF) | (tape.GetEarLevel(m_host) ? 0x40 : 0));
+  MachineTapeDeck* tape = m_context.GetTapeDeck();
+  if (tape && tape->HasTape()) {
+    const uint16_t phase = tape->GetPhase();
+    const bool idle = phase == MachineTapeDeck::kPhaseIdle ||
+                      phase == MachineTapeDeck::kPhaseStopped ||
+                      phase == MachineTapeDeck::kPhaseRecording;
+    if (!idle && !tape->IsPaused()) {
+      value = static_cast<uint8_t>((value & 0xBF) | (tape->GetEarLevel() ? 0x40 : 0));
     }
     uint8_t supplied = value;
-    if (tape.OnEARRead(*this, supplied)) return supplied;
+    if (tape->OnEARRead(*this, supplied)) return supplied;
   }
 
   const uint16_t assist = GetKeyboardAssistKey();
@@ -213,8 +212,8 @@ void Speccy::WritePort(uint16_t port, uint8_t value) {
 
 bool Speccy::TryCaptureROMSave(uint16_t port, uint8_t value) {
   if ((port & 0xFF) != 0xFE || (value & 0x08) != 0) return false;
-  SpeccyTapeHooks& tape = SpeccyTapeHooks::Get();
-  if (tape.GetPhase(m_host) != SpeccyTapeHooks::kPhaseRecording) return false;
+  MachineTapeDeck* tape = m_context.GetTapeDeck();
+  if (!tape || tape->GetPhase() != MachineTapeDeck::kPhaseRecording) return false;
   velvz80::Z80& z = m_z80;
   const uint8_t aAlt = z.AF_.Hi();
   if (z.IFF1 || (aAlt != 0x00 && aAlt != 0xFF) || z.B() != 0) return false;
@@ -224,7 +223,7 @@ bool Speccy::TryCaptureROMSave(uint16_t port, uint8_t value) {
   if (de == 0 || uint32_t{z.IX.W} + de > 0x10000) return false;
   const uint16_t start = static_cast<uint16_t>(z.IX.W + 1);
   const uint16_t length = static_cast<uint16_t>(de - 1);
-  if (!tape.RecordSpectrumSave(*this, start, length, (aAlt & 0x80) != 0)) return false;
+  if (!tape->RecordSpectrumSave(*this, start, length, (aAlt & 0x80) != 0)) return false;
   // Finish the ROM's SAVE routine in the processor's place.
   std::swap(z.AF, z.AF_);
   z.DE.W = 0xFFFF;

@@ -1,6 +1,5 @@
 // The Spectrum screen as text and as a GIF picture.
 
-#include "core/host/host_services.h"
 #include "core/models/spectrum/speccy.h"
 
 namespace {
@@ -78,7 +77,7 @@ Status Speccy::SaveScreenAsGIF(const std::filesystem::path& path, bool includeBo
   }
   // A recorder of our own, so that a recording the host may be making goes
   // on untouched.
-  std::unique_ptr<MachineGifRecorder> recorder = HostServices::Get().CreateGifRecorder();
+  std::unique_ptr<MachineGifRecorder> recorder = m_context.CreateGifRecorder();
   if (!recorder) return Status::unsupported;
 
   const Status begun = recorder->Begin(*this, path, flashing ? kFlashFramesPerSecond : 0,

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/host/host_services.h"
 #include "core/machine/bus_hooks.h"
 #include "core/z80/z80_engine.h"
 
@@ -37,7 +36,7 @@ void ZX81Z80::OnInterruptAccepted() {
     // buffer.
     m_bus.shownDisplayBuffer ^= 1u;
     m_machine.SetDisplayFrameReady(true);
-    if (HostServices::Get().IsDisplayOn(m_machine.GetHost())) {
+    if (m_machine.GetContext().IsDisplayOn()) {
       ClearDisplayBuffer(m_bus.displayBuffers[m_bus.shownDisplayBuffer ^ 1u]);
     }
   }

@@ -27,8 +27,8 @@ inline constexpr uint32_t kExtraBanksOffset = 49183;
 
 class SnapshotSNA : public SnapshotReader {
  public:
-  SnapshotSNA(MachineHost* host, std::shared_ptr<DataSource> source)
-      : SnapshotReader(host, FileType::sna, std::move(source)) {}
+  SnapshotSNA(MachineContext& context, std::shared_ptr<DataSource> source)
+      : SnapshotReader(context, FileType::sna, std::move(source)) {}
 
   Status Parse() override;
 
@@ -44,7 +44,7 @@ class SnapshotSNA : public SnapshotReader {
 
 class SnapshotWriterSNA : public SnapshotWriter {
  public:
-  explicit SnapshotWriterSNA(MachineHost* host) : SnapshotWriter(host, FileType::sna) {}
+  explicit SnapshotWriterSNA(MachineContext& context) : SnapshotWriter(context, FileType::sna) {}
 
   Status Write() override;
 

@@ -31,7 +31,8 @@ bool CustomROM(const Machine& machine, std::size_t index) {
 
 }  // namespace
 
-SnapshotWriterZ80::SnapshotWriterZ80(MachineHost* host) : SnapshotWriter(host, FileType::z80) {}
+SnapshotWriterZ80::SnapshotWriterZ80(MachineContext& context)
+    : SnapshotWriter(context, FileType::z80) {}
 
 Status SnapshotWriterZ80::Write() {
   // Only the Spectrum models accept .z80 files; anything else has nothing
@@ -169,6 +170,6 @@ void SnapshotWriterZ80::WriteBank(uint8_t page, const uint8_t* bytes,
   AppendBytes(bytes, kPageSize);
 }
 
-std::unique_ptr<SnapshotWriter> CreateZ80Writer(MachineHost* host) {
-  return std::make_unique<SnapshotWriterZ80>(host);
+std::unique_ptr<SnapshotWriter> CreateZ80Writer(MachineContext& context) {
+  return std::make_unique<SnapshotWriterZ80>(context);
 }

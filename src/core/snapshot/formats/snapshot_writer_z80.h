@@ -14,7 +14,7 @@ class Speccy;
 
 class SnapshotWriterZ80 : public SnapshotWriter {
  public:
-  explicit SnapshotWriterZ80(MachineHost* host);
+  explicit SnapshotWriterZ80(MachineContext& context);
 
   // unsupported when the host's machine is no Spectrum; ok otherwise.
   Status Write() override;

@@ -8,7 +8,6 @@
 
 #include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
-#include "core/host/host_services.h"
 #include "core/models/spectrum/speccy.h"
 #include "core/snapshot/snapshot_factory_formats.h"
 #include "core/z80/z80.h"
@@ -21,8 +20,8 @@ using H = Z80SnapshotHeader;
 
 }  // namespace
 
-SnapshotZ80::SnapshotZ80(MachineHost* host, std::shared_ptr<DataSource> source)
-    : SnapshotReader(host, FileType::z80, std::move(source)) {}
+SnapshotZ80::SnapshotZ80(MachineContext& context, std::shared_ptr<DataSource> source)
+    : SnapshotReader(context, FileType::z80, std::move(source)) {}
 
 void SnapshotZ80::Message(int32_t severity, const std::string& text, bool listed) const {
   if (listed) {
@@ -152,8 +151,8 @@ void SnapshotZ80::DecideModel(const Z80SnapshotHeader& header, bool version3,
                                    substituted);
   if (substituted) {
     Message(0, "Substituting a Spectrum 128 for a Pentagon 128K", true);
-    HostServices::Get().AddMessageForUser(
-        m_host, "Using a Spectrum 128 in place of a Pentagon 128K. The file may not run as expected.",
+    m_context.AddMessageForUser(
+        "Using a Spectrum 128 in place of a Pentagon 128K. The file may not run as expected.",
         MessageStyle::warning, 0);
   }
 }
@@ -278,7 +277,7 @@ Status SnapshotZ80::ApplyPage(uint8_t page, const uint8_t* bytes) {
   return Status::ok;
 }
 
-std::unique_ptr<SnapshotReader> CreateZ80Reader(MachineHost* host,
+std::unique_ptr<SnapshotReader> CreateZ80Reader(MachineContext& context,
                                                 std::shared_ptr<DataSource> source) {
-  return std::make_unique<SnapshotZ80>(host, std::move(source));
+  return std::make_unique<SnapshotZ80>(context, std::move(source));
 }

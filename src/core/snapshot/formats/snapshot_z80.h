@@ -18,7 +18,7 @@
 
 class SnapshotZ80 : public SnapshotReader {
  public:
-  SnapshotZ80(MachineHost* host, std::shared_ptr<DataSource> source);
+  SnapshotZ80(MachineContext& context, std::shared_ptr<DataSource> source);
 
   Status Parse() override;
 

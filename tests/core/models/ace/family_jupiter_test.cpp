@@ -51,7 +51,7 @@ TEST(FamilyJupiterZ80, PortsTakeFourTStatesAndAreTracedBothWays) {
 
 TEST(FamilyJupiterZ80, ColourBoardSeesCharacterAreaWritesOnly) {
   RecordingFactory factory;
-  JupiterModel m;
+  JupiterModel m(&factory);
   auto& board = Attach(m, PeripheralId::eti_colorvideo);
   m.cpu.A() = 0x42;
   m.cpu.PC = 0x4000;

@@ -194,7 +194,7 @@ TEST(FamilySpecZ80, WritesReachScreenHookContendedLatchAndErrorOrigin) {
 
 TEST(FamilySpecZ80, RomAreaWritesGoToTheSoundCartridges) {
   RecordingFactory factory;
-  SpecModel m;
+  SpecModel m(&factory);
   auto& speech = Attach(m, PeripheralId::currah_uspeech);
   auto& source = Attach(m, PeripheralId::currah_usource);
   m.Load(0x8000, {0x32, 0x00, 0x10, 0x32, 0x00, 0x40});
@@ -224,7 +224,7 @@ TEST(FamilySpecZ80, SltTrapIsEdFbOnly) {
 
 TEST(FamilySpecZ80, InterruptsMarkThePulseAndFeedTheRecorder) {
   RecordingHostLink host;
-  SpecModel m;
+  SpecModel m(&host);
   m.Load(0x8000, {0x00, 0x00});
   m.Load(0x0038, {0xFB, 0x00});  // EI; NOP
   m.cpu.PC = 0x8000;

@@ -17,11 +17,11 @@ struct Piece {
   uint16_t breakpointAt;        // 0: none
 };
 
-// A 48K running, with interrupts off, a loop of contended writes and border
+// A 48K of the context (which must outlive it) running, with interrupts off, a loop of contended writes and border
 // changes (nothing it does depends on the RAM's power-on contents).
-std::unique_ptr<Speccy48> LoopingSpeccy() {
+std::unique_ptr<Speccy48> LoopingSpeccy(MachineContext& context) {
   speccytest::LocateRoms();
-  auto m = std::make_unique<Speccy48>(static_cast<int32_t>(Model::spectrum_48k), nullptr);
+  auto m = std::make_unique<Speccy48>(static_cast<int32_t>(Model::spectrum_48k), context);
   EXPECT_EQ(m->Initialise(), Status::ok);
   const uint8_t loop[] = {0xF3,              // 8000 DI
                           0x21, 0x00, 0x40,  // 8001 LD HL,0x4000
@@ -45,8 +45,9 @@ TEST(FrameLoop, AFrameRunInPiecesEndsWhereAWholeRunEnds) {
   };
   for (const Piece& piece : pieces) {
     SCOPED_TRACE(piece.name);
-    auto whole = LoopingSpeccy();
-    auto split = LoopingSpeccy();
+    NullMachineContext context;
+    auto whole = LoopingSpeccy(context);
+    auto split = LoopingSpeccy(context);
     whole->RunFrame();  // into the loop
     split->RunFrame();
     EXPECT_EQ(whole->RunFrame(), FrameRunEnd::frame_complete);

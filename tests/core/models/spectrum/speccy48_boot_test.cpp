@@ -20,8 +20,10 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 
 TEST(Speccy48Boot, Boots48RomToTheCopyrightMessage) {
   speccytest::LocateRoms();
+  // A machine of its own: no host, no deck, no observers.
+  NullMachineContext context;
   for (Model model : {Model::spectrum_48k, Model::spectrum_16k}) {
-    Speccy48 m(static_cast<int32_t>(model), nullptr);
+    Speccy48 m(static_cast<int32_t>(model), context);
     ASSERT_EQ(m.Initialise(), Status::ok);
     // The cache's ROM must be the shared 48K image.
     const auto rom = ReadFile(velvtest::SharedPath("roms/48.rom"));
@@ -44,7 +46,8 @@ TEST(Speccy48Boot, Boots48RomToTheCopyrightMessage) {
 }
 
 TEST(Speccy48Boot, BootsOpenSE) {
-  Speccy48 m(static_cast<int32_t>(Model::spectrum_48k), nullptr);
+  NullMachineContext context;
+  Speccy48 m(static_cast<int32_t>(Model::spectrum_48k), context);
   ASSERT_EQ(m.Initialise(), Status::ok);
   const auto rom = ReadFile(velvtest::SharedPath("roms/opense.rom"));
   ASSERT_EQ(rom.size(), 16384u);

@@ -7,33 +7,46 @@
 
 #include "core/basic/spectrum_texts.h"
 #include "core/database/config.h"
-#include "core/tape/speccy_tape_hooks.h"
 #include "core/peripherals/controller_profiles.h"
 #include "core/peripherals/filtered_beeper.h"
-#include "core/host/host_services.h"
+#include "core/machine/machine_context.h"
+#include "core/machine/machine_tape_deck.h"
 #include "speccy_test_util.h"
 
 namespace {
 
 using speccytest::RunFrame;
 
-// A host whose RAM-fill seed is known.
-class FixedSeedHost : public HostServices {
+// A host whose RAM-fill seed is known, with the deck a test gives it.
+class FixedSeedHost : public NullMachineContext {
  public:
-  uint32_t DrawRAMFillSeed(MachineHost*) override { return 0x12345678; }
+  uint32_t DrawRAMFillSeed() override { return 0x12345678; }
+  MachineTapeDeck* GetTapeDeck() override { return deck; }
+  MachineTapeDeck* deck = nullptr;
 };
 
 // A cassette deck for the EAR input and the save capture.
-class FakeDeck : public SpeccyTapeHooks {
+class FakeDeck : public MachineTapeDeck {
  public:
-  bool HasTape(MachineHost*) override { return hasTape; }
-  uint16_t GetPhase(MachineHost*) override { return phase; }
-  bool IsPaused(MachineHost*) override { return paused; }
-  bool GetEarLevel(MachineHost*) override { return ear; }
-  bool RecordSpectrumSave(Speccy&, uint16_t start, uint16_t length, bool isData) override {
+  bool HasTape() const override { return hasTape; }
+  uint16_t GetPhase() const override { return phase; }
+  bool IsPaused() const override { return paused; }
+  bool GetEarLevel() const override { return ear; }
+  bool OnEARRead(Machine&, uint8_t&) override { return false; }
+  bool RecordSpectrumSave(Machine&, uint16_t start, uint16_t length, bool isData) override {
     saves.push_back({start, length, isData});
     return accept;
   }
+  // The signal side is not used by these tests.
+  void SetEarLevel(bool) override {}
+  void DecrementEdgeCounter() override {}
+  uint32_t GetExpectedPulseLength() const override { return 0; }
+  uint64_t GetPreviousEdgeTime() const override { return 0; }
+  void SetPreviousEdgeTime(uint64_t) override {}
+  void SetEdgeError(uint32_t) override {}
+  bool IsStartPending() const override { return false; }
+  void OnEdgeEvent() override {}
+  void Resume() override {}
   struct Save {
     uint16_t start, length;
     bool isData;
@@ -53,18 +66,17 @@ class Speccy48Test : public ::testing::Test {
     Config::Get().LateTimings = false;
     Config::Get().Issue2 = false;
     Config::Get().FilteredBeeper = true;
-    HostServices::Install(&host);
   }
   void TearDown() override {
-    HostServices::Install(nullptr);
-    SpeccyTapeHooks::Install(nullptr);
     Config::Get().LateTimings = false;
     Config::Get().Issue2 = false;
     Config::Get().FilteredBeeper = true;
   }
 
-  std::unique_ptr<Speccy48> Make(Model model = Model::spectrum_48k) {
-    auto m = std::make_unique<Speccy48>(static_cast<int32_t>(model), nullptr);
+  // A machine of the test's host, or of the context given.
+  std::unique_ptr<Speccy48> Make(Model model = Model::spectrum_48k,
+                                 MachineContext* context = nullptr) {
+    auto m = std::make_unique<Speccy48>(static_cast<int32_t>(model), context ? *context : host);
     EXPECT_EQ(m->Initialise(), Status::ok);
     return m;
   }
@@ -311,7 +323,7 @@ TEST_F(Speccy48Test, EarAndMicBits) {
   EXPECT_EQ(m->ReadPort(0x7FFE), 0xFF);
   // A playing tape drives bit 6; an idle or paused deck does not.
   FakeDeck deck;
-  SpeccyTapeHooks::Install(&deck);
+  host.deck = &deck;
   m->WritePort(0x00FE, 0x00);
   deck.ear = true;
   EXPECT_EQ(m->ReadPort(0x7FFE), 0xFF);
@@ -321,7 +333,7 @@ TEST_F(Speccy48Test, EarAndMicBits) {
   deck.paused = true;
   EXPECT_EQ(m->ReadPort(0x7FFE), 0xFF);
   deck.paused = false;
-  deck.phase = SpeccyTapeHooks::kPhaseStopped;
+  deck.phase = MachineTapeDeck::kPhaseStopped;
   EXPECT_EQ(m->ReadPort(0x7FFE), 0xFF);
 }
 
@@ -398,8 +410,8 @@ TEST_F(Speccy48Test, SixteenKMemoryAndPages) {
 
 TEST_F(Speccy48Test, RomSaveCaptureWithARecordingDeck) {
   FakeDeck deck;
-  deck.phase = SpeccyTapeHooks::kPhaseRecording;
-  SpeccyTapeHooks::Install(&deck);
+  deck.phase = MachineTapeDeck::kPhaseRecording;
+  host.deck = &deck;
   auto m = Make();
   velvz80::Z80& z = m->GetZ80();
   const auto prepare = [&](uint16_t de) {
@@ -445,15 +457,14 @@ TEST_F(Speccy48Test, RomSaveCaptureWithARecordingDeck) {
 
 class RecordingHost : public FixedSeedHost {
  public:
-  bool IsRZXRecording(MachineHost*) override { return true; }
-  void OnRZXInterrupt(MachineHost*) override { ++interrupts; }
+  bool IsRZXRecording() const override { return true; }
+  void OnRZXInterrupt() override { ++interrupts; }
   int interrupts = 0;
 };
 
 TEST_F(Speccy48Test, RzxRecordingClosesFramesAtTheInterrupt) {
   RecordingHost recorder;
-  HostServices::Install(&recorder);
-  auto m = Make();
+  auto m = Make(Model::spectrum_48k, &recorder);
   velvz80::Z80& z = m->GetZ80();
   // Interrupts off: the frame is closed by the machine at INT.
   Load(*m, 0x8000, {0xF3, 0x76});
@@ -475,7 +486,6 @@ TEST_F(Speccy48Test, RzxRecordingClosesFramesAtTheInterrupt) {
   EXPECT_FALSE(z.PostEI);
   EXPECT_EQ(z.PC, 0x8001);
   EXPECT_EQ(recorder.interrupts, 2);  // the interrupt is now takeable
-  HostServices::Install(nullptr);
 }
 
 TEST_F(Speccy48Test, ControllerProfilesPressKeys) {

@@ -23,7 +23,7 @@ using Chord = std::vector<std::string>;
 class Speccy48Typing : public ::testing::Test {
  protected:
   void SetUp() override {
-    m = speccytest::BootedSpeccy48(&keys);
+    m = speccytest::BootedSpeccy48(context, &keys);
     ASSERT_NE(m, nullptr);
     ASSERT_NE(ScreenRowText(*m, 23).find("1982 Sinclair Research Ltd"), std::string::npos);
   }
@@ -48,6 +48,7 @@ class Speccy48Typing : public ::testing::Test {
     return static_cast<uint16_t>(m->ReadByte(address) | (m->ReadByte(static_cast<uint16_t>(address + 1)) << 8));
   }
 
+  NullMachineContext context;
   KeyboardState keys;
   std::unique_ptr<Speccy48> m;
 };

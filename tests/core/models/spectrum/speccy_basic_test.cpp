@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "../../tape/deck_test_support.h"
-#include "core/host/host_services.h"
 #include "core/foundations/file_utils.h"
 #include "core/machine/keyboard_assist.h"
 #include "core/machine/tape_listing.h"
@@ -26,12 +25,11 @@ namespace {
 using speccytest::RunFrame;
 using speccytest::RunFrames;
 
-// Messages keyboard assist leaves for the user.
-class MessageLink : public HostServices {
+// Messages keyboard assist leaves for the user; peripherals from a test's
+// factory.
+class MessageLink : public machinetest::FakeHostLink {
  public:
-  MessageLink() { HostServices::Install(this); }
-  ~MessageLink() override { HostServices::Install(nullptr); }
-  void AddMessageForUser(MachineHost*, const std::string& text, MessageStyle, uint32_t) override {
+  void AddMessageForUser(const std::string& text, MessageStyle, uint32_t) override {
     messages.push_back(text);
   }
   std::vector<std::string> messages;
@@ -40,7 +38,7 @@ class MessageLink : public HostServices {
 class SpeccyBasic : public ::testing::Test {
  protected:
   void SetUp() override {
-    m = speccytest::BootedSpeccy48(&keys);
+    m = speccytest::BootedSpeccy48(host, &keys);
     ASSERT_NE(m, nullptr);
   }
 
@@ -65,6 +63,7 @@ class SpeccyBasic : public ::testing::Test {
     m->WriteByte(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
   }
 
+  MessageLink host;
   KeyboardState keys;
   std::unique_ptr<Speccy48> m;
 };
@@ -142,7 +141,7 @@ TEST_F(SpeccyBasic, ScreenTextFollowsAFontInRAM) {
 }
 
 TEST_F(SpeccyBasic, AReportWhileSpoolingIsReadBack) {
-  MessageLink link;
+  MessageLink& link = host;
   const std::string text = "PRINT x\nPRINT 1\n";
   ASSERT_EQ(m->Spool(memview(reinterpret_cast<const uint8_t*>(text.data()), text.size()), true),
             Status::ok);
@@ -234,7 +233,7 @@ TEST_F(SpeccyBasic, KeyHoldCountGrowsWithTheEditLine) {
   PokeWord(0x5C65, e + 770);
   EXPECT_EQ(m->GetKeyHoldCount(), 48);
   // The Currah MicroSpeech doubles every hold.
-  machinetest::FakePeripheralFactory factory;
+  machinetest::FakePeripheralFactory factory{host};
   ASSERT_TRUE(m->SetPeripheralAttached(static_cast<int32_t>(PeripheralId::currah_uspeech), true));
   EXPECT_EQ(m->GetKeyHoldCount(), 96);
   for (uint16_t i = 0; i < 20; ++i) m->WriteByte(static_cast<uint16_t>(e + i), 'A');
@@ -320,14 +319,15 @@ TEST(SpeccyAutoLoad, CommandsByTape) {
        "LOAD\"\""},
   };
   for (const Case& c : cases) {
-    TapeDeck deck(nullptr);
+    NullMachineContext context;
+    TapeDeck deck(context);
     for (const auto& bytes : c.blocks) {
       ASSERT_EQ(deck.blocks.AddBlock(CassetteBlockType::zx_spectrum, 0, bytes.size(),
                                      CassetteBlock::TAPBlock{bytes}),
                 Status::ok);
     }
     deck.flashLoadEnabled = c.flash;
-    Speccy48 m(static_cast<int32_t>(c.model), nullptr);
+    Speccy48 m(static_cast<int32_t>(c.model), context);
     ASSERT_EQ(m.Initialise(), Status::ok);
     EXPECT_EQ(m.GetAutoLoadCommand(deck), c.command) << c.what;
   }
@@ -336,9 +336,8 @@ TEST(SpeccyAutoLoad, CommandsByTape) {
 // A host whose deck types through the machine's own keyboard assist.
 class TypingDeckHost : public decktest::FakeDeckHost {
  public:
-  Machine* CreateMachineWithPeripherals(MachineHost*, Model) override { return machine; }
-  Status QueueKeyboardAssist(MachineHost*, Machine& m, const std::string& text,
-                             bool pressEnter) override {
+  Machine* CreateMachineWithPeripherals(Model) override { return machine; }
+  Status QueueKeyboardAssist(Machine& m, const std::string& text, bool pressEnter) override {
     typed.push_back(text);
     return m.QueueKeyboardAssist(text, pressEnter);
   }
@@ -347,11 +346,9 @@ class TypingDeckHost : public decktest::FakeDeckHost {
 TEST(SpeccyAutoLoad, InsertingATapeTypesLoadAndTheProgramArrives) {
   speccytest::LocateRoms();
   TypingDeckHost host;
-  TapeDeck deck(nullptr);
+  TapeDeck deck(host);
   host.deckLink = &deck;
-  DeckSpeccyTapeHooks hooks([&](MachineHost*) { return &deck; });
-  SpeccyTapeHooks::Install(&hooks);
-  Speccy48 m(static_cast<int32_t>(Model::spectrum_48k), nullptr);
+  Speccy48 m(static_cast<int32_t>(Model::spectrum_48k), host);
   ASSERT_EQ(m.Initialise(), Status::ok);
   KeyboardState keys;
   m.SetKeyboardState(&keys);
@@ -382,7 +379,6 @@ TEST(SpeccyAutoLoad, InsertingATapeTypesLoadAndTheProgramArrives) {
   EXPECT_LT(frames, 500);
   deck.Reset();
   host.machine = nullptr;
-  SpeccyTapeHooks::Install(nullptr);
 }
 
 // ---- Programs on tape ------------------------------------------------------------------
@@ -409,13 +405,12 @@ std::vector<uint8_t> HeaderBody(uint8_t type, const char* name, uint16_t length,
   return body;
 }
 
-// A host whose machine is the test's, so that inserting a tape keeps it.
-class HostWithMachine : public HostServices {
+// A host whose machine, once a test sets it, is the test's, so that
+// inserting a tape keeps it.
+class HostWithMachine : public NullMachineContext {
  public:
-  explicit HostWithMachine(Machine& m) : machine(m) { HostServices::Install(this); }
-  ~HostWithMachine() override { HostServices::Install(nullptr); }
-  Machine* GetMachine(MachineHost*) override { return &machine; }
-  Machine& machine;
+  Machine* GetMachine() override { return machine; }
+  Machine* machine = nullptr;
 };
 
 class SpeccyTapeListing : public ::testing::Test {
@@ -430,8 +425,9 @@ class SpeccyTapeListing : public ::testing::Test {
               Status::ok);
     deck.tapePresent = true;
   }
-  Speccy48 m{static_cast<int32_t>(Model::spectrum_48k), nullptr};
-  TapeDeck deck{nullptr};
+  HostWithMachine host;
+  Speccy48 m{static_cast<int32_t>(Model::spectrum_48k), host};
+  TapeDeck deck{host};
   TapeListing listing;
 };
 
@@ -452,7 +448,7 @@ TEST_F(SpeccyTapeListing, ALoaderMadeByZmakebasAndItsCodeListOneEntry) {
     tap.insert(tap.end(), block.begin(), block.end());
   }
   ASSERT_EQ(utils::WriteFileBytes(dir / "game.tap", tap), Status::ok);
-  HostWithMachine host(m);
+  host.machine = &m;
   ASSERT_EQ(deck.InsertTape(std::make_shared<DataSource>((dir / "game.tap").string()), 0),
             Status::ok);
   ASSERT_EQ(deck.GetBlocks().size(), 4u);
@@ -481,7 +477,7 @@ TEST_F(SpeccyTapeListing, ALoaderMadeByZmakebasAndItsCodeListOneEntry) {
   // The last block cannot be a header with data after it.
   EXPECT_EQ(m.ListTapeBASIC(deck, code, std::nullopt, 3), Status::bad_param);
 
-  TapeDeck empty(nullptr);
+  TapeDeck empty(host);
   EXPECT_EQ(m.ListTapeBASIC(empty, code, std::nullopt), Status::no_media);
 }
 

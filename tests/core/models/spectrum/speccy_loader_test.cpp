@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -14,8 +15,7 @@
 #include "core/build_info.h"
 #include "core/foundations/file_utils.h"
 #include "core/foundations/velvy_log.h"
-#include "core/host/host_services.h"
-#include "core/host/host_services.h"
+#include "core/machine/machine_context.h"
 #include "core/models/spectrum/speccy48.h"
 #include "core/models/spectrum/speccy_loader.h"
 #include "speccy_test_util.h"
@@ -25,9 +25,23 @@ namespace {
 
 using namespace speccy_loader;
 
-std::unique_ptr<Speccy48> Make48K() {
+class FakeWriter;
+
+// A 48K whose tape images come from the test's writer while it has one.
+class WriterSpeccy48 : public Speccy48 {
+ public:
+  using Speccy48::Speccy48;
+  FakeWriter* writer = nullptr;
+
+ protected:
+  Status BuildTapeImage(FileType type, const std::vector<TapeFile>& files,
+                        const std::vector<std::string>& tapeInfo, const std::string& sourceName,
+                        std::vector<uint8_t>& image) override;
+};
+
+std::unique_ptr<WriterSpeccy48> Make48K(MachineContext& context) {
   speccytest::LocateRoms();
-  auto m = std::make_unique<Speccy48>(static_cast<int32_t>(Model::spectrum_48k), nullptr);
+  auto m = std::make_unique<WriterSpeccy48>(static_cast<int32_t>(Model::spectrum_48k), context);
   EXPECT_EQ(m->Initialise(), Status::ok);
   return m;
 }
@@ -52,22 +66,23 @@ AssembledPage Page(uint8_t id, uint16_t origin, std::vector<std::pair<uint16_t, 
 }
 
 TEST(SpeccyMemoryPages, CopyModes) {
+  NullMachineContext context;
   const AssembledPage page = Page(0xFF, 0x8000, {{0x8000, 1}, {0x8001, 2}, {0x8004, 5}});
   {
-    auto m = Make48K();
+    auto m = Make48K(context);
     for (uint16_t a = 0x8000; a < 0x8006; ++a) m->WriteByte(a, 0x77);
     ASSERT_EQ(m->SetMemoryPages({page}, MemoryCopyMode::sparse), Status::ok);
     EXPECT_EQ(m->ReadMemoryBlock(0x8000, 6), (std::vector<uint8_t>{1, 2, 0x77, 0x77, 5, 0x77}));
   }
   {
-    auto m = Make48K();
+    auto m = Make48K(context);
     for (uint16_t a = 0x8000; a < 0x8006; ++a) m->WriteByte(a, 0x77);
     ASSERT_EQ(m->SetMemoryPages({page}, MemoryCopyMode::extent), Status::ok);
     EXPECT_EQ(m->ReadMemoryBlock(0x8000, 6), (std::vector<uint8_t>{1, 2, 0xEE, 0xEE, 5, 0x77}));
   }
   {
     // A whole-space image: the ROM part is dropped, the rest replaces RAM.
-    auto m = Make48K();
+    auto m = Make48K(context);
     AssembledPage image = Page(0xFF, 0, {{0x0000, 0x99}, {0x4000, 0x42}, {0xFFFF, 0x24}});
     const uint8_t rom0 = m->ReadByte(0);
     m->WriteByte(0x9000, 0x77);
@@ -79,7 +94,7 @@ TEST(SpeccyMemoryPages, CopyModes) {
   }
   {
     // Code assembled into the ROM area is discarded as a processor write is.
-    auto m = Make48K();
+    auto m = Make48K(context);
     const uint8_t rom = m->ReadByte(0x100);
     ASSERT_EQ(m->SetMemoryPages({Page(0xFF, 0x100, {{0x100, static_cast<uint8_t>(~rom)}})},
                                 MemoryCopyMode::extent),
@@ -89,7 +104,8 @@ TEST(SpeccyMemoryPages, CopyModes) {
 }
 
 TEST(SpeccyMemoryPages, RAMPagesLandAtTheirOffsetFrom0xC000) {
-  auto m = Make48K();
+  NullMachineContext context;
+  auto m = Make48K(context);
   for (uint16_t a = 0xC0FE; a < 0xC104; ++a) m->WriteByte(a, 0x77);
   m->WriteByte(0x8000, 0x77);
   // Page 0 is the one at 0xC000 on the 48K.
@@ -122,6 +138,18 @@ TEST(SpeccyMemoryPages, ExtentBytesStayInsideTheData) {
 
 // ---- Loader tapes -------------------------------------------------------------------
 
+// Records the files added to the recent lists and, while a GifLink lives,
+// hands out its fake GIF recorders.
+class LoaderHost : public NullMachineContext {
+ public:
+  void AddRecentFile(const std::filesystem::path& path) override { recent.push_back(path); }
+  std::unique_ptr<MachineGifRecorder> CreateGifRecorder() override {
+    return gifs ? gifs() : NullMachineContext::CreateGifRecorder();
+  }
+  std::vector<std::filesystem::path> recent;
+  std::function<std::unique_ptr<MachineGifRecorder>()> gifs;
+};
+
 class SpeccyLoader : public ::testing::Test {
  protected:
   void SetUp() override { dir = velvtest::MakeTempDir(); }
@@ -143,6 +171,7 @@ class SpeccyLoader : public ::testing::Test {
     return p;
   }
 
+  LoaderHost host;
   std::filesystem::path dir;
 };
 
@@ -258,13 +287,14 @@ TEST_F(SpeccyLoader, LoadingScreensOfTheWrongSize) {
   EXPECT_TRUE(log.Has("[SPEC] Unable to load loading screen image "));
 }
 
-// Takes the files the Spectrum hands over and answers a fixed image.
-class FakeWriter : public SpectrumTapeWriter {
+// Takes the files the machine hands over while it lives and answers a fixed
+// image.
+class FakeWriter {
  public:
-  FakeWriter() { SpectrumTapeWriter::Install(this); }
-  ~FakeWriter() override { SpectrumTapeWriter::Install(nullptr); }
+  explicit FakeWriter(WriterSpeccy48& machine) : m_machine(machine) { machine.writer = this; }
+  ~FakeWriter() { m_machine.writer = nullptr; }
   Status BuildImage(FileType t, const std::vector<TapeFile>& f, const std::vector<std::string>& info,
-                    const std::string& source, std::vector<uint8_t>& image) override {
+                    const std::string& source, std::vector<uint8_t>& image) {
     if (!throwText.empty()) throw std::runtime_error(throwText);
     type = t;
     files = f;
@@ -278,23 +308,21 @@ class FakeWriter : public SpectrumTapeWriter {
   std::vector<std::string> tapeInfo;
   std::string sourceName;
   std::string throwText;
+
+ private:
+  WriterSpeccy48& m_machine;
 };
 
-// Remembers the files added to the recent lists.
-class RecentFilesHost : public HostServices {
- public:
-  RecentFilesHost() { HostServices::Install(this); }
-  ~RecentFilesHost() override { HostServices::Install(nullptr); }
-  void AddRecentFile(MachineHost*, const std::filesystem::path& path) override {
-    recent.push_back(path);
-  }
-  std::vector<std::filesystem::path> recent;
-};
+Status WriterSpeccy48::BuildTapeImage(FileType type, const std::vector<TapeFile>& files,
+                                      const std::vector<std::string>& tapeInfo,
+                                      const std::string& sourceName, std::vector<uint8_t>& image) {
+  if (!writer) return Speccy48::BuildTapeImage(type, files, tapeInfo, sourceName, image);
+  return writer->BuildImage(type, files, tapeInfo, sourceName, image);
+}
 
 TEST_F(SpeccyLoader, TheTapeCarriesTheLoaderThenTheFiles) {
-  auto m = Make48K();
-  FakeWriter writer;
-  RecentFilesHost host;
+  auto m = Make48K(host);
+  FakeWriter writer(*m);
   AssembledProgram p = Program();
   p.loadingScreen = Screen(6912);
   p.tapeInfo = {"Author: me"};
@@ -335,14 +363,14 @@ TEST_F(SpeccyLoader, TheTapeCarriesTheLoaderThenTheFiles) {
 }
 
 TEST_F(SpeccyLoader, TapesThatCannotBeMade) {
-  auto m = Make48K();
+  auto m = Make48K(host);
   LogCapture log;
   AssembledProgram p = Program();
   p.pages.clear();
   EXPECT_EQ(m->CreateTapeFromAssembledPages(p), Status::bad_param);
   EXPECT_TRUE(log.Has("[SPEC] No assembled pages!"));
 
-  FakeWriter writer;
+  FakeWriter writer(*m);
   p = Program();
   p.outputTape = dir / "game.csw";
   EXPECT_EQ(m->CreateTapeFromAssembledPages(p), Status::unsupported);
@@ -358,13 +386,12 @@ TEST_F(SpeccyLoader, TapesThatCannotBeMade) {
 
   // An unwritable output.
   p.outputTape = "/dev/full/x.tap";
-  RecentFilesHost host;
   EXPECT_EQ(m->CreateTapeFromAssembledPages(p), Status::error_saving_file);
   EXPECT_TRUE(host.recent.empty());
 }
 
 TEST_F(SpeccyLoader, WithoutATapeWriterNothingIsWritten) {
-  auto m = Make48K();
+  auto m = Make48K(host);
   LogCapture log;
   AssembledProgram p = Program();
   EXPECT_EQ(m->CreateTapeFromAssembledPages(p), Status::unsupported);
@@ -401,24 +428,30 @@ class FakeGif : public MachineGifRecorder {
   Status finishStatus = Status::ok;
 };
 
-class GifLink : public HostServices {
+// Has the host hand out fake recorders while it lives.
+class GifLink {
  public:
-  GifLink() { HostServices::Install(this); }
-  ~GifLink() override { HostServices::Install(nullptr); }
-  std::unique_ptr<MachineGifRecorder> CreateGifRecorder() override {
-    auto r = std::make_unique<FakeGif>(record);
-    r->finishStatus = finishStatus;
-    return r;
+  explicit GifLink(LoaderHost& host) : m_host(host) {
+    host.gifs = [this]() -> std::unique_ptr<MachineGifRecorder> {
+      auto r = std::make_unique<FakeGif>(record);
+      r->finishStatus = finishStatus;
+      return r;
+    };
   }
+  ~GifLink() { m_host.gifs = nullptr; }
   FakeGif::Record record;
   Status finishStatus = Status::ok;
+
+ private:
+  LoaderHost& m_host;
 };
 
 TEST(SpeccyScreenshot, FlashAnimatesOnlyWhenAsked) {
-  auto m = Make48K();
+  LoaderHost host;
+  auto m = Make48K(host);
   for (uint16_t a = 0x5800; a < 0x5B00; ++a) m->WriteByte(a, 0x38);
   {
-    GifLink link;
+    GifLink link(host);
     ASSERT_EQ(m->SaveScreenAsGIF("a.gif", true, true), Status::ok);  // no FLASH on screen
     EXPECT_EQ(link.record.fps, 0u);
     EXPECT_EQ(link.record.phases.size(), 1u);
@@ -427,14 +460,14 @@ TEST(SpeccyScreenshot, FlashAnimatesOnlyWhenAsked) {
   }
   m->WriteByte(0x5AFF, 0x87);  // one flashing cell
   {
-    GifLink link;
+    GifLink link(host);
     ASSERT_EQ(m->SaveScreenAsGIF("a.gif", false, true), Status::ok);
     EXPECT_EQ(link.record.fps, 3u);
     EXPECT_EQ(link.record.phases, (std::vector<uint8_t>{0, 1}));
     EXPECT_EQ(m->GetSpeccyDisplay().flashPhase, 0);
   }
   {
-    GifLink link;
+    GifLink link(host);
     ASSERT_EQ(m->SaveScreenAsGIF("a.gif", false), Status::ok);
     EXPECT_EQ(link.record.phases.size(), 1u);
     EXPECT_EQ(m->SaveScreenAsGIF("", false, true), Status::bad_path);
@@ -460,7 +493,8 @@ std::vector<uint8_t> DecodeGif(const std::filesystem::path& gif, const std::file
 TEST(SpeccyScreenshot, TheGifShowsTheScreen) {
   VELV_REQUIRE_TOOL("ffmpeg");
   const std::filesystem::path dir = velvtest::MakeTempDir();
-  auto m = Make48K();
+  LoaderHost host;
+  auto m = Make48K(host);
   // White paper, black ink; the first pixel line of cell (0,0) set; cell
   // (1,0) empty but flashing.
   for (uint16_t a = 0x4000; a < 0x5800; ++a) m->WriteByte(a, 0);

@@ -30,11 +30,13 @@ inline void RunFrames(Speccy& m, int frames) {
   for (int i = 0; i < frames; ++i) RunFrame(m);
 }
 
-// A 48K with the shared ROM, reading the given keyboard, run through its
-// boot to the BASIC prompt; null when it cannot start.
-inline std::unique_ptr<Speccy48> BootedSpeccy48(const KeyboardState* keys, int frames = 120) {
+// A 48K of the context (which must outlive it) with the shared ROM, reading
+// the given keyboard, run through its boot to the BASIC prompt; null when it
+// cannot start.
+inline std::unique_ptr<Speccy48> BootedSpeccy48(MachineContext& context, const KeyboardState* keys,
+                                                int frames = 120) {
   LocateRoms();
-  auto m = std::make_unique<Speccy48>(static_cast<int32_t>(Model::spectrum_48k), nullptr);
+  auto m = std::make_unique<Speccy48>(static_cast<int32_t>(Model::spectrum_48k), context);
   if (m->Initialise() != Status::ok) return nullptr;
   m->SetKeyboardState(keys);
   RunFrames(*m, frames);

@@ -82,7 +82,7 @@ TEST(FamilyZX81Z80, EndOfPictureFlipsAndClearsTheBuffers) {
     SCOPED_TRACE(displayOn ? "display on" : "display off");
     RecordingHostLink host;
     host.displayOn = displayOn;
-    ZX81Model m;
+    ZX81Model m(&host);
     PrepareNops(m);
     m.displayBuffers[0].fill(0xAA);
     m.displayBuffers[1].fill(0xBB);
@@ -167,7 +167,7 @@ TEST(FamilyZX81Z80, PortsTakeFourTStatesAndOnlyReadsAreTracedAndChecked) {
 
 TEST(FamilyZX81Z80, SoundBoardAndAnalogueJoystickSitOnTheMemoryBus) {
   RecordingFactory factory;
-  ZX81Model m;
+  ZX81Model m(&factory);
   m.Ram(0x7FFE) = 0x55;
   // LD A,(0x7FFE); LD (0x7FFF),A; LD (0x7FFE),A
   m.Load(0x4000, {0x3A, 0xFE, 0x7F, 0x32, 0xFF, 0x7F, 0x32, 0xFE, 0x7F});

@@ -28,7 +28,7 @@ State Capture(const Speccy48& m) {
 TEST(SnaBoot, SavedAndLoadedMachineRunsOnIdentically) {
   HostScope scope;
   if (!std::filesystem::exists(velvtest::SharedPath("roms/48.rom"))) GTEST_SKIP() << "no 48K ROM";
-  ASSERT_NE(scope.host.InstantiateMachine(nullptr, Model::spectrum_48k), nullptr);
+  ASSERT_NE(scope.host.InstantiateMachine(Model::spectrum_48k), nullptr);
   std::unique_ptr<Machine> original = std::move(scope.host.machine);
   Speccy48& before = dynamic_cast<Speccy48&>(*original);
   speccytest::RunFrames(before, 150);  // the copyright message and the editor
@@ -39,13 +39,13 @@ TEST(SnaBoot, SavedAndLoadedMachineRunsOnIdentically) {
   // The file has no T-state field: the loaded machine is given the frame
   // position of the original by hand; everything else comes from the file.
   scope.host.machine = std::move(original);
-  auto writer = SnapshotWriterFactory::Create(nullptr, FileType::sna);
+  auto writer = SnapshotWriterFactory::Create(scope.host, FileType::sna);
   ASSERT_EQ(writer->Write(), Status::ok);
   original = std::move(scope.host.machine);
   const Bytes file = writer->ConcatenateBlocks();
   const uint32_t tstates = before.GetTStates();
 
-  auto reader = SnapshotReaderFactory::Create(nullptr, FileType::sna,
+  auto reader = SnapshotReaderFactory::Create(scope.host, FileType::sna,
                                               snaptest::MemorySource("boot.sna", file));
   ASSERT_EQ(reader->Load(), Status::ok);
   Speccy48& after = *scope.host.Speccy();

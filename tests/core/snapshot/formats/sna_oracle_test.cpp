@@ -50,8 +50,8 @@ void ExpectRegisters(const std::map<std::string, std::string>& dump,
   }
 }
 
-Status Load(const Bytes& bytes) {
-  SnapshotSNA reader(nullptr, snaptest::MemorySource("t.sna", bytes));
+Status Load(MachineContext& host, const Bytes& bytes) {
+  SnapshotSNA reader(host, snaptest::MemorySource("t.sna", bytes));
   return reader.Load();
 }
 
@@ -62,14 +62,14 @@ TEST(SnaOracle, LibspectrumReadsOur48KFilesAndWeReadItsOwn) {
   const auto dir = velvtest::MakeTempDir("snaoracle");
   std::mt19937 rng(1982);
   for (int round = 0; round < 3; ++round) {
-    ASSERT_NE(scope.host.InstantiateMachine(nullptr, Model::spectrum_48k), nullptr);
+    ASSERT_NE(scope.host.InstantiateMachine(Model::spectrum_48k), nullptr);
     Speccy48& m = *scope.host.Speccy();
     snatest::FillRandom(m.GetRAM().data(), m.GetRAM().size(), rng);
     snatest::RandomRegisters(m, rng);
     m.GetZ80().SP = static_cast<uint16_t>(0x5B00 + rng() % 0xA000);
     const auto registers = ExpectedRegisters(m, m.GetZ80().SP);
 
-    SnapshotWriterSNA writer(nullptr);
+    SnapshotWriterSNA writer(scope.host);
     const Bytes ours = snatest::Written(writer);
     ASSERT_EQ(ours.size(), sna::kFile48K);
     const auto ourPath = dir / ("ours" + std::to_string(round) + ".sna");
@@ -97,7 +97,7 @@ TEST(SnaOracle, LibspectrumReadsOur48KFilesAndWeReadItsOwn) {
         << out;
     const auto theirDump = SnapDump(theirPath);
     const auto theirs = velvtest::ReadFileBytes(theirPath);
-    ASSERT_EQ(Load(Bytes(theirs.begin(), theirs.end())), Status::ok);
+    ASSERT_EQ(Load(scope.host, Bytes(theirs.begin(), theirs.end())), Status::ok);
     Speccy48& loaded = *scope.host.Speccy();
     ExpectRegisters(theirDump, ExpectedRegisters(loaded, loaded.GetZ80().SP));
     Bytes memory = loaded.GetRAM();
@@ -115,18 +115,17 @@ TEST(SnaOracle, The128KLayoutAgreesWithLibspectrum) {
   VELV_REQUIRE_TOOL("snapconv");
   HostScope scope;
   Host128 host;
-  HostServices::Install(&host);
   const auto dir = velvtest::MakeTempDir("snaoracle");
   std::mt19937 rng(128);
   for (uint8_t port : {uint8_t{0x13}, uint8_t{0x05}, uint8_t{0x02}, uint8_t{0x07}}) {
-    ASSERT_NE(host.InstantiateMachine(nullptr, Model::spectrum_128k), nullptr);
+    ASSERT_NE(host.InstantiateMachine(Model::spectrum_128k), nullptr);
     Paged128& m = *host.Machine128();
     for (auto& p : m.pages) snatest::FillRandom(p.data(), p.size(), rng);
     snatest::RandomRegisters(m, rng);
     m.GetZ80().SP = static_cast<uint16_t>(rng());
     m.GetZ80().PC = static_cast<uint16_t>(rng());
     m.last7FFD = port;
-    SnapshotWriterSNA writer(nullptr);
+    SnapshotWriterSNA writer(host);
     const Bytes file = snatest::Written(writer);
     const auto path = dir / ("p" + std::to_string(port) + ".sna");
     velvtest::WriteFileBytes(path, file);
@@ -153,14 +152,13 @@ TEST(SnaOracle, The128KLayoutAgreesWithLibspectrum) {
     const auto pages = m.pages;
     const auto registers = snatest::SnaRegisters(m);
     const auto theirs = velvtest::ReadFileBytes(theirPath);
-    ASSERT_EQ(Load(Bytes(theirs.begin(), theirs.end())), Status::ok);
+    ASSERT_EQ(Load(host, Bytes(theirs.begin(), theirs.end())), Status::ok);
     EXPECT_EQ(host.Machine128()->pages, pages);
     EXPECT_EQ(host.Machine128()->GetLast7FFD(), port);
     auto expected = registers;
     expected[14] = expected[15];
     EXPECT_EQ(snatest::SnaRegisters(*host.Machine128()), expected);
   }
-  HostServices::Install(nullptr);
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ Bytes Make48K(uint16_t sp, uint8_t im, uint8_t i, uint8_t border, uint8_t fill =
   return b;
 }
 
-Status Load(const Bytes& bytes) {
-  SnapshotSNA reader(nullptr, snaptest::MemorySource("t.sna", bytes));
+Status Load(MachineContext& host, const Bytes& bytes) {
+  SnapshotSNA reader(host, snaptest::MemorySource("t.sna", bytes));
   return reader.Load();
 }
 
@@ -46,7 +46,7 @@ TEST_F(SnaTest, HeaderFieldsLandInTheirRegisters) {
   std::copy(std::begin(header), std::end(header), b.begin());
   b[27 + 0x4000] = 0x34;  // 0x8000: PC low
   b[27 + 0x4001] = 0x12;
-  ASSERT_EQ(Load(b), Status::ok);
+  ASSERT_EQ(Load(scope.host, b), Status::ok);
   const velvz80::Z80& z = scope.host.machine->GetZ80();
   EXPECT_EQ(z.I, 0x3F);
   EXPECT_EQ(z.HL_.W, 0x0201);
@@ -83,7 +83,7 @@ TEST_F(SnaTest, ProgramCounterIsPoppedThroughTheMemoryMap) {
   for (const Case c : {Case{0xFFFF, 0x0001, true}, Case{0x1000, 0x1002, true},
                        Case{0xC000, 0xC002, false}}) {
     Bytes b = Make48K(c.sp, 1, 0x3F, 0, 0x5A);
-    ASSERT_EQ(Load(b), Status::ok);
+    ASSERT_EQ(Load(scope.host, b), Status::ok);
     Machine& m = *scope.host.machine;
     const uint8_t* rom = m.GetROMImages()[0].bytes.data();
     uint16_t expectedPC = 0x5A5A;
@@ -98,10 +98,10 @@ TEST_F(SnaTest, ProgramCounterIsPoppedThroughTheMemoryMap) {
 }
 
 TEST_F(SnaTest, InterruptModeFromHeader) {
-  ASSERT_EQ(Load(Make48K(0x8000, 2, 0x3F, 0)), Status::ok);
+  ASSERT_EQ(Load(scope.host, Make48K(0x8000, 2, 0x3F, 0)), Status::ok);
   EXPECT_EQ(scope.host.machine->GetZ80().InterruptMode, 2);
   LogLines log;
-  ASSERT_EQ(Load(Make48K(0x8000, 5, 0x3F, 0)), Status::ok);
+  ASSERT_EQ(Load(scope.host, Make48K(0x8000, 5, 0x3F, 0)), Status::ok);
   EXPECT_EQ(scope.host.machine->GetZ80().InterruptMode, 1);
   EXPECT_TRUE(log.Has(1, "[SNPR] Invalid Z80 interrupt mode of IM5. Assuming it should be IM1"));
 }
@@ -109,12 +109,12 @@ TEST_F(SnaTest, InterruptModeFromHeader) {
 TEST_F(SnaTest, LengthsOtherThanTheThreeKindsAreRefused) {
   for (std::size_t length : {0ul, 1ul, 26ul}) {
     LogLines log;
-    EXPECT_EQ(Load(Bytes(length, 0)), Status::bad_size) << length;
+    EXPECT_EQ(Load(scope.host, Bytes(length, 0)), Status::bad_size) << length;
     EXPECT_TRUE(log.Has(2, "[SNAR] The size of the .sna file is less than the expected 27 bytes minimum"));
   }
   for (std::size_t length : {27ul, 49178ul, 49180ul, 131102ul, 131104ul, 147486ul, 147488ul}) {
     LogLines log;
-    EXPECT_EQ(Load(Bytes(length, 0)), Status::bad_size) << length;
+    EXPECT_EQ(Load(scope.host, Bytes(length, 0)), Status::bad_size) << length;
     EXPECT_TRUE(log.Has(2, "[SNAR] Cannot determine the .sna type (48k/128k) from its length of " +
                                std::to_string(length) + " bytes"));
     EXPECT_EQ(scope.host.messages.back(),
@@ -128,15 +128,15 @@ TEST_F(SnaTest, EveryPrefixOfAFileIsHandled) {
   const Bytes full = Make48K(0x8000, 1, 0x3F, 0);
   for (std::size_t n = 0; n < full.size(); n += (n < 64 ? 1 : 331)) {
     const Bytes prefix(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
-    EXPECT_EQ(Load(prefix), Status::bad_size) << n;
+    EXPECT_EQ(Load(scope.host, prefix), Status::bad_size) << n;
   }
-  EXPECT_EQ(Load(full), Status::ok);
+  EXPECT_EQ(Load(scope.host, full), Status::ok);
 }
 
 TEST_F(SnaTest, RoundTrip48KAnd16K) {
   std::mt19937 rng(48);
   for (Model model : {Model::spectrum_48k, Model::spectrum_16k}) {
-    ASSERT_NE(scope.host.InstantiateMachine(nullptr, model), nullptr);
+    ASSERT_NE(scope.host.InstantiateMachine(model), nullptr);
     Speccy48& m = *scope.host.Speccy();
     snatest::FillRandom(m.GetRAM().data(), m.GetRAM().size(), rng);
     snatest::RandomRegisters(m, rng);
@@ -147,13 +147,13 @@ TEST_F(SnaTest, RoundTrip48KAnd16K) {
     const Bytes ramBefore = m.GetRAM();
     auto expected = snatest::SnaRegisters(m);
 
-    auto writer = SnapshotWriterFactory::Create(nullptr, FileType::sna);
+    auto writer = SnapshotWriterFactory::Create(scope.host, FileType::sna);
     const Bytes file = snatest::Written(*writer);
     ASSERT_EQ(file.size(), sna::kFile48K);
     EXPECT_EQ(file[23] | (file[24] << 8), 0x6FFE);  // SP field 2 below
     EXPECT_EQ(m.GetRAM(), ramBefore);                // the push was undone
 
-    ASSERT_EQ(Load(file), Status::ok);
+    ASSERT_EQ(Load(scope.host, file), Status::ok);
     Speccy48& loaded = *scope.host.Speccy();
     EXPECT_EQ(loaded.GetModel(), static_cast<int32_t>(Model::spectrum_48k));
     expected[14] = 0;  // IFF1 takes IFF2's value
@@ -166,13 +166,13 @@ TEST_F(SnaTest, RoundTrip48KAnd16K) {
 }
 
 TEST_F(SnaTest, SavingWithTheStackInRomFails) {
-  ASSERT_NE(scope.host.InstantiateMachine(nullptr, Model::spectrum_48k), nullptr);
+  ASSERT_NE(scope.host.InstantiateMachine(Model::spectrum_48k), nullptr);
   Machine& m = *scope.host.machine;
   LogLines log;
   for (uint16_t sp : {uint16_t{0x0001}, uint16_t{0x2000}, uint16_t{0x4001}}) {
     m.GetZ80().SP = sp;
     const Bytes ram = m.GetRAM();
-    SnapshotWriterSNA writer(nullptr);
+    SnapshotWriterSNA writer(scope.host);
     EXPECT_EQ(writer.Write(), Status::unsupported) << sp;
     EXPECT_TRUE(writer.GetBlocks().empty());
     EXPECT_EQ(m.GetRAM(), ram);
@@ -182,12 +182,12 @@ TEST_F(SnaTest, SavingWithTheStackInRomFails) {
                          "cannot be pushed onto the stack at $FFFF, which is not RAM"));
   // 0x4002: both bytes land in RAM.
   m.GetZ80().SP = 0x4002;
-  SnapshotWriterSNA writer(nullptr);
+  SnapshotWriterSNA writer(scope.host);
   EXPECT_EQ(writer.Write(), Status::ok);
   // The 16K has nothing above 0x7FFF.
-  ASSERT_NE(scope.host.InstantiateMachine(nullptr, Model::spectrum_16k), nullptr);
+  ASSERT_NE(scope.host.InstantiateMachine(Model::spectrum_16k), nullptr);
   scope.host.machine->GetZ80().SP = 0x9000;
-  SnapshotWriterSNA writer16(nullptr);
+  SnapshotWriterSNA writer16(scope.host);
   EXPECT_EQ(writer16.Write(), Status::unsupported);
 }
 
@@ -195,8 +195,7 @@ TEST_F(SnaTest, SavingWithTheStackInRomFails) {
 
 class Sna128Test : public ::testing::Test {
  protected:
-  void SetUp() override { HostServices::Install(&host); }
-  HostScope scope;  // settings and ROMs; its host is replaced by host below
+  HostScope scope;  // settings and ROMs; the readers use host below
   Host128 host;
 };
 
@@ -248,7 +247,7 @@ TEST_F(Sna128Test, BanksComeFromTheirPlaces) {
   };
   for (const Case& c : cases) {
     LogLines log;
-    ASSERT_EQ(Load(Make128K(c.port, c.longForm)), Status::ok) << int(c.port);
+    ASSERT_EQ(Load(host, Make128K(c.port, c.longForm)), Status::ok) << int(c.port);
     Paged128& m = *host.Machine128();
     EXPECT_EQ(PageValues(m), c.pages) << int(c.port);
     EXPECT_EQ(m.GetLast7FFD(), c.port);
@@ -259,7 +258,7 @@ TEST_F(Sna128Test, BanksComeFromTheirPlaces) {
 }
 
 TEST_F(Sna128Test, PagingLockComesFromTheFile) {
-  ASSERT_EQ(Load(Make128K(0x34, false)), Status::ok);
+  ASSERT_EQ(Load(host, Make128K(0x34, false)), Status::ok);
   Paged128& m = *host.Machine128();
   m.Write7FFD(0x01);
   EXPECT_EQ(m.GetLast7FFD(), 0x34);
@@ -268,7 +267,7 @@ TEST_F(Sna128Test, PagingLockComesFromTheFile) {
 TEST_F(Sna128Test, RoundTripAndFileSizes) {
   std::mt19937 rng(128);
   for (uint8_t port : {uint8_t{0x10}, uint8_t{0x05}, uint8_t{0x02}, uint8_t{0x17}}) {
-    ASSERT_NE(host.InstantiateMachine(nullptr, Model::spectrum_128k), nullptr);
+    ASSERT_NE(host.InstantiateMachine(Model::spectrum_128k), nullptr);
     Paged128& m = *host.Machine128();
     for (auto& p : m.pages) snatest::FillRandom(p.data(), p.size(), rng);
     snatest::RandomRegisters(m, rng);
@@ -278,12 +277,12 @@ TEST_F(Sna128Test, RoundTripAndFileSizes) {
     const auto pages = m.pages;
     const auto registers = snatest::SnaRegisters(m);
 
-    SnapshotWriterSNA writer(nullptr);
+    SnapshotWriterSNA writer(host);
     const Bytes file = snatest::Written(writer);
     const bool six = (port & 7) == 5 || (port & 7) == 2;
     EXPECT_EQ(file.size(), six ? sna::kFile128KLong : sna::kFile128KShort) << int(port);
 
-    ASSERT_EQ(Load(file), Status::ok);
+    ASSERT_EQ(Load(host, file), Status::ok);
     Paged128& loaded = *host.Machine128();
     EXPECT_EQ(loaded.pages, pages);
     EXPECT_EQ(loaded.GetLast7FFD(), port);
@@ -297,12 +296,12 @@ TEST(SnaPlus3, WriterRefusesPort1FFDMachines) {
   HostScope scope;
   class Plus3Like : public Paged128 {
    public:
-    Plus3Like() : Paged128(nullptr) {}
+    explicit Plus3Like(MachineContext& context) : Paged128(context) {}
     bool Has1FFDPort() const override { return true; }
   };
-  scope.host.machine = std::make_unique<Plus3Like>();
+  scope.host.machine = std::make_unique<Plus3Like>(scope.host);
   ASSERT_EQ(scope.host.machine->Initialise(), Status::ok);
-  SnapshotWriterSNA writer(nullptr);
+  SnapshotWriterSNA writer(scope.host);
   EXPECT_EQ(writer.Write(), Status::unsupported);
   EXPECT_TRUE(writer.GetBlocks().empty());
 }
@@ -310,7 +309,7 @@ TEST(SnaPlus3, WriterRefusesPort1FFDMachines) {
 TEST(SnaNoModel, A128KFileWithoutThatModelIsUnsupportedHardware) {
   HostScope scope;  // builds 16K and 48K only
   LogLines log;
-  EXPECT_EQ(Load(Make128K(0x10, false)), Status::unsupported_hardware);
+  EXPECT_EQ(Load(scope.host, Make128K(0x10, false)), Status::unsupported_hardware);
   EXPECT_TRUE(log.Has(0, "[SNPR] Creating machine: ZX Spectrum 128"));
 }
 

@@ -21,7 +21,8 @@ using snaptest::Bytes;
 // and ROM are good enough for the file side.
 class Paged128 : public Speccy48 {
  public:
-  explicit Paged128(MachineHost* host) : Speccy48(static_cast<int32_t>(Model::spectrum_128k), host) {
+  explicit Paged128(MachineContext& context)
+      : Speccy48(static_cast<int32_t>(Model::spectrum_128k), context) {
     for (auto& page : pages) page.assign(0x4000, 0);
   }
   uint8_t* GetRAMPagePointer(uint8_t page) override { return page < 8 ? pages[page].data() : nullptr; }
@@ -49,15 +50,15 @@ class Paged128 : public Speccy48 {
 // machine claiming port 1FFD) for the writer's refusal.
 class Host128 : public snaptest::TestHost {
  public:
-  Machine* InstantiateMachine(MachineHost* host, Model model) override {
+  Machine* InstantiateMachine(Model model) override {
     if (model == Model::spectrum_128k) {
       machine.reset();
       ++instantiations;
-      auto m = std::make_unique<Paged128>(host);
+      auto m = std::make_unique<Paged128>(*this);
       if (m->Initialise() == Status::ok) machine = std::move(m);
       return machine.get();
     }
-    return TestHost::InstantiateMachine(host, model);
+    return TestHost::InstantiateMachine(model);
   }
   Paged128* Machine128() { return dynamic_cast<Paged128*>(machine.get()); }
 };

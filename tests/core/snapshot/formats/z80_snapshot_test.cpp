@@ -16,7 +16,6 @@
 #include "core/database/config.h"
 #include "core/snapshot/formats/snapshot_writer_z80.h"
 #include "core/snapshot/formats/snapshot_z80.h"
-#include "core/peripherals/peripheral_creator_link.h"
 #include "core/snapshot/snapshot_factory.h"
 #include "../../models/spectrum/speccy_test_util.h"
 #include "snapdump.h"
@@ -335,7 +334,7 @@ TEST(Z80Snapshot, RoundTrips) {
         SCOPED_TRACE(::testing::Message() << "model " << static_cast<int>(model) << " compress "
                                           << compress << " seed " << seed);
         TestHost saver;
-        ASSERT_NE(saver.InstantiateMachine(nullptr, model), nullptr);
+        ASSERT_NE(saver.InstantiateMachine(model), nullptr);
         Scramble(*saver.Spectrum(), seed);
         Config::Get().CompressZ80Snapshot = compress;
         const Bytes file = SaveBytes(saver);
@@ -359,7 +358,7 @@ TEST(Z80Snapshot, RoundTrips) {
 
 TEST(Z80Snapshot, WriterHeaderBytes) {
   TestHost host;
-  ASSERT_NE(host.InstantiateMachine(nullptr, Model::spectrum_16k), nullptr);
+  ASSERT_NE(host.InstantiateMachine(Model::spectrum_16k), nullptr);
   Speccy48& m = *host.Spectrum();
   m.GetZ80().InterruptMode = 1;
   m.SetIssue2(true);
@@ -389,7 +388,7 @@ TEST(Z80Snapshot, WriterHeaderBytes) {
 // fails cleanly (the block walk's own prefixes are tested without a machine).
 TEST(Z80Snapshot, PrefixesOfAWrittenFile) {
   TestHost saver;
-  ASSERT_NE(saver.InstantiateMachine(nullptr, Model::spectrum_48k), nullptr);
+  ASSERT_NE(saver.InstantiateMachine(Model::spectrum_48k), nullptr);
   Scramble(*saver.Spectrum(), 9);
   const Bytes v3 = SaveBytes(saver);
   const Bytes ram = RandomRAM(10, z80format::kV1DumpSize);
@@ -411,21 +410,25 @@ TEST(Z80Snapshot, PrefixesOfAWrittenFile) {
 
 // Plain add-ons (no memory, no ports) for any id, remembering the argument
 // each was made with.
-class AddOnFactory : public PeripheralCreatorLink {
+class AddOnFactory : public PeripheralFactory {
  public:
   class AddOn : public Peripheral {
    public:
     AddOn(Machine& machine, int32_t id) : Peripheral(&machine, static_cast<PeripheralId>(id)) {}
     bool PagesMemory() const override { return false; }
   };
-  AddOnFactory() { PeripheralCreatorLink::Install(this); }
-  ~AddOnFactory() override { PeripheralCreatorLink::Install(nullptr); }
-  std::unique_ptr<Peripheral> Create(Machine& machine, int32_t id,
-                                     std::optional<int32_t> argument) override {
+  // Serves the host's machines while it lives.
+  explicit AddOnFactory(TestHost& host) : m_host(host) { host.peripherals = this; }
+  ~AddOnFactory() override { m_host.peripherals = nullptr; }
+  std::unique_ptr<Peripheral> CreatePeripheral(Machine& machine, int32_t id,
+                                               std::optional<int32_t> argument) override {
     arguments[id] = argument.value_or(-1);
     return std::make_unique<AddOn>(machine, id);
   }
   std::map<int32_t, int32_t> arguments;
+
+ private:
+  TestHost& m_host;
 };
 
 // The add-ons a header names are attached, and a save of that machine names
@@ -449,7 +452,7 @@ TEST(Z80Snapshot, AddOnsAttachedAndWrittenBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestHost host;
-    AddOnFactory addOns;
+    AddOnFactory addOns(host);
     Bytes file = V23Header(54, c.hardware, c.flags3);
     file[H::kIF1Paged] = c.if1Paged;
     file[H::kFlags2] = c.flags2;
@@ -507,7 +510,7 @@ TEST(Z80Snapshot, BootedMachineRunsOnIdentically) {
   for (uint32_t stop : {0u, 100u, 30000u}) {
     SCOPED_TRACE(stop);
     TestHost saver;
-    ASSERT_NE(saver.InstantiateMachine(nullptr, Model::spectrum_48k), nullptr);
+    ASSERT_NE(saver.InstantiateMachine(Model::spectrum_48k), nullptr);
     Speccy48& a = *saver.Spectrum();
     speccytest::RunFrames(a, 120);
     // A loop at 0x8000 that waits for each interrupt, then copies FRAMES to
@@ -551,7 +554,7 @@ TEST(Z80Snapshot, AgreesWithLibspectrum) {
   for (Model model : {Model::spectrum_48k, Model::spectrum_16k}) {
     SCOPED_TRACE(static_cast<int>(model));
     TestHost saver;
-    ASSERT_NE(saver.InstantiateMachine(nullptr, model), nullptr);
+    ASSERT_NE(saver.InstantiateMachine(model), nullptr);
     Speccy48& m = *saver.Spectrum();
     Scramble(m, 77);
     m.SetTStates(12345);

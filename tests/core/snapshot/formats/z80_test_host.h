@@ -11,46 +11,49 @@
 #include "core/foundations/data_source.h"
 #include "core/foundations/folders.h"
 #include "core/foundations/velvy_log.h"
-#include "core/host/host_services.h"
+#include "core/machine/machine_context.h"
+#include "core/machine/peripheral.h"
 #include "core/models/spectrum/speccy48.h"
 
 namespace z80test {
 
-class TestHost : public HostServices {
+class TestHost : public NullMachineContext {
  public:
   TestHost() {
     if (const char* base = std::getenv("VELVANE_BASE")) {
       FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
     }
-    HostServices::Install(this);
     auto e = std::make_unique<VelvyLogEmitterNull>(std::vector<std::string>{"Z80R", "Z80W", "SNPR", "SNPW"});
     e->SetCapture(true);
     m_log = VelvyLog::Get().AddEmitter(std::move(e));
   }
   ~TestHost() override {
     VelvyLog::Get().RemoveEmitter(m_log);
-    HostServices::Install(nullptr);
   }
   TestHost(const TestHost&) = delete;
   TestHost& operator=(const TestHost&) = delete;
 
-  // The host pointer handed to readers and writers; the services ignore it.
-  MachineHost* Host() { return reinterpret_cast<MachineHost*>(this); }
+  // The context handed to readers and writers.
+  MachineContext& Host() { return *this; }
 
-  Machine* GetMachine(MachineHost*) override { return machine.get(); }
-  bool HasMachine(MachineHost*) override { return machine != nullptr; }
-  Machine* InstantiateMachine(MachineHost*, Model model) override {
+  Machine* GetMachine() override { return machine.get(); }
+  Machine* InstantiateMachine(Model model) override {
     ++instantiations;
     machine.reset();
     if (model != Model::spectrum_16k && model != Model::spectrum_48k) return nullptr;
-    auto m = std::make_unique<Speccy48>(static_cast<int32_t>(model), nullptr);
+    auto m = std::make_unique<Speccy48>(static_cast<int32_t>(model), *this);
     if (m->Initialise() != Status::ok) return nullptr;
     machine = std::move(m);
     return machine.get();
   }
-  void AddLoadMessage(MachineHost*, const std::string& text) override { loadMessages.push_back(text); }
-  void AddMessageForUser(MachineHost*, const std::string& text, MessageStyle, uint32_t) override {
+  void CollectLoadMessage(const std::string& text) override { loadMessages.push_back(text); }
+  void AddMessageForUser(const std::string& text, MessageStyle, uint32_t) override {
     userMessages.push_back(text);
+  }
+  // Peripherals come from the factory a test gives the host.
+  std::unique_ptr<Peripheral> CreatePeripheral(Machine& m, int32_t id,
+                                               std::optional<int32_t> argument) override {
+    return peripherals ? peripherals->CreatePeripheral(m, id, argument) : nullptr;
   }
 
   // Log lines with their tags, without time stamps; emptied by each call.
@@ -62,6 +65,7 @@ class TestHost : public HostServices {
   int instantiations = 0;
   std::vector<std::string> loadMessages;
   std::vector<std::string> userMessages;
+  PeripheralFactory* peripherals = nullptr;
 
  private:
   uint64_t m_log = 0;

@@ -1,4 +1,4 @@
-#include "core/host/gif_recorder.h"
+#include "core/machine/gif_recorder.h"
 
 #include <cgif.h>
 
@@ -7,7 +7,7 @@
 #include "core/database/config.h"
 #include "core/foundations/text_utils.h"
 #include "core/foundations/velvy_log.h"
-#include "core/host/display_render.h"
+#include "core/machine/display_render.h"
 #include "core/machine/machine.h"
 #include "core/machine/machine_display.h"
 

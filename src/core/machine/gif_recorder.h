@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/foundations/status.h"
-#include "core/host/host_services.h"
+#include "core/machine/machine_context.h"
 
 struct st_gif;
 struct st_gifconfig;

@@ -1,0 +1,66 @@
+// The host as the context of the machines, the deck, the snapshot readers
+// and the scripts it builds.
+
+#include "core/foundations/evaluator.h"
+#include "core/host/machine_host.h"
+#include "core/machine/gif_recorder.h"
+#include "core/machine/machine.h"
+#include "core/machine/peripheral.h"
+#include "core/peripherals/controller_profiles.h"
+#include "core/scripting/lua_interface.h"
+#include "core/scripting/lua_state.h"
+#include "core/snapshot/snapshot_reader.h"
+#include "core/tape/tape_deck.h"
+
+void MachineHost::CollectLoadMessage(const std::string& text) {
+  if (m_collectLoadMessages) m_loadMessages.push_back(text);
+}
+
+void MachineHost::DeferNotification(int32_t code, int32_t value) { m_observers.Defer(code, value); }
+
+MachineTapeDeck* MachineHost::GetTapeDeck() { return m_tapeDeck.get(); }
+
+Status MachineHost::QueueKeyboardAssist(Machine& machine, const std::string& text,
+                                        bool pressEnter) {
+  return machine.QueueKeyboardAssist(text, pressEnter);
+}
+
+void MachineHost::AddRecentFile(const std::filesystem::path& path) { ::AddRecentFile(path); }
+
+void MachineHost::OnSnapshotReaderFrameEnd() {
+  if (m_snapshotReader) m_snapshotReader->OnFrameEnd();
+}
+
+uint32_t MachineHost::DrawRAMFillSeed() { return static_cast<uint32_t>(m_randomRange(m_random)); }
+
+std::unique_ptr<MachineGifRecorder> MachineHost::CreateGifRecorder() {
+  return std::make_unique<MachineGifRecorderAdapter>();
+}
+
+std::unique_ptr<Peripheral> MachineHost::CreatePeripheral(Machine& machine, int32_t id,
+                                                          std::optional<int32_t> argument) {
+  if (!m_peripheralFactory) return nullptr;
+  return m_peripheralFactory->CreatePeripheral(machine, id, argument);
+}
+
+std::optional<EmulatedJoystick> MachineHost::GetActiveJoystick(ControllerType input) {
+  return ProfileManager::Get().GetActiveJoystick(input);
+}
+
+utils::Evaluator& MachineHost::GetEvaluator() {
+  if (m_evaluator) return *m_evaluator;
+  // One per thread, as an evaluator must not be shared by two threads.
+  thread_local utils::Evaluator evaluator;
+  return evaluator;
+}
+
+int32_t MachineHost::RunScript(const std::string& code) {
+  LuaState* state = m_lua ? m_lua->GetState() : nullptr;
+  return state ? state->RunBuffer(code) : LUA_ERRRUN;
+}
+
+void MachineHost::BeginSnippet() { ++m_machineChangesProhibited; }
+
+void MachineHost::EndSnippet() {
+  if (m_machineChangesProhibited > 0) --m_machineChangesProhibited;
+}

@@ -1,0 +1,70 @@
+#include "core/machine/machine_context.h"
+
+#include "core/foundations/evaluator.h"
+#include "core/machine/gif_recorder.h"
+#include "core/machine/peripheral.h"
+
+void NullMachineContext::NotifyObservers(int32_t, int32_t) {}
+void NullMachineContext::DeferNotification(int32_t, int32_t) {}
+void NullMachineContext::AddMessageForUser(const std::string&, MessageStyle, uint32_t) {}
+void NullMachineContext::CollectLoadMessage(const std::string&) {}
+
+bool NullMachineContext::GetThrottle() const { return false; }
+void NullMachineContext::SetThrottle(bool) {}
+bool NullMachineContext::IsPaused() const { return false; }
+bool NullMachineContext::SetPaused(bool) { return false; }
+
+MachineTapeDeck* NullMachineContext::GetTapeDeck() { return nullptr; }
+bool NullMachineContext::GetTapeAutoLoad() const { return false; }
+bool NullMachineContext::GetTapeFlashLoad() const { return false; }
+bool NullMachineContext::HasOwner() const { return false; }
+Status NullMachineContext::QueueKeyboardAssist(Machine&, const std::string&, bool) {
+  return Status::unsupported;
+}
+void NullMachineContext::AddRecentFile(const std::filesystem::path&) {}
+
+bool NullMachineContext::IsPlayingInputRecording() const { return false; }
+bool NullMachineContext::IsRZXRecording() const { return false; }
+void NullMachineContext::OnRZXInterrupt() {}
+void NullMachineContext::AddRZXPortRead(uint8_t) {}
+void NullMachineContext::OnSnapshotReaderFrameEnd() {}
+void NullMachineContext::OnFrameCompleted() {}
+
+uint32_t NullMachineContext::DrawRAMFillSeed() {
+  std::lock_guard<std::mutex> guard(m_seedLock);
+  return static_cast<uint32_t>(m_seedGenerator()) >> 1;
+}
+
+std::unique_ptr<MachineGifRecorder> NullMachineContext::CreateGifRecorder() {
+  return std::make_unique<MachineGifRecorderAdapter>();
+}
+bool NullMachineContext::IsDisplayOn() const { return true; }
+
+Machine* NullMachineContext::GetMachine() { return nullptr; }
+Machine* NullMachineContext::InstantiateMachine(Model) { return nullptr; }
+Machine* NullMachineContext::CreateMachineWithPeripherals(Model) { return nullptr; }
+bool NullMachineContext::SetPeripherals(uint32_t, bool, bool) { return false; }
+bool NullMachineContext::IsPreview() const { return false; }
+
+std::unique_ptr<Peripheral> NullMachineContext::CreatePeripheral(Machine&, int32_t,
+                                                                 std::optional<int32_t>) {
+  return nullptr;
+}
+std::optional<EmulatedJoystick> NullMachineContext::GetActiveJoystick(ControllerType) {
+  return std::nullopt;
+}
+void NullMachineContext::GetSystemVariableTables(int32_t, uint32_t, SystemVariableTables&) {}
+
+utils::Evaluator& NullMachineContext::GetEvaluator() {
+  // One per thread: an evaluator must not be shared by two threads, and a
+  // context may serve machines on several.
+  thread_local utils::Evaluator evaluator;
+  return evaluator;
+}
+void NullMachineContext::ExpandText(std::string&) {}
+int32_t NullMachineContext::RunScript(const std::string&) { return 2; }
+void NullMachineContext::BeginSnippet() {}
+void NullMachineContext::EndSnippet() {}
+bool NullMachineContext::FindSymbol(const PageDescriptor&, std::string&) { return false; }
+bool NullMachineContext::ParseAddress(PageDescriptor&, const std::string&) { return false; }
+std::filesystem::path NullMachineContext::GetScriptPath() const { return {}; }

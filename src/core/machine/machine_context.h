@@ -1,0 +1,303 @@
+#pragma once
+
+// What a machine and the parts built around it need from their owner.
+//
+// A machine, its processor, the tape deck, the snapshot readers and keyboard
+// assist sit below whoever owns them, yet each needs a few of the owner's
+// services: observers and user messages, the throttle, the tape deck, the
+// input recorder, machine creation. Each need is one small interface below;
+// MachineContext gathers them, the host implements it, and every machine,
+// deck and reader is handed a reference when it is built (the processors
+// reach it through their machine). Nothing here is process-wide: two hosts
+// run side by side with a context each.
+//
+// NullMachineContext answers as an owner with no observers, no settings, no
+// deck and no recorder would; tests and machines made on their own use it.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "core/foundations/enums.h"
+#include "core/foundations/page_descriptor.h"
+#include "core/foundations/status.h"
+#include "core/machine/system_variables.h"
+
+namespace utils {
+class Evaluator;
+}
+
+class Machine;
+class MachineTapeDeck;
+class Peripheral;
+
+// Records a GIF file of the machine's display.
+class MachineGifRecorder {
+ public:
+  virtual ~MachineGifRecorder() = default;
+  // Starts a file (finishing any open one); 0 frames per second records
+  // every frame with no delay.
+  virtual Status Begin(Machine& machine, const std::filesystem::path& path,
+                       uint32_t framesPerSecond, bool includeBorder) = 0;
+  // Adds the current display as one frame.
+  virtual Status AddFrame(Machine& machine) = 0;
+  // Closes the file; reports whether everything recorded reached it.
+  virtual Status Finish() = 0;
+};
+
+// Observers and the user's messages.
+class ObserverContext {
+ public:
+  virtual ~ObserverContext() = default;
+  // Calls every observer with (code, value), holding the observer lock.
+  virtual void NotifyObservers(int32_t code, int32_t value) = 0;
+  // Queues a notification sent at the end of the owner's next tick.
+  virtual void DeferNotification(int32_t code, int32_t value) = 0;
+  // Queues a message for the user; 0 seconds is the configured display time.
+  virtual void AddMessageForUser(const std::string& text, MessageStyle style,
+                                 uint32_t seconds) = 0;
+  // Adds a line to the list of texts reported while a file loads. The caller
+  // has logged the line itself; it is only collected here.
+  virtual void CollectLoadMessage(const std::string& text) = 0;
+};
+
+// The throttle and the run state.
+class PacingContext {
+ public:
+  virtual ~PacingContext() = default;
+  // The throttle flag (true: paced to real time).
+  virtual bool GetThrottle() const = 0;
+  // Stores the flag; a change is announced (ThrottleChanged) when the owner
+  // has a machine.
+  virtual void SetThrottle(bool throttled) = 0;
+  // Whether the owner is in the Paused state (single-stepping is not).
+  virtual bool IsPaused() const = 0;
+  // Switches between running and paused; answers whether it was paused.
+  virtual bool SetPaused(bool paused) = 0;
+};
+
+// The cassette deck and what goes with tapes.
+class TapeContext {
+ public:
+  virtual ~TapeContext() = default;
+  // The deck as a machine's frame events drive it; null when there is none.
+  virtual MachineTapeDeck* GetTapeDeck() = 0;
+  // The owner's copies of the TapeAutoLoad and TapeFlashLoad settings.
+  virtual bool GetTapeAutoLoad() const = 0;
+  virtual bool GetTapeFlashLoad() const = 0;
+  // Whether someone can answer a tape's select block (only the main
+  // window's host can).
+  virtual bool HasOwner() const = 0;
+  // Types the text into the machine when it is ready (ENTER after it when
+  // asked): the load command of an auto-loaded tape.
+  virtual Status QueueKeyboardAssist(Machine& machine, const std::string& text,
+                                     bool pressEnter) = 0;
+  // Adds a file the core has just written (a tape image) to the recent list
+  // of its file class.
+  virtual void AddRecentFile(const std::filesystem::path& path) = 0;
+};
+
+// The input recorder and the frame-end hooks of whoever records frames.
+class RecordingContext {
+ public:
+  virtual ~RecordingContext() = default;
+  // Whether an input recording is playing back.
+  virtual bool IsPlayingInputRecording() const = 0;
+  // Whether the input recorder is recording now. Asked on every port read
+  // and accepted interrupt: keep it cheap.
+  virtual bool IsRZXRecording() const = 0;
+  // An accepted maskable interrupt: the recorder closes its current frame.
+  virtual void OnRZXInterrupt() = 0;
+  // A port read whose value the recorder must store.
+  virtual void AddRZXPortRead(uint8_t value) = 0;
+  // At every frame end, before the frame is closed: the frame end of the
+  // current snapshot reader (RZX playback counts its frames there).
+  virtual void OnSnapshotReaderFrameEnd() = 0;
+  // At every frame end, after the frame is closed.
+  virtual void OnFrameCompleted() = 0;
+};
+
+// The seed a new machine fills its RAM from.
+class RAMFillContext {
+ public:
+  virtual ~RAMFillContext() = default;
+  // The next seed, uniform in [0, 2147483647].
+  virtual uint32_t DrawRAMFillSeed() = 0;
+};
+
+// GIF output and the display switch.
+class DisplayContext {
+ public:
+  virtual ~DisplayContext() = default;
+  // A new GIF recorder of the caller's own; null when GIF output is not
+  // available.
+  virtual std::unique_ptr<MachineGifRecorder> CreateGifRecorder() = 0;
+  // The display switch, which the ZX81 consults before it clears the
+  // picture it is about to draw.
+  virtual bool IsDisplayOn() const = 0;
+};
+
+// Machine creation, as the snapshot readers and the tape deck ask for it.
+class MachineCreationContext {
+ public:
+  virtual ~MachineCreationContext() = default;
+  // The owner's current machine; null when there is none.
+  virtual Machine* GetMachine() = 0;
+  // Whether there is a current machine.
+  virtual bool HasMachine() { return GetMachine() != nullptr; }
+  // Replaces the current machine by one of the model without attaching its
+  // configured peripherals; null when that fails.
+  virtual Machine* InstantiateMachine(Model model) = 0;
+  // Replaces the current machine by one of the model with its configured
+  // peripherals; null when that fails.
+  virtual Machine* CreateMachineWithPeripherals(Model model) = 0;
+  // Attaches the peripherals whose bit is set in the mask and, unless
+  // addOnly, detaches the others. Answers whether a reset is required.
+  virtual bool SetPeripherals(uint32_t mask, bool addOnly, bool logResets) = 0;
+  // Whether the owner is a private preview (file dialog, RZX tools), whose
+  // machines leave the user's controller choices alone.
+  virtual bool IsPreview() const = 0;
+};
+
+// Makes peripherals by id.
+class PeripheralFactory {
+ public:
+  virtual ~PeripheralFactory() = default;
+  // The new peripheral for the machine, or null when it cannot be made. The
+  // argument is the Interface 1 microdrive count or the Multiface model.
+  virtual std::unique_ptr<Peripheral> CreatePeripheral(Machine& machine, int32_t id,
+                                                       std::optional<int32_t> argument) = 0;
+};
+
+// The controller profiles selected for the three inputs.
+class ControllerContext {
+ public:
+  virtual ~ControllerContext() = default;
+  // The joystick the active profile of that input emulates; empty when the
+  // input has no active profile.
+  virtual std::optional<EmulatedJoystick> GetActiveJoystick(ControllerType input) = 0;
+};
+
+// The system-variable catalogue's choice of tables.
+class SystemVariableContext {
+ public:
+  virtual ~SystemVariableContext() = default;
+  // Fills up to three table slots for the model and the attached-peripheral
+  // bit mask; the slots it does not fill are left untouched (null).
+  virtual void GetSystemVariableTables(int32_t model, uint32_t peripheralMask,
+                                       SystemVariableTables& tables) = 0;
+};
+
+// What breakpoints and scripts need of the debugger.
+class DebuggerContext {
+ public:
+  virtual ~DebuggerContext() = default;
+  // The evaluator breakpoint conditions run through (its identifier
+  // recording gives the condition values).
+  virtual utils::Evaluator& GetEvaluator() = 0;
+  // Replaces each bracketed expression outside quotes by its value.
+  virtual void ExpandText(std::string& text) = 0;
+  // Runs Lua code: 0 or 1 success, 2 or more an error. Called with the
+  // breakpoint-snippet counter raised.
+  virtual int32_t RunScript(const std::string& code) = 0;
+  // Raise and lower the breakpoint-snippet counter, which keeps the machine
+  // from being replaced while a snippet runs.
+  virtual void BeginSnippet() = 0;
+  virtual void EndSnippet() = 0;
+  // The symbol at a page and address; false (name untouched) when none.
+  virtual bool FindSymbol(const PageDescriptor& where, std::string& name) = 0;
+  // An address typed by the user, optionally behind a page prefix
+  // ("RAM03:", "SPEC:").
+  virtual bool ParseAddress(PageDescriptor& out, const std::string& text) = 0;
+  // Path of the script file last loaded; empty when none.
+  virtual std::filesystem::path GetScriptPath() const = 0;
+};
+
+// Everything a machine and its parts may ask of their owner.
+class MachineContext : public ObserverContext,
+                       public PacingContext,
+                       public TapeContext,
+                       public RecordingContext,
+                       public RAMFillContext,
+                       public DisplayContext,
+                       public MachineCreationContext,
+                       public PeripheralFactory,
+                       public ControllerContext,
+                       public SystemVariableContext,
+                       public DebuggerContext {
+ public:
+  ~MachineContext() override = default;
+};
+
+// An owner with nothing: no observers, no messages kept, no deck, no
+// recorder, no machine creation, no peripherals, no profiles, no tables and
+// no scripts. RAM-fill seeds come from its own generator and GIF files from
+// the core's own recorder, so a machine made on its own still works whole.
+// Tests derive from it and override what they watch.
+class NullMachineContext : public MachineContext {
+ public:
+  void NotifyObservers(int32_t code, int32_t value) override;
+  void DeferNotification(int32_t code, int32_t value) override;
+  void AddMessageForUser(const std::string& text, MessageStyle style, uint32_t seconds) override;
+  void CollectLoadMessage(const std::string& text) override;
+
+  // Throttle off, never paused.
+  bool GetThrottle() const override;
+  void SetThrottle(bool throttled) override;
+  bool IsPaused() const override;
+  bool SetPaused(bool paused) override;
+
+  // No deck, both tape settings off, no owner, keyboard assist unsupported.
+  MachineTapeDeck* GetTapeDeck() override;
+  bool GetTapeAutoLoad() const override;
+  bool GetTapeFlashLoad() const override;
+  bool HasOwner() const override;
+  Status QueueKeyboardAssist(Machine& machine, const std::string& text, bool pressEnter) override;
+  void AddRecentFile(const std::filesystem::path& path) override;
+
+  bool IsPlayingInputRecording() const override;
+  bool IsRZXRecording() const override;
+  void OnRZXInterrupt() override;
+  void AddRZXPortRead(uint8_t value) override;
+  void OnSnapshotReaderFrameEnd() override;
+  void OnFrameCompleted() override;
+
+  // Drawn from this context's own generator.
+  uint32_t DrawRAMFillSeed() override;
+
+  // The core's own recorder; the display is on.
+  std::unique_ptr<MachineGifRecorder> CreateGifRecorder() override;
+  bool IsDisplayOn() const override;
+
+  // No machine, and none can be made.
+  Machine* GetMachine() override;
+  Machine* InstantiateMachine(Model model) override;
+  Machine* CreateMachineWithPeripherals(Model model) override;
+  bool SetPeripherals(uint32_t mask, bool addOnly, bool logResets) override;
+  bool IsPreview() const override;
+
+  std::unique_ptr<Peripheral> CreatePeripheral(Machine& machine, int32_t id,
+                                               std::optional<int32_t> argument) override;
+  std::optional<EmulatedJoystick> GetActiveJoystick(ControllerType input) override;
+  void GetSystemVariableTables(int32_t model, uint32_t peripheralMask,
+                               SystemVariableTables& tables) override;
+
+  // A plain evaluator per thread (numbers and operators, no identifiers);
+  // texts stay as they are; scripts fail (2); no symbols; addresses refused.
+  utils::Evaluator& GetEvaluator() override;
+  void ExpandText(std::string& text) override;
+  int32_t RunScript(const std::string& code) override;
+  void BeginSnippet() override;
+  void EndSnippet() override;
+  bool FindSymbol(const PageDescriptor& where, std::string& name) override;
+  bool ParseAddress(PageDescriptor& out, const std::string& text) override;
+  std::filesystem::path GetScriptPath() const override;
+
+ private:
+  std::mutex m_seedLock;
+  std::mt19937 m_seedGenerator;
+};
