@@ -44,7 +44,7 @@ void SpecZ80::OnHaltWithInterruptsDisabled(uint16_t) {
   bus_hooks::Event(m_machine, bus_hooks::kDIHalt);
 }
 
-void SpecZ80::WriteMemory(uint16_t address, uint8_t value) {
+void SpecZ80::WriteHookedMemory(uint16_t address, uint8_t value) {
   if (address < 0x4000) {
     // The speech and sound cartridges decode writes into the ROM area.
     if (Peripheral* speech = m_machine.GetPeripheral(static_cast<int32_t>(PeripheralId::currah_uspeech))) {
@@ -77,13 +77,13 @@ uint8_t SpecZ80::ReadPort(uint16_t port) {
   MachineContext& context = m_machine.GetContext();
   if (context.IsRZXRecording()) context.AddRZXPortRead(value);
   TStates += 1;
-  m_machine.TracePortRead(port, value);
+  if (m_machine.IsTracingPorts()) m_machine.TracePortRead(port, value);
   bus_hooks::Bus(m_machine, bus_hooks::kPortRead, port, value);
   return value;
 }
 
 void SpecZ80::WritePort(uint16_t port, uint8_t value) {
-  m_machine.TracePortWrite(port, value);
+  if (m_machine.IsTracingPorts()) m_machine.TracePortWrite(port, value);
   if (m_bus.IsContended(port)) TStates += m_bus.DelayAt(TStates);
   TStates += 1;
   m_bus.WritePort(port, value);
