@@ -455,6 +455,8 @@ class MachineHost final : public MachineContext {
   void CountGifFrame();
   // Logs and queues "<what> not available yet"; not_implemented.
   Status NotAvailable(const std::string& what);
+  // Whether this build can make a machine of the model.
+  static bool IsModelAvailable(Model model);
   // Input recording: whether one is in progress, and stopping it.
   bool IsInputRecording() const;
   void StopInputRecording();
