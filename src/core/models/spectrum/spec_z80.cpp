@@ -3,19 +3,6 @@
 #include "core/machine/bus_hooks.h"
 #include "core/z80/z80_engine.h"
 
-void SpeccyBus::ApplyIOContention(velvz80::Z80& cpu, uint16_t port) const {
-  if ((port & 0x0001) == 0) {
-    cpu.TStates += DelayAt(cpu.TStates) + 2;
-  } else if (IsContended(port)) {
-    for (int i = 0; i < 3; ++i) {
-      cpu.TStates += DelayAt(cpu.TStates);
-      if (i < 2) cpu.TStates += 1;
-    }
-  } else {
-    cpu.TStates += 2;
-  }
-}
-
 SpecZ80::SpecZ80(SpeccyBus& bus) : m_bus(bus), m_machine(bus.BusMachine()) {
   InstallEngine<SpecZ80>();
 }

@@ -72,7 +72,18 @@ class SpeccyBus {
   // even port the delay at the current T-state plus 2; on an odd port in a
   // contended region three delayed T-states (delay, +1, delay, +1, delay);
   // otherwise 2.
-  void ApplyIOContention(velvz80::Z80& cpu, uint16_t port) const;
+  void ApplyIOContention(velvz80::Z80& cpu, uint16_t port) const {
+    if ((port & 0x0001) == 0) {
+      cpu.TStates += DelayAt(cpu.TStates) + 2;
+    } else if (IsContended(port)) {
+      for (int i = 0; i < 3; ++i) {
+        cpu.TStates += DelayAt(cpu.TStates);
+        if (i < 2) cpu.TStates += 1;
+      }
+    } else {
+      cpu.TStates += 2;
+    }
+  }
 
   // ---- Operations of the model -------------------------------------------
 
