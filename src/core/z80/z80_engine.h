@@ -7,8 +7,10 @@
 // the generic engine whose hook calls are virtual; Z80Engine<X> for a final
 // subclass X calls X's hooks by qualified name, which binds them statically
 // so the compiler can inline them into the instruction bodies. Opcodes are
-// decoded at compile time: each one becomes its own specialisation of Op<>,
-// reached through one 256-way switch per opcode byte.
+// decoded at compile time: each one becomes its own specialisation of Op<>.
+// Execute threads the unprefixed ones (a table of 256 entry points, each
+// ending in its own jump to the next instruction); prefixed bytes and
+// single steps are reached through one 256-way switch per opcode byte.
 
 #include <type_traits>
 
