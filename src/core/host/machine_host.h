@@ -141,7 +141,7 @@ class MachineHost final : public MachineContext {
   // One emulated frame of mono sound at 44100 Hz.
   static constexpr std::size_t kAudioFrameSamples = 882;
   // The longest WaitForNextTick sleeps (nanoseconds), also with nothing due.
-  static constexpr int64_t kMaxTickWait = 20000000;
+  static constexpr int64_t kMaxTickWait = 1000000000;
 
   // Both records may be null (hosts without keyboard or mouse).
   MachineHost(KeyboardState* keyboardState, MouseState* mouseState);
@@ -234,8 +234,9 @@ class MachineHost final : public MachineContext {
   // The steady-clock time (nanoseconds) at which the next tick has work, as
   // far as the host's own state tells: `now` while Running unthrottled (or
   // loading a tape unthrottled); otherwise the earliest of the next due frame
-  // (Running, or Paused with FLASH to blink), a sleeping script's wake time
-  // and now + kMaxTickWait.
+  // (Running, or Paused with FLASH to blink), a sleeping script's wake time,
+  // one frame period on for a script suspended without a wake time, and
+  // now + kMaxTickWait.
   int64_t GetNextTickTime(int64_t now) const;
   // Owning thread. Sleeps until GetNextTickTime, or until a job is posted, a
   // message is queued or Wake is called, whichever comes first; when the next

@@ -195,8 +195,11 @@ bool MachineHost::UpdateAtCurrentTime() { return Update(SteadyNow()); }
 
 int64_t MachineHost::GetNextTickTime(int64_t now) const {
   int64_t next = now + kMaxTickWait;
-  if (m_lua && m_lua->IsScriptRunning() && m_lua->IsSleeping()) {
-    next = std::min(next, m_lua->GetWakeTime());
+  if (m_lua && m_lua->IsScriptRunning()) {
+    // A script that yielded without a wake time is resumed by every tick:
+    // it gets at least one a frame period, like a running machine.
+    next = std::min(next, m_lua->IsSleeping() ? m_lua->GetWakeTime()
+                                              : now + FramePeriodNanoseconds());
   }
   if (m_machine) {
     bool paced = false;
