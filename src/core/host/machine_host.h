@@ -395,6 +395,8 @@ class MachineHost final : public MachineContext {
   Machine* GetMachine() override { return m_machine.get(); }
   const Machine* GetMachine() const { return m_machine.get(); }
   bool IsPreview() const override { return m_isPreview; }
+  // Marks a private host of a file preview or an RZX tool (off by default).
+  void SetPreview(bool preview) { m_isPreview = preview; }
   // Made by the peripheral factory set with SetPeripheralFactory; nothing
   // without one.
   std::unique_ptr<Peripheral> CreatePeripheral(Machine& machine, int32_t id,
@@ -448,7 +450,6 @@ class MachineHost final : public MachineContext {
   bool m_canvasEnabled = true;
   bool m_tapeAutoLoad = false;
   bool m_tapeFlashLoad = false;
-  bool m_loadCompanionSymbols = false;
   bool m_pauseOnCreation = false;
   bool m_emulateBeeper = true;
   bool m_emulateAY = true;
@@ -472,6 +473,7 @@ class MachineHost final : public MachineContext {
   uint32_t m_lastStepDuration = 0;
   std::mt19937 m_random;
   std::function<void()> m_flushUserMessages;
+  // The queue of user messages and its lock (any thread).
   mutable std::mutex m_messageMutex;
   std::deque<MessageForUser> m_messages;
   // Registered observers, their lock and the deferred notifications.
