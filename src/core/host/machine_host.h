@@ -13,16 +13,17 @@
 // Threads: one thread owns a host and its machine, the one that runs its
 // ticks (the windowed program's emulation thread, the console's main loop, a
 // preview's timer, a worker with a private host). Only that thread calls the
-// host's operations and reads or changes its fields and its machine; the
+// host's operations and reads or changes its state and its machine; the
 // script engine is part of it (a script's Lua thread is a coroutine that the
 // tick or a load resumes on the owning thread), and so are the observers,
 // which are notified on it. Every other thread (a window, a console worker)
-// has three ways in, all marked "Any thread" below:
+// has four ways in, all marked "Any thread" below:
 //   - Post a job: it runs at the start of the next tick, in the order posted,
 //     on the owning thread, with the host to itself.
 //   - Read published state: the last finished frame (after asking for it),
 //     the status record, both as of the end of the last tick.
 //   - The queue of user messages.
+//   - Wake, which ends the owning thread's sleep between ticks.
 // The owning thread may change while no tick runs (a host built on one
 // thread and then handed to its emulation thread). Because nothing else
 // touches the machine, the host has no machine lock. The observer, message,
