@@ -9,7 +9,10 @@
 # Each case runs RUNS times (default 5), the programs taking turns, and the
 # medians are compared. With BASELINE=path/to/an/older/velvcon that binary
 # takes its turn as well and the speed-up over it is printed.
-# Finally the idle run with --recgif gives the cost of GIF recording.
+# Then the 48K paced to real time (throttle on, 100 % speed) for PACED
+# emulated seconds (default 10), run once: the processor time (user and
+# system) it costs per emulated second, the share of one core. Finally the
+# idle run with --recgif gives the cost of GIF recording.
 # Usage: bench/velvcon_run.sh [path/to/velvcon]   (default build/release/cli/velvcon)
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -28,8 +31,10 @@ FRAMES=3000
 TAPE_FRAMES="${TAPE_FRAMES:-6000}"
 RUNS="${RUNS:-5}"
 BASELINE="${BASELINE:-}"
+PACED="${PACED:-10}"
 
 echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//') ($(nproc) threads)"
+echo "velvcon: $VELVCON"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -37,6 +42,8 @@ mkdir -p "$work/base" "$work/config"
 ln -s "$SHARED/roms" "$work/base/Roms"
 # Unthrottled, then wait (far) longer than the time limit: the limit ends it.
 printf 'velv.throttle(false)\nvelv.sleep(100000)\n' > "$work/run.lua"
+# The same wait with the throttle left on.
+printf 'velv.sleep(100000)\n' > "$work/paced.lua"
 
 velv() {  # binary, args...
   local bin="$1"; shift
@@ -119,6 +126,19 @@ bench_case tape "$TAPE_FRAMES" "--quiet --timeout -$TAPE_FRAMES --load $TAPE --p
 if ! grep -q "timeout value of $TAPE_FRAMES frames" "$work/tape-ours.out"; then
   echo "note: the tape stopped before $TAPE_FRAMES frames; lower TAPE_FRAMES"
 fi
+
+# Paced to real time: processor time per emulated second.
+paced_times=$( { TIMEFORMAT='%R %U %S'; time (cd "$work" && HOME="$work" XDG_CONFIG_HOME="$work/config" \
+    VELVANE_BASE="$work/base" "$VELVCON" --machine 48k --noloadconfig --quiet --timeout "$PACED" \
+    --load "$work/paced.lua" >"$work/paced.out" 2>&1); } 2>&1 ) || true
+if ! grep -q "timeout value" "$work/paced.out"; then
+  echo "paced run: not measured, velvcon failed:"
+  sed 's/^/  /' "$work/paced.out"
+  exit 1
+fi
+echo "$paced_times" | awk -v s="$PACED" '{
+  cpu = $2 + $3
+  printf "48K paced at 1x, %d emulated s: %.2f s wall, %.3f s processor (%.3f user, %.3f system), %.1f ms per emulated s, %.1f%% of one core\n", s, $1, cpu, $2, $3, cpu * 1000 / s, cpu * 100 / $1 }'
 
 # GIF recording: the idle run with --recgif (25 GIF frames a second, one every
 # second emulated frame), against the idle median above.
