@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/database/config.h"
-#include "core/foundations/folders.h"
+#include "platform/folders.h"
 #include "core/machine/display_render.h"
 #include "core/models/spectrum/speccy48.h"
 #include "gif_reader.h"
