@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>  // minizip's writer, for the archive fixture
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -149,6 +150,33 @@ TEST(VelvconRun, LogFileQuietAndVerbose) {
     auto b = velvtest::ReadFileBytes(entry.path());
     EXPECT_TRUE(Contains(std::string(b.begin(), b.end()), "[FLDW] Base folder:"));
   }
+}
+
+// The free OpenSE BASIC ROM as "48.rom" (what scripts/run.sh places) takes
+// keywords spelled out: the auto-load types L, O, A, D and the game loads,
+// down to its last code block.
+TEST(VelvconRun, TapeAutoLoadsWithTheOpenSEROM) {
+  const fs::path opense = velvtest::SharedPath("roms/opense.rom");
+  VELV_REQUIRE_FILE(opense);
+  auto dir = velvtest::MakeTempDir("run");
+  fs::create_directories(dir / "base" / "Roms");
+  fs::copy_file(opense, dir / "base" / "Roms" / "48.rom");
+  velvtest::EnvGuard base("VELVANE_BASE");
+  setenv("VELVANE_BASE", (dir / "base").c_str(), 1);
+
+  auto run = RunVelvcon({"--machine", "48k", "--playtape", "--timeout", "60", "--save", "after.sna",
+                         Tape("fightjump.tzx").string()},
+                        dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "The tape has stopped playing at block 9.")) << run.output;
+  // The tape's last block is 800 bytes of code for 60000: flag, data, checksum.
+  const auto tape = velvtest::ReadFileBytes(Tape("fightjump.tzx"));
+  ASSERT_GT(tape.size(), 802u);
+  const std::vector<unsigned char> code(tape.end() - 801, tape.end() - 1);
+  const auto sna = velvtest::ReadFileBytes(dir / "after.sna");
+  const std::size_t at = 27 + 60000 - 16384;  // the header, then RAM from 16384
+  ASSERT_EQ(sna.size(), 27u + 49152u);
+  EXPECT_TRUE(std::equal(code.begin(), code.end(), sna.begin() + at));
 }
 
 TEST(VelvconRun, TapePlaysAndTheScreenIsSavedAsGif) {
