@@ -257,10 +257,11 @@ class Machine : public PeripheralOwner,
   // Applies one list of entries on top of the current tables.
   void ApplyMemoryMapEntries(const MemoryMapEntries& entries);
 
-  uint8_t ReadByte(uint16_t address) const {
+  // Always inlined: the processors' memory paths are built on these two.
+  [[gnu::always_inline]] uint8_t ReadByte(uint16_t address) const {
     return m_readPages[address >> 10][address & 0x3FF];
   }
-  void WriteByte(uint16_t address, uint8_t value) {
+  [[gnu::always_inline]] void WriteByte(uint16_t address, uint8_t value) {
     m_writePages[address >> 10][address & 0x3FF] = value;
   }
   uint16_t ReadWord(uint16_t address) const {

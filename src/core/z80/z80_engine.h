@@ -393,12 +393,25 @@ boundary:
   c.LastInstructionSetFlags = c.FlagsAffected;            \
   if constexpr (n == 0xDD || n == 0xFD) {                 \
     prefixRun = 1;                                        \
-    goto boundary;                                        \
+    goto prefixed;                                        \
   } else {                                                \
     VELVZ80_NEXT                                          \
   }
   VELVZ80_X256(VELVZ80_HANDLER)
 #undef VELVZ80_HANDLER
+
+prefixed:
+  // The byte after a DD or FD prefix (the same tests as the general loop's
+  // for a pending prefix); once the prefixed instruction is complete the
+  // next one starts on the ordinary path.
+  if (prefixRun >= Z80::kMaxPrefixRun || c.TStates < c.StartTStates) goto done;
+  Step(c);
+  if (c.IndexSelector != 0) {
+    ++prefixRun;
+    goto prefixed;
+  }
+  prefixRun = 0;
+  VELVZ80_NEXT
 #undef VELVZ80_NEXT
 
 done:

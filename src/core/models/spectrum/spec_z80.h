@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/machine/bus_hooks.h"
 #include "core/machine/machine.h"
 #include "core/z80/z80.h"
 
@@ -63,8 +64,10 @@ class SpeccyBus {
     for (uint32_t slot = 0; slot < (0x6000 >> 10); ++slot) memoryHooks[slot] = kHookWrite;
   }
 
-  bool IsContended(uint16_t address) const { return contendedRegions[address >> 13]; }
-  uint32_t DelayAt(uint32_t tstate) const {
+  [[gnu::always_inline]] bool IsContended(uint16_t address) const {
+    return contendedRegions[address >> 13];
+  }
+  [[gnu::always_inline]] uint32_t DelayAt(uint32_t tstate) const {
     return tstate < contentionDelayCount ? contentionDelays[tstate] : 0;
   }
 
@@ -121,11 +124,11 @@ class SpecZ80 final : public velvz80::Z80 {
 
   // ---- Hooks (public so that the bound engine can call them) -------------
 
-  void AddTStates(uint32_t count, uint16_t address) override {
+  SPEC_Z80_INLINE void AddTStates(uint32_t count, uint16_t address) override {
     if (m_bus.IsContended(address)) TStates += m_bus.DelayAt(TStates);
     TStates += count;
   }
-  void AddTStatesRepeated(uint32_t count, uint16_t address) override {
+  SPEC_Z80_INLINE void AddTStatesRepeated(uint32_t count, uint16_t address) override {
     if (count < 1 || count > 7) return;
     const bool contended = m_bus.IsContended(address);
     for (uint32_t i = 0; i < count; ++i) {
@@ -133,7 +136,7 @@ class SpecZ80 final : public velvz80::Z80 {
       TStates += 1;
     }
   }
-  void OnBeforeInstruction(uint16_t pc) override;
+  SPEC_Z80_INLINE void OnBeforeInstruction(uint16_t pc) override { bus_hooks::Opcode(m_machine, pc); }
   void OnInterruptAccepted() override;
   void OnNMIAccepted() override;
   void OnUnknownEDOpcode(uint16_t address, uint8_t opcode) override;
