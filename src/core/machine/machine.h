@@ -516,6 +516,10 @@ class Machine : public PeripheralOwner,
   // that keep per-peripheral state for their hot paths refresh it here. (The
   // constructor's own rebuild reaches only this empty base.)
   virtual void OnPeripheralListChanged() {}
+  // Called whenever the set of enabled breakpoint types was recomputed
+  // (GetBreakpointTypeMask()): models that fold it into their hot paths
+  // refresh them here.
+  virtual void OnBreakpointMaskChanged() {}
   // Appends the state lines of each floppy drive of the machine's disk
   // controller; the state dump calls it only when there is a controller.
   // The base has no drives to report.

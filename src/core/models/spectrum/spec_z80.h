@@ -49,8 +49,9 @@ class SpeccyBus {
   // kHookWrite through its full write path (the cartridges that decode
   // writes into the ROM area, the error-number watch, display writes); any
   // other access is one look-up in the machine's page tables. While memory
-  // breakpoints of a kind are enabled every access of that kind takes the
-  // full path, so the bits equal the breakpoint type bits.
+  // breakpoints of a kind are enabled every slot is flagged for that kind
+  // (the model folds the machine's breakpoint types in whenever they
+  // change), so the bits equal the breakpoint type bits.
   static constexpr uint8_t kHookRead = 1;
   static constexpr uint8_t kHookWrite = 2;
   static_assert(kHookRead == Machine::bp_memory_read && kHookWrite == Machine::bp_memory_write);
@@ -62,6 +63,15 @@ class SpeccyBus {
   void ResetMemoryHooks() {
     memoryHooks.fill(0);
     for (uint32_t slot = 0; slot < (0x6000 >> 10); ++slot) memoryHooks[slot] = kHookWrite;
+  }
+
+  // Flags every slot for the kinds of memory breakpoint in a machine's
+  // breakpoint type mask. The model calls it after rebuilding the hooks and
+  // whenever the mask changes (Machine::OnBreakpointMaskChanged).
+  void AddBreakpointHooks(uint32_t breakpointTypeMask) {
+    const uint8_t kinds = static_cast<uint8_t>(breakpointTypeMask & (kHookRead | kHookWrite));
+    if (kinds == 0) return;
+    for (uint8_t& slot : memoryHooks) slot |= kinds;
   }
 
   [[gnu::always_inline]] bool IsContended(uint16_t address) const {
@@ -130,9 +140,12 @@ class SpecZ80 final : public velvz80::Z80 {
   }
   SPEC_Z80_INLINE void AddTStatesRepeated(uint32_t count, uint16_t address) override {
     if (count < 1 || count > 7) return;
-    const bool contended = m_bus.IsContended(address);
+    if (!m_bus.IsContended(address)) {
+      TStates += count;
+      return;
+    }
     for (uint32_t i = 0; i < count; ++i) {
-      if (contended) TStates += m_bus.DelayAt(TStates);
+      TStates += m_bus.DelayAt(TStates);
       TStates += 1;
     }
   }
@@ -141,11 +154,10 @@ class SpecZ80 final : public velvz80::Z80 {
   void OnNMIAccepted() override;
   void OnUnknownEDOpcode(uint16_t address, uint8_t opcode) override;
   void OnHaltWithInterruptsDisabled(uint16_t address) override;
-  // A read is a page-table look-up unless its slot is hooked or memory-read
-  // breakpoints are enabled.
+  // A read is a page-table look-up unless its slot is hooked (memory-read
+  // breakpoints hook every slot).
   SPEC_Z80_INLINE uint8_t ReadMemory(uint16_t address) override {
-    if ((m_bus.memoryHooks[address >> 10] | m_machine.GetBreakpointTypeMask()) &
-        SpeccyBus::kHookRead) [[unlikely]] {
+    if (m_bus.memoryHooks[address >> 10] & SpeccyBus::kHookRead) [[unlikely]] {
       return m_bus.ReadMemory(address);
     }
     const uint8_t value = m_machine.ReadByte(address);
@@ -154,8 +166,7 @@ class SpecZ80 final : public velvz80::Z80 {
   }
   // Likewise for writes and memory-write breakpoints.
   SPEC_Z80_INLINE void WriteMemory(uint16_t address, uint8_t value) override {
-    if ((m_bus.memoryHooks[address >> 10] | m_machine.GetBreakpointTypeMask()) &
-        SpeccyBus::kHookWrite) [[unlikely]] {
+    if (m_bus.memoryHooks[address >> 10] & SpeccyBus::kHookWrite) [[unlikely]] {
       WriteHookedMemory(address, value);
       return;
     }
