@@ -20,14 +20,6 @@ constexpr int64_t kProgressInterval = 2'000'000'000;  // ns
 constexpr double kSilenceSeconds = 7.0;
 constexpr uint32_t kPauseCheckPasses = 50;
 
-// Progress through the current block in percent.
-uint32_t BlockProgress(const TapeDeck& deck) {
-  if (deck.progress) return *deck.progress;
-  if (deck.blockDataLength == 0) return 0;
-  uint64_t done = deck.dataPosition > deck.blockDataLength ? deck.blockDataLength : deck.dataPosition;
-  return static_cast<uint32_t>(done * 100 / deck.blockDataLength);
-}
-
 const char* StatusWord(TapeDeckStatus status) {
   switch (status) {
     case TapeDeckStatus::recording: return "Recording";
@@ -62,7 +54,7 @@ bool PlayTape(MachineHost& host) {
         std::string line = std::string(StatusWord(status)) + ": Block " +
                            std::to_string(deck->GetDisplayBlockNumber()) + " of " +
                            std::to_string(deck->GetBlocks().size()) + " " +
-                           std::to_string(BlockProgress(*deck)) + "%   \r";
+                           std::to_string(deck->GetBlockProgress()) + "%   \r";
         if (line != lastLine) {
           std::cout << line << std::flush;
           lastLine = line;

@@ -162,7 +162,7 @@ TEST(DeckSignalTest, ZX81BytePlaysNinePulsesForAOneAndFourForAZero) {
   ASSERT_GE(intervals.size(), expected.size());
   EXPECT_EQ(std::vector<uint64_t>(intervals.begin(), intervals.begin() + static_cast<long>(expected.size())),
             expected);
-  EXPECT_EQ(rig.deck.dataPosition, 1u) << "the byte was taken";
+  EXPECT_EQ(rig.deck.GetBytePosition(), 1u) << "the byte was taken";
 }
 
 TEST(DeckSignalTest, UsedBitsOfTheLastByteAndEmptyPulses) {
