@@ -102,6 +102,13 @@ class Speccy : public Machine, public SpeccyBus {
   void StartFrame() override;
   void EndFrame() override;
 
+  // ---- Snapshot images (speccy_snapshot.cpp) --------------------------------
+
+  Status ApplySnapshotImage(const SnapshotImage& image, SnapshotReader& reader) override;
+  Status CaptureSnapshotImage(SnapshotImage& image) const override;
+  // A state saved within the INT pulse resumes with INT asserted.
+  void OnSnapshotLoaded() override;
+
   // ---- BASIC and keyboard-assist services (speccy_basic.cpp) ----------------
   //
   // All of them read the 48K ROM's system variables through the current
@@ -122,7 +129,8 @@ class Speccy : public Machine, public SpeccyBus {
   // none to look at).
   std::optional<std::string> GetAutoLoadCommand() const override;
   std::optional<std::string> GetAutoLoadCommand(const TapeDeck& deck) const;
-  // The first header of the tape (its last block aside) is a CODE header.
+  // The first header of the tape (its last block aside) is a CODE header and
+  // no Program header follows it.
   static bool IsCodeLoaderTape(const TapeDeck& deck);
   std::optional<std::string> GetRunCommand() const override;
   bool IsValidErrorCode(int32_t code) const override;
