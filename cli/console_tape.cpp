@@ -55,19 +55,24 @@ bool PlayTape(MachineHost& host) {
   ScopedTimer timer("Tape playback");
   if (quiet) VelvyLog::Get().Log(0, std::string(kTag) + "Playing tape, please wait...");
 
+  // The progress line, written when it changed.
+  auto showProgress = [&](TapeDeckStatus status) {
+    std::string line = std::string(StatusWord(status)) + ": Block " +
+                       std::to_string(deck->GetDisplayBlockNumber()) + " of " +
+                       std::to_string(deck->GetBlocks().size()) + " " +
+                       std::to_string(deck->GetBlockProgress()) + "%   \r";
+    if (line != lastLine) {
+      std::cout << line << std::flush;
+      lastLine = line;
+    }
+  };
+
   for (;;) {
     const TapeDeckStatus status = deck->GetStatus();
     if (!quiet) {
       int64_t now = platform::SteadyNanoseconds();
       if (!lineWritten || now >= nextProgress) {
-        std::string line = std::string(StatusWord(status)) + ": Block " +
-                           std::to_string(deck->GetDisplayBlockNumber()) + " of " +
-                           std::to_string(deck->GetBlocks().size()) + " " +
-                           std::to_string(deck->GetBlockProgress()) + "%   \r";
-        if (line != lastLine) {
-          std::cout << line << std::flush;
-          lastLine = line;
-        }
+        showProgress(status);
         lineWritten = true;
         nextProgress = now + kProgressInterval;
       }
@@ -95,7 +100,11 @@ bool PlayTape(MachineHost& host) {
     --countdown;
     host.Update(MachineHost::SteadyNow());
     ShowMessagesForUser(host);
-    if (CheckTimeout(host)) break;
+    if (CheckTimeout(host)) {
+      // Where the time limit left the tape.
+      if (!quiet) showProgress(deck->GetStatus());
+      break;
+    }
   }
   timer.Stop();
   timer.Report();
