@@ -11,7 +11,7 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/tape/tape_deck.h"
-#include "platform/clock.h"
+#include "core/foundations/clock.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ const char* StatusWord(TapeDeckStatus status) {
 }  // namespace
 
 bool PlayTape(MachineHost& host) {
-  TapeDeck* deck = host.m_tapeDeck.get();
-  if (!deck || !deck->tapePresent || !host.m_machine) {
+  TapeDeck* deck = host.GetTapeDeck();
+  if (!deck || !deck->tapePresent || !host.GetMachine()) {
     VelvyLog::Get().Log(2, std::string(kTag) + "--playtape: No tape image has been loaded");
     return false;
   }
@@ -47,7 +47,7 @@ bool PlayTape(MachineHost& host) {
                                std::to_string(deck->GetDisplayBlockNumber()));
     deck->Play();
   }
-  int64_t nextProgress = platform::SteadyNanoseconds();
+  int64_t nextProgress = utils::SteadyNanoseconds();
   std::string lastLine;
   bool lineWritten = false;
   uint32_t countdown = 0;
@@ -70,7 +70,7 @@ bool PlayTape(MachineHost& host) {
   for (;;) {
     const TapeDeckStatus status = deck->GetStatus();
     if (!quiet) {
-      int64_t now = platform::SteadyNanoseconds();
+      int64_t now = utils::SteadyNanoseconds();
       if (!lineWritten || now >= nextProgress) {
         showProgress(status);
         lineWritten = true;
@@ -84,7 +84,7 @@ bool PlayTape(MachineHost& host) {
     }
     if (countdown == 0) {
       countdown = kPauseCheckPasses;
-      Machine* machine = host.m_machine.get();
+      Machine* machine = host.GetMachine();
       const double clock = static_cast<double>(machine->GetClockHz());
       const uint64_t total = machine->GetTotalTStates();
       const double paused = total > deck->lastEdgeTime && clock > 0
@@ -98,7 +98,7 @@ bool PlayTape(MachineHost& host) {
       }
     }
     --countdown;
-    host.Update(MachineHost::SteadyNow());
+    host.UpdateAtCurrentTime();
     ShowMessagesForUser(host);
     if (CheckTimeout(host)) {
       // Where the time limit left the tape.
