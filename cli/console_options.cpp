@@ -53,6 +53,8 @@ std::optional<uint64_t> TimeoutFrames(std::string_view text) {
   if (!std::isfinite(frames) || frames >= 18446744073709551616.0) {
     return std::numeric_limits<uint64_t>::max();
   }
+  // A limit shorter than a frame still asks for one: only 0 means none.
+  if (frames > 0 && frames < 1) return 1;
   return static_cast<uint64_t>(frames);
 }
 

@@ -89,5 +89,6 @@ bool ParseBoolText(std::string_view text);
 
 // The frame count of a --timeout value: seconds when positive (50 frames
 // each), frames when zero or negative; nothing when the value is not a finite
-// number. Values too large for the count saturate.
+// number. Only 0 gives 0 (no limit): anything shorter than a frame is one
+// frame. Values too large for the count saturate.
 std::optional<uint64_t> TimeoutFrames(std::string_view text);

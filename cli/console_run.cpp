@@ -138,6 +138,7 @@ int PerformCommand() {
   Trevix3& db = ConsoleDatabase();
   std::optional<ScopedTimer> timer;
   bool settingsRead = false;
+  uint64_t databaseEmitter = 0;
   if (options.loadConfiguration) {
     OpenConsoleDatabase(db, folders.GetDatabasePath());
     {
@@ -147,8 +148,10 @@ int PerformCommand() {
       timer->Stop();
     }
     db.SetRescanDue(config.ArchiveRescanBeforeUse);
+    // Damage inside the tables shows only when they are read.
+    db.ReportDamage();
     if (config.LogToDatabase && db.IsOpen()) {
-      hub.AddEmitter(AddDatabaseLogEmitter(db));
+      databaseEmitter = hub.AddEmitter(AddDatabaseLogEmitter(db));
     }
   }
 
@@ -189,5 +192,10 @@ int PerformCommand() {
       VelvyLog::Get().Log(1, std::string(kTag) + "Unable to write the settings back");
     }
   }
+  // Closed while the console still shows the log: a damaged database is
+  // moved aside on closing, and the user is told where it went.
+  if (databaseEmitter != 0) hub.RemoveEmitter(databaseEmitter);
+  db.ReportDamage();
+  db.CloseDatabase();
   return session.failed ? exit_status::kFailure : exit_status::kSuccess;
 }

@@ -110,10 +110,16 @@ bool CreateMachine(MachineHost& host, const ConsoleOptions& options, const Confi
 Status LoadFileFromCommandLine(MachineHost& host) {
   std::filesystem::path path = GetConsoleOptions().loadPath;
   // The full path of an existing file; a path that names no file (an archive
-  // member "a.zip:b.tap", for example) is passed on as it is.
+  // member "a.zip:b.tap", for example) is passed on as it is. Only the folder
+  // is resolved: a symbolic link to the file itself keeps its own name, which
+  // says what the file is ("game.tap" naming a file called "blob"), and
+  // reading goes through it.
   std::error_code ec;
-  std::filesystem::path canonical = std::filesystem::canonical(path, ec);
-  if (!ec) path = canonical;
+  if (std::filesystem::exists(path, ec) && path.has_filename()) {
+    std::filesystem::path folder = std::filesystem::absolute(path, ec).parent_path();
+    if (!ec) folder = std::filesystem::canonical(folder, ec);
+    if (!ec) path = folder / path.filename();
+  }
   return host.LoadFile(path, true);
 }
 
@@ -263,6 +269,12 @@ SessionResult RunMachineSession() {
   }
   // The file is complete before the run is reported.
   host.StopRecordingGif();
+  if (host.GifRecordingFailed()) {
+    Log(2, "Unable to write the GIF recording" +
+               (options.gifRecordingPath.empty() ? std::string()
+                                                 : " " + options.gifRecordingPath.string()));
+    result.failed = true;
+  }
   ShowMessagesForUser(host);
   result.completed = true;
   return result;

@@ -46,6 +46,15 @@ bool PlayTape(MachineHost& host) {
     return false;
   }
   const bool quiet = GetConsoleOptions().quiet;
+  // With auto-loading off nothing started the tape when it was loaded; the
+  // option asks for it to be played, so it is started here (nothing is
+  // typed) unless it has already run to its end.
+  if (deck->GetStatus() == TapeDeckStatus::stopped &&
+      deck->currentBlock < deck->GetBlocks().size()) {
+    VelvyLog::Get().Log(0, std::string(kTag) + "Starting the tape at block " +
+                               std::to_string(deck->GetDisplayBlockNumber()));
+    deck->Play();
+  }
   int64_t nextProgress = platform::SteadyNanoseconds();
   std::string lastLine;
   bool lineWritten = false;

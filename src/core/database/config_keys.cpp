@@ -16,8 +16,9 @@ using R = ConfigKeyRange;
 const ConfigKey kKeys[] = {
     // General, display and machine behaviour.
     KIR(EmulationSpeedPercent, 100, R::kClampUnsigned, 1, 100000),
-    KI(StartupModel, 9),
-    KI(LastModel, 1),
+    // 9: none, the last model is used.
+    KIR(StartupModel, 9, R::kAccept, 0, 9),
+    KIR(LastModel, 1, R::kAccept, 0, 8),
     KB(PauseWhenMinimised, true),
     ConfigKey{"DisplayScale", &Config::DisplayScale, 2.0, R::kClamp, 1.0, 4.0},
     ConfigKey{"CustomDisplayScale", &Config::CustomDisplayScale, 2.0, R::kClamp, 1.0, 4.0},

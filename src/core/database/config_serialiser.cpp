@@ -7,13 +7,43 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
+#include <string>
 #include <type_traits>
 
 namespace {
 
 constexpr int32_t kRow = 100;
 constexpr int32_t kDone = 101;
+
+// The text of a stored value that is not a whole number; nothing when it is
+// one (an integer, or text that reads wholly as one).
+std::optional<std::string> NotAnInteger(Statement& statement) {
+  sqlite3_stmt* handle = statement.Handle();
+  if (handle == nullptr) return std::nullopt;
+  const int type = sqlite3_column_type(handle, 0);
+  if (type == SQLITE_INTEGER) return std::nullopt;
+  const unsigned char* raw = sqlite3_column_text(handle, 0);
+  std::string text = raw ? reinterpret_cast<const char*>(raw) : "";
+  if (type == SQLITE_TEXT && !text.empty()) {
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno == 0 && *end == '\0' && value >= INT32_MIN && value <= INT32_MAX) {
+      return std::nullopt;
+    }
+  }
+  return text;
+}
+
+void WarnUnreadable(std::string_view key, const std::string& shown, int32_t fallback) {
+  VelvyLog::Get().Log(1, "[CSBS] The stored value " + shown + " of " + std::string(key) +
+                             " cannot be used; the default " + std::to_string(fallback) +
+                             " is used instead");
+}
 
 }  // namespace
 
@@ -146,9 +176,30 @@ void ConfigSerialiser::ReadKeys() {
           T& field = settings_.*member;
           if constexpr (std::is_same_v<T, int32_t>) {
             int32_t v = 0;
-            if (!ReadKey(key.key, v)) return;
+            std::optional<std::string> unreadable;
+            const bool read = ReadKeyWith(key.key, v, [&](Statement& s, int32_t& out) {
+              // A key that accepts only its own range of values (a model
+              // number, say) takes nothing that is not a number.
+              if (key.range == ConfigKeyRange::kAccept) unreadable = NotAnInteger(s);
+              return s.GetColumnInt(0, out);
+            });
+            if (!read) return;
+            const int32_t fallback = std::get<int32_t>(key.default_value);
+            if (unreadable) {
+              // SQLite would read the text as 0, a value of its own (the
+              // 16K, for StartupModel).
+              WarnUnreadable(key.key, "\"" + *unreadable + "\"", fallback);
+              field = fallback;
+              return;
+            }
             int64_t wide = v;
-            if (ApplyKeyRange(key, wide)) field = static_cast<int32_t>(wide);
+            if (ApplyKeyRange(key, wide)) {
+              field = static_cast<int32_t>(wide);
+            } else {
+              VelvyLog::Get().Log(1, "[CSBS] The stored value " + std::to_string(v) + " of " +
+                                         std::string(key.key) +
+                                         " is out of range; it is not used");
+            }
           } else if constexpr (std::is_same_v<T, uint64_t>) {
             int64_t wide = 0;
             if (key.read_as_int32) {

@@ -120,15 +120,20 @@ void Trevix3::FinaliseStatements() {
 
 bool Trevix3::FailOpen(const char* what, const std::string& reason, int32_t rc) {
   Log(2, fmt::format("{}{} {}: {} (result {})", kTag, what, Quoted(m_databasePath), reason, rc));
-  if (m_db.IsCorrupt() && m_storageMode == kStorageFile) {
-    Log(2, fmt::format("{}The database {} is damaged or is not a database; it will be moved "
-                       "aside when the program ends and a new one created at the next start.",
-                       kTag, Quoted(m_databasePath)));
-  }
+  ReportDamage();
   return false;
 }
 
+void Trevix3::ReportDamage() {
+  if (m_damageReported || !m_db.IsCorrupt() || m_storageMode != kStorageFile) return;
+  m_damageReported = true;
+  Log(2, fmt::format("{}The database {} is damaged or is not a database; it will be moved "
+                     "aside when the program ends and a new one created at the next start.",
+                     kTag, Quoted(m_databasePath)));
+}
+
 bool Trevix3::OpenDatabase() {
+  m_damageReported = false;
   int32_t rc = 0;
   if (m_storageMode == kStorageFile) {
     rc = m_db.Open(m_databasePath);
@@ -210,6 +215,7 @@ void Trevix3::CloseDatabase() {
   if (!m_open) return;
   FinaliseStatements();
   const bool corrupt = m_db.IsCorrupt();
+  if (corrupt) ReportDamage();
   m_db.Execute("pragma optimize;");
   m_db.Close();
   m_liveAttached = false;

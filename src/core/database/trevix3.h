@@ -95,6 +95,9 @@ class Trevix3 {
   // Finalises the cached statements, optimises and closes the connection, and
   // moves a damaged file aside. Does nothing unless the object is open.
   void CloseDatabase();
+  // Says once, when the connection has met a damaged file (at opening or in
+  // any page read since), that the file will be moved aside on closing.
+  void ReportDamage();
   // Attaches the in-memory schema "live" used by a library scan and prepares
   // the insert into it (statement slot 0).
   void AttachLiveFileTable();
@@ -198,6 +201,7 @@ class Trevix3 {
   bool m_open = false;
   bool m_liveAttached = false;
   bool m_useWAL = true;
+  bool m_damageReported = false;
   Database m_db;
   std::array<std::unique_ptr<Statement>, kStatementSlots> m_statements;
   std::filesystem::path m_databasePath;

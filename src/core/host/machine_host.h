@@ -273,14 +273,19 @@ class MachineHost final : public MachineContext {
   // ---- GIF recording ----------------------------------------------------------
 
   // Finishes any running recording, then records the display to the path at
-  // the given rate (1 to 50 frames a second) from the next ticks on. Observers
-  // hear GifRecordingChanged 1 on success; a failure leaves no recorder.
+  // the given rate (1 to 50 frames a second; 0, a still picture, is refused
+  // with bad_param) from the next ticks on. Observers hear
+  // GifRecordingChanged 1 on success; a failure leaves no recorder.
   Status StartRecordingGif(const std::filesystem::path& path, uint32_t framesPerSecond,
                            bool includeBorder);
   // Finishes and drops the recorder (GifRecordingChanged 0); nothing without
   // one.
   void StopRecordingGif();
   bool IsRecordingGif() const;
+  // Whether the last recording lost frames or could not be completed (a
+  // write error part way): known once it has stopped, by itself or through
+  // StopRecordingGif.
+  bool GifRecordingFailed() const;
   // Frames the open recording has taken; 0 when none is open.
   uint64_t GetGifFrameCount() const;
   // Adds the current display as a frame of the open recording.
@@ -410,6 +415,7 @@ class MachineHost final : public MachineContext {
   HostPart<LuaInterface> m_lua;
   std::filesystem::path m_scriptPath;
   HostPart<GifRecorder> m_gifRecorder;
+  bool m_gifRecordingFailed = false;
   std::uniform_int_distribution<int32_t> m_randomRange{0, 2147483647};
 
  private:
@@ -449,6 +455,8 @@ class MachineHost final : public MachineContext {
   void CountGifFrame();
   // Logs and queues "<what> not available yet"; not_implemented.
   Status NotAvailable(const std::string& what);
+  // Whether this build can make a machine of the model.
+  static bool IsModelAvailable(Model model);
   // Input recording: whether one is in progress, and stopping it.
   bool IsInputRecording() const;
   void StopInputRecording();

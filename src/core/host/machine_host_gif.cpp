@@ -39,6 +39,16 @@ Status MachineHost::StartRecordingGif(const std::filesystem::path& path,
   LogHost("   Optimisations: " + OptimisationText(Config::Get()));
 
   if (!m_machine) return Status::no_machine;
+  if (framesPerSecond == 0) {
+    // The recorder would make a still picture of the first frame and then
+    // fail on the second.
+    VelvyLog::Get().Log(static_cast<int32_t>(MessageStyle::error),
+                        "[HOST] A GIF recording needs a frame rate of 1 to " +
+                            std::to_string(GifRecorder::kMaxFramesPerSecond) +
+                            " frames per second; the setting GIFTargetFPS is 0");
+    return Status::bad_param;
+  }
+  m_gifRecordingFailed = false;
   m_gifRecorder.reset(new GifRecorder());
   const Status status = m_gifRecorder->Begin(*m_machine, path, framesPerSecond, includeBorder);
   if (status != Status::ok) {
@@ -54,11 +64,17 @@ void MachineHost::StopRecordingGif() {
   // Detached first, so that nothing reached while the file is finished sees
   // a recorder on its way out.
   HostPart<GifRecorder> recorder = std::move(m_gifRecorder);
+  recorder->Finish();
+  m_gifRecordingFailed = recorder->Failed();
   recorder.reset();
   NotifyObservers(ObserverEvent::GifRecordingChanged, 0);
 }
 
 bool MachineHost::IsRecordingGif() const { return m_gifRecorder && m_gifRecorder->IsOpen(); }
+
+bool MachineHost::GifRecordingFailed() const {
+  return m_gifRecorder ? m_gifRecorder->Failed() : m_gifRecordingFailed;
+}
 
 uint64_t MachineHost::GetGifFrameCount() const {
   return IsRecordingGif() ? m_gifRecorder->GetFramesEncoded() : 0;

@@ -62,6 +62,8 @@ Machine* MachineHost::CreateMachine(Model model) {
   return InstantiateMachine(model);
 }
 
+bool MachineHost::IsModelAvailable(Model model) { return IsModelBuilt(model); }
+
 Machine* MachineHost::InstantiateMachine(Model model) {
   if (!IsModelNumber(model)) {
     LogHost(MessageStyle::error, "Unable to create a machine for the model number " +

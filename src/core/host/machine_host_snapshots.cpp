@@ -28,7 +28,12 @@ HostPart<SnapshotReader> MachineHost::CreateSnapshotReader(
   if (type == FileType::none) type = FileTypeFromPathAndSize(source->GetData().size(), name);
 
   HostPart<SnapshotReader> reader(SnapshotReaderFactory::Create(*this, type, source).release());
-  if (!reader) return reader;
+  if (!reader) {
+    status = type == FileType::none
+                 ? Status::unsupported
+                 : NotAvailable("Loading " + FileTypeToExtension(type) + " files is");
+    return reader;
+  }
 
   const Machine* before = m_machine.get();
   status = reader->Load();

@@ -46,6 +46,7 @@ Status GifRecorder::Begin(Machine& machine, const std::filesystem::path& path,
                           uint32_t framesPerSecond, bool includeBorder) {
   Finish();
   m_lastCloseOk = true;
+  m_failed = false;
   if (framesPerSecond > kMaxFramesPerSecond) {
     Log(2, "Begin: FPS value of " + std::to_string(framesPerSecond) + " is out of range");
     return Status::bad_param;
@@ -122,6 +123,7 @@ void GifRecorder::AddFrame(Machine& machine) {
     return;
   }
   Log(1, "cgif error " + std::to_string(result) + " when adding a frame. Halting GIF recording.");
+  m_failed = true;
   Finish();
 }
 
@@ -140,6 +142,7 @@ void GifRecorder::Finish() {
     const int result = cgif_close(m_gif);
     m_gif = nullptr;
     m_lastCloseOk = result == CGIF_OK;
+    if (!m_lastCloseOk) m_failed = true;
     if (result != CGIF_OK) {
       Log(1, "cgif error " + std::to_string(result) + " when attempting to close the gif");
     }

@@ -63,6 +63,9 @@ class GifRecorder {
   // completed the file.
   bool LastFrameAdded() const { return m_lastFrameAdded; }
   bool LastCloseSucceeded() const { return m_lastCloseOk; }
+  // Whether a frame of the file begun last could not be written or the file
+  // could not be completed.
+  bool Failed() const { return m_failed; }
 
  private:
   void FreeConfigurations();
@@ -86,6 +89,7 @@ class GifRecorder {
   bool m_optimiseSubWindow = false;
   bool m_lastFrameAdded = false;
   bool m_lastCloseOk = true;
+  bool m_failed = false;
 };
 
 // The recorder as the machine's screenshot code uses it: frame and close

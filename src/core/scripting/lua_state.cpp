@@ -1,5 +1,6 @@
 #include "core/scripting/lua_state.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -51,9 +52,33 @@ struct SavedHook {
 
 }  // namespace
 
+void* LuaState::Allocate(void* self, void* block, std::size_t oldSize, std::size_t newSize) {
+  auto* state = static_cast<LuaState*>(self);
+  // Without a block the old size names the kind of object, not a size.
+  if (block == nullptr) oldSize = 0;
+  if (newSize == 0) {
+    std::free(block);
+    state->m_memoryInUse -= oldSize;
+    return nullptr;
+  }
+  if (newSize > oldSize && newSize - oldSize > kLuaMemoryCap - state->m_memoryInUse) {
+    return nullptr;  // Lua raises its memory error; the block stays as it was
+  }
+  void* grown = std::realloc(block, newSize);
+  if (grown == nullptr) return nullptr;
+  state->m_memoryInUse = state->m_memoryInUse - oldSize + newSize;
+  return grown;
+}
+
 LuaState::LuaState(bool restricted) {
-  m_main = luaL_newstate();
+  m_main = lua_newstate(&LuaState::Allocate, this);
   if (!m_main) return;
+  lua_atpanic(m_main, [](lua_State* L) -> int {
+    const char* text = lua_tostring(L, -1);
+    VelvyLog::Get().Log(2, std::string("[LUA ] Unprotected error in a script: ") +
+                               (text ? text : "(no message)"));
+    return 0;  // Lua then aborts, as it would without a handler
+  });
   // The extra space of a state carries the interface that owns it; a state
   // built on its own has none.
   void* none = nullptr;

@@ -23,6 +23,10 @@
 // Lua instructions a script may run between two points where it gives
 // control back (returning, suspending, velv.still_here).
 inline constexpr int kLuaInstructionBudget = 5000000;
+// Bytes a state may hold at once; an allocation beyond them fails with Lua's
+// "not enough memory" error, which a script can catch, instead of taking the
+// host's memory.
+inline constexpr std::size_t kLuaMemoryCap = std::size_t{256} << 20;
 // Chunk name of texts run on the main state, and the name their log lines use.
 inline constexpr const char* kLuaBufferChunkName = "(buffer)";
 inline constexpr const char* kLuaBufferLogName = "buffer";
@@ -84,7 +88,11 @@ class LuaState {
   // Runs or resumes `thread` and records its outcome.
   int RunThread(lua_State* thread, bool& superseded);
 
+  // The state's allocator: keeps the bytes in use within kLuaMemoryCap.
+  static void* Allocate(void* self, void* block, std::size_t oldSize, std::size_t newSize);
+
   lua_State* m_main = nullptr;
+  std::size_t m_memoryInUse = 0;
   lua_State* m_thread = nullptr;
   int32_t m_threadRef = LUA_NOREF;
   bool m_refHeld = false;

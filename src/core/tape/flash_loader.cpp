@@ -219,6 +219,11 @@ void FlashLoader::EvaluateEdgeReader(Machine& machine, TapeDeck& deck) {
 }
 
 void FlashLoader::PauseForCandidate(TapeDeck& deck, uint16_t pc, bool failedForGood) {
+  // The ROM's own edge loop is a reader whatever one evaluation saw: a read
+  // taken just as the ROM starts a new edge (its counter reloaded) would
+  // otherwise bar it for the rest of the tape, and a tape whose loader skips
+  // a file (a CODE file ahead of the program) would never load.
+  if (pc == kEdgeLoopRead) failedForGood = false;
   if (failedForGood) failedAddresses.insert(pc);
   ClearCandidate();
   if (LogLevel() >= kMinimal) {

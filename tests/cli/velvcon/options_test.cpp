@@ -31,7 +31,9 @@ TEST(ConsoleOptions, TimeoutBecomesFrames) {
   struct Case {
     const char* value;
     uint64_t frames;
-  } cases[] = {{"10", 500}, {"-250", 250}, {"0.01", 0}, {"0", 0}, {"1.5", 75}, {"1e30", UINT64_MAX}};
+  } cases[] = {{"10", 500}, {"-250", 250}, {"0.01", 1}, {"0", 0}, {"-0", 0}, {"1.5", 75}, {"1e30", UINT64_MAX},
+               // Less than a frame is one frame, not "no limit".
+               {"0.001", 1}, {"-0.5", 1}, {"1e-300", 1}, {"-1.5", 1}};
   for (const auto& c : cases) {
     ASSERT_EQ(Parse({"--state", "--timeout", c.value}).outcome, ParseOutcome::Run) << c.value;
     EXPECT_EQ(Opt().timeoutFrames, c.frames) << c.value;

@@ -6,6 +6,9 @@
 #include <fstream>
 #include <string>
 
+#include "core/database/config.h"
+#include "core/database/config_serialiser.h"
+#include "core/database/trevix3.h"
 #include "run_velvcon.h"
 
 namespace fs = std::filesystem;
@@ -60,6 +63,41 @@ TEST(VelvconRecGif, UnwritablePathWarnsAndFails) {
   std::ofstream(dir / "plain") << "x";
   auto run = RunVelvcon({"--machine", "48k", "--recgif=plain/x.gif", "--state"}, dir);
   EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Unable to record GIF: ")) << run.output;
+  EXPECT_FALSE(Contains(run.output, kNoFramesWarning)) << run.output;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VelvconRecGif, WriteFailureFailsTheRun) {
+  auto dir = velvtest::MakeTempDir("recgif");
+  // /dev/full takes the file but refuses its bytes.
+  auto run = RunVelvcon({"--machine", "48k", "--recgif=/dev/full"}, dir);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[CLI ] Unable to write the GIF recording /dev/full"))
+      << run.output;
+}
+
+TEST(VelvconRecGif, FrameRateOfZeroIsRefusedAtTheStart) {
+  auto dir = velvtest::MakeTempDir("recgif");
+  auto config = velvtest::MakeTempDir("config");
+  ASSERT_EQ(RunVelvcon({"--machine", "48k", "--state"}, dir, config).status, 0);
+  {
+    Trevix3 db;
+    db.SetStorageMode(Trevix3::kStorageFile);
+    db.SetDatabasePath(config / "Harrowmere" / "Velvane.sqlite");
+    ASSERT_TRUE(db.OpenDatabase());
+    db.SetOpen(true);
+    ConfigSerialiser serialiser(Config::Get(), &db.GetDatabase());
+    ASSERT_TRUE(serialiser.WriteKey("GIFTargetFPS", int32_t{0}));
+  }
+  auto run = RunVelvcon({"--machine", "48k", "--timeout", "-10", "--recgif=zero.gif"}, dir, config);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "A GIF recording needs a frame rate of 1 to 50 frames per "
+                                   "second; the setting GIFTargetFPS is 0"))
+      << run.output;
   EXPECT_TRUE(Contains(run.output, "Unable to record GIF: ")) << run.output;
   EXPECT_FALSE(Contains(run.output, kNoFramesWarning)) << run.output;
 }

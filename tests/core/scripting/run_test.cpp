@@ -139,6 +139,19 @@ TEST_F(ScriptRun, WatchdogStopsAnEndlessSnippet) {
   EXPECT_EQ(Eval(*m_lua, "return snippet"), "quoted");
 }
 
+TEST_F(ScriptRun, MemoryBeyondTheCapIsRefused) {
+  // One allocation past the cap, and the cap reached a piece at a time.
+  EXPECT_EQ(Eval(*m_lua, "return select(2, pcall(string.rep, 'x', 2^30))"), "not enough memory");
+  EXPECT_EQ(Eval(*m_lua,
+                 "local t = {} return select(2, pcall(function() "
+                 "for i = 1, 1000 do t[i] = string.rep('y', 2^20) .. i end end))"),
+            "not enough memory");
+  // What the failed attempts held is given back: the state goes on working.
+  EXPECT_EQ(Eval(*m_lua, "collectgarbage() return #string.rep('z', 2^20)"), "1048576");
+  EXPECT_EQ(State().RunBuffer("big = string.rep('x', 2^29)"), LUA_ERRMEM);
+  EXPECT_TRUE(m_lua->RunScriptText("small = 1"));
+}
+
 TEST_F(ScriptRun, SleepInASnippetCannotYield) {
   ASSERT_TRUE(m_lua->RunScript(Write("wait.lua", "coroutine.yield() resumed = true")));
   EXPECT_EQ(State().RunBuffer("velv.sleep(60)"), LUA_ERRRUN);

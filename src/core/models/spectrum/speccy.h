@@ -122,7 +122,8 @@ class Speccy : public Machine, public SpeccyBus {
   // none to look at).
   std::optional<std::string> GetAutoLoadCommand() const override;
   std::optional<std::string> GetAutoLoadCommand(const TapeDeck& deck) const;
-  // The first header of the tape (its last block aside) is a CODE header.
+  // The first header of the tape (its last block aside) is a CODE header and
+  // no Program header follows it.
   static bool IsCodeLoaderTape(const TapeDeck& deck);
   std::optional<std::string> GetRunCommand() const override;
   bool IsValidErrorCode(int32_t code) const override;

@@ -138,13 +138,30 @@ std::optional<std::string> Speccy::GetAutoLoadCommand(const TapeDeck& deck) cons
 
 bool Speccy::IsCodeLoaderTape(const TapeDeck& deck) {
   const std::vector<CassetteBlock>& blocks = deck.GetBlocks();
-  // A header as the last block has no data after it to load.
+  // A header as the last block has no data after it to load, so it is not
+  // counted.
+  auto headerType = [&](std::size_t i) -> std::optional<uint8_t> {
+    const CassetteBlock::Bytes* data = blocks[i].GetDataBytes();
+    if (!data || data->size() != speccy_blocks::kHeaderLength) return std::nullopt;
+    if ((*data)[0] != 0) return std::nullopt;
+    return (*data)[1];
+  };
+  // The first 19-byte block decides whether the tape starts with CODE...
+  bool codeFirst = false;
   for (std::size_t i = 0; i + 1 < blocks.size(); ++i) {
     const CassetteBlock::Bytes* data = blocks[i].GetDataBytes();
     if (!data || data->size() != speccy_blocks::kHeaderLength) continue;
-    return (*data)[0] == 0 && (*data)[1] == speccy_blocks::kCodeHeader;
+    codeFirst = headerType(i) == speccy_blocks::kCodeHeader;
+    break;
   }
-  return false;
+  if (!codeFirst) return false;
+  // ...but a BASIC program anywhere on the tape is what loads the rest: a
+  // CODE file saved ahead of its loader (or the data file of an assembler)
+  // must not be taken for the whole tape, or the program never arrives.
+  for (std::size_t i = 0; i + 1 < blocks.size(); ++i) {
+    if (headerType(i) == speccy_blocks::kProgramHeader) return false;
+  }
+  return true;
 }
 
 std::optional<std::string> Speccy::GetRunCommand() const { return std::string("RUN"); }

@@ -317,6 +317,15 @@ TEST(SpeccyAutoLoad, CommandsByTape) {
       {"code header last", Model::spectrum_48k, false, {Header(0), data, Header(3)}, "LOAD\"\""},
       {"19-byte data block", Model::spectrum_48k, false, {nineteenData, Header(3), data},
        "LOAD\"\""},
+      // CODE saved ahead of the BASIC loader that loads it.
+      {"code then program", Model::spectrum_48k, false, {Header(3), data, Header(0), data},
+       "LOAD\"\""},
+      {"code then program, flash on a 16K", Model::spectrum_16k, true,
+       {Header(3), data, Header(3), data, Header(0), data}, "LOAD\"\""},
+      {"code then arrays", Model::spectrum_48k, false,
+       {Header(3), data, Header(1), data, Header(2), data}, "LOAD\"\"CODE"},
+      {"code then a program header last", Model::spectrum_48k, false,
+       {Header(3), data, Header(0)}, "LOAD\"\"CODE"},
   };
   for (const Case& c : cases) {
     NullMachineContext context;

@@ -1,0 +1,127 @@
+// Tapes played through the console program on the 48K: the command typed to
+// load them, and --playtape whatever the stored auto-load setting says.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/database/config.h"
+#include "core/database/config_serialiser.h"
+#include "core/database/trevix3.h"
+#include "run_velvcon.h"
+
+namespace fs = std::filesystem;
+using velvcontest::Contains;
+using velvcontest::RunVelvcon;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// One TAP block: its length, the bytes and their XOR checksum.
+void AddBlock(Bytes& tap, const Bytes& bytes) {
+  unsigned char sum = 0;
+  for (unsigned char b : bytes) sum ^= b;
+  const std::size_t length = bytes.size() + 1;
+  tap.push_back(static_cast<unsigned char>(length));
+  tap.push_back(static_cast<unsigned char>(length >> 8));
+  tap.insert(tap.end(), bytes.begin(), bytes.end());
+  tap.push_back(sum);
+}
+
+void AddWord(Bytes& bytes, uint16_t word) {
+  bytes.push_back(static_cast<unsigned char>(word));
+  bytes.push_back(static_cast<unsigned char>(word >> 8));
+}
+
+// A header block and its data block.
+void AddFile(Bytes& tap, unsigned char type, const std::string& name, const Bytes& data,
+             uint16_t param1, uint16_t param2) {
+  Bytes header = {0, type};
+  std::string padded = name;
+  padded.resize(10, ' ');
+  header.insert(header.end(), padded.begin(), padded.end());
+  AddWord(header, static_cast<uint16_t>(data.size()));
+  AddWord(header, param1);
+  AddWord(header, param2);
+  AddBlock(tap, header);
+  Bytes block = {0xFF};
+  block.insert(block.end(), data.begin(), data.end());
+  AddBlock(tap, block);
+}
+
+// 10 POKE 40000,123 - the program that shows it was loaded and run.
+Bytes PokeProgram() {
+  Bytes line = {0xF4, '4', '0', '0', '0', '0', 0x0E, 0, 0, 0x40, 0x9C, 0,
+                ',',  '1', '2', '3', 0x0E, 0,   0, 123, 0,   0,    0x0D};
+  Bytes program = {0, 10};
+  AddWord(program, static_cast<uint16_t>(line.size()));
+  program.insert(program.end(), line.begin(), line.end());
+  return program;
+}
+
+// A tape of a CODE file (three bytes for 50000) and then its BASIC loader.
+Bytes CodeThenProgramTape() {
+  Bytes tap;
+  AddFile(tap, 3, "data", {1, 2, 3}, 50000, 32768);
+  const Bytes program = PokeProgram();
+  AddFile(tap, 0, "loader", program, 10, static_cast<uint16_t>(program.size()));
+  return tap;
+}
+
+// The byte at an address of a saved 48K .sna (27 bytes of registers, then
+// the RAM from 16384).
+int SnaByte(const fs::path& sna, uint16_t address) {
+  const Bytes bytes = velvtest::ReadFileBytes(sna);
+  const std::size_t offset = 27 + address - 16384u;
+  return offset < bytes.size() ? bytes[offset] : -1;
+}
+
+void StoreBool(const fs::path& config, const char* key, bool value) {
+  Trevix3 db;
+  db.SetStorageMode(Trevix3::kStorageFile);
+  db.SetDatabasePath(config / "Harrowmere" / "Velvane.sqlite");
+  ASSERT_TRUE(db.OpenDatabase());
+  db.SetOpen(true);
+  ConfigSerialiser serialiser(Config::Get(), &db.GetDatabase());
+  ASSERT_TRUE(serialiser.WriteKey(key, value));
+}
+
+TEST(VelvconTape, CodeAheadOfTheLoaderStillLoadsTheProgram) {
+  auto dir = velvtest::MakeTempDir("tape");
+  velvtest::WriteFileBytes(dir / "codefirst.tap", CodeThenProgramTape());
+  auto run = RunVelvcon({"--machine", "48k", "--playtape", "--timeout", "60", "--save", "out.sna",
+                         "codefirst.tap"},
+                        dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "The tape has stopped playing at block 4.")) << run.output;
+  // LOAD "" passed over the CODE file; the program loaded and ran.
+  EXPECT_EQ(SnaByte(dir / "out.sna", 40000), 123) << run.output;
+  EXPECT_EQ(SnaByte(dir / "out.sna", 50000), 0) << run.output;
+}
+
+TEST(VelvconTape, PlayTapeStartsTheTapeWithAutoLoadOff) {
+  auto dir = velvtest::MakeTempDir("tape");
+  auto config = velvtest::MakeTempDir("config");
+  // A first run creates the settings; then auto-loading is switched off.
+  ASSERT_EQ(RunVelvcon({"--machine", "48k", "--state"}, dir, config).status, 0);
+  StoreBool(config, "TapeAutoLoad", false);
+
+  Bytes tap;
+  const Bytes program = PokeProgram();
+  AddFile(tap, 0, "loader", program, 10, static_cast<uint16_t>(program.size()));
+  velvtest::WriteFileBytes(dir / "prog.tap", tap);
+  auto run = RunVelvcon({"--machine", "48k", "--playtape", "--timeout", "-400", "prog.tap"}, dir,
+                        config);
+  ASSERT_EQ(run.status, 0) << run.output;
+  // Nothing was typed, so the ROM never reads the tape; it plays on by
+  // itself until the time limit.
+  EXPECT_TRUE(Contains(run.output, "[TAPP] Starting the tape at block 1")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Playing: Block 2 of 2")) << run.output;
+  EXPECT_FALSE(Contains(run.output, "The tape has stopped playing at block 1.")) << run.output;
+}
+
+}  // namespace
