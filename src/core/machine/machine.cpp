@@ -103,6 +103,11 @@ void Machine::EjectDisks() {}
 std::optional<std::string> Machine::GetRunCommand() const { return std::nullopt; }
 void Machine::RebuildFrameEvents() {}
 void Machine::RebuildFrameEventsForSnapshot() {}
+Status Machine::ApplySnapshotImage(const SnapshotImage&, SnapshotReader&) {
+  return Status::unsupported;
+}
+Status Machine::CaptureSnapshotImage(SnapshotImage&) const { return Status::unsupported; }
+void Machine::OnSnapshotLoaded() {}
 void Machine::SetINTLineLow() {}
 void Machine::SetINTLineHigh() {}
 void Machine::StartFrame() {}

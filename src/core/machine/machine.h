@@ -49,6 +49,10 @@ class MachineDisplay;
 class TapeListing;
 class CassetteTape;
 class Z80Assembler;
+// Snapshot images and their readers live above the machine framework; a
+// model family implements the hooks below with them.
+class SnapshotImage;
+class SnapshotReader;
 
 // The level of a processor input line as the state dump prints it: "low" or
 // "high".
@@ -173,6 +177,18 @@ class Machine : public PeripheralOwner,
   virtual void GetSystemVariableTables(SystemVariableTables& tables) const;
   virtual bool IsValidErrorCode(int32_t code) const = 0;
   virtual std::string GetErrorCodeText(int32_t code) const = 0;
+
+  // ---- Snapshot images -----------------------------------------------------
+
+  // Puts the image's state into this machine, newly built for the image's
+  // model; the reader attaches add-ons, selects joysticks and reports. Base:
+  // unsupported.
+  virtual Status ApplySnapshotImage(const SnapshotImage& image, SnapshotReader& reader);
+  // Fills an image from this machine (each attached add-on adds its own
+  // block). Base: unsupported.
+  virtual Status CaptureSnapshotImage(SnapshotImage& image) const;
+  // After a snapshot has been loaded and the machine finished. Base: nothing.
+  virtual void OnSnapshotLoaded();
 
   // ---- Identity ------------------------------------------------------------
 

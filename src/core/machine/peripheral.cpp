@@ -142,3 +142,7 @@ void Peripheral::DumpInfo(std::vector<std::string>& lines) {
   }
   DumpState(lines);
 }
+
+bool Peripheral::SaveSnapshotBlock(std::vector<uint8_t>&) const { return false; }
+
+bool Peripheral::LoadSnapshotBlock(const std::vector<uint8_t>&) { return false; }

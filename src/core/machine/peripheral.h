@@ -109,6 +109,12 @@ class Peripheral {
   virtual bool RequiresHardReset() const { return false; }
   // Called just before a detached device is destroyed. Base: nothing.
   virtual void OnDetach() {}
+  // The device's own state in a snapshot, in a layout of its own: false
+  // (and `block` untouched) for a device with nothing to keep. Base: false.
+  virtual bool SaveSnapshotBlock(std::vector<uint8_t>& block) const;
+  // Restores what SaveSnapshotBlock wrote; false for a block the device
+  // cannot take, leaving its state as it was. Base: false.
+  virtual bool LoadSnapshotBlock(const std::vector<uint8_t>& block);
   // The device's button (the Activation Button feature). Base: nothing.
   virtual void PressButton() {}
   // After SetFeatureState changed a state. Base: nothing.

@@ -7,7 +7,6 @@
 #include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
-#include "core/models/spectrum/speccy.h"
 #include "core/peripherals/controller_profiles.h"
 
 SnapshotReader::SnapshotReader(MachineContext& context, FileType type,
@@ -27,7 +26,6 @@ const std::vector<uint8_t>& SnapshotReader::GetData() const {
 
 Machine* SnapshotReader::GetMachine() const { return m_context.GetMachine(); }
 
-Speccy* SnapshotReader::GetSpeccy() const { return dynamic_cast<Speccy*>(GetMachine()); }
 
 velvz80::Z80& SnapshotReader::GetZ80() const { return GetMachine()->GetZ80(); }
 
@@ -55,12 +53,7 @@ Status SnapshotReader::Load() {
   if (machine == nullptr) return Status::ok;
   FinaliseMachine();
 
-  // A Spectrum raises INT at the end of the frame before, so a new machine
-  // starts with the line released. A state saved within the INT pulse had it
-  // asserted; without this the resumed machine would miss that interrupt.
-  if (Speccy* speccy = GetSpeccy()) {
-    if (speccy->GetTStates() < speccy->GetSpeccyTimings().intPulseLength) speccy->SetINTLineLow();
-  }
+  machine->OnSnapshotLoaded();
 
   // Joystick interfaces the configured controllers need come with every
   // load, even when the file does not mention them; nothing is detached.
@@ -76,6 +69,54 @@ Status SnapshotReader::Load() {
   for (const std::string& line : lines) log.Log(0, std::string(kTag) + line);
   log.Log(0, std::string(kTag) + "<<< End machine state following successful snapshot decode");
   return Status::ok;
+}
+
+namespace {
+
+// The reader as a decoder hears it.
+class ReaderListener : public SnapshotDecodeListener {
+ public:
+  explicit ReaderListener(SnapshotReader& reader) : m_reader(reader) {}
+
+  void Report(std::string_view tag, int32_t severity, const std::string& text,
+              bool listed) override {
+    if (listed) {
+      m_reader.Report(tag, severity, text);
+    } else {
+      VelvyLog::Get().Log(severity, std::string(tag) + text);
+    }
+  }
+  void WarnUser(const std::string& text) override {
+    m_reader.GetContext().AddMessageForUser(text, MessageStyle::warning, 0);
+  }
+  bool OnModel(Model model) override { return m_reader.CreateMachine(model); }
+  void OnCreator(const SnapshotCreator& creator) override {
+    m_reader.SetCreator(creator.name);
+    m_reader.SetCustomData(creator.custom);
+    m_reader.InterpretAndDisplayCustomData(creator.custom);
+  }
+  bool SubstitutePentagon() const override { return Config::Get().SubstitutePentagon128K; }
+  bool Verbose() const override { return Config::Get().SnapshotProcessingLogLevel >= 1; }
+
+ private:
+  SnapshotReader& m_reader;
+};
+
+}  // namespace
+
+Status SnapshotReader::DecodeAndApply(const Decoder& decoder) {
+  const std::vector<uint8_t>& data = GetData();
+  SnapshotImage image;
+  ReaderListener listener(*this);
+  const Status status = decoder(data.data(), data.size(), image, listener);
+  if (status != Status::ok) return status;
+  return ApplyImage(image);
+}
+
+Status SnapshotReader::ApplyImage(const SnapshotImage& image) {
+  Machine* machine = GetMachine();
+  if (machine == nullptr) return Status::unexpected;
+  return machine->ApplySnapshotImage(image, *this);
 }
 
 bool SnapshotReader::CreateMachine(Model model) {

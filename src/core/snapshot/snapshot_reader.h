@@ -10,6 +10,7 @@
 // the input-recording player answers differently from the defaults here.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,9 +22,9 @@
 #include "core/foundations/status.h"
 #include "core/machine/peripheral.h"
 #include "core/snapshot/snapshot_base.h"
+#include "core/snapshot/snapshot_image.h"
 
 class Machine;
-class Speccy;
 namespace velvz80 {
 class Z80;
 }
@@ -90,14 +91,27 @@ class SnapshotReader : public SnapshotBase {
   void InterpretAndDisplayCustomData(const std::vector<uint8_t>& data);
   // The host's machine; null when there is none.
   Machine* GetMachine() const;
-  // The host's machine when it is a Spectrum; null otherwise.
-  Speccy* GetSpeccy() const;
   // The processor of the host's machine; only when a machine exists.
   velvz80::Z80& GetZ80() const;
 
   // Reports a message while a file loads: the text goes to the host's load
   // messages and, behind the tag, to the log with the severity.
   void Report(std::string_view tag, int32_t severity, const std::string& text) const;
+  // The tag of the format's own messages ("[SNPR] " for a reader without
+  // one); the machine reports what it cannot apply behind it.
+  std::string_view GetFormatTag() const { return m_formatTag; }
+
+  // A format's decoder: bytes to an image, telling the listener as it goes.
+  using Decoder = std::function<Status(const uint8_t* bytes, std::size_t length,
+                                       SnapshotImage& image, SnapshotDecodeListener& listener)>;
+  // Runs the decoder over the file with this reader listening: the machine
+  // of the model the file names is built as soon as the decoder knows it,
+  // messages go to the load messages and the log, and the creator record is
+  // kept and shown. A decoded image is then applied to the machine; after a
+  // failure the new machine is left as it was built.
+  Status DecodeAndApply(const Decoder& decoder);
+  // Applies an image to the host's machine; unexpected without a machine.
+  Status ApplyImage(const SnapshotImage& image);
 
   // ---- Fields ----------------------------------------------------------------
 
@@ -114,6 +128,8 @@ class SnapshotReader : public SnapshotBase {
 
  protected:
   static constexpr const char* kTag = "[SNPR] ";
+
+  std::string_view m_formatTag = kTag;
 
   std::shared_ptr<DataSource> m_source;
   std::string m_creator;

@@ -72,7 +72,7 @@ TEST(SnapshotReaderBase, CreateMachineReportsAndChecksTheModel) {
   EXPECT_EQ(scope.host.messages.back(), "Creating machine: ZX Spectrum 48k");
   // A model the host cannot build.
   EXPECT_FALSE(reader.CreateMachine(Model::spectrum_plus3));
-  EXPECT_EQ(reader.GetSpeccy(), nullptr);
+  EXPECT_EQ(dynamic_cast<Speccy*>(reader.GetMachine()), nullptr);
 }
 
 TEST(SnapshotReaderBase, InvalidInterruptModeIsReplacedByWhatIHints) {
@@ -103,7 +103,7 @@ TEST(SnapshotReaderBase, LoadFinishesTheMachineAndAddsJoystickInterfaces) {
   ProfileManager::Get().GetActive(0)->emulatedJoystick = EmulatedJoystick::kempston;
   ScriptedReader reader(scope.host, FileType::sna, [](ScriptedReader& r) {
     if (!r.CreateMachine(Model::spectrum_48k)) return Status::error_creating_machine;
-    r.GetSpeccy()->GetRAMPagePointer(5)[0] = 0xAA;  // first screen byte
+    dynamic_cast<Speccy*>(r.GetMachine())->GetRAMPagePointer(5)[0] = 0xAA;  // first screen byte
     return Status::ok;
   });
   ASSERT_EQ(reader.Load(), Status::ok);

@@ -102,6 +102,13 @@ class Speccy : public Machine, public SpeccyBus {
   void StartFrame() override;
   void EndFrame() override;
 
+  // ---- Snapshot images (speccy_snapshot.cpp) --------------------------------
+
+  Status ApplySnapshotImage(const SnapshotImage& image, SnapshotReader& reader) override;
+  Status CaptureSnapshotImage(SnapshotImage& image) const override;
+  // A state saved within the INT pulse resumes with INT asserted.
+  void OnSnapshotLoaded() override;
+
   // ---- BASIC and keyboard-assist services (speccy_basic.cpp) ----------------
   //
   // All of them read the 48K ROM's system variables through the current

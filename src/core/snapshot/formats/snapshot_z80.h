@@ -3,16 +3,16 @@
 // SnapshotZ80: the reader of .z80 snapshots, versions 1 (a 48K after a
 // 30-byte register header), 2 and 3 (an extra header naming the hardware, the
 // paging, the AY and, in version 3, the position in the frame, then a list
-// of 16 KB memory blocks).
+// of 16 KB memory blocks). The file is decoded into an image (z80_codec.h)
+// and applied to the machine it names.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <string>
 
 #include "core/foundations/data_source.h"
 #include "core/foundations/enums.h"
+#include "core/snapshot/formats/z80_codec.h"
 #include "core/snapshot/formats/z80_format.h"
 #include "core/snapshot/snapshot_reader.h"
 
@@ -24,9 +24,9 @@ class SnapshotZ80 : public SnapshotReader {
 
   // Offset just past the Z80 data once a parse got that far (the SLT reader
   // finds its level table there); 0 before.
-  std::size_t GetDataEndOffset() const { return m_dataEnd.value_or(0); }
+  std::size_t GetDataEndOffset() const { return m_decoded.dataEnd; }
   // The model a version 2 or 3 header named; Model::none otherwise.
-  Model GetDecidedModel() const { return m_model; }
+  Model GetDecidedModel() const { return m_decoded.decidedModel; }
 
   // The run-length decoder (ED ED n b), shared with the SLT reader.
   static Status DecompressBlock(const uint8_t* source, std::size_t sourceLength,
@@ -40,23 +40,5 @@ class SnapshotZ80 : public SnapshotReader {
   }
 
  private:
-  static constexpr const char* kZ80Tag = "[Z80R] ";
-
-  void ReadCommonHeader();
-  Status ParseV1();
-  Status ParseV2V3();
-  // Sets m_model from a version 2 or 3 header.
-  void DecideModel(const Z80SnapshotHeader& header, bool version3, bool& attachInterface1);
-  Status UnpackBanks(std::size_t first);
-  // Marks the processor halted when it stands on a HALT.
-  void RestoreHalt();
-  // Puts one decoded page where it belongs in the new machine.
-  Status ApplyPage(uint8_t page, const uint8_t* bytes);
-
-  // Listed messages also go to the host's load messages.
-  void Message(int32_t severity, const std::string& text, bool listed) const;
-  static bool Verbose();
-
-  std::optional<std::size_t> m_dataEnd;
-  Model m_model = Model::none;
+  z80codec::DecodeResult m_decoded;
 };

@@ -1,0 +1,185 @@
+// The Spectrum's side of snapshot images: applying a decoded image to a newly
+// built machine and capturing one from a running machine.
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/models/spectrum/speccy.h"
+#include "core/snapshot/snapshot_image.h"
+#include "core/snapshot/snapshot_reader.h"
+
+namespace {
+
+constexpr int32_t Id(PeripheralId id) { return static_cast<int32_t>(id); }
+
+void ApplyRegisters(velvz80::Z80& z, Machine& machine, const SnapshotRegisters& r,
+                    SnapshotReader& reader) {
+  z.AF.W = r.af;
+  z.BC.W = r.bc;
+  z.DE.W = r.de;
+  z.HL.W = r.hl;
+  z.AF_.W = r.af2;
+  z.BC_.W = r.bc2;
+  z.DE_.W = r.de2;
+  z.HL_.W = r.hl2;
+  z.IX.W = r.ix;
+  z.IY.W = r.iy;
+  z.SP = r.sp;
+  z.PC = r.pc;
+  z.I = r.i;
+  z.R = r.r;
+  z.R7 = r.r & 0x80;
+  z.IFF1 = r.iff1 ? 1 : 0;
+  z.IFF2 = r.iff2 ? 1 : 0;
+  reader.SetInterruptMode(r.interruptMode);  // after I, which it consults
+  if (r.wz) z.WZ = *r.wz;
+  z.PostEI = r.postEI;
+  z.LastInstructionSetFlags = r.q;
+  if (r.halted) z.Halted = *r.halted;
+  if (r.tstates) machine.SetTStates(*r.tstates);
+}
+
+}  // namespace
+
+Status Speccy::ApplySnapshotImage(const SnapshotImage& image, SnapshotReader& reader) {
+  if (image.lateTimings && SupportsLateTimings()) {
+    SetLateTimings(*image.lateTimings);
+    SetupTimingsAndContention();
+  }
+
+  const SnapshotRegisters& r = image.registers;
+  velvz80::Z80& z = m_z80;
+  if (image.hasRegisters) ApplyRegisters(z, *this, r, reader);
+  if (image.issue2) SetIssue2(*image.issue2);
+
+  for (const SnapshotJoystick& joystick : image.joysticks) {
+    reader.SelectJoystick(joystick.type, joystick.input);
+  }
+  for (const SnapshotPeripheral& entry : image.peripherals) {
+    reader.AttachPeripheral(static_cast<PeripheralId>(entry.id), entry.parameter);
+    Peripheral* device = GetPeripheral(entry.id);
+    if (device == nullptr) continue;
+    if (entry.pagedIn) device->SetPagedIn(*entry.pagedIn);
+    if (!entry.rom.empty()) device->LoadCustomROM(entry.rom);
+    if (!entry.block.empty() && !device->LoadSnapshotBlock(entry.block)) {
+      reader.Report(reader.GetFormatTag(), 1,
+                    "The state of the " + device->GetName() + " could not be restored");
+    }
+  }
+  if (image.ay) {
+    // The chips themselves take the registers once the sound devices exist:
+    // until then the add-on is attached (or reported missing) and its
+    // registers stay unused.
+    const uint8_t flags = image.ay->flags;
+    if ((flags & 0x01) != 0) reader.AttachPeripheral(PeripheralId::fuller_box, 0);
+    if ((flags == 0 || (flags & 0x02) != 0) && IsPeripheralSupported(Id(PeripheralId::didaktic_melodik))) {
+      reader.AttachPeripheral(PeripheralId::didaktic_melodik, 0);
+    }
+  }
+
+  for (const SnapshotROM& rom : image.roms) {
+    if (!SetROMImages(memview(rom.bytes.data(), rom.bytes.size()), rom.first)) {
+      reader.Report(reader.GetFormatTag(), 1, "Unable to set custom ROM!");
+    }
+  }
+  for (const auto& [page, bytes] : image.ram) {
+    // A page the machine does not have is dropped.
+    uint8_t* target = GetRAMPagePointer(page);
+    if (target != nullptr && bytes.size() >= SnapshotImage::kPageSize) {
+      std::memcpy(target, bytes.data(), SnapshotImage::kPageSize);
+    }
+  }
+
+  if (image.portFE) {
+    if (image.borderOnly) {
+      SetBorderColour(*image.portFE);
+    } else {
+      SetPortFELatch(*image.portFE);
+    }
+  }
+  if (image.port7FFD) Write7FFD(*image.port7FFD);
+  if (image.port1FFD) Write1FFD(*image.port1FFD);
+
+  if (image.pcOnStack) {
+    // The program counter was pushed before the save: pop it through the
+    // memory map (writes to ROM go nowhere).
+    const uint16_t sp = z.SP;
+    const uint16_t sp1 = static_cast<uint16_t>(sp + 1);
+    z.PC = static_cast<uint16_t>(ReadByte(sp) | (ReadByte(sp1) << 8));
+    WriteByte(sp, 0);
+    WriteByte(sp1, 0);
+    z.SP = static_cast<uint16_t>(sp + 2);
+  }
+  if (image.hasRegisters && !r.halted) {
+    // A format without a halted flag: a processor halted at a HALT keeps its
+    // PC on the HALT itself, so a PC at a HALT opcode is taken as halted. An
+    // interrupt then returns past the HALT, as it would have in the machine
+    // that was saved (executing the HALT afresh takes the same time).
+    if (ReadByte(z.PC) == 0x76) z.Halted = true;
+  }
+  return Status::ok;
+}
+
+Status Speccy::CaptureSnapshotImage(SnapshotImage& image) const {
+  image = SnapshotImage{};
+  image.model = static_cast<Model>(GetModel());
+  image.lateTimings = SupportsLateTimings() && GetLateTimings();
+
+  const velvz80::Z80& z = m_z80;
+  SnapshotRegisters& r = image.registers;
+  r.af = z.AF.W;
+  r.bc = z.BC.W;
+  r.de = z.DE.W;
+  r.hl = z.HL.W;
+  r.af2 = z.AF_.W;
+  r.bc2 = z.BC_.W;
+  r.de2 = z.DE_.W;
+  r.hl2 = z.HL_.W;
+  r.ix = z.IX.W;
+  r.iy = z.IY.W;
+  r.sp = z.SP;
+  r.pc = z.PC;
+  r.i = z.I;
+  r.r = z.GetR();
+  r.iff1 = z.IFF1 != 0;
+  r.iff2 = z.IFF2 != 0;
+  r.interruptMode = z.InterruptMode;
+  r.wz = z.WZ;
+  r.q = z.LastInstructionSetFlags;
+  r.postEI = z.PostEI;
+  r.halted = z.Halted;
+  r.tstates = z.TStates;
+  image.issue2 = IsIssue2();
+
+  for (uint8_t page = 0; page < 8; ++page) {
+    if (const uint8_t* bytes = GetRAMPagePointer(page)) {
+      image.ram[page].assign(bytes, bytes + SnapshotImage::kPageSize);
+    }
+  }
+  std::vector<uint8_t> roms;
+  if (GetCustomROMImages(roms) && !roms.empty()) image.roms.push_back({0, std::move(roms)});
+
+  image.portFE = GetLastPortFEWrite();
+  if (Has7FFDPort()) image.port7FFD = GetLast7FFD();
+  if (Has1FFDPort()) image.port1FFD = GetLast1FFD();
+  image.romInLowSlots = {GetSlotROMPage(0x0000 >> 10) != ROMType::any,
+                         GetSlotROMPage(0x2000 >> 10) != ROMType::any};
+
+  for (int32_t id = 0; id < kPeripheralIdCount; ++id) {
+    if (!IsPeripheralAttached(id)) continue;
+    SnapshotPeripheral& entry = image.AddPeripheral(id);
+    if (const Peripheral* device = GetPeripheral(id)) {
+      entry.pagedIn = device->IsPagedIn();
+      entry.rom = device->GetROM().bytes;
+      device->SaveSnapshotBlock(entry.block);
+    }
+  }
+  return Status::ok;
+}
+
+void Speccy::OnSnapshotLoaded() {
+  // A Spectrum raises INT at the end of the frame before, so a new machine
+  // starts with the line released. A state saved within the INT pulse had it
+  // asserted; without this the resumed machine would miss that interrupt.
+  if (GetTStates() < m_timings.intPulseLength) SetINTLineLow();
+}
