@@ -4,8 +4,11 @@
 #      (3000 frames): frames per second and the ratio to real time;
 #   2. the same run with --recgif (the factory settings: 25 GIF frames a
 #      second, one every second emulated frame, both encoder optimisations):
-#      the extra cost of the recording per emulated frame and per GIF frame.
-# Each run is timed RUNS times (default 3) and the fastest time counts.
+#      the extra cost of the recording per emulated frame and per GIF frame;
+#   3. the 48K paced to real time (throttle on, 100 % speed) for PACED
+#      emulated seconds (default 10), run once: the processor time (user and
+#      system) it costs per emulated second, the share of one core.
+# Each run of 1 and 2 is timed RUNS times (default 3) and the fastest counts.
 # Usage: bench/velvcon_run.sh [path/to/velvcon]   (default build/release/cli/velvcon)
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -13,6 +16,7 @@ VELVCON="${1:-$ROOT/build/release/cli/velvcon}"
 SHARED="${VELV_SHARED:-$ROOT/../shared}"
 FRAMES=3000
 RUNS="${RUNS:-3}"
+PACED="${PACED:-10}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -20,6 +24,11 @@ mkdir -p "$work/base" "$work/config"
 ln -s "$SHARED/roms" "$work/base/Roms"
 # Unthrottled, then wait (far) longer than the time limit: the limit ends it.
 printf 'velv.throttle(false)\nvelv.sleep(100000)\n' > "$work/run.lua"
+# The same wait with the throttle left on.
+printf 'velv.sleep(100000)\n' > "$work/paced.lua"
+
+echo "CPU: $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | sed 's/.*: //' || uname -m)"
+echo "velvcon: $VELVCON"
 
 # Runs velvcon once; prints the seconds it took, or nothing when it failed.
 run_once() {  # label, extra args...
@@ -50,6 +59,20 @@ if [ -z "$t1" ]; then echo "velvcon failed:"; cat "$work/plain.out"; exit 1; fi
 awk -v t="$t1" -v f="$FRAMES" 'BEGIN {
   printf "48K, %d frames (60 emulated s) unthrottled: %.2f s, %.0f frames/s, %.1fx real time\n", f, t, f / t, 60 / t }'
 
+# 3 (before the GIF runs, which may be refused). Paced to real time:
+# processor time per emulated second.
+paced_times=$( { TIMEFORMAT='%R %U %S'; time (cd "$work" && HOME="$work" XDG_CONFIG_HOME="$work/config" \
+    VELVANE_BASE="$work/base" "$VELVCON" --machine 48k --noloadconfig --quiet --timeout "$PACED" \
+    --load "$work/paced.lua" >"$work/paced.out" 2>&1); } 2>&1 ) || true
+if ! grep -q "timeout value" "$work/paced.out"; then
+  echo "paced run: not measured, velvcon failed:"
+  sed 's/^/  /' "$work/paced.out"
+  exit 1
+fi
+echo "$paced_times" | awk -v s="$PACED" '{
+  cpu = $2 + $3
+  printf "48K paced at 1x, %d emulated s: %.2f s wall, %.3f s processor (%.3f user, %.3f system), %.1f ms per emulated s, %.1f%% of one core\n", s, $1, cpu, $2, $3, cpu * 1000 / s, cpu * 100 / $1 }'
+
 t2=$(run gif --recgif="$work/rec.gif")
 if [ -z "$t2" ]; then
   echo "with --recgif: not measured, velvcon refused it:"
@@ -67,3 +90,4 @@ if command -v ffprobe >/dev/null; then
     printf "GIF frames taken: %d (%s in the file), %.1f us per frame taken\n", f / 2, n, (t2 - t1) * 1e6 / (f / 2) }'
 fi
 ls -l "$work/rec.gif" | awk '{print "GIF size: " $5 " bytes"}'
+

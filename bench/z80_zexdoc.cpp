@@ -1,23 +1,34 @@
 // Processor throughput on the instruction exerciser zexdoc: runs the same
 // fixed work, the first T-states of the program (2,000,000,000 unless the
 // first argument says otherwise) on 64K of flat RAM with the CP/M console
-// trap, on this processor and on libz80ex, and prints both throughputs in
-// T-states per second and their ratio. Both start from the same registers
-// and memory, catch the BDOS call at the same instruction boundary and stop
-// at the first instruction boundary at or past the same T-state count; the
-// final states are compared to show the work was the same.
+// trap, on this processor, on libz80ex and on the "zexred" peer program (a
+// separate process that reports its own speed), in alternating rounds. It
+// prints the CPU model, every round, the median of each core in millions of
+// T-states per second and the ratios of the medians.
+//
+// Our core and libz80ex start from the same registers and memory, catch the
+// BDOS call at the same instruction boundary and stop at the first
+// instruction boundary at or past the same T-state count; their final
+// states are compared to show the work was the same. The peer program does
+// the same work by its own account.
 //
 // Usage: bench_z80_zexdoc [T-states] [path of zexdoc.com]
+// Environment: ROUNDS (default 5); ZEXRED, the peer program (default
+// $VELV_SHARED/peers/zexred; "none" leaves it out); ONLY=ours runs our core
+// alone (for profiling).
 
 #include <z80ex/z80ex.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,20 +100,93 @@ struct ReferenceMachine {
   }
 };
 
-std::filesystem::path DefaultProgram() {
+std::filesystem::path SharedDir() {
   const char* env = std::getenv("VELV_SHARED");
-  std::filesystem::path shared = env && *env ? env : VELV_SHARED_DEFAULT;
-  return shared / "testdata" / "z80" / "zexdoc.com";
+  return env && *env ? std::filesystem::path(env) : std::filesystem::path(VELV_SHARED_DEFAULT);
 }
+
+std::filesystem::path DefaultProgram() { return SharedDir() / "testdata" / "z80" / "zexdoc.com"; }
 
 double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-void Report(const char* name, uint64_t tstates, double seconds) {
-  std::printf("%-8s %llu T-states in %.3f s: %.0f T-states/s (%.1f MHz)\n", name,
-              static_cast<unsigned long long>(tstates), seconds, tstates / seconds,
-              tstates / seconds / 1e6);
+std::string CpuModel() {
+  std::ifstream in("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("model name", 0) == 0) {
+      size_t colon = line.find(':');
+      if (colon != std::string::npos) return line.substr(line.find_first_not_of(" \t", colon + 1));
+    }
+  }
+  return "unknown";
+}
+
+// Quotes text for the shell.
+std::string ShellQuote(const std::string& text) {
+  std::string out = "'";
+  for (char ch : text) {
+    if (ch == '\'') out += "'\\''";
+    else out += ch;
+  }
+  return out + "'";
+}
+
+// Runs the peer program on the same work; its speed in M T-states/s as it
+// reports it on its last line ("... = X M T-states/s"), or nothing.
+std::optional<double> RunPeer(const std::filesystem::path& peer, const std::filesystem::path& program,
+                              uint64_t limit) {
+  std::string command = ShellQuote(peer.string()) + " " + ShellQuote(program.string()) + " " +
+                        std::to_string(limit) + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::string output;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  if (pclose(pipe) != 0) return std::nullopt;
+  size_t eq = output.rfind(" = ");
+  if (eq == std::string::npos) return std::nullopt;
+  char* end = nullptr;
+  double rate = std::strtod(output.c_str() + eq + 3, &end);
+  if (end == output.c_str() + eq + 3 || rate <= 0) return std::nullopt;
+  return rate;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Compares the final states of our core and libz80ex; prints the outcome.
+// False when they differ.
+bool SameWork(const velvtest::CpmZ80& ours, ReferenceMachine& ref) {
+  std::vector<std::string> diffs;
+  auto cmp = [&](const char* what, unsigned a, unsigned b) {
+    if (a != b) diffs.push_back(std::string(what) + " " + std::to_string(a) + " vs " + std::to_string(b));
+  };
+  if (ours.total_tstates != ref.total_tstates) diffs.push_back("T-states differ");
+  cmp("PC", ours.PC, ref.Reg(regPC));
+  cmp("SP", ours.SP, ref.Reg(regSP));
+  cmp("AF", ours.AF.W, ref.Reg(regAF));
+  cmp("BC", ours.BC.W, ref.Reg(regBC));
+  cmp("DE", ours.DE.W, ref.Reg(regDE));
+  cmp("HL", ours.HL.W, ref.Reg(regHL));
+  cmp("IX", ours.IX.W, ref.Reg(regIX));
+  cmp("IY", ours.IY.W, ref.Reg(regIY));
+  if (ours.memory != ref.memory) diffs.push_back("memory differs");
+  if (ours.output != ref.output) diffs.push_back("console output differs");
+  if (diffs.empty()) {
+    std::printf("our core and z80ex ended in the same state (PC %04X, %zu bytes of output)\n",
+                ours.PC, ours.output.size());
+    return true;
+  }
+  std::printf("our core and z80ex ended in different states:");
+  for (const auto& d : diffs) std::printf(" [%s]", d.c_str());
+  std::printf("\n");
+  return false;
 }
 
 }  // namespace
@@ -123,6 +207,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot read \"%s\"\n", path.c_str());
     return 1;
   }
+  int rounds = 5;
+  if (const char* env = std::getenv("ROUNDS"); env && std::atoi(env) > 0) rounds = std::atoi(env);
+  const char* only = std::getenv("ONLY");
+  const bool oursOnly = only && std::string(only) == "ours";
+  std::filesystem::path peer = SharedDir() / "peers" / "zexred";
+  if (const char* env = std::getenv("ZEXRED"); env && *env) peer = env;
+  const bool withPeer = !oursOnly && peer != "none" && std::filesystem::exists(peer);
 
   auto ours = std::make_unique<velvtest::CpmZ80>();
   auto ref = std::make_unique<ReferenceMachine>();
@@ -131,44 +222,52 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("work: the first %llu T-states of \"%s\"\n",
-              static_cast<unsigned long long>(limit), path.c_str());
-  auto t0 = std::chrono::steady_clock::now();
-  ours->Run(limit);
-  auto t1 = std::chrono::steady_clock::now();
-  ref->Run(limit);
-  auto t2 = std::chrono::steady_clock::now();
+  std::printf("CPU: %s\n", CpuModel().c_str());
+  std::printf("work: the first %llu T-states of \"%s\", %d rounds\n",
+              static_cast<unsigned long long>(limit), path.c_str(), rounds);
+  if (!oursOnly && !withPeer) std::printf("peer \"%s\" not found: left out\n", peer.c_str());
 
-  double our_s = Seconds(t1 - t0), ref_s = Seconds(t2 - t1);
-  Report(velvz80::Z80::kCoreName, ours->total_tstates, our_s);
-  Report("z80ex", ref->total_tstates, ref_s);
-  double our_rate = ours->total_tstates / our_s, ref_rate = ref->total_tstates / ref_s;
-  std::printf("ratio (this core / z80ex): %.2f\n", our_rate / ref_rate);
-
-  // The same work must have been done: same end point, registers, memory
-  // and console output.
-  std::vector<std::string> diffs;
-  auto cmp = [&](const char* what, unsigned a, unsigned b) {
-    if (a != b) diffs.push_back(std::string(what) + " " + std::to_string(a) + " vs " + std::to_string(b));
-  };
-  if (ours->total_tstates != ref->total_tstates) diffs.push_back("T-states differ");
-  cmp("PC", ours->PC, ref->Reg(regPC));
-  cmp("SP", ours->SP, ref->Reg(regSP));
-  cmp("AF", ours->AF.W, ref->Reg(regAF));
-  cmp("BC", ours->BC.W, ref->Reg(regBC));
-  cmp("DE", ours->DE.W, ref->Reg(regDE));
-  cmp("HL", ours->HL.W, ref->Reg(regHL));
-  cmp("IX", ours->IX.W, ref->Reg(regIX));
-  cmp("IY", ours->IY.W, ref->Reg(regIY));
-  if (ours->memory != ref->memory) diffs.push_back("memory differs");
-  if (ours->output != ref->output) diffs.push_back("console output differs");
-  if (diffs.empty()) {
-    std::printf("both cores ended in the same state (PC %04X, %zu bytes of output)\n", ours->PC,
-                ours->output.size());
-  } else {
-    std::printf("the cores ended in different states:");
-    for (const auto& d : diffs) std::printf(" [%s]", d.c_str());
-    std::printf("\n");
+  std::vector<double> ourRates, refRates, peerRates;
+  bool same = true;
+  for (int round = 1; round <= rounds; ++round) {
+    ours->Load(program);
+    auto t0 = std::chrono::steady_clock::now();
+    ours->Run(limit);
+    double ourRate = ours->total_tstates / Seconds(std::chrono::steady_clock::now() - t0) / 1e6;
+    ourRates.push_back(ourRate);
+    std::printf("round %d: %s %.1f", round, velvz80::Z80::kCoreName, ourRate);
+    if (!oursOnly) {
+      ref->Load(program);
+      auto t1 = std::chrono::steady_clock::now();
+      ref->Run(limit);
+      double refRate = ref->total_tstates / Seconds(std::chrono::steady_clock::now() - t1) / 1e6;
+      refRates.push_back(refRate);
+      std::printf(", z80ex %.1f", refRate);
+    }
+    if (withPeer) {
+      if (auto rate = RunPeer(peer, path, limit)) {
+        peerRates.push_back(*rate);
+        std::printf(", zexred %.1f", *rate);
+      } else {
+        std::printf(", zexred failed");
+      }
+    }
+    std::printf(" M T-states/s\n");
+    std::fflush(stdout);
+    if (round == 1 && !oursOnly) same = SameWork(*ours, *ref);
   }
-  return 0;
+
+  double ourMedian = Median(ourRates);
+  std::printf("median %-14s %7.1f M T-states/s\n", velvz80::Z80::kCoreName, ourMedian);
+  if (!refRates.empty()) {
+    double m = Median(refRates);
+    std::printf("median %-14s %7.1f M T-states/s\n", "z80ex", m);
+    std::printf("ratio of medians, this core / z80ex:  %.2f\n", ourMedian / m);
+  }
+  if (!peerRates.empty()) {
+    double m = Median(peerRates);
+    std::printf("median %-14s %7.1f M T-states/s\n", "zexred", m);
+    std::printf("ratio of medians, this core / zexred: %.2f\n", ourMedian / m);
+  }
+  return same ? 0 : 1;
 }

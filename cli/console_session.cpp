@@ -5,7 +5,6 @@
 #include <iostream>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include <lua.hpp>
@@ -38,8 +37,8 @@ std::string PeripheralText(int32_t id) {
 
 // Script output goes through the log hub, so --quiet and --log apply to it.
 void PrepareScripting(MachineHost& host) {
-  host.m_flushUserMessages = [&host] { ShowMessagesForUser(host); };
-  LuaInterface* lua = host.m_lua.get();
+  host.SetFlushUserMessages([&host] { ShowMessagesForUser(host); });
+  LuaInterface* lua = host.GetLuaInterface();
   if (!lua) return;
   if (!lua->GetOutputSink()) {
     LuaState* state = lua->GetState();
@@ -55,7 +54,7 @@ void PrepareScripting(MachineHost& host) {
 
 // Runs a pre- or post-script; false when it failed (said on the console).
 bool RunScript(MachineHost& host, const std::string& text, const char* what) {
-  LuaInterface* lua = host.m_lua.get();
+  LuaInterface* lua = host.GetLuaInterface();
   const bool ok = lua != nullptr && lua->RunScriptText(text);
   if (!ok) {
     std::cout << ConsoleErrorColour << "Error! " << ConsoleNormalColour << "Unable to execute "
@@ -100,7 +99,7 @@ bool CreateMachine(MachineHost& host, const ConsoleOptions& options, const Confi
       }
     }
   }
-  if (!host.m_machine) {
+  if (!host.GetMachine()) {
     Log(2, "Unable to create machine.");
     return false;
   }
@@ -126,7 +125,7 @@ Status LoadFileFromCommandLine(MachineHost& host) {
 // The displayed screen as a GIF; with --flashgif, a Spectrum screen that uses
 // FLASH gets both phases.
 Status SaveScreenshot(MachineHost& host, const ConsoleOptions& options, const Config& config) {
-  Machine* machine = host.m_machine.get();
+  Machine* machine = host.GetMachine();
   if (!machine) return Status::no_machine;
   if (auto* speccy = dynamic_cast<Speccy*>(machine)) {
     return speccy->SaveScreenAsGIF(options.gifScreenshotPath, config.GIFIncludeBorder,
@@ -150,23 +149,23 @@ void ShowMessagesForUser(MachineHost& host) {
 
 bool CheckTimeout(MachineHost& host) {
   const uint64_t limit = GetConsoleOptions().timeoutFrames;
-  if (limit == 0 || host.m_frameCount < limit) return false;
+  if (limit == 0 || host.GetFrameCount() < limit) return false;
   Log(1, "Abandoning operation having reached timeout value of " + std::to_string(limit) +
              " frames");
   ShowMessagesForUser(host);
   return true;
 }
 
-bool UpdateAtCurrentTime(MachineHost& host) { return host.Update(MachineHost::SteadyNow()); }
-
 void WaitForScript(MachineHost& host) {
-  LuaInterface* lua = host.m_lua.get();
+  LuaInterface* lua = host.GetLuaInterface();
   if (lua && lua->IsScriptRunning()) {
     console::Utf8Out() << kTag << "Waiting for script to complete..." << std::endl;
     while (lua->IsScriptRunning()) {
-      UpdateAtCurrentTime(host);
+      host.UpdateAtCurrentTime();
       ShowMessagesForUser(host);
-      std::this_thread::yield();
+      // Paced to real time, this sleeps until the next frame is due (or the
+      // script wakes, or a message arrives); unthrottled it returns at once.
+      host.WaitForNextTick();
       if (CheckTimeout(host)) break;
     }
     console::Utf8Out() << kTag << "Script has completed." << std::endl;
@@ -181,7 +180,7 @@ SessionResult RunMachineSession() {
 
   MachineHost host(nullptr, nullptr);
   // No sound output: the host stays muted unless a recording needs sound.
-  host.m_muted = true;
+  host.SetMute(true);
   PrepareScripting(host);
 
   if (!CreateMachine(host, options, config)) {
@@ -195,7 +194,7 @@ SessionResult RunMachineSession() {
   }
 
   if (!options.gifRecordingPath.empty() || !options.gifScreenshotPath.empty()) {
-    host.m_canvasEnabled = true;
+    host.SetCanvasEnabled(true);
   }
   if (!options.loadPath.empty()) {
     const Status status = LoadFileFromCommandLine(host);
@@ -207,7 +206,7 @@ SessionResult RunMachineSession() {
       return result;
     }
   }
-  if (!host.m_canvasEnabled) Log(1, "Canvas updates are disabled.");
+  if (!host.IsCanvasEnabled()) Log(1, "Canvas updates are disabled.");
 
   if (!options.gifRecordingPath.empty()) {
     const Status status =
@@ -259,9 +258,9 @@ SessionResult RunMachineSession() {
       result.failed = true;
     }
   }
-  if (options.showState && host.m_machine) {
+  if (options.showState && host.GetMachine()) {
     std::vector<std::string> lines;
-    host.m_machine->DumpState(lines);
+    host.GetMachine()->DumpState(lines);
     for (const auto& line : lines) console::ShowUserLine(line);
   }
   if (!options.savePath.empty() && host.SaveFile(options.savePath, true) != Status::ok) {

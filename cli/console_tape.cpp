@@ -40,8 +40,8 @@ const char* StatusWord(TapeDeckStatus status) {
 }  // namespace
 
 bool PlayTape(MachineHost& host) {
-  TapeDeck* deck = host.m_tapeDeck.get();
-  if (!deck || !deck->tapePresent || !host.m_machine) {
+  TapeDeck* deck = host.GetTapeDeck();
+  if (!deck || !deck->tapePresent || !host.GetMachine()) {
     VelvyLog::Get().Log(2, std::string(kTag) + "--playtape: No tape image has been loaded");
     return false;
   }
@@ -87,7 +87,7 @@ bool PlayTape(MachineHost& host) {
     }
     if (countdown == 0) {
       countdown = kPauseCheckPasses;
-      Machine* machine = host.m_machine.get();
+      Machine* machine = host.GetMachine();
       const double clock = static_cast<double>(machine->GetClockHz());
       const uint64_t total = machine->GetTotalTStates();
       const double paused = total > deck->lastEdgeTime && clock > 0
@@ -101,7 +101,7 @@ bool PlayTape(MachineHost& host) {
       }
     }
     --countdown;
-    host.Update(MachineHost::SteadyNow());
+    host.UpdateAtCurrentTime();
     ShowMessagesForUser(host);
     if (CheckTimeout(host)) break;
   }

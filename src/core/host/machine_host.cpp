@@ -109,14 +109,22 @@ void MachineHost::ApplyAudioSettings() {
 
 void MachineHost::AddMessageForUser(const std::string& text, MessageStyle style,
                                     uint32_t seconds) {
-  std::lock_guard<std::mutex> guard(m_messageMutex);
-  if (m_messages.size() > kMaxQueuedMessages) {
-    LogHost(MessageStyle::warning, "MessageForUser discarded - currently " +
-                                       std::to_string(m_messages.size()) + " in queue.");
-    LogHost(MessageStyle::info, "  Message: " + text);
-    return;
+  {
+    std::lock_guard<std::mutex> guard(m_messageMutex);
+    if (m_messages.size() > kMaxQueuedMessages) {
+      LogHost(MessageStyle::warning, "MessageForUser discarded - currently " +
+                                         std::to_string(m_messages.size()) + " in queue.");
+      LogHost(MessageStyle::info, "  Message: " + text);
+      return;
+    }
+    m_messages.push_back(MessageForUser{text, style, seconds});
   }
-  m_messages.push_back(MessageForUser{text, style, seconds});
+  // A front end sleeping between ticks shows the message now.
+  Wake();
+}
+
+void MachineHost::FlushUserMessages() {
+  if (m_flushUserMessages) m_flushUserMessages();
 }
 
 void MachineHost::AddMessageLinesForUser(const std::vector<std::string>& lines) {

@@ -13,32 +13,35 @@
 // Threads: one thread owns a host and its machine, the one that runs its
 // ticks (the windowed program's emulation thread, the console's main loop, a
 // preview's timer, a worker with a private host). Only that thread calls the
-// host's operations and reads or changes its fields and its machine; the
+// host's operations and reads or changes its state and its machine; the
 // script engine is part of it (a script's Lua thread is a coroutine that the
 // tick or a load resumes on the owning thread), and so are the observers,
 // which are notified on it. Every other thread (a window, a console worker)
-// has three ways in, all marked "Any thread" below:
+// has four ways in, all marked "Any thread" below:
 //   - Post a job: it runs at the start of the next tick, in the order posted,
 //     on the owning thread, with the host to itself.
 //   - Read published state: the last finished frame (after asking for it),
 //     the status record, both as of the end of the last tick.
 //   - The queue of user messages.
+//   - Wake, which ends the owning thread's sleep between ticks.
 // The owning thread may change while no tick runs (a host built on one
 // thread and then handed to its emulation thread). Because nothing else
 // touches the machine, the host has no machine lock. The observer, message,
 // job and published-state locks are plain locks, each held only inside the
 // host's own operations; observers are called with the observer lock held
-// and must only record what changed.
+// and must only record what changed. Between ticks the owning thread may
+// sleep in WaitForNextTick; a posted job, a queued message or Wake ends that
+// sleep early.
 //
-// Members are public fields: the host's own operations, the script
-// functions and the front ends (on the owning thread) read and set them
-// directly.
+// All the host's state is private: the front ends, the scripts and the
+// tests read it through getters and change it through commands.
 //
 // The host is the MachineContext of everything it builds: its machines, its
 // tape deck, its snapshot readers and its script engine are handed a
 // reference to it and reach it through that alone.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -58,6 +61,7 @@
 #include "core/foundations/status.h"
 #include "core/machine/machine_context.h"
 #include "core/machine/observer.h"
+#include "core/tape/tape_deck.h"
 
 enum class TapeDeckStatus : uint8_t;
 class DataSource;
@@ -66,7 +70,6 @@ class LuaInterface;
 class Machine;
 class RecentList;
 class SnapshotReader;
-class TapeDeck;
 class TapeListing;
 struct KeyboardState;
 struct MouseState;
@@ -138,6 +141,8 @@ class MachineHost final : public MachineContext {
   static constexpr uint64_t kMaxLoadSize = 33554432;
   // One emulated frame of mono sound at 44100 Hz.
   static constexpr std::size_t kAudioFrameSamples = 882;
+  // The longest WaitForNextTick sleeps (nanoseconds), also with nothing due.
+  static constexpr int64_t kMaxTickWait = 1000000000;
 
   // Both records may be null (hosts without keyboard or mouse).
   MachineHost(KeyboardState* keyboardState, MouseState* mouseState);
@@ -169,8 +174,32 @@ class MachineHost final : public MachineContext {
   void DropSnapshotReader();
   // Empties the debugger's symbols of the loaded program.
   void ClearProgramSymbols();
-  // Creates m_lua (done by the constructor).
+  // Creates the script engine (done by the constructor).
   void CreateLuaInterface();
+  // The script engine; null only while the host is destroyed.
+  LuaInterface* GetLuaInterface() const { return m_lua.get(); }
+  // The process-wide unique number the host was built with.
+  int32_t GetId() const { return m_id; }
+  // The mute flag; changing it tells the observers (MuteChanged) when there
+  // is a machine.
+  void SetMute(bool muted);
+  bool IsMuted() const { return m_muted; }
+  // The canvas switch (on by default); the 128K family consults it when the
+  // displayed screen page changes during a frame.
+  void SetCanvasEnabled(bool enabled) { m_canvasEnabled = enabled; }
+  bool IsCanvasEnabled() const { return m_canvasEnabled; }
+  // Every machine the host builds starts paused (unless tests run).
+  void SetPauseOnCreation(bool pause) { m_pauseOnCreation = pause; }
+  bool GetPauseOnCreation() const { return m_pauseOnCreation; }
+  // The tape switches, copied from the settings at construction.
+  void SetTapeAutoLoad(bool on) { m_tapeAutoLoad = on; }
+  void SetTapeFlashLoad(bool on) { m_tapeFlashLoad = on; }
+  // What delivers the queued user messages at once (a front end's; none by
+  // default), and calling it (nothing without one).
+  void SetFlushUserMessages(std::function<void()> flush) { m_flushUserMessages = std::move(flush); }
+  void FlushUserMessages();
+  // The last frame's sound, kAudioFrameSamples samples.
+  const std::vector<int16_t>& GetAudioFrame() const { return m_audioFrame; }
 
   // ---- Other threads: jobs and published state ---------------------------
 
@@ -201,6 +230,31 @@ class MachineHost final : public MachineContext {
   bool Update(int64_t now);
   // One tick that runs a frame now, throttle switched off for its duration.
   bool UpdateNow();
+  // One tick at the steady clock's current time.
+  bool UpdateAtCurrentTime();
+  // The steady-clock time (nanoseconds) at which the next tick has work, as
+  // far as the host's own state tells: `now` while Running unthrottled (or
+  // loading a tape unthrottled); otherwise the earliest of the next due frame
+  // (Running, or Paused with FLASH to blink), a sleeping script's wake time,
+  // one frame period on for a script suspended without a wake time, and
+  // now + kMaxTickWait.
+  int64_t GetNextTickTime(int64_t now) const;
+  // Owning thread. Sleeps until GetNextTickTime, or until a job is posted, a
+  // message is queued or Wake is called, whichever comes first; when the next
+  // tick already has work it only yields the processor.
+  void WaitForNextTick();
+  // Any thread. Ends the current WaitForNextTick, or the next one when none
+  // is sleeping.
+  void Wake();
+  // Forgets the frame schedule: the next tick's frame is due at once.
+  void ResetFramePacing() { m_nextFrameDue.reset(); }
+  // When the next paced frame is due; empty before the first tick.
+  std::optional<int64_t> GetNextFrameDue() const { return m_nextFrameDue; }
+  // When the last frame run began (the time given to RunFrames).
+  std::optional<int64_t> GetLastFrameStart() const { return m_lastFrameStart; }
+  ExecutionState GetExecutionState() const { return m_executionState; }
+  // Ticks that ran a frame (or blinked FLASH) since the host was built.
+  uint64_t GetFrameCount() const { return m_frameCount; }
   // The pacing decision; moves m_nextFrameDue on.
   bool IsFrameDue(int64_t now);
   // The frame period in nanoseconds at the configured speed.
@@ -247,6 +301,17 @@ class MachineHost final : public MachineContext {
   // Appends a load-report line (while collecting) and logs it with the host
   // tag at the severity.
   void AddLoadMessage(const std::string& text, MessageStyle severity = MessageStyle::info);
+  // The load report: the lines collected since the start of the last load.
+  const std::vector<std::string>& GetLoadMessages() const { return m_loadMessages; }
+  void ClearLoadMessages() { m_loadMessages.clear(); }
+  // Whether load-report lines are collected (on from construction).
+  void SetCollectLoadMessages(bool collect) { m_collectLoadMessages = collect; }
+  // The display path, result and file class of the last load.
+  const std::filesystem::path& GetLastLoadPath() const { return m_lastLoadPath; }
+  Status GetLastLoadStatus() const { return m_lastLoadStatus; }
+  FileClass GetLastLoadClass() const { return m_lastLoadClass; }
+  // The reader of the last loaded snapshot; null when none.
+  SnapshotReader* GetSnapshotReader() const { return m_snapshotReader.get(); }
 
   Status LoadSnapshot(const std::shared_ptr<DataSource>& source, FileClass fileClass);
   // Decodes the source into a machine; the reader is returned also when its
@@ -290,6 +355,8 @@ class MachineHost final : public MachineContext {
   uint64_t GetGifFrameCount() const;
   // Adds the current display as a frame of the open recording.
   void AddGifFrame();
+  // The recorder, open or not; null when none.
+  const GifRecorder* GetGifRecorder() const { return m_gifRecorder.get(); }
 
   // ---- Observers ----------------------------------------------------------------
 
@@ -310,7 +377,8 @@ class MachineHost final : public MachineContext {
   // The line goes to the load report while one is collected; not logged (the
   // caller logs its own).
   void CollectLoadMessage(const std::string& text) override;
-  MachineTapeDeck* GetTapeDeck() override;
+  // The host's own deck (never null while the host lives).
+  TapeDeck* GetTapeDeck() override { return m_tapeDeck.get(); }
   bool GetTapeAutoLoad() const override { return m_tapeAutoLoad; }
   bool GetTapeFlashLoad() const override { return m_tapeFlashLoad; }
   // No host answers a tape's select block yet.
@@ -331,7 +399,10 @@ class MachineHost final : public MachineContext {
   std::unique_ptr<MachineGifRecorder> CreateGifRecorder() override;
   bool IsDisplayOn() const override { return true; }
   Machine* GetMachine() override { return m_machine.get(); }
+  const Machine* GetMachine() const { return m_machine.get(); }
   bool IsPreview() const override { return m_isPreview; }
+  // Marks a private host of a file preview or an RZX tool (off by default).
+  void SetPreview(bool preview) { m_isPreview = preview; }
   // Made by the peripheral factory set with SetPeripheralFactory; nothing
   // without one.
   std::unique_ptr<Peripheral> CreatePeripheral(Machine& machine, int32_t id,
@@ -347,8 +418,11 @@ class MachineHost final : public MachineContext {
   void ExpandText(std::string&) override {}
   // In the host's Lua state; an error (2) without one.
   int32_t RunScript(const std::string& code) override;
+  // Breakpoint snippets running: while one does, machine creation, hard
+  // resets and loads are refused.
   void BeginSnippet() override;
   void EndSnippet() override;
+  int32_t GetMachineChangesProhibited() const { return m_machineChangesProhibited; }
   // Without the debugger's symbols, no address has a name.
   bool FindSymbol(const PageDescriptor&, std::string&) override { return false; }
   std::filesystem::path GetScriptPath() const override { return m_scriptPath; }
@@ -363,9 +437,10 @@ class MachineHost final : public MachineContext {
   // Records the T-states of a timed step when one is armed.
   void RecordStepTime();
   void RemoveRunToBreakpoint();
+  // The T-states of the last timed step.
+  uint32_t GetLastStepDuration() const { return m_lastStepDuration; }
 
-  // ---- Members --------------------------------------------------------------------
-
+ private:
   int32_t m_id = 0;
   KeyboardState* m_keyboardState = nullptr;  // not owned
   MouseState* m_mouseState = nullptr;        // not owned
@@ -381,7 +456,6 @@ class MachineHost final : public MachineContext {
   bool m_canvasEnabled = true;
   bool m_tapeAutoLoad = false;
   bool m_tapeFlashLoad = false;
-  bool m_loadCompanionSymbols = false;
   bool m_pauseOnCreation = false;
   bool m_emulateBeeper = true;
   bool m_emulateAY = true;
@@ -405,6 +479,7 @@ class MachineHost final : public MachineContext {
   uint32_t m_lastStepDuration = 0;
   std::mt19937 m_random;
   std::function<void()> m_flushUserMessages;
+  // The queue of user messages and its lock (any thread).
   mutable std::mutex m_messageMutex;
   std::deque<MessageForUser> m_messages;
   // Registered observers, their lock and the deferred notifications.
@@ -418,15 +493,18 @@ class MachineHost final : public MachineContext {
   bool m_gifRecordingFailed = false;
   std::uniform_int_distribution<int32_t> m_randomRange{0, 2147483647};
 
- private:
   // Runs the jobs posted before this call.
   void RunPostedJobs();
   // The end of a tick: the status record, and the frame when one was asked
   // for and the machine stands between two frames.
   void PublishState();
 
+  // Guards the posted jobs and the wake request; WaitForNextTick sleeps on
+  // m_wakeCondition under it.
   std::mutex m_jobMutex;
+  std::condition_variable m_wakeCondition;
   std::vector<Job> m_jobs;
+  bool m_wakeRequested = false;
   bool m_runningJobs = false;  // a batch of posted jobs is running
   // 0 nobody asked for a frame; 1 asked without border, 2 with it.
   std::atomic<int32_t> m_frameRequest{0};

@@ -18,8 +18,6 @@ void MachineHost::CollectLoadMessage(const std::string& text) {
 
 void MachineHost::DeferNotification(int32_t code, int32_t value) { m_observers.Defer(code, value); }
 
-MachineTapeDeck* MachineHost::GetTapeDeck() { return m_tapeDeck.get(); }
-
 Status MachineHost::QueueKeyboardAssist(Machine& machine, const std::string& text,
                                         bool pressEnter) {
   return machine.QueueKeyboardAssist(text, pressEnter);

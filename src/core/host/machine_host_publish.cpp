@@ -1,6 +1,8 @@
 // The host's doors for other threads: posted jobs, and the frame and status
 // record published at the end of each tick.
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "core/machine/display_render.h"
@@ -16,8 +18,37 @@ constexpr int32_t kFrameWithBorder = 2;
 }  // namespace
 
 void MachineHost::Post(Job job) {
-  std::lock_guard<std::mutex> guard(m_jobMutex);
-  m_jobs.push_back(std::move(job));
+  {
+    std::lock_guard<std::mutex> guard(m_jobMutex);
+    m_jobs.push_back(std::move(job));
+  }
+  m_wakeCondition.notify_one();
+}
+
+void MachineHost::Wake() {
+  {
+    std::lock_guard<std::mutex> guard(m_jobMutex);
+    m_wakeRequested = true;
+  }
+  m_wakeCondition.notify_one();
+}
+
+void MachineHost::WaitForNextTick() {
+  const int64_t now = SteadyNow();
+  const int64_t until = GetNextTickTime(now);
+  if (until <= now) {
+    // Work is waiting: only let other threads have the processor.
+    std::this_thread::yield();
+    std::lock_guard<std::mutex> guard(m_jobMutex);
+    m_wakeRequested = false;
+    return;
+  }
+  const std::chrono::steady_clock::time_point deadline{std::chrono::nanoseconds(until)};
+  std::unique_lock<std::mutex> lock(m_jobMutex);
+  // A job waiting ends the sleep: the next tick runs it.
+  m_wakeCondition.wait_until(lock, deadline,
+                             [this] { return m_wakeRequested || !m_jobs.empty(); });
+  m_wakeRequested = false;
 }
 
 void MachineHost::RunPostedJobs() {

@@ -1,8 +1,11 @@
 // The emulation tick: pacing, running one frame, single steps, pausing.
 
+#include <algorithm>
+
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/scripting/lua_interface.h"
 #include "core/snapshot/snapshot_reader.h"
 #include "core/tape/tape_deck.h"
 
@@ -162,6 +165,12 @@ bool MachineHost::SetPaused(bool pause) {
   return wasPaused;
 }
 
+void MachineHost::SetMute(bool muted) {
+  if (m_muted == muted) return;
+  m_muted = muted;
+  if (m_machine) NotifyObservers(ObserverEvent::MuteChanged, muted ? 1 : 0);
+}
+
 void MachineHost::SetThrottle(bool throttle) {
   if (m_throttle == throttle) return;
   m_throttle = throttle;
@@ -180,4 +189,28 @@ bool MachineHost::UpdateNow() {
     NotifyObservers(ObserverEvent::ThrottleChanged, throttle ? 1 : 0);
   }
   return ranFrame;
+}
+
+bool MachineHost::UpdateAtCurrentTime() { return Update(SteadyNow()); }
+
+int64_t MachineHost::GetNextTickTime(int64_t now) const {
+  int64_t next = now + kMaxTickWait;
+  if (m_lua && m_lua->IsScriptRunning()) {
+    // A script that yielded without a wake time is resumed by every tick:
+    // it gets at least one a frame period, like a running machine.
+    next = std::min(next, m_lua->IsSleeping() ? m_lua->GetWakeTime()
+                                              : now + FramePeriodNanoseconds());
+  }
+  if (m_machine) {
+    bool paced = false;
+    if (m_executionState == ExecutionState::Paused) {
+      paced = m_machine->HasFlashAttribute();
+    } else if (m_executionState == ExecutionState::Running) {
+      const bool tapePlaying = m_tapeDeck && m_tapeDeck->GetStatus() == TapeDeckStatus::playing;
+      if (!m_throttle || (tapePlaying && Config::Get().TapeUnthrottledLoad)) return now;
+      paced = true;
+    }
+    if (paced) next = std::min(next, m_nextFrameDue.value_or(now));
+  }
+  return std::max(next, now);
 }

@@ -7,8 +7,10 @@
 // the generic engine whose hook calls are virtual; Z80Engine<X> for a final
 // subclass X calls X's hooks by qualified name, which binds them statically
 // so the compiler can inline them into the instruction bodies. Opcodes are
-// decoded at compile time: each one becomes its own specialisation of Op<>,
-// reached through one 256-way switch per opcode byte.
+// decoded at compile time: each one becomes its own specialisation of Op<>.
+// Execute threads the unprefixed ones (a table of 256 entry points, each
+// ending in its own jump to the next instruction); prefixed bytes and
+// single steps are reached through one 256-way switch per opcode byte.
 
 #include <type_traits>
 
@@ -29,6 +31,16 @@
   VELVZ80_C16(C1, n) VELVZ80_C16(C1, (n) + 16) VELVZ80_C16(C1, (n) + 32) VELVZ80_C16(C1, (n) + 48)
 #define VELVZ80_C256(C1) \
   VELVZ80_C64(C1, 0) VELVZ80_C64(C1, 64) VELVZ80_C64(C1, 128) VELVZ80_C64(C1, 192)
+
+// Expands C1(n) for the literals n = 0x00 .. 0xFF (usable in names).
+#define VELVZ80_X16(C1, h)                                                                \
+  C1(h##0) C1(h##1) C1(h##2) C1(h##3) C1(h##4) C1(h##5) C1(h##6) C1(h##7) C1(h##8) C1(h##9) \
+      C1(h##A) C1(h##B) C1(h##C) C1(h##D) C1(h##E) C1(h##F)
+#define VELVZ80_X256(C1)                                                                   \
+  VELVZ80_X16(C1, 0x0) VELVZ80_X16(C1, 0x1) VELVZ80_X16(C1, 0x2) VELVZ80_X16(C1, 0x3)      \
+  VELVZ80_X16(C1, 0x4) VELVZ80_X16(C1, 0x5) VELVZ80_X16(C1, 0x6) VELVZ80_X16(C1, 0x7)      \
+  VELVZ80_X16(C1, 0x8) VELVZ80_X16(C1, 0x9) VELVZ80_X16(C1, 0xA) VELVZ80_X16(C1, 0xB)      \
+  VELVZ80_X16(C1, 0xC) VELVZ80_X16(C1, 0xD) VELVZ80_X16(C1, 0xE) VELVZ80_X16(C1, 0xF)
 
 namespace velvz80 {
 
@@ -193,6 +205,15 @@ struct Z80Engine {
   // ---- Run loop, instruction frame, interrupts ----------------------------
 
   static uint32_t Execute(D& c, uint32_t count);
+  // What an instruction's end found at the boundary after it.
+  enum : int { kBoundaryFetched, kBoundaryExit, kBoundarySlow };
+  // The ordinary boundary, with the next opcode fetched into op; otherwise
+  // kBoundarySlow (nothing done) or kBoundaryExit (OnBeforeInstruction asked
+  // to stop before the instruction).
+  static VELVZ80_INLINE int FastBoundary(D& c, uint32_t count, uint8_t& op);
+  // The opening of an instruction not continuing a prefix and not HALT: the
+  // per-instruction state, then the opcode fetch (M1).
+  static VELVZ80_INLINE uint8_t FetchOpcode(D& c);
   static VELVZ80_INLINE void Step(D& c);
   static bool Accept(D& c);
   // Cheap test in front of Accept: nothing can be taken without these.
@@ -294,49 +315,128 @@ uint32_t Z80Engine<D>::Execute(D& c, uint32_t count) {
   c.StopBreakpointId = 0;
   c.ExitRequested = false;
   uint32_t prefixRun = 0;
+  uint8_t op;
 
-  // The counter never passes below the start of the run unless it wrapped
-  // past 2^32 in the run's last instruction; stop then rather than run on for
-  // another 2^32 T-states.
-  while ((c.TStates < c.TargetTStates || c.IndexSelector != 0) && prefixRun < Z80::kMaxPrefixRun &&
-         c.TStates >= c.StartTStates) {
-    if (c.IndexSelector != 0) {
-      // Nothing may come between a prefix and the byte it prefixes.
-      Step(c);
-      prefixRun = c.IndexSelector != 0 ? prefixRun + 1 : 0;
-    } else {
-      if (c.ExitRequested) {
-        c.StopState = Z80State::exit_requested;
-        return c.TStates - c.StartTStates;
-      }
-      if (c.CountdownActive && c.Countdown <= 0) {
-        c.Countdown = 0;
-        c.CountdownActive = false;
-        c.StopState = Z80State::r_countdown_zero;
-        break;
-      }
-      c.InstructionStartPC = c.PC;
-      if (MayAccept(c) && Accept(c)) {
-        if (c.ExitRequested) c.StopState = Z80State::exit_requested;
-      } else {
-        HookBeforeInstruction(c, c.PC);
-        if (c.ExitRequested) {
-          c.StopState = Z80State::exit_requested;
-          return c.TStates - c.StartTStates;
-        }
-        Step(c);
-        prefixRun = c.IndexSelector != 0 ? prefixRun + 1 : 0;
-      }
-    }
-    if (c.StopState != Z80State::running) break;
+  // The unprefixed instructions are threaded: every one ends with its own
+  // test for an ordinary boundary and its own jump to the next instruction,
+  // which keeps the jumps predictable. Anything out of the ordinary at a
+  // boundary (a prefix pending, the end of the run, a stop request, an armed
+  // countdown, a possible interrupt, HALT) goes round the general loop below.
+  static const void* const kHandlers[256] = {
+#define VELVZ80_HANDLER_ADDRESS(n) &&op_##n,
+      VELVZ80_X256(VELVZ80_HANDLER_ADDRESS)
+#undef VELVZ80_HANDLER_ADDRESS
+  };
+#define VELVZ80_NEXT                                    \
+  switch (FastBoundary(c, count, op)) {                 \
+    case kBoundaryFetched:                              \
+      goto *kHandlers[op];                              \
+    case kBoundaryExit:                                 \
+      c.StopState = Z80State::exit_requested;           \
+      return c.TStates - c.StartTStates;                \
+    default:                                            \
+      goto boundary;                                    \
   }
 
+  VELVZ80_NEXT
+
+boundary:
+  // The general loop: one prefix byte, one interrupt, one HALT cycle or one
+  // instruction per pass. The counter never passes below the start of the
+  // run unless it wrapped past 2^32 in the run's last instruction; stop then
+  // rather than run on for another 2^32 T-states.
+  if (c.IndexSelector != 0) {
+    // Nothing may come between a prefix and the byte it prefixes.
+    if (prefixRun >= Z80::kMaxPrefixRun || c.TStates < c.StartTStates) goto done;
+    Step(c);
+    prefixRun = c.IndexSelector != 0 ? prefixRun + 1 : 0;
+    goto boundary;
+  }
+  // One compare for both ends: the run is over once the counter has left
+  // [start, target), upwards or by wrapping.
+  if (static_cast<uint32_t>(c.TStates - c.StartTStates) >= count) goto done;
+  if (c.ExitRequested) {
+    c.StopState = Z80State::exit_requested;
+    return c.TStates - c.StartTStates;
+  }
+  if (c.CountdownActive && c.Countdown <= 0) {
+    c.Countdown = 0;
+    c.CountdownActive = false;
+    c.StopState = Z80State::r_countdown_zero;
+    goto done;
+  }
+  c.InstructionStartPC = c.PC;
+  if (MayAccept(c) && Accept(c)) {
+    if (c.ExitRequested) {
+      c.StopState = Z80State::exit_requested;
+      goto done;
+    }
+    goto boundary;
+  }
+  HookBeforeInstruction(c, c.PC);
+  if (c.ExitRequested) {
+    c.StopState = Z80State::exit_requested;
+    return c.TStates - c.StartTStates;
+  }
+  if (!c.Halted) {
+    op = FetchOpcode(c);
+    goto *kHandlers[op];
+  }
+  Step(c);
+  goto boundary;
+
+  // The unprefixed instructions; DD and FD continue in the general loop.
+#define VELVZ80_HANDLER(n)                                \
+  op_##n:                                                 \
+  prefixRun = 0;                                          \
+  Op<0, n>(c);                                            \
+  c.LastInstructionSetFlags = c.FlagsAffected;            \
+  if constexpr (n == 0xDD || n == 0xFD) {                 \
+    prefixRun = 1;                                        \
+    goto boundary;                                        \
+  } else {                                                \
+    VELVZ80_NEXT                                          \
+  }
+  VELVZ80_X256(VELVZ80_HANDLER)
+#undef VELVZ80_HANDLER
+#undef VELVZ80_NEXT
+
+done:
   if (c.ExitRequested) {
     c.StopState = Z80State::exit_requested;
   } else if (c.StopState == Z80State::running) {
     c.StopState = prefixRun < Z80::kMaxPrefixRun ? Z80State::exhausted : Z80State::ddfd_loop;
   }
   return c.TStates - c.StartTStates;
+}
+
+template <class D>
+VELVZ80_INLINE int Z80Engine<D>::FastBoundary(D& c, uint32_t count, uint8_t& op) {
+  if (static_cast<uint32_t>(c.TStates - c.StartTStates) >= count) return kBoundarySlow;
+  if (c.IndexSelector != 0 || c.ExitRequested || c.CountdownActive || c.Halted || MayAccept(c))
+    return kBoundarySlow;
+  c.InstructionStartPC = c.PC;
+  HookBeforeInstruction(c, c.PC);
+  if (c.ExitRequested) return kBoundaryExit;
+  op = FetchOpcode(c);
+  return kBoundaryFetched;
+}
+
+template <class D>
+VELVZ80_INLINE uint8_t Z80Engine<D>::FetchOpcode(D& c) {
+  ++c.InstructionCount;
+  c.AfterLdAIR = false;
+  c.FlagsAffected = false;
+  c.PostEI = false;
+  c.M1Line = 0;
+  uint16_t pc = c.PC;
+  Tick(c, 4, pc);
+  uint8_t op = Rd(c, pc);
+  c.PC = static_cast<uint16_t>(pc + 1);
+  ++c.R;
+  --c.Countdown;
+  c.M1Line = 1;
+  return op;
 }
 
 template <class D>

@@ -33,9 +33,19 @@ TEST(ConsoleSession, TimeoutCountsTheHostsFrames) {
   options = ConsoleOptions{};
   EXPECT_FALSE(CheckTimeout(host));  // no limit
   options.timeoutFrames = 500;
-  host.m_frameCount = 499;
+  // A paused Spectrum only blinks FLASH: every due tick counts as a frame.
+  ASSERT_NE(host.CreateMachine(Model::spectrum_48k), nullptr);
+  host.SetPaused(true);
+  int64_t now = 0;
+  const auto tickUntil = [&](uint64_t frames) {
+    for (int i = 0; i < 1000 && host.GetFrameCount() < frames; ++i) {
+      host.Update(now += MachineHost::FramePeriodNanoseconds());
+    }
+    ASSERT_EQ(host.GetFrameCount(), frames);
+  };
+  tickUntil(499);
   EXPECT_FALSE(CheckTimeout(host));
-  host.m_frameCount = 500;
+  tickUntil(500);
   auto capture = std::make_unique<VelvyLogEmitterNull>(std::vector<std::string>{"CLI"});
   capture->SetCapture(true);
   const uint64_t handle = VelvyLog::Get().AddEmitter(std::move(capture));

@@ -48,7 +48,7 @@ TEST_F(HostTest, ContextCallsReachTheHostsOwnState) {
       {"throttle without a machine is not announced", false,
        [](MachineContext& c) { c.SetThrottle(false); },
        [](MachineHost& h, RecordingObserver& o) {
-         EXPECT_FALSE(h.m_throttle);
+         EXPECT_FALSE(h.GetThrottle());
          EXPECT_FALSE(h.GetThrottle());
          EXPECT_TRUE(o.events.empty());
        }},
@@ -58,7 +58,7 @@ TEST_F(HostTest, ContextCallsReachTheHostsOwnState) {
          c.SetThrottle(false);
        },
        [](MachineHost& h, RecordingObserver& o) {
-         EXPECT_FALSE(h.m_throttle);
+         EXPECT_FALSE(h.GetThrottle());
          EXPECT_EQ(o.events, (Events{Ev(ObserverEvent::ThrottleChanged, 0)}));
        }},
       {"pause", false,
@@ -67,7 +67,7 @@ TEST_F(HostTest, ContextCallsReachTheHostsOwnState) {
          EXPECT_TRUE(c.SetPaused(false));
        },
        [](MachineHost& h, RecordingObserver& o) {
-         EXPECT_EQ(h.m_executionState, ExecutionState::Running);
+         EXPECT_EQ(h.GetExecutionState(), ExecutionState::Running);
          EXPECT_EQ(o.events, (Events{Ev(ObserverEvent::ExecutionStateChanged, 0)}));
        }},
       {"deck and machine", true,
@@ -77,9 +77,9 @@ TEST_F(HostTest, ContextCallsReachTheHostsOwnState) {
        },
        [](MachineHost& h, RecordingObserver&) {
          MachineContext& c = h;
-         EXPECT_EQ(c.GetTapeDeck(), h.m_tapeDeck.get());
-         EXPECT_EQ(c.GetMachine(), h.m_machine.get());
-         EXPECT_EQ(&h.m_machine->GetContext(), &c);
+         EXPECT_EQ(c.GetTapeDeck(), h.GetTapeDeck());
+         EXPECT_EQ(c.GetMachine(), h.GetMachine());
+         EXPECT_EQ(&h.GetMachine()->GetContext(), &c);
        }},
       {"a running snippet keeps the machine", true,
        [](MachineContext& c) { c.BeginSnippet(); },
@@ -88,7 +88,7 @@ TEST_F(HostTest, ContextCallsReachTheHostsOwnState) {
          MachineContext& c = h;
          c.EndSnippet();
          c.EndSnippet();  // one too many changes nothing
-         EXPECT_EQ(h.m_machineChangesProhibited, 0);
+         EXPECT_EQ(h.GetMachineChangesProhibited(), 0);
          EXPECT_NE(h.CreateMachine(Model::spectrum_16k), nullptr);
        }},
   };
@@ -110,13 +110,13 @@ TEST_F(HostTest, ContextCallsReachTheHostsOwnState) {
 TEST_F(HostTest, LoadNotesAreCollectedWithoutBeingLoggedAgain) {
   MachineContext& context = *host;
   HostLogCapture log;
-  host->m_loadMessages.clear();
+  host->ClearLoadMessages();
   context.CollectLoadMessage("a note the deck logged itself");
-  EXPECT_EQ(host->m_loadMessages, std::vector<std::string>{"a note the deck logged itself"});
+  EXPECT_EQ(host->GetLoadMessages(), std::vector<std::string>{"a note the deck logged itself"});
   EXPECT_TRUE(log.lines.empty());
   // The host's own report line is both collected and logged.
   host->AddLoadMessage("the host's line");
-  EXPECT_EQ(host->m_loadMessages.back(), "the host's line");
+  EXPECT_EQ(host->GetLoadMessages().back(), "the host's line");
   EXPECT_TRUE(log.Has(0, "[HOST] the host's line"));
 }
 

@@ -28,8 +28,8 @@ class HostGifTest : public HostTest {
   Events GifEvents() const { return observer.Of({ObserverEvent::GifRecordingChanged}); }
   // Runs whole frames back to back.
   void RunFrames(int frames) {
-    host->m_throttle = false;
-    host->m_executionState = ExecutionState::Running;
+    host->SetThrottle(false);
+    host->SetPaused(false);
     for (int i = 0; i < frames; ++i) ASSERT_TRUE(host->Update(i + 1));
   }
   hosttest::GifImage Read(const fs::path& path) {
@@ -127,7 +127,7 @@ TEST_F(HostGifTest, FailedStartLeavesNoRecorder) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(host->StartRecordingGif(c.path, c.fps, false), c.status);
     EXPECT_FALSE(host->IsRecordingGif());
-    EXPECT_EQ(host->m_gifRecorder, nullptr);
+    EXPECT_EQ(host->GetGifRecorder(), nullptr);
     EXPECT_EQ(host->GetGifFrameCount(), 0u);
     host->AddGifFrame();  // no recorder: nothing happens
     EXPECT_TRUE(GifEvents().empty());

@@ -16,19 +16,19 @@ TEST_F(HostTest, IdentifiersComeFromTheSequenceMachinesUse) {
   Machine* machine = first.CreateMachine(Model::spectrum_48k);
   ASSERT_NE(machine, nullptr);
   MachineHost second(nullptr, nullptr);
-  EXPECT_LT(first.m_id, machine->GetConfigurationStamp());
-  EXPECT_LT(machine->GetConfigurationStamp(), second.m_id);
+  EXPECT_LT(first.GetId(), machine->GetConfigurationStamp());
+  EXPECT_LT(machine->GetConfigurationStamp(), second.GetId());
 }
 
 TEST_F(HostTest, NewHostIsPausedWithoutMachineUntilOneIsCreated) {
   EXPECT_EQ(host->GetModel(), Model::none);
-  EXPECT_EQ(host->m_executionState, ExecutionState::Paused);
-  EXPECT_EQ(host->m_audioFrame.size(), 882u);
-  EXPECT_TRUE(host->m_throttle);
+  EXPECT_EQ(host->GetExecutionState(), ExecutionState::Paused);
+  EXPECT_EQ(host->GetAudioFrame().size(), 882u);
+  EXPECT_TRUE(host->GetThrottle());
 
   ASSERT_NE(host->CreateMachine(Model::spectrum_48k), nullptr);
   EXPECT_EQ(host->GetModel(), Model::spectrum_48k);
-  EXPECT_EQ(host->m_executionState, ExecutionState::Running);
+  EXPECT_EQ(host->GetExecutionState(), ExecutionState::Running);
 
   host->DestroyMachine();
   EXPECT_EQ(host->GetModel(), Model::none);

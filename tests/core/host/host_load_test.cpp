@@ -77,14 +77,14 @@ TEST_F(LoadTest, TapesGoIntoTheDeckAndTheRecentList) {
     const fs::path path = velvtest::SharedPath(name);
     observer.events.clear();
     EXPECT_EQ(host->LoadFile(path, true), Status::ok);
-    EXPECT_FALSE(host->m_tapeDeck->GetBlocks().empty());
-    EXPECT_NE(host->m_machine, nullptr);
-    EXPECT_EQ(host->m_lastLoadPath, path);
-    EXPECT_EQ(host->m_lastLoadClass, FileClass::tape);
+    EXPECT_FALSE(host->GetTapeDeck()->GetBlocks().empty());
+    EXPECT_NE(host->GetMachine(), nullptr);
+    EXPECT_EQ(host->GetLastLoadPath(), path);
+    EXPECT_EQ(host->GetLastLoadClass(), FileClass::tape);
     ASSERT_FALSE(Recent(FileClass::tape).empty());
     EXPECT_EQ(Recent(FileClass::tape).front(), path);
-    ASSERT_FALSE(host->m_loadMessages.empty());
-    EXPECT_EQ(host->m_loadMessages.front(), "Loading " + path.string());
+    ASSERT_FALSE(host->GetLoadMessages().empty());
+    EXPECT_EQ(host->GetLoadMessages().front(), "Loading " + path.string());
     ASSERT_FALSE(observer.events.empty());
     EXPECT_EQ(observer.events.back(), Ev(ObserverEvent::FileLoaded, 0));
   }
@@ -118,10 +118,10 @@ TEST_F(LoadTest, RefusedAndFailedFilesReportWhy) {
     RecentListForClass(FileClass::tape).Add(dir / "short.tap");
     EXPECT_EQ(host->LoadFile(c.path, true), c.status);
     EXPECT_TRUE(log.Contains(c.log));
-    EXPECT_EQ(host->m_lastLoadStatus, c.status);
+    EXPECT_EQ(host->GetLastLoadStatus(), c.status);
     EXPECT_EQ(observer.Of({ObserverEvent::FileLoaded}),
               (Events{Ev(ObserverEvent::FileLoaded, static_cast<int>(c.status))}));
-    EXPECT_EQ(host->m_machine.get(), &before);  // a failed load keeps the machine
+    EXPECT_EQ(host->GetMachine(), &before);  // a failed load keeps the machine
     // A file that failed leaves its recent list.
     EXPECT_FALSE(InRecent(FileClass::tape, c.path));
   }
@@ -136,8 +136,8 @@ TEST_F(LoadTest, ArchivesLoadTheirFirstUsableMemberUpTo32MiB) {
                  {"other.tap", tapeBytes}});
   EXPECT_EQ(host->LoadFile(zip, true), Status::ok);
   const std::string shown = zip.string() + ":games/sierpinsky.tap";
-  EXPECT_EQ(host->m_lastLoadPath, fs::path(shown));
-  EXPECT_FALSE(host->m_tapeDeck->GetBlocks().empty());
+  EXPECT_EQ(host->GetLastLoadPath(), fs::path(shown));
+  EXPECT_FALSE(host->GetTapeDeck()->GetBlocks().empty());
   ASSERT_FALSE(Recent(FileClass::tape).empty());
   EXPECT_EQ(Recent(FileClass::tape).front(), fs::path(shown));
 
@@ -146,23 +146,23 @@ TEST_F(LoadTest, ArchivesLoadTheirFirstUsableMemberUpTo32MiB) {
   WriteZip(exact, {{"exact.scr", std::vector<uint8_t>(33554432, 0)}});
   // The member reaches the screen reader, which refuses its size: not too big.
   EXPECT_NE(host->LoadFile(exact, false), Status::too_big);
-  ASSERT_FALSE(host->m_loadMessages.empty());
-  EXPECT_EQ(host->m_loadMessages.front(), "Loading " + exact.string() + ":exact.scr");
-  EXPECT_EQ(host->m_lastLoadClass, FileClass::screenshot);
+  ASSERT_FALSE(host->GetLoadMessages().empty());
+  EXPECT_EQ(host->GetLoadMessages().front(), "Loading " + exact.string() + ":exact.scr");
+  EXPECT_EQ(host->GetLastLoadClass(), FileClass::screenshot);
 }
 
 TEST_F(LoadTest, LoadsAreRefusedWhileABreakpointSnippetRuns) {
   Make48K();
   ASSERT_EQ(host->LoadFile(tap, false), Status::ok);
-  const fs::path last = host->m_lastLoadPath;
+  const fs::path last = host->GetLastLoadPath();
   observer.events.clear();
   HostLogCapture log;
-  host->m_machineChangesProhibited = 1;
+  host->BeginSnippet();
   RecentListForClass(FileClass::snapshot).Add(dir / "game.sna");
   EXPECT_EQ(host->LoadFile(dir / "game.sna", true), Status::prohibited);
-  host->m_machineChangesProhibited = 0;
+  host->EndSnippet();
   EXPECT_TRUE(observer.events.empty());
-  EXPECT_EQ(host->m_lastLoadPath, last);
+  EXPECT_EQ(host->GetLastLoadPath(), last);
   EXPECT_TRUE(InRecent(FileClass::snapshot, dir / "game.sna"));
   EXPECT_TRUE(log.Has(1,
                       "[HOST] A machine change has been prevented - probably an attempt to "
@@ -171,7 +171,7 @@ TEST_F(LoadTest, LoadsAreRefusedWhileABreakpointSnippetRuns) {
 
 // The value of a global of the host's Lua state.
 lua_Integer Global(MachineHost& host, const char* name) {
-  lua_State* L = host.m_lua->GetState()->GetMainState();
+  lua_State* L = host.GetLuaInterface()->GetState()->GetMainState();
   lua_getglobal(L, name);
   const lua_Integer value = lua_tointeger(L, -1);
   lua_pop(L, 1);
@@ -182,7 +182,7 @@ TEST_F(LoadTest, ScriptsRunFromFilesAndFromArchives) {
   velvtest::WriteFileText(dir / "set.lua", "from_file = 7");
   EXPECT_EQ(host->LoadFile(dir / "set.lua", true), Status::ok);
   EXPECT_EQ(Global(*host, "from_file"), 7);
-  EXPECT_EQ(host->m_scriptPath, dir / "set.lua");
+  EXPECT_EQ(host->GetScriptPath(), dir / "set.lua");
 
   // A script inside an archive runs from the bytes read out of it.
   const fs::path zip = dir / "scripts.zip";
@@ -211,18 +211,18 @@ TEST_F(LoadTest, PerFileCustomisationAttachesAndMapsItsPeripherals) {
   Config::Get().SetSnapshotCustomisation(c);
 
   Make48K();
-  host->m_tapeAutoLoad = false;
+  host->SetTapeAutoLoad(false);
   EXPECT_EQ(host->LoadFile(tap, false), Status::ok);
   const std::vector<std::string> expected = {
       "Adding peripherals for file with SHA-1 of " + sha1 + " (Sierpinsky) :",
       "  Attaching " + PeripheralName(static_cast<PeripheralId>(9)),
       "  Attaching " + PeripheralName(static_cast<PeripheralId>(13))};
-  const std::vector<std::string> tail(host->m_loadMessages.end() - 3, host->m_loadMessages.end());
+  const std::vector<std::string> tail(host->GetLoadMessages().end() - 3, host->GetLoadMessages().end());
   EXPECT_EQ(tail, expected);
-  EXPECT_EQ(host->m_machine->GetAttachedPeripheralMask(), 1u << 13);
+  EXPECT_EQ(host->GetMachine()->GetAttachedPeripheralMask(), 1u << 13);
   EXPECT_EQ(observer.Of({ObserverEvent::PeripheralAttached}),
             (Events{Ev(ObserverEvent::PeripheralAttached, 13)}));
-  EXPECT_EQ(host->m_machine->ReadByte(0x0000), 0xA5);  // mapped into memory
+  EXPECT_EQ(host->GetMachine()->ReadByte(0x0000), 0xA5);  // mapped into memory
 }
 
 TEST_F(LoadTest, PerFileProfileThatNoControllerHasIsReported) {
@@ -238,10 +238,10 @@ TEST_F(LoadTest, PerFileProfileThatNoControllerHasIsReported) {
     c.profile = profile;
     Config::Get().SetSnapshotCustomisation(c);
     Make48K();
-    host->m_tapeAutoLoad = false;
-    host->m_loadMessages.clear();
+    host->SetTapeAutoLoad(false);
+    host->ClearLoadMessages();
     EXPECT_EQ(host->LoadFile(tap, false), Status::ok);
-    const std::vector<std::string>& messages = host->m_loadMessages;
+    const std::vector<std::string>& messages = host->GetLoadMessages();
     ASSERT_GE(messages.size(), 1u);
     if (profile == "Default") {
       EXPECT_EQ(messages.back(), "Adding customised controller profile Default");
@@ -266,14 +266,14 @@ TEST_F(LoadTest, SnapshotsRoundTripThroughSaveAndLoad) {
 
   m.WriteByte(0x9000, 0);
   observer.events.clear();
-  host->m_pauseOnCreation = true;
+  host->SetPauseOnCreation(true);
   ASSERT_EQ(host->LoadFile(path, false), Status::ok);
-  ASSERT_NE(host->m_machine, nullptr);
+  ASSERT_NE(host->GetMachine(), nullptr);
   EXPECT_EQ(host->GetModel(), Model::spectrum_48k);
-  EXPECT_EQ(host->m_machine->ReadByte(0x9000), 0x5A);
-  EXPECT_EQ(host->m_machine->GetZ80().PC, pc);
-  ASSERT_NE(host->m_snapshotReader, nullptr);
-  EXPECT_EQ(host->m_snapshotReader->GetFileType(), FileType::sna);
+  EXPECT_EQ(host->GetMachine()->ReadByte(0x9000), 0x5A);
+  EXPECT_EQ(host->GetMachine()->GetZ80().PC, pc);
+  ASSERT_NE(host->GetSnapshotReader(), nullptr);
+  EXPECT_EQ(host->GetSnapshotReader()->GetFileType(), FileType::sna);
   EXPECT_FALSE(host->IsPlayingRecording());
   EXPECT_EQ(observer.Of({ObserverEvent::MachineCreated, ObserverEvent::MachineStateChanged,
                          ObserverEvent::FileLoaded}),
@@ -285,7 +285,7 @@ TEST_F(LoadTest, SnapshotsRoundTripThroughSaveAndLoad) {
   host->SetPaused(false);
   EXPECT_TRUE(host->UpdateNow());
   host->CreateMachine(Model::spectrum_48k);
-  EXPECT_EQ(host->m_snapshotReader, nullptr);
+  EXPECT_EQ(host->GetSnapshotReader(), nullptr);
 }
 
 TEST_F(LoadTest, SavingNeedsAFormatTheMachineSupports) {
@@ -333,7 +333,7 @@ TEST_F(LoadTest, ARefusedSnapshotLeavesTheRunningMachineUntouched) {
   const uint64_t tstates = m.GetTotalTStates();
   velvtest::WriteFileBytes(dir / "short.sna", std::vector<unsigned char>(100, 0));
   EXPECT_NE(host->LoadFile(dir / "short.sna", false), Status::ok);
-  EXPECT_EQ(host->m_machine.get(), &m);
+  EXPECT_EQ(host->GetMachine(), &m);
   EXPECT_EQ(m.GetTotalTStates(), tstates);  // not reset
 }
 
@@ -353,7 +353,7 @@ TEST_F(LoadTest, EverySnapshotFormatOfThe48KRoundTrips) {
     ASSERT_EQ(host->SaveFile(path, false), Status::ok);
     m.WriteByte(0xA000, 0);
     ASSERT_EQ(host->LoadFile(path, false), Status::ok);
-    Machine& loaded = *host->m_machine;
+    Machine& loaded = *host->GetMachine();
     EXPECT_EQ(loaded.ReadByte(0xA000), 0x3C);
     EXPECT_EQ(loaded.GetZ80().PC, pc);
     EXPECT_EQ(loaded.GetZ80().SP, sp);
@@ -367,10 +367,10 @@ namespace {
 
 // The Spectrum's tape hooks find the deck of the machine's own host.
 TEST_F(LoadTest, TheSpectrumsTapeHooksReachTheHostsDeck) {
-  host->m_tapeAutoLoad = false;
+  host->SetTapeAutoLoad(false);
   Make48K();
-  MachineTapeDeck* deck = host->m_machine->GetContext().GetTapeDeck();
-  ASSERT_EQ(deck, host->m_tapeDeck.get());
+  MachineTapeDeck* deck = host->GetMachine()->GetContext().GetTapeDeck();
+  ASSERT_EQ(deck, host->GetTapeDeck());
   EXPECT_FALSE(deck->HasTape());
   ASSERT_EQ(host->LoadFile(tap, false), Status::ok);
   EXPECT_TRUE(deck->HasTape());

@@ -24,10 +24,10 @@ TEST_F(HostTest, CreationAnnouncesTheModelAndFollowsPauseOnCreation) {
   EXPECT_EQ(observer.events, (Events{Ev(ObserverEvent::ExecutionStateChanged, 0),
                                      Ev(ObserverEvent::MachineCreated, 0)}));
 
-  host->m_pauseOnCreation = true;
+  host->SetPauseOnCreation(true);
   observer.events.clear();
   ASSERT_NE(host->CreateMachine(Model::spectrum_48k), nullptr);
-  EXPECT_EQ(host->m_executionState, ExecutionState::Paused);
+  EXPECT_EQ(host->GetExecutionState(), ExecutionState::Paused);
   EXPECT_EQ(observer.events, (Events{Ev(ObserverEvent::ExecutionStateChanged, 1),
                                      Ev(ObserverEvent::MachineCreated, 1)}));
 }
@@ -41,7 +41,7 @@ TEST_F(HostTest, ModelsThatCannotBeBuiltLeaveTheCurrentMachineInPlace) {
     SCOPED_TRACE(n);
     EXPECT_EQ(host->CreateMachine(static_cast<Model>(n)), nullptr);
     EXPECT_EQ(host->InstantiateMachine(static_cast<Model>(n)), nullptr);
-    EXPECT_EQ(host->m_machine.get(), &before);
+    EXPECT_EQ(host->GetMachine(), &before);
     EXPECT_EQ(host->GetModel(), Model::spectrum_48k);
   }
   EXPECT_TRUE(observer.Of({ObserverEvent::MachineCreated}).empty());
@@ -54,14 +54,14 @@ TEST_F(HostTest, ModelsThatCannotBeBuiltLeaveTheCurrentMachineInPlace) {
 TEST_F(HostTest, CreationIsRefusedWhileABreakpointSnippetRuns) {
   Machine& before = Make48K();
   HostLogCapture log;
-  host->m_machineChangesProhibited = 1;
+  host->BeginSnippet();
   EXPECT_EQ(host->CreateMachine(Model::spectrum_16k), nullptr);
   host->ResetMachine(true);
-  EXPECT_EQ(host->m_machine.get(), &before);
-  EXPECT_EQ(host->m_executionState, ExecutionState::Running);
+  EXPECT_EQ(host->GetMachine(), &before);
+  EXPECT_EQ(host->GetExecutionState(), ExecutionState::Running);
   ASSERT_EQ(log.lines.size(), 2u);
   EXPECT_TRUE(log.Has(1, kPrevented));
-  host->m_machineChangesProhibited = 0;
+  host->EndSnippet();
 }
 
 TEST_F(HostTest, SoftResetKeepsTheMachineAndHardResetRebuildsTheSameModel) {
@@ -71,13 +71,13 @@ TEST_F(HostTest, SoftResetKeepsTheMachineAndHardResetRebuildsTheSameModel) {
 
   observer.events.clear();
   host->ResetMachine(false);
-  EXPECT_EQ(host->m_machine.get(), &m);
+  EXPECT_EQ(host->GetMachine(), &m);
   EXPECT_EQ(m.GetCompletedFrameTStates(), 0u);
   EXPECT_EQ(observer.events, (Events{Ev(ObserverEvent::MachineStateChanged, 0)}));
 
   observer.events.clear();
   host->ResetMachine(true);
-  ASSERT_NE(host->m_machine, nullptr);
+  ASSERT_NE(host->GetMachine(), nullptr);
   EXPECT_EQ(host->GetModel(), Model::spectrum_16k);
   EXPECT_EQ(observer.Of({ObserverEvent::MachineCreated}),
             (Events{Ev(ObserverEvent::MachineCreated, 0)}));
@@ -92,19 +92,19 @@ TEST_F(HostTest, ConfiguredPeripheralsAreAttachedAfterTheCreationInIdOrder) {
             (Events{Ev(ObserverEvent::MachineCreated, 1),
                     Ev(ObserverEvent::PeripheralAttached, 0),
                     Ev(ObserverEvent::PeripheralAttached, 2)}));
-  EXPECT_EQ(host->m_machine->GetAttachedPeripheralMask(), (1u << 0) | (1u << 2));
+  EXPECT_EQ(host->GetMachine()->GetAttachedPeripheralMask(), (1u << 0) | (1u << 2));
 
   // A hard reset rebuilds with the settings' set, not with what was attached.
   host->SetPeripherals(1u << 4, true, false);
   host->ResetMachine(true);
-  EXPECT_EQ(host->m_machine->GetAttachedPeripheralMask(), (1u << 0) | (1u << 2));
+  EXPECT_EQ(host->GetMachine()->GetAttachedPeripheralMask(), (1u << 0) | (1u << 2));
 }
 
 TEST_F(HostTest, PeripheralSetsAttachExactlyTheIdsGiven) {
   FakePeripheralFactory factory(*host);
   Config::Get().model_peripherals[Model::spectrum_48k] = 1 << 6;
   ASSERT_NE(host->CreateMachineWithPeripheralSet(Model::spectrum_48k, {31, 2}), nullptr);
-  EXPECT_EQ(host->m_machine->GetAttachedPeripheralMask(), 0u);
+  EXPECT_EQ(host->GetMachine()->GetAttachedPeripheralMask(), 0u);
 
   observer.events.clear();
   ASSERT_NE(host->CreateMachineWithPeripheralSet(Model::spectrum_48k, {2, 0}), nullptr);
@@ -114,7 +114,7 @@ TEST_F(HostTest, PeripheralSetsAttachExactlyTheIdsGiven) {
 
   // An empty set means the configured peripherals.
   ASSERT_NE(host->CreateMachineWithPeripheralSet(Model::spectrum_48k, {}), nullptr);
-  EXPECT_EQ(host->m_machine->GetAttachedPeripheralMask(), 1u << 6);
+  EXPECT_EQ(host->GetMachine()->GetAttachedPeripheralMask(), 1u << 6);
 }
 
 TEST_F(HostTest, SetPeripheralsReportsWhenAResetIsNeeded) {
@@ -126,23 +126,23 @@ TEST_F(HostTest, SetPeripheralsReportsWhenAResetIsNeeded) {
 
   HostLogCapture log;
   EXPECT_TRUE(host->SetPeripherals((1u << 0) | (1u << 4) | (1u << 13), true, true));
-  EXPECT_EQ(host->m_machine->GetAttachedPeripheralMask(), (1u << 0) | (1u << 4) | (1u << 13));
+  EXPECT_EQ(host->GetMachine()->GetAttachedPeripheralMask(), (1u << 0) | (1u << 4) | (1u << 13));
   EXPECT_TRUE(log.Contains(" is being attached, requiring machine to be reset"));
   // The paging peripheral shows in the address space.
-  EXPECT_EQ(host->m_machine->ReadByte(0x0000), 0xA5);
+  EXPECT_EQ(host->GetMachine()->ReadByte(0x0000), 0xA5);
 
   EXPECT_FALSE(host->SetPeripherals(0, true, true));  // add only: nothing changes
-  EXPECT_EQ(host->m_machine->GetAttachedPeripheralMask(), (1u << 0) | (1u << 4) | (1u << 13));
+  EXPECT_EQ(host->GetMachine()->GetAttachedPeripheralMask(), (1u << 0) | (1u << 4) | (1u << 13));
 
   observer.events.clear();
   EXPECT_TRUE(host->SetPeripherals(0, false, true));
-  EXPECT_EQ(host->m_machine->GetAttachedPeripheralMask(), 0u);
+  EXPECT_EQ(host->GetMachine()->GetAttachedPeripheralMask(), 0u);
   EXPECT_EQ(observer.Of({ObserverEvent::PeripheralDetached}),
             (Events{Ev(ObserverEvent::PeripheralDetached, 0),
                     Ev(ObserverEvent::PeripheralDetached, 4),
                     Ev(ObserverEvent::PeripheralDetached, 13)}));
   EXPECT_TRUE(log.Contains(" is being detached, requiring machine to be reset"));
-  EXPECT_NE(host->m_machine->ReadByte(0x0000), 0xA5);  // the ROM again
+  EXPECT_NE(host->GetMachine()->ReadByte(0x0000), 0xA5);  // the ROM again
 }
 
 }  // namespace
@@ -151,12 +151,12 @@ namespace {
 
 TEST_F(HostTest, AHardResetEndsATapeRecordingBeforeTheMachineGoes) {
   Make48K();
-  host->m_tapeDeck->CreateBlankTape();
-  host->m_tapeDeck->phase = TapePhase::Recording;
-  ASSERT_EQ(host->m_tapeDeck->GetStatus(), TapeDeckStatus::recording);
+  host->GetTapeDeck()->CreateBlankTape();
+  host->GetTapeDeck()->phase = TapePhase::Recording;
+  ASSERT_EQ(host->GetTapeDeck()->GetStatus(), TapeDeckStatus::recording);
   observer.events.clear();
   host->ResetMachine(true);
-  EXPECT_NE(host->m_tapeDeck->GetStatus(), TapeDeckStatus::recording);
+  EXPECT_NE(host->GetTapeDeck()->GetStatus(), TapeDeckStatus::recording);
   // The deck reports its stop before the new machine is announced.
   const auto seen = observer.Of({ObserverEvent::TapeStateChanged, ObserverEvent::MachineCreated});
   ASSERT_GE(seen.size(), 2u);
@@ -164,9 +164,9 @@ TEST_F(HostTest, AHardResetEndsATapeRecordingBeforeTheMachineGoes) {
   EXPECT_EQ(seen.back(), Ev(ObserverEvent::MachineCreated, 1));
 
   // A soft reset leaves a recording alone.
-  host->m_tapeDeck->phase = TapePhase::Recording;
+  host->GetTapeDeck()->phase = TapePhase::Recording;
   host->ResetMachine(false);
-  EXPECT_EQ(host->m_tapeDeck->GetStatus(), TapeDeckStatus::recording);
+  EXPECT_EQ(host->GetTapeDeck()->GetStatus(), TapeDeckStatus::recording);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST_F(HostTest, SnippetsRunInTheHostsScriptState) {
   Config::Get().snippets.slots[3].code = "snippet_ran = 3";
   Config::Get().snippets.slots[4].code = "error('bad snippet')";
   EXPECT_EQ(host->RunSnippet(3, true), Status::ok);
-  lua_State* L = host->m_lua->GetState()->GetMainState();
+  lua_State* L = host->GetLuaInterface()->GetState()->GetMainState();
   lua_getglobal(L, "snippet_ran");
   EXPECT_EQ(lua_tointeger(L, -1), 3);
   lua_pop(L, 1);
@@ -81,7 +81,7 @@ TEST_F(HostTest, TheTickResumesASuspendedScript) {
   velvtest::WriteFileText(dir / "steps.lua",
                           "steps = 1\ncoroutine.yield()\nsteps = 2\ncoroutine.yield()\nsteps = 3\n");
   ASSERT_EQ(host->LoadFile(dir / "steps.lua", false), Status::ok);
-  lua_State* L = host->m_lua->GetState()->GetMainState();
+  lua_State* L = host->GetLuaInterface()->GetState()->GetMainState();
   auto steps = [&] {
     lua_getglobal(L, "steps");
     const lua_Integer v = lua_tointeger(L, -1);
@@ -93,7 +93,7 @@ TEST_F(HostTest, TheTickResumesASuspendedScript) {
   EXPECT_EQ(steps(), 2);
   host->Update(2);
   EXPECT_EQ(steps(), 3);
-  EXPECT_FALSE(host->m_lua->IsScriptRunning());
+  EXPECT_FALSE(host->GetLuaInterface()->IsScriptRunning());
 }
 
 TEST_F(HostTest, ScriptErrorsInTheTickBecomeUserMessages) {
@@ -109,7 +109,7 @@ TEST_F(HostTest, ScriptErrorsInTheTickBecomeUserMessages) {
 
 TEST_F(HostTest, SingleStepWithoutMachineDoesNothing) {
   host->SingleStep();
-  EXPECT_EQ(host->m_executionState, ExecutionState::Paused);
+  EXPECT_EQ(host->GetExecutionState(), ExecutionState::Paused);
   EXPECT_TRUE(observer.events.empty());
 }
 
@@ -145,7 +145,7 @@ TEST_F(HostTest, DisksAndCartridgesNeedHardwareThisBuildLacks) {
 
   Machine& before = Make48K();
   EXPECT_EQ(host->LoadFile(dir / "a.dsk", false), Status::hardware_not_present);
-  EXPECT_EQ(host->m_machine.get(), &before);  // the +3 could not be built
+  EXPECT_EQ(host->GetMachine(), &before);  // the +3 could not be built
   MessageForUser out;
   ASSERT_TRUE(host->PopMessageForUser(out));
   EXPECT_EQ(out.text, "The ZX Spectrum +3 is not available yet");

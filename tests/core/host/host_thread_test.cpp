@@ -86,7 +86,7 @@ TEST_F(HostTest, StatusRecordIsTheStateAtTheEndOfTheLastTick) {
   EXPECT_EQ(status.model, Model::spectrum_48k);
   EXPECT_EQ(status.executionState, ExecutionState::Running);
   EXPECT_EQ(status.frameCount, 2u);
-  EXPECT_EQ(status.frameCount, host->m_frameCount);
+  EXPECT_EQ(status.frameCount, host->GetFrameCount());
   EXPECT_TRUE(status.throttle);
   EXPECT_EQ(status.tapeStatus, TapeDeckStatus::stopped);
 
@@ -103,7 +103,7 @@ TEST_F(HostTest, StatusRecordIsTheStateAtTheEndOfTheLastTick) {
 
 TEST_F(HostTest, AFrameIsPublishedOnlyWhenAskedAndOnlyOnceFinished) {
   Machine& m = Make48K();
-  host->m_throttle = false;
+  host->SetThrottle(false);
   PublishedFrame frame;
   host->Update(0);
   EXPECT_FALSE(host->GetPublishedFrame(frame));  // nobody asked
@@ -112,7 +112,7 @@ TEST_F(HostTest, AFrameIsPublishedOnlyWhenAskedAndOnlyOnceFinished) {
   host->RequestFrame(false);
   host->Update(1);
   ASSERT_TRUE(host->GetPublishedFrame(frame));
-  EXPECT_EQ(frame.frameCount, host->m_frameCount);
+  EXPECT_EQ(frame.frameCount, host->GetFrameCount());
   EXPECT_EQ(frame.width, 256u);
   EXPECT_EQ(frame.height, 192u);
   EXPECT_FALSE(frame.includesBorder);
@@ -154,7 +154,7 @@ TEST_F(HostTest, AFrameIsPublishedOnlyWhenAskedAndOnlyOnceFinished) {
   host->SetPaused(false);
   host->Update(5);
   ASSERT_TRUE(host->GetPublishedFrame(frame));
-  EXPECT_EQ(frame.frameCount, host->m_frameCount);
+  EXPECT_EQ(frame.frameCount, host->GetFrameCount());
 }
 
 // A window's thread posts commands and reads the published state while the
@@ -162,7 +162,7 @@ TEST_F(HostTest, AFrameIsPublishedOnlyWhenAskedAndOnlyOnceFinished) {
 // runs on the host's thread.
 TEST_F(HostTest, AWindowThreadPostsAndReadsWhileTheHostTicks) {
   Make48K();
-  host->m_throttle = false;
+  host->SetThrottle(false);
   const std::thread::id hostThread = std::this_thread::get_id();
   std::atomic<bool> stop{false};
   std::atomic<int> jobsRun{0};

@@ -24,7 +24,7 @@ class TickTest : public HostTest {
  protected:
   // Puts code at 0x8000 and runs it with interrupts off.
   velvz80::Z80& RunCodeAt8000(const std::vector<uint8_t>& code) {
-    Machine& m = *host->m_machine;
+    Machine& m = *host->GetMachine();
     for (std::size_t i = 0; i < code.size(); ++i) {
       m.WriteByte(static_cast<uint16_t>(0x8000 + i), code[i]);
     }
@@ -45,53 +45,53 @@ TEST_F(TickTest, FramePeriodFollowsTheSpeedSetting) {
     SCOPED_TRACE(c.speed);
     Config::Get().EmulationSpeedPercent = c.speed;
     EXPECT_EQ(MachineHost::FramePeriodNanoseconds(), c.period);
-    host->m_nextFrameDue.reset();
+    host->ResetFramePacing();
     const int64_t start = 1000;
     EXPECT_TRUE(host->Update(start));  // the first tick is always due
-    EXPECT_EQ(host->m_nextFrameDue, start + c.period);
+    EXPECT_EQ(host->GetNextFrameDue(), start + c.period);
     EXPECT_FALSE(host->Update(start + c.period - 1));
     EXPECT_TRUE(host->Update(start + c.period));
-    EXPECT_EQ(host->m_nextFrameDue, start + 2 * c.period);
+    EXPECT_EQ(host->GetNextFrameDue(), start + 2 * c.period);
   }
 }
 
 TEST_F(TickTest, MissedFramesAreSkippedNotCaughtUp) {
   Machine& m = Make48K();
   host->Update(0);
-  const int64_t due = *host->m_nextFrameDue;
-  const uint64_t frames = host->m_frameCount;
+  const int64_t due = *host->GetNextFrameDue();
+  const uint64_t frames = host->GetFrameCount();
   const uint64_t tstates = m.GetTotalTStates();
   EXPECT_TRUE(host->Update(due + 95 * kMs));
-  EXPECT_EQ(host->m_frameCount, frames + 1);
+  EXPECT_EQ(host->GetFrameCount(), frames + 1);
   EXPECT_EQ(m.GetTotalTStates() - tstates, m.GetFrameLength());  // one frame only
-  EXPECT_EQ(host->m_nextFrameDue, due + 100 * kMs);
+  EXPECT_EQ(host->GetNextFrameDue(), due + 100 * kMs);
   EXPECT_FALSE(host->Update(due + 99 * kMs));
 }
 
 TEST_F(TickTest, UnthrottledTicksRunBackToBackWithoutMovingTheSchedule) {
   Make48K();
   host->Update(0);
-  const int64_t due = *host->m_nextFrameDue;
-  host->m_throttle = false;
+  const int64_t due = *host->GetNextFrameDue();
+  host->SetThrottle(false);
   for (int i = 1; i <= 3; ++i) EXPECT_TRUE(host->Update(i));
-  EXPECT_EQ(host->m_nextFrameDue, due);
+  EXPECT_EQ(host->GetNextFrameDue(), due);
 }
 
 TEST_F(TickTest, APlayingTapeLoadsUnthrottledOnlyWhenAskedAndOnlyWhilePlaying) {
   Make48K();
   auto tape = std::make_shared<DataSource>();
   tape->SetPath(velvtest::SharedPath("testdata/tapes/sierpinsky.tap"));
-  ASSERT_EQ(host->m_tapeDeck->InsertTape(tape, 0), Status::ok);
+  ASSERT_EQ(host->GetTapeDeck()->InsertTape(tape, 0), Status::ok);
   host->Update(0);
-  host->m_tapeDeck->Play();
-  ASSERT_EQ(host->m_tapeDeck->GetStatus(), TapeDeckStatus::playing);
+  host->GetTapeDeck()->Play();
+  ASSERT_EQ(host->GetTapeDeck()->GetStatus(), TapeDeckStatus::playing);
 
   Config::Get().TapeUnthrottledLoad = false;
   EXPECT_FALSE(host->Update(1));
   Config::Get().TapeUnthrottledLoad = true;
   EXPECT_TRUE(host->Update(2));
   EXPECT_TRUE(host->Update(3));
-  host->m_tapeDeck->Pause();
+  host->GetTapeDeck()->Pause();
   EXPECT_FALSE(host->Update(4));
 }
 
@@ -101,11 +101,11 @@ TEST_F(TickTest, PausedTicksOnlyBlinkFlashWhenAFrameIsDue) {
   EXPECT_TRUE(host->SetPaused(false) == false);
   EXPECT_FALSE(host->SetPaused(true));
   const uint64_t tstates = m.GetTotalTStates();
-  const uint64_t frames = host->m_frameCount;
-  const int64_t due = *host->m_nextFrameDue;
+  const uint64_t frames = host->GetFrameCount();
+  const int64_t due = *host->GetNextFrameDue();
   EXPECT_FALSE(host->Update(due - 1));
   EXPECT_TRUE(host->Update(due));
-  EXPECT_EQ(host->m_frameCount, frames + 1);
+  EXPECT_EQ(host->GetFrameCount(), frames + 1);
   EXPECT_EQ(m.GetTotalTStates(), tstates);
 }
 
@@ -123,12 +123,12 @@ TEST_F(TickTest, UpdateNowTurnsTheThrottleOffForItsOwnTick) {
   Make48K();
   host->Update(0);  // the next frame is 20 ms away
   EXPECT_TRUE(host->UpdateNow());
-  EXPECT_TRUE(host->m_throttle);
+  EXPECT_TRUE(host->GetThrottle());
   EXPECT_EQ(observer.Of({ObserverEvent::ThrottleChanged}),
             (Events{Ev(ObserverEvent::ThrottleChanged, 0), Ev(ObserverEvent::ThrottleChanged, 1)}));
 
+  host->SetThrottle(false);
   observer.events.clear();
-  host->m_throttle = false;
   EXPECT_TRUE(host->UpdateNow());
   EXPECT_TRUE(observer.Of({ObserverEvent::ThrottleChanged}).empty());
 }
@@ -138,8 +138,8 @@ TEST_F(TickTest, SingleStepRunsOneInstructionThenPauses) {
   velvz80::Z80& z = RunCodeAt8000({0x00, 0x00});  // NOP NOP
   host->SingleStep();
   EXPECT_EQ(z.PC, 0x8001);
-  EXPECT_EQ(host->m_executionState, ExecutionState::Paused);
-  EXPECT_EQ(host->m_lastStepDuration, 4u);
+  EXPECT_EQ(host->GetExecutionState(), ExecutionState::Paused);
+  EXPECT_EQ(host->GetLastStepDuration(), 4u);
   EXPECT_EQ(observer.events, (Events{Ev(ObserverEvent::ExecutionStateChanged, 1),
                                      Ev(ObserverEvent::SingleStepped, 0)}));
   host->SingleStep();
@@ -157,21 +157,21 @@ TEST_F(TickTest, ABreakpointStopsTheFrameAndTheNextTickContinuesIt) {
   ASSERT_NE(m.AddBreakpoint(bp), 0u);
 
   EXPECT_TRUE(host->Update(5 * kMs));
-  EXPECT_EQ(host->m_executionState, ExecutionState::Paused);
+  EXPECT_EQ(host->GetExecutionState(), ExecutionState::Paused);
   EXPECT_EQ(z.PC, 0x8002);
   EXPECT_NE(m.GetScheduler().GetNextDueIndex(), 0u);  // the frame is unfinished
   EXPECT_EQ(observer.Of({ObserverEvent::ExecutionStateChanged}),
             (Events{Ev(ObserverEvent::ExecutionStateChanged, 1)}));
 
   host->SetPaused(false);
-  host->m_throttle = false;
+  host->SetThrottle(false);
   const uint64_t completed = m.GetCompletedFrameTStates();
   EXPECT_TRUE(host->Update(9 * kMs));
-  EXPECT_EQ(host->m_lastFrameStart, 5 * kMs);  // the same frame went on
+  EXPECT_EQ(host->GetLastFrameStart(), 5 * kMs);  // the same frame went on
   EXPECT_EQ(m.GetScheduler().GetNextDueIndex(), 0u);
   EXPECT_EQ(m.GetCompletedFrameTStates(), completed + m.GetFrameLength());
   EXPECT_TRUE(host->Update(10 * kMs));
-  EXPECT_EQ(host->m_lastFrameStart, 10 * kMs);  // a new frame
+  EXPECT_EQ(host->GetLastFrameStart(), 10 * kMs);  // a new frame
 }
 
 TEST_F(TickTest, EndlessPrefixesPauseTheHostOnceTheFrameEnds) {
@@ -181,13 +181,13 @@ TEST_F(TickTest, EndlessPrefixesPauseTheHostOnceTheFrameEnds) {
   ASSERT_TRUE(m.SetROMImages(memview(rom.data(), rom.size())));
   for (uint32_t a = 0x4000; a <= 0xFFFF; ++a) m.WriteByte(static_cast<uint16_t>(a), 0xDD);
   RunCodeAt8000({});
-  host->m_throttle = false;
+  host->SetThrottle(false);
 
   int ticks = 0;
-  while (host->m_executionState == ExecutionState::Running && ticks < 10) {
+  while (host->GetExecutionState() == ExecutionState::Running && ticks < 10) {
     EXPECT_TRUE(host->Update(++ticks));
   }
-  ASSERT_EQ(host->m_executionState, ExecutionState::Paused);
+  ASSERT_EQ(host->GetExecutionState(), ExecutionState::Paused);
   // The processor gives up inside its run of prefixes; the frame in
   // progress is still brought to its end.
   EXPECT_EQ(m.GetScheduler().GetNextDueIndex(), 0u);

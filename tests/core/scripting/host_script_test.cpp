@@ -53,7 +53,7 @@ class HostScripts : public ::testing::Test {
     Config::Get().SetDefaults();
   }
 
-  std::string Lua(const std::string& code) { return luatest::Eval(*host->m_lua, code); }
+  std::string Lua(const std::string& code) { return luatest::Eval(*host->GetLuaInterface(), code); }
   Status LoadScript(const std::string& name, const std::string& text) {
     velvtest::WriteFileText(dir / name, text);
     return host->LoadDataSource(std::make_shared<DataSource>((dir / name).string()), false);
@@ -72,11 +72,11 @@ class HostScripts : public ::testing::Test {
 };
 
 TEST_F(HostScripts, TheEngineKnowsItsHost) {
-  ASSERT_TRUE(host->m_lua);
-  EXPECT_EQ(GetHostFromLua(host->m_lua->GetState()->GetMainState()), host.get());
+  ASSERT_TRUE(host->GetLuaInterface());
+  EXPECT_EQ(GetHostFromLua(host->GetLuaInterface()->GetState()->GetMainState()), host.get());
   MachineHost other(nullptr, nullptr);
   Lua("only_here = true");
-  EXPECT_EQ(luatest::Eval(*other.m_lua, "return only_here"), "nil");
+  EXPECT_EQ(luatest::Eval(*other.GetLuaInterface(), "return only_here"), "nil");
 }
 
 TEST_F(HostScripts, AScriptFileRunsAcrossTicks) {
@@ -89,13 +89,13 @@ TEST_F(HostScripts, AScriptFileRunsAcrossTicks) {
       end
       velv.poke(40001, 99))"),
             Status::ok);
-  EXPECT_EQ(host->m_scriptPath, dir / "ticks.lua");
-  EXPECT_TRUE(host->m_lua->IsScriptRunning());
+  EXPECT_EQ(host->GetScriptPath(), dir / "ticks.lua");
+  EXPECT_TRUE(host->GetLuaInterface()->IsScriptRunning());
   EXPECT_EQ(machine->ReadByte(40000), 2);
   host->Update(0);
   EXPECT_EQ(machine->ReadByte(40000), 3);
   host->Update(1);
-  EXPECT_FALSE(host->m_lua->IsScriptRunning());
+  EXPECT_FALSE(host->GetLuaInterface()->IsScriptRunning());
   EXPECT_EQ(machine->ReadByte(40001), 99);
   // The poke told the observers once a tick was over.
   EXPECT_THAT(observer.events, Contains(Pair(ToCode(ObserverEvent::MemoryEdited), 0)));
@@ -108,7 +108,7 @@ TEST_F(HostScripts, FailuresReachTheUser) {
   ASSERT_EQ(LoadScript("late.lua", "coroutine.yield() velv.peek(70000)"), Status::ok);
   host->Update(0);
   EXPECT_THAT(Messages(), Contains(HasSubstr("address out of range (70000)")));
-  EXPECT_FALSE(host->m_lua->IsScriptRunning());
+  EXPECT_FALSE(host->GetLuaInterface()->IsScriptRunning());
 
   ASSERT_EQ(LoadScript("stop.lua", "velv.stop_script('stopping now', 'warning')"),
             Status::script_error);
@@ -122,8 +122,8 @@ TEST_F(HostScripts, SnippetsAreWatchedToo) {
   EXPECT_THAT(Messages(), Contains(HasSubstr("Error while executing snippet: ")));
   EXPECT_EQ(host->RunSnippet(1, true), Status::ok);
   EXPECT_EQ(machine->ReadByte(40002), 5);
-  EXPECT_FALSE(host->m_lua->RunScriptText("while true do end"));
-  EXPECT_THAT(host->m_lua->GetState()->GetErrorText(), HasSubstr("Script not responding"));
+  EXPECT_FALSE(host->GetLuaInterface()->RunScriptText("while true do end"));
+  EXPECT_THAT(host->GetLuaInterface()->GetState()->GetErrorText(), HasSubstr("Script not responding"));
 }
 
 // Captures the machine's log lines while it exists.
@@ -157,7 +157,7 @@ TEST_F(HostScripts, AnEndlessBreakpointCommandIsStopped) {
   VelvyLog::Get().RemoveEmitter(handle);
   EXPECT_EQ(Lua("return hits"), "1");
   EXPECT_THAT(lines, Contains(HasSubstr("Error executing breakpoint #")));
-  EXPECT_THAT(host->m_lua->GetState()->GetErrorText(), HasSubstr("Script not responding"));
+  EXPECT_THAT(host->GetLuaInterface()->GetState()->GetErrorText(), HasSubstr("Script not responding"));
 }
 
 TEST_F(HostScripts, SpeedThrottleAndPauseOfTheHost) {
@@ -170,10 +170,10 @@ TEST_F(HostScripts, SpeedThrottleAndPauseOfTheHost) {
   EXPECT_FALSE(host->IsPaused());
 
   EXPECT_EQ(Lua("return velv.throttle(false)"), "true");
-  EXPECT_FALSE(host->m_throttle);
+  EXPECT_FALSE(host->GetThrottle());
   EXPECT_EQ(Lua("return velv.throttle(false)"), "false");
   EXPECT_EQ(Lua("return velv.throttle()"), "false");
-  EXPECT_TRUE(host->m_throttle);
+  EXPECT_TRUE(host->GetThrottle());
   const int exec = ToCode(ObserverEvent::ExecutionStateChanged);
   const int thr = ToCode(ObserverEvent::ThrottleChanged);
   std::vector<std::pair<int, int>> expected{{exec, 1}, {exec, 0}, {thr, 0}, {thr, 1}};

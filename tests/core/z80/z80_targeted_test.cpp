@@ -29,6 +29,8 @@ class TestCpu : public Z80 {
   int exitAtPC = -1;
   // A write to this address sets ExitRequested (-1: never).
   int exitOnWrite = -1;
+  // A write to this address pulls the INT line low (-1: never).
+  int intOnWrite = -1;
   std::vector<uint16_t> fetches;  // addresses read while M1 was low or halted
   std::vector<uint16_t> haltDI;
   std::vector<std::pair<uint16_t, uint8_t>> unknownED;
@@ -49,6 +51,7 @@ class TestCpu : public Z80 {
   void WriteMemory(uint16_t a, uint8_t v) override {
     mem[a] = v;
     if (a == exitOnWrite) ExitRequested = true;
+    if (a == intOnWrite) IntLine = LineState::low;
   }
   uint8_t ReadPort(uint16_t port) override {
     TStates += 4;
@@ -370,6 +373,34 @@ TYPED_TEST(Z80Targeted, EiHoldsOffInterruptForOneInstruction) {
   c.Execute(1);
   EXPECT_EQ(c.PC, 0x0038);
   EXPECT_EQ(c.mem[0xBFFE], 0x03);
+}
+
+// Within one long run: the interrupt waits for the instruction after EI, and
+// a line pulled low by a hook in the middle of an instruction is seen at the
+// very next boundary.
+TYPED_TEST(Z80Targeted, InterruptsWithinOneRun) {
+  auto& c = this->cpu;
+  c.Load(0x0000, {0xFB, 0x00, 0x00, 0x00});  // EI; NOP; NOP
+  c.SP = 0xC000;
+  c.InterruptMode = 1;
+  c.IntLine = LineState::low;
+  uint32_t t = c.Execute(4 + 4 + 1);
+  EXPECT_EQ(t, 4u + 4u + 13u);
+  EXPECT_EQ(c.PC, 0x0038);
+  EXPECT_EQ(c.mem[0xBFFE], 0x02);
+  EXPECT_EQ(c.intAccepted, 1);
+
+  c.PowerOn();
+  c.intOnWrite = 0x9000;
+  // EI; LD HL,0x9000; NOP; LD (HL),A; NOP; NOP
+  c.Load(0x0000, {0xFB, 0x21, 0x00, 0x90, 0x00, 0x77, 0x00, 0x00});
+  c.SP = 0xC000;
+  c.InterruptMode = 1;
+  t = c.Execute(4 + 10 + 4 + 7 + 1);
+  EXPECT_EQ(t, 4u + 10u + 4u + 7u + 13u);
+  EXPECT_EQ(c.PC, 0x0038);
+  EXPECT_EQ(c.mem[0xBFFE], 0x06);
+  EXPECT_EQ(c.intAccepted, 2);
 }
 
 TYPED_TEST(Z80Targeted, NmiWhileInterruptsDisabled) {
