@@ -11,7 +11,7 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/tape/tape_deck.h"
-#include "platform/clock.h"
+#include "core/foundations/clock.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ bool PlayTape(MachineHost& host) {
                                std::to_string(deck->GetDisplayBlockNumber()));
     deck->Play();
   }
-  int64_t nextProgress = platform::SteadyNanoseconds();
+  int64_t nextProgress = utils::SteadyNanoseconds();
   std::string lastLine;
   bool lineWritten = false;
   uint32_t countdown = 0;
@@ -66,7 +66,7 @@ bool PlayTape(MachineHost& host) {
   for (;;) {
     const TapeDeckStatus status = deck->GetStatus();
     if (!quiet) {
-      int64_t now = platform::SteadyNanoseconds();
+      int64_t now = utils::SteadyNanoseconds();
       if (!lineWritten || now >= nextProgress) {
         std::string line = std::string(StatusWord(status)) + ": Block " +
                            std::to_string(deck->GetDisplayBlockNumber()) + " of " +

@@ -430,6 +430,7 @@ class MachineHost final : public MachineContext {
   // The factory the host's machines get their peripherals from (not owned;
   // null for none, the default).
   void SetPeripheralFactory(PeripheralFactory* factory) { m_peripheralFactory = factory; }
+  bool HasPeripheralFactory() const { return m_peripheralFactory != nullptr; }
 
   // ---- Single-step timing (debugger) ---------------------------------------
 

@@ -269,8 +269,8 @@ void Speccy::RebuildFrameEvents() {
     m_scheduler.Schedule(m_standardEvents.setINTLineHigh, m_timings.intPulseLength, true);
   }
   m_scheduler.Schedule(m_standardEvents.frameEnd, m_timings.tstatesPerFrame, true);
-  m_z80.CountdownActive = false;
-  m_z80.Countdown = 0;
+  // A countdown counted against the old schedule means nothing in the new one.
+  RemoveRCountdownBreakpoints();
 }
 
 void Speccy::StartFrame() {

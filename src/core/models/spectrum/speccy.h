@@ -122,7 +122,13 @@ class Speccy : public Machine, public SpeccyBus {
   int32_t GetEditorState(std::optional<int32_t>& errorCode) const override;
   // The ROM sits in its key-wait loop with no key pending.
   bool IsReadyForKeystroke() const override;
+  // BASIC text as the keys that type it: a keyword as its own key on the
+  // Sinclair ROMs, letter by letter on a ROM that takes keywords spelled out.
   Status TextToKeystrokes(const std::string& text, KeyboardAssistRequest& request) override;
+  // Whether the machine's 48K BASIC ROM takes keywords spelled out (as the
+  // free OpenSE BASIC does) rather than one key per keyword: true when the
+  // ROM lacks the Sinclair keyword table at its usual place.
+  bool TakesSpelledKeywords() const;
   // Frames each key is held; longer edit lines take longer to redraw.
   int32_t GetKeyHoldCount() const override;
   // The command for the tape in the host's deck (LOAD "" when there is
