@@ -227,6 +227,15 @@ class Speccy : public Machine, public SpeccyBus {
   // the recorded frame when the interrupt will not be taken.
   void StartRZXFrame();
   std::string DescribeRZXPosition() const;
+  // Flags the slots whose accesses the attached peripherals decode (see
+  // SpeccyBus::memoryHooks) and lists the peripherals the ports ask.
+  void UpdatePeripheralHooks() {
+    UpdateMemoryHooks();
+    UpdatePortHooks();
+  }
+  void UpdateMemoryHooks();
+  void UpdatePortHooks();
+  void OnPeripheralListChanged() override { UpdatePeripheralHooks(); }
   // Marks 0x4000-0x7FFF (regions 2 and 3) contended and no other region.
   void SetContendedRegions(std::initializer_list<int> regions);
   // One entry of a tape listing from the header at `index`, which moves to
@@ -241,6 +250,15 @@ class Speccy : public Machine, public SpeccyBus {
   virtual Status BuildTapeImage(FileType type, const std::vector<TapeFile>& files,
                                 const std::vector<std::string>& tapeInfo,
                                 const std::string& sourceName, std::vector<uint8_t>& image);
+
+  // The attached peripherals a port read asks, in order (the speech
+  // cartridge last), and the sound cartridge, which may answer a read alone;
+  // the attached peripherals a port write is offered to, in order.
+  std::array<Peripheral*, Machine::kPeripheralSlots> m_portReaders{};
+  uint32_t m_portReaderCount = 0;
+  Peripheral* m_portReadOverride = nullptr;
+  std::array<Peripheral*, Machine::kPeripheralSlots> m_portWriters{};
+  uint32_t m_portWriterCount = 0;
 
   SpeccyTimings m_timings{};
   std::unique_ptr<BeeperBase> m_beeper;
