@@ -79,9 +79,12 @@ inline bool FuzzOne(Codec codec, const uint8_t* data, std::size_t size, bool ree
   if (status != Status::ok || !reencode) return true;
   Bytes out;
   std::string failure;
-  sna::Encode(image, out, failure);
-  z80codec::Encode(image, false, out);
-  szxcodec::Encode(image, false, out);
+  // Any decoded image must encode without fault; an encoder may still refuse
+  // what its format cannot hold.
+  constexpr const char* kMayRefuse = "only faults count; a format may refuse the image";
+  IgnoreStatus(sna::Encode(image, out, failure), kMayRefuse);
+  IgnoreStatus(z80codec::Encode(image, false, out), kMayRefuse);
+  IgnoreStatus(szxcodec::Encode(image, false, out), kMayRefuse);
   return true;
 }
 
