@@ -15,7 +15,7 @@
 #include "core/database/config.h"
 #include "core/database/config_serialiser.h"
 #include "core/database/trevix3.h"
-#include "core/foundations/folders.h"
+#include "platform/folders.h"
 #include "core/foundations/scoped_timer.h"
 #include "core/foundations/velvy_log.h"
 

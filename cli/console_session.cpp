@@ -86,7 +86,13 @@ bool CreateMachine(MachineHost& host, const ConsoleOptions& options, const Confi
         return false;
       }
       if (!machine->IsPeripheralAttached(id) && !machine->SetPeripheralAttached(id, true)) {
-        Log(2, "Unable to attach the peripheral " + PeripheralText(id));
+        // Peripherals are made by a factory the program hands the host; a
+        // build without one can attach none.
+        Log(2, "Unable to attach the peripheral " + PeripheralText(id) +
+                   (host.HasPeripheralFactory()
+                        ? std::string()
+                        : ": this build has no peripheral factory yet, so no peripheral can be "
+                          "attached"));
         return false;
       }
       for (int32_t attached : machine->GetAttachedPeripheralIds()) {

@@ -11,7 +11,7 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/tape/tape_deck.h"
-#include "platform/clock.h"
+#include "core/foundations/clock.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ bool PlayTape(MachineHost& host) {
                                std::to_string(deck->GetDisplayBlockNumber()));
     deck->Play();
   }
-  int64_t nextProgress = platform::SteadyNanoseconds();
+  int64_t nextProgress = utils::SteadyNanoseconds();
   std::string lastLine;
   bool lineWritten = false;
   uint32_t countdown = 0;
@@ -63,23 +63,28 @@ bool PlayTape(MachineHost& host) {
   ScopedTimer timer("Tape playback");
   if (quiet) VelvyLog::Get().Log(0, std::string(kTag) + "Playing tape, please wait...");
 
+  // The progress line, at most every two seconds of real time and once more
+  // when the time limit ends playback, so that the last state is shown
+  // however fast the emulation ran.
+  const auto showProgress = [&](bool force) {
+    if (quiet) return;
+    const int64_t now = utils::SteadyNanoseconds();
+    if (!force && lineWritten && now < nextProgress) return;
+    std::string line = std::string(StatusWord(deck->GetStatus())) + ": Block " +
+                       std::to_string(deck->GetDisplayBlockNumber()) + " of " +
+                       std::to_string(deck->GetBlocks().size()) + " " +
+                       std::to_string(BlockProgress(*deck)) + "%   \r";
+    if (line != lastLine) {
+      std::cout << line << std::flush;
+      lastLine = line;
+    }
+    lineWritten = true;
+    nextProgress = now + kProgressInterval;
+  };
+
   for (;;) {
     const TapeDeckStatus status = deck->GetStatus();
-    if (!quiet) {
-      int64_t now = platform::SteadyNanoseconds();
-      if (!lineWritten || now >= nextProgress) {
-        std::string line = std::string(StatusWord(status)) + ": Block " +
-                           std::to_string(deck->GetDisplayBlockNumber()) + " of " +
-                           std::to_string(deck->GetBlocks().size()) + " " +
-                           std::to_string(BlockProgress(*deck)) + "%   \r";
-        if (line != lastLine) {
-          std::cout << line << std::flush;
-          lastLine = line;
-        }
-        lineWritten = true;
-        nextProgress = now + kProgressInterval;
-      }
-    }
+    showProgress(false);
     if (status == TapeDeckStatus::stopped) {
       std::cout << "\nThe tape has stopped playing at block " << deck->GetDisplayBlockNumber()
                 << "." << std::endl;
@@ -103,6 +108,8 @@ bool PlayTape(MachineHost& host) {
     --countdown;
     host.UpdateAtCurrentTime();
     ShowMessagesForUser(host);
+    const uint64_t limit = GetConsoleOptions().timeoutFrames;
+    if (limit != 0 && host.GetFrameCount() >= limit) showProgress(true);
     if (CheckTimeout(host)) break;
   }
   timer.Stop();

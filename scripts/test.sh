@@ -17,4 +17,4 @@ echo "== quick tests (build/asan)"
 (cd "$ROOT/build/asan" && ctest --output-on-failure -j "$JOBS" -LE long)
 
 echo "== long tests (build/release)"
-(cd "$ROOT/build/release" && ctest --output-on-failure -j "$JOBS" -L long --no-tests=ignore)
+(cd "$ROOT/build/release" && ctest --output-on-failure -j "$JOBS" -L long --no-tests=error)

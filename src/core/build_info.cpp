@@ -1,9 +1,12 @@
 #include "core/build_info.h"
 
+#include "core/foundations/formatting.h"
+
 namespace velv {
 
-std::string VersionText() { return VELV_VERSION; }
+std::string VersionText() { return ReleaseVersionText; }
 
-std::string BuildId() { return std::string(__DATE__) + " " + __TIME__; }
+// The release constant holds the identifier in square brackets.
+std::string BuildId() { return ReleaseManifestText.substr(1, ReleaseManifestText.size() - 2); }
 
 }  // namespace velv

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "core/foundations/velvy_log.h"
 
 namespace platform {
 
@@ -9,3 +13,10 @@ namespace platform {
 void WriteDebugOutput(std::string_view text);
 
 }  // namespace platform
+
+// Sends "time text\n" to the debugger output channel.
+class VelvyLogEmitterDebugOutput : public VelvyLogEmitter {
+ public:
+  VelvyLogEmitterDebugOutput();
+  void Emit(int32_t severity, const std::string& time, const std::string& text) override;
+};

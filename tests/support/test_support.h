@@ -68,3 +68,13 @@ class EnvGuard {
       GTEST_SKIP() << "test oracle missing: " << (tool);                            \
     }                                                                               \
   } while (0)
+
+// Skips the test when a shared data file it needs is missing, or fails it
+// under CI, where the shared data must be complete.
+#define VELV_REQUIRE_FILE(path)                                                     \
+  do {                                                                              \
+    if (!std::filesystem::exists(path)) {                                           \
+      if (::velvtest::UnderCI()) FAIL() << "test data missing: " << (path);         \
+      GTEST_SKIP() << "test data missing: " << (path);                              \
+    }                                                                               \
+  } while (0)

@@ -94,6 +94,8 @@ bool ConfigSerialiser::ReadKeyWith(std::string_view key, T& value, Getter get) {
     NoteReadResult(rc);
     if (rc == kRow) {
       result = get(*cached_, value);
+    } else if (missing_keys_ != nullptr) {
+      missing_keys_->emplace_back(key);
     } else {
       VelvyLog::Get().Log(1, "[CSBS] Couldn't query config key: " + std::string(key));
     }
@@ -168,6 +170,37 @@ bool ConfigSerialiser::WriteKey(std::string_view key, const std::filesystem::pat
 }
 
 void ConfigSerialiser::ReadKeys() {
+  // Inside Read the missing keys are reported once the whole read is done.
+  if (missing_keys_ != nullptr) {
+    ReadEachKey();
+    return;
+  }
+  std::vector<std::string> missing;
+  missing_keys_ = &missing;
+  const bool foundBefore = found_;
+  found_ = false;
+  ReadEachKey();
+  missing_keys_ = nullptr;
+  const bool foundAny = found_;
+  found_ = foundBefore || foundAny;
+  ReportMissingKeys(missing, foundAny);
+}
+
+void ConfigSerialiser::ReportMissingKeys(const std::vector<std::string>& missing, bool foundAny) {
+  if (missing.empty()) return;
+  // A fresh database holds none of the keys: that is one fact, not one per
+  // key. A database that lost some names each lost one.
+  if (!foundAny && !read_failed_) {
+    VelvyLog::Get().Log(0, "[CSBS] No settings stored yet: " + std::to_string(missing.size()) +
+                               " keys take their defaults");
+    return;
+  }
+  for (const std::string& key : missing) {
+    VelvyLog::Get().Log(1, "[CSBS] Couldn't query config key: " + key);
+  }
+}
+
+void ConfigSerialiser::ReadEachKey() {
   for (const ConfigKey& key : GetConfigKeys()) {
     if (!key.read_back) continue;
     std::visit(
@@ -286,6 +319,8 @@ bool ConfigSerialiser::Read() {
   customisation_rows_ = -1;
   cached_.reset();
 
+  std::vector<std::string> missing;
+  missing_keys_ = &missing;
   ReadKeys();
   ReadPeripherals();
   ReadSnapshotCustomisations();
@@ -310,6 +345,8 @@ bool ConfigSerialiser::Read() {
   ReadMemoryTabs();
 
   cached_.reset();
+  missing_keys_ = nullptr;
+  ReportMissingKeys(missing, found_);
 
   if (!found_) {
     if (read_failed_) {

@@ -55,6 +55,8 @@ class ConfigSerialiser {
   // only when every statement of it succeeded.
   bool Write(int32_t reason);
 
+  // Reads every keyed setting. When none is stored (a fresh database) that is
+  // logged as one line; otherwise each missing key is logged by name.
   void ReadKeys();
   bool WriteKeys();
 
@@ -120,6 +122,11 @@ class ConfigSerialiser {
   const std::string& TableName() const { return table_; }
 
  private:
+  // ReadKeys's loop over the keyed settings.
+  void ReadEachKey();
+  // Logs the keys a read found missing: one line when none was found at all
+  // (a fresh database), else one line per missing key.
+  void ReportMissingKeys(const std::vector<std::string>& missing, bool foundAny);
   template <typename T, typename Getter>
   bool ReadKeyWith(std::string_view key, T& value, Getter get);
   template <typename Binder>
@@ -152,6 +159,8 @@ class ConfigSerialiser {
   // how many rows the tables whose defaults are not empty held (-1: not
   // read).
   bool read_failed_ = false;
+  // While Read or ReadKeys runs: where the keys found missing are gathered.
+  std::vector<std::string>* missing_keys_ = nullptr;
   int32_t snippet_rows_ = -1;
   int32_t customisation_rows_ = -1;
 

@@ -14,7 +14,7 @@
 
 #include "core/database/trevix3.h"
 #include "core/foundations/file_types.h"
-#include "core/foundations/folders.h"
+#include "platform/folders.h"
 
 namespace fs = std::filesystem;
 

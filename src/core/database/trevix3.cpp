@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "core/foundations/folders.h"
+#include "platform/folders.h"
 
 namespace fs = std::filesystem;
 

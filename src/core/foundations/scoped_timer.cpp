@@ -3,8 +3,8 @@
 #include <sstream>
 #include <utility>
 
+#include "core/foundations/clock.h"
 #include "core/foundations/velvy_log.h"
-#include "platform/clock.h"
 
 ScopedTimer::ScopedTimer(std::string name) { Start(std::move(name)); }
 
@@ -12,14 +12,14 @@ ScopedTimer::~ScopedTimer() { StopAndReport(); }
 
 void ScopedTimer::Start(std::string name) {
   m_name = std::move(name);
-  m_start = platform::SteadyNanoseconds();
+  m_start = utils::SteadyNanoseconds();
   m_elapsed = 0.0f;
   m_stopped = false;
 }
 
 float ScopedTimer::Stop() {
   m_stopped = true;
-  const int64_t ns = platform::SteadyNanoseconds() - m_start;
+  const int64_t ns = utils::SteadyNanoseconds() - m_start;
   m_elapsed = static_cast<float>(static_cast<double>(ns) / 1e9);
   return m_elapsed;
 }

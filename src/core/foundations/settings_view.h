@@ -1,7 +1,8 @@
 #pragma once
 
-// The few settings the foundations read, behind one seam: they come from the
-// settings object (Config), so the foundations need not include it.
+// The few settings the foundations read, behind one seam. They are defined
+// beside the settings object (Config) in the database layer, which reads and
+// writes them there, so the foundations need not include it.
 
 namespace utils {
 

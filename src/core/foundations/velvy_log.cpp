@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/clock.h"
-#include "platform/debug_output.h"
+#include "core/foundations/clock.h"
 
 namespace {
 
@@ -84,16 +83,6 @@ std::vector<std::string> VelvyLogEmitter::GetCapturedLines(bool keepTime, bool k
   return result;
 }
 
-VelvyLogEmitterDebugOutput::VelvyLogEmitterDebugOutput()
-    : VelvyLogEmitter(VelvyLogEmitterType::DebugOutput) {}
-
-void VelvyLogEmitterDebugOutput::Emit(int32_t, const std::string& time, const std::string& text) {
-  std::string line;
-  line.reserve(time.size() + text.size() + 2);
-  line.append(time).append(" ").append(text).append("\n");
-  platform::WriteDebugOutput(line);
-}
-
 VelvyLogEmitterNull::VelvyLogEmitterNull(VelvyLogEmitterType kind) : VelvyLogEmitter(kind) {}
 
 VelvyLogEmitterNull::VelvyLogEmitterNull(const std::vector<std::string>& tags)
@@ -154,7 +143,7 @@ std::string VelvyLog::FormatTimeStamp(int64_t utcMicroseconds) {
   return buf;
 }
 
-std::string VelvyLog::Now() { return FormatTimeStamp(platform::UtcMicroseconds()); }
+std::string VelvyLog::Now() { return FormatTimeStamp(utils::UtcMicroseconds()); }
 
 void VelvyLog::Log(int32_t severity, std::string_view text, VelvyLogEmitterType excludeKind) {
   if (text.size() <= 6) return;

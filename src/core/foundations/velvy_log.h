@@ -78,13 +78,6 @@ class VelvyLogEmitter {
   bool m_capture = false;
 };
 
-// Sends "time text\n" to the debugger output channel (standard error here).
-class VelvyLogEmitterDebugOutput : public VelvyLogEmitter {
- public:
-  VelvyLogEmitterDebugOutput();
-  void Emit(int32_t severity, const std::string& time, const std::string& text) override;
-};
-
 // Writes nothing; log captures are built on it.
 class VelvyLogEmitterNull : public VelvyLogEmitter {
  public:

@@ -161,11 +161,18 @@ void MachineHost::AddObserver(IObserver* observer) { m_observers.AddObserver(obs
 void MachineHost::RemoveObserver(IObserver* observer) { m_observers.RemoveObserver(observer); }
 
 void MachineHost::NotifyObservers(int32_t code, int32_t value) {
+  if (code == ToCode(ObserverEvent::OptionsChanged)) RefreshMachineSettings();
   m_observers.NotifyObservers(code, value);
 }
 
 void MachineHost::DeferNotification(ObserverEvent event, int32_t value) {
+  if (event == ObserverEvent::OptionsChanged) RefreshMachineSettings();
   m_observers.Defer(event, value);
+}
+
+void MachineHost::RefreshMachineSettings() {
+  // The machine keeps copies of the settings its hot paths read.
+  if (m_machine) m_machine->ReadSettings();
 }
 
 void MachineHost::FlushDeferredNotifications() { m_observers.FlushDeferredNotifications(); }

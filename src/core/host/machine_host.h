@@ -368,6 +368,9 @@ class MachineHost final : public MachineContext {
   void DeferNotification(int32_t code, int32_t value) override;
   void DeferNotification(ObserverEvent event, int32_t value);
   void FlushDeferredNotifications();
+  // Has the machine read the settings again; OptionsChanged, sent or
+  // deferred, does it.
+  void RefreshMachineSettings();
 
   // ---- The rest of the machine context ------------------------------------------
   //
@@ -430,6 +433,7 @@ class MachineHost final : public MachineContext {
   // The factory the host's machines get their peripherals from (not owned;
   // null for none, the default).
   void SetPeripheralFactory(PeripheralFactory* factory) { m_peripheralFactory = factory; }
+  bool HasPeripheralFactory() const { return m_peripheralFactory != nullptr; }
 
   // ---- Single-step timing (debugger) ---------------------------------------
 

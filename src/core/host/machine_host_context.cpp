@@ -16,7 +16,10 @@ void MachineHost::CollectLoadMessage(const std::string& text) {
   if (m_collectLoadMessages) m_loadMessages.push_back(text);
 }
 
-void MachineHost::DeferNotification(int32_t code, int32_t value) { m_observers.Defer(code, value); }
+void MachineHost::DeferNotification(int32_t code, int32_t value) {
+  if (code == ToCode(ObserverEvent::OptionsChanged)) RefreshMachineSettings();
+  m_observers.Defer(code, value);
+}
 
 Status MachineHost::QueueKeyboardAssist(Machine& machine, const std::string& text,
                                         bool pressEnter) {

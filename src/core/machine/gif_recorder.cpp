@@ -2,7 +2,10 @@
 
 #include <cgif.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "core/database/config.h"
 #include "core/foundations/text_utils.h"
@@ -21,6 +24,23 @@ constexpr uint32_t kAnimatedGenFlags = kGenKeepIdenticalFrames | (1u << 1);
 
 void Log(int32_t severity, const std::string& text) {
   VelvyLog::Get().Log(severity, "[AGIF] " + text);
+}
+
+// Why a file could not be created at path: the folder it should go into is
+// missing or is no folder, or else what the system said.
+std::string WhyNotCreated(const std::filesystem::path& path, int error) {
+  const std::filesystem::path folder = path.parent_path();
+  if (!folder.empty()) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(folder, ec);
+    if (!std::filesystem::exists(status)) {
+      return "the folder \"" + utils::PathToUTF8(folder) + "\" does not exist";
+    }
+    if (!std::filesystem::is_directory(status)) {
+      return "\"" + utils::PathToUTF8(folder) + "\" is not a folder";
+    }
+  }
+  return error != 0 ? std::string(std::strerror(error)) : std::string("the encoder refused it");
 }
 
 // The size of the picture the recorder takes from a display.
@@ -87,9 +107,12 @@ Status GifRecorder::Begin(Machine& machine, const std::filesystem::path& path,
     m_config->attrFlags = CGIF_ATTR_IS_ANIMATED;
     m_config->genFlags = kAnimatedGenFlags;
   }
+  errno = 0;
   m_gif = cgif_newgif(m_config.get());
   if (m_gif == nullptr) {
+    const int error = errno;
     FreeConfigurations();
+    Log(2, "Begin: unable to create \"" + m_pathUTF8 + "\": " + WhyNotCreated(path, error));
     return Status::unsupported;
   }
   return Status::ok;

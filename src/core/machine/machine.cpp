@@ -42,6 +42,7 @@ Machine::Machine(int32_t model, MachineContext& context)
   m_slotRAMPage.fill(RAMPage::any);
 
   RebuildPeripheralList();
+  ReadSettings();
   m_timing.fill(0);
   AddAudioDevice(&m_tapeNoise);
   m_assistRequests.clear();
@@ -175,6 +176,7 @@ void Machine::RebuildPeripheralList() {
     m_attachedIds[count++] = id;
     if (id >= 0 && id < 32) m_attachedMask |= 1u << id;
   }
+  OnPeripheralListChanged();
 }
 
 std::vector<std::tuple<int32_t, uint32_t, bool>> Machine::GetPeripheralFeatures() const {

@@ -305,6 +305,14 @@ class Machine : public PeripheralOwner,
   // Count and, by HardwareLogLevel, log a port access of the processor.
   void TracePortRead(uint16_t port, uint8_t value);
   void TracePortWrite(uint16_t port, uint16_t value);
+  // Whether port accesses are counted at all, by the machine's copy of
+  // HardwareLogLevel: the processors ask it before calling the two above.
+  bool IsTracingPorts() const { return m_hardwareLogLevel >= 1; }
+
+  // Refreshes the machine's copies of the settings its hot paths read. The
+  // constructor reads them; the owner calls it again whenever the settings
+  // change (the OptionsChanged notification).
+  virtual void ReadSettings();
   const std::map<uint16_t, uint64_t>& GetPortReadCounts() const { return m_portReads; }
   const std::map<uint16_t, uint64_t>& GetPortWriteCounts() const { return m_portWrites; }
   // Presses the keys bound to the held directions and buttons of a slot.
@@ -504,6 +512,10 @@ class Machine : public PeripheralOwner,
   void RequestProcessorStop() override;
 
  protected:
+  // Called whenever the list of attached peripherals was rebuilt: models
+  // that keep per-peripheral state for their hot paths refresh it here. (The
+  // constructor's own rebuild reaches only this empty base.)
+  virtual void OnPeripheralListChanged() {}
   // Appends the state lines of each floppy drive of the machine's disk
   // controller; the state dump calls it only when there is a controller.
   // The base has no drives to report.
@@ -555,6 +567,7 @@ class Machine : public PeripheralOwner,
   uint64_t m_spoolIndex = 0;
   std::map<uint16_t, uint64_t> m_portReads;
   std::map<uint16_t, uint64_t> m_portWrites;
+  int32_t m_hardwareLogLevel = 0;  // HardwareLogLevel, as ReadSettings last saw it
   uint16_t m_lastAccessAddress = 0;
   uint8_t m_lastAccessValue = 0;
   bool m_displayFrameReady = false;

@@ -7,6 +7,8 @@
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 
+void Machine::ReadSettings() { m_hardwareLogLevel = Config::Get().HardwareLogLevel; }
+
 void Machine::TracePortRead(uint16_t port, uint8_t value) {
   const int32_t level = Config::Get().HardwareLogLevel;
   if (level < 1) return;

@@ -53,10 +53,19 @@ std::unique_ptr<LuaInterface> LuaInterface::Create(MachineContext* context) {
   return lua;
 }
 
+std::string LuaInterface::LinkedLuaRelease() {
+  // lua_version answers from the library, the macros from the headers.
+  const auto linked = static_cast<int32_t>(lua_version(nullptr));
+  if (linked == LUA_VERSION_NUM) return LUA_RELEASE;
+  return "Lua " + std::to_string(linked / 100) + "." + std::to_string(linked % 100);
+}
+
 void LuaInterface::Init() {
   if (m_state) return;
   std::optional<ScopedTimer> timer;
-  if (Config::Get().VerboseInformation) timer.emplace("Initialising Lua 5.4.8 and extensions");
+  if (Config::Get().VerboseInformation) {
+    timer.emplace("Initialising " + LinkedLuaRelease() + " and extensions");
+  }
 
   m_state = std::make_unique<LuaState>(false);
   lua_State* L = m_state->GetMainState();

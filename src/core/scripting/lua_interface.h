@@ -56,6 +56,10 @@ class LuaInterface {
   // The interface that owns the state L (any thread of it); null for states
   // that no interface built.
   static LuaInterface* FromLua(lua_State* L);
+  // The release of the Lua library this program runs on ("Lua 5.4.4"): the
+  // headers' full release when the library is of the same version, else the
+  // library's own major.minor.
+  static std::string LinkedLuaRelease();
 
   // Builds the state: standard libraries, the velv module and its constant
   // subtables. Does nothing when a state exists.

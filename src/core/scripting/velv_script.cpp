@@ -14,7 +14,7 @@
 #include "core/scripting/lua_interface.h"
 #include "core/scripting/script_host.h"
 #include "core/scripting/velv_functions.h"
-#include "platform/clock.h"
+#include "core/foundations/clock.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ int VelvSleep(lua_State* L) {
   lua_Number seconds = lua_tonumberx(L, 1, &isNumber);
   if (!isNumber) seconds = 0;
   if (LuaInterface* lua = LuaInterface::FromLua(L)) {
-    lua->SetWakeTime(WakeTimeAfter(platform::SteadyNanoseconds(), seconds));
+    lua->SetWakeTime(WakeTimeAfter(utils::SteadyNanoseconds(), seconds));
     if (lua_State* thread = lua->GetState()->GetScriptThread()) InstallScriptWatchdog(thread);
   }
   return lua_yield(L, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>  // minizip's writer, for the archive fixture
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -151,6 +152,33 @@ TEST(VelvconRun, LogFileQuietAndVerbose) {
   }
 }
 
+// The free OpenSE BASIC ROM as "48.rom" (what scripts/run.sh places) takes
+// keywords spelled out: the auto-load types L, O, A, D and the game loads,
+// down to its last code block.
+TEST(VelvconRun, TapeAutoLoadsWithTheOpenSEROM) {
+  const fs::path opense = velvtest::SharedPath("roms/opense.rom");
+  VELV_REQUIRE_FILE(opense);
+  auto dir = velvtest::MakeTempDir("run");
+  fs::create_directories(dir / "base" / "Roms");
+  fs::copy_file(opense, dir / "base" / "Roms" / "48.rom");
+  velvtest::EnvGuard base("VELVANE_BASE");
+  setenv("VELVANE_BASE", (dir / "base").c_str(), 1);
+
+  auto run = RunVelvcon({"--machine", "48k", "--playtape", "--timeout", "60", "--save", "after.sna",
+                         Tape("fightjump.tzx").string()},
+                        dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "The tape has stopped playing at block 9.")) << run.output;
+  // The tape's last block is 800 bytes of code for 60000: flag, data, checksum.
+  const auto tape = velvtest::ReadFileBytes(Tape("fightjump.tzx"));
+  ASSERT_GT(tape.size(), 802u);
+  const std::vector<unsigned char> code(tape.end() - 801, tape.end() - 1);
+  const auto sna = velvtest::ReadFileBytes(dir / "after.sna");
+  const std::size_t at = 27 + 60000 - 16384;  // the header, then RAM from 16384
+  ASSERT_EQ(sna.size(), 27u + 49152u);
+  EXPECT_TRUE(std::equal(code.begin(), code.end(), sna.begin() + at));
+}
+
 TEST(VelvconRun, TapePlaysAndTheScreenIsSavedAsGif) {
   VELV_REQUIRE_TOOL("ffmpeg");
   auto dir = velvtest::MakeTempDir("run");
@@ -248,6 +276,13 @@ TEST(VelvconRun, MachinesAndPeripheralsThatCannotBeMadeFail) {
       // A ZX81 colour add-on on a Spectrum.
       {{"--machine", "48k", "--peripheral", "chroma_81", "--state"}, 1,
        "[CLI ] The ZX Spectrum 48k does not support the peripheral "},
+      // A supported one, but this build has nothing that makes peripherals.
+      {{"--machine", "48k", "--peripheral", "kempston_joystick", "--state"}, 1,
+       "[CLI ] Unable to attach the peripheral Kempston Joystick Interface: this build has no "
+       "peripheral factory yet"},
+      // A screenshot into a folder that is not there names the folder.
+      {{"--machine", "48k", "--timeout", "1", "--savegif=missing/x.gif"}, 1,
+       "the folder \"missing\" does not exist"},
   };
   for (const auto& c : cases) {
     auto run = RunVelvcon(c.args, dir);

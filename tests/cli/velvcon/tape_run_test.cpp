@@ -118,9 +118,10 @@ TEST(VelvconTape, PlayTapeStartsTheTapeWithAutoLoadOff) {
                         config);
   ASSERT_EQ(run.status, 0) << run.output;
   // Nothing was typed, so the ROM never reads the tape; it plays on by
-  // itself until the time limit.
+  // itself until the time limit. (How far it gets before the limit shows
+  // only in the progress line, which is written on a wall-clock interval.)
   EXPECT_TRUE(Contains(run.output, "[TAPP] Starting the tape at block 1")) << run.output;
-  EXPECT_TRUE(Contains(run.output, "Playing: Block 2 of 2")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Playing: Block 1 of 2")) << run.output;
   EXPECT_FALSE(Contains(run.output, "The tape has stopped playing at block 1.")) << run.output;
 }
 

@@ -100,6 +100,39 @@ TEST_F(SettingsSerialiser, StoredValuesAreClampedOrIgnoredOnReading) {
   EXPECT_EQ(Int("SELECT count(*) FROM snippet;"), 0);
 }
 
+// A fresh database holds no keys: that is one line, not one per key. A
+// database that lost some keys names each lost one.
+TEST_F(SettingsSerialiser, MissingKeysOfAFreshDatabaseAreOneLine) {
+  auto& hub = VelvyLog::Get();
+  auto capture = std::make_unique<VelvyLogEmitterNull>(std::vector<std::string>{"CSBS"});
+  capture->SetCapture(true);
+  const uint64_t handle = hub.AddEmitter(std::move(capture));
+  ASSERT_NE(handle, 0u);
+
+  Config fresh;
+  EXPECT_FALSE(ReadInto(fresh));
+  auto lines = hub.GetCapturedText(handle, false, true, true);
+  // Every keyed setting and the three selected profile names.
+  const std::string one = "[CSBS] No settings stored yet: " +
+                          std::to_string(std::count_if(GetConfigKeys().begin(),
+                                                       GetConfigKeys().end(),
+                                                       [](const ConfigKey& k) { return k.read_back; }) +
+                                         3) +
+                          " keys take their defaults";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), one), 1);
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.find("Couldn't query config key"), std::string::npos) << line;
+  }
+
+  Exec("DELETE FROM guiconfig WHERE cfg_key IN ('EmulationSpeedPercent','BeeperVolume');");
+  Config lost;
+  EXPECT_TRUE(ReadInto(lost));
+  lines = hub.GetCapturedText(handle, false, true, true);
+  hub.RemoveEmitter(handle);
+  EXPECT_EQ(lines, (std::vector<std::string>{"[CSBS] Couldn't query config key: EmulationSpeedPercent",
+                                             "[CSBS] Couldn't query config key: BeeperVolume"}));
+}
+
 TEST_F(SettingsSerialiser, MissingKeyIsLoggedAndLeavesTheValue) {
   auto& hub = VelvyLog::Get();
   auto capture = std::make_unique<VelvyLogEmitterNull>(std::vector<std::string>{"CSBS"});

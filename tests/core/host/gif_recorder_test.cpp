@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/database/config.h"
-#include "core/foundations/folders.h"
+#include "platform/folders.h"
 #include "core/machine/display_render.h"
 #include "core/models/spectrum/speccy48.h"
 #include "gif_reader.h"
@@ -167,9 +167,21 @@ TEST_F(GifRecorderTest, RefusedParameters) {
     }
   }
   // A path below a regular file cannot be created.
+  hosttest::LogCapture log;
   velvtest::WriteFileText(dir / "plain", "x");
   EXPECT_EQ(gif.Begin(machine, dir / "plain" / "x.gif", 0, true), Status::unsupported);
   EXPECT_FALSE(gif.IsOpen());
+  // The log says why: the path problem, not only that it failed.
+  // (after the lines of closing the file still open)
+  EXPECT_EQ(log.Tagged("[AGIF] ").back(), "[AGIF] Begin: unable to create \"" +
+                                              (dir / "plain" / "x.gif").string() + "\": \"" +
+                                              (dir / "plain").string() + "\" is not a folder");
+  log.Clear();
+  EXPECT_EQ(gif.Begin(machine, dir / "none" / "x.gif", 0, true), Status::unsupported);
+  EXPECT_EQ(log.Tagged("[AGIF] "),
+            std::vector<std::string>{"[AGIF] Begin: unable to create \"" +
+                                     (dir / "none" / "x.gif").string() + "\": the folder \"" +
+                                     (dir / "none").string() + "\" does not exist"});
   gif.AddFrame(machine);  // nothing open: nothing happens
   EXPECT_EQ(gif.GetFramesEncoded(), 0u);
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/database/config.h"
-#include "core/foundations/folders.h"
+#include "platform/folders.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"

@@ -11,7 +11,7 @@
 
 #include "core/database/config.h"
 #include "core/foundations/file_utils.h"
-#include "core/foundations/folders.h"
+#include "platform/folders.h"
 #include "core/foundations/velvy_log.h"
 #include "test_support.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/database/config.h"
 #include "core/foundations/data_source.h"
-#include "core/foundations/folders.h"
+#include "platform/folders.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/breakpoint.h"
 #include "core/host/machine_host.h"

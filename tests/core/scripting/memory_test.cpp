@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/database/config.h"
-#include "core/foundations/folders.h"
+#include "platform/folders.h"
 #include "core/foundations/formatting.h"
 #include "core/models/spectrum/speccy48.h"
 #include "core/scripting/lua_interface.h"

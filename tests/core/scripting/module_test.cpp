@@ -13,6 +13,8 @@
 #include "core/scripting/lua_constants.h"
 #include "core/scripting/lua_interface.h"
 #include "core/scripting/velv_module.h"
+#include "core/database/config.h"
+#include "core/foundations/velvy_log.h"
 #include "lua_test_util.h"
 
 using luatest::Eval;
@@ -23,6 +25,32 @@ using ::testing::HasSubstr;
 namespace {
 
 std::unique_ptr<LuaInterface> NewInterface() { return LuaInterface::Create(nullptr); }
+
+// The start-up line names the Lua the program runs on, not a fixed release.
+TEST(VelvModule, StartUpLineNamesTheLinkedLua) {
+  lua_State* L = luaL_newstate();
+  ASSERT_NE(L, nullptr);
+  luaL_openlibs(L);
+  lua_getglobal(L, "_VERSION");
+  const std::string runtime = lua_tostring(L, -1);  // "Lua 5.4"
+  lua_close(L);
+  const std::string release = LuaInterface::LinkedLuaRelease();
+  ASSERT_EQ(release.rfind(runtime, 0), 0u) << release;
+  EXPECT_TRUE(release.size() == runtime.size() || release[runtime.size()] == '.') << release;
+
+  Config& config = Config::Get();
+  const bool verbose = config.VerboseInformation;
+  config.VerboseInformation = true;
+  auto capture = std::make_unique<VelvyLogEmitterNull>(std::vector<std::string>{"TIMR"});
+  capture->SetCapture(true);
+  const uint64_t handle = VelvyLog::Get().AddEmitter(std::move(capture));
+  NewInterface();
+  const auto lines = VelvyLog::Get().GetCapturedText(handle, false, true, true);
+  VelvyLog::Get().RemoveEmitter(handle);
+  config.VerboseInformation = verbose;
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0], HasSubstr("[TIMR] Initialising " + release + " and extensions took "));
+}
 
 TEST(VelvModule, BindingTableOrderAndEntries) {
   std::vector<std::string> names;

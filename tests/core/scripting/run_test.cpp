@@ -12,7 +12,7 @@
 #include "core/scripting/lua_interface.h"
 #include "fake_host.h"
 #include "lua_test_util.h"
-#include "platform/clock.h"
+#include "core/foundations/clock.h"
 #include "test_support.h"
 
 using luatest::Eval;
@@ -51,12 +51,12 @@ TEST_F(ScriptRun, SuspendsAndIsResumedByTicks) {
   EXPECT_TRUE(m_lua->IsScriptRunning());
   EXPECT_EQ(Eval(*m_lua, "return step"), "1");
 
-  m_lua->ResumeScript(platform::SteadyNanoseconds());
+  m_lua->ResumeScript(utils::SteadyNanoseconds());
   EXPECT_EQ(Eval(*m_lua, "return step"), "2");
   EXPECT_TRUE(m_lua->IsScriptRunning());
   EXPECT_TRUE(m_lua->IsSleeping());
 
-  m_lua->ResumeScript(platform::SteadyNanoseconds());
+  m_lua->ResumeScript(utils::SteadyNanoseconds());
   EXPECT_EQ(Eval(*m_lua, "return step"), "3");
   EXPECT_FALSE(m_lua->IsScriptRunning());
   EXPECT_FALSE(m_lua->IsSleeping());
@@ -71,9 +71,9 @@ TEST_F(ScriptRun, SleepSetsTheWakeTime) {
   for (const Case& c : cases) {
     const std::string code = std::string("velv.sleep(") + c.arg + ") done = true";
     Eval(*m_lua, "done = false");
-    const int64_t before = platform::SteadyNanoseconds();
+    const int64_t before = utils::SteadyNanoseconds();
     ASSERT_TRUE(m_lua->RunScript(Write("sleep.lua", code))) << c.arg;
-    const int64_t after = platform::SteadyNanoseconds();
+    const int64_t after = utils::SteadyNanoseconds();
     ASSERT_TRUE(m_lua->IsSleeping());
     const int64_t delta = c.milliseconds * 1000000;
     EXPECT_GE(m_lua->GetWakeTime(), before + delta) << c.arg;
@@ -90,7 +90,7 @@ TEST_F(ScriptRun, SleepSetsTheWakeTime) {
 TEST_F(ScriptRun, AbsurdSleepIsClampedNotWrapped) {
   ASSERT_TRUE(m_lua->RunScript(Write("long.lua", "velv.sleep(1e300)")));
   EXPECT_EQ(m_lua->GetWakeTime(), std::numeric_limits<int64_t>::max());
-  m_lua->ResumeScript(platform::SteadyNanoseconds());
+  m_lua->ResumeScript(utils::SteadyNanoseconds());
   EXPECT_TRUE(m_lua->IsScriptRunning());
 }
 
@@ -157,7 +157,7 @@ TEST_F(ScriptRun, SleepInASnippetCannotYield) {
   EXPECT_EQ(State().RunBuffer("velv.sleep(60)"), LUA_ERRRUN);
   EXPECT_THAT(State().GetErrorText(), HasSubstr("attempt to yield from outside a coroutine"));
   // The snippet's wake time stays in force for the waiting script.
-  m_lua->ResumeScript(platform::SteadyNanoseconds());
+  m_lua->ResumeScript(utils::SteadyNanoseconds());
   EXPECT_EQ(Eval(*m_lua, "return resumed"), "nil");
   m_lua->ResumeScript(m_lua->GetWakeTime());
   EXPECT_EQ(Eval(*m_lua, "return resumed"), "true");

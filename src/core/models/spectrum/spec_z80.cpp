@@ -3,19 +3,6 @@
 #include "core/machine/bus_hooks.h"
 #include "core/z80/z80_engine.h"
 
-void SpeccyBus::ApplyIOContention(velvz80::Z80& cpu, uint16_t port) const {
-  if ((port & 0x0001) == 0) {
-    cpu.TStates += DelayAt(cpu.TStates) + 2;
-  } else if (IsContended(port)) {
-    for (int i = 0; i < 3; ++i) {
-      cpu.TStates += DelayAt(cpu.TStates);
-      if (i < 2) cpu.TStates += 1;
-    }
-  } else {
-    cpu.TStates += 2;
-  }
-}
-
 SpecZ80::SpecZ80(SpeccyBus& bus) : m_bus(bus), m_machine(bus.BusMachine()) {
   InstallEngine<SpecZ80>();
 }
@@ -44,7 +31,7 @@ void SpecZ80::OnHaltWithInterruptsDisabled(uint16_t) {
   bus_hooks::Event(m_machine, bus_hooks::kDIHalt);
 }
 
-void SpecZ80::WriteMemory(uint16_t address, uint8_t value) {
+void SpecZ80::WriteHookedMemory(uint16_t address, uint8_t value) {
   if (address < 0x4000) {
     // The speech and sound cartridges decode writes into the ROM area.
     if (Peripheral* speech = m_machine.GetPeripheral(static_cast<int32_t>(PeripheralId::currah_uspeech))) {
@@ -77,13 +64,13 @@ uint8_t SpecZ80::ReadPort(uint16_t port) {
   MachineContext& context = m_machine.GetContext();
   if (context.IsRZXRecording()) context.AddRZXPortRead(value);
   TStates += 1;
-  m_machine.TracePortRead(port, value);
+  if (m_machine.IsTracingPorts()) m_machine.TracePortRead(port, value);
   bus_hooks::Bus(m_machine, bus_hooks::kPortRead, port, value);
   return value;
 }
 
 void SpecZ80::WritePort(uint16_t port, uint8_t value) {
-  m_machine.TracePortWrite(port, value);
+  if (m_machine.IsTracingPorts()) m_machine.TracePortWrite(port, value);
   if (m_bus.IsContended(port)) TStates += m_bus.DelayAt(TStates);
   TStates += 1;
   m_bus.WritePort(port, value);

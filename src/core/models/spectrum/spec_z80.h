@@ -18,7 +18,7 @@
 // What SpecZ80 needs of a Spectrum model beyond the Machine base.
 class SpeccyBus {
  public:
-  explicit SpeccyBus(Machine& machine) : m_busMachine(machine) {}
+  explicit SpeccyBus(Machine& machine) : m_busMachine(machine) { ResetMemoryHooks(); }
   SpeccyBus(const SpeccyBus&) = delete;
   SpeccyBus& operator=(const SpeccyBus&) = delete;
 
@@ -43,6 +43,26 @@ class SpeccyBus {
   uint8_t errorReportOrigin = 0;
   std::array<uint8_t, 64> romPageFlags{};
 
+  // The memory hooks, one byte per 1 KB slot. The processor reads a slot
+  // flagged kHookRead through ReadMemory and writes a slot flagged
+  // kHookWrite through its full write path (the cartridges that decode
+  // writes into the ROM area, the error-number watch, display writes); any
+  // other access is one look-up in the machine's page tables. While memory
+  // breakpoints of a kind are enabled every access of that kind takes the
+  // full path, so the bits equal the breakpoint type bits.
+  static constexpr uint8_t kHookRead = 1;
+  static constexpr uint8_t kHookWrite = 2;
+  static_assert(kHookRead == Machine::bp_memory_read && kHookWrite == Machine::bp_memory_write);
+  std::array<uint8_t, 64> memoryHooks{};
+
+  // Clears every hook but the ones the processor itself always needs:
+  // writes to 0x0000-0x5FFF (the ROM area, which the sound cartridges
+  // decode, the display file and the system variables).
+  void ResetMemoryHooks() {
+    memoryHooks.fill(0);
+    for (uint32_t slot = 0; slot < (0x6000 >> 10); ++slot) memoryHooks[slot] = kHookWrite;
+  }
+
   bool IsContended(uint16_t address) const { return contendedRegions[address >> 13]; }
   uint32_t DelayAt(uint32_t tstate) const {
     return tstate < contentionDelayCount ? contentionDelays[tstate] : 0;
@@ -52,12 +72,24 @@ class SpeccyBus {
   // even port the delay at the current T-state plus 2; on an odd port in a
   // contended region three delayed T-states (delay, +1, delay, +1, delay);
   // otherwise 2.
-  void ApplyIOContention(velvz80::Z80& cpu, uint16_t port) const;
+  void ApplyIOContention(velvz80::Z80& cpu, uint16_t port) const {
+    if ((port & 0x0001) == 0) {
+      cpu.TStates += DelayAt(cpu.TStates) + 2;
+    } else if (IsContended(port)) {
+      for (int i = 0; i < 3; ++i) {
+        cpu.TStates += DelayAt(cpu.TStates);
+        if (i < 2) cpu.TStates += 1;
+      }
+    } else {
+      cpu.TStates += 2;
+    }
+  }
 
   // ---- Operations of the model -------------------------------------------
 
-  // The byte the processor sees (the model raises the memory-read
-  // breakpoints for reads that are not opcode fetches).
+  // The byte the processor sees in a slot flagged kHookRead (the model
+  // raises the memory-read breakpoints for reads that are not opcode
+  // fetches).
   virtual uint8_t ReadMemory(uint16_t address) = 0;
   virtual uint8_t ReadPort(uint16_t port) = 0;
   virtual void WritePort(uint16_t port, uint8_t value) = 0;
@@ -72,6 +104,13 @@ class SpeccyBus {
  private:
   Machine& m_busMachine;
 };
+
+// The memory hooks are inlined into every instruction body of the engine.
+#if defined(__GNUC__)
+#define SPEC_Z80_INLINE __attribute__((always_inline))
+#else
+#define SPEC_Z80_INLINE
+#endif
 
 class SpecZ80 final : public velvz80::Z80 {
  public:
@@ -99,8 +138,30 @@ class SpecZ80 final : public velvz80::Z80 {
   void OnNMIAccepted() override;
   void OnUnknownEDOpcode(uint16_t address, uint8_t opcode) override;
   void OnHaltWithInterruptsDisabled(uint16_t address) override;
-  uint8_t ReadMemory(uint16_t address) override { return m_bus.ReadMemory(address); }
-  void WriteMemory(uint16_t address, uint8_t value) override;
+  // A read is a page-table look-up unless its slot is hooked or memory-read
+  // breakpoints are enabled.
+  SPEC_Z80_INLINE uint8_t ReadMemory(uint16_t address) override {
+    if ((m_bus.memoryHooks[address >> 10] | m_machine.GetBreakpointTypeMask()) &
+        SpeccyBus::kHookRead) [[unlikely]] {
+      return m_bus.ReadMemory(address);
+    }
+    const uint8_t value = m_machine.ReadByte(address);
+    if (m_bus.IsContended(address)) m_bus.lastContendedByte = value;
+    return value;
+  }
+  // Likewise for writes and memory-write breakpoints.
+  SPEC_Z80_INLINE void WriteMemory(uint16_t address, uint8_t value) override {
+    if ((m_bus.memoryHooks[address >> 10] | m_machine.GetBreakpointTypeMask()) &
+        SpeccyBus::kHookWrite) [[unlikely]] {
+      WriteHookedMemory(address, value);
+      return;
+    }
+    m_machine.WriteByte(address, value);
+    if (m_bus.IsContended(address)) m_bus.lastContendedByte = value;
+  }
+  // The full write path: cartridge decoding, breakpoints, the error-number
+  // watch and display writes, then the byte.
+  void WriteHookedMemory(uint16_t address, uint8_t value);
   uint8_t ReadPort(uint16_t port) override;
   void WritePort(uint16_t port, uint8_t value) override;
 

@@ -210,6 +210,25 @@ bool Speccy::CompareAddressPages(const PageDescriptor& a, const PageDescriptor& 
   return a.rom != b.rom || a.ramPage != b.ramPage;
 }
 
+void Speccy::UpdateMemoryHooks() {
+  ResetMemoryHooks();
+  const auto attached = [this](PeripheralId id) {
+    return GetPeripheral(static_cast<int32_t>(id)) != nullptr;
+  };
+  const auto hook = [this](std::initializer_list<uint32_t> slots) {
+    for (uint32_t slot : slots) memoryHooks[slot] |= kHookRead;
+  };
+  // The speech and sound cartridges decode every read of the ROM area (the
+  // processor hooks its writes always).
+  if (attached(PeripheralId::currah_uspeech) || attached(PeripheralId::currah_usource)) {
+    hook({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+  }
+  // The NMI-entry pagers watch 0x0066 and 0x006D.
+  if (attached(PeripheralId::specmate) || attached(PeripheralId::multiface)) hook({0});
+  // Interface 1 pages in at 0x0008 and 0x1708 and out at 0x0700.
+  if (attached(PeripheralId::zx_if1)) hook({0, 1, 5});
+}
+
 uint8_t Speccy::ReadMemory(uint16_t address) { return ReadMemory(address, m_z80.M1Line == 0); }
 
 uint8_t Speccy::ReadMemory(uint16_t address, bool opcodeFetch) {
@@ -270,8 +289,8 @@ void Speccy::RebuildFrameEvents() {
     m_scheduler.Schedule(m_standardEvents.setINTLineHigh, m_timings.intPulseLength, true);
   }
   m_scheduler.Schedule(m_standardEvents.frameEnd, m_timings.tstatesPerFrame, true);
-  m_z80.CountdownActive = false;
-  m_z80.Countdown = 0;
+  // A countdown counted against the old schedule means nothing in the new one.
+  RemoveRCountdownBreakpoints();
 }
 
 void Speccy::StartFrame() {

@@ -122,7 +122,13 @@ class Speccy : public Machine, public SpeccyBus {
   int32_t GetEditorState(std::optional<int32_t>& errorCode) const override;
   // The ROM sits in its key-wait loop with no key pending.
   bool IsReadyForKeystroke() const override;
+  // BASIC text as the keys that type it: a keyword as its own key on the
+  // Sinclair ROMs, letter by letter on a ROM that takes keywords spelled out.
   Status TextToKeystrokes(const std::string& text, KeyboardAssistRequest& request) override;
+  // Whether the machine's 48K BASIC ROM takes keywords spelled out (as the
+  // free OpenSE BASIC does) rather than one key per keyword: true when the
+  // ROM lacks the Sinclair keyword table at its usual place.
+  bool TakesSpelledKeywords() const;
   // Frames each key is held; longer edit lines take longer to redraw.
   int32_t GetKeyHoldCount() const override;
   // The command for the tape in the host's deck (LOAD "" when there is
@@ -221,6 +227,15 @@ class Speccy : public Machine, public SpeccyBus {
   // the recorded frame when the interrupt will not be taken.
   void StartRZXFrame();
   std::string DescribeRZXPosition() const;
+  // Flags the slots whose accesses the attached peripherals decode (see
+  // SpeccyBus::memoryHooks) and lists the peripherals the ports ask.
+  void UpdatePeripheralHooks() {
+    UpdateMemoryHooks();
+    UpdatePortHooks();
+  }
+  void UpdateMemoryHooks();
+  void UpdatePortHooks();
+  void OnPeripheralListChanged() override { UpdatePeripheralHooks(); }
   // Marks 0x4000-0x7FFF (regions 2 and 3) contended and no other region.
   void SetContendedRegions(std::initializer_list<int> regions);
   // One entry of a tape listing from the header at `index`, which moves to
@@ -235,6 +250,15 @@ class Speccy : public Machine, public SpeccyBus {
   virtual Status BuildTapeImage(FileType type, const std::vector<TapeFile>& files,
                                 const std::vector<std::string>& tapeInfo,
                                 const std::string& sourceName, std::vector<uint8_t>& image);
+
+  // The attached peripherals a port read asks, in order (the speech
+  // cartridge last), and the sound cartridge, which may answer a read alone;
+  // the attached peripherals a port write is offered to, in order.
+  std::array<Peripheral*, Machine::kPeripheralSlots> m_portReaders{};
+  uint32_t m_portReaderCount = 0;
+  Peripheral* m_portReadOverride = nullptr;
+  std::array<Peripheral*, Machine::kPeripheralSlots> m_portWriters{};
+  uint32_t m_portWriterCount = 0;
 
   SpeccyTimings m_timings{};
   std::unique_ptr<BeeperBase> m_beeper;

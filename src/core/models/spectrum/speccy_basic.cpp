@@ -4,6 +4,8 @@
 // through the current memory map; the 128K family overrides what its own
 // editor keeps elsewhere.
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "core/basic/basic_tokeniser.h"
@@ -32,6 +34,11 @@ constexpr uint16_t kIYAlternative = 0x5C80;
 // Lowest address a BASIC area can start at (above the screen and printer
 // buffer).
 constexpr uint16_t kBASICAreaStart = 0x5B00;
+
+// The Sinclair ROMs' keyword table begins "?", "RND", "INKEY$", "PI", each
+// word's last letter with bit 7 set.
+constexpr std::size_t kKeywordTable = 0x0095;
+constexpr uint8_t kKeywordTableStart[] = {0xBF, 'R', 'N', 0xC4, 'I', 'N', 'K', 'E', 'Y', 0xA4, 'P', 0xC9};
 
 constexpr uint8_t kEndOfVariables = 0x80;
 constexpr uint8_t kEnter = 13;
@@ -91,8 +98,26 @@ bool Speccy::IsReadyForKeystroke() const {
   return ReadByte(kKState0) == 0xFF && ReadByte(kKState4) == 0xFF;
 }
 
+bool Speccy::TakesSpelledKeywords() const {
+  for (const MachineROMImage& rom : GetROMImages()) {
+    if (rom.page != GetBASIC48ROMType()) continue;
+    // No image (yet): the Sinclair ROM's way.
+    if (rom.bytes.size() < kKeywordTable + sizeof kKeywordTableStart) return false;
+    return !std::equal(std::begin(kKeywordTableStart), std::end(kKeywordTableStart),
+                       rom.bytes.begin() + kKeywordTable);
+  }
+  return false;
+}
+
 Status Speccy::TextToKeystrokes(const std::string& text, KeyboardAssistRequest& request) {
   std::vector<uint8_t> bytes;
+  if (TakesSpelledKeywords()) {
+    // Every character is typed as it stands; the ROM reads the keywords.
+    bytes.assign(text.begin(), text.end());
+    const Status converted = ZXBytesToKeystrokes(bytes, request.keys, request.sendEnter);
+    request.text = text;
+    return converted;
+  }
   const Status tokenised = TokeniseBASIC(text, bytes, static_cast<Model>(m_model));
   if (tokenised != Status::ok) return tokenised;
   const Status converted = ZXBytesToKeystrokes(bytes, request.keys, request.sendEnter);

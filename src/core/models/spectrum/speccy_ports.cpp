@@ -119,6 +119,18 @@ void Speccy::UpdateKeyboardRows(const KeyboardState& state) {
   m_effectiveRows = effective.matrix;
 }
 
+void Speccy::UpdatePortHooks() {
+  const auto add = [this](PeripheralId id, auto& list, uint32_t& count) {
+    if (Peripheral* p = GetPeripheral(static_cast<int32_t>(id))) list[count++] = p;
+  };
+  m_portReaderCount = 0;
+  for (PeripheralId id : kReadOrder) add(id, m_portReaders, m_portReaderCount);
+  add(PeripheralId::currah_uspeech, m_portReaders, m_portReaderCount);
+  m_portReadOverride = GetPeripheral(static_cast<int32_t>(PeripheralId::currah_usource));
+  m_portWriterCount = 0;
+  for (PeripheralId id : kWriteOrder) add(id, m_portWriters, m_portWriterCount);
+}
+
 uint8_t Speccy::ReadPort(uint16_t port) {
   // While an RZX recording plays, its recorded values answer every read;
   // the recording subsystem takes this over when it is attached.
@@ -133,16 +145,10 @@ uint8_t Speccy::ReadPort(uint16_t port) {
 
   uint8_t value = 0xFF;
   bool handled = false;
-  for (PeripheralId id : kReadOrder) {
-    if (Peripheral* p = GetPeripheral(static_cast<int32_t>(id))) handled |= p->Read(port, value);
-  }
-  // The 128K family's built-in AY answers (port & 0xC002) == 0xC000 here.
-  if (Peripheral* p = GetPeripheral(static_cast<int32_t>(PeripheralId::currah_uspeech))) {
-    handled |= p->Read(port, value);
-  }
-  if (Peripheral* p = GetPeripheral(static_cast<int32_t>(PeripheralId::currah_usource))) {
-    if (p->Read(port, value)) return value;
-  }
+  // The peripherals in their order; the 128K family's built-in AY answers
+  // (port & 0xC002) == 0xC000 before the speech cartridge.
+  for (uint32_t i = 0; i < m_portReaderCount; ++i) handled |= m_portReaders[i]->Read(port, value);
+  if (m_portReadOverride && m_portReadOverride->Read(port, value)) return value;
   if (handled) return value;
   if (port & 1) return ReadFloatingBus(port);
 
@@ -196,9 +202,7 @@ uint8_t Speccy::ReadPort(uint16_t port) {
 
 void Speccy::WritePort(uint16_t port, uint8_t value) {
   bool handled = false;
-  for (PeripheralId id : kWriteOrder) {
-    if (Peripheral* p = GetPeripheral(static_cast<int32_t>(id))) handled |= p->Write(port, value);
-  }
+  for (uint32_t i = 0; i < m_portWriterCount; ++i) handled |= m_portWriters[i]->Write(port, value);
   // The 128K family's built-in AY takes (port & 0xC002) == 0xC000 and 0x8000
   // here and ends the write.
   if (handled || (port & 1)) return;

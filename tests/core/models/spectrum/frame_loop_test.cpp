@@ -81,4 +81,27 @@ TEST(FrameLoop, AFrameRunInPiecesEndsWhereAWholeRunEnds) {
   }
 }
 
+// Rebuilding the frame events (after a snapshot load, say) drops the
+// R-countdown breakpoints with the countdown they armed; the others stay.
+TEST(FrameLoop, RebuildingTheFrameEventsRemovesTheRCountdownBreakpoints) {
+  NullMachineContext context;
+  auto m = LoopingSpeccy(context);
+  Breakpoint countdown;
+  countdown.type = Machine::bp_r_countdown;
+  ASSERT_NE(m->AddBreakpoint(countdown), 0u);
+  Breakpoint opcode;
+  opcode.type = Machine::bp_opcode_read;
+  opcode.address = 0x8006;
+  const uint32_t kept = m->AddBreakpoint(opcode);
+  ASSERT_NE(kept, 0u);
+  m->GetZ80().CountdownActive = true;
+  m->GetZ80().Countdown = 100;
+
+  m->RebuildFrameEvents();
+  EXPECT_EQ(m->GetBreakpointIds(), (std::vector<uint32_t>{kept}));
+  EXPECT_EQ(m->GetBreakpointTypeMask(), static_cast<uint32_t>(Machine::bp_opcode_read));
+  EXPECT_FALSE(m->GetZ80().CountdownActive);
+  EXPECT_EQ(m->GetZ80().Countdown, 0);
+}
+
 }  // namespace

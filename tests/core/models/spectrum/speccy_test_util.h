@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "core/foundations/folders.h"
+#include "platform/folders.h"
 
 #include "core/models/spectrum/speccy.h"
 #include "core/models/spectrum/speccy48.h"

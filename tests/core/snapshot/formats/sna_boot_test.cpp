@@ -2,6 +2,7 @@
 // runs on exactly like the machine it was saved from.
 
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 
 #include "../../models/spectrum/speccy_test_util.h"
 #include "core/snapshot/formats/snapshot_sna.h"
@@ -25,9 +26,19 @@ State Capture(const Speccy48& m) {
   return {snatest::SnaRegisters(m), m.GetTStates(), m.GetRAM()};
 }
 
+void RequireAMissingFile() { VELV_REQUIRE_FILE(velvtest::SharedPath("roms/no such.rom")); }
+
+// Without its ROM the boot test skips on a developer's machine, but fails
+// under CI, where a skipped test would hide that it never ran.
+TEST(SnaBoot, MissingSharedDataFailsUnderCI) {
+  velvtest::EnvGuard ci("CI");
+  setenv("CI", "true", 1);
+  EXPECT_FATAL_FAILURE(RequireAMissingFile(), "test data missing");
+}
+
 TEST(SnaBoot, SavedAndLoadedMachineRunsOnIdentically) {
   HostScope scope;
-  if (!std::filesystem::exists(velvtest::SharedPath("roms/48.rom"))) GTEST_SKIP() << "no 48K ROM";
+  VELV_REQUIRE_FILE(velvtest::SharedPath("roms/48.rom"));
   ASSERT_NE(scope.host.InstantiateMachine(Model::spectrum_48k), nullptr);
   std::unique_ptr<Machine> original = std::move(scope.host.machine);
   Speccy48& before = dynamic_cast<Speccy48&>(*original);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/foundations/data_source.h"
-#include "core/foundations/folders.h"
+#include "platform/folders.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine_context.h"
 #include "core/machine/peripheral.h"

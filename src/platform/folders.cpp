@@ -1,4 +1,4 @@
-#include "core/foundations/folders.h"
+#include "platform/folders.h"
 
 #include <cstdlib>
 #include <optional>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/foundations/folders.h"
+#include "platform/folders.h"
 #include "core/foundations/velvy_log.h"
 #include "test_support.h"
 

@@ -1,8 +1,8 @@
-#include "platform/clock.h"
+#include "core/foundations/clock.h"
 
 #include <chrono>
 
-namespace platform {
+namespace utils {
 
 int64_t SteadyNanoseconds() {
   using namespace std::chrono;
@@ -14,4 +14,4 @@ int64_t UtcMicroseconds() {
   return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-}  // namespace platform
+}  // namespace utils
