@@ -20,14 +20,6 @@ constexpr int64_t kProgressInterval = 2'000'000'000;  // ns
 constexpr double kSilenceSeconds = 7.0;
 constexpr uint32_t kPauseCheckPasses = 50;
 
-// Progress through the current block in percent.
-uint32_t BlockProgress(const TapeDeck& deck) {
-  if (deck.progress) return *deck.progress;
-  if (deck.blockDataLength == 0) return 0;
-  uint64_t done = deck.dataPosition > deck.blockDataLength ? deck.blockDataLength : deck.dataPosition;
-  return static_cast<uint32_t>(done * 100 / deck.blockDataLength);
-}
-
 const char* StatusWord(TapeDeckStatus status) {
   switch (status) {
     case TapeDeckStatus::recording: return "Recording";
@@ -63,28 +55,28 @@ bool PlayTape(MachineHost& host) {
   ScopedTimer timer("Tape playback");
   if (quiet) VelvyLog::Get().Log(0, std::string(kTag) + "Playing tape, please wait...");
 
-  // The progress line, at most every two seconds of real time and once more
-  // when the time limit ends playback, so that the last state is shown
-  // however fast the emulation ran.
-  const auto showProgress = [&](bool force) {
-    if (quiet) return;
-    const int64_t now = utils::SteadyNanoseconds();
-    if (!force && lineWritten && now < nextProgress) return;
-    std::string line = std::string(StatusWord(deck->GetStatus())) + ": Block " +
+  // The progress line, written when it changed.
+  auto showProgress = [&](TapeDeckStatus status) {
+    std::string line = std::string(StatusWord(status)) + ": Block " +
                        std::to_string(deck->GetDisplayBlockNumber()) + " of " +
                        std::to_string(deck->GetBlocks().size()) + " " +
-                       std::to_string(BlockProgress(*deck)) + "%   \r";
+                       std::to_string(deck->GetBlockProgress()) + "%   \r";
     if (line != lastLine) {
       std::cout << line << std::flush;
       lastLine = line;
     }
-    lineWritten = true;
-    nextProgress = now + kProgressInterval;
   };
 
   for (;;) {
     const TapeDeckStatus status = deck->GetStatus();
-    showProgress(false);
+    if (!quiet) {
+      int64_t now = utils::SteadyNanoseconds();
+      if (!lineWritten || now >= nextProgress) {
+        showProgress(status);
+        lineWritten = true;
+        nextProgress = now + kProgressInterval;
+      }
+    }
     if (status == TapeDeckStatus::stopped) {
       std::cout << "\nThe tape has stopped playing at block " << deck->GetDisplayBlockNumber()
                 << "." << std::endl;
@@ -108,9 +100,11 @@ bool PlayTape(MachineHost& host) {
     --countdown;
     host.UpdateAtCurrentTime();
     ShowMessagesForUser(host);
-    const uint64_t limit = GetConsoleOptions().timeoutFrames;
-    if (limit != 0 && host.GetFrameCount() >= limit) showProgress(true);
-    if (CheckTimeout(host)) break;
+    if (CheckTimeout(host)) {
+      // Where the time limit left the tape.
+      if (!quiet) showProgress(deck->GetStatus());
+      break;
+    }
   }
   timer.Stop();
   timer.Report();

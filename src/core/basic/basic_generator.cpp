@@ -50,6 +50,12 @@ double LiteralValue(const std::string& literal) {
   return value;
 }
 
+// Tokenises one line; a text the tokeniser refuses is an error of the line
+// being added, reported the way AddLine reports its other errors.
+void TokeniseLine(const std::string& text, std::vector<uint8_t>& codes, Model model) {
+  if (TokeniseBASIC(text, codes, model) != Status::ok) throw std::runtime_error("Cannot tokenise BASIC line");
+}
+
 }  // namespace
 
 BASICGenerator::BASICGenerator(const CharacterTable* table, Model m)
@@ -89,20 +95,20 @@ void BASICGenerator::AppendLine(const std::vector<uint8_t>& codes, bool withLeng
 
 void BASICGenerator::AddZX80Line(const std::string& text) {
   std::vector<uint8_t> codes;
-  TokeniseBASIC(text, codes, Model::zx80);
+  TokeniseLine(text, codes, Model::zx80);
   AppendLine(codes, false);
 }
 
 void BASICGenerator::AddSpectrumLine(const std::string& text) {
   std::vector<uint8_t> codes;
-  TokeniseBASIC(text, codes, Model::spectrum_48k);
+  TokeniseLine(text, codes, Model::spectrum_48k);
   InsertHiddenNumbers(codes, false);
   AppendLine(codes, true);
 }
 
 void BASICGenerator::AddZX81Line(const std::string& text) {
   std::vector<uint8_t> codes;
-  TokeniseBASIC(text, codes, Model::zx81);
+  TokeniseLine(text, codes, Model::zx81);
   InsertHiddenNumbers(codes, true);
   AppendLine(codes, true);
 }
@@ -215,7 +221,7 @@ uint16_t BASICGenerator::BuildZX80Program(memview code, int callForm) {
       std::string addressText = std::to_string(address);
       addressText.resize(5, ' ');
       std::vector<uint8_t> digits;
-      TokeniseBASIC(addressText, digits, Model::zx80);
+      TokeniseLine(addressText, digits, Model::zx80);
       for (size_t k = 0; k < digits.size() && k < 5; ++k) program[line20 + placeOffset + k] = digits[k];
       program[line40 + 3] = 0x76;
       program[line40 + 4] = 0x80;

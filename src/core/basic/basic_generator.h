@@ -24,7 +24,8 @@ class BASICGenerator {
 
   // Adds one line numbered nextLineNumber. Throws std::runtime_error "Empty
   // BASIC line" for an empty text and "Number out of range" for a number the
-  // machine cannot hold; program is then unchanged.
+  // machine cannot hold, "Cannot tokenise BASIC line" when the model has no
+  // usable character set; program is then unchanged.
   void AddLine(const std::string& text);
   void AddZX80Line(const std::string& text);
   void AddZX81Line(const std::string& text);

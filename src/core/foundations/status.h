@@ -10,7 +10,7 @@
 #include "core/foundations/memview.h"
 #include "core/foundations/page_descriptor.h"
 
-enum class Status : int32_t {
+enum class [[nodiscard]] Status : int32_t {
   ok = 0,
   not_a_file = 1,
   bad_param = 2,
@@ -95,3 +95,7 @@ inline constexpr int32_t kStatusCount = 76;
 // The text of a status: "Ok" for ok, and so on. A value outside the
 // enumeration gives "Status out of range (" + the value in unsigned decimal + ")".
 std::string StatusToString(Status status);
+
+// Every Status must be looked at. Where ignoring one is correct, pass it here
+// with the reason, so the choice is written down at the call.
+inline void IgnoreStatus(Status, const char* reason) { static_cast<void>(reason); }

@@ -244,6 +244,11 @@ void MachineHost::AddPeripheralsForFile(const std::shared_ptr<DataSource>& sourc
   if (!profile.empty()) {
     AddLoadMessage("Adding customised controller profile " + profile);
     ProfileManager& profiles = ProfileManager::Get();
-    for (int input = 0; input < 3; ++input) profiles.SelectProfile(input, profile);
+    // Each input takes the profile when its controller has one by that name.
+    bool selected = false;
+    for (int input = 0; input < ProfileManager::kInputs; ++input) {
+      if (profiles.SelectProfile(input, profile) == Status::ok) selected = true;
+    }
+    if (!selected) AddLoadMessage("  No controller has a profile named " + profile);
   }
 }

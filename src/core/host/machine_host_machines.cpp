@@ -98,7 +98,14 @@ Machine* MachineHost::InstantiateMachine(Model model) {
   m_machine = ConstructMachine(model, *this);
   if (!m_machine) return nullptr;
 
-  m_machine->Initialise();
+  if (const Status initialised = m_machine->Initialise(); initialised != Status::ok) {
+    DestroyMachine();
+    const std::string text = "Unable to initialise the " + ModelToString(model) + ": " +
+                             StatusToString(initialised);
+    LogHost(MessageStyle::error, text);
+    AddMessageForUser(text, MessageStyle::error, 0);
+    return nullptr;
+  }
   ClearStepTimes();
   if (auto* speccy = dynamic_cast<Speccy*>(m_machine.get())) {
     speccy->SetKeyboardState(m_keyboardState);

@@ -80,7 +80,8 @@ Status MachineHost::LoadMicrodriveCartridge(const std::shared_ptr<DataSource>& s
   if (!m_machine) return Status::no_machine;
   if (!m_machine->GetPeripheral(kInterface1)) AttachPeripheral(kInterface1, 1);
   if (!m_machine->GetPeripheral(kInterface1)) {
-    NotAvailable("The Interface 1 is");
+    IgnoreStatus(NotAvailable("The Interface 1 is"),
+                 "the user is told; a machine that would not take the interface is unexpected");
     return Status::unexpected;
   }
   return NotAvailable("Microdrive cartridges are");

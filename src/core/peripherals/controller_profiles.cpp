@@ -357,7 +357,8 @@ void ProfileManager::LoadFrom(const StoredControllerProfiles& store) {
     ControllerProfile& record = m_profiles[row.profile_name][row.controller_name];
     record.profileName = row.profile_name;
     record.created = row.creation_date;
-    record.KeysFromText(row.controller_name != kKeyboardControllerName, row.keys);
+    IgnoreStatus(record.KeysFromText(row.controller_name != kKeyboardControllerName, row.keys),
+                 "a stored token this build does not know is skipped; the others still apply");
     record.emulatedJoystick = static_cast<EmulatedJoystick>(row.emulated_joystick);
   }
   m_selections[0].profileName = store.keyboard_profile;

@@ -173,9 +173,9 @@ void SnapshotReader::SelectJoystick(EmulatedJoystick type, uint32_t input) {
   const int slot = static_cast<int>(input);
   ProfileManager& profiles = ProfileManager::Get();
   if (profiles.GetActive(slot) == nullptr) return;
-  // The input's controller moves to its "Default" profile when it has one;
-  // not_found leaves the selection as it was.
-  profiles.SelectProfile(slot, ProfileManager::kDefaultName);
+  // The input's controller moves to its "Default" profile when it has one.
+  IgnoreStatus(profiles.SelectProfile(slot, ProfileManager::kDefaultName),
+               "not_found leaves the selection as it was, which is then adjusted");
   ControllerProfile* active = profiles.GetActive(slot);
   if (active == nullptr) return;
   active->emulatedJoystick = type;

@@ -82,9 +82,14 @@ bool FlashLoader::LoadBlock(Machine& machine, TapeDeck& deck) {
   const uint16_t ret = static_cast<uint16_t>(Peek(machine, z.SP) |
                                              (Peek(machine, static_cast<uint16_t>(z.SP + 1)) << 8));
   if (ret != kFirstEdgeReturn) return false;
-  if (!deck.blockData || deck.blockData->empty()) return false;
-  if ((*deck.blockData)[0] != z.AF_.Hi()) return false;
-  if (static_cast<int64_t>(z.DE.W) + 2 != deck.bytesRemaining) return false;
+  // The block's bytes through its pulse source: the flag byte must be the
+  // one the ROM expects, and the length the ROM's count plus flag and
+  // checksum, with none of the bytes played yet.
+  const BlockPulseSource* source = deck.GetPulseSource();
+  const CassetteBlock::Bytes* data = source ? source->GetData() : nullptr;
+  if (!data || data->empty()) return false;
+  if ((*data)[0] != z.AF_.Hi()) return false;
+  if (static_cast<int64_t>(z.DE.W) + 2 != source->GetBytesLeft()) return false;
 
   const bool load = (z.AF_.Lo() & velvz80::Z80::kFlagC) != 0;
   uint16_t ix = z.IX.W;

@@ -113,18 +113,12 @@ void TapeDeck::Reset() {
   control.Reset();
   selectTexts.clear();
   lastStatus.reset();
-  phases.clear();
-  ClearPhaseCounters();
   m_source.reset();
-  blockData = nullptr;
-  blockDataLength = 0;
-  dataPosition = 0;
-  bytesRemaining = 0;
   level = false;
+  edgeDue = false;
   lateness = 0;
   lastEdgeTime = 0;
   lastInterval = 0;
-  progress.reset();
   lastProgress.reset();
   dataSource.reset();
   RemovePendingEdge();
@@ -201,6 +195,7 @@ Status TapeDeck::ParseImage(std::shared_ptr<DataSource> source, int32_t autoLoad
   fileType = type;
   dataSource = source;
   flashLoadEnabled = m_context.GetTapeFlashLoad();
+  m_source.reset();
   blocks = std::move(parsed);
   blocks.SetLoadNotes(&m_loadNotes);
   blocks.currentBlock = 0;
@@ -266,19 +261,18 @@ void TapeDeck::Stop() {
   if (phase == TapePhase::Stopped || phase == TapePhase::AwaitingSelection) return;
   RemovePendingEdge();
   phase = TapePhase::Stopped;
-  ClearPhaseCounters();
   paused = false;
-  phases.clear();
-  m_source.reset();
   NotifyStatus(false);
 }
 
-bool TapeDeck::MoveToBlock(uint64_t index) {
+bool TapeDeck::MoveToBlock(uint64_t index) { return PlayFrom(index, false); }
+
+bool TapeDeck::PlayFrom(uint64_t index, bool edge) {
   LogTransport("Tape is being moved to block #" + std::to_string(index));
   currentBlock = index;
   lastEdgeTime = Now();
   lateness = 0;
-  progress.reset();
+  edgeDue = edge;
   lastProgress.reset();
 
   uint32_t moves = 0;

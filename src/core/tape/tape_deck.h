@@ -3,16 +3,15 @@
 // The cassette deck of a machine host: it holds the tape as a block list,
 // offers the transport (insert, eject, blank tape, play, pause, resume, stop,
 // move to a block) and, while it plays, turns the current block into timed
-// EAR edges through the machine's "Tape Edge" event. The machine's edge event
-// inverts the level and counts the pulse, then calls OnEdgeEvent, which
-// produces the next pulse; the deck never produces an edge by itself.
+// EAR edges through the machine's "Tape Edge" event. The block's pulse source
+// gives each pulse; at each edge the deck takes the next one, sets the level
+// it starts with and schedules the edge that ends it.
 //
 // Everything runs on the thread that owns the host and runs the machine; the
 // deck has no lock of its own.
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,34 +31,6 @@
 
 class Machine;
 class FlashLoader;
-
-// The phase of the signal the deck is playing.
-enum class TapePhase : uint16_t {
-  Pilot = 0,
-  Sync = 1,
-  DataBits = 2,
-  PauseEdge = 3,
-  PulseSequence = 4,
-  Pause = 5,
-  PZXPulses = 6,
-  PZXData = 7,
-  PZXPause = 8,
-  CSWPulses = 9,
-  DirectRecording = 10,
-  GeneralisedPilot = 11,
-  GeneralisedData = 12,
-  AwaitingSelection = 13,
-  Stopped = 14,
-  WAVSamples = 15,
-  ZX8xData = 16,
-  Recording = 17,
-};
-
-// True for the phases in which no block is in play.
-inline bool IsIdleTapePhase(TapePhase phase) {
-  return phase == TapePhase::AwaitingSelection || phase == TapePhase::Stopped ||
-         phase == TapePhase::Recording;
-}
 
 enum class TapeDeckStatus : uint8_t { stopped = 0, playing = 1, paused = 2, recording = 3 };
 
@@ -88,7 +59,7 @@ class TapeDeck final : public MachineTapeDeck {
   Status ParseImage(std::shared_ptr<DataSource> source, int32_t autoLoad);
   void Play();
   void Pause();
-  void Resume() override;
+  void Resume();
   void Stop();
   bool MoveToBlock(uint64_t index);
   bool NextBlock();
@@ -101,41 +72,43 @@ class TapeDeck final : public MachineTapeDeck {
 
   // ---- Signal ------------------------------------------------------------------
 
+  // Makes the current block ready to play and starts its first pulse; false
+  // when it plays nothing. Control blocks set jumpTarget or stop.
   bool PrepareBlock(std::optional<uint64_t>& jumpTarget, bool& stop);
-  bool EnterPhase(TapePhase next);
-  bool NextEdge();
-  void OnEdgeEvent() override;
-  void QueuePause();
+  // Continues after an edge (or a resume): the next pulse, else the next block.
+  void OnEdgeEvent();
+  // The next byte of the current block (flash and ROM-trap loaders); out of
+  // bytes it warns, stops the deck and gives 0.
   uint8_t ReadNextByte();
 
-  // ---- The machine's edge event ---------------------------------------------------
+  // ---- The machine's view ---------------------------------------------------------
 
-  uint16_t GetPhase() const override { return static_cast<uint16_t>(phase); }
+  bool OnEdge(uint64_t now) override;
+  void OnStartTape() override;
   bool GetEarLevel() const override { return level; }
-  void SetEarLevel(bool high) override { level = high; }
-  void DecrementEdgeCounter() override { --pulsesLeft; }
-  uint32_t GetExpectedPulseLength() const override { return lastInterval; }
-  uint64_t GetPreviousEdgeTime() const override { return lastEdgeTime; }
-  void SetPreviousEdgeTime(uint64_t total) override { lastEdgeTime = total; }
-  void SetEdgeError(uint32_t error) override { lateness = static_cast<int32_t>(error); }
-  bool IsStartPending() const override { return paused; }
-
-  // ---- The Spectrum's ULA port --------------------------------------------------
-
+  bool IsIdle() const override { return !tapePresent || IsIdleTapePhase(phase) || paused; }
   bool HasTape() const override { return tapePresent; }
-  bool IsPaused() const override { return paused; }
+  bool IsRecording() const override { return phase == TapePhase::Recording; }
   // Hands the read to the flash loader while a tape is in the deck.
   bool OnEARRead(Machine& machine, uint8_t& value) override;
   // ROM saves are not captured yet: false.
   bool RecordSpectrumSave(Machine& machine, uint16_t start, uint16_t length,
                           bool isData) override;
 
-  // ---- State read by the machines and the flash loader --------------------------
+  // ---- State read by the machines, the flash loader and listings ---------------
 
   const std::vector<CassetteBlock>& GetBlocks() const { return blocks.Blocks(); }
   TapeBlockList& GetBlockList() { return blocks; }
   bool HasBlockInPlay() const { return !IsIdleTapePhase(phase); }
   FlashLoader& GetFlashLoader();
+  // The pulse source of the block in play (or last played); none before the
+  // first block or after a change of tape.
+  BlockPulseSource* GetPulseSource() { return m_source ? &*m_source : nullptr; }
+  const BlockPulseSource* GetPulseSource() const { return m_source ? &*m_source : nullptr; }
+  // Progress through the current block in percent.
+  uint32_t GetBlockProgress() const { return m_source ? m_source->GetProgress() : 0; }
+  // The byte cursor of the current block.
+  uint64_t GetBytePosition() const { return m_source ? m_source->GetBytePosition() : 0; }
 
   // Transport state.
   TapeBlockList blocks;  // the tape; its currentBlock is unused
@@ -153,36 +126,14 @@ class TapeDeck final : public MachineTapeDeck {
   bool tapePresent = false;
 
   // Signal state.
-  std::deque<TapePhase> phases;
-  TapePhase phase = TapePhase::Stopped;
-  int32_t pulsesLeft = -1;
-  uint16_t pilotPulse = TapeTimings::kPilot;
-  uint16_t pilotPulseCount = 0;
-  uint16_t sync1Pulse = TapeTimings::kSync1;
-  uint16_t sync2Pulse = TapeTimings::kSync2;
-  uint16_t zeroPulse = TapeTimings::kZero;
-  uint16_t onePulse = TapeTimings::kOne;
-  uint16_t pauseMs = TapeTimings::kRomPauseMs;
-  uint8_t usedBitsInLastByte = 8;
-  std::vector<uint16_t> pulseList;
-  uint16_t pulseListIndex = 0;
-  const std::vector<uint8_t>* blockData = nullptr;
-  uint64_t blockDataLength = 0;
-  uint64_t dataPosition = 0;
-  int32_t bytesRemaining = 0;
-  int32_t bitIndex = -1;
-  uint8_t currentByte = 0;
-  bool level = false;
-  uint64_t sampleIndex = 0;
-  uint64_t itemIndex = 0;
-  uint64_t pulseInItem = 0;
-  uint64_t totalSampleBits = 0;
-  uint64_t silenceMicroseconds = 0;
-  uint64_t pzxPulseIndex = 0;
-  int32_t lateness = 0;
-  uint64_t lastEdgeTime = 0;
-  uint32_t lastInterval = 0;
-  std::optional<uint32_t> progress;
+  TapePhase phase = TapePhase::Stopped;  // the deck's state, or the phase of the block in play
+  bool level = false;                    // the EAR level; true is high
+  // Whether the pulse that just ended closes with an edge (a Toggle pulse
+  // after it inverts the level); false when playing starts.
+  bool edgeDue = false;
+  int32_t lateness = 0;        // how late the latest edge came
+  uint64_t lastEdgeTime = 0;   // absolute T-state of the latest edge
+  uint32_t lastInterval = 0;   // the interval scheduled for the pulse playing
   std::optional<uint32_t> lastProgress;
 
  private:
@@ -195,13 +146,15 @@ class TapeDeck final : public MachineTapeDeck {
   void Notify(ObserverEvent event, int32_t value);
   void Message(const std::string& text, MessageStyle style);
   void LogTransport(const std::string& text) const;
-  void ClearPhaseCounters();
-  uint64_t NextPulse();
-  uint64_t NextSourcedPulse(bool phaseInverts);
-  uint64_t NextZX8xPulse();
-  uint64_t NextPZXPulsesPulse();
-  uint64_t NextPZXDataPulse();
-  uint64_t Microseconds(uint64_t us) const;
+  // Starts the next pulse of the block in play and schedules its edge;
+  // false when the block has no pulse left.
+  bool StartPulse();
+  void ScheduleEdge(uint64_t tstates);
+  // The move to another block, the end of the previous one closing with an
+  // edge or not.
+  bool PlayFrom(uint64_t index, bool edge);
+  void NotifyProgress();
+  void WarnOutOfBytes(uint64_t position, uint64_t length);
 
   MachineContext& m_context;
   // Hands the owner the lines reported while an image is read.
@@ -214,7 +167,7 @@ class TapeDeck final : public MachineTapeDeck {
     ObserverContext& m_owner;
   };
   HostLoadNotes m_loadNotes;
-  // The pulses of the sampled and generalised block kinds.
+  // The pulses and bytes of the current block.
   std::optional<BlockPulseSource> m_source;
   std::unique_ptr<FlashLoader> m_flashLoader;
 };

@@ -12,6 +12,7 @@
 
 #include "core/database/config.h"
 #include "core/foundations/data_source.h"
+#include "core/peripherals/controller_profiles.h"
 #include "core/scripting/lua_interface.h"
 #include "core/snapshot/snapshot_reader.h"
 #include "core/tape/tape_deck.h"
@@ -143,7 +144,8 @@ TEST_F(LoadTest, ArchivesLoadTheirFirstUsableMemberUpTo32MiB) {
   // Exactly 32 MiB still qualifies; capitals in the extension still open it.
   const fs::path exact = dir / "EXACT.ZIP";
   WriteZip(exact, {{"exact.scr", std::vector<uint8_t>(33554432, 0)}});
-  host->LoadFile(exact, false);
+  // The member reaches the screen reader, which refuses its size: not too big.
+  EXPECT_NE(host->LoadFile(exact, false), Status::too_big);
   ASSERT_FALSE(host->GetLoadMessages().empty());
   EXPECT_EQ(host->GetLoadMessages().front(), "Loading " + exact.string() + ":exact.scr");
   EXPECT_EQ(host->GetLastLoadClass(), FileClass::screenshot);
@@ -151,7 +153,7 @@ TEST_F(LoadTest, ArchivesLoadTheirFirstUsableMemberUpTo32MiB) {
 
 TEST_F(LoadTest, LoadsAreRefusedWhileABreakpointSnippetRuns) {
   Make48K();
-  host->LoadFile(tap, false);
+  ASSERT_EQ(host->LoadFile(tap, false), Status::ok);
   const fs::path last = host->GetLastLoadPath();
   observer.events.clear();
   HostLogCapture log;
@@ -221,6 +223,35 @@ TEST_F(LoadTest, PerFileCustomisationAttachesAndMapsItsPeripherals) {
   EXPECT_EQ(observer.Of({ObserverEvent::PeripheralAttached}),
             (Events{Ev(ObserverEvent::PeripheralAttached, 13)}));
   EXPECT_EQ(host->GetMachine()->ReadByte(0x0000), 0xA5);  // mapped into memory
+}
+
+TEST_F(LoadTest, PerFileProfileThatNoControllerHasIsReported) {
+  DataSource probe;
+  probe.SetPath(tap);
+  ASSERT_EQ(probe.Load(0), Status::ok);
+  const std::string missing = "  No controller has a profile named ";
+  for (const std::string profile : {"Default", "Nowhere"}) {
+    SCOPED_TRACE(profile);
+    ProfileManager::Get().Reset();
+    SnapshotCustomisation c;
+    c.uuid = probe.GetSHA1();
+    c.profile = profile;
+    Config::Get().SetSnapshotCustomisation(c);
+    Make48K();
+    host->SetTapeAutoLoad(false);
+    host->ClearLoadMessages();
+    EXPECT_EQ(host->LoadFile(tap, false), Status::ok);
+    const std::vector<std::string>& messages = host->GetLoadMessages();
+    ASSERT_GE(messages.size(), 1u);
+    if (profile == "Default") {
+      EXPECT_EQ(messages.back(), "Adding customised controller profile Default");
+    } else {
+      ASSERT_GE(messages.size(), 2u);
+      EXPECT_EQ(messages[messages.size() - 2], "Adding customised controller profile Nowhere");
+      EXPECT_EQ(messages.back(), missing + "Nowhere");
+    }
+  }
+  ProfileManager::Get().Reset();
 }
 
 TEST_F(LoadTest, SnapshotsRoundTripThroughSaveAndLoad) {

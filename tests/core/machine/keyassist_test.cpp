@@ -163,8 +163,8 @@ TEST(KeyAssistProtocol, RequestsFollowEachOtherInOrder) {
   for (int32_t mode : {1, 2}) {
     SCOPED_TRACE(mode);
     AssistMachine m(context, mode);
-    m.QueueKeyboardAssist("AB", true);
-    m.QueueKeyboardAssist("C", false);
+    ASSERT_EQ(m.QueueKeyboardAssist("AB", true), Status::ok);
+    ASSERT_EQ(m.QueueKeyboardAssist("C", false), Status::ok);
     EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 2u);
     EXPECT_EQ(m.TypeAll(), (std::vector<uint16_t>{'A', 'B', kEnter, 'C'}));
     EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 0u);
@@ -181,13 +181,13 @@ TEST(KeyAssistProtocol, RequestWithoutKeysIsNotQueued) {
     EXPECT_EQ(m.GetKeyboardAssistState(), keyboard_assist::idle);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(m.GetKeyboardAssistKey(), kNone);
     // Between two real requests it leaves no hole either.
-    m.QueueKeyboardAssist("A", false);
-    m.QueueKeyboardAssist("", false);
-    m.QueueKeyboardAssist("B", false);
+    ASSERT_EQ(m.QueueKeyboardAssist("A", false), Status::ok);
+    ASSERT_EQ(m.QueueKeyboardAssist("", false), Status::ok);
+    ASSERT_EQ(m.QueueKeyboardAssist("B", false), Status::ok);
     EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 2u);
     EXPECT_EQ(m.TypeAll(), (std::vector<uint16_t>{'A', 'B'}));
     // With ENTER asked for, the empty text still types ENTER.
-    m.QueueKeyboardAssist("", true);
+    ASSERT_EQ(m.QueueKeyboardAssist("", true), Status::ok);
     EXPECT_EQ(m.TypeAll(), std::vector<uint16_t>{kEnter});
   }
 }
@@ -212,18 +212,18 @@ TEST(KeyAssistProtocol, CanStartOnlyWhenIdleNotSpoolingAndNotPlayingBack) {
   host.playing = true;
   EXPECT_FALSE(m.CanStartKeyboardAssist());
   host.playing = false;
-  m.QueueKeyboardAssist("A", false);
+  ASSERT_EQ(m.QueueKeyboardAssist("A", false), Status::ok);
   EXPECT_FALSE(m.CanStartKeyboardAssist());
   m.TypeAll();
   EXPECT_TRUE(m.CanStartKeyboardAssist());
-  m.Spool("10 REM", false);
+  ASSERT_EQ(m.Spool("10 REM", false), Status::ok);
   EXPECT_FALSE(m.CanStartKeyboardAssist());
 }
 
 TEST(KeyAssistProtocol, StopWithoutSpoolingLeavesTypingAlone) {
   NullMachineContext context;
   AssistMachine m(context, 2);
-  m.QueueKeyboardAssist("AB", false);
+  ASSERT_EQ(m.QueueKeyboardAssist("AB", false), Status::ok);
   m.StopKeyboardAssist();
   EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 1u);
   EXPECT_EQ(m.TypeAll(), (std::vector<uint16_t>{'A', 'B'}));
@@ -270,13 +270,13 @@ TEST(KeyAssistSpool, CommandsAreTypedWhenAskedForAndAlwaysOnTheAce) {
   const std::vector<std::string> expected = {"10 PRINT 1", "PRINT 2", "20 GOTO 10"};
   {
     AssistMachine spectrum(context, 1);
-    spectrum.Spool(kFiveLines, true);
+    ASSERT_EQ(spectrum.Spool(kFiveLines, true), Status::ok);
     SpoolToEnd(spectrum);
     EXPECT_EQ(spectrum.typed, expected);
   }
   {
     AssistMachine ace(context, 2, 8);
-    ace.Spool(kFiveLines, false);
+    ASSERT_EQ(ace.Spool(kFiveLines, false), Status::ok);
     SpoolToEnd(ace);
     EXPECT_EQ(ace.typed, expected);
   }
@@ -285,7 +285,7 @@ TEST(KeyAssistSpool, CommandsAreTypedWhenAskedForAndAlwaysOnTheAce) {
 TEST(KeyAssistSpool, WaitsForTheEditorAndTheRom) {
   NullMachineContext context;
   AssistMachine m(context, 2);
-  m.Spool("10 REM\n20 REM", false);
+  ASSERT_EQ(m.Spool("10 REM\n20 REM", false), Status::ok);
   m.editor = 1;  // busy
   m.ContinueSpooling();
   m.ready = false;
@@ -312,7 +312,7 @@ TEST(KeyAssistSpool, EditorErrorEndsSpoolingWithTheReportText) {
   for (const Case& c : cases) {
     FakeAssistHost host;
     AssistMachine m(host, 2);
-    m.Spool("10 PRONT\n20 REM", false);
+    ASSERT_EQ(m.Spool("10 PRONT\n20 REM", false), Status::ok);
     m.ContinueSpooling();
     m.TypeAll();
     m.editor = 2;
@@ -330,7 +330,7 @@ TEST(KeyAssistSpool, EditorErrorEndsSpoolingWithTheReportText) {
 TEST(KeyAssistSpool, RefusedLineEndsSpoolingWithItsStatus) {
   FakeAssistHost host;
   AssistMachine m(host, 2);
-  m.Spool("10 REM\n20 BAD", false);
+  ASSERT_EQ(m.Spool("10 REM\n20 BAD", false), Status::ok);
   SpoolToEnd(m);
   EXPECT_FALSE(m.IsSpoolingActive());
   EXPECT_EQ(m.GetLastSpoolResult(), Status::bad_param);
@@ -359,7 +359,7 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
     FakeAssistHost host;
     FakeHostLink& observers = host;
     AssistMachine m(host, 2);
-    m.Spool("10 REM\nrun 10\n", true);
+    ASSERT_EQ(m.Spool("10 REM\nrun 10\n", true), Status::ok);
     EXPECT_FALSE(host.throttle);
     EXPECT_EQ(observers.notifications, (Notes{{9, 0}}));
     m.ContinueSpooling();
@@ -376,7 +376,7 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
     FakeAssistHost host;
     FakeHostLink& observers = host;
     AssistMachine m(host, 2);
-    m.Spool("RUNNER\n10 REM", true);
+    ASSERT_EQ(m.Spool("RUNNER\n10 REM", true), Status::ok);
     m.ContinueSpooling();
     EXPECT_FALSE(host.throttle);
     SpoolToEnd(m);
@@ -387,7 +387,7 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
     SCOPED_TRACE("Ace: before its last line");
     FakeAssistHost host;
     AssistMachine m(host, 2, 8);
-    m.Spool(": A ;\n: B ;", false);
+    ASSERT_EQ(m.Spool(": A ;\n: B ;", false), Status::ok);
     m.ContinueSpooling();
     m.TypeAll();
     EXPECT_FALSE(host.throttle);
@@ -398,7 +398,7 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
     SCOPED_TRACE("stopped by the user");
     FakeAssistHost host;
     AssistMachine m(host, 2);
-    m.Spool("10 REM", false);
+    ASSERT_EQ(m.Spool("10 REM", false), Status::ok);
     m.ContinueSpooling();
     m.StopKeyboardAssist();
     EXPECT_TRUE(host.throttle);
@@ -409,7 +409,7 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
     SCOPED_TRACE("nothing to spool");
     FakeAssistHost host;
     AssistMachine m(host, 2);
-    m.Spool("", false);
+    ASSERT_EQ(m.Spool("", false), Status::ok);
     EXPECT_FALSE(m.IsSpoolingActive());
     EXPECT_EQ(m.GetLastSpoolResult(), Status::ok);
     EXPECT_TRUE(host.throttle);
@@ -420,7 +420,7 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
     FakeHostLink& observers = host;
     host.throttle = false;
     AssistMachine m(host, 2);
-    m.Spool("10 REM", false);
+    ASSERT_EQ(m.Spool("10 REM", false), Status::ok);
     SpoolToEnd(m);
     EXPECT_FALSE(host.throttle);
     EXPECT_TRUE(observers.notifications.empty());

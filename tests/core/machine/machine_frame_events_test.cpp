@@ -6,33 +6,28 @@ using namespace machinetest;
 
 namespace {
 
+// A deck that records the edges it is handed and flips its level at each
+// while it plays.
 class FakeDeck : public MachineTapeDeck {
  public:
-  uint16_t GetPhase() const override { return phase; }
+  bool OnEdge(uint64_t now) override {
+    if (idle) return false;
+    edges.push_back(now);
+    ear = !ear;
+    return true;
+  }
+  void OnStartTape() override { ++starts; }
   bool GetEarLevel() const override { return ear; }
-  void SetEarLevel(bool high) override { ear = high; }
-  void DecrementEdgeCounter() override { --edges; }
-  uint32_t GetExpectedPulseLength() const override { return expected; }
-  uint64_t GetPreviousEdgeTime() const override { return previous; }
-  void SetPreviousEdgeTime(uint64_t total) override { previous = total; }
-  void SetEdgeError(uint32_t e) override { error = e; }
-  bool IsStartPending() const override { return startPending; }
-  void OnEdgeEvent() override { ++nextEdges; }
-  void Resume() override { ++resumes; }
+  bool IsIdle() const override { return idle; }
   bool HasTape() const override { return true; }
-  bool IsPaused() const override { return false; }
   bool OnEARRead(Machine&, uint8_t&) override { return false; }
+  bool IsRecording() const override { return false; }
   bool RecordSpectrumSave(Machine&, uint16_t, uint16_t, bool) override { return false; }
 
-  uint16_t phase = 0;
+  bool idle = false;
   bool ear = false;
-  int32_t edges = 10;
-  uint32_t expected = 0;
-  uint64_t previous = 0;
-  uint32_t error = 12345;
-  bool startPending = false;
-  int nextEdges = 0;
-  int resumes = 0;
+  std::vector<uint64_t> edges;
+  int starts = 0;
 };
 
 class DeckHost : public FakeHostLink {
@@ -102,12 +97,9 @@ TEST(MachineFrameEventsTest, TapeStartIsScheduledInClockTime) {
   EXPECT_EQ(list.back().dueTime, 14000000u);
   EXPECT_FALSE(list.back().repeating);
 
-  host.deck.startPending = true;
+  // The event is handed to the deck, which decides whether it starts.
   m.OnStartTapeEvent();
-  EXPECT_EQ(host.deck.resumes, 1);
-  host.deck.phase = 14;
-  m.OnStartTapeEvent();
-  EXPECT_EQ(host.deck.resumes, 1) << "no start while the deck is idle";
+  EXPECT_EQ(host.deck.starts, 1);
 }
 
 TEST(MachineFrameEventsTest, TapeEdges) {
@@ -116,37 +108,25 @@ TEST(MachineFrameEventsTest, TapeEdges) {
   FakeDeck& deck = host.deck;
   m.GetScheduler().Dispatch(0);  // frame start: amplitude from the volume
 
-  // First edge at the very start: no previous edge, error 0.
+  // Each edge hands the deck its absolute T-state.
   m.OnTapeEdgeEvent();
-  EXPECT_EQ(deck.error, 0u);
-  EXPECT_TRUE(deck.ear);
-  EXPECT_EQ(deck.edges, 9);
-  EXPECT_EQ(deck.nextEdges, 1);
-
-  // A later edge measures its lateness against the expected pulse.
   m.GetZ80().TStates = 34944;
-  deck.previous = 30000;
-  deck.expected = 4000;
   m.OnTapeEdgeEvent();
-  EXPECT_EQ(deck.error, 944u);
-  EXPECT_EQ(deck.previous, 34944u);
+  EXPECT_EQ(deck.edges, (std::vector<uint64_t>{0, 34944}));
   EXPECT_FALSE(deck.ear);
-  // The half frame before the edge was rendered at the high level.
+  // The half frame before the second edge was rendered at the high level.
   EXPECT_EQ(m.GetTapeNoise().GetCursor(), 441u);
   EXPECT_EQ(m.GetTapeNoise().GetSamples()[440], m.GetTapeNoise().GetAmplitude());
   EXPECT_EQ(m.GetTapeNoise().GetLevel(), 0);
 
-  // Phase 5 keeps the level; a pending start produces no next edge.
-  deck.phase = 5;
-  deck.startPending = true;
+  // An edge the deck does not take leaves the tape noise alone.
+  deck.idle = true;
+  deck.ear = true;
+  m.GetZ80().TStates = 50000;
   m.OnTapeEdgeEvent();
-  EXPECT_FALSE(deck.ear);
-  EXPECT_EQ(deck.nextEdges, 2);
-
-  // Idle phases do nothing at all.
-  deck.phase = 17;
-  m.OnTapeEdgeEvent();
-  EXPECT_EQ(deck.edges, 7);
+  EXPECT_EQ(deck.edges.size(), 2u);
+  EXPECT_EQ(m.GetTapeNoise().GetLevel(), 0);
+  EXPECT_EQ(m.GetTapeNoise().GetCursor(), 441u);
 }
 
 }  // namespace

@@ -79,9 +79,12 @@ inline bool FuzzOne(Codec codec, const uint8_t* data, std::size_t size, bool ree
   if (status != Status::ok || !reencode) return true;
   Bytes out;
   std::string failure;
-  sna::Encode(image, out, failure);
-  z80codec::Encode(image, false, out);
-  szxcodec::Encode(image, false, out);
+  // Any decoded image must encode without fault; an encoder may still refuse
+  // what its format cannot hold.
+  constexpr const char* kMayRefuse = "only faults count; a format may refuse the image";
+  IgnoreStatus(sna::Encode(image, out, failure), kMayRefuse);
+  IgnoreStatus(z80codec::Encode(image, false, out), kMayRefuse);
+  IgnoreStatus(szxcodec::Encode(image, false, out), kMayRefuse);
   return true;
 }
 
@@ -149,7 +152,9 @@ inline std::vector<Bytes> Seeds(Codec codec) {
       v1[6] = 0x34;
       v1[7] = 0x12;
       v1[12] = 0x20;
-      for (int k = 0; k < 3; ++k) v1.insert(v1.end(), {0xED, 0xED, 0xFF, 0x11});
+      // 192 runs of 255 and one of 192 fill the 48 KB exactly.
+      for (int k = 0; k < 192; ++k) v1.insert(v1.end(), {0xED, 0xED, 0xFF, 0x11});
+      v1.insert(v1.end(), {0xED, 0xED, 0xC0, 0x11});
       v1.insert(v1.end(), {0x00, 0xED, 0xED, 0x00});
       seeds.push_back(v1);
       break;

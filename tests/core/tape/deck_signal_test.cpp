@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "deck_test_support.h"
 #include "tape_test_support.h"
 #include "test_support.h"
@@ -63,6 +66,32 @@ TEST(DeckSignalTest, SampleTapesMatchTape2pulses) {
       ASSERT_EQ(deckRuns[i], oracle[i]) << "run " << i;
     }
     ASSERT_EQ(deckRuns.size(), oracle.size());
+  }
+}
+
+// The pulse source alone, block after block, on every sample tape: the same
+// list of pulses as tape2pulses, in the deck's conventions.
+TEST(DeckSignalTest, PulseSourceMatchesTape2pulsesOnEverySampleTape) {
+  VELV_REQUIRE_TOOL("tape2pulses");
+  for (const char* name : {"3dbasic.tap", "explodingplanets.tzx", "fightjump.tzx", "lotto-6-49.tap",
+                           "memoedit_v4-128k.tap", "piano_ay.tap", "sierpinsky.tap", "worldspace.tzx"}) {
+    SCOPED_TRACE(name);
+    const std::string path = velvtest::SharedPath(std::string("testdata/tapes/") + name);
+    std::ifstream in(path, std::ios::binary);
+    const tapetest::Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto parsed = tapetest::ParseWith(FileTypeFromPath(path), bytes);
+    ASSERT_EQ(parsed->status, Status::ok);
+    std::vector<uint64_t> pulses;
+    for (const CassetteBlock& block : parsed->list.Blocks()) {
+      BlockPulseSource source(block, 3500000);
+      while (auto p = source.Next()) pulses.push_back(p->tstates);
+    }
+    const auto ours = decktest::Runs(pulses);
+    const auto oracle = OracleRuns(path, true);
+    for (std::size_t i = 0; i < std::min(oracle.size(), ours.size()); ++i) {
+      ASSERT_EQ(ours[i], oracle[i]) << "run " << i;
+    }
+    ASSERT_EQ(ours.size(), oracle.size());
   }
 }
 
@@ -140,6 +169,31 @@ TEST(DeckSignalTest, LateEdgesAreCorrectedOnTheIdealGrid) {
   for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(rig.link.edgeTimes[i], start + 1000 * (i + 1) + 7);
 }
 
+TEST(DeckSignalTest, AnEdgeWhilePausedWaitsForTheStartEvent) {
+  DeckRig rig;
+  rig.Load({Block(CassetteBlockType::tzx_pure_tone, B::TZXPureToneBlock{1000, 4})});
+  const int32_t edgeId = rig.M().GetStandardEventIds().tapeEdge;
+  auto edgePending = [&]() {
+    for (const ScheduledEvent& e : rig.M().GetScheduler().GetScheduledEvents())
+      if (e.id == edgeId) return true;
+    return false;
+  };
+  rig.deck.Play();
+  rig.deck.Pause();
+  while (rig.link.edgeTimes.empty()) rig.Step();
+  EXPECT_FALSE(edgePending()) << "no next pulse while paused";
+  EXPECT_TRUE(rig.deck.HasBlockInPlay());
+  rig.M().OnStartTapeEvent();
+  EXPECT_EQ(rig.deck.GetStatus(), TapeDeckStatus::playing);
+  EXPECT_TRUE(edgePending());
+  rig.RunWhilePlaying();
+  EXPECT_EQ(rig.link.edgeTimes.size(), 4u);
+  // A stopped deck is not started by the event, and ignores stray edges.
+  rig.M().OnStartTapeEvent();
+  EXPECT_EQ(rig.deck.GetStatus(), TapeDeckStatus::stopped);
+  EXPECT_FALSE(rig.deck.OnEdge(rig.M().GetTotalTStates()));
+}
+
 TEST(DeckSignalTest, ZX81BytePlaysNinePulsesForAOneAndFourForAZero) {
   DeckRig rig;
   rig.m.SetModel(static_cast<int32_t>(Model::zx81));
@@ -162,7 +216,7 @@ TEST(DeckSignalTest, ZX81BytePlaysNinePulsesForAOneAndFourForAZero) {
   ASSERT_GE(intervals.size(), expected.size());
   EXPECT_EQ(std::vector<uint64_t>(intervals.begin(), intervals.begin() + static_cast<long>(expected.size())),
             expected);
-  EXPECT_EQ(rig.deck.dataPosition, 1u) << "the byte was taken";
+  EXPECT_EQ(rig.deck.GetBytePosition(), 1u) << "the byte was taken";
 }
 
 TEST(DeckSignalTest, UsedBitsOfTheLastByteAndEmptyPulses) {

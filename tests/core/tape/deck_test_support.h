@@ -88,30 +88,24 @@ class FakeDeckHost : public NullMachineContext {
 // absolute T-state it fired at and the level it left.
 class RecordingDeckLink : public MachineTapeDeck {
  public:
-  explicit RecordingDeckLink(TapeDeck& deck, Machine*& machine) : m_deck(deck), m_machine(machine) {}
+  explicit RecordingDeckLink(TapeDeck& deck) : m_deck(deck) {}
 
-  uint16_t GetPhase() const override { return m_deck.GetPhase(); }
+  bool OnEdge(uint64_t now) override {
+    const bool playing = m_deck.HasBlockInPlay();
+    const bool paused = m_deck.paused;
+    const bool taken = m_deck.OnEdge(now);
+    if (playing) edgeTimes.push_back(now);
+    if (playing && !paused) levels.push_back(m_deck.level);
+    return taken;
+  }
+  void OnStartTape() override { m_deck.OnStartTape(); }
   bool GetEarLevel() const override { return m_deck.GetEarLevel(); }
-  void SetEarLevel(bool high) override { m_deck.SetEarLevel(high); }
-  void DecrementEdgeCounter() override {
-    m_deck.DecrementEdgeCounter();
-    edgeTimes.push_back(m_machine->GetTotalTStates());
-  }
-  uint32_t GetExpectedPulseLength() const override { return m_deck.GetExpectedPulseLength(); }
-  uint64_t GetPreviousEdgeTime() const override { return m_deck.GetPreviousEdgeTime(); }
-  void SetPreviousEdgeTime(uint64_t total) override { m_deck.SetPreviousEdgeTime(total); }
-  void SetEdgeError(uint32_t error) override { m_deck.SetEdgeError(error); }
-  bool IsStartPending() const override { return m_deck.IsStartPending(); }
-  void OnEdgeEvent() override {
-    m_deck.OnEdgeEvent();
-    levels.push_back(m_deck.level);
-  }
-  void Resume() override { m_deck.Resume(); }
+  bool IsIdle() const override { return m_deck.IsIdle(); }
   bool HasTape() const override { return m_deck.HasTape(); }
-  bool IsPaused() const override { return m_deck.IsPaused(); }
   bool OnEARRead(Machine& machine, uint8_t& value) override {
     return m_deck.OnEARRead(machine, value);
   }
+  bool IsRecording() const override { return m_deck.IsRecording(); }
   bool RecordSpectrumSave(Machine& machine, uint16_t start, uint16_t length,
                           bool isData) override {
     return m_deck.RecordSpectrumSave(machine, start, length, isData);
@@ -122,14 +116,13 @@ class RecordingDeckLink : public MachineTapeDeck {
 
  private:
   TapeDeck& m_deck;
-  Machine*& m_machine;
 };
 
 // A deck on a test machine with recorded edges.
 struct DeckRig {
   FakeDeckHost host;
   TapeDeck deck{host};
-  RecordingDeckLink link{deck, host.machine};
+  RecordingDeckLink link{deck};
   EventTestMachine& m;
 
   DeckRig() : m(Own()) { host.deckLink = &link; }

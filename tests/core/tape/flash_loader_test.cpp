@@ -5,6 +5,7 @@
 #include "core/models/spectrum/speccy48.h"
 #include "core/tape/flash_loader.h"
 #include "deck_test_support.h"
+#include "golden_pulses.h"
 #include "test_support.h"
 
 namespace {
@@ -220,6 +221,52 @@ TEST(FlashLoaderTest, VerifyStopsAtTheFirstDifference) {
   EXPECT_EQ(z.L(), header[3]);
   EXPECT_EQ(z.H(), static_cast<uint8_t>(header[0] ^ header[1] ^ header[2]));
   EXPECT_EQ(rig.m.ReadByte(0x9002), static_cast<uint8_t>(header[3] ^ 0x55)) << "verify writes nothing";
+}
+
+// Calls the ROM's LD-BYTES at 0x0556 for `length` bytes of the flag's block
+// to 0x9000 and returns its carry (1: loaded), stored at 0x8100.
+uint8_t RomLoadBytes(SpeccyRig& rig, uint8_t flag, uint16_t length) {
+  rig.m.WriteByte(0x8100, 0xEE);
+  const std::vector<uint8_t> code{0xDD, 0x21, 0x00, 0x90,                    // LD IX,0x9000
+                                  0x11, static_cast<uint8_t>(length),
+                                  static_cast<uint8_t>(length >> 8),        // LD DE,length
+                                  0x3E, flag, 0x37,                         // LD A,flag; SCF
+                                  0xCD, 0x56, 0x05,                         // CALL LD-BYTES
+                                  0x3E, 0x00, 0xCE, 0x00,                   // LD A,0; ADC A,0
+                                  0x32, 0x00, 0x81, 0x18, 0xFE};            // LD (0x8100),A; JR $
+  for (std::size_t i = 0; i < code.size(); ++i) rig.m.WriteByte(static_cast<uint16_t>(0x8000 + i), code[i]);
+  rig.m.GetZ80().PC = 0x8000;
+  for (int frames = 0; frames < 600 && rig.m.ReadByte(0x8100) == 0xEE; ++frames) speccytest::RunFrame(rig.m);
+  return rig.m.ReadByte(0x8100);
+}
+
+TEST(FlashLoaderTest, GoldenBlocksLoadAlikeFromEdgesAndByFlash) {
+  for (const golden::Case& c : golden::Cases()) {
+    if (!c.romLoadable) continue;
+    for (bool flash : {false, true}) {
+      SCOPED_TRACE(c.kind + (flash ? " by flash" : " from edges"));
+      SpeccyRig rig;
+      rig.deck.Reset();
+      rig.deck.blocks.Blocks().push_back(c.block);
+      rig.deck.tapePresent = true;
+      rig.deck.tapeId = NextTapeId();
+      rig.deck.flashLoadEnabled = flash;
+      rig.deck.Play();
+      const uint64_t start = rig.m.GetTotalTStates();
+      const auto length = static_cast<uint16_t>(c.bytes.size() - 2);
+      ASSERT_EQ(RomLoadBytes(rig, c.bytes.front(), length), 1) << "loaded with a good checksum";
+      for (uint16_t i = 0; i < length; ++i) {
+        EXPECT_EQ(rig.m.ReadByte(static_cast<uint16_t>(0x9000 + i)), c.bytes[i + 1u]) << i;
+      }
+      // Edge by edge the ROM reads the whole pilot; a flash load is at once.
+      const uint64_t took = rig.m.GetTotalTStates() - start;
+      if (flash) {
+        EXPECT_LT(took, 100000u);
+      } else {
+        EXPECT_GT(took, 3224u * 2168);
+      }
+    }
+  }
 }
 
 TEST(FlashLoaderTest, FlashLoadSettingIsTakenWithTheNextTape) {

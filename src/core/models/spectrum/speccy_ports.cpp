@@ -162,11 +162,7 @@ uint8_t Speccy::ReadPort(uint16_t port) {
 
   MachineTapeDeck* tape = m_context.GetTapeDeck();
   if (tape && tape->HasTape()) {
-    const uint16_t phase = tape->GetPhase();
-    const bool idle = phase == MachineTapeDeck::kPhaseIdle ||
-                      phase == MachineTapeDeck::kPhaseStopped ||
-                      phase == MachineTapeDeck::kPhaseRecording;
-    if (!idle && !tape->IsPaused()) {
+    if (!tape->IsIdle()) {
       value = static_cast<uint8_t>((value & 0xBF) | (tape->GetEarLevel() ? 0x40 : 0));
     }
     uint8_t supplied = value;
@@ -217,7 +213,7 @@ void Speccy::WritePort(uint16_t port, uint8_t value) {
 bool Speccy::TryCaptureROMSave(uint16_t port, uint8_t value) {
   if ((port & 0xFF) != 0xFE || (value & 0x08) != 0) return false;
   MachineTapeDeck* tape = m_context.GetTapeDeck();
-  if (!tape || tape->GetPhase() != MachineTapeDeck::kPhaseRecording) return false;
+  if (!tape || !tape->IsRecording()) return false;
   velvz80::Z80& z = m_z80;
   const uint8_t aAlt = z.AF_.Hi();
   if (z.IFF1 || (aAlt != 0x00 && aAlt != 0xFF) || z.B() != 0) return false;

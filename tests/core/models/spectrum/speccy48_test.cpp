@@ -29,30 +29,24 @@ class FixedSeedHost : public NullMachineContext {
 class FakeDeck : public MachineTapeDeck {
  public:
   bool HasTape() const override { return hasTape; }
-  uint16_t GetPhase() const override { return phase; }
-  bool IsPaused() const override { return paused; }
+  bool IsIdle() const override { return !hasTape || stopped || recording || paused; }
   bool GetEarLevel() const override { return ear; }
   bool OnEARRead(Machine&, uint8_t&) override { return false; }
+  bool IsRecording() const override { return recording; }
   bool RecordSpectrumSave(Machine&, uint16_t start, uint16_t length, bool isData) override {
     saves.push_back({start, length, isData});
     return accept;
   }
   // The signal side is not used by these tests.
-  void SetEarLevel(bool) override {}
-  void DecrementEdgeCounter() override {}
-  uint32_t GetExpectedPulseLength() const override { return 0; }
-  uint64_t GetPreviousEdgeTime() const override { return 0; }
-  void SetPreviousEdgeTime(uint64_t) override {}
-  void SetEdgeError(uint32_t) override {}
-  bool IsStartPending() const override { return false; }
-  void OnEdgeEvent() override {}
-  void Resume() override {}
+  bool OnEdge(uint64_t) override { return false; }
+  void OnStartTape() override {}
   struct Save {
     uint16_t start, length;
     bool isData;
   };
   bool hasTape = true;
-  uint16_t phase = 0;
+  bool stopped = false;
+  bool recording = false;
   bool paused = false;
   bool ear = false;
   bool accept = true;
@@ -333,7 +327,7 @@ TEST_F(Speccy48Test, EarAndMicBits) {
   deck.paused = true;
   EXPECT_EQ(m->ReadPort(0x7FFE), 0xFF);
   deck.paused = false;
-  deck.phase = MachineTapeDeck::kPhaseStopped;
+  deck.stopped = true;
   EXPECT_EQ(m->ReadPort(0x7FFE), 0xFF);
 }
 
@@ -410,7 +404,7 @@ TEST_F(Speccy48Test, SixteenKMemoryAndPages) {
 
 TEST_F(Speccy48Test, RomSaveCaptureWithARecordingDeck) {
   FakeDeck deck;
-  deck.phase = MachineTapeDeck::kPhaseRecording;
+  deck.recording = true;
   host.deck = &deck;
   auto m = Make();
   velvz80::Z80& z = m->GetZ80();
