@@ -9,25 +9,12 @@
 # With BASELINE=path/to/an/older/velvcon that binary is counted as well.
 # Usage: bench/velvcon_instructions.sh [path/to/velvcon]   (needs valgrind, sqlite3)
 set -euo pipefail
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-VELVCON="${1:-$ROOT/build/release/cli/velvcon}"
-SHARED="${VELV_SHARED:-}"
-cache="$(dirname "$VELVCON")/../CMakeCache.txt"
-if [ -z "$SHARED" ] && [ -f "$cache" ]; then
-  SHARED="$(sed -n 's/^VELV_SHARED_DEFAULT:[A-Z]*=//p' "$cache")"
-fi
-SHARED="$(cd "${SHARED:-$ROOT/../shared}" && pwd)"
-PEER="$SHARED/peers/fuse48.sh"
-TAPE="$SHARED/testdata/tapes/explodingplanets.tzx"
+source "$(dirname "${BASH_SOURCE[0]}")/velvcon_common.sh"
 FIRST="${FIRST:-500}"
 LAST="${LAST:-1500}"
 BASELINE="${BASELINE:-}"
 
 echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/base" "$work/config"
-ln -s "$SHARED/roms" "$work/base/Roms"
 printf 'velv.throttle(false)\nvelv.sleep(100000)\n' > "$work/run.lua"
 
 velv() {  # binary, args...

@@ -15,18 +15,7 @@
 # idle run with --recgif gives the cost of GIF recording.
 # Usage: bench/velvcon_run.sh [path/to/velvcon]   (default build/release/cli/velvcon)
 set -euo pipefail
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-VELVCON="${1:-$ROOT/build/release/cli/velvcon}"
-# The shared data: VELV_SHARED, else the folder the build was configured with,
-# else ../shared beside the checkout.
-SHARED="${VELV_SHARED:-}"
-cache="$(dirname "$VELVCON")/../CMakeCache.txt"
-if [ -z "$SHARED" ] && [ -f "$cache" ]; then
-  SHARED="$(sed -n 's/^VELV_SHARED_DEFAULT:[A-Z]*=//p' "$cache")"
-fi
-SHARED="$(cd "${SHARED:-$ROOT/../shared}" && pwd)"
-PEER="$SHARED/peers/fuse48.sh"
-TAPE="$SHARED/testdata/tapes/explodingplanets.tzx"
+source "$(dirname "${BASH_SOURCE[0]}")/velvcon_common.sh"
 FRAMES=3000
 TAPE_FRAMES="${TAPE_FRAMES:-6000}"
 RUNS="${RUNS:-5}"
@@ -36,10 +25,6 @@ PACED="${PACED:-10}"
 echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//') ($(nproc) threads)"
 echo "velvcon: $VELVCON"
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/base" "$work/config"
-ln -s "$SHARED/roms" "$work/base/Roms"
 # Unthrottled, then wait (far) longer than the time limit: the limit ends it.
 printf 'velv.throttle(false)\nvelv.sleep(100000)\n' > "$work/run.lua"
 # The same wait with the throttle left on.

@@ -64,6 +64,7 @@ struct MachineROMImage {
   std::vector<uint8_t> bytes;
   ROMType page = ROMType::any;
   bool custom = false;   // loaded from the user's own file
+  bool fromSnapshot = false;  // the custom bytes came with a loaded snapshot
   bool pagedIn = false;  // currently mapped
 };
 

@@ -99,6 +99,11 @@ struct SnapshotCreator {
 struct SnapshotROM {
   uint32_t first = 0;
   std::vector<uint8_t> bytes;
+  // Set on a machine's capture when the bytes came with a snapshot it loaded
+  // rather than from the user's own ROM file. A .z80 file written from such
+  // an image does not carry them: its ROM page blocks would copy one file's
+  // ROM blocks into the next, and many readers refuse those blocks.
+  bool fromSnapshot = false;
 
   bool operator==(const SnapshotROM&) const = default;
 };

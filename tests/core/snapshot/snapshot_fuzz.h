@@ -152,7 +152,9 @@ inline std::vector<Bytes> Seeds(Codec codec) {
       v1[6] = 0x34;
       v1[7] = 0x12;
       v1[12] = 0x20;
-      for (int k = 0; k < 3; ++k) v1.insert(v1.end(), {0xED, 0xED, 0xFF, 0x11});
+      // 192 runs of 255 and one of 192 fill the 48 KB exactly.
+      for (int k = 0; k < 192; ++k) v1.insert(v1.end(), {0xED, 0xED, 0xFF, 0x11});
+      v1.insert(v1.end(), {0xED, 0xED, 0xC0, 0x11});
       v1.insert(v1.end(), {0x00, 0xED, 0xED, 0x00});
       seeds.push_back(v1);
       break;

@@ -181,6 +181,7 @@ bool Speccy::SetROMImages(memview images, std::size_t firstImage) {
     if (!image.bytes.empty()) {
       image.bytes.assign(images.data + offset, images.data + offset + kImageSize);
       image.custom = true;
+      image.fromSnapshot = false;
       replaced = true;
     }
     offset += kImageSize;

@@ -80,6 +80,12 @@ Status Speccy::ApplySnapshotImage(const SnapshotImage& image, SnapshotReader& re
   for (const SnapshotROM& rom : image.roms) {
     if (!SetROMImages(memview(rom.bytes.data(), rom.bytes.size()), rom.first)) {
       reader.Report(reader.GetFormatTag(), 1, "Unable to set custom ROM!");
+      continue;
+    }
+    // Remembered so that a .z80 saved later does not copy them on.
+    const std::size_t count = rom.bytes.size() / SnapshotImage::kPageSize;
+    for (std::size_t k = rom.first; k < m_romImages.size() && k < rom.first + count; ++k) {
+      m_romImages[k].fromSnapshot = true;
     }
   }
   for (const auto& [page, bytes] : image.ram) {
@@ -157,7 +163,12 @@ Status Speccy::CaptureSnapshotImage(SnapshotImage& image) const {
     }
   }
   std::vector<uint8_t> roms;
-  if (GetCustomROMImages(roms) && !roms.empty()) image.roms.push_back({0, std::move(roms)});
+  if (GetCustomROMImages(roms) && !roms.empty()) {
+    const bool fromSnapshot =
+        std::any_of(m_romImages.begin(), m_romImages.end(),
+                    [](const MachineROMImage& rom) { return rom.custom && rom.fromSnapshot; });
+    image.roms.push_back({0, std::move(roms), fromSnapshot});
+  }
 
   image.portFE = GetLastPortFEWrite();
   if (Has7FFDPort()) image.port7FFD = GetLast7FFD();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include <fmt/format.h>
@@ -100,10 +101,16 @@ class Decoder {
     if (h.GetFlags() & H::kFlagCompressed) {
       if (m_listener.Verbose()) Message(0, "The memory dump is compressed", true);
       std::size_t produced = 0;
-      const Status decoded = z80format::Decode(m_data + H::kCommonLength, dumpLength, ram.data(),
-                                               ram.size(), used, produced);
+      // Decoding stops once 48 KB are out, so it may read to the end of the
+      // file: a dump whose code runs a little past 48 KB is still whole.
+      const Status decoded =
+          z80format::Decode(m_data + H::kCommonLength, m_length - H::kCommonLength, ram.data(),
+                            ram.size(), used, produced);
       if (decoded != Status::ok || produced < kV1DumpSize) {
-        Message(1, "There was a problem decompressing the V1 RAM", false);
+        // A dump that does not fill the 48 KB would leave the rest of the
+        // memory as zeros and run on as if nothing were wrong.
+        Message(2, "There was a problem decompressing the V1 RAM", true);
+        return Status::malformed;
       }
     } else {
       if (m_listener.Verbose()) Message(0, "The memory dump is uncompressed", true);
@@ -187,8 +194,10 @@ class Decoder {
         [this](int32_t severity, const std::string& text, bool listed) {
           Message(severity, text, listed);
         },
-        [this](uint8_t page, const uint8_t* bytes) { return TakePage(page, bytes); }, end);
+        [this](uint8_t page, const uint8_t* bytes) { return TakePage(page, bytes); }, end,
+        z80format::ShortBlocks::refuse);
     if (unpacked != Status::ok) return unpacked;
+    if (const Status whole = CheckAllRAM(); whole != Status::ok) return whole;
     m_result.dataEnd = end;
 
     m_image.port7FFD = h.Byte(H::kLast7FFD);
@@ -203,8 +212,43 @@ class Decoder {
     return Status::ok;
   }
 
+  // The page number a RAM page of the image is stored under in a file of
+  // the model.
+  static uint8_t FilePage(Model model, uint8_t ramPage) {
+    if (SnapshotImage::Is128KFamily(model)) return static_cast<uint8_t>(ramPage + 3);
+    switch (ramPage) {
+      case 5: return 8;
+      case 2: return 4;
+      default: return 5;
+    }
+  }
+
+  // Every RAM page of the model must have come from the file: a missing one
+  // would run as zeros.
+  Status CheckAllRAM() {
+    if (m_image.ram.empty()) {
+      Message(2, "The snapshot holds no RAM pages", true);
+      return Status::malformed;
+    }
+    // The 16K's file holds only the page at 0x4000.
+    const bool only4000 = m_image.model == Model::spectrum_16k;
+    for (uint8_t page = 0; page < 8; ++page) {
+      if (!SnapshotImage::ModelHasPage(m_image.model, page) || (only4000 && page != 5)) continue;
+      if (m_image.FindPage(page) == nullptr) {
+        Message(2, fmt::format("RAM page #{} is missing", FilePage(m_image.model, page)), true);
+        return Status::malformed;
+      }
+    }
+    return Status::ok;
+  }
+
   // One decoded page: a ROM image, an add-on's ROM or a RAM bank.
   Status TakePage(uint8_t page, const uint8_t* bytes) {
+    // A second block of a page would silently replace the first.
+    if (!m_pagesSeen.insert(page).second) {
+      Message(2, fmt::format("Page #{} is stored more than once", page), true);
+      return Status::malformed;
+    }
     const bool big = SnapshotImage::Is128KFamily(m_image.model);
     std::vector<uint8_t> copy(bytes, bytes + kPageSize);
     switch (page) {
@@ -244,13 +288,17 @@ class Decoder {
   SnapshotImage& m_image;
   SnapshotDecodeListener& m_listener;
   DecodeResult& m_result;
+  std::set<uint8_t> m_pagesSeen;
 };
 
 // The 16 KB ROM image of the given index, from the image's ROM list (a
-// later entry wins); null when none covers it.
+// later entry wins); null when none covers it. ROMs that came with a
+// snapshot are never written back: a page 0 or 2 block copied from one
+// file into the next would pass a ROM along that no user chose.
 const uint8_t* ROMImage(const SnapshotImage& image, uint32_t index) {
   const uint8_t* found = nullptr;
   for (const SnapshotROM& rom : image.roms) {
+    if (rom.fromSnapshot) continue;
     const std::size_t count = rom.bytes.size() / kPageSize;
     if (index >= rom.first && index - rom.first < count) {
       found = rom.bytes.data() + (index - rom.first) * kPageSize;

@@ -174,7 +174,7 @@ void EncodeTStates(uint32_t tstates, uint32_t frameLength, uint16_t& low, uint8_
 
 Status UnpackBlocks(const uint8_t* file, std::size_t fileLength, std::size_t first, Model model,
                     bool verbose, const Reporter& report, const PageSink& sink,
-                    std::size_t& dataEnd) {
+                    std::size_t& dataEnd, ShortBlocks shortBlocks) {
   std::size_t p = first;
   std::size_t remaining = first <= fileLength ? fileLength - first : 0;
   std::vector<uint8_t> page(kPageSize);
@@ -221,8 +221,13 @@ Status UnpackBlocks(const uint8_t* file, std::size_t fileLength, std::size_t fir
       std::size_t consumed = 0, produced = 0;
       const Status decoded = Decode(file + p, length, page.data(), kPageSize, consumed, produced);
       if (decoded != Status::ok || produced < kPageSize) {
-        report(1, fmt::format("There was a problem decompressing the RAM for page {}", number),
-               false);
+        const std::string problem =
+            fmt::format("There was a problem decompressing the RAM for page {}", number);
+        if (shortBlocks == ShortBlocks::refuse) {
+          report(2, problem, true);
+          return Status::malformed;
+        }
+        report(1, problem, false);
       }
       step = length;
     }

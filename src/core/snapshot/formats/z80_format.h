@@ -113,15 +113,20 @@ using Reporter = std::function<void(int32_t severity, const std::string& text, b
 // bank of the model. Answers ok to go on.
 using PageSink = std::function<Status(uint8_t page, const uint8_t* bytes)>;
 
+// What the block walk does with a block whose code does not expand to
+// exactly 16 KB: `keep` warns and hands over what it got (what the block did
+// not fill is zero), which salvages what a damaged file still holds;
+// `refuse` fails the walk with malformed, which is what loading a file does.
+enum class ShortBlocks { keep, refuse };
+
 // Walks the memory blocks of a version 2 or 3 file from offset `first`: each
-// block is decoded within its own length into 16 KB (what a short block
-// does not fill is zero) and handed to the sink, until a block of length 0
-// or fewer than three bytes remain. `dataEnd` is then the offset where the
-// walk stopped. A block longer than the bytes left, or a page that is no
-// memory of the model, gives malformed (blocks already handed over stay
-// delivered). `verbose` adds a line per block.
+// block is decoded within its own length into 16 KB and handed to the sink,
+// until a block of length 0 or fewer than three bytes remain. `dataEnd` is
+// then the offset where the walk stopped. A block longer than the bytes
+// left, or a page that is no memory of the model, gives malformed (blocks
+// already handed over stay delivered). `verbose` adds a line per block.
 Status UnpackBlocks(const uint8_t* file, std::size_t fileLength, std::size_t first, Model model,
                     bool verbose, const Reporter& report, const PageSink& sink,
-                    std::size_t& dataEnd);
+                    std::size_t& dataEnd, ShortBlocks shortBlocks = ShortBlocks::keep);
 
 }  // namespace z80format

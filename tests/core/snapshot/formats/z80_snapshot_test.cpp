@@ -244,6 +244,10 @@ TEST(Z80Snapshot, VersionThreeHeaderFields) {
     file[H::kTStatesHigh] = 0;
     file.resize(32 + c.extra);
     AddStoredBlock(file, 8, 0x44);
+    if (c.model == 1) {  // a 48K file holds all three pages
+      AddStoredBlock(file, 4, 0);
+      AddStoredBlock(file, 5, 0);
+    }
     const std::size_t end = file.size();
     file.insert(file.end(), {0, 0, 0, 9, 9});
     TestHost host;
@@ -457,6 +461,8 @@ TEST(Z80Snapshot, AddOnsAttachedAndWrittenBack) {
     file[H::kIF1Paged] = c.if1Paged;
     file[H::kFlags2] = c.flags2;
     AddStoredBlock(file, 8, 0x11);
+    AddStoredBlock(file, 4, 0);  // a 48K file holds all three pages
+    AddStoredBlock(file, 5, 0);
     if (c.multiface) AddStoredBlock(file, 11, 0x22);
     ASSERT_EQ(LoadBytes(host, file).status, Status::ok);
     EXPECT_EQ(addOns.arguments, c.attached);
