@@ -29,6 +29,29 @@ const char* StatusWord(TapeDeckStatus status) {
   }
 }
 
+// A console run cannot ask which way to go at a select block (the deck
+// stops there, or waits for a choice when the host can offer one): it takes
+// the first entry. False when the deck is not held at a select block.
+bool TakeFirstSelection(TapeDeck& deck) {
+  if (deck.GetStatus() != TapeDeckStatus::stopped) return false;
+  const auto& blocks = deck.GetBlocks();
+  if (deck.currentBlock >= blocks.size() ||
+      blocks[deck.currentBlock].type != CassetteBlockType::tzx_select_block) {
+    return false;
+  }
+  const auto& entries =
+      blocks[deck.currentBlock].Payload<CassetteBlock::TZXSelectBlock>().entries;
+  if (entries.empty()) return false;
+  const CassetteBlock::SelectEntry& first = entries.front();
+  VelvyLog::Get().Log(0, std::string(kTag) + "Select block at block " +
+                             std::to_string(deck.GetDisplayBlockNumber()) +
+                             ": taking the first of " + std::to_string(entries.size()) +
+                             " choices, \"" + first.text + "\" (block " +
+                             std::to_string(first.targetBlock + 1) + ")");
+  deck.MoveToBlock(first.targetBlock);
+  return true;
+}
+
 }  // namespace
 
 bool PlayTape(MachineHost& host) {
@@ -67,7 +90,10 @@ bool PlayTape(MachineHost& host) {
     }
   };
 
+  // Each choice moves the tape on; a tape that keeps offering choices is
+  // still bounded by the time limit.
   for (;;) {
+    TakeFirstSelection(*deck);
     const TapeDeckStatus status = deck->GetStatus();
     if (!quiet) {
       int64_t now = utils::SteadyNanoseconds();

@@ -63,6 +63,7 @@ class Decoder {
     if (const std::size_t rest = Remaining(); rest > 0) {
       Message(1, "Unexpected bytes remaining after parsing all SZX blocks: " + std::to_string(rest));
     }
+    if (status == Status::ok) status = CheckAllRAM();
     return status;
   }
 
@@ -72,6 +73,25 @@ class Decoder {
   }
   void LogOnly(int32_t severity, const std::string& text) {
     m_listener.Report(kReaderTag, severity, text, false);
+  }
+
+  // Every RAM page the model's file must carry has to have come from a
+  // RAMP block: a missing one would run as zeros. The 16K's file carries
+  // only page 5; pages 2 and 0 are welcome there but not needed.
+  Status CheckAllRAM() {
+    if (m_image.ram.empty()) {
+      Message(2, "The snapshot holds no RAM pages");
+      return Status::malformed;
+    }
+    for (uint8_t page = 0; page < 8; ++page) {
+      if (!SnapshotImage::ModelHasPage(m_image.model, page)) continue;
+      if (m_image.model == Model::spectrum_16k && page != 5) continue;
+      if (m_image.FindPage(page) == nullptr) {
+        Message(2, "RAM page #" + std::to_string(page) + " is missing");
+        return Status::malformed;
+      }
+    }
+    return Status::ok;
   }
 
   std::size_t Remaining() const { return m_position >= m_length ? 0 : m_length - m_position; }

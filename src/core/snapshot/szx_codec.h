@@ -15,7 +15,8 @@ namespace szxcodec {
 
 inline constexpr const char* kReaderTag = "[SZXR] ";
 
-// Decodes a whole file. malformed for a damaged container or block;
+// Decodes a whole file. malformed for a damaged container or block, or
+// for a file whose RAM blocks leave out a page of the model;
 // unsupported_hardware for a machine id this system cannot load or a RAM
 // page the model lacks; error_creating_machine when the listener refuses
 // the model. Blocks the reader does not act on are kept in the image's raw

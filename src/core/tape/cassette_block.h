@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/tape/csw_pulse_list.h"
+
 // The kinds of block. The TZX kinds carry their TZX block identifier; the
 // other formats' kinds are numbered from 128. The script interface publishes
 // these numbers, so they never change.
@@ -114,7 +116,7 @@ struct CassetteBlock {
     // Half-wave lengths in samples. A length of 0 is a real (empty) half-wave
     // of the recording, never an end marker: the end of a recording is the
     // end of this list.
-    std::vector<uint32_t> pulses;
+    CSWPulseList pulses;
     Bytes extensionData;
     std::optional<uint32_t> totalPulses;
     uint32_t sampleRate = 0;
@@ -216,6 +218,9 @@ struct CassetteBlock {
   };
   struct TZXSelectBlock {
     std::vector<SelectEntry> entries;
+  };
+  struct TZXSetSignalLevelBlock {
+    bool high = false;  // the level the next block starts from
   };
   struct TZXDescriptionBlock {
     std::string text;

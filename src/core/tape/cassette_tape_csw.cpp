@@ -49,7 +49,6 @@ Status ParseCSWPayload(TapeBlockList& deck, CassetteBlock::CSWBlock& block,
   }
 
   block.pulses.clear();
-  block.pulses.reserve(static_cast<std::size_t>(rleLength));
   uint64_t fiveByteEntries = 0;
   uint64_t i = 0;
   while (i < rleLength) {
@@ -77,7 +76,11 @@ Status ParseCSWPayload(TapeBlockList& deck, CassetteBlock::CSWBlock& block,
                               ", 5-byte pulse entries");
     }
   }
-  return deck.AddBlock(CassetteBlockType::csw_recording, imageOffset, rleLength, block);
+  block.pulses.shrink_to_fit();
+  // The inflated bytes are done with before the block is handed over.
+  std::vector<uint8_t>().swap(inflated);
+  return deck.AddBlock(CassetteBlockType::csw_recording, imageOffset, rleLength,
+                       std::move(block));
 }
 
 Status CassetteTapeCSW::Parse() {

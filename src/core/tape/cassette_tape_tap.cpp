@@ -34,9 +34,8 @@ Model CassetteTapeTAP::GetPreferredModel() {
   if (bytes[0] == 19) {
     Report(0, "The tape image appears to be a ZX Spectrum tape");
   } else {
-    Report(1,
-           "The tape image doesn't appear to be a ZX Spectrum or Jupiter ACE tape (first byte is " +
-               utils::HexByte(bytes[0]) + ")");
+    Report(1, "The tape image's first block is not a header (first byte is " +
+                  utils::HexByte(bytes[0]) + ")");
   }
   return CassetteTape::GetPreferredModel();
 }
@@ -53,14 +52,24 @@ Status CassetteTapeTAP::Parse() {
   uint64_t p = 0;
   uint64_t k = 1;
   uint32_t isData = 0;
+  uint64_t empty = 0;
+  // Empty blocks play nothing; they are counted and reported once.
+  auto reportEmpty = [&]() {
+    if (empty != 0) {
+      Report(1, "Ignoring " + std::to_string(empty) + (empty == 1 ? " block" : " blocks") +
+                    " with no data");
+    }
+  };
   while (p + 3 <= size) {
     const uint64_t n = LE16(bytes.data() + p);
     if (n > size - p - 2) {
       Report(1, "Stopped reading the tape image at block #" + std::to_string(k) +
                     " as its length of " + std::to_string(n) +
                     " bytes would exceed the remaining size of the .tap file");
+      reportEmpty();
       return Status::ok;
     }
+    if (n == 0) ++empty;
     const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(p + 2);
     std::vector<uint8_t> data(first, first + static_cast<std::ptrdiff_t>(n));
     Status status;
@@ -74,5 +83,6 @@ Status CassetteTapeTAP::Parse() {
     ++k;
     if (status != Status::ok) return status;
   }
+  reportEmpty();
   return Status::ok;
 }

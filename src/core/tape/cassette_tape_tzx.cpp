@@ -127,6 +127,7 @@ Status CassetteTapeTZX::ParseTZXBlock(uint8_t id, const uint8_t* bytes, uint64_t
     case 0x26: reader = &CassetteTapeTZX::ParseTZXCallSequence; break;
     case 0x28: reader = &CassetteTapeTZX::ParseTZXSelectBlock; break;
     case 0x2A: reader = &CassetteTapeTZX::ParseTZXStopTapeIf48K; break;
+    case 0x2B: reader = &CassetteTapeTZX::ParseTZXSetSignalLevel; break;
     case 0x30: reader = &CassetteTapeTZX::ParseTZXTextDescription; break;
     case 0x31: reader = &CassetteTapeTZX::ParseTZXMessage; break;
     case 0x32: reader = &CassetteTapeTZX::ParseTZXArchiveInfo; break;
@@ -149,6 +150,10 @@ Status CassetteTapeTZX::ParseTZXBlock(uint8_t id, const uint8_t* bytes, uint64_t
   } else if (id == 0x27) {
     status = deck.AddBlock(CassetteBlockType::tzx_return_from_sequence, blockOffset, 0,
                            CassetteBlock::TZXReturnFromSequence{});
+  } else if (id >= 0x28) {
+    // From 0x28 on every block begins with its length, so one written by a
+    // later version of the format can be passed over.
+    status = SkipTZXUnknownBlock(id, length, bytes, n);
   } else {
     char hex[8];
     std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(id));
@@ -552,6 +557,37 @@ Status CassetteTapeTZX::ParseTZXStopTapeIf48K(uint64_t& length, const uint8_t* b
   }
   length = 4;
   return Append(CassetteBlockType::tzx_stop_tape_if_48k, 4, CassetteBlock::DummyBlockData{});
+}
+
+Status CassetteTapeTZX::ParseTZXSetSignalLevel(uint64_t& length, const uint8_t* bytes,
+                                                uint64_t n) {
+  if (n < 5) {
+    Report(2, "Insufficient bytes remaining in file for a Set Signal Level block");
+    return Status::malformed;
+  }
+  const uint64_t stated = LE32(bytes);
+  if (stated < 1 || stated > n - 4) {
+    Report(2, "Invalid Set Signal Level block length of " + std::to_string(stated));
+    return Status::malformed;
+  }
+  length = stated + 4;
+  return Append(CassetteBlockType::tzx_set_signal_level, length,
+                CassetteBlock::TZXSetSignalLevelBlock{bytes[4] != 0});
+}
+
+Status CassetteTapeTZX::SkipTZXUnknownBlock(uint8_t id, uint64_t& length, const uint8_t* bytes,
+                                            uint64_t n) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(id));
+  if (n < 4 || LE32(bytes) > n - 4) {
+    Report(2, std::string("Unsupported .tzx block type of 0x") + hex +
+                  " whose length runs past the end of the file");
+    return Status::malformed;
+  }
+  length = uint64_t{LE32(bytes)} + 4;
+  Report(1, std::string("Skipping unsupported .tzx block type of 0x") + hex + " (" +
+                std::to_string(length) + " bytes) at offset " + std::to_string(blockOffset - 1));
+  return Status::ok;
 }
 
 Status CassetteTapeTZX::ParseTZXGlue(uint64_t& length, const uint8_t* bytes, uint64_t n) {

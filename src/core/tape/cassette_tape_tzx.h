@@ -44,6 +44,10 @@ class CassetteTapeTZX : public CassetteTape {
   Status ParseTZXCallSequence(uint64_t& length, const uint8_t* bytes, uint64_t n);
   Status ParseTZXSelectBlock(uint64_t& length, const uint8_t* bytes, uint64_t n);
   Status ParseTZXStopTapeIf48K(uint64_t& length, const uint8_t* bytes, uint64_t n);
+  Status ParseTZXSetSignalLevel(uint64_t& length, const uint8_t* bytes, uint64_t n);
+  // A block this reader does not know, of an identifier whose blocks start
+  // with their length in four bytes: passed over with a warning.
+  Status SkipTZXUnknownBlock(uint8_t id, uint64_t& length, const uint8_t* bytes, uint64_t n);
   Status ParseTZXGlue(uint64_t& length, const uint8_t* bytes, uint64_t n);
 
   Status ParseTZXTextDescription(uint64_t& length, const uint8_t* bytes, uint64_t n);

@@ -273,11 +273,14 @@ std::optional<TapePulse> BlockPulseSource::FromStage() {
     }
     case Stage::CSWPulses: {
       const auto& x = m_block.Payload<B::CSWBlock>();
-      if (m_step >= x.pulses.size() || x.sampleRate == 0) return std::nullopt;
+      if (m_step >= m_items || x.sampleRate == 0) return std::nullopt;
+      uint32_t samples = 0;
+      if (!x.pulses.Next(m_cswCursor, samples)) return std::nullopt;
       m_progress = Percent(m_step, m_items);
       const uint64_t perSample = m_clock / x.sampleRate;
       const TapeLevel level = m_step == 0 ? LevelOf(x.initialLevel) : TapeLevel::Toggle;
-      return TapePulse{x.pulses[m_step++] * perSample, level};
+      ++m_step;
+      return TapePulse{samples * perSample, level};
     }
     case Stage::GeneralisedPilot:
       return GeneralisedPilot();

@@ -176,4 +176,6 @@ class BlockPulseSource {
   uint32_t m_repeatLeft = 0;
   int32_t m_pulsesLeft = -1;
   bool m_endToggled = false;
+  // Sampled recordings: the place in the half-wave list.
+  CSWPulseList::Cursor m_cswCursor;
 };

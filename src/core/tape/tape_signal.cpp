@@ -52,12 +52,14 @@ bool TapeDeck::PrepareBlock(std::optional<uint64_t>& jumpTarget, bool& stop) {
 
   switch (block.type) {
     case CassetteBlockType::zx_spectrum:
-      if (block.Payload<B::TAPBlock>().data.empty()) {
-        VelvyLog::Get().Log(1, std::string(kTag) + "Ignoring StandardZXTap block #" +
-                                   std::to_string(GetDisplayBlockNumber()) + " as it has no data");
-        return false;
-      }
+      // An empty block plays nothing; the reader has said how many there are.
+      if (block.Payload<B::TAPBlock>().data.empty()) return false;
       break;
+    case CassetteBlockType::tzx_set_signal_level:
+      // The next block starts from this level, without an edge first.
+      level = block.Payload<B::TZXSetSignalLevelBlock>().high;
+      edgeDue = false;
+      return false;
     case CassetteBlockType::tzx_pause_command:
       if (block.Payload<B::TZXPauseCommandBlock>().pauseMs == 0) {
         stopHere();

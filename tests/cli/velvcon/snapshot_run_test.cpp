@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/snapshot/szx_blocks.h"
 #include "run_velvcon.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +29,32 @@ TEST(VelvconSnapshot, AVersion1Z80ThatExpandsShortIsRefused) {
   EXPECT_TRUE(Contains(run.output, "[Z80R] There was a problem decompressing the V1 RAM"))
       << run.output;
   EXPECT_FALSE(Contains(run.output, "RAM05:")) << run.output;  // no machine state dumped
+}
+
+TEST(VelvconSnapshot, AnSZXShortOfRAMIsRefused) {
+  auto dir = velvtest::MakeTempDir("snapshot");
+  // A 48K file with nothing after its header, and one without RAM page 0.
+  std::vector<uint8_t> none = EncodeSZXHeader({1, 5, 1, 0});
+  std::vector<uint8_t> noPage0 = none;
+  std::vector<uint8_t> scratch;
+  const std::vector<uint8_t> page(kSZXPageSize, 0x55);
+  for (uint8_t number : {5, 2}) {
+    const auto block = EncodeSZXRAMPage(number, page.data(), true, scratch);
+    noPage0.insert(noPage0.end(), block.begin(), block.end());
+  }
+  velvtest::WriteFileBytes(dir / "none.szx", none);
+  velvtest::WriteFileBytes(dir / "nopage0.szx", noPage0);
+  const struct {
+    const char* file;
+    const char* line;
+  } cases[] = {{"none.szx", "[SZXR] The snapshot holds no RAM pages"},
+               {"nopage0.szx", "[SZXR] RAM page #0 is missing"}};
+  for (const auto& c : cases) {
+    auto run = RunVelvcon({"--state", c.file}, dir);
+    EXPECT_NE(run.status, 0) << c.file << "\n" << run.output;
+    EXPECT_TRUE(Contains(run.output, c.line)) << c.file << "\n" << run.output;
+    EXPECT_FALSE(Contains(run.output, "RAM05:")) << c.file << "\n" << run.output;
+  }
 }
 
 }  // namespace

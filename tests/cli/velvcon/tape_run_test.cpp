@@ -80,7 +80,8 @@ int SnaByte(const fs::path& sna, uint16_t address) {
   return offset < bytes.size() ? bytes[offset] : -1;
 }
 
-void StoreBool(const fs::path& config, const char* key, bool value) {
+template <typename T>
+void StoreKey(const fs::path& config, const char* key, T value) {
   Trevix3 db;
   db.SetStorageMode(Trevix3::kStorageFile);
   db.SetDatabasePath(config / "Harrowmere" / "Velvane.sqlite");
@@ -88,6 +89,29 @@ void StoreBool(const fs::path& config, const char* key, bool value) {
   db.SetOpen(true);
   ConfigSerialiser serialiser(Config::Get(), &db.GetDatabase());
   ASSERT_TRUE(serialiser.WriteKey(key, value));
+}
+
+// A program tape loaded by --playtape with the tape log on: whether the
+// stored flash-load setting is honoured shows in the flash loader's lines.
+TEST(VelvconTape, StoredFlashLoadSettingIsHonoured) {
+  Bytes tap;
+  const Bytes program = PokeProgram();
+  AddFile(tap, 0, "loader", program, 10, static_cast<uint16_t>(program.size()));
+  for (const bool flash : {true, false}) {
+    auto dir = velvtest::MakeTempDir("tape");
+    auto config = velvtest::MakeTempDir("config");
+    ASSERT_EQ(RunVelvcon({"--machine", "48k", "--state"}, dir, config).status, 0);
+    StoreKey(config, "TapeFlashLoad", flash);
+    StoreKey(config, "TapeLogLevel", int32_t{1});
+    velvtest::WriteFileBytes(dir / "prog.tap", tap);
+    auto run = RunVelvcon({"--machine", "48k", "--playtape", "--timeout", "60", "--save",
+                           "out.sna", "prog.tap"},
+                          dir, config);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Contains(run.output, "Flash detection loading"), flash) << run.output;
+    // Loaded either way, by the ROM reading the signal when flash loading is off.
+    EXPECT_EQ(SnaByte(dir / "out.sna", 40000), 123) << run.output;
+  }
 }
 
 TEST(VelvconTape, CodeAheadOfTheLoaderStillLoadsTheProgram) {
@@ -108,7 +132,7 @@ TEST(VelvconTape, PlayTapeStartsTheTapeWithAutoLoadOff) {
   auto config = velvtest::MakeTempDir("config");
   // A first run creates the settings; then auto-loading is switched off.
   ASSERT_EQ(RunVelvcon({"--machine", "48k", "--state"}, dir, config).status, 0);
-  StoreBool(config, "TapeAutoLoad", false);
+  StoreKey(config, "TapeAutoLoad", false);
 
   Bytes tap;
   const Bytes program = PokeProgram();
@@ -123,6 +147,70 @@ TEST(VelvconTape, PlayTapeStartsTheTapeWithAutoLoadOff) {
   EXPECT_TRUE(Contains(run.output, "[TAPP] Starting the tape at block 1")) << run.output;
   EXPECT_TRUE(Contains(run.output, "Playing: Block 1 of 2")) << run.output;
   EXPECT_FALSE(Contains(run.output, "The tape has stopped playing at block 1.")) << run.output;
+}
+
+// A TZX image: the signature, version 1.20 and the blocks.
+Bytes Tzx(const Bytes& blocks) {
+  Bytes tzx = {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20};
+  tzx.insert(tzx.end(), blocks.begin(), blocks.end());
+  return tzx;
+}
+
+// A standard-speed block holding what a TAP block holds.
+void AddStandardBlock(Bytes& tzx, const Bytes& tapBlock) {
+  tzx.push_back(0x10);
+  AddWord(tzx, 1000);
+  tzx.insert(tzx.end(), tapBlock.begin(), tapBlock.end());
+}
+
+// A set-level block, a block of an identifier this version does not know, a
+// select block whose first choice skips a stop, then the program.
+TEST(VelvconTape, TzxSelectAndLaterBlocksPlayOn) {
+  Bytes tap;
+  const Bytes program = PokeProgram();
+  AddFile(tap, 0, "loader", program, 10, static_cast<uint16_t>(program.size()));
+  const std::size_t headerLength = 2 + 19;  // length word, flag, 17 bytes, checksum
+  Bytes blocks = {0x2B, 1, 0, 0, 0, 1,
+                  0x40, 2, 0, 0, 0, 7, 7,
+                  0x28};
+  const std::string first = "Load it";
+  const std::string second = "Stop";
+  AddWord(blocks, static_cast<uint16_t>(1 + 3 + first.size() + 3 + second.size()));
+  blocks.push_back(2);
+  AddWord(blocks, 2);
+  blocks.push_back(static_cast<unsigned char>(first.size()));
+  blocks.insert(blocks.end(), first.begin(), first.end());
+  AddWord(blocks, 1);
+  blocks.push_back(static_cast<unsigned char>(second.size()));
+  blocks.insert(blocks.end(), second.begin(), second.end());
+  blocks.insert(blocks.end(), {0x20, 0, 0});
+  AddStandardBlock(blocks, Bytes(tap.begin(), tap.begin() + headerLength));
+  AddStandardBlock(blocks, Bytes(tap.begin() + headerLength, tap.end()));
+
+  auto dir = velvtest::MakeTempDir("tape");
+  velvtest::WriteFileBytes(dir / "select.tzx", Tzx(blocks));
+  auto run = RunVelvcon({"--machine", "48k", "--playtape", "--timeout", "60", "--save", "out.sna",
+                         "select.tzx"},
+                        dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[TZXC] Skipping unsupported .tzx block type of 0x40 (6 bytes)"))
+      << run.output;
+  EXPECT_TRUE(Contains(run.output, "[TAPP] Select block at block 2: taking the first of 2 choices, "
+                                   "\"Load it\" (block 4)"))
+      << run.output;
+  EXPECT_TRUE(Contains(run.output, "The tape has stopped playing at block 5.")) << run.output;
+  EXPECT_EQ(SnaByte(dir / "out.sna", 40000), 123) << run.output;
+}
+
+// A TAP of empty blocks says so once, with the count, and plays nothing.
+TEST(VelvconTape, EmptyTapBlocksReportedOnce) {
+  auto dir = velvtest::MakeTempDir("tape");
+  velvtest::WriteFileBytes(dir / "empty.tap", Bytes(2 * 300, 0));
+  auto run = RunVelvcon({"--machine", "48k", "--playtape", "--timeout", "2", "empty.tap"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[TAPC] Ignoring 299 blocks with no data")) << run.output;
+  EXPECT_FALSE(Contains(run.output, "Ignoring StandardZXTap")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[TAPC] The tape image's first block is not a header")) << run.output;
 }
 
 }  // namespace

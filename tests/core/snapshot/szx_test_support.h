@@ -119,9 +119,42 @@ struct SettingsGuard {
   }
 };
 
+// The file header alone: a file of nothing more holds no RAM and is refused.
+inline std::vector<uint8_t> BareHeader(uint8_t machineId, uint8_t major = 1, uint8_t minor = 5,
+                                       uint8_t flags = 0) {
+  return EncodeSZXHeader({major, minor, machineId, flags});
+}
+
+// The RAM pages a file of the machine id must carry, zero-filled and
+// deflated: page 5 for the 16K, pages 5, 2 and 0 for the 48K, pages 0 to 7
+// for the 128K models; none for an id no model answers to.
+inline std::vector<uint8_t> ZeroRAMBlocks(uint8_t machineId) {
+  std::vector<uint8_t> pages;
+  if (machineId == 0) {
+    pages = {5};
+  } else if (machineId == 1) {
+    pages = {5, 2, 0};
+  } else if (machineId <= 5 || machineId == 7) {
+    pages = {0, 1, 2, 3, 4, 5, 6, 7};
+  }
+  const std::vector<uint8_t> zeros(kSZXPageSize, 0);
+  std::vector<uint8_t> blocks;
+  std::vector<uint8_t> scratch;
+  for (uint8_t page : pages) {
+    const auto block = EncodeSZXRAMPage(page, zeros.data(), true, scratch);
+    blocks.insert(blocks.end(), block.begin(), block.end());
+  }
+  return blocks;
+}
+
+// The header of a valid file: the file header and the machine's RAM pages,
+// so that the blocks a test appends make a whole file.
 inline std::vector<uint8_t> Header(uint8_t machineId, uint8_t major = 1, uint8_t minor = 5,
                                    uint8_t flags = 0) {
-  return EncodeSZXHeader({major, minor, machineId, flags});
+  std::vector<uint8_t> b = BareHeader(machineId, major, minor, flags);
+  const std::vector<uint8_t> ram = ZeroRAMBlocks(machineId);
+  b.insert(b.end(), ram.begin(), ram.end());
+  return b;
 }
 
 // A block with a raw id and body.

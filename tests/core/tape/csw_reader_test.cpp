@@ -221,3 +221,45 @@ TEST(CswReader, TzxCswBlockWithZrle) {
 }
 
 }  // namespace
+
+namespace {
+
+// The half-wave list holds runs compactly: a recording that inflates to
+// millions of equal half-waves takes a few bytes, and a varied one about a
+// byte per half-wave; either way it plays back as stored.
+TEST(CswReader, PulsesAreHeldCompactly) {
+  constexpr std::size_t kPulses = 32u * 1024 * 1024 - 64;
+  std::vector<uint8_t> rle(kPulses, 27);
+  std::vector<uint8_t> packed;
+  ASSERT_TRUE(utils::ZlibDeflate(packed, rle.data(), rle.size(), 9));
+  EXPECT_LT(packed.size(), 40u * 1024);
+  std::vector<uint8_t>().swap(rle);
+  auto tone = ParseWith(FileType::csw, CswV2(44100, kPulses, 2, 0, {}).raw(packed).b);
+  ASSERT_EQ(tone->status, Status::ok);
+  const auto& x = (*tone)[0].Payload<B::CSWBlock>();
+  EXPECT_EQ(x.pulses.size(), kPulses);
+  EXPECT_LT(x.pulses.BytesHeld(), 64u);
+  EXPECT_EQ(*x.pulses.begin(), 27u);
+
+  // Alternating lengths, long ones and a 0 among them.
+  Builder varied = CswV1(44100, 1, 0);
+  std::vector<uint32_t> expected;
+  for (int i = 0; i < 10000; ++i) {
+    const uint32_t v = i % 1000 == 999 ? 70000u : (i % 2 ? 11u : 22u);
+    if (v > 255) {
+      varied.u8(0).u32(v);
+    } else {
+      varied.u8(v);
+    }
+    expected.push_back(v);
+  }
+  varied.u8(0).u32(0).u8(5).u8(5);
+  expected.insert(expected.end(), {0, 5, 5});
+  auto p = ParseWith(FileType::csw, varied.b);
+  ASSERT_EQ(p->status, Status::ok);
+  const auto& y = (*p)[0].Payload<B::CSWBlock>();
+  EXPECT_EQ(y.pulses.ToVector(), expected);
+  EXPECT_LE(y.pulses.BytesHeld(), expected.size() * 3 / 2);
+}
+
+}  // namespace

@@ -240,3 +240,21 @@ TEST(DeckSignalTest, UsedBitsOfTheLastByteAndEmptyPulses) {
 }
 
 }  // namespace
+
+// A set-signal-level block makes the next block start from its level, with
+// no edge first: the levels differ from what plain toggling would give.
+TEST(DeckSignalTest, SetSignalLevelStartsTheNextBlockFromItsLevel) {
+  DeckRig rig;
+  rig.Load({Block(CassetteBlockType::tzx_pure_tone, B::TZXPureToneBlock{1000, 1}),
+            Block(CassetteBlockType::tzx_set_signal_level, B::TZXSetSignalLevelBlock{false}),
+            Block(CassetteBlockType::tzx_pure_tone, B::TZXPureToneBlock{1000, 2}),
+            Block(CassetteBlockType::tzx_set_signal_level, B::TZXSetSignalLevelBlock{true}),
+            Block(CassetteBlockType::tzx_pure_tone, B::TZXPureToneBlock{1000, 1})});
+  rig.deck.Play();
+  EXPECT_FALSE(rig.deck.level);
+  rig.RunWhilePlaying();
+  // Toggling alone would give high, low, high.
+  ASSERT_GE(rig.link.levels.size(), 3u);
+  EXPECT_EQ(std::vector<bool>(rig.link.levels.begin(), rig.link.levels.begin() + 3),
+            (std::vector<bool>{false, true, true}));
+}

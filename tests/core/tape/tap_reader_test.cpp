@@ -77,8 +77,8 @@ TEST(TapReader, PreferredModelReportsByFirstBlock) {
   EXPECT_EQ((*spectrum)[0].type, CassetteBlockType::zx_spectrum);
 
   auto tzx = ParseWith(FileType::tap, Tzx().b);
-  EXPECT_TRUE(tzx->Logged("[TAPC] The tape image doesn't appear to be a ZX Spectrum or Jupiter ACE "
-                          "tape (first byte is $5A)"));
+  EXPECT_TRUE(tzx->Logged("[TAPC] The tape image's first block is not a header "
+                          "(first byte is $5A)"));
   Config::Get().TapeLoadModel = 2;
   auto preferred = ParseWith(FileType::tap, TapFile({TapBody(0, Bytes(17, 0x20))}));
   EXPECT_EQ(preferred->model, Model::spectrum_128k);
@@ -107,8 +107,8 @@ TEST(TapReader, JupiterAceTapesAreKnownByTheirHeaderNotTheFirstByte) {
   EXPECT_FALSE((*spectrum)[0].checksumError);
   auto lookalike = ParseWith(FileType::tap, TapFile({AceHeader(0x20, "bytes", 4), Bytes(9, 0)}));
   EXPECT_EQ((*lookalike)[0].type, CassetteBlockType::zx_spectrum);
-  EXPECT_TRUE(lookalike->Logged("[TAPC] The tape image doesn't appear to be a ZX Spectrum or "
-                                "Jupiter ACE tape (first byte is $1A)"));
+  EXPECT_TRUE(lookalike->Logged("[TAPC] The tape image's first block is not a header "
+                                "(first byte is $1A)"));
 }
 
 // Every block of the shared TAP tapes against tzxlist's listing of the same

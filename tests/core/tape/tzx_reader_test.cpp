@@ -296,7 +296,8 @@ TEST(TzxReader, MalformedBlocksReportAndStop) {
       {"custom", b({0x35, 'a'}), {"Insufficient bytes for Custom Info", err}},
       {"custom lying", [] { Builder x; x.u8(0x35).raw(Bytes(16, 'a')).u32(31).raw(Bytes(10, 0)); return x.b; }(), {"Invalid Custom Info length: 31", err}},
       {"custom short", [] { Builder x; x.u8(0x35).raw(Bytes(16, 'a')).u32(11).raw(Bytes(10, 0)); return x.b; }(), {"Insufficient bytes for Custom Info: 11", err}},
-      {"unsupported 2b", b({0x2B, 0, 0, 0, 0, 0}), {"Unsupported .tzx block type of 0x2b", err}},
+      // A set-signal-level block too short to hold its level.
+      {"set level L 0", b({0x2B, 0, 0, 0, 0, 0}), {"Invalid Set Signal Level block length of 0", err}},
       {"unsupported 05", b({0x05}), {"Unsupported .tzx block type of 0x5", err}},
       {"group end outside", b({0x22}), {"End group block found while outside of a group", err}},
       {"loop end outside", b({0x25}), {"End loop block found while outside of a loop", err}},
@@ -584,7 +585,7 @@ TEST(TzxReader, TzxBytesUnderAnotherTapeExtension) {
   EXPECT_TRUE(result.readAsTZX);
   EXPECT_EQ(list.Size(), 1u);
   ASSERT_GE(notes.notes.size(), 2u);
-  EXPECT_EQ(notes.notes[0], "The tape image doesn't appear to be a ZX Spectrum or Jupiter ACE tape (first byte is $5A)");
+  EXPECT_EQ(notes.notes[0], "The tape image's first block is not a header (first byte is $5A)");
   EXPECT_EQ(notes.notes[1], "This appears to be a .tzx file with an incorrect extension. It will be loaded as a .tzx file.");
 
   // A failed parse leaves the list empty; an unsupported type is refused.
@@ -619,6 +620,36 @@ TEST(TapeImageParse, EmptyImagesFailAndOpenStructuresWarn) {
   const std::vector<std::string> tail = {"Warning - Group block open at end of tape image",
                                          "Warning - Loop block open at end of tape image"};
   EXPECT_EQ(std::vector<std::string>(notes.notes.end() - 2, notes.notes.end()), tail);
+}
+
+}  // namespace
+
+namespace {
+
+// Set signal level is read; a block of a later identifier from 0x28 on is
+// passed over by its stated length with a warning, unless that runs past the
+// end of the file.
+TEST(TzxReader, SetSignalLevelAndLaterBlocksPassedByTheirLength) {
+  Builder t = Tzx();
+  t.u8(0x2B).u32(1).u8(1);
+  t.u8(0x40).u32(3).u8(9).u8(9).u8(9);
+  t.u8(0x2B).u32(1).u8(0);
+  t.u8(0x12).u16(100).u16(2);
+  auto p = ParseTzx(t);
+  ASSERT_EQ(p->status, Status::ok);
+  ASSERT_EQ(p->size(), 3u);
+  EXPECT_EQ((*p)[0].type, CassetteBlockType::tzx_set_signal_level);
+  EXPECT_TRUE((*p)[0].Payload<CassetteBlock::TZXSetSignalLevelBlock>().high);
+  EXPECT_FALSE((*p)[1].Payload<CassetteBlock::TZXSetSignalLevelBlock>().high);
+  EXPECT_EQ((*p)[2].type, CassetteBlockType::tzx_pure_tone);
+  EXPECT_TRUE(p->Logged("[TZXC] Skipping unsupported .tzx block type of 0x40 (7 bytes) at offset 16"));
+
+  Builder past = Tzx();
+  past.u8(0x12).u16(100).u16(2).u8(0x29).u32(10).u8(1);
+  auto q = ParseTzx(past);
+  EXPECT_EQ(q->status, Status::malformed);
+  EXPECT_TRUE(q->Logged(
+      "[TZXC] Unsupported .tzx block type of 0x29 whose length runs past the end of the file"));
 }
 
 }  // namespace
