@@ -195,6 +195,7 @@ void Machine::UpdateBreakpointMask() {
   }
   m_breakpointTypeMask = mask;
   m_breakpointsModified = true;
+  OnBreakpointMaskChanged();
   m_context.NotifyObservers(static_cast<int32_t>(ObserverEvent::BreakpointsChanged), 0);
 }
 

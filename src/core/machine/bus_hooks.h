@@ -23,13 +23,14 @@ inline constexpr uint32_t kIntRetriggered = Machine::bp_retriggered_interrupt;
 inline constexpr uint32_t kNMITaken = Machine::bp_nmi_taken;
 
 // A bus event with an address and a value (memory and port accesses).
-inline void Bus(Machine& machine, uint32_t type, uint16_t address, uint8_t value) {
+[[gnu::always_inline]] inline void Bus(Machine& machine, uint32_t type, uint16_t address,
+                                       uint8_t value) {
   if (machine.GetBreakpointTypeMask() & type) machine.CheckBreakpoints(type, address, value);
 }
 
 // Before each instruction: op-code breakpoints and condition breakpoints are
 // checked together, with the instruction's address and value 0.
-inline void Opcode(Machine& machine, uint16_t pc) {
+[[gnu::always_inline]] inline void Opcode(Machine& machine, uint16_t pc) {
   if (machine.GetBreakpointTypeMask() & (kOpcodeRead | kCondition)) {
     machine.CheckBreakpoints(kOpcodeRead | kCondition, pc, 0);
   }

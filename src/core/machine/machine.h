@@ -258,10 +258,11 @@ class Machine : public PeripheralOwner,
   // Applies one list of entries on top of the current tables.
   void ApplyMemoryMapEntries(const MemoryMapEntries& entries);
 
-  uint8_t ReadByte(uint16_t address) const {
+  // Always inlined: the processors' memory paths are built on these two.
+  [[gnu::always_inline]] uint8_t ReadByte(uint16_t address) const {
     return m_readPages[address >> 10][address & 0x3FF];
   }
-  void WriteByte(uint16_t address, uint8_t value) {
+  [[gnu::always_inline]] void WriteByte(uint16_t address, uint8_t value) {
     m_writePages[address >> 10][address & 0x3FF] = value;
   }
   uint16_t ReadWord(uint16_t address) const {
@@ -516,6 +517,10 @@ class Machine : public PeripheralOwner,
   // that keep per-peripheral state for their hot paths refresh it here. (The
   // constructor's own rebuild reaches only this empty base.)
   virtual void OnPeripheralListChanged() {}
+  // Called whenever the set of enabled breakpoint types was recomputed
+  // (GetBreakpointTypeMask()): models that fold it into their hot paths
+  // refresh them here.
+  virtual void OnBreakpointMaskChanged() {}
   // Appends the state lines of each floppy drive of the machine's disk
   // controller; the state dump calls it only when there is a controller.
   // The base has no drives to report.

@@ -199,12 +199,14 @@ class Z80 {
   LineState NMILine = LineState::high;
   LineState IntLine = LineState::high;  // low requests a maskable interrupt
   uint8_t InterruptMode = 0;
-  bool Halted = false;
   bool PostEI = false;  // the instruction just completed was EI
-  bool NMIPending = false;
   bool LastInstructionSetFlags = false;  // "Q": the last instruction wrote F
   bool AfterLdAIR = false;  // the instruction just completed was LD A,I/R
   bool FlagsAffected = false;  // the running instruction writes F
+  // Four flags side by side in this order: the run loop tests them together
+  // at every instruction boundary (Z80Engine::BoundaryFlagsSet).
+  bool Halted = false;
+  bool NMIPending = false;
   bool CountdownActive = false;
   bool ExitRequested = false;
   uint32_t IndexSelector = 0;  // 0 none, 1 DD (IX), 2 FD (IY) pending

@@ -12,6 +12,7 @@
 // ending in its own jump to the next instruction); prefixed bytes and
 // single steps are reached through one 256-way switch per opcode byte.
 
+#include <cstring>
 #include <type_traits>
 
 #include "core/z80/z80.h"
@@ -216,6 +217,15 @@ struct Z80Engine {
   static VELVZ80_INLINE uint8_t FetchOpcode(D& c);
   static VELVZ80_INLINE void Step(D& c);
   static bool Accept(D& c);
+  // Halted, NMIPending, CountdownActive or ExitRequested, read as one word
+  // (the four flags lie side by side).
+  static VELVZ80_INLINE bool BoundaryFlagsSet(const D& c) {
+    const Z80& z = c;
+    static_assert(sizeof(bool) == 1);
+    uint32_t flags;
+    std::memcpy(&flags, &z.Halted, sizeof flags);
+    return flags != 0;
+  }
   // Cheap test in front of Accept: nothing can be taken without these.
   static VELVZ80_INLINE bool MayAccept(const D& c) {
     return c.NMIPending || c.IntLine == LineState::low;
@@ -393,12 +403,25 @@ boundary:
   c.LastInstructionSetFlags = c.FlagsAffected;            \
   if constexpr (n == 0xDD || n == 0xFD) {                 \
     prefixRun = 1;                                        \
-    goto boundary;                                        \
+    goto prefixed;                                        \
   } else {                                                \
     VELVZ80_NEXT                                          \
   }
   VELVZ80_X256(VELVZ80_HANDLER)
 #undef VELVZ80_HANDLER
+
+prefixed:
+  // The byte after a DD or FD prefix (the same tests as the general loop's
+  // for a pending prefix); once the prefixed instruction is complete the
+  // next one starts on the ordinary path.
+  if (prefixRun >= Z80::kMaxPrefixRun || c.TStates < c.StartTStates) goto done;
+  Step(c);
+  if (c.IndexSelector != 0) {
+    ++prefixRun;
+    goto prefixed;
+  }
+  prefixRun = 0;
+  VELVZ80_NEXT
 #undef VELVZ80_NEXT
 
 done:
@@ -413,7 +436,7 @@ done:
 template <class D>
 VELVZ80_INLINE int Z80Engine<D>::FastBoundary(D& c, uint32_t count, uint8_t& op) {
   if (static_cast<uint32_t>(c.TStates - c.StartTStates) >= count) return kBoundarySlow;
-  if (c.IndexSelector != 0 || c.ExitRequested || c.CountdownActive || c.Halted || MayAccept(c))
+  if (c.IndexSelector != 0 || BoundaryFlagsSet(c) || c.IntLine == LineState::low)
     return kBoundarySlow;
   c.InstructionStartPC = c.PC;
   HookBeforeInstruction(c, c.PC);

@@ -75,7 +75,10 @@ class RamMachine : private OwnContext, public Machine {
   }
   uint8_t& Ram(uint16_t address) { return m_ram[address]; }
   // Stands in for enabled breakpoints of these types.
-  void SetBreakpointMask(uint32_t mask) { m_breakpointTypeMask = mask; }
+  void SetBreakpointMask(uint32_t mask) {
+    m_breakpointTypeMask = mask;
+    OnBreakpointMaskChanged();
+  }
 };
 
 // A port access as a model saw it, with the processor's T-state then.
@@ -99,6 +102,10 @@ class SpecModel : public RamMachine, public SpeccyBus {
   uint32_t GetTStates() const override { return cpu.TStates; }
   const velvz80::Z80& GetZ80() const override { return cpu; }
   velvz80::Z80& GetZ80() override { return cpu; }
+  void OnBreakpointMaskChanged() override {
+    ResetMemoryHooks();
+    AddBreakpointHooks(GetBreakpointTypeMask());
+  }
 
   uint8_t ReadMemory(uint16_t address) override {
     const uint8_t value = ReadByte(address);

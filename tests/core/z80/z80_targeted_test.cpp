@@ -603,3 +603,21 @@ TYPED_TEST(Z80Targeted, ResetKeepsCountersAndOptionallyPairs) {
 }
 
 }  // namespace
+
+// The run loop reads Halted, NMIPending, CountdownActive and ExitRequested
+// as one word at every boundary: they must lie side by side, and each one
+// alone must make the word non-zero.
+TEST(Z80Layout, BoundaryFlagsLieSideBySide) {
+  auto cpu = std::make_unique<StaticCpu>();
+  Z80& z = *cpu;
+  const bool* first = &z.Halted;
+  EXPECT_EQ(&z.NMIPending, first + 1);
+  EXPECT_EQ(&z.CountdownActive, first + 2);
+  EXPECT_EQ(&z.ExitRequested, first + 3);
+  for (bool* flag : {&z.Halted, &z.NMIPending, &z.CountdownActive, &z.ExitRequested}) {
+    z.Halted = z.NMIPending = z.CountdownActive = z.ExitRequested = false;
+    EXPECT_FALSE(velvz80::Z80Engine<StaticCpu>::BoundaryFlagsSet(*cpu));
+    *flag = true;
+    EXPECT_TRUE(velvz80::Z80Engine<StaticCpu>::BoundaryFlagsSet(*cpu));
+  }
+}

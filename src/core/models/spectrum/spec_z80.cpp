@@ -7,8 +7,6 @@ SpecZ80::SpecZ80(SpeccyBus& bus) : m_bus(bus), m_machine(bus.BusMachine()) {
   InstallEngine<SpecZ80>();
 }
 
-void SpecZ80::OnBeforeInstruction(uint16_t pc) { bus_hooks::Opcode(m_machine, pc); }
-
 void SpecZ80::OnInterruptAccepted() {
   MachineContext& context = m_machine.GetContext();
   if (context.IsRZXRecording()) context.OnRZXInterrupt();

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/machine/bus_hooks.h"
 #include "core/machine/machine.h"
 #include "core/z80/z80.h"
 
@@ -48,8 +49,9 @@ class SpeccyBus {
   // kHookWrite through its full write path (the cartridges that decode
   // writes into the ROM area, the error-number watch, display writes); any
   // other access is one look-up in the machine's page tables. While memory
-  // breakpoints of a kind are enabled every access of that kind takes the
-  // full path, so the bits equal the breakpoint type bits.
+  // breakpoints of a kind are enabled every slot is flagged for that kind
+  // (the model folds the machine's breakpoint types in whenever they
+  // change), so the bits equal the breakpoint type bits.
   static constexpr uint8_t kHookRead = 1;
   static constexpr uint8_t kHookWrite = 2;
   static_assert(kHookRead == Machine::bp_memory_read && kHookWrite == Machine::bp_memory_write);
@@ -63,8 +65,19 @@ class SpeccyBus {
     for (uint32_t slot = 0; slot < (0x6000 >> 10); ++slot) memoryHooks[slot] = kHookWrite;
   }
 
-  bool IsContended(uint16_t address) const { return contendedRegions[address >> 13]; }
-  uint32_t DelayAt(uint32_t tstate) const {
+  // Flags every slot for the kinds of memory breakpoint in a machine's
+  // breakpoint type mask. The model calls it after rebuilding the hooks and
+  // whenever the mask changes (Machine::OnBreakpointMaskChanged).
+  void AddBreakpointHooks(uint32_t breakpointTypeMask) {
+    const uint8_t kinds = static_cast<uint8_t>(breakpointTypeMask & (kHookRead | kHookWrite));
+    if (kinds == 0) return;
+    for (uint8_t& slot : memoryHooks) slot |= kinds;
+  }
+
+  [[gnu::always_inline]] bool IsContended(uint16_t address) const {
+    return contendedRegions[address >> 13];
+  }
+  [[gnu::always_inline]] uint32_t DelayAt(uint32_t tstate) const {
     return tstate < contentionDelayCount ? contentionDelays[tstate] : 0;
   }
 
@@ -121,28 +134,30 @@ class SpecZ80 final : public velvz80::Z80 {
 
   // ---- Hooks (public so that the bound engine can call them) -------------
 
-  void AddTStates(uint32_t count, uint16_t address) override {
+  SPEC_Z80_INLINE void AddTStates(uint32_t count, uint16_t address) override {
     if (m_bus.IsContended(address)) TStates += m_bus.DelayAt(TStates);
     TStates += count;
   }
-  void AddTStatesRepeated(uint32_t count, uint16_t address) override {
+  SPEC_Z80_INLINE void AddTStatesRepeated(uint32_t count, uint16_t address) override {
     if (count < 1 || count > 7) return;
-    const bool contended = m_bus.IsContended(address);
+    if (!m_bus.IsContended(address)) {
+      TStates += count;
+      return;
+    }
     for (uint32_t i = 0; i < count; ++i) {
-      if (contended) TStates += m_bus.DelayAt(TStates);
+      TStates += m_bus.DelayAt(TStates);
       TStates += 1;
     }
   }
-  void OnBeforeInstruction(uint16_t pc) override;
+  SPEC_Z80_INLINE void OnBeforeInstruction(uint16_t pc) override { bus_hooks::Opcode(m_machine, pc); }
   void OnInterruptAccepted() override;
   void OnNMIAccepted() override;
   void OnUnknownEDOpcode(uint16_t address, uint8_t opcode) override;
   void OnHaltWithInterruptsDisabled(uint16_t address) override;
-  // A read is a page-table look-up unless its slot is hooked or memory-read
-  // breakpoints are enabled.
+  // A read is a page-table look-up unless its slot is hooked (memory-read
+  // breakpoints hook every slot).
   SPEC_Z80_INLINE uint8_t ReadMemory(uint16_t address) override {
-    if ((m_bus.memoryHooks[address >> 10] | m_machine.GetBreakpointTypeMask()) &
-        SpeccyBus::kHookRead) [[unlikely]] {
+    if (m_bus.memoryHooks[address >> 10] & SpeccyBus::kHookRead) [[unlikely]] {
       return m_bus.ReadMemory(address);
     }
     const uint8_t value = m_machine.ReadByte(address);
@@ -151,8 +166,7 @@ class SpecZ80 final : public velvz80::Z80 {
   }
   // Likewise for writes and memory-write breakpoints.
   SPEC_Z80_INLINE void WriteMemory(uint16_t address, uint8_t value) override {
-    if ((m_bus.memoryHooks[address >> 10] | m_machine.GetBreakpointTypeMask()) &
-        SpeccyBus::kHookWrite) [[unlikely]] {
+    if (m_bus.memoryHooks[address >> 10] & SpeccyBus::kHookWrite) [[unlikely]] {
       WriteHookedMemory(address, value);
       return;
     }

@@ -227,6 +227,9 @@ void Speccy::UpdateMemoryHooks() {
   if (attached(PeripheralId::specmate) || attached(PeripheralId::multiface)) hook({0});
   // Interface 1 pages in at 0x0008 and 0x1708 and out at 0x0700.
   if (attached(PeripheralId::zx_if1)) hook({0, 1, 5});
+  // Enabled memory breakpoints send every access of their kind through the
+  // full path.
+  AddBreakpointHooks(GetBreakpointTypeMask());
 }
 
 uint8_t Speccy::ReadMemory(uint16_t address) { return ReadMemory(address, m_z80.M1Line == 0); }

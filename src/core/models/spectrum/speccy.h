@@ -236,6 +236,8 @@ class Speccy : public Machine, public SpeccyBus {
   void UpdateMemoryHooks();
   void UpdatePortHooks();
   void OnPeripheralListChanged() override { UpdatePeripheralHooks(); }
+  // Memory breakpoints hook every slot for their kind of access.
+  void OnBreakpointMaskChanged() override { UpdateMemoryHooks(); }
   // Marks 0x4000-0x7FFF (regions 2 and 3) contended and no other region.
   void SetContendedRegions(std::initializer_list<int> regions);
   // One entry of a tape listing from the header at `index`, which moves to

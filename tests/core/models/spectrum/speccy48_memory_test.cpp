@@ -178,3 +178,33 @@ TEST(Speccy48Memory, HooksFollowThePeripherals) {
   EXPECT_EQ(m.memoryHooks[0] & SpeccyBus::kHookRead, 0);
   EXPECT_EQ(m.ReadByte(0x0000), m.GetROMImages()[0].bytes[0]);
 }
+
+// Memory breakpoints send every access of their kind through the full path
+// while they are enabled, next to the peripherals' own hooks; once they are
+// gone only the peripherals' hooks remain.
+TEST(Speccy48Memory, HooksFollowTheBreakpoints) {
+  speccytest::LocateRoms();
+  BoardHost host;
+  Speccy48 m(static_cast<int32_t>(Model::spectrum_48k), host);
+  ASSERT_EQ(m.Initialise(), Status::ok);
+  ASSERT_TRUE(m.SetPeripheralAttached(static_cast<int32_t>(PeripheralId::zx_if1), true));
+  const auto readHooked = [&m](uint32_t slot) { return (m.memoryHooks[slot] & SpeccyBus::kHookRead) != 0; };
+  const auto writeHooked = [&m](uint32_t slot) { return (m.memoryHooks[slot] & SpeccyBus::kHookWrite) != 0; };
+  EXPECT_FALSE(readHooked(0x9000 >> 10));
+  EXPECT_FALSE(writeHooked(0x9000 >> 10));
+  m.AddBreakpoint(MemoryBreakpoint(Machine::bp_memory_read, 0x9000));
+  for (uint32_t slot = 0; slot < 64; ++slot) EXPECT_TRUE(readHooked(slot)) << slot;
+  EXPECT_FALSE(writeHooked(0x9000 >> 10));
+  m.AddBreakpoint(MemoryBreakpoint(Machine::bp_memory_write, 0xC000));
+  EXPECT_TRUE(writeHooked(0xC000 >> 10));
+  m.EnableAllBreakpoints(false);
+  EXPECT_FALSE(readHooked(0x9000 >> 10));
+  EXPECT_FALSE(writeHooked(0xC000 >> 10));
+  EXPECT_TRUE(readHooked(0));  // Interface 1's
+  EXPECT_TRUE(writeHooked(0x5C3A >> 10));  // the processor's own
+  m.EnableAllBreakpoints(true);
+  EXPECT_TRUE(readHooked(0x9000 >> 10));
+  m.DeleteAllBreakpoints();
+  EXPECT_FALSE(readHooked(0x9000 >> 10));
+  EXPECT_TRUE(readHooked(5));
+}
