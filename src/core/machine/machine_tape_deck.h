@@ -31,6 +31,19 @@ class MachineTapeDeck {
   // flash loader and the edge-reader detection); true when it supplied the
   // value read.
   virtual bool OnEARRead(Machine& machine, uint8_t& value) = 0;
+  // The whole of the ULA port's EAR read in one call: `value` comes with bit
+  // 6 as the EAR output leaves it; while a tape gives a signal its level
+  // replaces that bit, then OnEARRead runs. True when the deck supplied the
+  // whole value read (left in `value`). A deck may answer it more cheaply
+  // than the calls it stands for.
+  virtual bool ReadEar(Machine& machine, uint8_t& value) {
+    if (!HasTape()) return false;
+    if (!IsIdle()) value = static_cast<uint8_t>((value & 0xBF) | (GetEarLevel() ? 0x40 : 0));
+    uint8_t supplied = value;
+    if (!OnEARRead(machine, supplied)) return false;
+    value = supplied;
+    return true;
+  }
   // Whether the deck records the ROM's saves.
   virtual bool IsRecording() const = 0;
   // While recording saves: captures the bytes the ROM's SAVE routine is about

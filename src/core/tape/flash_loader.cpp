@@ -14,8 +14,6 @@ constexpr int32_t kMinimal = 1;
 constexpr int32_t kNormal = 2;
 constexpr int32_t kVerbose = 3;
 
-int32_t LogLevel() { return Config::Get().TapeLogLevel; }
-
 void Log(const std::string& text) { VelvyLog::Get().Log(0, FlashLoader::kTag + text); }
 
 uint8_t Peek(const Machine& m, uint16_t address) {
@@ -45,13 +43,21 @@ void FlashLoader::ClearCandidate() {
 }
 
 void FlashLoader::Reset(TapeDeck& deck) {
-  if (LogLevel() >= kNormal) Log("Resetting edge-detection due to the tape changing");
+  if (config.TapeLogLevel >= kNormal) Log("Resetting edge-detection due to the tape changing");
   seenTapeId = deck.tapeId;
   initialised = true;
   failedAddresses.clear();
   discardReported = false;
   tapeRunning = false;
   ClearCandidate();
+}
+
+FlashLoader::FlashLoader() : config(Config::Get()) {}
+
+bool FlashLoader::HasWork(const Machine& machine, const TapeDeck& deck) const {
+  if (!initialised || deck.tapeId != seenTapeId || machineSeen != &machine) return true;
+  if (!deck.HasBlockInPlay()) return false;
+  return deck.flashLoadEnabled || config.TapeEdgeDetection || config.TapeAutoStopStart;
 }
 
 bool FlashLoader::OnEARRead(Machine& machine, TapeDeck& deck, uint8_t& value) {
@@ -62,7 +68,6 @@ bool FlashLoader::OnEARRead(Machine& machine, TapeDeck& deck, uint8_t& value) {
     Reset(deck);
   }
   if (deck.HasBlockInPlay()) {
-    const Config& config = Config::Get();
     bool loaded = false;
     if (deck.flashLoadEnabled && machine.GetZ80().InstructionStartPC == kEdgeLoopRead) {
       loaded = LoadBlock(machine, deck);
@@ -94,7 +99,7 @@ bool FlashLoader::LoadBlock(Machine& machine, TapeDeck& deck) {
   const bool load = (z.AF_.Lo() & velvz80::Z80::kFlagC) != 0;
   uint16_t ix = z.IX.W;
   uint16_t de = z.DE.W;
-  if (LogLevel() >= kMinimal) {
+  if (config.TapeLogLevel >= kMinimal) {
     Log("Flash detection loading " + std::to_string(de) + " bytes to address " +
         utils::HexWord(ix));
   }
@@ -135,7 +140,7 @@ bool FlashLoader::LoadBlock(Machine& machine, TapeDeck& deck) {
 void FlashLoader::EvaluateEdgeReader(Machine& machine, TapeDeck& deck) {
   const velvz80::Z80& z = machine.GetZ80();
   const uint16_t pc = z.InstructionStartPC;
-  const int32_t level = LogLevel();
+  const int32_t level = config.TapeLogLevel;
   const uint64_t now = machine.GetTotalTStates();
 
   if (candidateActive && pc == candidateAddress) {
@@ -231,7 +236,7 @@ void FlashLoader::PauseForCandidate(TapeDeck& deck, uint16_t pc, bool failedForG
   if (pc == kEdgeLoopRead) failedForGood = false;
   if (failedForGood) failedAddresses.insert(pc);
   ClearCandidate();
-  if (LogLevel() >= kMinimal) {
+  if (config.TapeLogLevel >= kMinimal) {
     Log("Flash load detection pausing tape due to ear read at " + utils::HexWord(pc) +
         ". Edge reader candidate: " + (failedForGood ? "false" : "true"));
   }
@@ -239,7 +244,7 @@ void FlashLoader::PauseForCandidate(TapeDeck& deck, uint16_t pc, bool failedForG
 }
 
 void FlashLoader::ConfirmCandidate(TapeDeck& deck, uint16_t pc) {
-  if (LogLevel() >= kNormal) {
+  if (config.TapeLogLevel >= kNormal) {
     Log("Read at " + utils::HexWord(pc) + " has met all conditions - is a confirmed edge reader");
   }
   state = State::confirmed;
@@ -250,16 +255,16 @@ void FlashLoader::PauseTape(TapeDeck& deck) {
   if (!tapeRunning) return;
   tapeRunning = false;
   if (deck.paused && deck.HasBlockInPlay()) return;
-  if (Config::Get().TapeAutoStopStart) {
-    if (LogLevel() >= kMinimal) Log("Flash load detection pausing tape");
+  if (config.TapeAutoStopStart) {
+    if (config.TapeLogLevel >= kMinimal) Log("Flash load detection pausing tape");
     deck.Pause();
   }
 }
 
 void FlashLoader::ResumeTape(TapeDeck& deck) {
   tapeRunning = true;
-  if (deck.paused && deck.HasBlockInPlay() && Config::Get().TapeAutoStopStart) {
-    if (LogLevel() >= kMinimal) Log("Flash load detection resuming tape");
+  if (deck.paused && deck.HasBlockInPlay() && config.TapeAutoStopStart) {
+    if (config.TapeLogLevel >= kMinimal) Log("Flash load detection resuming tape");
     deck.Resume();
     discardReported = false;
   }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <set>
 
+class Config;
 class Machine;
 class TapeDeck;
 
@@ -31,8 +32,14 @@ class FlashLoader {
 
   enum class State : uint32_t { none = 0, evaluating = 1, confirmed = 2 };
 
+  FlashLoader();
+
   // True when the read returns `value` as the loader set it.
   bool OnEARRead(Machine& machine, TapeDeck& deck, uint8_t& value);
+  // Whether OnEARRead would do anything on this read: false while no block
+  // plays or every setting it serves is off (and the tape and machine are
+  // the ones it last saw, so nothing is to be reset).
+  bool HasWork(const Machine& machine, const TapeDeck& deck) const;
 
   State GetState() const { return state; }
   bool IsCandidateActive() const { return candidateActive; }
@@ -49,6 +56,7 @@ class FlashLoader {
   void ResumeTape(TapeDeck& deck);
   void ClearCandidate();
 
+  const Config& config;  // the settings, read where they live on every use
   const Machine* machineSeen = nullptr;
   std::set<uint16_t> failedAddresses;
   uint16_t lastDiscardedAddress = 0;

@@ -46,6 +46,17 @@ bool TapeDeck::OnEARRead(Machine& machine, uint8_t& value) {
   return GetFlashLoader().OnEARRead(machine, *this, value);
 }
 
+bool TapeDeck::ReadEar(Machine& machine, uint8_t& value) {
+  if (!tapePresent) return false;
+  if (!IsIdle()) value = static_cast<uint8_t>((value & 0xBF) | (level ? 0x40 : 0));
+  FlashLoader& loader = GetFlashLoader();
+  if (!loader.HasWork(machine, *this)) return false;
+  uint8_t supplied = value;
+  if (!loader.OnEARRead(machine, *this, supplied)) return false;
+  value = supplied;
+  return true;
+}
+
 bool TapeDeck::RecordSpectrumSave(Machine&, uint16_t, uint16_t, bool) { return false; }
 
 Machine* TapeDeck::GetMachine() const { return m_context.GetMachine(); }

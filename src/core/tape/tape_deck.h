@@ -91,6 +91,8 @@ class TapeDeck final : public MachineTapeDeck {
   bool IsRecording() const override { return phase == TapePhase::Recording; }
   // Hands the read to the flash loader while a tape is in the deck.
   bool OnEARRead(Machine& machine, uint8_t& value) override;
+  // The same in one call, the flash loader asked only when it has work.
+  bool ReadEar(Machine& machine, uint8_t& value) override;
   // ROM saves are not captured yet: false.
   bool RecordSpectrumSave(Machine& machine, uint16_t start, uint16_t length,
                           bool isData) override;

@@ -161,15 +161,10 @@ uint8_t Speccy::ReadPort(uint16_t port) {
   }
 
   MachineTapeDeck* tape = m_context.GetTapeDeck();
-  if (tape && tape->HasTape()) {
-    if (!tape->IsIdle()) {
-      value = static_cast<uint8_t>((value & 0xBF) | (tape->GetEarLevel() ? 0x40 : 0));
-    }
-    uint8_t supplied = value;
-    if (tape->OnEARRead(*this, supplied)) return supplied;
-  }
+  if (tape && tape->ReadEar(*this, value)) return value;
 
-  const uint16_t assist = GetKeyboardAssistKey();
+  // Keyboard assist is asked only while it types.
+  const uint16_t assist = GetKeyboardAssistState() != 0 ? GetKeyboardAssistKey() : 0xFFFF;
   if (assist != 0xFFFF) {
     for (uint16_t k : {static_cast<uint16_t>(assist >> 8), static_cast<uint16_t>(assist & 0xFF)}) {
       if (k >= 40) continue;
