@@ -214,6 +214,8 @@ struct Z80Engine {
   static VELVZ80_INLINE int FastBoundary(D& c, uint32_t count, uint8_t& op);
   // The opening of an instruction not continuing a prefix and not HALT: the
   // per-instruction state, then the opcode fetch (M1).
+  // Clears what the previous instruction left for the next one to see.
+  static VELVZ80_INLINE void BeginInstruction(D& c);
   static VELVZ80_INLINE uint8_t FetchOpcode(D& c);
   static VELVZ80_INLINE void Step(D& c);
   static bool Accept(D& c);
@@ -446,11 +448,16 @@ VELVZ80_INLINE int Z80Engine<D>::FastBoundary(D& c, uint32_t count, uint8_t& op)
 }
 
 template <class D>
-VELVZ80_INLINE uint8_t Z80Engine<D>::FetchOpcode(D& c) {
+VELVZ80_INLINE void Z80Engine<D>::BeginInstruction(D& c) {
   ++c.InstructionCount;
   c.AfterLdAIR = false;
   c.FlagsAffected = false;
   c.PostEI = false;
+}
+
+template <class D>
+VELVZ80_INLINE uint8_t Z80Engine<D>::FetchOpcode(D& c) {
+  BeginInstruction(c);
   c.M1Line = 0;
   uint16_t pc = c.PC;
   Tick(c, 4, pc);
@@ -464,11 +471,8 @@ VELVZ80_INLINE uint8_t Z80Engine<D>::FetchOpcode(D& c) {
 
 template <class D>
 inline void Z80Engine<D>::Step(D& c) {
-  ++c.InstructionCount;
-  c.AfterLdAIR = false;
-  c.FlagsAffected = false;
-  c.PostEI = false;
   if (c.Halted) {
+    BeginInstruction(c);
     // A HALT cycle: the processor keeps fetching (and discarding) the byte
     // after the HALT, refreshing memory each time.
     uint16_t a = static_cast<uint16_t>(c.PC + 1);
@@ -478,14 +482,7 @@ inline void Z80Engine<D>::Step(D& c) {
     --c.Countdown;
     return;
   }
-  c.M1Line = 0;
-  uint16_t pc = c.PC;
-  Tick(c, 4, pc);
-  uint8_t op = Rd(c, pc);
-  c.PC = static_cast<uint16_t>(pc + 1);
-  ++c.R;
-  --c.Countdown;
-  c.M1Line = 1;
+  const uint8_t op = FetchOpcode(c);
 
   // The selector is consumed by this opcode; DD and FD set it again.
   switch (c.IndexSelector) {
