@@ -8,6 +8,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 #include "core/machine/tape_listing.h"
+#include "core/peripherals/peripheral_factory.h"
 #include "core/tape/tape_deck.h"
 
 namespace {
@@ -51,6 +52,9 @@ MachineHost::MachineHost(KeyboardState* keyboardState, MouseState* mouseState)
   ClearStepTimes();
   m_random.seed(5489u);
   m_audioFrame.assign(kAudioFrameSamples, 0);
+  // Every host makes its peripherals through the core's factory unless its
+  // owner hands it another.
+  m_peripheralFactory = &CorePeripheralFactory::Instance();
   std::random_device entropy;
   m_random.seed(static_cast<std::mt19937::result_type>(entropy()));
 
@@ -95,6 +99,28 @@ void MachineHost::DestroyMachine() {
   std::unique_ptr<Machine> old = std::move(m_machine);
   old.reset();
   m_observers.ClearDeferred();
+}
+
+bool MachineHost::IsAudioKindMixed(AudioDeviceKind kind) const {
+  switch (kind) {
+    case AudioDeviceKind::beeper: return m_emulateBeeper;
+    case AudioDeviceKind::tape_noise: return m_tapeHearNoises;
+    case AudioDeviceKind::ay: return m_emulateAY;
+    case AudioDeviceKind::speech: return m_hearSpeech;
+    case AudioDeviceKind::samples: return m_hearSamples;
+  }
+  return true;
+}
+
+void MachineHost::MixAudioFrame() {
+  m_audioFrame.assign(kAudioFrameSamples, 0);
+  if (m_muted || !m_machine) return;
+  // A device left out keeps its frame to itself; the AY still applies its
+  // logged writes at the next frame start, so its registers and generators
+  // stay in step.
+  for (EmulatedAudioDevice* device : m_machine->GetAudioDevices()) {
+    if (IsAudioKindMixed(device->GetKind())) device->MixInto(m_audioFrame);
+  }
 }
 
 void MachineHost::ApplyAudioSettings() {

@@ -59,6 +59,7 @@
 #include "core/foundations/file_types.h"
 #include "core/foundations/page_descriptor.h"
 #include "core/foundations/status.h"
+#include "core/machine/audio_device.h"
 #include "core/machine/machine_context.h"
 #include "core/machine/observer.h"
 #include "core/tape/tape_deck.h"
@@ -200,6 +201,11 @@ class MachineHost final : public MachineContext {
   void FlushUserMessages();
   // The last frame's sound, kAudioFrameSamples samples.
   const std::vector<int16_t>& GetAudioFrame() const { return m_audioFrame; }
+  // After each emulated frame: clears the frame's sound and, unless muted,
+  // adds every audio device of the machine whose kind is switched on.
+  void MixAudioFrame();
+  // Whether the host's copy of the switches mixes devices of the kind.
+  bool IsAudioKindMixed(AudioDeviceKind kind) const;
 
   // ---- Other threads: jobs and published state ---------------------------
 

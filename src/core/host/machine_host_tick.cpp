@@ -118,6 +118,10 @@ void MachineHost::RunFrames(int64_t now) {
         AddMessageForUser("Emulation has been paused due to running 64K's worth of DD/FD prefixes!",
                           MessageStyle::info, 0);
         continue;  // the frame in progress still runs to its end
+      case FrameRunEnd::frame_complete:
+      case FrameRunEnd::countdown_reached:
+        MixAudioFrame();
+        return;
       default:
         return;
     }

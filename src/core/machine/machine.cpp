@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "core/database/config.h"
 #include "core/machine/machine_internal.h"
 #include "core/machine/observer.h"
 
@@ -213,6 +214,22 @@ uint32_t Machine::GetJoystickPeripheralsForControllers() const {
     if (id >= 0 && IsPeripheralSupported(id)) mask |= 1u << id;
   }
   return mask;
+}
+
+int32_t Machine::GetMultifaceModel() const {
+  switch (static_cast<Model>(m_model)) {
+    case Model::spectrum_16k:
+    case Model::spectrum_48k:
+      return Config::Get().Multiface128For48kSpectrum ? 1 : 0;
+    case Model::spectrum_128k:
+    case Model::spectrum_plus2:
+      return 1;
+    case Model::spectrum_plus2A:
+    case Model::spectrum_plus3:
+      return 2;
+    default:
+      return 0;
+  }
 }
 
 // ---- Audio ------------------------------------------------------------------

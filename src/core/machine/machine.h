@@ -141,6 +141,9 @@ class Machine : public PeripheralOwner,
   virtual bool CompareAddressPages(const PageDescriptor& a, const PageDescriptor& b) const;
   // Sets one key as pressed in the matrix part of the keyboard state.
   virtual void PressKey(KeyboardState& state, uint16_t keyCode) const = 0;
+  // The host's keyboard and controller state the machine reads its keys and
+  // joysticks from; null when it has none.
+  virtual const KeyboardState* GetInputState() const { return nullptr; }
   // Picks an entry of the start-up menu through keyboard assist.
   virtual Status SelectStartupMenuItem(int32_t item);
   // A new BASIC or Forth error report as text, once.
@@ -228,6 +231,9 @@ class Machine : public PeripheralOwner,
     return m_peripherals[static_cast<uint32_t>(id)].get();
   }
   uint32_t GetAttachedPeripheralMask() const { return m_attachedMask; }
+  // The Multiface that suits the model: 0 Multiface 1, 1 Multiface 128,
+  // 2 Multiface 3.
+  int32_t GetMultifaceModel() const;
   // Ascending ids of the attached peripherals, 31 in every unused entry.
   const std::array<int32_t, kPeripheralSlots>& GetAttachedPeripheralIds() const {
     return m_attachedIds;

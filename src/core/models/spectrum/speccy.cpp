@@ -28,6 +28,8 @@ Speccy::Speccy(int32_t model, MachineContext& context)
 Speccy::~Speccy() {
   if (m_beeper) RemoveAudioDevice(m_beeper.get());
   m_beeper.reset();
+  // The board takes its chip out of the audio-device list.
+  m_builtInAY.reset();
 }
 
 // ---- Spectrum operations ------------------------------------------------------
@@ -106,7 +108,11 @@ void Speccy::EnsureBeeperDevice() {
 
 void Speccy::CreateAudioDevices() {
   EnsureBeeperDevice();
-  // The 128K family creates its built-in AY here.
+  if (m_model > static_cast<int32_t>(Model::spectrum_48k)) {
+    // The old chip leaves the audio-device list before the new one joins.
+    m_builtInAY.reset();
+    m_builtInAY = std::make_unique<ZX128AY>(*this);
+  }
   m_z80.CountdownActive = false;
   m_z80.Countdown = 0;
   m_z80.WZ = 0;
@@ -139,7 +145,7 @@ void Speccy::Reset() {
   for (int32_t id = 0; id < static_cast<int32_t>(kPeripheralSlots); ++id) {
     if (Peripheral* p = GetPeripheral(id)) p->Reset();
   }
-  // The 128K family resets its built-in AY here.
+  if (m_builtInAY) m_builtInAY->Reset();
   BuildMemoryMap();
 }
 
@@ -379,4 +385,8 @@ void Speccy::GetBeamPosition(int32_t& column, int32_t& line) const {
 void Speccy::GetStateText(std::vector<std::string>& lines) const {
   lines.push_back("  RAM Top: " + utils::HexWord(m_ramTop));
   lines.push_back("  Last port $FE value: " + utils::HexByte(m_lastPortFEWrite));
+}
+
+void Speccy::AppendBuiltInAYState(std::vector<std::string>& lines) const {
+  if (m_builtInAY) m_builtInAY->DumpInfo(lines);
 }

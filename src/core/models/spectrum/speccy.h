@@ -24,6 +24,7 @@
 #include "core/models/spectrum/ula_timing.h"
 #include "core/machine/beeper.h"
 #include "core/models/spectrum/spec_z80.h"
+#include "core/peripherals/sound_boards.h"
 #include "core/tape/spectrum_tape_writer.h"
 
 class TapeDeck;
@@ -207,6 +208,11 @@ class Speccy : public Machine, public SpeccyBus {
   const SpeccyTimings& GetSpeccyTimings() const { return m_timings; }
   const SpeccyDisplay& GetSpeccyDisplay() const { return m_display; }
   BeeperBase* GetBeeper() const { return m_beeper.get(); }
+  // The 128K family's own AY-3-8912, outside the peripheral slots; null on
+  // the 16K and 48K.
+  ZX128AY* GetBuiltInAY() { return m_builtInAY.get(); }
+  const ZX128AY* GetBuiltInAY() const { return m_builtInAY.get(); }
+  const KeyboardState* GetInputState() const override { return m_keyboardState; }
   uint8_t GetLastPortFEWrite() const { return m_lastPortFEWrite; }
   uint8_t GetLastContendedBusByte() const { return lastContendedByte; }
   uint8_t GetErrNrWriterROM() const { return errorReportOrigin; }
@@ -236,6 +242,9 @@ class Speccy : public Machine, public SpeccyBus {
   void UpdateMemoryHooks();
   void UpdatePortHooks();
   void OnPeripheralListChanged() override { UpdatePeripheralHooks(); }
+  // The built-in AY's section of the state text (after the 128K's own
+  // lines); nothing on a model without one.
+  void AppendBuiltInAYState(std::vector<std::string>& lines) const;
   // Memory breakpoints hook every slot for their kind of access.
   void OnBreakpointMaskChanged() override { UpdateMemoryHooks(); }
   // Marks 0x4000-0x7FFF (regions 2 and 3) contended and no other region.
@@ -259,11 +268,13 @@ class Speccy : public Machine, public SpeccyBus {
   std::array<Peripheral*, Machine::kPeripheralSlots> m_portReaders{};
   uint32_t m_portReaderCount = 0;
   Peripheral* m_portReadOverride = nullptr;
+  Peripheral* m_portReadSpeech = nullptr;  // asked after the built-in AY
   std::array<Peripheral*, Machine::kPeripheralSlots> m_portWriters{};
   uint32_t m_portWriterCount = 0;
 
   SpeccyTimings m_timings{};
   std::unique_ptr<BeeperBase> m_beeper;
+  std::unique_ptr<ZX128AY> m_builtInAY;
   const KeyboardState* m_keyboardState = nullptr;  // the host's; not owned
   KeyboardState m_seenKeyboard{};   // contents last turned into effective rows
   bool m_keyboardSeen = false;

@@ -125,7 +125,7 @@ void Speccy::UpdatePortHooks() {
   };
   m_portReaderCount = 0;
   for (PeripheralId id : kReadOrder) add(id, m_portReaders, m_portReaderCount);
-  add(PeripheralId::currah_uspeech, m_portReaders, m_portReaderCount);
+  m_portReadSpeech = GetPeripheral(static_cast<int32_t>(PeripheralId::currah_uspeech));
   m_portReadOverride = GetPeripheral(static_cast<int32_t>(PeripheralId::currah_usource));
   m_portWriterCount = 0;
   for (PeripheralId id : kWriteOrder) add(id, m_portWriters, m_portWriterCount);
@@ -145,9 +145,14 @@ uint8_t Speccy::ReadPort(uint16_t port) {
 
   uint8_t value = 0xFF;
   bool handled = false;
-  // The peripherals in their order; the 128K family's built-in AY answers
-  // (port & 0xC002) == 0xC000 before the speech cartridge.
+  // The peripherals in their order, then the 128K family's built-in AY,
+  // then the speech cartridge.
   for (uint32_t i = 0; i < m_portReaderCount; ++i) handled |= m_portReaders[i]->Read(port, value);
+  if (m_builtInAY && (port & 0xC002) == 0xC000) {
+    value = m_builtInAY->GetChip().ReadRegister();
+    handled = true;
+  }
+  if (m_portReadSpeech) handled |= m_portReadSpeech->Read(port, value);
   if (m_portReadOverride && m_portReadOverride->Read(port, value)) return value;
   if (handled) return value;
   if (port & 1) return ReadFloatingBus(port);
@@ -194,8 +199,9 @@ uint8_t Speccy::ReadPort(uint16_t port) {
 void Speccy::WritePort(uint16_t port, uint8_t value) {
   bool handled = false;
   for (uint32_t i = 0; i < m_portWriterCount; ++i) handled |= m_portWriters[i]->Write(port, value);
-  // The 128K family's built-in AY takes (port & 0xC002) == 0xC000 and 0x8000
-  // here and ends the write.
+  // The 128K family's built-in AY: register select and data write end the
+  // write.
+  if (m_builtInAY && m_builtInAY->Write(port, value)) return;
   if (handled || (port & 1)) return;
 
   const uint32_t now = m_z80.TStates;

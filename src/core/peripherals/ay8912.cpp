@@ -1,0 +1,324 @@
+#include "core/peripherals/ay8912.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/database/config.h"
+#include "core/foundations/formatting.h"
+#include "core/foundations/velvy_log.h"
+#include "core/machine/machine.h"
+
+namespace {
+
+constexpr int32_t kLogMinimal = 1;
+constexpr int32_t kLogNormal = 2;
+constexpr int32_t kLogVerbose = 3;
+
+constexpr std::array<uint8_t, 16> kRegisterMasks = {255, 15, 255, 15, 255, 15, 31, 255,
+                                                    31,  31, 31,  255, 255, 15, 255, 255};
+
+// The chip's 16 relative output levels, full scale 65535.
+constexpr std::array<uint32_t, 16> kVolumeTable = {0,     867,   1127,  1725,  2767,  4345,
+                                                   6546,  9449,  13130, 17659, 23107, 29539,
+                                                   37018, 45607, 55367, 65535};
+
+// The floating register loses one bit per decay step, in this order.
+constexpr std::array<uint8_t, 8> kDecayStandard = {127, 191, 223, 239, 247, 251, 253, 254};
+constexpr std::array<uint8_t, 8> kDecayPlus2 = {251, 254, 253, 247, 127, 191, 239, 223};
+
+constexpr uint32_t kEnvelopeTick = 0x100000;  // 16 chip cycles, 16.16
+constexpr uint32_t kToneTickShift = 19;       // 8 chip cycles, 16.16
+
+constexpr uint32_t kShapeHold = 1;
+constexpr uint32_t kShapeAlternate = 2;
+constexpr uint32_t kShapeAttack = 4;
+constexpr uint32_t kShapeContinue = 8;
+
+void Log(const std::string& text) { VelvyLog::Get().Log(0, "[AY  ] " + text); }
+
+}  // namespace
+
+AY8912::DecayOrder AY8912::DecayOrderForModel(int32_t model) {
+  switch (static_cast<Model>(model)) {
+    case Model::spectrum_plus2:
+    case Model::spectrum_plus2A:
+    case Model::spectrum_plus3:
+      return DecayOrder::plus2;
+    default:
+      return DecayOrder::standard;
+  }
+}
+
+AY8912::AY8912(Machine& machine, uint32_t outputRate, uint32_t clock)
+    : AY8912(machine, outputRate, clock, machine.GetModel()) {}
+
+AY8912::AY8912(Machine& machine, uint32_t outputRate, uint32_t clock, int32_t model)
+    : EmulatedAudioDevice(AudioDeviceKind::ay),
+      m_machine(machine),
+      m_frameLength(machine.GetFrameLength()),
+      m_outputRate(outputRate),
+      m_samplesPerFrame(outputRate / 50),
+      m_clock(clock),
+      // Whole cycles per sample: the fraction is dropped before scaling, so
+      // tones come out a little flat (0.5 % at 1.7734 MHz).
+      m_step(outputRate != 0 ? (clock / outputRate) * 65536u : 0),
+      m_decayOrder(DecayOrderForModel(model)) {
+  m_log.reserve(40);
+  ApplyVolumeSetting();
+  Reset();
+}
+
+AY8912::~AY8912() {
+  if (LogLevel() >= kLogMinimal) {
+    Log("Highest change count = " + std::to_string(m_highestWriteCount));
+  }
+}
+
+int32_t AY8912::LogLevel() const { return Config::Get().AYLogLevel; }
+
+void AY8912::SetVolume(int32_t volume) {
+  EmulatedAudioDevice::SetVolume(volume);
+  const uint32_t b = static_cast<uint32_t>(m_volume) * 6144u / 100u;
+  m_levels[0] = 0;
+  for (std::size_t i = 1; i < 16; ++i) {
+    m_levels[i] = static_cast<int16_t>((b * kVolumeTable[i] + 32768u) / 65535u);
+  }
+}
+
+void AY8912::Reset() {
+  if (LogLevel() >= kLogMinimal) Log("Reset");
+  m_selected = 0;
+  m_floating = 0;
+  m_registers.fill(0);
+  m_applied.fill(0);
+  m_floatingTime = 0;
+  m_log.clear();
+  m_replayed = 0;
+  m_envPeriod = 0;
+  m_envCycles = 0;
+  m_envStep = 0;
+  m_envVolume = 0;
+  m_envCounter = 0;
+  m_envAccumulator = 0;
+  m_envShape = 0;
+  m_toneAccumulator = 0;
+  for (Tone& tone : m_tones) tone = Tone{};
+  m_noiseCounter = 0;
+  m_noiseOutput = false;
+  m_noiseRegister = 1;
+  for (uint8_t r = 0; r < 16; ++r) SetRegister(r, 0);
+}
+
+void AY8912::SetRegister(uint8_t reg, uint8_t value) {
+  if (reg >= 16) {
+    m_floating = value;
+    m_floatingTime = m_machine.GetTotalTStates();
+    return;
+  }
+  m_registers[reg] = static_cast<uint8_t>(value & kRegisterMasks[reg]);
+  m_applied[reg] = m_registers[reg];
+  switch (reg) {
+    case 0: case 1: case 2: case 3: case 4: case 5: {
+      const std::size_t c = reg / 2u;
+      Tone& tone = m_tones[c];
+      tone.period = uint32_t{m_applied[2 * c + 1]} * 256u + m_applied[2 * c];
+      if (tone.period == 0) tone.period = 1;
+      tone.counter %= tone.period;
+      break;
+    }
+    case 6:
+      m_noiseCounter = 0;
+      break;
+    case 11: case 12:
+      m_envPeriod = uint32_t{m_applied[12]} * 256u + m_applied[11];
+      break;
+    case 13:
+      // The cycle restarts; the old volume is heard until the first step.
+      m_envCycles = 0;
+      m_envStep = 0;
+      m_envCounter = 0;
+      m_envShape = m_applied[13];
+      break;
+    default:
+      break;
+  }
+}
+
+void AY8912::WriteRegister(uint8_t value, uint32_t tstate) {
+  if (LogLevel() >= kLogNormal) {
+    Log("Setting register " + std::to_string(m_selected) + " data " + std::to_string(value));
+  }
+  if (m_selected >= 16) {
+    m_floating = value;
+    m_floatingTime = m_machine.GetTotalTStates();
+    return;
+  }
+  m_registers[m_selected] = static_cast<uint8_t>(value & kRegisterMasks[m_selected]);
+  uint64_t position = 0;
+  if (m_frameLength != 0) {
+    position = uint64_t{tstate} * m_samplesPerFrame / m_frameLength;
+  }
+  // A write at or past the frame's end lands after the last sample; it is
+  // applied at the next frame start.
+  m_log.push_back({static_cast<uint16_t>(std::min<uint64_t>(position, 0xFFFF)), m_selected, value});
+}
+
+uint8_t AY8912::ReadRegister() {
+  if (m_selected == 14) return (m_registers[7] & 0x40) ? m_registers[14] : 255;
+  if (m_selected == 15) return (m_registers[7] & 0x80) ? m_registers[15] : 255;
+  if (m_selected < 16) return m_registers[m_selected];
+  if (m_floating != 0) {
+    const uint64_t elapsed = m_machine.GetTotalTStates() - m_floatingTime;
+    const uint64_t steps = std::min<uint64_t>(elapsed / kFloatingDecayTStates, 8);
+    const auto& masks = m_decayOrder == DecayOrder::plus2 ? kDecayPlus2 : kDecayStandard;
+    for (uint64_t n = 0; n < steps; ++n) m_floating &= masks[n];
+  }
+  return m_floating;
+}
+
+void AY8912::ReplayUpTo(uint32_t position) {
+  while (m_replayed < m_log.size() && m_log[m_replayed].position <= position) {
+    const LoggedWrite& w = m_log[m_replayed++];
+    SetRegister(w.reg, w.value);
+  }
+}
+
+void AY8912::StartFrame() {
+  // Whatever the last mix did not replay (writes past its last sample, or
+  // the whole log when the chip was not mixed) reaches the generators now,
+  // in order, so they follow the registers.
+  while (m_replayed < m_log.size()) {
+    const LoggedWrite& w = m_log[m_replayed++];
+    SetRegister(w.reg, w.value);
+  }
+  m_highestWriteCount = std::max<uint64_t>(m_highestWriteCount, m_log.size());
+  m_log.clear();
+  m_replayed = 0;
+  if (LogLevel() >= kLogVerbose) LogState();
+}
+
+void AY8912::EnvelopeStep() {
+  const uint32_t s = m_envShape;
+  const bool attack = (s & kShapeAttack) != 0;
+  if (m_envStep == 0) {
+    if (m_envCycles == 0) {
+      m_envVolume = attack ? 0 : 15;
+    } else if (!(s & kShapeContinue)) {
+      m_envVolume = 0;
+    } else if (!(s & kShapeHold)) {
+      m_envVolume = attack ? 0 : 15;
+    } else {
+      // Held at the end: decided by the register as written, not by the
+      // working copy whose attack bit has flipped.
+      const bool written = (m_applied[13] & kShapeAttack) != 0;
+      if (s & kShapeAlternate) {
+        m_envVolume = written ? 0 : 15;
+      } else {
+        m_envVolume = written ? 15 : 0;
+      }
+    }
+  } else if (m_envCycles == 0 || ((s & kShapeContinue) && !(s & kShapeHold))) {
+    m_envVolume = std::clamp(m_envVolume + (attack ? 1 : -1), 0, 15);
+  }
+  if (++m_envStep > 15) {
+    m_envStep = 0;
+    ++m_envCycles;
+    if (s & kShapeAlternate) m_envShape ^= kShapeAttack;
+  }
+}
+
+void AY8912::MixInto(std::vector<int16_t>& buffer) {
+  const std::size_t count = buffer.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    ReplayUpTo(static_cast<uint32_t>(i));
+
+    // Envelope: one tick per 16 chip cycles. A period of 0 counts as 1, so
+    // the counter never runs ahead of the period.
+    m_envAccumulator += m_step;
+    uint32_t ticks = 0;
+    while (m_envAccumulator >= kEnvelopeTick) {
+      m_envAccumulator -= kEnvelopeTick;
+      ++ticks;
+      ++m_envCounter;
+      const uint32_t period = m_envPeriod != 0 ? m_envPeriod : 1;
+      while (m_envCounter >= period) {
+        m_envCounter -= period;
+        EnvelopeStep();
+      }
+    }
+
+    // Noise: a 17-bit shift register stepped every R6 envelope ticks.
+    const uint32_t noisePeriod = m_applied[6];
+    m_noiseCounter += ticks;
+    while (m_noiseCounter >= noisePeriod) {
+      m_noiseCounter -= noisePeriod;
+      m_noiseOutput = (m_noiseRegister & 1) != 0;
+      if (m_noiseRegister & 1) m_noiseRegister ^= 0x24000;
+      m_noiseRegister >>= 1;
+      if (noisePeriod == 0) break;
+    }
+
+    // Tones: one tick per 8 chip cycles; each output flips at most once per
+    // sample.
+    m_toneAccumulator += m_step;
+    const uint32_t toneTicks = m_toneAccumulator >> kToneTickShift;
+    m_toneAccumulator &= (1u << kToneTickShift) - 1;
+    for (Tone& tone : m_tones) {
+      tone.counter += toneTicks;
+      if (tone.counter >= tone.period) {
+        tone.counter -= tone.period;
+        tone.output = !tone.output;
+      }
+    }
+
+    // Mixer: a channel sounds when both its tone and its noise are high or
+    // switched off.
+    const uint8_t mixer = m_applied[7];
+    int32_t sum = 0;
+    for (std::size_t c = 0; c < 3; ++c) {
+      const bool toneOn = m_tones[c].output || (mixer & (1u << c));
+      const bool noiseOn = m_noiseOutput || (mixer & (8u << c));
+      if (!toneOn || !noiseOn) continue;
+      const uint8_t volume = m_applied[8 + c];
+      sum += m_levels[(volume & 0x10) ? static_cast<uint32_t>(m_envVolume) & 15 : volume & 15u];
+    }
+    if (sum != 0) buffer[i] = MixSample(buffer[i], static_cast<int16_t>(sum));
+  }
+}
+
+void AY8912::DumpState(std::vector<std::string>& lines) const {
+  std::string tones;
+  const char* names[3] = {"A", "B", "C"};
+  for (std::size_t c = 0; c < 3; ++c) {
+    tones += std::string("  ") + names[c] + "cu " + std::to_string(m_tones[c].counter) + " " +
+             names[c] + "p " + std::to_string(m_tones[c].period) + " " + names[c] + "o " +
+             (m_tones[c].output ? "1" : "0");
+  }
+  lines.push_back(tones);
+  char shape[16];
+  std::snprintf(shape, sizeof shape, "%x", m_envShape);
+  lines.push_back("  Ncu " + std::to_string(m_noiseCounter) + " No " +
+                  (m_noiseOutput ? "1" : "0") + ", Ecu " + std::to_string(m_envCounter) + " El " +
+                  std::to_string(m_envVolume) + " Ectrl " + shape);
+  lines.push_back("  Floating register: " + utils::HexByte(m_floating));
+  for (uint32_t half = 0; half < 2; ++half) {
+    std::string line = "  ";
+    for (uint32_t n = half * 8; n < half * 8 + 8; ++n) {
+      char name[16];
+      std::snprintf(name, sizeof name, "R%02X:", n);
+      line += name + utils::HexByte(m_registers[n]) + "  ";
+    }
+    lines.push_back(line);
+  }
+  std::string mixer = "  Mixer: ";
+  for (int bit = 7; bit >= 0; --bit) mixer += (m_registers[7] & (1u << bit)) ? '1' : '0';
+  lines.push_back(mixer);
+  lines.push_back("  Clock speed: " + std::to_string(m_clock) + " hz");
+  lines.push_back("  Max register changes in a frame: " + std::to_string(m_highestWriteCount));
+}
+
+void AY8912::LogState() const {
+  std::vector<std::string> lines;
+  DumpState(lines);
+  for (const std::string& line : lines) Log(line);
+}

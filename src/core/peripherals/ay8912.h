@@ -1,0 +1,131 @@
+#pragma once
+
+// The General Instrument AY-3-8912 sound generator: three square-wave tone
+// channels, a noise generator, an envelope generator, a mixer with a 16-step
+// logarithmic volume per channel, and the two I/O port registers.
+//
+// Its owner (a sound board, or the 128K family for its built-in chip) decodes
+// the chip's ports and calls SelectRegister, WriteRegister and ReadRegister.
+// A data write changes the register at once, so reads see it, but reaches the
+// generators only when the frame's sound is made: every write is logged with
+// its position in the audio frame and replayed by MixInto at that sample.
+// Whatever the mix did not replay (a write past the frame's last sample, or a
+// whole frame that was not mixed) is applied at the next StartFrame, so the
+// generators always end a frame in step with the registers.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/machine/audio_device.h"
+
+class Machine;
+
+class AY8912 : public EmulatedAudioDevice {
+ public:
+  static constexpr uint32_t kOutputRate = 44100;
+  // T-states per decay step of the floating register.
+  static constexpr uint32_t kFloatingDecayTStates = 49000;
+
+  // Which bit of the floating register fades first: the +2, +2A and +3 lose
+  // theirs in another order than every other model.
+  enum class DecayOrder : uint8_t { standard, plus2 };
+  static DecayOrder DecayOrderForModel(int32_t model);
+
+  // A reset chip for the machine; the decay order follows the machine's
+  // model.
+  AY8912(Machine& machine, uint32_t outputRate, uint32_t clock);
+  // The same with the decay order of `model` in place of the machine's.
+  AY8912(Machine& machine, uint32_t outputRate, uint32_t clock, int32_t model);
+  ~AY8912() override;
+
+  // The byte written to the address port; 16 and above select no register.
+  void SelectRegister(uint8_t value) { m_selected = value; }
+  // A data-port write at `tstate` of the current frame.
+  void WriteRegister(uint8_t value, uint32_t tstate);
+  // A data-port read.
+  uint8_t ReadRegister();
+  // Applies a value to the registers and the generators at once (log
+  // replay, reset, snapshot loading). Register 16 and above set the floating
+  // register.
+  void SetRegister(uint8_t reg, uint8_t value);
+  void Reset();
+  void DumpState(std::vector<std::string>& lines) const;
+  // The state lines as log lines.
+  void LogState() const;
+
+  void SetVolume(int32_t volume) override;
+  void StartFrame() override;
+  void EndFrame() override {}
+  void MixInto(std::vector<int16_t>& buffer) override;
+
+  // Snapshot getters: a register (0-15, masked to its width; 0 above) and
+  // the selected register.
+  uint8_t GetRegister(uint8_t reg) const { return reg < 16 ? m_registers[reg] : 0; }
+  uint8_t GetSelectedRegister() const { return m_selected; }
+
+  uint32_t GetClock() const { return m_clock; }
+  // Whole chip cycles per output sample, 16.16 fixed point.
+  uint32_t GetStep() const { return m_step; }
+  DecayOrder GetDecayOrder() const { return m_decayOrder; }
+  int16_t GetLevel(uint32_t volume) const { return m_levels[volume & 15]; }
+  uint32_t GetEnvelopeCounter() const { return m_envCounter; }
+  int32_t GetEnvelopeVolume() const { return m_envVolume; }
+  uint32_t GetTonePeriod(int channel) const { return m_tones[static_cast<std::size_t>(channel)].period; }
+  uint32_t GetEnvelopePeriod() const { return m_envPeriod; }
+  uint8_t GetNoisePeriod() const { return m_applied[6]; }
+  std::size_t GetPendingWrites() const { return m_log.size(); }
+  uint64_t GetHighestWriteCount() const { return m_highestWriteCount; }
+
+ private:
+  struct LoggedWrite {
+    uint16_t position;  // sample of the audio frame
+    uint8_t reg;
+    uint8_t value;
+  };
+  struct Tone {
+    uint32_t counter = 0;
+    uint32_t period = 0;
+    bool output = false;
+  };
+
+  void EnvelopeStep();
+  // Applies the logged writes from the first not yet replayed up to and
+  // including the one at `position` (every one when `position` is beyond
+  // the frame).
+  void ReplayUpTo(uint32_t position);
+  int32_t LogLevel() const;
+
+  Machine& m_machine;  // not owned
+  uint32_t m_frameLength;
+  uint32_t m_outputRate;
+  uint32_t m_samplesPerFrame;
+  uint32_t m_clock;
+  uint32_t m_step;
+  std::array<uint8_t, 16> m_registers{};  // as the data port reads them
+  // The registers as the generators and the mixer have taken them: they
+  // follow m_registers as the log is replayed, so a volume or mixer write is
+  // heard from its own sample, not from the start of the frame.
+  std::array<uint8_t, 16> m_applied{};
+  uint8_t m_selected = 0;
+  uint8_t m_floating = 0;
+  std::array<int16_t, 16> m_levels{};
+  uint64_t m_floatingTime = 0;
+  uint32_t m_envPeriod = 0;
+  uint32_t m_envCycles = 0;
+  uint32_t m_envStep = 0;
+  int32_t m_envVolume = 0;
+  uint32_t m_envCounter = 0;
+  uint32_t m_envAccumulator = 0;
+  uint32_t m_envShape = 0;
+  std::array<Tone, 3> m_tones{};
+  uint32_t m_toneAccumulator = 0;
+  uint32_t m_noiseCounter = 0;
+  bool m_noiseOutput = false;
+  DecayOrder m_decayOrder;
+  uint32_t m_noiseRegister = 1;
+  std::vector<LoggedWrite> m_log;
+  std::size_t m_replayed = 0;  // log entries the generators have taken
+  uint64_t m_highestWriteCount = 0;
+};

@@ -1,0 +1,71 @@
+#include "core/peripherals/peripheral_factory.h"
+
+#include "core/machine/machine.h"
+#include "core/peripherals/sound_boards.h"
+
+namespace {
+
+std::unique_ptr<Peripheral> Build(Machine& machine, PeripheralId id, std::optional<int32_t> option) {
+  switch (id) {
+    case PeripheralId::fuller_box: return std::make_unique<FullerBox>(machine);
+    case PeripheralId::qsboard: return std::make_unique<QSSoundBoard>(machine);
+    case PeripheralId::eme_soundbox: return std::make_unique<EMESoundBox>(machine);
+    case PeripheralId::didaktic_melodik: return std::make_unique<DidaktikMelodik>(machine);
+    case PeripheralId::cheetah_specdrum: return std::make_unique<CheetahSpecDrum>(machine);
+    case PeripheralId::dk_3channel_sound: return std::make_unique<DK3ChannelSound>(machine);
+    case PeripheralId::zx_128_ay: return std::make_unique<ZX128AY>(machine);
+    case PeripheralId::lex_van_ay: return std::make_unique<LexVanAY>(machine);
+    case PeripheralId::zon_x81: return std::make_unique<ZONX81>(machine);
+
+    // Speech boards: made by the speech-board module once it is wired in.
+    case PeripheralId::fuller_orator:
+    case PeripheralId::dk_speech_synth:
+    case PeripheralId::big_mouth:
+    case PeripheralId::cheetah_sweet_talker:
+    case PeripheralId::datel_vox_box:
+      return nullptr;  // TODO(lead): return CreateSpeechBoard(machine, id);
+
+    case PeripheralId::multiface: {
+      // The model is decided first; one outside 0 to 2 builds nothing.
+      const int32_t model = option.value_or(machine.GetMultifaceModel());
+      if (model < 0 || model > 2) return nullptr;
+      return nullptr;  // the Multiface class comes with the memory-paging boards
+    }
+
+    // Classes this build does not have yet; each arrives as its own case.
+    case PeripheralId::kempston_joystick:
+    case PeripheralId::kempston_mouse:
+    case PeripheralId::zx_if1:
+    case PeripheralId::zx_if2:
+    case PeripheralId::zx_printer:
+    case PeripheralId::currah_uspeech:
+    case PeripheralId::currah_usource:
+    case PeripheralId::eti_colorvideo:
+    case PeripheralId::boldfield_joystick:
+    case PeripheralId::chroma_80:
+    case PeripheralId::chroma_81:
+    case PeripheralId::kempston_55_joystick:
+    case PeripheralId::specmate:
+    case PeripheralId::mikrogen_analogue_joystick:
+    case PeripheralId::mikrogen_digital_joystick:
+    case PeripheralId::zebra_joystick:
+    case PeripheralId::none:
+      return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<Peripheral> CorePeripheralFactory::Create(Machine& machine, int32_t id,
+                                                          std::optional<int32_t> option) {
+  if (id < 0 || id >= kPeripheralIdCount) return nullptr;
+  std::unique_ptr<Peripheral> device = Build(machine, static_cast<PeripheralId>(id), option);
+  if (device && !device->Initialise()) return nullptr;
+  return device;
+}
+
+CorePeripheralFactory& CorePeripheralFactory::Instance() {
+  static CorePeripheralFactory factory;
+  return factory;
+}

@@ -1,0 +1,227 @@
+#include "core/peripherals/sound_boards.h"
+
+#include "core/foundations/formatting.h"
+#include "core/machine/machine.h"
+#include "core/peripherals/joystick_inputs.h"
+
+namespace {
+
+constexpr uint16_t Low(uint16_t address) { return static_cast<uint16_t>(address & 0xFF); }
+
+}  // namespace
+
+// ---- AYBoard ----------------------------------------------------------------------
+
+AYBoard::AYBoard(Machine& machine, PeripheralId id, uint32_t clock)
+    : Peripheral(&machine, id),
+      m_machine(machine),
+      m_chip(std::make_unique<AY8912>(machine, AY8912::kOutputRate, clock)) {
+  machine.AddAudioDevice(m_chip.get());
+}
+
+AYBoard::~AYBoard() {
+  if (m_chip) {
+    m_machine.RemoveAudioDevice(m_chip.get());
+    m_chip.reset();
+  }
+}
+
+void AYBoard::Reset() { m_chip->Reset(); }
+
+void AYBoard::DumpState(std::vector<std::string>& lines) { m_chip->DumpState(lines); }
+
+void AYBoard::WriteData(uint8_t value) { m_chip->WriteRegister(value, m_machine.GetTStates()); }
+
+// ---- Fuller Box -------------------------------------------------------------------
+
+FullerBox::FullerBox(Machine& machine)
+    : AYBoard(machine, PeripheralId::fuller_box, ay_clock::kFullerBox) {}
+
+bool FullerBox::Read(uint16_t address, uint8_t& value) {
+  if (address == 0x003F) {
+    value = ReadData();
+    return true;
+  }
+  if (address == 0x007F) {
+    value = ReadJoystick();
+    return true;
+  }
+  return false;
+}
+
+bool FullerBox::Write(uint16_t address, uint8_t value) {
+  if (Low(address) == 0x3F) {
+    SelectRegister(value);
+    return true;
+  }
+  if (Low(address) == 0x5F) {
+    WriteData(value);
+    return true;
+  }
+  return false;
+}
+
+uint8_t FullerBox::ReadJoystick() const {
+  const uint16_t word = joystick::CombineInputs(m_machine, EmulatedJoystick::fuller);
+  uint8_t value = 0xFF;
+  if (word & joystick::kUp) value &= static_cast<uint8_t>(~0x01);
+  if (word & joystick::kDown) value &= static_cast<uint8_t>(~0x02);
+  if (word & joystick::kLeft) value &= static_cast<uint8_t>(~0x04);
+  if (word & joystick::kRight) value &= static_cast<uint8_t>(~0x08);
+  if (word & joystick::kFire) value &= static_cast<uint8_t>(~0x80);
+  return value;
+}
+
+// ---- QuickSilva QS SoundBoard -----------------------------------------------------
+
+QSSoundBoard::QSSoundBoard(Machine& machine)
+    : AYBoard(machine, PeripheralId::qsboard, ay_clock::kQSSoundBoard) {}
+
+bool QSSoundBoard::Read(uint16_t address, uint8_t& value) {
+  if (address != 0x7FFE) return false;
+  value = ReadData();
+  return true;
+}
+
+bool QSSoundBoard::Write(uint16_t address, uint8_t value) {
+  if (address == 0x7FFF) {
+    SelectRegister(value);
+    return true;
+  }
+  if (address == 0x7FFE) {
+    WriteData(value);
+    return true;
+  }
+  return false;
+}
+
+// ---- EME Soundbox -----------------------------------------------------------------
+
+EMESoundBox::EMESoundBox(Machine& machine)
+    : AYBoard(machine, PeripheralId::eme_soundbox, ay_clock::kEMESoundBox) {}
+
+bool EMESoundBox::Read(uint16_t address, uint8_t& value) {
+  if (Low(address) != 0xFF) return false;
+  value = ReadData();
+  return true;
+}
+
+bool EMESoundBox::Write(uint16_t address, uint8_t value) {
+  if (Low(address) == 0xFD) {
+    SelectRegister(value);
+    return true;
+  }
+  if (Low(address) == 0xFF) {
+    WriteData(value);
+    return true;
+  }
+  return false;
+}
+
+// ---- The 128K decoding ----------------------------------------------------------
+
+bool Spectrum128DecodedAY::Read(uint16_t address, uint8_t& value) {
+  if ((address & 0xC002) != 0xC000) return false;
+  value = ReadData();
+  return true;
+}
+
+bool Spectrum128DecodedAY::Write(uint16_t address, uint8_t value) {
+  switch (address & 0xC002) {
+    case 0xC000:
+      SelectRegister(value);
+      return true;
+    case 0x8000:
+      WriteData(value);
+      return true;
+    default:
+      return false;
+  }
+}
+
+DidaktikMelodik::DidaktikMelodik(Machine& machine)
+    : Spectrum128DecodedAY(machine, PeripheralId::didaktic_melodik, ay_clock::kSpectrum128) {}
+
+ZX128AY::ZX128AY(Machine& machine)
+    : Spectrum128DecodedAY(machine, PeripheralId::zx_128_ay, ay_clock::kSpectrum128) {}
+
+// ---- DK'Tronics 3 Channel Sound Synthesiser ---------------------------------------
+
+DK3ChannelSound::DK3ChannelSound(Machine& machine)
+    : AYBoard(machine, PeripheralId::dk_3channel_sound, ay_clock::kSpectrum128) {}
+
+bool DK3ChannelSound::Write(uint16_t address, uint8_t value) {
+  if (Low(address) == 0x3F) {
+    SelectRegister(value);
+    return true;
+  }
+  if (Low(address) == 0x5F) {
+    WriteData(value);
+    return true;
+  }
+  return false;
+}
+
+// ---- Lex Van AY-3-8910 ------------------------------------------------------------
+
+LexVanAY::LexVanAY(Machine& machine)
+    : AYBoard(machine, PeripheralId::lex_van_ay, ay_clock::kLexVan) {}
+
+bool LexVanAY::Read(uint16_t address, uint8_t& value) {
+  if ((address & 0x22) != 0) return false;
+  value = ReadData();
+  return true;
+}
+
+bool LexVanAY::Write(uint16_t address, uint8_t value) {
+  if ((address & 0x20) != 0) return false;
+  if (address & 0x02) {
+    WriteData(value);
+  } else {
+    SelectRegister(value);
+  }
+  return true;
+}
+
+// ---- BI-PAK ZON X-81 --------------------------------------------------------------
+
+ZONX81::ZONX81(Machine& machine) : AYBoard(machine, PeripheralId::zon_x81, ay_clock::kZONX81) {}
+
+bool ZONX81::Write(uint16_t address, uint8_t value) {
+  switch (Low(address) & 0x8F) {
+    case 0x8F:
+      SelectRegister(value);
+      return true;
+    case 0x0F:
+      WriteData(value);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- Cheetah SpecDrum -------------------------------------------------------------
+
+CheetahSpecDrum::CheetahSpecDrum(Machine& machine)
+    : Peripheral(&machine, PeripheralId::cheetah_specdrum), m_machine(machine) {
+  m_device.SetFrameLength(machine.GetFrameLength());
+  machine.AddAudioDevice(&m_device);
+}
+
+CheetahSpecDrum::~CheetahSpecDrum() { m_machine.RemoveAudioDevice(&m_device); }
+
+bool CheetahSpecDrum::Write(uint16_t address, uint8_t value) {
+  if (address & 0x20) return false;
+  m_lastValue = value;
+  m_device.SetSample(m_machine.GetTStates(), value);
+  return true;
+}
+
+void CheetahSpecDrum::Reset() {
+  m_device.SetLevel(m_machine.GetTStates(), false);
+  m_lastValue = 0;
+}
+
+void CheetahSpecDrum::DumpState(std::vector<std::string>& lines) {
+  lines.push_back("  Last value written to DAC: " + utils::HexByte(m_lastValue));
+}

@@ -1,0 +1,323 @@
+#include "core/peripherals/ay8912.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/database/config.h"
+#include "core/machine/beeper.h"
+#include "../machine/machine_fixture.h"
+
+namespace {
+
+using machinetest::TestMachine;
+
+constexpr uint32_t kFrame = 69888;  // TestMachine's frame length
+constexpr uint32_t kSpectrumClock = 1773400;
+// 16 chip cycles per sample: one envelope tick and two tone ticks a sample.
+constexpr uint32_t kSixteenCycleClock = 16 * 44100;
+
+// Levels at volume 100.
+constexpr int16_t kLevels[16] = {0,    81,   106,  162,  259,  407,  614,  886,
+                                 1231, 1656, 2166, 2769, 3470, 4276, 5191, 6144};
+
+class AYTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Config::Get().AYVolume = 100;
+    Config::Get().AYLogLevel = 0;
+  }
+  void TearDown() override { Config::Get().AYVolume = 100; }
+
+  // One mixed frame into a silent buffer.
+  std::vector<int16_t> Mix(AY8912& chip) {
+    std::vector<int16_t> frame(kAudioFrameSamples, 0);
+    chip.MixInto(frame);
+    return frame;
+  }
+  void Write(AY8912& chip, uint8_t reg, uint8_t value, uint32_t tstate = 0) {
+    chip.SelectRegister(reg);
+    chip.WriteRegister(value, tstate);
+  }
+  void SetTStates(uint64_t total) {
+    machine.SetCompletedFrameTStates(0);
+    machine.GetZ80().TStates = static_cast<uint32_t>(total);
+  }
+
+  NullMachineContext context;
+  TestMachine machine{context};
+};
+
+TEST_F(AYTest, StepIsWholeChipCyclesPerSample) {
+  struct Case {
+    uint32_t clock;
+    uint32_t cycles;
+  } cases[] = {{1773400, 40}, {1773280, 40}, {812500, 18}, {1625000, 36}, {1638190, 37}};
+  for (const Case& c : cases) {
+    AY8912 chip(machine, 44100, c.clock);
+    EXPECT_EQ(chip.GetStep(), c.cycles * 65536u) << c.clock;
+  }
+}
+
+TEST_F(AYTest, LevelsFollowTheVolume) {
+  AY8912 chip(machine, 44100, kSpectrumClock);
+  for (uint32_t v = 0; v < 16; ++v) EXPECT_EQ(chip.GetLevel(v), kLevels[v]) << v;
+  chip.SetVolume(50);
+  EXPECT_EQ(chip.GetLevel(15), 3072);
+  chip.SetVolume(150);  // stored as 100
+  EXPECT_EQ(chip.GetVolume(), 100);
+  EXPECT_EQ(chip.GetLevel(15), 6144);
+}
+
+TEST_F(AYTest, RegistersAreMaskedToTheirWidth) {
+  constexpr uint8_t kMasks[16] = {255, 15, 255, 15, 255, 15, 31, 255,
+                                  31,  31, 31,  255, 255, 15, 255, 255};
+  AY8912 chip(machine, 44100, kSpectrumClock);
+  Write(chip, 7, 0xC0);  // both I/O ports are outputs, so R14 and R15 read back
+  for (uint8_t r = 0; r < 16; ++r) {
+    if (r == 7) continue;
+    Write(chip, r, 0xFF);
+    EXPECT_EQ(chip.GetRegister(r), kMasks[r]) << int(r);
+    EXPECT_EQ(chip.ReadRegister(), kMasks[r]) << int(r);
+  }
+  // After a reset every tone period, 0 in the registers, counts as 1.
+  chip.Reset();
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(chip.GetTonePeriod(c), 1u);
+}
+
+TEST_F(AYTest, PortRegistersReadBackOnlyWhenTheMixerMakesThemOutputs) {
+  struct Case {
+    uint8_t reg;
+    uint8_t outputBit;
+  } cases[] = {{14, 0x40}, {15, 0x80}};
+  for (const Case& c : cases) {
+    AY8912 chip(machine, 44100, kSpectrumClock);
+    Write(chip, c.reg, 0x5A);
+    chip.SelectRegister(c.reg);
+    EXPECT_EQ(chip.ReadRegister(), 0xFF) << int(c.reg);
+    Write(chip, 7, c.outputBit);
+    chip.SelectRegister(c.reg);
+    EXPECT_EQ(chip.ReadRegister(), 0x5A) << int(c.reg);
+    // The other port's bit does not open this one.
+    Write(chip, 7, static_cast<uint8_t>(0xC0 & ~c.outputBit));
+    chip.SelectRegister(c.reg);
+    EXPECT_EQ(chip.ReadRegister(), 0xFF) << int(c.reg);
+  }
+}
+
+TEST_F(AYTest, FloatingRegisterDecaysInTheModelsOrder) {
+  struct Case {
+    int32_t model;
+    uint8_t afterOne;
+    uint8_t afterTwo;
+    uint8_t afterSeven;
+  } cases[] = {
+      {static_cast<int32_t>(Model::spectrum_48k), 0x7F, 0x3F, 0x01},
+      {static_cast<int32_t>(Model::spectrum_128k), 0x7F, 0x3F, 0x01},
+      {static_cast<int32_t>(Model::spectrum_plus2), 0xFB, 0xFA, 0x20},
+      {static_cast<int32_t>(Model::spectrum_plus2A), 0xFB, 0xFA, 0x20},
+      {static_cast<int32_t>(Model::spectrum_plus3), 0xFB, 0xFA, 0x20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    SetTStates(1000);
+    AY8912 chip(machine, 44100, kSpectrumClock, c.model);
+    chip.SelectRegister(16);
+    chip.WriteRegister(0xFF, 0);
+    EXPECT_EQ(chip.ReadRegister(), 0xFF);
+    SetTStates(1000 + 48999);
+    EXPECT_EQ(chip.ReadRegister(), 0xFF);
+    SetTStates(1000 + 49000);
+    EXPECT_EQ(chip.ReadRegister(), c.afterOne);
+    SetTStates(1000 + 2 * 49000);
+    EXPECT_EQ(chip.ReadRegister(), c.afterTwo);
+    SetTStates(1000 + 7 * 49000);
+    EXPECT_EQ(chip.ReadRegister(), c.afterSeven);
+    SetTStates(1000 + 20 * 49000);
+    EXPECT_EQ(chip.ReadRegister(), 0x00);
+  }
+  // The machine's own model picks the order.
+  TestMachine plus2(context, static_cast<int32_t>(Model::spectrum_plus2));
+  EXPECT_EQ(AY8912(plus2, 44100, kSpectrumClock).GetDecayOrder(), AY8912::DecayOrder::plus2);
+  EXPECT_EQ(AY8912(machine, 44100, kSpectrumClock).GetDecayOrder(), AY8912::DecayOrder::standard);
+}
+
+// The 16 envelope shapes, one envelope step per sample (period 1 at 16
+// cycles a sample), heard on channel A with tone and noise switched off.
+TEST_F(AYTest, EnvelopeShapes) {
+  enum After { low, high, repeat, alternate };
+  struct Case {
+    uint8_t shape;
+    bool rising;  // the first cycle
+    After after;
+  } cases[] = {
+      {0, false, low},      {1, false, low},     {2, false, low},   {3, false, low},
+      {4, true, low},       {5, true, low},      {6, true, low},    {7, true, low},
+      {8, false, repeat},   {9, false, low},     {10, false, alternate}, {11, false, high},
+      {12, true, repeat},   {13, true, high},    {14, true, alternate},  {15, true, low},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.shape));
+    AY8912 chip(machine, 44100, kSixteenCycleClock);
+    chip.SetRegister(7, 0xFF);
+    chip.SetRegister(8, 0x10);
+    chip.SetRegister(11, 1);
+    chip.SetRegister(13, c.shape);
+    const std::vector<int16_t> frame = Mix(chip);
+    for (uint32_t i = 0; i < 64; ++i) {
+      const uint32_t cycle = i / 16;
+      const uint32_t k = i % 16;
+      bool rising = c.rising;
+      int volume;
+      if (cycle == 0 || c.after == repeat || c.after == alternate) {
+        if (c.after == alternate && (cycle & 1)) rising = !rising;
+        volume = static_cast<int>(rising ? k : 15 - k);
+      } else {
+        volume = c.after == high ? 15 : 0;
+      }
+      ASSERT_EQ(frame[i], kLevels[volume]) << "sample " << i;
+    }
+  }
+}
+
+TEST_F(AYTest, ToneHalfPeriodIsThePeriodInEightCycleTicks) {
+  AY8912 chip(machine, 44100, kSixteenCycleClock);
+  chip.SetRegister(0, 10);    // 10 ticks: 5 samples per half wave
+  chip.SetRegister(7, 0x3E);  // tone A on, all noise off
+  chip.SetRegister(8, 15);
+  const std::vector<int16_t> frame = Mix(chip);
+  // The output starts low and flips at the end of every fifth sample.
+  for (uint32_t i = 0; i < 40; ++i) {
+    EXPECT_EQ(frame[i], ((i + 1) / 5) % 2 ? 6144 : 0) << i;
+  }
+}
+
+TEST_F(AYTest, WritesAreHeardFromTheirSampleAndTheLaterOfTwoWins) {
+  AY8912 chip(machine, 44100, kSpectrumClock);
+  chip.SetRegister(7, 0xFF);
+  chip.StartFrame();
+  // Sample 100 of 882 starts at T-state 100 * 69888 / 882 = 7924 (rounded up).
+  Write(chip, 8, 15, 7924);
+  Write(chip, 8, 5, 7924 + 40);  // the same sample
+  EXPECT_EQ(chip.GetRegister(8), 5);  // reads see the write at once
+  const std::vector<int16_t> frame = Mix(chip);
+  // Until then the volume the frame began with, not the one the frame's
+  // writes left behind.
+  EXPECT_EQ(frame[99], 0);
+  EXPECT_EQ(frame[100], kLevels[5]);
+  EXPECT_EQ(frame[881], kLevels[5]);
+}
+
+TEST_F(AYTest, FullScaleChannelsSaturateInsteadOfWrapping) {
+  AY8912 first(machine, 44100, kSpectrumClock);
+  AY8912 second(machine, 44100, 1638190);
+  for (AY8912* chip : {&first, &second}) {
+    chip->SetRegister(7, 0xFF);
+    for (uint8_t r = 8; r <= 10; ++r) chip->SetRegister(r, 15);
+  }
+  EXPECT_EQ(Mix(first)[0], 3 * 6144);
+
+  // The speaker at full scale, then both chips: 9011 + 2 * 18432.
+  Beeper beeper;
+  beeper.SetFrameLength(kFrame);
+  beeper.StartFrame();
+  beeper.SetEarMic(0, true, true);
+  beeper.EndFrame();
+  std::vector<int16_t> buffer(kAudioFrameSamples, 0);
+  beeper.MixInto(buffer);
+  first.MixInto(buffer);
+  second.MixInto(buffer);
+  for (int16_t s : buffer) ASSERT_EQ(s, INT16_MAX);
+}
+
+// Writes the mix did not replay reach the generators at the next frame
+// start: one past the frame's last sample, and every write of a frame that
+// was not mixed at all.
+TEST_F(AYTest, UnreplayedWritesAreAppliedAtFrameStart) {
+  AY8912 chip(machine, 44100, kSpectrumClock);
+  chip.StartFrame();
+  Write(chip, 0, 0x34, kFrame + 100);  // an OUT ending past the frame
+  Mix(chip);
+  EXPECT_EQ(chip.GetTonePeriod(0), 1u);
+  chip.StartFrame();
+  EXPECT_EQ(chip.GetTonePeriod(0), 0x34u);
+
+  // A frame that is never mixed.
+  Write(chip, 2, 0x21, 500);
+  Write(chip, 3, 0x03, 600);
+  Write(chip, 11, 0x00, 700);
+  Write(chip, 12, 0x02, 800);
+  Write(chip, 2, 0x22, 900);
+  chip.StartFrame();
+  EXPECT_EQ(chip.GetTonePeriod(1), 0x322u);
+  EXPECT_EQ(chip.GetEnvelopePeriod(), 0x200u);
+  EXPECT_EQ(chip.GetPendingWrites(), 0u);
+  EXPECT_EQ(chip.GetHighestWriteCount(), 5u);
+}
+
+TEST_F(AYTest, EnvelopeCounterDoesNotRunAheadWhileThePeriodIsZero) {
+  // One envelope tick a sample; period 0 (as after a reset) steps once a
+  // tick, like period 1.
+  AY8912 chip(machine, 44100, kSixteenCycleClock);
+  chip.SetRegister(7, 0xFF);
+  chip.SetRegister(8, 0x10);
+  chip.SetRegister(13, 0x0C);  // rising saw
+  for (int f = 0; f < 50; ++f) {
+    chip.StartFrame();
+    Mix(chip);
+  }
+  // 44100 steps: the last one was step 3 of its cycle.
+  EXPECT_EQ(chip.GetEnvelopeCounter(), 0u);
+  EXPECT_EQ(chip.GetEnvelopeVolume(), 3);
+  // The first non-zero period counts from there: 882 ticks of a period of
+  // 1000 make no step (a counter left at 44100 would make 44 at once).
+  chip.SetRegister(11, 0xE8);
+  chip.SetRegister(12, 0x03);
+  chip.StartFrame();
+  Mix(chip);
+  EXPECT_EQ(chip.GetEnvelopeCounter(), 882u);
+  EXPECT_EQ(chip.GetEnvelopeVolume(), 3);
+}
+
+TEST_F(AYTest, ResetClearsTheChip) {
+  AY8912 chip(machine, 44100, kSpectrumClock);
+  Write(chip, 8, 15, 10);
+  chip.SelectRegister(16);
+  chip.WriteRegister(0x55, 0);
+  chip.Reset();
+  EXPECT_EQ(chip.GetSelectedRegister(), 0);
+  EXPECT_EQ(chip.GetRegister(8), 0);
+  EXPECT_EQ(chip.GetPendingWrites(), 0u);
+  chip.SelectRegister(16);
+  EXPECT_EQ(chip.ReadRegister(), 0);
+  for (int16_t s : Mix(chip)) ASSERT_EQ(s, 0);
+}
+
+TEST_F(AYTest, DumpStateLines) {
+  AY8912 chip(machine, 44100, kSpectrumClock);
+  Write(chip, 7, 0xB8);
+  Write(chip, 13, 0x0E);
+  chip.SelectRegister(16);
+  chip.WriteRegister(0xA5, 0);
+  std::vector<std::string> lines;
+  chip.DumpState(lines);
+  const std::vector<std::string> expected = {
+      "  Acu 0 Ap 1 Ao 0  Bcu 0 Bp 1 Bo 0  Ccu 0 Cp 1 Co 0",
+      "  Ncu 0 No 0, Ecu 0 El 0 Ectrl 0",  // the log has not been replayed
+      "  Floating register: $A5",
+      "  R00:$00  R01:$00  R02:$00  R03:$00  R04:$00  R05:$00  R06:$00  R07:$B8  ",
+      "  R08:$00  R09:$00  R0A:$00  R0B:$00  R0C:$00  R0D:$0E  R0E:$00  R0F:$00  ",
+      "  Mixer: 10111000",
+      "  Clock speed: 1773400 hz",
+      "  Max register changes in a frame: 0",
+  };
+  EXPECT_EQ(lines, expected);
+  chip.StartFrame();
+  lines.clear();
+  chip.DumpState(lines);
+  EXPECT_EQ(lines[1], "  Ncu 0 No 0, Ecu 0 El 0 Ectrl e");
+  EXPECT_EQ(lines[7], "  Max register changes in a frame: 2");
+}
+
+}  // namespace
