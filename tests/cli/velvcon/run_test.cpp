@@ -290,6 +290,20 @@ TEST(VelvconRun, MachinesAndPeripheralsThatCannotBeMadeFail) {
   }
 }
 
+TEST(VelvconRun, PeripheralAttachedByNameShowsInTheState) {
+  auto dir = velvtest::MakeTempDir("run");
+  auto run = RunVelvcon({"--machine", "48k", "--peripheral", "fuller_box", "--timeout", "5",
+                         "--postscript", "velv.throttle(false)", "--state"},
+                        dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[CLI ] Attaching Fuller Box")) << run.output;
+  const auto name = run.output.find("[USER] Fuller Box");
+  const auto clock = run.output.find("  Clock speed: 1638190 hz");
+  ASSERT_NE(name, std::string::npos) << run.output;
+  ASSERT_NE(clock, std::string::npos) << run.output;
+  EXPECT_LT(name, clock);
+}
+
 TEST(VelvconRun, SnapshotSavedAndLoadedKeepsTheState) {
   auto dir = velvtest::MakeTempDir("run");
   // Boot the ROM for 100 frames, change a byte of RAM and save.

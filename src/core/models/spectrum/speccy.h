@@ -212,6 +212,9 @@ class Speccy : public Machine, public SpeccyBus {
   // the 16K and 48K.
   ZX128AY* GetBuiltInAY() { return m_builtInAY.get(); }
   const ZX128AY* GetBuiltInAY() const { return m_builtInAY.get(); }
+  // The built-in AY's section of the state text, which the 128K family's
+  // GetStateText appends after its own lines; nothing on a model without one.
+  void AppendBuiltInAYState(std::vector<std::string>& lines) const;
   const KeyboardState* GetInputState() const override { return m_keyboardState; }
   uint8_t GetLastPortFEWrite() const { return m_lastPortFEWrite; }
   uint8_t GetLastContendedBusByte() const { return lastContendedByte; }
@@ -242,9 +245,6 @@ class Speccy : public Machine, public SpeccyBus {
   void UpdateMemoryHooks();
   void UpdatePortHooks();
   void OnPeripheralListChanged() override { UpdatePeripheralHooks(); }
-  // The built-in AY's section of the state text (after the 128K's own
-  // lines); nothing on a model without one.
-  void AppendBuiltInAYState(std::vector<std::string>& lines) const;
   // Memory breakpoints hook every slot for their kind of access.
   void OnBreakpointMaskChanged() override { UpdateMemoryHooks(); }
   // Marks 0x4000-0x7FFF (regions 2 and 3) contended and no other region.
