@@ -20,6 +20,8 @@ packages=(
   libspectrum-dev ffmpeg
   # the free 48K ROM used by the default run
   opense-basic
+  # the voice of the allophone pack the speech boards play
+  espeak-ng
 )
 
 missing=()

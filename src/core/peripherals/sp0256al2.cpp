@@ -319,8 +319,10 @@ void SP0256AL2::EndFrame() {
   PlayUpTo(kAudioFrameSamples);
   if (IsPlaying()) {
     m_idleFrames = 0;
-  } else if (++m_idleFrames >= kIdleFramesToFlush) {
-    FlushSpeechLog();
+  } else {
+    // Held at the limit: a board that stays quiet for years never overflows.
+    if (m_idleFrames < kIdleFramesToFlush) ++m_idleFrames;
+    if (m_idleFrames >= kIdleFramesToFlush) FlushSpeechLog();
   }
 }
 

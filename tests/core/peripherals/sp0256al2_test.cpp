@@ -301,3 +301,35 @@ TEST_F(SpeechTest, APackWithoutARateOrRecordingsMakesNoBoard) {
   EXPECT_EQ(CreateSpeechBoard(*m_machine, PeripheralId::fuller_orator), nullptr);
   EXPECT_EQ(m_machine->GetAudioDevices().size(), devices);
 }
+
+TEST_F(SpeechTest, ThePackBuilderMakesAPackThatSpeaks) {
+  VELV_REQUIRE_TOOL("espeak-ng");
+  VELV_REQUIRE_TOOL("python3");
+  const std::string script = std::string(VELV_SOURCE_ROOT) + "/scripts/make_allophone_pack.py";
+  std::string output;
+  ASSERT_EQ(velvtest::RunCommand("python3 '" + script + "' '" + PackPath().string() + "' 2>&1", &output), 0)
+      << output;
+  ASSERT_TRUE(SP0256AL2::LoadAllophonePack());
+  EXPECT_EQ(SP0256AL2::GetPackAllophoneCount(), 64u);
+  EXPECT_NE(SP0256AL2::GetPackSampleRate(), 0u);
+
+  Machine48();
+  auto* board = Attach<FullerOrator>(PeripheralId::fuller_orator);
+  ASSERT_NE(board, nullptr);
+  SP0256AL2& chip = board->GetChip();
+  chip.StartFrame();
+  At(0);
+  board->Write(0x9F, 27);  // HH1
+  board->Write(0x9F, 7);   // EH
+  int frames = 0;
+  int loud = 0;
+  for (; frames < 50 && (chip.IsPlaying() || chip.QueueLength() > 0); ++frames) {
+    At(kFrame);
+    chip.EndFrame();
+    for (int16_t s : chip.GetSamples()) loud += (s > 128 * 32 + 2000 || s < 128 * 32 - 2000);
+    At(0);
+    chip.StartFrame();
+  }
+  EXPECT_GT(loud, 100);     // a sound with some swing in it, not a flat line
+  EXPECT_LT(frames, 50);    // and one that ends
+}
