@@ -148,7 +148,6 @@ bool SP0256AL2::LoadAllophonePack() {
     failure = "Unable to load " + path.string();
   } else {
     failure = ParseAllophonePack(pack);
-    if (pack.sampleRate != 0 || failure.empty()) shared.rate.store(pack.sampleRate);
     // The header's own count is not a promise: a table may end early.
     if (failure.empty() && pack.table.empty()) failure = "Allophone pack holds no allophones";
   }
@@ -157,6 +156,7 @@ bool SP0256AL2::LoadAllophonePack() {
     return false;
   }
   // The records point into the moved bytes: moving a vector keeps its buffer.
+  shared.rate.store(pack.sampleRate);
   shared.pack = std::move(pack);
   return true;
 }
