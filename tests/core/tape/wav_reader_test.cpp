@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "deck_test_support.h"
 #include "speccy_tape_rig.h"
 #include "tape_test_support.h"
 #include "test_support.h"
@@ -130,6 +131,21 @@ TEST(WavReader, OneBlockOfTheWholeFile) {
   auto slow = ParseWith(FileType::wav, Riff({Fmt(1, 1, 50, 8), Chunk("data", Bytes(16, 0))}));
   ASSERT_EQ(slow->status, Status::ok);
   EXPECT_EQ(slow->list[0].Payload<B::WAVBlock>().tStatesPerSample, 70000u);
+}
+
+// A sample lasts as long as the machine the tape plays into makes it, also
+// when the machine is made for the tape after the file was read.
+TEST(WavReader, TheMachineThatPlaysTheTapeTimesItsSamples) {
+  const Bytes file = Mono8(Bytes(16, 0x80));
+  decktest::DeckRig rig;
+  rig.host.autoLoad = true;
+  rig.host.newMachineClockHz = 3546900;
+  ASSERT_EQ(rig.deck.InsertTape(Source(file, "a.wav"), 0), Status::ok);
+  EXPECT_EQ(rig.deck.GetBlocks()[0].Payload<B::WAVBlock>().tStatesPerSample, 79u);
+  EXPECT_TRUE(rig.host.created.empty());
+  ASSERT_EQ(rig.deck.InsertTape(Source(file, "a.wav"), 1), Status::ok);
+  ASSERT_EQ(rig.host.created.size(), 1u);
+  EXPECT_EQ(rig.deck.GetBlocks()[0].Payload<B::WAVBlock>().tStatesPerSample, 80u);
 }
 
 TEST(WavReader, SubChunkLayoutsThatReadAlike) {
