@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/database/config.h"
 #include "core/machine/keyboard_state.h"
 #include "core/machine/machine_context.h"
 #include "core/models/spectrum/speccy48.h"
@@ -134,6 +135,47 @@ double Seconds(F&& f) {
   return took.count();
 }
 
+// Boots a 48K, types LOAD "" and plays the recording to its end; the seconds
+// the playing took (0 when the program did not land) and its frames.
+double LoadOnce(const Bytes& rom, const Bytes& tap, const Bytes& wav, int& frames) {
+  BenchContext context;
+  TapeDeck deck(context);
+  Speccy48 m(static_cast<int32_t>(Model::spectrum_48k), context);
+  KeyboardState keys;
+  context.machine = &m;
+  context.deck = &deck;
+  if (m.Initialise() != Status::ok || !m.SetROMImages(memview(rom.data(), rom.size()))) return 0;
+  m.Reset();
+  m.SetKeyboardState(&keys);
+  for (int i = 0; i < 150; ++i) m.RunFrame();
+  auto source = std::make_shared<DataSource>();
+  source->SetNameAndData("sierpinsky.wav", wav);
+  if (deck.InsertTape(source, 0) != Status::ok) return 0;
+  const std::pair<int, int> j{6, 3}, symbol{7, 1}, p{5, 0}, enter{6, 0};
+  Hold(m, keys, {j});
+  Hold(m, keys, {symbol, p});
+  Hold(m, keys, {symbol, p});
+  Hold(m, keys, {enter});
+  deck.Play();
+  frames = 0;
+  const double seconds = Seconds([&] {
+    while (deck.HasBlockInPlay() && frames < 5000) {
+      m.RunFrame();
+      ++frames;
+    }
+  });
+  for (int i = 0; i < 20; ++i) m.RunFrame();
+  // The program is the data block's bytes after its flag.
+  const uint16_t prog = static_cast<uint16_t>(m.ReadByte(0x5C53) | (m.ReadByte(0x5C54) << 8));
+  const std::size_t headerLength = static_cast<std::size_t>(tap[0] | (tap[1] << 8));
+  const std::size_t dataLength = static_cast<std::size_t>(tap[2 + headerLength] | (tap[3 + headerLength] << 8));
+  const std::size_t programAt = 2 + headerLength + 2 + 1;
+  bool landed = m.ReadByte(0x5C3A) == 0xFF && !deck.HasBlockInPlay();
+  for (std::size_t i = 0; i + 2 < dataLength && landed; ++i)
+    landed = m.ReadByte(static_cast<uint16_t>(prog + i)) == tap[programAt + i];
+  return landed ? seconds : 0;
+}
+
 }  // namespace
 
 int main() {
@@ -151,53 +193,24 @@ int main() {
   const Bytes wav = Wave(1, 1, 8, mono8);
 
   // ---- load -----------------------------------------------------------------
-  BenchContext context;
-  TapeDeck deck(context);
-  Speccy48 m(static_cast<int32_t>(Model::spectrum_48k), context);
-  KeyboardState keys;
-  context.machine = &m;
-  context.deck = &deck;
-  if (m.Initialise() != Status::ok || !m.SetROMImages(memview(rom.data(), rom.size()))) {
-    std::fprintf(stderr, "cannot set up the 48K\n");
-    return 1;
-  }
-  m.Reset();
-  m.SetKeyboardState(&keys);
-  for (int i = 0; i < 150; ++i) m.RunFrame();
-  auto source = std::make_shared<DataSource>();
-  source->SetNameAndData("sierpinsky.wav", wav);
-  if (deck.InsertTape(source, 0) != Status::ok) {
-    std::fprintf(stderr, "the recording was refused\n");
-    return 1;
-  }
-  const std::pair<int, int> j{6, 3}, symbol{7, 1}, p{5, 0}, enter{6, 0};
-  Hold(m, keys, {j});
-  Hold(m, keys, {symbol, p});
-  Hold(m, keys, {symbol, p});
-  Hold(m, keys, {enter});
-  deck.Play();
+  // The deck plays the whole recording: once the program has loaded and runs,
+  // nothing pauses it (which would leave frames without a tape in the count).
+  Config::Get().TapeAutoStopStart = false;
+  std::vector<double> fpsRuns;
   int frames = 0;
-  const double loadSeconds = Seconds([&] {
-    while (deck.HasBlockInPlay() && frames < 5000) {
-      m.RunFrame();
-      ++frames;
+  for (int run = 0; run < 5; ++run) {
+    const double seconds = LoadOnce(rom, tap, wav, frames);
+    if (seconds <= 0) {
+      std::fprintf(stderr, "the program did not load from the recording, or the recording did not end\n");
+      return 1;
     }
-  });
-  for (int i = 0; i < 20; ++i) m.RunFrame();
-  const uint16_t prog = static_cast<uint16_t>(m.ReadByte(0x5C53) | (m.ReadByte(0x5C54) << 8));
-  const uint16_t length = static_cast<uint16_t>(tap[0] | (tap[1] << 8));
-  const std::size_t dataAt = 2 + length + 2 + 1;  // the program after the data block's flag
-  const std::size_t programLength = static_cast<std::size_t>(tap[2 + length] | (tap[3 + length] << 8)) - 2;
-  bool landed = m.ReadByte(0x5C3A) == 0xFF;
-  for (std::size_t i = 0; i < programLength && landed; ++i)
-    landed = m.ReadByte(static_cast<uint16_t>(prog + i)) == tap[dataAt + i];
-  if (!landed) {
-    std::fprintf(stderr, "the program did not load from the recording\n");
-    return 1;
+    fpsRuns.push_back(frames / seconds);
   }
-  const double fps = frames / loadSeconds;
-  std::printf("load   %zu samples (%.2f s) in %d frames, %.3f s: %9.1f frames/s, %6.1fx real time\n",
-              levels.size(), levels.size() / 44100.0, frames, loadSeconds, fps, fps / 50.0);
+  std::sort(fpsRuns.begin(), fpsRuns.end());
+  std::printf("load   %zu samples (%.2f s) in %d frames: best %9.1f frames/s, %6.1fx real time; "
+              "median %9.1f frames/s, %6.1fx (5 runs)\n",
+              levels.size(), levels.size() / 44100.0, frames, fpsRuns.back(), fpsRuns.back() / 50.0,
+              fpsRuns[2], fpsRuns[2] / 50.0);
 
   // ---- parse ----------------------------------------------------------------
   const std::size_t target = 30u * 1024 * 1024;
