@@ -106,10 +106,19 @@ void AY8912::Reset() {
   m_noiseCounter = 0;
   m_noiseOutput = false;
   m_noiseRegister = 1;
-  for (uint8_t r = 0; r < 16; ++r) SetRegister(r, 0);
+  for (uint8_t r = 0; r < 16; ++r) ApplyRegister(r, 0);
 }
 
 void AY8912::SetRegister(uint8_t reg, uint8_t value) {
+  if (reg < 16 && m_replayed < m_log.size()) {
+    const auto first = m_log.begin() + static_cast<std::ptrdiff_t>(m_replayed);
+    m_log.erase(std::remove_if(first, m_log.end(), [reg](const LoggedWrite& w) { return w.reg == reg; }),
+                m_log.end());
+  }
+  ApplyRegister(reg, value);
+}
+
+void AY8912::ApplyRegister(uint8_t reg, uint8_t value) {
   if (reg >= 16) {
     m_floating = value;
     m_floatingTime = m_machine.GetTotalTStates();
@@ -179,7 +188,7 @@ uint8_t AY8912::ReadRegister() {
 void AY8912::ReplayUpTo(uint32_t position) {
   while (m_replayed < m_log.size() && m_log[m_replayed].position <= position) {
     const LoggedWrite& w = m_log[m_replayed++];
-    SetRegister(w.reg, w.value);
+    ApplyRegister(w.reg, w.value);
   }
 }
 
@@ -189,7 +198,7 @@ void AY8912::StartFrame() {
   // in order, so they follow the registers.
   while (m_replayed < m_log.size()) {
     const LoggedWrite& w = m_log[m_replayed++];
-    SetRegister(w.reg, w.value);
+    ApplyRegister(w.reg, w.value);
   }
   m_highestWriteCount = std::max<uint64_t>(m_highestWriteCount, m_log.size());
   m_log.clear();

@@ -46,9 +46,10 @@ class AY8912 : public EmulatedAudioDevice {
   void WriteRegister(uint8_t value, uint32_t tstate);
   // A data-port read.
   uint8_t ReadRegister();
-  // Applies a value to the registers and the generators at once (log
-  // replay, reset, snapshot loading). Register 16 and above set the floating
-  // register.
+  // Applies a value to the registers and the generators at once (reset,
+  // snapshot loading). Writes to the same register still waiting in the log
+  // are dropped, so they cannot undo it when the log is applied. Register 16
+  // and above set the floating register.
   void SetRegister(uint8_t reg, uint8_t value);
   void Reset();
   void DumpState(std::vector<std::string>& lines) const;
@@ -90,6 +91,8 @@ class AY8912 : public EmulatedAudioDevice {
     bool output = false;
   };
 
+  // Applies one value to the registers and the generators (log replay).
+  void ApplyRegister(uint8_t reg, uint8_t value);
   void EnvelopeStep();
   // Applies the logged writes from the first not yet replayed up to and
   // including the one at `position` (every one when `position` is beyond

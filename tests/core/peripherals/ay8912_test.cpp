@@ -256,6 +256,19 @@ TEST_F(AYTest, UnreplayedWritesAreAppliedAtFrameStart) {
   EXPECT_EQ(chip.GetHighestWriteCount(), 5u);
 }
 
+// A register restored from outside (a snapshot loaded between frames of an
+// unmixed chip) is not undone when the older logged writes are applied.
+TEST_F(AYTest, SetRegisterOutranksPendingWrites) {
+  AY8912 chip(machine, 44100, kSpectrumClock);
+  chip.StartFrame();
+  Write(chip, 0, 0x11, 100);
+  Write(chip, 1, 0x02, 200);
+  chip.SetRegister(0, 0x33);
+  chip.StartFrame();
+  EXPECT_EQ(chip.GetRegister(0), 0x33);
+  EXPECT_EQ(chip.GetTonePeriod(0), 0x233u);  // the other write still applies
+}
+
 TEST_F(AYTest, EnvelopeCounterDoesNotRunAheadWhileThePeriodIsZero) {
   // One envelope tick a sample; period 0 (as after a reset) steps once a
   // tick, like period 1.
