@@ -5,6 +5,7 @@
 #include "core/basic/basic_tokeniser.h"
 #include "core/basic/character_table.h"
 #include "core/basic/spectrum_texts.h"
+#include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/machine/rom_cache.h"
 #include "core/tape/tape_deck.h"
@@ -118,9 +119,10 @@ void Speccy128::Reset() {
 
 void Speccy128::Write7FFD(uint8_t value) {
   if (IsLocked()) return;
+  const bool mapChanges = ((value ^ m_last7FFD) & 0x17) != 0 || m_mapEntries.size() != 4;
   m_last7FFD = value;
   m_ramPageAtC000 = value & 7;
-  BuildMemoryMap();
+  if (mapChanges) RemapPagedSlots();
 
   const uint8_t screenBit = (value >> 3) & 1;
   m_visibleScreenPage = static_cast<uint8_t>(5 + 2 * screenBit);
@@ -143,10 +145,9 @@ const MachineROMImage& Speccy128::GetPagedROM() const {
   return m_romImages[(m_last7FFD & 0x10) ? 1 : 0];
 }
 
-void Speccy128::BuildMemoryMap() {
-  if (m_romImages.size() < 2) return;  // not initialised yet
+void Speccy128::FillMapEntries() {
   const MachineROMImage& rom = GetPagedROM();
-  // The list keeps its storage: the map is rebuilt on every 7FFD write.
+  // The list keeps its storage: the map changes with every 7FFD write.
   m_mapEntries.clear();
   MemoryMapEntry romEntry;
   romEntry.start = 0x0000;
@@ -172,7 +173,63 @@ void Speccy128::BuildMemoryMap() {
   }
   contendedRegions[0] = false;
   contendedRegions[1] = false;
+}
+
+void Speccy128::BuildMemoryMap() {
+  if (m_romImages.size() < 2) return;  // not initialised yet
+  FillMapEntries();
   ApplyMemoryMaps();
+  m_pageTablesCurrent = true;
+}
+
+bool Speccy128::IsAnyPeripheralPagedIn() const {
+  for (int32_t id : GetAttachedPeripheralIds()) {
+    if (id == kNoPeripheral) break;
+    const Peripheral* peripheral = GetPeripheral(id);
+    if (peripheral && peripheral->IsPagedIn() && !peripheral->GetMemoryMap().empty()) return true;
+  }
+  return false;
+}
+
+void Speccy128::RemapPagedSlots() {
+  // Only the ROM and the page at 0xC000 move. Unless a peripheral lays its
+  // own pages over the machine's (or the map is being logged), the entries
+  // of those two quarters and their slots in the page tables are rewritten
+  // and nothing else.
+  if (!m_pageTablesCurrent || m_mapEntries.size() != 4 || m_romImages.size() < 2 ||
+      IsAnyPeripheralPagedIn() || Config::Get().HardwareLogLevel >= 1) {
+    BuildMemoryMap();
+    return;
+  }
+  constexpr uint32_t kSlotsPerPage = kPageSize / kMemorySlotSize;
+  const MachineROMImage& rom = GetPagedROM();
+  MemoryMapEntry& romEntry = m_mapEntries[0];
+  if (romEntry.romPage != rom.page || romEntry.readData != rom.bytes.data()) {
+    romEntry.readData = rom.bytes.data();
+    romEntry.romPage = rom.page;
+    for (uint32_t slot = 0; slot < kSlotsPerPage; ++slot) {
+      m_readPages[slot] = rom.bytes.data() + slot * kMemorySlotSize;
+      m_slotROMPage[slot] = rom.page;
+      romPageFlags[slot] = static_cast<uint8_t>(rom.page);
+    }
+    m_lastROMPageMapped = rom.page;
+  }
+  MemoryMapEntry& top = m_mapEntries[3];
+  const uint8_t page = m_ramPageAtC000;
+  if (top.ramPage != static_cast<RAMPage>(page)) {
+    uint8_t* bytes = GetRAMPagePointer(page);
+    top.readData = bytes;
+    top.writeTarget = bytes;
+    top.ramPage = static_cast<RAMPage>(page);
+    for (uint32_t k = 0; k < kSlotsPerPage; ++k) {
+      const uint32_t slot = 3 * kSlotsPerPage + k;
+      m_readPages[slot] = bytes + k * kMemorySlotSize;
+      m_writePages[slot] = bytes + k * kMemorySlotSize;
+      m_slotRAMPage[slot] = static_cast<RAMPage>(page);
+    }
+    contendedRegions[6] = IsRAMPageContended(page);
+    contendedRegions[7] = IsRAMPageContended(page);
+  }
 }
 
 uint8_t* Speccy128::GetRAMPagePointer(uint8_t page) {

@@ -110,8 +110,15 @@ class Speccy128 : public Speccy {
   uint8_t Page7Byte(uint16_t address) const {
     return m_ram[7 * kPageSize + (address - 0xC000u)];
   }
+  // The four map entries of the current paging, with the contention flags.
+  void FillMapEntries();
+  // After a 7FFD write: the page tables of the ROM and of 0xC000 only, when
+  // nothing else can have changed; otherwise the whole map.
+  void RemapPagedSlots();
+  bool IsAnyPeripheralPagedIn() const;
   bool IsPlus2() const { return m_model == static_cast<int32_t>(Model::spectrum_plus2); }
 
+  bool m_pageTablesCurrent = false;  // the tables hold a full build of the map
   uint8_t m_last7FFD = 0;
   bool m_switchPending = false;
   uint8_t m_screenBit = 0;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/basic/spectrum_texts.h"
@@ -91,6 +92,20 @@ TEST_F(Speccy128Test, PagingByPort7FFD) {
     uint8_t paged = 0xFF;
     EXPECT_TRUE(m->GetPagedRAMPage(paged));
     EXPECT_EQ(paged, value & 7);
+    // The tables a write leaves are those of a whole rebuild.
+    const auto tables = [&] {
+      std::vector<std::tuple<const uint8_t*, uint8_t*, ROMType, RAMPage>> t;
+      for (uint32_t slot = 0; slot < kMemorySlotCount; ++slot) {
+        t.emplace_back(m->GetReadPage(slot), m->GetWritePage(slot), m->GetSlotROMPage(slot),
+                       m->GetSlotRAMPage(slot));
+      }
+      return t;
+    };
+    const auto afterWrite = tables();
+    const auto regions = m->contendedRegions;
+    m->BuildMemoryMap();
+    EXPECT_EQ(afterWrite, tables());
+    EXPECT_EQ(regions, m->contendedRegions);
   }
 
   // 0x17: page 7 at 0xC000, 48 BASIC, the screen still in page 5; a write
