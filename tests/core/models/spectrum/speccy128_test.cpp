@@ -15,6 +15,7 @@
 #include "core/basic/spectrum_texts.h"
 #include "core/database/config.h"
 #include "core/models/spectrum/speccy128.h"
+#include "core/snapshot/snapshot_image.h"
 #include "core/tape/tape_deck.h"
 #include "speccy_test_util.h"
 
@@ -137,6 +138,12 @@ TEST_F(Speccy128Test, TheLockHoldsUntilReset) {
   // Reading the port does not get past the lock either.
   m->ReadPort(0x7FFD);
   EXPECT_EQ(m->GetLast7FFD(), 0x20);
+
+  // A snapshot keeps the machine it was: a 128K with the lock set.
+  SnapshotImage image;
+  ASSERT_EQ(m->CaptureSnapshotImage(image), Status::ok);
+  EXPECT_EQ(image.model, Model::spectrum_128k);
+  EXPECT_EQ(image.port7FFD, std::optional<uint8_t>(0x20));
 
   m->Reset();
   EXPECT_FALSE(m->IsLocked());
