@@ -5,7 +5,6 @@
 #include "core/basic/basic_tokeniser.h"
 #include "core/basic/character_table.h"
 #include "core/basic/spectrum_texts.h"
-#include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/machine/rom_cache.h"
 #include "core/tape/tape_deck.h"
@@ -193,11 +192,11 @@ bool Speccy128::IsAnyPeripheralPagedIn() const {
 
 void Speccy128::RemapPagedSlots() {
   // Only the ROM and the page at 0xC000 move. Unless a peripheral lays its
-  // own pages over the machine's (or the map is being logged), the entries
-  // of those two quarters and their slots in the page tables are rewritten
-  // and nothing else.
+  // own pages over the machine's (or hardware logging wants each rebuild
+  // logged), the entries of those two quarters and their slots in the page
+  // tables are rewritten and nothing else.
   if (!m_pageTablesCurrent || m_mapEntries.size() != 4 || m_romImages.size() < 2 ||
-      IsAnyPeripheralPagedIn() || Config::Get().HardwareLogLevel >= 1) {
+      IsAnyPeripheralPagedIn() || IsTracingPorts()) {
     BuildMemoryMap();
     return;
   }
