@@ -42,7 +42,7 @@ void RunUntilTyped(Speccy& m, int maxFrames) {
 
 struct MenuCase {
   Model model;
-  const char* basicEntry;  // the menu's BASIC entry as the ROM prints it
+  bool tapeTester;  // the 128K's fifth entry
 };
 
 class Speccy128Boot : public ::testing::TestWithParam<MenuCase> {};
@@ -53,7 +53,9 @@ TEST_P(Speccy128Boot, BootsToTheMenuAndEntersBASIC) {
   ASSERT_NE(m, nullptr);
   const std::string menu = ScreenText(*m);
   EXPECT_NE(menu.find("Tape Loader"), std::string::npos) << menu;
-  EXPECT_NE(menu.find(GetParam().basicEntry), std::string::npos) << menu;
+  EXPECT_NE(menu.find("128 BASIC"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("Calculator"), std::string::npos) << menu;
+  EXPECT_EQ(menu.find("Tape Tester") != std::string::npos, GetParam().tapeTester) << menu;
   EXPECT_NE(menu.find("48 BASIC"), std::string::npos) << menu;
   EXPECT_TRUE(m->IsReadyForKeystroke());
 
@@ -78,8 +80,8 @@ TEST_P(Speccy128Boot, BootsToTheMenuAndEntersBASIC) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Speccy128Boot,
-                         ::testing::Values(MenuCase{Model::spectrum_128k, "128 BASIC"},
-                                           MenuCase{Model::spectrum_plus2, "128 BASIC"}));
+                         ::testing::Values(MenuCase{Model::spectrum_128k, true},
+                                           MenuCase{Model::spectrum_plus2, false}));
 
 // A host whose deck types through the machine's own keyboard assist.
 class TypingDeckHost : public decktest::FakeDeckHost {

@@ -135,6 +135,7 @@ TEST_F(Speccy128Test, TheLockHoldsUntilReset) {
   m->WriteByte(0x5C3B, 0);  // FLAGS
   EXPECT_EQ(m->GetCursorMode(), std::optional<char>('K'));
   EXPECT_EQ(m->GetRunCommand(), std::optional<std::string>("RUN"));
+  EXPECT_EQ(m->GetAutoLoadCommand(), std::optional<std::string>("LOAD\"\""));
   // Reading the port does not get past the lock either.
   m->ReadPort(0x7FFD);
   EXPECT_EQ(m->GetLast7FFD(), 0x20);
