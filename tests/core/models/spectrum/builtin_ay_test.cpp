@@ -1,6 +1,5 @@
 // The 128K family's built-in AY as the Spectrum makes, decodes and resets
-// it, and the AY boards on the Spectrum's ports. A Speccy48 built for model 2
-// stands in for the 128K: the chip depends only on the model number.
+// it, and the AY boards on the Spectrum's ports.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 #include "core/machine/machine_context.h"
 #include "core/peripherals/peripheral_factory.h"
 #include "core/peripherals/sound_boards.h"
+#include "core/models/spectrum/speccy128.h"
 #include "speccy_test_util.h"
 
 namespace {
@@ -25,8 +25,14 @@ class FactoryContext : public NullMachineContext {
   }
 };
 
-std::unique_ptr<Speccy48> MakeSpeccy(MachineContext& context, Model model) {
-  auto m = std::make_unique<Speccy48>(static_cast<int32_t>(model), context);
+std::unique_ptr<Speccy> MakeSpeccy(MachineContext& context, Model model) {
+  speccytest::LocateRoms();
+  std::unique_ptr<Speccy> m;
+  if (model == Model::spectrum_128k || model == Model::spectrum_plus2) {
+    m = std::make_unique<Speccy128>(static_cast<int32_t>(model), context);
+  } else {
+    m = std::make_unique<Speccy48>(static_cast<int32_t>(model), context);
+  }
   EXPECT_EQ(m->Initialise(), Status::ok);
   return m;
 }
@@ -44,6 +50,9 @@ TEST(BuiltInAY, OnlyModelsAbove48KHaveOne) {
   ZX128AY* ay = m->GetBuiltInAY();
   ASSERT_NE(ay, nullptr);
   EXPECT_EQ(ay->GetChip().GetClock(), 1773280u);
+  EXPECT_EQ(ay->GetChip().GetDecayOrder(), AY8912::DecayOrder::standard);
+  EXPECT_EQ(MakeSpeccy(context, Model::spectrum_plus2)->GetBuiltInAY()->GetChip().GetDecayOrder(),
+            AY8912::DecayOrder::plus2);
   const AudioDeviceList& devices = m->GetAudioDevices();
   EXPECT_EQ(std::count(devices.begin(), devices.end(), &ay->GetChip()), 1);
   // Outside the peripheral slots.
@@ -84,14 +93,16 @@ TEST(BuiltInAY, PortsSelectWriteAndRead) {
   EXPECT_EQ(chip.GetSelectedRegister(), 0);
 }
 
-TEST(BuiltInAY, StateSection) {
+TEST(BuiltInAY, StateFollowsThe128KLines) {
   FactoryContext context;
   auto m = MakeSpeccy(context, Model::spectrum_128k);
   std::vector<std::string> lines;
-  m->AppendBuiltInAYState(lines);
-  ASSERT_EQ(lines.size(), 10u);
-  EXPECT_EQ(lines[0], "ZX Spectrum 128 AY Sound Chip");
-  EXPECT_EQ(lines[8], "  Clock speed: 1773280 hz");
+  m->GetStateText(lines);
+  const auto own = std::find(lines.begin(), lines.end(), "  Port $7FFD disabled: false");
+  ASSERT_NE(own, lines.end());
+  ASSERT_EQ(lines.end() - own, 11);
+  EXPECT_EQ(own[1], "ZX Spectrum 128 AY Sound Chip");
+  EXPECT_EQ(own[9], "  Clock speed: 1773280 hz");
   lines.clear();
   MakeSpeccy(context, Model::spectrum_48k)->AppendBuiltInAYState(lines);
   EXPECT_TRUE(lines.empty());
