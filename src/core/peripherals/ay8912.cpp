@@ -26,8 +26,11 @@ constexpr std::array<uint32_t, 16> kVolumeTable = {0,     867,   1127,  1725,  2
 constexpr std::array<uint8_t, 8> kDecayStandard = {127, 191, 223, 239, 247, 251, 253, 254};
 constexpr std::array<uint8_t, 8> kDecayPlus2 = {251, 254, 253, 247, 127, 191, 239, 223};
 
-constexpr uint32_t kEnvelopeTick = 0x100000;  // 16 chip cycles, 16.16
+constexpr uint32_t kEnvelopeTickShift = 20;  // 16 chip cycles, 16.16
 constexpr uint32_t kToneTickShift = 19;       // 8 chip cycles, 16.16
+
+// How many channels a set of channel bits holds.
+constexpr int32_t kChannelCount[8] = {0, 1, 1, 2, 1, 2, 2, 3};
 
 constexpr uint32_t kShapeHold = 1;
 constexpr uint32_t kShapeAlternate = 2;
@@ -237,62 +240,119 @@ void AY8912::EnvelopeStep() {
 }
 
 void AY8912::MixInto(std::vector<int16_t>& buffer) {
-  const std::size_t count = buffer.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    ReplayUpTo(static_cast<uint32_t>(i));
+  const uint32_t count = static_cast<uint32_t>(buffer.size());
+  uint32_t i = 0;
+  while (i < count) {
+    // The writes due at this sample, then the run of samples up to the next
+    // write, generated with the registers fixed.
+    ReplayUpTo(i);
+    uint32_t end = count;
+    if (m_replayed < m_log.size()) end = std::min<uint32_t>(count, m_log[m_replayed].position);
+    Generate(buffer.data(), i, end);
+    i = end;
+  }
+}
 
-    // Envelope: one tick per 16 chip cycles. A period of 0 counts as 1, so
-    // the counter never runs ahead of the period.
-    m_envAccumulator += m_step;
-    uint32_t ticks = 0;
-    while (m_envAccumulator >= kEnvelopeTick) {
-      m_envAccumulator -= kEnvelopeTick;
-      ++ticks;
-      ++m_envCounter;
-      const uint32_t period = m_envPeriod != 0 ? m_envPeriod : 1;
-      while (m_envCounter >= period) {
-        m_envCounter -= period;
-        EnvelopeStep();
-      }
+void AY8912::Generate(int16_t* out, uint32_t first, uint32_t last) {
+  // The generators' state in locals for the run; the envelope steps work on
+  // the members, which nothing here caches.
+  const uint32_t step = m_step;
+  uint32_t envAccumulator = m_envAccumulator;
+  uint32_t envCounter = m_envCounter;
+  // A period of 0 counts as 1, so the counter never runs ahead of it.
+  const uint32_t envPeriod = m_envPeriod != 0 ? m_envPeriod : 1;
+  uint32_t noiseCounter = m_noiseCounter;
+  uint32_t noiseRegister = m_noiseRegister;
+  uint32_t noiseOutput = m_noiseOutput ? 1 : 0;
+  const uint32_t noisePeriod = m_applied[6];
+  uint32_t toneAccumulator = m_toneAccumulator;
+  uint32_t counter0 = m_tones[0].counter, counter1 = m_tones[1].counter,
+           counter2 = m_tones[2].counter;
+  const uint32_t period0 = m_tones[0].period, period1 = m_tones[1].period,
+                 period2 = m_tones[2].period;
+  // The three tone outputs as bits 0 to 2.
+  uint32_t outputs = (m_tones[0].output ? 1u : 0u) | (m_tones[1].output ? 2u : 0u) |
+                     (m_tones[2].output ? 4u : 0u);
+  // Mixer: a channel sounds when both its tone and its noise are high or
+  // switched off. The level of each set of sounding channels at a fixed
+  // volume is worked out once; channels that follow the envelope add its
+  // current level.
+  const uint8_t mixer = m_applied[7];
+  const uint32_t toneOff = mixer & 7u;
+  const uint32_t noiseOff = (mixer >> 3) & 7u;
+  uint32_t envelopeChannels = 0;
+  int32_t fixedLevels[3];
+  for (uint32_t c = 0; c < 3; ++c) {
+    const uint8_t volume = m_applied[8 + c];
+    if (volume & 0x10) envelopeChannels |= 1u << c;
+    fixedLevels[c] = (volume & 0x10) ? 0 : m_levels[volume & 15u];
+  }
+  int32_t fixedSums[8];
+  for (uint32_t set = 0; set < 8; ++set) {
+    fixedSums[set] = ((set & 1) ? fixedLevels[0] : 0) + ((set & 2) ? fixedLevels[1] : 0) +
+                     ((set & 4) ? fixedLevels[2] : 0);
+  }
+
+  for (uint32_t i = first; i < last; ++i) {
+    // Envelope: one tick per 16 chip cycles.
+    envAccumulator += step;
+    const uint32_t ticks = envAccumulator >> kEnvelopeTickShift;
+    envAccumulator &= (1u << kEnvelopeTickShift) - 1;
+    envCounter += ticks;
+    while (envCounter >= envPeriod) {
+      envCounter -= envPeriod;
+      EnvelopeStep();
     }
 
     // Noise: a 17-bit shift register stepped every R6 envelope ticks.
-    const uint32_t noisePeriod = m_applied[6];
-    m_noiseCounter += ticks;
-    while (m_noiseCounter >= noisePeriod) {
-      m_noiseCounter -= noisePeriod;
-      m_noiseOutput = (m_noiseRegister & 1) != 0;
-      if (m_noiseRegister & 1) m_noiseRegister ^= 0x24000;
-      m_noiseRegister >>= 1;
+    noiseCounter += ticks;
+    while (noiseCounter >= noisePeriod) {
+      noiseCounter -= noisePeriod;
+      noiseOutput = noiseRegister & 1u;
+      if (noiseOutput) noiseRegister ^= 0x24000;
+      noiseRegister >>= 1;
       if (noisePeriod == 0) break;
     }
 
     // Tones: one tick per 8 chip cycles; each output flips at most once per
     // sample.
-    m_toneAccumulator += m_step;
-    const uint32_t toneTicks = m_toneAccumulator >> kToneTickShift;
-    m_toneAccumulator &= (1u << kToneTickShift) - 1;
-    for (Tone& tone : m_tones) {
-      tone.counter += toneTicks;
-      if (tone.counter >= tone.period) {
-        tone.counter -= tone.period;
-        tone.output = !tone.output;
-      }
+    toneAccumulator += step;
+    const uint32_t toneTicks = toneAccumulator >> kToneTickShift;
+    toneAccumulator &= (1u << kToneTickShift) - 1;
+    counter0 += toneTicks;
+    if (counter0 >= period0) {
+      counter0 -= period0;
+      outputs ^= 1u;
+    }
+    counter1 += toneTicks;
+    if (counter1 >= period1) {
+      counter1 -= period1;
+      outputs ^= 2u;
+    }
+    counter2 += toneTicks;
+    if (counter2 >= period2) {
+      counter2 -= period2;
+      outputs ^= 4u;
     }
 
-    // Mixer: a channel sounds when both its tone and its noise are high or
-    // switched off.
-    const uint8_t mixer = m_applied[7];
-    int32_t sum = 0;
-    for (std::size_t c = 0; c < 3; ++c) {
-      const bool toneOn = m_tones[c].output || (mixer & (1u << c));
-      const bool noiseOn = m_noiseOutput || (mixer & (8u << c));
-      if (!toneOn || !noiseOn) continue;
-      const uint8_t volume = m_applied[8 + c];
-      sum += m_levels[(volume & 0x10) ? static_cast<uint32_t>(m_envVolume) & 15 : volume & 15u];
+    const uint32_t sounding = (outputs | toneOff) & (noiseOutput ? 7u : noiseOff);
+    int32_t sum = fixedSums[sounding];
+    if (const uint32_t following = sounding & envelopeChannels) {
+      sum += kChannelCount[following] * m_levels[static_cast<uint32_t>(m_envVolume) & 15];
     }
-    if (sum != 0) buffer[i] = MixSample(buffer[i], static_cast<int16_t>(sum));
+    if (sum != 0) out[i] = MixSample(out[i], static_cast<int16_t>(sum));
   }
+
+  m_envAccumulator = envAccumulator;
+  m_envCounter = envCounter;
+  m_noiseCounter = noiseCounter;
+  m_noiseRegister = noiseRegister;
+  m_noiseOutput = noiseOutput != 0;
+  m_toneAccumulator = toneAccumulator;
+  m_tones[0].counter = counter0;
+  m_tones[1].counter = counter1;
+  m_tones[2].counter = counter2;
+  for (uint32_t c = 0; c < 3; ++c) m_tones[c].output = (outputs >> c) & 1u;
 }
 
 void AY8912::DumpState(std::vector<std::string>& lines) const {

@@ -93,7 +93,11 @@ class AY8912 : public EmulatedAudioDevice {
 
   // Applies one value to the registers and the generators (log replay).
   void ApplyRegister(uint8_t reg, uint8_t value);
-  void EnvelopeStep();
+  // Out of line: it runs a few times a sample at most, and kept out of the
+  // sample loop it leaves the loop's state in registers.
+  [[gnu::noinline]] void EnvelopeStep();
+  // Adds samples first to last - 1 with the registers as they stand.
+  void Generate(int16_t* out, uint32_t first, uint32_t last);
   // Applies the logged writes from the first not yet replayed up to and
   // including the one at `position` (every one when `position` is beyond
   // the frame).

@@ -193,6 +193,31 @@ TEST_F(AYTest, ToneHalfPeriodIsThePeriodInEightCycleTicks) {
   }
 }
 
+// Noise on channel A only: the 17-bit register (taps at bits 0 and 3) shifts
+// every R6 envelope ticks (one tick a sample here), and R6 = 0 shifts once a
+// sample.
+TEST_F(AYTest, NoiseFollowsTheShiftRegister) {
+  for (uint8_t period : {0, 1, 3}) {
+    SCOPED_TRACE(int(period));
+    AY8912 chip(machine, 44100, kSixteenCycleClock);
+    chip.SetRegister(6, period);
+    chip.SetRegister(7, 0x37);  // every tone off, noise on A only
+    chip.SetRegister(8, 15);
+    const std::vector<int16_t> frame = Mix(chip);
+    uint32_t lfsr = 1;
+    bool output = false;
+    const uint32_t every = period == 0 ? 1 : period;
+    for (uint32_t i = 0; i < 200; ++i) {
+      if ((i + 1) % every == 0) {
+        output = lfsr & 1;
+        if (output) lfsr ^= 0x24000;
+        lfsr >>= 1;
+      }
+      ASSERT_EQ(frame[i], output ? 6144 : 0) << i;
+    }
+  }
+}
+
 TEST_F(AYTest, WritesAreHeardFromTheirSampleAndTheLaterOfTwoWins) {
   AY8912 chip(machine, 44100, kSpectrumClock);
   chip.SetRegister(7, 0xFF);
