@@ -86,6 +86,7 @@ void AY8912::SetVolume(int32_t volume) {
   for (std::size_t i = 1; i < 16; ++i) {
     m_levels[i] = static_cast<int16_t>((b * kVolumeTable[i] + 32768u) / 65535u);
   }
+  UpdateMix();
 }
 
 void AY8912::Reset() {
@@ -144,6 +145,12 @@ void AY8912::ApplyRegister(uint8_t reg, uint8_t value) {
     case 11: case 12:
       m_envPeriod = uint32_t{m_applied[12]} * 256u + m_applied[11];
       break;
+    case 7:
+      UpdateMix();
+      break;
+    case 8: case 9: case 10:
+      UpdateChannelMix(reg - 8u);
+      break;
     case 13:
       // The cycle restarts; the old volume is heard until the first step.
       m_envCycles = 0;
@@ -166,13 +173,16 @@ void AY8912::WriteRegister(uint8_t value, uint32_t tstate) {
     return;
   }
   m_registers[m_selected] = static_cast<uint8_t>(value & kRegisterMasks[m_selected]);
-  uint64_t position = 0;
-  if (m_frameLength != 0) {
-    position = uint64_t{tstate} * m_samplesPerFrame / m_frameLength;
-  }
   // A write at or past the frame's end lands after the last sample; it is
   // applied at the next frame start.
-  m_log.push_back({static_cast<uint16_t>(std::min<uint64_t>(position, 0xFFFF)), m_selected, value});
+  uint32_t position = 0xFFFF;
+  if (tstate < m_frameLength) {
+    // Below the frame length the product fits 32 bits.
+    position = tstate * m_samplesPerFrame / m_frameLength;
+  } else if (m_frameLength == 0) {
+    position = 0;
+  }
+  m_log.push_back({static_cast<uint16_t>(position), m_selected, value});
 }
 
 uint8_t AY8912::ReadRegister() {
@@ -186,6 +196,45 @@ uint8_t AY8912::ReadRegister() {
     for (uint64_t n = 0; n < steps; ++n) m_floating &= masks[n];
   }
   return m_floating;
+}
+
+void AY8912::UpdateMix() {
+  // A channel sounds when both its tone and its noise are high or switched
+  // off. The level of each set of sounding channels at a fixed volume is
+  // worked out here; channels that follow the envelope add its current level
+  // as the samples are made.
+  const uint8_t mixer = m_applied[7];
+  m_mix.toneOff = mixer & 7u;
+  m_mix.noiseOff = (mixer >> 3) & 7u;
+  m_mix.envelopeChannels = 0;
+  auto& fixedLevels = m_mix.fixedLevels;
+  for (uint32_t c = 0; c < 3; ++c) {
+    const uint8_t volume = m_applied[8 + c];
+    if (volume & 0x10) m_mix.envelopeChannels |= 1u << c;
+    fixedLevels[c] = (volume & 0x10) ? 0 : m_levels[volume & 15u];
+  }
+  for (uint32_t set = 0; set < 8; ++set) {
+    m_mix.fixedSums[set] = ((set & 1) ? fixedLevels[0] : 0) + ((set & 2) ? fixedLevels[1] : 0) +
+                           ((set & 4) ? fixedLevels[2] : 0);
+  }
+}
+
+void AY8912::UpdateChannelMix(uint32_t channel) {
+  // One channel's volume: only the sets that hold it change.
+  const uint8_t volume = m_applied[8 + channel];
+  const uint32_t bit = 1u << channel;
+  const int32_t level = (volume & 0x10) ? 0 : m_levels[volume & 15u];
+  const int32_t delta = level - m_mix.fixedLevels[channel];
+  m_mix.fixedLevels[channel] = level;
+  if (volume & 0x10) {
+    m_mix.envelopeChannels |= bit;
+  } else {
+    m_mix.envelopeChannels &= ~bit;
+  }
+  if (delta == 0) return;
+  for (uint32_t set = 0; set < 8; ++set) {
+    if (set & bit) m_mix.fixedSums[set] += delta;
+  }
 }
 
 void AY8912::ReplayUpTo(uint32_t position) {
@@ -273,25 +322,10 @@ void AY8912::Generate(int16_t* out, uint32_t first, uint32_t last) {
   // The three tone outputs as bits 0 to 2.
   uint32_t outputs = (m_tones[0].output ? 1u : 0u) | (m_tones[1].output ? 2u : 0u) |
                      (m_tones[2].output ? 4u : 0u);
-  // Mixer: a channel sounds when both its tone and its noise are high or
-  // switched off. The level of each set of sounding channels at a fixed
-  // volume is worked out once; channels that follow the envelope add its
-  // current level.
-  const uint8_t mixer = m_applied[7];
-  const uint32_t toneOff = mixer & 7u;
-  const uint32_t noiseOff = (mixer >> 3) & 7u;
-  uint32_t envelopeChannels = 0;
-  int32_t fixedLevels[3];
-  for (uint32_t c = 0; c < 3; ++c) {
-    const uint8_t volume = m_applied[8 + c];
-    if (volume & 0x10) envelopeChannels |= 1u << c;
-    fixedLevels[c] = (volume & 0x10) ? 0 : m_levels[volume & 15u];
-  }
-  int32_t fixedSums[8];
-  for (uint32_t set = 0; set < 8; ++set) {
-    fixedSums[set] = ((set & 1) ? fixedLevels[0] : 0) + ((set & 2) ? fixedLevels[1] : 0) +
-                     ((set & 4) ? fixedLevels[2] : 0);
-  }
+  const uint32_t toneOff = m_mix.toneOff;
+  const uint32_t noiseOff = m_mix.noiseOff;
+  const uint32_t envelopeChannels = m_mix.envelopeChannels;
+  const std::array<int32_t, 8> fixedSums = m_mix.fixedSums;
 
   for (uint32_t i = first; i < last; ++i) {
     // Envelope: one tick per 16 chip cycles.
@@ -313,6 +347,8 @@ void AY8912::Generate(int16_t* out, uint32_t first, uint32_t last) {
       noiseRegister >>= 1;
       if (noisePeriod == 0) break;
     }
+    // The channels whose noise lets them sound.
+    const uint32_t noiseGate = noiseOutput ? 7u : noiseOff;
 
     // Tones: one tick per 8 chip cycles; each output flips at most once per
     // sample.
@@ -335,7 +371,7 @@ void AY8912::Generate(int16_t* out, uint32_t first, uint32_t last) {
       outputs ^= 4u;
     }
 
-    const uint32_t sounding = (outputs | toneOff) & (noiseOutput ? 7u : noiseOff);
+    const uint32_t sounding = (outputs | toneOff) & noiseGate;
     int32_t sum = fixedSums[sounding];
     if (const uint32_t following = sounding & envelopeChannels) {
       sum += kChannelCount[following] * m_levels[static_cast<uint32_t>(m_envVolume) & 15];

@@ -91,6 +91,16 @@ class AY8912 : public EmulatedAudioDevice {
     bool output = false;
   };
 
+  // The mixer's view of R7 to R10 and the levels, kept for the sample loop.
+  struct MixSettings {
+    uint32_t toneOff = 0;           // bits 0-2: the channel's tone is off
+    uint32_t noiseOff = 0;          // bits 0-2: the channel's noise is off
+    uint32_t envelopeChannels = 0;  // bits 0-2: the channel follows the envelope
+    std::array<int32_t, 3> fixedLevels{};  // 0 for a channel on the envelope
+    std::array<int32_t, 8> fixedSums{};    // by set of sounding channels
+  };
+  void UpdateMix();
+  void UpdateChannelMix(uint32_t channel);
   // Applies one value to the registers and the generators (log replay).
   void ApplyRegister(uint8_t reg, uint8_t value);
   // Out of line: it runs a few times a sample at most, and kept out of the
@@ -118,6 +128,7 @@ class AY8912 : public EmulatedAudioDevice {
   uint8_t m_selected = 0;
   uint8_t m_floating = 0;
   std::array<int16_t, 16> m_levels{};
+  MixSettings m_mix;
   uint64_t m_floatingTime = 0;
   uint32_t m_envPeriod = 0;
   uint32_t m_envCycles = 0;
