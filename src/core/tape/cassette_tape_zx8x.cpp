@@ -13,6 +13,14 @@ constexpr uint64_t kMaxImageSize = 32767;
 // The longest .p81 name, in codes.
 constexpr std::size_t kMaxNameCodes = 128;
 
+// A 16-bit number of the image; a byte beyond its end (a file that ends
+// inside E_LINE) counts as 0 rather than being read from past the file.
+uint16_t Word(const uint8_t* image, uint64_t size, uint64_t offset) {
+  const uint32_t low = offset < size ? image[offset] : 0;
+  const uint32_t high = offset + 1 < size ? image[offset + 1] : 0;
+  return static_cast<uint16_t>(low | (high << 8));
+}
+
 }  // namespace
 
 Status CassetteTape80::Parse() {
@@ -27,7 +35,7 @@ Status CassetteTape80::Parse() {
     return Status::bad_size;
   }
   // E_LINE, the address after the saved area, as the program sees its size.
-  const uint16_t reported = static_cast<uint16_t>(tapebytes::LE16(bytes.data() + 10) - 0x4000);
+  const uint16_t reported = static_cast<uint16_t>(Word(bytes.data(), size, 10) - 0x4000);
   (void)deck.AddBlock(CassetteBlockType::zx80, 0, size, CassetteBlock::ZX80Block{bytes});
   Report(0, "Program size: " + std::to_string(reported) + " bytes");
   if (reported < size) {
@@ -69,7 +77,7 @@ Status CassetteTape81::Parse() {
     return Status::bad_size;
   }
   const uint8_t* image = bytes.data() + start;
-  const int32_t reported = static_cast<int32_t>(tapebytes::LE16(image + 11)) - 0x4009;
+  const int32_t reported = static_cast<int32_t>(Word(image, size, 11)) - 0x4009;
   CassetteBlock::ZX81Block block;
   block.data.assign(image, image + size);
   block.name = std::move(name);

@@ -5,57 +5,13 @@
 #include "core/models/spectrum/speccy48.h"
 #include "core/tape/flash_loader.h"
 #include "deck_test_support.h"
+#include "speccy_rig.h"
 #include "golden_pulses.h"
 #include "test_support.h"
 
 namespace {
 
-// A 48K Spectrum with the 48K ROM, booted, with a deck on its port FE.
-struct SpeccyRig {
-  decktest::FakeDeckHost host;
-  TapeDeck deck{host};
-  Speccy48 m{static_cast<int32_t>(Model::spectrum_48k), host};
-  KeyboardState keys;
-
-  SpeccyRig() {
-    speccytest::LocateRoms();
-    host.machine = &m;
-    host.deckLink = &deck;
-    EXPECT_EQ(m.Initialise(), Status::ok);
-    m.SetKeyboardState(&keys);
-    speccytest::RunFrames(m, 100);
-  }
-  ~SpeccyRig() {
-    deck.Reset();
-    host.machine = nullptr;
-  }
-
-  // Holds the keys (half-row, bit) for a few frames, then lets go.
-  void Tap(std::initializer_list<std::pair<int, int>> pressed) {
-    for (auto [row, bit] : pressed) keys.matrix[static_cast<std::size_t>(row)] |= static_cast<uint8_t>(1u << bit);
-    speccytest::RunFrames(m, 5);
-    keys.matrix = {};
-    speccytest::RunFrames(m, 5);
-  }
-  // Types LOAD "" and ENTER.
-  void TypeLoad() {
-    const std::pair<int, int> j{6, 3}, symbol{7, 1}, p{5, 0}, enter{6, 0};
-    Tap({j});
-    Tap({symbol, p});
-    Tap({symbol, p});
-    Tap({enter});
-  }
-  uint16_t Word(uint16_t address) const {
-    return static_cast<uint16_t>(m.ReadByte(address) | (m.ReadByte(static_cast<uint16_t>(address + 1)) << 8));
-  }
-  // The program area after a LOAD: PROG onwards.
-  std::vector<uint8_t> Program(std::size_t length) const {
-    std::vector<uint8_t> out;
-    const uint16_t prog = Word(0x5C53);
-    for (std::size_t i = 0; i < length; ++i) out.push_back(m.ReadByte(static_cast<uint16_t>(prog + i)));
-    return out;
-  }
-};
+using tapetest::SpeccyRig;
 
 struct ScopedSetting {
   ScopedSetting(bool& field, bool value) : f(field), saved(field) { f = value; }
@@ -224,13 +180,15 @@ TEST(FlashLoaderTest, VerifyStopsAtTheFirstDifference) {
 }
 
 // Calls the ROM's LD-BYTES at 0x0556 for `length` bytes of the flag's block
-// to 0x9000 and returns its carry (1: loaded), stored at 0x8100.
-uint8_t RomLoadBytes(SpeccyRig& rig, uint8_t flag, uint16_t length) {
+// to 0x9000 (a VERIFY when load is false) and returns its carry (1: loaded),
+// stored at 0x8100.
+uint8_t RomLoadBytes(SpeccyRig& rig, uint8_t flag, uint16_t length, bool load = true) {
   rig.m.WriteByte(0x8100, 0xEE);
   const std::vector<uint8_t> code{0xDD, 0x21, 0x00, 0x90,                    // LD IX,0x9000
                                   0x11, static_cast<uint8_t>(length),
                                   static_cast<uint8_t>(length >> 8),        // LD DE,length
-                                  0x3E, flag, 0x37,                         // LD A,flag; SCF
+                                  0x3E, flag,
+                                  static_cast<uint8_t>(load ? 0x37 : 0xA7),  // LD A,flag; SCF / AND A
                                   0xCD, 0x56, 0x05,                         // CALL LD-BYTES
                                   0x3E, 0x00, 0xCE, 0x00,                   // LD A,0; ADC A,0
                                   0x32, 0x00, 0x81, 0x18, 0xFE};            // LD (0x8100),A; JR $
@@ -276,6 +234,42 @@ TEST(FlashLoaderTest, FlashLoadSettingIsTakenWithTheNextTape) {
   EXPECT_TRUE(rig.deck.flashLoadEnabled);
   ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
   EXPECT_FALSE(rig.deck.flashLoadEnabled);
+}
+
+// The ROM's VERIFY passes on a parity of 0 at its end: a copy that stops at
+// a differing byte after a 0xFF byte (parity 0 so far) must still fail.
+TEST(FlashLoaderTest, VerifyThatMeetsADifferenceFails) {
+  const std::vector<uint8_t> body{0xFF, 0x12, 0x34};
+  std::vector<uint8_t> block{0xFF};
+  block.insert(block.end(), body.begin(), body.end());
+  uint8_t x = 0;
+  for (uint8_t b : block) x ^= b;
+  block.push_back(x);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> memory;
+    uint8_t carry;
+  };
+  const Case cases[] = {
+      {"the same bytes", body, 1},
+      {"the second byte differs", {0xFF, 0x99, 0x34}, 0},
+      {"the last byte differs", {0xFF, 0x12, 0x35}, 0},
+  };
+  for (const Case& c : cases) {
+    for (bool flash : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (flash ? " by flash" : " from edges"));
+      SpeccyRig rig;
+      rig.deck.Reset();
+      rig.deck.blocks.Blocks().push_back(
+          CassetteBlock(CassetteBlockType::zx_spectrum, 0, 0, block.size(), CassetteBlock::TAPBlock{block}));
+      rig.deck.tapePresent = true;
+      rig.deck.tapeId = NextTapeId();
+      rig.deck.flashLoadEnabled = flash;
+      for (std::size_t i = 0; i < c.memory.size(); ++i) rig.m.WriteByte(static_cast<uint16_t>(0x9000 + i), c.memory[i]);
+      rig.deck.Play();
+      EXPECT_EQ(RomLoadBytes(rig, 0xFF, 3, false), c.carry);
+    }
+  }
 }
 
 }  // namespace
