@@ -16,10 +16,14 @@ packages=(
   libz80ex-dev
   # BASIC and tape oracles: zmakebas, listbasic, tzxlist, tapeconv, tape2pulses
   zmakebas fuse-emulator-utils
+  # WAV tape oracle: re-encodes tape2wav's recordings (16-bit, stereo, A-law)
+  sox
   # snapshot oracle (libspectrum, run in a separate process) and picture decoding
   libspectrum-dev ffmpeg
   # the free 48K ROM used by the default run
   opense-basic
+  # the voice of the allophone pack the speech boards play
+  espeak-ng
 )
 
 missing=()

@@ -28,9 +28,39 @@ rom_folder() {
   echo "$ROOT/build/release/Roms"
 }
 roms="$(rom_folder)"
+
+# Before anything is placed in it: a ROM folder that is a link (test and
+# benchmark bases link theirs to the read-only shared data) becomes a real
+# folder of links to the same files, so nothing is ever written through it.
+own_rom_folder() {
+  [ -L "$roms" ] || return 0
+  local target f
+  target="$(readlink -f "$roms")"
+  rm "$roms"
+  mkdir "$roms"
+  for f in "$target"/* "$target"/.[!.]*; do
+    [ -e "$f" ] && ln -s "$f" "$roms/"
+  done
+  echo "Made \"$roms\" a folder of its own, linking the files of \"$target\"."
+}
+
 if [ ! -e "$roms/48.rom" ] && [ -f /usr/share/spectrum-roms/opense.rom ]; then
+  own_rom_folder
   cp /usr/share/spectrum-roms/opense.rom "$roms/48.rom"
   echo "Placed the free OpenSE BASIC ROM as \"$roms/48.rom\"."
+fi
+
+# The allophone pack the speech boards play, synthesised from espeak-ng once
+# into the build tree; a pack already in the ROM folder is never replaced.
+pack="$ROOT/build/release/sp0256al2.apac"
+if [ ! -e "$roms/sp0256al2.apac" ]; then
+  if [ -s "$pack" ] || python3 "$ROOT/scripts/make_allophone_pack.py" "$pack" >/dev/null; then
+    own_rom_folder
+    cp "$pack" "$roms/sp0256al2.apac"
+    echo "Placed the espeak-ng allophone pack as \"$roms/sp0256al2.apac\"."
+  else
+    echo "Could not build the allophone pack: the speech boards stay unavailable." >&2
+  fi
 fi
 if [ $# -gt 0 ]; then
   exec "$velvcon" "$@"

@@ -2,8 +2,10 @@
 
 #include "core/database/config.h"
 #include "core/tape/cassette_tape_csw.h"
+#include "core/tape/cassette_tape_pzx.h"
 #include "core/tape/cassette_tape_tap.h"
 #include "core/tape/cassette_tape_tzx.h"
+#include "core/tape/cassette_tape_wav.h"
 #include "core/tape/cassette_tape_zx8x.h"
 
 CassetteTape::CassetteTape(TapeBlockList& deck, std::shared_ptr<DataSource> source)
@@ -25,7 +27,8 @@ void CassetteTape::Report(int32_t severity, const std::string& text, bool toNote
 }
 
 std::unique_ptr<CassetteTape> CreateCassetteTape(FileType type, TapeBlockList& deck,
-                                                 std::shared_ptr<DataSource> source) {
+                                                 std::shared_ptr<DataSource> source,
+                                                 uint32_t clockHz) {
   switch (type) {
     case FileType::tap:
       return std::make_unique<CassetteTapeTAP>(deck, std::move(source));
@@ -40,16 +43,20 @@ std::unique_ptr<CassetteTape> CreateCassetteTape(FileType type, TapeBlockList& d
     case FileType::p:
     case FileType::p81:
       return std::make_unique<CassetteTape81>(deck, std::move(source), type);
+    case FileType::pzx:
+      return std::make_unique<CassetteTapePZX>(deck, std::move(source));
+    case FileType::wav:
+      return std::make_unique<CassetteTapeWAV>(deck, std::move(source), clockHz);
     default:
       return nullptr;
   }
 }
 
 TapeImageParse ParseTapeImage(std::shared_ptr<DataSource> source, FileType type,
-                              TapeBlockList& into) {
+                              TapeBlockList& into, uint32_t clockHz) {
   TapeImageParse result;
   into.Clear();
-  auto reader = CreateCassetteTape(type, into, source);
+  auto reader = CreateCassetteTape(type, into, source, clockHz);
   if (!reader) {
     into.Report(TapeBlockList::kTag, 2,
                 "Unable to load unsupported tape image: " +

@@ -14,6 +14,9 @@
 #include "core/foundations/status.h"
 #include "core/tape/tape_block_list.h"
 
+// The clock tape timings are computed for when no machine gives its own.
+inline constexpr uint32_t kDefaultTapeClockHz = 3500000;
+
 class CassetteTape {
  public:
   CassetteTape(TapeBlockList& deck, std::shared_ptr<DataSource> source);
@@ -37,8 +40,11 @@ class CassetteTape {
 };
 
 // The reader for a file type; null for a type no reader here handles.
+// `clockHz` is the clock of the machine the tape will play into (readers of
+// sampled recordings fix the length of a sample in T-states with it).
 std::unique_ptr<CassetteTape> CreateCassetteTape(FileType type, TapeBlockList& deck,
-                                                 std::shared_ptr<DataSource> source);
+                                                 std::shared_ptr<DataSource> source,
+                                                 uint32_t clockHz = kDefaultTapeClockHz);
 
 // What ParseTapeImage found.
 struct TapeImageParse {
@@ -57,7 +63,7 @@ struct TapeImageParse {
 // single block gives Status::malformed ("...doesn't appear to contain any
 // valid blocks"). A group or loop still open at the end only warns.
 TapeImageParse ParseTapeImage(std::shared_ptr<DataSource> source, FileType type,
-                              TapeBlockList& into);
+                              TapeBlockList& into, uint32_t clockHz = kDefaultTapeClockHz);
 
 namespace tapebytes {
 inline uint16_t LE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }

@@ -61,7 +61,7 @@ Machine* TapeDeck::GetMachine() const { return m_context.GetMachine(); }
 
 uint32_t TapeDeck::Clock() const {
   Machine* m = GetMachine();
-  return m ? m->GetClockHz() : 3500000;
+  return m ? m->GetClockHz() : kDefaultTapeClockHz;
 }
 
 uint64_t TapeDeck::Now() const {
@@ -184,7 +184,7 @@ Status TapeDeck::ParseImage(std::shared_ptr<DataSource> source, int32_t autoLoad
   // The whole image is parsed into a list of its own before anything else
   // changes: a damaged image must not cost the user the running machine.
   TapeBlockList parsed(&m_loadNotes);
-  const TapeImageParse result = ParseTapeImage(source, type, parsed);
+  const TapeImageParse result = ParseTapeImage(source, type, parsed, Clock());
   if (result.status != Status::ok) return result.status;
 
   Model model = result.preferredModel;
@@ -199,6 +199,17 @@ Status TapeDeck::ParseImage(std::shared_ptr<DataSource> source, int32_t autoLoad
              static_cast<int32_t>(model) != machine->GetModel()) {
     machine = m_context.CreateMachineWithPeripherals(model);
     if (!machine) return Status::error_creating_machine;
+  }
+
+  // Sampled recordings were timed for the machine present while parsing; a
+  // machine made for the tape may run at another clock.
+  if (machine) {
+    for (CassetteBlock& block : parsed.Blocks()) {
+      if (block.type != CassetteBlockType::wav) continue;
+      auto& wav = block.Payload<CassetteBlock::WAVBlock>();
+      const uint32_t perSample = machine->GetClockHz() / wav.sampleRate;
+      if (perSample != 0) wav.tStatesPerSample = perSample;
+    }
   }
 
   fileType = type;

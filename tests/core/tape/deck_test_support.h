@@ -25,6 +25,7 @@ class EventTestMachine : public machinetest::TestMachine {
     m_scheduler.Schedule(m_standardEvents.frameEnd, GetFrameLength(), true);
   }
   void SetModel(int32_t model) { m_model = model; }
+  void SetClockHz(uint32_t hz) { m_timing[0] = hz; }
   std::optional<std::string> GetAutoLoadCommand() const override { return autoLoadCommand; }
   std::optional<std::string> autoLoadCommand;
 };
@@ -40,6 +41,7 @@ class FakeDeckHost : public NullMachineContext {
     auto m = std::make_unique<EventTestMachine>(*this);
     m->SetModel(static_cast<int32_t>(model));
     m->autoLoadCommand = newMachineCommand;
+    if (newMachineClockHz) m->SetClockHz(*newMachineClockHz);
     owned.push_back(std::move(m));
     machine = owned.back().get();
     return machine;
@@ -74,6 +76,7 @@ class FakeDeckHost : public NullMachineContext {
   std::vector<Model> created;
   bool refuseCreation = false;
   std::optional<std::string> newMachineCommand;
+  std::optional<uint32_t> newMachineClockHz;
   std::vector<std::pair<int, int32_t>> events;
   std::vector<std::pair<std::string, MessageStyle>> messages;
   std::vector<std::string> notes;

@@ -5,7 +5,7 @@
 #include "core/models/spectrum/speccy48.h"
 #include "core/tape/flash_loader.h"
 #include "deck_test_support.h"
-#include "speccy_rig.h"
+#include "speccy_tape_rig.h"
 #include "golden_pulses.h"
 #include "test_support.h"
 

@@ -51,17 +51,45 @@ std::vector<std::pair<std::string, Bytes>> Samples() {
   v2.str("Compressed Square Wave").u8(0x1A).u8(2).u8(0).u32(44100).u32(64).u8(2).u8(1).u8(2);
   v2.raw(Bytes(16, 'a')).u8(1).u8(2).raw(z);
   out.emplace_back("v2.csw", v2.b);
+  // PZX: every block kind, the header with texts.
+  auto block = [](Builder& b, const char* tag, const Bytes& body) {
+    b.str(tag).u32(static_cast<uint32_t>(body.size())).raw(body);
+  };
+  Builder pzx;
+  block(pzx, "PZXT", {1, 0, 'T', 0, 'A', 0, 'B', 0});
+  block(pzx, "PULS", Builder().u16(0).u16(0x8000 + 20).u16(2168).u16(0x8002).u16(0x8001).u16(2).u16(667).b);
+  block(pzx, "DATA", Builder().u32(0x80000000u | 20).u16(945).u8(2).u8(2).u16(855).u16(855).u16(1710).u16(1710)
+                         .u8(0xA5).u8(0x5A).u8(0xF0).b);
+  block(pzx, "PAUS", Builder().u32(0x80000000u | 3500).b);
+  block(pzx, "BRWS", {'b', 'r'});
+  block(pzx, "STOP", {1, 0});
+  out.emplace_back("all-kinds.pzx", pzx.b);
+  // WAV: an INFO list, 16-bit stereo samples.
+  Builder wav;
+  Builder info;
+  info.str("INFO").str("ISFT").u32(3).str("abc").u8(0).str("ICMT").u32(2).str("hi");
+  wav.str("RIFF").u32(0).str("WAVE");
+  wav.str("LIST").u32(static_cast<uint32_t>(info.b.size())).raw(info.b);
+  wav.str("fmt ").u32(16).u16(1).u16(2).u32(44100).u32(44100 * 4).u16(4).u16(16);
+  wav.str("data").u32(64);
+  for (int i = 0; i < 32; ++i) wav.u16(static_cast<unsigned>(i * 2000 - 30000));
+  const uint32_t riffSize = static_cast<uint32_t>(wav.b.size() - 8);
+  for (int i = 0; i < 4; ++i) wav.b[4 + i] = static_cast<uint8_t>(riffSize >> (8 * i));
+  out.emplace_back("stereo16.wav", wav.b);
   return out;
 }
 
 void ReadAll(const Bytes& bytes, const std::string& what, bool play = false) {
-  for (FileType type : {FileType::tap, FileType::tzx, FileType::csw}) {
+  for (FileType type : {FileType::tap, FileType::tzx, FileType::csw, FileType::pzx, FileType::wav}) {
     TapeBlockList list;
     auto source = Source(bytes, "x" + FileTypeToExtension(type));
     const TapeImageParse result = ParseTapeImage(source, type, list);
     const Status s = result.status;
+    // A WAV file may also be of a format not read, or hold no samples.
+    const bool wavOnly = type == FileType::wav && !result.readAsTZX &&
+                         (s == Status::unsupported || s == Status::not_found);
     ASSERT_TRUE(s == Status::ok || s == Status::malformed || s == Status::compression_error ||
-                s == Status::too_big)
+                s == Status::too_big || wavOnly)
         << what << " as " << FileTypeToExtension(type) << ": " << static_cast<int>(s);
     if (s != Status::ok) {
       EXPECT_EQ(list.Size(), 0u);

@@ -8,7 +8,7 @@
 #include "core/machine/assembled_pages.h"
 #include "core/tape/spectrum_tape_writer.h"
 #include "core/tape/tape_image_builder.h"
-#include "speccy_rig.h"
+#include "speccy_tape_rig.h"
 #include "tape_test_support.h"
 #include "test_support.h"
 
@@ -181,8 +181,6 @@ TEST(TapeImageBuilderTest, LoaderTapesOfAnAssembledProgram) {
     } else if (velvtest::UnderCI()) {
       FAIL() << "test oracle missing: tzxlist";
     }
-    if (std::string(ext) == ".pzx") continue;  // the deck reads TAP and TZX here
-
     ASSERT_EQ(rig.deck.InsertTape(std::make_shared<DataSource>(program.outputTape.string()), 0),
               Status::ok);
     rig.deck.flashLoadEnabled = true;

@@ -4,7 +4,7 @@
 
 #include "core/foundations/file_utils.h"
 #include "deck_test_support.h"
-#include "speccy_rig.h"
+#include "speccy_tape_rig.h"
 #include "tape_test_support.h"
 #include "test_support.h"
 

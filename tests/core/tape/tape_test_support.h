@@ -20,7 +20,7 @@ using Bytes = std::vector<uint8_t>;
 // Captures the tape readers' log lines ("[TZXC] text") while it lives.
 class LogCapture : public velvtest::LogCapture {
  public:
-  LogCapture() : velvtest::LogCapture({"CASS", "TAPC", "TZXC", "CSWC"}) {}
+  LogCapture() : velvtest::LogCapture({"CASS", "TAPC", "TZXC", "CSWC", "PZXC", "WAVC"}) {}
 };
 
 // One parse of an image held in memory, with what it reported.

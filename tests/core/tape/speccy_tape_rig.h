@@ -1,7 +1,9 @@
 #pragma once
 
-// A 48K Spectrum with its ROM and a deck, for tests that run the ROM's own
-// LOAD and SAVE.
+// A booted 48K Spectrum with the shared 48K ROM and a deck on its port FE,
+// with the keys and memory reads the tape-loading tests need.
+
+#include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <utility>

@@ -1,0 +1,131 @@
+#include "core/peripherals/speech_boards.h"
+
+#include "core/machine/machine.h"
+
+// ---- Shared part --------------------------------------------------------------
+
+SpeechBoard::SpeechBoard(Machine& machine, PeripheralId id)
+    : Peripheral(&machine, id), m_machine(machine), m_chip(std::make_unique<SP0256AL2>(machine)) {}
+
+SpeechBoard::~SpeechBoard() {
+  if (m_initialised && m_chip) m_machine.RemoveAudioDevice(m_chip.get());
+}
+
+bool SpeechBoard::Initialise() {
+  const bool loaded = SP0256AL2::LoadAllophonePack();
+  m_chip->SetPitch(100);
+  if (loaded && SP0256AL2::GetPackSampleRate() != 0) {
+    m_machine.AddAudioDevice(m_chip.get());
+    m_initialised = true;
+  }
+  return m_initialised;
+}
+
+void SpeechBoard::Reset() { m_chip->Reset(); }
+
+void SpeechBoard::DumpState(std::vector<std::string>& lines) { m_chip->DumpState(lines); }
+
+void SpeechBoard::OnDetach() { m_chip->ReleaseWait(); }
+
+// ---- Fuller Orator --------------------------------------------------------------
+
+FullerOrator::FullerOrator(Machine& machine) : SpeechBoard(machine, PeripheralId::fuller_orator) {}
+
+bool FullerOrator::Read(uint16_t address, uint8_t& value) {
+  if ((address & 0xFF) != 0xBF) return false;
+  m_chip->CatchUp();
+  value = m_chip->QueueLength() < 2 ? 0x80 : 0x00;
+  return true;
+}
+
+bool FullerOrator::Write(uint16_t address, uint8_t value) {
+  if ((address & 0xFF) != 0x9F) return false;
+  m_chip->CatchUp();
+  m_chip->WriteAllophone(value, false);
+  return true;
+}
+
+// ---- DK'Tronics Speech Synthesizer ---------------------------------------------
+
+DKSpeechSynth::DKSpeechSynth(Machine& machine)
+    : SpeechBoard(machine, PeripheralId::dk_speech_synth) {}
+
+bool DKSpeechSynth::Read(uint16_t address, uint8_t& value) {
+  if (address != 0x007F) return false;
+  m_chip->CatchUp();
+  value = m_chip->QueueLength() >= 2 ? 0x80 : 0x00;
+  return true;
+}
+
+bool DKSpeechSynth::Write(uint16_t address, uint8_t value) {
+  if (address != 0x007F) return false;
+  m_chip->CatchUp();
+  m_chip->WriteAllophone(value, false);
+  return true;
+}
+
+// ---- Big Mouth ------------------------------------------------------------------
+
+BigMouth::BigMouth(Machine& machine) : SpeechBoard(machine, PeripheralId::big_mouth) {
+  m_chip->SetStrobeEnable(true);
+}
+
+bool BigMouth::Read(uint16_t address, uint8_t& value) {
+  if (address != 0x0045) return false;
+  m_chip->CatchUp();
+  value = (!m_chip->IsPlaying() && m_chip->QueueLength() == 0) ? 1 : 0;
+  return true;
+}
+
+bool BigMouth::Write(uint16_t address, uint8_t value) {
+  if (address == 0x0047) return true;
+  if (address != 0x0043) return false;
+  m_chip->CatchUp();
+  m_chip->WriteAllophone(value, (value & 0x40) != 0);
+  return true;
+}
+
+// ---- Cheetah Sweet Talker ---------------------------------------------------------
+
+CheetahSweetTalker::CheetahSweetTalker(Machine& machine)
+    : SpeechBoard(machine, PeripheralId::cheetah_sweet_talker) {
+  m_chip->SetHoldsWait(true);
+}
+
+bool CheetahSweetTalker::Write(uint16_t address, uint8_t value) {
+  if ((address & 7) != 7) return false;
+  m_chip->CatchUp();
+  m_chip->WriteAllophone(value, false);
+  return true;
+}
+
+// ---- Datel Vox Box ------------------------------------------------------------------
+
+DatelVoxBox::DatelVoxBox(Machine& machine) : SpeechBoard(machine, PeripheralId::datel_vox_box) {
+  m_chip->SetHoldsWait(true);
+}
+
+bool DatelVoxBox::Write(uint16_t address, uint8_t value) {
+  if ((address & 0xFF) != 0xA1) return false;
+  m_chip->CatchUp();
+  m_chip->WriteAllophone(value, false);
+  return true;
+}
+
+// ---- Construction -----------------------------------------------------------------
+
+std::unique_ptr<Peripheral> CreateSpeechBoard(Machine& machine, PeripheralId id) {
+  std::unique_ptr<SpeechBoard> board;
+  switch (id) {
+    case PeripheralId::fuller_orator: board = std::make_unique<FullerOrator>(machine); break;
+    case PeripheralId::dk_speech_synth: board = std::make_unique<DKSpeechSynth>(machine); break;
+    case PeripheralId::big_mouth: board = std::make_unique<BigMouth>(machine); break;
+    case PeripheralId::cheetah_sweet_talker:
+      board = std::make_unique<CheetahSweetTalker>(machine);
+      break;
+    case PeripheralId::datel_vox_box: board = std::make_unique<DatelVoxBox>(machine); break;
+    default: return nullptr;
+  }
+  if (!board->Initialise()) return nullptr;
+  return board;
+}
