@@ -4,6 +4,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/models/spectrum/speccy128.h"
 #include "core/models/spectrum/speccy48.h"
 #include "core/machine/peripheral.h"
 #include "core/tape/tape_deck.h"
@@ -26,7 +27,8 @@ bool IsModelNumber(Model model) {
 
 // Whether this build has the machine class of the model.
 bool IsModelBuilt(Model model) {
-  return model == Model::spectrum_16k || model == Model::spectrum_48k;
+  return model == Model::spectrum_16k || model == Model::spectrum_48k ||
+         model == Model::spectrum_128k || model == Model::spectrum_plus2;
 }
 
 std::unique_ptr<Machine> ConstructMachine(Model model, MachineContext& context) {
@@ -34,6 +36,9 @@ std::unique_ptr<Machine> ConstructMachine(Model model, MachineContext& context) 
     case Model::spectrum_16k:
     case Model::spectrum_48k:
       return std::make_unique<Speccy48>(static_cast<int32_t>(model), context);
+    case Model::spectrum_128k:
+    case Model::spectrum_plus2:
+      return std::make_unique<Speccy128>(static_cast<int32_t>(model), context);
     default:
       return nullptr;
   }

@@ -40,6 +40,10 @@ class Speccy : public Machine, public SpeccyBus {
 
   // Timing fields 1-9 of the model.
   virtual void SetTimings() = 0;
+  // The model the services answer for (tokenising, listings, snapshot
+  // headers): a 128K-family machine with its paging locked answers the 48K.
+  // Machine::GetModel stays the model the machine was built as.
+  virtual int32_t GetModel() const { return m_model; }
   // Writes the bytes from 0x4000 upward.
   virtual void LoadRAMImage(memview bytes);
   // Delay of a T-state of the display fetch by its position in the line.

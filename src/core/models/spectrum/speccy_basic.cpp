@@ -118,7 +118,7 @@ Status Speccy::TextToKeystrokes(const std::string& text, KeyboardAssistRequest& 
     request.text = text;
     return converted;
   }
-  const Status tokenised = TokeniseBASIC(text, bytes, static_cast<Model>(m_model));
+  const Status tokenised = TokeniseBASIC(text, bytes, static_cast<Model>(GetModel()));
   if (tokenised != Status::ok) return tokenised;
   const Status converted = ZXBytesToKeystrokes(bytes, request.keys, request.sendEnter);
   request.text = ZXBytesToText(*GetSpectrumCharacterTable(), memview(bytes));

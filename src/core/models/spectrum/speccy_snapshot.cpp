@@ -128,7 +128,8 @@ Status Speccy::ApplySnapshotImage(const SnapshotImage& image, SnapshotReader& re
 
 Status Speccy::CaptureSnapshotImage(SnapshotImage& image) const {
   image = SnapshotImage{};
-  image.model = static_cast<Model>(GetModel());
+  // The model built: a 128K with its paging locked still saves as a 128K.
+  image.model = static_cast<Model>(Machine::GetModel());
   image.lateTimings = SupportsLateTimings() && GetLateTimings();
 
   const velvz80::Z80& z = m_z80;

@@ -1,0 +1,152 @@
+// The 128K and +2 with their real ROMs: booting to the start-up menu,
+// choosing an entry through keyboard assist and typing into the 128 editor.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../tape/deck_test_support.h"
+#include "core/basic/spectrum_texts.h"
+#include "core/foundations/data_source.h"
+#include "core/models/spectrum/speccy128.h"
+#include "core/tape/tape_deck.h"
+#include "speccy_test_util.h"
+#include "test_support.h"
+
+namespace {
+
+using speccytest::RunFrames;
+
+std::unique_ptr<Speccy128> Booted(MachineContext& context, Model model, int frames = 150) {
+  speccytest::LocateRoms();
+  auto m = std::make_unique<Speccy128>(static_cast<int32_t>(model), context);
+  if (m->Initialise() != Status::ok) return nullptr;
+  RunFrames(*m, frames);
+  return m;
+}
+
+std::string ScreenText(const Speccy& m) {
+  std::vector<std::string> lines;
+  m.ScreenToText(lines);
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+// Runs until keyboard assist has typed everything (or the frames run out).
+void RunUntilTyped(Speccy& m, int maxFrames) {
+  for (int i = 0; i < maxFrames && m.GetKeyboardAssistState() != 0; ++i) RunFrames(m, 1);
+}
+
+struct MenuCase {
+  Model model;
+  bool tapeTester;  // the 128K's fifth entry
+};
+
+class Speccy128Boot : public ::testing::TestWithParam<MenuCase> {};
+
+TEST_P(Speccy128Boot, BootsToTheMenuAndEntersBASIC) {
+  NullMachineContext context;
+  auto m = Booted(context, GetParam().model);
+  ASSERT_NE(m, nullptr);
+  const std::string menu = ScreenText(*m);
+  EXPECT_NE(menu.find("Tape Loader"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("128 BASIC"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("Calculator"), std::string::npos) << menu;
+  EXPECT_EQ(menu.find("Tape Tester") != std::string::npos, GetParam().tapeTester) << menu;
+  EXPECT_NE(menu.find("48 BASIC"), std::string::npos) << menu;
+  EXPECT_TRUE(m->IsReadyForKeystroke());
+
+  // Entry 1 of the menu is 128 BASIC on both.
+  ASSERT_EQ(m->SelectStartupMenuItem(1), Status::ok);
+  RunUntilTyped(*m, 600);
+  RunFrames(*m, 20);
+  EXPECT_EQ(m->GetKeyboardAssistState(), 0);
+  // An empty edit line with the cursor showing.
+  std::optional<int32_t> report;
+  EXPECT_EQ(m->GetEditorState(report), 0);
+  EXPECT_FALSE(report.has_value());
+  ASSERT_EQ(m->QueueKeyboardAssist("PRINT 1234+4321", true), Status::ok);
+  RunUntilTyped(*m, 2000);
+  RunFrames(*m, 50);
+  const std::string screen = ScreenText(*m);
+  EXPECT_NE(screen.find("5555"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("0 OK, 0:1"), std::string::npos) << screen;
+  // The editor is busy while the report is showing.
+  EXPECT_EQ(m->GetEditorState(report), 1);
+  EXPECT_EQ(m->GetLast7FFD() & Speccy128::kLockBit, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Speccy128Boot,
+                         ::testing::Values(MenuCase{Model::spectrum_128k, true},
+                                           MenuCase{Model::spectrum_plus2, false}));
+
+// A host whose deck types through the machine's own keyboard assist.
+class TypingDeckHost : public decktest::FakeDeckHost {
+ public:
+  Machine* CreateMachineWithPeripherals(Model) override { return machine; }
+  Status QueueKeyboardAssist(Machine& m, const std::string& text, bool pressEnter) override {
+    typed.push_back(text);
+    return m.QueueKeyboardAssist(text, pressEnter);
+  }
+};
+
+// Holds each chord for a few frames, then lets go, as a user types.
+void Type(Speccy& m, KeyboardState& keys, const std::vector<std::vector<std::string>>& chords) {
+  for (const auto& chord : chords) {
+    keys = KeyboardState{};
+    for (const std::string& name : chord) m.PressKey(keys, ZXKeyFromName(name));
+    RunFrames(m, 4);
+    keys = KeyboardState{};
+    RunFrames(m, 8);
+  }
+}
+
+// Runs until the screen shows the text; false when the frames run out.
+bool RunUntilShown(Speccy& m, const std::string& text, int maxFrames) {
+  for (int i = 0; i < maxFrames; ++i) {
+    RunFrames(m, 1);
+    if (i % 10 == 0 && ScreenText(m).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Inserting a 128K tape: ENTER picks the menu's tape loader, which loads and
+// runs the tape's first program. That one switches to 48 BASIC through
+// USR 0 and asks for LOAD "" again, which loads the rest.
+TEST(Speccy128AutoLoad, TheTapeLoaderLoadsA128KProgram) {
+  speccytest::LocateRoms();
+  TypingDeckHost host;
+  TapeDeck deck(host);
+  host.deckLink = &deck;
+  Speccy128 m(static_cast<int32_t>(Model::spectrum_128k), host);
+  ASSERT_EQ(m.Initialise(), Status::ok);
+  KeyboardState keys;
+  m.SetKeyboardState(&keys);
+  host.machine = &m;
+  host.flashLoad = true;
+
+  auto source = std::make_shared<DataSource>(
+      velvtest::SharedPath("testdata/tapes/memoedit_v4-128k.tap").string());
+  ASSERT_EQ(deck.InsertTape(source, 1), Status::ok);
+  ASSERT_EQ(host.typed, std::vector<std::string>{""});
+
+  ASSERT_TRUE(RunUntilShown(m, "Program: MEMOEDI128", 300)) << ScreenText(m);
+  ASSERT_TRUE(RunUntilShown(m, "1982 Sinclair Research Ltd", 600)) << ScreenText(m);
+  EXPECT_EQ(m.GetLast7FFD(), 0x10);  // 48 BASIC, paging still open
+  // LOAD is J in K mode; "" is SYMBOL SHIFT with P, twice.
+  Type(m, keys, {{"J"}, {"Symbol Shift", "P"}, {"Symbol Shift", "P"}, {"Enter"}});
+
+  // The CODE files load and run: the program's title screen.
+  EXPECT_TRUE(RunUntilShown(m, "MEMOEDIT 128K", 600)) << ScreenText(m);
+  // It runs from its CODE at 59891 with another RAM page paged in.
+  RunFrames(m, 20);
+  EXPECT_GE(m.GetZ80().PC, 59891);
+  EXPECT_NE(m.GetRAMPageAtC000(), 0);
+  deck.Reset();
+  host.machine = nullptr;
+}
+
+}  // namespace
