@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/build_info.h"
 #include "core/machine/assembled_pages.h"
 #include "core/tape/spectrum_tape_writer.h"
@@ -178,6 +180,14 @@ TEST(TapeImageBuilderTest, LoaderTapesOfAnAssembledProgram) {
       bool code = false;
       for (const ListedBlock& b : listed) code |= b.Field("Bytes").rfind("\"main mem", 0) == 0;
       EXPECT_TRUE(code);
+      if (std::string(ext) == ".tzx") {
+        ASSERT_FALSE(listed.empty());
+        EXPECT_EQ(listed[0].type, 0x32u);
+        EXPECT_EQ(listed[0].Field("Full Title"), "Forty-two");
+        EXPECT_NE(std::find(listed[0].lines.begin(), listed[0].lines.end(),
+                            "     Comment: made in a test"),
+                  listed[0].lines.end());
+      }
     } else if (velvtest::UnderCI()) {
       FAIL() << "test oracle missing: tzxlist";
     }
