@@ -196,3 +196,35 @@ uint8_t JupiterKeyFromName(const std::string& name) {
   if (name == "Caps Shift") return 39;
   return 127;
 }
+
+std::vector<uint8_t> ZX81TapeNameCodes(const std::string& text) {
+  constexpr std::size_t kMaxCodes = 128;
+  constexpr uint8_t kQuestionMark = 15;
+  std::vector<uint8_t> codes;
+  for (std::size_t i = 0; i < text.size() && codes.size() < kMaxCodes;) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    // A code the table cannot show, as a listing writes it.
+    if (c == '\\' && i + 3 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isdigit(static_cast<unsigned char>(text[i + 2])) &&
+        std::isdigit(static_cast<unsigned char>(text[i + 3]))) {
+      const int value = (text[i + 1] - '0') * 100 + (text[i + 2] - '0') * 10 + (text[i + 3] - '0');
+      if (value <= 255) {
+        codes.push_back(static_cast<uint8_t>(value & 0x7F));
+        i += 4;
+        continue;
+      }
+    }
+    const char wanted = static_cast<char>(std::toupper(c));
+    uint8_t code = kQuestionMark;
+    if (wanted == ' ') {
+      code = 0;
+    } else {
+      const std::size_t at = kZX81Chars.find(wanted);
+      if (at != std::string::npos) code = static_cast<uint8_t>(11 + at);
+    }
+    codes.push_back(code);
+    ++i;
+  }
+  if (!codes.empty()) codes.back() |= 0x80;
+  return codes;
+}

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CharacterTable;
 
@@ -24,3 +25,12 @@ std::string JupiterErrorReportText(uint8_t code);
 // is not a key of that keyboard.
 uint8_t ZX81KeyFromName(const std::string& name);
 uint8_t JupiterKeyFromName(const std::string& name);
+
+// A program name as the ZX81 writes it in front of its program on tape (and
+// as a .p81 file holds it): the text turned back into ZX81 character codes,
+// the reverse of reading the name through the ZX81 table. Letters of either
+// case give the capital (a name's codes cannot carry inverse video, whose
+// bit 7 would end the name), "\ddd" gives the code ddd, a character the set
+// lacks gives "?". At most 128 codes; bit 7 is set on the last. Empty when
+// the text gives no code at all.
+std::vector<uint8_t> ZX81TapeNameCodes(const std::string& text);

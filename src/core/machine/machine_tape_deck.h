@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class Machine;
 
@@ -50,4 +51,15 @@ class MachineTapeDeck {
   // to write as a new block; true when it took them.
   virtual bool RecordSpectrumSave(Machine& machine, uint16_t start, uint16_t length,
                                   bool isData) = 0;
+  // The same for the other machines' ROM saves: the Jupiter Ace's header
+  // (dataBlock false) or data block from start; the ZX80's memory from
+  // 0x4000 and the ZX81's from 0x4009, `length` bytes, with the ZX81's name.
+  virtual bool RecordJupiterSave(Machine&, uint16_t /*start*/, uint16_t /*length*/,
+                                 bool /*dataBlock*/) {
+    return false;
+  }
+  virtual bool RecordZX80Save(Machine&, uint16_t /*length*/) { return false; }
+  virtual bool RecordZX81Save(Machine&, uint16_t /*length*/, const std::string& /*name*/) {
+    return false;
+  }
 };

@@ -6,6 +6,7 @@
 #include "core/tape/cassette_tape_tap.h"
 #include "core/tape/cassette_tape_tzx.h"
 #include "core/tape/cassette_tape_wav.h"
+#include "core/tape/cassette_tape_zx8x.h"
 
 CassetteTape::CassetteTape(TapeBlockList& deck, std::shared_ptr<DataSource> source)
     : deck(deck), source(std::move(source)) {}
@@ -35,6 +36,13 @@ std::unique_ptr<CassetteTape> CreateCassetteTape(FileType type, TapeBlockList& d
       return std::make_unique<CassetteTapeCSW>(deck, std::move(source));
     case FileType::tzx:
       return std::make_unique<CassetteTapeTZX>(deck, std::move(source));
+    case FileType::e80:
+    case FileType::o:
+      return std::make_unique<CassetteTape80>(deck, std::move(source));
+    case FileType::e81:
+    case FileType::p:
+    case FileType::p81:
+      return std::make_unique<CassetteTape81>(deck, std::move(source), type);
     case FileType::pzx:
       return std::make_unique<CassetteTapePZX>(deck, std::move(source));
     case FileType::wav:

@@ -122,6 +122,10 @@ bool FlashLoader::LoadBlock(Machine& machine, TapeDeck& deck) {
     }
   }
   if (complete && deck.HasBlockInPlay()) parity ^= deck.ReadNextByte();
+  // A copy that stopped short (a VERIFY that met a differing byte, or a block
+  // that ended before DE ran out) must fail the ROM's parity test at
+  // 0x05DF, which passes on a parity of 0 whatever came before.
+  if (!complete && parity == 0) parity = 0xFF;
 
   z.H() = parity;
   z.L() = last;

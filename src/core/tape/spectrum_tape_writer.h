@@ -1,7 +1,7 @@
 #pragma once
 
-// The tape writer as the Spectrum's loader-tape builder uses it: files in,
-// the bytes of a tap, tzx or pzx image out.
+// The tape writer as the loader-tape builders of the Spectrum and the
+// Jupiter Ace use it: files in, the bytes of a tap, tzx or pzx image out.
 
 #include <cstdint>
 #include <string>
@@ -20,9 +20,17 @@ struct TapeFile {
 };
 
 // The image of the files in the container of the type (tap, tzx or pzx).
-// For tzx the description blocks come first and carry the TAPEINFO entries
-// and the source file name. No container can be written yet: every call
-// logs that and answers unsupported, leaving the image untouched.
+// For tzx the archive-information block comes first and carries the
+// TAPEINFO entries and the source file name; pzx carries them in its header.
+// A TAPEINFO entry "Category: text" whose category names an archive-
+// information field (title, author, ... letter case ignored) fills that
+// field; any other entry becomes a comment. Results: ok; unsupported for
+// another type (logged); bad_size for a file too long for a tape block.
 Status BuildSpectrumTapeImage(FileType type, const std::vector<TapeFile>& files,
                               const std::vector<std::string>& tapeInfo,
                               const std::string& sourceName, std::vector<uint8_t>& image);
+
+// The same for the Jupiter Ace's one bytes file (a header of 25 bytes, no
+// flag bytes), in tap or tzx; pzx and other types are unsupported.
+Status BuildJupiterTapeImage(FileType type, const TapeFile& file, const std::string& sourceName,
+                             std::vector<uint8_t>& image);

@@ -57,8 +57,6 @@ bool TapeDeck::ReadEar(Machine& machine, uint8_t& value) {
   return true;
 }
 
-bool TapeDeck::RecordSpectrumSave(Machine&, uint16_t, uint16_t, bool) { return false; }
-
 Machine* TapeDeck::GetMachine() const { return m_context.GetMachine(); }
 
 uint32_t TapeDeck::Clock() const {

@@ -11,7 +11,9 @@
 // deck has no lock of its own.
 
 #include <atomic>
+#include <any>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,9 +95,39 @@ class TapeDeck final : public MachineTapeDeck {
   bool OnEARRead(Machine& machine, uint8_t& value) override;
   // The same in one call, the flash loader asked only when it has work.
   bool ReadEar(Machine& machine, uint8_t& value) override;
-  // ROM saves are not captured yet: false.
+  // While the deck records: the bytes a ROM is about to save become a new
+  // block at the end of the tape (read as the CPU sees memory now, addresses
+  // wrapping at 65536). False when not recording or for a length of 0.
   bool RecordSpectrumSave(Machine& machine, uint16_t start, uint16_t length,
                           bool isData) override;
+  bool RecordJupiterSave(Machine& machine, uint16_t start, uint16_t length,
+                         bool dataBlock) override;
+  bool RecordZX80Save(Machine& machine, uint16_t length) override;
+  bool RecordZX81Save(Machine& machine, uint16_t length, const std::string& name) override;
+
+  // ---- Recording and saving ------------------------------------------------------
+
+  // The record command: starts recording the machine's saves (on a blank
+  // tape when none is in the deck), or stops the deck when it records.
+  // Refused (unsupported, with a message to the user) without a machine or
+  // when the tape holds blocks of a kind this machine does not save.
+  Status ToggleRecording();
+  // The file types that can hold the whole tape: only those every block can
+  // take (one program for a .o, .80, .p or .81 file); empty, with a warning,
+  // when a block cannot be saved or the blocks need different files.
+  std::vector<FileType> GetSaveFormats() const;
+  // Rebuilds the image's bytes in the type from the blocks, into the tape's
+  // source (flagged changed). unsupported for a type outside
+  // GetSaveFormats, bad_size for a block too long for its length field;
+  // the source is left as it was then. `modified` stays until a save writes.
+  Status RebuildImage(FileType type);
+  // Writes the tape back to its own file.
+  Status SaveTape();
+  // Writes the tape to a new file, which becomes the tape's file; on failure
+  // the tape keeps its old file.
+  Status SaveTapeAs(const std::filesystem::path& path);
+  // Writes one Spectrum or Jupiter Ace block as a one-block TAP file.
+  Status SaveBlockAs(const std::filesystem::path& path, uint64_t blockIndex) const;
 
   // ---- State read by the machines, the flash loader and listings ---------------
 
@@ -157,6 +189,8 @@ class TapeDeck final : public MachineTapeDeck {
   bool PlayFrom(uint64_t index, bool edge);
   void NotifyProgress();
   void WarnOutOfBytes(uint64_t position, uint64_t length);
+  // Appends a captured save and tells the owner.
+  bool AppendRecorded(CassetteBlockType kind, uint64_t length, std::any payload);
 
   MachineContext& m_context;
   // Hands the owner the lines reported while an image is read.

@@ -113,6 +113,16 @@ class RecordingDeckLink : public MachineTapeDeck {
                           bool isData) override {
     return m_deck.RecordSpectrumSave(machine, start, length, isData);
   }
+  bool RecordJupiterSave(Machine& machine, uint16_t start, uint16_t length,
+                         bool dataBlock) override {
+    return m_deck.RecordJupiterSave(machine, start, length, dataBlock);
+  }
+  bool RecordZX80Save(Machine& machine, uint16_t length) override {
+    return m_deck.RecordZX80Save(machine, length);
+  }
+  bool RecordZX81Save(Machine& machine, uint16_t length, const std::string& name) override {
+    return m_deck.RecordZX81Save(machine, length, name);
+  }
 
   std::vector<uint64_t> edgeTimes;
   std::vector<bool> levels;  // the level after each unpaused edge

@@ -180,13 +180,15 @@ TEST(FlashLoaderTest, VerifyStopsAtTheFirstDifference) {
 }
 
 // Calls the ROM's LD-BYTES at 0x0556 for `length` bytes of the flag's block
-// to 0x9000 and returns its carry (1: loaded), stored at 0x8100.
-uint8_t RomLoadBytes(SpeccyRig& rig, uint8_t flag, uint16_t length) {
+// to 0x9000 (a VERIFY when load is false) and returns its carry (1: loaded),
+// stored at 0x8100.
+uint8_t RomLoadBytes(SpeccyRig& rig, uint8_t flag, uint16_t length, bool load = true) {
   rig.m.WriteByte(0x8100, 0xEE);
   const std::vector<uint8_t> code{0xDD, 0x21, 0x00, 0x90,                    // LD IX,0x9000
                                   0x11, static_cast<uint8_t>(length),
                                   static_cast<uint8_t>(length >> 8),        // LD DE,length
-                                  0x3E, flag, 0x37,                         // LD A,flag; SCF
+                                  0x3E, flag,
+                                  static_cast<uint8_t>(load ? 0x37 : 0xA7),  // LD A,flag; SCF / AND A
                                   0xCD, 0x56, 0x05,                         // CALL LD-BYTES
                                   0x3E, 0x00, 0xCE, 0x00,                   // LD A,0; ADC A,0
                                   0x32, 0x00, 0x81, 0x18, 0xFE};            // LD (0x8100),A; JR $
@@ -232,6 +234,42 @@ TEST(FlashLoaderTest, FlashLoadSettingIsTakenWithTheNextTape) {
   EXPECT_TRUE(rig.deck.flashLoadEnabled);
   ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
   EXPECT_FALSE(rig.deck.flashLoadEnabled);
+}
+
+// The ROM's VERIFY passes on a parity of 0 at its end: a copy that stops at
+// a differing byte after a 0xFF byte (parity 0 so far) must still fail.
+TEST(FlashLoaderTest, VerifyThatMeetsADifferenceFails) {
+  const std::vector<uint8_t> body{0xFF, 0x12, 0x34};
+  std::vector<uint8_t> block{0xFF};
+  block.insert(block.end(), body.begin(), body.end());
+  uint8_t x = 0;
+  for (uint8_t b : block) x ^= b;
+  block.push_back(x);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> memory;
+    uint8_t carry;
+  };
+  const Case cases[] = {
+      {"the same bytes", body, 1},
+      {"the second byte differs", {0xFF, 0x99, 0x34}, 0},
+      {"the last byte differs", {0xFF, 0x12, 0x35}, 0},
+  };
+  for (const Case& c : cases) {
+    for (bool flash : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (flash ? " by flash" : " from edges"));
+      SpeccyRig rig;
+      rig.deck.Reset();
+      rig.deck.blocks.Blocks().push_back(
+          CassetteBlock(CassetteBlockType::zx_spectrum, 0, 0, block.size(), CassetteBlock::TAPBlock{block}));
+      rig.deck.tapePresent = true;
+      rig.deck.tapeId = NextTapeId();
+      rig.deck.flashLoadEnabled = flash;
+      for (std::size_t i = 0; i < c.memory.size(); ++i) rig.m.WriteByte(static_cast<uint16_t>(0x9000 + i), c.memory[i]);
+      rig.deck.Play();
+      EXPECT_EQ(RomLoadBytes(rig, 0xFF, 3, false), c.carry);
+    }
+  }
 }
 
 }  // namespace

@@ -390,13 +390,20 @@ TEST_F(SpeccyLoader, TapesThatCannotBeMade) {
   EXPECT_TRUE(host.recent.empty());
 }
 
-TEST_F(SpeccyLoader, WithoutATapeWriterNothingIsWritten) {
+TEST_F(SpeccyLoader, TheTapeWriterWritesTheLoaderAndTheCode) {
   auto m = Make48K(host);
-  LogCapture log;
   AssembledProgram p = Program();
-  EXPECT_EQ(m->CreateTapeFromAssembledPages(p), Status::unsupported);
-  EXPECT_FALSE(std::filesystem::exists(p.outputTape));
-  EXPECT_TRUE(log.Has("no tape writer is available"));
+  ASSERT_EQ(m->CreateTapeFromAssembledPages(p), Status::ok);
+  std::vector<uint8_t> written;
+  ASSERT_EQ(utils::ReadFileBytes(p.outputTape, written, 0, false), Status::ok);
+  // The loader's header block first: 19 stored bytes, flag 0, a program.
+  ASSERT_GT(written.size(), 21u);
+  EXPECT_EQ(written[0], 19);
+  EXPECT_EQ(written[1], 0);
+  EXPECT_EQ(written[2], 0x00);
+  EXPECT_EQ(written[3], 0x00);
+  EXPECT_EQ(std::string(written.begin() + 4, written.begin() + 14), "game.asm  ");
+  EXPECT_EQ(host.recent, std::vector<std::filesystem::path>{p.outputTape});
 }
 
 // ---- Screenshots --------------------------------------------------------------------
