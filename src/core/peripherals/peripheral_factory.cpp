@@ -2,6 +2,7 @@
 
 #include "core/machine/machine.h"
 #include "core/peripherals/sound_boards.h"
+#include "core/peripherals/speech_boards.h"
 
 namespace {
 
@@ -17,13 +18,13 @@ std::unique_ptr<Peripheral> Build(Machine& machine, PeripheralId id, std::option
     case PeripheralId::lex_van_ay: return std::make_unique<LexVanAY>(machine);
     case PeripheralId::zon_x81: return std::make_unique<ZONX81>(machine);
 
-    // Speech boards: made by the speech-board module once it is wired in.
-    case PeripheralId::fuller_orator:
-    case PeripheralId::dk_speech_synth:
-    case PeripheralId::big_mouth:
-    case PeripheralId::cheetah_sweet_talker:
-    case PeripheralId::datel_vox_box:
-      return nullptr;  // TODO(lead): return CreateSpeechBoard(machine, id);
+    // Speech boards: their Initialise loads the allophone pack and fails
+    // without one.
+    case PeripheralId::fuller_orator: return std::make_unique<FullerOrator>(machine);
+    case PeripheralId::dk_speech_synth: return std::make_unique<DKSpeechSynth>(machine);
+    case PeripheralId::big_mouth: return std::make_unique<BigMouth>(machine);
+    case PeripheralId::cheetah_sweet_talker: return std::make_unique<CheetahSweetTalker>(machine);
+    case PeripheralId::datel_vox_box: return std::make_unique<DatelVoxBox>(machine);
 
     case PeripheralId::multiface: {
       // The model is decided first; one outside 0 to 2 builds nothing.

@@ -1,6 +1,7 @@
 #include "core/peripherals/speech_boards.h"
 
 #include "core/machine/machine.h"
+#include "core/peripherals/peripheral_factory.h"
 
 // ---- Shared part --------------------------------------------------------------
 
@@ -115,17 +116,14 @@ bool DatelVoxBox::Write(uint16_t address, uint8_t value) {
 // ---- Construction -----------------------------------------------------------------
 
 std::unique_ptr<Peripheral> CreateSpeechBoard(Machine& machine, PeripheralId id) {
-  std::unique_ptr<SpeechBoard> board;
   switch (id) {
-    case PeripheralId::fuller_orator: board = std::make_unique<FullerOrator>(machine); break;
-    case PeripheralId::dk_speech_synth: board = std::make_unique<DKSpeechSynth>(machine); break;
-    case PeripheralId::big_mouth: board = std::make_unique<BigMouth>(machine); break;
+    case PeripheralId::fuller_orator:
+    case PeripheralId::dk_speech_synth:
+    case PeripheralId::big_mouth:
     case PeripheralId::cheetah_sweet_talker:
-      board = std::make_unique<CheetahSweetTalker>(machine);
-      break;
-    case PeripheralId::datel_vox_box: board = std::make_unique<DatelVoxBox>(machine); break;
-    default: return nullptr;
+    case PeripheralId::datel_vox_box:
+      return CorePeripheralFactory::Instance().Create(machine, static_cast<int32_t>(id), {});
+    default:
+      return nullptr;
   }
-  if (!board->Initialise()) return nullptr;
-  return board;
 }

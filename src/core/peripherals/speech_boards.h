@@ -84,6 +84,7 @@ class DatelVoxBox : public SpeechBoard {
   bool Write(uint16_t address, uint8_t value) override;
 };
 
-// The initialised board of a speech id (3, 16, 20, 26, 27); null for any
-// other id or when the board cannot be initialised (no allophone pack).
+// The initialised board of a speech id (3, 16, 20, 26, 27), made by the
+// peripheral factory; null for any other id or when the board cannot be
+// initialised (no allophone pack).
 std::unique_ptr<Peripheral> CreateSpeechBoard(Machine& machine, PeripheralId id);

@@ -10,6 +10,7 @@
 #include "core/database/config.h"
 #include "core/machine/keyboard_state.h"
 #include "core/peripherals/peripheral_factory.h"
+#include "core/peripherals/sp0256al2.h"
 #include "../machine/machine_fixture.h"
 
 namespace {
@@ -169,6 +170,9 @@ TEST_F(SoundBoardTest, ResetAndStateGoToTheChip) {
 }
 
 TEST_F(SoundBoardTest, FactoryBuildsTheBoardsOfThisBuildOnly) {
+  // The speech boards (3, 16, 20, 26, 27) need the allophone pack, which
+  // this test's ROM folder lacks: they give nothing and add no device.
+  SP0256AL2::UnloadAllophonePack();
   const std::vector<int32_t> built = {2, 9, 10, 12, 14, 17, 21, 23, 24};
   for (int32_t id = -1; id <= 32; ++id) {
     const std::vector<EmulatedAudioDevice*> before = Devices();
