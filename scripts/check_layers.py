@@ -5,12 +5,13 @@ Each folder may include itself and the folders listed for it below; an
 include of any other project folder is an error. Layers, bottom first:
 
     foundations <- platform <- database <- basic
-      <- z80 <- machine <- peripherals, tape, snapshot <- models
+      <- z80 <- machine <- peripherals, tape, storage, snapshot <- models
       <- scripting, host <- cli, gui, saver
 
 basic (tokens, character sets, number formats) needs no machine, so the
 machine's system-variable display may use it. Within the middle tier the
-snapshot codecs may read tape and peripheral records, never the reverse.
+snapshot codecs may read tape, disk and peripheral records, never the
+reverse.
 A model family (models/spectrum, models/zx8x, models/ace) does not include
 another family.
 
@@ -32,7 +33,7 @@ DATABASE = PLATFORM | {"database"}
 BASIC = DATABASE | {"basic"}
 Z80 = {"foundations", "z80"}
 MACHINE = BASIC | {"z80", "machine"}
-MIDDLE = MACHINE | {"peripherals", "tape", "snapshot"}
+MIDDLE = MACHINE | {"peripherals", "tape", "storage", "snapshot"}
 MODELS = MIDDLE | {"models"}
 HOST = MODELS | {"scripting", "host"}
 FRONT = HOST | {"cli", "gui", "saver"}
@@ -47,7 +48,8 @@ ALLOWED = {
     "machine": MACHINE,
     "peripherals": MACHINE | {"peripherals"},
     "tape": MACHINE | {"tape"},
-    "snapshot": MACHINE | {"snapshot", "tape", "peripherals"},
+    "storage": MACHINE | {"storage"},
+    "snapshot": MACHINE | {"snapshot", "tape", "peripherals", "storage"},
     "models": MODELS,
     "scripting": HOST,
     "host": HOST,
