@@ -103,4 +103,33 @@ TEST(Snapshot128, TheLockHoldsAfterLoading) {
   }
 }
 
+// Replacement ROMs travel in the .z80 (page 0 the 48 BASIC ROM, page 2 the
+// editor) and the SZX, and come back in their places.
+TEST(Snapshot128, CustomROMsComeBackInTheirPlaces) {
+  TestHost source;
+  TestHost target;
+  for (Format format : {Format::z80, Format::szx}) {
+    SCOPED_TRACE(Extension(format));
+    Speccy128& m = Make(source, Model::spectrum_plus2);
+    std::vector<uint8_t> roms(2 * Speccy128::kPageSize);
+    for (std::size_t k = 0; k < roms.size(); ++k) roms[k] = static_cast<uint8_t>(k * 7 + k / 16384);
+    ASSERT_TRUE(m.SetROMImages(memview(roms.data(), roms.size())));
+    const std::vector<uint8_t> file = Save(source, format);
+    if (format == Format::z80) {
+      // The blocks: page 0 (the second image), page 2 (the first), RAM.
+      const std::size_t first = 86;
+      EXPECT_EQ(file[first + 2], 0);
+    }
+    ASSERT_EQ(Load(target, format, file), Status::ok);
+    auto& back = dynamic_cast<Speccy128&>(*target.machine);
+    for (uint8_t rom : {0, 1}) {
+      back.Write7FFD(static_cast<uint8_t>(rom << 4));
+      const std::vector<uint8_t>& bytes = back.GetPagedROM().bytes;
+      ASSERT_EQ(bytes.size(), Speccy128::kPageSize);
+      EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), roms.begin() + rom * Speccy128::kPageSize))
+          << "ROM " << int(rom);
+    }
+  }
+}
+
 }  // namespace
