@@ -13,11 +13,6 @@ using namespace snap128test;
 using szxtest::TestHost;
 using H = Z80SnapshotHeader;
 
-Speccy128& Make(TestHost& host, Model model) {
-  EXPECT_NE(host.InstantiateMachine(model), nullptr);
-  return dynamic_cast<Speccy128&>(*host.machine);
-}
-
 TEST(Snapshot128Layout, FieldsSitWhereTheFormatsPutThem) {
   szxtest::SettingsGuard settings;
   TestHost host;

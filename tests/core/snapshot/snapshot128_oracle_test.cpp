@@ -55,8 +55,7 @@ TEST(Snapshot128Oracle, LibspectrumAgreesOnPagingSoundAndMemory) {
     for (bool compress : {true, false}) {
       SCOPED_TRACE(std::string(Extension(c.format)) + " " + c.machine + " 7FFD " +
                    std::to_string(c.port) + (compress ? " compressed" : " plain"));
-      ASSERT_NE(host.InstantiateMachine(c.model), nullptr);
-      auto& m = dynamic_cast<Speccy128&>(*host.machine);
+      Speccy128& m = Make(host, c.model);
       ++seed;
       Prepare(m, seed, c.port, static_cast<uint8_t>(seed % 16));
       const PagedState ours = Paged(m);

@@ -54,8 +54,7 @@ const uint8_t kHandler[] = {0xF5, 0x3A, 0x08, 0x90, 0x3C, 0x32, 0x08, 0x90,
                             0xF1, 0xFB, 0xED, 0x4D};
 
 Speccy128& Start(TestHost& host, Model model) {
-  EXPECT_NE(host.InstantiateMachine(model), nullptr);
-  auto& m = dynamic_cast<Speccy128&>(*host.machine);
+  Speccy128& m = Make(host, model);
   uint8_t* page2 = m.GetRAMPagePointer(2);  // 0x8000-0xBFFF
   std::fill(page2, page2 + Speccy128::kPageSize, 0);
   std::copy(std::begin(kLoop), std::end(kLoop), page2);

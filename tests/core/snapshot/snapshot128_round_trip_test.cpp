@@ -24,11 +24,6 @@ Processor ProcessorOf(Speccy& m) {
           static_cast<uint8_t>(m.GetLastPortFEWrite() & 7)};
 }
 
-Speccy128& Make(TestHost& host, Model model) {
-  EXPECT_NE(host.InstantiateMachine(model), nullptr);
-  return dynamic_cast<Speccy128&>(*host.machine);
-}
-
 TEST(Snapshot128, RoundTripsKeepPagingSoundAndMemory) {
   szxtest::SettingsGuard settings;
   TestHost source;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,14 @@ inline Status Load(MachineContext& host, Format format, const std::vector<uint8_
     case Format::szx: return SnapshotSZX(host, source).Load();
   }
   return Status::unexpected;
+}
+
+// A new machine of the model (the 128K or +2) held by the host; throws
+// (failing the test) when the host cannot build it.
+inline Speccy128& Make(szxtest::TestHost& host, Model model) {
+  auto* m = dynamic_cast<Speccy128*>(host.InstantiateMachine(model));
+  if (m == nullptr) throw std::runtime_error("no 128K-family machine was built");
+  return *m;
 }
 
 inline AY8912& Chip(Speccy& m) { return m.GetBuiltInAY()->GetChip(); }
