@@ -88,11 +88,15 @@ TEST(Snapshot128Resume, ALoadedMidFrameStateRunsOnIdentically) {
     for (Format format : {Format::z80, Format::szx}) {
       // Within the interrupt pulse, early in the frame and late in it.
       for (uint32_t stop : {20u, 4321u, 61000u}) {
+        // Locked at the start (page 3, the 48 BASIC ROM), the program's
+        // paging goes nowhere, and must go nowhere after the load too.
+        const bool locked = stop == 4321u;
         SCOPED_TRACE(std::string(Extension(format)) + " model " +
                      std::to_string(static_cast<int>(model)) + " at " + std::to_string(stop));
         TestHost source;
         TestHost target;
         Speccy128& m = Start(source, model);
+        if (locked) m.Write7FFD(0x33);
         for (int frame = 0; frame < 3; ++frame) m.RunFrame();
         FrameRunOptions options;
         options.stopAt = stop;
@@ -109,6 +113,9 @@ TEST(Snapshot128Resume, ALoadedMidFrameStateRunsOnIdentically) {
           ASSERT_EQ(Now(back), Now(m)) << "frame " << frame;
         }
         EXPECT_EQ(back.ReadByte(0x9008), m.ReadByte(0x9008));
+        if (locked) {
+          EXPECT_EQ(back.GetLast7FFD(), 0x33);
+        }
       }
     }
   }
