@@ -111,10 +111,12 @@ std::vector<BadImage> BadImages() {
 TEST(DiskImageParse, FailuresLogAndLeaveTheImageEmpty) {
   for (const auto& c : BadImages()) {
     SCOPED_TRACE(c.name);
-    velvtest::LogCapture log({"DSKI"});
+    SeverityLog log;
     DiskImage disk;
     EXPECT_EQ(LoadBytes(disk, c.bytes), c.status);
-    EXPECT_EQ(log.Lines(), std::vector<std::string>{c.line});
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].text, c.line);
+    EXPECT_EQ(log.Lines()[0].severity, 2);
     EXPECT_FALSE(disk.inserted);
     EXPECT_TRUE(disk.trackList.empty());
     EXPECT_EQ(disk.tracks, 0);
@@ -219,10 +221,11 @@ TEST(DiskImageParse, StoredCopiesAreReadInTurn) {
   t.sectors = {weak, next};
 
   velvtest::LogCapture log({"DSKI"});
+  SeverityLog severities;
   LogLevelGuard level(1);
   DiskImage disk;
   ASSERT_EQ(LoadBytes(disk, BuildExtended(1, 1, {t})), Status::ok);
-  EXPECT_TRUE(log.Contains("[DSKI] The data for track 0, sector 1 contains 3 versions of its data"));
+  EXPECT_EQ(severities.SeverityOf("[DSKI] The data for track 0, sector 1 contains 3 versions of its data"), 0);
   const DiskTrack* track = disk.FindTrack(0, 0);
   EXPECT_EQ(track->sectors[0].copies, 3);
   EXPECT_EQ(track->sectors[1].data, next.data);
@@ -358,7 +361,7 @@ TEST(DiskImageFormat, Geometries) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.sides) << "x" << int(c.tracks) << " locked "
                                     << c.locked << " protected " << c.writeProtected);
-    velvtest::LogCapture log({"DSKI"});
+    SeverityLog log;
     DiskImage disk;
     disk.inserted = true;
     disk.sides = c.sides;
@@ -369,9 +372,13 @@ TEST(DiskImageFormat, Geometries) {
     EXPECT_EQ(disk.Format(uint64_t{77}), c.status);
     EXPECT_EQ(disk.trackList.size(), c.trackCount);
     if (c.status == Status::unsupported) {
-      EXPECT_EQ(log.Lines(), std::vector<std::string>{
-                                 "[DSKI] Cannot format a disk with " + std::to_string(c.sides) +
-                                 " sides and " + std::to_string(c.tracks) + " tracks"});
+      ASSERT_EQ(log.Lines().size(), 1u);
+      EXPECT_EQ(log.Lines()[0].text, "[DSKI] Cannot format a disk with " +
+                                         std::to_string(c.sides) + " sides and " +
+                                         std::to_string(c.tracks) + " tracks");
+      EXPECT_EQ(log.Lines()[0].severity, 0);
+    } else {
+      EXPECT_TRUE(log.Lines().empty());
     }
     if (c.status != Status::ok) {
       EXPECT_FALSE(disk.modified);

@@ -9,9 +9,48 @@
 #include <vector>
 
 #include "core/foundations/data_source.h"
+#include "core/foundations/velvy_log.h"
 #include "core/storage/disk_image.h"
 
 namespace dsktest {
+
+// Records the severity and text of the disk lines while it lives.
+class SeverityLog {
+ public:
+  struct Line {
+    int32_t severity;
+    std::string text;
+  };
+  SeverityLog() {
+    auto emitter = std::make_unique<Emitter>(m_lines);
+    m_handle = VelvyLog::Get().AddEmitter(std::move(emitter));
+  }
+  ~SeverityLog() { VelvyLog::Get().RemoveEmitter(m_handle); }
+  SeverityLog(const SeverityLog&) = delete;
+  SeverityLog& operator=(const SeverityLog&) = delete;
+  const std::vector<Line>& Lines() const { return m_lines; }
+  // The severity of the first line holding `fragment`, -1 when none does.
+  int32_t SeverityOf(const std::string& fragment) const {
+    for (const auto& l : m_lines)
+      if (l.text.find(fragment) != std::string::npos) return l.severity;
+    return -1;
+  }
+
+ private:
+  class Emitter : public VelvyLogEmitter {
+   public:
+    explicit Emitter(std::vector<Line>& lines)
+        : VelvyLogEmitter(std::vector<std::string>{"DSKI", "FLPD"}), m_out(lines) {}
+    void Emit(int32_t severity, const std::string&, const std::string& text) override {
+      m_out.push_back({severity, text});
+    }
+
+   private:
+    std::vector<Line>& m_out;
+  };
+  std::vector<Line> m_lines;
+  uint64_t m_handle = 0;
+};
 
 inline std::shared_ptr<DataSource> MemorySource(const std::vector<uint8_t>& bytes,
                                                 const std::string& name = "test.dsk") {
