@@ -484,6 +484,24 @@ TEST(DiskImageSave, CopiesShortTracksAndGapsSurviveAReload) {
   ExpectSameSectors(back, disk);
 }
 
+TEST(DiskImageSave, OddlyNumberedTracksKeepTheirFileOrder) {
+  // Every Track-Info block claims cylinder 0: the file order is kept.
+  std::vector<TrackSpec> list = {PlainTrack(0, 0, 1), PlainTrack(1, 0, 2), PlainTrack(2, 0, 3)};
+  for (auto& t : list) t.track = 0;
+  const auto original = BuildExtended(3, 1, list);
+  DiskImage disk;
+  ASSERT_EQ(LoadBytes(disk, original), Status::ok);
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(disk.Encode(bytes), Status::ok);
+  DiskImage back;
+  ASSERT_EQ(LoadBytes(back, bytes), Status::ok);
+  ASSERT_EQ(back.trackList.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(back.trackList[i].sectors.size(), i + 1);
+    EXPECT_EQ(back.trackList[i].sectors[0].data, disk.trackList[i].sectors[0].data);
+  }
+}
+
 TEST(DiskImageSave, TracksFormattedBeyondTheGeometryKeepTheirPlace) {
   // Side 1 of a one-sided disk and tracks 40 to 79 of a 40-track disk.
   DiskImage disk;
