@@ -108,9 +108,8 @@ void DiskImage::FormatTrack(const uint8_t params[4], uint8_t track, uint8_t side
     t->sectors.clear();
   } else {
     const int key = track * sides + side;
-    auto at = std::find_if(trackList.begin(), trackList.end(), [&](const DiskTrack& x) {
-      return x.track * sides + x.side > key;
-    });
+    auto at = std::find_if(trackList.begin(), trackList.end(),
+                           [&](const DiskTrack& x) { return x.track * sides + x.side > key; });
     t = &*trackList.insert(at, DiskTrack{});
   }
   t->formatted = true;
@@ -121,7 +120,8 @@ void DiskImage::FormatTrack(const uint8_t params[4], uint8_t track, uint8_t side
   t->track = track;
   t->side = side;
   t->sectors.assign(params[0], DiskSector{});
-  t->recordedSize = static_cast<uint16_t>(std::min<uint32_t>(params[0] * uint32_t{t->sectorSize}, 0xFFFF));
+  t->recordedSize =
+      static_cast<uint16_t>(std::min<uint32_t>(params[0] * uint32_t{t->sectorSize}, 0xFFFF));
 }
 
 bool DiskImage::FormatSector(const uint8_t id[6], uint8_t track, uint8_t side, uint8_t index,
@@ -345,8 +345,8 @@ Status DiskImage::ParseTrack(const std::vector<uint8_t>& bytes, bool extended, s
 Status DiskImage::EncodeTrack(const DiskTrack& t, size_t index, std::vector<uint8_t>& out,
                               uint8_t& tableByte) const {
   if (t.sectors.size() > kMaxSectorsPerTrack) {
-    Log(2, fmt::format("Cannot save track {}: its {} sectors do not fit in a Track-Info block", index,
-                       t.sectors.size()));
+    Log(2, fmt::format("Cannot save track {}: its {} sectors do not fit in a Track-Info block",
+                       index, t.sectors.size()));
     return Status::too_big;
   }
   size_t length = kBlockSize;

@@ -46,8 +46,8 @@ bool FloppyDrive::RotateDisk(uint8_t id[6], bool& found) {
     atHole = overIndexHole;
   }
   if (verbose) {
-    Log("Rotating disk. New sector = " + std::to_string(sectorIndex) +
-        ". Over hole? " + (overIndexHole ? "true" : "false"));
+    Log("Rotating disk. New sector = " + std::to_string(sectorIndex) + ". Over hole? " +
+        (overIndexHole ? "true" : "false"));
   }
   return atHole;
 }

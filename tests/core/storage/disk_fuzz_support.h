@@ -66,12 +66,19 @@ inline void Mutate(std::vector<uint8_t>& bytes, std::mt19937& rng) {
   for (int k = 0; k < changes; ++k) {
     size_t at;
     switch (rng() % 3) {
-      case 0: at = rng() % std::min<size_t>(bytes.size(), 256); break;
-      case 1: at = 256 + rng() % 256; break;
-      default: at = rng() % bytes.size(); break;
+      case 0:
+        at = rng() % std::min<size_t>(bytes.size(), 256);
+        break;
+      case 1:
+        at = 256 + rng() % 256;
+        break;
+      default:
+        at = rng() % bytes.size();
+        break;
     }
     if (at >= bytes.size()) at = rng() % bytes.size();
-    bytes[at] = (rng() % 4 == 0) ? static_cast<uint8_t>(rng()) : static_cast<uint8_t>(bytes[at] ^ (1u << (rng() % 8)));
+    bytes[at] = (rng() % 4 == 0) ? static_cast<uint8_t>(rng())
+                                 : static_cast<uint8_t>(bytes[at] ^ (1u << (rng() % 8)));
   }
 }
 

@@ -1,3 +1,5 @@
+#include "core/storage/disk_image.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,7 +8,6 @@
 
 #include "captured_log.h"
 #include "core/database/config.h"
-#include "core/storage/disk_image.h"
 #include "disk_test_support.h"
 #include "dsk_builder.h"
 #include "test_support.h"
@@ -78,14 +79,15 @@ std::vector<BadImage> BadImages() {
   {
     auto b = BuildExtended(1, 1, {PlainTrack(0, 0, 1)});
     b[256] = 'X';
-    cases.push_back({"no Track-Info", b, Status::malformed,
-                     "[DSKI] Bad or missing track info signature"});
+    cases.push_back(
+        {"no Track-Info", b, Status::malformed, "[DSKI] Bad or missing track info signature"});
   }
   {
     // The fixed block size covers the Track-Info block only.
     auto b = BuildStandard(1, 1, {PlainTrack(0, 0, 2)}, 256);
-    cases.push_back({"sector data past the end", b, Status::malformed,
-                     "[DSKI] The data for sector #0, track 0 exceeds the length of the disk image"});
+    cases.push_back(
+        {"sector data past the end", b, Status::malformed,
+         "[DSKI] The data for sector #0, track 0 exceeds the length of the disk image"});
   }
   {
     // 40 entries of stored length 0: entry 29 starts where the file ends.
@@ -102,8 +104,9 @@ std::vector<BadImage> BadImages() {
     b[0x32] = 16;
     const char sig[] = "Track-Info\r\nABCD";
     b.insert(b.end(), sig, sig + 16);
-    cases.push_back({"Track-Info cut short", b, Status::malformed,
-                     "[DSKI] The track information of track 0 exceeds the length of the disk image"});
+    cases.push_back(
+        {"Track-Info cut short", b, Status::malformed,
+         "[DSKI] The track information of track 0 exceeds the length of the disk image"});
   }
   return cases;
 }
@@ -151,8 +154,9 @@ TEST(DiskImageParse, ExtendedZeroTableEntryIsAnUnformattedTrackAtItsPlace) {
   TrackSpec blank;
   blank.formatted = false;
   DiskImage disk;
-  ASSERT_EQ(LoadBytes(disk, BuildExtended(2, 2, {PlainTrack(0, 0, 2), PlainTrack(0, 1, 2),
-                                                 PlainTrack(1, 0, 2), blank})),
+  ASSERT_EQ(LoadBytes(disk, BuildExtended(2, 2,
+                                          {PlainTrack(0, 0, 2), PlainTrack(0, 1, 2),
+                                           PlainTrack(1, 0, 2), blank})),
             Status::ok);
   ASSERT_EQ(disk.trackList.size(), 4u);
   const DiskTrack& t = disk.trackList[3];
@@ -225,7 +229,9 @@ TEST(DiskImageParse, StoredCopiesAreReadInTurn) {
   LogLevelGuard level(1);
   DiskImage disk;
   ASSERT_EQ(LoadBytes(disk, BuildExtended(1, 1, {t})), Status::ok);
-  EXPECT_EQ(severities.SeverityOf("[DSKI] The data for track 0, sector 1 contains 3 versions of its data"), 0);
+  EXPECT_EQ(severities.SeverityOf(
+                "[DSKI] The data for track 0, sector 1 contains 3 versions of its data"),
+            0);
   const DiskTrack* track = disk.FindTrack(0, 0);
   EXPECT_EQ(track->sectors[0].copies, 3);
   EXPECT_EQ(track->sectors[1].data, next.data);
@@ -240,8 +246,9 @@ TEST(DiskImageParse, StoredCopiesAreReadInTurn) {
         << "read " << read;
   }
   EXPECT_EQ(disk.FindTrack(0, 0)->sectors[0].lastAccess, DiskAccessTime(1003));
-  EXPECT_EQ(log.Count("[DSKI] Reading sector copy #0 of 3 for head 0,track 0, C: 0, H: 0, R: 1, N: 2"),
-            2);
+  EXPECT_EQ(
+      log.Count("[DSKI] Reading sector copy #0 of 3 for head 0,track 0, C: 0, H: 0, R: 1, N: 2"),
+      2);
   EXPECT_TRUE(log.Contains("Reading sector copy #2 of 3"));
 }
 
@@ -373,9 +380,8 @@ TEST(DiskImageFormat, Geometries) {
     EXPECT_EQ(disk.trackList.size(), c.trackCount);
     if (c.status == Status::unsupported) {
       ASSERT_EQ(log.Lines().size(), 1u);
-      EXPECT_EQ(log.Lines()[0].text, "[DSKI] Cannot format a disk with " +
-                                         std::to_string(c.sides) + " sides and " +
-                                         std::to_string(c.tracks) + " tracks");
+      EXPECT_EQ(log.Lines()[0].text, "[DSKI] Cannot format a disk with " + std::to_string(c.sides) +
+                                         " sides and " + std::to_string(c.tracks) + " tracks");
       EXPECT_EQ(log.Lines()[0].severity, 0);
     } else {
       EXPECT_TRUE(log.Lines().empty());
@@ -448,7 +454,8 @@ TEST(DiskImageSave, TestDiskSavesAndReloadsWithTheSameSectors) {
 
   const auto bytes = velvtest::ReadFileBytes(out);
   ASSERT_GE(bytes.size(), 256u);
-  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 34), "EXTENDED CPC DSK File\r\nDisk-Info\r\n");
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 34),
+            "EXTENDED CPC DSK File\r\nDisk-Info\r\n");
   EXPECT_EQ(std::string(bytes.begin() + 0x22, bytes.begin() + 0x22 + 8),
             std::string("Velvane\0", 8));
   EXPECT_EQ(bytes.size(), 256u + 40 * (256 + 9 * 512));
@@ -465,7 +472,7 @@ TEST(DiskImageSave, TestDiskSavesAndReloadsWithTheSameSectors) {
 TEST(DiskImageSave, CopiesShortTracksAndGapsSurviveAReload) {
   TrackSpec t0 = PlainTrack(0, 0, 2);
   t0.sectors[0].data = Fill(1536, 9);  // three copies
-  TrackSpec t1;                         // unformatted
+  TrackSpec t1;                        // unformatted
   t1.formatted = false;
   TrackSpec t2 = PlainTrack(2, 0, 1, 0);  // 256 + 128: not a whole unit
   TrackSpec t3 = PlainTrack(3, 0, 2, 0);
@@ -672,10 +679,10 @@ TEST(DiskImageState, TextOfAnEmptyAndALoadedDisk) {
   lines.clear();
   disk.GetStateText(lines);
   EXPECT_EQ(lines, (std::vector<std::string>{
-                       "     Disk Inserted: true", "             Sides: 1",
-                       "            Tracks: 2", "     Disk Modified: false",
-                       "   Write Protected: false", "      Image Locked: true",
-                       "     Image Creator: dsktest", "      Image Source: mem.dsk"}));
+                       "     Disk Inserted: true", "             Sides: 1", "            Tracks: 2",
+                       "     Disk Modified: false", "   Write Protected: false",
+                       "      Image Locked: true", "     Image Creator: dsktest",
+                       "      Image Source: mem.dsk"}));
 
   DiskImage copy = disk;
   EXPECT_EQ(copy.source, disk.source);

@@ -29,8 +29,8 @@ TEST(DiskImageRobustnessLong, RandomDamage) {
   const auto path = velvtest::SharedPath("testdata/disks/testdsk.dsk");
   VELV_REQUIRE_FILE(path);
   const auto file = velvtest::ReadFileBytes(path);
-  const std::vector<std::vector<uint8_t>> images = {
-      std::vector<uint8_t>(file.begin(), file.end()), SmallExtendedImage(), SmallStandardImage()};
+  const std::vector<std::vector<uint8_t>> images = {std::vector<uint8_t>(file.begin(), file.end()),
+                                                    SmallExtendedImage(), SmallStandardImage()};
   std::mt19937 rng(4150);
   DataSource source;
   DiskImage disk;

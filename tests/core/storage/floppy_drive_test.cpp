@@ -1,3 +1,5 @@
+#include "core/storage/floppy_drive.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 
 #include "captured_log.h"
 #include "core/database/config.h"
-#include "core/storage/floppy_drive.h"
 #include "disk_test_support.h"
 #include "dsk_builder.h"
 
@@ -121,9 +122,9 @@ TEST(FloppyDriveRotation, VerboseLevelLogsEachStep) {
   Config::Get().FloppyLogLevel = 3;
   Rotate(drive);
   Config::Get().FloppyLogLevel = saved;
-  EXPECT_EQ(log.Lines(), (std::vector<std::string>{
-                             "[FLPD] RotateDisk",
-                             "[FLPD] Rotating disk. New sector = 0. Over hole? true"}));
+  EXPECT_EQ(log.Lines(),
+            (std::vector<std::string>{"[FLPD] RotateDisk",
+                                      "[FLPD] Rotating disk. New sector = 0. Over hole? true"}));
 }
 
 TEST(FloppyDriveState, DumpAndLogOfDriveTwo) {
@@ -132,10 +133,14 @@ TEST(FloppyDriveState, DumpAndLogOfDriveTwo) {
   drive.headPosition = 12;
   std::vector<std::string> lines;
   drive.GetStateText(lines);
-  const std::vector<std::string> expected = {
-      "-------------",          "Disk Drive #2",         "-------------",
-      "      Current Head: 1",  "     Head Position: 12", " Max Head Position: 79",
-      "   Over Index Hole: true", "     Disk Inserted: false"};
+  const std::vector<std::string> expected = {"-------------",
+                                             "Disk Drive #2",
+                                             "-------------",
+                                             "      Current Head: 1",
+                                             "     Head Position: 12",
+                                             " Max Head Position: 79",
+                                             "   Over Index Hole: true",
+                                             "     Disk Inserted: false"};
   EXPECT_EQ(lines, expected);
 
   const int32_t saved = Config::Get().FloppyLogLevel;
