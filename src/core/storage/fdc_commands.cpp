@@ -253,6 +253,13 @@ void FDC::WriteDataByte(uint8_t value) {
   if (DiskTrack* track = drive.disk.FindTrack(drive.headPosition, drive.head)) {
     for (auto& sector : track->sectors) {
       if (sector.R != m_target[2]) continue;
+      if (sector.copies > 1) {
+        // Written data is what every later read returns: the stored copies
+        // give way to the one written.
+        sector.data.resize(sector.data.size() / sector.copies);
+        sector.copies = 1;
+        sector.nextCopy = 0;
+      }
       const size_t count = std::min(m_inputBytes.size(), sector.data.size());
       std::copy_n(m_inputBytes.begin(), count, sector.data.begin());
       sector.ST2 = static_cast<uint8_t>((sector.ST2 & ~kST2_CM) | (m_target[5] & kST2_CM));

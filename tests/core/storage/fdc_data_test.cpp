@@ -201,6 +201,30 @@ TEST_F(FdcTest, WriteData) {
   EXPECT_EQ(SectorR(disk, 0, 0, 5).data, fill);
 }
 
+// A sector stored with several copies of its data reads them in turn; once
+// written, it reads back what was written every time.
+TEST_F(FdcTest, WriteReplacesStoredCopies) {
+  DiskImage& disk = MakeDisk(0);
+  DiskSector& sector = SectorR(disk, 0, 0, 4);
+  sector.data = Concat({Bytes(512, 1), Bytes(512, 2), Bytes(512, 3)});
+  sector.copies = 3;
+  MotorOn();
+  for (uint8_t copy : {1, 2, 3, 1}) {
+    Write({0x46, 0x00, 0, 0, 4, 2, 4, 0x2A, 0xFF});
+    EXPECT_EQ(ReadData(), Bytes(512, copy));
+    Result();
+  }
+  Write({0x45, 0x00, 0, 0, 4, 2, 4, 0x2A, 0xFF});
+  WriteBytes(Bytes(512, 9));
+  Result();
+  for (int i = 0; i < 3; ++i) {
+    Write({0x46, 0x00, 0, 0, 4, 2, 4, 0x2A, 0xFF});
+    EXPECT_EQ(ReadData(), Bytes(512, 9));
+    Result();
+  }
+  EXPECT_EQ(sector.copies, 1);
+}
+
 TEST_F(FdcTest, WriteProtectedImageIsRefused) {
   DiskImage& disk = MakeDisk(0);
   disk.writeProtected = true;
