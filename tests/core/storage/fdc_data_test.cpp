@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include <fmt/format.h>
+
 #include "fdc_fixture.h"
 
 namespace fdctest {
@@ -380,6 +382,33 @@ TEST_F(FdcTest, Scans) {
     EXPECT_EQ(Result(), result);
   }
   EXPECT_FALSE(disk.modified);
+}
+
+}  // namespace
+}  // namespace fdctest
+
+namespace fdctest {
+namespace {
+
+TEST_F(FdcTest, SectorDataLog) {
+  MakeDisk(0);
+  MotorOn();
+  velvtest::LogCapture log({"FDC "});
+  const int32_t saved = Config::Get().FloppyLogLevel;
+  Config::Get().FloppyLogLevel = 3;
+  Write({0x46, 0x00, 0, 0, 1, 2, 1, 0x2A, 0xFF});
+  ReadData();
+  Result();
+  Config::Get().FloppyLogLevel = saved;
+  std::string row16 = "[FDC ]    +   16  ";
+  for (size_t i = 16; i < 32; ++i) row16 += fmt::format("{:02X}", PatternByte(0, 0, 1, i));
+  EXPECT_TRUE(log.Contains("[FDC ] Starting READ DATA. CHRN: C: 0, H: 0, R: 1, N: 2. EOT: 1"));
+  EXPECT_TRUE(log.Contains("[FDC ] Sector read bytes below. Bytes read from disk: 0 (0x0)"));
+  EXPECT_TRUE(log.Contains("[FDC ]   CHRN: C: 0, H: 0, R: 1, N: 2"));
+  EXPECT_TRUE(log.Contains(row16));
+  EXPECT_EQ(log.Count("[FDC ]    +"), 32);
+  EXPECT_TRUE(log.Contains("[FDC ] == End of sector data =="));
+  EXPECT_TRUE(log.Contains("Bytes read from disk: 512 (0x200). Bytes written to disk: 0 (0x0)"));
 }
 
 }  // namespace
