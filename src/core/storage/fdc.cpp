@@ -542,12 +542,18 @@ Status FDC::InsertDisk(uint8_t unit, std::shared_ptr<DataSource> source) {
   Status status = CheckDiskAccess(unit);
   if (status != Status::ok) return status;
   if (!source) return Status::bad_param;
-  status = IsImageInUse(unit, source->GetDisplayPath());
+  const std::string displayPath = source->GetDisplayPath();
+  status = IsImageInUse(unit, displayPath);
   if (status != Status::ok) return status;
   // The disk in the drive stays there unless the new one loads.
   DiskImage image;
-  status = image.Load(std::move(source));
+  status = image.Load(source);
   if (status != Status::ok) return status;
+  // A plain .zip path names its first disk member only once loaded.
+  if (source->GetDisplayPath() != displayPath) {
+    status = IsImageInUse(unit, source->GetDisplayPath());
+    if (status != Status::ok) return status;
+  }
   FloppyDrive& drive = m_drives[unit];
   drive.disk = image;
   drive.LogStateText();

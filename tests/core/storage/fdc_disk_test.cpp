@@ -4,6 +4,8 @@
 // The tests marked "needs the .dsk reader" load or save real files; they
 // skip while DiskImage cannot read or write .dsk files yet.
 
+#include <zip.h>  // minizip's writer, for the archive fixture
+
 #include <filesystem>
 
 #include "fdc_fixture.h"
@@ -25,6 +27,17 @@ fs::path TestDisk() { return velvtest::SharedPath("testdata/disks/testdsk.dsk");
 
 std::shared_ptr<DataSource> SourceFor(const fs::path& path) {
   return std::make_shared<DataSource>(path.string());
+}
+
+bool MakeZip(const fs::path& path, const std::string& member, const std::vector<unsigned char>& data) {
+  zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  if (zf == nullptr) return false;
+  zip_fileinfo info{};
+  bool ok = zipOpenNewFileInZip64(zf, member.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                  Z_DEFLATED, 9, 0) == ZIP_OK;
+  ok = ok && zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK;
+  ok = ok && zipCloseFileInZip(zf) == ZIP_OK;
+  return zipClose(zf, nullptr) == ZIP_OK && ok;
 }
 
 // A disk "in" a drive as if loaded from `path`, without reading a file.
@@ -129,6 +142,26 @@ TEST_F(FdcTest, SaveWritesTheDiskBack) {
   MotorOn();
   Write({0x46, 0x01, 0, 0, 2, 2, 2, 0x2A, 0xFF});
   EXPECT_EQ(ReadData(), Bytes(512, 0x5A));
+}
+
+// Needs the .dsk reader. A disk from an archive is write-protected, cannot
+// be saved back, and is in use under the archive's name too.
+TEST_F(FdcTest, DiskFromAnArchive) {
+  VELV_REQUIRE_FILE(TestDisk());
+  const fs::path dir = velvtest::MakeTempDir("fdc");
+  const fs::path zip = dir / "pack.zip";
+  ASSERT_TRUE(MakeZip(zip, "game.dsk", velvtest::ReadFileBytes(TestDisk())));
+  const Status status = fdc.InsertDisk(0, SourceFor(zip));
+  SKIP_WITHOUT_DSK_FILES(status);
+  ASSERT_EQ(status, Status::ok);
+  const DiskImage& disk = fdc.GetDrive(0).disk;
+  EXPECT_EQ(disk.source->GetDisplayPath(), zip.string() + ":game.dsk");
+  EXPECT_TRUE(disk.writeProtected);
+  EXPECT_EQ(fdc.InsertDisk(1, SourceFor(zip.string() + ":game.dsk")), Status::in_use);
+  EXPECT_EQ(fdc.InsertDisk(1, SourceFor(zip)), Status::in_use);
+  EXPECT_FALSE(fdc.GetDrive(1).disk.inserted);
+  EXPECT_EQ(fdc.SaveDisk(0), Status::unsupported);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(FdcTest, SaveRefusals) {
