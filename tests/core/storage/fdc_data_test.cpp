@@ -413,3 +413,46 @@ TEST_F(FdcTest, SectorDataLog) {
 
 }  // namespace
 }  // namespace fdctest
+
+namespace fdctest {
+namespace {
+
+// A processor polling the status register and moving a byte every 40
+// T-states keeps up, however many frame ends fall inside the transfer.
+TEST_F(FdcTest, PacedTransfersSurviveFrameEnds) {
+  DiskImage& disk = MakeDisk(0, true);
+  MotorOn();
+  constexpr uint64_t kFrame = 1000;  // frame ends every 1000 T-states here
+  uint64_t t = 10;
+  auto tick = [&] {
+    const uint64_t next = t + 40;
+    if (next / kFrame != t / kFrame) fdc.OnFrameEnd(next / kFrame * kFrame);
+    t = next;
+    SetTime(t);
+  };
+  SetTime(t);
+  Write({0xE6, 0x00, 0, 0, 1, 2, 18, 0x2A, 0xFF});
+  size_t read = 0;
+  while (fdc.GetPhase() == FDCPhase::Execution) {
+    tick();
+    ASSERT_EQ(fdc.ReadMainStatusRegister() & 0xC0, 0xC0);
+    fdc.ReadDataRegister();
+    ++read;
+  }
+  EXPECT_EQ(read, 36u * 512);
+  EXPECT_EQ(Result(), (Bytes{0x44, 0x80, 0x00, 0, 1, 18, 2}));
+
+  Write({0xC5, 0x00, 0, 0, 1, 2, 18, 0x2A, 0xFF});
+  size_t written = 0;
+  while (fdc.GetPhase() == FDCPhase::Execution) {
+    tick();
+    ASSERT_EQ(fdc.ReadMainStatusRegister() & 0xC0, 0x80);
+    fdc.WriteDataRegister(static_cast<uint8_t>(written++));
+  }
+  EXPECT_EQ(written, 36u * 512);
+  EXPECT_EQ(Result(), (Bytes{0x44, 0x80, 0x00, 0, 1, 18, 2}));
+  EXPECT_EQ(SectorR(disk, 0, 1, 18).data.back(), static_cast<uint8_t>(36 * 512 - 1));
+}
+
+}  // namespace
+}  // namespace fdctest
