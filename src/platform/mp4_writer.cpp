@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -148,6 +149,9 @@ uint64_t Mp4Writer::AudioSamplesWritten() const { return m_state ? m_state->samp
 
 int Mp4Writer::Open(const Mp4WriterSettings& settings, std::string& error) {
   m_state.reset();
+  // The encoders' progress reports stay out of the program's output; their
+  // errors come back through the results.
+  if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
   auto state = std::make_unique<State>();
   State& s = *state;
   s.settings = settings;
