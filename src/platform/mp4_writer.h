@@ -48,8 +48,11 @@ struct Mp4WriterSettings {
   // The libx264 speed preset ("ultrafast" ... "placebo").
   std::string x264Preset = kDefaultX264Preset;
 
-  // Fast enough to keep up with emulation on one core with room to spare.
-  static constexpr const char* kDefaultX264Preset = "veryfast";
+  // The fastest preset that keeps B-frames and CABAC: about 1.4 ms a
+  // bordered 48K picture on one core (an AMD EPYC), against 2.2 ms for
+  // "veryfast", so a recording leaves the 20 ms frame most of its time
+  // (bench/media_recording.cpp).
+  static constexpr const char* kDefaultX264Preset = "superfast";
 };
 
 // The text of an FFmpeg error code.
