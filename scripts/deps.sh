@@ -23,6 +23,8 @@ packages=(
   # snapshot oracle (libspectrum, run in a separate process), picture, WAV and
   # MP4 decoding (ffmpeg, ffprobe)
   libspectrum-dev ffmpeg
+  # disk image oracle: dskid and dsktrans read the saved .dsk images
+  libdsk-utils
   # the free 48K ROM used by the default run
   opense-basic
   # the voice of the allophone pack the speech boards play
