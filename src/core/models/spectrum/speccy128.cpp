@@ -16,6 +16,8 @@ constexpr uint32_t kRAMBytes = Speccy128::kPageSize * Speccy128::kPageCount;
 // The 128 editor's variables in page 7.
 constexpr uint16_t kEditorFlags = 0xEC0D;    // bit 7: waiting for a key; bit 1: menu shown
 constexpr uint16_t kMenuEntry = 0xEC0C;      // the highlighted menu entry
+// The length of the line last entered (low, high): zero while a line is
+// being typed, set when ENTER takes it and kept until the next key.
 constexpr uint16_t kEditLineHasText = 0xEC06;
 constexpr uint16_t kEditLineHasText2 = 0xEC07;
 constexpr uint16_t kCursorRow = 0xF6EE;
@@ -27,6 +29,7 @@ constexpr uint16_t kKState4 = 0x5C04;
 constexpr uint16_t kIYErrNr = 0x5C3A;
 constexpr uint16_t kIYAlternative = 0x5C80;
 constexpr uint16_t kFlags = 0x5C3B;
+constexpr uint16_t kFlags3 = 0x5B66;   // bit 0: BASIC is running (clear in the editor)
 constexpr uint8_t kNewKeyBit = 0x20;  // FLAGS: a key waits in LASTK, unread
 
 constexpr int32_t kHold = 96;
@@ -395,11 +398,20 @@ int32_t Speccy128::GetEditorState(std::optional<int32_t>& errorCode) const {
     errorCode = code;
     return 2;
   }
-  if (Page7Byte(kEditLineHasText) != 0 || Page7Byte(kEditLineHasText2) != 0) return 1;
   const uint32_t row = Page7Byte(kCursorRow);
   const uint32_t column = Page7Byte(kCursorColumn);
   const uint8_t attribute = ReadByte(static_cast<uint16_t>(0x5800 + 32 * row + column));
-  return (attribute & 0x80) == 0 ? 1 : 0;
+  const bool cursorShown = (attribute & 0x80) != 0;
+  if (Page7Byte(kEditLineHasText) != 0 || Page7Byte(kEditLineHasText2) != 0) {
+    // After a command the editor keeps the line entered and shows the
+    // report under its output, without a cursor, until a key is pressed;
+    // that key starts a fresh line and is kept. With the OK report (ERR_NR
+    // 0xFF) and BASIC no longer running, the editor is as ready for a new
+    // line as an empty one.
+    const bool okReportShowing = errNr == 0xFF && (ReadByte(kFlags3) & 0x01) == 0 && !cursorShown;
+    return okReportShowing ? 0 : 1;
+  }
+  return cursorShown ? 0 : 1;
 }
 
 Status Speccy128::TextToKeystrokes(const std::string& text, KeyboardAssistRequest& request) {
@@ -433,7 +445,10 @@ Status Speccy128::SelectStartupMenuItem(int32_t item) {
   }
   std::string keys(presses, kCursorDown);
   keys += kEnter;
-  keys.append(3, kCursorRight);
+  // The tape loader (entry 0) reads no keys once ENTER starts it: a key
+  // typed after it would be held for ever. The other entries' editors take
+  // the cursor-right presses while they settle.
+  if (wanted != 0) keys.append(3, kCursorRight);
   return QueueKeyboardAssist(keys, false);
 }
 

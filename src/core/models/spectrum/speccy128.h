@@ -51,8 +51,10 @@ class Speccy128 : public Speccy {
   // ---- The 128 editor and its start-up menu ---------------------------------
 
   // Cursor-down presses to the menu entry (taken modulo the entries: 5 on
-  // the 128K, 4 on the +2), then ENTER. unsupported while locked, cancelled
-  // when the ROM is waiting for keys but the menu is not showing.
+  // the 128K, 4 on the +2), then ENTER, then (except for the tape loader,
+  // which reads no more keys) three cursor-right presses. unsupported while
+  // locked, cancelled when the ROM is waiting for keys but the menu is not
+  // showing.
   Status SelectStartupMenuItem(int32_t item) override;
   // The 128 editor takes keywords spelled out: the text goes through the
   // tokeniser and back to letters before it becomes key presses.
@@ -61,6 +63,8 @@ class Speccy128 : public Speccy {
   int32_t GetKeyHoldCount() const override;
   // The 128 editor has no mode letter; locked, the 48K's.
   std::optional<char> GetCursorMode() const override;
+  // 0 also while the OK report of a command shows: the key that clears it
+  // starts the next line.
   int32_t GetEditorState(std::optional<int32_t>& errorCode) const override;
   // At the start-up menu: for a code-loader tape "128 BASIC" then
   // LOAD ""CODE; otherwise nothing (ENTER picks the tape loader).

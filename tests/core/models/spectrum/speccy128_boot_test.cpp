@@ -79,8 +79,10 @@ TEST_P(Speccy128Boot, BootsToTheMenuAndEntersBASIC) {
   const std::string screen = ScreenText(*m);
   EXPECT_NE(screen.find("5555"), std::string::npos) << screen;
   EXPECT_NE(screen.find("0 OK, 0:1"), std::string::npos) << screen;
-  // The editor is busy while the report is showing.
-  EXPECT_EQ(m->GetEditorState(report), 1);
+  // The OK report shows until a key is pressed, and that key starts the
+  // next line: the editor is ready for one.
+  EXPECT_EQ(m->GetEditorState(report), 0);
+  EXPECT_FALSE(report.has_value());
   EXPECT_EQ(m->GetLast7FFD() & Speccy128::kLockBit, 0);
 }
 
@@ -114,6 +116,66 @@ TEST_P(Speccy128Boot, TypingOverAReportKeepsEveryKey) {
   screen = ScreenText(*m);
   EXPECT_NE(screen.find("4321"), std::string::npos) << screen;
   EXPECT_NE(screen.find("0 OK, 10:1"), std::string::npos) << screen;
+}
+
+// Spooling a program line and commands into 128 BASIC: each command's OK
+// report lets the next line go, and an error report stops the spooler.
+TEST_P(Speccy128Boot, SpoolsLinesAndCommandsPastTheirReports) {
+  NullMachineContext context;
+  auto m = Booted(context, GetParam().model);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->SelectStartupMenuItem(1), Status::ok);
+  RunUntilTyped(*m, 600);
+  RunFrames(*m, 50);
+
+  // The host calls ContinueSpooling before each frame; the outputs are
+  // looked for as they show, since RUN clears the screen.
+  const auto spool = [&](const char* text, const std::vector<std::string>& shown) {
+    std::vector<bool> seen(shown.size(), false);
+    EXPECT_EQ(m->Spool(memview(text), true), Status::ok);
+    for (int frame = 0; frame < 6000 && m->IsSpoolingActive(); ++frame) {
+      m->ContinueSpooling();
+      RunFrames(*m, 1);
+      if (frame % 10 != 0) continue;
+      const std::string screen = ScreenText(*m);
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (screen.find(shown[i]) != std::string::npos) seen[i] = true;
+      }
+    }
+    EXPECT_FALSE(m->IsSpoolingActive());
+    RunFrames(*m, 100);
+    const std::string screen = ScreenText(*m);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_TRUE(seen[i] || screen.find(shown[i]) != std::string::npos) << shown[i] << "\n" << screen;
+    }
+    return screen;
+  };
+
+  std::string screen = spool("10 PRINT 5555\nPRINT 1111\nPRINT 2222\nRUN\n",
+                             {"PRINT 1111", "PRINT 2222", "2222"});
+  EXPECT_EQ(m->GetLastSpoolResult(), Status::ok);
+  EXPECT_NE(screen.find("5555"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("0 OK, 10:1"), std::string::npos) << screen;
+
+  // "Variable not found" after the first line: the second is never typed.
+  screen = spool("PRINT nothing\nPRINT 3333\n", {});
+  EXPECT_EQ(m->GetLastSpoolResult(), Status::cancelled);
+  EXPECT_NE(screen.find("2 Variable not found"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("3333"), std::string::npos) << screen;
+}
+
+// Choosing the tape loader with no tape: the loader waits for the tape and
+// reads no keys, so keyboard assist must have nothing left to type.
+TEST_P(Speccy128Boot, TheTapeLoaderEntryEndsKeyboardAssist) {
+  NullMachineContext context;
+  auto m = Booted(context, GetParam().model);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->SelectStartupMenuItem(0), Status::ok);
+  RunUntilTyped(*m, 300);
+  EXPECT_EQ(m->GetKeyboardAssistState(), 0);
+  RunFrames(*m, 20);
+  EXPECT_NE(ScreenText(*m).find("Tape Loader"), std::string::npos) << ScreenText(*m);
+  EXPECT_EQ(m->GetLast7FFD() & 0x10, 0x10);  // 48 BASIC paged in, loading
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Speccy128Boot,
