@@ -119,7 +119,13 @@ void SpeccyPlus3::Write7FFD(uint8_t value) {
 void SpeccyPlus3::Write1FFD(uint8_t value) {
   const uint8_t old = m_last1FFD;
   m_last1FFD = value;
-  BuildMemoryMap();
+  if (old != 0xFF && ((old | value) & kSpecialPaging) == 0) {
+    // Normal paging before and after: only the ROM can move, and +3DOS
+    // switches it often.
+    if (((old ^ value) & kROMHighBit) != 0) RemapPagedSlots();
+  } else {
+    BuildMemoryMap();
+  }
   if (!m_fdc) return;
   if (((old ^ value) & kMotorBit) != 0) SetMotor((value & kMotorBit) != 0);
 }
