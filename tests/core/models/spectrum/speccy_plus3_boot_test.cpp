@@ -100,11 +100,14 @@ INSTANTIATE_TEST_SUITE_P(Models, SpeccyPlus3Boot,
 
 TEST(SpeccyPlus3Disk, CatalogueAndLoaderOfTheTestDisk) {
   NullMachineContext context;
-  auto m = Booted(context, Model::spectrum_plus3);
+  // The disk goes in before the ROM starts the motor (a running drive
+  // takes no disk).
+  auto m = Booted(context, Model::spectrum_plus3, 0);
   ASSERT_NE(m, nullptr);
   const Status inserted = InsertFile(*m, 0, TestDisk());
   if (inserted == Status::not_implemented) GTEST_SKIP() << "the controller takes no disks yet";
   ASSERT_EQ(inserted, Status::ok);
+  RunFrames(*m, 150);
 
   EnterBASIC(*m);
   Type(*m, "CAT");
@@ -121,11 +124,12 @@ TEST(SpeccyPlus3Disk, CatalogueAndLoaderOfTheTestDisk) {
 
 TEST(SpeccyPlus3Disk, ProgramSavedOnABlankDiskSurvivesSaveAndReload) {
   NullMachineContext context;
-  auto m = Booted(context, Model::spectrum_plus3);
+  auto m = Booted(context, Model::spectrum_plus3, 0);
   ASSERT_NE(m, nullptr);
   const Status blank = m->GetFDC()->CreateBlankDisk(0, false, true);
   if (blank == Status::not_implemented) GTEST_SKIP() << "the controller makes no blank disks yet";
   ASSERT_EQ(blank, Status::ok);
+  RunFrames(*m, 150);
 
   EnterBASIC(*m);
   Type(*m, "10 PRINT \"SAVED\"");
@@ -139,9 +143,10 @@ TEST(SpeccyPlus3Disk, ProgramSavedOnABlankDiskSurvivesSaveAndReload) {
 
   // A fresh machine with the written image.
   NullMachineContext context2;
-  auto again = Booted(context2, Model::spectrum_plus3);
+  auto again = Booted(context2, Model::spectrum_plus3, 0);
   ASSERT_NE(again, nullptr);
   ASSERT_EQ(InsertFile(*again, 0, file), Status::ok);
+  RunFrames(*again, 150);
   EnterBASIC(*again);
   Type(*again, "LOAD \"PROG\"");
   ASSERT_TRUE(RunUntilShown(*again, "0 OK", 2000)) << ScreenText(*again);
