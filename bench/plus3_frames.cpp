@@ -123,13 +123,15 @@ std::unique_ptr<SpeccyPlus3> StartDiskLoop(NullMachineContext& context,
   }
   for (int i = 0; i < 600 && m->GetKeyboardAssistState() != 0; ++i) RunFrames(*m, 1);
   RunFrames(*m, 50);
-  if (!Type(*m, "SAVE \"A\" CODE 32768,16384", 600) ||
+  // After a report the editor redraws its screen on the first key, and
+  // keys typed meanwhile are lost: an empty line takes that first key.
+  if (!Type(*m, "SAVE \"A\" CODE 32768,16384", 600) || !Type(*m, "") ||
       !Type(*m, "10 LOAD \"A\" CODE 32768: POKE 30000,PEEK 30000+1-256*(PEEK 30000=255): GO TO 10") ||
-      !Type(*m, "POKE 30000,0: RUN", 100)) {
+      !Type(*m, "POKE 30000,0: RUN", 500)) {
     why = "cannot type the program";
     return nullptr;
   }
-  if (m->ReadByte(30000) == 0) {
+  if (m->ReadByte(30000) == 0) {  // RUN cleared it; a load counts it up
     why = "the loop loads nothing";
     return nullptr;
   }
@@ -186,7 +188,10 @@ int main(int argc, char** argv) {
       const int loads = static_cast<uint8_t>(looping->ReadByte(30000) - loadsBefore);
       std::printf("; disk loop %.3f s (%d loads, counted mod 256)", disk.back(), loads);
       if (loads == 0) {
-        std::fprintf(stderr, "\nthe disk loop stopped loading\n");
+        std::fprintf(stderr, "\nthe disk loop stopped loading; the screen shows:\n");
+        std::vector<std::string> lines;
+        looping->ScreenToText(lines);
+        for (const std::string& line : lines) std::fprintf(stderr, "%s\n", line.c_str());
         return 1;
       }
     }
