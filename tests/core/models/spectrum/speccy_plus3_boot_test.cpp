@@ -59,6 +59,10 @@ void Type(Speccy& m, const std::string& line) {
   RunFrames(m, 30);
 }
 
+// After a report the editor redraws its screen on the next key and drops
+// the keys typed meanwhile: an empty line takes that key.
+void ClearReport(Speccy& m) { Type(m, ""); }
+
 // Picks "+3 BASIC" (entry 1) from the menu.
 void EnterBASIC(SpeccyPlus3& m) {
   ASSERT_EQ(m.SelectStartupMenuItem(1), Status::ok);
@@ -132,7 +136,7 @@ TEST(SpeccyPlus3Disk, ProgramSavedOnABlankDiskSurvivesSaveAndReload) {
   RunFrames(*m, 150);
 
   EnterBASIC(*m);
-  Type(*m, "10 PRINT \"SAVED\"");
+  Type(*m, "10 PRINT \"RAN\";6*7");
   Type(*m, "SAVE \"PROG\"");
   ASSERT_TRUE(RunUntilShown(*m, "0 OK", 2000)) << ScreenText(*m);
 
@@ -150,8 +154,9 @@ TEST(SpeccyPlus3Disk, ProgramSavedOnABlankDiskSurvivesSaveAndReload) {
   EnterBASIC(*again);
   Type(*again, "LOAD \"PROG\"");
   ASSERT_TRUE(RunUntilShown(*again, "0 OK", 2000)) << ScreenText(*again);
+  ClearReport(*again);
   Type(*again, "RUN");
-  EXPECT_TRUE(RunUntilShown(*again, "SAVED", 500)) << ScreenText(*again);
+  EXPECT_TRUE(RunUntilShown(*again, "RAN42", 500)) << ScreenText(*again);
 }
 
 }  // namespace
