@@ -18,7 +18,9 @@
 #include "core/models/spectrum/speccy_plus3.h"
 #include "core/storage/fdc.h"
 #include "core/tape/tape_deck.h"
+#include "core/foundations/data_source.h"
 #include "speccy_test_util.h"
+#include "test_support.h"
 
 namespace {
 
@@ -308,7 +310,17 @@ TEST_F(SpeccyPlus3Test, DriveBFollowsItsSetting) {
     ASSERT_NE(m->GetFDC(), nullptr);
     EXPECT_EQ(m->GetFDC()->GetDrive(0).connected, 1);
     EXPECT_EQ(m->GetFDC()->GetDrive(1).connected, on ? 1 : 0);
+    // A drive that is not connected takes no disk.
+    auto disk = std::make_shared<DataSource>();
+    disk->SetPath(velvtest::SharedPath("testdata/disks/testdsk.dsk"));
+    EXPECT_EQ(m->GetFDC()->InsertDisk(1, disk) == Status::ok, on);
+    // Making the machine afresh empties both drives (one image is in one
+    // drive at a time).
+    ASSERT_EQ(m->GetFDC()->EjectDisk(1), Status::ok);
+    ASSERT_EQ(m->GetFDC()->InsertDisk(0, disk), Status::ok);
   }
+  ASSERT_EQ(m->Initialise(), Status::ok);
+  EXPECT_FALSE(m->GetFDC()->GetDrive(0).disk.inserted);
   config.EnablePlus3DriveB = saved;
 }
 
