@@ -101,6 +101,28 @@ TEST_F(SpeccyPlus3Test, SpecialConfigurationsMapRAMEverywhere) {
   EXPECT_FALSE(m->contendedRegions[0]);
 }
 
+TEST_F(SpeccyPlus3Test, ScreenWritesCountWhereTheVisiblePageIsMapped) {
+  struct Case {
+    uint8_t port1FFD, port7FFD;
+    bool shown;
+  };
+  // 0x4000 holds page 7 in configuration 3 and page 5 in configurations 1
+  // and 2 and in normal paging; page 1 in configuration 0.
+  const Case cases[] = {{0x07, 0x08, true}, {0x07, 0x00, false}, {0x03, 0x00, true},
+                        {0x03, 0x08, false}, {0x01, 0x00, false}, {0x00, 0x00, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.port1FFD) << " " << int(c.port7FFD));
+    m->Reset();
+    m->WritePort(0x7FFD, c.port7FFD);
+    m->WritePort(0x1FFD, c.port1FFD);
+    m->GetZ80().TStates = 100;  // the beam is above the display
+    m->CaptureDisplayMemory();
+    const uint8_t before = m->GetSpeccyDisplay().screenCopy[0];
+    m->OnScreenWrite(0x4000, static_cast<uint8_t>(~before));
+    EXPECT_EQ(m->GetSpeccyDisplay().screenCopy[0] != before, c.shown);
+  }
+}
+
 TEST_F(SpeccyPlus3Test, NormalModeROMFromBothPorts) {
   struct Case {
     uint8_t port1FFD, port7FFD;
