@@ -24,10 +24,6 @@ constexpr std::array<std::array<uint8_t, 4>, 4> kSpecialPages = {{
     {4, 7, 6, 3},
 }};
 
-// Ids 0-3, 13, 22, 26 and 27: no Interface 1, Interface 2 or ZX Printer.
-constexpr uint32_t kPeripheralMask = 0x0C40200F;
-constexpr int32_t kLastPeripheralId = 27;
-
 // The gate array's delay by position within each group of 8 T-states.
 constexpr uint8_t kContentionPattern[8] = {1, 0, 7, 6, 5, 4, 3, 2};
 
@@ -273,14 +269,6 @@ void SpeccyPlus3::DumpFloppyDrives(std::vector<std::string>& lines) const {
 
 // ---- Services -------------------------------------------------------------------------------
 
-std::optional<std::string> SpeccyPlus3::GetAutoLoadCommand() const {
-  if (IsLocked()) return Speccy128::GetAutoLoadCommand();
-  if (const auto* deck = dynamic_cast<const TapeDeck*>(m_context.GetTapeDeck())) {
-    return GetAutoLoadCommand(*deck);
-  }
-  return std::string();
-}
-
 std::optional<std::string> SpeccyPlus3::GetAutoLoadCommand(const TapeDeck& deck) const {
   if (IsLocked()) return Speccy128::GetAutoLoadCommand(deck);
   std::string text;
@@ -298,20 +286,15 @@ std::optional<std::string> SpeccyPlus3::GetAutoLoadCommand(const TapeDeck& deck)
 }
 
 bool SpeccyPlus3::IsSnapshotTypeSupported(FileType type) const {
-  switch (type) {
-    case FileType::z80:
-    case FileType::scr:
-    case FileType::mlt:
-    case FileType::szx:
-      return true;
-    default:
-      return false;
-  }
+  // The .sna format has no place for port 1FFD.
+  return type != FileType::sna && Speccy128::IsSnapshotTypeSupported(type);
 }
 
 bool SpeccyPlus3::IsPeripheralSupported(int32_t id) const {
-  if (id < 0 || id > kLastPeripheralId) return false;
-  return (kPeripheralMask >> id) & 1u;
+  // The 128K's add-ons less the Interface 1, Interface 2 and ZX Printer.
+  constexpr int32_t kFirstRefused = static_cast<int32_t>(PeripheralId::zx_if1);
+  constexpr int32_t kLastRefused = static_cast<int32_t>(PeripheralId::zx_printer);
+  return Speccy128::IsPeripheralSupported(id) && (id < kFirstRefused || id > kLastRefused);
 }
 
 void SpeccyPlus3::GetStateText(std::vector<std::string>& lines) const {

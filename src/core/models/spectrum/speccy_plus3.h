@@ -43,8 +43,7 @@ class SpeccyPlus3 : public Speccy128 {
   bool WriteBankedMemory(const PageDescriptor& where, uint8_t value) override;
   bool IsPeripheralSupported(int32_t id) const override;
   // The +3 first selects the tape ("t:") for a code-loader tape.
-  std::optional<std::string> GetAutoLoadCommand() const override;
-  std::optional<std::string> GetAutoLoadCommand(const TapeDeck& deck) const;
+  std::optional<std::string> GetAutoLoadCommand(const TapeDeck& deck) const override;
   // Empties drives A and B (the +3 only).
   void EjectDisks() override;
   // Settles the controller's timed work, then the 128K's frame end.
