@@ -19,6 +19,8 @@
 namespace {
 
 using speccytest::RunFrames;
+using speccytest::RunUntilTyped;
+using speccytest::ScreenText;
 
 std::filesystem::path TestDisk() { return velvtest::SharedPath("testdata/disks/testdsk.dsk"); }
 
@@ -28,19 +30,6 @@ std::unique_ptr<SpeccyPlus3> Booted(MachineContext& context, Model model, int fr
   if (m->Initialise() != Status::ok) return nullptr;
   RunFrames(*m, frames);
   return m;
-}
-
-std::string ScreenText(const Speccy& m) {
-  std::vector<std::string> lines;
-  m.ScreenToText(lines);
-  std::string all;
-  for (const std::string& line : lines) all += line + "\n";
-  return all;
-}
-
-// Runs until keyboard assist has typed everything (or the frames run out).
-void RunUntilTyped(Speccy& m, int maxFrames) {
-  for (int i = 0; i < maxFrames && m.GetKeyboardAssistState() != 0; ++i) RunFrames(m, 1);
 }
 
 // Runs until the screen shows the text (or the frames run out).
