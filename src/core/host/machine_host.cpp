@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/database/config.h"
+#include "core/devtools/symbol_collection.h"
 #include "core/foundations/evaluator.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
@@ -61,6 +62,7 @@ MachineHost::MachineHost(KeyboardState* keyboardState, MouseState* mouseState)
   m_tapeAutoLoad = config.TapeAutoLoad;
   m_tapeFlashLoad = config.TapeFlashLoad;
 
+  m_symbols = std::make_unique<SymbolCollection>(*this);
   m_evaluator = std::make_unique<utils::Evaluator>();
 
   m_emulateBeeper = config.EmulateBeeper;
@@ -86,6 +88,7 @@ MachineHost::~MachineHost() {
   m_scriptPath.clear();
   m_lua.reset();
   m_evaluator.reset();
+  m_symbols.reset();
   m_tapeDeck.reset();
 }
 

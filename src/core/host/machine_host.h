@@ -71,6 +71,7 @@ class LuaInterface;
 class Machine;
 class RecentList;
 class SnapshotReader;
+class SymbolCollection;
 class TapeListing;
 struct KeyboardState;
 struct MouseState;
@@ -418,8 +419,9 @@ class MachineHost final : public MachineContext {
                                                std::optional<int32_t> argument) override;
   // The process-wide controller profiles' active joystick of the input.
   std::optional<EmulatedJoystick> GetActiveJoystick(ControllerType input) override;
-  // No system-variable catalogue exists yet: no tables.
-  void GetSystemVariableTables(int32_t, uint32_t, SystemVariableTables&) override {}
+  // The system-variable catalogue's tables for the model.
+  void GetSystemVariableTables(int32_t model, uint32_t peripheralMask,
+                               SystemVariableTables& tables) override;
   // The debugger's evaluator (m_evaluator); the plain per-thread one while
   // there is none.
   utils::Evaluator& GetEvaluator() override;
@@ -432,8 +434,10 @@ class MachineHost final : public MachineContext {
   void BeginSnippet() override;
   void EndSnippet() override;
   int32_t GetMachineChangesProhibited() const { return m_machineChangesProhibited; }
-  // Without the debugger's symbols, no address has a name.
-  bool FindSymbol(const PageDescriptor&, std::string&) override { return false; }
+  // The name at a page and address from the debugger's symbol collection.
+  bool FindSymbol(const PageDescriptor& where, std::string& name) override;
+  // The debugger's symbols: ROM slots, the program slot, system variables.
+  SymbolCollection& GetSymbols() { return *m_symbols; }
   std::filesystem::path GetScriptPath() const override { return m_scriptPath; }
 
   // The factory the host's machines get their peripherals from (not owned;
@@ -482,6 +486,7 @@ class MachineHost final : public MachineContext {
   // The debugger's expression evaluator (the plain evaluator until the
   // debugger's own arrives).
   std::unique_ptr<utils::Evaluator> m_evaluator;
+  std::unique_ptr<SymbolCollection> m_symbols;
   std::map<uint32_t, uint32_t> m_stepTimes;
   uint64_t m_stepStartTStates = 0;
   bool m_stepTimingArmed = false;
