@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/database/config.h"
+#include "core/devtools/debugger_eval_expr.h"
 #include "core/devtools/symbol_collection.h"
 #include "core/foundations/evaluator.h"
 #include "core/foundations/velvy_log.h"
@@ -63,7 +64,7 @@ MachineHost::MachineHost(KeyboardState* keyboardState, MouseState* mouseState)
   m_tapeFlashLoad = config.TapeFlashLoad;
 
   m_symbols = std::make_unique<SymbolCollection>(*this);
-  m_evaluator = std::make_unique<utils::Evaluator>();
+  CreateDebuggerEvaluator();
 
   m_emulateBeeper = config.EmulateBeeper;
   m_emulateAY = config.EmulateAY;
@@ -88,6 +89,7 @@ MachineHost::~MachineHost() {
   m_scriptPath.clear();
   m_lua.reset();
   m_evaluator.reset();
+  m_evalOwner.reset();
   m_symbols.reset();
   m_tapeDeck.reset();
 }

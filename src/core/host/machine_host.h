@@ -66,6 +66,8 @@
 
 enum class TapeDeckStatus : uint8_t;
 class DataSource;
+class DebuggerEvalExpr;
+class DebuggerEvalOwner;
 class GifRecorder;
 class LuaInterface;
 class Machine;
@@ -422,11 +424,14 @@ class MachineHost final : public MachineContext {
   // The system-variable catalogue's tables for the model.
   void GetSystemVariableTables(int32_t model, uint32_t peripheralMask,
                                SystemVariableTables& tables) override;
-  // The debugger's evaluator (m_evaluator); the plain per-thread one while
-  // there is none.
+  // The debugger's evaluator (m_evaluator); a plain per-thread one while
+  // there is none (during destruction).
   utils::Evaluator& GetEvaluator() override;
-  // Without the debugger's own expansion, texts stay as they are.
-  void ExpandText(std::string&) override {}
+  // The '@' names of a snippet text replaced by their values.
+  void ExpandText(std::string& text) override;
+  // The debugger's expression evaluator (registers, flags, '@' variables,
+  // symbols).
+  DebuggerEvalExpr& GetDebuggerEvaluator() { return *m_evaluator; }
   // In the host's Lua state; an error (2) without one.
   int32_t RunScript(const std::string& code) override;
   // Breakpoint snippets running: while one does, machine creation, hard
@@ -451,6 +456,8 @@ class MachineHost final : public MachineContext {
   // Records the T-states of a timed step when one is armed.
   void RecordStepTime();
   void RemoveRunToBreakpoint();
+  // Builds the debugger's evaluator (constructor).
+  void CreateDebuggerEvaluator();
   // The T-states of the last timed step.
   uint32_t GetLastStepDuration() const { return m_lastStepDuration; }
 
@@ -483,9 +490,9 @@ class MachineHost final : public MachineContext {
   uint64_t m_frameCount = 0;
   std::unique_ptr<TapeDeck> m_tapeDeck;
   int32_t m_runToBreakpointId = 0;
-  // The debugger's expression evaluator (the plain evaluator until the
-  // debugger's own arrives).
-  std::unique_ptr<utils::Evaluator> m_evaluator;
+  // The debugger's expression evaluator and what it reads of the host.
+  std::unique_ptr<DebuggerEvalOwner> m_evalOwner;
+  std::unique_ptr<DebuggerEvalExpr> m_evaluator;
   std::unique_ptr<SymbolCollection> m_symbols;
   std::map<uint32_t, uint32_t> m_stepTimes;
   uint64_t m_stepStartTStates = 0;

@@ -1,6 +1,7 @@
 // The host as the context of the machines, the deck, the snapshot readers
 // and the scripts it builds.
 
+#include "core/devtools/debugger_eval_expr.h"
 #include "core/devtools/symbol_collection.h"
 #include "core/devtools/system_variable_catalogue.h"
 #include "core/foundations/evaluator.h"

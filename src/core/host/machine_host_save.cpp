@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/database/config.h"
+#include "core/devtools/debugger_eval_expr.h"
 #include "core/devtools/symbol_collection.h"
 #include "core/foundations/evaluator.h"
 #include "core/foundations/velvy_log.h"
