@@ -120,17 +120,10 @@ TEST_F(DebuggerEvalTest, MachineTapeAndPrinterVariables) {
   EXPECT_EQ(Eval("@ram_page"), "255");
 
   // A tape in the deck: the first block is block 1.
-  const auto tape = velvtest::SharedPath("testdata");
-  std::filesystem::path tap;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(tape)) {
-    if (entry.path().extension() == ".tap") {
-      tap = entry.path();
-      break;
-    }
-  }
-  if (!tap.empty() && host.LoadFile(tap, false) == Status::ok && host.GetTapeDeck()->HasTape()) {
-    EXPECT_EQ(Eval("@tapeblock"), "1") << tap;
-  }
+  ASSERT_EQ(host.LoadFile(velvtest::SharedPath("testdata/tapes/lotto-6-49.tap"), false),
+            Status::ok);
+  ASSERT_TRUE(host.GetTapeDeck()->HasTape());
+  EXPECT_EQ(Eval("@tapeblock"), "1");
 }
 
 TEST_F(DebuggerEvalTest, SymbolsAnswerNames) {
