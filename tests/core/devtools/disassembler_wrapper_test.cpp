@@ -106,7 +106,7 @@ TEST_F(DisassemblerWrapperTest, SettingsChooseTheStyle) {
   ASSERT_EQ(wrapper.DisassembleToFile(dir / "r.asm", PageDescriptor{0x8004}, 0x8000, false, false),
             Status::ok);
   EXPECT_EQ(Body(dir / "r.asm"),
-            (std::vector<std::string>{"        ld      a,255", "        jr      32768", "        ret"}));
+            (std::vector<std::string>{"        ld      a,$ff", "        jr      $8000", "        ret"}));
 }
 
 TEST_F(DisassemblerWrapperTest, PathLengths) {
