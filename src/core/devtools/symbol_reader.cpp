@@ -511,13 +511,20 @@ bool SymbolReader::Deserialise(int which, const std::vector<uint8_t>& data) {
   const std::size_t fit = (data.size() - kSerialHeader) / kSerialRecordMin;
   map.reserve(std::min<std::size_t>(count, fit));
   std::size_t at = kSerialHeader;
+  // Entries of one key were written next to each other, first stored first:
+  // each goes after the previous one of its key.
+  EntryMap::iterator previous = map.end();
   while (data.size() - at >= kSerialRecordMin) {
     const std::size_t length = data[at + 4] | (static_cast<std::size_t>(data[at + 5]) << 8);
     if (data.size() - at < length + kSerialRecordMin) break;
     const PageDescriptor key = MakeKey(static_cast<uint16_t>(data[at] | (data[at + 1] << 8)),
                                        data[at + 2], data[at + 3]);
-    Append(map, key,
-           std::string_view(reinterpret_cast<const char*>(data.data() + at + 6), length));
+    const std::string_view text(reinterpret_cast<const char*>(data.data() + at + 6), length);
+    if (previous != map.end() && previous->first == key) {
+      previous = map.emplace_hint(previous, key, std::string(text));
+    } else {
+      previous = map.emplace(key, std::string(text));
+    }
     at += length + kSerialRecordMin;
   }
   return !map.empty();
