@@ -26,6 +26,8 @@ constexpr uint16_t kKState0 = 0x5C00;
 constexpr uint16_t kKState4 = 0x5C04;
 constexpr uint16_t kIYErrNr = 0x5C3A;
 constexpr uint16_t kIYAlternative = 0x5C80;
+constexpr uint16_t kFlags = 0x5C3B;
+constexpr uint8_t kNewKeyBit = 0x20;  // FLAGS: a key waits in LASTK, unread
 
 constexpr int32_t kHold = 96;
 constexpr int32_t kSpeechHold = 192;  // the MicroSpeech slows the key scan
@@ -370,6 +372,11 @@ void Speccy128::CatchUpDisplayCopy(int32_t beamColumn, int32_t beamLine) {
 bool Speccy128::IsReadyForKeystroke() const {
   if (!Speccy::IsReadyForKeystroke()) return false;
   if (IsLocked()) return true;
+  // After a report the 128 editor takes a while to clear it and redraw its
+  // screen. Meanwhile the key scan goes on filling LASTK while the editor
+  // still waits on its flag, so a key pressed then would replace the one not
+  // yet read: not ready until the editor has read the key it was given.
+  if (ReadByte(kFlags) & kNewKeyBit) return false;
   return (Page7Byte(kEditorFlags) & 0x80) != 0;
 }
 
