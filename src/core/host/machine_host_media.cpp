@@ -3,6 +3,7 @@
 // clearly when it is asked for).
 
 #include "core/database/config.h"
+#include "core/devtools/symbol_collection.h"
 #include "core/foundations/data_source.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
@@ -120,7 +121,7 @@ void MachineHost::LoadCompanionSymbols(const std::shared_ptr<DataSource>&) {
 // ---- Seams ------------------------------------------------------------------------
 
 void MachineHost::ClearProgramSymbols() {
-  // The debugger's symbol slots are not part of this build: nothing to empty.
+  if (m_symbols) m_symbols->ClearSlot(SymbolCollection::kProgramSlot);
 }
 
 bool MachineHost::IsInputRecording() const { return false; }
