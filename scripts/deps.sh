@@ -29,6 +29,8 @@ packages=(
   opense-basic
   # the voice of the allophone pack the speech boards play
   espeak-ng
+  # disassembler and symbol-file oracles: objdump for the Z80, z80dasm, pasmo
+  binutils-z80 z80dasm pasmo
 )
 
 missing=()

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "core/database/config.h"
+#include "core/devtools/debugger_eval_expr.h"
+#include "core/devtools/symbol_collection.h"
 #include "core/foundations/evaluator.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
@@ -61,7 +63,8 @@ MachineHost::MachineHost(KeyboardState* keyboardState, MouseState* mouseState)
   m_tapeAutoLoad = config.TapeAutoLoad;
   m_tapeFlashLoad = config.TapeFlashLoad;
 
-  m_evaluator = std::make_unique<utils::Evaluator>();
+  m_symbols = std::make_unique<SymbolCollection>(*this);
+  CreateDebuggerEvaluator();
 
   m_emulateBeeper = config.EmulateBeeper;
   m_emulateAY = config.EmulateAY;
@@ -89,6 +92,8 @@ MachineHost::~MachineHost() {
   m_scriptPath.clear();
   m_lua.reset();
   m_evaluator.reset();
+  m_evalOwner.reset();
+  m_symbols.reset();
   m_tapeDeck.reset();
 }
 

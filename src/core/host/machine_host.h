@@ -66,11 +66,14 @@
 
 enum class TapeDeckStatus : uint8_t;
 class DataSource;
+class DebuggerEvalExpr;
+class DebuggerEvalOwner;
 class GifRecorder;
 class LuaInterface;
 class Machine;
 class RecentList;
 class SnapshotReader;
+class SymbolCollection;
 class TapeListing;
 class VideoRecorder;
 class WavRecorder;
@@ -457,13 +460,17 @@ class MachineHost final : public MachineContext {
                                                std::optional<int32_t> argument) override;
   // The process-wide controller profiles' active joystick of the input.
   std::optional<EmulatedJoystick> GetActiveJoystick(ControllerType input) override;
-  // No system-variable catalogue exists yet: no tables.
-  void GetSystemVariableTables(int32_t, uint32_t, SystemVariableTables&) override {}
-  // The debugger's evaluator (m_evaluator); the plain per-thread one while
-  // there is none.
+  // The system-variable catalogue's tables for the model.
+  void GetSystemVariableTables(int32_t model, uint32_t peripheralMask,
+                               SystemVariableTables& tables) override;
+  // The debugger's evaluator (m_evaluator); a plain per-thread one while
+  // there is none (during destruction).
   utils::Evaluator& GetEvaluator() override;
-  // Without the debugger's own expansion, texts stay as they are.
-  void ExpandText(std::string&) override {}
+  // The '@' names of a snippet text replaced by their values.
+  void ExpandText(std::string& text) override;
+  // The debugger's expression evaluator (registers, flags, '@' variables,
+  // symbols).
+  DebuggerEvalExpr& GetDebuggerEvaluator() { return *m_evaluator; }
   // In the host's Lua state; an error (2) without one.
   int32_t RunScript(const std::string& code) override;
   // Breakpoint snippets running: while one does, machine creation, hard
@@ -471,8 +478,10 @@ class MachineHost final : public MachineContext {
   void BeginSnippet() override;
   void EndSnippet() override;
   int32_t GetMachineChangesProhibited() const { return m_machineChangesProhibited; }
-  // Without the debugger's symbols, no address has a name.
-  bool FindSymbol(const PageDescriptor&, std::string&) override { return false; }
+  // The name at a page and address from the debugger's symbol collection.
+  bool FindSymbol(const PageDescriptor& where, std::string& name) override;
+  // The debugger's symbols: ROM slots, the program slot, system variables.
+  SymbolCollection& GetSymbols() { return *m_symbols; }
   std::filesystem::path GetScriptPath() const override { return m_scriptPath; }
 
   // The factory the host's machines get their peripherals from (not owned;
@@ -486,6 +495,8 @@ class MachineHost final : public MachineContext {
   // Records the T-states of a timed step when one is armed.
   void RecordStepTime();
   void RemoveRunToBreakpoint();
+  // Builds the debugger's evaluator (constructor).
+  void CreateDebuggerEvaluator();
   // The T-states of the last timed step.
   uint32_t GetLastStepDuration() const { return m_lastStepDuration; }
 
@@ -518,9 +529,10 @@ class MachineHost final : public MachineContext {
   uint64_t m_frameCount = 0;
   std::unique_ptr<TapeDeck> m_tapeDeck;
   int32_t m_runToBreakpointId = 0;
-  // The debugger's expression evaluator (the plain evaluator until the
-  // debugger's own arrives).
-  std::unique_ptr<utils::Evaluator> m_evaluator;
+  // The debugger's expression evaluator and what it reads of the host.
+  std::unique_ptr<DebuggerEvalOwner> m_evalOwner;
+  std::unique_ptr<DebuggerEvalExpr> m_evaluator;
+  std::unique_ptr<SymbolCollection> m_symbols;
   std::map<uint32_t, uint32_t> m_stepTimes;
   uint64_t m_stepStartTStates = 0;
   bool m_stepTimingArmed = false;

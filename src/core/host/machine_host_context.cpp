@@ -1,6 +1,9 @@
 // The host as the context of the machines, the deck, the snapshot readers
 // and the scripts it builds.
 
+#include "core/devtools/debugger_eval_expr.h"
+#include "core/devtools/symbol_collection.h"
+#include "core/devtools/system_variable_catalogue.h"
 #include "core/foundations/evaluator.h"
 #include "core/host/machine_host.h"
 #include "core/machine/gif_recorder.h"
@@ -64,4 +67,13 @@ void MachineHost::BeginSnippet() { ++m_machineChangesProhibited; }
 
 void MachineHost::EndSnippet() {
   if (m_machineChangesProhibited > 0) --m_machineChangesProhibited;
+}
+
+void MachineHost::GetSystemVariableTables(int32_t model, uint32_t peripheralMask,
+                                          SystemVariableTables& tables) {
+  SystemVariableCatalogueLink().GetSystemVariableTables(model, peripheralMask, tables);
+}
+
+bool MachineHost::FindSymbol(const PageDescriptor& where, std::string& name) {
+  return m_symbols && m_symbols->FindSymbol(where, name);
 }

@@ -15,6 +15,14 @@
 struct BreakpointRecord;
 
 struct Breakpoint {
+  // Every known type bit (memory, port, op-code, R-countdown, interrupt,
+  // DI/HALT, condition, re-triggered interrupt, NMI).
+  static constexpr uint32_t kKnownTypes = 0x7FF;
+  // Hit modes: always, equal to, equal or greater, multiple of, never.
+  static constexpr int32_t kMaxHitMode = 4;
+  // The user snippets are numbered 1 to 10.
+  static constexpr uint64_t kMaxSnippet = 10;
+
   uint32_t type = 16;  // bits of Machine::BreakpointType; op-code read
   uint32_t id = 0;     // given by the machine when added; 0 not added
   int32_t hitMode = 0;          // Machine::BreakpointHitMode
@@ -27,7 +35,7 @@ struct Breakpoint {
   std::string condition;        // debugger expression; empty: none
   std::string conditionValues;  // "A=3,HL=16384" as recorded at the last hit
   std::string text;             // the user's label
-  uint64_t snippet = 0;         // user snippet 1 to 10; 0 none
+  uint64_t snippet = 0;         // user snippet 1 to kMaxSnippet; 0 none
   uint16_t mask = 0xFFFF;       // address mask; 0 any address
   uint16_t pcAtHit = 0xFFFF;    // InstructionStartPC at the last stop
   bool enabled = true;
@@ -41,8 +49,19 @@ struct Breakpoint {
 
   // The hit description for the user and the log: "Breakpoint #" and the
   // id, " [" text "] hit" with a text, " (one-shot)", ". " and the condition
-  // with its values in brackets, ". Snippet #" and the number.
+  // with its values in brackets when there are any, ". Snippet #" and the
+  // number.
   static void Describe(const Breakpoint& breakpoint, std::string& out);
+  std::string Describe() const {
+    std::string out;
+    Describe(*this, out);
+    return out;
+  }
+
+  // Whether the record may be added to a machine: a known type bit, a hit
+  // mode up to 4, a snippet up to 10, RAM page 0-9 or any, ROM 0-20 or any.
+  // Logs one warning per failed check.
+  bool Validate() const;
 
   // The stored row of a breakpoint and back. A record's id is carried over
   // as it is; the machine gives a new one when the breakpoint is added.

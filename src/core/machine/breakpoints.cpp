@@ -56,8 +56,35 @@ void Breakpoint::Describe(const Breakpoint& b, std::string& out) {
   out = "Breakpoint #" + std::to_string(b.id);
   if (!b.text.empty()) out += " [" + b.text + "] hit";
   if (b.oneShot) out += " (one-shot)";
-  if (!b.condition.empty()) out += ". " + b.condition + " (" + b.conditionValues + ")";
+  if (!b.condition.empty()) {
+    out += ". " + b.condition;
+    if (!b.conditionValues.empty()) out += " (" + b.conditionValues + ")";
+  }
   if (b.snippet != 0) out += ". Snippet #" + std::to_string(b.snippet);
+}
+
+static_assert(Breakpoint::kMaxSnippet == kSnippetCount, "a breakpoint names any user snippet");
+
+bool Breakpoint::Validate() const {
+  constexpr uint8_t kLastRAMPage = 9;
+  constexpr uint8_t kLastROM = 20;
+  const uint8_t ram = static_cast<uint8_t>(ramPage);
+  const uint8_t romType = static_cast<uint8_t>(rom);
+  bool valid = true;
+  auto fail = [&valid](const std::string& text) {
+    VelvyLog::Get().Log(1, "[BRKP] " + text);
+    valid = false;
+  };
+  if ((type & kKnownTypes) == 0) fail("Breakpoint type is invalid: " + std::to_string(type));
+  if (hitMode < 0 || hitMode > kMaxHitMode) {
+    fail("Breakpoint hitCountMode is invalid: " + std::to_string(hitMode));
+  }
+  if (snippet > kMaxSnippet) fail("Breakpoint snippet number is invalid: " + std::to_string(snippet));
+  if (ram != 255 && ram > kLastRAMPage) fail("Breakpoint RAM page is invalid: " + std::to_string(ram));
+  if (romType != 255 && romType > kLastROM) {
+    fail("Breakpoint ROM number is invalid: " + std::to_string(romType));
+  }
+  return valid;
 }
 
 BreakpointRecord Breakpoint::ToRecord() const {

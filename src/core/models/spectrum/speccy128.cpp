@@ -127,7 +127,10 @@ void Speccy128::Write7FFD(uint8_t value) {
   m_last7FFD = value;
   m_ramPageAtC000 = value & 7;
   if (mapChanges) RemapPagedSlots();
+  ApplyScreenBit(value);
+}
 
+void Speccy128::ApplyScreenBit(uint8_t value) {
   const uint8_t screenBit = (value >> 3) & 1;
   m_visibleScreenPage = static_cast<uint8_t>(5 + 2 * screenBit);
   m_screen = m_ram.data() + m_visibleScreenPage * kPageSize;
@@ -312,9 +315,12 @@ void Speccy128::EndFrame() {
 }
 
 void Speccy128::OnScreenWrite(uint16_t address, uint8_t value) {
-  // 0x4000-0x7FFF always holds page 5: its writes show only while page 5 is
-  // the screen.
-  if (m_visibleScreenPage != 5 || address < 0x4000 || address >= 0x5B00) return;
+  // Writes show only while the page at 0x4000 is the visible screen (always
+  // page 5 on the 128K; the +3's all-RAM configurations map others there).
+  if (address < 0x4000 || address >= 0x5B00 ||
+      static_cast<uint8_t>(m_slotRAMPage[address >> 10]) != m_visibleScreenPage) {
+    return;
+  }
   const uint32_t offset = address & 0x3FFF;
   const int32_t column = static_cast<int32_t>(offset & 0x1F);
   int32_t beamColumn = 0;

@@ -183,7 +183,7 @@ TEST_F(Speccy128Test, ContentionFollowsThePagedRAM) {
   for (uint8_t page = 0; page < 8; ++page) {
     SCOPED_TRACE(static_cast<int>(page));
     m->Write7FFD(page);
-    EXPECT_EQ(Speccy128::IsRAMPageContended(page), (page & 1) != 0);
+    EXPECT_EQ(m->IsRAMPageContended(page), (page & 1) != 0);
     const std::array<bool, 8> expected = {false, false, true, true, false, false,
                                           (page & 1) != 0, (page & 1) != 0};
     EXPECT_EQ(m->contendedRegions, expected);
