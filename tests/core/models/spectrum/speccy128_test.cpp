@@ -353,7 +353,8 @@ TEST_F(Speccy128Test, StartupMenuKeys) {
   const Case cases[] = {
       // Item 7 of the 128K's 5 entries is entry 2: one down from entry 1.
       {Model::spectrum_128k, 7, 1, down + enter + right3},
-      {Model::spectrum_128k, 0, 1, down + down + down + down + enter + right3},
+      // The tape loader reads no keys after ENTER.
+      {Model::spectrum_128k, 0, 1, down + down + down + down + enter},
       {Model::spectrum_128k, 1, 1, enter + right3},
       // The +2 has 4 entries: item 7 is entry 3.
       {Model::spectrum_plus2, 7, 1, down + down + enter + right3},
