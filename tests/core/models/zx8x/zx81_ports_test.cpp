@@ -228,3 +228,55 @@ TEST(ZX81TapeTraps, LoadTrapCopiesTheBlockAndStopsTheDeck) {
 }
 
 }  // namespace
+
+namespace {
+
+// A TZX image of one generalised data block: no pilot, two one-pulse data
+// symbols, one bit per symbol, carrying the bytes.
+std::vector<uint8_t> GeneralisedTzx(const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> t = {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20, 0x19};
+  const auto dword = [&t](uint32_t v) {
+    for (int i = 0; i < 4; ++i) t.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  dword(static_cast<uint32_t>(20 + data.size()));
+  t.insert(t.end(), {0, 0});  // pause
+  dword(0);                   // pilot symbols
+  t.insert(t.end(), {0, 0});  // pulses per pilot symbol, pilot alphabet
+  dword(static_cast<uint32_t>(data.size() * 8));
+  t.insert(t.end(), {1, 2});                // one pulse per symbol, two symbols
+  t.insert(t.end(), {0, 0x57, 0x03, 0, 0xAE, 0x06});
+  t.insert(t.end(), data.begin(), data.end());
+  return t;
+}
+
+TEST(ZX81TapeTraps, GeneralisedDataBlocksLoadWithoutTheirName) {
+  struct Case {
+    std::vector<uint8_t> block;
+    std::vector<uint8_t> loaded;
+  };
+  const Case cases[] = {
+      {{0x26, 0xA7, 1, 2, 3, 4}, {1, 2, 3, 4}},  // "AB" then the image
+      {{0x26, 0x27, 1, 2}, {}},                  // no name end: nothing loads
+  };
+  for (const Case& c : cases) {
+    Rig rig(Model::zx81);
+    TestZX81& m = *rig.m;
+    for (uint16_t a = 0x4009; a < 0x4010; ++a) m.WriteByte(a, 0xEE);
+    auto source = std::make_shared<DataSource>();
+    source->SetNameAndData("g.tzx", GeneralisedTzx(c.block));
+    ASSERT_EQ(rig.host.deck->InsertTape(source, 0), Status::ok);
+    ASSERT_EQ(rig.host.deck->GetBlocks().at(0).type, CassetteBlockType::tzx_generalised_data);
+    velvz80::Z80& z = m.GetProcessor();
+    z.SP = 0x7F00;
+    z.InstructionStartPC = ZX81::kZX81LoadAddress;
+    m.TrapTapeLoad(*rig.host.deck);
+    for (std::size_t i = 0; i < 6; ++i) {
+      const uint8_t expected = i < c.loaded.size() ? c.loaded[i] : 0xEE;
+      EXPECT_EQ(m.ReadByte(static_cast<uint16_t>(0x4009 + i)), expected) << i;
+    }
+    EXPECT_EQ(z.PC, 0x0207);
+    EXPECT_EQ(z.SP, 0x7F04);
+  }
+}
+
+}  // namespace
