@@ -215,7 +215,14 @@ TEST(ZX81Display, NMIGeneratorPulses207TStatesAfterEachAcceptance) {
   EXPECT_FALSE(zx80.m->IsNMIGeneratorOn());
   zx80.m->SetNMIGenerator(true);
   EXPECT_TRUE(zx80.m->IsNMIGeneratorOn());
-  EXPECT_TRUE(zx80.m->GetScheduler().GetScheduledEvents().size() == 2u) << "frame start and end only";
+  EXPECT_EQ(zx80.m->GetScheduler().GetScheduledEvents().size(), 2u) << "frame start and end only";
+  velvz80::Z80& z80 = zx80.m->GetProcessor();
+  zx80.m->WriteByte(0x4000, 0x00);
+  z80.PC = 0x4000;
+  z80.NMIPending = true;
+  z80.Execute(1);
+  ASSERT_EQ(z80.PC, 0x0066);
+  EXPECT_EQ(zx80.m->GetScheduler().GetScheduledEvents().size(), 2u) << "nothing re-arms";
 }
 
 TEST(ZX81Display, VSyncStartsOnKeyboardReadsAndEndsOnAnyWrite) {
