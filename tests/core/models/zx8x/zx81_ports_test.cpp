@@ -282,3 +282,65 @@ TEST(ZX81TapeTraps, GeneralisedDataBlocksLoadWithoutTheirName) {
 }
 
 }  // namespace
+
+namespace {
+
+// Typed into each ROM: a program saved while the deck records, NEW, then
+// LOAD brings the program back through the traps.
+TEST(ZX81TapeTraps, SaveAndLoadRoundTripThroughTheROMs) {
+  struct Case {
+    Model model;
+    uint8_t rem, save, fresh, load;
+    uint16_t prog;
+    bool named;
+  };
+  const Case cases[] = {
+      {Model::zx81, key::e, key::s, key::a, key::j, 0x407D, true},
+      {Model::zx80, key::y, key::e, key::q, key::w, 0x4028, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.model));
+    Rig rig(c.model);
+    rig.Frames(150);
+    rig.Type({key::one});
+    rig.Type({key::zero});
+    rig.Type({c.rem});
+    rig.Type({key::enter});
+    rig.Frames(50);
+    ASSERT_EQ(rig.m->ReadByte(c.prog + 1), 10) << "line 10 typed in";
+
+    ASSERT_EQ(rig.host.deck->ToggleRecording(), Status::ok);
+    rig.Type({c.save});
+    if (c.named) {
+      rig.Type({key::shift, key::p});
+      rig.Type({key::p});
+      rig.Type({key::shift, key::p});
+    }
+    rig.Type({key::enter});
+    rig.Frames(30);
+    ASSERT_EQ(rig.host.deck->GetBlocks().size(), 1u) << "the save was taken";
+    if (c.named) {
+      EXPECT_EQ(rig.host.deck->GetBlocks()[0].Payload<CassetteBlock::ZX81Block>().name, "P");
+    }
+    ASSERT_EQ(rig.host.deck->ToggleRecording(), Status::ok);  // stop
+
+    rig.Type({c.fresh});
+    rig.Type({key::enter});
+    rig.Frames(200);  // NEW runs the memory check again
+    ASSERT_NE(rig.m->ReadByte(c.prog + 1), 10) << "NEW cleared the program";
+
+    rig.host.deck->MoveToBlock(0);
+    rig.host.deck->Stop();
+    rig.Type({c.load});
+    if (c.named) {
+      rig.Type({key::shift, key::p});
+      rig.Type({key::shift, key::p});
+    }
+    rig.Type({key::enter});
+    rig.Frames(60);
+    EXPECT_EQ(rig.m->ReadByte(c.prog), 0);
+    EXPECT_EQ(rig.m->ReadByte(c.prog + 1), 10) << "line 10 loaded back";
+  }
+}
+
+}  // namespace

@@ -23,9 +23,9 @@ namespace zx81test {
 
 // Key indices (row x 5 + bit).
 namespace key {
-inline constexpr uint8_t shift = 0, z = 1, x = 2, a = 5, q = 10, one = 15, five = 19, zero = 20,
-                         eight = 22, seven = 23, six = 24, p = 25, enter = 30, l = 31, k = 32,
-                         j = 33, space = 35, dot = 36;
+inline constexpr uint8_t shift = 0, z = 1, x = 2, a = 5, s = 6, q = 10, w = 11, e = 12,
+                         one = 15, five = 19, zero = 20, eight = 22, seven = 23, six = 24, p = 25,
+                         y = 29, enter = 30, l = 31, k = 32, j = 33, space = 35, dot = 36;
 }  // namespace key
 
 // Points the support folders at the test's base folder, whose "Roms" holds
