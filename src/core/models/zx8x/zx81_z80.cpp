@@ -59,7 +59,10 @@ void ZX81Z80::OnHaltWithInterruptsDisabled(uint16_t) {
 }
 
 uint8_t ZX81Z80::ReadMemory(uint16_t address) {
-  uint8_t value = M1Line == 0 ? m_bus.FetchWithDisplay(address) : m_machine.ReadByte(address);
+  // Only an opcode fetch from the upper copy can be a display fetch; below
+  // 0x8000 the model would answer the memory byte itself.
+  uint8_t value = M1Line == 0 && (address & 0x8000) ? m_bus.FetchWithDisplay(address)
+                                                     : m_machine.ReadByte(address);
   if (address == kQSBoardData &&
       m_machine.GetPeripheral(static_cast<int32_t>(PeripheralId::qsboard))) {
     value = m_bus.ReadQSBoardRegister();
