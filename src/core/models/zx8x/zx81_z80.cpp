@@ -47,9 +47,12 @@ void ZX81Z80::OnInterruptAccepted() {
 }
 
 void ZX81Z80::OnNMIAccepted() {
-  // The NMI generator pulses again a fixed time after each accepted NMI.
-  m_machine.GetScheduler().Schedule(m_bus.generateNMIEventId,
-                                    m_machine.GetTStates() + ZX81Bus::kNMIRearmDelay, false);
+  // The NMI generator pulses again a fixed time after each accepted NMI (a
+  // model without the generator has no event for it).
+  if (m_bus.generateNMIEventId != 0) {
+    m_machine.GetScheduler().Schedule(m_bus.generateNMIEventId,
+                                      m_machine.GetTStates() + ZX81Bus::kNMIRearmDelay, false);
+  }
   ++m_bus.displayLineCounter;
   bus_hooks::Event(m_machine, bus_hooks::kNMITaken);
 }
