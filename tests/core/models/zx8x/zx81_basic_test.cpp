@@ -12,7 +12,7 @@
 
 namespace {
 
-using zx81test::Rig;
+using zx81basictest::Rig;
 using Keys = std::vector<uint16_t>;
 
 // Sets a setting for one test and puts it back.

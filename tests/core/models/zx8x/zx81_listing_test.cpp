@@ -19,7 +19,7 @@
 
 namespace {
 
-using zx81test::Rig;
+using zx81basictest::Rig;
 using Lines = std::vector<std::pair<uint32_t, std::string>>;
 using Bytes = std::vector<uint8_t>;
 

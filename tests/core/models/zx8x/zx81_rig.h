@@ -17,7 +17,7 @@
 #include "platform/folders.h"
 #include "../../tape/deck_test_support.h"
 
-namespace zx81test {
+namespace zx81basictest {
 
 // Points the support folders at the test's base folder (whose "Roms" holds
 // the shared ROMs), so that the ROM cache finds the built-in images.
@@ -104,4 +104,4 @@ class Rig {
   std::unique_ptr<ZX81> m;
 };
 
-}  // namespace zx81test
+}  // namespace zx81basictest
