@@ -183,6 +183,23 @@ TEST(ZX81ErrorCodes, RangeAndTextByROM) {
   EXPECT_EQ(zx80.m->GetErrorCodeText(12), "<Bad Error # 12>");
 }
 
+TEST(ZX81SystemVariables, TablesOfTheROMNotTheModel) {
+  SystemVariableTables tables{};
+  Rig zx81(Model::zx81);
+  zx81.m->GetSystemVariableTables(tables);
+  EXPECT_EQ(zx81.host.tablesAskedFor, 7);
+  Rig zx80(Model::zx80);
+  zx80.m->GetSystemVariableTables(tables);
+  EXPECT_EQ(zx80.host.tablesAskedFor, 6);
+  // A ZX80 running the ZX81 ROM is a ZX81 to its BASIC.
+  Config::Get().ZX80UseZX81ROM = true;
+  ZX81 upgraded(static_cast<int32_t>(Model::zx80), zx80.host);
+  Config::Get().ZX80UseZX81ROM = false;
+  upgraded.GetSystemVariableTables(tables);
+  EXPECT_EQ(zx80.host.tablesAskedFor, 7);
+  EXPECT_EQ(upgraded.GetAutoLoadCommand(), "LOAD\"\"");
+}
+
 TEST_F(ZX80Booted, ReadinessReportsAndTheSpaceAfterAnError) {
   ShowErrors on(true);
   EXPECT_EQ(rig.m->GetCursorMode(), 'K');

@@ -31,7 +31,12 @@ inline void LocateRoms() {
 class RigHost : public decktest::FakeDeckHost {
  public:
   void AddRecentFile(const std::filesystem::path& path) override { recent.push_back(path); }
+  // Remembers the machine kind the tables were asked for.
+  void GetSystemVariableTables(int32_t model, uint32_t, SystemVariableTables&) override {
+    tablesAskedFor = model;
+  }
   std::vector<std::filesystem::path> recent;
+  int32_t tablesAskedFor = -1;
 };
 
 class Rig {
