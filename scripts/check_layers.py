@@ -5,7 +5,8 @@ Each folder may include itself and the folders listed for it below; an
 include of any other project folder is an error. Layers, bottom first:
 
     foundations <- platform <- database <- basic
-      <- z80 <- machine <- peripherals, tape, storage, snapshot <- models
+      <- z80 <- machine <- peripherals, tape, storage, snapshot, devtools
+      <- models
       <- scripting, host <- cli, gui, saver
 
 basic (tokens, character sets, number formats) needs no machine, so the
@@ -33,7 +34,7 @@ DATABASE = PLATFORM | {"database"}
 BASIC = DATABASE | {"basic"}
 Z80 = {"foundations", "z80"}
 MACHINE = BASIC | {"z80", "machine"}
-MIDDLE = MACHINE | {"peripherals", "tape", "storage", "snapshot"}
+MIDDLE = MACHINE | {"peripherals", "tape", "storage", "snapshot", "devtools"}
 MODELS = MIDDLE | {"models"}
 HOST = MODELS | {"scripting", "host"}
 FRONT = HOST | {"cli", "gui", "saver"}
@@ -49,6 +50,7 @@ ALLOWED = {
     "peripherals": MACHINE | {"peripherals"},
     "tape": MACHINE | {"tape"},
     "storage": MACHINE | {"storage"},
+    "devtools": MACHINE | {"devtools"},
     "snapshot": MACHINE | {"snapshot", "tape", "peripherals", "storage"},
     "models": MODELS,
     "scripting": HOST,

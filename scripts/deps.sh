@@ -20,6 +20,8 @@ packages=(
   sox
   # snapshot oracle (libspectrum, run in a separate process) and picture decoding
   libspectrum-dev ffmpeg
+  # disk image oracle: dskid and dsktrans read the saved .dsk images
+  libdsk-utils
   # the free 48K ROM used by the default run
   opense-basic
   # the voice of the allophone pack the speech boards play

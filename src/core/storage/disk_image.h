@@ -6,6 +6,7 @@
 // extended layout. The controller works on the fields directly: it looks
 // tracks up by cylinder and side, and reads, writes and formats sectors.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -48,6 +49,10 @@ class DiskImage {
   // The largest file a disk image is read from.
   static constexpr uint64_t kMaxFileSize = 2097152;
   static constexpr uint8_t kMaxTracks = 204;
+  // The extended layout's track size table has one byte per logical track.
+  static constexpr size_t kMaxLogicalTracks = 204;
+  // Sector information entries that fit in a 256-byte Track-Info block.
+  static constexpr size_t kMaxSectorsPerTrack = 29;
 
   DiskImage();
   ~DiskImage();
@@ -77,6 +82,11 @@ class DiskImage {
 
   Status Save(const std::filesystem::path& path);
   Status SaveAs(const std::filesystem::path& path);
+  // The whole image in the extended layout, as Save writes it. Refuses (and
+  // logs) what the layout cannot hold: more than 204 logical tracks, a track
+  // outside the geometry, more sectors than a Track-Info block lists, a
+  // sector longer than 65535 bytes or a track block longer than 65280.
+  Status Encode(std::vector<uint8_t>& out) const;
 
   // The first track with this cylinder and side, or null.
   DiskTrack* FindTrack(uint8_t track, uint8_t side);
@@ -93,4 +103,14 @@ class DiskImage {
   std::string creator;
   std::vector<DiskTrack> trackList;
   std::shared_ptr<DataSource> source;
+
+ private:
+  Status ParseDiskInfo(const std::vector<uint8_t>& bytes, bool extended);
+  Status ParseTrack(const std::vector<uint8_t>& bytes, bool extended, size_t index,
+                    size_t offset);
+  Status EncodeTrack(const DiskTrack& track, size_t index, std::vector<uint8_t>& out,
+                     uint8_t& tableByte) const;
+
+  // The standard layout's size of every track block, kept while parsing.
+  uint16_t fixedTrackSize_ = 0;
 };

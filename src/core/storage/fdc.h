@@ -65,12 +65,121 @@ class FDC {
 
   static std::string GetCommandName(uint8_t code);
 
+  // T-states per head step (set by SPECIFY; 16 ms before the first one).
+  uint64_t GetStepTime() const { return m_stepTime; }
+  // T-states allowed between two execution-phase bytes of the running
+  // data command.
+  uint64_t GetByteTimeout() const { return m_byteTimeout; }
+
  private:
+  // Command codes (low five bits of the command byte).
+  enum : uint8_t {
+    kReadTrack = 2,
+    kSpecify = 3,
+    kSenseDriveStatus = 4,
+    kWriteData = 5,
+    kReadData = 6,
+    kRecalibrate = 7,
+    kSenseInterruptStatus = 8,
+    kWriteDeletedData = 9,
+    kReadId = 10,
+    kReadDeletedData = 12,
+    kFormatTrack = 13,
+    kSeek = 15,
+    kScanEqual = 17,
+    kScanLowOrEqual = 25,
+    kScanHighOrEqual = 29,
+  };
+
+  // Registers, phases and housekeeping commands.
+  static uint32_t CommandLength(uint8_t code);
+  void ExecuteCommand();
+  void EnterStandby(bool clearBusy);
+  void IssueInvalidCommand();
+  uint8_t TerminationCode(uint8_t st0, uint8_t st1, uint8_t st2) const;
+  void SetStandardResult(uint8_t st0, uint8_t st1, uint8_t st2, uint8_t c, uint8_t h, uint8_t r,
+                         uint8_t n);
+  void EnterResultPhase();
+  void Specify();
+  void SenseInterruptStatus();
+  void SenseDriveStatus();
+
+  // Data commands.
+  FloppyDrive& SelectedDrive() { return m_drives[m_unit & m_unitMask]; }
+  bool CommonStart(bool takeTarget);
+  bool IsSelectedDriveReady();
+  void SetByteTimeout();
+  void AwaitSectorBytes();
+  bool FindSector(FloppyDrive& drive);
+  bool AdvanceToNextSector();
+  void StartReadData();
+  void ReadSector();
+  void ReadSectorDone();
+  void StartWriteData();
+  void WriteDataByte(uint8_t value);
+  void StartReadTrack();
+  void ReadTrackNext();
+  bool AdvanceTrackSector();
+  void ReadTrackSectorDone();
+  void ReadId();
+  void StartFormatTrack();
+  void AwaitFormatId();
+  void FormatByte(uint8_t value);
+  void StartScan();
+  void ScanByte(uint8_t value);
+  void EndReadOp(uint8_t extraSt1);
+  void EndWriteOp(uint8_t extraSt1);
+  void EndReadTrackOp(uint8_t extraSt1);
+  void EndFormatOp();
+  void EndTransfer(uint8_t extraSt1);
+  void LogSectorData() const;
+  void NotifyAccess(const FloppyDrive& drive);
+
+  // Drives and seeking.
+  void Seek();
+  void Recalibrate();
+  void StartSeek(FloppyDrive& drive, FloppyDriveState mode, uint8_t cylinder);
+  void SeekComplete(FloppyDrive& drive);
+  void StepDrive(FloppyDrive& drive, uint64_t now);
+
+  uint64_t Now() const;
+  uint32_t ClockHz() const;
+  static bool LogOn(int32_t level);
+  static void Log(const std::string& text);
+  void NotifyDiskChanged(uint8_t unit);
+
   Machine& m_owner;
   uint8_t m_unitMask = 0;
   uint8_t m_unitCount = 1;
+  uint8_t m_statusBusy = 0;
+  uint8_t m_st0 = 0, m_st1 = 0, m_st2 = 0;
   FDCPhase m_phase = FDCPhase::Idle;
+  uint32_t m_expectedCommandBytes = 0;
+  std::vector<uint8_t> m_commandBytes;
+  std::vector<uint8_t> m_outputBytes;
+  std::vector<uint8_t> m_inputBytes;
+  uint64_t m_expectedInputBytes = 0;
+  std::array<uint8_t, 6> m_foundId{};  // C, H, R, N, ST1, ST2
+  uint8_t m_dmaMode = 0;
+  uint64_t m_outputPos = 0;
+  uint64_t m_lastDataReadTime = 0;
+  uint64_t m_lastDataWriteTime = 0;
+  uint64_t m_byteTimeout = 0;
+  uint64_t m_stepTime = 0;
+  uint8_t m_stepRateMs = 16;
+  uint8_t m_stopAfterSector = 0;
   uint8_t m_motorOn = 0;
   std::array<FloppyDrive, 4> m_drives{FloppyDrive(0), FloppyDrive(1), FloppyDrive(2),
                                       FloppyDrive(3)};
+  uint64_t m_bytesRead = 0;
+  uint64_t m_bytesWritten = 0;
+  uint8_t m_command = 0;
+  uint8_t m_head = 0;
+  uint8_t m_unit = 0;
+  uint8_t m_sectorCounter = 0;
+  std::array<uint8_t, 6> m_target{};        // C, H, R, N, ST1, ST2
+  std::array<uint8_t, 4> m_formatParams{};  // SC, GPL, D, N
 };
+
+// Appends "C:{:2}, H:{:2}, R:{:2}, N:{:2}" for the first four bytes.
+void FormatCHRN(std::string& out, const uint8_t chrn[4]);

@@ -1,7 +1,7 @@
 #pragma once
 
 // A host for the snapshot tests: it builds the machine a reader asks for
-// (the 16K and 48K Spectrum, which is what exists), collects the load
+// (the 16K, 48K, 128K and +2 Spectrum), collects the load
 // messages and observer events, and records peripheral requests. Log lines
 // of the snapshot tags are captured with their severity.
 
@@ -21,6 +21,7 @@
 #include "core/machine/peripheral.h"
 #include "core/models/spectrum/speccy48.h"
 #include "core/peripherals/controller_profiles.h"
+#include "spectrum_maker.h"
 
 namespace snaptest {
 
@@ -53,10 +54,7 @@ class TestHost : public NullMachineContext {
   Machine* InstantiateMachine(Model model) override {
     machine.reset();
     ++instantiations;
-    if (model == Model::spectrum_16k || model == Model::spectrum_48k) {
-      auto m = std::make_unique<Speccy48>(static_cast<int32_t>(model), *this);
-      if (m->Initialise() == Status::ok) machine = std::move(m);
-    }
+    machine = MakeSpectrum(model, *this);
     return machine.get();
   }
   void CollectLoadMessage(const std::string& text) override { messages.push_back(text); }

@@ -45,8 +45,10 @@ TEST(SZXReader, MalformedFilesEndWithTheirStatusAndALogLine) {
       {"machine id 6", Header(6), Status::unsupported_hardware, "[SZXR] SZX version 1.5. Machine id 6"},
       {"Pentagon not substituted", Header(7), Status::unsupported_hardware, "Machine id 7"},
       {"machine id 200", Header(200), Status::unsupported_hardware, "Machine id 200"},
-      {"128K not built here", Header(2), Status::error_creating_machine,
+      {"+2A not built here", Header(4), Status::error_creating_machine,
        "[SNPR] Creating machine: "},
+      {"128K without RAM pages", BareHeader(2), Status::malformed,
+       "[SZXR] The snapshot holds no RAM pages"},
       {"header and eight bytes", Join({Header(1), RawBlock("SPCR", {})}), Status::malformed,
        "[SZXR] Not enough bytes remaining to complete a ZXSTBLOCK"},
       {"control character in id", Join({Header(1), RawBlock("AY\x01_", {1, 2, 3})}),
@@ -153,8 +155,10 @@ TEST(SZXReader, PentagonSubstitutionAsksForA128) {
   SettingsGuard settings;
   Config::Get().SubstitutePentagon128K = true;
   LogCapture log;
-  // The 128K is not built yet, so creating it fails, after the substitution.
-  EXPECT_EQ(Read(host, Header(7)), Status::error_creating_machine);
+  // A 128K is built for the file and takes its pages.
+  EXPECT_EQ(Read(host, Header(7)), Status::ok);
+  ASSERT_NE(host.machine, nullptr);
+  EXPECT_EQ(host.machine->GetModel(), static_cast<int32_t>(Model::spectrum_128k));
   EXPECT_TRUE(log.Has("[SZXR] Substituting a Spectrum 128 for a Pentagon 128K"));
   ASSERT_EQ(host.userMessages.size(), 1u);
   EXPECT_EQ(host.userMessages[0],

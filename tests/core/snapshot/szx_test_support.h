@@ -24,12 +24,12 @@
 #include "core/z80/z80.h"
 #include "../models/spectrum/speccy_test_util.h"
 #include "captured_log.h"
+#include "spectrum_maker.h"
 
 namespace szxtest {
 
-// Builds 16K and 48K machines on request; the models not built yet fail
-// as a host without them would. Peripherals come from the maker a test
-// gives it.
+// Builds the 16K, 48K, 128K and +2 on request; other models fail as a host
+// without them would. Peripherals come from the maker a test gives it.
 class TestHost : public NullMachineContext {
  public:
   TestHost() { speccytest::LocateRoms(); }
@@ -38,10 +38,7 @@ class TestHost : public NullMachineContext {
   Machine* InstantiateMachine(Model model) override {
     machine.reset();
     ++created;
-    if (model == Model::spectrum_16k || model == Model::spectrum_48k) {
-      auto m = std::make_unique<Speccy48>(static_cast<int32_t>(model), *this);
-      if (m->Initialise() == Status::ok) machine = std::move(m);
-    }
+    machine = snaptest::MakeSpectrum(model, *this);
     return machine.get();
   }
   void CollectLoadMessage(const std::string& text) override { loadMessages.push_back(text); }
@@ -56,6 +53,7 @@ class TestHost : public NullMachineContext {
   MachineTapeDeck* GetTapeDeck() override { return tapeDeck; }
 
   Speccy48* speccy() const { return dynamic_cast<Speccy48*>(machine.get()); }
+  Speccy* spectrum() const { return dynamic_cast<Speccy*>(machine.get()); }
   // A booted machine of the model held by the host.
   Speccy48& Make(Model model) {
     InstantiateMachine(model);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/models/spectrum/speccy.h"
+#include "core/peripherals/sound_boards.h"
 #include "core/snapshot/snapshot_image.h"
 #include "core/snapshot/snapshot_reader.h"
 
@@ -39,6 +40,28 @@ void ApplyRegisters(velvz80::Z80& z, Machine& machine, const SnapshotRegisters& 
   if (r.tstates) machine.SetTStates(*r.tstates);
 }
 
+// The sound chip of an AY add-on; null for any other device.
+AY8912* AYChipOf(Peripheral* device) {
+  auto* board = dynamic_cast<AYBoard*>(device);
+  return board != nullptr ? &board->GetChip() : nullptr;
+}
+
+// The selected register, then registers 0 to 15 applied at once: a write
+// still waiting in the chip's log cannot undo them.
+void LoadAY(AY8912* chip, const SnapshotAY& ay) {
+  if (chip == nullptr) return;
+  chip->SelectRegister(ay.selected);
+  for (uint8_t reg = 0; reg < 16; ++reg) chip->SetRegister(reg, ay.registers[reg]);
+}
+
+SnapshotAY CaptureAY(const AY8912& chip, uint8_t flags) {
+  SnapshotAY ay;
+  ay.flags = flags;
+  ay.selected = chip.GetSelectedRegister();
+  for (uint8_t reg = 0; reg < 16; ++reg) ay.registers[reg] = chip.GetRegister(reg);
+  return ay;
+}
+
 }  // namespace
 
 Status Speccy::ApplySnapshotImage(const SnapshotImage& image, SnapshotReader& reader) {
@@ -67,13 +90,23 @@ Status Speccy::ApplySnapshotImage(const SnapshotImage& image, SnapshotReader& re
     }
   }
   if (image.ay) {
-    // The chips themselves take the registers once the sound devices exist:
-    // until then the add-on is attached (or reported missing) and its
-    // registers stay unused.
-    const uint8_t flags = image.ay->flags;
-    if ((flags & 0x01) != 0) reader.AttachPeripheral(PeripheralId::fuller_box, 0);
-    if ((flags == 0 || (flags & 0x02) != 0) && IsPeripheralSupported(Id(PeripheralId::didaktic_melodik))) {
-      reader.AttachPeripheral(PeripheralId::didaktic_melodik, 0);
+    // Bit 0 names a Fuller Box's chip; flags 0 or bit 1 the 128K-style chip:
+    // a Didaktik Melodik on the models that take one, else the built-in AY.
+    const SnapshotAY& ay = *image.ay;
+    const uint8_t flags = ay.flags;
+    // An add-on the machine refuses leaves its slot empty and its chip
+    // unloaded; one already attached takes the registers all the same.
+    if ((flags & 0x01) != 0) {
+      reader.AttachPeripheral(PeripheralId::fuller_box, 0);
+      LoadAY(AYChipOf(GetPeripheral(Id(PeripheralId::fuller_box))), ay);
+    }
+    if (flags == 0 || (flags & 0x02) != 0) {
+      if (IsPeripheralSupported(Id(PeripheralId::didaktic_melodik))) {
+        reader.AttachPeripheral(PeripheralId::didaktic_melodik, 0);
+        LoadAY(AYChipOf(GetPeripheral(Id(PeripheralId::didaktic_melodik))), ay);
+      } else if (m_builtInAY) {
+        LoadAY(&m_builtInAY->GetChip(), ay);
+      }
     }
   }
 
@@ -176,6 +209,17 @@ Status Speccy::CaptureSnapshotImage(SnapshotImage& image) const {
   if (Has1FFDPort()) image.port1FFD = GetLast1FFD();
   image.romInLowSlots = {GetSlotROMPage(0x0000 >> 10) != ROMType::any,
                          GetSlotROMPage(0x2000 >> 10) != ROMType::any};
+
+  // One sound chip: the built-in AY, else a Didaktik Melodik's, else a
+  // Fuller Box's.
+  if (m_builtInAY) {
+    image.ay = CaptureAY(m_builtInAY->GetChip(), 0);
+  } else if (const AY8912* melodik =
+                 AYChipOf(GetPeripheral(Id(PeripheralId::didaktic_melodik)))) {
+    image.ay = CaptureAY(*melodik, 0x02);
+  } else if (const AY8912* fuller = AYChipOf(GetPeripheral(Id(PeripheralId::fuller_box)))) {
+    image.ay = CaptureAY(*fuller, 0x01);
+  }
 
   for (int32_t id = 0; id < kPeripheralIdCount; ++id) {
     if (!IsPeripheralAttached(id)) continue;

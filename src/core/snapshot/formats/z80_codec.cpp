@@ -207,8 +207,13 @@ class Decoder {
           h.Word(H::kTStatesLow), h.Byte(H::kTStatesHigh), FrameLength(model));
       m_image.romInLowSlots = {h.Byte(H::kROMAt0000) != 0, h.Byte(H::kROMAt2000) != 0};
     }
-    // The Spectrum's built-in AY arrives with the 128K family; the AY of a
+    // The registers are those of the 128K family's built-in AY; the AY of a
     // Fuller Box or Melodik is not restored from the file.
+    if (SnapshotImage::Is128KFamily(model)) {
+      SnapshotAY& ay = m_image.ay.emplace();
+      ay.selected = h.Byte(H::kLastFFFD);
+      std::copy_n(m_data + H::kAYRegisters, ay.registers.size(), ay.registers.begin());
+    }
     return Status::ok;
   }
 
@@ -414,8 +419,13 @@ Status Encode(const SnapshotImage& image, bool compress, std::vector<uint8_t>& b
   if (has(PeripheralId::currah_uspeech)) flags3 |= 0x08;
   if (modifier) flags3 |= H::kFlags3ModelModifier;
   h[H::kFlags3] = flags3;
-  // No sound chip of this system exposes its registers yet: the AY bytes
-  // (38 to 54) stay 0.
+  // The built-in AY of the 128K family, else a Fuller Box's; a Melodik's
+  // registers have no place in the header.
+  if (image.ay && (image.ay->flags == 0 || (image.ay->flags & 0x01) != 0)) {
+    h[H::kLastFFFD] = image.ay->selected;
+    std::copy(image.ay->registers.begin(), image.ay->registers.end(),
+              h.begin() + static_cast<long>(H::kAYRegisters));
+  }
 
   uint16_t low = 0;
   uint8_t high = 0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "core/basic/spectrum_texts.h"
 #include "core/foundations/data_source.h"
 #include "core/models/spectrum/speccy128.h"
+#include "core/peripherals/ay8912.h"
+#include "core/peripherals/sound_boards.h"
 #include "core/tape/tape_deck.h"
 #include "speccy_test_util.h"
 #include "test_support.h"
@@ -147,6 +150,83 @@ TEST(Speccy128AutoLoad, TheTapeLoaderLoadsA128KProgram) {
   EXPECT_NE(m.GetRAMPageAtC000(), 0);
   deck.Reset();
   host.machine = nullptr;
+}
+
+// A BASIC program that plays the built-in AY: loaded through the menu's tape
+// loader, run, and a key held down sets a tone on channel A that the mix
+// sounds; letting go silences it.
+TEST(Speccy128AutoLoad, APianoProgramSoundsTheAY) {
+  speccytest::LocateRoms();
+  TypingDeckHost host;
+  TapeDeck deck(host);
+  host.deckLink = &deck;
+  Speccy128 m(static_cast<int32_t>(Model::spectrum_128k), host);
+  ASSERT_EQ(m.Initialise(), Status::ok);
+  KeyboardState keys;
+  m.SetKeyboardState(&keys);
+  host.machine = &m;
+  host.flashLoad = true;
+  RunFrames(m, 150);
+  ASSERT_EQ(m.SelectStartupMenuItem(1), Status::ok);  // 128 BASIC
+  RunUntilTyped(m, 600);
+  RunFrames(m, 20);
+
+  auto source =
+      std::make_shared<DataSource>(velvtest::SharedPath("testdata/tapes/piano_ay.tap").string());
+  ASSERT_EQ(deck.InsertTape(source, 0), Status::ok);
+  deck.Play();
+  ASSERT_EQ(m.QueueKeyboardAssist("LOAD \"\"", true), Status::ok);
+  // Loaded: the report shows, then the 128 editor lists the program.
+  bool loaded = false;
+  for (int i = 0; i < 90 && !loaded; ++i) {
+    RunFrames(m, 10);
+    const std::string screen = ScreenText(m);
+    loaded = screen.find("0 OK") != std::string::npos ||
+             screen.find("GO TO 170") != std::string::npos;
+  }
+  RunFrames(m, 50);
+  deck.Reset();
+  host.machine = nullptr;
+  ASSERT_TRUE(loaded) << ScreenText(m);
+  // The first key only clears the report and brings the editor back.
+  Type(m, keys, {{"Enter"}});
+  RunFrames(m, 20);
+  ASSERT_EQ(m.QueueKeyboardAssist("RUN", true), Status::ok);
+  RunUntilTyped(m, 600);
+  RunFrames(m, 20);
+
+  ASSERT_NE(m.GetBuiltInAY(), nullptr);
+  AY8912& ay = m.GetBuiltInAY()->GetChip();
+  const auto frameLoudness = [&] {
+    std::vector<int16_t> frame(882, 0);
+    for (EmulatedAudioDevice* device : m.GetAudioDevices()) {
+      if (device == &ay) device->MixInto(frame);
+    }
+    int32_t low = 0, high = 0;
+    for (int16_t sample : frame) {
+      low = std::min<int32_t>(low, sample);
+      high = std::max<int32_t>(high, sample);
+    }
+    return high - low;
+  };
+
+  keys = KeyboardState{};
+  m.PressKey(keys, ZXKeyFromName("Z"));
+  RunFrames(m, 30);
+  // Z is the note of period 424 on channel A, tone only, full volume.
+  EXPECT_EQ(ay.GetRegister(0), 424 & 0xFF);
+  EXPECT_EQ(ay.GetRegister(1), 424 >> 8);
+  EXPECT_EQ(ay.GetRegister(7), 0xFE);
+  EXPECT_EQ(ay.GetRegister(8), 15);
+  EXPECT_GT(frameLoudness(), 1000);
+  EXPECT_NE(ScreenText(m).find("Z 424"), std::string::npos) << ScreenText(m);
+
+  keys = KeyboardState{};
+  RunFrames(m, 30);
+  EXPECT_EQ(ay.GetRegister(8), 0);
+  EXPECT_EQ(ay.GetRegister(7), 0xFF);
+  RunFrames(m, 1);
+  EXPECT_EQ(frameLoudness(), 0);
 }
 
 }  // namespace

@@ -306,11 +306,23 @@ TEST(SnaPlus3, WriterRefusesPort1FFDMachines) {
   EXPECT_TRUE(writer.GetBlocks().empty());
 }
 
-TEST(SnaNoModel, A128KFileWithoutThatModelIsUnsupportedHardware) {
-  HostScope scope;  // builds 16K and 48K only
+TEST(SnaNoModel, A128KFileAsksForThe128K) {
+  HostScope scope;
   LogLines log;
-  EXPECT_EQ(Load(scope.host, Make128K(0x10, false)), Status::unsupported_hardware);
+  EXPECT_EQ(Load(scope.host, Make128K(0x10, false)), Status::ok);
   EXPECT_TRUE(log.Has(0, "[SNPR] Creating machine: ZX Spectrum 128"));
+  ASSERT_NE(scope.host.machine, nullptr);
+  EXPECT_EQ(scope.host.machine->GetModel(), static_cast<int32_t>(Model::spectrum_128k));
+
+  // A host that cannot build it: the file is refused.
+  class No128 : public snaptest::TestHost {
+   public:
+    Machine* InstantiateMachine(Model model) override {
+      machine.reset();
+      return model == Model::spectrum_128k ? nullptr : TestHost::InstantiateMachine(model);
+    }
+  } host;
+  EXPECT_EQ(Load(host, Make128K(0x10, false)), Status::unsupported_hardware);
 }
 
 }  // namespace

@@ -99,8 +99,10 @@ TEST(Z80Snapshot, RefusedAndMalformedFiles) {
        "Unsupported hardware type 9. Model modifier: 128", false},
       {"hardware 14", V23Header(55, 14), Status::unsupported_hardware,
        "Unsupported hardware type 14. Model modifier: 0", false},
-      {"128K not available", V23Header(54, 4), Status::error_creating_machine,
-       "Creating machine: ZX Spectrum 128", false},
+      {"+3 not available", V23Header(54, 7), Status::error_creating_machine,
+       "Creating machine: ZX Spectrum +3", false},
+      {"128K without pages", V23Header(54, 4), Status::malformed, "The snapshot holds no RAM pages",
+       true},
       {"extra header past the end", bodyPastEnd, Status::malformed, "The file's body exceeds its length", true},
       {"page 3 on a 48K", v3Page3, Status::malformed, "Unsupported RAM page #3", true},
       {"stored block cut short", v3Short, Status::malformed,
@@ -274,8 +276,10 @@ TEST(Z80Snapshot, PentagonSubstitutionTellsTheUser) {
   Config::Get().SubstitutePentagon128K = true;
   const Loaded l = LoadBytes(host, V23Header(54, 9));
   Config::Get().SubstitutePentagon128K = false;
-  // No 128K exists yet, but the file was taken for one.
-  EXPECT_EQ(l.status, Status::error_creating_machine);
+  // The file was taken for a 128K, which was built; it holds no pages.
+  EXPECT_EQ(l.status, Status::malformed);
+  ASSERT_NE(host.machine, nullptr);
+  EXPECT_EQ(host.machine->GetModel(), static_cast<int32_t>(Model::spectrum_128k));
   EXPECT_TRUE(Contains(host.loadMessages, "Substituting a Spectrum 128 for a Pentagon 128K"));
   ASSERT_EQ(host.userMessages.size(), 1u);
   EXPECT_EQ(host.userMessages[0],

@@ -1,7 +1,7 @@
 #pragma once
 
-// A stand-in host for the .z80 tests: it builds the 16K and 48K machines the
-// readers ask for (booted on the shared ROM), keeps the load messages and
+// A stand-in host for the .z80 tests: it builds the 16K, 48K, 128K and +2
+// machines the readers ask for (on the shared ROMs), keeps the load messages and
 // the user messages, and captures the log lines of the .z80 code.
 
 #include <memory>
@@ -14,6 +14,7 @@
 #include "core/machine/machine_context.h"
 #include "core/machine/peripheral.h"
 #include "core/models/spectrum/speccy48.h"
+#include "../spectrum_maker.h"
 
 namespace z80test {
 
@@ -40,10 +41,7 @@ class TestHost : public NullMachineContext {
   Machine* InstantiateMachine(Model model) override {
     ++instantiations;
     machine.reset();
-    if (model != Model::spectrum_16k && model != Model::spectrum_48k) return nullptr;
-    auto m = std::make_unique<Speccy48>(static_cast<int32_t>(model), *this);
-    if (m->Initialise() != Status::ok) return nullptr;
-    machine = std::move(m);
+    machine = snaptest::MakeSpectrum(model, *this);
     return machine.get();
   }
   void CollectLoadMessage(const std::string& text) override { loadMessages.push_back(text); }
@@ -60,6 +58,7 @@ class TestHost : public NullMachineContext {
   std::vector<std::string> TakeLog() { return VelvyLog::Get().GetCapturedText(m_log, false, true, true); }
 
   Speccy48* Spectrum() { return dynamic_cast<Speccy48*>(machine.get()); }
+  Speccy128* Spectrum128() { return dynamic_cast<Speccy128*>(machine.get()); }
 
   std::unique_ptr<Machine> machine;
   int instantiations = 0;
