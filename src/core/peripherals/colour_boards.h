@@ -108,14 +108,16 @@ class Chroma81 : public ChromaBoard {
     return static_cast<uint16_t>(kPatternBase + CharacterCode(byte) * 8u + (ulaRow & 7u));
   }
   // The address of the colour byte of a cell drawn from `byte` fetched at
-  // `fetchAddress`; none when the Colour Board is off or colour is disabled.
-  std::optional<uint16_t> ColourAddress(uint16_t fetchAddress, uint8_t byte,
+  // `fetchAddress`, in the colour mode the machine keeps (its reset clears
+  // its copy, not the board's); none when the Colour Board is off or colour
+  // is disabled.
+  std::optional<uint16_t> ColourAddress(ChromaColourMode mode, uint16_t fetchAddress, uint8_t byte,
                                         uint32_t ulaRow) const {
     if (!IsColourBoardOn()) return std::nullopt;
-    if (m_colourMode == ChromaColourMode::character_code) {
+    if (mode == ChromaColourMode::character_code) {
       return static_cast<uint16_t>(kCharacterColourBase + CharacterCode(byte) * 8u + (ulaRow & 7u));
     }
-    if (m_colourMode == ChromaColourMode::attribute_file) return fetchAddress;
+    if (mode == ChromaColourMode::attribute_file) return fetchAddress;
     return std::nullopt;
   }
   // A colour byte (ink in bits 0-2, paper in bits 4-6, bright in bit 3 or 7)

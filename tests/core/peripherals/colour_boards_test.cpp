@@ -151,17 +151,17 @@ TEST_F(ColourBoardTest, Chroma81DisplayRules) {
   EXPECT_EQ(Chroma81::ToAttribute(0xFF), 0x7F);
 
   // Nothing until the Colour Board is switched on.
-  EXPECT_TRUE(chroma.Write(0x7FEF, 0x20));
-  EXPECT_FALSE(chroma.ColourAddress(0x8123, 0x26, 3).has_value());
+  using Mode = ChromaColourMode;
+  EXPECT_FALSE(chroma.ColourAddress(Mode::character_code, 0x8123, 0x26, 3).has_value());
   chroma.SetFeatureState(PeripheralFeature::colour_board, true);
   EXPECT_TRUE(chroma.IsColourBoardOn());
   EXPECT_FALSE(chroma.IsCharacterGeneratorOn());
-  EXPECT_EQ(chroma.ColourAddress(0x8123, 0x26, 3), 0xC000 + 0x26 * 8 + 3);  // mode 1
-  EXPECT_EQ(chroma.ColourAddress(0x8123, 0xA6, 3), 0xC000 + (0xA6 - 0x40) * 8 + 3);
-  EXPECT_TRUE(chroma.Write(0x7FEF, 0x30));
-  EXPECT_EQ(chroma.ColourAddress(0x8123, 0x26, 3), 0x8123);  // mode 2: the fetch address
-  EXPECT_TRUE(chroma.Write(0x7FEF, 0x00));
-  EXPECT_FALSE(chroma.ColourAddress(0x8123, 0x26, 3).has_value());
+  // Mode 1: the colour of the character code's pattern row; mode 2: the
+  // byte at the fetch address itself.
+  EXPECT_EQ(chroma.ColourAddress(Mode::character_code, 0x8123, 0x26, 3), 0xC000 + 0x26 * 8 + 3);
+  EXPECT_EQ(chroma.ColourAddress(Mode::character_code, 0x8123, 0xA6, 3), 0xC000 + (0xA6 - 0x40) * 8 + 3);
+  EXPECT_EQ(chroma.ColourAddress(Mode::attribute_file, 0x8123, 0x26, 3), 0x8123);
+  EXPECT_FALSE(chroma.ColourAddress(Mode::disabled, 0x8123, 0x26, 3).has_value());
 }
 
 TEST_F(ColourBoardTest, ETIStampsTheLatchOnWrittenCells) {
