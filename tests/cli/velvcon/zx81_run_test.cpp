@@ -72,6 +72,15 @@ TEST(VelvconZX81, RunsTheZX81AndShowsItsKCursor) {
   EXPECT_GT(inked, 20);
 }
 
+TEST(VelvconZX81, AProgramFileBringsUpTheZX81) {
+  auto dir = velvtest::MakeTempDir("zx81");
+  auto run = RunVelvcon({"--machine", "48k", "--state",
+                         velvtest::SharedPath("testdata/zx81/printtrap_test.p").string()},
+                        dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[USER] Base Machine - ZX81")) << run.output;
+}
+
 TEST(VelvconZX81, TheZX80IsBuiltToo) {
   auto dir = velvtest::MakeTempDir("zx80");
   auto run = RunVelvcon({"--machine", "zx80", "--state"}, dir);

@@ -183,8 +183,9 @@ class ZX81 : public Machine, public ZX81Bus {
   void LoadROMImage();
   // Schedules the repeating frame events (frame start and end).
   void ScheduleFrameEvents();
-  // The pattern and colour of one character cell.
-  void DrawCell(uint16_t address, uint8_t byte, uint32_t row, uint32_t column);
+  // The pattern and colour of a character cell with a Chroma 81 attached.
+  void DrawChromaCell(uint16_t address, uint8_t byte, uint32_t ulaRow, uint8_t& pattern,
+                      uint8_t& colour) const;
   // The peripherals the ports and the display fetch ask, refreshed whenever
   // the attached list changes.
   void OnPeripheralListChanged() override;

@@ -150,7 +150,9 @@ TEST(ZX81TapeTraps, SaveIsTakenOnlyWhenTheDeckRecords) {
     Rig rig(c.model);
     TestZX81& m = *rig.m;
     velvz80::Z80& z = m.GetProcessor();
-    if (c.recording) ASSERT_EQ(rig.host.deck->ToggleRecording(), Status::ok);
+    if (c.recording) {
+      ASSERT_EQ(rig.host.deck->ToggleRecording(), Status::ok);
+    }
     const bool zx80 = c.model == Model::zx80;
     z.IFF1 = c.interruptsOn;
     z.SP = 0x7F00;
