@@ -31,16 +31,12 @@
 #include "core/machine/machine_display.h"
 #include "core/machine/tape_listing.h"
 #include "core/models/zx8x/zx81_z80.h"
+#include "core/peripherals/colour_boards.h"
 
 class CharacterTable;
+struct BASICVariable;
 class TapeDeck;
 
-// The Chroma 81's colour modes, as the machine keeps a copy of them.
-enum class ChromaColourMode : uint32_t {
-  disabled = 0,
-  character_code = 1,
-  attribute_file = 2,
-};
 
 class ZX81 : public Machine, public ZX81Bus {
  public:
@@ -114,6 +110,8 @@ class ZX81 : public Machine, public ZX81Bus {
   // ---- Listings, screen text and tape images (zx81_listing.cpp) -------------
 
   Status ReadBASICVariables(std::vector<uint8_t>& bytes) override;
+  // The same area listed as names and values.
+  Status ReadBASICVariables(std::vector<BASICVariable>& variables);
   Status DumpBASICArea(std::vector<std::pair<uint32_t, std::string>>& lines,
                        std::optional<bool> listing) override;
   using Machine::ListTapeBASIC;
@@ -179,6 +177,8 @@ class ZX81 : public Machine, public ZX81Bus {
   ZX81Z80& GetProcessor() { return m_z80; }
 
  private:
+  // The ZX80 ROM's readiness for a key, which the error report shares.
+  bool IsZX80ReadyForKeystroke() const;
   // The ROM image of the ROM type from the ROM cache, padded to its size.
   void LoadROMImage();
   // Schedules the repeating frame events (frame start and end).
