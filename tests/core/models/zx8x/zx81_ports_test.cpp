@@ -117,14 +117,7 @@ TEST(ZX81TapeTraps, LoadsAProgramFileThroughTheTrap) {
   EXPECT_EQ(rig.host.deck->GetStatus(), TapeDeckStatus::stopped) << "past its last block";
   // It ran: "HOLA" printed and the program stopped.
   const uint8_t hola[] = {0x2D, 0x34, 0x31, 0x26};
-  bool found = false;
-  const uint16_t dFile = rig.Word(0x400C);
-  for (uint16_t a = dFile; a < dFile + 800 && !found; ++a) {
-    found = std::equal(std::begin(hola), std::end(hola), std::vector<uint8_t>{
-        rig.m->ReadByte(a), rig.m->ReadByte(static_cast<uint16_t>(a + 1)),
-        rig.m->ReadByte(static_cast<uint16_t>(a + 2)), rig.m->ReadByte(static_cast<uint16_t>(a + 3))}.begin());
-  }
-  EXPECT_TRUE(found) << "HOLA on the screen";
+  EXPECT_TRUE(zx81test::DisplayFileHoldsText(*rig.m, hola, sizeof hola)) << "HOLA on the screen";
 }
 
 TEST(ZX81TapeTraps, SaveIsTakenOnlyWhenTheDeckRecords) {
@@ -341,6 +334,24 @@ TEST(ZX81TapeTraps, SaveAndLoadRoundTripThroughTheROMs) {
     EXPECT_EQ(rig.m->ReadByte(c.prog), 0);
     EXPECT_EQ(rig.m->ReadByte(c.prog + 1), 10) << "line 10 loaded back";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Auto-loading types the machine's load command after a cold start; the
+// trap then loads the program, which runs.
+TEST(ZX81TapeTraps, AutoLoadRunsTheProgram) {
+  Rig rig(Model::zx81);
+  if (!rig.m->GetAutoLoadCommand()) GTEST_SKIP() << "this build types no load command";
+  rig.host.autoLoad = true;
+  auto source = std::make_shared<DataSource>(
+      velvtest::SharedPath("testdata/zx81/printtrap_test.p").string());
+  ASSERT_EQ(rig.host.deck->InsertTape(source, 1), Status::ok);
+  rig.Frames(600);
+  const uint8_t hola[] = {0x2D, 0x34, 0x31, 0x26};
+  EXPECT_TRUE(zx81test::DisplayFileHoldsText(*rig.m, hola, sizeof hola)) << "HOLA on the screen";
 }
 
 }  // namespace

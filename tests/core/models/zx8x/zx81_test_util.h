@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -48,8 +49,17 @@ class Host : public NullMachineContext {
  public:
   Machine* GetMachine() override { return machine; }
   MachineTapeDeck* GetTapeDeck() override { return deck.get(); }
+  // Auto-loading keeps the machine when it is of the tape's model.
+  bool GetTapeAutoLoad() const override { return autoLoad; }
+  Machine* CreateMachineWithPeripherals(Model model) override {
+    return machine && machine->GetModel() == static_cast<int32_t>(model) ? machine : nullptr;
+  }
+  Status QueueKeyboardAssist(Machine& target, const std::string& text, bool pressEnter) override {
+    return target.QueueKeyboardAssist(text, pressEnter);
+  }
   Machine* machine = nullptr;
   std::unique_ptr<TapeDeck> deck;
+  bool autoLoad = false;
 };
 
 // Settings the machine reads at construction, put back afterwards.
@@ -146,6 +156,18 @@ inline bool DisplayFileHolds(const ZX81& m, uint8_t code) {
   const uint16_t dFile = m.ReadWord(0x400C);
   for (uint32_t i = 0; i < 800; ++i) {
     if (m.ReadByte(static_cast<uint16_t>(dFile + i)) == code) return true;
+  }
+  return false;
+}
+
+// Whether the display file holds the run of codes within its first 800
+// bytes.
+inline bool DisplayFileHoldsText(const ZX81& m, const uint8_t* codes, std::size_t length) {
+  const uint16_t dFile = m.ReadWord(0x400C);
+  for (uint32_t i = 0; i < 800; ++i) {
+    std::size_t k = 0;
+    while (k < length && m.ReadByte(static_cast<uint16_t>(dFile + i + k)) == codes[k]) ++k;
+    if (k == length) return true;
   }
   return false;
 }
