@@ -200,13 +200,14 @@ void ZX81::GetStateText(std::vector<std::string>& lines) const {
 }
 
 void ZX81::UpdateColourMode() {
-  // The Chroma 81 keeps its own colour mode; without one the copy stays.
+  // Without a Chroma 81 the copy stays as it is.
+  if (m_chroma) m_colourMode = m_chroma->GetColourMode();
 }
 
 void ZX81::OnPeripheralListChanged() {
   const auto get = [this](PeripheralId id) { return GetPeripheral(static_cast<int32_t>(id)); };
   m_printer = get(PeripheralId::zx_printer);
-  m_chroma = get(PeripheralId::chroma_81);
+  m_chroma = GetChroma81(*this);
   m_digitalJoystick = get(PeripheralId::mikrogen_digital_joystick);
   m_zebraJoystick = get(PeripheralId::zebra_joystick);
   m_zonx = get(PeripheralId::zon_x81);

@@ -219,7 +219,7 @@ class ZX81 : public Machine, public ZX81Bus {
 
   // Attached peripherals the hot paths ask, null when absent.
   Peripheral* m_printer = nullptr;
-  Peripheral* m_chroma = nullptr;
+  Chroma81* m_chroma = nullptr;
   Peripheral* m_digitalJoystick = nullptr;
   Peripheral* m_zebraJoystick = nullptr;
   Peripheral* m_zonx = nullptr;

@@ -1,6 +1,7 @@
 // ZX80 and ZX81 display generation: VSYNC, the NMI generator and the
 // character fetches that draw the picture.
 
+#include <optional>
 #include <string>
 
 #include "core/models/zx8x/zx81.h"
@@ -70,23 +71,12 @@ uint8_t ZX81::FetchWithDisplay(uint16_t address) {
 
 void ZX81::DrawChromaCell(uint16_t address, uint8_t byte, uint32_t ulaRow, uint8_t& pattern,
                           uint8_t& colour) const {
-  // Inverse codes 0x80-0xBF are the Chroma 81's characters 64-127.
-  const uint8_t code =
-      static_cast<uint8_t>((byte >= 0x80 ? static_cast<uint8_t>(byte - 0x40) : byte) & 0x7F);
-  if (m_chroma->GetFeatureState(PeripheralFeature::character_generator)) {
-    pattern = ReadByte(static_cast<uint16_t>(code * 8 + ulaRow - 0x7C00));
+  if (m_chroma->IsCharacterGeneratorOn()) {
+    pattern = ReadByte(Chroma81::PatternAddress(byte, ulaRow));
   } else {
     pattern = ReadByte(static_cast<uint16_t>((m_z80.I * 256 + (byte & 0x3F) * 8 + ulaRow) & 0x7FFF));
   }
-  if (!m_chroma->GetFeatureState(PeripheralFeature::colour_board)) return;
-  uint8_t c;
-  if (m_colourMode == ChromaColourMode::character_code) {
-    c = ReadByte(static_cast<uint16_t>(0xC000 + code * 8 + ulaRow));
-  } else if (m_colourMode == ChromaColourMode::attribute_file) {
-    c = ReadByte(address);
-  } else {
-    return;
+  if (const std::optional<uint16_t> at = m_chroma->ColourAddress(m_colourMode, address, byte, ulaRow)) {
+    colour = Chroma81::ToAttribute(ReadByte(*at));
   }
-  colour = static_cast<uint8_t>(((c >> 1) & 0x38) | (c & 0x07));
-  if (c & 0x88) colour |= 0x40;
 }

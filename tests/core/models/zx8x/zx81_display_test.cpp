@@ -130,6 +130,48 @@ TEST(ZX81Display, LongRunsDrawInPlaceAndNothingBeforeTheFirstLine) {
   EXPECT_EQ(unset.m->GetTopLine(), 56);
 }
 
+// A Chroma 81 colours the cells from its own memory, in the colour mode its
+// control port last set, and may supply the patterns.
+TEST(ZX81Display, Chroma81ColoursAndPatterns) {
+  DisplayRig rig;
+  TestZX81& m = *rig.m;
+  ASSERT_TRUE(m.SetPeripheralAttached(static_cast<int32_t>(PeripheralId::chroma_81), true));
+  Chroma81* chroma = GetChroma81(m);
+  ASSERT_NE(chroma, nullptr);
+  chroma->SetFeatureState(PeripheralFeature::colour_board, true);
+  m.displayLineCounter = 5;
+  const std::size_t at = 10 * 64 + 10;
+  const auto drawnColour = [&](uint8_t port) {
+    m.WritePort(0x7FEF, port);
+    rig.Drawn().fill(0xEE);
+    rig.FetchAt(0x26, 100);
+    return rig.Drawn()[at + 32];
+  };
+
+  m.WriteByte(0xC100, 0x80);  // the colour byte at the fetch address
+  EXPECT_EQ(drawnColour(0x30), 0x40) << "attribute file: bright black on black";
+  EXPECT_EQ(m.GetColourMode(), ChromaColourMode::attribute_file);
+  m.WriteByte(static_cast<uint16_t>(0xC000 + 0x26 * 8 + 5), 0x2A);
+  EXPECT_EQ(drawnColour(0x20), 0x52) << "character code: green paper, red ink, bright";
+  EXPECT_EQ(drawnColour(0x00), 0x38) << "colour off";
+  EXPECT_EQ(rig.Drawn()[at], rig.RomPattern(0x26, 5));
+
+  // The character generator takes the patterns from the board.
+  chroma->SetFeatureState(PeripheralFeature::character_generator, true);
+  m.WriteByte(static_cast<uint16_t>(0x8400 + 0x26 * 8 + 5), 0x5A);
+  m.WriteByte(static_cast<uint16_t>(0x8400 + 0x66 * 8 + 5), 0x3C);  // inverse codes: 64 onwards
+  drawnColour(0x20);
+  EXPECT_EQ(rig.Drawn()[at], 0x5A);
+  rig.Drawn().fill(0xEE);
+  rig.FetchAt(0xA6, 100);
+  EXPECT_EQ(rig.Drawn()[at], static_cast<uint8_t>(~0x3C));
+
+  // A reset clears the machine's copy of the mode, not the board's.
+  m.Reset();
+  EXPECT_EQ(m.GetColourMode(), ChromaColourMode::disabled);
+  EXPECT_EQ(chroma->GetColourMode(), ChromaColourMode::character_code);
+}
+
 // Accepted NMIs and interrupts count lines; the picture swaps at the
 // interrupt accepted while 192 are counted.
 TEST(ZX81Display, PicturesSwapAfter192CountedLines) {

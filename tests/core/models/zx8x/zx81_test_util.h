@@ -17,6 +17,7 @@
 #include "core/database/config.h"
 #include "core/machine/machine_context.h"
 #include "core/models/zx8x/zx81.h"
+#include "core/peripherals/peripheral_factory.h"
 #include "core/tape/tape_deck.h"
 #include "platform/folders.h"
 
@@ -56,6 +57,10 @@ class Host : public NullMachineContext {
   }
   Status QueueKeyboardAssist(Machine& target, const std::string& text, bool pressEnter) override {
     return target.QueueKeyboardAssist(text, pressEnter);
+  }
+  std::unique_ptr<Peripheral> CreatePeripheral(Machine& target, int32_t id,
+                                               std::optional<int32_t> argument) override {
+    return CorePeripheralFactory::Create(target, id, argument);
   }
   Machine* machine = nullptr;
   std::unique_ptr<TapeDeck> deck;
