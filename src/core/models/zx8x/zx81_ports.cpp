@@ -231,7 +231,13 @@ void ZX81::TrapTapeLoad(TapeDeck& deck) {
   if (!deck.HasTape()) return;
   const bool zx80 = IsZX80ROM();
   if (m_z80.InstructionStartPC != (zx80 ? kZX80LoadAddress : kZX81LoadAddress)) return;
-  if (IsIdle(deck.phase)) deck.Play();
+  if (IsIdle(deck.phase)) {
+    deck.Play();
+  } else if (deck.GetBytePosition() != 0) {
+    // The block's signal has been playing and has used up bytes that the
+    // copy below needs: the block is taken from its start again.
+    deck.MoveToBlock(deck.currentBlock);
+  }
   const std::vector<CassetteBlock>& blocks = deck.GetBlocks();
   if (deck.currentBlock >= blocks.size()) return;
   const CassetteBlock& block = blocks[deck.currentBlock];

@@ -355,3 +355,33 @@ TEST(ZX81TapeTraps, AutoLoadRunsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tape whose signal has been playing for a while (the deck started it
+// before the ROM reached its LOAD) still loads its block whole.
+TEST(ZX81TapeTraps, LoadTakesTheWholeBlockAfterItsSignalPlayed) {
+  Rig rig(Model::zx81);
+  TestZX81& m = *rig.m;
+  std::vector<uint8_t> image(300);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + 1);
+  auto source = std::make_shared<DataSource>();
+  source->SetNameAndData("t.p", image);
+  ASSERT_EQ(rig.host.deck->InsertTape(source, 0), Status::ok);
+  rig.host.deck->Play();
+  m.GetProcessor().PC = 0x4000;  // a HALT loop keeps the ROM out of the way
+  m.WriteByte(0x4000, 0x76);
+  rig.Frames(300);  // 5 s of silence lead the signal
+  ASSERT_GT(rig.host.deck->GetBytePosition(), 0u) << "the signal used bytes";
+
+  velvz80::Z80& z = m.GetProcessor();
+  z.SP = 0x7F00;
+  z.InstructionStartPC = ZX81::kZX81LoadAddress;
+  m.TrapTapeLoad(*rig.host.deck);
+  for (std::size_t i = 0; i < image.size(); ++i) {
+    ASSERT_EQ(m.ReadByte(static_cast<uint16_t>(0x4009 + i)), image[i]) << i;
+  }
+  EXPECT_EQ(z.PC, 0x0207);
+}
+
+}  // namespace
