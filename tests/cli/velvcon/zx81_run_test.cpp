@@ -32,9 +32,10 @@ std::vector<unsigned char> DecodeGif(const fs::path& gif, int& width, int& heigh
 TEST(VelvconZX81, RunsTheZX81AndShowsItsKCursor) {
   VELV_REQUIRE_TOOL("ffmpeg");
   auto dir = velvtest::MakeTempDir("zx81");
-  fs::copy_file(velvtest::SharedPath("testdata/zx81/printtrap_test.p"), dir / "prog.p");
-  auto run = RunVelvcon({"--machine", "zx81", "--playtape", "--timeout", "-150", "--state",
-                         "--savegif=screen.gif", "prog.p"},
+  // A script that waits keeps the machine running until the time limit.
+  velvtest::WriteFileText(dir / "wait.lua", "velv.throttle(false)\nvelv.sleep(100000)\n");
+  auto run = RunVelvcon({"--machine", "zx81", "--timeout", "-150", "--state",
+                         "--savegif=screen.gif", "wait.lua"},
                         dir);
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_FALSE(Contains(run.output, "not available")) << run.output;
@@ -72,13 +73,18 @@ TEST(VelvconZX81, RunsTheZX81AndShowsItsKCursor) {
   EXPECT_GT(inked, 20);
 }
 
-TEST(VelvconZX81, AProgramFileBringsUpTheZX81) {
+// A program file brings up the ZX81, which types LOAD "" and loads it
+// through the trap: the tape stops long before its signal could have
+// played (5 s of silence and some 20 s of data).
+TEST(VelvconZX81, AProgramFileBringsUpTheZX81AndLoads) {
   auto dir = velvtest::MakeTempDir("zx81");
-  auto run = RunVelvcon({"--machine", "48k", "--state",
+  auto run = RunVelvcon({"--machine", "48k", "--playtape", "--timeout", "-1000", "--state",
                          velvtest::SharedPath("testdata/zx81/printtrap_test.p").string()},
                         dir);
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Contains(run.output, "[USER] Base Machine - ZX81")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "The tape has stopped playing at block 1.")) << run.output;
+  EXPECT_FALSE(Contains(run.output, "Abandoning operation")) << run.output;
 }
 
 TEST(VelvconZX81, TheZX80IsBuiltToo) {
