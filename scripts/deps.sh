@@ -11,6 +11,8 @@ packages=(
   libsqlite3-dev libcgif-dev liblua5.4-dev
   libboost-program-options-dev libboost-nowide-dev
   libtinyxml2-dev
+  # MP4 recording: H.264 (libx264), AAC, the MP4 muxer and the converters
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3 sqlite3
   libz80ex-dev
@@ -18,7 +20,8 @@ packages=(
   zmakebas fuse-emulator-utils
   # WAV tape oracle: re-encodes tape2wav's recordings (16-bit, stereo, A-law)
   sox
-  # snapshot oracle (libspectrum, run in a separate process) and picture decoding
+  # snapshot oracle (libspectrum, run in a separate process), picture, WAV and
+  # MP4 decoding (ffmpeg, ffprobe)
   libspectrum-dev ffmpeg
   # disk image oracle: dskid and dsktrans read the saved .dsk images
   libdsk-utils

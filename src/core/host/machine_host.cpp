@@ -82,6 +82,9 @@ MachineHost::~MachineHost() {
   // it may still refer to.
   DestroyMachine();
   m_observers.ClearDeferred();
+  // Each recorder completes its file as it goes.
+  m_videoRecorder.reset();
+  m_wavRecorder.reset();
   m_gifRecorder.reset();
   m_scriptPath.clear();
   m_lua.reset();
@@ -114,13 +117,17 @@ bool MachineHost::IsAudioKindMixed(AudioDeviceKind kind) const {
 
 void MachineHost::MixAudioFrame() {
   m_audioFrame.assign(kAudioFrameSamples, 0);
-  if (m_muted || !m_machine) return;
-  // A device left out keeps its frame to itself; the AY still applies its
-  // logged writes at the next frame start, so its registers and generators
-  // stay in step.
-  for (EmulatedAudioDevice* device : m_machine->GetAudioDevices()) {
-    if (IsAudioKindMixed(device->GetKind())) device->MixInto(m_audioFrame);
+  if (!m_machine) return;
+  if (!m_muted) {
+    // A device left out keeps its frame to itself; the AY still applies its
+    // logged writes at the next frame start, so its registers and generators
+    // stay in step.
+    for (EmulatedAudioDevice* device : m_machine->GetAudioDevices()) {
+      if (IsAudioKindMixed(device->GetKind())) device->MixInto(m_audioFrame);
+    }
   }
+  // A muted host still records: silence.
+  FeedRecorders();
 }
 
 void MachineHost::ApplyAudioSettings() {

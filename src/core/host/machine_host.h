@@ -72,6 +72,9 @@ class Machine;
 class RecentList;
 class SnapshotReader;
 class TapeListing;
+class VideoRecorder;
+class WavRecorder;
+struct AVRecordingOptions;
 struct KeyboardState;
 struct MouseState;
 namespace utils {
@@ -117,6 +120,8 @@ struct HostPartDeleter {
   void operator()(SnapshotReader* reader) const;
   void operator()(LuaInterface* lua) const;
   void operator()(GifRecorder* recorder) const;
+  void operator()(WavRecorder* recorder) const;
+  void operator()(VideoRecorder* recorder) const;
 };
 template <class T>
 using HostPart = std::unique_ptr<T, HostPartDeleter>;
@@ -202,7 +207,9 @@ class MachineHost final : public MachineContext {
   // The last frame's sound, kAudioFrameSamples samples.
   const std::vector<int16_t>& GetAudioFrame() const { return m_audioFrame; }
   // After each emulated frame: clears the frame's sound and, unless muted,
-  // adds every audio device of the machine whose kind is switched on.
+  // adds every audio device of the machine whose kind is switched on; then
+  // hands the frame to an open WAV recording and the frame's picture and
+  // sound to an open MP4 recording.
   void MixAudioFrame();
   // Whether the host's copy of the switches mixes devices of the kind.
   bool IsAudioKindMixed(AudioDeviceKind kind) const;
@@ -364,6 +371,38 @@ class MachineHost final : public MachineContext {
   // The recorder, open or not; null when none.
   const GifRecorder* GetGifRecorder() const { return m_gifRecorder.get(); }
 
+  // ---- WAV and MP4 recording (machine_host_recording.cpp) -------------------
+  //
+  // A recording is fed by MixAudioFrame. It stops when its owner stops it,
+  // when a write fails or a limit is reached (IsRecording... turns false,
+  // the file is complete with what was written), or when the host goes.
+
+  // Finishes a running WAV recording and records the sound to the path, with
+  // the model's name in the file. error_opening_file when the file cannot
+  // be created, error_saving_file when its header cannot be written; the
+  // recorder then stays, not recording.
+  Status StartRecordingAudio(const std::filesystem::path& path);
+  // Finishes and drops the WAV recorder: the status of the whole recording
+  // (error_saving_file when a write failed); ok without one.
+  Status StopRecordingAudio();
+  bool IsRecordingAudio() const;
+  // The status of the current WAV recording, or of the last one stopped.
+  Status GetAudioRecordingStatus() const;
+  const WavRecorder* GetWavRecorder() const { return m_wavRecorder.get(); }
+
+  // Finishes a running MP4 recording and starts one with the options:
+  // bad_param for options that fail their checks, codec_error when the
+  // encoders or the file cannot be set up, no_machine without a machine.
+  Status StartRecordingAV(const AVRecordingOptions& options);
+  // Finishes and drops the MP4 recorder: the status of the whole recording
+  // (error_saving_file when a frame or the completion failed); ok without
+  // one.
+  Status StopRecordingAV();
+  bool IsRecordingAV() const;
+  // The status of the current MP4 recording, or of the last one stopped.
+  Status GetAVRecordingStatus() const;
+  const VideoRecorder* GetVideoRecorder() const { return m_videoRecorder.get(); }
+
   // ---- Observers ----------------------------------------------------------------
 
   void AddObserver(IObserver* observer);
@@ -501,6 +540,10 @@ class MachineHost final : public MachineContext {
   std::filesystem::path m_scriptPath;
   HostPart<GifRecorder> m_gifRecorder;
   bool m_gifRecordingFailed = false;
+  HostPart<WavRecorder> m_wavRecorder;
+  Status m_lastAudioRecordingStatus = Status::ok;
+  HostPart<VideoRecorder> m_videoRecorder;
+  Status m_lastAVRecordingStatus = Status::ok;
   std::uniform_int_distribution<int32_t> m_randomRange{0, 2147483647};
 
   // Runs the jobs posted before this call.
@@ -541,6 +584,8 @@ class MachineHost final : public MachineContext {
   bool RunScriptFile(const std::shared_ptr<DataSource>& source);
   // The GIF recorder's part of a tick that ran a frame.
   void CountGifFrame();
+  // The WAV and MP4 recorders' part of the audio mix.
+  void FeedRecorders();
   // Logs and queues "<what> not available yet"; not_implemented.
   Status NotAvailable(const std::string& what);
   // Whether this build can make a machine of the model.

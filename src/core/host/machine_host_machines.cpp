@@ -6,6 +6,7 @@
 #include "core/machine/machine.h"
 #include "core/models/spectrum/speccy128.h"
 #include "core/models/spectrum/speccy48.h"
+#include "core/models/spectrum/speccy_plus3.h"
 #include "core/models/zx8x/zx81.h"
 #include "core/machine/peripheral.h"
 #include "core/tape/tape_deck.h"
@@ -30,6 +31,7 @@ bool IsModelNumber(Model model) {
 bool IsModelBuilt(Model model) {
   return model == Model::spectrum_16k || model == Model::spectrum_48k ||
          model == Model::spectrum_128k || model == Model::spectrum_plus2 ||
+         model == Model::spectrum_plus2A || model == Model::spectrum_plus3 ||
          model == Model::zx80 || model == Model::zx81;
 }
 
@@ -41,6 +43,9 @@ std::unique_ptr<Machine> ConstructMachine(Model model, MachineContext& context) 
     case Model::spectrum_128k:
     case Model::spectrum_plus2:
       return std::make_unique<Speccy128>(static_cast<int32_t>(model), context);
+    case Model::spectrum_plus2A:
+    case Model::spectrum_plus3:
+      return std::make_unique<SpeccyPlus3>(static_cast<int32_t>(model), context);
     case Model::zx80:
     case Model::zx81:
       return std::make_unique<ZX81>(static_cast<int32_t>(model), context);

@@ -9,6 +9,8 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/machine/peripheral.h"
+#include "core/models/spectrum/speccy_plus3.h"
+#include "core/storage/fdc.h"
 
 namespace {
 
@@ -18,8 +20,13 @@ void LogHost(MessageStyle severity, const std::string& text) {
   VelvyLog::Get().Log(static_cast<int32_t>(severity), kTag + text);
 }
 
-// Only the +3 builds a floppy controller, and it is not part of this build.
-bool HasFloppyController(const Machine*) { return false; }
+// Only the +3 builds a floppy controller.
+FDC* GetFloppyController(Machine* machine) {
+  auto* plus3 = dynamic_cast<SpeccyPlus3*>(machine);
+  return plus3 != nullptr ? plus3->GetFDC() : nullptr;
+}
+
+bool HasFloppyController(Machine* machine) { return GetFloppyController(machine) != nullptr; }
 
 }  // namespace
 
@@ -57,14 +64,24 @@ Status MachineHost::LoadSnapshot(const std::shared_ptr<DataSource>& source,
 // ---- Disks and cartridges -------------------------------------------------------
 
 Status MachineHost::LoadDiskImage(const std::shared_ptr<DataSource>& source) {
-  (void)source;
   if (!m_machine || !HasFloppyController(m_machine.get())) {
     CreateMachine(Model::spectrum_plus3);
   } else if (Config::Get().FloppyAutoBoot) {
     m_machine->ColdReset();
   }
-  if (!m_machine || !HasFloppyController(m_machine.get())) return Status::hardware_not_present;
-  return NotAvailable("Disk drives are");
+  FDC* fdc = GetFloppyController(m_machine.get());
+  if (fdc == nullptr) return Status::hardware_not_present;
+  const Status inserted = fdc->InsertDisk(0, source);
+  if (inserted == Status::ok && Config::Get().FloppyAutoBoot) {
+    // The start-up menu's first entry is the Loader, which boots the disk.
+    const Status selected = m_machine->SelectStartupMenuItem(0);
+    if (selected != Status::ok) {
+      AddLoadMessage("Keyboard Assist failed to select system menu 0. Result: " +
+                         StatusToString(selected),
+                     MessageStyle::error);
+    }
+  }
+  return inserted;
 }
 
 Status MachineHost::LoadMicrodriveCartridge(const std::shared_ptr<DataSource>& source) {

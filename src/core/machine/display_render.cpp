@@ -169,6 +169,17 @@ uint8_t MachineDisplay::LogCanvasColourStatistics() const {
   return dominant;
 }
 
+void DisplayPictureSize(const MachineDisplay& display, bool includeBorder, uint32_t& width,
+                        uint32_t& height) {
+  if (includeBorder && display.hasBorder) {
+    width = display.widthWithBorder;
+    height = display.heightWithBorder;
+  } else {
+    width = display.widthWithoutBorder;
+    height = display.heightWithoutBorder;
+  }
+}
+
 void RenderDisplayToIndexed(MachineDisplay& display, std::vector<uint8_t>& pixels,
                             bool includeBorder, bool flip, uint32_t& width, uint32_t& height) {
   if (includeBorder && display.hasBorder) {

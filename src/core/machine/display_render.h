@@ -22,6 +22,11 @@ uint8_t AttributeToIndex(bool flashPhase, bool ink, uint8_t attribute);
 
 }  // namespace display_render
 
+// The size RenderDisplayToIndexed renders the display at: with its border
+// when asked and when it has one, else without.
+void DisplayPictureSize(const MachineDisplay& display, bool includeBorder, uint32_t& width,
+                        uint32_t& height);
+
 // Renders the display with its border when asked and when it has one, else
 // the 256 x 192 picture; reports the size rendered. With flip the rows come
 // last first.

@@ -43,18 +43,6 @@ std::string WhyNotCreated(const std::filesystem::path& path, int error) {
   return error != 0 ? std::string(std::strerror(error)) : std::string("the encoder refused it");
 }
 
-// The size of the picture the recorder takes from a display.
-void PictureSize(const MachineDisplay& display, bool includeBorder, uint32_t& width,
-                 uint32_t& height) {
-  if (includeBorder && display.hasBorder) {
-    width = display.widthWithBorder;
-    height = display.heightWithBorder;
-  } else {
-    width = display.widthWithoutBorder;
-    height = display.heightWithoutBorder;
-  }
-}
-
 }  // namespace
 
 GifRecorder::GifRecorder()
@@ -87,7 +75,7 @@ Status GifRecorder::Begin(Machine& machine, const std::filesystem::path& path,
   m_optimiseTransparency = Config::Get().GIFOptimiseTransparency;
   m_optimiseSubWindow = Config::Get().GIFOptimiseSubWindow;
 
-  PictureSize(machine.GetDisplay(), includeBorder, m_width, m_height);
+  DisplayPictureSize(machine.GetDisplay(), includeBorder, m_width, m_height);
   // The encoder's sizes are 16-bit; no machine's picture comes near that.
   if (m_width == 0 || m_height == 0 || m_width > 0xFFFF || m_height > 0xFFFF) {
     Log(2, "Begin: picture size (" + std::to_string(m_width) + "," + std::to_string(m_height) +

@@ -98,7 +98,8 @@ uint16_t Machine::GetKeyboardAssistKey() {
 
   // Spectrum: the ROM must report ready for a hold count of consecutive
   // polls before the first key; each key is pressed until the ROM takes it,
-  // then a gap of a hold count of polls follows.
+  // then a gap of a hold count of polls follows, and lasts until the ROM is
+  // ready again.
   if (m_assistState == keyboard_assist::waiting_for_ready) {
     if (ready) {
       if (--m_assistHoldCounter <= 0) m_assistState = keyboard_assist::pressing;
@@ -106,7 +107,16 @@ uint16_t Machine::GetKeyboardAssistKey() {
       m_assistHoldCounter = GetKeyHoldCount();
     }
   } else if (m_assistState == keyboard_assist::gap) {
-    if (--m_assistHoldCounter <= 0) m_assistState = keyboard_assist::pressing;
+    // After its hold count the gap lasts on while the machine is busy: a key
+    // pressed then would pass for taken without having been seen (the 128
+    // editor, for one, redraws its screen before it reads the key that
+    // cleared a report). A machine busy for longer has left the editor (a
+    // program runs), and the keys go on as they would have.
+    --m_assistHoldCounter;
+    const bool busyTooLong = m_assistHoldCounter <= -keyboard_assist::kMaxBusyPolls;
+    if (m_assistHoldCounter <= 0 && (ready || busyTooLong)) {
+      m_assistState = keyboard_assist::pressing;
+    }
   }
   if (m_assistState == keyboard_assist::pressing) {
     if (!ready) NextKeyboardAssistRequest();

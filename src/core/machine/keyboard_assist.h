@@ -25,6 +25,10 @@ inline constexpr uint64_t kMaxSpoolFileSize = 33554432;
 // Key code meaning "no key".
 inline constexpr uint16_t kNoKey = 0xFFFF;
 
+// Spectrum protocol: how many keyboard polls past its hold count the gap
+// after a key waits for a machine that is still busy.
+inline constexpr int32_t kMaxBusyPolls = 4096;
+
 // States of the keyboard-assist state machine.
 enum State : int32_t {
   idle = 0,

@@ -305,8 +305,7 @@ uint8_t FDC::TerminationCode(uint8_t st0, uint8_t st1, uint8_t st2) const {
 
 void FDC::SetStandardResult(uint8_t st0, uint8_t st1, uint8_t st2, uint8_t c, uint8_t h,
                             uint8_t r, uint8_t n) {
-  m_outputBytes.clear();
-  m_outputBytes.insert(m_outputBytes.end(), {st0, st1, st2, c, h, r, n});
+  m_outputBytes.assign({st0, st1, st2, c, h, r, n});
   EnterResultPhase();
 }
 

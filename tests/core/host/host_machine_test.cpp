@@ -37,7 +37,7 @@ TEST_F(HostTest, ModelsThatCannotBeBuiltLeaveTheCurrentMachineInPlace) {
   HostLogCapture log;
   // Numbers outside the models (as a damaged snapshot could carry) and a
   // model this build has no machine for.
-  for (int32_t n : {9, 12, -1, 4}) {
+  for (int32_t n : {9, 12, -1, 8}) {
     SCOPED_TRACE(n);
     EXPECT_EQ(host->CreateMachine(static_cast<Model>(n)), nullptr);
     EXPECT_EQ(host->InstantiateMachine(static_cast<Model>(n)), nullptr);
@@ -45,10 +45,10 @@ TEST_F(HostTest, ModelsThatCannotBeBuiltLeaveTheCurrentMachineInPlace) {
     EXPECT_EQ(host->GetModel(), Model::spectrum_48k);
   }
   EXPECT_TRUE(observer.Of({ObserverEvent::MachineCreated}).empty());
-  EXPECT_TRUE(log.Contains("ZX Spectrum +2A is not available yet"));
+  EXPECT_TRUE(log.Contains("Jupiter ACE is not available yet"));
   MessageForUser out;
   EXPECT_TRUE(host->PopMessageForUser(out));
-  EXPECT_EQ(out.text, "The ZX Spectrum +2A is not available yet");
+  EXPECT_EQ(out.text, "The Jupiter ACE is not available yet");
 }
 
 TEST_F(HostTest, CreationIsRefusedWhileABreakpointSnippetRuns) {

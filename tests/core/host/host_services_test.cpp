@@ -143,12 +143,11 @@ TEST_F(HostTest, DisksAndCartridgesNeedHardwareThisBuildLacks) {
   cart->SetPath(dir / "c.mdr");
   EXPECT_EQ(host->LoadMicrodriveCartridge(cart), Status::no_machine);
 
-  Machine& before = Make48K();
-  EXPECT_EQ(host->LoadFile(dir / "a.dsk", false), Status::hardware_not_present);
-  EXPECT_EQ(host->GetMachine(), &before);  // the +3 could not be built
+  Make48K();
+  // A disk makes a +3, whose drive refuses what is no disk image.
+  EXPECT_NE(host->LoadFile(dir / "a.dsk", false), Status::ok);
+  EXPECT_EQ(host->GetModel(), Model::spectrum_plus3);
   MessageForUser out;
-  ASSERT_TRUE(host->PopMessageForUser(out));
-  EXPECT_EQ(out.text, "The ZX Spectrum +3 is not available yet");
 
   EXPECT_EQ(host->LoadFile(dir / "c.mdr", false), Status::unexpected);
   ASSERT_TRUE(host->PopMessageForUser(out));

@@ -158,6 +158,37 @@ TEST(KeyAssistProtocol, SpectrumWaitsForSteadyReadinessAndGapsBetweenKeys) {
   EXPECT_EQ(m.GetKeyboardAssistState(), keyboard_assist::idle);
 }
 
+// A ROM still busy with the key it took when the gap's hold count is over
+// (the 128 editor clearing a report) gets the next key once it is ready; one
+// busy for longer than the limit (a program runs) has the keys go on unseen.
+TEST(KeyAssistProtocol, SpectrumGapWaitsForABusyMachineUpToALimit) {
+  NullMachineContext context;
+  struct Case {
+    int32_t busyPolls;
+    std::vector<uint16_t> typed;
+  };
+  for (const Case& c : {Case{1, {'A', 'B', 'C'}}, Case{50, {'A', 'B', 'C'}},
+                        Case{keyboard_assist::kMaxBusyPolls, {'A', 'B', 'C'}},
+                        Case{keyboard_assist::kMaxBusyPolls + 10, {'A', 'C'}}}) {
+    SCOPED_TRACE(c.busyPolls);
+    AssistMachine m(context, 1);
+    m.hold = 2;
+    ASSERT_EQ(m.QueueKeyboardAssist("ABC", false), Status::ok);
+    std::vector<uint16_t> typed;
+    uint16_t last = kNone;
+    int busy = 0;  // polls the ROM stays busy after taking the first key
+    for (int i = 0; i < 10000 && m.GetKeyboardAssistState() != keyboard_assist::idle; ++i) {
+      const uint16_t key = m.GetKeyboardAssistKey();
+      if (key != kNone && key != last) typed.push_back(key);
+      last = key;
+      if (key == 'A') busy = c.busyPolls;
+      m.ready = key == kNone && --busy < 0;
+    }
+    EXPECT_EQ(typed, c.typed);
+    EXPECT_EQ(m.GetKeyboardAssistState(), keyboard_assist::idle);
+  }
+}
+
 TEST(KeyAssistProtocol, RequestsFollowEachOtherInOrder) {
   NullMachineContext context;
   for (int32_t mode : {1, 2}) {

@@ -55,7 +55,7 @@ void SpecZ80::WriteHookedMemory(uint16_t address, uint8_t value) {
 uint8_t SpecZ80::ReadPort(uint16_t port) {
   // First T-state (contended by the high byte), then the rest of the cycle;
   // the value is sampled after three of the four T-states.
-  if (m_bus.IsContended(port)) TStates += m_bus.DelayAt(TStates);
+  if (m_bus.contendedInternalAndIO && m_bus.IsContended(port)) TStates += m_bus.DelayAt(TStates);
   TStates += 1;
   m_bus.ApplyIOContention(*this, port);
   const uint8_t value = m_bus.ReadPort(port);
@@ -69,7 +69,7 @@ uint8_t SpecZ80::ReadPort(uint16_t port) {
 
 void SpecZ80::WritePort(uint16_t port, uint8_t value) {
   if (m_machine.IsTracingPorts()) m_machine.TracePortWrite(port, value);
-  if (m_bus.IsContended(port)) TStates += m_bus.DelayAt(TStates);
+  if (m_bus.contendedInternalAndIO && m_bus.IsContended(port)) TStates += m_bus.DelayAt(TStates);
   TStates += 1;
   m_bus.WritePort(port, value);
   m_bus.ApplyIOContention(*this, port);

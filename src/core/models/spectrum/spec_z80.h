@@ -34,6 +34,10 @@ class SpeccyBus {
   // are never delayed.
   const uint8_t* contentionDelays = nullptr;
   uint32_t contentionDelayCount = 0;
+  // Whether internal (non-bus) cycles and port accesses are contended as
+  // memory cycles are: on for every model but the +2A and +3, whose gate
+  // array stretches only memory accesses.
+  bool contendedInternalAndIO = true;
   // An interrupt was accepted during the current INT pulse (the model clears
   // it whenever it lowers the INT line).
   bool intAcceptedThisPulse = false;
@@ -86,7 +90,9 @@ class SpeccyBus {
   // contended region three delayed T-states (delay, +1, delay, +1, delay);
   // otherwise 2.
   void ApplyIOContention(velvz80::Z80& cpu, uint16_t port) const {
-    if ((port & 0x0001) == 0) {
+    if (!contendedInternalAndIO) {
+      cpu.TStates += 2;
+    } else if ((port & 0x0001) == 0) {
       cpu.TStates += DelayAt(cpu.TStates) + 2;
     } else if (IsContended(port)) {
       for (int i = 0; i < 3; ++i) {
@@ -134,13 +140,16 @@ class SpecZ80 final : public velvz80::Z80 {
 
   // ---- Hooks (public so that the bound engine can call them) -------------
 
+  // A count of 1 is an internal T-state, the others memory cycles.
   SPEC_Z80_INLINE void AddTStates(uint32_t count, uint16_t address) override {
-    if (m_bus.IsContended(address)) TStates += m_bus.DelayAt(TStates);
+    if (m_bus.IsContended(address) && (count != 1 || m_bus.contendedInternalAndIO)) {
+      TStates += m_bus.DelayAt(TStates);
+    }
     TStates += count;
   }
   SPEC_Z80_INLINE void AddTStatesRepeated(uint32_t count, uint16_t address) override {
     if (count < 1 || count > 7) return;
-    if (!m_bus.IsContended(address)) {
+    if (!m_bus.IsContended(address) || !m_bus.contendedInternalAndIO) {
       TStates += count;
       return;
     }

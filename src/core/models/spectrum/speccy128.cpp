@@ -26,6 +26,8 @@ constexpr uint16_t kKState0 = 0x5C00;
 constexpr uint16_t kKState4 = 0x5C04;
 constexpr uint16_t kIYErrNr = 0x5C3A;
 constexpr uint16_t kIYAlternative = 0x5C80;
+constexpr uint16_t kFlags = 0x5C3B;
+constexpr uint8_t kNewKeyBit = 0x20;  // FLAGS: a key waits in LASTK, unread
 
 constexpr int32_t kHold = 96;
 constexpr int32_t kSpeechHold = 192;  // the MicroSpeech slows the key scan
@@ -122,7 +124,10 @@ void Speccy128::Write7FFD(uint8_t value) {
   m_last7FFD = value;
   m_ramPageAtC000 = value & 7;
   if (mapChanges) RemapPagedSlots();
+  ApplyScreenBit(value);
+}
 
+void Speccy128::ApplyScreenBit(uint8_t value) {
   const uint8_t screenBit = (value >> 3) & 1;
   m_visibleScreenPage = static_cast<uint8_t>(5 + 2 * screenBit);
   m_screen = m_ram.data() + m_visibleScreenPage * kPageSize;
@@ -307,9 +312,12 @@ void Speccy128::EndFrame() {
 }
 
 void Speccy128::OnScreenWrite(uint16_t address, uint8_t value) {
-  // 0x4000-0x7FFF always holds page 5: its writes show only while page 5 is
-  // the screen.
-  if (m_visibleScreenPage != 5 || address < 0x4000 || address >= 0x5B00) return;
+  // Writes show only while the page at 0x4000 is the visible screen (always
+  // page 5 on the 128K; the +3's all-RAM configurations map others there).
+  if (address < 0x4000 || address >= 0x5B00 ||
+      static_cast<uint8_t>(m_slotRAMPage[address >> 10]) != m_visibleScreenPage) {
+    return;
+  }
   const uint32_t offset = address & 0x3FFF;
   const int32_t column = static_cast<int32_t>(offset & 0x1F);
   int32_t beamColumn = 0;
@@ -370,6 +378,11 @@ void Speccy128::CatchUpDisplayCopy(int32_t beamColumn, int32_t beamLine) {
 bool Speccy128::IsReadyForKeystroke() const {
   if (!Speccy::IsReadyForKeystroke()) return false;
   if (IsLocked()) return true;
+  // After a report the 128 editor takes a while to clear it and redraw its
+  // screen. Meanwhile the key scan goes on filling LASTK while the editor
+  // still waits on its flag, so a key pressed then would replace the one not
+  // yet read: not ready until the editor has read the key it was given.
+  if (ReadByte(kFlags) & kNewKeyBit) return false;
   return (Page7Byte(kEditorFlags) & 0x80) != 0;
 }
 

@@ -65,7 +65,7 @@ class Speccy128 : public Speccy {
   // At the start-up menu: for a code-loader tape "128 BASIC" then
   // LOAD ""CODE; otherwise nothing (ENTER picks the tape loader).
   std::optional<std::string> GetAutoLoadCommand() const override;
-  std::optional<std::string> GetAutoLoadCommand(const TapeDeck& deck) const;
+  virtual std::optional<std::string> GetAutoLoadCommand(const TapeDeck& deck) const;
   std::optional<std::string> GetRunCommand() const override;
   // The keys that select "128 BASIC" at the start-up menu: one entry down,
   // ENTER, and two cursor-right presses (typed as code 1) that let the
@@ -96,8 +96,9 @@ class Speccy128 : public Speccy {
   void OnScreenWrite(uint16_t address, uint8_t value) override;
 
   // The ROM image selected by 7FFD bit 4.
-  const MachineROMImage& GetPagedROM() const;
-  static bool IsRAMPageContended(uint8_t page) { return (page & 1) != 0; }
+  virtual const MachineROMImage& GetPagedROM() const;
+  // The odd pages share their bus with the ULA.
+  virtual bool IsRAMPageContended(uint8_t page) const { return (page & 1) != 0; }
   // 5 or 7.
   uint8_t GetVisibleScreenPage() const { return m_visibleScreenPage; }
 
@@ -105,20 +106,28 @@ class Speccy128 : public Speccy {
   // beam, into the display copy (a switch ends that span).
   void CatchUpDisplayCopy(int32_t beamColumn, int32_t beamLine);
 
- private:
-  // A byte of page 7 at its 0xC000-based address.
-  uint8_t Page7Byte(uint16_t address) const {
-    return m_ram[7 * kPageSize + (address - 0xC000u)];
-  }
+ protected:
   // The four map entries of the current paging, with the contention flags.
   void FillMapEntries();
   // After a 7FFD write: the page tables of the ROM and of 0xC000 only, when
   // nothing else can have changed; otherwise the whole map.
   void RemapPagedSlots();
+  // Stores a 7FFD value without the lock test or any remapping.
+  void StoreLast7FFD(uint8_t value) { m_last7FFD = value; }
+  // Bit 3 of a newly stored 7FFD value: the visible screen and, when it
+  // changes, the switch point of the display copy.
+  void ApplyScreenBit(uint8_t value);
+
+  bool m_pageTablesCurrent = false;  // the tables hold a full build of the map
+
+ private:
+  // A byte of page 7 at its 0xC000-based address.
+  uint8_t Page7Byte(uint16_t address) const {
+    return m_ram[7 * kPageSize + (address - 0xC000u)];
+  }
   bool IsAnyPeripheralPagedIn() const;
   bool IsPlus2() const { return m_model == static_cast<int32_t>(Model::spectrum_plus2); }
 
-  bool m_pageTablesCurrent = false;  // the tables hold a full build of the map
   uint8_t m_last7FFD = 0;
   bool m_switchPending = false;
   uint8_t m_screenBit = 0;

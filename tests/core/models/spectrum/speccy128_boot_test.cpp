@@ -65,7 +65,9 @@ TEST_P(Speccy128Boot, BootsToTheMenuAndEntersBASIC) {
   // Entry 1 of the menu is 128 BASIC on both.
   ASSERT_EQ(m->SelectStartupMenuItem(1), Status::ok);
   RunUntilTyped(*m, 600);
-  RunFrames(*m, 20);
+  // The editor reads the last of the cursor-right keys after ENTER some
+  // frames after keyboard assist let go of it, and hides its cursor a while.
+  RunFrames(*m, 50);
   EXPECT_EQ(m->GetKeyboardAssistState(), 0);
   // An empty edit line with the cursor showing.
   std::optional<int32_t> report;
@@ -80,6 +82,38 @@ TEST_P(Speccy128Boot, BootsToTheMenuAndEntersBASIC) {
   // The editor is busy while the report is showing.
   EXPECT_EQ(m->GetEditorState(report), 1);
   EXPECT_EQ(m->GetLast7FFD() & Speccy128::kLockBit, 0);
+}
+
+// Typing straight over a report: the key that clears it is kept, and the keys
+// after it wait while the editor redraws its screen.
+TEST_P(Speccy128Boot, TypingOverAReportKeepsEveryKey) {
+  NullMachineContext context;
+  auto m = Booted(context, GetParam().model);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->SelectStartupMenuItem(1), Status::ok);
+  RunUntilTyped(*m, 600);
+  RunFrames(*m, 20);
+  const auto typeLine = [&](const std::string& line) {
+    ASSERT_EQ(m->QueueKeyboardAssist(line, true), Status::ok);
+    RunUntilTyped(*m, 3000);
+    ASSERT_EQ(m->GetKeyboardAssistState(), 0);
+    RunFrames(*m, 50);
+  };
+  typeLine("10 PRINT 4321");
+  typeLine("PRINT 1");
+  ASSERT_NE(ScreenText(*m).find("0 OK, 0:1"), std::string::npos) << ScreenText(*m);
+
+  typeLine("PRINT 6*7");
+  std::string screen = ScreenText(*m);
+  EXPECT_NE(screen.find("PRINT 6*7"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("42"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("0 OK, 0:1"), std::string::npos) << screen;
+
+  // A line of letters only, over the report just shown.
+  typeLine("RUN");
+  screen = ScreenText(*m);
+  EXPECT_NE(screen.find("4321"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("0 OK, 10:1"), std::string::npos) << screen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Speccy128Boot,
@@ -188,9 +222,7 @@ TEST(Speccy128AutoLoad, APianoProgramSoundsTheAY) {
   deck.Reset();
   host.machine = nullptr;
   ASSERT_TRUE(loaded) << ScreenText(m);
-  // The first key only clears the report and brings the editor back.
-  Type(m, keys, {{"Enter"}});
-  RunFrames(m, 20);
+  // Typed straight over the report: the key that clears it is kept.
   ASSERT_EQ(m.QueueKeyboardAssist("RUN", true), Status::ok);
   RunUntilTyped(m, 600);
   RunFrames(m, 20);

@@ -62,6 +62,7 @@ class Speccy128Test : public ::testing::Test {
     m->GetZ80().IY.W = 0x5C3A;
     m->WriteByte(0x5C00, 0xFF);
     m->WriteByte(0x5C04, 0xFF);
+    m->WriteByte(0x5C3B, 0x00);  // FLAGS: no key waits unread
     Page(7)[0xEC0D - 0xC000] = 0x82;  // waiting for a key, menu shown
     Page(7)[0xEC0C - 0xC000] = highlighted;
   }
@@ -182,7 +183,7 @@ TEST_F(Speccy128Test, ContentionFollowsThePagedRAM) {
   for (uint8_t page = 0; page < 8; ++page) {
     SCOPED_TRACE(static_cast<int>(page));
     m->Write7FFD(page);
-    EXPECT_EQ(Speccy128::IsRAMPageContended(page), (page & 1) != 0);
+    EXPECT_EQ(m->IsRAMPageContended(page), (page & 1) != 0);
     const std::array<bool, 8> expected = {false, false, true, true, false, false,
                                           (page & 1) != 0, (page & 1) != 0};
     EXPECT_EQ(m->contendedRegions, expected);
@@ -378,6 +379,28 @@ TEST_F(Speccy128Test, StartupMenuKeys) {
   m->GetZ80().IY.W = 0;
   ASSERT_EQ(m->SelectStartupMenuItem(2), Status::ok);
   EXPECT_EQ(m->typed.back(), down + down + enter + right3);
+}
+
+// The 128 editor is ready for a key only once it has read the last one: after
+// a report it redraws its screen first, and a key given meanwhile would
+// replace the unread one. In 48 BASIC (locked) the 48K's rule stands.
+TEST_F(Speccy128Test, ReadyForAKeyOnlyWithNoKeyUnread) {
+  struct Case {
+    uint8_t editorFlags;
+    uint8_t flags;
+    bool locked;
+    bool ready;
+  };
+  for (const Case& c : {Case{0x88, 0x1D, false, true}, Case{0x88, 0x3D, false, false},
+                        Case{0x08, 0x1D, false, false}, Case{0x08, 0x3D, true, true}}) {
+    SCOPED_TRACE(::testing::Message() << int(c.editorFlags) << " " << int(c.flags) << " " << c.locked);
+    m = Make(Model::spectrum_128k);
+    if (c.locked) m->Write7FFD(0x20);
+    ShowMenu(0);
+    Page(7)[0xEC0D - 0xC000] = c.editorFlags;
+    m->WriteByte(0x5C3B, c.flags);
+    EXPECT_EQ(m->IsReadyForKeystroke(), c.ready);
+  }
 }
 
 TEST_F(Speccy128Test, KeysFromTextSpellKeywordsOutUnlessLocked) {

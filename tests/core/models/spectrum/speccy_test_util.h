@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/folders.h"
 
@@ -41,6 +42,20 @@ inline std::unique_ptr<Speccy48> BootedSpeccy48(MachineContext& context, const K
   m->SetKeyboardState(keys);
   RunFrames(*m, frames);
   return m;
+}
+
+// The 24 text rows of the screen, one line each.
+inline std::string ScreenText(const Speccy& m) {
+  std::vector<std::string> lines;
+  m.ScreenToText(lines);
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+// Runs until keyboard assist has typed everything (or the frames run out).
+inline void RunUntilTyped(Speccy& m, int maxFrames) {
+  for (int i = 0; i < maxFrames && m.GetKeyboardAssistState() != 0; ++i) RunFrame(m);
 }
 
 // The characters of one text row (0-23) matched against the font at 0x3D00

@@ -1,0 +1,229 @@
+#include "core/host/video_recorder.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/database/config.h"
+#include "core/foundations/text_utils.h"
+#include "core/foundations/velvy_log.h"
+#include "core/machine/display_render.h"
+#include "core/machine/machine.h"
+#include "platform/mp4_writer.h"
+
+namespace {
+
+void Log(int32_t severity, const std::string& text) {
+  VelvyLog::Get().Log(severity, "[WENC] " + text);
+}
+
+std::string Quoted(const std::filesystem::path& path) {
+  return "\"" + utils::PathToUTF8(path) + "\"";
+}
+
+platform::H264Profile ToH264(VideoProfile profile) {
+  switch (profile) {
+    case VideoProfile::Baseline: return platform::H264Profile::baseline;
+    case VideoProfile::High: return platform::H264Profile::high;
+    case VideoProfile::Main: break;
+  }
+  return platform::H264Profile::main;
+}
+
+}  // namespace
+
+std::string VideoProfileToString(VideoProfile profile) {
+  switch (profile) {
+    case VideoProfile::Baseline: return "Baseline";
+    case VideoProfile::Main: return "Main";
+    case VideoProfile::High: return "High";
+  }
+  return "<Bad VideoProfile " + std::to_string(static_cast<int32_t>(profile)) + ">";
+}
+
+AVRecordingOptions::AVRecordingOptions() {
+  const Config& config = Config::Get();
+  profile = static_cast<VideoProfile>(config.AVVideoProfile);
+  videoBitsPerSecond = static_cast<uint32_t>(config.AVVideoBitsPerSecond);
+  aacAverageBytesPerSecond = static_cast<uint32_t>(config.AVAACAverageBytesPerSecond);
+  if (config.AVVideoApplyEncodeWidthOverride) {
+    destinationWidth = static_cast<uint32_t>(config.AVVideoOverrideEncodeWidth);
+  }
+  if (config.AVVideoApplyEncodeHeightOverride) {
+    destinationHeight = static_cast<uint32_t>(config.AVVideoOverrideEncodeHeight);
+  }
+  includeBorder = config.AVVideoIncludeBorder;
+}
+
+struct VideoRecorderState {
+  AVRecordingOptions options;
+  platform::Mp4Writer writer;
+  uint64_t framesEncoded = 0;
+  uint64_t time = 0;
+  uint64_t frameDuration = 0;
+  uint32_t sourceWidth = 0;
+  uint32_t sourceHeight = 0;
+  std::vector<uint8_t> frame;
+  bool writing = false;
+  bool failed = false;
+
+  Status Finish() {
+    if (writing) {
+      Log(0, "Finalising the video file " + Quoted(options.path) + " (" +
+                 std::to_string(framesEncoded) + " frames encoded)");
+      std::string error;
+      if (writer.Finish(error) < 0) {
+        Log(2, "Finalising the video file failed: " + error);
+        failed = true;
+      }
+      writing = false;
+    }
+    return failed ? Status::error_saving_file : Status::ok;
+  }
+};
+
+void VideoRecorderDeleter::operator()(VideoRecorderState* state) const {
+  if (state == nullptr) return;
+  IgnoreStatus(state->Finish(), "a failed completion is logged by the recorder");
+  delete state;
+}
+
+VideoRecorder::VideoRecorder() : m_state(new VideoRecorderState()) {}
+
+VideoRecorder::~VideoRecorder() = default;
+
+Status VideoRecorder::Start(Machine& machine, const AVRecordingOptions& options) {
+  return Begin(machine, options);
+}
+
+Status VideoRecorder::Validate(AVRecordingOptions& options) {
+  bool ok = true;
+  if (options.destinationWidth == 0u) options.destinationWidth.reset();
+  if (options.destinationHeight == 0u) options.destinationHeight.reset();
+  if (options.framesPerSecond == 0) {
+    Log(2, "The FPS value is invalid: " + std::to_string(options.framesPerSecond));
+    ok = false;
+  }
+  switch (options.aacAverageBytesPerSecond) {
+    case 12000:
+    case 16000:
+    case 20000:
+    case 24000: break;
+    default:
+      Log(2, "The AAC average bytes per second value is invalid: " +
+                 std::to_string(options.aacAverageBytesPerSecond));
+      ok = false;
+  }
+  if (options.videoBitsPerSecond < kMinVideoBitsPerSecond ||
+      options.videoBitsPerSecond > kMaxVideoBitsPerSecond) {
+    Log(2, "The video bitrate value is invalid: " + std::to_string(options.videoBitsPerSecond) +
+               " (range is " + std::to_string(kMinVideoBitsPerSecond) + "-" +
+               std::to_string(kMaxVideoBitsPerSecond) + ")");
+    ok = false;
+  }
+  const std::filesystem::path extension = options.path.filename().extension();
+  if (extension.empty()) {
+    Log(2, "The output video file has no extension: " + Quoted(options.path));
+    ok = false;
+  } else {
+    std::string lower = utils::PathToUTF8(extension);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower != ".mp4") {
+      Log(2, "Unsupported output video file extension: " + Quoted(options.path));
+      ok = false;
+    }
+  }
+  return ok ? Status::ok : Status::bad_param;
+}
+
+Status VideoRecorder::Begin(Machine& machine, const AVRecordingOptions& options) {
+  VideoRecorderState& s = *m_state;
+  IgnoreStatus(s.Finish(), "the previous recording logged its own failure");
+  s.options = options;
+  s.failed = false;
+  s.time = 0;
+  if (Validate(s.options) != Status::ok) return Status::bad_param;
+  s.framesEncoded = 0;
+  s.frameDuration = kTimeUnitsPerSecond / s.options.framesPerSecond;
+
+  DisplayPictureSize(machine.GetDisplay(), s.options.includeBorder, s.sourceWidth,
+                     s.sourceHeight);
+  platform::Mp4WriterSettings settings;
+  settings.pathUTF8 = utils::PathToUTF8(s.options.path);
+  settings.sourceWidth = s.sourceWidth;
+  settings.sourceHeight = s.sourceHeight;
+  settings.width = s.options.destinationWidth.value_or(s.sourceWidth);
+  settings.height = s.options.destinationHeight.value_or(s.sourceHeight);
+  settings.framesPerSecond = s.options.framesPerSecond;
+  settings.profile = ToH264(s.options.profile);
+  settings.videoBitsPerSecond = s.options.videoBitsPerSecond;
+  settings.audioBitsPerSecond = s.options.aacAverageBytesPerSecond * 8;
+  std::copy(display_render::kPaletteRGB.begin(), display_render::kPaletteRGB.end(),
+            settings.paletteRGB.begin());
+  // The encoder takes even sizes only: an odd one is rounded up.
+  const uint32_t width = settings.width + (settings.width & 1u);
+  const uint32_t height = settings.height + (settings.height & 1u);
+  Log(0, "Encoding from source dimensions of (" + std::to_string(s.sourceWidth) + "," +
+             std::to_string(s.sourceHeight) + ") to (" + std::to_string(width) + "," +
+             std::to_string(height) + ")");
+
+  std::string error;
+  if (s.writer.Open(settings, error) < 0) {
+    Log(2, "Creating the sink writer failed: " + error);
+    return Status::codec_error;
+  }
+  s.frame.reserve(std::size_t{s.sourceWidth} * s.sourceHeight);
+  s.writing = true;
+  return Status::ok;
+}
+
+int32_t VideoRecorder::AddVideoFrame(Machine& machine) {
+  VideoRecorderState& s = *m_state;
+  if (!s.writing) return 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  RenderDisplayToIndexed(machine.GetDisplay(), s.frame, s.options.includeBorder, false, width,
+                         height);
+  if (width != s.sourceWidth || height != s.sourceHeight) {
+    Log(1, "Stopping video recording due to dimensions changing from (" +
+               std::to_string(s.sourceWidth) + "," + std::to_string(s.sourceHeight) + ") to (" +
+               std::to_string(width) + "," + std::to_string(height) + ")");
+    IgnoreStatus(s.Finish(), "a failed completion is logged and kept by the recorder");
+    return 0;
+  }
+  std::string error;
+  const int result = s.writer.WriteVideoFrame(s.frame.data(), error);
+  if (result < 0) {
+    Log(1, "Unable to add a video frame to the sink: " + error);
+    s.failed = true;
+  }
+  return result;
+}
+
+int32_t VideoRecorder::AddAudioFrame(const std::vector<int16_t>& samples) {
+  VideoRecorderState& s = *m_state;
+  if (!s.writing) return 0;
+  std::string error;
+  const int result = s.writer.WriteAudio(samples.data(), samples.size(), error);
+  if (result < 0) {
+    Log(1, "Unable to add an audio frame to the sink: " + error);
+    s.failed = true;
+  }
+  return result;
+}
+
+void VideoRecorder::CountFrame() {
+  m_state->time += m_state->frameDuration;
+  ++m_state->framesEncoded;
+}
+
+Status VideoRecorder::Finish() { return m_state->Finish(); }
+
+bool VideoRecorder::IsWriting() const { return m_state->writing; }
+bool VideoRecorder::Failed() const { return m_state->failed; }
+uint64_t VideoRecorder::GetFramesEncoded() const { return m_state->framesEncoded; }
+uint64_t VideoRecorder::GetTime() const { return m_state->time; }
+uint64_t VideoRecorder::GetFrameDuration() const { return m_state->frameDuration; }
+uint32_t VideoRecorder::GetSourceWidth() const { return m_state->sourceWidth; }
+uint32_t VideoRecorder::GetSourceHeight() const { return m_state->sourceHeight; }
+const AVRecordingOptions& VideoRecorder::GetOptions() const { return m_state->options; }

@@ -1,0 +1,216 @@
+#include "core/host/wav_recorder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "core/foundations/formatting.h"
+#include "core/foundations/text_utils.h"
+#include "core/foundations/velvy_log.h"
+
+namespace {
+
+void Log(int32_t severity, const std::string& text) {
+  VelvyLog::Get().Log(severity, "[WAVW] " + text);
+}
+
+// Samples that fill this many bytes, rounded down to whole samples.
+constexpr std::size_t SamplesIn(uint64_t bytes) { return static_cast<std::size_t>(bytes / 2); }
+
+}  // namespace
+
+WavRecorder::WavRecorder() = default;
+
+WavRecorder::~WavRecorder() { IgnoreStatus(Finish(), "a failure was logged when it happened"); }
+
+void WavRecorder::AppendU16(std::vector<uint8_t>& out, uint16_t value) {
+  out.push_back(static_cast<uint8_t>(value & 0xFF));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void WavRecorder::AppendU32(std::vector<uint8_t>& out, uint32_t value) {
+  AppendU16(out, static_cast<uint16_t>(value & 0xFFFF));
+  AppendU16(out, static_cast<uint16_t>(value >> 16));
+}
+
+void WavRecorder::AppendChunk(std::vector<uint8_t>& out, const char* id,
+                              const std::vector<uint8_t>& body) {
+  out.insert(out.end(), id, id + 4);
+  AppendU32(out, static_cast<uint32_t>(body.size()));
+  out.insert(out.end(), body.begin(), body.end());
+}
+
+void WavRecorder::AppendInfoItem(std::vector<uint8_t>& out, const char* id,
+                                 const std::string& text) {
+  out.insert(out.end(), id, id + 4);
+  AppendU32(out, static_cast<uint32_t>(text.size()));
+  out.insert(out.end(), text.begin(), text.end());
+  // The pad keeps the next item on an even offset; the length leaves it out.
+  if (text.size() % 2 != 0) out.push_back(0);
+}
+
+std::vector<uint8_t> WavRecorder::BuildFormatChunk() {
+  std::vector<uint8_t> body;
+  AppendU16(body, 1);                // PCM
+  AppendU16(body, 1);                // channels
+  AppendU32(body, kSampleRate);      // samples per second
+  AppendU32(body, kSampleRate * 2);  // bytes per second
+  AppendU16(body, 2);                // block alignment
+  AppendU16(body, 16);               // bits per sample
+  std::vector<uint8_t> chunk;
+  AppendChunk(chunk, "fmt ", body);
+  return chunk;
+}
+
+std::vector<uint8_t> WavRecorder::BuildInfoChunk(const std::string& artist,
+                                                 const std::string& date) {
+  std::vector<uint8_t> body{'I', 'N', 'F', 'O'};
+  AppendInfoItem(body, "IART", artist);
+  AppendInfoItem(body, "ISFT", SoftwareText());
+  AppendInfoItem(body, "ICRD", date);
+  AppendInfoItem(body, "ICMT", "Audio recording of session");
+  std::vector<uint8_t> chunk;
+  AppendChunk(chunk, "LIST", body);
+  return chunk;
+}
+
+std::vector<uint8_t> WavRecorder::BuildHeader(const std::string& artist, const std::string& date) {
+  std::vector<uint8_t> header{'R', 'I', 'F', 'F'};
+  AppendU32(header, 0);  // patched by Finish
+  header.insert(header.end(), {'W', 'A', 'V', 'E'});
+  const std::vector<uint8_t> format = BuildFormatChunk();
+  header.insert(header.end(), format.begin(), format.end());
+  const std::vector<uint8_t> info = BuildInfoChunk(artist, date);
+  header.insert(header.end(), info.begin(), info.end());
+  header.insert(header.end(), {'d', 'a', 't', 'a'});
+  AppendU32(header, 0);  // patched by Finish
+  return header;
+}
+
+std::string WavRecorder::SoftwareText() {
+  return ProductNameText + " " + ReleaseVersionText + " " + ReleaseManifestText;
+}
+
+std::string WavRecorder::TodayText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[16] = {};
+  std::strftime(text, sizeof(text), "%Y-%m-%d", &utc);
+  return text;
+}
+
+Status WavRecorder::Open(const std::filesystem::path& path, const std::string& artist) {
+  IgnoreStatus(Finish(), "the previous recording logged its own failure");
+  m_failed = false;
+  m_reachedLimit = false;
+  m_dataBytesWritten = 0;
+  m_pending.clear();
+  m_file = std::fopen(path.c_str(), "wb");
+  if (m_file == nullptr) return Status::error_opening_file;
+  // Every write goes straight to the file, so a failure shows at the write
+  // that caused it; the samples already come in large blocks.
+  std::setvbuf(m_file, nullptr, _IONBF, 0);
+  m_path = path;
+  m_pathUTF8 = utils::PathToUTF8(path);
+  m_pending.reserve(SamplesIn(kFlushBytes) + 4096);
+  return WriteHeader(artist);
+}
+
+Status WavRecorder::WriteHeader(const std::string& artist) {
+  if (m_file == nullptr) return Status::error_saving_file;
+  const std::vector<uint8_t> header = BuildHeader(artist, TodayText());
+  m_dataSizePosition = header.size() - 4;
+  // RIFF size = header - 8 + data; both it and the data size are 32-bit.
+  const uint64_t room = kMaxRiffSize - (header.size() - 8);
+  m_maxDataBytes = room & ~uint64_t{1};
+  if (!Write(header.data(), header.size(), "writing the header")) return Status::error_saving_file;
+  return Status::ok;
+}
+
+uint64_t WavRecorder::DataRoom() const {
+  const uint64_t limit = std::min(m_maxDataBytes, m_dataLimitOverride & ~uint64_t{1});
+  const uint64_t used = m_dataBytesWritten + uint64_t{m_pending.size()} * 2;
+  return used >= limit ? 0 : limit - used;
+}
+
+void WavRecorder::AppendSamples(const int16_t* samples, std::size_t count) {
+  if (m_file == nullptr) return;
+  const uint64_t room = DataRoom();
+  bool atLimit = false;
+  if (uint64_t{count} * 2 > room) {
+    count = SamplesIn(room);
+    atLimit = true;
+  }
+  m_pending.insert(m_pending.end(), samples, samples + count);
+  if (atLimit) {
+    m_reachedLimit = true;
+    Log(1, "Stopping the audio recording: \"" + m_pathUTF8 +
+               "\" has reached the largest size a WAV file can have");
+    IgnoreStatus(Finish(), "a failure is logged and kept for the recording's owner");
+    return;
+  }
+  if (m_pending.size() * 2 > kFlushBytes) FlushPending();
+}
+
+void WavRecorder::Fail(const std::string& what, int error) {
+  Log(2, "Writing the audio file \"" + m_pathUTF8 + "\" failed (" + what +
+             "): " + std::strerror(error));
+  m_failed = true;
+  if (m_file != nullptr) {
+    std::fclose(m_file);
+    m_file = nullptr;
+  }
+  m_pending.clear();
+}
+
+bool WavRecorder::Write(const void* bytes, std::size_t count, const char* what) {
+  if (m_file == nullptr) return false;
+  errno = 0;
+  if (count != 0 && std::fwrite(bytes, 1, count, m_file) != count) {
+    Fail(what, errno != 0 ? errno : EIO);
+    return false;
+  }
+  return true;
+}
+
+bool WavRecorder::SeekTo(uint64_t offset) {
+  if (m_file == nullptr) return false;
+  errno = 0;
+  if (fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) != 0) {
+    Fail("seeking to the sizes", errno != 0 ? errno : EIO);
+    return false;
+  }
+  return true;
+}
+
+bool WavRecorder::FlushPending() {
+  const std::size_t bytes = m_pending.size() * 2;
+  if (!Write(m_pending.data(), bytes, "writing samples")) return false;
+  m_dataBytesWritten += bytes;
+  m_pending.clear();
+  return true;
+}
+
+Status WavRecorder::Finish() {
+  if (m_file != nullptr) {
+    Log(0, "Finalising the audio file \"" + m_pathUTF8 + "\"");
+    std::vector<uint8_t> sizes;
+    if (FlushPending() && SeekTo(4)) {
+      AppendU32(sizes, static_cast<uint32_t>(m_dataSizePosition + 4 + m_dataBytesWritten - 8));
+      if (Write(sizes.data(), 4, "writing the sizes") && SeekTo(m_dataSizePosition)) {
+        sizes.clear();
+        AppendU32(sizes, static_cast<uint32_t>(m_dataBytesWritten));
+        if (Write(sizes.data(), 4, "writing the sizes")) {
+          std::FILE* file = m_file;
+          m_file = nullptr;
+          errno = 0;
+          if (std::fclose(file) != 0) Fail("closing the file", errno != 0 ? errno : EIO);
+        }
+      }
+    }
+  }
+  m_path.clear();
+  return m_failed ? Status::error_saving_file : Status::ok;
+}
