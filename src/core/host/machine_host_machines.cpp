@@ -7,6 +7,7 @@
 #include "core/models/spectrum/speccy128.h"
 #include "core/models/spectrum/speccy48.h"
 #include "core/models/spectrum/speccy_plus3.h"
+#include "core/models/zx8x/zx81.h"
 #include "core/machine/peripheral.h"
 #include "core/tape/tape_deck.h"
 
@@ -30,7 +31,8 @@ bool IsModelNumber(Model model) {
 bool IsModelBuilt(Model model) {
   return model == Model::spectrum_16k || model == Model::spectrum_48k ||
          model == Model::spectrum_128k || model == Model::spectrum_plus2 ||
-         model == Model::spectrum_plus2A || model == Model::spectrum_plus3;
+         model == Model::spectrum_plus2A || model == Model::spectrum_plus3 ||
+         model == Model::zx80 || model == Model::zx81;
 }
 
 std::unique_ptr<Machine> ConstructMachine(Model model, MachineContext& context) {
@@ -44,6 +46,9 @@ std::unique_ptr<Machine> ConstructMachine(Model model, MachineContext& context) 
     case Model::spectrum_plus2A:
     case Model::spectrum_plus3:
       return std::make_unique<SpeccyPlus3>(static_cast<int32_t>(model), context);
+    case Model::zx80:
+    case Model::zx81:
+      return std::make_unique<ZX81>(static_cast<int32_t>(model), context);
     default:
       return nullptr;
   }
@@ -119,6 +124,8 @@ Machine* MachineHost::InstantiateMachine(Model model) {
   ClearStepTimes();
   if (auto* speccy = dynamic_cast<Speccy*>(m_machine.get())) {
     speccy->SetKeyboardState(m_keyboardState);
+  } else if (auto* zx81 = dynamic_cast<ZX81*>(m_machine.get())) {
+    zx81->SetKeyboardState(m_keyboardState);
   }
   m_machine->CaptureDisplayMemory();
   NotifyObservers(ObserverEvent::MachineCreated, static_cast<int32_t>(model));

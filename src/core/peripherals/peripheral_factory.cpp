@@ -1,6 +1,7 @@
 #include "core/peripherals/peripheral_factory.h"
 
 #include "core/machine/machine.h"
+#include "core/peripherals/colour_boards.h"
 #include "core/peripherals/sound_boards.h"
 #include "core/peripherals/speech_boards.h"
 
@@ -26,6 +27,11 @@ std::unique_ptr<Peripheral> Build(Machine& machine, PeripheralId id, std::option
     case PeripheralId::cheetah_sweet_talker: return std::make_unique<CheetahSweetTalker>(machine);
     case PeripheralId::datel_vox_box: return std::make_unique<DatelVoxBox>(machine);
 
+    // Colour boards.
+    case PeripheralId::chroma_80: return std::make_unique<Chroma80>(machine);
+    case PeripheralId::chroma_81: return std::make_unique<Chroma81>(machine);
+    case PeripheralId::eti_colorvideo: return std::make_unique<ETIColourVideo>(machine);
+
     case PeripheralId::multiface: {
       // The model is decided first; one outside 0 to 2 builds nothing.
       const int32_t model = option.value_or(machine.GetMultifaceModel());
@@ -41,10 +47,7 @@ std::unique_ptr<Peripheral> Build(Machine& machine, PeripheralId id, std::option
     case PeripheralId::zx_printer:
     case PeripheralId::currah_uspeech:
     case PeripheralId::currah_usource:
-    case PeripheralId::eti_colorvideo:
     case PeripheralId::boldfield_joystick:
-    case PeripheralId::chroma_80:
-    case PeripheralId::chroma_81:
     case PeripheralId::kempston_55_joystick:
     case PeripheralId::specmate:
     case PeripheralId::mikrogen_analogue_joystick:

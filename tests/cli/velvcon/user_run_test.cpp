@@ -123,8 +123,6 @@ TEST(VelvconLoad, FilesThisBuildCannotTakeSayWhatIsMissing) {
     fs::path file;
     const char* message;
   } cases[] = {
-      {velvtest::SharedPath("testdata/zx81/printtrap_test.p"),
-       "The ZX81, which .p tape images need, is not available yet"},
       {dir / "screen.scr", "Loading .scr files is not available yet"},
       {velvtest::SharedPath("testdata/microdrives/testmicrodrive.mdr"),
        "The Interface 1 is not available yet"},

@@ -24,12 +24,6 @@ ZX81Z80::ZX81Z80(ZX81Bus& bus) : m_bus(bus), m_machine(bus.BusMachine()) {
   InstallEngine<ZX81Z80>();
 }
 
-void ZX81Z80::OnBeforeInstruction(uint16_t pc) {
-  // The ULA's interrupt: requested while bit 6 of the refresh address is low.
-  IntLine = (GetR() & 0x40) ? LineState::high : LineState::low;
-  bus_hooks::Opcode(m_machine, pc);
-}
-
 void ZX81Z80::OnInterruptAccepted() {
   if (m_bus.displayLineCounter == ZX81Bus::kDisplayLines) {
     // The picture is complete: show it and draw the next one into the other
@@ -47,9 +41,12 @@ void ZX81Z80::OnInterruptAccepted() {
 }
 
 void ZX81Z80::OnNMIAccepted() {
-  // The NMI generator pulses again a fixed time after each accepted NMI.
-  m_machine.GetScheduler().Schedule(m_bus.generateNMIEventId,
-                                    m_machine.GetTStates() + ZX81Bus::kNMIRearmDelay, false);
+  // The NMI generator pulses again a fixed time after each accepted NMI (a
+  // model without the generator has no event for it).
+  if (m_bus.generateNMIEventId != 0) {
+    m_machine.GetScheduler().Schedule(m_bus.generateNMIEventId,
+                                      m_machine.GetTStates() + ZX81Bus::kNMIRearmDelay, false);
+  }
   ++m_bus.displayLineCounter;
   bus_hooks::Event(m_machine, bus_hooks::kNMITaken);
 }
@@ -58,8 +55,11 @@ void ZX81Z80::OnHaltWithInterruptsDisabled(uint16_t) {
   bus_hooks::Event(m_machine, bus_hooks::kDIHalt);
 }
 
-uint8_t ZX81Z80::ReadMemory(uint16_t address) {
-  uint8_t value = M1Line == 0 ? m_bus.FetchWithDisplay(address) : m_machine.ReadByte(address);
+uint8_t ZX81Z80::ReadWatchedMemory(uint16_t address) {
+  // Only an opcode fetch from the upper copy can be a display fetch; below
+  // 0x8000 the model would answer the memory byte itself.
+  uint8_t value = M1Line == 0 && (address & 0x8000) ? m_bus.FetchWithDisplay(address)
+                                                     : m_machine.ReadByte(address);
   if (address == kQSBoardData &&
       m_machine.GetPeripheral(static_cast<int32_t>(PeripheralId::qsboard))) {
     value = m_bus.ReadQSBoardRegister();
@@ -72,7 +72,7 @@ uint8_t ZX81Z80::ReadMemory(uint16_t address) {
   return value;
 }
 
-void ZX81Z80::WriteMemory(uint16_t address, uint8_t value) {
+void ZX81Z80::WriteWatchedMemory(uint16_t address, uint8_t value) {
   bus_hooks::Bus(m_machine, bus_hooks::kMemWrite, address, value);
   if ((address == kQSBoardData || address == kQSBoardSelect) &&
       m_machine.GetPeripheral(static_cast<int32_t>(PeripheralId::qsboard))) {

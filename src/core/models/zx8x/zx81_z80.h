@@ -13,8 +13,16 @@
 #include <array>
 #include <cstdint>
 
+#include "core/machine/bus_hooks.h"
 #include "core/machine/machine.h"
 #include "core/z80/z80.h"
+
+// The memory hooks are inlined into every instruction body of the engine.
+#if defined(__GNUC__)
+#define ZX81_Z80_INLINE __attribute__((always_inline))
+#else
+#define ZX81_Z80_INLINE
+#endif
 
 // What ZX81Z80 needs of a ZX80/ZX81 model beyond the Machine base.
 class ZX81Bus {
@@ -78,16 +86,47 @@ class ZX81Z80 final : public velvz80::Z80 {
 
   // ---- Hooks (public so that the bound engine can call them) -------------
 
-  void OnBeforeInstruction(uint16_t pc) override;
+  // The ULA's interrupt: requested while bit 6 of the refresh address is
+  // low.
+  ZX81_Z80_INLINE void OnBeforeInstruction(uint16_t pc) override {
+    IntLine = (GetR() & 0x40) ? LineState::high : LineState::low;
+    bus_hooks::Opcode(m_machine, pc);
+  }
   void OnInterruptAccepted() override;
   void OnNMIAccepted() override;
   void OnHaltWithInterruptsDisabled(uint16_t address) override;
-  uint8_t ReadMemory(uint16_t address) override;
-  void WriteMemory(uint16_t address, uint8_t value) override;
+  // A read is a page-table look-up (an opcode fetch from the upper copy a
+  // display fetch) unless a memory-mapped add-on or a memory-read
+  // breakpoint watches the bus.
+  ZX81_Z80_INLINE uint8_t ReadMemory(uint16_t address) override {
+    if ((m_machine.GetAttachedPeripheralMask() & kMemoryBusPeripherals) |
+        (m_machine.GetBreakpointTypeMask() & Machine::bp_memory_read)) [[unlikely]] {
+      return ReadWatchedMemory(address);
+    }
+    if (M1Line == 0 && (address & 0x8000)) return m_bus.FetchWithDisplay(address);
+    return m_machine.ReadByte(address);
+  }
+  // Likewise for writes and memory-write breakpoints.
+  ZX81_Z80_INLINE void WriteMemory(uint16_t address, uint8_t value) override {
+    if ((m_machine.GetAttachedPeripheralMask() & kMemoryBusPeripherals) |
+        (m_machine.GetBreakpointTypeMask() & Machine::bp_memory_write)) [[unlikely]] {
+      WriteWatchedMemory(address, value);
+      return;
+    }
+    m_machine.WriteByte(address, value);
+  }
+  // The full paths: the QS sound board at 0x7FFE-0x7FFF, the analogue
+  // joystick on every access and the breakpoints.
+  uint8_t ReadWatchedMemory(uint16_t address);
+  void WriteWatchedMemory(uint16_t address, uint8_t value);
   uint8_t ReadPort(uint16_t port) override;
   void WritePort(uint16_t port, uint8_t value) override;
 
  private:
+  // The add-ons that sit on the memory bus: the QS sound board (9) and the
+  // Mikro-Gen analogue joystick (28).
+  static constexpr uint32_t kMemoryBusPeripherals = (1u << 9) | (1u << 28);
+
   ZX81Bus& m_bus;
   Machine& m_machine;
 };

@@ -124,20 +124,20 @@ TEST(FamilyZX81Z80, InterruptTimesCountFromTheFirstFrame) {
   EXPECT_EQ(m.firstInterruptTStates, first);
 }
 
-TEST(FamilyZX81Z80, OpcodeFetchesGoThroughTheDisplayLogic) {
+TEST(FamilyZX81Z80, UpperOpcodeFetchesGoThroughTheDisplayLogic) {
   ZX81Model m;
   m.Load(0x4000, {0x3A, 0x00, 0xC0});  // LD A,(0xC000)
   m.Ram(0xC000) = 0x3E;                // bit 6 clear: a display byte
   m.cpu.PC = 0x4000;
   m.cpu.Step();
   EXPECT_EQ(m.cpu.A(), 0x3E);  // a plain read sees memory
-  EXPECT_EQ(m.fetches, std::vector<uint16_t>{0x4000});
+  EXPECT_TRUE(m.fetches.empty()) << "below 0x8000 no fetch is a display fetch";
 
   m.cpu.PC = 0xC000;
   m.cpu.Step();  // fetched as a display byte: executed as NOP
   EXPECT_EQ(m.cpu.PC, 0xC001);
   EXPECT_EQ(m.cpu.A(), 0x3E);
-  EXPECT_EQ(m.fetches.back(), 0xC000);
+  EXPECT_EQ(m.fetches, std::vector<uint16_t>{0xC000});
 }
 
 TEST(FamilyZX81Z80, PortsTakeFourTStatesAndOnlyReadsAreTracedAndChecked) {

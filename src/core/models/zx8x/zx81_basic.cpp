@@ -1,0 +1,313 @@
+// The ZX80 and ZX81 BASIC editor as keyboard assist, the host and the
+// debugger see it: readiness for a key, the cursor mode, the editor state,
+// the keys that type a line, how long each is held, the tape's load command
+// and the error reports. Every rule depends on the ROM type, not the model.
+
+#include <array>
+
+#include "core/basic/basic_tokeniser.h"
+#include "core/basic/character_table.h"
+#include "core/basic/zx_machine_texts.h"
+#include "core/database/config.h"
+#include "core/models/zx8x/zx81.h"
+#include "core/models/zx8x/zx81_keys.h"
+
+namespace {
+
+// System variables of the ZX80 ROM.
+namespace zx80 {
+constexpr uint16_t kErrNr = 0x4000;
+constexpr uint16_t kFlags = 0x4001;
+constexpr uint16_t kPPC = 0x4002;
+constexpr uint16_t kELine = 0x400A;
+constexpr uint16_t kDFile = 0x400C;
+constexpr uint16_t kXPtr = 0x4015;
+constexpr uint16_t kFrames = 0x401E;
+}  // namespace zx80
+
+// System variables of the ZX81 ROM.
+namespace zx81 {
+constexpr uint16_t kErrNr = 0x4000;
+constexpr uint16_t kFlags = 0x4001;
+constexpr uint16_t kMode = 0x4006;
+constexpr uint16_t kPPC = 0x4007;
+constexpr uint16_t kELine = 0x4014;
+constexpr uint16_t kStkEnd = 0x401C;
+constexpr uint16_t kDebounce = 0x4027;
+}  // namespace zx81
+
+constexpr uint16_t kSystemVariables = 0x4000;  // IY while the ROM runs BASIC
+constexpr uint16_t kEditLineReport = 0xFFFE;   // PPC of a report from the edit line
+
+// Key numbers of the 8 x 5 matrix (row x 5 + bit).
+constexpr uint8_t kShift = 0;
+constexpr uint8_t kSpace = 35;
+constexpr uint16_t kNoModifier = 0xFF00;
+using zx81_keys::kEmptyStep;
+using zx81_keys::kFunction;
+
+// How a character code is typed: a key alone, with Shift, after FUNCTION;
+// an empty step; Shift on its own; or no way at all.
+enum class Press : uint8_t { none, key, shift, function, empty, shift_alone };
+
+struct KeyEntry {
+  Press press = Press::none;
+  char key = 0;  // the key's legend: a letter, a digit, '.' or ' ' (Space)
+};
+
+uint8_t KeyNumber(char legend) {
+  if (legend == ' ') return kSpace;
+  return ZX81KeyFromName(std::string(1, legend));
+}
+
+using KeyTable = std::array<KeyEntry, 256>;
+
+void Set(KeyTable& table, int code, Press press, char key = 0) {
+  table[static_cast<std::size_t>(code)] = {press, key};
+}
+
+// Codes first to first + count - 1 typed by the keys of `keys` in order.
+void SetRun(KeyTable& table, int first, const char* keys) {
+  for (int i = 0; keys[i] != '\0'; ++i) Set(table, first + i, Press::key, keys[i]);
+}
+
+// Each code with its Shift key, from a string of legends.
+void SetShifted(KeyTable& table, int first, const char* keys) {
+  for (int i = 0; keys[i] != '\0'; ++i) Set(table, first + i, Press::shift, keys[i]);
+}
+
+void SetFunctions(KeyTable& table, int first, const char* keys) {
+  for (int i = 0; keys[i] != '\0'; ++i) Set(table, first + i, Press::function, keys[i]);
+}
+
+const KeyTable& ZX81Keys() {
+  static const KeyTable table = [] {
+    KeyTable t{};
+    Set(t, 0, Press::key, ' ');
+    SetShifted(t, 11, "P UZCIOMNLKJBVX.");  // 11 to 26
+    SetRun(t, 27, ".0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");  // 27 to 63
+    SetFunctions(t, 64, "TBM");  // RND, INKEY$, PI
+    // Inverse characters are typed as the plain ones (the cursor mode does
+    // the rest).
+    for (int code = 139; code <= 191; ++code) t[static_cast<std::size_t>(code)] = t[static_cast<std::size_t>(code - 128)];
+    Set(t, 192, Press::shift, 'Q');
+    Set(t, 193, Press::function, 'C');
+    Set(t, 194, Press::function, 'P');
+    Set(t, 195, Press::empty);
+    SetFunctions(t, 196, "IJKQWEASDZXRHFGOLYUN");  // 196 to 215
+    SetShifted(t, 216, "HW2RYT34ESGADF");          // 216 to 229
+    SetRun(t, 230, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");  // 230 to 255
+    return t;
+  }();
+  return table;
+}
+
+const KeyTable& ZX80Keys() {
+  static const KeyTable table = [] {
+    KeyTable t{};
+    Set(t, 0, Press::key, ' ');
+    Set(t, 1, Press::shift, 'Y');
+    SetShifted(t, 12, " UZCIOJKPVLMNX.");  // 12 to 26
+    SetRun(t, 27, ".0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");  // 27 to 63
+    for (int code = 140; code <= 191; ++code) t[static_cast<std::size_t>(code)] = t[static_cast<std::size_t>(code - 128)];
+    SetShifted(t, 212, "Y34X.OI1JKPV2BHLMN");  // 212 to 229
+    SetRun(t, 230, "ABCDEFGHIJK");             // 230 to 240
+    // 241, 242 and 245 have no key.
+    SetRun(t, 243, "NO");
+    SetRun(t, 246, "QRSTUVWXY");
+    Set(t, 255, Press::shift_alone);
+    return t;
+  }();
+  return table;
+}
+
+// Appends the key codes of one table entry; false when it has none.
+bool AppendKeys(const KeyEntry& entry, std::vector<uint16_t>& keys) {
+  switch (entry.press) {
+    case Press::none: return false;
+    case Press::empty: keys.push_back(kEmptyStep); return true;
+    case Press::shift_alone: keys.push_back(static_cast<uint16_t>(kNoModifier | kShift)); return true;
+    case Press::key: keys.push_back(static_cast<uint16_t>(kNoModifier | KeyNumber(entry.key))); return true;
+    case Press::shift: keys.push_back(static_cast<uint16_t>((kShift << 8) | KeyNumber(entry.key))); return true;
+    case Press::function:
+      keys.push_back(kFunction);
+      keys.push_back(static_cast<uint16_t>(kNoModifier | KeyNumber(entry.key)));
+      return true;
+  }
+  return false;
+}
+
+// Which codes each ROM can type at all; the rest stop the conversion.
+bool ZX81CodeTypable(uint8_t code) {
+  return code == 0 || (code >= 11 && code <= 66) || code >= 139;
+}
+bool ZX80CodeTypable(uint8_t code) {
+  return code <= 1 || (code >= 12 && code <= 63) || (code >= 140 && code <= 191) || code >= 212;
+}
+
+std::string ReportText(uint8_t code, uint16_t ppc, bool zx80) {
+  std::string text = "BASIC error " + std::to_string(code) + " (" +
+                     (zx80 ? ZX80ErrorReportText(code) : ZX81ErrorReportText(code)) + ")";
+  if (ppc != kEditLineReport) text += " at line " + std::to_string(ppc);
+  return text;
+}
+
+}  // namespace
+
+Status zx81_keys::AppendKeystrokes(bool zx80ROM, const std::vector<uint8_t>& codes,
+                                   std::vector<uint16_t>& keys) {
+  const KeyTable& table = zx80ROM ? ZX80Keys() : ZX81Keys();
+  for (uint8_t code : codes) {
+    const bool typable = zx80ROM ? ZX80CodeTypable(code) : ZX81CodeTypable(code);
+    if (!typable || !AppendKeys(table[code], keys)) return Status::bad_param;
+  }
+  return Status::ok;
+}
+
+const CharacterTable& ZX81::GetROMCharacterTable() const {
+  return *(IsZX80ROM() ? GetZX80CharacterTable() : GetZX81CharacterTable());
+}
+
+bool ZX81::IsAtEditLine() const {
+  if (m_z80.IY.W != kSystemVariables) return false;
+  if (IsZX80ROM()) {
+    const uint16_t eline = ReadWord(zx80::kELine);
+    return ReadByte(static_cast<uint16_t>(eline - 1)) == 0x80 || ReadByte(ReadWord(zx80::kDFile)) == 0x76;
+  }
+  const uint16_t eline = ReadWord(zx81::kELine);
+  return ReadByte(static_cast<uint16_t>(eline - 1)) == 0x80 && ReadByte(zx81::kFlags) != 0;
+}
+
+// The ZX80 ROM shows no sign of having taken a key, so a key counts as taken
+// once FRAMES has moved on by six since the ROM was first seen waiting.
+bool ZX81::IsZX80ReadyForKeystroke() const {
+  if (!IsAtEditLine()) {
+    m_readyFrameStampSet = false;
+    return false;
+  }
+  const uint16_t frames = ReadWord(zx80::kFrames);
+  if (!m_readyFrameStampSet) {
+    m_readyFrameStamp = frames;
+    m_readyFrameStampSet = true;
+    return false;
+  }
+  if (static_cast<uint16_t>(frames - m_readyFrameStamp) <= 5) return false;
+  m_readyFrameStamp = frames;
+  return true;
+}
+
+bool ZX81::IsReadyForKeystroke() const {
+  if (IsZX80ROM()) return IsZX80ReadyForKeystroke();
+  return IsAtEditLine() && ReadByte(zx81::kDebounce) == 0;
+}
+
+std::optional<char> ZX81::GetCursorMode() const {
+  if (!IsAtEditLine()) return '?';
+  const uint8_t flags = ReadByte(IsZX80ROM() ? zx80::kFlags : zx81::kFlags);
+  if (IsZX80ROM()) return (flags & 0x04) ? 'K' : 'L';
+  const uint8_t mode = ReadByte(zx81::kMode);
+  if (mode != 0) return (mode & 0x04) ? 'G' : 'F';
+  return (flags & 0x04) ? 'L' : 'K';
+}
+
+int32_t ZX81::GetEditorState(std::optional<int32_t>& errorCode) const {
+  errorCode.reset();
+  if (IsZX80ROM()) {
+    if (ReadWord(zx80::kXPtr) != 0) return 2;
+    return ReadByte(ReadWord(zx80::kELine)) == 0xB0 ? 0 : 1;
+  }
+  const uint8_t err = ReadByte(zx81::kErrNr);
+  if (err == 0xFF) {
+    if (ReadByte(zx81::kFlags) & 0x04) return 1;
+    return ReadByte(ReadWord(zx81::kELine)) == 0x7F ? 0 : 1;
+  }
+  if (err == 4) return 1;
+  errorCode = err + 1;
+  return 2;
+}
+
+std::optional<std::string> ZX81::GetErrorReport() {
+  if (IsZX80ROM()) {
+    if (!IsZX80ReadyForKeystroke()) return std::nullopt;
+    if (!Config::Get().ZX80ShowBASICErrors) {
+      m_lastFlagsValid = false;
+      return std::nullopt;
+    }
+    std::optional<std::string> report;
+    const uint8_t flags = ReadByte(zx80::kFlags);
+    const uint8_t code = static_cast<uint8_t>(ReadByte(zx80::kErrNr) + 1);
+    if ((flags & 0x80) && (!m_lastFlagsValid || !(m_lastFlags & 0x80)) && code != 0) {
+      report = ReportText(code, ReadWord(zx80::kPPC), true);
+    }
+    m_lastFlags = flags;
+    m_lastFlagsValid = true;
+    return report;
+  }
+
+  if (!IsAtEditLine() || ReadByte(zx81::kDebounce) != 0) return std::nullopt;
+  if (!Config::Get().ZX81ShowBASICErrors) {
+    m_lastErrorValid = false;
+    return std::nullopt;
+  }
+  std::optional<std::string> report;
+  const uint8_t code = static_cast<uint8_t>(ReadByte(zx81::kErrNr) + 1);
+  if (code != 0 && m_lastErrorValid && m_lastError == 0) {
+    report = ReportText(code, ReadWord(zx81::kPPC), false);
+  }
+  m_lastError = code;
+  m_lastErrorValid = true;
+  return report;
+}
+
+Status ZX81::TextToKeystrokes(const std::string& text, KeyboardAssistRequest& request) {
+  const bool zx80 = IsZX80ROM();
+  std::vector<uint8_t> codes;
+  const Status tokenised = TokeniseBASIC(text, codes, zx80 ? Model::zx80 : Model::zx81);
+  if (tokenised != Status::ok) return tokenised;
+
+  // After a report the ZX80 takes the first key to clear it; a Space does
+  // that without typing anything.
+  if (zx80 && IsAtEditLine() && (ReadByte(zx80::kFlags) & 0x80)) codes.insert(codes.begin(), 0);
+
+  request.keys.clear();
+  const Status result = zx81_keys::AppendKeystrokes(zx80, codes, request.keys);
+  if (result == Status::ok && request.sendEnter) request.keys.push_back(zx81_keys::kEnter);
+  request.text = ZXBytesToText(GetROMCharacterTable(), memview(codes.data(), codes.size()));
+  return result;
+}
+
+int32_t ZX81::GetKeyHoldCount() const {
+  constexpr int32_t kHold = 36;
+  if (IsZX80ROM()) return 18;
+  const uint16_t eline = ReadWord(zx81::kELine);
+  const uint16_t stkend = ReadWord(zx81::kStkEnd);
+  if (stkend <= eline + 1) return kHold;
+  const uint32_t n = static_cast<uint32_t>(stkend - eline - 2);
+  if (n >= 768) return kHold;
+  // A long edit line takes the ROM longer to redraw after every key.
+  const std::vector<uint8_t> line = ReadMemoryBlock(eline, n);
+  const std::size_t length = ZXBytesToText(*GetZX81CharacterTable(), memview(line.data(), line.size())).size();
+  if (length < 26) return kHold;
+  return static_cast<int32_t>((length - 26) / 10 + 2) * kHold;
+}
+
+std::optional<std::string> ZX81::GetAutoLoadCommand() const {
+  if (IsZX80ROM()) return std::string("LOAD");
+  // A 1 K ZX81 is given the command behind the line number 0.
+  if (m_ram.size() == 1024) return std::string("0 LOAD\"\"");
+  return std::string("LOAD\"\"");
+}
+
+void ZX81::GetSystemVariableTables(SystemVariableTables& tables) const {
+  const int32_t kind = static_cast<int32_t>(IsZX80ROM() ? Model::zx80 : Model::zx81);
+  m_context.GetSystemVariableTables(kind, m_attachedMask, tables);
+}
+
+bool ZX81::IsValidErrorCode(int32_t code) const {
+  return (code & 0xFF) < (IsZX80ROM() ? 10 : 16);
+}
+
+std::string ZX81::GetErrorCodeText(int32_t code) const {
+  const auto c = static_cast<uint8_t>(code);
+  return IsZX80ROM() ? ZX80ErrorReportText(c) : ZX81ErrorReportText(c);
+}

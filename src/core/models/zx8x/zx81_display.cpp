@@ -1,0 +1,82 @@
+// ZX80 and ZX81 display generation: VSYNC, the NMI generator and the
+// character fetches that draw the picture.
+
+#include <optional>
+#include <string>
+
+#include "core/models/zx8x/zx81.h"
+
+void ZX81::SetVSync(bool on) {
+  if (on) {
+    if (m_vsyncActive) return;
+    m_vsyncActive = true;
+    firstInterruptTStates = 0;
+    displayLineCounter = 0;
+    return;
+  }
+  if (m_topLine == 0) m_topLine = kDefaultTopLine;
+  m_vsyncActive = false;
+}
+
+void ZX81::SetNMIGenerator(bool on) {
+  if (!IsZX80Model() && generateNMIEventId != 0) {
+    if (on) {
+      m_scheduler.Schedule(generateNMIEventId, m_z80.TStates + kNMIRearmDelay, false);
+    } else {
+      m_scheduler.Remove(generateNMIEventId);
+    }
+  }
+  m_nmiGeneratorOn = on;
+}
+
+void ZX81::OnGenerateNMI() { m_z80.RaiseNMI(); }
+
+uint8_t ZX81::FetchWithDisplay(uint16_t address) {
+  const uint8_t byte = ReadByte(static_cast<uint16_t>(address & 0x7FFF));
+  if (address < 0x8000 || (byte & 0x40)) return byte;
+
+  // A character: the processor executes a NOP while the ULA draws it. Until
+  // an interrupt after VSYNC has fixed the first line there is no picture
+  // to place it in.
+  if (firstInterruptTStates == 0) return 0;
+  const uint64_t now = m_completedFrameTStates + m_z80.TStates;
+  // The clock went back past the first line (a cold reset keeps VSYNC's
+  // times): no picture until the next VSYNC.
+  if (now < firstInterruptTStates) return 0;
+  const uint64_t sinceFirst = now - firstInterruptTStates;
+  // Lines counted in 64 bits: a long run never wraps them into the picture.
+  const int64_t line = static_cast<int64_t>(sinceFirst / kLineTStates);
+  if (line < m_topLine) m_topLine = static_cast<int32_t>(line);
+  const uint64_t row = static_cast<uint64_t>(line - m_topLine);
+  if (row >= 192) return 0;
+  // Before the 60th T-state of the line the difference wraps to a huge
+  // column.
+  const uint64_t column = (now - lastInterruptTStates - kFirstColumnTStates) / 4;
+  if (column >= 32) return 0;
+
+  const uint32_t ulaRow = displayLineCounter & 7;
+  uint8_t pattern;
+  uint8_t colour = 0x38;
+  if (m_chroma) [[unlikely]] {
+    DrawChromaCell(address, byte, ulaRow, pattern, colour);
+  } else {
+    pattern = ReadByte(static_cast<uint16_t>((m_z80.I * 256 + (byte & 0x3F) * 8 + ulaRow) & 0x7FFF));
+  }
+  if (byte & 0x80) pattern = static_cast<uint8_t>(~pattern);
+  uint8_t* cell = displayBuffers[(shownDisplayBuffer ^ 1u) & 1u].data() + row * 64 + column;
+  cell[0] = pattern;
+  cell[32] = colour;
+  return 0;
+}
+
+void ZX81::DrawChromaCell(uint16_t address, uint8_t byte, uint32_t ulaRow, uint8_t& pattern,
+                          uint8_t& colour) const {
+  if (m_chroma->IsCharacterGeneratorOn()) {
+    pattern = ReadByte(Chroma81::PatternAddress(byte, ulaRow));
+  } else {
+    pattern = ReadByte(static_cast<uint16_t>((m_z80.I * 256 + (byte & 0x3F) * 8 + ulaRow) & 0x7FFF));
+  }
+  if (const std::optional<uint16_t> at = m_chroma->ColourAddress(m_colourMode, address, byte, ulaRow)) {
+    colour = Chroma81::ToAttribute(ReadByte(*at));
+  }
+}

@@ -1,0 +1,263 @@
+// ZX80 and ZX81 ports, the keyboard matrix and the tape traps.
+
+#include <string>
+#include <vector>
+
+#include "core/basic/character_table.h"
+#include "core/database/config.h"
+#include "core/foundations/velvy_log.h"
+#include "core/models/zx8x/zx81.h"
+#include "core/peripherals/controller_profiles.h"
+#include "core/peripherals/sound_boards.h"
+#include "core/tape/tape_deck.h"
+
+namespace {
+
+constexpr int32_t kLogVerbose = 3;
+
+// Key indices (row x 5 + bit).
+constexpr uint8_t kShift = 0;
+constexpr uint8_t kX = 2;
+constexpr uint8_t kV = 4;
+constexpr uint8_t k5 = 19;
+constexpr uint8_t k0 = 20;
+constexpr uint8_t k8 = 22;
+constexpr uint8_t k7 = 23;
+constexpr uint8_t k6 = 24;
+constexpr uint8_t kEnter = 30;
+constexpr uint8_t kL = 31;
+constexpr uint8_t kJ = 33;
+constexpr uint8_t kDot = 36;
+constexpr uint8_t kNone = 0xFF;
+
+// The host's punctuation keys (bits of the keyboard's direction word) and
+// the key pairs they press.
+struct HostPair {
+  uint16_t bit;
+  uint8_t first;
+  uint8_t second;
+};
+constexpr HostPair kHostPairs[] = {
+    {0x40, kShift, k0},   {0x80, kShift, kX},   {0x200, kShift, kDot},
+    {0x400, kShift, kJ},  {0x800, kShift, kL},  {0x2000, kShift, kV},
+};
+
+// Keys of the emulated cursor keys and Cursor joystick: left, right, up,
+// down, fire.
+constexpr uint8_t kCursorKeys[5][2] = {
+    {kShift, k5}, {kShift, k8}, {kShift, k7}, {kShift, k6}, {kShift, kEnter}};
+constexpr uint8_t kCursorJoystick[5] = {k5, k8, k7, k6, k0};
+
+bool SameKeyboard(const KeyboardState& a, const KeyboardState& b) {
+  return a.matrix == b.matrix && a.directions == b.directions && a.buttons == b.buttons;
+}
+
+bool IsIdle(TapePhase phase) { return IsIdleTapePhase(phase); }
+
+}  // namespace
+
+void ZX81::PressKey(KeyboardState& state, uint16_t keyCode) const {
+  if (keyCode >= 40) return;
+  state.matrix[keyCode / 5] |= static_cast<uint8_t>(1u << (keyCode % 5));
+}
+
+void ZX81::SetKeyboardState(const KeyboardState* state) {
+  m_keyboardState = state;
+  m_keyboardSeen = false;
+}
+
+void ZX81::UpdateKeyboardRows(const KeyboardState& state) {
+  KeyboardState effective = state;
+  ProfileManager& profiles = ProfileManager::Get();
+  for (int input = 0; input < ProfileManager::kInputs; ++input) {
+    ControllerProfile* active = profiles.GetActive(input);
+    if (active == nullptr) continue;
+    const bool apply = input == 0 ? active->emulatedJoystick == EmulatedJoystick::comcon
+                                  : active->emulatedJoystick != EmulatedJoystick::none;
+    if (!apply) continue;
+    ControllerProfileKeyMap keys(*active);
+    ApplyControllerKeys(ControllerBinding{static_cast<uint32_t>(input), &keys}, effective);
+  }
+
+  const uint16_t hostWord = effective.directions[0];
+  for (const HostPair& pair : kHostPairs) {
+    if (hostWord & pair.bit) {
+      PressKey(effective, pair.first);
+      PressKey(effective, pair.second);
+    }
+  }
+
+  uint16_t cursorWord = 0;
+  uint16_t joystickWord = 0;
+  for (int input = 0; input < ProfileManager::kInputs; ++input) {
+    ControllerProfile* active = profiles.GetActive(input);
+    if (active == nullptr) continue;
+    const uint16_t word = effective.directions[static_cast<std::size_t>(input)];
+    if (active->emulatedJoystick == EmulatedJoystick::native_cursor_keys) cursorWord |= word;
+    if (active->emulatedJoystick == EmulatedJoystick::cursor) joystickWord |= word;
+  }
+  for (int bit = 0; bit < 5; ++bit) {
+    if (cursorWord & (1u << bit)) {
+      // The ZX80 ROM has no key for fire.
+      if (bit == 4 && IsZX80ROM()) continue;
+      PressKey(effective, kCursorKeys[bit][0]);
+      PressKey(effective, kCursorKeys[bit][1]);
+    }
+    if (joystickWord & (1u << bit)) PressKey(effective, kCursorJoystick[bit]);
+  }
+  m_effectiveRows = effective.matrix;
+}
+
+uint8_t ZX81::ReadPort(uint16_t port) {
+  uint8_t value = 0xFF;
+  if (m_keyboardState != nullptr &&
+      (!m_keyboardSeen || !SameKeyboard(*m_keyboardState, m_seenKeyboard))) {
+    m_seenKeyboard = *m_keyboardState;
+    m_keyboardSeen = true;
+    UpdateKeyboardRows(m_seenKeyboard);
+  }
+
+  if (m_printer) m_printer->Read(port, value);
+  if (m_chroma) m_chroma->Read(port, value);
+  if (m_digitalJoystick) m_digitalJoystick->Read(port, value);
+  if (m_zebraJoystick) m_zebraJoystick->Read(port, value);
+  if (port & 1) return value;
+
+  // The ULA's port: any even address.
+  if (!m_nmiGeneratorOn && !m_vsyncActive) SetVSync(true);
+
+  const bool assisting = GetKeyboardAssistState() != 0;
+  const uint16_t assist = assisting ? GetKeyboardAssistKey() : 0xFFFF;
+  if (assist != 0xFFFF) {
+    for (uint8_t k : {static_cast<uint8_t>(assist >> 8), static_cast<uint8_t>(assist & 0xFF)}) {
+      if (k >= 40) continue;
+      if (!(port & (1u << (8 + k / 5)))) value &= static_cast<uint8_t>(~(1u << (k % 5)));
+    }
+  }
+  if (m_keyboardState != nullptr && GetKeyboardAssistState() == 0) {
+    for (uint32_t row = 0; row < 8; ++row) {
+      if (!(port & (1u << (8 + row)))) value &= static_cast<uint8_t>(~m_effectiveRows[row]);
+    }
+  }
+
+  // The traps are looked at only where the ROM's tape routines read the
+  // keyboard port.
+  const uint16_t pc = m_z80.InstructionStartPC;
+  const bool saveAt = IsZX80ROM() ? pc == kZX80SaveAddress
+                                  : !m_z80.IFF1 && ReadWord(m_z80.SP) == kZX81SaveReturnOnStack;
+  const bool loadAt = pc == (IsZX80ROM() ? kZX80LoadAddress : kZX81LoadAddress);
+  if (saveAt || loadAt) {
+    if (MachineTapeDeck* deck = m_context.GetTapeDeck()) {
+      if (saveAt) TrapTapeSave(*deck);
+      if (loadAt) {
+        if (auto* tape = dynamic_cast<TapeDeck*>(deck)) TrapTapeLoad(*tape);
+      }
+    }
+  }
+  return value;
+}
+
+void ZX81::WritePort(uint16_t port, uint8_t value) {
+  if (IsTracingPorts()) TracePortWrite(port, value);
+  if (Config::Get().HardwareLogLevel >= kLogVerbose) {
+    VelvyLog::Get().Log(0, std::string(kTag) +
+                               "Stopping VSYNC due to writing to any port. m _linecntr = " +
+                               std::to_string(displayLineCounter) +
+                               ". ts = " + std::to_string(m_z80.TStates));
+  }
+  SetVSync(false);
+
+  if (m_printer) m_printer->Write(port, value);
+  if (m_chroma && m_chroma->Write(port, value)) UpdateColourMode();
+  if (m_zonx) m_zonx->Write(port, value);
+
+  if (IsZX80Model()) return;
+  if (!(port & 2)) {
+    if (Config::Get().HardwareLogLevel >= kLogVerbose) {
+      VelvyLog::Get().Log(0, std::string(kTag) + "Disabling NMI generator");
+    }
+    SetNMIGenerator(false);
+  }
+  if (!(port & 1)) {
+    if (Config::Get().HardwareLogLevel >= kLogVerbose) {
+      VelvyLog::Get().Log(0, std::string(kTag) + "Enabling NMI generator");
+    }
+    SetNMIGenerator(true);
+  }
+}
+
+uint8_t ZX81::ReadQSBoardRegister() {
+  return m_qsBoard ? static_cast<AYBoard*>(m_qsBoard)->GetChip().ReadRegister() : 0xFF;
+}
+
+void ZX81::WriteQSBoardRegister(uint8_t value, uint32_t tstate) {
+  if (m_qsBoard) static_cast<AYBoard*>(m_qsBoard)->GetChip().WriteRegister(value, tstate);
+}
+
+void ZX81::SelectQSBoardRegister(uint8_t reg) {
+  if (m_qsBoard) static_cast<AYBoard*>(m_qsBoard)->GetChip().SelectRegister(reg);
+}
+
+void ZX81::TrapTapeSave(MachineTapeDeck& deck) {
+  if (m_z80.IFF1) return;
+  if (IsZX80ROM()) {
+    if (m_z80.InstructionStartPC != kZX80SaveAddress) return;
+    const uint16_t length = static_cast<uint16_t>(ReadWord(0x400A) - 0x4000);
+    if (!deck.RecordZX80Save(*this, length)) return;
+    m_z80.SP = static_cast<uint16_t>(m_z80.SP + 2);
+    m_z80.PC = kZX80TapeReturn;
+    return;
+  }
+  if (ReadWord(m_z80.SP) != kZX81SaveReturnOnStack) return;
+  const uint16_t eLine = ReadWord(0x4014);
+  if (eLine < 0x4100) return;
+  // The name: the bytes from HL up to the one with bit 7 set (the whole
+  // address space at most).
+  std::vector<uint8_t> codes;
+  uint16_t a = m_z80.HL.W;
+  for (uint32_t n = 0; n < 0x10000; ++n, ++a) {
+    const uint8_t b = ReadByte(a);
+    codes.push_back(static_cast<uint8_t>(b & 0x7F));
+    if (b & 0x80) break;
+  }
+  const std::string name =
+      ZXBytesToText(*GetZX81CharacterTable(), memview(codes.data(), codes.size()));
+  if (!deck.RecordZX81Save(*this, static_cast<uint16_t>(eLine - 0x4009), name)) return;
+  m_z80.SP = static_cast<uint16_t>(m_z80.SP + 2);
+  m_z80.PC = kZX81TapeReturn;
+}
+
+void ZX81::TrapTapeLoad(TapeDeck& deck) {
+  if (!deck.HasTape()) return;
+  const bool zx80 = IsZX80ROM();
+  if (m_z80.InstructionStartPC != (zx80 ? kZX80LoadAddress : kZX81LoadAddress)) return;
+  if (IsIdle(deck.phase)) {
+    deck.Play();
+  } else if (deck.GetBytePosition() != 0) {
+    // The block's signal has been playing and has used up bytes that the
+    // copy below needs: the block is taken from its start again.
+    deck.MoveToBlock(deck.currentBlock);
+  }
+  const std::vector<CassetteBlock>& blocks = deck.GetBlocks();
+  if (deck.currentBlock >= blocks.size()) return;
+  const CassetteBlock& block = blocks[deck.currentBlock];
+  const CassetteBlock::Bytes* data = block.GetDataBytes();
+  if (data == nullptr) return;
+
+  const uint16_t count = static_cast<uint16_t>(data->size());
+  bool inName = !zx80 && block.type == CassetteBlockType::tzx_generalised_data;
+  uint16_t target = zx80 ? 0x4000 : 0x4009;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (IsIdle(deck.phase)) break;
+    const uint8_t b = deck.ReadNextByte();
+    if (inName) {
+      if (b & 0x80) inName = false;
+      continue;
+    }
+    WriteByte(target++, b);
+  }
+  m_z80.SP = static_cast<uint16_t>(m_z80.SP + (zx80 ? 2 : 4));
+  m_z80.PC = zx80 ? kZX80TapeReturn : kZX81TapeReturn;
+  deck.NextBlock();
+  if (!IsIdle(deck.phase)) deck.Stop();
+}

@@ -1,0 +1,98 @@
+// The console program on the ZX81 and ZX80: the machines are built, run
+// their ROMs and show the picture they draw.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_velvcon.h"
+
+namespace fs = std::filesystem;
+using velvcontest::Contains;
+using velvcontest::RunVelvcon;
+
+namespace {
+
+// The GIF's first frame as RGB bytes, through ffmpeg.
+std::vector<unsigned char> DecodeGif(const fs::path& gif, int& width, int& height) {
+  std::string probe;
+  velvtest::RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=width,height "
+                       "-of csv=p=0:s=x " + velvcontest::Quote(gif.string()), &probe);
+  width = height = 0;
+  std::sscanf(probe.c_str(), "%dx%d", &width, &height);
+  fs::path raw = gif.parent_path() / "frame.rgb";
+  velvtest::RunCommand("ffmpeg -v error -y -i " + velvcontest::Quote(gif.string()) +
+                       " -frames:v 1 -f rawvideo -pix_fmt rgb24 " + velvcontest::Quote(raw.string()));
+  return velvtest::ReadFileBytes(raw);
+}
+
+TEST(VelvconZX81, RunsTheZX81AndShowsItsKCursor) {
+  VELV_REQUIRE_TOOL("ffmpeg");
+  auto dir = velvtest::MakeTempDir("zx81");
+  // A script that waits keeps the machine running until the time limit.
+  velvtest::WriteFileText(dir / "wait.lua", "velv.throttle(false)\nvelv.sleep(100000)\n");
+  auto run = RunVelvcon({"--machine", "zx81", "--timeout", "-150", "--state",
+                         "--savegif=screen.gif", "wait.lua"},
+                        dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(Contains(run.output, "not available")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[USER]   NMI Generator Enabled: ")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[USER]                 RAM Top: $7FFF")) << run.output;
+
+  int width = 0;
+  int height = 0;
+  auto rgb = DecodeGif(dir / "screen.gif", width, height);
+  ASSERT_EQ(width, 256);
+  ASSERT_EQ(height, 192);
+  ASSERT_EQ(rgb.size(), static_cast<std::size_t>(width) * height * 3);
+  auto ink = [&](int x, int y) {
+    const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    return p[0] < 100 && p[1] < 100 && p[2] < 100;
+  };
+  // Nothing typed: the ROM waits with its inverse K cursor in the bottom
+  // left cell, the rest of the picture blank paper.
+  auto rom = velvtest::ReadFileBytes(velvtest::SharedPath("roms/zx81.rom"));
+  ASSERT_EQ(rom.size(), 8192u);
+  int mismatches = 0;
+  int inked = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      bool expected = false;
+      if (y >= 184 && x < 8) {
+        const unsigned char bits = static_cast<unsigned char>(~rom[0x1E00 + 0x30 * 8 + (y - 184)]);
+        expected = (bits & (0x80 >> x)) != 0;
+      }
+      if (ink(x, y) != expected) ++mismatches;
+      if (ink(x, y)) ++inked;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_GT(inked, 20);
+}
+
+// A program file brings up the ZX81, which types LOAD "" and loads it
+// through the trap: the tape stops long before its signal could have
+// played (5 s of silence and some 20 s of data).
+TEST(VelvconZX81, AProgramFileBringsUpTheZX81AndLoads) {
+  auto dir = velvtest::MakeTempDir("zx81");
+  auto run = RunVelvcon({"--machine", "48k", "--playtape", "--timeout", "-1000", "--state",
+                         velvtest::SharedPath("testdata/zx81/printtrap_test.p").string()},
+                        dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[USER] Base Machine - ZX81")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "The tape has stopped playing at block 1.")) << run.output;
+  EXPECT_FALSE(Contains(run.output, "Abandoning operation")) << run.output;
+}
+
+TEST(VelvconZX81, TheZX80IsBuiltToo) {
+  auto dir = velvtest::MakeTempDir("zx80");
+  auto run = RunVelvcon({"--machine", "zx80", "--state"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[USER]        ULA Line Counter: ")) << run.output;
+  EXPECT_FALSE(Contains(run.output, "NMI Generator Enabled")) << run.output;
+}
+
+}  // namespace
