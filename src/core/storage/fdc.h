@@ -110,6 +110,11 @@ class FDC {
   bool IsSelectedDriveReady();
   void SetByteTimeout();
   void AwaitSectorBytes();
+  // The first sector of a write or scan: logs the start, finds the sector
+  // and waits for its bytes, or ends the command.
+  void SeekFirstInputSector(const char* logText);
+  // Keeps an execution-phase byte; true once the unit of work is complete.
+  bool TakeInputByte(uint8_t value);
   bool FindSector(FloppyDrive& drive);
   bool AdvanceToNextSector();
   void StartReadData();

@@ -229,9 +229,13 @@ void FDC::StartWriteData() {
     EndWriteOp(kST1_NW);
     return;
   }
+  SeekFirstInputSector(m_command == kWriteDeletedData ? "Starting WRITE DATA DELETED. CHRN: "
+                                                      : "Starting WRITE DATA. CHRN: ");
+}
+
+void FDC::SeekFirstInputSector(const char* logText) {
   if (LogOn(2)) {
-    std::string text = m_command == kWriteDeletedData ? "Starting WRITE DATA DELETED. CHRN: "
-                                                      : "Starting WRITE DATA. CHRN: ";
+    std::string text = logText;
     FormatCHRN(text, m_target.data());
     Log(text + fmt::format(". EOT: {}", m_commandBytes[6]));
   }
@@ -243,10 +247,14 @@ void FDC::StartWriteData() {
   AwaitSectorBytes();
 }
 
-void FDC::WriteDataByte(uint8_t value) {
+bool FDC::TakeInputByte(uint8_t value) {
   m_lastDataWriteTime = Now();
   m_inputBytes.push_back(value);
-  if (m_inputBytes.size() < m_expectedInputBytes) return;
+  return m_inputBytes.size() >= m_expectedInputBytes;
+}
+
+void FDC::WriteDataByte(uint8_t value) {
+  if (!TakeInputByte(value)) return;
   FloppyDrive& drive = SelectedDrive();
   drive.state = FloppyDriveState::Idle;
   m_target[5] = m_command == kWriteDeletedData ? kST2_CM : 0;
@@ -450,9 +458,7 @@ void FDC::AwaitFormatId() {
 }
 
 void FDC::FormatByte(uint8_t value) {
-  m_lastDataWriteTime = Now();
-  m_inputBytes.push_back(value);
-  if (m_inputBytes.size() < 4) return;
+  if (!TakeInputByte(value)) return;
   std::copy_n(m_inputBytes.begin(), 4, m_target.begin());
   FloppyDrive& drive = SelectedDrive();
   const uint8_t id[6] = {m_target[0], m_target[1], m_target[2], m_target[3], 0, 0};
@@ -481,23 +487,11 @@ void FDC::StartScan() {
     EndWriteOp(0);
     return;
   }
-  if (LogOn(2)) {
-    std::string text = "Starting CMD SCAN. CHRN: ";
-    FormatCHRN(text, m_target.data());
-    Log(text + fmt::format(". EOT: {}", m_commandBytes[6]));
-  }
-  SetByteTimeout();
-  if (!FindSector(SelectedDrive())) {
-    EndWriteOp(0);
-    return;
-  }
-  AwaitSectorBytes();
+  SeekFirstInputSector("Starting CMD SCAN. CHRN: ");
 }
 
 void FDC::ScanByte(uint8_t value) {
-  m_lastDataWriteTime = Now();
-  m_inputBytes.push_back(value);
-  if (m_inputBytes.size() < m_expectedInputBytes) return;
+  if (!TakeInputByte(value)) return;
   FloppyDrive& drive = SelectedDrive();
   drive.state = FloppyDriveState::Idle;
   if (drive.disk.ReadSector(m_outputBytes, m_foundId.data(), drive.headPosition, drive.head,
