@@ -22,19 +22,11 @@
 #include "core/models/spectrum/speccy48.h"
 #include "core/peripherals/ay8912.h"
 
+#include "bench_support.h"
+
 namespace {
 
-std::string CpuModel() {
-  std::ifstream in("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("model name", 0) == 0) {
-      const auto colon = line.find(':');
-      if (colon != std::string::npos) return line.substr(line.find_first_not_of(' ', colon + 1));
-    }
-  }
-  return "unknown";
-}
+using bench::CpuModel;
 
 void Write(AY8912& chip, uint8_t reg, uint8_t value, uint32_t tstate) {
   chip.SelectRegister(reg);

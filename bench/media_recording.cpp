@@ -33,26 +33,14 @@
 #include "platform/folders.h"
 #include "platform/mp4_writer.h"
 
+#include "bench_support.h"
+
 namespace {
 
+using bench::SharedFolder;
+using bench::CpuModel;
+
 using Clock = std::chrono::steady_clock;
-
-std::string CpuModel() {
-  std::ifstream in("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("model name", 0) == 0) {
-      const auto colon = line.find(':');
-      if (colon != std::string::npos) return line.substr(line.find_first_not_of(' ', colon + 1));
-    }
-  }
-  return "unknown";
-}
-
-std::string SharedFolder() {
-  const char* env = std::getenv("VELV_SHARED");
-  return env != nullptr && *env != '\0' ? env : VELV_SHARED_DEFAULT;
-}
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 

@@ -32,24 +32,12 @@
 #include "core/models/spectrum/speccy128.h"
 #include "core/models/spectrum/speccy48.h"
 
+#include "bench_support.h"
+
 namespace {
 
-std::string SharedFolder() {
-  const char* env = std::getenv("VELV_SHARED");
-  return env != nullptr && *env != '\0' ? env : VELV_SHARED_DEFAULT;
-}
-
-std::string CpuModel() {
-  std::ifstream in("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("model name", 0) == 0) {
-      const std::size_t colon = line.find(':');
-      if (colon != std::string::npos) return line.substr(line.find_first_not_of(' ', colon + 1));
-    }
-  }
-  return "unknown";
-}
+using bench::SharedFolder;
+using bench::CpuModel;
 
 std::vector<uint8_t> ReadRom(const std::string& name) {
   std::ifstream in(SharedFolder() + "/roms/" + name, std::ios::binary);

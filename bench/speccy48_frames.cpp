@@ -24,12 +24,11 @@
 
 #include "core/models/spectrum/speccy48.h"
 
+#include "bench_support.h"
+
 namespace {
 
-std::string SharedFolder() {
-  const char* env = std::getenv("VELV_SHARED");
-  return env != nullptr && *env != '\0' ? env : VELV_SHARED_DEFAULT;
-}
+using bench::SharedFolder;
 
 // The frame loop the host runs.
 void RunFrame(Speccy& m) { m.RunFrame(); }

@@ -26,18 +26,13 @@
 #include "core/devtools/symbol_reader.h"
 #include "core/devtools/symbol_reader_cache.h"
 
+#include "bench_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string CpuModel() {
-  std::ifstream in("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("model name", 0) == 0) return line.substr(line.find(':') + 2);
-  }
-  return "unknown";
-}
+using bench::CpuModel;
 
 template <typename F>
 double BestOfFive(F&& run) {

@@ -31,30 +31,18 @@
 #include "core/tape/tape_deck.h"
 #include "core/tape/tape_pulses.h"
 
+#include "bench_support.h"
+
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using bench::SharedFolder;
+using bench::CpuModel;
 
-std::string SharedFolder() {
-  const char* env = std::getenv("VELV_SHARED");
-  return env != nullptr && *env != '\0' ? env : VELV_SHARED_DEFAULT;
-}
+using Bytes = std::vector<uint8_t>;
 
 Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string CpuModel() {
-  std::ifstream in("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("model name", 0) == 0) {
-      const auto colon = line.find(':');
-      return colon == std::string::npos ? line : line.substr(colon + 2);
-    }
-  }
-  return "unknown";
 }
 
 void Put16(Bytes& b, uint32_t v) {

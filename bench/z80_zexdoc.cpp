@@ -34,7 +34,11 @@
 
 #include "../tests/core/z80/cpm_machine.h"
 
+#include "bench_support.h"
+
 namespace {
+
+using bench::CpuModel;
 
 // libz80ex on the same little CP/M machine.
 struct ReferenceMachine {
@@ -109,18 +113,6 @@ std::filesystem::path DefaultProgram() { return SharedDir() / "testdata" / "z80"
 
 double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
-}
-
-std::string CpuModel() {
-  std::ifstream in("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("model name", 0) == 0) {
-      size_t colon = line.find(':');
-      if (colon != std::string::npos) return line.substr(line.find_first_not_of(" \t", colon + 1));
-    }
-  }
-  return "unknown";
 }
 
 // Quotes text for the shell.

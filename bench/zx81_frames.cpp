@@ -28,24 +28,12 @@
 #include "core/models/zx8x/zx81.h"
 #include "platform/folders.h"
 
+#include "bench_support.h"
+
 namespace {
 
-std::string SharedFolder() {
-  const char* env = std::getenv("VELV_SHARED");
-  return env != nullptr && *env != '\0' ? env : VELV_SHARED_DEFAULT;
-}
-
-std::string CpuModel() {
-  std::ifstream in("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("model name", 0) == 0) {
-      const std::size_t colon = line.find(':');
-      return colon == std::string::npos ? line : line.substr(colon + 2);
-    }
-  }
-  return "unknown";
-}
+using bench::SharedFolder;
+using bench::CpuModel;
 
 // Key indices (row x 5 + bit).
 enum Key : uint8_t {

@@ -1,0 +1,37 @@
+#pragma once
+
+// What every benchmark program prints or needs: the processor it ran on and
+// the shared data folder (ROMs, tapes) it reads.
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#ifndef VELV_SHARED_DEFAULT
+#define VELV_SHARED_DEFAULT "../shared"
+#endif
+
+namespace bench {
+
+// $VELV_SHARED, else the folder the build was configured with.
+inline std::string SharedFolder() {
+  const char* env = std::getenv("VELV_SHARED");
+  return env != nullptr && *env != '\0' ? env : VELV_SHARED_DEFAULT;
+}
+
+// The "model name" line of /proc/cpuinfo, or "unknown".
+inline std::string CpuModel() {
+  std::ifstream in("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("model name", 0) == 0) {
+      const std::size_t colon = line.find(':');
+      if (colon == std::string::npos) break;
+      const std::size_t start = line.find_first_not_of(" \t", colon + 1);
+      return start == std::string::npos ? std::string("unknown") : line.substr(start);
+    }
+  }
+  return "unknown";
+}
+
+}  // namespace bench
