@@ -107,6 +107,7 @@ void AY8912::Reset() {
   m_envShape = 0;
   m_toneAccumulator = 0;
   for (Tone& tone : m_tones) tone = Tone{};
+  m_toneOutputs = 0;
   m_noiseCounter = 0;
   m_noiseOutput = false;
   m_noiseRegister = 1;
@@ -136,7 +137,8 @@ void AY8912::ApplyRegister(uint8_t reg, uint8_t value) {
       Tone& tone = m_tones[c];
       tone.period = uint32_t{m_applied[2 * c + 1]} * 256u + m_applied[2 * c];
       if (tone.period == 0) tone.period = 1;
-      tone.counter %= tone.period;
+      // The division only when the new period has come down to the counter.
+      if (tone.counter >= tone.period) tone.counter %= tone.period;
       break;
     }
     case 6:
@@ -237,13 +239,6 @@ void AY8912::UpdateChannelMix(uint32_t channel) {
   }
 }
 
-void AY8912::ReplayUpTo(uint32_t position) {
-  while (m_replayed < m_log.size() && m_log[m_replayed].position <= position) {
-    const LoggedWrite& w = m_log[m_replayed++];
-    ApplyRegister(w.reg, w.value);
-  }
-}
-
 void AY8912::StartFrame() {
   // Whatever the last mix did not replay (writes past its last sample, or
   // the whole log when the chip was not mixed) reaches the generators now,
@@ -290,16 +285,23 @@ void AY8912::EnvelopeStep() {
 
 void AY8912::MixInto(std::vector<int16_t>& buffer) {
   const uint32_t count = static_cast<uint32_t>(buffer.size());
+  int16_t* const out = buffer.data();
+  const LoggedWrite* const log = m_log.data();
+  const std::size_t logSize = m_log.size();
+  std::size_t next = m_replayed;
   uint32_t i = 0;
   while (i < count) {
     // The writes due at this sample, then the run of samples up to the next
     // write, generated with the registers fixed.
-    ReplayUpTo(i);
-    uint32_t end = count;
-    if (m_replayed < m_log.size()) end = std::min<uint32_t>(count, m_log[m_replayed].position);
-    Generate(buffer.data(), i, end);
+    while (next < logSize && log[next].position <= i) {
+      ApplyRegister(log[next].reg, log[next].value);
+      ++next;
+    }
+    const uint32_t end = next < logSize ? std::min<uint32_t>(count, log[next].position) : count;
+    Generate(out, i, end);
     i = end;
   }
+  m_replayed = next;
 }
 
 void AY8912::Generate(int16_t* out, uint32_t first, uint32_t last) {
@@ -319,13 +321,11 @@ void AY8912::Generate(int16_t* out, uint32_t first, uint32_t last) {
            counter2 = m_tones[2].counter;
   const uint32_t period0 = m_tones[0].period, period1 = m_tones[1].period,
                  period2 = m_tones[2].period;
-  // The three tone outputs as bits 0 to 2.
-  uint32_t outputs = (m_tones[0].output ? 1u : 0u) | (m_tones[1].output ? 2u : 0u) |
-                     (m_tones[2].output ? 4u : 0u);
+  uint32_t outputs = m_toneOutputs;
   const uint32_t toneOff = m_mix.toneOff;
   const uint32_t noiseOff = m_mix.noiseOff;
   const uint32_t envelopeChannels = m_mix.envelopeChannels;
-  const std::array<int32_t, 8> fixedSums = m_mix.fixedSums;
+  const int32_t* const fixedSums = m_mix.fixedSums.data();
 
   for (uint32_t i = first; i < last; ++i) {
     // Envelope: one tick per 16 chip cycles.
@@ -388,7 +388,7 @@ void AY8912::Generate(int16_t* out, uint32_t first, uint32_t last) {
   m_tones[0].counter = counter0;
   m_tones[1].counter = counter1;
   m_tones[2].counter = counter2;
-  for (uint32_t c = 0; c < 3; ++c) m_tones[c].output = (outputs >> c) & 1u;
+  m_toneOutputs = outputs;
 }
 
 void AY8912::DumpState(std::vector<std::string>& lines) const {
@@ -397,7 +397,7 @@ void AY8912::DumpState(std::vector<std::string>& lines) const {
   for (std::size_t c = 0; c < 3; ++c) {
     tones += std::string("  ") + names[c] + "cu " + std::to_string(m_tones[c].counter) + " " +
              names[c] + "p " + std::to_string(m_tones[c].period) + " " + names[c] + "o " +
-             (m_tones[c].output ? "1" : "0");
+             (((m_toneOutputs >> c) & 1u) ? "1" : "0");
   }
   lines.push_back(tones);
   char shape[16];

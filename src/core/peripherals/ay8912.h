@@ -88,7 +88,6 @@ class AY8912 : public EmulatedAudioDevice {
   struct Tone {
     uint32_t counter = 0;
     uint32_t period = 0;
-    bool output = false;
   };
 
   // The mixer's view of R7 to R10 and the levels, kept for the sample loop.
@@ -108,10 +107,6 @@ class AY8912 : public EmulatedAudioDevice {
   [[gnu::noinline]] void EnvelopeStep();
   // Adds samples first to last - 1 with the registers as they stand.
   void Generate(int16_t* out, uint32_t first, uint32_t last);
-  // Applies the logged writes from the first not yet replayed up to and
-  // including the one at `position` (every one when `position` is beyond
-  // the frame).
-  void ReplayUpTo(uint32_t position);
   int32_t LogLevel() const;
 
   Machine& m_machine;  // not owned
@@ -138,6 +133,7 @@ class AY8912 : public EmulatedAudioDevice {
   uint32_t m_envAccumulator = 0;
   uint32_t m_envShape = 0;
   std::array<Tone, 3> m_tones{};
+  uint32_t m_toneOutputs = 0;  // the three tone outputs as bits 0 to 2
   uint32_t m_toneAccumulator = 0;
   uint32_t m_noiseCounter = 0;
   bool m_noiseOutput = false;
