@@ -186,6 +186,10 @@ void Speccy128::BuildMemoryMap() {
   if (m_romImages.size() < 2) return;  // not initialised yet
   FillMapEntries();
   ApplyMemoryMaps();
+  m_contendedPages = 0;
+  for (uint8_t page = 0; page < kPageCount; ++page) {
+    if (IsRAMPageContended(page)) m_contendedPages = static_cast<uint8_t>(m_contendedPages | (1u << page));
+  }
   m_pageTablesCurrent = true;
 }
 
@@ -234,8 +238,9 @@ void Speccy128::RemapPagedSlots() {
       m_writePages[slot] = bytes + k * kMemorySlotSize;
       m_slotRAMPage[slot] = static_cast<RAMPage>(page);
     }
-    contendedRegions[6] = IsRAMPageContended(page);
-    contendedRegions[7] = IsRAMPageContended(page);
+    const bool contended = ((m_contendedPages >> page) & 1u) != 0;
+    contendedRegions[6] = contended;
+    contendedRegions[7] = contended;
   }
 }
 

@@ -123,6 +123,9 @@ class Speccy128 : public Speccy {
   void ApplyScreenBit(uint8_t value);
 
   bool m_pageTablesCurrent = false;  // the tables hold a full build of the map
+  // Bit n set: RAM page n is contended. Taken at each full build of the map,
+  // so a 7FFD write need not ask the model for every page it brings in.
+  uint8_t m_contendedPages = 0;
 
  private:
   // A byte of page 7 at its 0xC000-based address.
