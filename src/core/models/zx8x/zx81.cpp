@@ -31,6 +31,7 @@ ZX81::ZX81(int32_t model, MachineContext& context)
   // Processor: every pair 0xFFFF, PC, I and R 0, interrupts off, mode 0,
   // lines high (its power-on state).
   m_z80.PowerOn();
+  drawsPlainCharacters = true;
   const bool zx80 = IsZX80Model();
   m_romType = zx80 && !Config::Get().ZX80UseZX81ROM ? ROMType::zx80 : ROMType::zx81;
 
@@ -208,6 +209,7 @@ void ZX81::OnPeripheralListChanged() {
   const auto get = [this](PeripheralId id) { return GetPeripheral(static_cast<int32_t>(id)); };
   m_printer = get(PeripheralId::zx_printer);
   m_chroma = GetChroma81(*this);
+  drawsPlainCharacters = m_chroma == nullptr;
   m_digitalJoystick = get(PeripheralId::mikrogen_digital_joystick);
   m_zebraJoystick = get(PeripheralId::zebra_joystick);
   m_zonx = get(PeripheralId::zon_x81);

@@ -43,11 +43,6 @@ class ZX81 : public Machine, public ZX81Bus {
   static constexpr const char* kTag = "[ZX81] ";
   static constexpr uint32_t kClockHz = 3250000;
   static constexpr uint32_t kFrameTStates = 65000;
-  // T-states of one picture line.
-  static constexpr uint32_t kLineTStates = 207;
-  // T-states after the line start of the first and last visible character
-  // fetch (columns 0 and 31).
-  static constexpr uint32_t kFirstColumnTStates = 60;
   // The top line a VSYNC end gives a fresh picture.
   static constexpr int32_t kDefaultTopLine = 56;
 
@@ -137,7 +132,8 @@ class ZX81 : public Machine, public ZX81Bus {
   // Switches the NMI generator; only the ZX81 model schedules NMIs.
   void SetNMIGenerator(bool on);
   // The byte the processor gets for an opcode fetch: a character byte of the
-  // upper copy is drawn (when it falls in the picture) and gives a NOP.
+  // upper copy is drawn (when it falls in the picture) and gives a NOP. The
+  // processor draws plain characters itself; this serves the Chroma 81.
   uint8_t FetchWithDisplay(uint16_t address) override;
   // The handler of the "Generate NMI" event.
   void OnGenerateNMI();
@@ -170,7 +166,7 @@ class ZX81 : public Machine, public ZX81Bus {
   uint16_t GetRAMTop() const { return m_ramTop; }
   bool IsVSyncActive() const { return m_vsyncActive; }
   bool IsNMIGeneratorOn() const { return m_nmiGeneratorOn; }
-  int32_t GetTopLine() const { return m_topLine; }
+  int32_t GetTopLine() const { return topLine; }
   ChromaColourMode GetColourMode() const { return m_colourMode; }
   void SetColourMode(ChromaColourMode mode) { m_colourMode = mode; }
   const std::array<uint8_t, 8>& GetEffectiveRows() const { return m_effectiveRows; }
@@ -205,8 +201,6 @@ class ZX81 : public Machine, public ZX81Bus {
   // ZX81 ROM: ERR_NR + 1 at the previous error check.
   uint8_t m_lastError = 0;
   bool m_lastErrorValid = false;
-  // Line index (counted from the first line time) that becomes row 0.
-  int32_t m_topLine = 0;
   bool m_nmiGeneratorOn = false;
   bool m_vsyncActive = false;
   ChromaColourMode m_colourMode = ChromaColourMode::disabled;

@@ -14,7 +14,7 @@ void ZX81::SetVSync(bool on) {
     displayLineCounter = 0;
     return;
   }
-  if (m_topLine == 0) m_topLine = kDefaultTopLine;
+  if (topLine == 0) topLine = kDefaultTopLine;
   m_vsyncActive = false;
 }
 
@@ -38,21 +38,8 @@ uint8_t ZX81::FetchWithDisplay(uint16_t address) {
   // A character: the processor executes a NOP while the ULA draws it. Until
   // an interrupt after VSYNC has fixed the first line there is no picture
   // to place it in.
-  if (firstInterruptTStates == 0) return 0;
-  const uint64_t now = m_completedFrameTStates + m_z80.TStates;
-  // The clock went back past the first line (a cold reset keeps VSYNC's
-  // times): no picture until the next VSYNC.
-  if (now < firstInterruptTStates) return 0;
-  const uint64_t sinceFirst = now - firstInterruptTStates;
-  // Lines counted in 64 bits: a long run never wraps them into the picture.
-  const int64_t line = static_cast<int64_t>(sinceFirst / kLineTStates);
-  if (line < m_topLine) m_topLine = static_cast<int32_t>(line);
-  const uint64_t row = static_cast<uint64_t>(line - m_topLine);
-  if (row >= 192) return 0;
-  // Before the 60th T-state of the line the difference wraps to a huge
-  // column.
-  const uint64_t column = (now - lastInterruptTStates - kFirstColumnTStates) / 4;
-  if (column >= 32) return 0;
+  uint32_t offset;
+  if (!PictureCell(m_completedFrameTStates + m_z80.TStates, offset)) return 0;
 
   const uint32_t ulaRow = displayLineCounter & 7;
   uint8_t pattern;
@@ -63,7 +50,7 @@ uint8_t ZX81::FetchWithDisplay(uint16_t address) {
     pattern = ReadByte(static_cast<uint16_t>((m_z80.I * 256 + (byte & 0x3F) * 8 + ulaRow) & 0x7FFF));
   }
   if (byte & 0x80) pattern = static_cast<uint8_t>(~pattern);
-  uint8_t* cell = displayBuffers[(shownDisplayBuffer ^ 1u) & 1u].data() + row * 64 + column;
+  uint8_t* cell = DrawnBuffer() + offset;
   cell[0] = pattern;
   cell[32] = colour;
   return 0;

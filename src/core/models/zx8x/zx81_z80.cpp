@@ -51,6 +51,21 @@ void ZX81Z80::OnNMIAccepted() {
   bus_hooks::Event(m_machine, bus_hooks::kNMITaken);
 }
 
+uint8_t ZX81Z80::DisplayFetch(uint16_t address) {
+  if (!m_bus.drawsPlainCharacters) [[unlikely]] return m_bus.FetchWithDisplay(address);
+  const uint8_t byte = m_machine.ReadByte(static_cast<uint16_t>(address & 0x7FFF));
+  if (byte & 0x40) return byte;
+  uint32_t offset;
+  if (!m_bus.PictureCell(m_machine.GetCompletedFrameTStates() + TStates, offset)) return 0;
+  uint8_t pattern = m_machine.ReadByte(static_cast<uint16_t>(
+      (I * 256 + (byte & 0x3F) * 8 + (m_bus.displayLineCounter & 7)) & 0x7FFF));
+  if (byte & 0x80) pattern = static_cast<uint8_t>(~pattern);
+  uint8_t* cell = m_bus.DrawnBuffer() + offset;
+  cell[0] = pattern;
+  cell[32] = 0x38;
+  return 0;
+}
+
 void ZX81Z80::OnHaltWithInterruptsDisabled(uint16_t) {
   bus_hooks::Event(m_machine, bus_hooks::kDIHalt);
 }

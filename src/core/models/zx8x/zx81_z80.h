@@ -32,6 +32,11 @@ class ZX81Bus {
   static constexpr uint32_t kDisplayLines = 192;
   // T-states from an accepted NMI to the next pulse of the NMI generator.
   static constexpr uint32_t kNMIRearmDelay = 207;
+  // T-states of one picture line.
+  static constexpr uint32_t kLineTStates = 207;
+  // T-states after the line start of the first and last visible character
+  // fetch (columns 0 and 31).
+  static constexpr uint32_t kFirstColumnTStates = 60;
 
   explicit ZX81Bus(Machine& machine) : m_busMachine(machine) {}
   ZX81Bus(const ZX81Bus&) = delete;
@@ -53,6 +58,38 @@ class ZX81Bus {
   uint64_t firstInterruptTStates = 0;
   // Id of the model's "Generate NMI" frame event.
   int32_t generateNMIEventId = 0;
+  // Line index (counted from the first line time) that becomes row 0.
+  int32_t topLine = 0;
+  // Set by a model whose characters are plain patterns from the character
+  // set (no colour board): the processor then draws them itself instead of
+  // asking FetchWithDisplay.
+  bool drawsPlainCharacters = false;
+
+  // Where a character fetched at total T-state `now` lands in the picture
+  // being drawn: its offset (row x 64 + column), or false when it falls
+  // outside the picture. Until an interrupt after VSYNC has fixed the first
+  // line there is no picture; a fetch above the top line moves the top line
+  // up to it.
+  ZX81_Z80_INLINE bool PictureCell(uint64_t now, uint32_t& offset) {
+    if (firstInterruptTStates == 0) return false;
+    // The clock went back past the first line (a cold reset keeps VSYNC's
+    // times): no picture until the next VSYNC.
+    if (now < firstInterruptTStates) return false;
+    const uint64_t sinceFirst = now - firstInterruptTStates;
+    // Lines counted in 64 bits: a long run never wraps them into the picture.
+    const int64_t line = static_cast<int64_t>(sinceFirst / kLineTStates);
+    if (line < topLine) topLine = static_cast<int32_t>(line);
+    const uint64_t row = static_cast<uint64_t>(line - topLine);
+    if (row >= kDisplayLines) return false;
+    // Before the 60th T-state of the line the difference wraps to a huge
+    // column.
+    const uint64_t column = (now - lastInterruptTStates - kFirstColumnTStates) / 4;
+    if (column >= 32) return false;
+    offset = static_cast<uint32_t>(row * 64 + column);
+    return true;
+  }
+  // The buffer being drawn.
+  uint8_t* DrawnBuffer() { return displayBuffers[(shownDisplayBuffer ^ 1u) & 1u].data(); }
 
   // ---- Operations of the model -------------------------------------------
 
@@ -103,9 +140,14 @@ class ZX81Z80 final : public velvz80::Z80 {
         (m_machine.GetBreakpointTypeMask() & Machine::bp_memory_read)) [[unlikely]] {
       return ReadWatchedMemory(address);
     }
-    if (M1Line == 0 && (address & 0x8000)) return m_bus.FetchWithDisplay(address);
+    if (M1Line == 0 && (address & 0x8000)) [[unlikely]] return DisplayFetch(address);
     return m_machine.ReadByte(address);
   }
+  // An opcode fetch from the upper copy. A character byte (bit 6 clear) is
+  // drawn into the picture, when it falls there, and executes as NOP. Kept
+  // out of line: it is bound statically, and the engine's many opcode
+  // fetches stay small.
+  uint8_t DisplayFetch(uint16_t address);
   // Likewise for writes and memory-write breakpoints.
   ZX81_Z80_INLINE void WriteMemory(uint16_t address, uint8_t value) override {
     if ((m_machine.GetAttachedPeripheralMask() & kMemoryBusPeripherals) |
