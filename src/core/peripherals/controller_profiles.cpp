@@ -9,6 +9,7 @@
 #include "core/database/config.h"
 #include "core/database/settings_records.h"
 #include "core/foundations/velvy_log.h"
+#include "core/machine/machine.h"
 
 namespace {
 
@@ -389,4 +390,17 @@ bool ProfileManager::SaveTo(StoredControllerProfiles& store) {
   store.modified = true;
   m_changed = false;
   return true;
+}
+
+void ApplyActiveControllerKeys(const Machine& machine, KeyboardState& state) {
+  ProfileManager& profiles = ProfileManager::Get();
+  for (int input = 0; input < ProfileManager::kInputs; ++input) {
+    ControllerProfile* active = profiles.GetActive(input);
+    if (active == nullptr) continue;
+    const bool apply = input == 0 ? active->emulatedJoystick == EmulatedJoystick::comcon
+                                  : active->emulatedJoystick != EmulatedJoystick::none;
+    if (!apply) continue;
+    ControllerProfileKeyMap keys(*active);
+    machine.ApplyControllerKeys(ControllerBinding{static_cast<uint32_t>(input), &keys}, state);
+  }
 }

@@ -20,6 +20,9 @@
 #include "core/foundations/status.h"
 #include "core/machine/controller_links.h"
 
+class Machine;
+struct KeyboardState;
+
 struct StoredControllerProfiles;
 
 class ControllerProfile {
@@ -153,3 +156,8 @@ class ControllerProfileKeyMap : public ControllerKeyMapView {
  private:
   ControllerProfile& m_profile;
 };
+
+// Presses the keys the active controller profiles stand for: the keyboard's
+// own profile only when it is a COMCON, the controllers whenever they stand
+// for any joystick.
+void ApplyActiveControllerKeys(const Machine& machine, KeyboardState& state);

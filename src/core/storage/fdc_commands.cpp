@@ -204,11 +204,7 @@ void FDC::ReadSector() {
 }
 
 void FDC::ReadSectorDone() {
-  if (m_stopAfterSector) {
-    EndReadOp(kST1_EN);
-    return;
-  }
-  if (!AdvanceToNextSector()) {
+  if (m_stopAfterSector || !AdvanceToNextSector()) {
     EndReadOp(kST1_EN);
     return;
   }

@@ -79,19 +79,8 @@ void Speccy::SetPortFELatch(uint8_t value) {
 
 void Speccy::UpdateKeyboardRows(const KeyboardState& state) {
   KeyboardState effective = state;
+  ApplyActiveControllerKeys(*this, effective);
   ProfileManager& profiles = ProfileManager::Get();
-
-  // Controller keys: the keyboard's own profile only when it is a COMCON,
-  // the controllers whenever they stand for any joystick.
-  for (int input = 0; input < ProfileManager::kInputs; ++input) {
-    ControllerProfile* active = profiles.GetActive(input);
-    if (active == nullptr) continue;
-    const bool apply = input == 0 ? active->emulatedJoystick == EmulatedJoystick::comcon
-                                  : active->emulatedJoystick != EmulatedJoystick::none;
-    if (!apply) continue;
-    ControllerProfileKeyMap keys(*active);
-    ApplyControllerKeys(ControllerBinding{static_cast<uint32_t>(input), &keys}, effective);
-  }
 
   const uint16_t hostWord = effective.directions[0];
   for (const KeyPair& pair : kHostPairs) {

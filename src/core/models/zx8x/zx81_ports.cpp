@@ -68,16 +68,8 @@ void ZX81::SetKeyboardState(const KeyboardState* state) {
 
 void ZX81::UpdateKeyboardRows(const KeyboardState& state) {
   KeyboardState effective = state;
+  ApplyActiveControllerKeys(*this, effective);
   ProfileManager& profiles = ProfileManager::Get();
-  for (int input = 0; input < ProfileManager::kInputs; ++input) {
-    ControllerProfile* active = profiles.GetActive(input);
-    if (active == nullptr) continue;
-    const bool apply = input == 0 ? active->emulatedJoystick == EmulatedJoystick::comcon
-                                  : active->emulatedJoystick != EmulatedJoystick::none;
-    if (!apply) continue;
-    ControllerProfileKeyMap keys(*active);
-    ApplyControllerKeys(ControllerBinding{static_cast<uint32_t>(input), &keys}, effective);
-  }
 
   const uint16_t hostWord = effective.directions[0];
   for (const HostPair& pair : kHostPairs) {
