@@ -1,0 +1,140 @@
+#pragma once
+
+// MainWin: the main window of the windowed program. It owns the machine
+// host and the emulation thread that ticks it, draws the frames the thread
+// publishes, turns keys into the emulated keyboard, shows the host's user
+// messages and status, carries the menus and shuts the program down in
+// order when it is closed.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <wx/bitmap.h>
+#include <wx/timer.h>
+
+#include "core/machine/keyboard_state.h"
+#include "core/machine/observer.h"
+#include "key_input.h"
+#include "layouts/main_form.h"
+#include "startup_options.h"
+
+class AudioStream;
+class DisplayPanel;
+class MachineHost;
+class MachineRunThread;
+class SoundDevice;
+class wxCloseEvent;
+class wxCommandEvent;
+class wxIdleEvent;
+class wxKeyEvent;
+class wxMenuEvent;
+class wxTimerEvent;
+
+namespace mainwin_id {
+inline constexpr int kRepaintTimer = 16385;
+inline constexpr int kInfoBarTimer = 16386;
+// Queued by Notify: a machine was created (the event's int is the model).
+inline constexpr int kMachineCreated = 16484;
+inline constexpr int kTapeEjected = 16488;
+}  // namespace mainwin_id
+
+class MainWin : public MainForm, public IObserver {
+ public:
+  MainWin(wxWindow* parent, const StartupOptions& options);
+  ~MainWin() override;
+
+  // ---- Machine ------------------------------------------------------------
+  MachineHost& Host() { return *m_host; }
+  MachineRunThread* Runner() { return m_runner.get(); }
+  // Loads a file; false on failure (shown in a box when asked).
+  bool LoadFile(const std::string& path, bool updateRecent, bool showErrors);
+  // Creates a machine of the model with its configured peripherals.
+  bool SelectMachine(int32_t model);
+  void Notify(int32_t code, int32_t value) override;
+
+  // ---- Input ------------------------------------------------------------
+  bool HandleKey(int keyCode, bool pressed);
+  // Releases every emulated key (focus lost).
+  void ReleaseAllKeys();
+  // How "Ctrl held" and the Shift keys are read; tests replace them.
+  static std::function<bool()> s_ctrlHeld;
+  static std::function<ShiftKeysHeld()> s_shiftKeysHeld;
+
+  // ---- Display and status ---------------------------------------------------
+  void OnRepaintTimer();
+  void PresentLatestFrame();
+  void UpdateStatusBar();
+  void ApplyDisplaySize();
+  DisplayPanel* Display() { return m_display; }
+  wxStatusBar* StatusBar() { return m_statusBar; }
+  const wxBitmap& DisplayBitmap() const { return m_bitmap; }
+  double DisplayScale() const { return m_scale; }
+  float DisplayFramesPerSecond() const { return m_displayFps; }
+  uint64_t PaintedFrames() const { return m_paintedTotal; }
+  // Steady-clock time (ns) at which the last frame was painted, and the
+  // publish time of that frame.
+  int64_t LastPaintTime() const { return m_lastPaintTime; }
+  int64_t LastPaintedPublishTime() const { return m_lastPaintedPublish; }
+  bool IsInfoBarShown() const;
+  wxString InfoBarText() const { return m_infoBarText; }
+
+  // ---- Sound ------------------------------------------------------------------
+  void UpdateAudioOutput();
+  std::shared_ptr<AudioStream> GetAudioStream() const { return m_stream; }
+
+  // Paints the display panel (its paint handler).
+  void PaintDisplay(wxDC& dc);
+  // A close that cannot be refused (SIGTERM, SIGINT).
+  static void InstallSignalHandlers();
+
+ private:
+  void OnClose(wxCloseEvent& event);
+  void OnRepaintTimerEvent(wxTimerEvent& event);
+  void OnInfoBarTimer(wxTimerEvent& event);
+  void OnIdle(wxIdleEvent& event);
+  void OnMenuOpen(wxMenuEvent& event);
+  void OnMenuClose(wxMenuEvent& event);
+  void OnCommand(wxCommandEvent& event);
+  void OnMachineCreated(wxCommandEvent& event);
+  void OnCharHook(wxKeyEvent& event);
+  void UpdateTitle();
+  void UpdateMenuStates();
+  void DisableUnavailableCommands();
+  void SetStatusModel(int32_t model);
+
+  std::unique_ptr<MachineHost> m_host;
+  std::unique_ptr<MachineRunThread> m_runner;
+  KeyboardState m_keyboard;  // the GUI's copy; handed to the host in a job
+  std::unique_ptr<KeyboardState> m_hostKeyboard;
+  KeyTranslator m_keys;
+  DisplayPanel* m_display = nullptr;
+  wxTimer m_repaintTimer;
+  wxTimer m_infoBarTimer;
+  wxBitmap m_bitmap;
+  double m_scale = 1.0;
+  wxString m_infoBarText;
+  std::unique_ptr<SoundDevice> m_soundDevice;
+  std::shared_ptr<AudioStream> m_stream;
+  bool m_menuOpen = false;
+  bool m_firstIdle = true;
+  bool m_closing = false;
+  int m_repaintNesting = 0;
+  int32_t m_displayedModel = 9;
+  std::atomic<int32_t> m_currentModel{9};
+  std::atomic<uint8_t> m_statusPending{0};
+  std::atomic<uint8_t> m_machineCreated{0};
+  // Display frame rate.
+  int64_t m_windowStart = 0;
+  bool m_fpsStarted = false;
+  uint32_t m_paintedCount = 0;
+  uint64_t m_paintedTotal = 0;
+  float m_displayFps = 0.0f;
+  int64_t m_lastPaintTime = 0;
+  int64_t m_lastPaintedPublish = 0;
+  StartupOptions m_options;
+};
