@@ -89,6 +89,7 @@ bool MyApp::ParseCommandLine() {
 }
 
 bool MyApp::OnInit() {
+  MainWin::InstallSignalHandlers();
   m_exePath = platform::ExecutablePath();
   if (m_exePath.empty()) m_exePath = std::filesystem::absolute(argv[0].utf8_string());
   VelvyLog& hub = VelvyLog::Get();
@@ -110,7 +111,6 @@ bool MyApp::OnInit() {
   m_configTimer->Stop();
   UpdateLogEmitters(true);
   ApplyUITheme();
-  MainWin::InstallSignalHandlers();
   return true;
 }
 

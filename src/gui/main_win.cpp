@@ -273,21 +273,63 @@ void MainWin::OnMachineCreated(wxCommandEvent& event) {
 
 bool MainWin::HandleKey(int keyCode, bool pressed) {
   const int32_t model = m_currentModel.load();
-  const bool handled = m_keys.HandleKey(m_keyboard, model, keyCode, pressed,
-                                        Config::Get().ShiftKeys, s_shiftKeysHeld);
-  if (model != 9) {
-    const KeyboardState snapshot = m_keyboard;
-    KeyboardState* target = m_hostKeyboard.get();
-    m_host->Post([snapshot, target](MachineHost&) { *target = snapshot; });
+  bool handled = false;
+  {
+    std::lock_guard<std::mutex> lock(m_keyMutex);
+    handled = m_keys.HandleKey(m_keyboard, model, keyCode, pressed, Config::Get().ShiftKeys,
+                               s_shiftKeysHeld);
+    for (std::size_t r = 0; r < 8; ++r) m_latched.matrix[r] |= m_keyboard.matrix[r];
+    m_latched.directions[0] |= m_keyboard.directions[0];
   }
+  if (model != 9) PostKeyboard();
   return handled;
 }
 
+KeyboardState MainWin::GuiKeyboard() {
+  std::lock_guard<std::mutex> lock(m_keyMutex);
+  return m_keyboard;
+}
+
+void MainWin::PostKeyboard() {
+  if (!m_host) return;
+  // The machine sees the keys held now and every key pressed since the last
+  // hand-over; a key already let go is released a tick later, so a press is
+  // never lost between two ticks.
+  m_host->Post([this](MachineHost& host) {
+    std::lock_guard<std::mutex> lock(m_keyMutex);
+    const KeyboardState seen = m_latched;
+    KeyboardState state = m_keyboard;
+    bool released = false;
+    for (std::size_t r = 0; r < 8; ++r) {
+      state.matrix[r] |= seen.matrix[r];
+      released |= (seen.matrix[r] & ~m_keyboard.matrix[r]) != 0;
+    }
+    state.directions[0] |= seen.directions[0];
+    released |= (seen.directions[0] & ~m_keyboard.directions[0]) != 0;
+    *m_hostKeyboard = state;
+    if (!released) return;
+    host.Post([this, seen](MachineHost&) {
+      std::lock_guard<std::mutex> inner(m_keyMutex);
+      KeyboardState now = m_keyboard;
+      for (std::size_t r = 0; r < 8; ++r) {
+        m_latched.matrix[r] &= static_cast<uint8_t>(~seen.matrix[r]);
+        now.matrix[r] |= m_latched.matrix[r];
+      }
+      m_latched.directions[0] &= static_cast<uint16_t>(~seen.directions[0]);
+      now.directions[0] |= m_latched.directions[0];
+      *m_hostKeyboard = now;
+    });
+  });
+  m_host->Wake();
+}
+
 void MainWin::ReleaseAllKeys() {
-  KeyTranslator::ReleaseAll(m_keyboard);
-  const KeyboardState snapshot = m_keyboard;
-  KeyboardState* target = m_hostKeyboard.get();
-  if (m_host) m_host->Post([snapshot, target](MachineHost&) { *target = snapshot; });
+  {
+    std::lock_guard<std::mutex> lock(m_keyMutex);
+    KeyTranslator::ReleaseAll(m_keyboard);
+    m_latched = KeyboardState{};
+  }
+  PostKeyboard();
 }
 
 void MainWin::OnCharHook(wxKeyEvent& event) {
@@ -412,7 +454,7 @@ void MainWin::PresentLatestFrame() {
   m_lastPaintTime = MachineHost::SteadyNow();
 
   ++m_paintedCount;
-  ++m_paintedTotal;
+  if (m_paintedTotal++ == 0) Log(0, "First frame shown");
   if (!m_fpsStarted) {
     m_fpsStarted = true;
     m_windowStart = start;
@@ -426,6 +468,16 @@ void MainWin::PresentLatestFrame() {
       m_statusPending.exchange(1);
     }
   }
+}
+
+wxWindow* MainWin::Display() { return m_display; }
+
+wxRect MainWin::DisplayRect() const {
+  const wxSize size = m_display->GetClientSize();
+  if (!m_bitmap.IsOk()) return wxRect(0, 0, 0, 0);
+  const int w = static_cast<int>(m_bitmap.GetWidth() * m_scale);
+  const int h = static_cast<int>(m_bitmap.GetHeight() * m_scale);
+  return wxRect((size.x - w) / 2, (size.y - h) / 2, w, h);
 }
 
 void MainWin::PaintDisplay(wxDC& dc) {
@@ -464,12 +516,12 @@ void MainWin::UpdateStatusBar() {
   }
   rate << static_cast<int>(m_displayFps + 0.5f) << " FPS";
   m_statusBar->SetStatusText(rate, 2);
-  const HostStatus status = m_host->GetStatus();
-  std::string state = status.executionState == ExecutionState::Paused ? "Paused" : "Running";
+  std::string state;
   std::string letters;
   {
     std::unique_ptr<HostGuard> guard;
     if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
+    state = m_host->GetExecutionState() == ExecutionState::Paused ? "Paused" : "Running";
     if (m_host->IsRecordingAudio()) letters += "A";
     if (m_host->IsRecordingAV()) letters += "V";
     if (m_host->IsRecordingGif()) letters += "G";
@@ -558,6 +610,7 @@ void MainWin::DisableUnavailableCommands() {
 
 void MainWin::OnCommand(wxCommandEvent& event) {
   const int id = event.GetId();
+  m_lastCommand = id;
   if (id == mainwin_id::kMachineCreated) {
     event.Skip();
     return;

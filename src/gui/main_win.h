@@ -15,6 +15,7 @@
 #include <string>
 
 #include <wx/bitmap.h>
+#include <wx/gdicmn.h>
 #include <wx/timer.h>
 
 #include "core/machine/keyboard_state.h"
@@ -70,7 +71,7 @@ class MainWin : public MainForm, public IObserver {
   void PresentLatestFrame();
   void UpdateStatusBar();
   void ApplyDisplaySize();
-  DisplayPanel* Display() { return m_display; }
+  wxWindow* Display();
   wxStatusBar* StatusBar() { return m_statusBar; }
   const wxBitmap& DisplayBitmap() const { return m_bitmap; }
   double DisplayScale() const { return m_scale; }
@@ -81,6 +82,13 @@ class MainWin : public MainForm, public IObserver {
   int64_t LastPaintTime() const { return m_lastPaintTime; }
   int64_t LastPaintedPublishTime() const { return m_lastPaintedPublish; }
   bool IsInfoBarShown() const;
+  // Where the picture is drawn in the display panel.
+  wxRect DisplayRect() const;
+  // The last command the window handled (tests and the char hook).
+  int LastCommandId() const { return m_lastCommand; }
+  // The keyboard record as the GUI last handed it to the host.
+  KeyboardState GuiKeyboard();
+  bool IsMenuOpen() const { return m_menuOpen; }
   wxString InfoBarText() const { return m_infoBarText; }
 
   // ---- Sound ------------------------------------------------------------------
@@ -109,7 +117,13 @@ class MainWin : public MainForm, public IObserver {
 
   std::unique_ptr<MachineHost> m_host;
   std::unique_ptr<MachineRunThread> m_runner;
-  KeyboardState m_keyboard;  // the GUI's copy; handed to the host in a job
+  // Hands the GUI's keyboard record to the host in a job: every key pressed
+  // since the last hand-over is seen by the machine for at least one tick,
+  // however quickly it was released.
+  void PostKeyboard();
+  KeyboardState m_keyboard;  // the GUI's record
+  std::mutex m_keyMutex;     // m_keyboard and m_latched, between the threads
+  KeyboardState m_latched;   // pressed since the last hand-over
   std::unique_ptr<KeyboardState> m_hostKeyboard;
   KeyTranslator m_keys;
   DisplayPanel* m_display = nullptr;
@@ -124,6 +138,7 @@ class MainWin : public MainForm, public IObserver {
   bool m_firstIdle = true;
   bool m_closing = false;
   int m_repaintNesting = 0;
+  int m_lastCommand = 0;
   int32_t m_displayedModel = 9;
   std::atomic<int32_t> m_currentModel{9};
   std::atomic<uint8_t> m_statusPending{0};
