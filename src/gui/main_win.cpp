@@ -24,6 +24,7 @@
 #include "core/machine/machine.h"
 #include "core/scripting/lua_interface.h"
 #include "core/scripting/lua_state.h"
+#include "app.h"
 #include "gui_settings.h"
 #include "machine_run_thread.h"
 #include "message_boxes.h"
@@ -539,10 +540,28 @@ void MainWin::OnInfoBarTimer(wxTimerEvent&) {
 
 // ---- Idle, menus, commands ----------------------------------------------------------
 
+void MainWin::RequestRestart() {
+  m_restartRequested = true;
+  if (auto* app = dynamic_cast<MyApp*>(wxTheApp)) app->RequestRestart();
+}
+
+wxFont MainWin::GetFixedWidthFont(int pointSize) {
+  wxFont font(wxFontInfo(pointSize).FaceName("Consolas"));
+  // GTK accepts any face name and quietly draws a proportional one instead.
+  if (font.IsOk() && font.GetFaceName() == "Consolas" && font.IsFixedWidth()) return font;
+  return wxFont(wxFontInfo(pointSize).Family(wxFONTFAMILY_TELETYPE));
+}
+
 void MainWin::OnIdle(wxIdleEvent& event) {
   if (m_firstIdle) {
     m_firstIdle = false;
     UpdateAudioOutput();
+  }
+  if (m_restartRequested && !m_restartCloseAsked && !m_closing) {
+    // One vetoable close: a No is not asked again on the next idle event.
+    m_restartCloseAsked = true;
+    Close(false);
+    if (m_closing) return;
   }
   if (m_statusPending.load() != 0 && !m_menuOpen) UpdateStatusBar();
   event.Skip();

@@ -15,6 +15,7 @@
 #include <string>
 
 #include <wx/bitmap.h>
+#include <wx/font.h>
 #include <wx/gdicmn.h>
 #include <wx/timer.h>
 
@@ -95,6 +96,14 @@ class MainWin : public MainForm, public IObserver {
   void UpdateAudioOutput();
   std::shared_ptr<AudioStream> GetAudioStream() const { return m_stream; }
 
+  // Asked by the options when a restart is needed: the window closes at the
+  // next idle time (the question is asked once; No keeps the program running
+  // and the restart happens when the user ends it).
+  void RequestRestart();
+  // The fixed-pitch font of listings: "Consolas" when the system has that
+  // very face, else the system's monospace font.
+  static wxFont GetFixedWidthFont(int pointSize = 10);
+
   // Paints the display panel (its paint handler).
   void PaintDisplay(wxDC& dc);
   // A close that cannot be refused (SIGTERM, SIGINT).
@@ -137,12 +146,14 @@ class MainWin : public MainForm, public IObserver {
   bool m_menuOpen = false;
   bool m_firstIdle = true;
   bool m_closing = false;
+  bool m_restartCloseAsked = false;  // the restart's close is asked for once
   int m_repaintNesting = 0;
   int m_lastCommand = 0;
   int32_t m_displayedModel = 9;
   std::atomic<int32_t> m_currentModel{9};
   std::atomic<uint8_t> m_statusPending{0};
   std::atomic<uint8_t> m_machineCreated{0};
+  bool m_restartRequested = false;
   // Display frame rate.
   int64_t m_windowStart = 0;
   bool m_fpsStarted = false;

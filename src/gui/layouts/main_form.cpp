@@ -85,7 +85,8 @@ wxMenu* MainForm::BuildMenu(std::size_t index) {
                             : e.kind == MenuKind::radio ? wxITEM_RADIO
                                                         : wxITEM_NORMAL;
     auto* item = new wxMenuItem(menu, e.id, label, wxGetTranslation(e.help), kind);
-    if (*e.picture) {
+    // GTK shows no picture on a check or radio item.
+    if (*e.picture && kind == wxITEM_NORMAL) {
       wxBitmap picture = LoadPicture(e.picture);
       if (picture.IsOk()) item->SetBitmap(picture);
     }
