@@ -388,6 +388,12 @@ void MainWin::ApplyDisplaySize() {
   m_statusBar->SetStatusWidths(4, fields);
 }
 
+void MainWin::SetDisplayScale(double scale) {
+  if (scale <= 0) return;
+  m_scale = scale;
+  ApplyDisplaySize();
+}
+
 void MainWin::OnRepaintTimerEvent(wxTimerEvent&) { OnRepaintTimer(); }
 
 void MainWin::OnRepaintTimer() {
@@ -429,22 +435,35 @@ void MainWin::PresentLatestFrame() {
   if (!frame) return;
   const PixelImage* image = frame->bitmap.image.get();
   if (image && image->width > 0 && image->height > 0) {
-    // The toolkit bitmap is made here, on the GUI thread, from the pixels.
-    wxBitmap bitmap(static_cast<int>(image->width), static_cast<int>(image->height), 24);
-    wxNativePixelData data(bitmap);
+    // The toolkit bitmap is made here, on the GUI thread, from the pixels;
+    // a whole-number scale is applied while copying, so painting is a
+    // plain copy.
+    const int factor = (m_scale >= 1.0 && m_scale == static_cast<int>(m_scale))
+                           ? static_cast<int>(m_scale) : 1;
+    const int bw = static_cast<int>(image->width) * factor;
+    const int bh = static_cast<int>(image->height) * factor;
+    if (!m_bitmap.IsOk() || m_bitmap.GetWidth() != bw || m_bitmap.GetHeight() != bh) {
+      m_bitmap = wxBitmap(bw, bh, 24);
+    }
+    m_bitmapFactor = factor;
+    wxNativePixelData data(m_bitmap);
     if (data) {
       wxNativePixelData::Iterator row(data);
-      const uint8_t* src = image->rgb.data();
       for (uint32_t y = 0; y < image->height; ++y) {
-        wxNativePixelData::Iterator p = row;
-        for (uint32_t x = 0; x < image->width; ++x, ++p, src += 3) {
-          p.Red() = src[0];
-          p.Green() = src[1];
-          p.Blue() = src[2];
+        const uint8_t* line = image->rgb.data() + static_cast<std::size_t>(y) * image->width * 3;
+        for (int ry = 0; ry < factor; ++ry) {
+          wxNativePixelData::Iterator p = row;
+          const uint8_t* src = line;
+          for (uint32_t x = 0; x < image->width; ++x, src += 3) {
+            for (int rx = 0; rx < factor; ++rx, ++p) {
+              p.Red() = src[0];
+              p.Green() = src[1];
+              p.Blue() = src[2];
+            }
+          }
+          row.OffsetY(data, 1);
         }
-        row.OffsetY(data, 1);
       }
-      m_bitmap = bitmap;
     }
   }
   m_lastPaintedPublish = m_runner->GetLastPublishTime();
@@ -453,6 +472,8 @@ void MainWin::PresentLatestFrame() {
   m_display->Refresh(false);
   m_display->Update();
   m_lastPaintTime = MachineHost::SteadyNow();
+  if (m_latencies.size() >= 4096) m_latencies.erase(m_latencies.begin(), m_latencies.begin() + 1024);
+  m_latencies.push_back(static_cast<float>(m_lastPaintTime - m_lastPaintedPublish) / 1e6f);
 
   ++m_paintedCount;
   if (m_paintedTotal++ == 0) Log(0, "First frame shown");
@@ -476,8 +497,9 @@ wxWindow* MainWin::Display() { return m_display; }
 wxRect MainWin::DisplayRect() const {
   const wxSize size = m_display->GetClientSize();
   if (!m_bitmap.IsOk()) return wxRect(0, 0, 0, 0);
-  const int w = static_cast<int>(m_bitmap.GetWidth() * m_scale);
-  const int h = static_cast<int>(m_bitmap.GetHeight() * m_scale);
+  const double scale = m_scale / m_bitmapFactor;
+  const int w = static_cast<int>(m_bitmap.GetWidth() * scale);
+  const int h = static_cast<int>(m_bitmap.GetHeight() * scale);
   return wxRect((size.x - w) / 2, (size.y - h) / 2, w, h);
 }
 
@@ -489,11 +511,12 @@ void MainWin::PaintDisplay(wxDC& dc) {
     dc.DrawRectangle(0, 0, size.x, size.y);
     return;
   }
-  const int w = static_cast<int>(m_bitmap.GetWidth() * m_scale);
-  const int h = static_cast<int>(m_bitmap.GetHeight() * m_scale);
+  const double scale = m_scale / m_bitmapFactor;
+  const int w = static_cast<int>(m_bitmap.GetWidth() * scale);
+  const int h = static_cast<int>(m_bitmap.GetHeight() * scale);
   const int x = (size.x - w) / 2;
   const int y = (size.y - h) / 2;
-  if (m_scale == 1.0) {
+  if (scale == 1.0) {
     dc.DrawBitmap(m_bitmap, x, y, false);
   } else {
     wxMemoryDC source(m_bitmap);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/font.h>
@@ -76,12 +77,17 @@ class MainWin : public MainForm, public IObserver {
   wxStatusBar* StatusBar() { return m_statusBar; }
   const wxBitmap& DisplayBitmap() const { return m_bitmap; }
   double DisplayScale() const { return m_scale; }
+  // Sets the display scale and sizes the window for it.
+  void SetDisplayScale(double scale);
   float DisplayFramesPerSecond() const { return m_displayFps; }
   uint64_t PaintedFrames() const { return m_paintedTotal; }
   // Steady-clock time (ns) at which the last frame was painted, and the
   // publish time of that frame.
   int64_t LastPaintTime() const { return m_lastPaintTime; }
   int64_t LastPaintedPublishTime() const { return m_lastPaintedPublish; }
+  // Milliseconds from publication to paint of the last frames painted (at
+  // most 4096, oldest first).
+  const std::vector<float>& PaintLatencies() const { return m_latencies; }
   bool IsInfoBarShown() const;
   // Where the picture is drawn in the display panel.
   wxRect DisplayRect() const;
@@ -140,6 +146,7 @@ class MainWin : public MainForm, public IObserver {
   wxTimer m_infoBarTimer;
   wxBitmap m_bitmap;
   double m_scale = 1.0;
+  int m_bitmapFactor = 1;  // the scale already applied to m_bitmap
   wxString m_infoBarText;
   std::unique_ptr<SoundDevice> m_soundDevice;
   std::shared_ptr<AudioStream> m_stream;
@@ -162,5 +169,6 @@ class MainWin : public MainForm, public IObserver {
   float m_displayFps = 0.0f;
   int64_t m_lastPaintTime = 0;
   int64_t m_lastPaintedPublish = 0;
+  std::vector<float> m_latencies;
   StartupOptions m_options;
 };
