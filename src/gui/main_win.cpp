@@ -294,8 +294,8 @@ KeyboardState MainWin::GuiKeyboard() {
 void MainWin::PostKeyboard() {
   if (!m_host) return;
   // The machine sees the keys held now and every key pressed since the last
-  // hand-over; a key already let go is released a tick later, so a press is
-  // never lost between two ticks.
+  // hand-over; a key already let go is released once a frame has run with
+  // it held, so a quick tap is never lost between two frames.
   m_host->Post([this](MachineHost& host) {
     std::lock_guard<std::mutex> lock(m_keyMutex);
     const KeyboardState seen = m_latched;
@@ -308,20 +308,29 @@ void MainWin::PostKeyboard() {
     state.directions[0] |= seen.directions[0];
     released |= (seen.directions[0] & ~m_keyboard.directions[0]) != 0;
     *m_hostKeyboard = state;
-    if (!released) return;
-    host.Post([this, seen](MachineHost&) {
-      std::lock_guard<std::mutex> inner(m_keyMutex);
-      KeyboardState now = m_keyboard;
-      for (std::size_t r = 0; r < 8; ++r) {
-        m_latched.matrix[r] &= static_cast<uint8_t>(~seen.matrix[r]);
-        now.matrix[r] |= m_latched.matrix[r];
-      }
-      m_latched.directions[0] &= static_cast<uint16_t>(~seen.directions[0]);
-      now.directions[0] |= m_latched.directions[0];
-      *m_hostKeyboard = now;
-    });
+    if (released) ReleaseSeenKeys(host, seen, host.GetFrameCount());
   });
   m_host->Wake();
+}
+
+void MainWin::ReleaseSeenKeys(MachineHost& host, KeyboardState seen, uint64_t frame) {
+  // Waits, a tick at a time, until a frame has run with the keys held.
+  host.Post([this, seen, frame](MachineHost& h) {
+    if (h.GetFrameCount() == frame && h.GetMachine() != nullptr &&
+        h.GetExecutionState() == ExecutionState::Running) {
+      ReleaseSeenKeys(h, seen, frame);
+      return;
+    }
+    std::lock_guard<std::mutex> inner(m_keyMutex);
+    KeyboardState now = m_keyboard;
+    for (std::size_t r = 0; r < 8; ++r) {
+      m_latched.matrix[r] &= static_cast<uint8_t>(~seen.matrix[r]);
+      now.matrix[r] |= m_latched.matrix[r];
+    }
+    m_latched.directions[0] &= static_cast<uint16_t>(~seen.directions[0]);
+    now.directions[0] |= m_latched.directions[0];
+    *m_hostKeyboard = now;
+  });
 }
 
 void MainWin::ReleaseAllKeys() {

@@ -136,6 +136,7 @@ class MainWin : public MainForm, public IObserver {
   // since the last hand-over is seen by the machine for at least one tick,
   // however quickly it was released.
   void PostKeyboard();
+  void ReleaseSeenKeys(MachineHost& host, KeyboardState seen, uint64_t frame);
   KeyboardState m_keyboard;  // the GUI's record
   std::mutex m_keyMutex;     // m_keyboard and m_latched, between the threads
   KeyboardState m_latched;   // pressed since the last hand-over

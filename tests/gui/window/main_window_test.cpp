@@ -63,6 +63,16 @@ wxImage ExpectedPicture(const MachineDisplay& d, bool border) {
   return image;
 }
 
+// Without a window manager the X server gives keys to the window under the
+// pointer: the pointer goes over the picture, which takes the focus.
+void FocusDisplay(MainWin* w, wxUIActionSimulator& sim) {
+  w->Raise();
+  const wxSize size = w->Display()->GetClientSize();
+  sim.MouseMove(w->Display()->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
+  w->Display()->SetFocus();
+  Pump(150);
+}
+
 class MainWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -143,10 +153,8 @@ TEST_F(MainWindowTest, StatusBarShowsModelAndRates) {
 
 TEST_F(MainWindowTest, TypedKeysReachBasic) {
   MainWin* w = s_window;
-  w->Raise();
-  w->Display()->SetFocus();
-  Pump(100);
   wxUIActionSimulator sim;
+  FocusDisplay(w, sim);
   // K mode: P gives the keyword PRINT at the start of the edit line.
   sim.Char('p');
   const auto editLineStart = [w] {
@@ -164,10 +172,8 @@ TEST_F(MainWindowTest, TypedKeysReachBasic) {
 
 TEST_F(MainWindowTest, GtkKeysReachTheMachineAndTheirCommands) {
   MainWin* w = s_window;
-  w->Raise();
-  w->Display()->SetFocus();
-  Pump(100);
   wxUIActionSimulator sim;
+  FocusDisplay(w, sim);
   sim.KeyDown(WXK_TAB);
   EXPECT_TRUE(WaitFor([w] { return (w->GuiKeyboard().directions[0] & 0x10) != 0; }, 5));
   sim.KeyUp(WXK_TAB);
