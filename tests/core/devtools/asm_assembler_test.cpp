@@ -1,0 +1,452 @@
+// The assembler: sources with includes, macros, REPT, STRUCT, conditionals
+// and forward references, compared with pasmo where the syntax is shared and
+// with hand-checked bytes elsewhere; errors with their positions; the binary
+// and Intel HEX files and the paths they may take.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/devtools/asm_assembler.h"
+#include "core/devtools/asm_intel_hex.h"
+#include "test_support.h"
+
+namespace {
+
+using velvz80::AssemblyRequest;
+using velvz80::Z80Assembler;
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+struct Asm {
+  std::vector<std::pair<MessageStyle, std::string>> messages;
+  Z80Assembler a{[this](MessageStyle s, const std::string& t) { messages.emplace_back(s, t); }};
+
+  Status Text(const std::string& text, AssemblyRequest request = {}) {
+    auto source = std::make_shared<DataSource>();
+    source->SetNameAndData("test.asm", Bytes(text.begin(), text.end()));
+    request.source = source;
+    request.summary = 0;
+    messages.clear();
+    return a.Assemble(request);
+  }
+  Status File(const fs::path& path, AssemblyRequest request = {}) {
+    auto source = std::make_shared<DataSource>();
+    source->SetPath(path);
+    request.source = source;
+    request.summary = 0;
+    messages.clear();
+    return a.Assemble(request);
+  }
+  // Bytes of the flat page.
+  Bytes Flat(uint16_t from, size_t n) const {
+    const auto& page = a.Pages().at(255);
+    return Bytes(page.data.begin() + from, page.data.begin() + from + n);
+  }
+  Bytes Written() const {
+    const auto& page = a.Pages().at(255);
+    if (page.extentStart < 0) return {};
+    return Bytes(page.data.begin() + page.extentStart, page.data.begin() + page.extentEnd + 1);
+  }
+  bool Said(const std::string& fragment) const {
+    for (const auto& m : messages)
+      if (m.second.find(fragment) != std::string::npos) return true;
+    return false;
+  }
+};
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+  for (size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size()) s.replace(p, from.size(), to);
+  return s;
+}
+
+// A program in the syntax pasmo shares with us; "@ENDR" closes a REPT (ENDM
+// for pasmo).
+const char* kSharedProgram = R"(; shared syntax
+	ORG 8000h
+	MACRO addv, val
+	add a,val
+	ENDM
+	MACRO twice, r1, r2
+	ld r1,r2
+	addv r2
+	ENDM
+count	DEFL 3
+start:	ld a,1
+	addv 5
+	twice b, 7
+	jp later
+	call subr
+	REPT count
+	nop
+	inc hl
+	@ENDR
+	IF count - 3
+	db 1
+	ELSE
+	db 2, 'x', "yz"
+	ENDIF
+x	EQU 5
+later:	ld hl,start+x
+	ld (ix+x),later & 255
+	jr start
+	djnz later
+	dw later, subr, $
+	ds 4, 0AAh
+subr:	ret nz
+	ld a,(table+2)
+table:	db high subr, low subr
+	END
+	db 99
+)";
+
+TEST(AsmAssembler, SharedSyntaxGivesPasmosImage) {
+  VELV_REQUIRE_TOOL("pasmo");
+  const auto dir = velvtest::MakeTempDir("asmpasmo");
+  velvtest::WriteFileText(dir / "p.asm", Replace(kSharedProgram, "@ENDR", "ENDM"));
+  std::string log;
+  ASSERT_EQ(velvtest::RunCommand("pasmo " + (dir / "p.asm").string() + " " + (dir / "p.bin").string() + " 2>&1", &log),
+            0)
+      << log;
+  const auto theirs = velvtest::ReadFileBytes(dir / "p.bin");
+  Asm run;
+  ASSERT_EQ(run.Text(Replace(kSharedProgram, "@ENDR", "ENDR")), Status::ok) << run.a.errorText;
+  EXPECT_EQ(run.Written(), Bytes(theirs.begin(), theirs.end()));
+  EXPECT_EQ(run.a.Pages().at(255).extentStart, 0x8000);
+  EXPECT_GT(run.a.forwardReferences, 3u);
+}
+
+TEST(AsmAssembler, LocalLabelsStructsAndMacroLocals) {
+  Asm run;
+  ASSERT_EQ(run.Text(R"(	ORG 8000h
+start:	jr .loop
+.loop:	jr .loop
+	dw start.loop, other.loop
+other:
+.loop	nop
+	STRUCT S
+a	db 0
+b	dw 1234h
+	ENDS
+	STRUCT S2, 4
+c	db 9
+	ENDS
+	STRUCT S3, S
+d	db 7
+	ENDS
+inst	S
+	dw inst.b, S, S.b, S2, S2.c, S3.d
+	MACRO m, x
+.l	ld a, x
+	jr .l
+	ENDM
+code:	m 5
+	m x+1
+x	EQU 2
+)"),
+            Status::ok)
+      << run.a.errorText;
+  EXPECT_EQ(run.Flat(0x8000, 4), (Bytes{0x18, 0x00, 0x18, 0xFE}));
+  EXPECT_EQ(run.Flat(0x8004, 4), (Bytes{0x02, 0x80, 0x08, 0x80}));
+  EXPECT_EQ(run.Flat(0x8009, 3), (Bytes{0x00, 0x34, 0x12}));  // the instance
+  EXPECT_EQ(run.Flat(0x800C, 12), (Bytes{0x0A, 0x80, 3, 0, 1, 0, 5, 0, 4, 0, 3, 0}));
+  // m 5 at $8018 and m x+1 at $801C: the argument is inserted once.
+  EXPECT_EQ(run.Flat(0x8018, 8), (Bytes{0x3E, 5, 0x18, 0xFC, 0x3E, 3, 0x18, 0xFC}));
+  const auto* other = run.a.PeekLabel("other");
+  ASSERT_NE(other, nullptr);
+  const auto* code = run.a.PeekLabel("code");
+  ASSERT_NE(code, nullptr);
+  ASSERT_EQ(code->localLabels.size(), 2u);  // one .l per expansion
+  EXPECT_EQ(code->localLabels[0].name, "l_m_8018");
+  EXPECT_EQ(code->localLabels[1].name, "l_m_801C");
+}
+
+TEST(AsmAssembler, ReptRecordsLocalsAndKeys) {
+  Asm run;
+  ASSERT_EQ(run.Text(R"(	ORG 8000h
+start:
+	REPT 2
+.l	djnz .l
+	ENDR
+n	DEFL 0
+	REPT 3
+n	DEFL n+1
+	ENDR
+	REPT 2
+	db n
+	ENDR
+	REPT 0
+	db 0FFh
+	ENDR
+	db 0EEh
+)"),
+            Status::ok)
+      << run.a.errorText;
+  // Two REPTs at $8004: the second (db n) replays only its own body. The
+  // DEFL lines also ran once while the body was recorded.
+  EXPECT_EQ(run.Written(), (Bytes{0x10, 0xFE, 0x10, 0xFE, 4, 4, 0xEE}));
+  const auto* start = run.a.PeekLabel("start");
+  ASSERT_NE(start, nullptr);
+  ASSERT_EQ(start->localLabels.size(), 2u);
+  EXPECT_EQ(start->localLabels[0].name, "l_start_8000_0");
+  EXPECT_EQ(start->localLabels[1].name, "l_start_8000_1");
+}
+
+TEST(AsmAssembler, FixUpUsesTheValuesInForceWhenRecorded) {
+  Asm run;
+  ASSERT_EQ(run.Text(R"(	ORG 8000h
+x	DEFL 1
+	ld a,x+later-8000h
+x	DEFL 2
+	ld b,x+later-8000h
+later:	nop
+	ld c,x
+)"),
+            Status::ok)
+      << run.a.errorText;
+  EXPECT_EQ(run.Written(), (Bytes{0x3E, 0x05, 0x06, 0x06, 0x00, 0x0E, 0x02}));
+}
+
+TEST(AsmAssembler, ConditionalsAndIdentifiers) {
+  Asm run;
+  ASSERT_EQ(run.Text(R"(	DEFINE FLAG
+	DEFINE NAME "hi"
+	IFDEF FLAG
+	db FLAG+1
+	ENDIF
+	IFDEF lab
+	db 0FFh
+	ELSE
+	db 3
+	ENDIF
+lab:
+	IFLABEL lab
+	db NAME
+	ENDIF
+	IFNLABEL lab
+	db 0FFh
+	ENDIF
+	IF 0
+	IF 1
+	db 0FFh
+	ENDIF
+	ENDIF
+X	DEFL 1
+X	DEFL X+1
+	db X, high 1234h, LOW 1234h, word -1 & 0FFh, 5 and 3, not 0 & 0FFh
+)"),
+            Status::ok)
+      << run.a.errorText;
+  EXPECT_EQ(run.Written(), (Bytes{2, 3, 'h', 'i', 2, 0x12, 0x34, 0xFF, 1, 0xFF}));
+}
+
+struct ErrorCase {
+  const char* source;
+  Status code;
+  const char* message;  // a fragment of the error text
+  uint64_t line;
+  uint64_t column;
+};
+
+TEST(AsmAssembler, ErrorsWithTheirCodesAndColumns) {
+  const ErrorCase cases[] = {
+      {" ORG 0FFFFh\n ld a,1\n", Status::address_overflow, "Address overflow (65537 > 65536)", 2, 1},
+      {" BANK 1\n", Status::target_unsupported, "does not support the BANK command", 1, 1},
+      {" TARGET 128k\n BANK 3\n ORG 8000h\n nop\n", Status::address_overflow, "Address overflow (32769 > 16384)", 4,
+       1},
+      {" TARGET 128k\n BANK 8\n", Status::number_out_of_range, "BANK out of range: 8", 2, 6},
+      {" TARGET 128k\n BANK -1\n", Status::number_out_of_range, "Number out of range: -1 (-1)", 2, 6},
+      {" TARGET zx82\n", Status::unknown_target, "Unknown target 'zx82'", 1, 8},
+      {" ALIGN 0\n", Status::number_out_of_range, "ALIGN: invalid value 0", 1, 1},
+      {".:\n", Status::bad_label, "Invalid label format: .", 1, 0},
+      {"ab-c nop\n", Status::bad_label, "Invalid label format: ab-c", 1, 2},
+      {".x nop\n", Status::local_label_without_parent, "outside of main label", 1, 0},
+      {"a nop\n.l nop\n.l nop\n", Status::duplicate_label, "Duplicate local label: .l", 3, 0},
+      {"a nop\na nop\n", Status::duplicate_label, "Label 'a' already exists with address $0000", 2, 0},
+      {" frob a\n", Status::unknown_directive, "Unrecognised directive or mnemonic 'frob'", 1, 1},
+      {" ld a,(ix+200)\n", Status::bad_instruction, "#8 Index out of range", 1, 6},
+      {" jp nowhere\n", Status::bad_instruction, "#9 Undefined symbol", 1, 4},
+      {" IF 0\n IF undefined\n ENDIF\n ENDIF\n", Status::evaluator_error, "Cannot evaluate: \"undefined\"", 2, 4},
+      {" IF 0\n ELSE\n ELSE\n ENDIF\n", Status::multiple_elses, "Multiple ELSEs", 3, 1},
+      {" IF 1\n ENDIF 5\n", Status::extra_arguments, "Expected 0 arguments, but got 1", 2, 7},
+      {" ELSE\n", Status::out_of_context, "ELSE outside of an IF", 1, 1},
+      {" DEFINE X\n DEFINE X\n", Status::duplicate_identifier, "Use DEFL if you wish", 2, 8},
+      {"X EQU 10000h\n", Status::number_out_of_range, "Number out of range: 10000h (65536)", 1, 6},
+      {"X EQU 1, 8\n", Status::number_out_of_range, "EQU: bank number must be between 0 and 7", 1, 9},
+      {" MACRO m, a\n ENDM\n m 1, 2\n", Status::insufficient_arguments, "Expected 1 arguments, but got 2", 3, 6},
+      {" MACRO m, a, b\n ENDM\n m 1\n", Status::insufficient_arguments, "Expected 2 arguments, but got 1", 3, 4},
+      {" REPT 2\n REPT 2\n ENDR\n ENDR\n", Status::nesting_prohibited, "Nested Rept prohibited - previous one at test.asm(1)",
+       2, 1},
+      {" STRUCT S\nm ld a,later\n ENDS\nlater nop\n", Status::forward_reference_failure, "STRUCT member", 2, 2},
+      {" STRUCT S\n nop\n ENDS\n", Status::struct_without_label, "Expected label within STRUCT block", 2, 0},
+  };
+  for (const ErrorCase& c : cases) {
+    Asm run;
+    EXPECT_EQ(run.Text(c.source), c.code) << c.source;
+    EXPECT_NE(run.a.errorText.find(c.message), std::string::npos) << c.source << " -> " << run.a.errorText;
+    EXPECT_EQ(run.a.errorLine, c.line) << c.source;
+    EXPECT_EQ(run.a.errorColumn, c.column) << c.source;
+  }
+}
+
+TEST(AsmAssembler, MemoryEdges) {
+  Asm run;
+  ASSERT_EQ(run.Text(" ORG 0FFFEh\n ld a,1\n db 7\n ORG 8001h\n ALIGN 256\n ALIGN 256\n db $ >> 8\n db 1\n"),
+            Status::ok)
+      << run.a.errorText;
+  const auto& page = run.a.Pages().at(255);
+  EXPECT_EQ(page.extentStart, 0);
+  EXPECT_EQ(page.extentEnd, 65535);
+  EXPECT_EQ(run.Flat(0xFFFE, 2), (Bytes{0x3E, 0x01}));
+  EXPECT_EQ(run.Flat(0, 1), (Bytes{7}));
+  EXPECT_EQ(run.Flat(0x8100, 2), (Bytes{0x81, 0x01}));
+
+  ASSERT_EQ(run.Text(" TARGET ace\n nop\n"), Status::ok);
+  EXPECT_TRUE(run.Said("TARGET setting ORG to $3CF0"));
+  EXPECT_EQ(run.a.Pages().at(255).extentStart, 0x3CF0);
+
+  ASSERT_EQ(run.Text(" TARGET 128k\n BANK 3\n db 1\n BANK 1\n db 2\n"), Status::ok) << run.a.errorText;
+  EXPECT_EQ(run.a.Pages().at(3).data[0], 1);
+  EXPECT_EQ(run.a.Pages().at(3).extentStart, 0xC000);
+  EXPECT_EQ(run.a.Pages().at(1).data[0], 2);
+  // A new assembly starts afresh.
+  ASSERT_EQ(run.Text(" nop\n"), Status::ok);
+  EXPECT_EQ(run.a.Pages().size(), 1u);
+  ASSERT_EQ(run.Text(""), Status::ok);
+  EXPECT_EQ(run.a.Pages().at(255).extentStart, -1);
+}
+
+TEST(AsmAssembler, IncludesMacrosAndTheirErrorReports) {
+  const auto dir = velvtest::MakeTempDir("asminc");
+  fs::create_directories(dir / "sub");
+  velvtest::WriteFileText(dir / "main.asm", " ORG 100h\n INCLUDE sub\\Part.asm\n INCLUDE \"sub/part.asm\"\n db 9\n");
+  velvtest::WriteFileText(dir / "sub" / "Part.asm", " db 1\r\n db 2\r db 3");
+  velvtest::WriteFileText(dir / "sub" / "part.asm", " db 4\n");
+  Asm run;
+  ASSERT_EQ(run.File(dir / "main.asm"), Status::ok) << run.a.errorText;
+  // Paths that differ in letter case are two files.
+  EXPECT_EQ(run.Written(), (Bytes{1, 2, 3, 4, 9}));
+  EXPECT_EQ(run.a.linesProcessed, 8u);
+
+  velvtest::WriteFileText(dir / "bad.asm", "\tMACRO outer, v\n\tinner v\n\tENDM\n\tMACRO inner, w\n\tld a,\tw\n\tENDM\n"
+                                          " INCLUDE nested.asm\n");
+  velvtest::WriteFileText(dir / "nested.asm", "\n\touter (ix+300)\n");
+  ASSERT_EQ(run.File(dir / "bad.asm"), Status::bad_instruction);
+  const std::string nested = (fs::canonical(dir) / "nested.asm").string();
+  const std::string bad = (fs::canonical(dir) / "bad.asm").string();
+  EXPECT_EQ(run.a.errorText.rfind(bad + "(5) : Assembler error", 0), 0u) << run.a.errorText;
+  ASSERT_GE(run.messages.size(), 6u);
+  EXPECT_EQ(run.messages[1].second, " ld a, (ix+300)");
+  EXPECT_EQ(run.messages[2].second, std::string(7, ' ') + "^");
+  EXPECT_EQ(run.messages[3].second, "MACRO called from:");
+  EXPECT_EQ(run.messages[4].second, "  @ " + bad + "(2)");
+  EXPECT_EQ(run.messages[5].second, "  @ " + nested + "(2)");
+  ASSERT_EQ(run.a.openBlocks.size(), 4u);
+  EXPECT_EQ(run.a.openBlocks[0].kind, "macro");
+  EXPECT_EQ(run.a.openBlocks[2].file, fs::path(nested));
+  EXPECT_EQ(run.a.openBlocks[3].kind, "code");
+
+  // Limits: 30 nested sources, 100 nested macro expansions.
+  velvtest::WriteFileText(dir / "self.asm", " INCLUDE self.asm\n");
+  EXPECT_EQ(run.File(dir / "self.asm"), Status::max_nested_includes);
+  EXPECT_NE(run.a.errorText.find("maximum nesting level of 30 files"), std::string::npos);
+  EXPECT_EQ(run.Text(" MACRO r\n r\n ENDM\n r\n"), Status::max_nested_macros);
+  EXPECT_NE(run.a.errorText.find("Maximum macro recursion depth reached"), std::string::npos);
+  // An include under 29 macro levels is the 31st source.
+  velvtest::WriteFileText(dir / "leaf.asm", " nop\n");
+  std::string chain = " MACRO m0\n INCLUDE leaf.asm\n ENDM\n";
+  for (int i = 1; i < 29; ++i)
+    chain += " MACRO m" + std::to_string(i) + "\n m" + std::to_string(i - 1) + "\n ENDM\n";
+  velvtest::WriteFileText(dir / "chain.asm", chain + " m28\n");
+  EXPECT_EQ(run.File(dir / "chain.asm"), Status::max_nested_includes);
+  velvtest::WriteFileText(dir / "chain.asm", chain + " m27\n");
+  EXPECT_EQ(run.File(dir / "chain.asm"), Status::ok) << run.a.errorText;
+  std::string deep = " MACRO m0\n nop\n ENDM\n";
+  for (int i = 1; i <= 101; ++i)
+    deep += " MACRO m" + std::to_string(i) + "\n m" + std::to_string(i - 1) + "\n ENDM\n";
+  EXPECT_EQ(run.Text(deep + " m99\n"), Status::ok) << run.a.errorText;
+  EXPECT_EQ(run.Text(deep + " m100\n"), Status::max_nested_macros);
+}
+
+TEST(AsmAssembler, InchexAndIncbin) {
+  const auto dir = velvtest::MakeTempDir("asmhex");
+  ASSERT_EQ(intel_hex::EncodeIntelHex(dir / "a.hex", Bytes{1, 2, 3}, 0x9000), Status::ok);
+  velvtest::WriteFileText(dir / "gap.hex", ":0280000001027B\n:02900000030467\n:00000001FF\n");
+  velvtest::WriteFileBytes(dir / "b.bin", {7, 8});
+  velvtest::WriteFileBytes(dir / "big.bin", std::vector<unsigned char>(65537, 0));
+  velvtest::WriteFileText(dir / "m.asm", " INCHEX a.hex\n INCBIN b.bin\n INCHEX a.hex, 100h\n");
+  Asm run;
+  ASSERT_EQ(run.File(dir / "m.asm"), Status::ok) << run.a.errorText;
+  EXPECT_EQ(run.Flat(0x9000, 5), (Bytes{1, 2, 3, 7, 8}));
+  EXPECT_EQ(run.Flat(0x100, 3), (Bytes{1, 2, 3}));
+  velvtest::WriteFileText(dir / "g.asm", " INCHEX gap.hex\n");
+  EXPECT_EQ(run.File(dir / "g.asm"), Status::decode_error);
+  velvtest::WriteFileText(dir / "i.asm", " INCBIN big.bin\n");
+  EXPECT_EQ(run.File(dir / "i.asm"), Status::load_file_error);
+}
+
+TEST(AsmAssembler, BinaryAndHexFiles) {
+  const auto dir = velvtest::MakeTempDir("asmout");
+  velvtest::WriteFileText(dir / "game.asm", " ORG 8000h\n db 1,2\n ORG 8005h\n db 3\n");
+  Asm run;
+  AssemblyRequest request;
+  request.binary = 1;
+  request.intelHex = 1;
+  ASSERT_EQ(run.File(dir / "game.asm", request), Status::ok) << run.a.errorText;
+  EXPECT_EQ(velvtest::ReadFileBytes(dir / "game.bin"), (std::vector<unsigned char>{1, 2, 0, 0, 0, 3}));
+  const auto hex = velvtest::ReadFileBytes(dir / "game.hex");
+  EXPECT_EQ(std::string(hex.begin(), hex.end()), ":0680000001020000000374\n:00000001FF\n");
+  EXPECT_EQ(run.a.filesWritten.size(), 2u);
+
+  // Read-only writes nothing.
+  fs::remove(dir / "game.bin");
+  request.readOnly = 1;
+  ASSERT_EQ(run.File(dir / "game.asm", request), Status::ok);
+  EXPECT_FALSE(fs::exists(dir / "game.bin"));
+  request.readOnly = 0;
+
+  // A failed write is an error, not a success.
+  request.binaryPath = "/dev/full";
+  request.intelHex = 0;
+  EXPECT_EQ(run.File(dir / "game.asm", request), Status::save_file_error);
+  request.binaryPath.clear();
+  request.binary = 0;
+  request.intelHex = 1;
+  request.hexPath = "/dev/full";
+  EXPECT_EQ(run.File(dir / "game.asm", request), Status::save_file_error);
+
+  // An output path may not name a source.
+  request.hexPath = dir / "game.asm";
+  EXPECT_EQ(run.File(dir / "game.asm", request), Status::bad_path);
+  EXPECT_EQ(velvtest::ReadFileBytes(dir / "game.asm").size(), 36u);
+
+  // Banks the file leaves out are named.
+  velvtest::WriteFileText(dir / "banks.asm", " TARGET 128k\n BANK 1\n db 1\n BANK 4\n db 2\n");
+  request.hexPath.clear();
+  ASSERT_EQ(run.File(dir / "banks.asm", request), Status::ok) << run.a.errorText;
+  EXPECT_TRUE(run.Said("banks with bytes left out: 4"));
+}
+
+TEST(AsmAssembler, ConfinedOutputPaths) {
+  const auto dir = velvtest::MakeTempDir("asmconf");
+  fs::create_directories(dir / "src" / "out");
+  velvtest::WriteFileText(dir / "src" / "a.asm", " db 1\n");
+  Asm run;
+  AssemblyRequest request;
+  request.confineOutputs = 1;
+  request.binary = 1;
+  for (const fs::path& refused : {dir / "elsewhere.bin", dir / "src" / ".." / "up.bin", dir.parent_path() / "x_conf.bin"}) {
+    request.binaryPath = refused;
+    EXPECT_EQ(run.File(dir / "src" / "a.asm", request), Status::bad_path) << refused;
+    EXPECT_FALSE(fs::exists(refused)) << refused;
+  }
+  request.binaryPath = dir / "src" / "out" / "a.bin";
+  EXPECT_EQ(run.File(dir / "src" / "a.asm", request), Status::ok) << run.a.errorText;
+  EXPECT_TRUE(fs::exists(request.binaryPath));
+}
+
+}  // namespace
