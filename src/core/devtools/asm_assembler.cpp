@@ -46,6 +46,7 @@ uint64_t NowNanos() {
 }  // namespace
 
 struct Z80Assembler::ForwardReference {
+  std::optional<size_t> listingIndex;
   std::vector<SourcePosition> positions;
   StatementState statement;
   std::string_view mainLabel;
@@ -137,6 +138,13 @@ void Z80Assembler::DefinePredefinedSymbols() {
   errorColumn = 0;
   errorText.clear();
   openBlocks.clear();
+  registerRequests.clear();
+  unrefs_ = false;
+  listing_.clear();
+  listingBytes_.clear();
+  includeListed_ = false;
+  fixupListingEntry_.reset();
+  recordListing_ = request_.listing && !request_.readOnly;
   textStore_.clear();
   ResetPassState(AssemblerPass::main);
   auto define = [this](const char* name, std::string text) {
@@ -179,6 +187,7 @@ Status Z80Assembler::Assemble(const AssemblyRequest& request) {
     linesProcessed = lineCounter_;
     endAddress = location_.address;
     FixUpForwardReferences();
+    ReportUnreferencedLabels(callback_);
     if (!request_.readOnly) WriteOutputs();
     Report();
   } catch (const AssemblerError& e) {
@@ -229,6 +238,12 @@ void Z80Assembler::ListOpenBlocks() {
 
 void Z80Assembler::Report() {
   seconds = static_cast<float>(static_cast<double>(endNanos_ - startNanos_) / 1e9);
+  if (request_.trace) {
+    Message(MessageStyle::info, "There are " + std::to_string(registerRequests.size()) + " " + GetDirectiveName(44) +
+                                    " requests");
+    for (const RegisterRequest& r : registerRequests)
+      Message(MessageStyle::info, "  Register " + r.name + " = " + utils::HexWord(r.value));
+  }
   if (!request_.trace && !request_.summary) return;
   const float rate = seconds > 0 ? static_cast<float>(static_cast<double>(linesProcessed) / seconds) : 0.0f;
   std::ostringstream text;
@@ -476,6 +491,11 @@ void Z80Assembler::ProcessLine() {
         }
       }
     }
+  }
+  if (includeListed_) {
+    includeListed_ = false;  // the INCLUDE handler listed its statement
+  } else if (recordListing_) {
+    RecordListingLine(kind, st_.directiveId);
   }
   if (macro) ExpandMacro(macro);
   if (blocks_.back().active && st_.directiveId == kIdENDR && expansion_ != ExpansionKind::rept &&
@@ -871,8 +891,42 @@ void Z80Assembler::RecordForwardReference() {
   r.line = positions_.empty() ? 0 : positions_.back().line;
   r.file = currentFile_;
   r.clock = identifierClock_;
+  if (recordListing_) r.listingIndex = listing_.size();  // the entry step 5 adds next
   forwards_.push_back(std::move(r));
   ++forwardReferences;
+}
+
+void Z80Assembler::RecordListingLine(AsmBlockKind kind, int32_t directiveId) {
+  ListingEntry e;
+  e.line = positions_.empty() ? 0 : positions_.back().line;
+  e.nested = positions_.size() >= 2;
+  e.text = st_.line;
+  e.start = statementStart_;
+  e.tilde = (kind == AsmBlockKind::structure || kind == AsmBlockKind::macro || kind == AsmBlockKind::rept) &&
+            directiveId != 21 && directiveId != 23 && directiveId != 25;
+  if (!e.tilde) {
+    e.count = static_cast<uint32_t>(statementBytes_);
+    e.stored = e.count > 64 ? 3 : e.count;
+  }
+  const auto copyBytes = [this](ListingEntry& entry) {
+    for (uint32_t k = 0; k < entry.stored; ++k) {
+      const uint32_t offset = static_cast<uint16_t>(entry.start + k) - page_->origin;
+      listingBytes_[entry.byteOffset + k] = offset < page_->data.size() ? page_->data[offset] : 0;
+    }
+  };
+  if (pass_ == AssemblerPass::fixup) {
+    // A statement run again by the fix-up pass corrects its own entry.
+    if (fixupListingEntry_ && *fixupListingEntry_ < listing_.size()) {
+      ListingEntry& old = listing_[*fixupListingEntry_];
+      if (old.stored == e.stored) copyBytes(old);
+    }
+    return;
+  }
+  if (pass_ != AssemblerPass::main) return;
+  e.byteOffset = static_cast<uint32_t>(listingBytes_.size());
+  listingBytes_.resize(listingBytes_.size() + e.stored);
+  copyBytes(e);
+  listing_.push_back(e);
 }
 
 void Z80Assembler::FixUpForwardReferences() {
@@ -890,8 +944,10 @@ void Z80Assembler::FixUpForwardReferences() {
     expansion_ = r.expansion;
     currentFile_ = r.file;
     viewClock_ = r.clock;
+    fixupListingEntry_ = r.listingIndex;
     ProcessLine();
   }
+  fixupListingEntry_.reset();
   viewClock_.reset();
   endNanos_ = NowNanos();
   positions_.clear();

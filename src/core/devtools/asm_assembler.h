@@ -169,6 +169,12 @@ struct StatementArgument {
   size_t column = 0;
 };
 
+// A register value SETREGISTER asks the receiving machine to take.
+struct RegisterRequest {
+  std::string name;  // as the register name table writes it
+  uint16_t value = 0;
+};
+
 struct OpenBlockInfo {
   std::filesystem::path file;
   uint64_t line = 0;
@@ -220,6 +226,7 @@ class Z80Assembler {
   uint64_t errorColumn = 0;
   std::string errorText;
   std::vector<OpenBlockInfo> openBlocks;
+  std::vector<RegisterRequest> registerRequests;
 
   // The pages by bank number (255 the flat 64K page).
   const std::map<uint8_t, AssembledPage>& Pages() const { return pages_; }
@@ -254,6 +261,12 @@ class Z80Assembler {
   void ListOpenBlocks();
   void Report();
   void WriteOutputs();
+  void GenerateSymbolFile();
+  void GenerateListingFile();
+  void ReportUnreferencedLabels(const MessageCallback& callback);
+  std::filesystem::path DefaultOutputPath(const std::filesystem::path& given, const char* extension,
+                                          const char* disabledMessage);
+  void RecordListingLine(AsmBlockKind kind, int32_t directiveId);
 
   // Sources and statements.
   void Include(const std::shared_ptr<DataSource>& source);
@@ -350,6 +363,15 @@ class Z80Assembler {
   void DirectiveREPT();
   void DirectiveENDR();
   void DirectiveEND();
+  void ParseOnOffArgument(int32_t id, bool& value);
+  size_t MatchKeyword(std::string_view word, const std::vector<std::string>& list) const;
+  void DirectiveUNREFS();
+  void DirectiveVERBOSE();
+  void DirectiveTRACE();
+  void DirectiveIMPORT();
+  void DirectiveSETREGISTER();
+  void DirectiveMEMCOPYMODE();
+  void ImportSystemVariables();
 
   void Message(MessageStyle style, const std::string& text) {
     if (callback_) callback_(style, text);
@@ -397,6 +419,25 @@ class Z80Assembler {
   AssemblerPass pass_ = AssemblerPass::main;
   uint64_t startNanos_ = 0, endNanos_ = 0;
   std::string scratch_;
+  bool unrefs_ = false;
+
+  // The listing is recorded while pass 0 runs (and corrected by the fix-up
+  // pass), so it shows the statements exactly as they were assembled.
+  struct ListingEntry {
+    uint64_t line = 0;
+    uint8_t nested = 0;
+    uint8_t tilde = 0;
+    uint16_t start = 0;
+    uint32_t count = 0;         // bytes written by the statement
+    uint32_t byteOffset = 0;    // into listingBytes_
+    uint32_t stored = 0;        // bytes kept: all up to 64, else 3
+    std::string_view text;
+  };
+  bool recordListing_ = false;
+  bool includeListed_ = false;
+  std::vector<ListingEntry> listing_;
+  std::vector<uint8_t> listingBytes_;
+  std::optional<size_t> fixupListingEntry_;
   uint64_t lineCounter_ = 0;
 };
 

@@ -8,6 +8,8 @@
 
 #include "core/devtools/asm_assembler.h"
 #include "core/devtools/asm_intel_hex.h"
+#include "core/devtools/system_variable_catalogue.h"
+#include "core/devtools/z80_registers.h"
 #include "core/foundations/file_utils.h"
 #include "core/foundations/formatting.h"
 
@@ -70,6 +72,12 @@ void Z80Assembler::RegisterDirectives() {
   AddDirective("ENDR", 25, &Z::DirectiveENDR, 0);
   AddDirective("IF", 13, &Z::DirectiveIF, kConditional);
   AddDirective("END", 30, &Z::DirectiveEND, 0);
+  AddDirective("UNREFS", 39, &Z::DirectiveUNREFS, 0);
+  AddDirective("IMPORT", 43, &Z::DirectiveIMPORT, 0);
+  AddDirective("SETREGISTER", 44, &Z::DirectiveSETREGISTER, 0);
+  AddDirective("MEMCOPYMODE", 45, &Z::DirectiveMEMCOPYMODE, 0);
+  AddDirective("VERBOSE", 49, &Z::DirectiveVERBOSE, 0);
+  AddDirective("TRACE", 50, &Z::DirectiveTRACE, 0);
 }
 
 std::string Z80Assembler::GetDirectiveName(int32_t id) const {
@@ -252,8 +260,10 @@ void Z80Assembler::DirectiveINCLUDE() {
   auto source = std::make_shared<DataSource>();
   source->SetPath(MakeAbsolutePath(st_.arguments[0].text));
   const StatementState saved = st_;
+  if (recordListing_ && pass_ == AssemblerPass::main) RecordListingLine(blocks_.back().kind, st_.directiveId);
   Include(source);
   st_ = saved;
+  includeListed_ = recordListing_ && pass_ == AssemblerPass::main;
 }
 
 void Z80Assembler::DirectiveEND() {
@@ -262,6 +272,148 @@ void Z80Assembler::DirectiveEND() {
     startAddress = static_cast<uint16_t>(v);
   }
   lineContinue_ = false;
+}
+
+// ---- control ----
+
+namespace {
+const std::vector<std::string> kSwitches{"OFF", "ON"};
+const std::vector<std::string> kImportKinds{"SYSVARS"};
+const std::vector<std::string> kCopyModes{"NEW", "SPARSE", "EXTENT"};
+}  // namespace
+
+size_t Z80Assembler::MatchKeyword(std::string_view word, const std::vector<std::string>& list) const {
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].size() != word.size()) continue;
+    bool same = true;
+    for (size_t k = 0; k < word.size() && same; ++k) {
+      const char c = (word[k] >= 'a' && word[k] <= 'z') ? static_cast<char>(word[k] - 32) : word[k];
+      same = c == list[i][k];
+    }
+    if (same) return i;
+  }
+  return list.size();
+}
+
+void Z80Assembler::ParseOnOffArgument(int32_t id, bool& value) {
+  if (st_.arguments.empty()) {
+    value = true;
+    return;
+  }
+  const StatementArgument& a = st_.arguments[0];
+  const size_t k = MatchKeyword(a.text, kSwitches);
+  if (k == kSwitches.size()) {
+    std::string message = "Unrecognised " + GetDirectiveName(id) + " argument '" + std::string(a.text) + "'";
+    std::string suggestion;
+    if (utils::DidYouMean(kSwitches, a.text, suggestion)) message += suggestion;
+    Fail(Status::unrecognised_value, message, a.column);
+  }
+  value = k == 1;
+}
+
+void Z80Assembler::DirectiveUNREFS() { ParseOnOffArgument(39, unrefs_); }
+
+void Z80Assembler::DirectiveVERBOSE() {
+  bool on = request_.verbose != 0;
+  ParseOnOffArgument(49, on);
+  request_.verbose = on;
+}
+
+void Z80Assembler::DirectiveTRACE() {
+  bool on = request_.trace != 0;
+  ParseOnOffArgument(50, on);
+  request_.trace = on;
+}
+
+void Z80Assembler::DirectiveIMPORT() {
+  CheckArgumentCount(1);
+  const StatementArgument& a = st_.arguments[0];
+  if (MatchKeyword(a.text, kImportKinds) == kImportKinds.size()) {
+    std::string message = "Unrecognised IMPORT type '" + std::string(a.text) + "'";
+    std::string suggestion;
+    if (utils::DidYouMean(kImportKinds, a.text, suggestion)) message += suggestion;
+    Fail(Status::unrecognised_value, message, a.column);
+  }
+  ImportSystemVariables();
+}
+
+void Z80Assembler::ImportSystemVariables() {
+  if (pass_ != AssemblerPass::main) return;
+  const Model target = request_.target;
+  if (target == Model::none) {
+    Message(MessageStyle::warning, "No system variables imported because TARGET is NONE");
+    return;
+  }
+  std::vector<std::span<const SystemVariable>> tables;
+  switch (target) {
+    case Model::spectrum_16k:
+    case Model::spectrum_48k: tables = {sysvars::Table48K()}; break;
+    case Model::spectrum_128k:
+    case Model::spectrum_plus2: tables = {sysvars::Table128K(), sysvars::Table48K()}; break;
+    case Model::spectrum_plus2A:
+    case Model::spectrum_plus3: tables = {sysvars::TablePlus3(), sysvars::Table48K()}; break;
+    case Model::zx80: tables = {sysvars::TableZX80()}; break;
+    case Model::zx81: tables = {sysvars::TableZX81()}; break;
+    case Model::ace: tables = {sysvars::TableJupiterAce()}; break;
+    default: break;
+  }
+  size_t count = 0;
+  for (const auto& table : tables) {
+    for (const SystemVariable& row : table) {
+      AsmLabel label;
+      label.location = PageDescriptor{row.address, RAMPage::any, ROMType::any};
+      label.imported = 1;
+      auto it = labels_.find(row.name);
+      if (it != labels_.end() && !(it->second.location == label.location))
+        Message(MessageStyle::warning, "Warning: imported label '" + std::string(row.name) +
+                                           "' is overwriting existing with a different address. Old: " +
+                                           utils::PageDescriptorToHex(it->second.location) +
+                                           ". New: " + utils::PageDescriptorToHex(label.location));
+      labels_[row.name] = label;
+      ++count;
+    }
+  }
+  Message(MessageStyle::info,
+          "Imported " + std::to_string(count) + " system variable symbols from " + ModelToString(target));
+}
+
+void Z80Assembler::DirectiveSETREGISTER() {
+  if (pass_ == AssemblerPass::listing) return;
+  CheckMinArgumentCount(2);
+  std::vector<RegisterRequest> local;
+  for (size_t i = 0; i < st_.arguments.size(); i += 2) {
+    const StatementArgument& n = st_.arguments[i];
+    std::string lower(n.text);
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    const RegisterName* reg = FindRegisterName(lower);
+    if (!reg) Fail(Status::unrecognised_value, "Unrecognised register name '" + std::string(n.text) + "'", n.column);
+    if (i + 1 >= st_.arguments.size()) Fail(Status::expected_value, "Expected register value", st_.endColumn);
+    const StatementArgument& v = st_.arguments[i + 1];
+    int64_t value = 0;
+    if (!ParseNumber(v.text, value, v.column, false, true)) {
+      if (pass_ == AssemblerPass::main && evaluator_->LastResult() == utils::Evaluator::Result::unknown_symbol) {
+        RecordForwardReference();
+        return;
+      }
+      ThrowCannotEvaluate(v.text, v.column);
+    }
+    local.push_back(RegisterRequest{std::string(reg->name), static_cast<uint16_t>(value)});
+  }
+  registerRequests.insert(registerRequests.end(), local.begin(), local.end());
+}
+
+void Z80Assembler::DirectiveMEMCOPYMODE() {
+  CheckArgumentCount(1);
+  const StatementArgument& a = st_.arguments[0];
+  const size_t k = MatchKeyword(a.text, kCopyModes);
+  if (k == kCopyModes.size()) {
+    std::string message = "Unrecognised MEMCOPYMODE '" + std::string(a.text) + "'";
+    std::string suggestion;
+    if (utils::DidYouMean(kCopyModes, a.text, suggestion)) message += suggestion;
+    Fail(Status::unrecognised_value, message, a.column);
+  }
+  request_.memCopyMode = static_cast<MemoryCopyMode>(k);
 }
 
 // ---- conditionals ----
@@ -512,25 +664,163 @@ void Z80Assembler::CheckOutputPath(const std::filesystem::path& path, size_t col
 
 // ---- output files ----
 
-void Z80Assembler::WriteOutputs() {
-  const auto defaultPath = [this](const std::filesystem::path& given, const char* extension,
-                                  const char* what) -> std::filesystem::path {
-    if (!given.empty()) {
-      CheckOutputPath(given, 0);
-      return given;
+std::filesystem::path Z80Assembler::DefaultOutputPath(const std::filesystem::path& given, const char* extension,
+                                                      const char* what) {
+  if (!given.empty()) {
+    CheckOutputPath(given, 0);
+    return given;
+  }
+  if (!request_.source) return {};
+  if (request_.source->GetKind() == DataSourceKind::Memory)
+    return request_.baseFolder / ReplaceExtension("velvane_asm", extension);
+  std::filesystem::path path = request_.source->GetPath();
+  path.replace_extension(extension);
+  std::error_code ec;
+  if (path == request_.source->GetPath() || std::filesystem::equivalent(path, request_.source->GetPath(), ec)) {
+    Message(MessageStyle::warning, std::string(what) + request_.source->GetDisplayPath());
+    return {};
+  }
+  return path;
+}
+
+void Z80Assembler::GenerateSymbolFile() {
+  const auto path = DefaultOutputPath(
+      request_.symbolPath, ".sym",
+      "Symbol file generation has been disabled as the default symbol file path is same as source file: ");
+  if (path.empty()) return;
+  std::ofstream out(path, std::ios::trunc);
+  if (!out) Fail(Status::save_file_error, "Unable to create symbol file: " + path.string(), 0);
+  const bool banked = banksAllowed_ && !request_.flatSymbols;
+  const uint16_t mask = banked ? 0x3FFF : 0xFFFF;
+  static constexpr uint8_t kBankAt[] = {0, 5, 2, 0};
+  char buf[16];
+  const auto line = [&](const PageDescriptor& where, uint16_t value, bool prefix, const std::string& name) {
+    if (prefix) {
+      const uint8_t bank = where.ramPage != RAMPage::any ? static_cast<uint8_t>(where.ramPage)
+                                                         : kBankAt[where.address >> 14];
+      std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned>(bank));
+      out << buf;
     }
-    if (!request_.source) return {};
-    if (request_.source->GetKind() == DataSourceKind::Memory)
-      return request_.baseFolder / ReplaceExtension("velvane_asm", extension);
-    std::filesystem::path path = request_.source->GetPath();
-    path.replace_extension(extension);
-    std::error_code ec;
-    if (path == request_.source->GetPath() || std::filesystem::equivalent(path, request_.source->GetPath(), ec)) {
-      Message(MessageStyle::warning, std::string(what) + request_.source->GetDisplayPath());
-      return {};
-    }
-    return path;
+    std::snprintf(buf, sizeof buf, ":%04X ", static_cast<unsigned>(value));
+    out << buf << name << "\n";
   };
+  for (const auto& [name, s] : structs_) {
+    for (const AsmStructMember& m : s.members) line({}, m.offset, false, std::string(name) + "." + std::string(m.name));
+    line({}, s.size, false, std::string(name));
+  }
+  for (const auto& [name, label] : labels_) {
+    line(label.location, label.location.address & mask, banked, std::string(name));
+    for (const AsmLocalLabel& local : label.localLabels)
+      line(local.location, local.location.address & mask, banked,
+           std::string(name) + "." + std::string(local.name));
+    if (!label.structType.empty()) {
+      if (AsmStruct* s = LookupStruct(label.structType)) {
+        for (const AsmStructMember& m : s->members) {
+          PageDescriptor at = label.location;
+          at.address = static_cast<uint16_t>(label.location.address + m.offset);
+          line(at, at.address & mask, banked, std::string(name) + "." + std::string(m.name));
+        }
+      }
+    }
+  }
+  out.close();
+  if (out.fail()) Fail(Status::save_file_error, "Unable to write symbol file: " + path.string(), 0);
+  filesWritten.push_back(path);
+}
+
+void Z80Assembler::GenerateListingFile() {
+  const auto path = DefaultOutputPath(
+      request_.listingPath, ".lst",
+      "Listing file generation has been disabled as the default listing file path is same as source file: ");
+  if (path.empty()) return;
+  std::ofstream out(path, std::ios::trunc);
+  if (!out) Fail(Status::save_file_error, "Unable to create listing file: " + path.string(), 0);
+  char head[32];
+  const auto write = [&](uint64_t lineNumber, bool nested, uint16_t address, const std::string& bytes,
+                         std::string_view text) {
+    std::snprintf(head, sizeof head, "%5llu%c %04x ", static_cast<unsigned long long>(lineNumber),
+                  nested ? '+' : ' ', static_cast<unsigned>(address));
+    std::string column = bytes.substr(0, 13);
+    column.resize(13, ' ');
+    out << head << column << text << "\n";
+  };
+  const auto hex = [](uint8_t b) {
+    static const char* kDigits = "0123456789ABCDEF";
+    return std::string{kDigits[b >> 4], kDigits[b & 15], ' '};
+  };
+  write(0, false, 0, "", "; Listing produced by Velvane " + std::string(LookupIdentifier("__VELVANE__")->text) +
+                             " " + std::string(LookupIdentifier("__MANIFEST__")->text));
+  write(0, false, 0, "", ";");
+  uint16_t last = 0;
+  for (const ListingEntry& e : listing_) {
+    last = e.start;
+    if (e.tilde) {
+      write(e.line, e.nested, e.start, "~", e.text);
+      continue;
+    }
+    const uint8_t* bytes = listingBytes_.data() + e.byteOffset;
+    if (e.count > 64) {
+      write(e.line, e.nested, e.start, hex(bytes[0]) + hex(bytes[1]) + hex(bytes[2]) + "...", e.text);
+      continue;
+    }
+    uint32_t k = 0;
+    do {
+      std::string column;
+      const uint32_t first = k;
+      for (; k < e.count && k < first + 4; ++k) column += hex(bytes[k]);
+      write(e.line, e.nested, static_cast<uint16_t>(e.start + first), column, first == 0 ? e.text : "");
+    } while (k < e.count);
+  }
+  if (unrefs_) {
+    ReportUnreferencedLabels([&](MessageStyle, const std::string& text) {
+      write(0, false, last, "", "; " + text);
+    });
+  }
+  out.close();
+  if (out.fail()) Fail(Status::save_file_error, "Unable to write listing file: " + path.string(), 0);
+  filesWritten.push_back(path);
+}
+
+void Z80Assembler::ReportUnreferencedLabels(const MessageCallback& callback) {
+  if (!unrefs_ || !callback) return;
+  statementBytes_ = 0;
+  const auto section = [&](size_t total, const char* kind, auto&& each) {
+    std::vector<std::string> lines;
+    each(lines);
+    callback(MessageStyle::info, "Total " + std::to_string(total) + kind +
+                                     (lines.empty() ? "All were referenced." : "Of those, the following were unreferenced:"));
+    for (const auto& l : lines) callback(MessageStyle::info, l);
+    callback(MessageStyle::info, "");
+  };
+  section(labels_.size(), " labels. ", [&](std::vector<std::string>& lines) {
+    for (const auto& [name, label] : labels_)
+      if (label.references == 0 && !label.imported)
+        lines.push_back("\t\t" + std::string(name) + " (" + utils::HexWord(label.location.address) + ")" +
+                        AppendSourceLocation(label.definition));
+  });
+  section(identifiers_.size(), " identifiers. ", [&](std::vector<std::string>& lines) {
+    for (const auto& [name, id] : identifiers_)
+      if (id.references == 0)
+        lines.push_back("\t\t" + std::string(name) + " (" +
+                        (id.isString ? std::string(id.text) : std::to_string(id.value)) + ")" +
+                        AppendSourceLocation(id.definition));
+  });
+  section(structs_.size(), " structs. ", [&](std::vector<std::string>& lines) {
+    for (const auto& [name, s] : structs_)
+      if (s.references == 0) lines.push_back("\t\t" + std::string(name) + AppendSourceLocation(s.definition));
+  });
+  section(macros_.size(), " macros. ", [&](std::vector<std::string>& lines) {
+    for (const auto& [name, m] : macros_)
+      if (m.references == 0) lines.push_back("\t\t" + std::string(name) + AppendSourceLocation(m.definition));
+  });
+}
+
+void Z80Assembler::WriteOutputs() {
+  const auto defaultPath = [this](const std::filesystem::path& given, const char* extension, const char* what) {
+    return DefaultOutputPath(given, extension, what);
+  };
+  if (request_.symbols) GenerateSymbolFile();
+  if (request_.listing) GenerateListingFile();
   const auto firstPage = [this]() -> const AssembledPage* {
     if (pages_.empty()) return nullptr;
     const AssembledPage& page = pages_.begin()->second;

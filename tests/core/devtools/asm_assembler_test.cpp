@@ -450,3 +450,152 @@ TEST(AsmAssembler, ConfinedOutputPaths) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> Lines(const fs::path& p) {
+  const auto b = velvtest::ReadFileBytes(p);
+  std::vector<std::string> out;
+  std::string cur;
+  for (unsigned char c : b) {
+    if (c == '\n') {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+TEST(AsmAssembler, ListingShowsTheAssembledStatements) {
+  const auto dir = velvtest::MakeTempDir("asmlst");
+  velvtest::WriteFileText(dir / "inc.asm", " db 5\n");
+  velvtest::WriteFileText(dir / "l.asm",
+                          "\tORG 8000h\n"
+                          "start:\tjp later\n"
+                          "\tds 100, 1\n"
+                          "\tds 64, 2\n"
+                          "\tMACRO m\n"
+                          "\tnop\n"
+                          "\tENDM\n"
+                          "\tm\n"
+                          "\tINCLUDE inc.asm\n"
+                          "\tIF 0\n"
+                          "\tdb 9\n"
+                          "\tENDIF\n"
+                          "later:\tret\n");
+  Asm run;
+  AssemblyRequest request;
+  request.listing = 1;
+  ASSERT_EQ(run.File(dir / "l.asm", request), Status::ok) << run.a.errorText;
+  const auto lines = Lines(dir / "l.lst");
+  ASSERT_GE(lines.size(), 30u);
+  EXPECT_EQ(lines[0].substr(0, 25), "    0  0000              ");
+  EXPECT_EQ(lines[0].substr(25, 30), "; Listing produced by Velvane ");
+  EXPECT_EQ(lines[1], "    0  0000              ;");
+  EXPECT_EQ(lines[2], "    1  0000              \tORG 8000h");  // $ before the ORG
+  // The forward jump shows its fixed-up address (8000 + 3 + 100 + 64 + 1 + 1).
+  EXPECT_EQ(lines[3], "    2  8000 C3 A9 80     start:\tjp later");
+  EXPECT_EQ(lines[4], "    3  8003 01 01 01 ... \tds 100, 1");
+  EXPECT_EQ(lines[5], "    4  8067 02 02 02 02  \tds 64, 2");
+  EXPECT_EQ(lines[6], "    4  806b 02 02 02 02  ");
+  EXPECT_EQ(lines[20], "    4  80a3 02 02 02 02  ");
+  EXPECT_EQ(lines[21], "    5  80a7 ~            \tMACRO m");
+  EXPECT_EQ(lines[22], "    6  80a7 ~            \tnop");
+  EXPECT_EQ(lines[23], "    7  80a7              \tENDM");
+  EXPECT_EQ(lines[24], "    8  80a7              \tm");
+  EXPECT_EQ(lines[25], "    6+ 80a7 00           \tnop");
+  EXPECT_EQ(lines[26], "    7+ 80a8              \tENDM");
+  EXPECT_EQ(lines[27], "    9  80a8              \tINCLUDE inc.asm");
+  EXPECT_EQ(lines[28], "    1+ 80a8 05            db 5");
+  EXPECT_EQ(lines[31], "   12  80a9              \tENDIF");
+  EXPECT_EQ(lines[32], "   13  80a9 C9           later:\tret");
+}
+
+// The listing must change neither the memory nor the files: conditionals
+// that test names defined later take the same branches with and without it.
+TEST(AsmAssembler, ListingChangesNoOutput) {
+  const auto dir = velvtest::MakeTempDir("asmlst2");
+  velvtest::WriteFileText(dir / "c.asm",
+                          " ORG 9000h\n IFNDEF LATER\n db 1\n ENDIF\n IFLABEL fwd\n db 2\n ELSE\n db 3\n ENDIF\n"
+                          " IFNLABEL fwd\n jp fwd\n ENDIF\n DEFINE LATER\nfwd: db 4\n");
+  Asm plain, listed;
+  AssemblyRequest request;
+  request.binary = 1;
+  request.binaryPath = dir / "plain.bin";
+  ASSERT_EQ(plain.File(dir / "c.asm", request), Status::ok) << plain.a.errorText;
+  request.binaryPath = dir / "listed.bin";
+  request.listing = 1;
+  ASSERT_EQ(listed.File(dir / "c.asm", request), Status::ok) << listed.a.errorText;
+  EXPECT_EQ(velvtest::ReadFileBytes(dir / "plain.bin"), velvtest::ReadFileBytes(dir / "listed.bin"));
+  EXPECT_EQ(velvtest::ReadFileBytes(dir / "plain.bin"), (std::vector<unsigned char>{1, 3, 0xC3, 0x05, 0x90, 4}));
+  EXPECT_EQ(plain.a.Pages().at(255).data, listed.a.Pages().at(255).data);
+  // A failed listing write is an error.
+  request.listingPath = "/dev/full";
+  EXPECT_EQ(listed.File(dir / "c.asm", request), Status::save_file_error);
+}
+
+TEST(AsmAssembler, SymbolFileAndUnreferencedNames) {
+  const auto dir = velvtest::MakeTempDir("asmsym");
+  velvtest::WriteFileText(dir / "s.asm",
+                          " TARGET 128k\n STRUCT P\nx db 0\ny dw 0\n ENDS\n ORG 6000h\nlow: nop\n.in nop\n"
+                          " BANK 3\nhigh: P\n UNREFS\n");
+  Asm run;
+  AssemblyRequest request;
+  request.symbols = 1;
+  ASSERT_EQ(run.File(dir / "s.asm", request), Status::ok) << run.a.errorText;
+  auto lines = Lines(dir / "s.sym");
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"03:0000 high", "03:0000 high.x", "03:0001 high.y", "05:2000 low",
+                                             "05:2001 low.in", ":0000 P.x", ":0001 P.y", ":0003 P"}));
+  EXPECT_TRUE(run.Said("Total 2 labels. Of those, the following were unreferenced:"));
+  EXPECT_TRUE(run.Said("\t\thigh ($C000) @ "));
+  EXPECT_TRUE(run.Said("Total 0 macros. All were referenced."));
+  request.flatSymbols = 1;
+  ASSERT_EQ(run.File(dir / "s.asm", request), Status::ok);
+  lines = Lines(dir / "s.sym");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), ":6000 low"), lines.end());
+  request.symbolPath = dir / "s.sym" / "x";
+  EXPECT_EQ(run.File(dir / "s.asm", request), Status::save_file_error);
+}
+
+TEST(AsmAssembler, ControlDirectives) {
+  Asm run;
+  ASSERT_EQ(run.Text(" SETREGISTER pc,$8000,SP,later\n MEMCOPYMODE extent\n END start\n"), Status::evaluator_error);
+  ASSERT_EQ(run.Text("start nop\n SETREGISTER pc,$8000,SP,later\n MEMCOPYMODE extent\nlater END start\n db 1\n"),
+            Status::ok)
+      << run.a.errorText;
+  ASSERT_EQ(run.a.registerRequests.size(), 2u);
+  EXPECT_EQ(run.a.registerRequests[0].name, "pc");
+  EXPECT_EQ(run.a.registerRequests[1].name, "sp");
+  EXPECT_EQ(run.a.registerRequests[1].value, 1);
+  EXPECT_EQ(run.a.startAddress, 0);
+  EXPECT_EQ(run.Written(), Bytes{0});  // nothing after END
+  EXPECT_EQ(run.a.Request().memCopyMode, MemoryCopyMode::extent);
+
+  const ErrorCase cases[] = {
+      {" END 10000h\n", Status::number_out_of_range, "Number out of range", 1, 5},
+      {" UNREFS maybe\n", Status::unrecognised_value, "Unrecognised UNREFS argument 'maybe'", 1, 8},
+      {" IMPORT SYSVAR\n", Status::unrecognised_value, "Unrecognised IMPORT type 'SYSVAR'", 1, 8},
+      {" SETREGISTER pc,$8000,sp\n", Status::expected_value, "Expected register value", 1, 24},
+      {" SETREGISTER pc\n", Status::insufficient_arguments, "Expected at least 2 arguments, but got 1", 1, 13},
+      {" SETREGISTER xx,1\n", Status::unrecognised_value, "Unrecognised register name 'xx'", 1, 13},
+      {" SETREGISTER pc,$10000\n", Status::number_out_of_range, "Number out of range", 1, 16},
+      {" MEMCOPYMODE FULL\n", Status::unrecognised_value, "Unrecognised MEMCOPYMODE 'FULL'", 1, 13},
+  };
+  for (const ErrorCase& c : cases) {
+    EXPECT_EQ(run.Text(c.source), c.code) << c.source;
+    EXPECT_NE(run.a.errorText.find(c.message), std::string::npos) << c.source << " -> " << run.a.errorText;
+    EXPECT_EQ(run.a.errorColumn, c.column) << c.source;
+  }
+  AssemblyRequest request;
+  request.target = Model::spectrum_128k;
+  ASSERT_EQ(run.Text(" IMPORT sysvars\n ld hl,(CHARS)\n", request), Status::ok) << run.a.errorText;
+  EXPECT_EQ(run.Flat(0, 3), (Bytes{0x2A, 0x36, 0x5C}));
+  EXPECT_TRUE(run.Said("system variable symbols from"));
+  ASSERT_EQ(run.Text(" IMPORT SYSVARS\n"), Status::ok);
+  EXPECT_TRUE(run.Said("No system variables imported because TARGET is NONE"));
+}
+
+}  // namespace
