@@ -55,6 +55,7 @@ struct Z80Assembler::ForwardReference {
   uint64_t line = 0;
   std::optional<uint32_t> file;
   uint64_t clock = 0;
+  uint32_t tapOrdinal = 0;
 };
 
 // ---- expressions ----
@@ -140,6 +141,16 @@ void Z80Assembler::DefinePredefinedSymbols() {
   openBlocks.clear();
   registerRequests.clear();
   unrefs_ = false;
+  snapshots_.clear();
+  tapePath_.clear();
+  loadingScreen_.reset();
+  tapeStart_.reset();
+  tapeInfo_.clear();
+  tapeProgramName_.clear();
+  executeMode_ = AssemblerExecuteMode::automatic;
+  loaderCall_ = LoaderCallForm::print;
+  tapOrdinal_ = 0;
+  viewTapOrdinal_ = 0;
   listing_.clear();
   listingBytes_.clear();
   includeListed_ = false;
@@ -259,6 +270,17 @@ AssembledProgram Z80Assembler::MakeProgram() const {
   program.copyMode = request_.memCopyMode;
   program.endAddress = startAddress;
   if (request_.source) program.mainSource = request_.source->GetPath();
+  program.saveTapAddress = tapeStart_;
+  program.tapeProgramName = tapeProgramName_;
+  program.callForm = loaderCall_;
+  program.loadingScreen = loadingScreen_;
+  static const char* kInfoNames[] = {"Title", "Publisher", "Author", "Year", "Language",
+                                     "Type",  "Price",     "Protection", "Origin"};
+  for (const auto& [id, text] : tapeInfo_)
+    program.tapeInfo.push_back(std::string(id < 9 ? kInfoNames[id] : "Comment") + ": " + text);
+  program.outputTape = tapePath_;
+  program.executeMode = executeMode_;
+  program.snapshots = snapshots_;
   return program;
 }
 
@@ -891,6 +913,7 @@ void Z80Assembler::RecordForwardReference() {
   r.line = positions_.empty() ? 0 : positions_.back().line;
   r.file = currentFile_;
   r.clock = identifierClock_;
+  r.tapOrdinal = tapOrdinal_;
   if (recordListing_) r.listingIndex = listing_.size();  // the entry step 5 adds next
   forwards_.push_back(std::move(r));
   ++forwardReferences;
@@ -945,6 +968,7 @@ void Z80Assembler::FixUpForwardReferences() {
     currentFile_ = r.file;
     viewClock_ = r.clock;
     fixupListingEntry_ = r.listingIndex;
+    viewTapOrdinal_ = r.tapOrdinal;
     ProcessLine();
   }
   fixupListingEntry_.reset();

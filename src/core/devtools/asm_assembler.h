@@ -233,6 +233,7 @@ class Z80Assembler {
   // The pages and requests as the machines take them.
   AssembledProgram MakeProgram() const;
   const AssemblyRequest& Request() const { return request_; }
+  const std::vector<SaveSnapRequest>& Snapshots() const { return snapshots_; }
 
   // Table access for the output writers and tests.
   const AsmLabel* PeekLabel(std::string_view name) const;
@@ -372,6 +373,23 @@ class Z80Assembler {
   void DirectiveSETREGISTER();
   void DirectiveMEMCOPYMODE();
   void ImportSystemVariables();
+  void DirectiveASSERT();
+  void DirectiveASSERTIFDEF();
+  void DirectiveASSERTIFNDEF();
+  void DirectiveASSERTSTR();
+  bool FindSymbolLocation(std::string_view name, std::string& text);
+  void DirectiveSAVESYMBOLS();
+  void DirectiveSAVELISTING();
+  void DirectiveSAVEBIN();
+  void DirectiveSAVEHEX();
+  void DirectiveSAVESNAP();
+  void DirectiveSAVETAP();
+  void DirectiveSAVETAPE();
+  void DirectiveTAPEINFO();
+  void DirectiveTAPEPROGNAME();
+  void DirectiveEXECUTE();
+  void DirectiveTAPELOADEREXEC();
+  bool ParseStartArgument(std::optional<uint16_t>& start);
 
   void Message(MessageStyle style, const std::string& text) {
     if (callback_) callback_(style, text);
@@ -420,6 +438,20 @@ class Z80Assembler {
   uint64_t startNanos_ = 0, endNanos_ = 0;
   std::string scratch_;
   bool unrefs_ = false;
+
+  // Requests of the output and tape directives.
+  std::vector<SaveSnapRequest> snapshots_;
+  std::filesystem::path tapePath_;
+  std::optional<std::filesystem::path> loadingScreen_;
+  std::optional<uint16_t> tapeStart_;
+  std::vector<std::pair<uint8_t, std::string>> tapeInfo_;
+  std::string tapeProgramName_;
+  AssemblerExecuteMode executeMode_ = AssemblerExecuteMode::automatic;
+  LoaderCallForm loaderCall_ = LoaderCallForm::print;
+  // SAVETAP statements of pass 0 are numbered: a deferred start address is
+  // taken in the fix-up pass only when its statement is still the last one.
+  uint32_t tapOrdinal_ = 0;
+  uint32_t viewTapOrdinal_ = 0;
 
   // The listing is recorded while pass 0 runs (and corrected by the fix-up
   // pass), so it shows the statements exactly as they were assembled.

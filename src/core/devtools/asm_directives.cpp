@@ -71,7 +71,24 @@ void Z80Assembler::RegisterDirectives() {
   AddDirective("REPT", 24, &Z::DirectiveREPT, 0);
   AddDirective("ENDR", 25, &Z::DirectiveENDR, 0);
   AddDirective("IF", 13, &Z::DirectiveIF, kConditional);
+  AddDirective("ASSERT", 26, &Z::DirectiveASSERT, 0);
+  AddDirective("ASSERTIFDEF", 27, &Z::DirectiveASSERTIFDEF, 0);
+  AddDirective("ASSERTIFNDEF", 28, &Z::DirectiveASSERTIFNDEF, 0);
+  AddDirective("ASSERTSTR", 29, &Z::DirectiveASSERTSTR, 0);
   AddDirective("END", 30, &Z::DirectiveEND, 0);
+  AddDirective("SAVESYMBOLS", 31, &Z::DirectiveSAVESYMBOLS, 0);
+  AddDirective("LABELSLIST", 31, &Z::DirectiveSAVESYMBOLS, 0);
+  AddDirective("SAVELISTING", 32, &Z::DirectiveSAVELISTING, 0);
+  AddDirective("SAVESNAP", 33, &Z::DirectiveSAVESNAP, 0);
+  AddDirective("SAVESNA", 33, &Z::DirectiveSAVESNAP, 0);
+  AddDirective("SAVEBIN", 34, &Z::DirectiveSAVEBIN, 0);
+  AddDirective("SAVEHEX", 35, &Z::DirectiveSAVEHEX, 0);
+  AddDirective("SAVETAP", 36, &Z::DirectiveSAVETAP, 0);
+  AddDirective("SAVETAPE", 37, &Z::DirectiveSAVETAPE, 0);
+  AddDirective("TAPEINFO", 38, &Z::DirectiveTAPEINFO, 0);
+  AddDirective("EXECUTE", 40, &Z::DirectiveEXECUTE, 0);
+  AddDirective("TAPELOADEREXEC", 41, &Z::DirectiveTAPELOADEREXEC, 0);
+  AddDirective("TAPEPROGNAME", 42, &Z::DirectiveTAPEPROGNAME, 0);
   AddDirective("UNREFS", 39, &Z::DirectiveUNREFS, 0);
   AddDirective("IMPORT", 43, &Z::DirectiveIMPORT, 0);
   AddDirective("SETREGISTER", 44, &Z::DirectiveSETREGISTER, 0);
@@ -861,6 +878,258 @@ void Z80Assembler::WriteOutputs() {
       filesWritten.push_back(path);
     }
   }
+}
+
+}  // namespace velvz80
+
+namespace velvz80 {
+
+// ---- assertions ----
+
+namespace {
+std::string HexOf(int64_t v) {
+  const uint64_t u = static_cast<uint64_t>(v);
+  if (u < 0x100) return utils::HexByte(static_cast<uint8_t>(u));
+  if (u < 0x10000) return utils::HexWord(static_cast<uint16_t>(u));
+  if (u < 0xFFFFFFFF) return utils::HexDword(static_cast<uint32_t>(u));
+  return utils::HexQword(u);
+}
+}  // namespace
+
+void Z80Assembler::DirectiveASSERT() {
+  if (st_.arguments.empty())
+    Fail(Status::assert_failed, "ASSERT specified without an argument", st_.operationColumn);
+  const std::string_view expression = GetArgumentText(0);
+  evaluator_->ClearRecordedIdentifiers();
+  evaluator_->SetRecordIdentifiers(true);
+  int64_t value = 0;
+  const bool ok = evaluator_->Evaluate(expression, value);
+  evaluator_->SetRecordIdentifiers(false);
+  if (!ok) ThrowCannotEvaluate(expression, FirstArgumentColumn());
+  const auto& recorded = evaluator_->RecordedIdentifiers();
+  if (!recorded.empty() && (value == 0 || request_.verbose || request_.trace)) {
+    std::string list;
+    for (const auto& [name, v] : recorded)
+      list += (list.empty() ? "" : ",") + name + "=" + std::to_string(v) + "(" + HexOf(v) + ")";
+    Message(MessageStyle::info, value != 0 ? "ASSERT '" + std::string(expression) + "' is true. " + list
+                                           : "ASSERT symbols referenced: " + list);
+  }
+  evaluator_->ClearRecordedIdentifiers();
+  if (value == 0) Fail(Status::assert_failed, "ASSERT failed: " + std::string(expression), FirstArgumentColumn());
+}
+
+bool Z80Assembler::FindSymbolLocation(std::string_view name, std::string& text) {
+  if (auto it = identifiers_.find(name); it != identifiers_.end()) {
+    text = FormatLocation(it->second.definition);
+    return true;
+  }
+  if (const AsmLabel* label = PeekLabel(name)) {
+    text = FormatLocation(label->definition);
+    return true;
+  }
+  if (auto it = structs_.find(name); it != structs_.end()) {
+    text = FormatLocation(it->second.definition);
+    return true;
+  }
+  if (auto it = macros_.find(name); it != macros_.end()) {
+    text = FormatLocation(it->second.definition);
+    return true;
+  }
+  return false;
+}
+
+void Z80Assembler::DirectiveASSERTIFDEF() {
+  const std::string name = GetDirectiveName(st_.directiveId);
+  if (st_.arguments.size() != 1)
+    Fail(Status::assert_failed, name + " expected one argument, got " + std::to_string(st_.arguments.size()),
+         st_.operationColumn);
+  std::string where;
+  if (FindSymbolLocation(st_.arguments[0].text, where))
+    Fail(Status::assert_failed, name + " identifier '" + std::string(st_.arguments[0].text) + "' is defined at " + where,
+         FirstArgumentColumn());
+}
+
+void Z80Assembler::DirectiveASSERTIFNDEF() {
+  const std::string name = GetDirectiveName(st_.directiveId);
+  if (st_.arguments.size() != 1)
+    Fail(Status::assert_failed, name + " expected one argument, got " + std::to_string(st_.arguments.size()),
+         st_.operationColumn);
+  std::string where;
+  if (!FindSymbolLocation(st_.arguments[0].text, where))
+    Fail(Status::assert_failed, name + " identifier '" + std::string(st_.arguments[0].text) + "' is not defined",
+         FirstArgumentColumn());
+}
+
+void Z80Assembler::DirectiveASSERTSTR() {
+  CheckArgumentCount(2);
+  std::string_view a, b;
+  if (!GetStringArgument(st_.arguments[0], a) || !GetStringArgument(st_.arguments[1], b))
+    Fail(Status::assert_failed, "ASSERTSTR expected two strings", st_.operationColumn);
+  if (a != b)
+    Fail(Status::assert_failed, "ASSERTSTR failed: " + std::string(a) + " != " + std::string(b), FirstArgumentColumn());
+}
+
+// ---- output and tape requests ----
+
+namespace {
+const std::vector<std::string> kExecuteModes{"AUTO", "IMMEDIATE", "TAPE"};
+const std::vector<std::string> kLoaderCalls{"PRINT", "RAND", "LET"};
+const std::vector<std::string> kInfoKeywords{"TITLE", "PUBLISHER", "AUTHOR", "YEAR",   "LANGUAGE",
+                                             "TYPE",  "PRICE",     "PROTECTION", "ORIGIN", "COMMENT"};
+const std::vector<std::string> kInfoNames{"Title", "Publisher", "Author", "Year",   "Language",
+                                          "Type",  "Price",     "Protection", "Origin", "Comment"};
+
+std::string_view Unquote(std::string_view t) {
+  if (t.size() >= 2 && t.front() == '"' && t.back() == '"') return t.substr(1, t.size() - 2);
+  return t;
+}
+
+std::string_view Trim(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  return t;
+}
+}  // namespace
+
+void Z80Assembler::DirectiveSAVESYMBOLS() {
+  request_.symbolPath = GetOutputPath(".sym");
+  request_.symbols = 1;
+  if (st_.arguments.size() >= 2) {
+    const std::string_view text = GetArgumentText(1);
+    int64_t v = 0;
+    ParseNumber(text, v, FirstArgumentColumn(), true, false);
+    if (static_cast<uint64_t>(v) > 65535) {
+      std::string t(Trim(text));
+      Fail(Status::number_out_of_range, "Number out of range: " + t + " (" + std::to_string(v) + ")",
+           FirstArgumentColumn());
+    }
+    request_.flatSymbols = v != 0;
+  }
+}
+
+void Z80Assembler::DirectiveSAVELISTING() {
+  request_.listingPath = GetOutputPath(".lst");
+  request_.listing = 1;
+}
+
+void Z80Assembler::DirectiveSAVEBIN() {
+  request_.binaryPath = GetOutputPath(".bin");
+  request_.binary = 1;
+}
+
+void Z80Assembler::DirectiveSAVEHEX() {
+  request_.hexPath = GetOutputPath(".hex");
+  request_.intelHex = 1;
+}
+
+// The optional start address of SAVESNAP and SAVETAP (the low 16 bits of the
+// second argument). False when the statement was deferred to the fix-up pass.
+bool Z80Assembler::ParseStartArgument(std::optional<uint16_t>& start) {
+  if (st_.arguments.size() < 2) return true;
+  const StatementArgument& a = st_.arguments[1];
+  int64_t v = 0;
+  if (!ParseNumber(a.text, v, a.column, false, false)) {
+    if (pass_ == AssemblerPass::main && evaluator_->LastResult() == utils::Evaluator::Result::unknown_symbol) {
+      RecordForwardReference();
+      return false;
+    }
+    ThrowCannotEvaluate(a.text, a.column);
+  }
+  start = static_cast<uint16_t>(v);
+  return true;
+}
+
+void Z80Assembler::DirectiveSAVESNAP() {
+  if (pass_ == AssemblerPass::listing) return;
+  CheckOneOrTwoArguments();
+  SaveSnapRequest request;
+  request.path = MakeAbsolutePath(st_.arguments[0].text);
+  CheckOutputPath(request.path, st_.arguments[0].column);
+  if (!ParseStartArgument(request.startAddress)) return;
+  snapshots_.push_back(std::move(request));
+}
+
+void Z80Assembler::DirectiveSAVETAP() {
+  CheckOneOrTwoArguments();
+  if (pass_ == AssemblerPass::fixup) {
+    // Only the start address was deferred; a later SAVETAP or SAVETAPE has
+    // the last word on the path, and a later SAVETAP on the address too.
+    std::optional<uint16_t> start;
+    if (ParseStartArgument(start) && viewTapOrdinal_ == tapOrdinal_) tapeStart_ = start;
+    return;
+  }
+  const std::filesystem::path path = MakeAbsolutePath(st_.arguments[0].text);
+  CheckOutputPath(path, st_.arguments[0].column);
+  if (pass_ == AssemblerPass::main) ++tapOrdinal_;
+  tapePath_ = path;
+  tapeStart_.reset();
+  std::optional<uint16_t> start;
+  if (ParseStartArgument(start)) tapeStart_ = start;
+}
+
+void Z80Assembler::DirectiveSAVETAPE() {
+  if (pass_ == AssemblerPass::fixup) return;
+  CheckOneOrTwoArguments();
+  const std::filesystem::path path = MakeAbsolutePath(st_.arguments[0].text);
+  CheckOutputPath(path, st_.arguments[0].column);
+  tapePath_ = path;
+  loadingScreen_.reset();
+  if (st_.arguments.size() == 2) loadingScreen_ = MakeAbsolutePath(st_.arguments[1].text);
+}
+
+void Z80Assembler::DirectiveTAPEINFO() {
+  if (pass_ != AssemblerPass::main) return;
+  CheckArgumentCount(1);
+  const size_t column = FirstArgumentColumn();
+  const std::string_view text = Unquote(st_.arguments[0].text);
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos) Fail(Status::bad_value, "Expected colon in TAPEINFO parameter:", column);
+  const std::string_view category = Trim(text.substr(0, colon));
+  const std::string_view value = Trim(text.substr(colon + 1));
+  if (category.empty()) Fail(Status::expected_value, "Missing category in TAPEINFO parameter:", column);
+  if (value.empty()) Fail(Status::expected_value, "Missing text in TAPEINFO parameter:", column);
+  const size_t k = MatchKeyword(category, kInfoKeywords);
+  if (k == kInfoKeywords.size()) {
+    std::string message = "Unrecognised TAPEINFO category '" + std::string(category) + "'";
+    std::string suggestion;
+    if (utils::DidYouMean(kInfoNames, category, suggestion)) message += suggestion;
+    Fail(Status::unrecognised_value, message, column);
+  }
+  tapeInfo_.emplace_back(k < 9 ? static_cast<uint8_t>(k) : 0xFF, std::string(value));
+}
+
+void Z80Assembler::DirectiveTAPEPROGNAME() {
+  CheckMinArgumentCount(1);
+  tapeProgramName_ = std::string(Unquote(st_.arguments[0].text));
+  if (tapeProgramName_.size() > 10)
+    Message(MessageStyle::warning, "TAPEPROGNAME file name of \"" + tapeProgramName_ +
+                                       "\" is longer than 10 characters and will be truncated");
+}
+
+void Z80Assembler::DirectiveEXECUTE() {
+  CheckArgumentCount(1);
+  const StatementArgument& a = st_.arguments[0];
+  const size_t k = MatchKeyword(a.text, kExecuteModes);
+  if (k == kExecuteModes.size()) {
+    std::string message = "Unrecognised " + std::string(st_.operation) + " mode '" + std::string(a.text) + "'";
+    std::string suggestion;
+    if (utils::DidYouMean(kExecuteModes, a.text, suggestion)) message += suggestion;
+    Fail(Status::unrecognised_value, message, a.column);
+  }
+  executeMode_ = static_cast<AssemblerExecuteMode>(k);
+}
+
+void Z80Assembler::DirectiveTAPELOADEREXEC() {
+  CheckArgumentCount(1);
+  const StatementArgument& a = st_.arguments[0];
+  const size_t k = MatchKeyword(a.text, kLoaderCalls);
+  if (k == kLoaderCalls.size()) {
+    std::string message = "Unrecognised " + std::string(st_.operation) + " mode '" + std::string(a.text) + "'";
+    std::string suggestion;
+    if (utils::DidYouMean(kLoaderCalls, a.text, suggestion)) message += suggestion;
+    Fail(Status::unrecognised_value, message, a.column);
+  }
+  loaderCall_ = static_cast<LoaderCallForm>(k);
 }
 
 }  // namespace velvz80

@@ -599,3 +599,97 @@ TEST(AsmAssembler, ControlDirectives) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AsmAssembler, Assertions) {
+  Asm run;
+  ASSERT_EQ(run.Text("MAX EQU 12\n ASSERT 1\n ASSERT MAX < 20\n"), Status::ok) << run.a.errorText;
+  EXPECT_TRUE(run.messages.empty());
+  AssemblyRequest verbose;
+  verbose.verbose = 1;
+  ASSERT_EQ(run.Text("MAX EQU 12\nL DEFL -1\n ASSERT MAX < 20 && L\n", verbose), Status::ok);
+  EXPECT_TRUE(run.Said("ASSERT 'MAX < 20 && L' is true. L=-1($FFFFFFFFFFFFFFFF),MAX=12($0C)"));
+  const ErrorCase cases[] = {
+      {" ASSERT 0\n", Status::assert_failed, "ASSERT failed: 0", 1, 8},
+      {"MAX EQU 12\n ASSERT MAX < 10\n", Status::assert_failed, "ASSERT failed: MAX < 10", 2, 8},
+      {" ASSERT later\nlater nop\n", Status::evaluator_error, "Cannot evaluate", 1, 8},
+      {" ASSERT\n", Status::assert_failed, "ASSERT specified without an argument", 1, 1},
+      {" ASSERTIFDEF\n", Status::assert_failed, "ASSERTIFDEF expected one argument, got 0", 1, 1},
+      {" MACRO mm\n ENDM\n ASSERTIFDEF mm\n", Status::assert_failed, "ASSERTIFDEF identifier 'mm' is defined at test.asm:1",
+       3, 13},
+      {" ASSERTIFNDEF nothing\n", Status::assert_failed, "ASSERTIFNDEF identifier 'nothing' is not defined", 1, 14},
+      {" ASSERTSTR \"abc\", \"ABC\"\n", Status::assert_failed, "ASSERTSTR failed: abc != ABC", 1, 11},
+      {" ASSERTSTR \"abc\", 5\n", Status::assert_failed, "ASSERTSTR expected two strings", 1, 1},
+  };
+  for (const ErrorCase& c : cases) {
+    EXPECT_EQ(run.Text(c.source), c.code) << c.source;
+    EXPECT_NE(run.a.errorText.find(c.message), std::string::npos) << c.source << " -> " << run.a.errorText;
+    EXPECT_EQ(run.a.errorColumn, c.column) << c.source;
+  }
+  EXPECT_TRUE(run.Text("MAX EQU 12\n ASSERT MAX < 10\n") == Status::assert_failed);
+  EXPECT_TRUE(run.Said("ASSERT symbols referenced: MAX=12($0C)"));
+  EXPECT_EQ(run.Text(" MACRO mm\n ENDM\n ASSERTIFNDEF mm\n DEFINE S \"x\"\n ASSERTSTR S, \"x\"\n"), Status::ok);
+}
+
+TEST(AsmAssembler, OutputAndTapeRequests) {
+  const auto dir = velvtest::MakeTempDir("asmtape");
+  velvtest::WriteFileText(dir / "t.asm",
+                          " ORG 8000h\n SAVESNAP snap.z80, later\n SAVESNAP \"two.sna\", 12345h\n"
+                          " SAVETAP a.tap, later\n SAVETAPE b.tap, screen.scr\n TAPEINFO \"author: Someone\"\n"
+                          " TAPEPROGNAME \"LongerName1\"\n EXECUTE tape\n TAPELOADEREXEC rand\n SAVEHEX\n"
+                          " SAVESYMBOLS syms.txt, 1\nlater: nop\n");
+  Asm run;
+  ASSERT_EQ(run.File(dir / "t.asm"), Status::ok) << run.a.errorText;
+  const auto program = run.a.MakeProgram();
+  const fs::path base = fs::canonical(dir);
+  ASSERT_EQ(program.snapshots.size(), 2u);
+  EXPECT_EQ(program.snapshots[0].path, base / "two.sna");  // the deferred one comes after the fix-up
+  EXPECT_EQ(program.snapshots[0].startAddress, 0x2345);
+  EXPECT_EQ(program.snapshots[1].path, base / "snap.z80");
+  EXPECT_EQ(program.snapshots[1].startAddress, 0x8000);
+  // The later SAVETAPE's path wins, also over the deferred SAVETAP.
+  EXPECT_EQ(program.outputTape, base / "b.tap");
+  EXPECT_EQ(program.saveTapAddress, 0x8000);
+  EXPECT_EQ(program.loadingScreen, base / "screen.scr");
+  EXPECT_EQ(program.tapeInfo, std::vector<std::string>{"Author: Someone"});
+  EXPECT_EQ(program.tapeProgramName, "LongerName1");
+  EXPECT_TRUE(run.Said("is longer than 10 characters"));
+  EXPECT_EQ(program.executeMode, AssemblerExecuteMode::tape);
+  EXPECT_EQ(program.callForm, LoaderCallForm::rand);
+  EXPECT_TRUE(fs::exists(dir / "t.hex"));
+  EXPECT_TRUE(fs::exists(dir / "syms.txt"));
+
+  const ErrorCase cases[] = {
+      {" TAPEINFO \"Author:\"\n", Status::expected_value, "Missing text in TAPEINFO parameter:", 1, 10},
+      {" TAPEINFO \"Author Someone\"\n", Status::bad_value, "Expected colon in TAPEINFO parameter:", 1, 10},
+      {" TAPEINFO Author: x\n", Status::extra_arguments, "Expected 1 arguments, but got 2", 1, 18},
+      {" TAPEINFO \"Authors: x\"\n", Status::unrecognised_value, "Unrecognised TAPEINFO category 'Authors'", 1, 10},
+      {" execute TAPES\n", Status::unrecognised_value, "Unrecognised execute mode 'TAPES'", 1, 9},
+      {" TAPELOADEREXEC PRIN\n", Status::unrecognised_value, "Did you mean", 1, 16},
+      {" SAVESYMBOLS s.sym, 65536\n", Status::number_out_of_range, "Number out of range: 65536 (65536)", 1, 13},
+      {" SAVESNAP\n", Status::insufficient_arguments, "Expected at least 1 arguments, but got 0", 1, 1},
+      {" SAVETAP a, b, c\n", Status::extra_arguments, "Expected at most 2 arguments, but got 3", 1, 15},
+  };
+  for (const ErrorCase& c : cases) {
+    EXPECT_EQ(run.Text(c.source), c.code) << c.source;
+    EXPECT_NE(run.a.errorText.find(c.message), std::string::npos) << c.source << " -> " << run.a.errorText;
+    EXPECT_EQ(run.a.errorColumn, c.column) << c.source;
+  }
+  // A SAVE directive may not write over a source of the assembly.
+  velvtest::WriteFileText(dir / "inc.asm", " nop\n");
+  velvtest::WriteFileText(dir / "w.asm", " INCLUDE inc.asm\n SAVEBIN inc.asm\n");
+  EXPECT_EQ(run.File(dir / "w.asm"), Status::bad_path);
+  EXPECT_EQ(velvtest::ReadFileBytes(dir / "inc.asm").size(), 5u);
+  // With the confinement switch a directive's path stays in the folder.
+  AssemblyRequest confined;
+  confined.confineOutputs = 1;
+  for (const char* line : {" SAVEBIN ../out.bin\n", " SAVEHEX /tmp/out.hex\n", " SAVETAP ..\\t.tap\n",
+                           " SAVESNAP ../s.z80\n"}) {
+    velvtest::WriteFileText(dir / "c.asm", line);
+    EXPECT_EQ(run.File(dir / "c.asm", confined), Status::bad_path) << line;
+    EXPECT_NE(run.a.errorText.find("refused"), std::string::npos) << run.a.errorText;
+  }
+}
+
+}  // namespace
