@@ -45,18 +45,6 @@ uint64_t NowNanos() {
 
 }  // namespace
 
-struct Z80Assembler::ForwardReference {
-  std::optional<size_t> listingIndex;
-  std::vector<SourcePosition> positions;
-  StatementState statement;
-  std::string_view mainLabel;
-  ExpansionKind expansion = ExpansionKind::none;
-  PageDescriptor location;
-  uint64_t line = 0;
-  std::optional<uint32_t> file;
-  uint64_t clock = 0;
-  uint32_t tapOrdinal = 0;
-};
 
 // ---- expressions ----
 
@@ -151,11 +139,15 @@ void Z80Assembler::DefinePredefinedSymbols() {
   loaderCall_ = LoaderCallForm::print;
   tapOrdinal_ = 0;
   viewTapOrdinal_ = 0;
+  openTrainer_.reset();
+  trainers_.clear();
+  trainersGenerated.clear();
+  breakDirectives.clear();
   listing_.clear();
   listingBytes_.clear();
   includeListed_ = false;
   fixupListingEntry_.reset();
-  recordListing_ = request_.listing && !request_.readOnly;
+  recordListing_ = !request_.readOnly;
   textStore_.clear();
   ResetPassState(AssemblerPass::main);
   auto define = [this](const char* name, std::string text) {
@@ -174,6 +166,7 @@ void Z80Assembler::ResetPassState(AssemblerPass pass) {
   blocks_.clear();
   blocks_.push_back(AsmBlock{});
   expansion_ = ExpansionKind::none;
+  openTrainer_.reset();
   SelectBank(0xFF);
   statementBytes_ = 0;
   statementStart_ = 0;
@@ -185,6 +178,7 @@ void Z80Assembler::ResetPassState(AssemblerPass pass) {
   reptKey_ = {};
   reptKeysThisPass_.clear();
   lineCounter_ = 0;
+  openTrainer_.reset();
   encoder_->allowUndefined = pass == AssemblerPass::main;
 }
 
@@ -195,6 +189,7 @@ Status Z80Assembler::Assemble(const AssemblyRequest& request) {
   endNanos_ = startNanos_;
   try {
     Include(request_.source);
+    CloseTrainer();
     linesProcessed = lineCounter_;
     endAddress = location_.address;
     FixUpForwardReferences();
@@ -262,6 +257,8 @@ void Z80Assembler::Report() {
   Message(MessageStyle::info, text.str());
   Message(MessageStyle::info, "Forward references resolved: " + std::to_string(forwardReferences));
   Message(MessageStyle::info, "Undocumented instructions used: " + std::to_string(undocumented));
+  if (!trainersGenerated.empty())
+    Message(MessageStyle::info, "POK trainers generated: " + std::to_string(trainersGenerated.size()));
 }
 
 AssembledProgram Z80Assembler::MakeProgram() const {
@@ -862,6 +859,7 @@ void Z80Assembler::CheckName(std::string_view name, size_t column, Status code, 
 // ---- memory image ----
 
 void Z80Assembler::SelectBank(uint8_t bank) {
+  if (openTrainer_ && openTrainer_->page != bank) CloseTrainer();
   auto it = pages_.find(bank);
   if (it == pages_.end()) {
     AssembledPage page;
@@ -883,6 +881,8 @@ void Z80Assembler::EmitBytes(const uint8_t* data, size_t n) {
   if (!firstAddress) firstAddress = a;
   if (statementBytes_ == 0) statementStart_ = a;
   statementBytes_ += n;
+  if (openTrainer_)
+    for (size_t k = 0; k < n; ++k) openTrainer_->addresses[static_cast<uint16_t>(a + k)] = true;
   const uint32_t offset = static_cast<uint32_t>(a) - page_->origin;
   if (static_cast<uint64_t>(offset) + n > page_->data.size())
     Fail(Status::address_overflow,

@@ -175,6 +175,28 @@ struct RegisterRequest {
   uint16_t value = 0;
 };
 
+// One POKTRAINER block: the addresses written while it was open.
+struct PokTrainerBlock {
+  std::string name;
+  std::vector<bool> addresses = std::vector<bool>(65536, false);
+  uint8_t page = 0xFF;
+};
+
+// One BREAK statement's request; the host turns it into a breakpoint.
+struct BreakDirective {
+  int32_t type = 0;  // 1 HERE ... 14 INT_RETRIGGERED
+  PageDescriptor location;
+  std::optional<uint8_t> value;
+  std::optional<uint16_t> length;
+  std::optional<uint16_t> addressMask;
+  std::filesystem::path sourcePath;
+  std::string condition;
+  std::string comment;
+  uint64_t snippet = 0;
+  uint64_t sourceLine = 0;
+  bool oneShot = false;
+};
+
 struct OpenBlockInfo {
   std::filesystem::path file;
   uint64_t line = 0;
@@ -227,6 +249,11 @@ class Z80Assembler {
   std::string errorText;
   std::vector<OpenBlockInfo> openBlocks;
   std::vector<RegisterRequest> registerRequests;
+  std::vector<std::pair<uint32_t, std::string>> trainersGenerated;  // poke count, name
+  std::vector<BreakDirective> breakDirectives;
+
+  // Writes the tables of the last assembly to the message callback.
+  void DumpState(bool withForwardReferences);
 
   // The pages by bank number (255 the flat 64K page).
   const std::map<uint8_t, AssembledPage>& Pages() const { return pages_; }
@@ -242,7 +269,6 @@ class Z80Assembler {
 
  private:
   friend class Z80AsmExpressionEvaluator;
-  struct ForwardReference;
   struct StatementState {
     std::string_view line;
     std::string_view label;
@@ -253,6 +279,20 @@ class Z80Assembler {
     size_t operationColumn = 0;
     size_t endColumn = 0;
     size_t cursor = 0;
+  };
+
+  // One statement recorded for the fix-up pass, with its whole context.
+  struct ForwardReference {
+    std::optional<size_t> listingIndex;
+    std::vector<SourcePosition> positions;
+    StatementState statement;
+    std::string_view mainLabel;
+    ExpansionKind expansion = ExpansionKind::none;
+    PageDescriptor location;
+    uint64_t line = 0;
+    std::optional<uint32_t> file;
+    uint64_t clock = 0;       // DEFL assignments made before it
+    uint32_t tapOrdinal = 0;  // SAVETAP statements before it
   };
 
   // Core and passes.
@@ -390,6 +430,14 @@ class Z80Assembler {
   void DirectiveEXECUTE();
   void DirectiveTAPELOADEREXEC();
   bool ParseStartArgument(std::optional<uint16_t>& start);
+  void DirectiveSAVEPOK();
+  void DirectivePOKTRAINER();
+  void DirectiveENDPOKTRAINER();
+  void CloseTrainer();
+  void GeneratePOKFile();
+  void DirectiveBREAK();
+  bool ParseBreakDirective(BreakDirective& request);
+  void EmitDumpHeader(const std::string& title);
 
   void Message(MessageStyle style, const std::string& text) {
     if (callback_) callback_(style, text);
@@ -451,6 +499,8 @@ class Z80Assembler {
   // SAVETAP statements of pass 0 are numbered: a deferred start address is
   // taken in the fix-up pass only when its statement is still the last one.
   uint32_t tapOrdinal_ = 0;
+  std::optional<PokTrainerBlock> openTrainer_;
+  std::vector<PokTrainerBlock> trainers_;
   uint32_t viewTapOrdinal_ = 0;
 
   // The listing is recorded while pass 0 runs (and corrected by the fix-up

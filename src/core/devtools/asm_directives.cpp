@@ -89,6 +89,10 @@ void Z80Assembler::RegisterDirectives() {
   AddDirective("EXECUTE", 40, &Z::DirectiveEXECUTE, 0);
   AddDirective("TAPELOADEREXEC", 41, &Z::DirectiveTAPELOADEREXEC, 0);
   AddDirective("TAPEPROGNAME", 42, &Z::DirectiveTAPEPROGNAME, 0);
+  AddDirective("SAVEPOK", 46, &Z::DirectiveSAVEPOK, 0);
+  AddDirective("POKTRAINER", 47, &Z::DirectivePOKTRAINER, 0);
+  AddDirective("ENDPOKTRAINER", 48, &Z::DirectiveENDPOKTRAINER, 0);
+  AddDirective("BREAK", 51, &Z::DirectiveBREAK, kExpressionArguments);
   AddDirective("UNREFS", 39, &Z::DirectiveUNREFS, 0);
   AddDirective("IMPORT", 43, &Z::DirectiveIMPORT, 0);
   AddDirective("SETREGISTER", 44, &Z::DirectiveSETREGISTER, 0);
@@ -878,6 +882,7 @@ void Z80Assembler::WriteOutputs() {
       filesWritten.push_back(path);
     }
   }
+  if (request_.pok) GeneratePOKFile();
 }
 
 }  // namespace velvz80
@@ -1130,6 +1135,337 @@ void Z80Assembler::DirectiveTAPELOADEREXEC() {
     Fail(Status::unrecognised_value, message, a.column);
   }
   loaderCall_ = static_cast<LoaderCallForm>(k);
+}
+
+}  // namespace velvz80
+
+namespace velvz80 {
+
+// ---- POK trainers ----
+
+void Z80Assembler::CloseTrainer() {
+  if (!openTrainer_) return;
+  trainers_.push_back(std::move(*openTrainer_));
+  openTrainer_.reset();
+}
+
+void Z80Assembler::DirectiveSAVEPOK() {
+  request_.pokPath = GetOutputPath(".pok");
+  request_.pok = 1;
+}
+
+void Z80Assembler::DirectivePOKTRAINER() {
+  if (pass_ != AssemblerPass::main) return;
+  if (!request_.pok)
+    Fail(Status::no_target, "POKTRAINER used without first specifying SAVEPOK", st_.operationColumn);
+  CloseTrainer();
+  CheckArgumentCount(1);
+  std::string_view name = st_.arguments[0].text;
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+  PokTrainerBlock block;
+  block.name = std::string(name);
+  block.page = static_cast<uint8_t>(location_.ramPage);
+  openTrainer_ = std::move(block);
+}
+
+void Z80Assembler::DirectiveENDPOKTRAINER() { CloseTrainer(); }
+
+void Z80Assembler::GeneratePOKFile() {
+  if (trainers_.empty()) {
+    Message(MessageStyle::warning,
+            GetDirectiveName(46) + " used, but no trainers defined with " + GetDirectiveName(47));
+    return;
+  }
+  const auto path = DefaultOutputPath(
+      request_.pokPath, ".pok", "POK file generation has been disabled as the default POK file path is same as source file: ");
+  if (path.empty()) return;
+  std::ofstream out(path, std::ios::trunc);
+  if (!out) Fail(Status::save_file_error, "Unable to create POK file: " + path.string(), 0);
+  for (const PokTrainerBlock& t : trainers_) {
+    auto page = pages_.find(t.page);
+    if (page == pages_.end()) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "$%02X", static_cast<unsigned>(t.page));
+      Message(MessageStyle::error, "Warning - unable to find RAM page " + std::string(hex) + " when writing trainer " + t.name);
+      continue;
+    }
+    out << "N" << t.name << "\n";
+    const uint32_t count = static_cast<uint32_t>(std::count(t.addresses.begin(), t.addresses.end(), true));
+    trainersGenerated.emplace_back(count, t.name);
+    const std::string bank = t.page < 8 ? std::to_string(t.page) : "8";
+    uint32_t done = 0;
+    for (uint32_t a = 0; a < 65536; ++a) {
+      if (!t.addresses[a]) continue;
+      ++done;
+      const uint32_t offset = a - page->second.origin;
+      const unsigned value = offset < page->second.data.size() ? page->second.data[offset] : 255;
+      out << (done == count ? "Z" : "M") << " " << bank << " " << a << " " << value << " 0\n";
+    }
+  }
+  out << "Y\n";
+  out.close();
+  if (out.fail()) Fail(Status::save_file_error, "Unable to write POK file: " + path.string(), 0);
+  filesWritten.push_back(path);
+}
+
+// ---- BREAK ----
+
+namespace {
+const std::vector<std::string> kBreakTypes{"HERE",      "BRANCH",         "NO_BRANCH", "READ",      "WRITE",
+                                           "READ_WRITE", "PORT_READ",     "PORT_WRITE", "PORT_READ_WRITE",
+                                           "CONDITION", "DI_HALT",        "INT_TAKEN", "NMI_TAKEN", "INT_RETRIGGERED"};
+const std::vector<std::string> kBreakParameters{"CONDITION", "COMMENT", "ONESHOT", "SNIPPET", "LENGTH",
+                                                "VALUE",     "ADDRESS", "RAM",     "ROM",     "ADDRESS_MASK"};
+
+std::string_view FirstWord(std::string_view t) {
+  size_t i = 0;
+  while (i < t.size() && t[i] != ' ' && t[i] != '\t') ++i;
+  return t.substr(0, i);
+}
+
+std::string_view TrimBlanks(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  return t;
+}
+}  // namespace
+
+void Z80Assembler::DirectiveBREAK() {
+  if (pass_ == AssemblerPass::listing) return;
+  BreakDirective request;
+  request.location = PageDescriptor{location_.address, location_.ramPage, ROMType::any};
+  if (st_.arguments.empty()) {
+    request.type = 1;
+    request.comment = "BREAK HERE";
+  } else if (!ParseBreakDirective(request)) {
+    return;
+  }
+  request.sourcePath = GetCurrentSourcePath();
+  request.sourceLine = positions_.empty() ? 0 : positions_.back().line;
+  breakDirectives.push_back(std::move(request));
+}
+
+bool Z80Assembler::ParseBreakDirective(BreakDirective& request) {
+  const StatementArgument& first = st_.arguments[0];
+  const std::string_view typeWord = FirstWord(first.text);
+  const size_t type = MatchKeyword(typeWord, kBreakTypes);
+  if (type == kBreakTypes.size()) {
+    std::string message = "Unrecognised BREAK type '" + std::string(first.text) + "'";
+    std::string suggestion;
+    if (utils::DidYouMean(kBreakTypes, first.text, suggestion)) message += suggestion;
+    Fail(Status::unknown_break_type, message, first.column);
+  }
+  request.type = static_cast<int32_t>(type + 1);
+  std::vector<bool> used(kBreakParameters.size(), false);
+  const std::string_view rest = TrimBlanks(first.text.substr(typeWord.size()));
+  if (request.type == 10) {
+    if (rest.empty()) Fail(Status::insufficient_arguments, "Missing CONDITION value", first.column + typeWord.size());
+    request.condition = std::string(rest);
+    used[0] = true;
+  } else if (!rest.empty()) {
+    Fail(Status::extra_arguments, "Unexpected argument after the BREAK type: '" + std::string(first.text) + "'",
+         first.column + typeWord.size());
+  }
+  for (size_t i = 1; i < st_.arguments.size(); ++i) {
+    const StatementArgument& a = st_.arguments[i];
+    const std::string_view word = FirstWord(a.text);
+    const size_t k = MatchKeyword(word, kBreakParameters);
+    if (k == kBreakParameters.size()) {
+      std::string message = "Unrecognised BREAK option '" + std::string(word) + "'";
+      std::string suggestion;
+      if (utils::DidYouMean(kBreakParameters, word, suggestion)) message += suggestion;
+      Fail(Status::unrecognised_value, message, a.column);
+    }
+    if (used[k]) Fail(Status::bad_value, "BREAK parameter already used: " + kBreakParameters[k], a.column);
+    used[k] = true;
+    std::string_view value = TrimBlanks(a.text.substr(word.size()));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+      value = value.substr(1, value.size() - 2);
+    // A number of this parameter; false when the statement waits for the fix-up pass.
+    int64_t number = 0;
+    const auto readNumber = [&](int64_t limit, const char* description) {
+      const size_t column = a.column + (value.data() - a.text.data());
+      if (!ParseNumber(value, number, column, pass_ != AssemblerPass::main, true)) {
+        if (evaluator_->LastResult() == utils::Evaluator::Result::unknown_symbol) return false;
+        ThrowCannotEvaluate(value, column);
+      }
+      if (limit >= 0 && number > limit) {
+        std::string t(value);
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
+        Fail(Status::number_out_of_range,
+             std::string(description) + ": \"" + t + "\" : " + utils::Evaluator::ResultToString(evaluator_->LastResult()),
+             a.column + evaluator_->ErrorOffset());
+      }
+      return true;
+    };
+    const auto defer = [&]() {
+      RecordForwardReference();
+      return false;
+    };
+    switch (k) {
+      case 0:
+        if (value.empty()) Fail(Status::expected_value, "Missing CONDITION value", a.column);
+        request.condition = std::string(value);
+        break;
+      case 1: request.comment = std::string(value); break;
+      case 2:
+        request.oneShot = true;
+        if (!value.empty()) Message(MessageStyle::warning, "BREAK ONESHOT ignoring parameter: " + std::string(value));
+        break;
+      case 3:
+        if (!readNumber(10, "snippet number")) return defer();
+        request.snippet = static_cast<uint64_t>(number);
+        break;
+      case 4:
+        if (!readNumber(-1, "")) return defer();
+        request.length = static_cast<uint16_t>(number);
+        break;
+      case 5:
+        if (!readNumber(255, "VALUE parameter")) return defer();
+        request.value = static_cast<uint8_t>(number);
+        break;
+      case 6:
+        if (!readNumber(-1, "")) return defer();
+        request.location.address = static_cast<uint16_t>(number);
+        break;
+      case 7:
+        if (!readNumber(9, "RAM page")) return defer();
+        request.location.ramPage = static_cast<RAMPage>(number);
+        request.location.rom = ROMType::any;
+        break;
+      case 8:
+        if (!readNumber(20, "ROM number")) return defer();
+        request.location.rom = static_cast<ROMType>(number);
+        request.location.ramPage = RAMPage::any;
+        break;
+      case 9:
+        if (!readNumber(-1, "")) return defer();
+        request.addressMask = static_cast<uint16_t>(number);
+        break;
+      default: break;
+    }
+  }
+  if ((request.type == 7 || request.type == 8 || request.type == 9) && !used[6])
+    Fail(Status::expected_value, "Port ADDRESS must be specified", first.column + first.text.size());
+  if (request.comment.empty()) {
+    std::string text = std::string(st_.operation) + " ";
+    for (size_t i = 0; i < st_.arguments.size(); ++i) text += (i ? "," : "") + std::string(st_.arguments[i].text);
+    request.comment = text;
+  }
+  return true;
+}
+
+// ---- state dump ----
+
+void Z80Assembler::EmitDumpHeader(const std::string& title) {
+  Message(MessageStyle::info, "");
+  Message(MessageStyle::info, title);
+  Message(MessageStyle::info, std::string(title.size(), '='));
+  Message(MessageStyle::info, "");
+}
+
+void Z80Assembler::DumpState(bool withForwardReferences) {
+  const auto info = [this](const std::string& text) { Message(MessageStyle::info, text); };
+  const auto sorted = [](const auto& table) {
+    std::vector<std::string_view> names;
+    for (const auto& entry : table) names.push_back(entry.first);
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto where = [this](const DefinitionLocation& d) {
+    if (!d.file) return std::string();
+    return "@ " + FileNumberToName(d.file) + "(" + std::to_string(d.line) + ")";
+  };
+  EmitDumpHeader("Assembler State Start");
+  EmitDumpHeader(std::to_string(sources_.size()) + " Source Files");
+  for (size_t i = 0; i < sources_.size(); ++i)
+    info("  #" + std::to_string(i + 1) + " Path: " + sources_[i]->GetDisplayPath() +
+         ". Size: " + std::to_string(sources_[i]->GetData().size()));
+  EmitDumpHeader(std::to_string(pages_.size()) + " Assembled RAM Pages");
+  for (const auto& [bank, page] : pages_)
+    info("  Page " + utils::HexByte(bank) + ". Start: " + utils::HexDword(page.origin) + ", Extent start: " +
+         utils::HexDword(page.extentStart < 0 ? 0 : static_cast<uint32_t>(page.extentStart)) +
+         ", Extent end: " + utils::HexDword(page.extentEnd < 0 ? 0 : static_cast<uint32_t>(page.extentEnd)));
+  EmitDumpHeader(std::to_string(identifiers_.size()) + " Identifiers");
+  for (const std::string_view name : sorted(identifiers_)) {
+    const AsmIdentifier& id = identifiers_.at(name);
+    info("  " + std::string(name) + " = " +
+         (id.isString ? "\"" + std::string(id.text) + "\"" : std::to_string(id.value)) +
+         ". Mutable: " + (id.redefinable ? "true" : "false") + ". Ref. count: " + std::to_string(id.references));
+  }
+  EmitDumpHeader(std::to_string(labels_.size()) + " Labels");
+  for (const std::string_view name : sorted(labels_)) {
+    const AsmLabel& l = labels_.at(name);
+    std::string line = "  Name " + std::string(name) + "=" + utils::PageDescriptorToHex(l.location) +
+                       ". Ref. count: " + std::to_string(l.references) +
+                       ". Local Variables: " + std::to_string(l.localLabels.size());
+    if (!l.structType.empty()) line += ". Struct type: " + std::string(l.structType);
+    info(line);
+    for (const AsmLocalLabel& local : l.localLabels)
+      info("    ." + std::string(local.name) + "=" + utils::PageDescriptorToHex(local.location));
+  }
+  EmitDumpHeader(std::to_string(structs_.size()) + " STRUCTs");
+  for (const std::string_view name : sorted(structs_)) {
+    const AsmStruct& s = structs_.at(name);
+    info("  STRUCT " + std::string(name) + ". " + where(s.definition) + ". Size " + std::to_string(s.size) +
+         " bytes. Ref. count " + std::to_string(s.references) + ". Members " + std::to_string(s.members.size()));
+    for (const AsmStructMember& m : s.members)
+      info("    Member " + std::string(m.name) + ". Offset +" + std::to_string(m.offset) + ". Size " +
+           std::to_string(m.initialBytes.size()) + " bytes. Is instruction? " + (m.instruction ? "true" : "false"));
+  }
+  EmitDumpHeader(std::to_string(macros_.size()) + " MACROs");
+  for (const std::string_view name : sorted(macros_)) {
+    const AsmMacro& m = macros_.at(name);
+    info("  MACRO " + std::string(name) + ". " + where(m.definition) + ". Number of parameters " +
+         std::to_string(m.parameters.size()) + ". Ref. count " + std::to_string(m.references));
+    if (!m.parameters.empty()) {
+      std::string list;
+      for (const auto p : m.parameters) list += (list.empty() ? "" : ", ") + std::string(p);
+      info("    Parameters: " + list);
+    }
+    info("    Definition (" + std::to_string(m.body.size()) + " lines)");
+    for (const auto line : m.body) info("      " + std::string(line));
+    if (!m.localLabels.empty()) {
+      info("    " + std::to_string(m.localLabels.size()) + " Local Labels");
+      for (const auto l : m.localLabels) info("    " + std::string(l));
+    }
+  }
+  EmitDumpHeader(std::to_string(repts_.size()) + " REPTs");
+  for (const std::string_view name : sorted(repts_)) {
+    const AsmRept& r = repts_.at(name);
+    info("  Reference Name " + std::string(name) + ". Declared in " +
+         FileNumberToName(static_cast<uint32_t>(r.file)) + "(" + std::to_string(r.line) + ")");
+    info("    Repeated Block (" + std::to_string(r.lines.size()) + " lines)");
+    for (const auto& [line, text] : r.lines) info("    " + std::string(text) + " (line " + std::to_string(line) + ")");
+    if (!r.localLabels.empty()) {
+      info("    " + std::to_string(r.localLabels.size()) + " Local Labels");
+      for (const auto l : r.localLabels) info("    " + std::string(l));
+    }
+  }
+  if (withForwardReferences) {
+    EmitDumpHeader(std::to_string(forwards_.size()) + " Forward References");
+    size_t n = 0;
+    for (const ForwardReference& f : forwards_) {
+      const std::optional<uint32_t> file = f.positions.empty() ? std::nullopt : f.positions.back().file;
+      info("  #" + std::to_string(++n) + " Path " + FileNumberToName(file) + "(" + std::to_string(f.line) +
+           "). Scope: " + std::string(f.mainLabel) + ". Address = " + utils::PageDescriptorToHex(f.location) +
+           ". Line: " + std::string(f.statement.line));
+    }
+  }
+  EmitDumpHeader(std::to_string(pages_.size()) + " Assembled RAM Pages");
+  for (const auto& [bank, page] : pages_) {
+    info("Page " + utils::HexByte(bank));
+    const bool empty = page.extentStart < 0;
+    info(std::string("         Empty: ") + (empty ? "true" : "false"));
+    if (!empty) {
+      info("  Extent start: $" + utils::ToHex32(static_cast<uint32_t>(page.extentStart)));
+      info("    Extent end: $" + utils::ToHex32(static_cast<uint32_t>(page.extentEnd)));
+      info("     RAM start: $" + utils::ToHex32(page.origin));
+    }
+  }
+  EmitDumpHeader("Miscellaneous");
+  info("Target: " + ModelToString(request_.target));
+  EmitDumpHeader("Assembler State End");
 }
 
 }  // namespace velvz80

@@ -693,3 +693,96 @@ TEST(AsmAssembler, OutputAndTapeRequests) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AsmAssembler, PokTrainers) {
+  const auto dir = velvtest::MakeTempDir("asmpok");
+  velvtest::WriteFileText(dir / "p.asm",
+                          " SAVEPOK\n ORG 8000h\n POKTRAINER \"Lives\"\n ld a,3\n db 7\n POKTRAINER B\n db 9\n"
+                          " ENDPOKTRAINER\n ENDPOKTRAINER\n db 1\n");
+  Asm run;
+  AssemblyRequest request;
+  request.summary = 1;
+  ASSERT_EQ(run.File(dir / "p.asm", request), Status::ok) << run.a.errorText;
+  const auto lines = Lines(dir / "p.pok");
+  EXPECT_EQ(lines, (std::vector<std::string>{"NLives", "M 8 32768 62 0", "M 8 32769 3 0", "Z 8 32770 7 0", "NB",
+                                             "Z 8 32771 9 0", "Y"}));
+  ASSERT_EQ(run.a.trainersGenerated.size(), 2u);
+  EXPECT_EQ(run.a.trainersGenerated[0].first, 3u);
+
+  EXPECT_EQ(run.Text(" POKTRAINER x\n"), Status::no_target);
+  EXPECT_EQ(run.Text(" SAVEPOK x.pok\n POKTRAINER a, b\n"), Status::extra_arguments);
+  // Another bank closes the block.
+  velvtest::WriteFileText(dir / "q.asm", " SAVEPOK\n TARGET 128k\n POKTRAINER T\n db 1\n BANK 2\n db 2\n");
+  ASSERT_EQ(run.File(dir / "q.asm"), Status::ok) << run.a.errorText;
+  EXPECT_EQ(Lines(dir / "q.pok"), (std::vector<std::string>{"NT", "Z 8 0 1 0", "Y"}));
+}
+
+TEST(AsmAssembler, BreakDirectives) {
+  Asm run;
+  ASSERT_EQ(run.Text(" ORG 8000h\n BREAK\n break here\n BREAK READ,ADDRESS $4000,VALUE 7,RAM 3\n"
+                     " BREAK CONDITION a==1 , COMMENT \"note\", ONESHOT yes\n BREAK WRITE,ADDRESS later\n"
+                     " BREAK PORT_READ,ADDRESS $FE,ROM 2\nlater: nop\n"),
+            Status::ok)
+      << run.a.errorText;
+  const auto& b = run.a.breakDirectives;
+  ASSERT_EQ(b.size(), 6u);
+  EXPECT_EQ(b[0].type, 1);
+  EXPECT_EQ(b[0].comment, "BREAK HERE");
+  EXPECT_EQ(b[0].location.address, 0x8000);
+  EXPECT_EQ(b[0].sourceLine, 2u);
+  EXPECT_EQ(b[1].comment, "break here");
+  EXPECT_EQ(b[2].type, 4);
+  EXPECT_EQ(b[2].location.address, 0x4000);
+  EXPECT_EQ(b[2].location.ramPage, RAMPage::page_3);
+  EXPECT_EQ(b[2].value, 7);
+  EXPECT_EQ(b[2].comment, "BREAK READ,ADDRESS $4000,VALUE 7,RAM 3");
+  EXPECT_EQ(b[3].condition, "a==1");
+  EXPECT_EQ(b[3].comment, "note");
+  EXPECT_TRUE(b[3].oneShot);
+  EXPECT_TRUE(run.Said("BREAK ONESHOT ignoring parameter: yes"));
+  EXPECT_EQ(b[4].type, 7);  // PORT_READ; the deferred WRITE comes last
+  EXPECT_EQ(b[4].location.rom, static_cast<ROMType>(2));
+  EXPECT_EQ(b[4].location.ramPage, RAMPage::any);
+  EXPECT_EQ(b[5].type, 5);
+  EXPECT_EQ(b[5].location.address, 0x8000);
+
+  const ErrorCase cases[] = {
+      {" BREAK HER\n", Status::unknown_break_type, "Unrecognised BREAK type 'HER'", 1, 7},
+      {" BREAK READ extra\n", Status::extra_arguments, "Unexpected argument after the BREAK type: 'READ extra'", 1, 11},
+      {" BREAK CONDITION\n", Status::insufficient_arguments, "Missing CONDITION value", 1, 16},
+      {" BREAK CONDITION a==1,CONDITION b==2\n", Status::bad_value, "BREAK parameter already used: CONDITION", 1, 22},
+      {" BREAK PORT_READ\n", Status::expected_value, "Port ADDRESS must be specified", 1, 16},
+      {" BREAK READ,ADDRESS\n", Status::expected_value, "Missing number", 1, 19},
+      {" BREAK READ,VALUE 256\n", Status::number_out_of_range, "VALUE parameter: \"256\" : OK", 1, 15},
+      {" BREAK READ,COLOUR red\n", Status::unrecognised_value, "Unrecognised BREAK option 'COLOUR'", 1, 12},
+      {" BREAK WRITE,ADDRESS never\n", Status::evaluator_error, "Cannot evaluate", 1, 21},
+  };
+  for (const ErrorCase& c : cases) {
+    EXPECT_EQ(run.Text(c.source), c.code) << c.source;
+    EXPECT_NE(run.a.errorText.find(c.message), std::string::npos) << c.source << " -> " << run.a.errorText;
+    EXPECT_EQ(run.a.errorColumn, c.column) << c.source;
+  }
+}
+
+TEST(AsmAssembler, StateDump) {
+  Asm run;
+  velvz80::Z80Assembler fresh([&run](MessageStyle s, const std::string& t) { run.messages.emplace_back(s, t); });
+  fresh.DumpState(false);
+  EXPECT_TRUE(run.Said("0 Source Files"));
+  EXPECT_TRUE(run.Said("Assembler State End"));
+  ASSERT_EQ(run.Text(" DEFINE NAME \"ABC\"\n TARGET 128k\n BANK 3\nlab: jp fwd\nfwd: nop\n"), Status::ok);
+  run.messages.clear();
+  run.a.DumpState(true);
+  EXPECT_TRUE(run.Said("  NAME = \"ABC\". Mutable: false. Ref. count: 0"));
+  EXPECT_TRUE(run.Said("  Name lab=$03:C000. Ref. count: 0. Local Variables: 0"));
+  EXPECT_TRUE(run.Said("1 Forward References"));
+  EXPECT_TRUE(run.Said("2 Assembled RAM Pages"));
+  EXPECT_TRUE(run.Said("Target: "));
+  run.messages.clear();
+  run.a.DumpState(false);
+  EXPECT_FALSE(run.Said("Forward References"));
+}
+
+}  // namespace
