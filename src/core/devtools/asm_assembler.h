@@ -203,6 +203,20 @@ struct OpenBlockInfo {
   std::string kind;  // "macro" or "code"
 };
 
+// What the assembler needs of the BASIC services for a TARGET model; the
+// host implements it (the BASIC layer sits beside this one).
+class AssemblerTargetServices {
+ public:
+  virtual ~AssemblerTargetServices() = default;
+  // True when the model has a character table.
+  virtual bool HasCharacterTable(Model model) = 0;
+  // A message in the model's character codes, keywords as their tokens.
+  virtual Status TokeniseText(Model model, const std::string& text, std::vector<uint8_t>& out) = 0;
+  // ZX80 and ZX81: the address at which the code of a loader program with an
+  // empty code block lies (ZX80 with PRINT USR, ZX81 with RAND USR).
+  virtual std::optional<uint16_t> LoaderCodeAddress(Model model) = 0;
+};
+
 class Z80Assembler {
  public:
   using MessageCallback = std::function<void(MessageStyle, const std::string&)>;
@@ -229,6 +243,9 @@ class Z80Assembler {
   Z80Assembler& operator=(const Z80Assembler&) = delete;
 
   Status Assemble(const AssemblyRequest& request);
+  // Not owned; may be null (DEFNM then refuses texts, and TARGET leaves $
+  // alone for the ZX80 and ZX81).
+  void SetTargetServices(AssemblerTargetServices* services) { services_ = services; }
   const std::vector<std::string>& GetDirectiveNames();
   std::string GetDirectiveName(int32_t id) const;
 
@@ -444,6 +461,7 @@ class Z80Assembler {
   }
 
   MessageCallback callback_;
+  AssemblerTargetServices* services_ = nullptr;
   std::unique_ptr<Z80AsmExpressionEvaluator> evaluator_;
   std::unique_ptr<Z80Instruction> encoder_;
   AssemblyRequest request_;

@@ -57,6 +57,7 @@ void Z80Assembler::RegisterDirectives() {
   AddDirective("DEFINE", 9, &Z::DirectiveDEFINE, 0);
   AddDirective("DEFL", 10, &Z::DirectiveDEFL, kExpressionArguments);
   AddDirective("=", 10, &Z::DirectiveDEFL, kExpressionArguments);
+  AddDirective("DEFNM", 11, &Z::DirectiveDEFNM, 0);
   AddDirective("EQU", 12, &Z::DirectiveEQU, kExpressionArguments);
   AddDirective("IFDEF", 14, &Z::DirectiveIFDEF, kConditional);
   AddDirective("IFNDEF", 15, &Z::DirectiveIFNDEF, kConditional);
@@ -147,8 +148,11 @@ void Z80Assembler::DirectiveTARGET() {
   request_.target = model;
   banksAllowed_ = model == Model::spectrum_128k || model == Model::spectrum_plus2 ||
                   model == Model::spectrum_plus2A || model == Model::spectrum_plus3;
-  if (model == Model::ace) {
-    location_.address = 15600;
+  std::optional<uint16_t> origin;
+  if (model == Model::ace) origin = 15600;
+  if ((model == Model::zx80 || model == Model::zx81) && services_) origin = services_->LoaderCodeAddress(model);
+  if (origin) {
+    location_.address = *origin;
     Message(MessageStyle::info, "TARGET setting ORG to " + utils::HexWord(location_.address));
   }
 }
@@ -182,6 +186,42 @@ void Z80Assembler::DirectiveINCHEX() {
                                     source->GetDisplayPath() + "\"");
   if (start) location_.address = *start;
   EmitBytes(bytes.data(), bytes.size());
+}
+
+void Z80Assembler::DirectiveDEFNM() {
+  CheckMinArgumentCount(1);
+  std::vector<uint8_t> buffer;
+  bool deferred = false;
+  for (const StatementArgument& a : st_.arguments) {
+    std::string_view text;
+    if (GetStringArgument(a, text)) {
+      const Model target = request_.target;
+      if (target == Model::none) Fail(Status::no_target, "DEFNM used without a TARGET model specified", 0);
+      if (!services_ || !services_->HasCharacterTable(target))
+        Fail(Status::target_unsupported, "DEFNM not supported with a TARGET of " + ModelToString(target), 0);
+      std::vector<uint8_t> bytes;
+      const Status converted = services_->TokeniseText(target, std::string(text), bytes);
+      if (converted != Status::ok)
+        Fail(Status::decode_error,
+             "DEFNM unable to convert message to native bytes: " + std::string(text) + " (" +
+                 StatusToString(converted) + ")",
+             a.column);
+      buffer.insert(buffer.end(), bytes.begin(), bytes.end());
+      continue;
+    }
+    int64_t value = 0;
+    if (!ParseNumber(a.text, value, a.column, pass_ == AssemblerPass::fixup, false)) {
+      if (evaluator_->LastResult() != utils::Evaluator::Result::unknown_symbol || pass_ != AssemblerPass::main)
+        ThrowCannotEvaluate(a.text, a.column);
+      if (!deferred) RecordForwardReference();
+      deferred = true;
+      value = 0;  // the fix-up pass writes the real byte
+    }
+    if (static_cast<uint64_t>(value) >= 256)
+      Fail(Status::number_out_of_range, "DEFNM byte out of range: " + std::to_string(value), a.column);
+    buffer.push_back(static_cast<uint8_t>(value));
+  }
+  EmitBytes(buffer.data(), buffer.size());
 }
 
 // ---- symbols ----

@@ -786,3 +786,42 @@ TEST(AsmAssembler, StateDump) {
 }
 
 }  // namespace
+
+#include "core/basic/basic_tokeniser.h"
+#include "core/basic/character_table.h"
+
+namespace {
+
+// The host's side of the BASIC services, as a test double over the real ones.
+class BasicServices : public velvz80::AssemblerTargetServices {
+ public:
+  bool HasCharacterTable(Model model) override { return GetCharacterTable(model) != nullptr; }
+  Status TokeniseText(Model model, const std::string& text, std::vector<uint8_t>& out) override {
+    return TokeniseBASIC(text, out, model);
+  }
+  std::optional<uint16_t> LoaderCodeAddress(Model model) override {
+    return model == Model::zx81 ? std::optional<uint16_t>(16514) : std::nullopt;
+  }
+};
+
+TEST(AsmAssembler, DefnmAndTargetOrigins) {
+  Asm run;
+  BasicServices services;
+  EXPECT_EQ(run.Text(" TARGET 48k\n DEFNM \"A\", 13\n"), Status::target_unsupported);  // no services: no table
+  run.a.SetTargetServices(&services);
+  EXPECT_EQ(run.Text(" DEFNM \"A\", 13\n"), Status::no_target);
+  ASSERT_EQ(run.Text(" TARGET 48k\n ORG 8000h\n DEFNM \"A\", 13, later-8000h\nlater:\n"), Status::ok) << run.a.errorText;
+  std::vector<uint8_t> a;
+  ASSERT_EQ(TokeniseBASIC("A", a, Model::spectrum_48k), Status::ok);
+  Bytes expected(a.begin(), a.end());
+  expected.push_back(13);
+  expected.push_back(static_cast<uint8_t>(expected.size() + 1));
+  EXPECT_EQ(run.Written(), expected);
+  EXPECT_EQ(run.Text(" TARGET 48k\n DEFNM 256\n"), Status::number_out_of_range);
+  EXPECT_NE(run.a.errorText.find("DEFNM byte out of range: 256"), std::string::npos);
+  ASSERT_EQ(run.Text(" TARGET zx81\n nop\n"), Status::ok);
+  EXPECT_TRUE(run.Said("TARGET setting ORG to $4082"));
+  EXPECT_EQ(run.a.Pages().at(255).extentStart, 16514);
+}
+
+}  // namespace
