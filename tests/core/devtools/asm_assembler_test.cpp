@@ -531,6 +531,10 @@ TEST(AsmAssembler, ListingChangesNoOutput) {
   EXPECT_EQ(velvtest::ReadFileBytes(dir / "plain.bin"), velvtest::ReadFileBytes(dir / "listed.bin"));
   EXPECT_EQ(velvtest::ReadFileBytes(dir / "plain.bin"), (std::vector<unsigned char>{1, 3, 0xC3, 0x05, 0x90, 4}));
   EXPECT_EQ(plain.a.Pages().at(255).data, listed.a.Pages().at(255).data);
+  // SAVELISTING late in the source still lists every line.
+  velvtest::WriteFileText(dir / "late.asm", " nop\n nop\n SAVELISTING\n");
+  ASSERT_EQ(plain.File(dir / "late.asm"), Status::ok) << plain.a.errorText;
+  EXPECT_EQ(Lines(dir / "late.lst").size(), 5u);
   // A failed listing write is an error.
   request.listingPath = "/dev/full";
   EXPECT_EQ(listed.File(dir / "c.asm", request), Status::save_file_error);

@@ -459,3 +459,55 @@ TEST(AsmInstruction, UndocumentedFormsReadBackWithZ80dasm) {
 }
 
 }  // namespace
+
+#include <cstring>
+
+#include "core/devtools/korridan.h"
+
+namespace {
+
+// The debugger's disassembly of every opcode (each prefix, operands $12 $34)
+// assembles back to the same bytes.
+TEST(AsmInstruction, DisassemblyAssemblesBack) {
+  Fixture f;
+  std::vector<std::vector<uint8_t>> sequences;
+  for (int b = 0; b < 256; ++b) {
+    sequences.push_back({static_cast<uint8_t>(b), 0x12, 0x34, 0x56});
+    for (uint8_t prefix : {0xCB, 0xED, 0xDD, 0xFD})
+      sequences.push_back({prefix, static_cast<uint8_t>(b), 0x12, 0x34});
+    sequences.push_back({0xDD, 0xCB, 0x05, static_cast<uint8_t>(b)});
+    sequences.push_back({0xFD, 0xCB, 0xFB, static_cast<uint8_t>(b)});
+  }
+  int compared = 0;
+  for (const auto& seq : sequences) {
+    std::vector<uint8_t> memory(65536, 0);
+    const uint16_t at = 0x8000;
+    std::copy(seq.begin(), seq.end(), memory.begin() + at);
+    KorridanContext c;
+    std::memset(&c, 0, sizeof c);
+    c.cpuType = KORRIDAN_CPU_Z80;
+    c.radix = KORRIDAN_HEX;
+    std::strcpy(c.commentPrefix, "; ");
+    std::strcpy(c.numberPrefix, "$");
+    std::strcpy(c.dataDirective, "db");
+    c.memory = memory.data();
+    c.start = c.end = at;
+    c.flags = KORRIDAN_SINGLE;
+    ASSERT_EQ(Korridan_Disassemble(&c), KORRIDAN_OK);
+    const std::string text = c.instructionText;
+    // Data lines, commented (undocumented or duplicate) forms and the long
+    // forms of ld (nn),hl and ld hl,(nn) have no single spelling to compare.
+    if (text.rfind("db", 0) == 0 || c.commentText[0] != '\0') continue;
+    if (seq[0] == 0xED && (seq[1] == 0x63 || seq[1] == 0x6B)) continue;
+    // The index rotates that also load a register are written in the
+    // disassembler's own combined form.
+    if ((seq[0] == 0xDD || seq[0] == 0xFD) && seq[1] == 0xCB && (seq[3] & 7) != 6) continue;
+    f.enc.address = at;
+    ASSERT_EQ(f.enc.Assemble(text), 0) << text << ": " << Z80Instruction::StatusText(f.enc.status);
+    EXPECT_EQ(f.enc.bytes, Bytes(seq.begin(), seq.begin() + c.bytesRead)) << text;
+    ++compared;
+  }
+  EXPECT_GT(compared, 700);
+}
+
+}  // namespace
