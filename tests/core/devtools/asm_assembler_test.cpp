@@ -120,6 +120,38 @@ TEST(AsmAssembler, SharedSyntaxGivesPasmosImage) {
   EXPECT_GT(run.a.forwardReferences, 3u);
 }
 
+// A longer generated program: macro calls with register and label arguments,
+// REPT blocks, forward jumps, loads and stores between chunks.
+TEST(AsmAssembler, GeneratedProgramGivesPasmosImage) {
+  VELV_REQUIRE_TOOL("pasmo");
+  std::string source = "\tORG 6000h\n\tMACRO ldpair, rg, vl\n\tld rg,vl\n\tinc rg\n\tENDM\n"
+                       "\tMACRO addsum, a1, a2\n\tadd a,a1\n\tadc a,a2\n\tENDM\n";
+  const char* regs[] = {"bc", "de", "hl", "ix", "iy"};
+  int chunk = 0;
+  for (; chunk < 400; ++chunk) {
+    const std::string n = std::to_string(chunk), next = std::to_string(chunk + 1);
+    source += "L" + n + ":\tld a,(ix+" + std::to_string(chunk % 128) + ")\n";
+    source += "\taddsum " + std::string(chunk % 2 ? "c" : "(hl)") + ", " + std::to_string(chunk & 255) + "\n";
+    source += "\tldpair " + std::string(regs[chunk % 5]) + ", L" + next + "\n";
+    source += "\tjp " + std::string(chunk % 3 ? "nz," : "") + "L" + next + "\n";
+    source += "\tREPT " + std::to_string(chunk % 3) + "\n\tinc de\n\tdb L" + n + " & 255\n@ENDR\n";
+    source += "\tjr " + std::string(chunk % 2 ? "c," : "") + "L" + n + "\n";
+    source += "\tld (L" + next + "+2),a\n\tld hl,(L" + next + ")\n\tdw L" + next + ", $\n";
+  }
+  source += "L" + std::to_string(chunk) + ":\tret\n";
+  const auto dir = velvtest::MakeTempDir("asmgen");
+  velvtest::WriteFileText(dir / "g.asm", Replace(source, "@ENDR", "\tENDM"));
+  std::string log;
+  ASSERT_EQ(velvtest::RunCommand("pasmo " + (dir / "g.asm").string() + " " + (dir / "g.bin").string() + " 2>&1", &log),
+            0)
+      << log;
+  const auto theirs = velvtest::ReadFileBytes(dir / "g.bin");
+  Asm run;
+  ASSERT_EQ(run.Text(Replace(source, "@ENDR", "\tENDR")), Status::ok) << run.a.errorText;
+  EXPECT_EQ(run.Written(), Bytes(theirs.begin(), theirs.end()));
+  EXPECT_GT(theirs.size(), 10000u);
+}
+
 TEST(AsmAssembler, LocalLabelsStructsAndMacroLocals) {
   Asm run;
   ASSERT_EQ(run.Text(R"(	ORG 8000h
