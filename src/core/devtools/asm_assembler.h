@@ -387,6 +387,7 @@ class Z80Assembler {
   std::filesystem::path MakeAbsolutePath(std::string_view text);
   std::shared_ptr<DataSource> MakeArgumentDataSource();
   std::filesystem::path GetOutputPath(const std::string& extension);
+  std::filesystem::path MakeOutputArgumentPath(const StatementArgument& argument);
   std::filesystem::path GetCurrentSourcePath() const;
   bool CurrentSourceInMemory() const;
   void CheckOutputPath(const std::filesystem::path& path, size_t column);

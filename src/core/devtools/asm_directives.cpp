@@ -694,12 +694,21 @@ std::shared_ptr<DataSource> Z80Assembler::MakeArgumentDataSource() {
   return source;
 }
 
-std::filesystem::path Z80Assembler::GetOutputPath(const std::string& extension) {
-  if (!st_.arguments.empty()) {
-    const std::filesystem::path path = MakeAbsolutePath(st_.arguments[0].text);
-    CheckOutputPath(path, st_.arguments[0].column);
-    return path;
+std::filesystem::path Z80Assembler::MakeOutputArgumentPath(const StatementArgument& argument) {
+  if (request_.confineOutputs) {
+    std::string text(argument.text);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+    std::replace(text.begin(), text.end(), '\\', '/');
+    if (std::filesystem::path(text).is_absolute())
+      Fail(Status::bad_path, "Absolute output path refused: " + text, argument.column);
   }
+  const std::filesystem::path path = MakeAbsolutePath(argument.text);
+  CheckOutputPath(path, argument.column);
+  return path;
+}
+
+std::filesystem::path Z80Assembler::GetOutputPath(const std::string& extension) {
+  if (!st_.arguments.empty()) return MakeOutputArgumentPath(st_.arguments[0]);
   if (CurrentSourceInMemory()) return request_.baseFolder / ReplaceExtension("velvane_asm", extension);
   const std::filesystem::path current = GetCurrentSourcePath();
   return MakeAbsolutePath(ReplaceExtension(current.filename().string(), extension));
@@ -741,6 +750,7 @@ std::filesystem::path Z80Assembler::DefaultOutputPath(const std::filesystem::pat
     Message(MessageStyle::warning, std::string(what) + request_.source->GetDisplayPath());
     return {};
   }
+  CheckOutputPath(path, 0);  // nor any other source of the assembly
   return path;
 }
 
@@ -1088,8 +1098,7 @@ void Z80Assembler::DirectiveSAVESNAP() {
   if (pass_ == AssemblerPass::listing) return;
   CheckOneOrTwoArguments();
   SaveSnapRequest request;
-  request.path = MakeAbsolutePath(st_.arguments[0].text);
-  CheckOutputPath(request.path, st_.arguments[0].column);
+  request.path = MakeOutputArgumentPath(st_.arguments[0]);
   if (!ParseStartArgument(request.startAddress)) return;
   snapshots_.push_back(std::move(request));
 }
@@ -1103,8 +1112,7 @@ void Z80Assembler::DirectiveSAVETAP() {
     if (ParseStartArgument(start) && viewTapOrdinal_ == tapOrdinal_) tapeStart_ = start;
     return;
   }
-  const std::filesystem::path path = MakeAbsolutePath(st_.arguments[0].text);
-  CheckOutputPath(path, st_.arguments[0].column);
+  const std::filesystem::path path = MakeOutputArgumentPath(st_.arguments[0]);
   if (pass_ == AssemblerPass::main) ++tapOrdinal_;
   tapePath_ = path;
   tapeStart_.reset();
@@ -1115,8 +1123,7 @@ void Z80Assembler::DirectiveSAVETAP() {
 void Z80Assembler::DirectiveSAVETAPE() {
   if (pass_ == AssemblerPass::fixup) return;
   CheckOneOrTwoArguments();
-  const std::filesystem::path path = MakeAbsolutePath(st_.arguments[0].text);
-  CheckOutputPath(path, st_.arguments[0].column);
+  const std::filesystem::path path = MakeOutputArgumentPath(st_.arguments[0]);
   tapePath_ = path;
   loadingScreen_.reset();
   if (st_.arguments.size() == 2) loadingScreen_ = MakeAbsolutePath(st_.arguments[1].text);

@@ -720,12 +720,20 @@ TEST(AsmAssembler, OutputAndTapeRequests) {
   // With the confinement switch a directive's path stays in the folder.
   AssemblyRequest confined;
   confined.confineOutputs = 1;
-  for (const char* line : {" SAVEBIN ../out.bin\n", " SAVEHEX /tmp/out.hex\n", " SAVETAP ..\\t.tap\n",
-                           " SAVESNAP ../s.z80\n"}) {
+  const std::string inside = " SAVEBIN \"" + (fs::canonical(dir) / "in.bin").string() + "\"\n";
+  for (const std::string& line : {std::string(" SAVEBIN ../out.bin\n"), std::string(" SAVEHEX /tmp/out.hex\n"),
+                                  std::string(" SAVETAP ..\\t.tap\n"), std::string(" SAVESNAP ../s.z80\n"), inside}) {
     velvtest::WriteFileText(dir / "c.asm", line);
     EXPECT_EQ(run.File(dir / "c.asm", confined), Status::bad_path) << line;
     EXPECT_NE(run.a.errorText.find("refused"), std::string::npos) << run.a.errorText;
   }
+  // A default output path that names an included source is refused too.
+  velvtest::WriteFileText(dir / "d.asm", " INCLUDE d.sym\n");
+  velvtest::WriteFileText(dir / "d.sym", " nop\n");
+  AssemblyRequest symbols;
+  symbols.symbols = 1;
+  EXPECT_EQ(run.File(dir / "d.asm", symbols), Status::bad_path);
+  EXPECT_EQ(velvtest::ReadFileBytes(dir / "d.sym").size(), 5u);
 }
 
 }  // namespace
