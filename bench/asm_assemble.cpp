@@ -4,6 +4,7 @@
 //
 //  ours   lines per second of a whole assembly (pass 0 and the fix-up pass),
 //         no output files;
+//  listing  the same with a listing file written (the cost of a listing);
 //  pasmo  the same source assembled by pasmo to a binary file (the process
 //         run included), when pasmo is installed;
 // and the ratio pasmo / ours (above 1: we are faster). Each figure is the
@@ -106,6 +107,18 @@ int main() {
   std::printf("ours:  %llu lines, %llu forward references, %.1f ms, %.0f lines/s\n",
               static_cast<unsigned long long>(lines),
               static_cast<unsigned long long>(assembler.forwardReferences), ours, lines / (ours / 1000.0));
+
+  const double listed = BestOfFive([&] {
+    velvz80::AssemblyRequest request;
+    request.source = std::make_shared<DataSource>();
+    request.source->SetPath(dir / "ours.asm");
+    request.summary = 0;
+    request.listing = 1;
+    request.listingPath = dir / "ours.lst";
+    result = assembler.Assemble(request);
+  });
+  std::printf("listing: %.1f ms (%.0f%% more), %llu bytes of listing\n", listed, (listed / ours - 1.0) * 100.0,
+              static_cast<unsigned long long>(fs::file_size(dir / "ours.lst")));
 
   if (std::system("command -v pasmo >/dev/null 2>&1") == 0) {
     const std::string command = "pasmo " + (dir / "pasmo.asm").string() + " " + (dir / "pasmo.bin").string() +
