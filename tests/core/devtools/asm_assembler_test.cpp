@@ -869,3 +869,34 @@ TEST(AsmAssembler, DefnmAndTargetOrigins) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AsmAssembler, DirectiveTableAndReport) {
+  Z80Assembler a(nullptr);
+  EXPECT_EQ(a.GetDirectiveNames().size(), 55u);
+  EXPECT_EQ(a.GetDirectiveName(4), "TARGET");
+  EXPECT_EQ(a.GetDirectiveName(10), "=");
+  EXPECT_EQ(a.GetDirectiveName(31), "LABELSLIST");
+  EXPECT_EQ(a.GetDirectiveName(33), "SAVESNA");
+  EXPECT_EQ(a.GetDirectiveName(0), "<BadDirectiveEnum>");
+  EXPECT_EQ(a.GetDirectiveName(52), "<BadDirectiveEnum>");
+
+  Asm run;
+  AssemblyRequest request;
+  request.trace = 1;
+  auto source = std::make_shared<DataSource>();
+  const std::string text = " org 8000h\n SETREGISTER pc,8000h\n jp x\nx nop\n";
+  source->SetNameAndData("t.asm", Bytes(text.begin(), text.end()));
+  request.source = source;
+  ASSERT_EQ(run.a.Assemble(request), Status::ok);
+  EXPECT_TRUE(run.Said("Fixing up 1 forward references..."));
+  EXPECT_TRUE(run.Said("Fix-ups completed."));
+  EXPECT_TRUE(run.Said("There are 1 SETREGISTER requests"));
+  EXPECT_TRUE(run.Said("  Register pc = $8000"));
+  EXPECT_TRUE(run.Said("Assembled 4 lines in "));
+  EXPECT_TRUE(run.Said("Forward references resolved: 1"));
+  EXPECT_TRUE(run.Said("$8000     3: (true)  jp x"));
+}
+
+}  // namespace
