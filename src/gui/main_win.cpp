@@ -31,6 +31,7 @@
 #include "platform/desktop/audio_stream.h"
 #include "platform/desktop/desktop_services.h"
 #include "user_messages.h"
+#include "win_capture.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
     : MainForm(parent), m_repaintTimer(this, mainwin_id::kRepaintTimer),
       m_infoBarTimer(this, mainwin_id::kInfoBarTimer), m_options(options) {
   Config& config = Config::Get();
+  m_placement = std::make_unique<WinCapture>(this, ToolWindowId::MainWin);
   UpdateTitle();
   SetBackgroundColour(wxColour(0, 0, 0, 255));
 
@@ -206,6 +208,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
 
 MainWin::~MainWin() {
   m_display->SetReady(false);
+  m_placement.reset();
   m_repaintTimer.Stop();
   m_infoBarTimer.Stop();
   m_runner.reset();

@@ -27,6 +27,7 @@
 #include "startup_options.h"
 
 class AudioStream;
+class WinCapture;
 class DisplayPanel;
 class MachineHost;
 class MachineRunThread;
@@ -130,6 +131,7 @@ class MainWin : public MainForm, public IObserver {
   void DisableUnavailableCommands();
   void SetStatusModel(int32_t model);
 
+  std::unique_ptr<WinCapture> m_placement;  // slot 0
   std::unique_ptr<MachineHost> m_host;
   std::unique_ptr<MachineRunThread> m_runner;
   // Hands the GUI's keyboard record to the host in a job: every key pressed

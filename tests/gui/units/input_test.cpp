@@ -145,3 +145,30 @@ TEST(ConsoleProgramTest, NeedsNoWindowOrSoundLibrary) {
 }
 
 }  // namespace
+
+#include "win_capture.h"
+
+namespace {
+
+TEST(WinCaptureTest, SavedPlacementOnTheScreen) {
+  struct Case {
+    WindowPlacement saved;
+    RestoredPlacement expected;
+  } cases[] = {
+      {{1820, 10, 300, 200, 1, true, false}, {0, 10, 300, 200, false}},     // width - 100
+      {{1819, 10, 300, 200, 1, true, false}, {1819, 10, 300, 200, false}},  // width - 101
+      {{-50, -5, 15, 200, 1, true, false}, {0, 0, 1920, 200, false}},       // too narrow
+      {{5, 5, 16, 5000, 2, true, false}, {5, 5, 16, 1080, true}},           // too tall, maximised
+      {{5, 5, 300, 0, 1, true, false}, {5, 5, -1, -1, false}},              // position only
+  };
+  for (const Case& c : cases) {
+    const RestoredPlacement p = PlacementOnScreen(c.saved, 1920, 1080);
+    EXPECT_EQ(p.x, c.expected.x);
+    EXPECT_EQ(p.y, c.expected.y);
+    EXPECT_EQ(p.width, c.expected.width);
+    EXPECT_EQ(p.height, c.expected.height);
+    EXPECT_EQ(p.maximise, c.expected.maximise);
+  }
+}
+
+}  // namespace

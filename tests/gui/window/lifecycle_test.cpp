@@ -95,6 +95,21 @@ TEST_F(LifecycleTest, RestartAsksToCloseOnce) {
   EXPECT_FALSE(wxTopLevelWindows.IsEmpty());
 }
 
+TEST_F(LifecycleTest, PlacementIsRecordedAndRestored) {
+  WindowPlacement& slot = Config::Get().windows[0];
+  slot.modified = false;
+  m_window->Move(140, 120);
+  ASSERT_TRUE(WaitFor([&] { return slot.modified && slot.x == 140 && slot.y == 120; }, 5))
+      << slot.x << "," << slot.y;
+  slot.stored = true;
+  CloseMainWindow(m_window);
+  StartupOptions options;
+  options.machine = Model::spectrum_48k;
+  m_window = OpenMainWindow(options);
+  EXPECT_TRUE(WaitFor([&] { return m_window->GetPosition() == wxPoint(140, 120); }, 5))
+      << m_window->GetPosition().x << "," << m_window->GetPosition().y;
+}
+
 TEST(FixedWidthFontTest, IsMonospaced) {
   const wxFont font = MainWin::GetFixedWidthFont();
   ASSERT_TRUE(font.IsOk());
