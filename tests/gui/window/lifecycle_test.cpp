@@ -11,6 +11,7 @@
 #include "core/host/machine_host.h"
 #include <wx/statusbr.h>
 
+#include "captured_log.h"
 #include "gui_fixture.h"
 #include "machine_run_thread.h"
 
@@ -108,6 +109,26 @@ TEST_F(LifecycleTest, PlacementIsRecordedAndRestored) {
   m_window = OpenMainWindow(options);
   EXPECT_TRUE(WaitFor([&] { return m_window->GetPosition() == wxPoint(140, 120); }, 5))
       << m_window->GetPosition().x << "," << m_window->GetPosition().y;
+}
+
+TEST_F(LifecycleTest, UserMessagesOneAfterAnotherOrOnlyLogged) {
+  Config& config = Config::Get();
+  config.ShowInformationBarMessages = true;
+  for (const char* text : {"one", "two", "three"}) {
+    m_window->Host().AddMessageForUser(text, MessageStyle::info, 1);
+  }
+  for (const char* text : {"one", "two", "three"}) {
+    EXPECT_TRUE(WaitFor([&] { return m_window->IsInfoBarShown() && m_window->InfoBarText() == text; }, 5))
+        << text << " / " << m_window->InfoBarText();
+  }
+  EXPECT_TRUE(WaitFor([&] { return !m_window->IsInfoBarShown(); }, 5));
+  // Switched off: the messages only reach the log.
+  config.ShowInformationBarMessages = false;
+  velvtest::LogCapture log({"[GUI ] "});
+  m_window->Host().AddMessageForUser("a\r\nb", MessageStyle::warning, 0);
+  EXPECT_TRUE(WaitFor([&] { return log.Count("Info: a") == 1 && log.Count("      b") == 1; }, 5));
+  EXPECT_FALSE(m_window->IsInfoBarShown());
+  config.ShowInformationBarMessages = true;
 }
 
 TEST(FixedWidthFontTest, IsMonospaced) {
