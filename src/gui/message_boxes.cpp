@@ -6,6 +6,7 @@
 #include <wx/richmsgdlg.h>
 
 #include "core/database/config.h"
+#include "gui_texts.h"
 
 std::string GetMessageCaption(wxWindow* window) {
   if (auto* frame = dynamic_cast<wxFrame*>(window)) {
@@ -49,8 +50,8 @@ bool AskSuppressibleYesNo(wxWindow* parent, uint32_t id, const std::string& text
 }
 
 void ShowStatusError(Status status, const std::string& path, wxWindow* parent) {
-  const std::string text = StatusToString(status);
-  const std::string first = text.substr(0, text.find('\n'));
-  ShowMessageBox(first + "\n\r" + path + "\n\r\n\r" + text, GetMessageCaption(parent),
-                 wxOK | wxICON_ERROR, parent);
+  const std::string core = StatusToString(status);
+  const std::string first = core.substr(0, core.find('\n'));
+  ShowMessageBox(first + "\n\r" + path + "\n\r\n\r" + GuiStatusText(status),
+                 GetMessageCaption(parent), wxOK | wxICON_ERROR, parent);
 }

@@ -172,3 +172,20 @@ TEST(WinCaptureTest, SavedPlacementOnTheScreen) {
 }
 
 }  // namespace
+
+#include "gui_texts.h"
+
+namespace {
+
+TEST(GuiTextsTest, OwnWordingByValue) {
+  EXPECT_EQ(GuiStatusText(Status::ok), "OK");
+  EXPECT_EQ(GuiStatusText(Status::error_opening_file), "Unable to open file");
+  EXPECT_EQ(GuiStatusText(Status::not_implemented), "Not implemented");
+  EXPECT_EQ(GuiStatusText(static_cast<Status>(75)), "Unknown break type");
+  EXPECT_EQ(GuiStatusText(static_cast<Status>(500)), "Unknown");
+  EXPECT_EQ(FileClassName(FileClass::tape), "Tape Image");
+  EXPECT_EQ(FileTypeDescription(FileTypeFromPath("game.tzx")), "ZX Spectrum tape image");
+  EXPECT_EQ(LogLevelName(4), "Diagnostic");
+}
+
+}  // namespace
