@@ -14,6 +14,7 @@
 #include "captured_log.h"
 #include "gui_fixture.h"
 #include "machine_run_thread.h"
+#include "test_support.h"
 
 namespace {
 
@@ -129,6 +130,46 @@ TEST_F(LifecycleTest, UserMessagesOneAfterAnotherOrOnlyLogged) {
   EXPECT_TRUE(WaitFor([&] { return log.Count("Info: a") == 1 && log.Count("      b") == 1; }, 5));
   EXPECT_FALSE(m_window->IsInfoBarShown());
   config.ShowInformationBarMessages = true;
+}
+
+TEST(StartupFileTest, TapeSelectsTheMachineFirstAndAMissingFileFallsBack) {
+  StartupOptions options;
+  options.machine = Model::spectrum_128k;
+  options.file = velvtest::SharedPath("testdata/tapes/3dbasic.tap");
+  MainWin* w = OpenMainWindow(options);
+  EXPECT_EQ(w->StatusBar()->GetStatusText(0), "Loaded 3dbasic.tap");
+  EXPECT_EQ(w->Host().GetStatus().model, Model::spectrum_128k);
+  CloseMainWindow(w);
+
+  options.machine = Model::zx81;
+  options.file = velvtest::ProcessTempRoot() / "missing.z80";
+  DialogScript script;
+  script.Expect("missing.z80", wxID_OK);
+  w = OpenMainWindow(options);
+  EXPECT_TRUE(script.AllAnswered());
+  EXPECT_EQ(w->StatusBar()->GetStatusText(0), "Failed to load missing.z80");
+  EXPECT_TRUE(WaitFor([w] { return w->Host().GetStatus().model == Model::zx81; }, 5));
+  CloseMainWindow(w);
+}
+
+TEST_F(LifecycleTest, PauseGuardResumesOnlyWhatItPaused) {
+  MachineRunThread& runner = *m_window->Runner();
+  const auto paused = [&] { HostGuard guard(runner); return guard.Host().IsPaused(); };
+  {
+    ScopedMachinePause pause(runner);
+    EXPECT_TRUE(paused());
+  }
+  EXPECT_FALSE(paused());
+  {
+    HostGuard guard(runner);
+    guard.Host().SetPaused(true);
+  }
+  {
+    ScopedMachinePause pause(runner);
+  }
+  EXPECT_TRUE(paused());
+  HostGuard guard(runner);
+  guard.Host().SetPaused(false);
 }
 
 TEST(FixedWidthFontTest, IsMonospaced) {
