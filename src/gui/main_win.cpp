@@ -39,6 +39,18 @@ constexpr const char kTag[] = "[GUI ] ";
 
 std::atomic<int> g_closeSignal{0};
 
+// The two Shift keys as the last raw key events left them (GTK reports one
+// Shift key code for both; the X key symbols tell them apart).
+std::atomic<bool> g_leftShift{false};
+std::atomic<bool> g_rightShift{false};
+constexpr uint32_t kKeysymShiftL = 0xFFE1;
+constexpr uint32_t kKeysymShiftR = 0xFFE2;
+
+void NoteShift(const wxKeyEvent& e, bool down) {
+  if (e.GetRawKeyCode() == kKeysymShiftL) g_leftShift.store(down);
+  if (e.GetRawKeyCode() == kKeysymShiftR) g_rightShift.store(down);
+}
+
 void OnCloseSignal(int signal) { g_closeSignal.store(signal); }
 
 void Log(int32_t severity, const std::string& text) {
@@ -75,9 +87,11 @@ class DisplayPanel : public wxWindow {
       if (m_ready) m_owner->PaintDisplay(dc);
     });
     Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+      NoteShift(e, true);
       if (!m_ready || !m_owner->HandleKey(e.GetKeyCode(), true)) e.Skip();
     });
     Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
+      NoteShift(e, false);
       if (!m_ready || !m_owner->HandleKey(e.GetKeyCode(), false)) e.Skip();
     });
     Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
@@ -98,11 +112,7 @@ class DisplayPanel : public wxWindow {
 
 std::function<bool()> MainWin::s_ctrlHeld = [] { return wxGetKeyState(WXK_CONTROL); };
 std::function<ShiftKeysHeld()> MainWin::s_shiftKeysHeld = [] {
-  // The toolkit reports one Shift; the raw key codes of the last Shift
-  // events tell the two apart (kept by HandleKey).
-  ShiftKeysHeld held;
-  held.left = wxGetKeyState(WXK_SHIFT);
-  return held;
+  return ShiftKeysHeld{g_leftShift.load(), g_rightShift.load()};
 };
 
 void MainWin::InstallSignalHandlers() {
@@ -341,6 +351,8 @@ void MainWin::ReleaseAllKeys() {
     std::lock_guard<std::mutex> lock(m_keyMutex);
     KeyTranslator::ReleaseAll(m_keyboard);
     m_latched = KeyboardState{};
+    g_leftShift.store(false);
+    g_rightShift.store(false);
   }
   PostKeyboard();
 }

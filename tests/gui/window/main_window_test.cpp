@@ -188,6 +188,15 @@ TEST_F(MainWindowTest, GtkKeysReachTheMachineAndTheirCommands) {
   // Alt+Shift+1 reaches the 100% scale command.
   sim.Char('1', wxMOD_ALT | wxMOD_SHIFT);
   EXPECT_TRUE(WaitFor([w] { return w->LastCommandId() == 1014; }, 5)) << w->LastCommandId();
+  // With ShiftKeys 0 the left Shift key (told apart by its raw code) is
+  // Caps Shift and not Symbol Shift.
+  Config::Get().ShiftKeys = 0;
+  sim.KeyDown(WXK_SHIFT);
+  EXPECT_TRUE(WaitFor([w] { return (w->GuiKeyboard().matrix[0] & 0x01) != 0; }, 5));
+  EXPECT_EQ(w->GuiKeyboard().matrix[7] & 0x02, 0);
+  sim.KeyUp(WXK_SHIFT);
+  EXPECT_TRUE(WaitFor([w] { return w->GuiKeyboard().matrix[0] == 0; }, 5));
+  Config::Get().ShiftKeys = 1;
   // Losing the focus releases every emulated key.
   sim.KeyDown('A');
   EXPECT_TRUE(WaitFor([w] { return w->GuiKeyboard().matrix[1] != 0; }, 5));
