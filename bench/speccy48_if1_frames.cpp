@@ -1,17 +1,19 @@
 // The 48K Spectrum with and without an Interface 1 attached, side by side:
-// with the interface every opcode fetch in the ROM's paging areas (0x0000 to
-// 0x07FF and 0x1400 to 0x17FF) takes the machine's full memory path, which
-// checks the paging addresses. Runs the two machines in alternating rounds,
-// each round `frames` frames of the two cases of bench_speccy48_frames:
+// with the interface, reads of its three paging addresses (0x0008, 0x1708,
+// 0x0700) take the machine's full memory path and every port access is
+// offered to it. Runs the two machines in alternating slices of frames, in
+// the two cases of bench_speccy48_frames:
 //
 //  idle       the ROM at the BASIC prompt (booted first, outside the timing).
 //  contended  a tight loop in contended RAM with interrupts off.
 //
 // and prints frames per second for each machine and the ratio with/without
-// (the Interface 1 should stay above 0.85). The ROMs are roms/48.rom and
-// roms/if1-2.rom under VELV_SHARED (or the build's default shared folder).
-// Usage: bench_speccy48_if1_frames [frames] [rounds]
+// (the Interface 1 should stay above 0.85), over all slices and over the best
+// slice of each. The ROMs are roms/48.rom and roms/if1-2.rom under
+// VELV_SHARED (or the build's default shared folder).
+// Usage: bench_speccy48_if1_frames [frames per slice] [rounds]
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -75,8 +77,8 @@ void EnterContendedLoop(Speccy& m) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int frames = argc > 1 ? std::atoi(argv[1]) : 3000;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  const int frames = argc > 1 ? std::atoi(argv[1]) : 500;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 12;
   if (frames <= 0 || rounds <= 0) {
     std::fprintf(stderr, "usage: %s [frames] [rounds]\n", argv[0]);
     return 2;
@@ -92,34 +94,39 @@ int main(int argc, char** argv) {
   FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
 
   FactoryContext context;
-  int status = 0;
-  double sums[2][2] = {{0, 0}, {0, 0}};  // [interface][case]
-  for (int round = 0; round < rounds && status == 0; ++round) {
-    for (int withIF1 = 0; withIF1 < 2; ++withIF1) {
-      auto m = Booted(context, withIF1 != 0);
-      if (!m) {
+  // Four machines: plain and with the interface, idle and in the loop. The
+  // two of a case take turns, a slice of frames each, so that a change in
+  // the load of the host falls on both; each slice's best time counts.
+  std::unique_ptr<Speccy48> machines[2][2];  // [interface][case]
+  for (int withIF1 = 0; withIF1 < 2; ++withIF1) {
+    for (int c = 0; c < 2; ++c) {
+      machines[withIF1][c] = Booted(context, withIF1 != 0);
+      if (!machines[withIF1][c]) {
         std::fprintf(stderr, "cannot set up the 48K%s (ROMs under %s/roms?)\n",
                      withIF1 ? " with an Interface 1" : "", bench::SharedFolder().c_str());
-        status = 1;
-        break;
+        fs::remove_all(base, ec);
+        return 1;
       }
-      const double idle = TimeFrames(*m, frames);
-      EnterContendedLoop(*m);
-      const double busy = TimeFrames(*m, frames);
-      sums[withIF1][0] += idle;
-      sums[withIF1][1] += busy;
-      std::printf("round %d %-14s idle %9.1f frames/s, contended %9.1f frames/s\n", round + 1,
-                  withIF1 ? "Interface 1" : "plain 48K", frames / idle, frames / busy);
+      if (c == 1) EnterContendedLoop(*machines[withIF1][c]);
     }
   }
   fs::remove_all(base, ec);
-  if (status != 0) return status;
+
   const char* names[2] = {"idle", "contended"};
   for (int c = 0; c < 2; ++c) {
-    const double plain = rounds * frames / sums[0][c];
-    const double with = rounds * frames / sums[1][c];
-    std::printf("%-10s plain %9.1f frames/s, with Interface 1 %9.1f frames/s: ratio %.3f\n", names[c], plain,
-                with, with / plain);
+    double total[2] = {0, 0};
+    double best[2] = {1e30, 1e30};
+    for (int round = 0; round < rounds; ++round) {
+      for (int withIF1 = 0; withIF1 < 2; ++withIF1) {
+        const double took = TimeFrames(*machines[withIF1][c], frames);
+        total[withIF1] += took;
+        best[withIF1] = std::min(best[withIF1], took);
+      }
+    }
+    std::printf("%-10s plain %9.1f frames/s, with Interface 1 %9.1f frames/s: ratio %.3f "
+                "(best slices %9.1f and %9.1f: ratio %.3f)\n",
+                names[c], rounds * frames / total[0], rounds * frames / total[1], total[0] / total[1],
+                frames / best[0], frames / best[1], best[0] / best[1]);
   }
   return 0;
 }
