@@ -1,8 +1,8 @@
 // Whole-machine speed of the 48K Spectrum with a Multiface attached against
 // the same machine without one, both measured in one run: with the Multiface
-// every read of 0x0000-0x03FF (the interrupt routine and the start of the
-// keyboard scan) goes through the machine's full memory path, which looks
-// for the NMI-entry addresses.
+// reads of the NMI-entry addresses (0x0066, 0x006D) go through the machine's
+// full memory path, and every other read of 0x0000-0x03FF (the interrupt
+// routine and the start of the keyboard scan) tests whether it is one.
 //
 //  idle       the ROM at the BASIC prompt (booted first, outside the timing):
 //             mostly the keyboard scan, with the frame interrupt at 0x0038.

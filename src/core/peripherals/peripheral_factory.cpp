@@ -5,6 +5,7 @@
 #include "core/peripherals/paging_boards.h"
 #include "core/peripherals/sound_boards.h"
 #include "core/peripherals/speech_boards.h"
+#include "core/storage/interface1.h"
 
 namespace {
 
@@ -33,6 +34,9 @@ std::unique_ptr<Peripheral> Build(Machine& machine, PeripheralId id, std::option
     case PeripheralId::chroma_81: return std::make_unique<Chroma81>(machine);
     case PeripheralId::eti_colorvideo: return std::make_unique<ETIColourVideo>(machine);
 
+    // The option is the number of microdrive units (the setting without one).
+    case PeripheralId::zx_if1: return std::make_unique<Interface1>(machine, option);
+
     case PeripheralId::multiface: {
       // The model is decided first; one outside 0 to 2 builds nothing.
       const int32_t model = option.value_or(machine.GetMultifaceModel());
@@ -49,7 +53,6 @@ std::unique_ptr<Peripheral> Build(Machine& machine, PeripheralId id, std::option
     // Classes this build does not have yet; each arrives as its own case.
     case PeripheralId::kempston_joystick:
     case PeripheralId::kempston_mouse:
-    case PeripheralId::zx_if1:
     case PeripheralId::zx_printer:
     case PeripheralId::boldfield_joystick:
     case PeripheralId::kempston_55_joystick:

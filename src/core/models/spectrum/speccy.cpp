@@ -236,9 +236,14 @@ void Speccy::UpdateMemoryHooks() {
     hook({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
   }
   // The NMI-entry pagers watch 0x0066 and 0x006D.
-  if (attached(PeripheralId::specmate) || attached(PeripheralId::multiface)) hook({0});
+  if (attached(PeripheralId::specmate) || attached(PeripheralId::multiface)) {
+    WatchRead(0x0066);
+    WatchRead(0x006D);
+  }
   // Interface 1 pages in at 0x0008 and 0x1708 and out at 0x0700.
-  if (attached(PeripheralId::zx_if1)) hook({0, 1, 5});
+  if (attached(PeripheralId::zx_if1)) {
+    for (uint16_t address : {0x0008, 0x1708, 0x0700}) WatchRead(address);
+  }
   // Enabled memory breakpoints send every access of their kind through the
   // full path.
   AddBreakpointHooks(GetBreakpointTypeMask());
