@@ -415,12 +415,13 @@ void AY8912::MixInto(std::vector<int16_t>& buffer) {
         outputs ^= 4u;
       }
 
+      // Worked out without branches: which channels sound changes from
+      // sample to sample in no pattern the processor could guess, and a
+      // silent sample adds nothing.
       const uint32_t sounding = (outputs | toneOff) & noiseGate;
-      int32_t sum = fixedSums[sounding];
-      if (const uint32_t following = sounding & envelopeChannels) {
-        sum += kChannelCount[following] * m_levels[static_cast<uint32_t>(m_envVolume) & 15];
-      }
-      if (sum != 0) out[i] = MixSample(out[i], static_cast<int16_t>(sum));
+      const int32_t sum = fixedSums[sounding] + kChannelCount[sounding & envelopeChannels] *
+                                                    m_levels[static_cast<uint32_t>(m_envVolume) & 15];
+      out[i] = MixSample(out[i], static_cast<int16_t>(sum));
     }
   }
   m_replayed = next;
