@@ -417,11 +417,11 @@ void AY8912::MixInto(std::vector<int16_t>& buffer) {
 
       // Worked out without branches: which channels sound changes from
       // sample to sample in no pattern the processor could guess, and a
-      // silent sample adds nothing.
+      // silent sample adds nothing. The sum saturates as MixSample does.
       const uint32_t sounding = (outputs | toneOff) & noiseGate;
       const int32_t sum = fixedSums[sounding] + kChannelCount[sounding & envelopeChannels] *
                                                     m_levels[static_cast<uint32_t>(m_envVolume) & 15];
-      out[i] = MixSample(out[i], static_cast<int16_t>(sum));
+      out[i] = static_cast<int16_t>(std::clamp(out[i] + sum, int32_t{INT16_MIN}, int32_t{INT16_MAX}));
     }
   }
   m_replayed = next;
