@@ -66,6 +66,21 @@ AY8912::AY8912(Machine& machine, uint32_t outputRate, uint32_t clock, int32_t mo
       m_step(outputRate != 0 ? (clock / outputRate) * 65536u : 0),
       m_decayOrder(DecayOrderForModel(model)) {
   m_log.reserve(40);
+  // A write's sample, tstate * samples / frame length, is worked out with a
+  // multiplication by the frame length's reciprocal, scaled so that the
+  // result is exact for every T-state of the frame: with the largest
+  // product below 2^bits and the shift bits + ceil(log2 frame length), the
+  // factor 2^shift / frame length + 1 errs by less than one sample's worth
+  // (the product then fits 64 bits while bits is at most 31).
+  const uint64_t largest = uint64_t{m_frameLength} * m_samplesPerFrame;
+  if (m_frameLength > 1 && largest < (uint64_t{1} << 31)) {
+    uint32_t bits = 1;
+    while ((uint64_t{1} << bits) < largest) ++bits;
+    uint32_t lengthBits = 0;
+    while ((uint64_t{1} << lengthBits) < m_frameLength) ++lengthBits;
+    m_positionShift = bits + lengthBits;
+    m_positionFactor = (uint64_t{1} << m_positionShift) / m_frameLength + 1;
+  }
   ApplyVolumeSetting();
   Reset();
 }
@@ -179,7 +194,10 @@ void AY8912::WriteRegister(uint8_t value, uint32_t tstate) {
   uint32_t position = 0xFFFF;
   if (tstate < m_frameLength) {
     // Below the frame length the product fits 32 bits.
-    position = tstate * m_samplesPerFrame / m_frameLength;
+    const uint32_t scaled = tstate * m_samplesPerFrame;
+    position = m_positionFactor != 0
+                   ? static_cast<uint32_t>((scaled * m_positionFactor) >> m_positionShift)
+                   : scaled / m_frameLength;
   } else if (m_frameLength == 0) {
     position = 0;
   }

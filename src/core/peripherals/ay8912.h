@@ -116,6 +116,10 @@ class AY8912 : public EmulatedAudioDevice {
   uint32_t m_samplesPerFrame;
   uint32_t m_clock;
   uint32_t m_step;
+  // tstate * m_samplesPerFrame / m_frameLength as (product * factor) >>
+  // shift; factor 0 when the frame is too long for that (then divided).
+  uint64_t m_positionFactor = 0;
+  uint32_t m_positionShift = 0;
   std::array<uint8_t, 16> m_registers{};  // as the data port reads them
   // The registers as the generators and the mixer have taken them: they
   // follow m_registers as the log is replayed, so a volume or mixer write is
