@@ -315,6 +315,8 @@ class Machine : public PeripheralOwner,
   // Whether port accesses are counted at all, by the machine's copy of
   // HardwareLogLevel: the processors ask it before calling the two above.
   bool IsTracingPorts() const { return m_hardwareLogLevel >= 1; }
+  // The machine's copy of AYLogLevel, for the sound chips' register writes.
+  int32_t GetAYLogLevel() const { return m_ayLogLevel; }
 
   // Refreshes the machine's copies of the settings its hot paths read. The
   // constructor reads them; the owner calls it again whenever the settings
@@ -579,6 +581,7 @@ class Machine : public PeripheralOwner,
   std::map<uint16_t, uint64_t> m_portReads;
   std::map<uint16_t, uint64_t> m_portWrites;
   int32_t m_hardwareLogLevel = 0;  // HardwareLogLevel, as ReadSettings last saw it
+  int32_t m_ayLogLevel = 0;        // AYLogLevel, likewise
   uint16_t m_lastAccessAddress = 0;
   uint8_t m_lastAccessValue = 0;
   bool m_displayFrameReady = false;

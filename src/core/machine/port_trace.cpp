@@ -7,7 +7,11 @@
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 
-void Machine::ReadSettings() { m_hardwareLogLevel = Config::Get().HardwareLogLevel; }
+void Machine::ReadSettings() {
+  const Config& config = Config::Get();
+  m_hardwareLogLevel = config.HardwareLogLevel;
+  m_ayLogLevel = config.AYLogLevel;
+}
 
 void Machine::TracePortRead(uint16_t port, uint8_t value) {
   const int32_t level = Config::Get().HardwareLogLevel;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
@@ -67,6 +66,21 @@ AY8912::AY8912(Machine& machine, uint32_t outputRate, uint32_t clock, int32_t mo
       m_step(outputRate != 0 ? (clock / outputRate) * 65536u : 0),
       m_decayOrder(DecayOrderForModel(model)) {
   m_log.reserve(40);
+  // A write's sample, tstate * samples / frame length, is worked out with a
+  // multiplication by the frame length's reciprocal, scaled so that the
+  // result is exact for every T-state of the frame: with the largest
+  // product below 2^bits and the shift bits + ceil(log2 frame length), the
+  // factor 2^shift / frame length + 1 errs by less than one sample's worth
+  // (the product then fits 64 bits while bits is at most 31).
+  const uint64_t largest = uint64_t{m_frameLength} * m_samplesPerFrame;
+  if (m_frameLength > 1 && largest < (uint64_t{1} << 31)) {
+    uint32_t bits = 1;
+    while ((uint64_t{1} << bits) < largest) ++bits;
+    uint32_t lengthBits = 0;
+    while ((uint64_t{1} << lengthBits) < m_frameLength) ++lengthBits;
+    m_positionShift = bits + lengthBits;
+    m_positionFactor = (uint64_t{1} << m_positionShift) / m_frameLength + 1;
+  }
   ApplyVolumeSetting();
   Reset();
 }
@@ -77,7 +91,8 @@ AY8912::~AY8912() {
   }
 }
 
-int32_t AY8912::LogLevel() const { return Config::Get().AYLogLevel; }
+
+int32_t AY8912::LogLevel() const { return m_machine.GetAYLogLevel(); }
 
 void AY8912::SetVolume(int32_t volume) {
   EmulatedAudioDevice::SetVolume(volume);
@@ -105,7 +120,6 @@ void AY8912::Reset() {
   m_envCounter = 0;
   m_envAccumulator = 0;
   m_envShape = 0;
-  m_toneAccumulator = 0;
   for (Tone& tone : m_tones) tone = Tone{};
   m_toneOutputs = 0;
   m_noiseCounter = 0;
@@ -180,7 +194,10 @@ void AY8912::WriteRegister(uint8_t value, uint32_t tstate) {
   uint32_t position = 0xFFFF;
   if (tstate < m_frameLength) {
     // Below the frame length the product fits 32 bits.
-    position = tstate * m_samplesPerFrame / m_frameLength;
+    const uint32_t scaled = tstate * m_samplesPerFrame;
+    position = m_positionFactor != 0
+                   ? static_cast<uint32_t>((scaled * m_positionFactor) >> m_positionShift)
+                   : scaled / m_frameLength;
   } else if (m_frameLength == 0) {
     position = 0;
   }
@@ -209,34 +226,32 @@ void AY8912::UpdateMix() {
   m_mix.toneOff = mixer & 7u;
   m_mix.noiseOff = (mixer >> 3) & 7u;
   m_mix.envelopeChannels = 0;
-  auto& fixedLevels = m_mix.fixedLevels;
   for (uint32_t c = 0; c < 3; ++c) {
     const uint8_t volume = m_applied[8 + c];
     if (volume & 0x10) m_mix.envelopeChannels |= 1u << c;
-    fixedLevels[c] = (volume & 0x10) ? 0 : m_levels[volume & 15u];
+    m_mix.fixedLevels[c] = (volume & 0x10) ? 0 : m_levels[volume & 15u];
   }
-  for (uint32_t set = 0; set < 8; ++set) {
-    m_mix.fixedSums[set] = ((set & 1) ? fixedLevels[0] : 0) + ((set & 2) ? fixedLevels[1] : 0) +
-                           ((set & 4) ? fixedLevels[2] : 0);
-  }
+  UpdateFixedSums();
 }
 
 void AY8912::UpdateChannelMix(uint32_t channel) {
-  // One channel's volume: only the sets that hold it change.
+  // One channel's volume.
   const uint8_t volume = m_applied[8 + channel];
   const uint32_t bit = 1u << channel;
-  const int32_t level = (volume & 0x10) ? 0 : m_levels[volume & 15u];
-  const int32_t delta = level - m_mix.fixedLevels[channel];
-  m_mix.fixedLevels[channel] = level;
+  m_mix.fixedLevels[channel] = (volume & 0x10) ? 0 : m_levels[volume & 15u];
   if (volume & 0x10) {
     m_mix.envelopeChannels |= bit;
   } else {
     m_mix.envelopeChannels &= ~bit;
   }
-  if (delta == 0) return;
-  for (uint32_t set = 0; set < 8; ++set) {
-    if (set & bit) m_mix.fixedSums[set] += delta;
-  }
+  UpdateFixedSums();
+}
+
+void AY8912::UpdateFixedSums() {
+  const int32_t a = m_mix.fixedLevels[0];
+  const int32_t b = m_mix.fixedLevels[1];
+  const int32_t c = m_mix.fixedLevels[2];
+  m_mix.fixedSums = {0, a, b, a + b, c, a + c, b + c, a + b + c};
 }
 
 void AY8912::StartFrame() {
@@ -284,110 +299,162 @@ void AY8912::EnvelopeStep() {
 }
 
 void AY8912::MixInto(std::vector<int16_t>& buffer) {
+  // The whole frame runs with the generators' state in locals. The writes
+  // logged for a sample are taken in before it: the tone periods, the mixer,
+  // the volumes and the envelope period change the locals directly; the
+  // envelope shape and the floating register go through ApplyRegister. The
+  // envelope steps work on the members, which nothing here caches.
   const uint32_t count = static_cast<uint32_t>(buffer.size());
   int16_t* const out = buffer.data();
   const LoggedWrite* const log = m_log.data();
   const std::size_t logSize = m_log.size();
   std::size_t next = m_replayed;
-  uint32_t i = 0;
-  while (i < count) {
-    // The writes due at this sample, then the run of samples up to the next
-    // write, generated with the registers fixed.
-    while (next < logSize && log[next].position <= i) {
-      ApplyRegister(log[next].reg, log[next].value);
-      ++next;
-    }
-    const uint32_t end = next < logSize ? std::min<uint32_t>(count, log[next].position) : count;
-    Generate(out, i, end);
-    i = end;
-  }
-  m_replayed = next;
-}
 
-void AY8912::Generate(int16_t* out, uint32_t first, uint32_t last) {
-  // The generators' state in locals for the run; the envelope steps work on
-  // the members, which nothing here caches.
   const uint32_t step = m_step;
+  // Chip cycles (16.16) since the last envelope tick. The tones tick every
+  // 8 cycles, so their count comes from the same sum.
   uint32_t envAccumulator = m_envAccumulator;
   uint32_t envCounter = m_envCounter;
   // A period of 0 counts as 1, so the counter never runs ahead of it.
-  const uint32_t envPeriod = m_envPeriod != 0 ? m_envPeriod : 1;
+  uint32_t envPeriod = m_envPeriod != 0 ? m_envPeriod : 1;
   uint32_t noiseCounter = m_noiseCounter;
   uint32_t noiseRegister = m_noiseRegister;
   uint32_t noiseOutput = m_noiseOutput ? 1 : 0;
-  const uint32_t noisePeriod = m_applied[6];
-  uint32_t toneAccumulator = m_toneAccumulator;
+  uint32_t noisePeriod = m_applied[6];
   uint32_t counter0 = m_tones[0].counter, counter1 = m_tones[1].counter,
            counter2 = m_tones[2].counter;
-  const uint32_t period0 = m_tones[0].period, period1 = m_tones[1].period,
-                 period2 = m_tones[2].period;
+  uint32_t period0 = m_tones[0].period, period1 = m_tones[1].period, period2 = m_tones[2].period;
   uint32_t outputs = m_toneOutputs;
-  const uint32_t toneOff = m_mix.toneOff;
-  const uint32_t noiseOff = m_mix.noiseOff;
-  const uint32_t envelopeChannels = m_mix.envelopeChannels;
+  uint32_t toneOff = m_mix.toneOff;
+  uint32_t noiseOff = m_mix.noiseOff;
+  uint32_t envelopeChannels = m_mix.envelopeChannels;
   const int32_t* const fixedSums = m_mix.fixedSums.data();
 
-  for (uint32_t i = first; i < last; ++i) {
-    // Envelope: one tick per 16 chip cycles.
-    envAccumulator += step;
-    const uint32_t ticks = envAccumulator >> kEnvelopeTickShift;
-    envAccumulator &= (1u << kEnvelopeTickShift) - 1;
-    envCounter += ticks;
-    while (envCounter >= envPeriod) {
-      envCounter -= envPeriod;
-      EnvelopeStep();
-    }
+  // A new tone period; the counter is divided down only when the period has
+  // come down to it.
+  const auto tonePeriod = [this](uint32_t c, uint32_t& period, uint32_t& counter) {
+    period = uint32_t{m_applied[2 * c + 1]} * 256u + m_applied[2 * c];
+    if (period == 0) period = 1;
+    if (counter >= period) counter %= period;
+  };
 
-    // Noise: a 17-bit shift register stepped every R6 envelope ticks.
-    noiseCounter += ticks;
-    while (noiseCounter >= noisePeriod) {
-      noiseCounter -= noisePeriod;
-      noiseOutput = noiseRegister & 1u;
-      if (noiseOutput) noiseRegister ^= 0x24000;
-      noiseRegister >>= 1;
-      if (noisePeriod == 0) break;
+  uint32_t i = 0;
+  while (i < count) {
+    // The writes due at this sample.
+    while (next < logSize && log[next].position <= i) {
+      const uint8_t reg = log[next].reg;
+      const uint8_t value = log[next].value;
+      ++next;
+      if (reg >= 16) {
+        ApplyRegister(reg, value);
+        continue;
+      }
+      m_applied[reg] = static_cast<uint8_t>(value & kRegisterMasks[reg]);
+      switch (reg) {
+        case 0: case 1:
+          tonePeriod(0, period0, counter0);
+          break;
+        case 2: case 3:
+          tonePeriod(1, period1, counter1);
+          break;
+        case 4: case 5:
+          tonePeriod(2, period2, counter2);
+          break;
+        case 6:
+          noiseCounter = 0;
+          noisePeriod = m_applied[6];
+          break;
+        case 7:
+          UpdateMix();
+          toneOff = m_mix.toneOff;
+          noiseOff = m_mix.noiseOff;
+          envelopeChannels = m_mix.envelopeChannels;
+          break;
+        case 8: case 9: case 10:
+          UpdateChannelMix(reg - 8u);
+          envelopeChannels = m_mix.envelopeChannels;
+          break;
+        case 11: case 12:
+          m_envPeriod = uint32_t{m_applied[12]} * 256u + m_applied[11];
+          envPeriod = m_envPeriod != 0 ? m_envPeriod : 1;
+          break;
+        case 13:
+          // The cycle restarts; the old volume is heard until the first step.
+          m_envCycles = 0;
+          m_envStep = 0;
+          envCounter = 0;
+          m_envShape = m_applied[13];
+          break;
+        default:
+          break;
+      }
     }
-    // The channels whose noise lets them sound.
-    const uint32_t noiseGate = noiseOutput ? 7u : noiseOff;
+    // The run of samples up to the next write, with the registers fixed.
+    const uint32_t end = next < logSize ? std::min<uint32_t>(count, log[next].position) : count;
+    for (; i < end; ++i) {
+      // Envelope: one tick per 16 chip cycles.
+      const uint32_t cycles = envAccumulator + step;
+      const uint32_t ticks = cycles >> kEnvelopeTickShift;
+      const uint32_t toneTicks = (cycles >> kToneTickShift) - (envAccumulator >> kToneTickShift);
+      envAccumulator = cycles & ((1u << kEnvelopeTickShift) - 1);
+      envCounter += ticks;
+      while (envCounter >= envPeriod) {
+        envCounter -= envPeriod;
+        EnvelopeStep();
+      }
 
-    // Tones: one tick per 8 chip cycles; each output flips at most once per
-    // sample.
-    toneAccumulator += step;
-    const uint32_t toneTicks = toneAccumulator >> kToneTickShift;
-    toneAccumulator &= (1u << kToneTickShift) - 1;
-    counter0 += toneTicks;
-    if (counter0 >= period0) {
-      counter0 -= period0;
-      outputs ^= 1u;
-    }
-    counter1 += toneTicks;
-    if (counter1 >= period1) {
-      counter1 -= period1;
-      outputs ^= 2u;
-    }
-    counter2 += toneTicks;
-    if (counter2 >= period2) {
-      counter2 -= period2;
-      outputs ^= 4u;
-    }
+      // Noise: a 17-bit shift register stepped every R6 envelope ticks.
+      noiseCounter += ticks;
+      while (noiseCounter >= noisePeriod) {
+        noiseCounter -= noisePeriod;
+        noiseOutput = noiseRegister & 1u;
+        if (noiseOutput) noiseRegister ^= 0x24000;
+        noiseRegister >>= 1;
+        if (noisePeriod == 0) break;
+      }
+      // The channels whose noise lets them sound.
+      const uint32_t noiseGate = noiseOutput ? 7u : noiseOff;
 
-    const uint32_t sounding = (outputs | toneOff) & noiseGate;
-    int32_t sum = fixedSums[sounding];
-    if (const uint32_t following = sounding & envelopeChannels) {
-      sum += kChannelCount[following] * m_levels[static_cast<uint32_t>(m_envVolume) & 15];
+      // Tones: one tick per 8 chip cycles; each output flips at most once
+      // per sample.
+      counter0 += toneTicks;
+      if (counter0 >= period0) {
+        counter0 -= period0;
+        outputs ^= 1u;
+      }
+      counter1 += toneTicks;
+      if (counter1 >= period1) {
+        counter1 -= period1;
+        outputs ^= 2u;
+      }
+      counter2 += toneTicks;
+      if (counter2 >= period2) {
+        counter2 -= period2;
+        outputs ^= 4u;
+      }
+
+      // Worked out without branches: which channels sound changes from
+      // sample to sample in no pattern the processor could guess, and a
+      // silent sample adds nothing. The sum saturates as MixSample does.
+      const uint32_t sounding = (outputs | toneOff) & noiseGate;
+      const int32_t sum = fixedSums[sounding] + kChannelCount[sounding & envelopeChannels] *
+                                                    m_levels[static_cast<uint32_t>(m_envVolume) & 15];
+      out[i] = static_cast<int16_t>(std::clamp(out[i] + sum, int32_t{INT16_MIN}, int32_t{INT16_MAX}));
     }
-    if (sum != 0) out[i] = MixSample(out[i], static_cast<int16_t>(sum));
   }
+  m_replayed = next;
 
   m_envAccumulator = envAccumulator;
   m_envCounter = envCounter;
   m_noiseCounter = noiseCounter;
   m_noiseRegister = noiseRegister;
   m_noiseOutput = noiseOutput != 0;
-  m_toneAccumulator = toneAccumulator;
   m_tones[0].counter = counter0;
   m_tones[1].counter = counter1;
   m_tones[2].counter = counter2;
+  m_tones[0].period = period0;
+  m_tones[1].period = period1;
+  m_tones[2].period = period2;
   m_toneOutputs = outputs;
 }
 

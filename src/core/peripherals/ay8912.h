@@ -100,13 +100,14 @@ class AY8912 : public EmulatedAudioDevice {
   };
   void UpdateMix();
   void UpdateChannelMix(uint32_t channel);
+  // The sums of the fixed levels for each set of channels.
+  void UpdateFixedSums();
   // Applies one value to the registers and the generators (log replay).
   void ApplyRegister(uint8_t reg, uint8_t value);
   // Out of line: it runs a few times a sample at most, and kept out of the
   // sample loop it leaves the loop's state in registers.
   [[gnu::noinline]] void EnvelopeStep();
-  // Adds samples first to last - 1 with the registers as they stand.
-  void Generate(int16_t* out, uint32_t first, uint32_t last);
+  // AYLogLevel as the machine last read the settings: asked on every write.
   int32_t LogLevel() const;
 
   Machine& m_machine;  // not owned
@@ -115,6 +116,10 @@ class AY8912 : public EmulatedAudioDevice {
   uint32_t m_samplesPerFrame;
   uint32_t m_clock;
   uint32_t m_step;
+  // tstate * m_samplesPerFrame / m_frameLength as (product * factor) >>
+  // shift; factor 0 when the frame is too long for that (then divided).
+  uint64_t m_positionFactor = 0;
+  uint32_t m_positionShift = 0;
   std::array<uint8_t, 16> m_registers{};  // as the data port reads them
   // The registers as the generators and the mixer have taken them: they
   // follow m_registers as the log is replayed, so a volume or mixer write is
@@ -130,11 +135,12 @@ class AY8912 : public EmulatedAudioDevice {
   uint32_t m_envStep = 0;
   int32_t m_envVolume = 0;
   uint32_t m_envCounter = 0;
+  // Chip cycles (16.16) into the current envelope tick; the tones' 8-cycle
+  // ticks are counted from it too.
   uint32_t m_envAccumulator = 0;
   uint32_t m_envShape = 0;
   std::array<Tone, 3> m_tones{};
   uint32_t m_toneOutputs = 0;  // the three tone outputs as bits 0 to 2
-  uint32_t m_toneAccumulator = 0;
   uint32_t m_noiseCounter = 0;
   bool m_noiseOutput = false;
   DecayOrder m_decayOrder;

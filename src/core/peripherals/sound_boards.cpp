@@ -127,16 +127,7 @@ bool Spectrum128DecodedAY::Read(uint16_t address, uint8_t& value) {
 }
 
 bool Spectrum128DecodedAY::Write(uint16_t address, uint8_t value) {
-  switch (address & 0xC002) {
-    case 0xC000:
-      SelectRegister(value);
-      return true;
-    case 0x8000:
-      WriteData(value);
-      return true;
-    default:
-      return false;
-  }
+  return WriteAt(address, value, m_machine.GetTStates());
 }
 
 DidaktikMelodik::DidaktikMelodik(Machine& machine)

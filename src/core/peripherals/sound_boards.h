@@ -86,6 +86,20 @@ class Spectrum128DecodedAY : public AYBoard {
   using AYBoard::AYBoard;
   bool Read(uint16_t address, uint8_t& value) override;
   bool Write(uint16_t address, uint8_t value) override;
+  // Write with the machine's T-state given: the 128K family's port writes
+  // call it directly for their built-in chip.
+  bool WriteAt(uint16_t address, uint8_t value, uint32_t tstate) {
+    switch (address & 0xC002) {
+      case 0xC000:
+        SelectRegister(value);
+        return true;
+      case 0x8000:
+        m_chip->WriteRegister(value, tstate);
+        return true;
+      default:
+        return false;
+    }
+  }
 };
 
 class DidaktikMelodik : public Spectrum128DecodedAY {

@@ -318,6 +318,59 @@ TEST_F(AYTest, EnvelopeCounterDoesNotRunAheadWhileThePeriodIsZero) {
   EXPECT_EQ(chip.GetEnvelopeVolume(), 3);
 }
 
+// A long scripted run of register writes (every register, bursts at one
+// sample, writes past the frame's end, frames left unmixed, short buffers
+// and buffers already holding sound) at three clocks. The mixed samples and
+// the generators' end state are summed into one fingerprint each, recorded
+// from the sample-by-sample replay: any change to the sound shows here.
+TEST_F(AYTest, ScriptedWritesMixToTheRecordedSamples) {
+  struct Case {
+    uint32_t clock;
+    uint64_t fingerprint;
+  } cases[] = {{kSpectrumClock, 0xada50496ef56ab25ull},
+               {1638190, 0xaf05a95703df0be5ull},
+               {kSixteenCycleClock, 0x37a4bd2ad55023full}};
+  for (const Case& c : cases) {
+    AY8912 chip(machine, 44100, c.clock);
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t range) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) % range;
+    };
+    uint64_t hash = 14695981039346656037ull;
+    const auto add = [&hash](uint32_t v) {
+      hash = (hash ^ v) * 1099511628211ull;
+    };
+    for (int f = 0; f < 120; ++f) {
+      chip.StartFrame();
+      const uint32_t writes = (f % 5 == 0) ? 320 : next(40);
+      uint32_t t = next(200);
+      for (uint32_t w = 0; w < writes; ++w) {
+        uint8_t reg = static_cast<uint8_t>(next(16));
+        if (reg == 13 && next(4) != 0) reg = 8;  // the envelope restarted now and then
+        if (next(50) == 0) reg = static_cast<uint8_t>(16 + next(4));
+        uint8_t value = static_cast<uint8_t>(next(256));
+        if (reg == 7) value = static_cast<uint8_t>(value & 0x3F);
+        if (reg >= 8 && reg <= 10 && next(3) == 0) value = static_cast<uint8_t>(0x10 | value);
+        if ((reg == 1 || reg == 3 || reg == 5) && next(2) == 0) value = 0;
+        Write(chip, reg, value, t);
+        t += next(3) == 0 ? 0 : next(500);
+      }
+      if (f % 7 == 3) continue;  // a frame nobody mixed
+      std::vector<int16_t> frame(f % 11 == 5 ? kAudioFrameSamples / 2 : kAudioFrameSamples, 0);
+      if (f % 4 == 1) {
+        for (int16_t& s : frame) s = static_cast<int16_t>(static_cast<int32_t>(next(60000)) - 30000);
+      }
+      chip.MixInto(frame);
+      for (int16_t s : frame) add(static_cast<uint16_t>(s));
+      add(chip.GetEnvelopeCounter());
+      add(static_cast<uint32_t>(chip.GetEnvelopeVolume()));
+      for (int ch = 0; ch < 3; ++ch) add(chip.GetTonePeriod(ch));
+    }
+    EXPECT_EQ(hash, c.fingerprint) << "clock " << c.clock << std::hex << " fingerprint 0x" << hash;
+  }
+}
+
 TEST_F(AYTest, ResetClearsTheChip) {
   AY8912 chip(machine, 44100, kSpectrumClock);
   Write(chip, 8, 15, 10);

@@ -190,7 +190,7 @@ void Speccy::WritePort(uint16_t port, uint8_t value) {
   for (uint32_t i = 0; i < m_portWriterCount; ++i) handled |= m_portWriters[i]->Write(port, value);
   // The 128K family's built-in AY: register select and data write end the
   // write.
-  if (m_builtInAY && m_builtInAY->Write(port, value)) return;
+  if (m_builtInAY && m_builtInAY->WriteAt(port, value, m_z80.TStates)) return;
   if (handled || (port & 1)) return;
 
   const uint32_t now = m_z80.TStates;
