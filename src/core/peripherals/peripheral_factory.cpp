@@ -2,8 +2,10 @@
 
 #include "core/machine/machine.h"
 #include "core/peripherals/colour_boards.h"
+#include "core/peripherals/joysticks.h"
 #include "core/peripherals/sound_boards.h"
 #include "core/peripherals/speech_boards.h"
+#include "core/peripherals/zx_printer.h"
 
 namespace {
 
@@ -32,6 +34,19 @@ std::unique_ptr<Peripheral> Build(Machine& machine, PeripheralId id, std::option
     case PeripheralId::chroma_81: return std::make_unique<Chroma81>(machine);
     case PeripheralId::eti_colorvideo: return std::make_unique<ETIColourVideo>(machine);
 
+    // Joysticks and the mouse; one class serves both Kempston ids.
+    case PeripheralId::kempston_joystick:
+    case PeripheralId::kempston_55_joystick: return std::make_unique<KempstonJoystick>(machine, id);
+    case PeripheralId::kempston_mouse: return std::make_unique<KempstonMouse>(machine);
+    case PeripheralId::boldfield_joystick: return std::make_unique<BoldfieldJoystick>(machine);
+    case PeripheralId::mikrogen_analogue_joystick:
+      return std::make_unique<MikroGenAnalogueJoystick>(machine);
+    case PeripheralId::mikrogen_digital_joystick:
+      return std::make_unique<MikroGenDigitalJoystick>(machine);
+    case PeripheralId::zebra_joystick: return std::make_unique<ZebraJoystick>(machine);
+
+    case PeripheralId::zx_printer: return std::make_unique<ZXPrinter>(machine);
+
     case PeripheralId::multiface: {
       // The model is decided first; one outside 0 to 2 builds nothing.
       const int32_t model = option.value_or(machine.GetMultifaceModel());
@@ -40,19 +55,11 @@ std::unique_ptr<Peripheral> Build(Machine& machine, PeripheralId id, std::option
     }
 
     // Classes this build does not have yet; each arrives as its own case.
-    case PeripheralId::kempston_joystick:
-    case PeripheralId::kempston_mouse:
     case PeripheralId::zx_if1:
     case PeripheralId::zx_if2:
-    case PeripheralId::zx_printer:
     case PeripheralId::currah_uspeech:
     case PeripheralId::currah_usource:
-    case PeripheralId::boldfield_joystick:
-    case PeripheralId::kempston_55_joystick:
     case PeripheralId::specmate:
-    case PeripheralId::mikrogen_analogue_joystick:
-    case PeripheralId::mikrogen_digital_joystick:
-    case PeripheralId::zebra_joystick:
     case PeripheralId::none:
       return nullptr;
   }
