@@ -77,6 +77,10 @@ void ZXPrinter::Advance(uint64_t t) {
           ++m_position;
           m_countdown = PulseTime(m_motor);
         } else {
+          // The disc gives one more pulse as the stylus leaves the last
+          // pixel: the ZX81's ROM waits for it before it starts the next
+          // row, and a write answering it burns nothing.
+          m_latchedRead |= kEncoderBit;
           m_stylus = StylusState::right_margin;
           m_countdown = MarginTime(m_motor);
         }
@@ -92,6 +96,10 @@ void ZXPrinter::Advance(uint64_t t) {
 }
 
 void ZXPrinter::CompleteLine() {
+  // An unanswered last pulse does not carry into the next line, where a
+  // program waiting only for the paper (the Spectrum's ROM) would take it
+  // for the first pixel's.
+  m_latchedRead &= static_cast<uint8_t>(~kEncoderBit);
   m_roll.push_back(m_line);
   m_rollModified = true;
   m_position = 0;

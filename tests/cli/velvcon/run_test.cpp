@@ -327,7 +327,9 @@ TEST(VelvconRun, JoysticksMouseAndPrinterAttachByName) {
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(Contains(run.output, std::string("[CLI ] Attaching ") + c.name)) << run.output;
     EXPECT_TRUE(Contains(run.output, std::string("[USER] ") + c.name)) << run.output;
-    if (*c.line) EXPECT_TRUE(Contains(run.output, c.line)) << run.output;
+    if (*c.line) {
+      EXPECT_TRUE(Contains(run.output, c.line)) << run.output;
+    }
   }
 }
 

@@ -69,14 +69,19 @@ class ZXPrinterTest : public ::testing::Test {
       WriteAt(t, static_cast<uint8_t>(motor | (burn(pixel) ? 0x80 : 0x00)));
       t += kPulse * scale;
     }
-    // The last pulse is followed by the right margin; then the line ends.
+    // Leaving the last pixel for the right margin gives one more pulse,
+    // left unanswered here; the line ends after the margin and the pulse
+    // does not outlast it.
+    EXPECT_EQ(ReadAt(t - 1) & 0x01, 0);
+    EXPECT_EQ(ReadAt(t) & 0x01, 1);
+    EXPECT_EQ(printer->GetStylus(), StylusState::right_margin);
     const std::size_t rows = printer->GetRoll().size();
-    t += kMargin * scale - kPulse * scale;
-    ReadAt(t + kPulse * scale - 1);
+    t += kMargin * scale;
+    EXPECT_EQ(ReadAt(t - 1) & 0x01, 1);
     EXPECT_EQ(printer->GetRoll().size(), rows);
-    ReadAt(t + kPulse * scale);
+    EXPECT_EQ(ReadAt(t) & 0x01, 0);
     EXPECT_EQ(printer->GetRoll().size(), rows + 1);
-    return t + kPulse * scale;
+    return t;
   }
 
   FakeHostLink context;
