@@ -174,12 +174,12 @@ TEST_F(SoundBoardTest, FactoryBuildsTheBoardsOfThisBuildOnly) {
   // this test's ROM folder lacks: they give nothing and add no device.
   SP0256AL2::UnloadAllophonePack();
   const std::vector<int32_t> built = {2, 9, 10, 12, 14, 17, 21, 23, 24};
-  // The colour boards (11, 18, 19), the joysticks and the mouse (0, 1, 15,
-  // 22, 28, 29, 30) and the printer (6) have no sound; their own tests build
-  // them.
-  const std::vector<int32_t> silent = {0, 1, 6, 11, 15, 18, 19, 22, 28, 29, 30};
+  // The colour boards (11, 18, 19), the memory-paging boards (5, 7, 8, 13,
+  // 25), the joysticks and the mouse (0, 1, 15, 22, 28, 29, 30) and the
+  // printer (6) have no sound of their own; their own tests build them.
+  const std::vector<int32_t> others = {0, 1, 5, 6, 7, 8, 11, 13, 15, 18, 19, 22, 25, 28, 29, 30};
   for (int32_t id = -1; id <= 32; ++id) {
-    if (std::find(silent.begin(), silent.end(), id) != silent.end()) continue;
+    if (std::find(others.begin(), others.end(), id) != others.end()) continue;
     const std::vector<EmulatedAudioDevice*> before = Devices();
     std::unique_ptr<Peripheral> device = CorePeripheralFactory::Create(machine, id, 1);
     const bool expected = std::find(built.begin(), built.end(), id) != built.end();
