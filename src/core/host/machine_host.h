@@ -460,6 +460,7 @@ class MachineHost final : public MachineContext {
                                                std::optional<int32_t> argument) override;
   // The process-wide controller profiles' active joystick of the input.
   std::optional<EmulatedJoystick> GetActiveJoystick(ControllerType input) override;
+  const MouseState* GetMouseState() override { return m_mouseState; }
   // The system-variable catalogue's tables for the model.
   void GetSystemVariableTables(int32_t model, uint32_t peripheralMask,
                                SystemVariableTables& tables) override;

@@ -3,6 +3,7 @@
 // The records the machines' keyboard reads and keyboard assist work on.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +23,17 @@ struct KeyboardState {
   std::array<uint8_t, 8> matrix{};
   std::array<uint16_t, kInputSlots> directions{};
   std::array<uint32_t, kInputSlots> buttons{};  // bit n: button n held
+};
+
+// The host's emulated mouse, which the Kempston mouse interface reads: the
+// pointer position in emulated pixels (y grows downwards) and the two
+// buttons. The front end writes it while the machine's thread reads it, so
+// each field is atomic.
+struct MouseState {
+  std::atomic<int32_t> x{0};
+  std::atomic<int32_t> y{0};
+  std::atomic<bool> left{false};
+  std::atomic<bool> right{false};
 };
 
 // One piece of text to be typed into the machine by keyboard assist.

@@ -53,6 +53,7 @@ std::unique_ptr<Peripheral> NullMachineContext::CreatePeripheral(Machine&, int32
 std::optional<EmulatedJoystick> NullMachineContext::GetActiveJoystick(ControllerType) {
   return std::nullopt;
 }
+const MouseState* NullMachineContext::GetMouseState() { return nullptr; }
 void NullMachineContext::GetSystemVariableTables(int32_t, uint32_t, SystemVariableTables&) {}
 
 utils::Evaluator& NullMachineContext::GetEvaluator() {

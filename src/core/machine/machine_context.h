@@ -34,6 +34,7 @@ class Evaluator;
 class Machine;
 class MachineTapeDeck;
 class Peripheral;
+struct MouseState;
 
 // Records a GIF file of the machine's display.
 class MachineGifRecorder {
@@ -173,13 +174,16 @@ class PeripheralFactory {
                                                        std::optional<int32_t> argument) = 0;
 };
 
-// The controller profiles selected for the three inputs.
+// The user's inputs: the controller profiles selected for the three inputs
+// and the emulated mouse.
 class ControllerContext {
  public:
   virtual ~ControllerContext() = default;
   // The joystick the active profile of that input emulates; empty when the
   // input has no active profile.
   virtual std::optional<EmulatedJoystick> GetActiveJoystick(ControllerType input) = 0;
+  // The owner's emulated mouse; null when it has none.
+  virtual const MouseState* GetMouseState() = 0;
 };
 
 // The system-variable catalogue's choice of tables.
@@ -283,6 +287,8 @@ class NullMachineContext : public MachineContext {
   std::unique_ptr<Peripheral> CreatePeripheral(Machine& machine, int32_t id,
                                                std::optional<int32_t> argument) override;
   std::optional<EmulatedJoystick> GetActiveJoystick(ControllerType input) override;
+  // No mouse.
+  const MouseState* GetMouseState() override;
   void GetSystemVariableTables(int32_t model, uint32_t peripheralMask,
                                SystemVariableTables& tables) override;
 

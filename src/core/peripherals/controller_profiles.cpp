@@ -242,10 +242,19 @@ Status ProfileManager::RenameProfile(const std::string& oldName, const std::stri
   if (p == m_profiles.end()) return Status::not_found;
   auto c = p->second.find(controller);
   if (c == p->second.end()) return Status::not_found;
-  if (oldName == kDefaultName) return Status::prohibited;
+  // An empty name stands for "Default", which keeps its name however it is
+  // spelt.
+  const std::string oldKey = p->first;
+  if (oldKey == kDefaultName) return Status::prohibited;
   if (m_profiles.count(newName) != 0) return Status::already_exists;
   if (newName.empty()) return Status::bad_param;
-  c->second.profileName = newName;
+  // Every record of the profile and every input that selected it follow the
+  // profile to its new name, so the next settings write stores the records
+  // under one name and the selections still find them.
+  for (auto& [controllerName, record] : p->second) record.profileName = newName;
+  for (Selection& selection : m_selections) {
+    if (selection.profileName == oldKey) selection.profileName = newName;
+  }
   // Map nodes move without copying, so the active pointers stay valid.
   auto node = m_profiles.extract(p);
   node.key() = newName;

@@ -2,9 +2,11 @@
 
 #include "core/machine/machine.h"
 #include "core/peripherals/colour_boards.h"
+#include "core/peripherals/joysticks.h"
 #include "core/peripherals/paging_boards.h"
 #include "core/peripherals/sound_boards.h"
 #include "core/peripherals/speech_boards.h"
+#include "core/peripherals/zx_printer.h"
 #include "core/storage/interface1.h"
 
 namespace {
@@ -37,6 +39,19 @@ std::unique_ptr<Peripheral> Build(Machine& machine, PeripheralId id, std::option
     // The option is the number of microdrive units (the setting without one).
     case PeripheralId::zx_if1: return std::make_unique<Interface1>(machine, option);
 
+    // Joysticks and the mouse; one class serves both Kempston ids.
+    case PeripheralId::kempston_joystick:
+    case PeripheralId::kempston_55_joystick: return std::make_unique<KempstonJoystick>(machine, id);
+    case PeripheralId::kempston_mouse: return std::make_unique<KempstonMouse>(machine);
+    case PeripheralId::boldfield_joystick: return std::make_unique<BoldfieldJoystick>(machine);
+    case PeripheralId::mikrogen_analogue_joystick:
+      return std::make_unique<MikroGenAnalogueJoystick>(machine);
+    case PeripheralId::mikrogen_digital_joystick:
+      return std::make_unique<MikroGenDigitalJoystick>(machine);
+    case PeripheralId::zebra_joystick: return std::make_unique<ZebraJoystick>(machine);
+
+    case PeripheralId::zx_printer: return std::make_unique<ZXPrinter>(machine);
+
     case PeripheralId::multiface: {
       // The model is decided first; one outside 0 to 2 builds nothing.
       const int32_t model = option.value_or(machine.GetMultifaceModel());
@@ -50,15 +65,6 @@ std::unique_ptr<Peripheral> Build(Machine& machine, PeripheralId id, std::option
     case PeripheralId::currah_usource: return std::make_unique<CurrahSource>(machine);
     case PeripheralId::specmate: return std::make_unique<SpecMate>(machine);
 
-    // Classes this build does not have yet; each arrives as its own case.
-    case PeripheralId::kempston_joystick:
-    case PeripheralId::kempston_mouse:
-    case PeripheralId::zx_printer:
-    case PeripheralId::boldfield_joystick:
-    case PeripheralId::kempston_55_joystick:
-    case PeripheralId::mikrogen_analogue_joystick:
-    case PeripheralId::mikrogen_digital_joystick:
-    case PeripheralId::zebra_joystick:
     case PeripheralId::none:
       return nullptr;
   }

@@ -277,8 +277,8 @@ TEST(VelvconRun, MachinesAndPeripheralsThatCannotBeMadeFail) {
       {{"--machine", "48k", "--peripheral", "chroma_81", "--state"}, 1,
        "[CLI ] The ZX Spectrum 48k does not support the peripheral "},
       // A supported one whose class the factory does not make yet.
-      {{"--machine", "48k", "--peripheral", "kempston_joystick", "--state"}, 1,
-       "[CLI ] Unable to attach the peripheral Kempston Joystick Interface"},
+      {{"--machine", "48k", "--peripheral", "zx_if1", "--state"}, 1,
+       "[CLI ] Unable to attach the peripheral ZX Interface 1"},
       // A screenshot into a folder that is not there names the folder.
       {{"--machine", "48k", "--timeout", "1", "--savegif=missing/x.gif"}, 1,
        "the folder \"missing\" does not exist"},
@@ -302,6 +302,35 @@ TEST(VelvconRun, PeripheralAttachedByNameShowsInTheState) {
   ASSERT_NE(name, std::string::npos) << run.output;
   ASSERT_NE(clock, std::string::npos) << run.output;
   EXPECT_LT(name, clock);
+}
+
+TEST(VelvconRun, JoysticksMouseAndPrinterAttachByName) {
+  auto dir = velvtest::MakeTempDir("run");
+  struct Case {
+    const char* machine;
+    const char* peripheral;
+    const char* name;
+    const char* line;  // a line of its state; empty when it has none
+  } cases[] = {
+      {"48k", "kempston_joystick", "Kempston Joystick Interface", "  Genuine Issue 4: true"},
+      {"48k", "kempston_mouse", "Kempston Mouse Interface", ""},
+      {"128k", "zx_printer", "ZX Printer", "            Motor: Off"},
+      {"zx81", "zx_printer", "ZX Printer", "Latched Port Read: $3E"},
+      {"zx81", "zebra_joystick", "Zebra", ""},
+      {"zx81", "mikrogen_analogue_joystick", "Mikro-Gen Analogue Joystick Interface", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.peripheral);
+    auto run = RunVelvcon({"--machine", c.machine, "--peripheral", c.peripheral, "--timeout", "5",
+                           "--postscript", "velv.throttle(false)", "--state"},
+                          dir);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, std::string("[CLI ] Attaching ") + c.name)) << run.output;
+    EXPECT_TRUE(Contains(run.output, std::string("[USER] ") + c.name)) << run.output;
+    if (*c.line) {
+      EXPECT_TRUE(Contains(run.output, c.line)) << run.output;
+    }
+  }
 }
 
 TEST(VelvconRun, SnapshotSavedAndLoadedKeepsTheState) {

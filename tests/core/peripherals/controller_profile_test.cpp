@@ -184,9 +184,54 @@ TEST_F(ProfileManagerTest, RenameMovesTheWholeProfileAndKeepsPointers) {
   ASSERT_EQ(pm.GetProfiles().at("Fun").size(), 2u);
   EXPECT_EQ(pm.GetActive(1), pad);
   EXPECT_EQ(pad->profileName, "Fun");
-  EXPECT_EQ(pm.Find("Fun", "Stick")->profileName, "Games");  // untouched
+  EXPECT_EQ(pm.Find("Fun", "Stick")->profileName, "Fun");
+  EXPECT_EQ(pm.GetSelection(1).profileName, "Fun");
   EXPECT_EQ(pm.SelectProfile(1, "Fun"), Status::ok);
   EXPECT_EQ(pm.GetActive(1), pad);
+}
+
+// A renamed profile stays selected through a settings round trip, and its
+// records are stored under the new name only.
+TEST_F(ProfileManagerTest, RenamedProfileKeepsItsSelectionThroughStorage) {
+  StoredControllerProfiles store;
+  store.records[{"Games", "Pad"}] = {"Games", "Pad", 5, "2026-01-01T00:00:00Z", "Left:Z,B1:Fire"};
+  store.records[{"Games", "Stick"}] = {"Games", "Stick", 9, "2026-01-01T00:00:00Z", "B1:Fire"};
+  store.records[{"Games", "Velvane Keyboard"}] = {"Games", "Velvane Keyboard", 5,
+                                                  "2026-01-01T00:00:00Z", "B1:M"};
+  store.keyboard_profile = "Games";
+  store.controller1_profile = "Games";
+  store.controller2_profile = "Default";
+  pm.LoadFrom(store);
+  pm.FindOrCreateProfile(1, "Pad", 1);
+  ASSERT_EQ(pm.GetActive(0), pm.Find("Games", "Velvane Keyboard"));
+
+  ASSERT_EQ(pm.RenameProfile("Games", "Stick", "Fun"), Status::ok);
+  EXPECT_EQ(pm.GetSelection(0).profileName, "Fun");
+  EXPECT_EQ(pm.GetSelection(1).profileName, "Fun");
+  EXPECT_EQ(pm.GetSelection(2).profileName, "Default");
+  StoredControllerProfiles saved;
+  ASSERT_TRUE(pm.SaveTo(saved));
+  EXPECT_EQ(saved.keyboard_profile, "Fun");
+  EXPECT_EQ(saved.controller1_profile, "Fun");
+  for (const auto& [key, row] : saved.records) {
+    EXPECT_NE(row.profile_name, "Games") << row.controller_name;
+  }
+
+  ProfileManager reloaded;
+  reloaded.LoadFrom(saved);
+  EXPECT_EQ(reloaded.GetActive(0), reloaded.Find("Fun", "Velvane Keyboard"));
+  EXPECT_EQ(reloaded.GetActiveJoystick(ControllerType::keyboard), EmulatedJoystick::kempston);
+  ControllerProfile* pad = reloaded.FindOrCreateProfile(1, "Pad", 1);
+  EXPECT_EQ(pad, reloaded.Find("Fun", "Pad"));
+  EXPECT_EQ(pad->left, "Z");
+  EXPECT_EQ(reloaded.GetProfiles().count("Games"), 0u);
+}
+
+TEST_F(ProfileManagerTest, DefaultCannotBeRenamedByItsEmptyName) {
+  pm.FindOrCreateProfile(1, "Pad", 1);
+  EXPECT_EQ(pm.RenameProfile("", "Pad", "Mine"), Status::prohibited);
+  EXPECT_EQ(pm.GetProfiles().count("Default"), 1u);
+  EXPECT_EQ(pm.GetProfiles().count("Mine"), 0u);
 }
 
 TEST_F(ProfileManagerTest, ListingAndStoring) {
