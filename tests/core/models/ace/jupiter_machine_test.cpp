@@ -359,3 +359,29 @@ TEST(JupiterScreen, TextOfTheScreenRAM) {
   rig.m->GetStateText(state);
   EXPECT_EQ(state, std::vector<std::string>{"  RAM Top: $3FFF"});
 }
+
+// The sound boards the Ace takes answer on its odd ports; a board the Ace
+// does not take is refused.
+TEST(JupiterPorts, SoundBoardsOnTheOddPorts) {
+  struct Case {
+    PeripheralId id;
+    uint16_t select;
+    uint16_t write;
+    uint16_t read;
+  };
+  const Case cases[] = {
+      {PeripheralId::eme_soundbox, 0x00FD, 0x00FF, 0x00FF},
+      {PeripheralId::zx_128_ay, 0xFFFD, 0xBFFD, 0xFFFD},
+      {PeripheralId::lex_van_ay, 0x00DD, 0x00DF, 0x00DD},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.id));
+    Rig rig;
+    ASSERT_TRUE(rig.m->SetPeripheralAttached(static_cast<int32_t>(c.id), true));
+    rig.m->WritePort(c.select, 0x00);
+    rig.m->WritePort(c.write, 0x5A);
+    EXPECT_EQ(rig.m->ReadPort(c.read), 0x5A);
+    rig.m->Reset();
+    EXPECT_FALSE(rig.m->SetPeripheralAttached(static_cast<int32_t>(PeripheralId::kempston_joystick), true));
+  }
+}
