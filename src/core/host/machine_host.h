@@ -408,8 +408,8 @@ class MachineHost final : public MachineContext {
 
   // ---- Observers ----------------------------------------------------------------
 
-  void AddObserver(IObserver* observer);
-  void RemoveObserver(IObserver* observer);
+  void AddObserver(IObserver* observer) override;
+  void RemoveObserver(IObserver* observer) override;
   void NotifyObservers(int32_t code, int32_t value) override;
   void NotifyObservers(ObserverEvent event, int32_t value) { NotifyObservers(ToCode(event), value); }
   // Keeps one pending value per code for the end of the next tick.

@@ -4,6 +4,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/models/ace/jupiter.h"
 #include "core/models/spectrum/speccy128.h"
 #include "core/models/spectrum/speccy48.h"
 #include "core/models/spectrum/speccy_plus3.h"
@@ -32,7 +33,7 @@ bool IsModelBuilt(Model model) {
   return model == Model::spectrum_16k || model == Model::spectrum_48k ||
          model == Model::spectrum_128k || model == Model::spectrum_plus2 ||
          model == Model::spectrum_plus2A || model == Model::spectrum_plus3 ||
-         model == Model::zx80 || model == Model::zx81;
+         model == Model::zx80 || model == Model::zx81 || model == Model::ace;
 }
 
 std::unique_ptr<Machine> ConstructMachine(Model model, MachineContext& context) {
@@ -49,6 +50,8 @@ std::unique_ptr<Machine> ConstructMachine(Model model, MachineContext& context) 
     case Model::zx80:
     case Model::zx81:
       return std::make_unique<ZX81>(static_cast<int32_t>(model), context);
+    case Model::ace:
+      return std::make_unique<Jupiter>(static_cast<int32_t>(model), context);
     default:
       return nullptr;
   }
@@ -126,6 +129,8 @@ Machine* MachineHost::InstantiateMachine(Model model) {
     speccy->SetKeyboardState(m_keyboardState);
   } else if (auto* zx81 = dynamic_cast<ZX81*>(m_machine.get())) {
     zx81->SetKeyboardState(m_keyboardState);
+  } else if (auto* ace = dynamic_cast<Jupiter*>(m_machine.get())) {
+    ace->SetKeyboardState(m_keyboardState);
   }
   m_machine->CaptureDisplayMemory();
   NotifyObservers(ObserverEvent::MachineCreated, static_cast<int32_t>(model));

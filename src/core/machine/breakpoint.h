@@ -44,6 +44,10 @@ struct Breakpoint {
   bool snippetArmed = true;   // cleared when its snippet fails
   bool showMessage = true;    // a hit posts a message for the user
   bool notSaved = false;      // kept out of the stored breakpoints
+  // A hit stops the processor (and the owner pauses); without, the run goes
+  // on and the owner's observers hear hitEvent with the breakpoint's id.
+  bool pauseOnHit = true;
+  int32_t hitEvent = 16;      // ObserverEvent::SingleStepped unless set
 
   PageDescriptor GetPageDescriptor() const { return PageDescriptor{address, ramPage, rom}; }
 

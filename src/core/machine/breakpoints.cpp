@@ -265,7 +265,7 @@ bool Machine::OnBreakpointHit(Breakpoint& b) {
 
   ExpandBreakpointCommand(b);
 
-  if (b.hitMode != hit_never) {
+  if (b.hitMode != hit_never && b.pauseOnHit) {
     velvz80::Z80& z80 = GetZ80();
     z80.ExitRequested = true;
     z80.StopBreakpointId = b.id;
@@ -313,6 +313,10 @@ bool Machine::OnBreakpointHit(Breakpoint& b) {
     }
     VelvyLog::Get().Log(0, "[MACH] " + description);
   }
+
+  // A breakpoint that does not stop the run is announced instead (the
+  // Jupiter Ace's error breakpoint): the listener reads the state now.
+  if (!hit.pauseOnHit) m_context.NotifyObservers(hit.hitEvent, static_cast<int32_t>(hit.id));
 
   if (hit.oneShot) {
     auto it = std::find_if(m_breakpoints.begin(), m_breakpoints.end(),

@@ -31,6 +31,7 @@ namespace utils {
 class Evaluator;
 }
 
+class IObserver;
 class Machine;
 class MachineTapeDeck;
 class Peripheral;
@@ -64,6 +65,11 @@ class ObserverContext {
   // Adds a line to the list of texts reported while a file loads. The caller
   // has logged the line itself; it is only collected here.
   virtual void CollectLoadMessage(const std::string& text) = 0;
+  // Registers a listener (a machine that reacts to notifications) unless it
+  // is registered already, and takes it off again. An owner without
+  // observers ignores both.
+  virtual void AddObserver(IObserver* /*observer*/) {}
+  virtual void RemoveObserver(IObserver* /*observer*/) {}
 };
 
 // The throttle and the run state.

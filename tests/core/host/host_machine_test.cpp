@@ -35,9 +35,8 @@ TEST_F(HostTest, CreationAnnouncesTheModelAndFollowsPauseOnCreation) {
 TEST_F(HostTest, ModelsThatCannotBeBuiltLeaveTheCurrentMachineInPlace) {
   Machine& before = Make48K();
   HostLogCapture log;
-  // Numbers outside the models (as a damaged snapshot could carry) and a
-  // model this build has no machine for.
-  for (int32_t n : {9, 12, -1, 8}) {
+  // Numbers outside the models, as a damaged snapshot could carry.
+  for (int32_t n : {9, 12, -1}) {
     SCOPED_TRACE(n);
     EXPECT_EQ(host->CreateMachine(static_cast<Model>(n)), nullptr);
     EXPECT_EQ(host->InstantiateMachine(static_cast<Model>(n)), nullptr);
@@ -45,10 +44,42 @@ TEST_F(HostTest, ModelsThatCannotBeBuiltLeaveTheCurrentMachineInPlace) {
     EXPECT_EQ(host->GetModel(), Model::spectrum_48k);
   }
   EXPECT_TRUE(observer.Of({ObserverEvent::MachineCreated}).empty());
-  EXPECT_TRUE(log.Contains("Jupiter ACE is not available yet"));
-  MessageForUser out;
-  EXPECT_TRUE(host->PopMessageForUser(out));
-  EXPECT_EQ(out.text, "The Jupiter ACE is not available yet");
+  EXPECT_TRUE(log.Contains("there is no such model"));
+}
+
+// The Jupiter Ace listens to its host: the hit of its hidden error
+// breakpoint is announced (code 31) without pausing the run, and the
+// machine turns it into one error report.
+TEST_F(HostTest, TheJupiterAceHearsItsErrorBreakpointThroughTheHost) {
+  Machine* ace = host->CreateMachine(Model::ace);
+  ASSERT_NE(ace, nullptr);
+  EXPECT_EQ(host->GetModel(), Model::ace);
+  Config::Get().JupiterShowSystemErrors = true;
+  EXPECT_FALSE(ace->GetErrorReport());
+  ASSERT_EQ(ace->GetBreakpoints().size(), 1u);
+  const uint32_t id = ace->GetBreakpoints()[0].id;
+  observer.events.clear();
+
+  // The ROM's error restart: POP HL / LD A,(HL) / LD (0x3C3D),A, entered
+  // with the code's address on the stack.
+  velvz80::Z80& z80 = ace->GetZ80();
+  z80.IX.W = 0x3C00;
+  z80.SP = 0x7000;
+  ace->WriteByte(0x7000, 0x00);
+  ace->WriteByte(0x7001, 0x71);
+  ace->WriteByte(0x7100, 13);
+  z80.PC = 0x0020;
+  z80.IFF1 = z80.IFF2 = 0;
+  for (int i = 0; i < 3; ++i) ace->RunFrame(FrameRunOptions{true, false, FrameRunOptions::kNoStop});
+  EXPECT_EQ(observer.Of({ObserverEvent::SingleStepped}).size(), 0u);
+  EXPECT_EQ(host->GetExecutionState(), ExecutionState::Running);
+  bool heard = false;
+  for (const auto& [code, value] : observer.events) {
+    if (code == kObserverEventAceBreakpoint && value == static_cast<int>(id)) heard = true;
+  }
+  EXPECT_TRUE(heard);
+  EXPECT_EQ(ace->GetErrorReport(), "System error 13 (Word not found)");
+  EXPECT_FALSE(ace->GetErrorReport());
 }
 
 TEST_F(HostTest, CreationIsRefusedWhileABreakpointSnippetRuns) {

@@ -7,20 +7,12 @@ JupiterZ80::JupiterZ80(JupiterBus& bus) : m_bus(bus), m_machine(bus.BusMachine()
   InstallEngine<JupiterZ80>();
 }
 
-void JupiterZ80::OnBeforeInstruction(uint16_t pc) { bus_hooks::Opcode(m_machine, pc); }
-
 void JupiterZ80::OnInterruptAccepted() { bus_hooks::Event(m_machine, bus_hooks::kIntTaken); }
 
 void JupiterZ80::OnNMIAccepted() { bus_hooks::Event(m_machine, bus_hooks::kNMITaken); }
 
 void JupiterZ80::OnHaltWithInterruptsDisabled(uint16_t) {
   bus_hooks::Event(m_machine, bus_hooks::kDIHalt);
-}
-
-uint8_t JupiterZ80::ReadMemory(uint16_t address) {
-  const uint8_t value = m_machine.ReadByte(address);
-  bus_hooks::Bus(m_machine, bus_hooks::kMemRead, address, value);
-  return value;
 }
 
 void JupiterZ80::WriteMemory(uint16_t address, uint8_t value) {

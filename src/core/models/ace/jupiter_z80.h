@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/machine/bus_hooks.h"
 #include "core/machine/machine.h"
 #include "core/z80/z80.h"
 
@@ -41,11 +42,16 @@ class JupiterZ80 final : public velvz80::Z80 {
   // ---- Hooks (public so that the bound engine can call them) -------------
 
   void OnInterruptAcknowledge(uint8_t& dataBus) override { dataBus = kInterruptBusByte; }
-  void OnBeforeInstruction(uint16_t pc) override;
+  // Inline: the engine calls these for every instruction and memory access.
+  void OnBeforeInstruction(uint16_t pc) override { bus_hooks::Opcode(m_machine, pc); }
   void OnInterruptAccepted() override;
   void OnNMIAccepted() override;
   void OnHaltWithInterruptsDisabled(uint16_t address) override;
-  uint8_t ReadMemory(uint16_t address) override;
+  uint8_t ReadMemory(uint16_t address) override {
+    const uint8_t value = m_machine.ReadByte(address);
+    bus_hooks::Bus(m_machine, bus_hooks::kMemRead, address, value);
+    return value;
+  }
   void WriteMemory(uint16_t address, uint8_t value) override;
   uint8_t ReadPort(uint16_t port) override;
   void WritePort(uint16_t port, uint8_t value) override;

@@ -1,0 +1,207 @@
+// Jupiter Ace ports, the keyboard matrix, the speaker and the tape traps.
+
+#include <vector>
+
+#include "core/models/ace/jupiter.h"
+#include "core/peripherals/controller_profiles.h"
+#include "core/tape/tape_deck.h"
+
+namespace {
+
+// Key codes (half-row in bits 0-2, column in bits 3-6).
+constexpr uint8_t kShift = Jupiter::kKeyShift;
+constexpr uint8_t kSymbol = Jupiter::kKeySymbolShift;
+constexpr uint8_t kV = 0x00, kJ = 0x09, kN = 0x10, k3 = 0x14, kM = 0x18, kL = 0x19, kO = 0x1A;
+constexpr uint8_t k6 = 0x03, k5 = 0x04, k7 = 0x0B, k8 = 0x13, k0 = 0x23;
+
+// The host's punctuation keys (bits of the keyboard's direction word) and
+// the two keys each presses.
+struct HostPair {
+  uint16_t bit;
+  uint8_t first;
+  uint8_t second;
+};
+constexpr HostPair kHostPairs[] = {
+    {0x40, kShift, k0},    {0x80, kSymbol, kO},   {0x100, kSymbol, kM},
+    {0x200, kSymbol, kN},  {0x400, kSymbol, kJ},  {0x800, kSymbol, kL},
+    {0x1000, kSymbol, k3}, {0x2000, kSymbol, kV}, {0x4000, kSymbol, k7},
+};
+
+// The emulated cursor keys (with SHIFT; fire presses nothing) and the Cursor
+// joystick, for left, right, up, down and fire. Up is 6 and down 7 on the
+// Ace, the reverse of the Sinclair machines.
+constexpr uint8_t kCursorKeys[4] = {k5, k8, k6, k7};
+constexpr uint8_t kCursorJoystick[5] = {k5, k8, k6, k7, k0};
+
+bool SameKeyboard(const KeyboardState& a, const KeyboardState& b) {
+  return a.matrix == b.matrix && a.directions == b.directions && a.buttons == b.buttons;
+}
+
+// Clears the data bit of a key when the port selects its half-row.
+void ApplyKey(uint8_t key, uint16_t port, uint8_t& value) {
+  const uint32_t row = key & 7u;
+  const uint32_t column = (key >> 3) & 15u;
+  if (column > 4) return;
+  if (!(port & (1u << (15 - row)))) value &= static_cast<uint8_t>(~(1u << (4 - column)));
+}
+
+}  // namespace
+
+void Jupiter::PressKey(KeyboardState& state, uint16_t keyCode) const {
+  const uint32_t row = keyCode & 7u;
+  const uint32_t column = (keyCode >> 3) & 15u;
+  if (keyCode > 0x7F || column > 4) return;
+  state.matrix[7 - row] |= static_cast<uint8_t>(1u << (4 - column));
+}
+
+void Jupiter::SetKeyboardState(const KeyboardState* state) {
+  m_keyboardState = state;
+  m_keyboardSeen = false;
+}
+
+void Jupiter::UpdateKeyboardRows(const KeyboardState& state) {
+  KeyboardState effective = state;
+  ApplyActiveControllerKeys(*this, effective);
+
+  const uint16_t hostWord = effective.directions[0];
+  for (const HostPair& pair : kHostPairs) {
+    if (hostWord & pair.bit) {
+      PressKey(effective, pair.first);
+      PressKey(effective, pair.second);
+    }
+  }
+
+  ProfileManager& profiles = ProfileManager::Get();
+  uint16_t cursorWord = 0;
+  uint16_t joystickWord = 0;
+  for (int input = 0; input < ProfileManager::kInputs; ++input) {
+    ControllerProfile* active = profiles.GetActive(input);
+    if (active == nullptr) continue;
+    const uint16_t word = effective.directions[static_cast<std::size_t>(input)];
+    if (active->emulatedJoystick == EmulatedJoystick::native_cursor_keys) cursorWord |= word;
+    if (active->emulatedJoystick == EmulatedJoystick::cursor) joystickWord |= word;
+  }
+  for (uint32_t bit = 0; bit < 4; ++bit) {
+    if (cursorWord & (1u << bit)) {
+      PressKey(effective, kShift);
+      PressKey(effective, kCursorKeys[bit]);
+    }
+  }
+  for (uint32_t bit = 0; bit < 5; ++bit) {
+    if (joystickWord & (1u << bit)) PressKey(effective, kCursorJoystick[bit]);
+  }
+  m_effectiveRows = effective.matrix;
+}
+
+void Jupiter::SetSpeaker(bool on) { m_beeper.SetLevel(m_z80.TStates, on); }
+
+uint8_t Jupiter::ReadPort(uint16_t port) {
+  if (m_keyboardState != nullptr &&
+      (!m_keyboardSeen || !SameKeyboard(*m_keyboardState, m_seenKeyboard))) {
+    m_seenKeyboard = *m_keyboardState;
+    m_keyboardSeen = true;
+    UpdateKeyboardRows(m_seenKeyboard);
+  }
+
+  if (port & 1) {
+    uint8_t value = 0x20;
+    for (Peripheral* p : m_portReaders) {
+      if (p) p->Read(port, value);
+    }
+    return value;
+  }
+
+  // Any even port: the keyboard, and the speaker goes off.
+  SetSpeaker(false);
+  uint8_t value = 0x3F;
+  const bool assisting = GetKeyboardAssistState() != 0;
+  if (assisting) {
+    const uint16_t assist = GetKeyboardAssistKey();
+    if (assist != 0xFFFF) {
+      for (uint8_t k : {static_cast<uint8_t>(assist >> 8), static_cast<uint8_t>(assist & 0xFF)}) {
+        if (k != kNoKey) ApplyKey(k, port, value);
+      }
+    }
+  }
+  if (m_keyboardState != nullptr && GetKeyboardAssistState() == 0) {
+    for (uint32_t row = 0; row < 8; ++row) {
+      if (!(port & (1u << (8 + row)))) value &= static_cast<uint8_t>(~m_effectiveRows[row]);
+    }
+  }
+
+  // The load trap looks only where the ROM's load routine reads the port.
+  if (m_z80.InstructionStartPC == kLoadTrapAddress) {
+    if (auto* deck = dynamic_cast<TapeDeck*>(m_context.GetTapeDeck())) {
+      if (!IsIdleTapePhase(deck->phase)) LoadTrap(*deck);
+    }
+  }
+  return value;
+}
+
+void Jupiter::WritePort(uint16_t port, uint8_t value) {
+  if (port & 1) {
+    for (Peripheral* p : m_portWriters) {
+      if (p) p->Write(port, value);
+    }
+    return;
+  }
+  SetSpeaker(true);
+
+  // The ROM's save routine: the bytes go to the deck as one block.
+  velvz80::Z80& z = m_z80;
+  if (value != 0 || z.IFF1 || (z.C() != 0 && z.C() != 0xFF) || z.B() != 0 || z.L() != 0) return;
+  MachineTapeDeck* deck = m_context.GetTapeDeck();
+  if (deck == nullptr || !deck->IsRecording()) return;
+  // DE counts the bytes still to go plus one: 0 would make a length of
+  // 0xFFFF, so only a DE of at least 1 reaching no further than the top of
+  // the address space is taken.
+  const uint32_t de = z.DE.W;
+  if (de == 0 || uint32_t{z.IY.W} + de > 0x10000) return;
+  const auto start = static_cast<uint16_t>(z.IY.W + 1);
+  const auto length = static_cast<uint16_t>(de - 1);
+  if (!deck->RecordJupiterSave(*this, start, length, z.C() != 0)) return;
+  z.DE.W = 0xFFFF;
+  z.AF.Lo() = static_cast<uint8_t>(z.AF.Lo() & ~1u);
+  z.PC = ReadWord(z.SP);
+  z.SP = static_cast<uint16_t>(z.SP + 2);
+}
+
+void Jupiter::LoadTrap(TapeDeck& deck) {
+  if (!deck.HasTape() || m_z80.InstructionStartPC != kLoadTrapAddress) return;
+  velvz80::Z80& z = m_z80;
+  if (ReadWord(static_cast<uint16_t>(z.SP + 2)) != kLoadTrapCaller) return;
+  const std::vector<CassetteBlock>& blocks = deck.GetBlocks();
+  if (deck.currentBlock >= blocks.size() || blocks[deck.currentBlock].GetDataBytes() == nullptr) {
+    return;
+  }
+  // A block whose signal has been playing has used up bytes the copy below
+  // needs: it is taken from its start again.
+  if (deck.GetBytePosition() != 0) deck.MoveToBlock(deck.currentBlock);
+
+  const bool load = (z.AF_.Lo() & 1) != 0;  // verify otherwise
+  uint16_t address = z.IY.W;
+  uint16_t count = z.DE.W;
+  uint8_t checksum = 0;
+  uint8_t last = 0;
+  while (!IsIdleTapePhase(deck.phase)) {
+    const uint8_t byte = deck.ReadNextByte();
+    last = byte;
+    if (load) {
+      WriteByte(address, byte);
+    } else if (ReadByte(address) != byte) {
+      break;
+    }
+    checksum ^= byte;
+    ++address;
+    --count;
+    if (count == 0) {
+      if (!IsIdleTapePhase(deck.phase)) checksum ^= deck.ReadNextByte();
+      break;
+    }
+  }
+  z.DE.W = count;
+  z.SP = static_cast<uint16_t>(z.SP + 4);
+  z.PC = kLoadTrapReturn;
+  z.HL.W = static_cast<uint16_t>(checksum * 256 + last);
+  deck.NextBlock();
+}
