@@ -438,6 +438,8 @@ class MachineHost final : public MachineContext {
   // Into the recent list of the file's class.
   void AddRecentFile(const std::filesystem::path& path) override;
   bool IsPlayingInputRecording() const override { return IsPlayingRecording(); }
+  // The playing reader's recorded value.
+  uint8_t ReadRecordedPort(uint16_t port) override;
   // There is no input recorder yet: never recording.
   bool IsRZXRecording() const override { return false; }
   void OnRZXInterrupt() override {}
