@@ -36,6 +36,9 @@ class SnapshotRZX : public SnapshotReader {
   // Walks blocks from the current one: up to an opened input recording
   // block, an error or the end of the file; with singleBlock, one block.
   Status ProcessBlocks(bool singleBlock);
+  // Rewinds the walk to the first block without walking (honour post-EI is
+  // left alone); the reader then plays.
+  void ResetWalk();
 
   // ---- Playback --------------------------------------------------------------------
 
@@ -81,8 +84,6 @@ class SnapshotRZX : public SnapshotReader {
   Status LoadExternalSnapshot(const std::string& file, const std::string& extensionSource);
   Status DecodeEmbeddedSnapshot(const std::string& extension);
   Status BeginInputRecordingBlock(const uint8_t* block);
-  // Resets the walk to the first block (honour post-EI is left alone).
-  void ResetWalk();
   // Reports a load note: the load messages and the log behind the tag.
   void Note(int32_t severity, const std::string& text) const;
   void LogLine(int32_t severity, const std::string& text) const;

@@ -1,0 +1,177 @@
+// Recording on a 48K driven by key presses, written as an .rzx file and
+// played in a fresh host: the playback ends where the recording did.
+
+#include <gtest/gtest.h>
+
+#include "core/database/config.h"
+#include "core/foundations/formatting.h"
+#include "core/machine/keyboard_state.h"
+#include "core/rzx/rzx_generator.h"
+#include "core/rzx/snapshot_rzx.h"
+#include "rzx_test_support.h"
+
+namespace {
+
+using namespace rzxtest;
+
+struct MachineFingerprint {
+  std::string ram;
+  std::vector<uint32_t> registers;
+  bool operator==(const MachineFingerprint&) const = default;
+};
+
+void PrintTo(const MachineFingerprint& f, std::ostream* os) {
+  *os << f.ram.substr(0, 8) << " regs";
+  for (uint32_t r : f.registers) *os << " " << std::hex << r;
+}
+
+MachineFingerprint Fingerprint(Machine& m) {
+  std::vector<uint8_t> ram;
+  for (uint32_t a = 0x4000; a < 0x10000; ++a) ram.push_back(m.ReadByte(static_cast<uint16_t>(a)));
+  const velvz80::Z80& z = m.GetZ80();
+  return {utils::SHA1Hex(memview(ram.data(), ram.size())),
+          {z.AF.W, z.BC.W, z.DE.W, z.HL.W, z.IX.W, z.IY.W, z.SP, z.PC, z.AF_.W, z.BC_.W, z.DE_.W,
+           z.HL_.W, z.I, static_cast<uint32_t>(z.R & 0x7F), z.IFF1, z.IFF2, z.InterruptMode}};
+}
+
+class RZXRoundTripTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hosttest::LocateRoms();
+    Config::Get().SetDefaults();
+    host = std::make_unique<MachineHost>(&keys, nullptr);
+    ASSERT_NE(host->CreateMachine(Model::spectrum_48k), nullptr);
+    host->SetPaused(false);
+    for (int i = 0; i < 80; ++i) host->UpdateNow();  // the ROM's start-up
+    host->GetRZXGenerator().SetClock([this] { return now; });
+    dir = velvtest::MakeTempDir("rt");
+  }
+  void TearDown() override {
+    host.reset();
+    Config::Get().SetDefaults();
+  }
+
+  // One frame with a key pattern that changes every few frames.
+  void Frame() {
+    ++frame;
+    keys.matrix.fill(0);
+    if ((frame / 7) % 3 == 1) keys.matrix[static_cast<size_t>(frame / 21) % 8] = static_cast<uint8_t>(1u << (frame % 5));
+    now += 1000000000;  // a second a frame for the rollback timer
+    host->UpdateNow();
+  }
+
+  // Records ~500 frames with rollback points, stops and resumes between
+  // frames and while paused mid-frame; stops at the end.
+  void Record(int plain = 0) {
+    RZXGenerator& gen = host->GetRZXGenerator();
+    if (plain > 0) {
+      EXPECT_EQ(gen.StartRecording(), Status::ok);
+      for (int i = 0; i < plain; ++i) Frame();
+      EXPECT_EQ(gen.StopRecording(), Status::ok);
+      expected = Reference();
+      return;
+    }
+    ASSERT_EQ(gen.StartRecording(), Status::ok);
+    for (int i = 0; i < 500; ++i) {
+      Frame();
+      if (i == 100) {
+        EXPECT_EQ(gen.AddRollbackPoint(), Status::ok);
+        EXPECT_EQ(gen.AddRollbackPoint(), Status::prohibited);
+      }
+      if (i == 200) {
+        ASSERT_EQ(gen.StopRecording(), Status::ok);
+        ASSERT_EQ(gen.StartRecording(), Status::ok);
+      }
+      if (i == 300) {
+        host->SetPaused(true);
+        for (int s = 0; s < 7; ++s) host->SingleStep();
+        EXPECT_NE(host->GetMachine()->GetScheduler().GetNextDueIndex(), 0u) << "paused mid-frame";
+        ASSERT_EQ(gen.StopRecording(), Status::ok);
+        ASSERT_EQ(gen.StartRecording(), Status::ok);
+        for (int s = 0; s < 3; ++s) host->SingleStep();
+        host->SetPaused(false);
+      }
+      if (i == 400) {
+        host->SetPaused(true);
+        for (int s = 0; s < 5; ++s) host->SingleStep();
+        EXPECT_EQ(gen.AddRollbackPoint(), Status::ok);  // mid-frame rollback point
+        host->SetPaused(false);
+      }
+    }
+    ASSERT_EQ(gen.StopRecording(), Status::ok);
+    EXPECT_TRUE(gen.Validate(true));
+    // Playback ends with the interrupt of its last frame taken; the
+    // recording host has it pending.
+    expected = Reference();
+  }
+
+  MachineFingerprint Reference() {
+    Machine& m = *host->GetMachine();
+    velvz80::Z80& z = m.GetZ80();
+    z.AcceptInterrupt();
+    return Fingerprint(m);
+  }
+
+  // Plays the file in a fresh host to its end.
+  MachineFingerprint Play(const std::filesystem::path& file, bool& finished) {
+    MachineHost player(nullptr, nullptr);
+    EXPECT_EQ(player.LoadFile(file, false), Status::ok);
+    player.SetPaused(false);
+    // Exactly the recorded frames; the next frame read finds the end of the
+    // file (the machine would run on after it).
+    const uint64_t frames = host->GetRZXGenerator().GetFrameCount();
+    for (uint64_t i = 0; i < frames && player.IsPlayingRecording(); ++i) player.UpdateNow();
+    auto* reader = dynamic_cast<SnapshotRZX*>(player.GetSnapshotReader());
+    EXPECT_NE(reader, nullptr);
+    if (reader == nullptr) return {};
+    const MachineFingerprint state = Fingerprint(*player.GetMachine());
+    EXPECT_TRUE(reader->IsPlaying());
+    EXPECT_FALSE(reader->NextFrame());
+    finished = reader->GetPlaybackSucceeded();
+    bool message = false;
+    MessageForUser m;
+    while (player.PopMessageForUser(m)) message |= m.text == "Recording playback successful: " + file.filename().string();
+    EXPECT_TRUE(message);
+    return state;
+  }
+
+  KeyboardState keys;
+  std::unique_ptr<MachineHost> host;
+  std::filesystem::path dir;
+  int64_t now = 0;
+  int frame = 0;
+  MachineFingerprint expected;
+};
+
+TEST_F(RZXRoundTripTest, PlainRecording) {
+  Config::Get().RZXAutoRollbacks = false;
+  Record(100);
+  const auto file = dir / "plain.rzx";
+  ASSERT_EQ(host->GetRZXGenerator().WriteFile(file.string()), Status::ok);
+  bool finished = false;
+  EXPECT_EQ(Play(file, finished), expected);
+  EXPECT_TRUE(finished);
+}
+
+TEST_F(RZXRoundTripTest, WrittenRecordingPlaysToTheSameState) {
+  Config::Get().RZXAutoRollbackMinutes = 1;
+  Record();
+  RZXGenerator& gen = host->GetRZXGenerator();
+  int snapshots = 0;
+  for (const RZXPart& p : gen.GetParts()) snapshots += p.type == RZXPartType::Snapshot;
+  EXPECT_GE(snapshots, 8) << "base, automatic and manual rollback points, stops";
+  EXPECT_GT(gen.GetFrameCount(), 490u);
+
+  for (bool settings : {true, false}) {
+    SCOPED_TRACE(settings);
+    Config::Get().CompressRZXPlaybackData = settings;
+    Config::Get().RZXLastFrameOptimisation = settings;
+    const auto file = dir / (settings ? "on.rzx" : "off.rzx");
+    ASSERT_EQ(gen.WriteFile(file.string()), Status::ok);
+    bool finished = false;
+    EXPECT_EQ(Play(file, finished), expected);
+    EXPECT_TRUE(finished);
+  }
+}
+
+}  // namespace
