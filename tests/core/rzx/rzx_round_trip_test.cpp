@@ -6,7 +6,9 @@
 #include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/machine/keyboard_state.h"
+#include "core/database/trevix3.h"
 #include "core/rzx/rzx_generator.h"
+#include "core/rzx/rzx_serialiser.h"
 #include "core/rzx/snapshot_rzx.h"
 #include "rzx_test_support.h"
 
@@ -172,6 +174,115 @@ TEST_F(RZXRoundTripTest, WrittenRecordingPlaysToTheSameState) {
     EXPECT_EQ(Play(file, finished), expected);
     EXPECT_TRUE(finished);
   }
+}
+
+// A shorter recording with one rollback point, for the ways a recording
+// travels: the database, a rollback, an import.
+TEST_F(RZXRoundTripTest, DatabaseRollbackAndImportKeepPlaybackExact) {
+  Config::Get().RZXAutoRollbacks = false;
+  RZXGenerator& gen = host->GetRZXGenerator();
+  ASSERT_EQ(gen.StartRecording(), Status::ok);
+  for (int i = 0; i < 60; ++i) Frame();
+  ASSERT_EQ(gen.AddRollbackPoint(), Status::ok);
+  for (int i = 0; i < 60; ++i) Frame();
+  ASSERT_EQ(gen.StopRecording(), Status::ok);
+  // Back to the rollback point, a different future.
+  ASSERT_EQ(gen.Rollback(2), Status::ok);
+  for (int i = 0; i < 40; ++i) {
+    keys.matrix.fill(0);
+    keys.matrix[3] = static_cast<uint8_t>(i & 0x1F);
+    host->UpdateNow();
+  }
+  ASSERT_EQ(gen.StopRecording(), Status::ok);
+  expected = Reference();
+  const uint64_t frames = gen.GetFrameCount();
+  bool finished = false;
+
+  const auto file = dir / "rolled.rzx";
+  ASSERT_EQ(gen.WriteFile(file.string()), Status::ok);
+  EXPECT_EQ(Play(file, finished), expected);
+  EXPECT_TRUE(finished);
+
+  // Through the database into another host's recorder.
+  Trevix3 db;
+  db.SetStorageMode(1);
+  db.SetDatabasePath(dir / "Velvane.sqlite");
+  ASSERT_TRUE(db.OpenDatabase());
+  db.SetOpen(true);
+  ASSERT_EQ(RZXSerialiser(db, gen).SaveToDatabase(), Status::ok);
+  MachineHost second(nullptr, nullptr);
+  ASSERT_EQ(RZXSerialiser(db, second.GetRZXGenerator()).RestoreFromDatabase(), Status::ok);
+  const auto fromDb = dir / "db.rzx";
+  ASSERT_EQ(second.GetRZXGenerator().WriteFile(fromDb.string()), Status::ok);
+  EXPECT_EQ(Play(fromDb, finished), expected);
+  EXPECT_TRUE(finished);
+
+  // Imported, the file gives one base snapshot and its frames.
+  MachineHost third(nullptr, nullptr);
+  RZXGenerator& imported = third.GetRZXGenerator();
+  ASSERT_EQ(imported.ImportRZXFile(file.string()), Status::ok);
+  EXPECT_EQ(imported.GetCreator(), "Velvane 2.0.7");
+  ASSERT_EQ(imported.GetParts().size(), 2u);
+  EXPECT_EQ(imported.GetParts().front().kind, RZXSnapshotKind::Base);
+  EXPECT_EQ(imported.GetFrameCount(), frames);
+  EXPECT_TRUE(third.IsPaused());
+  const auto reexported = dir / "imported.rzx";
+  ASSERT_EQ(imported.WriteFile(reexported.string()), Status::ok);
+  EXPECT_EQ(Play(reexported, finished), expected);
+  EXPECT_TRUE(finished);
+  // The writer names the first recorder of an imported recording.
+  const std::vector<unsigned char> bytes = velvtest::ReadFileBytes(reexported);
+  EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("<OriginallyRecordedBy>Velvane 2.0.7</OriginallyRecordedBy>"),
+            std::string::npos);
+
+  // A damaged file, or a file that is no recording, leaves the recording.
+  std::vector<unsigned char> damaged = velvtest::ReadFileBytes(file);
+  for (unsigned char b : {0x12, 0, 0, 0, 0, 0}) damaged.push_back(b);
+  velvtest::WriteFileBytes(dir / "damaged.rzx", damaged);
+  EXPECT_EQ(gen.ImportRZXFile((dir / "damaged.rzx").string()), Status::malformed);
+  EXPECT_EQ(gen.GetFrameCount(), frames);
+  std::vector<uint8_t> szx = CaptureSZX(*host);
+  velvtest::WriteFileBytes(dir / "plain.szx", szx);
+  EXPECT_EQ(gen.ImportRZXFile((dir / "plain.szx").string()), Status::unsupported);
+  EXPECT_EQ(gen.GetFrameCount(), frames);
+  EXPECT_EQ(gen.GetParts().front().kind, RZXSnapshotKind::Base);
+}
+
+// FUSE's tools read what we write, and we play what they rewrite.
+TEST_F(RZXRoundTripTest, FuseToolsAgree) {
+  VELV_REQUIRE_TOOL("rzxdump");
+  VELV_REQUIRE_TOOL("rzxtool");
+  Config::Get().RZXAutoRollbacks = false;
+  Record(60);
+  RZXGenerator& gen = host->GetRZXGenerator();
+  const auto file = dir / "ours.rzx";
+  ASSERT_EQ(gen.WriteFile(file.string()), Status::ok);
+
+  std::string out;
+  ASSERT_EQ(velvtest::RunCommand("rzxdump '" + file.string() + "' 2>&1", &out), 0) << out;
+  EXPECT_NE(out.find("Velvane 2.0.7"), std::string::npos) << out;
+  EXPECT_NE(out.find("szx"), std::string::npos) << out;
+  EXPECT_NE(out.find(std::to_string(gen.GetFrameCount())), std::string::npos) << out;
+
+  bool finished = false;
+  const auto plain = dir / "plain.rzx";
+  ASSERT_EQ(velvtest::RunCommand("rzxtool -u '" + file.string() + "' '" + plain.string() + "' 2>&1", &out), 0) << out;
+  EXPECT_EQ(Play(plain, finished), expected);
+  EXPECT_TRUE(finished);
+
+  // The snapshot swapped for a .z80 by the tool.
+  const auto z80 = dir / "swap.z80";
+  const auto swapped = dir / "swapped.rzx";
+  ASSERT_EQ(velvtest::RunCommand("rzxtool -e 0,'" + z80.string() + "' '" + file.string() + "' 2>&1", &out), 0) << out;
+  const auto middle = dir / "middle.rzx";
+  ASSERT_EQ(velvtest::RunCommand("rzxtool -d 0 '" + file.string() + "' '" + middle.string() + "' 2>&1", &out), 0) << out;
+  ASSERT_EQ(velvtest::RunCommand("rzxtool -i 0,'" + z80.string() + "' '" + middle.string() + "' '" +
+                                     swapped.string() + "' 2>&1", &out), 0) << out;
+  std::string dump;
+  velvtest::RunCommand("rzxdump '" + swapped.string() + "' 2>&1", &dump);
+  EXPECT_NE(dump.find("`Z80'"), std::string::npos) << dump;
+  EXPECT_EQ(Play(swapped, finished), expected);
+  EXPECT_TRUE(finished);
 }
 
 }  // namespace
