@@ -11,6 +11,7 @@
 //
 // Usage: bench_rzx_playback [frames]
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +32,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kRounds = 5;
 
 double Seconds(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -80,9 +82,11 @@ int main(int argc, char** argv) {
     }
     m.Reset();
     for (int i = 0; i < 150; ++i) m.RunFrame();
-    const auto start = Clock::now();
-    for (int i = 0; i < frames; ++i) m.RunFrame();
-    machine = Seconds(start);
+    for (int r = 0; r < kRounds; ++r) {
+      const auto start = Clock::now();
+      for (int i = 0; i < frames; ++i) m.RunFrame();
+      machine = r == 0 ? Seconds(start) : std::min(machine, Seconds(start));
+    }
   }
 
   const fs::path file = root / "bench.rzx";
@@ -98,22 +102,27 @@ int main(int argc, char** argv) {
     h.SetThrottle(false);
     h.SetPaused(false);
     for (int i = 0; i < 150; ++i) h.UpdateNow();
-    auto start = Clock::now();
-    for (int i = 0; i < frames; ++i) h.UpdateNow();
-    host = Seconds(start);
-
     RZXGenerator& gen = h.GetRZXGenerator();
-    if (gen.StartRecording() != Status::ok) return 1;
-    start = Clock::now();
-    for (int i = 0; i < frames; ++i) h.UpdateNow();
-    record = Seconds(start);
-    if (gen.StopRecording() != Status::ok || gen.WriteFile(file.string()) != Status::ok) return 1;
+    // Rounds of unrecorded and recorded runs in turn; the best of each.
+    for (int r = 0; r < kRounds; ++r) {
+      auto start = Clock::now();
+      for (int i = 0; i < frames; ++i) h.UpdateNow();
+      host = r == 0 ? Seconds(start) : std::min(host, Seconds(start));
+
+      gen.DeleteRecording();
+      if (gen.StartRecording() != Status::ok) return 1;
+      start = Clock::now();
+      for (int i = 0; i < frames; ++i) h.UpdateNow();
+      record = r == 0 ? Seconds(start) : std::min(record, Seconds(start));
+      if (gen.StopRecording() != Status::ok) return 1;
+    }
+    if (gen.WriteFile(file.string()) != Status::ok) return 1;
     recorded = gen.GetFrameCount();
   }
 
   double playback = 0;
   int played = 0;
-  {
+  for (int r = 0; r < kRounds; ++r) {
     MachineHost h(nullptr, nullptr);
     if (h.LoadFile(file, false) != Status::ok) {
       std::fprintf(stderr, "cannot load the recording\n");
@@ -121,12 +130,13 @@ int main(int argc, char** argv) {
     }
     h.SetThrottle(false);
     h.SetPaused(false);
+    played = 0;
     const auto start = Clock::now();
     while (h.IsPlayingRecording() && played < frames + 10) {
       h.UpdateNow();
       ++played;
     }
-    playback = Seconds(start);
+    playback = r == 0 ? Seconds(start) : std::min(playback, Seconds(start));
   }
   fs::remove_all(root, ec);
 

@@ -22,6 +22,36 @@ std::vector<uint8_t> FramesBlob(const RZXFrameList& frames) {
   return out;
 }
 
+// The frame a snapshot part carries when it was taken mid-frame is kept as
+// a setting per part: its frame-data bytes in hexadecimal.
+constexpr const char* kOpenFramePrefix = "RZXOpenFrame.";
+
+std::string ToHexText(const std::vector<uint8_t>& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (uint8_t b : bytes) {
+    text += digits[b >> 4];
+    text += digits[b & 15];
+  }
+  return text;
+}
+
+bool FromHexText(const std::string& text, std::vector<uint8_t>& bytes) {
+  if (text.size() % 2 != 0) return false;
+  const auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const int hi = nibble(text[i]);
+    const int lo = nibble(text[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
+  }
+  return true;
+}
+
 }  // namespace
 
 Status RZXSerialiser::SaveToDatabase() {
@@ -82,6 +112,17 @@ Status RZXSerialiser::SaveToDatabase() {
       part.blobId = blobId;
     }
     DeleteStaleParts();
+    db.StoreResult(db.Execute(std::string("DELETE FROM guiconfig WHERE cfg_key LIKE '") + kOpenFramePrefix + "%';"));
+    for (const RZXPart& part : m_generator.GetParts()) {
+      if (!part.openFrame) continue;
+      auto open = db.PrepareSQL("INSERT OR REPLACE INTO guiconfig VALUES (?, ?);");
+      if (!open) throw std::runtime_error("Unable to prepare SQL");
+      if (open->BindString(1, kOpenFramePrefix + std::to_string(part.id)) != 0 ||
+          open->BindString(2, ToHexText(FramesBlob({*part.openFrame}))) != 0) {
+        throw std::runtime_error("Unable to bind parameters");
+      }
+      if (open->Step() != 101) throw std::runtime_error("Unable to write the open frame: " + db.GetErrorMessage());
+    }
     if (db.StoreResult(db.Execute("COMMIT;")) != 0) throw std::runtime_error("Unable to end transaction");
   } catch (const std::exception& e) {
     VelvyLog::Get().Log(2, std::string(kTag) + "Unable to write in-progress RZX recording to database: " + e.what());
@@ -167,6 +208,18 @@ Status RZXSerialiser::RestoreFromDatabase() {
         }
         if (snapshot) {
           part.snapshot->GetData() = std::move(data);
+          std::string hex;
+          const std::string sql = std::string("SELECT cfg_value FROM guiconfig WHERE cfg_key='") +
+                                  kOpenFramePrefix + std::to_string(part.id) + "';";
+          if (db.QueryString(sql.c_str(), hex)) {
+            std::vector<uint8_t> bytes;
+            RZXFrameList open;
+            if (!FromHexText(hex, bytes) || !RZXFrames::Deserialise(open, bytes.data(), bytes.size()) ||
+                open.size() != 1) {
+              throw std::runtime_error("Unable to de-serialise RZX frames");
+            }
+            part.openFrame = std::move(open.front());
+          }
         } else if (!RZXFrames::Deserialise(part.frames, data.data(), data.size())) {
           throw std::runtime_error("Unable to de-serialise RZX frames");
         }

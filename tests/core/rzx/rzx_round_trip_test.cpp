@@ -107,21 +107,22 @@ class RZXRoundTripTest : public ::testing::Test {
     expected = Reference();
   }
 
-  MachineFingerprint Reference() {
-    Machine& m = *host->GetMachine();
+  MachineFingerprint Reference() { return Reference(*host); }
+  static MachineFingerprint Reference(MachineHost& h) {
+    Machine& m = *h.GetMachine();
     velvz80::Z80& z = m.GetZ80();
     z.AcceptInterrupt();
     return Fingerprint(m);
   }
 
   // Plays the file in a fresh host to its end.
-  MachineFingerprint Play(const std::filesystem::path& file, bool& finished) {
+  MachineFingerprint Play(const std::filesystem::path& file, bool& finished, uint64_t frames = 0) {
     MachineHost player(nullptr, nullptr);
     EXPECT_EQ(player.LoadFile(file, false), Status::ok);
     player.SetPaused(false);
     // Exactly the recorded frames; the next frame read finds the end of the
     // file (the machine would run on after it).
-    const uint64_t frames = host->GetRZXGenerator().GetFrameCount();
+    if (frames == 0) frames = host->GetRZXGenerator().GetFrameCount();
     for (uint64_t i = 0; i < frames && player.IsPlayingRecording(); ++i) player.UpdateNow();
     auto* reader = dynamic_cast<SnapshotRZX*>(player.GetSnapshotReader());
     EXPECT_NE(reader, nullptr);
@@ -217,6 +218,29 @@ TEST_F(RZXRoundTripTest, DatabaseRollbackAndImportKeepPlaybackExact) {
   EXPECT_EQ(Play(fromDb, finished), expected);
   EXPECT_TRUE(finished);
 
+  // Stopped while paused mid-frame, kept in the database, resumed in
+  // another host: the open frame goes on there.
+  ASSERT_EQ(gen.StartRecording(), Status::ok);
+  for (int i = 0; i < 10; ++i) Frame();
+  host->SetPaused(true);
+  for (int s = 0; s < 9; ++s) host->SingleStep();
+  ASSERT_EQ(gen.StopRecording(), Status::ok);
+  ASSERT_TRUE(gen.GetParts().back().openFrame.has_value());
+  ASSERT_EQ(RZXSerialiser(db, gen).SaveToDatabase(), Status::ok);
+  MachineHost resumed(nullptr, nullptr);
+  RZXGenerator& later = resumed.GetRZXGenerator();
+  ASSERT_EQ(RZXSerialiser(db, later).RestoreFromDatabase(), Status::ok);
+  ASSERT_TRUE(later.GetParts().back().openFrame.has_value());
+  ASSERT_EQ(later.StartRecording(), Status::ok);
+  resumed.SetPaused(false);
+  for (int i = 0; i < 10; ++i) resumed.UpdateNow();
+  ASSERT_EQ(later.StopRecording(), Status::ok);
+  const MachineFingerprint resumedState = Reference(resumed);
+  const auto resumedFile = dir / "resumed.rzx";
+  ASSERT_EQ(later.WriteFile(resumedFile.string()), Status::ok);
+  EXPECT_EQ(Play(resumedFile, finished, later.GetFrameCount()), resumedState);
+  EXPECT_TRUE(finished);
+
   // Imported, the file gives one base snapshot and its frames.
   MachineHost third(nullptr, nullptr);
   RZXGenerator& imported = third.GetRZXGenerator();
@@ -228,7 +252,7 @@ TEST_F(RZXRoundTripTest, DatabaseRollbackAndImportKeepPlaybackExact) {
   EXPECT_TRUE(third.IsPaused());
   const auto reexported = dir / "imported.rzx";
   ASSERT_EQ(imported.WriteFile(reexported.string()), Status::ok);
-  EXPECT_EQ(Play(reexported, finished), expected);
+  EXPECT_EQ(Play(reexported, finished, frames), expected);
   EXPECT_TRUE(finished);
   // The writer names the first recorder of an imported recording.
   const std::vector<unsigned char> bytes = velvtest::ReadFileBytes(reexported);
@@ -239,12 +263,13 @@ TEST_F(RZXRoundTripTest, DatabaseRollbackAndImportKeepPlaybackExact) {
   std::vector<unsigned char> damaged = velvtest::ReadFileBytes(file);
   for (unsigned char b : {0x12, 0, 0, 0, 0, 0}) damaged.push_back(b);
   velvtest::WriteFileBytes(dir / "damaged.rzx", damaged);
+  const uint64_t kept = gen.GetFrameCount();
   EXPECT_EQ(gen.ImportRZXFile((dir / "damaged.rzx").string()), Status::malformed);
-  EXPECT_EQ(gen.GetFrameCount(), frames);
+  EXPECT_EQ(gen.GetFrameCount(), kept);
   std::vector<uint8_t> szx = CaptureSZX(*host);
   velvtest::WriteFileBytes(dir / "plain.szx", szx);
   EXPECT_EQ(gen.ImportRZXFile((dir / "plain.szx").string()), Status::unsupported);
-  EXPECT_EQ(gen.GetFrameCount(), frames);
+  EXPECT_EQ(gen.GetFrameCount(), kept);
   EXPECT_EQ(gen.GetParts().front().kind, RZXSnapshotKind::Base);
 }
 
