@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zip.h>
+
 #include "core/rzx/snapshot_rzx.h"
 #include "rzx_test_support.h"
 
@@ -268,6 +270,41 @@ TEST_F(RZXReaderTest, ExternalSnapshotsComeFromTheRecordingsFolder) {
       PlayOut(*host);
       EXPECT_EQ(Stored(1), Bytes{1});
     }
+  }
+}
+
+void WriteZip(const std::filesystem::path& path,
+              const std::vector<std::pair<std::string, Bytes>>& members) {
+  zipFile zip = zipOpen64(path.string().c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(zip, nullptr);
+  for (const auto& [name, bytes] : members) {
+    zip_fileinfo info{};
+    ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                    1, 0),
+              ZIP_OK);
+    ASSERT_EQ(zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())), ZIP_OK);
+    ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+  }
+  ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+}
+
+// A recording inside an archive plays; its external snapshot is looked for
+// in the same archive first.
+TEST_F(RZXReaderTest, RecordingsInsideArchives) {
+  const Bytes embedded = Join({Header(), SnapshotBlock("szx", szx, true), InputBlock({LoopFrame({4, 2})})});
+  const Bytes external = Join({Header(), ExternalSnapshotBlock("C:\\games\\snap.szx"), InputBlock({LoopFrame({4, 2})})});
+  const auto zip1 = dir / "one.zip";
+  WriteZip(zip1, {{"game.rzx", embedded}});
+  const auto zip2 = dir / "two.zip";
+  WriteZip(zip2, {{"game.rzx", external}, {"snap.szx", szx}});
+  for (const auto& zip : {zip1, zip2}) {
+    SCOPED_TRACE(zip.string());
+    ASSERT_EQ(host->LoadFile(zip, false), Status::ok);
+    host->SetPaused(false);
+    PlayOut(*host);
+    ASSERT_NE(Reader(), nullptr);
+    EXPECT_TRUE(Reader()->GetPlaybackSucceeded());
+    EXPECT_EQ(Stored(2), (Bytes{4, 2}));
   }
 }
 
