@@ -109,6 +109,9 @@ class Evaluator {
   bool Evaluate(std::string_view expression, int64_t& result);
 
   Result LastResult() const { return last_result_; }
+  // After a failed Evaluate: the offset within the expression text at which
+  // the scan stopped (the start of an unknown name, for instance).
+  size_t ErrorOffset() const { return position_; }
   static const char* ResultToString(Result result);
 
   // Identifier recording, used to report which names a failed assertion or

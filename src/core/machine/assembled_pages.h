@@ -44,6 +44,16 @@ enum class MemoryCopyMode : int32_t {
 // How the loader calls the code: PRINT USR, RANDOMIZE USR or LET R=USR.
 enum class LoaderCallForm : int32_t { print = 0, rand = 1, let = 2 };
 
+// How a loaded assembler source starts: the tape image when one was made
+// (auto), the transferred program (immediate), or the tape image only.
+enum class AssemblerExecuteMode : int32_t { automatic = 0, immediate = 1, tape = 2 };
+
+// One snapshot to write after the transfer (SAVESNAP).
+struct SaveSnapRequest {
+  std::filesystem::path path;
+  std::optional<uint16_t> startAddress;
+};
+
 struct AssembledProgram {
   std::vector<AssembledPage> pages;  // in the assembler's map order
   MemoryCopyMode copyMode = MemoryCopyMode::fresh;
@@ -56,6 +66,8 @@ struct AssembledProgram {
   std::vector<std::string> tapeInfo;  // TAPEINFO entries
   std::filesystem::path outputTape;
   std::filesystem::path mainSource;
+  AssemblerExecuteMode executeMode = AssemblerExecuteMode::automatic;
+  std::vector<SaveSnapRequest> snapshots;  // in statement order
 
   // SAVETAP's start address wins over END's.
   std::optional<uint16_t> StartAddress() const {

@@ -55,6 +55,12 @@ std::optional<uint8_t> Speccy::FloatingBusValue(uint32_t tstate) const {
   return screen[*offset];
 }
 
+std::optional<uint8_t> Speccy::GetLastPagingWrite(uint16_t port) const {
+  if (port == 0x7FFD && Has7FFDPort()) return GetLast7FFD();
+  if (port == 0x1FFD && Has1FFDPort()) return GetLast1FFD();
+  return std::nullopt;
+}
+
 void Speccy::SetContendedRegions(std::initializer_list<int> regions) {
   contendedRegions.fill(false);
   for (int r : regions) contendedRegions[static_cast<std::size_t>(r & 7)] = true;

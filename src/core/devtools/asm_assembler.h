@@ -1,0 +1,545 @@
+#pragma once
+
+// The Z80 assembler: source text with includes, macros, REPT blocks, STRUCTs,
+// conditionals and forward references, assembled into the flat 64K page and
+// the 16K banks of the 128K machines.
+//
+// One assembly is one call of Assemble. Pass 0 reads every line once and
+// defines the names; statements that name labels not yet defined are
+// recorded and run again in pass 1 (the fix-up pass) once every label is
+// known. The assembler never touches a machine: the host reads the pages and
+// the recorded requests afterwards.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/devtools/asm_instruction.h"
+#include "core/foundations/data_source.h"
+#include "core/foundations/evaluator.h"
+#include "core/foundations/status.h"
+#include "core/machine/assembled_pages.h"
+
+namespace velvz80 {
+
+class Z80Assembler;
+
+// One assembly's inputs, filled by the caller.
+struct AssemblyRequest {
+  std::shared_ptr<DataSource> source;
+  std::filesystem::path symbolPath;
+  std::filesystem::path listingPath;
+  std::filesystem::path binaryPath;
+  std::filesystem::path hexPath;
+  std::filesystem::path baseFolder;  // relative paths of an in-memory source
+  std::filesystem::path pokPath;
+  MemoryCopyMode memCopyMode = MemoryCopyMode::fresh;
+  Model target = Model::none;
+  uint8_t readOnly = 0;
+  uint8_t verbose = 0;
+  uint8_t trace = 0;
+  uint8_t summary = 1;
+  uint8_t listing = 0;
+  uint8_t symbols = 0;
+  uint8_t flatSymbols = 0;
+  uint8_t binary = 0;
+  uint8_t intelHex = 0;
+  uint8_t pok = 0;
+  // Set by the host for a source that was merely loaded (opened, dropped,
+  // from the library or an archive): every output path must then stay inside
+  // the source's folder.
+  uint8_t confineOutputs = 0;
+};
+
+class Z80AsmExpressionEvaluator : public utils::Evaluator {
+ public:
+  explicit Z80AsmExpressionEvaluator(Z80Assembler* assembler);
+
+ protected:
+  bool ResolveIdentifier(std::string_view identifier, int64_t& value) override;
+  bool EvaluateFunction(uint32_t id) override;
+
+ private:
+  Z80Assembler* assembler_;
+  uint32_t high_ = 0, low_ = 0, word_ = 0;
+};
+
+enum class AssemblerPass : int32_t { main = 0, fixup = 1, listing = 2 };
+enum class ExpansionKind : int32_t { none = 0, macro = 2, rept = 3 };
+enum class AsmBlockKind : int32_t { code = 0, structure = 1, macro = 2, rept = 3, ifTrue = 4, ifFalse = 5 };
+
+struct DefinitionLocation {
+  std::optional<uint32_t> file;
+  uint64_t line = 0;
+};
+
+struct AsmLocalLabel {
+  std::string_view name;  // without the dot
+  PageDescriptor location;
+};
+
+struct AsmLabel {
+  PageDescriptor location;
+  uint8_t imported = 0;
+  std::vector<AsmLocalLabel> localLabels;
+  std::string_view structType;
+  DefinitionLocation definition;
+  uint64_t references = 0;
+};
+
+struct AsmIdentifier {
+  std::string_view text;
+  uint8_t isString = 0;
+  int64_t value = 0;
+  uint64_t references = 0;
+  DefinitionLocation definition;
+  uint8_t redefinable = 0;
+  // Every value a redefinable identifier took in pass 0, with the count of
+  // assignments made before it: a recorded statement is fixed up with the
+  // value in force when it was recorded.
+  struct Assignment {
+    uint64_t clock;
+    std::string_view text;
+    uint8_t isString;
+    int64_t value;
+  };
+  std::vector<Assignment> history;
+};
+
+struct AsmStructMember {
+  std::string_view name;
+  std::vector<uint8_t> initialBytes;
+  uint16_t offset = 0;
+  uint8_t instruction = 0;
+};
+
+struct AsmStruct {
+  std::vector<AsmStructMember> members;
+  DefinitionLocation definition;
+  uint64_t references = 0;
+  uint16_t initialOffset = 0;
+  uint16_t size = 0;
+};
+
+struct AsmMacro {
+  std::string_view name;
+  std::set<std::string_view> localLabels;
+  std::vector<std::string_view> parameters;
+  std::vector<std::string_view> body;
+  DefinitionLocation definition;
+  uint64_t references = 0;
+};
+
+struct AsmRept {
+  std::vector<std::pair<uint64_t, std::string_view>> lines;
+  std::set<std::string_view> localLabels;
+  uint64_t file = 0;
+  uint64_t line = 0;
+  uint16_t count = 0;
+};
+
+struct AsmBlock {
+  AsmBlockKind kind = AsmBlockKind::code;
+  uint8_t parentActive = 1;
+  uint8_t active = 1;
+  uint8_t elseSeen = 0;
+  uint64_t file = 0;
+  uint64_t line = 0;
+};
+
+struct SourcePosition {
+  std::optional<uint32_t> file;
+  uint64_t line = 0;
+  ExpansionKind kind = ExpansionKind::none;
+};
+
+struct StatementArgument {
+  std::string_view text;
+  size_t column = 0;
+};
+
+// A register value SETREGISTER asks the receiving machine to take.
+struct RegisterRequest {
+  std::string name;  // as the register name table writes it
+  uint16_t value = 0;
+};
+
+// One POKTRAINER block: the addresses written while it was open.
+struct PokTrainerBlock {
+  std::string name;
+  std::vector<bool> addresses = std::vector<bool>(65536, false);
+  uint8_t page = 0xFF;
+};
+
+// One BREAK statement's request; the host turns it into a breakpoint.
+struct BreakDirective {
+  int32_t type = 0;  // 1 HERE ... 14 INT_RETRIGGERED
+  PageDescriptor location;
+  std::optional<uint8_t> value;
+  std::optional<uint16_t> length;
+  std::optional<uint16_t> addressMask;
+  std::filesystem::path sourcePath;
+  std::string condition;
+  std::string comment;
+  uint64_t snippet = 0;
+  uint64_t sourceLine = 0;
+  bool oneShot = false;
+};
+
+struct OpenBlockInfo {
+  std::filesystem::path file;
+  uint64_t line = 0;
+  std::string kind;  // "macro" or "code"
+};
+
+// What the assembler needs of the BASIC services for a TARGET model; the
+// host implements it (the BASIC layer sits beside this one).
+class AssemblerTargetServices {
+ public:
+  virtual ~AssemblerTargetServices() = default;
+  // True when the model has a character table.
+  virtual bool HasCharacterTable(Model model) = 0;
+  // A message in the model's character codes, keywords as their tokens.
+  virtual Status TokeniseText(Model model, const std::string& text, std::vector<uint8_t>& out) = 0;
+  // ZX80 and ZX81: the address at which the code of a loader program with an
+  // empty code block lies (ZX80 with PRINT USR, ZX81 with RAND USR).
+  virtual std::optional<uint16_t> LoaderCodeAddress(Model model) = 0;
+};
+
+class Z80Assembler {
+ public:
+  using MessageCallback = std::function<void(MessageStyle, const std::string&)>;
+  using Handler = void (Z80Assembler::*)();
+
+  class AssemblerError : public std::runtime_error {
+   public:
+    AssemblerError(Status code, const std::string& message, size_t column)
+        : std::runtime_error(message), code(code), column(column) {}
+    Status code;
+    size_t column;
+  };
+
+  enum DirectiveFlags : uint32_t { kConditional = 1, kExpressionArguments = 2 };
+  struct DirectiveEntry {
+    int32_t id = 0;
+    uint32_t flags = 0;
+    Handler handler = nullptr;
+  };
+
+  explicit Z80Assembler(MessageCallback callback);
+  ~Z80Assembler();
+  Z80Assembler(const Z80Assembler&) = delete;
+  Z80Assembler& operator=(const Z80Assembler&) = delete;
+
+  Status Assemble(const AssemblyRequest& request);
+  // Not owned; may be null (DEFNM then refuses texts, and TARGET leaves $
+  // alone for the ZX80 and ZX81).
+  void SetTargetServices(AssemblerTargetServices* services) { services_ = services; }
+  const std::vector<std::string>& GetDirectiveNames();
+  std::string GetDirectiveName(int32_t id) const;
+
+  // ---- results of the last assembly ----
+  uint64_t linesProcessed = 0;
+  float seconds = 0;
+  uint64_t instructions = 0;
+  uint64_t undocumented = 0;
+  uint64_t forwardReferences = 0;
+  uint16_t endAddress = 0;
+  std::optional<uint16_t> firstAddress;
+  std::optional<uint16_t> startAddress;
+  std::vector<std::filesystem::path> filesWritten;
+  Status errorCode = Status::ok;
+  std::filesystem::path errorFile;
+  uint64_t errorLine = 0;
+  uint64_t errorColumn = 0;
+  std::string errorText;
+  std::vector<OpenBlockInfo> openBlocks;
+  std::vector<RegisterRequest> registerRequests;
+  std::vector<std::pair<uint32_t, std::string>> trainersGenerated;  // poke count, name
+  std::vector<BreakDirective> breakDirectives;
+
+  // Writes the tables of the last assembly to the message callback.
+  void DumpState(bool withForwardReferences);
+
+  // The pages by bank number (255 the flat 64K page).
+  const std::map<uint8_t, AssembledPage>& Pages() const { return pages_; }
+  // The pages and requests as the machines take them.
+  AssembledProgram MakeProgram() const;
+  const AssemblyRequest& Request() const { return request_; }
+  const std::vector<SaveSnapRequest>& Snapshots() const { return snapshots_; }
+
+  // Table access for the output writers and tests.
+  const AsmLabel* PeekLabel(std::string_view name) const;
+  const AsmIdentifier* LookupIdentifier(std::string_view name) const;
+  const std::unordered_map<std::string_view, AsmLabel>& Labels() const { return labels_; }
+
+ private:
+  friend class Z80AsmExpressionEvaluator;
+  struct StatementState {
+    std::string_view line;
+    std::string_view label;
+    std::string_view operation;
+    std::vector<StatementArgument> arguments;
+    int32_t directiveId = 0;
+    const DirectiveEntry* entry = nullptr;
+    size_t operationColumn = 0;
+    size_t endColumn = 0;
+    size_t cursor = 0;
+  };
+
+  // One statement recorded for the fix-up pass, with its whole context.
+  struct ForwardReference {
+    std::optional<size_t> listingIndex;
+    std::vector<SourcePosition> positions;
+    StatementState statement;
+    std::string_view mainLabel;
+    ExpansionKind expansion = ExpansionKind::none;
+    PageDescriptor location;
+    uint64_t line = 0;
+    std::optional<uint32_t> file;
+    uint64_t clock = 0;       // DEFL assignments made before it
+    uint32_t tapOrdinal = 0;  // SAVETAP statements before it
+  };
+
+  // Core and passes.
+  void DefinePredefinedSymbols();
+  void ResetPassState(AssemblerPass pass);
+  void ReportFailure(const AssemblerError& e);
+  void ListOpenBlocks();
+  void Report();
+  void WriteOutputs();
+  void GenerateSymbolFile();
+  void GenerateListingFile();
+  void ReportUnreferencedLabels(const MessageCallback& callback);
+  std::filesystem::path DefaultOutputPath(const std::filesystem::path& given, const char* extension,
+                                          const char* disabledMessage);
+  void RecordListingLine(AsmBlockKind kind, int32_t directiveId);
+
+  // Sources and statements.
+  void Include(const std::shared_ptr<DataSource>& source);
+  bool ProcessSourceLine(std::string_view line, uint64_t index);
+  void ProcessLine();
+  void ExpandMacro(AsmMacro* macro);
+  void RunRept(std::string_view key);
+  bool NextStatementToken(std::string_view line, size_t& cursor, std::string_view delimiters,
+                          std::string_view& token, size_t& column);
+  std::string_view Keep(std::string text);
+  [[noreturn]] void Fail(Status code, const std::string& message, size_t column);
+
+  // Names.
+  void CheckName(std::string_view name, size_t column, Status code, const std::string& prefix);
+  AsmLabel* DefineLabel();
+  AsmLabel* LookupLabel(std::string_view name);
+  AsmStruct* LookupStruct(std::string_view name);
+  AsmMacro* LookupMacro(std::string_view name);
+  bool ResolveLabel(std::string_view name, int64_t& value);
+  bool ResolveIdentifierValue(AsmIdentifier& id, std::string_view& text, bool& isString, int64_t& value);
+  bool OperandResolver(std::string_view text, Z80Instruction::ValuePack& pack);
+  std::string FormatLocation(const DefinitionLocation& location) const;
+  std::string AppendSourceLocation(const DefinitionLocation& location) const;
+  std::string FileNumberToName(std::optional<uint32_t> file) const;
+  std::filesystem::path FileNumberToWidePath(std::optional<uint32_t> file) const;
+  bool ParseNumber(std::string_view text, int64_t& value, size_t column, bool throwIfUnresolved, bool word);
+  int64_t GetNumericArgument(bool word, bool positive);
+  int64_t EvaluateFrom(size_t argumentIndex, bool word);
+  bool GetStringArgument(const StatementArgument& argument, std::string_view& text);
+  std::string_view GetArgumentText(size_t index = 0) const;
+  size_t FirstArgumentColumn() const;
+  size_t ArgumentColumn(size_t index) const;
+  void CheckArgumentCount(size_t count);
+  void CheckMinArgumentCount(size_t count);
+  void CheckOneOrTwoArguments();
+  [[noreturn]] void ThrowCannotEvaluate(std::string_view text, size_t column);
+  void SetIdentifier(std::string_view name, const AsmIdentifier& value, bool keepReferences);
+
+  // Memory image.
+  void SelectBank(uint8_t bank);
+  void EmitBytes(const uint8_t* data, size_t n);
+
+  // Forward references.
+  void RecordForwardReference();
+  void FixUpForwardReferences();
+
+  // Blocks.
+  void PushBlock(AsmBlockKind kind, uint8_t active);
+  void CheckNotNested(AsmBlockKind kind);
+  void DefineStructMember();
+  void RegisterMacroLocalLabel();
+  void RegisterReptLocalLabel();
+  bool SubstituteMacroArguments(std::string& line, const AsmMacro& macro, const StatementState& call,
+                                uint16_t callAddress);
+  bool ReplaceLocalLabelNames(std::string& line, const std::set<std::string_view>& names,
+                              const std::function<std::string(std::string_view)>& formatter);
+  void CloseBlock();
+
+  // Paths.
+  std::filesystem::path MakeAbsolutePath(std::string_view text);
+  std::shared_ptr<DataSource> MakeArgumentDataSource();
+  std::filesystem::path GetOutputPath(const std::string& extension);
+  std::filesystem::path MakeOutputArgumentPath(const StatementArgument& argument);
+  std::filesystem::path GetCurrentSourcePath() const;
+  bool CurrentSourceInMemory() const;
+  void CheckOutputPath(const std::filesystem::path& path, size_t column);
+
+  // Directives.
+  void RegisterDirectives();
+  void AddDirective(const char* name, int32_t id, Handler handler, uint32_t flags);
+  void DirectiveALIGN();
+  void DirectiveINCBIN();
+  void DirectiveINCHEX();
+  void DirectiveTARGET();
+  void DirectiveINCLUDE();
+  void DirectiveDISPLAY();
+  void DirectiveORG();
+  void DirectiveBANK();
+  void DirectiveDEFINE();
+  void DirectiveDEFL();
+  void DirectiveDEFNM();
+  void DirectiveEQU();
+  void DirectiveIF();
+  void DirectiveIFDEF();
+  void DirectiveIFNDEF();
+  void DirectiveIFLABEL();
+  void DirectiveIFNLABEL();
+  void DirectiveIfFound(bool found, bool wanted);
+  void DirectiveENDIF();
+  void DirectiveELSE();
+  void DirectiveSTRUCT();
+  void DirectiveENDS();
+  void DirectiveMACRO();
+  void DirectiveENDM();
+  void DirectiveREPT();
+  void DirectiveENDR();
+  void DirectiveEND();
+  void ParseOnOffArgument(int32_t id, bool& value);
+  size_t MatchKeyword(std::string_view word, const std::vector<std::string>& list) const;
+  void DirectiveUNREFS();
+  void DirectiveVERBOSE();
+  void DirectiveTRACE();
+  void DirectiveIMPORT();
+  void DirectiveSETREGISTER();
+  void DirectiveMEMCOPYMODE();
+  void ImportSystemVariables();
+  void DirectiveASSERT();
+  void DirectiveASSERTIFDEF();
+  void DirectiveASSERTIFNDEF();
+  void DirectiveASSERTSTR();
+  bool FindSymbolLocation(std::string_view name, std::string& text);
+  void DirectiveSAVESYMBOLS();
+  void DirectiveSAVELISTING();
+  void DirectiveSAVEBIN();
+  void DirectiveSAVEHEX();
+  void DirectiveSAVESNAP();
+  void DirectiveSAVETAP();
+  void DirectiveSAVETAPE();
+  void DirectiveTAPEINFO();
+  void DirectiveTAPEPROGNAME();
+  void DirectiveEXECUTE();
+  void DirectiveTAPELOADEREXEC();
+  bool ParseStartArgument(std::optional<uint16_t>& start);
+  void DirectiveSAVEPOK();
+  void DirectivePOKTRAINER();
+  void DirectiveENDPOKTRAINER();
+  void CloseTrainer();
+  void GeneratePOKFile();
+  void DirectiveBREAK();
+  bool ParseBreakDirective(BreakDirective& request);
+  void EmitDumpHeader(const std::string& title);
+
+  void Message(MessageStyle style, const std::string& text) {
+    if (callback_) callback_(style, text);
+  }
+
+  MessageCallback callback_;
+  AssemblerTargetServices* services_ = nullptr;
+  std::unique_ptr<Z80AsmExpressionEvaluator> evaluator_;
+  std::unique_ptr<Z80Instruction> encoder_;
+  AssemblyRequest request_;
+
+  std::unordered_map<std::string_view, DirectiveEntry> directives_;
+  std::map<int32_t, std::string> directiveNames_;
+  std::vector<std::string> directiveNameList_;
+
+  std::unordered_map<std::string_view, AsmIdentifier> identifiers_;
+  std::unordered_map<std::string_view, AsmLabel> labels_;
+  std::unordered_map<std::string_view, AsmStruct> structs_;
+  std::unordered_map<std::string_view, AsmMacro> macros_;
+  std::unordered_map<std::string_view, AsmRept> repts_;
+  std::unordered_map<std::string_view, uint32_t> reptKeysThisPass_;
+  std::deque<std::string> textStore_;
+  uint64_t identifierClock_ = 0;        // DEFL assignments so far in pass 0
+  std::optional<uint64_t> viewClock_;   // set while a recorded statement runs again
+
+  std::vector<std::shared_ptr<DataSource>> sources_;
+  std::vector<SourcePosition> positions_;
+  std::optional<uint32_t> currentFile_;
+  ExpansionKind expansion_ = ExpansionKind::none;
+  int32_t macroDepth_ = 0;
+  bool lineContinue_ = true;
+
+  std::vector<AsmBlock> blocks_;
+  std::string_view structName_, macroName_, reptKey_;
+
+  StatementState st_;
+  std::string_view mainLabel_;
+  std::vector<ForwardReference> forwards_;
+
+  std::map<uint8_t, AssembledPage> pages_;
+  AssembledPage* page_ = nullptr;
+  PageDescriptor location_;
+  size_t statementBytes_ = 0;
+  uint16_t statementStart_ = 0;
+  bool banksAllowed_ = false;
+  AssemblerPass pass_ = AssemblerPass::main;
+  uint64_t startNanos_ = 0, endNanos_ = 0;
+  std::string scratch_;
+  bool unrefs_ = false;
+
+  // Requests of the output and tape directives.
+  std::vector<SaveSnapRequest> snapshots_;
+  std::filesystem::path tapePath_;
+  std::optional<std::filesystem::path> loadingScreen_;
+  std::optional<uint16_t> tapeStart_;
+  std::vector<std::pair<uint8_t, std::string>> tapeInfo_;
+  std::string tapeProgramName_;
+  AssemblerExecuteMode executeMode_ = AssemblerExecuteMode::automatic;
+  LoaderCallForm loaderCall_ = LoaderCallForm::print;
+  // SAVETAP statements of pass 0 are numbered: a deferred start address is
+  // taken in the fix-up pass only when its statement is still the last one.
+  uint32_t tapOrdinal_ = 0;
+  std::optional<PokTrainerBlock> openTrainer_;
+  std::vector<PokTrainerBlock> trainers_;
+  uint32_t viewTapOrdinal_ = 0;
+
+  // The listing is recorded while pass 0 runs (and corrected by the fix-up
+  // pass), so it shows the statements exactly as they were assembled.
+  struct ListingEntry {
+    uint64_t line = 0;
+    uint8_t nested = 0;
+    uint8_t tilde = 0;
+    uint16_t start = 0;
+    uint32_t count = 0;         // bytes written by the statement
+    uint32_t byteOffset = 0;    // into listingBytes_
+    uint32_t stored = 0;        // bytes kept: all up to 64, else 3
+    std::string_view text;
+  };
+  bool recordListing_ = false;
+  bool includeListed_ = false;
+  std::vector<ListingEntry> listing_;
+  std::vector<uint8_t> listingBytes_;
+  std::optional<size_t> fixupListingEntry_;
+  uint64_t lineCounter_ = 0;
+};
+
+}  // namespace velvz80
