@@ -6,6 +6,7 @@ include of any other project folder is an error. Layers, bottom first:
 
     foundations <- platform <- database <- basic
       <- z80 <- machine <- peripherals, tape, storage, snapshot, devtools
+      <- rzx (input recordings, over the snapshot formats)
       <- models
       <- scripting, host <- cli, gui, saver
 
@@ -35,7 +36,7 @@ DATABASE = PLATFORM | {"database"}
 BASIC = DATABASE | {"basic"}
 Z80 = {"foundations", "z80"}
 MACHINE = BASIC | {"z80", "machine"}
-MIDDLE = MACHINE | {"peripherals", "tape", "storage", "snapshot", "devtools"}
+MIDDLE = MACHINE | {"peripherals", "tape", "storage", "snapshot", "devtools", "rzx"}
 MODELS = MIDDLE | {"models"}
 HOST = MODELS | {"scripting", "host"}
 FRONT = HOST | {"cli", "gui", "saver"}
@@ -53,6 +54,7 @@ ALLOWED = {
     "storage": MACHINE | {"storage"},
     "devtools": MACHINE | {"devtools"},
     "snapshot": MACHINE | {"snapshot", "tape", "peripherals", "storage"},
+    "rzx": MACHINE | {"snapshot", "rzx"},
     "models": MODELS,
     "scripting": HOST,
     "host": HOST,

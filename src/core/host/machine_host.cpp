@@ -51,6 +51,7 @@ MachineHost::MachineHost(KeyboardState* keyboardState, MouseState* mouseState)
 
   m_tapeDeck = std::make_unique<TapeDeck>(*this);
   m_tapeDeck->Reset();
+  m_rzxGenerator = std::make_unique<RZXGenerator>(*this);
   ClearStepTimes();
   m_random.seed(5489u);
   m_audioFrame.assign(kAudioFrameSamples, 0);

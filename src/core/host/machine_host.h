@@ -62,6 +62,7 @@
 #include "core/machine/audio_device.h"
 #include "core/machine/machine_context.h"
 #include "core/machine/observer.h"
+#include "core/rzx/rzx_generator.h"
 #include "core/tape/tape_deck.h"
 
 enum class TapeDeckStatus : uint8_t;
@@ -142,7 +143,7 @@ RecentList& RecentListForClass(FileClass fileClass);
 // extension; nothing for a name without a known extension.
 void AddRecentFile(const std::filesystem::path& path);
 
-class MachineHost final : public MachineContext {
+class MachineHost final : public MachineContext, public RZXGeneratorOwner {
  public:
   // Queued user messages beyond which a new one is dropped.
   static constexpr std::size_t kMaxQueuedMessages = 10;
@@ -438,10 +439,12 @@ class MachineHost final : public MachineContext {
   // Into the recent list of the file's class.
   void AddRecentFile(const std::filesystem::path& path) override;
   bool IsPlayingInputRecording() const override { return IsPlayingRecording(); }
-  // There is no input recorder yet: never recording.
-  bool IsRZXRecording() const override { return false; }
-  void OnRZXInterrupt() override {}
-  void AddRZXPortRead(uint8_t) override {}
+  // The playing reader's recorded value.
+  uint8_t ReadRecordedPort(uint16_t port) override;
+  // The host's input recorder while it is not idle.
+  bool IsRZXRecording() const override { return !m_rzxGenerator->IsIdle(); }
+  void OnRZXInterrupt() override { m_rzxGenerator->OnInterrupt(); }
+  void AddRZXPortRead(uint8_t value) override { m_rzxGenerator->AddPortRead(value); }
   void OnSnapshotReaderFrameEnd() override;
   void OnFrameCompleted() override {}
   // From the host's own generator, uniform in [0, 2147483647].
@@ -490,6 +493,18 @@ class MachineHost final : public MachineContext {
   void SetPeripheralFactory(PeripheralFactory* factory) { m_peripheralFactory = factory; }
   bool HasPeripheralFactory() const { return m_peripheralFactory != nullptr; }
 
+  // ---- Input recording (machine_host_rzx.cpp) --------------------------------
+
+  RZXGenerator& GetRZXGenerator() { return *m_rzxGenerator; }
+  const RZXGenerator& GetRZXGenerator() const { return *m_rzxGenerator; }
+  // What the recorder asks of its host.
+  MachineContext& GetRecorderContext() override { return *this; }
+  SnapshotReader* GetCurrentSnapshotReader() override { return m_snapshotReader.get(); }
+  void EndRecordingPlayback() override;
+  Status LoadSnapshotSource(const std::shared_ptr<DataSource>& source) override;
+  Status LoadAnySource(const std::shared_ptr<DataSource>& source) override;
+  std::unique_ptr<RZXGeneratorOwner> CreateScratchOwner() override;
+
   // ---- Single-step timing (debugger) ---------------------------------------
 
   void ClearStepTimes();
@@ -529,6 +544,7 @@ class MachineHost final : public MachineContext {
   ExecutionState m_executionState = ExecutionState::Paused;
   uint64_t m_frameCount = 0;
   std::unique_ptr<TapeDeck> m_tapeDeck;
+  std::unique_ptr<RZXGenerator> m_rzxGenerator;
   int32_t m_runToBreakpointId = 0;
   // The debugger's expression evaluator and what it reads of the host.
   std::unique_ptr<DebuggerEvalOwner> m_evalOwner;

@@ -31,6 +31,10 @@ Status MachineHost::QueueKeyboardAssist(Machine& machine, const std::string& tex
 
 void MachineHost::AddRecentFile(const std::filesystem::path& path) { ::AddRecentFile(path); }
 
+uint8_t MachineHost::ReadRecordedPort(uint16_t port) {
+  return m_snapshotReader ? m_snapshotReader->ReadPort(port) : 0xFF;
+}
+
 void MachineHost::OnSnapshotReaderFrameEnd() {
   if (m_snapshotReader) m_snapshotReader->OnFrameEnd();
 }

@@ -133,8 +133,8 @@ void MachineHost::ClearProgramSymbols() {
   if (m_symbols) m_symbols->ClearSlot(SymbolCollection::kProgramSlot);
 }
 
-bool MachineHost::IsInputRecording() const { return false; }
-void MachineHost::StopInputRecording() {}
+bool MachineHost::IsInputRecording() const { return !m_rzxGenerator->IsIdle(); }
+void MachineHost::StopInputRecording() { (void)m_rzxGenerator->StopRecording(); }
 void MachineHost::ClearPokes() {}
 int32_t MachineHost::TestHarnessLevel() const { return 0; }
 void MachineHost::EndTestHarness() {}

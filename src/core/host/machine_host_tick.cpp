@@ -88,13 +88,13 @@ void MachineHost::EnterPaused() {
 
 void MachineHost::RunFrames(int64_t now) {
   if (!m_machine) return;
-  Machine& machine = *m_machine;
 
-  if (machine.GetScheduler().GetNextDueIndex() == 0) {
+  if (m_machine->GetScheduler().GetNextDueIndex() == 0) {
     // An input recording being played back hands over its next frame: the
-    // frame lasts as many instruction fetches as were recorded.
-    if (IsPlayingRecording() && m_snapshotReader->NextFrame()) {
-      velvz80::Z80& z80 = machine.GetZ80();
+    // frame lasts as many instruction fetches as were recorded. Reaching the
+    // next part of the recording builds a new machine.
+    if (IsPlayingRecording() && m_snapshotReader->NextFrame() && m_machine) {
+      velvz80::Z80& z80 = m_machine->GetZ80();
       z80.TStates = 0;
       const int32_t fetches = m_snapshotReader->GetFrameFetchCount();
       z80.Countdown = fetches;
@@ -102,6 +102,8 @@ void MachineHost::RunFrames(int64_t now) {
     }
     m_lastFrameStart = now;
   }
+  if (!m_machine) return;
+  Machine& machine = *m_machine;
 
   FrameRunOptions options;
   options.singleInstruction = m_executionState == ExecutionState::SingleStep;

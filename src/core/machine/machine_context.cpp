@@ -24,6 +24,7 @@ Status NullMachineContext::QueueKeyboardAssist(Machine&, const std::string&, boo
 void NullMachineContext::AddRecentFile(const std::filesystem::path&) {}
 
 bool NullMachineContext::IsPlayingInputRecording() const { return false; }
+uint8_t NullMachineContext::ReadRecordedPort(uint16_t) { return 0xFF; }
 bool NullMachineContext::IsRZXRecording() const { return false; }
 void NullMachineContext::OnRZXInterrupt() {}
 void NullMachineContext::AddRZXPortRead(uint8_t) {}

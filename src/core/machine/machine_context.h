@@ -114,6 +114,9 @@ class RecordingContext {
   virtual ~RecordingContext() = default;
   // Whether an input recording is playing back.
   virtual bool IsPlayingInputRecording() const = 0;
+  // While one plays: the recorded answer of the port read, which takes the
+  // place of the hardware's.
+  virtual uint8_t ReadRecordedPort(uint16_t port) = 0;
   // Whether the input recorder is recording now. Asked on every port read
   // and accepted interrupt: keep it cheap.
   virtual bool IsRZXRecording() const = 0;
@@ -270,6 +273,7 @@ class NullMachineContext : public MachineContext {
   void AddRecentFile(const std::filesystem::path& path) override;
 
   bool IsPlayingInputRecording() const override;
+  uint8_t ReadRecordedPort(uint16_t port) override;
   bool IsRZXRecording() const override;
   void OnRZXInterrupt() override;
   void AddRZXPortRead(uint8_t value) override;

@@ -19,6 +19,8 @@ std::unique_ptr<SnapshotReader> Create(MachineContext& context, FileType type,
       return CreateZ80Reader(context, std::move(source));
     case FileType::szx:
       return CreateSZXReader(context, std::move(source));
+    case FileType::rzx:
+      return CreateRZXReader(context, std::move(source));
     default:
       return nullptr;
   }

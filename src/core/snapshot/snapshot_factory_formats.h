@@ -22,3 +22,8 @@ std::unique_ptr<SnapshotWriter> CreateSZXWriter(MachineContext& context);
 std::unique_ptr<SnapshotReader> CreateZ80Reader(MachineContext& context,
                                                 std::shared_ptr<DataSource> source);
 std::unique_ptr<SnapshotWriter> CreateZ80Writer(MachineContext& context);
+
+// RZX input recordings: the reader lives in the input-recording library,
+// which sits above the snapshot formats.
+std::unique_ptr<SnapshotReader> CreateRZXReader(MachineContext& context,
+                                                std::shared_ptr<DataSource> source);

@@ -7,6 +7,7 @@
 
 #include "core/foundations/compression.h"
 #include "core/foundations/formatting.h"
+#include "core/snapshot/snapshot_metadata.h"
 
 namespace {
 
@@ -139,18 +140,12 @@ SZXCreator OwnSZXCreator() {
   GetReleaseVersion(major, minor);
   c.major = static_cast<uint16_t>(major);
   c.minor = static_cast<uint16_t>(minor);
-  // An XML element of (key, value) lines, values as they stand.
-  const std::pair<std::string, std::string> pairs[] = {
-      {"Producer", ProductNameText},
-      {"Version", ReleaseVersionText},
-      {"ManifestVersion", ReleaseManifestText},
-      {"OS", HostSystemName()},
-  };
-  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Snapshot>\n";
-  for (const auto& [key, value] : pairs) {
-    xml += "  <" + key + ">" + value + "</" + key + ">\n";
-  }
-  xml += "</Snapshot>\n";
+  SnapshotMetadata metadata;
+  metadata.Add("Producer", ProductNameText);
+  metadata.Add("Version", ReleaseVersionText);
+  metadata.Add("ManifestVersion", ReleaseManifestText);
+  metadata.Add("OS", HostSystemName());
+  const std::string xml = metadata.ToXML("Snapshot");
   c.custom.assign(xml.begin(), xml.end());
   return c;
 }

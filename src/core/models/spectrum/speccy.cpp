@@ -328,9 +328,9 @@ void Speccy::EndFrame() {
 }
 
 void Speccy::SetINTLineLow() {
+  // During RZX playback the recording supplies the interrupts.
+  if (m_context.IsPlayingInputRecording()) return;
   intAcceptedThisPulse = false;
-  // During RZX playback the recording supplies the interrupts; the playback
-  // subsystem takes the line over when it is attached.
   m_z80.IntLine = LineState::low;
   StartRZXFrame();
 }

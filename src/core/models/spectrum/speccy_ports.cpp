@@ -121,8 +121,8 @@ void Speccy::UpdatePortHooks() {
 }
 
 uint8_t Speccy::ReadPort(uint16_t port) {
-  // While an RZX recording plays, its recorded values answer every read;
-  // the recording subsystem takes this over when it is attached.
+  // While an RZX recording plays, its recorded values answer every read.
+  if (m_context.IsPlayingInputRecording()) return m_context.ReadRecordedPort(port);
 
   if (m_keyboardState != nullptr &&
       (!m_keyboardSeen || !SameKeyboard(*m_keyboardState, m_seenKeyboard))) {
