@@ -443,6 +443,7 @@ class MachineHost final : public MachineContext {
   void OnRZXInterrupt() override {}
   void AddRZXPortRead(uint8_t) override {}
   void OnSnapshotReaderFrameEnd() override;
+  std::optional<Status> LoadSnapshotLevel(uint16_t address, uint8_t level) override;
   void OnFrameCompleted() override {}
   // From the host's own generator, uniform in [0, 2147483647].
   uint32_t DrawRAMFillSeed() override;
