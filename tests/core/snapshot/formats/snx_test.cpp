@@ -72,7 +72,7 @@ TEST(SNX, MalformedAndShortFiles) {
   Bytes fillOver = Header();
   fillOver.insert(fillOver.end(), {0xC0, 0x01, 0xFF, 0x00});
   Bytes copyOver = Header();
-  copyOver.insert(copyOver.end(), {0xC0, 0x00, 0xFF, 0x00, 0xE0, 0x00});
+  copyOver.insert(copyOver.end(), {0xBF, 0xFF, 0xFF, 0x00, 0xE1, 1, 2});
   Bytes copyPastInput = Header();
   copyPastInput.insert(copyPastInput.end(), {0x00, 0x20, 0x00, 1, 2, 3, 4});
   Bytes headerPastInput = Header();
@@ -104,7 +104,9 @@ TEST(SNX, MalformedAndShortFiles) {
     host.TakeOwnLog();
     EXPECT_EQ(Load(host, c.file), c.status);
     const auto log = host.TakeOwnLog();
-    if (*c.message) EXPECT_TRUE(Contains(log, c.message));
+    if (*c.message) {
+      EXPECT_TRUE(Contains(log, c.message));
+    }
   }
   // Every prefix of a good file.
   for (std::size_t n = 0; n < fullFill.size(); ++n) {
