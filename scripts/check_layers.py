@@ -12,7 +12,8 @@ include of any other project folder is an error. Layers, bottom first:
 basic (tokens, character sets, number formats) needs no machine, so the
 machine's system-variable display may use it. Within the middle tier the
 snapshot codecs may read tape, disk and peripheral records, never the
-reverse.
+reverse, and the peripheral factory may build the storage devices that are
+peripherals (the Interface 1), never the reverse.
 A model family (models/spectrum, models/zx8x, models/ace) does not include
 another family.
 
@@ -47,7 +48,7 @@ ALLOWED = {
     "basic": BASIC,
     "z80": Z80,
     "machine": MACHINE,
-    "peripherals": MACHINE | {"peripherals"},
+    "peripherals": MACHINE | {"peripherals", "storage"},
     "tape": MACHINE | {"tape"},
     "storage": MACHINE | {"storage"},
     "devtools": MACHINE | {"devtools"},

@@ -4,10 +4,17 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+gui=0
+if [ "${1:-}" = "--gui" ]; then
+  gui=1
+  shift
+fi
+
 "$ROOT/scripts/deps.sh"
 configure_and_build release -DCMAKE_BUILD_TYPE=Release -DVELV_QUICK_TESTS=OFF >/dev/null
 
 velvcon="$ROOT/build/release/cli/velvcon"
+velvane64="$ROOT/build/release/src/gui/Velvane64"
 
 # The ROM folder the program will use: "Roms" in the first of these folders
 # that has one (the program's folder, $VELVANE_BASE, the "Base Folder" value
@@ -61,6 +68,10 @@ if [ ! -e "$roms/sp0256al2.apac" ]; then
   else
     echo "Could not build the allophone pack: the speech boards stay unavailable." >&2
   fi
+fi
+if [ "$gui" = 1 ]; then
+  # The windowed program, with whatever arguments followed --gui.
+  exec "$velvane64" "$@"
 fi
 if [ $# -gt 0 ]; then
   exec "$velvcon" "$@"

@@ -12,6 +12,7 @@
 #include "core/machine/peripheral.h"
 #include "core/models/spectrum/speccy_plus3.h"
 #include "core/storage/fdc.h"
+#include "core/storage/interface1.h"
 
 namespace {
 
@@ -86,7 +87,6 @@ Status MachineHost::LoadDiskImage(const std::shared_ptr<DataSource>& source) {
 }
 
 Status MachineHost::LoadMicrodriveCartridge(const std::shared_ptr<DataSource>& source) {
-  (void)source;
   if (!m_machine) return Status::no_machine;
   constexpr int32_t kInterface1 = static_cast<int32_t>(PeripheralId::zx_if1);
   const int32_t loadModel = Config::Get().MicrodriveCartridgeLoadModel;
@@ -102,7 +102,16 @@ Status MachineHost::LoadMicrodriveCartridge(const std::shared_ptr<DataSource>& s
                  "the user is told; a machine that would not take the interface is unexpected");
     return Status::unexpected;
   }
-  return NotAvailable("Microdrive cartridges are");
+  m_machine->ColdReset();
+  auto* interface1 = dynamic_cast<Interface1*>(m_machine->GetPeripheral(kInterface1));
+  if (interface1 == nullptr) return Status::unexpected;
+  const Status inserted = interface1->InsertCartridge(1, source, false);
+  if (inserted != Status::ok) return inserted;
+  if (std::optional<std::string> run = m_machine->GetRunCommand()) {
+    IgnoreStatus(m_machine->QueueKeyboardAssist(*run, true),
+                 "typing the run command is a convenience; the cartridge is in either way");
+  }
+  return Status::ok;
 }
 
 Status MachineHost::LoadPokFile(const std::shared_ptr<DataSource>&) {

@@ -6,6 +6,7 @@
 // most one peripheral per PeripheralId.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,13 @@ class PeripheralOwner {
   virtual void ApplyMemoryMaps() = 0;
   // The machine itself, for devices that need more of it.
   virtual Machine* GetMachine() = 0;
+  // The last value written to one of the machine's paging ports (0x7FFD,
+  // 0x1FFD or 0x3FFD, by the full port address); none when the machine has
+  // no such port. The Multiface 128 and 3 read these back.
+  virtual std::optional<uint8_t> GetLastPagingWrite(uint16_t port) const {
+    (void)port;
+    return std::nullopt;
+  }
 
  protected:
   ~PeripheralOwner() = default;

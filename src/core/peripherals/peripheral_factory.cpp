@@ -2,8 +2,10 @@
 
 #include "core/machine/machine.h"
 #include "core/peripherals/colour_boards.h"
+#include "core/peripherals/paging_boards.h"
 #include "core/peripherals/sound_boards.h"
 #include "core/peripherals/speech_boards.h"
+#include "core/storage/interface1.h"
 
 namespace {
 
@@ -32,24 +34,28 @@ std::unique_ptr<Peripheral> Build(Machine& machine, PeripheralId id, std::option
     case PeripheralId::chroma_81: return std::make_unique<Chroma81>(machine);
     case PeripheralId::eti_colorvideo: return std::make_unique<ETIColourVideo>(machine);
 
+    // The option is the number of microdrive units (the setting without one).
+    case PeripheralId::zx_if1: return std::make_unique<Interface1>(machine, option);
+
     case PeripheralId::multiface: {
       // The model is decided first; one outside 0 to 2 builds nothing.
       const int32_t model = option.value_or(machine.GetMultifaceModel());
       if (model < 0 || model > 2) return nullptr;
-      return nullptr;  // the Multiface class comes with the memory-paging boards
+      return std::make_unique<Multiface>(machine, model);
     }
+
+    // Memory-paging boards: all but the Interface 2 need their ROM.
+    case PeripheralId::zx_if2: return std::make_unique<Interface2>(machine);
+    case PeripheralId::currah_uspeech: return std::make_unique<CurrahSpeech>(machine);
+    case PeripheralId::currah_usource: return std::make_unique<CurrahSource>(machine);
+    case PeripheralId::specmate: return std::make_unique<SpecMate>(machine);
 
     // Classes this build does not have yet; each arrives as its own case.
     case PeripheralId::kempston_joystick:
     case PeripheralId::kempston_mouse:
-    case PeripheralId::zx_if1:
-    case PeripheralId::zx_if2:
     case PeripheralId::zx_printer:
-    case PeripheralId::currah_uspeech:
-    case PeripheralId::currah_usource:
     case PeripheralId::boldfield_joystick:
     case PeripheralId::kempston_55_joystick:
-    case PeripheralId::specmate:
     case PeripheralId::mikrogen_analogue_joystick:
     case PeripheralId::mikrogen_digital_joystick:
     case PeripheralId::zebra_joystick:

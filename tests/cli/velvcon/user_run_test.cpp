@@ -124,8 +124,6 @@ TEST(VelvconLoad, FilesThisBuildCannotTakeSayWhatIsMissing) {
     const char* message;
   } cases[] = {
       {dir / "screen.scr", "Loading .scr files is not available yet"},
-      {velvtest::SharedPath("testdata/microdrives/testmicrodrive.mdr"),
-       "The Interface 1 is not available yet"},
   };
   for (const auto& c : cases) {
     auto run = RunVelvcon({"--machine", "48k", c.file.string()}, dir);

@@ -9,6 +9,7 @@
 #include "core/foundations/data_source.h"
 #include "core/machine/tape_listing.h"
 #include "core/scripting/lua_interface.h"
+#include "core/storage/interface1.h"
 #include "host_fixture.h"
 #include "test_support.h"
 
@@ -134,7 +135,7 @@ TEST(HostReport, ListingLinesGoToTheLogInOrder) {
                        "[HOST] --- END OF TAPE (ZX Spectrum 48k) ---"}));
 }
 
-TEST_F(HostTest, DisksAndCartridgesNeedHardwareThisBuildLacks) {
+TEST_F(HostTest, DisksAndCartridgesMakeTheMachinesThatTakeThem) {
   const auto dir = velvtest::MakeTempDir("media");
   velvtest::WriteFileBytes(dir / "a.dsk", std::vector<unsigned char>(256, 0xE5));
   velvtest::WriteFileBytes(dir / "c.mdr", std::vector<unsigned char>(543, 0));
@@ -147,11 +148,23 @@ TEST_F(HostTest, DisksAndCartridgesNeedHardwareThisBuildLacks) {
   // A disk makes a +3, whose drive refuses what is no disk image.
   EXPECT_NE(host->LoadFile(dir / "a.dsk", false), Status::ok);
   EXPECT_EQ(host->GetModel(), Model::spectrum_plus3);
-  MessageForUser out;
 
-  EXPECT_EQ(host->LoadFile(dir / "c.mdr", false), Status::unexpected);
-  ASSERT_TRUE(host->PopMessageForUser(out));
-  EXPECT_EQ(out.text, "The Interface 1 is not available yet");
+  // A cartridge makes a 48K (the +3 takes no Interface 1), attaches an
+  // Interface 1 of one unit and puts the cartridge in it.
+  EXPECT_EQ(host->LoadFile(dir / "c.mdr", false), Status::ok);
+  EXPECT_EQ(host->GetModel(), Model::spectrum_48k);
+  auto* interface1 = dynamic_cast<Interface1*>(
+      host->GetMachine()->GetPeripheral(static_cast<int32_t>(PeripheralId::zx_if1)));
+  ASSERT_NE(interface1, nullptr);
+  EXPECT_EQ(interface1->GetMicrodriveCount(), 1u);
+  EXPECT_TRUE(interface1->GetUnit(1)->m_cartridgePresent);
+  EXPECT_EQ(interface1->GetUnit(1)->m_sectors.size(), 1u);
+  // The same file again goes into the same unit; a file that is no
+  // cartridge is refused and leaves the unit empty.
+  EXPECT_EQ(host->LoadFile(dir / "c.mdr", false), Status::ok);
+  velvtest::WriteFileBytes(dir / "bad.mdr", std::vector<unsigned char>(542, 0));
+  EXPECT_EQ(host->LoadFile(dir / "bad.mdr", false), Status::malformed);
+  EXPECT_FALSE(interface1->GetUnit(1)->m_cartridgePresent);
 }
 
 }  // namespace

@@ -174,10 +174,12 @@ TEST_F(SoundBoardTest, FactoryBuildsTheBoardsOfThisBuildOnly) {
   // this test's ROM folder lacks: they give nothing and add no device.
   SP0256AL2::UnloadAllophonePack();
   const std::vector<int32_t> built = {2, 9, 10, 12, 14, 17, 21, 23, 24};
-  // The colour boards (11, 18, 19) have no sound; their own tests build them.
-  const std::vector<int32_t> colour = {11, 18, 19};
+  // The Interface 1 (4), the colour boards (11, 18, 19) and the
+  // memory-paging boards (5, 7, 8, 13, 25) have no sound of their own; their
+  // own tests build them.
+  const std::vector<int32_t> others = {4, 5, 7, 8, 11, 13, 18, 19, 25};
   for (int32_t id = -1; id <= 32; ++id) {
-    if (std::find(colour.begin(), colour.end(), id) != colour.end()) continue;
+    if (std::find(others.begin(), others.end(), id) != others.end()) continue;
     const std::vector<EmulatedAudioDevice*> before = Devices();
     std::unique_ptr<Peripheral> device = CorePeripheralFactory::Create(machine, id, 1);
     const bool expected = std::find(built.begin(), built.end(), id) != built.end();

@@ -59,14 +59,29 @@ class SpeccyBus {
   static constexpr uint8_t kHookRead = 1;
   static constexpr uint8_t kHookWrite = 2;
   static_assert(kHookRead == Machine::bp_memory_read && kHookWrite == Machine::bp_memory_write);
+  // A slot of the ROM area in which only the addresses marked in
+  // watchedReads take the full read path (the add-ons that page on a fetch
+  // from one address): every other read stays a page-table look-up.
+  static constexpr uint8_t kHookWatch = 4;
   std::array<uint8_t, 64> memoryHooks{};
+  std::array<uint64_t, 0x4000 / 64> watchedReads{};  // one bit per ROM-area address
 
   // Clears every hook but the ones the processor itself always needs:
   // writes to 0x0000-0x5FFF (the ROM area, which the sound cartridges
   // decode, the display file and the system variables).
   void ResetMemoryHooks() {
     memoryHooks.fill(0);
+    watchedReads.fill(0);
     for (uint32_t slot = 0; slot < (0x6000 >> 10); ++slot) memoryHooks[slot] = kHookWrite;
+  }
+  // Sends reads of one ROM-area address through the full read path.
+  void WatchRead(uint16_t address) {
+    address &= 0x3FFF;
+    memoryHooks[address >> 10] |= kHookWatch;
+    watchedReads[address >> 6] |= uint64_t{1} << (address & 63);
+  }
+  [[gnu::always_inline]] bool IsWatchedRead(uint16_t address) const {
+    return (watchedReads[(address & 0x3FFF) >> 6] >> (address & 63)) & 1;
   }
 
   // Flags every slot for the kinds of memory breakpoint in a machine's
@@ -164,10 +179,11 @@ class SpecZ80 final : public velvz80::Z80 {
   void OnUnknownEDOpcode(uint16_t address, uint8_t opcode) override;
   void OnHaltWithInterruptsDisabled(uint16_t address) override;
   // A read is a page-table look-up unless its slot is hooked (memory-read
-  // breakpoints hook every slot).
+  // breakpoints hook every slot) or it reads a watched address.
   SPEC_Z80_INLINE uint8_t ReadMemory(uint16_t address) override {
-    if (m_bus.memoryHooks[address >> 10] & SpeccyBus::kHookRead) [[unlikely]] {
-      return m_bus.ReadMemory(address);
+    const uint8_t hooks = m_bus.memoryHooks[address >> 10];
+    if (hooks & (SpeccyBus::kHookRead | SpeccyBus::kHookWatch)) [[unlikely]] {
+      if ((hooks & SpeccyBus::kHookRead) || m_bus.IsWatchedRead(address)) return m_bus.ReadMemory(address);
     }
     const uint8_t value = m_machine.ReadByte(address);
     if (m_bus.IsContended(address)) m_bus.lastContendedByte = value;

@@ -55,6 +55,12 @@ std::optional<uint8_t> Speccy::FloatingBusValue(uint32_t tstate) const {
   return screen[*offset];
 }
 
+std::optional<uint8_t> Speccy::GetLastPagingWrite(uint16_t port) const {
+  if (port == 0x7FFD && Has7FFDPort()) return GetLast7FFD();
+  if (port == 0x1FFD && Has1FFDPort()) return GetLast1FFD();
+  return std::nullopt;
+}
+
 void Speccy::SetContendedRegions(std::initializer_list<int> regions) {
   contendedRegions.fill(false);
   for (int r : regions) contendedRegions[static_cast<std::size_t>(r & 7)] = true;
@@ -230,9 +236,14 @@ void Speccy::UpdateMemoryHooks() {
     hook({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
   }
   // The NMI-entry pagers watch 0x0066 and 0x006D.
-  if (attached(PeripheralId::specmate) || attached(PeripheralId::multiface)) hook({0});
+  if (attached(PeripheralId::specmate) || attached(PeripheralId::multiface)) {
+    WatchRead(0x0066);
+    WatchRead(0x006D);
+  }
   // Interface 1 pages in at 0x0008 and 0x1708 and out at 0x0700.
-  if (attached(PeripheralId::zx_if1)) hook({0, 1, 5});
+  if (attached(PeripheralId::zx_if1)) {
+    for (uint16_t address : {0x0008, 0x1708, 0x0700}) WatchRead(address);
+  }
   // Enabled memory breakpoints send every access of their kind through the
   // full path.
   AddBreakpointHooks(GetBreakpointTypeMask());

@@ -56,6 +56,8 @@ class Speccy : public Machine, public SpeccyBus {
   virtual void Write1FFD(uint8_t) {}
   virtual uint8_t GetLast7FFD() const { return 255; }
   virtual uint8_t GetLast1FFD() const { return 255; }
+  // 7FFD and 1FFD on the models that have them; the +2A and +3 add 3FFD.
+  std::optional<uint8_t> GetLastPagingWrite(uint16_t port) const override;
   // The 16 KB of a RAM page; null for a page the model does not have.
   virtual uint8_t* GetRAMPagePointer(uint8_t page) = 0;
   virtual const uint8_t* GetRAMPagePointer(uint8_t page) const = 0;

@@ -79,6 +79,10 @@ class SpeccyPlus3 : public Speccy128 {
   // The last byte written to the controller's data register (0xFF until
   // one is); the Multiface 3 reads it back.
   uint8_t GetLast3FFD() const { return m_last3FFD; }
+  std::optional<uint8_t> GetLastPagingWrite(uint16_t port) const override {
+    if (port == 0x3FFD) return m_last3FFD;
+    return Speccy128::GetLastPagingWrite(port);
+  }
   // The floppy controller; null on the +2A.
   FDC* GetFDC() const { return m_fdc.get(); }
 

@@ -167,15 +167,21 @@ TEST(Speccy48Memory, HooksFollowThePeripherals) {
   Speccy48 m(static_cast<int32_t>(Model::spectrum_48k), host);
   ASSERT_EQ(m.Initialise(), Status::ok);
   const int32_t if1 = static_cast<int32_t>(PeripheralId::zx_if1);
-  EXPECT_EQ(m.memoryHooks[0] & SpeccyBus::kHookRead, 0);
+  EXPECT_EQ(m.memoryHooks[0] & (SpeccyBus::kHookRead | SpeccyBus::kHookWatch), 0);
   ASSERT_TRUE(m.SetPeripheralAttached(if1, true));
-  EXPECT_NE(m.memoryHooks[0] & SpeccyBus::kHookRead, 0);
-  EXPECT_NE(m.memoryHooks[5] & SpeccyBus::kHookRead, 0);  // 0x1708
-  EXPECT_EQ(m.memoryHooks[2] & SpeccyBus::kHookRead, 0);
+  // Only its three paging addresses take the full path, not their slots.
+  for (uint16_t address : {0x0008, 0x0700, 0x1708}) {
+    EXPECT_NE(m.memoryHooks[address >> 10] & SpeccyBus::kHookWatch, 0) << address;
+    EXPECT_TRUE(m.IsWatchedRead(address)) << address;
+  }
+  EXPECT_FALSE(m.IsWatchedRead(0x0009));
+  EXPECT_EQ(m.memoryHooks[0] & SpeccyBus::kHookRead, 0);
+  EXPECT_EQ(m.memoryHooks[2] & (SpeccyBus::kHookRead | SpeccyBus::kHookWatch), 0);
   host.last->SetPagedIn(true);
   EXPECT_EQ(m.ReadByte(0x0000), 0x00);
   ASSERT_TRUE(m.SetPeripheralAttached(if1, false));
-  EXPECT_EQ(m.memoryHooks[0] & SpeccyBus::kHookRead, 0);
+  EXPECT_EQ(m.memoryHooks[0] & (SpeccyBus::kHookRead | SpeccyBus::kHookWatch), 0);
+  EXPECT_FALSE(m.IsWatchedRead(0x0008));
   EXPECT_EQ(m.ReadByte(0x0000), m.GetROMImages()[0].bytes[0]);
 }
 
@@ -200,11 +206,12 @@ TEST(Speccy48Memory, HooksFollowTheBreakpoints) {
   m.EnableAllBreakpoints(false);
   EXPECT_FALSE(readHooked(0x9000 >> 10));
   EXPECT_FALSE(writeHooked(0xC000 >> 10));
-  EXPECT_TRUE(readHooked(0));  // Interface 1's
+  EXPECT_TRUE(m.IsWatchedRead(0x0008));  // Interface 1's
   EXPECT_TRUE(writeHooked(0x5C3A >> 10));  // the processor's own
   m.EnableAllBreakpoints(true);
   EXPECT_TRUE(readHooked(0x9000 >> 10));
   m.DeleteAllBreakpoints();
   EXPECT_FALSE(readHooked(0x9000 >> 10));
-  EXPECT_TRUE(readHooked(5));
+  EXPECT_FALSE(readHooked(5));
+  EXPECT_TRUE(m.IsWatchedRead(0x1708));
 }

@@ -1,0 +1,144 @@
+// The windowed program's display path under a virtual X server: the 48K at
+// scale 2 with its full border for ten seconds. Prints the processor time
+// the whole program takes (as a share of one core), the displayed and the
+// emulated frame rates, the time from a frame's publication to its paint
+// (median and 99th percentile) and the time from start to the first
+// painted frame. Run it through bench/gui_display.sh (xvfb-run).
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+#include <wx/timer.h>
+
+#include "app.h"
+#include "bench_support.h"
+#include "core/database/config.h"
+#include "core/host/machine_host.h"
+#include "main_win.h"
+#include "machine_run_thread.h"
+
+namespace {
+
+class BenchApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+void RunEvents(wxEventLoopBase& loop) {
+  while (loop.Pending()) loop.Dispatch();
+  wxTheApp->ProcessPendingEvents();
+  wxTheApp->ProcessIdle();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  // Private folders, the shared ROMs.
+  std::string templ = "/tmp/velvguibench.XXXXXX";
+  if (!mkdtemp(templ.data())) return 2;
+  const fs::path root(templ);
+  std::error_code ec;
+  fs::create_directories(root / "home");
+  fs::create_directories(root / "config");
+  fs::create_directories(root / "base");
+  fs::create_directory_symlink(fs::path(bench::SharedFolder()) / "roms", root / "base" / "Roms", ec);
+  setenv("HOME", (root / "home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  setenv("VELVANE_BASE", (root / "base").c_str(), 1);
+
+  wxApp::SetInstance(new BenchApp());
+  if (!wxEntryStart(argc, argv)) {
+    std::fprintf(stderr, "No X display\n");
+    return 2;
+  }
+  wxTheApp->CallOnInit();
+  Trevix3 database;
+  fs::path programFolder;
+  if (!LocateFoldersAndOpenDatabase(database, false, programFolder)) return 2;
+  ReadSettings(database);
+  Config& config = Config::Get();
+  config.DisplayBorder = 4;  // full border
+  config.EmulateBeeper = false;
+  config.EmulateAY = false;
+  config.TapeHearNoises = false;
+  config.HearSpeech = false;
+  config.HearSamples = false;
+
+  std::printf("CPU: %s\n", bench::CpuModel().c_str());
+  wxEventLoop loop;
+  wxEventLoopActivator activate(&loop);
+
+  StartupOptions options;
+  options.machine = Model::spectrum_48k;
+  const auto start = std::chrono::steady_clock::now();
+  auto* window = new MainWin(nullptr, options);
+  window->Show();
+  while (window->PaintedFrames() == 0 &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+    RunEvents(loop);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const double firstFrame =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  window->SetDisplayScale(2.0);
+
+  // Settle, then measure.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < until) {
+    RunEvents(loop);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  constexpr double kSeconds = 10.0;
+  const uint64_t painted0 = window->PaintedFrames();
+  const uint64_t emulated0 = window->Host().GetStatus().frameCount;
+  const std::size_t latency0 = window->PaintLatencies().size();
+  const double cpu0 = ProcessSeconds();
+  const auto t0 = std::chrono::steady_clock::now();
+  // The program's own event loop, as it runs for a user.
+  wxTimer stop;
+  stop.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(0); });
+  stop.StartOnce(static_cast<int>(kSeconds * 1000));
+  loop.Run();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double cpu = ProcessSeconds() - cpu0;
+  const double displayed = (window->PaintedFrames() - painted0) / wall;
+  const double emulated = (window->Host().GetStatus().frameCount - emulated0) / wall;
+  std::vector<float> latencies(window->PaintLatencies().begin() + static_cast<long>(std::min(latency0, window->PaintLatencies().size())),
+                               window->PaintLatencies().end());
+  std::sort(latencies.begin(), latencies.end());
+  const auto pct = [&](double p) {
+    if (latencies.empty()) return 0.0;
+    return static_cast<double>(latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(p * latencies.size()))]);
+  };
+  std::printf("48K, scale 2, full border, %.0f s\n", wall);
+  std::printf("  CPU use (share of one core):       %.1f%% (goal <= 20%%)\n", 100.0 * cpu / wall);
+  std::printf("  displayed frames per second:       %.1f (goal 50)\n", displayed);
+  std::printf("  emulated frames per second:        %.1f\n", emulated);
+  std::printf("  publish-to-screen latency median:  %.2f ms (goal <= 15)\n", pct(0.5));
+  std::printf("  publish-to-screen latency p99:     %.2f ms (goal <= 35)\n", pct(0.99));
+  std::printf("  start to first painted frame:      %.3f s (goal <= 2)\n", firstFrame);
+
+  window->Destroy();
+  for (int i = 0; i < 50; ++i) RunEvents(loop);
+  database.CloseDatabase();
+  wxEntryCleanup();
+  fs::remove_all(root, ec);
+  return 0;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+// The ZX Interface 1: its 8 KB shadow ROM (paged in by the machine at 0x0008
+// and 0x1708, out after 0x0700), its three ports (microdrive data, status and
+// control, serial input) and the chain of up to eight microdrive units whose
+// motors the control port's clock and data lines switch.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/foundations/data_source.h"
+#include "core/foundations/status.h"
+#include "core/machine/peripheral.h"
+#include "core/storage/microdrive.h"
+
+class Machine;
+
+class Interface1 : public Peripheral {
+ public:
+  static constexpr uint32_t kMaxUnits = 8;
+
+  // With `units` microdrives, or the IF1Microdrives setting without a count.
+  Interface1(Machine& machine, std::optional<int32_t> units = std::nullopt);
+  ~Interface1() override;
+
+  bool PagesMemory() const override { return true; }
+  bool Initialise() override;
+  void Reset() override;
+  bool Read(uint16_t port, uint8_t& value) override;
+  bool Write(uint16_t port, uint8_t value) override;
+  void DumpState(std::vector<std::string>& lines) override;
+  bool RequiresHardReset() const override { return true; }
+
+  // 0 to 8 units, all new and empty; a larger count keeps the units.
+  void SetMicrodriveCount(uint32_t count);
+  uint32_t GetMicrodriveCount() const { return static_cast<uint32_t>(m_units.size()); }
+  // Unit numbered from 1; null outside the chain.
+  Microdrive* GetUnit(uint32_t unit) const;
+  // Puts the cartridge into the unit (numbered from 1): 2 for a unit outside
+  // the chain, 25 while a motor runs, 18 when another unit holds the same
+  // file, else the load's Status.
+  Status InsertCartridge(uint32_t unit, const std::shared_ptr<DataSource>& source, bool writeProtect);
+  // 18 when a unit other than `unit` holds a cartridge from the same path.
+  Status IsImageInUse(uint32_t unit, const DataSource& source) const;
+  bool AnyMotorOn() const;
+  // Bytes the serial receiver delivers; null for none.
+  void SetSerialInput(std::shared_ptr<DataSource> input);
+
+  Machine& GetMachine() const { return m_machine; }
+  uint32_t GetActiveUnit() const { return m_activeUnit; }
+
+ private:
+  uint8_t ReadData();
+  uint8_t ReadStatus(uint64_t time);
+  uint8_t ReadSerialPort(uint64_t time);
+  void WriteControl(uint8_t value, uint64_t time);
+  void AdvanceRunningUnits(uint64_t time);
+  // Switches a unit's motor, resetting its tape timing when it starts.
+  void SetMotor(Microdrive& unit, bool on);
+  void NotifyActivity(uint32_t value);
+
+  Machine& m_machine;
+  bool m_lastClock = true;
+  bool m_lastData = false;
+  bool m_serialEnable = false;
+  bool m_receiving = true;
+  uint8_t m_rxBit = 1;
+  uint8_t m_rxShift = 0;
+  bool m_frozenWarningShown = false;
+  uint32_t m_activeUnit = 0;
+  uint32_t m_notifiedActiveUnit = 0xFFFFFFFF;
+  std::vector<std::unique_ptr<Microdrive>> m_units;
+  std::shared_ptr<DataSource> m_serialInput;
+  uint64_t m_serialReadIndex = 0;
+  uint32_t m_rxBitCount = 0;
+};

@@ -1,0 +1,168 @@
+#include "app.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+
+#include "core/build_info.h"
+#include "core/database/config.h"
+#include "core/database/config_serialiser.h"
+#include "core/database/log_emitter_db.h"
+#include "core/foundations/scoped_timer.h"
+#include "core/foundations/velvy_log.h"
+#include "main_win.h"
+#include "message_boxes.h"
+#include "platform/debug_output.h"
+#include "platform/desktop/desktop_services.h"
+#include "platform/executable.h"
+#include "platform/folders.h"
+
+namespace {
+constexpr const char kTag[] = "[MAIN] ";
+void Log(int32_t severity, const std::string& text) {
+  VelvyLog::Get().Log(severity, std::string(kTag) + text);
+}
+}  // namespace
+
+bool LocateFoldersAndOpenDatabase(Trevix3& database, bool changeDirectory,
+                                  std::filesystem::path& programFolder) {
+  FoldersWin& folders = Folders::Get();
+  std::filesystem::path exePath;
+  if (!folders.Init(kVelvaneRegistryKey, programFolder, exePath, changeDirectory)) return false;
+  database.SetStorageMode(Trevix3::kStorageFile);
+  database.CloseDatabase();
+  database.SetDatabasePath(folders.GetDatabasePath());
+  database.OpenDatabase();
+  database.SetOpen(database.GetDatabase().HasHandle());
+  if (database.IsOpen()) database.GetDatabase().Execute("PRAGMA cache_size=14000;");
+  Config& config = Config::Get();
+  config.edition = edition::kWindowed;
+  config.database = &database;
+  return true;
+}
+
+void ReadSettings(Trevix3& database) {
+  Config& config = Config::Get();
+  if (!database.IsOpen()) return;
+  ConfigSerialiser serialiser(config, &database.GetDatabase());
+  serialiser.Read();
+  database.SetRescanDue(config.ArchiveRescanBeforeUse);
+}
+
+MyApp::MyApp() = default;
+
+MyApp::~MyApp() {
+  if (m_restartRequested) {
+    Log(0, "Attempting to restart Velvane (" + m_exePath.string() + ")");
+    // The full path: the current folder is the base folder by now.
+    const int pid = platform::StartProcess({m_exePath.string()});
+    if (pid != 0) {
+      Log(0, "Restarted OK (process id " + std::to_string(pid) + ")");
+    } else {
+      Log(2, "Unable to restart");
+    }
+  }
+  VelvyLog::Destroy();
+  m_configTimer.reset();
+  m_database.CloseDatabase();
+}
+
+bool MyApp::ParseCommandLine() {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
+  const StartupParseResult result =
+      ParseStartupOptions(args, std::filesystem::current_path(), m_startupOptions);
+  switch (result.outcome) {
+    case StartupParse::ok: return true;
+    case StartupParse::usage_error:
+      std::cerr << result.message << "\n" << StartupUsageText(velv::VersionText());
+      return false;
+    case StartupParse::unknown_machine:
+      ShowMessageBox(result.message, "Unknown Machine", wxOK | wxICON_ERROR, nullptr);
+      return false;
+  }
+  return false;
+}
+
+bool MyApp::OnInit() {
+  MainWin::InstallSignalHandlers();
+  m_exePath = platform::ExecutablePath();
+  if (m_exePath.empty()) m_exePath = std::filesystem::absolute(argv[0].utf8_string());
+  VelvyLog& hub = VelvyLog::Get();
+  hub.EnableHistory();
+  Log(0, "Starting Velvane " + velv::VersionText() + " " + velv::BuildId());
+  wxImage::AddHandler(new wxPNGHandler());
+  wxImage::AddHandler(new wxGIFHandler());
+  if (!ParseCommandLine()) return false;
+  std::filesystem::path programFolder;
+  if (!LocateFoldersAndOpenDatabase(m_database, true, programFolder)) {
+    ShowMessageBox(
+        "Velvane cannot locate its support folders.\nYou may need to re-install Velvane.\n\nThe "
+        "exe path is: " + programFolder.string(),
+        "Velvane", wxOK | wxICON_ERROR, nullptr);
+    return false;
+  }
+  m_configTimer = std::make_unique<ScopedTimer>("Read configuration");
+  ReadSettings(m_database);
+  m_configTimer->Stop();
+  UpdateLogEmitters(true);
+  ApplyUITheme();
+  return true;
+}
+
+int MyApp::OnRun() {
+  MainWin* window = nullptr;
+  try {
+    window = new MainWin(nullptr, m_startupOptions);
+  } catch (const std::exception& e) {
+    Log(2, std::string("Unable to create the main window: ") + e.what());
+    return 1;
+  }
+  SetTopWindow(window);
+  window->Show();
+  window->Raise();
+  SetExitOnFrameDelete(true);
+  return wxApp::OnRun();
+}
+
+void MyApp::UpdateLogEmitters(bool starting) {
+  const Config& config = Config::Get();
+  VelvyLog& hub = VelvyLog::Get();
+  if (config.LogToDebugOutput && m_debugOutputEmitter == 0) {
+    m_debugOutputEmitter = hub.AddEmitter(std::make_unique<VelvyLogEmitterDebugOutput>());
+    if (m_debugOutputEmitter == 0) Log(2, "Unable to add VelvyLogEmitterDebugOutput");
+    else if (starting) hub.ReplayHistory(VelvyLogEmitterType::DebugOutput);
+  } else if (!config.LogToDebugOutput && m_debugOutputEmitter != 0) {
+    hub.RemoveEmitter(m_debugOutputEmitter);
+    m_debugOutputEmitter = 0;
+  }
+  if (!config.LogToDatabase || !m_database.IsOpen()) {
+    if (m_databaseEmitter != 0) hub.RemoveEmitter(m_databaseEmitter);
+    m_databaseEmitter = 0;
+    return;
+  }
+  if (m_databaseEmitter == 0) {
+    m_databaseEmitter = hub.AddEmitter(std::make_unique<VelvyLogEmitterDB>(m_database.GetDatabase()));
+    if (m_databaseEmitter == 0) Log(2, "Unable to add VelvyLogEmitterDB");
+    else if (starting) hub.ReplayHistory(VelvyLogEmitterType::DB);
+  }
+}
+
+void MyApp::ApplyUITheme() {
+  m_appliedTheme = 0;
+  const int32_t theme = Config::Get().UITheme;
+  if (theme == 2) {
+    // GTK's dark variant, asked for before the first window.
+    GtkSettings* settings = gtk_settings_get_default();
+    if (settings == nullptr) {
+      Log(2, "Unable to set the UI theme");
+      return;
+    }
+    g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  }
+  m_appliedTheme = theme;
+}

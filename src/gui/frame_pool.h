@@ -1,0 +1,63 @@
+#pragma once
+
+// The frame pool: two frame buffers that carry finished display frames from
+// the emulation thread to the GUI thread without either waiting for the
+// other. The emulation thread copies the machine's display record into the
+// free buffer with the lowest sequence number and converts the copy into
+// plain pixels; the GUI thread takes the newest converted frame it has not
+// shown yet. When the GUI falls behind, the oldest unshown frame is
+// overwritten.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/machine/machine_display.h"
+#include "machine_bitmap.h"
+
+class Machine;
+
+struct PooledFrame {
+  MachineDisplay display;
+  MachineBitmap bitmap;
+  uint32_t sequence = 0;
+  bool complete = false;
+  bool inUse = false;
+};
+
+class FramePool {
+ public:
+  // Drops every frame (a holder keeps its own alive) and makes two new ones.
+  void Reset();
+  // Emulation thread. Chooses the free frame with the lowest sequence and
+  // gives it the next number; null (nothing chosen) when both are in use.
+  // The caller copies into it, then calls Convert outside its hold of the
+  // host and Finish.
+  std::shared_ptr<PooledFrame> Claim();
+  // Copies the display record into a claimed frame.
+  static void CopyDisplay(PooledFrame& frame, const MachineDisplay& display);
+  // Converts a claimed frame to pixels (with its border when asked and the
+  // frame has one).
+  static void Convert(PooledFrame& frame, bool withBorder);
+  // Marks a claimed and converted frame complete.
+  void Finish(PooledFrame& frame);
+  // GUI thread. The newest complete frame newer than the last one shown,
+  // marked in use; null when there is none.
+  std::shared_ptr<PooledFrame> TakeLatest();
+  // GUI thread. Frees a frame taken with TakeLatest.
+  void Release(PooledFrame& frame);
+
+  // The picture of the frame last handed out (kept alive for redraws).
+  std::shared_ptr<PixelImage> KeptImage() const;
+  uint32_t LastShown() const;
+  // For tests: the next sequence number to be given.
+  void SetNextSequence(uint32_t next);
+
+ private:
+  mutable std::mutex m_mutex;
+  std::vector<std::shared_ptr<PooledFrame>> m_frames;
+  std::shared_ptr<PixelImage> m_kept;
+  uint32_t m_nextSequence = 1;
+  uint32_t m_lastShown = 0;
+};

@@ -1,0 +1,136 @@
+#include "machine_run_thread.h"
+
+#include <system_error>
+
+#include "core/database/config.h"
+#include "core/host/machine_host.h"
+#include "core/host/video_recorder.h"
+#include "core/machine/machine.h"
+#include "platform/desktop/audio_stream.h"
+
+HostGuard::HostGuard(MachineRunThread& runner) : m_runner(runner), m_host(&runner.m_host) {
+  m_runner.Lock();
+}
+
+HostGuard::~HostGuard() {
+  m_runner.Unlock();
+  m_host->Wake();
+}
+
+MachineRunThread::MachineRunThread(MachineHost& host) : m_host(host) { m_pool.Reset(); }
+
+MachineRunThread::~MachineRunThread() { Stop(); }
+
+void MachineRunThread::Lock() {
+  ++m_guiWaiting;
+  m_guard.lock();
+  --m_guiWaiting;
+}
+
+void MachineRunThread::Unlock() { m_guard.unlock(); }
+
+void MachineRunThread::Start() {
+  if (m_thread.joinable()) return;
+  m_stop.store(false);
+  m_thread = std::thread([this] { Run(); });
+}
+
+void MachineRunThread::Stop() {
+  if (!m_thread.joinable()) return;
+  if (m_thread.get_id() == std::this_thread::get_id()) {
+    throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
+  }
+  m_stop.exchange(true);
+  {
+    std::lock_guard<std::mutex> lock(m_holdMutex);
+    m_holdCondition.notify_all();
+  }
+  m_host.Wake();
+  m_thread.join();
+  m_thread = std::thread();
+}
+
+void MachineRunThread::SetHold(bool hold) {
+  {
+    std::lock_guard<std::mutex> lock(m_holdMutex);
+    m_hold.exchange(hold);
+  }
+  m_holdCondition.notify_all();
+  if (hold) m_host.Wake();
+}
+
+void MachineRunThread::SetAudioStream(std::shared_ptr<AudioStream> stream) {
+  m_stream = std::move(stream);
+}
+
+void MachineRunThread::Run() {
+  while (!m_stop.load()) {
+    if (m_hold.load()) {
+      // A menu is open: the machine stands still and the thread sleeps until
+      // the menu closes or the window stops it.
+      std::unique_lock<std::mutex> lock(m_holdMutex);
+      m_holdCondition.wait(lock, [this] { return !m_hold.load() || m_stop.load(); });
+      continue;
+    }
+    // Let a waiting GUI command in before the next tick.
+    while (m_guiWaiting.load() > 0 && !m_stop.load()) std::this_thread::yield();
+
+    std::shared_ptr<PooledFrame> frame;
+    {
+      std::unique_lock<std::recursive_mutex> guard(m_guard);
+      const int64_t now = MachineHost::SteadyNow();
+      const bool ran = m_host.Update(now);
+      if (ran && !m_stop.load()) {
+        ++m_frameCount;
+        if (!m_started) {
+          m_started = true;
+          m_windowStart = now;
+          m_frameCount = 0;
+        } else {
+          const float seconds = static_cast<float>(now - m_windowStart) / 1e9f;
+          if (seconds >= 1.0f) {
+            m_publishedFps.exchange(static_cast<float>(m_frameCount) / seconds);
+            m_windowStart = now;
+            m_frameCount = 0;
+          }
+        }
+        const bool recording = m_host.IsRecordingAudio() || m_host.IsRecordingAV();
+        if (recording || (m_stream && !m_host.IsMuted())) {
+          m_host.MixAudioFrame();
+          if (!m_host.IsMuted() && m_stream) m_stream->Submit(m_host.GetAudioFrame());
+        }
+        Machine* machine = m_host.GetMachine();
+        if (machine && machine->IsDisplayFrameReady()) {
+          frame = m_pool.Claim();
+          if (frame) {
+            FramePool::CopyDisplay(*frame, machine->GetDisplay());
+            machine->SetDisplayFrameReady(false);
+          }
+        }
+      }
+    }
+    if (frame) {
+      // Converted outside the guard: the GUI is not held up by it.
+      FramePool::Convert(*frame, m_withBorder.load());
+      m_pool.Finish(*frame);
+      m_lastPublishTime.store(MachineHost::SteadyNow());
+      ++m_publishedFrames;
+      frame.reset();
+    }
+    if (m_stop.load()) break;
+    if (m_guiWaiting.load() > 0) continue;
+    m_host.WaitForNextTick();
+  }
+}
+
+ScopedMachinePause::ScopedMachinePause(MachineRunThread& runner) : m_runner(runner) {
+  HostGuard guard(m_runner);
+  m_wasPaused = guard.Host().IsPaused();
+  if (!m_wasPaused) guard.Host().SetPaused(true);
+}
+
+ScopedMachinePause::~ScopedMachinePause() {
+  if (m_wasPaused) return;
+  HostGuard guard(m_runner);
+  if (guard.Host().IsPaused()) guard.Host().SetPaused(false);
+}

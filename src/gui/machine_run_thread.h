@@ -1,0 +1,116 @@
+#pragma once
+
+// The emulation thread of the windowed program and the guard through which
+// the GUI thread reaches the machine.
+//
+// MachineRunThread owns the thread that ticks the main window's host: each
+// pass takes the host guard, runs one tick, mixes and submits the frame's
+// sound and copies a finished frame into the frame pool; it then lets the
+// guard go, converts the frame to pixels and sleeps until the host next has
+// work (MachineHost::WaitForNextTick), so a paused machine costs no
+// processor time while steps, scripts and spooling still run when due.
+//
+// The host has one owning thread at a time. The GUI thread becomes it for
+// the life of a HostGuard: the guard waits for the current tick to end,
+// holds the ticks off while it lives, and wakes the emulation thread when
+// it goes, so what the GUI changed is seen at once. A HostGuard is the
+// token that GUI code touching the host must hold; functions that need the
+// host take one by reference.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "frame_pool.h"
+
+class AudioStream;
+class MachineHost;
+
+class MachineRunThread;
+
+class HostGuard {
+ public:
+  explicit HostGuard(MachineRunThread& runner);
+  ~HostGuard();
+  HostGuard(const HostGuard&) = delete;
+  HostGuard& operator=(const HostGuard&) = delete;
+  MachineHost& Host() const { return *m_host; }
+
+ private:
+  MachineRunThread& m_runner;
+  MachineHost* m_host;
+};
+
+class MachineRunThread {
+ public:
+  explicit MachineRunThread(MachineHost& host);
+  ~MachineRunThread();  // stops the thread first
+  MachineRunThread(const MachineRunThread&) = delete;
+  MachineRunThread& operator=(const MachineRunThread&) = delete;
+
+  void Start();
+  // Sets the stop flag and joins the thread; refused from the thread itself.
+  void Stop();
+  bool IsRunning() const { return m_thread.joinable(); }
+
+  // While held (a menu is open) the loop runs no tick and sleeps.
+  void SetHold(bool hold);
+  bool IsHeld() const { return m_hold.load(); }
+
+  // The stream frames are submitted to; changed under a HostGuard.
+  void SetAudioStream(std::shared_ptr<AudioStream> stream);
+  std::shared_ptr<AudioStream> GetAudioStream() const { return m_stream; }
+  // Whether published frames are converted with their border.
+  void SetWithBorder(bool withBorder) { m_withBorder.store(withBorder); }
+
+  FramePool& Pool() { return m_pool; }
+  float GetFramesPerSecond() const { return m_publishedFps.load(); }
+  uint64_t GetPublishedFrames() const { return m_publishedFrames.load(); }
+  // Steady-clock time (ns) of the last frame copied into the pool.
+  int64_t GetLastPublishTime() const { return m_lastPublishTime.load(); }
+  MachineHost& Host() { return m_host; }
+
+ private:
+  friend class HostGuard;
+  void Run();
+  void Lock();
+  void Unlock();
+
+  MachineHost& m_host;
+  std::thread m_thread;
+  std::shared_ptr<AudioStream> m_stream;
+  FramePool m_pool;
+  std::atomic<bool> m_hold{false};
+  std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_withBorder{true};
+  std::atomic<float> m_publishedFps{0.0f};
+  std::atomic<uint64_t> m_publishedFrames{0};
+  std::atomic<int64_t> m_lastPublishTime{0};
+  // The host guard: held by the emulation thread for a tick, by the GUI
+  // thread for a HostGuard's life. Recursive on the GUI thread.
+  std::recursive_mutex m_guard;
+  std::atomic<int32_t> m_guiWaiting{0};
+  std::mutex m_holdMutex;
+  std::condition_variable m_holdCondition;
+  // Frame-rate counting of the emulation thread.
+  int64_t m_windowStart = 0;
+  bool m_started = false;
+  uint32_t m_frameCount = 0;
+};
+
+// Pauses a running machine for the life of a modal GUI operation and
+// resumes it afterwards; takes the guard only while it changes the state.
+class ScopedMachinePause {
+ public:
+  explicit ScopedMachinePause(MachineRunThread& runner);
+  ~ScopedMachinePause();
+  ScopedMachinePause(const ScopedMachinePause&) = delete;
+  ScopedMachinePause& operator=(const ScopedMachinePause&) = delete;
+
+ private:
+  MachineRunThread& m_runner;
+  bool m_wasPaused = true;
+};

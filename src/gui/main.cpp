@@ -1,0 +1,5 @@
+// Velvane64: the windowed program.
+
+#include "app.h"
+
+wxIMPLEMENT_APP(MyApp);

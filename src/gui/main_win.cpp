@@ -1,0 +1,787 @@
+#include "main_win.h"
+
+#include <csignal>
+#include <filesystem>
+
+#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
+#include <wx/infobar.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/rawbmp.h>
+#include <wx/sizer.h>
+#include <lua.hpp>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include "core/database/config.h"
+#include "core/foundations/file_types.h"
+#include "core/foundations/scoped_timer.h"
+#include "core/foundations/velvy_log.h"
+#include "core/host/machine_host.h"
+#include "core/machine/machine.h"
+#include "core/scripting/lua_interface.h"
+#include "core/scripting/lua_state.h"
+#include "app.h"
+#include "gui_settings.h"
+#include "machine_run_thread.h"
+#include "message_boxes.h"
+#include "platform/desktop/audio_stream.h"
+#include "platform/desktop/desktop_services.h"
+#include "user_messages.h"
+#include "win_capture.h"
+
+namespace {
+
+constexpr const char kTag[] = "[GUI ] ";
+
+std::atomic<int> g_closeSignal{0};
+
+// The two Shift keys as the last raw key events left them (GTK reports one
+// Shift key code for both; the X key symbols tell them apart).
+std::atomic<bool> g_leftShift{false};
+std::atomic<bool> g_rightShift{false};
+constexpr uint32_t kKeysymShiftL = 0xFFE1;
+constexpr uint32_t kKeysymShiftR = 0xFFE2;
+
+void NoteShift(const wxKeyEvent& e, bool down) {
+  if (e.GetRawKeyCode() == kKeysymShiftL) g_leftShift.store(down);
+  if (e.GetRawKeyCode() == kKeysymShiftR) g_rightShift.store(down);
+}
+
+void OnCloseSignal(int signal) { g_closeSignal.store(signal); }
+
+void Log(int32_t severity, const std::string& text) {
+  VelvyLog::Get().Log(severity, std::string(kTag) + text);
+}
+
+// The model a "Machine" submenu item selects.
+int32_t ModelOfCommand(int id) {
+  constexpr int32_t kModels[] = {6, 7, 0, 1, 2, 3, 4, 5, 8};
+  return (id >= 1045 && id <= 1053) ? kModels[id - 1045] : -1;
+}
+
+int CommandOfModel(int32_t model) {
+  for (int id = 1045; id <= 1053; ++id) {
+    if (ModelOfCommand(id) == model) return id;
+  }
+  return -1;
+}
+
+}  // namespace
+
+// The picture of the machine: a focused child that takes every key (Tab,
+// arrows and Enter included) and paints the last frame.
+class DisplayPanel : public wxWindow {
+ public:
+  explicit DisplayPanel(MainWin* owner)
+      : wxWindow(owner, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                 wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE),
+        m_owner(owner) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetBackgroundColour(*wxBLACK);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+      wxPaintDC dc(this);
+      if (m_ready) m_owner->PaintDisplay(dc);
+    });
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+      NoteShift(e, true);
+      if (!m_ready || !m_owner->HandleKey(e.GetKeyCode(), true)) e.Skip();
+    });
+    Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
+      NoteShift(e, false);
+      if (!m_ready || !m_owner->HandleKey(e.GetKeyCode(), false)) e.Skip();
+    });
+    Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+      if (m_ready) m_owner->ReleaseAllKeys();
+      e.Skip();
+    });
+    Bind(wxEVT_CHAR, [](wxKeyEvent&) {});  // no beeps for keys taken
+  }
+  bool AcceptsFocus() const override { return true; }
+  // Events reach the window only between the end of its construction and
+  // the start of its shutdown.
+  void SetReady(bool ready) { m_ready = ready; }
+
+ private:
+  MainWin* m_owner;
+  bool m_ready = false;
+};
+
+std::function<bool()> MainWin::s_ctrlHeld = [] { return wxGetKeyState(WXK_CONTROL); };
+std::function<ShiftKeysHeld()> MainWin::s_shiftKeysHeld = [] {
+  return ShiftKeysHeld{g_leftShift.load(), g_rightShift.load()};
+};
+
+void MainWin::InstallSignalHandlers() {
+  std::signal(SIGTERM, OnCloseSignal);
+  std::signal(SIGINT, OnCloseSignal);
+}
+
+MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
+    : MainForm(parent), m_repaintTimer(this, mainwin_id::kRepaintTimer),
+      m_infoBarTimer(this, mainwin_id::kInfoBarTimer), m_options(options) {
+  Config& config = Config::Get();
+  m_placement = std::make_unique<WinCapture>(this, ToolWindowId::MainWin);
+  UpdateTitle();
+  SetBackgroundColour(wxColour(0, 0, 0, 255));
+
+  m_display = new DisplayPanel(this);
+  GetSizer()->Add(m_display, 1, wxEXPAND, 0);
+
+  m_hostKeyboard = std::make_unique<KeyboardState>();
+  m_host = std::make_unique<MachineHost>(m_hostKeyboard.get(), nullptr);
+  m_host->ClearLoadMessages();
+
+  if (LuaInterface* lua = m_host->GetLuaInterface()) {
+    if (!lua->GetOutputSink()) {
+      LuaState* state = lua->GetState();
+      if (state && state->GetMainState()) {
+        lua_register(state->GetMainState(), "print", LuaPrintFunction);
+        state->RunBuffer("if velv and velv.hex then hex = velv.hex end");
+        state->RunBuffer(kLuaTPrintChunk);
+      }
+    }
+    lua->SetOutputSink([](const std::string& text) { VelvyLog::Get().Log(0, "[LUA ] " + text); });
+  }
+  m_host->AddObserver(this);
+  if (config.Muted != m_host->IsMuted()) m_host->SetMute(config.Muted);
+
+  // Start-up content: the file, or the machine to start with.
+  const int32_t startModel = options.machine != Model::none ? static_cast<int32_t>(options.machine)
+                             : config.StartupModel != 9    ? config.StartupModel
+                                                           : config.LastModel;
+  bool loaded = false;
+  if (!options.file.empty()) {
+    const FileClass fileClass = FileTypeToClass(FileTypeFromPath(options.file));
+    if (fileClass == FileClass::tape || fileClass == FileClass::script) SelectMachine(startModel);
+    loaded = LoadFile(options.file.string(), true, true);
+  }
+  if (!loaded) SelectMachine(startModel);
+
+  if (config.DisplayRenderer == 1) {
+    m_host->AddMessageForUser(
+        "GDI+ is currently selected as the display renderer.\nThis may slow down Velvane!",
+        MessageStyle::warning, 0);
+  }
+  const int32_t levels[] = {config.AssemblerLogLevel,    config.FloppyLogLevel,
+                            config.TapeLogLevel,         config.AYLogLevel,
+                            config.EventLogLevel,        config.HardwareLogLevel,
+                            config.DebuggerLogLevel,     config.ZXInterface1LogLevel,
+                            config.GameControllerLogLevel, config.SnapshotProcessingLogLevel};
+  for (int32_t level : levels) {
+    if (level != 0) {
+      m_host->AddMessageForUser(
+          "One or more diagnostic options are enabled on the Logging options page.\nThey may "
+          "slow down Velvane!",
+          MessageStyle::warning, 0);
+      break;
+    }
+  }
+
+  if (!options.script.empty()) {
+    std::string text = options.script;
+    for (char& c : text) {
+      if (c == '`') c = '"';
+    }
+    LuaInterface* lua = m_host->GetLuaInterface();
+    if (lua == nullptr || !lua->RunScriptText(text)) {
+      ShowMessageBox("Unable to execute script command\n\n" +
+                         (lua && lua->GetState() ? lua->GetState()->GetErrorText() : std::string()),
+                     "Startup Script Command", wxOK | wxICON_ERROR, this);
+    }
+  }
+
+  DisableUnavailableCommands();
+  ApplyDisplaySize();
+
+  m_runner = std::make_unique<MachineRunThread>(*m_host);
+  m_runner->SetWithBorder(config.DisplayBorder != 0);
+  m_runner->Start();
+  m_repaintTimer.Start(10, wxTIMER_CONTINUOUS);
+
+  Bind(wxEVT_CLOSE_WINDOW, &MainWin::OnClose, this);
+  Bind(wxEVT_TIMER, &MainWin::OnRepaintTimerEvent, this, mainwin_id::kRepaintTimer);
+  Bind(wxEVT_TIMER, &MainWin::OnInfoBarTimer, this, mainwin_id::kInfoBarTimer);
+  Bind(wxEVT_IDLE, &MainWin::OnIdle, this);
+  Bind(wxEVT_MENU_OPEN, &MainWin::OnMenuOpen, this);
+  Bind(wxEVT_MENU_CLOSE, &MainWin::OnMenuClose, this);
+  Bind(wxEVT_MENU, &MainWin::OnCommand, this);
+  Bind(wxEVT_TOOL, &MainWin::OnCommand, this);
+  Bind(wxEVT_MENU, &MainWin::OnMachineCreated, this, mainwin_id::kMachineCreated);
+  Bind(wxEVT_CHAR_HOOK, &MainWin::OnCharHook, this);
+  m_display->SetReady(true);
+  m_display->SetFocus();
+}
+
+MainWin::~MainWin() {
+  m_display->SetReady(false);
+  m_placement.reset();
+  m_repaintTimer.Stop();
+  m_infoBarTimer.Stop();
+  m_runner.reset();
+  m_stream.reset();
+  m_soundDevice.reset();
+  if (m_host) m_host->RemoveObserver(this);
+  m_host.reset();
+}
+
+// ---- Machine ----------------------------------------------------------------
+
+bool MainWin::LoadFile(const std::string& path, bool updateRecent, bool showErrors) {
+  Status status;
+  {
+    std::unique_ptr<HostGuard> guard;
+    if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
+    status = m_host->LoadFile(path, updateRecent);
+  }
+  const std::string name = std::filesystem::path(path).filename().string();
+  if (m_statusBar) {
+    m_statusBar->SetStatusText(wxString::FromUTF8((status == Status::ok ? "Loaded " : "Failed to load ") + name), 0);
+  }
+  if (status != Status::ok && showErrors) {
+    ShowStatusError(status, path, this);
+  }
+  return status == Status::ok;
+}
+
+bool MainWin::SelectMachine(int32_t model) {
+  Machine* machine = nullptr;
+  {
+    std::unique_ptr<HostGuard> guard;
+    if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
+    m_host->SetPauseOnCreation(false);
+    machine = m_host->CreateMachineWithPeripherals(static_cast<Model>(model));
+    if (machine) m_host->SetPaused(false);
+  }
+  if (machine == nullptr) {
+    Log(2, "Unable to create machine " + ModelToString(static_cast<Model>(model)));
+    return false;
+  }
+  ApplyDisplaySize();
+  return true;
+}
+
+void MainWin::Notify(int32_t code, int32_t value) {
+  // On the thread that changed the state: only flags and queued events.
+  if (code == ToCode(ObserverEvent::MachineCreated)) {
+    m_currentModel.store(value);
+    gui_settings::Set([value](Config& c) { c.LastModel = value; });
+    m_machineCreated.store(1);
+    wxCommandEvent* event = new wxCommandEvent(wxEVT_MENU, mainwin_id::kMachineCreated);
+    event->SetInt(value);
+    QueueEvent(event);
+  }
+  m_statusPending.store(1);
+}
+
+void MainWin::OnMachineCreated(wxCommandEvent& event) {
+  m_currentModel.store(event.GetInt());
+  SetStatusModel(event.GetInt());
+  m_statusPending.store(1);
+}
+
+// ---- Input --------------------------------------------------------------------
+
+bool MainWin::HandleKey(int keyCode, bool pressed) {
+  const int32_t model = m_currentModel.load();
+  bool handled = false;
+  {
+    std::lock_guard<std::mutex> lock(m_keyMutex);
+    handled = m_keys.HandleKey(m_keyboard, model, keyCode, pressed, Config::Get().ShiftKeys,
+                               s_shiftKeysHeld);
+    for (std::size_t r = 0; r < 8; ++r) m_latched.matrix[r] |= m_keyboard.matrix[r];
+    m_latched.directions[0] |= m_keyboard.directions[0];
+  }
+  if (model != 9) PostKeyboard();
+  return handled;
+}
+
+KeyboardState MainWin::GuiKeyboard() {
+  std::lock_guard<std::mutex> lock(m_keyMutex);
+  return m_keyboard;
+}
+
+void MainWin::PostKeyboard() {
+  if (!m_host) return;
+  // The machine sees the keys held now and every key pressed since the last
+  // hand-over; a key already let go is released once a frame has run with
+  // it held, so a quick tap is never lost between two frames.
+  m_host->Post([this](MachineHost& host) {
+    std::lock_guard<std::mutex> lock(m_keyMutex);
+    const KeyboardState seen = m_latched;
+    KeyboardState state = m_keyboard;
+    bool released = false;
+    for (std::size_t r = 0; r < 8; ++r) {
+      state.matrix[r] |= seen.matrix[r];
+      released |= (seen.matrix[r] & ~m_keyboard.matrix[r]) != 0;
+    }
+    state.directions[0] |= seen.directions[0];
+    released |= (seen.directions[0] & ~m_keyboard.directions[0]) != 0;
+    *m_hostKeyboard = state;
+    if (released) ReleaseSeenKeys(host, seen, host.GetFrameCount());
+  });
+  m_host->Wake();
+}
+
+void MainWin::ReleaseSeenKeys(MachineHost& host, KeyboardState seen, uint64_t frame) {
+  // Waits, a tick at a time, until a frame has run with the keys held.
+  host.Post([this, seen, frame](MachineHost& h) {
+    if (h.GetFrameCount() == frame && h.GetMachine() != nullptr &&
+        h.GetExecutionState() == ExecutionState::Running) {
+      ReleaseSeenKeys(h, seen, frame);
+      return;
+    }
+    std::lock_guard<std::mutex> inner(m_keyMutex);
+    KeyboardState now = m_keyboard;
+    for (std::size_t r = 0; r < 8; ++r) {
+      m_latched.matrix[r] &= static_cast<uint8_t>(~seen.matrix[r]);
+      now.matrix[r] |= m_latched.matrix[r];
+    }
+    m_latched.directions[0] &= static_cast<uint16_t>(~seen.directions[0]);
+    now.directions[0] |= m_latched.directions[0];
+    *m_hostKeyboard = now;
+  });
+}
+
+void MainWin::ReleaseAllKeys() {
+  {
+    std::lock_guard<std::mutex> lock(m_keyMutex);
+    KeyTranslator::ReleaseAll(m_keyboard);
+    m_latched = KeyboardState{};
+    g_leftShift.store(false);
+    g_rightShift.store(false);
+  }
+  PostKeyboard();
+}
+
+void MainWin::OnCharHook(wxKeyEvent& event) {
+  // GTK opens the menu bar on F10; the command bound to F10 runs instead.
+  if (event.GetKeyCode() == WXK_F10 && !event.HasAnyModifiers()) {
+    wxCommandEvent command(wxEVT_MENU, 1079);
+    command.SetEventObject(this);
+    ProcessWindowEvent(command);
+    return;
+  }
+  // Alt+Shift+digit reaches the scale commands whatever GTK makes of it.
+  if (event.AltDown() && event.ShiftDown() && !event.ControlDown()) {
+    const int raw = static_cast<int>(event.GetRawKeyFlags());
+    (void)raw;
+    int digit = 0;
+    const int code = event.GetKeyCode();
+    if (code >= '1' && code <= '5') digit = code - '0';
+    constexpr char kShifted[] = "!\"#$%";
+    for (int i = 0; i < 5 && digit == 0; ++i) {
+      if (code == kShifted[i]) digit = i + 1;
+    }
+    if (digit != 0) {
+      wxCommandEvent command(wxEVT_MENU, 1013 + digit);
+      command.SetEventObject(this);
+      ProcessWindowEvent(command);
+      return;
+    }
+  }
+  event.Skip();
+}
+
+// ---- Display and status ------------------------------------------------------------
+
+void MainWin::ApplyDisplaySize() {
+  uint32_t width = 256;
+  uint32_t height = 192;
+  {
+    std::unique_ptr<HostGuard> guard;
+    if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
+    if (Machine* machine = m_host->GetMachine()) {
+      MachineDisplay& d = machine->GetDisplay();
+      const bool border = Config::Get().DisplayBorder != 0 && d.hasBorder;
+      width = border ? d.widthWithBorder : d.widthWithoutBorder;
+      height = border ? d.heightWithBorder : d.heightWithoutBorder;
+    }
+  }
+  const wxSize client(static_cast<int>(width * m_scale), static_cast<int>(height * m_scale));
+  m_display->SetMinSize(client);
+  m_display->SetSize(client);
+  GetSizer()->SetSizeHints(this);
+  SetClientSize(GetSizer()->GetMinSize());
+  Layout();
+  int fields[4] = {-4, GetTextExtent("ZX80").GetWidth() + 8,
+                   GetTextExtent("100/100 FPS").GetWidth() + 8, -2};
+  m_statusBar->SetStatusWidths(4, fields);
+}
+
+void MainWin::SetDisplayScale(double scale) {
+  if (scale <= 0) return;
+  m_scale = scale;
+  ApplyDisplaySize();
+}
+
+void MainWin::OnRepaintTimerEvent(wxTimerEvent&) { OnRepaintTimer(); }
+
+void MainWin::OnRepaintTimer() {
+  if (const int signal = g_closeSignal.exchange(0); signal != 0 && !m_closing) {
+    Log(0, "Closing on signal " + std::to_string(signal));
+    Close(true);
+    return;
+  }
+  if (m_repaintNesting++ == 0 && !m_menuOpen) {
+    PresentLatestFrame();
+    Config& config = Config::Get();
+    if (config.ShowInformationBarMessages) {
+      MessageForUser message;
+      if (!IsInfoBarShown() && m_host->PopMessageForUser(message)) {
+        wxString text = wxString::FromUTF8(message.text);
+        if (text.empty()) text = wxString(message.text.c_str(), wxConvLibc);
+        const int icon = message.style == MessageStyle::warning ? wxICON_WARNING
+                         : message.style == MessageStyle::error ? wxICON_ERROR
+                                                                : wxICON_INFORMATION;
+        m_infoBarText = text;
+        m_infoBar->ShowMessage(text, icon);
+        const uint32_t seconds = message.seconds != 0 ? message.seconds
+                                 : static_cast<uint32_t>(std::max(0, config.InformationBarMessageDuration));
+        if (seconds != 0) m_infoBarTimer.StartOnce(static_cast<int>(seconds * 1000));
+        LogUM(message);
+      }
+    } else {
+      MessageForUser message;
+      while (m_host->PopMessageForUser(message)) LogUM(message);
+    }
+  }
+  --m_repaintNesting;
+}
+
+void MainWin::PresentLatestFrame() {
+  if (!m_runner) return;
+  const int64_t start = MachineHost::SteadyNow();
+  std::shared_ptr<PooledFrame> frame = m_runner->Pool().TakeLatest();
+  if (!frame) return;
+  const PixelImage* image = frame->bitmap.image.get();
+  if (image && image->width > 0 && image->height > 0) {
+    // The toolkit bitmap is made here, on the GUI thread, from the pixels;
+    // a whole-number scale is applied while copying, so painting is a
+    // plain copy.
+    const int factor = (m_scale >= 1.0 && m_scale == static_cast<int>(m_scale))
+                           ? static_cast<int>(m_scale) : 1;
+    const int bw = static_cast<int>(image->width) * factor;
+    const int bh = static_cast<int>(image->height) * factor;
+    if (!m_bitmap.IsOk() || m_bitmap.GetWidth() != bw || m_bitmap.GetHeight() != bh) {
+      m_bitmap = wxBitmap(bw, bh, 24);
+    }
+    m_bitmapFactor = factor;
+    wxNativePixelData data(m_bitmap);
+    if (data) {
+      wxNativePixelData::Iterator row(data);
+      for (uint32_t y = 0; y < image->height; ++y) {
+        const uint8_t* line = image->rgb.data() + static_cast<std::size_t>(y) * image->width * 3;
+        for (int ry = 0; ry < factor; ++ry) {
+          wxNativePixelData::Iterator p = row;
+          const uint8_t* src = line;
+          for (uint32_t x = 0; x < image->width; ++x, src += 3) {
+            for (int rx = 0; rx < factor; ++rx, ++p) {
+              p.Red() = src[0];
+              p.Green() = src[1];
+              p.Blue() = src[2];
+            }
+          }
+          row.OffsetY(data, 1);
+        }
+      }
+    }
+  }
+  m_lastPaintedPublish = m_runner->GetLastPublishTime();
+  m_runner->Pool().Release(*frame);
+  frame.reset();
+  m_display->Refresh(false);
+  m_display->Update();
+  m_lastPaintTime = MachineHost::SteadyNow();
+  if (m_latencies.size() >= 4096) m_latencies.erase(m_latencies.begin(), m_latencies.begin() + 1024);
+  m_latencies.push_back(static_cast<float>(m_lastPaintTime - m_lastPaintedPublish) / 1e6f);
+
+  ++m_paintedCount;
+  if (m_paintedTotal++ == 0) Log(0, "First frame shown");
+  if (!m_fpsStarted) {
+    m_fpsStarted = true;
+    m_windowStart = start;
+    m_paintedCount = 0;
+  } else {
+    const float seconds = static_cast<float>(start - m_windowStart) / 1e9f;
+    if (seconds >= 1.0f) {
+      m_displayFps = static_cast<float>(m_paintedCount) / seconds;
+      m_windowStart = start;
+      m_paintedCount = 0;
+      m_statusPending.exchange(1);
+    }
+  }
+}
+
+wxWindow* MainWin::Display() { return m_display; }
+
+wxRect MainWin::DisplayRect() const {
+  const wxSize size = m_display->GetClientSize();
+  if (!m_bitmap.IsOk()) return wxRect(0, 0, 0, 0);
+  const double scale = m_scale / m_bitmapFactor;
+  const int w = static_cast<int>(m_bitmap.GetWidth() * scale);
+  const int h = static_cast<int>(m_bitmap.GetHeight() * scale);
+  return wxRect((size.x - w) / 2, (size.y - h) / 2, w, h);
+}
+
+void MainWin::PaintDisplay(wxDC& dc) {
+  const wxSize size = m_display->GetClientSize();
+  if (!m_bitmap.IsOk()) {
+    dc.SetBrush(*wxBLACK_BRUSH);
+    dc.SetPen(*wxBLACK_PEN);
+    dc.DrawRectangle(0, 0, size.x, size.y);
+    return;
+  }
+  const double scale = m_scale / m_bitmapFactor;
+  const int w = static_cast<int>(m_bitmap.GetWidth() * scale);
+  const int h = static_cast<int>(m_bitmap.GetHeight() * scale);
+  const int x = (size.x - w) / 2;
+  const int y = (size.y - h) / 2;
+  if (scale == 1.0) {
+    dc.DrawBitmap(m_bitmap, x, y, false);
+  } else {
+    wxMemoryDC source(m_bitmap);
+    dc.StretchBlit(x, y, w, h, &source, 0, 0, m_bitmap.GetWidth(), m_bitmap.GetHeight());
+  }
+}
+
+void MainWin::SetStatusModel(int32_t model) {
+  m_displayedModel = model;
+  m_statusBar->SetStatusText(wxString::FromUTF8(ModelToShortName(static_cast<Model>(model))), 1);
+}
+
+void MainWin::UpdateStatusBar() {
+  if (m_menuOpen) return;
+  m_statusPending.exchange(0);
+  const int32_t model = m_currentModel.load();
+  if (model != m_displayedModel) SetStatusModel(model);
+  wxString rate;
+  if (m_runner) {
+    rate << static_cast<int>(m_runner->GetFramesPerSecond() + 0.5f) << "/";
+  }
+  rate << static_cast<int>(m_displayFps + 0.5f) << " FPS";
+  m_statusBar->SetStatusText(rate, 2);
+  std::string state;
+  std::string letters;
+  {
+    std::unique_ptr<HostGuard> guard;
+    if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
+    state = m_host->GetExecutionState() == ExecutionState::Paused ? "Paused" : "Running";
+    if (m_host->IsRecordingAudio()) letters += "A";
+    if (m_host->IsRecordingAV()) letters += "V";
+    if (m_host->IsRecordingGif()) letters += "G";
+  }
+  if (!letters.empty()) state += " Rec." + letters;
+  m_statusBar->SetStatusText(state, 3);
+  UpdateMenuStates();
+}
+
+bool MainWin::IsInfoBarShown() const { return m_infoBar && m_infoBar->IsShown(); }
+
+void MainWin::OnInfoBarTimer(wxTimerEvent&) {
+  if (IsInfoBarShown()) m_infoBar->Dismiss();
+}
+
+// ---- Idle, menus, commands ----------------------------------------------------------
+
+void MainWin::RequestRestart() {
+  m_restartRequested = true;
+  if (auto* app = dynamic_cast<MyApp*>(wxTheApp)) app->RequestRestart();
+}
+
+wxFont MainWin::GetFixedWidthFont(int pointSize) {
+  wxFont font(wxFontInfo(pointSize).FaceName("Consolas"));
+  // GTK accepts any face name and quietly draws a proportional one instead.
+  if (font.IsOk() && font.GetFaceName() == "Consolas" && font.IsFixedWidth()) return font;
+  return wxFont(wxFontInfo(pointSize).Family(wxFONTFAMILY_TELETYPE));
+}
+
+void MainWin::OnIdle(wxIdleEvent& event) {
+  if (m_firstIdle) {
+    m_firstIdle = false;
+    UpdateAudioOutput();
+  }
+  if (m_restartRequested && !m_restartCloseAsked && !m_closing) {
+    // One vetoable close: a No is not asked again on the next idle event.
+    m_restartCloseAsked = true;
+    Close(false);
+    if (m_closing) return;
+  }
+  if (m_statusPending.load() != 0 && !m_menuOpen) UpdateStatusBar();
+  event.Skip();
+}
+
+void MainWin::OnMenuOpen(wxMenuEvent& event) {
+  if (!m_menuOpen) {
+    m_menuOpen = true;
+    if (m_runner) m_runner->SetHold(true);
+    if (m_stream) m_stream->Stop();
+    UpdateMenuStates();
+  }
+  event.Skip();
+}
+
+void MainWin::OnMenuClose(wxMenuEvent& event) {
+  if (m_menuOpen) {
+    m_menuOpen = false;
+    if (m_runner) m_runner->SetHold(false);
+    if (m_stream) m_stream->Start();
+    UpdateStatusBar();
+  }
+  event.Skip();
+}
+
+void MainWin::UpdateMenuStates() {
+  const HostStatus status = m_host->GetStatus();
+  const bool paused = status.executionState == ExecutionState::Paused;
+  if (wxMenuItem* item = m_menubar->FindItem(1042)) item->Check(paused);
+  if (wxMenuItem* item = m_menubar->FindItem(1041)) item->Check(m_host->IsMuted());
+  if (wxMenuItem* item = m_menubar->FindItem(1044)) item->Check(status.throttle);
+  m_toolBar->ToggleTool(1042, paused);
+  m_toolBar->ToggleTool(1041, m_host->IsMuted());
+  const int command = CommandOfModel(m_currentModel.load());
+  if (command > 0) {
+    if (wxMenuItem* item = m_menubar->FindItem(command)) item->Check(true);
+  }
+}
+
+void MainWin::DisableUnavailableCommands() {
+  // The commands this window carries out; the others come with later work.
+  const auto available = [](int id) {
+    return id == 1040 || id == 1041 || id == 1042 || id == 1044 || (id >= 1045 && id <= 1053) ||
+           id == 1055 || id == 1056 || id == wxID_EXIT || id == wxID_ABOUT;
+  };
+  std::size_t count = 0;
+  const MenuTable* menus = MainFormMenus(count);
+  for (std::size_t m = 0; m < count; ++m) {
+    for (std::size_t i = 0; i < menus[m].count; ++i) {
+      const MenuEntry& e = menus[m].entries[i];
+      if (e.kind == MenuKind::separator || e.kind == MenuKind::submenu) continue;
+      if (!available(e.id)) {
+        if (wxMenuItem* item = m_menubar->FindItem(e.id)) item->Enable(false);
+      }
+    }
+  }
+  std::size_t tools = 0;
+  const ToolEntry* table = MainFormTools(tools);
+  for (std::size_t i = 0; i < tools; ++i) {
+    if (table[i].kind != ToolKind::separator && !available(table[i].id)) {
+      m_toolBar->EnableTool(table[i].id, false);
+    }
+  }
+}
+
+void MainWin::OnCommand(wxCommandEvent& event) {
+  const int id = event.GetId();
+  m_lastCommand = id;
+  if (id == mainwin_id::kMachineCreated) {
+    event.Skip();
+    return;
+  }
+  if (const int32_t model = ModelOfCommand(id); model >= 0) {
+    SelectMachine(model);
+    return;
+  }
+  switch (id) {
+    case wxID_EXIT: Close(false); return;
+    case 1040:
+      if (IsInfoBarShown()) m_infoBar->Dismiss();
+      return;
+    case 1041: {
+      HostGuard guard(*m_runner);
+      const bool muted = !guard.Host().IsMuted();
+      guard.Host().SetMute(muted);
+      gui_settings::Set([muted](Config& c) { c.Muted = muted; });
+      break;
+    }
+    case 1042: {
+      HostGuard guard(*m_runner);
+      guard.Host().SetPaused(!guard.Host().IsPaused());
+      break;
+    }
+    case 1044: {
+      HostGuard guard(*m_runner);
+      guard.Host().SetThrottle(!guard.Host().GetThrottle());
+      break;
+    }
+    case 1055:
+    case 1056: {
+      HostGuard guard(*m_runner);
+      guard.Host().ResetMachine(id == 1056);
+      break;
+    }
+    default: event.Skip(); return;
+  }
+  m_statusPending.store(1);
+  UpdateMenuStates();
+}
+
+void MainWin::UpdateTitle() { SetTitle("Velvane"); }
+
+// ---- Sound -----------------------------------------------------------------------------
+
+void MainWin::UpdateAudioOutput() {
+  const Config& config = Config::Get();
+  const bool wanted = config.EmulateBeeper || config.EmulateAY || config.TapeHearNoises ||
+                      config.HearSpeech || config.HearSamples;
+  if (wanted) {
+    if (m_soundDevice) return;
+    m_soundDevice = std::make_unique<SoundDevice>();
+    m_soundDevice->Initialise();
+    m_stream = std::make_shared<AudioStream>(*m_soundDevice);
+  } else {
+    if (!m_soundDevice) return;
+    if (m_runner) {
+      HostGuard guard(*m_runner);
+      m_runner->SetAudioStream(nullptr);
+    }
+    m_stream.reset();
+    m_soundDevice.reset();
+  }
+  if (m_runner) {
+    HostGuard guard(*m_runner);
+    m_runner->SetAudioStream(m_stream);
+  }
+}
+
+// ---- Close and shutdown ----------------------------------------------------------------
+
+void MainWin::OnClose(wxCloseEvent& event) {
+  if (m_closing) return;
+  gui_settings::Set([](Config& c) { c.WindowsOpenAtShutdown = 0; });
+  if (event.CanVeto() && !AskSuppressibleYesNo(this, 3, "Exit Velvane?")) {
+    event.Veto();
+    return;
+  }
+  m_closing = true;
+  m_display->SetReady(false);
+  ScopedTimer total("Total shutdown");
+  Log(0, "Begin shutdown");
+  ScopedTimer step("Reset executor");
+  m_runner.reset();
+  step.Stop();
+  step.Report();
+  m_stream.reset();
+  m_soundDevice.reset();
+  step.Start("Stop repaint timer");
+  m_repaintTimer.Stop();
+  m_infoBarTimer.Stop();
+  step.Stop();
+  step.Report();
+  m_host->StopRecordingGif();
+  (void)m_host->StopRecordingAudio();
+  (void)m_host->StopRecordingAV();
+  step.Start("Restore timer resolution");
+  platform::RestoreTimerResolution();
+  step.Stop();
+  step.Report();
+  step.Start("wxTheApp->OnClose");
+  Destroy();
+  if (!gui_settings::WriteAll()) Log(1, "Unable to write the settings");
+  step.Stop();
+  step.Report();
+  Log(0, "Completed shutdown");
+}

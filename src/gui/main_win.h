@@ -1,0 +1,177 @@
+#pragma once
+
+// MainWin: the main window of the windowed program. It owns the machine
+// host and the emulation thread that ticks it, draws the frames the thread
+// publishes, turns keys into the emulated keyboard, shows the host's user
+// messages and status, carries the menus and shuts the program down in
+// order when it is closed.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/font.h>
+#include <wx/gdicmn.h>
+#include <wx/timer.h>
+
+#include "core/machine/keyboard_state.h"
+#include "core/machine/observer.h"
+#include "key_input.h"
+#include "layouts/main_form.h"
+#include "startup_options.h"
+
+class AudioStream;
+class WinCapture;
+class DisplayPanel;
+class MachineHost;
+class MachineRunThread;
+class SoundDevice;
+class wxCloseEvent;
+class wxCommandEvent;
+class wxIdleEvent;
+class wxKeyEvent;
+class wxMenuEvent;
+class wxTimerEvent;
+
+namespace mainwin_id {
+inline constexpr int kRepaintTimer = 16385;
+inline constexpr int kInfoBarTimer = 16386;
+// Queued by Notify: a machine was created (the event's int is the model).
+inline constexpr int kMachineCreated = 16484;
+inline constexpr int kTapeEjected = 16488;
+}  // namespace mainwin_id
+
+class MainWin : public MainForm, public IObserver {
+ public:
+  MainWin(wxWindow* parent, const StartupOptions& options);
+  ~MainWin() override;
+
+  // ---- Machine ------------------------------------------------------------
+  MachineHost& Host() { return *m_host; }
+  MachineRunThread* Runner() { return m_runner.get(); }
+  // Loads a file; false on failure (shown in a box when asked).
+  bool LoadFile(const std::string& path, bool updateRecent, bool showErrors);
+  // Creates a machine of the model with its configured peripherals.
+  bool SelectMachine(int32_t model);
+  void Notify(int32_t code, int32_t value) override;
+
+  // ---- Input ------------------------------------------------------------
+  bool HandleKey(int keyCode, bool pressed);
+  // Releases every emulated key (focus lost).
+  void ReleaseAllKeys();
+  // How "Ctrl held" and the Shift keys are read; tests replace them.
+  static std::function<bool()> s_ctrlHeld;
+  static std::function<ShiftKeysHeld()> s_shiftKeysHeld;
+
+  // ---- Display and status ---------------------------------------------------
+  void OnRepaintTimer();
+  void PresentLatestFrame();
+  void UpdateStatusBar();
+  void ApplyDisplaySize();
+  wxWindow* Display();
+  wxStatusBar* StatusBar() { return m_statusBar; }
+  const wxBitmap& DisplayBitmap() const { return m_bitmap; }
+  double DisplayScale() const { return m_scale; }
+  // Sets the display scale and sizes the window for it.
+  void SetDisplayScale(double scale);
+  float DisplayFramesPerSecond() const { return m_displayFps; }
+  uint64_t PaintedFrames() const { return m_paintedTotal; }
+  // Steady-clock time (ns) at which the last frame was painted, and the
+  // publish time of that frame.
+  int64_t LastPaintTime() const { return m_lastPaintTime; }
+  int64_t LastPaintedPublishTime() const { return m_lastPaintedPublish; }
+  // Milliseconds from publication to paint of the last frames painted (at
+  // most 4096, oldest first).
+  const std::vector<float>& PaintLatencies() const { return m_latencies; }
+  bool IsInfoBarShown() const;
+  // Where the picture is drawn in the display panel.
+  wxRect DisplayRect() const;
+  // The last command the window handled (tests and the char hook).
+  int LastCommandId() const { return m_lastCommand; }
+  // The keyboard record as the GUI last handed it to the host.
+  KeyboardState GuiKeyboard();
+  bool IsMenuOpen() const { return m_menuOpen; }
+  wxString InfoBarText() const { return m_infoBarText; }
+
+  // ---- Sound ------------------------------------------------------------------
+  void UpdateAudioOutput();
+  std::shared_ptr<AudioStream> GetAudioStream() const { return m_stream; }
+
+  // Asked by the options when a restart is needed: the window closes at the
+  // next idle time (the question is asked once; No keeps the program running
+  // and the restart happens when the user ends it).
+  void RequestRestart();
+  // The fixed-pitch font of listings: "Consolas" when the system has that
+  // very face, else the system's monospace font.
+  static wxFont GetFixedWidthFont(int pointSize = 10);
+
+  // Paints the display panel (its paint handler).
+  void PaintDisplay(wxDC& dc);
+  // A close that cannot be refused (SIGTERM, SIGINT).
+  static void InstallSignalHandlers();
+
+ private:
+  void OnClose(wxCloseEvent& event);
+  void OnRepaintTimerEvent(wxTimerEvent& event);
+  void OnInfoBarTimer(wxTimerEvent& event);
+  void OnIdle(wxIdleEvent& event);
+  void OnMenuOpen(wxMenuEvent& event);
+  void OnMenuClose(wxMenuEvent& event);
+  void OnCommand(wxCommandEvent& event);
+  void OnMachineCreated(wxCommandEvent& event);
+  void OnCharHook(wxKeyEvent& event);
+  void UpdateTitle();
+  void UpdateMenuStates();
+  void DisableUnavailableCommands();
+  void SetStatusModel(int32_t model);
+
+  std::unique_ptr<WinCapture> m_placement;  // slot 0
+  std::unique_ptr<MachineHost> m_host;
+  std::unique_ptr<MachineRunThread> m_runner;
+  // Hands the GUI's keyboard record to the host in a job: every key pressed
+  // since the last hand-over is seen by the machine for at least one tick,
+  // however quickly it was released.
+  void PostKeyboard();
+  void ReleaseSeenKeys(MachineHost& host, KeyboardState seen, uint64_t frame);
+  KeyboardState m_keyboard;  // the GUI's record
+  std::mutex m_keyMutex;     // m_keyboard and m_latched, between the threads
+  KeyboardState m_latched;   // pressed since the last hand-over
+  std::unique_ptr<KeyboardState> m_hostKeyboard;
+  KeyTranslator m_keys;
+  DisplayPanel* m_display = nullptr;
+  wxTimer m_repaintTimer;
+  wxTimer m_infoBarTimer;
+  wxBitmap m_bitmap;
+  double m_scale = 1.0;
+  int m_bitmapFactor = 1;  // the scale already applied to m_bitmap
+  wxString m_infoBarText;
+  std::unique_ptr<SoundDevice> m_soundDevice;
+  std::shared_ptr<AudioStream> m_stream;
+  bool m_menuOpen = false;
+  bool m_firstIdle = true;
+  bool m_closing = false;
+  bool m_restartCloseAsked = false;  // the restart's close is asked for once
+  int m_repaintNesting = 0;
+  int m_lastCommand = 0;
+  int32_t m_displayedModel = 9;
+  std::atomic<int32_t> m_currentModel{9};
+  std::atomic<uint8_t> m_statusPending{0};
+  std::atomic<uint8_t> m_machineCreated{0};
+  bool m_restartRequested = false;
+  // Display frame rate.
+  int64_t m_windowStart = 0;
+  bool m_fpsStarted = false;
+  uint32_t m_paintedCount = 0;
+  uint64_t m_paintedTotal = 0;
+  float m_displayFps = 0.0f;
+  int64_t m_lastPaintTime = 0;
+  int64_t m_lastPaintedPublish = 0;
+  std::vector<float> m_latencies;
+  StartupOptions m_options;
+};

@@ -1,0 +1,57 @@
+#include "message_boxes.h"
+
+#include <wx/frame.h>
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+#include <wx/richmsgdlg.h>
+
+#include "core/database/config.h"
+#include "gui_texts.h"
+
+std::string GetMessageCaption(wxWindow* window) {
+  if (auto* frame = dynamic_cast<wxFrame*>(window)) {
+    const wxString title = frame->GetTitle();
+    if (!title.empty()) return title.utf8_string();
+  }
+  return "Velvane";
+}
+
+int ShowMessageBox(const std::string& text, const std::string& caption, long style,
+                   wxWindow* parent) {
+  wxMessageDialog dialog(parent, wxString::FromUTF8(text), wxString::FromUTF8(caption), style);
+  return dialog.ShowModal();
+}
+
+void ShowInfoMessage(wxWindow* parent, uint32_t id, const std::string& text,
+                     const std::string& caption) {
+  Config& config = Config::Get();
+  if (config.messages_shown.count(id) != 0) return;
+  ShowMessageBox(wxGetTranslation(wxString::FromUTF8(text)).utf8_string(),
+                 caption.empty() ? GetMessageCaption(parent) : caption,
+                 wxOK | wxICON_INFORMATION, parent);
+  config.MarkMessageShown(id);
+}
+
+int ShowSuppressibleMessage(wxWindow* parent, uint32_t id, const std::string& text,
+                            int defaultResult, long style) {
+  Config& config = Config::Get();
+  if (config.messages_shown.count(id) != 0) return defaultResult;
+  wxRichMessageDialog dialog(parent, wxGetTranslation(wxString::FromUTF8(text)),
+                             wxString::FromUTF8(GetMessageCaption(parent)), style);
+  dialog.ShowCheckBox(wxGetTranslation("Don't show this message again"), false);
+  const int result = dialog.ShowModal();
+  if (dialog.IsCheckBoxChecked()) config.MarkMessageShown(id);
+  return result;
+}
+
+bool AskSuppressibleYesNo(wxWindow* parent, uint32_t id, const std::string& text) {
+  return ShowSuppressibleMessage(parent, id, text, wxID_YES, wxYES_NO | wxICON_QUESTION) ==
+         wxID_YES;
+}
+
+void ShowStatusError(Status status, const std::string& path, wxWindow* parent) {
+  const std::string core = StatusToString(status);
+  const std::string first = core.substr(0, core.find('\n'));
+  ShowMessageBox(first + "\n\r" + path + "\n\r\n\r" + GuiStatusText(status),
+                 GetMessageCaption(parent), wxOK | wxICON_ERROR, parent);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+// Message boxes shared by the windows, and the ones that can be switched
+// off with "Don't show this message again" (remembered in the settings'
+// messages-shown set).
+
+#include <cstdint>
+#include <string>
+
+#include "core/foundations/status.h"
+
+class wxWindow;
+
+// The window's title when it is a frame, else "Velvane".
+std::string GetMessageCaption(wxWindow* window);
+// A plain modal box; the button chosen.
+int ShowMessageBox(const std::string& text, const std::string& caption, long style,
+                   wxWindow* parent);
+// An information box shown once per database.
+void ShowInfoMessage(wxWindow* parent, uint32_t id, const std::string& text,
+                     const std::string& caption = std::string());
+// The button chosen, or `defaultResult` when the message is suppressed.
+int ShowSuppressibleMessage(wxWindow* parent, uint32_t id, const std::string& text,
+                            int defaultResult, long style);
+// True for Yes, or when suppressed.
+bool AskSuppressibleYesNo(wxWindow* parent, uint32_t id, const std::string& text);
+// The error box of a failed operation on a file: the status's first line,
+// the path, a blank line and the status text.
+void ShowStatusError(Status status, const std::string& path, wxWindow* parent);

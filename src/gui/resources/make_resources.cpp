@@ -1,0 +1,104 @@
+// Builds the pictures of the windowed program's menus and tool bar into
+// "<base folder>/resources": small 16 x 16 PNG images drawn here.
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Picture {
+  const char* name;
+  uint32_t colour;  // 0xRRGGBB
+  // Whether pixel (x, y) is drawn.
+  std::function<bool(int, int)> shape;
+};
+
+void PutBig(std::vector<uint8_t>& out, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
+}
+
+void Chunk(std::vector<uint8_t>& file, const char* type, const std::vector<uint8_t>& data) {
+  PutBig(file, static_cast<uint32_t>(data.size()));
+  std::vector<uint8_t> body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  file.insert(file.end(), body.begin(), body.end());
+  PutBig(file, static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+}
+
+bool WritePng(const std::filesystem::path& path, const Picture& p) {
+  constexpr int kSize = 16;
+  std::vector<uint8_t> raw;
+  for (int y = 0; y < kSize; ++y) {
+    raw.push_back(0);  // no filter
+    for (int x = 0; x < kSize; ++x) {
+      const bool on = p.shape(x, y);
+      raw.push_back(static_cast<uint8_t>(p.colour >> 16));
+      raw.push_back(static_cast<uint8_t>(p.colour >> 8));
+      raw.push_back(static_cast<uint8_t>(p.colour));
+      raw.push_back(on ? 255 : 0);
+    }
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<uint8_t> packed(packedSize);
+  if (compress(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size())) != Z_OK) {
+    return false;
+  }
+  packed.resize(packedSize);
+  std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  PutBig(header, kSize);
+  PutBig(header, kSize);
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA
+  Chunk(file, "IHDR", header);
+  Chunk(file, "IDAT", packed);
+  Chunk(file, "IEND", {});
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  return static_cast<bool>(out);
+}
+
+bool Box(int x, int y, int x0, int y0, int x1, int y1) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s BASE_FOLDER\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path folder = std::filesystem::path(argv[1]) / "resources";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const Picture pictures[] = {
+      {"open.png", 0xD8A000, [](int x, int y) { return Box(x, y, 1, 4, 14, 13) && !Box(x, y, 2, 6, 13, 12); }},
+      {"save.png", 0x2060D8, [](int x, int y) { return Box(x, y, 2, 2, 13, 13) && !Box(x, y, 5, 3, 10, 6); }},
+      {"raise.png", 0x40A040, [](int x, int y) { return Box(x, y, 1, 6, 9, 14) || Box(x, y, 6, 1, 14, 9); }},
+      {"pause.png", 0x404040, [](int x, int y) { return Box(x, y, 3, 2, 6, 13) || Box(x, y, 9, 2, 12, 13); }},
+      {"reset.png", 0xC03030, [](int x, int y) { const int dx = x - 7, dy = y - 7; const int r = dx * dx + dy * dy; return r <= 42 && r >= 20 && !(dy < 0 && dx > 0 && dx < 3); }},
+      {"search.png", 0x305080, [](int x, int y) { const int dx = x - 6, dy = y - 6; const int r = dx * dx + dy * dy; return (r <= 25 && r >= 12) || (x == y && x > 9) || (x == y + 1 && x > 9); }},
+      {"keyassist.png", 0x606060, [](int x, int y) { return Box(x, y, 1, 4, 14, 12) && ((x + y) % 3 != 0); }},
+      {"breakpoint.png", 0xD02020, [](int x, int y) { const int dx = x - 7, dy = y - 7; return dx * dx + dy * dy <= 30; }},
+      {"application.png", 0x3070C0, [](int x, int y) { return Box(x, y, 1, 2, 14, 13) && (y <= 4 || x == 1 || x == 14 || y == 13); }},
+      {"script.png", 0x806020, [](int x, int y) { return Box(x, y, 3, 1, 12, 14) && (y % 3 != 0 || x == 3 || x == 12); }},
+      {"volume.png", 0x303030, [](int x, int y) { return Box(x, y, 2, 6, 5, 9) || (x >= 5 && x <= 9 && y >= 9 - (x - 3) && y <= 6 + (x - 3)) || (x == 12 && y >= 4 && y <= 11); }},
+      {"expand.png", 0x208020, [](int x, int y) { return x == 1 || x == 14 || y == 1 || y == 14 || x == y; }},
+      {"tape.png", 0x505050, [](int x, int y) { const int a = (x - 4) * (x - 4) + (y - 7) * (y - 7), b = (x - 11) * (x - 11) + (y - 7) * (y - 7); return a <= 6 || b <= 6 || (y == 11 && x >= 4 && x <= 11); }},
+      {"memory.png", 0x208080, [](int x, int y) { return Box(x, y, 3, 3, 12, 12) || (Box(x, y, 1, 2, 14, 13) && (x + y) % 2 == 0 && (x < 3 || x > 12)); }},
+      {"debug.png", 0x902090, [](int x, int y) { const int dx = x - 7, dy = y - 8; return dx * dx * 2 + dy * dy <= 30 || (y < 3 && (x == 5 || x == 10)); }},
+      {"messages.png", 0x2050A0, [](int x, int y) { return Box(x, y, 1, 2, 14, 11) && (y == 2 || y == 11 || x == 1 || x == 14 || (y % 3 == 2 && x > 3 && x < 12)); }},
+  };
+  for (const Picture& p : pictures) {
+    if (!WritePng(folder / p.name, p)) {
+      std::fprintf(stderr, "Unable to write %s\n", (folder / p.name).c_str());
+      return 1;
+    }
+  }
+  return 0;
+}

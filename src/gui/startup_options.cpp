@@ -1,0 +1,93 @@
+#include "startup_options.h"
+
+#include <optional>
+#include <system_error>
+
+#include "core/foundations/memview.h"
+
+namespace {
+
+// The name of an option argument without its prefix; empty when the
+// argument is no option.
+std::string OptionName(const std::string& arg) {
+  if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) return arg.substr(2);
+  if (arg.size() > 1 && (arg[0] == '-' || arg[0] == '/')) {
+    // A "/" path to a file is the file, not an option.
+    if (arg[0] == '/' && arg.find('/', 1) != std::string::npos) return {};
+    return arg.substr(1);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string StartupUsageText(const std::string& version) {
+  return "Velvane " + version +
+         "\n"
+         "Usage: Velvane64 [/playthenexit] [--machine=<str>] [--script=<str>] [File to load]\n"
+         "  /playthenexit       Play then exit (if .rzx input file has been specified)\n"
+         "  --machine=<str>     Specify the machine type to start with\n"
+         "  --script=<str>      Execute the Lua script command\n";
+}
+
+StartupParseResult ParseStartupOptions(const std::vector<std::string>& args,
+                                       const std::filesystem::path& startFolder,
+                                       StartupOptions& options) {
+  StartupParseResult result;
+  std::optional<std::string> machine;
+  std::optional<std::string> script;
+  std::optional<std::string> file;
+  bool playThenExit = false;
+  const auto fail = [&](const std::string& text) {
+    result.outcome = StartupParse::usage_error;
+    result.message = text;
+    return result;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    std::string name = OptionName(arg);
+    if (name.empty()) {
+      if (file) return fail("Unexpected parameter '" + arg + "'");
+      file = arg;
+      continue;
+    }
+    std::optional<std::string> value;
+    const std::size_t eq = name.find('=');
+    if (eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+    }
+    if (name == "playthenexit") {
+      if (value) return fail("Option 'playthenexit' takes no value");
+      playThenExit = true;
+    } else if (name == "machine" || name == "script") {
+      if (!value) {
+        if (i + 1 >= args.size()) return fail("Option '" + name + "' requires a value.");
+        value = args[++i];
+      }
+      (name == "machine" ? machine : script) = *value;
+    } else {
+      return fail("Unknown option '" + name + "'");
+    }
+  }
+  if (machine) {
+    const Model model = ModelFromName(*machine);
+    if (model == Model::none) {
+      result.outcome = StartupParse::unknown_machine;
+      result.message = "Unrecognised --machine '" + *machine + "'. Supported machine names are:\n";
+      for (const std::string& line : GetModelNameList()) result.message += "\n  " + line;
+      return result;
+    }
+    options.machine = model;
+  }
+  options.playThenExit = playThenExit;
+  if (script) options.script = *script;
+  if (file) {
+    std::error_code ec;
+    std::filesystem::path p(*file);
+    if (p.is_relative()) p = startFolder / p;
+    p = p.lexically_normal();
+    options.file = ec ? std::filesystem::path() : p;
+  }
+  return result;
+}

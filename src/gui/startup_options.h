@@ -1,0 +1,40 @@
+#pragma once
+
+// The command line of the windowed program: the switch "playthenexit", the
+// options "machine" and "script" with a value each, and one optional file.
+// Names may follow "/", "-" or "--"; a value follows its option as the next
+// argument or after "=".
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/foundations/enums.h"
+
+struct StartupOptions {
+  std::filesystem::path file;  // absolute; empty when none
+  std::string script;          // Lua text of --script
+  Model machine = Model::none;
+  bool playThenExit = false;
+};
+
+enum class StartupParse {
+  ok,
+  usage_error,      // an unknown option, a missing value, a second file
+  unknown_machine,  // --machine names no model
+};
+
+struct StartupParseResult {
+  StartupParse outcome = StartupParse::ok;
+  std::string message;  // the error, or the text of the "Unknown Machine" box
+};
+
+// The usage text, headed by the product name and version.
+std::string StartupUsageText(const std::string& version);
+
+// Parses the arguments after the program name; a relative file is made
+// absolute against `startFolder`.
+StartupParseResult ParseStartupOptions(const std::vector<std::string>& args,
+                                       const std::filesystem::path& startFolder,
+                                       StartupOptions& options);

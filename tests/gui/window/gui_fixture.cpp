@@ -1,0 +1,92 @@
+#include "gui_fixture.h"
+
+#include <chrono>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/evtloop.h>
+#include <wx/msgdlg.h>
+
+namespace guitest {
+
+void Pump(int milliseconds) {
+  WaitFor([] { return false; }, milliseconds / 1000.0);
+}
+
+bool WaitFor(const std::function<bool()>& condition, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::microseconds(static_cast<int64_t>(seconds * 1e6));
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  while (true) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    while (loop && loop->Pending()) loop->Dispatch();
+    if (wxTheApp) {
+      wxTheApp->ProcessPendingEvents();
+      wxTheApp->ProcessIdle();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+void PostCommand(wxWindow* window, int id) {
+  wxCommandEvent event(wxEVT_MENU, id);
+  event.SetEventObject(window);
+  window->GetEventHandler()->ProcessEvent(event);
+  Pump(20);
+}
+
+wxImage Screenshot(wxWindow* window, const wxRect& part) {
+  const wxPoint origin = window->ClientToScreen(part.GetTopLeft());
+  wxBitmap bitmap(part.width, part.height, 24);
+  wxMemoryDC memory(bitmap);
+  wxScreenDC screen;
+  memory.Blit(0, 0, part.width, part.height, &screen, origin.x, origin.y);
+  memory.SelectObject(wxNullBitmap);
+  return bitmap.ConvertToImage();
+}
+
+DialogScript::DialogScript() { Register(); }
+DialogScript::~DialogScript() { Unregister(); }
+
+void DialogScript::Expect(const std::string& text, int answer) {
+  m_expected.emplace_back(text, answer);
+}
+
+int DialogScript::Enter(wxDialog* dialog) {
+  std::string text;
+  if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+    text = box->GetMessage().utf8_string();
+  } else {
+    text = dialog->GetTitle().utf8_string();
+  }
+  m_shown.push_back(text);
+  if (m_expected.empty() || text.find(m_expected.front().first) == std::string::npos) {
+    ADD_FAILURE() << "Unexpected dialog: " << text;
+    return wxID_CANCEL;
+  }
+  const int answer = m_expected.front().second;
+  m_expected.pop_front();
+  return answer;
+}
+
+MainWin* OpenMainWindow(const StartupOptions& options) {
+  auto* window = new MainWin(nullptr, options);
+  window->Show();
+  window->Raise();
+  if (!WaitFor([window] { return window->PaintedFrames() > 0; }, 60)) {
+    ADD_FAILURE() << "No frame was painted";
+  }
+  return window;
+}
+
+void CloseMainWindow(MainWin* window) {
+  DialogScript script;
+  script.Expect("Exit Velvane?", wxID_YES);
+  window->Close(false);
+  WaitFor([] { return wxTopLevelWindows.IsEmpty(); }, 20);
+}
+
+}  // namespace guitest

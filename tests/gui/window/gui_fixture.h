@@ -1,0 +1,58 @@
+#pragma once
+
+// The GUI test fixture: the real main window built in-process on the X
+// server of xvfb-run. Commands are posted by identifier, modal dialogs are
+// answered from a script (an unexpected one fails the test), conditions are
+// waited on with deadlines, and screenshots come from the X server.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/image.h>
+#include <wx/modalhook.h>
+
+#include "main_win.h"
+#include "startup_options.h"
+
+namespace guitest {
+
+// Runs the toolkit's events for the time given.
+void Pump(int milliseconds);
+// Runs events until the condition holds; false when the deadline passed.
+bool WaitFor(const std::function<bool()>& condition, double seconds);
+// Posts a menu command to the window and lets it run.
+void PostCommand(wxWindow* window, int id);
+// The screen's pixels under a window's client rectangle (or a part of it).
+wxImage Screenshot(wxWindow* window, const wxRect& part);
+
+// Answers the modal dialogs shown while it lives, in order, each by the
+// text it must contain; a dialog it does not expect is cancelled and
+// fails the test.
+class DialogScript : public wxModalDialogHook {
+ public:
+  DialogScript();
+  ~DialogScript() override;
+  void Expect(const std::string& text, int answer);
+  bool AllAnswered() const { return m_expected.empty(); }
+  const std::vector<std::string>& Shown() const { return m_shown; }
+
+ protected:
+  int Enter(wxDialog* dialog) override;
+  void Exit(wxDialog*) override {}
+
+ private:
+  std::deque<std::pair<std::string, int>> m_expected;
+  std::vector<std::string> m_shown;
+};
+
+// Builds a main window with the options and waits for its first frame.
+MainWin* OpenMainWindow(const StartupOptions& options);
+// Closes the window for good (answering the question Yes) and waits until
+// it is gone.
+void CloseMainWindow(MainWin* window);
+
+}  // namespace guitest

@@ -1,0 +1,87 @@
+// main() of the GUI tests: hermetic folders as every test program, then the
+// toolkit started on the X server of xvfb-run, the application database
+// opened in the private base folder, and the tests run inside the toolkit.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/init.h>
+
+#include "app.h"
+#include "main_win.h"
+#include "core/database/config.h"
+#include "core/foundations/velvy_log.h"
+#include "test_support.h"
+
+namespace velvtest {
+extern std::filesystem::path g_process_temp_root;
+}
+
+namespace {
+
+Trevix3& TestDatabase() {
+  static Trevix3 database;
+  return database;
+}
+
+class GuiTestApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+}  // namespace
+
+namespace guitest {
+Trevix3& TestDb() { return TestDatabase(); }
+}
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  ::testing::InitGoogleTest(&argc, argv);
+  const char* tmp = std::getenv("TMPDIR");
+  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/velvguitest.XXXXXX";
+  if (!mkdtemp(templ.data())) return 2;
+  fs::path root(templ);
+  velvtest::g_process_temp_root = root;
+  fs::create_directories(root / "home");
+  fs::create_directories(root / "config");
+  fs::create_directories(root / "base");
+  std::error_code ec;
+  fs::create_directory_symlink(velvtest::SharedDir() / "roms", root / "base" / "Roms", ec);
+  setenv("HOME", (root / "home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  setenv("VELVANE_BASE", (root / "base").c_str(), 1);
+
+  int rc = 1;
+  wxApp::SetInstance(new GuiTestApp());
+  int wxArgc = 1;
+  char* wxArgv[] = {argv[0], nullptr};
+  if (!wxEntryStart(wxArgc, wxArgv)) {
+    std::fprintf(stderr, "The toolkit could not start (no X display?)\n");
+    return 2;
+  }
+  wxTheApp->CallOnInit();
+  wxImage::AddHandler(new wxPNGHandler());
+  std::filesystem::path programFolder;
+  if (!LocateFoldersAndOpenDatabase(TestDatabase(), false, programFolder)) {
+    std::fprintf(stderr, "No base folder\n");
+  } else {
+    ReadSettings(TestDatabase());
+    MainWin::InstallSignalHandlers();
+    wxEventLoop loop;
+    wxEventLoopActivator activate(&loop);
+    rc = RUN_ALL_TESTS();
+  }
+  TestDatabase().CloseDatabase();
+  wxEntryCleanup();
+  VelvyLog::Destroy();
+  if (!std::getenv("VELV_KEEP_TEST_TEMP")) fs::remove_all(root, ec);
+  return rc;
+}

@@ -1,0 +1,181 @@
+// The emulation thread while a menu is open and while paused, a host
+// without a machine, the restart's close question, and the fixed font.
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include <wx/msgdlg.h>
+
+#include "core/database/config.h"
+#include "core/host/machine_host.h"
+#include <wx/statusbr.h>
+
+#include "captured_log.h"
+#include "gui_fixture.h"
+#include "machine_run_thread.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace guitest;
+
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+class LifecycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartupOptions options;
+    options.machine = Model::spectrum_48k;
+    m_window = OpenMainWindow(options);
+  }
+  void TearDown() override { CloseMainWindow(m_window); }
+  uint64_t Frames() { return m_window->Host().GetStatus().frameCount; }
+  MainWin* m_window = nullptr;
+};
+
+TEST_F(LifecycleTest, HeldAndPausedTheThreadSleeps) {
+  MachineRunThread& runner = *m_window->Runner();
+  runner.SetHold(true);  // as while a menu is open
+  Pump(100);
+  const uint64_t held = Frames();
+  const double before = ProcessSeconds();
+  Pump(1000);
+  EXPECT_EQ(Frames(), held);
+  runner.SetHold(false);
+  EXPECT_TRUE(WaitFor([&] { return Frames() > held + 3; }, 10));
+  // Paused on a screen without FLASH: no frames, and no core spinning.
+  {
+    HostGuard guard(runner);
+    guard.Host().SetPaused(true);
+  }
+  Pump(200);
+  const double pausedBefore = ProcessSeconds();
+  Pump(1000);
+  const double pausedCpu = ProcessSeconds() - pausedBefore;
+  EXPECT_LT(pausedCpu, 0.5) << "while paused";
+  EXPECT_LT(ProcessSeconds() - before, 3.0);
+  // Scripts still run while paused: a posted job is picked up at once.
+  bool ran = false;
+  m_window->Host().Post([&ran](MachineHost&) { ran = true; });
+  m_window->Host().Wake();
+  EXPECT_TRUE(WaitFor([&] { HostGuard guard(runner); return ran; }, 5));
+  HostGuard guard(runner);
+  guard.Host().SetPaused(false);
+}
+
+TEST_F(LifecycleTest, CopesWithAHostWithoutAMachine) {
+  {
+    HostGuard guard(*m_window->Runner());
+    guard.Host().DestroyMachine();
+  }
+  // A refused model leaves things as they are.
+  EXPECT_FALSE(m_window->SelectMachine(9));
+  m_window->HandleKey('A', true);
+  m_window->HandleKey('A', false);
+  PostCommand(m_window, 1042);
+  PostCommand(m_window, 1055);
+  m_window->UpdateStatusBar();
+  Pump(200);
+  EXPECT_TRUE(m_window->SelectMachine(7));
+  EXPECT_TRUE(WaitFor([&] { return m_window->StatusBar()->GetStatusText(1) == "ZX81"; }, 10))
+      << m_window->StatusBar()->GetStatusText(1);
+  EXPECT_EQ(Config::Get().LastModel, 7);
+}
+
+TEST_F(LifecycleTest, RestartAsksToCloseOnce) {
+  DialogScript script;
+  script.Expect("Exit Velvane?", wxID_NO);
+  m_window->RequestRestart();
+  Pump(600);
+  EXPECT_EQ(script.Shown().size(), 1u);
+  EXPECT_TRUE(script.AllAnswered());
+  EXPECT_FALSE(wxTopLevelWindows.IsEmpty());
+}
+
+TEST_F(LifecycleTest, PlacementIsRecordedAndRestored) {
+  WindowPlacement& slot = Config::Get().windows[0];
+  slot.modified = false;
+  m_window->Move(140, 120);
+  ASSERT_TRUE(WaitFor([&] { return slot.modified && slot.x == 140 && slot.y == 120; }, 5))
+      << slot.x << "," << slot.y;
+  slot.stored = true;
+  CloseMainWindow(m_window);
+  StartupOptions options;
+  options.machine = Model::spectrum_48k;
+  m_window = OpenMainWindow(options);
+  EXPECT_TRUE(WaitFor([&] { return m_window->GetPosition() == wxPoint(140, 120); }, 5))
+      << m_window->GetPosition().x << "," << m_window->GetPosition().y;
+}
+
+TEST_F(LifecycleTest, UserMessagesOneAfterAnotherOrOnlyLogged) {
+  Config& config = Config::Get();
+  config.ShowInformationBarMessages = true;
+  for (const char* text : {"one", "two", "three"}) {
+    m_window->Host().AddMessageForUser(text, MessageStyle::info, 1);
+  }
+  for (const char* text : {"one", "two", "three"}) {
+    EXPECT_TRUE(WaitFor([&] { return m_window->IsInfoBarShown() && m_window->InfoBarText() == text; }, 5))
+        << text << " / " << m_window->InfoBarText();
+  }
+  EXPECT_TRUE(WaitFor([&] { return !m_window->IsInfoBarShown(); }, 5));
+  // Switched off: the messages only reach the log.
+  config.ShowInformationBarMessages = false;
+  velvtest::LogCapture log({"[GUI ] "});
+  m_window->Host().AddMessageForUser("a\r\nb", MessageStyle::warning, 0);
+  EXPECT_TRUE(WaitFor([&] { return log.Count("Info: a") == 1 && log.Count("      b") == 1; }, 5));
+  EXPECT_FALSE(m_window->IsInfoBarShown());
+  config.ShowInformationBarMessages = true;
+}
+
+TEST(StartupFileTest, TapeSelectsTheMachineFirstAndAMissingFileFallsBack) {
+  StartupOptions options;
+  options.machine = Model::spectrum_128k;
+  options.file = velvtest::SharedPath("testdata/tapes/3dbasic.tap");
+  MainWin* w = OpenMainWindow(options);
+  EXPECT_EQ(w->StatusBar()->GetStatusText(0), "Loaded 3dbasic.tap");
+  EXPECT_EQ(w->Host().GetStatus().model, Model::spectrum_128k);
+  CloseMainWindow(w);
+
+  options.machine = Model::zx81;
+  options.file = velvtest::ProcessTempRoot() / "missing.z80";
+  DialogScript script;
+  script.Expect("missing.z80", wxID_OK);
+  w = OpenMainWindow(options);
+  EXPECT_TRUE(script.AllAnswered());
+  EXPECT_EQ(w->StatusBar()->GetStatusText(0), "Failed to load missing.z80");
+  EXPECT_TRUE(WaitFor([w] { return w->Host().GetStatus().model == Model::zx81; }, 5));
+  CloseMainWindow(w);
+}
+
+TEST_F(LifecycleTest, PauseGuardResumesOnlyWhatItPaused) {
+  MachineRunThread& runner = *m_window->Runner();
+  const auto paused = [&] { HostGuard guard(runner); return guard.Host().IsPaused(); };
+  {
+    ScopedMachinePause pause(runner);
+    EXPECT_TRUE(paused());
+  }
+  EXPECT_FALSE(paused());
+  {
+    HostGuard guard(runner);
+    guard.Host().SetPaused(true);
+  }
+  {
+    ScopedMachinePause pause(runner);
+  }
+  EXPECT_TRUE(paused());
+  HostGuard guard(runner);
+  guard.Host().SetPaused(false);
+}
+
+TEST(FixedWidthFontTest, IsMonospaced) {
+  const wxFont font = MainWin::GetFixedWidthFont();
+  ASSERT_TRUE(font.IsOk());
+  EXPECT_TRUE(font.IsFixedWidth()) << font.GetFaceName();
+}
+
+}  // namespace
