@@ -446,6 +446,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   void OnRZXInterrupt() override { m_rzxGenerator->OnInterrupt(); }
   void AddRZXPortRead(uint8_t value) override { m_rzxGenerator->AddPortRead(value); }
   void OnSnapshotReaderFrameEnd() override;
+  std::optional<Status> LoadSnapshotLevel(uint16_t address, uint8_t level) override;
   void OnFrameCompleted() override {}
   // From the host's own generator, uniform in [0, 2147483647].
   uint32_t DrawRAMFillSeed() override;

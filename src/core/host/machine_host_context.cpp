@@ -39,6 +39,11 @@ void MachineHost::OnSnapshotReaderFrameEnd() {
   if (m_snapshotReader) m_snapshotReader->OnFrameEnd();
 }
 
+std::optional<Status> MachineHost::LoadSnapshotLevel(uint16_t address, uint8_t level) {
+  if (!m_snapshotReader || m_snapshotReader->GetFileType() != FileType::slt) return std::nullopt;
+  return m_snapshotReader->LoadLevel(address, level);
+}
+
 uint32_t MachineHost::DrawRAMFillSeed() { return static_cast<uint32_t>(m_randomRange(m_random)); }
 
 std::unique_ptr<MachineGifRecorder> MachineHost::CreateGifRecorder() {

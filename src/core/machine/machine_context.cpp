@@ -29,6 +29,9 @@ bool NullMachineContext::IsRZXRecording() const { return false; }
 void NullMachineContext::OnRZXInterrupt() {}
 void NullMachineContext::AddRZXPortRead(uint8_t) {}
 void NullMachineContext::OnSnapshotReaderFrameEnd() {}
+std::optional<Status> NullMachineContext::LoadSnapshotLevel(uint16_t, uint8_t) {
+  return std::nullopt;
+}
 void NullMachineContext::OnFrameCompleted() {}
 
 uint32_t NullMachineContext::DrawRAMFillSeed() {

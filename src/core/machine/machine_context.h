@@ -127,6 +127,11 @@ class RecordingContext {
   // At every frame end, before the frame is closed: the frame end of the
   // current snapshot reader (RZX playback counts its frames there).
   virtual void OnSnapshotReaderFrameEnd() = 0;
+  // The running program asks for a level of a multi-level snapshot (ED FB):
+  // the current snapshot reader delivers it to the address. Empty when the
+  // current reader is none that holds levels (the request then does
+  // nothing); otherwise the reader's answer.
+  virtual std::optional<Status> LoadSnapshotLevel(uint16_t address, uint8_t level) = 0;
   // At every frame end, after the frame is closed.
   virtual void OnFrameCompleted() = 0;
 };
@@ -278,6 +283,8 @@ class NullMachineContext : public MachineContext {
   void OnRZXInterrupt() override;
   void AddRZXPortRead(uint8_t value) override;
   void OnSnapshotReaderFrameEnd() override;
+  // No reader: empty.
+  std::optional<Status> LoadSnapshotLevel(uint16_t address, uint8_t level) override;
   void OnFrameCompleted() override;
 
   // Drawn from this context's own generator.

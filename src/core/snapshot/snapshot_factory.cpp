@@ -1,6 +1,8 @@
 #include "core/snapshot/snapshot_factory.h"
 
+#include "core/snapshot/formats/snapshot_slt.h"
 #include "core/snapshot/formats/snapshot_sna.h"
+#include "core/snapshot/formats/snapshot_snx.h"
 #include "core/snapshot/snapshot_factory_formats.h"
 
 // Formats not listed here have no reader or writer yet and answer null.
@@ -17,6 +19,10 @@ std::unique_ptr<SnapshotReader> Create(MachineContext& context, FileType type,
       return std::make_unique<SnapshotSNA>(context, std::move(source));
     case FileType::z80:
       return CreateZ80Reader(context, std::move(source));
+    case FileType::snx:
+      return std::make_unique<SnapshotSNX>(context, std::move(source));
+    case FileType::slt:
+      return SnapshotSLT::Create(context, std::move(source));
     case FileType::szx:
       return CreateSZXReader(context, std::move(source));
     case FileType::rzx:
@@ -34,6 +40,8 @@ std::unique_ptr<SnapshotWriter> Create(MachineContext& context, FileType type) {
   switch (type) {
     case FileType::sna:
       return std::make_unique<SnapshotWriterSNA>(context);
+    case FileType::snx:
+      return std::make_unique<SnapshotWriterSNX>(context);
     case FileType::z80:
       return CreateZ80Writer(context);
     case FileType::szx:

@@ -295,9 +295,14 @@ uint8_t Speccy::ReadMemory(uint16_t address, bool opcodeFetch) {
   return value;
 }
 
-void Speccy::LoadSLTLevel(uint16_t, uint8_t) {
+void Speccy::LoadSLTLevel(uint16_t address, uint8_t level) {
   // Levels are loaded by the SLT snapshot reader while it is the host's
   // current reader; without one the instruction does nothing.
+  const std::optional<Status> status = GetContext().LoadSnapshotLevel(address, level);
+  if (status && *status != Status::ok) {
+    GetContext().AddMessageForUser("Unable to load SLT level #" + std::to_string(level),
+                                   MessageStyle::error, 0);
+  }
 }
 
 // ---- Frame cycle and display ---------------------------------------------------
