@@ -33,9 +33,8 @@ int main(int argc, char** argv) {
   // our own whose "Roms" is the shared ROM folder.
   namespace fs = std::filesystem;
   const fs::path base = fs::temp_directory_path() / ("velv_ace_bench_" + std::to_string(::getpid()));
+  bench::MakeRomBase(base);
   std::error_code ec;
-  fs::create_directories(base, ec);
-  fs::create_directory_symlink(fs::path(bench::SharedFolder()) / "roms", base / "Roms", ec);
   FoldersWin::Get().SetBaseFolder(base.string(), AppMode::Development);
 
   std::printf("CPU: %s\n", bench::CpuModel().c_str());

@@ -4,6 +4,7 @@
 // the shared data folder (ROMs, tapes) it reads.
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -17,6 +18,15 @@ namespace bench {
 inline std::string SharedFolder() {
   const char* env = std::getenv("VELV_SHARED");
   return env != nullptr && *env != '\0' ? env : VELV_SHARED_DEFAULT;
+}
+
+// Makes `base` a base folder whose "Roms" is the shared ROM folder, which is
+// where the ROM cache looks.
+inline void MakeRomBase(const std::filesystem::path& base) {
+  std::error_code ec;
+  std::filesystem::create_directories(base, ec);
+  std::filesystem::create_directory_symlink(std::filesystem::absolute(SharedFolder()) / "roms",
+                                            base / "Roms", ec);
 }
 
 // The "model name" line of /proc/cpuinfo, or "unknown".

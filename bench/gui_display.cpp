@@ -57,8 +57,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::create_directories(root / "home");
   fs::create_directories(root / "config");
-  fs::create_directories(root / "base");
-  fs::create_directory_symlink(fs::path(bench::SharedFolder()) / "roms", root / "base" / "Roms", ec);
+  bench::MakeRomBase(root / "base");
   setenv("HOME", (root / "home").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
   setenv("VELVANE_BASE", (root / "base").c_str(), 1);

@@ -76,9 +76,8 @@ int main(int argc, char** argv) {
   if (!mkdtemp(templ.data())) return 1;
   const fs::path root(templ);
   std::error_code ec;
-  fs::create_directories(root / "base");
   fs::create_directories(root / "home");
-  fs::create_directory_symlink(fs::path(SharedFolder()) / "roms", root / "base" / "Roms", ec);
+  bench::MakeRomBase(root / "base");
   setenv("HOME", (root / "home").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (root / "home").c_str(), 1);
   FoldersWin::Get().SetBaseFolder((root / "base").string(), AppMode::Development);

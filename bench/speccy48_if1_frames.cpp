@@ -30,6 +30,7 @@
 #include "platform/folders.h"
 
 #include "bench_support.h"
+#include "speccy_contended_loop.h"
 
 namespace {
 
@@ -64,16 +65,6 @@ std::unique_ptr<Speccy48> Booted(MachineContext& context, bool interface1) {
   return m;
 }
 
-// The contended loop of bench_speccy48_frames, entered with interrupts off.
-void EnterContendedLoop(Speccy& m) {
-  static const uint8_t kLoop[] = {0xF3, 0x21, 0x00, 0x70, 0x06, 0x00, 0x7E, 0x80, 0x77, 0x23, 0x46, 0x3A,
-                                  0x00, 0x71, 0x87, 0x32, 0x00, 0x71, 0x7C, 0xE6, 0x70, 0x67, 0x18, 0xEE};
-  uint16_t at = 0x6000;
-  for (uint8_t b : kLoop) m.WriteByte(at++, b);
-  m.GetZ80().PC = 0x6000;
-  m.GetZ80().Halted = false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,10 +78,9 @@ int main(int argc, char** argv) {
 
   // The ROM cache reads the support folder's "Roms": make one that points at
   // the shared ROMs.
-  std::error_code ec;
   const fs::path base = fs::temp_directory_path() / ("velv_bench_if1_" + std::to_string(::getpid()));
-  fs::create_directories(base, ec);
-  fs::create_directory_symlink(fs::absolute(bench::SharedFolder()) / "roms", base / "Roms", ec);
+  bench::MakeRomBase(base);
+  std::error_code ec;
   FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
 
   FactoryContext context;
@@ -107,7 +97,7 @@ int main(int argc, char** argv) {
         fs::remove_all(base, ec);
         return 1;
       }
-      if (c == 1) EnterContendedLoop(*machines[withIF1][c]);
+      if (c == 1) bench::EnterContendedLoop(*machines[withIF1][c]);
     }
   }
   fs::remove_all(base, ec);

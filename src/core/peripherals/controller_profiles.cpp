@@ -413,3 +413,18 @@ void ApplyActiveControllerKeys(const Machine& machine, KeyboardState& state) {
     machine.ApplyControllerKeys(ControllerBinding{static_cast<uint32_t>(input), &keys}, state);
   }
 }
+
+CursorDirectionWords CombineCursorDirections(const KeyboardState& state) {
+  CursorDirectionWords words;
+  ProfileManager& profiles = ProfileManager::Get();
+  for (int input = 0; input < ProfileManager::kInputs; ++input) {
+    const ControllerProfile* active = profiles.GetActive(input);
+    if (active == nullptr) continue;
+    const uint16_t word = state.directions[static_cast<std::size_t>(input)];
+    if (active->emulatedJoystick == EmulatedJoystick::native_cursor_keys) {
+      words.nativeCursorKeys |= word;
+    }
+    if (active->emulatedJoystick == EmulatedJoystick::cursor) words.cursorJoystick |= word;
+  }
+  return words;
+}

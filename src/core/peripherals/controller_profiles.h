@@ -161,3 +161,12 @@ class ControllerProfileKeyMap : public ControllerKeyMapView {
 // own profile only when it is a COMCON, the controllers whenever they stand
 // for any joystick.
 void ApplyActiveControllerKeys(const Machine& machine, KeyboardState& state);
+
+// The direction bits of the inputs whose active profile emulates the native
+// cursor keys and, apart, those emulating the Cursor joystick, each OR-ed over
+// the inputs.
+struct CursorDirectionWords {
+  uint16_t nativeCursorKeys = 0;
+  uint16_t cursorJoystick = 0;
+};
+CursorDirectionWords CombineCursorDirections(const KeyboardState& state);

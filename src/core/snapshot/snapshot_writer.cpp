@@ -5,6 +5,8 @@
 #include "core/database/config.h"
 #include "core/foundations/file_utils.h"
 #include "core/foundations/velvy_log.h"
+#include "core/machine/machine.h"
+#include "core/snapshot/snapshot_image.h"
 
 SnapshotWriter::SnapshotWriter(MachineContext& context, FileType type)
     : SnapshotBase(context, type), m_embedTapeImages(Config::Get().EmbedSZXTapeImages) {}
@@ -12,6 +14,20 @@ SnapshotWriter::SnapshotWriter(MachineContext& context, FileType type)
 SnapshotWriter::~SnapshotWriter() = default;
 
 Machine* SnapshotWriter::GetMachine() const { return m_context.GetMachine(); }
+
+Status SnapshotWriter::EncodeMachine(ImageEncoder encode, std::vector<uint8_t>& bytes) const {
+  Machine* machine = GetMachine();
+  SnapshotImage image;
+  if (machine == nullptr || machine->CaptureSnapshotImage(image) != Status::ok) {
+    return Status::unsupported;
+  }
+  std::string failure;
+  const Status status = encode(image, bytes, failure);
+  if (status != Status::ok && !failure.empty()) {
+    VelvyLog::Get().Log(2, std::string(kTag) + failure);
+  }
+  return status;
+}
 
 SnapshotWriter::Block& SnapshotWriter::AddBlock(std::size_t size) {
   return m_blocks.emplace_back(size, uint8_t{0});

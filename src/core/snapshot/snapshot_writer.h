@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <list>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/foundations/status.h"
 #include "core/snapshot/snapshot_base.h"
 
 class Machine;
+class SnapshotImage;
 
 class SnapshotWriter : public SnapshotBase {
  public:
@@ -58,6 +60,14 @@ class SnapshotWriter : public SnapshotBase {
  protected:
   // The host's machine; null when there is none.
   Machine* GetMachine() const;
+
+  // A codec's encoder: the file's bytes from the neutral image, or a status
+  // and, where it has one, the reason to log.
+  using ImageEncoder = Status (*)(const SnapshotImage& image, std::vector<uint8_t>& bytes,
+                                  std::string& failure);
+  // Captures the host's machine and encodes it: unsupported without a machine
+  // or an image; the encoder's status (its reason logged) when it refuses.
+  Status EncodeMachine(ImageEncoder encode, std::vector<uint8_t>& bytes) const;
 
   static constexpr const char* kTag = "[SNPW] ";
 

@@ -71,16 +71,9 @@ void Jupiter::UpdateKeyboardRows(const KeyboardState& state) {
     }
   }
 
-  ProfileManager& profiles = ProfileManager::Get();
-  uint16_t cursorWord = 0;
-  uint16_t joystickWord = 0;
-  for (int input = 0; input < ProfileManager::kInputs; ++input) {
-    ControllerProfile* active = profiles.GetActive(input);
-    if (active == nullptr) continue;
-    const uint16_t word = effective.directions[static_cast<std::size_t>(input)];
-    if (active->emulatedJoystick == EmulatedJoystick::native_cursor_keys) cursorWord |= word;
-    if (active->emulatedJoystick == EmulatedJoystick::cursor) joystickWord |= word;
-  }
+  const CursorDirectionWords words = CombineCursorDirections(effective);
+  const uint16_t cursorWord = words.nativeCursorKeys;
+  const uint16_t joystickWord = words.cursorJoystick;
   for (uint32_t bit = 0; bit < 4; ++bit) {
     if (cursorWord & (1u << bit)) {
       PressKey(effective, kShift);

@@ -69,7 +69,6 @@ void ZX81::SetKeyboardState(const KeyboardState* state) {
 void ZX81::UpdateKeyboardRows(const KeyboardState& state) {
   KeyboardState effective = state;
   ApplyActiveControllerKeys(*this, effective);
-  ProfileManager& profiles = ProfileManager::Get();
 
   const uint16_t hostWord = effective.directions[0];
   for (const HostPair& pair : kHostPairs) {
@@ -79,15 +78,9 @@ void ZX81::UpdateKeyboardRows(const KeyboardState& state) {
     }
   }
 
-  uint16_t cursorWord = 0;
-  uint16_t joystickWord = 0;
-  for (int input = 0; input < ProfileManager::kInputs; ++input) {
-    ControllerProfile* active = profiles.GetActive(input);
-    if (active == nullptr) continue;
-    const uint16_t word = effective.directions[static_cast<std::size_t>(input)];
-    if (active->emulatedJoystick == EmulatedJoystick::native_cursor_keys) cursorWord |= word;
-    if (active->emulatedJoystick == EmulatedJoystick::cursor) joystickWord |= word;
-  }
+  const CursorDirectionWords words = CombineCursorDirections(effective);
+  const uint16_t cursorWord = words.nativeCursorKeys;
+  const uint16_t joystickWord = words.cursorJoystick;
   for (int bit = 0; bit < 5; ++bit) {
     if (cursorWord & (1u << bit)) {
       // The ZX80 ROM has no key for fire.

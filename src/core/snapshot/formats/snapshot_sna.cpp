@@ -14,18 +14,9 @@ SnapshotSNA::SnapshotSNA(MachineContext& context, std::shared_ptr<DataSource> so
 Status SnapshotSNA::Parse() { return DecodeAndApply(sna::Decode); }
 
 Status SnapshotWriterSNA::Write() {
-  Machine* machine = GetMachine();
-  SnapshotImage image;
-  if (machine == nullptr || machine->CaptureSnapshotImage(image) != Status::ok) {
-    return Status::unsupported;
-  }
   std::vector<uint8_t> bytes;
-  std::string failure;
-  const Status status = sna::Encode(image, bytes, failure);
-  if (status != Status::ok) {
-    if (!failure.empty()) VelvyLog::Get().Log(2, std::string(kTag) + failure);
-    return status;
-  }
+  const Status status = EncodeMachine(sna::Encode, bytes);
+  if (status != Status::ok) return status;
   AppendBytes(bytes.data(), bytes.size());
   return Status::ok;
 }

@@ -241,18 +241,9 @@ SnapshotSNX::SnapshotSNX(MachineContext& context, std::shared_ptr<DataSource> so
 Status SnapshotSNX::Parse() { return DecodeAndApply(snx::Decode); }
 
 Status SnapshotWriterSNX::Write() {
-  Machine* machine = GetMachine();
-  SnapshotImage image;
-  if (machine == nullptr || machine->CaptureSnapshotImage(image) != Status::ok) {
-    return Status::unsupported;
-  }
   std::vector<uint8_t> bytes;
-  std::string failure;
-  const Status status = snx::Encode(image, bytes, failure);
-  if (status != Status::ok) {
-    if (!failure.empty()) VelvyLog::Get().Log(2, std::string(kTag) + failure);
-    return status;
-  }
+  const Status status = EncodeMachine(snx::Encode, bytes);
+  if (status != Status::ok) return status;
   // Header and RAM as two blocks.
   AppendBytes(bytes.data(), snx::kHeaderSize);
   AppendBytes(bytes.data() + snx::kHeaderSize, bytes.size() - snx::kHeaderSize);
