@@ -12,6 +12,7 @@
 #include "core/database/config.h"
 #include "core/database/config_serialiser.h"
 #include "core/database/log_emitter_db.h"
+#include "core/database/sqlite_log_route.h"
 #include "core/foundations/scoped_timer.h"
 #include "core/foundations/velvy_log.h"
 #include "main_win.h"
@@ -98,6 +99,8 @@ bool MyApp::OnInit() {
   wxImage::AddHandler(new wxPNGHandler());
   wxImage::AddHandler(new wxGIFHandler());
   if (!ParseCommandLine()) return false;
+  // SQLite takes its log function only before the first connection opens.
+  if (!RouteSqliteLogToHub()) Log(1, "Unable to route the SQLite log");
   std::filesystem::path programFolder;
   if (!LocateFoldersAndOpenDatabase(m_database, true, programFolder)) {
     ShowMessageBox(

@@ -1,10 +1,12 @@
 #include "main_win.h"
 
 #include <csignal>
+#include <algorithm>
 #include <filesystem>
 
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
+#include <wx/cursor.h>
 #include <wx/infobar.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -26,6 +28,7 @@
 #include "core/scripting/lua_state.h"
 #include "app.h"
 #include "gui_settings.h"
+#include "machine_draw.h"
 #include "machine_run_thread.h"
 #include "message_boxes.h"
 #include "platform/desktop/audio_stream.h"
@@ -99,6 +102,13 @@ class DisplayPanel : public wxWindow {
       e.Skip();
     });
     Bind(wxEVT_CHAR, [](wxKeyEvent&) {});  // no beeps for keys taken
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+      if (m_ready) m_owner->OnLeftDown(e);
+      e.Skip();
+    });
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent& e) {
+      if (m_ready) m_owner->OnMouseCaptureLost(e);
+    });
   }
   bool AcceptsFocus() const override { return true; }
   // Events reach the window only between the end of its construction and
@@ -132,7 +142,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   GetSizer()->Add(m_display, 1, wxEXPAND, 0);
 
   m_hostKeyboard = std::make_unique<KeyboardState>();
-  m_host = std::make_unique<MachineHost>(m_hostKeyboard.get(), nullptr);
+  m_host = std::make_unique<MachineHost>(m_hostKeyboard.get(), &m_mouse);
   m_host->ClearLoadMessages();
 
   if (LuaInterface* lua = m_host->GetLuaInterface()) {
@@ -205,6 +215,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   Bind(wxEVT_CLOSE_WINDOW, &MainWin::OnClose, this);
   Bind(wxEVT_TIMER, &MainWin::OnRepaintTimerEvent, this, mainwin_id::kRepaintTimer);
   Bind(wxEVT_TIMER, &MainWin::OnInfoBarTimer, this, mainwin_id::kInfoBarTimer);
+  m_infoBar->Bind(wxEVT_BUTTON, &MainWin::OnInfoBarButton, this);
   Bind(wxEVT_IDLE, &MainWin::OnIdle, this);
   Bind(wxEVT_MENU_OPEN, &MainWin::OnMenuOpen, this);
   Bind(wxEVT_MENU_CLOSE, &MainWin::OnMenuClose, this);
@@ -217,6 +228,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
 }
 
 MainWin::~MainWin() {
+  if (m_mouseCaptured) ReleaseMouse(true);
   m_display->SetReady(false);
   m_placement.reset();
   m_repaintTimer.Stop();
@@ -273,6 +285,11 @@ void MainWin::Notify(int32_t code, int32_t value) {
     wxCommandEvent* event = new wxCommandEvent(wxEVT_MENU, mainwin_id::kMachineCreated);
     event->SetInt(value);
     QueueEvent(event);
+    m_mouseAttached.exchange(false);
+  } else if (value == static_cast<int32_t>(PeripheralId::kempston_mouse) &&
+             (code == ToCode(ObserverEvent::PeripheralAttached) ||
+              code == ToCode(ObserverEvent::PeripheralDetached))) {
+    m_mouseAttached.exchange(code == ToCode(ObserverEvent::PeripheralAttached));
   }
   m_statusPending.store(1);
 }
@@ -287,6 +304,11 @@ void MainWin::OnMachineCreated(wxCommandEvent& event) {
 
 bool MainWin::HandleKey(int keyCode, bool pressed) {
   const int32_t model = m_currentModel.load();
+  // Escape gives the captured pointer back and goes no further.
+  if (model != 9 && keyCode == WXK_ESCAPE && m_mouseCaptured) {
+    ReleaseMouse(true);
+    return true;
+  }
   bool handled = false;
   {
     std::lock_guard<std::mutex> lock(m_keyMutex);
@@ -297,6 +319,46 @@ bool MainWin::HandleKey(int keyCode, bool pressed) {
   }
   if (model != 9) PostKeyboard();
   return handled;
+}
+
+void MainWin::OnLeftDown(wxMouseEvent&) {
+  if (!m_mouseAttached.load() || m_mouseCaptured) return;
+  m_mouseCaptured = true;
+  m_display->SetCursor(wxCursor(wxCURSOR_BLANK));
+  if (!m_display->HasCapture()) m_display->CaptureMouse();
+  const wxSize size = m_display->GetClientSize();
+  m_clipRect = wxRect(m_display->ClientToScreen(wxPoint(0, 0)), size);
+}
+
+void MainWin::OnMouseCaptureLost(wxMouseCaptureLostEvent&) {
+  // The toolkit's capture is already gone.
+  if (m_mouseCaptured) ReleaseMouse(false);
+}
+
+void MainWin::ReleaseMouse(bool releaseToolkitCapture) {
+  if (releaseToolkitCapture && m_display->HasCapture()) m_display->ReleaseMouse();
+  m_display->SetCursor(wxNullCursor);
+  m_mouseCaptured = false;
+}
+
+void MainWin::SampleMouse() {
+  const wxMouseState state = wxGetMouseState();
+  wxPoint screen = state.GetPosition();
+  // X has no cursor clip: a captured pointer that left the picture is put
+  // back on its edge.
+  if (m_mouseCaptured && m_clipRect.width > 0 && m_clipRect.height > 0 &&
+      !m_clipRect.Contains(screen)) {
+    screen.x = std::clamp(screen.x, m_clipRect.GetLeft(), m_clipRect.GetRight());
+    screen.y = std::clamp(screen.y, m_clipRect.GetTop(), m_clipRect.GetBottom());
+    const wxPoint client = m_display->ScreenToClient(screen);
+    m_display->WarpPointer(client.x, client.y);
+  }
+  const wxPoint client = m_display->ScreenToClient(screen);
+  const double scale = m_scale > 0 ? m_scale : 1.0;
+  m_mouse.x.store(static_cast<int32_t>(client.x / scale), std::memory_order_relaxed);
+  m_mouse.y.store(static_cast<int32_t>(client.y / scale), std::memory_order_relaxed);
+  m_mouse.left.store(state.LeftIsDown(), std::memory_order_relaxed);
+  m_mouse.right.store(state.RightIsDown(), std::memory_order_relaxed);
 }
 
 KeyboardState MainWin::GuiKeyboard() {
@@ -426,6 +488,7 @@ void MainWin::OnRepaintTimer() {
     Close(true);
     return;
   }
+  if (m_mouseAttached.load()) SampleMouse();
   if (m_repaintNesting++ == 0 && !m_menuOpen) {
     PresentLatestFrame();
     Config& config = Config::Get();
@@ -535,17 +598,10 @@ void MainWin::PaintDisplay(wxDC& dc) {
     dc.DrawRectangle(0, 0, size.x, size.y);
     return;
   }
+  // The bitmap already carries any whole-number part of the scale.
   const double scale = m_scale / m_bitmapFactor;
-  const int w = static_cast<int>(m_bitmap.GetWidth() * scale);
-  const int h = static_cast<int>(m_bitmap.GetHeight() * scale);
-  const int x = (size.x - w) / 2;
-  const int y = (size.y - h) / 2;
-  if (scale == 1.0) {
-    dc.DrawBitmap(m_bitmap, x, y, false);
-  } else {
-    wxMemoryDC source(m_bitmap);
-    dc.StretchBlit(x, y, w, h, &source, 0, 0, m_bitmap.GetWidth(), m_bitmap.GetHeight());
-  }
+  DrawMachineBitmap(dc, m_bitmap, static_cast<float>(scale), wxRect(0, 0, size.x, size.y), false,
+                    Config::Get().DisplayRenderer);
 }
 
 void MainWin::SetStatusModel(int32_t model) {
@@ -583,6 +639,12 @@ bool MainWin::IsInfoBarShown() const { return m_infoBar && m_infoBar->IsShown();
 
 void MainWin::OnInfoBarTimer(wxTimerEvent&) {
   if (IsInfoBarShown()) m_infoBar->Dismiss();
+}
+
+void MainWin::OnInfoBarButton(wxCommandEvent& event) {
+  // The bar hides itself; its timer must not hide the next message early.
+  m_infoBarTimer.Stop();
+  event.Skip();
 }
 
 // ---- Idle, menus, commands ----------------------------------------------------------

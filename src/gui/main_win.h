@@ -36,6 +36,8 @@ class wxCloseEvent;
 class wxCommandEvent;
 class wxIdleEvent;
 class wxKeyEvent;
+class wxMouseCaptureLostEvent;
+class wxMouseEvent;
 class wxMenuEvent;
 class wxTimerEvent;
 
@@ -68,6 +70,16 @@ class MainWin : public MainForm, public IObserver {
   // How "Ctrl held" and the Shift keys are read; tests replace them.
   static std::function<bool()> s_ctrlHeld;
   static std::function<ShiftKeysHeld()> s_shiftKeysHeld;
+  // The emulated mouse: a left click on the picture while the Kempston
+  // mouse is attached hides the pointer and keeps it inside the picture;
+  // Escape or a lost capture gives it back.
+  void OnLeftDown(wxMouseEvent& event);
+  void OnMouseCaptureLost(wxMouseCaptureLostEvent& event);
+  bool IsMouseCaptured() const { return m_mouseCaptured; }
+  bool IsEmulatedMouseAttached() const { return m_mouseAttached.load(); }
+  // Copies the host pointer (in emulated pixels) and buttons into the
+  // record the Kempston mouse reads; the repaint timer calls it.
+  void SampleMouse();
 
   // ---- Display and status ---------------------------------------------------
   void OnRepaintTimer();
@@ -98,6 +110,8 @@ class MainWin : public MainForm, public IObserver {
   KeyboardState GuiKeyboard();
   bool IsMenuOpen() const { return m_menuOpen; }
   wxString InfoBarText() const { return m_infoBarText; }
+  bool IsInfoBarTimerRunning() const { return m_infoBarTimer.IsRunning(); }
+  wxInfoBar* InfoBar() { return m_infoBar; }
 
   // ---- Sound ------------------------------------------------------------------
   void UpdateAudioOutput();
@@ -120,6 +134,7 @@ class MainWin : public MainForm, public IObserver {
   void OnClose(wxCloseEvent& event);
   void OnRepaintTimerEvent(wxTimerEvent& event);
   void OnInfoBarTimer(wxTimerEvent& event);
+  void OnInfoBarButton(wxCommandEvent& event);
   void OnIdle(wxIdleEvent& event);
   void OnMenuOpen(wxMenuEvent& event);
   void OnMenuClose(wxMenuEvent& event);
@@ -131,7 +146,13 @@ class MainWin : public MainForm, public IObserver {
   void DisableUnavailableCommands();
   void SetStatusModel(int32_t model);
 
+  void ReleaseMouse(bool releaseToolkitCapture);
+
   std::unique_ptr<WinCapture> m_placement;  // slot 0
+  MouseState m_mouse;  // read by the Kempston mouse on the emulation thread
+  std::atomic<bool> m_mouseAttached{false};
+  bool m_mouseCaptured = false;
+  wxRect m_clipRect;  // the picture in screen coordinates while captured
   std::unique_ptr<MachineHost> m_host;
   std::unique_ptr<MachineRunThread> m_runner;
   // Hands the GUI's keyboard record to the host in a job: every key pressed

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtk/gtk.h>
 #include <wx/dcmemory.h>
+#include <wx/infobar.h>
 #include <wx/dcscreen.h>
 #include <wx/statusbr.h>
 #include <wx/uiaction.h>
@@ -18,6 +20,7 @@
 #include "core/database/trevix3.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/machine/peripheral.h"
 #include "gui_fixture.h"
 #include "machine_run_thread.h"
 #include "platform/folders.h"
@@ -217,6 +220,87 @@ TEST_F(MainWindowTest, CommandsByIdPauseAndMute) {
   EXPECT_NE(Config::Get().Muted, muted);
   PostCommand(w, 1041);
   EXPECT_EQ(Config::Get().Muted, muted);
+}
+
+// The host pointer drives the Kempston mouse: its X, Y and button ports
+// follow the pointer over the picture, a click captures the pointer only
+// while the interface is attached, and Escape gives it back.
+TEST_F(MainWindowTest, PointerDrivesTheKempstonMouse) {
+  MainWin* w = s_window;
+  wxUIActionSimulator sim;
+  FocusDisplay(w, sim);
+  const auto port = [w](uint16_t address) {
+    HostGuard guard(*w->Runner());
+    Peripheral* mouse = guard.Host().GetMachine()->GetPeripheral(
+        static_cast<int32_t>(PeripheralId::kempston_mouse));
+    uint8_t value = 0;
+    if (mouse == nullptr || !mouse->Read(address, value)) return -1;
+    return static_cast<int>(value);
+  };
+  const auto moveTo = [&](int x, int y) {
+    sim.MouseMove(w->Display()->ClientToScreen(wxPoint(x, y)));
+    Pump(30);
+  };
+
+  // No interface: a click does not capture the pointer.
+  sim.MouseClick(wxMOUSE_BTN_LEFT);
+  Pump(50);
+  EXPECT_FALSE(w->IsMouseCaptured());
+
+  {
+    HostGuard guard(*w->Runner());
+    ASSERT_TRUE(guard.Host().GetMachine()->SetPeripheralAttached(
+        static_cast<int32_t>(PeripheralId::kempston_mouse), true));
+  }
+  ASSERT_TRUE(WaitFor([w] { return w->IsEmulatedMouseAttached(); }, 5));
+  const double scale = w->DisplayScale();
+  for (const auto& [x, y] : {std::pair{10, 20}, std::pair{200, 150}}) {
+    moveTo(x, y);
+    const int ex = static_cast<uint8_t>(static_cast<int>(x / scale));
+    const int ey = static_cast<uint8_t>(-static_cast<int>(y / scale));
+    EXPECT_TRUE(WaitFor([&] { return port(0xFBDF) == ex && port(0xFFDF) == ey; }, 5))
+        << x << "," << y << ": " << port(0xFBDF) << " " << port(0xFFDF);
+  }
+  EXPECT_EQ(port(0xFADF), 0xFF);
+  sim.MouseDown(wxMOUSE_BTN_LEFT);
+  EXPECT_TRUE(WaitFor([&] { return port(0xFADF) == 0xFD; }, 5)) << port(0xFADF);
+  EXPECT_TRUE(w->IsMouseCaptured());
+  // The captured pointer stays on the picture.
+  sim.MouseMove(w->Display()->ClientToScreen(wxPoint(-40, 30)));
+  EXPECT_TRUE(WaitFor([&] { return port(0xFBDF) == 0; }, 5)) << port(0xFBDF);
+  sim.MouseUp(wxMOUSE_BTN_LEFT);
+  EXPECT_TRUE(WaitFor([&] { return port(0xFADF) == 0xFF; }, 5)) << port(0xFADF);
+  sim.MouseDown(wxMOUSE_BTN_RIGHT);
+  EXPECT_TRUE(WaitFor([&] { return port(0xFADF) == 0xFE; }, 5)) << port(0xFADF);
+  sim.MouseUp(wxMOUSE_BTN_RIGHT);
+
+  // Escape frees the pointer and does not reach the machine.
+  EXPECT_TRUE(w->HandleKey(WXK_ESCAPE, true));
+  EXPECT_FALSE(w->IsMouseCaptured());
+  EXPECT_FALSE(w->HandleKey(WXK_ESCAPE, true));
+
+  {
+    HostGuard guard(*w->Runner());
+    guard.Host().GetMachine()->SetPeripheralAttached(
+        static_cast<int32_t>(PeripheralId::kempston_mouse), false);
+  }
+  EXPECT_TRUE(WaitFor([w] { return !w->IsEmulatedMouseAttached(); }, 5));
+}
+
+// Closing a message by its button stops the bar's timer, so it cannot hide
+// the next message early.
+TEST_F(MainWindowTest, ClosingTheInformationBarStopsItsTimer) {
+  MainWin* w = s_window;
+  Config::Get().ShowInformationBarMessages = true;
+  w->Host().AddMessageForUser("Closed by the user", MessageStyle::info, 60);
+  ASSERT_TRUE(WaitFor([w] {
+    if (w->IsInfoBarShown() && w->InfoBarText() != "Closed by the user") w->InfoBar()->Dismiss();
+    return w->IsInfoBarShown() && w->InfoBarText() == "Closed by the user";
+  }, 10));
+  EXPECT_TRUE(w->IsInfoBarTimerRunning());
+  gtk_info_bar_response(GTK_INFO_BAR(w->InfoBar()->GetHandle()), wxID_CLOSE);
+  EXPECT_FALSE(w->IsInfoBarTimerRunning());
+  EXPECT_TRUE(WaitFor([w] { return !w->IsInfoBarShown(); }, 5));
 }
 
 TEST(MainWindowCloseTest, NoKeepsRunningYesShutsDownInOrder) {
