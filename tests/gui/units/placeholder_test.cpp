@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "core/database/config.h"
+#include "core/host/machine_host.h"
+#include "core/machine/machine.h"
 #include "core/snapshot/snapshot_image.h"
+#include "platform/folders.h"
 #include "core/snapshot/szx_codec.h"
 
 namespace {
@@ -35,6 +40,23 @@ TEST(PlaceholderSnapshotTest, DecodesToAStopped48KWithItsMessage) {
   }
   EXPECT_GT(inked, 40);
   EXPECT_EQ(screen[0x1800 + 11 * 32 + 10], 0x38);
+}
+
+// Loaded into a host with the shared ROM, it stays stopped with its screen.
+TEST(PlaceholderSnapshotTest, LoadsIntoAHostAndKeepsItsScreen) {
+  if (const char* base = std::getenv("VELVANE_BASE")) {
+    FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
+  }
+  Config::Get().SetDefaults();
+  MachineHost host(nullptr, nullptr);
+  ASSERT_EQ(host.LoadFile(VELV_PLACEHOLDER_PATH, false), Status::ok);
+  Machine* machine = host.GetMachine();
+  ASSERT_NE(machine, nullptr);
+  const uint8_t before = machine->ReadByte(0x4800 | (3 << 5) | 10 | (1 << 8));
+  host.RunFrames(MachineHost::SteadyNow());
+  EXPECT_EQ(machine->ReadByte(0x4800 | (3 << 5) | 10 | (1 << 8)), before);
+  EXPECT_NE(before, 0);
+  EXPECT_EQ(machine->ReadByte(0x8000), 0xF3);
 }
 
 }  // namespace
