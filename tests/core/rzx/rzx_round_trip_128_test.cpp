@@ -176,6 +176,16 @@ class RZXRoundTrip128Test : public ::testing::Test {
     // The program ran: it paged, sounded and saw keys.
     EXPECT_GT(m.ReadByte(0x9008), 0);
     EXPECT_NE(expected.port7FFD, 0x10);
+    // Keys were down in some recorded port reads (a row value with a bit of
+    // the five keys clear).
+    size_t pressed = 0;
+    for (const RZXPart& part : gen.GetParts()) {
+      for (const RZXFrame& f : part.frames) {
+        pressed += static_cast<size_t>(std::count_if(f.inValues.begin(), f.inValues.end(),
+                                                     [](uint8_t v) { return (v & 0x1F) != 0x1F; }));
+      }
+    }
+    EXPECT_GT(pressed, 100u);
   }
 
   State128 Play(const std::filesystem::path& file, bool& finished) {
@@ -249,7 +259,9 @@ TEST_F(RZXRoundTrip128Test, FuseToolsSeeA128KSnapshot) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "ZXST");
   EXPECT_EQ(bytes[6], 2) << "the 128K's machine id";
   ASSERT_EQ(velvtest::RunCommand("snapdump '" + szx.string() + "' 2>&1", &out), 0) << out;
-  EXPECT_NE(out.find("128"), std::string::npos) << out;
+  EXPECT_NE(out.find("machine: Spectrum 128K"), std::string::npos) << out;
+  EXPECT_NE(out.find("ram_page_7"), std::string::npos) << out;
+  EXPECT_NE(out.find("128 mem: 0x10"), std::string::npos) << "the paging at the start" << out;
 }
 
 }  // namespace
