@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <tuple>
+#include <utility>
 
 #include "core/database/config.h"
 #include "core/foundations/data_source.h"
@@ -519,11 +521,14 @@ bool SymbolReader::Deserialise(int which, const std::vector<uint8_t>& data) {
     if (data.size() - at < length + kSerialRecordMin) break;
     const PageDescriptor key = MakeKey(static_cast<uint16_t>(data[at] | (data[at + 1] << 8)),
                                        data[at + 2], data[at + 3]);
-    const std::string_view text(reinterpret_cast<const char*>(data.data() + at + 6), length);
+    // The text is built in its node straight from the bytes: no temporary.
+    const char* text = reinterpret_cast<const char*>(data.data() + at + 6);
     if (previous != map.end() && previous->first == key) {
-      previous = map.emplace_hint(previous, key, std::string(text));
+      previous = map.emplace_hint(previous, std::piecewise_construct, std::forward_as_tuple(key),
+                                  std::forward_as_tuple(text, length));
     } else {
-      previous = map.emplace(key, std::string(text));
+      previous = map.emplace(std::piecewise_construct, std::forward_as_tuple(key),
+                             std::forward_as_tuple(text, length));
     }
     at += length + kSerialRecordMin;
   }
