@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <memory>
 #include <tuple>
 #include <utility>
 
@@ -194,10 +196,35 @@ bool LoadSymbolFileBytes(const std::filesystem::path& path, std::vector<uint8_t>
   return source.LoadInto(bytes, SymbolReader::kMaxFileSize) == Status::ok;
 }
 
+void* EntryArena::Take(std::size_t bytes, std::size_t alignment) {
+  std::size_t pad = (alignment - reinterpret_cast<std::uintptr_t>(m_next) % alignment) % alignment;
+  if (!m_next || pad + bytes > m_left) {
+    // Blocks of 32 KiB: small enough to come from the heap the allocator
+    // keeps, not from fresh pages of the system.
+    const std::size_t size = std::max(bytes + alignof(std::max_align_t), std::size_t{32768});
+    m_blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+    m_next = m_blocks.back().get();
+    m_left = size;
+    pad = (alignment - reinterpret_cast<std::uintptr_t>(m_next) % alignment) % alignment;
+  }
+  std::byte* taken = m_next + pad;
+  m_next = taken + bytes;
+  m_left -= pad + bytes;
+  return taken;
+}
+
+void EntryArena::Release() {
+  m_blocks.clear();
+  m_next = nullptr;
+  m_left = 0;
+}
+
 void SymbolReader::Clear() {
   m_names.clear();
   m_symbols.clear();
   m_listing.clear();
+  m_symbolArena.Release();
+  m_listingArena.Release();
   m_symbolType = AssemblerImportType::automatic;
   m_listingType = AssemblerImportType::automatic;
 }
@@ -501,6 +528,7 @@ void SymbolReader::Serialise(int which, std::vector<uint8_t>& out) const {
 bool SymbolReader::Deserialise(int which, const std::vector<uint8_t>& data) {
   EntryMap& map = which == kSymbols ? m_symbols : m_listing;
   map.clear();
+  (which == kSymbols ? m_symbolArena : m_listingArena).Release();
   if (which == kSymbols) m_names.clear();
   if (data.size() <= kSerialHeader || data[0] != kSerialMagic || data[1] != kSerialVersion) {
     return false;
