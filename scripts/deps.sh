@@ -10,7 +10,7 @@ packages=(
   zlib1g-dev libminizip-dev libssl-dev libfmt-dev libboost-dev
   libsqlite3-dev libcgif-dev liblua5.4-dev
   libboost-program-options-dev libboost-nowide-dev
-  libtinyxml2-dev
+  libtinyxml2-dev libdeflate-dev
   # MP4 recording: H.264 (libx264), AAC, the MP4 muxer and the converters
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   # tests and benchmarks

@@ -14,6 +14,11 @@ namespace {
 
 constexpr const char kTag[] = "[TRV3] ";
 
+// Blobs that record an expanded size up to this are inflated in one pass
+// into a buffer of that size; larger ones (or a damaged size) grow their
+// buffer as the stream expands.
+constexpr int64_t kOnePassInflateLimit = 0x2000000;  // 32 MiB
+
 }  // namespace
 
 bool Trevix3::InsertBlob(const std::vector<uint8_t>& data, int32_t type, bool compress,
@@ -85,7 +90,9 @@ bool Trevix3::ReadBlob(int64_t id, std::string_view caller, std::string& label,
     // The recorded size bounds the expansion, so a damaged row cannot make
     // the reader take all memory.
     size_t bound = originalSize > 0 ? static_cast<size_t>(originalSize) : 0;
-    Status st = utils::ZlibInflate(first, static_cast<size_t>(storedSize), data, bound);
+    Status st = originalSize > 0 && originalSize <= kOnePassInflateLimit
+                    ? utils::ZlibInflateBounded(first, static_cast<size_t>(storedSize), data, bound)
+                    : utils::ZlibInflate(first, static_cast<size_t>(storedSize), data, bound);
     if (st != Status::ok) {
       VelvyLog::Get().Log(2, fmt::format("{}Zlib inflation error reading blob #{}. Result: {}",
                                          kTag, id, StatusToString(st)));

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <memory>
+#include <tuple>
+#include <utility>
 
 #include "core/database/config.h"
 #include "core/foundations/data_source.h"
@@ -192,10 +196,35 @@ bool LoadSymbolFileBytes(const std::filesystem::path& path, std::vector<uint8_t>
   return source.LoadInto(bytes, SymbolReader::kMaxFileSize) == Status::ok;
 }
 
+void* EntryArena::Take(std::size_t bytes, std::size_t alignment) {
+  std::size_t pad = (alignment - reinterpret_cast<std::uintptr_t>(m_next) % alignment) % alignment;
+  if (!m_next || pad + bytes > m_left) {
+    // Blocks of 32 KiB: small enough to come from the heap the allocator
+    // keeps, not from fresh pages of the system.
+    const std::size_t size = std::max(bytes + alignof(std::max_align_t), std::size_t{32768});
+    m_blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+    m_next = m_blocks.back().get();
+    m_left = size;
+    pad = (alignment - reinterpret_cast<std::uintptr_t>(m_next) % alignment) % alignment;
+  }
+  std::byte* taken = m_next + pad;
+  m_next = taken + bytes;
+  m_left -= pad + bytes;
+  return taken;
+}
+
+void EntryArena::Release() {
+  m_blocks.clear();
+  m_next = nullptr;
+  m_left = 0;
+}
+
 void SymbolReader::Clear() {
   m_names.clear();
   m_symbols.clear();
   m_listing.clear();
+  m_symbolArena.Release();
+  m_listingArena.Release();
   m_symbolType = AssemblerImportType::automatic;
   m_listingType = AssemblerImportType::automatic;
 }
@@ -499,6 +528,7 @@ void SymbolReader::Serialise(int which, std::vector<uint8_t>& out) const {
 bool SymbolReader::Deserialise(int which, const std::vector<uint8_t>& data) {
   EntryMap& map = which == kSymbols ? m_symbols : m_listing;
   map.clear();
+  (which == kSymbols ? m_symbolArena : m_listingArena).Release();
   if (which == kSymbols) m_names.clear();
   if (data.size() <= kSerialHeader || data[0] != kSerialMagic || data[1] != kSerialVersion) {
     return false;
@@ -519,11 +549,14 @@ bool SymbolReader::Deserialise(int which, const std::vector<uint8_t>& data) {
     if (data.size() - at < length + kSerialRecordMin) break;
     const PageDescriptor key = MakeKey(static_cast<uint16_t>(data[at] | (data[at + 1] << 8)),
                                        data[at + 2], data[at + 3]);
-    const std::string_view text(reinterpret_cast<const char*>(data.data() + at + 6), length);
+    // The text is built in its node straight from the bytes: no temporary.
+    const char* text = reinterpret_cast<const char*>(data.data() + at + 6);
     if (previous != map.end() && previous->first == key) {
-      previous = map.emplace_hint(previous, key, std::string(text));
+      previous = map.emplace_hint(previous, std::piecewise_construct, std::forward_as_tuple(key),
+                                  std::forward_as_tuple(text, length));
     } else {
-      previous = map.emplace(key, std::string(text));
+      previous = map.emplace(std::piecewise_construct, std::forward_as_tuple(key),
+                             std::forward_as_tuple(text, length));
     }
     at += length + kSerialRecordMin;
   }

@@ -13,7 +13,9 @@
 // A reader has no lock; its owner serialises use.
 
 #include <cstdint>
+#include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,9 +38,67 @@ enum class AssemblerImportType : int32_t {
 // listing)"; "<Unknown AssemblerImportType>" for other values.
 const char* AssemblerImportTypeToString(int32_t type);
 
+// Memory for the entries of one map: taken in order from large blocks and
+// given back all at once when the map is emptied, since a reader only ever
+// adds entries or drops them all. A map of 200,000 names then costs a few
+// block allocations instead of one allocation and one release per name.
+class EntryArena {
+ public:
+  EntryArena() = default;
+  EntryArena(const EntryArena&) = delete;
+  EntryArena& operator=(const EntryArena&) = delete;
+
+  void* Take(std::size_t bytes, std::size_t alignment);
+  // Frees every block; only once nothing taken is in use.
+  void Release();
+
+ private:
+  std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+  std::byte* m_next = nullptr;
+  std::size_t m_left = 0;
+};
+
+// Gives a map's entries arena memory; everything else (the bucket array)
+// comes from the heap as usual.
+template <typename T>
+class EntryAllocator {
+ public:
+  using value_type = T;
+
+  explicit EntryAllocator(EntryArena* arena) noexcept : m_arena(arena) {}
+  template <typename U>
+  EntryAllocator(const EntryAllocator<U>& other) noexcept : m_arena(other.m_arena) {}
+
+  T* allocate(std::size_t n) {
+    if (FromArena(n)) return static_cast<T*>(m_arena->Take(sizeof(T), alignof(T)));
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (!FromArena(n)) std::allocator<T>().deallocate(p, n);
+  }
+
+  template <typename U>
+  bool operator==(const EntryAllocator<U>& other) const noexcept {
+    return m_arena == other.m_arena;
+  }
+
+ private:
+  template <typename U>
+  friend class EntryAllocator;
+  // One entry at a time, larger than the bucket array's pointers.
+  static constexpr bool FromArena(std::size_t n) {
+    return n == 1 && sizeof(T) > sizeof(void*) && alignof(T) <= alignof(std::max_align_t);
+  }
+
+  EntryArena* m_arena;
+};
+
 class SymbolReader {
  public:
-  using EntryMap = std::unordered_multimap<PageDescriptor, std::string>;
+  using EntryMap =
+      std::unordered_multimap<PageDescriptor, std::string, std::hash<PageDescriptor>,
+                              std::equal_to<PageDescriptor>,
+                              EntryAllocator<std::pair<const PageDescriptor, std::string>>>;
 
   // Which map Serialise and Deserialise work on.
   static constexpr int kSymbols = 0;
@@ -114,8 +174,11 @@ class SymbolReader {
 
   static void Append(EntryMap& map, const PageDescriptor& key, std::string_view text);
 
-  EntryMap m_symbols;
-  EntryMap m_listing;
+  // Declared before the maps, which must go first.
+  EntryArena m_symbolArena;
+  EntryArena m_listingArena;
+  EntryMap m_symbols{EntryMap::allocator_type(&m_symbolArena)};
+  EntryMap m_listing{EntryMap::allocator_type(&m_listingArena)};
   // Views of the names held in m_symbols; emptied whenever m_symbols changes.
   std::unordered_map<std::string_view, PageDescriptor> m_names;
   AssemblerImportType m_symbolType = AssemblerImportType::automatic;

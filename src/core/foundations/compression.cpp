@@ -1,5 +1,6 @@
 #include "core/foundations/compression.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -63,6 +64,26 @@ Status ZlibInflate(const uint8_t* bytes, size_t length, std::vector<uint8_t>& ou
   }
   out.resize(produced);
   return rc == Z_STREAM_END ? Status::ok : Status::compression_error;
+}
+
+Status ZlibInflateBounded(const uint8_t* bytes, size_t length, std::vector<uint8_t>& out,
+                          size_t max_output) {
+  out.clear();
+  if (!bytes || length == 0) return Status::compression_error;
+  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+  if (!inflater) return Status::out_of_memory;
+  out.resize(max_output);
+  size_t produced = 0;
+  const libdeflate_result result = libdeflate_zlib_decompress(
+      inflater, bytes, length, out.data(), max_output, &produced);
+  libdeflate_free_decompressor(inflater);
+  if (result == LIBDEFLATE_SUCCESS && produced <= max_output) {
+    out.resize(produced);
+    return Status::ok;
+  }
+  out.clear();
+  out.shrink_to_fit();
+  return result == LIBDEFLATE_INSUFFICIENT_SPACE ? Status::too_big : Status::compression_error;
 }
 
 bool ZlibDeflate(std::vector<uint8_t>& out, const uint8_t* bytes, size_t length, int level) {

@@ -262,6 +262,38 @@ TEST(SymbolReaderTest, SerialisedFormRoundTrips) {
   EXPECT_EQ(copy.GetSymbolCount(), 2u);
 }
 
+TEST(SymbolReaderTest, MapsRefilledAndClearedKeepTheirEntries) {
+  // Enough entries to span many blocks of entry memory, texts longer than a
+  // short string; each refill and Clear gives the old entries back.
+  SymbolReader source;
+  for (int i = 0; i < 5000; ++i) {
+    source.AddListingLine(Key(static_cast<uint16_t>(i), 255, 255),
+                          "line " + std::to_string(i) + " with a longer text than fits inline");
+    source.AddSymbol(Key(static_cast<uint16_t>(i), 255, 255), "N" + std::to_string(i));
+  }
+  std::vector<uint8_t> symbols, listing;
+  source.Serialise(SymbolReader::kSymbols, symbols);
+  source.Serialise(SymbolReader::kListing, listing);
+
+  SymbolReader reader;
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(reader.Deserialise(SymbolReader::kListing, listing));
+    ASSERT_TRUE(reader.Deserialise(SymbolReader::kSymbols, symbols));
+    reader.AddSymbol(Key(0xFFFF, 255, 255), "late");
+    EXPECT_EQ(reader.GetSymbolCount(), 5001u);
+    EXPECT_EQ(TextAt(reader, Key(4999, 255, 255)),
+              "line 4999 with a longer text than fits inline");
+    PageDescriptor at;
+    ASSERT_TRUE(reader.FindAddress("N1234", at));
+    EXPECT_EQ(at, Key(1234, 255, 255));
+    ASSERT_TRUE(reader.FindAddress("late", at));
+    if (round == 1) reader.Clear();
+  }
+  reader.Clear();
+  reader.AddSymbol(Key(1, 255, 255), "again");
+  EXPECT_EQ(NameAt(reader, Key(1, 255, 255)), "again");
+}
+
 TEST(SymbolReaderTest, DamagedCountDoesNotReserveGigabytes) {
   // A header claiming four billion entries over a single record: the reader
   // takes the one record and reserves no more than the bytes can hold (under

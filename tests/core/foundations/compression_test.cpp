@@ -102,4 +102,31 @@ TEST(Zlib, InflateStopsAtItsOutputBound) {
   EXPECT_TRUE(out.empty());
 }
 
+TEST(Zlib, BoundedInflateMatchesTheStreamingOne) {
+  std::vector<uint8_t> input = Compressible(100000);
+  std::vector<uint8_t> packed;
+  ASSERT_TRUE(utils::ZlibDeflate(packed, input.data(), input.size(), 9));
+  std::vector<uint8_t> out;
+  // The exact size, and a bound above it: out holds just the expanded bytes.
+  EXPECT_EQ(utils::ZlibInflateBounded(packed.data(), packed.size(), out, input.size()), Status::ok);
+  EXPECT_EQ(out, input);
+  EXPECT_EQ(utils::ZlibInflateBounded(packed.data(), packed.size(), out, input.size() + 999),
+            Status::ok);
+  EXPECT_EQ(out, input);
+  // Too small a bound, cut-off, damaged and missing input: nothing is kept.
+  EXPECT_EQ(utils::ZlibInflateBounded(packed.data(), packed.size(), out, input.size() - 1),
+            Status::too_big);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(utils::ZlibInflateBounded(packed.data(), packed.size() / 2, out, input.size()),
+            Status::compression_error);
+  EXPECT_TRUE(out.empty());
+  std::vector<uint8_t> damaged = packed;
+  damaged[packed.size() / 2] ^= 0xFF;
+  damaged[packed.size() - 1] ^= 0xFF;  // the Adler-32 sum
+  EXPECT_EQ(utils::ZlibInflateBounded(damaged.data(), damaged.size(), out, input.size()),
+            Status::compression_error);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(utils::ZlibInflateBounded(nullptr, 0, out, 100), Status::compression_error);
+}
+
 }  // namespace
