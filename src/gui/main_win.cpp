@@ -26,6 +26,7 @@
 #include "core/machine/machine.h"
 #include "core/scripting/lua_interface.h"
 #include "core/scripting/lua_state.h"
+#include "core/snapshot/snapshot_reader.h"
 #include "app.h"
 #include "gui_settings.h"
 #include "machine_draw.h"
@@ -168,6 +169,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
     const FileClass fileClass = FileTypeToClass(FileTypeFromPath(options.file));
     if (fileClass == FileClass::tape || fileClass == FileClass::script) SelectMachine(startModel);
     loaded = LoadFile(options.file.string(), true, true);
+    m_playThenExit = loaded && options.playThenExit && IsRecordingPlaying();
   }
   if (!loaded) SelectMachine(startModel);
 
@@ -242,7 +244,13 @@ MainWin::~MainWin() {
 
 // ---- Machine ----------------------------------------------------------------
 
+bool MainWin::IsRecordingPlaying() const {
+  const SnapshotReader* reader = m_host->GetSnapshotReader();
+  return reader != nullptr && reader->IsPlaying() && reader->GetFileType() == FileType::rzx;
+}
+
 bool MainWin::LoadFile(const std::string& path, bool updateRecent, bool showErrors) {
+  m_playThenExit = false;
   Status status;
   {
     std::unique_ptr<HostGuard> guard;
@@ -671,6 +679,19 @@ void MainWin::OnIdle(wxIdleEvent& event) {
     m_restartCloseAsked = true;
     Close(false);
     if (m_closing) return;
+  }
+  if (m_playThenExit && !m_closing) {
+    bool ended = false;
+    {
+      std::unique_ptr<HostGuard> guard;
+      if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
+      ended = !IsRecordingPlaying();
+    }
+    if (ended) {
+      m_playThenExit = false;
+      Close(false);
+      if (m_closing) return;
+    }
   }
   if (m_statusPending.load() != 0 && !m_menuOpen) UpdateStatusBar();
   event.Skip();

@@ -178,6 +178,10 @@ class MainWin : public MainForm, public IObserver {
   bool m_firstIdle = true;
   bool m_closing = false;
   bool m_restartCloseAsked = false;  // the restart's close is asked for once
+  // A command-line recording started with "playthenexit": the window closes
+  // once its playback has ended. Any later load cancels it.
+  bool m_playThenExit = false;
+  bool IsRecordingPlaying() const;
   int m_repaintNesting = 0;
   int m_lastCommand = 0;
   int32_t m_displayedModel = 9;

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 
 #include <wx/msgdlg.h>
 
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
+#include "core/rzx/rzx_generator.h"
 #include <wx/statusbr.h>
 
 #include "captured_log.h"
@@ -176,6 +178,52 @@ TEST(FixedWidthFontTest, IsMonospaced) {
   const wxFont font = MainWin::GetFixedWidthFont();
   ASSERT_TRUE(font.IsOk());
   EXPECT_TRUE(font.IsFixedWidth()) << font.GetFaceName();
+}
+
+}  // namespace
+
+namespace {
+
+// A short 48K recording made by a host of the test's own.
+std::filesystem::path RecordShortRZX() {
+  KeyboardState keys{};
+  MachineHost host(&keys, nullptr);
+  EXPECT_NE(host.CreateMachine(Model::spectrum_48k), nullptr);
+  host.SetPaused(false);
+  for (int i = 0; i < 50; ++i) host.UpdateNow();
+  RZXGenerator& gen = host.GetRZXGenerator();
+  EXPECT_EQ(gen.StartRecording(), Status::ok);
+  for (int i = 0; i < 40; ++i) host.UpdateNow();
+  EXPECT_EQ(gen.StopRecording(), Status::ok);
+  const auto file = velvtest::MakeTempDir("playthenexit") / "short.rzx";
+  EXPECT_EQ(gen.WriteFile(file.string()), Status::ok);
+  return file;
+}
+
+// "playthenexit" closes the window once the recording has played; any later
+// load cancels it.
+TEST(StartupFileTest, PlayThenExitAsksToCloseWhenTheRecordingEnds) {
+  StartupOptions options;
+  options.file = RecordShortRZX();
+  options.playThenExit = true;
+  MainWin* w = nullptr;
+  {
+    DialogScript script;
+    script.Expect("Exit Velvane?", wxID_NO);
+    w = OpenMainWindow(options);
+    EXPECT_TRUE(WaitFor([&] { return script.AllAnswered(); }, 20));
+  }
+  ASSERT_FALSE(wxTopLevelWindows.IsEmpty());
+  CloseMainWindow(w);
+
+  {
+    DialogScript script;  // no dialog is expected
+    w = OpenMainWindow(options);
+    ASSERT_TRUE(w->LoadFile(options.file.string(), false, true));
+    Pump(2000);
+    EXPECT_TRUE(script.Shown().empty());
+  }
+  CloseMainWindow(w);
 }
 
 }  // namespace
