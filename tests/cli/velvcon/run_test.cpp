@@ -276,9 +276,9 @@ TEST(VelvconRun, MachinesAndPeripheralsThatCannotBeMadeFail) {
       // A ZX81 colour add-on on a Spectrum.
       {{"--machine", "48k", "--peripheral", "chroma_81", "--state"}, 1,
        "[CLI ] The ZX Spectrum 48k does not support the peripheral "},
-      // A supported one whose class the factory does not make yet.
-      {{"--machine", "48k", "--peripheral", "zx_if1", "--state"}, 1,
-       "[CLI ] Unable to attach the peripheral ZX Interface 1"},
+      // A supported one the factory cannot make: no Currah ROM is installed.
+      {{"--machine", "48k", "--peripheral", "currah_uspeech", "--state"}, 1,
+       "[CLI ] Unable to attach the peripheral "},
       // A screenshot into a folder that is not there names the folder.
       {{"--machine", "48k", "--timeout", "1", "--savegif=missing/x.gif"}, 1,
        "the folder \"missing\" does not exist"},
