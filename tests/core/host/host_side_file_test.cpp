@@ -53,10 +53,11 @@ TEST_F(SideFileHostTest, LoadingASnapshotRestoresItsBreakpoints) {
   ASSERT_EQ(VisibleBreakpoints(), 1u);
   EXPECT_EQ(host->GetMachine()->GetBreakpoints().front().text, "kept");
 
-  // A side file that is not one leaves the breakpoints alone.
-  velvtest::WriteFileText(GetAuxFilePath(snapshot), "<Other/>");
+  // A broken side file is reported and the snapshot loads all the same.
+  velvtest::WriteFileText(GetAuxFilePath(snapshot), "<SnapshotAuxiliary>");
+  hosttest::HostLogCapture log("[SNPX] ");
   ASSERT_EQ(host->LoadFile(snapshot, false), Status::ok);
-  EXPECT_EQ(VisibleBreakpoints(), 1u);
+  EXPECT_TRUE(log.Contains("Unable to read the auxiliary file as an XML document"));
 }
 
 }  // namespace
