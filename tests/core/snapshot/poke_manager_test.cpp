@@ -4,9 +4,11 @@
 #include "core/snapshot/poke_manager.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/foundations/data_source.h"
@@ -200,6 +202,24 @@ TEST_F(PokeTest, LoadsFilesThroughTheirSource) {
   EXPECT_EQ(manager.LoadPOKFile(source), Status::ok);
   EXPECT_EQ(manager.GetTrainers().size(), 1u);
   EXPECT_EQ(manager.GetSource(), source);
+
+  // From a plain archive: its first ".pok" member.
+  const std::filesystem::path archive = dir / "pack.zip";
+  zipFile zip = zipOpen64(archive.string().c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(zip, nullptr);
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"readme.txt", "N Not\n"},
+                                   {"game.pok", "N Zipped\nZ 8 1 1 0\nY\n"}}) {
+    zip_fileinfo info{};
+    ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                    Z_DEFLATED, 1, 0),
+              ZIP_OK);
+    ASSERT_EQ(zipWriteInFileInZip(zip, text.data(), static_cast<unsigned>(text.size())), ZIP_OK);
+    ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+  }
+  ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+  EXPECT_EQ(manager.LoadPOKFile(std::make_shared<DataSource>(archive.string())), Status::ok);
+  ASSERT_EQ(manager.GetTrainers().size(), 1u);
+  EXPECT_EQ(manager.GetTrainers()[0].name, "Zipped");
 
   const auto missing = std::make_shared<DataSource>((dir / "none.pok").string());
   EXPECT_EQ(manager.LoadPOKFile(missing), Status::not_found);
