@@ -247,3 +247,44 @@ TEST(Z81Writer, WithoutAZX81ThereIsNothingToWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// The picture as cells of 8 pixels: every pattern byte of the shown buffer.
+std::vector<uint8_t> Picture(Machine& machine) {
+  const std::vector<uint8_t>& copy = machine.GetDisplay().screenCopy;
+  std::vector<uint8_t> patterns;
+  for (std::size_t line = 0; line + 64 <= copy.size() && line < 192 * 64; line += 64) {
+    patterns.insert(patterns.end(), copy.begin() + static_cast<std::ptrdiff_t>(line),
+                    copy.begin() + static_cast<std::ptrdiff_t>(line + 32));
+  }
+  return patterns;
+}
+
+TEST(Z81Writer, ARunningZX81GoesOnFromItsSnapshot) {
+  KeyboardState keys{};
+  Z81Host saved;
+  ASSERT_NE(saved.InstantiateMachine(Model::zx81), nullptr);
+  saved.ZX()->SetKeyboardState(&keys);
+  for (int k = 0; k < 200; ++k) saved.machine->RunFrame();
+  ASSERT_TRUE(saved.ZX()->IsAtEditLine());
+  const auto text = saved.Save();
+  ASSERT_TRUE(text);
+
+  Z81Host loaded;
+  ASSERT_EQ(loaded.Load(*text), Status::ok);
+  loaded.ZX()->SetKeyboardState(&keys);
+  for (int k = 0; k < 50; ++k) {
+    saved.machine->RunFrame();
+    loaded.machine->RunFrame();
+  }
+  // The ROM waits at its edit line in both, showing the same picture.
+  EXPECT_TRUE(loaded.ZX()->IsAtEditLine());
+  const std::vector<uint8_t> picture = Picture(*saved.machine);
+  std::size_t inked = 0;
+  for (uint8_t b : picture) inked += b != 0;
+  EXPECT_GT(inked, 0u);
+  EXPECT_EQ(Picture(*loaded.machine), picture);
+}
+
+}  // namespace
