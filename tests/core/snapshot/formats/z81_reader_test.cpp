@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,55 @@ TEST(Z81Reader, EveryPrefixOfASmallFileEndsCleanly) {
   // the reader must have fails.
   EXPECT_GT(loaded, refused);
   EXPECT_GT(refused, 20);
+}
+
+// ---- Seeded mutations: tricky tokens put in random places ----------------------
+
+TEST(Z81Reader, MutatedFilesEndWithAKnownStatusAndLine) {
+  const std::vector<std::string> base = {
+      "[MACHINE]", "MODEL", "ZX81", "[CPU]", "PC", "0207", "IR", "1E4D", "[ZX81]", "LINE", "0C8",
+      "[MEMORY]", "RAM_PACK", "1K", "MEMRANGE", "4000", "43FF", "*0200", "76", "00", "3E",
+      "[COLOUR]", "TYPE", "Chroma", "*4000", "FF", "CHROMA_MODE", "30", "[CHR$_GENERATOR]",
+      "TYPE", "Quicksilva", "*0400", "55", "ENABLED", "01", "[INTERFACES]", "ZX_PRINTER", "01",
+      "[EOF]"};
+  const std::vector<std::string> tricky = {
+      "*FFFF", "*10000", "*", "*ZZ", "100", "FFFFFFFFF", "[MEMORY]", "[EOF]", "[", "MEMRANGE",
+      "RAM_PACK", "TYPE", "MODEL", "ZX80", "Zon_X", "16k", "17K", "IR", "HSYNC", "\x01\x02",
+      "00", "FF", "7", "ABC", "[SOUND]", "[COLOUR]", "[ZX81]", "ENABLED", "ZX_PRINTER", "QQQ"};
+  std::mt19937 random(81);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> tokens = base;
+    const int edits = 1 + static_cast<int>(random() % 4);
+    for (int e = 0; e < edits; ++e) {
+      const std::size_t at = random() % (tokens.size() + 1);
+      const std::string& pick = tricky[random() % tricky.size()];
+      switch (random() % 3) {
+        case 0: tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(at), pick); break;
+        case 1:
+          if (at < tokens.size()) tokens[at] = pick;
+          break;
+        default:
+          if (at < tokens.size()) tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(at));
+          break;
+      }
+    }
+    std::string text;
+    for (const std::string& t : tokens) text += t + (random() % 2 ? "\n" : " ");
+    SCOPED_TRACE(text);
+    Z81Host host;
+    LogLines log;
+    const Status status = host.Load(text);
+    if (status == Status::ok) {
+      EXPECT_NE(host.ZX(), nullptr);
+      continue;
+    }
+    EXPECT_TRUE(status == Status::malformed || status == Status::unsupported ||
+                status == Status::unsupported_hardware)
+        << static_cast<int>(status);
+    EXPECT_TRUE(log.Has(2, Tagged("Error parsing line")) ||
+                log.Has(2, Tagged("No memory contents were loaded due to a missing [MEMORY] "
+                                  "range start")));
+  }
 }
 
 // ---- What the sections set --------------------------------------------------------
