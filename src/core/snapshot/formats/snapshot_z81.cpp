@@ -29,10 +29,9 @@ struct RegisterName {
   int32_t id;
 };
 constexpr RegisterName kRegisterNames[] = {
-    {"PC", 0},   {"SP", 1},   {"AF", 2},   {"BC", 3},   {"DE", 4},   {"HL", 5},
-    {"AF_", 6},  {"BC_", 7},  {"DE_", 8},  {"HL_", 9},  {"IX", 10},  {"IY", 11},
-    {"IR", 12},  {"IM", 14},  {"WZ", 15},  {"AFF", 17}, {"IF1", 18}, {"IF2", 19},
-    {"HT", 20},  {"PEI", 21}, {"WT", 22}};
+    {"PC", 0},  {"SP", 1},   {"AF", 2},   {"BC", 3},   {"DE", 4},  {"HL", 5},   {"AF_", 6},
+    {"BC_", 7}, {"DE_", 8},  {"HL_", 9},  {"IX", 10},  {"IY", 11}, {"IR", 12},  {"IM", 14},
+    {"WZ", 15}, {"AFF", 17}, {"IF1", 18}, {"IF2", 19}, {"HT", 20}, {"PEI", 21}, {"WT", 22}};
 constexpr int32_t kRegisterR = 13;
 
 constexpr int32_t Id(PeripheralId id) { return static_cast<int32_t>(id); }
@@ -442,7 +441,8 @@ Status SnapshotZ81::Parse() {
     }
   }
 
-  Log(0, std::to_string(m_memory.size()) + " bytes of memory were unpacked from the [MEMORY] section");
+  Log(0,
+      std::to_string(m_memory.size()) + " bytes of memory were unpacked from the [MEMORY] section");
   if (m_firstAddress && m_lastAddress) {
     const int32_t expected =
         static_cast<int32_t>(*m_lastAddress) - static_cast<int32_t>(*m_firstAddress) + 1;
@@ -481,35 +481,74 @@ void SnapshotZ81::ApplyRegisters() {
   for (const auto& [id, value] : m_registers) {
     const uint8_t low = static_cast<uint8_t>(value);
     switch (id) {
-      case 0: z.PC = value; break;
-      case 1: z.SP = value; break;
-      case 2: z.AF.W = value; break;
-      case 3: z.BC.W = value; break;
-      case 4: z.DE.W = value; break;
-      case 5: z.HL.W = value; break;
-      case 6: z.AF_.W = value; break;
-      case 7: z.BC_.W = value; break;
-      case 8: z.DE_.W = value; break;
-      case 9: z.HL_.W = value; break;
-      case 10: z.IX.W = value; break;
-      case 11: z.IY.W = value; break;
-      case 12: z.I = low; break;
-      case 13: z.SetR(low); break;
+      case 0:
+        z.PC = value;
+        break;
+      case 1:
+        z.SP = value;
+        break;
+      case 2:
+        z.AF.W = value;
+        break;
+      case 3:
+        z.BC.W = value;
+        break;
+      case 4:
+        z.DE.W = value;
+        break;
+      case 5:
+        z.HL.W = value;
+        break;
+      case 6:
+        z.AF_.W = value;
+        break;
+      case 7:
+        z.BC_.W = value;
+        break;
+      case 8:
+        z.DE_.W = value;
+        break;
+      case 9:
+        z.HL_.W = value;
+        break;
+      case 10:
+        z.IX.W = value;
+        break;
+      case 11:
+        z.IY.W = value;
+        break;
+      case 12:
+        z.I = low;
+        break;
+      case 13:
+        z.SetR(low);
+        break;
       case 14:
         if (low <= 2) z.InterruptMode = low;
         break;
-      case 15: z.WZ = value; break;
-      case 17: z.LastInstructionSetFlags = value != 0; break;
+      case 15:
+        z.WZ = value;
+        break;
+      case 17:
+        z.LastInstructionSetFlags = value != 0;
+        break;
       case 18:
         if (low <= 1) z.IFF1 = low;
         break;
       case 19:
         if (low <= 1) z.IFF2 = low;
         break;
-      case 20: z.Halted = value != 0; break;
-      case 21: z.PostEI = value != 0; break;
-      case 22: z.WaitLine = value != 0 ? LineState::low : LineState::high; break;
-      default: break;
+      case 20:
+        z.Halted = value != 0;
+        break;
+      case 21:
+        z.PostEI = value != 0;
+        break;
+      case 22:
+        z.WaitLine = value != 0 ? LineState::low : LineState::high;
+        break;
+      default:
+        break;
     }
   }
 }
@@ -522,8 +561,8 @@ void SnapshotZ81::ApplyChroma() {
   // The board always offers both of its features, switchable, so the
   // features the file names need no further setting up.
   if (!m_colourMemory.empty() && chroma->SetRAM(m_colourMemory) != Status::ok) {
-    Log(1, "Unable to set Chroma's colour RAM (" + std::to_string(m_colourMemory.size()) +
-               " bytes)");
+    Log(1,
+        "Unable to set Chroma's colour RAM (" + std::to_string(m_colourMemory.size()) + " bytes)");
   }
   if (!m_characterMemory.empty() && chroma->SetRAMBlock1K(m_characterMemory) != Status::ok) {
     Log(1, "Unable to set Chroma's character generator RAM (" +

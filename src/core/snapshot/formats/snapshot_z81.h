@@ -47,9 +47,20 @@ enum class Z81Section : int32_t {
 
 inline constexpr std::size_t kZ81SectionCount = 14;
 inline constexpr std::array<std::string_view, kZ81SectionCount> kZ81SectionNames = {
-    "[MACHINE]",         "[CPU]",           "[ZX81]",        "[MEMORY]",   "[ADVANCED]",
-    "[SOUND]",           "[COLOUR]",        "[CHR$_GENERATOR]", "[HIGH_RESOLUTION]",
-    "[ROM_CARTRIDGE]",   "[INTERFACES]",    "[DRIVES]",      "[EOF]",      "[ABOUT]"};
+    "[MACHINE]",
+    "[CPU]",
+    "[ZX81]",
+    "[MEMORY]",
+    "[ADVANCED]",
+    "[SOUND]",
+    "[COLOUR]",
+    "[CHR$_GENERATOR]",
+    "[HIGH_RESOLUTION]",
+    "[ROM_CARTRIDGE]",
+    "[INTERFACES]",
+    "[DRIVES]",
+    "[EOF]",
+    "[ABOUT]"};
 
 inline std::string_view Z81SectionName(Z81Section section) {
   return kZ81SectionNames[static_cast<std::size_t>(section)];

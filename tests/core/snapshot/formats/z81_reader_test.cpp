@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "z81_test_host.h"  // first: the log helpers below rely on its includes
+// The log helpers of the snapshot tests rely on the data source being known.
+#include "core/foundations/data_source.h"
+
 #include "../snapshot_test_host.h"
 #include "core/peripherals/colour_boards.h"
+#include "z81_test_host.h"
 
 namespace {
 
@@ -39,15 +42,16 @@ std::vector<BadCase> BadCases() {
        "Ignoring unrecognised tag: [memory]"},
       {"value before any header", "MODEL ZX81\n[EOF]", Status::ok, 1,
        "Have seen a value outside of a tag: MODEL"},
-      {"byte-order bytes before the header", "\xEF\xBB\xBF[MACHINE]\nMODEL ZX80\n[EOF]",
-       Status::ok, 1, "Have seen a value outside of a tag: \xEF\xBB\xBF[MACHINE]"},
+      {"byte-order bytes before the header", "\xEF\xBB\xBF[MACHINE]\nMODEL ZX80\n[EOF]", Status::ok,
+       1, "Have seen a value outside of a tag: \xEF\xBB\xBF[MACHINE]"},
       {"section twice", "[CPU]\nPC 0000\n[CPU]\nPC 0001\n[EOF]", Status::ok, 1,
        "Have already seen tag: [CPU]"},
       {"register twice", "[CPU]\nPC 0000\nPC 0001\n[EOF]", Status::ok, 1,
        "CPU value for PC has already been specified"},
       {"unknown register", "[CPU]\nQQ 12\n[EOF]", Status::ok, 1,
        "Ignoring unknown [CPU] register name: QQ"},
-      {"register without value", "[CPU]\nPC", Status::ok, 2, "[CPU]: Expected a value after \"PC\""},
+      {"register without value", "[CPU]\nPC", Status::ok, 2,
+       "[CPU]: Expected a value after \"PC\""},
       {"model without value", "[MACHINE]\nMODEL", Status::ok, 2,
        "[MACHINE]: Expected a value after \"MODEL\""},
       {"display token without value", "[ZX81]\nLINE", Status::ok, 2,
@@ -68,8 +72,8 @@ std::vector<BadCase> BadCases() {
        "Ignoring unsupported sound card: AY_Board"},
       {"sound word as colour card", "[COLOUR]\nTYPE Zon_X\n[EOF]", Status::ok, 1,
        "Ignoring unsupported colour card: Zon_X"},
-      {"unsupported character generator", "[CHR$_GENERATOR]\nTYPE dK'tronics\n[EOF]",
-       Status::ok, 1, "Ignoring unsupported character generator card: dK'tronics"},
+      {"unsupported character generator", "[CHR$_GENERATOR]\nTYPE dK'tronics\n[EOF]", Status::ok, 1,
+       "Ignoring unsupported character generator card: dK'tronics"},
       {"unknown RAM pack", "[MEMORY]\nRAM_PACK 17K\n[EOF]", Status::ok, 1,
        "Unrecognised RAM_PACK setting of: \"17K\". Will assume 16K."},
       {"unsupported model", "[MACHINE]\nMODEL ZX82\n[EOF]", Status::unsupported_hardware, 2,
@@ -86,6 +90,9 @@ std::vector<BadCase> BadCases() {
        Status::malformed, 2, "[MEMORY]: Invalid count value (65536) while uncompressing byte #1"},
       {"run byte over 255", "[COLOUR]\n*10 100\n[EOF]", Status::malformed, 2,
        "[COLOUR]: Invalid repeat byte value (256) while uncompressing byte #0. Count = 16"},
+      {"exactly 64 KB, written over the whole map",
+       "[MEMORY]\nMEMRANGE 0000 FFFF\n*FFFF 00 7F\n[EOF]", Status::ok, 0,
+       "65536 bytes of memory were unpacked from the [MEMORY] section"},
       {"runs past 64 KB", "[MEMORY]\nMEMRANGE 4000 7FFF\n*FFFF 00 *2 00\n[EOF]",
        Status::unsupported, 2,
        "[MEMORY]: The unpacked memory would exceed the maximum size allowed (65536) by "
@@ -121,7 +128,8 @@ TEST(Z81Reader, MalformedAndOddFilesEndWithTheirStatusAndLine) {
     EXPECT_TRUE(listed);
     // A failure while the text is read says so and builds no machine.
     const bool parseFailure = c.status != Status::ok && c.status != Status::malformed;
-    if (parseFailure || (c.status == Status::malformed && c.line.find("Expected") != std::string::npos)) {
+    if (parseFailure ||
+        (c.status == Status::malformed && c.line.find("Expected") != std::string::npos)) {
       EXPECT_TRUE(log.Has(2, Tagged("Error parsing line")));
       EXPECT_EQ(host.instantiations, 0);
     }
@@ -191,16 +199,50 @@ TEST(Z81Reader, EveryPrefixOfASmallFileEndsCleanly) {
 // ---- Seeded mutations: tricky tokens put in random places ----------------------
 
 TEST(Z81Reader, MutatedFilesEndWithAKnownStatusAndLine) {
-  const std::vector<std::string> base = {
-      "[MACHINE]", "MODEL", "ZX81", "[CPU]", "PC", "0207", "IR", "1E4D", "[ZX81]", "LINE", "0C8",
-      "[MEMORY]", "RAM_PACK", "1K", "MEMRANGE", "4000", "43FF", "*0200", "76", "00", "3E",
-      "[COLOUR]", "TYPE", "Chroma", "*4000", "FF", "CHROMA_MODE", "30", "[CHR$_GENERATOR]",
-      "TYPE", "Quicksilva", "*0400", "55", "ENABLED", "01", "[INTERFACES]", "ZX_PRINTER", "01",
-      "[EOF]"};
+  const std::vector<std::string> base = {"[MACHINE]",
+                                         "MODEL",
+                                         "ZX81",
+                                         "[CPU]",
+                                         "PC",
+                                         "0207",
+                                         "IR",
+                                         "1E4D",
+                                         "[ZX81]",
+                                         "LINE",
+                                         "0C8",
+                                         "[MEMORY]",
+                                         "RAM_PACK",
+                                         "1K",
+                                         "MEMRANGE",
+                                         "4000",
+                                         "43FF",
+                                         "*0200",
+                                         "76",
+                                         "00",
+                                         "3E",
+                                         "[COLOUR]",
+                                         "TYPE",
+                                         "Chroma",
+                                         "*4000",
+                                         "FF",
+                                         "CHROMA_MODE",
+                                         "30",
+                                         "[CHR$_GENERATOR]",
+                                         "TYPE",
+                                         "Quicksilva",
+                                         "*0400",
+                                         "55",
+                                         "ENABLED",
+                                         "01",
+                                         "[INTERFACES]",
+                                         "ZX_PRINTER",
+                                         "01",
+                                         "[EOF]"};
   const std::vector<std::string> tricky = {
-      "*FFFF", "*10000", "*", "*ZZ", "100", "FFFFFFFFF", "[MEMORY]", "[EOF]", "[", "MEMRANGE",
-      "RAM_PACK", "TYPE", "MODEL", "ZX80", "Zon_X", "16k", "17K", "IR", "HSYNC", "\x01\x02",
-      "00", "FF", "7", "ABC", "[SOUND]", "[COLOUR]", "[ZX81]", "ENABLED", "ZX_PRINTER", "QQQ"};
+      "*FFFF",   "*10000",   "*",        "*ZZ",      "100",        "FFFFFFFFF", "[MEMORY]", "[EOF]",
+      "[",       "MEMRANGE", "RAM_PACK", "TYPE",     "MODEL",      "ZX80",      "Zon_X",    "16k",
+      "17K",     "IR",       "HSYNC",    "\x01\x02", "00",         "FF",        "7",        "ABC",
+      "[SOUND]", "[COLOUR]", "[ZX81]",   "ENABLED",  "ZX_PRINTER", "QQQ"};
   std::mt19937 random(81);
   for (int round = 0; round < 300; ++round) {
     std::vector<std::string> tokens = base;
@@ -209,7 +251,9 @@ TEST(Z81Reader, MutatedFilesEndWithAKnownStatusAndLine) {
       const std::size_t at = random() % (tokens.size() + 1);
       const std::string& pick = tricky[random() % tricky.size()];
       switch (random() % 3) {
-        case 0: tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(at), pick); break;
+        case 0:
+          tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(at), pick);
+          break;
         case 1:
           if (at < tokens.size()) tokens[at] = pick;
           break;
@@ -251,9 +295,9 @@ TEST(Z81Reader, RamPackWords) {
   const struct {
     const char* word;
     uint16_t top;
-  } cases[] = {{"16k", 0x7FFF}, {"NONE", 0x43FF}, {"none", 0x43FF}, {"None", 0x43FF},
-               {"1K", 0x43FF},  {"2K", 0x47FF},   {"3K", 0x4BFF},   {"7k", 0x5BFF},
-               {"13K", 0x73FF}, {"32K", 0x7FFF},  {"48K", 0x7FFF},  {"0K", 0x7FFF},
+  } cases[] = {{"16k", 0x7FFF},  {"NONE", 0x43FF}, {"none", 0x43FF}, {"None", 0x43FF},
+               {"1K", 0x43FF},   {"2K", 0x47FF},   {"3K", 0x4BFF},   {"7k", 0x5BFF},
+               {"13K", 0x73FF},  {"32K", 0x7FFF},  {"48K", 0x7FFF},  {"0K", 0x7FFF},
                {"016K", 0x7FFF}, {"03K", 0x7FFF}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);

@@ -213,10 +213,10 @@ TEST(Z81Writer, SectionText) {
   EXPECT_EQ(text->substr(text->size() - tail.size()), tail);
   // Only the eleven sections, in order, each header once.
   std::size_t at = 0;
-  for (Z81Section s : {Z81Section::machine, Z81Section::cpu, Z81Section::zx81, Z81Section::memory,
-                       Z81Section::advanced, Z81Section::sound, Z81Section::colour,
-                       Z81Section::chr_generator, Z81Section::interfaces, Z81Section::about,
-                       Z81Section::eof}) {
+  for (Z81Section s :
+       {Z81Section::machine, Z81Section::cpu, Z81Section::zx81, Z81Section::memory,
+        Z81Section::advanced, Z81Section::sound, Z81Section::colour, Z81Section::chr_generator,
+        Z81Section::interfaces, Z81Section::about, Z81Section::eof}) {
     const std::size_t found = text->find(std::string(Z81SectionName(s)) + "\n", at);
     ASSERT_NE(found, std::string::npos) << Z81SectionName(s);
     at = found + 1;
