@@ -3,6 +3,7 @@
 #include "core/snapshot/formats/snapshot_slt.h"
 #include "core/snapshot/formats/snapshot_sna.h"
 #include "core/snapshot/formats/snapshot_snx.h"
+#include "core/snapshot/formats/snapshot_zxs.h"
 #include "core/snapshot/snapshot_factory_formats.h"
 
 // Formats not listed here have no reader or writer yet and answer null.
@@ -27,6 +28,8 @@ std::unique_ptr<SnapshotReader> Create(MachineContext& context, FileType type,
       return CreateSZXReader(context, std::move(source));
     case FileType::rzx:
       return CreateRZXReader(context, std::move(source));
+    case FileType::zxs:
+      return std::make_unique<SnapshotZXS>(context, std::move(source));
     default:
       return nullptr;
   }
