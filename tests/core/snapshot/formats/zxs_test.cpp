@@ -406,6 +406,61 @@ TEST(ZXS, OddChunkEndsAndTheMissingPad) {
   EXPECT_FALSE(empty->image.hasRegisters);
 }
 
+TEST(ZXS, RegisterChunkEdges) {
+  // A longer chunk is read from its first 33 bytes; interrupt mode 3 is
+  // replaced (I = 0x3F gives IM 1) with a warning.
+  Registers r;
+  r.im = 3;
+  Bytes chunk = RegisterChunk(r);
+  chunk.resize(40, 0xEE);
+  Host host;
+  ASSERT_EQ(Load(host, File().Chunk("rZ80", chunk).Done()), Status::ok);
+  EXPECT_EQ(host.machine->GetZ80().InterruptMode, 1);
+  EXPECT_EQ(host.machine->GetZ80().PC, 0x8000);
+  EXPECT_TRUE(host.HasLoadMessage("Invalid Z80 interrupt mode of IM3. Assuming it should be IM1"));
+}
+
+// Random damage to whole files: the walk ends, and what it decoded stays
+// within what a Spectrum and the media can hold.
+TEST(ZXS, MutatedFilesStayInBounds) {
+  const Bytes small(zxs::kRAMPageSize, 1);
+  const std::vector<Bytes> seeds = {
+      File()
+          .Chunk("fmtz", Header(0x30, zxs::kDeflated))
+          .Chunk("rZ80", RegisterChunk())
+          .Chunk("ram7", Deflated(small))
+          .Chunk("tape", Deflated(TapeChunk(SmallTap())))
+          .Chunk("r128", Chunk128(1, 2))
+          .Done(),
+      File()
+          .Chunk("fmtz", Header(0x60, zxs::kStored))
+          .Chunk("r048", Bytes(9, 1))
+          .Chunk("tape", TapeChunk(SmallTap()))
+          .Chunk("dsk1", {1, 2, 3})
+          .Chunk("r+3 ", {8})
+          .Done()};
+  std::mt19937 rng(64);
+  for (int round = 0; round < 3000; ++round) {
+    Bytes file = seeds[round % seeds.size()];
+    const int flips = 1 + static_cast<int>(rng() % 4);
+    for (int k = 0; k < flips; ++k) file[rng() % file.size()] = static_cast<uint8_t>(rng());
+    if (rng() % 4 == 0) file.resize(rng() % file.size());
+    auto d = Decode(file);
+    for (const auto& [page, bytes] : d->image.ram) {
+      ASSERT_LT(page, 8);
+      ASSERT_EQ(bytes.size(), zxs::kRAMPageSize);
+    }
+    if (d->media.tape) {
+      ASSERT_LE(d->media.tape->size(), zxs::kMaxTapeChunk);
+    }
+    for (const auto& disk : d->media.disks) {
+      if (disk) {
+        ASSERT_LE(disk->size(), zxs::kMaxDiskImage);
+      }
+    }
+  }
+}
+
 TEST(ZXS, MachineThatCannotBeMadeFailsTheLoad) {
   // The first 48K, then the header's model.
   auto first = Decode(File().Done(), Model::spectrum_48k);
