@@ -161,6 +161,8 @@ class Machine : public PeripheralOwner,
   // Text typed to load a tape.
   virtual std::optional<std::string> GetAutoLoadCommand() const;
   virtual void EjectDisks();
+  // The floppy disk controller; null on models without one.
+  FDC* GetFloppyController() const { return m_fdc.get(); }
   // Text typed to run a loaded program.
   virtual std::optional<std::string> GetRunCommand() const;
   // Schedules the model's repeating frame events (the models give both slots
