@@ -247,6 +247,43 @@ TEST(SZXAddOns, LibspectrumReadsTheAddOnBlocks) {
   EXPECT_NE(out.find("multiface_ram size: 0x2000, sha1: " + Sha1(f.mfRAM)), std::string::npos);
 }
 
+TEST(SZXAddOns, WeReadLibspectrumsAddOnBlocks) {
+  // libspectrum rewrites our file in its own way (it keeps no cartridge
+  // paths and no printer roll): the add-ons it writes come back.
+  VELV_REQUIRE_TOOL("snapconv");
+  SettingsGuard settings;
+  Fixture f;
+  AddOnHost host;
+  Speccy48& m = f.Build(host);
+  ASSERT_TRUE(m.SetPeripheralAttached(Id(PeripheralId::cheetah_specdrum), true));
+  const auto ours = f.dir / "ours.szx";
+  const auto theirs = f.dir / "theirs.szx";
+  ASSERT_EQ(utils::WriteFileBytes(ours, Save(host, true)), Status::ok);
+  ASSERT_EQ(velvtest::RunCommand("snapconv '" + ours.string() + "' '" + theirs.string() + "' 2>&1"),
+            0);
+  Bytes file;
+  ASSERT_EQ(utils::ReadFileBytes(theirs, file, 1 << 24, false), Status::ok);
+  AddOnHost back;
+  ASSERT_EQ(Read(back, file), Status::ok);
+  Machine& b = *back.machine;
+  for (PeripheralId id : {PeripheralId::zx_if1, PeripheralId::zx_if2, PeripheralId::zx_printer,
+                          PeripheralId::multiface, PeripheralId::kempston_mouse,
+                          PeripheralId::cheetah_specdrum}) {
+    EXPECT_TRUE(b.IsPeripheralAttached(Id(id))) << PeripheralName(id);
+  }
+  auto* if1 = dynamic_cast<Interface1*>(b.GetPeripheral(Id(PeripheralId::zx_if1)));
+  ASSERT_NE(if1, nullptr);
+  EXPECT_EQ(if1->GetMicrodriveCount(), 2u);
+  auto* mf = dynamic_cast<Multiface*>(b.GetPeripheral(Id(PeripheralId::multiface)));
+  ASSERT_NE(mf, nullptr);
+  EXPECT_EQ(mf->GetModel(), Multiface::multiface_128);
+  EXPECT_TRUE(mf->IsPagedIn());
+  EXPECT_EQ(mf->GetRAM(), f.mfRAM);
+  auto* slot = dynamic_cast<Interface2*>(b.GetPeripheral(Id(PeripheralId::zx_if2)));
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->GetROM().bytes, f.if2);
+}
+
 // ---- Reading: each block's variants ------------------------------------------------
 
 TEST(SZXAddOns, MultifaceModelAndStateFollowTheMachine) {
