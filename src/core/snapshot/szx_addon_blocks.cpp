@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "core/foundations/compression.h"
 #include "core/foundations/formatting.h"

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
+#include <functional>
 
 #include "core/foundations/compression.h"
 #include "core/foundations/file_utils.h"
