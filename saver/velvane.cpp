@@ -277,11 +277,7 @@ bool CVelvane::OnKeyDown(SDL_Scancode code) {
 }
 
 int CVelvane::RunHeadless() {
-  for (uint64_t i = 0; i < m_options.steps; ++i) {
-    FrameMove();
-    Render();
-    ++m_steps;
-  }
+  for (uint64_t i = 0; i < m_options.steps; ++i) Step();
   if (m_options.steps == 0) Render();
   if (!m_display.Dump(m_options.dumpPath)) {
     VelvyLog::Get().Log(2, std::string(kTag) + "Unable to write the picture to " +

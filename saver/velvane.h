@@ -50,6 +50,13 @@ class CVelvane {
   void Render();
   void FinalCleanup();
 
+  // One pass of the loop: frame step, render step, and the virtual clock
+  // moves on 20 ms.
+  void Step() {
+    FrameMove();
+    Render();
+    ++m_steps;
+  }
   // The headless run: the steps, then the picture dumped; the exit status.
   int RunHeadless();
   // The windowed run until the saver ends; the exit status.
