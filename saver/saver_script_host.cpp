@@ -63,7 +63,7 @@ int ScriptHost::ResumeThread(int args) {
 }
 
 void ScriptHost::Resume(double now, bool gameMode) {
-  if (gameMode || !m_waiting || m_thread == nullptr || now < m_wakeTime) return;
+  if (gameMode || !m_waiting || m_thread == nullptr || static_cast<float>(now) < m_wakeTime) return;
   m_waiting = false;
   ArmBudget();
   const int status = ResumeThread(0);

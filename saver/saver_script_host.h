@@ -41,9 +41,10 @@ class ScriptHost {
   lua_State* GetMainState() const;
   lua_State* GetThread() const { return m_thread; }
   bool IsWaiting() const { return m_waiting; }
-  double GetWakeTime() const { return m_wakeTime; }
-  // velv.Sleep: wake at that time.
-  void SetWaiting(double wakeTime) {
+  float GetWakeTime() const { return m_wakeTime; }
+  // velv.Sleep: wake at that time (application time, single precision like
+  // the seconds a script gives).
+  void SetWaiting(float wakeTime) {
     m_wakeTime = wakeTime;
     m_waiting = true;
   }
@@ -52,7 +53,7 @@ class ScriptHost {
   std::unique_ptr<LuaState> m_state;
   lua_State* m_thread = nullptr;
   int m_threadRef = LUA_NOREF;
-  double m_wakeTime = 0;
+  float m_wakeTime = 0;
   bool m_waiting = false;
 };
 

@@ -181,7 +181,7 @@ int GetTimer(lua_State* L) {
 int Sleep(lua_State* L) {
   CVelvane& app = CVelvane::Get();
   const float seconds = IsNumber(L, 1) ? static_cast<float>(lua_tonumber(L, 1)) : 0.0f;
-  app.GetScriptManager().GetScriptHost().SetWaiting(app.AppTime() + seconds);
+  app.GetScriptManager().GetScriptHost().SetWaiting(static_cast<float>(app.AppTime()) + seconds);
   return lua_yield(L, 0);
 }
 

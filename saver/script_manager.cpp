@@ -270,7 +270,8 @@ ScriptEntry* ScriptManager::GetCurrentEntry() {
 
 void ScriptManager::EndCurrentScript(bool failed) {
   ScriptEntry* entry = GetCurrentEntry();
-  if (entry != nullptr && failed) entry->failed = true;
+  if (entry == nullptr) return;
+  if (failed) entry->failed = true;
   m_current = -1;
   m_searchFrom = -1;
 }

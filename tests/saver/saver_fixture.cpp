@@ -5,6 +5,7 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/z80/z80.h"
+#include "saver_log.h"
 
 namespace savertest {
 
@@ -49,11 +50,16 @@ void SaverFixture::SetUp() {
   fs::create_directories(Scripts());
   fs::create_directories(Snapshots());
   log = std::make_unique<velvtest::LogCapture>();
+  // SAVER_TEST_LOG=1 shows the saver's log while a test runs.
+  if (std::getenv("SAVER_TEST_LOG") != nullptr) {
+    m_stderrLog = VelvyLog::Get().AddEmitter(std::make_unique<SaverLogEmitterStdErr>());
+  }
 }
 
 void SaverFixture::TearDown() {
   Stop();
   log.reset();
+  if (m_stderrLog != 0) VelvyLog::Get().RemoveEmitter(m_stderrLog);
   const fs::path db = Folders::Get().GetDatabasePath();
   std::error_code ec;
   if (!db.empty()) {

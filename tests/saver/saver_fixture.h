@@ -55,6 +55,7 @@ class SaverFixture : public ::testing::Test {
 
  private:
   fs::path m_base;
+  uint64_t m_stderrLog = 0;
 };
 
 }  // namespace savertest
