@@ -17,6 +17,7 @@
 #include "platform/desktop/audio_stream.h"
 #include "platform/folders.h"
 #include "saver_keyboard.h"
+#include "trevix_import.h"
 
 namespace {
 
@@ -116,6 +117,8 @@ bool CVelvane::ReadSettings() {
     ConfigSerialiser serialiser(config, &m_library.GetDatabase());
     if (!serialiser.Read()) {
       Notice("Unable to load VL2 configuration. Attempting to import from VL1...");
+      trevix_import::ImportEarlierVersion(config, m_library.GetDatabase(), m_library.GetLibrarySet(),
+                                          folders.GetConfigFolder() / "Trevix.dat");
       if (!serialiser.Write(write_reason::kEverything)) {
         VelvyLog::Get().Log(1, std::string(kTag) + "Unable to write the settings");
       }
@@ -231,6 +234,13 @@ uint32_t CVelvane::BuildArchiveList() {
     m_library.EnsureScanned();
     m_archiveCount = m_library.GetFileCount();
     if (m_archiveCount == 0) SetErrorMode("No snapshots found!");
+    if (m_library.GetStorageMode() == Trevix3::kStorageFile) {
+      m_overlay.Add(10, 45,
+                    "[Trevix restored: " + std::to_string(m_archiveCount) + " files, " +
+                        std::to_string(m_library.GetAddedCount()) + " added, " +
+                        std::to_string(m_library.GetRemovedCount()) + " removed]",
+                    5, 0xFFFFFF00);
+    }
   }
   return m_archiveCount;
 }
