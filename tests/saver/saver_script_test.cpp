@@ -107,10 +107,13 @@ end
 
   // Texts: colours, display times and the running ids.
   const auto texts = Texts();
-  ASSERT_EQ(texts.size(), 8u);
+  ASSERT_EQ(texts.size(), 9u);
+  // The library's line, added when the script first asked for the archive.
+  EXPECT_EQ(texts[8]->text, "[Trevix restored: 1 files, 1 added, 0 removed]");
+  EXPECT_EQ(texts[8]->colour, 0xFFFFFF00u);
   const uint32_t colours[] = {0xFF000FFF, 0xFFFFFF00, 0xFF000012, 0xFF49DDFF,
                               0xFF123456, 0xFFFFFF00, 0xFFFFFF00, 0xFFFFFF00};
-  for (std::size_t i = 0; i < texts.size(); ++i) {
+  for (std::size_t i = 0; i < 8; ++i) {
     EXPECT_EQ(texts[i]->colour, colours[i]) << i;
     EXPECT_EQ(texts[i]->id, static_cast<int32_t>(i + 1));
   }
