@@ -22,6 +22,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   const SaverOptions& options = parsed.options;
+  CVelvane::InstallSignalHandlers();
 
   VelvyLog& hub = VelvyLog::Get();
   hub.AddEmitter(std::make_unique<SaverLogEmitterStdErr>());

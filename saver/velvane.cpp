@@ -297,9 +297,12 @@ int CVelvane::RunHeadless() {
   return 0;
 }
 
-int CVelvane::RunWindowed() {
+void CVelvane::InstallSignalHandlers() {
   std::signal(SIGTERM, [](int) { g_terminate = 1; });
   std::signal(SIGINT, [](int) { g_terminate = 1; });
+}
+
+int CVelvane::RunWindowed() {
   const int64_t period = MachineHost::FramePeriodNanoseconds();
   int64_t nextDue = MachineHost::SteadyNow();
   int mouseMoves = 0;

@@ -63,6 +63,8 @@ class CVelvane {
   int RunWindowed();
   // Asks the windowed loop to end (SIGTERM, window closed).
   void RequestQuit() { m_quit = true; }
+  // SIGTERM and SIGINT end the windowed loop at its next pass.
+  static void InstallSignalHandlers();
   // A key press by SDL scancode: the hot key, game mode and what ends the
   // saver. True when the saver is to end.
   bool OnKeyDown(SDL_Scancode code);
