@@ -152,7 +152,7 @@ bool SaverDisplay::OpenWindow(bool fullScreen, uint64_t foreignWindow, bool vert
   } else {
     const Uint32 flags = fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE;
     m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                kPictureWidth * 2, kPictureHeight * 2, flags);
+                                kPictureWidth, kPictureHeight, flags);
   }
   if (!m_window) {
     VelvyLog::Get().Log(2, std::string("[SCRN] Unable to create the window: ") + SDL_GetError());

@@ -26,8 +26,8 @@ struct SaverOptions {
   bool headless = false;
   uint64_t steps = 0;
   std::filesystem::path dumpPath;
-  int32_t width = 704;
-  int32_t height = 592;
+  int32_t width = 352;
+  int32_t height = 296;
 };
 
 struct SaverParseResult {
