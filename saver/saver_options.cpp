@@ -73,6 +73,9 @@ SaverParseResult ParseSaverCommandLine(const std::vector<std::string>& args,
       if (!next(value) || !windowId(value)) return fail("--window-id needs a window id");
       o.mode = SaverMode::Preview;
       modeGiven = true;
+    } else if (arg == "-root") {
+      // XScreenSaver's switch for drawing on the root window: the window
+      // comes from $XSCREENSAVER_WINDOW.
     } else if (arg == "--headless") {
       if (!next(value) || !ParseUnsigned(value, o.steps)) {
         return fail("--headless needs a number of frame steps");
@@ -128,9 +131,12 @@ SaverParseResult ParseSaverCommandLine(const std::vector<std::string>& args,
     }
   } else if (modeSwitchGiven || sizeGiven || !o.dumpPath.empty()) {
     return fail("--dump, --size and --mode belong to --headless");
-  } else if (!modeGiven && envWindow != nullptr && *envWindow != '\0') {
+  } else if (envWindow != nullptr && *envWindow != '\0' &&
+             (!modeGiven || (o.mode == SaverMode::FullScreen && o.windowId == 0))) {
+    // XScreenSaver's window: the preview without a switch, the saver proper
+    // drawn into it with --fullscreen.
     if (!windowId(envWindow)) return fail("XSCREENSAVER_WINDOW does not hold a window id");
-    o.mode = SaverMode::Preview;
+    if (!modeGiven) o.mode = SaverMode::Preview;
   }
   return result;
 }

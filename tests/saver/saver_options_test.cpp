@@ -38,7 +38,10 @@ TEST(SaverOptions, ModeSwitchesInEverySpelling) {
 TEST(SaverOptions, XScreenSaverWindowOnlyWithoutASwitch) {
   EXPECT_EQ(Parse({}, "0x2a").options.mode, SaverMode::Preview);
   EXPECT_EQ(Parse({}, "0x2a").options.windowId, 42u);
-  EXPECT_EQ(Parse({"-s"}, "0x2a").options.mode, SaverMode::FullScreen);
+  // The saver proper draws into XScreenSaver's window.
+  EXPECT_EQ(Parse({"-s", "-root"}, "0x2a").options.mode, SaverMode::FullScreen);
+  EXPECT_EQ(Parse({"-s"}, "0x2a").options.windowId, 42u);
+  EXPECT_EQ(Parse({"-t"}, "0x2a").options.windowId, 0u);
   EXPECT_FALSE(Parse({}, "window").ok);
 }
 

@@ -98,7 +98,10 @@ TEST_F(SaverProgram, HeadlessDumpsAsBmpAndPng) {
 TEST_F(SaverProgram, TestWindowEndsOnSigterm) {
   WritePackage("w.lua", "Script_Details = {}\nfunction Script_Start() while true do velv.Sleep(1) end end\n");
   const fs::path dir = velvtest::MakeTempDir("win");
-  const std::string run = "( " + Program() + " --test 2>" + (dir / "log.txt").string() +
+  // The desktop libraries' D-Bus connection leaves blocks behind whose
+  // stacks name no library to suppress them by; leaks are the in-process
+  // tests' business.
+  const std::string run = "( ASAN_OPTIONS=detect_leaks=0 " + Program() + " --test 2>" + (dir / "log.txt").string() +
                           " & pid=$!; sleep 3; kill -TERM $pid; wait $pid; echo $? > " +
                           (dir / "rc.txt").string() + " )";
   std::string command;
