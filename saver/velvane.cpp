@@ -17,6 +17,7 @@
 #include "platform/desktop/audio_stream.h"
 #include "platform/folders.h"
 #include "saver_keyboard.h"
+#include "saver_log.h"
 #include "trevix_import.h"
 
 namespace {
@@ -67,6 +68,7 @@ CVelvane::CVelvane(const SaverOptions& options) : m_options(options) {
 
 CVelvane::~CVelvane() {
   FinalCleanup();
+  if (m_logFile != 0) VelvyLog::Get().RemoveEmitter(m_logFile);
   m_overlay.Clear();
   m_host.reset();
   m_library.CloseDatabase();
@@ -106,6 +108,8 @@ bool CVelvane::ReadSettings() {
 
   const bool preview = m_options.mode == SaverMode::Preview;
   Config& config = Config::Get();
+  // Told once the log file is open.
+  std::vector<std::string> pending;
   m_library.SetStorageMode(preview ? 0 : Trevix3::kStorageFile);
   m_library.SetLibrarySet(0);
   m_library.CloseDatabase();
@@ -116,7 +120,7 @@ bool CVelvane::ReadSettings() {
     m_library.GetDatabase().Execute("PRAGMA cache_size=14000;");
     ConfigSerialiser serialiser(config, &m_library.GetDatabase());
     if (!serialiser.Read()) {
-      Notice("Unable to load VL2 configuration. Attempting to import from VL1...");
+      pending.push_back("Unable to load VL2 configuration. Attempting to import from VL1...");
       trevix_import::ImportEarlierVersion(config, m_library.GetDatabase(), m_library.GetLibrarySet(),
                                           folders.GetConfigFolder() / "Trevix.dat");
       if (!serialiser.Write(write_reason::kEverything)) {
@@ -124,7 +128,13 @@ bool CVelvane::ReadSettings() {
       }
     }
   }
+  if (config.Log && !preview) {
+    auto file = std::make_unique<SaverLogEmitterFile>(
+        folders.GetConfigFolder() / ("Velvane " + velv::VersionText() + " Log.txt"));
+    if (file->IsOpen()) m_logFile = VelvyLog::Get().AddEmitter(std::move(file));
+  }
   VelvyLog::Get().Log(0, "[CDLG] ******************* Log opened ***********");
+  for (const std::string& line : pending) VelvyLog::Get().Log(0, "[CDLG] " + line);
   if (!opened) VelvyLog::Get().Log(1, std::string(kTag) + "The database is not available");
   if (m_library.IsOpen()) ScriptCache::Load(m_library.GetDatabase(), m_scripts);
   m_scripts.BuildPlaylist();

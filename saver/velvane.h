@@ -137,4 +137,5 @@ class CVelvane {
   const uint8_t* m_heldOverride = nullptr;
   int m_heldOverrideCount = 0;
   bool m_cleanedUp = false;
+  uint64_t m_logFile = 0;  // the log file's emitter; 0 none
 };

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "core/build_info.h"
 #include "core/machine/keyboard_state.h"
+#include "platform/registry.h"
 #include "saver_fixture.h"
 #include "saver_keyboard.h"
 
@@ -168,6 +170,39 @@ TEST_F(SaverProgram, HotKeyGameModeAndWhatEndsTheSaver) {
   EXPECT_FALSE(test.OnKeyDown(SDL_SCANCODE_F1));
   EXPECT_FALSE(test.InGameMode());
   Config::Get().HotKey = 0x70;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaverProgram, FirstRunImportsAndOpensTheLogFile) {
+  const fs::path reg = platform::RegistryFilePath("Software\\Harrowmere Software\\Velvane");
+  fs::create_directories(reg.parent_path());
+  velvtest::WriteFileText(reg, "Log=1\nPlay Time=7\n");
+  Start();
+  const fs::path file = Folders::Get().GetConfigFolder() / ("Velvane " + velv::VersionText() + " Log.txt");
+  std::ifstream in(file);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t opened = text.find("[CDLG] ******************* Log opened ***********");
+  const std::size_t import = text.find("[CDLG] Unable to load VL2 configuration. Attempting to import from VL1...");
+  EXPECT_NE(opened, std::string::npos) << text;
+  EXPECT_NE(import, std::string::npos);
+  EXPECT_LT(opened, import);
+  EXPECT_EQ(Config::Get().PlayTime, 7);
+  Stop();
+  // The imported settings were written: the next run reads them and
+  // imports nothing.
+  fs::remove(reg);
+  Config::Get().PlayTime = 120;
+  log->Clear();
+  Start();
+  EXPECT_EQ(Config::Get().PlayTime, 7);
+  EXPECT_FALSE(log->Contains("Attempting to import"));
+  Stop();
+  Config::Get().PlayTime = 120;
+  Config::Get().Log = false;
+  fs::remove(file);
 }
 
 }  // namespace
