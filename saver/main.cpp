@@ -3,6 +3,7 @@
 // headless for the tests.
 
 #include <SDL.h>
+#include <sqlite3.h>
 
 #include <iostream>
 #include <string>
@@ -23,6 +24,8 @@ int main(int argc, char* argv[]) {
   }
   const SaverOptions& options = parsed.options;
   CVelvane::InstallSignalHandlers();
+  // One thread uses SQLite: no locking inside it.
+  sqlite3_config(SQLITE_CONFIG_SINGLETHREAD);
 
   VelvyLog& hub = VelvyLog::Get();
   hub.AddEmitter(std::make_unique<SaverLogEmitterStdErr>());
