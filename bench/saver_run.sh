@@ -10,7 +10,12 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SAVER="${1:-$ROOT/build/release/saver/Velvane2}"
-SHARED="${VELV_SHARED:-$ROOT/../shared}"
+SHARED="${VELV_SHARED:-}"
+if [ -z "$SHARED" ]; then
+  # The folder the optimised tree was configured with, else ../shared.
+  SHARED="$(sed -n 's/^VELV_SHARED_DEFAULT:PATH=//p' "$ROOT/build/release/CMakeCache.txt" 2>/dev/null || true)"
+  [ -n "$SHARED" ] || SHARED="$ROOT/../shared"
+fi
 PACED="${PACED:-10}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
