@@ -304,7 +304,9 @@ void Speccy128::WritePort(uint16_t port, uint8_t value) {
 }
 
 void Speccy128::WritePagingPort(uint16_t port, uint8_t value) {
-  Speccy::WritePort(port, value);
+  // The usual 0x7FFD is odd and not the sound chip's: without add-ons
+  // nothing else takes it.
+  if (IsPortWriteDecoded(port)) Speccy::WritePort(port, value);
   Write7FFD(value);
 }
 
