@@ -126,8 +126,10 @@ void Speccy128::Write7FFD(uint8_t value) {
   const bool mapChanges = ((value ^ m_last7FFD) & 0x17) != 0 || m_mapEntries.size() != 4;
   m_last7FFD = value;
   m_ramPageAtC000 = value & 7;
-  if (mapChanges) RemapPagedSlots();
+  // The display copy reads the screen pages directly, not through the page
+  // tables: the screen goes first, so that the remap ends the write.
   ApplyScreenBit(value);
+  if (mapChanges) RemapPagedSlots();
 }
 
 void Speccy128::SwitchScreen(uint8_t screenBit) {
@@ -294,19 +296,19 @@ bool Speccy128::WriteBankedMemory(const PageDescriptor& where, uint8_t value) {
 
 void Speccy128::WritePort(uint16_t port, uint8_t value) {
   // Most writes (the sound chip's ports among them) are not for 7FFD: those
-  // go straight on to the common ports, and only the paging writes pay for
-  // the second step.
-  if ((port & 0x8002) == 0) {
+  // go straight on to the common ports. The usual 0x7FFD is odd and not the
+  // sound chip's, so without add-ons nothing but the latch takes it.
+  if ((port & 0x8002) != 0) {
+    Speccy::WritePort(port, value);
+  } else if (IsPortWriteDecoded(port)) {
     WritePagingPort(port, value);
   } else {
-    Speccy::WritePort(port, value);
+    Write7FFD(value);
   }
 }
 
 void Speccy128::WritePagingPort(uint16_t port, uint8_t value) {
-  // The usual 0x7FFD is odd and not the sound chip's: without add-ons
-  // nothing else takes it.
-  if (IsPortWriteDecoded(port)) Speccy::WritePort(port, value);
+  Speccy::WritePort(port, value);
   Write7FFD(value);
 }
 
