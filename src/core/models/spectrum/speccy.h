@@ -260,6 +260,14 @@ class Speccy : public Machine, public SpeccyBus {
   // bad_param when no block can follow, not_found when no data does.
   Status ListTapeBASICEntry(const TapeDeck& deck, uint64_t& index, TapeListing& listing,
                             std::optional<bool> listingOption) const;
+  // Whether WritePort has anything to do for a write to the port: an add-on
+  // is offered every write, the built-in AY takes the ports it decodes
+  // (A15 set, A1 clear) and the ULA every even port. Any other write goes
+  // nowhere.
+  bool IsPortWriteDecoded(uint16_t port) const {
+    return m_portWriterCount != 0 || (port & 1) == 0 ||
+           (m_builtInAY != nullptr && (port & 0x8002) == 0x8000);
+  }
   // Answers whether the save capture took over the ROM's SAVE routine.
   bool TryCaptureROMSave(uint16_t port, uint8_t value);
   // Turns a loader tape's files into the image bytes of the container type:
