@@ -1,8 +1,12 @@
 #include "core/snapshot/snapshot_factory.h"
 
+#include "core/snapshot/formats/snapshot_ace.h"
+#include "core/snapshot/formats/snapshot_rom.h"
+#include "core/snapshot/formats/snapshot_scr.h"
 #include "core/snapshot/formats/snapshot_slt.h"
 #include "core/snapshot/formats/snapshot_sna.h"
 #include "core/snapshot/formats/snapshot_snx.h"
+#include "core/snapshot/formats/snapshot_sp.h"
 #include "core/snapshot/snapshot_factory_formats.h"
 
 // Formats not listed here have no reader or writer yet and answer null.
@@ -27,6 +31,15 @@ std::unique_ptr<SnapshotReader> Create(MachineContext& context, FileType type,
       return CreateSZXReader(context, std::move(source));
     case FileType::rzx:
       return CreateRZXReader(context, std::move(source));
+    case FileType::scr:
+    case FileType::mlt:
+      return SnapshotSCR::Create(context, std::move(source));
+    case FileType::rom:
+      return std::make_unique<SnapshotROMFile>(context, std::move(source));
+    case FileType::sp:
+      return std::make_unique<SnapshotSP>(context, std::move(source));
+    case FileType::ace:
+      return std::make_unique<SnapshotACE>(context, std::move(source));
     default:
       return nullptr;
   }
@@ -46,6 +59,13 @@ std::unique_ptr<SnapshotWriter> Create(MachineContext& context, FileType type) {
       return CreateZ80Writer(context);
     case FileType::szx:
       return CreateSZXWriter(context);
+    case FileType::scr:
+    case FileType::mlt:
+      return std::make_unique<SnapshotWriterSCR>(context, type);
+    case FileType::sp:
+      return std::make_unique<SnapshotWriterSP>(context);
+    case FileType::ace:
+      return std::make_unique<SnapshotWriterACE>(context);
     default:
       return nullptr;
   }
