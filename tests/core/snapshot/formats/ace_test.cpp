@@ -296,3 +296,33 @@ TEST(ACE, WriterRefusesOtherMachines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mutated files through the decoders alone: the image stays within the
+// address space and never shrinks below 0x2000.
+TEST(ACE, MutatedFilesDecodeWithinBounds) {
+  std::mt19937 rng(64);
+  Bytes seed = Image(0x4000, 0x4000);
+  for (std::size_t a = 0x2400; a < 0x4000; a += 37) seed[a] = 0xED;
+  seed = Encode(seed);
+  for (int round = 0; round < 3000; ++round) {
+    Bytes file = seed;
+    const int edits = 1 + static_cast<int>(rng() % 8);
+    for (int e = 0; e < edits; ++e) {
+      const std::size_t at = rng() % file.size();
+      switch (rng() % 4) {
+        case 0: file[at] = static_cast<uint8_t>(rng()); break;
+        case 1: file[at] = 0xED; break;
+        case 2: file.resize(at + 1); break;
+        default: file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), {0xED, 0xFF, 0x01}); break;
+      }
+    }
+    Bytes image;
+    ace::Decompress(file.data(), file.size(), image, [](int32_t, const std::string&) {});
+    ASSERT_GE(image.size(), 0x2000u);
+    ASSERT_LE(image.size(), 0x10000u);
+  }
+}
+
+}  // namespace

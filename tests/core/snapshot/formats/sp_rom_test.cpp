@@ -263,3 +263,27 @@ TEST(ROMFile, CartridgeFromFilesOfAnySize) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mutated headers through the decoder alone: an accepted file always gives
+// the pages of a 16K or 48K, whole.
+TEST(SP, MutatedFilesDecodeWithinBounds) {
+  std::mt19937 rng(38);
+  const Bytes seed = File(300, 0x7F00);
+  SnapshotDecodeListener quiet;
+  for (int round = 0; round < 3000; ++round) {
+    Bytes file = seed;
+    for (int e = 0; e < 3; ++e) {
+      const std::size_t at = rng() % 8;  // signature, length and start
+      file[at] = static_cast<uint8_t>(rng());
+    }
+    if (rng() % 2) file.resize(rng() % file.size());
+    SnapshotImage image;
+    if (sp::Decode(file.data(), file.size(), image, quiet) != Status::ok) continue;
+    ASSERT_TRUE(image.model == Model::spectrum_16k || image.model == Model::spectrum_48k);
+    for (const auto& [page, bytes] : image.ram) ASSERT_EQ(bytes.size(), SnapshotImage::kPageSize);
+  }
+}
+
+}  // namespace
