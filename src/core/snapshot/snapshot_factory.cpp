@@ -7,6 +7,8 @@
 #include "core/snapshot/formats/snapshot_sna.h"
 #include "core/snapshot/formats/snapshot_snx.h"
 #include "core/snapshot/formats/snapshot_sp.h"
+#include "core/snapshot/formats/snapshot_z81.h"
+#include "core/snapshot/formats/snapshot_zxs.h"
 #include "core/snapshot/snapshot_factory_formats.h"
 
 // Formats not listed here have no reader or writer yet and answer null.
@@ -40,6 +42,10 @@ std::unique_ptr<SnapshotReader> Create(MachineContext& context, FileType type,
       return std::make_unique<SnapshotSP>(context, std::move(source));
     case FileType::ace:
       return std::make_unique<SnapshotACE>(context, std::move(source));
+    case FileType::zxs:
+      return std::make_unique<SnapshotZXS>(context, std::move(source));
+    case FileType::z81:
+      return std::make_unique<SnapshotZ81>(context, std::move(source));
     default:
       return nullptr;
   }
@@ -66,6 +72,8 @@ std::unique_ptr<SnapshotWriter> Create(MachineContext& context, FileType type) {
       return std::make_unique<SnapshotWriterSP>(context);
     case FileType::ace:
       return std::make_unique<SnapshotWriterACE>(context);
+    case FileType::z81:
+      return std::make_unique<SnapshotWriterZ81>(context);
     default:
       return nullptr;
   }
