@@ -63,6 +63,9 @@ class Speccy : public Machine, public SpeccyBus {
   virtual const uint8_t* GetRAMPagePointer(uint8_t page) const = 0;
   // The 6912 bytes the ULA displays.
   virtual const uint8_t* GetScreenMemory() const = 0;
+  uint8_t* GetDisplayedScreenMemory() override {
+    return const_cast<uint8_t*>(GetScreenMemory());  // it lies in the machine's own RAM
+  }
   virtual ROMType GetBASIC48ROMType() const = 0;
   void WritePort(uint16_t port, uint8_t value) override;
   uint8_t ReadPort(uint16_t port) override;
