@@ -6,6 +6,7 @@
 
 #include "core/foundations/compression.h"
 #include "core/snapshot/szx_blocks.h"
+#include "core/snapshot/szx_storage_blocks.h"
 
 namespace szxcodec {
 
@@ -153,6 +154,9 @@ class Decoder {
       case SZXBlockId::ramp: ReadRAMPage(block, status); m_memorySeen = true; break;
       case SZXBlockId::rom: ReadROM(block, status); m_memorySeen = true; break;
       case SZXBlockId::ay: ReadAY(block); break;
+      case SZXBlockId::plus3:
+      case SZXBlockId::dsk:
+      case SZXBlockId::tape: status = ReadSZXStorageBlock(index, block, n, m_image, m_listener); break;
       default: {
         // Unknown ids, and the blocks of add-ons and media this program has
         // no device for yet: kept as they are.
@@ -401,6 +405,9 @@ Status Encode(const SnapshotImage& image, bool compress, std::vector<uint8_t>& b
     Append(bytes, EncodeSZXAY(SZXAYRegisters{image.ay->flags, image.ay->selected,
                                              image.ay->registers}));
   }
+  if (image.floppyDrives) Append(bytes, EncodeSZXPlus3(*image.floppyDrives));
+  for (const SnapshotDisk& disk : image.disks) Append(bytes, EncodeSZXDisk(disk));
+  if (image.tape) Append(bytes, EncodeSZXTape(*image.tape, compress));
   for (const SnapshotRawBlock& raw : image.rawBlocks) {
     if (!raw.beforeMemory) AppendRaw(bytes, raw);
   }
