@@ -52,7 +52,8 @@ Status ApplySnapshotTape(const SnapshotTape& tape, SnapshotReader& reader) {
   }
 
   MachineContext& context = reader.GetContext();
-  if (context.IsPlayingInputRecording()) {
+  // The host plays a recording only once its first snapshot has loaded.
+  if (context.IsPlayingInputRecording() || reader.IsWithinRecording()) {
     reader.Report(tag, 1, "Ignoring tape image within the .RZX file: " + source->GetDisplayPath());
     return Status::ok;
   }

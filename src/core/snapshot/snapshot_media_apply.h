@@ -27,6 +27,7 @@ Status InsertSnapshotDisk(FDC& fdc, const SnapshotDisk& disk, SnapshotReader& re
 
 // Puts the tape into the host's deck and moves it to the stored block. A
 // linked tape whose file is missing or is not a regular file is reported
-// and skipped, as is every tape while an input recording plays back;
+// and skipped, as is every tape of a recording's snapshots (see
+// SnapshotReader::SetWithinRecording) and while a recording plays back;
 // otherwise a tape the deck refuses gives the deck's status.
 Status ApplySnapshotTape(const SnapshotTape& tape, SnapshotReader& reader);
