@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <wx/dcbuffer.h>
+#include <wx/dnd.h>
 #include <wx/dcclient.h>
 #include <wx/cursor.h>
 #include <wx/infobar.h>
@@ -27,6 +28,7 @@
 #include "core/scripting/lua_interface.h"
 #include "core/scripting/lua_state.h"
 #include "core/snapshot/snapshot_reader.h"
+#include "about_dlg.h"
 #include "app.h"
 #include "gui_settings.h"
 #include "machine_draw.h"
@@ -35,6 +37,7 @@
 #include "platform/desktop/audio_stream.h"
 #include "platform/desktop/desktop_services.h"
 #include "user_messages.h"
+#include "platform/folders.h"
 #include "win_capture.h"
 
 namespace {
@@ -121,6 +124,25 @@ class DisplayPanel : public wxWindow {
   bool m_ready = false;
 };
 
+namespace {
+
+// The window's drop target: every dropped path joins the queue.
+class DnDSnapshotFile : public wxFileDropTarget {
+ public:
+  explicit DnDSnapshotFile(MainWin* owner) : m_owner(owner) {}
+  bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
+    for (const wxString& name : names) {
+      if (!m_owner->IsDropIgnored()) m_owner->QueueDroppedFile(name.utf8_string());
+    }
+    return true;
+  }
+
+ private:
+  MainWin* m_owner;
+};
+
+}  // namespace
+
 std::function<bool()> MainWin::s_ctrlHeld = [] { return wxGetKeyState(WXK_CONTROL); };
 std::function<ShiftKeysHeld()> MainWin::s_shiftKeysHeld = [] {
   return ShiftKeysHeld{g_leftShift.load(), g_rightShift.load()};
@@ -173,6 +195,12 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   }
   if (!loaded) SelectMachine(startModel);
 
+  // The first start of an installed or development copy thanks the user
+  // (a portable copy never does).
+  if (Folders::Get().GetAppMode() != AppMode::Portable && config.FirstTimeGUIRun) {
+    gui_settings::Set([](Config& c) { c.FirstTimeGUIRun = false; });
+    ShowFirstRunWelcome();
+  }
   if (config.DisplayRenderer == 1) {
     m_host->AddMessageForUser(
         "GDI+ is currently selected as the display renderer.\nThis may slow down Velvane!",
@@ -223,8 +251,9 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   Bind(wxEVT_MENU_CLOSE, &MainWin::OnMenuClose, this);
   Bind(wxEVT_MENU, &MainWin::OnCommand, this);
   Bind(wxEVT_TOOL, &MainWin::OnCommand, this);
-  Bind(wxEVT_MENU, &MainWin::OnMachineCreated, this, mainwin_id::kMachineCreated);
+  Bind(wxEVT_MENU, &MainWin::OnExecutionStateChanged, this, mainwin_id::kExecutionStateChanged);
   Bind(wxEVT_CHAR_HOOK, &MainWin::OnCharHook, this);
+  SetDropTarget(new DnDSnapshotFile(this));
   m_display->SetReady(true);
   m_display->SetFocus();
 }
@@ -251,6 +280,11 @@ bool MainWin::IsRecordingPlaying() const {
 
 bool MainWin::LoadFile(const std::string& path, bool updateRecent, bool showErrors) {
   m_playThenExit = false;
+  m_dropIgnore = true;
+  struct DropAgain {
+    bool& flag;
+    ~DropAgain() { flag = false; }
+  } dropAgain{m_dropIgnore};
   Status status;
   {
     std::unique_ptr<HostGuard> guard;
@@ -285,27 +319,130 @@ bool MainWin::SelectMachine(int32_t model) {
 }
 
 void MainWin::Notify(int32_t code, int32_t value) {
-  // On the thread that changed the state: only flags and queued events.
-  if (code == ToCode(ObserverEvent::MachineCreated)) {
-    m_currentModel.store(value);
-    gui_settings::Set([value](Config& c) { c.LastModel = value; });
-    m_machineCreated.store(1);
-    wxCommandEvent* event = new wxCommandEvent(wxEVT_MENU, mainwin_id::kMachineCreated);
-    event->SetInt(value);
-    QueueEvent(event);
-    m_mouseAttached.exchange(false);
-  } else if (value == static_cast<int32_t>(PeripheralId::kempston_mouse) &&
-             (code == ToCode(ObserverEvent::PeripheralAttached) ||
-              code == ToCode(ObserverEvent::PeripheralDetached))) {
-    m_mouseAttached.exchange(code == ToCode(ObserverEvent::PeripheralAttached));
+  // On the thread that changed the state, with the host's locks held: only
+  // atomic flags, bits of the pending-open mask and queued events.
+  const Config& config = Config::Get();
+  const auto open = [this](ToolWindowId id) {
+    m_pendingOpen.fetch_or(1u << static_cast<uint32_t>(id));
+  };
+  switch (static_cast<ObserverEvent>(code)) {
+    case ObserverEvent::MicrodriveActivity:
+      if (config.ShowMicrodriveWhenAccessed) {
+        open(ToolWindowId::MicrodriveControl);
+        if (config.ShowMicrodriveMapToo) open(ToolWindowId::MicrodriveMap);
+      }
+      break;
+    case ObserverEvent::MachineCreated:
+      m_currentModel.store(value);
+      gui_settings::Set([value](Config& c) { c.LastModel = value; });
+      // The +3 is the model with a floppy controller.
+      if (config.ShowFloppyWhenPresent && value == static_cast<int32_t>(Model::spectrum_plus3)) {
+        open(ToolWindowId::DiskControl);
+      }
+      m_mouseAttached.exchange(false);
+      m_machineCreated.store(1);
+      break;
+    case ObserverEvent::ZXPrinterOutput:
+      if (config.ShowZXPrinterWhenAccessed) open(ToolWindowId::ZXPrinterWin);
+      break;
+    case ObserverEvent::PeripheralAttached:
+      if (value == static_cast<int32_t>(PeripheralId::zx_printer)) {
+        if (config.ShowZXPrinterWhenPresent) open(ToolWindowId::ZXPrinterWin);
+      } else if (value == static_cast<int32_t>(PeripheralId::zx_if1)) {
+        if (config.ShowMicrodriveWhenPresent) {
+          open(ToolWindowId::MicrodriveControl);
+          if (config.ShowMicrodriveMapToo) open(ToolWindowId::MicrodriveMap);
+        }
+      } else if (value == static_cast<int32_t>(PeripheralId::kempston_mouse)) {
+        m_mouseAttached.exchange(true);
+      }
+      break;
+    case ObserverEvent::PeripheralDetached:
+      if (value == static_cast<int32_t>(PeripheralId::kempston_mouse)) m_mouseAttached.exchange(false);
+      break;
+    case ObserverEvent::ExecutionStateChanged: {
+      auto* event = new wxCommandEvent(wxEVT_MENU, mainwin_id::kExecutionStateChanged);
+      event->SetInt(value);
+      QueueEvent(event);
+      break;
+    }
+    case ObserverEvent::MuteChanged: m_soundState.store(1); break;
+    case ObserverEvent::TapeInserted:
+      if (config.TapeAutoShowBrowser) open(ToolWindowId::TapeBrowserWin);
+      break;
+    case ObserverEvent::TapeEjected: m_tapeEjected.store(1); break;
+    case ObserverEvent::SingleStepped: open(ToolWindowId::DebuggerWin); break;
+    case ObserverEvent::FloppyAccess:
+      if (config.ShowFloppyWhenAccessed) open(ToolWindowId::DiskControl);
+      break;
+    case ObserverEvent::OptionsChanged: m_optionsChanged.store(1); break;
+    case ObserverEvent::FileLoaded: m_statusPending.store(1); break;
+    default: break;
   }
-  m_statusPending.store(1);
 }
 
-void MainWin::OnMachineCreated(wxCommandEvent& event) {
-  m_currentModel.store(event.GetInt());
-  SetStatusModel(event.GetInt());
+void MainWin::OnExecutionStateChanged(wxCommandEvent&) {
   m_statusPending.store(1);
+  m_soundState.store(1);
+}
+
+// ---- Dropped files -------------------------------------------------------------
+
+
+void MainWin::QueueDroppedFile(const std::filesystem::path& path) {
+  std::lock_guard<std::mutex> lock(m_droppedMutex);
+  m_droppedFiles.push_back(path);
+}
+
+std::size_t MainWin::DroppedFilesWaiting() {
+  std::lock_guard<std::mutex> lock(m_droppedMutex);
+  return m_droppedFiles.size();
+}
+
+void MainWin::LoadNextDroppedFile() {
+  if (m_dropIgnore) return;
+  std::filesystem::path path;
+  {
+    std::lock_guard<std::mutex> lock(m_droppedMutex);
+    if (m_droppedFiles.empty()) return;
+    path = m_droppedFiles.front();
+    m_droppedFiles.pop_front();
+  }
+  LoadFile(path.string(), true, true);
+}
+
+// ---- Help ------------------------------------------------------------------------
+
+std::function<bool(const std::filesystem::path&)> MainWin::s_openWithDesktop =
+    [](const std::filesystem::path& path) { return platform::OpenWithDesktop(path); };
+
+std::filesystem::path MainWin::WelcomeSnapshotPath() {
+  return Folders::Get().GetSnapshotFolder() / "szx" / "welcome.szx";
+}
+
+void MainWin::ShowFirstRunWelcome() {
+  std::error_code error;
+  const std::filesystem::path demo = WelcomeSnapshotPath();
+  if (std::filesystem::is_regular_file(demo, error)) QueueDroppedFile(demo);
+  m_infoBarText = "Thank You For Trying Velvane!";
+  m_infoBar->ShowMessage(m_infoBarText, wxICON_INFORMATION);
+  const int32_t seconds = Config::Get().InformationBarMessageDuration;
+  if (seconds > 0) m_infoBarTimer.StartOnce(seconds * 1000);
+}
+
+std::filesystem::path MainWin::WhatsNewPath() {
+  const FoldersWin& folders = Folders::Get();
+  if (folders.GetAppMode() == AppMode::Development) {
+    return folders.GetBaseFolder() / "Docs" / "whatsnew.txt";
+  }
+  return folders.GetBaseFolder() / "whatsnew.txt";
+}
+
+void MainWin::OnWhatsNew() { (void)s_openWithDesktop(WhatsNewPath()); }
+
+void MainWin::OnAbout() {
+  AboutDlg dialog(this);
+  dialog.ShowModal();
 }
 
 // ---- Input --------------------------------------------------------------------
@@ -670,17 +807,60 @@ wxFont MainWin::GetFixedWidthFont(int pointSize) {
 }
 
 void MainWin::OnIdle(wxIdleEvent& event) {
-  if (m_firstIdle) {
-    m_firstIdle = false;
+  ProcessIdle();
+  event.Skip();
+}
+
+void MainWin::ProcessIdle() {
+  if (m_closing) return;
+  if (m_machineCreated.exchange(0) != 0) {
+    int32_t model = 9;
+    {
+      std::unique_ptr<HostGuard> guard;
+      if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
+      if (const Machine* machine = m_host->GetMachine()) model = machine->GetModel();
+    }
+    m_currentModel.store(model);
+    if (model != m_displayedModel) {
+      SetStatusModel(model);
+      m_statusPending.store(1);
+    }
+  }
+  m_tapeEjected.exchange(0);  // no tape block selection is shown yet
+  if (m_soundState.exchange(0) != 0) {
+    std::unique_ptr<HostGuard> guard;
+    if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
+    const ExecutionState state = m_host->GetExecutionState();
+    const bool silent = m_host->IsMuted() || state == ExecutionState::Paused ||
+                        state == ExecutionState::SingleStep;
+    if (m_stream && !m_menuOpen) {
+      if (silent && m_stream->IsPlaying()) {
+        m_stream->Stop();
+      } else if (!silent && !m_stream->IsPlaying()) {
+        m_stream->Start();
+      }
+    }
+    m_toolBar->ToggleTool(1042, state == ExecutionState::Paused);
+    m_toolBar->ToggleTool(1041, m_host->IsMuted());
+  }
+  if (m_optionsChanged.exchange(0) != 0) {
+    UpdateTitle();
+    const Config& config = Config::Get();
+    std::unique_ptr<HostGuard> guard;
+    if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
     UpdateAudioOutput();
+    if (m_host->GetExecutionState() == ExecutionState::Paused) {
+      platform::RestoreTimerResolution();
+    } else {
+      platform::RaiseTimerResolution();
+    }
+    m_host->SetTapeAutoLoad(config.TapeAutoLoad);
+    m_host->SetTapeFlashLoad(config.TapeFlashLoad);
+    m_host->ApplyAudioSettings();
   }
-  if (m_restartRequested && !m_restartCloseAsked && !m_closing) {
-    // One vetoable close: a No is not asked again on the next idle event.
-    m_restartCloseAsked = true;
-    Close(false);
-    if (m_closing) return;
-  }
-  if (m_playThenExit && !m_closing) {
+  if (m_statusPending.load() != 0 && !m_menuOpen) UpdateStatusBar();
+  LoadNextDroppedFile();
+  if (m_playThenExit) {
     bool ended = false;
     {
       std::unique_ptr<HostGuard> guard;
@@ -693,8 +873,16 @@ void MainWin::OnIdle(wxIdleEvent& event) {
       if (m_closing) return;
     }
   }
-  if (m_statusPending.load() != 0 && !m_menuOpen) UpdateStatusBar();
-  event.Skip();
+  if (m_firstIdle) {
+    m_firstIdle = false;
+    VelvyLog::Get().LimitHistory(0);
+    UpdateAudioOutput();
+  }
+  if (m_restartRequested && !m_restartCloseAsked) {
+    // One vetoable close: a No is not asked again on the next idle event.
+    m_restartCloseAsked = true;
+    Close(false);
+  }
 }
 
 void MainWin::OnMenuOpen(wxMenuEvent& event) {
@@ -735,7 +923,7 @@ void MainWin::DisableUnavailableCommands() {
   // The commands this window carries out; the others come with later work.
   const auto available = [](int id) {
     return id == 1040 || id == 1041 || id == 1042 || id == 1044 || (id >= 1045 && id <= 1053) ||
-           id == 1055 || id == 1056 || id == wxID_EXIT || id == wxID_ABOUT;
+           id == 1055 || id == 1056 || id == 1082 || id == wxID_EXIT || id == wxID_ABOUT;
   };
   std::size_t count = 0;
   const MenuTable* menus = MainFormMenus(count);
@@ -760,7 +948,7 @@ void MainWin::DisableUnavailableCommands() {
 void MainWin::OnCommand(wxCommandEvent& event) {
   const int id = event.GetId();
   m_lastCommand = id;
-  if (id == mainwin_id::kMachineCreated) {
+  if (id == mainwin_id::kExecutionStateChanged) {
     event.Skip();
     return;
   }
@@ -770,6 +958,8 @@ void MainWin::OnCommand(wxCommandEvent& event) {
   }
   switch (id) {
     case wxID_EXIT: Close(false); return;
+    case wxID_ABOUT: OnAbout(); return;
+    case 1082: OnWhatsNew(); return;
     case 1040:
       if (IsInfoBarShown()) m_infoBar->Dismiss();
       return;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -44,9 +45,9 @@ class wxTimerEvent;
 namespace mainwin_id {
 inline constexpr int kRepaintTimer = 16385;
 inline constexpr int kInfoBarTimer = 16386;
-// Queued by Notify: a machine was created (the event's int is the model).
-inline constexpr int kMachineCreated = 16484;
-inline constexpr int kTapeEjected = 16488;
+// Queued by Notify when the machine was paused or resumed (the event's int
+// is 1 when it is now paused).
+inline constexpr int kExecutionStateChanged = 16484;
 }  // namespace mainwin_id
 
 class MainWin : public MainForm, public IObserver {
@@ -62,6 +63,28 @@ class MainWin : public MainForm, public IObserver {
   // Creates a machine of the model with its configured peripherals.
   bool SelectMachine(int32_t model);
   void Notify(int32_t code, int32_t value) override;
+
+  // ---- Dropped files ------------------------------------------------------
+  // Files dropped on the window wait here and load one per idle event, in
+  // the order they came; while a load runs, drops are ignored.
+  void QueueDroppedFile(const std::filesystem::path& path);
+  bool IsDropIgnored() const { return m_dropIgnore; }
+  std::size_t DroppedFilesWaiting();
+  // Tool windows asked for by notifications (bits of ToolWindowId); they
+  // open at the next idle time.
+  uint32_t PendingToolWindows() const { return m_pendingOpen.load(); }
+
+  // ---- Help -----------------------------------------------------------------
+  // The first start: queues the demonstration snapshot (when the support
+  // files have it) and thanks the user in the information bar.
+  void ShowFirstRunWelcome();
+  // The "What's New?" text: Docs/whatsnew.txt of a development base
+  // folder, else whatsnew.txt of the base folder.
+  static std::filesystem::path WhatsNewPath();
+  // Opens a file with the desktop (tests replace it).
+  static std::function<bool(const std::filesystem::path&)> s_openWithDesktop;
+  // The demonstration snapshot's path under the Snapshots folder.
+  static std::filesystem::path WelcomeSnapshotPath();
 
   // ---- Input ------------------------------------------------------------
   bool HandleKey(int keyCode, bool pressed);
@@ -139,7 +162,11 @@ class MainWin : public MainForm, public IObserver {
   void OnMenuOpen(wxMenuEvent& event);
   void OnMenuClose(wxMenuEvent& event);
   void OnCommand(wxCommandEvent& event);
-  void OnMachineCreated(wxCommandEvent& event);
+  void OnExecutionStateChanged(wxCommandEvent& event);
+  void OnWhatsNew();
+  void OnAbout();
+  void ProcessIdle();
+  void LoadNextDroppedFile();
   void OnCharHook(wxKeyEvent& event);
   void UpdateTitle();
   void UpdateMenuStates();
@@ -188,6 +215,13 @@ class MainWin : public MainForm, public IObserver {
   std::atomic<int32_t> m_currentModel{9};
   std::atomic<uint8_t> m_statusPending{0};
   std::atomic<uint8_t> m_machineCreated{0};
+  std::atomic<uint8_t> m_tapeEjected{0};
+  std::atomic<uint8_t> m_soundState{0};
+  std::atomic<uint8_t> m_optionsChanged{0};
+  std::atomic<uint32_t> m_pendingOpen{0};
+  bool m_dropIgnore = false;
+  std::mutex m_droppedMutex;
+  std::deque<std::filesystem::path> m_droppedFiles;
   bool m_restartRequested = false;
   // Display frame rate.
   int64_t m_windowStart = 0;

@@ -18,6 +18,7 @@ struct Picture {
   uint32_t colour;  // 0xRRGGBB
   // Whether pixel (x, y) is drawn.
   std::function<bool(int, int)> shape;
+  int size = 16;  // width and height in pixels
 };
 
 void PutBig(std::vector<uint8_t>& out, uint32_t v) {
@@ -33,7 +34,7 @@ void Chunk(std::vector<uint8_t>& file, const char* type, const std::vector<uint8
 }
 
 bool WritePng(const std::filesystem::path& path, const Picture& p) {
-  constexpr int kSize = 16;
+  const int kSize = p.size;
   std::vector<uint8_t> raw;
   for (int y = 0; y < kSize; ++y) {
     raw.push_back(0);  // no filter
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
       {"tape.png", 0x505050, [](int x, int y) { const int a = (x - 4) * (x - 4) + (y - 7) * (y - 7), b = (x - 11) * (x - 11) + (y - 7) * (y - 7); return a <= 6 || b <= 6 || (y == 11 && x >= 4 && x <= 11); }},
       {"memory.png", 0x208080, [](int x, int y) { return Box(x, y, 3, 3, 12, 12) || (Box(x, y, 1, 2, 14, 13) && (x + y) % 2 == 0 && (x < 3 || x > 12)); }},
       {"debug.png", 0x902090, [](int x, int y) { const int dx = x - 7, dy = y - 8; return dx * dx * 2 + dy * dy <= 30 || (y < 3 && (x == 5 || x == 10)); }},
+      // The About box's logo: a broad "V" on a band, 48 pixels square.
+      {"logo.png", 0xC02828, [](int x, int y) { const int d = x < 24 ? x - y / 2 : (47 - x) - y / 2; return (d >= 2 && d <= 11 && y >= 4 && y <= 40) || Box(x, y, 4, 43, 43, 45); }, 48},
       {"messages.png", 0x2050A0, [](int x, int y) { return Box(x, y, 1, 2, 14, 11) && (y == 2 || y == 11 || x == 1 || x == 14 || (y % 3 == 2 && x > 3 && x < 12)); }},
   };
   for (const Picture& p : pictures) {

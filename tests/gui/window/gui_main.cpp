@@ -74,6 +74,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "No base folder\n");
   } else {
     ReadSettings(TestDatabase());
+    // The welcome of a first start would cover the picture in every test;
+    // the test of the welcome asks for it itself.
+    Config::Get().FirstTimeGUIRun = false;
     MainWin::InstallSignalHandlers();
     wxEventLoop loop;
     wxEventLoopActivator activate(&loop);

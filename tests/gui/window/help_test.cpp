@@ -1,0 +1,163 @@
+// The first start's welcome, files dropped on the window, notifications
+// turned into idle work, and the Help menu's "What's New?" and About box.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <wx/infobar.h>
+#include <wx/statusbr.h>
+
+#include "about_dlg.h"
+#include "core/database/config.h"
+#include "core/host/machine_host.h"
+#include "core/machine/machine.h"
+#include "core/machine/observer.h"
+#include "gui_fixture.h"
+#include "machine_run_thread.h"
+#include "platform/folders.h"
+#include "win_capture.h"
+
+namespace {
+
+using namespace guitest;
+namespace fs = std::filesystem;
+
+StartupOptions Options48() {
+  StartupOptions options;
+  options.machine = Model::spectrum_48k;
+  return options;
+}
+
+int32_t CurrentModel(MainWin* w) {
+  HostGuard guard(*w->Runner());
+  const Machine* machine = guard.Host().GetMachine();
+  return machine ? machine->GetModel() : 9;
+}
+
+// The welcome thanks the user once, and loads the demonstration snapshot
+// through the dropped-file queue when the support files hold one.
+TEST(WelcomeTest, FirstStartThanksAndLoadsTheDemonstration) {
+  const fs::path demo = MainWin::WelcomeSnapshotPath();
+  fs::create_directories(demo.parent_path());
+  {
+    // A 128K snapshot of our own making, so that loading it shows.
+    MainWin* maker = OpenMainWindow(Options48());
+    PostCommand(maker, 1049);  // "ZX Spectrum 128K"
+    ASSERT_TRUE(WaitFor([maker] { return CurrentModel(maker) == 2; }, 20));
+    {
+      HostGuard guard(*maker->Runner());
+      ASSERT_EQ(guard.Host().SaveFile(demo, false), Status::ok);
+    }
+    CloseMainWindow(maker);
+  }
+  Config::Get().FirstTimeGUIRun = true;
+  Config::Get().InformationBarMessageDuration = 60;
+  MainWin* w = OpenMainWindow(Options48());
+  EXPECT_FALSE(Config::Get().FirstTimeGUIRun);
+  EXPECT_EQ(w->InfoBarText(), "Thank You For Trying Velvane!");
+  EXPECT_TRUE(w->IsInfoBarTimerRunning());
+  EXPECT_TRUE(WaitFor([w] { return CurrentModel(w) == 2 && w->DroppedFilesWaiting() == 0; }, 20));
+  CloseMainWindow(w);
+
+  // A folder in the snapshot's place adds nothing; the thanks still show.
+  fs::remove(demo);
+  fs::create_directories(demo);
+  Config::Get().FirstTimeGUIRun = true;
+  w = OpenMainWindow(Options48());
+  EXPECT_EQ(w->DroppedFilesWaiting(), 0u);
+  EXPECT_EQ(w->InfoBarText(), "Thank You For Trying Velvane!");
+  EXPECT_EQ(CurrentModel(w), 1);
+  w->InfoBar()->Dismiss();
+  CloseMainWindow(w);
+  fs::remove_all(demo);
+
+  // Later starts say nothing.
+  w = OpenMainWindow(Options48());
+  EXPECT_TRUE(w->InfoBarText().empty());
+  CloseMainWindow(w);
+}
+
+class HelpTest : public ::testing::Test {
+ protected:
+  void SetUp() override { m_window = OpenMainWindow(Options48()); }
+  void TearDown() override { CloseMainWindow(m_window); }
+  MainWin* m_window = nullptr;
+};
+
+// Dropped files load one per idle time, in the order they came; a file
+// that fails is reported and the queue moves on.
+TEST_F(HelpTest, DroppedFilesLoadInOrder) {
+  const fs::path folder = fs::temp_directory_path() / "velv_drop";
+  fs::create_directories(folder);
+  const fs::path snapshot = folder / "first.szx";
+  {
+    HostGuard guard(*m_window->Runner());
+    ASSERT_EQ(guard.Host().SaveFile(snapshot, false), Status::ok);
+  }
+  const fs::path broken = folder / "broken.szx";
+  std::ofstream(broken) << "not a snapshot";
+  DialogScript script;
+  script.Expect("broken.szx", wxID_OK);
+  m_window->QueueDroppedFile(broken);
+  m_window->QueueDroppedFile(snapshot);
+  EXPECT_TRUE(WaitFor([this] { return m_window->DroppedFilesWaiting() == 0; }, 20));
+  EXPECT_TRUE(WaitFor([this] {
+    return m_window->StatusBar()->GetStatusText(0) == "Loaded first.szx";
+  }, 20));
+  EXPECT_TRUE(script.AllAnswered());
+  fs::remove_all(folder);
+}
+
+// Notifications only set flags and mask bits; the idle time acts on them.
+TEST_F(HelpTest, NotificationsBecomeIdleWork) {
+  Config& config = Config::Get();
+  config.ShowZXPrinterWhenAccessed = true;
+  config.ShowMicrodriveWhenPresent = true;
+  config.ShowMicrodriveMapToo = false;
+  config.TapeAutoShowBrowser = false;
+  m_window->Notify(ToCode(ObserverEvent::ZXPrinterOutput), 0);
+  m_window->Notify(ToCode(ObserverEvent::PeripheralAttached),
+                   static_cast<int32_t>(PeripheralId::zx_if1));
+  m_window->Notify(ToCode(ObserverEvent::TapeInserted), 0);
+  m_window->Notify(ToCode(ObserverEvent::SingleStepped), 0);
+  const uint32_t expected = (1u << static_cast<int>(ToolWindowId::ZXPrinterWin)) |
+                            (1u << static_cast<int>(ToolWindowId::MicrodriveControl)) |
+                            (1u << static_cast<int>(ToolWindowId::DebuggerWin));
+  EXPECT_EQ(m_window->PendingToolWindows() & expected, expected);
+  EXPECT_EQ(m_window->PendingToolWindows() & (1u << static_cast<int>(ToolWindowId::TapeBrowserWin)), 0u);
+
+  // Machine creation on the emulation thread reaches the status bar.
+  PostCommand(m_window, 1046);  // "Sinclair ZX81"
+  EXPECT_TRUE(WaitFor([this] { return m_window->StatusBar()->GetStatusText(1) == "ZX81"; }, 20));
+  EXPECT_EQ(Config::Get().LastModel, 7);
+}
+
+TEST_F(HelpTest, WhatsNewOpensTheTextOfTheBaseFolder) {
+  fs::path opened;
+  const auto saved = MainWin::s_openWithDesktop;
+  MainWin::s_openWithDesktop = [&opened](const fs::path& path) {
+    opened = path;
+    return true;
+  };
+  PostCommand(m_window, 1082);
+  MainWin::s_openWithDesktop = saved;
+  // The tests' base folder comes from VELVANE_BASE: a development layout.
+  EXPECT_EQ(opened, Folders::Get().GetBaseFolder() / "Docs" / "whatsnew.txt");
+}
+
+TEST_F(HelpTest, AboutBoxShowsTheBuild) {
+  DialogScript script;
+  script.Expect("About Velvane", wxID_OK);
+  PostCommand(m_window, wxID_ABOUT);
+  EXPECT_TRUE(script.AllAnswered());
+
+  AboutDlg dialog(m_window);
+  EXPECT_TRUE(dialog.ProductText().StartsWith("Velvane 2.0.7 ["));
+  EXPECT_EQ(dialog.ModeText(), "64-bit (Development)");
+  EXPECT_EQ(dialog.BoostText().Find('_'), wxNOT_FOUND);
+  EXPECT_NE(dialog.BoostText().Find('.'), wxNOT_FOUND);
+}
+
+}  // namespace
