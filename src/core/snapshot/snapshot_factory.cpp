@@ -3,6 +3,8 @@
 #include "core/snapshot/formats/snapshot_slt.h"
 #include "core/snapshot/formats/snapshot_sna.h"
 #include "core/snapshot/formats/snapshot_snx.h"
+#include "core/snapshot/formats/snapshot_z81.h"
+#include "core/snapshot/formats/snapshot_zxs.h"
 #include "core/snapshot/snapshot_factory_formats.h"
 
 // Formats not listed here have no reader or writer yet and answer null.
@@ -27,6 +29,10 @@ std::unique_ptr<SnapshotReader> Create(MachineContext& context, FileType type,
       return CreateSZXReader(context, std::move(source));
     case FileType::rzx:
       return CreateRZXReader(context, std::move(source));
+    case FileType::zxs:
+      return std::make_unique<SnapshotZXS>(context, std::move(source));
+    case FileType::z81:
+      return std::make_unique<SnapshotZ81>(context, std::move(source));
     default:
       return nullptr;
   }
@@ -46,6 +52,8 @@ std::unique_ptr<SnapshotWriter> Create(MachineContext& context, FileType type) {
       return CreateZ80Writer(context);
     case FileType::szx:
       return CreateSZXWriter(context);
+    case FileType::z81:
+      return std::make_unique<SnapshotWriterZ81>(context);
     default:
       return nullptr;
   }

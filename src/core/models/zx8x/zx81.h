@@ -32,13 +32,14 @@
 #include "core/machine/tape_listing.h"
 #include "core/models/zx8x/zx81_z80.h"
 #include "core/peripherals/colour_boards.h"
+#include "core/snapshot/formats/z81_machine_state.h"
 
 class CharacterTable;
 struct BASICVariable;
 class TapeDeck;
 
 
-class ZX81 : public Machine, public ZX81Bus {
+class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
  public:
   static constexpr const char* kTag = "[ZX81] ";
   static constexpr uint32_t kClockHz = 3250000;
@@ -131,6 +132,12 @@ class ZX81 : public Machine, public ZX81Bus {
   void SetVSync(bool on);
   // Switches the NMI generator; only the ZX81 model schedules NMIs.
   void SetNMIGenerator(bool on);
+  // The line counter becomes the value modulo 192.
+  void SetLineCounter(uint32_t value);
+  // The display state a Z81 snapshot carries.
+  void ApplyZ81DisplayState(std::optional<bool> vsync, std::optional<bool> nmiGenerator,
+                            std::optional<uint32_t> lineCounter) override;
+  Z81DisplayState GetZ81DisplayState() const override;
   // The byte the processor gets for an opcode fetch: a character byte of the
   // upper copy is drawn (when it falls in the picture) and gives a NOP. The
   // processor draws plain characters itself; this serves the Chroma 81.

@@ -29,6 +29,23 @@ void ZX81::SetNMIGenerator(bool on) {
   m_nmiGeneratorOn = on;
 }
 
+void ZX81::SetLineCounter(uint32_t value) { displayLineCounter = value % kDisplayLines; }
+
+void ZX81::ApplyZ81DisplayState(std::optional<bool> vsync, std::optional<bool> nmiGenerator,
+                                std::optional<uint32_t> lineCounter) {
+  if (vsync) SetVSync(*vsync);
+  if (nmiGenerator) SetNMIGenerator(*nmiGenerator);
+  if (lineCounter) SetLineCounter(*lineCounter);
+}
+
+Z81DisplayState ZX81::GetZ81DisplayState() const {
+  Z81DisplayState state;
+  state.vsync = m_vsyncActive;
+  state.nmiGenerator = m_nmiGeneratorOn;
+  state.lineCounter = displayLineCounter;
+  return state;
+}
+
 void ZX81::OnGenerateNMI() { m_z80.RaiseNMI(); }
 
 uint8_t ZX81::FetchWithDisplay(uint16_t address) {
