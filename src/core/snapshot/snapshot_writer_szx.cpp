@@ -96,7 +96,7 @@ void SnapshotWriterSZX::AddTapeBlock(SnapshotImage& image) const {
 
   if (!m_embedTapeImages && source.GetKind() == DataSourceKind::File &&
       !source.GetPath().empty()) {
-    image.rawBlocks.push_back(Raw(EncodeSZXLinkedTape(current, source.GetPath().string()), false));
+    image.tape = SnapshotTape{current, false, {}, {}, source.GetPath().string()};
     return;
   }
   if (!m_embedTapeImages) {
@@ -108,9 +108,9 @@ void SnapshotWriterSZX::AddTapeBlock(SnapshotImage& image) const {
   const std::filesystem::path name =
       source.GetMember().empty() ? source.GetPath().filename()
                                  : std::filesystem::path(source.GetMember()).filename();
-  image.rawBlocks.push_back(Raw(EncodeSZXEmbeddedTape(current, name.extension().string(),
-                                                      source.GetData(), Compressing()),
-                                false));
+  std::string extension = name.extension().string();
+  if (!extension.empty()) extension.erase(0, 1);  // the dot
+  image.tape = SnapshotTape{current, true, extension, source.GetData(), {}};
 }
 
 // ---- Maker for the writer factory ---------------------------------------------------

@@ -7,6 +7,7 @@
 #include "core/foundations/compression.h"
 #include "core/snapshot/szx_addon_blocks.h"
 #include "core/snapshot/szx_blocks.h"
+#include "core/snapshot/szx_storage_blocks.h"
 
 namespace szxcodec {
 
@@ -155,6 +156,9 @@ class Decoder {
       case SZXBlockId::ramp: ReadRAMPage(block, status); m_memorySeen = true; break;
       case SZXBlockId::rom: ReadROM(block, status); m_memorySeen = true; break;
       case SZXBlockId::ay: ReadAY(block); break;
+      case SZXBlockId::plus3:
+      case SZXBlockId::dsk:
+      case SZXBlockId::tape: status = ReadSZXStorageBlock(index, block, n, m_image, m_listener); break;
       default: {
         if (SZXAddOnReader::Handles(index)) {
           status = m_addOns.Read(index, block, n);
@@ -417,9 +421,12 @@ Status Encode(const SnapshotImage& image, const EncodeOptions& options,
   }
   const SZXAddOnOptions addOns{compress, options.printerRoll};
   Status status = AppendSZXAddOnBlocks(image, SZXAddOnGroup::interfaces, addOns, bytes);
+  if (image.floppyDrives) Append(bytes, EncodeSZXPlus3(*image.floppyDrives));
+  for (const SnapshotDisk& disk : image.disks) Append(bytes, EncodeSZXDisk(disk));
   if (status == Status::ok) {
     status = AppendSZXAddOnBlocks(image, SZXAddOnGroup::speech, addOns, bytes);
   }
+  if (image.tape) Append(bytes, EncodeSZXTape(*image.tape, compress));
   for (const SnapshotRawBlock& raw : image.rawBlocks) {
     if (!raw.beforeMemory) AppendRaw(bytes, raw);
   }

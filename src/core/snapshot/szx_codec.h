@@ -26,7 +26,8 @@ Status Decode(const uint8_t* bytes, std::size_t length, SnapshotImage& image,
 
 // Encodes an image of a Spectrum: the header, the creator (when the image
 // has one), the processor, the ports, the raw blocks that came before
-// memory, the custom ROM, the RAM pages, the AY and the other raw blocks.
+// memory, the custom ROM, the RAM pages, the AY, the storage media (the
+// +3's drives and disks, the tape) and the other raw blocks.
 // Blocks are deflated when `compress` is set and that makes them smaller.
 Status Encode(const SnapshotImage& image, bool compress, std::vector<uint8_t>& bytes);
 
