@@ -478,7 +478,7 @@ TEST_F(DebuggerTest, WatchesFormatValuesMemoryAndText) {
        std::vector<std::pair<std::string, std::size_t>>{{"36864,w200,x", 100},
                                                          {"36864,w0,x", 10},
                                                          {"36864,wq,x", 10},
-                                                         {"36864,b99999999999999999999999,x", 10}}) {
+                                                         {"36864,w99999999999999999999999,x", 10}}) {
     SCOPED_TRACE(watch);
     int64_t value = 0;
     std::string text;
