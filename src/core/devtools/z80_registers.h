@@ -17,6 +17,11 @@ enum class Z80RegisterId : uint8_t {
 };
 inline constexpr uint8_t kZ80RegisterCount = 23;
 
+// Every register by number, in id order.
+struct Z80Registers {
+  std::array<uint16_t, kZ80RegisterCount> values{};
+};
+
 struct RegisterName {
   std::string_view name;
   uint8_t id;

@@ -5,6 +5,7 @@
 
 #include "core/database/config.h"
 #include "core/devtools/debugger_eval_expr.h"
+#include "core/devtools/disassembler_wrapper.h"
 #include "core/devtools/symbol_collection.h"
 #include "core/foundations/evaluator.h"
 #include "core/foundations/velvy_log.h"
@@ -227,22 +228,19 @@ void MachineHost::ClearStepTimes() {
 }
 
 void MachineHost::RecordStepTime() {
-  if (!m_stepTimingArmed) return;
-  m_stepTimingArmed = false;
-  if (!m_machine) return;
-  const uint64_t now = m_machine->GetTotalTStates();
-  const uint64_t elapsed = now >= m_stepStartTStates ? now - m_stepStartTStates : 0;
-  m_lastStepDuration = static_cast<uint32_t>(elapsed > UINT32_MAX ? UINT32_MAX : elapsed);
-  const uint32_t key = static_cast<uint32_t>(m_stepStartLocation.address) |
-                       (static_cast<uint32_t>(m_stepStartLocation.ramPage) << 16) |
-                       (static_cast<uint32_t>(m_stepStartLocation.rom) << 24);
-  m_stepTimes[key] = m_lastStepDuration;
-}
-
-void MachineHost::RemoveRunToBreakpoint() {
-  // The hidden run-to breakpoint belonged to the machine, which keeps its
-  // own list; all the host holds is its id.
-  m_runToBreakpointId = 0;
+  if (!Config::Get().DebuggerShowSingleStepTimes) {
+    ClearStepTimes();
+    return;
+  }
+  if (!m_stepTimingArmed || m_executionState != ExecutionState::Paused || !m_machine) {
+    m_lastStepDuration = 0;
+    return;
+  }
+  // The timing stays armed: every later pause measures from the same start
+  // until something disarms it.
+  m_lastStepDuration =
+      static_cast<uint32_t>(m_machine->GetTotalTStates() - m_stepStartTStates);
+  m_stepTimes[StepTimeKey(m_stepStartLocation)] = m_lastStepDuration;
 }
 
 int64_t MachineHost::SteadyNow() {

@@ -69,6 +69,7 @@ enum class TapeDeckStatus : uint8_t;
 class DataSource;
 class DebuggerEvalExpr;
 class DebuggerEvalOwner;
+class DisassemblerWrapper;
 class GifRecorder;
 class LuaInterface;
 class Machine;
@@ -81,6 +82,7 @@ class WavRecorder;
 struct AVRecordingOptions;
 struct KeyboardState;
 struct MouseState;
+struct Z80Registers;
 namespace utils {
 class Evaluator;
 }
@@ -517,6 +519,53 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // The T-states of the last timed step.
   uint32_t GetLastStepDuration() const { return m_lastStepDuration; }
 
+  // ---- Debugger services (machine_host_debugger.cpp) -------------------------
+  //
+  // Everything acts on the current machine and answers 0, an empty text or
+  // nothing without one.
+
+  // A register by number (Z80RegisterId); 0 for an id above 22.
+  uint16_t GetRegister(uint32_t id) const;
+  // Writes a register by number; intvec and ids above 22 are ignored, and so
+  // are the values a register does not take (im 3, iff1 2 ...).
+  void SetRegister(uint32_t id, uint16_t value);
+  // All 23 at once, as GetRegister reads them.
+  void GetRegisters(Z80Registers& out) const;
+  // The debugger condition under which the conditional instruction at the
+  // location branches (taken) or falls through; empty for any other
+  // instruction. Only the byte at the location counts: prefixes are not
+  // followed.
+  std::string GetBranchCondition(const PageDescriptor& where, bool taken) const;
+  // Lets the machine run until the instruction at the target is about to
+  // execute: a hidden one-shot breakpoint there, and Running when Paused. An
+  // earlier run-to breakpoint that was not hit goes first.
+  void RunTo(const PageDescriptor& target);
+  // One instruction; a call, a restart, DJNZ, HALT or a repeating block
+  // instruction runs until execution comes back to the instruction after it.
+  void StepOver();
+  // The id of the hidden run-to breakpoint; 0 when none.
+  int32_t GetRunToBreakpointId() const { return m_runToBreakpointId; }
+  // The measured step times by location key (ROM << 24 | RAM page << 16 |
+  // address).
+  const std::map<uint32_t, uint32_t>& GetStepTimes() const { return m_stepTimes; }
+  static uint32_t StepTimeKey(const PageDescriptor& where);
+  // The text of the evaluator's last result.
+  std::string GetEvaluatorStatusText() const;
+  // The two address display options; observers hear
+  // DebuggerDisplayOptionChanged when one changes.
+  void SetResolveInHex(bool on);
+  void SetShowFullAddress(bool on);
+  // Runs the code from startPc, unthrottled and with interrupts off, until
+  // the program counter leaves first..last: the T-states it took, 0 when it
+  // did not leave within kProfileTickLimit ticks. IFF1 and IFF2 come back as
+  // they were.
+  static constexpr int32_t kProfileTickLimit = 50;
+  uint64_t ProfileCode(uint16_t first, uint16_t last, uint16_t startPc);
+  // Renders a watch ("expression[,formatter...]"): true with the text, or
+  // false with an error text. value is the expression's result whenever it
+  // could be evaluated.
+  bool FormatWatch(const std::string& watch, int64_t& value, std::string& text);
+
  private:
   int32_t m_id = 0;
   KeyboardState* m_keyboardState = nullptr;  // not owned
@@ -556,6 +605,8 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   bool m_stepTimingArmed = false;
   PageDescriptor m_stepStartLocation;
   uint32_t m_lastStepDuration = 0;
+  // Decodes instruction lengths for StepOver; made on first use.
+  std::unique_ptr<DisassemblerWrapper> m_disassembler;
   std::mt19937 m_random;
   std::function<void()> m_flushUserMessages;
   // The queue of user messages and its lock (any thread).

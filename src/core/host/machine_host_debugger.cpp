@@ -1,15 +1,34 @@
-// The host's side of the debugger's expressions: what its evaluator reads of
-// the host (machine, symbols, border, tape deck, printer) and snippet-text
-// expansion.
+// The host's debugger services: what its evaluator reads of the host
+// (machine, symbols, border, tape deck, printer), snippet-text expansion,
+// registers by number, branch conditions, run to, step over and its timing,
+// the code profiler, the display options and watches.
 
+#include <string_view>
+#include <vector>
+
+#include "core/basic/character_table.h"
+#include "core/basic/zx_float.h"
+#include "core/database/config.h"
 #include "core/devtools/debugger_eval_expr.h"
+#include "core/devtools/disassembler_wrapper.h"
+#include "core/devtools/korridan.h"
 #include "core/devtools/symbol_collection.h"
+#include "core/devtools/z80_registers.h"
+#include "core/foundations/formatting.h"
+#include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
+#include "core/machine/breakpoint.h"
 #include "core/machine/machine.h"
 #include "core/models/spectrum/speccy.h"
 #include "core/tape/tape_deck.h"
 
 namespace {
+
+constexpr const char* kTag = "[HOST] ";
+
+void LogHost(MessageStyle severity, const std::string& text) {
+  VelvyLog::Get().Log(static_cast<int32_t>(severity), kTag + text);
+}
 
 class HostEvalOwner final : public DebuggerEvalOwner {
  public:
@@ -47,4 +66,448 @@ void MachineHost::CreateDebuggerEvaluator() {
 
 void MachineHost::ExpandText(std::string& text) {
   if (m_evaluator) m_evaluator->ExpandText(text);
+}
+
+// ---- Registers -------------------------------------------------------------
+
+uint16_t MachineHost::GetRegister(uint32_t id) const {
+  if (id >= kZ80RegisterCount) return 0;
+  return GetZ80Register(m_machine.get(), static_cast<uint8_t>(id));
+}
+
+void MachineHost::SetRegister(uint32_t id, uint16_t value) {
+  if (id >= kZ80RegisterCount) return;
+  SetZ80Register(m_machine.get(), static_cast<uint8_t>(id), value);
+}
+
+void MachineHost::GetRegisters(Z80Registers& out) const {
+  for (uint32_t id = 0; id < kZ80RegisterCount; ++id) out.values[id] = GetRegister(id);
+}
+
+// ---- Branch conditions -------------------------------------------------------
+
+std::string MachineHost::GetBranchCondition(const PageDescriptor& where, bool taken) const {
+  if (!m_machine) return {};
+  PageDescriptor at = where;
+  const uint8_t opcode = m_machine->PeekMemory(at);
+  // The condition of each kind when taken, then when not taken.
+  const char* yes = nullptr;
+  const char* no = nullptr;
+  switch (opcode) {
+    case 0x10: yes = "b != 1"; no = "b == 1"; break;  // B before DJNZ decrements it
+    case 0x20: case 0xC0: case 0xC2: case 0xC4: yes = "@nz"; no = "@z"; break;
+    case 0x28: case 0xC8: case 0xCA: case 0xCC: yes = "@z"; no = "@nz"; break;
+    case 0x30: case 0xD0: case 0xD2: case 0xD4: yes = "@nc"; no = "@c"; break;
+    case 0x38: case 0xD8: case 0xDA: case 0xDC: yes = "@c"; no = "@nc"; break;
+    case 0xE0: case 0xE2: case 0xE4: yes = "@po"; no = "@pe"; break;
+    case 0xE8: case 0xEA: case 0xEC: yes = "@pe"; no = "@po"; break;
+    case 0xF0: case 0xF2: case 0xF4: yes = "@p"; no = "@m"; break;
+    case 0xF8: case 0xFA: case 0xFC: yes = "@m"; no = "@p"; break;
+    default: return {};
+  }
+  return taken ? yes : no;
+}
+
+// ---- Run to and step over ------------------------------------------------------
+
+void MachineHost::RunTo(const PageDescriptor& target) {
+  if (!m_machine) return;
+  // A run-to breakpoint that was never hit would otherwise stay behind,
+  // hidden, and stop the machine later at a place nobody chose.
+  RemoveRunToBreakpoint();
+
+  Breakpoint breakpoint;
+  breakpoint.address = target.address;
+  breakpoint.ramPage = target.ramPage;
+  breakpoint.rom = target.rom;
+  breakpoint.oneShot = true;
+  breakpoint.hidden = true;
+  m_runToBreakpointId = static_cast<int32_t>(m_machine->AddBreakpoint(breakpoint));
+
+  if (m_executionState == ExecutionState::Paused) {
+    m_executionState = ExecutionState::Running;
+    NotifyObservers(ObserverEvent::ExecutionStateChanged, 0);
+  }
+}
+
+void MachineHost::RemoveRunToBreakpoint() {
+  // The machine deletes the breakpoint itself when it is hit; then only the
+  // id is left to forget.
+  if (m_runToBreakpointId != 0 && m_machine &&
+      m_machine->RemoveBreakpoint(static_cast<uint32_t>(m_runToBreakpointId))) {
+    m_machine->UpdateBreakpointMask();
+  }
+  m_runToBreakpointId = 0;
+}
+
+namespace {
+
+// The instructions that StepOver runs through as one step.
+bool IsSteppedOver(uint8_t opcode, uint8_t next) {
+  switch (opcode) {
+    case 0x10:  // DJNZ
+    case 0x76:  // HALT
+    case 0xCD:  // CALL nn
+    case 0xC4: case 0xCC: case 0xD4: case 0xDC:
+    case 0xE4: case 0xEC: case 0xF4: case 0xFC:  // CALL cc,nn
+    case 0xC7: case 0xCF: case 0xD7: case 0xDF:
+    case 0xE7: case 0xEF: case 0xF7: case 0xFF:  // RST
+      return true;
+    case 0xED:  // LDIR CPIR INIR OTIR, LDDR CPDR INDR OTDR
+      return (next >= 0xB0 && next <= 0xB3) || (next >= 0xB8 && next <= 0xBB);
+    default:
+      return false;
+  }
+}
+
+// The address with the RAM page and ROM mapped there now.
+PageDescriptor MappedLocation(const Machine& machine, uint16_t address) {
+  const uint32_t slot = static_cast<uint32_t>(address) >> 10;
+  return PageDescriptor{address, machine.GetSlotRAMPage(slot), machine.GetSlotROMPage(slot)};
+}
+
+}  // namespace
+
+void MachineHost::StepOver() {
+  if (!m_machine) return;
+  Machine& machine = *m_machine;
+  const uint16_t pc = machine.GetZ80().PC;
+  const uint8_t opcode = machine.ReadByte(pc);
+  const uint8_t next = machine.ReadByte(static_cast<uint16_t>(pc + 1));
+  if (!IsSteppedOver(opcode, next)) {
+    SingleStep();
+    return;
+  }
+
+  if (!m_disassembler) m_disassembler = std::make_unique<DisassemblerWrapper>(*this);
+  DisassemblerWrapper& disassembler = *m_disassembler;
+  disassembler.SetPage(PageDescriptor{pc, RAMPage::any, ROMType::any});
+  KorridanContext& context = disassembler.GetContext();
+  const uint32_t savedFlags = context.flags;
+  context.flags |= KORRIDAN_SINGLE | KORRIDAN_NO_LINE_STEP;
+  context.start = context.end = pc;
+  int length = 1;
+  if (Korridan_Disassemble(&context) == KORRIDAN_OK && context.bytesRead > 0) {
+    length = context.bytesRead;
+  }
+  context.flags = savedFlags;
+
+  const PageDescriptor back = MappedLocation(machine, static_cast<uint16_t>(pc + length));
+
+  m_lastStepDuration = 0;
+  m_stepStartLocation = MappedLocation(machine, pc);
+  m_stepStartTStates = machine.GetTotalTStates();
+  m_stepTimingArmed = true;
+
+  RunTo(back);
+}
+
+uint32_t MachineHost::StepTimeKey(const PageDescriptor& where) {
+  return static_cast<uint32_t>(where.address) | (static_cast<uint32_t>(where.ramPage) << 16) |
+         (static_cast<uint32_t>(where.rom) << 24);
+}
+
+// ---- Evaluator status and display options ------------------------------------------
+
+std::string MachineHost::GetEvaluatorStatusText() const {
+  if (!m_evaluator) return {};
+  return utils::Evaluator::ResultToString(m_evaluator->LastResult());
+}
+
+void MachineHost::SetResolveInHex(bool on) {
+  Config::Get().DebuggerResolveInHex = on;
+  if (on == m_resolveInHex) return;
+  m_resolveInHex = on;
+  NotifyObservers(ObserverEvent::DebuggerDisplayOptionChanged, 0);
+}
+
+void MachineHost::SetShowFullAddress(bool on) {
+  Config& config = Config::Get();
+  if (on == config.DebuggerShowFullAddress) return;
+  config.DebuggerShowFullAddress = on;
+  NotifyObservers(ObserverEvent::DebuggerDisplayOptionChanged, 0);
+}
+
+// ---- Code profiler ---------------------------------------------------------------
+
+uint64_t MachineHost::ProfileCode(uint16_t first, uint16_t last, uint16_t startPc) {
+  if (!m_machine) return 0;
+  const Config& config = Config::Get();
+
+  // Stops at the first instruction outside the range.
+  Breakpoint breakpoint;
+  breakpoint.type = Machine::bp_condition;
+  breakpoint.oneShot = true;
+  breakpoint.hidden = true;
+  breakpoint.showMessage = false;
+  breakpoint.condition = "pc<" + std::to_string(first) + "||pc>" + std::to_string(last);
+  if (config.AssemblerLogLevel != 0) {
+    LogHost(MessageStyle::info,
+            "Asm profiler: adding breakpoint with condition: " + breakpoint.condition);
+  }
+  const uint32_t id = m_machine->AddBreakpoint(breakpoint);
+
+  if (config.AssemblerLogLevel != 0) {
+    LogHost(MessageStyle::info, "Asm profiler: setting PC to " + utils::HexWord(startPc));
+  }
+  velvz80::Z80* z80 = &m_machine->GetZ80();
+  z80->PC = startPc;
+  const uint8_t iff1 = z80->IFF1;
+  const uint8_t iff2 = z80->IFF2;
+  z80->IFF1 = z80->IFF2 = 0;
+  if (m_executionState == ExecutionState::Paused) {
+    m_executionState = ExecutionState::Running;
+    NotifyObservers(ObserverEvent::ExecutionStateChanged, 0);
+  }
+
+  const uint64_t started = m_machine->GetTotalTStates();
+  bool timedOut = false;
+  for (int32_t ticks = 0;; ++ticks) {
+    if (m_executionState == ExecutionState::Paused || !m_machine) break;
+    if (ticks == kProfileTickLimit) {
+      LogHost(MessageStyle::warning,
+              "Asm profiler: timed out after failing to stop execution after running for " +
+                  std::to_string(kProfileTickLimit) +
+                  " frames. An elapsed ts count of 0 will be returned.");
+      if (config.DebuggerLogLevel != 0) m_machine->LogBreakpoints();
+      timedOut = true;
+      break;
+    }
+    UpdateNow();
+  }
+  // A tick may have replaced the machine (a script, a recording).
+  if (!m_machine) return 0;
+
+  z80 = &m_machine->GetZ80();
+  z80->IFF1 = iff1;
+  z80->IFF2 = iff2;
+  if (!timedOut && config.AssemblerLogLevel != 0) {
+    LogHost(MessageStyle::info, "Asm profiler: PC after executing: " + utils::HexWord(z80->PC));
+  }
+  if (id != 0 && m_machine->RemoveBreakpoint(id)) m_machine->UpdateBreakpointMask();
+  return timedOut ? 0 : m_machine->GetTotalTStates() - started;
+}
+
+// ---- Watches -------------------------------------------------------------------
+
+namespace {
+
+// What the formatters of a watch ask for.
+struct WatchFormat {
+  enum class Radix { none, hex, decimal, signedDecimal, binary };
+  Radix radix = Radix::none;
+  char type = 0;  // the last element or text letter; 0 the value itself
+  bool textMode = false;
+  int64_t valueLimit = -1;  // -1 none
+  uint32_t count = 10;
+  bool native = false;  // the model's own character set
+};
+
+constexpr uint32_t kMaxWatchElements = 100;
+
+// The count of a formatter longer than one letter: the decimal digits after
+// the letter, 1 to 100; none, zero or a number beyond 64 bits give 10.
+uint32_t WatchCount(std::string_view formatter) {
+  uint64_t number = 0;
+  bool any = false;
+  for (std::size_t i = 1; i < formatter.size(); ++i) {
+    const char c = formatter[i];
+    if (c < '0' || c > '9') break;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (number > (UINT64_MAX - digit) / 10) return 10;
+    number = number * 10 + digit;
+    any = true;
+  }
+  if (!any || number == 0) return 10;
+  return number > kMaxWatchElements ? kMaxWatchElements : static_cast<uint32_t>(number);
+}
+
+// False for a letter in none of the groups.
+bool ReadWatchFormatter(std::string_view formatter, WatchFormat& format) {
+  char letter = formatter[0];
+  if (letter >= 'A' && letter <= 'Z') {
+    letter = static_cast<char>(letter - 'A' + 'a');
+    format.native = true;
+  }
+  switch (letter) {
+    case 'x': format.radix = WatchFormat::Radix::hex; break;
+    case 'd': format.radix = WatchFormat::Radix::decimal; break;
+    case 'n': format.radix = WatchFormat::Radix::signedDecimal; break;
+    case 'i': format.radix = WatchFormat::Radix::binary; break;
+    case 'b': case 'w': case 't': case 'q': case 'f': format.type = letter; break;
+    case 'a':
+      format.type = letter;
+      format.textMode = true;
+      break;
+    case 'c':
+      format.type = letter;
+      format.textMode = true;
+      format.valueLimit = 255;
+      break;
+    case 's': case 'z': case 'e': case 'h': case 'v':
+      format.type = letter;
+      format.textMode = true;
+      format.valueLimit = 65535;
+      break;
+    default:
+      return false;
+  }
+  if (formatter.size() > 1) format.count = WatchCount(formatter);
+  return true;
+}
+
+std::string SignedText(int64_t value) { return std::to_string(value); }
+
+// One element of `size` bytes (low byte first) as the radix asks.
+std::string FormatWatchElement(char type, WatchFormat::Radix radix, uint64_t value,
+                               const std::vector<uint8_t>& bytes) {
+  using Radix = WatchFormat::Radix;
+  if (type == 'f') return ZXFloatToDouble(memview(bytes));
+  const uint32_t bits = type == 'b' ? 8 : type == 'w' ? 16 : type == 't' ? 24 : 32;
+  switch (radix) {
+    case Radix::hex:
+      switch (type) {
+        case 'b': return utils::HexByte(static_cast<uint8_t>(value));
+        case 'w': return utils::HexWord(static_cast<uint16_t>(value));
+        case 't': return utils::HexAddress24(static_cast<uint32_t>(value));
+        default: return utils::HexDword(static_cast<uint32_t>(value));
+      }
+    case Radix::decimal:
+      return std::to_string(value);
+    case Radix::signedDecimal:
+      switch (type) {
+        case 'b': return SignedText(static_cast<int8_t>(value));
+        case 'w': return SignedText(static_cast<int16_t>(value));
+        case 't': return std::to_string(value);  // not sign-extended
+        default: return SignedText(static_cast<int32_t>(value));
+      }
+    case Radix::binary:
+      return utils::ToBinaryStringPrefixed(value, bits);
+    case Radix::none:
+      break;
+  }
+  switch (type) {
+    case 'b': return FormatByte(static_cast<uint8_t>(value));
+    case 'w': return FormatWord(static_cast<uint16_t>(value));
+    case 't':
+      return Config::Get().DebuggerResolveInHex ? utils::HexAddress24(static_cast<uint32_t>(value))
+                                                : std::to_string(value);
+    default: return FormatDword(static_cast<uint32_t>(value));
+  }
+}
+
+}  // namespace
+
+bool MachineHost::FormatWatch(const std::string& watch, int64_t& value, std::string& text) {
+  text.clear();
+  std::vector<std::string_view> parts;
+  utils::SplitOutsideQuotes(watch, parts, ',');
+  for (std::string_view part : parts) {
+    if (part.empty()) {
+      text = "<missing watch parameter/formatter>";
+      return false;
+    }
+  }
+
+  WatchFormat format;
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    if (!ReadWatchFormatter(parts[i], format)) {
+      text = "<bad watch format>";
+      return false;
+    }
+  }
+
+  int64_t result = 0;
+  if (!m_evaluator || !m_evaluator->Evaluate(parts[0], result)) {
+    text = m_evaluator ? utils::Evaluator::ResultToString(m_evaluator->LastResult())
+                       : utils::Evaluator::ResultToString(utils::Evaluator::Result::unknown_symbol);
+    return false;
+  }
+  value = result;
+
+  if (format.valueLimit >= 0 && (result < 0 || result > format.valueLimit)) {
+    text = "<watch expression result out of range>";
+    return false;
+  }
+
+  const Machine* machine = m_machine.get();
+  const uint16_t address = static_cast<uint16_t>(result);
+  auto byteAt = [machine](uint32_t at) -> uint8_t {
+    return machine ? machine->ReadByte(static_cast<uint16_t>(at)) : 0xFF;
+  };
+
+  if (format.textMode && format.type == 'a') {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (uint32_t k = 0; k < format.count; ++k) {
+      const uint8_t b = byteAt(address + k);
+      text += kDigits[b >> 4];
+      text += kDigits[b & 0x0F];
+    }
+    return true;
+  }
+
+  if (format.textMode && format.type != 0 &&
+      std::string_view("cszehv").find(format.type) != std::string_view::npos) {
+    std::vector<uint8_t> bytes;
+    switch (format.type) {
+      case 'c': bytes.push_back(static_cast<uint8_t>(result)); break;
+      case 's':
+        for (uint32_t k = 0; k < format.count; ++k) bytes.push_back(byteAt(address + k));
+        break;
+      case 'v':
+        if (machine) {
+          bytes = machine->ReadBit7TerminatedString(address);
+        } else {
+          bytes.push_back(0x7F);  // 0xFF without its bit 7 ends at once
+        }
+        break;
+      default: {
+        const uint8_t end = format.type == 'z' ? 0x00 : format.type == 'e' ? 0x80 : 0x76;
+        for (uint32_t k = 0; k < kMaxWatchElements; ++k) {
+          const uint8_t b = byteAt(address + k);
+          if (b == end) break;
+          bytes.push_back(b);
+        }
+        break;
+      }
+    }
+    if (format.native) {
+      const CharacterTable* table = machine ? GetCharacterTable(static_cast<Model>(machine->GetModel())) : nullptr;
+      text = table ? ZXBytesToText(*table, memview(bytes)) : "<not supported>";
+    } else {
+      text = ZXBytesToEscapedText(memview(bytes));
+    }
+    return true;
+  }
+
+  if (format.textMode) return true;  // a text letter followed by an element letter: no text
+
+  if (format.type != 0) {
+    const uint32_t size = format.type == 'b'   ? 1
+                          : format.type == 'w' ? 2
+                          : format.type == 't' ? 3
+                          : format.type == 'q' ? 4
+                                               : 5;
+    std::vector<uint8_t> bytes(size);
+    for (uint32_t k = 0; k < format.count; ++k) {
+      uint64_t element = 0;
+      for (uint32_t j = 0; j < size; ++j) {
+        bytes[j] = byteAt(address + k * size + j);
+        if (j < 4) element |= static_cast<uint64_t>(bytes[j]) << (8 * j);
+      }
+      if (k != 0) text += ", ";
+      text += FormatWatchElement(format.type, format.radix, element, bytes);
+    }
+    return true;
+  }
+
+  const uint64_t raw = static_cast<uint64_t>(result);
+  switch (format.radix) {
+    case WatchFormat::Radix::signedDecimal: text = std::to_string(result); break;
+    case WatchFormat::Radix::hex: text = utils::ToBase(raw, 16); break;
+    case WatchFormat::Radix::decimal: text = utils::ToBase(raw, 10); break;
+    case WatchFormat::Radix::binary: text = utils::ToBase(raw, 2); break;
+    case WatchFormat::Radix::none: text = FormatNumber(raw); break;
+  }
+  return true;
 }

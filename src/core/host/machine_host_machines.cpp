@@ -124,7 +124,8 @@ Machine* MachineHost::InstantiateMachine(Model model) {
     AddMessageForUser(text, MessageStyle::error, 0);
     return nullptr;
   }
-  ClearStepTimes();
+  // The step times outlive the machine; only a timing in progress ends.
+  m_stepTimingArmed = false;
   if (auto* speccy = dynamic_cast<Speccy*>(m_machine.get())) {
     speccy->SetKeyboardState(m_keyboardState);
   } else if (auto* zx81 = dynamic_cast<ZX81*>(m_machine.get())) {

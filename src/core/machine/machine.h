@@ -397,6 +397,10 @@ class Machine : public PeripheralOwner,
   bool AmendBreakpoint(const Breakpoint& breakpoint);
   std::vector<uint32_t> GetBreakpointIds() const;
   void DeleteAllBreakpoints();
+  // Erases the breakpoint with the id, visible or hidden; the later ones
+  // keep their order. The type mask is left for UpdateBreakpointMask. False
+  // when there is none.
+  bool RemoveBreakpoint(uint32_t id);
   void EnableAllBreakpoints(bool enable);
   void RemoveRCountdownBreakpoints();
   // Recomputes the type mask from the enabled breakpoints, marks the list
