@@ -208,8 +208,10 @@ TEST_F(HostHarness, ItestDrivesTheHostsHarness) {
   Take();
   EXPECT_EQ(Lua("itest.ende() return itest.level()"), "0");
   EXPECT_THAT(Take(), ElementsAre(Pair(1, "Warning! Attempted to end a test set when not active")));
-  EXPECT_EQ(Lua("local ok, e = pcall(itest.add, 'a', {}, 'b') return e"),
-            "bad argument #2 to 'itest.add' (string expected, got table)");
+  // (add and add_equal are one function: Lua may name it by either.)
+  EXPECT_THAT(Lua("local ok, e = pcall(itest.add, 'a', {}, 'b') return e"),
+              ::testing::MatchesRegex("bad argument #2 to 'itest.add(_equal)?' \\(string "
+                                      "expected, got table\\)"));
 }
 
 TEST_F(HostHarness, LoadingAScriptFileDropsTheHarness) {
