@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/database/config.h"
+#include "core/database/trevix3.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "core/scripting/lua_interface.h"
@@ -95,6 +96,7 @@ class VelvCases : public ::testing::Test {
   }
   void TearDown() override {
     VelvyLog::Get().RemoveEmitter(m_handle);
+    Config::Get().database = nullptr;
     host.reset();
     fs::current_path(oldCwd);
     Config::Get().SetDefaults();
@@ -152,6 +154,60 @@ TEST_F(VelvCases, ScriptDataRunsWhatItIsGiven) {
   // A script with an error reports the script's status.
   EXPECT_EQ(Lua("return velv.read_as('this is not lua', 'lua') == velv.status.script_error"),
             "true");
+}
+
+TEST_F(VelvCases, LibraryPicksFromAScannedLibrary) {
+  const fs::path games = root / "games";
+  fs::create_directories(games);
+  ASSERT_EQ(host->SaveFile(games / "one.sna", false), Status::ok);
+  fs::copy_file(games / "one.sna", games / "two.sna");
+  velvtest::WriteFileText(games / "readme.txt", "not a game");
+  LibrarySettings settings;
+  settings.libraryFolders = {games};
+  settings.includeDefaultArchive = false;
+  settings.snapshotFolder = root / "none";
+  Trevix3 library;
+  library.SetStorageMode(1);
+  library.SetLibrarySet(1);
+  library.SetDatabasePath(root / "Velvane.sqlite");
+  ASSERT_TRUE(library.OpenDatabase());
+  library.SetOpen(true);
+  library.SetLibrarySettingsSource([&] { return settings; });
+  Config::Get().database = &library;
+
+  Lua("G = '" + games.string() + "'");
+  Lua(R"(
+    local v = velv
+    local function short(p) return p and p:sub(#G + 2) end
+    run_cases('library', {
+      {'counts after the first scan', function() return v.files_in_archive() end, '2,2,0'},
+      {'search', function()
+         local found = v.find_in_library('one')
+         return #found, short(found[1]) end, '1,one.sna'},
+      {'search finding nothing', function() return #v.find_in_archive('zzz') end, '0'},
+      {'by position', function()
+         local a, b = v.path_from_library(false, 0), v.path_from_library(false, 1)
+         return a ~= b, (short(a) == 'one.sna' or short(a) == 'two.sna') end, 'true,true'},
+      {'beyond the set', function()
+         return v.path_from_archive(true, 2), v.load_from_library(true, 2) end, ',23'},
+      {'a negative position picks at random', function()
+         local p = short(v.path_from_library(false, -1))
+         return p == 'one.sna' or p == 'two.sna' end, 'true'},
+      {'load by position', function()
+         return v.load_from_library(true, 0), v.get_attempted_load_file_class() end, '0,1'},
+      {'a cycle without repeats', function()
+         local a, b = v.path_from_library(), v.path_from_library()
+         return a ~= b and a ~= '' and b ~= '' end, 'true'},
+      {'position without a record flag', function() return v.path_from_library(nil, 0) ~= '' end,
+       'true'},
+    })
+  )");
+  Config::Get().database = nullptr;
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  EXPECT_THAT(lines, ::testing::Contains(
+                         "[TEST]  Tests Summary: Total passes: 9, Total failures: 0"))
+      << all;
 }
 
 }  // namespace
