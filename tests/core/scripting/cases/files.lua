@@ -75,8 +75,9 @@ run_cases('files', {
    '0,1,true'},
   {'read_as by extension', function()
      local status, data = v.load_file_data(T .. '/m.sna')
-     return status, #data, v.read_as(data, 'sna'), v.read_as(data, '.sna'), v.read_as(data, '') end,
-   '0,49179,0,0,' .. st.unsupported},
+     return status, #data, v.read_as(data, 'sna'), v.read_as(data, '.sna'),
+            v.get_attempted_load_file_class(), v.read_as(data, ''), v.get_attempted_load_file_class() end,
+   '0,49179,0,0,1,' .. st.unsupported .. ',0'},
   {'load_as', function()
      return v.load_as(T .. '/m.sna', 'sna'), v.load_as(T .. '/missing', 'sna') end,
    '0,' .. st.not_found},
