@@ -3,9 +3,9 @@
 #include <system_error>
 
 #include "core/foundations/data_source.h"
-#include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/snapshot/snapshot_auxiliary.h"
 #include "core/snapshot/snapshot_factory.h"
 
 void HostPartDeleter::operator()(SnapshotReader* reader) const { delete reader; }
@@ -57,8 +57,11 @@ void MachineHost::LoadAuxiliaryFile(const std::filesystem::path& path) {
   std::error_code error;
   // Only a regular file counts; a folder or a link of that name does not.
   if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) return;
-  VelvyLog::Get().Log(1, "[HOST] Breakpoints kept beside snapshots are not available yet: " +
-                             path.string());
+  if (!m_machine) return;
+  // The side file is a convenience: a broken one has logged its reason and
+  // leaves the breakpoints as they were.
+  IgnoreStatus(SnapshotAuxiliary::LoadFromFile(path, *m_machine),
+               "the side file's own lines tell what went wrong; the snapshot is loaded either way");
 }
 
 void MachineHost::ApplyRequestedPauseState() {

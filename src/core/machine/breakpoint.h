@@ -7,6 +7,7 @@
 // carries what the debugger set and what the last hit left behind.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "core/foundations/enums.h"
@@ -36,6 +37,10 @@ struct Breakpoint {
   std::string conditionValues;  // "A=3,HL=16384" as recorded at the last hit
   std::string text;             // the user's label
   uint64_t snippet = 0;         // user snippet 1 to kMaxSnippet; 0 none
+  // Where an assembler BREAK statement defined it: the source file and its
+  // line; empty and 0 for a breakpoint the user set.
+  std::filesystem::path locusPath;
+  uint64_t locusLine = 0;
   uint16_t mask = 0xFFFF;       // address mask; 0 any address
   uint16_t pcAtHit = 0xFFFF;    // InstructionStartPC at the last stop
   bool enabled = true;

@@ -161,6 +161,8 @@ class Machine : public PeripheralOwner,
   // Text typed to load a tape.
   virtual std::optional<std::string> GetAutoLoadCommand() const;
   virtual void EjectDisks();
+  // The floppy disk controller; null on models without one.
+  FDC* GetFloppyController() const { return m_fdc.get(); }
   // Text typed to run a loaded program.
   virtual std::optional<std::string> GetRunCommand() const;
   // Schedules the model's repeating frame events (the models give both slots
@@ -279,6 +281,12 @@ class Machine : public PeripheralOwner,
   // Reads one byte, from the page asked for when where names one, and fills
   // in where's page fields with the page the byte came from.
   uint8_t PeekMemory(PageDescriptor& where) const;
+  // Writes one byte where PeekMemory would read it: into the RAM page named
+  // (the model's banked write), else into the matching memory of an
+  // attached peripheral (dropped when that memory cannot be written), else
+  // through the current map, where ROM and unmapped slots drop it. Fills in
+  // where's page fields with the page that took the byte; the address stays.
+  void PokeMemory(PageDescriptor& where, uint8_t value);
   // Block operations; addresses wrap from 0xFFFF to 0x0000.
   std::vector<uint8_t> ReadMemoryBlock(uint16_t address, uint32_t count) const;
   uint32_t PokeBytes(memview bytes, uint16_t address);

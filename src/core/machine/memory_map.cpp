@@ -90,6 +90,33 @@ uint8_t Machine::PeekMemory(PageDescriptor& where) const {
   return ReadByte(where.address);
 }
 
+void Machine::PokeMemory(PageDescriptor& where, uint8_t value) {
+  if (where.IsRAMPageSet() && WriteBankedMemory(where, value)) return;
+  if (where.IsROMSet() || where.IsRAMPageSet()) {
+    for (int32_t id : m_attachedIds) {
+      if (id == kNoPeripheral) break;
+      const Peripheral* peripheral = GetPeripheral(id);
+      if (!peripheral) continue;
+      for (const MemoryMapEntry& entry : EntriesOf(*peripheral)) {
+        const uint32_t start = entry.start;
+        if (where.address < start || where.address >= start + entry.length) continue;
+        const bool romMatch = where.IsROMSet() && entry.romPage == where.rom;
+        const bool ramMatch = where.IsRAMPageSet() && entry.ramPage == where.ramPage;
+        if (!romMatch && !ramMatch) continue;
+        where.rom = entry.romPage;
+        where.ramPage = entry.ramPage;
+        // Only writable memory changes: a read-only image may be shared.
+        if (entry.writeTarget) entry.writeTarget[where.address - start] = value;
+        return;
+      }
+    }
+  }
+  const uint32_t slot = where.address / kMemorySlotSize;
+  where.rom = m_slotROMPage[slot];
+  where.ramPage = m_slotRAMPage[slot];
+  WriteByte(where.address, value);
+}
+
 std::vector<uint8_t> Machine::ReadMemoryBlock(uint16_t address, uint32_t count) const {
   std::vector<uint8_t> bytes;
   bytes.reserve(count);

@@ -111,24 +111,6 @@ void TakeMappedPages(const Machine& machine, PageDescriptor& where) {
   where.ramPage = machine.GetSlotRAMPage(slot);
 }
 
-// Writes one byte for `where`: into the named RAM page, else into the
-// matching peripheral entry, else through the current map (where ROM
-// writes are discarded). `where` ends up naming the page written.
-void WriteForDescriptor(Machine& machine, PageDescriptor& where, uint8_t value) {
-  if (where.IsRAMPageSet() && machine.WriteBankedMemory(where, value)) return;
-  if (where.IsROMSet() || where.IsRAMPageSet()) {
-    if (const MemoryMapEntry* entry = FindPeripheralEntry(machine, where)) {
-      where.rom = entry->romPage;
-      where.ramPage = entry->ramPage;
-      // Only writable data is changed: a read-only image may be shared.
-      if (entry->writeTarget) entry->writeTarget[where.address - entry->start] = value;
-      return;
-    }
-  }
-  TakeMappedPages(machine, where);
-  machine.WriteByte(where.address, value);
-}
-
 // The byte `where` names before a write; completes `where` with its page.
 uint8_t ReadBeforeWrite(const Machine& machine, PageDescriptor& where) {
   if (where.IsRAMPageSet() || where.IsROMSet()) {
@@ -167,7 +149,7 @@ int PokeFromLua(lua_State* L, bool fullResult) {
   const uint8_t value = static_cast<uint8_t>(luaL_checkinteger(L, 2) & 0xFF);
 
   const uint8_t old = ReadBeforeWrite(machine, where);
-  WriteForDescriptor(machine, where, value);
+  machine.PokeMemory(where, value);
   script_host::NoteMemoryEdited(host);
 
   lua_pushinteger(L, old);
@@ -273,7 +255,7 @@ int VelvPokeM(lua_State* L) {
   auto writeOne = [&](uint8_t value) {
     PageDescriptor where = start;
     where.address = address;
-    WriteForDescriptor(machine, where, value);
+    machine.PokeMemory(where, value);
     address = static_cast<uint16_t>(address + 1);
     ++written;
   };

@@ -4,6 +4,7 @@
 #include "core/snapshot/formats/snapshot_sna.h"
 #include "core/snapshot/formats/snapshot_snx.h"
 #include "core/snapshot/formats/snapshot_z81.h"
+#include "core/snapshot/formats/snapshot_zxs.h"
 #include "core/snapshot/snapshot_factory_formats.h"
 
 // Formats not listed here have no reader or writer yet and answer null.
@@ -28,6 +29,8 @@ std::unique_ptr<SnapshotReader> Create(MachineContext& context, FileType type,
       return CreateSZXReader(context, std::move(source));
     case FileType::rzx:
       return CreateRZXReader(context, std::move(source));
+    case FileType::zxs:
+      return std::make_unique<SnapshotZXS>(context, std::move(source));
     case FileType::z81:
       return std::make_unique<SnapshotZ81>(context, std::move(source));
     default:

@@ -172,6 +172,53 @@ TEST_F(MemoryMapTest, PeekMemoryByPage) {
   }
 }
 
+TEST_F(MemoryMapTest, PokeMemoryWritesWherePeekReads) {
+  TestMachine m{host};
+  std::vector<uint8_t> mfRom(0x2000, 0x77);
+  std::vector<uint8_t> mfRam(0x2000, 0);
+  factory.setUp = [&](Peripheral& p) {
+    SetPeripheralMap(p,
+                     {Entry(0x0000, 0x2000, mfRom.data(), nullptr, ROMType::mf128),
+                      Entry(0x2000, 0x2000, mfRam.data(), mfRam.data(), ROMType::any,
+                            RAMPage::page_mf)},
+                     false);
+  };
+  ASSERT_TRUE(m.SetPeripheralAttached(6, true));
+
+  struct Case {
+    const char* what;
+    PageDescriptor in;
+    ROMType rom;
+    RAMPage ram;
+  };
+  const Case cases[] = {
+      {"mapped RAM, pages filled in", {0x8001, RAMPage::any, ROMType::any}, ROMType::any,
+       RAMPage::page_2},
+      {"mapped ROM drops the byte", {0x0001, RAMPage::any, ROMType::any}, ROMType::zx_48k,
+       RAMPage::any},
+      {"peripheral ROM without write data drops it", {0x0123, RAMPage::any, ROMType::mf128},
+       ROMType::mf128, RAMPage::any},
+      {"peripheral RAM page, paged out or not", {0x2010, RAMPage::page_mf, ROMType::any},
+       ROMType::any, RAMPage::page_mf},
+      {"page nobody has falls back to the map", {0xC002, RAMPage::any, ROMType::zx_if2},
+       ROMType::any, RAMPage::page_0},
+  };
+  for (const Case& c : cases) {
+    PageDescriptor where = c.in;
+    m.PokeMemory(where, 0xA5);
+    EXPECT_EQ(where.rom, c.rom) << c.what;
+    EXPECT_EQ(where.ramPage, c.ram) << c.what;
+    EXPECT_EQ(where.address, c.in.address) << c.what;
+  }
+  EXPECT_EQ(m.ReadByte(0x8001), 0xA5);
+  EXPECT_EQ(m.ReadByte(0x0001), 8);
+  EXPECT_EQ(mfRom[0x123], 0x77);
+  EXPECT_EQ(mfRam[0x10], 0xA5);
+  EXPECT_EQ(m.ReadByte(0xC002), 0xA5);
+  PageDescriptor back{0x2010, RAMPage::page_mf, ROMType::any};
+  EXPECT_EQ(m.PeekMemory(back), 0xA5);
+}
+
 TEST_F(MemoryMapTest, BlockOperationsCrossSlotsAndWrap) {
   TestMachine m{host};
   const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6};
