@@ -9,6 +9,7 @@
 #include "core/machine/peripheral.h"
 #include "core/peripherals/controller_profiles.h"
 #include "core/snapshot/snapshot_factory_formats.h"
+#include "core/snapshot/szx_addon_blocks.h"
 #include "core/snapshot/szx_blocks.h"
 #include "core/snapshot/szx_codec.h"
 #include "core/tape/tape_deck.h"
@@ -53,7 +54,11 @@ Status SnapshotWriterSZX::Write() {
     AddInputBlocks(image);
     AddTapeBlock(image);
     std::vector<uint8_t> bytes;
-    if (szxcodec::Encode(image, Compressing(), bytes) != Status::ok) {
+    for (const std::string& line : SZXUnsavedState(image)) {
+      VelvyLog::Get().Log(1, std::string(kSZXTag) + line);
+    }
+    const szxcodec::EncodeOptions options{Compressing(), Config::Get().ZXPrinterSaveRollInSZX};
+    if (szxcodec::Encode(image, options, bytes) != Status::ok) {
       throw std::runtime_error("The machine has no SZX form");
     }
     AppendBytes(bytes.data(), bytes.size());

@@ -30,4 +30,15 @@ Status Decode(const uint8_t* bytes, std::size_t length, SnapshotImage& image,
 // Blocks are deflated when `compress` is set and that makes them smaller.
 Status Encode(const SnapshotImage& image, bool compress, std::vector<uint8_t>& bytes);
 
+// The choices of an encoding: deflating (where a block may be stored
+// either way) and whether a printer's roll goes with it.
+struct EncodeOptions {
+  bool compress = true;
+  bool printerRoll = true;
+};
+// Also the add-on blocks of the image's add-on entries, and KEYB and JOY
+// from its keyboard and joystick fields when its raw blocks hold neither.
+Status Encode(const SnapshotImage& image, const EncodeOptions& options,
+              std::vector<uint8_t>& bytes);
+
 }  // namespace szxcodec
