@@ -193,11 +193,11 @@ TEST_F(VelvCases, LibraryPicksFromAScannedLibrary) {
       {'a negative position picks at random', function()
          local p = short(v.path_from_library(false, -1))
          return p == 'one.sna' or p == 'two.sna' end, 'true'},
-      {'load by position', function()
-         return v.load_from_library(true, 0), v.get_attempted_load_file_class() end, '0,1'},
       {'a cycle without repeats', function()
          local a, b = v.path_from_library(), v.path_from_library()
          return a ~= b and a ~= '' and b ~= '' end, 'true'},
+      {'load by position', function()
+         return v.load_from_library(true, 0), v.get_attempted_load_file_class() end, '0,1'},
       {'position without a record flag', function() return v.path_from_library(nil, 0) ~= '' end,
        'true'},
     })
