@@ -280,6 +280,9 @@ SessionResult RunMachineSession() {
                                                  : " " + options.gifRecordingPath.string()));
     result.failed = true;
   }
+  // A test script's summary that reported failed tests fails the run, so
+  // that automated runs of test scripts notice.
+  if (host.GetReportedTestFailures() > 0) result.failed = true;
   ShowMessagesForUser(host);
   result.completed = true;
   return result;

@@ -76,6 +76,7 @@ class Machine;
 class RecentList;
 class SnapshotReader;
 class SymbolCollection;
+class TestHarness;
 class TapeListing;
 class VideoRecorder;
 class WavRecorder;
@@ -128,6 +129,7 @@ struct HostPartDeleter {
   void operator()(GifRecorder* recorder) const;
   void operator()(WavRecorder* recorder) const;
   void operator()(VideoRecorder* recorder) const;
+  void operator()(TestHarness* harness) const;
 };
 template <class T>
 using HostPart = std::unique_ptr<T, HostPartDeleter>;
@@ -329,6 +331,13 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   const std::filesystem::path& GetLastLoadPath() const { return m_lastLoadPath; }
   Status GetLastLoadStatus() const { return m_lastLoadStatus; }
   FileClass GetLastLoadClass() const { return m_lastLoadClass; }
+  // The scripts' test harness: null until a script begins a test set.
+  TestHarness* GetTestHarness() const { return m_testHarness.get(); }
+  TestHarness& EnsureTestHarness();
+  // Failed tests that test summaries have reported over the host's life (a
+  // run of test scripts fails when any did).
+  void AddReportedTestFailures(int64_t count) { m_reportedTestFailures += count; }
+  int64_t GetReportedTestFailures() const { return m_reportedTestFailures; }
   // The reader of the last loaded snapshot; null when none.
   SnapshotReader* GetSnapshotReader() const { return m_snapshotReader.get(); }
 
@@ -617,6 +626,9 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   std::vector<std::string> m_loadMessages;
   bool m_collectLoadMessages = true;
   FileClass m_lastLoadClass = FileClass::unknown;
+  // Before the engine: the scripts' harness outlives the state.
+  HostPart<TestHarness> m_testHarness;
+  int64_t m_reportedTestFailures = 0;
   HostPart<LuaInterface> m_lua;
   std::filesystem::path m_scriptPath;
   HostPart<GifRecorder> m_gifRecorder;

@@ -11,6 +11,7 @@
 #include "core/machine/machine.h"
 #include "core/machine/peripheral.h"
 #include "core/models/spectrum/speccy_plus3.h"
+#include "core/scripting/test_harness.h"
 #include "core/storage/fdc.h"
 #include "core/storage/interface1.h"
 
@@ -136,5 +137,12 @@ void MachineHost::ClearProgramSymbols() {
 bool MachineHost::IsInputRecording() const { return !m_rzxGenerator->IsIdle(); }
 void MachineHost::StopInputRecording() { (void)m_rzxGenerator->StopRecording(); }
 void MachineHost::ClearPokes() {}
-int32_t MachineHost::TestHarnessLevel() const { return 0; }
-void MachineHost::EndTestHarness() {}
+int32_t MachineHost::TestHarnessLevel() const {
+  return m_testHarness ? static_cast<int32_t>(m_testHarness->GetLevel()) : 0;
+}
+void MachineHost::EndTestHarness() { m_testHarness.reset(); }
+TestHarness& MachineHost::EnsureTestHarness() {
+  if (!m_testHarness) m_testHarness.reset(new TestHarness());
+  return *m_testHarness;
+}
+void HostPartDeleter::operator()(TestHarness* harness) const { delete harness; }

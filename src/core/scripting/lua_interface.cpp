@@ -88,8 +88,16 @@ void LuaInterface::Init() {
     }
     lua_settable(L, -3);
   }
+
+  luaL_newmetatable(L, kLuaDirMetatable);
+  lua_pushcfunction(L, LuaDirGC);
+  lua_setfield(L, -2, "__gc");
+  lua_pushcfunction(L, LuaDir);
+  lua_setglobal(L, "dir");
+
   m_test = std::make_unique<LuaTest>(this);
-  lua_pop(L, 1);
+  luaL_requiref(L, "itest", luaopen_itest, 1);
+  lua_pop(L, 3);  // the module, the metatable and the itest table
 
   if (timer) timer->StopAndReport();
 }

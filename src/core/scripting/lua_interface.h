@@ -62,7 +62,8 @@ class LuaInterface {
   static std::string LinkedLuaRelease();
 
   // Builds the state: standard libraries, the velv module and its constant
-  // subtables. Does nothing when a state exists.
+  // subtables, the global dir and the itest table. Does nothing when a state
+  // exists.
   void Init();
 
   // What the scripts drive: the owner's context.

@@ -1,9 +1,12 @@
 #include "core/scripting/script_host.h"
 
+#include "core/host/machine_host.h"
 #include "core/machine/machine_context.h"
 #include "core/machine/observer.h"
 
 namespace script_host {
+
+MachineHost* GetMachineHost(MachineContext* host) { return dynamic_cast<MachineHost*>(host); }
 
 void AddMessageForUser(MachineContext* host, const std::string& text, MessageStyle style,
                        uint32_t seconds) {

@@ -15,8 +15,13 @@
 
 class Machine;
 class MachineContext;
+class MachineHost;
 
 namespace script_host {
+
+// The host itself when the context is a MachineHost (loading, saving, the
+// test harness and the counters live there); null for stand-ins.
+MachineHost* GetMachineHost(MachineContext* host);
 
 // Queues a message for the user (seconds 0: the default display time).
 void AddMessageForUser(MachineContext* host, const std::string& text, MessageStyle style,

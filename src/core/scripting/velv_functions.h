@@ -3,7 +3,61 @@
 // The native functions of the velv module, by area. Each follows the
 // conventions of lua_binding.h.
 
+#include <cstdint>
+#include <set>
+
 #include <lua.hpp>
+
+// File types, loading, saving, the library, recent files, folders and the
+// version.
+int VelvLoad(lua_State* L);
+int VelvLoadAs(lua_State* L);
+int VelvReadAs(lua_State* L);
+int VelvGetAttemptedLoadFileClass(lua_State* L);
+int VelvSave(lua_State* L);
+int VelvSaveGif(lua_State* L);
+int VelvGetSnapshotsFolder(lua_State* L);
+int VelvGetBaseFolder(lua_State* L);
+int VelvGetFileType(lua_State* L);
+int VelvGetFileClass(lua_State* L);
+int VelvGetFileClassStr(lua_State* L);
+int VelvIsSupportedFileType(lua_State* L);
+int VelvIsSupportedFileClass(lua_State* L);
+int VelvGetRecent(lua_State* L);
+int VelvGetRecentCount(lua_State* L);
+int VelvGetNumFramesExecuted(lua_State* L);
+int VelvGetAllModelNames(lua_State* L);
+int VelvGetAllModelNums(lua_State* L);
+int VelvGetReleaseVersion(lua_State* L);
+int VelvGetReleaseManifest(lua_State* L);
+int VelvIsDebugBuild(lua_State* L);
+int VelvGetEdition(lua_State* L);
+int VelvLoadFromLibrary(lua_State* L);
+int VelvPathFromLibrary(lua_State* L);
+int VelvFilesInLibrary(lua_State* L);
+int VelvFindInLibrary(lua_State* L);
+int VelvLoadFileData(lua_State* L);
+
+// The file-type and file-class lists of dir and velv.is_supported_*: the
+// Lua integers of the table at `index` (nothing when it is not a table),
+// each checked against the type's or class's range.
+void ParseFileTypeFilterTable(lua_State* L, std::set<int32_t>& set, int index);
+void ParseFileClassFilterTable(lua_State* L, std::set<int32_t>& set, int index);
+
+// Checksums and file paths.
+int VelvFileCrc32(lua_State* L);
+int VelvFileSha1(lua_State* L);
+int VelvFileSize(lua_State* L);
+int VelvFileName(lua_State* L);
+int VelvFileStem(lua_State* L);
+int VelvFileExtension(lua_State* L);
+int VelvReplaceExtension(lua_State* L);
+int VelvIsDirectory(lua_State* L);
+int VelvIsFile(lua_State* L);
+int VelvTempFolder(lua_State* L);
+int VelvGetCwd(lua_State* L);
+int VelvCrc32(lua_State* L);
+int VelvSha1(lua_State* L);
 
 // Running, suspending and stopping scripts.
 int VelvDofile(lua_State* L);

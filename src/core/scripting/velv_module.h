@@ -11,3 +11,13 @@ int luaopen_velv(lua_State* L);
 // listings show them, closed by a pair of nulls. Second names of a function
 // are separate entries with the same function.
 const luaL_Reg* GetVelvBindings();
+
+// Creates the itest table (the script test library) and leaves it on the
+// stack.
+int luaopen_itest(lua_State* L);
+
+// The global dir: an iterator over the files below a folder, and the
+// finaliser of the "Velvane.dir" userdata that holds its walk.
+inline constexpr const char* kLuaDirMetatable = "Velvane.dir";
+int LuaDir(lua_State* L);
+int LuaDirGC(lua_State* L);

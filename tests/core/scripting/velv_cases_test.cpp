@@ -1,0 +1,213 @@
+// The velv functions for files, paths and folders and the dir iterator, run
+// as scripts would run them: each Lua file under cases/ is a table of calls
+// with their expected results or error texts, reported through itest, and
+// the test reads the summary from the log. Also: read_as and load_as run
+// the script they are given, never a file of the name they show.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/database/config.h"
+#include "core/database/trevix3.h"
+#include "core/foundations/velvy_log.h"
+#include "core/host/machine_host.h"
+#include "core/scripting/lua_interface.h"
+#include "lua_test_util.h"
+#include "platform/folders.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs each case protected and adds it to a test set: the results joined by
+// commas, or "error: " and the message without its position.
+const char kRunCases[] = R"(
+function run_cases(set, cases)
+  itest.begin(set)
+  for i, c in ipairs(cases) do
+    local r = table.pack(pcall(c[2]))
+    local got
+    if r[1] then
+      local parts = {}
+      for j = 2, r.n do parts[#parts + 1] = tostring(r[j]) end
+      got = table.concat(parts, ',')
+    else
+      got = 'error: ' .. (tostring(r[2]):gsub('^[^:]*:%d+: ', ''))
+    end
+    itest.add(c[1] or ('case ' .. i), tostring(c[3]), got)
+  end
+  itest.ende()
+end
+)";
+
+class TestLines : public VelvyLogEmitter {
+ public:
+  explicit TestLines(std::vector<std::string>* out)
+      : VelvyLogEmitter(VelvyLogEmitterType::Capture), m_out(out) {}
+  void Emit(int32_t, const std::string&, const std::string& text) override {
+    if (text.rfind("[TEST] ", 0) == 0) m_out->push_back(text);
+  }
+
+ private:
+  std::vector<std::string>* m_out;
+};
+
+class VelvCases : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* base = std::getenv("VELVANE_BASE")) {
+      FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
+    }
+    Config& config = Config::Get();
+    config.SetDefaults();
+    config.recent_tapes.Add("/tapes/second.tap");
+    config.recent_tapes.Add("/tapes/first.tap");
+    config.recent_snapshots.Add("/snaps/one.sna");
+    host = std::make_unique<MachineHost>(nullptr, nullptr);
+    ASSERT_NE(host->CreateMachine(Model::spectrum_48k), nullptr);
+
+    root = fs::canonical(velvtest::MakeTempDir("cases"));
+    velvtest::WriteFileText(root / "abc.txt", "abc");
+    velvtest::WriteFileBytes(root / "ff1000.bin", std::vector<unsigned char>(1000, 0xFF));
+    velvtest::WriteFileBytes(root / "ff99.bin", std::vector<unsigned char>(99, 0xFF));
+    const fs::path tree = root / "tree";
+    fs::create_directories(tree / "sub" / "deeper");
+    fs::create_directories(root / "outside");
+    for (const char* name : {"a.sna", "b.tap", "notes.txt", "sub/c.tzx", "sub/deeper/d.z80",
+                             "../outside/e.tap"}) {
+      velvtest::WriteFileText(tree / name, "x");
+    }
+    fs::create_directory_symlink(root / "outside", tree / "link");
+    fs::create_symlink(tree / "b.tap", tree / "tap.tap");
+
+    oldCwd = fs::current_path();
+    fs::current_path(root);
+    Lua(kRunCases);
+    Lua("T = '" + root.string() + "' CWD = '" + root.string() + "' BASE = '" +
+        FoldersWin::Get().GetBaseFolder().string() + "'");
+    m_handle = VelvyLog::Get().AddEmitter(std::make_unique<TestLines>(&lines));
+  }
+  void TearDown() override {
+    VelvyLog::Get().RemoveEmitter(m_handle);
+    Config::Get().database = nullptr;
+    host.reset();
+    fs::current_path(oldCwd);
+    Config::Get().SetDefaults();
+  }
+
+  std::string Lua(const std::string& code) {
+    return luatest::Eval(*host->GetLuaInterface(), code);
+  }
+
+  // Runs a case file as a script file and checks its summary.
+  void RunCaseFile(const char* name, int expectedPasses) {
+    const fs::path file = fs::path(VELV_SCRIPT_CASES) / name;
+    ASSERT_EQ(host->LoadFile(file, false), Status::ok)
+        << host->GetLuaInterface()->GetState()->GetErrorText();
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    EXPECT_THAT(lines, ::testing::Contains(
+                           "[TEST]  Tests Summary: Total passes: " +
+                           std::to_string(expectedPasses) + ", Total failures: 0"))
+        << all;
+    EXPECT_EQ(host->GetReportedTestFailures(), 0) << all;
+  }
+
+  std::unique_ptr<MachineHost> host;
+  fs::path root;
+  fs::path oldCwd;
+  std::vector<std::string> lines;
+
+ private:
+  uint64_t m_handle = 0;
+};
+
+TEST_F(VelvCases, ChecksumsAndPaths) { RunCaseFile("paths.lua", 46); }
+TEST_F(VelvCases, DirWalksTheTree) { RunCaseFile("dir.lua", 23); }
+TEST_F(VelvCases, FilesLoadingAndVersion) { RunCaseFile("files.lua", 36); }
+
+// A failing case is counted, so the table really checks its results.
+TEST_F(VelvCases, AWrongExpectationFails) {
+  Lua("run_cases('wrong', {{'crc', function() return velv.crc32('') end, '1'}})");
+  EXPECT_EQ(host->GetReportedTestFailures(), 1);
+  EXPECT_THAT(lines, ::testing::Contains("[TEST]   FAIL in wrong: crc. Expected <1> but got "
+                                         "<00000000>"));
+}
+
+TEST_F(VelvCases, ScriptDataRunsWhatItIsGiven) {
+  // Decoys under the names the loads show: neither must run.
+  velvtest::WriteFileText(root / "read_as.lua", "ran = 'read_as file'");
+  velvtest::WriteFileText(root / "load_as.lua", "ran = 'load_as file'");
+  velvtest::WriteFileText(root / "script.txt", "ran = 'script.txt bytes'");
+  EXPECT_EQ(Lua("return velv.read_as(\"ran = 'given text'\", 'lua')"), "0");
+  EXPECT_EQ(Lua("return ran"), "given text");
+  EXPECT_EQ(Lua("return velv.load_as('script.txt', '.lua')"), "0");
+  EXPECT_EQ(Lua("return ran"), "script.txt bytes");
+  EXPECT_EQ(Lua("return velv.get_attempted_load_file_class()"), "6");
+  // A script with an error reports the script's status.
+  EXPECT_EQ(Lua("return velv.read_as('this is not lua', 'lua') == velv.status.script_error"),
+            "true");
+}
+
+TEST_F(VelvCases, LibraryPicksFromAScannedLibrary) {
+  const fs::path games = root / "games";
+  fs::create_directories(games);
+  ASSERT_EQ(host->SaveFile(games / "one.sna", false), Status::ok);
+  fs::copy_file(games / "one.sna", games / "two.sna");
+  velvtest::WriteFileText(games / "readme.txt", "not a game");
+  LibrarySettings settings;
+  settings.libraryFolders = {games};
+  settings.includeDefaultArchive = false;
+  settings.snapshotFolder = root / "none";
+  Trevix3 library;
+  library.SetStorageMode(1);
+  library.SetLibrarySet(1);
+  library.SetDatabasePath(root / "Velvane.sqlite");
+  ASSERT_TRUE(library.OpenDatabase());
+  library.SetOpen(true);
+  library.SetLibrarySettingsSource([&] { return settings; });
+  Config::Get().database = &library;
+
+  Lua("G = '" + games.string() + "'");
+  Lua(R"(
+    local v = velv
+    local function short(p) return p and p:sub(#G + 2) end
+    run_cases('library', {
+      {'counts after the first scan', function() return v.files_in_archive() end, '2,2,0'},
+      {'search', function()
+         local found = v.find_in_library('one')
+         return #found, short(found[1]) end, '1,one.sna'},
+      {'search finding nothing', function() return #v.find_in_archive('zzz') end, '0'},
+      {'by position', function()
+         local a, b = v.path_from_library(false, 0), v.path_from_library(false, 1)
+         return a ~= b, (short(a) == 'one.sna' or short(a) == 'two.sna') end, 'true,true'},
+      {'beyond the set', function()
+         return v.path_from_archive(true, 2), v.load_from_library(true, 2) end, ',23'},
+      {'a negative position picks at random', function()
+         local p = short(v.path_from_library(false, -1))
+         return p == 'one.sna' or p == 'two.sna' end, 'true'},
+      {'a cycle without repeats', function()
+         local a, b = v.path_from_library(), v.path_from_library()
+         return a ~= b and a ~= '' and b ~= '' end, 'true'},
+      {'load by position', function()
+         return v.load_from_library(true, 0), v.get_attempted_load_file_class() end, '0,1'},
+      {'position without a record flag', function() return v.path_from_library(nil, 0) ~= '' end,
+       'true'},
+    })
+  )");
+  Config::Get().database = nullptr;
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  EXPECT_THAT(lines, ::testing::Contains(
+                         "[TEST]  Tests Summary: Total passes: 9, Total failures: 0"))
+      << all;
+}
+
+}  // namespace
