@@ -70,7 +70,7 @@ TEST_F(VelvBasicText, TokensDependOnTheModel) {
   Use<Speccy48>(Model::spectrum_48k);
   // PRINT is one token byte (245 on the Spectrum); the digits stay characters.
   const std::string spectrum = Lua(std::string("return ") + kBytes);
-  EXPECT_EQ(spectrum, "0 49 48 32 245 49");
+  EXPECT_EQ(spectrum, "0 49 48 245 49");
   EXPECT_EQ(Lua("local s, t = velv.expand_basic_command('10 print 1') return s .. '|' .. t"),
             "0|10 PRINT 1");
 

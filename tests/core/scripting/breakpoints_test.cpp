@@ -108,8 +108,10 @@ TEST_F(VelvBreakpoints, ParametersOfEveryKind) {
        "error: Invalid breakpoint \"one_shot\" parameter: 1\n"},
       {"velv.add_breakpoint{comment = true}",
        "error: Invalid breakpoint \"comment\" parameter: true\n"},
-      {"velv.add_breakpoint{address = 2.5}",
-       "error: Invalid breakpoint \"address\" parameter: 2.5\n"},
+      // A float is kept as its text, and that is no address.
+      {"velv.add_breakpoint{address = 2.5}", "error: Invalid breakpoint address: 2.5"},
+      {"velv.add_breakpoint{break_when_count = 2.0}",
+       "error: Invalid breakpoint \"break_when_count\" parameter: 2.0\n"},
       {"velv.add_breakpoint{comment = 5, address = '100%d'}",
        "error: Invalid breakpoint address: 100%d"},
       {"velv.add_breakpoint{address = 'RAM09:1'}", "error: Invalid breakpoint address: RAM09:1"},

@@ -69,6 +69,15 @@ TEST_F(VelvMachineState, NamesModelsAndChecksums) {
   copy.WriteByte(32769, at0);
   EXPECT_EQ(copy.Crc32OfMemory(32768, 2), wrapped);
 
+  // The whole address space once.
+  std::vector<uint8_t> all = m_machine->ReadMemoryBlock(0, 65536);
+  ASSERT_EQ(all.size(), 65536u);
+  all.push_back(all.front());
+  const std::string whole = m_machine->Crc32OfMemory(0, 65536);
+  EXPECT_NE(whole, m_machine->Crc32OfMemory(0, 65535));
+  EXPECT_EQ(utils::SHA1Hex(std::vector<uint8_t>(all.begin(), all.end() - 1)),
+            m_machine->Sha1OfMemory(0, 65536));
+
   const std::vector<luatest::ScriptCase> cases = {
       {"velv.get_rom_name(0)", "ZX Spectrum 48K"},
       {"velv.get_rom_name(256)", "ZX Spectrum 48K"},
@@ -84,8 +93,7 @@ TEST_F(VelvMachineState, NamesModelsAndChecksums) {
       {"velv.get_model_name(5, 1)", "ZX Spectrum +3"},
       {"velv.get_machine_model()", "1,ZX Spectrum 48k,48k"},
       {"velv.crc32_from_memory(65535, 2)", wrapped},
-      {"velv.crc32_from_memory(0, 65536) == velv.crc32_from_memory(16384, 65536)", "true"},
-      {"#velv.crc32_from_memory(0, 65536)", "8"},
+      {"velv.crc32_from_memory(0, 65536)", whole},
       {"velv.crc32_from_memory(0, 0)", "00000000"},
       {"velv.sha1_from_memory(100, 0)", empty},
       {"velv.crc32_from_memory(65536, 1)", "error: Start out of range"},

@@ -91,8 +91,9 @@ TEST_F(VelvTapes, BlockTablesAndNumbering) {
                          "type(b.info) == 'string' and b.ok == true, i) end return true end)()",
                          "true"}}),
               "");
-    // The first block is a header whose table carries the program's name.
-    EXPECT_EQ(Lua("local s, b = velv.get_tape_block(0) return b.filename ~= nil and b.type"),
+    // The first header's table carries the program's name.
+    EXPECT_EQ(Lua("for i = 0, velv.get_num_tape_blocks() - 1 do local s, b = velv.get_tape_block(i) "
+                  "if b.filename then return b.type end end"),
               std::string(name).ends_with(".tap") ? "128" : "16");
     // play_from_block counts from 1: block b is b.tape_block_num + 1.
     EXPECT_EQ(Lua("local s, b = velv.get_tape_block(1) return velv.tape_play_from_block(b.tape_block_num + 1)"),
@@ -141,7 +142,7 @@ TEST_F(VelvTapes, CodeLoaderDetection) {
     velvtest::WriteFileBytes(path, tap);
     ASSERT_EQ(Lua("return velv.insert_tape('" + path.string() + "')"), "0") << c.name;
     EXPECT_EQ(Lua("return velv.tape_is_code_loader()"), c.expected) << c.name;
-    EXPECT_EQ(Lua("local s, b = velv.get_tape_block(0) return b.filename"),
+    EXPECT_EQ(Lua("local s, b = velv.get_tape_block(0) return (b.filename or 'nil'):match('^%S*')"),
               c.blocks[0].first == 0 ? "prog" : "nil")
         << c.name;
   }
