@@ -132,6 +132,9 @@ class Machine : public PeripheralOwner,
   virtual void GetStateText(std::vector<std::string>& lines) const;
   // Copies screen memory in display-line order.
   virtual void CaptureDisplayMemory();
+  // The screen memory the display shows (6912 bytes: bitmap, then
+  // attributes) on a model that has the Spectrum's; null elsewhere.
+  virtual uint8_t* GetDisplayedScreenMemory() { return nullptr; }
   virtual const velvz80::Z80& GetZ80() const = 0;
   virtual velvz80::Z80& GetZ80() = 0;
   // A byte of a given ROM or RAM page regardless of paging; false when the
