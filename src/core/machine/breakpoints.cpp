@@ -192,6 +192,24 @@ const Breakpoint* Machine::FindBreakpoint(uint32_t id) const {
   return nullptr;
 }
 
+bool Machine::DeleteBreakpoint(uint32_t id) {
+  auto it = std::find_if(m_breakpoints.begin(), m_breakpoints.end(),
+                         [&](const Breakpoint& x) { return x.id == id; });
+  if (it == m_breakpoints.end() || it->hidden) return false;
+  m_breakpoints.erase(it);
+  UpdateBreakpointMask();
+  return true;
+}
+
+bool Machine::EnableBreakpoint(uint32_t id, bool enable) {
+  auto it = std::find_if(m_breakpoints.begin(), m_breakpoints.end(),
+                         [&](const Breakpoint& x) { return x.id == id; });
+  if (it == m_breakpoints.end() || it->hidden) return false;
+  it->enabled = enable;
+  UpdateBreakpointMask();
+  return true;
+}
+
 void Machine::DeleteAllBreakpoints() {
   if (m_breakpoints.empty()) return;
   std::erase_if(m_breakpoints, [](const Breakpoint& b) { return !b.hidden; });

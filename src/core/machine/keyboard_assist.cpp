@@ -162,6 +162,15 @@ void Machine::StopKeyboardAssist() {
   NotifyKeyboardAssistState();
 }
 
+void Machine::ClearKeyboardAssist() {
+  if (m_spoolingActive) return;
+  m_assistRequests.clear();
+  m_assistRequestCount = 0;
+  m_assistKeyIndex = 0;
+  m_assistState = keyboard_assist::idle;
+  m_assistHoldCounter = 0;
+}
+
 void Machine::NotifyKeyboardAssistState() {
   if (m_throttleRestorePending && m_savedThrottle != m_context.GetThrottle()) {
     m_context.SetThrottle(m_savedThrottle);

@@ -296,9 +296,10 @@ class Machine : public PeripheralOwner,
   // Up to and including the first byte with bit 7 set (stored without it),
   // at most 100 bytes.
   std::vector<uint8_t> ReadBit7TerminatedString(uint16_t address) const;
-  // CRC-32 as eight upper-case hex digits; SHA-1 as 40 lower-case ones.
-  std::string Crc32OfMemory(uint16_t address, uint16_t count) const;
-  std::string Sha1OfMemory(uint16_t address, uint16_t count) const;
+  // CRC-32 as eight upper-case hex digits; SHA-1 as 40 lower-case ones. Up
+  // to 65536 bytes, wrapping from 0xFFFF to 0x0000.
+  std::string Crc32OfMemory(uint16_t address, uint32_t count) const;
+  std::string Sha1OfMemory(uint16_t address, uint32_t count) const;
 
   // Refreshes the cached lists of referenced ROM and RAM pages when the
   // configuration stamp moved on.
@@ -396,6 +397,10 @@ class Machine : public PeripheralOwner,
   // same id; false when there is none.
   bool AmendBreakpoint(const Breakpoint& breakpoint);
   std::vector<uint32_t> GetBreakpointIds() const;
+  // Remove or switch one visible breakpoint, keeping the others in order;
+  // false when there is none with the id (or it is the system's own).
+  bool DeleteBreakpoint(uint32_t id);
+  bool EnableBreakpoint(uint32_t id, bool enable);
   void DeleteAllBreakpoints();
   // Erases the breakpoint with the id, visible or hidden; the later ones
   // keep their order. The type mask is left for UpdateBreakpointMask. False
@@ -488,6 +493,9 @@ class Machine : public PeripheralOwner,
   // Stops spooling and the typing that belongs to it; does nothing when no
   // spooling is active.
   void StopKeyboardAssist();
+  // Drops the queued keyboard-assist requests unless spooling is active
+  // (stopping that is StopKeyboardAssist's job); sends no notification.
+  void ClearKeyboardAssist();
   // Puts back the throttle that spooling turned off.
   void NotifyKeyboardAssistState();
   // Types a text into the BASIC editor, line by line.

@@ -143,14 +143,14 @@ std::vector<uint8_t> Machine::ReadBit7TerminatedString(uint16_t address) const {
   return bytes;
 }
 
-std::string Machine::Crc32OfMemory(uint16_t address, uint16_t count) const {
+std::string Machine::Crc32OfMemory(uint16_t address, uint32_t count) const {
   const std::vector<uint8_t> bytes = ReadMemoryBlock(address, count);
   uLong crc = crc32(0L, Z_NULL, 0);
   crc = crc32(crc, bytes.data(), static_cast<uInt>(bytes.size()));
   return utils::ToHex32(static_cast<uint32_t>(crc));
 }
 
-std::string Machine::Sha1OfMemory(uint16_t address, uint16_t count) const {
+std::string Machine::Sha1OfMemory(uint16_t address, uint32_t count) const {
   return utils::SHA1Hex(ReadMemoryBlock(address, count));
 }
 

@@ -3,6 +3,7 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine_context.h"
 #include "core/machine/observer.h"
+#include "core/rzx/rzx_generator.h"
 
 namespace script_host {
 
@@ -41,6 +42,13 @@ bool ParseAddress(MachineContext* host, PageDescriptor& out, const std::string& 
 }
 
 uint32_t DrawRandom31(MachineContext* host) { return host ? host->DrawRAMFillSeed() : 0; }
+
+SnapshotReader* GetSnapshotReader(MachineContext* host) {
+  // The hosts that load snapshots own an input recorder, which asks them for
+  // the same reader.
+  auto* owner = dynamic_cast<RZXGeneratorOwner*>(host);
+  return owner ? owner->GetCurrentSnapshotReader() : nullptr;
+}
 
 void NoteMemoryEdited(MachineContext* host) {
   if (host) host->DeferNotification(ToCode(ObserverEvent::MemoryEdited), 0);

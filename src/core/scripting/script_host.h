@@ -16,6 +16,7 @@
 class Machine;
 class MachineContext;
 class MachineHost;
+class SnapshotReader;
 
 namespace script_host {
 
@@ -42,6 +43,9 @@ bool ParseAddress(MachineContext* host, PageDescriptor& out, const std::string& 
 // The next value of the host's uniform 0..2147483647 random draw (0 without
 // a context).
 uint32_t DrawRandom31(MachineContext* host);
+// The reader of the snapshot the host loaded last; null when none (or when
+// the host keeps no readers).
+SnapshotReader* GetSnapshotReader(MachineContext* host);
 // Records that memory was edited; observers hear of it after the next tick.
 void NoteMemoryEdited(MachineContext* host);
 

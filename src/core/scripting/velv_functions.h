@@ -82,3 +82,49 @@ int VelvPokeA(lua_State* L);
 int VelvPokeM(lua_State* L);
 int VelvClearRAM(lua_State* L);
 int VelvRandomiseRAM(lua_State* L);
+
+// Memory pages, machine state, system variables and BASIC reports.
+int VelvGetROMPages(lua_State* L);
+int VelvGetRAMPages(lua_State* L);
+int VelvGetROMName(lua_State* L);
+int VelvGetRAMName(lua_State* L);
+int VelvGetSLTLevels(lua_State* L);
+int VelvCrc32FromMemory(lua_State* L);
+int VelvSha1FromMemory(lua_State* L);
+int VelvGetMachineState(lua_State* L);
+int VelvGetMachineModel(lua_State* L);
+int VelvGetModelName(lua_State* L);
+int VelvSysvar(lua_State* L);
+int VelvIsSystemErrorCode(lua_State* L);
+int VelvSystemErrorStr(lua_State* L);
+
+// Breakpoints.
+int VelvAddBreakpoint(lua_State* L);
+int VelvAmendBreakpoint(lua_State* L);
+int VelvDeleteAllBreakpoints(lua_State* L);
+int VelvDeleteBreakpoint(lua_State* L);
+int VelvEnableBreakpoint(lua_State* L);
+int VelvIsBreakpoint(lua_State* L);
+int VelvGetBreakpointIds(lua_State* L);
+int VelvGetBreakpoint(lua_State* L);
+int VelvGetAllBreakpoints(lua_State* L);
+int VelvGetLastBreakpointHit(lua_State* L);
+
+// BASIC text and keyboard assist.
+int VelvTokeniseIntoBasic(lua_State* L);
+int VelvExpandBasicCommand(lua_State* L);
+int VelvIsSystemReadyForKeyboardAssist(lua_State* L);
+int VelvGetSystemEditorCursorMode(lua_State* L);
+int VelvKeyboardAssist(lua_State* L);
+int VelvKeyboardAssistSelectSystemMenu(lua_State* L);
+int VelvIsKeyboardAssistActive(lua_State* L);
+int VelvStopKeyboardAssist(lua_State* L);
+
+// The cassette deck.
+int VelvGetNumTapeBlocks(lua_State* L);
+int VelvGetTapeBlock(lua_State* L);
+int VelvTapePlayFromBlock(lua_State* L);
+int VelvTapeIsCodeLoader(lua_State* L);
+int VelvInsertTape(lua_State* L);
+int VelvEjectTape(lua_State* L);
+int VelvIsTapePresent(lua_State* L);

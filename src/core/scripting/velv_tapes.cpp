@@ -1,0 +1,122 @@
+// velv functions for the host's cassette deck: its blocks, where to play
+// from, whether the tape starts with machine code, inserting and ejecting.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/foundations/data_source.h"
+#include "core/foundations/status.h"
+#include "core/foundations/text_utils.h"
+#include "core/machine/machine_context.h"
+#include "core/models/spectrum/speccy.h"
+#include "core/scripting/lua_binding.h"
+#include "core/scripting/velv_functions.h"
+#include "core/tape/block_description.h"
+#include "core/tape/tape_deck.h"
+
+namespace {
+
+// The host's deck; null when the host has none.
+TapeDeck* DeckOf(lua_State* L) {
+  MachineContext* host = GetHostFromLua(L);
+  return host ? dynamic_cast<TapeDeck*>(host->GetTapeDeck()) : nullptr;
+}
+
+std::size_t BlockCount(const TapeDeck* deck) {
+  return deck && deck->HasTape() ? deck->GetBlocks().size() : 0;
+}
+
+// The block's table; empty for null.
+void PushTapeBlockTable(lua_State* L, CassetteBlock* block, uint64_t position) {
+  lua_newtable(L);
+  if (!block) return;
+  // The description is computed once and cached in the block, filling its
+  // file name and additional lines on the way.
+  const std::string info = TapeBlockDescription(*block);
+  if (block->fileName) {
+    lua_pushlstring(L, block->fileName->data(), block->fileName->size());
+    lua_setfield(L, -2, "filename");
+  }
+  lua_pushinteger(L, static_cast<lua_Integer>(position));
+  lua_setfield(L, -2, "tape_block_num");
+  lua_pushinteger(L, static_cast<lua_Integer>(block->type));
+  lua_setfield(L, -2, "type");
+  lua_pushlstring(L, info.data(), info.size());
+  lua_setfield(L, -2, "info");
+  if (!block->descriptionLines.empty()) {
+    lua_createtable(L, static_cast<int>(block->descriptionLines.size()), 0);
+    lua_Integer index = 1;
+    for (const std::string& line : block->descriptionLines) {
+      lua_pushlstring(L, line.data(), line.size());
+      lua_rawseti(L, -2, index++);
+    }
+    lua_setfield(L, -2, "addl_info");
+  }
+  lua_pushboolean(L, !block->checksumError);
+  lua_setfield(L, -2, "ok");
+}
+
+}  // namespace
+
+int VelvGetNumTapeBlocks(lua_State* L) {
+  lua_pushinteger(L, static_cast<lua_Integer>(BlockCount(DeckOf(L))));
+  return 1;
+}
+
+int VelvGetTapeBlock(lua_State* L) {
+  const lua_Integer index = luaL_checkinteger(L, 1);
+  TapeDeck* deck = DeckOf(L);
+  CassetteBlock* block = nullptr;
+  if (static_cast<uint64_t>(index) < BlockCount(deck)) {
+    block = &deck->GetBlockList().Blocks()[static_cast<std::size_t>(index)];
+  }
+  PushUnsigned(L, static_cast<uint32_t>(block ? Status::ok : Status::bad_param));
+  PushTapeBlockTable(L, block, static_cast<uint64_t>(index));
+  return 2;
+}
+
+int VelvTapePlayFromBlock(lua_State* L) {
+  const lua_Integer number = luaL_checkinteger(L, 1);
+  TapeDeck* deck = DeckOf(L);
+  bool played = false;
+  if (number >= 1 && static_cast<uint64_t>(number) <= BlockCount(deck) &&
+      deck->MoveToBlock(static_cast<uint64_t>(number - 1))) {
+    deck->Resume();
+    played = true;
+  }
+  lua_pushboolean(L, played);
+  return 1;
+}
+
+int VelvTapeIsCodeLoader(lua_State* L) {
+  const TapeDeck* deck = DeckOf(L);
+  lua_pushboolean(L, deck && Speccy::IsCodeLoaderTape(*deck));
+  return 1;
+}
+
+int VelvInsertTape(lua_State* L) {
+  std::size_t length = 0;
+  const char* text = luaL_checklstring(L, 1, &length);
+  const std::string path(text, length);
+  TapeDeck* deck = DeckOf(L);
+  Status status = Status::hardware_not_present;
+  if (deck) {
+    auto source = std::make_shared<DataSource>();
+    source->SetPath(utils::UTF8ToPath(path));
+    status = deck->InsertTape(source, 0);
+  }
+  PushUnsigned(L, static_cast<uint32_t>(status));
+  return 1;
+}
+
+int VelvEjectTape(lua_State* L) {
+  if (TapeDeck* deck = DeckOf(L)) deck->Eject();
+  return 0;
+}
+
+int VelvIsTapePresent(lua_State* L) {
+  const TapeDeck* deck = DeckOf(L);
+  lua_pushboolean(L, deck && deck->HasTape());
+  return 1;
+}
