@@ -198,6 +198,10 @@ void Machine::DeleteAllBreakpoints() {
   UpdateBreakpointMask();
 }
 
+bool Machine::RemoveBreakpoint(uint32_t id) {
+  return std::erase_if(m_breakpoints, [id](const Breakpoint& b) { return b.id == id; }) != 0;
+}
+
 void Machine::EnableAllBreakpoints(bool enable) {
   if (m_breakpoints.empty()) return;
   for (Breakpoint& b : m_breakpoints) {
