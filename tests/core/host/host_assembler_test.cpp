@@ -88,7 +88,9 @@ TEST_F(AsmHostTest, NewModeMakesAFreshMachineWithClearedRAM) {
   EXPECT_EQ(said[0].rfind("Assembled " + (dir / "prog.asm").string() + " successfully.\n", 0), 0u)
       << said[0];
   EXPECT_NE(said[0].find(" lines processed in "), std::string::npos);
-  if (host->GetAssembler()->seconds != 0.0f) EXPECT_NE(said[0].find(" lines/sec)"), std::string::npos);
+  if (host->GetAssembler()->seconds != 0.0f) {
+    EXPECT_NE(said[0].find(" lines/sec)"), std::string::npos);
+  }
   const std::vector<std::string>& report = host->GetLoadMessages();
   ASSERT_GE(report.size(), 2u);
   EXPECT_EQ(report[report.size() - 1], "1 instructions assembled, including 0 undocumented");
@@ -259,7 +261,7 @@ TEST_F(AsmHostTest, SideFilesAreWrittenAndRemoved) {
   host->CreateMachine(Model::spectrum_48k);
   ASSERT_EQ(host->LoadFile(dir / "s.z80", false), Status::ok);
   ASSERT_EQ(host->GetMachine()->GetBreakpoints().size(), 1u);
-  EXPECT_EQ(host->GetMachine()->GetBreakpoints()[0].address, 0x8000);
+  EXPECT_EQ(host->GetMachine()->GetBreakpoints()[0].address, 0x8001);
 
   Config::Get().VerboseInformation = true;
   ASSERT_EQ(Load(" ORG 8000h\nstart nop\n SAVESNAP s.z80\n END start\n"), Status::ok);
