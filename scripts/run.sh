@@ -5,8 +5,12 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 gui=0
+saver=0
 if [ "${1:-}" = "--gui" ]; then
   gui=1
+  shift
+elif [ "${1:-}" = "--saver" ]; then
+  saver=1
   shift
 fi
 
@@ -15,6 +19,7 @@ configure_and_build release -DCMAKE_BUILD_TYPE=Release -DVELV_QUICK_TESTS=OFF >/
 
 velvcon="$ROOT/build/release/cli/velvcon"
 velvane64="$ROOT/build/release/src/gui/Velvane64"
+velvane2="$ROOT/build/release/saver/Velvane2"
 
 # The ROM folder the program will use: "Roms" in the first of these folders
 # that has one (the program's folder, $VELVANE_BASE, the "Base Folder" value
@@ -72,6 +77,10 @@ fi
 if [ "$gui" = 1 ]; then
   # The windowed program, with whatever arguments followed --gui.
   exec "$velvane64" "$@"
+fi
+if [ "$saver" = 1 ]; then
+  # The screen saver, with whatever arguments followed --saver.
+  exec "$velvane2" "$@"
 fi
 if [ $# -gt 0 ]; then
   exec "$velvcon" "$@"

@@ -134,6 +134,9 @@ class Machine : public PeripheralOwner,
   virtual void GetStateText(std::vector<std::string>& lines) const;
   // Copies screen memory in display-line order.
   virtual void CaptureDisplayMemory();
+  // The screen memory the display shows (6912 bytes: bitmap, then
+  // attributes) on a model that has the Spectrum's; null elsewhere.
+  virtual uint8_t* GetDisplayedScreenMemory() { return nullptr; }
   virtual const velvz80::Z80& GetZ80() const = 0;
   virtual velvz80::Z80& GetZ80() = 0;
   // A byte of a given ROM or RAM page regardless of paging; false when the
@@ -163,6 +166,8 @@ class Machine : public PeripheralOwner,
   // Text typed to load a tape.
   virtual std::optional<std::string> GetAutoLoadCommand() const;
   virtual void EjectDisks();
+  // The floppy disk controller; null on models without one.
+  FDC* GetFloppyController() const { return m_fdc.get(); }
   // Text typed to run a loaded program.
   virtual std::optional<std::string> GetRunCommand() const;
   // Schedules the model's repeating frame events (the models give both slots

@@ -56,6 +56,16 @@ bool Interface2::InsertROMCartridge(const std::vector<uint8_t>& image) {
   return true;
 }
 
+bool Interface2::SaveSnapshotBlock(std::vector<uint8_t>& block) const {
+  if (!m_pagedIn) return false;
+  block = m_rom.bytes;
+  return true;
+}
+
+bool Interface2::LoadSnapshotBlock(const std::vector<uint8_t>& block) {
+  return InsertROMCartridge(block);
+}
+
 // ---- Currah MicroSpeech ---------------------------------------------------------------
 
 CurrahSpeech::CurrahSpeech(Machine& machine) : SpeechBoard(machine, PeripheralId::currah_uspeech) {}
@@ -241,6 +251,30 @@ void Multiface::DumpState(std::vector<std::string>& lines) {
 void Multiface::RestoreRAM(const std::vector<uint8_t>& image) {
   if (image.size() != kRAMSize || m_ram.size() != kRAMSize) return;
   std::copy(image.begin(), image.end(), m_ram.begin());
+}
+
+std::vector<uint8_t> Multiface::MakeSnapshotBlock(uint8_t state, int32_t model,
+                                                const std::vector<uint8_t>& ram) {
+  std::vector<uint8_t> block{state, static_cast<uint8_t>(model)};
+  if (ram.size() == kRAMSize) block.insert(block.end(), ram.begin(), ram.end());
+  return block;
+}
+
+bool Multiface::SaveSnapshotBlock(std::vector<uint8_t>& block) const {
+  const uint8_t state = static_cast<uint8_t>((m_pagedIn ? kStatePagedIn : 0) |
+                                             (m_visible ? kStateVisible : 0) |
+                                             (m_buttonLatched ? kStateButtonLatched : 0));
+  block = MakeSnapshotBlock(state, m_model, m_ram);
+  return true;
+}
+
+bool Multiface::LoadSnapshotBlock(const std::vector<uint8_t>& block) {
+  if (block.size() != 2 && block.size() != 2 + kRAMSize) return false;
+  m_pagedIn = (block[0] & kStatePagedIn) != 0;
+  m_visible = (block[0] & kStateVisible) != 0;
+  m_buttonLatched = (block[0] & kStateButtonLatched) != 0;
+  if (block.size() > 2) RestoreRAM(std::vector<uint8_t>(block.begin() + 2, block.end()));
+  return true;
 }
 
 // ---- Spec-Mate ------------------------------------------------------------------------

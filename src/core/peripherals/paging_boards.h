@@ -40,6 +40,10 @@ class Interface2 : public Peripheral {
   // custom), the slot is paged in and the machine's maps are re-applied.
   // Any other size returns false and changes nothing.
   bool InsertROMCartridge(const std::vector<uint8_t>& image);
+  // The cartridge (16384 bytes) while one is in; nothing for an empty slot.
+  bool SaveSnapshotBlock(std::vector<uint8_t>& block) const override;
+  // Inserts the cartridge the block holds.
+  bool LoadSnapshotBlock(const std::vector<uint8_t>& block) override;
 };
 
 // The Currah MicroSpeech: its ROM flips in and out at every access of
@@ -103,6 +107,19 @@ class Multiface : public Peripheral {
 
   // Takes an image of exactly 8192 bytes as the RAM; others are ignored.
   void RestoreRAM(const std::vector<uint8_t>& image);
+
+  // The snapshot block: a byte of state bits, the model (not loaded back:
+  // the device is made for its model), then the RAM (8192 bytes) when it is
+  // kept. Loading sets the paging directly, also during an input
+  // recording's playback (the machine rebuilds its map after the load), and
+  // leaves the RAM alone when the block holds none.
+  static constexpr uint8_t kStatePagedIn = 0x01;
+  static constexpr uint8_t kStateVisible = 0x02;
+  static constexpr uint8_t kStateButtonLatched = 0x04;
+  static std::vector<uint8_t> MakeSnapshotBlock(uint8_t state, int32_t model,
+                                                const std::vector<uint8_t>& ram);
+  bool SaveSnapshotBlock(std::vector<uint8_t>& block) const override;
+  bool LoadSnapshotBlock(const std::vector<uint8_t>& block) override;
 
   int32_t GetModel() const { return m_model; }
   bool IsVisible() const { return m_visible; }

@@ -213,6 +213,11 @@ void CheetahSpecDrum::Reset() {
   m_lastValue = 0;
 }
 
+bool CheetahSpecDrum::SaveSnapshotBlock(std::vector<uint8_t>& block) const {
+  block = {m_lastValue};
+  return true;
+}
+
 void CheetahSpecDrum::DumpState(std::vector<std::string>& lines) {
   lines.push_back("  Last value written to DAC: " + utils::HexByte(m_lastValue));
 }

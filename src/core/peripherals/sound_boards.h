@@ -150,6 +150,9 @@ class CheetahSpecDrum : public Peripheral {
 
   const Beeper& GetDevice() const { return m_device; }
   uint8_t GetLastValue() const { return m_lastValue; }
+  // The last value written to the DAC (one byte). Not loaded back: the
+  // SpecDrum starts from its attached state.
+  bool SaveSnapshotBlock(std::vector<uint8_t>& block) const override;
 
  private:
   Machine& m_machine;  // not owned

@@ -355,6 +355,7 @@ Status SnapshotRZX::DecodeEmbeddedSnapshot(const std::string& extension) {
                 std::to_string(static_cast<int32_t>(type)));
     return Status::unsupported;
   }
+  reader->SetWithinRecording(true);
   const Status loaded = reader->Load();
   if (loaded != Status::ok) {
     Note(2, "Couldn't load embedded snapshot \"" + nameText + "\". Result: " +

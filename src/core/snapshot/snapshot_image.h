@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/foundations/enums.h"
+#include "core/snapshot/snapshot_media.h"
 
 // The processor. Pairs are stored whole (A in the high byte of AF).
 struct SnapshotRegisters {
@@ -144,6 +145,11 @@ class SnapshotImage {
   // stack reaches into ROM a decoder cannot pop it; the machine then pops it
   // when the image is applied.
   bool pcOnStack = false;
+
+  // Storage media: the +3's drives and their disks, the host's tape.
+  std::optional<SnapshotFloppyDrives> floppyDrives;
+  std::vector<SnapshotDisk> disks;
+  std::optional<SnapshotTape> tape;
 
   std::optional<SnapshotCreator> creator;
   // Container blocks carried as they stand (the SZX blocks the reader does

@@ -8,6 +8,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 #include "core/peripherals/controller_profiles.h"
+#include "core/snapshot/snapshot_media_apply.h"
 
 SnapshotReader::SnapshotReader(MachineContext& context, FileType type,
                                std::shared_ptr<DataSource> source)
@@ -116,7 +117,9 @@ Status SnapshotReader::DecodeAndApply(const Decoder& decoder) {
 Status SnapshotReader::ApplyImage(const SnapshotImage& image) {
   Machine* machine = GetMachine();
   if (machine == nullptr) return Status::unexpected;
-  return machine->ApplySnapshotImage(image, *this);
+  const Status applied = machine->ApplySnapshotImage(image, *this);
+  if (applied != Status::ok || !image.tape) return applied;
+  return ApplySnapshotTape(*image.tape, *this);
 }
 
 bool SnapshotReader::CreateMachine(Model model) {

@@ -122,6 +122,10 @@ class SnapshotReader : public SnapshotBase {
   void SetCreator(std::string creator) { m_creator = std::move(creator); }
   const std::vector<uint8_t>& GetCustomData() const { return m_customData; }
   int32_t GetFramesPlayed() const { return m_framesPlayed; }
+  // Set by an input recording on the readers of the snapshots it holds:
+  // their tapes stay out of the host's deck.
+  void SetWithinRecording(bool within) { m_withinRecording = within; }
+  bool IsWithinRecording() const { return m_withinRecording; }
   const std::optional<bool>& GetPauseAfterLoad() const { return m_pauseAfterLoad; }
   bool GetPlaybackSucceeded() const { return m_playbackSucceeded; }
   bool GetSkipRedraw() const { return m_skipRedraw; }
@@ -139,4 +143,5 @@ class SnapshotReader : public SnapshotBase {
   bool m_playing = false;
   bool m_playbackSucceeded = false;
   bool m_skipRedraw = false;
+  bool m_withinRecording = false;
 };

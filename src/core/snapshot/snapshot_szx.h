@@ -5,8 +5,9 @@
 // then each block checked against the block table and read) and applied to
 // the machine the header names.
 //
-// Blocks of add-ons this program does not have yet are skipped with a log
-// line, as unknown blocks are.
+// The add-on blocks become the image's add-on entries (szx_addon_blocks.h);
+// blocks the reader does not act on are kept with a log line, as unknown
+// blocks are.
 
 #include <memory>
 

@@ -9,6 +9,7 @@
 #include "core/machine/peripheral.h"
 #include "core/peripherals/controller_profiles.h"
 #include "core/snapshot/snapshot_factory_formats.h"
+#include "core/snapshot/szx_addon_blocks.h"
 #include "core/snapshot/szx_blocks.h"
 #include "core/snapshot/szx_codec.h"
 #include "core/tape/tape_deck.h"
@@ -53,7 +54,11 @@ Status SnapshotWriterSZX::Write() {
     AddInputBlocks(image);
     AddTapeBlock(image);
     std::vector<uint8_t> bytes;
-    if (szxcodec::Encode(image, Compressing(), bytes) != Status::ok) {
+    for (const std::string& line : SZXUnsavedState(image)) {
+      VelvyLog::Get().Log(1, std::string(kSZXTag) + line);
+    }
+    const szxcodec::EncodeOptions options{Compressing(), Config::Get().ZXPrinterSaveRollInSZX};
+    if (szxcodec::Encode(image, options, bytes) != Status::ok) {
       throw std::runtime_error("The machine has no SZX form");
     }
     AppendBytes(bytes.data(), bytes.size());
@@ -91,7 +96,7 @@ void SnapshotWriterSZX::AddTapeBlock(SnapshotImage& image) const {
 
   if (!m_embedTapeImages && source.GetKind() == DataSourceKind::File &&
       !source.GetPath().empty()) {
-    image.rawBlocks.push_back(Raw(EncodeSZXLinkedTape(current, source.GetPath().string()), false));
+    image.tape = SnapshotTape{current, false, {}, {}, source.GetPath().string()};
     return;
   }
   if (!m_embedTapeImages) {
@@ -103,9 +108,9 @@ void SnapshotWriterSZX::AddTapeBlock(SnapshotImage& image) const {
   const std::filesystem::path name =
       source.GetMember().empty() ? source.GetPath().filename()
                                  : std::filesystem::path(source.GetMember()).filename();
-  image.rawBlocks.push_back(Raw(EncodeSZXEmbeddedTape(current, name.extension().string(),
-                                                      source.GetData(), Compressing()),
-                                false));
+  std::string extension = name.extension().string();
+  if (!extension.empty()) extension.erase(0, 1);  // the dot
+  image.tape = SnapshotTape{current, true, extension, source.GetData(), {}};
 }
 
 // ---- Maker for the writer factory ---------------------------------------------------

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "core/foundations/compression.h"
+#include "core/snapshot/szx_addon_blocks.h"
 #include "core/snapshot/szx_blocks.h"
+#include "core/snapshot/szx_storage_blocks.h"
 
 namespace szxcodec {
 
@@ -23,7 +25,8 @@ class Decoder {
  public:
   Decoder(const uint8_t* data, std::size_t length, SnapshotImage& image,
           SnapshotDecodeListener& listener)
-      : m_data(data), m_length(length), m_image(image), m_listener(listener) {}
+      : m_data(data), m_length(length), m_image(image), m_listener(listener),
+        m_addOns(image, listener) {}
 
   Status Run() {
     m_image = SnapshotImage{};
@@ -153,7 +156,14 @@ class Decoder {
       case SZXBlockId::ramp: ReadRAMPage(block, status); m_memorySeen = true; break;
       case SZXBlockId::rom: ReadROM(block, status); m_memorySeen = true; break;
       case SZXBlockId::ay: ReadAY(block); break;
+      case SZXBlockId::plus3:
+      case SZXBlockId::dsk:
+      case SZXBlockId::tape: status = ReadSZXStorageBlock(index, block, n, m_image, m_listener); break;
       default: {
+        if (SZXAddOnReader::Handles(index)) {
+          status = m_addOns.Read(index, block, n);
+          break;
+        }
         // Unknown ids, and the blocks of add-ons and media this program has
         // no device for yet: kept as they are.
         std::string hex;
@@ -286,6 +296,7 @@ class Decoder {
   uint16_t m_version = 0;
   bool m_memorySeen = false;
   std::vector<uint8_t> m_scratch;  // inflated pages
+  SZXAddOnReader m_addOns;
 };
 
 void Append(std::vector<uint8_t>& bytes, const std::vector<uint8_t>& block) {
@@ -330,6 +341,12 @@ Status Decode(const uint8_t* bytes, std::size_t length, SnapshotImage& image,
 }
 
 Status Encode(const SnapshotImage& image, bool compress, std::vector<uint8_t>& bytes) {
+  return Encode(image, EncodeOptions{compress, true}, bytes);
+}
+
+Status Encode(const SnapshotImage& image, const EncodeOptions& options,
+              std::vector<uint8_t>& bytes) {
+  const bool compress = options.compress;
   bytes.clear();
   const Model model = image.model;
   const bool small = model == Model::spectrum_16k || model == Model::spectrum_48k;
@@ -377,6 +394,7 @@ Status Encode(const SnapshotImage& image, bool compress, std::vector<uint8_t>& b
   ports.last1FFD = image.port1FFD.value_or(0);
   ports.lastFE = fe;
   Append(bytes, EncodeSZXPorts(ports));
+  AppendSZXInputBlocks(image, bytes);
 
   for (const SnapshotRawBlock& raw : image.rawBlocks) {
     if (raw.beforeMemory) AppendRaw(bytes, raw);
@@ -401,10 +419,19 @@ Status Encode(const SnapshotImage& image, bool compress, std::vector<uint8_t>& b
     Append(bytes, EncodeSZXAY(SZXAYRegisters{image.ay->flags, image.ay->selected,
                                              image.ay->registers}));
   }
+  const SZXAddOnOptions addOns{compress, options.printerRoll};
+  Status status = AppendSZXAddOnBlocks(image, SZXAddOnGroup::interfaces, addOns, bytes);
+  if (image.floppyDrives) Append(bytes, EncodeSZXPlus3(*image.floppyDrives));
+  for (const SnapshotDisk& disk : image.disks) Append(bytes, EncodeSZXDisk(disk));
+  if (status == Status::ok) {
+    status = AppendSZXAddOnBlocks(image, SZXAddOnGroup::speech, addOns, bytes);
+  }
+  if (image.tape) Append(bytes, EncodeSZXTape(*image.tape, compress));
   for (const SnapshotRawBlock& raw : image.rawBlocks) {
     if (!raw.beforeMemory) AppendRaw(bytes, raw);
   }
-  return Status::ok;
+  if (status == Status::ok) status = AppendSZXAddOnBlocks(image, SZXAddOnGroup::late, addOns, bytes);
+  return status;
 }
 
 }  // namespace szxcodec

@@ -26,8 +26,20 @@ Status Decode(const uint8_t* bytes, std::size_t length, SnapshotImage& image,
 
 // Encodes an image of a Spectrum: the header, the creator (when the image
 // has one), the processor, the ports, the raw blocks that came before
-// memory, the custom ROM, the RAM pages, the AY and the other raw blocks.
+// memory, the custom ROM, the RAM pages, the AY, the storage media (the
+// +3's drives and disks, the tape) and the other raw blocks.
 // Blocks are deflated when `compress` is set and that makes them smaller.
 Status Encode(const SnapshotImage& image, bool compress, std::vector<uint8_t>& bytes);
+
+// The choices of an encoding: deflating (where a block may be stored
+// either way) and whether a printer's roll goes with it.
+struct EncodeOptions {
+  bool compress = true;
+  bool printerRoll = true;
+};
+// Also the add-on blocks of the image's add-on entries, and KEYB and JOY
+// from its keyboard and joystick fields when its raw blocks hold neither.
+Status Encode(const SnapshotImage& image, const EncodeOptions& options,
+              std::vector<uint8_t>& bytes);
 
 }  // namespace szxcodec

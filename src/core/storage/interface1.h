@@ -18,6 +18,33 @@
 
 class Machine;
 
+// What a snapshot keeps of an Interface 1 beyond its paging and ROM: the
+// number of units, whether the ROM is the user's own, and the cartridge in
+// each unit that holds one, named by its file.
+struct Interface1SnapshotState {
+  struct Cartridge {
+    uint8_t unit = 0;  // from 1
+    bool motorOn = false;
+    uint16_t headSector = 0;
+    // While a running unit waits for a write's 12-byte preamble: the bytes
+    // still to come; otherwise 0.
+    uint16_t preambleWait = 0;
+    std::string path;  // UTF-8; an archive member as "archive.zip:member"
+
+    bool operator==(const Cartridge&) const = default;
+  };
+  uint32_t units = 0;
+  bool customROM = false;
+  std::vector<Cartridge> cartridges;
+
+  bool operator==(const Interface1SnapshotState&) const = default;
+
+  std::vector<uint8_t> Encode() const;
+  // False for bytes that are not such a state (too short, lengths past the
+  // end).
+  bool Decode(const std::vector<uint8_t>& bytes);
+};
+
 class Interface1 : public Peripheral {
  public:
   static constexpr uint32_t kMaxUnits = 8;
@@ -33,6 +60,14 @@ class Interface1 : public Peripheral {
   bool Write(uint16_t port, uint8_t value) override;
   void DumpState(std::vector<std::string>& lines) override;
   bool RequiresHardReset() const override { return true; }
+  // An Interface1SnapshotState of the interface.
+  bool SaveSnapshotBlock(std::vector<uint8_t>& block) const override;
+  // Loads the cartridges an Interface1SnapshotState names into their units,
+  // write-protected in a preview host. A cartridge is written back to its
+  // file on eject, so only a regular file whose name ends in ".mdr" is
+  // taken. False when the block is damaged or a cartridge could not be
+  // loaded (each failure is reported); the other units still get theirs.
+  bool LoadSnapshotBlock(const std::vector<uint8_t>& block) override;
 
   // 0 to 8 units, all new and empty; a larger count keeps the units.
   void SetMicrodriveCount(uint32_t count);

@@ -118,12 +118,12 @@ TEST(VelvconLoad, LinkedFileIsJudgedByTheNameGiven) {
 
 TEST(VelvconLoad, FilesThisBuildCannotTakeSayWhatIsMissing) {
   auto dir = velvtest::MakeTempDir("load");
-  velvtest::WriteFileBytes(dir / "screen.scr", std::vector<unsigned char>(6912, 0));
+  velvtest::WriteFileText(dir / "prog.asm", "  org 32768\n  ret\n");
   struct Case {
     fs::path file;
     const char* message;
   } cases[] = {
-      {dir / "screen.scr", "Loading .scr files is not available yet"},
+      {dir / "prog.asm", "Assembling sources is not available yet"},
   };
   for (const auto& c : cases) {
     auto run = RunVelvcon({"--machine", "48k", c.file.string()}, dir);

@@ -168,7 +168,9 @@ inline std::vector<Bytes> Seeds(Codec codec) {
           image.ay = SnapshotAY{2, 7, {}};
           image.roms.push_back({0, Bytes(SnapshotImage::kPageSize, 0x3E)});
           image.rawBlocks.push_back({{'K', 'E', 'Y', 'B'}, {1, 0, 0, 0, 5}, true});
-          image.rawBlocks.push_back({{'T', 'A', 'P', 'E'}, Bytes(40, 1), false});
+          image.floppyDrives = SnapshotFloppyDrives{2, true};
+          image.disks = {{0, "a.dsk"}, {1, "b.dsk"}};
+          image.tape = SnapshotTape{1, true, "tap", Bytes(40, 1), {}};
           if (szxcodec::Encode(image, compress, bytes) == Status::ok) seeds.push_back(bytes);
         }
       }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/machine/peripheral.h"
 #include "snapshot_fuzz.h"
 
 namespace {
@@ -73,8 +74,13 @@ TEST(SnapshotImageCodecs, SZXImageComesBackWhole) {
   image.roms.push_back({0, Bytes(SnapshotImage::kPageSize, 0x5A)});
   image.ay = SnapshotAY{1, 14, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}};
   image.creator = SnapshotCreator{"Tester", 7, 1, {'x', 'y'}};
-  image.rawBlocks.push_back({{'J', 'O', 'Y', 0}, {0, 0, 0, 0, 8, 8}, true});
-  image.rawBlocks.push_back({{'Z', 'X', 'P', 'R'}, {1, 0}, false});
+  image.issue2 = true;
+  image.joysticks = {{EmulatedJoystick::cursor, 0},
+                     {EmulatedJoystick::kempston, 1},
+                     {EmulatedJoystick::none, 2}};
+  image.AddPeripheral(static_cast<int32_t>(PeripheralId::zx_printer)).block = Bytes(64, 0x81);
+  image.rawBlocks.push_back({{'X', 'Y', 'Z', 'W'}, {1, 2, 3}, true});
+  image.rawBlocks.push_back({{'Q', 'Q', 'Q', 0}, {4}, false});
   for (bool compress : {true, false}) {
     Bytes bytes;
     ASSERT_EQ(szxcodec::Encode(image, compress, bytes), Status::ok);

@@ -63,6 +63,9 @@ class Speccy : public Machine, public SpeccyBus {
   virtual const uint8_t* GetRAMPagePointer(uint8_t page) const = 0;
   // The 6912 bytes the ULA displays.
   virtual const uint8_t* GetScreenMemory() const = 0;
+  uint8_t* GetDisplayedScreenMemory() override {
+    return const_cast<uint8_t*>(GetScreenMemory());  // it lies in the machine's own RAM
+  }
   virtual ROMType GetBASIC48ROMType() const = 0;
   void WritePort(uint16_t port, uint8_t value) override;
   uint8_t ReadPort(uint16_t port) override;
@@ -261,6 +264,14 @@ class Speccy : public Machine, public SpeccyBus {
   // bad_param when no block can follow, not_found when no data does.
   Status ListTapeBASICEntry(const TapeDeck& deck, uint64_t& index, TapeListing& listing,
                             std::optional<bool> listingOption) const;
+  // Whether WritePort has anything to do for a write to the port: an add-on
+  // is offered every write, the built-in AY takes the ports it decodes
+  // (A15 set, A1 clear) and the ULA every even port. Any other write goes
+  // nowhere.
+  bool IsPortWriteDecoded(uint16_t port) const {
+    return m_portWriterCount != 0 || (port & 1) == 0 ||
+           (m_builtInAY != nullptr && (port & 0x8002) == 0x8000);
+  }
   // Answers whether the save capture took over the ROM's SAVE routine.
   bool TryCaptureROMSave(uint16_t port, uint8_t value);
   // Turns a loader tape's files into the image bytes of the container type:

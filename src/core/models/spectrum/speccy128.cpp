@@ -126,15 +126,13 @@ void Speccy128::Write7FFD(uint8_t value) {
   const bool mapChanges = ((value ^ m_last7FFD) & 0x17) != 0 || m_mapEntries.size() != 4;
   m_last7FFD = value;
   m_ramPageAtC000 = value & 7;
-  if (mapChanges) RemapPagedSlots();
+  // The display copy reads the screen pages directly, not through the page
+  // tables: the screen goes first, so that the remap ends the write.
   ApplyScreenBit(value);
+  if (mapChanges) RemapPagedSlots();
 }
 
-void Speccy128::ApplyScreenBit(uint8_t value) {
-  const uint8_t screenBit = (value >> 3) & 1;
-  m_visibleScreenPage = static_cast<uint8_t>(5 + 2 * screenBit);
-  m_screen = m_ram.data() + m_visibleScreenPage * kPageSize;
-  if (screenBit == m_screenBit) return;
+void Speccy128::SwitchScreen(uint8_t screenBit) {
   m_screenBit = screenBit;
   int32_t column = 0;
   int32_t line = 0;
@@ -207,8 +205,11 @@ void Speccy128::RemapPagedSlots() {
   // own pages over the machine's (or hardware logging wants each rebuild
   // logged), the entries of those two quarters and their slots in the page
   // tables are rewritten and nothing else.
+  // (The peripheral list ends at its first empty entry: with none attached
+  // the test costs one comparison.)
   if (!m_pageTablesCurrent || m_mapEntries.size() != 4 || m_romImages.size() < 2 ||
-      IsAnyPeripheralPagedIn() || IsTracingPorts()) {
+      m_ram.size() < kRAMBytes || m_ramPageAtC000 >= kPageCount || IsTracingPorts() ||
+      (GetAttachedPeripheralIds()[0] != kNoPeripheral && IsAnyPeripheralPagedIn())) {
     BuildMemoryMap();
     return;
   }
@@ -228,7 +229,7 @@ void Speccy128::RemapPagedSlots() {
   MemoryMapEntry& top = m_mapEntries[3];
   const uint8_t page = m_ramPageAtC000;
   if (top.ramPage != static_cast<RAMPage>(page)) {
-    uint8_t* bytes = GetRAMPagePointer(page);
+    uint8_t* bytes = m_ram.data() + page * kPageSize;
     top.readData = bytes;
     top.writeTarget = bytes;
     top.ramPage = static_cast<RAMPage>(page);
@@ -294,8 +295,21 @@ bool Speccy128::WriteBankedMemory(const PageDescriptor& where, uint8_t value) {
 // ---- Ports --------------------------------------------------------------------------
 
 void Speccy128::WritePort(uint16_t port, uint8_t value) {
+  // Most writes (the sound chip's ports among them) are not for 7FFD: those
+  // go straight on to the common ports. The usual 0x7FFD is odd and not the
+  // sound chip's, so without add-ons nothing but the latch takes it.
+  if ((port & 0x8002) != 0) {
+    Speccy::WritePort(port, value);
+  } else if (IsPortWriteDecoded(port)) {
+    WritePagingPort(port, value);
+  } else {
+    Write7FFD(value);
+  }
+}
+
+void Speccy128::WritePagingPort(uint16_t port, uint8_t value) {
   Speccy::WritePort(port, value);
-  if ((port & 0x8002) == 0) Write7FFD(value);
+  Write7FFD(value);
 }
 
 uint8_t Speccy128::ReadPort(uint16_t port) {

@@ -89,8 +89,8 @@ class Speccy128 : public Speccy {
   bool Has7FFDPort() const override { return true; }
   void Write7FFD(uint8_t value) override;
   uint8_t GetLast7FFD() const override { return m_last7FFD; }
-  uint8_t* GetRAMPagePointer(uint8_t page) override;
-  const uint8_t* GetRAMPagePointer(uint8_t page) const override;
+  uint8_t* GetRAMPagePointer(uint8_t page) final;
+  const uint8_t* GetRAMPagePointer(uint8_t page) const final;
   const uint8_t* GetScreenMemory() const override { return m_screen; }
   ROMType GetBASIC48ROMType() const override;
   void WritePort(uint16_t port, uint8_t value) override;
@@ -120,7 +120,12 @@ class Speccy128 : public Speccy {
   void StoreLast7FFD(uint8_t value) { m_last7FFD = value; }
   // Bit 3 of a newly stored 7FFD value: the visible screen and, when it
   // changes, the switch point of the display copy.
-  void ApplyScreenBit(uint8_t value);
+  void ApplyScreenBit(uint8_t value) {
+    const uint8_t screenBit = (value >> 3) & 1;
+    m_visibleScreenPage = static_cast<uint8_t>(5 + 2 * screenBit);
+    m_screen = m_ram.data() + m_visibleScreenPage * kPageSize;
+    if (screenBit != m_screenBit) SwitchScreen(screenBit);
+  }
 
   bool m_pageTablesCurrent = false;  // the tables hold a full build of the map
   // Bit n set: RAM page n is contended. Taken at each full build of the map,
@@ -133,6 +138,10 @@ class Speccy128 : public Speccy {
     return m_ram[7 * kPageSize + (address - 0xC000u)];
   }
   bool IsAnyPeripheralPagedIn() const;
+  // A write to 7FFD: the common ports, then the paging latch.
+  [[gnu::noinline]] void WritePagingPort(uint16_t port, uint8_t value);
+  // The visible screen has just changed to the one of screenBit.
+  void SwitchScreen(uint8_t screenBit);
   bool IsPlus2() const { return m_model == static_cast<int32_t>(Model::spectrum_plus2); }
 
   uint8_t m_last7FFD = 0;

@@ -67,9 +67,7 @@ Status SpeccyPlus3::Initialise() {
   if (IsPlus3()) {
     // A new controller replaces the old one (and its disks).
     m_fdc = std::unique_ptr<FDC, void (*)(FDC*)>(new FDC(*this, 1), &FDC::Destroy);
-    m_fdc->ConnectDrive(0, true);
-    const bool driveB = Config::Get().EnablePlus3DriveB && m_fdc->GetUnitCount() > 1;
-    m_fdc->ConnectDrive(1, driveB);
+    ConnectFloppyDrives(Config::Get().EnablePlus3DriveB);
   }
 
   m_completedFrameTStates = 0;

@@ -85,6 +85,16 @@ class SpeccyPlus3 : public Speccy128 {
   }
   // The floppy controller; null on the +2A.
   FDC* GetFDC() const { return m_fdc.get(); }
+  // Connects drive A, and drive B when wanted and the controller has it,
+  // each with its controller state reset; an unwanted drive B loses its
+  // disk and is disconnected. Nothing on the +2A.
+  void ConnectFloppyDrives(bool driveB);
+
+  // ---- Snapshot images --------------------------------------------------------
+
+  // The 128K's state, then on the +3 the drives, their disks and the motor.
+  Status ApplySnapshotImage(const SnapshotImage& image, SnapshotReader& reader) override;
+  Status CaptureSnapshotImage(SnapshotImage& image) const override;
 
  protected:
   void DumpFloppyDrives(std::vector<std::string>& lines) const override;

@@ -186,6 +186,8 @@ uint8_t Speccy::ReadPort(uint16_t port) {
 }
 
 void Speccy::WritePort(uint16_t port, uint8_t value) {
+  // IsPortWriteDecoded tells which writes reach anything here: keep the two
+  // in step.
   bool handled = false;
   for (uint32_t i = 0; i < m_portWriterCount; ++i) handled |= m_portWriters[i]->Write(port, value);
   // The 128K family's built-in AY: register select and data write end the

@@ -168,6 +168,15 @@ TEST_F(Speccy128Test, PortDecodingAndTheReadQuirk) {
     m->WritePort(c.port, 0x03);
     EXPECT_EQ(m->GetRAMPageAtC000(), c.pages ? 3 : 0);
   }
+  // An even port is the ULA's as well: the one write pages and sets the
+  // border. An odd one leaves the border alone.
+  m->Reset();
+  m->WritePort(0x7FFC, 0x05);
+  EXPECT_EQ(m->GetRAMPageAtC000(), 5);
+  EXPECT_EQ(m->GetLastPortFEWrite(), 0x05);
+  m->WritePort(0x7FFD, 0x02);
+  EXPECT_EQ(m->GetRAMPageAtC000(), 2);
+  EXPECT_EQ(m->GetLastPortFEWrite(), 0x05);
 
   // A read puts the floating bus byte into the latch: here the first byte
   // the ULA fetches, 0x13 (page 3, 48 BASIC).

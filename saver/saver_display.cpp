@@ -1,0 +1,345 @@
+#include "saver_display.h"
+
+#include <SDL_ttf.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/foundations/velvy_log.h"
+#include "text_overlay.h"
+
+namespace {
+
+constexpr int kPictureWidth = static_cast<int>(ScreenTexture::kWidth);
+constexpr int kPictureHeight = static_cast<int>(ScreenTexture::kHeight);
+constexpr int kFontHeight = 12;
+constexpr const char* kFontFiles[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+    "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf",
+};
+
+// The texel formats the picture can be written in, with their masks.
+struct FormatRow {
+  uint32_t sdl;
+  TexelFormat format;
+};
+constexpr FormatRow kFormats[] = {
+    {SDL_PIXELFORMAT_ARGB8888, {32, 0xFF0000, 0xFF00, 0xFF}},
+    {SDL_PIXELFORMAT_RGB888, {32, 0xFF0000, 0xFF00, 0xFF}},
+    {SDL_PIXELFORMAT_RGB565, {16, 0xF800, 0x7E0, 0x1F}},
+    {SDL_PIXELFORMAT_RGB555, {16, 0x7C00, 0x3E0, 0x1F}},
+    {SDL_PIXELFORMAT_ARGB1555, {16, 0x7C00, 0x3E0, 0x1F}},
+    {SDL_PIXELFORMAT_ARGB4444, {16, 0xF00, 0xF0, 0xF}},
+    {SDL_PIXELFORMAT_RGB444, {16, 0xF00, 0xF0, 0xF}},
+    {SDL_PIXELFORMAT_RGB332, {8, 0xE0, 0x1C, 0x3}},
+};
+
+void SetColour(SDL_Renderer* r, uint32_t argb, bool opaque) {
+  SDL_SetRenderDrawColor(r, static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8),
+                         static_cast<uint8_t>(argb), opaque ? 255 : static_cast<uint8_t>(argb >> 24));
+}
+
+void PutBigEndian(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v >> 24));
+  out.push_back(static_cast<uint8_t>(v >> 16));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+  out.push_back(static_cast<uint8_t>(v));
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+  PutBigEndian(out, static_cast<uint32_t>(data.size()));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  const uLong crc = crc32(0L, out.data() + start, static_cast<uInt>(out.size() - start));
+  PutBigEndian(out, static_cast<uint32_t>(crc));
+}
+
+}  // namespace
+
+bool WritePng(const std::filesystem::path& path, const uint8_t* argb, int width, int height,
+              int pitch) {
+  std::vector<uint8_t> raw;
+  raw.reserve(static_cast<std::size_t>(height) * (1 + static_cast<std::size_t>(width) * 3));
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);
+    const uint8_t* row = argb + static_cast<std::ptrdiff_t>(y) * pitch;
+    for (int x = 0; x < width; ++x) {
+      uint32_t p;
+      std::memcpy(&p, row + x * 4, 4);
+      raw.push_back(static_cast<uint8_t>(p >> 16));
+      raw.push_back(static_cast<uint8_t>(p >> 8));
+      raw.push_back(static_cast<uint8_t>(p));
+    }
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<uint8_t> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) {
+    return false;
+  }
+  packed.resize(packedSize);
+  std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  std::vector<uint8_t> header;
+  PutBigEndian(header, static_cast<uint32_t>(width));
+  PutBigEndian(header, static_cast<uint32_t>(height));
+  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+  PutChunk(file, "IHDR", header);
+  PutChunk(file, "IDAT", packed);
+  PutChunk(file, "IEND", {});
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+  return (std::fclose(f) == 0) && written;
+}
+
+SaverDisplay::~SaverDisplay() { Close(); }
+
+void SaverDisplay::Close() {
+  for (auto& [id, text] : m_texts) SDL_DestroyTexture(text.texture);
+  m_texts.clear();
+  if (m_screen) SDL_DestroyTexture(m_screen);
+  m_screen = nullptr;
+  if (m_renderer) SDL_DestroyRenderer(m_renderer);
+  m_renderer = nullptr;
+  if (m_surface) SDL_FreeSurface(m_surface);
+  m_surface = nullptr;
+  if (m_window) SDL_DestroyWindow(m_window);
+  m_window = nullptr;
+  if (m_font) TTF_CloseFont(m_font);
+  m_font = nullptr;
+  if (m_ttfStarted) TTF_Quit();
+  m_ttfStarted = false;
+  if (m_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  m_videoStarted = false;
+}
+
+bool SaverDisplay::OpenFont() {
+  if (TTF_Init() != 0) return false;
+  m_ttfStarted = true;
+  for (const char* file : kFontFiles) {
+    m_font = TTF_OpenFont(file, kFontHeight);
+    if (m_font) break;
+  }
+  if (!m_font) {
+    VelvyLog::Get().Log(1, "[SCRN] No DejaVu Sans Bold font found: overlay texts are not drawn");
+  }
+  return m_font != nullptr;
+}
+
+bool SaverDisplay::OpenHeadless(int width, int height) {
+  Close();
+  m_surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!m_surface) return false;
+  m_renderer = SDL_CreateSoftwareRenderer(m_surface);
+  if (!m_renderer) return false;
+  OpenFont();
+  return true;
+}
+
+bool SaverDisplay::OpenWindow(bool fullScreen, uint64_t foreignWindow, bool verticalSync,
+                              const std::string& title) {
+  Close();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    VelvyLog::Get().Log(2, std::string("[SCRN] Unable to start the video system: ") + SDL_GetError());
+    return false;
+  }
+  m_videoStarted = true;
+  if (foreignWindow != 0) {
+    m_window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(foreignWindow)));
+  } else {
+    const Uint32 flags = fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE;
+    m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                kPictureWidth, kPictureHeight, flags);
+  }
+  if (!m_window) {
+    VelvyLog::Get().Log(2, std::string("[SCRN] Unable to create the window: ") + SDL_GetError());
+    return false;
+  }
+  if (fullScreen) SDL_ShowCursor(SDL_DISABLE);
+  const Uint32 vsync = verticalSync ? SDL_RENDERER_PRESENTVSYNC : 0;
+  m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | vsync);
+  if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+  if (!m_renderer) {
+    VelvyLog::Get().Log(2, std::string("[SCRN] Unable to create a renderer: ") + SDL_GetError());
+    return false;
+  }
+  SDL_RendererInfo info;
+  m_vsync = SDL_GetRendererInfo(m_renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+  OpenFont();
+  return true;
+}
+
+bool SaverDisplay::CreateScreenTexture(TexelFormat& format) {
+  format = TexelFormat();
+  if (m_screen) SDL_DestroyTexture(m_screen);
+  m_screen = nullptr;
+  SDL_RendererInfo info;
+  if (!m_renderer || SDL_GetRendererInfo(m_renderer, &info) != 0) return false;
+  uint32_t chosen = 0;
+  for (Uint32 i = 0; i < info.num_texture_formats && chosen == 0; ++i) {
+    for (const FormatRow& row : kFormats) {
+      if (row.sdl == info.texture_formats[i]) {
+        chosen = row.sdl;
+        format = row.format;
+        break;
+      }
+    }
+  }
+  if (chosen == 0) return false;
+  m_screen = SDL_CreateTexture(m_renderer, chosen, SDL_TEXTUREACCESS_STREAMING, kPictureWidth,
+                               kPictureHeight);
+  VelvyLog::Get().Log(0, std::string("[SpDs] Texture width 352, height 296, format ") +
+                             SDL_GetPixelFormatName(chosen) + (m_screen ? " created OK" : " failed"));
+  return m_screen != nullptr;
+}
+
+void SaverDisplay::UploadScreen(const ScreenTexture& screen) {
+  if (!m_screen || !screen.IsValid()) return;
+  SDL_UpdateTexture(m_screen, nullptr, screen.Texels(), static_cast<int>(screen.Pitch()));
+}
+
+int SaverDisplay::GetWidth() const {
+  int w = 0;
+  int h = 0;
+  if (m_renderer) SDL_GetRendererOutputSize(m_renderer, &w, &h);
+  return w;
+}
+
+int SaverDisplay::GetHeight() const {
+  int w = 0;
+  int h = 0;
+  if (m_renderer) SDL_GetRendererOutputSize(m_renderer, &w, &h);
+  return h;
+}
+
+SDL_Rect SaverDisplay::PictureRect() const {
+  const int cw = GetWidth();
+  const int ch = GetHeight();
+  double s = static_cast<double>(cw) / kPictureWidth;
+  if (s * kPictureHeight > ch) s = static_cast<double>(ch) / kPictureHeight;
+  SDL_Rect rect;
+  rect.w = static_cast<int>(kPictureWidth * s + 0.5);
+  rect.h = static_cast<int>(kPictureHeight * s + 0.5);
+  rect.x = (cw - rect.w) / 2;
+  rect.y = (ch - rect.h) / 2;
+  return rect;
+}
+
+void SaverDisplay::Clear(uint32_t argb) {
+  if (!m_renderer) return;
+  SetColour(m_renderer, argb, true);
+  SDL_RenderClear(m_renderer);
+}
+
+void SaverDisplay::DrawPicture() {
+  if (!m_renderer || !m_screen) return;
+  const SDL_Rect rect = PictureRect();
+  SDL_RenderCopy(m_renderer, m_screen, nullptr, &rect);
+}
+
+SDL_Texture* SaverDisplay::TextTexture(const TextOverlayItem& item, int& w, int& h) {
+  CachedText& cached = m_texts[item.id];
+  if (cached.texture && cached.text == item.text && cached.colour == item.colour) {
+    w = cached.w;
+    h = cached.h;
+    return cached.texture;
+  }
+  if (cached.texture) SDL_DestroyTexture(cached.texture);
+  cached = CachedText();
+  if (item.text.empty()) return nullptr;
+  const SDL_Color colour = {static_cast<uint8_t>(item.colour >> 16), static_cast<uint8_t>(item.colour >> 8),
+                            static_cast<uint8_t>(item.colour), static_cast<uint8_t>(item.colour >> 24)};
+  SDL_Surface* surface = TTF_RenderUTF8_Blended(m_font, item.text.c_str(), colour);
+  if (!surface) return nullptr;
+  cached.texture = SDL_CreateTextureFromSurface(m_renderer, surface);
+  cached.w = surface->w;
+  cached.h = surface->h;
+  cached.text = item.text;
+  cached.colour = item.colour;
+  SDL_FreeSurface(surface);
+  w = cached.w;
+  h = cached.h;
+  return cached.texture;
+}
+
+void SaverDisplay::DrawText(const TextOverlayItem& item) {
+  if (!m_renderer || !m_font) return;
+  int w = 0;
+  int h = 0;
+  SDL_Texture* texture = TextTexture(item, w, h);
+  if (!texture) return;
+  const SDL_Rect rect = {static_cast<int>(item.x), static_cast<int>(item.y), w, h};
+  SDL_RenderCopy(m_renderer, texture, nullptr, &rect);
+}
+
+void SaverDisplay::DrawMessageBox(const std::string& text) {
+  if (!m_renderer) return;
+  const int cw = GetWidth();
+  const int ch = GetHeight();
+  SDL_Rect box = {cw / 6, ch / 2 - 30, cw * 2 / 3, 60};
+  SetColour(m_renderer, 0xFF404040, true);
+  SDL_RenderFillRect(m_renderer, &box);
+  SetColour(m_renderer, 0xFFFFFFFF, true);
+  SDL_RenderDrawRect(m_renderer, &box);
+  if (!m_font) return;
+  TextOverlayItem item;
+  item.text = text;
+  item.colour = 0xFFFFFFFF;
+  item.id = -1;
+  int w = 0;
+  int h = 0;
+  SDL_Texture* texture = TextTexture(item, w, h);
+  if (!texture) return;
+  const SDL_Rect rect = {box.x + (box.w - w) / 2, box.y + (box.h - h) / 2, w, h};
+  SDL_RenderCopy(m_renderer, texture, nullptr, &rect);
+}
+
+void SaverDisplay::PruneTexts(const TextOverlay& overlay) {
+  for (auto it = m_texts.begin(); it != m_texts.end();) {
+    if (it->first >= 0 && !overlay.IsActive(it->first)) {
+      SDL_DestroyTexture(it->second.texture);
+      it = m_texts.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void SaverDisplay::Present() {
+  if (m_renderer) SDL_RenderPresent(m_renderer);
+}
+
+bool SaverDisplay::Dump(const std::filesystem::path& path) {
+  if (!m_renderer) return false;
+  SDL_Surface* picture = nullptr;
+  bool owned = false;
+  if (m_surface) {
+    picture = m_surface;
+  } else {
+    const int w = GetWidth();
+    const int h = GetHeight();
+    picture = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!picture) return false;
+    owned = true;
+    if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, picture->pixels,
+                             picture->pitch) != 0) {
+      SDL_FreeSurface(picture);
+      return false;
+    }
+  }
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  bool ok = false;
+  if (extension == ".png") {
+    ok = WritePng(path, static_cast<const uint8_t*>(picture->pixels), picture->w, picture->h,
+                  picture->pitch);
+  } else {
+    ok = SDL_SaveBMP(picture, path.c_str()) == 0;
+  }
+  if (owned) SDL_FreeSurface(picture);
+  return ok;
+}

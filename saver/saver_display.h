@@ -1,0 +1,88 @@
+#pragma once
+
+// The saver's picture on SDL2: a window (full screen, a test window, or
+// drawn into another program's X window for the preview) or, headless, a
+// software renderer into an image in memory. The emulated picture goes
+// through one streaming texture in a texel format the renderer offers,
+// scaled to fit with its aspect kept; overlay texts are drawn with SDL2_ttf
+// in DejaVu Sans Bold.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "screen_texture.h"
+
+typedef struct _TTF_Font TTF_Font;
+struct TextOverlayItem;
+class TextOverlay;
+
+class SaverDisplay {
+ public:
+  SaverDisplay() = default;
+  ~SaverDisplay();
+  SaverDisplay(const SaverDisplay&) = delete;
+  SaverDisplay& operator=(const SaverDisplay&) = delete;
+
+  // A software renderer into a width x height image; needs no display.
+  bool OpenHeadless(int width, int height);
+  // A window: full screen, a plain window (test), or the given X window.
+  bool OpenWindow(bool fullScreen, uint64_t foreignWindow, bool verticalSync,
+                  const std::string& title);
+  void Close();
+
+  // The streaming texture for the picture; the texel format chosen from the
+  // renderer's list (bit depth 0 when it offers none of ours).
+  bool CreateScreenTexture(TexelFormat& format);
+  void UploadScreen(const ScreenTexture& screen);
+
+  void Clear(uint32_t argb);
+  // The picture, centred and as large as fits with its aspect kept.
+  void DrawPicture();
+  void DrawText(const TextOverlayItem& item);
+  // Boxed message in the middle (the error mode's text).
+  void DrawMessageBox(const std::string& text);
+  // Forgets the rendered texts of items no longer listed.
+  void PruneTexts(const TextOverlay& overlay);
+  void Present();
+
+  // Writes the last presented picture as BMP, or PNG for a ".png" name.
+  bool Dump(const std::filesystem::path& path);
+
+  // The rectangle the picture is drawn in.
+  SDL_Rect PictureRect() const;
+  int GetWidth() const;
+  int GetHeight() const;
+  bool HasFont() const { return m_font != nullptr; }
+  bool IsHeadless() const { return m_surface != nullptr; }
+  bool PresentationWaits() const { return m_vsync; }
+  SDL_Window* GetWindow() const { return m_window; }
+
+ private:
+  bool OpenFont();
+  SDL_Texture* TextTexture(const TextOverlayItem& item, int& w, int& h);
+
+  SDL_Window* m_window = nullptr;
+  SDL_Surface* m_surface = nullptr;  // headless target
+  SDL_Renderer* m_renderer = nullptr;
+  SDL_Texture* m_screen = nullptr;
+  TTF_Font* m_font = nullptr;
+  bool m_ttfStarted = false;
+  bool m_videoStarted = false;
+  bool m_vsync = false;
+  struct CachedText {
+    SDL_Texture* texture = nullptr;
+    int w = 0;
+    int h = 0;
+    std::string text;
+    uint32_t colour = 0;
+  };
+  std::map<int32_t, CachedText> m_texts;
+};
+
+// Writes 32-bit ARGB pixels (pitch in bytes) as a PNG file.
+bool WritePng(const std::filesystem::path& path, const uint8_t* argb, int width, int height,
+              int pitch);

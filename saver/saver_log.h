@@ -1,0 +1,32 @@
+#pragma once
+
+// Log lines of the saver on the standard error stream ("time text").
+
+#include <cstdio>
+#include <filesystem>
+
+#include "core/foundations/velvy_log.h"
+
+class CVelvane;
+
+class SaverLogEmitterStdErr : public VelvyLogEmitter {
+ public:
+  SaverLogEmitterStdErr() : VelvyLogEmitter(VelvyLogEmitterType::StdOut) {}
+  void Emit(int32_t severity, const std::string& time, const std::string& text) override;
+};
+
+// Appends "time text" lines to a file (the saver's log while the setting
+// Log is on), flushing each line.
+class SaverLogEmitterFile : public VelvyLogEmitter {
+ public:
+  explicit SaverLogEmitterFile(const std::filesystem::path& path);
+  ~SaverLogEmitterFile() override;
+  bool IsOpen() const { return m_file != nullptr; }
+  void Emit(int32_t severity, const std::string& time, const std::string& text) override;
+
+ private:
+  std::FILE* m_file = nullptr;
+};
+
+// The configuration mode: the settings dialog; the exit status.
+int RunSettingsDialog(CVelvane& app, int argc, char* argv[]);

@@ -1,0 +1,156 @@
+#include "screen_texture.h"
+
+#include <cstring>
+
+#include "core/machine/machine_display.h"
+
+namespace {
+
+// The component of a mask at a brightness in per cent.
+uint32_t Component(uint32_t mask, int32_t percent) {
+  const int32_t m = static_cast<int32_t>(mask);
+  return static_cast<uint32_t>(m & (m * percent / 100));
+}
+
+}  // namespace
+
+void ScreenTexture::Create(const TexelFormat& format) {
+  m_format = format;
+  if (format.bitDepth != 8 && format.bitDepth != 16 && format.bitDepth != 32) {
+    m_format.bitDepth = 0;
+  }
+  m_texels.assign(m_format.bitDepth == 0 ? 0 : std::size_t{kWidth} * kHeight * m_format.bitDepth / 8,
+                  0);
+  m_fresh = true;
+  BuildTable();
+}
+
+void ScreenTexture::BuildTable() {
+  m_table.assign(2 * kTableEntries, 0);
+  if (m_format.bitDepth == 0) return;
+  for (uint32_t half = 0; half < 2; ++half) {
+    for (uint32_t k = 0; k < kTableEntries; ++k) {
+      const int32_t percent = (k & 0x40) ? 90 : 75;
+      const bool pixel = (k & 0x100) != 0;
+      const bool flash = (k & 0x80) != 0;
+      const bool ink = half == 0 ? pixel : (pixel != flash);
+      const uint32_t colour = ink ? (k & 7) : ((k >> 3) & 7);
+      uint32_t texel = 0;
+      if (colour & 2) texel |= Component(m_format.redMask, percent);
+      if (colour & 4) texel |= Component(m_format.greenMask, percent);
+      if (colour & 1) texel |= Component(m_format.blueMask, percent);
+      m_table[half * kTableEntries + k] = texel;
+    }
+  }
+}
+
+uint32_t ScreenTexture::TexelAt(uint32_t x, uint32_t y) const {
+  if (m_format.bitDepth == 0 || x >= kWidth || y >= kHeight) return 0;
+  const uint8_t* p = m_texels.data() + std::size_t{y} * Pitch() + x * (m_format.bitDepth / 8);
+  switch (m_format.bitDepth) {
+    case 8: return *p;
+    case 16: {
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    default: {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+  }
+}
+
+void ScreenTexture::Draw(const MachineDisplay& display, bool spectrum) {
+  switch (m_format.bitDepth) {
+    case 8: DrawAs<uint8_t>(display, spectrum); break;
+    case 16: DrawAs<uint16_t>(display, spectrum); break;
+    case 32: DrawAs<uint32_t>(display, spectrum); break;
+    default: break;
+  }
+}
+
+template <class T>
+void ScreenTexture::DrawAs(const MachineDisplay& display, bool spectrum) {
+  if (display.screenCopy.size() < MachineDisplay::kScreenCopyBytes) return;
+  T* texels = reinterpret_cast<T*>(m_texels.data());
+  const uint32_t* normal = m_table.data();
+  const uint32_t* picture = spectrum && display.flashPhase ? m_table.data() + kTableEntries : normal;
+
+  auto drawLine = [&](T* row, const uint8_t* line) {
+    const uint8_t* attributes = line + 32;
+    for (uint32_t cell = 0; cell < 32; ++cell) {
+      const uint8_t bits = line[cell];
+      const uint32_t a = attributes[cell];
+      for (uint32_t bit = 0; bit < 8; ++bit) {
+        const uint32_t ink = (bits >> (7 - bit)) & 1;
+        *row++ = static_cast<T>(picture[a + 256 * ink]);
+      }
+    }
+  };
+
+  if (!spectrum) {
+    for (uint32_t y = 0; y < 192; ++y) {
+      drawLine(texels + std::size_t{48 + y} * kWidth + 48,
+               display.screenCopy.data() + y * MachineDisplay::kRowBytes);
+    }
+    m_fresh = false;
+    return;
+  }
+
+  const bool border = display.borderChanged || m_fresh;
+  // The border: the frame's changes replayed by T-state, a cell of 8 pixels
+  // per 4 T-states.
+  const std::vector<BorderChange>& changes = display.borderChanges;
+  std::size_t position = 0;
+  uint8_t colour = changes.empty() ? 0 : changes.front().colour;
+  int64_t counter = 0;
+  auto catchUp = [&] {
+    while (position < changes.size() && changes[position].tstate <= counter + 3) {
+      colour = changes[position].colour;
+      ++position;
+    }
+  };
+  auto cells = [&](T* at, uint32_t count) {
+    for (uint32_t c = 0; c < count; ++c) {
+      const T value = static_cast<T>(normal[256 + (colour & 7)]);
+      for (uint32_t p = 0; p < 8; ++p) *at++ = value;
+      counter += 4;
+      catchUp();
+    }
+  };
+  auto borderLine = [&](uint32_t y) {
+    cells(texels + std::size_t{y} * kWidth, 44);
+    counter += 48;
+    catchUp();
+  };
+  if (border) {
+    counter = int64_t{display.tstatesPerLine} * display.firstRenderedLine - 24;
+    catchUp();
+  }
+  const uint32_t top = display.topBorderLines;
+  uint32_t y = 0;
+  if (border) {
+    for (; y < top && y < kHeight; ++y) borderLine(y);
+  }
+  y = top;
+  for (uint32_t line = 0; line < 192 && y < kHeight; ++line, ++y) {
+    T* row = texels + std::size_t{y} * kWidth;
+    if (border) cells(row, 6);
+    drawLine(row + 48, display.screenCopy.data() + line * MachineDisplay::kRowBytes);
+    if (border) {
+      counter += 128;
+      catchUp();
+      cells(row + 304, 6);
+      counter += 48;
+      catchUp();
+    }
+  }
+  if (border) {
+    for (uint32_t line = 0; line < display.bottomBorderLines && y < kHeight; ++line, ++y) {
+      borderLine(y);
+    }
+  }
+  m_fresh = false;
+}

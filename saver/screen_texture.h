@@ -1,0 +1,57 @@
+#pragma once
+
+// The emulated picture as texels: the 352 x 296 area of screen and border
+// that the display uploads to its streaming texture. The texel format is the
+// display's (8, 16 or 32 bits with the colour masks of the format); every
+// pixel is one lookup in a colour table of 2 x 512 entries, built once per
+// format: index bits 0-2 ink (blue, red, green), 3-5 paper, 6 BRIGHT,
+// 7 FLASH, 8 the pixel (1 ink); the second half has FLASH applied.
+
+#include <cstdint>
+#include <vector>
+
+class MachineDisplay;
+
+struct TexelFormat {
+  uint32_t bitDepth = 0;  // 8, 16 or 32; 0 unsupported
+  uint32_t redMask = 0;
+  uint32_t greenMask = 0;
+  uint32_t blueMask = 0;
+};
+
+class ScreenTexture {
+ public:
+  static constexpr uint32_t kWidth = 352;
+  static constexpr uint32_t kHeight = 296;
+  static constexpr uint32_t kTableEntries = 512;
+
+  // Takes the format and sizes the texel buffer; a format of bit depth 0
+  // leaves the buffer empty and Draw does nothing.
+  void Create(const TexelFormat& format);
+  // Writes the display into the texels: a Spectrum (with its timed border,
+  // redrawn only when the frame's border changed or the texels are fresh)
+  // or a machine without border (ZX80, ZX81, Jupiter Ace: the picture at
+  // (48, 48), no FLASH).
+  void Draw(const MachineDisplay& display, bool spectrum);
+
+  const TexelFormat& GetFormat() const { return m_format; }
+  const uint8_t* Texels() const { return m_texels.data(); }
+  uint32_t Pitch() const { return kWidth * m_format.bitDepth / 8; }
+  bool IsValid() const { return m_format.bitDepth != 0; }
+  // One table entry (half 0 normal, 1 flash).
+  uint32_t TableEntry(uint32_t half, uint32_t index) const {
+    return m_table[half * kTableEntries + index];
+  }
+  // The texel at (x, y) as an unsigned value of the texel width.
+  uint32_t TexelAt(uint32_t x, uint32_t y) const;
+
+ private:
+  void BuildTable();
+  template <class T>
+  void DrawAs(const MachineDisplay& display, bool spectrum);
+
+  TexelFormat m_format;
+  std::vector<uint32_t> m_table;
+  std::vector<uint8_t> m_texels;
+  bool m_fresh = true;  // nothing drawn since Create: draw the border too
+};

@@ -1,0 +1,350 @@
+#include "velvane.h"
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "core/build_info.h"
+#include "core/database/config.h"
+#include "core/database/config_serialiser.h"
+#include "core/foundations/data_source.h"
+#include "core/foundations/file_types.h"
+#include "core/foundations/velvy_log.h"
+#include "core/foundations/zip.h"
+#include "core/host/machine_host.h"
+#include "core/machine/machine.h"
+#include "core/machine/machine_display.h"
+#include "platform/desktop/audio_stream.h"
+#include "platform/folders.h"
+#include "saver_keyboard.h"
+#include "saver_log.h"
+#include "trevix_import.h"
+
+namespace {
+
+constexpr const char* kTag = "[SCRN] ";
+CVelvane* g_app = nullptr;
+volatile std::sig_atomic_t g_terminate = 0;
+
+void Notice(const std::string& text) { VelvyLog::Get().Log(0, kTag + text); }
+
+// The file class a load of the source would use: for a plain ".zip" path,
+// that of the member the host would pick.
+FileClass ClassOfLoad(const DataSource& source) {
+  if (source.GetMember().empty() && IsZipPath(source.GetPath())) {
+    CZip zip(source.GetPath());
+    if (!zip.IsOpen()) return FileClass::unknown;
+    for (int rc = zip.GoToFirstFile(); rc == UNZ_OK; rc = zip.GoToNextFile()) {
+      if (zip.GetCurrentFileInfo() != UNZ_OK) break;
+      const FileType type = FileTypeFromPath(std::filesystem::path(zip.Name()));
+      const FileClass fileClass = FileTypeToClass(type);
+      if (type == FileType::none || fileClass == FileClass::archive ||
+          fileClass == FileClass::unknown) {
+        continue;
+      }
+      if (zip.Info().uncompressed_size > MachineHost::kMaxLoadSize) continue;
+      return fileClass;
+    }
+    return FileClass::unknown;
+  }
+  const std::filesystem::path name =
+      source.GetMember().empty() ? source.GetPath() : std::filesystem::path(source.GetMember());
+  return FileTypeToClass(FileTypeFromPath(name));
+}
+
+}  // namespace
+
+CVelvane::CVelvane(const SaverOptions& options) : m_options(options) {
+  g_app = this;
+  m_virtualClock = options.headless;
+  m_startNs = MachineHost::SteadyNow();
+  Config& config = Config::Get();
+  config.edition = edition::kScreenSaver;
+  config.database = &m_library;
+  m_library.SetRescanDue(true);
+  m_library.SetLibrarySet(0);
+  m_host = std::make_unique<MachineHost>(&m_keyboardState, nullptr);
+}
+
+CVelvane::~CVelvane() {
+  FinalCleanup();
+  if (m_logFile != 0) VelvyLog::Get().RemoveEmitter(m_logFile);
+  m_overlay.Clear();
+  m_host.reset();
+  m_library.CloseDatabase();
+  Config::Get().database = nullptr;
+  if (g_app == this) g_app = nullptr;
+}
+
+CVelvane& CVelvane::Get() { return *g_app; }
+bool CVelvane::Exists() { return g_app != nullptr; }
+
+int64_t CVelvane::NowNanoseconds() const {
+  if (m_virtualClock) return static_cast<int64_t>(m_steps) * kVirtualStepNanoseconds;
+  return MachineHost::SteadyNow() - m_startNs;
+}
+
+double CVelvane::AppTime() const { return static_cast<double>(NowNanoseconds()) / 1e9; }
+
+double CVelvane::GetTimerSeconds() const {
+  if (m_virtualClock) return AppTime();
+  return static_cast<double>(MachineHost::SteadyNow()) / 1e9;
+}
+
+uint32_t CVelvane::DrawRandom() { return m_host->DrawRAMFillSeed(); }
+
+bool CVelvane::ReadSettings() {
+  FoldersWin& folders = Folders::Get();
+  if (folders.GetBaseFolder().empty()) {
+    std::filesystem::path programFolder;
+    std::filesystem::path exePath;
+    if (!folders.Init(kVelvaneRegistryKey, programFolder, exePath, false)) {
+      VelvyLog::Get().Log(2, std::string(kTag) + "Unable to find the support folders");
+      return false;
+    }
+  }
+  m_scripts.SetScriptsFolder(folders.GetScriptFolder());
+  m_scripts.BuildScriptList();
+
+  const bool preview = m_options.mode == SaverMode::Preview;
+  Config& config = Config::Get();
+  // Told once the log file is open.
+  std::vector<std::string> pending;
+  m_library.SetStorageMode(preview ? 0 : Trevix3::kStorageFile);
+  m_library.SetLibrarySet(0);
+  m_library.CloseDatabase();
+  m_library.SetDatabasePath(folders.GetDatabasePath());
+  const bool opened = m_library.OpenDatabase();
+  m_library.SetOpen(m_library.GetDatabase().HasHandle());
+  if (!preview && m_library.IsOpen()) {
+    m_library.GetDatabase().Execute("PRAGMA cache_size=14000;");
+    ConfigSerialiser serialiser(config, &m_library.GetDatabase());
+    if (!serialiser.Read()) {
+      pending.push_back("Unable to load VL2 configuration. Attempting to import from VL1...");
+      trevix_import::ImportEarlierVersion(config, m_library.GetDatabase(), m_library.GetLibrarySet(),
+                                          folders.GetConfigFolder() / "Trevix.dat");
+      if (!serialiser.Write(write_reason::kEverything)) {
+        VelvyLog::Get().Log(1, std::string(kTag) + "Unable to write the settings");
+      }
+    }
+  }
+  if (config.Log && !preview) {
+    auto file = std::make_unique<SaverLogEmitterFile>(
+        folders.GetConfigFolder() / ("Velvane " + velv::VersionText() + " Log.txt"));
+    if (file->IsOpen()) m_logFile = VelvyLog::Get().AddEmitter(std::move(file));
+  }
+  VelvyLog::Get().Log(0, "[CDLG] ******************* Log opened ***********");
+  for (const std::string& line : pending) VelvyLog::Get().Log(0, "[CDLG] " + line);
+  if (!opened) VelvyLog::Get().Log(1, std::string(kTag) + "The database is not available");
+  if (m_library.IsOpen()) ScriptCache::Load(m_library.GetDatabase(), m_scripts);
+  m_scripts.BuildPlaylist();
+  return true;
+}
+
+bool CVelvane::InitScene() {
+  Config& config = Config::Get();
+  const bool runsEverything =
+      m_options.mode == SaverMode::FullScreen || m_options.mode == SaverMode::Test;
+  if (!runsEverything) {
+    config.EmulateBeeper = false;
+    config.EmulateAY = false;
+    config.TapeHearNoises = false;
+  }
+  bool ok = false;
+  if (m_options.headless) {
+    ok = m_display.OpenHeadless(m_options.width, m_options.height);
+  } else {
+    ok = m_display.OpenWindow(m_options.mode == SaverMode::FullScreen, m_options.windowId,
+                              config.VerticalSync, "Velvane " + velv::VersionText());
+  }
+  if (!ok) return false;
+  TexelFormat format;
+  if (!m_display.CreateScreenTexture(format)) {
+    VelvyLog::Get().Log(2, std::string(kTag) + "Unknown texture format\tfor\tTV display texture");
+  }
+  m_screen.Create(format);
+
+  if (!m_options.headless && runsEverything && (config.EmulateBeeper || config.EmulateAY)) {
+    m_soundDevice = std::make_unique<SoundDevice>();
+    if (m_soundDevice->Initialise()) {
+      m_soundStream = std::make_unique<AudioStream>(*m_soundDevice);
+    }
+  }
+  m_host->ApplyAudioSettings();
+  if (!m_host->GetMachine()) m_host->CreateMachineWithPeripherals(Model::spectrum_48k);
+  m_host->SetPaused(false);
+  return true;
+}
+
+void CVelvane::PollKeyboard() {
+  const uint8_t* held = m_heldOverride;
+  int count = m_heldOverrideCount;
+  if (held == nullptr && !m_options.headless && m_options.mode != SaverMode::Preview) {
+    held = SDL_GetKeyboardState(&count);
+  }
+  if (FillKeyboardState(held, count, m_keyboardState)) m_showStats = true;
+}
+
+void CVelvane::FrameMove() {
+  if (m_errorMode) return;
+  const double now = AppTime();
+  m_scripts.NextScript(now, m_gameMode);
+  if (m_errorMode) return;
+  PollKeyboard();
+  m_scripts.GetScriptHost().Resume(now, m_gameMode);
+  if (m_host->Update(NowNanoseconds()) && m_soundStream) {
+    m_host->MixAudioFrame();
+    m_soundStream->Submit(m_host->GetAudioFrame());
+  }
+}
+
+void CVelvane::Render() {
+  if (m_errorMode) {
+    m_display.Clear(0xFF000000);
+    m_display.DrawMessageBox(m_errorText);
+    m_display.Present();
+    return;
+  }
+  m_display.Clear(m_background);
+  Machine* machine = m_host->GetMachine();
+  if (machine != nullptr && machine->IsDisplayFrameReady()) {
+    machine->SetDisplayFrameReady(false);
+    m_screen.Draw(machine->GetDisplay(), machine->GetModel() <= static_cast<int32_t>(Model::spectrum_plus3));
+    m_display.UploadScreen(m_screen);
+  }
+  m_display.DrawPicture();
+  if (m_showStats) {
+    TextOverlayItem stats;
+    stats.id = -2;
+    stats.x = 20;
+    stats.y = 20;
+    stats.colour = 0xFFFFFF00;
+    stats.text = "Frame steps: " + std::to_string(m_steps);
+    m_display.DrawText(stats);
+  }
+  m_overlay.Draw(AppTime(), [this](const TextOverlayItem& item) { m_display.DrawText(item); });
+  m_display.PruneTexts(m_overlay);
+  m_display.Present();
+}
+
+void CVelvane::FinalCleanup() {
+  if (m_cleanedUp) return;
+  m_cleanedUp = true;
+  Notice("Peforming final cleanup");
+  m_overlay.Clear();
+  m_scripts.CloseScript();
+  m_scripts.Clear();
+  m_soundStream.reset();
+  m_soundDevice.reset();
+}
+
+uint32_t CVelvane::BuildArchiveList() {
+  if (!m_archiveBuilt) {
+    m_archiveBuilt = true;
+    m_library.EnsureScanned();
+    m_archiveCount = m_library.GetFileCount();
+    if (m_archiveCount == 0) SetErrorMode("No snapshots found!");
+    if (m_library.GetStorageMode() == Trevix3::kStorageFile) {
+      m_overlay.Add(10, 45,
+                    "[Trevix restored: " + std::to_string(m_archiveCount) + " files, " +
+                        std::to_string(m_library.GetAddedCount()) + " added, " +
+                        std::to_string(m_library.GetRemovedCount()) + " removed]",
+                    5, 0xFFFFFF00);
+    }
+  }
+  return m_archiveCount;
+}
+
+Status CVelvane::LoadSnapshotFile(const std::string& utf8Path) {
+  auto source = std::make_shared<DataSource>(utf8Path);
+  const FileClass fileClass = ClassOfLoad(*source);
+  if (fileClass == FileClass::script || fileClass == FileClass::assembly) {
+    VelvyLog::Get().Log(1, "[LUAI] A script package may not load scripts or assembler sources: \"" +
+                               utf8Path + "\"");
+    return Status::unsupported;
+  }
+  return m_host->LoadDataSource(source, false);
+}
+
+void CVelvane::ShowScriptErrorText(const std::string& text) {
+  m_overlay.Add(64, 200, text, 20, 0xFFFF0000);
+}
+
+std::string CVelvane::GetCurrentScriptFileName() {
+  ScriptEntry* entry = m_scripts.GetCurrentEntry();
+  return entry ? entry->fileName : std::string();
+}
+
+void CVelvane::SetErrorMode(const std::string& text) {
+  m_errorMode = true;
+  m_errorText = text;
+  VelvyLog::Get().Log(2, kTag + text);
+}
+
+bool CVelvane::OnKeyDown(SDL_Scancode code) {
+  const int32_t vk = VirtualKeyFromScancode(code);
+  const int32_t hotKey = Config::Get().HotKey;
+  const bool runsEverything =
+      m_options.mode == SaverMode::FullScreen || m_options.mode == SaverMode::Test;
+  if (!runsEverything) return false;
+  if (hotKey != 0 && (hotKey & ~0xFF) == 0 && vk == hotKey) {
+    m_gameMode = !m_gameMode;
+    Notice(m_gameMode ? "Game mode on" : "Game mode off");
+    return false;
+  }
+  if (m_gameMode) return vk == 0x1B;
+  return m_options.mode == SaverMode::FullScreen;
+}
+
+int CVelvane::RunHeadless() {
+  for (uint64_t i = 0; i < m_options.steps; ++i) Step();
+  if (m_options.steps == 0) Render();
+  if (!m_display.Dump(m_options.dumpPath)) {
+    VelvyLog::Get().Log(2, std::string(kTag) + "Unable to write the picture to " +
+                               m_options.dumpPath.string());
+    return 1;
+  }
+  return 0;
+}
+
+void CVelvane::InstallSignalHandlers() {
+  std::signal(SIGTERM, [](int) { g_terminate = 1; });
+  std::signal(SIGINT, [](int) { g_terminate = 1; });
+}
+
+int CVelvane::RunWindowed() {
+  const int64_t period = MachineHost::FramePeriodNanoseconds();
+  int64_t nextDue = MachineHost::SteadyNow();
+  int mouseMoves = 0;
+  while (!m_quit && !g_terminate) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      switch (event.type) {
+        case SDL_QUIT: m_quit = true; break;
+        case SDL_KEYDOWN:
+          if (!event.key.repeat && OnKeyDown(event.key.keysym.scancode)) m_quit = true;
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+          if (m_options.mode == SaverMode::FullScreen && !m_gameMode) m_quit = true;
+          break;
+        case SDL_MOUSEMOTION:
+          if (m_options.mode == SaverMode::FullScreen && !m_gameMode && ++mouseMoves > 5) m_quit = true;
+          break;
+        default: break;
+      }
+    }
+    if (m_quit) break;
+    FrameMove();
+    Render();
+    ++m_steps;
+    // Without a presentation that waits for the screen, sleep until the next
+    // frame is due instead of spinning.
+    const int64_t now = MachineHost::SteadyNow();
+    nextDue += period > 0 ? period : kVirtualStepNanoseconds;
+    if (nextDue < now - period) nextDue = now;
+    if (!m_display.PresentationWaits() && nextDue > now) {
+      std::this_thread::sleep_for(std::chrono::nanoseconds(nextDue - now));
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "saver_options.h"
+
+namespace {
+
+SaverParseResult Parse(std::vector<std::string> args, const char* env = nullptr) {
+  return ParseSaverCommandLine(args, env);
+}
+
+TEST(SaverOptions, ModeSwitchesInEverySpelling) {
+  struct Case {
+    std::vector<std::string> args;
+    SaverMode mode;
+    uint64_t window;
+  } cases[] = {
+      {{}, SaverMode::Config, 0},
+      {{"/s"}, SaverMode::FullScreen, 0},
+      {{"-S"}, SaverMode::FullScreen, 0},
+      {{"--fullscreen"}, SaverMode::FullScreen, 0},
+      {{"/t"}, SaverMode::Test, 0},
+      {{"--test"}, SaverMode::Test, 0},
+      {{"/c"}, SaverMode::Config, 0},
+      {{"-c:1234"}, SaverMode::Config, 0},
+      {{"/p", "77"}, SaverMode::Preview, 77},
+      {{"/p:0x10"}, SaverMode::Preview, 16},
+      {{"--window-id", "5"}, SaverMode::Preview, 5},
+      {{"-a"}, SaverMode::Password, 0},
+  };
+  for (const Case& c : cases) {
+    const SaverParseResult r = Parse(c.args);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.mode, c.mode) << (c.args.empty() ? "" : c.args[0]);
+    EXPECT_EQ(r.options.windowId, c.window);
+  }
+}
+
+TEST(SaverOptions, XScreenSaverWindowOnlyWithoutASwitch) {
+  EXPECT_EQ(Parse({}, "0x2a").options.mode, SaverMode::Preview);
+  EXPECT_EQ(Parse({}, "0x2a").options.windowId, 42u);
+  // The saver proper draws into XScreenSaver's window.
+  EXPECT_EQ(Parse({"-s", "-root"}, "0x2a").options.mode, SaverMode::FullScreen);
+  EXPECT_EQ(Parse({"-s"}, "0x2a").options.windowId, 42u);
+  EXPECT_EQ(Parse({"-t"}, "0x2a").options.windowId, 0u);
+  EXPECT_FALSE(Parse({}, "window").ok);
+}
+
+TEST(SaverOptions, HeadlessNeedsStepsAndDump) {
+  SaverParseResult r = Parse({"--headless", "10", "--dump", "x.png", "--size", "320x200", "--mode", "t"});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.options.headless);
+  EXPECT_EQ(r.options.steps, 10u);
+  EXPECT_EQ(r.options.width, 320);
+  EXPECT_EQ(r.options.height, 200);
+  EXPECT_EQ(r.options.mode, SaverMode::Test);
+  EXPECT_EQ(Parse({"--headless", "3", "--dump", "a.bmp"}).options.mode, SaverMode::FullScreen);
+
+  const std::vector<std::vector<std::string>> bad = {
+      {"--headless", "10"},
+      {"--headless", "x", "--dump", "a"},
+      {"--headless", "1", "--dump", "a", "--size", "0x5"},
+      {"--headless", "1", "--dump", "a", "--size", "100"},
+      {"--headless", "1", "--dump", "a", "--mode", "c"},
+      {"--dump", "a"},
+      {"/p"},
+      {"/z"},
+      {"stray"},
+  };
+  for (const auto& args : bad) EXPECT_FALSE(Parse(args).ok) << args[0];
+}
+
+}  // namespace

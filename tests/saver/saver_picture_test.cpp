@@ -1,0 +1,181 @@
+// The picture: the colour table, the timed border, FLASH, the machines
+// without border, and a headless run whose rendered frame is compared with
+// the emulated machine's own screen.
+
+#include <cstring>
+
+#include "core/host/machine_host.h"
+#include "core/machine/machine.h"
+#include "core/machine/machine_display.h"
+#include "saver_fixture.h"
+#include "screen_texture.h"
+
+namespace {
+
+using savertest::SaverFixture;
+
+constexpr TexelFormat kArgb = {32, 0xFF0000, 0xFF00, 0xFF};
+
+// The colour of a Spectrum colour number (blue bit 0, red 1, green 2) at a
+// brightness, as 0xRRGGBB.
+uint32_t Expected(uint32_t colour, bool bright) {
+  const uint32_t level = bright ? 229 : 191;
+  return ((colour & 2) ? level << 16 : 0) | ((colour & 4) ? level << 8 : 0) | ((colour & 1) ? level : 0);
+}
+
+TEST(ScreenTexture, ColourTableInEveryTexelWidth) {
+  ScreenTexture t;
+  t.Create(kArgb);
+  // Index: ink 2 (red), paper 5 (cyan), pixel set; bright off and on.
+  EXPECT_EQ(t.TableEntry(0, 0x100 | (5 << 3) | 2), 0xBF0000u);
+  EXPECT_EQ(t.TableEntry(0, 0x100 | 0x40 | (5 << 3) | 2), 0xE50000u);
+  EXPECT_EQ(t.TableEntry(0, (5 << 3) | 2), 0xBFBFu);
+  EXPECT_EQ(t.TableEntry(0, 0x100 | 7), 0xBFBFBFu);
+  EXPECT_EQ(t.TableEntry(0, 0), 0u);
+  // FLASH swaps ink and paper in the second half only.
+  EXPECT_EQ(t.TableEntry(1, 0x100 | 0x80 | (5 << 3) | 2), 0xBFBFu);
+  EXPECT_EQ(t.TableEntry(1, 0x100 | (5 << 3) | 2), 0xBF0000u);
+
+  ScreenTexture small;
+  small.Create({8, 0xE0, 0x1C, 0x3});
+  // Each component is the mask ANDed with 90 % of itself.
+  EXPECT_EQ(small.TableEntry(0, 0x100 | 0x47), 0xC0u | 0x18u | 0x2u);
+  EXPECT_EQ(small.Pitch(), 352u);
+  ScreenTexture none;
+  none.Create({24, 1, 2, 3});
+  EXPECT_FALSE(none.IsValid());
+}
+
+MachineDisplay SpectrumDisplay() {
+  MachineDisplay d;
+  d.tstatesPerLine = 224;
+  d.firstRenderedLine = 8;
+  d.topBorderLines = 56;
+  d.bottomBorderLines = 48;
+  d.hasBorder = true;
+  d.borderChanged = true;
+  return d;
+}
+
+TEST(ScreenTexture, MidLineBorderChangeLandsOnItsCell) {
+  MachineDisplay d = SpectrumDisplay();
+  // The first border line's counter starts at 224 x 8 - 24; a cell is 4
+  // T-states and a change counts from 3 T-states early: the change at
+  // 1768 + 4 x 10 + 3 shows from the eleventh cell on.
+  d.borderChanges = {{0, 1}, {1768 + 40 + 3, 2}};
+  ScreenTexture t;
+  t.Create(kArgb);
+  t.Draw(d, true);
+  EXPECT_EQ(t.TexelAt(0, 0), Expected(1, false));
+  EXPECT_EQ(t.TexelAt(79, 0), Expected(1, false));
+  EXPECT_EQ(t.TexelAt(80, 0), Expected(2, false));
+  EXPECT_EQ(t.TexelAt(351, 295), Expected(2, false));
+
+  // One T-state later the change waits for the next cell.
+  d.borderChanges = {{0, 1}, {1768 + 40 + 4, 2}};
+  t.Draw(d, true);
+  EXPECT_EQ(t.TexelAt(80, 0), Expected(1, false));
+  EXPECT_EQ(t.TexelAt(88, 0), Expected(2, false));
+
+  // An unchanged border keeps what the last frame wrote.
+  d.borderChanged = false;
+  d.borderChanges = {{0, 4}};
+  t.Draw(d, true);
+  EXPECT_EQ(t.TexelAt(80, 0), Expected(1, false));
+}
+
+TEST(ScreenTexture, FlashPhaseAndMachinesWithoutBorder) {
+  MachineDisplay d = SpectrumDisplay();
+  d.borderChanges = {{0, 0}};
+  d.screenCopy[0] = 0x80;                   // leftmost pixel ink
+  d.screenCopy[32] = 0x80 | (1 << 3) | 2;   // FLASH, paper blue, ink red
+  ScreenTexture t;
+  t.Create(kArgb);
+  t.Draw(d, true);
+  EXPECT_EQ(t.TexelAt(48, 56), Expected(2, false));
+  EXPECT_EQ(t.TexelAt(49, 56), Expected(1, false));
+  d.flashPhase = true;
+  t.Draw(d, true);
+  EXPECT_EQ(t.TexelAt(48, 56), Expected(1, false));
+  EXPECT_EQ(t.TexelAt(49, 56), Expected(2, false));
+
+  // A ZX81 picture starts 48 lines down (and 48 pixels in), without FLASH.
+  MachineDisplay z;
+  z.screenCopy[0] = 0x80;
+  z.screenCopy[32] = 0x80 | 0x38;  // ink black on white paper, FLASH ignored
+  z.flashPhase = true;
+  ScreenTexture zt;
+  zt.Create(kArgb);
+  zt.Draw(z, false);
+  EXPECT_EQ(zt.TexelAt(48, 48), 0u);
+  EXPECT_EQ(zt.TexelAt(49, 48), Expected(7, false));
+  EXPECT_EQ(zt.TexelAt(49, 47), 0u);
+  EXPECT_EQ(zt.TexelAt(48, 56), Expected(0, false));
+}
+
+class SaverPicture : public SaverFixture {};
+
+TEST_F(SaverPicture, HeadlessFrameIsTheMachineScreenScaledWithItsText) {
+  const auto snapshot = savertest::Make48KSnapshot(Snapshots() / "pattern.z80", 2);
+  WritePackage("show.lua", R"(
+Script_Details = { Name = "Show" }
+function Script_Start()
+  velv.Log("load " .. velv.LoadSnapshot(")" + snapshot.string() + R"("))
+  velv.Text(100, 100, "HELLO WORLD", 30, "#00FF00")
+  while true do velv.Sleep(1) end
+end
+)");
+  Start();
+  Steps(40);
+  EXPECT_TRUE(log->Contains("[LUAI] load 0")) << ::testing::PrintToString(log->Lines());
+  Machine* m = app->GetHost().GetMachine();
+  ASSERT_NE(m, nullptr);
+  const MachineDisplay& d = m->GetDisplay();
+
+  int w = 0;
+  int h = 0;
+  const std::vector<uint32_t> pixels = Picture(w, h);
+  ASSERT_EQ(w, 704);
+  ASSERT_EQ(h, 592);
+  // Each emulated pixel is a 2 x 2 block; the text box is left out.
+  int mismatches = 0;
+  int textPixels = 0;
+  for (int py = 0; py < 192; ++py) {
+    for (int px = 0; px < 256; ++px) {
+      const uint8_t bits = d.screenCopy[static_cast<std::size_t>(py) * 64 + px / 8];
+      const uint8_t attr = d.screenCopy[static_cast<std::size_t>(py) * 64 + 32 + px / 8];
+      bool ink = (bits >> (7 - px % 8)) & 1;
+      if (d.flashPhase && (attr & 0x80)) ink = !ink;
+      const uint32_t want = Expected(ink ? attr & 7 : (attr >> 3) & 7, attr & 0x40);
+      for (int dy = 0; dy < 2; ++dy) {
+        for (int dx = 0; dx < 2; ++dx) {
+          const int x = 2 * (48 + px) + dx;
+          const int y = 2 * (56 + py) + dy;
+          const uint32_t got = pixels[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF;
+          if (x >= 100 && x < 260 && y >= 100 && y < 120) {
+            if ((got & 0xFF0000) < 0x400000 && (got & 0xFF00) > 0xC000 && (got & 0xFF) < 0x40) ++textPixels;
+            continue;
+          }
+          if (got != want) ++mismatches;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_GT(textPixels, 20);
+  // The border the program set (red), everywhere outside the picture.
+  EXPECT_EQ(pixels[0] & 0xFFFFFF, Expected(2, false));
+  EXPECT_EQ(pixels[static_cast<std::size_t>(591) * w + 703] & 0xFFFFFF, Expected(2, false));
+}
+
+TEST_F(SaverPicture, AspectKeptInAWideTarget) {
+  WritePackage("idle.lua", "Script_Details = {}\nfunction Script_Start() end\n");
+  Start(SaverMode::FullScreen, 0, 800, 296);
+  const SDL_Rect r = app->GetDisplay().PictureRect();
+  EXPECT_EQ(r.h, 296);
+  EXPECT_EQ(r.w, 352);
+  EXPECT_EQ(r.x, (800 - 352) / 2);
+  EXPECT_EQ(r.y, 0);
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// The real program: its switches, the headless dump, the game-mode keys and
+// the test window that ends on SIGTERM.
+
+#include <signal.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "core/build_info.h"
+#include "core/machine/keyboard_state.h"
+#include "platform/registry.h"
+#include "saver_fixture.h"
+#include "saver_keyboard.h"
+
+namespace {
+
+using savertest::SaverFixture;
+namespace fs = std::filesystem;
+
+std::string Program() { return VELVANE2_PATH; }
+
+class SaverProgram : public SaverFixture {};
+
+TEST_F(SaverProgram, PasswordChangeIsRefused) {
+  std::string out;
+  const int rc = velvtest::RunCommand(Program() + " -a 2>&1", &out);
+  EXPECT_EQ(rc, 1);
+  EXPECT_NE(out.find("Password change is not supported"), std::string::npos) << out;
+  EXPECT_NE(velvtest::RunCommand(Program() + " --bogus 2>/dev/null"), 0);
+}
+
+// The picture of a PNG file written by the saver (8-bit RGB, no filters).
+std::vector<uint32_t> ReadPng(const fs::path& path, uint32_t& w, uint32_t& h) {
+  const std::vector<unsigned char> bytes = velvtest::ReadFileBytes(path);
+  std::vector<uint8_t> packed;
+  std::size_t at = 8;
+  auto be = [&](std::size_t p) {
+    return static_cast<uint32_t>(bytes[p]) << 24 | static_cast<uint32_t>(bytes[p + 1]) << 16 |
+           static_cast<uint32_t>(bytes[p + 2]) << 8 | bytes[p + 3];
+  };
+  while (at + 8 <= bytes.size()) {
+    const uint32_t length = be(at);
+    const std::string type(reinterpret_cast<const char*>(&bytes[at + 4]), 4);
+    if (type == "IHDR") {
+      w = be(at + 8);
+      h = be(at + 12);
+    }
+    if (type == "IDAT") packed.insert(packed.end(), bytes.begin() + static_cast<long>(at + 8),
+                                      bytes.begin() + static_cast<long>(at + 8 + length));
+    at += 12 + length;
+  }
+  std::vector<uint8_t> raw(static_cast<std::size_t>(h) * (1 + w * 3));
+  uLongf size = raw.size();
+  EXPECT_EQ(uncompress(raw.data(), &size, packed.data(), packed.size()), Z_OK);
+  std::vector<uint32_t> pixels;
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint8_t* row = raw.data() + y * (1 + w * 3) + 1;
+    for (uint32_t x = 0; x < w; ++x) {
+      pixels.push_back(static_cast<uint32_t>(row[3 * x]) << 16 | row[3 * x + 1] << 8 | row[3 * x + 2]);
+    }
+  }
+  return pixels;
+}
+
+TEST_F(SaverProgram, HeadlessDumpsAsBmpAndPng) {
+  const auto snapshot = savertest::Make48KSnapshot(Snapshots() / "s.z80", 5);
+  WritePackage("s.lua", "Script_Details = {}\nfunction Script_Start()\n  velv.LoadSnapshot('" +
+                            snapshot.string() + "')\n  velv.Text(30, 30, 'Headless', 60, 'white')\n"
+                            "  while true do velv.Sleep(1) end\nend\n");
+  const fs::path dir = velvtest::MakeTempDir("dump");
+  const std::string common = Program() + " --headless 30 --size 352x296 --dump ";
+  ASSERT_EQ(velvtest::RunCommand(common + (dir / "a.bmp").string() + " 2>/dev/null"), 0);
+  ASSERT_EQ(velvtest::RunCommand(common + (dir / "a.png").string() + " 2>/dev/null"), 0);
+  uint32_t w = 0;
+  uint32_t h = 0;
+  const std::vector<uint32_t> png = ReadPng(dir / "a.png", w, h);
+  ASSERT_EQ(w, 352u);
+  ASSERT_EQ(h, 296u);
+  SDL_Surface* loaded = SDL_LoadBMP((dir / "a.bmp").c_str());
+  ASSERT_NE(loaded, nullptr);
+  SDL_Surface* bmp = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  ASSERT_EQ(bmp->w, 352);
+  int differ = 0;
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      uint32_t p;
+      std::memcpy(&p, static_cast<uint8_t*>(bmp->pixels) + y * bmp->pitch + x * 4, 4);
+      if ((p & 0xFFFFFF) != png[y * w + x]) ++differ;
+    }
+  }
+  SDL_FreeSurface(bmp);
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(png[0], 0x00BFBFu);  // the program's cyan border
+  // A dump that cannot be written fails the run.
+  EXPECT_NE(velvtest::RunCommand(common + "/dev/full/x.bmp 2>/dev/null"), 0);
+}
+
+TEST_F(SaverProgram, TestWindowEndsOnSigterm) {
+  WritePackage("w.lua", "Script_Details = {}\nfunction Script_Start() while true do velv.Sleep(1) end end\n");
+  const fs::path dir = velvtest::MakeTempDir("win");
+  // The desktop libraries' D-Bus connection leaves blocks behind whose
+  // stacks name no library to suppress them by; leaks are the in-process
+  // tests' business.
+  const std::string run = "( ASAN_OPTIONS=detect_leaks=0 " + Program() + " --test 2>" + (dir / "log.txt").string() +
+                          " & pid=$!; sleep 3; kill -TERM $pid; wait $pid; echo $? > " +
+                          (dir / "rc.txt").string() + " )";
+  std::string command;
+  if (velvtest::HaveTool("xvfb-run")) {
+    command = "env -u SDL_VIDEODRIVER xvfb-run -a sh -c '" + run + "'";
+  } else {
+    command = "sh -c '" + run + "'";
+  }
+  velvtest::RunCommand(command);
+  std::ifstream rcFile(dir / "rc.txt");
+  int rc = -1;
+  rcFile >> rc;
+  EXPECT_EQ(rc, 0);
+  std::ifstream logFile(dir / "log.txt");
+  const std::string text((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("[SCRN] Velvane closing normally with return code of 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("Script loaded OK: \"w.lua\""), std::string::npos) << text;
+}
+
+TEST_F(SaverProgram, HotKeyGameModeAndWhatEndsTheSaver) {
+  WritePackage("g.lua", "Script_Details = {}\nfunction Script_Start()\n"
+                        "  while true do velv.Log('tick') velv.Sleep(0.1) end\nend\n");
+  Config::Get().HotKey = 0x70;
+  CVelvane& saver = Start(SaverMode::FullScreen);
+  Steps(1);
+  EXPECT_FALSE(saver.OnKeyDown(SDL_SCANCODE_F1));
+  EXPECT_TRUE(saver.InGameMode());
+  const int ticks = log->Count("[LUAI] tick");
+  Steps(20);  // frozen: no resume while the user plays
+  EXPECT_EQ(log->Count("[LUAI] tick"), ticks);
+  EXPECT_FALSE(saver.OnKeyDown(SDL_SCANCODE_A));
+  // Keys reach the machine's matrix: A (row 1 bit 0), Backspace as DELETE.
+  uint8_t held[SDL_NUM_SCANCODES] = {};
+  held[SDL_SCANCODE_A] = 1;
+  held[SDL_SCANCODE_BACKSPACE] = 1;
+  held[SDL_SCANCODE_RSHIFT] = 1;
+  saver.SetHeldKeys(held, SDL_NUM_SCANCODES);
+  Steps(1);
+  EXPECT_EQ(saver.GetKeyboardState().matrix[1], 0x01);
+  EXPECT_EQ(saver.GetKeyboardState().matrix[7], 0x02);
+  EXPECT_EQ(saver.GetKeyboardState().directions[0], saver_keys::kDelete);
+  EXPECT_FALSE(saver.ShowsFrameStatistics());
+  held[SDL_SCANCODE_F11] = 1;
+  Steps(1);
+  held[SDL_SCANCODE_F11] = 0;
+  Steps(1);
+  EXPECT_TRUE(saver.ShowsFrameStatistics());
+  saver.SetHeldKeys(nullptr, 0);
+  EXPECT_TRUE(saver.OnKeyDown(SDL_SCANCODE_ESCAPE));
+  // The hot key again: back to the playlist, which goes on.
+  EXPECT_FALSE(saver.OnKeyDown(SDL_SCANCODE_F1));
+  EXPECT_FALSE(saver.InGameMode());
+  Steps(10);
+  EXPECT_GT(log->Count("[LUAI] tick"), ticks);
+  EXPECT_TRUE(saver.OnKeyDown(SDL_SCANCODE_A));  // any key ends the full-screen saver
+  Stop();
+
+  // A test window never ends on keys; a hot key with modifier bits never
+  // matches; 0 is no hot key.
+  CVelvane& test = Start(SaverMode::Test);
+  EXPECT_FALSE(test.OnKeyDown(SDL_SCANCODE_A));
+  EXPECT_FALSE(test.OnKeyDown(SDL_SCANCODE_ESCAPE));
+  Config::Get().HotKey = 0x170;
+  EXPECT_FALSE(test.OnKeyDown(SDL_SCANCODE_F1));
+  EXPECT_FALSE(test.InGameMode());
+  Config::Get().HotKey = 0x70;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaverProgram, FirstRunImportsAndOpensTheLogFile) {
+  const fs::path reg = platform::RegistryFilePath("Software\\Harrowmere Software\\Velvane");
+  fs::create_directories(reg.parent_path());
+  velvtest::WriteFileText(reg, "Log=1\nPlay Time=7\n");
+  Start();
+  const fs::path file = Folders::Get().GetConfigFolder() / ("Velvane " + velv::VersionText() + " Log.txt");
+  std::ifstream in(file);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t opened = text.find("[CDLG] ******************* Log opened ***********");
+  const std::size_t import = text.find("[CDLG] Unable to load VL2 configuration. Attempting to import from VL1...");
+  EXPECT_NE(opened, std::string::npos) << text;
+  EXPECT_NE(import, std::string::npos);
+  EXPECT_LT(opened, import);
+  EXPECT_EQ(Config::Get().PlayTime, 7);
+  Stop();
+  // The imported settings were written: the next run reads them and
+  // imports nothing.
+  fs::remove(reg);
+  Config::Get().PlayTime = 120;
+  log->Clear();
+  Start();
+  EXPECT_EQ(Config::Get().PlayTime, 7);
+  EXPECT_FALSE(log->Contains("Attempting to import"));
+  Stop();
+  Config::Get().PlayTime = 120;
+  Config::Get().Log = false;
+  fs::remove(file);
+}
+
+}  // namespace
