@@ -13,6 +13,7 @@
 #include "console_output.h"
 #include "console_tape.h"
 #include "core/database/config.h"
+#include "core/devtools/asm_assembler.h"
 #include "core/foundations/status.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
@@ -125,7 +126,14 @@ Status LoadFileFromCommandLine(MachineHost& host) {
     if (!ec) folder = std::filesystem::canonical(folder, ec);
     if (!ec) path = folder / path.filename();
   }
-  return host.LoadFile(path, true);
+  const Status status = host.LoadFile(path, true);
+  if (host.GetLastLoadClass() == FileClass::assembly) {
+    // The assembler's own words on a failed source (empty after a success).
+    if (host.GetAssembler() == nullptr) host.CreateAssembler();
+    const std::string& error = host.GetAssembler()->errorText;
+    if (!error.empty()) std::cout << error << '\n';
+  }
+  return status;
 }
 
 // The displayed screen as a GIF; with --flashgif, a Spectrum screen that uses

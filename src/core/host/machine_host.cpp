@@ -108,6 +108,7 @@ void MachineHost::DestroyMachine() {
   // down must find the host without one.
   std::unique_ptr<Machine> old = std::move(m_machine);
   old.reset();
+  ResetPokes();
   m_observers.ClearDeferred();
 }
 

@@ -74,6 +74,7 @@ class GifRecorder;
 class LuaInterface;
 class Machine;
 class RecentList;
+class SGDPokeManager;
 class SnapshotReader;
 class SymbolCollection;
 class TestHarness;
@@ -87,6 +88,12 @@ struct Z80Registers;
 namespace utils {
 class Evaluator;
 }
+namespace velvz80 {
+class Z80Assembler;
+struct AssemblyRequest;
+struct BreakDirective;
+}  // namespace velvz80
+struct Breakpoint;
 
 // The host's run state.
 enum class ExecutionState : int32_t {
@@ -130,6 +137,8 @@ struct HostPartDeleter {
   void operator()(WavRecorder* recorder) const;
   void operator()(VideoRecorder* recorder) const;
   void operator()(TestHarness* harness) const;
+  void operator()(velvz80::Z80Assembler* assembler) const;
+  void operator()(SGDPokeManager* manager) const;
 };
 template <class T>
 using HostPart = std::unique_ptr<T, HostPartDeleter>;
@@ -517,6 +526,48 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   Status LoadAnySource(const std::shared_ptr<DataSource>& source) override;
   std::unique_ptr<RZXGeneratorOwner> CreateScratchOwner() override;
 
+  // ---- Assembler integration and trainers (machine_host_assembler.cpp) -----
+
+  // What the host adds to the results of the last assembly.
+  struct AssemblyOutcome {
+    std::vector<std::filesystem::path> filesGenerated;
+    std::vector<std::filesystem::path> filesRemoved;
+    uint64_t executionStartTStates = 0;  // the machine's count at the transfer
+    std::optional<Status> tapeStatus;    // set when a tape image was made
+  };
+
+  // Assembles the request and puts the result to work: a machine of the
+  // TARGET model with the code, registers and PC, the SAVESNAP snapshots,
+  // the SAVETAP tape and the BREAK breakpoints. ok on success; the
+  // assembler's status when it failed; post_assembler_error when the output
+  // could not be put to work.
+  Status Assemble(const velvz80::AssemblyRequest& request);
+  Status TransferAssemblerOutput(Model target);
+  void SaveSnapFromAssembler();
+  Status ApplyBreakDirectives();
+  Status AddBreakDirectiveBreakpoint(const velvz80::BreakDirective& directive);
+  Status MakeBreakCondition(const velvz80::BreakDirective& directive, Breakpoint& breakpoint,
+                            uint32_t types);
+  void LogBreakDirectiveError(const velvz80::BreakDirective& directive, const std::string& text,
+                              MessageStyle severity);
+  // Makes m_assembler, with the message callback, when there is none.
+  void CreateAssembler();
+  // Runs the code of the last assembly from its start until it leaves its
+  // range: the T-states taken, 0 when it did not leave within 50 ticks.
+  uint64_t AssembleInlineAndProfile();
+  // Starts the user's program on the failing line of the last assembly when
+  // the settings ask for it (windowed program only).
+  void LaunchExternalEditor();
+  // The assembler of the last assembly; null before the first.
+  velvz80::Z80Assembler* GetAssembler() const { return m_assembler.get(); }
+  const AssemblyOutcome& GetAssemblyOutcome() const { return m_assemblyOutcome; }
+  // The POK trainers of the last POK file (made on first use).
+  SGDPokeManager& GetPokeManager();
+  // Whether LoadCompanionSymbols looks for the files (off by default; the
+  // windowed program turns it on).
+  void SetLoadCompanionSymbols(bool on) { m_loadCompanionSymbols = on; }
+  bool GetLoadCompanionSymbols() const { return m_loadCompanionSymbols; }
+
   // ---- Single-step timing (debugger) ---------------------------------------
 
   void ClearStepTimes();
@@ -638,6 +689,10 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   HostPart<VideoRecorder> m_videoRecorder;
   Status m_lastAVRecordingStatus = Status::ok;
   std::uniform_int_distribution<int32_t> m_randomRange{0, 2147483647};
+  HostPart<velvz80::Z80Assembler> m_assembler;
+  AssemblyOutcome m_assemblyOutcome;
+  HostPart<SGDPokeManager> m_pokeManager;
+  bool m_loadCompanionSymbols = false;
 
   // Runs the jobs posted before this call.
   void RunPostedJobs();
@@ -686,8 +741,10 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // Input recording: whether one is in progress, and stopping it.
   bool IsInputRecording() const;
   void StopInputRecording();
-  // Empties the POK trainers of the last POK file.
+  // Empties the POK trainer list (a snapshot was loaded).
   void ClearPokes();
+  // Forgets the POK file and its trainers (a machine was made or destroyed).
+  void ResetPokes();
   // Test sets begun and not yet ended by scripts; ending them.
   int32_t TestHarnessLevel() const;
   void EndTestHarness();

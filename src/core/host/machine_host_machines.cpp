@@ -97,7 +97,7 @@ Machine* MachineHost::InstantiateMachine(Model model) {
   }
 
   RemoveRunToBreakpoint();
-  ClearPokes();
+  ResetPokes();
 
   if (m_pauseOnCreation && TestHarnessLevel() > 0) {
     LogHost(MessageStyle::warning,

@@ -115,19 +115,6 @@ Status MachineHost::LoadMicrodriveCartridge(const std::shared_ptr<DataSource>& s
   return Status::ok;
 }
 
-Status MachineHost::LoadPokFile(const std::shared_ptr<DataSource>&) {
-  return NotAvailable("POK trainer files are");
-}
-
-Status MachineHost::LoadAssemblerSource(const std::shared_ptr<DataSource>&) {
-  return NotAvailable("Assembling sources is");
-}
-
-void MachineHost::LoadCompanionSymbols(const std::shared_ptr<DataSource>&) {
-  // Symbol and listing files beside a program are the debugger's; they are
-  // only looked for once it is present.
-}
-
 // ---- Seams ------------------------------------------------------------------------
 
 void MachineHost::ClearProgramSymbols() {
@@ -136,7 +123,6 @@ void MachineHost::ClearProgramSymbols() {
 
 bool MachineHost::IsInputRecording() const { return !m_rzxGenerator->IsIdle(); }
 void MachineHost::StopInputRecording() { (void)m_rzxGenerator->StopRecording(); }
-void MachineHost::ClearPokes() {}
 int32_t MachineHost::TestHarnessLevel() const {
   return m_testHarness ? static_cast<int32_t>(m_testHarness->GetLevel()) : 0;
 }

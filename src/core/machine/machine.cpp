@@ -74,8 +74,8 @@ void Machine::GetBeamPosition(int32_t& column, int32_t& line) const {
   column = -1;
   line = -1;
 }
-Status Machine::SetMemoryPages(Z80Assembler&) { return Status::unsupported; }
-Status Machine::CreateTapeFromAssembledPages(Z80Assembler&) { return Status::unsupported; }
+Status Machine::SetMemoryPages(const AssembledProgram&) { return Status::unsupported; }
+Status Machine::CreateTapeFromAssembledPages(const AssembledProgram&) { return Status::unsupported; }
 bool Machine::IsModel128K() const { return false; }
 bool Machine::GetPagedRAMPage(RAMPage&) const { return false; }
 bool Machine::SetRAMSize(uint32_t) { return false; }

@@ -48,7 +48,7 @@ class FDC;
 class MachineDisplay;
 class TapeListing;
 class CassetteTape;
-class Z80Assembler;
+struct AssembledProgram;
 // Snapshot images and their readers live above the machine framework; a
 // model family implements the hooks below with them.
 class SnapshotImage;
@@ -110,10 +110,12 @@ class Machine : public PeripheralOwner,
   // Raster position of the current T-state; -1 when not known.
   virtual void GetBeamPosition(int32_t& column, int32_t& line) const;
   virtual MachineDisplay& GetDisplay() = 0;
-  // Loads assembled pages into memory.
-  virtual Status SetMemoryPages(Z80Assembler& assembler);
-  // Builds an auto-starting tape from assembled pages.
-  virtual Status CreateTapeFromAssembledPages(Z80Assembler& assembler);
+  // Loads the assembled pages into memory as the program's copy mode says;
+  // unsupported for a model that takes no assembled code.
+  virtual Status SetMemoryPages(const AssembledProgram& program);
+  // Writes an auto-starting tape of the assembled pages to the program's
+  // output tape path; unsupported for a model that makes none.
+  virtual Status CreateTapeFromAssembledPages(const AssembledProgram& program);
   virtual void GetRAMRange(uint16_t& first, uint16_t& last) const = 0;
   virtual FileType GetNativeSnapshotType() const = 0;
   virtual bool IsModel128K() const;

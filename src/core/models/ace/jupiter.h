@@ -119,10 +119,14 @@ class Jupiter : public Machine, public JupiterBus, public IObserver {
 
   // ---- Assembled code (jupiter_assembled.cpp) -----------------------------------
 
-  using Machine::CreateTapeFromAssembledPages;
-  using Machine::SetMemoryPages;
+  Status SetMemoryPages(const AssembledProgram& program) override {
+
+    return SetMemoryPages(program.pages, program.copyMode);
+
+  }
+
   Status SetMemoryPages(const std::vector<AssembledPage>& pages, MemoryCopyMode mode);
-  Status CreateTapeFromAssembledPages(const AssembledProgram& program);
+  Status CreateTapeFromAssembledPages(const AssembledProgram& program) override;
   // The 1024 bytes of character set the ROM builds at start-up, taken from
   // a private machine run until its ROM has cleared the screen. unexpected
   // when it never did (the bitmap is then 1024 bytes, untouched beyond its

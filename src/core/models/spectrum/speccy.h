@@ -170,13 +170,14 @@ class Speccy : public Machine, public SpeccyBus {
 
   // ---- Memory pages, loader tapes, screenshots, screen text -----------------
 
-  using Machine::CreateTapeFromAssembledPages;
-  using Machine::SetMemoryPages;
   // Copies assembled pages into memory as the copy mode says; always ok.
+  Status SetMemoryPages(const AssembledProgram& program) override {
+    return SetMemoryPages(program.pages, program.copyMode);
+  }
   Status SetMemoryPages(const std::vector<AssembledPage>& pages, MemoryCopyMode mode);
   // Writes the program's output tape: a BASIC loader, then every file it
   // loads. unsupported for an output that is not tap, tzx or pzx.
-  Status CreateTapeFromAssembledPages(const AssembledProgram& program);
+  Status CreateTapeFromAssembledPages(const AssembledProgram& program) override;
 
   // The 24 text rows of the displayed screen, read by matching each cell
   // against the character set CHARS points to.

@@ -119,10 +119,11 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   Status ListTapeBlockBASIC(const TapeDeck& deck, TapeListing& listing,
                             std::optional<bool> listingOption, uint64_t index) const;
   void ScreenToText(std::vector<std::string>& lines) const override;
-  using Machine::CreateTapeFromAssembledPages;
-  using Machine::SetMemoryPages;
+  Status SetMemoryPages(const AssembledProgram& program) override {
+    return SetMemoryPages(program.pages, program.copyMode);
+  }
   Status SetMemoryPages(const std::vector<AssembledPage>& pages, MemoryCopyMode mode);
-  Status CreateTapeFromAssembledPages(const AssembledProgram& program);
+  Status CreateTapeFromAssembledPages(const AssembledProgram& program) override;
   Status CreateZX80TapeImage(const AssembledProgram& program);
   Status CreateZX81TapeImage(const AssembledProgram& program);
 
