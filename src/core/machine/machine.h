@@ -292,6 +292,10 @@ class Machine : public PeripheralOwner,
   // through the current map, where ROM and unmapped slots drop it. Fills in
   // where's page fields with the page that took the byte; the address stays.
   void PokeMemory(PageDescriptor& where, uint8_t value);
+  // The memory of an attached peripheral, paged in or not, that holds the
+  // address in the ROM or RAM page `where` names; fills in both pages.
+  // Null when no peripheral has it.
+  const MemoryMapEntry* FindPeripheralEntry(PageDescriptor& where) const;
   // Block operations; addresses wrap from 0xFFFF to 0x0000.
   std::vector<uint8_t> ReadMemoryBlock(uint16_t address, uint32_t count) const;
   uint32_t PokeBytes(memview bytes, uint16_t address);

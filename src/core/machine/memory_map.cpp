@@ -61,27 +61,33 @@ void Machine::ApplyMemoryMapEntries(const MemoryMapEntries& entries) {
   }
 }
 
+const MemoryMapEntry* Machine::FindPeripheralEntry(PageDescriptor& where) const {
+  for (int32_t id : m_attachedIds) {
+    if (id == kNoPeripheral) break;
+    const Peripheral* peripheral = GetPeripheral(id);
+    if (!peripheral) continue;
+    for (const MemoryMapEntry& entry : EntriesOf(*peripheral)) {
+      const uint32_t start = entry.start;
+      if (where.address < start || where.address >= start + entry.length) continue;
+      const bool romMatch = where.IsROMSet() && entry.romPage == where.rom;
+      const bool ramMatch = where.IsRAMPageSet() && entry.ramPage == where.ramPage;
+      if (!romMatch && !ramMatch) continue;
+      where.rom = entry.romPage;
+      where.ramPage = entry.ramPage;
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
 uint8_t Machine::PeekMemory(PageDescriptor& where) const {
   if (where.IsROMSet() || where.IsRAMPageSet()) {
     uint8_t value = 0;
     if (ReadBankedMemory(where, value)) return value;
 
-    for (int32_t id : m_attachedIds) {
-      if (id == kNoPeripheral) break;
-      const Peripheral* peripheral = GetPeripheral(id);
-      if (!peripheral) continue;
-      // Paged out or not, a peripheral's page can be looked at.
-      for (const MemoryMapEntry& entry : EntriesOf(*peripheral)) {
-        const uint32_t start = entry.start;
-        if (where.address < start || where.address >= start + entry.length) continue;
-        const bool romMatch = where.IsROMSet() && entry.romPage == where.rom;
-        const bool ramMatch = where.IsRAMPageSet() && entry.ramPage == where.ramPage;
-        if (!romMatch && !ramMatch) continue;
-        where.rom = entry.romPage;
-        where.ramPage = entry.ramPage;
-        if (!entry.readData) return 0xFF;
-        return entry.readData[where.address - start];
-      }
+    // Paged out or not, a peripheral's page can be looked at.
+    if (const MemoryMapEntry* entry = FindPeripheralEntry(where)) {
+      return entry->readData ? entry->readData[where.address - entry->start] : 0xFF;
     }
   }
   const uint32_t slot = where.address / kMemorySlotSize;
@@ -93,22 +99,10 @@ uint8_t Machine::PeekMemory(PageDescriptor& where) const {
 void Machine::PokeMemory(PageDescriptor& where, uint8_t value) {
   if (where.IsRAMPageSet() && WriteBankedMemory(where, value)) return;
   if (where.IsROMSet() || where.IsRAMPageSet()) {
-    for (int32_t id : m_attachedIds) {
-      if (id == kNoPeripheral) break;
-      const Peripheral* peripheral = GetPeripheral(id);
-      if (!peripheral) continue;
-      for (const MemoryMapEntry& entry : EntriesOf(*peripheral)) {
-        const uint32_t start = entry.start;
-        if (where.address < start || where.address >= start + entry.length) continue;
-        const bool romMatch = where.IsROMSet() && entry.romPage == where.rom;
-        const bool ramMatch = where.IsRAMPageSet() && entry.ramPage == where.ramPage;
-        if (!romMatch && !ramMatch) continue;
-        where.rom = entry.romPage;
-        where.ramPage = entry.ramPage;
-        // Only writable memory changes: a read-only image may be shared.
-        if (entry.writeTarget) entry.writeTarget[where.address - start] = value;
-        return;
-      }
+    if (const MemoryMapEntry* entry = FindPeripheralEntry(where)) {
+      // Only writable memory changes: a read-only image may be shared.
+      if (entry->writeTarget) entry->writeTarget[where.address - entry->start] = value;
+      return;
     }
   }
   const uint32_t slot = where.address / kMemorySlotSize;

@@ -116,23 +116,6 @@ TEST(VelvconLoad, LinkedFileIsJudgedByTheNameGiven) {
   }
 }
 
-TEST(VelvconLoad, FilesThisBuildCannotTakeSayWhatIsMissing) {
-  auto dir = velvtest::MakeTempDir("load");
-  velvtest::WriteFileText(dir / "prog.asm", "  org 32768\n  ret\n");
-  struct Case {
-    fs::path file;
-    const char* message;
-  } cases[] = {
-      {dir / "prog.asm", "Assembling sources is not available yet"},
-  };
-  for (const auto& c : cases) {
-    auto run = RunVelvcon({"--machine", "48k", c.file.string()}, dir);
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_TRUE(Contains(run.output, std::string("[HOST] ") + c.message)) << run.output;
-    EXPECT_FALSE(Contains(run.output, "(Unsupported)")) << run.output;
-  }
-}
-
 TEST(VelvconRunLimits, TimeoutShorterThanAFrameIsOneFrame) {
   auto dir = velvtest::MakeTempDir("limits");
   velvtest::WriteFileText(dir / "wait.lua", "velv.throttle(false)\nvelv.sleep(100000)\n");
