@@ -179,6 +179,8 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
     }
     lua->SetOutputSink([](const std::string& text) { VelvyLog::Get().Log(0, "[LUA ] " + text); });
   }
+  // Symbol and listing files found beside a loaded program come with it.
+  m_host->SetLoadCompanionSymbols(true);
   m_host->AddObserver(this);
   if (config.Muted != m_host->IsMuted()) m_host->SetMute(config.Muted);
 
