@@ -3,7 +3,6 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine_context.h"
 #include "core/machine/observer.h"
-#include "core/rzx/rzx_generator.h"
 
 namespace script_host {
 
@@ -44,10 +43,8 @@ bool ParseAddress(MachineContext* host, PageDescriptor& out, const std::string& 
 uint32_t DrawRandom31(MachineContext* host) { return host ? host->DrawRAMFillSeed() : 0; }
 
 SnapshotReader* GetSnapshotReader(MachineContext* host) {
-  // The hosts that load snapshots own an input recorder, which asks them for
-  // the same reader.
-  auto* owner = dynamic_cast<RZXGeneratorOwner*>(host);
-  return owner ? owner->GetCurrentSnapshotReader() : nullptr;
+  MachineHost* machineHost = GetMachineHost(host);
+  return machineHost ? machineHost->GetCurrentSnapshotReader() : nullptr;
 }
 
 void NoteMemoryEdited(MachineContext* host) {
