@@ -63,6 +63,9 @@ int VelvSetProfile(lua_State* L);
 int VelvSetProfileJoystick(lua_State* L);
 int VelvJoystickName(lua_State* L);
 
+// The BASIC program in memory.
+int VelvGetBasicProgram(lua_State* L);
+
 // Checksums and file paths.
 int VelvFileCrc32(lua_State* L);
 int VelvFileSha1(lua_State* L);
@@ -142,6 +145,7 @@ int VelvStopKeyboardAssist(lua_State* L);
 // The cassette deck.
 int VelvGetNumTapeBlocks(lua_State* L);
 int VelvGetTapeBlock(lua_State* L);
+int VelvGetBasicProgramsFromTape(lua_State* L);
 int VelvTapePlayFromBlock(lua_State* L);
 int VelvTapeIsCodeLoader(lua_State* L);
 int VelvInsertTape(lua_State* L);
