@@ -112,8 +112,9 @@ int AssembleFromLua(lua_State* L, bool fromFile) {
     if (params[kReadOnly].found) request.readOnly = std::get<bool>(params[kReadOnly].value) ? 1 : 0;
     if (params[kQuiet].found) request.summary = std::get<bool>(params[kQuiet].value) ? 0 : 1;
     if (params[kProfile].found) profile = std::get<bool>(params[kProfile].value);
-  } catch (const std::exception& e) {
-    typeError = e.what();
+  } catch (const std::bad_variant_access&) {
+    // The text scripts see, whatever the library's own wording.
+    typeError = "bad variant access";
   }
   if (!typeError.empty()) luaL_error(L, "assemble_inline: incorrect value type: %s", typeError.c_str());
 

@@ -16,7 +16,6 @@
 #include "core/host/machine_host.h"
 #include "core/host/video_recorder.h"
 #include "core/machine/machine.h"
-#include "core/machine/peripheral.h"
 #include "core/peripherals/zx_printer.h"
 #include "core/rzx/rzx_generator.h"
 #include "core/scripting/lua_binding.h"
@@ -274,8 +273,9 @@ int VelvStartRecordingAV(lua_State* L) {
     if (params[kHeight].found) {
       options.destinationHeight = static_cast<uint32_t>(std::get<int64_t>(params[kHeight].value));
     }
-  } catch (const std::exception& e) {
-    typeError = e.what();
+  } catch (const std::bad_variant_access&) {
+    // The text scripts see, whatever the library's own wording.
+    typeError = "bad variant access";
   }
   if (!typeError.empty()) luaL_error(L, "start_recording_av: incorrect value type: %s", typeError.c_str());
   if (badProfile) luaL_error(L, "Unknown profile type of \"%s\"", profileText.c_str());
@@ -297,9 +297,7 @@ int VelvIsRecordingAV(lua_State* L) {
 int VelvExportZXPrinter(lua_State* L) {
   const std::filesystem::path path = PathArg(L, 1);
   Machine* machine = MachineOf(L);
-  const auto* printer = machine ? dynamic_cast<const ZXPrinter*>(
-                                      machine->GetPeripheral(static_cast<int32_t>(PeripheralId::zx_printer)))
-                                : nullptr;
+  const ZXPrinter* printer = machine ? GetZXPrinter(*machine) : nullptr;
   if (!printer) return PushStatus(L, Status::hardware_not_present);
   return PushStatus(L, printer->ExportRollPBM(path));
 }

@@ -17,8 +17,11 @@
 #include "core/database/trevix3.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
+#include "core/machine/machine.h"
+#include "core/machine/peripheral.h"
 #include "core/scripting/lua_interface.h"
 #include "lua_test_util.h"
+#include "../host/media_probe.h"
 #include "platform/folders.h"
 #include "test_support.h"
 
@@ -208,6 +211,74 @@ TEST_F(VelvCases, LibraryPicksFromAScannedLibrary) {
   EXPECT_THAT(lines, ::testing::Contains(
                          "[TEST]  Tests Summary: Total passes: 9, Total failures: 0"))
       << all;
+}
+
+// What the recording cases need of the test: frames run, a printer plugged
+// in, a machine of another model.
+int RunFramesForCases(lua_State* L) {
+  auto* host = static_cast<MachineHost*>(lua_touserdata(L, lua_upvalueindex(1)));
+  const lua_Integer frames = luaL_checkinteger(L, 1);
+  host->SetPaused(false);
+  for (lua_Integer i = 0; i < frames; ++i) host->UpdateNow();
+  return 0;
+}
+
+int AttachPrinterForCases(lua_State* L) {
+  auto* host = static_cast<MachineHost*>(lua_touserdata(L, lua_upvalueindex(1)));
+  lua_pushboolean(L, host->GetMachine()->SetPeripheralAttached(
+                         static_cast<int32_t>(PeripheralId::zx_printer), true));
+  return 1;
+}
+
+int MakeMachineForCases(lua_State* L) {
+  auto* host = static_cast<MachineHost*>(lua_touserdata(L, lua_upvalueindex(1)));
+  lua_pushboolean(L, host->CreateMachine(static_cast<Model>(luaL_checkinteger(L, 1))) != nullptr);
+  return 1;
+}
+
+// The passes of every test set a case file reported (-1 when one failed).
+int PassesOfAllSets(const std::vector<std::string>& lines) {
+  const std::string prefix = "[TEST]  Tests Summary: Total passes: ";
+  int passes = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind(prefix, 0) != 0) continue;
+    if (line.find("Total failures: 0") == std::string::npos) return -1;
+    passes += std::stoi(line.substr(prefix.size()));
+  }
+  return passes;
+}
+
+TEST_F(VelvCases, RecordingSpoolingMediaAndPrinter) {
+  lua_State* L = host->GetLuaInterface()->GetState()->GetMainState();
+  const luaL_Reg helpers[] = {{"run_frames", RunFramesForCases},
+                              {"attach_printer", AttachPrinterForCases},
+                              {"make_machine", MakeMachineForCases}};
+  for (const auto& [name, function] : helpers) {
+    lua_pushlightuserdata(L, host.get());
+    lua_pushcclosure(L, function, 1);
+    lua_setglobal(L, name);
+  }
+  const bool subtitles = Config::Get().LogSpeech;
+  ASSERT_EQ(host->LoadFile(fs::path(VELV_SCRIPT_CASES) / "recording.lua", false), Status::ok)
+      << host->GetLuaInterface()->GetState()->GetErrorText();
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  EXPECT_EQ(PassesOfAllSets(lines), 48) << all;
+  EXPECT_EQ(host->GetReportedTestFailures(), 0) << all;
+  EXPECT_EQ(Config::Get().LogSpeech, false);
+  Config::Get().LogSpeech = subtitles;
+
+  // The files the scripts recorded, as a decoder sees them.
+  const hosttest::ProbedFile wav = hosttest::Probe(root / "a.wav");
+  ASSERT_TRUE(wav.ok) << wav.output;
+  EXPECT_EQ(wav.Stream("audio")["codec_name"], "pcm_s16le");
+  EXPECT_NEAR(std::stod(wav.format.at("duration")), 0.2, 0.05) << wav.output;
+  const hosttest::ProbedFile mp4 = hosttest::Probe(root / "a.mp4");
+  ASSERT_TRUE(mp4.ok) << mp4.output;
+  EXPECT_EQ(mp4.Stream("video")["codec_name"], "h264");
+  EXPECT_EQ(mp4.Stream("video")["profile"], "High");
+  EXPECT_EQ(mp4.Stream("video")["nb_read_frames"], "10");
+  EXPECT_EQ(mp4.Stream("audio")["codec_name"], "aac");
 }
 
 }  // namespace
