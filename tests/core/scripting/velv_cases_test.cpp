@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/devtools/disassembler_wrapper.h"
 #include "core/machine/peripheral.h"
 #include "core/scripting/lua_interface.h"
 #include "lua_test_util.h"
@@ -236,6 +239,18 @@ int MakeMachineForCases(lua_State* L) {
   return 1;
 }
 
+void AddCaseHelpers(MachineHost& host) {
+  lua_State* L = host.GetLuaInterface()->GetState()->GetMainState();
+  const luaL_Reg helpers[] = {{"run_frames", RunFramesForCases},
+                              {"attach_printer", AttachPrinterForCases},
+                              {"make_machine", MakeMachineForCases}};
+  for (const auto& [name, function] : helpers) {
+    lua_pushlightuserdata(L, &host);
+    lua_pushcclosure(L, function, 1);
+    lua_setglobal(L, name);
+  }
+}
+
 // The passes of every test set a case file reported (-1 when one failed).
 int PassesOfAllSets(const std::vector<std::string>& lines) {
   const std::string prefix = "[TEST]  Tests Summary: Total passes: ";
@@ -248,23 +263,31 @@ int PassesOfAllSets(const std::vector<std::string>& lines) {
   return passes;
 }
 
-TEST_F(VelvCases, RecordingSpoolingMediaAndPrinter) {
-  lua_State* L = host->GetLuaInterface()->GetState()->GetMainState();
-  const luaL_Reg helpers[] = {{"run_frames", RunFramesForCases},
-                              {"attach_printer", AttachPrinterForCases},
-                              {"make_machine", MakeMachineForCases}};
-  for (const auto& [name, function] : helpers) {
-    lua_pushlightuserdata(L, host.get());
-    lua_pushcclosure(L, function, 1);
-    lua_setglobal(L, name);
-  }
-  const bool subtitles = Config::Get().LogSpeech;
-  ASSERT_EQ(host->LoadFile(fs::path(VELV_SCRIPT_CASES) / "recording.lua", false), Status::ok)
-      << host->GetLuaInterface()->GetState()->GetErrorText();
+// Runs a case file of several test sets; every set must pass.
+void RunCaseSets(MachineHost& host, const std::vector<std::string>& lines, const char* name,
+                 int passes) {
+  ASSERT_EQ(host.LoadFile(fs::path(VELV_SCRIPT_CASES) / name, false), Status::ok)
+      << host.GetLuaInterface()->GetState()->GetErrorText();
   std::string all;
   for (const std::string& line : lines) all += line + "\n";
-  EXPECT_EQ(PassesOfAllSets(lines), 48) << all;
-  EXPECT_EQ(host->GetReportedTestFailures(), 0) << all;
+  EXPECT_EQ(PassesOfAllSets(lines), passes) << all;
+  EXPECT_EQ(host.GetReportedTestFailures(), 0) << all;
+}
+
+// A disassembly without the line that dates it.
+std::string ReadDisassembly(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text, line;
+  while (std::getline(in, line)) {
+    if (line.rfind("; on ", 0) != 0) text += line + "\n";
+  }
+  return text;
+}
+
+TEST_F(VelvCases, RecordingSpoolingMediaAndPrinter) {
+  AddCaseHelpers(*host);
+  const bool subtitles = Config::Get().LogSpeech;
+  RunCaseSets(*host, lines, "recording.lua", 48);
   EXPECT_EQ(Config::Get().LogSpeech, false);
   Config::Get().LogSpeech = subtitles;
 
@@ -279,6 +302,41 @@ TEST_F(VelvCases, RecordingSpoolingMediaAndPrinter) {
   EXPECT_EQ(mp4.Stream("video")["profile"], "High");
   EXPECT_EQ(mp4.Stream("video")["nb_read_frames"], "10");
   EXPECT_EQ(mp4.Stream("audio")["codec_name"], "aac");
+}
+
+TEST_F(VelvCases, DebuggerAssemblerRegistersAndText) {
+  AddCaseHelpers(*host);
+  host->SetPaused(false);
+  for (int i = 0; i < 120; ++i) host->UpdateNow();  // the ROM shows its copyright line
+  const bool hex = Config::Get().DebuggerResolveInHex;
+  RunCaseSets(*host, lines, "debugger.lua", 80);
+
+  // The script's disassemblies are the wrapper's own (under the settings
+  // the script left).
+  DisassemblerWrapper wrapper(*host);
+  Config::Get().DebuggerResolveInHex = hex;
+  const PageDescriptor start{32768, RAMPage::any, ROMType::any};
+  ASSERT_EQ(wrapper.DisassembleToFile(root / "wrapper_plain.asm", start, 32772, true, false), Status::ok);
+  ASSERT_EQ(wrapper.DisassembleToFile(root / "wrapper_source.asm", start, 32772, false, true), Status::ok);
+  EXPECT_EQ(ReadDisassembly(root / "plain.asm"), ReadDisassembly(root / "wrapper_plain.asm"));
+  EXPECT_EQ(ReadDisassembly(root / "source.asm"),
+            ReadDisassembly(root / "wrapper_source.asm"));
+  EXPECT_NE(ReadDisassembly(root / "plain.asm"), ReadDisassembly(root / "source.asm"));
+}
+
+// An inline assembly finds its included files beside the running script,
+// not in the working folder.
+TEST_F(VelvCases, AssemblyIncludesBesideTheScript) {
+  const fs::path folder = root / "inc";
+  fs::create_directories(folder);
+  velvtest::WriteFileText(folder / "part.asm", "  ld a,5\n");
+  velvtest::WriteFileText(folder / "run.lua",
+                          "R = velv.assemble('  ORG 33000\\n  INCLUDE \"part.asm\"\\n')\n");
+  ASSERT_EQ(host->LoadFile(folder / "run.lua", false), Status::ok)
+      << host->GetLuaInterface()->GetState()->GetErrorText();
+  EXPECT_EQ(Lua("return R"), "0");
+  EXPECT_EQ(Lua("return velv.peek(33000), velv.peek(33001)"), "62");
+  EXPECT_EQ(luatest::Run(*host->GetLuaInterface(), "return velv.peek(33001)").front(), "5");
 }
 
 }  // namespace
