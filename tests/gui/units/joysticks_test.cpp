@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "joysticks.h"
+#include "platform/desktop/sdl_joysticks.h"
 
 namespace {
 
@@ -109,6 +111,23 @@ TEST(HostJoystickTest, ChangesBecomeEvents) {
   EXPECT_EQ(events[0].buttonState, 0x4);
   EXPECT_EQ(events[1].kind, JoystickEventKind::move);
   EXPECT_EQ(events[1].x, 11);
+}
+
+// SDL's devices: whatever the machine has, ids out of range are refused and
+// nothing unopened is read.
+TEST(SdlJoysticksTest, RefusesWhatIsNotThere) {
+  platform::SdlJoysticks sdl;
+  platform::SdlJoystickCaps caps;
+  platform::SdlJoystickState state;
+  EXPECT_GE(sdl.Count(), 0);
+  EXPECT_FALSE(sdl.GetCaps(-1, caps));
+  EXPECT_FALSE(sdl.GetCaps(sdl.Count(), caps));
+  EXPECT_FALSE(sdl.Open(sdl.Count()));
+  EXPECT_FALSE(sdl.Read(0, state));
+  (void)sdl.TakeDeviceChanges();
+  EXPECT_FALSE(sdl.TakeDeviceChanges());
+  std::unique_ptr<JoystickDevices> devices = MakeSdlJoystickDevices();
+  EXPECT_EQ(devices->PresentIds().size(), static_cast<std::size_t>(std::min(sdl.Count(), 16)));
 }
 
 }  // namespace
