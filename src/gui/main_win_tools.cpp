@@ -97,6 +97,11 @@ bool MainWin::IsToolCommandBuilt(int id) {
 bool MainWin::OnToolCommand(int id) {
   const ToolWindowId window = tool_windows::WindowOfCommand(id);
   if (window != ToolWindowId::MainWin) {
+    if (window == ToolWindowId::DebuggerMemory) {
+      // The memory is shown standing still.
+      ToolGuard guard(m_runner.get());
+      if (m_host->GetExecutionState() != ExecutionState::Paused) m_host->SetPaused(true);
+    }
     OpenToolWindow(window);
     return true;
   }

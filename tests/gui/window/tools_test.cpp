@@ -109,7 +109,8 @@ bool MenuTicked(MainWin* w, int id) {
 // open set is remembered at every close request (a refused one too) and
 // reopened at the next start, the messages window with the log's history.
 TEST(ToolWindowsTest, OpenRaiseRememberAndReopen) {
-  FakeWindows fakes{ToolWindowId::DebuggerWin, ToolWindowId::CalculatorWin, ToolWindowId::LogWindow};
+  FakeWindows fakes{ToolWindowId::DebuggerWin, ToolWindowId::CalculatorWin, ToolWindowId::LogWindow,
+                    ToolWindowId::DebuggerMemory};
   Config& config = Config::Get();
   config.ReopenToolsOnStartup = false;
   config.ShowLogOnStartup = false;
@@ -138,6 +139,17 @@ TEST(ToolWindowsTest, OpenRaiseRememberAndReopen) {
   EXPECT_EQ(fakes.made[ToolWindowId::DebuggerWin], 2);
 
   PostCommand(w, 1037);
+  // "Memory" pauses a running machine before it shows its window.
+  PostCommand(w, 1033);
+  EXPECT_NE(w->GetToolWindow(ToolWindowId::DebuggerMemory), nullptr);
+  {
+    HostGuard guard(*w->Runner());
+    EXPECT_EQ(guard.Host().GetExecutionState(), ExecutionState::Paused);
+    guard.Host().SetPaused(false);
+  }
+  w->CloseToolWindow(ToolWindowId::DebuggerMemory);
+  EXPECT_EQ(w->GetToolWindow(ToolWindowId::DebuggerMemory), nullptr);
+  EXPECT_EQ(fakes.closed[ToolWindowId::DebuggerMemory], 1);
   std::vector<std::pair<ToolWindowId, wxTopLevelWindow*>> open;
   w->CollectOpenToolWindows(open, true);
   ASSERT_EQ(open.size(), 3u);
