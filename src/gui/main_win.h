@@ -259,6 +259,9 @@ class MainWin : public MainForm, public IObserver {
   static std::function<std::string(wxWindow* parent, const std::string& title,
                                    const std::string& filter, long style)>
       s_chooseToolFile;
+  // The filter given to the toolkit's dialog for a filter text of the
+  // commands ("Label|*.ext|...").
+  static std::string ToolFileFilter(const std::string& filter);
 
  private:
   // Reads the settings that reopen windows and starts the joysticks.

@@ -3,6 +3,7 @@
 
 #include "main_win.h"
 
+#include <cctype>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -75,13 +76,50 @@ const RecordingCommand* FindRecording(int id) {
   return nullptr;
 }
 
+// A filter as GTK needs it: its patterns are taken literally and match
+// case, so "*.*" becomes "*" (names without a dot are listed too) and each
+// "*.ext" is joined by "*.EXT".
+std::string HostFilter(const std::string& filter) {
+  std::string result;
+  std::size_t start = 0;
+  for (int part = 0; start <= filter.size(); ++part) {
+    const std::size_t bar = filter.find('|', start);
+    const std::string text = filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    if (!result.empty()) result += '|';
+    if (part % 2 == 0) {
+      result += text;
+    } else {
+      std::string patterns;
+      std::size_t from = 0;
+      while (from <= text.size()) {
+        const std::size_t semicolon = text.find(';', from);
+        std::string pattern = text.substr(from, semicolon == std::string::npos ? std::string::npos : semicolon - from);
+        if (pattern == "*.*") pattern = "*";
+        std::string upper = pattern;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!patterns.empty()) patterns += ';';
+        patterns += pattern;
+        if (upper != pattern) patterns += ";" + upper;
+        if (semicolon == std::string::npos) break;
+        from = semicolon + 1;
+      }
+      result += patterns;
+    }
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  return result;
+}
+
 }  // namespace
+
+std::string MainWin::ToolFileFilter(const std::string& filter) { return HostFilter(filter); }
 
 std::function<std::string(wxWindow*, const std::string&, const std::string&, long)>
     MainWin::s_chooseToolFile = [](wxWindow* parent, const std::string& title,
                                    const std::string& filter, long style) {
       wxFileDialog dialog(parent, wxString::FromUTF8(title), wxEmptyString, wxEmptyString,
-                          wxString::FromUTF8(filter), style);
+                          wxString::FromUTF8(HostFilter(filter)), style);
       if (dialog.ShowModal() != wxID_OK) return std::string();
       return dialog.GetPath().utf8_string();
     };
@@ -139,8 +177,7 @@ void MainWin::UpdateToolMenuStates() {
     ToolGuard guard(m_runner.get());
     if (const Machine* machine = m_host->GetMachine()) {
       spooling = machine->IsSpoolingActive();
-      // Keyboard assist: every model but the Jupiter Ace types text.
-      canSpoolFile = machine->GetModel() != static_cast<int32_t>(Model::ace);
+      canSpoolFile = machine->GetKeyboardAssistMode() != 0;
     }
     if (LuaInterface* lua = m_host->GetLuaInterface()) {
       scriptPending = lua->GetState() != nullptr && lua->GetState()->IsPending();
@@ -318,7 +355,7 @@ void MainWin::SpoolFile() {
   Machine* machine = m_host->GetMachine();
   if (machine == nullptr) return;
   const std::string path = s_chooseToolFile(this, "Spool File",
-                                            "Text Files (*.txt)|*.txt|All Files (*.*)|*",
+                                            "Text Files (*.txt)|*.txt|All Files (*.*)|*.*",
                                             wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (path.empty()) return;
   (void)machine->SpoolFile(std::filesystem::u8path(path), true);

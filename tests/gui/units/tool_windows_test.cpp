@@ -8,6 +8,7 @@
 #include <wx/string.h>
 
 #include "clipboard_text.h"
+#include "main_win.h"
 #include "tool_windows.h"
 
 namespace {
@@ -38,6 +39,14 @@ TEST(ToolWindowRegistryTest, MakersCommandsAndOrders) {
     EXPECT_EQ(ids.size(), 15u);
     EXPECT_EQ(ids.count(ToolWindowId::MainWin), 0u);
   }
+}
+
+// GTK takes patterns literally and by case.
+TEST(ToolFileFilterTest, ListsNamesWithoutDotsAndUpperCase) {
+  EXPECT_EQ(MainWin::ToolFileFilter("Text Files (*.txt)|*.txt|All Files (*.*)|*.*"),
+            "Text Files (*.txt)|*.txt;*.TXT|All Files (*.*)|*");
+  EXPECT_EQ(MainWin::ToolFileFilter("GIF Image Files (*.gif)|*.gif"), "GIF Image Files (*.gif)|*.gif;*.GIF");
+  EXPECT_EQ(MainWin::ToolFileFilter("Tapes|*.tap;*.tzx"), "Tapes|*.tap;*.TAP;*.tzx;*.TZX");
 }
 
 TEST(ClipboardTextTest, NarrowsToBytes) {
