@@ -28,7 +28,7 @@
 #include "key_input.h"
 #include "layouts/main_form.h"
 #include "startup_options.h"
-#include "win_capture.h"
+#include "tool_windows.h"
 
 class AudioStream;
 class WinCapture;
@@ -272,6 +272,9 @@ class MainWin : public MainForm, public IObserver {
   // Enables and ticks the View and Tools items by the current state.
   void UpdateToolMenuStates();
   void ShutdownTools();
+  // A modal dialog of the menus ("Add Breakpoint" runs with the machine
+  // paused; "Keyboard Assist" only when keyboard assist can start).
+  void RunToolDialog(int id, const ToolDialogRunner& dialog);
   void SpoolClipboard();
   void SpoolFile();
   void StopSpooling();

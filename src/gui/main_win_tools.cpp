@@ -129,6 +129,7 @@ std::function<std::string(wxWindow*, const std::string&, const std::string&, lon
 bool MainWin::IsToolCommandBuilt(int id) {
   const ToolWindowId window = tool_windows::WindowOfCommand(id);
   if (window != ToolWindowId::MainWin) return tool_windows::FindMaker(window) != nullptr;
+  if (tool_windows::IsDialogCommand(id)) return tool_windows::FindDialog(id) != nullptr;
   return id == 1040 || id == 1026 || (id >= 1064 && id <= 1077);
 }
 
@@ -141,6 +142,10 @@ bool MainWin::OnToolCommand(int id) {
       if (m_host->GetExecutionState() != ExecutionState::Paused) m_host->SetPaused(true);
     }
     OpenToolWindow(window);
+    return true;
+  }
+  if (const ToolDialogRunner* dialog = tool_windows::FindDialog(id)) {
+    RunToolDialog(id, *dialog);
     return true;
   }
   switch (id) {
@@ -204,6 +209,22 @@ void MainWin::UpdateToolMenuStates() {
     wxMenuItem* item = m_menubar->FindItem(command);
     if (item != nullptr && item->IsCheckable()) item->Check(m_toolWindows[i] != nullptr);
   }
+}
+
+void MainWin::RunToolDialog(int id, const ToolDialogRunner& dialog) {
+  if (id == 1059) {
+    // Keyboard assist only when the machine can take it now.
+    bool canStart = false;
+    {
+      ToolGuard guard(m_runner.get());
+      const Machine* machine = m_host->GetMachine();
+      canStart = machine != nullptr && machine->CanStartKeyboardAssist();
+    }
+    if (!canStart) return;
+  }
+  std::unique_ptr<ScopedMachinePause> pause;
+  if (id == 1060 && m_runner) pause = std::make_unique<ScopedMachinePause>(*m_runner);
+  dialog(this, *m_host);
 }
 
 // ---- Tool windows -----------------------------------------------------------------
@@ -321,6 +342,7 @@ void MainWin::InitialiseTools() {
   m_joystickTimer = std::make_unique<wxTimer>();
   m_joystickTimer->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PollJoysticks(); });
   m_joystickTimer->Start(10, wxTIMER_CONTINUOUS);
+  UpdateToolMenuStates();
 }
 
 void MainWin::ProcessToolIdle() {

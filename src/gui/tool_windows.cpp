@@ -1,5 +1,6 @@
 #include "tool_windows.h"
 
+#include <map>
 #include <utility>
 
 namespace tool_windows {
@@ -27,6 +28,13 @@ constexpr CommandWindow kCommands[] = {
     {1037, ToolWindowId::CalculatorWin},     {1036, ToolWindowId::WatchWin},
 };
 
+constexpr int kDialogCommands[] = {1060, 1061, 1063, 1059, 1062, 1043, 1079};
+
+std::map<int, ToolDialogRunner>& Dialogs() {
+  static std::map<int, ToolDialogRunner> dialogs;
+  return dialogs;
+}
+
 std::size_t Index(ToolWindowId id) { return static_cast<std::size_t>(id); }
 
 }  // namespace
@@ -42,6 +50,27 @@ const ToolWindowMaker* FindMaker(ToolWindowId id) {
   if (index == 0 || index >= kCount) return nullptr;
   const ToolWindowMaker& maker = Makers()[index];
   return maker ? &maker : nullptr;
+}
+
+bool IsDialogCommand(int command) {
+  for (int id : kDialogCommands) {
+    if (id == command) return true;
+  }
+  return false;
+}
+
+void RegisterDialog(int command, ToolDialogRunner runner) {
+  if (!IsDialogCommand(command)) return;
+  if (runner) {
+    Dialogs()[command] = std::move(runner);
+  } else {
+    Dialogs().erase(command);
+  }
+}
+
+const ToolDialogRunner* FindDialog(int command) {
+  auto it = Dialogs().find(command);
+  return it == Dialogs().end() ? nullptr : &it->second;
 }
 
 ToolWindowId WindowOfCommand(int command) {

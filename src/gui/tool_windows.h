@@ -21,6 +21,10 @@ class wxWindow;
 using ToolWindowMaker =
     std::function<wxTopLevelWindow*(wxWindow* parent, MachineHost& host, std::function<void()> onClose)>;
 
+// Runs a modal dialog of the menus with the main window as parent; the
+// dialog is gone when it returns.
+using ToolDialogRunner = std::function<void(wxWindow* parent, MachineHost& host)>;
+
 namespace tool_windows {
 
 inline constexpr std::size_t kCount = 16;  // ids 1 to 15; 0 is the main window
@@ -31,6 +35,14 @@ inline uint32_t Bit(ToolWindowId id) { return 1u << static_cast<uint32_t>(id); }
 void RegisterMaker(ToolWindowId id, ToolWindowMaker maker);
 // The maker of a window; null when none is registered.
 const ToolWindowMaker* FindMaker(ToolWindowId id);
+
+// The modal dialogs of the menus, by command: "Add Breakpoint" (1060),
+// "Poke Memory" (1061), "RZX Verifier" (1063), "Keyboard Assist" (1059),
+// "Poke Manager" (1062), "Set Speed" (1043) and "Options..." (1079). A
+// command without a runner stays disabled.
+bool IsDialogCommand(int command);
+void RegisterDialog(int command, ToolDialogRunner runner);
+const ToolDialogRunner* FindDialog(int command);
 
 // The window a menu command opens, or MainWin for any other command.
 ToolWindowId WindowOfCommand(int command);

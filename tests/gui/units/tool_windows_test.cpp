@@ -25,6 +25,14 @@ TEST(ToolWindowRegistryTest, MakersCommandsAndOrders) {
                               [](wxWindow*, MachineHost&, std::function<void()>) { return nullptr; });
   EXPECT_EQ(tool_windows::FindMaker(ToolWindowId::MainWin), nullptr);
 
+  // Dialog runners only for the dialog commands.
+  tool_windows::RegisterDialog(1032, [](wxWindow*, MachineHost&) {});
+  EXPECT_EQ(tool_windows::FindDialog(1032), nullptr);
+  tool_windows::RegisterDialog(1079, [](wxWindow*, MachineHost&) {});
+  EXPECT_NE(tool_windows::FindDialog(1079), nullptr);
+  tool_windows::RegisterDialog(1079, nullptr);
+  EXPECT_EQ(tool_windows::FindDialog(1079), nullptr);
+
   EXPECT_EQ(tool_windows::WindowOfCommand(1032), ToolWindowId::DebuggerWin);
   EXPECT_EQ(tool_windows::WindowOfCommand(1058), ToolWindowId::SearchWin);
   EXPECT_EQ(tool_windows::WindowOfCommand(1080), ToolWindowId::SnippetEditorWin);

@@ -138,6 +138,27 @@ TEST(ToolWindowsTest, OpenRaiseRememberAndReopen) {
   PostCommand(w, 1032);
   EXPECT_EQ(fakes.made[ToolWindowId::DebuggerWin], 2);
 
+  // Dialogs of the menus: "Add Breakpoint" runs with the machine paused and
+  // resumes it after; one without a runner stays disabled.
+  int dialogs = 0;
+  bool pausedInside = false;
+  tool_windows::RegisterDialog(1060, [&](wxWindow* parent, MachineHost& host) {
+    ++dialogs;
+    pausedInside = host.IsPaused() && parent == w;
+  });
+  tool_windows::RegisterDialog(1059, [&](wxWindow*, MachineHost&) { ++dialogs; });
+  PostCommand(w, 1060);
+  PostCommand(w, 1059);
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_TRUE(pausedInside);
+  {
+    HostGuard guard(*w->Runner());
+    EXPECT_FALSE(guard.Host().IsPaused());
+  }
+  tool_windows::RegisterDialog(1060, nullptr);
+  tool_windows::RegisterDialog(1059, nullptr);
+  EXPECT_FALSE(MenuItemEnabled(w, 1061));
+
   PostCommand(w, 1037);
   // "Memory" pauses a running machine before it shows its window.
   PostCommand(w, 1033);
