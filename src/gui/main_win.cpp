@@ -362,6 +362,9 @@ void MainWin::Notify(int32_t code, int32_t value) {
       if (config.TapeAutoShowBrowser) open(ToolWindowId::TapeBrowserWin);
       break;
     case ObserverEvent::TapeEjected: m_tapeEjected.store(1); break;
+    case ObserverEvent::TZXSelectBlock:
+      QueueEvent(new wxCommandEvent(wxEVT_MENU, mainwin_id::kTZXBlockSelection));
+      break;
     case ObserverEvent::SingleStepped: open(ToolWindowId::DebuggerWin); break;
     case ObserverEvent::FloppyAccess:
       if (config.ShowFloppyWhenAccessed) open(ToolWindowId::DiskControl);
@@ -817,7 +820,7 @@ void MainWin::ProcessIdle() {
       m_statusPending.store(1);
     }
   }
-  m_tapeEjected.exchange(0);  // no tape block selection is shown yet
+  if (m_tapeEjected.exchange(0) != 0) CloseTapeBlockSelection();
   if (m_soundState.exchange(0) != 0) {
     std::unique_ptr<HostGuard> guard;
     if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);

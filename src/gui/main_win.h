@@ -52,6 +52,8 @@ inline constexpr int kInfoBarTimer = 16386;
 // Queued by Notify when the machine was paused or resumed (the event's int
 // is 1 when it is now paused).
 inline constexpr int kExecutionStateChanged = 16484;
+// Queued by Notify when the tape reaches a TZX select block.
+inline constexpr int kTZXBlockSelection = 16488;
 // The model a "Machine" submenu item selects (-1 for other ids), and back.
 int32_t ModelOfCommand(int id);
 int CommandOfModel(int32_t model);
@@ -238,6 +240,9 @@ class MainWin : public MainForm, public IObserver {
   void CloseToolWindow(ToolWindowId id);
   // Closes them all in the shutdown order.
   void CloseAllToolWindows();
+  // Shows a new tape block selection, replacing one that is shown.
+  void OnMakeTZXBlockSelection();
+  wxWindow* TapeBlockSelection() const { return m_tapeBlockSelection; }
 
   // Joysticks: the host's first two feed Controller 1 and Controller 2.
   // Tests replace the devices before the window is built.
@@ -288,6 +293,8 @@ class MainWin : public MainForm, public IObserver {
   // Opens the messages window for a listing: an open one is only raised.
   void ShowMessagesForListing();
   std::array<wxTopLevelWindow*, 16> m_toolWindows{};
+  wxWindow* m_tapeBlockSelection = nullptr;
+  void CloseTapeBlockSelection();
   bool m_replayLog = false;
   std::unique_ptr<JoystickDevices> m_joystickDevices;
   std::array<std::unique_ptr<PhysicalJoystick>, 2> m_joysticks;

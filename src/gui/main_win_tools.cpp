@@ -149,6 +149,7 @@ bool MainWin::OnToolCommand(int id) {
     return true;
   }
   switch (id) {
+    case mainwin_id::kTZXBlockSelection: OnMakeTZXBlockSelection(); return true;
     case 1040:
       if (IsInfoBarShown()) m_infoBar->Dismiss();
       return true;
@@ -320,6 +321,24 @@ void MainWin::CloseAllToolWindows() {
   for (ToolWindowId id : tool_windows::kCloseOrder) CloseToolWindow(id);
 }
 
+void MainWin::CloseTapeBlockSelection() {
+  if (m_tapeBlockSelection == nullptr) return;
+  m_tapeBlockSelection->Destroy();
+  m_tapeBlockSelection = nullptr;
+}
+
+void MainWin::OnMakeTZXBlockSelection() {
+  m_tapeEjected.store(0);
+  CloseTapeBlockSelection();
+  const TapeBlockSelectorMaker* maker = tool_windows::FindTapeBlockSelector();
+  if (maker == nullptr) return;
+  m_tapeBlockSelection = (*maker)(this, *m_host, [this](wxWindow* closing) {
+    // A replaced dialog closing late must not forget its successor.
+    if (closing == m_tapeBlockSelection) m_tapeBlockSelection = nullptr;
+  });
+  if (m_tapeBlockSelection) m_tapeBlockSelection->Show(true);
+}
+
 void MainWin::ShowMessagesForListing() {
   if (wxTopLevelWindow* window = GetToolWindow(ToolWindowId::LogWindow)) {
     window->Raise();
@@ -355,6 +374,8 @@ void MainWin::ProcessToolIdle() {
 void MainWin::ShutdownTools() {
   if (m_joystickTimer) m_joystickTimer->Stop();
   m_joystickTimer.reset();
+  m_tapeEjected.store(0);
+  CloseTapeBlockSelection();
   CloseAllToolWindows();
   for (auto& slot : m_joysticks) slot.reset();
   m_joystickDevices.reset();

@@ -73,6 +73,19 @@ const ToolDialogRunner* FindDialog(int command) {
   return it == Dialogs().end() ? nullptr : &it->second;
 }
 
+namespace {
+TapeBlockSelectorMaker& TapeBlockSelector() {
+  static TapeBlockSelectorMaker maker;
+  return maker;
+}
+}  // namespace
+
+void RegisterTapeBlockSelector(TapeBlockSelectorMaker maker) { TapeBlockSelector() = std::move(maker); }
+
+const TapeBlockSelectorMaker* FindTapeBlockSelector() {
+  return TapeBlockSelector() ? &TapeBlockSelector() : nullptr;
+}
+
 ToolWindowId WindowOfCommand(int command) {
   for (const CommandWindow& entry : kCommands) {
     if (entry.command == command) return entry.id;

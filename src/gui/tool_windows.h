@@ -25,6 +25,11 @@ using ToolWindowMaker =
 // dialog is gone when it returns.
 using ToolDialogRunner = std::function<void(wxWindow* parent, MachineHost& host)>;
 
+// Builds the modeless dialog that asks which block of a TZX select block
+// to play; the dialog calls onClose with itself when it closes.
+using TapeBlockSelectorMaker =
+    std::function<wxWindow*(wxWindow* parent, MachineHost& host, std::function<void(wxWindow*)> onClose)>;
+
 namespace tool_windows {
 
 inline constexpr std::size_t kCount = 16;  // ids 1 to 15; 0 is the main window
@@ -43,6 +48,9 @@ const ToolWindowMaker* FindMaker(ToolWindowId id);
 bool IsDialogCommand(int command);
 void RegisterDialog(int command, ToolDialogRunner runner);
 const ToolDialogRunner* FindDialog(int command);
+
+void RegisterTapeBlockSelector(TapeBlockSelectorMaker maker);
+const TapeBlockSelectorMaker* FindTapeBlockSelector();
 
 // The window a menu command opens, or MainWin for any other command.
 ToolWindowId WindowOfCommand(int command);

@@ -21,6 +21,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/machine/observer.h"
 #include "gui_fixture.h"
 #include "machine_run_thread.h"
 #include "test_support.h"
@@ -158,6 +159,33 @@ TEST(ToolWindowsTest, OpenRaiseRememberAndReopen) {
   tool_windows::RegisterDialog(1060, nullptr);
   tool_windows::RegisterDialog(1059, nullptr);
   EXPECT_FALSE(MenuItemEnabled(w, 1061));
+
+  // A TZX select block shows the selection; a second one replaces it; an
+  // ejected tape closes it at the next idle time.
+  int selections = 0;
+  tool_windows::RegisterTapeBlockSelector([&](wxWindow* parent, MachineHost&,
+                                              std::function<void(wxWindow*)> onClose) {
+    ++selections;
+    auto* frame = new wxFrame(parent, wxID_ANY, "Select block");
+    frame->Bind(wxEVT_CLOSE_WINDOW, [frame, onClose](wxCloseEvent&) {
+      onClose(frame);
+      frame->Destroy();
+    });
+    return frame;
+  });
+  w->Notify(static_cast<int32_t>(ObserverEvent::TZXSelectBlock), 0);
+  ASSERT_TRUE(WaitFor([w] { return w->TapeBlockSelection() != nullptr; }, 5));
+  wxWindow* first = w->TapeBlockSelection();
+  w->Notify(static_cast<int32_t>(ObserverEvent::TZXSelectBlock), 0);
+  ASSERT_TRUE(WaitFor([&] { return selections == 2; }, 5));
+  EXPECT_NE(w->TapeBlockSelection(), first);
+  w->Notify(static_cast<int32_t>(ObserverEvent::TapeEjected), 0);
+  EXPECT_TRUE(WaitFor([w] { return w->TapeBlockSelection() == nullptr; }, 5));
+  w->Notify(static_cast<int32_t>(ObserverEvent::TZXSelectBlock), 0);
+  ASSERT_TRUE(WaitFor([w] { return w->TapeBlockSelection() != nullptr; }, 5));
+  w->TapeBlockSelection()->Close(true);
+  EXPECT_EQ(w->TapeBlockSelection(), nullptr);
+  tool_windows::RegisterTapeBlockSelector(nullptr);
 
   PostCommand(w, 1037);
   // "Memory" pauses a running machine before it shows its window.
