@@ -44,6 +44,13 @@ Status ListTapeBasic(Machine& machine, const TapeDeck& deck, TapeListing& listin
   return Status::unsupported;
 }
 
+// The variables area of the machines that have BASIC variables.
+Status ReadVariables(Machine* machine, std::vector<BASICVariable>& variables) {
+  if (auto* speccy = dynamic_cast<Speccy*>(machine)) return speccy->ReadBASICVariables(variables);
+  if (auto* zx81 = dynamic_cast<ZX81*>(machine)) return zx81->ReadBASICVariables(variables);
+  return machine ? Status::unsupported : Status::no_machine;
+}
+
 // A cartridge's BASIC as one listing.
 TapeListing CartridgeListing(const Microdrive& unit) {
   MicrodriveBASICExport exported;
@@ -109,22 +116,24 @@ bool ListBasicProgram(MachineHost& host) {
   }
   TapeListing memory;
   if (machine->ListBASICInMemory(memory, false) == Status::ok) {
+    // The machine keeps the variables as the bytes of their area; they are
+    // listed by name and value like a tape's.
+    std::vector<BASICVariable> variables;
+    if (!memory.entries.empty() && memory.entries.front().variableLines.empty() &&
+        ReadVariables(machine, variables) == Status::ok) {
+      for (BASICVariable& variable : variables) {
+        memory.entries.front().variableLines.emplace_back(std::move(variable.name),
+                                                          std::move(variable.value));
+      }
+    }
     ListBasicProgramText(Status::ok, memory);
   }
   return ok;
 }
 
 bool ListBasicVariables(MachineHost& host) {
-  Machine* machine = host.GetMachine();
   std::vector<BASICVariable> variables;
-  Status status = Status::no_machine;
-  if (auto* speccy = dynamic_cast<Speccy*>(machine)) {
-    status = speccy->ReadBASICVariables(variables);
-  } else if (auto* zx81 = dynamic_cast<ZX81*>(machine)) {
-    status = zx81->ReadBASICVariables(variables);
-  } else if (machine) {
-    status = Status::unsupported;
-  }
+  const Status status = ReadVariables(host.GetMachine(), variables);
   if (status != Status::ok) {
     std::cout.flush();
     std::cerr << "Unable to list BASIC variables: " << StatusToString(status) << std::endl;
