@@ -178,12 +178,14 @@ class RecordingFolderPlayback {
  public:
   std::vector<RecordingFolderEntry> list;
   std::mutex lock;
-  // Signalled when a player has finished a recording.
+  // Signalled when a player has become free.
   std::condition_variable finished;
   uint64_t played = 0;
   uint64_t passed = 0;
   uint64_t notLoaded = 0;
-  uint64_t finishedCount = 0;
+  // Players that have become free again; the dispatch loop waits for it
+  // to change.
+  uint64_t freedCount = 0;
 
   void LogMessage(MessageStyle style, const std::string& text) {
     std::lock_guard<std::mutex> guard(lock);
@@ -203,7 +205,15 @@ class RecordingFolderPlayback {
         ++played;
         if (code == kPassed) ++passed;
       }
-      ++finishedCount;
+    }
+  }
+
+  // Called by a player once it is free again, under its own lock (player
+  // lock before folder lock).
+  void PlayerFreed() {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      ++freedCount;
     }
     finished.notify_one();
   }
@@ -269,6 +279,7 @@ void RecordingPlayer::ThreadMain() {
     guard.lock();
     m_state = m_stopRequest ? State::Stopped : State::Finished;
     m_path.clear();
+    m_owner.PlayerFreed();
   }
 }
 
@@ -337,7 +348,14 @@ void RecordingPlayer::Run() {
 bool PlayRecordingFolder() {
   const fs::path argument = GetConsoleOptions().recordingFolder;
   RecordingFolderPlayback playback;
-  if (!CollectRecordingFiles(argument, playback.list)) {
+  bool collected = false;
+  try {
+    collected = CollectRecordingFiles(argument, playback.list);
+  } catch (const std::exception& e) {
+    std::cout << "Unable to gather the recordings: " << e.what() << std::endl;
+    return false;
+  }
+  if (!collected) {
     console::Utf8Out() << " No recordings found in: \"" << argument.string() << "\"" << std::endl;
     return false;
   }
@@ -353,6 +371,7 @@ bool PlayRecordingFolder() {
       players.push_back(std::make_unique<RecordingPlayer>(playback, n));
     }
     uint64_t next = 0;
+    uint64_t freedSeen = 0;
     auto nextStatus = std::chrono::steady_clock::now();
     for (;;) {
       bool busy = false;
@@ -377,9 +396,11 @@ bool PlayRecordingFolder() {
         nextStatus = now + std::chrono::seconds(1);
       }
       std::unique_lock<std::mutex> guard(playback.lock);
-      const uint64_t seen = playback.finishedCount;
-      playback.finished.wait_until(guard, nextStatus,
-                                   [&] { return playback.finishedCount != seen; });
+      if (playback.freedCount == freedSeen) {
+        playback.finished.wait_until(guard, nextStatus,
+                                     [&] { return playback.freedCount != freedSeen; });
+      }
+      freedSeen = playback.freedCount;
     }
   } catch (const std::exception& e) {
     std::cout << "Caught exception while playing: " << e.what() << std::endl;

@@ -94,6 +94,19 @@ TEST(VelvconMediaRecording, RejectedMediaPairsAreLoggedAndFailTheRun) {
   EXPECT_FALSE(Contains(run.output, "[MENC]")) << run.output;
 }
 
+TEST(VelvconMediaRecording, RecordersThatCannotStartOrFinishFailTheRun) {
+  const fs::path dir = velvtest::MakeTempDir("recfail");
+  velvtest::WriteFileText(dir / "plain", "x");
+  auto run = RunVelvcon({"--machine", "48k", "--recaudio=plain/x.wav", "--recav=plain/x.mp4"}, dir);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[CLI ] Unable to record audio: ")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[CLI ] Unable to record video: ")) << run.output;
+
+  // /dev/full takes the file but refuses its bytes.
+  run = RunVelvcon({"--machine", "48k", "--recaudio=/dev/full"}, dir);
+  EXPECT_EQ(run.status, 1) << run.output;
+}
+
 TEST(ParseAvConfig, PairsAreAppliedOrRejectedOneByOne) {
   using Pairs = std::vector<std::pair<std::string, std::string>>;
   AVRecordingOptions options;
