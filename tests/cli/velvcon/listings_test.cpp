@@ -168,6 +168,18 @@ TEST(VelvconListings, MicrodriveCartridges) {
   EXPECT_TRUE(Contains(run.output, "[CLI ] No Interface 1 present\n")) << run.output;
   EXPECT_FALSE(Contains(run.output, "Cartridge name")) << run.output;
 
+  // The cartridge in unit 1 has its BASIC listed; an empty unit has none.
+  run = RunVelvcon({"--quiet", "--listbasic", "cart.mdr"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.rfind("--- START OF MICRODRIVE CART 'TEST' IN UNIT 1 ---\n"
+                             "--- PROGRAM FILE 'test' AUTOSTART LINE 1 ---\n"
+                             "   1 PRINT \"RUN PROGRAM OK\"\n",
+                             0),
+            0u)
+      << run.output;
+  run = RunVelvcon({"--quiet", "--machine", "48k", "--peripheral", "zx_if1", "--listbasic"}, dir);
+  EXPECT_FALSE(Contains(run.output, "MICRODRIVE")) << run.output;
+
   run = RunVelvcon({"--chkmdrvcart", "cart.mdr"}, dir);
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Contains(run.output, "[MDRV] Microdrive unit #1 cartridge checked. 0 issues found."))
