@@ -71,6 +71,18 @@ TEST(VelvconMediaRecording, VideoOfAPlayedTapeHasAPicturePerFrame) {
   EXPECT_EQ(Probe(dir / "tape.wav", "a", "duration_ts"), frames * 882) << run.output;
 }
 
+// While a script waits, every frame the host runs adds its sound.
+TEST(VelvconMediaRecording, WaitingForAScriptRecordsEachFrame) {
+  VELV_REQUIRE_TOOL("ffprobe");
+  const fs::path dir = velvtest::MakeTempDir("recwait");
+  velvtest::WriteFileText(dir / "wait.lua", "velv.sleep(100000)\n");
+  auto run = RunVelvcon({"--machine", "48k", "--recaudio=wait.wav", "--timeout", "-25", "wait.lua"},
+                        dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Script has completed.")) << run.output;
+  EXPECT_EQ(Probe(dir / "wait.wav", "a", "duration_ts"), 25 * 882) << run.output;
+}
+
 TEST(VelvconMediaRecording, RejectedMediaPairsAreLoggedAndFailTheRun) {
   const fs::path dir = velvtest::MakeTempDir("avcfg");
   auto run = RunVelvcon({"--machine", "48k", "--recav=out.mp4", "--timeout", "-2", "--playtape",

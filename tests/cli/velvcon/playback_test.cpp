@@ -66,4 +66,15 @@ TEST_F(VelvconPlayback, APausedHostEndsThePlayback) {
   EXPECT_TRUE(Contains(run.output, "[RZXP] 0 frames played @ 0 FPS")) << run.output;
 }
 
+// The tape playback too: the pause is logged and the run ends.
+TEST_F(VelvconPlayback, APausedHostEndsTheTapePlayback) {
+  auto run = RunVelvconWithin(
+      120, {"--postscript", "velv.pause()", "--playtape",
+            velvtest::SharedPath("testdata/tapes/sierpinsky.tap").string()},
+      dir);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[TAPP] The emulation has been paused - ending the tape playback."))
+      << run.output;
+}
+
 }  // namespace
