@@ -16,9 +16,7 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/machine/system_variables.h"
-#include "core/machine/tape_listing.h"
-#include "core/models/spectrum/speccy.h"
-#include "core/models/zx8x/zx81.h"
+#include "core/machine/basic_program_listing.h"
 #include "core/storage/interface1.h"
 #include "core/storage/microdrive.h"
 #include "core/tape/tape_deck.h"
@@ -32,34 +30,15 @@ Interface1* InterfaceOf(Machine& machine) {
   return dynamic_cast<Interface1*>(machine.GetPeripheral(static_cast<int32_t>(PeripheralId::zx_if1)));
 }
 
-// The BASIC of the tape in the deck, for the machines that read tapes of
-// BASIC.
-Status ListTapeBasic(Machine& machine, const TapeDeck& deck, TapeListing& listing) {
-  if (auto* speccy = dynamic_cast<Speccy*>(&machine)) {
-    return speccy->ListTapeBASIC(deck, listing, std::nullopt);
-  }
-  if (auto* zx81 = dynamic_cast<ZX81*>(&machine)) {
-    return zx81->ListTapeBASIC(deck, listing, std::nullopt);
-  }
-  return Status::unsupported;
-}
-
-// The variables area of the machines that have BASIC variables.
-Status ReadVariables(Machine* machine, std::vector<BASICVariable>& variables) {
-  if (auto* speccy = dynamic_cast<Speccy*>(machine)) return speccy->ReadBASICVariables(variables);
-  if (auto* zx81 = dynamic_cast<ZX81*>(machine)) return zx81->ReadBASICVariables(variables);
-  return machine ? Status::unsupported : Status::no_machine;
-}
-
 // A cartridge's BASIC as one listing.
-TapeListing CartridgeListing(const Microdrive& unit) {
+BasicProgramListing CartridgeListing(const Microdrive& unit) {
   MicrodriveBASICExport exported;
   unit.ExportBASICText(exported);
-  TapeListing listing;
+  BasicProgramListing listing;
   listing.openingLine = exported.startLine;
   listing.closingLine = exported.endLine;
   for (const MicrodriveBASICFile& file : exported.files) {
-    TapeListing::Entry entry;
+    BasicProgramBlock entry;
     entry.name = file.filename;
     entry.programTitle = file.programHeading;
     entry.variablesTitle = file.variablesHeading;
@@ -76,7 +55,7 @@ TapeListing CartridgeListing(const Microdrive& unit) {
 
 }  // namespace
 
-void ListBasicProgramText(Status status, const TapeListing& listing) {
+void ListBasicProgramText(Status status, const BasicProgramListing& listing) {
   if (status != Status::ok) {
     std::cout.flush();
     std::cerr << "Unable to dump BASIC listing: " << StatusToString(status) << std::endl;
@@ -84,7 +63,7 @@ void ListBasicProgramText(Status status, const TapeListing& listing) {
   }
   std::ostream& utf8 = console::Utf8Out();
   utf8 << listing.openingLine << std::endl;
-  for (const TapeListing::Entry& entry : listing.entries) {
+  for (const BasicProgramBlock& entry : listing.entries) {
     if (!entry.programLines.empty()) {
       if (!entry.programTitle.empty()) utf8 << entry.programTitle << std::endl;
       for (const auto& [number, text] : entry.programLines) std::cout << text << "\n";
@@ -105,8 +84,8 @@ bool ListBasicProgram(MachineHost& host) {
   bool ok = true;
   TapeDeck* deck = host.GetTapeDeck();
   if (deck && deck->HasTape()) {
-    TapeListing listing;
-    const Status status = ListTapeBasic(*machine, *deck, listing);
+    BasicProgramListing listing;
+    const Status status = machine->ListTapeBASIC(*deck, listing, std::nullopt);
     ListBasicProgramText(status, listing);
     ok = ok && status == Status::ok;
   }
@@ -114,18 +93,8 @@ bool ListBasicProgram(MachineHost& host) {
     const Microdrive* unit = interface1->GetMicrodriveCount() > 0 ? interface1->GetUnit(1) : nullptr;
     if (unit && unit->m_cartridgePresent) ListBasicProgramText(Status::ok, CartridgeListing(*unit));
   }
-  TapeListing memory;
+  BasicProgramListing memory;
   if (machine->ListBASICInMemory(memory, false) == Status::ok) {
-    // The machine keeps the variables as the bytes of their area; they are
-    // listed by name and value like a tape's.
-    std::vector<BASICVariable> variables;
-    if (!memory.entries.empty() && memory.entries.front().variableLines.empty() &&
-        ReadVariables(machine, variables) == Status::ok) {
-      for (BASICVariable& variable : variables) {
-        memory.entries.front().variableLines.emplace_back(std::move(variable.name),
-                                                          std::move(variable.value));
-      }
-    }
     ListBasicProgramText(Status::ok, memory);
   }
   return ok;
@@ -133,7 +102,8 @@ bool ListBasicProgram(MachineHost& host) {
 
 bool ListBasicVariables(MachineHost& host) {
   std::vector<BASICVariable> variables;
-  const Status status = ReadVariables(host.GetMachine(), variables);
+  Machine* machine = host.GetMachine();
+  const Status status = machine ? machine->ReadBASICVariables(variables) : Status::no_machine;
   if (status != Status::ok) {
     std::cout.flush();
     std::cerr << "Unable to list BASIC variables: " << StatusToString(status) << std::endl;

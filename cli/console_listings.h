@@ -8,7 +8,7 @@
 
 class MachineHost;
 class Microdrive;
-class TapeListing;
+class BasicProgramListing;
 #include "core/foundations/status.h"
 
 // The tape's BASIC, the first Microdrive cartridge's BASIC and the program in
@@ -16,7 +16,7 @@ class TapeListing;
 bool ListBasicProgram(MachineHost& host);
 // Prints one listing, or "Unable to dump BASIC listing: " and the status
 // text on standard error.
-void ListBasicProgramText(Status status, const TapeListing& listing);
+void ListBasicProgramText(Status status, const BasicProgramListing& listing);
 // The variables in memory as name=value lines; false when the area is not
 // valid (said on standard error).
 bool ListBasicVariables(MachineHost& host);

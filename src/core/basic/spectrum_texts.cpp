@@ -202,16 +202,11 @@ std::string ZXFileTypeName(uint8_t type) {
 
 std::string TapeFileTypeName(uint8_t type) {
   switch (type) {
-    case 0:
-      return "Program";
-    case 1:
-      return "Number Array";
-    case 2:
-      return "Character Array";
-    case 3:
-      return "Bytes";
-    default:
-      return "<FileType #" + std::to_string(type) + ">";
+    case 0: return "Program";
+    case 1: return "Number Array";
+    case 2: return "Character Array";
+    case 3: return "Bytes";
+    default: return "<FileType #" + std::to_string(type) + ">";
   }
 }
 
