@@ -3,6 +3,7 @@
 // Playing the loaded input recording (--playrecording) and the media encoder
 // options of --avcfg.
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
