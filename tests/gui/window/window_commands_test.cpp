@@ -72,6 +72,36 @@ std::string Labels(wxWindow* window) {
   return text;
 }
 
+// The colour of colour number c as the picture shows it: blue bit 0, red
+// bit 1, green bit 2, each at 216, or 255 with BRIGHT.
+void PutColour(wxImage& image, int x, int y, uint32_t c, bool bright) {
+  const unsigned char level = bright ? 255 : 216;
+  image.SetRGB(x, y, (c & 2) ? level : 0, (c & 4) ? level : 0, (c & 1) ? level : 0);
+}
+
+// The picture of the machine's display record with that share of its
+// border, the same share kept on each side.
+wxImage MachinePicture(const MachineDisplay& d, int border) {
+  const wxSize size = PictureSize(d, border);
+  const uint32_t b = static_cast<uint32_t>(border);
+  const int left = static_cast<int>(d.leftBorderWidth * b / 100);
+  const int top = static_cast<int>(d.topBorderLines * b / 100);
+  wxImage image(size.x, size.y);
+  for (int y = 0; y < size.y; ++y) {
+    for (int x = 0; x < size.x; ++x) PutColour(image, x, y, d.uniformBorderColour & 7, false);
+  }
+  for (int line = 0; line < 192; ++line) {
+    for (int x = 0; x < 256; ++x) {
+      const uint8_t pixels = d.screenCopy[line * 64 + x / 8];
+      const uint8_t attr = d.screenCopy[line * 64 + 32 + x / 8];
+      bool ink = (pixels >> (7 - x % 8)) & 1;
+      if ((attr & 0x80) && d.flashPhase) ink = !ink;
+      PutColour(image, left + x, top + line, ink ? (attr & 7) : ((attr >> 3) & 7), (attr & 0x40) != 0);
+    }
+  }
+  return image;
+}
+
 int MaxDifference(const wxImage& a, const wxImage& b) {
   if (a.GetSize() != b.GetSize()) return 256;
   int worst = 0;
@@ -82,7 +112,7 @@ int MaxDifference(const wxImage& a, const wxImage& b) {
   return worst;
 }
 
-class DisplayMachineTest : public ::testing::Test {
+class WindowCommandsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     Config& config = Config::Get();
@@ -91,9 +121,13 @@ class DisplayMachineTest : public ::testing::Test {
     config.UsingCustomDisplayScale = false;
     config.DisplayBorder = 100;
     config.ShiftKeys = 1;
+    s_placement = config.windows[0];
     StartupOptions options;
     options.machine = Model::spectrum_48k;
     s_window = OpenMainWindow(options);
+    // Where the screenshots find it, whatever placement earlier tests left.
+    s_window->Move(20, 20);
+    Pump(100);
     {
       HostGuard guard(*s_window->Runner());
       guard.Host().SetThrottle(false);
@@ -108,6 +142,8 @@ class DisplayMachineTest : public ::testing::Test {
     };
     if (s_window) CloseMainWindow(s_window);
     s_window = nullptr;
+    // The next windows start where they would have without these tests.
+    Config::Get().windows[0] = s_placement;
   }
   void TearDown() override {
     MainWin::s_ctrlHeld = [] { return false; };
@@ -129,11 +165,13 @@ class DisplayMachineTest : public ::testing::Test {
   fs::path Temp(const std::string& name) { return m_temp / name; }
 
   static MainWin* s_window;
+  static WindowPlacement s_placement;
   fs::path m_temp = velvtest::MakeTempDir("display");
 };
-MainWin* DisplayMachineTest::s_window = nullptr;
+MainWin* WindowCommandsTest::s_window = nullptr;
+WindowPlacement WindowCommandsTest::s_placement;
 
-TEST_F(DisplayMachineTest, EachScaleAndBorderGivesItsClientSize) {
+TEST_F(WindowCommandsTest, EachScaleAndBorderGivesItsClientSize) {
   MainWin* w = s_window;
   const MachineDisplay d = Display();
   ASSERT_TRUE(d.hasBorder);
@@ -147,8 +185,9 @@ TEST_F(DisplayMachineTest, EachScaleAndBorderGivesItsClientSize) {
                         {1014, 1023, 1.0, 75},  {1014, 1024, 1.0, 100}, {1015, 1024, 2.0, 100},
                         {1016, 1020, 3.0, 0},   {1015, 1022, 2.0, 50}};
   for (const Case& c : cases) {
-    PostCommand(w, c.scaleCommand);
+    // The border first: no step makes the window taller than the screen.
     PostCommand(w, c.borderCommand);
+    PostCommand(w, c.scaleCommand);
     const wxSize picture = PictureSize(d, c.border);
     const wxSize expected(static_cast<int>(std::lround(picture.x * c.scale)),
                           static_cast<int>(std::lround(picture.y * c.scale)));
@@ -156,7 +195,8 @@ TEST_F(DisplayMachineTest, EachScaleAndBorderGivesItsClientSize) {
     EXPECT_DOUBLE_EQ(Config::Get().DisplayScale, c.scale);
     // The tool bar keeps the window from getting narrower than itself: the
     // picture is then centred in a wider display.
-    EXPECT_EQ(w->Display()->GetClientSize().y, expected.y) << c.scale << " " << c.border;
+    EXPECT_TRUE(WaitFor([&] { return w->Display()->GetClientSize().y == expected.y; }, 3))
+        << c.scale << " " << c.border << ": " << w->Display()->GetClientSize().y;
     EXPECT_GE(w->Display()->GetClientSize().x, expected.x);
     EXPECT_DOUBLE_EQ(w->DisplayScale(), c.scale);
     // The picture drawn is the screen with that much border.
@@ -171,7 +211,7 @@ TEST_F(DisplayMachineTest, EachScaleAndBorderGivesItsClientSize) {
   PostCommand(w, 1024);
 }
 
-TEST_F(DisplayMachineTest, CustomScaleDialogTakesAPercentage) {
+TEST_F(WindowCommandsTest, CustomScaleDialogTakesAPercentage) {
   MainWin* w = s_window;
   const auto original = MainWin::s_showTextEntry;
   std::vector<std::string> answers;
@@ -218,7 +258,7 @@ TEST_F(DisplayMachineTest, CustomScaleDialogTakesAPercentage) {
   PostCommand(w, 1014);
 }
 
-TEST_F(DisplayMachineTest, FullScreenFitsThePicture) {
+TEST_F(WindowCommandsTest, FullScreenFitsThePicture) {
   MainWin* w = s_window;
   PostCommand(w, 1015);
   const wxSize windowed = w->Display()->GetClientSize();
@@ -257,7 +297,7 @@ TEST_F(DisplayMachineTest, FullScreenFitsThePicture) {
   EXPECT_TRUE(Item(w, 1015)->IsEnabled());
 }
 
-TEST_F(DisplayMachineTest, SavedImagesMatchTheScreen) {
+TEST_F(WindowCommandsTest, SavedImagesMatchTheScreen) {
   MainWin* w = s_window;
   PostCommand(w, 1015);  // scale 2: the window's bitmap is twice the size
   PostCommand(w, 1022);  // half the border
@@ -271,12 +311,19 @@ TEST_F(DisplayMachineTest, SavedImagesMatchTheScreen) {
     message = dialog.GetMessage().utf8_string();
     wildcard = dialog.GetWildcard().utf8_string();
     EXPECT_TRUE(dialog.HasFlag(wxFD_SAVE) && dialog.HasFlag(wxFD_OVERWRITE_PROMPT));
-    // What the screen shows while the dialog is up, one pixel per pixel.
-    const wxRect rect = w->DisplayRect();
-    seen = Screenshot(w->Display(), rect).Scale(rect.width / 2, rect.height / 2, wxIMAGE_QUALITY_NEAREST);
+    // The picture while the dialog is up (compared with the screen below).
+    seen = w->CopyDisplayImage();
     return target.string();
   };
   if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) wxImage::AddHandler(new wxGIFHandler());
+  // The copy is what the screen shows, one pixel per emulated pixel (tried
+  // again when the FLASH phase moved on in between).
+  // The copy is the picture the machine shows, with half its border (tried
+  // again when the FLASH phase moved on in between).
+  EXPECT_TRUE(WaitFor([&] {
+    w->PresentLatestFrame();
+    return MaxDifference(w->CopyDisplayImage(), MachinePicture(Display(), 50)) == 0;
+  }, 5));
   struct Case {
     const char* name;
     wxBitmapType type;
@@ -332,7 +379,7 @@ TEST_F(DisplayMachineTest, SavedImagesMatchTheScreen) {
   PostCommand(w, 1024);
 }
 
-TEST_F(DisplayMachineTest, CopiesReachTheClipboard) {
+TEST_F(WindowCommandsTest, CopiesReachTheClipboard) {
   MainWin* w = s_window;
   SetPaused(true);
   WaitForNewFrame();
@@ -377,7 +424,7 @@ TEST_F(DisplayMachineTest, CopiesReachTheClipboard) {
   EXPECT_EQ(text, "bold");
 }
 
-TEST_F(DisplayMachineTest, PauseAndMuteToggleTheToolsAndTheSound) {
+TEST_F(WindowCommandsTest, PauseAndMuteToggleTheToolsAndTheSound) {
   MainWin* w = s_window;
   const auto playing = [w] {
     const auto stream = w->GetAudioStream();
@@ -417,7 +464,7 @@ TEST_F(DisplayMachineTest, PauseAndMuteToggleTheToolsAndTheSound) {
   EXPECT_EQ(w->Host().GetThrottle(), throttle);
 }
 
-TEST_F(DisplayMachineTest, ModelsChangeThroughTheSubmenu) {
+TEST_F(WindowCommandsTest, ModelsChangeThroughTheSubmenu) {
   MainWin* w = s_window;
   wxMenu* machineMenu = MenuNamed(w, "Machine");
   wxMenu* displayMenu = MenuNamed(w, "Display");
@@ -447,7 +494,7 @@ TEST_F(DisplayMachineTest, ModelsChangeThroughTheSubmenu) {
   EXPECT_TRUE(Item(w, 1020)->IsEnabled());
 }
 
-TEST_F(DisplayMachineTest, ResetsAndTheNmiAskFirst) {
+TEST_F(WindowCommandsTest, ResetsAndTheNmiAskFirst) {
   MainWin* w = s_window;
   Config& config = Config::Get();
   for (uint32_t id : {0u, 1u, 8u}) config.messages_shown.erase(id);
@@ -522,7 +569,7 @@ TEST_F(DisplayMachineTest, ResetsAndTheNmiAskFirst) {
   config.messages_shown.erase(8);
 }
 
-TEST_F(DisplayMachineTest, HotPeripheralsAndTheirFeatures) {
+TEST_F(WindowCommandsTest, HotPeripheralsAndTheirFeatures) {
   MainWin* w = s_window;
   wxMenu* machineMenu = MenuNamed(w, "Machine");
   w->UpdateMenu(machineMenu);
@@ -582,7 +629,7 @@ TEST_F(DisplayMachineTest, HotPeripheralsAndTheirFeatures) {
   EXPECT_EQ(machineMenu->GetMenuItemCount(), fixedItems);
 }
 
-TEST_F(DisplayMachineTest, MenusShowTheStateOfA48K) {
+TEST_F(WindowCommandsTest, MenusShowTheStateOfA48K) {
   MainWin* w = s_window;
   Config& config = Config::Get();
   config.DisplayBorder = 75;
