@@ -18,7 +18,6 @@
 #include "core/machine/machine.h"
 #include "core/machine/machine_display.h"
 #include "core/machine/peripheral.h"
-#include "core/scripting/lua_interface.h"
 #include "core/snapshot/poke_manager.h"
 #include "core/snapshot/snapshot_reader.h"
 #include "gui_settings.h"
@@ -30,10 +29,6 @@ namespace {
 constexpr int kFirstHotPeripheral = 16524;
 constexpr int kFirstFeature = 16625;
 constexpr std::size_t kMaxFeatureItems = 20;
-
-// The tool windows of the View menu, by command id.
-constexpr int kToolWindowCommands[] = {1031, 1027, 1029, 1028, 1032, 1034,
-                                       1033, 1035, 1036, 1038, 1037, 1030};
 
 // Freezes the menu bar while a menu is rebuilt.
 class MenuBarFreeze {
@@ -53,7 +48,6 @@ class MenuBarFreeze {
 
 }  // namespace
 
-std::function<bool(int)> MainWin::s_isToolWindowOpen = [](int) { return false; };
 std::function<bool()> MainWin::s_hasAutoSave = [] { return false; };
 
 // ---- Title and accelerator -------------------------------------------------------
@@ -292,21 +286,17 @@ void MainWin::UpdateDisplayMenu(Machine* machine) {
 }
 
 void MainWin::UpdateViewMenu() {
-  for (int id : kToolWindowCommands) CheckItem(id, s_isToolWindowOpen(id));
+  // The tool-window items are ticked by the tool group.
+  UpdateToolMenuStates();
   CheckItem(1039, Config::Get().ViewExecutionTimes);
   EnableItem(1040, IsInfoBarShown());
 }
 
 void MainWin::UpdateToolsMenu(MachineHost& host, Machine* machine) {
+  // Spooling, scripts and recordings are the tool group's.
+  UpdateToolMenuStates();
   EnableItem(1059, machine != nullptr && machine->CanStartKeyboardAssist());
   EnableItem(1062, !host.GetPokeManager().GetTrainers().empty());
-  EnableItem(1068, machine != nullptr && machine->GetKeyboardAssistMode() != 0);
-  EnableItem(1069, machine != nullptr && machine->IsSpoolingActive());
-  EnableItem(1072, host.IsRecordingAudio());
-  EnableItem(1074, host.IsRecordingAV());
-  EnableItem(1076, host.IsRecordingGif());
-  const LuaInterface* lua = host.GetLuaInterface();
-  EnableItem(1077, lua != nullptr && lua->IsScriptRunning());
 }
 
 void MainWin::UpdateSnippetsMenu() {
