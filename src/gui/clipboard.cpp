@@ -27,6 +27,23 @@ void PlaceOnClipboard(wxDataObject* data, const std::string& failure, const std:
 
 }  // namespace
 
+std::string NarrowClipboardText(const wxString& value) {
+  std::string result;
+  result.reserve(value.length());
+  for (wxString::const_iterator it = value.begin(); it != value.end(); ++it) {
+    const uint32_t code = wxUniChar(*it).GetValue();
+    // The clipboard's text ends at its first NUL, as it does on systems
+    // whose clipboard holds a terminated string.
+    if (code == 0) break;
+    if (code > 0xFFFF) {
+      result += "__";  // two UTF-16 code units
+    } else {
+      result += code > 127 ? '_' : static_cast<char>(code);
+    }
+  }
+  return result;
+}
+
 bool GetClipboardText(const std::string& caption, std::string& text, wxWindow* parent) {
   if (!wxTheClipboard->Open()) {
     ShowClipboardError("Unable to open the clipboard.", caption, parent);
@@ -54,17 +71,7 @@ bool GetClipboardText(const std::string& caption, std::string& text, wxWindow* p
     ShowClipboardError("The clipboard's text is too long!", caption, parent);
     return false;
   }
-  std::string result;
-  result.reserve(units);
-  for (wxString::const_iterator it = value.begin(); it != value.end(); ++it) {
-    const uint32_t code = wxUniChar(*it).GetValue();
-    if (code > 0xFFFF) {
-      result += "__";
-    } else {
-      result += code > 127 ? '_' : static_cast<char>(code);
-    }
-  }
-  text = std::move(result);
+  text = NarrowClipboardText(value);
   return true;
 }
 

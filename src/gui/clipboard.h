@@ -11,6 +11,7 @@
 #include <vector>
 
 class wxBitmap;
+class wxString;
 class wxWindow;
 
 namespace clipboard {
@@ -22,6 +23,8 @@ inline constexpr std::size_t kMaxTextUnits = 0x2000000;
 // above 127 becomes '_'. False, with `text` untouched, when there is no text
 // to read (the reason shown in a box).
 bool GetClipboardText(const std::string& caption, std::string& text, wxWindow* parent);
+// The conversion alone (it also ends the text at its first NUL).
+std::string NarrowClipboardText(const wxString& value);
 // Puts a text on the clipboard; an empty text does nothing at all.
 void CopyTextToClipboard(const std::string& text, const std::string& caption, wxWindow* parent);
 // Puts an HTML text on the clipboard with its plain-text form beside it;

@@ -38,6 +38,7 @@
 #include "platform/desktop/desktop_services.h"
 #include "user_messages.h"
 #include "platform/folders.h"
+#include "widgets.h"
 #include "win_capture.h"
 
 namespace {
@@ -755,10 +756,10 @@ void MainWin::RequestRestart() {
 }
 
 wxFont MainWin::GetFixedWidthFont(int pointSize) {
-  wxFont font(wxFontInfo(pointSize).FaceName("Consolas"));
-  // GTK accepts any face name and quietly draws a proportional one instead.
-  if (font.IsOk() && font.GetFaceName() == "Consolas" && font.IsFixedWidth()) return font;
-  return wxFont(wxFontInfo(pointSize).Family(wxFONTFAMILY_TELETYPE));
+  wxFont font;
+  ::GetFixedWidthFont(font);
+  font.SetPointSize(pointSize);
+  return font;
 }
 
 void MainWin::OnIdle(wxIdleEvent& event) {
