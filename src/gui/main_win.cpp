@@ -181,8 +181,11 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
     if (fileClass == FileClass::tape || fileClass == FileClass::script) SelectMachine(startModel);
     loaded = LoadFile(options.file.string(), true, true);
     m_playThenExit = loaded && options.playThenExit && IsRecordingPlaying();
+  } else {
+    loaded = RestoreAutoSaveAtStartup();
   }
   if (!loaded) SelectMachine(startModel);
+  RebuildSnippetMenu();
 
   // The first start of an installed or development copy thanks the user
   // (a portable copy never does).
@@ -265,29 +268,6 @@ MainWin::~MainWin() {
 bool MainWin::IsRecordingPlaying() const {
   const SnapshotReader* reader = m_host->GetSnapshotReader();
   return reader != nullptr && reader->IsPlaying() && reader->GetFileType() == FileType::rzx;
-}
-
-bool MainWin::LoadFile(const std::string& path, bool updateRecent, bool showErrors) {
-  m_playThenExit = false;
-  m_dropIgnore = true;
-  struct DropAgain {
-    bool& flag;
-    ~DropAgain() { flag = false; }
-  } dropAgain{m_dropIgnore};
-  Status status;
-  {
-    std::unique_ptr<HostGuard> guard;
-    if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
-    status = m_host->LoadFile(path, updateRecent);
-  }
-  const std::string name = std::filesystem::path(path).filename().string();
-  if (m_statusBar) {
-    m_statusBar->SetStatusText(wxString::FromUTF8((status == Status::ok ? "Loaded " : "Failed to load ") + name), 0);
-  }
-  if (status != Status::ok && showErrors) {
-    ShowStatusError(status, path, this);
-  }
-  return status == Status::ok;
 }
 
 bool MainWin::SelectMachine(int32_t model) {
@@ -879,6 +859,7 @@ void MainWin::OnMenuOpen(wxMenuEvent& event) {
     m_menuOpen = true;
     if (m_runner) m_runner->SetHold(true);
     if (m_stream) m_stream->Stop();
+    RefreshFileMenus();
     UpdateMenuStates();
   }
   event.Skip();
@@ -1010,6 +991,7 @@ void MainWin::OnClose(wxCloseEvent& event) {
   m_host->StopRecordingGif();
   (void)m_host->StopRecordingAudio();
   (void)m_host->StopRecordingAV();
+  AutoSaveAtShutdown();
   step.Start("Restore timer resolution");
   platform::RestoreTimerResolution();
   step.Stop();
