@@ -18,6 +18,7 @@
 #include <wx/statusbr.h>
 
 #include "auto_save.h"
+#include "file_dialogs.h"
 #include "core/database/config.h"
 #include "core/database/trevix3.h"
 #include "core/host/machine_host.h"
@@ -422,6 +423,39 @@ TEST(AutoSaveTest, KeepsRestoresAndExportsTheMachine) {
   CloseMainWindow(w);
   EXPECT_EQ(AutoSaveRows(), 0);
   config.AutomaticLoadState = false;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace guitest;
+namespace fs = std::filesystem;
+
+TEST(SaveBytesWithFileDialogTest, WritesCancelsAndReportsFailures) {
+  const fs::path dir = velvtest::MakeTempDir("bytes");
+  const std::vector<uint8_t> bytes = {1, 2, 3};
+  {
+    DialogScript script;
+    script.ExpectFile("Save Bytes", (dir / "out.bin").string());
+    EXPECT_EQ(SaveBytesWithFileDialog(bytes, "Save Bytes", "Binary (.bin)|*.bin", nullptr, "out.bin"),
+              Status::ok);
+  }
+  const std::vector<unsigned char> written = velvtest::ReadFileBytes(dir / "out.bin");
+  EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), bytes);
+  {
+    DialogScript script;
+    script.Expect("Save Bytes", wxID_CANCEL);
+    EXPECT_EQ(SaveBytesWithFileDialog(bytes, "Save Bytes", "Binary (.bin)|*.bin", nullptr, "x.bin"),
+              Status::cancelled);
+  }
+  EXPECT_FALSE(fs::exists(dir / "x.bin"));
+  {
+    DialogScript script;
+    script.ExpectFile("Save Bytes", (dir / "out.bin" / "below.bin").string());
+    EXPECT_EQ(SaveBytesWithFileDialog(bytes, "Save Bytes", "Binary (.bin)|*.bin", nullptr, ""),
+              Status::error_saving_file);
+  }
 }
 
 }  // namespace
