@@ -23,6 +23,7 @@
 #include "core/host/machine_host.h"
 #include "core/snapshot/poke_manager.h"
 #include "file_dialogs.h"
+#include "file_preview.h"
 #include "gui_settings.h"
 #include "gui_texts.h"
 #include "machine_run_thread.h"
@@ -196,6 +197,9 @@ void MainWin::OnLoadSupportedFile() {
   {
     wxFileDialog dialog(this, "Load Supported File", wxEmptyString, wxEmptyString, wildcard,
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (Config::Get().LoadSnapshotPreview) {
+      dialog.SetExtraControlCreator(&FilePreview::CreateExtraControl);
+    }
     path = ShowFileDialog(dialog);
   }
   if (!path.empty() && LoadFile(path.string(), true, true)) WriteRecentLists();
@@ -299,6 +303,9 @@ void MainWin::OnSaveSnapshot() {
     {
       wxFileDialog dialog(this, "Save Snapshot", wxEmptyString, wxEmptyString, wildcard,
                           wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+      if (Config::Get().SaveSnapshotPreview) {
+        dialog.SetExtraControlCreator(&FilePreview::CreateExtraControl);
+      }
       path = ShowFileDialog(dialog);
     }
     if (!path.empty()) {

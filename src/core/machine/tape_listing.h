@@ -39,3 +39,15 @@ class TapeListing {
   std::string tapeName;
   std::vector<Entry> entries;
 };
+
+// The name of a tape header's file type: "Program", "Number Array",
+// "Character Array", "Bytes", or "<FileType #n>" for any other value.
+inline std::string TapeFileTypeName(uint8_t type) {
+  switch (type) {
+    case 0: return "Program";
+    case 1: return "Number Array";
+    case 2: return "Character Array";
+    case 3: return "Bytes";
+    default: return "<FileType #" + std::to_string(type) + ">";
+  }
+}
