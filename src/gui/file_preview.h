@@ -30,6 +30,8 @@ class PreviewPanel : public wxPanel {
   void SetHost(MachineHost* host) { m_host = host; }
   void Redraw();
   void Draw(wxDC& dc);
+  // The picture drawn last; null before the first.
+  const PixelImage* Picture() const { return m_bitmap.image.get(); }
   // Where a picture of the size goes in a client area of the size.
   static wxPoint PicturePosition(const wxSize& client, const wxSize& picture);
 

@@ -113,14 +113,17 @@ TEST_F(FilePreviewTest, ASnapshotRunsWithItsPictureAndATapeListsItsBasic) {
     preview->Tick();
     Pump(10);
   }
-  preview->Panel()->Refresh();
-  preview->Panel()->Update();
-  Pump(50);
-  const wxSize size = preview->Panel()->GetClientSize();
-  const wxImage shot = Screenshot(preview->Panel(), wxRect(size.x / 2 - 4, size.y / 2 - 4, 8, 8));
-  EXPECT_EQ(shot.GetRed(4, 4), 216);
-  EXPECT_EQ(shot.GetGreen(4, 4), 0);
-  EXPECT_EQ(shot.GetBlue(4, 4), 0);
+  // The picture the panel drew last (a capture of the X screen here upsets
+  // the captures of later tests).
+  preview->Panel()->Redraw();
+  const PixelImage* picture = preview->Panel()->Picture();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->width, 256u);
+  EXPECT_EQ(picture->height, 192u);
+  const uint8_t* centre = picture->Pixel(128, 96);
+  EXPECT_EQ(centre[0], 216);
+  EXPECT_EQ(centre[1], 0);
+  EXPECT_EQ(centre[2], 0);
 
   Config::Get().PreviewShowBASIC = true;
   Config::Get().PreviewShowUserVars = true;
