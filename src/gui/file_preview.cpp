@@ -15,9 +15,7 @@
 #include "core/foundations/zip.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
-#include "core/machine/tape_listing.h"
-#include "core/models/spectrum/speccy.h"
-#include "core/models/zx8x/zx81.h"
+#include "core/machine/basic_program_listing.h"
 #include "core/tape/tape_deck.h"
 #include "gui_texts.h"
 
@@ -208,30 +206,13 @@ void FilePreview::DescribeLoadedFile(std::string& text, FileClass fileClass) con
   if (!config.PreviewShowBASIC && !config.PreviewShowUserVars) return;
   Machine* machine = m_host->GetMachine();
   if (machine == nullptr) return;
-  TapeListing listing;
+  BasicProgramListing listing;
   if (fileClass == FileClass::snapshot) {
     (void)machine->ListBASICInMemory(listing, false);
   } else if (fileClass == FileClass::tape && m_host->GetTapeDeck()->HasTape()) {
-    if (const auto* speccy = dynamic_cast<const Speccy*>(machine)) {
-      (void)speccy->ListTapeBASIC(*m_host->GetTapeDeck(), listing, std::nullopt);
-    } else if (const auto* zx81 = dynamic_cast<const ZX81*>(machine)) {
-      (void)zx81->ListTapeBASIC(*m_host->GetTapeDeck(), listing, std::nullopt);
-    }
+    (void)machine->ListTapeBASIC(*m_host->GetTapeDeck(), listing, std::nullopt);
   }
-  text += listing.openingLine + "\n";
-  for (const TapeListing::Entry& entry : listing.entries) {
-    if (config.PreviewShowBASIC && !entry.programLines.empty()) {
-      text += entry.programTitle + "\n";
-      for (const auto& line : entry.programLines) text += line.second + "\n";
-    }
-    if (config.PreviewShowUserVars && !entry.variableLines.empty()) {
-      text += entry.variablesTitle + "\n";
-      for (const auto& variable : entry.variableLines) {
-        text += variable.first + "=" + variable.second + "\n";
-      }
-    }
-  }
-  text += listing.closingLine + "\n";
+  text += listing.ToText(config.PreviewShowBASIC, config.PreviewShowUserVars);
 }
 
 void FilePreview::ResetPreview() {

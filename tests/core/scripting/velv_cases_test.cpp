@@ -22,6 +22,7 @@
 #include "core/machine/machine.h"
 #include "core/devtools/disassembler_wrapper.h"
 #include "core/machine/peripheral.h"
+#include "core/peripherals/controller_profiles.h"
 #include "core/scripting/lua_interface.h"
 #include "lua_test_util.h"
 #include "../host/media_probe.h"
@@ -138,6 +139,22 @@ class VelvCases : public ::testing::Test {
 TEST_F(VelvCases, ChecksumsAndPaths) { RunCaseFile("paths.lua", 46); }
 TEST_F(VelvCases, DirWalksTheTree) { RunCaseFile("dir.lua", 23); }
 TEST_F(VelvCases, FilesLoadingAndVersion) { RunCaseFile("files.lua", 36); }
+
+// Profiles live in the process-wide manager: the cases start from its fresh
+// state, and what they changed is read back from it.
+TEST_F(VelvCases, MachinesPeripheralsAndProfiles) {
+  ProfileManager& profiles = ProfileManager::Get();
+  profiles.Reset();
+  RunCaseFile("machines.lua", 78);
+  const ControllerProfile* keyboard =
+      profiles.Find(ProfileManager::kDefaultName, ProfileManager::kKeyboardControllerName);
+  ASSERT_NE(keyboard, nullptr);
+  EXPECT_EQ(keyboard->emulatedJoystick, EmulatedJoystick::cursor);
+  EXPECT_EQ(profiles.GetSelection(1).profileName, "Nobody");
+  EXPECT_EQ(profiles.GetSelection(2).profileName, ProfileManager::kDefaultName);
+  EXPECT_EQ(profiles.Find("Nobody", ""), nullptr);
+  profiles.Reset();
+}
 
 // A failing case is counted, so the table really checks its results.
 TEST_F(VelvCases, AWrongExpectationFails) {

@@ -17,7 +17,7 @@
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
-#include "core/machine/tape_listing.h"
+#include "core/basic/spectrum_texts.h"
 #include "file_preview.h"
 #include "gui_fixture.h"
 #include "test_support.h"
