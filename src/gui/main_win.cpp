@@ -183,8 +183,11 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
     if (fileClass == FileClass::tape || fileClass == FileClass::script) SelectMachine(startModel);
     loaded = LoadFile(options.file.string(), true, true);
     m_playThenExit = loaded && options.playThenExit && IsRecordingPlaying();
+  } else {
+    loaded = RestoreAutoSaveAtStartup();
   }
   if (!loaded) SelectMachine(startModel);
+  RebuildSnippetMenu();
 
   // The first start of an installed or development copy thanks the user
   // (a portable copy never does).
@@ -269,29 +272,6 @@ MainWin::~MainWin() {
 bool MainWin::IsRecordingPlaying() const {
   const SnapshotReader* reader = m_host->GetSnapshotReader();
   return reader != nullptr && reader->IsPlaying() && reader->GetFileType() == FileType::rzx;
-}
-
-bool MainWin::LoadFile(const std::string& path, bool updateRecent, bool showErrors) {
-  m_playThenExit = false;
-  m_dropIgnore = true;
-  struct DropAgain {
-    bool& flag;
-    ~DropAgain() { flag = false; }
-  } dropAgain{m_dropIgnore};
-  Status status;
-  {
-    std::unique_ptr<HostGuard> guard;
-    if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
-    status = m_host->LoadFile(path, updateRecent);
-  }
-  const std::string name = std::filesystem::path(path).filename().string();
-  if (m_statusBar) {
-    m_statusBar->SetStatusText(wxString::FromUTF8((status == Status::ok ? "Loaded " : "Failed to load ") + name), 0);
-  }
-  if (status != Status::ok && showErrors) {
-    ShowStatusError(status, path, this);
-  }
-  return status == Status::ok;
 }
 
 void MainWin::Notify(int32_t code, int32_t value) {
@@ -920,6 +900,7 @@ void MainWin::OnClose(wxCloseEvent& event) {
   m_host->StopRecordingGif();
   (void)m_host->StopRecordingAudio();
   (void)m_host->StopRecordingAV();
+  AutoSaveAtShutdown();
   step.Start("Restore timer resolution");
   platform::RestoreTimerResolution();
   step.Stop();

@@ -35,6 +35,7 @@
 class AudioStream;
 class WinCapture;
 class DisplayPanel;
+class HostGuard;
 class MachineHost;
 class MachineRunThread;
 class SoundDevice;
@@ -204,6 +205,33 @@ class MainWin : public MainForm, public IObserver {
   // File menu, recent submenus, auto-save (main_win_files.cpp).
   bool OnFileCommand(int id);
   static bool IsFileCommandBuilt(int id);
+ public:
+  // Writes the machine to the path (format by extension) with the machine
+  // lock held; a failure is shown in the "Save Snapshot" box.
+  bool SaveSnapshot(HostGuard& lock, const std::string& path);
+  // With the machine lock held: stops the sound (stop true), or starts it
+  // again when the machine runs and is not muted.
+  void PauseSound(HostGuard& lock, bool stop);
+  // Rebuilds the Snippets menu from the settings' snippet table.
+  void RebuildSnippetMenu();
+  // Refills the recent submenus whose lists changed since they were filled,
+  // and the Snippets menu when its table was replaced (menu open).
+  void RefreshFileMenus();
+  // Start-up: loads the auto-saved machine when the settings ask for it;
+  // true when it was loaded.
+  bool RestoreAutoSaveAtStartup();
+  // Shutdown: keeps the machine for the next start, or forgets it.
+  void AutoSaveAtShutdown();
+
+ private:
+  void OnLoadSupportedFile();
+  void OnLoadMostRecent(int id);
+  void OnLoadLastAutoSave();
+  void OnSaveSnapshot();
+  void OnRecentFile(int id);
+  void OnRunSnippet(int id);
+  // Joins the host's collected load messages, each followed by ". ".
+  std::string JoinedLoadMessages() const;
   // Display and Edit menus (main_win_display.cpp).
   bool OnDisplayCommand(int id);
   static bool IsDisplayCommandBuilt(int id);

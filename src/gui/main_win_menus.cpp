@@ -5,6 +5,8 @@
 
 #include "main_win.h"
 
+#include "auto_save.h"
+
 #include <sstream>
 
 #include <wx/accel.h>
@@ -12,6 +14,7 @@
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
+#include "auto_save.h"
 #include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/host/machine_host.h"
@@ -48,7 +51,11 @@ class MenuBarFreeze {
 
 }  // namespace
 
-std::function<bool()> MainWin::s_hasAutoSave = [] { return false; };
+std::function<bool()> MainWin::s_hasAutoSave = [] {
+  Trevix3* database = Config::Get().database;
+  int64_t id = 0;
+  return database != nullptr && FindAutoSavedStateBlob(*database, id);
+};
 
 // ---- Title and accelerator -------------------------------------------------------
 
@@ -127,6 +134,8 @@ void MainWin::OnMenuOpen(wxMenuEvent& event) {
   if (menu == nullptr || menu->GetParent() != nullptr) return;
   m_menuOpen = true;
   if (m_runner) m_runner->SetHold(true);
+  // The recent submenus and the snippets whose lists changed.
+  RefreshFileMenus();
   UpdateMenu(menu);
 }
 
@@ -300,7 +309,7 @@ void MainWin::UpdateToolsMenu(MachineHost& host, Machine* machine) {
 }
 
 void MainWin::UpdateSnippetsMenu() {
-  // The snippet items are rebuilt by the File group once they change.
+  // The snippet items were rebuilt by RefreshFileMenus when they changed.
 }
 
 // ---- View menu commands --------------------------------------------------------------
