@@ -5,7 +5,6 @@
 #include "core/database/config.h"
 #include "core/database/settings_lists.h"
 #include "clipboard.h"
-#include "message_boxes.h"
 
 namespace {
 
