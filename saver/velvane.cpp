@@ -237,18 +237,19 @@ void CVelvane::FrameMove() {
 
 void CVelvane::UpdateFrameStats() {
   // Once a second: the rate of the passes since the last update.
-  ++m_statsFrames;
   const int64_t now = NowNanoseconds();
   const int64_t elapsed = now - m_statsStartNs;
-  if (elapsed < 1000000000) return;
-  char text[96];
-  const char* format = m_display.GetTextureFormatName();
-  std::snprintf(text, sizeof text, "%.02f fps (%dx%d)%s%s",
-                static_cast<double>(m_statsFrames) * 1e9 / static_cast<double>(elapsed),
-                m_display.GetWidth(), m_display.GetHeight(), *format ? ", " : "", format);
-  m_statsItem.text = text;
-  m_statsFrames = 0;
-  m_statsStartNs = now;
+  if (elapsed >= 1000000000) {
+    char text[96];
+    const char* format = m_display.GetTextureFormatName();
+    std::snprintf(text, sizeof text, "%.02f fps (%dx%d)%s%s",
+                  static_cast<double>(m_statsFrames) * 1e9 / static_cast<double>(elapsed),
+                  m_display.GetWidth(), m_display.GetHeight(), *format ? ", " : "", format);
+    m_statsItem.text = text;
+    m_statsFrames = 0;
+    m_statsStartNs = now;
+  }
+  ++m_statsFrames;
 }
 
 void CVelvane::Render() {

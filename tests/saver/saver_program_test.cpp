@@ -151,6 +151,11 @@ TEST_F(SaverProgram, HotKeyGameModeAndWhatEndsTheSaver) {
   held[SDL_SCANCODE_F11] = 0;
   Steps(1);
   EXPECT_TRUE(saver.ShowsFrameStatistics());
+  // The frame-rate text: once a second of the virtual clock, 50 passes each.
+  Steps(50);
+  EXPECT_EQ(saver.GetFrameStatsText(),
+            std::string("50.00 fps (704x592), ") + saver.GetDisplay().GetTextureFormatName());
+  EXPECT_NE(std::string(saver.GetDisplay().GetTextureFormatName()), "");
   saver.SetHeldKeys(nullptr, 0);
   EXPECT_TRUE(saver.OnKeyDown(SDL_SCANCODE_ESCAPE));
   // The hot key again: back to the playlist, which goes on.
@@ -170,6 +175,26 @@ TEST_F(SaverProgram, HotKeyGameModeAndWhatEndsTheSaver) {
   EXPECT_FALSE(test.OnKeyDown(SDL_SCANCODE_F1));
   EXPECT_FALSE(test.InGameMode());
   Config::Get().HotKey = 0x70;
+}
+
+TEST_F(SaverProgram, ScreenSettingsAndErrorBoxesHeadless) {
+  // The first screen's values from the registry layer; the others are not
+  // read. Headless, error boxes are logged only.
+  const std::string screen1 = std::string(kVelvaneRegistryKey) + "\\Screen 1";
+  ASSERT_TRUE(platform::WriteRegistryNumber(screen1, "Disable Hardware", 1));
+  ASSERT_TRUE(platform::WriteRegistryNumber(screen1, "Width", 640));
+  CVelvane& saver = Start(SaverMode::FullScreen);
+  const ScreenSetting first = saver.GetScreenSettings().First();
+  EXPECT_TRUE(first.disableHardware);
+  EXPECT_EQ(first.width, 0u) << "a mode needs both sizes";
+  EXPECT_EQ(saver.GetScreenSettings().screens.size(), 1u);
+  saver.ShowErrorBox("Couldn't\tcreate the Speccy screen texture", 0x8876086C);
+  saver.ShowUnknownTextureFormatError();
+  EXPECT_TRUE(log->Contains("[SCRN] Couldn't\tcreate the Speccy screen texture"));
+  EXPECT_TRUE(log->Contains("[SCRN] Unknown texture format\tfor\tTV display texture"));
+  Stop();
+  std::error_code ec;
+  std::filesystem::remove_all(platform::RegistryFilePath(screen1).parent_path(), ec);
 }
 
 }  // namespace
