@@ -12,6 +12,7 @@
 #include "platform/registry.h"
 #include "saver_fixture.h"
 #include "saver_keyboard.h"
+#include "saver_log.h"
 
 namespace {
 
@@ -192,6 +193,8 @@ TEST_F(SaverProgram, ScreenSettingsAndErrorBoxesHeadless) {
   saver.ShowUnknownTextureFormatError();
   EXPECT_TRUE(log->Contains("[SCRN] Couldn't\tcreate the Speccy screen texture"));
   EXPECT_TRUE(log->Contains("[SCRN] Unknown texture format\tfor\tTV display texture"));
+  EXPECT_EQ(SqliteErrorLine(11, "database disk image is malformed"),
+            "------------> Error code 11 from SQLite3: database disk image is malformed\n");
   Stop();
   std::error_code ec;
   std::filesystem::remove_all(platform::RegistryFilePath(screen1).parent_path(), ec);
