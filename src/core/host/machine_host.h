@@ -78,7 +78,7 @@ class SGDPokeManager;
 class SnapshotReader;
 class SymbolCollection;
 class TestHarness;
-class TapeListing;
+class BasicProgramListing;
 class VideoRecorder;
 class WavRecorder;
 struct AVRecordingOptions;
@@ -146,7 +146,7 @@ using HostPart = std::unique_ptr<T, HostPartDeleter>;
 // Writes a BASIC listing of a tape or cartridge to the log, one notice per
 // line behind the host's tag: the header, each program's name and lines, the
 // footer.
-void LogHostReport(const TapeListing& listing);
+void LogHostReport(const BasicProgramListing& listing);
 
 // The settings' recent list that files of a class go into: snapshots,
 // tapes, cartridges, disks, POK files, assembler sources and screenshots
@@ -349,6 +349,12 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   int64_t GetReportedTestFailures() const { return m_reportedTestFailures; }
   // The reader of the last loaded snapshot; null when none.
   SnapshotReader* GetSnapshotReader() const { return m_snapshotReader.get(); }
+  // The reader of the last loaded snapshot, or, when none is loaded, the
+  // host's plain reader of no file (named "<no snapshot loaded>", file type
+  // none, playing nothing); null only while the host is built or destroyed.
+  SnapshotReader* GetSnapshotReaderOrDefault() const {
+    return m_snapshotReader ? m_snapshotReader.get() : m_noSnapshotReader.get();
+  }
 
   Status LoadSnapshot(const std::shared_ptr<DataSource>& source, FileClass fileClass);
   // Decodes the source into a machine; the reader is returned also when its
@@ -630,6 +636,8 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   int32_t m_id = 0;
   KeyboardState* m_keyboardState = nullptr;  // not owned
   MouseState* m_mouseState = nullptr;        // not owned
+  // Goes last: it stands in wherever a reader is needed and none is loaded.
+  HostPart<SnapshotReader> m_noSnapshotReader;
   std::unique_ptr<Machine> m_machine;
   HostPart<SnapshotReader> m_snapshotReader;
   std::filesystem::path m_lastLoadPath;
