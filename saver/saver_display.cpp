@@ -206,6 +206,8 @@ SaverDisplay::TextureResult SaverDisplay::CreateScreenTexture(TexelFormat& forma
     m_lastError = SDL_GetError();
     return TextureResult::failed;
   }
+  // The picture is opaque: copied, never blended (its texels carry no alpha).
+  SDL_SetTextureBlendMode(m_screen, SDL_BLENDMODE_NONE);
   // "SDL_PIXELFORMAT_" left out.
   m_formatName = SDL_GetPixelFormatName(chosen) + 16;
   VelvyLog::Get().Log(0, std::string("[SpDs] Texture width 352, height 296, format ") + m_formatName +
@@ -249,6 +251,12 @@ void SaverDisplay::Clear(uint32_t argb) {
   if (!m_renderer) return;
   SetColour(m_renderer, argb, true);
   SDL_RenderClear(m_renderer);
+}
+
+bool SaverDisplay::PictureFillsTarget() const {
+  if (!m_screen) return false;
+  const SDL_Rect rect = PictureRect();
+  return rect.x == 0 && rect.y == 0 && rect.w == GetWidth() && rect.h == GetHeight();
 }
 
 void SaverDisplay::DrawPicture() {

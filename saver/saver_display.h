@@ -65,6 +65,8 @@ class SaverDisplay {
   // Writes the last presented picture as BMP, or PNG for a ".png" name.
   bool Dump(const std::filesystem::path& path);
 
+  // True when the picture covers the whole target: nothing else shows.
+  bool PictureFillsTarget() const;
   // The rectangle the picture is drawn in.
   SDL_Rect PictureRect() const;
   int GetWidth() const;

@@ -259,7 +259,8 @@ void CVelvane::Render() {
     m_display.Present();
     return;
   }
-  m_display.Clear(m_background);
+  // Where the picture covers the target the clear would be drawn over.
+  if (!m_display.PictureFillsTarget()) m_display.Clear(m_background);
   Machine* machine = m_host->GetMachine();
   if (machine != nullptr && machine->IsDisplayFrameReady()) {
     machine->SetDisplayFrameReady(false);
