@@ -178,6 +178,8 @@ bool SaverDisplay::OpenWindow(const WindowRequest& request) {
   if (!m_renderer) return fail("Unable to create a renderer: ");
   SDL_RendererInfo info;
   m_vsync = SDL_GetRendererInfo(m_renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+  VelvyLog::Get().Log(0, std::string("[SCRN] Drawing with the ") + info.name + " renderer" +
+                             (m_vsync ? ", in step with the display" : ""));
   OpenFont();
   return true;
 }

@@ -100,6 +100,9 @@ TEST_F(SaverProgram, HeadlessDumpsAsBmpAndPng) {
 
 TEST_F(SaverProgram, TestWindowEndsOnSigterm) {
   WritePackage("w.lua", "Script_Details = {}\nfunction Script_Start() while true do velv.Sleep(1) end end\n");
+  // The first screen's "Disable Hardware" asks for SDL's software renderer.
+  const std::string screen1 = std::string(kVelvaneRegistryKey) + "\\Screen 1";
+  ASSERT_TRUE(platform::WriteRegistryNumber(screen1, "Disable Hardware", 1));
   const fs::path dir = velvtest::MakeTempDir("win");
   // The desktop libraries' D-Bus connection leaves blocks behind whose
   // stacks name no library to suppress them by; leaks are the in-process
@@ -122,6 +125,11 @@ TEST_F(SaverProgram, TestWindowEndsOnSigterm) {
   const std::string text((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("[SCRN] Velvane closing normally with return code of 0"), std::string::npos) << text;
   EXPECT_NE(text.find("Script loaded OK: \"w.lua\""), std::string::npos) << text;
+  if (velvtest::HaveTool("xvfb-run")) {
+    EXPECT_NE(text.find("[SCRN] Drawing with the software renderer"), std::string::npos) << text;
+  }
+  std::error_code ec;
+  fs::remove_all(platform::RegistryFilePath(screen1).parent_path(), ec);
 }
 
 TEST_F(SaverProgram, HotKeyGameModeAndWhatEndsTheSaver) {
