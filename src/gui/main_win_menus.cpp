@@ -54,7 +54,7 @@ class MenuBarFreeze {
 std::function<bool()> MainWin::s_hasAutoSave = [] {
   Trevix3* database = Config::Get().database;
   int64_t id = 0;
-  return database != nullptr && FindAutoSavedStateBlob(*database, id);
+  return database != nullptr && auto_save::FindAutoSavedStateBlob(*database, id);
 };
 
 // ---- Title and accelerator -------------------------------------------------------

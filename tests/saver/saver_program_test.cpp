@@ -108,7 +108,9 @@ TEST_F(SaverProgram, TestWindowEndsOnSigterm) {
   // stacks name no library to suppress them by; leaks are the in-process
   // tests' business.
   const std::string run = "( ASAN_OPTIONS=detect_leaks=0 " + Program() + " --test 2>" + (dir / "log.txt").string() +
-                          " & pid=$!; sleep 3; kill -TERM $pid; wait $pid; echo $? > " +
+                          " & pid=$!; i=0; while [ $i -lt 600 ] && ! grep -q \"Script loaded OK\" " +
+                          (dir / "log.txt").string() + "; do sleep 0.1; i=$((i+1)); done; sleep 0.5;" +
+                          " kill -TERM $pid; wait $pid; echo $? > " +
                           (dir / "rc.txt").string() + " )";
   std::string command;
   if (velvtest::HaveTool("xvfb-run")) {
