@@ -44,6 +44,20 @@ int VelvLoadFileData(lua_State* L);
 void ParseFileTypeFilterTable(lua_State* L, std::set<int32_t>& set, int index);
 void ParseFileClassFilterTable(lua_State* L, std::set<int32_t>& set, int index);
 
+// User messages, evaluation, status texts, the log and log captures.
+int VelvAddMessageForUser(lua_State* L);
+int VelvFlushUserMessages(lua_State* L);
+int VelvDeleteUserMessages(lua_State* L);
+int VelvEnableSysvarSymbols(lua_State* L);
+int VelvEval(lua_State* L);
+int VelvEvalWatch(lua_State* L);
+int VelvStatusStr(lua_State* L);
+int VelvLog(lua_State* L);
+int VelvAddLogCapture(lua_State* L);
+int VelvGetCapturedLogText(lua_State* L);
+int VelvClearCapturedLogText(lua_State* L);
+int VelvDeleteLogCapture(lua_State* L);
+
 // Checksums and file paths.
 int VelvFileCrc32(lua_State* L);
 int VelvFileSha1(lua_State* L);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/database/config.h"
@@ -208,6 +209,38 @@ TEST_F(VelvCases, LibraryPicksFromAScannedLibrary) {
   EXPECT_THAT(lines, ::testing::Contains(
                          "[TEST]  Tests Summary: Total passes: 9, Total failures: 0"))
       << all;
+}
+
+// Writes its text argument to the log hub as it is, tag and all.
+int RawLog(lua_State* L) {
+  VelvyLog::Get().Log(0, luaL_checkstring(L, 1));
+  return 0;
+}
+
+TEST_F(VelvCases, MessagesLogAndEvaluation) {
+  int flushes = 0;
+  host->SetFlushUserMessages([&] { ++flushes; });
+  host->AddMessageForUser("left from before", MessageStyle::info, 0);
+  lua_State* L = host->GetLuaInterface()->GetState()->GetMainState();
+  lua_register(L, "rawlog", RawLog);
+  const bool exposed = Config::Get().DebuggerExposeSysVars;
+  RunCaseFile("messages.lua", 51);
+  Config::Get().DebuggerExposeSysVars = exposed;
+  EXPECT_EQ(flushes, 1);
+  // What the calls queued, in order: the style and the display time.
+  std::vector<std::tuple<std::string, MessageStyle, uint32_t>> queued;
+  MessageForUser message;
+  while (host->PopMessageForUser(message)) {
+    queued.emplace_back(message.text, message.style, message.seconds);
+  }
+  EXPECT_EQ(queued, (std::vector<std::tuple<std::string, MessageStyle, uint32_t>>{
+                        {"m1", MessageStyle::warning, 0},
+                        {"m2", MessageStyle::success, 0},
+                        {"m3", MessageStyle::info, 0},
+                        {"m4", MessageStyle::error, 0},
+                        {"m5", MessageStyle::info, 0},
+                        {"m6", MessageStyle::error, 0},
+                        {"m7", MessageStyle::success, 7}}));
 }
 
 }  // namespace
