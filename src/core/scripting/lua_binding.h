@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -59,6 +60,15 @@ class LuaNamedParams {
  private:
   std::vector<LuaNamedParam> m_params;
 };
+
+// The parameter's value as the type the function expects; a value of
+// another type throws std::runtime_error("bad variant access"), the text
+// the incorrect-value-type errors show.
+template <class T>
+const T& NamedParamAs(const LuaNamedParam& param) {
+  if (const T* value = std::get_if<T>(&param.value)) return *value;
+  throw std::runtime_error("bad variant access");
+}
 
 // "1"/"0", decimal or the text itself, then a line end.
 void WriteNamedParamValue(std::ostream& out, const LuaNamedParamValue& value);

@@ -142,3 +142,19 @@ int VelvTapeIsCodeLoader(lua_State* L);
 int VelvInsertTape(lua_State* L);
 int VelvEjectTape(lua_State* L);
 int VelvIsTapePresent(lua_State* L);
+
+// The Microdrive units of the Interface 1.
+int VelvCreateMdrvCart(lua_State* L);
+int VelvSaveMdrvCartAs(lua_State* L);
+int VelvSaveMdrvCart(lua_State* L);
+int VelvIsMdrvUnitPresent(lua_State* L);
+int VelvIsMdrvCartInserted(lua_State* L);
+int VelvIsMdrvCartModified(lua_State* L);
+int VelvInsertMdrvCart(lua_State* L);
+int VelvGetMdrvCartImagePath(lua_State* L);
+int VelvEjectMdrvCart(lua_State* L);
+int VelvCheckMdrvCart(lua_State* L);
+int VelvGetMdrvCartName(lua_State* L);
+int VelvReadMdrvCartFile(lua_State* L);
+int VelvMdrvCat(lua_State* L);
+int VelvGetActiveMdrv(lua_State* L);

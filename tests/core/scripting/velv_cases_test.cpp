@@ -18,6 +18,10 @@
 #include "core/database/trevix3.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
+#include "core/machine/machine.h"
+#include "core/machine/peripheral.h"
+#include "core/peripherals/peripheral_factory.h"
+#include "core/storage/interface1.h"
 #include "core/scripting/lua_interface.h"
 #include "lua_test_util.h"
 #include "platform/folders.h"
@@ -241,6 +245,37 @@ TEST_F(VelvCases, MessagesLogAndEvaluation) {
                         {"m5", MessageStyle::info, 0},
                         {"m6", MessageStyle::error, 0},
                         {"m7", MessageStyle::success, 7}}));
+}
+
+MachineHost* g_casesHost = nullptr;
+
+// use_interface1(units): attaches an Interface 1 with that many microdrives.
+int UseInterface1(lua_State* L) {
+  const auto units = static_cast<int32_t>(luaL_checkinteger(L, 1));
+  g_casesHost->SetPeripheralFactory(&CorePeripheralFactory::Instance());
+  g_casesHost->GetMachine()->SetPeripheralAttached(static_cast<int32_t>(PeripheralId::zx_if1), true, units);
+  lua_pushboolean(L, g_casesHost->GetMachine()->GetPeripheral(
+                         static_cast<int32_t>(PeripheralId::zx_if1)) != nullptr);
+  return 1;
+}
+
+TEST_F(VelvCases, Microdrives) {
+  const fs::path cart = root / "cart.mdr";
+  fs::copy_file(velvtest::SharedPath("testdata/microdrives/testmicrodrive.mdr"), cart);
+  g_casesHost = host.get();
+  lua_register(host->GetLuaInterface()->GetState()->GetMainState(), "use_interface1", UseInterface1);
+  Lua("MDR = '" + cart.string() + "'");
+  RunCaseFile("microdrives.lua", 61);
+  // A running motor: the first unit whose motor runs is the active one, and
+  // no cartridge can be made meanwhile.
+  auto* interface1 = dynamic_cast<Interface1*>(
+      host->GetMachine()->GetPeripheral(static_cast<int32_t>(PeripheralId::zx_if1)));
+  ASSERT_NE(interface1, nullptr);
+  interface1->GetUnit(2)->m_motorOn = true;
+  EXPECT_EQ(Lua("return velv.get_active_mdrv()"), "2");
+  EXPECT_EQ(Lua("return velv.create_mdrv_cart()"), "25");
+  interface1->GetUnit(2)->m_motorOn = false;
+  g_casesHost = nullptr;
 }
 
 }  // namespace
