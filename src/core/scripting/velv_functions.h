@@ -158,3 +158,15 @@ int VelvGetMdrvCartName(lua_State* L);
 int VelvReadMdrvCartFile(lua_State* L);
 int VelvMdrvCat(lua_State* L);
 int VelvGetActiveMdrv(lua_State* L);
+
+// The floppy-disk drives of the disk controller.
+int VelvHasDiskController(lua_State* L);
+int VelvIsDiskInserted(lua_State* L);
+int VelvIsDiskModified(lua_State* L);
+int VelvIsDriveActive(lua_State* L);
+int VelvGetDiskImagePath(lua_State* L);
+int VelvCreateDisk(lua_State* L);
+int VelvSaveDiskAs(lua_State* L);
+int VelvSaveDisk(lua_State* L);
+int VelvInsertDisk(lua_State* L);
+int VelvEjectDisk(lua_State* L);

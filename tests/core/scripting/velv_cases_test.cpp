@@ -19,6 +19,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/machine/observer.h"
 #include "core/machine/peripheral.h"
 #include "core/peripherals/peripheral_factory.h"
 #include "core/storage/interface1.h"
@@ -276,6 +277,41 @@ TEST_F(VelvCases, Microdrives) {
   EXPECT_EQ(Lua("return velv.create_mdrv_cart()"), "25");
   interface1->GetUnit(2)->m_motorOn = false;
   g_casesHost = nullptr;
+}
+
+// use_plus3(): makes the host's machine a +3.
+int UsePlus3(lua_State* L) {
+  lua_pushboolean(L, g_casesHost->CreateMachine(Model::spectrum_plus3) != nullptr);
+  return 1;
+}
+
+// Counts the disk changes the observers hear of.
+class DiskChanges : public IObserver {
+ public:
+  void Notify(int code, int value) override {
+    if (code == ToCode(ObserverEvent::DiskChanged)) units.push_back(value);
+  }
+  std::vector<int32_t> units;
+};
+
+TEST_F(VelvCases, Disks) {
+  const fs::path disk = root / "test.dsk";
+  fs::copy_file(velvtest::SharedPath("testdata/disks/testdsk.dsk"), disk);
+  // The shared copy is read-only, and so would be the disk in the drive.
+  fs::permissions(disk, fs::perms::owner_write, fs::perm_options::add);
+  g_casesHost = host.get();
+  lua_register(host->GetLuaInterface()->GetState()->GetMainState(), "use_plus3", UsePlus3);
+  Lua("DSK = '" + disk.string() + "'");
+  Config::Get().EnablePlus3DriveB = true;
+  RunCaseFile("disks.lua", 44);
+  g_casesHost = nullptr;
+
+  // Saving under a new name tells the observers which drive changed.
+  DiskChanges changes;
+  host->AddObserver(&changes);
+  EXPECT_EQ(Lua("return velv.save_disk_as('A', '" + (root / "again.dsk").string() + "')"), "0");
+  host->RemoveObserver(&changes);
+  EXPECT_THAT(changes.units, ::testing::Contains(0));
 }
 
 }  // namespace
