@@ -311,7 +311,7 @@ TEST_F(VelvCases, Disks) {
   host->AddObserver(&changes);
   EXPECT_EQ(Lua("return velv.save_disk_as('A', '" + (root / "again.dsk").string() + "')"), "0");
   host->RemoveObserver(&changes);
-  EXPECT_THAT(changes.units, ::testing::Contains(0));
+  EXPECT_EQ(changes.units, std::vector<int32_t>{0});
 }
 
 }  // namespace
