@@ -64,19 +64,6 @@ void Log(int32_t severity, const std::string& text) {
   VelvyLog::Get().Log(severity, std::string(kTag) + text);
 }
 
-// The model a "Machine" submenu item selects.
-int32_t ModelOfCommand(int id) {
-  constexpr int32_t kModels[] = {6, 7, 0, 1, 2, 3, 4, 5, 8};
-  return (id >= 1045 && id <= 1053) ? kModels[id - 1045] : -1;
-}
-
-int CommandOfModel(int32_t model) {
-  for (int id = 1045; id <= 1053; ++id) {
-    if (ModelOfCommand(id) == model) return id;
-  }
-  return -1;
-}
-
 }  // namespace
 
 // The picture of the machine: a focused child that takes every key (Tab,
@@ -915,7 +902,7 @@ void MainWin::UpdateMenuStates() {
   if (wxMenuItem* item = m_menubar->FindItem(1044)) item->Check(status.throttle);
   m_toolBar->ToggleTool(1042, paused);
   m_toolBar->ToggleTool(1041, m_host->IsMuted());
-  const int command = CommandOfModel(m_currentModel.load());
+  const int command = mainwin_id::CommandOfModel(m_currentModel.load());
   if (command > 0) {
     if (wxMenuItem* item = m_menubar->FindItem(command)) item->Check(true);
   }
@@ -924,8 +911,8 @@ void MainWin::UpdateMenuStates() {
 void MainWin::DisableUnavailableCommands() {
   // The commands this window carries out; the others come with later work.
   const auto available = [](int id) {
-    return id == 1040 || id == 1041 || id == 1042 || id == 1044 || (id >= 1045 && id <= 1053) ||
-           id == 1055 || id == 1056 || id == 1082 || id == wxID_EXIT || id == wxID_ABOUT;
+    return IsFileCommandBuilt(id) || IsDisplayCommandBuilt(id) || IsMachineCommandBuilt(id) ||
+           IsToolCommandBuilt(id) || id == 1082 || id == wxID_EXIT || id == wxID_ABOUT;
   };
   std::size_t count = 0;
   const MenuTable* menus = MainFormMenus(count);
@@ -954,44 +941,18 @@ void MainWin::OnCommand(wxCommandEvent& event) {
     event.Skip();
     return;
   }
-  if (const int32_t model = ModelOfCommand(id); model >= 0) {
-    SelectMachine(model);
+  if (OnFileCommand(id) || OnDisplayCommand(id) || OnToolCommand(id)) return;
+  if (OnMachineCommand(id)) {
+    m_statusPending.store(1);
+    UpdateMenuStates();
     return;
   }
   switch (id) {
     case wxID_EXIT: Close(false); return;
     case wxID_ABOUT: OnAbout(); return;
     case 1082: OnWhatsNew(); return;
-    case 1040:
-      if (IsInfoBarShown()) m_infoBar->Dismiss();
-      return;
-    case 1041: {
-      HostGuard guard(*m_runner);
-      const bool muted = !guard.Host().IsMuted();
-      guard.Host().SetMute(muted);
-      gui_settings::Set([muted](Config& c) { c.Muted = muted; });
-      break;
-    }
-    case 1042: {
-      HostGuard guard(*m_runner);
-      guard.Host().SetPaused(!guard.Host().IsPaused());
-      break;
-    }
-    case 1044: {
-      HostGuard guard(*m_runner);
-      guard.Host().SetThrottle(!guard.Host().GetThrottle());
-      break;
-    }
-    case 1055:
-    case 1056: {
-      HostGuard guard(*m_runner);
-      guard.Host().ResetMachine(id == 1056);
-      break;
-    }
     default: event.Skip(); return;
   }
-  m_statusPending.store(1);
-  UpdateMenuStates();
 }
 
 void MainWin::UpdateTitle() { SetTitle("Velvane"); }

@@ -48,6 +48,9 @@ inline constexpr int kInfoBarTimer = 16386;
 // Queued by Notify when the machine was paused or resumed (the event's int
 // is 1 when it is now paused).
 inline constexpr int kExecutionStateChanged = 16484;
+// The model a "Machine" submenu item selects (-1 for other ids), and back.
+int32_t ModelOfCommand(int id);
+int CommandOfModel(int32_t model);
 }  // namespace mainwin_id
 
 class MainWin : public MainForm, public IObserver {
@@ -174,6 +177,25 @@ class MainWin : public MainForm, public IObserver {
   void SetStatusModel(int32_t model);
 
   void ReleaseMouse(bool releaseToolkitCapture);
+
+  // ---- Command groups ---------------------------------------------------------
+  // Each group of commands lives in its own source file. On...Command
+  // carries out a command of the group and answers true, or answers false
+  // for an id the group does not know; Is...CommandBuilt tells whether the
+  // group carries out the id at all (the others stay disabled).
+  // File menu, recent submenus, auto-save (main_win_files.cpp).
+  bool OnFileCommand(int id);
+  static bool IsFileCommandBuilt(int id);
+  // Display and Edit menus (main_win_display.cpp).
+  bool OnDisplayCommand(int id);
+  static bool IsDisplayCommandBuilt(int id);
+  // Machine menu and machine models (main_win_machine.cpp).
+  bool OnMachineCommand(int id);
+  static bool IsMachineCommandBuilt(int id);
+  // View and Tools menus: tool windows, spooling, listings, recordings
+  // (main_win_tools.cpp).
+  bool OnToolCommand(int id);
+  static bool IsToolCommandBuilt(int id);
 
   std::unique_ptr<WinCapture> m_placement;  // slot 0
   MouseState m_mouse;  // read by the Kempston mouse on the emulation thread

@@ -283,6 +283,10 @@ class Z80Assembler {
   const AsmLabel* PeekLabel(std::string_view name) const;
   const AsmIdentifier* LookupIdentifier(std::string_view name) const;
   const std::unordered_map<std::string_view, AsmLabel>& Labels() const { return labels_; }
+  // The expression evaluator, which knows the labels of the last assembly.
+  utils::Evaluator& GetEvaluator() { return *evaluator_; }
+  // The execution mode the EXECUTE directive chose in the last assembly.
+  AssemblerExecuteMode GetExecuteMode() const { return executeMode_; }
 
  private:
   friend class Z80AsmExpressionEvaluator;

@@ -7,11 +7,13 @@
 #include "core/devtools/debugger_eval_expr.h"
 #include "core/devtools/disassembler_wrapper.h"
 #include "core/devtools/symbol_collection.h"
+#include "core/foundations/data_source.h"
 #include "core/foundations/evaluator.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 #include "core/machine/tape_listing.h"
 #include "core/peripherals/peripheral_factory.h"
+#include "core/snapshot/snapshot_reader.h"
 #include "core/tape/tape_deck.h"
 
 namespace {
@@ -52,6 +54,9 @@ MachineHost::MachineHost(KeyboardState* keyboardState, MouseState* mouseState)
 
   m_tapeDeck = std::make_unique<TapeDeck>(*this);
   m_tapeDeck->Reset();
+  auto noSnapshot = std::make_shared<DataSource>();
+  noSnapshot->SetName("<no snapshot loaded>");
+  m_noSnapshotReader.reset(new SnapshotReader(*this, FileType::none, std::move(noSnapshot)));
   m_rzxGenerator = std::make_unique<RZXGenerator>(*this);
   ClearStepTimes();
   m_random.seed(5489u);

@@ -351,6 +351,12 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   int64_t GetReportedTestFailures() const { return m_reportedTestFailures; }
   // The reader of the last loaded snapshot; null when none.
   SnapshotReader* GetSnapshotReader() const { return m_snapshotReader.get(); }
+  // The reader of the last loaded snapshot, or, when none is loaded, the
+  // host's plain reader of no file (named "<no snapshot loaded>", file type
+  // none, playing nothing); null only while the host is built or destroyed.
+  SnapshotReader* GetSnapshotReaderOrDefault() const {
+    return m_snapshotReader ? m_snapshotReader.get() : m_noSnapshotReader.get();
+  }
 
   Status LoadSnapshot(const std::shared_ptr<DataSource>& source, FileClass fileClass);
   // Decodes the source into a machine; the reader is returned also when its
@@ -632,6 +638,8 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   int32_t m_id = 0;
   KeyboardState* m_keyboardState = nullptr;  // not owned
   MouseState* m_mouseState = nullptr;        // not owned
+  // Goes last: it stands in wherever a reader is needed and none is loaded.
+  HostPart<SnapshotReader> m_noSnapshotReader;
   std::unique_ptr<Machine> m_machine;
   HostPart<SnapshotReader> m_snapshotReader;
   std::filesystem::path m_lastLoadPath;

@@ -218,14 +218,15 @@ Status RZXGenerator::StartRecording() {
   return Status::ok;
 }
 
-Status RZXGenerator::StartRecordingFromFile(const std::string& path) {
-  CloseCurrentFrame();
+Status RZXGenerator::CheckStartFile(const std::string& path, std::shared_ptr<DataSource>& source) {
   const FileType type = FileTypeFromPath(utils::UTF8ToPath(path));
   if (type == FileType::none) return Status::unsupported;
   if (type == FileType::rzx) return Status::nested_rzx;
-  auto source = std::make_shared<DataSource>(path);
+  source = std::make_shared<DataSource>(path);
   const Status read = source->Load(kDataSourceDefaultLimit);
   if (read != Status::ok) return read;
+  // A trial load in a private owner: the file must give a machine that can
+  // be recorded before anything of the owner's changes.
   std::unique_ptr<RZXGeneratorOwner> scratch = m_owner.CreateScratchOwner();
   const Status trial = scratch->LoadSnapshotSource(source);
   if (trial != Status::ok) return trial;
@@ -233,7 +234,31 @@ Status RZXGenerator::StartRecordingFromFile(const std::string& path) {
   if (trialMachine == nullptr || !trialMachine->SupportsRZXRecording()) {
     return Status::unsupported_by_snapshot;
   }
-  scratch.reset();
+  return Status::ok;
+}
+
+Status RZXGenerator::StartRecordingFromFile(const std::string& path) {
+  CloseCurrentFrame();
+  std::shared_ptr<DataSource> source;
+  const Status checked = CheckStartFile(path, source);
+  if (checked != Status::ok) return checked;
+  const Status loaded = m_owner.LoadSnapshotSource(source);
+  if (loaded == Status::ok) m_state = State::Armed;
+  return loaded;
+}
+
+Status RZXGenerator::StartNewRecording() {
+  Machine* machine = Context().GetMachine();
+  if (machine == nullptr || !machine->SupportsRZXRecording()) return Status::unsupported_by_snapshot;
+  Reset();
+  return StartRecording();
+}
+
+Status RZXGenerator::StartNewRecordingFromFile(const std::string& path) {
+  std::shared_ptr<DataSource> source;
+  const Status checked = CheckStartFile(path, source);
+  if (checked != Status::ok) return checked;
+  Reset();
   const Status loaded = m_owner.LoadSnapshotSource(source);
   if (loaded == Status::ok) m_state = State::Armed;
   return loaded;

@@ -55,6 +55,13 @@ class RZXGenerator {
   void Reset();
   Status StartRecording();
   Status StartRecordingFromFile(const std::string& path);
+  // A recording of its own, from the current machine or from a snapshot
+  // file: what the start needs (a machine that can be recorded; a readable
+  // snapshot, not a recording, whose machine can be) is checked first, and
+  // the current recording is dropped only when the start can go ahead. A
+  // start that cannot leaves the recording as it was.
+  Status StartNewRecording();
+  Status StartNewRecordingFromFile(const std::string& path);
   Status StopRecording();
   void Suspend();
   void DeleteRecording();
@@ -123,6 +130,9 @@ class RZXGenerator {
   // Gives up a recording whose frame cannot be stored.
   void AbortRecording(const std::string& why);
   Status AddRollbackPointAt(bool atInterrupt);
+  // The checks of a start from a snapshot file, with a trial load in a
+  // private owner; the file's bytes are left in `source`.
+  Status CheckStartFile(const std::string& path, std::shared_ptr<DataSource>& source);
 
   RZXGeneratorOwner& m_owner;
   State m_state = State::Idle;

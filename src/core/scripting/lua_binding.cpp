@@ -132,6 +132,12 @@ void WriteNamedParamValue(std::ostream& out, const LuaNamedParamValue& value) {
   out << '\n';
 }
 
+std::string CheckTextArg(lua_State* L, int index) {
+  std::size_t length = 0;
+  const char* text = luaL_checklstring(L, index, &length);
+  return std::string(text, length);
+}
+
 bool IsLuaInteger(lua_State* L, int index) {
   return lua_type(L, index) == LUA_TNUMBER && lua_isinteger(L, index);
 }

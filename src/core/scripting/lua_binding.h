@@ -83,6 +83,9 @@ std::string FormatNumberInBase(int64_t value, int bits);
 // 0 to 3); information when absent.
 MessageStyle GetMessageTypeArg(lua_State* L);
 
+// A required text argument, whole (zero bytes included).
+std::string CheckTextArg(lua_State* L, int index);
+
 // Lua's own flag and optional-integer readers, by the module's rules.
 bool GetFlagArg(lua_State* L, int index, bool byDefault);
 bool IsLuaInteger(lua_State* L, int index);

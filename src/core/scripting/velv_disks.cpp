@@ -131,7 +131,7 @@ int VelvCreateDisk(lua_State* L) {
 }
 
 int VelvSaveDiskAs(lua_State* L) {
-  const std::filesystem::path path = utils::UTF8ToWide(luaL_checkstring(L, 2));
+  const std::filesystem::path path = utils::UTF8ToPath(CheckTextArg(L, 2));
   const DriveArg arg = GetDiskDriveArg(L);
   if (!arg.fdc) return PushStatus(L, Status::hardware_not_present);
   Status status = arg.fdc->CheckDiskAccess(arg.drive);
@@ -159,7 +159,7 @@ int VelvInsertDisk(lua_State* L) {
   const DriveArg arg = GetDiskDriveArg(L);
   if (!arg.fdc) return PushStatus(L, Status::hardware_not_present);
   auto source = std::make_shared<DataSource>();
-  source->SetPath(utils::UTF8ToWide(luaL_checkstring(L, 2)));
+  source->SetPath(utils::UTF8ToPath(CheckTextArg(L, 2)));
   return PushStatus(L, arg.fdc->InsertDisk(arg.drive, source));
 }
 

@@ -170,3 +170,68 @@ int VelvSaveDiskAs(lua_State* L);
 int VelvSaveDisk(lua_State* L);
 int VelvInsertDisk(lua_State* L);
 int VelvEjectDisk(lua_State* L);
+
+// Input recordings, spooling, the media recorders, the printer's roll, the
+// canvas and the speech subtitles.
+int VelvIsRZXRecordingOk(lua_State* L);
+int VelvIsRecordingRZX(lua_State* L);
+int VelvStartRecordingRZX(lua_State* L);
+int VelvStopRecordingRZX(lua_State* L);
+int VelvResumeRecordingRZX(lua_State* L);
+int VelvAddRZXRollback(lua_State* L);
+int VelvRollbackRZXRecording(lua_State* L);
+int VelvGetNumRZXRollbacks(lua_State* L);
+int VelvSaveRZXRecording(lua_State* L);
+int VelvDeleteRZXRecording(lua_State* L);
+int VelvGetLastSpoolResult(lua_State* L);
+int VelvIsSpooling(lua_State* L);
+int VelvMaySpool(lua_State* L);
+int VelvSpool(lua_State* L);
+int VelvStopSpooling(lua_State* L);
+int VelvIsReadyToSpoolLine(lua_State* L);
+int VelvStartRecordingGif(lua_State* L);
+int VelvStopRecordingGif(lua_State* L);
+int VelvIsRecordingGif(lua_State* L);
+int VelvStartRecordingAudio(lua_State* L);
+int VelvStopRecordingAudio(lua_State* L);
+int VelvIsRecordingAudio(lua_State* L);
+int VelvStartRecordingAV(lua_State* L);
+int VelvStopRecordingAV(lua_State* L);
+int VelvIsRecordingAV(lua_State* L);
+int VelvExportZXPrinter(lua_State* L);
+int VelvIsCanvasEnabled(lua_State* L);
+int VelvEnableCanvas(lua_State* L);
+int VelvEnableSpeechSubtitles(lua_State* L);
+
+// The debugger's helpers, the assembler and disassembler, registers, the
+// T-state counters, the processor's stop state and recording playback.
+int VelvDbgExpand(lua_State* L);
+int VelvDbgSetLastAccess(lua_State* L);
+int VelvDbgGetShowHex(lua_State* L);
+int VelvDbgShowHex(lua_State* L);
+int VelvAssemble(lua_State* L);
+int VelvAssembleFile(lua_State* L);
+int VelvGetAssemblerStats(lua_State* L);
+int VelvAssemblerEval(lua_State* L);
+int VelvDisassembleToFile(lua_State* L);
+int VelvGetZ80Register(lua_State* L);
+int VelvSetZ80Register(lua_State* L);
+int VelvGetFrameTStates(lua_State* L);
+int VelvGetTotalTStates(lua_State* L);
+int VelvGetExecutionState(lua_State* L);
+int VelvGetExecutionStateStr(lua_State* L);
+int VelvIsPlayingRecording(lua_State* L);
+int VelvStopPlayingRZX(lua_State* L);
+int VelvDidRecordingPlaySuccessfully(lua_State* L);
+int VelvGetPlaybackProgress(lua_State* L);
+
+// Numbers, text lines and the screen.
+int VelvHex(lua_State* L);
+int VelvToBase(lua_State* L);
+int VelvLineCount(lua_State* L);
+int VelvCompareLines(lua_State* L);
+int VelvCompressBasicLines(lua_State* L);
+int VelvSpectrumScreenAddress(lua_State* L);
+int VelvDateAs10DigitString(lua_State* L);
+int VelvGetScreenAsText(lua_State* L);
+int VelvSaveScreenAsText(lua_State* L);

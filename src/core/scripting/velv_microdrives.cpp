@@ -79,7 +79,7 @@ NewCartridgeOptions ReadCartridgeOptions(const LuaNamedParams& params) {
   NewCartridgeOptions options;
   options.sectors = 180;
   options.formatter = CartridgeFormatter::quick;
-  if (params[0].found) options.path = utils::UTF8ToWide(NamedParamAs<std::string>(params[0]));
+  if (params[0].found) options.path = utils::UTF8ToPath(NamedParamAs<std::string>(params[0]));
   if (params[1].found) options.cartname = NamedParamAs<std::string>(params[1]);
   if (params[2].found) {
     // Out of range in either direction stays out of range for the check.
@@ -115,10 +115,10 @@ int VelvCreateMdrvCart(lua_State* L) {
 }
 
 int VelvSaveMdrvCartAs(lua_State* L) {
-  const std::string path = luaL_checkstring(L, 1);
+  const std::string path = CheckTextArg(L, 1);
   Microdrive* unit = UnitArg(L, 2);
   if (!unit) return PushStatus(L, Status::hardware_not_present);
-  return PushStatus(L, unit->SaveCartridgeAs(utils::UTF8ToWide(path)));
+  return PushStatus(L, unit->SaveCartridgeAs(utils::UTF8ToPath(path)));
 }
 
 int VelvSaveMdrvCart(lua_State* L) {
@@ -145,13 +145,13 @@ int VelvIsMdrvCartModified(lua_State* L) {
 }
 
 int VelvInsertMdrvCart(lua_State* L) {
-  const std::string path = luaL_checkstring(L, 1);
+  const std::string path = CheckTextArg(L, 1);
   const bool writeProtect = GetFlagArg(L, 2, false);
   const unsigned number = CheckMicrodriveUnitArg(L, 3);
   Interface1* interface1 = Interface1Of(L);
   if (!interface1 || !interface1->GetUnit(number)) return PushStatus(L, Status::hardware_not_present);
   auto source = std::make_shared<DataSource>();
-  source->SetPath(utils::UTF8ToWide(path));
+  source->SetPath(utils::UTF8ToPath(path));
   return PushStatus(L, interface1->InsertCartridge(number, source, writeProtect));
 }
 
@@ -188,7 +188,7 @@ int VelvGetMdrvCartName(lua_State* L) {
 }
 
 int VelvReadMdrvCartFile(lua_State* L) {
-  const std::string text = luaL_checkstring(L, 1);
+  const std::string text = CheckTextArg(L, 1);
   MicrodriveFileEntry key;
   char name[mdr::kNameBytes];
   TextToZXFileName(name, text);

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -19,12 +21,14 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/devtools/disassembler_wrapper.h"
 #include "core/machine/observer.h"
 #include "core/machine/peripheral.h"
 #include "core/peripherals/peripheral_factory.h"
 #include "core/storage/interface1.h"
 #include "core/scripting/lua_interface.h"
 #include "lua_test_util.h"
+#include "../host/media_probe.h"
 #include "platform/folders.h"
 #include "test_support.h"
 
@@ -312,6 +316,129 @@ TEST_F(VelvCases, Disks) {
   EXPECT_EQ(Lua("return velv.save_disk_as('A', '" + (root / "again.dsk").string() + "')"), "0");
   host->RemoveObserver(&changes);
   EXPECT_EQ(changes.units, std::vector<int32_t>{0});
+}
+
+// What the recording cases need of the test: frames run, a printer plugged
+// in, a machine of another model.
+int RunFramesForCases(lua_State* L) {
+  auto* host = static_cast<MachineHost*>(lua_touserdata(L, lua_upvalueindex(1)));
+  const lua_Integer frames = luaL_checkinteger(L, 1);
+  host->SetPaused(false);
+  for (lua_Integer i = 0; i < frames; ++i) host->UpdateNow();
+  return 0;
+}
+
+int AttachPrinterForCases(lua_State* L) {
+  auto* host = static_cast<MachineHost*>(lua_touserdata(L, lua_upvalueindex(1)));
+  lua_pushboolean(L, host->GetMachine()->SetPeripheralAttached(
+                         static_cast<int32_t>(PeripheralId::zx_printer), true));
+  return 1;
+}
+
+int MakeMachineForCases(lua_State* L) {
+  auto* host = static_cast<MachineHost*>(lua_touserdata(L, lua_upvalueindex(1)));
+  lua_pushboolean(L, host->CreateMachine(static_cast<Model>(luaL_checkinteger(L, 1))) != nullptr);
+  return 1;
+}
+
+void AddCaseHelpers(MachineHost& host) {
+  lua_State* L = host.GetLuaInterface()->GetState()->GetMainState();
+  const luaL_Reg helpers[] = {{"run_frames", RunFramesForCases},
+                              {"attach_printer", AttachPrinterForCases},
+                              {"make_machine", MakeMachineForCases}};
+  for (const auto& [name, function] : helpers) {
+    lua_pushlightuserdata(L, &host);
+    lua_pushcclosure(L, function, 1);
+    lua_setglobal(L, name);
+  }
+}
+
+// The passes of every test set a case file reported (-1 when one failed).
+int PassesOfAllSets(const std::vector<std::string>& lines) {
+  const std::string prefix = "[TEST]  Tests Summary: Total passes: ";
+  int passes = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind(prefix, 0) != 0) continue;
+    if (line.find("Total failures: 0") == std::string::npos) return -1;
+    passes += std::stoi(line.substr(prefix.size()));
+  }
+  return passes;
+}
+
+// Runs a case file of several test sets; every set must pass.
+void RunCaseSets(MachineHost& host, const std::vector<std::string>& lines, const char* name,
+                 int passes) {
+  ASSERT_EQ(host.LoadFile(fs::path(VELV_SCRIPT_CASES) / name, false), Status::ok)
+      << host.GetLuaInterface()->GetState()->GetErrorText();
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  EXPECT_EQ(PassesOfAllSets(lines), passes) << all;
+  EXPECT_EQ(host.GetReportedTestFailures(), 0) << all;
+}
+
+// A disassembly without the line that dates it.
+std::string ReadDisassembly(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text, line;
+  while (std::getline(in, line)) {
+    if (line.rfind("; on ", 0) != 0) text += line + "\n";
+  }
+  return text;
+}
+
+TEST_F(VelvCases, RecordingSpoolingMediaAndPrinter) {
+  AddCaseHelpers(*host);
+  const bool subtitles = Config::Get().LogSpeech;
+  RunCaseSets(*host, lines, "recording.lua", 48);
+  EXPECT_EQ(Config::Get().LogSpeech, false);
+  Config::Get().LogSpeech = subtitles;
+
+  // The files the scripts recorded, as a decoder sees them.
+  const hosttest::ProbedFile wav = hosttest::Probe(root / "a.wav");
+  ASSERT_TRUE(wav.ok) << wav.output;
+  EXPECT_EQ(wav.Stream("audio")["codec_name"], "pcm_s16le");
+  EXPECT_NEAR(std::stod(wav.format.at("duration")), 0.2, 0.05) << wav.output;
+  const hosttest::ProbedFile mp4 = hosttest::Probe(root / "a.mp4");
+  ASSERT_TRUE(mp4.ok) << mp4.output;
+  EXPECT_EQ(mp4.Stream("video")["codec_name"], "h264");
+  EXPECT_EQ(mp4.Stream("video")["profile"], "High");
+  EXPECT_EQ(mp4.Stream("video")["nb_read_frames"], "10");
+  EXPECT_EQ(mp4.Stream("audio")["codec_name"], "aac");
+}
+
+TEST_F(VelvCases, DebuggerAssemblerRegistersAndText) {
+  AddCaseHelpers(*host);
+  host->SetPaused(false);
+  for (int i = 0; i < 120; ++i) host->UpdateNow();  // the ROM shows its copyright line
+  const bool hex = Config::Get().DebuggerResolveInHex;
+  RunCaseSets(*host, lines, "debugger.lua", 80);
+
+  // The script's disassemblies are the wrapper's own (under the settings
+  // the script left).
+  DisassemblerWrapper wrapper(*host);
+  Config::Get().DebuggerResolveInHex = hex;
+  const PageDescriptor start{32768, RAMPage::any, ROMType::any};
+  ASSERT_EQ(wrapper.DisassembleToFile(root / "wrapper_plain.asm", start, 32772, true, false), Status::ok);
+  ASSERT_EQ(wrapper.DisassembleToFile(root / "wrapper_source.asm", start, 32772, false, true), Status::ok);
+  EXPECT_EQ(ReadDisassembly(root / "plain.asm"), ReadDisassembly(root / "wrapper_plain.asm"));
+  EXPECT_EQ(ReadDisassembly(root / "source.asm"),
+            ReadDisassembly(root / "wrapper_source.asm"));
+  EXPECT_NE(ReadDisassembly(root / "plain.asm"), ReadDisassembly(root / "source.asm"));
+}
+
+// An inline assembly finds its included files beside the running script,
+// not in the working folder.
+TEST_F(VelvCases, AssemblyIncludesBesideTheScript) {
+  const fs::path folder = root / "inc";
+  fs::create_directories(folder);
+  velvtest::WriteFileText(folder / "part.asm", "  ld a,5\n");
+  velvtest::WriteFileText(folder / "run.lua",
+                          "R = velv.assemble('  ORG 33000\\n  INCLUDE \"part.asm\"\\n')\n");
+  ASSERT_EQ(host->LoadFile(folder / "run.lua", false), Status::ok)
+      << host->GetLuaInterface()->GetState()->GetErrorText();
+  EXPECT_EQ(Lua("return R"), "0");
+  EXPECT_EQ(Lua("return velv.peek(33000), velv.peek(33001)"), "62");
+  EXPECT_EQ(luatest::Run(*host->GetLuaInterface(), "return velv.peek(33001)").front(), "5");
 }
 
 }  // namespace

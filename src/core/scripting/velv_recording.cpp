@@ -1,0 +1,326 @@
+// velv functions for input recordings (RZX), spooling text into the BASIC
+// editor, the GIF, WAV and MP4 recorders, the ZX Printer's roll, the canvas
+// switch and the speech subtitles.
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/database/config.h"
+#include "core/foundations/status.h"
+#include "core/foundations/text_utils.h"
+#include "core/host/machine_host.h"
+#include "core/host/video_recorder.h"
+#include "core/machine/machine.h"
+#include "core/peripherals/zx_printer.h"
+#include "core/rzx/rzx_generator.h"
+#include "core/scripting/lua_binding.h"
+#include "core/scripting/script_host.h"
+#include "core/scripting/velv_functions.h"
+
+namespace {
+
+std::string TextArg(lua_State* L, int index) {
+  std::size_t length = 0;
+  const char* text = luaL_checklstring(L, index, &length);
+  return std::string(text, length);
+}
+
+std::filesystem::path PathArg(lua_State* L, int index) {
+  return utils::UTF8ToPath(TextArg(L, index));
+}
+
+MachineHost& RequireHost(lua_State* L, const char* function) {
+  MachineHost* host = script_host::GetMachineHost(GetHostFromLua(L));
+  if (!host) luaL_error(L, "%s: no host", function);
+  return *host;
+}
+
+RZXGenerator& Generator(lua_State* L, const char* function) {
+  return RequireHost(L, function).GetRZXGenerator();
+}
+
+Machine* MachineOf(lua_State* L) { return script_host::GetMachine(GetHostFromLua(L)); }
+
+int PushStatus(lua_State* L, Status status) {
+  PushUnsigned(L, static_cast<uint32_t>(status));
+  return 1;
+}
+
+// A path argument counts only when it is a string or a number.
+bool HasPathArg(lua_State* L, int index) {
+  const int type = lua_type(L, index);
+  return type == LUA_TSTRING || type == LUA_TNUMBER;
+}
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i] != '\0'; ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return i == a.size() && b[i] == '\0';
+}
+
+}  // namespace
+
+// ---- Input recording -------------------------------------------------------------
+
+int VelvIsRZXRecordingOk(lua_State* L) {
+  const bool log = GetFlagArg(L, 1, false);
+  lua_pushboolean(L, Generator(L, "is_rzx_recording_ok").Validate(log));
+  return 1;
+}
+
+int VelvIsRecordingRZX(lua_State* L) {
+  lua_pushboolean(L, !Generator(L, "is_recording_rzx").IsIdle());
+  return 1;
+}
+
+int VelvStartRecordingRZX(lua_State* L) {
+  RZXGenerator& generator = Generator(L, "start_recording_rzx");
+  // The recording in hand is dropped only once the new one can start.
+  if (HasPathArg(L, 1)) return PushStatus(L, generator.StartNewRecordingFromFile(TextArg(L, 1)));
+  return PushStatus(L, generator.StartNewRecording());
+}
+
+int VelvStopRecordingRZX(lua_State* L) {
+  RZXGenerator& generator = Generator(L, "stop_recording_rzx");
+  if (generator.IsIdle()) {
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  (void)generator.StopRecording();
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
+int VelvResumeRecordingRZX(lua_State* L) {
+  RZXGenerator& generator = Generator(L, "resume_recording_rzx");
+  if (HasPathArg(L, 1)) return PushStatus(L, generator.StartRecordingFromFile(TextArg(L, 1)));
+  return PushStatus(L, generator.StartRecording());
+}
+
+int VelvAddRZXRollback(lua_State* L) {
+  return PushStatus(L, Generator(L, "add_rzx_rollback").AddRollbackPoint());
+}
+
+int VelvRollbackRZXRecording(lua_State* L) {
+  lua_Integer part = IsLuaInteger(L, 1) ? lua_tointeger(L, 1) : -1;
+  // Numbers beyond 32 bits name no part either way.
+  if (part < std::numeric_limits<int32_t>::min()) part = std::numeric_limits<int32_t>::min();
+  if (part > std::numeric_limits<int32_t>::max()) part = std::numeric_limits<int32_t>::max();
+  return PushStatus(L, Generator(L, "rollback_rzx_recording").Rollback(static_cast<int32_t>(part)));
+}
+
+int VelvGetNumRZXRollbacks(lua_State* L) {
+  lua_Integer count = 0;
+  for (const RZXPart& part : Generator(L, "get_num_rzx_rollbacks").GetParts()) {
+    if (part.type == RZXPartType::Snapshot) ++count;
+  }
+  lua_pushinteger(L, count);
+  return 1;
+}
+
+int VelvSaveRZXRecording(lua_State* L) {
+  const std::string path = TextArg(L, 1);
+  RZXGenerator& generator = Generator(L, "save_rzx_recording");
+  (void)generator.StopRecording();
+  return PushStatus(L, generator.WriteFile(path));
+}
+
+int VelvDeleteRZXRecording(lua_State* L) {
+  Generator(L, "delete_rzx_recording").DeleteRecording();
+  return 0;
+}
+
+// ---- Spooling ----------------------------------------------------------------------
+
+int VelvGetLastSpoolResult(lua_State* L) {
+  Machine* machine = MachineOf(L);
+  return PushStatus(L, machine ? machine->GetLastSpoolResult() : Status::no_machine);
+}
+
+int VelvIsSpooling(lua_State* L) {
+  Machine* machine = MachineOf(L);
+  lua_pushboolean(L, machine && machine->IsSpoolingActive());
+  return 1;
+}
+
+int VelvMaySpool(lua_State* L) {
+  Machine* machine = MachineOf(L);
+  lua_pushboolean(L, machine && machine->GetKeyboardAssistMode() != 0);
+  return 1;
+}
+
+int VelvSpool(lua_State* L) {
+  Machine* machine = MachineOf(L);
+  if (!machine) return PushStatus(L, Status::no_machine);
+  const bool commands = GetFlagArg(L, 2, false);
+  if (lua_type(L, 1) == LUA_TSTRING) {
+    return PushStatus(L, machine->SpoolFile(PathArg(L, 1), commands));
+  }
+  if (!lua_istable(L, 1)) luaL_error(L, "velv.spool: expected a string or table");
+  std::vector<std::string> lines;
+  lua_pushnil(L);
+  while (lua_next(L, 1) != 0) {
+    if (lua_type(L, -1) != LUA_TSTRING) luaL_error(L, "velv.spool: expected string in table");
+    std::size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    lines.emplace_back(text, length);
+    lua_pop(L, 1);
+  }
+  if (machine->IsSpoolingActive()) machine->StopKeyboardAssist();
+  machine->SetSpoolLines(std::move(lines));
+  return PushStatus(L, machine->StartSpooling(commands));
+}
+
+int VelvStopSpooling(lua_State* L) {
+  if (Machine* machine = MachineOf(L)) machine->StopKeyboardAssist();
+  return 0;
+}
+
+int VelvIsReadyToSpoolLine(lua_State* L) {
+  Machine* machine = MachineOf(L);
+  std::optional<int32_t> errorCode;
+  lua_pushboolean(L, machine && machine->GetEditorState(errorCode) == 0);
+  return 1;
+}
+
+// ---- GIF, WAV and MP4 ----------------------------------------------------------------
+
+int VelvStartRecordingGif(lua_State* L) {
+  const std::filesystem::path path = PathArg(L, 1);
+  lua_Integer rate = IsLuaInteger(L, 2) ? lua_tointeger(L, 2) : 50;
+  if (rate < 0) rate = 0;
+  if (rate > 65535) rate = 65535;
+  const bool border = GetFlagArg(L, 3, true);
+  MachineHost& host = RequireHost(L, "start_recording_gif");
+  return PushStatus(L, host.StartRecordingGif(path, static_cast<uint32_t>(rate), border));
+}
+
+int VelvStopRecordingGif(lua_State* L) {
+  RequireHost(L, "stop_recording_gif").StopRecordingGif();
+  return 0;
+}
+
+int VelvIsRecordingGif(lua_State* L) {
+  lua_pushboolean(L, RequireHost(L, "is_recording_gif").IsRecordingGif());
+  return 1;
+}
+
+int VelvStartRecordingAudio(lua_State* L) {
+  const std::filesystem::path path = PathArg(L, 1);
+  return PushStatus(L, RequireHost(L, "start_recording_audio").StartRecordingAudio(path));
+}
+
+int VelvStopRecordingAudio(lua_State* L) {
+  (void)RequireHost(L, "stop_recording_audio").StopRecordingAudio();
+  return 0;
+}
+
+int VelvIsRecordingAudio(lua_State* L) {
+  lua_pushboolean(L, RequireHost(L, "is_recording_audio").IsRecordingAudio());
+  return 1;
+}
+
+int VelvStartRecordingAV(lua_State* L) {
+  AVRecordingOptions options;
+  options.path = PathArg(L, 1);
+  enum { kAacRate, kVideoRate, kProfile, kBorder, kWidth, kHeight };
+  LuaNamedParams params;
+  params.Declare("aac_avg_bytes_sec", false);
+  params.Declare("video_bps", false);
+  params.Declare("profile", false);
+  params.Declare("include_border", false);
+  params.Declare("destination_width", false);
+  params.Declare("destination_height", false);
+  params.Require(L, 2);
+
+  std::string typeError;
+  std::string profileText;
+  bool badProfile = false;
+  try {
+    // Values are taken as the record's fields hold them (unsigned 32 bits);
+    // the recorder's checks refuse what is out of range.
+    if (params[kAacRate].found) {
+      options.aacAverageBytesPerSecond =
+          static_cast<uint32_t>(std::get<int64_t>(params[kAacRate].value));
+    }
+    if (params[kVideoRate].found) {
+      options.videoBitsPerSecond = static_cast<uint32_t>(std::get<int64_t>(params[kVideoRate].value));
+    }
+    if (params[kProfile].found) {
+      profileText = std::get<std::string>(params[kProfile].value);
+      if (EqualsNoCase(profileText, "Baseline")) {
+        options.profile = VideoProfile::Baseline;
+      } else if (EqualsNoCase(profileText, "Main")) {
+        options.profile = VideoProfile::Main;
+      } else if (EqualsNoCase(profileText, "High")) {
+        options.profile = VideoProfile::High;
+      } else {
+        badProfile = true;
+      }
+    }
+    if (params[kBorder].found) options.includeBorder = std::get<bool>(params[kBorder].value);
+    if (params[kWidth].found) {
+      options.destinationWidth = static_cast<uint32_t>(std::get<int64_t>(params[kWidth].value));
+    }
+    if (params[kHeight].found) {
+      options.destinationHeight = static_cast<uint32_t>(std::get<int64_t>(params[kHeight].value));
+    }
+  } catch (const std::bad_variant_access&) {
+    // The text scripts see, whatever the library's own wording.
+    typeError = "bad variant access";
+  }
+  if (!typeError.empty()) luaL_error(L, "start_recording_av: incorrect value type: %s", typeError.c_str());
+  if (badProfile) luaL_error(L, "Unknown profile type of \"%s\"", profileText.c_str());
+  return PushStatus(L, RequireHost(L, "start_recording_av").StartRecordingAV(options));
+}
+
+int VelvStopRecordingAV(lua_State* L) {
+  (void)RequireHost(L, "stop_recording_av").StopRecordingAV();
+  return 0;
+}
+
+int VelvIsRecordingAV(lua_State* L) {
+  lua_pushboolean(L, RequireHost(L, "is_recording_av").IsRecordingAV());
+  return 1;
+}
+
+// ---- The printer, the canvas and the speech subtitles ---------------------------
+
+int VelvExportZXPrinter(lua_State* L) {
+  const std::filesystem::path path = PathArg(L, 1);
+  Machine* machine = MachineOf(L);
+  const ZXPrinter* printer = machine ? GetZXPrinter(*machine) : nullptr;
+  if (!printer) return PushStatus(L, Status::hardware_not_present);
+  return PushStatus(L, printer->ExportRollPBM(path));
+}
+
+int VelvIsCanvasEnabled(lua_State* L) {
+  lua_pushboolean(L, RequireHost(L, "is_canvas_enabled").IsCanvasEnabled());
+  return 1;
+}
+
+int VelvEnableCanvas(lua_State* L) {
+  const bool on = GetFlagArg(L, 1, true);
+  MachineHost& host = RequireHost(L, "enable_canvas");
+  const bool old = host.IsCanvasEnabled();
+  host.SetCanvasEnabled(on);
+  lua_pushboolean(L, old);
+  return 1;
+}
+
+int VelvEnableSpeechSubtitles(lua_State* L) {
+  const bool on = GetFlagArg(L, 1, true);
+  Config& config = Config::Get();
+  const bool old = config.LogSpeech;
+  config.LogSpeech = on;
+  lua_pushboolean(L, old);
+  return 1;
+}
