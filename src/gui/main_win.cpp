@@ -224,6 +224,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   }
 
   DisableUnavailableCommands();
+  InitialiseTools();
   ApplyDisplaySize();
 
   m_runner = std::make_unique<MachineRunThread>(*m_host);
@@ -248,6 +249,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
 }
 
 MainWin::~MainWin() {
+  ShutdownTools();
   if (m_mouseCaptured) ReleaseMouse(true);
   m_display->SetReady(false);
   m_placement.reset();
@@ -360,6 +362,9 @@ void MainWin::Notify(int32_t code, int32_t value) {
       if (config.TapeAutoShowBrowser) open(ToolWindowId::TapeBrowserWin);
       break;
     case ObserverEvent::TapeEjected: m_tapeEjected.store(1); break;
+    case ObserverEvent::TZXSelectBlock:
+      QueueEvent(new wxCommandEvent(wxEVT_MENU, mainwin_id::kTZXBlockSelection));
+      break;
     case ObserverEvent::SingleStepped: open(ToolWindowId::DebuggerWin); break;
     case ObserverEvent::FloppyAccess:
       if (config.ShowFloppyWhenAccessed) open(ToolWindowId::DiskControl);
@@ -815,7 +820,7 @@ void MainWin::ProcessIdle() {
       m_statusPending.store(1);
     }
   }
-  m_tapeEjected.exchange(0);  // no tape block selection is shown yet
+  if (m_tapeEjected.exchange(0) != 0) CloseTapeBlockSelection();
   if (m_soundState.exchange(0) != 0) {
     std::unique_ptr<HostGuard> guard;
     if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
@@ -862,6 +867,7 @@ void MainWin::ProcessIdle() {
       if (m_closing) return;
     }
   }
+  ProcessToolIdle();
   if (m_firstIdle) {
     m_firstIdle = false;
     VelvyLog::Get().LimitHistory(0);
@@ -906,6 +912,7 @@ void MainWin::UpdateMenuStates() {
   if (command > 0) {
     if (wxMenuItem* item = m_menubar->FindItem(command)) item->Check(true);
   }
+  UpdateToolMenuStates();
 }
 
 void MainWin::DisableUnavailableCommands() {
@@ -987,7 +994,8 @@ void MainWin::UpdateAudioOutput() {
 
 void MainWin::OnClose(wxCloseEvent& event) {
   if (m_closing) return;
-  gui_settings::Set([](Config& c) { c.WindowsOpenAtShutdown = 0; });
+  const uint32_t openWindows = OpenToolWindowMask();
+  gui_settings::Set([openWindows](Config& c) { c.WindowsOpenAtShutdown = static_cast<int32_t>(openWindows); });
   if (event.CanVeto() && !AskSuppressibleYesNo(this, 3, "Exit Velvane?")) {
     event.Veto();
     return;
@@ -996,6 +1004,7 @@ void MainWin::OnClose(wxCloseEvent& event) {
   m_display->SetReady(false);
   ScopedTimer total("Total shutdown");
   Log(0, "Begin shutdown");
+  ShutdownTools();
   ScopedTimer step("Reset executor");
   m_runner.reset();
   step.Stop();

@@ -6,6 +6,7 @@
 // messages and status, carries the menus and shuts the program down in
 // order when it is closed.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -23,9 +24,11 @@
 
 #include "core/machine/keyboard_state.h"
 #include "core/machine/observer.h"
+#include "joysticks.h"
 #include "key_input.h"
 #include "layouts/main_form.h"
 #include "startup_options.h"
+#include "tool_windows.h"
 
 class AudioStream;
 class WinCapture;
@@ -41,6 +44,7 @@ class wxMouseCaptureLostEvent;
 class wxMouseEvent;
 class wxMenuEvent;
 class wxTimerEvent;
+class wxTopLevelWindow;
 
 namespace mainwin_id {
 inline constexpr int kRepaintTimer = 16385;
@@ -48,6 +52,8 @@ inline constexpr int kInfoBarTimer = 16386;
 // Queued by Notify when the machine was paused or resumed (the event's int
 // is 1 when it is now paused).
 inline constexpr int kExecutionStateChanged = 16484;
+// Queued by Notify when the tape reaches a TZX select block.
+inline constexpr int kTZXBlockSelection = 16488;
 // The model a "Machine" submenu item selects (-1 for other ids), and back.
 int32_t ModelOfCommand(int id);
 int CommandOfModel(int32_t model);
@@ -196,6 +202,107 @@ class MainWin : public MainForm, public IObserver {
   // (main_win_tools.cpp).
   bool OnToolCommand(int id);
   static bool IsToolCommandBuilt(int id);
+
+ public:
+  // Tool windows (tool_windows.h has the registry of their makers). Each
+  // opener creates and shows its window, or raises and focuses the one
+  // that is open; false when the window has no maker.
+  bool OpenToolWindow(ToolWindowId id);
+  void OpenDebugger() { OpenToolWindow(ToolWindowId::DebuggerWin); }
+  void OpenZ80Registers() { OpenToolWindow(ToolWindowId::DebuggerRegWin); }
+  void OpenMessagesWindow() { OpenToolWindow(ToolWindowId::LogWindow); }
+  void OpenCalculatorWindow() { OpenToolWindow(ToolWindowId::CalculatorWin); }
+  void OpenSearchWindow() { OpenToolWindow(ToolWindowId::SearchWin); }
+  void OpenViewSysVars() { OpenToolWindow(ToolWindowId::ViewSysVarsWin); }
+  void OpenWatchWindow() { OpenToolWindow(ToolWindowId::WatchWin); }
+  void OpenSnippetEditor() { OpenToolWindow(ToolWindowId::SnippetEditorWin); }
+  void OpenZXPrinter() { OpenToolWindow(ToolWindowId::ZXPrinterWin); }
+  void OpenRZXStudio() { OpenToolWindow(ToolWindowId::RZXStudioWin); }
+  void OpenMicrodriveControl() { OpenToolWindow(ToolWindowId::MicrodriveControl); }
+  void OpenMicrodriveMap() { OpenToolWindow(ToolWindowId::MicrodriveMap); }
+  void OpenDiskControl() { OpenToolWindow(ToolWindowId::DiskControl); }
+  void OpenTapeBrowser() { OpenToolWindow(ToolWindowId::TapeBrowserWin); }
+  // The open window of an id; null when it is not open.
+  wxTopLevelWindow* GetToolWindow(ToolWindowId id) const;
+  // Opens the windows of the pending-open mask that are not open; with
+  // replayLog a messages window made here receives the log's history.
+  void ReopenToolWindows(bool replayLog);
+  // Asks for windows to open at the next idle time (bits of ToolWindowId).
+  void RequestToolWindows(uint32_t mask) { m_pendingOpen.fetch_or(mask); }
+  void CollectOpenToolWindows(std::vector<std::pair<ToolWindowId, wxTopLevelWindow*>>& list,
+                              bool includeMain);
+  bool GetOpenToolWindows(ToolWindowId id);
+  // The bits of the open tool windows.
+  uint32_t OpenToolWindowMask() const;
+  // Raises the open tool windows, then the main window, 100 ms apart.
+  void RaiseAllWindows();
+  // Closes a window (its close cannot be vetoed) when it is open.
+  void CloseToolWindow(ToolWindowId id);
+  // Closes them all in the shutdown order.
+  void CloseAllToolWindows();
+  // Shows a new tape block selection, replacing one that is shown.
+  void OnMakeTZXBlockSelection();
+  wxWindow* TapeBlockSelection() const { return m_tapeBlockSelection; }
+
+  // Joysticks: the host's first two feed Controller 1 and Controller 2.
+  // Tests replace the devices before the window is built.
+  static std::function<std::unique_ptr<JoystickDevices>()> s_makeJoystickDevices;
+  void InitialiseJoysticks();
+  void RefreshJoysticks();
+  void FillJoystickRecord(PhysicalJoystick& record);
+  void MapJoysticksToProfiles();
+  void OnJoystickEvent(const JoystickEvent& event);
+  // Polls the captured joysticks (every 10 ms on the GUI thread).
+  void PollJoysticks();
+  // Asks the idle handler to bind the joysticks to the profiles again.
+  void RequestJoystickRemap() { m_joystickRemap.store(1); }
+  const PhysicalJoystick* JoystickSlot(int slot) const;
+  uint32_t InputChangeCount() const { return m_inputChanges; }
+
+  // How the tool commands choose a file: title, filter and the toolkit's
+  // file dialog style; an empty path when the user cancels. Tests replace it.
+  static std::function<std::string(wxWindow* parent, const std::string& title,
+                                   const std::string& filter, long style)>
+      s_chooseToolFile;
+  // The filter given to the toolkit's dialog for a filter text of the
+  // commands ("Label|*.ext|...").
+  static std::string ToolFileFilter(const std::string& filter);
+
+ private:
+  // Reads the settings that reopen windows and starts the joysticks.
+  void InitialiseTools();
+  // The tool side of the idle handler: pending windows, joystick refresh
+  // and remap.
+  void ProcessToolIdle();
+  // Enables and ticks the View and Tools items by the current state.
+  void UpdateToolMenuStates();
+  void ShutdownTools();
+  // A modal dialog of the menus ("Add Breakpoint" runs with the machine
+  // paused; "Keyboard Assist" only when keyboard assist can start).
+  void RunToolDialog(int id, const ToolDialogRunner& dialog);
+  void SpoolClipboard();
+  void SpoolFile();
+  void StopSpooling();
+  void AssembleClipboard();
+  void ViewBASICProgram();
+  void ViewUserVariables();
+  void ViewMachineState();
+  void StopScript();
+  void StartRecording(int id);
+  void StopRecording(int id);
+  // Opens the messages window for a listing: an open one is only raised.
+  void ShowMessagesForListing();
+  std::array<wxTopLevelWindow*, 16> m_toolWindows{};
+  wxWindow* m_tapeBlockSelection = nullptr;
+  void CloseTapeBlockSelection();
+  bool m_replayLog = false;
+  std::unique_ptr<JoystickDevices> m_joystickDevices;
+  std::array<std::unique_ptr<PhysicalJoystick>, 2> m_joysticks;
+  std::array<int32_t, 16> m_joystickTable{};
+  std::unique_ptr<wxTimer> m_joystickTimer;
+  uint32_t m_inputChanges = 0;
+  std::atomic<uint8_t> m_joystickRefresh{0};
+  std::atomic<uint8_t> m_joystickRemap{0};
 
   std::unique_ptr<WinCapture> m_placement;  // slot 0
   MouseState m_mouse;  // read by the Kempston mouse on the emulation thread

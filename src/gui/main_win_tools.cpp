@@ -3,16 +3,545 @@
 
 #include "main_win.h"
 
-#include <wx/infobar.h>
+#include <cctype>
+#include <chrono>
+#include <memory>
+#include <thread>
 
-bool MainWin::IsToolCommandBuilt(int id) { return id == 1040; }
+#include <wx/event.h>
+#include <wx/filedlg.h>
+#include <wx/infobar.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/toolbar.h>
+#include <wx/toplevel.h>
+
+#include "clipboard_text.h"
+#include "core/database/config.h"
+#include "core/devtools/asm_assembler.h"
+#include "core/foundations/data_source.h"
+#include "core/foundations/velvy_log.h"
+#include "core/host/machine_host.h"
+#include "core/host/video_recorder.h"
+#include "core/machine/machine.h"
+#include "core/scripting/lua_interface.h"
+#include "core/scripting/lua_state.h"
+#include "basic_listings.h"
+#include "machine_run_thread.h"
+#include "message_boxes.h"
+#include "tool_windows.h"
+
+namespace {
+
+constexpr const char kTag[] = "[GUI ] ";
+constexpr int32_t kLogVerbose = 3;
+
+void LogLine(const std::string& text) { VelvyLog::Get().Log(0, std::string(kTag) + text); }
+
+// The machine lock while the emulation thread runs; nothing before it starts.
+class ToolGuard {
+ public:
+  explicit ToolGuard(MachineRunThread* runner) {
+    if (runner) m_guard = std::make_unique<HostGuard>(*runner);
+  }
+
+ private:
+  std::unique_ptr<HostGuard> m_guard;
+};
+
+struct RecordingCommand {
+  int start;
+  int stop;
+  const char* title;
+  const char* filter;
+  const char* failure;
+  const char* stopTitle;
+  const char* stopFailure;
+};
+
+constexpr RecordingCommand kRecordings[] = {
+    {1071, 1072, "Record Audio", "WAV Audio Files (*.wav)|*.wav", "Unable to start recording audio\n\n",
+     "Stop Recording Audio", "Unable to finish recording audio\n\n"},
+    {1073, 1074, "Record AV", "mp4 Files (*.mp4)|*.mp4", "Unable to start recording AV\n\n",
+     "Stop Recording AV", "Unable to finish recording AV\n\n"},
+    {1075, 1076, "Record Animated GIF", "GIF Image Files (*.gif)|*.gif",
+     "Unable to start recording GIF\n\n", "Stop Recording Animated GIF",
+     "Unable to finish recording GIF\n\n"},
+};
+
+const RecordingCommand* FindRecording(int id) {
+  for (const RecordingCommand& entry : kRecordings) {
+    if (entry.start == id || entry.stop == id) return &entry;
+  }
+  return nullptr;
+}
+
+// A filter as GTK needs it: its patterns are taken literally and match
+// case, so "*.*" becomes "*" (names without a dot are listed too) and each
+// "*.ext" is joined by "*.EXT".
+std::string HostFilter(const std::string& filter) {
+  std::string result;
+  std::size_t start = 0;
+  for (int part = 0; start <= filter.size(); ++part) {
+    const std::size_t bar = filter.find('|', start);
+    const std::string text = filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    if (!result.empty()) result += '|';
+    if (part % 2 == 0) {
+      result += text;
+    } else {
+      std::string patterns;
+      std::size_t from = 0;
+      while (from <= text.size()) {
+        const std::size_t semicolon = text.find(';', from);
+        std::string pattern = text.substr(from, semicolon == std::string::npos ? std::string::npos : semicolon - from);
+        if (pattern == "*.*") pattern = "*";
+        std::string upper = pattern;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!patterns.empty()) patterns += ';';
+        patterns += pattern;
+        if (upper != pattern) patterns += ";" + upper;
+        if (semicolon == std::string::npos) break;
+        from = semicolon + 1;
+      }
+      result += patterns;
+    }
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string MainWin::ToolFileFilter(const std::string& filter) { return HostFilter(filter); }
+
+std::function<std::string(wxWindow*, const std::string&, const std::string&, long)>
+    MainWin::s_chooseToolFile = [](wxWindow* parent, const std::string& title,
+                                   const std::string& filter, long style) {
+      wxFileDialog dialog(parent, wxString::FromUTF8(title), wxEmptyString, wxEmptyString,
+                          wxString::FromUTF8(HostFilter(filter)), style);
+      if (dialog.ShowModal() != wxID_OK) return std::string();
+      return dialog.GetPath().utf8_string();
+    };
+
+// ---- Commands ---------------------------------------------------------------------
+
+bool MainWin::IsToolCommandBuilt(int id) {
+  const ToolWindowId window = tool_windows::WindowOfCommand(id);
+  if (window != ToolWindowId::MainWin) return tool_windows::FindMaker(window) != nullptr;
+  if (tool_windows::IsDialogCommand(id)) return tool_windows::FindDialog(id) != nullptr;
+  return id == 1040 || id == 1026 || (id >= 1064 && id <= 1077);
+}
 
 bool MainWin::OnToolCommand(int id) {
+  const ToolWindowId window = tool_windows::WindowOfCommand(id);
+  if (window != ToolWindowId::MainWin) {
+    if (window == ToolWindowId::DebuggerMemory) {
+      // The memory is shown standing still.
+      ToolGuard guard(m_runner.get());
+      if (m_host->GetExecutionState() != ExecutionState::Paused) m_host->SetPaused(true);
+    }
+    OpenToolWindow(window);
+    return true;
+  }
+  if (const ToolDialogRunner* dialog = tool_windows::FindDialog(id)) {
+    RunToolDialog(id, *dialog);
+    return true;
+  }
   switch (id) {
+    case mainwin_id::kTZXBlockSelection: OnMakeTZXBlockSelection(); return true;
     case 1040:
       if (IsInfoBarShown()) m_infoBar->Dismiss();
       return true;
-    default:
-      return false;
+    case 1026: RaiseAllWindows(); return true;
+    case 1064: ViewBASICProgram(); return true;
+    case 1065: ViewUserVariables(); return true;
+    case 1066: ViewMachineState(); return true;
+    case 1067: SpoolClipboard(); return true;
+    case 1068: SpoolFile(); return true;
+    case 1069: StopSpooling(); return true;
+    case 1070: AssembleClipboard(); return true;
+    case 1071:
+    case 1073:
+    case 1075: StartRecording(id); return true;
+    case 1072:
+    case 1074:
+    case 1076: StopRecording(id); return true;
+    case 1077: StopScript(); return true;
+    default: return false;
+  }
+}
+
+void MainWin::UpdateToolMenuStates() {
+  bool spooling = false;
+  bool canSpoolFile = false;
+  bool scriptPending = false;
+  bool audio = false;
+  bool av = false;
+  bool gif = false;
+  {
+    ToolGuard guard(m_runner.get());
+    if (const Machine* machine = m_host->GetMachine()) {
+      spooling = machine->IsSpoolingActive();
+      canSpoolFile = machine->GetKeyboardAssistMode() != 0;
+    }
+    if (LuaInterface* lua = m_host->GetLuaInterface()) {
+      scriptPending = lua->GetState() != nullptr && lua->GetState()->IsPending();
+    }
+    // A recording that stopped by itself (a full disk) is still there to be
+    // finished, and its failure to be shown.
+    audio = m_host->GetWavRecorder() != nullptr;
+    av = m_host->GetVideoRecorder() != nullptr;
+    gif = m_host->GetGifRecorder() != nullptr;
+  }
+  const auto enable = [this](int id, bool on) {
+    if (wxMenuItem* item = m_menubar->FindItem(id)) item->Enable(on);
+  };
+  enable(1068, canSpoolFile);
+  enable(1069, spooling);
+  enable(1077, scriptPending);
+  enable(1072, audio);
+  enable(1074, av);
+  enable(1076, gif);
+  for (std::size_t i = 1; i < tool_windows::kCount; ++i) {
+    const auto id = static_cast<ToolWindowId>(i);
+    const int command = tool_windows::CommandOfWindow(id);
+    if (command == 0 || tool_windows::FindMaker(id) == nullptr) continue;
+    wxMenuItem* item = m_menubar->FindItem(command);
+    if (item != nullptr && item->IsCheckable()) item->Check(m_toolWindows[i] != nullptr);
+  }
+}
+
+void MainWin::RunToolDialog(int id, const ToolDialogRunner& dialog) {
+  if (id == 1059) {
+    // Keyboard assist only when the machine can take it now.
+    bool canStart = false;
+    {
+      ToolGuard guard(m_runner.get());
+      const Machine* machine = m_host->GetMachine();
+      canStart = machine != nullptr && machine->CanStartKeyboardAssist();
+    }
+    if (!canStart) return;
+  }
+  std::unique_ptr<ScopedMachinePause> pause;
+  if (id == 1060 && m_runner) pause = std::make_unique<ScopedMachinePause>(*m_runner);
+  dialog(this, *m_host);
+}
+
+// ---- Tool windows -----------------------------------------------------------------
+
+bool MainWin::OpenToolWindow(ToolWindowId id) {
+  const auto index = static_cast<std::size_t>(id);
+  if (index == 0 || index >= tool_windows::kCount) return false;
+  if (wxTopLevelWindow* window = m_toolWindows[index]) {
+    window->Raise();
+    window->SetFocus();
+    return true;
+  }
+  const ToolWindowMaker* maker = tool_windows::FindMaker(id);
+  if (maker == nullptr) return false;
+  wxTopLevelWindow* window = (*maker)(this, *m_host, [this, index] { m_toolWindows[index] = nullptr; });
+  if (window == nullptr) return false;
+  m_toolWindows[index] = window;
+  window->Show(true);
+  return true;
+}
+
+wxTopLevelWindow* MainWin::GetToolWindow(ToolWindowId id) const {
+  const auto index = static_cast<std::size_t>(id);
+  return index < tool_windows::kCount ? m_toolWindows[index] : nullptr;
+}
+
+void MainWin::ReopenToolWindows(bool replayLog) {
+  const uint32_t mask = m_pendingOpen.exchange(0);
+  if (mask == 0) return;
+  bool created = false;
+  for (ToolWindowId id : tool_windows::kReopenOrder) {
+    const auto index = static_cast<std::size_t>(id);
+    if ((mask & tool_windows::Bit(id)) == 0 || m_toolWindows[index] != nullptr) continue;
+    if (!OpenToolWindow(id)) continue;
+    created = true;
+    if (id == ToolWindowId::LogWindow && replayLog) {
+      VelvyLog::Get().ReplayHistory(VelvyLogEmitterType::Window);
+    }
+  }
+  if (created) Display()->SetFocus();
+}
+
+void MainWin::CollectOpenToolWindows(std::vector<std::pair<ToolWindowId, wxTopLevelWindow*>>& list,
+                                     bool includeMain) {
+  for (ToolWindowId id : tool_windows::kCollectOrder) {
+    if (wxTopLevelWindow* window = m_toolWindows[static_cast<std::size_t>(id)]) {
+      list.emplace_back(id, window);
+    }
+  }
+  if (includeMain) list.emplace_back(ToolWindowId::MainWin, this);
+}
+
+bool MainWin::GetOpenToolWindows(ToolWindowId id) {
+  std::vector<std::pair<ToolWindowId, wxTopLevelWindow*>> list;
+  CollectOpenToolWindows(list, true);
+  for (const auto& entry : list) {
+    if (entry.first == id) return true;
+  }
+  return false;
+}
+
+uint32_t MainWin::OpenToolWindowMask() const {
+  uint32_t mask = 0;
+  for (std::size_t i = 1; i < tool_windows::kCount; ++i) {
+    if (m_toolWindows[i] != nullptr) mask |= 1u << i;
+  }
+  return mask;
+}
+
+void MainWin::RaiseAllWindows() {
+  std::vector<std::pair<ToolWindowId, wxTopLevelWindow*>> list;
+  CollectOpenToolWindows(list, true);
+  bool first = true;
+  for (const auto& entry : list) {
+    if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    first = false;
+    entry.second->Raise();
+  }
+}
+
+void MainWin::CloseToolWindow(ToolWindowId id) {
+  wxTopLevelWindow* window = GetToolWindow(id);
+  if (window == nullptr) return;
+  wxCloseEvent event(wxEVT_CLOSE_WINDOW, window->GetId());
+  event.SetEventObject(window);
+  event.SetCanVeto(false);
+  window->GetEventHandler()->ProcessEvent(event);
+  // A window that did not run its close callback is no longer ours either.
+  m_toolWindows[static_cast<std::size_t>(id)] = nullptr;
+}
+
+void MainWin::CloseAllToolWindows() {
+  for (ToolWindowId id : tool_windows::kCloseOrder) CloseToolWindow(id);
+}
+
+void MainWin::CloseTapeBlockSelection() {
+  if (m_tapeBlockSelection == nullptr) return;
+  m_tapeBlockSelection->Destroy();
+  m_tapeBlockSelection = nullptr;
+}
+
+void MainWin::OnMakeTZXBlockSelection() {
+  m_tapeEjected.store(0);
+  CloseTapeBlockSelection();
+  const TapeBlockSelectorMaker* maker = tool_windows::FindTapeBlockSelector();
+  if (maker == nullptr) return;
+  m_tapeBlockSelection = (*maker)(this, *m_host, [this](wxWindow* closing) {
+    // A replaced dialog closing late must not forget its successor.
+    if (closing == m_tapeBlockSelection) m_tapeBlockSelection = nullptr;
+  });
+  if (m_tapeBlockSelection) m_tapeBlockSelection->Show(true);
+}
+
+void MainWin::ShowMessagesForListing() {
+  if (wxTopLevelWindow* window = GetToolWindow(ToolWindowId::LogWindow)) {
+    window->Raise();
+    return;
+  }
+  OpenToolWindow(ToolWindowId::LogWindow);
+}
+
+// ---- Start-up, idle time and shutdown ----------------------------------------------
+
+void MainWin::InitialiseTools() {
+  const Config& config = Config::Get();
+  uint32_t mask = 0;
+  if (config.ReopenToolsOnStartup) mask = static_cast<uint32_t>(config.WindowsOpenAtShutdown);
+  if (config.ShowLogOnStartup) mask |= tool_windows::Bit(ToolWindowId::LogWindow);
+  mask &= ~1u;  // the main window is never part of a mask
+  m_pendingOpen.fetch_or(mask);
+  m_replayLog = true;
+  InitialiseJoysticks();
+  m_joystickTimer = std::make_unique<wxTimer>();
+  m_joystickTimer->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PollJoysticks(); });
+  m_joystickTimer->Start(10, wxTIMER_CONTINUOUS);
+  UpdateToolMenuStates();
+}
+
+void MainWin::ProcessToolIdle() {
+  ReopenToolWindows(m_replayLog);
+  m_replayLog = false;
+  if (m_joystickRefresh.exchange(0) != 0) RefreshJoysticks();
+  if (m_joystickRemap.exchange(0) != 0) MapJoysticksToProfiles();
+}
+
+void MainWin::ShutdownTools() {
+  if (m_joystickTimer) m_joystickTimer->Stop();
+  m_joystickTimer.reset();
+  m_tapeEjected.store(0);
+  CloseTapeBlockSelection();
+  CloseAllToolWindows();
+  for (auto& slot : m_joysticks) slot.reset();
+  m_joystickDevices.reset();
+}
+
+// ---- Spooling, assembling, listings --------------------------------------------------
+
+void MainWin::SpoolClipboard() {
+  std::vector<uint8_t> text;
+  if (!GetClipboardText("Spool Clipboard", text, this)) return;
+  ToolGuard guard(m_runner.get());
+  if (Machine* machine = m_host->GetMachine()) {
+    (void)machine->Spool(memview(text.data(), text.size()), true);
+  }
+}
+
+void MainWin::SpoolFile() {
+  // The emulation stands still while the dialog is open.
+  ToolGuard guard(m_runner.get());
+  Machine* machine = m_host->GetMachine();
+  if (machine == nullptr) return;
+  const std::string path = s_chooseToolFile(this, "Spool File",
+                                            "Text Files (*.txt)|*.txt|All Files (*.*)|*.*",
+                                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  if (path.empty()) return;
+  (void)machine->SpoolFile(std::filesystem::u8path(path), true);
+}
+
+void MainWin::StopSpooling() {
+  ToolGuard guard(m_runner.get());
+  if (Machine* machine = m_host->GetMachine()) machine->StopKeyboardAssist();
+}
+
+void MainWin::AssembleClipboard() {
+  std::vector<uint8_t> text;
+  if (!GetClipboardText("Assemble From Clipboard", text, this)) return;
+  Status status = Status::ok;
+  {
+    ToolGuard guard(m_runner.get());
+    const Config& config = Config::Get();
+    velvz80::AssemblyRequest request;
+    const Machine* machine = m_host->GetMachine();
+    request.target = machine ? static_cast<Model>(machine->GetModel()) : Model::none;
+    auto source = std::make_shared<DataSource>();
+    source->SetNameAndData(":memory:", text);
+    request.source = source;
+    // The code goes into the running machine when its model is the target.
+    request.memCopyMode = MemoryCopyMode::sparse;
+    request.verbose = config.VerboseInformation ? 1 : 0;
+    request.trace = config.AssemblerLogLevel >= kLogVerbose ? 1 : 0;
+    request.summary = 1;
+    status = m_host->Assemble(request);
+  }
+  if (status == Status::ok) return;
+  std::string error;
+  {
+    ToolGuard guard(m_runner.get());
+    m_host->CreateAssembler();
+    error = m_host->GetAssembler()->errorText;
+  }
+  ShowMessageBox("Error Assembling Clipboard Text\n\n" + error, "Assemble From Clipboard",
+                 wxOK | wxICON_ERROR, this);
+}
+
+void MainWin::ViewBASICProgram() {
+  ShowMessagesForListing();
+  ToolGuard guard(m_runner.get());
+  Machine* machine = m_host->GetMachine();
+  if (machine == nullptr) return;
+  std::vector<std::pair<uint32_t, std::string>> lines;
+  const Status status = ListProgramInMemory(*machine, lines);
+  if (status != Status::ok) {
+    LogLine("Unable to show BASIC program (" + StatusToString(status) + ")");
+    return;
+  }
+  LogLine(">>> BASIC Program Start (" + ModelToString(static_cast<Model>(machine->GetModel())) + ")");
+  for (const auto& line : lines) LogLine(line.second);
+  LogLine("<<< BASIC Program End");
+}
+
+void MainWin::ViewUserVariables() {
+  ShowMessagesForListing();
+  ToolGuard guard(m_runner.get());
+  Machine* machine = m_host->GetMachine();
+  if (machine == nullptr) return;
+  std::vector<BASICVariable> variables;
+  const Status status = ListVariablesInMemory(*machine, variables);
+  if (status != Status::ok) {
+    LogLine("Unable to show user variables (" + StatusToString(status) + ")");
+    return;
+  }
+  LogLine(">>> User Variables Start");
+  for (const BASICVariable& variable : variables) LogLine(variable.name + "=" + variable.value);
+  LogLine("<<< User Variables End");
+}
+
+void MainWin::ViewMachineState() {
+  ShowMessagesForListing();
+  ToolGuard guard(m_runner.get());
+  const Machine* machine = m_host->GetMachine();
+  if (machine == nullptr) return;
+  std::vector<std::string> lines;
+  machine->DumpState(lines);
+  LogLine(">>> Start of complete machine state");
+  for (const std::string& line : lines) LogLine(line);
+  LogLine("<<< End of complete machine state");
+}
+
+void MainWin::StopScript() {
+  ToolGuard guard(m_runner.get());
+  LuaInterface* lua = m_host->GetLuaInterface();
+  LuaState* state = lua ? lua->GetState() : nullptr;
+  if (state != nullptr && state->IsPending()) state->ReleaseThread();
+}
+
+// ---- Recordings ---------------------------------------------------------------------------
+
+void MainWin::StartRecording(int id) {
+  const RecordingCommand* command = FindRecording(id);
+  if (command == nullptr) return;
+  // The emulation keeps running while the file is chosen.
+  const std::string chosen =
+      s_chooseToolFile(this, command->title, command->filter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  if (chosen.empty()) return;
+  const std::filesystem::path path = std::filesystem::u8path(chosen);
+  Status status = Status::ok;
+  if (id == 1073) {
+    AVRecordingOptions options;
+    options.path = path;
+    ToolGuard guard(m_runner.get());
+    status = m_host->StartRecordingAV(options);
+  } else if (id == 1071) {
+    ToolGuard guard(m_runner.get());
+    status = m_host->StartRecordingAudio(path);
+  } else {
+    const Config& config = Config::Get();
+    const auto fps = static_cast<uint32_t>(config.GIFTargetFPS < 0 ? 0 : config.GIFTargetFPS);
+    ToolGuard guard(m_runner.get());
+    status = m_host->StartRecordingGif(path, fps, config.GIFIncludeBorder);
+  }
+  m_statusPending.store(1);
+  if (status != Status::ok) {
+    ShowMessageBox(command->failure + StatusToString(status), command->title, wxOK | wxICON_ERROR, this);
+  }
+}
+
+void MainWin::StopRecording(int id) {
+  const RecordingCommand* command = FindRecording(id);
+  if (command == nullptr) return;
+  Status status = Status::ok;
+  {
+    ToolGuard guard(m_runner.get());
+    if (id == 1072) {
+      if (m_host->GetWavRecorder() != nullptr) status = m_host->StopRecordingAudio();
+    } else if (id == 1074) {
+      if (m_host->GetVideoRecorder() != nullptr) status = m_host->StopRecordingAV();
+    } else if (m_host->GetGifRecorder() != nullptr) {
+      m_host->StopRecordingGif();
+      if (m_host->GifRecordingFailed()) status = Status::error_saving_file;
+    }
+  }
+  m_statusPending.store(1);
+  // A recording whose file could not be completed is lost: say so, as a
+  // start that fails does.
+  if (status != Status::ok) {
+    ShowMessageBox(command->stopFailure + StatusToString(status), command->stopTitle,
+                   wxOK | wxICON_ERROR, this);
   }
 }

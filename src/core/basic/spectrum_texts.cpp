@@ -200,6 +200,16 @@ std::string ZXFileTypeName(uint8_t type) {
   }
 }
 
+std::string TapeFileTypeName(uint8_t type) {
+  switch (type) {
+    case 0: return "Program";
+    case 1: return "Number Array";
+    case 2: return "Character Array";
+    case 3: return "Bytes";
+    default: return "<FileType #" + std::to_string(type) + ">";
+  }
+}
+
 void TextToZXFileName(char* destination, const std::string& text) {
   for (size_t i = 0; i < 10; ++i) destination[i] = i < text.size() ? text[i] : ' ';
 }

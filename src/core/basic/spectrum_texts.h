@@ -23,6 +23,9 @@ constexpr uint8_t kNoKey = 127;
 
 // "Program", "Number array", "Character array", "Code"; "<file type N>" else.
 std::string ZXFileTypeName(uint8_t type);
+// The type of a tape or cartridge file as the listings name it: "Program",
+// "Number Array", "Character Array", "Bytes"; "<FileType #N>" else.
+std::string TapeFileTypeName(uint8_t type);
 // Writes exactly ten characters to destination: text cut or padded with blanks.
 void TextToZXFileName(char* destination, const std::string& text);
 

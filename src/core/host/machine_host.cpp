@@ -11,7 +11,7 @@
 #include "core/foundations/evaluator.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
-#include "core/machine/tape_listing.h"
+#include "core/machine/basic_program_listing.h"
 #include "core/peripherals/peripheral_factory.h"
 #include "core/snapshot/snapshot_reader.h"
 #include "core/tape/tape_deck.h"
@@ -35,9 +35,9 @@ std::string ExecutionStateToString(ExecutionState state) {
   return "<bad ExecutionState>";
 }
 
-void LogHostReport(const TapeListing& listing) {
+void LogHostReport(const BasicProgramListing& listing) {
   LogHost(MessageStyle::info, listing.openingLine);
-  for (const TapeListing::Entry& entry : listing.entries) {
+  for (const BasicProgramBlock& entry : listing.entries) {
     if (entry.programLines.empty()) continue;
     if (!entry.name.empty()) LogHost(MessageStyle::info, entry.name);
     for (const auto& line : entry.programLines) LogHost(MessageStyle::info, line.second);

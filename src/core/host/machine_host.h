@@ -78,7 +78,7 @@ class SGDPokeManager;
 class SnapshotReader;
 class SymbolCollection;
 class TestHarness;
-class TapeListing;
+class BasicProgramListing;
 class VideoRecorder;
 class WavRecorder;
 struct AVRecordingOptions;
@@ -146,7 +146,7 @@ using HostPart = std::unique_ptr<T, HostPartDeleter>;
 // Writes a BASIC listing of a tape or cartridge to the log, one notice per
 // line behind the host's tag: the header, each program's name and lines, the
 // footer.
-void LogHostReport(const TapeListing& listing);
+void LogHostReport(const BasicProgramListing& listing);
 
 // The settings' recent list that files of a class go into: snapshots,
 // tapes, cartridges, disks, POK files, assembler sources and screenshots

@@ -119,7 +119,12 @@ Status Machine::DumpBASICArea(std::vector<std::pair<uint32_t, std::string>>&,
                               std::optional<bool>) {
   return Status::unsupported;
 }
-Status Machine::ListTapeBASIC(CassetteTape&, TapeListing&) { return Status::unsupported; }
+Status Machine::ReadBASICVariables(std::vector<BASICVariable>&) { return Status::unsupported; }
+
+Status Machine::ListTapeBASIC(const MachineTapeDeck&, BasicProgramListing&, std::optional<bool>,
+                              std::optional<uint64_t>) const {
+  return Status::unsupported;
+}
 
 // ---- Peripherals ------------------------------------------------------------
 

@@ -46,8 +46,8 @@ class ConfigSerialiser;
 class Database;
 class FDC;
 class MachineDisplay;
-class TapeListing;
-class CassetteTape;
+class BasicProgramListing;
+struct BASICVariable;
 struct AssembledProgram;
 // Snapshot images and their readers live above the machine framework; a
 // model family implements the hooks below with them.
@@ -179,9 +179,17 @@ class Machine : public PeripheralOwner,
   virtual void StartFrame();
   virtual void EndFrame();
   virtual Status ReadBASICVariables(std::vector<uint8_t>& bytes);
+  // The variables in memory, listed. Base: unsupported.
+  virtual Status ReadBASICVariables(std::vector<BASICVariable>& variables);
   virtual Status DumpBASICArea(std::vector<std::pair<uint32_t, std::string>>& lines,
                                std::optional<bool> listing);
-  virtual Status ListTapeBASIC(CassetteTape& tape, TapeListing& listing);
+  // The BASIC programs, arrays and variables on the tape in the deck, one
+  // listing block per file found, titled with the model's name; only the
+  // file at `block` (counted from 0) when one is given. no_media without a
+  // tape. Base: unsupported (a model that lists no tapes).
+  virtual Status ListTapeBASIC(const MachineTapeDeck& deck, BasicProgramListing& listing,
+                               std::optional<bool> listingOption,
+                               std::optional<uint64_t> block = std::nullopt) const;
   // A one-frame GIF of the display.
   virtual Status SaveScreenAsGIF(const std::filesystem::path& path, bool includeBorder);
   virtual void ScreenToText(std::vector<std::string>& lines) const = 0;
@@ -449,7 +457,7 @@ class Machine : public PeripheralOwner,
   std::string GetModelName() const;
   // Sets the listing's header and footer and appends the program and
   // variables in memory as one entry (an empty one only with keepEmpty).
-  Status ListBASICInMemory(TapeListing& listing, bool keepEmpty,
+  Status ListBASICInMemory(BasicProgramListing& listing, bool keepEmpty,
                            std::optional<bool> listingOption = {});
   // The screen's text, each line ended by CR LF.
   Status SaveScreenAsText(const std::filesystem::path& path) const;

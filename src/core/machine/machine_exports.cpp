@@ -2,21 +2,28 @@
 // the file formats: the model name, the BASIC program in memory, the screen
 // as text and as a one-frame GIF.
 
+#include "core/basic/basic_listing.h"
 #include "core/foundations/file_utils.h"
 #include "core/machine/machine.h"
-#include "core/machine/tape_listing.h"
+#include "core/machine/basic_program_listing.h"
 
 std::string Machine::GetModelName() const { return ModelToString(static_cast<Model>(m_model)); }
 
-Status Machine::ListBASICInMemory(TapeListing& listing, bool keepEmpty,
+Status Machine::ListBASICInMemory(BasicProgramListing& listing, bool keepEmpty,
                                   std::optional<bool> listingOption) {
   const std::string name = GetModelName();
   listing.openingLine = "--- Start " + name + " BASIC In Memory ---";
   listing.closingLine = "--- End " + name + " BASIC In Memory ---";
 
-  TapeListing::Entry entry;
+  BasicProgramBlock entry;
   const Status programStatus = DumpBASICArea(entry.programLines, listingOption);
   const Status variablesStatus = ReadBASICVariables(entry.variables);
+  if (variablesStatus == Status::ok) {
+    std::vector<BASICVariable> listed;
+    if (ReadBASICVariables(listed) == Status::ok) {
+      for (BASICVariable& v : listed) entry.variableLines.emplace_back(std::move(v.name), std::move(v.value));
+    }
+  }
   if (keepEmpty || !entry.programLines.empty() || !entry.variables.empty()) {
     listing.entries.push_back(std::move(entry));
   }

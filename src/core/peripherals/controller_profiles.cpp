@@ -236,6 +236,12 @@ Status ProfileManager::SelectProfile(int input, const std::string& name) {
   return Status::ok;
 }
 
+void ProfileManager::SetSelectedProfileName(int input, const std::string& name) {
+  if (!ValidInput(input)) return;
+  m_selections[static_cast<std::size_t>(input)].profileName = name;
+  m_changed = true;
+}
+
 Status ProfileManager::RenameProfile(const std::string& oldName, const std::string& controller,
                                      const std::string& newName) {
   auto p = m_profiles.find(EffectiveName(oldName));

@@ -93,6 +93,9 @@ class ProfileManager {
   // Re-points an input that has an active record at its selection's record.
   void ApplySelection(int input);
   Status SelectProfile(int input, const std::string& name);
+  // Records the name as the input's selected profile without looking it up
+  // or applying it; the next ApplySelection of the input uses it.
+  void SetSelectedProfileName(int input, const std::string& name);
   Status RenameProfile(const std::string& oldName, const std::string& controller,
                        const std::string& newName);
   Status DeleteProfile(const std::string& name, const std::string& controller);

@@ -147,6 +147,11 @@ bool GetFlagArg(lua_State* L, int index, bool byDefault) {
   return lua_toboolean(L, index) != 0;
 }
 
+std::optional<bool> OptionalFlagArg(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TBOOLEAN) return std::nullopt;
+  return lua_toboolean(L, index) != 0;
+}
+
 unsigned CheckMicrodriveUnitArg(lua_State* L, int index) {
   if (!IsLuaInteger(L, index)) return 1;
   const lua_Integer unit = lua_tointeger(L, index);

@@ -12,6 +12,7 @@
 // a function.
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -88,6 +89,8 @@ std::string CheckTextArg(lua_State* L, int index);
 
 // Lua's own flag and optional-integer readers, by the module's rules.
 bool GetFlagArg(lua_State* L, int index, bool byDefault);
+// Argument `index` when it is a Lua boolean; absent otherwise.
+std::optional<bool> OptionalFlagArg(lua_State* L, int index);
 bool IsLuaInteger(lua_State* L, int index);
 
 // velv.table_size

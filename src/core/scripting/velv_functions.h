@@ -58,6 +58,28 @@ int VelvGetCapturedLogText(lua_State* L);
 int VelvClearCapturedLogText(lua_State* L);
 int VelvDeleteLogCapture(lua_State* L);
 
+// Machines, peripherals, controller profiles and emulated joysticks.
+int VelvCreateMachine(lua_State* L);
+int VelvResetMachine(lua_State* L);
+int VelvAttachPeripheral(lua_State* L);
+int VelvDetachPeripheral(lua_State* L);
+int VelvIsPeripheralAttached(lua_State* L);
+int VelvGetAttachedPeripherals(lua_State* L);
+int VelvPeripheralName(lua_State* L);
+int VelvPeripheralFeatureName(lua_State* L);
+int VelvGetPeripheralFeatures(lua_State* L);
+int VelvQueryPeripheralFeature(lua_State* L);
+int VelvQueryPeripheralFeatureState(lua_State* L);
+int VelvSetPeripheralFeatureState(lua_State* L);
+int VelvDefaultProfileName(lua_State* L);
+int VelvDumpProfiles(lua_State* L);
+int VelvSetProfile(lua_State* L);
+int VelvSetProfileJoystick(lua_State* L);
+int VelvJoystickName(lua_State* L);
+
+// The BASIC program in memory.
+int VelvGetBasicProgram(lua_State* L);
+
 // Checksums and file paths.
 int VelvFileCrc32(lua_State* L);
 int VelvFileSha1(lua_State* L);
@@ -137,6 +159,7 @@ int VelvStopKeyboardAssist(lua_State* L);
 // The cassette deck.
 int VelvGetNumTapeBlocks(lua_State* L);
 int VelvGetTapeBlock(lua_State* L);
+int VelvGetBasicProgramsFromTape(lua_State* L);
 int VelvTapePlayFromBlock(lua_State* L);
 int VelvTapeIsCodeLoader(lua_State* L);
 int VelvInsertTape(lua_State* L);
@@ -147,6 +170,7 @@ int VelvIsTapePresent(lua_State* L);
 int VelvCreateMdrvCart(lua_State* L);
 int VelvSaveMdrvCartAs(lua_State* L);
 int VelvSaveMdrvCart(lua_State* L);
+int VelvGetBasicProgramsFromMdrv(lua_State* L);
 int VelvIsMdrvUnitPresent(lua_State* L);
 int VelvIsMdrvCartInserted(lua_State* L);
 int VelvIsMdrvCartModified(lua_State* L);

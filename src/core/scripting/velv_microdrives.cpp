@@ -5,19 +5,24 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/basic/basic_listing.h"
 #include "core/basic/spectrum_texts.h"
 #include "core/foundations/data_source.h"
 #include "core/foundations/status.h"
 #include "core/foundations/text_utils.h"
+#include "core/machine/basic_program_listing.h"
 #include "core/machine/machine.h"
 #include "core/machine/machine_context.h"
 #include "core/machine/peripheral.h"
 #include "core/scripting/lua_binding.h"
 #include "core/scripting/script_host.h"
+#include "core/scripting/velv_basic_programs.h"
 #include "core/scripting/velv_functions.h"
 #include "core/storage/interface1.h"
 #include "core/storage/mdr_sector.h"
@@ -125,6 +130,36 @@ int VelvSaveMdrvCart(lua_State* L) {
   Microdrive* unit = UnitArg(L, 1);
   if (!unit) return PushStatus(L, Status::hardware_not_present);
   return PushStatus(L, unit->SaveCartridge());
+}
+
+int VelvGetBasicProgramsFromMdrv(lua_State* L) {
+  const bool byLine = GetFlagArg(L, 1, false);
+  Status status = Status::ok;
+  const Microdrive* unit = FindMicrodriveUnit(L, 2, status);
+  const std::optional<bool> hiddenNumbers = OptionalFlagArg(L, 3);
+  BasicProgramListing listing;
+  if (unit) {
+    MicrodriveBASICExport exported;
+    unit->ExportBASICText(exported, hiddenNumbers);
+    listing.openingLine = std::move(exported.startLine);
+    listing.closingLine = std::move(exported.endLine);
+    listing.tapeName = std::move(exported.imagePath);
+    for (MicrodriveBASICFile& file : exported.files) {
+      BasicProgramBlock block;
+      block.name = std::move(file.filename);
+      block.rawName.assign(reinterpret_cast<const char*>(file.raw_filename.data()), file.raw_filename.size());
+      block.programTitle = std::move(file.programHeading);
+      for (BASICLine& line : file.programLines) block.programLines.emplace_back(line.lineNumber, std::move(line.text));
+      block.variablesTitle = std::move(file.variablesHeading);
+      for (BASICVariable& variable : file.variableLines) {
+        block.variableLines.emplace_back(std::move(variable.name), std::move(variable.value));
+      }
+      listing.entries.push_back(std::move(block));
+    }
+  }
+  PushStatus(L, status);
+  PushBasicProgramsTable(L, listing, byLine, true);
+  return 2;
 }
 
 int VelvIsMdrvUnitPresent(lua_State* L) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "basic_test_util.h"
 #include "core/basic/basic_listing.h"
 #include "core/basic/basic_tokeniser.h"
@@ -114,3 +116,12 @@ TEST(ZXBytesToKeystrokes, ListingRoundTrip) {
 }
 
 }  // namespace
+
+// The listings' names of tape and cartridge file types differ from the
+// tape blocks' own.
+TEST(SpectrumTexts, TapeFileTypeNames) {
+  const std::pair<uint8_t, const char*> cases[] = {
+      {0, "Program"}, {1, "Number Array"}, {2, "Character Array"}, {3, "Bytes"},
+      {4, "<FileType #4>"}, {255, "<FileType #255>"}};
+  for (const auto& [type, name] : cases) EXPECT_EQ(TapeFileTypeName(type), name) << int(type);
+}

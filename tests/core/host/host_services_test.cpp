@@ -7,7 +7,7 @@
 
 #include "core/database/config.h"
 #include "core/foundations/data_source.h"
-#include "core/machine/tape_listing.h"
+#include "core/machine/basic_program_listing.h"
 #include "core/scripting/lua_interface.h"
 #include "core/storage/interface1.h"
 #include "host_fixture.h"
@@ -115,12 +115,12 @@ TEST_F(HostTest, SingleStepWithoutMachineDoesNothing) {
 }
 
 TEST(HostReport, ListingLinesGoToTheLogInOrder) {
-  TapeListing listing;
+  BasicProgramListing listing;
   listing.SetTitle("ZX Spectrum 48k", "t.tap");
-  TapeListing::Entry program;
+  BasicProgramBlock program;
   program.name = "Program: demo";
   program.programLines = {{10, "10 PRINT \"HI\""}, {20, "20 GO TO 10"}};
-  TapeListing::Entry variablesOnly;
+  BasicProgramBlock variablesOnly;
   variablesOnly.name = "Program: no lines";
   variablesOnly.variables = {0x61, 0, 0, 1, 0, 0};
   listing.entries = {program, variablesOnly};

@@ -8,7 +8,7 @@
 
 #include "breakpoint_fakes.h"
 #include "core/database/config.h"
-#include "core/machine/tape_listing.h"
+#include "core/machine/basic_program_listing.h"
 #include "machine_fixture.h"
 #include "test_support.h"
 
@@ -106,7 +106,7 @@ class ExportMachine : public TestMachine {
 TEST(MachineExportsTest, BASICInMemoryBecomesOneListingEntry) {
   NullMachineContext context;
   TestMachine base{context};
-  TapeListing listing;
+  BasicProgramListing listing;
   listing.openingLine = "old";
   EXPECT_EQ(base.ListBASICInMemory(listing, false), Status::unsupported);
   EXPECT_EQ(listing.openingLine, "--- Start ZX Spectrum 48k BASIC In Memory ---");
@@ -117,7 +117,7 @@ TEST(MachineExportsTest, BASICInMemoryBecomesOneListingEntry) {
 
   ExportMachine m{context};
   m.program = {{10, "PRINT 1"}};
-  TapeListing own;
+  BasicProgramListing own;
   EXPECT_EQ(m.ListBASICInMemory(own, false, true), Status::ok);
   EXPECT_EQ(m.listingSeen, std::optional<bool>(true));
   ASSERT_EQ(own.entries.size(), 1u);

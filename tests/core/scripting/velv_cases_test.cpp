@@ -26,6 +26,7 @@
 #include "core/machine/peripheral.h"
 #include "core/peripherals/peripheral_factory.h"
 #include "core/storage/interface1.h"
+#include "core/peripherals/controller_profiles.h"
 #include "core/scripting/lua_interface.h"
 #include "lua_test_util.h"
 #include "../host/media_probe.h"
@@ -142,6 +143,22 @@ class VelvCases : public ::testing::Test {
 TEST_F(VelvCases, ChecksumsAndPaths) { RunCaseFile("paths.lua", 46); }
 TEST_F(VelvCases, DirWalksTheTree) { RunCaseFile("dir.lua", 23); }
 TEST_F(VelvCases, FilesLoadingAndVersion) { RunCaseFile("files.lua", 36); }
+
+// Profiles live in the process-wide manager: the cases start from its fresh
+// state, and what they changed is read back from it.
+TEST_F(VelvCases, MachinesPeripheralsAndProfiles) {
+  ProfileManager& profiles = ProfileManager::Get();
+  profiles.Reset();
+  RunCaseFile("machines.lua", 78);
+  const ControllerProfile* keyboard =
+      profiles.Find(ProfileManager::kDefaultName, ProfileManager::kKeyboardControllerName);
+  ASSERT_NE(keyboard, nullptr);
+  EXPECT_EQ(keyboard->emulatedJoystick, EmulatedJoystick::cursor);
+  EXPECT_EQ(profiles.GetSelection(1).profileName, "Nobody");
+  EXPECT_EQ(profiles.GetSelection(2).profileName, ProfileManager::kDefaultName);
+  EXPECT_EQ(profiles.Find("Nobody", ""), nullptr);
+  profiles.Reset();
+}
 
 // A failing case is counted, so the table really checks its results.
 TEST_F(VelvCases, AWrongExpectationFails) {
@@ -270,7 +287,7 @@ TEST_F(VelvCases, Microdrives) {
   g_casesHost = host.get();
   lua_register(host->GetLuaInterface()->GetState()->GetMainState(), "use_interface1", UseInterface1);
   Lua("MDR = '" + cart.string() + "'");
-  RunCaseFile("microdrives.lua", 61);
+  RunCaseFile("microdrives.lua", 67);
   // A running motor: the first unit whose motor runs is the active one, and
   // no cartridge can be made meanwhile.
   auto* interface1 = dynamic_cast<Interface1*>(

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/database/config.h"
-#include "core/machine/tape_listing.h"
+#include "core/machine/basic_program_listing.h"
 #include "core/tape/tzx_info_texts.h"
 #include "deck_test_support.h"
 #include "tape_test_support.h"
@@ -366,7 +366,7 @@ TEST(BlockDescription, ZmakebasProgramAndListingFrame) {
   EXPECT_EQ(TapeBlockDescription(parsed->list.Blocks()[1]),
             "[" + std::to_string(dataLength) + " bytes of data]");
 
-  TapeListing listing;
+  BasicProgramListing listing;
   listing.SetTitle("ZX Spectrum 48K", (dir / "p.tap").string());
   EXPECT_EQ(listing.openingLine, "--- START OF TAPE (ZX Spectrum 48K) ---");
   EXPECT_EQ(listing.closingLine, "--- END OF TAPE (ZX Spectrum 48K) ---");

@@ -157,16 +157,15 @@ class Speccy : public Machine, public SpeccyBus {
   // bad_param when the system variables do not delimit one.
   Status ReadBASICVariables(std::vector<uint8_t>& bytes) override;
   // The same area listed as names and values.
-  Status ReadBASICVariables(std::vector<BASICVariable>& variables);
+  Status ReadBASICVariables(std::vector<BASICVariable>& variables) override;
   Status DumpBASICArea(std::vector<std::pair<uint32_t, std::string>>& lines,
                        std::optional<bool> listing) override;
   // The BASIC programs, variables and arrays on the tape in the deck, one
   // entry per header with its data; only the file of the header at `block`
   // when one is given. no_media without a tape.
-  using Machine::ListTapeBASIC;
-  Status ListTapeBASIC(const TapeDeck& deck, TapeListing& listing,
+  Status ListTapeBASIC(const MachineTapeDeck& deck, BasicProgramListing& listing,
                        std::optional<bool> listingOption,
-                       std::optional<uint64_t> block = std::nullopt) const;
+                       std::optional<uint64_t> block = std::nullopt) const override;
 
   // ---- Memory pages, loader tapes, screenshots, screen text -----------------
 
@@ -262,7 +261,7 @@ class Speccy : public Machine, public SpeccyBus {
   // One entry of a tape listing from the header at `index`, which moves to
   // the header's data block. ok also for a block that is no BASIC header;
   // bad_param when no block can follow, not_found when no data does.
-  Status ListTapeBASICEntry(const TapeDeck& deck, uint64_t& index, TapeListing& listing,
+  Status ListTapeBASICEntry(const TapeDeck& deck, uint64_t& index, BasicProgramListing& listing,
                             std::optional<bool> listingOption) const;
   // Whether WritePort has anything to do for a write to the port: an add-on
   // is offered every write, the built-in AY takes the ports it decodes

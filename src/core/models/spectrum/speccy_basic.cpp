@@ -11,7 +11,7 @@
 #include "core/basic/basic_tokeniser.h"
 #include "core/basic/character_table.h"
 #include "core/basic/spectrum_texts.h"
-#include "core/machine/tape_listing.h"
+#include "core/machine/basic_program_listing.h"
 #include "core/models/spectrum/speccy.h"
 #include "core/models/spectrum/speccy_blocks.h"
 #include "core/tape/tape_deck.h"
@@ -272,10 +272,12 @@ void AppendVariables(memview bytes, const CharacterTable& table, Model model,
 
 }  // namespace
 
-Status Speccy::ListTapeBASIC(const TapeDeck& deck, TapeListing& listing,
+Status Speccy::ListTapeBASIC(const MachineTapeDeck& machineDeck, BasicProgramListing& listing,
                              std::optional<bool> listingOption,
                              std::optional<uint64_t> block) const {
-  if (!deck.tapePresent) return Status::no_media;
+  const auto* tapeDeck = dynamic_cast<const TapeDeck*>(&machineDeck);
+  if (!tapeDeck || !tapeDeck->tapePresent) return Status::no_media;
+  const TapeDeck& deck = *tapeDeck;
   // The source stays alive while its name is used, even should the tape be
   // ejected meanwhile.
   const std::shared_ptr<DataSource> source = deck.dataSource;
@@ -291,11 +293,12 @@ Status Speccy::ListTapeBASIC(const TapeDeck& deck, TapeListing& listing,
   return Status::ok;
 }
 
-Status Speccy::ListTapeBASICEntry(const TapeDeck& deck, uint64_t& index, TapeListing& listing,
+Status Speccy::ListTapeBASICEntry(const TapeDeck& deck, uint64_t& index, BasicProgramListing& listing,
                                   std::optional<bool> listingOption) const {
   using namespace speccy_blocks;
   const std::vector<CassetteBlock>& blocks = deck.GetBlocks();
-  if (index + 1 >= blocks.size()) return Status::bad_param;
+  // Written so that no index, however large, wraps round to a small one.
+  if (blocks.empty() || index >= blocks.size() - 1) return Status::bad_param;
 
   const CassetteBlock::Bytes* header = blocks[index].GetDataBytes();
   if (!header || header->size() != kHeaderLength || (*header)[0] != 0 ||
@@ -323,7 +326,7 @@ Status Speccy::ListTapeBASICEntry(const TapeDeck& deck, uint64_t& index, TapeLis
   const std::string blocksText = std::to_string(index + 1) + ", " + std::to_string(dataIndex + 1);
   std::string name = HeaderName(table, h, false);
 
-  TapeListing::Entry entry;
+  BasicProgramBlock entry;
   entry.blockIndex = index;
   if (h[1] != kProgramHeader) {
     entry.variablesTitle = std::string("--- ") +
@@ -361,6 +364,7 @@ Status Speccy::ListTapeBASICEntry(const TapeDeck& deck, uint64_t& index, TapeLis
 
   if (!entry.programLines.empty() || !entry.variableLines.empty()) {
     entry.name = name;
+    entry.rawName.assign(h.begin() + 2, h.begin() + 2 + BasicProgramBlock::kRawNameLength);
     listing.entries.push_back(std::move(entry));
   }
   index = dataIndex;

@@ -29,7 +29,7 @@
 #include "core/machine/keyboard_state.h"
 #include "core/machine/machine.h"
 #include "core/machine/machine_display.h"
-#include "core/machine/tape_listing.h"
+#include "core/machine/basic_program_listing.h"
 #include "core/models/zx8x/zx81_z80.h"
 #include "core/peripherals/colour_boards.h"
 #include "core/snapshot/formats/z81_machine_state.h"
@@ -107,16 +107,15 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
 
   Status ReadBASICVariables(std::vector<uint8_t>& bytes) override;
   // The same area listed as names and values.
-  Status ReadBASICVariables(std::vector<BASICVariable>& variables);
+  Status ReadBASICVariables(std::vector<BASICVariable>& variables) override;
   Status DumpBASICArea(std::vector<std::pair<uint32_t, std::string>>& lines,
                        std::optional<bool> listing) override;
-  using Machine::ListTapeBASIC;
   // Every block of the tape in the deck, or only `block`; no_media without a
   // tape.
-  Status ListTapeBASIC(const TapeDeck& deck, TapeListing& listing,
+  Status ListTapeBASIC(const MachineTapeDeck& deck, BasicProgramListing& listing,
                        std::optional<bool> listingOption,
-                       std::optional<uint64_t> block = std::nullopt) const;
-  Status ListTapeBlockBASIC(const TapeDeck& deck, TapeListing& listing,
+                       std::optional<uint64_t> block = std::nullopt) const override;
+  Status ListTapeBlockBASIC(const TapeDeck& deck, BasicProgramListing& listing,
                             std::optional<bool> listingOption, uint64_t index) const;
   void ScreenToText(std::vector<std::string>& lines) const override;
   Status SetMemoryPages(const AssembledProgram& program) override {
@@ -232,4 +231,4 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
 // in the bytes) into the entry's program and variable lines; nothing when
 // the image is too short or its system variables point outside it.
 void ListZX81ProgramImage(const std::vector<uint8_t>& bytes, std::size_t position,
-                          TapeListing::Entry& entry, std::optional<bool> listingOption);
+                          BasicProgramBlock& entry, std::optional<bool> listingOption);

@@ -109,7 +109,7 @@ Status ZX81::DumpBASICArea(std::vector<std::pair<uint32_t, std::string>>& lines,
 // ---- BASIC on tape --------------------------------------------------------------------
 
 void ListZX81ProgramImage(const std::vector<uint8_t>& bytes, std::size_t position,
-                          TapeListing::Entry& entry, std::optional<bool> listingOption) {
+                          BasicProgramBlock& entry, std::optional<bool> listingOption) {
   constexpr std::size_t kSystemVariables = zx8x_image::kZX81SystemVariables;
   if (position > bytes.size() || bytes.size() - position < kSystemVariables + 2) return;
   const auto word = [&](std::size_t offset) {
@@ -135,9 +135,11 @@ void ListZX81ProgramImage(const std::vector<uint8_t>& bytes, std::size_t positio
   AppendVariables(values, entry.variableLines);
 }
 
-Status ZX81::ListTapeBASIC(const TapeDeck& deck, TapeListing& listing, std::optional<bool> listingOption,
-                           std::optional<uint64_t> block) const {
-  if (!deck.tapePresent) return Status::no_media;
+Status ZX81::ListTapeBASIC(const MachineTapeDeck& machineDeck, BasicProgramListing& listing,
+                           std::optional<bool> listingOption, std::optional<uint64_t> block) const {
+  const auto* tapeDeck = dynamic_cast<const TapeDeck*>(&machineDeck);
+  if (!tapeDeck || !tapeDeck->tapePresent) return Status::no_media;
+  const TapeDeck& deck = *tapeDeck;
   // The source stays alive while its name is used.
   const std::shared_ptr<DataSource> source = deck.dataSource;
   listing.SetTitle(GetModelName(), source ? source->GetDisplayPath() : std::string());
@@ -150,7 +152,7 @@ Status ZX81::ListTapeBASIC(const TapeDeck& deck, TapeListing& listing, std::opti
   return result;
 }
 
-Status ZX81::ListTapeBlockBASIC(const TapeDeck& deck, TapeListing& listing, std::optional<bool> listingOption,
+Status ZX81::ListTapeBlockBASIC(const TapeDeck& deck, BasicProgramListing& listing, std::optional<bool> listingOption,
                                 uint64_t index) const {
   const std::vector<CassetteBlock>& blocks = deck.GetBlocks();
   if (index >= blocks.size()) return Status::bad_param;
@@ -159,7 +161,7 @@ Status ZX81::ListTapeBlockBASIC(const TapeDeck& deck, TapeListing& listing, std:
   if (!data) return Status::ok;
   const std::vector<uint8_t>& b = *data;
 
-  TapeListing::Entry entry;
+  BasicProgramBlock entry;
   switch (block.type) {
     case CassetteBlockType::zx80: {
       if (b.size() <= zx8x_image::kZX80SystemVariables + 1) break;
@@ -178,12 +180,14 @@ Status ZX81::ListTapeBlockBASIC(const TapeDeck& deck, TapeListing& listing, std:
     }
     case CassetteBlockType::zx81:
       ListZX81ProgramImage(b, 0, entry, listingOption);
+      entry.name = block.Payload<CassetteBlock::ZX81Block>().name;
       break;
     case CassetteBlockType::tzx_generalised_data: {
       // A ZX81 program behind its name, whose last code has bit 7 set.
       const auto end = std::find_if(b.begin(), b.end(), [](uint8_t c) { return (c & 0x80) != 0; });
       if (end == b.end()) break;
       ListZX81ProgramImage(b, static_cast<std::size_t>(end - b.begin()) + 1, entry, listingOption);
+      entry.rawName.assign(b.begin(), end + 1);
       break;
     }
     default: break;

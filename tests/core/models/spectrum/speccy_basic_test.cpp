@@ -14,7 +14,7 @@
 #include "../../tape/deck_test_support.h"
 #include "core/foundations/file_utils.h"
 #include "core/machine/keyboard_assist.h"
-#include "core/machine/tape_listing.h"
+#include "core/machine/basic_program_listing.h"
 #include "core/models/spectrum/speccy48.h"
 #include "core/tape/flash_loader.h"
 #include "speccy_test_util.h"
@@ -437,7 +437,7 @@ class SpeccyTapeListing : public ::testing::Test {
   HostWithMachine host;
   Speccy48 m{static_cast<int32_t>(Model::spectrum_48k), host};
   TapeDeck deck{host};
-  TapeListing listing;
+  BasicProgramListing listing;
 };
 
 TEST_F(SpeccyTapeListing, ALoaderMadeByZmakebasAndItsCodeListOneEntry) {
@@ -467,7 +467,7 @@ TEST_F(SpeccyTapeListing, ALoaderMadeByZmakebasAndItsCodeListOneEntry) {
   EXPECT_EQ(listing.closingLine, "--- END OF TAPE (ZX Spectrum 48k) ---");
   EXPECT_EQ(listing.tapeName, (dir / "game.tap").string());
   ASSERT_EQ(listing.entries.size(), 1u);
-  const TapeListing::Entry& e = listing.entries[0];
+  const BasicProgramBlock& e = listing.entries[0];
   EXPECT_EQ(e.blockIndex, 0u);
   EXPECT_EQ(e.name, "loader    ");
   EXPECT_EQ(e.programTitle,
@@ -480,7 +480,7 @@ TEST_F(SpeccyTapeListing, ALoaderMadeByZmakebasAndItsCodeListOneEntry) {
   EXPECT_TRUE(e.variableLines.empty());
 
   // Asked for the CODE header alone: nothing to list.
-  TapeListing code;
+  BasicProgramListing code;
   EXPECT_EQ(m.ListTapeBASIC(deck, code, std::nullopt, 2), Status::ok);
   EXPECT_TRUE(code.entries.empty());
   // The last block cannot be a header with data after it.
@@ -522,7 +522,7 @@ TEST_F(SpeccyTapeListing, VariablesArraysAndMissingData) {
   ASSERT_EQ(m.ListTapeBASIC(deck, listing, std::nullopt), Status::ok);
   ASSERT_EQ(listing.entries.size(), 3u);
   EXPECT_EQ(listing.entries[2].name, "after     ");
-  const TapeListing::Entry& p = listing.entries[0];
+  const BasicProgramBlock& p = listing.entries[0];
   EXPECT_EQ(p.programTitle, "--- PROGRAM IN BLOCKS 1, 2, FILE 'prog      ' ---");
   ASSERT_EQ(p.programLines.size(), 1u);
   EXPECT_EQ(p.programLines[0].second, "  10 PRINT a");
@@ -530,9 +530,12 @@ TEST_F(SpeccyTapeListing, VariablesArraysAndMissingData) {
   ASSERT_EQ(p.variableLines.size(), 1u);
   EXPECT_EQ(p.variableLines[0], (std::pair<std::string, std::string>{"a", "5"}));
 
-  const TapeListing::Entry& a = listing.entries[1];
+  const BasicProgramBlock& a = listing.entries[1];
   EXPECT_EQ(a.blockIndex, 2u);
   EXPECT_EQ(a.name, "nums");
+  // The stored name keeps its padding.
+  EXPECT_EQ(a.rawName, "nums      ");
+  EXPECT_EQ(p.rawName, "prog      ");
   EXPECT_TRUE(a.programTitle.empty());
   EXPECT_EQ(a.variablesTitle, "--- NUMBER ARRAY FROM BLOCKS 3, 4, FILE 'nums' ---");
   EXPECT_EQ(a.variableLines, (std::vector<std::pair<std::string, std::string>>{
@@ -540,13 +543,18 @@ TEST_F(SpeccyTapeListing, VariablesArraysAndMissingData) {
 
   // The header whose data is missing is passed over; the one at the end
   // finds no data at all.
-  TapeListing one;
+  BasicProgramListing one;
   EXPECT_EQ(m.ListTapeBASIC(deck, one, std::nullopt, 4), Status::ok);
   EXPECT_TRUE(one.entries.empty());
   EXPECT_EQ(m.ListTapeBASIC(deck, one, std::nullopt, 8), Status::not_found);
   EXPECT_EQ(m.ListTapeBASIC(deck, one, std::nullopt, 6), Status::ok);
   ASSERT_EQ(one.entries.size(), 1u);
   EXPECT_EQ(one.entries[0].programLines[0].second, "  20 REM ");
+  // A start block past the end, however large, lists nothing.
+  for (uint64_t start : {uint64_t{10}, uint64_t{11}, ~uint64_t{0}}) {
+    EXPECT_EQ(m.ListTapeBASIC(deck, one, std::nullopt, start), Status::bad_param) << start;
+  }
+  EXPECT_EQ(one.entries.size(), 1u);
 }
 
 }  // namespace

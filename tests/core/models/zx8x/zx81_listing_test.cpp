@@ -119,7 +119,7 @@ TEST_F(PrintTrapProgram, SystemVariablesOutsideTheAreaAreRefused) {
 }
 
 TEST_F(PrintTrapProgram, TapeListingOfTheFileAndOfAGeneralisedDataBlock) {
-  TapeListing listing;
+  BasicProgramListing listing;
   EXPECT_EQ(rig.m->ListTapeBASIC(rig.deck, listing, std::nullopt), Status::no_media);
 
   ASSERT_EQ(rig.deck.InsertTape(std::make_shared<DataSource>(PrintTrap().string()), 0), Status::ok);
@@ -146,7 +146,7 @@ TEST_F(PrintTrapProgram, TapeListingOfTheFileAndOfAGeneralisedDataBlock) {
   generalised.dataStream = named;
   ASSERT_EQ(rig.deck.blocks.AddBlock(CassetteBlockType::tzx_generalised_data, 0, named.size(), generalised),
             Status::ok);
-  TapeListing second;
+  BasicProgramListing second;
   ASSERT_EQ(rig.m->ListTapeBASIC(rig.deck, second, std::nullopt, 1), Status::ok);
   ASSERT_EQ(second.entries.size(), 1u);
   EXPECT_EQ(second.entries[0].blockIndex, 1u);
@@ -157,7 +157,7 @@ TEST_F(PrintTrapProgram, TapeListingOfTheFileAndOfAGeneralisedDataBlock) {
   EXPECT_EQ(second.entries[0].variableLines, expected);
 
   // Every block in turn.
-  TapeListing all;
+  BasicProgramListing all;
   ASSERT_EQ(rig.m->ListTapeBASIC(rig.deck, all, std::nullopt), Status::ok);
   EXPECT_EQ(all.entries.size(), 2u);
 }
@@ -400,7 +400,7 @@ TEST(ZX81SaveAndLoad, ATypedProgramListsTheSameAfterLoading) {
     ASSERT_EQ(typist.deck.ToggleRecording(), Status::ok);
     ASSERT_TRUE(typist.Type(c.save));
     ASSERT_EQ(typist.deck.GetBlocks().size(), 1u);
-    TapeListing listing;
+    BasicProgramListing listing;
     ASSERT_EQ(typist.m->ListTapeBASIC(typist.deck, listing, std::nullopt), Status::ok);
     ASSERT_EQ(listing.entries.size(), 1u);
     EXPECT_EQ(listing.entries[0].programLines, typed);

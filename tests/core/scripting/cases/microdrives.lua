@@ -26,6 +26,9 @@ group({
   {'nothing to insert into', function() return v.insert_mdrv_cart(MDR) end, '20'},
   {'nothing to eject', function() return v.eject_mdrv_cart() end, 'false'},
   {'nothing to read', function() return v.read_mdrv_cart_file('test') end, '20,,0'},
+  {'no programs', function()
+     local s, t = v.get_basic_programs_from_mdrv()
+     return s, t.header, t.footer, t.source, #t.blocks end, '20,,,,0'},
   {'nothing was written', function() return v.is_file(T .. '/x.mdr') end, 'false'},
   {'unit 9', function() return v.is_mdrv_unit_present(9) end,
    'error: Microdrive unit number of range: 9'},
@@ -54,6 +57,9 @@ group({
   {'an empty unit checks nothing', function() return v.check_mdrv_cart(1) end, '36,0'},
   {'an empty unit ejects nothing', function() return v.eject_mdrv_cart(1) end, 'false'},
   {'an empty unit has no file', function() return v.save_mdrv_cart(1) end, '36'},
+  {'an empty unit lists nothing', function()
+     local s, t = v.get_basic_programs_from_mdrv(false, 1)
+     return s, t.header, #t.blocks end, "36,--- START OF MICRODRIVE CART '<NO-VOL-NAME>' IN UNIT 1 ---,0"},
 })
 
 -- New cartridges.
@@ -117,6 +123,24 @@ group({
      local s, data, issues = v.read_mdrv_cart_file('test', 1)
      return s, #data, v.crc32(data), issues end, '0,107,470d4f23,0'},
   {'an unknown file', function() return v.read_mdrv_cart_file('nosuch', 1) end, '23,,0'},
+  {'its programs', function()
+     local s, t = v.get_basic_programs_from_mdrv(false, 1)
+     local b = t.blocks[1]
+     return s, t.header, t.footer, t.source == MDR, #t.blocks, b.filename, b.raw_filename, #b.program,
+            #b.vars, b.tape_block_num end,
+   "0,--- START OF MICRODRIVE CART 'TEST' IN UNIT 1 ---,--- END OF MICRODRIVE CART 'TEST' IN UNIT 1 ---," ..
+   'true,1,test,test      ,4,0,nil'},
+  {'its lines in order', function()
+     local p = select(2, v.get_basic_programs_from_mdrv(nil, 1)).blocks[1].program
+     return p[1]:find('PRINT "RUN PROGRAM OK"', 1, true) ~= nil, p[3]:find('STOP', 1, true) ~= nil,
+            p[4]:find('9999', 1, true) ~= nil end, 'true,true,true'},
+  {'its lines by number', function()
+     local p = select(2, v.get_basic_programs_from_mdrv(true, 1)).blocks[1].program
+     return v.table_size(p), p[9998]:find('STOP', 1, true) ~= nil, p[3] end, '4,true,nil'},
+  {'hidden numbers shown', function()
+     local p = select(2, v.get_basic_programs_from_mdrv(true, 1, true)).blocks[1].program
+     local q = select(2, v.get_basic_programs_from_mdrv(true, 1, false)).blocks[1].program
+     return #p[2] > #q[2] end, 'true'},
   {'a check', function() return v.check_mdrv_cart(1) end, '0,0'},
   {'the same file in another unit', function() return v.insert_mdrv_cart(MDR, false, 2) end, '18'},
   {'a missing file', function() return v.insert_mdrv_cart(T .. '/missing.mdr', false, 2) ~= 0 end, 'true'},

@@ -1,0 +1,103 @@
+#include "tool_windows.h"
+
+#include <map>
+#include <utility>
+
+namespace tool_windows {
+namespace {
+
+// The makers of the windows that exist; each window's own code adds its
+// entry here when it lands.
+std::array<ToolWindowMaker, kCount>& Makers() {
+  static std::array<ToolWindowMaker, kCount> makers;
+  return makers;
+}
+
+struct CommandWindow {
+  int command;
+  ToolWindowId id;
+};
+
+constexpr CommandWindow kCommands[] = {
+    {1029, ToolWindowId::MicrodriveControl}, {1031, ToolWindowId::ZXPrinterWin},
+    {1027, ToolWindowId::RZXStudioWin},      {1028, ToolWindowId::TapeBrowserWin},
+    {1032, ToolWindowId::DebuggerWin},       {1034, ToolWindowId::DebuggerRegWin},
+    {1033, ToolWindowId::DebuggerMemory},    {1030, ToolWindowId::DiskControl},
+    {1038, ToolWindowId::LogWindow},         {1080, ToolWindowId::SnippetEditorWin},
+    {1035, ToolWindowId::ViewSysVarsWin},    {1058, ToolWindowId::SearchWin},
+    {1037, ToolWindowId::CalculatorWin},     {1036, ToolWindowId::WatchWin},
+};
+
+constexpr int kDialogCommands[] = {1060, 1061, 1063, 1059, 1062, 1043, 1079};
+
+std::map<int, ToolDialogRunner>& Dialogs() {
+  static std::map<int, ToolDialogRunner> dialogs;
+  return dialogs;
+}
+
+std::size_t Index(ToolWindowId id) { return static_cast<std::size_t>(id); }
+
+}  // namespace
+
+void RegisterMaker(ToolWindowId id, ToolWindowMaker maker) {
+  const std::size_t index = Index(id);
+  if (index == 0 || index >= kCount) return;
+  Makers()[index] = std::move(maker);
+}
+
+const ToolWindowMaker* FindMaker(ToolWindowId id) {
+  const std::size_t index = Index(id);
+  if (index == 0 || index >= kCount) return nullptr;
+  const ToolWindowMaker& maker = Makers()[index];
+  return maker ? &maker : nullptr;
+}
+
+bool IsDialogCommand(int command) {
+  for (int id : kDialogCommands) {
+    if (id == command) return true;
+  }
+  return false;
+}
+
+void RegisterDialog(int command, ToolDialogRunner runner) {
+  if (!IsDialogCommand(command)) return;
+  if (runner) {
+    Dialogs()[command] = std::move(runner);
+  } else {
+    Dialogs().erase(command);
+  }
+}
+
+const ToolDialogRunner* FindDialog(int command) {
+  auto it = Dialogs().find(command);
+  return it == Dialogs().end() ? nullptr : &it->second;
+}
+
+namespace {
+TapeBlockSelectorMaker& TapeBlockSelector() {
+  static TapeBlockSelectorMaker maker;
+  return maker;
+}
+}  // namespace
+
+void RegisterTapeBlockSelector(TapeBlockSelectorMaker maker) { TapeBlockSelector() = std::move(maker); }
+
+const TapeBlockSelectorMaker* FindTapeBlockSelector() {
+  return TapeBlockSelector() ? &TapeBlockSelector() : nullptr;
+}
+
+ToolWindowId WindowOfCommand(int command) {
+  for (const CommandWindow& entry : kCommands) {
+    if (entry.command == command) return entry.id;
+  }
+  return ToolWindowId::MainWin;
+}
+
+int CommandOfWindow(ToolWindowId id) {
+  for (const CommandWindow& entry : kCommands) {
+    if (entry.id == id) return entry.command;
+  }
+  return 0;
+}
+
+}  // namespace tool_windows

@@ -1,0 +1,82 @@
+#pragma once
+
+// The tool windows of the main window: one registry of window makers (a
+// window whose maker is missing cannot be opened, and its command stays
+// disabled), the menu command of each window, and the fixed orders in which
+// the main window reopens, lists and closes them.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "win_capture.h"
+
+class MachineHost;
+class wxTopLevelWindow;
+class wxWindow;
+
+// Builds a tool window without showing it: parent is the main window, host
+// the main window's host; the window calls onClose when it closes, before
+// it destroys itself.
+using ToolWindowMaker =
+    std::function<wxTopLevelWindow*(wxWindow* parent, MachineHost& host, std::function<void()> onClose)>;
+
+// Runs a modal dialog of the menus with the main window as parent; the
+// dialog is gone when it returns.
+using ToolDialogRunner = std::function<void(wxWindow* parent, MachineHost& host)>;
+
+// Builds the modeless dialog that asks which block of a TZX select block
+// to play; the dialog calls onClose with itself when it closes.
+using TapeBlockSelectorMaker =
+    std::function<wxWindow*(wxWindow* parent, MachineHost& host, std::function<void(wxWindow*)> onClose)>;
+
+namespace tool_windows {
+
+inline constexpr std::size_t kCount = 16;  // ids 1 to 15; 0 is the main window
+
+inline uint32_t Bit(ToolWindowId id) { return 1u << static_cast<uint32_t>(id); }
+
+// Installs (or, with an empty maker, removes) the maker of a window.
+void RegisterMaker(ToolWindowId id, ToolWindowMaker maker);
+// The maker of a window; null when none is registered.
+const ToolWindowMaker* FindMaker(ToolWindowId id);
+
+// The modal dialogs of the menus, by command: "Add Breakpoint" (1060),
+// "Poke Memory" (1061), "RZX Verifier" (1063), "Keyboard Assist" (1059),
+// "Poke Manager" (1062), "Set Speed" (1043) and "Options..." (1079). A
+// command without a runner stays disabled.
+bool IsDialogCommand(int command);
+void RegisterDialog(int command, ToolDialogRunner runner);
+const ToolDialogRunner* FindDialog(int command);
+
+void RegisterTapeBlockSelector(TapeBlockSelectorMaker maker);
+const TapeBlockSelectorMaker* FindTapeBlockSelector();
+
+// The window a menu command opens, or MainWin for any other command.
+ToolWindowId WindowOfCommand(int command);
+// The menu command that opens a window; 0 for a window without one.
+int CommandOfWindow(ToolWindowId id);
+
+// Reopening pending windows.
+inline constexpr std::array<ToolWindowId, 15> kReopenOrder = {
+    ToolWindowId::MicrodriveControl, ToolWindowId::MicrodriveMap,   ToolWindowId::DiskControl,
+    ToolWindowId::ZXPrinterWin,      ToolWindowId::RZXStudioWin,    ToolWindowId::TapeBrowserWin,
+    ToolWindowId::LogWindow,         ToolWindowId::SnippetEditorWin, ToolWindowId::DebuggerWin,
+    ToolWindowId::DebuggerRegWin,    ToolWindowId::DebuggerMemory,  ToolWindowId::ViewSysVarsWin,
+    ToolWindowId::CalculatorWin,     ToolWindowId::SearchWin,       ToolWindowId::WatchWin};
+// Listing the open windows (and raising them all).
+inline constexpr std::array<ToolWindowId, 15> kCollectOrder = {
+    ToolWindowId::SearchWin,      ToolWindowId::ViewSysVarsWin, ToolWindowId::SnippetEditorWin,
+    ToolWindowId::DebuggerWin,    ToolWindowId::DebuggerRegWin, ToolWindowId::DebuggerMemory,
+    ToolWindowId::ZXPrinterWin,   ToolWindowId::RZXStudioWin,   ToolWindowId::TapeBrowserWin,
+    ToolWindowId::MicrodriveMap,  ToolWindowId::MicrodriveControl, ToolWindowId::DiskControl,
+    ToolWindowId::LogWindow,      ToolWindowId::CalculatorWin,  ToolWindowId::WatchWin};
+// Closing them at shutdown.
+inline constexpr std::array<ToolWindowId, 15> kCloseOrder = {
+    ToolWindowId::CalculatorWin,  ToolWindowId::SearchWin,      ToolWindowId::ViewSysVarsWin,
+    ToolWindowId::SnippetEditorWin, ToolWindowId::DebuggerRegWin, ToolWindowId::DebuggerWin,
+    ToolWindowId::DebuggerMemory, ToolWindowId::ZXPrinterWin,   ToolWindowId::RZXStudioWin,
+    ToolWindowId::TapeBrowserWin, ToolWindowId::MicrodriveMap,  ToolWindowId::MicrodriveControl,
+    ToolWindowId::DiskControl,    ToolWindowId::WatchWin,       ToolWindowId::LogWindow};
+
+}  // namespace tool_windows
