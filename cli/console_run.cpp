@@ -11,6 +11,7 @@
 #include "console_log.h"
 #include "console_options.h"
 #include "console_output.h"
+#include "console_reference.h"
 #include "console_session.h"
 #include "core/database/config.h"
 #include "core/database/config_serialiser.h"
@@ -27,31 +28,6 @@ Trevix3& ConsoleDatabase() {
 namespace {
 
 constexpr const char kTag[] = "[CLI ] ";
-
-// The options whose commands this build does not have. Nothing runs when one
-// of them is given: a partial run would look like a successful one.
-std::vector<std::string> UnavailableOptions(const ConsoleOptions& o) {
-  std::vector<std::string> names;
-  if (o.playRecording) names.emplace_back("--playrecording");
-  if (o.playRecordingFolder) names.emplace_back("--playrzxfolder");
-  if (!o.audioRecordingPath.empty()) names.emplace_back("--recaudio");
-  if (!o.videoRecordingPath.empty()) names.emplace_back("--recav");
-  if (!o.mediaOptions.empty()) names.emplace_back("--avcfg");
-  switch (o.listing) {
-    case ConsoleListing::Tape: names.emplace_back("--listtape"); break;
-    case ConsoleListing::MicrodriveCartridge: names.emplace_back("--listmdrvcart"); break;
-    case ConsoleListing::CheckMicrodriveCartridge: names.emplace_back("--chkmdrvcart"); break;
-    case ConsoleListing::BasicProgram: names.emplace_back("--listbasic"); break;
-    case ConsoleListing::BasicVariables: names.emplace_back("--listbasicvars"); break;
-    case ConsoleListing::SystemVariables: names.emplace_back("--listsysvars"); break;
-    case ConsoleListing::None: break;
-  }
-  if (o.listLuaFunctions) names.emplace_back("--listlua");
-  if (o.listLuaConstants) names.emplace_back("--listconstants");
-  if (o.listDirectives) names.emplace_back("--listdirectives");
-  if (o.listDatabaseLog) names.emplace_back("--listdblog");
-  return names;
-}
 
 bool OpenConsoleDatabase(Trevix3& db, const std::filesystem::path& path) {
   db.CloseDatabase();
@@ -97,13 +73,12 @@ int PerformCommand() {
     return exit_status::kCommandLine;
   }
 
-  auto unavailable = UnavailableOptions(options);
-  if (!unavailable.empty()) {
-    for (const auto& name : unavailable) {
-      std::cout << ConsoleErrorColour << "Error: " << ConsoleNormalColour << name
-                << " is not available in this version of velvcon yet." << std::endl;
-    }
-    return exit_status::kCommandLine;
+  // 2. The reference listings need neither folders nor settings.
+  if (options.listLuaFunctions) ListLuaFunctions();
+  if (options.listLuaConstants) ListLuaConstants();
+  if (options.listDirectives) ListAssemblerDirectives();
+  if (options.listLuaFunctions || options.listLuaConstants || options.listDirectives) {
+    return exit_status::kSuccess;
   }
 
   // 3. Keep what is logged before the emitters exist.
@@ -153,6 +128,7 @@ int PerformCommand() {
     if (config.LogToDatabase && db.IsOpen()) {
       databaseEmitter = hub.AddEmitter(AddDatabaseLogEmitter(db));
     }
+    if (options.listDatabaseLog) DumpDBLogEntries(db);
   }
 
   // 10. One-run overrides.

@@ -11,12 +11,16 @@
 
 #include "console_options.h"
 #include "console_output.h"
+#include "console_folder.h"
+#include "console_listings.h"
+#include "console_recording.h"
 #include "console_tape.h"
 #include "core/database/config.h"
 #include "core/devtools/asm_assembler.h"
 #include "core/foundations/status.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
+#include "core/host/video_recorder.h"
 #include "core/machine/machine.h"
 #include "core/models/spectrum/speccy.h"
 #include "core/machine/peripheral.h"
@@ -148,6 +152,22 @@ Status SaveScreenshot(MachineHost& host, const ConsoleOptions& options, const Co
   return machine->SaveScreenAsGIF(options.gifScreenshotPath, config.GIFIncludeBorder);
 }
 
+// The one listing command of the run; false when it failed.
+bool RunListing(MachineHost& host, const ConsoleOptions& options) {
+  switch (options.listing) {
+    case ConsoleListing::Tape: return ListTape(host);
+    case ConsoleListing::MicrodriveCartridge:
+      return ListMicrodriveCartridge(host, options.cartridgeUnit);
+    case ConsoleListing::CheckMicrodriveCartridge:
+      return CheckMicrodriveCartridge(host, options.cartridgeUnit);
+    case ConsoleListing::BasicProgram: return ListBasicProgram(host);
+    case ConsoleListing::BasicVariables: return ListBasicVariables(host);
+    case ConsoleListing::SystemVariables: ListSystemVariables(host); return true;
+    case ConsoleListing::None: break;
+  }
+  return true;
+}
+
 }  // namespace
 
 void ShowMessagesForUser(MachineHost& host) {
@@ -179,6 +199,7 @@ void WaitForScript(MachineHost& host) {
       ShowMessagesForUser(host);
       // Paced to real time, this sleeps until the next frame is due (or the
       // script wakes, or a message arrives); unthrottled it returns at once.
+      // The tick mixes each frame's sound into an open WAV or MP4 recording.
       host.WaitForNextTick();
       if (CheckTimeout(host)) break;
     }
@@ -233,6 +254,30 @@ SessionResult RunMachineSession() {
     }
   }
 
+  if (!options.audioRecordingPath.empty()) {
+    host.SetMute(false);
+    const Status status = host.StartRecordingAudio(options.audioRecordingPath);
+    if (status != Status::ok) {
+      Log(1, "Unable to record audio: " + StatusToString(status));
+      result.failed = true;
+    }
+  }
+  if (!options.videoRecordingPath.empty()) {
+    host.SetMute(false);
+    AVRecordingOptions av;
+    // The recording starts with what the options hold; a rejected pair has
+    // been logged and still fails the run.
+    if (ParseAvConfig(av, options.mediaOptions) != Status::ok) result.failed = true;
+    av.path = options.videoRecordingPath;
+    const Status status = host.StartRecordingAV(av);
+    if (status != Status::ok) {
+      Log(1, "Unable to record video: " + StatusToString(status));
+      result.failed = true;
+    }
+  }
+
+  if (!RunListing(host, options)) result.failed = true;
+
   if (!options.postScript.empty() && !RunScript(host, options.postScript, "post-script")) {
     result.failed = true;
   }
@@ -253,7 +298,14 @@ SessionResult RunMachineSession() {
     }
   }
 
+  if (options.playRecording) {
+    const PlaybackOutcome outcome = PlayRecording(host);
+    if (outcome == PlaybackOutcome::NoRecording || outcome == PlaybackOutcome::Stopped) {
+      result.failed = true;
+    }
+  }
   if (options.playTape && !PlayTape(host)) result.failed = true;
+  if (options.playRecordingFolder && !PlayRecordingFolder()) result.failed = true;
 
   WaitForScript(host);
 
@@ -280,7 +332,15 @@ SessionResult RunMachineSession() {
   if (!options.savePath.empty() && host.SaveFile(options.savePath, true) != Status::ok) {
     result.failed = true;
   }
-  // The file is complete before the run is reported.
+  // The files are complete before the run is reported.
+  if (host.GetWavRecorder() && host.StopRecordingAudio() != Status::ok) {
+    Log(2, "Unable to write the audio recording " + options.audioRecordingPath.string());
+    result.failed = true;
+  }
+  if (host.GetVideoRecorder() && host.StopRecordingAV() != Status::ok) {
+    Log(2, "Unable to write the video recording " + options.videoRecordingPath.string());
+    result.failed = true;
+  }
   host.StopRecordingGif();
   if (host.GifRecordingFailed()) {
     Log(2, "Unable to write the GIF recording" +

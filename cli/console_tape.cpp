@@ -1,5 +1,6 @@
 #include "console_tape.h"
 
+#include <iomanip>
 #include <iostream>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/tape/block_description.h"
 #include "core/tape/tape_deck.h"
 #include "core/foundations/clock.h"
 
@@ -124,6 +126,14 @@ bool PlayTape(MachineHost& host) {
       }
     }
     --countdown;
+    // A paused host runs no frames, so neither the tape nor the emulated
+    // time would move on again.
+    if (host.IsPaused()) {
+      VelvyLog::Get().Log(1, std::string(kTag) +
+                                 "The emulation has been paused - ending the tape playback.");
+      break;
+    }
+    // The tick mixes each frame's sound and feeds the WAV and MP4 recorders.
     host.UpdateAtCurrentTime();
     ShowMessagesForUser(host);
     if (CheckTimeout(host)) {
@@ -134,5 +144,29 @@ bool PlayTape(MachineHost& host) {
   }
   timer.Stop();
   timer.Report();
+  return true;
+}
+
+bool ListTape(MachineHost& host) {
+  TapeDeck* deck = host.GetTapeDeck();
+  if (!deck || !deck->HasTape()) {
+    std::cout.flush();
+    std::cerr << "Unable to dump tape blocks - no tape loaded" << std::endl;
+    return false;
+  }
+  auto& blocks = deck->GetBlockList().Blocks();
+  std::cout << "The tape image contains " << blocks.size() << " blocks" << std::endl;
+  uint64_t number = 0;
+  for (CassetteBlock& block : blocks) {
+    ++number;
+    const std::string& description = TapeBlockDescription(block);
+    if (block.checksumError) std::cout << ConsoleErrorColour;
+    std::cout << std::setw(3) << number << ": " << description << "\n";
+    if (block.checksumError) std::cout << ConsoleNormalColour;
+    for (const std::string& line : block.descriptionLines) {
+      std::cout << std::setw(3) << number << ":   " << line << "\n";
+    }
+  }
+  std::cout << "End of tape" << std::endl;
   return true;
 }

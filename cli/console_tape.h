@@ -1,6 +1,7 @@
 #pragma once
 
-// Playing the loaded tape into the machine (--playtape).
+// Playing the loaded tape into the machine (--playtape) and listing its
+// blocks (--listtape).
 
 class MachineHost;
 
@@ -8,3 +9,6 @@ class MachineHost;
 // until the deck stops, the tape has been silent for seven emulated seconds
 // or the time limit is reached. False when there is no tape to play.
 bool PlayTape(MachineHost& host);
+// The tape's blocks, numbered, with their further lines; blocks with an
+// error in red. False (said on standard error) without a tape.
+bool ListTape(MachineHost& host);

@@ -17,6 +17,7 @@
 #include <wx/toplevel.h>
 
 #include "clipboard_text.h"
+#include "core/basic/basic_listing.h"
 #include "core/database/config.h"
 #include "core/devtools/asm_assembler.h"
 #include "core/foundations/data_source.h"
@@ -26,7 +27,6 @@
 #include "core/machine/machine.h"
 #include "core/scripting/lua_interface.h"
 #include "core/scripting/lua_state.h"
-#include "basic_listings.h"
 #include "machine_run_thread.h"
 #include "message_boxes.h"
 #include "tool_windows.h"
@@ -446,7 +446,8 @@ void MainWin::ViewBASICProgram() {
   Machine* machine = m_host->GetMachine();
   if (machine == nullptr) return;
   std::vector<std::pair<uint32_t, std::string>> lines;
-  const Status status = ListProgramInMemory(*machine, lines);
+  // The program part of the machine's in-memory listing.
+  const Status status = machine->DumpBASICArea(lines, std::nullopt);
   if (status != Status::ok) {
     LogLine("Unable to show BASIC program (" + StatusToString(status) + ")");
     return;
@@ -462,7 +463,7 @@ void MainWin::ViewUserVariables() {
   Machine* machine = m_host->GetMachine();
   if (machine == nullptr) return;
   std::vector<BASICVariable> variables;
-  const Status status = ListVariablesInMemory(*machine, variables);
+  const Status status = machine->ReadBASICVariables(variables);
   if (status != Status::ok) {
     LogLine("Unable to show user variables (" + StatusToString(status) + ")");
     return;

@@ -29,8 +29,7 @@ TEST(Velvcon, UsageAndCommandLineErrors) {
       {{"--machine", "spectrum"}, "Unrecognised --machine name 'spectrum'."},
       {{"--recgif", "--savegif", "--state"}, "--recgif and --savegif are mutually exclusive."},
       {{"--recgif"}, "Options:"},
-      {{"--listtape", "x.tap"}, "--listtape is not available in this version of velvcon yet."},
-      {{"--playrecording", "x.rzx"}, "--playrecording is not available"},
+      {{"--avcfg", "videobps"}, "is missing a '='"},
   };
   for (const auto& c : cases) {
     auto run = RunVelvcon(c.args, dir);

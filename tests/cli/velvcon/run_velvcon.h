@@ -30,18 +30,28 @@ inline std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-inline Run RunVelvcon(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                      const std::filesystem::path& configHome = {}) {
+// With a wall-clock limit in seconds (0: none): a run that would hang ends
+// with the status of timeout(1), 124.
+inline Run RunVelvconWithin(int seconds, const std::vector<std::string>& args,
+                            const std::filesystem::path& cwd,
+                            const std::filesystem::path& configHome = {}) {
   std::filesystem::path config =
       configHome.empty() ? velvtest::MakeTempDir("config") : configHome;
   std::string command = "cd " + Quote(cwd.string()) + " && XDG_CONFIG_HOME=" +
-                        Quote(config.string()) + " COLUMNS=80 " + Quote(VELVCON_PATH);
+                        Quote(config.string()) + " COLUMNS=80 " +
+                        (seconds > 0 ? "timeout " + std::to_string(seconds) + " " : std::string()) +
+                        Quote(VELVCON_PATH);
   for (const auto& a : args) command += " " + Quote(a);
   command += " 2>&1";
   Run run;
   int raw = velvtest::RunCommand(command, &run.output);
   run.status = raw;
   return run;
+}
+
+inline Run RunVelvcon(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                      const std::filesystem::path& configHome = {}) {
+  return RunVelvconWithin(0, args, cwd, configHome);
 }
 
 inline bool Contains(const std::string& text, const std::string& part) {

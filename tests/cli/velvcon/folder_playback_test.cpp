@@ -1,0 +1,120 @@
+// --playrzxfolder: which files a folder and its wildcards collect, and a run
+// over good, lost-sync and broken recordings in sub-folders on every
+// processor.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console_folder.h"
+#include "core/foundations/formatting.h"
+#include "recording_files.h"
+#include "run_velvcon.h"
+
+namespace fs = std::filesystem;
+using velvcontest::Contains;
+using velvcontest::RunVelvcon;
+
+namespace {
+
+std::set<std::string> Collected(const fs::path& argument) {
+  std::vector<RecordingFolderEntry> list;
+  const bool any = CollectRecordingFiles(argument, list);
+  std::set<std::string> names;
+  for (const auto& entry : list) {
+    EXPECT_EQ(entry.resultCode, 0);
+    names.insert(entry.path.filename().string());
+  }
+  EXPECT_EQ(any, !names.empty());
+  return names;
+}
+
+// Restores the working folder a case changed.
+struct CurrentFolder {
+  explicit CurrentFolder(const fs::path& to) : before(fs::current_path()) { fs::current_path(to); }
+  ~CurrentFolder() { fs::current_path(before); }
+  fs::path before;
+};
+
+TEST(RecordingFileCollection, WildcardsMatchWholeNamesAndOnlyRecordings) {
+  const fs::path dir = velvtest::MakeTempDir("collect");
+  fs::create_directories(dir / "sub" / "deeper");
+  for (const char* name : {"Game1.RZX", "game.rzx", "agame.rzx", "game1.rzx.bak", "level1.rzx",
+                           "level10.rzx", "a(1)+$.rzx", "notes.txt"}) {
+    velvtest::WriteFileText(dir / name, "x");
+  }
+  velvtest::WriteFileText(dir / "sub" / "bonus.rzx", "x");
+  velvtest::WriteFileText(dir / "sub" / "deeper" / "game2.rzx", "x");
+
+  using Names = std::set<std::string>;
+  const Names all = {"Game1.RZX", "game.rzx", "agame.rzx", "level1.rzx", "level10.rzx",
+                     "a(1)+$.rzx", "bonus.rzx", "game2.rzx"};
+  EXPECT_EQ(Collected(dir), all);
+  EXPECT_EQ(Collected(dir / "*.*"), all);
+  EXPECT_EQ(Collected(dir / "game*.rzx"), (Names{"Game1.RZX", "game.rzx", "game2.rzx"}));
+  EXPECT_EQ(Collected(dir / "a*.rzx;b*.rzx"), (Names{"agame.rzx", "a(1)+$.rzx", "bonus.rzx"}));
+  EXPECT_EQ(Collected(dir / "level?.rzx"), (Names{"level1.rzx"}));
+  EXPECT_EQ(Collected(dir / "a(1)+$.rzx;x"), (Names{"a(1)+$.rzx"}));
+  {
+    CurrentFolder inside(dir / "sub");
+    EXPECT_EQ(Collected("*.rzx"), (Names{"bonus.rzx", "game2.rzx"}));
+  }
+  EXPECT_EQ(Collected(dir / "missing"), Names{});
+  EXPECT_EQ(Collected(dir / "missing" / "*.rzx"), Names{});
+  EXPECT_EQ(Collected(dir / "game.rzx"), Names{});
+
+  EXPECT_EQ(WildcardsToRegex("folder/a*.rzx;b*.rzx"), "(?:a.*\\.rzx)|(?:b.*\\.rzx)");
+  EXPECT_EQ(WildcardsToRegex("folder/"), "");
+}
+
+TEST(VelvconFolderPlayback, GoodLostAndBrokenRecordingsAreCounted) {
+  const fs::path dir = velvtest::MakeTempDir("folder");
+  fs::create_directories(dir / "set" / "sub");
+  ASSERT_TRUE(velvcontest::MakeRecording(dir / "set" / "good1.rzx", 20));
+  fs::copy_file(dir / "set" / "good1.rzx", dir / "set" / "sub" / "good2.rzx");
+  ASSERT_TRUE(velvcontest::MakeLostSyncRecording(dir / "set" / "sub" / "lost.rzx"));
+  velvcontest::MakeBrokenRecording(dir / "set" / "broken.rzx");
+  velvtest::WriteFileText(dir / "set" / "readme.txt", "not played");
+
+  auto run = RunVelvcon({"--playrzxfolder", "set"}, dir);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Have gathered 4 recording files to be played")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Total recordings played: 3\n")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "      Recordings passed: 2\n")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "      Recordings failed: 2\n")) << run.output;
+
+  const auto lostBytes = velvtest::ReadFileBytes(dir / "set" / "sub" / "lost.rzx");
+  const std::string digest = utils::SHA1Hex(memview(lostBytes.data(), lostBytes.size()));
+  std::string sha1sum;
+  if (velvtest::HaveTool("sha1sum")) {
+    velvtest::RunCommand("sha1sum '" + (dir / "set" / "sub" / "lost.rzx").string() + "'", &sha1sum);
+    EXPECT_EQ(sha1sum.substr(0, 40), digest);
+  }
+  const std::string lostLine = "   Lost Sync: \"" + fs::canonical(dir / "set").string() +
+                               "/sub/lost.rzx\" (" + digest + ")\n";
+  const auto lost = run.output.find(lostLine);
+  EXPECT_NE(lost, std::string::npos) << run.output;
+  const auto broken = run.output.find("   Not loaded: \"" + fs::canonical(dir / "set").string() +
+                                      "/broken.rzx\" (");
+  EXPECT_NE(broken, std::string::npos) << run.output;
+  EXPECT_LT(lost, broken);
+  EXPECT_TRUE(Contains(run.output, ": Failed to load ")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "  Created by: Hand Made 1.0")) << run.output;
+
+  // Only the good ones: nothing failed, and the status says so.
+  run = RunVelvcon({"--playrzxfolder", "set/good*.rzx"}, dir);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Total recordings played: 2\n")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "      Recordings failed: 0\n")) << run.output;
+  EXPECT_FALSE(Contains(run.output, "Lost Sync")) << run.output;
+
+  run = RunVelvcon({"--playrzxfolder", "empty"}, dir);
+  EXPECT_TRUE(Contains(run.output, " No recordings found in: \"empty\"\n")) << run.output;
+  EXPECT_FALSE(Contains(run.output, "Total recordings")) << run.output;
+}
+
+}  // namespace

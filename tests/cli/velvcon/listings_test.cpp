@@ -1,0 +1,277 @@
+// The listing commands of the console program: BASIC, variables, system
+// variables, tape blocks, Microdrive cartridges, and the reference listings
+// of script functions, constants, directives and the stored log.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console_log.h"
+#include "console_output.h"
+#include "console_reference.h"
+#include "core/database/config.h"
+#include "core/database/config_serialiser.h"
+#include "core/database/trevix3.h"
+#include "run_velvcon.h"
+
+namespace fs = std::filesystem;
+using velvcontest::Contains;
+using velvcontest::RunVelvcon;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::set<std::string> Words(const std::string& text) {
+  std::set<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.insert(word);
+  return words;
+}
+
+size_t Fields(const std::string& line) {
+  size_t n = 1;
+  for (char c : line) n += c == '\t';
+  return n;
+}
+
+// The first line that begins with the text; empty when none.
+std::string LineStarting(const std::string& output, const std::string& start) {
+  for (const auto& line : Lines(output)) {
+    if (line.rfind(start, 0) == 0) return line;
+  }
+  return {};
+}
+
+fs::path Tape(const char* name) { return velvtest::SharedPath(std::string("testdata/tapes/") + name); }
+
+TEST(VelvconListings, BasicOfATapeAndOfMemory) {
+  const fs::path tape = Tape("sierpinsky.tap");
+  VELV_REQUIRE_FILE(tape);
+  const fs::path dir = velvtest::MakeTempDir("listbasic");
+  // A snapshot taken after the tape loaded holds the program and the tape.
+  auto run = RunVelvcon({"--quiet", "--machine", "48k", "--playtape", "--save", "prog.szx",
+                         tape.string()},
+                        dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+
+  run = RunVelvcon({"--quiet", "--listbasic", "prog.szx"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  const auto tapeStart = run.output.find("--- START OF TAPE (ZX Spectrum 48k) ---\n");
+  const auto tapeEnd = run.output.find("--- END OF TAPE (ZX Spectrum 48k) ---\n");
+  const auto memoryStart = run.output.find("--- Start ZX Spectrum 48k BASIC In Memory ---\n");
+  const auto memoryEnd = run.output.find("--- End ZX Spectrum 48k BASIC In Memory ---\n");
+  ASSERT_NE(tapeStart, std::string::npos) << run.output;
+  ASSERT_NE(memoryStart, std::string::npos) << run.output;
+  EXPECT_LT(tapeStart, tapeEnd);
+  EXPECT_LT(tapeEnd, memoryStart);
+  EXPECT_LT(memoryStart, memoryEnd);
+  const std::string line = "   1 LET ancho=130\n";
+  EXPECT_LT(run.output.find(line, tapeStart), tapeEnd) << run.output;
+  EXPECT_LT(run.output.find(line, memoryStart), memoryEnd) << run.output;
+  EXPECT_LT(run.output.find("\nancho=130\n", memoryStart), memoryEnd) << run.output;
+
+  run = RunVelvcon({"--quiet", "--listbasicvars", "prog.szx"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.rfind("ancho=130\nalto=160\n", 0), 0u) << run.output;
+}
+
+TEST(VelvconListings, VariablesOfAnInvalidAreaGoToStandardErrorOnly) {
+  const fs::path dir = velvtest::MakeTempDir("listvars");
+  // A machine that has not run its ROM has no variables area yet.
+  const std::string command = "cd " + velvcontest::Quote(dir.string()) + " && XDG_CONFIG_HOME=" +
+                              velvcontest::Quote(velvtest::MakeTempDir("config").string()) + " " +
+                              velvcontest::Quote(VELVCON_PATH) +
+                              " --quiet --machine 48k --listbasicvars 2>err.txt";
+  std::string out;
+  const int status = velvtest::RunCommand(command, &out);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_EQ(out, "");
+  std::ifstream err(dir / "err.txt");
+  std::stringstream text;
+  text << err.rdbuf();
+  EXPECT_EQ(text.str().rfind("Unable to list BASIC variables: ", 0), 0u) << text.str();
+}
+
+TEST(VelvconListings, SystemVariablesWithAndWithoutValuesAndHex) {
+  const fs::path dir = velvtest::MakeTempDir("sysvars");
+  struct Case {
+    std::vector<std::string> args;
+    size_t fields;
+    std::string start;
+  };
+  const Case cases[] = {
+      {{"--hex=false", "--listsysvars"}, 4, "KSTATE\t23552\t8\t"},
+      {{"--hex", "--listsysvars"}, 4, "KSTATE\t$5C00\t$0008\t"},
+      {{"--hex", "--listsysvars=true"}, 5, "KSTATE\t$5C00\t$0008\t$"},
+      {{"--hex=false", "--listsysvars=TRUE"}, 5, "KSTATE\t23552\t8\t"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--quiet", "--machine", "48k"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto run = RunVelvcon(args, dir);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto lines = Lines(run.output);
+    ASSERT_GT(lines.size(), 20u) << run.output;
+    EXPECT_EQ(lines.front().rfind(c.start, 0), 0u) << lines.front();
+    for (const auto& line : lines) EXPECT_EQ(Fields(line), c.fields) << line;
+  }
+}
+
+TEST(VelvconListings, TapeBlocks) {
+  const fs::path dir = velvtest::MakeTempDir("listtape");
+  auto run = RunVelvcon({"--quiet", "--listtape", Tape("sierpinsky.tap").string()}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output,
+            "The tape image contains 2 blocks\n"
+            "  1: Program \"sierpinsky\" (size 461) \n"
+            "  2: [463 bytes of data]\n"
+            "End of tape\n");
+
+  run = RunVelvcon({"--quiet", "--machine", "48k", "--listtape"}, dir);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_EQ(run.output, "Unable to dump tape blocks - no tape loaded\n");
+}
+
+TEST(VelvconListings, MicrodriveCartridges) {
+  const fs::path source = velvtest::SharedPath("testdata/microdrives/testmicrodrive.mdr");
+  VELV_REQUIRE_FILE(source);
+  const fs::path dir = velvtest::MakeTempDir("listmdr");
+  fs::copy_file(source, dir / "cart.mdr");
+
+  auto run = RunVelvcon({"--quiet", "--listmdrvcart", "cart.mdr"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output,
+            "Cartridge name: TEST, contains 1 files.\n"
+            "Filename: test         Type: Program      Size:    107  Autorun LINE: 1      "
+            "Load Address: n/a\n");
+
+  run = RunVelvcon({"--machine", "48k", "--peripheral", "zx_if1", "--listmdrvcart=2"}, dir);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[CLIM] No cartridge present in Microdrive #2\n")) << run.output;
+  run = RunVelvcon({"--machine", "48k", "--peripheral", "zx_if1", "--chkmdrvcart=0"}, dir);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[CLI ] No Microdrive unit: #0\n")) << run.output;
+  run = RunVelvcon({"--machine", "48k", "--peripheral", "none", "--listmdrvcart"}, dir);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[CLI ] No Interface 1 present\n")) << run.output;
+  EXPECT_FALSE(Contains(run.output, "Cartridge name")) << run.output;
+
+  // The cartridge in unit 1 has its BASIC listed; an empty unit has none.
+  run = RunVelvcon({"--quiet", "--listbasic", "cart.mdr"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.rfind("--- START OF MICRODRIVE CART 'TEST' IN UNIT 1 ---\n"
+                             "--- PROGRAM FILE 'test' AUTOSTART LINE 1 ---\n"
+                             "   1 PRINT \"RUN PROGRAM OK\"\n",
+                             0),
+            0u)
+      << run.output;
+  run = RunVelvcon({"--quiet", "--machine", "48k", "--peripheral", "zx_if1", "--listbasic"}, dir);
+  EXPECT_FALSE(Contains(run.output, "MICRODRIVE")) << run.output;
+
+  run = RunVelvcon({"--chkmdrvcart", "cart.mdr"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[MDRV] Microdrive unit #1 cartridge checked. 0 issues found."))
+      << run.output;
+}
+
+TEST(VelvconListings, ReferenceListingsInColumns) {
+  const fs::path dir = velvtest::MakeTempDir("reference");
+  // The listing ends the run: the file is not loaded.
+  auto run = RunVelvcon({"--listlua", "--load", "missing.tap"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.rfind("Lua extension functions supplied by Velvane:\n\n"
+                             "Functions in the velv table: (",
+                             0),
+            0u)
+      << run.output;
+  EXPECT_FALSE(Contains(run.output, "missing.tap")) << run.output;
+  for (const auto& line : Lines(run.output)) EXPECT_LE(line.size(), 80u) << line;
+  for (const char* name : {"add_breakpoint", "get_tape_block", "pause"}) {
+    EXPECT_EQ(Words(run.output).count(name), 1u) << name;
+  }
+  // Several names share each row.
+  EXPECT_GT(Lines(LineStarting(run.output, "add_breakpoint")).size(), 0u);
+  EXPECT_NE(LineStarting(run.output, "add_breakpoint").find_first_not_of(' ', 20),
+            std::string::npos);
+
+  run = RunVelvcon({"--listconstants"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  size_t headings = 0;
+  for (const auto& line : Lines(run.output)) headings += line.rfind("velv.", 0) == 0;
+  EXPECT_EQ(headings, 14u) << run.output;
+  EXPECT_FALSE(LineStarting(run.output, "velv.peripheral: (").empty()) << run.output;
+
+  run = RunVelvcon({"--listdirectives"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.rfind("Assembler Directives: (", 0), 0u) << run.output;
+  for (const char* name : {"ORG", "INCBIN", "DEFINE"}) EXPECT_EQ(Words(run.output).count(name), 1u) << name;
+}
+
+// The stored log in date order; the colour is set again only when the
+// severity changes.
+TEST(VelvconListings, DatabaseLogColoursChangeWithTheSeverity) {
+  const fs::path dir = velvtest::MakeTempDir("dblog");
+  Trevix3 db;
+  db.SetStorageMode(Trevix3::kStorageFile);
+  db.SetDatabasePath(dir / "log.sqlite");
+  ASSERT_TRUE(db.OpenDatabase());
+  db.SetOpen(true);
+  {
+    auto emitter = AddDatabaseLogEmitter(db);
+    emitter->Emit(0, "2026-01-01 10:00:00", "first");
+    emitter->Emit(0, "2026-01-01 10:00:01", "second");
+    emitter->Emit(2, "2026-01-01 10:00:02", "third");
+    emitter->Emit(0, "2026-01-01 10:00:03", "fourth");
+  }
+  std::ostringstream captured;
+  auto* before = std::cout.rdbuf(captured.rdbuf());
+  const bool colours = console::ColoursEnabled();
+  console::SetColoursEnabled(true);
+  DumpDBLogEntries(db);
+  console::SetColoursEnabled(colours);
+  std::cout.rdbuf(before);
+  EXPECT_EQ(captured.str(),
+            "\x1b[93m2026-01-01 10:00:00 first\n2026-01-01 10:00:01 second\n"
+            "\x1b[91m2026-01-01 10:00:02 third\n"
+            "\x1b[93m2026-01-01 10:00:03 fourth\n\x1b[0m");
+}
+
+TEST(VelvconListings, DatabaseLogOfARun) {
+  const fs::path dir = velvtest::MakeTempDir("dblogrun");
+  const fs::path config = velvtest::MakeTempDir("config");
+  {
+    fs::create_directories(config / "Harrowmere");
+    Trevix3 db;
+    db.SetStorageMode(Trevix3::kStorageFile);
+    db.SetDatabasePath(config / "Harrowmere" / "Velvane.sqlite");
+    ASSERT_TRUE(db.OpenDatabase());
+    db.SetOpen(true);
+    ConfigSerialiser serialiser(Config::Get(), &db.GetDatabase());
+    ASSERT_TRUE(serialiser.WriteKey("LogToDatabase", true));
+  }
+  auto run = RunVelvcon({"--machine", "48k", "--peripheral", "none", "--listmdrvcart"}, dir, config);
+  ASSERT_EQ(run.status, 1) << run.output;
+  run = RunVelvcon({"--listdblog", "--quiet"}, dir, config);
+  ASSERT_EQ(run.status, 0) << run.output;
+  const auto created = run.output.find(" [CLI ] Creating ZX Spectrum 48k\n");
+  const auto warning = run.output.find(" [CLI ] No Interface 1 present\n");
+  ASSERT_NE(created, std::string::npos) << run.output;
+  EXPECT_LT(created, warning) << run.output;
+
+  run = RunVelvcon({"--listdblog", "--noloadconfig", "--quiet"}, dir, config);
+  EXPECT_FALSE(Contains(run.output, "Creating ZX Spectrum 48k")) << run.output;
+}
+
+}  // namespace
