@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   if (!LocateFoldersAndOpenDatabase(database, false, programFolder)) return 2;
   ReadSettings(database);
   Config& config = Config::Get();
-  config.DisplayBorder = 4;  // full border
+  config.DisplayBorder = 100;  // full border (percent)
   config.EmulateBeeper = false;
   config.EmulateAY = false;
   config.TapeHearNoises = false;

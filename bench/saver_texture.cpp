@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   SaverDisplay display;
   if (!display.OpenHeadless(352, 296)) return 1;
   TexelFormat format;
-  if (!display.CreateScreenTexture(format)) return 1;
+  if (display.CreateScreenTexture(format) != SaverDisplay::TextureResult::created) return 1;
   ScreenTexture screen;
   screen.Create(format);
   const auto start = std::chrono::steady_clock::now();

@@ -26,6 +26,8 @@ int main(int argc, char* argv[]) {
   CVelvane::InstallSignalHandlers();
   // One thread uses SQLite: no locking inside it.
   sqlite3_config(SQLITE_CONFIG_SINGLETHREAD);
+  // SQLite's errors on the debugger output (set before SQLite starts).
+  sqlite3_config(SQLITE_CONFIG_LOG, &SQLiteLogToDebugOutput, nullptr);
 
   VelvyLog& hub = VelvyLog::Get();
   hub.AddEmitter(std::make_unique<SaverLogEmitterStdErr>());

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -139,45 +141,56 @@ bool SaverDisplay::OpenHeadless(int width, int height) {
   return true;
 }
 
-bool SaverDisplay::OpenWindow(bool fullScreen, uint64_t foreignWindow, bool verticalSync,
-                              const std::string& title) {
+bool SaverDisplay::OpenWindow(const WindowRequest& request) {
   Close();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    VelvyLog::Get().Log(2, std::string("[SCRN] Unable to start the video system: ") + SDL_GetError());
+  m_lastError.clear();
+  // Where OpenGL is Mesa's software rasteriser (a virtual X server, a machine
+  // without a graphics driver), its worker threads cost more in hand-offs
+  // than one small picture a frame saves: draw on this thread unless the
+  // user chose otherwise. Drivers other than Mesa's ignore the variable.
+  setenv("LP_NUM_THREADS", "0", 0);
+  auto fail = [this](const std::string& what) {
+    m_lastError = what + SDL_GetError();
+    VelvyLog::Get().Log(2, "[SCRN] " + m_lastError);
     return false;
-  }
+  };
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("Unable to start the video system: ");
   m_videoStarted = true;
-  if (foreignWindow != 0) {
-    m_window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(foreignWindow)));
+  if (request.foreignWindow != 0) {
+    m_window = SDL_CreateWindowFrom(
+        reinterpret_cast<const void*>(static_cast<uintptr_t>(request.foreignWindow)));
   } else {
-    const Uint32 flags = fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE;
-    m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                kPictureWidth, kPictureHeight, flags);
+    const bool ownMode = request.fullScreen && request.modeWidth > 0 && request.modeHeight > 0;
+    const Uint32 flags = !request.fullScreen ? SDL_WINDOW_RESIZABLE
+                         : ownMode           ? SDL_WINDOW_FULLSCREEN
+                                             : SDL_WINDOW_FULLSCREEN_DESKTOP;
+    m_window = SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                ownMode ? request.modeWidth : kPictureWidth,
+                                ownMode ? request.modeHeight : kPictureHeight, flags);
   }
-  if (!m_window) {
-    VelvyLog::Get().Log(2, std::string("[SCRN] Unable to create the window: ") + SDL_GetError());
-    return false;
+  if (!m_window) return fail("Unable to create the window: ");
+  if (request.fullScreen) SDL_ShowCursor(SDL_DISABLE);
+  const Uint32 vsync = request.verticalSync ? SDL_RENDERER_PRESENTVSYNC : 0;
+  if (!request.softwareOnly) {
+    m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | vsync);
   }
-  if (fullScreen) SDL_ShowCursor(SDL_DISABLE);
-  const Uint32 vsync = verticalSync ? SDL_RENDERER_PRESENTVSYNC : 0;
-  m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | vsync);
   if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
-  if (!m_renderer) {
-    VelvyLog::Get().Log(2, std::string("[SCRN] Unable to create a renderer: ") + SDL_GetError());
-    return false;
-  }
+  if (!m_renderer) return fail("Unable to create a renderer: ");
   SDL_RendererInfo info;
   m_vsync = SDL_GetRendererInfo(m_renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+  VelvyLog::Get().Log(0, std::string("[SCRN] Drawing with the ") + info.name + " renderer" +
+                             (m_vsync ? ", in step with the display" : ""));
   OpenFont();
   return true;
 }
 
-bool SaverDisplay::CreateScreenTexture(TexelFormat& format) {
+SaverDisplay::TextureResult SaverDisplay::CreateScreenTexture(TexelFormat& format) {
   format = TexelFormat();
+  m_formatName = "";
   if (m_screen) SDL_DestroyTexture(m_screen);
   m_screen = nullptr;
   SDL_RendererInfo info;
-  if (!m_renderer || SDL_GetRendererInfo(m_renderer, &info) != 0) return false;
+  if (!m_renderer || SDL_GetRendererInfo(m_renderer, &info) != 0) return TextureResult::noFormat;
   uint32_t chosen = 0;
   for (Uint32 i = 0; i < info.num_texture_formats && chosen == 0; ++i) {
     for (const FormatRow& row : kFormats) {
@@ -188,12 +201,20 @@ bool SaverDisplay::CreateScreenTexture(TexelFormat& format) {
       }
     }
   }
-  if (chosen == 0) return false;
+  if (chosen == 0) return TextureResult::noFormat;
   m_screen = SDL_CreateTexture(m_renderer, chosen, SDL_TEXTUREACCESS_STREAMING, kPictureWidth,
                                kPictureHeight);
-  VelvyLog::Get().Log(0, std::string("[SpDs] Texture width 352, height 296, format ") +
-                             SDL_GetPixelFormatName(chosen) + (m_screen ? " created OK" : " failed"));
-  return m_screen != nullptr;
+  if (!m_screen) {
+    m_lastError = SDL_GetError();
+    return TextureResult::failed;
+  }
+  // The picture is opaque: copied, never blended (its texels carry no alpha).
+  SDL_SetTextureBlendMode(m_screen, SDL_BLENDMODE_NONE);
+  // "SDL_PIXELFORMAT_" left out.
+  m_formatName = SDL_GetPixelFormatName(chosen) + 16;
+  VelvyLog::Get().Log(0, std::string("[SpDs] Texture width 352, height 296, format ") + m_formatName +
+                             " created OK");
+  return TextureResult::created;
 }
 
 void SaverDisplay::UploadScreen(const ScreenTexture& screen) {
@@ -232,6 +253,12 @@ void SaverDisplay::Clear(uint32_t argb) {
   if (!m_renderer) return;
   SetColour(m_renderer, argb, true);
   SDL_RenderClear(m_renderer);
+}
+
+bool SaverDisplay::PictureFillsTarget() const {
+  if (!m_screen) return false;
+  const SDL_Rect rect = PictureRect();
+  return rect.x == 0 && rect.y == 0 && rect.w == GetWidth() && rect.h == GetHeight();
 }
 
 void SaverDisplay::DrawPicture() {

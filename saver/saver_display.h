@@ -29,14 +29,27 @@ class SaverDisplay {
 
   // A software renderer into a width x height image; needs no display.
   bool OpenHeadless(int width, int height);
+  struct WindowRequest {
+    bool fullScreen = false;
+    uint64_t foreignWindow = 0;  // draw into this X window; 0 none
+    bool verticalSync = true;
+    bool softwareOnly = false;   // SDL's software renderer
+    int modeWidth = 0;           // full-screen mode; 0 the desktop's
+    int modeHeight = 0;
+    std::string title;
+  };
   // A window: full screen, a plain window (test), or the given X window.
-  bool OpenWindow(bool fullScreen, uint64_t foreignWindow, bool verticalSync,
-                  const std::string& title);
+  // On failure GetLastError tells why.
+  bool OpenWindow(const WindowRequest& request);
   void Close();
 
   // The streaming texture for the picture; the texel format chosen from the
   // renderer's list (bit depth 0 when it offers none of ours).
-  bool CreateScreenTexture(TexelFormat& format);
+  enum class TextureResult { created, noFormat, failed };
+  TextureResult CreateScreenTexture(TexelFormat& format);
+  // The screen texture's texel format by name; empty when there is none.
+  const char* GetTextureFormatName() const { return m_formatName; }
+  const std::string& GetLastError() const { return m_lastError; }
   void UploadScreen(const ScreenTexture& screen);
 
   void Clear(uint32_t argb);
@@ -52,6 +65,8 @@ class SaverDisplay {
   // Writes the last presented picture as BMP, or PNG for a ".png" name.
   bool Dump(const std::filesystem::path& path);
 
+  // True when the picture covers the whole target: nothing else shows.
+  bool PictureFillsTarget() const;
   // The rectangle the picture is drawn in.
   SDL_Rect PictureRect() const;
   int GetWidth() const;
@@ -73,6 +88,8 @@ class SaverDisplay {
   bool m_ttfStarted = false;
   bool m_videoStarted = false;
   bool m_vsync = false;
+  const char* m_formatName = "";
+  std::string m_lastError;
   struct CachedText {
     SDL_Texture* texture = nullptr;
     int w = 0;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/debug_output.h"
+
 void SaverLogEmitterStdErr::Emit(int32_t, const std::string& time, const std::string& text) {
   std::fprintf(stderr, "%s %s\n", time.c_str(), text.c_str());
 }
@@ -17,4 +19,13 @@ void SaverLogEmitterFile::Emit(int32_t, const std::string& time, const std::stri
   if (m_file == nullptr) return;
   std::fprintf(m_file, "%s %s\n", time.c_str(), text.c_str());
   std::fflush(m_file);
+}
+
+std::string SqliteErrorLine(int code, const char* message) {
+  return "------------> Error code " + std::to_string(code) + " from SQLite3: " +
+         (message ? message : "") + "\n";
+}
+
+void SQLiteLogToDebugOutput(void*, int code, const char* message) {
+  platform::WriteDebugOutput(SqliteErrorLine(code, message));
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "core/foundations/velvy_log.h"
 
@@ -27,6 +28,12 @@ class SaverLogEmitterFile : public VelvyLogEmitter {
  private:
   std::FILE* m_file = nullptr;
 };
+
+// SQLite's error log on the debugger output: "------------> Error code N
+// from SQLite3: message" and a line end. Installed before SQLite starts; it
+// calls no SQLite function.
+std::string SqliteErrorLine(int code, const char* message);
+void SQLiteLogToDebugOutput(void* context, int code, const char* message);
 
 // The configuration mode: the settings dialog; the exit status.
 int RunSettingsDialog(CVelvane& app, int argc, char* argv[]);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <thread>
 
 #include "core/build_info.h"
@@ -56,6 +57,10 @@ FileClass ClassOfLoad(const DataSource& source) {
 
 CVelvane::CVelvane(const SaverOptions& options) : m_options(options) {
   g_app = this;
+  m_statsItem.id = -2;
+  m_statsItem.x = 20;
+  m_statsItem.y = 20;
+  m_statsItem.colour = 0xFFFFFF00;
   m_virtualClock = options.headless;
   m_startNs = MachineHost::SteadyNow();
   Config& config = Config::Get();
@@ -103,6 +108,8 @@ bool CVelvane::ReadSettings() {
       return false;
     }
   }
+  // The saver draws on the first screen only.
+  m_screenSettings = ReadScreenSettings(kVelvaneRegistryKey, 1);
   m_scripts.SetScriptsFolder(folders.GetScriptFolder());
   m_scripts.BuildScriptList();
 
@@ -129,8 +136,7 @@ bool CVelvane::ReadSettings() {
     }
   }
   if (config.Log && !preview) {
-    auto file = std::make_unique<SaverLogEmitterFile>(
-        folders.GetConfigFolder() / ("Velvane " + velv::VersionText() + " Log.txt"));
+    auto file = std::make_unique<SaverLogEmitterFile>(LogFilePath());
     if (file->IsOpen()) m_logFile = VelvyLog::Get().AddEmitter(std::move(file));
   }
   VelvyLog::Get().Log(0, "[CDLG] ******************* Log opened ***********");
@@ -139,6 +145,21 @@ bool CVelvane::ReadSettings() {
   if (m_library.IsOpen()) ScriptCache::Load(m_library.GetDatabase(), m_scripts);
   m_scripts.BuildPlaylist();
   return true;
+}
+
+std::filesystem::path CVelvane::LogFilePath() const {
+  return Folders::Get().GetConfigFolder() / ("Velvane " + velv::VersionText() + " Log.txt");
+}
+
+bool CVelvane::WriteScreenSettings(const ScreenSettings& screens) {
+  bool ok = false;
+  if (m_library.GetDatabase().HasHandle()) {
+    ConfigSerialiser serialiser(Config::Get(), &m_library.GetDatabase());
+    ok = serialiser.Write(write_reason::kEverything);
+  }
+  if (!::WriteScreenSettings(kVelvaneRegistryKey, screens)) ok = false;
+  m_screenSettings = screens;
+  return ok;
 }
 
 bool CVelvane::InitScene() {
@@ -154,13 +175,28 @@ bool CVelvane::InitScene() {
   if (m_options.headless) {
     ok = m_display.OpenHeadless(m_options.width, m_options.height);
   } else {
-    ok = m_display.OpenWindow(m_options.mode == SaverMode::FullScreen, m_options.windowId,
-                              config.VerticalSync, "Velvane " + velv::VersionText());
+    const ScreenSetting screen = m_screenSettings.First();
+    SaverDisplay::WindowRequest request;
+    request.fullScreen = m_options.mode == SaverMode::FullScreen;
+    request.foreignWindow = m_options.windowId;
+    request.verticalSync = config.VerticalSync;
+    request.softwareOnly = screen.disableHardware;
+    request.modeWidth = static_cast<int>(screen.width);
+    request.modeHeight = static_cast<int>(screen.height);
+    request.title = "Velvane " + velv::VersionText();
+    ok = m_display.OpenWindow(request);
+    if (!ok) ShowMessageBox(request.title, m_display.GetLastError());
   }
   if (!ok) return false;
   TexelFormat format;
-  if (!m_display.CreateScreenTexture(format)) {
-    VelvyLog::Get().Log(2, std::string(kTag) + "Unknown texture format\tfor\tTV display texture");
+  switch (m_display.CreateScreenTexture(format)) {
+    case SaverDisplay::TextureResult::created: break;
+    case SaverDisplay::TextureResult::noFormat: ShowUnknownTextureFormatError(); break;
+    case SaverDisplay::TextureResult::failed:
+      ShowErrorBox("Spectrum:Display::RestoreScreenTexture couldn't create texture from file: " +
+                       m_display.GetLastError(),
+                   0xFFFFFFFFu);  // SDL's failure value
+      break;
   }
   m_screen.Create(format);
 
@@ -196,6 +232,24 @@ void CVelvane::FrameMove() {
     m_host->MixAudioFrame();
     m_soundStream->Submit(m_host->GetAudioFrame());
   }
+  UpdateFrameStats();
+}
+
+void CVelvane::UpdateFrameStats() {
+  // Once a second: the rate of the passes since the last update.
+  const int64_t now = NowNanoseconds();
+  const int64_t elapsed = now - m_statsStartNs;
+  if (elapsed >= 1000000000) {
+    char text[96];
+    const char* format = m_display.GetTextureFormatName();
+    std::snprintf(text, sizeof text, "%.02f fps (%dx%d)%s%s",
+                  static_cast<double>(m_statsFrames) * 1e9 / static_cast<double>(elapsed),
+                  m_display.GetWidth(), m_display.GetHeight(), *format ? ", " : "", format);
+    m_statsItem.text = text;
+    m_statsFrames = 0;
+    m_statsStartNs = now;
+  }
+  ++m_statsFrames;
 }
 
 void CVelvane::Render() {
@@ -205,7 +259,8 @@ void CVelvane::Render() {
     m_display.Present();
     return;
   }
-  m_display.Clear(m_background);
+  // Where the picture covers the target the clear would be drawn over.
+  if (!m_display.PictureFillsTarget()) m_display.Clear(m_background);
   Machine* machine = m_host->GetMachine();
   if (machine != nullptr && machine->IsDisplayFrameReady()) {
     machine->SetDisplayFrameReady(false);
@@ -214,13 +269,7 @@ void CVelvane::Render() {
   }
   m_display.DrawPicture();
   if (m_showStats) {
-    TextOverlayItem stats;
-    stats.id = -2;
-    stats.x = 20;
-    stats.y = 20;
-    stats.colour = 0xFFFFFF00;
-    stats.text = "Frame steps: " + std::to_string(m_steps);
-    m_display.DrawText(stats);
+    m_display.DrawText(m_statsItem);
   }
   m_overlay.Draw(AppTime(), [this](const TextOverlayItem& item) { m_display.DrawText(item); });
   m_display.PruneTexts(m_overlay);
@@ -273,6 +322,24 @@ void CVelvane::ShowScriptErrorText(const std::string& text) {
 std::string CVelvane::GetCurrentScriptFileName() {
   ScriptEntry* entry = m_scripts.GetCurrentEntry();
   return entry ? entry->fileName : std::string();
+}
+
+void CVelvane::ShowMessageBox(const std::string& caption, const std::string& text) {
+  if (m_options.headless || m_display.IsHeadless()) return;
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), m_display.GetWindow());
+}
+
+void CVelvane::ShowErrorBox(const std::string& message, uint32_t code) {
+  VelvyLog::Get().Log(2, kTag + message);
+  char caption[40];
+  std::snprintf(caption, sizeof caption, "Velvane - Error 0x%08x", code);
+  ShowMessageBox(caption, message);
+}
+
+void CVelvane::ShowUnknownTextureFormatError() {
+  const std::string text = "Unknown texture format\tfor\tTV display texture";
+  VelvyLog::Get().Log(2, kTag + text);
+  ShowMessageBox("Velvane - Error", text);
 }
 
 void CVelvane::SetErrorMode(const std::string& text) {

@@ -20,6 +20,7 @@
 #include "core/machine/keyboard_state.h"
 #include "saver_display.h"
 #include "saver_options.h"
+#include "screen_settings.h"
 #include "screen_texture.h"
 #include "script_manager.h"
 #include "text_overlay.h"
@@ -82,6 +83,23 @@ class CVelvane {
   Trevix3& GetLibrary() { return m_library; }
   MachineHost& GetHost() { return *m_host; }
   ScriptManager& GetScriptManager() { return m_scripts; }
+  // The per-screen display settings read by ReadSettings.
+  const ScreenSettings& GetScreenSettings() const { return m_screenSettings; }
+  // The settings dialog's OK: every key of the settings to the database
+  // (table `configuration`), then the screen settings to the registry. False
+  // when either could not be written completely.
+  bool WriteScreenSettings(const ScreenSettings& screens);
+  // The log file of this version in the configuration folder.
+  std::filesystem::path LogFilePath() const;
+  // The frame-rate text drawn while the frame statistics are shown: frames
+  // a second over the last second, the picture's size and texel format.
+  const std::string& GetFrameStatsText() const { return m_statsItem.text; }
+  // Logs the message with "[SCRN] " and, in a window, shows it in an error
+  // box captioned "Velvane - Error 0x%08x" with the code.
+  void ShowErrorBox(const std::string& message, uint32_t code);
+  // The texel format the display offers none of ours: logged and shown in
+  // an error box captioned "Velvane - Error".
+  void ShowUnknownTextureFormatError();
   // Makes sure the library list is built; its number of files. An empty
   // library puts the saver in its error mode with "No snapshots found!".
   uint32_t BuildArchiveList();
@@ -112,6 +130,9 @@ class CVelvane {
  private:
   void PollKeyboard();
   int64_t NowNanoseconds() const;
+  void UpdateFrameStats();
+  // An error box over the window (none headless); the text is logged too.
+  void ShowMessageBox(const std::string& caption, const std::string& text);
 
   SaverOptions m_options;
   bool m_virtualClock = false;
@@ -136,6 +157,10 @@ class CVelvane {
   std::unique_ptr<MachineHost> m_host;
   const uint8_t* m_heldOverride = nullptr;
   int m_heldOverrideCount = 0;
+  ScreenSettings m_screenSettings;
+  TextOverlayItem m_statsItem;  // the frame-rate text
+  int64_t m_statsStartNs = 0;
+  uint32_t m_statsFrames = 0;
   bool m_cleanedUp = false;
   uint64_t m_logFile = 0;  // the log file's emitter; 0 none
 };

@@ -1,4 +1,5 @@
 #include "app.h"
+#include "app_services.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -55,6 +56,8 @@ void ReadSettings(Trevix3& database) {
 }
 
 MyApp::MyApp() = default;
+
+void MyApp::ScanLibraryFolders(wxWindow* parent) { ::ScanLibraryFolders(m_database, parent); }
 
 MyApp::~MyApp() {
   if (m_restartRequested) {

@@ -36,6 +36,8 @@ class MyApp : public wxApp {
   void UpdateLogEmitters(bool starting);
   // Applies UITheme before any window exists.
   void ApplyUITheme();
+  // Rescans the library folders into the database behind a busy box.
+  void ScanLibraryFolders(wxWindow* parent);
 
   Trevix3& Database() { return m_database; }
   const StartupOptions& Options() const { return m_startupOptions; }

@@ -38,6 +38,7 @@
 #include "platform/desktop/desktop_services.h"
 #include "user_messages.h"
 #include "platform/folders.h"
+#include "widgets.h"
 #include "win_capture.h"
 
 namespace {
@@ -146,6 +147,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   Config& config = Config::Get();
   m_placement = std::make_unique<WinCapture>(this, ToolWindowId::MainWin);
   UpdateTitle();
+  UpdateCopyAccelerator();
   SetBackgroundColour(wxColour(0, 0, 0, 255));
 
   m_display = new DisplayPanel(this);
@@ -181,8 +183,11 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
     if (fileClass == FileClass::tape || fileClass == FileClass::script) SelectMachine(startModel);
     loaded = LoadFile(options.file.string(), true, true);
     m_playThenExit = loaded && options.playThenExit && IsRecordingPlaying();
+  } else {
+    loaded = RestoreAutoSaveAtStartup();
   }
   if (!loaded) SelectMachine(startModel);
+  RebuildSnippetMenu();
 
   // The first start of an installed or development copy thanks the user
   // (a portable copy never does).
@@ -269,46 +274,6 @@ bool MainWin::IsRecordingPlaying() const {
   return reader != nullptr && reader->IsPlaying() && reader->GetFileType() == FileType::rzx;
 }
 
-bool MainWin::LoadFile(const std::string& path, bool updateRecent, bool showErrors) {
-  m_playThenExit = false;
-  m_dropIgnore = true;
-  struct DropAgain {
-    bool& flag;
-    ~DropAgain() { flag = false; }
-  } dropAgain{m_dropIgnore};
-  Status status;
-  {
-    std::unique_ptr<HostGuard> guard;
-    if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
-    status = m_host->LoadFile(path, updateRecent);
-  }
-  const std::string name = std::filesystem::path(path).filename().string();
-  if (m_statusBar) {
-    m_statusBar->SetStatusText(wxString::FromUTF8((status == Status::ok ? "Loaded " : "Failed to load ") + name), 0);
-  }
-  if (status != Status::ok && showErrors) {
-    ShowStatusError(status, path, this);
-  }
-  return status == Status::ok;
-}
-
-bool MainWin::SelectMachine(int32_t model) {
-  Machine* machine = nullptr;
-  {
-    std::unique_ptr<HostGuard> guard;
-    if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
-    m_host->SetPauseOnCreation(false);
-    machine = m_host->CreateMachineWithPeripherals(static_cast<Model>(model));
-    if (machine) m_host->SetPaused(false);
-  }
-  if (machine == nullptr) {
-    Log(2, "Unable to create machine " + ModelToString(static_cast<Model>(model)));
-    return false;
-  }
-  ApplyDisplaySize();
-  return true;
-}
-
 void MainWin::Notify(int32_t code, int32_t value) {
   // On the thread that changed the state, with the host's locks held: only
   // atomic flags, bits of the pending-open mask and queued events.
@@ -373,11 +338,6 @@ void MainWin::Notify(int32_t code, int32_t value) {
     case ObserverEvent::FileLoaded: m_statusPending.store(1); break;
     default: break;
   }
-}
-
-void MainWin::OnExecutionStateChanged(wxCommandEvent&) {
-  m_statusPending.store(1);
-  m_soundState.store(1);
 }
 
 // ---- Dropped files -------------------------------------------------------------
@@ -589,36 +549,6 @@ void MainWin::OnCharHook(wxKeyEvent& event) {
 
 // ---- Display and status ------------------------------------------------------------
 
-void MainWin::ApplyDisplaySize() {
-  uint32_t width = 256;
-  uint32_t height = 192;
-  {
-    std::unique_ptr<HostGuard> guard;
-    if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
-    if (Machine* machine = m_host->GetMachine()) {
-      MachineDisplay& d = machine->GetDisplay();
-      const bool border = Config::Get().DisplayBorder != 0 && d.hasBorder;
-      width = border ? d.widthWithBorder : d.widthWithoutBorder;
-      height = border ? d.heightWithBorder : d.heightWithoutBorder;
-    }
-  }
-  const wxSize client(static_cast<int>(width * m_scale), static_cast<int>(height * m_scale));
-  m_display->SetMinSize(client);
-  m_display->SetSize(client);
-  GetSizer()->SetSizeHints(this);
-  SetClientSize(GetSizer()->GetMinSize());
-  Layout();
-  int fields[4] = {-4, GetTextExtent("ZX80").GetWidth() + 8,
-                   GetTextExtent("100/100 FPS").GetWidth() + 8, -2};
-  m_statusBar->SetStatusWidths(4, fields);
-}
-
-void MainWin::SetDisplayScale(double scale) {
-  if (scale <= 0) return;
-  m_scale = scale;
-  ApplyDisplaySize();
-}
-
 void MainWin::OnRepaintTimerEvent(wxTimerEvent&) { OnRepaintTimer(); }
 
 void MainWin::OnRepaintTimer() {
@@ -666,8 +596,20 @@ void MainWin::PresentLatestFrame() {
     // plain copy.
     const int factor = (m_scale >= 1.0 && m_scale == static_cast<int>(m_scale))
                            ? static_cast<int>(m_scale) : 1;
-    const int bw = static_cast<int>(image->width) * factor;
-    const int bh = static_cast<int>(image->height) * factor;
+    // Only the part of the border that DisplayBorder asks for is shown.
+    uint32_t x0 = 0;
+    uint32_t y0 = 0;
+    uint32_t width = image->width;
+    uint32_t height = image->height;
+    if (m_viewSource.x == static_cast<int>(image->width) &&
+        m_viewSource.y == static_cast<int>(image->height) && !m_viewRect.IsEmpty()) {
+      x0 = static_cast<uint32_t>(m_viewRect.x);
+      y0 = static_cast<uint32_t>(m_viewRect.y);
+      width = static_cast<uint32_t>(m_viewRect.width);
+      height = static_cast<uint32_t>(m_viewRect.height);
+    }
+    const int bw = static_cast<int>(width) * factor;
+    const int bh = static_cast<int>(height) * factor;
     if (!m_bitmap.IsOk() || m_bitmap.GetWidth() != bw || m_bitmap.GetHeight() != bh) {
       m_bitmap = wxBitmap(bw, bh, 24);
     }
@@ -675,12 +617,13 @@ void MainWin::PresentLatestFrame() {
     wxNativePixelData data(m_bitmap);
     if (data) {
       wxNativePixelData::Iterator row(data);
-      for (uint32_t y = 0; y < image->height; ++y) {
-        const uint8_t* line = image->rgb.data() + static_cast<std::size_t>(y) * image->width * 3;
+      for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* line =
+            image->rgb.data() + (static_cast<std::size_t>(y + y0) * image->width + x0) * 3;
         for (int ry = 0; ry < factor; ++ry) {
           wxNativePixelData::Iterator p = row;
           const uint8_t* src = line;
-          for (uint32_t x = 0; x < image->width; ++x, src += 3) {
+          for (uint32_t x = 0; x < width; ++x, src += 3) {
             for (int rx = 0; rx < factor; ++rx, ++p) {
               p.Red() = src[0];
               p.Green() = src[1];
@@ -771,7 +714,6 @@ void MainWin::UpdateStatusBar() {
   }
   if (!letters.empty()) state += " Rec." + letters;
   m_statusBar->SetStatusText(state, 3);
-  UpdateMenuStates();
 }
 
 bool MainWin::IsInfoBarShown() const { return m_infoBar && m_infoBar->IsShown(); }
@@ -794,10 +736,10 @@ void MainWin::RequestRestart() {
 }
 
 wxFont MainWin::GetFixedWidthFont(int pointSize) {
-  wxFont font(wxFontInfo(pointSize).FaceName("Consolas"));
-  // GTK accepts any face name and quietly draws a proportional one instead.
-  if (font.IsOk() && font.GetFaceName() == "Consolas" && font.IsFixedWidth()) return font;
-  return wxFont(wxFontInfo(pointSize).Family(wxFONTFAMILY_TELETYPE));
+  wxFont font;
+  ::GetFixedWidthFont(font);
+  font.SetPointSize(pointSize);
+  return font;
 }
 
 void MainWin::OnIdle(wxIdleEvent& event) {
@@ -807,6 +749,8 @@ void MainWin::OnIdle(wxIdleEvent& event) {
 
 void MainWin::ProcessIdle() {
   if (m_closing) return;
+  UpdateTitle();
+  UpdateCopyAccelerator();
   if (m_machineCreated.exchange(0) != 0) {
     int32_t model = 9;
     {
@@ -880,67 +824,6 @@ void MainWin::ProcessIdle() {
   }
 }
 
-void MainWin::OnMenuOpen(wxMenuEvent& event) {
-  if (!m_menuOpen) {
-    m_menuOpen = true;
-    if (m_runner) m_runner->SetHold(true);
-    if (m_stream) m_stream->Stop();
-    UpdateMenuStates();
-  }
-  event.Skip();
-}
-
-void MainWin::OnMenuClose(wxMenuEvent& event) {
-  if (m_menuOpen) {
-    m_menuOpen = false;
-    if (m_runner) m_runner->SetHold(false);
-    if (m_stream) m_stream->Start();
-    UpdateStatusBar();
-  }
-  event.Skip();
-}
-
-void MainWin::UpdateMenuStates() {
-  const HostStatus status = m_host->GetStatus();
-  const bool paused = status.executionState == ExecutionState::Paused;
-  if (wxMenuItem* item = m_menubar->FindItem(1042)) item->Check(paused);
-  if (wxMenuItem* item = m_menubar->FindItem(1041)) item->Check(m_host->IsMuted());
-  if (wxMenuItem* item = m_menubar->FindItem(1044)) item->Check(status.throttle);
-  m_toolBar->ToggleTool(1042, paused);
-  m_toolBar->ToggleTool(1041, m_host->IsMuted());
-  const int command = mainwin_id::CommandOfModel(m_currentModel.load());
-  if (command > 0) {
-    if (wxMenuItem* item = m_menubar->FindItem(command)) item->Check(true);
-  }
-  UpdateToolMenuStates();
-}
-
-void MainWin::DisableUnavailableCommands() {
-  // The commands this window carries out; the others come with later work.
-  const auto available = [](int id) {
-    return IsFileCommandBuilt(id) || IsDisplayCommandBuilt(id) || IsMachineCommandBuilt(id) ||
-           IsToolCommandBuilt(id) || id == 1082 || id == wxID_EXIT || id == wxID_ABOUT;
-  };
-  std::size_t count = 0;
-  const MenuTable* menus = MainFormMenus(count);
-  for (std::size_t m = 0; m < count; ++m) {
-    for (std::size_t i = 0; i < menus[m].count; ++i) {
-      const MenuEntry& e = menus[m].entries[i];
-      if (e.kind == MenuKind::separator || e.kind == MenuKind::submenu) continue;
-      if (!available(e.id)) {
-        if (wxMenuItem* item = m_menubar->FindItem(e.id)) item->Enable(false);
-      }
-    }
-  }
-  std::size_t tools = 0;
-  const ToolEntry* table = MainFormTools(tools);
-  for (std::size_t i = 0; i < tools; ++i) {
-    if (table[i].kind != ToolKind::separator && !available(table[i].id)) {
-      m_toolBar->EnableTool(table[i].id, false);
-    }
-  }
-}
-
 void MainWin::OnCommand(wxCommandEvent& event) {
   const int id = event.GetId();
   m_lastCommand = id;
@@ -948,10 +831,10 @@ void MainWin::OnCommand(wxCommandEvent& event) {
     event.Skip();
     return;
   }
+  m_commandChecked = event.IsChecked();
   if (OnFileCommand(id) || OnDisplayCommand(id) || OnToolCommand(id)) return;
   if (OnMachineCommand(id)) {
     m_statusPending.store(1);
-    UpdateMenuStates();
     return;
   }
   switch (id) {
@@ -961,8 +844,6 @@ void MainWin::OnCommand(wxCommandEvent& event) {
     default: event.Skip(); return;
   }
 }
-
-void MainWin::UpdateTitle() { SetTitle("Velvane"); }
 
 // ---- Sound -----------------------------------------------------------------------------
 
@@ -1019,6 +900,7 @@ void MainWin::OnClose(wxCloseEvent& event) {
   m_host->StopRecordingGif();
   (void)m_host->StopRecordingAudio();
   (void)m_host->StopRecordingAV();
+  AutoSaveAtShutdown();
   step.Start("Restore timer resolution");
   platform::RestoreTimerResolution();
   step.Stop();

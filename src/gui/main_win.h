@@ -12,7 +12,9 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,6 +35,7 @@
 class AudioStream;
 class WinCapture;
 class DisplayPanel;
+class HostGuard;
 class MachineHost;
 class MachineRunThread;
 class SoundDevice;
@@ -44,6 +47,12 @@ class wxMouseCaptureLostEvent;
 class wxMouseEvent;
 class wxMenuEvent;
 class wxTimerEvent;
+class wxFileDialog;
+class wxTextEntryDialog;
+class wxImage;
+class wxMenu;
+class wxMenuItem;
+class Machine;
 class wxTopLevelWindow;
 
 namespace mainwin_id {
@@ -117,13 +126,18 @@ class MainWin : public MainForm, public IObserver {
   void OnRepaintTimer();
   void PresentLatestFrame();
   void UpdateStatusBar();
-  void ApplyDisplaySize();
+  // Recomputes the display scale from the settings (or, in full screen,
+  // fits the picture to the window) and sizes the client area for it;
+  // `redraw` repaints at once in full screen. Takes the machine lock.
+  void ApplyDisplaySize(bool redraw = false);
   wxWindow* Display();
   wxStatusBar* StatusBar() { return m_statusBar; }
   const wxBitmap& DisplayBitmap() const { return m_bitmap; }
   double DisplayScale() const { return m_scale; }
-  // Sets the display scale and sizes the window for it.
+  // Stores the scale (clamped to 1 to 4) as the standard or the custom
+  // scale, makes it the one in use and sizes the window for it.
   void SetDisplayScale(double scale);
+  void SetCustomDisplayScale(double scale);
   float DisplayFramesPerSecond() const { return m_displayFps; }
   uint64_t PaintedFrames() const { return m_paintedTotal; }
   // Steady-clock time (ns) at which the last frame was painted, and the
@@ -178,7 +192,6 @@ class MainWin : public MainForm, public IObserver {
   void LoadNextDroppedFile();
   void OnCharHook(wxKeyEvent& event);
   void UpdateTitle();
-  void UpdateMenuStates();
   void DisableUnavailableCommands();
   void SetStatusModel(int32_t model);
 
@@ -192,12 +205,132 @@ class MainWin : public MainForm, public IObserver {
   // File menu, recent submenus, auto-save (main_win_files.cpp).
   bool OnFileCommand(int id);
   static bool IsFileCommandBuilt(int id);
+ public:
+  // Writes the machine to the path (format by extension) with the machine
+  // lock held; a failure is shown in the "Save Snapshot" box.
+  bool SaveSnapshot(HostGuard& lock, const std::string& path);
+  // With the machine lock held: stops the sound (stop true), or starts it
+  // again when the machine runs and is not muted.
+  void PauseSound(HostGuard& lock, bool stop);
+  // Rebuilds the Snippets menu from the settings' snippet table.
+  void RebuildSnippetMenu();
+  // Refills the recent submenus whose lists changed since they were filled,
+  // and the Snippets menu when its table was replaced (menu open).
+  void RefreshFileMenus();
+  // Start-up: loads the auto-saved machine when the settings ask for it;
+  // true when it was loaded.
+  bool RestoreAutoSaveAtStartup();
+  // Shutdown: keeps the machine for the next start, or forgets it.
+  void AutoSaveAtShutdown();
+
+ private:
+  void OnLoadSupportedFile();
+  void OnLoadMostRecent(int id);
+  void OnLoadLastAutoSave();
+  void OnSaveSnapshot();
+  void OnRecentFile(int id);
+  void OnRunSnippet(int id);
+  // Joins the host's collected load messages, each followed by ". ".
+  std::string JoinedLoadMessages() const;
   // Display and Edit menus (main_win_display.cpp).
   bool OnDisplayCommand(int id);
   static bool IsDisplayCommandBuilt(int id);
+  void OnSetCustomDisplayScale();
+  void OnFullScreen();
+  void OnBorder(int32_t percent);
+  void OnCopyDisplay();
+  void OnCopyDisplayAsText();
+  void OnSaveScreenImage();
+  void OnSaveScreenImageWithFlashing();
+  void OnSaveScreenAsText();
+  // A save dialog with overwrite prompt; empty when cancelled.
+  std::string AskSavePath(const std::string& message, const std::string& wildcard);
+  // The part of the converted frame the display shows (the border cut to
+  // DisplayBorder), in emulated pixels, and the frame size it applies to.
+  wxRect m_viewRect;
+  wxSize m_viewSource;
+  bool m_fullScreenSizeBound = false;
+
+ public:
+  // The picture as last drawn, one pixel per emulated pixel, with the
+  // border as set: a copy, which later frames do not change.
+  wxImage CopyDisplayImage() const;
+  // How the display commands show their dialogs (tests answer them).
+  // The chosen path (empty when cancelled) and the entered text (false
+  // when cancelled).
+  static std::function<std::string(wxFileDialog&)> s_showFileDialog;
+  static std::function<bool(wxTextEntryDialog&, wxString&)> s_showTextEntry;
+
+ private:
   // Machine menu and machine models (main_win_machine.cpp).
   bool OnMachineCommand(int id);
   static bool IsMachineCommandBuilt(int id);
+  void OnPause();
+  void OnMute(bool muted);
+  void OnThrottle();
+  void OnTogglePeripheral(int id, bool attach);
+  void OnPeripheralFeature(int id, bool on);
+  void OnStopPlayback();
+  void OnSoftReset();
+  void OnHardReset();
+  void OnGenerateNMI();
+  void OnSaveConfiguration();
+  // Stops the sound while muted, paused or single-stepping (or while a
+  // menu is open), else starts it. The caller holds the machine lock.
+  void ApplySoundState();
+  // The on/off state the command being carried out brings (a check item's
+  // new tick, a toggle tool's state).
+  bool m_commandChecked = false;
+
+ public:
+  // Attaches or detaches a peripheral, or refuses (in a box) while an input
+  // recording is made. The caller holds the machine lock.
+  void AttachPeripheral(int32_t id, bool attach, std::optional<int32_t> parameter);
+
+  // Menu states (main_win_menus.cpp): what a menu shows is brought up to
+  // date when it opens.
+  void UpdateMenu(wxMenu* menu);
+  // Every menu, as if each were opened in turn.
+  void UpdateAllMenus();
+  // The Hot Peripheral Patching entries of the last rebuild, in menu order.
+  const std::vector<int32_t>& HotPeripheralIds() const { return m_hotPeripheralIds; }
+  // The peripheral feature entries by command id.
+  struct FeatureEntry {
+    int32_t peripheral = 0;
+    uint32_t feature = 0;
+    bool switchable = false;
+  };
+  const std::map<int, FeatureEntry>& FeatureEntries() const { return m_featureEntries; }
+  // Whether the database holds an auto-saved machine (nothing until the
+  // auto-save comes).
+  static std::function<bool()> s_hasAutoSave;
+
+ private:
+  void UpdateFileMenu();
+  void UpdateMachineMenu(MachineHost& host, Machine* machine);
+  void UpdateDisplayMenu(Machine* machine);
+  void UpdateViewMenu();
+  void UpdateToolsMenu(MachineHost& host, Machine* machine);
+  void UpdateSnippetsMenu();
+  void RebuildHotPeripheralsMenu(bool enable, Machine* machine);
+  void RebuildPeripheralFeatureItems(bool enable, Machine* machine);
+  void UpdateCopyAccelerator();
+  // Whether some group carries the command out (the others stay disabled).
+  static bool IsCommandAvailable(int id);
+  void OnViewExecutionTime(bool on);
+  void OnDismissInfoBar();
+  void CheckItem(int id, bool on);
+  void EnableItem(int id, bool on);
+  std::optional<bool> m_titleVersion;
+  std::optional<bool> m_titleManifest;
+  std::optional<int32_t> m_acceleratorShiftKeys;
+  std::optional<double> m_customScaleLabel;
+  int32_t m_hotPeripheralModel = 9;
+  std::vector<wxMenuItem*> m_hotPeripheralItems;
+  std::vector<int32_t> m_hotPeripheralIds;
+  int32_t m_featureConfiguration = 0;
+  std::size_t m_machineMenuFixedItems = 0;
+  std::map<int, FeatureEntry> m_featureEntries;
   // View and Tools menus: tool windows, spooling, listings, recordings
   // (main_win_tools.cpp).
   bool OnToolCommand(int id);

@@ -3,6 +3,337 @@
 
 #include "main_win.h"
 
-bool MainWin::IsDisplayCommandBuilt(int) { return false; }
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <sstream>
 
-bool MainWin::OnDisplayCommand(int) { return false; }
+#include <wx/filedlg.h>
+#include <wx/image.h>
+#include <wx/imaggif.h>
+#include <wx/imagpng.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/quantize.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/textdlg.h>
+#include <wx/toolbar.h>
+
+#include "clipboard.h"
+#include "core/database/config.h"
+#include "core/host/machine_host.h"
+#include "core/machine/machine.h"
+#include "core/machine/machine_display.h"
+#include "core/models/spectrum/speccy.h"
+#include "gui_settings.h"
+#include "machine_run_thread.h"
+#include "message_boxes.h"
+
+namespace {
+
+constexpr int kFullScreenStyle = wxFULLSCREEN_NOSTATUSBAR | wxFULLSCREEN_NOBORDER | wxFULLSCREEN_NOCAPTION;
+
+bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
+  if (text.size() < suffix.size()) return false;
+  return std::equal(suffix.rbegin(), suffix.rend(), text.rbegin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
+}
+
+double ClampScale(double scale) { return scale > 4.0 ? 4.0 : scale < 1.0 ? 1.0 : scale; }
+
+// An image of at most 256 colours written as GIF.
+bool SaveAsGif(const wxImage& image, const std::string& path) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) wxImage::AddHandler(new wxGIFHandler());
+  wxImage reduced;
+  wxPalette* palette = nullptr;
+  if (!wxQuantize::Quantize(image, reduced, &palette, 256, nullptr,
+                            wxQUANTIZE_FILL_DESTINATION_IMAGE)) {
+    delete palette;
+    return false;
+  }
+  if (palette != nullptr) {
+    reduced.SetPalette(*palette);
+    delete palette;
+  }
+  if (!reduced.IsOk()) return false;
+  return reduced.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_GIF);
+}
+
+}  // namespace
+
+std::function<std::string(wxFileDialog&)> MainWin::s_showFileDialog = [](wxFileDialog& dialog) {
+  return dialog.ShowModal() == wxID_OK ? dialog.GetPath().utf8_string() : std::string();
+};
+
+std::function<bool(wxTextEntryDialog&, wxString&)> MainWin::s_showTextEntry =
+    [](wxTextEntryDialog& dialog, wxString& value) {
+      if (dialog.ShowModal() != wxID_OK) return false;
+      value = dialog.GetValue();
+      return true;
+    };
+
+bool MainWin::IsDisplayCommandBuilt(int id) {
+  return (id >= 1008 && id <= 1010) || (id >= 1012 && id <= 1025) || id == 1039 || id == 1040;
+}
+
+bool MainWin::OnDisplayCommand(int id) {
+  switch (id) {
+    case 1008: OnSaveScreenImage(); return true;
+    case 1009: OnSaveScreenImageWithFlashing(); return true;
+    case 1010: OnSaveScreenAsText(); return true;
+    case 1012: OnCopyDisplay(); return true;
+    case 1013: OnCopyDisplayAsText(); return true;
+    case 1014:
+    case 1015:
+    case 1016:
+    case 1017: SetDisplayScale(static_cast<double>(id - 1013)); return true;
+    case 1018: SetCustomDisplayScale(Config::Get().CustomDisplayScale); return true;
+    case 1019: OnSetCustomDisplayScale(); return true;
+    case 1020:
+    case 1021:
+    case 1022:
+    case 1023:
+    case 1024: OnBorder((id - 1020) * 25); return true;
+    case 1025: OnFullScreen(); return true;
+    case 1039: OnViewExecutionTime(m_commandChecked); return true;
+    case 1040: OnDismissInfoBar(); return true;
+    default: return false;
+  }
+}
+
+// ---- Scale, border, full screen ------------------------------------------------
+
+void MainWin::SetDisplayScale(double scale) {
+  const double value = ClampScale(scale);
+  gui_settings::Set([value](Config& c) {
+    c.DisplayScale = value;
+    c.UsingCustomDisplayScale = false;
+  });
+  ApplyDisplaySize(false);
+}
+
+void MainWin::SetCustomDisplayScale(double scale) {
+  const double value = ClampScale(scale);
+  gui_settings::Set([value](Config& c) {
+    c.CustomDisplayScale = value;
+    c.UsingCustomDisplayScale = true;
+  });
+  ApplyDisplaySize(false);
+}
+
+void MainWin::OnSetCustomDisplayScale() {
+  wxString prompt;
+  prompt << "Enter a custom display scale (" << 100 << "% - " << 400 << "%)";
+  std::ostringstream current;
+  current << Config::Get().CustomDisplayScale * 100;
+  wxString value = wxString::FromUTF8(current.str());
+  while (true) {
+    wxTextEntryDialog dialog(this, prompt, "Scale Display", value, wxOK | wxCANCEL | wxCENTRE);
+    dialog.SetMaxLength(10);
+    if (!s_showTextEntry(dialog, value)) return;
+    // Leading decimal digits of the text in the system's code page; what
+    // follows them is ignored.
+    const wxScopedCharBuffer bytes = value.mb_str(wxConvLibc);
+    const std::string text = bytes.data() ? std::string(bytes.data(), bytes.length()) : std::string();
+    uint64_t number = 0;
+    std::size_t digits = 0;
+    bool tooLarge = false;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) {
+      number = number * 10 + static_cast<uint64_t>(text[digits] - '0');
+      if (number > 0xFFFFFFFFull) tooLarge = true;
+      if (tooLarge) number = 0x100000000ull;
+      ++digits;
+    }
+    if (digits > 0 && !tooLarge) {
+      // A percentage: 150 is a scale of 1.5.
+      SetCustomDisplayScale(static_cast<double>(number) / 100.0);
+      return;
+    }
+  }
+}
+
+void MainWin::OnBorder(int32_t percent) {
+  gui_settings::Set([percent](Config& c) { c.DisplayBorder = percent; });
+  ApplyDisplaySize(true);
+}
+
+void MainWin::OnFullScreen() {
+  if (IsFullScreen()) {
+    ShowFullScreen(false);
+  } else {
+    // The picture stays fitted while the window manager settles the size.
+    if (!m_fullScreenSizeBound) {
+      m_fullScreenSizeBound = true;
+      Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        if (IsFullScreen() && !m_closing) CallAfter([this] { ApplyDisplaySize(true); });
+      });
+    }
+    ShowFullScreen(true, kFullScreenStyle);
+  }
+  ApplyDisplaySize(true);
+  m_toolBar->ToggleTool(1025, IsFullScreen());
+}
+
+void MainWin::ApplyDisplaySize(bool redraw) {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  {
+    std::unique_ptr<HostGuard> guard;
+    if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
+    Machine* machine = m_host->GetMachine();
+    if (machine == nullptr) return;
+    const MachineDisplay& d = machine->GetDisplay();
+    const uint32_t border = static_cast<uint32_t>(std::clamp(Config::Get().DisplayBorder, 0, 100));
+    const bool hasBorder = d.hasBorder && d.widthWithBorder >= d.widthWithoutBorder &&
+                           d.heightWithBorder >= d.heightWithoutBorder;
+    const uint32_t sides = hasBorder ? d.widthWithBorder - d.widthWithoutBorder : 0;
+    const uint32_t ends = hasBorder ? d.heightWithBorder - d.heightWithoutBorder : 0;
+    width = sides * border / 100 + d.widthWithoutBorder;
+    height = ends * border / 100 + d.heightWithoutBorder;
+    const bool withBorder = hasBorder && border != 0;
+    if (withBorder) {
+      // The same share of each side is kept.
+      const uint32_t left = std::min(d.leftBorderWidth, sides);
+      const uint32_t top = std::min(d.topBorderLines, ends);
+      const uint32_t x0 = std::min(left - left * border / 100, d.widthWithBorder - width);
+      const uint32_t y0 = std::min(top - top * border / 100, d.heightWithBorder - height);
+      m_viewSource = wxSize(static_cast<int>(d.widthWithBorder), static_cast<int>(d.heightWithBorder));
+      m_viewRect = wxRect(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(width),
+                          static_cast<int>(height));
+    } else {
+      m_viewSource = wxSize(static_cast<int>(d.widthWithoutBorder), static_cast<int>(d.heightWithoutBorder));
+      m_viewRect = wxRect(0, 0, m_viewSource.x, m_viewSource.y);
+    }
+    if (m_runner) m_runner->SetWithBorder(withBorder);
+  }
+  if (width == 0 || height == 0) return;
+  if (IsFullScreen()) {
+    const wxSize client = GetClientSize();
+    m_scale = std::min(static_cast<double>(client.x) / width, static_cast<double>(client.y) / height);
+    if (m_scale <= 0) m_scale = 1.0;
+    Display()->SetMinSize(wxSize(1, 1));
+    Layout();
+    if (redraw && GetHandle() != nullptr) {
+      Refresh(true);
+      Update();
+    }
+    return;
+  }
+  const Config& config = Config::Get();
+  m_scale = config.UsingCustomDisplayScale ? config.CustomDisplayScale : config.DisplayScale;
+  if (m_scale <= 0) m_scale = 1.0;
+  const wxSize client(static_cast<int>(std::lround(width * m_scale)),
+                      static_cast<int>(std::lround(height * m_scale)));
+  Display()->SetMinSize(client);
+  Display()->SetSize(client);
+  GetSizer()->SetSizeHints(this);
+  SetClientSize(GetSizer()->GetMinSize());
+  Layout();
+  int fields[4] = {-4, GetTextExtent("ZX80").GetWidth() + 8,
+                   GetTextExtent("100/100 FPS").GetWidth() + 8, -2};
+  m_statusBar->SetStatusWidths(4, fields);
+}
+
+// ---- Copying and saving the picture -----------------------------------------------
+
+wxImage MainWin::CopyDisplayImage() const {
+  if (!m_bitmap.IsOk()) return wxImage();
+  // ConvertToImage copies the pixels: later frames drawn into the bitmap do
+  // not reach the copy.
+  wxImage image = m_bitmap.ConvertToImage();
+  if (m_bitmapFactor > 1) {
+    image = image.Scale(image.GetWidth() / m_bitmapFactor, image.GetHeight() / m_bitmapFactor,
+                        wxIMAGE_QUALITY_NEAREST);
+  }
+  return image;
+}
+
+std::string MainWin::AskSavePath(const std::string& message, const std::string& wildcard) {
+  wxFileDialog dialog(this, wxString::FromUTF8(message), wxEmptyString, wxEmptyString,
+                      wxString::FromUTF8(wildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  return s_showFileDialog(dialog);
+}
+
+void MainWin::OnCopyDisplay() {
+  const wxImage image = CopyDisplayImage();
+  if (!image.IsOk()) return;
+  CopyBitmapToClipboard(wxBitmap(image, 24), "Copy Machine Display", this);
+}
+
+void MainWin::OnCopyDisplayAsText() {
+  const bool numbered = s_ctrlHeld();
+  std::vector<std::string> lines;
+  {
+    HostGuard guard(*m_runner);
+    if (const Machine* machine = guard.Host().GetMachine()) machine->ScreenToText(lines);
+  }
+  CopyLinesToClipboard(lines, "Copy Machine Display As Text", this, numbered);
+}
+
+void MainWin::OnSaveScreenImage() {
+  // The pixels of this moment: frames keep arriving while the dialog is up.
+  const wxImage image = CopyDisplayImage();
+  if (!image.IsOk()) return;
+  const std::string path =
+      AskSavePath("Save Screen Image",
+                  "PNG Image Files (*.png)|*.png|GIF Image Files (*.gif)|*.gif|BMP Image Files "
+                  "(*.bmp)|*.bmp");
+  if (path.empty()) return;
+  bool saved = false;
+  {
+    wxLogNull quiet;  // the failure has its own box
+    if (EndsWithNoCase(path, ".gif")) {
+      saved = SaveAsGif(image, path);
+    } else {
+      if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler());
+      const wxBitmapType type = EndsWithNoCase(path, ".bmp") ? wxBITMAP_TYPE_BMP : wxBITMAP_TYPE_PNG;
+      saved = image.SaveFile(wxString::FromUTF8(path), type);
+    }
+  }
+  if (!saved) {
+    ShowMessageBox("Unable to save screenshot image file:\n" + path, "Save Screen Image",
+                   wxOK | wxICON_ERROR, this);
+  }
+}
+
+void MainWin::OnSaveScreenImageWithFlashing() {
+  const std::string path =
+      AskSavePath("Save Screen Image With Flashing", "GIF Image Files (*.gif)|*.gif");
+  if (path.empty()) return;
+  Status status = Status::no_machine;
+  {
+    HostGuard guard(*m_runner);
+    const bool border = Config::Get().GIFIncludeBorder;
+    if (Machine* machine = guard.Host().GetMachine()) {
+      if (auto* speccy = dynamic_cast<Speccy*>(machine)) {
+        status = speccy->SaveScreenAsGIF(path, border, true);
+      } else {
+        status = machine->SaveScreenAsGIF(path, border);
+      }
+    }
+  }
+  if (status != Status::ok) {
+    ShowMessageBox("Unable to save screenshot image (with flashing) file:\n" + path,
+                   "Save Screen Image With Flashing", wxOK | wxICON_ERROR, this);
+  }
+}
+
+void MainWin::OnSaveScreenAsText() {
+  const std::string path =
+      AskSavePath("Save Screen As Text", "Text Files (*.txt)|*.txt|All Files (*.*)|*");
+  if (path.empty()) return;
+  Status status = Status::no_machine;
+  {
+    HostGuard guard(*m_runner);
+    if (const Machine* machine = guard.Host().GetMachine()) {
+      status = machine->SaveScreenAsText(path);
+    }
+  }
+  if (status != Status::ok) {
+    ShowMessageBox("Unable to save screen as text to file:\n" + path, "Save Screen As Text",
+                   wxOK | wxICON_ERROR, this);
+  }
+}

@@ -1,8 +1,359 @@
-// The File menu: loading and saving whole files, the recent submenus and
-// the auto-saved machine.
+// The File menu: loading and saving whole files, the recent submenus, the
+// snippets and the auto-saved machine.
 
 #include "main_win.h"
 
-bool MainWin::IsFileCommandBuilt(int) { return false; }
+#include <filesystem>
+#include <memory>
 
-bool MainWin::OnFileCommand(int) { return false; }
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+
+#include "auto_save.h"
+#include "core/database/config.h"
+#include "core/database/config_serialiser.h"
+#include "core/database/trevix3.h"
+#include "core/devtools/asm_assembler.h"
+#include "core/foundations/data_source.h"
+#include "core/foundations/file_types.h"
+#include "core/foundations/scoped_timer.h"
+#include "core/foundations/velvy_log.h"
+#include "core/host/machine_host.h"
+#include "core/snapshot/poke_manager.h"
+#include "file_dialogs.h"
+#include "file_preview.h"
+#include "gui_settings.h"
+#include "gui_texts.h"
+#include "machine_run_thread.h"
+#include "message_boxes.h"
+#include "platform/desktop/audio_stream.h"
+#include "recent_menus.h"
+
+namespace {
+
+constexpr int kLoadSupportedFile = 1001;
+constexpr int kLoadRecentSnapshot = 1002;
+constexpr int kLoadRecentTape = 1003;
+constexpr int kLoadRecentSource = 1004;
+constexpr int kLoadLastAutoSave = 1005;
+constexpr int kSaveSnapshot = 1007;
+constexpr int kFirstRecentId = 16388;
+constexpr int kLastRecentId = 16467;
+constexpr int kLastSnippetId = kFirstSnippetId + 9;
+
+// The recent submenus: the first command id of each and its list; a
+// failed load is shown for every list but the scripts.
+struct RecentRow {
+  int firstId;
+  RecentList Config::*list;
+  bool showErrors;
+};
+constexpr RecentRow kRecentRows[] = {
+    {16388, &Config::recent_snapshots, true},   {16398, &Config::recent_screenshots, true},
+    {16408, &Config::recent_tapes, true},       {16418, &Config::recent_disks, true},
+    {16428, &Config::recent_microdrives, true}, {16438, &Config::recent_scripts, false},
+    {16448, &Config::recent_pokes, true},       {16458, &Config::recent_sources, true},
+};
+
+// The key under which the main window stamps the menus it fills.
+constexpr int32_t kMenuStampKey = 0;
+
+const RecentRow* RowOfCommand(int id) {
+  for (const RecentRow& row : kRecentRows) {
+    if (id >= row.firstId && id < row.firstId + 10) return &row;
+  }
+  return nullptr;
+}
+
+void Log(int32_t severity, const std::string& text) {
+  VelvyLog::Get().Log(severity, "[GUI ] " + text);
+}
+
+// Stores the recent lists in the database at once.
+void WriteRecentLists() {
+  std::lock_guard<std::recursive_mutex> guard(gui_settings::Lock());
+  Config& config = Config::Get();
+  if (config.database == nullptr || !config.database->IsOpen()) return;
+  ConfigSerialiser serialiser(config, &config.database->GetDatabase());
+  if (!serialiser.Write(write_reason::kRecentLists)) Log(1, "Unable to write the recent lists");
+}
+
+}  // namespace
+
+bool MainWin::IsFileCommandBuilt(int id) {
+  return (id >= kLoadSupportedFile && id <= kLoadLastAutoSave) || id == kSaveSnapshot ||
+         (id >= kFirstRecentId && id <= kLastRecentId) ||
+         (id >= kFirstSnippetId && id <= kLastSnippetId);
+}
+
+bool MainWin::OnFileCommand(int id) {
+  switch (id) {
+    case kLoadSupportedFile: OnLoadSupportedFile(); return true;
+    case kLoadRecentSnapshot:
+    case kLoadRecentTape:
+    case kLoadRecentSource: OnLoadMostRecent(id); return true;
+    case kLoadLastAutoSave: OnLoadLastAutoSave(); return true;
+    case kSaveSnapshot: OnSaveSnapshot(); return true;
+    default: break;
+  }
+  if (id >= kFirstRecentId && id <= kLastRecentId) {
+    OnRecentFile(id);
+    return true;
+  }
+  if (id >= kFirstSnippetId && id <= kLastSnippetId) {
+    OnRunSnippet(id);
+    return true;
+  }
+  return false;
+}
+
+// ---- Loading ----------------------------------------------------------------
+
+std::string MainWin::JoinedLoadMessages() const {
+  std::string joined;
+  for (const std::string& message : m_host->GetLoadMessages()) joined += message + ". ";
+  return joined;
+}
+
+bool MainWin::LoadFile(const std::string& path, bool updateRecent, bool showErrors) {
+  if (path.empty()) return false;
+  m_playThenExit = false;
+  m_dropIgnore = true;
+  struct DropAgain {
+    bool& flag;
+    ~DropAgain() { flag = false; }
+  } dropAgain{m_dropIgnore};
+
+  std::unique_ptr<HostGuard> guard;
+  if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
+  Status status = Status::ok;
+  bool poke = false;
+  if (m_host->IsRZXRecording()) {
+    status = Status::recording_in_progress;
+    m_host->ClearLoadMessages();
+  } else {
+    auto source = std::make_shared<DataSource>();
+    source->SetPath(std::filesystem::path(path));
+    status = m_host->LoadDataSource(source, updateRecent);
+    poke = source->GetFileType() == FileType::pok;
+  }
+
+  const std::string name = std::filesystem::path(path).filename().string();
+  if (m_statusBar) {
+    m_statusBar->SetStatusText(
+        wxString::FromUTF8((status == Status::ok ? "Loaded " : "Failed to load ") + name), 0);
+  }
+  if (status == Status::ok) {
+    if (poke) {
+      const std::string warnings = m_host->GetPokeManager().GetMessages();
+      const std::string display = m_host->GetLastLoadPath().string();
+      guard.reset();
+      if (!warnings.empty()) {
+        ShowMessageBox("There was a warning loading the Poke file\n\r" + display + "\n\r\n\r" +
+                           warnings,
+                       "Load Poke File", wxOK | wxICON_INFORMATION, this);
+      }
+    }
+    return true;
+  }
+  if (showErrors) {
+    std::string text = "There was an error loading the snapshot\n\r" + path + "\n\r\n\r" +
+                       GuiStatusText(status) + "\n\r";
+    if (status != Status::recording_in_progress &&
+        m_host->GetLastLoadClass() == FileClass::assembly) {
+      if (m_host->GetAssembler() == nullptr) m_host->CreateAssembler();
+      if (const velvz80::Z80Assembler* assembler = m_host->GetAssembler()) {
+        text += assembler->errorText;
+      }
+    }
+    const std::string joined = JoinedLoadMessages();
+    guard.reset();
+    if (!joined.empty()) text += "\n\r\n\r(" + joined + ")";
+    ShowMessageBox(text, "Load Snapshot", wxOK | wxICON_ERROR, this);
+  }
+  return false;
+}
+
+void MainWin::PauseSound(HostGuard& lock, bool stop) {
+  if (!m_stream) return;
+  const MachineHost& host = lock.Host();
+  if (stop || host.IsMuted() || host.GetExecutionState() != ExecutionState::Running) {
+    if (m_stream->IsPlaying()) m_stream->Stop();
+  } else if (!m_stream->IsPlaying()) {
+    m_stream->Start();
+  }
+}
+
+void MainWin::OnLoadSupportedFile() {
+  wxString wildcard;
+  {
+    HostGuard lock(*m_runner);
+    PauseSound(lock, true);
+    wildcard = BuildFileDialogFilter(lock.Host(), FileClass::unknown, false);
+  }
+  std::filesystem::path path;
+  {
+    wxFileDialog dialog(this, "Load Supported File", wxEmptyString, wxEmptyString, wildcard,
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (Config::Get().LoadSnapshotPreview) {
+      dialog.SetExtraControlCreator(&FilePreview::CreateExtraControl);
+    }
+    path = ShowFileDialog(dialog);
+  }
+  if (!path.empty() && LoadFile(path.string(), true, true)) WriteRecentLists();
+  HostGuard lock(*m_runner);
+  PauseSound(lock, false);
+}
+
+void MainWin::OnLoadMostRecent(int id) {
+  const Config& config = Config::Get();
+  const RecentList& list = id == kLoadRecentSnapshot ? config.recent_snapshots
+                           : id == kLoadRecentTape   ? config.recent_tapes
+                                                     : config.recent_sources;
+  if (list.Empty()) return;
+  const std::string path = list.Items().front().string();
+  LoadFile(path, false, true);
+}
+
+void MainWin::OnRecentFile(int id) {
+  const RecentRow* row = RowOfCommand(id);
+  if (row == nullptr) return;
+  wxMenu* menu = nullptr;
+  switch (row->firstId) {
+    case 16388: menu = m_menuRecentSnapshots; break;
+    case 16398: menu = m_menuRecentScreenshots; break;
+    case 16408: menu = m_menuRecentTapes; break;
+    case 16418: menu = m_menuRecentDisks; break;
+    case 16428: menu = m_menuRecentCartridges; break;
+    case 16438: menu = m_menuRecentScripts; break;
+    case 16448: menu = m_menuRecentPokes; break;
+    default: menu = m_menuRecentSource; break;
+  }
+  const std::string path = GetSelectedRecentPath(menu, row->firstId, id, s_ctrlHeld(), this);
+  LoadFile(path, true, row->showErrors);
+}
+
+void MainWin::OnRunSnippet(int id) {
+  HostGuard lock(*m_runner);
+  (void)lock.Host().RunSnippet(static_cast<uint32_t>(id - kFirstSnippetId), true);
+}
+
+void MainWin::RefreshFileMenus() {
+  std::unique_ptr<HostGuard> guard;
+  if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
+  Config& config = Config::Get();
+  for (const RecentRow& row : kRecentRows) {
+    wxMenu* menu = nullptr;
+    switch (row.firstId) {
+      case 16388: menu = m_menuRecentSnapshots; break;
+      case 16398: menu = m_menuRecentScreenshots; break;
+      case 16408: menu = m_menuRecentTapes; break;
+      case 16418: menu = m_menuRecentDisks; break;
+      case 16428: menu = m_menuRecentCartridges; break;
+      case 16438: menu = m_menuRecentScripts; break;
+      case 16448: menu = m_menuRecentPokes; break;
+      default: menu = m_menuRecentSource; break;
+    }
+    RecentList& list = config.*(row.list);
+    if (menu == nullptr || !list.NeedsMenuRefresh(kMenuStampKey, menu)) continue;
+    Freeze();
+    FillRecentMenu(list, menu, row.firstId);
+    Thaw();
+    list.StampMenu(kMenuStampKey, menu);
+  }
+  if (config.snippets.MarkMenuBuilt()) RebuildSnippetMenu();
+}
+
+void MainWin::RebuildSnippetMenu() {
+  (void)Config::Get().snippets.MarkMenuBuilt();
+  m_menubar->Freeze();
+  FillSnippetMenu(Config::Get().snippets, m_menuSnippets);
+  m_menubar->Thaw();
+}
+
+// ---- Saving -------------------------------------------------------------------
+
+bool MainWin::SaveSnapshot(HostGuard& lock, const std::string& path) {
+  const Status status = lock.Host().SaveFile(std::filesystem::path(path), true);
+  if (status != Status::ok) {
+    ShowMessageBox("There was an error saving the snapshot\n\r" + path + "\n\r\n\r" +
+                       GuiStatusText(status),
+                   "Save Snapshot", wxOK | wxICON_ERROR, this);
+    return false;
+  }
+  UpdateStatusBar();
+  return true;
+}
+
+void MainWin::OnSaveSnapshot() {
+  std::size_t entries = 0;
+  wxString wildcard;
+  {
+    HostGuard lock(*m_runner);
+    PauseSound(lock, true);
+    wildcard = BuildFileDialogFilter(lock.Host(), FileClass::unknown, true, &entries);
+  }
+  if (entries == 0) {
+    ShowMessageBox("The current machine does not support snapshot saving.", "Save Snapshot",
+                   wxOK | wxICON_EXCLAMATION, this);
+  } else {
+    std::filesystem::path path;
+    {
+      wxFileDialog dialog(this, "Save Snapshot", wxEmptyString, wxEmptyString, wildcard,
+                          wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+      if (Config::Get().SaveSnapshotPreview) {
+        dialog.SetExtraControlCreator(&FilePreview::CreateExtraControl);
+      }
+      path = ShowFileDialog(dialog);
+    }
+    if (!path.empty()) {
+      HostGuard lock(*m_runner);
+      if (SaveSnapshot(lock, path.string())) WriteRecentLists();
+    }
+  }
+  HostGuard lock(*m_runner);
+  PauseSound(lock, false);
+}
+
+// ---- The auto-saved machine ------------------------------------------------------
+
+void MainWin::OnLoadLastAutoSave() {
+  HostGuard lock(*m_runner);
+  const bool exportFile = s_ctrlHeld();
+  Trevix3* database = Config::Get().database;
+  const Status status = database ? auto_save::RestoreAutoSavedState(*database, lock.Host(), exportFile)
+                                 : Status::not_found;
+  if (status == Status::ok) return;
+  std::string text = exportFile ? "There was an error saving the last auto-save state"
+                                : "There was an error restoring the last auto-save state";
+  text += "\n\r\n\r" + GuiStatusText(status);
+  if (!exportFile) {
+    const std::string joined = JoinedLoadMessages();
+    if (!joined.empty()) text += "\n\r\n\r(" + joined + ")";
+  }
+  ShowMessageBox(text, exportFile ? "Save Auto-Save Image" : "Load Auto-Save Image",
+                 wxOK | wxICON_ERROR, this);
+}
+
+bool MainWin::RestoreAutoSaveAtStartup() {
+  Trevix3* database = Config::Get().database;
+  if (!Config::Get().AutomaticLoadState || database == nullptr) return false;
+  m_host->ClearLoadMessages();
+  return auto_save::RestoreAutoSavedState(*database, *m_host, false) == Status::ok;
+}
+
+void MainWin::AutoSaveAtShutdown() {
+  Trevix3* database = Config::Get().database;
+  if (database == nullptr) return;
+  if (Config::Get().AutomaticSaveState) {
+    ScopedTimer step("Save machine state");
+    auto_save::SaveAutoSavedState(*database, *m_host);
+    step.StopAndReport();
+  } else {
+    ScopedTimer step("Delete machine state");
+    auto_save::DeleteAutoSavedState(*database);
+    step.StopAndReport();
+  }
+}

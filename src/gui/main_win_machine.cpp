@@ -1,11 +1,26 @@
-// The Machine menu: pause, mute, throttle, resets and the machine models.
+// The Machine menu: pause, mute, throttle, the machine models, hot-plugged
+// peripherals and their features, playback, resets and the NMI; the Tools
+// menu's Save Configuration; and the handlers that keep the sound and the
+// tool bar in line with the machine's state.
 
 #include "main_win.h"
 
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/toolbar.h>
+
 #include "core/database/config.h"
+#include "core/database/config_serialiser.h"
+#include "core/database/trevix3.h"
+#include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
+#include "core/machine/machine.h"
+#include "core/machine/peripheral.h"
 #include "gui_settings.h"
 #include "machine_run_thread.h"
+#include "message_boxes.h"
+#include "platform/desktop/audio_stream.h"
+#include "platform/desktop/desktop_services.h"
 
 namespace mainwin_id {
 
@@ -23,9 +38,32 @@ int CommandOfModel(int32_t model) {
 
 }  // namespace mainwin_id
 
+namespace {
+
+constexpr int kFirstHotPeripheral = 16524;
+constexpr int kLastHotPeripheral = 16554;
+constexpr int kFirstFeature = 16625;
+constexpr int kLastFeature = 16645;
+
+// The settings' breakpoints of a model, read or written when enabled.
+bool WithBreakpointStore(const std::function<void(ConfigSerialiser&, Database*)>& use) {
+  Config& config = Config::Get();
+  if (!config.DebuggerSaveBreakpoints || config.database == nullptr || !config.database->IsOpen()) {
+    return false;
+  }
+  Database* connection = &config.database->GetDatabase();
+  ConfigSerialiser serialiser(config, connection);
+  use(serialiser, connection);
+  return true;
+}
+
+}  // namespace
+
 bool MainWin::IsMachineCommandBuilt(int id) {
-  return id == 1041 || id == 1042 || id == 1044 || (id >= 1045 && id <= 1053) || id == 1055 ||
-         id == 1056;
+  return id == 1041 || id == 1042 || id == 1044 || (id >= 1045 && id <= 1053) ||
+         (id >= 1054 && id <= 1057) || id == 1078 ||
+         (id >= kFirstHotPeripheral && id <= kLastHotPeripheral) ||
+         (id >= kFirstFeature && id <= kLastFeature);
 }
 
 bool MainWin::OnMachineCommand(int id) {
@@ -33,31 +71,211 @@ bool MainWin::OnMachineCommand(int id) {
     SelectMachine(model);
     return true;
   }
-  switch (id) {
-    case 1041: {
-      HostGuard guard(*m_runner);
-      const bool muted = !guard.Host().IsMuted();
-      guard.Host().SetMute(muted);
-      gui_settings::Set([muted](Config& c) { c.Muted = muted; });
-      return true;
-    }
-    case 1042: {
-      HostGuard guard(*m_runner);
-      guard.Host().SetPaused(!guard.Host().IsPaused());
-      return true;
-    }
-    case 1044: {
-      HostGuard guard(*m_runner);
-      guard.Host().SetThrottle(!guard.Host().GetThrottle());
-      return true;
-    }
-    case 1055:
-    case 1056: {
-      HostGuard guard(*m_runner);
-      guard.Host().ResetMachine(id == 1056);
-      return true;
-    }
-    default:
-      return false;
+  if (id >= kFirstHotPeripheral && id <= kLastHotPeripheral) {
+    OnTogglePeripheral(id, m_commandChecked);
+    return true;
   }
+  if (id >= kFirstFeature && id <= kLastFeature) {
+    OnPeripheralFeature(id, m_commandChecked);
+    return true;
+  }
+  switch (id) {
+    case 1041: OnMute(m_commandChecked); return true;
+    case 1042: OnPause(); return true;
+    case 1044: OnThrottle(); return true;
+    case 1054: OnStopPlayback(); return true;
+    case 1055: OnSoftReset(); return true;
+    case 1056: OnHardReset(); return true;
+    case 1057: OnGenerateNMI(); return true;
+    case 1078: OnSaveConfiguration(); return true;
+    default: return false;
+  }
+}
+
+// ---- Running, sound, speed --------------------------------------------------------
+
+void MainWin::OnPause() {
+  HostGuard guard(*m_runner);
+  MachineHost& host = guard.Host();
+  // Single-stepping counts as running: it becomes paused. The host records
+  // where it paused and tells the observers.
+  host.SetPaused(host.GetExecutionState() != ExecutionState::Paused);
+}
+
+void MainWin::OnMute(bool muted) {
+  // Stored even when the host already has that state.
+  gui_settings::Set([muted](Config& c) { c.Muted = muted; });
+  HostGuard guard(*m_runner);
+  guard.Host().SetMute(muted);  // tells the observers when there is a machine
+}
+
+void MainWin::OnThrottle() {
+  HostGuard guard(*m_runner);
+  guard.Host().SetThrottle(!guard.Host().GetThrottle());
+}
+
+void MainWin::ApplySoundState() {
+  if (!m_stream) return;
+  const ExecutionState state = m_host->GetExecutionState();
+  const bool silent = m_menuOpen || m_host->IsMuted() || state == ExecutionState::Paused ||
+                      state == ExecutionState::SingleStep;
+  if (silent) {
+    if (m_stream->IsPlaying()) m_stream->Stop();
+  } else if (!m_stream->IsPlaying()) {
+    m_stream->Start();
+  }
+}
+
+void MainWin::OnExecutionStateChanged(wxCommandEvent& event) {
+  m_statusPending.store(1);
+  if (event.GetInt() != 0) {
+    platform::RestoreTimerResolution();
+  } else {
+    platform::RaiseTimerResolution();
+  }
+  std::unique_ptr<HostGuard> guard;
+  if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
+  ApplySoundState();
+  m_toolBar->ToggleTool(1042, m_host->GetExecutionState() == ExecutionState::Paused);
+  m_toolBar->ToggleTool(1041, m_host->IsMuted());
+}
+
+void MainWin::OnMenuClose(wxMenuEvent& event) {
+  event.Skip();
+  wxMenu* menu = event.GetMenu();
+  // Closing a submenu leaves the emulation held until the menu bar's menu
+  // closes.
+  if (menu == nullptr || menu->GetParent() != nullptr || !m_menuOpen) return;
+  m_menuOpen = false;
+  UpdateStatusBar();
+  std::unique_ptr<HostGuard> guard;
+  if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
+  ApplySoundState();
+  if (m_runner) m_runner->SetHold(false);
+}
+
+// ---- Machine models ---------------------------------------------------------------
+
+bool MainWin::SelectMachine(int32_t model) {
+  Machine* machine = nullptr;
+  {
+    std::unique_ptr<HostGuard> guard;
+    if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
+    if (m_host->IsRZXRecording()) {
+      guard.reset();
+      ShowMessageBox("Cannot change the machine while an RZX recording is in progress",
+                     "Select Machine", wxOK | wxICON_ERROR, this);
+      return false;
+    }
+    // The breakpoints of the model left behind are kept for its next run.
+    if (Machine* old = m_host->GetMachine(); old != nullptr && old->GetModel() != model) {
+      WithBreakpointStore([old](ConfigSerialiser& serialiser, Database* connection) {
+        (void)old->WriteStoredBreakpoints(serialiser, connection);
+      });
+    }
+    m_host->SetPauseOnCreation(false);
+    machine = m_host->CreateMachineWithPeripherals(static_cast<Model>(model));
+    if (machine != nullptr) {
+      WithBreakpointStore([machine](ConfigSerialiser& serialiser, Database*) {
+        machine->ReadStoredBreakpoints(serialiser);
+      });
+    }
+    if (m_host->GetExecutionState() == ExecutionState::Paused) m_host->SetPaused(false);
+  }
+  if (machine == nullptr) {
+    VelvyLog::Get().Log(2, "[GUI ] Unable to create machine " + ModelToString(static_cast<Model>(model)));
+    return false;
+  }
+  ApplyDisplaySize();
+  return true;
+}
+
+// ---- Peripherals ------------------------------------------------------------------
+
+void MainWin::AttachPeripheral(int32_t id, bool attach, std::optional<int32_t> parameter) {
+  MachineHost& host = *m_host;
+  if (host.IsRZXRecording()) {
+    ShowMessageBox("Cannot attach or remove peripherals while recording is in progress",
+                   "Attach Hardware", wxOK | wxICON_ERROR, this);
+    return;
+  }
+  if (Machine* machine = host.GetMachine()) (void)machine->SetPeripheralAttached(id, attach, parameter);
+}
+
+void MainWin::OnTogglePeripheral(int id, bool attach) {
+  const std::size_t index = static_cast<std::size_t>(id - kFirstHotPeripheral);
+  if (index >= m_hotPeripheralIds.size()) return;
+  HostGuard guard(*m_runner);
+  const int32_t peripheral = m_hotPeripheralIds[index];
+  std::optional<int32_t> parameter;
+  if (peripheral == static_cast<int32_t>(PeripheralId::zx_if1)) {
+    parameter = Config::Get().IF1Microdrives;
+  } else if (peripheral == static_cast<int32_t>(PeripheralId::zx_if2)) {
+    // The cartridge is taken out first, even when the change is refused.
+    if (Machine* machine = guard.Host().GetMachine()) {
+      if (Peripheral* if2 = machine->GetPeripheral(peripheral); if2 && if2->IsPagedIn()) {
+        if2->SetPagedIn(false);
+        machine->ApplyMemoryMaps();
+      }
+    }
+  }
+  AttachPeripheral(peripheral, attach, parameter);
+}
+
+void MainWin::OnPeripheralFeature(int id, bool on) {
+  const auto entry = m_featureEntries.find(id);
+  if (entry == m_featureEntries.end()) return;
+  HostGuard guard(*m_runner);
+  Machine* machine = guard.Host().GetMachine();
+  if (machine == nullptr) return;
+  Peripheral* peripheral = machine->GetPeripheral(entry->second.peripheral);
+  if (peripheral == nullptr || !machine->IsPeripheralAttached(entry->second.peripheral)) return;
+  const auto feature = static_cast<PeripheralFeature>(entry->second.feature);
+  const uint32_t bit = 1u << (entry->second.feature % 32);
+  if (entry->second.switchable) {
+    if ((peripheral->GetSwitchableFeatureBits() & bit) != 0) peripheral->SetFeatureState(feature, on);
+  } else if ((peripheral->GetSupportedFeatureBits() & bit) != 0) {
+    peripheral->PressButton();
+  }
+}
+
+// ---- Playback, resets, NMI ----------------------------------------------------------
+
+void MainWin::OnStopPlayback() {
+  {
+    HostGuard guard(*m_runner);
+    // Rebuilds the frame events the reader replaced, then drops it.
+    if (guard.Host().GetSnapshotReader() != nullptr) guard.Host().DropSnapshotReader();
+    guard.Host().ClearProgramSymbols();
+  }
+  UpdateStatusBar();
+}
+
+void MainWin::OnSoftReset() {
+  if (s_ctrlHeld()) {
+    OnHardReset();
+    return;
+  }
+  const std::string name = ModelToShortName(static_cast<Model>(m_currentModel.load()));
+  if (!AskSuppressibleYesNo(this, 0, "Reset the " + name + " ?")) return;
+  HostGuard guard(*m_runner);
+  guard.Host().ResetMachine(false);
+}
+
+void MainWin::OnHardReset() {
+  const std::string name = ModelToShortName(static_cast<Model>(m_currentModel.load()));
+  if (!AskSuppressibleYesNo(this, 1, "Hard reset the " + name + " ?")) return;
+  HostGuard guard(*m_runner);
+  guard.Host().ResetMachine(true);
+}
+
+void MainWin::OnGenerateNMI() {
+  if (!AskSuppressibleYesNo(this, 8, "Generate an NMI?")) return;
+  HostGuard guard(*m_runner);
+  // Latched only while the line is not held low by the hardware.
+  if (Machine* machine = guard.Host().GetMachine()) machine->GetZ80().RaiseNMI();
+}
+
+void MainWin::OnSaveConfiguration() {
+  if (!gui_settings::WriteAll()) VelvyLog::Get().Log(1, "[GUI ] Unable to write the settings");
 }

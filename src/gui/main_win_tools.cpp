@@ -16,7 +16,7 @@
 #include <wx/toolbar.h>
 #include <wx/toplevel.h>
 
-#include "clipboard_text.h"
+#include "clipboard.h"
 #include "core/basic/basic_listing.h"
 #include "core/database/config.h"
 #include "core/devtools/asm_assembler.h"
@@ -130,7 +130,7 @@ bool MainWin::IsToolCommandBuilt(int id) {
   const ToolWindowId window = tool_windows::WindowOfCommand(id);
   if (window != ToolWindowId::MainWin) return tool_windows::FindMaker(window) != nullptr;
   if (tool_windows::IsDialogCommand(id)) return tool_windows::FindDialog(id) != nullptr;
-  return id == 1040 || id == 1026 || (id >= 1064 && id <= 1077);
+  return id == 1026 || (id >= 1064 && id <= 1077);
 }
 
 bool MainWin::OnToolCommand(int id) {
@@ -150,9 +150,6 @@ bool MainWin::OnToolCommand(int id) {
   }
   switch (id) {
     case mainwin_id::kTZXBlockSelection: OnMakeTZXBlockSelection(); return true;
-    case 1040:
-      if (IsInfoBarShown()) m_infoBar->Dismiss();
-      return true;
     case 1026: RaiseAllWindows(); return true;
     case 1064: ViewBASICProgram(); return true;
     case 1065: ViewUserVariables(); return true;
@@ -384,11 +381,11 @@ void MainWin::ShutdownTools() {
 // ---- Spooling, assembling, listings --------------------------------------------------
 
 void MainWin::SpoolClipboard() {
-  std::vector<uint8_t> text;
+  std::string text;
   if (!GetClipboardText("Spool Clipboard", text, this)) return;
   ToolGuard guard(m_runner.get());
   if (Machine* machine = m_host->GetMachine()) {
-    (void)machine->Spool(memview(text.data(), text.size()), true);
+    (void)machine->Spool(memview(reinterpret_cast<const uint8_t*>(text.data()), text.size()), true);
   }
 }
 
@@ -410,7 +407,7 @@ void MainWin::StopSpooling() {
 }
 
 void MainWin::AssembleClipboard() {
-  std::vector<uint8_t> text;
+  std::string text;
   if (!GetClipboardText("Assemble From Clipboard", text, this)) return;
   Status status = Status::ok;
   {
@@ -420,7 +417,7 @@ void MainWin::AssembleClipboard() {
     const Machine* machine = m_host->GetMachine();
     request.target = machine ? static_cast<Model>(machine->GetModel()) : Model::none;
     auto source = std::make_shared<DataSource>();
-    source->SetNameAndData(":memory:", text);
+    source->SetNameAndData(":memory:", reinterpret_cast<const uint8_t*>(text.data()), text.size());
     request.source = source;
     // The code goes into the running machine when its model is the target.
     request.memCopyMode = MemoryCopyMode::sparse;

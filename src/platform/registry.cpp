@@ -1,6 +1,10 @@
 #include "platform/registry.h"
 
+#include <charconv>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
+#include <system_error>
 #include <string_view>
 
 #include "platform/user_folders.h"
@@ -27,6 +31,19 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (x != y) return false;
   }
   return true;
+}
+
+// The name of a "Name=value" line, or nothing for comments and other lines.
+std::optional<std::string_view> LineName(std::string_view line) {
+  std::string_view l = Trim(line);
+  if (l.empty() || l.front() == '#' || l.front() == ';') return std::nullopt;
+  auto eq = l.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  return Trim(l.substr(0, eq));
+}
+
+bool HoldsLineBreakOrZero(std::string_view s) {
+  return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
 }  // namespace
@@ -61,13 +78,100 @@ std::optional<std::string> ReadRegistryValue(const std::string& key, const std::
   std::string line;
   const std::string_view wanted = Trim(name);
   while (std::getline(in, line)) {
+    auto lineName = LineName(line);
+    if (!lineName || !EqualsNoCase(*lineName, wanted)) continue;
     std::string_view l = Trim(line);
-    if (l.empty() || l.front() == '#' || l.front() == ';') continue;
-    auto eq = l.find('=');
-    if (eq == std::string_view::npos) continue;
-    if (EqualsNoCase(Trim(l.substr(0, eq)), wanted)) return std::string(Trim(l.substr(eq + 1)));
+    return std::string(Trim(l.substr(l.find('=') + 1)));
   }
   return std::nullopt;
+}
+
+std::optional<uint32_t> ReadRegistryNumber(const std::string& key, const std::string& name) {
+  auto text = ReadRegistryValue(key, name);
+  if (!text || text->empty()) return std::nullopt;
+  uint32_t value = 0;
+  const char* end = text->data() + text->size();
+  auto [ptr, ec] = std::from_chars(text->data(), end, value, 10);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+std::optional<std::vector<uint8_t>> ReadRegistryBinary(const std::string& key,
+                                                       const std::string& name) {
+  auto text = ReadRegistryValue(key, name);
+  if (!text || text->size() % 2 != 0) return std::nullopt;
+  std::vector<uint8_t> bytes(text->size() / 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char* first = text->data() + 2 * i;
+    auto [ptr, ec] = std::from_chars(first, first + 2, bytes[i], 16);
+    if (ec != std::errc() || ptr != first + 2) return std::nullopt;
+  }
+  return bytes;
+}
+
+bool WriteRegistryValue(const std::string& key, const std::string& name, const std::string& value) {
+  const std::string_view trimmedName = Trim(name);
+  if (trimmedName.empty() || trimmedName.find('=') != std::string_view::npos ||
+      HoldsLineBreakOrZero(name) || HoldsLineBreakOrZero(value)) {
+    return false;
+  }
+  const auto file = RegistryFilePath(key);
+  if (file.empty()) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  if (ec) return false;
+
+  // The lines kept, with the value's line in place of the first of its name.
+  std::ostringstream text;
+  bool written = false;
+  {
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (in && std::getline(in, line)) {
+      auto lineName = LineName(line);
+      if (!written && lineName && EqualsNoCase(*lineName, trimmedName)) {
+        text << trimmedName << '=' << value << '\n';
+        written = true;
+      } else {
+        text << line << '\n';
+      }
+    }
+  }
+  if (!written) text << trimmedName << '=' << value << '\n';
+
+  const std::string bytes = text.str();
+  std::filesystem::path temporary = file;
+  temporary += ".new";
+  FILE* out = std::fopen(temporary.c_str(), "wb");
+  if (out == nullptr) return false;
+  const bool complete = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  const bool closed = std::fclose(out) == 0;
+  if (!complete || !closed) {
+    std::filesystem::remove(temporary, ec);
+    return false;
+  }
+  std::filesystem::rename(temporary, file, ec);
+  if (ec) {
+    std::filesystem::remove(temporary, ec);
+    return false;
+  }
+  return true;
+}
+
+bool WriteRegistryNumber(const std::string& key, const std::string& name, uint32_t value) {
+  return WriteRegistryValue(key, name, std::to_string(value));
+}
+
+bool WriteRegistryBinary(const std::string& key, const std::string& name,
+                         const std::vector<uint8_t>& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (uint8_t b : bytes) {
+    text.push_back(kDigits[b >> 4]);
+    text.push_back(kDigits[b & 15]);
+  }
+  return WriteRegistryValue(key, name, text);
 }
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include "platform/registry.h"
 #include "saver_fixture.h"
 #include "saver_keyboard.h"
+#include "saver_log.h"
 
 namespace {
 
@@ -99,6 +100,9 @@ TEST_F(SaverProgram, HeadlessDumpsAsBmpAndPng) {
 
 TEST_F(SaverProgram, TestWindowEndsOnSigterm) {
   WritePackage("w.lua", "Script_Details = {}\nfunction Script_Start() while true do velv.Sleep(1) end end\n");
+  // The first screen's "Disable Hardware" asks for SDL's software renderer.
+  const std::string screen1 = std::string(kVelvaneRegistryKey) + "\\Screen 1";
+  ASSERT_TRUE(platform::WriteRegistryNumber(screen1, "Disable Hardware", 1));
   const fs::path dir = velvtest::MakeTempDir("win");
   // The desktop libraries' D-Bus connection leaves blocks behind whose
   // stacks name no library to suppress them by; leaks are the in-process
@@ -121,6 +125,11 @@ TEST_F(SaverProgram, TestWindowEndsOnSigterm) {
   const std::string text((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("[SCRN] Velvane closing normally with return code of 0"), std::string::npos) << text;
   EXPECT_NE(text.find("Script loaded OK: \"w.lua\""), std::string::npos) << text;
+  if (velvtest::HaveTool("xvfb-run")) {
+    EXPECT_NE(text.find("[SCRN] Drawing with the software renderer"), std::string::npos) << text;
+  }
+  std::error_code ec;
+  fs::remove_all(platform::RegistryFilePath(screen1).parent_path(), ec);
 }
 
 TEST_F(SaverProgram, HotKeyGameModeAndWhatEndsTheSaver) {
@@ -151,6 +160,11 @@ TEST_F(SaverProgram, HotKeyGameModeAndWhatEndsTheSaver) {
   held[SDL_SCANCODE_F11] = 0;
   Steps(1);
   EXPECT_TRUE(saver.ShowsFrameStatistics());
+  // The frame-rate text: once a second of the virtual clock, 50 passes each.
+  Steps(50);
+  EXPECT_EQ(saver.GetFrameStatsText(),
+            std::string("50.00 fps (704x592), ") + saver.GetDisplay().GetTextureFormatName());
+  EXPECT_NE(std::string(saver.GetDisplay().GetTextureFormatName()), "");
   saver.SetHeldKeys(nullptr, 0);
   EXPECT_TRUE(saver.OnKeyDown(SDL_SCANCODE_ESCAPE));
   // The hot key again: back to the playlist, which goes on.
@@ -170,6 +184,28 @@ TEST_F(SaverProgram, HotKeyGameModeAndWhatEndsTheSaver) {
   EXPECT_FALSE(test.OnKeyDown(SDL_SCANCODE_F1));
   EXPECT_FALSE(test.InGameMode());
   Config::Get().HotKey = 0x70;
+}
+
+TEST_F(SaverProgram, ScreenSettingsAndErrorBoxesHeadless) {
+  // The first screen's values from the registry layer; the others are not
+  // read. Headless, error boxes are logged only.
+  const std::string screen1 = std::string(kVelvaneRegistryKey) + "\\Screen 1";
+  ASSERT_TRUE(platform::WriteRegistryNumber(screen1, "Disable Hardware", 1));
+  ASSERT_TRUE(platform::WriteRegistryNumber(screen1, "Width", 640));
+  CVelvane& saver = Start(SaverMode::FullScreen);
+  const ScreenSetting first = saver.GetScreenSettings().First();
+  EXPECT_TRUE(first.disableHardware);
+  EXPECT_EQ(first.width, 0u) << "a mode needs both sizes";
+  EXPECT_EQ(saver.GetScreenSettings().screens.size(), 1u);
+  saver.ShowErrorBox("Couldn't\tcreate the Speccy screen texture", 0x8876086C);
+  saver.ShowUnknownTextureFormatError();
+  EXPECT_TRUE(log->Contains("[SCRN] Couldn't\tcreate the Speccy screen texture"));
+  EXPECT_TRUE(log->Contains("[SCRN] Unknown texture format\tfor\tTV display texture"));
+  EXPECT_EQ(SqliteErrorLine(11, "database disk image is malformed"),
+            "------------> Error code 11 from SQLite3: database disk image is malformed\n");
+  Stop();
+  std::error_code ec;
+  std::filesystem::remove_all(platform::RegistryFilePath(screen1).parent_path(), ec);
 }
 
 }  // namespace

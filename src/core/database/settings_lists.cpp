@@ -19,27 +19,39 @@ void RecentList::Add(const std::filesystem::path& path) {
     items_.pop_back();
   }
   items_.push_front(path);
-  modified = true;
+  Changed();
 }
 
 void RecentList::Append(const std::filesystem::path& path) {
   if (items_.size() >= kMaxEntries || Find(path) != items_.end()) return;
   items_.push_back(path);
-  modified = true;
+  Changed();
 }
 
 void RecentList::Remove(const std::filesystem::path& path) {
   auto it = Find(path);
   if (it == items_.end()) return;
   items_.erase(it);
-  modified = true;
+  Changed();
 }
 
 void RecentList::Clear() {
   if (items_.empty()) return;
   items_.clear();
-  modified = true;
+  Changed();
 }
+
+void RecentList::Changed() {
+  modified = true;
+  menu_stamps_.clear();
+}
+
+bool RecentList::NeedsMenuRefresh(int32_t key, const void* menu) const {
+  const auto it = menu_stamps_.find(key);
+  return it == menu_stamps_.end() || it->second != menu;
+}
+
+void RecentList::StampMenu(int32_t key, const void* menu) { menu_stamps_[key] = menu; }
 
 void HistoryList::Add(const std::string& text) {
   std::string trimmed = boost::algorithm::trim_copy(text);

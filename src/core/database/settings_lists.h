@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <string>
 
 class RecentList {
@@ -30,11 +31,19 @@ class RecentList {
   std::size_t Size() const { return items_.size(); }
   bool Empty() const { return items_.empty(); }
 
+  // Menus filled from the list: each consumer (by its key) remembers the
+  // menu it last filled; every change of the items forgets them all, so
+  // each consumer refills once after a change.
+  bool NeedsMenuRefresh(int32_t key, const void* menu) const;
+  void StampMenu(int32_t key, const void* menu);
+
   bool modified = false;
 
  private:
   std::deque<std::filesystem::path>::iterator Find(const std::filesystem::path& path);
+  void Changed();
   std::deque<std::filesystem::path> items_;
+  std::map<int32_t, const void*> menu_stamps_;
 };
 
 class HistoryList {

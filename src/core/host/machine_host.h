@@ -325,6 +325,12 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // ---- Loading ------------------------------------------------------------------
 
   Status LoadFile(const std::filesystem::path& path, bool addToRecent);
+  // The member of a ZIP archive that a load takes: the first whose type is
+  // supported (not itself an archive) and that is not too large. ok with
+  // its name and type; unsupported when none qualifies; error_opening_file
+  // when the archive cannot be read.
+  static Status ChooseArchiveMember(const std::filesystem::path& archive, std::string& member,
+                                    FileType& type);
   Status LoadDataSource(std::shared_ptr<DataSource> source, bool addToRecent);
   Status LoadResolvingArchive(const std::shared_ptr<DataSource>& source, bool addToRecent);
   Status LoadSupportedFile(const std::shared_ptr<DataSource>& source, FileClass fileClass);

@@ -51,6 +51,29 @@ void AddRecentFile(const std::filesystem::path& path) {
   RecentListForClass(fileClass).Add(path);
 }
 
+Status MachineHost::ChooseArchiveMember(const std::filesystem::path& archive, std::string& member,
+                                        FileType& type) {
+  member.clear();
+  type = FileType::none;
+  CZip zip(archive);
+  if (!zip.IsOpen()) return Status::error_opening_file;
+  for (int rc = zip.GoToFirstFile(); rc == UNZ_OK; rc = zip.GoToNextFile()) {
+    if (zip.GetCurrentFileInfo() != UNZ_OK) break;
+    const FileType memberType = FileTypeFromPath(std::filesystem::path(zip.Name()));
+    const FileClass memberClass = FileTypeToClass(memberType);
+    if (memberType == FileType::none || memberClass == FileClass::archive ||
+        memberClass == FileClass::unknown) {
+      continue;
+    }
+    if (zip.Info().uncompressed_size > kMaxLoadSize) continue;
+    member = zip.Name();
+    type = memberType;
+    break;
+  }
+  zip.Close();
+  return member.empty() ? Status::unsupported : Status::ok;
+}
+
 Status MachineHost::LoadFile(const std::filesystem::path& path, bool addToRecent) {
   auto source = std::make_shared<DataSource>();
   source->SetPath(path);
@@ -91,27 +114,12 @@ Status MachineHost::LoadResolvingArchive(const std::shared_ptr<DataSource>& sour
   FileClass fileClass = FileClass::unknown;
 
   if (source->GetMember().empty() && IsZipPath(source->GetPath())) {
-    CZip zip(source->GetPath());
-    if (!zip.IsOpen()) {
+    std::string chosen;
+    if (ChooseArchiveMember(source->GetPath(), chosen, type) == Status::error_opening_file) {
       LogHost(MessageStyle::error, "Unable to open the .zip file " + display);
       return Status::error_opening_file;
     }
-    std::string chosen;
-    for (int rc = zip.GoToFirstFile(); rc == UNZ_OK; rc = zip.GoToNextFile()) {
-      if (zip.GetCurrentFileInfo() != UNZ_OK) break;
-      const FileType memberType = FileTypeFromPath(std::filesystem::path(zip.Name()));
-      const FileClass memberClass = FileTypeToClass(memberType);
-      if (memberType == FileType::none || memberClass == FileClass::archive ||
-          memberClass == FileClass::unknown) {
-        continue;
-      }
-      if (zip.Info().uncompressed_size > kMaxLoadSize) continue;
-      chosen = zip.Name();
-      type = memberType;
-      fileClass = memberClass;
-      break;
-    }
-    zip.Close();
+    fileClass = FileTypeToClass(type);
     if (chosen.empty()) {
       LogHost(MessageStyle::error, "No supported file found within .zip file: " + display);
       return Status::unsupported;

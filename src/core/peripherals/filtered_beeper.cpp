@@ -54,8 +54,7 @@ const std::array<float, BeeperFiltered::kTaps>& BeeperFiltered::Coefficients() {
 
 void BeeperFiltered::RebuildFilter() {
   Coefficients();
-  m_history.fill(0.0f);
-  m_historyIndex = 0;
+  m_filterInput.assign(kTaps - 1 + kOversampledPerFrame, 0.0f);
   m_accumulator = 0;
   m_filterFrameLength = static_cast<int32_t>(m_frameLength);
   m_clock = static_cast<int32_t>(m_frameLength * 50u);
@@ -138,26 +137,40 @@ void BeeperFiltered::Resample(uint32_t tstates) {
     m_lastChange = 0;
   }
 
-  const auto& taps = Coefficients();
-  std::size_t o = 0;
-  for (std::size_t s = 0; s < kAudioFrameSamples; ++s) {
-    float total = 0.0f;
-    for (int k = 0; k < 4; ++k) {
-      m_history[static_cast<std::size_t>(m_historyIndex)] = static_cast<float>(m_oversampled[o++]);
-      m_historyIndex = (m_historyIndex + 1) % static_cast<int32_t>(kTaps);
-      float out = 0.0f;
-      int32_t h = m_historyIndex;
-      for (std::size_t m = 0; m < kTaps; ++m) {
-        h = (h == 0) ? static_cast<int32_t>(kTaps) - 1 : h - 1;
-        out += taps[m] * m_history[static_cast<std::size_t>(h)];
-      }
-      total += out;
-    }
-    const float x = total * 0.25f;
-    const float delta = x - static_cast<float>(m_previousInput);
-    const double y = static_cast<double>(delta) + static_cast<double>(m_previousOutput) * 0.999;
-    m_previousInput = ClampToInt16(static_cast<double>(x));
-    m_previousOutput = ClampToInt16(y);
-    m_samples[s] = m_previousOutput;
+  // Each output sample is the mean of four filter outputs at 176400 Hz. The
+  // eight outputs of two samples are summed side by side, each in tap order,
+  // so that no sum waits on another.
+  constexpr std::size_t kHistory = kTaps - 1;
+  constexpr std::size_t kLanes = 8;
+  static_assert(kAudioFrameSamples % 2 == 0 && kOversampledPerFrame == 4 * kAudioFrameSamples);
+  float* const in = m_filterInput.data();
+  for (std::size_t j = 0; j < kOversampledPerFrame; ++j) {
+    in[kHistory + j] = static_cast<float>(m_oversampled[j]);
   }
+  const auto& taps = Coefficients();
+  for (std::size_t s = 0; s < kAudioFrameSamples; s += 2) {
+    // Lane k filters the input ending at in[kHistory + 4s + k].
+    const float* newest = in + kHistory + 4 * s;
+    std::array<float, kLanes> out{};
+    for (std::size_t m = 0; m < kTaps; ++m) {
+      const float tap = taps[m];
+      const float* x = newest - m;
+      for (std::size_t k = 0; k < kLanes; ++k) out[k] += tap * x[k];
+    }
+    for (std::size_t half = 0; half < 2; ++half) {
+      float total = 0.0f;
+      for (std::size_t k = 0; k < 4; ++k) total += out[half * 4 + k];
+      FinishSample(s + half, total);
+    }
+  }
+  std::copy_n(in + kOversampledPerFrame, kHistory, in);
+}
+
+void BeeperFiltered::FinishSample(std::size_t s, float total) {
+  const float x = total * 0.25f;
+  const float delta = x - static_cast<float>(m_previousInput);
+  const double y = static_cast<double>(delta) + static_cast<double>(m_previousOutput) * 0.999;
+  m_previousInput = ClampToInt16(static_cast<double>(x));
+  m_previousOutput = ClampToInt16(y);
+  m_samples[s] = m_previousOutput;
 }

@@ -56,6 +56,9 @@ class BeeperFiltered : public BeeperBase {
  private:
   void RebuildFilter();
   void RecordLevel(uint32_t tstate, unsigned index);
+  // The four filter outputs' sum through the constant-offset blocker into
+  // output sample s.
+  void FinishSample(std::size_t s, float total);
 
   uint32_t m_frameLength = 0;
   std::vector<int16_t> m_samples;
@@ -68,8 +71,9 @@ class BeeperFiltered : public BeeperBase {
   int32_t m_accumulator = 0;
   std::vector<int16_t> m_tstateBuffer;
   std::vector<int16_t> m_oversampled;
-  std::array<float, kTaps> m_history{};
-  int32_t m_historyIndex = 0;
+  // The filter's input: the last kTaps - 1 samples of the previous frame,
+  // then this frame's oversampled samples.
+  std::vector<float> m_filterInput;
   int16_t m_previousInput = 0;
   int16_t m_previousOutput = 0;
   bool m_rebuild = true;

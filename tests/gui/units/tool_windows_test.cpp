@@ -7,7 +7,7 @@
 
 #include <wx/string.h>
 
-#include "clipboard_text.h"
+#include "clipboard.h"
 #include "main_win.h"
 #include "tool_windows.h"
 
@@ -58,15 +58,12 @@ TEST(ToolFileFilterTest, ListsNamesWithoutDotsAndUpperCase) {
 }
 
 TEST(ClipboardTextTest, NarrowsToBytes) {
-  const std::vector<uint8_t> ascii = NarrowClipboardText("10 PRINT \"A\"\r\n");
-  EXPECT_EQ(std::string(ascii.begin(), ascii.end()), "10 PRINT \"A\"\r\n");
-  const std::vector<uint8_t> accented = NarrowClipboardText(wxString::FromUTF8("caf\xC3\xA9!"));
-  EXPECT_EQ(std::string(accented.begin(), accented.end()), "caf_!");
+  EXPECT_EQ(NarrowClipboardText("10 PRINT \"A\"\r\n"), "10 PRINT \"A\"\r\n");
+  EXPECT_EQ(NarrowClipboardText(wxString::FromUTF8("caf\xC3\xA9!")), "caf_!");
   wxString withNul("ab");
   withNul += wxUniChar(0);
   withNul += "cd";
-  const std::vector<uint8_t> cut = NarrowClipboardText(withNul);
-  EXPECT_EQ(std::string(cut.begin(), cut.end()), "ab");
+  EXPECT_EQ(NarrowClipboardText(withNul), "ab");
 }
 
 }  // namespace

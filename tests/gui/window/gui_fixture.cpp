@@ -7,6 +7,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/evtloop.h>
+#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
 namespace guitest {
@@ -52,24 +53,38 @@ DialogScript::DialogScript() { Register(); }
 DialogScript::~DialogScript() { Unregister(); }
 
 void DialogScript::Expect(const std::string& text, int answer) {
-  m_expected.emplace_back(text, answer);
+  m_expected.push_back(Answer{text, answer, std::string()});
+}
+
+void DialogScript::ExpectFile(const std::string& text, const std::string& path) {
+  m_expected.push_back(Answer{text, wxID_OK, path});
 }
 
 int DialogScript::Enter(wxDialog* dialog) {
   std::string text;
   if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
     text = box->GetMessage().utf8_string();
+  } else if (auto* files = dynamic_cast<wxFileDialogBase*>(dialog)) {
+    text = files->GetMessage().utf8_string();
   } else {
     text = dialog->GetTitle().utf8_string();
   }
   m_shown.push_back(text);
-  if (m_expected.empty() || text.find(m_expected.front().first) == std::string::npos) {
+  if (m_expected.empty() || text.find(m_expected.front().text) == std::string::npos) {
     ADD_FAILURE() << "Unexpected dialog: " << text;
     return wxID_CANCEL;
   }
-  const int answer = m_expected.front().second;
+  const Answer answer = m_expected.front();
   m_expected.pop_front();
-  return answer;
+  if (!answer.path.empty()) {
+    auto* files = dynamic_cast<wxFileDialog*>(dialog);
+    if (files == nullptr) {
+      ADD_FAILURE() << "Not a file dialog: " << text;
+      return wxID_CANCEL;
+    }
+    files->SetPath(wxString::FromUTF8(answer.path));
+  }
+  return answer.answer;
 }
 
 MainWin* OpenMainWindow(const StartupOptions& options) {

@@ -37,6 +37,9 @@ class DialogScript : public wxModalDialogHook {
   DialogScript();
   ~DialogScript() override;
   void Expect(const std::string& text, int answer);
+  // A file dialog whose title holds the text: the path is chosen and the
+  // dialog answered OK.
+  void ExpectFile(const std::string& text, const std::string& path);
   bool AllAnswered() const { return m_expected.empty(); }
   const std::vector<std::string>& Shown() const { return m_shown; }
 
@@ -45,7 +48,12 @@ class DialogScript : public wxModalDialogHook {
   void Exit(wxDialog*) override {}
 
  private:
-  std::deque<std::pair<std::string, int>> m_expected;
+  struct Answer {
+    std::string text;
+    int answer;
+    std::string path;
+  };
+  std::deque<Answer> m_expected;
   std::vector<std::string> m_shown;
 };
 

@@ -80,7 +80,11 @@ TEST_F(LifecycleTest, CopesWithAHostWithoutAMachine) {
   m_window->HandleKey('A', true);
   m_window->HandleKey('A', false);
   PostCommand(m_window, 1042);
-  PostCommand(m_window, 1055);
+  {
+    DialogScript script;
+    script.Expect("Reset the", wxID_YES);
+    PostCommand(m_window, 1055);
+  }
   m_window->UpdateStatusBar();
   Pump(200);
   EXPECT_TRUE(m_window->SelectMachine(7));

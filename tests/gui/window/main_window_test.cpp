@@ -80,6 +80,10 @@ class MainWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     Config::Get().ShiftKeys = 1;
+    // One screen pixel per emulated pixel, the whole border.
+    Config::Get().DisplayScale = 1.0;
+    Config::Get().UsingCustomDisplayScale = false;
+    Config::Get().DisplayBorder = 100;
     StartupOptions options;
     options.machine = Model::spectrum_48k;
     s_window = OpenMainWindow(options);
@@ -215,11 +219,18 @@ TEST_F(MainWindowTest, CommandsByIdPauseAndMute) {
   EXPECT_TRUE(WaitFor([w] { return w->Host().GetStatus().executionState == ExecutionState::Paused; }, 5));
   PostCommand(w, 1042);
   EXPECT_TRUE(WaitFor([w] { return w->Host().GetStatus().executionState == ExecutionState::Running; }, 5));
-  const bool muted = Config::Get().Muted;
-  PostCommand(w, 1041);
-  EXPECT_NE(Config::Get().Muted, muted);
-  PostCommand(w, 1041);
-  EXPECT_EQ(Config::Get().Muted, muted);
+  // Mute takes the state its item or tool carries.
+  const auto mute = [w](bool on) {
+    wxCommandEvent event(wxEVT_MENU, 1041);
+    event.SetInt(on ? 1 : 0);
+    event.SetEventObject(w);
+    w->GetEventHandler()->ProcessEvent(event);
+    Pump(20);
+  };
+  mute(true);
+  EXPECT_TRUE(Config::Get().Muted);
+  mute(false);
+  EXPECT_FALSE(Config::Get().Muted);
 }
 
 // The host pointer drives the Kempston mouse: its X, Y and button ports

@@ -92,12 +92,17 @@ bool MenuItemEnabled(MainWin* w, int id) {
   return item != nullptr && item->IsEnabled();
 }
 
-// Opening and closing a menu brings the items up to date.
+// Opening and closing a menu brings its items up to date: the View and
+// Tools menus, one after the other.
 void OpenAndCloseMenu(MainWin* w) {
-  wxMenuEvent open(wxEVT_MENU_OPEN);
-  w->GetEventHandler()->ProcessEvent(open);
-  wxMenuEvent close(wxEVT_MENU_CLOSE);
-  w->GetEventHandler()->ProcessEvent(close);
+  wxMenuBar* bar = w->GetMenuBar();
+  for (const char* title : {"View", "Tools"}) {
+    wxMenu* menu = bar->GetMenu(static_cast<std::size_t>(bar->FindMenu(title)));
+    wxMenuEvent open(wxEVT_MENU_OPEN, 0, menu);
+    w->GetEventHandler()->ProcessEvent(open);
+    wxMenuEvent close(wxEVT_MENU_CLOSE, 0, menu);
+    w->GetEventHandler()->ProcessEvent(close);
+  }
 }
 
 bool MenuTicked(MainWin* w, int id) {

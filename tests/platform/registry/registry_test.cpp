@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/user_folders.h"
 #include "test_support.h"
@@ -61,6 +62,61 @@ TEST_F(Registry, ReadingValues) {
   EXPECT_EQ(platform::ReadRegistryValue(kKey, "Formula"), "a=b");
   EXPECT_FALSE(platform::ReadRegistryValue(kKey, "Missing"));
   EXPECT_FALSE(platform::ReadRegistryValue("Software\\Other", "Base Folder"));
+}
+
+TEST_F(Registry, WritingKeepsTheRestOfTheFile) {
+  const std::string screen = std::string(kKey) + "\\Screen 1";
+  // A missing key's folders and file are created.
+  ASSERT_TRUE(platform::WriteRegistryNumber(screen, "Width", 800));
+  EXPECT_EQ(platform::ReadRegistryNumber(screen, "Width"), 800u);
+  EXPECT_TRUE(fs::is_regular_file(m_config / "Harrowmere Software" / "Velvane 2" / "Screen 1" /
+                                  "registry.ini"));
+
+  Write("# kept\r\n"
+        "BASE FOLDER = /old\r\n"
+        "Other=1\n"
+        "Base Folder=/second\n");
+  ASSERT_TRUE(platform::WriteRegistryValue(kKey, "Base Folder", "/new place"));
+  ASSERT_TRUE(platform::WriteRegistryNumber(kKey, "AllScreensSame", 4294967295u));
+  ASSERT_TRUE(platform::WriteRegistryBinary(kKey, "Adapter ID", {0x00, 0x1f, 0xa0, 0xff}));
+  const auto bytes =
+      velvtest::ReadFileBytes(m_config / "Harrowmere Software" / "Velvane 2" / "registry.ini");
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+            "# kept\r\n"
+            "Base Folder=/new place\n"
+            "Other=1\n"
+            "Base Folder=/second\n"
+            "AllScreensSame=4294967295\n"
+            "Adapter ID=001fa0ff\n");
+  EXPECT_EQ(platform::ReadRegistryValue(kKey, "Base Folder"), "/new place");
+  EXPECT_EQ(platform::ReadRegistryNumber(kKey, "AllScreensSame"), 4294967295u);
+  EXPECT_EQ(platform::ReadRegistryBinary(kKey, "Adapter ID"),
+            (std::vector<uint8_t>{0x00, 0x1f, 0xa0, 0xff}));
+  EXPECT_FALSE(fs::exists(m_config / "Harrowmere Software" / "Velvane 2" / "registry.ini.new"));
+}
+
+TEST_F(Registry, RefusedWritesAndBadStoredValues) {
+  // Text that would make lines of its own, and names that cannot be read back.
+  EXPECT_FALSE(platform::WriteRegistryValue(kKey, "Base Folder", "/a\nInjected=1"));
+  EXPECT_FALSE(platform::WriteRegistryValue(kKey, "Base Folder", std::string("/a\0b", 4)));
+  EXPECT_FALSE(platform::WriteRegistryValue(kKey, "A=B", "1"));
+  EXPECT_FALSE(platform::WriteRegistryValue(kKey, "  ", "1"));
+  EXPECT_FALSE(platform::WriteRegistryValue("Software", "Name", "1"));
+  EXPECT_FALSE(platform::ReadRegistryValue(kKey, "Injected"));
+
+  Write("Big=4294967296\nNegative=-1\nWord=12a\nOdd=abc\nNotHex=zz\nEmpty=\n");
+  for (const char* name : {"Big", "Negative", "Word", "Empty"}) {
+    EXPECT_FALSE(platform::ReadRegistryNumber(kKey, name)) << name;
+  }
+  EXPECT_FALSE(platform::ReadRegistryBinary(kKey, "Odd"));
+  EXPECT_FALSE(platform::ReadRegistryBinary(kKey, "NotHex"));
+  EXPECT_EQ(platform::ReadRegistryBinary(kKey, "Empty"), std::vector<uint8_t>{});
+
+  // A configuration folder below a regular file cannot be written.
+  const fs::path blocker = m_config / "file";
+  velvtest::WriteFileText(blocker, "x");
+  setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
+  EXPECT_FALSE(platform::WriteRegistryNumber(kKey, "Width", 1));
 }
 
 TEST(UserConfigFolder, FromTheEnvironment) {

@@ -1,0 +1,120 @@
+// The main window's menu states under a virtual X server: a 48K running,
+// then paused, every menu of the menu bar brought up to date as if each
+// were opened in turn. Prints the time of one full update (median and
+// 99th percentile of many), the goal being at most 2 ms. Run it through
+// bench/gui_menu_states.sh (xvfb-run).
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+
+#include "app.h"
+#include "bench_support.h"
+#include "core/database/config.h"
+#include "core/host/machine_host.h"
+#include "machine_run_thread.h"
+#include "main_win.h"
+
+namespace {
+
+class BenchApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+void RunEvents(wxEventLoopBase& loop) {
+  while (loop.Pending()) loop.Dispatch();
+  wxTheApp->ProcessPendingEvents();
+  wxTheApp->ProcessIdle();
+}
+
+void RunFor(wxEventLoopBase& loop, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    RunEvents(loop);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Milliseconds of one full update: median and 99th percentile.
+std::pair<double, double> Measure(MainWin& window, wxEventLoopBase& loop) {
+  std::vector<double> times;
+  for (int i = 0; i < 400; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    window.UpdateAllMenus();
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    if (i % 20 == 0) RunEvents(loop);
+  }
+  std::sort(times.begin(), times.end());
+  return {times[times.size() / 2], times[times.size() * 99 / 100]};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  std::string templ = "/tmp/velvmenubench.XXXXXX";
+  if (!mkdtemp(templ.data())) return 2;
+  const fs::path root(templ);
+  fs::create_directories(root / "home");
+  fs::create_directories(root / "config");
+  bench::MakeRomBase(root / "base");
+  setenv("HOME", (root / "home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  setenv("VELVANE_BASE", (root / "base").c_str(), 1);
+
+  wxApp::SetInstance(new BenchApp());
+  if (!wxEntryStart(argc, argv)) {
+    std::fprintf(stderr, "No X display\n");
+    return 2;
+  }
+  wxTheApp->CallOnInit();
+  Trevix3 database;
+  fs::path programFolder;
+  if (!LocateFoldersAndOpenDatabase(database, false, programFolder)) return 2;
+  ReadSettings(database);
+  Config& config = Config::Get();
+  config.EmulateBeeper = false;
+  config.EmulateAY = false;
+  config.TapeHearNoises = false;
+  config.HearSpeech = false;
+  config.HearSamples = false;
+
+  std::printf("CPU: %s\n", bench::CpuModel().c_str());
+  wxEventLoop loop;
+  wxEventLoopActivator activate(&loop);
+  StartupOptions options;
+  options.machine = Model::spectrum_48k;
+  auto* window = new MainWin(nullptr, options);
+  window->Show();
+  RunFor(loop, 2.0);
+  // The first update builds the menus that depend on the machine.
+  window->UpdateAllMenus();
+
+  const auto running = Measure(*window, loop);
+  {
+    HostGuard guard(*window->Runner());
+    guard.Host().SetPaused(true);
+  }
+  RunFor(loop, 0.2);
+  const auto paused = Measure(*window, loop);
+  std::printf("Full menu-state update, 48K (goal <= 2 ms)\n");
+  std::printf("  running: median %.3f ms, p99 %.3f ms\n", running.first, running.second);
+  std::printf("  paused:  median %.3f ms, p99 %.3f ms\n", paused.first, paused.second);
+
+  window->Destroy();
+  for (int i = 0; i < 50; ++i) RunEvents(loop);
+  database.CloseDatabase();
+  wxEntryCleanup();
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  return 0;
+}

@@ -1,0 +1,132 @@
+#include "file_dialogs.h"
+
+#include <cctype>
+
+#include <wx/filedlg.h>
+
+#include "core/foundations/file_utils.h"
+#include "core/host/machine_host.h"
+#include "core/machine/machine.h"
+#include "gui_texts.h"
+
+namespace {
+
+constexpr int kFileClassCount = 10;
+constexpr int kTypeCount = static_cast<int>(kFileTypeCount);
+
+FileType TypeAt(int index) { return static_cast<FileType>(index); }
+
+wxString TypeEntry(FileType type, bool anyCase) {
+  const std::string extension = FileTypeToExtension(type);
+  return wxString::FromUTF8(FileTypeDescription(type) + " (" + extension + ")|" +
+                            ExtensionPattern(type, anyCase));
+}
+
+}  // namespace
+
+std::string ExtensionPattern(FileType type, bool anyCase) {
+  const std::string extension = FileTypeToExtension(type);
+  std::string pattern = "*";
+  for (const char c : extension) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (anyCase && std::isalpha(u)) {
+      pattern += '[';
+      pattern += static_cast<char>(std::tolower(u));
+      pattern += static_cast<char>(std::toupper(u));
+      pattern += ']';
+    } else {
+      pattern += c;
+    }
+  }
+  return pattern;
+}
+
+wxString BuildFileTypeFilterList(const std::set<FileType>& types) {
+  wxString result;
+  for (const FileType type : types) {
+    if (!result.empty()) result += "|";
+    result += TypeEntry(type, false);
+  }
+  return result;
+}
+
+wxString BuildFileDialogFilter(MachineHost& host, FileClass classFilter, bool save,
+                               std::size_t* entries) {
+  std::vector<wxString> list;
+  // The label shows the plain extensions; the patterns of an open dialog
+  // match either case.
+  std::string labelPatterns;
+  std::string patterns;
+  const bool anyCase = !save;
+  if (const Machine* machine = host.GetMachine()) {
+    if (!save && classFilter == FileClass::unknown) {
+      for (int c = 0; c < kFileClassCount; ++c) {
+        std::string label;
+        std::string group;
+        int members = 0;
+        for (int t = 0; t < kTypeCount; ++t) {
+          if (FileTypeToClass(TypeAt(t)) != static_cast<FileClass>(c)) continue;
+          if (members++ != 0) {
+            label += ";";
+            group += ";";
+          }
+          label += "*" + FileTypeToExtension(TypeAt(t));
+          group += ExtensionPattern(TypeAt(t), anyCase);
+        }
+        if (members >= 2) {
+          list.push_back(wxString::FromUTF8(FileClassName(static_cast<FileClass>(c)) + " (" +
+                                            label + ")|" + group));
+        }
+      }
+    }
+    for (int t = 0; t < kTypeCount; ++t) {
+      const FileType type = TypeAt(t);
+      if (classFilter != FileClass::unknown && FileTypeToClass(type) != classFilter) continue;
+      if (save && !machine->IsSnapshotTypeSupported(type)) continue;
+      if (!patterns.empty()) {
+        labelPatterns += ";";
+        patterns += ";";
+      }
+      labelPatterns += "*" + FileTypeToExtension(type);
+      patterns += ExtensionPattern(type, anyCase);
+      list.push_back(TypeEntry(type, anyCase));
+    }
+  }
+  wxString result;
+  if (!save) {
+    result = wxString::FromUTF8("Supported Files (" + labelPatterns + ")|" + patterns);
+  }
+  for (const wxString& entry : list) {
+    if (!result.empty()) result += "|";
+    result += entry;
+  }
+  // GTK takes "*.*" literally: "*" lists names without a dot too.
+  if (!save) result += "|All Files|*";
+  if (entries) *entries = list.size();
+  return result;
+}
+
+std::filesystem::path GetFileDialogPath(const wxFileDialog& dialog) {
+  const wxString path = dialog.GetPath();
+  if (!path.empty()) return std::filesystem::path(path.utf8_string());
+  // A dialog answered without being shown (a modal hook) has no GTK
+  // selection; the folder and name it was given stand for it.
+  if (dialog.GetFilename().empty()) return {};
+  return std::filesystem::path(dialog.GetDirectory().utf8_string()) /
+         std::filesystem::path(dialog.GetFilename().utf8_string());
+}
+
+std::filesystem::path ShowFileDialog(wxFileDialog& dialog) {
+  if (dialog.ShowModal() != wxID_OK) return {};
+  return GetFileDialogPath(dialog);
+}
+
+Status SaveBytesWithFileDialog(const std::vector<uint8_t>& bytes, const wxString& title,
+                               const wxString& wildcard, wxWindow* parent,
+                               const wxString& defaultName) {
+  wxFileDialog dialog(parent, title, wxEmptyString, defaultName, wildcard,
+                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  const std::filesystem::path path = ShowFileDialog(dialog);
+  if (path.empty()) return Status::cancelled;
+  return utils::WriteFileBytes(path, bytes);
+}

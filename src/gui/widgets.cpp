@@ -1,0 +1,114 @@
+#include "widgets.h"
+
+#include <wx/choice.h>
+#include <wx/intl.h>
+#include <wx/sizer.h>
+
+#include "core/database/config.h"
+#include "core/machine/breakpoint.h"
+#include "core/machine/machine.h"
+#include "gui_texts.h"
+
+void GetFixedWidthFont(wxFont& font) {
+  font = wxFont(wxFontInfo(10).Family(wxFONTFAMILY_DEFAULT).FaceName("Consolas"));
+  // GTK accepts any face name and quietly draws a proportional face instead.
+  if (font.IsOk() && font.GetFaceName() == "Consolas" && font.IsFixedWidth()) return;
+  font = wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE));
+}
+
+void SetupLogLevelChoice(wxChoice* choice, int32_t level) {
+  for (int i = 0; i < 5; ++i) {
+    choice->Insert(wxGetTranslation(wxString::FromUTF8(LogLevelName(i))),
+                   static_cast<unsigned int>(i));
+  }
+  if (level >= 0 && level < 5) choice->SetSelection(level);
+}
+
+wxString FormatSnippetName(const SnippetTable& table, int slot) {
+  wxString text;
+  text << "#" << (slot + 1) << " ";
+  if (slot >= 0 && static_cast<std::size_t>(slot) < kSnippetCount) {
+    text << Utf8ToWxString(table.slots[static_cast<std::size_t>(slot)].name);
+  }
+  return text;
+}
+
+void FillSnippetChoice(wxChoice* choice, int64_t selected) {
+  const SnippetTable& table = Config::Get().snippets;
+  choice->Insert(wxGetTranslation("None"), 0);
+  for (int slot = 0; slot < static_cast<int>(kSnippetCount); ++slot) {
+    choice->Insert(FormatSnippetName(table, slot), static_cast<unsigned int>(slot + 1));
+  }
+  choice->SetSelection(selected >= 1 && selected <= 10 ? static_cast<int>(selected) : 0);
+}
+
+bool GetBreakpointHighlight(const Breakpoint& breakpoint, BreakpointHighlight& highlight) {
+  if (breakpoint.hidden) return false;
+  // Made on first use and kept for the life of the process.
+  static const wxColour cyan(0, 255, 255);
+  static const wxColour yellow(255, 255, 0);
+  static const wxColour green(0, 255, 0);
+  static const wxColour red(255, 0, 0);
+  switch (breakpoint.type) {
+    case Machine::bp_memory_read:
+      highlight = {&cyan, wxCYAN_PEN, wxCYAN_BRUSH};
+      return true;
+    case Machine::bp_memory_write:
+      highlight = {&yellow, wxYELLOW_PEN, wxYELLOW_BRUSH};
+      return true;
+    case Machine::bp_memory_read | Machine::bp_memory_write:
+      highlight = {&green, wxGREEN_PEN, wxGREEN_BRUSH};
+      return true;
+    case Machine::bp_opcode_read:
+      highlight = {&red, wxRED_PEN, wxRED_BRUSH};
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ShowSizerContents(wxSizer* sizer, bool show) {
+  if (sizer == nullptr) return;
+  sizer->ShowItems(show);
+  for (wxSizerItem* item : sizer->GetChildren()) {
+    if (wxSizer* nested = item->GetSizer()) {
+      ShowSizerContents(nested, show);
+    } else if (wxWindow* window = item->GetWindow()) {
+      window->Show(show);
+    }
+  }
+}
+
+wxString YesNoText(bool value) { return value ? wxGetTranslation("Yes") : wxGetTranslation("No"); }
+
+wxString Utf8ToWxString(const std::string& bytes) {
+  wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
+  if (!text.empty()) return text;
+  return wxString(bytes.data(), *wxConvCurrent, bytes.size());
+}
+
+std::string WxStringToUtf8(const wxString& text) {
+  const wxScopedCharBuffer buffer = text.utf8_str();
+  if (buffer.data() == nullptr) return std::string();
+  return std::string(buffer.data(), buffer.length());
+}
+
+namespace {
+JoystickIndexMap g_joystickIndex{};
+}
+
+void BuildJoystickIndexMap(int32_t deviceCount, const std::function<bool(int32_t)>& present) {
+  g_joystickIndex.fill(0);
+  int32_t next = 0;
+  for (int32_t n = 0; n < deviceCount && n < 16; ++n) {
+    if (present && present(n)) g_joystickIndex[static_cast<std::size_t>(n)] = next++;
+  }
+}
+
+int32_t JoystickIndex(int32_t systemNumber) {
+  // A number outside the table counts as system joystick 0.
+  if (systemNumber < 0 || systemNumber >= 16) systemNumber = 0;
+  return g_joystickIndex[static_cast<std::size_t>(systemNumber)];
+}
+
+const JoystickIndexMap& GetJoystickIndexMap() { return g_joystickIndex; }

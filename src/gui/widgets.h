@@ -1,0 +1,64 @@
+#pragma once
+
+// Small functions many windows share, so that fonts, choice lists,
+// highlight colours and text conversions look and behave the same
+// everywhere.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <wx/brush.h>
+#include <wx/colour.h>
+#include <wx/font.h>
+#include <wx/pen.h>
+#include <wx/string.h>
+
+class wxChoice;
+class wxSizer;
+struct Breakpoint;
+struct SnippetTable;
+
+// The fixed-width font of dumps and listings: 10 points, "Consolas" when
+// the system has that very face, else the system's fixed-pitch font.
+void GetFixedWidthFont(wxFont& font);
+// Puts the five log-level names at the top of an empty choice and selects
+// the level's item.
+void SetupLogLevelChoice(wxChoice* choice, int32_t level);
+// "#" + (slot + 1) + " " + the slot's name; slot counts from 0.
+wxString FormatSnippetName(const SnippetTable& table, int slot);
+// "None" and the ten snippets; selects snippet n (1 to 10), else "None".
+void FillSnippetChoice(wxChoice* choice, int64_t selected);
+
+// The colour that flags a breakpoint in the disassembly and memory views.
+struct BreakpointHighlight {
+  const wxColour* colour = nullptr;
+  const wxPen* pen = nullptr;
+  const wxBrush* brush = nullptr;
+};
+// False when the breakpoint has no highlight (a system breakpoint, or a
+// type other than memory read, write, both, or op-code read).
+bool GetBreakpointHighlight(const Breakpoint& breakpoint, BreakpointHighlight& highlight);
+
+// Shows or hides every item of the sizer, nested sizers included; does not
+// lay the sizer out again.
+void ShowSizerContents(wxSizer* sizer, bool show);
+// The translated "Yes" or "No".
+wxString YesNoText(bool value);
+// UTF-8 to text; bytes that are not UTF-8 go through the locale's 8-bit
+// conversion instead.
+wxString Utf8ToWxString(const std::string& bytes);
+// Empty when the text cannot be encoded.
+std::string WxStringToUtf8(const wxString& text);
+
+// Numbers the joysticks present: entry n holds the position of system
+// joystick n among the present ones (0 for the first), 0 for absent ones.
+using JoystickIndexMap = std::array<int32_t, 16>;
+// Refills the map from the number of system joystick devices and a query
+// of whether device n answers.
+void BuildJoystickIndexMap(int32_t deviceCount, const std::function<bool(int32_t)>& present);
+// The map's entry for a system joystick number (one outside 0 to 15 counts
+// as 0).
+int32_t JoystickIndex(int32_t systemNumber);
+const JoystickIndexMap& GetJoystickIndexMap();
