@@ -284,6 +284,18 @@ std::vector<std::string> VelvyLog::GetCapturedText(uint64_t handle, bool keepTim
   return {};
 }
 
+bool VelvyLog::ClearCapturedText(uint64_t handle) {
+  if (HeldByThisThread()) return false;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (auto& slot : m_slots) {
+    if (slot.handle == handle) {
+      slot.emitter->ClearCapturedLines();
+      return true;
+    }
+  }
+  return false;
+}
+
 std::size_t VelvyLog::EmitterCount() const {
   if (HeldByThisThread()) return m_slots.size();
   std::lock_guard<std::mutex> lock(m_mutex);

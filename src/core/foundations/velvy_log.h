@@ -62,6 +62,7 @@ class VelvyLogEmitter {
   // afterwards. Lines without '[' or too short to hold a tag are left out
   // unless both keep flags are set.
   std::vector<std::string> GetCapturedLines(bool keepTime, bool keepTag, bool clear);
+  void ClearCapturedLines() { m_captured.clear(); }
 
   // The subclass's output. Called under the hub's lock, one line at a time.
   virtual void Emit(int32_t severity, const std::string& time, const std::string& text) = 0;
@@ -139,6 +140,9 @@ class VelvyLog {
   // GetCapturedLines of the emitter with that handle; empty when none has it.
   std::vector<std::string> GetCapturedText(uint64_t handle, bool keepTime, bool keepTag,
                                            bool clear);
+  // Empties the captured lines of the emitter with that handle; false when
+  // none has it.
+  bool ClearCapturedText(uint64_t handle);
 
   std::size_t EmitterCount() const;
   std::size_t HistorySize() const;

@@ -190,6 +190,11 @@ bool MachineHost::PopMessageForUser(MessageForUser& out) {
   return true;
 }
 
+void MachineHost::DeleteUserMessages() {
+  std::lock_guard<std::mutex> guard(m_messageMutex);
+  m_messages.clear();
+}
+
 std::size_t MachineHost::GetQueuedMessageCount() const {
   std::lock_guard<std::mutex> guard(m_messageMutex);
   return m_messages.size();

@@ -192,6 +192,8 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   bool PopMessageForUser(MessageForUser& out);
   // Any thread.
   std::size_t GetQueuedMessageCount() const;
+  // Any thread. Discards every message still waiting.
+  void DeleteUserMessages();
   // Drops the reader of the last snapshot, letting the machine rebuild the
   // frame events a reader may have replaced.
   void DropSnapshotReader();

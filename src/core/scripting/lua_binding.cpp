@@ -132,12 +132,23 @@ void WriteNamedParamValue(std::ostream& out, const LuaNamedParamValue& value) {
   out << '\n';
 }
 
+std::string CheckTextArg(lua_State* L, int index) {
+  std::size_t length = 0;
+  const char* text = luaL_checklstring(L, index, &length);
+  return std::string(text, length);
+}
+
 bool IsLuaInteger(lua_State* L, int index) {
   return lua_type(L, index) == LUA_TNUMBER && lua_isinteger(L, index);
 }
 
 bool GetFlagArg(lua_State* L, int index, bool byDefault) {
   if (lua_type(L, index) != LUA_TBOOLEAN) return byDefault;
+  return lua_toboolean(L, index) != 0;
+}
+
+std::optional<bool> OptionalFlagArg(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TBOOLEAN) return std::nullopt;
   return lua_toboolean(L, index) != 0;
 }
 

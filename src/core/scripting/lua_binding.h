@@ -12,7 +12,9 @@
 // a function.
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -60,6 +62,15 @@ class LuaNamedParams {
   std::vector<LuaNamedParam> m_params;
 };
 
+// The parameter's value as the type the function expects; a value of
+// another type throws std::runtime_error("bad variant access"), the text
+// the incorrect-value-type errors show.
+template <class T>
+const T& NamedParamAs(const LuaNamedParam& param) {
+  if (const T* value = std::get_if<T>(&param.value)) return *value;
+  throw std::runtime_error("bad variant access");
+}
+
 // "1"/"0", decimal or the text itself, then a line end.
 void WriteNamedParamValue(std::ostream& out, const LuaNamedParamValue& value);
 // The microdrive unit argument: 1 to 8, 1 when not a Lua integer.
@@ -73,8 +84,13 @@ std::string FormatNumberInBase(int64_t value, int bits);
 // 0 to 3); information when absent.
 MessageStyle GetMessageTypeArg(lua_State* L);
 
+// A required text argument, whole (zero bytes included).
+std::string CheckTextArg(lua_State* L, int index);
+
 // Lua's own flag and optional-integer readers, by the module's rules.
 bool GetFlagArg(lua_State* L, int index, bool byDefault);
+// Argument `index` when it is a Lua boolean; absent otherwise.
+std::optional<bool> OptionalFlagArg(lua_State* L, int index);
 bool IsLuaInteger(lua_State* L, int index);
 
 // velv.table_size

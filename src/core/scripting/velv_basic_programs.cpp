@@ -49,12 +49,6 @@ void PushVariablesTable(lua_State* L, const BasicProgramBlock& block) {
   }
 }
 
-// Argument `index` when it is a Lua boolean; absent otherwise.
-std::optional<bool> OptionalFlagArg(lua_State* L, int index) {
-  if (lua_type(L, index) != LUA_TBOOLEAN) return std::nullopt;
-  return lua_toboolean(L, index) != 0;
-}
-
 }  // namespace
 
 void PushBasicProgramsTable(lua_State* L, const BasicProgramListing& listing, bool byLine,

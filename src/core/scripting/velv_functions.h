@@ -44,6 +44,20 @@ int VelvLoadFileData(lua_State* L);
 void ParseFileTypeFilterTable(lua_State* L, std::set<int32_t>& set, int index);
 void ParseFileClassFilterTable(lua_State* L, std::set<int32_t>& set, int index);
 
+// User messages, evaluation, status texts, the log and log captures.
+int VelvAddMessageForUser(lua_State* L);
+int VelvFlushUserMessages(lua_State* L);
+int VelvDeleteUserMessages(lua_State* L);
+int VelvEnableSysvarSymbols(lua_State* L);
+int VelvEval(lua_State* L);
+int VelvEvalWatch(lua_State* L);
+int VelvStatusStr(lua_State* L);
+int VelvLog(lua_State* L);
+int VelvAddLogCapture(lua_State* L);
+int VelvGetCapturedLogText(lua_State* L);
+int VelvClearCapturedLogText(lua_State* L);
+int VelvDeleteLogCapture(lua_State* L);
+
 // Machines, peripherals, controller profiles and emulated joysticks.
 int VelvCreateMachine(lua_State* L);
 int VelvResetMachine(lua_State* L);
@@ -151,6 +165,35 @@ int VelvTapeIsCodeLoader(lua_State* L);
 int VelvInsertTape(lua_State* L);
 int VelvEjectTape(lua_State* L);
 int VelvIsTapePresent(lua_State* L);
+
+// The Microdrive units of the Interface 1.
+int VelvCreateMdrvCart(lua_State* L);
+int VelvSaveMdrvCartAs(lua_State* L);
+int VelvSaveMdrvCart(lua_State* L);
+int VelvGetBasicProgramsFromMdrv(lua_State* L);
+int VelvIsMdrvUnitPresent(lua_State* L);
+int VelvIsMdrvCartInserted(lua_State* L);
+int VelvIsMdrvCartModified(lua_State* L);
+int VelvInsertMdrvCart(lua_State* L);
+int VelvGetMdrvCartImagePath(lua_State* L);
+int VelvEjectMdrvCart(lua_State* L);
+int VelvCheckMdrvCart(lua_State* L);
+int VelvGetMdrvCartName(lua_State* L);
+int VelvReadMdrvCartFile(lua_State* L);
+int VelvMdrvCat(lua_State* L);
+int VelvGetActiveMdrv(lua_State* L);
+
+// The floppy-disk drives of the disk controller.
+int VelvHasDiskController(lua_State* L);
+int VelvIsDiskInserted(lua_State* L);
+int VelvIsDiskModified(lua_State* L);
+int VelvIsDriveActive(lua_State* L);
+int VelvGetDiskImagePath(lua_State* L);
+int VelvCreateDisk(lua_State* L);
+int VelvSaveDiskAs(lua_State* L);
+int VelvSaveDisk(lua_State* L);
+int VelvInsertDisk(lua_State* L);
+int VelvEjectDisk(lua_State* L);
 
 // Input recordings, spooling, the media recorders, the printer's roll, the
 // canvas and the speech subtitles.

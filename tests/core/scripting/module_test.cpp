@@ -165,6 +165,30 @@ TEST(VelvModule, BindingTableOrderAndEntries) {
   EXPECT_EQ(Eval(*lua, "return type(debug.getregistry()['Velvane.dir'].__gc)"), "function");
 }
 
+// The whole module: every name once, in the listed order, and 212 distinct
+// functions behind the 218 names.
+TEST(VelvModule, HoldsEveryEntry) {
+  std::vector<std::string> names;
+  std::set<lua_CFunction> functions;
+  for (const luaL_Reg* r = GetVelvBindings(); r->name; ++r) {
+    names.emplace_back(r->name);
+    functions.insert(r->func);
+  }
+  EXPECT_EQ(names, std::vector<std::string>(std::begin(kModuleOrder), std::end(kModuleOrder)));
+  EXPECT_EQ(functions.size(), 212u);
+  auto lua = NewInterface();
+  EXPECT_EQ(Eval(*lua, R"(
+      local n, seen, distinct = 0, {}, 0
+      for k, v in pairs(velv) do
+        if type(v) == 'function' then
+          n = n + 1
+          if not seen[v] then seen[v] = true distinct = distinct + 1 end
+        end
+      end
+      return n .. '/' .. distinct)"),
+            "218/212");
+}
+
 TEST(VelvModule, ConstantSubtablesHoldTheirValues) {
   auto lua = NewInterface();
   struct Case {

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/database/config.h"
@@ -21,7 +22,10 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/devtools/disassembler_wrapper.h"
+#include "core/machine/observer.h"
 #include "core/machine/peripheral.h"
+#include "core/peripherals/peripheral_factory.h"
+#include "core/storage/interface1.h"
 #include "core/peripherals/controller_profiles.h"
 #include "core/scripting/lua_interface.h"
 #include "lua_test_util.h"
@@ -231,6 +235,104 @@ TEST_F(VelvCases, LibraryPicksFromAScannedLibrary) {
   EXPECT_THAT(lines, ::testing::Contains(
                          "[TEST]  Tests Summary: Total passes: 9, Total failures: 0"))
       << all;
+}
+
+// Writes its text argument to the log hub as it is, tag and all.
+int RawLog(lua_State* L) {
+  VelvyLog::Get().Log(0, luaL_checkstring(L, 1));
+  return 0;
+}
+
+TEST_F(VelvCases, MessagesLogAndEvaluation) {
+  int flushes = 0;
+  host->SetFlushUserMessages([&] { ++flushes; });
+  host->AddMessageForUser("left from before", MessageStyle::info, 0);
+  lua_State* L = host->GetLuaInterface()->GetState()->GetMainState();
+  lua_register(L, "rawlog", RawLog);
+  const bool exposed = Config::Get().DebuggerExposeSysVars;
+  RunCaseFile("messages.lua", 51);
+  Config::Get().DebuggerExposeSysVars = exposed;
+  EXPECT_EQ(flushes, 1);
+  // What the calls queued, in order: the style and the display time.
+  std::vector<std::tuple<std::string, MessageStyle, uint32_t>> queued;
+  MessageForUser message;
+  while (host->PopMessageForUser(message)) {
+    queued.emplace_back(message.text, message.style, message.seconds);
+  }
+  EXPECT_EQ(queued, (std::vector<std::tuple<std::string, MessageStyle, uint32_t>>{
+                        {"m1", MessageStyle::warning, 0},
+                        {"m2", MessageStyle::success, 0},
+                        {"m3", MessageStyle::info, 0},
+                        {"m4", MessageStyle::error, 0},
+                        {"m5", MessageStyle::info, 0},
+                        {"m6", MessageStyle::error, 0},
+                        {"m7", MessageStyle::success, 7}}));
+}
+
+MachineHost* g_casesHost = nullptr;
+
+// use_interface1(units): attaches an Interface 1 with that many microdrives.
+int UseInterface1(lua_State* L) {
+  const auto units = static_cast<int32_t>(luaL_checkinteger(L, 1));
+  g_casesHost->SetPeripheralFactory(&CorePeripheralFactory::Instance());
+  g_casesHost->GetMachine()->SetPeripheralAttached(static_cast<int32_t>(PeripheralId::zx_if1), true, units);
+  lua_pushboolean(L, g_casesHost->GetMachine()->GetPeripheral(
+                         static_cast<int32_t>(PeripheralId::zx_if1)) != nullptr);
+  return 1;
+}
+
+TEST_F(VelvCases, Microdrives) {
+  const fs::path cart = root / "cart.mdr";
+  fs::copy_file(velvtest::SharedPath("testdata/microdrives/testmicrodrive.mdr"), cart);
+  g_casesHost = host.get();
+  lua_register(host->GetLuaInterface()->GetState()->GetMainState(), "use_interface1", UseInterface1);
+  Lua("MDR = '" + cart.string() + "'");
+  RunCaseFile("microdrives.lua", 67);
+  // A running motor: the first unit whose motor runs is the active one, and
+  // no cartridge can be made meanwhile.
+  auto* interface1 = dynamic_cast<Interface1*>(
+      host->GetMachine()->GetPeripheral(static_cast<int32_t>(PeripheralId::zx_if1)));
+  ASSERT_NE(interface1, nullptr);
+  interface1->GetUnit(2)->m_motorOn = true;
+  EXPECT_EQ(Lua("return velv.get_active_mdrv()"), "2");
+  EXPECT_EQ(Lua("return velv.create_mdrv_cart()"), "25");
+  interface1->GetUnit(2)->m_motorOn = false;
+  g_casesHost = nullptr;
+}
+
+// use_plus3(): makes the host's machine a +3.
+int UsePlus3(lua_State* L) {
+  lua_pushboolean(L, g_casesHost->CreateMachine(Model::spectrum_plus3) != nullptr);
+  return 1;
+}
+
+// Counts the disk changes the observers hear of.
+class DiskChanges : public IObserver {
+ public:
+  void Notify(int code, int value) override {
+    if (code == ToCode(ObserverEvent::DiskChanged)) units.push_back(value);
+  }
+  std::vector<int32_t> units;
+};
+
+TEST_F(VelvCases, Disks) {
+  const fs::path disk = root / "test.dsk";
+  fs::copy_file(velvtest::SharedPath("testdata/disks/testdsk.dsk"), disk);
+  // The shared copy is read-only, and so would be the disk in the drive.
+  fs::permissions(disk, fs::perms::owner_write, fs::perm_options::add);
+  g_casesHost = host.get();
+  lua_register(host->GetLuaInterface()->GetState()->GetMainState(), "use_plus3", UsePlus3);
+  Lua("DSK = '" + disk.string() + "'");
+  Config::Get().EnablePlus3DriveB = true;
+  RunCaseFile("disks.lua", 44);
+  g_casesHost = nullptr;
+
+  // Saving under a new name tells the observers which drive changed.
+  DiskChanges changes;
+  host->AddObserver(&changes);
+  EXPECT_EQ(Lua("return velv.save_disk_as('A', '" + (root / "again.dsk").string() + "')"), "0");
+  host->RemoveObserver(&changes);
+  EXPECT_EQ(changes.units, std::vector<int32_t>{0});
 }
 
 // What the recording cases need of the test: frames run, a printer plugged
