@@ -30,29 +30,6 @@ Interface1* InterfaceOf(Machine& machine) {
   return dynamic_cast<Interface1*>(machine.GetPeripheral(static_cast<int32_t>(PeripheralId::zx_if1)));
 }
 
-// A cartridge's BASIC as one listing.
-BasicProgramListing CartridgeListing(const Microdrive& unit) {
-  MicrodriveBASICExport exported;
-  unit.ExportBASICText(exported);
-  BasicProgramListing listing;
-  listing.openingLine = exported.startLine;
-  listing.closingLine = exported.endLine;
-  for (const MicrodriveBASICFile& file : exported.files) {
-    BasicProgramBlock entry;
-    entry.name = file.filename;
-    entry.programTitle = file.programHeading;
-    entry.variablesTitle = file.variablesHeading;
-    for (const BASICLine& line : file.programLines) {
-      entry.programLines.emplace_back(line.lineNumber, line.text);
-    }
-    for (const BASICVariable& variable : file.variableLines) {
-      entry.variableLines.emplace_back(variable.name, variable.value);
-    }
-    listing.entries.push_back(std::move(entry));
-  }
-  return listing;
-}
-
 }  // namespace
 
 void ListBasicProgramText(Status status, const BasicProgramListing& listing) {
@@ -91,7 +68,7 @@ bool ListBasicProgram(MachineHost& host) {
   }
   if (Interface1* interface1 = InterfaceOf(*machine)) {
     const Microdrive* unit = interface1->GetMicrodriveCount() > 0 ? interface1->GetUnit(1) : nullptr;
-    if (unit && unit->m_cartridgePresent) ListBasicProgramText(Status::ok, CartridgeListing(*unit));
+    if (unit && unit->m_cartridgePresent) ListBasicProgramText(Status::ok, unit->ListBASICPrograms());
   }
   BasicProgramListing memory;
   if (machine->ListBASICInMemory(memory, false) == Status::ok) {

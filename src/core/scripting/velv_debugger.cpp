@@ -107,14 +107,13 @@ int AssembleFromLua(lua_State* L, bool fromFile) {
   bool profile = false;
   std::string typeError;
   try {
-    if (params[kTrace].found) request.trace = std::get<bool>(params[kTrace].value) ? 1 : 0;
-    if (params[kVerbose].found) request.verbose = std::get<bool>(params[kVerbose].value) ? 1 : 0;
-    if (params[kReadOnly].found) request.readOnly = std::get<bool>(params[kReadOnly].value) ? 1 : 0;
-    if (params[kQuiet].found) request.summary = std::get<bool>(params[kQuiet].value) ? 0 : 1;
-    if (params[kProfile].found) profile = std::get<bool>(params[kProfile].value);
-  } catch (const std::bad_variant_access&) {
-    // The text scripts see, whatever the library's own wording.
-    typeError = "bad variant access";
+    if (params[kTrace].found) request.trace = NamedParamAs<bool>(params[kTrace]) ? 1 : 0;
+    if (params[kVerbose].found) request.verbose = NamedParamAs<bool>(params[kVerbose]) ? 1 : 0;
+    if (params[kReadOnly].found) request.readOnly = NamedParamAs<bool>(params[kReadOnly]) ? 1 : 0;
+    if (params[kQuiet].found) request.summary = NamedParamAs<bool>(params[kQuiet]) ? 0 : 1;
+    if (params[kProfile].found) profile = NamedParamAs<bool>(params[kProfile]);
+  } catch (const std::runtime_error& e) {
+    typeError = e.what();
   }
   if (!typeError.empty()) luaL_error(L, "assemble_inline: incorrect value type: %s", typeError.c_str());
 

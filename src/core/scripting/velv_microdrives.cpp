@@ -139,23 +139,7 @@ int VelvGetBasicProgramsFromMdrv(lua_State* L) {
   const std::optional<bool> hiddenNumbers = OptionalFlagArg(L, 3);
   BasicProgramListing listing;
   if (unit) {
-    MicrodriveBASICExport exported;
-    unit->ExportBASICText(exported, hiddenNumbers);
-    listing.openingLine = std::move(exported.startLine);
-    listing.closingLine = std::move(exported.endLine);
-    listing.tapeName = std::move(exported.imagePath);
-    for (MicrodriveBASICFile& file : exported.files) {
-      BasicProgramBlock block;
-      block.name = std::move(file.filename);
-      block.rawName.assign(reinterpret_cast<const char*>(file.raw_filename.data()), file.raw_filename.size());
-      block.programTitle = std::move(file.programHeading);
-      for (BASICLine& line : file.programLines) block.programLines.emplace_back(line.lineNumber, std::move(line.text));
-      block.variablesTitle = std::move(file.variablesHeading);
-      for (BASICVariable& variable : file.variableLines) {
-        block.variableLines.emplace_back(std::move(variable.name), std::move(variable.value));
-      }
-      listing.entries.push_back(std::move(block));
-    }
+    listing = unit->ListBASICPrograms(hiddenNumbers);
   }
   PushStatus(L, status);
   PushBasicProgramsTable(L, listing, byLine, true);

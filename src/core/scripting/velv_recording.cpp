@@ -249,13 +249,13 @@ int VelvStartRecordingAV(lua_State* L) {
     // the recorder's checks refuse what is out of range.
     if (params[kAacRate].found) {
       options.aacAverageBytesPerSecond =
-          static_cast<uint32_t>(std::get<int64_t>(params[kAacRate].value));
+          static_cast<uint32_t>(NamedParamAs<int64_t>(params[kAacRate]));
     }
     if (params[kVideoRate].found) {
-      options.videoBitsPerSecond = static_cast<uint32_t>(std::get<int64_t>(params[kVideoRate].value));
+      options.videoBitsPerSecond = static_cast<uint32_t>(NamedParamAs<int64_t>(params[kVideoRate]));
     }
     if (params[kProfile].found) {
-      profileText = std::get<std::string>(params[kProfile].value);
+      profileText = NamedParamAs<std::string>(params[kProfile]);
       if (EqualsNoCase(profileText, "Baseline")) {
         options.profile = VideoProfile::Baseline;
       } else if (EqualsNoCase(profileText, "Main")) {
@@ -266,16 +266,15 @@ int VelvStartRecordingAV(lua_State* L) {
         badProfile = true;
       }
     }
-    if (params[kBorder].found) options.includeBorder = std::get<bool>(params[kBorder].value);
+    if (params[kBorder].found) options.includeBorder = NamedParamAs<bool>(params[kBorder]);
     if (params[kWidth].found) {
-      options.destinationWidth = static_cast<uint32_t>(std::get<int64_t>(params[kWidth].value));
+      options.destinationWidth = static_cast<uint32_t>(NamedParamAs<int64_t>(params[kWidth]));
     }
     if (params[kHeight].found) {
-      options.destinationHeight = static_cast<uint32_t>(std::get<int64_t>(params[kHeight].value));
+      options.destinationHeight = static_cast<uint32_t>(NamedParamAs<int64_t>(params[kHeight]));
     }
-  } catch (const std::bad_variant_access&) {
-    // The text scripts see, whatever the library's own wording.
-    typeError = "bad variant access";
+  } catch (const std::runtime_error& e) {
+    typeError = e.what();
   }
   if (!typeError.empty()) luaL_error(L, "start_recording_av: incorrect value type: %s", typeError.c_str());
   if (badProfile) luaL_error(L, "Unknown profile type of \"%s\"", profileText.c_str());

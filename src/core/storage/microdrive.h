@@ -18,6 +18,7 @@
 #include "core/basic/basic_listing.h"
 #include "core/foundations/data_source.h"
 #include "core/foundations/status.h"
+#include "core/machine/basic_program_listing.h"
 #include "core/storage/mdr_sector.h"
 
 class Interface1;
@@ -113,6 +114,8 @@ class Microdrive {
   bool SelectFile(const MicrodriveName& name);
   Status ReadFile(const MicrodriveFileEntry& key, MicrodriveFileData& out, bool checking) const;
   void ExportBASICText(MicrodriveBASICExport& out, std::optional<bool> option = std::nullopt) const;
+  // The same programs as a listing of the kind tapes and memory give.
+  BasicProgramListing ListBASICPrograms(std::optional<bool> option = std::nullopt) const;
 
   // ---- Checking --------------------------------------------------------------
   // Logs what is wrong with the cartridge; the number of issues.

@@ -187,6 +187,27 @@ Status Microdrive::ReadFile(const MicrodriveFileEntry& key, MicrodriveFileData& 
   return Status::ok;
 }
 
+BasicProgramListing Microdrive::ListBASICPrograms(std::optional<bool> option) const {
+  MicrodriveBASICExport exported;
+  ExportBASICText(exported, option);
+  BasicProgramListing listing;
+  listing.openingLine = std::move(exported.startLine);
+  listing.closingLine = std::move(exported.endLine);
+  listing.tapeName = std::move(exported.imagePath);
+  for (MicrodriveBASICFile& file : exported.files) {
+    BasicProgramBlock& block = listing.entries.emplace_back();
+    block.name = std::move(file.filename);
+    block.rawName.assign(reinterpret_cast<const char*>(file.raw_filename.data()), file.raw_filename.size());
+    block.programTitle = std::move(file.programHeading);
+    for (BASICLine& line : file.programLines) block.programLines.emplace_back(line.lineNumber, std::move(line.text));
+    block.variablesTitle = std::move(file.variablesHeading);
+    for (BASICVariable& variable : file.variableLines) {
+      block.variableLines.emplace_back(std::move(variable.name), std::move(variable.value));
+    }
+  }
+  return listing;
+}
+
 void Microdrive::ExportBASICText(MicrodriveBASICExport& out, std::optional<bool> option) const {
   const std::string volume = GetVolumeName();
   out.startLine = fmt::format("--- START OF MICRODRIVE CART '{}' IN UNIT {} ---", volume, m_unit);
