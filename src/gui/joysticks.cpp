@@ -1,7 +1,5 @@
 #include "joysticks.h"
 
-#include "platform/desktop/sdl_joysticks.h"
-
 namespace {
 
 class SdlDevices : public JoystickDevices {
@@ -13,27 +11,12 @@ class SdlDevices : public JoystickDevices {
     return ids;
   }
   bool GetCaps(int systemId, JoystickCaps& caps) override {
-    platform::SdlJoystickCaps sdl;
-    if (!m_sdl.GetCaps(systemId, sdl)) return false;
-    caps.name = sdl.name;
-    caps.productId = sdl.productId;
-    caps.xMin = sdl.xMin;
-    caps.xMax = sdl.xMax;
-    caps.yMin = sdl.yMin;
-    caps.yMax = sdl.yMax;
-    caps.buttonCount = sdl.buttonCount;
-    return true;
+    return m_sdl.GetCaps(systemId, caps);
   }
   bool Open(int systemId) override { return m_sdl.Open(systemId); }
   void Close(int systemId) override { m_sdl.Close(systemId); }
   bool Read(int systemId, JoystickReading& reading) override {
-    platform::SdlJoystickState state;
-    if (!m_sdl.Read(systemId, state)) return false;
-    reading.x = state.x;
-    reading.y = state.y;
-    reading.z = state.z;
-    reading.buttons = state.buttons;
-    return true;
+    return m_sdl.Read(systemId, reading);
   }
   bool TakeDeviceChanges() override { return m_sdl.TakeDeviceChanges(); }
 

@@ -11,22 +11,12 @@
 #include <string>
 #include <vector>
 
-struct JoystickCaps {
-  std::string name;  // UTF-8
-  int32_t productId = 0;
-  int32_t xMin = 0;
-  int32_t xMax = 0;
-  int32_t yMin = 0;
-  int32_t yMax = 0;
-  int32_t buttonCount = 0;
-};
+#include "platform/desktop/sdl_joysticks.h"
 
-struct JoystickReading {
-  int32_t x = 0;
-  int32_t y = 0;
-  int32_t z = 0;
-  uint32_t buttons = 0;  // bit n: button n held
-};
+// What a device reports about itself and its state: the desktop layer's
+// records.
+using JoystickCaps = platform::SdlJoystickCaps;
+using JoystickReading = platform::SdlJoystickState;
 
 // The host's joystick devices. A device's system id is its number among the
 // devices the system knows (0 to 15); the n-th present joystick is the one

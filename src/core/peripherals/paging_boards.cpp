@@ -255,8 +255,11 @@ void Multiface::RestoreRAM(const std::vector<uint8_t>& image) {
 
 std::vector<uint8_t> Multiface::MakeSnapshotBlock(uint8_t state, int32_t model,
                                                 const std::vector<uint8_t>& ram) {
-  std::vector<uint8_t> block{state, static_cast<uint8_t>(model)};
-  if (ram.size() == kRAMSize) block.insert(block.end(), ram.begin(), ram.end());
+  const bool withRAM = ram.size() == kRAMSize;
+  std::vector<uint8_t> block(2 + (withRAM ? ram.size() : 0));
+  block[0] = state;
+  block[1] = static_cast<uint8_t>(model);
+  if (withRAM) std::copy(ram.begin(), ram.end(), block.begin() + 2);
   return block;
 }
 

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "core/foundations/formatting.h"
+#include "core/foundations/text_utils.h"
+#include "core/scripting/script_host.h"
 
 MachineContext* GetHostFromLua(lua_State* L) {
   lua_getfield(L, LUA_REGISTRYINDEX, kLuaHostRegistryKey);
@@ -138,6 +140,22 @@ std::string CheckTextArg(lua_State* L, int index) {
   return std::string(text, length);
 }
 
+std::string_view CheckTextView(lua_State* L, int index) {
+  std::size_t length = 0;
+  const char* text = luaL_checklstring(L, index, &length);
+  return std::string_view(text, length);
+}
+
+std::filesystem::path PathArg(lua_State* L, int index) { return utils::UTF8ToPath(CheckTextArg(L, index)); }
+
+void PushText(lua_State* L, std::string_view text) { lua_pushlstring(L, text.data(), text.size()); }
+
+MachineHost& RequireHost(lua_State* L, const char* function) {
+  MachineHost* host = script_host::GetMachineHost(GetHostFromLua(L));
+  if (!host) luaL_error(L, "%s: no host", function);
+  return *host;
+}
+
 bool IsLuaInteger(lua_State* L, int index) {
   return lua_type(L, index) == LUA_TNUMBER && lua_isinteger(L, index);
 }
@@ -158,6 +176,15 @@ unsigned CheckMicrodriveUnitArg(lua_State* L, int index) {
   if (unit >= 1 && unit <= 8) return static_cast<unsigned>(unit);
   luaL_error(L, "Microdrive unit number of range: %d", static_cast<int32_t>(unit));
   return 1;
+}
+
+void PushStringArray(lua_State* L, const std::vector<std::string>& texts) {
+  lua_createtable(L, static_cast<int>(texts.size()), 0);
+  lua_Integer index = 1;
+  for (const std::string& text : texts) {
+    lua_pushlstring(L, text.data(), text.size());
+    lua_rawseti(L, -2, index++);
+  }
 }
 
 uint32_t PushUnsigned(lua_State* L, uint32_t value) {

@@ -12,10 +12,12 @@
 // a function.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "core/foundations/enums.h"
 
 class MachineContext;
+class MachineHost;
 
 // Registry key under which every state with the velv module keeps a light
 // userdata pointing at its host's context.
@@ -75,6 +78,8 @@ const T& NamedParamAs(const LuaNamedParam& param) {
 void WriteNamedParamValue(std::ostream& out, const LuaNamedParamValue& value);
 // The microdrive unit argument: 1 to 8, 1 when not a Lua integer.
 unsigned CheckMicrodriveUnitArg(lua_State* L, int index);
+// Pushes the texts as an array table (indices from 1).
+void PushStringArray(lua_State* L, const std::vector<std::string>& texts);
 // Pushes an unsigned 32-bit value (a Status, typically) as an integer.
 uint32_t PushUnsigned(lua_State* L, uint32_t value);
 // "$" and 2, 4, 8 or 16 upper-case hex digits; bits 0 picks the width from
@@ -86,6 +91,15 @@ MessageStyle GetMessageTypeArg(lua_State* L);
 
 // A required text argument, whole (zero bytes included).
 std::string CheckTextArg(lua_State* L, int index);
+// The same without a copy: the view lives while the value is on the stack.
+std::string_view CheckTextView(lua_State* L, int index);
+// A string argument (UTF-8) as a path.
+std::filesystem::path PathArg(lua_State* L, int index);
+// Pushes a string with its length (it may hold NULs).
+void PushText(lua_State* L, std::string_view text);
+// The script's host; an error naming the function when there is none (a
+// stand-in owner).
+MachineHost& RequireHost(lua_State* L, const char* function);
 
 // Lua's own flag and optional-integer readers, by the module's rules.
 bool GetFlagArg(lua_State* L, int index, bool byDefault);

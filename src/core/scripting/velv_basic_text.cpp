@@ -19,16 +19,10 @@ namespace {
 
 Machine* MachineOf(lua_State* L) { return script_host::GetMachine(GetHostFromLua(L)); }
 
-std::string TextArg(lua_State* L, int index) {
-  std::size_t length = 0;
-  const char* text = luaL_checklstring(L, index, &length);
-  return std::string(text, length);
-}
-
 }  // namespace
 
 int VelvTokeniseIntoBasic(lua_State* L) {
-  const std::string text = TextArg(L, 1);
+  const std::string text = CheckTextArg(L, 1);
   Machine* machine = MachineOf(L);
   if (!machine) {
     PushUnsigned(L, static_cast<uint32_t>(Status::no_machine));
@@ -43,7 +37,7 @@ int VelvTokeniseIntoBasic(lua_State* L) {
 }
 
 int VelvExpandBasicCommand(lua_State* L) {
-  const std::string text = TextArg(L, 1);
+  const std::string text = CheckTextArg(L, 1);
   Machine* machine = MachineOf(L);
   if (!machine) {
     PushUnsigned(L, static_cast<uint32_t>(Status::no_machine));
@@ -81,7 +75,7 @@ int VelvGetSystemEditorCursorMode(lua_State* L) {
 }
 
 int VelvKeyboardAssist(lua_State* L) {
-  const std::string text = TextArg(L, 1);
+  const std::string text = CheckTextArg(L, 1);
   const bool enter = GetFlagArg(L, 2, true);
   Machine* machine = MachineOf(L);
   Status status = Status::no_machine;

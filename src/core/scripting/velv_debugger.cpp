@@ -31,22 +31,6 @@ namespace {
 // The assembler's log level from which an assembly traces by default.
 constexpr int32_t kAssemblerLogDiagnostic = 4;
 
-std::string TextArg(lua_State* L, int index) {
-  std::size_t length = 0;
-  const char* text = luaL_checklstring(L, index, &length);
-  return std::string(text, length);
-}
-
-void PushText(lua_State* L, const std::string& text) {
-  lua_pushlstring(L, text.data(), text.size());
-}
-
-MachineHost& RequireHost(lua_State* L, const char* function) {
-  MachineHost* host = script_host::GetMachineHost(GetHostFromLua(L));
-  if (!host) luaL_error(L, "%s: no host", function);
-  return *host;
-}
-
 Machine& RequireMachine(lua_State* L, const char* function) {
   Machine* machine = script_host::GetMachine(GetHostFromLua(L));
   if (!machine) luaL_error(L, "%s: no machine", function);
@@ -140,7 +124,7 @@ void SetIntegerField(lua_State* L, const char* name, lua_Integer value) {
 // ---- Debugger helpers ----------------------------------------------------------------
 
 int VelvDbgExpand(lua_State* L) {
-  std::string text = TextArg(L, 1);
+  std::string text = CheckTextArg(L, 1);
   if (MachineContext* host = GetHostFromLua(L)) host->ExpandText(text);
   PushText(L, text);
   return 1;
@@ -216,7 +200,7 @@ int VelvGetAssemblerStats(lua_State* L) {
 }
 
 int VelvAssemblerEval(lua_State* L) {
-  const std::string expression = TextArg(L, 1);
+  const std::string expression = CheckTextArg(L, 1);
   MachineHost& host = RequireHost(L, "assembler_eval");
   host.CreateAssembler();
   int64_t value = 0;
@@ -229,7 +213,7 @@ int VelvAssemblerEval(lua_State* L) {
 }
 
 int VelvDisassembleToFile(lua_State* L) {
-  const std::filesystem::path path = utils::UTF8ToPath(TextArg(L, 1));
+  const std::filesystem::path path = utils::UTF8ToPath(CheckTextArg(L, 1));
   const auto start = static_cast<uint16_t>(luaL_checkinteger(L, 2) & 0xFFFF);
   const auto end = static_cast<uint16_t>(luaL_checkinteger(L, 3) & 0xFFFF);
   const bool addresses = GetFlagArg(L, 4, true);

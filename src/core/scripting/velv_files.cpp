@@ -33,26 +33,6 @@ namespace {
 constexpr uint64_t kMaxFileData = 33554432;  // 32 MiB
 constexpr int32_t kModelCount = 9;
 
-std::string TextArg(lua_State* L, int index) {
-  std::size_t length = 0;
-  const char* text = luaL_checklstring(L, index, &length);
-  return std::string(text, length);
-}
-
-std::filesystem::path PathArg(lua_State* L, int index) {
-  return utils::UTF8ToPath(TextArg(L, index));
-}
-
-void PushText(lua_State* L, const std::string& text) {
-  lua_pushlstring(L, text.data(), text.size());
-}
-
-MachineHost& RequireHost(lua_State* L, const char* function) {
-  MachineHost* host = script_host::GetMachineHost(GetHostFromLua(L));
-  if (!host) luaL_error(L, "%s: no host", function);
-  return *host;
-}
-
 // The recent list a script names by kind; snapshots when the argument is
 // not a string or is empty.
 RecentList& RecentListArg(lua_State* L, int index) {
@@ -209,7 +189,7 @@ int VelvFilesInLibrary(lua_State* L) {
 }
 
 int VelvFindInLibrary(lua_State* L) {
-  const std::string filter = TextArg(L, 1);
+  const std::string filter = CheckTextArg(L, 1);
   Trevix3* library = Config::Get().database;
   if (!library) {
     lua_pushnil(L);
@@ -281,8 +261,8 @@ int VelvLoad(lua_State* L) {
 }
 
 int VelvLoadAs(lua_State* L) {
-  const std::string path = TextArg(L, 1);
-  const std::string extension = TextArg(L, 2);
+  const std::string path = CheckTextArg(L, 1);
+  const std::string extension = CheckTextArg(L, 2);
   MachineHost& host = RequireHost(L, "load_as");
   DataSource file(path);
   Status status = file.Load(kMaxFileData);
@@ -298,7 +278,7 @@ int VelvLoadAs(lua_State* L) {
 int VelvReadAs(lua_State* L) {
   std::size_t length = 0;
   const char* data = luaL_checklstring(L, 1, &length);
-  const std::string extension = TextArg(L, 2);
+  const std::string extension = CheckTextArg(L, 2);
   MachineHost& host = RequireHost(L, "read_as");
   std::shared_ptr<DataSource> source = NamedSource("read_as", extension);
   source->GetData().assign(data, data + length);
@@ -307,7 +287,7 @@ int VelvReadAs(lua_State* L) {
 }
 
 int VelvLoadFileData(lua_State* L) {
-  const std::string path = TextArg(L, 1);
+  const std::string path = CheckTextArg(L, 1);
   const bool corrupt = GetFlagArg(L, 2, false);
   int32_t count = 100;
   if (IsLuaInteger(L, 3)) count = static_cast<int32_t>(static_cast<uint32_t>(lua_tointeger(L, 3)));

@@ -12,24 +12,18 @@
 
 namespace {
 
-std::string TextArg(lua_State* L, int index) {
-  std::size_t length = 0;
-  const char* text = luaL_checklstring(L, index, &length);
-  return std::string(text, length);
-}
-
 MachineHost* Host(lua_State* L) { return script_host::GetMachineHost(GetHostFromLua(L)); }
 
 int ItestBegin(lua_State* L) {
-  const std::string name = TextArg(L, 1);
+  const std::string name = CheckTextArg(L, 1);
   if (MachineHost* host = Host(L)) host->EnsureTestHarness().BeginTestSet(name);
   return 0;
 }
 
 int AddTest(lua_State* L, int32_t kind) {
-  const std::string name = TextArg(L, 1);
-  const std::string first = TextArg(L, 2);
-  const std::string second = TextArg(L, 3);
+  const std::string name = CheckTextArg(L, 1);
+  const std::string first = CheckTextArg(L, 2);
+  const std::string second = CheckTextArg(L, 3);
   MachineHost* host = Host(L);
   if (TestHarness* harness = host ? host->GetTestHarness() : nullptr) {
     harness->AddTest(name, first, second, kind);

@@ -152,12 +152,7 @@ int VelvGetMachineState(lua_State* L) {
   const Machine& machine = MachineOf(L, "get_machine_state");
   std::vector<std::string> lines;
   machine.DumpState(lines);
-  lua_createtable(L, static_cast<int>(lines.size()), 0);
-  lua_Integer index = 1;
-  for (const std::string& line : lines) {
-    lua_pushlstring(L, line.data(), line.size());
-    lua_rawseti(L, -2, index++);
-  }
+  PushStringArray(L, lines);
   return 1;
 }
 

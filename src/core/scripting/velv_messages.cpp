@@ -160,12 +160,7 @@ int VelvGetCapturedLogText(lua_State* L) {
   const bool clear = GetFlagArg(L, 4, false);
   const std::vector<std::string> lines =
       VelvyLog::Get().GetCapturedText(handle, keepTime, keepTag, clear);
-  lua_createtable(L, static_cast<int>(lines.size()), 0);
-  lua_Integer index = 1;
-  for (const std::string& line : lines) {
-    lua_pushlstring(L, line.data(), line.size());
-    lua_rawseti(L, -2, index++);
-  }
+  PushStringArray(L, lines);
   return 1;
 }
 

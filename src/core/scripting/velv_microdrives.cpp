@@ -63,8 +63,6 @@ int PushStatus(lua_State* L, Status status) {
   return 1;
 }
 
-void PushText(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
-
 void SetInteger(lua_State* L, const char* key, lua_Integer value) {
   lua_pushinteger(L, value);
   lua_setfield(L, -2, key);

@@ -22,16 +22,6 @@
 
 namespace {
 
-std::string_view TextArg(lua_State* L, int index) {
-  std::size_t length = 0;
-  const char* text = luaL_checklstring(L, index, &length);
-  return std::string_view(text, length);
-}
-
-void PushText(lua_State* L, const std::string& text) {
-  lua_pushlstring(L, text.data(), text.size());
-}
-
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Length of the root name: a drive letter and colon, or a network root of
@@ -87,7 +77,7 @@ NameParts SplitName(std::string_view path) {
 }
 
 int FileDigest(lua_State* L, Status (*digest)(const std::filesystem::path&, std::string&)) {
-  const std::filesystem::path path = utils::UTF8ToPath(TextArg(L, 1));
+  const std::filesystem::path path = utils::UTF8ToPath(CheckTextView(L, 1));
   std::string text;
   const Status status = digest(path, text);
   lua_pushinteger(L, static_cast<lua_Integer>(status));
@@ -102,7 +92,7 @@ int FileDigest(lua_State* L, Status (*digest)(const std::filesystem::path&, std:
 }  // namespace
 
 int VelvCrc32(lua_State* L) {
-  const std::string_view text = TextArg(L, 1);
+  const std::string_view text = CheckTextView(L, 1);
   uLong crc = crc32_z(0L, Z_NULL, 0);
   crc = crc32_z(crc, reinterpret_cast<const Bytef*>(text.data()), text.size());
   std::string digits = utils::ToHex32(static_cast<uint32_t>(crc));
@@ -112,7 +102,7 @@ int VelvCrc32(lua_State* L) {
 }
 
 int VelvSha1(lua_State* L) {
-  const std::string_view text = TextArg(L, 1);
+  const std::string_view text = CheckTextView(L, 1);
   PushText(L, utils::SHA1Hex(memview(text.data(), text.size())));
   return 1;
 }
@@ -121,7 +111,7 @@ int VelvFileCrc32(lua_State* L) { return FileDigest(L, utils::FileCRC32); }
 int VelvFileSha1(lua_State* L) { return FileDigest(L, utils::FileSHA1); }
 
 int VelvFileSize(lua_State* L) {
-  const std::filesystem::path path = utils::UTF8ToPath(TextArg(L, 1));
+  const std::filesystem::path path = utils::UTF8ToPath(CheckTextView(L, 1));
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
   lua_pushinteger(L, ec ? -1 : static_cast<lua_Integer>(size));
@@ -129,28 +119,28 @@ int VelvFileSize(lua_State* L) {
 }
 
 int VelvFileName(lua_State* L) {
-  const std::string_view path = TextArg(L, 1);
+  const std::string_view path = CheckTextView(L, 1);
   PushText(L, std::string(path.substr(FileNameStart(path))));
   return 1;
 }
 
 int VelvFileStem(lua_State* L) {
-  const std::string_view path = TextArg(L, 1);
+  const std::string_view path = CheckTextView(L, 1);
   const NameParts parts = SplitName(path);
   PushText(L, std::string(path.substr(parts.start, parts.extension - parts.start)));
   return 1;
 }
 
 int VelvFileExtension(lua_State* L) {
-  const std::string_view path = TextArg(L, 1);
+  const std::string_view path = CheckTextView(L, 1);
   const NameParts parts = SplitName(path);
   PushText(L, std::string(path.substr(parts.extension, parts.nameEnd - parts.extension)));
   return 1;
 }
 
 int VelvReplaceExtension(lua_State* L) {
-  const std::string_view path = TextArg(L, 1);
-  const std::string_view extension = TextArg(L, 2);
+  const std::string_view path = CheckTextView(L, 1);
+  const std::string_view extension = CheckTextView(L, 2);
   const NameParts parts = SplitName(path);
   // Cut at the extension, else at the stream, else keep the whole path.
   std::string result(path.substr(0, parts.extension));
@@ -164,7 +154,7 @@ namespace {
 
 // What the path itself is: a link is neither a folder nor a file.
 std::filesystem::file_status OwnStatus(lua_State* L) {
-  const std::filesystem::path path = utils::UTF8ToPath(TextArg(L, 1));
+  const std::filesystem::path path = utils::UTF8ToPath(CheckTextView(L, 1));
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
   return ec ? std::filesystem::file_status(std::filesystem::file_type::not_found) : status;

@@ -24,22 +24,6 @@
 
 namespace {
 
-std::string TextArg(lua_State* L, int index) {
-  std::size_t length = 0;
-  const char* text = luaL_checklstring(L, index, &length);
-  return std::string(text, length);
-}
-
-std::filesystem::path PathArg(lua_State* L, int index) {
-  return utils::UTF8ToPath(TextArg(L, index));
-}
-
-MachineHost& RequireHost(lua_State* L, const char* function) {
-  MachineHost* host = script_host::GetMachineHost(GetHostFromLua(L));
-  if (!host) luaL_error(L, "%s: no host", function);
-  return *host;
-}
-
 RZXGenerator& Generator(lua_State* L, const char* function) {
   return RequireHost(L, function).GetRZXGenerator();
 }
@@ -84,7 +68,7 @@ int VelvIsRecordingRZX(lua_State* L) {
 int VelvStartRecordingRZX(lua_State* L) {
   RZXGenerator& generator = Generator(L, "start_recording_rzx");
   // The recording in hand is dropped only once the new one can start.
-  if (HasPathArg(L, 1)) return PushStatus(L, generator.StartNewRecordingFromFile(TextArg(L, 1)));
+  if (HasPathArg(L, 1)) return PushStatus(L, generator.StartNewRecordingFromFile(CheckTextArg(L, 1)));
   return PushStatus(L, generator.StartNewRecording());
 }
 
@@ -101,7 +85,7 @@ int VelvStopRecordingRZX(lua_State* L) {
 
 int VelvResumeRecordingRZX(lua_State* L) {
   RZXGenerator& generator = Generator(L, "resume_recording_rzx");
-  if (HasPathArg(L, 1)) return PushStatus(L, generator.StartRecordingFromFile(TextArg(L, 1)));
+  if (HasPathArg(L, 1)) return PushStatus(L, generator.StartRecordingFromFile(CheckTextArg(L, 1)));
   return PushStatus(L, generator.StartRecording());
 }
 
@@ -127,7 +111,7 @@ int VelvGetNumRZXRollbacks(lua_State* L) {
 }
 
 int VelvSaveRZXRecording(lua_State* L) {
-  const std::string path = TextArg(L, 1);
+  const std::string path = CheckTextArg(L, 1);
   RZXGenerator& generator = Generator(L, "save_rzx_recording");
   (void)generator.StopRecording();
   return PushStatus(L, generator.WriteFile(path));

@@ -20,12 +20,6 @@ namespace {
 
 constexpr int64_t kNanosecondsPerMillisecond = 1000000;
 
-std::filesystem::path PathArg(lua_State* L, int index) {
-  std::size_t length = 0;
-  const char* text = luaL_checklstring(L, index, &length);
-  return utils::UTF8ToPath(std::string_view(text, length));
-}
-
 // The folder of the host's script path, separator included; empty without
 // one.
 std::filesystem::path ScriptFolder(MachineContext* host) {

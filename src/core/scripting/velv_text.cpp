@@ -23,16 +23,6 @@
 
 namespace {
 
-std::string_view TextArg(lua_State* L, int index) {
-  std::size_t length = 0;
-  const char* text = luaL_checklstring(L, index, &length);
-  return std::string_view(text, length);
-}
-
-void PushText(lua_State* L, const std::string& text) {
-  lua_pushlstring(L, text.data(), text.size());
-}
-
 // The bit count of velv.hex and velv.to_base: 0, 8, 16 and 32 as given,
 // anything else 64.
 int BitsArg(lua_State* L, int index) {
@@ -98,7 +88,7 @@ int VelvHex(lua_State* L) {
     return count;
   }
   if (lua_type(L, 1) == LUA_TSTRING) {
-    const std::string_view bytes = TextArg(L, 1);
+    const std::string_view bytes = CheckTextView(L, 1);
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(bytes.size() * 2);
@@ -140,7 +130,7 @@ int VelvToBase(lua_State* L) {
 
 int VelvLineCount(lua_State* L) {
   lua_Integer count = 0;
-  memview(TextArg(L, 1)).ForEachLine([&count](memview, size_t) {
+  memview(CheckTextView(L, 1)).ForEachLine([&count](memview, size_t) {
     ++count;
     return true;
   });
@@ -149,8 +139,8 @@ int VelvLineCount(lua_State* L) {
 }
 
 int VelvCompareLines(lua_State* L) {
-  const std::vector<std::string_view> first = SplitLines(TextArg(L, 1));
-  const std::vector<std::string_view> second = SplitLines(TextArg(L, 2));
+  const std::vector<std::string_view> first = SplitLines(CheckTextView(L, 1));
+  const std::vector<std::string_view> second = SplitLines(CheckTextView(L, 2));
   lua_Integer outcome = 0;
   std::size_t differing = 0;
   if (first.size() != second.size()) {
@@ -179,7 +169,7 @@ int VelvCompareLines(lua_State* L) {
 }
 
 int VelvCompressBasicLines(lua_State* L) {
-  PushText(L, utils::CompressBASICLines(TextArg(L, 1)));
+  PushText(L, utils::CompressBASICLines(CheckTextView(L, 1)));
   return 1;
 }
 
@@ -227,7 +217,7 @@ int VelvGetScreenAsText(lua_State* L) {
 }
 
 int VelvSaveScreenAsText(lua_State* L) {
-  const std::filesystem::path path = utils::UTF8ToPath(TextArg(L, 1));
+  const std::filesystem::path path = utils::UTF8ToPath(CheckTextView(L, 1));
   Machine* machine = script_host::GetMachine(GetHostFromLua(L));
   const Status status = machine ? machine->SaveScreenAsText(path) : Status::no_machine;
   PushUnsigned(L, static_cast<uint32_t>(status));

@@ -87,7 +87,8 @@ void WriteZip(const fs::path& zipPath, const std::string& member, const fs::path
 
 // Opens and closes the menus, as a user looking at them does.
 void OpenAndCloseMenus(MainWin* w) {
-  wxMenuEvent open(wxEVT_MENU_OPEN, 0, nullptr);
+  // The File menu: what opens with it is brought up to date.
+  wxMenuEvent open(wxEVT_MENU_OPEN, 0, w->GetMenuBar()->GetMenu(0));
   w->GetEventHandler()->ProcessEvent(open);
   wxMenuEvent close(wxEVT_MENU_CLOSE, 0, nullptr);
   w->GetEventHandler()->ProcessEvent(close);
