@@ -3,6 +3,7 @@
 #include <cmath>
 #include <system_error>
 
+#include <fmt/format.h>
 #include <wx/dcclient.h>
 #include <wx/filedlg.h>
 #include <wx/rawbmp.h>
@@ -10,12 +11,16 @@
 #include <wx/textctrl.h>
 
 #include "app_services.h"
+#include "core/basic/spectrum_texts.h"
 #include "core/database/config.h"
 #include "core/devtools/asm_assembler.h"
 #include "core/foundations/zip.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/machine/basic_program_listing.h"
+#include "core/machine/peripheral.h"
+#include "core/storage/interface1.h"
+#include "core/storage/microdrive.h"
 #include "core/tape/tape_deck.h"
 #include "gui_texts.h"
 
@@ -203,14 +208,38 @@ void FilePreview::AppendLoadReport(std::string& text) const {
 
 void FilePreview::DescribeLoadedFile(std::string& text, FileClass fileClass) const {
   const Config& config = Config::Get();
-  if (!config.PreviewShowBASIC && !config.PreviewShowUserVars) return;
   Machine* machine = m_host->GetMachine();
   if (machine == nullptr) return;
+  // A cartridge is described by its catalogue first.
+  const Microdrive* cartridge = nullptr;
+  if (fileClass == FileClass::mdrv) {
+    auto* interface1 = dynamic_cast<Interface1*>(
+        machine->GetPeripheral(static_cast<int32_t>(PeripheralId::zx_if1)));
+    const Microdrive* unit = interface1 && interface1->GetMicrodriveCount() >= 1 ? interface1->GetUnit(1) : nullptr;
+    if (unit != nullptr && unit->m_cartridgePresent) cartridge = unit;
+  }
+  if (cartridge != nullptr) {
+    std::vector<MicrodriveFileEntry> catalogue;
+    cartridge->Catalogue(catalogue);
+    text += fmt::format("Cartridge name: {}, contains {} files.\n", cartridge->GetVolumeName(),
+                        catalogue.size());
+    for (const MicrodriveFileEntry& entry : catalogue) {
+      text += fmt::format("Filename: {}, Type: {}, Size: {}", entry.filename,
+                          TapeFileTypeName(entry.type), entry.length);
+      if (entry.autorun_line) text += fmt::format(", Autorun LINE: {}", *entry.autorun_line);
+      if (entry.load_address) text += fmt::format(", Load Address: {}", *entry.load_address);
+      text += "\n";
+    }
+    text += "\n";
+  }
+  if (!config.PreviewShowBASIC && !config.PreviewShowUserVars) return;
   BasicProgramListing listing;
   if (fileClass == FileClass::snapshot) {
     (void)machine->ListBASICInMemory(listing, false);
   } else if (fileClass == FileClass::tape && m_host->GetTapeDeck()->HasTape()) {
     (void)machine->ListTapeBASIC(*m_host->GetTapeDeck(), listing, std::nullopt);
+  } else if (cartridge != nullptr) {
+    listing = cartridge->ListBASICPrograms();
   }
   text += listing.ToText(config.PreviewShowBASIC, config.PreviewShowUserVars);
 }

@@ -134,6 +134,15 @@ TEST_F(FilePreviewTest, ASnapshotRunsWithItsPictureAndATapeListsItsBasic) {
   EXPECT_NE(text.find("PLOT"), std::string::npos) << text;
   EXPECT_NE(text.find("ancho="), std::string::npos) << text;
 
+  // A cartridge shows its catalogue, then its BASIC.
+  preview->PreviewFile(velvtest::SharedPath("testdata/microdrives/testmicrodrive.mdr"));
+  const std::string cartridge = preview->InfoText().utf8_string();
+  EXPECT_NE(cartridge.find("Cartridge name: "), std::string::npos) << cartridge;
+  EXPECT_NE(cartridge.find(", contains 1 files.\nFilename: test, Type: Program, Size: 107, Autorun LINE: 1\n\n"),
+            std::string::npos)
+      << cartridge;
+  EXPECT_NE(cartridge.find("--- START OF MICRODRIVE CART"), std::string::npos) << cartridge;
+
   // A file that does not load shows its report and the placeholder again.
   const fs::path broken = dir / "broken.z80";
   velvtest::WriteFileText(broken, "nonsense");
