@@ -29,6 +29,35 @@ inline void MakeRomBase(const std::filesystem::path& base) {
                                             base / "Roms", ec);
 }
 
+// A private HOME, XDG_CONFIG_HOME and VELVANE_BASE (its "Roms" the shared
+// ROMs) under a new temporary folder, removed again at the end.
+class PrivateFolders {
+ public:
+  explicit PrivateFolders(const char* name) {
+    std::string templ = std::string("/tmp/") + name + ".XXXXXX";
+    if (mkdtemp(templ.data()) == nullptr) return;
+    m_root = templ;
+    std::error_code ec;
+    std::filesystem::create_directories(m_root / "home", ec);
+    std::filesystem::create_directories(m_root / "config", ec);
+    MakeRomBase(Base());
+    setenv("HOME", (m_root / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
+    setenv("VELVANE_BASE", Base().c_str(), 1);
+  }
+  ~PrivateFolders() {
+    std::error_code ec;
+    if (!m_root.empty()) std::filesystem::remove_all(m_root, ec);
+  }
+  PrivateFolders(const PrivateFolders&) = delete;
+  PrivateFolders& operator=(const PrivateFolders&) = delete;
+  bool Ok() const { return !m_root.empty(); }
+  std::filesystem::path Base() const { return m_root / "base"; }
+
+ private:
+  std::filesystem::path m_root;
+};
+
 // The "model name" line of /proc/cpuinfo, or "unknown".
 inline std::string CpuModel() {
   std::ifstream in("/proc/cpuinfo");

@@ -29,12 +29,9 @@ double MicrosecondsPerCall(F&& call, int calls) {
 }  // namespace
 
 int main() {
-  namespace fs = std::filesystem;
-  std::string templ = "/tmp/velvfilterbench.XXXXXX";
-  if (!mkdtemp(templ.data())) return 2;
-  const fs::path root(templ);
-  bench::MakeRomBase(root / "base");
-  FoldersWin::Get().SetBaseFolder(root / "base", AppMode::Development);
+  const bench::PrivateFolders folders("velvfilterbench");
+  if (!folders.Ok()) return 2;
+  FoldersWin::Get().SetBaseFolder(folders.Base(), AppMode::Development);
   Config::Get().SetDefaults();
   std::printf("CPU: %s\n", bench::CpuModel().c_str());
 
@@ -52,7 +49,5 @@ int main() {
     std::printf("%-6s open dialog %8.1f us  save dialog %8.1f us  (goal 2000 us: %.4f and %.4f of it)\n",
                 ModelToShortName(model).c_str(), load, save, load / 2000.0, save / 2000.0);
   }
-  std::error_code ec;
-  fs::remove_all(root, ec);
   return 0;
 }

@@ -51,11 +51,9 @@ double Run(MachineHost& host, bool render, double seconds) {
 
 int main() {
   namespace fs = std::filesystem;
-  std::string templ = "/tmp/velvpreviewbench.XXXXXX";
-  if (!mkdtemp(templ.data())) return 2;
-  const fs::path root(templ);
-  bench::MakeRomBase(root / "base");
-  FoldersWin::Get().SetBaseFolder(root / "base", AppMode::Development);
+  const bench::PrivateFolders folders("velvpreviewbench");
+  if (!folders.Ok()) return 2;
+  FoldersWin::Get().SetBaseFolder(folders.Base(), AppMode::Development);
   Config::Get().SetDefaults();
   std::printf("CPU: %s\n", bench::CpuModel().c_str());
 
@@ -74,7 +72,5 @@ int main() {
   const double drawn = Run(host, true, 5.0);
   std::printf("preview ticks: %.2f%% of one core with the picture, %.2f%% without (goal 5%%)\n",
               drawn * 100.0, plain * 100.0);
-  std::error_code ec;
-  fs::remove_all(root, ec);
   return 0;
 }

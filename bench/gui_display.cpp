@@ -18,6 +18,7 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/timer.h>
 
 #include "app.h"
@@ -51,16 +52,8 @@ void RunEvents(wxEventLoopBase& loop) {
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   // Private folders, the shared ROMs.
-  std::string templ = "/tmp/velvguibench.XXXXXX";
-  if (!mkdtemp(templ.data())) return 2;
-  const fs::path root(templ);
-  std::error_code ec;
-  fs::create_directories(root / "home");
-  fs::create_directories(root / "config");
-  bench::MakeRomBase(root / "base");
-  setenv("HOME", (root / "home").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-  setenv("VELVANE_BASE", (root / "base").c_str(), 1);
+  const bench::PrivateFolders folders("velvguibench");
+  if (!folders.Ok()) return 2;
 
   wxApp::SetInstance(new BenchApp());
   if (!wxEntryStart(argc, argv)) {
@@ -68,6 +61,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   wxTheApp->CallOnInit();
+  // Toolkit messages go to standard error: a message box would stop the run.
+  delete wxLog::SetActiveTarget(new wxLogStderr());
   Trevix3 database;
   fs::path programFolder;
   if (!LocateFoldersAndOpenDatabase(database, false, programFolder)) return 2;
@@ -138,6 +133,5 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 50; ++i) RunEvents(loop);
   database.CloseDatabase();
   wxEntryCleanup();
-  fs::remove_all(root, ec);
   return 0;
 }

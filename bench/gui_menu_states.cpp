@@ -15,6 +15,7 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 #include "app.h"
 #include "bench_support.h"
@@ -61,15 +62,8 @@ std::pair<double, double> Measure(MainWin& window, wxEventLoopBase& loop) {
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
-  std::string templ = "/tmp/velvmenubench.XXXXXX";
-  if (!mkdtemp(templ.data())) return 2;
-  const fs::path root(templ);
-  fs::create_directories(root / "home");
-  fs::create_directories(root / "config");
-  bench::MakeRomBase(root / "base");
-  setenv("HOME", (root / "home").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-  setenv("VELVANE_BASE", (root / "base").c_str(), 1);
+  const bench::PrivateFolders folders("velvmenubench");
+  if (!folders.Ok()) return 2;
 
   wxApp::SetInstance(new BenchApp());
   if (!wxEntryStart(argc, argv)) {
@@ -77,6 +71,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   wxTheApp->CallOnInit();
+  // Toolkit messages go to standard error: a message box would stop the run.
+  delete wxLog::SetActiveTarget(new wxLogStderr());
   Trevix3 database;
   fs::path programFolder;
   if (!LocateFoldersAndOpenDatabase(database, false, programFolder)) return 2;
@@ -114,7 +110,5 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 50; ++i) RunEvents(loop);
   database.CloseDatabase();
   wxEntryCleanup();
-  std::error_code ec;
-  fs::remove_all(root, ec);
   return 0;
 }
