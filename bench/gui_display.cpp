@@ -15,14 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include <wx/app.h>
 #include <wx/evtloop.h>
-#include <wx/init.h>
-#include <wx/log.h>
 #include <wx/timer.h>
 
-#include "app.h"
 #include "bench_support.h"
+#include "gui_bench_support.h"
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
 #include "main_win.h"
@@ -30,10 +27,7 @@
 
 namespace {
 
-class BenchApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
+using bench::RunEvents;
 
 double ProcessSeconds() {
   timespec t{};
@@ -41,32 +35,15 @@ double ProcessSeconds() {
   return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
-void RunEvents(wxEventLoopBase& loop) {
-  while (loop.Pending()) loop.Dispatch();
-  wxTheApp->ProcessPendingEvents();
-  wxTheApp->ProcessIdle();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  namespace fs = std::filesystem;
   // Private folders, the shared ROMs.
   const bench::PrivateFolders folders("velvguibench");
   if (!folders.Ok()) return 2;
 
-  wxApp::SetInstance(new BenchApp());
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "No X display\n");
-    return 2;
-  }
-  wxTheApp->CallOnInit();
-  // Toolkit messages go to standard error: a message box would stop the run.
-  delete wxLog::SetActiveTarget(new wxLogStderr());
   Trevix3 database;
-  fs::path programFolder;
-  if (!LocateFoldersAndOpenDatabase(database, false, programFolder)) return 2;
-  ReadSettings(database);
+  if (!bench::StartGuiBench(argc, argv, database)) return 2;
   Config& config = Config::Get();
   config.DisplayBorder = 100;  // full border (percent)
   config.EmulateBeeper = false;

@@ -12,13 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include <wx/app.h>
 #include <wx/evtloop.h>
-#include <wx/init.h>
-#include <wx/log.h>
 
-#include "app.h"
 #include "bench_support.h"
+#include "gui_bench_support.h"
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
 #include "machine_run_thread.h"
@@ -26,16 +23,7 @@
 
 namespace {
 
-class BenchApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
-
-void RunEvents(wxEventLoopBase& loop) {
-  while (loop.Pending()) loop.Dispatch();
-  wxTheApp->ProcessPendingEvents();
-  wxTheApp->ProcessIdle();
-}
+using bench::RunEvents;
 
 void RunFor(wxEventLoopBase& loop, double seconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -61,22 +49,11 @@ std::pair<double, double> Measure(MainWin& window, wxEventLoopBase& loop) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  namespace fs = std::filesystem;
   const bench::PrivateFolders folders("velvmenubench");
   if (!folders.Ok()) return 2;
 
-  wxApp::SetInstance(new BenchApp());
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "No X display\n");
-    return 2;
-  }
-  wxTheApp->CallOnInit();
-  // Toolkit messages go to standard error: a message box would stop the run.
-  delete wxLog::SetActiveTarget(new wxLogStderr());
   Trevix3 database;
-  fs::path programFolder;
-  if (!LocateFoldersAndOpenDatabase(database, false, programFolder)) return 2;
-  ReadSettings(database);
+  if (!bench::StartGuiBench(argc, argv, database)) return 2;
   Config& config = Config::Get();
   config.EmulateBeeper = false;
   config.EmulateAY = false;

@@ -33,6 +33,15 @@
 
 namespace {
 
+// A file dialog of the main window, with the running preview beside the
+// list when asked for; empty when cancelled.
+std::filesystem::path AskForFileWithPreview(wxWindow* parent, const char* title,
+                                            const wxString& wildcard, long style, bool preview) {
+  wxFileDialog dialog(parent, title, wxEmptyString, wxEmptyString, wildcard, style);
+  if (preview) dialog.SetExtraControlCreator(&FilePreview::CreateExtraControl);
+  return ShowFileDialog(dialog);
+}
+
 constexpr int kLoadSupportedFile = 1001;
 constexpr int kLoadRecentSnapshot = 1002;
 constexpr int kLoadRecentTape = 1003;
@@ -193,15 +202,9 @@ void MainWin::OnLoadSupportedFile() {
     PauseSound(lock, true);
     wildcard = BuildFileDialogFilter(lock.Host(), FileClass::unknown, false);
   }
-  std::filesystem::path path;
-  {
-    wxFileDialog dialog(this, "Load Supported File", wxEmptyString, wxEmptyString, wildcard,
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (Config::Get().LoadSnapshotPreview) {
-      dialog.SetExtraControlCreator(&FilePreview::CreateExtraControl);
-    }
-    path = ShowFileDialog(dialog);
-  }
+  const std::filesystem::path path = AskForFileWithPreview(
+      this, "Load Supported File", wildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST,
+      Config::Get().LoadSnapshotPreview);
   if (!path.empty() && LoadFile(path.string(), true, true)) WriteRecentLists();
   HostGuard lock(*m_runner);
   PauseSound(lock, false);
@@ -299,15 +302,9 @@ void MainWin::OnSaveSnapshot() {
     ShowMessageBox("The current machine does not support snapshot saving.", "Save Snapshot",
                    wxOK | wxICON_EXCLAMATION, this);
   } else {
-    std::filesystem::path path;
-    {
-      wxFileDialog dialog(this, "Save Snapshot", wxEmptyString, wxEmptyString, wildcard,
-                          wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-      if (Config::Get().SaveSnapshotPreview) {
-        dialog.SetExtraControlCreator(&FilePreview::CreateExtraControl);
-      }
-      path = ShowFileDialog(dialog);
-    }
+    const std::filesystem::path path = AskForFileWithPreview(
+        this, "Save Snapshot", wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+        Config::Get().SaveSnapshotPreview);
     if (!path.empty()) {
       HostGuard lock(*m_runner);
       if (SaveSnapshot(lock, path.string())) WriteRecentLists();
