@@ -17,6 +17,7 @@
 #include "core/foundations/scoped_timer.h"
 #include "core/foundations/velvy_log.h"
 #include "main_win.h"
+#include "tool_windows.h"
 #include "message_boxes.h"
 #include "platform/debug_output.h"
 #include "platform/desktop/desktop_services.h"
@@ -117,6 +118,7 @@ bool MyApp::OnInit() {
   m_configTimer->Stop();
   UpdateLogEmitters(true);
   ApplyUITheme();
+  tool_windows::RegisterBuiltIns();
   return true;
 }
 

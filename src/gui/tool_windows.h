@@ -50,6 +50,10 @@ void RegisterDialog(int command, ToolDialogRunner runner);
 const ToolDialogRunner* FindDialog(int command);
 
 void RegisterTapeBlockSelector(TapeBlockSelectorMaker maker);
+
+// Installs the makers and runners of every window and dialog the program
+// has; the application calls it once before the main window opens.
+void RegisterBuiltIns();
 const TapeBlockSelectorMaker* FindTapeBlockSelector();
 
 // The window a menu command opens, or MainWin for any other command.

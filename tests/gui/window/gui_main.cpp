@@ -16,6 +16,7 @@
 
 #include "app.h"
 #include "main_win.h"
+#include "tool_windows.h"
 #include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
 #include "test_support.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     // the test of the welcome asks for it itself.
     Config::Get().FirstTimeGUIRun = false;
     MainWin::InstallSignalHandlers();
+    tool_windows::RegisterBuiltIns();
     wxEventLoop loop;
     wxEventLoopActivator activate(&loop);
     rc = RUN_ALL_TESTS();

@@ -61,6 +61,8 @@ struct FakeWindows {
   explicit FakeWindows(std::initializer_list<ToolWindowId> ids) {
     for (ToolWindowId id : ids) {
       m_ids.push_back(id);
+      const ToolWindowMaker* real = tool_windows::FindMaker(id);
+      m_saved.push_back(real ? *real : ToolWindowMaker());
       tool_windows::RegisterMaker(id, [this, id](wxWindow* parent, MachineHost&,
                                                  std::function<void()> onClose) {
         ++made[id];
@@ -79,12 +81,14 @@ struct FakeWindows {
       });
     }
   }
+  // The program's own makers come back.
   ~FakeWindows() {
-    for (ToolWindowId id : m_ids) tool_windows::RegisterMaker(id, nullptr);
+    for (std::size_t i = 0; i < m_ids.size(); ++i) tool_windows::RegisterMaker(m_ids[i], m_saved[i]);
   }
 
  private:
   std::vector<ToolWindowId> m_ids;
+  std::vector<ToolWindowMaker> m_saved;
 };
 
 bool MenuItemEnabled(MainWin* w, int id) {
