@@ -3,10 +3,15 @@
 
 #include "tool_windows.h"
 
+#include "media/log_window.h"
+#include "media/snippet_editor_win.h"
+
 namespace tool_windows {
 
 void RegisterBuiltIns() {
   // One line per window or dialog, in the order of their menu commands.
+  RegisterLogWindow();
+  RegisterSnippetEditor();
 }
 
 }  // namespace tool_windows
