@@ -13,6 +13,7 @@
 
 #include "app.h"
 #include "clipboard.h"
+#include "file_dialogs.h"
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
 #include "core/scripting/lua_interface.h"
@@ -175,8 +176,10 @@ void LogWindow::FlushPending() {
 }
 
 bool LogWindow::SaveMessages() {
-  const std::string path = MainWin::s_chooseToolFile(this, "Save Messages", "Text Files (*.txt)|*.txt",
-                                                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  wxFileDialog dialog(this, wxGetTranslation("Save Messages"), wxEmptyString, wxEmptyString,
+                      wxString::FromUTF8(MainWin::ToolFileFilter("Text Files (*.txt)|*.txt")),
+                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  const std::filesystem::path path = ShowFileDialog(dialog);
   if (path.empty()) return false;
   bool written = false;
   {
