@@ -75,6 +75,10 @@ Result Run(MainWin& window, wxTextCtrl& view, wxEventLoopBase& loop, bool altern
   Result result;
   result.shownMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   result.loggingMs = static_cast<double>(loggingNs.load()) / 1e6;
+  // The frame rate over two seconds from the start of the burst: a rate
+  // over the few milliseconds of the burst alone would count one frame more
+  // or less.
+  RunFor(loop, 2.0 - std::chrono::duration<double>(Clock::now() - t0).count());
   const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   result.fps = static_cast<double>(window.Runner()->GetPublishedFrames() - framesBefore) / seconds;
   return result;
@@ -119,7 +123,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < 3; ++round) {
       const Result r = Run(*window, *view, loop, alternate);
       std::printf("  %s, round %d: logging on the emulation thread %.1f ms, all shown after %.1f ms, "
-                  "%.1f frames/s meanwhile\n",
+                  "%.1f frames/s over the 2 s from the start\n",
                   alternate ? "colour changing every line" : "one colour", round + 1, r.loggingMs, r.shownMs,
                   r.fps);
     }
