@@ -7,6 +7,7 @@
 #include <wx/choice.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/settings.h>
 #include <wx/statusbr.h>
 #include <wx/textdlg.h>
 #include <wx/toolbar.h>
@@ -94,6 +95,13 @@ SnippetEditorWin::SnippetEditorWin(wxWindow* parent, MachineHost* host, std::fun
       m_onClose(std::move(onClose)),
       m_snippets(&Config::Get().snippets),
       m_toolTimer(this, kToolTimerId) {
+  // GTK sets each tool's label under its picture with wide padding: at the
+  // layout's width the snippet selector would fall into the tool bar's
+  // overflow menu, out of reach. The frame starts wide enough for the whole
+  // bar (a saved placement still wins).
+  const int barWidth = m_toolBar->GetBestSize().x + 16;
+  const int screenWidth = wxSystemSettings::GetMetric(wxSYS_SCREEN_X, this);
+  if (barWidth > GetSize().x) SetSize(std::min(barWidth, screenWidth > 0 ? screenWidth : barWidth), GetSize().y);
   m_placement = std::make_unique<WinCapture>(this, ToolWindowId::SnippetEditorWin);
   const int widths[] = {1, 2};
   m_statusBar->SetStatusWidths(2, widths);
