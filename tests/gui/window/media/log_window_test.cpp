@@ -334,4 +334,32 @@ TEST_F(MessagesWindowTest, ClosingRemovesItsEmitter) {
   EXPECT_FALSE(Shows(window, "queued and never shown"));
 }
 
+// With the hub full, the window logs that it has no emitter and stays
+// empty; closing it removes nothing.
+TEST_F(MessagesWindowTest, WorksWithoutAnEmitterWhenTheHubIsFull) {
+  VelvyLog& hub = VelvyLog::Get();
+  std::vector<uint64_t> fillers;
+  while (hub.EmitterCount() + 1 < VelvyLog::kMaxEmitters) {
+    fillers.push_back(hub.AddEmitter(std::make_unique<VelvyLogEmitterNull>(VelvyLogEmitterType::None)));
+  }
+  auto capture = std::make_unique<VelvyLogEmitterNull>(std::vector<std::string>{"MSGW"});
+  capture->SetCapture(true);
+  const uint64_t captured = hub.AddEmitter(std::move(capture));
+  ASSERT_NE(captured, 0u);
+  LogWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->EmitterHandle(), 0u);
+  const std::vector<std::string> lines = hub.GetCapturedText(captured, false, true, true);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "[MSGW] Unable to add VelvyLogEmitterWindow");
+  hub.Log(0, "[TEST] not for this window");
+  Pump(50);
+  EXPECT_TRUE(View(window)->IsEmpty());
+  window->Close(false);
+  Pump(20);
+  EXPECT_EQ(hub.EmitterCount(), VelvyLog::kMaxEmitters);
+  hub.RemoveEmitter(captured);
+  for (uint64_t handle : fillers) hub.RemoveEmitter(handle);
+}
+
 }  // namespace

@@ -183,6 +183,15 @@ TEST_F(SnippetEditorTest, ASyntaxErrorStopsSavingAndClosingUnlessCtrlIsHeld) {
   Pump(50);
   EXPECT_EQ(m_main->GetToolWindow(ToolWindowId::SnippetEditorWin), nullptr);
   EXPECT_EQ(Stored().slots[3].code, "local a = 1\nx = 1\n");
+
+  // The main window's shutdown closes the editor even with a broken snippet,
+  // without asking (the closing script expects only the exit question).
+  window = Open();
+  ASSERT_NE(window, nullptr);
+  Editor(window)->SetText("x = = 1");
+  CloseMainWindow(m_main);
+  m_main = nullptr;
+  EXPECT_EQ(Code(3), "x = = 1");
 }
 
 // A new name is stored and makes the main window rebuild its snippet menu;
