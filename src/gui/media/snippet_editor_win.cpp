@@ -48,9 +48,9 @@ MachineRunThread* RunnerOf(wxWindow* parent) {
   return main != nullptr ? main->Runner() : nullptr;
 }
 
-// The line of a compile error: Lua writes the chunk name, a colon, the line
-// number and a colon before the reason.
-uint32_t ErrorLine(const std::string& message) {
+}  // namespace
+
+uint32_t SnippetErrorLine(const std::string& message) {
   const std::size_t first = message.find(':');
   if (first == std::string::npos) return 0;
   const std::size_t second = message.find(':', first + 1);
@@ -63,8 +63,6 @@ uint32_t ErrorLine(const std::string& message) {
   const unsigned long long value = std::strtoull(digits.c_str(), nullptr, 10);
   return value > 0xFFFFFFFFull ? 0 : static_cast<uint32_t>(value);
 }
-
-}  // namespace
 
 std::function<bool()> SnippetEditorWin::s_isControlDown = [] { return wxGetKeyState(WXK_CONTROL); };
 
@@ -181,7 +179,7 @@ bool SnippetEditorWin::CheckSnippetSyntax(const std::string& text, uint32_t& lin
   const char* message = lua_tostring(L, -1);
   const std::string reason = message != nullptr ? message : "";
   lua_pop(L, 1);
-  line = ErrorLine(reason);
+  line = SnippetErrorLine(reason);
   ShowMessageBox(wxGetTranslation("There's a problem with the snippet:\n").utf8_string() + reason,
                  GetTitle().utf8_string(), wxOK | wxICON_ERROR, this);
   return false;

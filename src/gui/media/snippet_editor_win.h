@@ -88,5 +88,11 @@ class SnippetEditorWin : public SnippetEditorForm, public IObserver {
   wxDECLARE_EVENT_TABLE();
 };
 
+// The line a Lua compile error names: the digits between its first colon
+// and the next one (Lua writes the chunk name, a colon, the line number and a
+// colon before the reason); 0 when there are none or they do not fit in 32
+// bits.
+uint32_t SnippetErrorLine(const std::string& message);
+
 // Installs the snippet editor's maker in the tool-window registry.
 void RegisterSnippetEditor();
