@@ -101,7 +101,7 @@ SnippetEditorWin::SnippetEditorWin(wxWindow* parent, MachineHost* host, std::fun
   const int screenWidth = wxSystemSettings::GetMetric(wxSYS_SCREEN_X, this);
   if (barWidth > GetSize().x) SetSize(std::min(barWidth, screenWidth > 0 ? screenWidth : barWidth), GetSize().y);
   m_placement = std::make_unique<WinCapture>(this, ToolWindowId::SnippetEditorWin);
-  const int widths[] = {1, 2};
+  const int widths[] = {-1, -2};  // relative: a third and two thirds
   m_statusBar->SetStatusWidths(2, widths);
   PopulateChoice();
   m_toolTimer.Start(kToolIntervalMs, wxTIMER_CONTINUOUS);

@@ -254,6 +254,10 @@ TEST_F(SnippetEditorTest, RunsTheShownSnippetInTheMainHost) {
   PostCommand(window, snippet_form_id::kRun);
   wxStatusBar* status = window->GetStatusBar();
   EXPECT_EQ(status->GetStatusText(1), "0 OK, 0:1");
+  wxRect first;
+  wxRect second;
+  ASSERT_TRUE(status->GetFieldRect(0, first) && status->GetFieldRect(1, second));
+  EXPECT_GT(second.width, first.width);
   EXPECT_EQ(Code(7), "velv.poke(30000, 123)");
   {
     HostGuard guard(*m_main->Runner());
