@@ -362,4 +362,15 @@ TEST_F(MessagesWindowTest, WorksWithoutAnEmitterWhenTheHubIsFull) {
   for (uint64_t handle : fillers) hub.RemoveEmitter(handle);
 }
 
+// A listing command opens the window and the listing shows in it.
+TEST_F(MessagesWindowTest, ListingCommandsOpenIt) {
+  ASSERT_EQ(m_main->GetToolWindow(ToolWindowId::LogWindow), nullptr);
+  PostCommand(m_main, 1064);  // View BASIC Program
+  auto* window = dynamic_cast<LogWindow*>(m_main->GetToolWindow(ToolWindowId::LogWindow));
+  ASSERT_NE(window, nullptr);
+  // A machine fresh from its ROM has no program: the listing says so.
+  EXPECT_TRUE(WaitFor([&] { return Shows(window, "[GUI ] Unable to show BASIC program"); }, 5))
+      << View(window)->GetValue().utf8_string();
+}
+
 }  // namespace
