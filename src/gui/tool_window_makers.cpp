@@ -3,10 +3,13 @@
 
 #include "tool_windows.h"
 
+#include "debugger/edit_breakpoint_dlg.h"
+
 namespace tool_windows {
 
 void RegisterBuiltIns() {
   // One line per window or dialog, in the order of their menu commands.
+  RegisterEditBreakpointDialog();
 }
 
 }  // namespace tool_windows
