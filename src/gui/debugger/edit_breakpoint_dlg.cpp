@@ -220,7 +220,9 @@ void EditBreakpointDlg::LoadExisting() {
     }
   }
   m_hitCountSpin->SetValue(static_cast<int>(record->hitParameter));
-  m_snippetChoice->SetSelection(static_cast<int>(record->snippet));
+  if (record->snippet < m_snippetChoice->GetCount()) {
+    m_snippetChoice->SetSelection(static_cast<int>(record->snippet));
+  }
   SelectPage();
 }
 

@@ -157,7 +157,7 @@ void SelectSymbolDlg::PopulateSymbolList() {
         TakeSelection();
       }
       status = wxString::Format(_("Showing %d of %d symbols"), shown, visited);
-      if (visited == 0) m_selectButton->Disable();
+      m_selectButton->Enable(visited != 0);
     }
   }
   if (failed) {
@@ -201,7 +201,9 @@ void SelectSymbolDlg::OnUseRegex(wxCommandEvent&) {
   PopulateSymbolList();
 }
 
-void SelectSymbolDlg::OnFilterChanged(wxCommandEvent&) {
+void SelectSymbolDlg::OnFilterChanged(wxCommandEvent& event) {
+  // The field's cancel button empties it, so that every symbol shows again.
+  if (event.GetEventType() == wxEVT_SEARCH_CANCEL) m_searchCtrl->ChangeValue(wxEmptyString);
   m_filter = breakpoint_edit::TrimLocale(Narrow(m_searchCtrl->GetValue()));
   PopulateSymbolList();
 }
