@@ -439,4 +439,30 @@ TEST_F(DebuggerDialogs, GoToResetDeleteAndCancel) {
   }
 }
 
+TEST_F(DebuggerDialogs, SymbolButtonPutsTheChosenAddressInTheField) {
+  Config::Get().DebuggerExposeSysVars = true;
+  Config::Get().DebuggerResolveInHex = false;
+  const std::vector<std::string> names = SymbolNames();
+  ASSERT_GT(names.size(), 5u);
+  PageDescriptor where;
+  {
+    HostGuard guard(*w->Runner());
+    ASSERT_TRUE(guard.Host().GetSymbols().FindAddress(names[5], where));
+  }
+  PageDescriptor location;
+  EditBreakpointDlg dialog(w, *host, 0, &location, true);
+  EXPECT_TRUE(dialog.FindWindow(1003)->IsEnabled());
+  RunModal(dialog, [&](wxDialog& d) {
+    // The selector starts at the symbol the field names and is answered
+    // with its pre-selection.
+    Control<wxTextCtrl>(d, 1002)->SetValue(wxString::FromUTF8(names[5]));
+    DialogScript selector;
+    selector.Expect("Select Symbol", wxID_OK);
+    Click(d, 1003);
+    EXPECT_TRUE(selector.AllAnswered());
+    EXPECT_EQ(Control<wxTextCtrl>(d, 1002)->GetValue(), wxString::Format("%u", where.address));
+    Click(d, wxID_CANCEL);
+  });
+}
+
 }  // namespace
