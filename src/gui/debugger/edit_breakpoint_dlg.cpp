@@ -254,7 +254,6 @@ void EditBreakpointDlg::UpdateHitCountText() {
 }
 
 bool EditBreakpointDlg::StoreBreakpoint() {
-  DialogHostLock lock(*m_host);
   breakpoint_edit::FieldValues values;
   values.enabled = m_enabledCheck->GetValue();
   values.oneShot = m_oneShotCheck->GetValue();
@@ -272,12 +271,28 @@ bool EditBreakpointDlg::StoreBreakpoint() {
   values.comment = m_commentText->GetValue().utf8_string();
   values.snippet = static_cast<uint64_t>(std::max(0, m_snippetChoice->GetSelection()));
 
-  const auto result = breakpoint_edit::ApplyFieldValues(values, m_host->GetDebuggerEvaluator(),
-                                                        m_breakpoint, m_location);
+  breakpoint_edit::StoreResult result;
+  {
+    DialogHostLock lock(*m_host);
+    result = breakpoint_edit::ApplyFieldValues(values, m_host->GetDebuggerEvaluator(), m_breakpoint,
+                                               m_location);
+    if (result.failure == breakpoint_edit::StoreFailure::none) {
+      // A refusal by the machine (its limit of breakpoints) is not reported.
+      if (Machine* machine = m_host->GetMachine()) {
+        if (m_breakpoint.id != 0) {
+          machine->AmendBreakpoint(m_breakpoint);
+        } else {
+          machine->AddBreakpoint(m_breakpoint);
+        }
+      }
+      return true;
+    }
+  }
+  // The box waits for the user without holding the machine.
   wxWindow* focus = nullptr;
   switch (result.failure) {
     case breakpoint_edit::StoreFailure::none:
-      break;
+      return true;
     case breakpoint_edit::StoreFailure::address:
       focus = m_addressText;
       break;
@@ -289,24 +304,13 @@ bool EditBreakpointDlg::StoreBreakpoint() {
       focus = m_conditionText;
       break;
   }
-  if (focus != nullptr) {
-    std::string text = result.message;
-    if (result.failure != breakpoint_edit::StoreFailure::condition) {
-      text = wxGetTranslation(wxString::FromUTF8(text)).utf8_string();
-    }
-    ShowMessageBox(text, _("Breakpoint").utf8_string(), wxOK | wxICON_EXCLAMATION, this);
-    focus->SetFocus();
-    return false;
+  std::string text = result.message;
+  if (result.failure != breakpoint_edit::StoreFailure::condition) {
+    text = wxGetTranslation(wxString::FromUTF8(text)).utf8_string();
   }
-
-  Machine* machine = m_host->GetMachine();
-  if (machine == nullptr) return true;
-  if (m_breakpoint.id != 0) {
-    machine->AmendBreakpoint(m_breakpoint);
-  } else {
-    machine->AddBreakpoint(m_breakpoint);
-  }
-  return true;
+  ShowMessageBox(text, _("Breakpoint").utf8_string(), wxOK | wxICON_EXCLAMATION, this);
+  focus->SetFocus();
+  return false;
 }
 
 void EditBreakpointDlg::OnOK(wxCommandEvent&) {

@@ -465,4 +465,30 @@ TEST_F(DebuggerDialogs, SymbolButtonPutsTheChosenAddressInTheField) {
   });
 }
 
+// A host whose machine could not be made: the dialogs open, show nothing
+// to pick, and OK stores nothing.
+TEST(DebuggerDialogsWithoutMachine, OpenAndEndQuietly) {
+  MachineHost host(nullptr, nullptr);
+  ASSERT_EQ(host.GetMachine(), nullptr);
+  {
+    PageDescriptor location{0x4000, RAMPage::any, ROMType::any};
+    EditBreakpointDlg dialog(nullptr, host, 0, &location, true);
+    EXPECT_EQ(Control<wxChoice>(dialog, 1005)->GetCount(), 1u);  // "Any"
+    EXPECT_EQ(RunModal(dialog, [](wxDialog& d) { Click(d, wxID_OK); }), wxID_OK);
+    EXPECT_EQ(location.address, 0x4000);
+  }
+  {
+    PageDescriptor location;
+    EditBreakpointDlg dialog(nullptr, host, 7, &location, false);
+    EXPECT_EQ(dialog.GetTitle(), "Edit Breakpoint #7");
+    EXPECT_EQ(RunModal(dialog, [](wxDialog& d) { Click(d, wxID_DELETE); }), wxID_OK);
+  }
+  {
+    PageDescriptor location;
+    std::string name;
+    SelectSymbolDlg dialog(host, &location, &name, nullptr);
+    EXPECT_EQ(dialog.GetStatusLine(), "Showing 0 of 0 symbols");
+  }
+}
+
 }  // namespace
