@@ -3,6 +3,7 @@
 
 #include "tool_windows.h"
 
+#include "debugger/edit_breakpoint_dlg.h"
 #include "media/log_window.h"
 #include "media/snippet_editor_win.h"
 
@@ -11,6 +12,7 @@ namespace tool_windows {
 void RegisterBuiltIns() {
   // One line per window or dialog, in the order of their menu commands.
   RegisterLogWindow();
+  RegisterEditBreakpointDialog();
   RegisterSnippetEditor();
 }
 

@@ -249,6 +249,12 @@ TEST_F(SnippetEditorTest, RenamesAndResetsTheSnippets) {
 TEST_F(SnippetEditorTest, RunsTheShownSnippetInTheMainHost) {
   SnippetEditorWin* window = Open();
   ASSERT_NE(window, nullptr);
+  // Paused, so that the ROM's start-up clearing of the memory cannot
+  // overwrite the byte afterwards.
+  {
+    HostGuard guard(*m_main->Runner());
+    guard.Host().SetPaused(true);
+  }
   Choose(window, 7);
   Editor(window)->SetText("velv.poke(30000, 123)");
   PostCommand(window, snippet_form_id::kRun);
