@@ -3,10 +3,15 @@
 
 #include "tool_windows.h"
 
+#include "media/rzx_studio_win.h"
+#include "media/rzx_verifier_win.h"
+
 namespace tool_windows {
 
 void RegisterBuiltIns() {
   // One line per window or dialog, in the order of their menu commands.
+  RegisterRZXStudio();
+  RegisterRZXVerifier();
 }
 
 }  // namespace tool_windows
