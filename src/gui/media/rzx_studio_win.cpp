@@ -320,7 +320,7 @@ const char* RZXStudioWin::ResumeNeedsPlaybackText() {
 }
 
 bool RZXStudioWin::Ask(const std::string& text, const std::string& caption) {
-  return ShowMessageBox(text, caption, wxYES_NO | wxICON_QUESTION, this) == wxYES;
+  return ShowMessageBox(text, caption, wxYES_NO | wxICON_QUESTION, this) == wxID_YES;
 }
 
 void RZXStudioWin::ShowError(const std::string& text, const std::string& caption) {
