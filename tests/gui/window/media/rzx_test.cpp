@@ -258,11 +258,23 @@ TEST_F(RZXTest, StudioRecordsRollsBackAndSaves) {
   for (int id : {static_cast<int>(wxID_STOP), 1005, 1006, static_cast<int>(wxID_DELETE), 1007}) EXPECT_FALSE(bar->IsEnabled(id)) << id;
   for (int id : {1001, 1002, 1003, 1004, static_cast<int>(wxID_REVERT), 1008}) EXPECT_TRUE(bar->IsEnabled(id)) << id;
 
-  // An empty recording is replaced without a question.
+  // An empty recording is replaced without a question. The countdown to
+  // the next automatic rollback point shows minutes and seconds.
+  Config& config = Config::Get();
+  const bool autoRollbacks = config.RZXAutoRollbacks;
+  const int32_t minutes = config.RZXAutoRollbackMinutes;
+  config.RZXAutoRollbacks = true;
+  config.RZXAutoRollbackMinutes = 3;
   Command(studio, 1001);
   ASSERT_TRUE(WaitFor([&] { return ValueAfter(studio, "Status:") == "Recording in progress."; }, 10));
   ASSERT_TRUE(WaitFor([&] { return Frames() >= 100; }, 20));
-  EXPECT_TRUE(studio->GetStatusBar()->GetStatusText(0).StartsWith("Recording part #"));
+  ASSERT_TRUE(WaitFor([&] { return studio->GetStatusBar()->GetStatusText(0).Contains("Auto"); }, 5));
+  const wxString line = studio->GetStatusBar()->GetStatusText(0);
+  EXPECT_TRUE(line.StartsWith("Recording part #2. Auto rollback point in 02:5") ||
+              line == "Recording part #2. Auto rollback point in 03:00")
+      << line;
+  config.RZXAutoRollbacks = autoRollbacks;
+  config.RZXAutoRollbackMinutes = minutes;
 
   Command(studio, 1010);
   ASSERT_TRUE(WaitFor([&] { return List(studio)->GetCount() >= 3; }, 10));
