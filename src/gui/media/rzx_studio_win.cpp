@@ -78,9 +78,11 @@ RZXStudioWin::RZXStudioWin(wxWindow* parent, MachineHost* host, std::function<vo
   m_previewBitmap.lastBorderColour = 255;
   m_previewBitmap.withBorder = false;
 
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { FullRefresh(); }, kRefreshId);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    if (!m_tornDown) FullRefresh();
+  }, kRefreshId);
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-    if (m_menuOpen) return;
+    if (m_menuOpen || m_tornDown) return;
     MainHostLock lock(m_runner);
     UpdateStatusBar();
   }, kTimerId);
@@ -367,10 +369,10 @@ void RZXStudioWin::OnStartNewRecording(wxCommandEvent&) {
   if (!ConfirmDiscardRecording(caption)) return;
   Status status;
   {
+    // The old recording goes only once the new one can start: a machine
+    // that cannot be recorded keeps it.
     MainHostLock lock(m_runner);
-    RZXGenerator& generator = m_host->GetRZXGenerator();
-    generator.Reset();
-    status = generator.StartRecording();
+    status = m_host->GetRZXGenerator().StartNewRecording();
   }
   if (status != Status::ok) ShowError("Unable to start recording:\n" + GuiStatusText(status), caption);
 }
@@ -387,10 +389,9 @@ void RZXStudioWin::OnStartNewRecordingFromSnapshot(wxCommandEvent&) {
   if (path.empty()) return;
   Status status;
   {
+    // As above: a file that cannot start a recording keeps the old one.
     MainHostLock lock(m_runner);
-    RZXGenerator& generator = m_host->GetRZXGenerator();
-    generator.Reset();
-    status = generator.StartRecordingFromFile(utils::PathToUTF8(path));
+    status = m_host->GetRZXGenerator().StartNewRecordingFromFile(utils::PathToUTF8(path));
   }
   if (status != Status::ok) {
     ShowError("Unable to start recording from snapshot:\n" + GuiStatusText(status), caption);

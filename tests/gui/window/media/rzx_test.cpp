@@ -361,6 +361,19 @@ TEST_F(RZXTest, StudioRevertShowsTheDatabaseCopy) {
   EXPECT_EQ(WithHost([this](MachineHost&) { return Gen().GetParts().size(); }), stored);
   EXPECT_EQ(List(studio)->GetCount(), stored);
   EXPECT_NE(ValueAfter(studio, "Started:"), "n/a");
+
+  // A machine that cannot be recorded refuses a new recording and keeps
+  // the old one.
+  WithHost([](MachineHost& host) { return host.CreateMachine(Model::zx81) != nullptr; });
+  {
+    DialogScript script;
+    script.Expect("This operation will delete the current recording.", wxID_YES);
+    script.Expect("Unable to start recording:\nUnsupported by snapshot type", wxID_OK);
+    Command(studio, 1001);
+    EXPECT_TRUE(script.AllAnswered());
+  }
+  EXPECT_EQ(WithHost([this](MachineHost&) { return Gen().GetParts().size(); }), stored);
+  EXPECT_EQ(List(studio)->GetCount(), stored);
   WithHost([this](MachineHost&) {
     Gen().DeleteRecording();
     return 0;
