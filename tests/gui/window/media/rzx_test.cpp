@@ -316,6 +316,26 @@ TEST_F(RZXTest, StudioRecordsRollsBackAndSaves) {
   ASSERT_TRUE(WaitFor([&] { return ValueAfter(studio, "Status:") == "Not recording, but resumable."; }, 10));
   EXPECT_EQ(studio->GetStatusBar()->GetStatusText(0), "No recording in progress");
 
+  // Each row previews the snapshot it starts from: an input row the one
+  // before it, loaded once.
+  const auto select = [&](int row) {
+    List(studio)->SetSelection(row);
+    wxCommandEvent event(wxEVT_LISTBOX, 1009);
+    event.SetEventObject(List(studio));
+    event.SetInt(row);
+    List(studio)->GetEventHandler()->ProcessEvent(event);
+  };
+  select(0);
+  ASSERT_TRUE(studio->PreviewedPart().has_value());
+  EXPECT_EQ(*studio->PreviewedPart(), 0u);
+  const uint32_t loads = studio->PreviewLoads();
+  select(1);
+  EXPECT_EQ(*studio->PreviewedPart(), 0u);
+  EXPECT_EQ(studio->PreviewLoads(), loads) << "the same snapshot is not loaded again";
+  select(point);
+  EXPECT_EQ(*studio->PreviewedPart(), static_cast<std::size_t>(point));
+  EXPECT_EQ(studio->PreviewLoads(), loads + 1);
+
   // The saved recording plays to its end in the verifier.
   VerifierProbe verifier(w, &w->Runner()->Host(), SourceOf(saved), RZXVerifierMode::Verify);
   verifier.Show();
