@@ -181,10 +181,20 @@ std::shared_ptr<DataSource> SourceOf(const fs::path& path) {
 // Lets the verifier show itself for real; every other dialog goes by the
 // script.
 class PassVerifier : public DialogScript {
+ public:
+  wxString verifierTitle;
+  int verifierCode = 0;
+
  protected:
   int Enter(wxDialog* dialog) override {
-    if (dynamic_cast<RZXVerifierWin*>(dialog) != nullptr) return wxID_NONE;
+    if (dynamic_cast<RZXVerifierWin*>(dialog) != nullptr) {
+      verifierTitle = dialog->GetTitle();
+      return wxID_NONE;
+    }
     return DialogScript::Enter(dialog);
+  }
+  void Exit(wxDialog* dialog) override {
+    if (dynamic_cast<RZXVerifierWin*>(dialog) != nullptr) verifierCode = dialog->GetReturnCode();
   }
 };
 
@@ -434,6 +444,8 @@ TEST_F(RZXTest, StudioResumesAnImportedRecordingThroughTheVerifier) {
     script.Expect("first requires playback to run to the end", wxID_YES);
     Command(studio, 1003);
     EXPECT_TRUE(script.AllAnswered());
+    EXPECT_EQ(script.verifierTitle, "Resume RZX Recording");
+    EXPECT_EQ(script.verifierCode, RZXVerifierWin::kResumeEnded);
   }
   const auto kinds = WithHost([this](MachineHost&) {
     std::vector<int> list;
