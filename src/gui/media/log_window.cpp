@@ -18,8 +18,8 @@
 #include "core/host/machine_host.h"
 #include "core/scripting/lua_interface.h"
 #include "core/scripting/lua_state.h"
-#include "machine_run_thread.h"
 #include "main_win.h"
+#include "media/media_host.h"
 #include "message_boxes.h"
 #include "tool_windows.h"
 #include "widgets.h"
@@ -30,22 +30,6 @@ constexpr int kFlushTimerId = 16385;
 constexpr int kFlushIntervalMs = 2000;
 constexpr uint32_t kAskSaveFirst = 6;
 constexpr std::size_t kTagLength = 7;  // "[TAG ] "
-
-// The machine lock while the emulation thread runs; nothing without one.
-class OptionalGuard {
- public:
-  explicit OptionalGuard(MachineRunThread* runner) {
-    if (runner != nullptr) m_guard = std::make_unique<HostGuard>(*runner);
-  }
-
- private:
-  std::unique_ptr<HostGuard> m_guard;
-};
-
-MachineRunThread* RunnerOf(wxWindow* parent) {
-  auto* main = dynamic_cast<MainWin*>(parent);
-  return main != nullptr ? main->Runner() : nullptr;
-}
 
 bool SameColour(const wxColour& a, const wxColour& b) {
   if (a.IsOk() != b.IsOk()) return false;
@@ -87,7 +71,7 @@ wxEND_EVENT_TABLE()
 LogWindow::LogWindow(wxWindow* parent, MachineHost* host, std::function<void()> onClose)
     : LogFrame(parent, wxID_ANY, wxGetTranslation("Velvane Messages"), wxDefaultPosition, wxSize(500, 300)),
       m_host(host),
-      m_runner(RunnerOf(parent)),
+      m_runner(FindMainRunner(parent)),
       m_onClose(std::move(onClose)),
       m_flushTimer(this, kFlushTimerId) {
   const Config& config = Config::Get();
@@ -183,7 +167,7 @@ bool LogWindow::SaveMessages() {
   if (path.empty()) return false;
   bool written = false;
   {
-    OptionalGuard guard(m_runner);
+    MainHostLock guard(m_runner);
     const std::string text = WxStringToUtf8(m_textCtrlMessages->GetValue());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (out) {
@@ -221,7 +205,7 @@ void LogWindow::RunLuaCommand(const wxString& text) {
   const std::string chunk = WxStringToUtf8(text);
   int status = LUA_ERRRUN;
   {
-    OptionalGuard guard(m_runner);
+    MainHostLock guard(m_runner);
     LuaInterface* lua = m_host != nullptr ? m_host->GetLuaInterface() : nullptr;
     LuaState* state = lua != nullptr ? lua->GetState() : nullptr;
     if (state == nullptr) return;

@@ -20,8 +20,7 @@
 #include "core/scripting/lua_interface.h"
 #include "core/scripting/lua_state.h"
 #include "gui_settings.h"
-#include "machine_run_thread.h"
-#include "main_win.h"
+#include "media/media_host.h"
 #include "media/code_editor.h"
 #include "message_boxes.h"
 #include "tool_windows.h"
@@ -32,21 +31,6 @@ namespace {
 constexpr int kToolTimerId = 16385;
 constexpr int kToolIntervalMs = 2000;
 constexpr int kLastSlot = static_cast<int>(kSnippetCount) - 1;
-
-class OptionalGuard {
- public:
-  explicit OptionalGuard(MachineRunThread* runner) {
-    if (runner != nullptr) m_guard = std::make_unique<HostGuard>(*runner);
-  }
-
- private:
-  std::unique_ptr<HostGuard> m_guard;
-};
-
-MachineRunThread* RunnerOf(wxWindow* parent) {
-  auto* main = dynamic_cast<MainWin*>(parent);
-  return main != nullptr ? main->Runner() : nullptr;
-}
 
 }  // namespace
 
@@ -89,7 +73,7 @@ SnippetEditorWin::SnippetEditorWin(wxWindow* parent, MachineHost* host, std::fun
     : SnippetEditorForm(parent, wxID_ANY, wxGetTranslation("Snippet Editor"), wxDefaultPosition,
                         wxSize(633, 300)),
       m_host(host),
-      m_runner(RunnerOf(parent)),
+      m_runner(FindMainRunner(parent)),
       m_onClose(std::move(onClose)),
       m_snippets(&Config::Get().snippets),
       m_toolTimer(this, kToolTimerId) {
@@ -245,7 +229,7 @@ void SnippetEditorWin::OnRun(wxCommandEvent&) {
   Status result = Status::ok;
   std::string error;
   {
-    OptionalGuard guard(m_runner);
+    MainHostLock guard(m_runner);
     result = m_host->RunSnippet(static_cast<uint32_t>(slot), false);
     if (result != Status::ok) {
       LuaInterface* lua = m_host->GetLuaInterface();
