@@ -8,6 +8,8 @@
 #include "media/rzx_studio_win.h"
 #include "media/rzx_verifier_win.h"
 #include "media/snippet_editor_win.h"
+#include "tools/calculator_win.h"
+#include "tools/keyboard_assist_dlg.h"
 
 namespace tool_windows {
 
@@ -18,6 +20,8 @@ void RegisterBuiltIns() {
   RegisterEditBreakpointDialog();
   RegisterRZXVerifier();
   RegisterSnippetEditor();
+  RegisterCalculatorWindow();
+  RegisterKeyboardAssistDialog();
 }
 
 }  // namespace tool_windows
