@@ -14,6 +14,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/listbox.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
@@ -22,7 +23,10 @@
 #include "core/machine/basic_program_listing.h"
 #include "core/machine/machine.h"
 #include "core/machine/observer.h"
+#include "core/devtools/symbol_collection.h"
 #include "core/devtools/z80_registers.h"
+#include "debugger/select_symbol_dlg.h"
+#include "test_support.h"
 #include "../gui_fixture.h"
 #include "machine_run_thread.h"
 #include "tool_windows.h"
@@ -159,6 +163,47 @@ TEST_F(CalculatorAndAssist, CalculatorFollowsItsInputAndTheMachine) {
   CalculatorView again(window);
   EXPECT_EQ(again.input->GetValue(), "hl + 1");
   EXPECT_TRUE(WaitFor([&] { return again.Dec() == "17,186"; }, 5));
+}
+
+TEST_F(CalculatorAndAssist, CalculatorInsertsAChosenSymbolAtTheCursor) {
+  const auto dir = velvtest::MakeTempDir("calcsym");
+  velvtest::WriteFileText(dir / "p.sym", "screen: EQU 0x00004000\n");
+  {
+    HostGuard guard(*m_main->Runner());
+    ASSERT_TRUE(guard.Host().GetSymbols().LoadSymbols(SymbolCollection::kProgramSlot,
+                                                      AssemblerImportType::automatic, dir / "p.sym"));
+  }
+  Config::Get().CalculatorInput = "1 + ";
+  CalculatorWin* window = OpenCalculator();
+  ASSERT_NE(window, nullptr);
+  CalculatorView view(window);
+  view.input->SetInsertionPointEnd();
+
+  // The selector picks the symbol; a cancelled one changes nothing.
+  const auto choose = [](bool take) {
+    wxTheApp->CallAfter([take] {
+      SelectSymbolDlg* dialog = nullptr;
+      for (wxWindow* top : wxTopLevelWindows) {
+        if ((dialog = dynamic_cast<SelectSymbolDlg*>(top)) != nullptr) break;
+      }
+      ASSERT_NE(dialog, nullptr);
+      auto* list = dynamic_cast<wxListBox*>(dialog->FindWindow(1001));
+      ASSERT_NE(list, nullptr);
+      for (unsigned row = 0; row < list->GetCount(); ++row) {
+        if (list->GetString(row).StartsWith("screen ")) list->SetSelection(static_cast<int>(row));
+      }
+      wxCommandEvent click(wxEVT_BUTTON, take ? 1005 : wxID_CANCEL);
+      dialog->GetEventHandler()->ProcessEvent(click);
+      if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    });
+  };
+  choose(false);
+  PostCommand(window, CalculatorForm::kInsertSymbolId);
+  EXPECT_EQ(view.input->GetValue(), "1 + ");
+  choose(true);
+  PostCommand(window, CalculatorForm::kInsertSymbolId);
+  EXPECT_EQ(view.input->GetValue(), "1 + screen");
+  EXPECT_TRUE(WaitFor([&] { return view.Dec() == "16,385"; }, 5));
 }
 
 // Runs the dialog that the command opens and the script inside its modal
