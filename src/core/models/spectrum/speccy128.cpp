@@ -297,8 +297,12 @@ bool Speccy128::WriteBankedMemory(const PageDescriptor& where, uint8_t value) {
 void Speccy128::WritePort(uint16_t port, uint8_t value) {
   // Most writes (the sound chip's ports among them) are not for 7FFD: those
   // go straight on to the common ports. The usual 0x7FFD is odd and not the
-  // sound chip's, so without add-ons nothing but the latch takes it.
-  if ((port & 0x8002) != 0) {
+  // sound chip's, so without add-ons nothing but the latch takes it. With no
+  // add-on listening, the sound chip's ports (A15 set, A1 clear) go to the
+  // chip directly: the common ports would hand them to it and nothing else.
+  if ((port & 0x8002) == 0x8000 && m_portWriterCount == 0 && m_builtInAY) {
+    m_builtInAY->WriteAt(port, value, m_z80.TStates);
+  } else if ((port & 0x8002) != 0) {
     Speccy::WritePort(port, value);
   } else if (IsPortWriteDecoded(port)) {
     WritePagingPort(port, value);
