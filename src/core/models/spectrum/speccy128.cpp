@@ -123,13 +123,15 @@ void Speccy128::Reset() {
 
 void Speccy128::Write7FFD(uint8_t value) {
   if (IsLocked()) return;
-  const bool mapChanges = ((value ^ m_last7FFD) & 0x17) != 0 || m_mapEntries.size() != 4;
+  const uint8_t changed = value ^ m_last7FFD;
+  const bool mapChanges = (changed & 0x17) != 0 || m_mapEntries.size() != 4;
   m_last7FFD = value;
   m_ramPageAtC000 = value & 7;
   // The display copy reads the screen pages directly, not through the page
   // tables: the screen goes first, so that the remap ends the write.
   ApplyScreenBit(value);
-  if (mapChanges) RemapPagedSlots();
+  // Only bit 4 picks the ROM here: with it unchanged, so is the ROM quarter.
+  if (mapChanges) RemapPagedSlots((changed & 0x10) != 0);
 }
 
 void Speccy128::SwitchScreen(uint8_t screenBit) {
@@ -200,7 +202,7 @@ bool Speccy128::IsAnyPeripheralPagedIn() const {
   return false;
 }
 
-void Speccy128::RemapPagedSlots() {
+void Speccy128::RemapPagedSlots(bool romMayChange) {
   // Only the ROM and the page at 0xC000 move. Unless a peripheral lays its
   // own pages over the machine's (or hardware logging wants each rebuild
   // logged), the entries of those two quarters and their slots in the page
@@ -214,17 +216,19 @@ void Speccy128::RemapPagedSlots() {
     return;
   }
   constexpr uint32_t kSlotsPerPage = kPageSize / kMemorySlotSize;
-  const MachineROMImage& rom = GetPagedROM();
-  MemoryMapEntry& romEntry = m_mapEntries[0];
-  if (romEntry.romPage != rom.page || romEntry.readData != rom.bytes.data()) {
-    romEntry.readData = rom.bytes.data();
-    romEntry.romPage = rom.page;
-    for (uint32_t slot = 0; slot < kSlotsPerPage; ++slot) {
-      m_readPages[slot] = rom.bytes.data() + slot * kMemorySlotSize;
-      m_slotROMPage[slot] = rom.page;
-      romPageFlags[slot] = static_cast<uint8_t>(rom.page);
+  if (romMayChange) {
+    const MachineROMImage& rom = GetPagedROM();
+    MemoryMapEntry& romEntry = m_mapEntries[0];
+    if (romEntry.romPage != rom.page || romEntry.readData != rom.bytes.data()) {
+      romEntry.readData = rom.bytes.data();
+      romEntry.romPage = rom.page;
+      for (uint32_t slot = 0; slot < kSlotsPerPage; ++slot) {
+        m_readPages[slot] = rom.bytes.data() + slot * kMemorySlotSize;
+        m_slotROMPage[slot] = rom.page;
+        romPageFlags[slot] = static_cast<uint8_t>(rom.page);
+      }
+      m_lastROMPageMapped = rom.page;
     }
-    m_lastROMPageMapped = rom.page;
   }
   MemoryMapEntry& top = m_mapEntries[3];
   const uint8_t page = m_ramPageAtC000;

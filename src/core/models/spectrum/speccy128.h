@@ -114,8 +114,9 @@ class Speccy128 : public Speccy {
   // The four map entries of the current paging, with the contention flags.
   void FillMapEntries();
   // After a 7FFD write: the page tables of the ROM and of 0xC000 only, when
-  // nothing else can have changed; otherwise the whole map.
-  void RemapPagedSlots();
+  // nothing else can have changed; otherwise the whole map. romMayChange
+  // false: the write left the paged ROM as it was, so its quarter is kept.
+  void RemapPagedSlots(bool romMayChange = true);
   // Stores a 7FFD value without the lock test or any remapping.
   void StoreLast7FFD(uint8_t value) { m_last7FFD = value; }
   // Bit 3 of a newly stored 7FFD value: the visible screen and, when it
