@@ -199,7 +199,9 @@ void AY8912::LogWrite(uint8_t value) const {
 }
 
 void AY8912::LogRegisterWrite(uint8_t value, uint32_t tstate) {
-  m_registers[m_selected] = static_cast<uint8_t>(value & kRegisterMasks[m_selected]);
+  // The log keeps the value as the register holds it.
+  value = static_cast<uint8_t>(value & kRegisterMasks[m_selected]);
+  m_registers[m_selected] = value;
   // A write at or past the frame's end lands after the last sample; it is
   // applied at the next frame start.
   uint32_t position = 0xFFFF;
@@ -343,11 +345,10 @@ void AY8912::MixInto(std::vector<int16_t>& buffer) {
   // The writes logged for a sample are taken in before it.
   const uint32_t count = static_cast<uint32_t>(buffer.size());
   int16_t* const out = buffer.data();
-  const LoggedWrite* const log = m_log.data();
-  const std::size_t logSize = m_logSize;
-  std::size_t next = m_replayed;
+  const LoggedWrite* next = m_log.data() + m_replayed;
+  const LoggedWrite* const logEnd = m_log.data() + m_logSize;
   // The sample of the next write: past every sample when none is left.
-  uint32_t due = next < logSize ? log[next].position : UINT32_MAX;
+  uint32_t due = next != logEnd ? next->position : UINT32_MAX;
 
   // Chip cycles (16.16) since the last envelope tick. The tones tick every
   // 8 cycles, so their count comes from the same sum.
@@ -373,14 +374,11 @@ void AY8912::MixInto(std::vector<int16_t>& buffer) {
     if (i >= due) [[unlikely]] {
       // The writes due at this sample.
       do {
-        const uint8_t reg = log[next].reg;
-        const uint8_t value = log[next].value;
+        // Only sound registers are logged, their values masked.
+        const uint8_t reg = next->reg & 15u;
+        const uint8_t value = next->value;
         ++next;
-        if (reg >= 16) {
-          ApplyRegister(reg, value);
-          continue;
-        }
-        m_applied[reg] = static_cast<uint8_t>(value & kRegisterMasks[reg]);
+        m_applied[reg] = value;
         switch (reg) {
           case 0: case 1:
             tonePeriod(0, counter0);
@@ -414,8 +412,8 @@ void AY8912::MixInto(std::vector<int16_t>& buffer) {
           default:
             break;
         }
-      } while (next < logSize && log[next].position <= i);
-      due = next < logSize ? log[next].position : UINT32_MAX;
+      } while (next != logEnd && next->position <= i);
+      due = next != logEnd ? next->position : UINT32_MAX;
     }
 
     // Envelope: one tick per 16 chip cycles. A period of 0 counts as 1, so
@@ -467,7 +465,7 @@ void AY8912::MixInto(std::vector<int16_t>& buffer) {
     const int32_t sum = m_mix.fixedSums[sounding] + m_mix.envelopeCounts[sounding] * m_envLevel;
     out[i] = static_cast<int16_t>(std::clamp(out[i] + sum, int32_t{INT16_MIN}, int32_t{INT16_MAX}));
   }
-  m_replayed = next;
+  m_replayed = static_cast<std::size_t>(next - m_log.data());
 
   m_envAccumulator = envAccumulator;
   m_envCounter = envCounter;

@@ -82,8 +82,8 @@ class AY8912 : public EmulatedAudioDevice {
  private:
   struct LoggedWrite {
     uint16_t position;  // sample of the audio frame
-    uint8_t reg;
-    uint8_t value;
+    uint8_t reg;        // a sound register, 0-15
+    uint8_t value;      // masked to the register's width
   };
   struct Tone {
     uint32_t counter = 0;
