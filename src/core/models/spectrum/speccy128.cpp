@@ -121,8 +121,7 @@ void Speccy128::Reset() {
 
 // ---- Paging -----------------------------------------------------------------------
 
-void Speccy128::Write7FFD(uint8_t value) {
-  if (IsLocked()) return;
+void Speccy128::WritePagingLatch(uint8_t value) {
   const uint8_t changed = value ^ m_last7FFD;
   const bool mapChanges = (changed & 0x17) != 0 || m_mapEntries.size() != 4;
   m_last7FFD = value;
@@ -133,6 +132,19 @@ void Speccy128::Write7FFD(uint8_t value) {
   // Only bit 4 picks the ROM here: with it unchanged, so is the ROM quarter.
   if (mapChanges) RemapPagedSlots((changed & 0x10) != 0);
 }
+
+void Speccy128::Write7FFD(uint8_t value) {
+  if (IsLocked()) return;
+  // A switch of the visible screen goes out of line: the usual write then
+  // makes no call but the remap that ends it, and needs no stack frame.
+  if (((value >> 3) & 1) != m_screenBit) [[unlikely]] {
+    SwitchScreenAndWritePagingLatch(value);
+    return;
+  }
+  WritePagingLatch(value);
+}
+
+void Speccy128::SwitchScreenAndWritePagingLatch(uint8_t value) { WritePagingLatch(value); }
 
 void Speccy128::SwitchScreen(uint8_t screenBit) {
   m_screenBit = screenBit;
@@ -190,7 +202,9 @@ void Speccy128::BuildMemoryMap() {
   for (uint8_t page = 0; page < kPageCount; ++page) {
     if (IsRAMPageContended(page)) m_contendedPages = static_cast<uint8_t>(m_contendedPages | (1u << page));
   }
-  m_pageTablesCurrent = true;
+  // Both ROMs are there (tested above) and, unless this is set, all eight
+  // RAM pages: neither list ever shrinks, so a 7FFD write need not test them.
+  m_pageTablesCurrent = m_ram.size() >= kRAMBytes;
 }
 
 bool Speccy128::IsAnyPeripheralPagedIn() const {
@@ -209,8 +223,9 @@ void Speccy128::RemapPagedSlots(bool romMayChange) {
   // tables are rewritten and nothing else.
   // (The peripheral list ends at its first empty entry: with none attached
   // the test costs one comparison.)
-  if (!m_pageTablesCurrent || m_mapEntries.size() != 4 || m_romImages.size() < 2 ||
-      m_ram.size() < kRAMBytes || m_ramPageAtC000 >= kPageCount || IsTracingPorts() ||
+  // (The tables being current also means both ROMs and all the RAM are
+  // there.)
+  if (!m_pageTablesCurrent || m_mapEntries.size() != 4 || m_ramPageAtC000 >= kPageCount || IsTracingPorts() ||
       (GetAttachedPeripheralIds()[0] != kNoPeripheral && IsAnyPeripheralPagedIn())) {
     BuildMemoryMap();
     return;
