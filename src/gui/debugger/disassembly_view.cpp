@@ -11,6 +11,7 @@
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 #include <wx/tipwin.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include "core/database/config.h"
@@ -60,7 +61,14 @@ class wxDisassemblerWindow::Adapter final : public disasm_view::Display,
     if (!m_dc) m_view.Refresh(false);
   }
   void Repaint() override { m_view.Refresh(true); }
-  void SetScrollPosition(int position) override { m_view.ApplyScrollPosition(position); }
+  void SetScrollPosition(int position) override {
+    // Changing the bar inside the paint would invalidate the window again.
+    if (m_dc) {
+      m_view.CallAfter([view = &m_view, position] { view->ApplyScrollPosition(position); });
+    } else {
+      m_view.ApplyScrollPosition(position);
+    }
+  }
   void UpdateHover() override {
     // Not from inside the paint: a tip window opened there would be closed
     // again by the paint its own exposure causes.
@@ -164,9 +172,12 @@ wxDisassemblerWindow::wxDisassemblerWindow(wxWindow* owner, MachineHost& host,
   SetScrollbar(wxVERTICAL, 0, 0, 65536);
   ApplyScrollPosition(m_model->GetTop().address);
 
-  const wxPoint mouse = ScreenToClient(wxGetMousePosition());
-  m_mouseX = mouse.x;
-  m_mouseY = mouse.y;
+  // Before its frame is shown the window has no place on the screen yet.
+  if (wxWindow* top = wxGetTopLevelParent(this); top && top->IsShown()) {
+    const wxPoint mouse = ScreenToClient(wxGetMousePosition());
+    m_mouseX = mouse.x;
+    m_mouseY = mouse.y;
+  }
 
   Bind(wxEVT_PAINT, &wxDisassemblerWindow::OnPaint, this);
   Bind(wxEVT_SIZE, &wxDisassemblerWindow::OnSize, this);
