@@ -104,6 +104,13 @@ int main(int argc, char** argv) {
     view->Draw(dc, width, height);
     drawTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
+  // The rows alone, without drawing.
+  std::vector<double> rowTimes;
+  for (int i = 0; i < 400; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    view->Model().Paint(nullptr);
+    rowTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
   const std::size_t rows = view->Model().GetRows().size();
   std::vector<double> paintTimes;
   for (int i = 0; i < 200; ++i) {
@@ -118,6 +125,8 @@ int main(int argc, char** argv) {
   std::printf("Disassembly view, %zu rows with symbols, %dx%d (goal <= 5 ms)\n", rows, width, height);
   std::printf("  draw into memory: median %.3f ms, p99 %.3f ms\n", draw.first, draw.second);
   std::printf("  window repaint:   median %.3f ms, p99 %.3f ms\n", paint.first, paint.second);
+  const auto model = Summary(rowTimes);
+  std::printf("  rows without drawing: median %.3f ms, p99 %.3f ms\n", model.first, model.second);
 
   frame->Destroy();
   for (int i = 0; i < 50; ++i) RunEvents(loop);

@@ -358,14 +358,15 @@ int wxDisassemblerWindow::DrawTextWithLink(wxDC& dc, int x, int y, const std::st
   const std::string linkText = text.substr(linkStart, linkLength);
   const wxString link = Utf8ToWxString(linkText);
   const wxString rest = Utf8ToWxString(text.substr(linkStart + linkLength));
+  // The font is fixed-width: a text's width is its length in characters.
   if (!before.empty()) {
     dc.DrawText(before, x, y);
-    x += dc.GetTextExtent(before).x;
+    x += static_cast<int>(before.length()) * m_charWidth;
   }
   if (underline) dc.SetFont(m_underlinedFont);
   dc.SetTextForeground(paused ? kBlue : kLightGrey);
   dc.DrawText(link, x, y);
-  const int w = dc.GetTextExtent(link).x;
+  const int w = static_cast<int>(link.length()) * m_charWidth;
   if (underline) dc.SetFont(m_font);
   m_linkAreas.push_back(DisassemblyLink{x, y, linkText, location, w});
   dc.SetTextForeground(paused ? *wxBLACK : kLightGrey);
