@@ -57,9 +57,10 @@ class DisassemblyViewTest : public ::testing::Test {
       machine->GetZ80().PC = 0x8000;
     }
     frame = new wxFrame(nullptr, wxID_ANY, "View");
+    const uint16_t at = machine ? machine->GetZ80().PC : 0x8000;
     const PageDescriptor start =
-        machine ? PageDescriptor{0x8000, machine->GetSlotRAMPage(0x20), machine->GetSlotROMPage(0x20)}
-                : PageDescriptor{0x8000};
+        machine ? PageDescriptor{at, machine->GetSlotRAMPage(at >> 10), machine->GetSlotROMPage(at >> 10)}
+                : PageDescriptor{at};
     view = new wxDisassemblerWindow(frame, host, nullptr, disasm_view::Pack(start));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(view, 1, wxEXPAND);
@@ -70,7 +71,7 @@ class DisassemblyViewTest : public ::testing::Test {
                 wxDisassemblerWindow::kIdShowNextInstructionQueued);
     frame->Show();
     view->SetFocus();
-    ASSERT_TRUE(WaitFor([this] { return !machine || !view->Model().GetRows().empty(); }, 5.0));
+    ASSERT_TRUE(WaitFor([this] { return !host.GetMachine() || !view->Model().GetRows().empty(); }, 5.0));
     Pump(100);
   }
 
@@ -197,6 +198,50 @@ TEST_F(DisassemblyViewTest, ClickingALinkGoesThereAndRecordsIt) {
   EXPECT_EQ(machine->GetBreakpoints().size(), 1u);
   Mouse(wxEVT_LEFT_DCLICK, 200, view->GetLineHeight() + 1);
   EXPECT_TRUE(machine->GetBreakpoints().empty());
+}
+
+TEST_F(DisassemblyViewTest, EditBreakpointThroughTheHookAndItsGoTo) {
+  Open();
+  const int lh = view->GetLineHeight();
+  view->SetCaretRow(lh);  // $8002
+  view->ToggleBreakpoint();
+  ASSERT_EQ(machine->GetBreakpoints().size(), 1u);
+  const uint32_t id = machine->GetBreakpoints()[0].id;
+  uint32_t seenId = 0;
+  PageDescriptor seen;
+  view->SetBreakpointEditor([&](wxWindow* parent, uint32_t which, PageDescriptor& where) {
+    EXPECT_EQ(parent, frame);
+    seenId = which;
+    seen = where;
+    where.address = 0x9000;
+    return static_cast<int>(wxDisassemblerWindow::kIdEditBreakpointGoTo);
+  });
+  view->EditBreakpoint();
+  EXPECT_EQ(seenId, id);
+  EXPECT_EQ(seen.address, 0x8002);
+  // Go To: the view moves to where the editor left the location.
+  EXPECT_EQ(view->Model().GetTarget().address, 0x9000);
+  EXPECT_EQ(view->GetTop().address, 0x9000 - 20 / 2);
+  EXPECT_EQ(view->Model().GetHistory().size(), 2u);
+}
+
+TEST_F(DisassemblyViewTest, SetNextInstructionToAnotherPageIsRefusedWithAMessage) {
+  machine = host.CreateMachine(Model::spectrum_128k);
+  ASSERT_NE(machine, nullptr);
+  host.SetPaused(true);
+  machine->GetZ80().PC = 0xC000;
+  Open(false);  // the frame on the 128K just made
+  const uint8_t other = machine->GetSlotRAMPage(0x30) == RAMPage::page_7 ? 6 : 7;
+  view->SelectRamPage(other);
+  view->Update();
+  Pump(50);
+  ASSERT_EQ(static_cast<uint8_t>(view->GetTop().ramPage), other);
+  view->SetCaretRow(0);
+  guitest::DialogScript script;
+  script.Expect("Cannot change the PC address to one in another ROM or RAM page.", wxID_OK);
+  view->SetNextInstruction();
+  EXPECT_TRUE(script.AllAnswered());
+  EXPECT_EQ(machine->GetZ80().PC, 0xC000);
 }
 
 TEST_F(DisassemblyViewTest, WithoutAMachineTheViewIsEmpty) {
