@@ -3,10 +3,17 @@
 
 #include "tool_windows.h"
 
+#include "debugger/edit_breakpoint_dlg.h"
+#include "media/rzx_studio_win.h"
+#include "media/rzx_verifier_win.h"
+
 namespace tool_windows {
 
 void RegisterBuiltIns() {
   // One line per window or dialog, in the order of their menu commands.
+  RegisterRZXStudio();
+  RegisterEditBreakpointDialog();
+  RegisterRZXVerifier();
 }
 
 }  // namespace tool_windows
