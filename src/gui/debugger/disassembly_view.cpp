@@ -301,13 +301,22 @@ void wxDisassemblerWindow::OnPaint(wxPaintEvent&) {
   Draw(dc, size.x, size.y);
 }
 
+void wxDisassemblerWindow::Refresh(bool eraseBackground, const wxRect* rect) {
+  m_contentChanged = true;
+  wxWindow::Refresh(eraseBackground, rect);
+}
+
 void wxDisassemblerWindow::OnSize(wxSizeEvent& event) {
   Refresh(true);
   event.Skip();
 }
 
 void wxDisassemblerWindow::Draw(wxDC& dc, int width, int height) {
-  ClosePeekTip();
+  // A paint for new content closes the tip; one that only repairs what the
+  // tip (or another window) uncovered keeps it, or the tip's own closing
+  // would close the next tip without end.
+  if (m_contentChanged) ClosePeekTip();
+  m_contentChanged = false;
   m_model->SetClientHeight(height);
   dc.SetBackground(wxBrush(kLightGrey));
   dc.SetPen(*wxTRANSPARENT_PEN);

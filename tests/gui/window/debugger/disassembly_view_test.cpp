@@ -244,6 +244,49 @@ TEST_F(DisassemblyViewTest, SetNextInstructionToAnotherPageIsRefusedWithAMessage
   EXPECT_EQ(machine->GetZ80().PC, 0xC000);
 }
 
+TEST_F(DisassemblyViewTest, PeekTipOnALink) {
+  Config::Get().DebuggerPeekDisasm = true;
+  Open();
+  ASSERT_EQ(view->GetLinkAreas().size(), 2u);
+  const DisassemblyLink link = view->GetLinkAreas()[1];  // $8000
+  int paints = 0;
+  view->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& e) {
+    ++paints;
+    e.Skip();
+  });
+  Mouse(wxEVT_MOTION, link.x + 1, link.y + 1);
+  ASSERT_TRUE(view->IsPeekTipOpen());
+  // The tip and the view do not take turns repainting.
+  Pump(300);
+  paints = 0;
+  Pump(500);
+  EXPECT_LE(paints, 1);
+  // A paint for new content closes it and, the mouse still on the link,
+  // the end of the paint opens a new one; exposures alone keep it.
+  view->Model().SetTop(view->Model().GetTop());
+  view->Refresh();
+  view->Update();
+  Pump(200);
+  EXPECT_TRUE(view->IsPeekTipOpen());
+  Config::Get().DebuggerPeekDisasm = false;
+  view->Refresh();
+  view->Update();
+  Pump(200);
+  EXPECT_FALSE(view->IsPeekTipOpen());
+  Config::Get().DebuggerPeekDisasm = true;
+  Mouse(wxEVT_MOTION, link.x + 2, link.y + 1);
+  EXPECT_TRUE(view->IsPeekTipOpen());
+  Mouse(wxEVT_LEAVE_WINDOW, -1, -1);
+  EXPECT_FALSE(view->IsPeekTipOpen());
+  // Off a link, or while running: no tip.
+  Mouse(wxEVT_MOTION, 2, link.y + 1);
+  EXPECT_FALSE(view->IsPeekTipOpen());
+  host.SetPaused(false);
+  Mouse(wxEVT_MOTION, link.x + 1, link.y + 1);
+  EXPECT_FALSE(view->IsPeekTipOpen());
+  host.SetPaused(true);
+}
+
 TEST_F(DisassemblyViewTest, WithoutAMachineTheViewIsEmpty) {
   Open(false);
   Pump(100);
