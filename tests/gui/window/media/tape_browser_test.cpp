@@ -17,6 +17,7 @@
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
@@ -426,6 +427,11 @@ TEST_F(TapeBrowserTest, ASelectBlockHaltsTheDeckAndTheChosenEntryMovesTheTape) {
   EXPECT_EQ(dialog->EntryList()->GetString(2), "Three");
   EXPECT_EQ(dialog->EntryList()->GetSelection(), 0);
   EXPECT_GE(dialog->EntryList()->GetSize().GetWidth(), 400);
+  EXPECT_GE(dialog->EntryList()->GetSize().GetHeight(), 100);
+  EXPECT_EQ(dialog->GetClientSize(), dialog->GetSizer()->GetMinSize());
+  auto* defaultButton = dynamic_cast<wxButton*>(dialog->GetDefaultItem());
+  ASSERT_NE(defaultButton, nullptr);
+  EXPECT_EQ(defaultButton->GetId(), wxID_OK);
   EXPECT_EQ(WithDeck([](TapeDeck& deck) { return deck.phase; }), TapePhase::AwaitingSelection);
 
   // Cancel leaves the deck halted.
@@ -449,6 +455,71 @@ TEST_F(TapeBrowserTest, ASelectBlockHaltsTheDeckAndTheChosenEntryMovesTheTape) {
     EXPECT_NE(deck.phase, TapePhase::AwaitingSelection);
   });
   EXPECT_TRUE(WaitFor([&] { return m_win->HighlightedBlock() == 2u; }, 5));
+}
+
+// Captures the log's lines while it lives.
+class LogLines : public VelvyLogEmitter {
+ public:
+  explicit LogLines(std::vector<std::string>* lines) : VelvyLogEmitter(VelvyLogEmitterType::Capture), m_lines(lines) {}
+  void Emit(int32_t, const std::string&, const std::string& text) override { m_lines->push_back(text); }
+
+ private:
+  std::vector<std::string>* m_lines;
+};
+
+TEST_F(TapeBrowserTest, CheckCommandsAdditionalRowsAndTheProgramListing) {
+  wxMenuBar* bar = m_win->GetMenuBar();
+  for (int item : {id::kBlockData, id::kMoreInfo}) EXPECT_TRUE(bar->FindItem(item)->IsCheckable());
+  for (int item : std::initializer_list<int>{wxID_NEW, wxID_OPEN, id::kPlay, id::kPause, id::kRecord, wxID_SAVE, wxID_SAVEAS, id::kEject,
+                   wxID_CLOSE, id::kSaveBlock, id::kViewPrograms}) {
+    EXPECT_FALSE(bar->FindItem(item)->IsCheckable()) << item;
+  }
+  for (int tool : {id::kPlay, id::kPause, id::kRecord, id::kMoreInfo}) {
+    EXPECT_EQ(m_win->ToolBar()->FindById(tool)->GetKind(), wxITEM_CHECK) << tool;
+  }
+  for (int tool : std::initializer_list<int>{wxID_NEW, wxID_OPEN, wxID_SAVE, id::kEject, id::kViewPrograms}) {
+    EXPECT_EQ(m_win->ToolBar()->FindById(tool)->GetKind(), wxITEM_NORMAL) << tool;
+  }
+
+  // A select block has a line per entry: "..." after its details, or a
+  // row of its own for each line.
+  Load(WriteSelectTzx());
+  ASSERT_TRUE(WaitFor([&] { return m_win->BlockList()->GetItemCount() == 4; }, 5));
+  EXPECT_TRUE(Cell(0, 1).EndsWith("...")) << Cell(0, 1);
+  Command(id::kMoreInfo, 1);
+  EXPECT_TRUE(Config::Get().TapeBrowserShowMoreInfo);
+  EXPECT_TRUE(m_win->ToolBar()->GetToolState(id::kMoreInfo));
+  ASSERT_EQ(m_win->BlockList()->GetItemCount(), 7);
+  EXPECT_FALSE(Cell(0, 1).EndsWith("..."));
+  for (long row = 1; row <= 3; ++row) {
+    EXPECT_EQ(Cell(row, 0), "1");
+    EXPECT_TRUE(Cell(row, 1).StartsWith("     ")) << Cell(row, 1);
+    EXPECT_EQ(Cell(row, 2), "");
+    EXPECT_EQ(m_win->RowBlocks()[static_cast<std::size_t>(row)], 0);
+  }
+  EXPECT_EQ(Cell(5, 0), "3");
+  // The deck's block changes select the block's own row.
+  WithDeck([](TapeDeck& deck) { EXPECT_TRUE(deck.MoveToBlock(2)); });
+  EXPECT_TRUE(WaitFor([&] { return SelectedRow() == 5; }, 5));
+  EXPECT_EQ(Status(1), "Block 3 / 4");
+  Command(id::kMoreInfo, 0);
+  EXPECT_EQ(m_win->BlockList()->GetItemCount(), 4);
+  EXPECT_FALSE(m_win->ToolBar()->GetToolState(id::kMoreInfo));
+
+  // The BASIC programs on the tape go to the log.
+  Load(TapeFile("worldspace.tzx"));
+  std::vector<std::string> lines;
+  const uint64_t handle = VelvyLog::Get().AddEmitter(std::make_unique<LogLines>(&lines));
+  Command(id::kViewPrograms);
+  VelvyLog::Get().RemoveEmitter(handle);
+  bool start = false;
+  bool world = false;
+  for (const std::string& line : lines) {
+    start = start || line.find("--- START OF TAPE") != std::string::npos;
+    world = world || line.find("WORLD") != std::string::npos;
+  }
+  EXPECT_TRUE(start);
+  EXPECT_TRUE(world);
 }
 
 }  // namespace
