@@ -29,7 +29,53 @@ constexpr int32_t kRecentMenuKey = static_cast<int32_t>(ToolWindowId::TapeBrowse
 
 bool IsRunningPhase(TapePhase phase) { return !IsIdleTapePhase(phase); }
 
+// The widest of a column's texts, found by measuring only the longest
+// few: measuring every row of a long tape would cost more than filling it.
+class ColumnFit {
+ public:
+  void Offer(const wxString& text) {
+    if (m_longest.size() == kKept && text.length() <= m_longest.back().length()) return;
+    auto at = std::find_if(m_longest.begin(), m_longest.end(),
+                           [&](const wxString& kept) { return kept.length() < text.length(); });
+    m_longest.insert(at, text);
+    if (m_longest.size() > kKept) m_longest.pop_back();
+  }
+  // The width that shows every text, with the margin the toolkit's own
+  // fitting leaves.
+  int Width(wxWindow* window) const {
+    int widest = 0;
+    for (const wxString& text : m_longest) widest = std::max(widest, window->GetTextExtent(text).GetWidth());
+    return widest + 10;
+  }
+
+ private:
+  static constexpr std::size_t kKept = 6;
+  std::vector<wxString> m_longest;
+};
+
 }  // namespace
+
+wxBEGIN_EVENT_TABLE(TapeBrowserWin, TapeBrowserForm)
+  EVT_IDLE(TapeBrowserWin::OnIdle)
+  EVT_MENU(wxID_NEW, TapeBrowserWin::OnNewTape)
+  EVT_MENU(wxID_OPEN, TapeBrowserWin::OnOpenTape)
+  EVT_MENU(tape_browser_id::kPlay, TapeBrowserWin::OnPlay)
+  EVT_MENU(tape_browser_id::kPause, TapeBrowserWin::OnPause)
+  EVT_MENU(tape_browser_id::kEject, TapeBrowserWin::OnEject)
+  EVT_MENU(tape_browser_id::kRecord, TapeBrowserWin::OnRecord)
+  EVT_MENU(wxID_SAVE, TapeBrowserWin::OnSaveTape)
+  EVT_MENU(wxID_SAVEAS, TapeBrowserWin::OnSaveTapeAs)
+  EVT_MENU(tape_browser_id::kBlockData, TapeBrowserWin::OnToggleBlockData)
+  EVT_MENU(tape_browser_id::kMoreInfo, TapeBrowserWin::OnToggleMoreInfo)
+  EVT_MENU(tape_browser_id::kSaveBlock, TapeBrowserWin::OnSaveBlock)
+  EVT_MENU(tape_browser_id::kViewPrograms, TapeBrowserWin::OnViewPrograms)
+  EVT_LIST_ITEM_ACTIVATED(tape_browser_id::kBlockList, TapeBrowserWin::OnBlockActivated)
+  EVT_CLOSE(TapeBrowserWin::OnCloseWindow)
+  EVT_MENU_OPEN(TapeBrowserWin::OnMenuOpen)
+  EVT_MENU_CLOSE(TapeBrowserWin::OnMenuClose)
+  EVT_MENU_RANGE(kFirstRecentId, kLastRecentId, TapeBrowserWin::OnRecentTape)
+  EVT_MENU(wxID_CLOSE, TapeBrowserWin::OnCloseCommand)
+wxEND_EVENT_TABLE()
 
 TapeBrowserWin::TapeBrowserWin(wxWindow* parent, MachineHost& host, std::function<void()> onClose)
     : TapeBrowserForm(parent, wxID_ANY, "Tape Browser", wxDefaultPosition, wxSize(500, 300)),
@@ -38,26 +84,6 @@ TapeBrowserWin::TapeBrowserWin(wxWindow* parent, MachineHost& host, std::functio
   using namespace tape_browser_id;
   m_placement = std::make_unique<WinCapture>(this, ToolWindowId::TapeBrowserWin);
   m_baseTitle = GetTitle().utf8_string();
-
-  Bind(wxEVT_IDLE, &TapeBrowserWin::OnIdle, this);
-  Bind(wxEVT_MENU_OPEN, &TapeBrowserWin::OnMenuOpen, this);
-  Bind(wxEVT_MENU_CLOSE, &TapeBrowserWin::OnMenuClose, this);
-  Bind(wxEVT_CLOSE_WINDOW, &TapeBrowserWin::OnCloseWindow, this);
-  Bind(wxEVT_MENU, &TapeBrowserWin::OnNewTape, this, wxID_NEW);
-  Bind(wxEVT_MENU, &TapeBrowserWin::OnOpenTape, this, wxID_OPEN);
-  Bind(wxEVT_MENU, &TapeBrowserWin::OnPlay, this, kPlay);
-  Bind(wxEVT_MENU, &TapeBrowserWin::OnPause, this, kPause);
-  Bind(wxEVT_MENU, &TapeBrowserWin::OnEject, this, kEject);
-  Bind(wxEVT_MENU, &TapeBrowserWin::OnRecord, this, kRecord);
-  Bind(wxEVT_MENU, &TapeBrowserWin::OnSaveTape, this, wxID_SAVE);
-  Bind(wxEVT_MENU, &TapeBrowserWin::OnSaveTapeAs, this, wxID_SAVEAS);
-  Bind(wxEVT_MENU, &TapeBrowserWin::OnToggleBlockData, this, kBlockData);
-  Bind(wxEVT_MENU, &TapeBrowserWin::OnToggleMoreInfo, this, kMoreInfo);
-  Bind(wxEVT_MENU, &TapeBrowserWin::OnSaveBlock, this, kSaveBlock);
-  Bind(wxEVT_MENU, &TapeBrowserWin::OnViewPrograms, this, kViewPrograms);
-  Bind(wxEVT_MENU, &TapeBrowserWin::OnRecentTape, this, kFirstRecentId, kLastRecentId);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
-  m_listCtrlBlocks->Bind(wxEVT_LIST_ITEM_ACTIVATED, &TapeBrowserWin::OnBlockActivated, this);
 
   ConfigureColumns(true);
   m_toolBar->ToggleTool(kMoreInfo, Config::Get().TapeBrowserShowMoreInfo);
@@ -83,6 +109,8 @@ bool TapeBrowserWin::Destroy() {
 }
 
 void TapeBrowserWin::OnCloseWindow(wxCloseEvent&) { Destroy(); }
+
+void TapeBrowserWin::OnCloseCommand(wxCommandEvent&) { Close(); }
 
 void TapeBrowserWin::Notify(int code, int value) {
   switch (static_cast<ObserverEvent>(code)) {
@@ -140,6 +168,7 @@ void TapeBrowserWin::RebuildBlockList() {
     m_rowToBlock.reserve(blocks.size());
     m_blockToRow.reserve(blocks.size());
     long row = 0;
+    ColumnFit fits[4];
     for (std::size_t index = 0; index < blocks.size(); ++index) {
       CassetteBlock& block = blocks[index];
       m_rowToBlock.push_back(static_cast<int64_t>(index));
@@ -147,12 +176,17 @@ void TapeBrowserWin::RebuildBlockList() {
       std::string details = TapeBlockDescription(block);
       if (!moreInfo && !block.descriptionLines.empty()) details += "...";
       const wxString number = wxString::Format("%llu", static_cast<unsigned long long>(index + 1));
+      const wxString detailsText = Utf8ToWxString(details);
       m_listCtrlBlocks->InsertItem(row, number);
-      m_listCtrlBlocks->SetItem(row, 1, Utf8ToWxString(details));
+      m_listCtrlBlocks->SetItem(row, 1, detailsText);
       m_listCtrlBlocks->SetItem(row, 2,
                                 wxString::Format("%llu", static_cast<unsigned long long>(block.imageLength)));
+      fits[0].Offer(number);
+      fits[1].Offer(detailsText);
       if (m_dataColumn != 0) {
-        m_listCtrlBlocks->SetItem(row, m_dataColumn, wxString::FromAscii(TapeBlockDataText(block).c_str()));
+        const wxString data = wxString::FromAscii(TapeBlockDataText(block).c_str());
+        m_listCtrlBlocks->SetItem(row, m_dataColumn, data);
+        fits[3].Offer(data);
       }
       if (index == current) {
         m_listCtrlBlocks->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
@@ -163,19 +197,23 @@ void TapeBrowserWin::RebuildBlockList() {
       if (moreInfo) {
         for (const std::string& line : block.descriptionLines) {
           m_rowToBlock.push_back(static_cast<int64_t>(index));
+          const wxString lineText = Utf8ToWxString("     " + line);
           m_listCtrlBlocks->InsertItem(row, number);
-          m_listCtrlBlocks->SetItem(row, 1, Utf8ToWxString("     " + line));
+          m_listCtrlBlocks->SetItem(row, 1, lineText);
+          fits[1].Offer(lineText);
           ++row;
         }
       }
     }
     UpdateTitleAndStatus(deck);
     HighlightBlock(static_cast<uint32_t>(current), true);
+    // Columns 0 and 1, and the Data column, fit their texts; the Length
+    // column keeps its width.
+    m_listCtrlBlocks->SetColumnWidth(0, fits[0].Width(m_listCtrlBlocks));
+    m_listCtrlBlocks->SetColumnWidth(1, fits[1].Width(m_listCtrlBlocks));
+    if (m_dataColumn != 0) m_listCtrlBlocks->SetColumnWidth(m_dataColumn, fits[3].Width(m_listCtrlBlocks));
   }
   m_statusBar->SetStatusText(wxEmptyString, 2);
-  m_listCtrlBlocks->SetColumnWidth(0, wxLIST_AUTOSIZE);
-  m_listCtrlBlocks->SetColumnWidth(1, wxLIST_AUTOSIZE);
-  if (m_dataColumn != 0) m_listCtrlBlocks->SetColumnWidth(m_dataColumn, wxLIST_AUTOSIZE);
 }
 
 // ---- Title, status bar and tool bar ------------------------------------------------
@@ -235,6 +273,7 @@ void TapeBrowserWin::HighlightBlock(uint32_t index, bool fromRebuild) {
 
 void TapeBrowserWin::ShowBlockProgress(uint32_t percent) {
   m_shownProgress = percent;
+  ++m_progressUpdates;
   m_statusBar->SetStatusText(wxString::Format("%u%%", percent), 2);
 }
 

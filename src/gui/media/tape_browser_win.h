@@ -47,6 +47,8 @@ class TapeBrowserWin : public TapeBrowserForm, public IObserver {
   std::optional<uint32_t> HighlightedBlock() const { return m_highlighted; }
   // How often the list was rebuilt.
   uint64_t RebuildCount() const { return m_rebuilds; }
+  // How often a progress was shown.
+  uint64_t ProgressUpdates() const { return m_progressUpdates; }
 
   void ConfigureColumns(bool initial);
   void RebuildBlockList();
@@ -61,6 +63,7 @@ class TapeBrowserWin : public TapeBrowserForm, public IObserver {
   void OnMenuOpen(wxMenuEvent& event);
   void OnMenuClose(wxMenuEvent& event);
   void OnCloseWindow(wxCloseEvent& event);
+  void OnCloseCommand(wxCommandEvent& event);
   void RefreshRecentTapes();
 
   // Commands (tape_browser_commands.cpp).
@@ -99,6 +102,9 @@ class TapeBrowserWin : public TapeBrowserForm, public IObserver {
   std::atomic<bool> m_stateRefresh{false};
   bool m_closed = false;
   uint64_t m_rebuilds = 0;
+  uint64_t m_progressUpdates = 0;
+
+  wxDECLARE_EVENT_TABLE();
 };
 
 // Installs the window as the maker of the "Tape Browser".

@@ -260,18 +260,26 @@ TEST_F(TapeBrowserTest, RecordCapturesABasicSaveAndSaveAsWritesATapThatLoadsBack
   EXPECT_EQ(recorded[0][0], 0x00);
   EXPECT_EQ(recorded[1][0], 0xFF);
 
-  // Save on a tape without a file is Save As.
   const fs::path file = velvtest::MakeTempDir("tapebrowser") / "recorded.tap";
   {
     DialogScript script;
     script.ExpectFile("Save Tape Image As", file.string());
-    Command(wxID_SAVE);
+    Command(wxID_SAVEAS);
     EXPECT_TRUE(script.AllAnswered());
   }
   ASSERT_TRUE(fs::exists(file));
   EXPECT_TRUE(WaitFor([&] { return m_win->GetTitle() == "Tape Browser - " + file.string(); }, 5))
       << m_win->GetTitle();
   EXPECT_EQ(Config::Get().recent_tapes.Items().front(), file);
+  // Save on a tape with a file writes it there without asking.
+  fs::remove(file);
+  WithDeck([](TapeDeck& deck) { deck.modified = true; });
+  {
+    DialogScript script;
+    Command(wxID_SAVE);
+    EXPECT_TRUE(script.Shown().empty());
+  }
+  EXPECT_TRUE(fs::exists(file));
 
   // Unmodified now: Eject asks nothing.
   Command(id::kRecord, 0);
