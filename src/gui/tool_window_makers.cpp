@@ -3,6 +3,9 @@
 
 #include "tool_windows.h"
 
+#include "debugger/edit_breakpoint_dlg.h"
+#include "media/rzx_studio_win.h"
+#include "media/rzx_verifier_win.h"
 #include "media/select_tape_block_dlg.h"
 #include "media/tape_browser_win.h"
 
@@ -10,7 +13,10 @@ namespace tool_windows {
 
 void RegisterBuiltIns() {
   // One line per window or dialog, in the order of their menu commands.
+  RegisterRZXStudio();
   RegisterTapeBrowser();
+  RegisterEditBreakpointDialog();
+  RegisterRZXVerifier();
   RegisterSelectTapeBlock();
 }
 
