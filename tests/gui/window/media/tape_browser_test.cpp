@@ -216,6 +216,11 @@ TEST_F(TapeBrowserTest, PlayingSelectsTheCurrentBlockAndShowsItsProgress) {
 }
 
 TEST_F(TapeBrowserTest, RecordCapturesABasicSaveAndSaveAsWritesATapThatLoadsBack) {
+  // As fast as the machine goes: the boot, the typing and the ROM's save.
+  {
+    HostGuard guard(*m_main->Runner());
+    guard.Host().SetThrottle(false);
+  }
   ASSERT_TRUE(WaitFor([&] { return m_main->Host().GetStatus().frameCount > 150; }, 60));
   m_win->ToolBar()->ToggleTool(id::kRecord, true);
   Command(id::kRecord, 1);
