@@ -3,6 +3,8 @@
 
 #include "tool_windows.h"
 
+#include "debugger/assembler_memory_dlg.h"
+#include "debugger/debugger_reg_win.h"
 #include "debugger/edit_breakpoint_dlg.h"
 
 namespace tool_windows {
@@ -10,6 +12,8 @@ namespace tool_windows {
 void RegisterBuiltIns() {
   // One line per window or dialog, in the order of their menu commands.
   RegisterEditBreakpointDialog();
+  RegisterDebuggerRegWindow();
+  RegisterPokeMemoryDialog();
 }
 
 }  // namespace tool_windows

@@ -167,7 +167,7 @@ TEST(ToolWindowsTest, OpenRaiseRememberAndReopen) {
   }
   tool_windows::RegisterDialog(1060, nullptr);
   tool_windows::RegisterDialog(1059, nullptr);
-  EXPECT_FALSE(MenuItemEnabled(w, 1061));
+  EXPECT_FALSE(MenuItemEnabled(w, 1063));
 
   // A TZX select block shows the selection; a second one replaces it; an
   // ejected tape closes it at the next idle time.
