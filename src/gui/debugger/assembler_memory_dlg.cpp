@@ -53,13 +53,10 @@ AssemblerMemoryDlg::AssemblerMemoryDlg(wxWindow* parent, MachineHost& host,
       m_textCtrlMnemonic->SetFocus();
     }
     const uint16_t address = start != nullptr ? start->address : config.DebuggerLastPokeAddress;
+    SetBase(config.DebuggerResolveInHex ? 16 : 10);
     m_spinCtrlAddress->SetValue(address);
     ShowByteAtAddress();
     ApplyMode(false);
-    const int base = config.DebuggerResolveInHex ? 16 : 10;
-    m_spinCtrlAddress->SetBase(base);
-    m_spinCtrlValue->SetBase(base);
-    ShowByteAtAddress();
   }
   m_checkBoxAutoIncrement->SetValue(config.DebuggerAssemblyAutoIncrement);
   m_checkBoxHexadecimal->SetValue(config.DebuggerResolveInHex);
@@ -96,6 +93,17 @@ uint8_t AssemblerMemoryDlg::ReadMemory(uint16_t address) {
 
 void AssemblerMemoryDlg::ShowByteAtAddress() {
   m_spinCtrlValue->SetValue(ReadMemory(static_cast<uint16_t>(m_spinCtrlAddress->GetValue())));
+}
+
+void AssemblerMemoryDlg::SetBase(int base) {
+  // The toolkit may read the shown text back in the new base: keep the
+  // numbers themselves.
+  const int address = m_spinCtrlAddress->GetValue();
+  const int value = m_spinCtrlValue->GetValue();
+  m_spinCtrlAddress->SetBase(base);
+  m_spinCtrlValue->SetBase(base);
+  m_spinCtrlAddress->SetValue(address);
+  m_spinCtrlValue->SetValue(value);
 }
 
 void AssemblerMemoryDlg::ApplyMode(bool assembleNow) {
@@ -178,8 +186,7 @@ void AssemblerMemoryDlg::OnToggleHex(wxCommandEvent&) {
   const bool hex = m_checkBoxHexadecimal->GetValue();
   DialogHostLock lock(*m_host);
   m_host->SetResolveInHex(hex);
-  m_spinCtrlAddress->SetBase(hex ? 16 : 10);
-  m_spinCtrlValue->SetBase(hex ? 16 : 10);
+  SetBase(hex ? 16 : 10);
   ShowByteAtAddress();
 }
 

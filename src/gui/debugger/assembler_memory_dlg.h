@@ -35,6 +35,7 @@ class AssemblerMemoryDlg : public AssemblerForm {
  private:
   uint8_t ReadMemory(uint16_t address);
   void ShowByteAtAddress();
+  void SetBase(int base);
   void ApplyMode(bool assembleNow);
   void SetSingleByte(int value);
   void AssembleText();
