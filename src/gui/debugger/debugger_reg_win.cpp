@@ -124,6 +124,12 @@ wxTextCtrl* DebuggerRegWin::FieldOf(uint8_t id) const {
   return nullptr;
 }
 
+wxStaticText* DebuggerRegWin::FlagLabel(int k) const {
+  wxStaticText* const labels[8] = {m_signLabel,   m_zeroLabel,   m_bit5Label,     m_halfCarryLabel,
+                                   m_bit3Label,   m_parityLabel, m_subtractLabel, m_carryLabel};
+  return k >= 0 && k < 8 ? labels[k] : nullptr;
+}
+
 void DebuggerRegWin::ReadCurrent() {
   {
     DialogHostLock lock(*m_host);
@@ -180,8 +186,6 @@ void DebuggerRegWin::ShowRegister(wxTextCtrl* field, uint8_t id) {
 }
 
 void DebuggerRegWin::ShowFlags(bool setCheckBoxes) {
-  wxStaticText* const labels[8] = {m_signLabel,   m_zeroLabel,   m_bit5Label,     m_halfCarryLabel,
-                                   m_bit3Label,   m_parityLabel, m_subtractLabel, m_carryLabel};
   wxCheckBox* const checks[8] = {m_signCheck,   m_zeroCheck,   m_bit5Check,     m_halfCarryCheck,
                                  m_bit3Check,   m_parityCheck, m_subtractCheck, m_carryCheck};
   const uint8_t f = static_cast<uint8_t>(m_current.values[Id(Z80RegisterId::af)]);
@@ -190,7 +194,7 @@ void DebuggerRegWin::ShowFlags(bool setCheckBoxes) {
     const int bit = 7 - k;
     if (setCheckBoxes) checks[k]->SetValue(((f >> bit) & 1) != 0);
     const bool changed = ((f ^ fBefore) >> bit & 1) != 0;
-    if (labels[k]->SetForegroundColour(changed ? kRed : kBlack)) m_redrawPending = true;
+    if (FlagLabel(k)->SetForegroundColour(changed ? kRed : kBlack)) m_redrawPending = true;
   }
 }
 

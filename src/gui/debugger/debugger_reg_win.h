@@ -25,6 +25,7 @@ class wxCloseEvent;
 class wxCommandEvent;
 class wxIdleEvent;
 class wxMenuEvent;
+class wxStaticText;
 class wxTextCtrl;
 
 namespace debugger_regs {
@@ -51,6 +52,9 @@ class DebuggerRegWin : public DebuggerRegs, public IObserver {
   const Z80Registers& GetShown() const { return m_current; }
   // The field of a register id (0 to 13); null for any other id.
   wxTextCtrl* FieldOf(uint8_t id) const;
+  // The letter above bit 7 - k of F (k = 0 to 7), and the "IFF1:" label.
+  wxStaticText* FlagLabel(int k) const;
+  wxStaticText* Iff1Label() const { return m_iff1Label; }
 
  private:
   void DisplayAll();

@@ -17,6 +17,7 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/spinctrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "core/database/config.h"
@@ -210,6 +211,40 @@ TEST_F(DebuggerTools, RegistersChangedByAStepAreRed) {
   Pump(100);
   EXPECT_TRUE(IsRed(regs->FieldOf(Id(Z80RegisterId::bc))));
   EXPECT_FALSE(IsRed(regs->FieldOf(Id(Z80RegisterId::de))));
+}
+
+TEST_F(DebuggerTools, FlagAndIff1BoxesWriteTheirBitsOnly) {
+  DebuggerRegWin* regs = OpenRegisters();
+  ASSERT_NE(regs, nullptr);
+  regs->Reload(true);
+  const uint16_t af = Register(Z80RegisterId::af);
+  auto* zero = dynamic_cast<wxCheckBox*>(regs->FindWindow(1017));
+  ASSERT_NE(zero, nullptr);
+  const bool wasSet = (af & 0x40) != 0;
+  zero->SetValue(!wasSet);
+  wxCommandEvent toggle(wxEVT_CHECKBOX, 1017);
+  toggle.SetEventObject(zero);
+  toggle.SetInt(wasSet ? 0 : 1);
+  regs->GetEventHandler()->ProcessEvent(toggle);
+  EXPECT_EQ(Register(Z80RegisterId::af), af ^ 0x40);
+  EXPECT_EQ(regs->GetShown().values[Id(Z80RegisterId::af)], af ^ 0x40);
+  EXPECT_TRUE(IsRed(regs->FlagLabel(1)));
+  EXPECT_FALSE(IsRed(regs->FlagLabel(0)));
+  EXPECT_FALSE(IsRed(regs->FlagLabel(7)));
+  EXPECT_TRUE(IsRed(regs->FieldOf(Id(Z80RegisterId::af))));
+
+  auto* iff1 = dynamic_cast<wxCheckBox*>(regs->FindWindow(1024));
+  ASSERT_NE(iff1, nullptr);
+  const bool enabled = Register(Z80RegisterId::iff1) != 0;
+  iff1->SetValue(!enabled);
+  wxCommandEvent flip(wxEVT_CHECKBOX, 1024);
+  flip.SetEventObject(iff1);
+  flip.SetInt(enabled ? 0 : 1);
+  regs->GetEventHandler()->ProcessEvent(flip);
+  EXPECT_EQ(Register(Z80RegisterId::iff1), enabled ? 0 : 1);
+  EXPECT_EQ(iff1->GetLabel(), enabled ? "0 (DI)" : "1 (EI)");
+  EXPECT_TRUE(IsRed(regs->Iff1Label()));
+  EXPECT_EQ(Register(Z80RegisterId::af), af ^ 0x40);
 }
 
 TEST_F(DebuggerTools, RegistersWindowDestroyedWithoutCloseLeavesTheObservers) {
