@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
   RunFor(loop, 0.3);
 
   std::vector<double> times;
+  std::vector<double> shown;  // without the paint
   for (int i = 0; i < 400; ++i) {
     {
       HostGuard guard(*window->Runner());
@@ -71,14 +72,20 @@ int main(int argc, char** argv) {
     }
     const auto t0 = std::chrono::steady_clock::now();
     regs->Reload(true);
+    const auto t1 = std::chrono::steady_clock::now();
     regs->Update();
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    const auto t2 = std::chrono::steady_clock::now();
+    times.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
+    shown.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     RunEvents(loop);
   }
   std::sort(times.begin(), times.end());
+  std::sort(shown.begin(), shown.end());
   std::printf("Registers window refresh after a step, 48K (goal <= 5 ms)\n");
   std::printf("  median %.3f ms, p99 %.3f ms\n", times[times.size() / 2],
               times[times.size() * 99 / 100]);
+  std::printf("  of which reading and showing: median %.3f ms, p99 %.3f ms\n",
+              shown[shown.size() / 2], shown[shown.size() * 99 / 100]);
 
   regs->Destroy();
   window->Destroy();

@@ -34,6 +34,18 @@ std::string Narrow(const wxString& text) {
   return text.utf8_string();
 }
 
+// Setting a control to what it shows already still costs the toolkit a
+// redraw: these change only what differs.
+void SetText(wxTextCtrl* field, const wxString& text) {
+  if (field->GetValue() != text) field->ChangeValue(text);
+}
+void SetLabelText(wxWindow* window, const wxString& text) {
+  if (window->GetLabel() != text) window->SetLabel(text);
+}
+void SetTicked(wxCheckBox* box, bool on) {
+  if (box->GetValue() != on) box->SetValue(on);
+}
+
 constexpr uint8_t Id(Z80RegisterId id) { return static_cast<uint8_t>(id); }
 
 // Field ids 1002 to 1015 to register ids.
@@ -155,16 +167,17 @@ void DebuggerRegWin::DisplayAll() {
   ShowInterruptState();
   const bool hex = Config::Get().DebuggerResolveInHex;
   const auto& v = m_current.values;
-  m_imValue->SetLabel(std::to_string(v[Id(Z80RegisterId::im)]));
+  SetLabelText(m_imValue, std::to_string(v[Id(Z80RegisterId::im)]));
   const auto word = [hex](uint16_t value) {
     return hex ? utils::HexWord(value) : std::to_string(value);
   };
-  m_wzValue->SetLabel(word(v[Id(Z80RegisterId::wz)]));
-  m_intVectorValue->SetLabel(word(v[Id(Z80RegisterId::intvec)]));
-  m_affectedFlagsValue->SetLabel(v[Id(Z80RegisterId::affectedflags)] != 0 ? _("Yes") : _("No"));
-  m_haltedCheck->SetValue(v[Id(Z80RegisterId::halted)] != 0);
-  m_postEiCheck->SetValue(v[Id(Z80RegisterId::postei)] != 0);
-  m_waitCheck->SetValue(v[Id(Z80RegisterId::wait)] != 0);
+  SetLabelText(m_wzValue, word(v[Id(Z80RegisterId::wz)]));
+  SetLabelText(m_intVectorValue, word(v[Id(Z80RegisterId::intvec)]));
+  SetLabelText(m_affectedFlagsValue,
+               v[Id(Z80RegisterId::affectedflags)] != 0 ? _("Yes") : _("No"));
+  SetTicked(m_haltedCheck, v[Id(Z80RegisterId::halted)] != 0);
+  SetTicked(m_postEiCheck, v[Id(Z80RegisterId::postei)] != 0);
+  SetTicked(m_waitCheck, v[Id(Z80RegisterId::wait)] != 0);
   RepaintIfColoured();
 }
 
@@ -177,8 +190,8 @@ void DebuggerRegWin::RepaintIfColoured() {
 void DebuggerRegWin::ShowRegister(wxTextCtrl* field, uint8_t id) {
   if (field == nullptr) return;
   const uint16_t value = m_current.values[id];
-  field->ChangeValue(wxString::FromUTF8(
-      debugger_regs::FormatRegister(id, value, Config::Get().DebuggerResolveInHex)));
+  SetText(field, wxString::FromUTF8(
+                     debugger_regs::FormatRegister(id, value, Config::Get().DebuggerResolveInHex)));
   const bool byte = id == Id(Z80RegisterId::i) || id == Id(Z80RegisterId::r);
   const uint16_t before = m_previous.values[id];
   const bool changed = byte ? (value & 0xFF) != (before & 0xFF) : value != before;
@@ -192,7 +205,7 @@ void DebuggerRegWin::ShowFlags(bool setCheckBoxes) {
   const uint8_t fBefore = static_cast<uint8_t>(m_previous.values[Id(Z80RegisterId::af)]);
   for (int k = 0; k < 8; ++k) {
     const int bit = 7 - k;
-    if (setCheckBoxes) checks[k]->SetValue(((f >> bit) & 1) != 0);
+    if (setCheckBoxes) SetTicked(checks[k], ((f >> bit) & 1) != 0);
     const bool changed = ((f ^ fBefore) >> bit & 1) != 0;
     if (FlagLabel(k)->SetForegroundColour(changed ? kRed : kBlack)) m_redrawPending = true;
   }
@@ -200,12 +213,11 @@ void DebuggerRegWin::ShowFlags(bool setCheckBoxes) {
 
 void DebuggerRegWin::ShowInterruptState() {
   const uint16_t iff1 = m_current.values[Id(Z80RegisterId::iff1)];
-  m_iff1Check->SetValue(iff1 != 0);
-  m_iff1Check->SetLabel(iff1 != 0 ? _("1 (EI)") : _("0 (DI)"));
-  m_iff2Value->SetLabel(std::to_string(m_current.values[Id(Z80RegisterId::iff2)]));
+  SetTicked(m_iff1Check, iff1 != 0);
+  SetLabelText(m_iff1Check, iff1 != 0 ? _("1 (EI)") : _("0 (DI)"));
+  SetLabelText(m_iff2Value, std::to_string(m_current.values[Id(Z80RegisterId::iff2)]));
   const bool changed = iff1 != m_previous.values[Id(Z80RegisterId::iff1)];
-  m_iff1Label->SetForegroundColour(changed ? kRed : kBlack);
-  m_iff1Label->Refresh();
+  if (m_iff1Label->SetForegroundColour(changed ? kRed : kBlack)) m_iff1Label->Refresh();
 }
 
 bool DebuggerRegWin::WarnIfRunning() {
