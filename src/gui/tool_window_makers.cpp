@@ -6,14 +6,22 @@
 #include "debugger/assembler_memory_dlg.h"
 #include "debugger/debugger_reg_win.h"
 #include "debugger/edit_breakpoint_dlg.h"
+#include "media/log_window.h"
+#include "media/rzx_studio_win.h"
+#include "media/rzx_verifier_win.h"
+#include "media/snippet_editor_win.h"
 
 namespace tool_windows {
 
 void RegisterBuiltIns() {
   // One line per window or dialog, in the order of their menu commands.
+  RegisterRZXStudio();
+  RegisterLogWindow();
   RegisterEditBreakpointDialog();
   RegisterDebuggerRegWindow();
   RegisterPokeMemoryDialog();
+  RegisterRZXVerifier();
+  RegisterSnippetEditor();
 }
 
 }  // namespace tool_windows
