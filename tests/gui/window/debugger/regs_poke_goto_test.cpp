@@ -370,3 +370,42 @@ TEST_F(DebuggerTools, GotoCurrentFollowsTheTypedAddress) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DebuggerGoto128, CurrentTakesTheBankAtTheTypedAddress) {
+  StartupOptions options;
+  options.machine = Model::spectrum_128k;
+  MainWin* w = OpenMainWindow(options);
+  MachineHost& host = w->Runner()->Host();
+  PageDescriptor mapped{0xC000, RAMPage::any, ROMType::any};
+  {
+    HostGuard guard(*w->Runner());
+    guard.Host().SetPaused(true);
+    guard.Host().GetMachine()->PeekMemory(mapped);
+  }
+  ASSERT_TRUE(mapped.IsRAMPageSet());
+  PageDescriptor target{0, RAMPage::any, ROMType::any};
+  {
+    DebuggerGotoDlg dialog(w, host, target);
+    auto* combo = dynamic_cast<wxComboBox*>(dialog.FindWindow(DebuggerGotoForm::kAddressComboId));
+    auto* pages = dynamic_cast<wxChoice*>(dialog.FindWindow(DebuggerGotoForm::kPageChoiceId));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(pages, nullptr);
+    pages->SetSelection(0);
+    combo->SetValue("$C000");
+    const PageDescriptor& chosen = dialog.GetPages()[pages->GetSelection()];
+    EXPECT_EQ(chosen.ramPage, mapped.ramPage) << "the bank paged in at $C000";
+    EXPECT_FALSE(chosen.IsROMSet());
+    const int result = RunModal(dialog, [](wxDialog& d) {
+      auto* pages = dynamic_cast<wxChoice*>(d.FindWindow(DebuggerGotoForm::kPageChoiceId));
+      pages->SetSelection(0);
+      Click(d, wxID_OK);
+    });
+    EXPECT_EQ(result, wxID_OK);
+  }
+  EXPECT_EQ(target, mapped);
+  CloseMainWindow(w);
+}
+
+}  // namespace
