@@ -3,6 +3,8 @@
 
 #include "tool_windows.h"
 
+#include "debugger/assembler_memory_dlg.h"
+#include "debugger/debugger_reg_win.h"
 #include "debugger/edit_breakpoint_dlg.h"
 #include "media/log_window.h"
 #include "media/rzx_studio_win.h"
@@ -19,6 +21,8 @@ void RegisterBuiltIns() {
   RegisterTapeBrowser();
   RegisterLogWindow();
   RegisterEditBreakpointDialog();
+  RegisterDebuggerRegWindow();
+  RegisterPokeMemoryDialog();
   RegisterRZXVerifier();
   RegisterSnippetEditor();
   RegisterSelectTapeBlock();
