@@ -95,6 +95,11 @@ int main(int argc, char** argv) {
       {"debug.png", 0x902090, [](int x, int y) { const int dx = x - 7, dy = y - 8; return dx * dx * 2 + dy * dy <= 30 || (y < 3 && (x == 5 || x == 10)); }},
       // The About box's logo: a broad "V" on a band, 48 pixels square.
       {"logo.png", 0xC02828, [](int x, int y) { const int d = x < 24 ? x - y / 2 : (47 - x) - y / 2; return (d >= 2 && d <= 11 && y >= 4 && y <= 40) || Box(x, y, 4, 43, 43, 45); }, 48},
+      // The tape browser's commands.
+      {"record.png", 0xD02020, [](int x, int y) { const int dx = x - 7, dy = y - 7; return dx * dx + dy * dy <= 20; }},
+      {"eject.png", 0x404040, [](int x, int y) { return (y >= 2 && y <= 8 && x >= 7 - (y - 2) && x <= 8 + (y - 2)) || Box(x, y, 1, 11, 14, 13); }},
+      {"info.png", 0x2060D8, [](int x, int y) { return Box(x, y, 7, 2, 8, 3) || Box(x, y, 7, 6, 8, 13) || Box(x, y, 5, 13, 10, 13); }},
+      {"list.png", 0x404040, [](int x, int y) { return (y % 3 == 1 && y < 15) && (Box(x, y, 1, 0, 2, 15) || Box(x, y, 5, 0, 14, 15)); }},
       {"messages.png", 0x2050A0, [](int x, int y) { return Box(x, y, 1, 2, 14, 11) && (y == 2 || y == 11 || x == 1 || x == 14 || (y % 3 == 2 && x > 3 && x < 12)); }},
       // The messages window and the snippet editor.
       {"new.png", 0x808080, [](int x, int y) { return Box(x, y, 3, 1, 12, 14) && (x == 3 || x == 12 || y == 1 || y == 14 || (x + y == 15 && x > 8)); }},
