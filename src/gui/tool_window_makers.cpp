@@ -3,10 +3,13 @@
 
 #include "tool_windows.h"
 
+#include "debugger/debugger_win.h"
+
 namespace tool_windows {
 
 void RegisterBuiltIns() {
   // One line per window or dialog, in the order of their menu commands.
+  debugger_window::RegisterDebuggerWin();
 }
 
 }  // namespace tool_windows
