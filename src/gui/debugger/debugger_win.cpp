@@ -7,7 +7,6 @@
 #include <wx/checklst.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
-#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -19,6 +18,7 @@
 #include "core/machine/breakpoint.h"
 #include "core/machine/machine.h"
 #include "core/snapshot/snapshot_reader.h"
+#include "debugger/disassembly_view.h"
 #include "main_win.h"
 #include "tool_windows.h"
 #include "widgets.h"
@@ -94,11 +94,7 @@ DebuggerWin::DebuggerWin(wxWindow* parent, MachineHost* host, MachineRunThread* 
     m_host->SetPauseOnCreation(true);
     if (machine != nullptr) start = PcLocation(*machine);
 
-    // Until the disassembly view is in place, an empty panel holds its room.
-    m_disassembly = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
-    m_disassembly->SetBackgroundColour(*wxWHITE);
-    m_cursor = start;
-    m_hasCursor = machine != nullptr;
+    m_disassembly = new wxDisassemblerWindow(this, *m_host, m_runner, PackLocation(start));
 
     GetFixedWidthFont(m_listFont);
     m_stackList->SetFont(m_listFont);
@@ -309,27 +305,19 @@ void DebuggerWin::RepaintView() {
 
 // ---- The disassembly view -----------------------------------------------------------------
 
-void DebuggerWin::ViewGoTo(DebuggerLock&, const PageDescriptor& where, bool, bool) {
-  m_cursor = where;
-  m_hasCursor = true;
+void DebuggerWin::ViewGoTo(DebuggerLock&, const PageDescriptor& where, bool record, bool keepSelection) {
+  m_disassembly->GoToAddress(where, record, keepSelection);
 }
 
-void DebuggerWin::ViewClearNavigation() {}
+void DebuggerWin::ViewClearNavigation() { m_disassembly->ClearNavigation(); }
 
 std::optional<PageDescriptor> DebuggerWin::GetCursorLocation() const {
-  if (!m_hasCursor) return std::nullopt;
-  return m_cursor;
+  PageDescriptor where{};
+  if (!m_disassembly->GetCaretLocation(where)) return std::nullopt;
+  return where;
 }
 
-PageDescriptor DebuggerWin::GetViewCursor() const { return m_cursor; }
-
-void DebuggerWin::SetCursorForTest(const PageDescriptor& where) {
-  m_cursor = where;
-  m_hasCursor = true;
-  auto* event = new wxCommandEvent(wxEVT_MENU, debugger_event::kLineChanged);
-  event->SetInt(static_cast<int>(PackLocation(where)));
-  wxQueueEvent(this, event);
-}
+PageDescriptor DebuggerWin::GetViewCursor() const { return m_disassembly->GetCursor(); }
 
 // ---- Registration ---------------------------------------------------------------------------
 

@@ -32,6 +32,7 @@
 class Machine;
 class MachineHost;
 class WinCapture;
+class wxDisassemblerWindow;
 class wxCloseEvent;
 class wxCommandEvent;
 class wxIdleEvent;
@@ -98,7 +99,7 @@ class DebuggerWin : public DebuggerForm, public IObserver {
   std::optional<PageDescriptor> GetCursorLocation() const;
   // The view's cursor as last computed.
   PageDescriptor GetViewCursor() const;
-  wxWindow* GetDisassemblyView() const { return m_disassembly; }
+  wxDisassemblerWindow* GetDisassemblyView() const { return m_disassembly; }
 
   // What the tests look at.
   wxStatusBar* StatusBar() const { return m_statusBar; }
@@ -112,8 +113,6 @@ class DebuggerWin : public DebuggerForm, public IObserver {
   void UpdateMenu(wxMenu* menu);
   wxMenu* DebugMenu() const { return m_menuDebug; }
   wxMenu* ViewMenu() const { return m_menuView; }
-  // Moves the view's caret to a location (as a click on its row would).
-  void SetCursorForTest(const PageDescriptor& where);
 
  private:
   // Queued and idle-time reactions.
@@ -145,6 +144,9 @@ class DebuggerWin : public DebuggerForm, public IObserver {
   void OnBreakpointChecked(wxCommandEvent& event);
   void OnRomSelected(wxCommandEvent& event);
   void OnRamSelected(wxCommandEvent& event);
+  void OnNavigateBackward(wxCommandEvent& event);
+  void OnNavigateForward(wxCommandEvent& event);
+  void OnNavigationHistory(wxCommandEvent& event);
   void OnExit(wxCommandEvent& event);
   void OnMenuOpen(wxMenuEvent& event);
   void OnMenuClose(wxMenuEvent& event);
@@ -173,7 +175,7 @@ class DebuggerWin : public DebuggerForm, public IObserver {
   wxMenu* m_navigationMenu = nullptr;
   std::vector<uint32_t> m_breakpointIds;
   wxFont m_listFont;
-  wxWindow* m_disassembly = nullptr;
+  wxDisassemblerWindow* m_disassembly = nullptr;
   std::vector<uint8_t> m_romIds;
   std::vector<uint8_t> m_ramPages;
   std::function<void()> m_onClose;
@@ -184,9 +186,6 @@ class DebuggerWin : public DebuggerForm, public IObserver {
   std::atomic<int32_t> m_pendingNavigation{-1};
   std::optional<uint8_t> m_lastCurrentRom;
   std::optional<uint8_t> m_lastPagedRam;
-  // Until the disassembly view is in place: the cursor of the placeholder.
-  PageDescriptor m_cursor{};
-  bool m_hasCursor = false;
   // Closed: destruction is on its way, and events still queued are ignored.
   bool m_closed = false;
 };

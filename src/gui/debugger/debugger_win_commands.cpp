@@ -16,6 +16,7 @@
 #include "core/machine/breakpoint.h"
 #include "core/machine/machine.h"
 #include "debugger/debugger_win.h"
+#include "debugger/disassembly_view.h"
 #include "main_win.h"
 #include "message_boxes.h"
 
@@ -77,6 +78,20 @@ void DebuggerWin::BindEvents() {
   Bind(wxEVT_MENU, &DebuggerWin::OnShowNextInstruction, this, kShowNextInstruction);
   Bind(wxEVT_MENU, &DebuggerWin::OnSetNextInstruction, this, kSetNextInstruction);
   Bind(wxEVT_MENU, &DebuggerWin::OnRunToHere, this, debugger_event::kRunToHere);
+  Bind(wxEVT_MENU, &DebuggerWin::OnNavigateBackward, this, kNavigateBackward);
+  Bind(wxEVT_MENU, &DebuggerWin::OnNavigateForward, this, kNavigateForward);
+  Bind(wxEVT_MENU, &DebuggerWin::OnNavigationHistory, this, 16646, 16661);
+  // The history menu is filled before the tool shows it.
+  Bind(
+      wxEVT_TOOL_DROPDOWN,
+      [this](wxCommandEvent& event) {
+        {
+          DebuggerLock lock(*m_host, m_runner);
+          m_disassembly->FillNavigationMenu(m_navigationMenu);
+        }
+        event.Skip();
+      },
+      kNavigateBackward);
 }
 
 // ---- Execution control ----------------------------------------------------------------------
@@ -139,23 +154,14 @@ void DebuggerWin::OnShowNextInstruction(wxCommandEvent&) {
 }
 
 void DebuggerWin::OnSetNextInstruction(wxCommandEvent&) {
-  const std::optional<PageDescriptor> cursor = GetCursorLocation();
   {
     // Nothing to ask about without a machine or a row.
     DebuggerLock lock(*m_host, m_runner);
-    if (lock.GetMachine() == nullptr || !cursor) return;
+    if (lock.GetMachine() == nullptr || !GetCursorLocation()) return;
   }
   if (!AskSuppressibleYesNo(this, 13, "Set Next Instruction To This Address?")) return;
   DebuggerLock lock(*m_host, m_runner);
-  Machine* machine = lock.GetMachine();
-  if (machine == nullptr) return;
-  // Only within the memory the machine maps there now.
-  const PageDescriptor mapped = MappedLocation(*machine, cursor->address);
-  const bool samePage = (cursor->ramPage == RAMPage::any && cursor->rom == ROMType::any) ||
-                        (cursor->ramPage == mapped.ramPage && cursor->rom == mapped.rom);
-  if (!samePage) return;
-  machine->GetZ80().PC = cursor->address;
-  RebuildDisplay(lock, true);
+  if (lock.GetMachine() != nullptr) m_disassembly->SetNextInstruction();
 }
 
 // ---- Breakpoints ----------------------------------------------------------------------------
@@ -175,41 +181,13 @@ void DebuggerWin::OnAddBreakpointAtCursor(wxCommandEvent&) {
 }
 
 void DebuggerWin::OnToggleBreakpoint(wxCommandEvent&) {
-  const std::optional<PageDescriptor> cursor = GetCursorLocation();
-  if (!cursor) return;
   DebuggerLock lock(*m_host, m_runner);
-  Machine* machine = lock.GetMachine();
-  if (machine == nullptr) return;
-  for (const Breakpoint& breakpoint : machine->GetBreakpoints()) {
-    if (!breakpoint.hidden && breakpoint.type == Machine::bp_opcode_read &&
-        breakpoint.GetPageDescriptor() == *cursor) {
-      machine->DeleteBreakpoint(breakpoint.id);
-      return;
-    }
-  }
-  Breakpoint breakpoint;
-  breakpoint.type = Machine::bp_opcode_read;
-  breakpoint.address = cursor->address;
-  breakpoint.ramPage = cursor->ramPage;
-  breakpoint.rom = cursor->rom;
-  machine->AddBreakpoint(breakpoint);
+  if (lock.GetMachine() != nullptr) m_disassembly->ToggleBreakpoint();
 }
 
 void DebuggerWin::SetBranchBreakpoint(bool taken) {
-  const std::optional<PageDescriptor> cursor = GetCursorLocation();
-  if (!cursor) return;
   DebuggerLock lock(*m_host, m_runner);
-  Machine* machine = lock.GetMachine();
-  if (machine == nullptr) return;
-  const std::string condition = m_host->GetBranchCondition(*cursor, taken);
-  if (condition.empty()) return;
-  Breakpoint breakpoint;
-  breakpoint.type = Machine::bp_opcode_read;
-  breakpoint.address = cursor->address;
-  breakpoint.ramPage = cursor->ramPage;
-  breakpoint.rom = cursor->rom;
-  breakpoint.condition = condition;
-  machine->AddBreakpoint(breakpoint);
+  if (lock.GetMachine() != nullptr) m_disassembly->SetBranchBreakpoint(taken);
 }
 
 void DebuggerWin::OnBreakOnBranch(wxCommandEvent&) { SetBranchBreakpoint(true); }
@@ -279,13 +257,22 @@ void DebuggerWin::OnBreakpointChecked(wxCommandEvent& event) {
 void DebuggerWin::OnRomSelected(wxCommandEvent&) {
   const int selection = m_romPageChoice->GetSelection();
   if (selection < 0 || selection >= static_cast<int>(m_romIds.size())) return;
-  // The view reads the chosen ROM once it is in place.
+  m_disassembly->SelectRom(m_romIds[static_cast<std::size_t>(selection)]);
 }
 
 void DebuggerWin::OnRamSelected(wxCommandEvent&) {
   const int selection = m_ramPageChoice->GetSelection();
   if (selection < 0 || selection >= static_cast<int>(m_ramPages.size())) return;
+  m_disassembly->SelectRamPage(m_ramPages[static_cast<std::size_t>(selection)]);
 }
+
+// ---- Navigation history ----------------------------------------------------------------------
+
+void DebuggerWin::OnNavigateBackward(wxCommandEvent&) { m_disassembly->NavigateBack(); }
+
+void DebuggerWin::OnNavigateForward(wxCommandEvent&) { m_disassembly->NavigateForward(); }
+
+void DebuggerWin::OnNavigationHistory(wxCommandEvent& event) { m_disassembly->NavigateToEntry(event.GetId()); }
 
 // ---- Menus ---------------------------------------------------------------------------------------
 
@@ -297,7 +284,10 @@ void DebuggerWin::UpdateMenu(wxMenu* menu) {
 
 void DebuggerWin::OnMenuOpen(wxMenuEvent& event) {
   wxMenu* menu = event.GetMenu();
-  if (menu == m_menuView) {
+  if (menu != nullptr && menu == m_navigationMenu) {
+    DebuggerLock lock(*m_host, m_runner);
+    m_disassembly->FillNavigationMenu(menu);
+  } else if (menu == m_menuView) {
     auto* main = dynamic_cast<MainWin*>(m_mainWin);
     CheckItem(debugger_id::kZ80Registers, main != nullptr && main->GetOpenToolWindows(ToolWindowId::DebuggerRegWin));
     const Config& config = Config::Get();

@@ -20,6 +20,7 @@
 #include "core/machine/breakpoint.h"
 #include "core/machine/machine.h"
 #include "debugger/debugger_win.h"
+#include "debugger/disassembly_view.h"
 #include "../gui_fixture.h"
 #include "machine_run_thread.h"
 
@@ -175,8 +176,8 @@ TEST_F(DebuggerWinTest, StepOverACallAndRunToHereStopWhereExpected) {
   PostCommand(d, 1026);
   EXPECT_EQ(Pc(), 0x8004);
 
-  d->SetCursorForTest(At(0x8006));
-  Pump(20);
+  d->GetDisassemblyView()->GoToAddress(At(0x8006), true, false);
+  EXPECT_TRUE(WaitFor([&] { return d->GetCursorLocation() == At(0x8006); }, 5));
   PostCommand(d, 1028);
   EXPECT_TRUE(WaitFor([&] { return State() == ExecutionState::Paused && Pc() == 0x8006; }, 10)) << Pc();
   EXPECT_TRUE(WaitFor([&] { return d->GetViewCursor() == At(0x8006); }, 5));
