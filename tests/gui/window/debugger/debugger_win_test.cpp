@@ -7,7 +7,9 @@
 
 #include <vector>
 
+#include <wx/bitmap.h>
 #include <wx/checklst.h>
+#include <wx/dcmemory.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -144,13 +146,39 @@ TEST_F(DebuggerWinTest, OpeningPausesARunningMachineAndShowsThePc) {
   EXPECT_EQ(State(), ExecutionState::Paused);
 }
 
-TEST_F(DebuggerWinTest, StepIntoAdvancesThePcAndTimesTheStep) {
+// The top of the cyan PC bar in a picture of the view as its paint handler
+// draws it; -1 when there is none.
+int PcBarInPicture(wxDisassemblerWindow* view) {
+  const wxSize size = view->GetClientSize();
+  wxBitmap bitmap(size.x, size.y, 24);
+  {
+    wxMemoryDC dc(bitmap);
+    view->Draw(dc, size.x, size.y);
+  }
+  const wxImage shot = bitmap.ConvertToImage();
+  const int x = view->GetLineHeight() + 4;
+  for (int y = 0; y < shot.GetHeight(); ++y) {
+    if (shot.GetRed(x, y) == 0 && shot.GetGreen(x, y) == 255 && shot.GetBlue(x, y) == 255) return y;
+  }
+  return -1;
+}
+
+TEST_F(DebuggerWinTest, StepIntoAdvancesThePcAndItsBar) {
   DebuggerWin* d = Open();
   ASSERT_NE(d, nullptr);
   Code({0x00, 0x3E, 0x05});  // NOP; LD A,5
+  wxDisassemblerWindow* view = d->GetDisassemblyView();
+  PostCommand(d, 1037);  // Show Next Instruction
+  EXPECT_TRUE(WaitFor([&] { return view->GetPcRowY() >= 0; }, 5));
+  const int before = PcBarInPicture(view);
+  EXPECT_EQ(before, view->GetPcRowY());
+
   PostCommand(d, 1025);
   EXPECT_EQ(Pc(), 0x8001);
   EXPECT_TRUE(WaitFor([&] { return d->GetViewCursor() == At(0x8001); }, 5));
+  // The bar is drawn one row further down.
+  EXPECT_EQ(PcBarInPicture(view), before + view->GetLineHeight());
+  EXPECT_EQ(view->GetPcRowY(), before + view->GetLineHeight());
   EXPECT_TRUE(WaitFor([&] { return Field(d, 1).find("(4 elapsed)") != std::string::npos; }, 5)) << Field(d, 1);
   PostCommand(d, 1025);
   EXPECT_EQ(Pc(), 0x8003);
