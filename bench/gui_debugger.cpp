@@ -22,6 +22,7 @@
 #include "debugger/disassembly_view.h"
 #include "machine_run_thread.h"
 #include "main_win.h"
+#include "tool_windows.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
   config.DebuggerShowBreakpointHitMsg = false;
   config.ReopenToolsOnStartup = false;
 
+  tool_windows::RegisterBuiltIns();
   std::printf("CPU: %s\n", bench::CpuModel().c_str());
   wxEventLoop loop;
   wxEventLoopActivator activate(&loop);
