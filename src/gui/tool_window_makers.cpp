@@ -4,12 +4,22 @@
 #include "tool_windows.h"
 
 #include "debugger/debugger_win.h"
+#include "debugger/edit_breakpoint_dlg.h"
+#include "media/log_window.h"
+#include "media/rzx_studio_win.h"
+#include "media/rzx_verifier_win.h"
+#include "media/snippet_editor_win.h"
 
 namespace tool_windows {
 
 void RegisterBuiltIns() {
   // One line per window or dialog, in the order of their menu commands.
   debugger_window::RegisterDebuggerWin();
+  RegisterRZXStudio();
+  RegisterLogWindow();
+  RegisterEditBreakpointDialog();
+  RegisterRZXVerifier();
+  RegisterSnippetEditor();
 }
 
 }  // namespace tool_windows

@@ -19,6 +19,7 @@
 #include "core/machine/machine.h"
 #include "core/snapshot/snapshot_reader.h"
 #include "debugger/disassembly_view.h"
+#include "debugger/edit_breakpoint_dlg.h"
 #include "main_win.h"
 #include "tool_windows.h"
 #include "widgets.h"
@@ -95,6 +96,10 @@ DebuggerWin::DebuggerWin(wxWindow* parent, MachineHost* host, MachineRunThread* 
     if (machine != nullptr) start = PcLocation(*machine);
 
     m_disassembly = new wxDisassemblerWindow(this, *m_host, m_runner, PackLocation(start));
+    m_disassembly->SetBreakpointEditor([this](wxWindow* parent, uint32_t id, PageDescriptor& where) {
+      EditBreakpointDlg dialog(parent, *m_host, id, &where, true);
+      return dialog.ShowModal();
+    });
 
     GetFixedWidthFont(m_listFont);
     m_stackList->SetFont(m_listFont);

@@ -17,6 +17,7 @@
 #include "core/machine/machine.h"
 #include "debugger/debugger_win.h"
 #include "debugger/disassembly_view.h"
+#include "debugger/edit_breakpoint_dlg.h"
 #include "main_win.h"
 #include "message_boxes.h"
 
@@ -166,9 +167,17 @@ void DebuggerWin::OnSetNextInstruction(wxCommandEvent&) {
 
 // ---- Breakpoints ----------------------------------------------------------------------------
 
-void DebuggerWin::EditBreakpoint(uint32_t, PageDescriptor) {
-  // The breakpoint editor comes with its own work; its commands are
-  // disabled until then.
+void DebuggerWin::EditBreakpoint(uint32_t id, PageDescriptor where) {
+  {
+    DebuggerLock lock(*m_host, m_runner);
+    if (lock.GetMachine() == nullptr) return;
+  }
+  // The editor takes the lock itself while it reads and stores.
+  EditBreakpointDlg dialog(this, *m_host, id, &where, true);
+  if (dialog.ShowModal() != kBreakpointGoToResult) return;
+  DebuggerLock lock(*m_host, m_runner);
+  ViewGoTo(lock, where, true, false);
+  m_disassembly->SetFocus();
 }
 
 void DebuggerWin::OnAddBreakpoint(wxCommandEvent&) {
@@ -306,9 +315,6 @@ void DebuggerWin::OnMenuOpen(wxMenuEvent& event) {
     EnableItem(debugger_id::kGo, paused);
     EnableItem(debugger_id::kBreak, machine != nullptr && state == ExecutionState::Running);
     for (int id = debugger_id::kStepInto; id <= debugger_id::kToggleBreakpoint; ++id) EnableItem(id, paused);
-    // The breakpoint editor is not there yet.
-    EnableItem(debugger_id::kAddBreakpoint, false);
-    EnableItem(debugger_id::kAddBreakpointAtCursor, false);
     const std::optional<PageDescriptor> cursor = GetCursorLocation();
     const bool branch = paused && cursor && !m_host->GetBranchCondition(*cursor, true).empty();
     EnableItem(debugger_id::kBreakOnBranch, branch);

@@ -15,6 +15,7 @@
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/app.h>
 #include <wx/uiaction.h>
 
 #include "core/database/config.h"
@@ -23,6 +24,7 @@
 #include "core/machine/machine.h"
 #include "debugger/debugger_win.h"
 #include "debugger/disassembly_view.h"
+#include "debugger/edit_breakpoint_dlg.h"
 #include "../gui_fixture.h"
 #include "machine_run_thread.h"
 
@@ -229,15 +231,31 @@ TEST_F(DebuggerWinTest, ABreakpointHitWithTheDebuggerClosedReopensIt) {
   DebuggerWin* d = Open();
   ASSERT_NE(d, nullptr);
   Code({0x00, 0x00, 0x18, 0xFC});  // NOP; NOP; JR back
-  uint32_t id = 0;
+  // The editor opens on the cursor's row; OK adds the breakpoint there.
+  d->GetDisassemblyView()->GoToAddress(At(0x8001), true, false);
+  ASSERT_TRUE(WaitFor([&] { return d->GetCursorLocation() == At(0x8001); }, 5));
+  bool edited = false;
+  wxTheApp->CallAfter([&] {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* editor = dynamic_cast<EditBreakpointDlg*>(window);
+      if (editor == nullptr) continue;
+      edited = true;
+      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+      ok.SetEventObject(editor->FindWindow(wxID_OK));
+      editor->GetEventHandler()->ProcessEvent(ok);
+    }
+  });
+  PostCommand(d, 1030);  // "Add Breakpoint At Cursor"
+  EXPECT_TRUE(edited);
+  EXPECT_TRUE(WaitFor([&] { return d->BreakpointIds().size() == 1; }, 5));
+  ASSERT_EQ(d->BreakpointIds().size(), 1u);
+  const uint32_t id = d->BreakpointIds()[0];
   {
     HostGuard guard(Runner());
-    Breakpoint breakpoint;
-    breakpoint.address = 0x8001;
-    id = guard.Host().GetMachine()->AddBreakpoint(breakpoint);
+    const Breakpoint* added = guard.Host().GetMachine()->FindBreakpoint(id);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->address, 0x8001);
   }
-  ASSERT_NE(id, 0u);
-  EXPECT_TRUE(WaitFor([&] { return d->BreakpointIds().size() == 1; }, 5));
   EXPECT_TRUE(d->BreakpointList()->IsChecked(0));
 
   // Closing tells about the active breakpoint and lets the machine run.
