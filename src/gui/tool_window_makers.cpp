@@ -3,12 +3,16 @@
 
 #include "tool_windows.h"
 
+#include "debugger/assembler_memory_dlg.h"
+#include "debugger/debugger_reg_win.h"
 #include "debugger/debugger_win.h"
 #include "debugger/edit_breakpoint_dlg.h"
 #include "media/log_window.h"
 #include "media/rzx_studio_win.h"
 #include "media/rzx_verifier_win.h"
+#include "media/select_tape_block_dlg.h"
 #include "media/snippet_editor_win.h"
+#include "media/tape_browser_win.h"
 
 namespace tool_windows {
 
@@ -16,10 +20,14 @@ void RegisterBuiltIns() {
   // One line per window or dialog, in the order of their menu commands.
   debugger_window::RegisterDebuggerWin();
   RegisterRZXStudio();
+  RegisterTapeBrowser();
   RegisterLogWindow();
   RegisterEditBreakpointDialog();
+  RegisterDebuggerRegWindow();
+  RegisterPokeMemoryDialog();
   RegisterRZXVerifier();
   RegisterSnippetEditor();
+  RegisterSelectTapeBlock();
 }
 
 }  // namespace tool_windows

@@ -11,6 +11,7 @@
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 #include <wx/tipwin.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include "core/database/config.h"
@@ -60,7 +61,14 @@ class wxDisassemblerWindow::Adapter final : public disasm_view::Display,
     if (!m_dc) m_view.Refresh(false);
   }
   void Repaint() override { m_view.Refresh(true); }
-  void SetScrollPosition(int position) override { m_view.ApplyScrollPosition(position); }
+  void SetScrollPosition(int position) override {
+    // Changing the bar inside the paint would invalidate the window again.
+    if (m_dc) {
+      m_view.CallAfter([view = &m_view, position] { view->ApplyScrollPosition(position); });
+    } else {
+      m_view.ApplyScrollPosition(position);
+    }
+  }
   void UpdateHover() override {
     // Not from inside the paint: a tip window opened there would be closed
     // again by the paint its own exposure causes.
@@ -164,9 +172,12 @@ wxDisassemblerWindow::wxDisassemblerWindow(wxWindow* owner, MachineHost& host,
   SetScrollbar(wxVERTICAL, 0, 0, 65536);
   ApplyScrollPosition(m_model->GetTop().address);
 
-  const wxPoint mouse = ScreenToClient(wxGetMousePosition());
-  m_mouseX = mouse.x;
-  m_mouseY = mouse.y;
+  // Before its frame is shown the window has no place on the screen yet.
+  if (wxWindow* top = wxGetTopLevelParent(this); top && top->IsShown()) {
+    const wxPoint mouse = ScreenToClient(wxGetMousePosition());
+    m_mouseX = mouse.x;
+    m_mouseY = mouse.y;
+  }
 
   Bind(wxEVT_PAINT, &wxDisassemblerWindow::OnPaint, this);
   Bind(wxEVT_SIZE, &wxDisassemblerWindow::OnSize, this);
@@ -290,13 +301,22 @@ void wxDisassemblerWindow::OnPaint(wxPaintEvent&) {
   Draw(dc, size.x, size.y);
 }
 
+void wxDisassemblerWindow::Refresh(bool eraseBackground, const wxRect* rect) {
+  m_contentChanged = true;
+  wxWindow::Refresh(eraseBackground, rect);
+}
+
 void wxDisassemblerWindow::OnSize(wxSizeEvent& event) {
   Refresh(true);
   event.Skip();
 }
 
 void wxDisassemblerWindow::Draw(wxDC& dc, int width, int height) {
-  ClosePeekTip();
+  // A paint for new content closes the tip; one that only repairs what the
+  // tip (or another window) uncovered keeps it, or the tip's own closing
+  // would close the next tip without end.
+  if (m_contentChanged) ClosePeekTip();
+  m_contentChanged = false;
   m_model->SetClientHeight(height);
   dc.SetBackground(wxBrush(kLightGrey));
   dc.SetPen(*wxTRANSPARENT_PEN);
@@ -347,14 +367,15 @@ int wxDisassemblerWindow::DrawTextWithLink(wxDC& dc, int x, int y, const std::st
   const std::string linkText = text.substr(linkStart, linkLength);
   const wxString link = Utf8ToWxString(linkText);
   const wxString rest = Utf8ToWxString(text.substr(linkStart + linkLength));
+  // The font is fixed-width: a text's width is its length in characters.
   if (!before.empty()) {
     dc.DrawText(before, x, y);
-    x += dc.GetTextExtent(before).x;
+    x += static_cast<int>(before.length()) * m_charWidth;
   }
   if (underline) dc.SetFont(m_underlinedFont);
   dc.SetTextForeground(paused ? kBlue : kLightGrey);
   dc.DrawText(link, x, y);
-  const int w = dc.GetTextExtent(link).x;
+  const int w = static_cast<int>(link.length()) * m_charWidth;
   if (underline) dc.SetFont(m_font);
   m_linkAreas.push_back(DisassemblyLink{x, y, linkText, location, w});
   dc.SetTextForeground(paused ? *wxBLACK : kLightGrey);

@@ -141,9 +141,12 @@ class wxDisassemblerWindow : public wxWindow, public IFindReplaceHost {
   // Top of the PC bar's row in the last paint, pixels; -1 when none.
   int GetPcRowY() const;
   const std::vector<DisassemblyLink>& GetLinkAreas() const { return m_linkAreas; }
+  bool IsPeekTipOpen() const { return m_peekTip != nullptr; }
   // Draws the view into a drawing context of the given client size (the
   // paint handler's work; also used by the benchmark).
   void Draw(wxDC& dc, int width, int height);
+  // Marks the content as changed (the next paint closes the peek tip).
+  void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
 
  private:
   class Adapter;
@@ -158,6 +161,7 @@ class wxDisassemblerWindow : public wxWindow, public IFindReplaceHost {
   void OnContextMenu(wxContextMenuEvent& event);
   void OnMenu(wxCommandEvent& event);
 
+  // The mouse cursor and the peek tip for the last mouse position.
   void UpdateHover();
   void SetMouseCursor(int id);
   void FollowLink(const DisassemblyLink& link);
@@ -182,6 +186,7 @@ class wxDisassemblerWindow : public wxWindow, public IFindReplaceHost {
   int m_mouseY = 0;
   wxTipWindow* m_peekTip = nullptr;
   int m_peekLink = -1;  // index in m_linkAreas of the open tip's link
+  bool m_contentChanged = true;  // set by Refresh: the next paint closes the tip
   BreakpointEditor m_breakpointEditor;
   MemoryOpener m_memoryOpener;
   FindDialogRunner m_findRunner;
