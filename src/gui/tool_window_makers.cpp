@@ -5,6 +5,7 @@
 
 #include "debugger/assembler_memory_dlg.h"
 #include "debugger/debugger_reg_win.h"
+#include "debugger/debugger_win.h"
 #include "debugger/edit_breakpoint_dlg.h"
 #include "media/log_window.h"
 #include "media/rzx_studio_win.h"
@@ -19,6 +20,7 @@ namespace tool_windows {
 
 void RegisterBuiltIns() {
   // One line per window or dialog, in the order of their menu commands.
+  debugger_window::RegisterDebuggerWin();
   RegisterRZXStudio();
   RegisterTapeBrowser();
   RegisterLogWindow();
