@@ -3,10 +3,13 @@
 
 #include "tool_windows.h"
 
+#include "options/options_dialog.h"
+
 namespace tool_windows {
 
 void RegisterBuiltIns() {
   // One line per window or dialog, in the order of their menu commands.
+  RegisterOptionsDialog();
 }
 
 }  // namespace tool_windows
