@@ -76,14 +76,6 @@ void Click(wxButton* button) {
   button->GetEventHandler()->ProcessEvent(event);
 }
 
-void ClickCheck(wxCheckBox* check, bool value) {
-  check->SetValue(value);
-  wxCommandEvent event(wxEVT_CHECKBOX, check->GetId());
-  event.SetEventObject(check);
-  event.SetInt(value ? 1 : 0);
-  check->GetEventHandler()->ProcessEvent(event);
-}
-
 template <typename Page>
 Page* PageOf(Options& dialog, std::size_t index) {
   auto* page = dynamic_cast<Page*>(dialog.Page(index));
