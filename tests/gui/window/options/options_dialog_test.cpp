@@ -300,6 +300,11 @@ TEST_F(OptionsDialogTest, ResetRecreatesTheModelOrKeepsTheMachineWhenRefused) {
     (page->m_radioIssue2->GetValue() ? page->m_radioIssue3 : page->m_radioIssue2)->SetValue(true);
   };
   {
+    HostGuard guard(*s_window->Runner());
+    ASSERT_EQ(guard.Host().GetRZXGenerator().StartNewRecording(), Status::ok);
+    ASSERT_TRUE(guard.Host().IsRZXRecording());
+  }
+  {
     DialogScript script;
     script.Expect(kResetQuestion, wxID_YES);
     auto dialog = Open(2);
@@ -308,8 +313,12 @@ TEST_F(OptionsDialogTest, ResetRecreatesTheModelOrKeepsTheMachineWhenRefused) {
     EXPECT_TRUE(script.AllAnswered());
   }
   EXPECT_EQ(observer.counts[static_cast<std::size_t>(ObserverEvent::MachineCreated)].load(), 1);
+  // The recording was stopped and reported, as on any change of machine.
+  EXPECT_TRUE(WaitFor([] { return s_window->InfoBarText().Contains("RZX recording has been stopped"); }, 5))
+      << s_window->InfoBarText();
   {
     HostGuard guard(*s_window->Runner());
+    EXPECT_FALSE(guard.Host().IsRZXRecording());
     ASSERT_NE(guard.Host().GetMachine(), nullptr);
     EXPECT_EQ(guard.Host().GetModel(), Model::spectrum_48k);
     EXPECT_NE(guard.Host().GetMachine()->GetPeripheral(2), nullptr);
