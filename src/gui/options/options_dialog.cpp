@@ -138,8 +138,15 @@ bool Options::LoadPages() {
     const wxTreeItemId item = pageTree->AppendItem(rootItem, wxGetTranslation(entry.title));
     pages.emplace_back(item, page);
   }
+  // The generic tree measures its items only when it paints them: the list
+  // is made as wide as its longest title here.
   pageTree->InvalidateBestSize();
-  pageTree->SetInitialSize(pageTree->GetBestSize());
+  wxSize best = pageTree->GetBestSize();
+  for (const auto& entry : pages) {
+    const int width = pageTree->GetTextExtent(pageTree->GetItemText(entry.first)).x;
+    best.x = std::max(best.x, width + 2 * static_cast<int>(pageTree->GetIndent()) + 24);
+  }
+  pageTree->SetInitialSize(best);
   Layout();
   if (parentPanel == nullptr) return false;
 

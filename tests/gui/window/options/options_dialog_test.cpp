@@ -14,6 +14,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
+#include <wx/menu.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
@@ -95,9 +96,12 @@ class OptionsDialogTest : public ::testing::Test {
     s_window = nullptr;
   }
   void SetUp() override {
+    // A box no test expects fails the test instead of waiting for a user.
+    m_noBoxes = std::make_unique<DialogScript>();
     ASSERT_NE(s_window, nullptr);
     if (s_window->Host().GetModel() != Model::spectrum_48k) s_window->SelectMachine(1);
   }
+  void TearDown() override { m_noBoxes.reset(); }
 
   static std::unique_ptr<Options> Open(unsigned page) {
     return std::make_unique<Options>(s_window, page, &s_window->Host());
@@ -109,6 +113,7 @@ class OptionsDialogTest : public ::testing::Test {
   }
 
   static MainWin* s_window;
+  std::unique_ptr<DialogScript> m_noBoxes;
 };
 
 MainWin* OptionsDialogTest::s_window = nullptr;
@@ -158,6 +163,32 @@ TEST_F(OptionsDialogTest, PageListFirstPageAndShowing) {
   EXPECT_EQ(config.LastOptionsPage, 17u);
 }
 
+// "Options..." opens the page shown last and "Set Speed" the General page;
+// both commands are enabled.
+TEST_F(OptionsDialogTest, CommandsOpenTheDialog) {
+  Config& config = Config::Get();
+  for (int command : {1079, 1043}) {
+    wxMenuItem* item = s_window->GetMenuBar()->FindItem(command);
+    ASSERT_NE(item, nullptr) << command;
+    EXPECT_TRUE(item->IsEnabled()) << command;
+  }
+  config.LastOptionsPage = 12;
+  {
+    DialogScript script;
+    script.Expect("Velvane Options", wxID_CANCEL);
+    PostCommand(s_window, 1079);
+    EXPECT_TRUE(script.AllAnswered());
+  }
+  EXPECT_EQ(config.LastOptionsPage, 12u);
+  {
+    DialogScript script;
+    script.Expect("Velvane Options", wxID_CANCEL);
+    PostCommand(s_window, 1043);
+    EXPECT_TRUE(script.AllAnswered());
+  }
+  EXPECT_EQ(config.LastOptionsPage, 17u);
+}
+
 TEST_F(OptionsDialogTest, OkWithoutChangesWritesAndNotifiesWithoutQuestions) {
   Config& config = Config::Get();
   const std::string before = config.SrchFilter;
@@ -179,6 +210,7 @@ TEST_F(OptionsDialogTest, OkWithoutChangesWritesAndNotifiesWithoutQuestions) {
 
 // Escape and the title bar's close box cancel: nothing is stored.
 TEST_F(OptionsDialogTest, EscapeAndCloseBoxStoreNothing) {
+  m_noBoxes.reset();  // the dialog itself is shown modally here
   Config& config = Config::Get();
   config.EmulationSpeedPercent = 100;
   CountingObserver observer(Host());

@@ -99,10 +99,14 @@ class OptionsPagesTest : public ::testing::Test {
     CloseMainWindow(s_window);
     s_window = nullptr;
   }
+  // A box no test expects fails the test instead of waiting for a user.
+  void SetUp() override { m_noBoxes = std::make_unique<DialogScript>(); }
+  void TearDown() override { m_noBoxes.reset(); }
   static std::unique_ptr<Options> Open(unsigned page) {
     return std::make_unique<Options>(s_window, page, &s_window->Host());
   }
   static MainWin* s_window;
+  std::unique_ptr<DialogScript> m_noBoxes;
 };
 
 MainWin* OptionsPagesTest::s_window = nullptr;
@@ -405,8 +409,29 @@ TEST_F(OptionsPagesTest, CustomisationsAreKeyedByDigestAndAppliedOnLoad) {
     EXPECT_NE(guard.Host().GetMachine()->GetPeripheral(1), nullptr);
   }
 
+  // The profile choice holds the dialog's profiles and the names the
+  // customisations give, gone or not; "<None>" stores no profile.
+  config.snapshot_customisations[before].profile = "Gone Profile";
+  {
+    // OK detaches the file's mouse again, which may ask for a reset.
+    DialogScript script;
+    script.Expect("Do you wish to reset the machine", wxID_NO);
+    auto dialog = Open(6);
+    auto* page = PageOf<OptionsPagePeripherals>(*dialog, 6);
+    page->SelectEntry(static_cast<int>(9 + before));
+    EXPECT_EQ(page->m_choiceControllerProfile->GetStringSelection(), "Gone Profile");
+    page->m_choiceControllerProfile->SetSelection(0);
+    wxCommandEvent chosen(wxEVT_CHOICE, page->m_choiceControllerProfile->GetId());
+    chosen.SetEventObject(page->m_choiceControllerProfile);
+    chosen.SetInt(0);
+    page->m_choiceControllerProfile->GetEventHandler()->ProcessEvent(chosen);
+    Click(dialog->okButton);
+  }
+  EXPECT_TRUE(config.snapshot_customisations[before].profile.empty());
+
   // Forget, then Cancel: the stored list stays as it was.
   {
+    DialogScript script;
     auto dialog = Open(6);
     auto* page = PageOf<OptionsPagePeripherals>(*dialog, 6);
     page->SelectEntry(9);
