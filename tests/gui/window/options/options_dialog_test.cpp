@@ -326,6 +326,7 @@ TEST_F(OptionsDialogTest, ResetRecreatesTheModelOrKeepsTheMachineWhenRefused) {
   Config& config = Config::Get();
   const std::map<Model, int32_t> savedSets = config.model_peripherals;
   config.model_peripherals[Model::spectrum_48k] |= 1 << 2;  // Fuller Box
+  ASSERT_TRUE(s_window->SelectMachine(1));
   CountingObserver observer(Host());
   auto flipIssue = [](Options& dialog) {
     auto* page = PageOf<OptionsPageSpectrum>(dialog, 2);
@@ -376,6 +377,37 @@ TEST_F(OptionsDialogTest, ResetRecreatesTheModelOrKeepsTheMachineWhenRefused) {
   }
   EXPECT_EQ(observer.counts[static_cast<std::size_t>(ObserverEvent::MachineCreated)].load(), 1);
   config.model_peripherals = savedSets;
+}
+
+// While an input recording is made the peripherals stay as they are (the
+// recording holds the machine it started with); the new set is stored.
+TEST_F(OptionsDialogTest, PeripheralsStayWhileRecording) {
+  Config& config = Config::Get();
+  const std::map<Model, int32_t> savedSets = config.model_peripherals;
+  config.model_peripherals[Model::spectrum_48k] = 0;
+  s_window->SelectMachine(1);
+  {
+    HostGuard guard(*s_window->Runner());
+    ASSERT_EQ(guard.Host().GetRZXGenerator().StartNewRecording(), Status::ok);
+  }
+  {
+    auto dialog = Open(6);
+    auto* page = PageOf<OptionsPagePeripherals>(*dialog, 6);
+    ASSERT_EQ(page->listedPeripherals[2], 2);
+    page->TogglePeripheralRow(2, true);  // Fuller Box
+    Click(dialog->okButton);
+  }
+  EXPECT_EQ(config.model_peripherals[Model::spectrum_48k], 1 << 2);
+  EXPECT_TRUE(WaitFor([] { return s_window->InfoBarText().Contains("while recording is in progress"); }, 5))
+      << s_window->InfoBarText();
+  {
+    HostGuard guard(*s_window->Runner());
+    EXPECT_EQ(guard.Host().GetMachine()->GetPeripheral(2), nullptr);
+    guard.Host().GetRZXGenerator().DeleteRecording();
+    EXPECT_FALSE(guard.Host().IsRZXRecording());
+  }
+  config.model_peripherals = savedSets;
+  config.model_peripherals_modified = true;
 }
 
 // After OK the main window makes or releases the sound output by the five
