@@ -3,12 +3,18 @@
 
 #include "tool_windows.h"
 
+#include "debugger/edit_breakpoint_dlg.h"
+#include "media/rzx_studio_win.h"
+#include "media/rzx_verifier_win.h"
 #include "options/options_dialog.h"
 
 namespace tool_windows {
 
 void RegisterBuiltIns() {
   // One line per window or dialog, in the order of their menu commands.
+  RegisterRZXStudio();
+  RegisterEditBreakpointDialog();
+  RegisterRZXVerifier();
   RegisterOptionsDialog();
 }
 

@@ -80,6 +80,9 @@ class RZXGenerator {
   Status RollbackToPart(const RZXPart& part);
   void ResetRollbackTimer();
   int32_t SecondsToNextAutoRollback() const;
+  // Whether the automatic rollback timer runs (a recording with automatic
+  // rollback points switched on).
+  bool IsAutoRollbackArmed() const { return m_rollbackTimerArmed; }
   bool Validate(bool log) const;
   uint64_t GetFrameCount() const;
 

@@ -124,8 +124,10 @@ TEST_F(RZXGeneratorTest, FailedRollbackKeepsTheParts) {
 
 TEST_F(RZXGeneratorTest, AutomaticRollbackAtFiftyFrameChecks) {
   Config::Get().RZXAutoRollbackMinutes = 5;
+  EXPECT_FALSE(gen().IsAutoRollbackArmed());
   ASSERT_EQ(gen().StartRecording(), Status::ok);
   Frames(1);  // the base snapshot; the timer starts
+  EXPECT_TRUE(gen().IsAutoRollbackArmed());
   std::vector<uint64_t> at;
   size_t snapshots = 1;
   for (int i = 0; i < 420; ++i) {
@@ -142,6 +144,7 @@ TEST_F(RZXGeneratorTest, AutomaticRollbackAtFiftyFrameChecks) {
 
   Config::Get().RZXAutoRollbacks = false;
   gen().ResetRollbackTimer();
+  EXPECT_FALSE(gen().IsAutoRollbackArmed());
   EXPECT_EQ(gen().SecondsToNextAutoRollback(), 300);
 }
 

@@ -152,6 +152,10 @@ TEST(ToolWindowsTest, OpenRaiseRememberAndReopen) {
   // resumes it after; one without a runner stays disabled.
   int dialogs = 0;
   bool pausedInside = false;
+  const ToolDialogRunner* realAdd = tool_windows::FindDialog(1060);
+  const ToolDialogRunner savedAdd = realAdd ? *realAdd : ToolDialogRunner();
+  const ToolDialogRunner* realAssist = tool_windows::FindDialog(1059);
+  const ToolDialogRunner savedAssist = realAssist ? *realAssist : ToolDialogRunner();
   tool_windows::RegisterDialog(1060, [&](wxWindow* parent, MachineHost& host) {
     ++dialogs;
     pausedInside = host.IsPaused() && parent == w;
@@ -165,8 +169,8 @@ TEST(ToolWindowsTest, OpenRaiseRememberAndReopen) {
     HostGuard guard(*w->Runner());
     EXPECT_FALSE(guard.Host().IsPaused());
   }
-  tool_windows::RegisterDialog(1060, nullptr);
-  tool_windows::RegisterDialog(1059, nullptr);
+  tool_windows::RegisterDialog(1060, savedAdd);
+  tool_windows::RegisterDialog(1059, savedAssist);
   EXPECT_FALSE(MenuItemEnabled(w, 1061));
 
   // A TZX select block shows the selection; a second one replaces it; an

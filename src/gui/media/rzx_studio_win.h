@@ -1,0 +1,102 @@
+#pragma once
+
+// RZXStudioWin: the "RZX Studio" tool window, from which the user manages
+// the input recording of the main window's host: its state in four lines,
+// its parts in a list (each row shows the screen of the snapshot it starts
+// from in the preview), a status line with the part count and the countdown
+// to the next automatic rollback point, and the recording commands.
+//
+// The recording lives in the main host's recorder; the window keeps no copy.
+// It reads and changes it on the GUI thread with the main host's guard held.
+// The recorder's changes reach the window as the host's RZXRecordingChanged
+// notification, on whichever thread made them, which queues a full refresh.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <wx/event.h>
+
+#include "core/foundations/status.h"
+#include "core/machine/observer.h"
+#include "layouts/rzx_studio_form.h"
+#include "machine_bitmap.h"
+
+class DataSource;
+class MachineHost;
+class MachineRunThread;
+class WinCapture;
+class wxDC;
+class wxTimer;
+
+class RZXStudioWin : public RZXStudioForm, public IObserver {
+ public:
+  static constexpr int kRefreshId = 16480;
+  static constexpr int kTimerId = 16385;
+
+  RZXStudioWin(wxWindow* parent, MachineHost* host, std::function<void()> onClose);
+  ~RZXStudioWin() override;
+
+  void Notify(int code, int value) override;
+
+  // The views; each runs with the main host's guard held.
+  void FullRefresh();
+  void UpdateInfo();
+  void UpdateStatusBar();
+  void RebuildPartsList();
+  void UpdatePreview();
+
+  // For the tests: the part the preview shows, and how many snapshots the
+  // preview host has loaded.
+  std::optional<std::size_t> PreviewedPart() const { return m_previewedPart; }
+  uint32_t PreviewLoads() const { return m_previewLoads; }
+  MachineHost& PreviewHost() { return *m_previewHost; }
+
+  // The question of Resume Recording when the recording must be played to
+  // its end first.
+  static const char* ResumeNeedsPlaybackText();
+
+ private:
+  void DrawPreview(wxDC& dc);
+  void ShowPlaceholder();
+  void ApplyEnableRules();
+  int SelectedRow() const;
+  bool Ask(const std::string& text, const std::string& caption);
+  void ShowError(const std::string& text, const std::string& caption);
+  bool ConfirmDiscardRecording(const std::string& caption);
+  Status PlayBackToEnd();
+  void Teardown();
+
+  void OnStartNewRecording(wxCommandEvent& event);
+  void OnStartNewRecordingFromSnapshot(wxCommandEvent& event);
+  void OnStopRecording(wxCommandEvent& event);
+  void OnResumeRecording(wxCommandEvent& event);
+  void OnResumeFromSnapshot(wxCommandEvent& event);
+  void OnRollback(wxCommandEvent& event);
+  void OnSaveRecording(wxCommandEvent& event);
+  void OnRevertRecording(wxCommandEvent& event);
+  void OnDeleteRecording(wxCommandEvent& event);
+  void OnSaveAsSnapshot(wxCommandEvent& event);
+  void OnImportRZXFile(wxCommandEvent& event);
+  void OnAddRollbackPoint(wxCommandEvent& event);
+
+  std::unique_ptr<WinCapture> m_capture;
+  MachineHost* m_host;
+  MachineRunThread* m_runner;
+  std::function<void()> m_onClose;
+  std::unique_ptr<MachineHost> m_previewHost;
+  MachineBitmap m_previewBitmap;
+  std::vector<std::size_t> m_rowMap;
+  std::optional<std::size_t> m_previewedPart;
+  std::unique_ptr<wxTimer> m_timer;
+  std::shared_ptr<DataSource> m_placeholder;
+  bool m_menuOpen = false;
+  bool m_tornDown = false;
+  uint32_t m_previewLoads = 0;
+};
+
+// Installs the window as the maker of the RZX studio's slot.
+void RegisterRZXStudio();
