@@ -17,8 +17,8 @@
 #include "core/machine/machine.h"
 #include "core/machine/observer.h"
 #include "core/peripherals/controller_profiles.h"
+#include "debugger/host_lock.h"
 #include "gui_settings.h"
-#include "machine_run_thread.h"
 #include "main_win.h"
 #include "message_boxes.h"
 #include "options/options_logic.h"
@@ -124,10 +124,8 @@ Options::Options(wxWindow* parent, unsigned page, MachineHost* machineHost)
 
 Options::~Options() = default;
 
-std::unique_ptr<HostGuard> Options::LockHost() const {
-  MainWin* main = MainWindowOf(host);
-  if (main == nullptr || main->Runner() == nullptr) return nullptr;
-  return std::make_unique<HostGuard>(*main->Runner());
+std::unique_ptr<DialogHostLock> Options::LockHost() const {
+  return host != nullptr ? std::make_unique<DialogHostLock>(*host) : nullptr;
 }
 
 bool Options::LoadPages() {
@@ -233,7 +231,7 @@ void Options::OnOK(wxCommandEvent&) {
   }
   std::vector<std::size_t> restartPages;
   {
-    std::unique_ptr<HostGuard> guard = LockHost();
+    std::unique_ptr<DialogHostLock> guard = LockHost();
     ApplyProfiles();
     for (std::size_t i = 0; i < pages.size(); ++i) {
       pages[i].second->SaveToConfig();
@@ -289,7 +287,7 @@ void Options::OnOK(wxCommandEvent&) {
 
 void Options::ResetMachine() {
   if (host == nullptr) return;
-  std::unique_ptr<HostGuard> guard = LockHost();
+  std::unique_ptr<DialogHostLock> guard = LockHost();
   Machine* machine = host->GetMachine();
   if (machine == nullptr) return;
   machine->StopKeyboardAssist();

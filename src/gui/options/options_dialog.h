@@ -18,7 +18,7 @@
 
 #include "layouts/options_form.h"
 
-class HostGuard;
+class DialogHostLock;
 class MachineHost;
 class OptionsPage;
 class ProfileManager;
@@ -32,9 +32,9 @@ class Options : public OptionsForm {
 
   bool LoadPages();
 
-  // The machine lock of the host while the emulation thread runs it (none
-  // for a host without a thread).
-  std::unique_ptr<HostGuard> LockHost() const;
+  // The machine lock of the host while a main window's emulation thread
+  // runs it (none for a host without one).
+  std::unique_ptr<DialogHostLock> LockHost() const;
 
   // For the pages and the tests.
   std::size_t PageCount() const { return pages.size(); }
