@@ -37,6 +37,8 @@ MainWin* MainWindowOf(const MachineHost* host) {
   return nullptr;
 }
 
+std::string Translate(const char* text) { return wxGetTranslation(text).utf8_string(); }
+
 struct PageEntry {
   const char* title;
   std::function<OptionsPage*(wxWindow*)> make;
@@ -278,7 +280,7 @@ void Options::OnOK(wxCommandEvent&) {
     }
   }
   if (resetReasons != 0) {
-    const int answer = ShowMessageBox(options::ResetPromptText(resetReasons),
+    const int answer = ShowMessageBox(options::ResetPromptText(resetReasons, &Translate),
                                       GetTitle().utf8_string(), wxYES_NO | wxICON_QUESTION, this);
     if (answer == wxID_YES) ResetMachine();
   }

@@ -9,16 +9,13 @@ unsigned InitialPage(unsigned requested, uint64_t lastPage) {
   return page < kPageCount ? static_cast<unsigned>(page) : 0u;
 }
 
-std::string ResetPromptText(uint32_t reasons) {
-  static constexpr std::array<const char*, 6> kLines{
-      "\n - ROM configuration changed",        "\n - Peripheral configuration changed",
-      "\n - Interface 1 configuration changed", "\n - RAM size changed",
-      "\n - Machine configuration changed",    "\n - Keyboard or joystick configuration changed"};
-  std::string text = "Do you wish to reset the machine for changes to take effect?\n";
-  for (std::size_t bit = 0; bit < kLines.size(); ++bit) {
-    if ((reasons & (1u << bit)) != 0) text += kLines[bit];
+std::string ResetPromptText(uint32_t reasons, std::string (*translate)(const char*)) {
+  auto text = [translate](const char* piece) { return translate ? translate(piece) : std::string(piece); };
+  std::string prompt = text(kResetQuestion);
+  for (std::size_t bit = 0; bit < kResetReasonLines.size(); ++bit) {
+    if ((reasons & (1u << bit)) != 0) prompt += text(kResetReasonLines[bit]);
   }
-  return text;
+  return prompt;
 }
 
 std::string RestartPromptText() {

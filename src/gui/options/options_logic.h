@@ -31,9 +31,15 @@ enum ResetReason : uint32_t {
 // The page a dialog opens on: the requested one, or the stored last page
 // for kLastPage; any index not below the page count gives 0.
 unsigned InitialPage(unsigned requested, uint64_t lastPage);
-// "Do you wish to reset the machine for changes to take effect?\n" and one
-// line per set bit, in bit order.
-std::string ResetPromptText(uint32_t reasons);
+inline constexpr const char* kResetQuestion = "Do you wish to reset the machine for changes to take effect?\n";
+// The prompt's line of each bit, bit 1 first.
+inline constexpr std::array<const char*, 6> kResetReasonLines{
+    "\n - ROM configuration changed",        "\n - Peripheral configuration changed",
+    "\n - Interface 1 configuration changed", "\n - RAM size changed",
+    "\n - Machine configuration changed",    "\n - Keyboard or joystick configuration changed"};
+// The question and one line per set bit, in bit order; each piece passes
+// through `translate`.
+std::string ResetPromptText(uint32_t reasons, std::string (*translate)(const char*) = nullptr);
 std::string RestartPromptText();
 
 // The speed buttons of the General page, on the slider's value.
