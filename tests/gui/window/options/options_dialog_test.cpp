@@ -386,6 +386,7 @@ TEST_F(OptionsDialogTest, PeripheralsStayWhileRecording) {
   const std::map<Model, int32_t> savedSets = config.model_peripherals;
   config.model_peripherals[Model::spectrum_48k] = 0;
   s_window->SelectMachine(1);
+  PostCommand(s_window, 1040);  // earlier messages out of the way
   {
     HostGuard guard(*s_window->Runner());
     ASSERT_EQ(guard.Host().GetRZXGenerator().StartNewRecording(), Status::ok);
