@@ -3,9 +3,15 @@
 
 #include "tool_windows.h"
 
+#include "debugger/assembler_memory_dlg.h"
+#include "debugger/debugger_reg_win.h"
 #include "debugger/edit_breakpoint_dlg.h"
+#include "media/log_window.h"
 #include "media/rzx_studio_win.h"
 #include "media/rzx_verifier_win.h"
+#include "media/select_tape_block_dlg.h"
+#include "media/snippet_editor_win.h"
+#include "media/tape_browser_win.h"
 #include "options/options_dialog.h"
 
 namespace tool_windows {
@@ -13,9 +19,15 @@ namespace tool_windows {
 void RegisterBuiltIns() {
   // One line per window or dialog, in the order of their menu commands.
   RegisterRZXStudio();
+  RegisterTapeBrowser();
+  RegisterLogWindow();
   RegisterEditBreakpointDialog();
+  RegisterDebuggerRegWindow();
+  RegisterPokeMemoryDialog();
   RegisterRZXVerifier();
   RegisterOptionsDialog();
+  RegisterSnippetEditor();
+  RegisterSelectTapeBlock();
 }
 
 }  // namespace tool_windows
