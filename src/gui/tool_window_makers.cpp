@@ -13,6 +13,7 @@
 #include "media/select_tape_block_dlg.h"
 #include "media/snippet_editor_win.h"
 #include "media/tape_browser_win.h"
+#include "options/options_dialog.h"
 #include "tools/calculator_win.h"
 #include "tools/keyboard_assist_dlg.h"
 
@@ -28,6 +29,7 @@ void RegisterBuiltIns() {
   RegisterDebuggerRegWindow();
   RegisterPokeMemoryDialog();
   RegisterRZXVerifier();
+  RegisterOptionsDialog();
   RegisterSnippetEditor();
   RegisterSelectTapeBlock();
   RegisterCalculatorWindow();
