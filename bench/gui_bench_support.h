@@ -6,8 +6,10 @@
 // readable as the program makes them, and the database and settings opened
 // from the private folders.
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -46,6 +48,24 @@ inline void RunEvents(wxEventLoopBase& loop) {
   while (loop.Pending()) loop.Dispatch();
   wxTheApp->ProcessPendingEvents();
   wxTheApp->ProcessIdle();
+}
+
+// Keeps the toolkit's events flowing for a while of the clock.
+inline void RunFor(wxEventLoopBase& loop, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    RunEvents(loop);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// No sound source of the machine runs: the figures are the windows' own.
+inline void MuteSound(Config& config) {
+  config.EmulateBeeper = false;
+  config.EmulateAY = false;
+  config.TapeHearNoises = false;
+  config.HearSpeech = false;
+  config.HearSamples = false;
 }
 
 }  // namespace bench

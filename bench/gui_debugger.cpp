@@ -27,15 +27,8 @@
 namespace {
 
 using bench::RunEvents;
+using bench::RunFor;
 using Clock = std::chrono::steady_clock;
-
-void RunFor(wxEventLoopBase& loop, double seconds) {
-  const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-  while (Clock::now() < until) {
-    RunEvents(loop);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
 
 std::pair<double, double> Summary(std::vector<double> times) {
   std::sort(times.begin(), times.end());
@@ -53,11 +46,7 @@ int main(int argc, char** argv) {
   Trevix3 database;
   if (!bench::StartGuiBench(argc, argv, database)) return 2;
   Config& config = Config::Get();
-  config.EmulateBeeper = false;
-  config.EmulateAY = false;
-  config.TapeHearNoises = false;
-  config.HearSpeech = false;
-  config.HearSamples = false;
+  bench::MuteSound(config);
   config.DebuggerShowCallStack = true;
   config.DebuggerShowSymbols = true;
   config.DebuggerShowBreakpointHitMsg = false;

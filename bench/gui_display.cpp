@@ -46,11 +46,7 @@ int main(int argc, char** argv) {
   if (!bench::StartGuiBench(argc, argv, database)) return 2;
   Config& config = Config::Get();
   config.DisplayBorder = 100;  // full border (percent)
-  config.EmulateBeeper = false;
-  config.EmulateAY = false;
-  config.TapeHearNoises = false;
-  config.HearSpeech = false;
-  config.HearSamples = false;
+  bench::MuteSound(config);
 
   std::printf("CPU: %s\n", bench::CpuModel().c_str());
   wxEventLoop loop;

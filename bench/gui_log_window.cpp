@@ -26,17 +26,10 @@
 namespace {
 
 using bench::RunEvents;
+using bench::RunFor;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kLines = 10000;
-
-void RunFor(wxEventLoopBase& loop, double seconds) {
-  const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-  while (Clock::now() < until) {
-    RunEvents(loop);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
 
 double FramesPerSecond(MachineRunThread& runner, wxEventLoopBase& loop, double seconds) {
   const uint64_t before = runner.GetPublishedFrames();
@@ -93,11 +86,7 @@ int main(int argc, char** argv) {
   Trevix3 database;
   if (!bench::StartGuiBench(argc, argv, database)) return 2;
   Config& config = Config::Get();
-  config.EmulateBeeper = false;
-  config.EmulateAY = false;
-  config.TapeHearNoises = false;
-  config.HearSpeech = false;
-  config.HearSamples = false;
+  bench::MuteSound(config);
   config.MsgWinShowHeaders = true;
   config.MsgWinShowTimestamps = true;
   RegisterLogWindow();

@@ -24,14 +24,7 @@
 namespace {
 
 using bench::RunEvents;
-
-void RunFor(wxEventLoopBase& loop, double seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < until) {
-    RunEvents(loop);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
+using bench::RunFor;
 
 // Milliseconds of one full update: median and 99th percentile.
 std::pair<double, double> Measure(MainWin& window, wxEventLoopBase& loop) {
@@ -55,11 +48,7 @@ int main(int argc, char** argv) {
   Trevix3 database;
   if (!bench::StartGuiBench(argc, argv, database)) return 2;
   Config& config = Config::Get();
-  config.EmulateBeeper = false;
-  config.EmulateAY = false;
-  config.TapeHearNoises = false;
-  config.HearSpeech = false;
-  config.HearSamples = false;
+  bench::MuteSound(config);
 
   std::printf("CPU: %s\n", bench::CpuModel().c_str());
   wxEventLoop loop;

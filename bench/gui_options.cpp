@@ -25,15 +25,8 @@
 namespace {
 
 using bench::RunEvents;
+using bench::RunFor;
 using Clock = std::chrono::steady_clock;
-
-void RunFor(wxEventLoopBase& loop, double seconds) {
-  const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-  while (Clock::now() < until) {
-    RunEvents(loop);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
 
 double Ms(Clock::time_point from) {
   return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
@@ -54,11 +47,7 @@ int main(int argc, char** argv) {
   Trevix3 database;
   if (!bench::StartGuiBench(argc, argv, database)) return 2;
   Config& config = Config::Get();
-  config.EmulateBeeper = false;
-  config.EmulateAY = false;
-  config.TapeHearNoises = false;
-  config.HearSpeech = false;
-  config.HearSamples = false;
+  bench::MuteSound(config);
 
   std::printf("CPU: %s\n", bench::CpuModel().c_str());
   wxEventLoop loop;

@@ -42,11 +42,7 @@ double ThreadSeconds() {
 // Runs the events for the time given; the GUI thread's processor seconds.
 double RunFor(wxEventLoopBase& loop, double seconds) {
   const double cpu0 = ThreadSeconds();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < until) {
-    RunEvents(loop);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  bench::RunFor(loop, seconds);
   return ThreadSeconds() - cpu0;
 }
 
@@ -85,9 +81,7 @@ int main(int argc, char** argv) {
   Trevix3 database;
   if (!bench::StartGuiBench(argc, argv, database)) return 2;
   Config& config = Config::Get();
-  config.EmulateBeeper = false;
-  config.EmulateAY = false;
-  config.TapeHearNoises = false;
+  bench::MuteSound(config);
   config.TapeAutoLoad = false;
   config.TapeAutoShowBrowser = false;
   config.TapeFlashLoad = false;
