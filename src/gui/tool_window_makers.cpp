@@ -4,6 +4,7 @@
 #include "tool_windows.h"
 
 #include "debugger/edit_breakpoint_dlg.h"
+#include "media/disk_control.h"
 #include "media/log_window.h"
 #include "media/rzx_studio_win.h"
 #include "media/rzx_verifier_win.h"
@@ -18,6 +19,7 @@ void RegisterBuiltIns() {
   RegisterEditBreakpointDialog();
   RegisterRZXVerifier();
   RegisterSnippetEditor();
+  RegisterDiskControl();
 }
 
 }  // namespace tool_windows
