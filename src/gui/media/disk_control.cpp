@@ -287,7 +287,7 @@ bool DiskControl::ConfirmDiscardChanges(const wxString& caption) {
                        "to continue?")
           .utf8_string(),
       fullCaption.utf8_string(), wxYES_NO | wxICON_QUESTION, this);
-  return answer == wxYES;
+  return answer == wxID_YES;
 }
 
 void DiskControl::ShowError(const wxString& caption, const wxString& leadIn, const std::string& path,
