@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include <cstdlib>
+
 #include <wx/dcbuffer.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 
@@ -123,23 +126,55 @@ void DiskControlMap::Draw(wxDC& dc) {
   const int width = client.x;
   const int height = client.y;
 
+  // The boxes are drawn into a picture of the client area (in logical
+  // positions, where every box starts) that goes to the context in one
+  // piece: thousands of single rectangles through the toolkit cost far more.
+  const int pictureWidth = width + 2 * kColumnStep;
+  const int pictureHeight = height + kUnformattedHeight;
+  wxImage picture(pictureWidth, pictureHeight, false);
+  const wxColour background = GetBackgroundColour();
+  picture.SetRGB(wxRect(0, 0, pictureWidth, pictureHeight), background.Red(), background.Green(),
+                 background.Blue());
+  unsigned char* pixels = picture.GetData();
+  const auto plot = [&](int px, int py, const wxColour& colour) {
+    if (px < 0 || py < 0 || px >= pictureWidth || py >= pictureHeight) return;
+    unsigned char* at = pixels + (static_cast<size_t>(py) * pictureWidth + px) * 3;
+    at[0] = colour.Red();
+    at[1] = colour.Green();
+    at[2] = colour.Blue();
+  };
+  const auto drawBox = [&](int bx, int by, int bh, const wxColour& outline, const wxColour& inside) {
+    // The outline takes the box's edge pixels, as a 1-pixel pen draws it.
+    const int right = bx + kBoxWidth - 1;
+    const int bottom = by + bh - 1;
+    const int lastRow = std::min(bottom, pictureHeight - 1);
+    for (int py = std::max(by, 0); py <= lastRow; ++py) {
+      const bool edgeRow = py == by || py == bottom;
+      for (int px = bx; px <= right; ++px) {
+        plot(px, py, edgeRow || px == bx || px == right ? outline : inside);
+      }
+    }
+  };
+  const auto drawLine = [&](int x0, int y0, int x1, int y1, const wxColour& colour) {
+    // Every pixel from the start up to, but not including, the end.
+    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    while (x0 != x1 || y0 != y1) {
+      plot(x0, y0, colour);
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        x0 += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y0 += sy;
+      }
+    }
+  };
   wxColour fill = kRestOneCopy;
-  wxColour penColour;
-  wxColour brushColour;
-  bool penSet = false;
-  bool brushSet = false;
-  const auto usePen = [&](const wxColour& colour) {
-    if (penSet && colour == penColour) return;
-    dc.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
-    penColour = colour;
-    penSet = true;
-  };
-  const auto useBrush = [&](const wxColour& colour) {
-    if (brushSet && colour == brushColour) return;
-    dc.SetBrush(wxBrush(colour));
-    brushColour = colour;
-    brushSet = true;
-  };
+  m_cells.reserve(static_cast<size_t>(disk.sides) * disk.tracks * 10);
 
   int32_t runningMax = 0;
   for (uint8_t side = 0; side < disk.sides; ++side) {
@@ -148,8 +183,7 @@ void DiskControlMap::Draw(wxDC& dc) {
     for (unsigned t = 0; t < disk.tracks; ++t) {
       const DiskTrack* track = disk.FindTrack(static_cast<uint8_t>(t), side);
       if (track == nullptr || !track->formatted) {
-        usePen(*wxBLACK);
-        dc.DrawLine(x, top, x + kBoxWidth, top);
+        drawLine(x, top, x + kBoxWidth, top, *wxBLACK);
         DiskMapCell cell;
         cell.x = x;
         cell.y = top;
@@ -161,16 +195,16 @@ void DiskControlMap::Draw(wxDC& dc) {
         int32_t y = top;
         for (const DiskSector& sector : track->sectors) {
           const bool faulty = (sector.ST1 & 0x25) != 0 || (sector.ST2 & 0x21) != 0;
-          usePen(faulty ? kFaultyOutline : sector.copies >= 2 ? kManyCopiesOutline : kOneCopyOutline);
+          const wxColour& outline =
+              faulty ? kFaultyOutline : sector.copies >= 2 ? kManyCopiesOutline : kOneCopyOutline;
           if (accessDisplay) fill = GetAccessColour(sector, coldTime, tstatesPerSecond);
           int32_t h = 10;
           if (scaled) {
             h = 10 * static_cast<int32_t>((sector.data.size() + 256) / 512);
             if (h == 0) h = 10;
           }
-          useBrush(fill);
-          dc.DrawRectangle(x, y, kBoxWidth, h - 1);
-          if ((sector.ST2 & 0x40) != 0) dc.DrawLine(x, y, x + kBoxWidth, y + h - 1);
+          drawBox(x, y, h - 1, outline, fill);
+          if ((sector.ST2 & 0x40) != 0) drawLine(x, y, x + kBoxWidth, y + h - 1, outline);
           DiskMapCell cell;
           cell.x = x;
           cell.y = y;
@@ -193,6 +227,7 @@ void DiskControlMap::Draw(wxDC& dc) {
       if (x > width) break;
     }
   }
+  dc.DrawBitmap(wxBitmap(picture), 0, 0, false);
 }
 
 const DiskMapCell* DiskControlMap::HitTest(int32_t x, int32_t y) const {

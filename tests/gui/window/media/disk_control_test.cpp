@@ -242,6 +242,36 @@ void CompareImages(const DiskImage& d, const DiskImage& reloaded) {
   }
 }
 
+// A freshly created formatted single-sided disk: 40 columns of 9 boxes at
+// fixed positions, every box just written.
+TEST_F(DiskControlTest, MapGeometryOfANewSingleSidedDisk) {
+  {
+    HostGuard guard(*w->Runner());
+    ASSERT_EQ(guard.Host().GetMachine()->GetFloppyController()->CreateBlankDisk(0, false, true),
+              Status::ok);
+  }
+  DiskControlMap* map = win->GetMap();
+  map->SetDrive(0);
+  map->Refresh();
+  map->Update();
+  ASSERT_TRUE(WaitFor([&] { return !map->GetCells().empty(); }, 5));
+  const wxSize client = map->GetClientSize();
+  ASSERT_GE(client.x, 400);
+  ASSERT_GE(client.y, 200);
+  const auto& cells = map->GetCells();
+  ASSERT_EQ(cells.size(), 40u * 9);
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const int column = static_cast<int>(i) / 9, row = static_cast<int>(i % 9);
+    EXPECT_EQ(cells[i].x, 2 + 10 * column) << i;
+    EXPECT_EQ(cells[i].y, 2 + 10 * row) << i;
+    EXPECT_EQ(cells[i].C, column);
+  }
+  EXPECT_FALSE(map->IsAllCold()) << "a newly formatted disk shows every sector as just written";
+  const wxImage shot = Screenshot(map, wxRect(wxPoint(0, 0), client));
+  EXPECT_GT(shot.GetRed(6, 6), 200);
+  EXPECT_LT(shot.GetGreen(6, 6), 120);
+}
+
 // The create dialog's choices, as Create leaves them in the caller's flags.
 TEST_F(DiskControlTest, CreateDialogChoices) {
   struct Case {
