@@ -8,6 +8,7 @@
 #include <string>
 
 #include <wx/checkbox.h>
+#include <wx/dcmemory.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 
@@ -45,6 +46,7 @@ class DiskControlTest : public ::testing::Test {
     config.ShowFloppyDiskMap = true;
     config.ShowFloppyDiskMapScaled = false;
     config.ShowFloppyDiskMapSectorAccess = true;
+    config.FloppyDiskMapSectorAccessColdTime = 10;
     config.ShowFloppyWhenPresent = false;
     config.ShowFloppyWhenAccessed = false;
     StartupOptions options;
@@ -267,9 +269,15 @@ TEST_F(DiskControlTest, MapGeometryOfANewSingleSidedDisk) {
     EXPECT_EQ(cells[i].C, column);
   }
   EXPECT_FALSE(map->IsAllCold()) << "a newly formatted disk shows every sector as just written";
-  const wxImage shot = Screenshot(map, wxRect(wxPoint(0, 0), client));
-  EXPECT_GT(shot.GetRed(6, 6), 200);
-  EXPECT_LT(shot.GetGreen(6, 6), 120);
+  // Drawn at once, the first box is close to the write highlight.
+  wxBitmap bitmap(client.x, client.y);
+  {
+    wxMemoryDC dc(bitmap);
+    map->Draw(dc);
+  }
+  const wxImage drawn = bitmap.ConvertToImage();
+  EXPECT_GT(drawn.GetRed(6, 6), 200);
+  EXPECT_LT(drawn.GetGreen(6, 6), 120);
 }
 
 // The create dialog's choices, as Create leaves them in the caller's flags.
