@@ -7,6 +7,7 @@
 #include "debugger/debugger_reg_win.h"
 #include "debugger/debugger_win.h"
 #include "debugger/edit_breakpoint_dlg.h"
+#include "media/disk_control.h"
 #include "media/log_window.h"
 #include "media/rzx_studio_win.h"
 #include "media/rzx_verifier_win.h"
@@ -34,6 +35,7 @@ void RegisterBuiltIns() {
   RegisterSelectTapeBlock();
   RegisterCalculatorWindow();
   RegisterKeyboardAssistDialog();
+  RegisterDiskControl();
 }
 
 }  // namespace tool_windows

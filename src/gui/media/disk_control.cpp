@@ -1,0 +1,527 @@
+#include "media/disk_control.h"
+
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+#include "app.h"
+#include "core/database/config.h"
+#include "core/foundations/data_source.h"
+#include "core/host/machine_host.h"
+#include "core/machine/machine.h"
+#include "core/storage/fdc.h"
+#include "file_dialogs.h"
+#include "gui_texts.h"
+#include "media/create_disk_dlg.h"
+#include "media/disk_control_map.h"
+#include "media/media_host.h"
+#include "message_boxes.h"
+#include "recent_menus.h"
+#include "tool_windows.h"
+#include "widgets.h"
+
+namespace {
+
+using namespace floppy_form_id;
+
+constexpr int kLastRecentId = DiskControl::kFirstRecentId + 9;
+
+// The line break of this window's messages.
+const char* const kBreak = "\n\r";
+
+FDC* ControllerOf(MachineHost* host) {
+  Machine* machine = host != nullptr ? host->GetMachine() : nullptr;
+  return machine != nullptr ? machine->GetFloppyController() : nullptr;
+}
+
+wxColour EmphasisColour() {
+  const auto* app = dynamic_cast<MyApp*>(wxTheApp);
+  if (app != nullptr && app->AppliedTheme() == 2) return wxColour(0, 255, 255);
+  return wxColour(0, 0, 255);
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(DiskControl, FloppyControlForm)
+  EVT_SIZE(DiskControl::OnSize)
+  EVT_IDLE(DiskControl::OnIdle)
+  EVT_MENU(kEjectDisk, DiskControl::OnEjectDisk)
+  EVT_MENU(wxID_NEW, DiskControl::OnNewDisk)
+  EVT_MENU(wxID_OPEN, DiskControl::OnLoadDisk)
+  EVT_MENU(wxID_SAVE, DiskControl::OnSaveDisk)
+  EVT_MENU(wxID_SAVEAS, DiskControl::OnSaveDiskAs)
+  EVT_MENU(wxID_REVERT, DiskControl::OnRevertDisk)
+  EVT_MENU(kLockDisk, DiskControl::OnLockDisk)
+  EVT_MENU(kFormatDisk, DiskControl::OnFormatDisk)
+  EVT_MENU_OPEN(DiskControl::OnMenuOpen)
+  EVT_MENU(wxID_CLOSE, DiskControl::OnCloseCommand)
+  EVT_LIST_ITEM_SELECTED(kDriveList, DiskControl::OnDriveSelected)
+  EVT_CLOSE(DiskControl::OnClose)
+  EVT_MENU(kWriteProtect, DiskControl::OnLockDisk)
+  EVT_MENU_RANGE(DiskControl::kFirstRecentId, kLastRecentId, DiskControl::OnRecentDisk)
+  EVT_MENU(kViewDiskMap, DiskControl::OnViewDiskMap)
+  EVT_MENU(kViewDiskMapScaled, DiskControl::OnViewDiskMapScaled)
+wxEND_EVENT_TABLE()
+
+DiskControl::DiskControl(wxWindow* parent, MachineHost* host, std::function<void()> onClose)
+    : FloppyControlForm(parent, wxID_ANY, wxGetTranslation("Floppy Disk Control"), wxDefaultPosition,
+                        wxSize(444, 348)),
+      m_host(host),
+      m_runner(FindMainRunner(parent)),
+      m_onClose(std::move(onClose)) {
+  const int widths[2] = {-1, -2};
+  m_statusBar->SetStatusWidths(2, widths);
+  m_listCtrl->InsertColumn(0, wxGetTranslation("Disk"), wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE);
+  m_listCtrl->InsertColumn(1, wxGetTranslation("Disk Image"), wxLIST_FORMAT_LEFT,
+                           wxLIST_AUTOSIZE_USEHEADER);
+  m_map = new DiskControlMap(this, host, m_statusBar);
+  m_mapSizer->Add(m_map, 1, wxEXPAND);
+  ShowMap(Config::Get().ShowFloppyDiskMap);
+  m_placement = std::make_unique<WinCapture>(this, ToolWindowId::DiskControl);
+  RefreshRecentMenu();
+  RefreshDriveList();
+  UpdateCommandStates(true, true, nullptr);
+  if (m_host != nullptr) m_host->AddObserver(this);
+}
+
+DiskControl::~DiskControl() {
+  Teardown();
+  m_placement.reset();
+}
+
+void DiskControl::Teardown() {
+  if (m_tornDown) return;
+  m_tornDown = true;
+  if (m_host != nullptr) m_host->RemoveObserver(this);
+  if (m_onClose) {
+    std::function<void()> onClose = std::move(m_onClose);
+    m_onClose = nullptr;
+    onClose();
+  }
+}
+
+void DiskControl::Notify(int code, int) {
+  switch (static_cast<ObserverEvent>(code)) {
+    case ObserverEvent::FloppyMotor:
+    case ObserverEvent::DiskChanged:
+      m_drivesChanged.store(true);
+      break;
+    case ObserverEvent::FloppyAccess:
+      if (Config::Get().ShowFloppyDiskMapSectorAccess) m_mapDirty.store(true);
+      break;
+    case ObserverEvent::MachineCreated:
+    case ObserverEvent::PeripheralAttached:
+    case ObserverEvent::PeripheralDetached:
+    case ObserverEvent::MachineStateChanged:
+      m_machineChanged.store(true);
+      break;
+    default:
+      break;
+  }
+}
+
+void DiskControl::OnIdle(wxIdleEvent& event) {
+  if (m_drivesChanged.exchange(false)) {
+    UpdateCommandStates(true, true, nullptr);
+    RefreshDriveList();
+    m_map->Refresh();
+  }
+  if (m_mapDirty.exchange(false)) m_map->Refresh();
+  if (m_machineChanged.exchange(false)) {
+    UpdateCommandStates(true, true, nullptr);
+    RefreshDriveList();
+  }
+  event.Skip();
+}
+
+void DiskControl::RefreshAll() {
+  UpdateCommandStates(true, true, nullptr);
+  RefreshDriveList();
+  m_map->Refresh();
+}
+
+void DiskControl::OnSize(wxSizeEvent& event) {
+  if (m_map != nullptr) m_map->Refresh();
+  event.Skip();
+}
+
+std::string DiskControl::DriveColumnText(uint8_t unit, const DiskImage& disk) {
+  std::string text(1, static_cast<char>('A' + unit));
+  text += ':';
+  if (disk.inserted) {
+    if (disk.writeProtected) {
+      text += " [W/P]";
+    } else if (disk.locked) {
+      text += " [Locked]";
+    }
+  }
+  return text;
+}
+
+std::string DiskControl::ImageColumnText(const DiskImage& disk) {
+  if (!disk.inserted) return "[Disk Not Inserted]";
+  std::string text;
+  if (disk.modified) text += '*';
+  const std::string path = disk.source ? disk.source->GetDisplayPath() : std::string();
+  text += path.empty() ? "<Untitled Image>" : path;
+  text += " (" + std::to_string(disk.tracks) + " Tracks / " + std::to_string(disk.sides) +
+          (disk.sides < 2 ? " Side" : " Sides") + ")";
+  return text;
+}
+
+void DiskControl::RefreshDriveList() {
+  Freeze();
+  m_listCtrl->DeleteAllItems();
+  bool reselect = false;
+  {
+    MainHostLock lock(m_runner);
+    if (FDC* fdc = ControllerOf(m_host)) {
+      for (uint8_t unit = 0; unit < fdc->GetUnitCount(); ++unit) {
+        const FloppyDrive& drive = fdc->GetDrive(unit);
+        if (drive.connected == 0) continue;
+        const long row = m_listCtrl->InsertItem(unit, Utf8ToWxString(DriveColumnText(unit, drive.disk)));
+        m_listCtrl->SetItem(row, 1, Utf8ToWxString(ImageColumnText(drive.disk)));
+        if (drive.disk.inserted && drive.disk.modified) m_listCtrl->SetItemTextColour(row, EmphasisColour());
+        if (row == m_selectedDrive) reselect = true;
+      }
+    }
+  }
+  if (reselect) m_listCtrl->SetItemState(m_selectedDrive, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  m_listCtrl->SetColumnWidth(1, wxLIST_AUTOSIZE);
+  Thaw();
+}
+
+int DiskControl::SelectedRow() const {
+  return static_cast<int>(m_listCtrl->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+}
+
+bool DiskControl::GetModifiedDiskPath() {
+  const int row = SelectedRow();
+  FDC* fdc = ControllerOf(m_host);
+  if (fdc == nullptr || row < 0 || row > 3) return false;
+  const DiskImage& disk = fdc->GetDrive(static_cast<uint8_t>(row)).disk;
+  return disk.inserted && disk.modified && disk.source && !disk.source->GetDisplayPath().empty();
+}
+
+void DiskControl::UpdateCommandStates(bool toolbar, bool motorText, wxMenu* menu) {
+  bool revertable = false, idle = false, inserted = false, hasPath = false, locked = false,
+       writeProtected = false;
+  {
+    MainHostLock lock(m_runner);
+    if (FDC* fdc = ControllerOf(m_host)) {
+      if (motorText) {
+        m_statusBar->SetStatusText(fdc->IsMotorOn() ? wxGetTranslation("Floppy motor on")
+                                                    : wxGetTranslation("Floppy motor off"),
+                                   0);
+      }
+      revertable = GetModifiedDiskPath();
+      if (!fdc->IsMotorOn()) {
+        idle = true;
+        const DiskImage& disk = fdc->GetDrive(static_cast<uint8_t>(m_selectedDrive & 3)).disk;
+        inserted = disk.inserted;
+        hasPath = disk.source && !disk.source->GetDisplayPath().empty();
+        locked = disk.locked;
+        writeProtected = disk.writeProtected;
+      }
+    } else {
+      m_statusBar->SetStatusText(wxEmptyString, 0);
+    }
+  }
+  if (menu != nullptr && menu == m_menuFile) {
+    menu->Enable(wxID_NEW, idle);
+    menu->Enable(wxID_OPEN, idle);
+    menu->Enable(wxID_SAVE, hasPath);
+    menu->Enable(wxID_SAVEAS, inserted);
+    menu->Enable(kLockDisk, inserted);
+    menu->Enable(kEjectDisk, inserted);
+    menu->Check(kLockDisk, idle && locked);
+    menu->Enable(kFormatDisk, idle && inserted && !locked && !writeProtected);
+    menu->Enable(wxID_REVERT, revertable);
+  } else if (menu != nullptr && menu == m_menuView) {
+    menu->Enable(kViewDiskMap, idle);
+  }
+  if (toolbar) {
+    if (idle) m_toolBar->ToggleTool(kWriteProtect, locked && inserted);
+    m_toolBar->EnableTool(kWriteProtect, inserted);
+    m_toolBar->EnableTool(kEjectDisk, inserted);
+    m_toolBar->Enable(idle);
+  }
+}
+
+void DiskControl::ShowMap(bool show) {
+  ShowSizerContents(m_mapSizer, show);
+  SetSize(GetBestSize());
+  Layout();
+  Refresh();
+  m_toolBar->ToggleTool(kViewDiskMap, show);
+}
+
+void DiskControl::RefreshRecentMenu() {
+  m_menubar->Freeze();
+  RecentList& recent = Config::Get().recent_disks;
+  FillRecentMenu(recent, m_menuRecent, kFirstRecentId);
+  recent.StampMenu(kRecentMenuKey, GetHandle());
+  m_menubar->Thaw();
+}
+
+bool DiskControl::ConfirmDiscardChanges(const wxString& caption) {
+  bool modified = false;
+  {
+    MainHostLock lock(m_runner);
+    FDC* fdc = ControllerOf(m_host);
+    if (fdc == nullptr) return true;
+    const DiskImage& disk = fdc->GetDrive(static_cast<uint8_t>(m_selectedDrive & 3)).disk;
+    modified = disk.inserted && disk.modified;
+  }
+  if (!modified) return true;
+  const char letter = static_cast<char>('A' + (m_selectedDrive < 0 ? 0 : m_selectedDrive));
+  const wxString fullCaption = caption + " (" + wxString(letter) + ":)";
+  const int answer = ShowMessageBox(
+      wxGetTranslation("This operation will discard the changes made to the disk image.\n\nDo you wish "
+                       "to continue?")
+          .utf8_string(),
+      fullCaption.utf8_string(), wxYES_NO | wxICON_QUESTION, this);
+  return answer == wxID_YES;
+}
+
+void DiskControl::ShowError(const wxString& caption, const wxString& leadIn, const std::string& path,
+                            Status status) {
+  const std::string text = leadIn.utf8_string() + kBreak + path + kBreak + kBreak + GuiStatusText(status);
+  ShowMessageBox(text, caption.utf8_string(), wxOK | wxICON_ERROR, this);
+}
+
+void DiskControl::LoadDisk(const std::filesystem::path& path) {
+  auto source = std::make_shared<DataSource>();
+  source->SetPath(path);
+  Status status = Status::ok;
+  FDC* fdc = ControllerOf(m_host);
+  const int row = SelectedRow();
+  if (fdc != nullptr && row >= 0) {
+    status = fdc->InsertDisk(static_cast<uint8_t>(row), source);
+  } else if (m_host != nullptr) {
+    status = m_host->LoadDataSource(source, true);
+  } else {
+    status = Status::not_found;
+  }
+  RecentList& recent = Config::Get().recent_disks;
+  if (status == Status::ok) {
+    recent.Add(path);
+    return;
+  }
+  ShowError(wxGetTranslation("Load Disk"), wxGetTranslation("There was an error loading the disk image"),
+            path.string(), status);
+  if (status == Status::not_a_file || status == Status::malformed) recent.Remove(path);
+}
+
+void DiskControl::OnEjectDisk(wxCommandEvent&) {
+  if (!ConfirmDiscardChanges(wxGetTranslation("Eject Disk"))) return;
+  Status status = Status::ok;
+  std::string path;
+  {
+    MainHostLock lock(m_runner);
+    FDC* fdc = ControllerOf(m_host);
+    const int row = SelectedRow();
+    if (fdc == nullptr || row < 0) return;
+    const DiskImage& disk = fdc->GetDrive(static_cast<uint8_t>(row)).disk;
+    if (disk.source) path = disk.source->GetDisplayPath();
+    status = fdc->EjectDisk(static_cast<uint8_t>(row));
+  }
+  if (status != Status::ok) {
+    ShowError(wxGetTranslation("Eject Disk"), wxGetTranslation("There was an error ejecting the disk image"),
+              path, status);
+  }
+}
+
+void DiskControl::OnNewDisk(wxCommandEvent&) {
+  if (!ConfirmDiscardChanges(wxGetTranslation("Create New Disk"))) return;
+  bool doubleSided = true;
+  bool format = true;
+  {
+    CreateDiskDlg dialog(this, wxGetTranslation("Create Disk Image File"), doubleSided, format);
+    if (dialog.ShowModal() != wxID_OK) return;
+  }
+  Status status = Status::ok;
+  {
+    MainHostLock lock(m_runner);
+    FDC* fdc = ControllerOf(m_host);
+    const int row = SelectedRow();
+    if (fdc == nullptr || row < 0) return;
+    status = fdc->CreateBlankDisk(static_cast<uint8_t>(row), doubleSided, format);
+  }
+  if (status != Status::ok) {
+    ShowError(wxGetTranslation("Create New Disk"),
+              wxGetTranslation("There was an error creating the disk image"), std::string(), status);
+  }
+}
+
+void DiskControl::OnLoadDisk(wxCommandEvent&) {
+  if (!ConfirmDiscardChanges(wxGetTranslation("Load Disk Image"))) return;
+  wxFileDialog dialog(this, wxGetTranslation("Load Disk Image"), wxEmptyString, wxEmptyString,
+                      wxGetTranslation("Disk Image Files (*.dsk;*.zip)|*.dsk;*.zip"),
+                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  const std::filesystem::path path = ShowFileDialog(dialog);
+  if (path.empty()) return;
+  MainHostLock lock(m_runner);
+  LoadDisk(path);
+}
+
+void DiskControl::OnRecentDisk(wxCommandEvent& event) {
+  if (!ConfirmDiscardChanges(wxGetTranslation("Load Recent Disk"))) return;
+  const std::string path = GetSelectedRecentPath(m_menuRecent, kFirstRecentId, event.GetId(),
+                                                 wxGetKeyState(WXK_CONTROL), this);
+  if (path.empty()) return;
+  MainHostLock lock(m_runner);
+  LoadDisk(std::filesystem::u8path(path));
+}
+
+void DiskControl::OnSaveDisk(wxCommandEvent&) {
+  Status status = Status::ok;
+  std::string path;
+  {
+    MainHostLock lock(m_runner);
+    FDC* fdc = ControllerOf(m_host);
+    const int row = SelectedRow();
+    if (fdc == nullptr || row < 0) return;
+    const DiskImage& disk = fdc->GetDrive(static_cast<uint8_t>(row)).disk;
+    if (disk.source) path = disk.source->GetDisplayPath();
+    status = fdc->SaveDisk(static_cast<uint8_t>(row));
+  }
+  // A disk that was not written must not look saved.
+  if (status != Status::ok) {
+    ShowError(wxGetTranslation("Save Disk Image"), wxGetTranslation("There was an error saving the disk image"),
+              path, status);
+  }
+}
+
+void DiskControl::OnSaveDiskAs(wxCommandEvent&) { SaveDiskAs(); }
+
+void DiskControl::SaveDiskAs() {
+  const int row = SelectedRow();
+  if (row < 0) return;
+  wxFileDialog dialog(this, wxGetTranslation("Save Disk Image As"), wxEmptyString, wxEmptyString,
+                      wxGetTranslation("Disk Image Files (*.dsk)|*.dsk"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  const std::filesystem::path path = ShowFileDialog(dialog);
+  if (path.empty()) return;
+  Status status = Status::ok;
+  {
+    MainHostLock lock(m_runner);
+    FDC* fdc = ControllerOf(m_host);
+    if (fdc == nullptr) return;
+    const uint8_t unit = static_cast<uint8_t>(row);
+    status = fdc->CheckDiskAccess(unit);
+    if (status == Status::ok) status = fdc->IsImageInUse(unit, path.string());
+    if (status == Status::ok) status = fdc->GetDrive(unit).disk.SaveAs(path);
+    if (status == Status::ok) m_host->NotifyObservers(ObserverEvent::DiskChanged, row);
+  }
+  if (status == Status::ok) {
+    Config::Get().recent_disks.Add(path);
+    return;
+  }
+  ShowError(wxGetTranslation("Save Disk Image As"),
+            wxGetTranslation("There was an error save the disk image as"), path.string(), status);
+}
+
+void DiskControl::OnRevertDisk(wxCommandEvent&) {
+  if (!ConfirmDiscardChanges(wxGetTranslation("Revert Disk"))) return;
+  Status status = Status::ok;
+  std::string path;
+  {
+    MainHostLock lock(m_runner);
+    FDC* fdc = ControllerOf(m_host);
+    const int row = SelectedRow();
+    if (fdc == nullptr || row < 0) return;
+    const DiskImage& disk = fdc->GetDrive(static_cast<uint8_t>(row)).disk;
+    if (!disk.inserted || !disk.modified || !disk.source) return;
+    path = disk.source->GetDisplayPath();
+    if (path.empty()) return;
+    auto source = std::make_shared<DataSource>();
+    source->SetPath(std::filesystem::u8path(path));
+    status = fdc->InsertDisk(static_cast<uint8_t>(row), source);
+  }
+  if (status != Status::ok) {
+    ShowError(wxGetTranslation("Revert Disk"), wxGetTranslation("There was an error reverting the image"),
+              path, status);
+  }
+}
+
+void DiskControl::OnLockDisk(wxCommandEvent&) {
+  MainHostLock lock(m_runner);
+  FDC* fdc = ControllerOf(m_host);
+  const int row = SelectedRow();
+  if (fdc == nullptr || row < 0 || row >= 4) return;
+  DiskImage& disk = fdc->GetDrive(static_cast<uint8_t>(row)).disk;
+  disk.locked = !disk.locked;
+  m_host->NotifyObservers(ObserverEvent::DiskChanged, row);
+}
+
+void DiskControl::OnFormatDisk(wxCommandEvent&) {
+  const wxString caption = wxString::Format(wxGetTranslation("Format Disk In Drive %d"), m_selectedDrive);
+  if (!ConfirmDiscardChanges(caption)) return;
+  Status status = Status::ok;
+  {
+    MainHostLock lock(m_runner);
+    FDC* fdc = ControllerOf(m_host);
+    if (fdc == nullptr) return;
+    if (m_selectedDrive < 0 || m_selectedDrive > 3) {
+      status = Status::bad_param;
+    } else {
+      const uint8_t unit = static_cast<uint8_t>(m_selectedDrive);
+      status = fdc->GetDrive(unit).disk.Format(m_host->GetMachine()->GetTotalTStates());
+      if (status == Status::ok) m_host->NotifyObservers(ObserverEvent::DiskChanged, unit);
+    }
+  }
+  if (status != Status::ok) {
+    const std::string text = wxGetTranslation("There was an error formatting the image.").utf8_string() +
+                             kBreak + kBreak + kBreak + GuiStatusText(status);
+    ShowMessageBox(text, caption.utf8_string(), wxOK | wxICON_ERROR, this);
+  }
+}
+
+void DiskControl::OnViewDiskMap(wxCommandEvent& event) {
+  Config::Get().ShowFloppyDiskMap = event.IsChecked();
+  ShowMap(event.IsChecked());
+}
+
+void DiskControl::OnViewDiskMapScaled(wxCommandEvent& event) {
+  Config::Get().ShowFloppyDiskMapScaled = event.IsChecked();
+  m_map->Refresh();
+}
+
+void DiskControl::OnDriveSelected(wxListEvent& event) {
+  m_selectedDrive = static_cast<int32_t>(event.GetIndex());
+  m_map->SetDrive(static_cast<uint8_t>(m_selectedDrive));
+  m_map->Refresh();
+  UpdateCommandStates(true, false, nullptr);
+}
+
+void DiskControl::OnMenuOpen(wxMenuEvent& event) {
+  wxMenu* menu = event.GetMenu();
+  UpdateCommandStates(false, false, menu);
+  if (menu == m_menuRecent) {
+    if (Config::Get().recent_disks.NeedsMenuRefresh(kRecentMenuKey, GetHandle())) RefreshRecentMenu();
+  } else if (menu == m_menuView) {
+    const Config& config = Config::Get();
+    m_menuView->Check(kViewDiskMap, config.ShowFloppyDiskMap);
+    m_menuView->Check(kViewDiskMapScaled, config.ShowFloppyDiskMapScaled);
+  }
+}
+
+void DiskControl::OnCloseCommand(wxCommandEvent&) { Close(false); }
+
+void DiskControl::OnClose(wxCloseEvent&) {
+  Teardown();
+  if (Destroy()) wxWakeUpIdle();
+}
+
+void RegisterDiskControl() {
+  tool_windows::RegisterMaker(ToolWindowId::DiskControl,
+                              [](wxWindow* parent, MachineHost& host, std::function<void()> onClose) {
+                                return new DiskControl(parent, &host, std::move(onClose));
+                              });
+}

@@ -1,0 +1,326 @@
+// The floppy disk window on a real +3: inserting a disk, the sector map's
+// boxes on screen, the questions of Eject and Revert, the error boxes of a
+// failed save, Save As, and the create-disk dialog's choices.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <wx/checkbox.h>
+#include <wx/dcmemory.h>
+#include <wx/listctrl.h>
+#include <wx/radiobut.h>
+
+#include "../gui_fixture.h"
+#include "core/database/config.h"
+#include "core/foundations/data_source.h"
+#include "core/host/machine_host.h"
+#include "core/machine/machine.h"
+#include "core/storage/fdc.h"
+#include "machine_run_thread.h"
+#include "media/create_disk_dlg.h"
+#include "media/disk_control.h"
+#include "media/disk_control_map.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace guitest;
+namespace fs = std::filesystem;
+
+void CompareImages(const DiskImage& d, const DiskImage& reloaded);
+
+// A writable copy of the shared test disk.
+fs::path TestDisk() {
+  const fs::path copy = fs::path(getenv("HOME")) / "testdsk.dsk";
+  if (!fs::exists(copy)) fs::copy_file(velvtest::SharedPath("testdata/disks/testdsk.dsk"), copy);
+  fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
+  return copy;
+}
+
+class DiskControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Config& config = Config::Get();
+    config.ShowFloppyDiskMap = true;
+    config.ShowFloppyDiskMapScaled = false;
+    config.ShowFloppyDiskMapSectorAccess = true;
+    config.FloppyDiskMapSectorAccessColdTime = 10;
+    config.ShowFloppyWhenPresent = false;
+    config.ShowFloppyWhenAccessed = false;
+    StartupOptions options;
+    options.machine = Model::spectrum_plus3;
+    w = OpenMainWindow(options);
+    ASSERT_NE(w, nullptr);
+    PostCommand(w, 1030);
+    win = dynamic_cast<DiskControl*>(w->GetToolWindow(ToolWindowId::DiskControl));
+    ASSERT_NE(win, nullptr);
+    win->SetSize(700, 500);
+    list = dynamic_cast<wxListCtrl*>(win->FindWindow(1007));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return list->GetItemCount() >= 1; }, 5));
+    list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    Pump(50);
+  }
+  void TearDown() override {
+    if (w != nullptr) CloseMainWindow(w);
+  }
+
+  template <typename F>
+  auto WithDisk(F f) {
+    HostGuard guard(*w->Runner());
+    FDC* fdc = guard.Host().GetMachine()->GetFloppyController();
+    return f(fdc->GetDrive(0).disk);
+  }
+
+  void Insert() {
+    DialogScript script;
+    script.ExpectFile("Load Disk Image", TestDisk().string());
+    PostCommand(win, wxID_OPEN);
+    ASSERT_TRUE(script.AllAnswered());
+    ASSERT_TRUE(WithDisk([](DiskImage& d) { return d.inserted; }));
+    win->RefreshAll();
+    Pump(50);
+  }
+
+  MainWin* w = nullptr;
+  DiskControl* win = nullptr;
+  wxListCtrl* list = nullptr;
+};
+
+TEST_F(DiskControlTest, InsertShowsDriveAWithItsPathAndOneBoxPerSector) {
+  Insert();
+  EXPECT_EQ(list->GetItemText(0, 0), "A:");
+  const std::string image = list->GetItemText(0, 1).utf8_string();
+  EXPECT_NE(image.find(TestDisk().string()), std::string::npos) << image;
+  EXPECT_EQ(image.front(), '/') << "an unmodified disk has no star";
+  EXPECT_NE(image.find(" Tracks / "), std::string::npos);
+
+  DiskControlMap* map = win->GetMap();
+  map->Refresh();
+  map->Update();
+  ASSERT_TRUE(WaitFor([&] { return !map->GetCells().empty(); }, 5));
+  Pump(100);
+  const wxSize client = map->GetClientSize();
+  // Every sector of every track whose column fits gets one box, in order.
+  size_t expected = 0;
+  WithDisk([&](DiskImage& d) {
+    for (uint8_t side = 0; side < d.sides; ++side) {
+      for (unsigned t = 0; t < d.tracks && 2 + 10 * static_cast<int>(t) <= client.x; ++t) {
+        const DiskTrack* track = d.FindTrack(static_cast<uint8_t>(t), side);
+        expected += (track == nullptr || !track->formatted) ? 1 : track->sectors.size();
+      }
+    }
+    return 0;
+  });
+  const auto& cells = map->GetCells();
+  EXPECT_EQ(cells.size(), expected);
+
+  // On screen: each box fully inside the client area has a black outline
+  // and the resting fill.
+  const wxImage shot = Screenshot(map, wxRect(wxPoint(0, 0), client));
+  ASSERT_TRUE(shot.IsOk());
+  int boxes = 0;
+  for (const DiskMapCell& cell : cells) {
+    if (cell.formatted == 0 || cell.x + 10 > client.x || cell.y + cell.height > client.y) continue;
+    const bool outline = shot.GetRed(cell.x, cell.y) < 40 && shot.GetGreen(cell.x, cell.y) < 40 &&
+                         shot.GetBlue(cell.x, cell.y) < 40;
+    const int r = shot.GetRed(cell.x + 4, cell.y + 4), g = shot.GetGreen(cell.x + 4, cell.y + 4),
+              b = shot.GetBlue(cell.x + 4, cell.y + 4);
+    const bool rest = r == 203 && g == 254 && b == 253;
+    if (outline && rest) ++boxes;
+  }
+  int whole = 0;
+  for (const DiskMapCell& cell : cells) {
+    if (cell.formatted != 0 && cell.x + 10 <= client.x && cell.y + cell.height <= client.y) ++whole;
+  }
+  EXPECT_GT(whole, 0);
+  EXPECT_EQ(boxes, whole);
+  // The hover text of the first box names its sector.
+  ASSERT_FALSE(cells.empty());
+  EXPECT_TRUE(DiskControlMap::HoverText(&cells[0]).StartsWith("Track 0, Sector "));
+}
+
+TEST_F(DiskControlTest, EjectAndRevertAskAndNoChangesNothing) {
+  Insert();
+  WithDisk([](DiskImage& d) { d.modified = true; return 0; });
+  win->RefreshAll();
+  Pump(50);
+  EXPECT_EQ(list->GetItemText(0, 1).utf8_string().front(), '*');
+  {
+    DialogScript script;
+    script.Expect("discard the changes made to the disk image", wxID_NO);
+    PostCommand(win, 1002);
+    EXPECT_TRUE(script.AllAnswered());
+    script.Expect("discard the changes made to the disk image", wxID_NO);
+    PostCommand(win, wxID_REVERT);
+    EXPECT_TRUE(script.AllAnswered());
+  }
+  EXPECT_TRUE(WithDisk([](DiskImage& d) { return d.inserted && d.modified; }));
+  {
+    DialogScript script;
+    script.Expect("discard the changes made to the disk image", wxID_YES);
+    PostCommand(win, wxID_REVERT);
+    EXPECT_TRUE(script.AllAnswered());
+  }
+  EXPECT_TRUE(WithDisk([](DiskImage& d) { return d.inserted && !d.modified; }));
+  PostCommand(win, 1002);  // unmodified: no question
+  EXPECT_FALSE(WithDisk([](DiskImage& d) { return d.inserted; }));
+  Pump(50);
+  EXPECT_EQ(list->GetItemText(0, 1), "[Disk Not Inserted]");
+}
+
+TEST_F(DiskControlTest, FailedSavesShowTheirError) {
+  Insert();
+  // A write-protected image is refused by the controller.
+  WithDisk([](DiskImage& d) { d.writeProtected = true; return 0; });
+  {
+    DialogScript script;
+    script.Expect("There was an error saving the disk image", wxID_OK);
+    PostCommand(win, wxID_SAVE);
+    EXPECT_TRUE(script.AllAnswered());
+  }
+  // An image whose file cannot be written.
+  const fs::path blocker = fs::path(getenv("HOME")) / "blocker";
+  velvtest::WriteFileText(blocker, "x");
+  WithDisk([&](DiskImage& d) {
+    d.writeProtected = false;
+    auto source = std::make_shared<DataSource>();
+    source->SetPath(blocker / "disk.dsk");
+    d.source = source;
+    return 0;
+  });
+  {
+    DialogScript script;
+    script.Expect("There was an error saving the disk image", wxID_OK);
+    PostCommand(win, wxID_SAVE);
+    EXPECT_TRUE(script.AllAnswered());
+  }
+  // Save As to a path under a regular file.
+  {
+    DialogScript script;
+    script.ExpectFile("Save Disk Image As", (blocker / "x.dsk").string());
+    script.Expect("There was an error save the disk image as", wxID_OK);
+    PostCommand(win, wxID_SAVEAS);
+    EXPECT_TRUE(script.AllAnswered());
+  }
+}
+
+TEST_F(DiskControlTest, SaveAsWritesAFileThatReloadsWithTheSameSectors) {
+  Insert();
+  const fs::path out = fs::path(getenv("HOME")) / "copy.dsk";
+  {
+    DialogScript script;
+    script.ExpectFile("Save Disk Image As", out.string());
+    PostCommand(win, wxID_SAVEAS);
+    EXPECT_TRUE(script.AllAnswered());
+  }
+  ASSERT_TRUE(fs::exists(out));
+  DiskImage reloaded;
+  auto source = std::make_shared<DataSource>();
+  source->SetPath(out);
+  ASSERT_EQ(reloaded.Load(source), Status::ok);
+  WithDisk([&](DiskImage& d) {
+    CompareImages(d, reloaded);
+    return 0;
+  });
+}
+
+void CompareImages(const DiskImage& d, const DiskImage& reloaded) {
+  {
+    EXPECT_EQ(reloaded.tracks, d.tracks);
+    EXPECT_EQ(reloaded.sides, d.sides);
+    ASSERT_EQ(reloaded.trackList.size(), d.trackList.size());
+    for (size_t t = 0; t < d.trackList.size(); ++t) {
+      const DiskTrack& a = d.trackList[t];
+      const DiskTrack& b = reloaded.trackList[t];
+      ASSERT_EQ(a.sectors.size(), b.sectors.size()) << "track " << t;
+      for (size_t s = 0; s < a.sectors.size(); ++s) {
+        EXPECT_EQ(a.sectors[s].R, b.sectors[s].R);
+        EXPECT_EQ(a.sectors[s].data, b.sectors[s].data) << "track " << t << " sector " << s;
+      }
+    }
+  }
+}
+
+// A freshly created formatted single-sided disk: 40 columns of 9 boxes at
+// fixed positions, every box just written.
+TEST_F(DiskControlTest, MapGeometryOfANewSingleSidedDisk) {
+  {
+    HostGuard guard(*w->Runner());
+    ASSERT_EQ(guard.Host().GetMachine()->GetFloppyController()->CreateBlankDisk(0, false, true),
+              Status::ok);
+  }
+  DiskControlMap* map = win->GetMap();
+  map->SetDrive(0);
+  map->Refresh();
+  map->Update();
+  ASSERT_TRUE(WaitFor([&] { return !map->GetCells().empty(); }, 5));
+  const wxSize client = map->GetClientSize();
+  ASSERT_GE(client.x, 400);
+  ASSERT_GE(client.y, 200);
+  const auto& cells = map->GetCells();
+  ASSERT_EQ(cells.size(), 40u * 9);
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const int column = static_cast<int>(i) / 9, row = static_cast<int>(i % 9);
+    EXPECT_EQ(cells[i].x, 2 + 10 * column) << i;
+    EXPECT_EQ(cells[i].y, 2 + 10 * row) << i;
+    EXPECT_EQ(cells[i].C, column);
+  }
+  EXPECT_FALSE(map->IsAllCold()) << "a newly formatted disk shows every sector as just written";
+  // Drawn at once, the first box is close to the write highlight.
+  wxBitmap bitmap(client.x, client.y);
+  {
+    wxMemoryDC dc(bitmap);
+    map->Draw(dc);
+  }
+  const wxImage drawn = bitmap.ConvertToImage();
+  EXPECT_GT(drawn.GetRed(6, 6), 200);
+  EXPECT_LT(drawn.GetGreen(6, 6), 120);
+}
+
+// The create dialog's choices, as Create leaves them in the caller's flags.
+TEST_F(DiskControlTest, CreateDialogChoices) {
+  struct Case {
+    int radio;  // 0 none, 1 single, 2 double
+    bool format;
+    bool doubleSided;
+  };
+  for (const Case& c : {Case{1, true, false}, Case{2, false, true}, Case{0, true, true}}) {
+    bool doubleSided = false, format = false;
+    CreateDiskDlg dialog(win, "Create Disk Image File", doubleSided, format);
+    auto* single = dynamic_cast<wxRadioButton*>(dialog.FindWindow(1001));
+    auto* twin = dynamic_cast<wxRadioButton*>(dialog.FindWindow(1002));
+    auto* box = dynamic_cast<wxCheckBox*>(dialog.FindWindow(1003));
+    ASSERT_TRUE(single && twin && box);
+    EXPECT_TRUE(box->GetValue());
+    if (c.radio == 1) single->SetValue(true);
+    if (c.radio == 2) twin->SetValue(true);
+    if (c.radio == 0) single->SetValue(false), twin->SetValue(false);
+    box->SetValue(c.format);
+    dialog.CallAfter([&dialog] {
+      wxCommandEvent click(wxEVT_BUTTON, 1004);
+      dialog.ProcessWindowEvent(click);
+    });
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_EQ(format, c.format);
+    // GTK keeps one radio button of a group selected: "none" reads as the
+    // first button there.
+    if (c.radio != 0 || !single->GetValue()) {
+      EXPECT_EQ(doubleSided, c.doubleSided) << c.radio;
+    }
+  }
+  // Cancel writes neither flag.
+  bool doubleSided = false, format = false;
+  CreateDiskDlg dialog(win, "Create Disk Image File", doubleSided, format);
+  dialog.CallAfter([&dialog] {
+    wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+    dialog.ProcessWindowEvent(click);
+  });
+  EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+  EXPECT_FALSE(doubleSided);
+  EXPECT_FALSE(format);
+}
+
+}  // namespace
