@@ -14,7 +14,7 @@
 #include "core/devtools/symbol_collection.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
-#include "debugger/host_lock.h"
+#include "host_lock.h"
 #include "debugger/poke_text.h"
 #include "debugger/select_symbol_dlg.h"
 #include "tool_windows.h"
@@ -39,7 +39,7 @@ AssemblerMemoryDlg::AssemblerMemoryDlg(wxWindow* parent, MachineHost& host,
   m_textCtrlMnemonic->SetMaxLength(256);
   Config& config = Config::Get();
   {
-    DialogHostLock lock(host);
+    HostLock lock(host);
     if (host.IsRZXRecording()) m_buttonPoke->Enable(false);
     m_assembler = std::make_unique<velvz80::Z80Instruction>(&host.GetDebuggerEvaluator(),
                                                             velvz80::Z80Instruction::OperandCallback());
@@ -86,7 +86,7 @@ AssemblerMemoryDlg::~AssemblerMemoryDlg() {
 bool AssemblerMemoryDlg::IsAssembleMode() const { return !m_radioBtnPoke->GetValue(); }
 
 uint8_t AssemblerMemoryDlg::ReadMemory(uint16_t address) {
-  DialogHostLock lock(*m_host);
+  HostLock lock(*m_host);
   const Machine* machine = m_host->GetMachine();
   return machine != nullptr ? machine->ReadByte(address) : 0xFF;
 }
@@ -128,7 +128,7 @@ void AssemblerMemoryDlg::AssembleText() {
   const std::string text = Narrow(m_textCtrlMnemonic->GetValue());
   poke_text::Assembled result;
   {
-    DialogHostLock lock(*m_host);
+    HostLock lock(*m_host);
     result = poke_text::AssembleStatements(
         *m_assembler, static_cast<uint16_t>(m_spinCtrlAddress->GetValue()), text);
   }
@@ -158,7 +158,7 @@ void AssemblerMemoryDlg::OnPoke(wxCommandEvent&) {
   if (m_bytes.empty() || !m_buttonPoke->IsEnabled()) return;
   const auto address = static_cast<uint16_t>(m_spinCtrlAddress->GetValue());
   {
-    DialogHostLock lock(*m_host);
+    HostLock lock(*m_host);
     if (Machine* machine = m_host->GetMachine()) {
       for (std::size_t i = 0; i < m_bytes.size(); ++i) {
         machine->WriteByte(static_cast<uint16_t>(address + i), m_bytes[i]);
@@ -184,7 +184,7 @@ void AssemblerMemoryDlg::OnPokeMode(wxCommandEvent&) {
 
 void AssemblerMemoryDlg::OnToggleHex(wxCommandEvent&) {
   const bool hex = m_checkBoxHexadecimal->GetValue();
-  DialogHostLock lock(*m_host);
+  HostLock lock(*m_host);
   m_host->SetResolveInHex(hex);
   SetBase(hex ? 16 : 10);
   ShowByteAtAddress();

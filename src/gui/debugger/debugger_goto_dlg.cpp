@@ -18,7 +18,7 @@
 #include "core/machine/machine.h"
 #include "debugger/breakpoint_edit_logic.h"
 #include "debugger/goto_logic.h"
-#include "debugger/host_lock.h"
+#include "host_lock.h"
 #include "debugger/select_symbol_dlg.h"
 #include "message_boxes.h"
 
@@ -45,7 +45,7 @@ DebuggerGotoDlg::DebuggerGotoDlg(wxWindow* parent, MachineHost& host, PageDescri
     m_addressCombo->Append(wxString(entry.c_str(), wxConvLibc));
   }
   {
-    DialogHostLock lock(host);
+    HostLock lock(host);
     m_symbolButton->Enable(host.GetSymbols().HasSymbols());
     BuildPageChoice();
   }
@@ -121,7 +121,7 @@ void DebuggerGotoDlg::PreviewLocked() {
 }
 
 void DebuggerGotoDlg::Preview() {
-  DialogHostLock lock(*m_host);
+  HostLock lock(*m_host);
   PreviewLocked();
 }
 
@@ -130,7 +130,7 @@ void DebuggerGotoDlg::OnTextChanged(wxCommandEvent&) { Preview(); }
 void DebuggerGotoDlg::OnSymbol(wxCommandEvent&) {
   PageDescriptor start = *m_target;
   {
-    DialogHostLock lock(*m_host);
+    HostLock lock(*m_host);
     ParseInput(start);
   }
   std::string name;
@@ -141,7 +141,7 @@ void DebuggerGotoDlg::OnSymbol(wxCommandEvent&) {
 }
 
 void DebuggerGotoDlg::OnToggleHex(wxCommandEvent&) {
-  DialogHostLock lock(*m_host);
+  HostLock lock(*m_host);
   m_host->SetResolveInHex(m_hexCheck->GetValue());
   PreviewLocked();
 }
@@ -149,7 +149,7 @@ void DebuggerGotoDlg::OnToggleHex(wxCommandEvent&) {
 void DebuggerGotoDlg::OnOK(wxCommandEvent&) {
   std::string error;
   {
-    DialogHostLock lock(*m_host);
+    HostLock lock(*m_host);
     PageDescriptor where = *m_target;
     if (ParseInput(where)) {
       // Keep the chosen page only where it really holds the address.

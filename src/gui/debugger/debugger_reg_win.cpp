@@ -14,7 +14,7 @@
 #include "core/devtools/debugger_eval_expr.h"
 #include "core/foundations/formatting.h"
 #include "core/host/machine_host.h"
-#include "debugger/host_lock.h"
+#include "host_lock.h"
 #include "message_boxes.h"
 #include "tool_windows.h"
 #include "win_capture.h"
@@ -144,7 +144,7 @@ wxStaticText* DebuggerRegWin::FlagLabel(int k) const {
 
 void DebuggerRegWin::ReadCurrent() {
   {
-    DialogHostLock lock(*m_host);
+    HostLock lock(*m_host);
     m_host->GetRegisters(m_current);
   }
   if (!m_previousValid) {
@@ -254,7 +254,7 @@ void DebuggerRegWin::OnRegisterEntered(wxCommandEvent& event) {
   std::string text = boost::algorithm::trim_copy(Narrow(field->GetValue()));
   if (text.empty()) text = std::to_string(m_current.values[id]);
 
-  DialogHostLock lock(*m_host);
+  HostLock lock(*m_host);
   int64_t result = 0;
   if (m_host->GetDebuggerEvaluator().Evaluate(text, result)) {
     const uint16_t value = debugger_regs::EntryValue(id, result);
@@ -273,7 +273,7 @@ void DebuggerRegWin::OnRegisterEntered(wxCommandEvent& event) {
 }
 
 void DebuggerRegWin::OnToggleHex(wxCommandEvent& event) {
-  DialogHostLock lock(*m_host);
+  HostLock lock(*m_host);
   m_host->SetResolveInHex(event.IsChecked());
 }
 
@@ -284,7 +284,7 @@ void DebuggerRegWin::OnCloseItem(wxCommandEvent&) { Close(); }
 void DebuggerRegWin::OnFlagToggled(wxCommandEvent& event) {
   const int bit = 7 - (event.GetId() - kSignCheckId);
   if (bit < 0 || bit > 7) return;
-  DialogHostLock lock(*m_host);
+  HostLock lock(*m_host);
   WarnIfRunning();
   const auto af = static_cast<uint32_t>(Z80RegisterId::af);
   uint16_t value = m_host->GetRegister(af);
@@ -298,7 +298,7 @@ void DebuggerRegWin::OnFlagToggled(wxCommandEvent& event) {
 }
 
 void DebuggerRegWin::OnIff1Toggled(wxCommandEvent& event) {
-  DialogHostLock lock(*m_host);
+  HostLock lock(*m_host);
   WarnIfRunning();
   m_host->SetRegister(static_cast<uint32_t>(Z80RegisterId::iff1), event.IsChecked() ? 1 : 0);
   ReadCurrent();

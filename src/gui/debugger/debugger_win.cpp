@@ -48,9 +48,7 @@ constexpr int kUnbuiltCommands[] = {
 
 // ---- Locks and locations -----------------------------------------------------------
 
-DebuggerLock::DebuggerLock(MachineHost& host, MachineRunThread* runner) : m_host(host) {
-  if (runner != nullptr) m_guard.emplace(*runner);
-}
+DebuggerLock::DebuggerLock(MachineHost& host, MachineRunThread* runner) : m_host(host), m_lock(runner) {}
 
 Machine* DebuggerLock::GetMachine() const { return m_host.GetMachine(); }
 

@@ -26,6 +26,7 @@
 
 #include "core/foundations/page_descriptor.h"
 #include "core/machine/observer.h"
+#include "host_lock.h"
 #include "layouts/debugger_form.h"
 #include "machine_run_thread.h"
 
@@ -53,7 +54,7 @@ class DebuggerLock {
 
  private:
   MachineHost& m_host;
-  std::optional<HostGuard> m_guard;
+  HostLock m_lock;
 };
 
 // Queued command events of the window.

@@ -17,7 +17,7 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "debugger/breakpoint_edit_logic.h"
-#include "debugger/host_lock.h"
+#include "host_lock.h"
 #include "debugger/select_symbol_dlg.h"
 #include "message_boxes.h"
 #include "tool_windows.h"
@@ -64,7 +64,7 @@ EditBreakpointDlg::EditBreakpointDlg(wxWindow* parent, MachineHost& host, uint32
   FillSnippetChoice(m_snippetChoice, static_cast<int64_t>(m_breakpoint.snippet));
 
   {
-    DialogHostLock lock(host);
+    HostLock lock(host);
     if (id != 0) {
       SetTitle(wxString::Format(_("Edit Breakpoint #%u"), id));
       LoadExisting();
@@ -273,7 +273,7 @@ bool EditBreakpointDlg::StoreBreakpoint() {
 
   breakpoint_edit::StoreResult result;
   {
-    DialogHostLock lock(*m_host);
+    HostLock lock(*m_host);
     result = breakpoint_edit::ApplyFieldValues(values, m_host->GetDebuggerEvaluator(), m_breakpoint,
                                                m_location);
     if (result.failure == breakpoint_edit::StoreFailure::none) {
@@ -323,7 +323,7 @@ void EditBreakpointDlg::OnGoTo(wxCommandEvent&) {
 
 void EditBreakpointDlg::OnDelete(wxCommandEvent&) {
   {
-    DialogHostLock lock(*m_host);
+    HostLock lock(*m_host);
     if (Machine* machine = m_host->GetMachine()) {
       const Breakpoint* found = machine->FindBreakpoint(m_breakpoint.id);
       if (found != nullptr && !found->hidden && machine->RemoveBreakpoint(m_breakpoint.id)) {
@@ -337,7 +337,7 @@ void EditBreakpointDlg::OnDelete(wxCommandEvent&) {
 void EditBreakpointDlg::OnSymbol(wxCommandEvent&) {
   PageDescriptor start;
   {
-    DialogHostLock lock(*m_host);
+    HostLock lock(*m_host);
     int64_t value = 0;
     if (m_host->GetDebuggerEvaluator().Evaluate(Narrow(m_addressText->GetValue()), value)) {
       start.address = static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFF);

@@ -16,7 +16,7 @@
 #include "core/foundations/formatting.h"
 #include "core/host/machine_host.h"
 #include "debugger/breakpoint_edit_logic.h"
-#include "debugger/host_lock.h"
+#include "host_lock.h"
 #include "widgets.h"
 
 namespace {
@@ -131,7 +131,7 @@ void SelectSymbolDlg::PopulateSymbolList() {
   m_itemLocations.clear();
   wxString status;
   {
-    DialogHostLock lock(*m_host);
+    HostLock lock(*m_host);
     if (!failed) {
       m_host->GetSymbols().ForEachSymbol([&](const PageDescriptor& where, const std::string& name) {
         if (failed) return;
@@ -190,7 +190,7 @@ void SelectSymbolDlg::OnSelect(wxCommandEvent&) {
 
 void SelectSymbolDlg::OnHexadecimal(wxCommandEvent&) {
   {
-    DialogHostLock lock(*m_host);
+    HostLock lock(*m_host);
     m_host->SetResolveInHex(m_hexCheck->GetValue());
   }
   PopulateSymbolList();

@@ -20,7 +20,7 @@
 #include "gui_texts.h"
 #include "media/create_disk_dlg.h"
 #include "media/disk_control_map.h"
-#include "media/media_host.h"
+#include "host_lock.h"
 #include "message_boxes.h"
 #include "recent_menus.h"
 #include "tool_windows.h"
@@ -180,7 +180,7 @@ void DiskControl::RefreshDriveList() {
   m_listCtrl->DeleteAllItems();
   bool reselect = false;
   {
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     if (FDC* fdc = ControllerOf(m_host)) {
       for (uint8_t unit = 0; unit < fdc->GetUnitCount(); ++unit) {
         const FloppyDrive& drive = fdc->GetDrive(unit);
@@ -213,7 +213,7 @@ void DiskControl::UpdateCommandStates(bool toolbar, bool motorText, wxMenu* menu
   bool revertable = false, idle = false, inserted = false, hasPath = false, locked = false,
        writeProtected = false;
   {
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     if (FDC* fdc = ControllerOf(m_host)) {
       if (motorText) {
         m_statusBar->SetStatusText(fdc->IsMotorOn() ? wxGetTranslation("Floppy motor on")
@@ -273,7 +273,7 @@ void DiskControl::RefreshRecentMenu() {
 bool DiskControl::ConfirmDiscardChanges(const wxString& caption) {
   bool modified = false;
   {
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     FDC* fdc = ControllerOf(m_host);
     if (fdc == nullptr) return true;
     const DiskImage& disk = fdc->GetDrive(static_cast<uint8_t>(m_selectedDrive & 3)).disk;
@@ -324,7 +324,7 @@ void DiskControl::OnEjectDisk(wxCommandEvent&) {
   Status status = Status::ok;
   std::string path;
   {
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     FDC* fdc = ControllerOf(m_host);
     const int row = SelectedRow();
     if (fdc == nullptr || row < 0) return;
@@ -348,7 +348,7 @@ void DiskControl::OnNewDisk(wxCommandEvent&) {
   }
   Status status = Status::ok;
   {
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     FDC* fdc = ControllerOf(m_host);
     const int row = SelectedRow();
     if (fdc == nullptr || row < 0) return;
@@ -367,7 +367,7 @@ void DiskControl::OnLoadDisk(wxCommandEvent&) {
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   const std::filesystem::path path = ShowFileDialog(dialog);
   if (path.empty()) return;
-  MainHostLock lock(m_runner);
+  HostLock lock(m_runner);
   LoadDisk(path);
 }
 
@@ -376,7 +376,7 @@ void DiskControl::OnRecentDisk(wxCommandEvent& event) {
   const std::string path = GetSelectedRecentPath(m_menuRecent, kFirstRecentId, event.GetId(),
                                                  wxGetKeyState(WXK_CONTROL), this);
   if (path.empty()) return;
-  MainHostLock lock(m_runner);
+  HostLock lock(m_runner);
   LoadDisk(std::filesystem::u8path(path));
 }
 
@@ -384,7 +384,7 @@ void DiskControl::OnSaveDisk(wxCommandEvent&) {
   Status status = Status::ok;
   std::string path;
   {
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     FDC* fdc = ControllerOf(m_host);
     const int row = SelectedRow();
     if (fdc == nullptr || row < 0) return;
@@ -410,7 +410,7 @@ void DiskControl::SaveDiskAs() {
   if (path.empty()) return;
   Status status = Status::ok;
   {
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     FDC* fdc = ControllerOf(m_host);
     if (fdc == nullptr) return;
     const uint8_t unit = static_cast<uint8_t>(row);
@@ -432,7 +432,7 @@ void DiskControl::OnRevertDisk(wxCommandEvent&) {
   Status status = Status::ok;
   std::string path;
   {
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     FDC* fdc = ControllerOf(m_host);
     const int row = SelectedRow();
     if (fdc == nullptr || row < 0) return;
@@ -451,7 +451,7 @@ void DiskControl::OnRevertDisk(wxCommandEvent&) {
 }
 
 void DiskControl::OnLockDisk(wxCommandEvent&) {
-  MainHostLock lock(m_runner);
+  HostLock lock(m_runner);
   FDC* fdc = ControllerOf(m_host);
   const int row = SelectedRow();
   if (fdc == nullptr || row < 0 || row >= 4) return;
@@ -465,7 +465,7 @@ void DiskControl::OnFormatDisk(wxCommandEvent&) {
   if (!ConfirmDiscardChanges(caption)) return;
   Status status = Status::ok;
   {
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     FDC* fdc = ControllerOf(m_host);
     if (fdc == nullptr) return;
     if (m_selectedDrive < 0 || m_selectedDrive > 3) {

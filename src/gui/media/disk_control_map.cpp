@@ -13,7 +13,7 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/storage/fdc.h"
-#include "media/media_host.h"
+#include "host_lock.h"
 
 const wxColour DiskControlMap::kRestOneCopy(203, 254, 253);
 const wxColour DiskControlMap::kRestManyCopies(218, 228, 118);
@@ -109,7 +109,7 @@ void DiskControlMap::Draw(wxDC& dc) {
   m_cells.clear();
   m_hovered = nullptr;
 
-  MainHostLock lock(m_runner);
+  HostLock lock(m_runner);
   Machine* machine = m_host != nullptr ? m_host->GetMachine() : nullptr;
   if (machine == nullptr) return;
   m_paintTime = machine->GetTotalTStates();
@@ -276,7 +276,7 @@ void DiskControlMap::UpdateHoverText() {
 }
 
 void DiskControlMap::OnContextMenu(wxContextMenuEvent&) {
-  MainHostLock lock(m_runner);
+  HostLock lock(m_runner);
   Machine* machine = m_host != nullptr ? m_host->GetMachine() : nullptr;
   FDC* fdc = machine != nullptr ? machine->GetFloppyController() : nullptr;
   if (fdc == nullptr || fdc->GetPhase() != FDCPhase::Idle) return;

@@ -19,7 +19,7 @@
 #include "core/scripting/lua_interface.h"
 #include "core/scripting/lua_state.h"
 #include "main_win.h"
-#include "media/media_host.h"
+#include "host_lock.h"
 #include "message_boxes.h"
 #include "tool_windows.h"
 #include "widgets.h"
@@ -167,7 +167,7 @@ bool LogWindow::SaveMessages() {
   if (path.empty()) return false;
   bool written = false;
   {
-    MainHostLock guard(m_runner);
+    HostLock guard(m_runner);
     const std::string text = WxStringToUtf8(m_textCtrlMessages->GetValue());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (out) {
@@ -205,7 +205,7 @@ void LogWindow::RunLuaCommand(const wxString& text) {
   const std::string chunk = WxStringToUtf8(text);
   int status = LUA_ERRRUN;
   {
-    MainHostLock guard(m_runner);
+    HostLock guard(m_runner);
     LuaInterface* lua = m_host != nullptr ? m_host->GetLuaInterface() : nullptr;
     LuaState* state = lua != nullptr ? lua->GetState() : nullptr;
     if (state == nullptr) return;

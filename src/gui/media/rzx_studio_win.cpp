@@ -33,7 +33,7 @@
 #include "machine_draw.h"
 #include "machine_run_thread.h"
 #include "main_win.h"
-#include "media/media_host.h"
+#include "host_lock.h"
 #include "media/media_picture.h"
 #include "media/rzx_verifier_win.h"
 #include "message_boxes.h"
@@ -83,7 +83,7 @@ RZXStudioWin::RZXStudioWin(wxWindow* parent, MachineHost* host, std::function<vo
   }, kRefreshId);
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     if (m_menuOpen || m_tornDown) return;
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     UpdateStatusBar();
   }, kTimerId);
   Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
@@ -102,7 +102,7 @@ RZXStudioWin::RZXStudioWin(wxWindow* parent, MachineHost* host, std::function<vo
   Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent& event) {
     event.Skip();
     m_menuOpen = false;
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     UpdateStatusBar();
   });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
@@ -110,7 +110,7 @@ RZXStudioWin::RZXStudioWin(wxWindow* parent, MachineHost* host, std::function<vo
     Layout();
   });
   Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     UpdatePreview();
   }, 1009);
   Bind(wxEVT_BUTTON, &RZXStudioWin::OnAddRollbackPoint, this, 1010);
@@ -167,7 +167,7 @@ void RZXStudioWin::Notify(int code, int) {
 // ---- Views ------------------------------------------------------------------------
 
 void RZXStudioWin::FullRefresh() {
-  MainHostLock lock(m_runner);
+  HostLock lock(m_runner);
   UpdateInfo();
   UpdateStatusBar();
   RebuildPartsList();
@@ -297,7 +297,7 @@ int RZXStudioWin::SelectedRow() const {
 }
 
 void RZXStudioWin::ApplyEnableRules() {
-  MainHostLock lock(m_runner);
+  HostLock lock(m_runner);
   const RZXGenerator& generator = m_host->GetRZXGenerator();
   const std::list<RZXPart>& parts = generator.GetParts();
   const bool recording = IsRecording(generator);
@@ -332,7 +332,7 @@ void RZXStudioWin::ShowError(const std::string& text, const std::string& caption
 bool RZXStudioWin::ConfirmDiscardRecording(const std::string& caption) {
   bool recording = false;
   {
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     recording = IsRecording(m_host->GetRZXGenerator());
   }
   if (recording) {
@@ -341,7 +341,7 @@ bool RZXStudioWin::ConfirmDiscardRecording(const std::string& caption) {
   }
   bool hasParts = false;
   {
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     hasParts = !m_host->GetRZXGenerator().GetParts().empty();
   }
   if (!hasParts) return true;
@@ -371,7 +371,7 @@ void RZXStudioWin::OnStartNewRecording(wxCommandEvent&) {
   {
     // The old recording goes only once the new one can start: a machine
     // that cannot be recorded keeps it.
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     status = m_host->GetRZXGenerator().StartNewRecording();
   }
   if (status != Status::ok) ShowError("Unable to start recording:\n" + GuiStatusText(status), caption);
@@ -382,7 +382,7 @@ void RZXStudioWin::OnStartNewRecordingFromSnapshot(wxCommandEvent&) {
   if (!ConfirmDiscardRecording(caption)) return;
   wxString wildcard;
   {
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     wildcard = BuildFileDialogFilter(*m_host, FileClass::unknown, false);
   }
   const std::filesystem::path path = ChooseFile(this, caption, wildcard, false);
@@ -390,7 +390,7 @@ void RZXStudioWin::OnStartNewRecordingFromSnapshot(wxCommandEvent&) {
   Status status;
   {
     // As above: a file that cannot start a recording keeps the old one.
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     status = m_host->GetRZXGenerator().StartNewRecordingFromFile(utils::PathToUTF8(path));
   }
   if (status != Status::ok) {
@@ -399,7 +399,7 @@ void RZXStudioWin::OnStartNewRecordingFromSnapshot(wxCommandEvent&) {
 }
 
 void RZXStudioWin::OnStopRecording(wxCommandEvent&) {
-  MainHostLock lock(m_runner);
+  HostLock lock(m_runner);
   (void)m_host->GetRZXGenerator().StopRecording();
 }
 
@@ -422,7 +422,7 @@ Status RZXStudioWin::PlayBackToEnd() {
 
 void RZXStudioWin::OnResumeRecording(wxCommandEvent&) {
   const std::string caption = "Resume Recording";
-  MainHostLock lock(m_runner);
+  HostLock lock(m_runner);
   RZXGenerator& generator = m_host->GetRZXGenerator();
   Status status = generator.StartRecording();
   if (status == Status::incomplete_rzx) {
@@ -441,14 +441,14 @@ void RZXStudioWin::OnResumeFromSnapshot(wxCommandEvent&) {
   const std::string caption = "Resume Recording From Snapshot";
   wxString wildcard;
   {
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     wildcard = BuildFileDialogFilter(*m_host, FileClass::unknown, false);
   }
   const std::filesystem::path path = ChooseFile(this, caption, wildcard, false);
   if (path.empty()) return;
   Status status;
   {
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     status = m_host->GetRZXGenerator().StartRecordingFromFile(utils::PathToUTF8(path));
   }
   if (status != Status::ok) {
@@ -462,7 +462,7 @@ void RZXStudioWin::OnRollback(wxCommandEvent&) {
   std::string when;
   uint64_t frames = 0;
   {
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     const std::list<RZXPart>& parts = m_host->GetRZXGenerator().GetParts();
     const int row = SelectedRow();
     const RZXPart* part = PartAt(parts, row);
@@ -478,7 +478,7 @@ void RZXStudioWin::OnRollback(wxCommandEvent&) {
   }
   Status status;
   {
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     RZXPart target(RZXPartType::Snapshot, id);
     status = m_host->GetRZXGenerator().RollbackToPart(target);
   }
@@ -489,7 +489,7 @@ void RZXStudioWin::OnRollback(wxCommandEvent&) {
 
 void RZXStudioWin::OnAddRollbackPoint(wxCommandEvent&) {
   const std::string caption = "Add Rollback";
-  MainHostLock lock(m_runner);
+  HostLock lock(m_runner);
   const Status status = m_host->GetRZXGenerator().AddRollbackPoint();
   if (status != Status::ok) {
     ShowError("Unable to add rollback point\n\n" + GuiStatusText(status), caption);
@@ -501,7 +501,7 @@ void RZXStudioWin::OnAddRollbackPoint(wxCommandEvent&) {
 void RZXStudioWin::OnSaveRecording(wxCommandEvent&) {
   const std::string caption = "Save RZX Recording";
   {
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     (void)m_host->GetRZXGenerator().StopRecording();
     UpdateStatusBar();
   }
@@ -511,7 +511,7 @@ void RZXStudioWin::OnSaveRecording(wxCommandEvent&) {
   Status status;
   {
     wxBusyCursor busy;
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     status = m_host->GetRZXGenerator().WriteFile(utils::PathToUTF8(path));
   }
   if (status != Status::ok) {
@@ -528,7 +528,7 @@ void RZXStudioWin::OnRevertRecording(wxCommandEvent&) {
   if (!ConfirmDiscardRecording(caption)) return;
   Status status = Status::database_error;
   {
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     if (Trevix3* database = Config::Get().database) {
       status = RZXSerialiser(*database, m_host->GetRZXGenerator()).RestoreFromDatabase();
     }
@@ -540,7 +540,7 @@ void RZXStudioWin::OnRevertRecording(wxCommandEvent&) {
 
 void RZXStudioWin::OnDeleteRecording(wxCommandEvent&) {
   if (!ConfirmDiscardRecording("Delete Recording")) return;
-  MainHostLock lock(m_runner);
+  HostLock lock(m_runner);
   m_host->GetRZXGenerator().DeleteRecording();
 }
 
@@ -548,7 +548,7 @@ void RZXStudioWin::OnSaveAsSnapshot(wxCommandEvent&) {
   const std::string caption = "Save As Snapshot";
   std::optional<RZXPart> part;
   {
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     if (const RZXPart* selected = PartAt(m_host->GetRZXGenerator().GetParts(), SelectedRow())) part = *selected;
   }
   if (!part || part->type != RZXPartType::Snapshot || !part->snapshot) return;
@@ -568,7 +568,7 @@ void RZXStudioWin::OnImportRZXFile(wxCommandEvent&) {
   const std::string caption = "Import RZX Recording";
   if (!ConfirmDiscardRecording(caption)) return;
   {
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     (void)m_host->GetRZXGenerator().StopRecording();
     UpdateStatusBar();
   }
@@ -584,7 +584,7 @@ void RZXStudioWin::OnImportRZXFile(wxCommandEvent&) {
     if (icon.IsOk()) flags.Icon(icon);
     wxBusyInfo info(flags);
     wxBusyCursor busy;
-    MainHostLock lock(m_runner);
+    HostLock lock(m_runner);
     status = m_host->GetRZXGenerator().ImportRZXFile(utils::PathToUTF8(path));
   }
   if (status != Status::ok) {

@@ -28,7 +28,7 @@
 #include "gui_texts.h"
 #include "machine_run_thread.h"
 #include "main_win.h"
-#include "media/media_host.h"
+#include "host_lock.h"
 #include "media/media_picture.h"
 #include "message_boxes.h"
 #include "tool_windows.h"

@@ -9,7 +9,7 @@
 
 #include "core/host/machine_host.h"
 #include "core/tape/tape_deck.h"
-#include "media/media_host.h"
+#include "host_lock.h"
 #include "tool_windows.h"
 #include "widgets.h"
 
@@ -19,7 +19,7 @@ SelectTapeBlockDialog::SelectTapeBlockDialog(wxWindow* parent, MachineHost& host
   std::vector<std::string> texts;
   bool halted = false;
   {
-    MainHostLock lock(FindMainRunner(this));
+    HostLock lock(FindMainRunner(this));
     const TapeDeck& deck = *m_host.GetTapeDeck();
     if (deck.phase == TapePhase::AwaitingSelection) {
       texts = deck.selectTexts;
@@ -49,7 +49,7 @@ bool SelectTapeBlockDialog::Destroy() {
 
 void SelectTapeBlockDialog::OnChoose(wxCommandEvent&) {
   {
-    MainHostLock lock(FindMainRunner(this));
+    HostLock lock(FindMainRunner(this));
     const int selected = m_listBoxBlocks->GetSelection();
     TapeDeck& deck = *m_host.GetTapeDeck();
     if (deck.phase == TapePhase::AwaitingSelection && deck.currentBlock < deck.GetBlocks().size()) {

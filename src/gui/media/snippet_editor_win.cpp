@@ -20,7 +20,7 @@
 #include "core/scripting/lua_interface.h"
 #include "core/scripting/lua_state.h"
 #include "gui_settings.h"
-#include "media/media_host.h"
+#include "host_lock.h"
 #include "media/code_editor.h"
 #include "message_boxes.h"
 #include "tool_windows.h"
@@ -229,7 +229,7 @@ void SnippetEditorWin::OnRun(wxCommandEvent&) {
   Status result = Status::ok;
   std::string error;
   {
-    MainHostLock guard(m_runner);
+    HostLock guard(m_runner);
     result = m_host->RunSnippet(static_cast<uint32_t>(slot), false);
     if (result != Status::ok) {
       LuaInterface* lua = m_host->GetLuaInterface();

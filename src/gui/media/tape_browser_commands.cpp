@@ -27,7 +27,7 @@
 #include "main_win.h"
 #include "media/tape_block_rows.h"
 #include "media/tape_browser_win.h"
-#include "media/media_host.h"
+#include "host_lock.h"
 #include "message_boxes.h"
 #include "recent_menus.h"
 
@@ -100,13 +100,13 @@ void SaveTapeWithDialog(wxWindow* parent, TapeDeck& deck) {
 // ---- Tapes -------------------------------------------------------------------------
 
 void TapeBrowserWin::OnNewTape(wxCommandEvent&) {
-  MainHostLock lock(FindMainRunner(this));
+  HostLock lock(FindMainRunner(this));
   TapeDeck& deck = *m_host.GetTapeDeck();
   if (ConfirmLoseTapeChanges(this, deck, "Create Tape")) deck.CreateBlankTape();
 }
 
 void TapeBrowserWin::OnOpenTape(wxCommandEvent&) {
-  MainHostLock lock(FindMainRunner(this));
+  HostLock lock(FindMainRunner(this));
   TapeDeck& deck = *m_host.GetTapeDeck();
   if (!ConfirmLoseTapeChanges(this, deck, "Load Tape Image")) return;
   const std::filesystem::path path =
@@ -126,7 +126,7 @@ void TapeBrowserWin::OnRecentTape(wxCommandEvent& event) {
   if (path.empty()) return;
   auto source = std::make_shared<DataSource>();
   source->SetPath(std::filesystem::u8path(path));
-  MainHostLock lock(FindMainRunner(this));
+  HostLock lock(FindMainRunner(this));
   // A recent tape replaces a modified one as New and Open do: only when the
   // user agrees to lose the recorded blocks.
   if (!ConfirmLoseTapeChanges(this, *m_host.GetTapeDeck(), "Load Tape Image")) return;
@@ -138,25 +138,25 @@ void TapeBrowserWin::OnRecentTape(wxCommandEvent& event) {
 }
 
 void TapeBrowserWin::OnEject(wxCommandEvent&) {
-  MainHostLock lock(FindMainRunner(this));
+  HostLock lock(FindMainRunner(this));
   TapeDeck& deck = *m_host.GetTapeDeck();
   if (ConfirmLoseTapeChanges(this, deck, "Eject Tape")) deck.Eject();
 }
 
 void TapeBrowserWin::OnSaveTape(wxCommandEvent&) {
-  MainHostLock lock(FindMainRunner(this));
+  HostLock lock(FindMainRunner(this));
   SaveTapeToFile(this, *m_host.GetTapeDeck());
 }
 
 void TapeBrowserWin::OnSaveTapeAs(wxCommandEvent&) {
-  MainHostLock lock(FindMainRunner(this));
+  HostLock lock(FindMainRunner(this));
   SaveTapeWithDialog(this, *m_host.GetTapeDeck());
 }
 
 // ---- Transport ---------------------------------------------------------------------
 
 void TapeBrowserWin::OnPlay(wxCommandEvent& event) {
-  MainHostLock lock(FindMainRunner(this));
+  HostLock lock(FindMainRunner(this));
   TapeDeck& deck = *m_host.GetTapeDeck();
   if (event.GetInt() == 0) {
     deck.Stop();
@@ -166,7 +166,7 @@ void TapeBrowserWin::OnPlay(wxCommandEvent& event) {
 }
 
 void TapeBrowserWin::OnPause(wxCommandEvent& event) {
-  MainHostLock lock(FindMainRunner(this));
+  HostLock lock(FindMainRunner(this));
   TapeDeck& deck = *m_host.GetTapeDeck();
   if (event.GetInt() == 0) {
     deck.Resume();
@@ -176,7 +176,7 @@ void TapeBrowserWin::OnPause(wxCommandEvent& event) {
 }
 
 void TapeBrowserWin::OnRecord(wxCommandEvent& event) {
-  MainHostLock lock(FindMainRunner(this));
+  HostLock lock(FindMainRunner(this));
   TapeDeck& deck = *m_host.GetTapeDeck();
   if (event.GetInt() == 0) {
     deck.Stop();
@@ -202,7 +202,7 @@ void TapeBrowserWin::OnBlockActivated(wxListEvent& event) {
   const long row = event.GetIndex();
   if (row < 0 || static_cast<std::size_t>(row) >= m_rowToBlock.size()) return;
   const int64_t block = m_rowToBlock[static_cast<std::size_t>(row)];
-  MainHostLock lock(FindMainRunner(this));
+  HostLock lock(FindMainRunner(this));
   TapeDeck& deck = *m_host.GetTapeDeck();
   if (!deck.tapePresent || block < 0 || static_cast<uint64_t>(block) >= deck.GetBlocks().size()) return;
   if (deck.MoveToBlock(static_cast<uint64_t>(block))) deck.Resume();
@@ -226,7 +226,7 @@ void TapeBrowserWin::OnToggleMoreInfo(wxCommandEvent& event) {
 
 void TapeBrowserWin::OnSaveBlock(wxCommandEvent&) {
   const std::string caption = "Save Tape Image Block";
-  MainHostLock lock(FindMainRunner(this));
+  HostLock lock(FindMainRunner(this));
   TapeDeck& deck = *m_host.GetTapeDeck();
   const std::optional<uint64_t> block = SelectedBlock(deck);
   if (!block || !IsSingleSavableTapeBlock(deck.GetBlocks()[*block].type)) {
@@ -248,7 +248,7 @@ void TapeBrowserWin::OnViewPrograms(wxCommandEvent&) {
   BasicProgramListing listing;
   Status status = Status::ok;
   {
-    MainHostLock lock(FindMainRunner(this));
+    HostLock lock(FindMainRunner(this));
     const Machine* machine = m_host.GetMachine();
     if (machine == nullptr) return;
     status = machine->ListTapeBASIC(*m_host.GetTapeDeck(), listing, std::nullopt);

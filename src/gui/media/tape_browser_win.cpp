@@ -15,7 +15,7 @@
 #include "core/tape/block_description.h"
 #include "core/tape/tape_deck.h"
 #include "media/tape_block_rows.h"
-#include "media/media_host.h"
+#include "host_lock.h"
 #include "recent_menus.h"
 #include "tool_windows.h"
 #include "widgets.h"
@@ -159,7 +159,7 @@ void TapeBrowserWin::RebuildBlockList() {
     m_pendingBlock.store(-1);
     m_pendingProgress.store(-1);
 
-    MainHostLock lock(FindMainRunner(this));
+    HostLock lock(FindMainRunner(this));
     TapeDeck& deck = *m_host.GetTapeDeck();
     const uint64_t current = deck.currentBlock;
     const bool moreInfo = Config::Get().TapeBrowserShowMoreInfo;
@@ -292,7 +292,7 @@ void TapeBrowserWin::OnIdle(wxIdleEvent& event) {
     ShowBlockProgress(static_cast<uint32_t>(progress));
   }
   if (m_stateRefresh.exchange(false)) {
-    MainHostLock lock(FindMainRunner(this));
+    HostLock lock(FindMainRunner(this));
     UpdateTitleAndStatus(*m_host.GetTapeDeck());
   }
 }
@@ -313,7 +313,7 @@ void TapeBrowserWin::OnMenuOpen(wxMenuEvent& event) {
     if (wxMenuItem* item = m_menubar->FindItem(id)) item->Enable(on);
   };
   if (menu == m_menuFile) {
-    MainHostLock lock(FindMainRunner(this));
+    HostLock lock(FindMainRunner(this));
     TapeDeck& deck = *m_host.GetTapeDeck();
     const bool present = deck.tapePresent;
     const bool running = IsRunningPhase(deck.phase);
@@ -333,7 +333,7 @@ void TapeBrowserWin::OnMenuOpen(wxMenuEvent& event) {
     m_menuView->Check(kMoreInfo, config.TapeBrowserShowMoreInfo);
   }
   if (menu == m_menuTools) {
-    MainHostLock lock(FindMainRunner(this));
+    HostLock lock(FindMainRunner(this));
     TapeDeck& deck = *m_host.GetTapeDeck();
     const std::optional<uint64_t> block = SelectedBlock(deck);
     enable(kSaveBlock, block.has_value() && IsSingleSavableTapeBlock(deck.GetBlocks()[*block].type));
@@ -344,7 +344,7 @@ void TapeBrowserWin::OnMenuOpen(wxMenuEvent& event) {
 
 void TapeBrowserWin::OnMenuClose(wxMenuEvent& event) {
   event.Skip();
-  MainHostLock lock(FindMainRunner(this));
+  HostLock lock(FindMainRunner(this));
   UpdateTitleAndStatus(*m_host.GetTapeDeck());
 }
 

@@ -17,7 +17,7 @@
 #include "core/machine/machine.h"
 #include "core/machine/observer.h"
 #include "core/peripherals/controller_profiles.h"
-#include "debugger/host_lock.h"
+#include "host_lock.h"
 #include "gui_settings.h"
 #include "main_win.h"
 #include "message_boxes.h"
@@ -126,8 +126,8 @@ Options::Options(wxWindow* parent, unsigned page, MachineHost* machineHost)
 
 Options::~Options() = default;
 
-std::unique_ptr<DialogHostLock> Options::LockHost() const {
-  return host != nullptr ? std::make_unique<DialogHostLock>(*host) : nullptr;
+std::unique_ptr<HostLock> Options::LockHost() const {
+  return host != nullptr ? std::make_unique<HostLock>(*host) : nullptr;
 }
 
 bool Options::LoadPages() {
@@ -233,7 +233,7 @@ void Options::OnOK(wxCommandEvent&) {
   }
   std::vector<std::size_t> restartPages;
   {
-    std::unique_ptr<DialogHostLock> guard = LockHost();
+    std::unique_ptr<HostLock> guard = LockHost();
     ApplyProfiles();
     for (std::size_t i = 0; i < pages.size(); ++i) {
       pages[i].second->SaveToConfig();
@@ -289,7 +289,7 @@ void Options::OnOK(wxCommandEvent&) {
 
 void Options::ResetMachine() {
   if (host == nullptr) return;
-  std::unique_ptr<DialogHostLock> guard = LockHost();
+  std::unique_ptr<HostLock> guard = LockHost();
   Machine* machine = host->GetMachine();
   if (machine == nullptr) return;
   machine->StopKeyboardAssist();

@@ -18,7 +18,7 @@
 
 #include "layouts/options_form.h"
 
-class DialogHostLock;
+class HostLock;
 class MachineHost;
 class OptionsPage;
 class ProfileManager;
@@ -34,7 +34,7 @@ class Options : public OptionsForm {
 
   // The machine lock of the host while a main window's emulation thread
   // runs it (none for a host without one).
-  std::unique_ptr<DialogHostLock> LockHost() const;
+  std::unique_ptr<HostLock> LockHost() const;
 
   // For the pages and the tests.
   std::size_t PageCount() const { return pages.size(); }

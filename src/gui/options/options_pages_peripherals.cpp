@@ -19,7 +19,7 @@
 #include "core/machine/machine.h"
 #include "core/machine/peripheral.h"
 #include "core/peripherals/controller_profiles.h"
-#include "debugger/host_lock.h"
+#include "host_lock.h"
 #include "file_dialogs.h"
 #include "file_preview.h"
 #include "gui_texts.h"
@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kModelEntries = 9;
 
-std::unique_ptr<DialogHostLock> Lock(const OptionsPage& page) {
+std::unique_ptr<HostLock> Lock(const OptionsPage& page) {
   return page.optionsDialog != nullptr ? page.optionsDialog->LockHost() : nullptr;
 }
 
@@ -74,7 +74,7 @@ bool OptionsPagePeripherals::LoadFromConfig() {
   modelPeripherals = config.model_peripherals;
   customisations = config.snapshot_customisations;
   if (MachineHost* host = HostOf(*this)) {
-    std::unique_ptr<DialogHostLock> guard = Lock(*this);
+    std::unique_ptr<HostLock> guard = Lock(*this);
     selection = static_cast<int32_t>(host->GetModel());
   }
   for (int model = 0; model < kModelEntries; ++model) {
@@ -141,7 +141,7 @@ void OptionsPagePeripherals::RefreshPeripheralList() {
   listedPeripherals.clear();
   int profileItem = 0;
   {
-    std::unique_ptr<DialogHostLock> guard = Lock(*this);
+    std::unique_ptr<HostLock> guard = Lock(*this);
     uint32_t set = 0;
     Model model = Model::none;
     bool list = true;
@@ -233,7 +233,7 @@ void OptionsPagePeripherals::OnControllerProfileSelected(wxCommandEvent&) {
 void OptionsPagePeripherals::OnBrowse(wxCommandEvent&) {
   wxString wildcard;
   if (MachineHost* host = HostOf(*this)) {
-    std::unique_ptr<DialogHostLock> guard = Lock(*this);
+    std::unique_ptr<HostLock> guard = Lock(*this);
     wildcard = BuildFileDialogFilter(*host, static_cast<FileClass>(0), false);
   }
   const std::vector<std::string> paths = s_chooseFiles(this, wildcard);

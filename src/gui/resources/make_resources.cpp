@@ -124,7 +124,6 @@ int main(int argc, char** argv) {
       {"cut.png", 0x404040, [](int x, int y) { const int a = (x - 4) * (x - 4) + (y - 12) * (y - 12), b = (x - 11) * (x - 11) + (y - 12) * (y - 12); return (a <= 5 && a >= 2) || (b <= 5 && b >= 2) || (y <= 9 && (x == 5 + y / 2 || x == 10 - y / 2)); }},
       {"paste.png", 0xA07030, [](int x, int y) { return (Box(x, y, 2, 2, 13, 14) && (x == 2 || x == 13 || y == 14 || y == 2)) || Box(x, y, 5, 1, 10, 3) || (Box(x, y, 5, 6, 10, 11) && y % 2 == 0); }},
       // The floppy disk window.
-      {"eject.png", 0x404040, [](int x, int y) { return (y >= 2 && y <= 8 && x >= 7 - (y - 2) && x <= 8 + (y - 2)) || Box(x, y, 1, 11, 14, 13); }},
       {"lock.png", 0xB08020, [](int x, int y) { const int dx = x - 7, dy = y - 5; const int r = dx * dx + dy * dy; return Box(x, y, 2, 7, 13, 14) || (r <= 20 && r >= 9 && dy <= 2); }},
       {"disk_map.png", 0x2080A0, [](int x, int y) { return Box(x, y, 1, 1, 14, 14) && (x % 4 != 0) && (y % 4 != 0); }},
   };

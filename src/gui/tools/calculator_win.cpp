@@ -7,7 +7,7 @@
 #include "core/database/config.h"
 #include "core/devtools/debugger_eval_expr.h"
 #include "core/host/machine_host.h"
-#include "debugger/host_lock.h"
+#include "host_lock.h"
 #include "debugger/select_symbol_dlg.h"
 #include "tool_windows.h"
 #include "tools/calculator_texts.h"
@@ -61,7 +61,7 @@ void CalculatorWin::Notify(int code, int) {
 
 void CalculatorWin::Recalculate() {
   const std::string input = WxStringToUtf8(m_inputText->GetValue());
-  DialogHostLock lock(*m_host);
+  HostLock lock(*m_host);
   const calculator::Outcome outcome = calculator::Evaluate(m_host->GetDebuggerEvaluator(), input);
   if (outcome.ok) {
     m_decValue->ChangeValue(outcome.decimal);

@@ -9,7 +9,7 @@
 
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
-#include "debugger/host_lock.h"
+#include "host_lock.h"
 #include "tool_windows.h"
 #include "tools/keyboard_assist_logic.h"
 #include "widgets.h"
@@ -34,7 +34,7 @@ KeyboardAssistDlg::KeyboardAssistDlg(wxWindow* parent, MachineHost& host)
   m_commandCombo->SetMaxLength(kCommandMaxLength);
   std::vector<std::string> lines;
   {
-    DialogHostLock lock(*m_host);
+    HostLock lock(*m_host);
     const Machine* machine = m_host->GetMachine();
     const int32_t model = machine != nullptr ? machine->GetModel() : static_cast<int32_t>(Model::spectrum_48k);
     lines = keyboard_assist::RecentLines(model);
@@ -54,7 +54,7 @@ void KeyboardAssistDlg::UpdatePreview() {
   const std::string line = WxStringToUtf8(m_commandCombo->GetValue());
   keyboard_assist::Preview preview;
   {
-    DialogHostLock lock(*m_host);
+    HostLock lock(*m_host);
     const Machine* machine = m_host->GetMachine();
     if (machine != nullptr) {
       preview = keyboard_assist::MakePreview(line, machine->GetModel());
@@ -70,7 +70,7 @@ void KeyboardAssistDlg::UpdatePreview() {
 void KeyboardAssistDlg::OnSend() {
   const std::string line = WxStringToUtf8(m_commandCombo->GetValue());
   const bool followWithEnter = m_followWithEnter->GetValue();
-  DialogHostLock lock(*m_host);
+  HostLock lock(*m_host);
   Machine* machine = m_host->GetMachine();
   if (machine == nullptr) return;
   if (keyboard_assist::Send(*machine, line, followWithEnter) == Status::ok) EndModal(wxID_OK);

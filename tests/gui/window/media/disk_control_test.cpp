@@ -119,23 +119,37 @@ TEST_F(DiskControlTest, InsertShowsDriveAWithItsPathAndOneBoxPerSector) {
 
   // On screen: each box fully inside the client area has a black outline
   // and the resting fill.
-  const wxImage shot = Screenshot(map, wxRect(wxPoint(0, 0), client));
-  ASSERT_TRUE(shot.IsOk());
-  int boxes = 0;
-  for (const DiskMapCell& cell : cells) {
-    if (cell.formatted == 0 || cell.x + 10 > client.x || cell.y + cell.height > client.y) continue;
-    const bool outline = shot.GetRed(cell.x, cell.y) < 40 && shot.GetGreen(cell.x, cell.y) < 40 &&
-                         shot.GetBlue(cell.x, cell.y) < 40;
-    const int r = shot.GetRed(cell.x + 4, cell.y + 4), g = shot.GetGreen(cell.x + 4, cell.y + 4),
-              b = shot.GetBlue(cell.x + 4, cell.y + 4);
-    const bool rest = r == 203 && g == 254 && b == 253;
-    if (outline && rest) ++boxes;
-  }
+  const auto countBoxes = [&](const wxImage& shot) {
+    int boxes = 0;
+    for (const DiskMapCell& cell : cells) {
+      if (cell.formatted == 0 || cell.x + 10 > client.x || cell.y + cell.height > client.y) continue;
+      const bool outline = shot.GetRed(cell.x, cell.y) < 40 && shot.GetGreen(cell.x, cell.y) < 40 &&
+                           shot.GetBlue(cell.x, cell.y) < 40;
+      const int r = shot.GetRed(cell.x + 4, cell.y + 4), g = shot.GetGreen(cell.x + 4, cell.y + 4),
+                b = shot.GetBlue(cell.x + 4, cell.y + 4);
+      if (outline && r == 203 && g == 254 && b == 253) ++boxes;
+    }
+    return boxes;
+  };
   int whole = 0;
   for (const DiskMapCell& cell : cells) {
     if (cell.formatted != 0 && cell.x + 10 <= client.x && cell.y + cell.height <= client.y) ++whole;
   }
   EXPECT_GT(whole, 0);
+  // The virtual X server's picture can lag behind while other windows of
+  // the run come and go: raise and look again for a while.
+  int boxes = -1;
+  for (int attempt = 0; attempt < 25 && boxes != whole; ++attempt) {
+    if (attempt > 0) {
+      win->Raise();
+      map->Refresh();
+      map->Update();
+      Pump(200);
+    }
+    const wxImage shot = Screenshot(map, wxRect(wxPoint(0, 0), client));
+    ASSERT_TRUE(shot.IsOk());
+    boxes = countBoxes(shot);
+  }
   EXPECT_EQ(boxes, whole);
   // The hover text of the first box names its sector.
   ASSERT_FALSE(cells.empty());
