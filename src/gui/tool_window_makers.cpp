@@ -6,6 +6,8 @@
 #include "debugger/edit_breakpoint_dlg.h"
 #include "media/rzx_studio_win.h"
 #include "media/rzx_verifier_win.h"
+#include "media/search_win.h"
+#include "media/zx_printer_win.h"
 
 namespace tool_windows {
 
@@ -14,6 +16,8 @@ void RegisterBuiltIns() {
   RegisterRZXStudio();
   RegisterEditBreakpointDialog();
   RegisterRZXVerifier();
+  RegisterZXPrinterWin();
+  RegisterSearchWin();
 }
 
 }  // namespace tool_windows
