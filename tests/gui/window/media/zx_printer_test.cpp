@@ -191,17 +191,19 @@ TEST_F(ZXPrinterTest, RomPrintingShowsOnThePaper) {
   ASSERT_TRUE(WaitFor([&] {
     return WithHost([](MachineHost& host) { return host.GetMachine()->ReadWord(23672) > 50; });
   }, 20));
-  // What LPRINT "A" does: open stream 3, print the letter and a carriage
-  // return through RST 16, then wait.
+  // What COPY does: the ROM sends the 176 pixel rows of the screen's top
+  // 22 lines to the printer; the screen holds four dots of every eight.
   WithHost([](MachineHost& host) {
     Machine& m = *host.GetMachine();
-    const uint8_t code[] = {0x3E, 0x03, 0xCD, 0x01, 0x16, 0x3E, 0x41, 0xD7, 0x3E, 0x0D, 0xD7, 0x18, 0xFE};
+    for (uint16_t a = 0x4000; a < 0x5800; ++a) m.WriteByte(a, 0xF0);
+    const uint8_t code[] = {0xCD, 0xAC, 0x0E, 0x18, 0xFE};  // CALL COPY; JR $
     for (uint16_t i = 0; i < sizeof code; ++i) m.WriteByte(static_cast<uint16_t>(0x8000 + i), code[i]);
     m.GetZ80().PC = 0x8000;
     m.GetZ80().Halted = false;
     return 0;
   });
-  ASSERT_TRUE(StatusIs(win, "Roll Length 8*"));
+  // The paper moves at the printer's own pace: a few seconds for 176 rows.
+  ASSERT_TRUE(WaitFor([&] { return Status(win) == "Roll Length 176*"; }, 30)) << Status(win).utf8_string();
   win->Raise();
   win->PaintNow();
   Pump(200);
@@ -211,7 +213,8 @@ TEST_F(ZXPrinterTest, RomPrintingShowsOnThePaper) {
   for (int y = 192; y < 200; ++y) {
     for (int x = 0; x < 8; ++x) dots += Black(view, x, y);
   }
-  EXPECT_GT(dots, 8);
+  EXPECT_EQ(dots, 32);
+  EXPECT_TRUE(Black(view, 3, 199) && !Black(view, 4, 199) && Grey(view, 0, 23));
   const wxImage shot = Screenshot(win, wxRect(0, 192, 8, 8));
   ASSERT_TRUE(shot.IsOk());
   for (int y = 0; y < 8; ++y) {
