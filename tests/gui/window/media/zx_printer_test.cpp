@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -82,6 +84,10 @@ class ZXPrinterTest : public ::testing::Test {
     win->GetEventHandler()->ProcessEvent(event);
     Pump(20);
   }
+  static void OpenMenu(ZXPrinterWin* win, std::size_t index) {
+    wxMenuEvent open(wxEVT_MENU_OPEN, 0, win->GetMenuBar()->GetMenu(index));
+    win->GetEventHandler()->ProcessEvent(open);
+  }
   static wxImage View(ZXPrinterWin* win) { return win->RollBitmap().ConvertToImage(); }
   static bool Black(const wxImage& image, int x, int y) {
     return image.GetRed(x, y) == 0 && image.GetGreen(x, y) == 0 && image.GetBlue(x, y) == 0;
@@ -129,6 +135,11 @@ TEST_F(ZXPrinterTest, FollowsThePrinterAsItComesFeedsAndIsCleared) {
   ASSERT_NE(win, nullptr);
   ASSERT_TRUE(StatusIs(win, "ZX Printer Not Present"));
   EXPECT_TRUE(Grey(View(win), 0, 199));
+  OpenMenu(win, 0);
+  OpenMenu(win, 1);
+  wxMenuBar* bar = win->GetMenuBar();
+  EXPECT_FALSE(bar->IsEnabled(1001) || bar->IsEnabled(1002) || bar->IsEnabled(1006) || bar->IsEnabled(wxID_COPY));
+  Command(win, 1006);  // nothing without a printer
 
   SetPrinter(true);
   ASSERT_TRUE(StatusIs(win, "Roll empty"));
@@ -136,6 +147,9 @@ TEST_F(ZXPrinterTest, FollowsThePrinterAsItComesFeedsAndIsCleared) {
   ASSERT_TRUE(StatusIs(win, "Roll Length 1*"));
   Command(win, 1007);
   ASSERT_TRUE(StatusIs(win, "Roll Length 9*"));
+  OpenMenu(win, 0);
+  OpenMenu(win, 1);
+  EXPECT_TRUE(bar->IsEnabled(1001) && bar->IsEnabled(1002) && bar->IsEnabled(1004) && bar->IsEnabled(wxID_COPY));
 
   // 10 rows fill the bottom ten lines; 300 rows show their newest 200.
   WithPrinter([](ZXPrinter& p) { return p.SetRoll(DiagonalRoll(10)); });
@@ -259,6 +273,26 @@ TEST_F(ZXPrinterTest, SavedRollLoadsBackAndBadFilesAreRefused) {
   ASSERT_TRUE(StatusIs(win, "Roll Length 501"));
   EXPECT_EQ(WithPrinter([](ZXPrinter& p) { return p.GetRollBytes(); }), expected);
 
+  // The recent list's entry loads the file again.
+  OpenMenu(win, 0);
+  wxMenuItem* recent = win->GetMenuBar()->FindItem(ZXPrinterWin::kFirstRecentId);
+  ASSERT_NE(recent, nullptr);
+  EXPECT_TRUE(recent->GetItemLabel().Contains(wxString::FromUTF8(saved.string())));
+  WithPrinter([](ZXPrinter& p) { return p.SetRoll(DiagonalRoll(4)); });
+  ASSERT_TRUE(StatusIs(win, "Roll Length 4"));
+  Command(win, ZXPrinterWin::kFirstRecentId);
+  ASSERT_TRUE(StatusIs(win, "Roll Length 501"));
+
+  // A file that cannot be written is named in the save error.
+  {
+    DialogScript script;
+    const fs::path bad = saved / "x.zxprl";
+    script.ExpectFile("Save ZX Printer Roll", bad.string());
+    script.Expect("Unable to save paper roll file:\n" + bad.string(), wxID_OK);
+    Command(win, 1002);
+    EXPECT_TRUE(script.AllAnswered());
+  }
+
   // Refused files leave the roll and say why.
   std::vector<uint8_t> truncated = velvtest::ReadFileBytes(saved);
   truncated.resize(truncated.size() / 2);
@@ -309,7 +343,6 @@ TEST_F(ZXPrinterTest, ImagesFollowTheEndingOfTheChosenPath) {
     Command(win, 1004);
     EXPECT_TRUE(script.AllAnswered()) << path;
   }
-  Config::Get().ZXPrinterExportLines = 0;
   const std::vector<uint8_t> text = velvtest::ReadFileBytes(pbm);
   EXPECT_EQ(std::string(text.begin(), text.begin() + 2), "P1");
   EXPECT_NE(std::string(text.begin(), text.begin() + 40).find("256 500"), std::string::npos);
@@ -323,6 +356,16 @@ TEST_F(ZXPrinterTest, ImagesFollowTheEndingOfTheChosenPath) {
   ASSERT_TRUE(image.LoadFile(bmp.string(), wxBITMAP_TYPE_BMP));
   EXPECT_EQ(image.GetSize(), wxSize(768, 192));
 
+  // Copy puts the roll on the clipboard as a picture.
+  Command(win, wxID_COPY);
+  {
+    wxClipboardLocker locker;
+    ASSERT_FALSE(!locker);
+    wxBitmapDataObject data;
+    ASSERT_TRUE(wxTheClipboard->GetData(data));
+    EXPECT_EQ(data.GetBitmap().GetSize(), wxSize(768, 192));
+  }
+
   // A path under a regular file cannot be written.
   DialogScript script;
   const fs::path bad = jpg / "x.png";
@@ -330,6 +373,7 @@ TEST_F(ZXPrinterTest, ImagesFollowTheEndingOfTheChosenPath) {
   script.Expect("Unable to save printer image:", wxID_OK);
   Command(win, 1004);
   EXPECT_TRUE(script.AllAnswered());
+  Config::Get().ZXPrinterExportLines = 0;
 }
 
 }  // namespace
