@@ -155,6 +155,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
 
   m_hostKeyboard = std::make_unique<KeyboardState>();
   m_host = std::make_unique<MachineHost>(m_hostKeyboard.get(), &m_mouse);
+  m_host->SetHasOwner(true);  // the window offers the choice at a TZX select block
   m_host->ClearLoadMessages();
 
   if (LuaInterface* lua = m_host->GetLuaInterface()) {

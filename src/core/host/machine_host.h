@@ -467,8 +467,10 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   TapeDeck* GetTapeDeck() override { return m_tapeDeck.get(); }
   bool GetTapeAutoLoad() const override { return m_tapeAutoLoad; }
   bool GetTapeFlashLoad() const override { return m_tapeFlashLoad; }
-  // No host answers a tape's select block yet.
-  bool HasOwner() const override { return false; }
+  // Whether the host has an owner that answers a tape's select block (only
+  // the main window's host has one); without it the deck stops there.
+  bool HasOwner() const override { return m_hasOwner; }
+  void SetHasOwner(bool owner) { m_hasOwner = owner; }
   Status QueueKeyboardAssist(Machine& machine, const std::string& text, bool pressEnter) override;
   // Into the recent list of the file's class.
   void AddRecentFile(const std::filesystem::path& path) override;
@@ -674,6 +676,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   ExecutionState m_executionState = ExecutionState::Paused;
   uint64_t m_frameCount = 0;
   std::unique_ptr<TapeDeck> m_tapeDeck;
+  bool m_hasOwner = false;
   std::unique_ptr<RZXGenerator> m_rzxGenerator;
   int32_t m_runToBreakpointId = 0;
   // The debugger's expression evaluator and what it reads of the host.

@@ -31,6 +31,16 @@ constexpr uint32_t kToneTickShift = 19;       // 8 chip cycles, 16.16
 // How many channels a set of channel bits holds.
 constexpr int32_t kChannelCount[8] = {0, 1, 1, 2, 1, 2, 2, 3};
 
+// For each set of channels on the envelope, how many of them each set of
+// sounding channels holds.
+constexpr std::array<std::array<int32_t, 8>, 8> kEnvelopeCounts = [] {
+  std::array<std::array<int32_t, 8>, 8> counts{};
+  for (uint32_t on = 0; on < 8; ++on) {
+    for (uint32_t set = 0; set < 8; ++set) counts[on][set] = kChannelCount[set & on];
+  }
+  return counts;
+}();
+
 constexpr uint32_t kShapeHold = 1;
 constexpr uint32_t kShapeAlternate = 2;
 constexpr uint32_t kShapeAttack = 4;
@@ -65,7 +75,7 @@ AY8912::AY8912(Machine& machine, uint32_t outputRate, uint32_t clock, int32_t mo
       // tones come out a little flat (0.5 % at 1.7734 MHz).
       m_step(outputRate != 0 ? (clock / outputRate) * 65536u : 0),
       m_decayOrder(DecayOrderForModel(model)) {
-  m_log.reserve(40);
+  m_log.resize(64);
   // A write's sample, tstate * samples / frame length, is worked out with a
   // multiplication by the frame length's reciprocal, scaled so that the
   // result is exact for every T-state of the frame: with the largest
@@ -101,6 +111,7 @@ void AY8912::SetVolume(int32_t volume) {
   for (std::size_t i = 1; i < 16; ++i) {
     m_levels[i] = static_cast<int16_t>((b * kVolumeTable[i] + 32768u) / 65535u);
   }
+  m_envLevel = m_levels[static_cast<uint32_t>(m_envVolume) & 15];
   UpdateMix();
 }
 
@@ -111,12 +122,14 @@ void AY8912::Reset() {
   m_registers.fill(0);
   m_applied.fill(0);
   m_floatingTime = 0;
-  m_log.clear();
+  m_logSize = 0;
   m_replayed = 0;
   m_envPeriod = 0;
+  m_envLimit = 1;
   m_envCycles = 0;
   m_envStep = 0;
   m_envVolume = 0;
+  m_envLevel = m_levels[0];
   m_envCounter = 0;
   m_envAccumulator = 0;
   m_envShape = 0;
@@ -129,10 +142,11 @@ void AY8912::Reset() {
 }
 
 void AY8912::SetRegister(uint8_t reg, uint8_t value) {
-  if (reg < 16 && m_replayed < m_log.size()) {
-    const auto first = m_log.begin() + static_cast<std::ptrdiff_t>(m_replayed);
-    m_log.erase(std::remove_if(first, m_log.end(), [reg](const LoggedWrite& w) { return w.reg == reg; }),
-                m_log.end());
+  if (reg < 16 && m_replayed < m_logSize) {
+    LoggedWrite* const begin = m_log.data();
+    LoggedWrite* const end =
+        std::remove_if(begin + m_replayed, begin + m_logSize, [reg](const LoggedWrite& w) { return w.reg == reg; });
+    m_logSize = static_cast<std::size_t>(end - begin);
   }
   ApplyRegister(reg, value);
 }
@@ -160,6 +174,7 @@ void AY8912::ApplyRegister(uint8_t reg, uint8_t value) {
       break;
     case 11: case 12:
       m_envPeriod = uint32_t{m_applied[12]} * 256u + m_applied[11];
+      m_envLimit = m_envPeriod != 0 ? m_envPeriod : 1;
       break;
     case 7:
       UpdateMix();
@@ -179,16 +194,14 @@ void AY8912::ApplyRegister(uint8_t reg, uint8_t value) {
   }
 }
 
-void AY8912::WriteRegister(uint8_t value, uint32_t tstate) {
-  if (LogLevel() >= kLogNormal) {
-    Log("Setting register " + std::to_string(m_selected) + " data " + std::to_string(value));
-  }
-  if (m_selected >= 16) {
-    m_floating = value;
-    m_floatingTime = m_machine.GetTotalTStates();
-    return;
-  }
-  m_registers[m_selected] = static_cast<uint8_t>(value & kRegisterMasks[m_selected]);
+void AY8912::LogWrite(uint8_t value) const {
+  Log("Setting register " + std::to_string(m_selected) + " data " + std::to_string(value));
+}
+
+void AY8912::LogRegisterWrite(uint8_t value, uint32_t tstate) {
+  // The log keeps the value as the register holds it.
+  value = static_cast<uint8_t>(value & kRegisterMasks[m_selected]);
+  m_registers[m_selected] = value;
   // A write at or past the frame's end lands after the last sample; it is
   // applied at the next frame start.
   uint32_t position = 0xFFFF;
@@ -201,7 +214,28 @@ void AY8912::WriteRegister(uint8_t value, uint32_t tstate) {
   } else if (m_frameLength == 0) {
     position = 0;
   }
-  m_log.push_back({static_cast<uint16_t>(position), m_selected, value});
+  m_log[m_logSize++] = {static_cast<uint16_t>(position), m_selected, value};
+}
+
+void AY8912::WriteRegister(uint8_t value, uint32_t tstate) {
+  // The usual write (logging off, a sound register, room in the log) makes
+  // no call, so it needs no stack frame; the rest goes out of line.
+  if (LogLevel() >= kLogNormal || m_selected >= 16 || m_logSize == m_log.size()) [[unlikely]] {
+    WriteRegisterSlowly(value, tstate);
+    return;
+  }
+  LogRegisterWrite(value, tstate);
+}
+
+void AY8912::WriteRegisterSlowly(uint8_t value, uint32_t tstate) {
+  if (LogLevel() >= kLogNormal) LogWrite(value);
+  if (m_selected >= 16) {
+    m_floating = value;
+    m_floatingTime = m_machine.GetTotalTStates();
+    return;
+  }
+  if (m_logSize == m_log.size()) m_log.resize(m_log.size() * 2 + 16);
+  LogRegisterWrite(value, tstate);
 }
 
 uint8_t AY8912::ReadRegister() {
@@ -225,6 +259,10 @@ void AY8912::UpdateMix() {
   const uint8_t mixer = m_applied[7];
   m_mix.toneOff = mixer & 7u;
   m_mix.noiseOff = (mixer >> 3) & 7u;
+  for (uint32_t state = 0; state < 16; ++state) {
+    const uint32_t noiseGate = (state & 8u) ? 7u : m_mix.noiseOff;
+    m_mix.sounding[state] = static_cast<uint8_t>(((state & 7u) | m_mix.toneOff) & noiseGate);
+  }
   m_mix.envelopeChannels = 0;
   for (uint32_t c = 0; c < 3; ++c) {
     const uint8_t volume = m_applied[8 + c];
@@ -252,18 +290,19 @@ void AY8912::UpdateFixedSums() {
   const int32_t b = m_mix.fixedLevels[1];
   const int32_t c = m_mix.fixedLevels[2];
   m_mix.fixedSums = {0, a, b, a + b, c, a + c, b + c, a + b + c};
+  m_mix.envelopeCounts = kEnvelopeCounts[m_mix.envelopeChannels & 7u];
 }
 
 void AY8912::StartFrame() {
   // Whatever the last mix did not replay (writes past its last sample, or
   // the whole log when the chip was not mixed) reaches the generators now,
   // in order, so they follow the registers.
-  while (m_replayed < m_log.size()) {
+  while (m_replayed < m_logSize) {
     const LoggedWrite& w = m_log[m_replayed++];
     ApplyRegister(w.reg, w.value);
   }
-  m_highestWriteCount = std::max<uint64_t>(m_highestWriteCount, m_log.size());
-  m_log.clear();
+  m_highestWriteCount = std::max<uint64_t>(m_highestWriteCount, m_logSize);
+  m_logSize = 0;
   m_replayed = 0;
   if (LogLevel() >= kLogVerbose) LogState();
 }
@@ -296,166 +335,147 @@ void AY8912::EnvelopeStep() {
     ++m_envCycles;
     if (s & kShapeAlternate) m_envShape ^= kShapeAttack;
   }
+  m_envLevel = m_levels[static_cast<uint32_t>(m_envVolume) & 15];
 }
 
 void AY8912::MixInto(std::vector<int16_t>& buffer) {
-  // The whole frame runs with the generators' state in locals. The writes
-  // logged for a sample are taken in before it: the tone periods, the mixer,
-  // the volumes and the envelope period change the locals directly; the
-  // envelope shape and the floating register go through ApplyRegister. The
-  // envelope steps work on the members, which nothing here caches.
+  // One pass over the frame's samples. The generators' counters run in
+  // locals; the values that change only with a register write (the periods,
+  // the mixer tables) are read from the members, which the writes update.
+  // The writes logged for a sample are taken in before it.
   const uint32_t count = static_cast<uint32_t>(buffer.size());
   int16_t* const out = buffer.data();
-  const LoggedWrite* const log = m_log.data();
-  const std::size_t logSize = m_log.size();
-  std::size_t next = m_replayed;
+  const LoggedWrite* next = m_log.data() + m_replayed;
+  const LoggedWrite* const logEnd = m_log.data() + m_logSize;
+  // The sample of the next write: past every sample when none is left.
+  uint32_t due = next != logEnd ? next->position : UINT32_MAX;
 
-  const uint32_t step = m_step;
   // Chip cycles (16.16) since the last envelope tick. The tones tick every
   // 8 cycles, so their count comes from the same sum.
   uint32_t envAccumulator = m_envAccumulator;
   uint32_t envCounter = m_envCounter;
-  // A period of 0 counts as 1, so the counter never runs ahead of it.
-  uint32_t envPeriod = m_envPeriod != 0 ? m_envPeriod : 1;
   uint32_t noiseCounter = m_noiseCounter;
   uint32_t noiseRegister = m_noiseRegister;
-  uint32_t noiseOutput = m_noiseOutput ? 1 : 0;
-  uint32_t noisePeriod = m_applied[6];
   uint32_t counter0 = m_tones[0].counter, counter1 = m_tones[1].counter,
            counter2 = m_tones[2].counter;
-  uint32_t period0 = m_tones[0].period, period1 = m_tones[1].period, period2 = m_tones[2].period;
-  uint32_t outputs = m_toneOutputs;
-  uint32_t toneOff = m_mix.toneOff;
-  uint32_t noiseOff = m_mix.noiseOff;
-  uint32_t envelopeChannels = m_mix.envelopeChannels;
-  const int32_t* const fixedSums = m_mix.fixedSums.data();
+  // The tone outputs in bits 0-2 and the noise output in bit 3.
+  uint32_t outputs = (m_toneOutputs & 7u) | (m_noiseOutput ? 8u : 0u);
 
   // A new tone period; the counter is divided down only when the period has
   // come down to it.
-  const auto tonePeriod = [this](uint32_t c, uint32_t& period, uint32_t& counter) {
-    period = uint32_t{m_applied[2 * c + 1]} * 256u + m_applied[2 * c];
+  const auto tonePeriod = [this](uint32_t c, uint32_t& counter) {
+    uint32_t period = uint32_t{m_applied[2 * c + 1]} * 256u + m_applied[2 * c];
     if (period == 0) period = 1;
+    m_tones[c].period = period;
     if (counter >= period) counter %= period;
   };
 
-  uint32_t i = 0;
-  while (i < count) {
-    // The writes due at this sample.
-    while (next < logSize && log[next].position <= i) {
-      const uint8_t reg = log[next].reg;
-      const uint8_t value = log[next].value;
-      ++next;
-      if (reg >= 16) {
-        ApplyRegister(reg, value);
-        continue;
-      }
-      m_applied[reg] = static_cast<uint8_t>(value & kRegisterMasks[reg]);
-      switch (reg) {
-        case 0: case 1:
-          tonePeriod(0, period0, counter0);
-          break;
-        case 2: case 3:
-          tonePeriod(1, period1, counter1);
-          break;
-        case 4: case 5:
-          tonePeriod(2, period2, counter2);
-          break;
-        case 6:
-          noiseCounter = 0;
-          noisePeriod = m_applied[6];
-          break;
-        case 7:
-          UpdateMix();
-          toneOff = m_mix.toneOff;
-          noiseOff = m_mix.noiseOff;
-          envelopeChannels = m_mix.envelopeChannels;
-          break;
-        case 8: case 9: case 10:
-          UpdateChannelMix(reg - 8u);
-          envelopeChannels = m_mix.envelopeChannels;
-          break;
-        case 11: case 12:
-          m_envPeriod = uint32_t{m_applied[12]} * 256u + m_applied[11];
-          envPeriod = m_envPeriod != 0 ? m_envPeriod : 1;
-          break;
-        case 13:
-          // The cycle restarts; the old volume is heard until the first step.
-          m_envCycles = 0;
-          m_envStep = 0;
-          envCounter = 0;
-          m_envShape = m_applied[13];
-          break;
-        default:
-          break;
-      }
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i >= due) [[unlikely]] {
+      // The writes due at this sample.
+      do {
+        // Only sound registers are logged, their values masked.
+        const uint8_t reg = next->reg & 15u;
+        const uint8_t value = next->value;
+        ++next;
+        m_applied[reg] = value;
+        switch (reg) {
+          case 0: case 1:
+            tonePeriod(0, counter0);
+            break;
+          case 2: case 3:
+            tonePeriod(1, counter1);
+            break;
+          case 4: case 5:
+            tonePeriod(2, counter2);
+            break;
+          case 6:
+            noiseCounter = 0;
+            break;
+          case 7:
+            UpdateMix();
+            break;
+          case 8: case 9: case 10:
+            UpdateChannelMix(reg - 8u);
+            break;
+          case 11: case 12:
+            m_envPeriod = uint32_t{m_applied[12]} * 256u + m_applied[11];
+            m_envLimit = m_envPeriod != 0 ? m_envPeriod : 1;
+            break;
+          case 13:
+            // The cycle restarts; the old volume is heard until the first step.
+            m_envCycles = 0;
+            m_envStep = 0;
+            envCounter = 0;
+            m_envShape = m_applied[13];
+            break;
+          default:
+            break;
+        }
+      } while (next != logEnd && next->position <= i);
+      due = next != logEnd ? next->position : UINT32_MAX;
     }
-    // The run of samples up to the next write, with the registers fixed.
-    const uint32_t end = next < logSize ? std::min<uint32_t>(count, log[next].position) : count;
-    for (; i < end; ++i) {
-      // Envelope: one tick per 16 chip cycles.
-      const uint32_t cycles = envAccumulator + step;
-      const uint32_t ticks = cycles >> kEnvelopeTickShift;
-      const uint32_t toneTicks = (cycles >> kToneTickShift) - (envAccumulator >> kToneTickShift);
-      envAccumulator = cycles & ((1u << kEnvelopeTickShift) - 1);
-      envCounter += ticks;
-      while (envCounter >= envPeriod) {
-        envCounter -= envPeriod;
-        EnvelopeStep();
-      }
 
-      // Noise: a 17-bit shift register stepped every R6 envelope ticks.
-      noiseCounter += ticks;
-      while (noiseCounter >= noisePeriod) {
-        noiseCounter -= noisePeriod;
-        noiseOutput = noiseRegister & 1u;
-        if (noiseOutput) noiseRegister ^= 0x24000;
-        noiseRegister >>= 1;
-        if (noisePeriod == 0) break;
-      }
-      // The channels whose noise lets them sound.
-      const uint32_t noiseGate = noiseOutput ? 7u : noiseOff;
-
-      // Tones: one tick per 8 chip cycles; each output flips at most once
-      // per sample.
-      counter0 += toneTicks;
-      if (counter0 >= period0) {
-        counter0 -= period0;
-        outputs ^= 1u;
-      }
-      counter1 += toneTicks;
-      if (counter1 >= period1) {
-        counter1 -= period1;
-        outputs ^= 2u;
-      }
-      counter2 += toneTicks;
-      if (counter2 >= period2) {
-        counter2 -= period2;
-        outputs ^= 4u;
-      }
-
-      // Worked out without branches: which channels sound changes from
-      // sample to sample in no pattern the processor could guess, and a
-      // silent sample adds nothing. The sum saturates as MixSample does.
-      const uint32_t sounding = (outputs | toneOff) & noiseGate;
-      const int32_t sum = fixedSums[sounding] + kChannelCount[sounding & envelopeChannels] *
-                                                    m_levels[static_cast<uint32_t>(m_envVolume) & 15];
-      out[i] = static_cast<int16_t>(std::clamp(out[i] + sum, int32_t{INT16_MIN}, int32_t{INT16_MAX}));
+    // Envelope: one tick per 16 chip cycles. A period of 0 counts as 1, so
+    // the counter never runs ahead of it.
+    const uint32_t cycles = envAccumulator + m_step;
+    const uint32_t ticks = cycles >> kEnvelopeTickShift;
+    const uint32_t toneTicks = (cycles >> kToneTickShift) - (envAccumulator >> kToneTickShift);
+    envAccumulator = cycles & ((1u << kEnvelopeTickShift) - 1);
+    envCounter += ticks;
+    while (envCounter >= m_envLimit) {
+      envCounter -= m_envLimit;
+      EnvelopeStep();
     }
+
+    // Noise: a 17-bit shift register stepped every R6 envelope ticks.
+    const uint32_t noisePeriod = m_applied[6];
+    noiseCounter += ticks;
+    while (noiseCounter >= noisePeriod) {
+      noiseCounter -= noisePeriod;
+      const uint32_t bit = noiseRegister & 1u;
+      outputs = (outputs & 7u) | (bit << 3);
+      if (bit) noiseRegister ^= 0x24000;
+      noiseRegister >>= 1;
+      if (noisePeriod == 0) break;
+    }
+
+    // Tones: one tick per 8 chip cycles; each output flips at most once
+    // per sample.
+    counter0 += toneTicks;
+    if (counter0 >= m_tones[0].period) {
+      counter0 -= m_tones[0].period;
+      outputs ^= 1u;
+    }
+    counter1 += toneTicks;
+    if (counter1 >= m_tones[1].period) {
+      counter1 -= m_tones[1].period;
+      outputs ^= 2u;
+    }
+    counter2 += toneTicks;
+    if (counter2 >= m_tones[2].period) {
+      counter2 -= m_tones[2].period;
+      outputs ^= 4u;
+    }
+
+    // Worked out without branches: which channels sound changes from
+    // sample to sample in no pattern the processor could guess, and a
+    // silent sample adds nothing. The sum saturates as MixSample does.
+    const uint32_t sounding = m_mix.sounding[outputs];
+    const int32_t sum = m_mix.fixedSums[sounding] + m_mix.envelopeCounts[sounding] * m_envLevel;
+    out[i] = static_cast<int16_t>(std::clamp(out[i] + sum, int32_t{INT16_MIN}, int32_t{INT16_MAX}));
   }
-  m_replayed = next;
+  m_replayed = static_cast<std::size_t>(next - m_log.data());
 
   m_envAccumulator = envAccumulator;
   m_envCounter = envCounter;
   m_noiseCounter = noiseCounter;
   m_noiseRegister = noiseRegister;
-  m_noiseOutput = noiseOutput != 0;
+  m_noiseOutput = (outputs & 8u) != 0;
   m_tones[0].counter = counter0;
   m_tones[1].counter = counter1;
   m_tones[2].counter = counter2;
-  m_tones[0].period = period0;
-  m_tones[1].period = period1;
-  m_tones[2].period = period2;
-  m_toneOutputs = outputs;
+  m_toneOutputs = outputs & 7u;
 }
 
 void AY8912::DumpState(std::vector<std::string>& lines) const {

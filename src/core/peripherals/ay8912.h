@@ -76,14 +76,14 @@ class AY8912 : public EmulatedAudioDevice {
   uint32_t GetTonePeriod(int channel) const { return m_tones[static_cast<std::size_t>(channel)].period; }
   uint32_t GetEnvelopePeriod() const { return m_envPeriod; }
   uint8_t GetNoisePeriod() const { return m_applied[6]; }
-  std::size_t GetPendingWrites() const { return m_log.size(); }
+  std::size_t GetPendingWrites() const { return m_logSize; }
   uint64_t GetHighestWriteCount() const { return m_highestWriteCount; }
 
  private:
   struct LoggedWrite {
     uint16_t position;  // sample of the audio frame
-    uint8_t reg;
-    uint8_t value;
+    uint8_t reg;        // a sound register, 0-15
+    uint8_t value;      // masked to the register's width
   };
   struct Tone {
     uint32_t counter = 0;
@@ -97,11 +97,26 @@ class AY8912 : public EmulatedAudioDevice {
     uint32_t envelopeChannels = 0;  // bits 0-2: the channel follows the envelope
     std::array<int32_t, 3> fixedLevels{};  // 0 for a channel on the envelope
     std::array<int32_t, 8> fixedSums{};    // by set of sounding channels
+    // How many channels of each set follow the envelope.
+    std::array<int32_t, 8> envelopeCounts{};
+    // The set of sounding channels for each state of the generators: tone
+    // outputs in bits 0-2, the noise output in bit 3.
+    std::array<uint8_t, 16> sounding{};
   };
   void UpdateMix();
   void UpdateChannelMix(uint32_t channel);
-  // The sums of the fixed levels for each set of channels.
+  // The sums of the fixed levels and the envelope counts for each set of
+  // channels.
   void UpdateFixedSums();
+  // Log lines of a data-port write; out of line, so that a write not logged
+  // costs only the test.
+  [[gnu::noinline, gnu::cold]] void LogWrite(uint8_t value) const;
+  // A data-port write with logging on, to the floating register or with the
+  // log full.
+  [[gnu::noinline]] void WriteRegisterSlowly(uint8_t value, uint32_t tstate);
+  // Stores a sound register's new value and logs the write (the log has
+  // room).
+  [[gnu::always_inline]] inline void LogRegisterWrite(uint8_t value, uint32_t tstate);
   // Applies one value to the registers and the generators (log replay).
   void ApplyRegister(uint8_t reg, uint8_t value);
   // Out of line: it runs a few times a sample at most, and kept out of the
@@ -131,9 +146,11 @@ class AY8912 : public EmulatedAudioDevice {
   MixSettings m_mix;
   uint64_t m_floatingTime = 0;
   uint32_t m_envPeriod = 0;
+  uint32_t m_envLimit = 1;  // the envelope period, 0 counted as 1
   uint32_t m_envCycles = 0;
   uint32_t m_envStep = 0;
   int32_t m_envVolume = 0;
+  int32_t m_envLevel = 0;  // m_levels[m_envVolume]
   uint32_t m_envCounter = 0;
   // Chip cycles (16.16) into the current envelope tick; the tones' 8-cycle
   // ticks are counted from it too.
@@ -145,7 +162,10 @@ class AY8912 : public EmulatedAudioDevice {
   bool m_noiseOutput = false;
   DecayOrder m_decayOrder;
   uint32_t m_noiseRegister = 1;
+  // The frame's writes: the first m_logSize entries (the vector is only
+  // ever grown).
   std::vector<LoggedWrite> m_log;
+  std::size_t m_logSize = 0;
   std::size_t m_replayed = 0;  // log entries the generators have taken
   uint64_t m_highestWriteCount = 0;
 };

@@ -1,23 +1,14 @@
 #include "layouts/search_form.h"
 
-#include <wx/bitmap.h>
-#include <wx/filefn.h>
-#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/srchctrl.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
-namespace {
+#include "layouts/form_pictures.h"
 
-// A picture read from its file; a missing or unreadable one is no picture.
-wxBitmap Picture(const char* path) {
-  if (!wxFileExists(path)) return wxNullBitmap;
-  wxImage image;
-  if (!image.LoadFile(path, wxBITMAP_TYPE_ANY) || !image.IsOk()) return wxNullBitmap;
-  return wxBitmap(image);
-}
+namespace {
 
 void Item(wxMenu* menu, int id, const char* label, const char* accelerator, wxItemKind kind,
           const char* picture) {
@@ -25,7 +16,7 @@ void Item(wxMenu* menu, int id, const char* label, const char* accelerator, wxIt
   if (*accelerator != '\0') text << '\t' << accelerator;
   auto* item = new wxMenuItem(menu, id, text, wxEmptyString, kind);
   if (picture != nullptr) {
-    const wxBitmap bitmap = Picture(picture);
+    const wxBitmap bitmap = form_pictures::Load(picture);
     if (bitmap.IsOk()) item->SetBitmap(bitmap);
   }
   menu->Append(item);
@@ -33,9 +24,7 @@ void Item(wxMenu* menu, int id, const char* label, const char* accelerator, wxIt
 
 wxToolBarToolBase* Tool(wxToolBar* bar, int id, const char* label, const char* tip, wxItemKind kind,
                         const char* picture) {
-  wxBitmap bitmap = Picture(picture);
-  // A tool needs some picture: an unreadable one leaves a blank square.
-  if (!bitmap.IsOk()) bitmap = wxBitmap(16, 16);
+  const wxBitmap bitmap = form_pictures::LoadForTool(picture);
   return bar->AddTool(id, wxGetTranslation(label), bitmap, wxNullBitmap, kind, wxGetTranslation(tip),
                       wxEmptyString, nullptr);
 }

@@ -95,7 +95,23 @@ int main(int argc, char** argv) {
       {"debug.png", 0x902090, [](int x, int y) { const int dx = x - 7, dy = y - 8; return dx * dx * 2 + dy * dy <= 30 || (y < 3 && (x == 5 || x == 10)); }},
       // The About box's logo: a broad "V" on a band, 48 pixels square.
       {"logo.png", 0xC02828, [](int x, int y) { const int d = x < 24 ? x - y / 2 : (47 - x) - y / 2; return (d >= 2 && d <= 11 && y >= 4 && y <= 40) || Box(x, y, 4, 43, 43, 45); }, 48},
+      // The tape browser's commands.
+      {"record.png", 0xD02020, [](int x, int y) { const int dx = x - 7, dy = y - 7; return dx * dx + dy * dy <= 20; }},
+      {"eject.png", 0x404040, [](int x, int y) { return (y >= 2 && y <= 8 && x >= 7 - (y - 2) && x <= 8 + (y - 2)) || Box(x, y, 1, 11, 14, 13); }},
+      {"info.png", 0x2060D8, [](int x, int y) { return Box(x, y, 7, 2, 8, 3) || Box(x, y, 7, 6, 8, 13) || Box(x, y, 5, 13, 10, 13); }},
+      {"list.png", 0x404040, [](int x, int y) { return (y % 3 == 1 && y < 15) && (Box(x, y, 1, 0, 2, 15) || Box(x, y, 5, 0, 14, 15)); }},
       {"messages.png", 0x2050A0, [](int x, int y) { return Box(x, y, 1, 2, 14, 11) && (y == 2 || y == 11 || x == 1 || x == 14 || (y % 3 == 2 && x > 3 && x < 12)); }},
+      // The messages window and the snippet editor.
+      {"new.png", 0x808080, [](int x, int y) { return Box(x, y, 3, 1, 12, 14) && (x == 3 || x == 12 || y == 1 || y == 14 || (x + y == 15 && x > 8)); }},
+      {"copy.png", 0x4060A0, [](int x, int y) { return (Box(x, y, 1, 1, 9, 10) && (x == 1 || x == 9 || y == 1 || y == 10)) || (Box(x, y, 5, 5, 14, 14) && (x == 5 || x == 14 || y == 5 || y == 14)); }},
+      {"command.png", 0x202020, [](int x, int y) { return (x >= 2 && x <= 6 && (y == 3 + (x - 2) || y == 11 - (x - 2))) || (y == 12 && x >= 8 && x <= 14); }},
+      {"play.png", 0x20A020, [](int x, int y) { return x >= 4 && x <= 12 && y >= 2 + (x - 4) / 2 && y <= 13 - (x - 4) / 2; }},
+      {"on_startup.png", 0xD08000, [](int x, int y) { const int dx = x - 7, dy = y - 8; const int r = dx * dx + dy * dy; return (r <= 36 && r >= 20 && !(dy < 0 && dx >= -1 && dx <= 1)) || (x >= 7 && x <= 8 && y >= 1 && y <= 7); }},
+      {"rename.png", 0x806040, [](int x, int y) { return (x + y >= 13 && x + y <= 15 && x >= 3 && x <= 13) || (y == 14 && x >= 1 && x <= 6); }},
+      {"undo.png", 0x3050B0, [](int x, int y) { const int dx = x - 8, dy = y - 9; const int r = dx * dx + dy * dy; return (r <= 30 && r >= 16 && dy <= 0) || (x >= 2 && x <= 6 && y >= 8 && y <= 12 - (x - 2)); }},
+      {"redo.png", 0x3050B0, [](int x, int y) { const int dx = x - 7, dy = y - 9; const int r = dx * dx + dy * dy; return (r <= 30 && r >= 16 && dy <= 0) || (x >= 9 && x <= 13 && y >= 8 && y <= 8 + (x - 9)); }},
+      {"cut.png", 0x404040, [](int x, int y) { const int a = (x - 4) * (x - 4) + (y - 12) * (y - 12), b = (x - 11) * (x - 11) + (y - 12) * (y - 12); return (a <= 5 && a >= 2) || (b <= 5 && b >= 2) || (y <= 9 && (x == 5 + y / 2 || x == 10 - y / 2)); }},
+      {"paste.png", 0xA07030, [](int x, int y) { return (Box(x, y, 2, 2, 13, 14) && (x == 2 || x == 13 || y == 14 || y == 2)) || Box(x, y, 5, 1, 10, 3) || (Box(x, y, 5, 6, 10, 11) && y % 2 == 0); }},
   };
   for (const Picture& p : pictures) {
     if (!WritePng(folder / p.name, p)) {

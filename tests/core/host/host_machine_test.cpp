@@ -201,3 +201,42 @@ TEST_F(HostTest, AHardResetEndsATapeRecordingBeforeTheMachineGoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A TZX whose first block selects between the two standard-speed blocks
+// after it.
+std::shared_ptr<DataSource> SelectTape() {
+  std::vector<uint8_t> bytes = {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20,
+                                0x28, 13, 0, 2, 1, 0, 3, 'O', 'n', 'e', 2, 0, 3, 'T', 'w', 'o'};
+  for (uint8_t n = 1; n <= 2; ++n) bytes.insert(bytes.end(), {0x10, 0xE8, 0x03, 3, 0, 0xFF, n, n});
+  auto source = std::make_shared<DataSource>();
+  source->SetNameAndData("select.tzx", bytes);
+  return source;
+}
+
+// Only a host with an owner (the main window's) waits at a select block for
+// a choice; any other host's deck stops there.
+TEST_F(HostTest, ASelectBlockWaitsForAChoiceOnlyOnAHostWithAnOwner) {
+  for (bool owner : {false, true}) {
+    SCOPED_TRACE(owner);
+    Make48K();
+    host->SetHasOwner(owner);
+    EXPECT_EQ(host->HasOwner(), owner);
+    TapeDeck& deck = *host->GetTapeDeck();
+    ASSERT_EQ(deck.InsertTape(SelectTape(), 0), Status::ok);
+    ASSERT_EQ(deck.GetBlocks().size(), 3u);
+    observer.events.clear();
+    deck.Play();
+    EXPECT_EQ(deck.phase, owner ? TapePhase::AwaitingSelection : TapePhase::Stopped);
+    EXPECT_EQ(observer.Of({ObserverEvent::TZXSelectBlock}).size(), owner ? 1u : 0u);
+    EXPECT_EQ(deck.selectTexts, owner ? (std::vector<std::string>{"One", "Two"}) : std::vector<std::string>{});
+    if (owner) {
+      EXPECT_TRUE(deck.MoveToBlock(2));
+      EXPECT_EQ(deck.currentBlock, 2u);
+      EXPECT_EQ(deck.GetStatus(), TapeDeckStatus::playing);
+    }
+  }
+}
+
+}  // namespace

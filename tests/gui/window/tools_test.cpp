@@ -176,6 +176,8 @@ TEST(ToolWindowsTest, OpenRaiseRememberAndReopen) {
   // A TZX select block shows the selection; a second one replaces it; an
   // ejected tape closes it at the next idle time.
   int selections = 0;
+  const TapeBlockSelectorMaker* realSelector = tool_windows::FindTapeBlockSelector();
+  const TapeBlockSelectorMaker savedSelector = realSelector ? *realSelector : TapeBlockSelectorMaker();
   tool_windows::RegisterTapeBlockSelector([&](wxWindow* parent, MachineHost&,
                                               std::function<void(wxWindow*)> onClose) {
     ++selections;
@@ -198,7 +200,7 @@ TEST(ToolWindowsTest, OpenRaiseRememberAndReopen) {
   ASSERT_TRUE(WaitFor([w] { return w->TapeBlockSelection() != nullptr; }, 5));
   w->TapeBlockSelection()->Close(true);
   EXPECT_EQ(w->TapeBlockSelection(), nullptr);
-  tool_windows::RegisterTapeBlockSelector(nullptr);
+  tool_windows::RegisterTapeBlockSelector(savedSelector);
 
   PostCommand(w, 1037);
   // "Memory" pauses a running machine before it shows its window.

@@ -121,16 +121,30 @@ void Speccy128::Reset() {
 
 // ---- Paging -----------------------------------------------------------------------
 
-void Speccy128::Write7FFD(uint8_t value) {
-  if (IsLocked()) return;
-  const bool mapChanges = ((value ^ m_last7FFD) & 0x17) != 0 || m_mapEntries.size() != 4;
+void Speccy128::WritePagingLatch(uint8_t value) {
+  const uint8_t changed = value ^ m_last7FFD;
+  const bool mapChanges = (changed & 0x17) != 0 || m_mapEntries.size() != 4;
   m_last7FFD = value;
   m_ramPageAtC000 = value & 7;
   // The display copy reads the screen pages directly, not through the page
   // tables: the screen goes first, so that the remap ends the write.
   ApplyScreenBit(value);
-  if (mapChanges) RemapPagedSlots();
+  // Only bit 4 picks the ROM here: with it unchanged, so is the ROM quarter.
+  if (mapChanges) RemapPagedSlots((changed & 0x10) != 0);
 }
+
+void Speccy128::Write7FFD(uint8_t value) {
+  if (IsLocked()) return;
+  // A switch of the visible screen goes out of line: the usual write then
+  // makes no call but the remap that ends it, and needs no stack frame.
+  if (((value >> 3) & 1) != m_screenBit) [[unlikely]] {
+    SwitchScreenAndWritePagingLatch(value);
+    return;
+  }
+  WritePagingLatch(value);
+}
+
+void Speccy128::SwitchScreenAndWritePagingLatch(uint8_t value) { WritePagingLatch(value); }
 
 void Speccy128::SwitchScreen(uint8_t screenBit) {
   m_screenBit = screenBit;
@@ -188,7 +202,9 @@ void Speccy128::BuildMemoryMap() {
   for (uint8_t page = 0; page < kPageCount; ++page) {
     if (IsRAMPageContended(page)) m_contendedPages = static_cast<uint8_t>(m_contendedPages | (1u << page));
   }
-  m_pageTablesCurrent = true;
+  // Both ROMs are there (tested above) and, unless this is set, all eight
+  // RAM pages: neither list ever shrinks, so a 7FFD write need not test them.
+  m_pageTablesCurrent = m_ram.size() >= kRAMBytes;
 }
 
 bool Speccy128::IsAnyPeripheralPagedIn() const {
@@ -200,31 +216,34 @@ bool Speccy128::IsAnyPeripheralPagedIn() const {
   return false;
 }
 
-void Speccy128::RemapPagedSlots() {
+void Speccy128::RemapPagedSlots(bool romMayChange) {
   // Only the ROM and the page at 0xC000 move. Unless a peripheral lays its
   // own pages over the machine's (or hardware logging wants each rebuild
   // logged), the entries of those two quarters and their slots in the page
   // tables are rewritten and nothing else.
   // (The peripheral list ends at its first empty entry: with none attached
   // the test costs one comparison.)
-  if (!m_pageTablesCurrent || m_mapEntries.size() != 4 || m_romImages.size() < 2 ||
-      m_ram.size() < kRAMBytes || m_ramPageAtC000 >= kPageCount || IsTracingPorts() ||
+  // (The tables being current also means both ROMs and all the RAM are
+  // there.)
+  if (!m_pageTablesCurrent || m_mapEntries.size() != 4 || m_ramPageAtC000 >= kPageCount || IsTracingPorts() ||
       (GetAttachedPeripheralIds()[0] != kNoPeripheral && IsAnyPeripheralPagedIn())) {
     BuildMemoryMap();
     return;
   }
   constexpr uint32_t kSlotsPerPage = kPageSize / kMemorySlotSize;
-  const MachineROMImage& rom = GetPagedROM();
-  MemoryMapEntry& romEntry = m_mapEntries[0];
-  if (romEntry.romPage != rom.page || romEntry.readData != rom.bytes.data()) {
-    romEntry.readData = rom.bytes.data();
-    romEntry.romPage = rom.page;
-    for (uint32_t slot = 0; slot < kSlotsPerPage; ++slot) {
-      m_readPages[slot] = rom.bytes.data() + slot * kMemorySlotSize;
-      m_slotROMPage[slot] = rom.page;
-      romPageFlags[slot] = static_cast<uint8_t>(rom.page);
+  if (romMayChange) {
+    const MachineROMImage& rom = GetPagedROM();
+    MemoryMapEntry& romEntry = m_mapEntries[0];
+    if (romEntry.romPage != rom.page || romEntry.readData != rom.bytes.data()) {
+      romEntry.readData = rom.bytes.data();
+      romEntry.romPage = rom.page;
+      for (uint32_t slot = 0; slot < kSlotsPerPage; ++slot) {
+        m_readPages[slot] = rom.bytes.data() + slot * kMemorySlotSize;
+        m_slotROMPage[slot] = rom.page;
+        romPageFlags[slot] = static_cast<uint8_t>(rom.page);
+      }
+      m_lastROMPageMapped = rom.page;
     }
-    m_lastROMPageMapped = rom.page;
   }
   MemoryMapEntry& top = m_mapEntries[3];
   const uint8_t page = m_ramPageAtC000;
@@ -297,8 +316,12 @@ bool Speccy128::WriteBankedMemory(const PageDescriptor& where, uint8_t value) {
 void Speccy128::WritePort(uint16_t port, uint8_t value) {
   // Most writes (the sound chip's ports among them) are not for 7FFD: those
   // go straight on to the common ports. The usual 0x7FFD is odd and not the
-  // sound chip's, so without add-ons nothing but the latch takes it.
-  if ((port & 0x8002) != 0) {
+  // sound chip's, so without add-ons nothing but the latch takes it. With no
+  // add-on listening, the sound chip's ports (A15 set, A1 clear) go to the
+  // chip directly: the common ports would hand them to it and nothing else.
+  if ((port & 0x8002) == 0x8000 && m_portWriterCount == 0 && m_builtInAY) {
+    m_builtInAY->WriteAt(port, value, m_z80.TStates);
+  } else if ((port & 0x8002) != 0) {
     Speccy::WritePort(port, value);
   } else if (IsPortWriteDecoded(port)) {
     WritePagingPort(port, value);

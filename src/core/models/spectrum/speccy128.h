@@ -114,8 +114,9 @@ class Speccy128 : public Speccy {
   // The four map entries of the current paging, with the contention flags.
   void FillMapEntries();
   // After a 7FFD write: the page tables of the ROM and of 0xC000 only, when
-  // nothing else can have changed; otherwise the whole map.
-  void RemapPagedSlots();
+  // nothing else can have changed; otherwise the whole map. romMayChange
+  // false: the write left the paged ROM as it was, so its quarter is kept.
+  void RemapPagedSlots(bool romMayChange = true);
   // Stores a 7FFD value without the lock test or any remapping.
   void StoreLast7FFD(uint8_t value) { m_last7FFD = value; }
   // Bit 3 of a newly stored 7FFD value: the visible screen and, when it
@@ -127,7 +128,8 @@ class Speccy128 : public Speccy {
     if (screenBit != m_screenBit) SwitchScreen(screenBit);
   }
 
-  bool m_pageTablesCurrent = false;  // the tables hold a full build of the map
+  // The tables hold a full build of the map (with both ROMs and all the RAM).
+  bool m_pageTablesCurrent = false;
   // Bit n set: RAM page n is contended. Taken at each full build of the map,
   // so a 7FFD write need not ask the model for every page it brings in.
   uint8_t m_contendedPages = 0;
@@ -140,6 +142,9 @@ class Speccy128 : public Speccy {
   bool IsAnyPeripheralPagedIn() const;
   // A write to 7FFD: the common ports, then the paging latch.
   [[gnu::noinline]] void WritePagingPort(uint16_t port, uint8_t value);
+  // Write7FFD past the lock test.
+  [[gnu::always_inline]] inline void WritePagingLatch(uint8_t value);
+  [[gnu::noinline]] void SwitchScreenAndWritePagingLatch(uint8_t value);
   // The visible screen has just changed to the one of screenBit.
   void SwitchScreen(uint8_t screenBit);
   bool IsPlus2() const { return m_model == static_cast<int32_t>(Model::spectrum_plus2); }

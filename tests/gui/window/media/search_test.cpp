@@ -61,6 +61,8 @@ class SearchTest : public ::testing::Test {
   void SetUp() override {
     library = velvtest::MakeTempDir("library");
     Config& config = Config::Get();
+    savedArchiveFolder = config.ArchiveFolder;
+    savedIncludeDefault = config.IncludeDefaultArchive;
     config.ArchiveFolder = library;
     config.IncludeDefaultArchive = false;
     config.recent_library_folders.Clear();
@@ -77,7 +79,14 @@ class SearchTest : public ::testing::Test {
     options.machine = Model::spectrum_48k;
     w = OpenMainWindow(options);
   }
-  void TearDown() override { CloseMainWindow(w); }
+  void TearDown() override {
+    CloseMainWindow(w);
+    Config& config = Config::Get();
+    config.ArchiveFolder = savedArchiveFolder;
+    config.IncludeDefaultArchive = savedIncludeDefault;
+    config.SrchFilter.clear();
+    config.SrchNewestFirst = false;
+  }
 
   SearchWin* Open() {
     PostCommand(w, tool_windows::CommandOfWindow(ToolWindowId::SearchWin));
@@ -123,6 +132,8 @@ class SearchTest : public ::testing::Test {
   static wxString Cell(SearchWin* win, long item, int column) { return List(win)->GetItemText(item, column); }
 
   fs::path library;
+  fs::path savedArchiveFolder;
+  bool savedIncludeDefault = true;
   MainWin* w = nullptr;
 };
 

@@ -1,0 +1,367 @@
+#include "media/tape_browser_win.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/wupdlock.h>
+
+#include "core/database/config.h"
+#include "core/database/settings_lists.h"
+#include "core/host/machine_host.h"
+#include "core/tape/block_description.h"
+#include "core/tape/tape_deck.h"
+#include "media/tape_block_rows.h"
+#include "media/media_host.h"
+#include "recent_menus.h"
+#include "tool_windows.h"
+#include "widgets.h"
+#include "win_capture.h"
+
+namespace {
+
+constexpr int kFirstRecentId = 16408;
+constexpr int kLastRecentId = 16417;
+constexpr int32_t kRecentMenuKey = static_cast<int32_t>(ToolWindowId::TapeBrowserWin);
+
+bool IsRunningPhase(TapePhase phase) { return !IsIdleTapePhase(phase); }
+
+// The widest of a column's texts, found by measuring only the longest
+// few: measuring every row of a long tape would cost more than filling it.
+class ColumnFit {
+ public:
+  void Offer(const wxString& text) {
+    if (m_longest.size() == kKept && text.length() <= m_longest.back().length()) return;
+    auto at = std::find_if(m_longest.begin(), m_longest.end(),
+                           [&](const wxString& kept) { return kept.length() < text.length(); });
+    m_longest.insert(at, text);
+    if (m_longest.size() > kKept) m_longest.pop_back();
+  }
+  // The width that shows every text, with the margin the toolkit's own
+  // fitting leaves.
+  int Width(wxWindow* window) const {
+    int widest = 0;
+    for (const wxString& text : m_longest) widest = std::max(widest, window->GetTextExtent(text).GetWidth());
+    return widest + 10;
+  }
+
+ private:
+  static constexpr std::size_t kKept = 6;
+  std::vector<wxString> m_longest;
+};
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(TapeBrowserWin, TapeBrowserForm)
+  EVT_IDLE(TapeBrowserWin::OnIdle)
+  EVT_MENU(wxID_NEW, TapeBrowserWin::OnNewTape)
+  EVT_MENU(wxID_OPEN, TapeBrowserWin::OnOpenTape)
+  EVT_MENU(tape_browser_id::kPlay, TapeBrowserWin::OnPlay)
+  EVT_MENU(tape_browser_id::kPause, TapeBrowserWin::OnPause)
+  EVT_MENU(tape_browser_id::kEject, TapeBrowserWin::OnEject)
+  EVT_MENU(tape_browser_id::kRecord, TapeBrowserWin::OnRecord)
+  EVT_MENU(wxID_SAVE, TapeBrowserWin::OnSaveTape)
+  EVT_MENU(wxID_SAVEAS, TapeBrowserWin::OnSaveTapeAs)
+  EVT_MENU(tape_browser_id::kBlockData, TapeBrowserWin::OnToggleBlockData)
+  EVT_MENU(tape_browser_id::kMoreInfo, TapeBrowserWin::OnToggleMoreInfo)
+  EVT_MENU(tape_browser_id::kSaveBlock, TapeBrowserWin::OnSaveBlock)
+  EVT_MENU(tape_browser_id::kViewPrograms, TapeBrowserWin::OnViewPrograms)
+  EVT_LIST_ITEM_ACTIVATED(tape_browser_id::kBlockList, TapeBrowserWin::OnBlockActivated)
+  EVT_CLOSE(TapeBrowserWin::OnCloseWindow)
+  EVT_MENU_OPEN(TapeBrowserWin::OnMenuOpen)
+  EVT_MENU_CLOSE(TapeBrowserWin::OnMenuClose)
+  EVT_MENU_RANGE(kFirstRecentId, kLastRecentId, TapeBrowserWin::OnRecentTape)
+  EVT_MENU(wxID_CLOSE, TapeBrowserWin::OnCloseCommand)
+wxEND_EVENT_TABLE()
+
+TapeBrowserWin::TapeBrowserWin(wxWindow* parent, MachineHost& host, std::function<void()> onClose)
+    : TapeBrowserForm(parent, wxID_ANY, "Tape Browser", wxDefaultPosition, wxSize(500, 300)),
+      m_host(host),
+      m_onClose(std::move(onClose)) {
+  using namespace tape_browser_id;
+  m_placement = std::make_unique<WinCapture>(this, ToolWindowId::TapeBrowserWin);
+  m_baseTitle = GetTitle().utf8_string();
+
+  ConfigureColumns(true);
+  m_toolBar->ToggleTool(kMoreInfo, Config::Get().TapeBrowserShowMoreInfo);
+  m_host.AddObserver(this);
+}
+
+TapeBrowserWin::~TapeBrowserWin() {
+  // A window deleted without Destroy (its parent going) leaves the host here.
+  if (!m_closed) {
+    m_closed = true;
+    m_host.RemoveObserver(this);
+    if (m_onClose) std::exchange(m_onClose, nullptr)();
+  }
+}
+
+bool TapeBrowserWin::Destroy() {
+  if (!m_closed) {
+    m_closed = true;
+    m_host.RemoveObserver(this);
+    if (m_onClose) std::exchange(m_onClose, nullptr)();
+  }
+  return TapeBrowserForm::Destroy();
+}
+
+void TapeBrowserWin::OnCloseWindow(wxCloseEvent&) { Destroy(); }
+
+void TapeBrowserWin::OnCloseCommand(wxCommandEvent&) { Close(); }
+
+void TapeBrowserWin::Notify(int code, int value) {
+  switch (static_cast<ObserverEvent>(code)) {
+    case ObserverEvent::TapeInserted:
+    case ObserverEvent::TapeEjected: m_rebuild.store(true); break;
+    case ObserverEvent::TapeBlockChanged: m_pendingBlock.store(value); break;
+    case ObserverEvent::TapePositionChanged: m_pendingProgress.store(value); break;
+    case ObserverEvent::TapeStateChanged: m_stateRefresh.store(true); break;
+    default: break;
+  }
+}
+
+// ---- The block list ----------------------------------------------------------------
+
+void TapeBrowserWin::ConfigureColumns(bool initial) {
+  {
+    wxWindowUpdateLocker frozen(m_listCtrlBlocks);
+    if (initial) {
+      m_listCtrlBlocks->InsertColumn(0, wxGetTranslation("#"), wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE);
+      m_listCtrlBlocks->InsertColumn(1, wxGetTranslation("Block Details"), wxLIST_FORMAT_LEFT,
+                                     wxLIST_AUTOSIZE);
+      m_listCtrlBlocks->InsertColumn(2, wxGetTranslation("Length"), wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE);
+    }
+    const bool showData = Config::Get().TapeBrowserShowData;
+    if (showData && m_dataColumn == 0) {
+      m_dataColumn = 3;
+      m_listCtrlBlocks->InsertColumn(m_dataColumn, wxGetTranslation("Data"), wxLIST_FORMAT_LEFT,
+                                     wxLIST_AUTOSIZE);
+    } else if (!showData && m_dataColumn != 0) {
+      m_listCtrlBlocks->DeleteColumn(m_dataColumn);
+      m_dataColumn = 0;
+    }
+  }
+  RebuildBlockList();
+}
+
+void TapeBrowserWin::RebuildBlockList() {
+  ++m_rebuilds;
+  m_rowToBlock.clear();
+  m_blockToRow.clear();
+  {
+    wxWindowUpdateLocker frozen(m_listCtrlBlocks);
+    m_listCtrlBlocks->DeleteAllItems();
+    m_highlighted.reset();
+    m_shownProgress.reset();
+    m_pendingBlock.store(-1);
+    m_pendingProgress.store(-1);
+
+    MainHostLock lock(FindMainRunner(this));
+    TapeDeck& deck = *m_host.GetTapeDeck();
+    const uint64_t current = deck.currentBlock;
+    const bool moreInfo = Config::Get().TapeBrowserShowMoreInfo;
+    std::vector<CassetteBlock>& blocks = deck.blocks.Blocks();
+    m_blockCount = blocks.size();
+    m_rowToBlock.reserve(blocks.size());
+    m_blockToRow.reserve(blocks.size());
+    long row = 0;
+    ColumnFit fits[4];
+    for (std::size_t index = 0; index < blocks.size(); ++index) {
+      CassetteBlock& block = blocks[index];
+      m_rowToBlock.push_back(static_cast<int64_t>(index));
+      m_blockToRow.push_back(static_cast<int32_t>(row));
+      std::string details = TapeBlockDescription(block);
+      if (!moreInfo && !block.descriptionLines.empty()) details += "...";
+      const wxString number = wxString::Format("%llu", static_cast<unsigned long long>(index + 1));
+      const wxString detailsText = Utf8ToWxString(details);
+      m_listCtrlBlocks->InsertItem(row, number);
+      m_listCtrlBlocks->SetItem(row, 1, detailsText);
+      m_listCtrlBlocks->SetItem(row, 2,
+                                wxString::Format("%llu", static_cast<unsigned long long>(block.imageLength)));
+      fits[0].Offer(number);
+      fits[1].Offer(detailsText);
+      if (m_dataColumn != 0) {
+        const wxString data = wxString::FromAscii(TapeBlockDataText(block).c_str());
+        m_listCtrlBlocks->SetItem(row, m_dataColumn, data);
+        fits[3].Offer(data);
+      }
+      if (index == current) {
+        m_listCtrlBlocks->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        m_highlighted = static_cast<uint32_t>(index);
+      }
+      if (block.checksumError) m_listCtrlBlocks->SetItemTextColour(row, wxColour(255, 0, 0));
+      ++row;
+      if (moreInfo) {
+        for (const std::string& line : block.descriptionLines) {
+          m_rowToBlock.push_back(static_cast<int64_t>(index));
+          const wxString lineText = Utf8ToWxString("     " + line);
+          m_listCtrlBlocks->InsertItem(row, number);
+          m_listCtrlBlocks->SetItem(row, 1, lineText);
+          fits[1].Offer(lineText);
+          ++row;
+        }
+      }
+    }
+    UpdateTitleAndStatus(deck);
+    HighlightBlock(static_cast<uint32_t>(current), true);
+    // Columns 0 and 1, and the Data column, fit their texts; the Length
+    // column keeps its width.
+    m_listCtrlBlocks->SetColumnWidth(0, fits[0].Width(m_listCtrlBlocks));
+    m_listCtrlBlocks->SetColumnWidth(1, fits[1].Width(m_listCtrlBlocks));
+    if (m_dataColumn != 0) m_listCtrlBlocks->SetColumnWidth(m_dataColumn, fits[3].Width(m_listCtrlBlocks));
+  }
+  m_statusBar->SetStatusText(wxEmptyString, 2);
+}
+
+// ---- Title, status bar and tool bar ------------------------------------------------
+
+void TapeBrowserWin::UpdateTitleAndStatus(TapeDeck& deck) {
+  const std::string fullPath = deck.dataSource ? deck.dataSource->GetPath().string() : std::string();
+  const std::string displayPath = deck.dataSource ? deck.dataSource->GetDisplayPath() : std::string();
+  const std::string title = TapeBrowserTitle(m_baseTitle, deck.tapePresent, fullPath, displayPath, deck.modified);
+  if (title != m_lastTitle) {
+    m_lastTitle = title;
+    SetTitle(Utf8ToWxString(title));
+  }
+  if (deck.tapePresent) {
+    m_statusBar->SetStatusText(wxGetTranslation(TapeDeckStatusText(deck.GetStatus())), 0);
+  } else {
+    m_statusBar->SetStatusText(wxGetTranslation("No Tape Present"), 0);
+    m_statusBar->SetStatusText(wxEmptyString, 1);
+  }
+  UpdateToolbar(deck);
+}
+
+void TapeBrowserWin::UpdateToolbar(TapeDeck& deck) {
+  using namespace tape_browser_id;
+  const bool present = deck.tapePresent;
+  const TapeDeckStatus status = deck.GetStatus();
+  const bool running = IsRunningPhase(deck.phase);
+  const bool idlePhase = !running;  // awaiting a choice, stopped or recording
+  const auto set = [this](int id, bool pressed, bool enabled) {
+    m_toolBar->ToggleTool(id, pressed);
+    m_toolBar->EnableTool(id, enabled);
+  };
+  set(kPlay, present && running,
+      present && status != TapeDeckStatus::recording && !deck.blocks.Empty());
+  set(kPause, present && running && deck.paused, present && running);
+  set(kRecord, present && deck.phase == TapePhase::Recording, idlePhase);
+  m_toolBar->EnableTool(kEject, present);
+  m_toolBar->EnableTool(wxID_SAVE, present && deck.modified);
+  m_toolBar->EnableTool(kViewPrograms, present);
+  m_toolBar->EnableTool(wxID_NEW, true);
+  m_toolBar->EnableTool(wxID_OPEN, true);
+  m_toolBar->EnableTool(kMoreInfo, true);
+}
+
+void TapeBrowserWin::HighlightBlock(uint32_t index, bool fromRebuild) {
+  if (index < m_blockToRow.size()) {
+    const long row = m_blockToRow[index];
+    if (!fromRebuild && row < m_listCtrlBlocks->GetItemCount()) {
+      m_listCtrlBlocks->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                     wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+      m_listCtrlBlocks->EnsureVisible(row);
+      ShowBlockProgress(0);
+    }
+    m_highlighted = index;
+  }
+  m_statusBar->SetStatusText(wxGetTranslation(TapeBlockPositionText(index, m_blockCount)), 1);
+}
+
+void TapeBrowserWin::ShowBlockProgress(uint32_t percent) {
+  m_shownProgress = percent;
+  ++m_progressUpdates;
+  m_statusBar->SetStatusText(wxString::Format("%u%%", percent), 2);
+}
+
+// ---- Idle time and menus ----------------------------------------------------------------
+
+void TapeBrowserWin::OnIdle(wxIdleEvent& event) {
+  event.Skip();
+  if (m_closed) return;
+  if (m_rebuild.exchange(false)) RebuildBlockList();
+  const int32_t block = m_pendingBlock.exchange(-1);
+  if (block != -1 && (!m_highlighted || *m_highlighted != static_cast<uint32_t>(block))) {
+    HighlightBlock(static_cast<uint32_t>(block), false);
+  }
+  const int32_t progress = m_pendingProgress.exchange(-1);
+  if (progress != -1 && (!m_shownProgress || *m_shownProgress != static_cast<uint32_t>(progress))) {
+    ShowBlockProgress(static_cast<uint32_t>(progress));
+  }
+  if (m_stateRefresh.exchange(false)) {
+    MainHostLock lock(FindMainRunner(this));
+    UpdateTitleAndStatus(*m_host.GetTapeDeck());
+  }
+}
+
+void TapeBrowserWin::RefreshRecentTapes() {
+  RecentList& list = Config::Get().recent_tapes;
+  if (!list.NeedsMenuRefresh(kRecentMenuKey, m_menuRecentTapes)) return;
+  m_menubar->Freeze();
+  FillRecentMenu(list, m_menuRecentTapes, kFirstRecentId);
+  m_menubar->Thaw();
+  list.StampMenu(kRecentMenuKey, m_menuRecentTapes);
+}
+
+void TapeBrowserWin::OnMenuOpen(wxMenuEvent& event) {
+  using namespace tape_browser_id;
+  wxMenu* menu = event.GetMenu();
+  const auto enable = [this](int id, bool on) {
+    if (wxMenuItem* item = m_menubar->FindItem(id)) item->Enable(on);
+  };
+  if (menu == m_menuFile) {
+    MainHostLock lock(FindMainRunner(this));
+    TapeDeck& deck = *m_host.GetTapeDeck();
+    const bool present = deck.tapePresent;
+    const bool running = IsRunningPhase(deck.phase);
+    enable(kPlay, present && deck.GetStatus() != TapeDeckStatus::recording && !deck.blocks.Empty());
+    enable(kPause, present && running);
+    enable(kRecord, !running);
+    enable(kEject, present);
+    enable(wxID_SAVE, present && deck.modified);
+    enable(wxID_SAVEAS, !deck.blocks.Empty() || (deck.dataSource && !deck.dataSource->GetData().empty()));
+  }
+  // The submenu is brought up to date with its menu too: the toolkit does
+  // not always report a submenu of its own.
+  if (menu == m_menuFile || menu == m_menuRecentTapes) RefreshRecentTapes();
+  if (menu == m_menuView) {
+    const Config& config = Config::Get();
+    m_menuView->Check(kBlockData, config.TapeBrowserShowData);
+    m_menuView->Check(kMoreInfo, config.TapeBrowserShowMoreInfo);
+  }
+  if (menu == m_menuTools) {
+    MainHostLock lock(FindMainRunner(this));
+    TapeDeck& deck = *m_host.GetTapeDeck();
+    const std::optional<uint64_t> block = SelectedBlock(deck);
+    enable(kSaveBlock, block.has_value() && IsSingleSavableTapeBlock(deck.GetBlocks()[*block].type));
+    enable(kViewPrograms, deck.tapePresent);
+  }
+  event.Skip();
+}
+
+void TapeBrowserWin::OnMenuClose(wxMenuEvent& event) {
+  event.Skip();
+  MainHostLock lock(FindMainRunner(this));
+  UpdateTitleAndStatus(*m_host.GetTapeDeck());
+}
+
+std::optional<uint64_t> TapeBrowserWin::SelectedBlock(TapeDeck& deck) const {
+  if (!deck.tapePresent) return std::nullopt;
+  const long row = m_listCtrlBlocks->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+  if (row < 0 || static_cast<std::size_t>(row) >= m_rowToBlock.size()) return std::nullopt;
+  const int64_t block = m_rowToBlock[static_cast<std::size_t>(row)];
+  if (block < 0 || static_cast<uint64_t>(block) >= deck.GetBlocks().size()) return std::nullopt;
+  return static_cast<uint64_t>(block);
+}
+
+// ---- Registration ---------------------------------------------------------------------
+
+void RegisterTapeBrowser() {
+  tool_windows::RegisterMaker(ToolWindowId::TapeBrowserWin,
+                              [](wxWindow* parent, MachineHost& host, std::function<void()> onClose) {
+                                return new TapeBrowserWin(parent, host, std::move(onClose));
+                              });
+}
