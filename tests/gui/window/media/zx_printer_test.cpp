@@ -218,10 +218,10 @@ TEST_F(ZXPrinterTest, RomPrintingShowsOnThePaper) {
   });
   // The paper moves at the printer's own pace: a few seconds for 176 rows.
   ASSERT_TRUE(WaitFor([&] { return Status(win) == "Roll Length 176*"; }, 30)) << Status(win).utf8_string();
-  win->Raise();
-  win->PaintNow();
-  Pump(200);
-  // The letter's rows hold dots; the screen shows the view as drawn.
+  // Away from the main window, whose display shows the same pattern.
+  win->Move(960, 640);
+  Pump(100);
+  // The newest rows hold the screen's dots.
   const wxImage view = View(win);
   int dots = 0;
   for (int y = 192; y < 200; ++y) {
@@ -229,13 +229,21 @@ TEST_F(ZXPrinterTest, RomPrintingShowsOnThePaper) {
   }
   EXPECT_EQ(dots, 32);
   EXPECT_TRUE(Black(view, 3, 199) && !Black(view, 4, 199) && Grey(view, 0, 23));
-  const wxImage shot = Screenshot(win, wxRect(0, 192, 8, 8));
-  ASSERT_TRUE(shot.IsOk());
-  for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) {
-      EXPECT_EQ(shot.GetRed(x, y), view.GetRed(x, 192 + y)) << x << "," << y;
+  // The screen shows the view as drawn, once the window is up and painted.
+  const auto screenMatches = [&] {
+    win->Raise();
+    win->PaintNow();
+    Pump(50);
+    const wxImage shot = Screenshot(win, wxRect(0, 192, 8, 8));
+    if (!shot.IsOk()) return false;
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        if (shot.GetRed(x, y) != view.GetRed(x, 192 + y)) return false;
+      }
     }
-  }
+    return true;
+  };
+  EXPECT_TRUE(WaitFor(screenMatches, 10));
 }
 
 TEST_F(ZXPrinterTest, SavedRollLoadsBackAndBadFilesAreRefused) {
