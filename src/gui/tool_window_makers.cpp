@@ -3,6 +3,9 @@
 
 #include "tool_windows.h"
 
+#include "debugger/assembler_memory_dlg.h"
+#include "debugger/debugger_reg_win.h"
+#include "debugger/debugger_win.h"
 #include "debugger/edit_breakpoint_dlg.h"
 #include "media/log_window.h"
 #include "media/rzx_studio_win.h"
@@ -12,18 +15,27 @@
 #include "media/snippet_editor_win.h"
 #include "media/tape_browser_win.h"
 #include "media/zx_printer_win.h"
+#include "options/options_dialog.h"
+#include "tools/calculator_win.h"
+#include "tools/keyboard_assist_dlg.h"
 
 namespace tool_windows {
 
 void RegisterBuiltIns() {
   // One line per window or dialog, in the order of their menu commands.
+  debugger_window::RegisterDebuggerWin();
   RegisterRZXStudio();
   RegisterTapeBrowser();
   RegisterLogWindow();
   RegisterEditBreakpointDialog();
+  RegisterDebuggerRegWindow();
+  RegisterPokeMemoryDialog();
   RegisterRZXVerifier();
+  RegisterOptionsDialog();
   RegisterSnippetEditor();
   RegisterSelectTapeBlock();
+  RegisterCalculatorWindow();
+  RegisterKeyboardAssistDialog();
   RegisterZXPrinterWin();
   RegisterSearchWin();
 }

@@ -238,6 +238,16 @@ void MachineHost::ClearStepTimes() {
   m_lastStepDuration = 0;
 }
 
+void MachineHost::StartStepTiming() {
+  m_lastStepDuration = 0;
+  if (!m_machine) return;
+  const uint16_t pc = m_machine->GetZ80().PC;
+  const uint32_t slot = static_cast<uint32_t>(pc) >> 10;
+  m_stepStartLocation = PageDescriptor{pc, m_machine->GetSlotRAMPage(slot), m_machine->GetSlotROMPage(slot)};
+  m_stepStartTStates = m_machine->GetTotalTStates();
+  m_stepTimingArmed = true;
+}
+
 void MachineHost::RecordStepTime() {
   if (!Config::Get().DebuggerShowSingleStepTimes) {
     ClearStepTimes();

@@ -591,6 +591,12 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // ---- Single-step timing (debugger) ---------------------------------------
 
   void ClearStepTimes();
+  // Arms the timing of a step or a run: the T-states from now until the
+  // next pause are recorded under the PC's location. Only the last count
+  // is reset without a machine.
+  void StartStepTiming();
+  // Disarms the timing (a manual break records no time).
+  void CancelStepTiming() { m_stepTimingArmed = false; }
   // Records the T-states of a timed step when one is armed.
   void RecordStepTime();
   void RemoveRunToBreakpoint();

@@ -112,8 +112,10 @@ void MachineHost::RunFrames(int64_t now) {
     switch (machine.RunFrame(options)) {
       case FrameRunEnd::breakpoint:
         // The rest of the frame runs in the following ticks.
+        // The listeners learn which breakpoint stopped the run.
         EnterPaused();
-        NotifyObservers(ObserverEvent::SingleStepped, 0);
+        NotifyObservers(ObserverEvent::SingleStepped,
+                        static_cast<int32_t>(machine.GetZ80().StopBreakpointId));
         return;
       case FrameRunEnd::ddfd_loop:
         EnterPaused();
@@ -132,17 +134,8 @@ void MachineHost::RunFrames(int64_t now) {
 
 void MachineHost::SingleStep() {
   if (!m_machine) return;  // nothing to step: the state stays as it is
-  velvz80::Z80& z80 = m_machine->GetZ80();
 
-  m_lastStepDuration = 0;
-  PageDescriptor start;
-  start.address = z80.PC;
-  const uint32_t slot = static_cast<uint32_t>(z80.PC) >> 10;
-  start.ramPage = m_machine->GetSlotRAMPage(slot);
-  start.rom = m_machine->GetSlotROMPage(slot);
-  m_stepStartLocation = start;
-  m_stepStartTStates = m_machine->GetTotalTStates();
-  m_stepTimingArmed = true;
+  StartStepTiming();
 
   m_executionState = ExecutionState::SingleStep;
   const uint64_t before = m_machine->GetTotalTStates();

@@ -29,7 +29,7 @@ enum class ObserverEvent : int32_t {
   TapePositionChanged = 13,     // value: progress
   TapeStateChanged = 14,        // value: the deck's state
   MachineStateChanged = 15,     // value: 0
-  SingleStepped = 16,           // value: 0
+  SingleStepped = 16,           // value: id of the breakpoint that stopped the run; 0 after a step
   RZXRecordingChanged = 17,     // value: 0
   DebuggerDisplayOptionChanged = 18,  // value: 0
   DisassemblyNavigation = 19,   // value: navigation position

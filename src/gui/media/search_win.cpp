@@ -24,6 +24,7 @@
 #include "media/media_host.h"
 #include "media/rzx_verifier_win.h"
 #include "message_boxes.h"
+#include "options/options_dialog.h"
 #include "platform/desktop/desktop_services.h"
 #include "tool_windows.h"
 #include "widgets.h"
@@ -32,7 +33,7 @@
 namespace {
 
 constexpr uint32_t kSearchInfoMessage = 7;
-constexpr int kOptionsCommand = 1079;
+constexpr unsigned kLibraryPage = 18;
 constexpr const char* kSearchInfoText =
     "Search looks for supported files in the archive folders, as configured in Options->Archives";
 
@@ -285,9 +286,10 @@ void SearchWin::OnNewestFirst(wxCommandEvent& event) {
 }
 
 void SearchWin::OnSetLibraryFolders(wxCommandEvent&) {
-  // The options dialog, when the program has one; its OK tells the host's
-  // observers, and this window rebuilds from that.
-  if (const ToolDialogRunner* runner = tool_windows::FindDialog(kOptionsCommand)) (*runner)(this, *m_host);
+  // The options on their "Library" page; OK tells the host's observers,
+  // and this window rebuilds from that.
+  Options dialog(this, kLibraryPage, m_host);
+  dialog.ShowModal();
 }
 
 void SearchWin::OnMenuOpen(wxMenuEvent& event) {

@@ -95,6 +95,17 @@ int main(int argc, char** argv) {
       {"debug.png", 0x902090, [](int x, int y) { const int dx = x - 7, dy = y - 8; return dx * dx * 2 + dy * dy <= 30 || (y < 3 && (x == 5 || x == 10)); }},
       // The About box's logo: a broad "V" on a band, 48 pixels square.
       {"logo.png", 0xC02828, [](int x, int y) { const int d = x < 24 ? x - y / 2 : (47 - x) - y / 2; return (d >= 2 && d <= 11 && y >= 4 && y <= 40) || Box(x, y, 4, 43, 43, 45); }, 48},
+      // The debugger's tools: arrows, the run triangle, the break bars and
+      // the three steps.
+      {"navback.png", 0x3060B0, [](int x, int y) { const int dy = y < 7 ? 7 - y : y - 7; return (x >= 2 + dy && x <= 4 + dy && dy <= 6) || (Box(x, y, 4, 6, 14, 8)); }},
+      {"navforward.png", 0x3060B0, [](int x, int y) { const int dy = y < 7 ? 7 - y : y - 7; return (x <= 13 - dy && x >= 11 - dy && dy <= 6) || (Box(x, y, 1, 6, 11, 8)); }},
+      {"go.png", 0x20A020, [](int x, int y) { const int dy = y < 7 ? 7 - y : y - 7; return x >= 3 && x <= 13 - dy && dy <= 6; }},
+      {"break.png", 0x2040C0, [](int x, int y) { return Box(x, y, 3, 2, 6, 13) || Box(x, y, 9, 2, 12, 13); }},
+      {"step_into.png", 0x2060C0, [](int x, int y) { const int dx = x < 7 ? 7 - x : x - 7; return Box(x, y, 6, 1, 8, 9) || (y >= 7 && y <= 12 - dx && dx <= 5) || Box(x, y, 5, 13, 9, 14); }},
+      {"step_over.png", 0x2060C0, [](int x, int y) { const int dx = x - 7, dy = y - 9; const int r = dx * dx + dy * dy; return (r <= 42 && r >= 25 && y <= 9 && x < 12) || (x >= 10 && x <= 14 && y >= 6 && y <= 6 + (14 - x)) || Box(x, y, 1, 13, 5, 14); }},
+      {"step_out.png", 0x2060C0, [](int x, int y) { const int dx = x < 7 ? 7 - x : x - 7; return Box(x, y, 6, 5, 8, 14) || (y <= 6 && y >= 1 + dx && dx <= 5) || Box(x, y, 1, 13, 4, 14); }},
+      {"run_to_here.png", 0xC07020, [](int x, int y) { const int dy = y < 7 ? 7 - y : y - 7; return (Box(x, y, 1, 6, 8, 8)) || (x >= 8 && x <= 14 - dy && dy <= 5) || Box(x, y, 14, 1, 15, 13); }},
+      {"symbols.png", 0x806020, [](int x, int y) { return (Box(x, y, 2, 2, 13, 13) && (x == 2 || x == 13 || y == 2 || y == 13)) || Box(x, y, 5, 5, 10, 6) || Box(x, y, 5, 9, 10, 10); }},
       // The tape browser's commands.
       {"record.png", 0xD02020, [](int x, int y) { const int dx = x - 7, dy = y - 7; return dx * dx + dy * dy <= 20; }},
       {"eject.png", 0x404040, [](int x, int y) { return (y >= 2 && y <= 8 && x >= 7 - (y - 2) && x <= 8 + (y - 2)) || Box(x, y, 1, 11, 14, 13); }},

@@ -266,6 +266,9 @@ TEST_F(DebuggerTest, ABreakpointInsideTheCalledCodeStopsTheStepFirst) {
   host->StepOver();
   ASSERT_TRUE(RunUntilPaused());
   EXPECT_EQ(z.PC, 0x9001);
+  // The listeners hear which breakpoint stopped the run.
+  EXPECT_EQ(observer.Of({ObserverEvent::SingleStepped}),
+            (Events{Ev(ObserverEvent::SingleStepped, static_cast<int>(insideId))}));
   // The hidden run-to breakpoint waits for the return ...
   ASSERT_EQ(m.GetBreakpoints().size(), 2u);
   const Breakpoint* runTo = m.FindBreakpoint(static_cast<uint32_t>(host->GetRunToBreakpointId()));
@@ -342,6 +345,27 @@ TEST_F(DebuggerTest, StepTimesAreKeptUnderTheStartLocation) {
   host->SingleStep();
   EXPECT_TRUE(host->GetStepTimes().empty());
   EXPECT_EQ(host->GetLastStepDuration(), 0u);
+}
+
+TEST_F(DebuggerTest, ARunIsTimedFromItsStartUnlessCancelled) {
+  velvz80::Z80& z = Code({0x00, 0x00, 0x00, 0x18, 0xFE});  // NOP x3, JR $
+  // From the PC to the run-to breakpoint three NOPs later.
+  host->StartStepTiming();
+  host->RunTo(At(0x8003));
+  ASSERT_TRUE(RunUntilPaused());
+  EXPECT_EQ(z.PC, 0x8003);
+  EXPECT_EQ(host->GetLastStepDuration(), 12u);
+  EXPECT_EQ(host->GetStepTimes().at(MachineHost::StepTimeKey(At(0x8000))), 12u);
+
+  // A cancelled start records nothing at the next pause.
+  host->ClearStepTimes();
+  host->StartStepTiming();
+  host->CancelStepTiming();
+  host->SetPaused(false);
+  host->UpdateNow();
+  host->SetPaused(true);
+  EXPECT_EQ(host->GetLastStepDuration(), 0u);
+  EXPECT_TRUE(host->GetStepTimes().empty());
 }
 
 // ---- Profiler -------------------------------------------------------------------------

@@ -63,6 +63,13 @@ TEST_F(MemoryMapTest, UnmappedMemoryReadsFFAndSwallowsWrites) {
   EXPECT_EQ(m.ReadByte(0xC123), 0xFF);
   EXPECT_EQ(m.ReadByte(0x0000), 0xFF);
   EXPECT_EQ(m.GetSlotRAMPage(48), RAMPage::any);
+
+  // PokeMemory there drops the byte and reports no page.
+  PageDescriptor where{0xC124, RAMPage::any, ROMType::any};
+  m.PokeMemory(where, 0x56);
+  EXPECT_EQ(m.ReadByte(0xC124), 0xFF);
+  EXPECT_EQ(where.ramPage, RAMPage::any);
+  EXPECT_EQ(where.rom, ROMType::any);
   EXPECT_EQ(m.GetLastROMPageMapped(), ROMType::any);
 
   // A second machine shares the pages and sees the same.

@@ -43,7 +43,14 @@ class LifecycleTest : public ::testing::Test {
 TEST_F(LifecycleTest, HeldAndPausedTheThreadSleeps) {
   MachineRunThread& runner = *m_window->Runner();
   runner.SetHold(true);  // as while a menu is open
-  Pump(100);
+  // A frame already under way may still finish (slowly, on a loaded
+  // machine): wait until the count stands still.
+  uint64_t last = Frames();
+  for (int i = 0; i < 50; ++i) {
+    Pump(100);
+    if (Frames() == last) break;
+    last = Frames();
+  }
   const uint64_t held = Frames();
   const double before = ProcessSeconds();
   Pump(1000);

@@ -188,9 +188,15 @@ TEST_F(MainWindowTest, GtkKeysReachTheMachineAndTheirCommands) {
   EXPECT_TRUE(WaitFor([w] { return (w->GuiKeyboard().directions[0] & 0x01) != 0; }, 5));
   sim.KeyUp(WXK_LEFT);
   WaitFor([w] { return w->GuiKeyboard().directions[0] == 0; }, 5);
-  // F10 runs its command instead of opening GTK's menu bar.
-  sim.Char(WXK_F10);
-  EXPECT_TRUE(WaitFor([w] { return w->LastCommandId() == 1079; }, 5));
+  // F10 runs its command (the options dialog, cancelled here) instead of
+  // opening GTK's menu bar.
+  {
+    DialogScript script;
+    script.Expect("Velvane Options", wxID_CANCEL);
+    sim.Char(WXK_F10);
+    EXPECT_TRUE(WaitFor([w] { return w->LastCommandId() == 1079; }, 5));
+    EXPECT_TRUE(WaitFor([&script] { return script.AllAnswered(); }, 10));
+  }
   EXPECT_FALSE(w->IsMenuOpen());
   // Alt+Shift+1 reaches the 100% scale command.
   sim.Char('1', wxMOD_ALT | wxMOD_SHIFT);

@@ -51,7 +51,11 @@ TEST(SoundOutputTest, BeepPitchAndSilenceWhenStalled) {
     ASSERT_EQ(guard.Host().QueueKeyboardAssist(*guard.Host().GetMachine(), "BEEP 1,9", true),
               Status::ok);
   }
-  Pump(3000);
+  // Three seconds of the machine's time (typing, then the second of tone),
+  // however slowly a loaded test machine makes them.
+  const uint64_t typed = w->Host().GetStatus().frameCount;
+  WaitFor([w, typed] { return w->Host().GetStatus().frameCount > typed + 150; }, 60);
+  Pump(300);
   // A stall: the thread holds, the output keeps playing what it has.
   w->Runner()->SetHold(true);
   Pump(600);

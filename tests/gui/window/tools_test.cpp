@@ -171,7 +171,7 @@ TEST(ToolWindowsTest, OpenRaiseRememberAndReopen) {
   }
   tool_windows::RegisterDialog(1060, savedAdd);
   tool_windows::RegisterDialog(1059, savedAssist);
-  EXPECT_FALSE(MenuItemEnabled(w, 1061));
+  EXPECT_FALSE(MenuItemEnabled(w, 1062));
 
   // A TZX select block shows the selection; a second one replaces it; an
   // ejected tape closes it at the next idle time.

@@ -344,6 +344,22 @@ TEST_F(Speccy128Test, BankedMemory) {
   PageDescriptor where{0xC010, RAMPage::page_3, ROMType::any};
   EXPECT_EQ(m->PeekMemory(where), 0x33);
 
+  // PokeMemory writes a page that is not paged in, and leaves the page there.
+  const uint8_t mappedBefore = m->ReadByte(0xC020);
+  PageDescriptor poke{0xC020, RAMPage::page_3, ROMType::any};
+  m->PokeMemory(poke, 0x44);
+  EXPECT_EQ(Page(3)[0x20], 0x44);
+  EXPECT_EQ(poke.ramPage, RAMPage::page_3);
+  EXPECT_EQ(poke.address, 0xC020);
+  EXPECT_EQ(m->ReadByte(0xC020), mappedBefore) << "the paged-in bank is untouched";
+  // A ROM page is not written, paged in or not.
+  PageDescriptor rom{0x0001, RAMPage::any, ROMType::zx_128k_1};
+  const uint8_t romBefore = roms[1].bytes[1];
+  m->PokeMemory(rom, static_cast<uint8_t>(romBefore ^ 0xFF));
+  EXPECT_EQ(roms[1].bytes[1], romBefore);
+  PageDescriptor mapped{0x0001, RAMPage::any, ROMType::any};
+  EXPECT_EQ(m->PeekMemory(mapped), m->ReadByte(0x0001));
+
   std::vector<uint8_t> pages = {9, 9};
   m->AppendRAMPageIds(pages);
   EXPECT_EQ(pages, (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7}));

@@ -84,6 +84,9 @@ class DisassemblyModelTest : public ::testing::Test {
     machine = host.CreateMachine(Model::spectrum_48k);
     EXPECT_NE(machine, nullptr);
     host.SetPaused(true);
+    // Power-on RAM holds no fixed pattern: the tests' rows depend on the
+    // bytes around the program, so the upper 32K starts as NOPs.
+    Poke(0x8000, std::vector<uint8_t>(0x8000, 0x00));
     Poke(at, code);
     machine->GetZ80().PC = at;
     model = std::make_unique<DisassemblyModel>(host, &display, disasm_view::Pack(Mapped(at)));

@@ -1,0 +1,340 @@
+// The debugger window's structure: construction and destruction, the
+// observer reactions, the idle handler and the queued events, the full
+// refresh and the resume operation.
+
+#include "debugger/debugger_win.h"
+
+#include <wx/checklst.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+
+#include "core/database/config.h"
+#include "core/foundations/velvy_log.h"
+#include "core/host/machine_host.h"
+#include "core/machine/breakpoint.h"
+#include "core/machine/machine.h"
+#include "core/snapshot/snapshot_reader.h"
+#include "debugger/disassembly_view.h"
+#include "debugger/edit_breakpoint_dlg.h"
+#include "main_win.h"
+#include "tool_windows.h"
+#include "widgets.h"
+#include "win_capture.h"
+
+namespace {
+
+void LogLine(const char* text) {
+  if (Config::Get().DebuggerLogLevel > 2) VelvyLog::Get().Log(0, std::string("[DBGW] ") + text);
+}
+
+// The commands whose dialogs and views come with later work: disabled
+// whatever the state.
+constexpr int kUnbuiltCommands[] = {
+    1001,  // Save Disassembly
+    1003, 1004,  // copies
+    1005, 1006, 1007, 1008,  // find, replace, write, poke
+    1009, 1010, 1013, 1014,  // full address, opcodes, peek, registers window
+    1011, 1012,              // symbols, source code
+    1015, 1016,              // go to address, go to symbol
+    1017, 1018,              // stack and breakpoints, hexadecimal
+    1021, 1022,              // options, step times
+};
+
+}  // namespace
+
+// ---- Locks and locations -----------------------------------------------------------
+
+DebuggerLock::DebuggerLock(MachineHost& host, MachineRunThread* runner) : m_host(host) {
+  if (runner != nullptr) m_guard.emplace(*runner);
+}
+
+Machine* DebuggerLock::GetMachine() const { return m_host.GetMachine(); }
+
+uint32_t PackLocation(const PageDescriptor& where) {
+  return static_cast<uint32_t>(where.address) | (static_cast<uint32_t>(where.ramPage) << 16) |
+         (static_cast<uint32_t>(where.rom) << 24);
+}
+
+PageDescriptor UnpackLocation(uint32_t packed) {
+  return PageDescriptor{static_cast<uint16_t>(packed & 0xFFFF), static_cast<RAMPage>((packed >> 16) & 0xFF),
+                        static_cast<ROMType>(packed >> 24)};
+}
+
+PageDescriptor DebuggerWin::MappedLocation(const Machine& machine, uint16_t address) {
+  const uint32_t slot = static_cast<uint32_t>(address) >> 10;
+  return PageDescriptor{address, machine.GetSlotRAMPage(slot), machine.GetSlotROMPage(slot)};
+}
+
+PageDescriptor DebuggerWin::PcLocation(const Machine& machine) {
+  return MappedLocation(machine, machine.GetZ80().PC);
+}
+
+// ---- Construction and destruction --------------------------------------------------------
+
+DebuggerWin::DebuggerWin(wxWindow* parent, MachineHost* host, MachineRunThread* runner,
+                         std::function<void()> onClose)
+    : DebuggerForm(parent, wxID_ANY, wxGetTranslation("Velvane Debugger"), wxDefaultPosition, wxSize(500, 500)),
+      m_host(host),
+      m_runner(runner),
+      m_capture(std::make_unique<WinCapture>(this, ToolWindowId::DebuggerWin)),
+      m_mainWin(parent),
+      m_onClose(std::move(onClose)) {
+  PageDescriptor start{};
+  {
+    DebuggerLock lock(*m_host, m_runner);
+    Machine* machine = lock.GetMachine();
+    // The events due now run first, except while a recording plays.
+    if (machine != nullptr && !m_host->IsPlayingRecording()) {
+      machine->GetScheduler().Dispatch(machine->GetZ80().TStates);
+    }
+    if (m_host->GetExecutionState() != ExecutionState::Paused) m_host->SetPaused(true);
+    m_host->SetPauseOnCreation(true);
+    if (machine != nullptr) start = PcLocation(*machine);
+
+    m_disassembly = new wxDisassemblerWindow(this, *m_host, m_runner, PackLocation(start));
+    m_disassembly->SetBreakpointEditor([this](wxWindow* parent, uint32_t id, PageDescriptor& where) {
+      EditBreakpointDlg dialog(parent, *m_host, id, &where, true);
+      return dialog.ShowModal();
+    });
+
+    GetFixedWidthFont(m_listFont);
+    m_stackList->SetFont(m_listFont);
+    m_breakpointList->SetFont(m_listFont);
+    m_stackList->InsertColumn(0, wxGetTranslation("Stack"), wxLIST_FORMAT_LEFT,
+                              m_stackList->GetClientSize().GetWidth());
+    const bool lists = Config::Get().DebuggerShowCallStack;
+    m_stackList->Show(lists);
+    m_breakpointList->Show(lists);
+    Layout();
+    RebuildDisplay(lock, false);
+    if (lists) {
+      UpdateStackView(lock);
+      UpdateBreakpointsView(lock);
+    }
+    UpdateStatusBar(lock);
+    // A breakpoint that stopped the machine while the window was closed
+    // is still the reason it stands: show it as a hit would.
+    if (machine != nullptr && m_host->GetExecutionState() == ExecutionState::Paused) {
+      const Breakpoint& last = machine->GetLastHitBreakpoint();
+      const Breakpoint* live = last.id != 0 ? machine->FindBreakpoint(last.id) : nullptr;
+      if (live != nullptr && !live->hidden &&
+          last.instructionCountAtHit == machine->GetZ80().InstructionCount) {
+        m_statusBar->SetStatusText(wxString::FromUTF8(last.Describe()), 0);
+      }
+    }
+  }
+  m_commandText->SetMaxLength(128);
+
+  m_navigationMenu = new wxMenu();
+  if (wxToolBarToolBase* tool = m_toolBar->FindById(debugger_id::kNavigateBackward)) {
+    tool->SetDropdownMenu(m_navigationMenu);
+  }
+  EnableTool(debugger_id::kNavigateBackward, false);
+  EnableTool(debugger_id::kNavigateForward, false);
+
+  m_disassemblySizer->Add(m_disassembly, 1, wxEXPAND | wxALL, 2);
+  m_toolBar->ToggleTool(debugger_id::kSymbols, Config::Get().DebuggerShowSymbols);
+  m_toolBar->ToggleTool(debugger_id::kSourceCode, Config::Get().DebuggerShowSource);
+  const int widths[3] = {-2, -1, -1};
+  m_statusBar->SetStatusWidths(3, widths);
+
+  for (int id : kUnbuiltCommands) {
+    EnableItem(id, false);
+    EnableTool(id, false);
+  }
+  BindEvents();
+  Layout();
+  m_host->AddObserver(this);
+  m_disassembly->SetFocus();
+}
+
+DebuggerWin::~DebuggerWin() {
+  m_host->RemoveObserver(this);
+}
+
+// ---- Notifications ------------------------------------------------------------------
+
+void DebuggerWin::Notify(int code, int value) {
+  const auto queue = [this, value](int id) {
+    auto* event = new wxCommandEvent(wxEVT_MENU, id);
+    event->SetInt(value);
+    wxQueueEvent(this, event);
+  };
+  switch (static_cast<ObserverEvent>(code)) {
+    case ObserverEvent::MachineCreated:
+    case ObserverEvent::PeripheralAttached:
+    case ObserverEvent::PeripheralDetached:
+    case ObserverEvent::MachineStateChanged: m_pendingRebuild.store(true); break;
+    case ObserverEvent::ExecutionStateChanged: queue(debugger_event::kPauseResumed); break;
+    case ObserverEvent::SingleStepped: queue(debugger_event::kBreakpointHit); break;
+    case ObserverEvent::DebuggerDisplayOptionChanged:
+    case ObserverEvent::OptionsChanged:
+    case ObserverEvent::DebuggerViewOptionChanged:
+    case ObserverEvent::MemoryEdited: m_pendingRefresh.store(true); break;
+    case ObserverEvent::DisassemblyNavigation: m_pendingNavigation.store(value); break;
+    case ObserverEvent::DisassemblyLineChanged: queue(debugger_event::kLineChanged); break;
+    case ObserverEvent::BreakpointsChanged: m_pendingBreakpoints.store(true); break;
+    default: break;
+  }
+}
+
+void DebuggerWin::OnIdle(wxIdleEvent& event) {
+  event.Skip();
+  if (m_closed) return;
+  if (m_pendingRebuild.exchange(false)) {
+    DebuggerLock lock(*m_host, m_runner);
+    m_rebuildPageSelectors = true;
+    RebuildDisplay(lock, true);
+    BreakpointsHaveChanged(lock);
+    ViewClearNavigation();
+  }
+  const int32_t navigation = m_pendingNavigation.exchange(-1);
+  if (navigation >= 0) NavigationChanged(navigation);
+  if (m_pendingBreakpoints.exchange(false)) {
+    LogLine("DebuggerWin::OnBreakpointsChanged()");
+    DebuggerLock lock(*m_host, m_runner);
+    BreakpointsHaveChanged(lock);
+  }
+  if (m_pendingRefresh.exchange(false)) RefreshView();
+}
+
+void DebuggerWin::OnBreakpointHit(wxCommandEvent& event) {
+  if (m_closed) return;
+  LogLine("DebuggerWin::OnBreakpointHit()");
+  DebuggerLock lock(*m_host, m_runner);
+  Machine* machine = lock.GetMachine();
+  if (machine == nullptr) return;
+  m_host->RemoveRunToBreakpoint();
+  const Breakpoint* hit = machine->FindBreakpoint(static_cast<uint32_t>(event.GetInt()));
+  if (hit != nullptr && !hit->hidden) m_statusBar->SetStatusText(wxString::FromUTF8(hit->Describe()), 0);
+}
+
+void DebuggerWin::OnPauseResumed(wxCommandEvent& event) {
+  if (m_closed) return;
+  LogLine("DebuggerWin::OnPauseResumed()");
+  m_breakpointList->Enable(event.GetInt() != 0);
+  DebuggerLock lock(*m_host, m_runner);
+  Machine* machine = lock.GetMachine();
+  if (machine != nullptr && Config::Get().DebuggerShowAllDisplayWritesImmediately) {
+    machine->OnFrameStartDisplay();
+  }
+  RebuildDisplay(lock, true);
+}
+
+void DebuggerWin::OnDisassemblyLineChanged(wxCommandEvent& event) {
+  if (m_closed) return;
+  LogLine("DebuggerWin::OnDisassemblyLineChanged()");
+  const PageDescriptor where = UnpackLocation(static_cast<uint32_t>(event.GetInt()));
+  DebuggerLock lock(*m_host, m_runner);
+  ShowCursorLocation(lock, where);
+}
+
+// ---- Refresh ----------------------------------------------------------------------------
+
+void DebuggerWin::RebuildDisplay(DebuggerLock& lock, bool moveToPc) {
+  LogLine("DebuggerWin::RebuildDisplay()");
+  Machine* machine = lock.GetMachine();
+  const ExecutionState state = m_host->GetExecutionState();
+  const bool paused = machine != nullptr && state == ExecutionState::Paused;
+  EnableTool(debugger_id::kGo, paused);
+  EnableTool(debugger_id::kBreak, machine != nullptr && state == ExecutionState::Running);
+  for (int id = debugger_id::kStepInto; id <= debugger_id::kRunToHere; ++id) EnableTool(id, paused);
+  if (!Config::Get().DebuggerShowSingleStepTimes) m_host->ClearStepTimes();
+  if (moveToPc && machine != nullptr) ViewGoTo(lock, PcLocation(*machine), true, false);
+  RepaintView();
+  UpdateStackView(lock);
+  UpdateStatusBar(lock);
+  ShowCursorLocation(lock, GetViewCursor());
+}
+
+void DebuggerWin::BreakpointsHaveChanged(DebuggerLock& lock) {
+  LogLine("DebuggerWin::BreakpointsHaveChanged()");
+  UpdateBreakpointsView(lock);
+  RepaintView();
+}
+
+void DebuggerWin::NavigationChanged(int state) {
+  LogLine("DebuggerWin::NavigationChanged()");
+  EnableTool(debugger_id::kNavigateBackward, (state & 1) != 0);
+  EnableItem(debugger_id::kNavigateBackward, (state & 1) != 0);
+  EnableTool(debugger_id::kNavigateForward, (state & 2) != 0);
+  EnableItem(debugger_id::kNavigateForward, (state & 2) != 0);
+}
+
+void DebuggerWin::ResumeExecution(DebuggerLock& lock) {
+  if (m_host->GetExecutionState() != ExecutionState::Paused) return;
+  lock.Host().StartStepTiming();
+  m_host->SetPaused(false);
+}
+
+void DebuggerWin::RefreshView() {
+  {
+    DebuggerLock lock(*m_host, m_runner);
+    RebuildDisplay(lock, false);
+  }
+  m_toolBar->ToggleTool(debugger_id::kSymbols, Config::Get().DebuggerShowSymbols);
+  m_toolBar->ToggleTool(debugger_id::kSourceCode, Config::Get().DebuggerShowSource);
+}
+
+void DebuggerWin::OnDebuggerOptions(wxCommandEvent&) {
+  // The options dialog comes with the options work; the command is
+  // disabled until then.
+}
+
+void DebuggerWin::OnRefresh(wxCommandEvent&) { RefreshView(); }
+
+// ---- Small helpers ----------------------------------------------------------------------
+
+void DebuggerWin::EnableTool(int id, bool enable) {
+  if (m_toolBar->FindById(id) != nullptr) m_toolBar->EnableTool(id, enable);
+}
+
+void DebuggerWin::EnableItem(int id, bool enable) {
+  if (wxMenuItem* item = m_menubar->FindItem(id)) item->Enable(enable);
+}
+
+void DebuggerWin::CheckItem(int id, bool check) {
+  wxMenuItem* item = m_menubar->FindItem(id);
+  if (item != nullptr && item->IsCheckable()) item->Check(check);
+}
+
+void DebuggerWin::RepaintView() {
+  if (m_disassembly == nullptr) return;
+  m_disassembly->Refresh(true);
+  m_disassembly->Update();
+}
+
+// ---- The disassembly view -----------------------------------------------------------------
+
+void DebuggerWin::ViewGoTo(DebuggerLock&, const PageDescriptor& where, bool record, bool keepSelection) {
+  m_disassembly->GoToAddress(where, record, keepSelection);
+}
+
+void DebuggerWin::ViewClearNavigation() { m_disassembly->ClearNavigation(); }
+
+std::optional<PageDescriptor> DebuggerWin::GetCursorLocation() const {
+  PageDescriptor where{};
+  if (!m_disassembly->GetCaretLocation(where)) return std::nullopt;
+  return where;
+}
+
+PageDescriptor DebuggerWin::GetViewCursor() const { return m_disassembly->GetCursor(); }
+
+// ---- Registration ---------------------------------------------------------------------------
+
+namespace debugger_window {
+
+void RegisterDebuggerWin() {
+  tool_windows::RegisterMaker(ToolWindowId::DebuggerWin,
+                              [](wxWindow* parent, MachineHost& host, std::function<void()> onClose) {
+                                auto* main = dynamic_cast<MainWin*>(parent);
+                                MachineRunThread* runner = main != nullptr ? main->Runner() : nullptr;
+                                return new DebuggerWin(parent, &host, runner, std::move(onClose));
+                              });
+}
+
+}  // namespace debugger_window

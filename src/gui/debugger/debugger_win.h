@@ -1,0 +1,196 @@
+#pragma once
+
+// DebuggerWin: the "Velvane Debugger" frame. It shows the disassembly view,
+// the stack and breakpoint lists, the ROM and RAM page selectors and a
+// three-field status bar, and drives the emulation with Go, Break, the
+// steps, Run To Here and the breakpoint commands.
+//
+// The window listens to the host as an observer. Notify runs on whatever
+// thread changed the state and only records what happened (atomic flags,
+// queued command events); the idle handler and the queued events do the
+// work on the GUI thread, under the machine lock (a DebuggerLock) whenever
+// the machine is read.
+//
+// The host may have no machine (its creation was refused): the views are
+// then empty, the commands that need one do nothing and are disabled.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <wx/font.h>
+
+#include "core/foundations/page_descriptor.h"
+#include "core/machine/observer.h"
+#include "layouts/debugger_form.h"
+#include "machine_run_thread.h"
+
+class Machine;
+class MachineHost;
+class WinCapture;
+class wxDisassemblerWindow;
+class wxCloseEvent;
+class wxCommandEvent;
+class wxIdleEvent;
+class wxKeyEvent;
+class wxMenuEvent;
+class wxPanel;
+
+// The machine lock as the debugger window takes it: a HostGuard while the
+// emulation thread exists, nothing without one (tests, a host of its own).
+class DebuggerLock {
+ public:
+  DebuggerLock(MachineHost& host, MachineRunThread* runner);
+  DebuggerLock(const DebuggerLock&) = delete;
+  DebuggerLock& operator=(const DebuggerLock&) = delete;
+  MachineHost& Host() const { return m_host; }
+  // The host's machine, when it has one with a processor.
+  Machine* GetMachine() const;
+
+ private:
+  MachineHost& m_host;
+  std::optional<HostGuard> m_guard;
+};
+
+// Queued command events of the window.
+namespace debugger_event {
+inline constexpr int kBreakpointHit = 16483;
+inline constexpr int kPauseResumed = 16484;
+inline constexpr int kShowNextInstruction = 16489;
+inline constexpr int kRunToHere = 16494;
+inline constexpr int kLineChanged = 16500;
+}  // namespace debugger_event
+
+// A location packed into 32 bits: address, RAM page << 16, ROM << 24.
+uint32_t PackLocation(const PageDescriptor& where);
+PageDescriptor UnpackLocation(uint32_t packed);
+
+class DebuggerWin : public DebuggerForm, public IObserver {
+ public:
+  // Called only by the main window's maker; runner may be null.
+  DebuggerWin(wxWindow* parent, MachineHost* host, MachineRunThread* runner, std::function<void()> onClose);
+  ~DebuggerWin() override;
+
+  void Notify(int code, int value) override;
+
+  // Full refresh of the views; moveToPc puts the view on the PC.
+  void RebuildDisplay(DebuggerLock& lock, bool moveToPc);
+  void BreakpointsHaveChanged(DebuggerLock& lock);
+  void NavigationChanged(int state);
+  // Sets a paused machine running; the caller holds the lock.
+  void ResumeExecution(DebuggerLock& lock);
+  void RefreshView();
+
+  // The views (stack, breakpoints, selectors, status bar).
+  void UpdateStackView(DebuggerLock& lock);
+  PageDescriptor FormatStackEntry(DebuggerLock& lock, int row, std::string& text, bool& atSp);
+  void UpdateBreakpointsView(DebuggerLock& lock);
+  void RebuildROMRAMSelectors(DebuggerLock& lock);
+  void SyncPageSelectors(DebuggerLock& lock, const PageDescriptor& where);
+  void UpdateStatusBar(DebuggerLock& lock);
+  void ShowCursorLocation(DebuggerLock& lock, const PageDescriptor& where);
+
+  // The location of the caret's row, or of the nearest instruction above;
+  // empty when there is none.
+  std::optional<PageDescriptor> GetCursorLocation() const;
+  // The view's cursor as last computed.
+  PageDescriptor GetViewCursor() const;
+  wxDisassemblerWindow* GetDisassemblyView() const { return m_disassembly; }
+
+  // What the tests look at.
+  wxStatusBar* StatusBar() const { return m_statusBar; }
+  wxListCtrl* StackList() const { return m_stackList; }
+  wxCheckListBox* BreakpointList() const { return m_breakpointList; }
+  wxChoice* RomChoice() const { return m_romPageChoice; }
+  wxChoice* RamChoice() const { return m_ramPageChoice; }
+  wxToolBar* ToolBar() const { return m_toolBar; }
+  const std::vector<uint32_t>& BreakpointIds() const { return m_breakpointIds; }
+  // Runs a menu's open handler as the toolkit does before showing it.
+  void UpdateMenu(wxMenu* menu);
+  wxMenu* DebugMenu() const { return m_menuDebug; }
+  wxMenu* ViewMenu() const { return m_menuView; }
+
+ private:
+  // Queued and idle-time reactions.
+  void OnIdle(wxIdleEvent& event);
+  void OnBreakpointHit(wxCommandEvent& event);
+  void OnPauseResumed(wxCommandEvent& event);
+  void OnDisassemblyLineChanged(wxCommandEvent& event);
+  void OnDebuggerOptions(wxCommandEvent& event);
+  void OnRefresh(wxCommandEvent& event);
+
+  // Commands.
+  void OnGo(wxCommandEvent& event);
+  void OnBreak(wxCommandEvent& event);
+  void OnStepInto(wxCommandEvent& event);
+  void OnStepOver(wxCommandEvent& event);
+  void OnStepOut(wxCommandEvent& event);
+  void OnRunToHere(wxCommandEvent& event);
+  void OnShowNextInstruction(wxCommandEvent& event);
+  void OnSetNextInstruction(wxCommandEvent& event);
+  void OnAddBreakpoint(wxCommandEvent& event);
+  void OnAddBreakpointAtCursor(wxCommandEvent& event);
+  void OnToggleBreakpoint(wxCommandEvent& event);
+  void OnBreakOnBranch(wxCommandEvent& event);
+  void OnBreakOnNoBranch(wxCommandEvent& event);
+  void OnEnableAllBreakpoints(wxCommandEvent& event);
+  void OnDisableAllBreakpoints(wxCommandEvent& event);
+  void OnDeleteAllBreakpoints(wxCommandEvent& event);
+  void OnBreakpointDoubleClick(wxCommandEvent& event);
+  void OnBreakpointChecked(wxCommandEvent& event);
+  void OnRomSelected(wxCommandEvent& event);
+  void OnRamSelected(wxCommandEvent& event);
+  void OnNavigateBackward(wxCommandEvent& event);
+  void OnNavigateForward(wxCommandEvent& event);
+  void OnNavigationHistory(wxCommandEvent& event);
+  void OnExit(wxCommandEvent& event);
+  void OnMenuOpen(wxMenuEvent& event);
+  void OnMenuClose(wxMenuEvent& event);
+  void OnClose(wxCloseEvent& event);
+  void OnCharHook(wxKeyEvent& event);
+
+  void BindEvents();
+  void EditBreakpoint(uint32_t id, PageDescriptor where);
+  void SetBranchBreakpoint(bool taken);
+  // The location of the PC in the current memory map.
+  static PageDescriptor PcLocation(const Machine& machine);
+  static PageDescriptor MappedLocation(const Machine& machine, uint16_t address);
+  void EnableTool(int id, bool enable);
+  void EnableItem(int id, bool enable);
+  void CheckItem(int id, bool check);
+  void RepaintView();
+
+  // The disassembly view: positioning, the caret and the history.
+  void ViewGoTo(DebuggerLock& lock, const PageDescriptor& where, bool record, bool keepSelection);
+  void ViewClearNavigation();
+
+  MachineHost* m_host;
+  MachineRunThread* m_runner;
+  std::unique_ptr<WinCapture> m_capture;
+  wxWindow* m_mainWin;
+  wxMenu* m_navigationMenu = nullptr;
+  std::vector<uint32_t> m_breakpointIds;
+  wxFont m_listFont;
+  wxDisassemblerWindow* m_disassembly = nullptr;
+  std::vector<uint8_t> m_romIds;
+  std::vector<uint8_t> m_ramPages;
+  std::function<void()> m_onClose;
+  bool m_rebuildPageSelectors = true;
+  std::atomic<bool> m_pendingRebuild{false};
+  std::atomic<bool> m_pendingBreakpoints{false};
+  std::atomic<bool> m_pendingRefresh{false};
+  std::atomic<int32_t> m_pendingNavigation{-1};
+  std::optional<uint8_t> m_lastCurrentRom;
+  std::optional<uint8_t> m_lastPagedRam;
+  // Closed: destruction is on its way, and events still queued are ignored.
+  bool m_closed = false;
+};
+
+namespace debugger_window {
+// Installs the debugger window's maker in the registry of tool windows.
+void RegisterDebuggerWin();
+}  // namespace debugger_window

@@ -1,0 +1,390 @@
+// The debugger window's event table and its commands: execution control
+// (Go, Break, the steps, Run To Here, Show and Set Next Instruction), the
+// breakpoint commands and list, the page selectors, the menus and closing.
+
+#include <wx/checklst.h>
+#include <wx/choice.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include "core/database/config.h"
+#include "core/devtools/symbol_collection.h"
+#include "core/foundations/velvy_log.h"
+#include "core/host/machine_host.h"
+#include "core/machine/breakpoint.h"
+#include "core/machine/machine.h"
+#include "debugger/debugger_win.h"
+#include "debugger/disassembly_view.h"
+#include "debugger/edit_breakpoint_dlg.h"
+#include "main_win.h"
+#include "message_boxes.h"
+
+namespace {
+
+void LogLine(const char* text) {
+  if (Config::Get().DebuggerLogLevel > 2) VelvyLog::Get().Log(0, std::string("[DBGW] ") + text);
+}
+
+// The instructions that Step Over runs through: calls, restarts, DJNZ, HALT
+// and the repeating block instructions.
+bool IsSteppedOver(uint8_t opcode, uint8_t next) {
+  switch (opcode) {
+    case 0x10: case 0x76: case 0xCD:
+    case 0xC4: case 0xCC: case 0xD4: case 0xDC: case 0xE4: case 0xEC: case 0xF4: case 0xFC:
+    case 0xC7: case 0xCF: case 0xD7: case 0xDF: case 0xE7: case 0xEF: case 0xF7: case 0xFF:
+      return true;
+    case 0xED:
+      return (next >= 0xB0 && next <= 0xB3) || (next >= 0xB8 && next <= 0xBB);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void DebuggerWin::BindEvents() {
+  using namespace debugger_id;
+  Bind(wxEVT_IDLE, &DebuggerWin::OnIdle, this);
+  Bind(wxEVT_MENU, &DebuggerWin::OnDisassemblyLineChanged, this, debugger_event::kLineChanged);
+  Bind(wxEVT_MENU, &DebuggerWin::OnBreakpointHit, this, debugger_event::kBreakpointHit);
+  Bind(wxEVT_MENU, &DebuggerWin::OnPauseResumed, this, debugger_event::kPauseResumed);
+  Bind(wxEVT_MENU, &DebuggerWin::OnShowNextInstruction, this, debugger_event::kShowNextInstruction);
+  Bind(wxEVT_CLOSE_WINDOW, &DebuggerWin::OnClose, this);
+  Bind(wxEVT_MENU_OPEN, &DebuggerWin::OnMenuOpen, this);
+  Bind(wxEVT_MENU_CLOSE, &DebuggerWin::OnMenuClose, this);
+  Bind(wxEVT_CHAR_HOOK, &DebuggerWin::OnCharHook, this);
+  Bind(wxEVT_LISTBOX_DCLICK, &DebuggerWin::OnBreakpointDoubleClick, this, kBreakpointList);
+  Bind(wxEVT_CHECKLISTBOX, &DebuggerWin::OnBreakpointChecked, this, kBreakpointList);
+  Bind(wxEVT_CHOICE, &DebuggerWin::OnRomSelected, this, kRomChoice);
+  Bind(wxEVT_CHOICE, &DebuggerWin::OnRamSelected, this, kRamChoice);
+  Bind(wxEVT_MENU, &DebuggerWin::OnExit, this, kExit);
+  Bind(wxEVT_MENU, &DebuggerWin::OnDebuggerOptions, this, kDebuggerOptions);
+  Bind(wxEVT_MENU, &DebuggerWin::OnRefresh, this, kRefresh);
+  Bind(wxEVT_MENU, &DebuggerWin::OnBreak, this, kBreak);
+  Bind(wxEVT_MENU, &DebuggerWin::OnStepInto, this, kStepInto);
+  Bind(wxEVT_MENU, &DebuggerWin::OnStepOver, this, kStepOver);
+  Bind(wxEVT_MENU, &DebuggerWin::OnStepOut, this, kStepOut);
+  Bind(wxEVT_MENU, &DebuggerWin::OnRunToHere, this, kRunToHere);
+  Bind(wxEVT_MENU, &DebuggerWin::OnGo, this, kGo);
+  Bind(wxEVT_MENU, &DebuggerWin::OnAddBreakpointAtCursor, this, kAddBreakpointAtCursor);
+  Bind(wxEVT_MENU, &DebuggerWin::OnAddBreakpoint, this, kAddBreakpoint);
+  Bind(wxEVT_MENU, &DebuggerWin::OnToggleBreakpoint, this, kToggleBreakpoint);
+  Bind(wxEVT_MENU, &DebuggerWin::OnBreakOnBranch, this, kBreakOnBranch);
+  Bind(wxEVT_MENU, &DebuggerWin::OnBreakOnNoBranch, this, kBreakOnNoBranch);
+  Bind(wxEVT_MENU, &DebuggerWin::OnEnableAllBreakpoints, this, kEnableAll);
+  Bind(wxEVT_MENU, &DebuggerWin::OnDisableAllBreakpoints, this, kDisableAll);
+  Bind(wxEVT_MENU, &DebuggerWin::OnDeleteAllBreakpoints, this, kDeleteAll);
+  Bind(wxEVT_MENU, &DebuggerWin::OnShowNextInstruction, this, kShowNextInstruction);
+  Bind(wxEVT_MENU, &DebuggerWin::OnSetNextInstruction, this, kSetNextInstruction);
+  Bind(wxEVT_MENU, &DebuggerWin::OnRunToHere, this, debugger_event::kRunToHere);
+  Bind(wxEVT_MENU, &DebuggerWin::OnNavigateBackward, this, kNavigateBackward);
+  Bind(wxEVT_MENU, &DebuggerWin::OnNavigateForward, this, kNavigateForward);
+  Bind(wxEVT_MENU, &DebuggerWin::OnNavigationHistory, this, 16646, 16661);
+  // The history menu is filled before the tool shows it.
+  Bind(
+      wxEVT_TOOL_DROPDOWN,
+      [this](wxCommandEvent& event) {
+        {
+          DebuggerLock lock(*m_host, m_runner);
+          m_disassembly->FillNavigationMenu(m_navigationMenu);
+        }
+        event.Skip();
+      },
+      kNavigateBackward);
+}
+
+// ---- Execution control ----------------------------------------------------------------------
+
+void DebuggerWin::OnGo(wxCommandEvent&) {
+  DebuggerLock lock(*m_host, m_runner);
+  if (lock.GetMachine() == nullptr) return;
+  m_host->RemoveRunToBreakpoint();
+  ResumeExecution(lock);
+}
+
+void DebuggerWin::OnBreak(wxCommandEvent&) {
+  DebuggerLock lock(*m_host, m_runner);
+  m_host->CancelStepTiming();
+  if (m_host->GetExecutionState() != ExecutionState::Paused) m_host->SetPaused(true);
+  m_host->RemoveRunToBreakpoint();
+}
+
+void DebuggerWin::OnStepInto(wxCommandEvent&) {
+  DebuggerLock lock(*m_host, m_runner);
+  m_host->SingleStep();
+}
+
+void DebuggerWin::OnStepOver(wxCommandEvent&) {
+  DebuggerLock lock(*m_host, m_runner);
+  const Machine* machine = lock.GetMachine();
+  if (machine == nullptr) return;
+  const uint16_t pc = machine->GetZ80().PC;
+  if (IsSteppedOver(machine->ReadByte(pc), machine->ReadByte(static_cast<uint16_t>(pc + 1)))) {
+    m_host->StepOver();
+  } else {
+    m_host->SingleStep();
+  }
+}
+
+void DebuggerWin::OnStepOut(wxCommandEvent&) {
+  DebuggerLock lock(*m_host, m_runner);
+  const Machine* machine = lock.GetMachine();
+  if (machine == nullptr) return;
+  const uint16_t sp = machine->GetZ80().SP;
+  const auto target = static_cast<uint16_t>(machine->ReadByte(sp) |
+                                            (machine->ReadByte(static_cast<uint16_t>(sp + 1)) << 8));
+  m_host->StartStepTiming();
+  m_host->RunTo(MappedLocation(*machine, target));
+}
+
+void DebuggerWin::OnRunToHere(wxCommandEvent&) {
+  const std::optional<PageDescriptor> cursor = GetCursorLocation();
+  if (!cursor) return;
+  DebuggerLock lock(*m_host, m_runner);
+  if (lock.GetMachine() == nullptr) return;
+  m_host->StartStepTiming();
+  m_host->RunTo(*cursor);
+}
+
+void DebuggerWin::OnShowNextInstruction(wxCommandEvent&) {
+  LogLine("DebuggerWin::OnShowNextInstruction()");
+  DebuggerLock lock(*m_host, m_runner);
+  if (const Machine* machine = lock.GetMachine()) ViewGoTo(lock, PcLocation(*machine), true, false);
+}
+
+void DebuggerWin::OnSetNextInstruction(wxCommandEvent&) {
+  {
+    // Nothing to ask about without a machine or a row.
+    DebuggerLock lock(*m_host, m_runner);
+    if (lock.GetMachine() == nullptr || !GetCursorLocation()) return;
+  }
+  if (!AskSuppressibleYesNo(this, 13, "Set Next Instruction To This Address?")) return;
+  DebuggerLock lock(*m_host, m_runner);
+  if (lock.GetMachine() != nullptr) m_disassembly->SetNextInstruction();
+}
+
+// ---- Breakpoints ----------------------------------------------------------------------------
+
+void DebuggerWin::EditBreakpoint(uint32_t id, PageDescriptor where) {
+  {
+    DebuggerLock lock(*m_host, m_runner);
+    if (lock.GetMachine() == nullptr) return;
+  }
+  // The editor takes the lock itself while it reads and stores.
+  EditBreakpointDlg dialog(this, *m_host, id, &where, true);
+  if (dialog.ShowModal() != kBreakpointGoToResult) return;
+  DebuggerLock lock(*m_host, m_runner);
+  ViewGoTo(lock, where, true, false);
+  m_disassembly->SetFocus();
+}
+
+void DebuggerWin::OnAddBreakpoint(wxCommandEvent&) {
+  EditBreakpoint(0, PageDescriptor{0, RAMPage::any, ROMType::any});
+}
+
+void DebuggerWin::OnAddBreakpointAtCursor(wxCommandEvent&) {
+  const std::optional<PageDescriptor> cursor = GetCursorLocation();
+  EditBreakpoint(0, cursor ? *cursor : PageDescriptor{0, RAMPage::any, ROMType::any});
+}
+
+void DebuggerWin::OnToggleBreakpoint(wxCommandEvent&) {
+  DebuggerLock lock(*m_host, m_runner);
+  if (lock.GetMachine() != nullptr) m_disassembly->ToggleBreakpoint();
+}
+
+void DebuggerWin::SetBranchBreakpoint(bool taken) {
+  DebuggerLock lock(*m_host, m_runner);
+  if (lock.GetMachine() != nullptr) m_disassembly->SetBranchBreakpoint(taken);
+}
+
+void DebuggerWin::OnBreakOnBranch(wxCommandEvent&) { SetBranchBreakpoint(true); }
+
+void DebuggerWin::OnBreakOnNoBranch(wxCommandEvent&) { SetBranchBreakpoint(false); }
+
+void DebuggerWin::OnEnableAllBreakpoints(wxCommandEvent&) {
+  DebuggerLock lock(*m_host, m_runner);
+  if (Machine* machine = lock.GetMachine()) machine->EnableAllBreakpoints(true);
+}
+
+void DebuggerWin::OnDisableAllBreakpoints(wxCommandEvent&) {
+  DebuggerLock lock(*m_host, m_runner);
+  if (Machine* machine = lock.GetMachine()) machine->EnableAllBreakpoints(false);
+}
+
+void DebuggerWin::OnDeleteAllBreakpoints(wxCommandEvent&) {
+  // The emulation waits while the question is open.
+  DebuggerLock lock(*m_host, m_runner);
+  Machine* machine = lock.GetMachine();
+  if (machine == nullptr || machine->GetBreakpoints().empty()) return;
+  if (ShowMessageBox("Do you wish to delete all breakpoints?", "Velvane", wxYES_NO | wxICON_QUESTION, this) ==
+      wxID_YES) {
+    machine->DeleteAllBreakpoints();
+  }
+}
+
+void DebuggerWin::OnBreakpointDoubleClick(wxCommandEvent& event) {
+  const int row = event.GetInt();
+  const uint32_t id = row >= 0 && row < static_cast<int>(m_breakpointIds.size())
+                          ? m_breakpointIds[static_cast<std::size_t>(row)]
+                          : 0;
+  if (!wxGetKeyState(WXK_CONTROL)) {
+    EditBreakpoint(id, GetViewCursor());
+    return;
+  }
+  std::optional<Breakpoint> copy;
+  {
+    DebuggerLock lock(*m_host, m_runner);
+    if (const Machine* machine = lock.GetMachine()) {
+      if (const Breakpoint* found = machine->FindBreakpoint(id)) copy = *found;
+    }
+  }
+  if (!copy || (copy->type & 0x1F) == 0) return;
+  DebuggerLock lock(*m_host, m_runner);
+  ViewGoTo(lock, copy->GetPageDescriptor(), true, false);
+  m_disassembly->SetFocus();
+}
+
+void DebuggerWin::OnBreakpointChecked(wxCommandEvent& event) {
+  const int row = event.GetInt();
+  if (row < 0 || row >= static_cast<int>(m_breakpointIds.size())) return;
+  {
+    DebuggerLock lock(*m_host, m_runner);
+    Machine* machine = lock.GetMachine();
+    const Breakpoint* found = machine != nullptr ? machine->FindBreakpoint(m_breakpointIds[static_cast<std::size_t>(row)]) : nullptr;
+    if (found == nullptr) return;
+    Breakpoint copy = *found;
+    copy.enabled = m_breakpointList->IsChecked(static_cast<unsigned int>(row));
+    machine->AmendBreakpoint(copy);
+  }
+  RepaintView();
+}
+
+// ---- Page selectors ---------------------------------------------------------------------------
+
+void DebuggerWin::OnRomSelected(wxCommandEvent&) {
+  const int selection = m_romPageChoice->GetSelection();
+  if (selection < 0 || selection >= static_cast<int>(m_romIds.size())) return;
+  m_disassembly->SelectRom(m_romIds[static_cast<std::size_t>(selection)]);
+}
+
+void DebuggerWin::OnRamSelected(wxCommandEvent&) {
+  const int selection = m_ramPageChoice->GetSelection();
+  if (selection < 0 || selection >= static_cast<int>(m_ramPages.size())) return;
+  m_disassembly->SelectRamPage(m_ramPages[static_cast<std::size_t>(selection)]);
+}
+
+// ---- Navigation history ----------------------------------------------------------------------
+
+void DebuggerWin::OnNavigateBackward(wxCommandEvent&) { m_disassembly->NavigateBack(); }
+
+void DebuggerWin::OnNavigateForward(wxCommandEvent&) { m_disassembly->NavigateForward(); }
+
+void DebuggerWin::OnNavigationHistory(wxCommandEvent& event) { m_disassembly->NavigateToEntry(event.GetId()); }
+
+// ---- Menus ---------------------------------------------------------------------------------------
+
+void DebuggerWin::UpdateMenu(wxMenu* menu) {
+  wxMenuEvent open(wxEVT_MENU_OPEN, 0, menu);
+  open.SetEventObject(this);
+  GetEventHandler()->ProcessEvent(open);
+}
+
+void DebuggerWin::OnMenuOpen(wxMenuEvent& event) {
+  wxMenu* menu = event.GetMenu();
+  if (menu != nullptr && menu == m_navigationMenu) {
+    DebuggerLock lock(*m_host, m_runner);
+    m_disassembly->FillNavigationMenu(menu);
+  } else if (menu == m_menuView) {
+    auto* main = dynamic_cast<MainWin*>(m_mainWin);
+    CheckItem(debugger_id::kZ80Registers, main != nullptr && main->GetOpenToolWindows(ToolWindowId::DebuggerRegWin));
+    const Config& config = Config::Get();
+    CheckItem(debugger_id::kFullAddress, config.DebuggerShowFullAddress);
+    CheckItem(debugger_id::kStackAndBreakpoints, config.DebuggerShowCallStack);
+    CheckItem(debugger_id::kOpcodes, config.DebuggerShowOpcodes);
+    CheckItem(debugger_id::kSymbols, config.DebuggerShowSymbols);
+    CheckItem(debugger_id::kSourceCode, config.DebuggerShowSource);
+    CheckItem(debugger_id::kPeekDisassembly, config.DebuggerPeekDisasm);
+    CheckItem(debugger_id::kHexadecimal, config.DebuggerResolveInHex);
+  } else if (menu == m_menuDebug) {
+    DebuggerLock lock(*m_host, m_runner);
+    const Machine* machine = lock.GetMachine();
+    const ExecutionState state = m_host->GetExecutionState();
+    const bool paused = machine != nullptr && state == ExecutionState::Paused;
+    EnableItem(debugger_id::kGo, paused);
+    EnableItem(debugger_id::kBreak, machine != nullptr && state == ExecutionState::Running);
+    for (int id = debugger_id::kStepInto; id <= debugger_id::kToggleBreakpoint; ++id) EnableItem(id, paused);
+    const std::optional<PageDescriptor> cursor = GetCursorLocation();
+    const bool branch = paused && cursor && !m_host->GetBranchCondition(*cursor, true).empty();
+    EnableItem(debugger_id::kBreakOnBranch, branch);
+    EnableItem(debugger_id::kBreakOnNoBranch, branch);
+    EnableItem(debugger_id::kShowNextInstruction, paused);
+    EnableItem(debugger_id::kSetNextInstruction, paused);
+    const bool any = paused && !machine->GetBreakpoints().empty();
+    EnableItem(debugger_id::kEnableAll, any);
+    EnableItem(debugger_id::kDisableAll, any);
+    EnableItem(debugger_id::kDeleteAll, any);
+  }
+}
+
+void DebuggerWin::OnMenuClose(wxMenuEvent&) {
+  DebuggerLock lock(*m_host, m_runner);
+  UpdateStatusBar(lock);
+}
+
+// F10 and Shift+F10 are the toolkit's own keys (menu bar, context menu)
+// unless the frame takes them first.
+void DebuggerWin::OnCharHook(wxKeyEvent& event) {
+  if (event.GetKeyCode() == WXK_F10) {
+    const int modifiers = event.GetModifiers();
+    int id = 0;
+    if (modifiers == wxMOD_NONE) id = debugger_id::kStepOver;
+    if (modifiers == wxMOD_SHIFT) id = debugger_id::kStepOut;
+    if (modifiers == wxMOD_CONTROL) id = debugger_id::kRunToHere;
+    if (id != 0) {
+      if (m_toolBar->GetToolEnabled(id)) {
+        wxCommandEvent command(wxEVT_MENU, id);
+        command.SetEventObject(this);
+        GetEventHandler()->ProcessEvent(command);
+      }
+      return;
+    }
+  }
+  event.Skip();
+}
+
+// ---- Closing ---------------------------------------------------------------------------------------
+
+void DebuggerWin::OnExit(wxCommandEvent&) { Close(false); }
+
+void DebuggerWin::OnClose(wxCloseEvent& event) {
+  if (m_closed) return;
+  if (event.CanVeto()) {
+    DebuggerLock lock(*m_host, m_runner);
+    int active = 0;
+    if (const Machine* machine = lock.GetMachine()) {
+      for (const Breakpoint& breakpoint : machine->GetBreakpoints()) {
+        if (breakpoint.enabled && !breakpoint.hidden) ++active;
+      }
+    }
+    if (active > 0) {
+      ShowSuppressibleMessage(this, 2,
+                              "There are breakpoints active.\nIf they are hit, the debugger will re-open "
+                              "automatically.",
+                              wxID_OK, wxOK | wxCENTRE);
+    }
+    if (lock.GetMachine() != nullptr) ResumeExecution(lock);
+  }
+  {
+    DebuggerLock lock(*m_host, m_runner);
+    m_host->SetPauseOnCreation(false);
+  }
+  // Nothing reaches the window any more: the main window may take the
+  // emulation thread down before the toolkit destroys it.
+  m_host->RemoveObserver(this);
+  m_closed = true;
+  if (m_onClose) m_onClose();
+  m_onClose = nullptr;
+  Destroy();
+}

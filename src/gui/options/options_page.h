@@ -1,0 +1,45 @@
+#pragma once
+
+// OptionsPage: the base of every page of the options dialog. A page loads
+// its controls from the settings once, when the dialog opens, and stores
+// them back only when the user presses OK; a stored change that needs the
+// running machine rebuilt sets a bit of the dialog's reset reasons.
+
+#include <wx/panel.h>
+
+class Options;
+class wxChoice;
+
+class OptionsPage : public wxPanel {
+ public:
+  // The page's panel on the dialog's page panel: window id 1001, tab
+  // traversal.
+  explicit OptionsPage(wxWindow* parent, const wxSize& size = wxDefaultSize);
+  ~OptionsPage() override = default;
+
+  // Called once per page after every page exists; the result is unused.
+  virtual bool LoadFromConfig() { return true; }
+  // Called on OK, in page order, with the machine lock held.
+  virtual bool SaveToConfig() { return true; }
+  // Just before the page is shown; firstTime is true the first time during
+  // the dialog's life.
+  virtual void OnPageShown(bool firstTime) { (void)firstTime; }
+  // Asked right after SaveToConfig: whether the program must restart.
+  virtual bool RequiresRestart() { return false; }
+  // OK (after storing) and Cancel, for every page.
+  virtual void OnDialogClosing() {}
+
+  // Fills a choice with the profiles the dialog's working profiles offer
+  // for an input (0 keyboard, 1 and 2 the controllers) and selects the
+  // input's profile; an input without a controller leaves it alone.
+  void FillProfileChoice(wxChoice* choice, unsigned input);
+
+  Options* optionsDialog = nullptr;  // set by the dialog right after creation
+};
+
+// A page whose controls come with a later part of the program: the list
+// shows its title, the page itself is empty.
+class OptionsPagePlaceholder : public OptionsPage {
+ public:
+  explicit OptionsPagePlaceholder(wxWindow* parent);
+};
