@@ -298,6 +298,15 @@ TEST_F(SearchTest, NewestFirstKeepsSettingToolAndMenuInStep) {
   Command(win, 1008, false);
   EXPECT_FALSE(Config::Get().SrchNewestFirst);
   EXPECT_FALSE(win->GetToolBar()->GetToolState(1008));
+  // The library folders are set in the options; leaving them with Cancel
+  // changes nothing.
+  {
+    DialogScript script;
+    script.Expect("Velvane Options", wxID_CANCEL);
+    Command(win, 1006);
+    EXPECT_TRUE(script.AllAnswered());
+    EXPECT_FALSE(win->IsRefreshPending());
+  }
   // An options change rebuilds the results.
   win->Notify(26, 0);
   EXPECT_TRUE(win->IsRefreshPending());
