@@ -11,9 +11,11 @@
 #include "media/log_window.h"
 #include "media/rzx_studio_win.h"
 #include "media/rzx_verifier_win.h"
+#include "media/search_win.h"
 #include "media/select_tape_block_dlg.h"
 #include "media/snippet_editor_win.h"
 #include "media/tape_browser_win.h"
+#include "media/zx_printer_win.h"
 #include "options/options_dialog.h"
 #include "tools/calculator_win.h"
 #include "tools/keyboard_assist_dlg.h"
@@ -36,6 +38,8 @@ void RegisterBuiltIns() {
   RegisterCalculatorWindow();
   RegisterKeyboardAssistDialog();
   RegisterDiskControl();
+  RegisterZXPrinterWin();
+  RegisterSearchWin();
 }
 
 }  // namespace tool_windows

@@ -486,6 +486,10 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   void OnFrameCompleted() override {}
   // From the host's own generator, uniform in [0, 2147483647].
   uint32_t DrawRAMFillSeed() override;
+  // The host's generator for its users (the library's Lucky Dip): the next
+  // value, uniform in [0, 2147483647]; and a fixed start for it.
+  int32_t DrawRandom() { return m_randomRange(m_random); }
+  void SeedRandom(uint32_t seed) { m_random.seed(seed); }
   // The core's GIF recorder.
   std::unique_ptr<MachineGifRecorder> CreateGifRecorder() override;
   bool IsDisplayOn() const override { return true; }

@@ -207,8 +207,7 @@ void ZXPrinter::DumpState(std::vector<std::string>& lines) {
   lines.push_back("Latched Port Read: " + utils::HexByte(m_latchedRead));
 }
 
-Status ZXPrinter::ExportRollPBM(const std::filesystem::path& path) const {
-  if (path.extension().u8string() != u8".pbm") return Status::unsupported;
+std::string ZXPrinter::RollAsPBM() const {
   std::string text = "P1\r\n# Created by Velvane\r\n256 " + std::to_string(m_roll.size()) + "\r\n";
   text.reserve(text.size() + m_roll.size() * (kLinePixels * 2 + 1));
   for (const Row& row : m_roll) {
@@ -218,6 +217,12 @@ Status ZXPrinter::ExportRollPBM(const std::filesystem::path& path) const {
     }
     text += "\r\n";
   }
+  return text;
+}
+
+Status ZXPrinter::ExportRollPBM(const std::filesystem::path& path) const {
+  if (path.extension().u8string() != u8".pbm") return Status::unsupported;
+  const std::string text = RollAsPBM();
   return utils::WriteFileBytes(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
@@ -267,15 +272,21 @@ Status ReadRollFile(ZXPrinter* printer, const std::filesystem::path& path) {
     return Status::malformed;
   }
   const uint32_t flags = Get16(file, 8);
+  const uint64_t length = Get32(file, 12);
   if (flags & kCompressedFlag) {
+    // The rows inflate to at most the length the block declares, and no
+    // declared length beyond the file limit is believed.
+    if (length > kMaxRollFileSize) return Status::too_big;
+    const std::size_t limit =
+        static_cast<std::size_t>(std::min<uint64_t>(length, uint64_t{kMaxRollRows} * ZXPrinter::kRowBytes));
     std::vector<uint8_t> roll;
     const Status inflated =
-        utils::ZlibInflate(file.data() + kHeaderBytes, static_cast<size_t>(blockSize - kFieldBytes),
-                           roll, static_cast<size_t>(kMaxRollRows) * ZXPrinter::kRowBytes);
-    if (inflated != Status::ok || roll.size() % ZXPrinter::kRowBytes != 0) return Status::malformed;
+        utils::ZlibInflate(file.data() + kHeaderBytes, static_cast<size_t>(blockSize - kFieldBytes), roll, limit);
+    if (inflated != Status::ok || roll.size() != length || roll.size() % ZXPrinter::kRowBytes != 0) {
+      return Status::malformed;
+    }
     return printer->SetRoll(roll) ? Status::ok : Status::malformed;
   }
-  const uint64_t length = Get32(file, 12);
   if (length > file.size() - kHeaderBytes) return Status::malformed;
   return printer->SetRoll(memview(file.data() + kHeaderBytes, length)) ? Status::ok
                                                                         : Status::malformed;

@@ -69,6 +69,8 @@ class ZXPrinter : public Peripheral {
   // the extension is ".pbm"; error_saving_file when the file cannot be
   // written.
   Status ExportRollPBM(const std::filesystem::path& path) const;
+  // The text ExportRollPBM writes.
+  std::string RollAsPBM() const;
 
   const std::vector<Row>& GetRoll() const { return m_roll; }
   // Rows back to back, 32 bytes each.

@@ -403,6 +403,8 @@ TEST_F(RollFileTest, DamagedFilesAreMalformed) {
       {"compressed data cut short", shortened(packed, packed.size() - 4)},
       {"compressed past 65535 rows", bomb},
       {"compressed not whole rows", odd},
+      {"compressed longer than declared", with(packed, 12, static_cast<uint8_t>(packed[12] - 32))},
+      {"compressed shorter than declared", with(packed, 12, static_cast<uint8_t>(packed[12] + 32))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -412,6 +414,16 @@ TEST_F(RollFileTest, DamagedFilesAreMalformed) {
     EXPECT_TRUE(recent.Empty());
     EXPECT_EQ(printer->GetRoll().size(), 2u);
   }
+
+  // A small stream declaring more than 32 MiB of rows is refused unread.
+  std::vector<uint8_t> declared = packed;
+  declared[12] = 32;
+  declared[13] = 0;
+  declared[14] = 0;
+  declared[15] = 0x02;
+  Write("declared.zxprl", declared);
+  EXPECT_EQ(zx_printer::LoadRollFile(printer, dir / "declared.zxprl"), Status::too_big);
+  EXPECT_EQ(printer->GetRoll().size(), 2u);
 
   // The largest roll a file holds does load.
   std::vector<uint8_t> most = zx_printer::EncodeRollBlock(std::vector<uint8_t>(65535u * 32, 0), true);

@@ -1,0 +1,412 @@
+#include "media/zx_printer_win.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <wx/dcclient.h>
+#include <wx/filedlg.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/rawbmp.h>
+#include <wx/statusbr.h>
+#include <wx/app.h>
+#include <wx/utils.h>
+
+#include "clipboard.h"
+#include "core/database/config.h"
+#include "core/foundations/file_utils.h"
+#include "core/host/machine_host.h"
+#include "core/machine/machine.h"
+#include "file_dialogs.h"
+#include "gui_texts.h"
+#include "host_lock.h"
+#include "message_boxes.h"
+#include "recent_menus.h"
+#include "tool_windows.h"
+#include "win_capture.h"
+
+namespace {
+
+constexpr const char* kRollWildcard = "ZX Printer Roll Files (*.zxprl)|*.zxprl|All Files (*.*)|*";
+constexpr const char* kImageWildcard =
+    "PNG Image Files (*.png)|*.png|BMP Image Files (*.bmp)|*.bmp|PBM Image Files (*.pbm)|*.pbm";
+constexpr unsigned char kPaperGrey = 200;
+constexpr int32_t kRecentKey = static_cast<int32_t>(ToolWindowId::ZXPrinterWin);
+
+bool Dot(const ZXPrinter::Row& row, uint32_t x) { return (row[x >> 3] >> (x & 7)) & 1; }
+
+bool EndsWithNoCase(const std::string& text, const char* ending) {
+  const std::size_t n = std::strlen(ending);
+  if (text.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != ending[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+wxImage MakePaperRollImage(const std::vector<ZXPrinter::Row>& rows, int32_t exportLines) {
+  const uint64_t count = rows.size();
+  if (count == 0 || count * ZXPrinter::kLinePixels > ZXPrinterWin::kMaxImagePixels) return wxImage();
+  uint64_t height = static_cast<uint64_t>(std::max(exportLines, 0)) * 192;
+  if (height == 0 || count < height) height = count;
+  const uint64_t columns = (count + height - 1) / height;
+  const int width = static_cast<int>(columns * ZXPrinter::kLinePixels);
+  wxImage image(width, static_cast<int>(height), false);
+  unsigned char* data = image.GetData();
+  std::memset(data, 255, static_cast<std::size_t>(width) * height * 3);
+  for (uint64_t r = 0; r < count; ++r) {
+    const uint64_t x0 = (r / height) * ZXPrinter::kLinePixels;
+    unsigned char* line = data + ((r % height) * width + x0) * 3;
+    for (uint32_t x = 0; x < ZXPrinter::kLinePixels; ++x) {
+      if (Dot(rows[r], x)) std::memset(line + x * 3, 0, 3);
+    }
+  }
+  return image;
+}
+
+bool SavePaperRollImage(const wxImage& image, const std::string& path) {
+  if (!image.IsOk()) return false;
+  wxLogNull quiet;  // the caller reports a failure in its own words
+  wxImage copy = image;
+  const wxString name = wxString::FromUTF8(path);
+  if (EndsWithNoCase(path, ".bmp")) {
+    copy.SetOption(wxIMAGE_OPTION_BMP_FORMAT, wxBMP_1BPP_BW);
+    return copy.SaveFile(name, wxBITMAP_TYPE_BMP);
+  }
+  copy.SetOption(wxIMAGE_OPTION_PNG_FORMAT, wxPNG_TYPE_GREY);
+  copy.SetOption(wxIMAGE_OPTION_PNG_BITDEPTH, 1);
+  return copy.SaveFile(name, wxBITMAP_TYPE_PNG);
+}
+
+ZXPrinterWin::ZXPrinterWin(wxWindow* parent, MachineHost* host, std::function<void()> onClose)
+    : ZXPrinterForm(parent, wxID_ANY, _("ZX Printer"), wxDefaultPosition, wxSize(-1, -1)),
+      m_host(host),
+      m_runner(FindMainRunner(parent)),
+      m_onClose(std::move(onClose)) {
+  m_capture = std::make_unique<WinCapture>(this, ToolWindowId::ZXPrinterWin);
+  m_rollBitmap = wxBitmap(kPaperWidth, kPaperHeight, 24);
+  // The status bar came after the layout's fit: fit again so that the paper
+  // keeps its full 256 x 200.
+  SetClientSize(kPaperWidth, kPaperHeight);
+  Layout();
+
+  Bind(wxEVT_IDLE, &ZXPrinterWin::OnIdle, this);
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
+    Teardown();
+    Destroy();
+  });
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    Layout();
+  });
+  Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+    wxPaintDC dc(this);
+    dc.DrawBitmap(m_rollBitmap, 0, 0, false);
+  });
+  Bind(wxEVT_MENU_OPEN, &ZXPrinterWin::OnMenuOpen, this);
+  Bind(wxEVT_MENU, &ZXPrinterWin::OnSaveAsImage, this, kSaveAsImage);
+  Bind(wxEVT_MENU, &ZXPrinterWin::OnCopy, this, wxID_COPY);
+  Bind(wxEVT_MENU, &ZXPrinterWin::OnLineFeed, this, kLineFeed);
+  Bind(wxEVT_MENU, &ZXPrinterWin::OnCharacterFeed, this, kCharacterFeed);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, kClose);
+  Bind(wxEVT_MENU, &ZXPrinterWin::OnSaveRoll, this, kSaveRoll);
+  Bind(wxEVT_MENU, &ZXPrinterWin::OnLoadRoll, this, kLoadRoll);
+  Bind(wxEVT_MENU, &ZXPrinterWin::OnClearRoll, this, kClearRoll);
+  Bind(wxEVT_MENU, &ZXPrinterWin::OnRecentRoll, this, kFirstRecentId,
+       kFirstRecentId + static_cast<int>(RecentList::kMaxEntries) - 1);
+
+  {
+    HostLock lock(m_runner);
+    RenderRoll();
+    RefreshFromPrinter();
+  }
+  m_host->AddObserver(this);
+}
+
+ZXPrinterWin::~ZXPrinterWin() {
+  Teardown();
+  m_shownRows.clear();
+  m_capture.reset();
+}
+
+// The host and the main window may go soon after the close: what refers to
+// them goes with the close, not with the deferred destruction.
+void ZXPrinterWin::Teardown() {
+  if (m_tornDown) return;
+  m_tornDown = true;
+  m_host->RemoveObserver(this);
+  if (m_onClose) {
+    std::function<void()> onClose = std::move(m_onClose);
+    m_onClose = nullptr;
+    onClose();
+  }
+}
+
+void ZXPrinterWin::Notify(int code, int) {
+  switch (static_cast<ObserverEvent>(code)) {
+    case ObserverEvent::MachineCreated:
+    case ObserverEvent::ZXPrinterOutput:
+    case ObserverEvent::PeripheralAttached:
+    case ObserverEvent::PeripheralDetached:
+    case ObserverEvent::MachineStateChanged:
+      m_refreshPending.store(true);
+      wxWakeUpIdle();
+      break;
+    default:
+      break;
+  }
+}
+
+ZXPrinter* ZXPrinterWin::FindPrinter() const {
+  const Machine* machine = m_host->GetMachine();
+  return machine != nullptr ? GetZXPrinter(*machine) : nullptr;
+}
+
+void ZXPrinterWin::OnIdle(wxIdleEvent& event) {
+  event.Skip();
+  if (m_tornDown || !m_refreshPending.exchange(false)) return;
+  HostLock lock(m_runner);
+  RefreshFromPrinter();
+}
+
+void ZXPrinterWin::RefreshFromPrinter() {
+  const ZXPrinter* printer = FindPrinter();
+  wxString status;
+  if (printer != nullptr) {
+    const std::vector<ZXPrinter::Row>& roll = printer->GetRoll();
+    if (m_shownRollId == 0 || m_shownRollId != printer->GetRollId() || m_shownRows.size() != roll.size()) {
+      m_shownRows = roll;
+      m_shownRollId = printer->GetRollId();
+      RenderRoll();
+      DrawRoll();
+    }
+    status = roll.empty() ? wxString(_("Roll empty"))
+                          : wxString::Format("%s%zu", _("Roll Length "), roll.size());
+    if (printer->IsRollModified()) status += "*";
+  } else {
+    m_shownRows.clear();
+    RenderRoll();
+    DrawRoll();
+    status = _("ZX Printer Not Present");
+  }
+  SetStatus(status);
+}
+
+void ZXPrinterWin::SetStatus(const wxString& text) {
+  if (text == m_lastStatusText) return;
+  m_lastStatusText = text;
+  if (m_statusBar != nullptr) m_statusBar->SetStatusText(text, 0);
+}
+
+void ZXPrinterWin::RenderRoll() {
+  ++m_renders;
+  wxImage image(kPaperWidth, kPaperHeight, false);
+  unsigned char* data = image.GetData();
+  std::memset(data, kPaperGrey, static_cast<std::size_t>(kPaperWidth) * kPaperHeight * 3);
+  const std::size_t count = m_shownRows.size();
+  const std::size_t visible = std::min<std::size_t>(count, kPaperHeight);
+  for (std::size_t i = 0; i < visible; ++i) {
+    const ZXPrinter::Row& row = m_shownRows[count - 1 - i];
+    unsigned char* line = data + static_cast<std::size_t>(kPaperHeight - 1 - i) * kPaperWidth * 3;
+    for (uint32_t x = 0; x < ZXPrinter::kLinePixels; ++x) {
+      if (Dot(row, x)) std::memset(line + x * 3, 0, 3);
+    }
+  }
+  m_rollBitmap = wxBitmap(image, 24);
+}
+
+void ZXPrinterWin::DrawRoll() {
+  if (!IsShown()) return;
+  wxClientDC dc(this);
+  dc.DrawBitmap(m_rollBitmap, 0, 0, false);
+}
+
+void ZXPrinterWin::PaintNow() {
+  Refresh(false);
+  Update();
+}
+
+bool ZXPrinterWin::ConfirmDiscardRollChanges(const std::string& caption) {
+  {
+    HostLock lock(m_runner);
+    const ZXPrinter* printer = FindPrinter();
+    if (printer == nullptr || !printer->IsRollModified()) return true;
+  }
+  // Asked without holding the machine: the emulation runs on meanwhile.
+  return ShowMessageBox(
+             "This operation will discard the changes made to the paper roll.\n\nDo you wish to continue?",
+             caption, wxYES_NO | wxICON_QUESTION, this) == wxID_YES;
+}
+
+void ZXPrinterWin::OnMenuOpen(wxMenuEvent& event) {
+  event.Skip();
+  bool present = false;
+  bool hasRows = false;
+  {
+    HostLock lock(m_runner);
+    if (const ZXPrinter* printer = FindPrinter()) {
+      present = true;
+      hasRows = !printer->GetRoll().empty();
+    }
+  }
+  wxMenu* menu = event.GetMenu();
+  if (menu == m_menuFile) {
+    m_menuFile->Enable(kLoadRoll, present);
+    m_menuFile->Enable(kSaveRoll, hasRows);
+    m_menuFile->Enable(kClearRoll, hasRows);
+    m_menuFile->Enable(kSaveAsImage, hasRows);
+    RecentList& recent = Config::Get().recent_printer_rolls;
+    if (recent.NeedsMenuRefresh(kRecentKey, m_menuRecentRolls)) {
+      Freeze();
+      FillRecentMenu(recent, m_menuRecentRolls, kFirstRecentId);
+      Thaw();
+      recent.StampMenu(kRecentKey, m_menuRecentRolls);
+    }
+  } else if (menu == m_menuEdit) {
+    m_menuEdit->Enable(kLineFeed, present);
+    m_menuEdit->Enable(kCharacterFeed, present);
+    m_menuEdit->Enable(wxID_COPY, hasRows);
+  }
+}
+
+void ZXPrinterWin::OnLineFeed(wxCommandEvent&) {
+  HostLock lock(m_runner);
+  if (ZXPrinter* printer = FindPrinter()) printer->FeedPaper(1);
+}
+
+void ZXPrinterWin::OnCharacterFeed(wxCommandEvent&) {
+  HostLock lock(m_runner);
+  if (ZXPrinter* printer = FindPrinter()) printer->FeedPaper(8);
+}
+
+void ZXPrinterWin::OnClearRoll(wxCommandEvent&) {
+  if (!ConfirmDiscardRollChanges("Clear Paper Roll")) return;
+  HostLock lock(m_runner);
+  ZXPrinter* printer = FindPrinter();
+  if (printer == nullptr || printer->GetRoll().empty()) return;
+  // An empty roll in place of the old one tells the observers itself.
+  if (printer->SetRoll(memview())) printer->SetRollModified(true);
+  m_refreshPending.store(true);
+}
+
+void ZXPrinterWin::OnLoadRoll(wxCommandEvent&) {
+  {
+    HostLock lock(m_runner);
+    if (FindPrinter() == nullptr) return;
+  }
+  wxFileDialog dialog(this, _("Load ZX Printer Roll"), wxEmptyString, wxEmptyString, kRollWildcard,
+                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  const std::filesystem::path path = ShowFileDialog(dialog);
+  if (path.empty()) return;
+  Status status = Status::hardware_not_present;
+  {
+    HostLock lock(m_runner);
+    if (ZXPrinter* printer = FindPrinter()) {
+      status = zx_printer::LoadRollFile(printer, path, &Config::Get().recent_printer_rolls);
+    }
+  }
+  m_refreshPending.store(true);
+  if (status == Status::ok) return;
+  ShowMessageBox("Unable to load paper roll file:\n" + path.string() + "\n\r\n\r" + GuiStatusText(status),
+                 "Load ZX Printer Roll", wxOK | wxICON_ERROR, this);
+}
+
+void ZXPrinterWin::OnRecentRoll(wxCommandEvent& event) {
+  const std::string path = GetSelectedRecentPath(m_menuRecentRolls, kFirstRecentId, event.GetId(),
+                                                 wxGetKeyState(WXK_CONTROL), this);
+  if (path.empty()) return;
+  HostLock lock(m_runner);
+  (void)zx_printer::LoadRollFile(FindPrinter(), path, &Config::Get().recent_printer_rolls);
+  m_refreshPending.store(true);
+}
+
+void ZXPrinterWin::OnSaveRoll(wxCommandEvent&) {
+  std::vector<uint8_t> block;
+  {
+    HostLock lock(m_runner);
+    const ZXPrinter* printer = FindPrinter();
+    if (printer == nullptr) return;
+    if (printer->GetRoll().size() > zx_printer::kMaxRollRows) {
+      block.clear();
+    } else {
+      block = zx_printer::EncodeRollBlock(printer->GetRollBytes(), Config::Get().CompressSZXSnapshot);
+    }
+  }
+  wxFileDialog dialog(this, _("Save ZX Printer Roll"), wxEmptyString, wxEmptyString, kRollWildcard,
+                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  const std::filesystem::path path = ShowFileDialog(dialog);
+  if (path.empty()) return;
+  // A roll longer than a roll file's 16-bit row count cannot be saved whole.
+  if (block.empty() || utils::WriteFileBytes(path, block) != Status::ok) {
+    ShowMessageBox("Unable to save paper roll file:\n" + path.string(), "Save ZX Printer Roll",
+                   wxOK | wxICON_ERROR, this);
+    return;
+  }
+  Config::Get().recent_printer_rolls.Add(path);
+  {
+    HostLock lock(m_runner);
+    if (ZXPrinter* printer = FindPrinter()) printer->SetRollModified(false);
+  }
+  m_refreshPending.store(true);
+  wxWakeUpIdle();
+}
+
+void ZXPrinterWin::OnSaveAsImage(wxCommandEvent&) {
+  wxImage image;
+  bool tooLarge = false;
+  {
+    HostLock lock(m_runner);
+    const ZXPrinter* printer = FindPrinter();
+    if (printer == nullptr || printer->GetRoll().empty()) return;
+    image = MakePaperRollImage(printer->GetRoll(), Config::Get().ZXPrinterExportLines);
+    tooLarge = !image.IsOk();
+  }
+  wxFileDialog dialog(this, _("Save ZX Printer Roll Image"), wxEmptyString, wxEmptyString, kImageWildcard,
+                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  const std::filesystem::path chosen = ShowFileDialog(dialog);
+  if (chosen.empty()) return;
+  const std::string path = chosen.string();
+  bool saved = false;
+  if (EndsWithNoCase(path, ".pbm")) {
+    HostLock lock(m_runner);
+    const ZXPrinter* printer = FindPrinter();
+    // The ending is matched in any case here: "ROLL.PBM" is a PBM file too.
+    if (printer != nullptr) {
+      const std::string text = printer->RollAsPBM();
+      saved = utils::WriteFileBytes(chosen, reinterpret_cast<const uint8_t*>(text.data()), text.size()) ==
+              Status::ok;
+    }
+  } else if (!tooLarge) {
+    saved = SavePaperRollImage(image, path);
+  }
+  if (!saved) {
+    ShowMessageBox("Unable to save printer image:\n\n" + path, "Save ZX Printer Roll Image",
+                   wxOK | wxICON_ERROR, this);
+  }
+}
+
+void ZXPrinterWin::OnCopy(wxCommandEvent&) {
+  wxImage image;
+  {
+    HostLock lock(m_runner);
+    const ZXPrinter* printer = FindPrinter();
+    if (printer == nullptr || printer->GetRoll().empty()) return;
+    image = MakePaperRollImage(printer->GetRoll(), Config::Get().ZXPrinterExportLines);
+  }
+  if (!image.IsOk()) {
+    ShowMessageBox("Unable to copy the bitmap to the clipboard", "Copy ZX Printer Image", wxOK | wxICON_ERROR,
+                   this);
+    return;
+  }
+  CopyBitmapToClipboard(wxBitmap(image.ConvertToMono(255, 255, 255), 1), "Copy ZX Printer Image", this);
+}
+
+void RegisterZXPrinterWin() {
+  tool_windows::RegisterMaker(ToolWindowId::ZXPrinterWin,
+                              [](wxWindow* parent, MachineHost& host, std::function<void()> onClose) {
+                                return new ZXPrinterWin(parent, &host, std::move(onClose));
+                              });
+}
