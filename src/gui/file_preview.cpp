@@ -6,11 +6,11 @@
 #include <fmt/format.h>
 #include <wx/dcclient.h>
 #include <wx/filedlg.h>
-#include <wx/rawbmp.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
 #include "app_services.h"
+#include "media/media_picture.h"
 #include "core/basic/spectrum_texts.h"
 #include "core/database/config.h"
 #include "core/devtools/asm_assembler.h"
@@ -62,20 +62,8 @@ void PreviewPanel::Draw(wxDC& dc) {
   m_bitmap.lastBorderColour = display.uniformBorderColour;
   const PixelImage* image = m_bitmap.image.get();
   if (image == nullptr || image->width == 0 || image->height == 0) return;
-  wxBitmap picture(static_cast<int>(image->width), static_cast<int>(image->height), 24);
-  wxNativePixelData data(picture);
-  if (!data) return;
-  wxNativePixelData::Iterator row(data);
-  for (uint32_t y = 0; y < image->height; ++y) {
-    wxNativePixelData::Iterator p = row;
-    const uint8_t* src = image->Pixel(0, y);
-    for (uint32_t x = 0; x < image->width; ++x, ++p, src += 3) {
-      p.Red() = src[0];
-      p.Green() = src[1];
-      p.Blue() = src[2];
-    }
-    row.OffsetY(data, 1);
-  }
+  const wxBitmap picture = PictureToBitmap(image);
+  if (!picture.IsOk()) return;
   const wxPoint at = PicturePosition(GetClientSize(), picture.GetSize());
   dc.DrawBitmap(picture, at.x, at.y, false);
 }
