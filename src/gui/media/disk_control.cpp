@@ -319,8 +319,8 @@ void DiskControl::LoadDisk(const std::filesystem::path& path) {
   if (status == Status::not_a_file || status == Status::malformed) recent.Remove(path);
 }
 
-void DiskControl::OnEjectDisk(wxCommandEvent&) {
-  if (!ConfirmDiscardChanges(wxGetTranslation("Eject Disk"))) return;
+void DiskControl::ActOnSelectedDisk(const wxString& caption, const wxString& leadIn,
+                                    const std::function<Status(FDC&, uint8_t)>& action) {
   Status status = Status::ok;
   std::string path;
   {
@@ -330,12 +330,15 @@ void DiskControl::OnEjectDisk(wxCommandEvent&) {
     if (fdc == nullptr || row < 0) return;
     const DiskImage& disk = fdc->GetDrive(static_cast<uint8_t>(row)).disk;
     if (disk.source) path = disk.source->GetDisplayPath();
-    status = fdc->EjectDisk(static_cast<uint8_t>(row));
+    status = action(*fdc, static_cast<uint8_t>(row));
   }
-  if (status != Status::ok) {
-    ShowError(wxGetTranslation("Eject Disk"), wxGetTranslation("There was an error ejecting the disk image"),
-              path, status);
-  }
+  if (status != Status::ok) ShowError(caption, leadIn, path, status);
+}
+
+void DiskControl::OnEjectDisk(wxCommandEvent&) {
+  if (!ConfirmDiscardChanges(wxGetTranslation("Eject Disk"))) return;
+  ActOnSelectedDisk(wxGetTranslation("Eject Disk"), wxGetTranslation("There was an error ejecting the disk image"),
+                    [](FDC& fdc, uint8_t unit) { return fdc.EjectDisk(unit); });
 }
 
 void DiskControl::OnNewDisk(wxCommandEvent&) {
@@ -381,22 +384,9 @@ void DiskControl::OnRecentDisk(wxCommandEvent& event) {
 }
 
 void DiskControl::OnSaveDisk(wxCommandEvent&) {
-  Status status = Status::ok;
-  std::string path;
-  {
-    HostLock lock(m_runner);
-    FDC* fdc = ControllerOf(m_host);
-    const int row = SelectedRow();
-    if (fdc == nullptr || row < 0) return;
-    const DiskImage& disk = fdc->GetDrive(static_cast<uint8_t>(row)).disk;
-    if (disk.source) path = disk.source->GetDisplayPath();
-    status = fdc->SaveDisk(static_cast<uint8_t>(row));
-  }
   // A disk that was not written must not look saved.
-  if (status != Status::ok) {
-    ShowError(wxGetTranslation("Save Disk Image"), wxGetTranslation("There was an error saving the disk image"),
-              path, status);
-  }
+  ActOnSelectedDisk(wxGetTranslation("Save Disk Image"), wxGetTranslation("There was an error saving the disk image"),
+                    [](FDC& fdc, uint8_t unit) { return fdc.SaveDisk(unit); });
 }
 
 void DiskControl::OnSaveDiskAs(wxCommandEvent&) { SaveDiskAs(); }

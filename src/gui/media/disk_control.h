@@ -21,6 +21,7 @@
 
 class DiskControlMap;
 class DiskImage;
+class FDC;
 class MachineHost;
 class MachineRunThread;
 class wxCloseEvent;
@@ -80,6 +81,10 @@ class DiskControl : public FloppyControlForm, public IObserver {
   void SaveDiskAs();
   int SelectedRow() const;
   // The error box of a failed command: lead-in, path, status text.
+  // Runs a controller action on the selected drive; a refusal or failure
+  // is shown with the disk's path.
+  void ActOnSelectedDisk(const wxString& caption, const wxString& leadIn,
+                         const std::function<Status(FDC&, uint8_t)>& action);
   void ShowError(const wxString& caption, const wxString& leadIn, const std::string& path,
                  Status status);
   void Teardown();
