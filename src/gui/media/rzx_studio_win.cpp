@@ -380,12 +380,7 @@ void RZXStudioWin::OnStartNewRecording(wxCommandEvent&) {
 void RZXStudioWin::OnStartNewRecordingFromSnapshot(wxCommandEvent&) {
   const std::string caption = "Start New Recording From Snapshot";
   if (!ConfirmDiscardRecording(caption)) return;
-  wxString wildcard;
-  {
-    HostLock lock(m_runner);
-    wildcard = BuildFileDialogFilter(*m_host, FileClass::unknown, false);
-  }
-  const std::filesystem::path path = ChooseFile(this, caption, wildcard, false);
+  const std::filesystem::path path = ChooseSnapshot(caption);
   if (path.empty()) return;
   Status status;
   {
@@ -401,6 +396,15 @@ void RZXStudioWin::OnStartNewRecordingFromSnapshot(wxCommandEvent&) {
 void RZXStudioWin::OnStopRecording(wxCommandEvent&) {
   HostLock lock(m_runner);
   (void)m_host->GetRZXGenerator().StopRecording();
+}
+
+std::filesystem::path RZXStudioWin::ChooseSnapshot(const std::string& caption) {
+  wxString wildcard;
+  {
+    HostLock lock(m_runner);
+    wildcard = BuildFileDialogFilter(*m_host, FileClass::unknown, false);
+  }
+  return ChooseFile(this, caption, wildcard, false);
 }
 
 Status RZXStudioWin::PlayBackToEnd() {
@@ -439,12 +443,7 @@ void RZXStudioWin::OnResumeRecording(wxCommandEvent&) {
 
 void RZXStudioWin::OnResumeFromSnapshot(wxCommandEvent&) {
   const std::string caption = "Resume Recording From Snapshot";
-  wxString wildcard;
-  {
-    HostLock lock(m_runner);
-    wildcard = BuildFileDialogFilter(*m_host, FileClass::unknown, false);
-  }
-  const std::filesystem::path path = ChooseFile(this, caption, wildcard, false);
+  const std::filesystem::path path = ChooseSnapshot(caption);
   if (path.empty()) return;
   Status status;
   {

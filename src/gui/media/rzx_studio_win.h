@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,6 +69,8 @@ class RZXStudioWin : public RZXStudioForm, public IObserver {
   void ShowError(const std::string& text, const std::string& caption);
   bool ConfirmDiscardRecording(const std::string& caption);
   Status PlayBackToEnd();
+  // Asks for a snapshot file to record from; empty when cancelled.
+  std::filesystem::path ChooseSnapshot(const std::string& caption);
   void Teardown();
 
   void OnStartNewRecording(wxCommandEvent& event);
