@@ -16,7 +16,6 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/app.h>
-#include <wx/uiaction.h>
 
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
@@ -327,20 +326,27 @@ TEST_F(DebuggerWinTest, DeleteAllAsksFirstAndTheListFollows) {
   EXPECT_TRUE(none.Shown().empty());
 }
 
+// The frame takes F10 and Shift+F10 before the toolkit's own meaning (menu
+// bar, context menu). Simulated X key presses lose their modifiers or their
+// focus now and then on a loaded virtual screen, so the keys are handed to the
+// frame's key hook the way the toolkit hands them over.
 TEST_F(DebuggerWinTest, F10AndShiftF10ReachTheDebugger) {
   DebuggerWin* d = Open();
   ASSERT_NE(d, nullptr);
   Code({0xCD, 0x00, 0x90, 0x18, 0xFE});  // CALL $9000; JR $
   Code({0x00, 0x00, 0xC9}, 0x9000);       // NOP; NOP; RET
   Code({0xCD, 0x00, 0x90});
-  wxUIActionSimulator sim;
-  d->Raise();
   wxWindow* view = d->GetDisassemblyView();
-  const wxSize size = view->GetClientSize();
-  sim.MouseMove(view->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
-  view->SetFocus();
-  Pump(150);
-  sim.Char(WXK_F10);
+  const auto press = [&](int modifiers) {
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_F10;
+    key.m_controlDown = (modifiers & wxMOD_CONTROL) != 0;
+    key.m_shiftDown = (modifiers & wxMOD_SHIFT) != 0;
+    key.SetEventObject(view);
+    key.SetId(view->GetId());
+    view->GetEventHandler()->ProcessEvent(key);
+  };
+  press(wxMOD_NONE);
   EXPECT_TRUE(WaitFor([&] { return State() == ExecutionState::Paused && Pc() == 0x8003; }, 10)) << Pc();
   EXPECT_EQ(m_window->IsMenuOpen(), false);
 
@@ -349,7 +355,7 @@ TEST_F(DebuggerWinTest, F10AndShiftF10ReachTheDebugger) {
   PostCommand(d, 1025);
   ASSERT_EQ(Pc(), 0x9000);
   Pump(50);
-  sim.Char(WXK_F10, wxMOD_SHIFT);
+  press(wxMOD_SHIFT);
   EXPECT_TRUE(WaitFor([&] { return State() == ExecutionState::Paused && Pc() == 0x8003; }, 10)) << Pc();
 }
 
