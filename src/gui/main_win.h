@@ -357,6 +357,13 @@ class MainWin : public MainForm, public IObserver {
   void OpenTapeBrowser() { OpenToolWindow(ToolWindowId::TapeBrowserWin); }
   // The open window of an id; null when it is not open.
   wxTopLevelWindow* GetToolWindow(ToolWindowId id) const;
+  // Opens the memory window when it is not open and shows the address in
+  // a tab (1 to 4; 0 keeps the selected one), naming the tab when the name
+  // is not empty. False when the program has no memory window.
+  bool OpenMemory(int tab, const std::string& address, bool follow, const std::string& name);
+  // Opens the watch window when it is not open (an open one is neither
+  // raised nor focused) and adds the expression below its selected row.
+  bool AddWatch(const std::string& expression);
   // Opens the windows of the pending-open mask that are not open; with
   // replayLog a messages window made here receives the log's history.
   void ReopenToolWindows(bool replayLog);

@@ -249,6 +249,29 @@ wxTopLevelWindow* MainWin::GetToolWindow(ToolWindowId id) const {
   return index < tool_windows::kCount ? m_toolWindows[index] : nullptr;
 }
 
+bool MainWin::OpenMemory(int tab, const std::string& address, bool follow, const std::string& name) {
+  const MemoryAddressShower* shower = tool_windows::FindMemoryAddressShower();
+  if (shower == nullptr) return false;
+  wxTopLevelWindow* window = GetToolWindow(ToolWindowId::DebuggerMemory);
+  if (window == nullptr) {
+    if (!OpenToolWindow(ToolWindowId::DebuggerMemory)) return false;
+    window = GetToolWindow(ToolWindowId::DebuggerMemory);
+  } else {
+    window->Show(true);
+  }
+  (*shower)(window, tab, address, follow, name);
+  return true;
+}
+
+bool MainWin::AddWatch(const std::string& expression) {
+  const WatchAdder* adder = tool_windows::FindWatchAdder();
+  if (adder == nullptr) return false;
+  wxTopLevelWindow* window = GetToolWindow(ToolWindowId::WatchWin);
+  if (window == nullptr && !OpenToolWindow(ToolWindowId::WatchWin)) return false;
+  (*adder)(GetToolWindow(ToolWindowId::WatchWin), expression);
+  return true;
+}
+
 void MainWin::ReopenToolWindows(bool replayLog) {
   const uint32_t mask = m_pendingOpen.exchange(0);
   if (mask == 0) return;

@@ -86,6 +86,22 @@ const TapeBlockSelectorMaker* FindTapeBlockSelector() {
   return TapeBlockSelector() ? &TapeBlockSelector() : nullptr;
 }
 
+namespace {
+MemoryAddressShower& AddressShower() {
+  static MemoryAddressShower shower;
+  return shower;
+}
+WatchAdder& Adder() {
+  static WatchAdder adder;
+  return adder;
+}
+}  // namespace
+
+void RegisterMemoryAddressShower(MemoryAddressShower shower) { AddressShower() = std::move(shower); }
+const MemoryAddressShower* FindMemoryAddressShower() { return AddressShower() ? &AddressShower() : nullptr; }
+void RegisterWatchAdder(WatchAdder adder) { Adder() = std::move(adder); }
+const WatchAdder* FindWatchAdder() { return Adder() ? &Adder() : nullptr; }
+
 ToolWindowId WindowOfCommand(int command) {
   for (const CommandWindow& entry : kCommands) {
     if (entry.command == command) return entry.id;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "win_capture.h"
 
@@ -30,6 +31,14 @@ using ToolDialogRunner = std::function<void(wxWindow* parent, MachineHost& host)
 using TapeBlockSelectorMaker =
     std::function<wxWindow*(wxWindow* parent, MachineHost& host, std::function<void(wxWindow*)> onClose)>;
 
+// Shows an address in the open memory window: tab 1 to 4 (0 keeps the
+// selected tab), the address text, whether the tab follows it, and a tab
+// name (empty keeps the tab's name).
+using MemoryAddressShower = std::function<void(wxTopLevelWindow* memoryWindow, int tab, const std::string& address,
+                                               bool follow, const std::string& name)>;
+// Adds an expression to the open watch window, below its selected row.
+using WatchAdder = std::function<void(wxTopLevelWindow* watchWindow, const std::string& expression)>;
+
 namespace tool_windows {
 
 inline constexpr std::size_t kCount = 16;  // ids 1 to 15; 0 is the main window
@@ -50,6 +59,13 @@ void RegisterDialog(int command, ToolDialogRunner runner);
 const ToolDialogRunner* FindDialog(int command);
 
 void RegisterTapeBlockSelector(TapeBlockSelectorMaker maker);
+
+// What other windows ask of the memory and watch windows (through
+// MainWin::OpenMemory and MainWin::AddWatch); the windows install them.
+void RegisterMemoryAddressShower(MemoryAddressShower shower);
+const MemoryAddressShower* FindMemoryAddressShower();
+void RegisterWatchAdder(WatchAdder adder);
+const WatchAdder* FindWatchAdder();
 
 // Installs the makers and runners of every window and dialog the program
 // has; the application calls it once before the main window opens.
