@@ -16,6 +16,8 @@
 // The ROMs are roms/48.rom, roms/128-0.rom and roms/128-1.rom under
 // VELV_SHARED (or the build's default shared folder).
 // Usage: bench_speccy128_frames [frames] (ROUNDS=n in the environment).
+// With ONLY=paging128 (or idle48, idle128, paging48) one round runs that
+// case alone, untimed, for a profiler.
 
 #include <algorithm>
 #include <chrono>
@@ -170,6 +172,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("CPU: %s\n", CpuModel().c_str());
+
+  if (const char* only = std::getenv("ONLY")) {
+    Machines ms;
+    if (!BootIdle(ms, rom48, rom128)) return 1;
+    const std::string name = only;
+    Speccy& m = name.find("128") != std::string::npos ? static_cast<Speccy&>(*ms.m128) : *ms.m48;
+    if (name.rfind("paging", 0) == 0 && !StartPagingLoop(m)) return 1;
+    TimeFrames(m, frames);
+    return 0;
+  }
 
   std::vector<double> idle48, idle128, paging48, paging128;
   for (int round = 0; round < rounds; ++round) {
