@@ -28,7 +28,7 @@ constexpr CommandWindow kCommands[] = {
     {1037, ToolWindowId::CalculatorWin},     {1036, ToolWindowId::WatchWin},
 };
 
-constexpr int kDialogCommands[] = {1060, 1061, 1063, 1059, 1062, 1043, 1079};
+constexpr int kDialogCommands[] = {1060, 1061, 1063, 1059, 1062, 1043, 1079, 1006, 1011};
 
 std::map<int, ToolDialogRunner>& Dialogs() {
   static std::map<int, ToolDialogRunner> dialogs;

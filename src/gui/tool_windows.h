@@ -52,8 +52,9 @@ const ToolWindowMaker* FindMaker(ToolWindowId id);
 
 // The modal dialogs of the menus, by command: "Add Breakpoint" (1060),
 // "Poke Memory" (1061), "RZX Verifier" (1063), "Keyboard Assist" (1059),
-// "Poke Manager" (1062), "Set Speed" (1043) and "Options..." (1079). A
-// command without a runner stays disabled.
+// "Poke Manager" (1062), "Set Speed" (1043), "Options..." (1079), "Load
+// Memory" (1006) and "Save Memory" (1011). A command without a runner stays
+// disabled.
 bool IsDialogCommand(int command);
 void RegisterDialog(int command, ToolDialogRunner runner);
 const ToolDialogRunner* FindDialog(int command);

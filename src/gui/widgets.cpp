@@ -93,6 +93,14 @@ std::string WxStringToUtf8(const wxString& text) {
   return std::string(buffer.data(), buffer.length());
 }
 
+std::string WxStringToNarrow(const wxString& text) {
+  const wxScopedCharBuffer bytes = text.mb_str(wxConvLibc);
+  if (bytes.data() != nullptr && (bytes.length() > 0 || text.empty())) {
+    return std::string(bytes.data(), bytes.length());
+  }
+  return WxStringToUtf8(text);
+}
+
 namespace {
 JoystickIndexMap g_joystickIndex{};
 }

@@ -51,6 +51,9 @@ wxString YesNoText(bool value);
 wxString Utf8ToWxString(const std::string& bytes);
 // Empty when the text cannot be encoded.
 std::string WxStringToUtf8(const wxString& text);
+// Text in the system's 8-bit code page, as the debugger's expressions take
+// it; UTF-8 when the code page cannot hold the text.
+std::string WxStringToNarrow(const wxString& text);
 
 // Numbers the joysticks present: entry n holds the position of system
 // joystick n among the present ones (0 for the first), 0 for absent ones.

@@ -1,5 +1,6 @@
 #include "core/devtools/asm_intel_hex.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -109,14 +110,18 @@ Status DecodeIntelHexLine(std::string_view line, size_t index, std::vector<uint8
 }
 
 Status DecodeIntelHex(const std::vector<uint8_t>& text, std::vector<uint8_t>& bytes,
-                      std::optional<uint16_t>& startAddress) {
+                      std::optional<uint16_t>& startAddress, size_t maxBytes) {
   bytes.clear();
-  bytes.reserve(text.size() / 3);
+  bytes.reserve(maxBytes > 0 ? std::min(text.size() / 3, maxBytes) : text.size() / 3);
   Status result = Status::ok;
   bool endReached = false;
   std::optional<uint16_t> expected;
   memview(text).ForEachLine([&](memview line, size_t index) {
     result = DecodeIntelHexLine(line.str(), index, bytes, startAddress, expected, endReached);
+    if (result == Status::ok && maxBytes > 0 && bytes.size() >= maxBytes) {
+      bytes.resize(maxBytes);
+      endReached = true;
+    }
     return result == Status::ok && !endReached;
   });
   return result;

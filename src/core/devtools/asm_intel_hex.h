@@ -26,8 +26,10 @@ std::string EncodeIntelHexText(memview bytes, uint16_t startAddress);
 // where the previous one ended: a gap or an overlap is status 8, as are
 // malformed lines; a bad checksum is status 2, a record type other than 00
 // and 01 status 7. The bytes of the records before a failing line stay.
+// A maxBytes above 0 ends decoding once that many bytes are read: the bytes
+// are cut there and later lines are not read.
 Status DecodeIntelHex(const std::vector<uint8_t>& text, std::vector<uint8_t>& bytes,
-                      std::optional<uint16_t>& startAddress);
+                      std::optional<uint16_t>& startAddress, size_t maxBytes = 0);
 
 // One line of the text; index counts lines from 0. Sets endReached on the
 // end-of-file record. expected is the address the record must start at (none

@@ -207,6 +207,7 @@ bool SGDPokeManager::ParsePokeLine(ParseState& state, std::string_view line, uin
     state.MarkInvalid("Value out of range");
   } else {
     if (value == kUserValue) {
+      if (!state.trainer.usesUserValue) state.trainer.userValuePoke = state.trainer.pokes.size();
       state.trainer.usesUserValue = true;
       if (++state.userValues > 1) state.MarkInvalid("Multiple user values in m_trainer");
     }
@@ -226,6 +227,14 @@ bool SGDPokeManager::ParsePokeLine(ParseState& state, std::string_view line, uin
     state.trainer = Trainer{};
     state.inTrainer = false;
   }
+  return true;
+}
+
+bool SGDPokeManager::SetUserValue(size_t index, uint8_t value) {
+  if (index >= m_trainers.size()) return false;
+  Trainer& trainer = m_trainers[index];
+  if (!trainer.valid || !trainer.usesUserValue || trainer.userValuePoke >= trainer.pokes.size()) return false;
+  trainer.pokes[trainer.userValuePoke].value = value;
   return true;
 }
 

@@ -43,6 +43,7 @@ struct Trainer {
   std::string name;
   std::string problem;  // the first problem found; empty when none
   std::vector<Poke> pokes;  // in file order
+  size_t userValuePoke = 0;  // the poke that takes the user value
   bool usesUserValue = false;
   bool valid = true;
 };
@@ -71,6 +72,11 @@ class SGDPokeManager {
   // trainer at `index`. False when there is no machine, no such trainer or
   // it is not valid, and in test mode at the first poke not in memory.
   bool ApplyTrainer(size_t index, TrainerMode mode);
+
+  // Sets the value a user-value trainer writes (into the poke of the file
+  // that asked for it). False for a trainer that takes no user value, an
+  // invalid one or an index past the list.
+  bool SetUserValue(size_t index, uint8_t value);
 
   // Empties the trainer list and the messages and lets go of the source.
   void Reset();

@@ -89,6 +89,30 @@ TEST(AsmIntelHex, RecordsThatDoNotContinueTheBlockAreRefused) {
   EXPECT_EQ(start, 0xFFFE);
 }
 
+TEST(AsmIntelHex, ALimitCutsTheDataAndStopsReading) {
+  // 128 KB from address 0: the addresses wrap past 0xFFFF once and the
+  // records stay one block; the limit then cuts at its byte count and never
+  // reaches a broken line after it.
+  Bytes data(0x20000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  const std::string text = intel_hex::EncodeIntelHexText(data, 0);
+  Bytes out;
+  std::optional<uint16_t> start;
+  ASSERT_EQ(intel_hex::DecodeIntelHex(Text(text), out, start, 0x20000), Status::ok);
+  EXPECT_EQ(out, data);
+  EXPECT_EQ(start, 0);
+
+  // Without its end record the text read twice is 256 KB of one block.
+  const std::string records = text.substr(0, text.size() - 12);
+  start.reset();
+  ASSERT_EQ(intel_hex::DecodeIntelHex(Text(records + records), out, start, 0x20000), Status::ok);
+  EXPECT_EQ(out, data);
+  start.reset();
+  ASSERT_EQ(intel_hex::DecodeIntelHex(Text(text.substr(0, text.size() - 20) + "broken"), out, start, 100),
+            Status::ok);
+  EXPECT_EQ(out, Bytes(data.begin(), data.begin() + 100));
+}
+
 TEST(AsmIntelHex, ReadsObjcopyOutputAndRoundTrips) {
   const char* objcopy = "z80-unknown-coff-objcopy";
   VELV_REQUIRE_TOOL(objcopy);

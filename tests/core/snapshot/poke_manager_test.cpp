@@ -168,6 +168,19 @@ TEST_F(PokeTest, UserValueIsTheByteInMemoryWhenRead) {
   EXPECT_EQ(machine().ReadByte(30000), 0x42);
 }
 
+TEST_F(PokeTest, AUserValueGoesToThePokeThatAskedForIt) {
+  ASSERT_EQ(manager.ParsePOKFile("N Ask\nM 8 30000 7 0\nZ 8 30001 256 0\nN Fixed\nZ 8 30002 1 0\nY"),
+            Status::ok);
+  ASSERT_TRUE(manager.SetUserValue(0, 42));
+  EXPECT_EQ(manager.GetTrainers()[0].pokes[0].value, 7);
+  ASSERT_TRUE(manager.ApplyTrainer(0, TrainerMode::apply));
+  EXPECT_EQ(machine().ReadByte(30000), 7);
+  EXPECT_EQ(machine().ReadByte(30001), 42);
+  EXPECT_FALSE(manager.SetUserValue(1, 42)) << "no user value";
+  EXPECT_FALSE(manager.SetUserValue(2, 42)) << "no such trainer";
+  EXPECT_EQ(manager.GetTrainers()[1].pokes[0].value, 1);
+}
+
 TEST_F(PokeTest, RefusedTrainersWriteNothing) {
   ASSERT_EQ(manager.ParsePOKFile("N Bad\nZ 16 30000 1 0\nN Good\nZ 8 30001 1 0\nY"), Status::ok);
   machine().WriteByte(30001, 0x77);
