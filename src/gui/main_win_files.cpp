@@ -30,6 +30,7 @@
 #include "message_boxes.h"
 #include "platform/desktop/audio_stream.h"
 #include "recent_menus.h"
+#include "tool_windows.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ constexpr int kLoadRecentTape = 1003;
 constexpr int kLoadRecentSource = 1004;
 constexpr int kLoadLastAutoSave = 1005;
 constexpr int kSaveSnapshot = 1007;
+constexpr int kPokeManagerCommand = 1062;
 constexpr int kFirstRecentId = 16388;
 constexpr int kLastRecentId = 16467;
 constexpr int kLastSnippetId = kFirstSnippetId + 9;
@@ -163,6 +165,10 @@ bool MainWin::LoadFile(const std::string& path, bool updateRecent, bool showErro
         ShowMessageBox("There was a warning loading the Poke file\n\r" + display + "\n\r\n\r" +
                            warnings,
                        "Load Poke File", wxOK | wxICON_INFORMATION, this);
+      }
+      // The trainers are offered at once.
+      if (const ToolDialogRunner* manager = tool_windows::FindDialog(kPokeManagerCommand)) {
+        (*manager)(this, *m_host);
       }
     }
     return true;

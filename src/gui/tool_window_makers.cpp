@@ -20,6 +20,7 @@
 #include "options/options_dialog.h"
 #include "tools/calculator_win.h"
 #include "tools/keyboard_assist_dlg.h"
+#include "tools/poke_selector_dlg.h"
 
 namespace tool_windows {
 
@@ -42,6 +43,7 @@ void RegisterBuiltIns() {
   RegisterZXPrinterWin();
   RegisterSearchWin();
   RegisterSaveMemoryDialogs();
+  RegisterPokeManagerDialog();
 }
 
 }  // namespace tool_windows

@@ -1,0 +1,145 @@
+#include "tools/poke_selector_dlg.h"
+
+#include <algorithm>
+#include <optional>
+
+#include <wx/button.h>
+#include <wx/intl.h>
+#include <wx/stattext.h>
+
+#include "core/foundations/data_source.h"
+#include "core/host/machine_host.h"
+#include "core/machine/observer.h"
+#include "core/snapshot/poke_manager.h"
+#include "host_lock.h"
+#include "tool_windows.h"
+#include "tools/poke_selector_logic.h"
+#include "widgets.h"
+
+namespace {
+
+constexpr int kPokeManagerCommand = 1062;
+
+wxString Text(const std::string& text) { return wxGetTranslation(wxString::FromUTF8(text)); }
+
+}  // namespace
+
+bool TrainerListStore::IsEnabledByRow(unsigned int row, unsigned int) const {
+  const std::vector<Trainer>& trainers = m_manager->GetTrainers();
+  return row < trainers.size() && trainers[row].valid;
+}
+
+PokeSelectorDlg::PokeSelectorDlg(wxWindow* parent, MachineHost& host)
+    : PokeSelectorForm(parent, wxID_ANY, wxGetTranslation("Poke Manager"), wxDefaultPosition, wxSize(480, 400)),
+      m_host(&host),
+      m_manager(&host.GetPokeManager()) {
+  std::string path;
+  if (const auto& source = m_manager->GetSource()) path = source->GetDisplayPath();
+  m_headingText->SetLabel(path.empty() ? wxGetTranslation("No poke file has been loaded.")
+                                       : Utf8ToWxString(path));
+
+  auto* store = new TrainerListStore(m_manager);
+  m_trainerList->AssociateModel(store);
+  store->DecRef();
+  m_trainerList->AppendToggleColumn(wxGetTranslation("Enabled"), wxDATAVIEW_CELL_ACTIVATABLE);
+  m_trainerList->AppendTextColumn(wxGetTranslation("Trainer"), wxDATAVIEW_CELL_ACTIVATABLE);
+  m_trainerList->AppendTextColumn(wxGetTranslation("Applied"), wxDATAVIEW_CELL_ACTIVATABLE);
+  m_trainerList->AppendTextColumn(wxGetTranslation("Value"), wxDATAVIEW_CELL_EDITABLE);
+
+  {
+    HostLock lock(host);
+    m_recording = host.IsRZXRecording();
+    PopulateTrainers();
+  }
+
+  Bind(wxEVT_BUTTON, &PokeSelectorDlg::OnApply, this, wxID_APPLY);
+  Bind(wxEVT_DATAVIEW_ITEM_START_EDITING, &PokeSelectorDlg::OnStartEditing, this, kTrainerListId);
+  Bind(wxEVT_DATAVIEW_ITEM_EDITING_DONE, &PokeSelectorDlg::OnEditingDone, this, kTrainerListId);
+}
+
+PokeSelectorDlg::~PokeSelectorDlg() = default;
+
+wxString PokeSelectorDlg::GetHeading() const { return m_headingText->GetLabel(); }
+
+void PokeSelectorDlg::PopulateTrainers() {
+  const std::vector<Trainer>& trainers = m_manager->GetTrainers();
+  // Nothing is written while a recording runs.
+  m_applyButton->Enable(!trainers.empty() && !m_recording);
+  const int selected = m_trainerList->GetSelectedItemsCount() == 1 ? m_trainerList->GetSelectedRow() : wxNOT_FOUND;
+
+  m_trainerList->Freeze();
+  m_trainerList->DeleteAllItems();
+  m_applied.assign(trainers.size(), false);
+  for (std::size_t i = 0; i < trainers.size(); ++i) {
+    const Trainer& trainer = trainers[i];
+    m_applied[i] = m_manager->ApplyTrainer(i, TrainerMode::test);
+    wxVector<wxVariant> row;
+    row.push_back(wxVariant(static_cast<bool>(m_applied[i])));
+    row.push_back(wxVariant(Utf8ToWxString(poke_selector::TrainerText(trainer))));
+    row.push_back(wxVariant(Text(poke_selector::AppliedText(trainer, m_applied[i]))));
+    row.push_back(wxVariant(wxString::FromUTF8(poke_selector::UserValueText(trainer))));
+    m_trainerList->AppendItem(row);
+  }
+  if (!trainers.empty()) {
+    const int row = selected != wxNOT_FOUND && static_cast<std::size_t>(selected) < trainers.size() ? selected : 0;
+    m_trainerList->SelectRow(static_cast<unsigned int>(row));
+  }
+  m_trainerList->Thaw();
+}
+
+bool PokeSelectorDlg::IsUserValueRow(int row) const {
+  const std::vector<Trainer>& trainers = m_manager->GetTrainers();
+  if (row < 0 || static_cast<std::size_t>(row) >= trainers.size()) return false;
+  const Trainer& trainer = trainers[static_cast<std::size_t>(row)];
+  return trainer.valid && trainer.usesUserValue && !trainer.pokes.empty();
+}
+
+void PokeSelectorDlg::OnApply(wxCommandEvent&) {
+  if (m_recording) return;
+  HostLock lock(*m_host);
+  const unsigned int rows = static_cast<unsigned int>(std::min<std::size_t>(m_applied.size(),
+                                                                            m_trainerList->GetItemCount()));
+  // Every removal before any application: two trainers may share bytes.
+  for (unsigned int row = 0; row < rows; ++row) {
+    if (!m_trainerList->GetToggleValue(row, kEnabledColumn) && m_applied[row]) {
+      m_manager->ApplyTrainer(row, TrainerMode::undo);
+    }
+  }
+  for (unsigned int row = 0; row < rows; ++row) {
+    if (m_trainerList->GetToggleValue(row, kEnabledColumn) && !m_applied[row]) {
+      m_manager->ApplyTrainer(row, TrainerMode::apply);
+    }
+  }
+  PopulateTrainers();
+  m_host->NotifyObservers(ObserverEvent::MemoryEdited, 0);
+}
+
+void PokeSelectorDlg::OnStartEditing(wxDataViewEvent& event) {
+  const int row = m_trainerList->ItemToRow(event.GetItem());
+  if (!IsUserValueRow(row)) event.Veto();
+}
+
+void PokeSelectorDlg::OnEditingDone(wxDataViewEvent& event) {
+  if (event.IsEditCancelled()) return;
+  const int row = m_trainerList->ItemToRow(event.GetItem());
+  if (!IsUserValueRow(row)) {
+    event.Veto();
+    return;
+  }
+  const wxVariant value = event.GetValue();
+  const std::optional<uint8_t> number =
+      value.IsNull() ? std::nullopt : poke_selector::ParseUserValue(WxStringToNarrow(value.GetString()));
+  if (!number || !m_manager->SetUserValue(static_cast<std::size_t>(row), *number)) {
+    event.Veto();
+    return;
+  }
+  // Written at the next "Apply" when ticked, even if applied before.
+  m_applied[static_cast<std::size_t>(row)] = false;
+}
+
+void RegisterPokeManagerDialog() {
+  tool_windows::RegisterDialog(kPokeManagerCommand, [](wxWindow* parent, MachineHost& host) {
+    PokeSelectorDlg dialog(parent, host);
+    dialog.ShowModal();
+  });
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+// PokeSelectorDlg: the modal "Poke Manager" dialog. Lists the trainers of
+// the poke file the host has loaded, ticked when their pokes are in memory
+// now. "Apply" takes out the trainers the user unticked, then writes those
+// the user ticked; a user-value trainer's value is edited in its row and
+// reaches memory at the next "Apply". Invalid trainers are shown disabled
+// and never written. "Apply" stays disabled while an RZX recording runs.
+
+#include <cstddef>
+#include <vector>
+
+#include <wx/dataview.h>
+
+#include "layouts/poke_selector_form.h"
+
+class MachineHost;
+class SGDPokeManager;
+
+// The list's rows: an invalid trainer's cells are disabled.
+class TrainerListStore : public wxDataViewListStore {
+ public:
+  explicit TrainerListStore(SGDPokeManager* manager) : m_manager(manager) {}
+  bool IsEnabledByRow(unsigned int row, unsigned int column) const override;
+
+ private:
+  SGDPokeManager* m_manager;
+};
+
+class PokeSelectorDlg : public PokeSelectorForm {
+ public:
+  enum Column : unsigned int { kEnabledColumn = 0, kTrainerColumn, kAppliedColumn, kValueColumn };
+
+  PokeSelectorDlg(wxWindow* parent, MachineHost& host);
+  ~PokeSelectorDlg() override;
+
+  wxDataViewListCtrl* GetTrainerList() const { return m_trainerList; }
+  wxString GetHeading() const;
+
+ private:
+  void PopulateTrainers();
+  bool IsUserValueRow(int row) const;
+
+  void OnApply(wxCommandEvent& event);
+  void OnStartEditing(wxDataViewEvent& event);
+  void OnEditingDone(wxDataViewEvent& event);
+
+  MachineHost* m_host;
+  SGDPokeManager* m_manager;
+  std::vector<bool> m_applied;
+  bool m_recording = false;
+};
+
+// Installs the main window's "Poke Manager" command.
+void RegisterPokeManagerDialog();
