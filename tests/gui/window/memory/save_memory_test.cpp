@@ -75,6 +75,12 @@ class SaveMemory : public ::testing::Test {
     w = OpenMainWindow(options);
     host = &w->Runner()->Host();
     dir = velvtest::MakeTempDir("savemem");
+    // Loads overwrite the machine's stack: it must not run meanwhile.
+    SetPaused(true);
+  }
+  void SetPaused(bool paused) {
+    HostGuard guard(*w->Runner());
+    guard.Host().SetPaused(paused);
   }
   void TearDown() override {
     if (w != nullptr) CloseMainWindow(w);
@@ -184,10 +190,7 @@ TEST_F(SaveMemory, On48KShowsTheRangeAndRefusesBadOnes) {
     PostCommand(w, 1006);
     EXPECT_TRUE(script.AllAnswered());
   }
-  {
-    HostGuard guard(*w->Runner());
-    guard.Host().SetPaused(false);
-  }
+  SetPaused(false);
   {
     SaveMemoryDlg dialog(w, host, true);
     EXPECT_TRUE(host->IsPaused());
@@ -201,6 +204,7 @@ TEST_F(SaveMemory, On48KShowsTheRangeAndRefusesBadOnes) {
     EXPECT_FALSE(dialog.FindWindow(SaveMemoryForm::kHexStartBoxId)->IsShown());
   }
   EXPECT_FALSE(host->IsPaused());
+  SetPaused(true);
   Config::Get().DebuggerResolveInHex = true;
   {
     SaveMemoryDlg dialog(w, host, false);
@@ -387,7 +391,7 @@ TEST_F(SaveMemory, RAMPagesAndIntelHexRoundTripsOn128K) {
 TEST(SaveMemoryWithoutMachine, DisablesWhatNeedsOne) {
   MachineHost host{nullptr, nullptr};
   SaveMemoryDlg dialog(nullptr, &host, false);
-  EXPECT_EQ(dialog.GetRangeText(), "0 - 0");
+  EXPECT_EQ(dialog.GetRangeText(), Config::Get().DebuggerResolveInHex ? "$0000 - $0000" : "0 - 0");
   EXPECT_FALSE(dialog.FindWindow(SaveMemoryForm::kLoadButtonId)->IsEnabled());
   EXPECT_FALSE(dialog.FindWindow(SaveMemoryForm::kStartFieldId)->IsEnabled());
   EXPECT_FALSE(dialog.FindWindow(SaveMemoryForm::kSymbolButtonId)->IsEnabled());

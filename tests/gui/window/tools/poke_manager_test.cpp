@@ -96,6 +96,7 @@ std::string Cell(PokeSelectorDlg& dialog, unsigned int row, unsigned int column)
 
 TEST_F(PokeManager, AppliesUndoesAndTakesUserValues) {
   Poke(40000, {0xAA, 0xBB});
+  Poke(40010, {0, 33});
   Poke(40020, {0x77, 0x78});
   Poke(40030, {1, 2, 3});
   const std::string path = (velvtest::MakeTempDir("pok") / "game.pok").string();
@@ -123,7 +124,7 @@ TEST_F(PokeManager, AppliesUndoesAndTakesUserValues) {
   }
   EXPECT_FALSE(list->GetStore()->IsEnabledByRow(2, 0));
   EXPECT_TRUE(list->GetStore()->IsEnabledByRow(1, 3));
-  EXPECT_EQ(Cell(dialog, 1, 3), "0");  // the byte found at 40011
+  EXPECT_EQ(Cell(dialog, 1, 3), "33");  // the byte found at 40011
 
   // Ticked and applied; the invalid trainer is ticked too but never written.
   list->SetToggleValue(true, 0, 0);
