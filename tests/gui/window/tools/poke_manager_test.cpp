@@ -14,6 +14,7 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/machine/observer.h"
+#include "core/rzx/rzx_generator.h"
 #include "../gui_fixture.h"
 #include "machine_run_thread.h"
 #include "test_support.h"
@@ -164,6 +165,21 @@ TEST_F(PokeManager, AppliesUndoesAndTakesUserValues) {
   EXPECT_TRUE(Edit(dialog, wxEVT_DATAVIEW_ITEM_EDITING_DONE, 1, "43"));
   Apply(dialog);
   EXPECT_EQ(Memory(40010, 2), (std::vector<uint8_t>{5, 43}));
+
+  // While an RZX recording runs nothing is written.
+  {
+    HostGuard guard(*w->Runner());
+    ASSERT_EQ(guard.Host().GetRZXGenerator().StartNewRecording(), Status::ok);
+  }
+  {
+    PokeSelectorDlg recording(w, *host);
+    EXPECT_FALSE(recording.FindWindow(wxID_APPLY)->IsEnabled());
+    recording.GetTrainerList()->SetToggleValue(true, 0, 0);
+    Apply(recording);
+    EXPECT_EQ(Memory(40000, 2), (std::vector<uint8_t>{0xAA, 0xBB}));
+  }
+  HostGuard guard(*w->Runner());
+  guard.Host().GetRZXGenerator().DeleteRecording();
 }
 
 TEST(PokeManagerWithoutFile, SaysSoAndCannotApply) {
