@@ -42,7 +42,7 @@ using namespace guitest;
 class Recorder : public IObserver {
  public:
   explicit Recorder(MachineHost& host) : m_host(host) { m_host.AddObserver(this); }
-  ~Recorder() override { m_host.RemoveObserver(this); }
+  ~Recorder() { m_host.RemoveObserver(this); }
   void Notify(int code, int) override {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_codes.push_back(code);

@@ -129,7 +129,8 @@ TEST_F(SaveDisasmTest, LayoutAsBuilt) {
   for (int id : {DebuggerDisasmForm::kStartTextId, DebuggerDisasmForm::kEndTextId}) {
     auto* field = Control<wxTextCtrl>(form, id);
     EXPECT_TRUE(field->IsEmpty());
-    field->AppendText(wxString('7', 65));
+    field->AppendText(wxString('7', 64));
+    field->AppendText("7");
     EXPECT_EQ(field->GetValue().length(), 64u) << "the 65th character is refused";
   }
   EXPECT_FALSE(Control<wxCheckBox>(form, DebuggerDisasmForm::kHexCheckId)->GetValue());
@@ -140,7 +141,7 @@ TEST_F(SaveDisasmTest, LayoutAsBuilt) {
   EXPECT_EQ(Control<wxButton>(form, DebuggerDisasmForm::kEndSymbolId)->GetParent(), &form);
   auto* save = Control<wxButton>(form, wxID_SAVE);
   EXPECT_EQ(save->GetLabel(), "Save");
-  EXPECT_TRUE(save->IsDefault());
+  EXPECT_EQ(form.GetDefaultItem(), save);
   EXPECT_EQ(Control<wxButton>(form, wxID_CANCEL)->GetLabel(), "Cancel");
   int placeholders = 0;
   for (wxWindow* child : form.GetChildren()) {
@@ -169,7 +170,8 @@ TEST_F(SaveDisasmTest, FieldsPreviewAndCheckTheirExpressions) {
   EXPECT_FALSE(Control<wxButton>(dialog, SaveDisasmDlg::kEndSymbolId)->IsEnabled());
 
   startText->ChangeValue("");
-  startText->AppendText("12345678901");
+  startText->AppendText("1234567890");
+  startText->AppendText("1");
   EXPECT_EQ(startText->GetValue(), "1234567890") << "ten characters at most";
 
   // An expression gives the address; the opener's pages stay.
