@@ -21,11 +21,15 @@
 #include "debugger/disassembly_view.h"
 #include "debugger/edit_breakpoint_dlg.h"
 #include "main_win.h"
+#include "options/options_dialog.h"
 #include "tool_windows.h"
 #include "widgets.h"
 #include "win_capture.h"
 
 namespace {
+
+// The options dialog's "Debugger" page.
+constexpr unsigned kDebuggerOptionsPage = 16;
 
 void LogLine(const char* text) {
   if (Config::Get().DebuggerLogLevel > 2) VelvyLog::Get().Log(0, std::string("[DBGW] ") + text);
@@ -34,14 +38,7 @@ void LogLine(const char* text) {
 // The commands whose dialogs and views come with later work: disabled
 // whatever the state.
 constexpr int kUnbuiltCommands[] = {
-    1001,  // Save Disassembly
-    1003, 1004,  // copies
-    1005, 1006, 1007, 1008,  // find, replace, write, poke
-    1009, 1010, 1013, 1014,  // full address, opcodes, peek, registers window
-    1011, 1012,              // symbols, source code
-    1015, 1016,              // go to address, go to symbol
-    1017, 1018,              // stack and breakpoints, hexadecimal
-    1021, 1022,              // options, step times
+    1005, 1006, 1007,  // find, replace, write
 };
 
 }  // namespace
@@ -279,8 +276,8 @@ void DebuggerWin::RefreshView() {
 }
 
 void DebuggerWin::OnDebuggerOptions(wxCommandEvent&) {
-  // The options dialog comes with the options work; the command is
-  // disabled until then.
+  Options dialog(this, kDebuggerOptionsPage, m_host);
+  dialog.ShowModal();
 }
 
 void DebuggerWin::OnRefresh(wxCommandEvent&) { RefreshView(); }

@@ -38,7 +38,9 @@ class wxCloseEvent;
 class wxCommandEvent;
 class wxIdleEvent;
 class wxKeyEvent;
+class wxListEvent;
 class wxMenuEvent;
+class wxSizeEvent;
 class wxPanel;
 
 // The machine lock as the debugger window takes it: a HostGuard while the
@@ -154,7 +156,29 @@ class DebuggerWin : public DebuggerForm, public IObserver {
   void OnClose(wxCloseEvent& event);
   void OnCharHook(wxKeyEvent& event);
 
+  // File, Edit and View commands, the stack list and the size.
+  void OnSaveDisassembly(wxCommandEvent& event);
+  void OnCopyCursorAddress(wxCommandEvent& event);
+  void OnCopyOnScreenDisassembly(wxCommandEvent& event);
+  void OnPokeMemory(wxCommandEvent& event);
+  void OnFullAddress(wxCommandEvent& event);
+  void OnOpcodes(wxCommandEvent& event);
+  void OnSymbols(wxCommandEvent& event);
+  void OnSourceCode(wxCommandEvent& event);
+  void OnPeekDisassembly(wxCommandEvent& event);
+  void OnZ80Registers(wxCommandEvent& event);
+  void OnGoToAddress(wxCommandEvent& event);
+  void OnGoToSymbol(wxCommandEvent& event);
+  void OnStackAndBreakpoints(wxCommandEvent& event);
+  void OnHexadecimalDisplay(wxCommandEvent& event);
+  void OnClearSingleStepTimes(wxCommandEvent& event);
+  void OnStackActivated(wxListEvent& event);
+  void OnSize(wxSizeEvent& event);
+  // Stores a view setting and, when it changed, tells the observers.
+  void SetViewOption(bool& setting, bool on);
+
   void BindEvents();
+  void BindViewCommands();
   void EditBreakpoint(uint32_t id, PageDescriptor where);
   void SetBranchBreakpoint(bool taken);
   // The location of the PC in the current memory map.

@@ -93,6 +93,7 @@ void DebuggerWin::BindEvents() {
         event.Skip();
       },
       kNavigateBackward);
+  BindViewCommands();
 }
 
 // ---- Execution control ----------------------------------------------------------------------
@@ -299,6 +300,8 @@ void DebuggerWin::OnMenuOpen(wxMenuEvent& event) {
   } else if (menu == m_menuView) {
     auto* main = dynamic_cast<MainWin*>(m_mainWin);
     CheckItem(debugger_id::kZ80Registers, main != nullptr && main->GetOpenToolWindows(ToolWindowId::DebuggerRegWin));
+    DebuggerLock lock(*m_host, m_runner);
+    EnableItem(debugger_id::kGoToSymbol, m_host->GetSymbols().HasSymbols());
     const Config& config = Config::Get();
     CheckItem(debugger_id::kFullAddress, config.DebuggerShowFullAddress);
     CheckItem(debugger_id::kStackAndBreakpoints, config.DebuggerShowCallStack);

@@ -128,9 +128,9 @@ TEST_F(DebuggerWinTest, OpeningPausesARunningMachineAndShowsThePc) {
   EXPECT_TRUE(d->BreakpointIds().empty());
   EXPECT_EQ(d->RomChoice()->GetStringSelection(), "ROM 48K*");
   EXPECT_FALSE(d->RomChoice()->IsEnabled());
-  // Commands of later work stay disabled; the running ones follow the state.
-  EXPECT_FALSE(ItemEnabled(d, d->ViewMenu(), 1015));
-  EXPECT_FALSE(ItemEnabled(d, d->ViewMenu(), 1021));
+  // The view commands are there; the running ones follow the state.
+  EXPECT_TRUE(ItemEnabled(d, d->ViewMenu(), 1015));
+  EXPECT_TRUE(ItemEnabled(d, d->ViewMenu(), 1021));
   EXPECT_TRUE(ItemEnabled(d, d->DebugMenu(), 1025));
   EXPECT_FALSE(ItemEnabled(d, d->DebugMenu(), 1024));
   EXPECT_FALSE(ItemEnabled(d, d->DebugMenu(), 1036));  // no breakpoints
