@@ -514,8 +514,8 @@ bool CachedRomIsCustom(ROMType type) {
   return image.custom;
 }
 
-bool RomHasSymbol(uint8_t slot, const char* name) {
-  HostGuard guard(*s_window->Runner());
+bool RomHasSymbol(MainWin* window, uint8_t slot, const char* name) {
+  HostGuard guard(*window->Runner());
   const SymbolCollection::SymbolSlot& symbols = guard.Host().GetSymbols().GetSlot(slot);
   PageDescriptor where;
   return symbols.reader != nullptr && symbols.reader->FindAddress(name, where);
@@ -664,7 +664,7 @@ TEST_F(OptionsToolsPagesTest, SymbolChangesReloadSymbolsAndEmptyTheRomCacheWitho
     EXPECT_TRUE(script.AllAnswered());  // no reset question
   }
   EXPECT_TRUE(CachedRomIsCustom(ROMType::zx_48k));
-  EXPECT_TRUE(RomHasSymbol(0, "rom_restart"));
+  EXPECT_TRUE(RomHasSymbol(s_window, 0, "rom_restart"));
 
   // Out of date again: the custom image dropped behind the cache's back,
   // the symbols cleared with loading off.
@@ -674,14 +674,14 @@ TEST_F(OptionsToolsPagesTest, SymbolChangesReloadSymbolsAndEmptyTheRomCacheWitho
     HostGuard guard(*s_window->Runner());
     guard.Host().ReloadRomSymbols(0);
   }
-  ASSERT_FALSE(RomHasSymbol(0, "rom_restart"));
+  ASSERT_FALSE(RomHasSymbol(s_window, 0, "rom_restart"));
   {
     auto dialog = Open(kROMs);
     ClickCheck(PageOf<OptionsPageROMs>(*dialog, kROMs)->m_checkLoadRomSymbols, true);
     Click(dialog->okButton);
   }
   EXPECT_TRUE(config.DebuggerAutoLoadROMSymbols);
-  EXPECT_TRUE(RomHasSymbol(0, "rom_restart"));
+  EXPECT_TRUE(RomHasSymbol(s_window, 0, "rom_restart"));
   EXPECT_TRUE(CachedRomIsCustom(ROMType::zx_48k));  // not emptied
   config.rom_slots[0] = RomSlotSettings{};
   config.DebuggerAutoLoadROMSymbols = false;
@@ -718,8 +718,8 @@ TEST_F(OptionsToolsPagesTest, CancelKeepsRomSettingsButClearCacheStaysDone) {
     Click(page->m_buttonViewCache);
     std::vector<std::string> lines = log.Take();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "There are 1 cached symbol and listing files.");
-    EXPECT_EQ(lines[1].rfind("  entry #1: " + symbols.string() + ". Timestamp: ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[0], "[OPRM] There are 1 cached symbol and listing files.");
+    EXPECT_EQ(lines[1].rfind("[OPRM]   entry #1: " + symbols.string() + ". Timestamp: ", 0), 0u) << lines[1];
 
     for (int entry : {0, 5, 17}) {
       Choose(page->m_choiceRom, entry);
@@ -734,7 +734,7 @@ TEST_F(OptionsToolsPagesTest, CancelKeepsRomSettingsButClearCacheStaysDone) {
     EXPECT_FALSE(page->m_buttonClearCache->IsEnabled());
     Click(page->m_buttonViewCache);
     lines = log.Take();
-    EXPECT_EQ(lines, std::vector<std::string>{"There are 0 cached symbol and listing files."});
+    EXPECT_EQ(lines, std::vector<std::string>{"[OPRM] There are 0 cached symbol and listing files."});
     Click(dialog->cancelButton);
   }
   const std::unique_ptr<Config> storedAfter = StoredSettings();
