@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
   auto* logging = dynamic_cast<OptionsPageLogging*>(dialog->Page(20));
   for (int i = 0; i < 5; ++i) {
     auto t0 = Clock::now();
-    database.ExportDBLog(exported);
+    if (database.ExportDBLog(exported) != Status::ok) std::printf("  the bare export failed\n");
     bare.push_back(Ms(t0));
     FileAnswer answer(exported.string());
     t0 = Clock::now();
