@@ -24,6 +24,7 @@
 #include "options/options_logic.h"
 #include "options/options_page.h"
 #include "options/options_pages.h"
+#include "options/options_pages_tools.h"
 #include "tool_windows.h"
 
 namespace {
@@ -57,8 +58,8 @@ const std::array<PageEntry, options::kPageCount>& PageTable() {
       {"ZX80, ZX81, Jupiter ACE", Make<OptionsPageZX80>},
       {"ZX Spectrum", Make<OptionsPageSpectrum>},
       {"ZX Printer", Make<OptionsPageZXPrinter>},
-      {"ZX Interface 1", Make<OptionsPagePlaceholder>},
-      {"Floppy Disks", Make<OptionsPagePlaceholder>},
+      {"ZX Interface 1", Make<OptionsPageIF1>},
+      {"Floppy Disks", Make<OptionsPageFloppyDisk>},
       {"Peripherals", Make<OptionsPagePeripherals>},
       {"Keyboard", Make<OptionsPagePlaceholder>},
       {"Joysticks", Make<OptionsPagePlaceholder>},
@@ -67,13 +68,13 @@ const std::array<PageEntry, options::kPageCount>& PageTable() {
       {"Snapshots", Make<OptionsPageSnapshots>},
       {"Tapes", Make<OptionsPageTapes>},
       {"Recordings", Make<OptionsPageRecordings>},
-      {"ROM Management", Make<OptionsPagePlaceholder>},
-      {"Assembler", Make<OptionsPagePlaceholder>},
-      {"Debugger", Make<OptionsPagePlaceholder>},
+      {"ROM Management", Make<OptionsPageROMs>},
+      {"Assembler", Make<OptionsPageAssembler>},
+      {"Debugger", Make<OptionsPageDebugger>},
       {"General", Make<OptionsPageGeneral>},
       {"Library", Make<OptionsPagePlaceholder>},
       {"Advanced", Make<OptionsPageAdvanced>},
-      {"Logging", Make<OptionsPagePlaceholder>},
+      {"Logging", Make<OptionsPageLogging>},
   }};
   return table;
 }
@@ -189,6 +190,8 @@ int Options::CurrentPageIndex() const {
 void Options::SelectPage(std::size_t index) {
   if (index < pages.size()) pageTree->SelectItem(pages[index].first);
 }
+
+MainWin* Options::MainWindow() const { return MainWindowOf(host); }
 
 void Options::OnPageChanging(wxTreeEvent& event) {
   if (currentPage != nullptr && !currentPage->Validate()) {

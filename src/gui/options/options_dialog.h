@@ -20,6 +20,7 @@
 
 class HostLock;
 class MachineHost;
+class MainWin;
 class OptionsPage;
 class ProfileManager;
 class wxTreeEvent;
@@ -35,6 +36,8 @@ class Options : public OptionsForm {
   // The machine lock of the host while a main window's emulation thread
   // runs it (none for a host without one).
   std::unique_ptr<HostLock> LockHost() const;
+  // The main window that owns the host; null when there is none.
+  MainWin* MainWindow() const;
 
   // For the pages and the tests.
   std::size_t PageCount() const { return pages.size(); }
