@@ -334,6 +334,7 @@ class InlineAssembler : public ConsoleTest {
 };
 
 TEST_F(InlineAssembler, ListingShowsAtMostEightBytes) {
+  machine->WriteByte(0x8000, 0);
   ASSERT_TRUE(Assemble(0x8000, "defb 1,2,3,4,5,6,7,8,9,10", false));
   EXPECT_EQ(message, "defb 1,2,3,4,5,6,7,8,9,10=0102030405060708...");
   ASSERT_TRUE(Assemble(0x8000, "defb 1,2,3,4,5,6,7,8", false));
@@ -358,6 +359,7 @@ TEST_F(InlineAssembler, RelativeJumpIsEncodedAgainstTheCursor) {
 }
 
 TEST_F(InlineAssembler, WritingNeedsAPausedMachine) {
+  machine->WriteByte(0x8000, 0);
   // An invalid statement reports its status whatever the state.
   EXPECT_FALSE(Assemble(0x8000, "ld q,1", true, false));
   const std::string invalid = message;
