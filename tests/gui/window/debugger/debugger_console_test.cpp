@@ -77,12 +77,15 @@ TEST_F(DebuggerConsoleTest, LineShowsItsResultAndColoursTheInput) {
   EXPECT_EQ(Enter(d, "").rfind("Bad expression: ", 0), 0u);
   EXPECT_EQ(InputColour(d), wxColour(0, 0, 0));
 
-  // Assembled at the cursor, which moves past the bytes.
+  // Assembled at the cursor, which moves past the bytes. The view places
+  // its cursor when it lays its rows out again; the assignment's refresh
+  // (back to the PC) goes first.
+  Pump(100);
   EXPECT_EQ(Enter(d, ".g $8000"), "OK 0:1");
-  EXPECT_EQ(d->GetViewCursor().address, 0x8000);
+  ASSERT_TRUE(WaitFor([d] { return d->GetViewCursor().address == 0x8000; }, 5));
   EXPECT_EQ(Enter(d, ".l ld a,5"), "ld a,5=3E05");
   EXPECT_EQ(Enter(d, ".a ld a,5").rfind("Assembled 2 bytes to ", 0), 0u);
-  EXPECT_EQ(d->GetViewCursor().address, 0x8002);
+  EXPECT_TRUE(WaitFor([d] { return d->GetViewCursor().address == 0x8002; }, 5));
   {
     HostGuard guard(*m_window->Runner());
     const Machine& m = *guard.Host().GetMachine();
