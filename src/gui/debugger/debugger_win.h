@@ -3,7 +3,9 @@
 // DebuggerWin: the "Velvane Debugger" frame. It shows the disassembly view,
 // the stack and breakpoint lists, the ROM and RAM page selectors and a
 // three-field status bar, and drives the emulation with Go, Break, the
-// steps, Run To Here and the breakpoint commands.
+// steps, Run To Here and the breakpoint commands. Its command line
+// evaluates expressions, assigns registers and runs the dot commands,
+// inline assembly among them (debugger/console_logic.h).
 //
 // The window listens to the host as an observer. Notify runs on whatever
 // thread changed the state and only records what happened (atomic flags,
