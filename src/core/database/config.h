@@ -75,6 +75,8 @@ struct MemoryTabSettings {
   uint16_t address = 0;
   uint8_t follow = 0;
   uint8_t modified = 0;
+  // The find dialog opened next over this tab searches at once; never stored.
+  bool search_at_once = false;
 };
 
 // The debugger memory window's saved tabs by tab number (1 and above). The

@@ -13,6 +13,8 @@
 #include <wx/toolbar.h>
 
 #include "core/database/config.h"
+#include "core/devtools/asm_instruction.h"
+#include "core/devtools/debugger_eval_expr.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/breakpoint.h"
@@ -78,6 +80,8 @@ DebuggerWin::DebuggerWin(wxWindow* parent, MachineHost* host, MachineRunThread* 
       m_capture(std::make_unique<WinCapture>(this, ToolWindowId::DebuggerWin)),
       m_mainWin(parent),
       m_onClose(std::move(onClose)) {
+  m_assembler = std::make_unique<velvz80::Z80Instruction>(&m_host->GetDebuggerEvaluator(),
+                                                          velvz80::Z80Instruction::OperandCallback());
   PageDescriptor start{};
   {
     DebuggerLock lock(*m_host, m_runner);

@@ -3,7 +3,9 @@
 // DebuggerWin: the "Velvane Debugger" frame. It shows the disassembly view,
 // the stack and breakpoint lists, the ROM and RAM page selectors and a
 // three-field status bar, and drives the emulation with Go, Break, the
-// steps, Run To Here and the breakpoint commands.
+// steps, Run To Here and the breakpoint commands. Its command line
+// evaluates expressions, assigns registers and runs the dot commands,
+// inline assembly among them (debugger/console_logic.h).
 //
 // The window listens to the host as an observer. Notify runs on whatever
 // thread changed the state and only records what happened (atomic flags,
@@ -42,6 +44,10 @@ class wxListEvent;
 class wxMenuEvent;
 class wxSizeEvent;
 class wxPanel;
+class wxTextCtrl;
+namespace velvz80 {
+class Z80Instruction;
+}
 
 // The machine lock as the debugger window takes it: a HostGuard while the
 // emulation thread exists, nothing without one (tests, a host of its own).
@@ -104,6 +110,22 @@ class DebuggerWin : public DebuggerForm, public IObserver {
   PageDescriptor GetViewCursor() const;
   wxDisassemblerWindow* GetDisassemblyView() const { return m_disassembly; }
 
+  // The command line: runs one line and puts its answer in the result
+  // field; true when it succeeded.
+  bool RunConsoleLine(const std::string& line);
+  bool RunDotCommand(const std::string& line);
+  // The command "m" ("address[,tab[,follow[,name]]]"); the error text in
+  // message.
+  bool ConsoleShowMemory(const std::string& arguments, std::string& message);
+  // The command "f": the find dialog over the disassembly view, searching
+  // for the text at once.
+  bool ConsoleFindMemory(const std::string& text);
+  // The inline assembler: one statement at the view's cursor, stored when
+  // write is set (the machine paused), else only shown.
+  bool AssembleLine(const std::string& statement, std::string& message, bool write);
+  wxTextCtrl* CommandText() const { return m_commandText; }
+  wxTextCtrl* ResultText() const { return m_resultText; }
+
   // What the tests look at.
   wxStatusBar* StatusBar() const { return m_statusBar; }
   wxListCtrl* StackList() const { return m_stackList; }
@@ -155,6 +177,7 @@ class DebuggerWin : public DebuggerForm, public IObserver {
   void OnMenuClose(wxMenuEvent& event);
   void OnClose(wxCloseEvent& event);
   void OnCharHook(wxKeyEvent& event);
+  void OnConsoleLine(wxCommandEvent& event);
 
   // File, Edit and View commands, the stack list and the size.
   void OnSaveDisassembly(wxCommandEvent& event);
@@ -213,6 +236,11 @@ class DebuggerWin : public DebuggerForm, public IObserver {
   std::optional<uint8_t> m_lastPagedRam;
   // Closed: destruction is on its way, and events still queued are ignored.
   bool m_closed = false;
+  // The inline assembler's statement encoder, on the host's evaluator.
+  std::unique_ptr<velvz80::Z80Instruction> m_assembler;
+  // What the command line acts on (made per line).
+  class Console;
+  friend class Console;
 };
 
 namespace debugger_window {

@@ -7,6 +7,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
 #include "core/database/config.h"
@@ -55,6 +56,8 @@ void DebuggerWin::BindEvents() {
   Bind(wxEVT_MENU_OPEN, &DebuggerWin::OnMenuOpen, this);
   Bind(wxEVT_MENU_CLOSE, &DebuggerWin::OnMenuClose, this);
   Bind(wxEVT_CHAR_HOOK, &DebuggerWin::OnCharHook, this);
+  Bind(wxEVT_TEXT_ENTER, &DebuggerWin::OnConsoleLine, this, kCommandText);
+  Bind(wxEVT_BUTTON, &DebuggerWin::OnConsoleLine, this, kEvaluate);
   Bind(wxEVT_LISTBOX_DCLICK, &DebuggerWin::OnBreakpointDoubleClick, this, kBreakpointList);
   Bind(wxEVT_CHECKLISTBOX, &DebuggerWin::OnBreakpointChecked, this, kBreakpointList);
   Bind(wxEVT_CHOICE, &DebuggerWin::OnRomSelected, this, kRomChoice);
