@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -246,6 +247,46 @@ TEST_F(MicrodriveTest, ASaveSuggestsAPlainFileNameForAnyCartridgeName) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"a/b\\c", "a_b_c"}, {"..", "_.."}, {".", "_."}, {"", "_"}, {"x\ty\x7f", "x_y_"}, {"ok name", "ok name"}};
   for (const auto& [name, plain] : cases) EXPECT_EQ(microdrive_units::PlainFileName(name), plain) << name;
+}
+
+TEST_F(MicrodriveTest, LiveViewOffDropsUnitRequestsButStillRefreshes) {
+  Insert(WriteCartridge("live.mdr"));
+  MicrodriveMap* map = OpenMap();
+  ASSERT_NE(map, nullptr);
+  ASSERT_EQ(map->CurrentUnit(), 1);
+  map->SetLiveView(false);
+  EXPECT_EQ(map->GetTitle(), "Microdrive Map");
+  map->RequestUnit(2);
+  map->Notify(ToCode(ObserverEvent::MicrodriveActivity), 2);
+  map->ProcessPending();
+  EXPECT_EQ(map->CurrentUnit(), 1);
+  // A machine-state change refreshes the unit shown, selecting its first
+  // file again.
+  auto* choice = dynamic_cast<wxChoice*>(map->FindWindow(microdrive_map_form_id::kFilenames));
+  choice->Clear();
+  map->Notify(ToCode(ObserverEvent::MachineStateChanged), 0);
+  map->ProcessPending();
+  EXPECT_EQ(choice->GetCount(), 1u);
+  EXPECT_EQ(choice->GetSelection(), 0);
+  map->SetLiveView(true);
+  map->RequestUnit(2);
+  map->ProcessPending();
+  EXPECT_EQ(map->CurrentUnit(), 2);
+  EXPECT_EQ(choice->GetCount(), 0u) << "unit 2 is empty";
+}
+
+TEST_F(MicrodriveTest, QuickLoadCommandNamesTheUnitAndMarksCodeFiles) {
+  const auto entry = [](const char* name, uint8_t type) {
+    MicrodriveFileEntry file;
+    std::fill(file.raw_filename.begin(), file.raw_filename.end(), ' ');
+    std::copy_n(name, std::strlen(name), file.raw_filename.begin());
+    file.type = type;
+    return file;
+  };
+  HostGuard guard(*w->Runner());
+  EXPECT_EQ(microdrive_units::QuickLoadCommand(&guard.Host(), 2, entry("screen", 3)), "LOAD *\"m\";2;\"screen\"CODE");
+  EXPECT_EQ(microdrive_units::QuickLoadCommand(&guard.Host(), 1, entry("run\t", 0)), "LOAD *\"m\";1;\"run\"");
+  EXPECT_EQ(microdrive_units::QuickLoadCommand(&guard.Host(), 1, entry("", 0)), "LOAD *\"m\";1;\"\"");
 }
 
 TEST_F(MicrodriveTest, EjectAfterDiscardingLeavesTheFileUnchanged) {
