@@ -66,6 +66,14 @@ double PaintMs(MicrodriveMapView& view, wxEventLoopBase& loop, int rounds) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / rounds;
 }
 
+// The same rounds of event processing without a repaint: what the paint
+// figure holds of the rest of the program.
+double EventsMs(wxEventLoopBase& loop, int rounds) {
+  const auto t0 = Clock::now();
+  for (int i = 0; i < rounds; ++i) RunEvents(loop);
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / rounds;
+}
+
 double DrawMs(MicrodriveMapView& view, int rounds, size_t& cells) {
   wxBitmap bitmap(view.GetClientSize());
   wxMemoryDC dc(bitmap);
@@ -110,17 +118,27 @@ int main(int argc, char** argv) {
   constexpr int kRounds = 500;
   std::printf("Microdrive sector map, view client %dx%d (goal: <= 5 ms a paint)\n", view.GetClientSize().x,
               view.GetClientSize().y);
+  // Each paint takes the machine lock, so with the emulation running it
+  // waits for the tick under way; held, the figure is the map's own.
   for (const bool mixed : {false, true}) {
     const size_t sectors = MakeCartridge(*window, mixed);
     map->RequestUnit(1);
     map->ProcessPending();
     RunFor(loop, 0.2);
-    PaintMs(view, loop, 5);
-    const double paint = PaintMs(view, loop, kRounds);
-    size_t cells = 0;
-    const double draw = DrawMs(view, kRounds, cells);
-    std::printf("  %s: %zu sectors, %zu cells drawn; paint %.3f ms, draw alone %.3f ms\n",
-                mixed ? "every fill in turn" : "blank formatted", sectors, cells, paint, draw);
+    for (const bool held : {false, true}) {
+      window->Runner()->SetHold(held);
+      RunFor(loop, 0.1);
+      PaintMs(view, loop, 5);
+      const double paint = PaintMs(view, loop, kRounds);
+      const double events = EventsMs(loop, kRounds);
+      size_t cells = 0;
+      const double draw = DrawMs(view, kRounds, cells);
+      std::printf("  %s, emulation %s: %zu sectors, %zu cells drawn; paint %.3f ms (events alone %.3f ms), "
+                  "draw alone %.3f ms\n",
+                  mixed ? "every fill in turn" : "blank formatted", held ? "held" : "running", sectors, cells,
+                  paint, events, draw);
+    }
+    window->Runner()->SetHold(false);
   }
   window->Destroy();
   for (int i = 0; i < 50; ++i) RunEvents(loop);

@@ -57,7 +57,7 @@ std::string PlainFileName(const std::string& name) {
     const auto byte = static_cast<unsigned char>(c);
     plain += (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) ? '_' : c;
   }
-  if (plain.empty() || plain == "." || plain == "..") plain.insert(0, "_");
+  if (plain.empty() || plain == "." || plain == "..") plain = "_" + plain;
   return plain;
 }
 
