@@ -289,7 +289,7 @@ TEST_F(MicrodriveTest, QuickLoadCommandNamesTheUnitAndMarksCodeFiles) {
   EXPECT_EQ(microdrive_units::QuickLoadCommand(&guard.Host(), 1, entry("", 0)), "LOAD *\"m\";1;\"\"");
 }
 
-TEST_F(MicrodriveTest, EjectAfterDiscardingLeavesTheFileUnchanged) {
+TEST_F(MicrodriveTest, EjectOrInsertAfterDiscardingLeavesTheFileUnchanged) {
   const fs::path path = WriteCartridge("eject.mdr");
   Insert(path);
   WithUnit([](Microdrive& unit) {
@@ -316,6 +316,24 @@ TEST_F(MicrodriveTest, EjectAfterDiscardingLeavesTheFileUnchanged) {
   EXPECT_EQ(velvtest::ReadFileBytes(path), SharedCartridge());
   win->RefreshNow();
   EXPECT_EQ(list->GetItemText(0, 1), "[Cartridge Not Inserted]");
+
+  // Inserting another cartridge over a discarded change behaves the same.
+  Insert(path);
+  WithUnit([](Microdrive& unit) {
+    unit.m_sectors[5].bytes[40] ^= 0xFF;
+    unit.m_modified = true;
+    return 0;
+  });
+  const fs::path other = WriteCartridge("other.mdr");
+  {
+    DialogScript script;
+    script.Expect("discard the changes made to the Microdrive cartridge", wxID_YES);
+    script.ExpectFile("Load Microdrive Image", other.string());
+    PostCommand(win, wxID_OPEN);
+    EXPECT_TRUE(script.AllAnswered());
+  }
+  EXPECT_EQ(WithUnit([](Microdrive& unit) { return unit.m_source->GetDisplayPath(); }), other.string());
+  EXPECT_EQ(velvtest::ReadFileBytes(path), SharedCartridge());
 }
 
 TEST_F(MicrodriveTest, CreateDialogKeepsItsRangeAndFollowsTheMethod) {
