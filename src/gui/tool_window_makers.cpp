@@ -9,6 +9,8 @@
 #include "debugger/edit_breakpoint_dlg.h"
 #include "media/disk_control.h"
 #include "media/log_window.h"
+#include "media/microdrive_control.h"
+#include "media/microdrive_map.h"
 #include "media/rzx_studio_win.h"
 #include "media/rzx_verifier_win.h"
 #include "media/search_win.h"
@@ -44,6 +46,8 @@ void RegisterBuiltIns() {
   RegisterSearchWin();
   RegisterSaveMemoryDialogs();
   RegisterPokeManagerDialog();
+  RegisterMicrodriveControl();
+  RegisterMicrodriveMap();
 }
 
 }  // namespace tool_windows

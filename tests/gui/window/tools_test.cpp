@@ -129,7 +129,6 @@ TEST(ToolWindowsTest, OpenRaiseRememberAndReopen) {
   EXPECT_TRUE(MenuItemEnabled(w, 1032));
   EXPECT_TRUE(MenuItemEnabled(w, 1037));
   EXPECT_FALSE(MenuItemEnabled(w, 1035));
-  EXPECT_FALSE(MenuItemEnabled(w, 1029));
 
   PostCommand(w, 1032);
   PostCommand(w, 1032);

@@ -1,0 +1,326 @@
+// The cartridge commands of the microdrive window. Each takes the machine
+// lock first and holds it while its dialogs and boxes are open, so the
+// emulated machine stands still until the command ends; View Programs lets
+// go before the listing is logged, and Sector List leaves the lock to its
+// dialog.
+
+#include <wx/choicdlg.h>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "core/database/config.h"
+#include "core/foundations/data_source.h"
+#include "core/host/machine_host.h"
+#include "core/machine/machine.h"
+#include "core/storage/interface1.h"
+#include "core/storage/microdrive.h"
+#include "file_dialogs.h"
+#include "gui_texts.h"
+#include "host_lock.h"
+#include "main_win.h"
+#include "media/microdrive_control.h"
+#include "media/microdrive_new_dlg.h"
+#include "media/microdrive_sectors.h"
+#include "media/microdrive_units.h"
+#include "message_boxes.h"
+#include "recent_menus.h"
+#include "widgets.h"
+
+namespace {
+
+using microdrive_units::DrivesBusy;
+using microdrive_units::InterfaceOf;
+
+const char* const kBreak = "\n\r";
+
+std::string TodayText() {
+  const wxDateTime today = wxDateTime::Today();
+  return wxString::Format("%d-%02d-%02d", today.GetYear(), static_cast<int>(today.GetMonth()) + 1,
+                          today.GetDay())
+      .utf8_string();
+}
+
+}  // namespace
+
+void MicrodriveControl::ShowError(const wxString& caption, const wxString& leadLine, const std::string& path,
+                                  Status status) {
+  const std::string text = leadLine.utf8_string() + kBreak + path + kBreak + kBreak + GuiStatusText(status);
+  ShowMessageBox(text, caption.utf8_string(), wxOK | wxICON_ERROR, this);
+}
+
+bool MicrodriveControl::ConfirmDiscardChanges(const wxString& caption) {
+  m_discardUnit = 0;
+  const Microdrive* unit = m_currentUnit != 0 ? CurrentDrive() : nullptr;
+  if (unit == nullptr || !unit->m_cartridgePresent || !unit->m_modified) return true;
+  const int answer = ShowMessageBox(
+      wxGetTranslation("This operation will discard the changes made to the Microdrive cartridge.\n\nDo "
+                       "you wish to continue?")
+          .utf8_string(),
+      caption.utf8_string(), wxYES_NO | wxICON_QUESTION, this);
+  if (answer != wxID_YES) return false;
+  m_discardUnit = m_currentUnit;
+  return true;
+}
+
+void MicrodriveControl::DropChanges() {
+  // The eject that follows saves a modified cartridge: the changes the user
+  // chose to discard must not reach the file.
+  if (m_discardUnit != 0) {
+    if (Microdrive* unit = microdrive_units::UnitOf(m_host, m_discardUnit)) unit->m_modified = false;
+  }
+  m_discardUnit = 0;
+}
+
+Status MicrodriveControl::ChooseImageToLoad(std::filesystem::path& path) {
+  wxFileDialog dialog(this, wxGetTranslation("Load Microdrive Image"), wxEmptyString, wxEmptyString,
+                      wxGetTranslation("ZX Microdrive Image Files (*.mdr;*.zip)|*.mdr;*.zip"),
+                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  path = ShowFileDialog(dialog);
+  return path.empty() ? Status::cancelled : Status::ok;
+}
+
+Status MicrodriveControl::ChooseImageToSaveAs(std::filesystem::path& path) {
+  wxFileDialog dialog(this, wxGetTranslation("Save Microdrive Image As"), wxEmptyString, wxEmptyString,
+                      wxGetTranslation("ZX Microdrive Image Files (*.mdr)|*.mdr"),
+                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  path = ShowFileDialog(dialog);
+  return path.empty() ? Status::cancelled : Status::ok;
+}
+
+void MicrodriveControl::LoadImageIntoUnit(Interface1* interface1, int unit, const std::filesystem::path& path) {
+  auto source = std::make_shared<DataSource>();
+  source->SetPath(path);
+  Status status = Status::ok;
+  if (interface1 != nullptr) {
+    if (unit < 1 || unit > static_cast<int>(interface1->GetMicrodriveCount())) {
+      status = Status::bad_param;
+    } else if (interface1->AnyMotorOn()) {
+      status = Status::device_busy;
+    } else {
+      status = interface1->IsImageInUse(static_cast<uint32_t>(unit), *source);
+      if (status == Status::ok) {
+        DropChanges();
+        status = interface1->InsertCartridge(static_cast<uint32_t>(unit), source, false);
+      }
+    }
+  } else if (m_host != nullptr) {
+    status = m_host->LoadDataSource(source, true);
+  } else {
+    status = Status::no_machine;
+  }
+  RecentList& recent = Config::Get().recent_microdrives;
+  if (status == Status::ok) {
+    recent.Add(path);
+    return;
+  }
+  ShowError(wxGetTranslation("Load Microdrive Image"), wxGetTranslation("There was an error loading the image"),
+            path.string(), status);
+  if (status == Status::not_a_file || status == Status::malformed) recent.Remove(path);
+}
+
+void MicrodriveControl::OnCreateCartridge(wxCommandEvent&) {
+  const wxString caption = wxGetTranslation("Create Microdrive Image");
+  HostLock lock(m_runner);
+  Machine* machine = m_host != nullptr ? m_host->GetMachine() : nullptr;
+  const bool typingAllowed = machine != nullptr && machine->GetModel() >= 0 && machine->GetModel() <= 5 &&
+                             machine->IsReadyForKeystroke() && !machine->IsSpoolingActive();
+  if (!ConfirmDiscardChanges(caption)) return;
+  NewCartridgeOptions request;
+  request.cartname = TodayText();
+  request.formatter = CartridgeFormatter::quick;
+  request.sectors = 180;
+  request.add_rw_marker = false;
+  request.cat = true;
+  {
+    MicrodriveNewImageDlg dialog(this, request, typingAllowed);
+    if (dialog.ShowModal() != wxID_OK) return;
+  }
+  Microdrive* unit = CurrentDrive();
+  if (unit == nullptr) return;
+  Status status = Status::ok;
+  if (DrivesBusy(InterfaceOf(m_host))) {
+    status = Status::device_busy;
+  } else if (request.sectors < 128 || request.sectors > 254) {
+    status = Status::bad_param;
+  } else {
+    DropChanges();
+    status = unit->NewCartridge(request);
+  }
+  if (status != Status::ok) {
+    ShowError(caption, wxGetTranslation("Unable to create the new Microdrive cartridge"), std::string(), status);
+  }
+}
+
+void MicrodriveControl::OnInsertCartridge(wxCommandEvent&) {
+  HostLock lock(m_runner);
+  if (!ConfirmDiscardChanges(wxGetTranslation("Load Microdrive Cartridge Image"))) return;
+  Interface1* interface1 = InterfaceOf(m_host);
+  if (interface1 == nullptr) return;
+  std::filesystem::path path;
+  if (ChooseImageToLoad(path) != Status::ok) return;
+  LoadImageIntoUnit(interface1, m_currentUnit, path);
+}
+
+void MicrodriveControl::OnRecentCartridge(wxCommandEvent& event) {
+  HostLock lock(m_runner);
+  if (!ConfirmDiscardChanges(wxGetTranslation("Load Recent Cartridge"))) return;
+  const std::string path = GetSelectedRecentPath(m_menuRecent, kFirstRecentId, event.GetId(),
+                                                 wxGetKeyState(WXK_CONTROL), this);
+  if (path.empty()) return;
+  LoadImageIntoUnit(InterfaceOf(m_host), m_currentUnit, std::filesystem::u8path(path));
+}
+
+void MicrodriveControl::OnSaveCartridge(wxCommandEvent&) {
+  HostLock lock(m_runner);
+  Interface1* interface1 = InterfaceOf(m_host);
+  if (interface1 == nullptr || DrivesBusy(interface1)) return;
+  Microdrive* unit = CurrentDrive();
+  if (unit == nullptr) return;
+  const Status status = unit->SaveCartridge();
+  if (status != Status::ok) {
+    ShowError(wxGetTranslation("Save Microdrive Cartridge"), wxGetTranslation("There was an error saving the cartridge"),
+              std::string(), status);
+  }
+}
+
+void MicrodriveControl::OnSaveCartridgeAs(wxCommandEvent&) {
+  HostLock lock(m_runner);
+  Interface1* interface1 = InterfaceOf(m_host);
+  Microdrive* unit = CurrentDrive();
+  if (interface1 == nullptr || unit == nullptr) return;
+  std::filesystem::path path;
+  if (ChooseImageToSaveAs(path) != Status::ok) return;
+  Status status = Status::ok;
+  if (DrivesBusy(interface1)) {
+    status = Status::device_busy;
+  } else {
+    DataSource target;
+    target.SetPath(path);
+    status = interface1->IsImageInUse(static_cast<uint32_t>(m_currentUnit), target);
+    if (status == Status::ok) status = unit->SaveCartridgeAs(path);
+  }
+  if (status == Status::ok) {
+    Config::Get().recent_microdrives.Add(path);
+    return;
+  }
+  ShowError(wxGetTranslation("Save Microdrive Cartridge As"),
+            wxGetTranslation("There was an error saving the cartridge as"), std::string(), status);
+}
+
+void MicrodriveControl::OnLockCartridge(wxCommandEvent& event) {
+  HostLock lock(m_runner);
+  Microdrive* unit = CurrentDrive();
+  if (unit == nullptr || DrivesBusy(InterfaceOf(m_host))) return;
+  const bool locked = event.IsChecked();
+  if (unit->m_locked == locked) return;
+  unit->m_locked = locked;
+  m_host->NotifyObservers(ObserverEvent::MicrodriveChanged, m_currentUnit);
+}
+
+void MicrodriveControl::OnEject(wxCommandEvent&) {
+  if (m_currentUnit == 0) return;
+  const wxString caption = wxGetTranslation("Eject Microdrive Cartridge");
+  HostLock lock(m_runner);
+  if (!ConfirmDiscardChanges(caption)) return;
+  Interface1* interface1 = InterfaceOf(m_host);
+  if (interface1 == nullptr) return;
+  Status status = Status::ok;
+  Microdrive* unit = CurrentDrive();
+  if (unit == nullptr) {
+    status = Status::bad_param;
+  } else if (DrivesBusy(interface1)) {
+    status = Status::device_busy;
+  } else {
+    DropChanges();
+    unit->EjectCartridge();
+    return;
+  }
+  ShowError(caption, wxGetTranslation("Unable to eject the Microdrive cartridge"), std::string(), status);
+}
+
+void MicrodriveControl::OnRevertCartridge(wxCommandEvent&) {
+  const wxString caption = wxGetTranslation("Revert Microdrive Cartridge");
+  HostLock lock(m_runner);
+  if (!ConfirmDiscardChanges(caption)) return;
+  Interface1* interface1 = InterfaceOf(m_host);
+  if (interface1 == nullptr) return;
+  Microdrive* unit = CurrentDrive();
+  if (unit == nullptr) return;
+  Status status = Status::not_a_file;
+  if (DrivesBusy(interface1)) {
+    status = Status::device_busy;
+  } else if (unit->m_cartridgePresent && !unit->m_writeProtected &&
+             !(unit->m_hasWriteProtectByte && unit->m_writeProtectByte)) {
+    unit->m_modified = false;
+    const std::shared_ptr<DataSource> source = unit->m_source;
+    unit->EjectCartridge();
+    status = unit->LoadCartridge(source, false);
+  }
+  m_discardUnit = 0;
+  if (status != Status::ok) {
+    ShowError(caption, wxGetTranslation("There was an error reverting the image"), std::string(), status);
+  }
+}
+
+void MicrodriveControl::OnViewMap(wxCommandEvent&) {
+  HostLock lock(m_runner);
+  if (CurrentDrive() != nullptr) ShowMap(m_currentUnit);
+}
+
+void MicrodriveControl::OnViewPrograms(wxCommandEvent&) {
+  BasicProgramListing listing;
+  {
+    HostLock lock(m_runner);
+    const Microdrive* unit = CurrentDrive();
+    if (unit == nullptr) return;
+    listing = unit->ListBASICPrograms();
+  }
+  if (auto* main = dynamic_cast<MainWin*>(GetParent())) main->OpenMessagesWindow();
+  LogHostReport(listing);
+}
+
+void MicrodriveControl::OnCheckCartridge(wxCommandEvent&) {
+  HostLock lock(m_runner);
+  const Microdrive* unit = CurrentDrive();
+  if (unit == nullptr) return;
+  if (auto* main = dynamic_cast<MainWin*>(GetParent())) main->OpenMessagesWindow();
+  unit->CheckCartridge();
+}
+
+void MicrodriveControl::OnQuickLoad(wxCommandEvent&) {
+  const wxString caption = wxGetTranslation("Quick Load File");
+  HostLock lock(m_runner);
+  Microdrive* unit = CurrentDrive();
+  if (unit == nullptr) return;
+  if (DrivesBusy(InterfaceOf(m_host))) {
+    ShowMessageBox(wxGetTranslation("THe Microdrive is busy. Please wait until it becomes idle.").utf8_string(),
+                   caption.utf8_string(), wxOK | wxCANCEL | wxICON_INFORMATION, this);
+    return;
+  }
+  std::vector<MicrodriveFileEntry> files;
+  unit->Catalogue(files);
+  if (files.empty()) {
+    ShowMessageBox(wxGetTranslation("There are no files on the selected Microdrive").utf8_string(),
+                   caption.utf8_string(), wxOK | wxCANCEL | wxICON_INFORMATION, this);
+    return;
+  }
+  wxArrayString names;
+  for (const MicrodriveFileEntry& file : files) names.Add(Utf8ToWxString(file.filename));
+  wxSingleChoiceDialog dialog(this, wxGetTranslation("Select a file you wish to have the LOAD command typed for"),
+                              caption, names);
+  if (dialog.ShowModal() != wxID_OK) return;
+  const int choice = dialog.GetSelection();
+  if (choice < 0 || static_cast<size_t>(choice) >= files.size()) return;
+  const bool ctrl = wxGetKeyState(WXK_CONTROL);
+  unit = CurrentDrive();
+  if (unit == nullptr || !unit->SelectFile(files[static_cast<size_t>(choice)].raw_filename)) return;
+  const std::string command = microdrive_units::QuickLoadCommand(m_host, m_currentUnit, unit->m_selectedFile);
+  if (Machine* machine = m_host->GetMachine()) (void)machine->QueueKeyboardAssist(command, !ctrl);
+}
+
+void MicrodriveControl::OnSectorList(wxCommandEvent&) {
+  MicrodriveSectors dialog(this, m_host, m_currentUnit);
+  dialog.ShowModal();
+}
