@@ -16,6 +16,7 @@
 #include "media/snippet_editor_win.h"
 #include "media/tape_browser_win.h"
 #include "media/zx_printer_win.h"
+#include "memory/memory_win.h"
 #include "options/options_dialog.h"
 #include "tools/calculator_win.h"
 #include "tools/keyboard_assist_dlg.h"
@@ -40,6 +41,7 @@ void RegisterBuiltIns() {
   RegisterDiskControl();
   RegisterZXPrinterWin();
   RegisterSearchWin();
+  RegisterMemoryWindow();
 }
 
 }  // namespace tool_windows
