@@ -60,7 +60,7 @@ TEST(MemoryDumpGeometry, RowsCellsAndAddressesWrap) {
   EXPECT_EQ(BytesPerRow(559, 6, 8), 15);
   EXPECT_LE(BytesPerRow(40, 6, 8), 0);
   EXPECT_EQ(VisibleRows(100, 15), 6);
-  EXPECT_EQ(CursorAddress(Cursor{7, 1, 65528}, 16), 7);
+  EXPECT_EQ(CursorAddress(Cursor{7, 1, 65528}, 16), 15);  // 65528 + 16 + 7, wrapped
   EXPECT_EQ(PackLocation(PageDescriptor{0x1234, RAMPage::page_5, ROMType::any}), 0xFF051234u);
   EXPECT_EQ(UnpackLocation(0xFF051234u), (PageDescriptor{0x1234, RAMPage::page_5, ROMType::any}));
 

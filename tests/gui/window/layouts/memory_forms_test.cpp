@@ -19,8 +19,14 @@ TEST(MemoryForms, FrameMenusAndNotebook) {
   auto* form = new DebuggerMemForm(nullptr, 1001, "Memory", wxDefaultPosition, wxSize(500, 300));
   EXPECT_EQ(form->GetId(), 1001);
   EXPECT_EQ(form->GetSize(), wxSize(500, 300));
-  auto* notebook = dynamic_cast<wxNotebook*>(form->FindWindow(1001));
+  // The frame's own id is 1001 too, so the notebook is looked for among
+  // its children.
+  wxNotebook* notebook = nullptr;
+  for (wxWindow* child : form->GetChildren()) {
+    if (auto* found = dynamic_cast<wxNotebook*>(child)) notebook = found;
+  }
   ASSERT_NE(notebook, nullptr);
+  EXPECT_EQ(notebook->GetId(), 1001);
   EXPECT_EQ(notebook->GetPageCount(), 0u);
   wxMenuBar* bar = form->GetMenuBar();
   ASSERT_EQ(bar->GetMenuCount(), 3u);

@@ -237,8 +237,8 @@ TEST_F(MemoryWindowTest, FollowMovesTheSelectedTabWhenTheValueChanges) {
     HostGuard guard(*w->Runner());
     guard.Host().SetRegister(hl, 0x9000);
   }
-  memory->ShowAddress(2, "HL", true, "");
-  memory->GetTab(1)->GoToAddress("HL", true);  // not in front
+  memory->ShowAddress(2, "hl", true, "");
+  memory->GetTab(1)->GoToAddress("hl", true);  // not in front
   DebuggerMemoryPage* tab = memory->GetSelectedTab();
   ASSERT_EQ(tab, memory->GetTab(2));
   EXPECT_EQ(tab->GetDump()->GetTopAddress(), 0x9000);
@@ -252,7 +252,7 @@ TEST_F(MemoryWindowTest, FollowMovesTheSelectedTabWhenTheValueChanges) {
   EXPECT_EQ(tab->GetDump()->GetTopAddress(), 0xA010);
   EXPECT_EQ(memory->GetTab(1)->GetDump()->GetTopAddress(), 0x9000);
   // Follow off: the tab stays.
-  memory->ShowAddress(2, "HL", false, "");
+  memory->ShowAddress(2, "hl", false, "");
   {
     HostGuard guard(*w->Runner());
     guard.Host().SetRegister(hl, 0xB000);
