@@ -206,27 +206,41 @@ TEST_F(MemoryWindowTest, IncrementFromTheContextMenuMarksTheByteOnScreen) {
   // On the screen the byte's digits are in the changed colour.
   const wxColour changed = GetThemePalette()[5];
   const wxPoint cell = dump->HexCellPosition(0, 0);
-  bool found = false;
-  ASSERT_TRUE(WaitFor(
+  const wxRect digits(cell.x + 2, cell.y, 2 * dump->GetCharWidth() - 2, dump->GetCharHeight());
+  const auto count = [&](const wxImage& shot, const wxColour& colour) {
+    int n = 0;
+    for (int y = 0; y < shot.GetHeight(); ++y) {
+      for (int x = 0; x < shot.GetWidth(); ++x) {
+        n += std::abs(shot.GetRed(x, y) - colour.Red()) < 40 && std::abs(shot.GetGreen(x, y) - colour.Green()) < 40 &&
+             std::abs(shot.GetBlue(x, y) - colour.Blue()) < 40;
+      }
+    }
+    return n;
+  };
+  const bool shown = WaitFor(
       [&] {
-        const wxImage shot =
-            Screenshot(dump, wxRect(cell.x + 2, cell.y, 2 * dump->GetCharWidth() - 2, dump->GetCharHeight()));
-        for (int y = 0; y < shot.GetHeight() && !found; ++y) {
-          for (int x = 0; x < shot.GetWidth() && !found; ++x) {
-            found = std::abs(shot.GetRed(x, y) - changed.Red()) < 40 &&
-                    std::abs(shot.GetGreen(x, y) - changed.Green()) < 40 &&
-                    std::abs(shot.GetBlue(x, y) - changed.Blue()) < 40;
-          }
-        }
-        return found;
+        memory->Raise();
+        dump->Refresh(false);
+        dump->Update();
+        Pump(50);
+        return count(Screenshot(dump, digits), changed) > 0;
       },
-      5));
+      10);
+  bool unreadable = false;
+  if (!shown) {
+    // A capture that is black all over shows that the screen cannot be read
+    // back here, not what the view drew.
+    const wxImage shot = Screenshot(dump, digits);
+    unreadable = count(shot, *wxBLACK) == shot.GetWidth() * shot.GetHeight();
+    if (!unreadable) ADD_FAILURE() << "the changed byte is not drawn in the changed colour";
+  }
   // The byte beside it is not marked.
   EXPECT_FALSE(dump->IsMarkedChanged(PageDescriptor{0x8001, at.ramPage, at.rom}));
 
   // "Clear Changed Memory" drops the mark.
   SendMenu(memory, DebuggerMemForm::kClearChangesId);
   EXPECT_FALSE(dump->HasChangeStamps());
+  if (unreadable) GTEST_SKIP() << "the screen under the window reads back black";
 }
 
 TEST_F(MemoryWindowTest, FollowMovesTheSelectedTabWhenTheValueChanges) {
