@@ -4,6 +4,7 @@
 #include "memory/memory_dump_view.h"
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -224,8 +225,17 @@ void DebuggerMemoryPageDump::Draw(wxDC& dc, int width, int height) {
     const int charX = (m_addressColumns + 3 * m_bytesPerRow) * cw;
     std::string text;
     std::string symbol;
-    wxString hexRun;
-    wxString charRun;
+    // A byte drawn on its own: highlighted by a breakpoint, or a character
+    // outside ASCII.
+    struct Single {
+      int column;
+      uint8_t value;
+      const wxColour* highlight;
+      int state;
+    };
+    std::vector<Single> singles;
+    std::array<std::wstring, 4> hexLayers;
+    std::array<std::wstring, 4> charLayers;
     int row = 0;
     for (int y = 0; y < height; y += m_charHeight, ++row) {
       const auto rowStart = static_cast<uint16_t>(m_cursor.top + row * m_bytesPerRow);
@@ -235,19 +245,12 @@ void DebuggerMemoryPageDump::Draw(wxDC& dc, int width, int height) {
       dc.SetTextForeground(palette[2]);
       dc.DrawText(wxString::FromAscii(text.c_str()), 0, y);
 
-      // Bytes of one colour are drawn as one run of text.
-      int runStart = 0;
-      int runState = -1;
-      const auto flush = [&](int next) {
-        if (!hexRun.empty()) {
-          dc.SetTextForeground(*stateColour[runState]);
-          dc.DrawText(hexRun, hexX + 3 * runStart * cw, y);
-          dc.DrawText(charRun, charX + runStart * cw, y);
-          hexRun.clear();
-          charRun.clear();
-        }
-        runStart = next;
-      };
+      // The bytes of each colour are drawn as one line of text with blanks
+      // where the other colours' bytes stand (the font is fixed-width), so
+      // a row costs a few texts whatever its colours.
+      for (auto& layer : hexLayers) layer.clear();
+      for (auto& layer : charLayers) layer.clear();
+      singles.clear();
       for (int j = 0; j < m_bytesPerRow; ++j) {
         PageDescriptor where{static_cast<uint16_t>(rowStart + j), m_ramPage, m_rom};
         const uint8_t value = machine->PeekMemory(where);
@@ -269,30 +272,51 @@ void DebuggerMemoryPageDump::Draw(wxDC& dc, int width, int height) {
             }
           }
         }
-        if (highlight != nullptr || state != runState) {
-          flush(j);
-          runState = state;
-        }
-        const wxChar digits[3] = {static_cast<wxChar>(kDigits[value >> 4]), static_cast<wxChar>(kDigits[value & 15]),
-                                  0};
+        const wxString& character = chars[value];
+        const bool plain = character.length() == 1 && character[0] < 128;
         if (highlight != nullptr) {
-          dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
-          dc.SetTextBackground(*highlight);
-          dc.SetTextForeground(*wxBLACK);
-          dc.DrawText(wxString(digits), hexX + 3 * j * cw, y);
-          dc.DrawText(chars[value], charX + j * cw, y);
-          dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-          dc.SetTextBackground(textBackground);
-          runState = -1;
-          runStart = j + 1;
+          singles.push_back(Single{j, value, highlight, -1});
           continue;
         }
-        hexRun += digits[0];
-        hexRun += digits[1];
-        hexRun += ' ';
-        charRun += chars[value];
+        std::wstring& hex = hexLayers[state];
+        std::wstring& text = charLayers[state];
+        if (hex.empty()) {
+          hex.assign(static_cast<std::size_t>(3 * m_bytesPerRow), L' ');
+          text.assign(static_cast<std::size_t>(m_bytesPerRow), L' ');
+        }
+        hex[static_cast<std::size_t>(3 * j)] = static_cast<wchar_t>(kDigits[value >> 4]);
+        hex[static_cast<std::size_t>(3 * j + 1)] = static_cast<wchar_t>(kDigits[value & 15]);
+        if (plain) {
+          text[static_cast<std::size_t>(j)] = static_cast<wchar_t>(character[0].GetValue());
+        } else {
+          // A character outside ASCII may come from another font: it gets
+          // its own cell.
+          singles.push_back(Single{j, value, nullptr, state});
+        }
       }
-      flush(m_bytesPerRow);
+      for (int state = 0; state < 4; ++state) {
+        if (hexLayers[state].empty()) continue;
+        dc.SetTextForeground(*stateColour[state]);
+        dc.DrawText(wxString(hexLayers[state]), hexX, y);
+        dc.DrawText(wxString(charLayers[state]), charX, y);
+      }
+      for (const Single& single : singles) {
+        const int j = single.column;
+        if (single.highlight == nullptr) {
+          dc.SetTextForeground(*stateColour[single.state]);
+          dc.DrawText(chars[single.value], charX + j * cw, y);
+          continue;
+        }
+        const wxChar digits[3] = {static_cast<wxChar>(kDigits[single.value >> 4]),
+                                  static_cast<wxChar>(kDigits[single.value & 15]), 0};
+        dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+        dc.SetTextBackground(*single.highlight);
+        dc.SetTextForeground(*wxBLACK);
+        dc.DrawText(wxString(digits), hexX + 3 * j * cw, y);
+        dc.DrawText(chars[single.value], charX + j * cw, y);
+        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        dc.SetTextBackground(textBackground);
+      }
     }
   }
   // The caret: two pixels on the cursor byte's first digit.
