@@ -17,6 +17,7 @@
 #include "core/foundations/scoped_timer.h"
 #include "core/foundations/velvy_log.h"
 #include "main_win.h"
+#include "memory/theme_palette.h"
 #include "tool_windows.h"
 #include "message_boxes.h"
 #include "platform/debug_output.h"
@@ -118,6 +119,7 @@ bool MyApp::OnInit() {
   m_configTimer->Stop();
   UpdateLogEmitters(true);
   ApplyUITheme();
+  SetThemePalette();  // the dumps' colours, for the appearance now
   tool_windows::RegisterBuiltIns();
   return true;
 }

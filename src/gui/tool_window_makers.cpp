@@ -18,6 +18,7 @@
 #include "media/snippet_editor_win.h"
 #include "media/tape_browser_win.h"
 #include "media/zx_printer_win.h"
+#include "memory/memory_win.h"
 #include "memory/save_memory_dlg.h"
 #include "options/options_dialog.h"
 #include "tools/calculator_win.h"
@@ -48,6 +49,7 @@ void RegisterBuiltIns() {
   RegisterPokeManagerDialog();
   RegisterMicrodriveControl();
   RegisterMicrodriveMap();
+  RegisterMemoryWindow();
 }
 
 }  // namespace tool_windows

@@ -1,0 +1,512 @@
+// The memory tab's dump: drawing, scrolling, the cursor, the context menu
+// and the edits it offers.
+
+#include "memory/memory_dump_view.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
+#include <wx/menu.h>
+
+#include "core/basic/character_table.h"
+#include "core/database/config.h"
+#include "core/devtools/symbol_collection.h"
+#include "core/foundations/formatting.h"
+#include "core/host/machine_host.h"
+#include "core/machine/breakpoint.h"
+#include "core/machine/machine.h"
+#include "debugger/assembler_memory_dlg.h"
+#include "host_lock.h"
+#include "memory/memory_page.h"
+#include "memory/theme_palette.h"
+#include "widgets.h"
+
+using memory_dump::PackLocation;
+
+namespace {
+
+const wxColour kLightGrey(192, 192, 192);
+constexpr char kDigits[] = "0123456789ABCDEF";
+
+// Printable ASCII as itself, every other byte as ".".
+const std::array<wxString, 256>& AsciiStrings() {
+  static const std::array<wxString, 256> strings = [] {
+    std::array<wxString, 256> s;
+    for (int b = 0; b < 256; ++b) s[b] = b >= 32 && b <= 126 ? wxString(static_cast<char>(b)) : wxString(".");
+    return s;
+  }();
+  return strings;
+}
+
+bool SamePages(const Breakpoint& breakpoint, const PageDescriptor& where) {
+  return (breakpoint.ramPage == where.ramPage && breakpoint.rom == where.rom) ||
+         (breakpoint.ramPage == RAMPage::any && breakpoint.rom == ROMType::any);
+}
+
+}  // namespace
+
+DebuggerMemoryPageDump::DebuggerMemoryPageDump(DebuggerMemoryPage* page, MachineHost& host, int tab,
+                                               uint16_t start)
+    : m_host(&host), m_page(page), m_tab(tab) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Create(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxVSCROLL, "panel");
+  GetFixedWidthFont(m_font);
+  SetFont(m_font);
+  {
+    wxClientDC dc(this);
+    dc.SetFont(m_font);
+    m_charHeight = std::max(1, dc.GetCharHeight());
+    m_charWidth = std::max(1, dc.GetCharWidth());
+  }
+  SetScrollbar(wxVERTICAL, 0, 0, 65536);
+  SetScrollPos(wxVERTICAL, start);
+  m_cursor.top = start;
+  m_addressColumns = memory_dump::AddressColumns(Config::Get().DebuggerShowFullAddress);
+  const wxSize size = GetClientSize();
+  UpdateGeometry(size.x, size.y);
+  ReportCursor();
+
+  Bind(wxEVT_PAINT, &DebuggerMemoryPageDump::OnPaint, this);
+  Bind(wxEVT_SIZE, &DebuggerMemoryPageDump::OnSize, this);
+  for (const auto& type :
+       {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
+        wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK,
+        wxEVT_SCROLLWIN_THUMBRELEASE}) {
+    Bind(type, &DebuggerMemoryPageDump::OnScroll, this);
+  }
+  for (const auto& type :
+       {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_MIDDLE_DCLICK,
+        wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_RIGHT_DCLICK, wxEVT_AUX1_DOWN, wxEVT_AUX1_UP, wxEVT_AUX1_DCLICK,
+        wxEVT_AUX2_DOWN, wxEVT_AUX2_UP, wxEVT_AUX2_DCLICK, wxEVT_MOTION, wxEVT_ENTER_WINDOW,
+        wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL, wxEVT_MAGNIFY}) {
+    Bind(type, &DebuggerMemoryPageDump::OnMouse, this);
+  }
+  Bind(wxEVT_KEY_DOWN, &DebuggerMemoryPageDump::OnKeyDown, this);
+  Bind(wxEVT_CONTEXT_MENU, &DebuggerMemoryPageDump::OnContextMenu, this);
+  Bind(wxEVT_MENU, &DebuggerMemoryPageDump::OnMenu, this, kIdForgetChanges);
+  Bind(wxEVT_MENU, &DebuggerMemoryPageDump::OnMenu, this, kIdBreakpointsChanged);
+  Bind(wxEVT_MENU, &DebuggerMemoryPageDump::OnMenu, this, kIdClearBreakpoint, kIdPoke);
+
+  m_host->AddObserver(this);
+  m_observing = true;
+}
+
+DebuggerMemoryPageDump::~DebuggerMemoryPageDump() {
+  if (m_observing) m_host->RemoveObserver(this);
+}
+
+void DebuggerMemoryPageDump::Notify(int code, int) {
+  int id = 0;
+  switch (static_cast<ObserverEvent>(code)) {
+    case ObserverEvent::MachineCreated:
+    case ObserverEvent::PeripheralAttached:
+    case ObserverEvent::PeripheralDetached:
+    case ObserverEvent::MachineStateChanged: id = kIdForgetChanges; break;
+    case ObserverEvent::BreakpointsChanged: id = kIdBreakpointsChanged; break;
+    default: return;
+  }
+  wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, id));
+}
+
+// ---- Position -------------------------------------------------------------------------
+
+PageDescriptor DebuggerMemoryPageDump::GetCursorLocation() const {
+  return PageDescriptor{memory_dump::CursorAddress(m_cursor, m_bytesPerRow), m_ramPage, m_rom};
+}
+
+PageDescriptor DebuggerMemoryPageDump::GetCursorAddress() {
+  PageDescriptor where = GetCursorLocation();
+  HostLock lock(*m_host);
+  if (const Machine* machine = m_host->GetMachine()) machine->PeekMemory(where);
+  return where;
+}
+
+void DebuggerMemoryPageDump::SetTopAddress(uint16_t address) {
+  ScrollToAddress(address);
+  SetScrollPos(wxVERTICAL, m_cursor.top);
+  PlaceCaret();
+  ReportCursor();
+}
+
+void DebuggerMemoryPageDump::ScrollToAddress(uint16_t address) {
+  GetMemoryTabSettings(m_tab).address = address;
+  m_cursor.top = address;
+  Refresh(true);
+  ReportCursor();
+}
+
+void DebuggerMemoryPageDump::ReportCursor() {
+  if (m_page == nullptr) return;
+  auto* event = new wxCommandEvent(wxEVT_MENU, kIdCursorMoved);
+  event->SetClientData(reinterpret_cast<void*>(static_cast<uintptr_t>(PackLocation(GetCursorLocation()))));
+  wxQueueEvent(m_page, event);
+}
+
+wxPoint DebuggerMemoryPageDump::HexCellPosition(int column, int row) const {
+  return wxPoint((m_addressColumns + 3 * column) * m_charWidth, row * m_charHeight);
+}
+
+void DebuggerMemoryPageDump::PlaceCaret() {
+  // The caret is drawn by the paint.
+  Refresh(false);
+}
+
+void DebuggerMemoryPageDump::CursorMoved() {
+  PlaceCaret();
+  ReportCursor();
+}
+
+void DebuggerMemoryPageDump::UpdateGeometry(int width, int height) {
+  m_bytesPerRow = memory_dump::BytesPerRow(width, m_addressColumns, m_charWidth);
+  m_rows = memory_dump::VisibleRows(height, m_charHeight);
+}
+
+// ---- Drawing ---------------------------------------------------------------------------
+
+const std::array<wxString, 256>* DebuggerMemoryPageDump::CharacterStrings(const CharacterTable* table) {
+  if (table == nullptr) return &AsciiStrings();
+  if (table != m_charTable) {
+    for (int b = 0; b < 256; ++b) {
+      const uint8_t byte = static_cast<uint8_t>(b);
+      const wxString text = wxString::FromUTF8(ZXBytesToText(*table, memview(&byte, 1)));
+      m_charStrings[b] = text.length() == 1 ? text : wxString(".");
+    }
+    m_charTable = table;
+  }
+  return &m_charStrings;
+}
+
+void DebuggerMemoryPageDump::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  const wxSize size = GetClientSize();
+  Draw(dc, size.x, size.y);
+}
+
+void DebuggerMemoryPageDump::Draw(wxDC& dc, int width, int height) {
+  ++m_paintCount;
+  const Config& config = Config::Get();
+  m_addressColumns = memory_dump::AddressColumns(config.DebuggerShowFullAddress);
+  UpdateGeometry(width, height);
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(GetBackgroundColour()));
+  dc.DrawRectangle(0, 0, width, height);
+  dc.SetFont(m_font);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  const ThemeColours& palette = GetThemePalette();
+  {
+    HostLock lock(*m_host);
+    Machine* machine = m_host->GetMachine();
+    if (machine == nullptr) return;
+    const bool paused = m_host->GetExecutionState() == ExecutionState::Paused;
+    const uint64_t tick = MemoryChangeTick.load();
+    const bool tracking =
+        config.DebuggerTrackChangedMemory && (paused || config.DebuggerUpdateMemoryWhileRunning);
+    SymbolCollection& symbols = m_host->GetSymbols();
+    const bool hasSymbols = symbols.HasSymbols();
+    const CharacterTable* table =
+        config.DebuggerViewNativeCharset ? GetCharacterTable(static_cast<Model>(machine->GetModel())) : nullptr;
+    const std::array<wxString, 256>& chars = *CharacterStrings(table);
+    const int baseState = paused ? 0 : 3;
+    const wxColour textBackground = dc.GetTextBackground();
+    const wxColour* stateColour[4] = {&palette[0], &palette[5], &palette[3], &palette[4]};
+
+    // The breakpoints that may colour a byte, by address, in list order.
+    std::unordered_map<uint16_t, std::vector<const Breakpoint*>> breakpoints;
+    for (const Breakpoint& breakpoint : machine->GetBreakpoints()) {
+      if ((breakpoint.type & Breakpoint::kKnownTypes) != 0) breakpoints[breakpoint.address].push_back(&breakpoint);
+    }
+
+    const int cw = m_charWidth;
+    const int hexX = m_addressColumns * cw;
+    const int charX = (m_addressColumns + 3 * m_bytesPerRow) * cw;
+    std::string text;
+    std::string symbol;
+    // A byte drawn on its own: highlighted by a breakpoint, or a character
+    // outside ASCII.
+    struct Single {
+      int column;
+      uint8_t value;
+      const wxColour* highlight;
+      int state;
+    };
+    std::vector<Single> singles;
+    std::array<std::wstring, 4> hexLayers;
+    std::array<std::wstring, 4> charLayers;
+    int row = 0;
+    for (int y = 0; y < height; y += m_charHeight, ++row) {
+      const auto rowStart = static_cast<uint16_t>(m_cursor.top + row * m_bytesPerRow);
+      PageDescriptor first{rowStart, m_ramPage, m_rom};
+      machine->PeekMemory(first);
+      FormatPageDescriptor(text, first, config.DebuggerShowFullAddress);
+      dc.SetTextForeground(palette[2]);
+      dc.DrawText(wxString::FromAscii(text.c_str()), 0, y);
+
+      // The bytes of each colour are drawn as one line of text with blanks
+      // where the other colours' bytes stand (the font is fixed-width), so
+      // a row costs a few texts whatever its colours.
+      for (auto& layer : hexLayers) layer.clear();
+      for (auto& layer : charLayers) layer.clear();
+      singles.clear();
+      for (int j = 0; j < m_bytesPerRow; ++j) {
+        PageDescriptor where{static_cast<uint16_t>(rowStart + j), m_ramPage, m_rom};
+        const uint8_t value = machine->PeekMemory(where);
+        int state = baseState;
+        if (tracking && m_tracker.See(PackLocation(where), value, tick)) state = 1;
+        if (hasSymbols && state != 1 && symbols.FindSymbol(where, symbol)) state = 2;
+
+        const wxColour* highlight = nullptr;
+        if (!breakpoints.empty()) {
+          const auto found = breakpoints.find(where.address);
+          if (found != breakpoints.end()) {
+            for (const Breakpoint* breakpoint : found->second) {
+              if (!SamePages(*breakpoint, where)) continue;
+              BreakpointHighlight colours;
+              if (GetBreakpointHighlight(*breakpoint, colours)) {
+                highlight = breakpoint->enabled ? colours.colour : &kLightGrey;
+              }
+              break;
+            }
+          }
+        }
+        const wxString& character = chars[value];
+        const bool plain = character.length() == 1 && character[0] < 128;
+        if (highlight != nullptr) {
+          singles.push_back(Single{j, value, highlight, -1});
+          continue;
+        }
+        std::wstring& hex = hexLayers[state];
+        std::wstring& text = charLayers[state];
+        if (hex.empty()) {
+          hex.assign(static_cast<std::size_t>(3 * m_bytesPerRow), L' ');
+          text.assign(static_cast<std::size_t>(m_bytesPerRow), L' ');
+        }
+        hex[static_cast<std::size_t>(3 * j)] = static_cast<wchar_t>(kDigits[value >> 4]);
+        hex[static_cast<std::size_t>(3 * j + 1)] = static_cast<wchar_t>(kDigits[value & 15]);
+        if (plain) {
+          text[static_cast<std::size_t>(j)] = static_cast<wchar_t>(character[0].GetValue());
+        } else {
+          // A character outside ASCII may come from another font: it gets
+          // its own cell.
+          singles.push_back(Single{j, value, nullptr, state});
+        }
+      }
+      for (int state = 0; state < 4; ++state) {
+        if (hexLayers[state].empty()) continue;
+        dc.SetTextForeground(*stateColour[state]);
+        dc.DrawText(wxString(hexLayers[state]), hexX, y);
+        dc.DrawText(wxString(charLayers[state]), charX, y);
+      }
+      for (const Single& single : singles) {
+        const int j = single.column;
+        if (single.highlight == nullptr) {
+          dc.SetTextForeground(*stateColour[single.state]);
+          dc.DrawText(chars[single.value], charX + j * cw, y);
+          continue;
+        }
+        const wxChar digits[3] = {static_cast<wxChar>(kDigits[single.value >> 4]),
+                                  static_cast<wxChar>(kDigits[single.value & 15]), 0};
+        dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+        dc.SetTextBackground(*single.highlight);
+        dc.SetTextForeground(*wxBLACK);
+        dc.DrawText(wxString(digits), hexX + 3 * j * cw, y);
+        dc.DrawText(chars[single.value], charX + j * cw, y);
+        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        dc.SetTextBackground(textBackground);
+      }
+    }
+  }
+  // The caret: two pixels on the cursor byte's first digit.
+  const wxPoint caret = HexCellPosition(m_cursor.column, m_cursor.row);
+  dc.SetBrush(wxBrush(palette[0]));
+  dc.DrawRectangle(caret.x, caret.y, 2, m_charHeight);
+}
+
+void DebuggerMemoryPageDump::OnSize(wxSizeEvent& event) {
+  Refresh(true);
+  event.Skip();
+}
+
+// ---- Scrolling, mouse and keys ----------------------------------------------------------
+
+void DebuggerMemoryPageDump::OnScroll(wxScrollWinEvent& event) {
+  event.Skip();
+  // GTK's scroll bar never hands its window the mouse capture: every event
+  // of the vertical bar is the user's.
+  if (event.GetOrientation() != wxVERTICAL) return;
+  using memory_dump::Scroll;
+  const wxEventType type = event.GetEventType();
+  Scroll kind = Scroll::thumb;
+  if (type == wxEVT_SCROLLWIN_TOP) kind = Scroll::top;
+  else if (type == wxEVT_SCROLLWIN_BOTTOM) kind = Scroll::bottom;
+  else if (type == wxEVT_SCROLLWIN_LINEUP) kind = Scroll::lineUp;
+  else if (type == wxEVT_SCROLLWIN_LINEDOWN) kind = Scroll::lineDown;
+  else if (type == wxEVT_SCROLLWIN_PAGEUP) kind = Scroll::pageUp;
+  else if (type == wxEVT_SCROLLWIN_PAGEDOWN) kind = Scroll::pageDown;
+  SetTopAddress(memory_dump::ScrollTarget(kind, m_cursor.top, m_bytesPerRow, m_rows, event.GetPosition()));
+}
+
+void DebuggerMemoryPageDump::OnMouse(wxMouseEvent& event) {
+  event.Skip();
+  const wxEventType type = event.GetEventType();
+  if (type == wxEVT_MOUSEWHEEL) {
+    ScrollToAddress(
+        memory_dump::WheelTarget(m_cursor.top, m_bytesPerRow, event.GetWheelRotation(), m_charHeight));
+    SetScrollPos(wxVERTICAL, m_cursor.top);
+    return;
+  }
+  if (type != wxEVT_LEFT_DOWN && type != wxEVT_LEFT_DCLICK) return;
+  int column = 0;
+  int row = 0;
+  if (!memory_dump::CellAt(event.GetX(), event.GetY(), m_charWidth, m_charHeight, m_addressColumns,
+                           m_bytesPerRow, column, row)) {
+    return;
+  }
+  m_cursor.column = column;
+  m_cursor.row = row;
+  CursorMoved();
+  if (type == wxEVT_LEFT_DCLICK) PokeAtCursor();
+}
+
+void DebuggerMemoryPageDump::OnKeyDown(wxKeyEvent& event) {
+  using memory_dump::Key;
+  Key key = Key::home;
+  switch (event.GetKeyCode()) {
+    case WXK_HOME:
+    case WXK_NUMPAD_HOME: key = Key::home; break;
+    case WXK_END:
+    case WXK_NUMPAD_END: key = Key::end; break;
+    case WXK_LEFT:
+    case WXK_NUMPAD_LEFT: key = Key::left; break;
+    case WXK_RIGHT:
+    case WXK_NUMPAD_RIGHT: key = Key::right; break;
+    case WXK_UP:
+    case WXK_NUMPAD_UP: key = Key::up; break;
+    case WXK_DOWN:
+    case WXK_NUMPAD_DOWN: key = Key::down; break;
+    case WXK_PAGEUP:
+    case WXK_NUMPAD_PAGEUP: key = Key::pageUp; break;
+    case WXK_PAGEDOWN:
+    case WXK_NUMPAD_PAGEDOWN: key = Key::pageDown; break;
+    case WXK_SPACE:
+    case WXK_NUMPAD_MULTIPLY: event.Skip(); return;
+    default: return;  // no typing of values: bytes change through the menu
+  }
+  if (const auto top = memory_dump::MoveCursor(m_cursor, key, m_bytesPerRow, m_rows)) {
+    SetTopAddress(*top);
+  } else {
+    CursorMoved();
+  }
+  event.Skip();
+}
+
+// ---- Context menu and edits ---------------------------------------------------------------
+
+void DebuggerMemoryPageDump::OnContextMenu(wxContextMenuEvent&) {
+  {
+    HostLock lock(*m_host);
+    if (m_host->GetMachine() == nullptr || m_host->GetExecutionState() != ExecutionState::Paused) return;
+  }
+  wxMenu menu;
+  menu.Append(kIdZero, wxGetTranslation("Zero"));
+  menu.AppendSeparator();
+  menu.Append(kIdIncrement, wxGetTranslation("Increment"));
+  menu.Append(kIdDecrement, wxGetTranslation("Decrement"));
+  menu.AppendSeparator();
+  menu.Append(kIdPoke, wxGetTranslation("Poke"));
+  menu.AppendSeparator();
+  menu.Append(kIdBreakOnExecute, wxGetTranslation("Breakpoint On Execute"));
+  menu.Append(kIdBreakOnRead, wxGetTranslation("Breakpoint On Read"));
+  menu.Append(kIdBreakOnWrite, wxGetTranslation("Breakpoint On Write"));
+  menu.Append(kIdBreakOnReadWrite, wxGetTranslation("Breakpoint On Read/Write"));
+  menu.AppendSeparator();
+  menu.Append(kIdClearBreakpoint, wxGetTranslation("Clear Breakpoint"));
+  PopupMenu(&menu);
+}
+
+void DebuggerMemoryPageDump::OnMenu(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case kIdForgetChanges: ClearChangeTracking(); break;
+    case kIdBreakpointsChanged: Refresh(true); break;
+    case kIdZero: EditAtCursor(0); break;
+    case kIdIncrement: EditAtCursor(1); break;
+    case kIdDecrement: EditAtCursor(2); break;
+    case kIdPoke: PokeAtCursor(); break;
+    case kIdBreakOnExecute: SetBreakpointAtCursor(Machine::bp_opcode_read); break;
+    case kIdBreakOnRead: SetBreakpointAtCursor(Machine::bp_memory_read); break;
+    case kIdBreakOnWrite: SetBreakpointAtCursor(Machine::bp_memory_write); break;
+    case kIdBreakOnReadWrite: SetBreakpointAtCursor((Machine::bp_memory_read | Machine::bp_memory_write)); break;
+    case kIdClearBreakpoint: SetBreakpointAtCursor(0); break;
+    default: event.Skip(); break;
+  }
+}
+
+void DebuggerMemoryPageDump::NotifyMemoryEdited() {
+  m_host->NotifyObservers(ObserverEvent::MemoryEdited, 0);
+}
+
+void DebuggerMemoryPageDump::EditAtCursor(int mode) {
+  HostLock lock(*m_host);
+  Machine* machine = m_host->GetMachine();
+  if (machine == nullptr) return;
+  PageDescriptor where = GetCursorLocation();
+  const uint8_t value = machine->PeekMemory(where);
+  const uint8_t written = mode == 0 ? 0 : static_cast<uint8_t>(mode == 1 ? value + 1 : value - 1);
+  machine->PokeMemory(where, written);
+  if (m_page != nullptr) m_page->UpdateStatus();
+  NotifyMemoryEdited();
+}
+
+void DebuggerMemoryPageDump::PokeAtCursor() {
+  PageDescriptor where = GetCursorLocation();
+  {
+    HostLock lock(*m_host);
+    const Machine* machine = m_host->GetMachine();
+    if (machine == nullptr) return;
+    machine->PeekMemory(where);
+  }
+  AssemblerMemoryDlg dialog(this, *m_host, &where);
+  dialog.ShowModal();
+  HostLock lock(*m_host);
+  if (m_host->GetMachine() == nullptr) return;
+  if (m_page != nullptr) m_page->UpdateStatus();
+  NotifyMemoryEdited();
+}
+
+void DebuggerMemoryPageDump::SetBreakpointAtCursor(uint32_t type) {
+  HostLock lock(*m_host);
+  Machine* machine = m_host->GetMachine();
+  if (machine == nullptr) return;
+  PageDescriptor where = GetCursorLocation();
+  machine->PeekMemory(where);
+  constexpr uint32_t kMemoryTypes = Machine::bp_memory_read | Machine::bp_memory_write | Machine::bp_opcode_read;
+  const Breakpoint* found = nullptr;
+  for (const Breakpoint& breakpoint : machine->GetBreakpoints()) {
+    if ((breakpoint.type & kMemoryTypes) != 0 && breakpoint.address == where.address &&
+        SamePages(breakpoint, where)) {
+      found = &breakpoint;
+      break;
+    }
+  }
+  if (found != nullptr && type != 0) {
+    Breakpoint changed = *found;
+    changed.type = type;
+    machine->AmendBreakpoint(changed);
+  } else if (found != nullptr) {
+    if (!found->hidden) machine->DeleteBreakpoint(found->id);
+  } else if (type != 0) {
+    Breakpoint added;
+    added.type = type;
+    added.address = where.address;
+    added.ramPage = where.ramPage;
+    added.rom = where.rom;
+    added.oneShot = false;
+    machine->AddBreakpoint(added);  // refused beyond the machine's limit
+  }
+}
+
+// The find dialog is opened here.
+void DebuggerMemoryPageDump::OpenFind(int /*mode*/) {}

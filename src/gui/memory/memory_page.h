@@ -1,0 +1,97 @@
+#pragma once
+
+// DebuggerMemoryPage: one tab of the "Memory" window. Its address
+// expression (evaluated by the debugger's evaluator, saved per tab with
+// its "Follow" flag) positions the dump view; the ROM and RAM choices pick
+// the page the dump shows ("*" marks the page paged in); the status line
+// describes the byte under the dump's cursor. Machine notifications are
+// applied on the idle pass while the tab is in front.
+//
+// Without a machine the tab shows no status and its page choices are
+// disabled.
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/database/config.h"
+#include "core/foundations/page_descriptor.h"
+#include "core/machine/observer.h"
+#include "layouts/memory_form.h"
+
+class DebuggerMemoryPageDump;
+class MachineHost;
+class wxCommandEvent;
+class wxIdleEvent;
+
+// The saved state of a memory tab; a default record is added (and marked
+// for writing) when the tab has none.
+MemoryTabSettings& GetMemoryTabSettings(int tab);
+
+class DebuggerMemoryPage : public DebuggerMemPageForm, public IObserver {
+ public:
+  enum : int { kIdPagingChanged = 16484 };
+
+  DebuggerMemoryPage(wxWindow* notebook, MachineHost& host, int tab, uint16_t start);
+  ~DebuggerMemoryPage() override;
+
+  void Notify(int code, int value) override;
+
+  // Shows the expression (stored with the Follow flag) and moves the dump.
+  void GoToAddress(const std::string& expression, bool follow);
+  // Host lock held: evaluates the text and, when it evaluates, makes it the
+  // follow expression and moves the dump (red field otherwise).
+  void ApplyExpression(const std::string& text, bool clearChanges);
+  // Host lock held: the memory window's refresh after a notification.
+  void RefreshFromMachine(bool reevaluate, bool clearChanges);
+  // Once a second while in front: with Follow on, moves the dump when the
+  // expression's value changed.
+  void FollowStep();
+  // Host lock held: the status line for the dump's cursor.
+  void UpdateStatus();
+  // The symbol selector; on OK the symbol becomes the expression.
+  void GoToSymbol();
+  // Host lock held: refills the ROM and RAM choices from the machine.
+  void FillPageChoices();
+
+  DebuggerMemoryPageDump* GetDump() const { return m_dump; }
+  int GetTabNumber() const { return m_tab; }
+  bool IsFollowing() const { return m_follow; }
+  const std::string& GetFollowExpression() const { return m_followExpression; }
+  wxString GetStatusLine() const;
+  bool IsExpressionRed() const;
+
+ private:
+  // Host lock held: evaluates the text to an address.
+  bool Evaluate(const std::string& text, uint16_t& address);
+  void SetFieldColour(bool ok);
+  void ShowStatus(const PageDescriptor& where, uint8_t value);
+  bool IsFrontTab() const;
+  void Rebuild();
+
+  void OnIdle(wxIdleEvent& event);
+  void OnAddressEnter(wxCommandEvent& event);
+  void OnFollow(wxCommandEvent& event);
+  void OnPagingChanged(wxCommandEvent& event);
+  void OnCursorMoved(wxCommandEvent& event);
+  void OnBreakpointsChanged(wxCommandEvent& event);
+  void OnSymbol(wxCommandEvent& event);
+  void OnRamChoice(wxCommandEvent& event);
+  void OnRomChoice(wxCommandEvent& event);
+
+  wxWindow* m_parent;
+  MachineHost* m_host;
+  int m_tab;
+  DebuggerMemoryPageDump* m_dump = nullptr;
+  std::string m_followExpression;
+  std::vector<uint8_t> m_romIds;
+  std::vector<uint8_t> m_ramIds;
+  bool m_follow = false;
+  std::atomic<bool> m_rebuildRequest{false};
+  std::atomic<bool> m_statusRequest{false};
+  std::optional<uint8_t> m_lastPagedRom;
+  std::optional<uint8_t> m_lastPagedRam;
+  bool m_observing = false;
+};
