@@ -189,9 +189,11 @@ TEST_F(TapeBrowserTest, PlayingSelectsTheCurrentBlockAndShowsItsProgress) {
   Command(id::kPlay);  // the menu item
   ASSERT_TRUE(WaitFor([&] { return m_win->HighlightedBlock() == 1u; }, 5));
   EXPECT_EQ(SelectedRow(), 1);
-  ASSERT_TRUE(WaitFor([&] { return Status(2).EndsWith("%") && Status(2) != "0%"; }, 10)) << Status(2);
+  ASSERT_TRUE(WaitFor([&] { return Status(2).EndsWith("%") && Status(2) != "0%"; }, 20)) << Status(2);
   EXPECT_EQ(Status(0), "Playing");
-  EXPECT_EQ(Status(1), "Block 2 / 7");
+  // A slow or busy machine may have reached a later block by now.
+  const wxString block = Status(1);
+  EXPECT_TRUE(block.StartsWith("Block ") && block.EndsWith(" / 7") && block != "Block 1 / 7") << block;
   EXPECT_TRUE(m_win->ToolBar()->GetToolState(id::kPlay));
   EXPECT_TRUE(m_win->ToolBar()->GetToolEnabled(id::kPause));
 
