@@ -16,6 +16,8 @@
 #include "media/snippet_editor_win.h"
 #include "media/tape_browser_win.h"
 #include "media/zx_printer_win.h"
+#include "memory/sys_vars_win.h"
+#include "memory/watch_win.h"
 #include "options/options_dialog.h"
 #include "tools/calculator_win.h"
 #include "tools/keyboard_assist_dlg.h"
@@ -40,6 +42,8 @@ void RegisterBuiltIns() {
   RegisterDiskControl();
   RegisterZXPrinterWin();
   RegisterSearchWin();
+  RegisterSysVarsWindow();
+  RegisterWatchWindow();
 }
 
 }  // namespace tool_windows
