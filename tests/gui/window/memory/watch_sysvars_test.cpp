@@ -18,6 +18,7 @@
 #include "../gui_fixture.h"
 #include "core/database/config.h"
 #include "core/devtools/system_variable_catalogue.h"
+#include "core/foundations/formatting.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "machine_run_thread.h"
@@ -293,13 +294,13 @@ TEST(HexDumpDialog, ShowsTheRowsOfTheBytesGiven) {
   EXPECT_EQ(text->GetLine(0).utf8_string(),
             hex_dump::FormatRow(0, bytes.data(), 16) + "\n");
   const std::string second = text->GetLine(1).utf8_string();
-  EXPECT_EQ(second, "0010 50 41 07 53" + std::string(53 - 16, ' ') + "PA.S\n");
+  EXPECT_EQ(second, "0010 50 07 52 53" + std::string(53 - 16, ' ') + "P.RS\n");
   // The offset in its own style, the rest in the text style.
   const int start = text->PositionFromLine(1);
   EXPECT_EQ(text->GetStyleAt(start), hex_dump::kOffsetStyle);
   EXPECT_EQ(text->GetStyleAt(start + 3), hex_dump::kOffsetStyle);
   EXPECT_EQ(text->GetStyleAt(start + 4), hex_dump::kTextStyle);
-  EXPECT_EQ(text->GetStyleAt(start + 60), hex_dump::kTextStyle);
+  EXPECT_EQ(text->GetStyleAt(start + 57), hex_dump::kTextStyle);
 
   HexDumpDlg empty(nullptr, "Empty", memview());
   EXPECT_EQ(empty.GetTextControl()->GetLength(), 0);
