@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
@@ -25,6 +26,7 @@
 #include "memory/hex_dump_dlg.h"
 #include "memory/sys_vars_win.h"
 #include "memory/watch_win.h"
+#include "tool_windows.h"
 
 namespace {
 
@@ -266,6 +268,110 @@ TEST_F(WatchWindows, SystemVariablesOfThe48KWithTheirValues) {
   vars = dynamic_cast<ViewSysVarsWin*>(w->GetToolWindow(ToolWindowId::ViewSysVarsWin));
   ASSERT_NE(vars, nullptr);
   EXPECT_EQ(Selected(vars->GetList()), chans);
+}
+
+// Stands in for the memory window: records what it is asked to show, and
+// puts back the real window's maker and hook afterwards.
+class MemoryStandIn {
+ public:
+  struct Shown {
+    int tab;
+    std::string address;
+    bool follow;
+    std::string name;
+  };
+  MemoryStandIn() {
+    if (const ToolWindowMaker* maker = tool_windows::FindMaker(ToolWindowId::DebuggerMemory)) m_maker = *maker;
+    if (const MemoryAddressShower* shower = tool_windows::FindMemoryAddressShower()) m_shower = *shower;
+    tool_windows::RegisterMaker(ToolWindowId::DebuggerMemory,
+                                [](wxWindow* parent, MachineHost&, std::function<void()> onClose) {
+                                  auto* frame = new wxFrame(parent, wxID_ANY, "Memory");
+                                  frame->Bind(wxEVT_CLOSE_WINDOW, [frame, onClose](wxCloseEvent&) {
+                                    onClose();
+                                    frame->Destroy();
+                                  });
+                                  return frame;
+                                });
+    tool_windows::RegisterMemoryAddressShower(
+        [this](wxTopLevelWindow*, int tab, const std::string& address, bool follow, const std::string& name) {
+          shown.push_back({tab, address, follow, name});
+        });
+  }
+  ~MemoryStandIn() {
+    tool_windows::RegisterMaker(ToolWindowId::DebuggerMemory, m_maker);
+    tool_windows::RegisterMemoryAddressShower(m_shower);
+  }
+  std::vector<Shown> shown;
+
+ private:
+  ToolWindowMaker m_maker;
+  MemoryAddressShower m_shower;
+};
+
+TEST_F(WatchWindows, ViewInMemoryCutsTheFormatAndFollowsPointers) {
+  MemoryStandIn memory;
+  Config::Get().watches.expressions = {"*E_LINE,e", "32768 + 1,b2", "1+"};
+  PostCommand(w, 1036);
+  WatchWin* watch = Watches();
+  ASSERT_NE(watch, nullptr);
+  wxListCtrl* list = watch->GetList();
+  PostCommand(watch, watch_form_id::kViewInMemoryTab1 + 1);
+  Select(list, 1);
+  PostCommand(watch, watch_form_id::kViewInMemoryTab1);
+  Select(list, 2);  // does not evaluate: the memory window is left alone
+  PostCommand(watch, watch_form_id::kViewInMemoryTab4);
+  ASSERT_EQ(memory.shown.size(), 2u);
+  EXPECT_EQ(memory.shown[0].tab, 2);
+  EXPECT_EQ(memory.shown[0].address, "*E_LINE");
+  EXPECT_TRUE(memory.shown[0].follow);
+  EXPECT_EQ(memory.shown[0].name, "Watch *E_LINE");
+  EXPECT_EQ(memory.shown[1].tab, 1);
+  EXPECT_EQ(memory.shown[1].address, "32768 + 1");
+  EXPECT_FALSE(memory.shown[1].follow);
+
+  // The system variables: a pointer is followed, its tab named after it.
+  ViewSysVarsWin::s_shiftHeld = [] { return false; };
+  PostCommand(w, 1035);
+  auto* vars = dynamic_cast<ViewSysVarsWin*>(w->GetToolWindow(ToolWindowId::ViewSysVarsWin));
+  ASSERT_NE(vars, nullptr);
+  const auto& entries = vars->GetEntries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].name == "CHANS") Select(vars->GetList(), static_cast<long>(i));
+  }
+  PostCommand(vars, sys_vars_form_id::kViewInMemoryTab1 + 2);
+  ASSERT_EQ(memory.shown.size(), 3u);
+  EXPECT_EQ(memory.shown[2].tab, 3);
+  EXPECT_EQ(memory.shown[2].address, "*CHANS");
+  EXPECT_TRUE(memory.shown[2].follow);
+  EXPECT_EQ(memory.shown[2].name, "*CHANS");
+  w->CloseToolWindow(ToolWindowId::DebuggerMemory);
+}
+
+TEST_F(WatchWindows, EditingInPlaceStoresTheTrimmedText) {
+  Config::Get().watches.expressions = {"HL", "DE"};
+  PostCommand(w, 1036);
+  WatchWin* watch = Watches();
+  ASSERT_NE(watch, nullptr);
+  wxListCtrl* list = watch->GetList();
+  const auto endEdit = [&](long row, const char* text, bool cancelled) {
+    wxListEvent event(wxEVT_LIST_END_LABEL_EDIT, watch_form_id::kList);
+    event.SetEventObject(list);
+    event.SetIndex(row);
+    event.m_item.SetText(text);
+    event.SetEditCanceled(cancelled);
+    list->GetEventHandler()->ProcessEvent(event);
+  };
+  Config::Get().watches.modified = false;
+  endEdit(1, "BC", true);
+  EXPECT_EQ(Config::Get().watches.expressions, (std::vector<std::string>{"HL", "DE"}));
+  EXPECT_FALSE(Config::Get().watches.modified);
+  endEdit(1, "  BC  ", false);
+  EXPECT_EQ(Config::Get().watches.expressions, (std::vector<std::string>{"HL", "BC"}));
+  EXPECT_EQ(list->GetItemText(1, 1).utf8_string(), Rendered("BC"));
+  endEdit(0, " ", false);
+  EXPECT_EQ(Config::Get().watches.expressions[0], "");
+  EXPECT_EQ(list->GetItemText(0, 1).utf8_string(), Rendered(""));
+  EXPECT_EQ(list->GetItemTextColour(0), wxColour(255, 0, 0));
 }
 
 TEST(SysVarsWithoutMachine, ShowsNothingAndDisablesItsCommands) {
