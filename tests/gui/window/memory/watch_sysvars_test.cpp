@@ -179,6 +179,19 @@ TEST_F(WatchWindows, DeleteAllAsksUnlessSuppressed) {
   }
   EXPECT_EQ(watch->GetList()->GetItemCount(), 0);
 
+  // Opening the menus of an empty list disables what needs a row.
+  wxMenuBar* bar = watch->GetMenuBar();
+  for (int menu : {1, 2}) {
+    wxMenuEvent open(wxEVT_MENU_OPEN, 0, bar->GetMenu(static_cast<size_t>(menu)));
+    watch->GetEventHandler()->ProcessEvent(open);
+  }
+  using namespace watch_form_id;
+  for (int id : {kCopyValue, kEditWatch, kDeleteWatch, kDeleteAllWatches, kViewInMemoryTab1, kViewInMemoryTab4}) {
+    EXPECT_FALSE(bar->IsEnabled(id)) << id;
+  }
+  EXPECT_TRUE(bar->IsEnabled(kAddWatch));
+  EXPECT_EQ(bar->IsChecked(kHexadecimal), Config::Get().DebuggerResolveInHex);
+
   // The commands that need a row do nothing without one.
   PostCommand(watch, watch_form_id::kDeleteWatch);
   PostCommand(watch, watch_form_id::kEditWatch);
