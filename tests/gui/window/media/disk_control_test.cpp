@@ -77,6 +77,15 @@ class DiskControlTest : public ::testing::Test {
   }
 
   void Insert() {
+    // A starting +3 spins its drive once, which keeps the drive busy: wait
+    // for the spin to be over (a slow start only gets to it late).
+    const auto motor = [&] {
+      HostGuard guard(*w->Runner());
+      return guard.Host().GetMachine()->GetFloppyController()->IsMotorOn();
+    };
+    if (WaitFor(motor, 20)) {
+      ASSERT_TRUE(WaitFor([&] { return !motor(); }, 60));
+    }
     DialogScript script;
     script.ExpectFile("Load Disk Image", TestDisk().string());
     PostCommand(win, wxID_OPEN);
