@@ -20,6 +20,8 @@
 #include "media/zx_printer_win.h"
 #include "memory/memory_win.h"
 #include "memory/save_memory_dlg.h"
+#include "memory/sys_vars_win.h"
+#include "memory/watch_win.h"
 #include "options/options_dialog.h"
 #include "tools/calculator_win.h"
 #include "tools/keyboard_assist_dlg.h"
@@ -50,6 +52,8 @@ void RegisterBuiltIns() {
   RegisterMicrodriveControl();
   RegisterMicrodriveMap();
   RegisterMemoryWindow();
+  RegisterSysVarsWindow();
+  RegisterWatchWindow();
 }
 
 }  // namespace tool_windows

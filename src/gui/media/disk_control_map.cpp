@@ -14,6 +14,7 @@
 #include "core/machine/machine.h"
 #include "core/storage/fdc.h"
 #include "host_lock.h"
+#include "memory/hex_dump_dlg.h"
 
 const wxColour DiskControlMap::kRestOneCopy(203, 254, 253);
 const wxColour DiskControlMap::kRestManyCopies(218, 228, 118);
@@ -38,6 +39,21 @@ wxString SectorIdentity(const DiskMapCell& cell) {
   std::string text;
   FormatCHRN(text, chrn);
   return wxString::FromUTF8(text);
+}
+
+// The sector a cell stands for on the disk of a drive, with its track; null
+// when the drive holds no disk or the track has no sector of the cell's R.
+const DiskSector* SectorOfCell(const FDC& fdc, uint8_t drive, const DiskMapCell& cell,
+                               const DiskTrack** trackOut) {
+  const DiskImage& disk = fdc.GetDrive(drive).disk;
+  if (!disk.inserted) return nullptr;
+  const DiskTrack* track = disk.FindTrack(cell.C, cell.H);
+  if (track == nullptr) return nullptr;
+  const auto found = std::find_if(track->sectors.begin(), track->sectors.end(),
+                                  [&](const DiskSector& sector) { return sector.R == cell.R; });
+  if (found == track->sectors.end()) return nullptr;
+  if (trackOut != nullptr) *trackOut = track;
+  return &*found;
 }
 
 }  // namespace
@@ -276,36 +292,55 @@ void DiskControlMap::UpdateHoverText() {
 }
 
 void DiskControlMap::OnContextMenu(wxContextMenuEvent&) {
-  HostLock lock(m_runner);
-  Machine* machine = m_host != nullptr ? m_host->GetMachine() : nullptr;
-  FDC* fdc = machine != nullptr ? machine->GetFloppyController() : nullptr;
-  if (fdc == nullptr || fdc->GetPhase() != FDCPhase::Idle) return;
-  const DiskImage& disk = fdc->GetDrive(m_drive).disk;
-  if (!disk.inserted) return;
   const DiskMapCell* cell = HitTest(m_mouseX, m_mouseY);
   if (cell == nullptr || cell->formatted == 0) return;
-  const DiskTrack* track = disk.FindTrack(cell->C, cell->H);
-  if (track == nullptr) return;
-  const auto found = std::find_if(track->sectors.begin(), track->sectors.end(),
-                                  [&](const DiskSector& sector) { return sector.R == cell->R; });
-  if (found == track->sectors.end()) return;
+  int copies = 0;
+  {
+    HostLock lock(m_runner);
+    Machine* machine = m_host != nullptr ? m_host->GetMachine() : nullptr;
+    FDC* fdc = machine != nullptr ? machine->GetFloppyController() : nullptr;
+    if (fdc == nullptr || fdc->GetPhase() != FDCPhase::Idle) return;
+    const DiskSector* found = SectorOfCell(*fdc, m_drive, *cell, nullptr);
+    if (found == nullptr) return;
+    copies = std::min<int>(found->copies, kMaxSectorViews);
+  }
+  // The menu's command looks the sector up again, so the emulation need not
+  // wait while the menu is open.
   wxMenu menu;
-  const int copies = std::min<int>(found->copies, kMaxSectorViews);
   for (int k = 0; k < copies; ++k) {
     wxString label = wxGetTranslation("&View Sector Data - ") + SectorIdentity(*cell);
     if (k >= 1) label += wxString::Format(wxGetTranslation(" (copy #%d)"), k + 1);
     menu.Append(kFirstSectorViewId + k, label);
-    // The sector view needs the hex dump dialog, which this program does not
-    // have yet.
-    menu.Enable(kFirstSectorViewId + k, false);
   }
   const wxPoint start = GetViewStart();
   PopupMenu(&menu, m_mouseX - start.x * kScrollUnit, m_mouseY - start.y * kScrollUnit);
 }
 
-void DiskControlMap::OnViewSectorData(wxCommandEvent&) {
-  // Reached only through the context menu, whose items stay disabled until
-  // the program has a hex dump dialog to show the data in.
+void DiskControlMap::OnViewSectorData(wxCommandEvent& event) {
+  const int copy = event.GetId() - kFirstSectorViewId;
+  const DiskMapCell* cell = HitTest(m_mouseX, m_mouseY);
+  if (cell == nullptr || copy < 0 || copy >= kMaxSectorViews) return;
+  const wxString identity = SectorIdentity(*cell);
+  std::vector<uint8_t> bytes;
+  {
+    HostLock lock(m_runner);
+    Machine* machine = m_host != nullptr ? m_host->GetMachine() : nullptr;
+    const FDC* fdc = machine != nullptr ? machine->GetFloppyController() : nullptr;
+    if (fdc == nullptr) return;
+    const DiskTrack* track = nullptr;
+    const DiskSector* sector = SectorOfCell(*fdc, m_drive, *cell, &track);
+    if (sector == nullptr) return;
+    // Each stored copy takes the track's sector length.
+    const std::size_t length = track->sectorSize;
+    const auto k = static_cast<std::size_t>(copy);
+    if (length == 0 || copy >= sector->copies || sector->data.size() < (k + 1) * length) return;
+    bytes.assign(sector->data.begin() + static_cast<std::ptrdiff_t>(k * length),
+                 sector->data.begin() + static_cast<std::ptrdiff_t>((k + 1) * length));
+  }
+  // The dialog shows a copy: the emulation goes on while it is open.
+  wxString title = wxString::Format(wxGetTranslation("Drive %d, Sector %s"), static_cast<int>(m_drive), identity);
+  if (copy >= 1) title += wxString::Format(wxGetTranslation(" (copy #%d)"), copy + 1);
+  OpenHexDumpDialog(this, title.utf8_string(), bytes);
 }
 
 void DiskControlMap::OnTimer(wxTimerEvent&) {

@@ -86,6 +86,14 @@ struct FakeWindows {
     for (std::size_t i = 0; i < m_ids.size(); ++i) tool_windows::RegisterMaker(m_ids[i], m_saved[i]);
   }
 
+  // Takes a window's maker away until the fakes go.
+  void Remove(ToolWindowId id) {
+    const ToolWindowMaker* real = tool_windows::FindMaker(id);
+    m_ids.push_back(id);
+    m_saved.push_back(real ? *real : ToolWindowMaker());
+    tool_windows::RegisterMaker(id, ToolWindowMaker());
+  }
+
  private:
   std::vector<ToolWindowId> m_ids;
   std::vector<ToolWindowMaker> m_saved;
@@ -124,6 +132,8 @@ TEST(ToolWindowsTest, OpenRaiseRememberAndReopen) {
   Config& config = Config::Get();
   config.ReopenToolsOnStartup = false;
   config.ShowLogOnStartup = false;
+  fakes.Remove(ToolWindowId::ViewSysVarsWin);
+  fakes.Remove(ToolWindowId::MicrodriveControl);
   MainWin* w = OpenMainWindow(Options48());
   // Windows without a maker keep their commands disabled.
   EXPECT_TRUE(MenuItemEnabled(w, 1032));

@@ -11,6 +11,7 @@
 #include <wx/dcmemory.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
+#include <wx/stc/stc.h>
 
 #include "../gui_fixture.h"
 #include "core/database/config.h"
@@ -22,6 +23,7 @@
 #include "media/create_disk_dlg.h"
 #include "media/disk_control.h"
 #include "media/disk_control_map.h"
+#include "memory/hex_dump_dlg.h"
 #include "test_support.h"
 
 namespace {
@@ -75,6 +77,15 @@ class DiskControlTest : public ::testing::Test {
   }
 
   void Insert() {
+    // A starting +3 spins its drive once, which keeps the drive busy: wait
+    // for the spin to be over (a slow start only gets to it late).
+    const auto motor = [&] {
+      HostGuard guard(*w->Runner());
+      return guard.Host().GetMachine()->GetFloppyController()->IsMotorOn();
+    };
+    if (WaitFor(motor, 20)) {
+      ASSERT_TRUE(WaitFor([&] { return !motor(); }, 60));
+    }
     DialogScript script;
     script.ExpectFile("Load Disk Image", TestDisk().string());
     PostCommand(win, wxID_OPEN);
@@ -345,6 +356,85 @@ TEST_F(DiskControlTest, CreateDialogChoices) {
   EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
   EXPECT_FALSE(doubleSided);
   EXPECT_FALSE(format);
+}
+
+}  // namespace
+
+namespace {
+
+// Looks into the hex dump dialogs shown while it lives, then closes them.
+class HexDumpHook : public wxModalDialogHook {
+ public:
+  HexDumpHook() { Register(); }
+  ~HexDumpHook() override { Unregister(); }
+  std::vector<std::string> titles;
+  std::vector<std::string> firstLines;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    auto* dump = dynamic_cast<HexDumpDlg*>(dialog);
+    if (dump == nullptr) {
+      ADD_FAILURE() << "Unexpected dialog: " << dialog->GetTitle();
+      return wxID_CANCEL;
+    }
+    titles.push_back(dump->GetTitle().utf8_string());
+    firstLines.push_back(dump->GetTextControl()->GetLine(0).utf8_string());
+    lineCount = dump->GetTextControl()->GetLineCount();
+    return wxID_CANCEL;
+  }
+  void Exit(wxDialog*) override {}
+
+ public:
+  int lineCount = 0;
+};
+
+TEST_F(DiskControlTest, ViewSectorDataShowsTheSectorInAHexDump) {
+  Insert();
+  DiskControlMap* map = win->GetMap();
+  map->Refresh();
+  map->Update();
+  ASSERT_TRUE(WaitFor([&] { return !map->GetCells().empty(); }, 5));
+  const DiskMapCell* chosen = nullptr;
+  for (const DiskMapCell& cell : map->GetCells()) {
+    if (cell.formatted != 0 && cell.copies >= 1) {
+      chosen = &cell;
+      break;
+    }
+  }
+  ASSERT_NE(chosen, nullptr);
+  const DiskMapCell cell = *chosen;
+  std::vector<uint8_t> data;
+  uint16_t length = 0;
+  WithDisk([&](DiskImage& d) {
+    const DiskTrack* track = d.FindTrack(cell.C, cell.H);
+    length = track->sectorSize;
+    for (const DiskSector& sector : track->sectors) {
+      if (sector.R == cell.R) data = sector.data;
+    }
+    return 0;
+  });
+  ASSERT_GE(data.size(), length);
+  ASSERT_GT(length, 0);
+
+  map->Scroll(0, 0);
+  wxMouseEvent motion(wxEVT_MOTION);
+  motion.SetPosition(wxPoint(cell.x + 4, cell.y + 4));
+  motion.SetEventObject(map);
+  map->GetEventHandler()->ProcessEvent(motion);
+  ASSERT_EQ(map->HitTest(cell.x + 4, cell.y + 4), chosen);
+
+  HexDumpHook hook;
+  PostCommand(map, DiskControlMap::kFirstSectorViewId);
+  ASSERT_EQ(hook.titles.size(), 1u);
+  EXPECT_EQ(hook.titles[0].rfind("Drive 0, Sector C:", 0), 0u) << hook.titles[0];
+  EXPECT_EQ(hook.titles[0].find("(copy"), std::string::npos);
+  EXPECT_EQ(hook.firstLines[0], hex_dump::FormatRow(0, data.data(), 16) + "\n");
+  EXPECT_EQ(hook.lineCount, length / 16 + 1);
+  // A copy the sector does not have shows nothing.
+  if (cell.copies == 1) {
+    PostCommand(map, DiskControlMap::kFirstSectorViewId + 1);
+    EXPECT_EQ(hook.titles.size(), 1u);
+  }
 }
 
 }  // namespace
