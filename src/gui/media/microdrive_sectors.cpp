@@ -8,6 +8,7 @@
 #include "core/storage/microdrive.h"
 #include "host_lock.h"
 #include "media/microdrive_units.h"
+#include "memory/hex_dump_dlg.h"
 #include "widgets.h"
 
 namespace {
@@ -18,8 +19,10 @@ const wxColour kHidden(0, 0, 255);
 
 wxString Hex(uint8_t value) { return wxString::FromUTF8(utils::HexByte(value)); }
 
-// Where a sector's data is shown; the hex dump dialog is opened here.
-void ShowSectorBytes(wxWindow*, const wxString&, const std::vector<uint8_t>&) {}
+// A sector's data in the hex dump dialog.
+void ShowSectorBytes(wxWindow* parent, const wxString& title, const std::vector<uint8_t>& bytes) {
+  OpenHexDumpDialog(parent, title.utf8_string(), bytes);
+}
 
 }  // namespace
 
@@ -110,12 +113,18 @@ void MicrodriveSectors::OnInUseOnly(wxCommandEvent& event) {
 void MicrodriveSectors::OnViewSectorData(wxCommandEvent&) {
   const int row = m_gridSectors->GetGridCursorRow();
   if (row < 0 || static_cast<size_t>(row) >= m_rowSectors.size()) return;
-  HostLock lock(*m_host);
-  const Microdrive* unit = microdrive_units::UnitOf(m_host, m_unit);
-  const uint64_t index = m_rowSectors[static_cast<size_t>(row)];
-  if (unit == nullptr || index >= unit->m_sectors.size()) return;
-  const MDRSector& sector = unit->m_sectors[index];
-  const wxString title = wxString::Format(wxGetTranslation("View Sector #%d (formatted as #%d)"),
-                                          static_cast<int>(index), static_cast<int>(sector.hdnum()));
-  ShowSectorBytes(this, title, std::vector<uint8_t>(sector.data(), sector.data() + mdr::kDataBytes));
+  wxString title;
+  std::vector<uint8_t> bytes;
+  {
+    // The bytes are copied under the lock; the dialog waits without it.
+    HostLock lock(*m_host);
+    const Microdrive* unit = microdrive_units::UnitOf(m_host, m_unit);
+    const uint64_t index = m_rowSectors[static_cast<size_t>(row)];
+    if (unit == nullptr || index >= unit->m_sectors.size()) return;
+    const MDRSector& sector = unit->m_sectors[index];
+    title = wxString::Format(wxGetTranslation("View Sector #%d (formatted as #%d)"), static_cast<int>(index),
+                             static_cast<int>(sector.hdnum()));
+    bytes.assign(sector.data(), sector.data() + mdr::kDataBytes);
+  }
+  ShowSectorBytes(this, title, bytes);
 }

@@ -6,10 +6,10 @@
 
 #include <wx/colour.h>
 #include <wx/gdicmn.h>
-#include <wx/settings.h>
 #include <wx/stc/stc.h>
 #include <wx/wupdlock.h>
 
+#include "memory/theme_palette.h"
 #include "widgets.h"
 
 namespace {
@@ -20,17 +20,10 @@ struct DumpColours {
   wxColour offset;
 };
 
-// The text, background and accent colours of the program's theme: the
-// system's window colours and sky blue offsets under a dark appearance,
-// black and blue on white under a light one.
+// The text, background and offset colours of the program's theme.
 DumpColours ThemeColours() {
-  if (wxSystemSettings::GetAppearance().IsDark()) {
-    wxColour sky = wxTheColourDatabase->Find("SKY BLUE");
-    if (!sky.IsOk()) sky = wxColour(192, 192, 192);
-    return {wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT),
-            wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW), sky};
-  }
-  return {wxColour(0, 0, 0), wxColour(255, 255, 255), wxColour(0, 0, 255)};
+  const auto& palette = GetThemePalette();
+  return {palette[0], palette[1], palette[2]};
 }
 
 }  // namespace
