@@ -21,7 +21,7 @@ struct DumpColours {
 };
 
 // The text, background and offset colours of the program's theme.
-DumpColours ThemeColours() {
+DumpColours DumpThemeColours() {
   const auto& palette = GetThemePalette();
   return {palette[0], palette[1], palette[2]};
 }
@@ -54,7 +54,7 @@ HexDumpDlg::HexDumpDlg(wxWindow* parent, const wxString& title, memview bytes)
   SetTitle(title);
   GetFixedWidthFont(m_font);
   m_font.SetPointSize(10);
-  const DumpColours colours = ThemeColours();
+  const DumpColours colours = DumpThemeColours();
   for (int style : {hex_dump::kTextStyle, hex_dump::kOffsetStyle}) {
     m_text->StyleSetFont(style, m_font);
     m_text->StyleSetSize(style, 10);
