@@ -18,18 +18,11 @@
 #include "debugger/poke_text.h"
 #include "debugger/select_symbol_dlg.h"
 #include "tool_windows.h"
+#include "widgets.h"
 
 namespace {
 
 constexpr int kPokeMemoryCommand = 1061;
-
-std::string Narrow(const wxString& text) {
-  const wxScopedCharBuffer bytes = text.mb_str(wxConvLibc);
-  if (bytes.data() != nullptr && (bytes.length() > 0 || text.empty())) {
-    return std::string(bytes.data(), bytes.length());
-  }
-  return text.utf8_string();
-}
 
 }  // namespace
 
@@ -76,7 +69,7 @@ AssemblerMemoryDlg::AssemblerMemoryDlg(wxWindow* parent, MachineHost& host,
 
 AssemblerMemoryDlg::~AssemblerMemoryDlg() {
   Config& config = Config::Get();
-  config.DebuggerLastAssembly = Narrow(m_textCtrlMnemonic->GetValue());
+  config.DebuggerLastAssembly = WxStringToNarrow(m_textCtrlMnemonic->GetValue());
   config.DebuggerAssemblyAutoIncrement = m_checkBoxAutoIncrement->GetValue();
   if (m_start == nullptr) {
     config.DebuggerLastPokeAddress = static_cast<uint16_t>(m_spinCtrlAddress->GetValue());
@@ -125,7 +118,7 @@ void AssemblerMemoryDlg::SetSingleByte(int value) {
 }
 
 void AssemblerMemoryDlg::AssembleText() {
-  const std::string text = Narrow(m_textCtrlMnemonic->GetValue());
+  const std::string text = WxStringToNarrow(m_textCtrlMnemonic->GetValue());
   poke_text::Assembled result;
   {
     HostLock lock(*m_host);

@@ -21,16 +21,9 @@
 #include "host_lock.h"
 #include "debugger/select_symbol_dlg.h"
 #include "message_boxes.h"
+#include "widgets.h"
 
 namespace {
-
-std::string Narrow(const wxString& text) {
-  const wxScopedCharBuffer bytes = text.mb_str(wxConvLibc);
-  if (bytes.data() != nullptr && (bytes.length() > 0 || text.empty())) {
-    return std::string(bytes.data(), bytes.length());
-  }
-  return text.utf8_string();
-}
 
 }  // namespace
 
@@ -99,7 +92,7 @@ bool DebuggerGotoDlg::ParseInput(PageDescriptor& where) {
   if (selection < 0 || selection >= static_cast<int>(m_pages.size())) return false;
   return goto_address::ParseInput(m_host->GetMachine(), m_host->GetDebuggerEvaluator(),
                                   &m_host->GetSymbols(), m_pages[selection],
-                                  Narrow(m_addressCombo->GetValue()), where);
+                                  WxStringToNarrow(m_addressCombo->GetValue()), where);
 }
 
 void DebuggerGotoDlg::PreviewLocked() {
@@ -164,7 +157,7 @@ void DebuggerGotoDlg::OnOK(wxCommandEvent&) {
     ShowMessageBox(error, _("Address Error").utf8_string(), wxOK | wxICON_WARNING, this);
     return;
   }
-  Config::Get().history_goto_address.Add(Narrow(m_addressCombo->GetValue()));
+  Config::Get().history_goto_address.Add(WxStringToNarrow(m_addressCombo->GetValue()));
   EndModal(wxID_OK);
 }
 

@@ -18,6 +18,7 @@
 #include "message_boxes.h"
 #include "tool_windows.h"
 #include "win_capture.h"
+#include "widgets.h"
 
 namespace {
 
@@ -25,14 +26,6 @@ constexpr uint32_t kRunningWarningId = 9;
 const wxColour kBlack(0, 0, 0);
 const wxColour kRed(255, 0, 0);
 const wxColour kGrey(192, 192, 192);
-
-std::string Narrow(const wxString& text) {
-  const wxScopedCharBuffer bytes = text.mb_str(wxConvLibc);
-  if (bytes.data() != nullptr && (bytes.length() > 0 || text.empty())) {
-    return std::string(bytes.data(), bytes.length());
-  }
-  return text.utf8_string();
-}
 
 // Setting a control to what it shows already still costs the toolkit a
 // redraw: these change only what differs.
@@ -251,7 +244,7 @@ void DebuggerRegWin::OnRegisterEntered(wxCommandEvent& event) {
   if (index < 0 || index >= 14) return;
   const uint8_t id = kFieldRegister[index];
   wxTextCtrl* field = FieldOf(id);
-  std::string text = boost::algorithm::trim_copy(Narrow(field->GetValue()));
+  std::string text = boost::algorithm::trim_copy(WxStringToNarrow(field->GetValue()));
   if (text.empty()) text = std::to_string(m_current.values[id]);
 
   HostLock lock(*m_host);

@@ -15,6 +15,7 @@
 #include "debugger/disassembly_view.h"
 #include "main_win.h"
 #include "tool_windows.h"
+#include "widgets.h"
 
 class DebuggerWin::Console final : public debugger_console::ConsoleTarget {
  public:
@@ -85,12 +86,9 @@ class DebuggerWin::Console final : public debugger_console::ConsoleTarget {
 
 void DebuggerWin::OnConsoleLine(wxCommandEvent&) {
   const wxString typed = m_commandText->GetValue();
-  const wxScopedCharBuffer bytes = typed.mb_str(wxConvLibc);
-  // Characters the 8-bit set lacks leave the conversion empty: fall back on
-  // UTF-8, whose bytes no expression accepts either.
-  const std::string line = bytes.data() != nullptr && (bytes.length() > 0 || typed.empty())
-                               ? std::string(bytes.data(), bytes.length())
-                               : typed.utf8_string();
+  // Characters the 8-bit set lacks fall back on UTF-8, whose bytes no
+  // expression accepts either.
+  const std::string line = WxStringToNarrow(typed);
   const bool ok = RunConsoleLine(line);
   if (ok) {
     m_commandText->SetForegroundColour(wxColour(0, 0, 0));

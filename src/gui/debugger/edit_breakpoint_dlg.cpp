@@ -27,15 +27,6 @@ namespace {
 
 constexpr int kAddBreakpointCommand = 1060;
 
-// Text in the system's 8-bit encoding (UTF-8 when it has none for it).
-std::string Narrow(const wxString& text) {
-  const wxScopedCharBuffer bytes = text.mb_str(wxConvLibc);
-  if (bytes.data() != nullptr && (bytes.length() > 0 || text.empty())) {
-    return std::string(bytes.data(), bytes.length());
-  }
-  return text.utf8_string();
-}
-
 wxString AddressText(uint16_t value) {
   return wxString::FromUTF8(
       breakpoint_edit::FormatAddressField(value, Config::Get().DebuggerResolveInHex));
@@ -259,15 +250,15 @@ bool EditBreakpointDlg::StoreBreakpoint() {
   values.oneShot = m_oneShotCheck->GetValue();
   const auto type = m_typeValues.find(m_typeChoice->GetSelection());
   values.typeBits = type != m_typeValues.end() ? type->second : 0u;
-  values.address = Narrow(m_addressText->GetValue());
+  values.address = WxStringToNarrow(m_addressText->GetValue());
   const int pageSelection = m_pageChoice->GetSelection();
   const auto page = m_pageValues.find(pageSelection);
   if (page != m_pageValues.end()) values.page = page->second;
-  values.mask = Narrow(m_maskText->GetValue());
+  values.mask = WxStringToNarrow(m_maskText->GetValue());
   const auto rule = m_hitRuleValues.find(m_breakWhenChoice->GetSelection());
   values.hitRule = rule != m_hitRuleValues.end() ? rule->second : 0;
   values.hitParameter = m_hitCountSpin->GetValue();
-  values.condition = Narrow(m_conditionText->GetValue());
+  values.condition = WxStringToNarrow(m_conditionText->GetValue());
   values.comment = m_commentText->GetValue().utf8_string();
   values.snippet = static_cast<uint64_t>(std::max(0, m_snippetChoice->GetSelection()));
 
@@ -339,7 +330,7 @@ void EditBreakpointDlg::OnSymbol(wxCommandEvent&) {
   {
     HostLock lock(*m_host);
     int64_t value = 0;
-    if (m_host->GetDebuggerEvaluator().Evaluate(Narrow(m_addressText->GetValue()), value)) {
+    if (m_host->GetDebuggerEvaluator().Evaluate(WxStringToNarrow(m_addressText->GetValue()), value)) {
       start.address = static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFF);
     }
   }

@@ -21,14 +21,6 @@
 
 namespace {
 
-std::string Narrow(const wxString& text) {
-  const wxScopedCharBuffer bytes = text.mb_str(wxConvLibc);
-  if (bytes.data() != nullptr && (bytes.length() > 0 || text.empty())) {
-    return std::string(bytes.data(), bytes.length());
-  }
-  return text.utf8_string();
-}
-
 std::string UpperCase(const std::string& text) {
   const std::locale locale;
   std::string out = text;
@@ -175,7 +167,7 @@ void SelectSymbolDlg::PopulateSymbolList() {
 void SelectSymbolDlg::TakeSelection() {
   const int row = m_symbolList->GetSelection();
   if (row == wxNOT_FOUND || static_cast<std::size_t>(row) >= m_itemLocations.size()) return;
-  const std::string text = Narrow(m_symbolList->GetString(static_cast<unsigned>(row)));
+  const std::string text = WxStringToNarrow(m_symbolList->GetString(static_cast<unsigned>(row)));
   const std::size_t bracket = text.find('(');
   std::string name = text;
   if (bracket != std::string::npos) name = text.substr(0, bracket == 0 ? 0 : bracket - 1);
@@ -204,6 +196,6 @@ void SelectSymbolDlg::OnUseRegex(wxCommandEvent&) {
 void SelectSymbolDlg::OnFilterChanged(wxCommandEvent& event) {
   // The field's cancel button empties it, so that every symbol shows again.
   if (event.GetEventType() == wxEVT_SEARCH_CANCEL) m_searchCtrl->ChangeValue(wxEmptyString);
-  m_filter = breakpoint_edit::TrimLocale(Narrow(m_searchCtrl->GetValue()));
+  m_filter = breakpoint_edit::TrimLocale(WxStringToNarrow(m_searchCtrl->GetValue()));
   PopulateSymbolList();
 }

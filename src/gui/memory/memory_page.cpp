@@ -23,19 +23,11 @@
 #include "host_lock.h"
 #include "memory/memory_dump_view.h"
 #include "memory/theme_palette.h"
+#include "widgets.h"
 
 namespace {
 
 const wxColour kRed(255, 0, 0);
-
-// The field's text in the system's code page.
-std::string Narrow(const wxString& text) {
-  const wxScopedCharBuffer bytes = text.mb_str(wxConvLibc);
-  if (bytes.data() != nullptr && (bytes.length() > 0 || text.empty())) {
-    return std::string(bytes.data(), bytes.length());
-  }
-  return text.utf8_string();
-}
 
 wxString FromNarrow(const std::string& text) {
   wxString wide(text.c_str(), wxConvLibc);
@@ -176,7 +168,7 @@ void DebuggerMemoryPage::ApplyExpression(const std::string& text, bool clearChan
 
 void DebuggerMemoryPage::RefreshFromMachine(bool reevaluate, bool clearChanges) {
   if (GetMemoryTabSettings(m_tab).follow != 0 || reevaluate) {
-    ApplyExpression(Narrow(m_addressText->GetValue()), clearChanges);
+    ApplyExpression(WxStringToNarrow(m_addressText->GetValue()), clearChanges);
   } else if (clearChanges) {
     m_dump->ClearChangedBytes();
   }
@@ -186,7 +178,7 @@ void DebuggerMemoryPage::RefreshFromMachine(bool reevaluate, bool clearChanges) 
 void DebuggerMemoryPage::FollowStep() {
   if (!m_follow) return;
   HostLock lock(*m_host);
-  const std::string text = Narrow(m_addressText->GetValue());
+  const std::string text = WxStringToNarrow(m_addressText->GetValue());
   if (text.empty()) return;
   uint16_t address = 0;
   if (!Evaluate(text, address) || address == m_dump->GetTopAddress()) return;
@@ -196,7 +188,7 @@ void DebuggerMemoryPage::FollowStep() {
 }
 
 void DebuggerMemoryPage::OnAddressEnter(wxCommandEvent&) {
-  std::string text = Narrow(m_addressText->GetValue());
+  std::string text = WxStringToNarrow(m_addressText->GetValue());
   text.erase(0, text.find_first_not_of(" \t\r\n"));
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) text.clear();
   MemoryTabSettings& settings = GetMemoryTabSettings(m_tab);
