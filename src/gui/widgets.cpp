@@ -93,6 +93,20 @@ std::string WxStringToUtf8(const wxString& text) {
   return std::string(buffer.data(), buffer.length());
 }
 
+std::string WxStringToNarrow(const wxString& text) {
+  const wxScopedCharBuffer bytes = text.mb_str(wxConvLibc);
+  if (bytes.data() != nullptr && (bytes.length() > 0 || text.empty())) {
+    return std::string(bytes.data(), bytes.length());
+  }
+  return text.utf8_string();
+}
+
+wxString NarrowToWxString(const std::string& bytes) {
+  wxString text(bytes.data(), wxConvLibc, bytes.size());
+  if (text.empty() && !bytes.empty()) text = wxString::FromUTF8(bytes.data(), bytes.size());
+  return text;
+}
+
 namespace {
 JoystickIndexMap g_joystickIndex{};
 }

@@ -75,6 +75,9 @@ struct MemoryTabSettings {
   uint16_t address = 0;
   uint8_t follow = 0;
   uint8_t modified = 0;
+  // Not stored: the find dialog opened next over this entry's view
+  // searches at once (and clears it).
+  bool search_at_once = false;
 };
 
 // The debugger memory window's saved tabs by tab number (1 and above). The
@@ -85,6 +88,9 @@ struct MemoryTabList {
 
   // Stores a tab's state and marks it for writing.
   void Set(int32_t tab, MemoryTabSettings settings);
+  // The tab's entry; a missing one is created with the defaults and marked
+  // for writing.
+  MemoryTabSettings& Entry(int32_t tab);
   // Forgets a tab; the removal is written with the next settings write.
   void Remove(int32_t tab);
   void Clear();

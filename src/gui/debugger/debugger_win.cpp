@@ -21,6 +21,7 @@
 #include "debugger/disassembly_view.h"
 #include "debugger/edit_breakpoint_dlg.h"
 #include "main_win.h"
+#include "memory/memory_find_dlg.h"
 #include "tool_windows.h"
 #include "widgets.h"
 #include "win_capture.h"
@@ -36,7 +37,7 @@ void LogLine(const char* text) {
 constexpr int kUnbuiltCommands[] = {
     1001,  // Save Disassembly
     1003, 1004,  // copies
-    1005, 1006, 1007, 1008,  // find, replace, write, poke
+    1008,                    // poke
     1009, 1010, 1013, 1014,  // full address, opcodes, peek, registers window
     1011, 1012,              // symbols, source code
     1015, 1016,              // go to address, go to symbol
@@ -98,6 +99,8 @@ DebuggerWin::DebuggerWin(wxWindow* parent, MachineHost* host, MachineRunThread* 
       EditBreakpointDlg dialog(parent, *m_host, id, &where, true);
       return dialog.ShowModal();
     });
+    m_disassembly->SetFindDialogRunner(
+        [this](IFindReplaceHost& view, int mode) { OpenMemoryFindDialog(view, *m_host, mode); });
 
     GetFixedWidthFont(m_listFont);
     m_stackList->SetFont(m_listFont);
