@@ -131,8 +131,12 @@ TEST_F(MemoryFindTest, AddressAndCountFields) {
     uint16_t count = 7;
     EXPECT_EQ(memory_find::ParseAddress(c.text, e, address), c.address) << c.text;
     EXPECT_EQ(memory_find::ParseCount(c.text, e, count), c.count) << c.text;
-    if (c.address) EXPECT_EQ(address, c.addressValue) << c.text;
-    if (c.count) EXPECT_EQ(count, c.countValue) << c.text;
+    if (c.address) {
+      EXPECT_EQ(address, c.addressValue) << c.text;
+    }
+    if (c.count) {
+      EXPECT_EQ(count, c.countValue) << c.text;
+    }
   }
 }
 
