@@ -106,8 +106,8 @@ TEST_F(MemoryFindTest, ByteListsTextAndInstructions) {
   ASSERT_TRUE(memory_find::ParseData("ld a,1", host.GetDebuggerEvaluator(), assembler, out));
   EXPECT_EQ(out.bytes, (Bytes{62, 1}));
   EXPECT_EQ(out.text, (std::vector<bool>{false, false}));
-  ASSERT_TRUE(memory_find::ParseData("'ld a,1'", host.GetDebuggerEvaluator(), assembler, out));
-  EXPECT_EQ(out.bytes, (Bytes{'l', 'd', ' ', 'a'})) << "a list first: the comma splits the text";
+  // Quoted text cannot hold a comma: the comma splits it into open quotes.
+  EXPECT_FALSE(memory_find::ParseData("'ld a,1'", host.GetDebuggerEvaluator(), assembler, out));
   EXPECT_FALSE(memory_find::ParseData("ld q,1", host.GetDebuggerEvaluator(), assembler, out));
   EXPECT_TRUE(out.empty());
 }
