@@ -201,13 +201,13 @@ TEST_F(MemoryFindDialog, FindFromTheDebuggerMovesTheDisassemblyToTheMatch) {
 
   // The console's way: the text is stored with the search-at-once flag and
   // the search runs as the dialog opens, from the view's cursor.
-  Poke(0xC200, {0xED, 0xB0, 0xED, 0xB8});
   MemoryTabSettings& stored = Config::Get().memory_tabs.Entry(99);
+  stored.find_data = "$B8,$3E";
   stored.search_at_once = true;
   {
     FindDialogHook hook([](DebuggerMemoryFind& f) {
       EXPECT_TRUE(WaitFor([&] { return !f.GetMessage().empty(); }, 5));
-      EXPECT_EQ(Message(f), "Found at $C200");
+      EXPECT_EQ(Message(f), "Found at $C126");
       Click(f, wxID_CANCEL);
     });
     d->QueueDisassemblyFind(0);
@@ -215,7 +215,7 @@ TEST_F(MemoryFindDialog, FindFromTheDebuggerMovesTheDisassemblyToTheMatch) {
     Pump(100);
   }
   EXPECT_FALSE(stored.search_at_once);
-  EXPECT_EQ(view->GetCursor().address, 0xC200);
+  EXPECT_EQ(view->GetCursor().address, 0xC126);
 }
 
 TEST_F(MemoryFindDialog, ReplaceWritesEachMatchAndTellsTheObservers) {
@@ -231,6 +231,7 @@ TEST_F(MemoryFindDialog, ReplaceWritesEachMatchAndTellsTheObservers) {
     f.ReplaceField()->ChangeValue("1,2");  // shorter than what it replaces
     Click(f, kAction);
     EXPECT_EQ(Message(f), "Replaced at $D000");
+    Click(f, wxID_CANCEL);
   });
   EXPECT_EQ(Peek(0xD000), 1);
   EXPECT_EQ(Peek(0xD001), 2);
@@ -267,6 +268,7 @@ TEST_F(MemoryFindDialog, NotFoundTellsAndForgetsTheMatch) {
 
 TEST_F(MemoryFindDialog, BadFieldsAreRedAndNothingRuns) {
   Pause();
+  Poke(0xE000, {0});
   FakeView& view = View();
   Run(view, 2, [&](DebuggerMemoryFind& f) {
     EXPECT_EQ(f.GetTitle(), "Write Memory");
@@ -302,6 +304,7 @@ TEST_F(MemoryFindDialog, BadFieldsAreRedAndNothingRuns) {
 TEST_F(MemoryFindDialog, WritesAreLimitedTo64KAndContinueBehindTheBlock) {
   Pause();
   Poke(0xFFFF, {0});
+  Poke(0xE000, {0});
   FakeView& view = View();
   Run(view, 2, [&](DebuggerMemoryFind& f) {
     f.AddressField()->ChangeValue("-1");
