@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -115,6 +116,7 @@ class MemoryFindDialog : public ::testing::Test {
  protected:
   void SetUp() override {
     Config& config = Config::Get();
+    m_saved = {config.ReopenToolsOnStartup, config.DebuggerResolveInHex, config.DebuggerExposeSysVars};
     config.ReopenToolsOnStartup = false;
     config.DebuggerResolveInHex = true;
     config.DebuggerExposeSysVars = false;
@@ -129,7 +131,11 @@ class MemoryFindDialog : public ::testing::Test {
     host->RemoveObserver(&edits);
     if (m_frame != nullptr) m_frame->Destroy();
     CloseMainWindow(m_window);
-    Config::Get().memory_tabs.Clear();
+    Config& config = Config::Get();
+    config.memory_tabs.Clear();
+    config.ReopenToolsOnStartup = m_saved[0];
+    config.DebuggerResolveInHex = m_saved[1];
+    config.DebuggerExposeSysVars = m_saved[2];
   }
 
   void Pause() {
@@ -165,6 +171,7 @@ class MemoryFindDialog : public ::testing::Test {
   }
   static std::string Message(DebuggerMemoryFind& d) { return d.GetMessage().utf8_string(); }
 
+  std::array<bool, 3> m_saved{};
   MainWin* m_window = nullptr;
   wxFrame* m_frame = nullptr;
   MachineHost* host = nullptr;
@@ -351,6 +358,27 @@ TEST_F(MemoryFindDialog, WritesAreLimitedTo64KAndContinueBehindTheBlock) {
   });
   EXPECT_EQ(Peek(0xFFFE), 1);
   EXPECT_EQ(Peek(0xFFFF), 2);
+}
+
+TEST_F(MemoryFindDialog, SymbolButtonPutsTheChosenAddressInTheField) {
+  FakeView& view = View();
+  Run(view, 0, [&](DebuggerMemoryFind& f) {
+    EXPECT_FALSE(f.FindWindow(1002)->IsEnabled()) << "no symbols";
+    Click(f, wxID_CANCEL);
+  });
+  Config::Get().DebuggerExposeSysVars = true;
+  Run(view, 0, [&](DebuggerMemoryFind& f) {
+    ASSERT_TRUE(f.FindWindow(1002)->IsEnabled());
+    // The selector starts at the symbol the field names and is answered
+    // with its pre-selection.
+    f.AddressField()->ChangeValue("CHARS");
+    DialogScript selector;
+    selector.Expect("Select Symbol", wxID_OK);
+    Click(f, 1002);
+    EXPECT_TRUE(selector.AllAnswered());
+    EXPECT_EQ(f.AddressField()->GetValue(), "$5C36");
+    Click(f, wxID_CANCEL);
+  });
 }
 
 }  // namespace
