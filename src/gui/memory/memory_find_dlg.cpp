@@ -53,7 +53,7 @@ DebuggerMemoryFind::DebuggerMemoryFind(IFindReplaceHost* view, MachineHost* host
   m_dataText->ChangeValue(NarrowToWxString(entry.find_data));
   m_replaceText->ChangeValue(NarrowToWxString(entry.replace_data));
   if (entry.count.empty()) {
-    entry.count = "1";
+    entry.count.assign(1, '1');  // (not = "1": g++ 12 warns wrongly at -O2)
     entry.modified = 1;
   }
   m_repeatText->ChangeValue(NarrowToWxString(entry.count));
