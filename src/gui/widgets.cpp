@@ -98,7 +98,13 @@ std::string WxStringToNarrow(const wxString& text) {
   if (bytes.data() != nullptr && (bytes.length() > 0 || text.empty())) {
     return std::string(bytes.data(), bytes.length());
   }
-  return WxStringToUtf8(text);
+  return text.utf8_string();
+}
+
+wxString NarrowToWxString(const std::string& bytes) {
+  wxString text(bytes.data(), wxConvLibc, bytes.size());
+  if (text.empty() && !bytes.empty()) text = wxString::FromUTF8(bytes.data(), bytes.size());
+  return text;
 }
 
 namespace {

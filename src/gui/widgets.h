@@ -51,9 +51,10 @@ wxString YesNoText(bool value);
 wxString Utf8ToWxString(const std::string& bytes);
 // Empty when the text cannot be encoded.
 std::string WxStringToUtf8(const wxString& text);
-// Text in the system's 8-bit code page, as the debugger's expressions take
-// it; UTF-8 when the code page cannot hold the text.
+// Text in the system's 8-bit code page (the settings' narrow texts and the
+// evaluator's input); UTF-8 when the code page cannot hold it.
 std::string WxStringToNarrow(const wxString& text);
+wxString NarrowToWxString(const std::string& bytes);
 
 // Numbers the joysticks present: entry n holds the position of system
 // joystick n among the present ones (0 for the first), 0 for absent ones.

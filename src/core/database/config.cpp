@@ -17,6 +17,12 @@ void MemoryTabList::Set(int32_t tab, MemoryTabSettings settings) {
   tabs[tab] = std::move(settings);
 }
 
+MemoryTabSettings& MemoryTabList::Entry(int32_t tab) {
+  auto [it, added] = tabs.try_emplace(tab);
+  if (added) it->second.modified = 1;
+  return it->second;
+}
+
 void MemoryTabList::Remove(int32_t tab) {
   if (tabs.erase(tab) != 0) modified = true;
 }

@@ -87,6 +87,9 @@ struct MemoryTabList {
 
   // Stores a tab's state and marks it for writing.
   void Set(int32_t tab, MemoryTabSettings settings);
+  // The tab's entry; a missing one is created with the defaults and marked
+  // for writing.
+  MemoryTabSettings& Entry(int32_t tab);
   // Forgets a tab; the removal is written with the next settings write.
   void Remove(int32_t tab);
   void Clear();

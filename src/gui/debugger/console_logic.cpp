@@ -258,13 +258,7 @@ bool ConsoleShowMemory(ConsoleTarget& target, const std::string& arguments, std:
 }
 
 void StoreFindText(MemoryTabList& tabs, const std::string& text) {
-  auto found = tabs.tabs.find(kDisassemblySearchTab);
-  if (found == tabs.tabs.end()) {
-    MemoryTabSettings made;
-    made.modified = 1;
-    found = tabs.tabs.emplace(kDisassemblySearchTab, std::move(made)).first;
-  }
-  MemoryTabSettings& entry = found->second;
+  MemoryTabSettings& entry = tabs.Entry(kDisassemblySearchTab);
   if (entry.find_data != text) {
     entry.find_data = text;
     entry.modified = 1;

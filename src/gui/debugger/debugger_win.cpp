@@ -23,6 +23,7 @@
 #include "debugger/disassembly_view.h"
 #include "debugger/edit_breakpoint_dlg.h"
 #include "main_win.h"
+#include "memory/memory_find_dlg.h"
 #include "options/options_dialog.h"
 #include "tool_windows.h"
 #include "widgets.h"
@@ -36,12 +37,6 @@ constexpr unsigned kDebuggerOptionsPage = 16;
 void LogLine(const char* text) {
   if (Config::Get().DebuggerLogLevel > 2) VelvyLog::Get().Log(0, std::string("[DBGW] ") + text);
 }
-
-// The commands whose dialogs and views come with later work: disabled
-// whatever the state.
-constexpr int kUnbuiltCommands[] = {
-    1005, 1006, 1007,  // find, replace, write
-};
 
 }  // namespace
 
@@ -99,6 +94,8 @@ DebuggerWin::DebuggerWin(wxWindow* parent, MachineHost* host, MachineRunThread* 
       EditBreakpointDlg dialog(parent, *m_host, id, &where, true);
       return dialog.ShowModal();
     });
+    m_disassembly->SetFindDialogRunner(
+        [this](IFindReplaceHost& view, int mode) { OpenMemoryFindDialog(view, *m_host, mode); });
 
     GetFixedWidthFont(m_listFont);
     m_stackList->SetFont(m_listFont);
@@ -141,10 +138,6 @@ DebuggerWin::DebuggerWin(wxWindow* parent, MachineHost* host, MachineRunThread* 
   const int widths[3] = {-2, -1, -1};
   m_statusBar->SetStatusWidths(3, widths);
 
-  for (int id : kUnbuiltCommands) {
-    EnableItem(id, false);
-    EnableTool(id, false);
-  }
   BindEvents();
   Layout();
   m_host->AddObserver(this);

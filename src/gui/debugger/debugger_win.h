@@ -109,6 +109,10 @@ class DebuggerWin : public DebuggerForm, public IObserver {
   // The view's cursor as last computed.
   PageDescriptor GetViewCursor() const;
   wxDisassemblerWindow* GetDisassemblyView() const { return m_disassembly; }
+  // Has the disassembly view open the memory find dialog over itself in a
+  // mode (0 find, 1 find and replace, 2 write) once the events queued
+  // before it have run.
+  void QueueDisassemblyFind(int mode);
 
   // The command line: runs one line and puts its answer in the result
   // field; true when it succeeded.
@@ -173,6 +177,9 @@ class DebuggerWin : public DebuggerForm, public IObserver {
   void OnNavigateForward(wxCommandEvent& event);
   void OnNavigationHistory(wxCommandEvent& event);
   void OnExit(wxCommandEvent& event);
+  void OnFindMemory(wxCommandEvent& event);
+  void OnFindReplaceMemory(wxCommandEvent& event);
+  void OnWriteMemory(wxCommandEvent& event);
   void OnMenuOpen(wxMenuEvent& event);
   void OnMenuClose(wxMenuEvent& event);
   void OnClose(wxCloseEvent& event);

@@ -63,6 +63,9 @@ void DebuggerWin::BindEvents() {
   Bind(wxEVT_CHOICE, &DebuggerWin::OnRomSelected, this, kRomChoice);
   Bind(wxEVT_CHOICE, &DebuggerWin::OnRamSelected, this, kRamChoice);
   Bind(wxEVT_MENU, &DebuggerWin::OnExit, this, kExit);
+  Bind(wxEVT_MENU, &DebuggerWin::OnFindMemory, this, kFindMemory);
+  Bind(wxEVT_MENU, &DebuggerWin::OnFindReplaceMemory, this, kFindReplaceMemory);
+  Bind(wxEVT_MENU, &DebuggerWin::OnWriteMemory, this, kWriteMemory);
   Bind(wxEVT_MENU, &DebuggerWin::OnDebuggerOptions, this, kDebuggerOptions);
   Bind(wxEVT_MENU, &DebuggerWin::OnRefresh, this, kRefresh);
   Bind(wxEVT_MENU, &DebuggerWin::OnBreak, this, kBreak);
@@ -359,6 +362,19 @@ void DebuggerWin::OnCharHook(wxKeyEvent& event) {
   }
   event.Skip();
 }
+
+// ---- Memory find -----------------------------------------------------------------------------
+
+void DebuggerWin::QueueDisassemblyFind(int mode) {
+  if (mode < 0 || mode > 2) return;
+  wxQueueEvent(m_disassembly, new wxCommandEvent(wxEVT_MENU, wxDisassemblerWindow::kIdFindMemory + mode));
+}
+
+void DebuggerWin::OnFindMemory(wxCommandEvent&) { QueueDisassemblyFind(0); }
+
+void DebuggerWin::OnFindReplaceMemory(wxCommandEvent&) { QueueDisassemblyFind(1); }
+
+void DebuggerWin::OnWriteMemory(wxCommandEvent&) { QueueDisassemblyFind(2); }
 
 // ---- Closing ---------------------------------------------------------------------------------------
 

@@ -122,7 +122,7 @@ bool DebuggerWin::ConsoleShowMemory(const std::string& arguments, std::string& m
 bool DebuggerWin::ConsoleFindMemory(const std::string& text) {
   debugger_console::StoreFindText(Config::Get().memory_tabs, text);
   // The view opens the find dialog over itself, which starts at once.
-  wxQueueEvent(m_disassembly, new wxCommandEvent(wxEVT_MENU, wxDisassemblerWindow::kIdFindMemory));
+  QueueDisassemblyFind(0);
   return true;
 }
 

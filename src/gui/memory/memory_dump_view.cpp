@@ -21,6 +21,7 @@
 #include "core/machine/machine.h"
 #include "debugger/assembler_memory_dlg.h"
 #include "host_lock.h"
+#include "memory/memory_find_dlg.h"
 #include "memory/memory_page.h"
 #include "memory/theme_palette.h"
 #include "widgets.h"
@@ -508,5 +509,4 @@ void DebuggerMemoryPageDump::SetBreakpointAtCursor(uint32_t type) {
   }
 }
 
-// The find dialog is opened here.
-void DebuggerMemoryPageDump::OpenFind(int /*mode*/) {}
+void DebuggerMemoryPageDump::OpenFind(int mode) { OpenMemoryFindDialog(*this, *m_host, mode); }

@@ -104,6 +104,21 @@ TEST(SettingsConfig, SetDefaultsResetsContainersAndFlags) {
   EXPECT_TRUE(c.snapshot_customisations_modified);
 }
 
+TEST(SettingsConfig, MemoryTabEntryIsMadeOnceAndMarkedForWriting) {
+  MemoryTabList list;
+  MemoryTabSettings& made = list.Entry(99);
+  EXPECT_TRUE(made.modified);
+  EXPECT_TRUE(made.find_data.empty() && made.count.empty());
+  EXPECT_FALSE(made.search_at_once);
+  made.find_data = "'abc'";
+  made.modified = 0;
+  MemoryTabSettings& again = list.Entry(99);
+  EXPECT_EQ(&again, &made);
+  EXPECT_EQ(again.find_data, "'abc'");
+  EXPECT_FALSE(again.modified) << "an existing entry is left as it is";
+  EXPECT_EQ(list.tabs.size(), 1u);
+}
+
 TEST(SettingsConfig, MessagesAndPeripheralsOnlyFlagRealChanges) {
   Config c;
   c.MarkMessageShown(7);

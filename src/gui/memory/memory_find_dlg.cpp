@@ -1,0 +1,293 @@
+#include "memory/memory_find_dlg.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/intl.h>
+#include <wx/radiobut.h>
+#include <wx/settings.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include "core/database/config.h"
+#include "core/devtools/asm_instruction.h"
+#include "core/devtools/debugger_eval_expr.h"
+#include "core/devtools/symbol_collection.h"
+#include "core/foundations/formatting.h"
+#include "core/host/machine_host.h"
+#include "core/machine/machine.h"
+#include "debugger/find_replace_host.h"
+#include "debugger/select_symbol_dlg.h"
+#include "host_lock.h"
+#include "message_boxes.h"
+#include "widgets.h"
+
+namespace {
+
+constexpr int kFieldLength = 128;
+constexpr int kAddressLength = 10;
+
+wxString WordText(uint16_t value) { return wxString::FromUTF8(FormatWord(value)); }
+
+}  // namespace
+
+DebuggerMemoryFind::DebuggerMemoryFind(IFindReplaceHost* view, MachineHost* host, int mode,
+                                       PageDescriptor* cursor)
+    : DebuggerMemFindForm(view->GetWindow(), wxID_ANY, wxEmptyString), m_view(view), m_host(host) {
+  m_assembler = std::make_unique<velvz80::Z80Instruction>(&m_host->GetDebuggerEvaluator(),
+                                                          velvz80::Z80Instruction::OperandCallback());
+  m_addressText->SetMaxLength(kAddressLength);
+  m_dataText->SetMaxLength(kFieldLength);
+  m_replaceText->SetMaxLength(kFieldLength);
+  m_repeatText->SetMaxLength(kFieldLength);
+
+  PageDescriptor scratch;
+  PageDescriptor& where = cursor != nullptr ? *cursor : scratch;
+  where = m_view->GetCursorAddress();
+  m_findRadio->SetValue(mode == Find);
+  m_findReplaceRadio->SetValue(mode == FindReplace);
+  m_writeRadio->SetValue(mode == Write);
+  m_addressText->ChangeValue(WordText(where.address));
+
+  MemoryTabSettings& entry = Config::Get().memory_tabs.Entry(m_view->GetSettingsTab());
+  m_dataText->ChangeValue(NarrowToWxString(entry.find_data));
+  m_replaceText->ChangeValue(NarrowToWxString(entry.replace_data));
+  if (entry.count.empty()) {
+    entry.count.assign(1, '1');  // (not = "1": g++ 12 warns wrongly at -O2)
+    entry.modified = 1;
+  }
+  m_repeatText->ChangeValue(NarrowToWxString(entry.count));
+
+  Bind(wxEVT_RADIOBUTTON, &DebuggerMemoryFind::OnRadio, this, kFindRadioId, kWriteRadioId);
+  Bind(wxEVT_BUTTON, &DebuggerMemoryFind::OnCancel, this, wxID_CANCEL);
+  Bind(wxEVT_BUTTON, &DebuggerMemoryFind::OnAction, this, kActionButtonId);
+  Bind(wxEVT_BUTTON, &DebuggerMemoryFind::OnSymbol, this, kSymbolButtonId);
+
+  SetMode(mode);
+  m_dataText->SetFocus();
+
+  if (entry.search_at_once) {
+    entry.search_at_once = false;
+    wxQueueEvent(this, new wxCommandEvent(wxEVT_BUTTON, kActionButtonId));
+  }
+}
+
+DebuggerMemoryFind::~DebuggerMemoryFind() = default;
+
+wxString DebuggerMemoryFind::GetMessage() const { return m_messageText->GetLabel(); }
+
+void DebuggerMemoryFind::SetMessage(const wxString& text) { m_messageText->SetLabel(text); }
+
+void DebuggerMemoryFind::SetMode(int mode) {
+  static const char* const kTitles[] = {"Find Memory", "Find and Replace Memory", "Write Memory"};
+  static const char* const kActions[] = {"Find Next", "Replace Next", "Write"};
+  m_mode = mode == FindReplace ? FindReplace : mode == Write ? Write : Find;
+  SetTitle(wxGetTranslation(kTitles[m_mode]));
+  m_actionButton->SetLabel(wxGetTranslation(kActions[m_mode]));
+  {
+    HostLock lock(*m_host);
+    m_symbolButton->Enable(m_host->GetSymbols().HasSymbols());
+  }
+  m_replaceLabel->Show(m_mode == FindReplace);
+  m_replaceText->Show(m_mode == FindReplace);
+  m_repeatLabel->Show(m_mode == Write);
+  m_repeatText->Show(m_mode == Write);
+  m_caseSensitiveCheck->Enable(m_mode != Write);
+  m_dataLabel->SetLabel(m_mode == Write ? _("Write") : _("Find"));
+  m_addressText->SetFocus();
+
+  Freeze();
+  Fit();
+  Layout();
+  Refresh();
+  bool valid = false;
+  {
+    HostLock lock(*m_host);
+    valid = ValidateFields();
+  }
+  if (!valid) FocusFirstInvalidField();
+  Thaw();
+}
+
+// ---- Validation -------------------------------------------------------------------------
+
+wxTextCtrl* DebuggerMemoryFind::FieldControl(Field field) const {
+  switch (field) {
+    case kAddress: return m_addressText;
+    case kData: return m_dataText;
+    case kReplace: return m_replaceText;
+    case kCount: return m_repeatText;
+    default: return nullptr;
+  }
+}
+
+void DebuggerMemoryFind::SetFieldValidity(Field field, bool valid) {
+  const int8_t state = valid ? 1 : 0;
+  if (m_validity[field] == state) return;
+  m_validity[field] = state;
+  wxTextCtrl* control = FieldControl(field);
+  control->SetForegroundColour(valid ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)
+                                     : wxColour(255, 0, 0));
+  control->Refresh();
+}
+
+bool DebuggerMemoryFind::ValidateAddress() {
+  const bool valid = memory_find::ParseAddress(WxStringToNarrow(m_addressText->GetValue()),
+                                               m_host->GetDebuggerEvaluator(), m_address);
+  SetFieldValidity(kAddress, valid);
+  return valid;
+}
+
+bool DebuggerMemoryFind::ValidateCount() {
+  const bool valid = memory_find::ParseCount(WxStringToNarrow(m_repeatText->GetValue()),
+                                             m_host->GetDebuggerEvaluator(), m_count);
+  SetFieldValidity(kCount, valid);
+  return valid;
+}
+
+bool DebuggerMemoryFind::ValidateFindData() {
+  const bool valid = memory_find::ParseData(WxStringToNarrow(m_dataText->GetValue()),
+                                            m_host->GetDebuggerEvaluator(), *m_assembler, m_find);
+  SetFieldValidity(kData, valid);
+  return valid;
+}
+
+bool DebuggerMemoryFind::ValidateReplaceData() {
+  const bool valid = memory_find::ParseData(WxStringToNarrow(m_replaceText->GetValue()),
+                                            m_host->GetDebuggerEvaluator(), *m_assembler, m_replace);
+  SetFieldValidity(kReplace, valid);
+  return valid;
+}
+
+bool DebuggerMemoryFind::ValidateFields() {
+  bool valid = ValidateAddress();
+  valid = ValidateFindData() && valid;
+  if (m_mode == FindReplace) valid = ValidateReplaceData() && valid;
+  if (m_mode == Write) valid = ValidateCount() && valid;
+  return valid;
+}
+
+void DebuggerMemoryFind::FocusFirstInvalidField() {
+  for (int field = 0; field < kFieldCount; ++field) {
+    wxTextCtrl* control = FieldControl(static_cast<Field>(field));
+    if (m_validity[static_cast<std::size_t>(field)] == 0 && control->IsShown()) {
+      control->SetFocus();
+      return;
+    }
+  }
+}
+
+// ---- Commands -------------------------------------------------------------------------------
+
+void DebuggerMemoryFind::OnRadio(wxCommandEvent& event) { SetMode(event.GetId() - kFindRadioId); }
+
+void DebuggerMemoryFind::OnAction(wxCommandEvent&) {
+  bool valid = false;
+  wxString box;
+  {
+    HostLock lock(*m_host);
+    valid = ValidateFields();
+    if (valid) box = m_mode == Write ? WriteMemory() : FindNext();
+  }
+  if (!valid) {
+    SetMessage(_("Invalid value in selected field"));
+    FocusFirstInvalidField();
+    wxBell();
+    return;
+  }
+  if (box.empty()) return;
+  // The box is shown with the machine running on; the message line waits
+  // for it, as it follows the search's answer.
+  const wxString message = GetMessage();
+  SetMessage(wxEmptyString);
+  if (m_mode == Write) {
+    ShowMessageBox(box.utf8_string(), wxGetTranslation("Write").utf8_string(), wxOK | wxICON_ERROR, this);
+  } else {
+    ShowMessageBox(box.utf8_string(), wxGetTranslation("Find").utf8_string(), wxOK | wxICON_INFORMATION,
+                   this);
+    SetMessage(message);
+  }
+}
+
+wxString DebuggerMemoryFind::FindNext() {
+  Machine* machine = m_host->GetMachine();
+  std::optional<uint16_t> match;
+  if (machine != nullptr) {
+    match = m_search.FindNext(*machine, m_address, m_find, m_caseSensitiveCheck->GetValue());
+  }
+  if (!match) {
+    const wxString message = _("Not Found: ") + m_dataText->GetValue();
+    SetMessage(message);
+    return message;
+  }
+  const uint16_t p = *match;
+  const uint32_t slot = static_cast<uint32_t>(p) >> 10;
+  m_view->SetCursorAddress(PageDescriptor{p, machine->GetSlotRAMPage(slot), machine->GetSlotROMPage(slot)});
+  m_addressText->ChangeValue(WordText(p));
+  if (m_mode == FindReplace) {
+    memory_find::WriteBytes(*machine, p, m_replace.bytes);
+    m_host->NotifyObservers(ObserverEvent::MemoryEdited, 0);
+    SetMessage(_("Replaced at ") + WordText(p));
+  } else {
+    SetMessage(_("Found at ") + WordText(p));
+  }
+  return wxString();
+}
+
+wxString DebuggerMemoryFind::WriteMemory() {
+  const std::size_t n = m_find.bytes.size();
+  if (!memory_find::WriteFits(n, m_count)) {
+    SetMessage(wxEmptyString);
+    return wxString::Format(_("The number of bytes to write exceeds 16-bit (%u * %u)"), static_cast<unsigned>(n),
+                            static_cast<unsigned>(m_count));
+  }
+  uint16_t next = m_address;
+  if (Machine* machine = m_host->GetMachine()) {
+    next = memory_find::WritePattern(*machine, m_address, m_find.bytes, m_count);
+  }
+  const wxString message = wxString::Format(_("Written %llu bytes to "),
+                                            static_cast<unsigned long long>(n) * m_count) +
+                           m_addressText->GetValue();
+  m_addressText->ChangeValue(WordText(next));
+  m_host->NotifyObservers(ObserverEvent::MemoryEdited, 0);
+  SetMessage(message);
+  return wxString();
+}
+
+void DebuggerMemoryFind::OnCancel(wxCommandEvent&) {
+  MemoryTabSettings& entry = Config::Get().memory_tabs.Entry(m_view->GetSettingsTab());
+  const auto store = [&entry](std::string& stored, const wxTextCtrl* field) {
+    const std::string text = WxStringToNarrow(field->GetValue());
+    if (text == stored) return;
+    stored = text;
+    entry.modified = 1;
+  };
+  store(entry.find_data, m_dataText);
+  store(entry.replace_data, m_replaceText);
+  store(entry.count, m_repeatText);
+  if (IsModal()) {
+    EndModal(wxID_OK);
+  } else {
+    Hide();
+  }
+}
+
+void DebuggerMemoryFind::OnSymbol(wxCommandEvent&) {
+  PageDescriptor seed{0, RAMPage::any, ROMType::any};
+  {
+    HostLock lock(*m_host);
+    int64_t value = 0;
+    if (m_host->GetDebuggerEvaluator().Evaluate(WxStringToNarrow(m_addressText->GetValue()), value)) {
+      seed.address = static_cast<uint16_t>(value & 0xFFFF);
+    }
+  }
+  std::string name;
+  SelectSymbolDlg selector(*m_host, &seed, &name, this);
+  if (selector.ShowModal() == wxID_OK) m_addressText->ChangeValue(WordText(seed.address));
+}
+
+void OpenMemoryFindDialog(IFindReplaceHost& view, MachineHost& host, int mode) {
+  PageDescriptor cursor{0, RAMPage::any, ROMType::any};
+  DebuggerMemoryFind dialog(&view, &host, mode, &cursor);
+  dialog.ShowModal();
+}
