@@ -431,7 +431,14 @@ TEST_F(OptionsToolsPagesTest, SwitchesEnableTheirControlsAndExposingNotifiesOnce
     Click(dialog->okButton);
   }
   EXPECT_EQ(observer.Count(ObserverEvent::RomSymbolsChanged), 1);
-  config.DebuggerExposeSysVars = expose;
+  // Put the symbols back through the dialog, so that the machine's symbols
+  // follow the setting again for the tests after this one.
+  {
+    auto dialog = Open(kDebugger);
+    PageOf<OptionsPageDebugger>(*dialog, kDebugger)->m_checkExposeSysVars->SetValue(expose);
+    Click(dialog->okButton);
+  }
+  EXPECT_EQ(config.DebuggerExposeSysVars, expose);
 }
 
 // ---- Assembler ------------------------------------------------------------------------
