@@ -24,6 +24,7 @@
 #include "options/options_logic.h"
 #include "options/options_page.h"
 #include "options/options_pages.h"
+#include "options/options_pages_display.h"
 #include "tool_windows.h"
 
 namespace {
@@ -60,9 +61,9 @@ const std::array<PageEntry, options::kPageCount>& PageTable() {
       {"ZX Interface 1", Make<OptionsPagePlaceholder>},
       {"Floppy Disks", Make<OptionsPagePlaceholder>},
       {"Peripherals", Make<OptionsPagePeripherals>},
-      {"Keyboard", Make<OptionsPagePlaceholder>},
+      {"Keyboard", Make<OptionsPageKeyboard>},
       {"Joysticks", Make<OptionsPagePlaceholder>},
-      {"Display", Make<OptionsPagePlaceholder>},
+      {"Display", Make<OptionsPageDisplay>},
       {"Audio", Make<OptionsPageAudio>},
       {"Snapshots", Make<OptionsPageSnapshots>},
       {"Tapes", Make<OptionsPageTapes>},

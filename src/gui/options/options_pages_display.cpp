@@ -1,0 +1,156 @@
+// The "Display" and "Keyboard" pages.
+
+#include "options/options_pages_display.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/radiobut.h>
+
+#include "app.h"
+#include "core/database/config.h"
+#include "core/peripherals/controller_profiles.h"
+#include "options/options_dialog.h"
+
+namespace {
+
+constexpr unsigned kComconJoystick = static_cast<unsigned>(EmulatedJoystick::comcon);
+constexpr unsigned kJoystickCount = 13;
+
+// The theme the application applied when it started (0 when it applied
+// none, or in a host other than the program itself).
+int32_t AppliedTheme() {
+  if (auto* app = dynamic_cast<MyApp*>(wxTheApp)) return app->AppliedTheme();
+  return 0;
+}
+
+void SelectValue(wxChoice* choice, const std::vector<int32_t>& values, int32_t value) {
+  int selection = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (values[i] == value) {
+      selection = static_cast<int>(i);
+      break;
+    }
+  }
+  choice->SetSelection(selection);
+}
+
+void StoreValue(const wxChoice* choice, const std::vector<int32_t>& values, int32_t& setting) {
+  const int selection = choice->GetSelection();
+  if (selection != wxNOT_FOUND && static_cast<std::size_t>(selection) < values.size()) {
+    setting = values[static_cast<std::size_t>(selection)];
+  }
+}
+
+}  // namespace
+
+std::vector<wxString> GetEmulatedJoystickNames() {
+  return {_("None"),
+          _("Native Cursor Keys"),
+          _("Cursor Keys Joystick (Including AGF and Protek)"),
+          _("ZX Interface 2, Port 1"),
+          _("ZX Interface 2, Port 2"),
+          _("Kempston Joystick Interface"),
+          _("Fuller Box / Master Unit Joystick"),
+          _("Boldfield Joystick Interface"),
+          _("COMCON Programmable Joystick Interface"),
+          _("Kempston '55' Joystick Interface"),
+          _("Mikro-Gen Analogue Joystick Interface"),
+          _("Mikro-Gen Digital Joystick Interface"),
+          _("Zebra Systems Ltd. Joystick Interface")};
+}
+
+void SetChoiceItems(wxChoice* choice, const std::vector<wxString>& items, unsigned index) {
+  choice->Freeze();
+  choice->Clear();
+  for (const wxString& item : items) choice->Append(item);
+  if (!items.empty()) choice->SetSelection(index < items.size() ? static_cast<int>(index) : 0);
+  choice->Thaw();
+}
+
+// ---- Display ---------------------------------------------------------------------
+
+OptionsPageDisplay::OptionsPageDisplay(wxWindow* parent) : OptionsDisplayForm(parent) {
+  // The three renderers here: a plain device context, the anti-aliasing
+  // graphics context, and the hardware-accelerated OpenGL canvas.
+  const char* themes[] = {"Default", "Light", "Dark"};
+  const char* renderers[] = {"GDI", "GDI+ (slow!)", "Direct2D"};
+  for (int32_t i = 0; i < 3; ++i) {
+    m_choiceTheme->Append(wxGetTranslation(themes[i]));
+    themeValues.push_back(i);
+    m_choiceRenderer->Append(wxGetTranslation(renderers[i]));
+    rendererValues.push_back(i);
+  }
+}
+
+bool OptionsPageDisplay::LoadFromConfig() {
+  const Config& config = Config::Get();
+  SelectValue(m_choiceTheme, themeValues, config.UITheme);
+  SelectValue(m_choiceRenderer, rendererValues, config.DisplayRenderer);
+  return true;
+}
+
+bool OptionsPageDisplay::SaveToConfig() {
+  Config& config = Config::Get();
+  StoreValue(m_choiceTheme, themeValues, config.UITheme);
+  StoreValue(m_choiceRenderer, rendererValues, config.DisplayRenderer);
+  return true;
+}
+
+bool OptionsPageDisplay::RequiresRestart() { return Config::Get().UITheme != AppliedTheme(); }
+
+// ---- Keyboard --------------------------------------------------------------------
+
+wxBEGIN_EVENT_TABLE(OptionsPageKeyboard, OptionsKeyboardForm)
+  EVT_CHOICE(1004, OptionsPageKeyboard::OnProfileChanged)
+  EVT_CHOICE(1005, OptionsPageKeyboard::OnEmulatesChanged)
+wxEND_EVENT_TABLE()
+
+bool OptionsPageKeyboard::LoadFromConfig() {
+  const int32_t shiftKeys = Config::Get().ShiftKeys;
+  // A GTK radio group always has one button on, so a value without a button
+  // shows the Ctrl mapping, which OK stores.
+  m_radioShiftSymbolRight->SetValue(shiftKeys == 0);
+  m_radioShiftSymbolCtrl->SetValue(shiftKeys != 0);
+  FillProfileChoice(m_choiceKeyboardProfile, 0);
+  RefreshEmulates();
+  return true;
+}
+
+bool OptionsPageKeyboard::SaveToConfig() {
+  Config::Get().ShiftKeys = m_radioShiftSymbolRight->GetValue() ? 0 : 1;
+  return true;
+}
+
+void OptionsPageKeyboard::RefreshEmulates() {
+  unsigned joystick = 0;
+  if (optionsDialog != nullptr) {
+    if (const ControllerProfile* active = optionsDialog->profiles->GetActive(0)) {
+      joystick = static_cast<unsigned>(active->emulatedJoystick);
+    }
+  }
+  SetChoiceItems(m_choiceKeyboardEmulates, GetEmulatedJoystickNames(), joystick);
+  m_buttonConfigureCOMCON->Enable(joystick == kComconJoystick);
+}
+
+void OptionsPageKeyboard::OnProfileChanged(wxCommandEvent&) {
+  if (optionsDialog == nullptr) return;
+  ProfileManager& profiles = *optionsDialog->profiles;
+  std::string name;
+  const int selection = m_choiceKeyboardProfile->GetSelection();
+  if (selection != wxNOT_FOUND) name = m_choiceKeyboardProfile->GetString(static_cast<unsigned>(selection)).utf8_string();
+  if (name.empty()) name = ProfileManager::kDefaultName;
+  // A profile without a record for the keyboard changes nothing.
+  (void)profiles.SelectProfile(0, name);
+  RefreshEmulates();
+}
+
+void OptionsPageKeyboard::OnEmulatesChanged(wxCommandEvent&) {
+  auto index = static_cast<unsigned>(m_choiceKeyboardEmulates->GetSelection());
+  if (index >= kJoystickCount) index = 0;
+  if (optionsDialog != nullptr) {
+    if (ControllerProfile* active = optionsDialog->profiles->GetActive(0)) {
+      active->emulatedJoystick = static_cast<EmulatedJoystick>(index);
+    }
+  }
+  m_buttonConfigureCOMCON->Enable(index == kComconJoystick);
+}
