@@ -72,7 +72,7 @@ const std::array<PageEntry, options::kPageCount>& PageTable() {
       {"Assembler", Make<OptionsPagePlaceholder>},
       {"Debugger", Make<OptionsPagePlaceholder>},
       {"General", Make<OptionsPageGeneral>},
-      {"Library", Make<OptionsPagePlaceholder>},
+      {"Library", Make<OptionsPageArchives>},
       {"Advanced", Make<OptionsPageAdvanced>},
       {"Logging", Make<OptionsPagePlaceholder>},
   }};

@@ -4,6 +4,8 @@
 // the helpers the joystick lists share.
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include <wx/string.h>
@@ -12,6 +14,7 @@
 
 class wxChoice;
 class wxCommandEvent;
+class wxListEvent;
 
 // The texts of the emulated joysticks, indexed by EmulatedJoystick.
 std::vector<wxString> GetEmulatedJoystickNames();
@@ -44,5 +47,38 @@ class OptionsPageKeyboard : public OptionsKeyboardForm {
  private:
   void OnProfileChanged(wxCommandEvent& event);
   void OnEmulatesChanged(wxCommandEvent& event);
+  wxDECLARE_EVENT_TABLE();
+};
+
+// "Library": the library folders (at most 10; an old single main folder
+// shows as the first row until the next change), whether the supplied
+// snapshots and .zip files are included, and the rescan each session. A
+// change to the folders or the inclusions rescans the library on OK.
+class OptionsPageArchives : public OptionsArchivesForm {
+ public:
+  static constexpr int kMaxFolders = 10;
+
+  explicit OptionsPageArchives(wxWindow* parent);
+  bool LoadFromConfig() override;
+  bool SaveToConfig() override;
+  void OnPageShown(bool firstTime) override;
+
+  // Inserts a row at index (red when the folder does not exist) and
+  // advances the index.
+  void AddFolderItem(const std::string& path, long& index);
+  void UpdateButtons();
+  // How "Explore" starts the desktop's folder opener: an argument vector,
+  // no shell. Tests replace it.
+  static std::function<void(const std::vector<std::string>& argv)> s_startProcess;
+  // How Add asks for a folder (UTF-8; empty: cancelled). Tests replace it.
+  static std::function<std::string(wxWindow* parent)> s_chooseFolder;
+
+ private:
+  void OnFolderSelected(wxListEvent& event);
+  void OnAddFolder(wxCommandEvent& event);
+  void OnRemoveFolder(wxCommandEvent& event);
+  void OnExploreFolder(wxCommandEvent& event);
+  long SelectedRow() const;
+  void SelectRow(long row);
   wxDECLARE_EVENT_TABLE();
 };
