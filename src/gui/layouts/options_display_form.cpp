@@ -121,3 +121,62 @@ OptionsArchivesForm::OptionsArchivesForm(wxWindow* parent, const wxSize& size) :
   outer->Add(group, 0, wxEXPAND | wxALL, 5);
   Finish(this, outer, false);
 }
+
+OptionsJoysticksForm::OptionsJoysticksForm(wxWindow* parent, const wxSize& size) : OptionsPage(parent, size) {
+  auto* outer = new wxBoxSizer(wxVERTICAL);
+  struct Player {
+    const char* title;
+    wxStaticText** intro;
+    wxStaticText** labelController;
+    wxStaticText** controllerName;
+    wxStaticText** labelProfile;
+    wxChoice** profile;
+    wxStaticText** labelEmulates;
+    wxChoice** emulates;
+    wxButton** manage;
+    wxButton** configure;
+    int firstId;
+    int gridProportion;
+  };
+  const Player players[] = {
+      {"Player 1", &m_textIntro, &m_labelController1, &m_textControllerName1, &m_labelProfile1, &m_choiceProfile1,
+       &m_labelEmulates1, &m_choiceEmulates1, &m_buttonManageProfiles1, &m_buttonConfigure1, 1002, 0},
+      {"Player 2", nullptr, &m_labelController2, &m_textControllerName2, &m_labelProfile2, &m_choiceProfile2,
+       &m_labelEmulates2, &m_choiceEmulates2, &m_buttonManageProfiles2, &m_buttonConfigure2, 1006, 1},
+  };
+  for (const Player& player : players) {
+    wxStaticBoxSizer* group = Group(this, player.title);
+    wxWindow* box = group->GetStaticBox();
+    if (player.intro != nullptr) {
+      *player.intro = Label(box, _("Select the joysticks to emulate using physical controllers"));
+      group->Add(*player.intro, 0, wxALL, 5);
+    }
+    auto* grid = new wxFlexGridSizer(0, 2, 0, 0);
+    grid->AddGrowableCol(1);
+    grid->SetFlexibleDirection(wxBOTH);
+    grid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
+    *player.labelController = Label(box, _("Controller:"));
+    grid->Add(*player.labelController, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    *player.controllerName = Label(box, wxEmptyString);
+    grid->Add(*player.controllerName, 0, wxALL, 5);
+    *player.labelProfile = Label(box, _("Profile:"));
+    grid->Add(*player.labelProfile, 0, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 5);
+    *player.profile = new wxChoice(box, player.firstId);
+    (*player.profile)->SetSelection(0);
+    grid->Add(*player.profile, 0, wxALL | wxEXPAND, 5);
+    *player.labelEmulates = Label(box, _("Emulates:"));
+    grid->Add(*player.labelEmulates, 0, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 5);
+    *player.emulates = new wxChoice(box, player.firstId + 1);
+    (*player.emulates)->SetSelection(0);
+    grid->Add(*player.emulates, 0, wxALL | wxEXPAND, 5);
+    group->Add(grid, player.gridProportion, wxEXPAND, 0);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    *player.manage = new wxButton(box, player.firstId + 2, _("Manage Profiles"));
+    buttons->Add(*player.manage, 0, wxALL, 5);
+    *player.configure = new wxButton(box, player.firstId + 3, _("Configure Controller"));
+    buttons->Add(*player.configure, 0, wxALL, 5);
+    group->Add(buttons, 0, wxALIGN_RIGHT, 0);
+    outer->Add(group, 0, wxEXPAND, 5);
+  }
+  Finish(this, outer, false);
+}

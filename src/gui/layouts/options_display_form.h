@@ -1,7 +1,7 @@
 #pragma once
 
-// The layouts of the "Display", "Keyboard" and "Library" pages of the
-// options dialog: controls and sizers only.
+// The layouts of the "Display", "Keyboard", "Library" and "Joysticks" pages
+// of the options dialog: controls and sizers only.
 
 #include "options/options_page.h"
 
@@ -50,4 +50,27 @@ class OptionsArchivesForm : public OptionsPage {
   wxCheckBox* m_checkIncludeSupplied = nullptr;
   wxCheckBox* m_checkIncludeZip = nullptr;
   wxCheckBox* m_checkRescan = nullptr;
+};
+
+class OptionsJoysticksForm : public OptionsPage {
+ public:
+  explicit OptionsJoysticksForm(wxWindow* parent, const wxSize& size = wxDefaultSize);
+
+  wxStaticText* m_textIntro = nullptr;
+  wxStaticText* m_labelController1 = nullptr;
+  wxStaticText* m_textControllerName1 = nullptr;
+  wxStaticText* m_labelProfile1 = nullptr;
+  wxChoice* m_choiceProfile1 = nullptr;
+  wxStaticText* m_labelEmulates1 = nullptr;
+  wxChoice* m_choiceEmulates1 = nullptr;
+  wxButton* m_buttonManageProfiles1 = nullptr;
+  wxButton* m_buttonConfigure1 = nullptr;
+  wxStaticText* m_labelController2 = nullptr;
+  wxStaticText* m_textControllerName2 = nullptr;
+  wxStaticText* m_labelProfile2 = nullptr;
+  wxChoice* m_choiceProfile2 = nullptr;
+  wxStaticText* m_labelEmulates2 = nullptr;
+  wxChoice* m_choiceEmulates2 = nullptr;
+  wxButton* m_buttonManageProfiles2 = nullptr;
+  wxButton* m_buttonConfigure2 = nullptr;
 };

@@ -62,7 +62,7 @@ const std::array<PageEntry, options::kPageCount>& PageTable() {
       {"Floppy Disks", Make<OptionsPagePlaceholder>},
       {"Peripherals", Make<OptionsPagePeripherals>},
       {"Keyboard", Make<OptionsPageKeyboard>},
-      {"Joysticks", Make<OptionsPagePlaceholder>},
+      {"Joysticks", Make<OptionsPageJoysticks>},
       {"Display", Make<OptionsPageDisplay>},
       {"Audio", Make<OptionsPageAudio>},
       {"Snapshots", Make<OptionsPageSnapshots>},

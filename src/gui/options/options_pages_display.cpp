@@ -5,11 +5,13 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 
 #include "app.h"
 #include "core/database/config.h"
 #include "core/peripherals/controller_profiles.h"
 #include "options/options_dialog.h"
+#include "widgets.h"
 
 namespace {
 
@@ -153,4 +155,81 @@ void OptionsPageKeyboard::OnEmulatesChanged(wxCommandEvent&) {
     }
   }
   m_buttonConfigureCOMCON->Enable(index == kComconJoystick);
+}
+
+// ---- Joysticks -------------------------------------------------------------------
+
+wxBEGIN_EVENT_TABLE(OptionsPageJoysticks, OptionsJoysticksForm)
+  EVT_CHOICE(1002, OptionsPageJoysticks::OnProfileSelected)
+  EVT_CHOICE(1006, OptionsPageJoysticks::OnProfileSelected)
+  EVT_CHOICE(1003, OptionsPageJoysticks::OnEmulatesSelected)
+  EVT_CHOICE(1007, OptionsPageJoysticks::OnEmulatesSelected)
+wxEND_EVENT_TABLE()
+
+OptionsPageJoysticks::PlayerControls OptionsPageJoysticks::Controls(int player) const {
+  if (player == 1) {
+    return {m_textControllerName1, m_choiceProfile1, m_choiceEmulates1, m_buttonManageProfiles1, m_buttonConfigure1};
+  }
+  return {m_textControllerName2, m_choiceProfile2, m_choiceEmulates2, m_buttonManageProfiles2, m_buttonConfigure2};
+}
+
+bool OptionsPageJoysticks::LoadFromConfig() {
+  ShowControllerNames();
+  RefreshPlayer(1);
+  RefreshPlayer(2);
+  FillProfileChoice(m_choiceProfile1, 1);
+  FillProfileChoice(m_choiceProfile2, 2);
+  return true;
+}
+
+void OptionsPageJoysticks::ShowControllerNames() {
+  for (int player = 1; player <= 2; ++player) {
+    wxString name = _("Not Present");
+    if (optionsDialog != nullptr && optionsDialog->profiles->GetActive(player) != nullptr) {
+      name = Utf8ToWxString(optionsDialog->profiles->GetSelection(player).controllerName);
+    }
+    Controls(player).name->SetLabel(name);
+  }
+}
+
+void OptionsPageJoysticks::RefreshPlayer(int player) {
+  const PlayerControls controls = Controls(player);
+  const ControllerProfile* active =
+      optionsDialog != nullptr ? optionsDialog->profiles->GetActive(player) : nullptr;
+  if (active == nullptr) {
+    controls.profile->Disable();
+    controls.emulates->Disable();
+    controls.manage->Disable();
+    controls.configure->Disable();
+    return;
+  }
+  const auto joystick = static_cast<unsigned>(active->emulatedJoystick);
+  SetChoiceItems(controls.emulates, GetEmulatedJoystickNames(), joystick);
+  controls.configure->Enable(joystick != 0 && joystick < kJoystickCount);
+}
+
+void OptionsPageJoysticks::OnProfileSelected(wxCommandEvent& event) {
+  const int player = event.GetId() == 1002 ? 1 : 2;
+  if (optionsDialog == nullptr) return;
+  wxChoice* choice = Controls(player).profile;
+  std::string name;
+  const int selection = choice->GetSelection();
+  if (selection != wxNOT_FOUND) name = choice->GetString(static_cast<unsigned>(selection)).utf8_string();
+  if (name.empty()) name = ProfileManager::kDefaultName;
+  // A profile without a record for the player's controller changes nothing.
+  (void)optionsDialog->profiles->SelectProfile(player, name);
+  RefreshPlayer(player);
+}
+
+void OptionsPageJoysticks::OnEmulatesSelected(wxCommandEvent& event) {
+  const int player = event.GetId() == 1003 ? 1 : 2;
+  const PlayerControls controls = Controls(player);
+  auto index = static_cast<unsigned>(controls.emulates->GetSelection());
+  if (index >= kJoystickCount) index = 0;
+  if (optionsDialog != nullptr) {
+    if (ControllerProfile* active = optionsDialog->profiles->GetActive(player)) {
+      active->emulatedJoystick = static_cast<EmulatedJoystick>(index);
+    }
+  }
+  controls.configure->Enable(index != 0);
 }

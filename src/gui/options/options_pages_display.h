@@ -82,3 +82,28 @@ class OptionsPageArchives : public OptionsArchivesForm {
   void SelectRow(long row);
   wxDECLARE_EVENT_TABLE();
 };
+
+// "Joysticks": per player (controller inputs 1 and 2), the physical
+// controller, its profile and the joystick that profile emulates, all in
+// the dialog's working profiles.
+class OptionsPageJoysticks : public OptionsJoysticksForm {
+ public:
+  explicit OptionsPageJoysticks(wxWindow* parent) : OptionsJoysticksForm(parent) {}
+  bool LoadFromConfig() override;
+  void ShowControllerNames();
+  // player: 1 or 2.
+  void RefreshPlayer(int player);
+
+ private:
+  struct PlayerControls {
+    wxStaticText* name;
+    wxChoice* profile;
+    wxChoice* emulates;
+    wxButton* manage;
+    wxButton* configure;
+  };
+  PlayerControls Controls(int player) const;
+  void OnProfileSelected(wxCommandEvent& event);
+  void OnEmulatesSelected(wxCommandEvent& event);
+  wxDECLARE_EVENT_TABLE();
+};
