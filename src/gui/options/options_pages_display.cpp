@@ -11,6 +11,7 @@
 #include "core/database/config.h"
 #include "core/peripherals/controller_profiles.h"
 #include "options/options_dialog.h"
+#include "options/profile_config_dlg.h"
 #include "widgets.h"
 
 namespace {
@@ -69,6 +70,16 @@ void SetChoiceItems(wxChoice* choice, const std::vector<wxString>& items, unsign
   choice->Thaw();
 }
 
+void ManageProfilesFor(OptionsPage* page, wxChoice* choice, unsigned input) {
+  if (page->optionsDialog == nullptr) return;
+  const int selection = choice->GetSelection();
+  const std::string name =
+      selection == wxNOT_FOUND ? std::string() : choice->GetString(static_cast<unsigned>(selection)).utf8_string();
+  ProfileConfigDlg dialog(page, page->optionsDialog->profiles.get(), static_cast<int>(input), name);
+  dialog.ShowModal();
+  page->FillProfileChoice(choice, input);
+}
+
 // ---- Display ---------------------------------------------------------------------
 
 OptionsPageDisplay::OptionsPageDisplay(wxWindow* parent) : OptionsDisplayForm(parent) {
@@ -105,6 +116,7 @@ bool OptionsPageDisplay::RequiresRestart() { return Config::Get().UITheme != App
 wxBEGIN_EVENT_TABLE(OptionsPageKeyboard, OptionsKeyboardForm)
   EVT_CHOICE(1004, OptionsPageKeyboard::OnProfileChanged)
   EVT_CHOICE(1005, OptionsPageKeyboard::OnEmulatesChanged)
+  EVT_BUTTON(1006, OptionsPageKeyboard::OnManageProfiles)
 wxEND_EVENT_TABLE()
 
 bool OptionsPageKeyboard::LoadFromConfig() {
@@ -146,6 +158,12 @@ void OptionsPageKeyboard::OnProfileChanged(wxCommandEvent&) {
   RefreshEmulates();
 }
 
+void OptionsPageKeyboard::OnManageProfiles(wxCommandEvent&) {
+  // The Emulates list keeps what it showed, as the profile it names may be
+  // gone; a profile chosen from the list refreshes it.
+  ManageProfilesFor(this, m_choiceKeyboardProfile, 0);
+}
+
 void OptionsPageKeyboard::OnEmulatesChanged(wxCommandEvent&) {
   auto index = static_cast<unsigned>(m_choiceKeyboardEmulates->GetSelection());
   if (index >= kJoystickCount) index = 0;
@@ -164,6 +182,8 @@ wxBEGIN_EVENT_TABLE(OptionsPageJoysticks, OptionsJoysticksForm)
   EVT_CHOICE(1006, OptionsPageJoysticks::OnProfileSelected)
   EVT_CHOICE(1003, OptionsPageJoysticks::OnEmulatesSelected)
   EVT_CHOICE(1007, OptionsPageJoysticks::OnEmulatesSelected)
+  EVT_BUTTON(1004, OptionsPageJoysticks::OnManageProfiles)
+  EVT_BUTTON(1008, OptionsPageJoysticks::OnManageProfiles)
 wxEND_EVENT_TABLE()
 
 OptionsPageJoysticks::PlayerControls OptionsPageJoysticks::Controls(int player) const {
@@ -232,4 +252,9 @@ void OptionsPageJoysticks::OnEmulatesSelected(wxCommandEvent& event) {
     }
   }
   controls.configure->Enable(index != 0);
+}
+
+void OptionsPageJoysticks::OnManageProfiles(wxCommandEvent& event) {
+  const int player = event.GetId() == 1004 ? 1 : 2;
+  ManageProfilesFor(this, Controls(player).profile, static_cast<unsigned>(player));
 }

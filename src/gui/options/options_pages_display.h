@@ -21,6 +21,9 @@ std::vector<wxString> GetEmulatedJoystickNames();
 // Replaces the choice's entries and selects index, or entry 0 when the index
 // is past the end.
 void SetChoiceItems(wxChoice* choice, const std::vector<wxString>& items, unsigned index);
+// Opens the profile manager over the page for the input, starting at the
+// profile the choice shows, then refills the choice.
+void ManageProfilesFor(OptionsPage* page, wxChoice* choice, unsigned input);
 
 // "Display": the user-interface theme (applied at the next start) and the
 // machine display's renderer (at the next repaint).
@@ -47,6 +50,7 @@ class OptionsPageKeyboard : public OptionsKeyboardForm {
  private:
   void OnProfileChanged(wxCommandEvent& event);
   void OnEmulatesChanged(wxCommandEvent& event);
+  void OnManageProfiles(wxCommandEvent& event);
   wxDECLARE_EVENT_TABLE();
 };
 
@@ -105,5 +109,6 @@ class OptionsPageJoysticks : public OptionsJoysticksForm {
   PlayerControls Controls(int player) const;
   void OnProfileSelected(wxCommandEvent& event);
   void OnEmulatesSelected(wxCommandEvent& event);
+  void OnManageProfiles(wxCommandEvent& event);
   wxDECLARE_EVENT_TABLE();
 };
