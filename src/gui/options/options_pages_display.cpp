@@ -10,6 +10,7 @@
 #include "app.h"
 #include "core/database/config.h"
 #include "core/peripherals/controller_profiles.h"
+#include "options/comcon_config_dlg.h"
 #include "options/options_dialog.h"
 #include "options/profile_config_dlg.h"
 #include "widgets.h"
@@ -80,6 +81,14 @@ void ManageProfilesFor(OptionsPage* page, wxChoice* choice, unsigned input) {
   page->FillProfileChoice(choice, input);
 }
 
+void ConfigureKeysFor(OptionsPage* page, unsigned input) {
+  if (page->optionsDialog == nullptr || page->optionsDialog->profiles->GetActive(static_cast<int>(input)) == nullptr) {
+    return;
+  }
+  COMCONConfigDlg dialog(page, page->optionsDialog->profiles.get(), static_cast<int>(input));
+  dialog.ShowModal();
+}
+
 // ---- Display ---------------------------------------------------------------------
 
 OptionsPageDisplay::OptionsPageDisplay(wxWindow* parent) : OptionsDisplayForm(parent) {
@@ -117,6 +126,7 @@ wxBEGIN_EVENT_TABLE(OptionsPageKeyboard, OptionsKeyboardForm)
   EVT_CHOICE(1004, OptionsPageKeyboard::OnProfileChanged)
   EVT_CHOICE(1005, OptionsPageKeyboard::OnEmulatesChanged)
   EVT_BUTTON(1006, OptionsPageKeyboard::OnManageProfiles)
+  EVT_BUTTON(1007, OptionsPageKeyboard::OnConfigure)
 wxEND_EVENT_TABLE()
 
 bool OptionsPageKeyboard::LoadFromConfig() {
@@ -159,10 +169,10 @@ void OptionsPageKeyboard::OnProfileChanged(wxCommandEvent&) {
 }
 
 void OptionsPageKeyboard::OnManageProfiles(wxCommandEvent&) {
-  // The Emulates list keeps what it showed, as the profile it names may be
-  // gone; a profile chosen from the list refreshes it.
   ManageProfilesFor(this, m_choiceKeyboardProfile, 0);
 }
+
+void OptionsPageKeyboard::OnConfigure(wxCommandEvent&) { ConfigureKeysFor(this, 0); }
 
 void OptionsPageKeyboard::OnEmulatesChanged(wxCommandEvent&) {
   auto index = static_cast<unsigned>(m_choiceKeyboardEmulates->GetSelection());
@@ -184,6 +194,8 @@ wxBEGIN_EVENT_TABLE(OptionsPageJoysticks, OptionsJoysticksForm)
   EVT_CHOICE(1007, OptionsPageJoysticks::OnEmulatesSelected)
   EVT_BUTTON(1004, OptionsPageJoysticks::OnManageProfiles)
   EVT_BUTTON(1008, OptionsPageJoysticks::OnManageProfiles)
+  EVT_BUTTON(1005, OptionsPageJoysticks::OnConfigure)
+  EVT_BUTTON(1009, OptionsPageJoysticks::OnConfigure)
 wxEND_EVENT_TABLE()
 
 OptionsPageJoysticks::PlayerControls OptionsPageJoysticks::Controls(int player) const {
@@ -257,4 +269,8 @@ void OptionsPageJoysticks::OnEmulatesSelected(wxCommandEvent& event) {
 void OptionsPageJoysticks::OnManageProfiles(wxCommandEvent& event) {
   const int player = event.GetId() == 1004 ? 1 : 2;
   ManageProfilesFor(this, Controls(player).profile, static_cast<unsigned>(player));
+}
+
+void OptionsPageJoysticks::OnConfigure(wxCommandEvent& event) {
+  ConfigureKeysFor(this, event.GetId() == 1005 ? 1u : 2u);
 }

@@ -24,6 +24,8 @@ void SetChoiceItems(wxChoice* choice, const std::vector<wxString>& items, unsign
 // Opens the profile manager over the page for the input, starting at the
 // profile the choice shows, then refills the choice.
 void ManageProfilesFor(OptionsPage* page, wxChoice* choice, unsigned input);
+// Opens the key assignments of the input's active profile over the page.
+void ConfigureKeysFor(OptionsPage* page, unsigned input);
 
 // "Display": the user-interface theme (applied at the next start) and the
 // machine display's renderer (at the next repaint).
@@ -51,6 +53,7 @@ class OptionsPageKeyboard : public OptionsKeyboardForm {
   void OnProfileChanged(wxCommandEvent& event);
   void OnEmulatesChanged(wxCommandEvent& event);
   void OnManageProfiles(wxCommandEvent& event);
+  void OnConfigure(wxCommandEvent& event);
   wxDECLARE_EVENT_TABLE();
 };
 
@@ -110,5 +113,6 @@ class OptionsPageJoysticks : public OptionsJoysticksForm {
   void OnProfileSelected(wxCommandEvent& event);
   void OnEmulatesSelected(wxCommandEvent& event);
   void OnManageProfiles(wxCommandEvent& event);
+  void OnConfigure(wxCommandEvent& event);
   wxDECLARE_EVENT_TABLE();
 };
