@@ -92,8 +92,9 @@ void ConfigureKeysFor(OptionsPage* page, unsigned input) {
 // ---- Display ---------------------------------------------------------------------
 
 OptionsPageDisplay::OptionsPageDisplay(wxWindow* parent) : OptionsDisplayForm(parent) {
-  // The three renderers here: a plain device context, the anti-aliasing
-  // graphics context, and the hardware-accelerated OpenGL canvas.
+  // The renderers keep their usual names; here the first blits through the
+  // device context and the other two draw through a graphics context (fast
+  // and best interpolation).
   const char* themes[] = {"Default", "Light", "Dark"};
   const char* renderers[] = {"GDI", "GDI+ (slow!)", "Direct2D"};
   for (int32_t i = 0; i < 3; ++i) {
