@@ -242,6 +242,25 @@ void ProfileManager::SetSelectedProfileName(int input, const std::string& name) 
   m_changed = true;
 }
 
+Status ProfileManager::AddProfile(const std::string& name, const std::string& controller,
+                                  const ControllerProfile* source) {
+  if (Find(name, controller) != nullptr) return Status::already_exists;
+  ControllerProfile record;
+  if (source != nullptr) {
+    record.left = source->left;
+    record.right = source->right;
+    record.up = source->up;
+    record.down = source->down;
+    record.buttons = source->buttons;
+    record.emulatedJoystick = source->emulatedJoystick;
+  }
+  record.profileName = name;
+  record.created = NowText();
+  m_profiles[name][controller] = std::move(record);
+  m_changed = true;
+  return Status::ok;
+}
+
 Status ProfileManager::RenameProfile(const std::string& oldName, const std::string& controller,
                                      const std::string& newName) {
   auto p = m_profiles.find(EffectiveName(oldName));

@@ -99,6 +99,11 @@ class ProfileManager {
   Status RenameProfile(const std::string& oldName, const std::string& controller,
                        const std::string& newName);
   Status DeleteProfile(const std::string& name, const std::string& controller);
+  // Creates the record of the profile for the controller (the profile too
+  // when the name is new): a copy of the source's keys and joystick, or the
+  // defaults without one, stamped now. already_exists when it is there.
+  Status AddProfile(const std::string& name, const std::string& controller,
+                    const ControllerProfile* source = nullptr);
   // Rows of {controller, profile, joystick text, keys text}; with an input,
   // only the profiles that have a record for the input's controller.
   std::vector<std::array<std::string, 4>> ListProfiles(std::optional<int> input = {}) const;

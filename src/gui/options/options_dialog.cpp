@@ -24,6 +24,7 @@
 #include "options/options_logic.h"
 #include "options/options_page.h"
 #include "options/options_pages.h"
+#include "options/options_pages_display.h"
 #include "options/options_pages_tools.h"
 #include "tool_windows.h"
 
@@ -61,9 +62,9 @@ const std::array<PageEntry, options::kPageCount>& PageTable() {
       {"ZX Interface 1", Make<OptionsPageIF1>},
       {"Floppy Disks", Make<OptionsPageFloppyDisk>},
       {"Peripherals", Make<OptionsPagePeripherals>},
-      {"Keyboard", Make<OptionsPagePlaceholder>},
-      {"Joysticks", Make<OptionsPagePlaceholder>},
-      {"Display", Make<OptionsPagePlaceholder>},
+      {"Keyboard", Make<OptionsPageKeyboard>},
+      {"Joysticks", Make<OptionsPageJoysticks>},
+      {"Display", Make<OptionsPageDisplay>},
       {"Audio", Make<OptionsPageAudio>},
       {"Snapshots", Make<OptionsPageSnapshots>},
       {"Tapes", Make<OptionsPageTapes>},
@@ -72,7 +73,7 @@ const std::array<PageEntry, options::kPageCount>& PageTable() {
       {"Assembler", Make<OptionsPageAssembler>},
       {"Debugger", Make<OptionsPageDebugger>},
       {"General", Make<OptionsPageGeneral>},
-      {"Library", Make<OptionsPagePlaceholder>},
+      {"Library", Make<OptionsPageArchives>},
       {"Advanced", Make<OptionsPageAdvanced>},
       {"Logging", Make<OptionsPageLogging>},
   }};
