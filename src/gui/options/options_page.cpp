@@ -28,8 +28,3 @@ void OptionsPage::FillProfileChoice(wxChoice* choice, unsigned input) {
   if (!names.empty()) choice->SetSelection(selection);
   choice->Thaw();
 }
-
-OptionsPagePlaceholder::OptionsPagePlaceholder(wxWindow* parent) : OptionsPage(parent) {
-  SetSizer(new wxBoxSizer(wxVERTICAL));
-  Layout();
-}

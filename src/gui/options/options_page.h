@@ -36,10 +36,3 @@ class OptionsPage : public wxPanel {
 
   Options* optionsDialog = nullptr;  // set by the dialog right after creation
 };
-
-// A page whose controls come with a later part of the program: the list
-// shows its title, the page itself is empty.
-class OptionsPagePlaceholder : public OptionsPage {
- public:
-  explicit OptionsPagePlaceholder(wxWindow* parent);
-};
