@@ -113,6 +113,7 @@ class DebuggerViewCommands : public ::testing::Test {
     config.DebuggerShowBreakpointHitMsg = false;
     config.DebuggerResolveInHex = true;
     config.DebuggerShowFullAddress = false;
+    m_expose = config.DebuggerExposeSysVars;
     config.DebuggerExposeSysVars = false;
     config.DebuggerShowSingleStepTimes = true;
     StartupOptions options;
@@ -128,7 +129,9 @@ class DebuggerViewCommands : public ::testing::Test {
   void TearDown() override {
     MainWin::s_ctrlHeld = [] { return false; };
     CloseMainWindow(m_window);
+    Config::Get().DebuggerExposeSysVars = m_expose;
   }
+  bool m_expose = true;
 
   DebuggerWin* Debugger() {
     return dynamic_cast<DebuggerWin*>(m_window->GetToolWindow(ToolWindowId::DebuggerWin));

@@ -95,7 +95,10 @@ class SaveDisasmTest : public ::testing::Test {
     options.machine = Model::spectrum_48k;
     s_window = OpenMainWindow(options);
   }
-  static void TearDownTestSuite() { CloseMainWindow(s_window); }
+  static void TearDownTestSuite() {
+    CloseMainWindow(s_window);
+    Config::Get().DebuggerExposeSysVars = true;
+  }
 
   void SetUp() override {
     Config& config = Config::Get();

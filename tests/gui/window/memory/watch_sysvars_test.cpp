@@ -55,6 +55,9 @@ class WatchWindows : public ::testing::Test {
     m_shown = config.messages_shown;
     m_hex = config.DebuggerResolveInHex;
     m_lastSysVar = config.LastSysVarSelected;
+    m_expose = config.DebuggerExposeSysVars;
+    // The system variables' names are symbols here, whatever earlier tests left.
+    config.DebuggerExposeSysVars = true;
     config.watches = WatchList();
     config.messages_shown.erase(WatchWin::kDeleteAllMessageId);
     config.LastSysVarSelected.clear();
@@ -73,6 +76,7 @@ class WatchWindows : public ::testing::Test {
     config.messages_shown = m_shown;
     config.DebuggerResolveInHex = m_hex;
     config.LastSysVarSelected = m_lastSysVar;
+    config.DebuggerExposeSysVars = m_expose;
   }
   void Pause() {
     HostGuard guard(*w->Runner());
@@ -98,6 +102,7 @@ class WatchWindows : public ::testing::Test {
   std::set<uint32_t> m_shown;
   bool m_hex = true;
   std::string m_lastSysVar;
+  bool m_expose = true;
 };
 
 TEST_F(WatchWindows, AddedWatchShowsItsValueAndFollowsMemory) {
