@@ -396,6 +396,8 @@ class MainWin : public MainForm, public IObserver {
   void PollJoysticks();
   // Asks the idle handler to bind the joysticks to the profiles again.
   void RequestJoystickRemap() { m_joystickRemap.store(1); }
+  // A remap asked for and not yet made (the next idle makes it).
+  bool JoystickRemapPending() const { return m_joystickRemap.load() != 0; }
   const PhysicalJoystick* JoystickSlot(int slot) const;
   uint32_t InputChangeCount() const { return m_inputChanges; }
 

@@ -12,6 +12,7 @@
 #include <wx/choice.h>
 #include <wx/stattext.h>
 
+#include "../fake_joysticks.h"
 #include "../gui_fixture.h"
 #include "core/peripherals/controller_profiles.h"
 #include "options/options_dialog.h"
@@ -146,6 +147,61 @@ TEST_F(OptionsJoysticksTest, TwoControllersAreBoundOnOkOnly) {
   EXPECT_EQ(global.GetActive(1)->emulatedJoystick, EmulatedJoystick::none);
   EXPECT_EQ(global.GetActive(2)->emulatedJoystick, EmulatedJoystick::fuller);
   EXPECT_TRUE(global.IsChanged());
+}
+
+// With the joystick layer's devices faked: two pads are listed, one per
+// player, and bound to the chosen profiles after OK; OK without changes
+// raises no remap, OK with changes one that the main window makes at its
+// next idle.
+TEST(OptionsJoysticksDevices, TwoFakePadsAreListedAndRemappedAfterOk) {
+  std::map<int, FakeJoysticks::Device> devices;
+  bool changed = false;
+  FakeJoysticks::Device pad;
+  pad.caps = JoystickCaps{"Left Pad", 0x1111, 0, 65535, 0, 65535, 4};
+  pad.reading = JoystickReading{32768, 32768, 0, 0};
+  devices[0] = pad;
+  pad.caps.name = "Right Pad";
+  devices[1] = pad;
+  ProfileManager saved;
+  saved.CopyFrom(ProfileManager::Get());
+  auto savedMaker = MainWin::s_makeJoystickDevices;
+  MainWin::s_makeJoystickDevices = [&] { return std::make_unique<FakeJoysticks>(&devices, &changed); };
+  MainWin* w = OpenMainWindow([] {
+    StartupOptions options;
+    options.machine = Model::spectrum_48k;
+    return options;
+  }());
+  ASSERT_TRUE(WaitFor([w] { return !w->JoystickRemapPending(); }, 5));
+  {
+    DialogScript noBoxes;
+    Options dialog(w, kJoysticksPage, &w->Host());
+    auto* page = dynamic_cast<OptionsPageJoysticks*>(dialog.Page(kJoysticksPage));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->m_textControllerName1->GetLabel(), "Left Pad");
+    EXPECT_EQ(page->m_textControllerName2->GetLabel(), "Right Pad");
+    Click(dialog.okButton);
+  }
+  EXPECT_FALSE(w->JoystickRemapPending()) << "nothing changed";
+  {
+    DialogScript noBoxes;
+    Options dialog(w, kJoysticksPage, &w->Host());
+    auto* page = dynamic_cast<OptionsPageJoysticks*>(dialog.Page(kJoysticksPage));
+    ASSERT_NE(page, nullptr);
+    const int kempston = page->m_choiceEmulates1->FindString("Kempston Joystick Interface");
+    ASSERT_NE(kempston, wxNOT_FOUND);
+    Choose(page->m_choiceEmulates1, kempston);
+    Click(dialog.okButton);
+  }
+  EXPECT_TRUE(w->JoystickRemapPending());
+  EXPECT_TRUE(WaitFor([w] { return !w->JoystickRemapPending(); }, 5));
+  ProfileManager& global = ProfileManager::Get();
+  ASSERT_NE(global.GetActive(1), nullptr);
+  EXPECT_EQ(global.GetActive(1)->emulatedJoystick, EmulatedJoystick::kempston);
+  ASSERT_NE(global.GetActive(2), nullptr);
+  CloseMainWindow(w);
+  MainWin::s_makeJoystickDevices = savedMaker;
+  global.CopyFrom(saved);
+  global.SetChanged(false);
 }
 
 }  // namespace
