@@ -24,7 +24,10 @@ namespace bench {
 
 class BenchApp : public wxApp {
  public:
-  bool OnInit() override { return true; }
+  bool OnInit() override {
+    LimitUpdateUIEvents();  // as the program does
+    return true;
+  }
 };
 
 // False (with a message) when there is no display or no database.

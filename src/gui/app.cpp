@@ -49,6 +49,8 @@ bool LocateFoldersAndOpenDatabase(Trevix3& database, bool changeDirectory,
   return true;
 }
 
+void LimitUpdateUIEvents() { wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED); }
+
 void ReadSettings(Trevix3& database) {
   Config& config = Config::Get();
   if (!database.IsOpen()) return;
@@ -96,6 +98,7 @@ bool MyApp::ParseCommandLine() {
 
 bool MyApp::OnInit() {
   MainWin::InstallSignalHandlers();
+  LimitUpdateUIEvents();
   m_exePath = platform::ExecutablePath();
   if (m_exePath.empty()) m_exePath = std::filesystem::absolute(argv[0].utf8_string());
   VelvyLog& hub = VelvyLog::Get();

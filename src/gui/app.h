@@ -23,6 +23,10 @@ bool LocateFoldersAndOpenDatabase(Trevix3& database, bool changeDirectory,
                                   std::filesystem::path& programFolder);
 // Reads every setting from the database into the settings object.
 void ReadSettings(Trevix3& database);
+// Update-UI events go only to the windows that ask for them: sent to every
+// window after every burst of events (the display repaints fifty times a
+// second), they cost an open tool window a few per cent of a core.
+void LimitUpdateUIEvents();
 
 class MyApp : public wxApp {
  public:

@@ -78,6 +78,8 @@ FilePreview::FilePreview(wxWindow* parent) : FilePreviewForm(parent, wxID_ANY, w
   m_bSizerMain->Fit(this);
   Bind(wxEVT_SIZE, [](wxSizeEvent& event) { event.Skip(); });
   Bind(wxEVT_TIMER, &FilePreview::OnTimer, this, kTimerId);
+  // The program sends update-UI events only to windows that ask for them.
+  SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
   Bind(wxEVT_UPDATE_UI, &FilePreview::OnUpdateUI, this);
 }
 

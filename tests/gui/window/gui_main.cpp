@@ -34,7 +34,10 @@ Trevix3& TestDatabase() {
 
 class GuiTestApp : public wxApp {
  public:
-  bool OnInit() override { return true; }
+  bool OnInit() override {
+    LimitUpdateUIEvents();  // as the program does
+    return true;
+  }
 };
 
 }  // namespace
