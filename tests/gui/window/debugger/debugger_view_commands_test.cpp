@@ -283,7 +283,7 @@ TEST_F(DebuggerViewCommands, RegistersCommandOpensOrRaisesTheWindow) {
   EXPECT_TRUE(d->ViewMenu()->IsChecked(1014));
 }
 
-TEST_F(DebuggerViewCommands, GoToAddressAndTheNavigationHistory) {
+TEST_F(DebuggerViewCommands, GoToAddressStartsAtTheCursorAndMovesTheView) {
   // The dialog starts from the cursor row.
   const PageDescriptor cursor = d->GetViewCursor();
   WhenShown<DebuggerGotoDlg>([&](DebuggerGotoDlg& g) {
@@ -298,25 +298,7 @@ TEST_F(DebuggerViewCommands, GoToAddressAndTheNavigationHistory) {
   EXPECT_EQ(d->GetViewCursor(), At(0x9000));
   GoTo("$A000");
   EXPECT_EQ(d->GetViewCursor(), At(0xA000));
-  EXPECT_TRUE(WaitFor([&] { return d->ToolBar()->GetToolEnabled(1019); }, 5));
-
-  PostCommand(d, 1019);
-  EXPECT_EQ(d->GetViewCursor().address, 0x9000);
-  EXPECT_TRUE(WaitFor([&] { return d->ToolBar()->GetToolEnabled(1020); }, 5));
-  PostCommand(d, 1020);
-  EXPECT_EQ(d->GetViewCursor().address, 0xA000);
-
-  // The history menu: the entry of $9000 goes there.
-  int entry = 0;
-  {
-    HostGuard guard(Runner());
-    for (const auto& item : view->Model().GetHistoryMenuItems()) {
-      if (item.label.find("9000") != std::string::npos) entry = item.menuId;
-    }
-  }
-  ASSERT_GE(entry, 16646);
-  PostCommand(d, entry);
-  EXPECT_EQ(d->GetViewCursor().address, 0x9000);
+  // Walking the history is the view model's (its tests cover it).
 }
 
 TEST_F(DebuggerViewCommands, StackRowMovesTheViewToItsWord) {

@@ -13,6 +13,7 @@
 #include <wx/stattext.h>
 
 #include "../gui_fixture.h"
+#include "options_test_controls.h"
 #include "core/basic/spectrum_texts.h"
 #include "core/peripherals/controller_profiles.h"
 #include "options/comcon_config_dlg.h"
@@ -21,12 +22,6 @@
 namespace {
 
 using namespace guitest;
-
-void Click(wxButton* button) {
-  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-  event.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(event);
-}
 
 // True when the dialog consumed the key.
 bool Press(wxDialog& dialog, int keyCode) {

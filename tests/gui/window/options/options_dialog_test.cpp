@@ -31,6 +31,7 @@
 #include "core/machine/observer.h"
 #include "core/peripherals/controller_profiles.h"
 #include "../gui_fixture.h"
+#include "options_test_controls.h"
 #include "machine_run_thread.h"
 #include "options/options_dialog.h"
 #include "options/options_logic.h"
@@ -69,19 +70,6 @@ std::unique_ptr<Config> StoredSettings() {
   ConfigSerialiser serialiser(*stored, &TestDb().GetDatabase());
   serialiser.Read();
   return stored;
-}
-
-void Click(wxButton* button) {
-  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-  event.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(event);
-}
-
-template <typename Page>
-Page* PageOf(Options& dialog, std::size_t index) {
-  auto* page = dynamic_cast<Page*>(dialog.Page(index));
-  EXPECT_NE(page, nullptr) << index;
-  return page;
 }
 
 class OptionsDialogTest : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include <wx/radiobut.h>
 
 #include "../gui_fixture.h"
+#include "options_test_controls.h"
 #include "core/database/config.h"
 #include "core/peripherals/controller_profiles.h"
 #include "options/options_dialog.h"
@@ -25,27 +26,6 @@ using namespace guitest;
 
 constexpr std::size_t kKeyboardPage = 7;
 constexpr std::size_t kDisplayPage = 9;
-
-void Click(wxButton* button) {
-  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-  event.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(event);
-}
-
-void Choose(wxChoice* choice, int index) {
-  choice->SetSelection(index);
-  wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-  event.SetEventObject(choice);
-  event.SetInt(index);
-  choice->GetEventHandler()->ProcessEvent(event);
-}
-
-template <typename Page>
-Page* PageOf(Options& dialog, std::size_t index) {
-  auto* page = dynamic_cast<Page*>(dialog.Page(index));
-  EXPECT_NE(page, nullptr) << index;
-  return page;
-}
 
 class OptionsDisplayKeyboardTest : public ::testing::Test {
  protected:

@@ -14,6 +14,7 @@
 
 #include "../fake_joysticks.h"
 #include "../gui_fixture.h"
+#include "options_test_controls.h"
 #include "core/peripherals/controller_profiles.h"
 #include "options/options_dialog.h"
 #include "options/options_pages_display.h"
@@ -23,20 +24,6 @@ namespace {
 using namespace guitest;
 
 constexpr std::size_t kJoysticksPage = 8;
-
-void Click(wxButton* button) {
-  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-  event.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(event);
-}
-
-void Choose(wxChoice* choice, int index) {
-  choice->SetSelection(index);
-  wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-  event.SetEventObject(choice);
-  event.SetInt(index);
-  choice->GetEventHandler()->ProcessEvent(event);
-}
 
 class OptionsJoysticksTest : public ::testing::Test {
  protected:

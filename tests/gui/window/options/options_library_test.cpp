@@ -18,6 +18,7 @@
 #include <wx/listctrl.h>
 
 #include "../gui_fixture.h"
+#include "options_test_controls.h"
 #include "core/database/config.h"
 #include "core/database/trevix3.h"
 #include "options/options_dialog.h"
@@ -29,12 +30,6 @@ using namespace guitest;
 namespace fs = std::filesystem;
 
 constexpr std::size_t kLibraryPage = 18;
-
-void Click(wxButton* button) {
-  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-  event.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(event);
-}
 
 std::vector<std::string> Rows(const wxListCtrl* list) {
   std::vector<std::string> rows;

@@ -20,6 +20,7 @@
 #include <wx/stattext.h>
 
 #include "../gui_fixture.h"
+#include "options_test_controls.h"
 #include "core/database/config.h"
 #include "core/database/config_serialiser.h"
 #include "core/database/trevix3.h"
@@ -40,27 +41,6 @@ namespace {
 
 using namespace guitest;
 namespace fs = std::filesystem;
-
-void Click(wxButton* button) {
-  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-  event.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(event);
-}
-
-void ClickCheck(wxCheckBox* check, bool value) {
-  check->SetValue(value);
-  wxCommandEvent event(wxEVT_CHECKBOX, check->GetId());
-  event.SetEventObject(check);
-  event.SetInt(value ? 1 : 0);
-  check->GetEventHandler()->ProcessEvent(event);
-}
-
-template <typename Page>
-Page* PageOf(Options& dialog, std::size_t index) {
-  auto* page = dynamic_cast<Page*>(dialog.Page(index));
-  EXPECT_NE(page, nullptr) << index;
-  return page;
-}
 
 std::vector<std::string> Rows(const wxCheckListBox* list) {
   std::vector<std::string> rows;

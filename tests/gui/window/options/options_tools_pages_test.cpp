@@ -24,6 +24,7 @@
 #include <wx/textctrl.h>
 
 #include "../gui_fixture.h"
+#include "options_test_controls.h"
 #include "core/database/config.h"
 #include "core/database/config_serialiser.h"
 #include "core/database/trevix3.h"
@@ -52,35 +53,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kResetQuestion = "Do you wish to reset the machine for changes to take effect?";
 constexpr std::size_t kIF1 = 4, kFloppy = 5, kROMs = 14, kAssembler = 15, kDebugger = 16, kLogging = 20;
-
-void Click(wxButton* button) {
-  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-  event.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(event);
-}
-
-void ClickCheck(wxCheckBox* check, bool value) {
-  check->SetValue(value);
-  wxCommandEvent event(wxEVT_CHECKBOX, check->GetId());
-  event.SetEventObject(check);
-  event.SetInt(value ? 1 : 0);
-  check->GetEventHandler()->ProcessEvent(event);
-}
-
-void Choose(wxChoice* choice, int index) {
-  choice->SetSelection(index);
-  wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-  event.SetEventObject(choice);
-  event.SetInt(index);
-  choice->GetEventHandler()->ProcessEvent(event);
-}
-
-template <typename Page>
-Page* PageOf(Options& dialog, std::size_t index) {
-  auto* page = dynamic_cast<Page*>(dialog.Page(index));
-  EXPECT_NE(page, nullptr) << index;
-  return page;
-}
 
 std::unique_ptr<Config> StoredSettings() {
   auto stored = std::make_unique<Config>();
