@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "win_capture.h"
 
@@ -44,6 +45,14 @@ namespace tool_windows {
 inline constexpr std::size_t kCount = 16;  // ids 1 to 15; 0 is the main window
 
 inline uint32_t Bit(ToolWindowId id) { return 1u << static_cast<uint32_t>(id); }
+
+// Calls a window's close callback once: it is emptied before it runs, so a
+// second close (or the destructor after a close) calls nothing.
+inline void TellClosed(std::function<void()>& onClose) {
+  std::function<void()> callback = std::move(onClose);
+  onClose = nullptr;
+  if (callback) callback();
+}
 
 // Installs (or, with an empty maker, removes) the maker of a window.
 void RegisterMaker(ToolWindowId id, ToolWindowMaker maker);

@@ -99,11 +99,7 @@ void DiskControl::Teardown() {
   if (m_tornDown) return;
   m_tornDown = true;
   if (m_host != nullptr) m_host->RemoveObserver(this);
-  if (m_onClose) {
-    std::function<void()> onClose = std::move(m_onClose);
-    m_onClose = nullptr;
-    onClose();
-  }
+  tool_windows::TellClosed(m_onClose);
 }
 
 void DiskControl::Notify(int code, int) {

@@ -152,11 +152,7 @@ void RZXStudioWin::Teardown() {
     m_timer->Stop();
     m_timer.reset();
   }
-  if (m_onClose) {
-    std::function<void()> onClose = std::move(m_onClose);
-    m_onClose = nullptr;
-    onClose();
-  }
+  tool_windows::TellClosed(m_onClose);
 }
 
 void RZXStudioWin::Notify(int code, int) {

@@ -138,11 +138,7 @@ void SearchWin::Notify(int code, int) {
 
 void SearchWin::OnClose(wxCloseEvent&) {
   Teardown();
-  if (m_onClose) {
-    std::function<void()> onClose = std::move(m_onClose);
-    m_onClose = nullptr;
-    onClose();
-  }
+  tool_windows::TellClosed(m_onClose);
   Destroy();
 }
 

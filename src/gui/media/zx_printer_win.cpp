@@ -138,11 +138,7 @@ void ZXPrinterWin::Teardown() {
   if (m_tornDown) return;
   m_tornDown = true;
   m_host->RemoveObserver(this);
-  if (m_onClose) {
-    std::function<void()> onClose = std::move(m_onClose);
-    m_onClose = nullptr;
-    onClose();
-  }
+  tool_windows::TellClosed(m_onClose);
 }
 
 void ZXPrinterWin::Notify(int code, int) {
