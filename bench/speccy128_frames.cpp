@@ -1,8 +1,8 @@
 // Whole-machine speed of the Spectrum 128K beside the 48K, in one run: each
 // case runs 3,000 frames (60 emulated seconds) on both machines, taking
-// turns for a few rounds, and the medians are compared. After every frame
-// the machine's sound devices are mixed into a frame of samples, as the
-// host does.
+// turns of 100 frames, for a few rounds, and the medians are compared.
+// After every frame the machine's sound devices are mixed into a frame of
+// samples, as the host does.
 //
 //  idle    the ROM waiting for a key: the 48K at its BASIC prompt, the 128K
 //          in 128 BASIC (chosen from the start-up menu by keyboard assist,
@@ -28,6 +28,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/machine/audio_device.h"
@@ -104,6 +105,19 @@ bool StartPagingLoop(Speccy& m) {
 bool StillLooping(const Speccy& m) {
   const uint16_t pc = m.GetZ80().PC;
   return pc >= 0x8007 && pc < 0x8025;
+}
+
+// Both machines' times for `frames` frames, taken in turns of 100 frames
+// so that a change in the host's speed during the run reaches both alike.
+std::pair<double, double> TimeInTurns(Speccy& first, Speccy& second, int frames) {
+  double firstSeconds = 0;
+  double secondSeconds = 0;
+  for (int done = 0; done < frames; done += 100) {
+    const int turn = std::min(100, frames - done);
+    firstSeconds += TimeFrames(first, turn);
+    secondSeconds += TimeFrames(second, turn);
+  }
+  return {firstSeconds, secondSeconds};
 }
 
 double Median(std::vector<double> v) {
@@ -192,8 +206,9 @@ int main(int argc, char** argv) {
     }
     const uint16_t before48 = FramesVariable(*ms.m48);
     const uint16_t before128 = FramesVariable(*ms.m128);
-    idle48.push_back(TimeFrames(*ms.m48, frames));
-    idle128.push_back(TimeFrames(*ms.m128, frames));
+    const auto [idleSeconds48, idleSeconds128] = TimeInTurns(*ms.m48, *ms.m128, frames);
+    idle48.push_back(idleSeconds48);
+    idle128.push_back(idleSeconds128);
     if (static_cast<uint16_t>(FramesVariable(*ms.m48) - before48) != static_cast<uint16_t>(frames) ||
         static_cast<uint16_t>(FramesVariable(*ms.m128) - before128) != static_cast<uint16_t>(frames)) {
       std::fprintf(stderr, "a ROM did not count every frame\n");
@@ -204,8 +219,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the paging loop did not start\n");
       return 1;
     }
-    paging48.push_back(TimeFrames(*ms.m48, frames));
-    paging128.push_back(TimeFrames(*ms.m128, frames));
+    const auto [pagingSeconds48, pagingSeconds128] = TimeInTurns(*ms.m48, *ms.m128, frames);
+    paging48.push_back(pagingSeconds48);
+    paging128.push_back(pagingSeconds128);
     if (!StillLooping(*ms.m48) || !StillLooping(*ms.m128)) {
       std::fprintf(stderr, "the paging loop was left\n");
       return 1;
@@ -216,5 +232,13 @@ int main(int argc, char** argv) {
   std::printf("medians of %d rounds, %d frames each:\n", rounds, frames);
   Report("idle", frames, Median(idle48), Median(idle128));
   Report("paging", frames, Median(paging48), Median(paging128));
+  // Each round's two machines ran side by side: the median of the rounds'
+  // own ratios is the steadier figure on a busy host.
+  std::vector<double> idleRatios, pagingRatios;
+  for (int round = 0; round < rounds; ++round) {
+    idleRatios.push_back(idle48[round] / idle128[round]);
+    pagingRatios.push_back(paging48[round] / paging128[round]);
+  }
+  std::printf("128K/48K by round (median): idle %.3f, paging %.3f\n", Median(idleRatios), Median(pagingRatios));
   return 0;
 }

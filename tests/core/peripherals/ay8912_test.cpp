@@ -318,6 +318,46 @@ TEST_F(AYTest, EnvelopeCounterDoesNotRunAheadWhileThePeriodIsZero) {
   EXPECT_EQ(chip.GetEnvelopeVolume(), 3);
 }
 
+// While no channel follows the envelope it still runs, in step with its
+// period and with the shape written at the time: a channel that takes it up
+// hears the level it has come to.
+TEST_F(AYTest, AnEnvelopeNoChannelFollowsKeepsRunning) {
+  struct Case {
+    uint8_t shape;
+    uint32_t frames;
+    int32_t volume;  // when a channel takes it up
+  } cases[] = {
+      // 2.5 ticks a sample at period 1: 1102 steps before the write in the
+      // last frame, 2205 in every frame before it.
+      {0x0C, 1, 13},  // rising saw: the last step was step 13 of its cycle
+      {0x0B, 1, 15},  // falls once, then holds high: decided by the shape as written
+      {0x0E, 3, 7},   // triangle, 5512 steps: rising again, step 7
+  };
+  for (const Case& c : cases) {
+    AY8912 chip(machine, 44100, kSpectrumClock);
+    chip.SetRegister(7, 0x3F);  // tones and noise off: every channel sounds
+    chip.SetRegister(8, 0x00);  // channel A at a fixed level of 0
+    chip.SetRegister(11, 0x01);
+    chip.SetRegister(13, c.shape);
+    for (uint32_t f = 0; f + 1 < c.frames; ++f) {
+      chip.StartFrame();
+      Mix(chip);
+    }
+    chip.StartFrame();
+    // Halfway through the last frame a new shape with a long period
+    // restarts the envelope (its first step far off) and channel A takes
+    // it up: the level of the old shape is heard to the frame's end.
+    Write(chip, 11, 0xFF, kFrame / 2);
+    Write(chip, 12, 0xFF, kFrame / 2);
+    Write(chip, 13, 0x0F, kFrame / 2);
+    Write(chip, 8, 0x10, kFrame / 2);
+    const std::vector<int16_t> frame = Mix(chip);
+    EXPECT_EQ(frame[0], 0) << "shape " << int{c.shape};
+    EXPECT_EQ(frame.back(), kLevels[c.volume]) << "shape " << int{c.shape};
+    EXPECT_EQ(chip.GetEnvelopeVolume(), c.volume) << "shape " << int{c.shape};
+  }
+}
+
 // A long scripted run of register writes (every register, bursts at one
 // sample, writes past the frame's end, frames left unmixed, short buffers
 // and buffers already holding sound) at three clocks. The mixed samples and
