@@ -13,6 +13,9 @@
 //          selects and writes a sound chip register (OUT 0xFFFD, 0xBFFD).
 //          The 48K runs the same loop; nothing there decodes those ports.
 //
+// Last, the 128K runs the paging loop once more with its sound chip's mix
+// timed apart, for the chip's cost per frame.
+//
 // The ROMs are roms/48.rom, roms/128-0.rom and roms/128-1.rom under
 // VELV_SHARED (or the build's default shared folder).
 // Usage: bench_speccy128_frames [frames] (ROUNDS=n in the environment).
@@ -240,5 +243,29 @@ int main(int argc, char** argv) {
     pagingRatios.push_back(paging48[round] / paging128[round]);
   }
   std::printf("128K/48K by round (median): idle %.3f, paging %.3f\n", Median(idleRatios), Median(pagingRatios));
+
+  // The sound chip's share of the 128K's paging frame: its mix timed apart.
+  Machines ms;
+  if (!BootIdle(ms, rom48, rom128) || !StartPagingLoop(*ms.m128)) return 1;
+  std::vector<int16_t> audio(kAudioFrameSamples, 0);
+  double frameSeconds = 0;
+  double aySeconds = 0;
+  for (int i = 0; i < frames; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    ms.m128->RunFrame();
+    std::fill(audio.begin(), audio.end(), int16_t{0});
+    for (EmulatedAudioDevice* device : ms.m128->GetAudioDevices()) {
+      if (device->GetKind() != AudioDeviceKind::ay) device->MixInto(audio);
+    }
+    const auto mixStart = std::chrono::steady_clock::now();
+    for (EmulatedAudioDevice* device : ms.m128->GetAudioDevices()) {
+      if (device->GetKind() == AudioDeviceKind::ay) device->MixInto(audio);
+    }
+    const auto end = std::chrono::steady_clock::now();
+    frameSeconds += std::chrono::duration<double>(end - start).count();
+    aySeconds += std::chrono::duration<double>(end - mixStart).count();
+  }
+  std::printf("AY mix in the paging loop: %.2f us a frame (%.1f%% of the 128K's %.2f us)\n",
+              aySeconds * 1e6 / frames, 100.0 * aySeconds / frameSeconds, frameSeconds * 1e6 / frames);
   return 0;
 }
