@@ -338,6 +338,17 @@ void AY8912::EnvelopeStep() {
   m_envLevel = m_levels[static_cast<uint32_t>(m_envVolume) & 15];
 }
 
+void AY8912::EnvelopeSteps(uint32_t steps) {
+  // Past its first cycle the envelope repeats every two cycles (32 steps,
+  // an alternating shape back to its first direction), and the state only
+  // asks whether a first cycle has been run: whole repeats are skipped.
+  if (m_envCycles != 0 && steps >= 32) {
+    m_envCycles += 2 * (steps / 32);
+    steps %= 32;
+  }
+  for (; steps > 0; --steps) EnvelopeStep();
+}
+
 void AY8912::MixInto(std::vector<int16_t>& buffer) {
   // One pass over the frame's samples. The generators' counters run in
   // locals; the values that change only with a register write (the periods,
@@ -361,6 +372,15 @@ void AY8912::MixInto(std::vector<int16_t>& buffer) {
   // The tone outputs in bits 0-2 and the noise output in bit 3.
   uint32_t outputs = (m_toneOutputs & 7u) | (m_noiseOutput ? 8u : 0u);
 
+  // Envelope steps made while no channel follows the envelope are only
+  // counted, and taken (whole repeats skipped) before it is heard again,
+  // before a new shape is written and at the end.
+  uint32_t envelopeSteps = 0;
+  const auto takeEnvelopeSteps = [this, &envelopeSteps]() {
+    EnvelopeSteps(envelopeSteps);
+    envelopeSteps = 0;
+  };
+
   // A new tone period; the counter is divided down only when the period has
   // come down to it.
   const auto tonePeriod = [this](uint32_t c, uint32_t& counter) {
@@ -378,6 +398,7 @@ void AY8912::MixInto(std::vector<int16_t>& buffer) {
         const uint8_t reg = next->reg & 15u;
         const uint8_t value = next->value;
         ++next;
+        if (envelopeSteps != 0 && (reg == 13 || (reg >= 8 && reg <= 10))) takeEnvelopeSteps();
         m_applied[reg] = value;
         switch (reg) {
           case 0: case 1:
@@ -423,9 +444,12 @@ void AY8912::MixInto(std::vector<int16_t>& buffer) {
     const uint32_t toneTicks = (cycles >> kToneTickShift) - (envAccumulator >> kToneTickShift);
     envAccumulator = cycles & ((1u << kEnvelopeTickShift) - 1);
     envCounter += ticks;
-    while (envCounter >= m_envLimit) {
-      envCounter -= m_envLimit;
-      EnvelopeStep();
+    if (envCounter >= m_envLimit) [[unlikely]] {
+      do {
+        envCounter -= m_envLimit;
+        ++envelopeSteps;
+      } while (envCounter >= m_envLimit);
+      if ((m_mix.envelopeChannels & 7u) != 0) takeEnvelopeSteps();
     }
 
     // Noise: a 17-bit shift register stepped every R6 envelope ticks.
@@ -466,6 +490,7 @@ void AY8912::MixInto(std::vector<int16_t>& buffer) {
     out[i] = static_cast<int16_t>(std::clamp(out[i] + sum, int32_t{INT16_MIN}, int32_t{INT16_MAX}));
   }
   m_replayed = static_cast<std::size_t>(next - m_log.data());
+  if (envelopeSteps != 0) takeEnvelopeSteps();
 
   m_envAccumulator = envAccumulator;
   m_envCounter = envCounter;

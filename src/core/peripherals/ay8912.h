@@ -122,6 +122,9 @@ class AY8912 : public EmulatedAudioDevice {
   // Out of line: it runs a few times a sample at most, and kept out of the
   // sample loop it leaves the loop's state in registers.
   [[gnu::noinline]] void EnvelopeStep();
+  // `steps` envelope steps; whole repeats of the shape past its first cycle
+  // are skipped.
+  void EnvelopeSteps(uint32_t steps);
   // AYLogLevel as the machine last read the settings: asked on every write.
   int32_t LogLevel() const;
 
