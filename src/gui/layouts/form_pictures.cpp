@@ -1,5 +1,7 @@
 #include "form_pictures.h"
 
+#include <optional>
+
 #include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/intl.h>
@@ -15,16 +17,17 @@ wxString Translated(const char* text) { return text != nullptr ? wxGetTranslatio
 
 }  // namespace
 
-wxBitmap Load(const char* path) {
+wxBitmap Load(const char* path, Failure failure) {
   if (path == nullptr || *path == '\0' || !wxFileExists(path)) return wxNullBitmap;
-  wxLogNull quiet;
+  std::optional<wxLogNull> quiet;
+  if (failure == Failure::quiet) quiet.emplace();
   wxImage image;
   if (!image.LoadFile(path, wxBITMAP_TYPE_ANY)) return wxNullBitmap;
   return wxBitmap(image);
 }
 
-wxBitmap LoadForTool(const char* path) {
-  wxBitmap picture = Load(path);
+wxBitmap LoadForTool(const char* path, Failure failure) {
+  wxBitmap picture = Load(path, failure);
   if (!picture.IsOk()) picture = wxBitmap(16, 16);
   return picture;
 }

@@ -13,12 +13,17 @@ class wxToolBar;
 class wxToolBarToolBase;
 
 namespace form_pictures {
+// What becomes of a file that is there but does not read as a picture:
+// the tool windows pass over it quietly; the main window, the tape browser
+// and the debugger leave the toolkit's report of it in the log.
+enum class Failure { quiet, logged };
+
 // The picture of the file with its type detected; wxNullBitmap when the
 // file is missing or unreadable.
-wxBitmap Load(const char* path);
+wxBitmap Load(const char* path, Failure failure = Failure::quiet);
 // The same, but a blank 16 x 16 picture in place of a missing one: a tool
 // needs a picture to show.
-wxBitmap LoadForTool(const char* path);
+wxBitmap LoadForTool(const char* path, Failure failure = Failure::quiet);
 
 // Appends an item to the menu: the label translated, followed by a tab and
 // the accelerator when one is given (null or empty for none), the help
