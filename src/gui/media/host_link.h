@@ -20,6 +20,7 @@ class HostLink {
 
   void Attach();
   void Release();
+  bool IsReleased() const { return m_released; }
   // Release, then the window's (deferred) destruction, with idle time woken
   // so that it comes soon: what a tool window does on its close event.
   void ReleaseAndDestroy(wxWindow* window);
