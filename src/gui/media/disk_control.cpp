@@ -284,14 +284,8 @@ void DiskControl::LoadDisk(const std::filesystem::path& path) {
   } else {
     status = Status::not_found;
   }
-  RecentList& recent = Config::Get().recent_disks;
-  if (status == Status::ok) {
-    recent.Add(path);
-    return;
-  }
-  ShowError(wxGetTranslation("Load Disk"), wxGetTranslation("There was an error loading the disk image"),
-            path.string(), status);
-  if (status == Status::not_a_file || status == Status::malformed) recent.Remove(path);
+  drive_windows::FinishLoad(this, Config::Get().recent_disks, path, status, wxGetTranslation("Load Disk"),
+                            wxGetTranslation("There was an error loading the disk image"));
 }
 
 void DiskControl::ActOnSelectedDisk(const wxString& caption, const wxString& leadIn,

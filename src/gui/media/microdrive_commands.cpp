@@ -108,14 +108,9 @@ void MicrodriveControl::LoadImageIntoUnit(Interface1* interface1, int unit, cons
   } else {
     status = Status::no_machine;
   }
-  RecentList& recent = Config::Get().recent_microdrives;
-  if (status == Status::ok) {
-    recent.Add(path);
-    return;
-  }
-  ShowError(wxGetTranslation("Load Microdrive Image"), wxGetTranslation("There was an error loading the image"),
-            path.string(), status);
-  if (status == Status::not_a_file || status == Status::malformed) recent.Remove(path);
+  drive_windows::FinishLoad(this, Config::Get().recent_microdrives, path, status,
+                            wxGetTranslation("Load Microdrive Image"),
+                            wxGetTranslation("There was an error loading the image"));
 }
 
 void MicrodriveControl::OnCreateCartridge(wxCommandEvent&) {
