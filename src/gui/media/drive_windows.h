@@ -30,8 +30,8 @@ void ShowCommandError(wxWindow* parent, const wxString& caption, const wxString&
 
 // What follows the load of an image from a file: on success the file goes
 // to the top of the recent list; a failure is shown (caption, lead-in, the
-// file's path and the status), and a file that is missing or not an image
-// leaves the list.
+// file's path and the status), and a path that is not a file or holds a
+// malformed image leaves the list.
 void FinishLoad(wxWindow* parent, RecentList& recent, const std::filesystem::path& path, Status status,
                 const wxString& caption, const wxString& leadIn);
 
