@@ -4,8 +4,6 @@
 #include <wx/button.h>
 #include <wx/checklst.h>
 #include <wx/choice.h>
-#include <wx/filefn.h>
-#include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -13,6 +11,8 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
+
+#include "layouts/form_pictures.h"
 
 namespace {
 
@@ -128,13 +128,6 @@ constexpr ToolRow kTools[] = {
     {1012, "View Source Code", "resources/list.png", Kind::check, "View source code", "View source code"},
 };
 
-wxBitmap LoadPicture(const char* path) {
-  if (path == nullptr || *path == '\0' || !wxFileExists(path)) return wxNullBitmap;
-  wxImage image;
-  if (!image.LoadFile(path, wxBITMAP_TYPE_ANY)) return wxNullBitmap;
-  return wxBitmap(image);
-}
-
 wxString Translated(const char* text) { return *text ? wxGetTranslation(text) : wxString(); }
 
 template <std::size_t N>
@@ -151,7 +144,7 @@ wxMenu* BuildMenu(const MenuRow (&rows)[N]) {
     auto* item = new wxMenuItem(menu, row.id, label, Translated(row.help), kind);
     // GTK shows no picture on a check item.
     if (*row.picture && kind == wxITEM_NORMAL) {
-      wxBitmap picture = LoadPicture(row.picture);
+      wxBitmap picture = form_pictures::Load(row.picture, form_pictures::Failure::logged);
       if (picture.IsOk()) item->SetBitmap(picture);
     }
     menu->Append(item);
@@ -186,8 +179,7 @@ DebuggerForm::DebuggerForm(wxWindow* parent, wxWindowID id, const wxString& titl
       m_toolBar->AddSeparator();
       continue;
     }
-    wxBitmap picture = LoadPicture(tool.picture);
-    if (!picture.IsOk()) picture = wxBitmap(16, 16);
+    wxBitmap picture = form_pictures::LoadForTool(tool.picture, form_pictures::Failure::logged);
     const wxItemKind kind = tool.kind == Kind::check      ? wxITEM_CHECK
                             : tool.kind == Kind::dropDown ? wxITEM_DROPDOWN
                                                           : wxITEM_NORMAL;

@@ -14,52 +14,39 @@
 
 #include "form_pictures.h"
 
-namespace {
-
-wxMenuItem* AddItem(wxMenu* menu, int id, const char* label, const char* help, wxItemKind kind,
-                    const char* picture) {
-  auto* item = new wxMenuItem(menu, id, wxGetTranslation(label),
-                              help != nullptr ? wxGetTranslation(help) : wxString(), kind);
-  if (picture != nullptr) {
-    const wxBitmap bitmap = form_pictures::Load(picture);
-    if (bitmap.IsOk()) item->SetBitmap(bitmap);
-  }
-  menu->Append(item);
-  return item;
-}
-
-}  // namespace
+using form_pictures::AddItem;
+using form_pictures::AddTool;
 
 FloppyControlForm::FloppyControlForm(wxWindow* parent, wxWindowID id, const wxString& title,
                                      const wxPoint& pos, const wxSize& size, long style)
-    : wxFrame(parent, id, title, pos, size, style) {
+    : DriveControlFrame(parent, id, title, pos, size, style) {
   using namespace floppy_form_id;
   SetSizeHints(wxDefaultSize, wxDefaultSize);
 
   m_menubar = new wxMenuBar(0);
   m_menuFile = new wxMenu();
-  AddItem(m_menuFile, wxID_NEW, "Create New Disk Image File", "Create and insert a new disk image",
+  AddItem(m_menuFile, wxID_NEW, "Create New Disk Image File", nullptr, "Create and insert a new disk image",
           wxITEM_NORMAL, "resources/new.png");
-  AddItem(m_menuFile, wxID_OPEN, "Insert Existing Disk Image", nullptr, wxITEM_NORMAL,
+  AddItem(m_menuFile, wxID_OPEN, "Insert Existing Disk Image", nullptr, nullptr, wxITEM_NORMAL,
           "resources/open.png");
-  AddItem(m_menuFile, wxID_SAVE, "Save Disk Image", nullptr, wxITEM_NORMAL, nullptr);
-  AddItem(m_menuFile, wxID_SAVEAS, "Save Disk Image As", nullptr, wxITEM_NORMAL, nullptr);
+  AddItem(m_menuFile, wxID_SAVE, "Save Disk Image", nullptr, nullptr, wxITEM_NORMAL, nullptr);
+  AddItem(m_menuFile, wxID_SAVEAS, "Save Disk Image As", nullptr, nullptr, wxITEM_NORMAL, nullptr);
   m_menuFile->AppendSeparator();
-  AddItem(m_menuFile, kLockDisk, "Lock Disk", nullptr, wxITEM_CHECK, nullptr);
-  AddItem(m_menuFile, kEjectDisk, "Eject Disk", nullptr, wxITEM_NORMAL, "resources/eject.png");
-  AddItem(m_menuFile, wxID_REVERT, "Revert Disk", nullptr, wxITEM_NORMAL, nullptr);
+  AddItem(m_menuFile, kLockDisk, "Lock Disk", nullptr, nullptr, wxITEM_CHECK, nullptr);
+  AddItem(m_menuFile, kEjectDisk, "Eject Disk", nullptr, nullptr, wxITEM_NORMAL, "resources/eject.png");
+  AddItem(m_menuFile, wxID_REVERT, "Revert Disk", nullptr, nullptr, wxITEM_NORMAL, nullptr);
   m_menuFile->AppendSeparator();
-  AddItem(m_menuFile, kFormatDisk, "Format Disk", nullptr, wxITEM_NORMAL, nullptr);
+  AddItem(m_menuFile, kFormatDisk, "Format Disk", nullptr, nullptr, wxITEM_NORMAL, nullptr);
   m_menuFile->AppendSeparator();
   m_menuRecent = new wxMenu();
   m_menuFile->AppendSubMenu(m_menuRecent, wxGetTranslation("Recent Disk Images"));
   m_menuFile->AppendSeparator();
-  AddItem(m_menuFile, wxID_CLOSE, "&Close", nullptr, wxITEM_NORMAL, nullptr);
+  AddItem(m_menuFile, wxID_CLOSE, "&Close", nullptr, nullptr, wxITEM_NORMAL, nullptr);
 
   m_menuView = new wxMenu();
-  AddItem(m_menuView, kViewDiskMap, "View Disk Map", "View the disk image map for the current drive",
+  AddItem(m_menuView, kViewDiskMap, "View Disk Map", nullptr, "View the disk image map for the current drive",
           wxITEM_CHECK, "resources/disk_map.png");
-  AddItem(m_menuView, kViewDiskMapScaled, "View Disk Map Scaled",
+  AddItem(m_menuView, kViewDiskMapScaled, "View Disk Map Scaled", nullptr,
           "View the disk map with boxes reflecting the actual sector sizes", wxITEM_CHECK, nullptr);
 
   m_menubar->Append(m_menuFile, wxGetTranslation("&File"));
@@ -69,32 +56,22 @@ FloppyControlForm::FloppyControlForm(wxWindow* parent, wxWindowID id, const wxSt
   auto* frameSizer = new wxBoxSizer(wxVERTICAL);
 
   m_toolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL);
-  const auto addTool = [this](int toolId, const char* label, const char* picture, const char* tip,
-                              wxItemKind kind) {
-    return m_toolBar->AddTool(toolId, wxGetTranslation(label), form_pictures::LoadForTool(picture),
-                              wxNullBitmap, kind, wxGetTranslation(tip), wxEmptyString);
-  };
-  m_toolNew = addTool(wxID_NEW, "tool", "resources/new.png", "Create New Disk", wxITEM_NORMAL);
-  m_toolOpen = addTool(wxID_OPEN, "tool", "resources/open.png", "Load Disk", wxITEM_NORMAL);
-  m_toolWriteProtect =
-      addTool(kWriteProtect, "Write Protect", "resources/lock.png", "Lock Disk", wxITEM_CHECK);
-  m_toolEject = addTool(kEjectDisk, "tool", "resources/eject.png", "Eject Disk", wxITEM_NORMAL);
+  m_toolNew =
+      AddTool(m_toolBar, wxID_NEW, "tool", "resources/new.png", wxITEM_NORMAL, "Create New Disk", nullptr);
+  m_toolOpen =
+      AddTool(m_toolBar, wxID_OPEN, "tool", "resources/open.png", wxITEM_NORMAL, "Load Disk", nullptr);
+  m_toolWriteProtect = AddTool(m_toolBar, kWriteProtect, "Write Protect", "resources/lock.png", wxITEM_CHECK,
+                               "Lock Disk", nullptr);
+  m_toolEject =
+      AddTool(m_toolBar, kEjectDisk, "tool", "resources/eject.png", wxITEM_NORMAL, "Eject Disk", nullptr);
   m_toolBar->AddSeparator();
-  m_toolDiskMap =
-      addTool(kViewDiskMap, "tool", "resources/disk_map.png", "View Disk Map", wxITEM_CHECK);
+  m_toolDiskMap = AddTool(m_toolBar, kViewDiskMap, "tool", "resources/disk_map.png", wxITEM_CHECK,
+                          "View Disk Map", nullptr);
   m_toolBar->Realize();
   frameSizer->Add(m_toolBar, 0, wxEXPAND, 5);
 
-  m_panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-  auto* panelSizer = new wxBoxSizer(wxVERTICAL);
-  m_listCtrl = new wxListCtrl(m_panel, kDriveList, wxDefaultPosition, wxDefaultSize,
-                              wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_SORT_HEADER | wxLC_HRULES |
-                                  wxLC_VRULES);
-  panelSizer->Add(m_listCtrl, 1, wxALL | wxEXPAND, 5);
-  m_panel->SetSizer(panelSizer);
-  m_panel->Layout();
-  panelSizer->Fit(m_panel);
-  frameSizer->Add(m_panel, 1, wxEXPAND, 5);
+  AddDriveList(frameSizer, kDriveList,
+               wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_SORT_HEADER | wxLC_HRULES | wxLC_VRULES);
 
   m_mapSizer = new wxBoxSizer(wxVERTICAL);
   frameSizer->Add(m_mapSizer, 1, wxEXPAND, 5);

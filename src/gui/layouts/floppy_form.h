@@ -7,20 +7,16 @@
 // DiskControl and CreateDiskDlg supply the behaviour.
 
 #include <wx/dialog.h>
-#include <wx/frame.h>
 #include <wx/intl.h>
+
+#include "drive_control_frame.h"
 
 class wxBoxSizer;
 class wxButton;
 class wxCheckBox;
-class wxListCtrl;
 class wxMenu;
-class wxMenuBar;
-class wxPanel;
 class wxRadioButton;
 class wxStaticText;
-class wxStatusBar;
-class wxToolBar;
 class wxToolBarToolBase;
 
 namespace floppy_form_id {
@@ -38,7 +34,7 @@ inline constexpr int kFormatNew = 1003;
 inline constexpr int kCreate = 1004;
 }  // namespace floppy_form_id
 
-class FloppyControlForm : public wxFrame {
+class FloppyControlForm : public DriveControlFrame {
  public:
   FloppyControlForm(wxWindow* parent, wxWindowID id = wxID_ANY,
                     const wxString& title = wxGetTranslation("Floppy Disk Control"),
@@ -48,19 +44,8 @@ class FloppyControlForm : public wxFrame {
   ~FloppyControlForm() override;
 
  protected:
-  wxMenuBar* m_menubar = nullptr;
-  wxMenu* m_menuFile = nullptr;
-  wxMenu* m_menuRecent = nullptr;
   wxMenu* m_menuView = nullptr;
-  wxToolBar* m_toolBar = nullptr;
-  wxToolBarToolBase* m_toolNew = nullptr;
-  wxToolBarToolBase* m_toolOpen = nullptr;
-  wxToolBarToolBase* m_toolWriteProtect = nullptr;
-  wxToolBarToolBase* m_toolEject = nullptr;
   wxToolBarToolBase* m_toolDiskMap = nullptr;
-  wxPanel* m_panel = nullptr;
-  wxListCtrl* m_listCtrl = nullptr;
-  wxStatusBar* m_statusBar = nullptr;
   wxBoxSizer* m_mapSizer = nullptr;
 };
 

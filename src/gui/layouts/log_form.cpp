@@ -11,22 +11,7 @@
 
 #include "form_pictures.h"
 
-namespace {
-
-wxMenuItem* AddItem(wxMenu* menu, int id, const char* label, const char* accelerator,
-                    const char* help, wxItemKind kind, const char* picture) {
-  wxString text = wxGetTranslation(label);
-  if (accelerator != nullptr) text += wxString("\t") + accelerator;
-  auto* item = new wxMenuItem(menu, id, text, help ? wxGetTranslation(help) : wxString(), kind);
-  if (picture != nullptr) {
-    const wxBitmap bitmap = form_pictures::Load(picture);
-    if (bitmap.IsOk()) item->SetBitmap(bitmap);
-  }
-  menu->Append(item);
-  return item;
-}
-
-}  // namespace
+using form_pictures::AddItem;
 
 LogFrame::LogFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                    const wxSize& size, long style)
@@ -59,8 +44,7 @@ LogFrame::LogFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
 
   m_toolBar = CreateToolBar(wxTB_HORIZONTAL, wxID_ANY);
   const auto addTool = [this](int toolId, const char* tip, wxItemKind kind, const char* picture) {
-    return m_toolBar->AddTool(toolId, wxEmptyString, form_pictures::LoadForTool(picture), wxNullBitmap,
-                              kind, wxGetTranslation(tip), wxEmptyString);
+    return form_pictures::AddTool(m_toolBar, toolId, nullptr, picture, kind, tip, nullptr);
   };
   m_toolClear = addTool(wxID_CLEAR, "Clear", wxITEM_NORMAL, "resources/new.png");
   m_toolBar->AddSeparator();

@@ -3,24 +3,17 @@
 #include <cstring>
 
 #include <wx/bitmap.h>
-#include <wx/image.h>
 #include <wx/infobar.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
-#include <wx/filefn.h>
+
+#include "form_pictures.h"
 
 namespace {
 #include "main_form_tables.inc"
-
-wxBitmap LoadPicture(const char* path) {
-  if (path == nullptr || *path == '\0' || !wxFileExists(path)) return wxNullBitmap;
-  wxImage image;
-  if (!image.LoadFile(path, wxBITMAP_TYPE_ANY)) return wxNullBitmap;
-  return wxBitmap(image);
-}
 }  // namespace
 
 const MenuTable* MainFormMenus(std::size_t& count) {
@@ -87,7 +80,7 @@ wxMenu* MainForm::BuildMenu(std::size_t index) {
     auto* item = new wxMenuItem(menu, e.id, label, wxGetTranslation(e.help), kind);
     // GTK shows no picture on a check or radio item.
     if (*e.picture && kind == wxITEM_NORMAL) {
-      wxBitmap picture = LoadPicture(e.picture);
+      wxBitmap picture = form_pictures::Load(e.picture, form_pictures::Failure::logged);
       if (picture.IsOk()) item->SetBitmap(picture);
     }
     menu->Append(item);
@@ -130,8 +123,7 @@ MainForm::MainForm(wxWindow* parent, wxWindowID id, const wxString& title, const
       m_toolBar->AddSeparator();
       continue;
     }
-    wxBitmap picture = LoadPicture(tool.picture);
-    if (!picture.IsOk()) picture = wxBitmap(16, 16);
+    wxBitmap picture = form_pictures::LoadForTool(tool.picture, form_pictures::Failure::logged);
     wxToolBarToolBase* handle = m_toolBar->AddTool(
         tool.id, wxEmptyString, picture, wxNullBitmap,
         tool.kind == ToolKind::check ? wxITEM_CHECK : wxITEM_NORMAL,

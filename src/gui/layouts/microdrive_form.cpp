@@ -16,57 +16,46 @@
 
 #include "form_pictures.h"
 
-namespace {
-
-void AddItem(wxMenu* menu, int id, const char* label, const char* help, wxItemKind kind,
-             const char* picture) {
-  auto* item = new wxMenuItem(menu, id, wxGetTranslation(label),
-                              help != nullptr ? wxGetTranslation(help) : wxString(), kind);
-  if (picture != nullptr) {
-    const wxBitmap bitmap = form_pictures::Load(picture);
-    if (bitmap.IsOk()) item->SetBitmap(bitmap);
-  }
-  menu->Append(item);
-}
-
-}  // namespace
+using form_pictures::AddItem;
+using form_pictures::AddTool;
 
 MicrodriveControlForm::MicrodriveControlForm(wxWindow* parent, wxWindowID id, const wxString& title,
                                              const wxPoint& pos, const wxSize& size, long style)
-    : wxFrame(parent, id, title, pos, size, style) {
+    : DriveControlFrame(parent, id, title, pos, size, style) {
   using namespace microdrive_form_id;
   SetSizeHints(wxDefaultSize, wxDefaultSize);
 
   m_menubar = new wxMenuBar(0);
   m_menuFile = new wxMenu();
-  AddItem(m_menuFile, wxID_NEW, "Create New Cartridge File", "Create and insert a new cartridge",
+  AddItem(m_menuFile, wxID_NEW, "Create New Cartridge File", nullptr, "Create and insert a new cartridge",
           wxITEM_NORMAL, "resources/new.png");
-  AddItem(m_menuFile, wxID_OPEN, "Insert Existing Cartridge File", nullptr, wxITEM_NORMAL,
+  AddItem(m_menuFile, wxID_OPEN, "Insert Existing Cartridge File", nullptr, nullptr, wxITEM_NORMAL,
           "resources/open.png");
-  AddItem(m_menuFile, wxID_SAVE, "Save Cartridge", nullptr, wxITEM_NORMAL, nullptr);
-  AddItem(m_menuFile, wxID_SAVEAS, "Save Cartridge As", nullptr, wxITEM_NORMAL, nullptr);
+  AddItem(m_menuFile, wxID_SAVE, "Save Cartridge", nullptr, nullptr, wxITEM_NORMAL, nullptr);
+  AddItem(m_menuFile, wxID_SAVEAS, "Save Cartridge As", nullptr, nullptr, wxITEM_NORMAL, nullptr);
   m_menuFile->AppendSeparator();
-  AddItem(m_menuFile, kLockCartridge, "Lock Cartridge", nullptr, wxITEM_CHECK, nullptr);
-  AddItem(m_menuFile, kEjectCartridge, "Eject Cartridge", nullptr, wxITEM_NORMAL, "resources/eject.png");
-  AddItem(m_menuFile, wxID_REVERT, "Revert Cartridge", nullptr, wxITEM_NORMAL, nullptr);
+  AddItem(m_menuFile, kLockCartridge, "Lock Cartridge", nullptr, nullptr, wxITEM_CHECK, nullptr);
+  AddItem(m_menuFile, kEjectCartridge, "Eject Cartridge", nullptr, nullptr, wxITEM_NORMAL,
+          "resources/eject.png");
+  AddItem(m_menuFile, wxID_REVERT, "Revert Cartridge", nullptr, nullptr, wxITEM_NORMAL, nullptr);
   m_menuFile->AppendSeparator();
   m_menuRecent = new wxMenu();
   m_menuFile->AppendSubMenu(m_menuRecent, wxGetTranslation("Recent Microdrive Cartridges"));
   m_menuFile->AppendSeparator();
-  AddItem(m_menuFile, kViewMap, "View Microdrive Map", "View the Microdrive Map for the current drive",
-          wxITEM_NORMAL, "resources/map.png");
+  AddItem(m_menuFile, kViewMap, "View Microdrive Map", nullptr,
+          "View the Microdrive Map for the current drive", wxITEM_NORMAL, "resources/map.png");
   m_menuFile->AppendSeparator();
-  AddItem(m_menuFile, wxID_CLOSE, "Close", nullptr, wxITEM_NORMAL, nullptr);
+  AddItem(m_menuFile, wxID_CLOSE, "Close", nullptr, nullptr, wxITEM_NORMAL, nullptr);
 
   m_menuTools = new wxMenu();
-  AddItem(m_menuTools, kViewPrograms, "View Programs On Cartridge",
+  AddItem(m_menuTools, kViewPrograms, "View Programs On Cartridge", nullptr,
           "View BASIC programs stored on the cartridge", wxITEM_NORMAL, nullptr);
-  AddItem(m_menuTools, kCheckCartridge, "Check Cartridge For Errors", "Check the cartridge for file errors",
-          wxITEM_NORMAL, nullptr);
+  AddItem(m_menuTools, kCheckCartridge, "Check Cartridge For Errors", nullptr,
+          "Check the cartridge for file errors", wxITEM_NORMAL, nullptr);
   m_menuTools->AppendSeparator();
-  AddItem(m_menuTools, kQuickLoad, "Quick Load", nullptr, wxITEM_NORMAL, "resources/connected.png");
+  AddItem(m_menuTools, kQuickLoad, "Quick Load", nullptr, nullptr, wxITEM_NORMAL, "resources/connected.png");
   m_menuTools->AppendSeparator();
-  AddItem(m_menuTools, kSectorList, "Sector List", "View the detailed sector list of this cartridge",
+  AddItem(m_menuTools, kSectorList, "Sector List", nullptr, "View the detailed sector list of this cartridge",
           wxITEM_NORMAL, nullptr);
 
   m_menubar->Append(m_menuFile, wxGetTranslation("&File"));
@@ -76,32 +65,25 @@ MicrodriveControlForm::MicrodriveControlForm(wxWindow* parent, wxWindowID id, co
   auto* frameSizer = new wxBoxSizer(wxVERTICAL);
 
   m_toolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL);
-  const auto addTool = [this](int toolId, const char* label, const char* picture, const char* tip,
-                              wxItemKind kind) {
-    return m_toolBar->AddTool(toolId, wxGetTranslation(label), form_pictures::LoadForTool(picture),
-                              wxNullBitmap, kind, wxGetTranslation(tip), wxEmptyString);
-  };
-  m_toolNew = addTool(wxID_NEW, "tool", "resources/new.png", "Create New Cartridge", wxITEM_NORMAL);
-  m_toolOpen = addTool(wxID_OPEN, "tool", "resources/open.png", "Open Cartridge File", wxITEM_NORMAL);
-  m_toolWriteProtect =
-      addTool(kWriteProtect, "Write Protect", "resources/lock.png", "Lock Cartridge", wxITEM_CHECK);
-  m_toolEject = addTool(kEjectCartridge, "tool", "resources/eject.png", "Eject Cartridge", wxITEM_NORMAL);
+  m_toolNew = AddTool(m_toolBar, wxID_NEW, "tool", "resources/new.png", wxITEM_NORMAL, "Create New Cartridge",
+                      nullptr);
+  m_toolOpen = AddTool(m_toolBar, wxID_OPEN, "tool", "resources/open.png", wxITEM_NORMAL,
+                       "Open Cartridge File", nullptr);
+  m_toolWriteProtect = AddTool(m_toolBar, kWriteProtect, "Write Protect", "resources/lock.png", wxITEM_CHECK,
+                               "Lock Cartridge", nullptr);
+  m_toolEject = AddTool(m_toolBar, kEjectCartridge, "tool", "resources/eject.png", wxITEM_NORMAL,
+                        "Eject Cartridge", nullptr);
   m_toolBar->AddSeparator();
-  m_toolQuickLoad = addTool(kQuickLoad, "tool", "resources/connected.png", "Quick Load", wxITEM_NORMAL);
+  m_toolQuickLoad =
+      AddTool(m_toolBar, kQuickLoad, "tool", "resources/connected.png", wxITEM_NORMAL, "Quick Load", nullptr);
   m_toolBar->AddSeparator();
-  m_toolMap = addTool(kViewMap, "tool", "resources/map.png", "Show Cartridge Map", wxITEM_NORMAL);
+  m_toolMap =
+      AddTool(m_toolBar, kViewMap, "tool", "resources/map.png", wxITEM_NORMAL, "Show Cartridge Map", nullptr);
   m_toolBar->Realize();
   frameSizer->Add(m_toolBar, 0, wxEXPAND, 5);
 
-  m_panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-  auto* panelSizer = new wxBoxSizer(wxVERTICAL);
-  m_listCtrl = new wxListCtrl(m_panel, kUnitList, wxDefaultPosition, wxDefaultSize,
-                              wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_SORT_HEADER | wxLC_HRULES);
-  panelSizer->Add(m_listCtrl, 1, wxALL | wxEXPAND, 5);
-  m_panel->SetSizer(panelSizer);
-  m_panel->Layout();
-  panelSizer->Fit(m_panel);
-  frameSizer->Add(m_panel, 1, wxEXPAND, 5);
+  AddDriveList(frameSizer, kUnitList,
+               wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_SORT_HEADER | wxLC_HRULES);
 
   SetSizer(frameSizer);
   Layout();

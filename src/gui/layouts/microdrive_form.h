@@ -7,21 +7,17 @@
 // MicrodriveNewImageDlg supply the behaviour.
 
 #include <wx/dialog.h>
-#include <wx/frame.h>
 #include <wx/intl.h>
+
+#include "drive_control_frame.h"
 
 class wxButton;
 class wxCheckBox;
-class wxListCtrl;
 class wxMenu;
-class wxMenuBar;
-class wxPanel;
 class wxRadioBox;
 class wxSpinCtrl;
 class wxStaticText;
-class wxStatusBar;
 class wxTextCtrl;
-class wxToolBar;
 class wxToolBarToolBase;
 
 namespace microdrive_form_id {
@@ -44,7 +40,7 @@ inline constexpr int kCat = 1005;
 inline constexpr int kReadWriteByte = 1006;
 }  // namespace microdrive_form_id
 
-class MicrodriveControlForm : public wxFrame {
+class MicrodriveControlForm : public DriveControlFrame {
  public:
   MicrodriveControlForm(wxWindow* parent, wxWindowID id = wxID_ANY,
                         const wxString& title = wxGetTranslation("Microdrive Control"),
@@ -54,20 +50,9 @@ class MicrodriveControlForm : public wxFrame {
   ~MicrodriveControlForm() override;
 
  protected:
-  wxMenuBar* m_menubar = nullptr;
-  wxMenu* m_menuFile = nullptr;
-  wxMenu* m_menuRecent = nullptr;
   wxMenu* m_menuTools = nullptr;
-  wxToolBar* m_toolBar = nullptr;
-  wxToolBarToolBase* m_toolNew = nullptr;
-  wxToolBarToolBase* m_toolOpen = nullptr;
-  wxToolBarToolBase* m_toolWriteProtect = nullptr;
-  wxToolBarToolBase* m_toolEject = nullptr;
   wxToolBarToolBase* m_toolQuickLoad = nullptr;
   wxToolBarToolBase* m_toolMap = nullptr;
-  wxPanel* m_panel = nullptr;
-  wxListCtrl* m_listCtrl = nullptr;
-  wxStatusBar* m_statusBar = nullptr;
 };
 
 class MicrodriveNewForm : public wxDialog {

@@ -19,6 +19,16 @@ wxStaticText* Label(wxWindow* parent, const char* text) {
   return label;
 }
 
+// A row of a two-column grid: a caption, right-aligned, and the empty label
+// that will show its value.
+void AddValueRow(wxFlexGridSizer* grid, wxWindow* parent, const char* caption, wxStaticText*& captionLabel,
+                 wxStaticText*& valueLabel, int valueFlags = wxALL) {
+  captionLabel = Label(parent, caption);
+  grid->Add(captionLabel, 0, wxALL | wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT, 2);
+  valueLabel = Label(parent, "");
+  grid->Add(valueLabel, 0, valueFlags, 2);
+}
+
 }  // namespace
 
 wxString MicrodriveMapForm::FollowAccessText() {
@@ -109,31 +119,18 @@ MicrodriveMapForm::MicrodriveMapForm(wxWindow* parent, wxWindowID id, const wxSt
   auto* detailsRow = new wxBoxSizer(wxHORIZONTAL);
   auto* leftGrid = new wxFlexGridSizer(0, 2, 0, 0);
   auto* rightGrid = new wxFlexGridSizer(0, 2, 0, 0);
-  const int detailLabelFlags = wxALL | wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT;
-  m_staticTextFilenameLabel = Label(detailsBox, "Filename:");
-  leftGrid->Add(m_staticTextFilenameLabel, 0, detailLabelFlags, 2);
-  m_staticTextFilename = Label(detailsBox, "");
-  leftGrid->Add(m_staticTextFilename, 0, wxALL | wxALIGN_CENTER, 2);
-  m_staticTextTypeLabel = Label(detailsBox, "Type:");
-  leftGrid->Add(m_staticTextTypeLabel, 0, detailLabelFlags, 2);
-  m_staticTextType = Label(detailsBox, "");
-  leftGrid->Add(m_staticTextType, 0, wxALL | wxALIGN_CENTER_VERTICAL, 2);
-  m_staticTextStartAddressLabel = Label(detailsBox, "Start Address:");
-  leftGrid->Add(m_staticTextStartAddressLabel, 0, detailLabelFlags, 2);
-  m_staticTextStartAddress = Label(detailsBox, "");
-  leftGrid->Add(m_staticTextStartAddress, 0, wxALL, 2);
-  m_staticTextLengthLabel = Label(detailsBox, "Length:");
-  rightGrid->Add(m_staticTextLengthLabel, 0, detailLabelFlags, 2);
-  m_staticTextLength = Label(detailsBox, "");
-  rightGrid->Add(m_staticTextLength, 0, wxALL | wxALIGN_CENTER_VERTICAL, 2);
-  m_staticTextProgramLengthLabel = Label(detailsBox, "Program Length:");
-  rightGrid->Add(m_staticTextProgramLengthLabel, 0, detailLabelFlags, 2);
-  m_staticTextProgramLength = Label(detailsBox, "");
-  rightGrid->Add(m_staticTextProgramLength, 0, wxALL | wxALIGN_CENTER_VERTICAL, 2);
-  m_staticTextStartLineLabel = Label(detailsBox, "Start Line:");
-  rightGrid->Add(m_staticTextStartLineLabel, 0, detailLabelFlags, 2);
-  m_staticTextStartLine = Label(detailsBox, "");
-  rightGrid->Add(m_staticTextStartLine, 0, wxALL | wxALIGN_CENTER_VERTICAL, 2);
+  AddValueRow(leftGrid, detailsBox, "Filename:", m_staticTextFilenameLabel, m_staticTextFilename,
+              wxALL | wxALIGN_CENTER);
+  AddValueRow(leftGrid, detailsBox, "Type:", m_staticTextTypeLabel, m_staticTextType,
+              wxALL | wxALIGN_CENTER_VERTICAL);
+  AddValueRow(leftGrid, detailsBox, "Start Address:", m_staticTextStartAddressLabel,
+              m_staticTextStartAddress);
+  AddValueRow(rightGrid, detailsBox, "Length:", m_staticTextLengthLabel, m_staticTextLength,
+              wxALL | wxALIGN_CENTER_VERTICAL);
+  AddValueRow(rightGrid, detailsBox, "Program Length:", m_staticTextProgramLengthLabel,
+              m_staticTextProgramLength, wxALL | wxALIGN_CENTER_VERTICAL);
+  AddValueRow(rightGrid, detailsBox, "Start Line:", m_staticTextStartLineLabel, m_staticTextStartLine,
+              wxALL | wxALIGN_CENTER_VERTICAL);
   detailsRow->Add(leftGrid, 1, wxEXPAND, 5);
   detailsRow->Add(rightGrid, 1, wxEXPAND, 5);
   detailsSizer->Add(detailsRow, 1, wxEXPAND, 5);
@@ -195,23 +192,14 @@ MicrodriveDetails::MicrodriveDetails(wxWindow* parent, const wxString& title)
   auto* summaryBox = new wxStaticBox(this, wxID_ANY, wxGetTranslation("Summary"));
   auto* summarySizer = new wxStaticBoxSizer(summaryBox, wxVERTICAL);
   auto* summaryGrid = new wxFlexGridSizer(0, 2, 0, 0);
-  const int labelFlags = wxALL | wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT;
-  m_staticTextHeaderErrorsLabel = Label(summaryBox, "Header Checksum Errors:");
-  summaryGrid->Add(m_staticTextHeaderErrorsLabel, 0, labelFlags, 2);
-  m_staticTextHeaderErrors = Label(summaryBox, "");
-  summaryGrid->Add(m_staticTextHeaderErrors, 0, wxALL, 2);
-  m_staticTextRecordErrorsLabel = Label(summaryBox, "Record Checksum Errors:");
-  summaryGrid->Add(m_staticTextRecordErrorsLabel, 0, labelFlags, 2);
-  m_staticTextRecordErrors = Label(summaryBox, "");
-  summaryGrid->Add(m_staticTextRecordErrors, 0, wxALL, 2);
-  m_staticTextDataErrorsLabel = Label(summaryBox, "Data Checksum Errors:");
-  summaryGrid->Add(m_staticTextDataErrorsLabel, 0, labelFlags, 2);
-  m_staticTextDataErrors = Label(summaryBox, "");
-  summaryGrid->Add(m_staticTextDataErrors, 0, wxALL, 2);
-  m_staticTextTagLabel = Label(summaryBox, "Read / Write Tag Present In File:");
-  summaryGrid->Add(m_staticTextTagLabel, 0, labelFlags, 2);
-  m_staticTextTag = Label(summaryBox, "");
-  summaryGrid->Add(m_staticTextTag, 0, wxALL | wxALIGN_CENTER_VERTICAL, 2);
+  AddValueRow(summaryGrid, summaryBox, "Header Checksum Errors:", m_staticTextHeaderErrorsLabel,
+              m_staticTextHeaderErrors);
+  AddValueRow(summaryGrid, summaryBox, "Record Checksum Errors:", m_staticTextRecordErrorsLabel,
+              m_staticTextRecordErrors);
+  AddValueRow(summaryGrid, summaryBox, "Data Checksum Errors:", m_staticTextDataErrorsLabel,
+              m_staticTextDataErrors);
+  AddValueRow(summaryGrid, summaryBox, "Read / Write Tag Present In File:", m_staticTextTagLabel,
+              m_staticTextTag, wxALL | wxALIGN_CENTER_VERTICAL);
   summarySizer->Add(summaryGrid, 1, wxALL, 5);
   mainSizer->Add(summarySizer, 1, wxEXPAND | wxALL, 5);
 

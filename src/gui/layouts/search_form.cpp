@@ -12,21 +12,12 @@ namespace {
 
 void Item(wxMenu* menu, int id, const char* label, const char* accelerator, wxItemKind kind,
           const char* picture) {
-  wxString text = wxGetTranslation(label);
-  if (*accelerator != '\0') text << '\t' << accelerator;
-  auto* item = new wxMenuItem(menu, id, text, wxEmptyString, kind);
-  if (picture != nullptr) {
-    const wxBitmap bitmap = form_pictures::Load(picture);
-    if (bitmap.IsOk()) item->SetBitmap(bitmap);
-  }
-  menu->Append(item);
+  form_pictures::AddItem(menu, id, label, accelerator, nullptr, kind, picture);
 }
 
 wxToolBarToolBase* Tool(wxToolBar* bar, int id, const char* label, const char* tip, wxItemKind kind,
                         const char* picture) {
-  const wxBitmap bitmap = form_pictures::LoadForTool(picture);
-  return bar->AddTool(id, wxGetTranslation(label), bitmap, wxNullBitmap, kind, wxGetTranslation(tip),
-                      wxEmptyString, nullptr);
+  return form_pictures::AddTool(bar, id, label, picture, kind, tip, nullptr);
 }
 
 }  // namespace

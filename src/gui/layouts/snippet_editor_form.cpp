@@ -14,14 +14,7 @@ namespace {
 
 void AddItem(wxMenu* menu, int id, const char* label, const char* accelerator, wxItemKind kind,
              const char* picture) {
-  wxString text = wxGetTranslation(label);
-  if (accelerator != nullptr) text += wxString("\t") + accelerator;
-  auto* item = new wxMenuItem(menu, id, text, wxEmptyString, kind);
-  if (picture != nullptr) {
-    const wxBitmap bitmap = form_pictures::Load(picture);
-    if (bitmap.IsOk()) item->SetBitmap(bitmap);
-  }
-  menu->Append(item);
+  form_pictures::AddItem(menu, id, label, accelerator, nullptr, kind, picture);
 }
 
 }  // namespace
@@ -59,9 +52,7 @@ SnippetEditorForm::SnippetEditorForm(wxWindow* parent, wxWindowID id, const wxSt
   m_toolBar->SetToolSeparation(2);
   const auto addTool = [this](int toolId, const char* label, const char* picture, wxItemKind kind,
                               const char* tip) {
-    return m_toolBar->AddTool(toolId, wxGetTranslation(label), form_pictures::LoadForTool(picture),
-                              wxNullBitmap, kind, tip ? wxGetTranslation(tip) : wxString(),
-                              wxEmptyString);
+    return form_pictures::AddTool(m_toolBar, toolId, label, picture, kind, tip, nullptr);
   };
   m_toolRun = addTool(kRun, "Run", "resources/play.png", wxITEM_NORMAL, nullptr);
   m_toolSaveAll = addTool(kSaveAll, "Save All", "resources/save.png", wxITEM_NORMAL, nullptr);

@@ -1,8 +1,6 @@
 #include "layouts/tape_browser_form.h"
 
 #include <wx/bitmap.h>
-#include <wx/filefn.h>
-#include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -10,14 +8,9 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
-namespace {
+#include "layouts/form_pictures.h"
 
-wxBitmap LoadPicture(const char* path) {
-  if (path == nullptr || *path == '\0' || !wxFileExists(path)) return wxNullBitmap;
-  wxImage image;
-  if (!image.LoadFile(path, wxBITMAP_TYPE_ANY)) return wxNullBitmap;
-  return wxBitmap(image);
-}
+namespace {
 
 struct MenuEntry {
   int id;  // 0: a separator
@@ -33,7 +26,7 @@ wxMenuItem* AddItem(wxMenu* menu, const MenuEntry& entry) {
   // The toolkit draws pictures beside plain items only; a check item shows
   // its tick instead (its tool carries the picture).
   if (entry.picture != nullptr && entry.kind == wxITEM_NORMAL) {
-    const wxBitmap picture = LoadPicture(entry.picture);
+    const wxBitmap picture = form_pictures::Load(entry.picture, form_pictures::Failure::logged);
     if (picture.IsOk()) item->SetBitmap(picture);
   }
   menu->Append(item);
@@ -131,9 +124,7 @@ TapeBrowserForm::TapeBrowserForm(wxWindow* parent, wxWindowID id, const wxString
       m_toolBar->AddSeparator();
       continue;
     }
-    wxBitmap picture = LoadPicture(tool.picture);
-    // A missing picture must not cost the tool.
-    if (!picture.IsOk()) picture = wxBitmap(16, 16);
+    wxBitmap picture = form_pictures::LoadForTool(tool.picture, form_pictures::Failure::logged);
     this->*tool.member = m_toolBar->AddTool(tool.id, wxEmptyString, picture, wxNullBitmap, tool.kind,
                                             wxGetTranslation(tool.shortHelp), wxEmptyString);
   }

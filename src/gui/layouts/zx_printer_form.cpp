@@ -10,18 +10,11 @@
 namespace {
 
 void Item(wxMenu* menu, int id, const char* label, const char* help, const char* picture = nullptr) {
-  auto* item = new wxMenuItem(menu, id, wxGetTranslation(label), wxGetTranslation(help), wxITEM_NORMAL);
-  if (picture != nullptr) {
-    const wxBitmap bitmap = form_pictures::Load(picture);
-    if (bitmap.IsOk()) item->SetBitmap(bitmap);
-  }
-  menu->Append(item);
+  form_pictures::AddItem(menu, id, label, nullptr, help, wxITEM_NORMAL, picture);
 }
 
 wxToolBarToolBase* Tool(wxToolBar* bar, int id, const char* tip, const char* longHelp, const char* picture) {
-  const wxBitmap bitmap = form_pictures::LoadForTool(picture);
-  return bar->AddTool(id, wxEmptyString, bitmap, wxNullBitmap, wxITEM_NORMAL, wxGetTranslation(tip),
-                      wxGetTranslation(longHelp), nullptr);
+  return form_pictures::AddTool(bar, id, nullptr, picture, wxITEM_NORMAL, tip, longHelp);
 }
 
 }  // namespace

@@ -10,16 +10,15 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
-#include "app.h"
 #include "core/database/config.h"
 #include "core/foundations/data_source.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/storage/fdc.h"
 #include "file_dialogs.h"
-#include "gui_texts.h"
 #include "media/create_disk_dlg.h"
 #include "media/disk_control_map.h"
+#include "media/drive_windows.h"
 #include "host_lock.h"
 #include "message_boxes.h"
 #include "recent_menus.h"
@@ -32,18 +31,9 @@ using namespace floppy_form_id;
 
 constexpr int kLastRecentId = DiskControl::kFirstRecentId + 9;
 
-// The line break of this window's messages.
-const char* const kBreak = "\n\r";
-
 FDC* ControllerOf(MachineHost* host) {
   Machine* machine = host != nullptr ? host->GetMachine() : nullptr;
   return machine != nullptr ? machine->GetFloppyController() : nullptr;
-}
-
-wxColour EmphasisColour() {
-  const auto* app = dynamic_cast<MyApp*>(wxTheApp);
-  if (app != nullptr && app->AppliedTheme() == 2) return wxColour(0, 255, 255);
-  return wxColour(0, 0, 255);
 }
 
 }  // namespace
@@ -74,7 +64,7 @@ DiskControl::DiskControl(wxWindow* parent, MachineHost* host, std::function<void
                         wxSize(444, 348)),
       m_host(host),
       m_runner(FindMainRunner(parent)),
-      m_onClose(std::move(onClose)) {
+      m_link(host, this, std::move(onClose)) {
   const int widths[2] = {-1, -2};
   m_statusBar->SetStatusWidths(2, widths);
   m_listCtrl->InsertColumn(0, wxGetTranslation("Disk"), wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE);
@@ -87,19 +77,12 @@ DiskControl::DiskControl(wxWindow* parent, MachineHost* host, std::function<void
   RefreshRecentMenu();
   RefreshDriveList();
   UpdateCommandStates(true, true, nullptr);
-  if (m_host != nullptr) m_host->AddObserver(this);
+  m_link.Attach();
 }
 
 DiskControl::~DiskControl() {
-  Teardown();
+  m_link.Release();
   m_placement.reset();
-}
-
-void DiskControl::Teardown() {
-  if (m_tornDown) return;
-  m_tornDown = true;
-  if (m_host != nullptr) m_host->RemoveObserver(this);
-  tool_windows::TellClosed(m_onClose);
 }
 
 void DiskControl::Notify(int code, int) {
@@ -183,7 +166,7 @@ void DiskControl::RefreshDriveList() {
         if (drive.connected == 0) continue;
         const long row = m_listCtrl->InsertItem(unit, Utf8ToWxString(DriveColumnText(unit, drive.disk)));
         m_listCtrl->SetItem(row, 1, Utf8ToWxString(ImageColumnText(drive.disk)));
-        if (drive.disk.inserted && drive.disk.modified) m_listCtrl->SetItemTextColour(row, EmphasisColour());
+        if (drive.disk.inserted && drive.disk.modified) m_listCtrl->SetItemTextColour(row, drive_windows::ModifiedRowColour());
         if (row == m_selectedDrive) reselect = true;
       }
     }
@@ -259,11 +242,8 @@ void DiskControl::ShowMap(bool show) {
 }
 
 void DiskControl::RefreshRecentMenu() {
-  m_menubar->Freeze();
-  RecentList& recent = Config::Get().recent_disks;
-  FillRecentMenu(recent, m_menuRecent, kFirstRecentId);
-  recent.StampMenu(kRecentMenuKey, GetHandle());
-  m_menubar->Thaw();
+  drive_windows::RebuildRecentMenu(this, m_menuRecent, Config::Get().recent_disks, kFirstRecentId,
+                                   kRecentMenuKey);
 }
 
 bool DiskControl::ConfirmDiscardChanges(const wxString& caption) {
@@ -288,8 +268,7 @@ bool DiskControl::ConfirmDiscardChanges(const wxString& caption) {
 
 void DiskControl::ShowError(const wxString& caption, const wxString& leadIn, const std::string& path,
                             Status status) {
-  const std::string text = leadIn.utf8_string() + kBreak + path + kBreak + kBreak + GuiStatusText(status);
-  ShowMessageBox(text, caption.utf8_string(), wxOK | wxICON_ERROR, this);
+  drive_windows::ShowCommandError(this, caption, leadIn, path, status);
 }
 
 void DiskControl::LoadDisk(const std::filesystem::path& path) {
@@ -305,14 +284,8 @@ void DiskControl::LoadDisk(const std::filesystem::path& path) {
   } else {
     status = Status::not_found;
   }
-  RecentList& recent = Config::Get().recent_disks;
-  if (status == Status::ok) {
-    recent.Add(path);
-    return;
-  }
-  ShowError(wxGetTranslation("Load Disk"), wxGetTranslation("There was an error loading the disk image"),
-            path.string(), status);
-  if (status == Status::not_a_file || status == Status::malformed) recent.Remove(path);
+  drive_windows::FinishLoad(this, Config::Get().recent_disks, path, status, wxGetTranslation("Load Disk"),
+                            wxGetTranslation("There was an error loading the disk image"));
 }
 
 void DiskControl::ActOnSelectedDisk(const wxString& caption, const wxString& leadIn,
@@ -462,10 +435,9 @@ void DiskControl::OnFormatDisk(wxCommandEvent&) {
       if (status == Status::ok) m_host->NotifyObservers(ObserverEvent::DiskChanged, unit);
     }
   }
+  // No path: the lead-in stands three breaks above the status text.
   if (status != Status::ok) {
-    const std::string text = wxGetTranslation("There was an error formatting the image.").utf8_string() +
-                             kBreak + kBreak + kBreak + GuiStatusText(status);
-    ShowMessageBox(text, caption.utf8_string(), wxOK | wxICON_ERROR, this);
+    ShowError(caption, wxGetTranslation("There was an error formatting the image."), std::string(), status);
   }
 }
 
@@ -500,10 +472,7 @@ void DiskControl::OnMenuOpen(wxMenuEvent& event) {
 
 void DiskControl::OnCloseCommand(wxCommandEvent&) { Close(false); }
 
-void DiskControl::OnClose(wxCloseEvent&) {
-  Teardown();
-  if (Destroy()) wxWakeUpIdle();
-}
+void DiskControl::OnClose(wxCloseEvent&) { m_link.ReleaseAndDestroy(this); }
 
 void RegisterDiskControl() {
   tool_windows::RegisterMaker(ToolWindowId::DiskControl,

@@ -17,6 +17,7 @@
 #include "core/foundations/status.h"
 #include "core/machine/observer.h"
 #include "layouts/floppy_form.h"
+#include "media/host_link.h"
 #include "win_capture.h"
 
 class DiskControlMap;
@@ -87,18 +88,16 @@ class DiskControl : public FloppyControlForm, public IObserver {
                          const std::function<Status(FDC&, uint8_t)>& action);
   void ShowError(const wxString& caption, const wxString& leadIn, const std::string& path,
                  Status status);
-  void Teardown();
 
   DiskControlMap* m_map = nullptr;
   std::unique_ptr<WinCapture> m_placement;
   MachineHost* m_host;
   MachineRunThread* m_runner;
-  std::function<void()> m_onClose;
+  HostLink m_link;
   std::atomic<bool> m_drivesChanged{false};
   std::atomic<bool> m_mapDirty{false};
   std::atomic<bool> m_machineChanged{false};
   int32_t m_selectedDrive = 0;
-  bool m_tornDown = false;
 
   wxDECLARE_EVENT_TABLE();
 };

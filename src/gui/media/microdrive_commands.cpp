@@ -20,6 +20,7 @@
 #include "gui_texts.h"
 #include "host_lock.h"
 #include "main_win.h"
+#include "media/drive_windows.h"
 #include "media/microdrive_control.h"
 #include "media/microdrive_new_dlg.h"
 #include "media/microdrive_sectors.h"
@@ -33,8 +34,6 @@ namespace {
 using microdrive_units::DrivesBusy;
 using microdrive_units::InterfaceOf;
 
-const char* const kBreak = "\n\r";
-
 std::string TodayText() {
   const wxDateTime today = wxDateTime::Today();
   return wxString::Format("%d-%02d-%02d", today.GetYear(), static_cast<int>(today.GetMonth()) + 1,
@@ -46,8 +45,7 @@ std::string TodayText() {
 
 void MicrodriveControl::ShowError(const wxString& caption, const wxString& leadLine, const std::string& path,
                                   Status status) {
-  const std::string text = leadLine.utf8_string() + kBreak + path + kBreak + kBreak + GuiStatusText(status);
-  ShowMessageBox(text, caption.utf8_string(), wxOK | wxICON_ERROR, this);
+  drive_windows::ShowCommandError(this, caption, leadLine, path, status);
 }
 
 bool MicrodriveControl::ConfirmDiscardChanges(const wxString& caption) {
@@ -110,14 +108,9 @@ void MicrodriveControl::LoadImageIntoUnit(Interface1* interface1, int unit, cons
   } else {
     status = Status::no_machine;
   }
-  RecentList& recent = Config::Get().recent_microdrives;
-  if (status == Status::ok) {
-    recent.Add(path);
-    return;
-  }
-  ShowError(wxGetTranslation("Load Microdrive Image"), wxGetTranslation("There was an error loading the image"),
-            path.string(), status);
-  if (status == Status::not_a_file || status == Status::malformed) recent.Remove(path);
+  drive_windows::FinishLoad(this, Config::Get().recent_microdrives, path, status,
+                            wxGetTranslation("Load Microdrive Image"),
+                            wxGetTranslation("There was an error loading the image"));
 }
 
 void MicrodriveControl::OnCreateCartridge(wxCommandEvent&) {

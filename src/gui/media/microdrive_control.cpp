@@ -11,7 +11,6 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
-#include "app.h"
 #include "core/database/config.h"
 #include "core/foundations/data_source.h"
 #include "core/host/machine_host.h"
@@ -22,6 +21,7 @@
 #include "gui_texts.h"
 #include "host_lock.h"
 #include "main_win.h"
+#include "media/drive_windows.h"
 #include "media/microdrive_map.h"
 #include "media/microdrive_new_dlg.h"
 #include "media/microdrive_sectors.h"
@@ -39,17 +39,8 @@ using microdrive_units::InterfaceOf;
 
 constexpr int kLastRecentId = MicrodriveControl::kFirstRecentId + 9;
 
-// The line break of this window's messages.
-const char* const kBreak = "\n\r";
-
-wxColour EmphasisColour() {
-  const auto* app = dynamic_cast<MyApp*>(wxTheApp);
-  if (app != nullptr && app->AppliedTheme() == 2) return wxColour(0, 255, 255);
-  return wxColour(0, 0, 255);
-}
-
 wxColour RowColour(const Microdrive& unit) {
-  return unit.m_cartridgePresent && unit.m_modified ? EmphasisColour()
+  return unit.m_cartridgePresent && unit.m_modified ? drive_windows::ModifiedRowColour()
                                                     : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
 }
 
@@ -85,7 +76,7 @@ MicrodriveControl::MicrodriveControl(wxWindow* parent, MachineHost* host, std::f
       m_placement(std::make_unique<WinCapture>(this, ToolWindowId::MicrodriveControl)),
       m_host(host),
       m_runner(FindMainRunner(parent)),
-      m_onClose(std::move(onClose)) {
+      m_link(host, this, std::move(onClose)) {
   RebuildRecentMenu();
   m_listCtrl->InsertColumn(0, wxGetTranslation("Microdrive"), wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE);
   m_listCtrl->InsertColumn(1, wxGetTranslation("Cartridge Image"), wxLIST_FORMAT_LEFT,
@@ -94,19 +85,12 @@ MicrodriveControl::MicrodriveControl(wxWindow* parent, MachineHost* host, std::f
     HostLock lock(m_runner);
     UpdateState();
   }
-  if (m_host != nullptr) m_host->AddObserver(this);
+  m_link.Attach();
 }
 
 MicrodriveControl::~MicrodriveControl() {
-  Teardown();
+  m_link.Release();
   m_placement.reset();
-}
-
-void MicrodriveControl::Teardown() {
-  if (m_tornDown) return;
-  m_tornDown = true;
-  if (m_host != nullptr) m_host->RemoveObserver(this);
-  tool_windows::TellClosed(m_onClose);
 }
 
 void MicrodriveControl::Notify(int code, int) {
@@ -230,11 +214,8 @@ void MicrodriveControl::UpdateMenus(Microdrive* unit, bool toolbar, wxMenu* menu
 }
 
 void MicrodriveControl::RebuildRecentMenu() {
-  m_menubar->Freeze();
-  RecentList& recent = Config::Get().recent_microdrives;
-  FillRecentMenu(recent, m_menuRecent, kFirstRecentId);
-  recent.StampMenu(kRecentMenuKey, GetHandle());
-  m_menubar->Thaw();
+  drive_windows::RebuildRecentMenu(this, m_menuRecent, Config::Get().recent_microdrives, kFirstRecentId,
+                                   kRecentMenuKey);
 }
 
 void MicrodriveControl::OnMenuOpen(wxMenuEvent& event) {
@@ -275,10 +256,7 @@ void MicrodriveControl::ShowMap(int unit) {
 
 void MicrodriveControl::OnCloseCommand(wxCommandEvent&) { Close(false); }
 
-void MicrodriveControl::OnClose(wxCloseEvent&) {
-  Teardown();
-  if (Destroy()) wxWakeUpIdle();
-}
+void MicrodriveControl::OnClose(wxCloseEvent&) { m_link.ReleaseAndDestroy(this); }
 
 void RegisterMicrodriveControl() {
   tool_windows::RegisterMaker(ToolWindowId::MicrodriveControl,

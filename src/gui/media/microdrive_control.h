@@ -17,6 +17,7 @@
 #include "core/foundations/status.h"
 #include "core/machine/observer.h"
 #include "layouts/microdrive_form.h"
+#include "media/host_link.h"
 #include "win_capture.h"
 
 class Interface1;
@@ -92,14 +93,11 @@ class MicrodriveControl : public MicrodriveControlForm, public IObserver {
   std::unique_ptr<WinCapture> m_placement;
   MachineHost* m_host;
   MachineRunThread* m_runner;
-  std::function<void()> m_onClose;
+  HostLink m_link;
   int m_currentUnit = 0;
   // The unit whose changes the user agreed to throw away; 0 for none.
   int m_discardUnit = 0;
   std::atomic<bool> m_refreshPending{false};
-  bool m_tornDown = false;
-
-  void Teardown();
 
   wxDECLARE_EVENT_TABLE();
 };

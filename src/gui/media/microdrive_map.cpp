@@ -135,12 +135,12 @@ MicrodriveMap::MicrodriveMap(wxWindow* parent, MachineHost* host, std::function<
       m_placement(std::make_unique<WinCapture>(this, ToolWindowId::MicrodriveMap)),
       m_host(host),
       m_runner(FindMainRunner(parent)),
-      m_onClose(std::move(onClose)) {
+      m_link(host, this, std::move(onClose)) {
   // The map is drawn in a child of its own that takes the reserved area.
   m_bSizerMap->Clear(true);
   m_view = new MicrodriveMapView(this, m_host, m_runner, &m_currentUnit);
   m_bSizerMap->Add(m_view, 1, wxEXPAND, 0);
-  if (m_host != nullptr) m_host->AddObserver(this);
+  m_link.Attach();
   m_savedTitle = GetTitle();
   SetLiveView(true);
   GetSizer()->SetSizeHints(this);
@@ -148,15 +148,8 @@ MicrodriveMap::MicrodriveMap(wxWindow* parent, MachineHost* host, std::function<
 }
 
 MicrodriveMap::~MicrodriveMap() {
-  Teardown();
+  m_link.Release();
   m_placement.reset();
-}
-
-void MicrodriveMap::Teardown() {
-  if (m_tornDown) return;
-  m_tornDown = true;
-  if (m_host != nullptr) m_host->RemoveObserver(this);
-  tool_windows::TellClosed(m_onClose);
 }
 
 void MicrodriveMap::Notify(int code, int value) {
@@ -398,10 +391,7 @@ void MicrodriveMap::OnSectorList(wxCommandEvent&) {
 
 void MicrodriveMap::OnCloseCommand(wxCommandEvent&) { Close(false); }
 
-void MicrodriveMap::OnClose(wxCloseEvent&) {
-  Teardown();
-  if (Destroy()) wxWakeUpIdle();
-}
+void MicrodriveMap::OnClose(wxCloseEvent&) { m_link.ReleaseAndDestroy(this); }
 
 void RegisterMicrodriveMap() {
   tool_windows::RegisterMaker(ToolWindowId::MicrodriveMap,

@@ -20,6 +20,7 @@
 #include "core/machine/observer.h"
 #include "core/storage/mdr_sector.h"
 #include "layouts/microdrive_map_form.h"
+#include "media/host_link.h"
 #include "win_capture.h"
 
 class MachineHost;
@@ -94,19 +95,17 @@ class MicrodriveMap : public MicrodriveMapForm, public IObserver {
   void ClearFileDetails();
   // The 10-byte name of the choice's selected entry; false for none.
   bool SelectedName(MicrodriveName& name, wxString& text) const;
-  void Teardown();
 
   std::unique_ptr<WinCapture> m_placement;
   MachineHost* m_host;
   MachineRunThread* m_runner;
   int m_currentUnit = 0;
-  std::function<void()> m_onClose;
+  HostLink m_link;
   wxString m_savedTitle;
   std::map<std::string, MicrodriveName> m_fileNames;
   std::atomic<int> m_pendingUnit{-1};
   std::atomic<bool> m_refreshPending{false};
   bool m_liveView = false;
-  bool m_tornDown = false;
   MicrodriveMapView* m_view = nullptr;
 
   wxDECLARE_EVENT_TABLE();

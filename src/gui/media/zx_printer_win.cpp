@@ -85,7 +85,7 @@ ZXPrinterWin::ZXPrinterWin(wxWindow* parent, MachineHost* host, std::function<vo
     : ZXPrinterForm(parent, wxID_ANY, _("ZX Printer"), wxDefaultPosition, wxSize(-1, -1)),
       m_host(host),
       m_runner(FindMainRunner(parent)),
-      m_onClose(std::move(onClose)) {
+      m_link(host, this, std::move(onClose)) {
   m_capture = std::make_unique<WinCapture>(this, ToolWindowId::ZXPrinterWin);
   m_rollBitmap = wxBitmap(kPaperWidth, kPaperHeight, 24);
   // The status bar came after the layout's fit: fit again so that the paper
@@ -95,7 +95,7 @@ ZXPrinterWin::ZXPrinterWin(wxWindow* parent, MachineHost* host, std::function<vo
 
   Bind(wxEVT_IDLE, &ZXPrinterWin::OnIdle, this);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
-    Teardown();
+    m_link.Release();
     Destroy();
   });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
@@ -123,22 +123,13 @@ ZXPrinterWin::ZXPrinterWin(wxWindow* parent, MachineHost* host, std::function<vo
     RenderRoll();
     RefreshFromPrinter();
   }
-  m_host->AddObserver(this);
+  m_link.Attach();
 }
 
 ZXPrinterWin::~ZXPrinterWin() {
-  Teardown();
+  m_link.Release();
   m_shownRows.clear();
   m_capture.reset();
-}
-
-// The host and the main window may go soon after the close: what refers to
-// them goes with the close, not with the deferred destruction.
-void ZXPrinterWin::Teardown() {
-  if (m_tornDown) return;
-  m_tornDown = true;
-  m_host->RemoveObserver(this);
-  tool_windows::TellClosed(m_onClose);
 }
 
 void ZXPrinterWin::Notify(int code, int) {
@@ -163,7 +154,7 @@ ZXPrinter* ZXPrinterWin::FindPrinter() const {
 
 void ZXPrinterWin::OnIdle(wxIdleEvent& event) {
   event.Skip();
-  if (m_tornDown || !m_refreshPending.exchange(false)) return;
+  if (m_link.IsReleased() || !m_refreshPending.exchange(false)) return;
   HostLock lock(m_runner);
   RefreshFromPrinter();
 }

@@ -23,6 +23,7 @@
 #include "core/machine/observer.h"
 #include "core/peripherals/zx_printer.h"
 #include "layouts/zx_printer_form.h"
+#include "media/host_link.h"
 
 class MachineHost;
 class MachineRunThread;
@@ -68,7 +69,6 @@ class ZXPrinterWin : public ZXPrinterForm, public IObserver {
   void DrawRoll();
   void SetStatus(const wxString& text);
   bool ConfirmDiscardRollChanges(const std::string& caption);
-  void Teardown();
 
   void OnIdle(wxIdleEvent& event);
   void OnMenuOpen(wxMenuEvent& event);
@@ -83,15 +83,14 @@ class ZXPrinterWin : public ZXPrinterForm, public IObserver {
 
   MachineHost* m_host;
   MachineRunThread* m_runner;
+  HostLink m_link;
   std::unique_ptr<WinCapture> m_capture;
   wxBitmap m_rollBitmap;
   wxString m_lastStatusText;
   std::vector<ZXPrinter::Row> m_shownRows;
   uint32_t m_shownRollId = 0;
   uint32_t m_renders = 0;
-  std::function<void()> m_onClose;
   std::atomic<bool> m_refreshPending{false};
-  bool m_tornDown = false;
 };
 
 // Installs the window's maker.

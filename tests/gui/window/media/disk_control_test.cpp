@@ -1,11 +1,14 @@
 // The floppy disk window on a real +3: inserting a disk, the sector map's
 // boxes on screen, the questions of Eject and Revert, the error boxes of a
-// failed save, Save As, and the create-disk dialog's choices.
+// failed save, Save As, the recent list after a failed load, and the
+// create-disk dialog's choices.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <wx/checkbox.h>
 #include <wx/dcmemory.h>
@@ -240,6 +243,32 @@ TEST_F(DiskControlTest, FailedSavesShowTheirError) {
     PostCommand(win, wxID_SAVEAS);
     EXPECT_TRUE(script.AllAnswered());
   }
+}
+
+// A loaded disk goes to the top of the recent list; a malformed image
+// shows its error and leaves the list, the others staying.
+TEST_F(DiskControlTest, LoadsKeepTheRecentListToFilesThatLoad) {
+  Insert();
+  RecentList& recent = Config::Get().recent_disks;
+  ASSERT_FALSE(recent.Empty());
+  EXPECT_EQ(recent.Items().front(), TestDisk());
+  // The test disk's header with no tracks.
+  std::vector<unsigned char> header = velvtest::ReadFileBytes(TestDisk());
+  header.resize(256);
+  header[0x30] = 0;
+  const fs::path junk = fs::path(getenv("HOME")) / "junk.dsk";
+  velvtest::WriteFileBytes(junk, header);
+  recent.Add(junk);
+  {
+    DialogScript script;
+    script.ExpectFile("Load Disk Image", junk.string());
+    script.Expect("There was an error loading the disk image", wxID_OK);
+    PostCommand(win, wxID_OPEN);
+    EXPECT_TRUE(script.AllAnswered());
+  }
+  std::vector<fs::path> items(recent.Items().begin(), recent.Items().end());
+  EXPECT_EQ(std::find(items.begin(), items.end(), junk), items.end());
+  EXPECT_NE(std::find(items.begin(), items.end(), TestDisk()), items.end());
 }
 
 TEST_F(DiskControlTest, SaveAsWritesAFileThatReloadsWithTheSameSectors) {
