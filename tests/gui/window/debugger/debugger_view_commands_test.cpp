@@ -294,10 +294,13 @@ TEST_F(DebuggerViewCommands, GoToAddressStartsAtTheCursorAndMovesTheView) {
   PostCommand(d, 1015);
   EXPECT_EQ(d->GetViewCursor(), cursor) << "Cancel leaves the view";
 
+  // The view takes a new location at its next paint.
   GoTo("$9000");
-  EXPECT_EQ(d->GetViewCursor(), At(0x9000));
+  EXPECT_TRUE(WaitFor([&] { return d->GetViewCursor() == At(0x9000); }, 10)) << "cursor "
+                                                                             << d->GetViewCursor().address;
   GoTo("$A000");
-  EXPECT_EQ(d->GetViewCursor(), At(0xA000));
+  EXPECT_TRUE(WaitFor([&] { return d->GetViewCursor() == At(0xA000); }, 10)) << "cursor "
+                                                                             << d->GetViewCursor().address;
   // Walking the history is the view model's (its tests cover it).
 }
 
