@@ -150,7 +150,7 @@ Status ParseAvConfig(AVRecordingOptions& options,
     } else if (key == "aacavgbytessec") {
       auto n = number(key, value);
       if (!n) continue;
-      if (*n == 12000 || *n == 16000 || *n == 20000 || *n == 24000) {
+      if (IsAacAverageByteRate(*n)) {
         options.aacAverageBytesPerSecond = static_cast<uint32_t>(*n);
       } else {
         LogMedia(1, "Unsupported AAC Average Bytes per Second value of " + std::to_string(*n));

@@ -30,6 +30,17 @@ inline constexpr std::size_t kRomSlotCount = 21;  // one per ROM type
 inline constexpr std::size_t kToolWindowCount = 16;
 inline constexpr std::size_t kSnippetCount = 10;
 
+// The AAC average byte rates (bytes a second) a video recording may use; the
+// first is the default.
+inline constexpr std::array<int32_t, 4> kAacAverageByteRates{12000, 16000, 20000, 24000};
+// Whether `rate` is one of them.
+constexpr bool IsAacAverageByteRate(int64_t rate) {
+  for (int32_t allowed : kAacAverageByteRates) {
+    if (rate == allowed) return true;
+  }
+  return false;
+}
+
 struct WindowPlacement {
   int32_t x = 0;
   int32_t y = 0;

@@ -120,7 +120,7 @@ const ConfigKey kKeys[] = {
     KB(GIFOptimiseSubWindow, true),
     KI(AVVideoProfile, 1),
     KIR(AVVideoBitsPerSecond, 800000, R::kClampUnsigned, 65536, 32000000),
-    KIR(AVAACAverageBytesPerSecond, 12000, R::kAacRate, 0, 0),
+    KIR(AVAACAverageBytesPerSecond, kAacAverageByteRates[0], R::kAacRate, 0, 0),
     KB(AVVideoIncludeBorder, false),
     KB(AVVideoApplyEncodeWidthOverride, false),
     KB(AVVideoApplyEncodeHeightOverride, false),
@@ -234,7 +234,7 @@ bool ApplyKeyRange(const ConfigKey& key, int64_t& value) {
     case ConfigKeyRange::kAccept:
       return value >= lo && value <= hi;
     case ConfigKeyRange::kAacRate:
-      if (value != 12000 && value != 16000 && value != 20000 && value != 24000) value = 12000;
+      if (!IsAacAverageByteRate(value)) value = kAacAverageByteRates[0];
       return true;
   }
   return true;

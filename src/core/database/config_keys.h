@@ -17,7 +17,7 @@ enum class ConfigKeyRange {
   kClamp,          // clamped into [min, max]
   kClampUnsigned,  // clamped into [min, max], the value compared unsigned
   kAccept,         // outside [min, max]: the field keeps its value
-  kAacRate,        // one of 12000, 16000, 20000, 24000, else 12000
+  kAacRate,        // one of kAacAverageByteRates, else the first
 };
 
 using ConfigField = std::variant<bool Config::*, int32_t Config::*, uint16_t Config::*,

@@ -628,14 +628,9 @@ void Z80Instruction::EncodeIncDec(uint8_t which) {
   Raise(kExpectedAHLIXIY);
 }
 
-void Z80Instruction::EncodeRotate(uint8_t base) {
-  if (base == 0x30) undocumentedUsed = true;  // SLL
-  const Operand& op = Take();
-  if (!IsReg(op)) Raise(kExpectedRegOrIndirect);
-  const int r = R8(op.code);
-  if (r < 0 || IsIndexHalf(op.code)) Raise(kInvalidRegister);
+void Z80Instruction::EmitCBOperation(const Operand& op, uint8_t base, bool copyAllowed) {
   const Operand* more = Peek();
-  if (more && more->kind == Kind::comma) {
+  if (copyAllowed && more && more->kind == Kind::comma) {
     if (!IsIndexMemory(op.code)) Raise(kSyntax);
     ExpectComma();
     const Operand& t = Take();
@@ -651,7 +646,16 @@ void Z80Instruction::EncodeRotate(uint8_t base) {
   EmitPrefix(op.code);
   bytes.push_back(0xCB);
   if (IsIndexMemory(op.code)) bytes.push_back(static_cast<uint8_t>(op.displacement));
-  bytes.push_back(static_cast<uint8_t>(base + r));
+  bytes.push_back(static_cast<uint8_t>(base + R8(op.code)));
+}
+
+void Z80Instruction::EncodeRotate(uint8_t base) {
+  if (base == 0x30) undocumentedUsed = true;  // SLL
+  const Operand& op = Take();
+  if (!IsReg(op)) Raise(kExpectedRegOrIndirect);
+  const int r = R8(op.code);
+  if (r < 0 || IsIndexHalf(op.code)) Raise(kInvalidRegister);
+  EmitCBOperation(op, base, true);
 }
 
 void Z80Instruction::EncodeBit(uint8_t base) {
@@ -660,42 +664,36 @@ void Z80Instruction::EncodeBit(uint8_t base) {
   ExpectComma();
   const Operand& op = Take();
   if (!IsReg(op) || R8(op.code) < 0 || IsIndexHalf(op.code)) Raise(kSyntax);
-  const uint8_t opcode = static_cast<uint8_t>(base + 8 * n + R8(op.code));
-  const Operand* more = Peek();
-  if (base != 0x40 && more && more->kind == Kind::comma) {
-    if (!IsIndexMemory(op.code)) Raise(kSyntax);
+  // BIT only tests: it has no form that also copies to a register.
+  EmitCBOperation(op, static_cast<uint8_t>(base + 8 * n), base != 0x40);
+}
+
+bool Z80Instruction::EncodeBranch(const Operand& op, uint8_t conditional, uint8_t plain,
+                                  bool relative, int lastCondition) {
+  const int cc = Condition(op);
+  uint16_t target = 0;
+  if (cc >= 0) {
+    if (cc > lastCondition) Raise(kInvalidCondition);
     ExpectComma();
-    const Operand& t = Take();
-    if (IsReg(t, rF)) Raise(kInvalidRegister);
-    if (!IsReg(t) || IsIndexHalf(t.code) || IsMemory(t.code) || R8(t.code) < 0) Raise(kSyntax);
-    undocumentedUsed = true;
-    EmitPrefix(op.code);
-    bytes.push_back(0xCB);
-    bytes.push_back(static_cast<uint8_t>(op.displacement));
-    bytes.push_back(static_cast<uint8_t>(base + 8 * n + R8(t.code)));
-    return;
+    target = NextValue();
+    bytes.push_back(static_cast<uint8_t>(conditional + 8 * cc));
+  } else if (op.kind == Kind::value) {
+    target = static_cast<uint16_t>(op.code);
+    bytes.push_back(plain);
+  } else {
+    return false;
   }
-  EmitPrefix(op.code);
-  bytes.push_back(0xCB);
-  if (IsIndexMemory(op.code)) bytes.push_back(static_cast<uint8_t>(op.displacement));
-  bytes.push_back(opcode);
+  if (relative) {
+    EmitRelative(target);
+  } else {
+    EmitWordValue(target);
+  }
+  return true;
 }
 
 void Z80Instruction::EncodeJP(uint8_t) {
   const Operand& op = Take();
-  const int cc = Condition(op);
-  if (cc >= 0) {
-    ExpectComma();
-    const uint16_t nn = NextValue();
-    bytes.push_back(static_cast<uint8_t>(0xC2 + 8 * cc));
-    EmitWordValue(nn);
-    return;
-  }
-  if (op.kind == Kind::value) {
-    bytes.push_back(0xC3);
-    EmitWordValue(static_cast<uint16_t>(op.code));
-    return;
-  }
+  if (EncodeBranch(op, 0xC2, 0xC3, false, cM)) return;
   if (IsReg(op)) {
     if (!IsMemory(op.code)) Raise(kInvalidRegister);
     if (op.hasDisplacement) Raise(kUnexpected);
@@ -707,40 +705,11 @@ void Z80Instruction::EncodeJP(uint8_t) {
 }
 
 void Z80Instruction::EncodeCall(uint8_t) {
-  const Operand& op = Take();
-  const int cc = Condition(op);
-  if (cc >= 0) {
-    ExpectComma();
-    const uint16_t nn = NextValue();
-    bytes.push_back(static_cast<uint8_t>(0xC4 + 8 * cc));
-    EmitWordValue(nn);
-    return;
-  }
-  if (op.kind == Kind::value) {
-    bytes.push_back(0xCD);
-    EmitWordValue(static_cast<uint16_t>(op.code));
-    return;
-  }
-  Raise(kSyntax);
+  if (!EncodeBranch(Take(), 0xC4, 0xCD, false, cM)) Raise(kSyntax);
 }
 
 void Z80Instruction::EncodeJR(uint8_t) {
-  const Operand& op = Take();
-  const int cc = Condition(op);
-  if (cc >= 0) {
-    if (cc > cC) Raise(kInvalidCondition);
-    ExpectComma();
-    const uint16_t target = NextValue();
-    bytes.push_back(static_cast<uint8_t>(0x20 + 8 * cc));
-    EmitRelative(target);
-    return;
-  }
-  if (op.kind == Kind::value) {
-    bytes.push_back(0x18);
-    EmitRelative(static_cast<uint16_t>(op.code));
-    return;
-  }
-  Raise(kSyntax);
+  if (!EncodeBranch(Take(), 0x20, 0x18, true, cC)) Raise(kSyntax);
 }
 
 void Z80Instruction::EncodeDJNZ(uint8_t) {

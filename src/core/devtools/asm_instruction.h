@@ -116,6 +116,10 @@ class Z80Instruction {
   }
   void EmitPrefix(int32_t code);
   void EmitRelative(uint16_t target);
+  // A CB-prefixed operation on register or memory `op`: the opcode is `base`
+  // plus the register's number. With `copyAllowed` an index memory operand
+  // may be followed by a register that takes the result too (undocumented).
+  void EmitCBOperation(const Operand& op, uint8_t base, bool copyAllowed);
   // Evaluates text; on failure the error position is placed at the stop.
   bool Evaluate(std::string_view text, size_t textPosition, int64_t& value);
 
@@ -127,6 +131,12 @@ class Z80Instruction {
   void EncodeIncDec(uint8_t which);
   void EncodeRotate(uint8_t base);
   void EncodeBit(uint8_t base);
+  // A jump or call to a value: with a condition ("cc,target") the opcode
+  // `conditional + 8 * cc`, without one `plain`; the target follows as a word
+  // or, when `relative`, as a displacement. A condition past `lastCondition`
+  // is refused. False when the operand is neither a condition nor a value.
+  bool EncodeBranch(const Operand& op, uint8_t conditional, uint8_t plain, bool relative,
+                    int lastCondition);
   void EncodeJP(uint8_t);
   void EncodeCall(uint8_t);
   void EncodeJR(uint8_t);

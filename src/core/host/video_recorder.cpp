@@ -103,15 +103,10 @@ Status VideoRecorder::Validate(AVRecordingOptions& options) {
     Log(2, "The FPS value is invalid: " + std::to_string(options.framesPerSecond));
     ok = false;
   }
-  switch (options.aacAverageBytesPerSecond) {
-    case 12000:
-    case 16000:
-    case 20000:
-    case 24000: break;
-    default:
-      Log(2, "The AAC average bytes per second value is invalid: " +
-                 std::to_string(options.aacAverageBytesPerSecond));
-      ok = false;
+  if (!IsAacAverageByteRate(options.aacAverageBytesPerSecond)) {
+    Log(2, "The AAC average bytes per second value is invalid: " +
+               std::to_string(options.aacAverageBytesPerSecond));
+    ok = false;
   }
   if (options.videoBitsPerSecond < kMinVideoBitsPerSecond ||
       options.videoBitsPerSecond > kMaxVideoBitsPerSecond) {

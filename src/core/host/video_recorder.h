@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/database/config.h"
 #include "core/foundations/status.h"
 
 class Machine;
@@ -37,7 +38,7 @@ struct AVRecordingOptions {
   std::filesystem::path path;
   VideoProfile profile = VideoProfile::Main;
   uint32_t videoBitsPerSecond = 0;          // 65536 to 32000000
-  uint32_t aacAverageBytesPerSecond = 12000;  // 12000, 16000, 20000 or 24000
+  uint32_t aacAverageBytesPerSecond = kAacAverageByteRates[0];  // one of kAacAverageByteRates
   // The encoded size; absent (or 0) means the source's.
   std::optional<uint32_t> destinationWidth;
   std::optional<uint32_t> destinationHeight;

@@ -25,6 +25,39 @@ struct KeyboardState {
   std::array<uint32_t, kInputSlots> buttons{};  // bit n: button n held
 };
 
+// A machine's hold on the host's keyboard state: the contents it last turned
+// into matrix rows, so that the rows are rebuilt only when the state changes.
+class KeyboardWatch {
+ public:
+  // The state to read from now on (the host's; not owned; may be null). The
+  // contents last seen are kept.
+  void Watch(const KeyboardState* state) { m_state = state; }
+  // The next TakeChange reports a change even when the contents are the same.
+  void Forget() { m_seen = false; }
+  const KeyboardState* Get() const { return m_state; }
+
+  // True when there is a state and its contents differ from those last seen
+  // (or none were seen since Forget); they are then the ones seen.
+  bool TakeChange() {
+    if (m_state == nullptr) return false;
+    if (m_seen && SameContents(*m_state, m_last)) return false;
+    m_last = *m_state;
+    m_seen = true;
+    return true;
+  }
+  // The contents last seen.
+  const KeyboardState& Seen() const { return m_last; }
+
+ private:
+  static bool SameContents(const KeyboardState& a, const KeyboardState& b) {
+    return a.matrix == b.matrix && a.directions == b.directions && a.buttons == b.buttons;
+  }
+
+  const KeyboardState* m_state = nullptr;  // not owned
+  KeyboardState m_last{};
+  bool m_seen = false;
+};
+
 // The host's emulated mouse, which the Kempston mouse interface reads: the
 // pointer position in emulated pixels (y grows downwards) and the two
 // buttons. The front end writes it while the machine's thread reads it, so

@@ -169,6 +169,22 @@ bool Machine::SetPeripheralAttached(int32_t id, bool attach, std::optional<int32
   return true;
 }
 
+void Machine::FillRAMFromSeed() {
+  uint32_t seed = m_ramFillSeed;
+  for (std::size_t i = 0; i + 1 < m_ram.size(); i += 2) {
+    const uint16_t word = NextRAMFillWord(seed);
+    m_ram[i] = static_cast<uint8_t>(word);
+    m_ram[i + 1] = static_cast<uint8_t>(word >> 8);
+  }
+  m_ramFillSeed = seed;
+}
+
+void Machine::ResetPeripherals() {
+  for (int32_t id = 0; id < static_cast<int32_t>(kPeripheralSlots); ++id) {
+    if (Peripheral* p = GetPeripheral(id)) p->Reset();
+  }
+}
+
 void Machine::RebuildPeripheralList() {
   m_attachedIds.fill(kNoPeripheral);
   m_attachedMask = 0;

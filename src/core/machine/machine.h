@@ -220,6 +220,12 @@ class Machine : public PeripheralOwner,
   uint32_t GetRAMFillSeed() const { return m_ramFillSeed; }
   // Scripts that refill RAM from the seed carry it on.
   void SetRAMFillSeed(uint32_t seed) { m_ramFillSeed = seed; }
+  // The next word of a RAM fill, advancing `seed`: a seed gives the same
+  // words every time.
+  static uint16_t NextRAMFillWord(uint32_t& seed) {
+    seed = seed * 214013u + 2531011u;
+    return static_cast<uint16_t>(seed >> 16);
+  }
 
   // The processor clock in Hz and the frame length in T-states (the first
   // two timing values).
@@ -570,6 +576,11 @@ class Machine : public PeripheralOwner,
   // controller; the state dump calls it only when there is a controller.
   // The base has no drives to report.
   virtual void DumpFloppyDrives(std::vector<std::string>& lines) const;
+  // Fills the RAM vector word by word (low byte first) from the RAM-fill
+  // seed, which it carries on.
+  void FillRAMFromSeed();
+  // Resets each attached peripheral, in slot order.
+  void ResetPeripherals();
 
   // Fields in declaration order; destruction runs in reverse, which matters
   // for the peripherals (destroyed before the audio-device list they may

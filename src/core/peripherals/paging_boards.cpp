@@ -75,7 +75,7 @@ bool CurrahSpeech::Initialise() {
   m_chip->SetPitch(100);
   if (!loaded || SP0256AL2::GetPackSampleRate() == 0) return false;
   if (!ROMCache::Get().GetROM(ROMType::currah_uspeech, m_rom)) return false;
-  m_machine.AddAudioDevice(m_chip.get());
+  AddChipToAudio();
   m_memoryMap.clear();
   m_memoryMap.push_back(ROMEntry(0x0000, 0x0800, &m_rom.bytes, ROMType::currah_uspeech));
   m_memoryMap.push_back(ROMEntry(0x0800, 0x0800, &m_rom.bytes, ROMType::currah_uspeech));
@@ -104,11 +104,7 @@ bool CurrahSpeech::Write(uint16_t address, uint8_t value) {
     return true;
   }
   if (!m_pagedIn) return false;
-  if (address >= 0x1000 && address < 0x2000) {
-    m_chip->CatchUp();
-    m_chip->WriteAllophone(value, false);
-    return true;
-  }
+  if (WriteAllophoneIf(address >= 0x1000 && address < 0x2000, value)) return true;
   if (address >= 0x3000 && address < 0x4000) {
     m_chip->SetPitch((address & 1) ? 107 : 100);
     return true;

@@ -13,24 +13,14 @@ constexpr uint16_t Low(uint16_t address) { return static_cast<uint16_t>(address 
 // ---- AYBoard ----------------------------------------------------------------------
 
 AYBoard::AYBoard(Machine& machine, PeripheralId id, uint32_t clock)
-    : Peripheral(&machine, id),
-      m_machine(machine),
-      m_chip(std::make_unique<AY8912>(machine, AY8912::kOutputRate, clock)) {
-  machine.AddAudioDevice(m_chip.get());
+    : ChipBoard(machine, id, std::make_unique<AY8912>(machine, AY8912::kOutputRate, clock)) {
+  AddChipToAudio();
 }
 
-AYBoard::~AYBoard() {
-  if (m_chip) {
-    m_machine.RemoveAudioDevice(m_chip.get());
-    m_chip.reset();
-  }
+bool AYBoard::WriteSelectOrData(uint16_t decoded, uint16_t selectAt, uint16_t dataAt,
+                                uint8_t value) {
+  return WriteSelectOrData(decoded, selectAt, dataAt, value, m_machine.GetTStates());
 }
-
-void AYBoard::Reset() { m_chip->Reset(); }
-
-void AYBoard::DumpState(std::vector<std::string>& lines) { m_chip->DumpState(lines); }
-
-void AYBoard::WriteData(uint8_t value) { m_chip->WriteRegister(value, m_machine.GetTStates()); }
 
 // ---- Fuller Box -------------------------------------------------------------------
 
@@ -50,15 +40,7 @@ bool FullerBox::Read(uint16_t address, uint8_t& value) {
 }
 
 bool FullerBox::Write(uint16_t address, uint8_t value) {
-  if (Low(address) == 0x3F) {
-    SelectRegister(value);
-    return true;
-  }
-  if (Low(address) == 0x5F) {
-    WriteData(value);
-    return true;
-  }
-  return false;
+  return WriteSelectOrData(Low(address), 0x3F, 0x5F, value);
 }
 
 uint8_t FullerBox::ReadJoystick() const {
@@ -78,21 +60,11 @@ QSSoundBoard::QSSoundBoard(Machine& machine)
     : AYBoard(machine, PeripheralId::qsboard, ay_clock::kQSSoundBoard) {}
 
 bool QSSoundBoard::Read(uint16_t address, uint8_t& value) {
-  if (address != 0x7FFE) return false;
-  value = ReadData();
-  return true;
+  return ReadDataIf(address == 0x7FFE, value);
 }
 
 bool QSSoundBoard::Write(uint16_t address, uint8_t value) {
-  if (address == 0x7FFF) {
-    SelectRegister(value);
-    return true;
-  }
-  if (address == 0x7FFE) {
-    WriteData(value);
-    return true;
-  }
-  return false;
+  return WriteSelectOrData(address, 0x7FFF, 0x7FFE, value);
 }
 
 // ---- EME Soundbox -----------------------------------------------------------------
@@ -101,29 +73,17 @@ EMESoundBox::EMESoundBox(Machine& machine)
     : AYBoard(machine, PeripheralId::eme_soundbox, ay_clock::kEMESoundBox) {}
 
 bool EMESoundBox::Read(uint16_t address, uint8_t& value) {
-  if (Low(address) != 0xFF) return false;
-  value = ReadData();
-  return true;
+  return ReadDataIf(Low(address) == 0xFF, value);
 }
 
 bool EMESoundBox::Write(uint16_t address, uint8_t value) {
-  if (Low(address) == 0xFD) {
-    SelectRegister(value);
-    return true;
-  }
-  if (Low(address) == 0xFF) {
-    WriteData(value);
-    return true;
-  }
-  return false;
+  return WriteSelectOrData(Low(address), 0xFD, 0xFF, value);
 }
 
 // ---- The 128K decoding ----------------------------------------------------------
 
 bool Spectrum128DecodedAY::Read(uint16_t address, uint8_t& value) {
-  if ((address & 0xC002) != 0xC000) return false;
-  value = ReadData();
-  return true;
+  return ReadDataIf((address & 0xC002) == 0xC000, value);
 }
 
 bool Spectrum128DecodedAY::Write(uint16_t address, uint8_t value) {
@@ -142,15 +102,7 @@ DK3ChannelSound::DK3ChannelSound(Machine& machine)
     : AYBoard(machine, PeripheralId::dk_3channel_sound, ay_clock::kSpectrum128) {}
 
 bool DK3ChannelSound::Write(uint16_t address, uint8_t value) {
-  if (Low(address) == 0x3F) {
-    SelectRegister(value);
-    return true;
-  }
-  if (Low(address) == 0x5F) {
-    WriteData(value);
-    return true;
-  }
-  return false;
+  return WriteSelectOrData(Low(address), 0x3F, 0x5F, value);
 }
 
 // ---- Lex Van AY-3-8910 ------------------------------------------------------------
@@ -159,19 +111,11 @@ LexVanAY::LexVanAY(Machine& machine)
     : AYBoard(machine, PeripheralId::lex_van_ay, ay_clock::kLexVan) {}
 
 bool LexVanAY::Read(uint16_t address, uint8_t& value) {
-  if ((address & 0x22) != 0) return false;
-  value = ReadData();
-  return true;
+  return ReadDataIf((address & 0x22) == 0, value);
 }
 
 bool LexVanAY::Write(uint16_t address, uint8_t value) {
-  if ((address & 0x20) != 0) return false;
-  if (address & 0x02) {
-    WriteData(value);
-  } else {
-    SelectRegister(value);
-  }
-  return true;
+  return WriteSelectOrData(address & 0x22, 0x00, 0x02, value);
 }
 
 // ---- BI-PAK ZON X-81 --------------------------------------------------------------
@@ -179,16 +123,7 @@ bool LexVanAY::Write(uint16_t address, uint8_t value) {
 ZONX81::ZONX81(Machine& machine) : AYBoard(machine, PeripheralId::zon_x81, ay_clock::kZONX81) {}
 
 bool ZONX81::Write(uint16_t address, uint8_t value) {
-  switch (Low(address) & 0x8F) {
-    case 0x8F:
-      SelectRegister(value);
-      return true;
-    case 0x0F:
-      WriteData(value);
-      return true;
-    default:
-      return false;
-  }
+  return WriteSelectOrData(Low(address) & 0x8F, 0x8F, 0x0F, value);
 }
 
 // ---- Cheetah SpecDrum -------------------------------------------------------------

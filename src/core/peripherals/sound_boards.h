@@ -14,6 +14,7 @@
 #include "core/machine/beeper.h"
 #include "core/machine/peripheral.h"
 #include "core/peripherals/ay8912.h"
+#include "core/peripherals/chip_board.h"
 
 class Machine;
 
@@ -27,27 +28,38 @@ inline constexpr uint32_t kLexVan = 1773400;
 inline constexpr uint32_t kZONX81 = 1625000;
 }  // namespace ay_clock
 
-// A board with one AY-3-8912.
-class AYBoard : public Peripheral {
+// A board with one AY-3-8912, among the machine's audio devices from the
+// board's making.
+class AYBoard : public ChipBoard<AY8912> {
  public:
   AYBoard(Machine& machine, PeripheralId id, uint32_t clock);
-  ~AYBoard() override;
-
-  bool PagesMemory() const override { return false; }
-  void Reset() override;
-  void DumpState(std::vector<std::string>& lines) override;
-
-  AY8912& GetChip() { return *m_chip; }
-  const AY8912& GetChip() const { return *m_chip; }
 
  protected:
   void SelectRegister(uint8_t value) { m_chip->SelectRegister(value); }
-  // A data write at the machine's current T-state.
-  void WriteData(uint8_t value);
   uint8_t ReadData() { return m_chip->ReadRegister(); }
-
-  Machine& m_machine;  // not owned
-  std::unique_ptr<AY8912> m_chip;
+  // A data read where `selected`; false otherwise.
+  bool ReadDataIf(bool selected, uint8_t& value) {
+    if (!selected) return false;
+    value = ReadData();
+    return true;
+  }
+  // A write decoded by `decoded`, the address bits the board looks at: the
+  // register select where they are `selectAt`, a data write at `tstate`
+  // where they are `dataAt`; false for anything else.
+  bool WriteSelectOrData(uint16_t decoded, uint16_t selectAt, uint16_t dataAt, uint8_t value,
+                         uint32_t tstate) {
+    if (decoded == selectAt) {
+      SelectRegister(value);
+      return true;
+    }
+    if (decoded == dataAt) {
+      m_chip->WriteRegister(value, tstate);
+      return true;
+    }
+    return false;
+  }
+  // The same at the machine's current T-state.
+  bool WriteSelectOrData(uint16_t decoded, uint16_t selectAt, uint16_t dataAt, uint8_t value);
 };
 
 // Spectrum: data read at port 0x003F exactly, register select at low byte
@@ -89,16 +101,7 @@ class Spectrum128DecodedAY : public AYBoard {
   // Write with the machine's T-state given: the 128K family's port writes
   // call it directly for their built-in chip.
   bool WriteAt(uint16_t address, uint8_t value, uint32_t tstate) {
-    switch (address & 0xC002) {
-      case 0xC000:
-        SelectRegister(value);
-        return true;
-      case 0x8000:
-        m_chip->WriteRegister(value, tstate);
-        return true;
-      default:
-        return false;
-    }
+    return WriteSelectOrData(address & 0xC002, 0xC000, 0x8000, value, tstate);
   }
 };
 

@@ -6,27 +6,26 @@
 // ---- Shared part --------------------------------------------------------------
 
 SpeechBoard::SpeechBoard(Machine& machine, PeripheralId id)
-    : Peripheral(&machine, id), m_machine(machine), m_chip(std::make_unique<SP0256AL2>(machine)) {}
-
-SpeechBoard::~SpeechBoard() {
-  if (m_initialised && m_chip) m_machine.RemoveAudioDevice(m_chip.get());
-}
+    : ChipBoard(machine, id, std::make_unique<SP0256AL2>(machine)) {}
 
 bool SpeechBoard::Initialise() {
   const bool loaded = SP0256AL2::LoadAllophonePack();
   m_chip->SetPitch(100);
   if (loaded && SP0256AL2::GetPackSampleRate() != 0) {
-    m_machine.AddAudioDevice(m_chip.get());
+    AddChipToAudio();
     m_initialised = true;
   }
   return m_initialised;
 }
 
-void SpeechBoard::Reset() { m_chip->Reset(); }
-
-void SpeechBoard::DumpState(std::vector<std::string>& lines) { m_chip->DumpState(lines); }
-
 void SpeechBoard::OnDetach() { m_chip->ReleaseWait(); }
+
+bool SpeechBoard::WriteAllophoneIf(bool selected, uint8_t value, bool strobe) {
+  if (!selected) return false;
+  m_chip->CatchUp();
+  m_chip->WriteAllophone(value, strobe);
+  return true;
+}
 
 // ---- Fuller Orator --------------------------------------------------------------
 
@@ -40,10 +39,7 @@ bool FullerOrator::Read(uint16_t address, uint8_t& value) {
 }
 
 bool FullerOrator::Write(uint16_t address, uint8_t value) {
-  if ((address & 0xFF) != 0x9F) return false;
-  m_chip->CatchUp();
-  m_chip->WriteAllophone(value, false);
-  return true;
+  return WriteAllophoneIf((address & 0xFF) == 0x9F, value);
 }
 
 // ---- DK'Tronics Speech Synthesizer ---------------------------------------------
@@ -59,10 +55,7 @@ bool DKSpeechSynth::Read(uint16_t address, uint8_t& value) {
 }
 
 bool DKSpeechSynth::Write(uint16_t address, uint8_t value) {
-  if (address != 0x007F) return false;
-  m_chip->CatchUp();
-  m_chip->WriteAllophone(value, false);
-  return true;
+  return WriteAllophoneIf(address == 0x007F, value);
 }
 
 // ---- Big Mouth ------------------------------------------------------------------
@@ -80,10 +73,7 @@ bool BigMouth::Read(uint16_t address, uint8_t& value) {
 
 bool BigMouth::Write(uint16_t address, uint8_t value) {
   if (address == 0x0047) return true;
-  if (address != 0x0043) return false;
-  m_chip->CatchUp();
-  m_chip->WriteAllophone(value, (value & 0x40) != 0);
-  return true;
+  return WriteAllophoneIf(address == 0x0043, value, (value & 0x40) != 0);
 }
 
 // ---- Cheetah Sweet Talker ---------------------------------------------------------
@@ -94,10 +84,7 @@ CheetahSweetTalker::CheetahSweetTalker(Machine& machine)
 }
 
 bool CheetahSweetTalker::Write(uint16_t address, uint8_t value) {
-  if ((address & 7) != 7) return false;
-  m_chip->CatchUp();
-  m_chip->WriteAllophone(value, false);
-  return true;
+  return WriteAllophoneIf((address & 7) == 7, value);
 }
 
 // ---- Datel Vox Box ------------------------------------------------------------------
@@ -107,10 +94,7 @@ DatelVoxBox::DatelVoxBox(Machine& machine) : SpeechBoard(machine, PeripheralId::
 }
 
 bool DatelVoxBox::Write(uint16_t address, uint8_t value) {
-  if ((address & 0xFF) != 0xA1) return false;
-  m_chip->CatchUp();
-  m_chip->WriteAllophone(value, false);
-  return true;
+  return WriteAllophoneIf((address & 0xFF) == 0xA1, value);
 }
 
 // ---- Construction -----------------------------------------------------------------

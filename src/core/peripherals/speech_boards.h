@@ -18,37 +18,29 @@
 // The last two hold the Z80 in /WAIT while an allophone plays. A board exists
 // only with an allophone pack: its initialisation fails without one.
 
+#include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
 
-#include "core/machine/peripheral.h"
+#include "core/peripherals/chip_board.h"
 #include "core/peripherals/sp0256al2.h"
 
 class Machine;
 
 // What the speech boards share: the chip, initialisation, reset, state.
-class SpeechBoard : public Peripheral {
+class SpeechBoard : public ChipBoard<SP0256AL2> {
  public:
   SpeechBoard(Machine& machine, PeripheralId id);
-  // Takes the chip out of the machine's audio devices when it was added.
-  ~SpeechBoard() override;
 
-  bool PagesMemory() const override { return false; }
   // Loads the shared pack; with one, the chip joins the machine's audio
-  // devices and the board is initialised.
+  // devices (until the board is destroyed) and the board is initialised.
   bool Initialise() override;
-  void Reset() override;
-  void DumpState(std::vector<std::string>& lines) override;
   // A board taken away while the chip holds /WAIT lets the Z80 go.
   void OnDetach() override;
 
-  SP0256AL2& GetChip() { return *m_chip; }
-  const SP0256AL2& GetChip() const { return *m_chip; }
-
  protected:
-  Machine& m_machine;  // not owned
-  std::unique_ptr<SP0256AL2> m_chip;
+  // An allophone write where `selected`, the chip first caught up with the
+  // machine; false otherwise.
+  bool WriteAllophoneIf(bool selected, uint8_t value, bool strobe = false);
 };
 
 class FullerOrator : public SpeechBoard {

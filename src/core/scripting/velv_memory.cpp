@@ -301,8 +301,7 @@ int VelvRandomiseRAM(lua_State* L) {
     if (useHostRandom) {
       word = static_cast<uint16_t>(script_host::DrawRandom31(host));
     } else {
-      seed = seed * 214013u + 2531011u;
-      word = static_cast<uint16_t>(seed >> 16);
+      word = Machine::NextRAMFillWord(seed);
     }
     ram[2 * i] = static_cast<uint8_t>(word);
     ram[2 * i + 1] = static_cast<uint8_t>(word >> 8);

@@ -48,14 +48,7 @@ FDC::FDC(Machine& owner, uint8_t unitMask)
 
 FDC::~FDC() {
   for (auto& drive : m_drives) {
-    if (!drive.connected) continue;
-    const bool had = drive.disk.inserted;
-    drive.disk.Clear();
-    if (had) {
-      drive.headPosition = 0;
-      drive.sectorIndex = 0;
-      drive.overIndexHole = true;
-    }
+    if (drive.connected) drive.EjectDisk();
   }
 }
 
@@ -499,15 +492,7 @@ void FDC::OnFrameEnd(uint64_t now) {
 
 void FDC::ConnectDrive(uint8_t unit, bool connect) {
   FloppyDrive& drive = GetDrive(unit);
-  if (!connect) {
-    const bool had = drive.disk.inserted;
-    drive.disk.Clear();
-    if (had) {
-      drive.headPosition = 0;
-      drive.sectorIndex = 0;
-      drive.overIndexHole = true;
-    }
-  }
+  if (!connect) drive.EjectDisk();
   drive.state = FloppyDriveState::Idle;
   drive.stepCount = 0;
   drive.interruptPending = drive.seekBusy = 0;
@@ -562,15 +547,7 @@ Status FDC::InsertDisk(uint8_t unit, std::shared_ptr<DataSource> source) {
 
 Status FDC::EjectDisk(uint8_t unit) {
   if (unit > 3) return Status::bad_param;
-  FloppyDrive& drive = m_drives[unit];
-  const bool had = drive.disk.inserted;
-  drive.disk.Clear();
-  if (had) {
-    drive.headPosition = 0;
-    drive.sectorIndex = 0;
-    drive.overIndexHole = true;
-    NotifyDiskChanged(unit);
-  }
+  if (m_drives[unit].EjectDisk()) NotifyDiskChanged(unit);
   return Status::ok;
 }
 

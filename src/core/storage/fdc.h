@@ -108,6 +108,20 @@ class FDC {
   FloppyDrive& SelectedDrive() { return m_drives[m_unit & m_unitMask]; }
   bool CommonStart(bool takeTarget);
   bool IsSelectedDriveReady();
+  // The opening of a command on a disk: CommonStart with its target, then a
+  // ready drive. A drive that is not ready shows abnormal termination in ST0
+  // and `end` ends the command. True when the command may go on.
+  template <class End>
+  bool StartOnReadyDrive(End end) {
+    if (!CommonStart(true)) return false;
+    if (IsSelectedDriveReady()) return true;
+    m_st0 = 0x08;
+    end();
+    return false;
+  }
+  // A write-protected disk ends a write at once, abnormal termination in ST0
+  // and Not Writable in ST1; true then.
+  bool RefuseWriteProtected();
   void SetByteTimeout();
   void AwaitSectorBytes();
   // The first sector of a write or scan: logs the start, finds the sector

@@ -62,6 +62,13 @@ bool FDC::IsSelectedDriveReady() {
   return drive.connected && drive.disk.inserted;
 }
 
+bool FDC::RefuseWriteProtected() {
+  if (!SelectedDrive().disk.writeProtected) return false;
+  m_st0 = 0x08;
+  EndWriteOp(kST1_NW);
+  return true;
+}
+
 void FDC::SetByteTimeout() {
   const uint64_t micros = (m_commandBytes[0] & kMF) ? 26 : 54;
   m_byteTimeout = micros * ClockHz() / 1000000;
@@ -144,12 +151,7 @@ void FDC::LogSectorData() const {
 // ---- READ DATA and READ DELETED DATA ---------------------------------------
 
 void FDC::StartReadData() {
-  if (!CommonStart(true)) return;
-  if (!IsSelectedDriveReady()) {
-    m_st0 = 0x08;
-    EndReadOp(0);
-    return;
-  }
+  if (!StartOnReadyDrive([this] { EndReadOp(0); })) return;
   SelectedDrive().state = FloppyDriveState::Reading;
   if (LogOn(2)) {
     std::string text = m_command == kReadDeletedData ? "Starting READ DATA DELETED. CHRN: "
@@ -214,17 +216,8 @@ void FDC::ReadSectorDone() {
 // ---- WRITE DATA and WRITE DELETED DATA -------------------------------------
 
 void FDC::StartWriteData() {
-  if (!CommonStart(true)) return;
-  if (!IsSelectedDriveReady()) {
-    m_st0 = 0x08;
-    EndWriteOp(0);
-    return;
-  }
-  if (SelectedDrive().disk.writeProtected) {
-    m_st0 = 0x08;
-    EndWriteOp(kST1_NW);
-    return;
-  }
+  if (!StartOnReadyDrive([this] { EndWriteOp(0); })) return;
+  if (RefuseWriteProtected()) return;
   SeekFirstInputSector(m_command == kWriteDeletedData ? "Starting WRITE DATA DELETED. CHRN: "
                                                       : "Starting WRITE DATA. CHRN: ");
 }
@@ -289,12 +282,7 @@ void FDC::WriteDataByte(uint8_t value) {
 // ---- READ TRACK ------------------------------------------------------------
 
 void FDC::StartReadTrack() {
-  if (!CommonStart(true)) return;
-  if (!IsSelectedDriveReady()) {
-    m_st0 = 0x08;
-    EndReadTrackOp(0);
-    return;
-  }
+  if (!StartOnReadyDrive([this] { EndReadTrackOp(0); })) return;
   FloppyDrive& drive = SelectedDrive();
   drive.state = FloppyDriveState::Reading;
   if (LogOn(2)) {
@@ -423,18 +411,9 @@ void FDC::ReadId() {
 void FDC::StartFormatTrack() {
   m_sectorCounter = 0;
   SetByteTimeout();
-  if (!CommonStart(true)) return;
-  if (!IsSelectedDriveReady()) {
-    m_st0 = 0x08;
-    EndFormatOp();
-    return;
-  }
+  if (!StartOnReadyDrive([this] { EndFormatOp(); })) return;
+  if (RefuseWriteProtected()) return;
   FloppyDrive& drive = SelectedDrive();
-  if (drive.disk.writeProtected) {
-    m_st0 = 0x08;
-    EndWriteOp(kST1_NW);
-    return;
-  }
   m_formatParams = {m_commandBytes[3], m_commandBytes[4], m_commandBytes[5], m_commandBytes[2]};
   drive.head = m_head;
   drive.sectorIndex = 0;
@@ -477,12 +456,7 @@ void FDC::FormatByte(uint8_t value) {
 // ---- SCAN EQUAL, SCAN LOW OR EQUAL, SCAN HIGH OR EQUAL ---------------------
 
 void FDC::StartScan() {
-  if (!CommonStart(true)) return;
-  if (!IsSelectedDriveReady()) {
-    m_st0 = 0x08;
-    EndWriteOp(0);
-    return;
-  }
+  if (!StartOnReadyDrive([this] { EndWriteOp(0); })) return;
   SeekFirstInputSector("Starting CMD SCAN. CHRN: ");
 }
 

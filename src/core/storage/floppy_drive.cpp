@@ -14,6 +14,17 @@ void Log(const std::string& text) { VelvyLog::Get().Log(0, std::string(kTag) + t
 
 }  // namespace
 
+bool FloppyDrive::EjectDisk() {
+  const bool had = disk.inserted;
+  disk.Clear();
+  if (had) {
+    headPosition = 0;
+    sectorIndex = 0;
+    overIndexHole = true;
+  }
+  return had;
+}
+
 bool FloppyDrive::RotateDisk(uint8_t id[6], bool& found) {
   const bool verbose = Config::Get().FloppyLogLevel >= kLogVerbose;
   if (verbose) Log("RotateDisk");

@@ -28,6 +28,9 @@ class FloppyDrive {
   // True when the index hole has just been reached, or when no formatted
   // track with sectors is under the head.
   bool RotateDisk(uint8_t id[6], bool& found);
+  // Clears the disk; when one was in, the head goes back to track 0 and the
+  // disk to its index hole. True when a disk was in.
+  bool EjectDisk();
   // The track under the head, or null.
   DiskTrack* CurrentTrack() { return disk.FindTrack(headPosition, head); }
 

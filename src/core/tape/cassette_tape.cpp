@@ -26,6 +26,11 @@ void CassetteTape::Report(int32_t severity, const std::string& text, bool toNote
   deck.Report(Tag(), severity, text, toNotes);
 }
 
+Status CassetteTape::Malformed(const std::string& text) const {
+  Report(2, text);
+  return Status::malformed;
+}
+
 std::unique_ptr<CassetteTape> CreateCassetteTape(FileType type, TapeBlockList& deck,
                                                  std::shared_ptr<DataSource> source,
                                                  uint32_t clockHz) {

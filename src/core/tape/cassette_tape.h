@@ -33,6 +33,8 @@ class CassetteTape {
   const std::vector<uint8_t>& Bytes() const;
   // Load note, then the log line after the reader's tag.
   void Report(int32_t severity, const std::string& text, bool toNotes = true) const;
+  // Reports `text` as an error (severity 2) and gives Status::malformed.
+  Status Malformed(const std::string& text) const;
   virtual const char* Tag() const = 0;
 
   TapeBlockList& deck;

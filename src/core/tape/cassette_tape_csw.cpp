@@ -87,12 +87,10 @@ Status CassetteTapeCSW::Parse() {
   const auto& bytes = Bytes();
   const uint64_t size = bytes.size();
   if (size < 32) {
-    Report(2, "The .csw file is too small (" + std::to_string(size) + " bytes) to be valid");
-    return Status::malformed;
+    return Malformed("The .csw file is too small (" + std::to_string(size) + " bytes) to be valid");
   }
   if (bytes[22] != 0x1A || std::memcmp(bytes.data(), kSignature, kSignatureLength) != 0) {
-    Report(2, "Incorrect .csw file signature");
-    return Status::malformed;
+    return Malformed("Incorrect .csw file signature");
   }
   CassetteBlock::CSWBlock block;
   block.majorVersion = bytes[23];
@@ -107,9 +105,8 @@ Status CassetteTapeCSW::Parse() {
     payloadStart = 32;
   } else {
     if (size < 52) {
-      Report(2, "The .csw file is too small (" + std::to_string(size) +
-                    " bytes) to be a valid CSW v2 file");
-      return Status::malformed;
+      return Malformed("The .csw file is too small (" + std::to_string(size) +
+                           " bytes) to be a valid CSW v2 file");
     }
     block.sampleRate = LE32(bytes.data() + 25);
     block.totalPulses = LE32(bytes.data() + 29);
@@ -119,10 +116,9 @@ Status CassetteTapeCSW::Parse() {
     block.encodingApplication = utils::StringFromFixedField(bytes.data() + 36, 16);
     // The stated extension must lie within the file before it is copied.
     if (extension > size - 52) {
-      Report(2, "The .csw file is too small (" + std::to_string(size) +
-                    " bytes) to hold its header extension of " + std::to_string(extension) +
-                    " bytes");
-      return Status::malformed;
+      return Malformed("The .csw file is too small (" + std::to_string(size) +
+                           " bytes) to hold its header extension of " + std::to_string(extension) +
+                           " bytes");
     }
     block.extensionData.assign(bytes.begin() + 52,
                                bytes.begin() + static_cast<std::ptrdiff_t>(52 + extension));

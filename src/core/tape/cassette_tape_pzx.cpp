@@ -29,13 +29,9 @@ Status CassetteTapePZX::Parse() {
   readPosition = 0;
   blockOffset = 0;
   if (size < 8) {
-    Report(2, "The .pzx file is too small to be valid (" + std::to_string(size) + " bytes)");
-    return Status::malformed;
+    return Malformed("The .pzx file is too small to be valid (" + std::to_string(size) + " bytes)");
   }
-  if (!IsTag(bytes.data(), "PZXT")) {
-    Report(2, "Incorrect .pzx file signature");
-    return Status::malformed;
-  }
+  if (!IsTag(bytes.data(), "PZXT")) return Malformed("Incorrect .pzx file signature");
   // More than a block head must remain; up to eight trailing bytes, or a
   // last head with an empty body, are left alone.
   while (readPosition < size - 8) {
@@ -145,20 +141,14 @@ Status CassetteTapePZX::ParsePULS(const uint8_t* body, uint32_t s) {
     i += 2;
     uint16_t count = 1;
     if (word > 0x8000) {
-      if (s - i < 2) {
-        Report(2, "Insufficent bytes PULS. Duration > 0x8000");
-        return Status::malformed;
-      }
+      if (s - i < 2) return Malformed("Insufficent bytes PULS. Duration > 0x8000");
       count = static_cast<uint16_t>(word & 0x7FFF);
       word = LE16(body + i);
       i += 2;
     }
     uint32_t duration = word;
     if (word >= 0x8000) {
-      if (s - i < 2) {
-        Report(2, "Insufficent bytes PULS. Duration >= 0x8000");
-        return Status::malformed;
-      }
+      if (s - i < 2) return Malformed("Insufficent bytes PULS. Duration >= 0x8000");
       duration = ((word & 0x7FFF) << 16) | LE16(body + i);
       i += 2;
     }
@@ -182,9 +172,8 @@ Status CassetteTapePZX::ParseDATA(const uint8_t* body, uint32_t s) {
   const uint64_t dataBytes = (uint64_t{block.bitCount} + 7) / 8;
   const uint64_t t = 8 + 2 * uint64_t{p0} + 2 * uint64_t{p1} + dataBytes;
   if (t > s) {
-    Report(2, "Size of DATA block stream (" + std::to_string(t) + " bytes) exceeds block size of " +
-                  std::to_string(s));
-    return Status::malformed;
+    return Malformed("Size of DATA block stream (" + std::to_string(t) +
+                     " bytes) exceeds block size of " + std::to_string(s));
   }
   const uint8_t* p = body + 8;
   for (uint32_t k = 0; k < p0; ++k, p += 2) block.zeroPulses.push_back(LE16(p));

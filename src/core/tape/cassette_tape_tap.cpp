@@ -44,8 +44,8 @@ Status CassetteTapeTAP::Parse() {
   const auto& bytes = Bytes();
   const uint64_t size = bytes.size();
   if (size < 5) {
-    Report(2, "The file is too small (" + std::to_string(size) + " bytes) to be a valid .tap file");
-    return Status::malformed;
+    return Malformed("The file is too small (" + std::to_string(size) +
+                     " bytes) to be a valid .tap file");
   }
   const bool ace = IsJupiterAceTapImage(bytes);
   const CassetteBlockType kind = ace ? CassetteBlockType::jupiter_ace : CassetteBlockType::zx_spectrum;

@@ -84,13 +84,9 @@ const std::vector<std::string>& TapeFileExtensions() {
 Status CassetteTapeTZX::Parse() {
   const auto& bytes = Bytes();
   const uint64_t size = bytes.size();
-  if (size < 10) {
-    Report(2, "File is not large enough to be a valid .tzx file");
-    return Status::malformed;
-  }
+  if (size < 10) return Malformed("File is not large enough to be a valid .tzx file");
   if (std::memcmp(bytes.data(), kTZXSignature, 8) != 0) {
-    Report(2, "Incorrect .tzx file signature");
-    return Status::malformed;
+    return Malformed("Incorrect .tzx file signature");
   }
   Report(0, "TZX Version " + std::to_string(bytes[8]) + "." + Padded2(bytes[9]));
   readPosition = 10;
@@ -178,16 +174,14 @@ Status CassetteTapeTZX::Append(CassetteBlockType kind, uint64_t length, std::any
 Status CassetteTapeTZX::ParseTZXStandardSpeedData(uint64_t& length, const uint8_t* bytes,
                                                   uint64_t n) {
   if (n < 4) {
-    Report(2, "StandardSpeedData is not large enough to be valid (only " + std::to_string(n) +
-                  " bytes)");
-    return Status::malformed;
+    return Malformed("StandardSpeedData is not large enough to be valid (only " +
+                     std::to_string(n) + " bytes)");
   }
   const uint64_t size = LE16(bytes + 2) + uint64_t{4};
   if (n < size) {
-    Report(2, "StandardSpeedData is not large enough to be valid (reported block length " +
-                  std::to_string(size) + " is greater than the " + std::to_string(n) +
-                  " remaining bytes");
-    return Status::malformed;
+    return Malformed("StandardSpeedData is not large enough to be valid (reported block length " +
+                         std::to_string(size) + " is greater than the " + std::to_string(n) +
+                         " remaining bytes");
   }
   CassetteBlock::TZXStandardSpeedDataBlock block;
   block.pauseMs = LE16(bytes);
@@ -199,15 +193,9 @@ Status CassetteTapeTZX::ParseTZXStandardSpeedData(uint64_t& length, const uint8_
 Status CassetteTapeTZX::ParseTZXTurboSpeedData(uint64_t& length, const uint8_t* bytes,
                                                uint64_t n) {
   const char* kShort = "TurboSpeedDataBlock block is not large enough for a valid .tzx file";
-  if (n < 18) {
-    Report(2, kShort);
-    return Status::malformed;
-  }
+  if (n < 18) return Malformed(kShort);
   const uint64_t size = LE24(bytes + 15) + uint64_t{18};
-  if (n < size) {
-    Report(2, kShort);
-    return Status::malformed;
-  }
+  if (n < size) return Malformed(kShort);
   CassetteBlock::TZXTurboSpeedDataBlock block;
   block.pilotPulse = LE16(bytes);
   block.sync1Pulse = LE16(bytes + 2);
@@ -223,10 +211,7 @@ Status CassetteTapeTZX::ParseTZXTurboSpeedData(uint64_t& length, const uint8_t* 
 }
 
 Status CassetteTapeTZX::ParseTZXPureTone(uint64_t& length, const uint8_t* bytes, uint64_t n) {
-  if (n < 4) {
-    Report(2, "Pure Tone block is not large enough to be valid");
-    return Status::malformed;
-  }
+  if (n < 4) return Malformed("Pure Tone block is not large enough to be valid");
   CassetteBlock::TZXPureToneBlock block{LE16(bytes), LE16(bytes + 2)};
   length = 4;
   return Append(CassetteBlockType::tzx_pure_tone, 4, block);
@@ -235,16 +220,10 @@ Status CassetteTapeTZX::ParseTZXPureTone(uint64_t& length, const uint8_t* bytes,
 Status CassetteTapeTZX::ParseTZXPulseSequence(uint64_t& length, const uint8_t* bytes,
                                               uint64_t n) {
   const char* kShort = "Pulse Sequence block is not large enough to be valid";
-  if (n == 0) {
-    Report(2, kShort);
-    return Status::malformed;
-  }
+  if (n == 0) return Malformed(kShort);
   const uint64_t count = bytes[0];
   const uint64_t size = 2 * count + 1;
-  if (n < size) {
-    Report(2, kShort);
-    return Status::malformed;
-  }
+  if (n < size) return Malformed(kShort);
   CassetteBlock::TZXPulseSequenceBlock block;
   for (uint64_t k = 0; k < count; ++k) block.pulses.push_back(LE16(bytes + 1 + 2 * k));
   length = size;
@@ -253,20 +232,13 @@ Status CassetteTapeTZX::ParseTZXPulseSequence(uint64_t& length, const uint8_t* b
 
 Status CassetteTapeTZX::ParseTZXPureData(uint64_t& length, const uint8_t* bytes, uint64_t n) {
   const char* kShort = "PureDataBlock block is not large enough for a valid .tzx file";
-  if (n < 10) {
-    Report(2, kShort);
-    return Status::malformed;
-  }
+  if (n < 10) return Malformed(kShort);
   if (bytes[4] == 0 || bytes[4] > 8) {
-    Report(2, "TZX Invalid Pure Data Block 'Used bits in last byte' value of " +
-                  std::to_string(bytes[4]));
-    return Status::malformed;
+    return Malformed("TZX Invalid Pure Data Block 'Used bits in last byte' value of " +
+                         std::to_string(bytes[4]));
   }
   const uint64_t size = LE24(bytes + 7) + uint64_t{10};
-  if (n < size) {
-    Report(2, kShort);
-    return Status::malformed;
-  }
+  if (n < size) return Malformed(kShort);
   CassetteBlock::TZXPureDataBlock block;
   block.zeroPulse = LE16(bytes);
   block.onePulse = LE16(bytes + 2);
@@ -280,27 +252,17 @@ Status CassetteTapeTZX::ParseTZXPureData(uint64_t& length, const uint8_t* bytes,
 Status CassetteTapeTZX::ParseTZXDirectRecording(uint64_t& length, const uint8_t* bytes,
                                                 uint64_t n) {
   const char* kShort = "Insufficient bytes for Direct Recording block";
-  if (n < 8) {
-    Report(2, kShort);
-    return Status::malformed;
-  }
+  if (n < 8) return Malformed(kShort);
   const uint64_t count = LE24(bytes + 5);
   const uint64_t size = count + 8;
-  if (n < size) {
-    Report(2, kShort);
-    return Status::malformed;
-  }
+  if (n < size) return Malformed(kShort);
   if (bytes[4] == 0 || bytes[4] > 8) {
-    Report(2, "TZX Invalid Direct Recording 'Used bits in last byte' value of " +
-                  std::to_string(bytes[4]));
-    return Status::malformed;
+    return Malformed("TZX Invalid Direct Recording 'Used bits in last byte' value of " +
+                         std::to_string(bytes[4]));
   }
   // Without a sample byte the count of samples (8 per byte, less the unused
   // bits of the last) would be negative.
-  if (count == 0) {
-    Report(2, "Direct Recording block holds no samples");
-    return Status::malformed;
-  }
+  if (count == 0) return Malformed("Direct Recording block holds no samples");
   CassetteBlock::TZXDirectRecordingBlock block;
   block.tStatesPerSample = LE16(bytes);
   block.pauseMs = LE16(bytes + 2);
@@ -312,19 +274,10 @@ Status CassetteTapeTZX::ParseTZXDirectRecording(uint64_t& length, const uint8_t*
 
 Status CassetteTapeTZX::ParseTZXCSWRecording(uint64_t& length, const uint8_t* bytes, uint64_t n) {
   const char* kShort = "Insufficient bytes remaining in file for a CSW Block";
-  if (n < 15) {
-    Report(2, kShort);
-    return Status::malformed;
-  }
+  if (n < 15) return Malformed(kShort);
   const uint64_t size = LE32(bytes) + uint64_t{4};
-  if (size < 14) {
-    Report(2, "Invalid CSW block length of " + std::to_string(size));
-    return Status::malformed;
-  }
-  if (n < size) {
-    Report(2, kShort);
-    return Status::malformed;
-  }
+  if (size < 14) return Malformed("Invalid CSW block length of " + std::to_string(size));
+  if (n < size) return Malformed(kShort);
   CassetteBlock::CSWBlock block;
   block.pauseMs = LE16(bytes + 4);
   block.sampleRate = LE24(bytes + 6);
@@ -343,19 +296,12 @@ Status CassetteTapeTZX::ParseTZXCSWRecording(uint64_t& length, const uint8_t* by
 Status CassetteTapeTZX::ParseTZXGeneralisedData(uint64_t& length, const uint8_t* bytes,
                                                 uint64_t n) {
   const char* kShort = "Insufficient bytes remaining in file for a Generalised Data Block";
-  if (n < 18) {
-    Report(2, kShort);
-    return Status::malformed;
-  }
+  if (n < 18) return Malformed(kShort);
   const uint64_t size = LE32(bytes) + uint64_t{4};
-  if (n < size) {
-    Report(2, kShort);
-    return Status::malformed;
-  }
+  if (n < size) return Malformed(kShort);
   // The fixed fields must lie within the block itself, not merely the file.
   if (size < 18) {
-    Report(2, "Invalid Generalised Data Block length of " + std::to_string(size));
-    return Status::malformed;
+    return Malformed("Invalid Generalised Data Block length of " + std::to_string(size));
   }
   CassetteBlock::TZXGeneralisedDataBlock block;
   block.pauseMs = LE16(bytes + 4);
@@ -389,10 +335,9 @@ Status CassetteTapeTZX::ParseTZXGeneralisedData(uint64_t& length, const uint8_t*
       // A run must name a symbol of the alphabet, or playing it would look
       // past the symbol table.
       if (run.symbol >= block.pilotAlphabetSize) {
-        Report(2, "Generalised Data Block pilot run #" + std::to_string(r) + " names symbol " +
-                      std::to_string(run.symbol) + " outside its alphabet of " +
-                      std::to_string(block.pilotAlphabetSize));
-        return Status::malformed;
+        return Malformed("Generalised Data Block pilot run #" + std::to_string(r) +
+                         " names symbol " + std::to_string(run.symbol) +
+                         " outside its alphabet of " + std::to_string(block.pilotAlphabetSize));
       }
       block.pilotStream.push_back(run);
     }
@@ -413,10 +358,9 @@ Status CassetteTapeTZX::ParseTZXGeneralisedData(uint64_t& length, const uint8_t*
       for (uint64_t s = 0; s < block.dataSymbolCount; ++s) {
         const uint32_t code = SymbolAt(block.dataStream, s, bits);
         if (code >= block.dataAlphabetSize) {
-          Report(2, "Generalised Data Block data symbol #" + std::to_string(s) + " is " +
-                        std::to_string(code) + ", outside its alphabet of " +
-                        std::to_string(block.dataAlphabetSize));
-          return Status::malformed;
+          return Malformed("Generalised Data Block data symbol #" + std::to_string(s) + " is " +
+                               std::to_string(code) + ", outside its alphabet of " +
+                               std::to_string(block.dataAlphabetSize));
         }
       }
     }
@@ -428,10 +372,7 @@ Status CassetteTapeTZX::ParseTZXGeneralisedData(uint64_t& length, const uint8_t*
 // --- Control blocks -------------------------------------------------------------
 
 Status CassetteTapeTZX::ParseTZXPauseCommand(uint64_t& length, const uint8_t* bytes, uint64_t n) {
-  if (n < 2) {
-    Report(2, "Pause block is not large enough for a valid .tzx file");
-    return Status::malformed;
-  }
+  if (n < 2) return Malformed("Pause block is not large enough for a valid .tzx file");
   length = 2;
   return Append(CassetteBlockType::tzx_pause_command, 2,
                 CassetteBlock::TZXPauseCommandBlock{LE16(bytes)});
@@ -439,10 +380,7 @@ Status CassetteTapeTZX::ParseTZXPauseCommand(uint64_t& length, const uint8_t* by
 
 Status CassetteTapeTZX::ParseTZXGroupStart(uint64_t& length, const uint8_t* bytes, uint64_t n) {
   const char* kShort = "Group Start block is not large enough to be valid";
-  if (n == 0 || n < uint64_t{bytes[0]} + 1) {
-    Report(2, kShort);
-    return Status::malformed;
-  }
+  if (n == 0 || n < uint64_t{bytes[0]} + 1) return Malformed(kShort);
   const uint64_t size = uint64_t{bytes[0]} + 1;
   length = size;
   return Append(CassetteBlockType::tzx_group_start, size,
@@ -450,20 +388,14 @@ Status CassetteTapeTZX::ParseTZXGroupStart(uint64_t& length, const uint8_t* byte
 }
 
 Status CassetteTapeTZX::ParseTZXJumpToBlock(uint64_t& length, const uint8_t* bytes, uint64_t n) {
-  if (n < 2) {
-    Report(2, "Insufficient bytes remaining in file for Jump-To block");
-    return Status::malformed;
-  }
+  if (n < 2) return Malformed("Insufficient bytes remaining in file for Jump-To block");
   length = 2;
   return Append(CassetteBlockType::tzx_jump_to_block, 2,
                 CassetteBlock::TZXJumpToBlock{static_cast<int16_t>(LE16(bytes))});
 }
 
 Status CassetteTapeTZX::ParseTZXLoopStart(uint64_t& length, const uint8_t* bytes, uint64_t n) {
-  if (n < 2) {
-    Report(2, "Loop Start block is not large enough to be valid");
-    return Status::malformed;
-  }
+  if (n < 2) return Malformed("Loop Start block is not large enough to be valid");
   const uint16_t repetitions = LE16(bytes);
   if (repetitions == 0) {
     Report(1, "The loop at block #" + std::to_string(deck.Size()) +
@@ -476,16 +408,10 @@ Status CassetteTapeTZX::ParseTZXLoopStart(uint64_t& length, const uint8_t* bytes
 
 Status CassetteTapeTZX::ParseTZXCallSequence(uint64_t& length, const uint8_t* bytes, uint64_t n) {
   const char* kShort = "Insufficient bytes remaining in file for a Call Sequence block";
-  if (n < 4) {
-    Report(2, kShort);
-    return Status::malformed;
-  }
+  if (n < 4) return Malformed(kShort);
   const uint64_t count = LE16(bytes);
   const uint64_t size = 2 * count + 2;
-  if (n < size) {
-    Report(2, kShort);
-    return Status::malformed;
-  }
+  if (n < size) return Malformed(kShort);
   CassetteBlock::TZXCallSequence block;
   for (uint64_t k = 0; k < count; ++k) {
     block.offsets.push_back(static_cast<int16_t>(LE16(bytes + 2 + 2 * k)));
@@ -497,59 +423,34 @@ Status CassetteTapeTZX::ParseTZXCallSequence(uint64_t& length, const uint8_t* by
 Status CassetteTapeTZX::ParseTZXSelectBlock(uint64_t& length, const uint8_t* bytes, uint64_t n) {
   const char* kShort = "Insufficient bytes for Select block";
   const char* kIntegrity = "Integrity error in Select block";
-  if (n < 2) {
-    Report(2, kShort);
-    return Status::malformed;
-  }
+  if (n < 2) return Malformed(kShort);
   const uint64_t size = LE16(bytes) + uint64_t{2};
-  if (n < size) {
-    Report(2, kShort);
-    return Status::malformed;
-  }
-  if (size < 3) {
-    Report(2, kIntegrity);
-    return Status::malformed;
-  }
+  if (n < size) return Malformed(kShort);
+  if (size < 3) return Malformed(kIntegrity);
   const unsigned count = bytes[2];
-  if (count == 0) {
-    Report(2, "No selections present for Select block");
-    return Status::malformed;
-  }
+  if (count == 0) return Malformed("No selections present for Select block");
   const int64_t own = static_cast<int64_t>(deck.Size());
   CassetteBlock::TZXSelectBlock block;
   uint64_t p = 3;
   for (unsigned e = 0; e < count; ++e) {
-    if (p + 3 > size) {
-      Report(2, kIntegrity);
-      return Status::malformed;
-    }
+    if (p + 3 > size) return Malformed(kIntegrity);
     const int64_t target = own + static_cast<int16_t>(LE16(bytes + p));
     if (target < 0) {
-      Report(2, "Select block choice entry # " + std::to_string(e) + " has invalid block #" +
-                    std::to_string(target));
-      return Status::malformed;
+      return Malformed("Select block choice entry # " + std::to_string(e) + " has invalid block #" +
+                           std::to_string(target));
     }
     const uint64_t textLength = bytes[p + 2];
-    if (p + 3 + textLength > size) {
-      Report(2, kIntegrity);
-      return Status::malformed;
-    }
+    if (p + 3 + textLength > size) return Malformed(kIntegrity);
     block.entries.push_back({static_cast<uint64_t>(target), Text(bytes + p + 3, textLength)});
     p += 3 + textLength;
   }
-  if (p != size) {
-    Report(2, kIntegrity);
-    return Status::malformed;
-  }
+  if (p != size) return Malformed(kIntegrity);
   length = size;
   return Append(CassetteBlockType::tzx_select_block, size, std::move(block));
 }
 
 Status CassetteTapeTZX::ParseTZXStopTapeIf48K(uint64_t& length, const uint8_t* bytes, uint64_t n) {
-  if (n < 4) {
-    Report(2, "Invalid StopTapeIf48K block length");
-    return Status::malformed;
-  }
+  if (n < 4) return Malformed("Invalid StopTapeIf48K block length");
   const uint32_t stated = LE32(bytes);
   if (stated != 0) {
     Report(1, "Warning: StopTapeIf48K block length is not zero, but " + std::to_string(stated) +
@@ -561,14 +462,10 @@ Status CassetteTapeTZX::ParseTZXStopTapeIf48K(uint64_t& length, const uint8_t* b
 
 Status CassetteTapeTZX::ParseTZXSetSignalLevel(uint64_t& length, const uint8_t* bytes,
                                                 uint64_t n) {
-  if (n < 5) {
-    Report(2, "Insufficient bytes remaining in file for a Set Signal Level block");
-    return Status::malformed;
-  }
+  if (n < 5) return Malformed("Insufficient bytes remaining in file for a Set Signal Level block");
   const uint64_t stated = LE32(bytes);
   if (stated < 1 || stated > n - 4) {
-    Report(2, "Invalid Set Signal Level block length of " + std::to_string(stated));
-    return Status::malformed;
+    return Malformed("Invalid Set Signal Level block length of " + std::to_string(stated));
   }
   length = stated + 4;
   return Append(CassetteBlockType::tzx_set_signal_level, length,
@@ -580,9 +477,8 @@ Status CassetteTapeTZX::SkipTZXUnknownBlock(uint8_t id, uint64_t& length, const 
   char hex[8];
   std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(id));
   if (n < 4 || LE32(bytes) > n - 4) {
-    Report(2, std::string("Unsupported .tzx block type of 0x") + hex +
-                  " whose length runs past the end of the file");
-    return Status::malformed;
+    return Malformed(std::string("Unsupported .tzx block type of 0x") + hex +
+                         " whose length runs past the end of the file");
   }
   length = uint64_t{LE32(bytes)} + 4;
   Report(1, std::string("Skipping unsupported .tzx block type of 0x") + hex + " (" +
@@ -591,10 +487,7 @@ Status CassetteTapeTZX::SkipTZXUnknownBlock(uint8_t id, uint64_t& length, const 
 }
 
 Status CassetteTapeTZX::ParseTZXGlue(uint64_t& length, const uint8_t* bytes, uint64_t n) {
-  if (n < 9) {
-    Report(2, "Insufficient bytes remaining in file for Glue block");
-    return Status::malformed;
-  }
+  if (n < 9) return Malformed("Insufficient bytes remaining in file for Glue block");
   CassetteBlock::TZXGlueBlock block;
   std::memcpy(block.signature.data(), bytes, 7);
   block.majorVersion = bytes[7];
@@ -608,8 +501,7 @@ Status CassetteTapeTZX::ParseTZXGlue(uint64_t& length, const uint8_t* bytes, uin
 Status CassetteTapeTZX::ParseTZXTextDescription(uint64_t& length, const uint8_t* bytes,
                                                 uint64_t n) {
   if (n == 0 || n < uint64_t{bytes[0]} + 1) {
-    Report(2, "Insufficient bytes remaining in file for a Text Description block");
-    return Status::malformed;
+    return Malformed("Insufficient bytes remaining in file for a Text Description block");
   }
   const uint64_t size = uint64_t{bytes[0]} + 1;
   length = size;
@@ -618,10 +510,7 @@ Status CassetteTapeTZX::ParseTZXTextDescription(uint64_t& length, const uint8_t*
 }
 
 Status CassetteTapeTZX::ParseTZXMessage(uint64_t& length, const uint8_t* bytes, uint64_t n) {
-  if (n < 2 || n < uint64_t{bytes[1]} + 2) {
-    Report(2, "Insufficient bytes for Message block");
-    return Status::malformed;
-  }
+  if (n < 2 || n < uint64_t{bytes[1]} + 2) return Malformed("Insufficient bytes for Message block");
   const uint64_t size = uint64_t{bytes[1]} + 2;
   CassetteBlock::TZXMessageBlock block;
   block.displaySeconds = bytes[0];
@@ -642,15 +531,9 @@ Status CassetteTapeTZX::ParseTZXMessage(uint64_t& length, const uint8_t* bytes, 
 
 Status CassetteTapeTZX::ParseTZXArchiveInfo(uint64_t& length, const uint8_t* bytes, uint64_t n) {
   const char* kShort = "Archive info block is not large enough to be valid";
-  if (n < 3) {
-    Report(2, kShort);
-    return Status::malformed;
-  }
+  if (n < 3) return Malformed(kShort);
   const uint64_t size = LE16(bytes) + uint64_t{2};
-  if (n < size) {
-    Report(2, kShort);
-    return Status::malformed;
-  }
+  if (n < size) return Malformed(kShort);
   const unsigned count = bytes[2];
   if (count != 0) Report(0, "Archive Information:");
   CassetteBlock::TZXArchiveInfoBlock block;
@@ -686,8 +569,7 @@ Status CassetteTapeTZX::ParseTZXArchiveInfo(uint64_t& length, const uint8_t* byt
 
 Status CassetteTapeTZX::ParseTZXHardwareType(uint64_t& length, const uint8_t* bytes, uint64_t n) {
   if (n == 0 || n < 3 * uint64_t{bytes[0]} + 1) {
-    Report(2, "Insufficient bytes remaining in file for Hardware block");
-    return Status::malformed;
+    return Malformed("Insufficient bytes remaining in file for Hardware block");
   }
   const uint64_t count = bytes[0];
   CassetteBlock::TZXHardwareTypeBlock block;
@@ -702,21 +584,14 @@ Status CassetteTapeTZX::ParseTZXHardwareType(uint64_t& length, const uint8_t* by
 }
 
 Status CassetteTapeTZX::ParseTZXCustomInfo(uint64_t& length, const uint8_t* bytes, uint64_t n) {
-  if (n < 20) {
-    Report(2, "Insufficient bytes for Custom Info");
-    return Status::malformed;
-  }
+  if (n < 20) return Malformed("Insufficient bytes for Custom Info");
   CassetteBlock::TZXCustomInfoBlock block;
   block.identification = Text(bytes, 16);
   block.identification.resize(std::strlen(block.identification.c_str()));
   const uint64_t stated = LE32(bytes + 16);
-  if (stated > n) {
-    Report(2, "Invalid Custom Info length: " + std::to_string(stated));
-    return Status::malformed;
-  }
+  if (stated > n) return Malformed("Invalid Custom Info length: " + std::to_string(stated));
   if (n < stated + 20) {
-    Report(2, "Insufficient bytes for Custom Info: " + std::to_string(stated));
-    return Status::malformed;
+    return Malformed("Insufficient bytes for Custom Info: " + std::to_string(stated));
   }
   Report(0, "Custom Info present: " + block.identification);
   block.data = Copy(bytes + 20, stated);

@@ -55,12 +55,11 @@ Status CassetteTape81::Parse() {
     std::size_t end = 0;
     while (end < bytes.size() && (bytes[end] & 0x80) == 0) ++end;
     if (end == bytes.size()) {
-      Report(2, "The filename prefix has no end (no character with bit 7 set)");
-      return Status::malformed;
+      return Malformed("The filename prefix has no end (no character with bit 7 set)");
     }
     if (end >= kMaxNameCodes) {
-      Report(2, "The filename prefix is longer than 128 characters (" + std::to_string(end + 1) + ")");
-      return Status::malformed;
+      return Malformed("The filename prefix is longer than 128 characters (" +
+                       std::to_string(end + 1) + ")");
     }
     std::string codes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end + 1));
     codes.back() = static_cast<char>(codes.back() & 0x7F);

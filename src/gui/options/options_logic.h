@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/database/config.h"
 #include "core/foundations/enums.h"
 
 namespace options {
@@ -66,12 +67,12 @@ int RamSizeIndex(const std::array<RamSizeEntry, N>& list, uint32_t kilobytes) {
 }
 
 // The AAC average byte rates a recording may use.
-inline constexpr std::array<int32_t, 4> kAacRates{12000, 16000, 20000, 24000};
+inline constexpr std::array<int32_t, 4> kAacRates = kAacAverageByteRates;
 // The entry of a rate; 0 for any other rate.
 int AacRateIndex(int32_t rate);
 // The rate of an entry; 12000 for an index outside the list.
 int32_t AacRateOfIndex(int index);
-inline constexpr int32_t kDefaultAacRate = 12000;
+inline constexpr int32_t kDefaultAacRate = kAacAverageByteRates[0];
 inline constexpr int32_t kDefaultVideoBitRate = 800000;
 inline constexpr int32_t kMinVideoBitRate = 65536;
 inline constexpr int32_t kMaxVideoBitRate = 32000000;

@@ -146,9 +146,7 @@ void Jupiter::Reset() {
   m_z80.Reset(false);
   m_z80.SetR(0);
   m_z80.NMIPending = false;
-  for (int32_t id = 0; id < static_cast<int32_t>(kPeripheralSlots); ++id) {
-    if (Peripheral* p = GetPeripheral(id)) p->Reset();
-  }
+  ResetPeripherals();
 }
 
 bool Jupiter::IsSnapshotTypeSupported(FileType type) const {

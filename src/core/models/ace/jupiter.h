@@ -80,7 +80,7 @@ class Jupiter : public Machine, public JupiterBus, public IObserver {
   const velvz80::Z80& GetZ80() const override { return m_z80; }
   velvz80::Z80& GetZ80() override { return m_z80; }
   void PressKey(KeyboardState& state, uint16_t keyCode) const override;
-  const KeyboardState* GetInputState() const override { return m_keyboardState; }
+  const KeyboardState* GetInputState() const override { return m_keyboard.Get(); }
   bool IsPeripheralSupported(int32_t id) const override;
   int32_t GetKeyboardAssistMode() const override { return 2; }
   void SetINTLineLow() override;
@@ -172,9 +172,7 @@ class Jupiter : public Machine, public JupiterBus, public IObserver {
   std::atomic<uint32_t> m_errorBreakpointId{0};
 
   // Keyboard.
-  const KeyboardState* m_keyboardState = nullptr;  // the host's; not owned
-  KeyboardState m_seenKeyboard{};  // contents last turned into effective rows
-  bool m_keyboardSeen = false;
+  KeyboardWatch m_keyboard;  // the host's state and the contents last turned into rows
   std::array<uint8_t, 8> m_effectiveRows{};  // row j: address line A(8 + j)
 
   // Attached peripherals the ports offer accesses to, in their order; null

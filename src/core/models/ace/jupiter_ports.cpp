@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/machine/host_key_pairs.h"
 #include "core/models/ace/jupiter.h"
 #include "core/peripherals/controller_profiles.h"
 #include "core/tape/tape_deck.h"
@@ -14,14 +15,8 @@ constexpr uint8_t kSymbol = Jupiter::kKeySymbolShift;
 constexpr uint8_t kV = 0x00, kJ = 0x09, kN = 0x10, k3 = 0x14, kM = 0x18, kL = 0x19, kO = 0x1A;
 constexpr uint8_t k6 = 0x03, k5 = 0x04, k7 = 0x0B, k8 = 0x13, k0 = 0x23;
 
-// The host's punctuation keys (bits of the keyboard's direction word) and
-// the two keys each presses.
-struct HostPair {
-  uint16_t bit;
-  uint8_t first;
-  uint8_t second;
-};
-constexpr HostPair kHostPairs[] = {
+// The host's punctuation keys and the two keys each presses.
+constexpr HostKeyPair kHostPairs[] = {
     {0x40, kShift, k0},    {0x80, kSymbol, kO},   {0x100, kSymbol, kM},
     {0x200, kSymbol, kN},  {0x400, kSymbol, kJ},  {0x800, kSymbol, kL},
     {0x1000, kSymbol, k3}, {0x2000, kSymbol, kV}, {0x4000, kSymbol, k7},
@@ -32,10 +27,6 @@ constexpr HostPair kHostPairs[] = {
 // Ace, the reverse of the Sinclair machines.
 constexpr uint8_t kCursorKeys[4] = {k5, k8, k6, k7};
 constexpr uint8_t kCursorJoystick[5] = {k5, k8, k6, k7, k0};
-
-bool SameKeyboard(const KeyboardState& a, const KeyboardState& b) {
-  return a.matrix == b.matrix && a.directions == b.directions && a.buttons == b.buttons;
-}
 
 // Clears the data bit of a key when the port selects its half-row.
 void ApplyKey(uint8_t key, uint16_t port, uint8_t& value) {
@@ -55,21 +46,15 @@ void Jupiter::PressKey(KeyboardState& state, uint16_t keyCode) const {
 }
 
 void Jupiter::SetKeyboardState(const KeyboardState* state) {
-  m_keyboardState = state;
-  m_keyboardSeen = false;
+  m_keyboard.Watch(state);
+  m_keyboard.Forget();
 }
 
 void Jupiter::UpdateKeyboardRows(const KeyboardState& state) {
   KeyboardState effective = state;
   ApplyActiveControllerKeys(*this, effective);
 
-  const uint16_t hostWord = effective.directions[0];
-  for (const HostPair& pair : kHostPairs) {
-    if (hostWord & pair.bit) {
-      PressKey(effective, pair.first);
-      PressKey(effective, pair.second);
-    }
-  }
+  PressHostKeyPairs(*this, effective, kHostPairs);
 
   const CursorDirectionWords words = CombineCursorDirections(effective);
   const uint16_t cursorWord = words.nativeCursorKeys;
@@ -89,12 +74,7 @@ void Jupiter::UpdateKeyboardRows(const KeyboardState& state) {
 void Jupiter::SetSpeaker(bool on) { m_beeper.SetLevel(m_z80.TStates, on); }
 
 uint8_t Jupiter::ReadPort(uint16_t port) {
-  if (m_keyboardState != nullptr &&
-      (!m_keyboardSeen || !SameKeyboard(*m_keyboardState, m_seenKeyboard))) {
-    m_seenKeyboard = *m_keyboardState;
-    m_keyboardSeen = true;
-    UpdateKeyboardRows(m_seenKeyboard);
-  }
+  if (m_keyboard.TakeChange()) UpdateKeyboardRows(m_keyboard.Seen());
 
   if (port & 1) {
     uint8_t value = 0x20;
@@ -116,7 +96,7 @@ uint8_t Jupiter::ReadPort(uint16_t port) {
       }
     }
   }
-  if (m_keyboardState != nullptr && GetKeyboardAssistState() == 0) {
+  if (m_keyboard.Get() != nullptr && GetKeyboardAssistState() == 0) {
     for (uint32_t row = 0; row < 8; ++row) {
       if (!(port & (1u << (8 + row)))) value &= static_cast<uint8_t>(~m_effectiveRows[row]);
     }

@@ -131,26 +131,13 @@ void Speccy::CreateAudioDevices() {
   RebuildFrameEvents();
 }
 
-void Speccy::FillRAMFromSeed() {
-  uint32_t seed = m_ramFillSeed;
-  for (std::size_t i = 0; i + 1 < m_ram.size(); i += 2) {
-    seed = seed * 214013u + 2531011u;
-    const uint16_t word = static_cast<uint16_t>(seed >> 16);
-    m_ram[i] = static_cast<uint8_t>(word);
-    m_ram[i + 1] = static_cast<uint8_t>(word >> 8);
-  }
-  m_ramFillSeed = seed;
-}
-
 void Speccy::Reset() {
   m_z80.Reset(true);
   m_flash.counter = 0;
   m_display.flashPhase = 0;
   m_lastPortFEWrite = 0x18;
   m_display.RestartBorder(0, 0);
-  for (int32_t id = 0; id < static_cast<int32_t>(kPeripheralSlots); ++id) {
-    if (Peripheral* p = GetPeripheral(id)) p->Reset();
-  }
+  ResetPeripherals();
   if (m_builtInAY) m_builtInAY->Reset();
   BuildMemoryMap();
 }

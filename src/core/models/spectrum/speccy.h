@@ -210,7 +210,7 @@ class Speccy : public Machine, public SpeccyBus {
 
   // The keyboard state the port reads work on (owned by the host); null for
   // none.
-  void SetKeyboardState(const KeyboardState* state) { m_keyboardState = state; }
+  void SetKeyboardState(const KeyboardState* state) { m_keyboard.Watch(state); }
 
   uint8_t GetContentionDelay(uint32_t tstate) const { return m_contention.Delay(tstate); }
   const ula::ContentionTable& GetContentionTable() const { return m_contention; }
@@ -224,7 +224,7 @@ class Speccy : public Machine, public SpeccyBus {
   // The built-in AY's section of the state text, which the 128K family's
   // GetStateText appends after its own lines; nothing on a model without one.
   void AppendBuiltInAYState(std::vector<std::string>& lines) const;
-  const KeyboardState* GetInputState() const override { return m_keyboardState; }
+  const KeyboardState* GetInputState() const override { return m_keyboard.Get(); }
   uint8_t GetLastPortFEWrite() const { return m_lastPortFEWrite; }
   uint8_t GetLastContendedBusByte() const { return lastContendedByte; }
   uint8_t GetErrNrWriterROM() const { return errorReportOrigin; }
@@ -239,8 +239,6 @@ class Speccy : public Machine, public SpeccyBus {
   // and display set-up and the frame events.
   virtual void CreateAudioDevices();
   void EnsureBeeperDevice();
-  // Fills the RAM vector from the machine's RAM-fill seed.
-  void FillRAMFromSeed();
   // At INT while an RZX recording is made: clears a post-EI state and closes
   // the recorded frame when the interrupt will not be taken.
   void StartRZXFrame();
@@ -292,9 +290,7 @@ class Speccy : public Machine, public SpeccyBus {
   SpeccyTimings m_timings{};
   std::unique_ptr<BeeperBase> m_beeper;
   std::unique_ptr<ZX128AY> m_builtInAY;
-  const KeyboardState* m_keyboardState = nullptr;  // the host's; not owned
-  KeyboardState m_seenKeyboard{};   // contents last turned into effective rows
-  bool m_keyboardSeen = false;
+  KeyboardWatch m_keyboard;  // the host's state and the contents last turned into rows
   std::array<uint8_t, 8> m_effectiveRows{};
   uint8_t m_cachedHighByte = 0;
   bool m_keyCacheValid = false;

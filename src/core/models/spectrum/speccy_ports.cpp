@@ -54,10 +54,6 @@ constexpr PeripheralId kWriteOrder[] = {
     PeripheralId::dk_3channel_sound, PeripheralId::cheetah_sweet_talker, PeripheralId::datel_vox_box,
 };
 
-bool SameKeyboard(const KeyboardState& a, const KeyboardState& b) {
-  return a.matrix == b.matrix && a.directions == b.directions && a.buttons == b.buttons;
-}
-
 }  // namespace
 
 void Speccy::PressKey(KeyboardState& state, uint16_t keyCode) const {
@@ -124,11 +120,8 @@ uint8_t Speccy::ReadPort(uint16_t port) {
   // While an RZX recording plays, its recorded values answer every read.
   if (m_context.IsPlayingInputRecording()) return m_context.ReadRecordedPort(port);
 
-  if (m_keyboardState != nullptr &&
-      (!m_keyboardSeen || !SameKeyboard(*m_keyboardState, m_seenKeyboard))) {
-    m_seenKeyboard = *m_keyboardState;
-    m_keyboardSeen = true;
-    UpdateKeyboardRows(m_seenKeyboard);
+  if (m_keyboard.TakeChange()) {
+    UpdateKeyboardRows(m_keyboard.Seen());
     m_keyCacheValid = false;
   }
 
@@ -167,7 +160,7 @@ uint8_t Speccy::ReadPort(uint16_t port) {
   }
 
   // While keyboard assist types, the host's keys are not read.
-  if (m_keyboardState == nullptr || GetKeyboardAssistState() != 0) return value;
+  if (m_keyboard.Get() == nullptr || GetKeyboardAssistState() != 0) return value;
 
   // The row cache holds only what the keyboard matrix gives for one high
   // address byte; everything else (EAR, keyboard assist) is applied afresh on

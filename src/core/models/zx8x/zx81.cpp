@@ -98,14 +98,7 @@ bool ZX81::SetRAMSize(uint32_t requested) {
     size = kMaxRAMSize;
   }
   m_ram.assign(size, 0);
-  uint32_t seed = m_ramFillSeed;
-  for (std::size_t i = 0; i + 1 < m_ram.size(); i += 2) {
-    seed = seed * 214013u + 2531011u;
-    const uint16_t word = static_cast<uint16_t>(seed >> 16);
-    m_ram[i] = static_cast<uint8_t>(word);
-    m_ram[i + 1] = static_cast<uint8_t>(word >> 8);
-  }
-  m_ramFillSeed = seed;
+  FillRAMFromSeed();
   m_ramTop = static_cast<uint16_t>(0x3FFF + size);
   BuildMemoryMap();
   m_completedFrameTStates = 0;
@@ -175,9 +168,7 @@ void ZX81::Reset() {
   m_z80.SP = 0xFFFF;
   m_z80.InstructionStartPC = 0;
   m_colourMode = ChromaColourMode::disabled;
-  for (int32_t id = 0; id < static_cast<int32_t>(kPeripheralSlots); ++id) {
-    if (Peripheral* p = GetPeripheral(id)) p->Reset();
-  }
+  ResetPeripherals();
 }
 
 bool ZX81::IsSnapshotTypeSupported(FileType type) const {

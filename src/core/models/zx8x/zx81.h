@@ -83,7 +83,7 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   int32_t GetKeyboardAssistMode() const override { return 2; }
   // Sets bit (key mod 5) of row (key div 5); other codes press nothing.
   void PressKey(KeyboardState& state, uint16_t keyCode) const override;
-  const KeyboardState* GetInputState() const override { return m_keyboardState; }
+  const KeyboardState* GetInputState() const override { return m_keyboard.Get(); }
 
   // ---- Keyboard assist and error reports (zx81_basic.cpp) -------------------
 
@@ -213,9 +213,7 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   ChromaColourMode m_colourMode = ChromaColourMode::disabled;
 
   // Keyboard.
-  const KeyboardState* m_keyboardState = nullptr;  // the host's; not owned
-  KeyboardState m_seenKeyboard{};  // contents last turned into effective rows
-  bool m_keyboardSeen = false;
+  KeyboardWatch m_keyboard;  // the host's state and the contents last turned into rows
   std::array<uint8_t, 8> m_effectiveRows{};
 
   // Attached peripherals the hot paths ask, null when absent.

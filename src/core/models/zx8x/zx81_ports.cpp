@@ -6,6 +6,7 @@
 #include "core/basic/character_table.h"
 #include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
+#include "core/machine/host_key_pairs.h"
 #include "core/models/zx8x/zx81.h"
 #include "core/peripherals/controller_profiles.h"
 #include "core/peripherals/sound_boards.h"
@@ -30,14 +31,8 @@ constexpr uint8_t kJ = 33;
 constexpr uint8_t kDot = 36;
 constexpr uint8_t kNone = 0xFF;
 
-// The host's punctuation keys (bits of the keyboard's direction word) and
-// the key pairs they press.
-struct HostPair {
-  uint16_t bit;
-  uint8_t first;
-  uint8_t second;
-};
-constexpr HostPair kHostPairs[] = {
+// The host's punctuation keys and the key pairs they press.
+constexpr HostKeyPair kHostPairs[] = {
     {0x40, kShift, k0},   {0x80, kShift, kX},   {0x200, kShift, kDot},
     {0x400, kShift, kJ},  {0x800, kShift, kL},  {0x2000, kShift, kV},
 };
@@ -47,10 +42,6 @@ constexpr HostPair kHostPairs[] = {
 constexpr uint8_t kCursorKeys[5][2] = {
     {kShift, k5}, {kShift, k8}, {kShift, k7}, {kShift, k6}, {kShift, kEnter}};
 constexpr uint8_t kCursorJoystick[5] = {k5, k8, k7, k6, k0};
-
-bool SameKeyboard(const KeyboardState& a, const KeyboardState& b) {
-  return a.matrix == b.matrix && a.directions == b.directions && a.buttons == b.buttons;
-}
 
 bool IsIdle(TapePhase phase) { return IsIdleTapePhase(phase); }
 
@@ -62,21 +53,15 @@ void ZX81::PressKey(KeyboardState& state, uint16_t keyCode) const {
 }
 
 void ZX81::SetKeyboardState(const KeyboardState* state) {
-  m_keyboardState = state;
-  m_keyboardSeen = false;
+  m_keyboard.Watch(state);
+  m_keyboard.Forget();
 }
 
 void ZX81::UpdateKeyboardRows(const KeyboardState& state) {
   KeyboardState effective = state;
   ApplyActiveControllerKeys(*this, effective);
 
-  const uint16_t hostWord = effective.directions[0];
-  for (const HostPair& pair : kHostPairs) {
-    if (hostWord & pair.bit) {
-      PressKey(effective, pair.first);
-      PressKey(effective, pair.second);
-    }
-  }
+  PressHostKeyPairs(*this, effective, kHostPairs);
 
   const CursorDirectionWords words = CombineCursorDirections(effective);
   const uint16_t cursorWord = words.nativeCursorKeys;
@@ -95,12 +80,7 @@ void ZX81::UpdateKeyboardRows(const KeyboardState& state) {
 
 uint8_t ZX81::ReadPort(uint16_t port) {
   uint8_t value = 0xFF;
-  if (m_keyboardState != nullptr &&
-      (!m_keyboardSeen || !SameKeyboard(*m_keyboardState, m_seenKeyboard))) {
-    m_seenKeyboard = *m_keyboardState;
-    m_keyboardSeen = true;
-    UpdateKeyboardRows(m_seenKeyboard);
-  }
+  if (m_keyboard.TakeChange()) UpdateKeyboardRows(m_keyboard.Seen());
 
   if (m_printer) m_printer->Read(port, value);
   if (m_chroma) m_chroma->Read(port, value);
@@ -119,7 +99,7 @@ uint8_t ZX81::ReadPort(uint16_t port) {
       if (!(port & (1u << (8 + k / 5)))) value &= static_cast<uint8_t>(~(1u << (k % 5)));
     }
   }
-  if (m_keyboardState != nullptr && GetKeyboardAssistState() == 0) {
+  if (m_keyboard.Get() != nullptr && GetKeyboardAssistState() == 0) {
     for (uint32_t row = 0; row < 8; ++row) {
       if (!(port & (1u << (8 + row)))) value &= static_cast<uint8_t>(~m_effectiveRows[row]);
     }
