@@ -405,6 +405,7 @@ void DebuggerWin::OnClose(wxCloseEvent& event) {
   // Nothing reaches the window any more: the main window may take the
   // emulation thread down before the toolkit destroys it.
   m_host->RemoveObserver(this);
+  m_disassembly->Detach();
   m_closed = true;
   if (m_onClose) m_onClose();
   m_onClose = nullptr;

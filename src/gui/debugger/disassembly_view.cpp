@@ -64,7 +64,9 @@ class wxDisassemblerWindow::Adapter final : public disasm_view::Display,
   void SetScrollPosition(int position) override {
     // Changing the bar inside the paint would invalidate the window again.
     if (m_dc) {
-      m_view.CallAfter([view = &m_view, position] { view->ApplyScrollPosition(position); });
+      m_view.CallAfter([view = &m_view, position] {
+        if (!view->m_detached) view->ApplyScrollPosition(position);
+      });
     } else {
       m_view.ApplyScrollPosition(position);
     }
@@ -72,7 +74,9 @@ class wxDisassemblerWindow::Adapter final : public disasm_view::Display,
   void UpdateHover() override {
     // Not from inside the paint: a tip window opened there would be closed
     // again by the paint its own exposure causes.
-    m_view.CallAfter([view = &m_view] { view->UpdateHover(); });
+    m_view.CallAfter([view = &m_view] {
+      if (!view->m_detached) view->UpdateHover();
+    });
   }
 
   void DrawRow(const DisassemblyRow& row) override;
@@ -297,6 +301,7 @@ int wxDisassemblerWindow::GetPcRowY() const {
 
 void wxDisassemblerWindow::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
+  if (m_detached) return;
   const wxSize size = GetClientSize();
   Draw(dc, size.x, size.y);
 }

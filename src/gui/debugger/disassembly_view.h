@@ -98,6 +98,11 @@ class wxDisassemblerWindow : public wxWindow, public IFindReplaceHost {
   const PageDescriptor& GetCursor() const { return m_model->GetCursor(); }
   const PageDescriptor& GetTop() const { return m_model->GetTop(); }
 
+  // The window that holds the view is closing: the emulation thread may go
+  // before the toolkit destroys the view, so what the view queued for later
+  // (and any late paint) no longer reaches the host.
+  void Detach() { m_detached = true; }
+
   // ---- Navigation history ---------------------------------------------------------
   void NavigateBack();
   void NavigateForward();
@@ -173,6 +178,7 @@ class wxDisassemblerWindow : public wxWindow, public IFindReplaceHost {
 
   MachineHost& m_host;
   MachineRunThread* m_runner;
+  bool m_detached = false;
   std::unique_ptr<Adapter> m_adapter;
   std::unique_ptr<disasm_view::DisassemblyModel> m_model;
   wxFont m_font;
