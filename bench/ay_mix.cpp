@@ -6,6 +6,9 @@
 //  music      a tracker's frame: all 14 sound registers written once.
 //  digitised  a volume write on every scan line (311 a frame), as sampled
 //             speech and drums on the 128K do, on top of the music.
+//  cycling    one write on every scan line to each register in turn, with
+//             a value that counts up (the 128K frame benchmark's paging
+//             loop makes these).
 //
 // Prints microseconds per frame, frames per second and the CPU model.
 // Usage: bench_ay_mix [frames]
@@ -46,14 +49,24 @@ void WriteMusic(AY8912& chip, int frame) {
   }
 }
 
+// Register n written on every 16th line with a counter whose low four bits
+// are n: all tones off, noise on, volumes fixed or on the envelope in turn.
+void WriteCycling(AY8912& chip, int frame) {
+  for (int line = 0; line < 311; ++line) {
+    const uint32_t count = static_cast<uint32_t>(frame * 311 + line);
+    Write(chip, static_cast<uint8_t>(count & 15), static_cast<uint8_t>(count), 1000u + line * 224u);
+  }
+}
+
 double Run(AY8912& chip, int frames, int writesPerLine) {
   std::vector<int16_t> buffer(kAudioFrameSamples, 0);
   int64_t checksum = 0;
   const auto start = std::chrono::steady_clock::now();
   for (int frame = 0; frame < frames; ++frame) {
     chip.StartFrame();
-    if (writesPerLine >= 0) WriteMusic(chip, frame);
-    for (int line = 0; line < 311 && writesPerLine > 0; ++line) {
+    if (writesPerLine == 2) WriteCycling(chip, frame);
+    if (writesPerLine >= 0 && writesPerLine < 2) WriteMusic(chip, frame);
+    for (int line = 0; line < 311 && writesPerLine == 1; ++line) {
       Write(chip, 8, static_cast<uint8_t>((line + frame) & 0x0F), 1000u + line * 224u);
     }
     std::fill(buffer.begin(), buffer.end(), int16_t{0});
@@ -89,8 +102,8 @@ int main(int argc, char** argv) {
   }
   struct Case {
     const char* name;
-    int writesPerLine;  // -1: no writes at all
-  } cases[] = {{"steady", -1}, {"music", 0}, {"digitised", 1}};
+    int writesPerLine;  // -1: no writes at all; 2: cycling
+  } cases[] = {{"steady", -1}, {"music", 0}, {"digitised", 1}, {"cycling", 2}};
   for (const Case& c : cases) {
     AY8912 chip(m, AY8912::kOutputRate, 1773400);
     WriteMusic(chip, 0);
