@@ -58,15 +58,17 @@ void WriteCycling(AY8912& chip, int frame) {
   }
 }
 
-double Run(AY8912& chip, int frames, int writesPerLine) {
+enum class Load { steady, music, digitised, cycling };
+
+double Run(AY8912& chip, int frames, Load load) {
   std::vector<int16_t> buffer(kAudioFrameSamples, 0);
   int64_t checksum = 0;
   const auto start = std::chrono::steady_clock::now();
   for (int frame = 0; frame < frames; ++frame) {
     chip.StartFrame();
-    if (writesPerLine == 2) WriteCycling(chip, frame);
-    if (writesPerLine >= 0 && writesPerLine < 2) WriteMusic(chip, frame);
-    for (int line = 0; line < 311 && writesPerLine == 1; ++line) {
+    if (load == Load::cycling) WriteCycling(chip, frame);
+    if (load == Load::music || load == Load::digitised) WriteMusic(chip, frame);
+    for (int line = 0; line < 311 && load == Load::digitised; ++line) {
       Write(chip, 8, static_cast<uint8_t>((line + frame) & 0x0F), 1000u + line * 224u);
     }
     std::fill(buffer.begin(), buffer.end(), int16_t{0});
@@ -102,14 +104,15 @@ int main(int argc, char** argv) {
   }
   struct Case {
     const char* name;
-    int writesPerLine;  // -1: no writes at all; 2: cycling
-  } cases[] = {{"steady", -1}, {"music", 0}, {"digitised", 1}, {"cycling", 2}};
+    Load load;
+  } cases[] = {{"steady", Load::steady}, {"music", Load::music}, {"digitised", Load::digitised},
+               {"cycling", Load::cycling}};
   for (const Case& c : cases) {
     AY8912 chip(m, AY8912::kOutputRate, 1773400);
     WriteMusic(chip, 0);
     chip.StartFrame();
-    Run(chip, 200, c.writesPerLine);  // warm up
-    Report(c.name, frames, Run(chip, frames, c.writesPerLine));
+    Run(chip, 200, c.load);  // warm up
+    Report(c.name, frames, Run(chip, frames, c.load));
   }
   return 0;
 }
