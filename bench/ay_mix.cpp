@@ -50,7 +50,8 @@ void WriteMusic(AY8912& chip, int frame) {
 }
 
 // Register n written on every 16th line with a counter whose low four bits
-// are n: all tones off, noise on, volumes fixed or on the envelope in turn.
+// are n: all tones off, noise on in channel A (in B and C by turns), volumes
+// fixed or on the envelope in turn.
 void WriteCycling(AY8912& chip, int frame) {
   for (int line = 0; line < 311; ++line) {
     const uint32_t count = static_cast<uint32_t>(frame * 311 + line);
