@@ -110,10 +110,13 @@ class SpeccyBus {
     } else if ((port & 0x0001) == 0) {
       cpu.TStates += DelayAt(cpu.TStates) + 2;
     } else if (IsContended(port)) {
-      for (int i = 0; i < 3; ++i) {
-        cpu.TStates += DelayAt(cpu.TStates);
-        if (i < 2) cpu.TStates += 1;
-      }
+      // Kept in a local: the three look-ups are one chain, and the stores
+      // between them would only lengthen it.
+      uint32_t t = cpu.TStates;
+      t += DelayAt(t) + 1;
+      t += DelayAt(t) + 1;
+      t += DelayAt(t);
+      cpu.TStates = t;
     } else {
       cpu.TStates += 2;
     }
