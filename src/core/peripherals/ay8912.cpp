@@ -421,56 +421,47 @@ uint32_t AY8912::ReplayWrites(uint32_t sample, MixCounters& counters) {
     const uint8_t reg = next->reg & 15u;
     const uint8_t value = next->value;
     ++next;
-    // Envelope steps not taken yet are taken before a channel's volume or
-    // the shape changes, each in its own case: a test ahead of the switch
-    // would be one more branch that the processor cannot foresee.
-    switch (reg) {
-      case 0: case 1: case 2: case 3: case 4: case 5: {
-        m_applied[reg] = value;
-        // The counter is divided down only when the period has come down
-        // to it.
-        const std::size_t c = reg / 2u;
-        uint32_t period = uint32_t{m_applied[2 * c + 1]} * 256u + m_applied[2 * c];
-        if (period == 0) period = 1;
-        m_tones[c].period = period;
-        m_tones[c].limit = uint64_t{period} << 32;
-        uint64_t& counter = counters.tones[c];
-        const uint32_t ticks = static_cast<uint32_t>(counter >> 32);
-        if (ticks >= period) counter = (uint64_t{ticks % period} << 32) | (counter & kCyclesIntoTick);
-        break;
-      }
-      case 6:
-        m_applied[6] = value;
-        counters.noise &= kCyclesIntoTick;
-        m_noiseLimit = uint64_t{value} << 32;
-        break;
-      case 7:
-        m_applied[7] = value;
-        UpdateMix();
-        break;
-      case 8: case 9: case 10:
-        TakeEnvelopeSteps();
-        m_applied[reg] = value;
-        UpdateChannelMix(reg - 8u);
-        break;
-      case 11: case 12:
-        m_applied[reg] = value;
+    // Tested in turn, with no jump table: its address would take a register
+    // through the whole sample loop. Envelope steps not taken yet are taken
+    // before a channel's volume or the shape changes.
+    if (reg < 6) {
+      m_applied[reg] = value;
+      // The counter is divided down only when the period has come down to
+      // it.
+      const std::size_t c = reg / 2u;
+      uint32_t period = uint32_t{m_applied[2 * c + 1]} * 256u + m_applied[2 * c];
+      if (period == 0) period = 1;
+      m_tones[c].period = period;
+      m_tones[c].limit = uint64_t{period} << 32;
+      uint64_t& counter = counters.tones[c];
+      const uint32_t ticks = static_cast<uint32_t>(counter >> 32);
+      if (ticks >= period) counter = (uint64_t{ticks % period} << 32) | (counter & kCyclesIntoTick);
+    } else if (reg >= 8 && reg <= 10) {
+      TakeEnvelopeSteps();
+      m_applied[reg] = value;
+      UpdateChannelMix(reg - 8u);
+    } else if (reg == 7) {
+      m_applied[7] = value;
+      UpdateMix();
+    } else if (reg == 6) {
+      m_applied[6] = value;
+      counters.noise &= kCyclesIntoTick;
+      m_noiseLimit = uint64_t{value} << 32;
+    } else if (reg == 13) {
+      TakeEnvelopeSteps();
+      m_applied[13] = value;
+      // The cycle restarts; the old volume is heard until the first step.
+      m_envCycles = 0;
+      m_envStep = 0;
+      counters.envelope &= kCyclesIntoTick;
+      m_envShape = value;
+    } else {
+      m_applied[reg] = value;
+      if (reg <= 12) {
         m_envPeriod = uint32_t{m_applied[12]} * 256u + m_applied[11];
         m_envLimit = m_envPeriod != 0 ? m_envPeriod : 1;
         m_envLimitHigh = uint64_t{m_envLimit} << 32;
-        break;
-      case 13:
-        TakeEnvelopeSteps();
-        m_applied[13] = value;
-        // The cycle restarts; the old volume is heard until the first step.
-        m_envCycles = 0;
-        m_envStep = 0;
-        counters.envelope &= kCyclesIntoTick;
-        m_envShape = value;
-        break;
-      default:
-        m_applied[reg] = value;
-        break;
+      }
     }
   } while (next != logEnd && next->position <= sample);
   m_replayed = static_cast<std::size_t>(next - m_log.data());
