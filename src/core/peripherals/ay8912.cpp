@@ -394,6 +394,10 @@ void AY8912::EnvelopeStep() {
   }
 }
 
+void AY8912::EnvelopeSteps(uint32_t steps) {
+  for (; steps > 0; --steps) EnvelopeStep();
+}
+
 void AY8912::TakeEnvelopeSteps() {
   uint32_t steps = m_envPendingSteps;
   if (steps == 0) return;
@@ -405,7 +409,7 @@ void AY8912::TakeEnvelopeSteps() {
     m_envCycles += 2 * (steps / 32);
     steps %= 32;
   }
-  for (; steps > 0; --steps) EnvelopeStep();
+  if (steps != 0) EnvelopeSteps(steps);
   const int32_t level = m_levels[static_cast<uint32_t>(m_envVolume) & 15];
   if (level != m_envLevel) {
     m_envLevel = level;

@@ -141,7 +141,12 @@ class AY8912 : public EmulatedAudioDevice {
   [[gnu::always_inline]] inline void LogRegisterWrite(uint8_t value, uint32_t position);
   // Applies one value to the registers and the generators (log replay).
   void ApplyRegister(uint8_t reg, uint8_t value);
-  void EnvelopeStep();
+  // `steps` envelope steps, one by one, with the step inlined in the loop
+  // (a fast envelope makes a few a sample). Out of line: inlined in
+  // TakeEnvelopeSteps, the step changed how the sample loop's registers are
+  // laid out, and frames with only a few writes came out slower.
+  [[gnu::noinline]] void EnvelopeSteps(uint32_t steps);
+  [[gnu::always_inline]] inline void EnvelopeStep();
   // The envelope steps counted in m_envPendingSteps; whole repeats of the
   // shape past its first cycle are skipped. Out of line: it runs a few times
   // a sample at most, and kept out of the sample loop it leaves the loop's
