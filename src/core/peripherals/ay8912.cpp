@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
@@ -25,18 +28,30 @@ constexpr std::array<uint32_t, 16> kVolumeTable = {0,     867,   1127,  1725,  2
 constexpr std::array<uint8_t, 8> kDecayStandard = {127, 191, 223, 239, 247, 251, 253, 254};
 constexpr std::array<uint8_t, 8> kDecayPlus2 = {251, 254, 253, 247, 127, 191, 239, 223};
 
-constexpr uint32_t kEnvelopeTickShift = 20;  // 16 chip cycles, 16.16
-constexpr uint32_t kToneTickShift = 19;       // 8 chip cycles, 16.16
+// The mix's counters hold the count of ticks in their upper 32 bits and the
+// chip cycles into the tick below, from this bit up.
+constexpr uint32_t kToneCycleShift = 29;      // 8-cycle ticks
+constexpr uint32_t kEnvelopeCycleShift = 28;  // 16-cycle ticks, the noise's too
+constexpr uint64_t kCyclesIntoTick = 0xFFFFFFFFu;
 
 // How many channels a set of channel bits holds.
 constexpr int32_t kChannelCount[8] = {0, 1, 1, 2, 1, 2, 2, 3};
 
 // For each set of channels on the envelope, how many of them each set of
 // sounding channels holds.
-constexpr std::array<std::array<int32_t, 8>, 8> kEnvelopeCounts = [] {
-  std::array<std::array<int32_t, 8>, 8> counts{};
+// For each channel, all ones in the sets of channels that hold it.
+constexpr std::array<std::array<int16_t, 8>, 3> kSetHolds = [] {
+  std::array<std::array<int16_t, 8>, 3> holds{};
+  for (uint32_t c = 0; c < 3; ++c) {
+    for (uint32_t set = 0; set < 8; ++set) holds[c][set] = (set >> c) & 1u ? int16_t{-1} : int16_t{0};
+  }
+  return holds;
+}();
+
+constexpr std::array<std::array<int16_t, 8>, 8> kEnvelopeCounts = [] {
+  std::array<std::array<int16_t, 8>, 8> counts{};
   for (uint32_t on = 0; on < 8; ++on) {
-    for (uint32_t set = 0; set < 8; ++set) counts[on][set] = kChannelCount[set & on];
+    for (uint32_t set = 0; set < 8; ++set) counts[on][set] = static_cast<int16_t>(kChannelCount[set & on]);
   }
   return counts;
 }();
@@ -47,6 +62,22 @@ constexpr uint32_t kShapeAttack = 4;
 constexpr uint32_t kShapeContinue = 8;
 
 void Log(const std::string& text) { VelvyLog::Get().Log(0, "[AY  ] " + text); }
+
+// out[i] += levels[i] for `count` samples, each sum saturating at the
+// 16-bit limits.
+void AddSaturating(int16_t* out, const int16_t* levels, std::size_t count) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= count; i += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_adds_epi16(a, b));
+  }
+#endif
+  for (; i < count; ++i) {
+    out[i] = static_cast<int16_t>(std::clamp(out[i] + levels[i], int32_t{INT16_MIN}, int32_t{INT16_MAX}));
+  }
+}
 
 }  // namespace
 
@@ -76,20 +107,21 @@ AY8912::AY8912(Machine& machine, uint32_t outputRate, uint32_t clock, int32_t mo
       m_step(outputRate != 0 ? (clock / outputRate) * 65536u : 0),
       m_decayOrder(DecayOrderForModel(model)) {
   m_log.resize(64);
+  m_logNext = m_log.data();
+  m_logEnd = m_log.data() + m_log.size();
+  m_frameLevels.resize(m_samplesPerFrame);
   // A write's sample, tstate * samples / frame length, is worked out with a
-  // multiplication by the frame length's reciprocal, scaled so that the
-  // result is exact for every T-state of the frame: with the largest
-  // product below 2^bits and the shift bits + ceil(log2 frame length), the
-  // factor 2^shift / frame length + 1 errs by less than one sample's worth
-  // (the product then fits 64 bits while bits is at most 31).
+  // multiplication by samples / frame length scaled by 2^40 and rounded up.
+  // The rounding adds less than tstate / 2^40 to the quotient, which stays
+  // below the 1 / frame length between the exact quotient and the next
+  // whole sample while the frame is shorter than 2^20 T-states: the result
+  // is exact for every T-state of the frame. Longer frames, and those whose
+  // product would not fit 31 bits, divide.
   const uint64_t largest = uint64_t{m_frameLength} * m_samplesPerFrame;
-  if (m_frameLength > 1 && largest < (uint64_t{1} << 31)) {
-    uint32_t bits = 1;
-    while ((uint64_t{1} << bits) < largest) ++bits;
-    uint32_t lengthBits = 0;
-    while ((uint64_t{1} << lengthBits) < m_frameLength) ++lengthBits;
-    m_positionShift = bits + lengthBits;
-    m_positionFactor = (uint64_t{1} << m_positionShift) / m_frameLength + 1;
+  if (m_frameLength > 1 && largest < (uint64_t{1} << 31) &&
+      uint64_t{m_frameLength} * (m_frameLength - 1) < (uint64_t{1} << kPositionShift)) {
+    m_positionFactor = ((uint64_t{m_samplesPerFrame} << kPositionShift) / m_frameLength) + 1;
+    m_positionLimit = m_frameLength;
   }
   ApplyVolumeSetting();
   Reset();
@@ -112,7 +144,7 @@ void AY8912::SetVolume(int32_t volume) {
     m_levels[i] = static_cast<int16_t>((b * kVolumeTable[i] + 32768u) / 65535u);
   }
   m_envLevel = m_levels[static_cast<uint32_t>(m_envVolume) & 15];
-  UpdateMix();
+  UpdateMix();  // which rebuilds the sums at the new levels
 }
 
 void AY8912::Reset() {
@@ -122,10 +154,12 @@ void AY8912::Reset() {
   m_registers.fill(0);
   m_applied.fill(0);
   m_floatingTime = 0;
-  m_logSize = 0;
+  m_logNext = m_log.data();
   m_replayed = 0;
   m_envPeriod = 0;
   m_envLimit = 1;
+  m_envLimitHigh = uint64_t{1} << 32;
+  m_envPendingSteps = 0;
   m_envCycles = 0;
   m_envStep = 0;
   m_envVolume = 0;
@@ -142,11 +176,9 @@ void AY8912::Reset() {
 }
 
 void AY8912::SetRegister(uint8_t reg, uint8_t value) {
-  if (reg < 16 && m_replayed < m_logSize) {
+  if (reg < 16 && m_replayed < LogSize()) {
     LoggedWrite* const begin = m_log.data();
-    LoggedWrite* const end =
-        std::remove_if(begin + m_replayed, begin + m_logSize, [reg](const LoggedWrite& w) { return w.reg == reg; });
-    m_logSize = static_cast<std::size_t>(end - begin);
+    m_logNext = std::remove_if(begin + m_replayed, m_logNext, [reg](const LoggedWrite& w) { return w.reg == reg; });
   }
   ApplyRegister(reg, value);
 }
@@ -165,16 +197,19 @@ void AY8912::ApplyRegister(uint8_t reg, uint8_t value) {
       Tone& tone = m_tones[c];
       tone.period = uint32_t{m_applied[2 * c + 1]} * 256u + m_applied[2 * c];
       if (tone.period == 0) tone.period = 1;
+      tone.limit = uint64_t{tone.period} << 32;
       // The division only when the new period has come down to the counter.
       if (tone.counter >= tone.period) tone.counter %= tone.period;
       break;
     }
     case 6:
       m_noiseCounter = 0;
+      m_noiseLimit = uint64_t{m_applied[6]} << 32;
       break;
     case 11: case 12:
       m_envPeriod = uint32_t{m_applied[12]} * 256u + m_applied[11];
       m_envLimit = m_envPeriod != 0 ? m_envPeriod : 1;
+      m_envLimitHigh = uint64_t{m_envLimit} << 32;
       break;
     case 7:
       UpdateMix();
@@ -198,33 +233,27 @@ void AY8912::LogWrite(uint8_t value) const {
   Log("Setting register " + std::to_string(m_selected) + " data " + std::to_string(value));
 }
 
-void AY8912::LogRegisterWrite(uint8_t value, uint32_t tstate) {
-  // The log keeps the value as the register holds it.
-  value = static_cast<uint8_t>(value & kRegisterMasks[m_selected]);
-  m_registers[m_selected] = value;
-  // A write at or past the frame's end lands after the last sample; it is
-  // applied at the next frame start.
-  uint32_t position = 0xFFFF;
-  if (tstate < m_frameLength) {
-    // Below the frame length the product fits 32 bits.
-    const uint32_t scaled = tstate * m_samplesPerFrame;
-    position = m_positionFactor != 0
-                   ? static_cast<uint32_t>((scaled * m_positionFactor) >> m_positionShift)
-                   : scaled / m_frameLength;
-  } else if (m_frameLength == 0) {
-    position = 0;
-  }
-  m_log[m_logSize++] = {static_cast<uint16_t>(position), m_selected, value};
+void AY8912::LogRegisterWrite(uint8_t value, uint32_t position) {
+  // The log keeps the value as the register holds it. The members are read
+  // before the byte stores, which could alias them.
+  const uint8_t reg = m_selected;
+  LoggedWrite* const slot = m_logNext;
+  value = static_cast<uint8_t>(value & kRegisterMasks[reg]);
+  m_logNext = slot + 1;
+  *slot = {static_cast<uint16_t>(position), reg, value};
+  m_registers[reg] = value;
 }
 
 void AY8912::WriteRegister(uint8_t value, uint32_t tstate) {
-  // The usual write (logging off, a sound register, room in the log) makes
-  // no call, so it needs no stack frame; the rest goes out of line.
-  if (LogLevel() >= kLogNormal || m_selected >= 16 || m_logSize == m_log.size()) [[unlikely]] {
+  // The usual write (logging off, a sound register, room in the log, a
+  // T-state inside the frame) makes no call, so it needs no stack frame;
+  // the rest goes out of line.
+  if (LogLevel() >= kLogNormal || m_selected >= 16 || m_logNext == m_logEnd || tstate >= m_positionLimit)
+      [[unlikely]] {
     WriteRegisterSlowly(value, tstate);
     return;
   }
-  LogRegisterWrite(value, tstate);
+  LogRegisterWrite(value, static_cast<uint32_t>((tstate * m_positionFactor) >> kPositionShift));
 }
 
 void AY8912::WriteRegisterSlowly(uint8_t value, uint32_t tstate) {
@@ -234,8 +263,25 @@ void AY8912::WriteRegisterSlowly(uint8_t value, uint32_t tstate) {
     m_floatingTime = m_machine.GetTotalTStates();
     return;
   }
-  if (m_logSize == m_log.size()) m_log.resize(m_log.size() * 2 + 16);
-  LogRegisterWrite(value, tstate);
+  if (m_logNext == m_logEnd) {
+    const std::size_t size = LogSize();
+    m_log.resize(m_log.size() * 2 + 16);
+    m_logNext = m_log.data() + size;
+    m_logEnd = m_log.data() + m_log.size();
+  }
+  // A write at or past the frame's end lands after the last sample; it is
+  // applied at the next frame start.
+  uint32_t position = 0xFFFF;
+  if (tstate < m_positionLimit) {
+    position = static_cast<uint32_t>((tstate * m_positionFactor) >> kPositionShift);
+  } else if (tstate < m_frameLength) {
+    // The product fits 32 bits wherever the frame is short enough for the
+    // multiplication.
+    position = tstate * m_samplesPerFrame / m_frameLength;
+  } else if (m_frameLength == 0) {
+    position = 0;
+  }
+  LogRegisterWrite(value, position);
 }
 
 uint8_t AY8912::ReadRegister() {
@@ -286,23 +332,34 @@ void AY8912::UpdateChannelMix(uint32_t channel) {
 }
 
 void AY8912::UpdateFixedSums() {
-  const int32_t a = m_mix.fixedLevels[0];
-  const int32_t b = m_mix.fixedLevels[1];
-  const int32_t c = m_mix.fixedLevels[2];
-  m_mix.fixedSums = {0, a, b, a + b, c, a + c, b + c, a + b + c};
+  // Lane by lane, so that it can be done a whole table at a time.
+  const auto a = static_cast<int16_t>(m_mix.fixedLevels[0]);
+  const auto b = static_cast<int16_t>(m_mix.fixedLevels[1]);
+  const auto c = static_cast<int16_t>(m_mix.fixedLevels[2]);
+  for (std::size_t set = 0; set < 8; ++set) {
+    m_mix.fixedSums[set] = static_cast<int16_t>((a & kSetHolds[0][set]) + (b & kSetHolds[1][set]) + (c & kSetHolds[2][set]));
+  }
   m_mix.envelopeCounts = kEnvelopeCounts[m_mix.envelopeChannels & 7u];
+  UpdateSums();
+}
+
+void AY8912::UpdateSums() {
+  for (std::size_t s = 0; s < 8; ++s) {
+    m_mix.sums[s] = static_cast<int16_t>(m_mix.fixedSums[s] + m_mix.envelopeCounts[s] * m_envLevel);
+  }
 }
 
 void AY8912::StartFrame() {
   // Whatever the last mix did not replay (writes past its last sample, or
   // the whole log when the chip was not mixed) reaches the generators now,
   // in order, so they follow the registers.
-  while (m_replayed < m_logSize) {
+  const std::size_t size = LogSize();
+  while (m_replayed < size) {
     const LoggedWrite& w = m_log[m_replayed++];
     ApplyRegister(w.reg, w.value);
   }
-  m_highestWriteCount = std::max<uint64_t>(m_highestWriteCount, m_logSize);
-  m_logSize = 0;
+  m_highestWriteCount = std::max<uint64_t>(m_highestWriteCount, size);
+  m_logNext = m_log.data();
   m_replayed = 0;
   if (LogLevel() >= kLogVerbose) LogState();
 }
@@ -335,10 +392,16 @@ void AY8912::EnvelopeStep() {
     ++m_envCycles;
     if (s & kShapeAlternate) m_envShape ^= kShapeAttack;
   }
-  m_envLevel = m_levels[static_cast<uint32_t>(m_envVolume) & 15];
 }
 
 void AY8912::EnvelopeSteps(uint32_t steps) {
+  for (; steps > 0; --steps) EnvelopeStep();
+}
+
+void AY8912::TakeEnvelopeSteps() {
+  uint32_t steps = m_envPendingSteps;
+  if (steps == 0) return;
+  m_envPendingSteps = 0;
   // Past its first cycle the envelope repeats every two cycles (32 steps,
   // an alternating shape back to its first direction), and the state only
   // asks whether a first cycle has been run: whole repeats are skipped.
@@ -346,161 +409,184 @@ void AY8912::EnvelopeSteps(uint32_t steps) {
     m_envCycles += 2 * (steps / 32);
     steps %= 32;
   }
-  for (; steps > 0; --steps) EnvelopeStep();
+  if (steps != 0) EnvelopeSteps(steps);
+  const int32_t level = m_levels[static_cast<uint32_t>(m_envVolume) & 15];
+  if (level != m_envLevel) {
+    m_envLevel = level;
+    UpdateSums();
+  }
+}
+
+uint32_t AY8912::ReplayWrites(uint32_t sample, MixCounters& counters) {
+  const LoggedWrite* next = m_log.data() + m_replayed;
+  const LoggedWrite* const logEnd = m_logNext;
+  do {
+    // Only sound registers are logged, their values masked.
+    const uint8_t reg = next->reg & 15u;
+    const uint8_t value = next->value;
+    ++next;
+    // Tested in turn, with no jump table: its address would take a register
+    // through the whole sample loop. Envelope steps not taken yet are taken
+    // before a channel's volume or the shape changes.
+    if (reg < 6) {
+      m_applied[reg] = value;
+      // The counter is divided down only when the period has come down to
+      // it.
+      const std::size_t c = reg / 2u;
+      uint32_t period = uint32_t{m_applied[2 * c + 1]} * 256u + m_applied[2 * c];
+      if (period == 0) period = 1;
+      m_tones[c].period = period;
+      m_tones[c].limit = uint64_t{period} << 32;
+      uint64_t& counter = counters.tones[c];
+      const uint32_t ticks = static_cast<uint32_t>(counter >> 32);
+      if (ticks >= period) counter = (uint64_t{ticks % period} << 32) | (counter & kCyclesIntoTick);
+    } else if (reg >= 8 && reg <= 10) {
+      TakeEnvelopeSteps();
+      m_applied[reg] = value;
+      UpdateChannelMix(reg - 8u);
+    } else if (reg == 7) {
+      m_applied[7] = value;
+      UpdateMix();
+    } else if (reg == 6) {
+      m_applied[6] = value;
+      counters.noise &= kCyclesIntoTick;
+      m_noiseLimit = uint64_t{value} << 32;
+    } else if (reg == 13) {
+      TakeEnvelopeSteps();
+      m_applied[13] = value;
+      // The cycle restarts; the old volume is heard until the first step.
+      m_envCycles = 0;
+      m_envStep = 0;
+      counters.envelope &= kCyclesIntoTick;
+      m_envShape = value;
+    } else {
+      m_applied[reg] = value;
+      if (reg <= 12) {
+        m_envPeriod = uint32_t{m_applied[12]} * 256u + m_applied[11];
+        m_envLimit = m_envPeriod != 0 ? m_envPeriod : 1;
+        m_envLimitHigh = uint64_t{m_envLimit} << 32;
+      }
+    }
+  } while (next != logEnd && next->position <= sample);
+  m_replayed = static_cast<std::size_t>(next - m_log.data());
+  return next != logEnd ? next->position : UINT32_MAX;
 }
 
 void AY8912::MixInto(std::vector<int16_t>& buffer) {
-  // One pass over the frame's samples. The generators' counters run in
-  // locals; the values that change only with a register write (the periods,
-  // the mixer tables) are read from the members, which the writes update.
-  // The writes logged for a sample are taken in before it.
+  // One pass over the frame's samples puts the chip's level for each in
+  // m_frameLevels; a second adds them into the buffer. The generators'
+  // counters run in locals; the values that change only with a register
+  // write (the limits, the mixer tables) are read from the members, which
+  // the writes update. The writes logged for a sample are taken in before
+  // it.
   const uint32_t count = static_cast<uint32_t>(buffer.size());
-  int16_t* const out = buffer.data();
-  const LoggedWrite* next = m_log.data() + m_replayed;
-  const LoggedWrite* const logEnd = m_log.data() + m_logSize;
-  // The sample of the next write: past every sample when none is left.
-  uint32_t due = next != logEnd ? next->position : UINT32_MAX;
+  if (m_frameLevels.size() < count) m_frameLevels.resize(count);
+  int16_t* const levels = m_frameLevels.data();
 
-  // Chip cycles (16.16) since the last envelope tick. The tones tick every
-  // 8 cycles, so their count comes from the same sum.
-  uint32_t envAccumulator = m_envAccumulator;
-  uint32_t envCounter = m_envCounter;
-  uint32_t noiseCounter = m_noiseCounter;
+  // The counters run in chip cycles, so that a sample adds the same whole
+  // cycles to each: a counter holds its ticks times the tick's length plus
+  // the cycles into the present envelope tick (the tones' 8-cycle ticks are
+  // counted from the same start), and reaches its period in the same sample
+  // as a count of ticks does. They are 64 bits wide with the ticks in the
+  // upper 32: the tones' and the noise's counters run on while their period
+  // is shorter than a sample, and there they wrap as a 32-bit count of ticks
+  // does.
+  const uint32_t cycles = m_step >> 16;  // the step's fraction is always 0
+  const uint64_t phase = m_envAccumulator >> 16;
+  const uint64_t envelopeStep = uint64_t{cycles} << kEnvelopeCycleShift;
+  const uint64_t toneStep = uint64_t{cycles} << kToneCycleShift;
+  uint64_t envelope = (uint64_t{m_envCounter} << 32) | (phase << kEnvelopeCycleShift);
+  uint64_t noise = (uint64_t{m_noiseCounter} << 32) | (phase << kEnvelopeCycleShift);
+  const uint64_t tonePhase = (phase % 8) << kToneCycleShift;
+  uint64_t tone0 = (uint64_t{m_tones[0].counter} << 32) | tonePhase;
+  uint64_t tone1 = (uint64_t{m_tones[1].counter} << 32) | tonePhase;
+  uint64_t tone2 = (uint64_t{m_tones[2].counter} << 32) | tonePhase;
   uint32_t noiseRegister = m_noiseRegister;
-  uint32_t counter0 = m_tones[0].counter, counter1 = m_tones[1].counter,
-           counter2 = m_tones[2].counter;
   // The tone outputs in bits 0-2 and the noise output in bit 3.
-  uint32_t outputs = (m_toneOutputs & 7u) | (m_noiseOutput ? 8u : 0u);
+  std::size_t outputs = (m_toneOutputs & 7u) | (m_noiseOutput ? 8u : 0u);
 
-  // Envelope steps made while no channel follows the envelope are only
-  // counted, and taken (whole repeats skipped) before it is heard again,
-  // before a new shape is written and at the end.
-  uint32_t envelopeSteps = 0;
-  const auto takeEnvelopeSteps = [this, &envelopeSteps]() {
-    EnvelopeSteps(envelopeSteps);
-    envelopeSteps = 0;
-  };
-
-  // A new tone period; the counter is divided down only when the period has
-  // come down to it.
-  const auto tonePeriod = [this](uint32_t c, uint32_t& counter) {
-    uint32_t period = uint32_t{m_applied[2 * c + 1]} * 256u + m_applied[2 * c];
-    if (period == 0) period = 1;
-    m_tones[c].period = period;
-    if (counter >= period) counter %= period;
-  };
-
-  for (uint32_t i = 0; i < count; ++i) {
-    if (i >= due) [[unlikely]] {
+  int16_t* const end = levels + count;
+  // The sample of the next write, or the end when none is left in the
+  // buffer: the one place the loop stops at.
+  const auto dueAt = [levels, end, count](uint32_t sample) { return sample < count ? levels + sample : end; };
+  int16_t* due = dueAt(m_replayed < LogSize() ? m_log[m_replayed].position : UINT32_MAX);
+  for (int16_t* level = levels;; ++level) {
+    if (level >= due) [[unlikely]] {
+      if (level == end) break;
       // The writes due at this sample.
-      do {
-        // Only sound registers are logged, their values masked.
-        const uint8_t reg = next->reg & 15u;
-        const uint8_t value = next->value;
-        ++next;
-        if (envelopeSteps != 0 && (reg == 13 || (reg >= 8 && reg <= 10))) takeEnvelopeSteps();
-        m_applied[reg] = value;
-        switch (reg) {
-          case 0: case 1:
-            tonePeriod(0, counter0);
-            break;
-          case 2: case 3:
-            tonePeriod(1, counter1);
-            break;
-          case 4: case 5:
-            tonePeriod(2, counter2);
-            break;
-          case 6:
-            noiseCounter = 0;
-            break;
-          case 7:
-            UpdateMix();
-            break;
-          case 8: case 9: case 10:
-            UpdateChannelMix(reg - 8u);
-            break;
-          case 11: case 12:
-            m_envPeriod = uint32_t{m_applied[12]} * 256u + m_applied[11];
-            m_envLimit = m_envPeriod != 0 ? m_envPeriod : 1;
-            break;
-          case 13:
-            // The cycle restarts; the old volume is heard until the first step.
-            m_envCycles = 0;
-            m_envStep = 0;
-            envCounter = 0;
-            m_envShape = m_applied[13];
-            break;
-          default:
-            break;
-        }
-      } while (next != logEnd && next->position <= i);
-      due = next != logEnd ? next->position : UINT32_MAX;
+      MixCounters counters;
+      counters.envelope = envelope;
+      counters.noise = noise;
+      counters.tones = {tone0, tone1, tone2};
+      due = dueAt(ReplayWrites(static_cast<uint32_t>(level - levels), counters));
+      envelope = counters.envelope;
+      noise = counters.noise;
+      tone0 = counters.tones[0];
+      tone1 = counters.tones[1];
+      tone2 = counters.tones[2];
     }
 
-    // Envelope: one tick per 16 chip cycles. A period of 0 counts as 1, so
-    // the counter never runs ahead of it.
-    const uint32_t cycles = envAccumulator + m_step;
-    const uint32_t ticks = cycles >> kEnvelopeTickShift;
-    const uint32_t toneTicks = (cycles >> kToneTickShift) - (envAccumulator >> kToneTickShift);
-    envAccumulator = cycles & ((1u << kEnvelopeTickShift) - 1);
-    envCounter += ticks;
-    if (envCounter >= m_envLimit) [[unlikely]] {
+  // Envelope: one tick per 16 chip cycles. A period of 0 counts as 1, so
+    // the counter never runs ahead of it. Steps made while no channel
+    // follows the envelope are only counted, and taken (whole repeats
+    // skipped) before it is heard again, before a new shape is written and
+    // at the end.
+    envelope += envelopeStep;
+    if (envelope >= m_envLimitHigh) [[unlikely]] {
+      uint32_t steps = 0;
       do {
-        envCounter -= m_envLimit;
-        ++envelopeSteps;
-      } while (envCounter >= m_envLimit);
-      if ((m_mix.envelopeChannels & 7u) != 0) takeEnvelopeSteps();
+        envelope -= m_envLimitHigh;
+        ++steps;
+      } while (envelope >= m_envLimitHigh);
+      m_envPendingSteps += steps;
+      if ((m_mix.envelopeChannels & 7u) != 0) TakeEnvelopeSteps();
     }
 
     // Noise: a 17-bit shift register stepped every R6 envelope ticks.
-    const uint32_t noisePeriod = m_applied[6];
-    noiseCounter += ticks;
-    while (noiseCounter >= noisePeriod) {
-      noiseCounter -= noisePeriod;
+    const uint64_t noiseLimit = m_noiseLimit;
+    noise += envelopeStep;
+    while (noise >= noiseLimit) {
+      noise -= noiseLimit;
       const uint32_t bit = noiseRegister & 1u;
       outputs = (outputs & 7u) | (bit << 3);
       if (bit) noiseRegister ^= 0x24000;
       noiseRegister >>= 1;
-      if (noisePeriod == 0) break;
+      if (noiseLimit == 0) break;
     }
 
     // Tones: one tick per 8 chip cycles; each output flips at most once
     // per sample.
-    counter0 += toneTicks;
-    if (counter0 >= m_tones[0].period) {
-      counter0 -= m_tones[0].period;
+    tone0 += toneStep;
+    if (tone0 >= m_tones[0].limit) {
+      tone0 -= m_tones[0].limit;
       outputs ^= 1u;
     }
-    counter1 += toneTicks;
-    if (counter1 >= m_tones[1].period) {
-      counter1 -= m_tones[1].period;
+    tone1 += toneStep;
+    if (tone1 >= m_tones[1].limit) {
+      tone1 -= m_tones[1].limit;
       outputs ^= 2u;
     }
-    counter2 += toneTicks;
-    if (counter2 >= m_tones[2].period) {
-      counter2 -= m_tones[2].period;
+    tone2 += toneStep;
+    if (tone2 >= m_tones[2].limit) {
+      tone2 -= m_tones[2].limit;
       outputs ^= 4u;
     }
 
-    // Worked out without branches: which channels sound changes from
-    // sample to sample in no pattern the processor could guess, and a
-    // silent sample adds nothing. The sum saturates as MixSample does.
-    const uint32_t sounding = m_mix.sounding[outputs];
-    const int32_t sum = m_mix.fixedSums[sounding] + m_mix.envelopeCounts[sounding] * m_envLevel;
-    out[i] = static_cast<int16_t>(std::clamp(out[i] + sum, int32_t{INT16_MIN}, int32_t{INT16_MAX}));
+    *level = m_mix.sums[m_mix.sounding[outputs]];
   }
-  m_replayed = static_cast<std::size_t>(next - m_log.data());
-  if (envelopeSteps != 0) takeEnvelopeSteps();
+  TakeEnvelopeSteps();
 
-  m_envAccumulator = envAccumulator;
-  m_envCounter = envCounter;
-  m_noiseCounter = noiseCounter;
+  m_envAccumulator = static_cast<uint32_t>(((envelope >> kEnvelopeCycleShift) % 16) << 16);
+  m_envCounter = static_cast<uint32_t>(envelope >> 32);
+  m_noiseCounter = static_cast<uint32_t>(noise >> 32);
   m_noiseRegister = noiseRegister;
   m_noiseOutput = (outputs & 8u) != 0;
-  m_tones[0].counter = counter0;
-  m_tones[1].counter = counter1;
-  m_tones[2].counter = counter2;
-  m_toneOutputs = outputs & 7u;
+  m_tones[0].counter = static_cast<uint32_t>(tone0 >> 32);
+  m_tones[1].counter = static_cast<uint32_t>(tone1 >> 32);
+  m_tones[2].counter = static_cast<uint32_t>(tone2 >> 32);
+  m_toneOutputs = static_cast<uint32_t>(outputs & 7u);
+
+  AddSaturating(buffer.data(), levels, count);
 }
 
 void AY8912::DumpState(std::vector<std::string>& lines) const {

@@ -76,7 +76,7 @@ class AY8912 : public EmulatedAudioDevice {
   uint32_t GetTonePeriod(int channel) const { return m_tones[static_cast<std::size_t>(channel)].period; }
   uint32_t GetEnvelopePeriod() const { return m_envPeriod; }
   uint8_t GetNoisePeriod() const { return m_applied[6]; }
-  std::size_t GetPendingWrites() const { return m_logSize; }
+  std::size_t GetPendingWrites() const { return LogSize(); }
   uint64_t GetHighestWriteCount() const { return m_highestWriteCount; }
 
  private:
@@ -88,6 +88,7 @@ class AY8912 : public EmulatedAudioDevice {
   struct Tone {
     uint32_t counter = 0;
     uint32_t period = 0;
+    uint64_t limit = 0;  // the period in the upper 32 bits, for the mix's counters
   };
 
   // The mixer's view of R7 to R10 and the levels, kept for the sample loop.
@@ -96,35 +97,62 @@ class AY8912 : public EmulatedAudioDevice {
     uint32_t noiseOff = 0;          // bits 0-2: the channel's noise is off
     uint32_t envelopeChannels = 0;  // bits 0-2: the channel follows the envelope
     std::array<int32_t, 3> fixedLevels{};  // 0 for a channel on the envelope
-    std::array<int32_t, 8> fixedSums{};    // by set of sounding channels
+    // By set of sounding channels. Three full-scale channels come to 18432,
+    // so every sum fits 16 bits.
+    std::array<int16_t, 8> fixedSums{};
     // How many channels of each set follow the envelope.
-    std::array<int32_t, 8> envelopeCounts{};
+    std::array<int16_t, 8> envelopeCounts{};
+    // The whole level of each set: its fixed sum and its envelope channels
+    // at the envelope's present level. Rebuilt when either changes.
+    std::array<int16_t, 8> sums{};
     // The set of sounding channels for each state of the generators: tone
     // outputs in bits 0-2, the noise output in bit 3.
     std::array<uint8_t, 16> sounding{};
   };
+  // The generators' counters while MixInto runs, in chip cycles scaled so
+  // that the count of ticks is the upper 32 bits (see MixInto).
+  struct MixCounters {
+    uint64_t envelope = 0;
+    uint64_t noise = 0;
+    std::array<uint64_t, 3> tones{};
+  };
+  // Applies the logged writes due at `sample` to the generators and the
+  // counters; returns the sample of the next write, UINT32_MAX when none is
+  // left. Kept in the sample loop: as a call, the counters' trip through
+  // memory and back made a frame of many writes slower, though it took
+  // fewer instructions.
+  [[gnu::always_inline]] inline uint32_t ReplayWrites(uint32_t sample, MixCounters& counters);
   void UpdateMix();
   void UpdateChannelMix(uint32_t channel);
   // The sums of the fixed levels and the envelope counts for each set of
   // channels.
   void UpdateFixedSums();
+  // The whole level of each set of channels, after a change to the fixed
+  // sums or to the envelope's level.
+  void UpdateSums();
   // Log lines of a data-port write; out of line, so that a write not logged
   // costs only the test.
   [[gnu::noinline, gnu::cold]] void LogWrite(uint8_t value) const;
   // A data-port write with logging on, to the floating register or with the
   // log full.
   [[gnu::noinline]] void WriteRegisterSlowly(uint8_t value, uint32_t tstate);
-  // Stores a sound register's new value and logs the write (the log has
-  // room).
-  [[gnu::always_inline]] inline void LogRegisterWrite(uint8_t value, uint32_t tstate);
+  // Stores a sound register's new value and logs the write at the
+  // frame's sample `position` (the log has room).
+  [[gnu::always_inline]] inline void LogRegisterWrite(uint8_t value, uint32_t position);
   // Applies one value to the registers and the generators (log replay).
   void ApplyRegister(uint8_t reg, uint8_t value);
-  // Out of line: it runs a few times a sample at most, and kept out of the
-  // sample loop it leaves the loop's state in registers.
-  [[gnu::noinline]] void EnvelopeStep();
-  // `steps` envelope steps; whole repeats of the shape past its first cycle
-  // are skipped.
-  void EnvelopeSteps(uint32_t steps);
+  // `steps` envelope steps, one by one, with the step inlined in the loop
+  // (a fast envelope makes a few a sample). Out of line: inlined in
+  // TakeEnvelopeSteps, the step changed how the sample loop's registers are
+  // laid out, and frames with only a few writes came out slower.
+  [[gnu::noinline]] void EnvelopeSteps(uint32_t steps);
+  [[gnu::always_inline]] inline void EnvelopeStep();
+  // The envelope steps counted in m_envPendingSteps; whole repeats of the
+  // shape past its first cycle are skipped. Out of line: it runs a few times
+  // a sample at most, and kept out of the sample loop it leaves the loop's
+  // state in registers.
+  [[gnu::noinline]] void TakeEnvelopeSteps();
+  std::size_t LogSize() const { return static_cast<std::size_t>(m_logNext - m_log.data()); }
   // AYLogLevel as the machine last read the settings: asked on every write.
   int32_t LogLevel() const;
 
@@ -134,10 +162,13 @@ class AY8912 : public EmulatedAudioDevice {
   uint32_t m_samplesPerFrame;
   uint32_t m_clock;
   uint32_t m_step;
-  // tstate * m_samplesPerFrame / m_frameLength as (product * factor) >>
-  // shift; factor 0 when the frame is too long for that (then divided).
+  // A write's sample for a T-state below m_positionLimit, tstate *
+  // m_samplesPerFrame / m_frameLength, as (tstate * factor) >>
+  // kPositionShift. The limit is the frame length, or 0 when the frame is
+  // too long for that (then every write's sample is divided out).
+  static constexpr uint32_t kPositionShift = 40;
   uint64_t m_positionFactor = 0;
-  uint32_t m_positionShift = 0;
+  uint32_t m_positionLimit = 0;
   std::array<uint8_t, 16> m_registers{};  // as the data port reads them
   // The registers as the generators and the mixer have taken them: they
   // follow m_registers as the log is replayed, so a volume or mixer write is
@@ -150,6 +181,9 @@ class AY8912 : public EmulatedAudioDevice {
   uint64_t m_floatingTime = 0;
   uint32_t m_envPeriod = 0;
   uint32_t m_envLimit = 1;  // the envelope period, 0 counted as 1
+  uint64_t m_envLimitHigh = uint64_t{1} << 32;  // m_envLimit in the upper 32 bits, for the mix
+  // Steps made while no channel followed the envelope, not yet taken.
+  uint32_t m_envPendingSteps = 0;
   uint32_t m_envCycles = 0;
   uint32_t m_envStep = 0;
   int32_t m_envVolume = 0;
@@ -162,13 +196,18 @@ class AY8912 : public EmulatedAudioDevice {
   std::array<Tone, 3> m_tones{};
   uint32_t m_toneOutputs = 0;  // the three tone outputs as bits 0 to 2
   uint32_t m_noiseCounter = 0;
+  uint64_t m_noiseLimit = 0;  // R6 in the upper 32 bits, for the mix's counter
   bool m_noiseOutput = false;
   DecayOrder m_decayOrder;
   uint32_t m_noiseRegister = 1;
-  // The frame's writes: the first m_logSize entries (the vector is only
-  // ever grown).
+  // The frame's writes: the entries before m_logNext (the vector is only
+  // ever grown; m_logEnd is its end).
   std::vector<LoggedWrite> m_log;
-  std::size_t m_logSize = 0;
+  LoggedWrite* m_logNext = nullptr;
+  LoggedWrite* m_logEnd = nullptr;
   std::size_t m_replayed = 0;  // log entries the generators have taken
   uint64_t m_highestWriteCount = 0;
+  // The chip's level for each sample of the frame being mixed, before it is
+  // added into the buffer.
+  std::vector<int16_t> m_frameLevels;
 };
