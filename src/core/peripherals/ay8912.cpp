@@ -526,7 +526,7 @@ void AY8912::MixInto(std::vector<int16_t>& buffer) {
       tone2 = counters.tones[2];
     }
 
-  // Envelope: one tick per 16 chip cycles. A period of 0 counts as 1, so
+    // Envelope: one tick per 16 chip cycles. A period of 0 counts as 1, so
     // the counter never runs ahead of it. Steps made while no channel
     // follows the envelope are only counted, and taken (whole repeats
     // skipped) before it is heard again, before a new shape is written and
