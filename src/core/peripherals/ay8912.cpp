@@ -39,15 +39,6 @@ constexpr int32_t kChannelCount[8] = {0, 1, 1, 2, 1, 2, 2, 3};
 
 // For each set of channels on the envelope, how many of them each set of
 // sounding channels holds.
-// For each channel, all ones in the sets of channels that hold it.
-constexpr std::array<std::array<int16_t, 8>, 3> kSetHolds = [] {
-  std::array<std::array<int16_t, 8>, 3> holds{};
-  for (uint32_t c = 0; c < 3; ++c) {
-    for (uint32_t set = 0; set < 8; ++set) holds[c][set] = (set >> c) & 1u ? int16_t{-1} : int16_t{0};
-  }
-  return holds;
-}();
-
 constexpr std::array<std::array<int16_t, 8>, 8> kEnvelopeCounts = [] {
   std::array<std::array<int16_t, 8>, 8> counts{};
   for (uint32_t on = 0; on < 8; ++on) {
@@ -332,13 +323,11 @@ void AY8912::UpdateChannelMix(uint32_t channel) {
 }
 
 void AY8912::UpdateFixedSums() {
-  // Lane by lane, so that it can be done a whole table at a time.
-  const auto a = static_cast<int16_t>(m_mix.fixedLevels[0]);
-  const auto b = static_cast<int16_t>(m_mix.fixedLevels[1]);
-  const auto c = static_cast<int16_t>(m_mix.fixedLevels[2]);
-  for (std::size_t set = 0; set < 8; ++set) {
-    m_mix.fixedSums[set] = static_cast<int16_t>((a & kSetHolds[0][set]) + (b & kSetHolds[1][set]) + (c & kSetHolds[2][set]));
-  }
+  const int32_t a = m_mix.fixedLevels[0];
+  const int32_t b = m_mix.fixedLevels[1];
+  const int32_t c = m_mix.fixedLevels[2];
+  const auto sum = [](int32_t level) { return static_cast<int16_t>(level); };
+  m_mix.fixedSums = {0, sum(a), sum(b), sum(a + b), sum(c), sum(a + c), sum(b + c), sum(a + b + c)};
   m_mix.envelopeCounts = kEnvelopeCounts[m_mix.envelopeChannels & 7u];
   UpdateSums();
 }
