@@ -202,6 +202,35 @@ TEST(VelvconTape, TzxSelectAndLaterBlocksPlayOn) {
   EXPECT_EQ(SnaByte(dir / "out.sna", 40000), 123) << run.output;
 }
 
+// A jump whose offset counts a block this version passes over lands on the
+// block the file means: the header, not the data block after it.
+TEST(VelvconTape, TzxJumpOverAnUnknownBlockLandsOnItsTarget) {
+  Bytes tap;
+  const Bytes program = PokeProgram();
+  AddFile(tap, 0, "loader", program, 10, static_cast<uint16_t>(program.size()));
+  const std::size_t headerLength = 2 + 19;
+  Bytes blocks = {0x23};
+  AddWord(blocks, 3);                                 // to the header, three blocks on
+  blocks.insert(blocks.end(), {0x40, 2, 0, 0, 0, 7, 7});  // passed over
+  blocks.insert(blocks.end(), {0x20, 0, 0});              // a stop the jump skips
+  AddStandardBlock(blocks, Bytes(tap.begin(), tap.begin() + headerLength));
+  AddStandardBlock(blocks, Bytes(tap.begin() + headerLength, tap.end()));
+
+  auto dir = velvtest::MakeTempDir("tape");
+  velvtest::WriteFileBytes(dir / "jump.tzx", Tzx(blocks));
+  auto list = RunVelvcon({"--quiet", "--listtape", "jump.tzx"}, dir);
+  ASSERT_EQ(list.status, 0) << list.output;
+  EXPECT_TRUE(Contains(list.output, "  1: [Jump To Block #3]\n")) << list.output;
+  EXPECT_TRUE(Contains(list.output, "  3: Program \"loader\"")) << list.output;
+
+  auto run = RunVelvcon({"--machine", "48k", "--playtape", "--timeout", "60", "--save", "out.sna",
+                         "jump.tzx"},
+                        dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "The tape has stopped playing at block 4.")) << run.output;
+  EXPECT_EQ(SnaByte(dir / "out.sna", 40000), 123) << run.output;
+}
+
 // A TAP of empty blocks says so once, with the count, and plays nothing.
 TEST(VelvconTape, EmptyTapBlocksReportedOnce) {
   auto dir = velvtest::MakeTempDir("tape");
