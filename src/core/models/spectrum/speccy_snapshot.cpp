@@ -76,7 +76,13 @@ Status Speccy::ApplySnapshotImage(const SnapshotImage& image, SnapshotReader& re
   if (image.issue2) SetIssue2(*image.issue2);
 
   for (const SnapshotJoystick& joystick : image.joysticks) {
-    reader.SelectJoystick(joystick.type, joystick.input);
+    // Input 0 is the keyboard, whose joystick only the SZX keyboard block
+    // records; it follows its own rule.
+    if (joystick.input == 0) {
+      reader.SelectKeyboardJoystick(joystick.type);
+    } else {
+      reader.SelectJoystick(joystick.type, joystick.input);
+    }
   }
   for (const SnapshotPeripheral& entry : image.peripherals) {
     reader.AttachPeripheral(static_cast<PeripheralId>(entry.id), entry.parameter);
