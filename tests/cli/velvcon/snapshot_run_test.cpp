@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -107,6 +108,137 @@ TEST(VelvconSnapshot, AKeyboardJoystickInAnSZXNeedsControllerOverrides) {
     EXPECT_TRUE(Contains(run.output, std::string("[LUA ] kempston\t") +
                                          (overrides ? "true" : "false")))
         << run.output;
+  }
+}
+
+// A tape of a BASIC loader (LOAD "" CODE: RANDOMIZE USR entry) and a
+// machine-code loop at 32767 that stores R and what port 254 reads, over and
+// over, from 49152 on. Entered at 32767 it runs with interrupts off (a DI
+// first); at 32768 the ROM's interrupts go on.
+std::vector<uint8_t> StoringLoopTape(uint16_t entry) {
+  using Bytes = std::vector<uint8_t>;
+  auto block = [](Bytes& tap, const Bytes& bytes) {
+    uint8_t sum = 0;
+    for (uint8_t b : bytes) sum ^= b;
+    const auto length = static_cast<uint16_t>(bytes.size() + 1);
+    tap.push_back(static_cast<uint8_t>(length));
+    tap.push_back(static_cast<uint8_t>(length >> 8));
+    tap.insert(tap.end(), bytes.begin(), bytes.end());
+    tap.push_back(sum);
+  };
+  auto file = [&](Bytes& tap, uint8_t type, const std::string& name, const Bytes& data,
+                  uint16_t param1, uint16_t param2) {
+    Bytes header = {0, type};
+    std::string padded = name;
+    padded.resize(10, ' ');
+    header.insert(header.end(), padded.begin(), padded.end());
+    for (uint16_t word : {static_cast<uint16_t>(data.size()), param1, param2}) {
+      header.push_back(static_cast<uint8_t>(word));
+      header.push_back(static_cast<uint8_t>(word >> 8));
+    }
+    block(tap, header);
+    Bytes body = {0xFF};
+    body.insert(body.end(), data.begin(), data.end());
+    block(tap, body);
+  };
+  const std::string digits = std::to_string(entry);
+  Bytes line = {0xEF, '"', '"', 0xAF, ':', 0xF9, 0xC0};  // LOAD "" CODE : RANDOMIZE USR
+  line.insert(line.end(), digits.begin(), digits.end());
+  line.insert(line.end(), {0x0E, 0, 0, static_cast<uint8_t>(entry), static_cast<uint8_t>(entry >> 8),
+                           0, 0x0D});
+  Bytes program = {0, 10, static_cast<uint8_t>(line.size()), 0};
+  program.insert(program.end(), line.begin(), line.end());
+  const Bytes code = {0xF3,              // DI
+                      0x21, 0x00, 0xC0,  // LD HL,49152
+                      0xED, 0x5F,        // loop: LD A,R
+                      0x77, 0x23,        // LD (HL),A: INC HL
+                      0xDB, 0xFE,        // IN A,(254)
+                      0x77, 0x23,        // LD (HL),A: INC HL
+                      0x7C, 0xFE, 0xE0,  // LD A,H: CP 224
+                      0x20, 0xF3,        // JR NZ,loop
+                      0x21, 0x00, 0xC0,  // LD HL,49152
+                      0x18, 0xEE};       // JR loop
+  Bytes tap;
+  file(tap, 0, "loader", program, 10, static_cast<uint16_t>(program.size()));
+  file(tap, 3, "loop", code, 32767, 32768);
+  return tap;
+}
+
+// The loop runs; the script saves the machine, lets it run 100 frames and
+// keeps its memory, loads the file and runs 100 frames again, and prints the
+// addresses whose bytes differ ("address:original/loaded").
+std::string CompareScript(const std::string& snapshot) {
+  return "velv.throttle(false)\n"
+         "local function wait(n)\n"
+         "  local start = velv.get_num_frames_executed()\n"
+         "  repeat velv.sleep(0) until velv.get_num_frames_executed() >= start + n\n"
+         "end\n"
+         "local function dump()\n"
+         "  local bytes = {}\n"
+         "  for a = 16384, 65535 do bytes[a] = velv.peek(a) end\n"
+         "  return bytes\n"
+         "end\n"
+         "repeat wait(1) until velv.peek(32768) == 0x21\n"
+         "wait(50)\n"
+         "print('saved', velv.save('" + snapshot + "'))\n"
+         "wait(100)\n"
+         "local original = dump()\n"
+         "print('loaded', velv.load('" + snapshot + "'))\n"
+         "wait(100)\n"
+         "local now, list = dump(), {}\n"
+         "for a = 16384, 65535 do\n"
+         "  if now[a] ~= original[a] then\n"
+         "    list[#list + 1] = string.format('%d:%d/%d', a, original[a], now[a])\n"
+         "  end\n"
+         "end\n"
+         "print('differences', #list, table.concat(list, ' ', 1, math.min(#list, 8)))\n";
+}
+
+// A .z80 or .sna saved from a running program and loaded again runs on as
+// the original does: the same bytes in memory 100 frames later. The port FE
+// latch matters here: the formats keep only the border, and what an issue 3
+// board reads on bit 6 follows the EAR output the loop last left.
+TEST(VelvconSnapshot, ASavedZ80OrSnaRunsOnLikeTheOriginal) {
+  auto dir = velvtest::MakeTempDir("snapshot");
+  struct Case {
+    const char* file;
+    uint16_t entry;
+  };
+  // The .z80 keeps the T-state within the frame, so the loop runs with the
+  // ROM's interrupts. The .sna does not, so its loop runs with interrupts off.
+  for (const Case& c : {Case{"run.z80", 32768}, Case{"run.sna", 32767}}) {
+    SCOPED_TRACE(c.file);
+    velvtest::WriteFileBytes(dir / "loop.tap", StoringLoopTape(c.entry));
+    velvtest::WriteFileText(dir / "compare.lua", CompareScript(c.file));
+    auto run = RunVelvcon({"--machine", "48k", "--timeout", "-5000", "--playtape", "--load",
+                           "loop.tap", "--postscript", "velv.load('compare.lua')"},
+                          dir);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(Contains(run.output, "[LUA ] saved\t0\n")) << run.output;
+    ASSERT_TRUE(Contains(run.output, "[LUA ] loaded\t0\n")) << run.output;
+    const auto at = run.output.find("[LUA ] differences\t");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+    if (std::string(c.file) == "run.z80") {
+      EXPECT_EQ(line, "[LUA ] differences\t0\t") << run.output;
+    } else {
+      // The 48K .sna holds the program counter on the stack, in the two
+      // bytes below SP, which the loader clears after taking it: the bytes
+      // the original had there are not in the file.
+      const auto sna = velvtest::ReadFileBytes(dir / c.file);
+      ASSERT_GE(sna.size(), 27u);
+      const unsigned sp = sna[23] | (sna[24] << 8);
+      unsigned count = 0, first = 0, second = 0, zero1 = 1, zero2 = 1;
+      ASSERT_EQ(std::sscanf(line.c_str(), "[LUA ] differences\t%u\t%u:%*u/%u %u:%*u/%u", &count,
+                            &first, &zero1, &second, &zero2),
+                5)
+          << line;
+      EXPECT_EQ(count, 2u) << line;
+      EXPECT_EQ(first, sp) << line;
+      EXPECT_EQ(second, sp + 1) << line;
+      EXPECT_EQ(zero1, 0u) << line;
+      EXPECT_EQ(zero2, 0u) << line;
+    }
   }
 }
 

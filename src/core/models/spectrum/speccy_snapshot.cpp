@@ -137,7 +137,12 @@ Status Speccy::ApplySnapshotImage(const SnapshotImage& image, SnapshotReader& re
 
   if (image.portFE) {
     if (image.borderOnly) {
+      // The format keeps the border alone. The EAR and MIC outputs are taken
+      // as low, as the ROM and any program that last set the border leave
+      // them: they decide what bit 6 of a port FE read gives, and a new
+      // machine's own bits would make the loaded program read other values.
       SetBorderColour(*image.portFE);
+      m_lastPortFEWrite = static_cast<uint8_t>(m_lastPortFEWrite & 0x07);
     } else {
       SetPortFELatch(*image.portFE);
     }
