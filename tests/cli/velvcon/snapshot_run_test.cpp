@@ -242,4 +242,54 @@ TEST(VelvconSnapshot, ASavedZ80OrSnaRunsOnLikeTheOriginal) {
   }
 }
 
+// The peak resident memory of one console run, in KB, measured by GNU time;
+// -1 when the run failed or the figure is missing.
+long PeakMemoryOfRun(const fs::path& dir, const std::string& file) {
+  const fs::path config = velvtest::MakeTempDir("config");
+  std::string output;
+  const int status = velvtest::RunCommand(
+      "cd " + velvcontest::Quote(dir.string()) + " && XDG_CONFIG_HOME=" +
+          velvcontest::Quote(config.string()) + " /usr/bin/time -f 'peak %M' " +
+          velvcontest::Quote(VELVCON_PATH) + " --load " + velvcontest::Quote(file) + " 2>&1",
+      &output);
+  const auto at = output.rfind("peak ");
+  if (status != 0 || at == std::string::npos) {
+    ADD_FAILURE() << output;
+    return -1;
+  }
+  return std::stol(output.substr(at + 5));
+}
+
+// An SLT file of 20000 levels of four bytes each (a run of 16 bytes apiece):
+// its levels take memory by what they decode to, not a whole address space
+// each (which came to over a gigabyte for this file of 290 KB).
+TEST(VelvconSnapshot, AnSLTOfManySmallLevelsTakesMemoryByItsSize) {
+  VELV_REQUIRE_TOOL("/usr/bin/time");
+  auto dir = velvtest::MakeTempDir("snapshot");
+  auto made = RunVelvcon({"--machine", "48k", "--save", "plain.z80"}, dir);
+  ASSERT_EQ(made.status, 0) << made.output;
+  std::vector<uint8_t> slt = velvtest::ReadFileBytes(dir / "plain.z80");
+  ASSERT_FALSE(slt.empty());
+  constexpr uint32_t kLevels = 20000;
+  slt.insert(slt.end(), {0, 0, 0, 'S', 'L', 'T'});
+  for (uint32_t k = 0; k < kLevels; ++k) {
+    // Type 1 (a level), its number, 4 bytes of data.
+    slt.insert(slt.end(), {1, 0, static_cast<uint8_t>(k), static_cast<uint8_t>(k >> 8), 4, 0, 0, 0});
+  }
+  slt.insert(slt.end(), 8, 0);  // the end of the table
+  for (uint32_t k = 0; k < kLevels; ++k) {
+    slt.insert(slt.end(), {0xED, 0xED, 16, static_cast<uint8_t>(k)});
+  }
+  velvtest::WriteFileBytes(dir / "levels.slt", slt);
+
+  auto run = RunVelvcon({"--load", "levels.slt"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[SLTR] 20000 SLT levels loaded and decoded")) << run.output;
+  const long plain = PeakMemoryOfRun(dir, "plain.z80");
+  const long levels = PeakMemoryOfRun(dir, "levels.slt");
+  ASSERT_GT(plain, 0);
+  // The levels decode to 320 KB; allow the parse its working room.
+  EXPECT_LT(levels, plain + 128 * 1024) << "plain .z80: " << plain << " KB";
+}
+
 }  // namespace
