@@ -15,6 +15,8 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3 sqlite3
+  # the peak memory of a console run (GNU time)
+  time
   libz80ex-dev
   # BASIC and tape oracles: zmakebas, listbasic, tzxlist, tapeconv, tape2pulses
   zmakebas fuse-emulator-utils

@@ -11,6 +11,8 @@
 #include "core/database/config.h"
 #include "core/database/config_serialiser.h"
 #include "core/database/trevix3.h"
+#include <zlib.h>
+
 #include "run_velvcon.h"
 
 namespace fs = std::filesystem;
@@ -202,6 +204,35 @@ TEST(VelvconTape, TzxSelectAndLaterBlocksPlayOn) {
   EXPECT_EQ(SnaByte(dir / "out.sna", 40000), 123) << run.output;
 }
 
+// A jump whose offset counts a block this version passes over lands on the
+// block the file means: the header, not the data block after it.
+TEST(VelvconTape, TzxJumpOverAnUnknownBlockLandsOnItsTarget) {
+  Bytes tap;
+  const Bytes program = PokeProgram();
+  AddFile(tap, 0, "loader", program, 10, static_cast<uint16_t>(program.size()));
+  const std::size_t headerLength = 2 + 19;
+  Bytes blocks = {0x23};
+  AddWord(blocks, 3);                                 // to the header, three blocks on
+  blocks.insert(blocks.end(), {0x40, 2, 0, 0, 0, 7, 7});  // passed over
+  blocks.insert(blocks.end(), {0x20, 0, 0});              // a stop the jump skips
+  AddStandardBlock(blocks, Bytes(tap.begin(), tap.begin() + headerLength));
+  AddStandardBlock(blocks, Bytes(tap.begin() + headerLength, tap.end()));
+
+  auto dir = velvtest::MakeTempDir("tape");
+  velvtest::WriteFileBytes(dir / "jump.tzx", Tzx(blocks));
+  auto list = RunVelvcon({"--quiet", "--listtape", "jump.tzx"}, dir);
+  ASSERT_EQ(list.status, 0) << list.output;
+  EXPECT_TRUE(Contains(list.output, "  1: [Jump To Block #3]\n")) << list.output;
+  EXPECT_TRUE(Contains(list.output, "  3: Program \"loader\"")) << list.output;
+
+  auto run = RunVelvcon({"--machine", "48k", "--playtape", "--timeout", "60", "--save", "out.sna",
+                         "jump.tzx"},
+                        dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "The tape has stopped playing at block 4.")) << run.output;
+  EXPECT_EQ(SnaByte(dir / "out.sna", 40000), 123) << run.output;
+}
+
 // A TAP of empty blocks says so once, with the count, and plays nothing.
 TEST(VelvconTape, EmptyTapBlocksReportedOnce) {
   auto dir = velvtest::MakeTempDir("tape");
@@ -211,6 +242,90 @@ TEST(VelvconTape, EmptyTapBlocksReportedOnce) {
   EXPECT_TRUE(Contains(run.output, "[TAPC] Ignoring 299 blocks with no data")) << run.output;
   EXPECT_FALSE(Contains(run.output, "Ignoring StandardZXTap")) << run.output;
   EXPECT_TRUE(Contains(run.output, "[TAPC] The tape image's first block is not a header")) << run.output;
+}
+
+// A ZIP archive of one stored member with the CRC given (the same in the
+// local and central headers).
+Bytes StoredZip(const std::string& name, const Bytes& data, uint32_t crc) {
+  auto put16 = [](Bytes& b, unsigned v) {
+    b.push_back(static_cast<unsigned char>(v));
+    b.push_back(static_cast<unsigned char>(v >> 8));
+  };
+  auto put32 = [&](Bytes& b, uint32_t v) {
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+  };
+  const auto size = static_cast<uint32_t>(data.size());
+  Bytes zip;
+  put32(zip, 0x04034B50);  // local file header
+  put16(zip, 10);          // version needed
+  put16(zip, 0);           // flags
+  put16(zip, 0);           // stored
+  put32(zip, 0);           // time and date
+  put32(zip, crc);
+  put32(zip, size);
+  put32(zip, size);
+  put16(zip, static_cast<unsigned>(name.size()));
+  put16(zip, 0);
+  zip.insert(zip.end(), name.begin(), name.end());
+  zip.insert(zip.end(), data.begin(), data.end());
+  const auto central = static_cast<uint32_t>(zip.size());
+  put32(zip, 0x02014B50);  // central directory entry
+  put16(zip, 20);
+  put16(zip, 10);
+  put16(zip, 0);
+  put16(zip, 0);
+  put32(zip, 0);
+  put32(zip, crc);
+  put32(zip, size);
+  put32(zip, size);
+  put16(zip, static_cast<unsigned>(name.size()));
+  put16(zip, 0);
+  put16(zip, 0);
+  put16(zip, 0);
+  put16(zip, 0);
+  put32(zip, 0);
+  put32(zip, 0);  // the local header's offset
+  zip.insert(zip.end(), name.begin(), name.end());
+  const auto centralSize = static_cast<uint32_t>(zip.size()) - central;
+  put32(zip, 0x06054B50);  // end of central directory
+  put16(zip, 0);
+  put16(zip, 0);
+  put16(zip, 1);
+  put16(zip, 1);
+  put32(zip, centralSize);
+  put32(zip, central);
+  put16(zip, 0);
+  return zip;
+}
+
+// A member whose bytes do not match the CRC its archive records is damaged:
+// the load is refused with a line that names it, whether the archive alone
+// or the member by name is given. The same archive with the right CRC loads.
+TEST(VelvconTape, AZipMemberWhoseCRCIsWrongIsRefused) {
+  Bytes tap;
+  const Bytes program = PokeProgram();
+  AddFile(tap, 0, "loader", program, 10, static_cast<uint16_t>(program.size()));
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, tap.data(), static_cast<uInt>(tap.size())));
+  auto dir = velvtest::MakeTempDir("zip");
+  velvtest::WriteFileBytes(dir / "good.zip", StoredZip("prog.tap", tap, crc));
+  velvtest::WriteFileBytes(dir / "bad.zip", StoredZip("prog.tap", tap, crc ^ 0x00010000));
+
+  for (const char* given : {"good.zip", "good.zip:prog.tap"}) {
+    auto run = RunVelvcon({"--machine", "48k", "--listtape", "--load", given}, dir);
+    EXPECT_EQ(run.status, 0) << given << "\n" << run.output;
+    EXPECT_TRUE(Contains(run.output, "Program \"loader\"")) << given << "\n" << run.output;
+  }
+  for (const char* given : {"bad.zip", "bad.zip:prog.tap"}) {
+    auto run = RunVelvcon({"--machine", "48k", "--listtape", "--load", given}, dir);
+    EXPECT_NE(run.status, 0) << given << "\n" << run.output;
+    const auto line = run.output.find("[ZIPR] The member \"prog.tap\" of ");
+    ASSERT_NE(line, std::string::npos) << given << "\n" << run.output;
+    EXPECT_NE(run.output.find("bad.zip is damaged: its contents do not match their CRC\n", line),
+              std::string::npos)
+        << given << "\n" << run.output;
+    EXPECT_FALSE(Contains(run.output, "Program \"loader\"")) << given << "\n" << run.output;
+  }
 }
 
 }  // namespace
