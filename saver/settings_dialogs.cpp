@@ -471,7 +471,7 @@ void SettingsDialog::OnViewLog(wxCommandEvent&) {
 }
 
 void SettingsDialog::OnDisplaySettings(wxCommandEvent&) {
-  // The first screen's form only: the saver draws on the first screen.
+  // The first screen's form only; the other screens keep what is stored.
   DisplaySettingsDialog dialog(this, m_screens.screens.front());
   dialog.ShowModal();
 }
