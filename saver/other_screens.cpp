@@ -100,6 +100,7 @@ void OtherScreens::Open(SaverDisplay& main, const std::vector<ScreenSetting>& se
   Display* display = XDisplayOf(mainWindow);
   if (display == nullptr) return;
   std::vector<MonitorRect> monitors = ListMonitors(mainWindow);
+  if (monitors.size() < 2) return;
   // The main window's monitor: the one of the default screen that holds
   // the centre of the display SDL put it on.
   SDL_Rect bounds = {0, 0, 0, 0};
@@ -114,12 +115,8 @@ void OtherScreens::Open(SaverDisplay& main, const std::vector<ScreenSetting>& se
       break;
     }
   }
-  if (monitors.empty()) return;
   monitors.erase(monitors.begin() + static_cast<std::ptrdiff_t>(mainIndex));
   m_xDisplay = display;
-  // The picture's windows are drawn with OpenGL where it can be had: a
-  // large monitor is too much for the software renderer every frame.
-  SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
   for (std::size_t i = 0; i < monitors.size(); ++i) {
     const MonitorRect& monitor = monitors[i];
     // "Screen 1" is the main window's monitor.
@@ -130,7 +127,11 @@ void OtherScreens::Open(SaverDisplay& main, const std::vector<ScreenSetting>& se
     Cover cover;
     cover.xWindow = CoverMonitor(display, monitor);
     bool shown = false;
-    if (!setting.leaveBlack) {
+    // The picture is drawn with OpenGL where it can be had (a large monitor
+    // is too much for the software renderer every frame), else without.
+    for (const char* openGL : {"1", "0"}) {
+      if (setting.leaveBlack || shown || (setting.disableHardware && *openGL == '1')) continue;
+      SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, openGL);
       auto picture = std::make_unique<SaverDisplay>();
       SaverDisplay::WindowRequest request;
       request.foreignWindow = cover.xWindow;
@@ -141,9 +142,9 @@ void OtherScreens::Open(SaverDisplay& main, const std::vector<ScreenSetting>& se
         shown = true;
       }
     }
+    SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "0");
     if (!shown) {
       // Black: the window's own background; SDL only passes its input on.
-      SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "0");
       cover.sdlWindow = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(cover.xWindow)));
     }
     Notice(std::string(shown ? "Showing the picture on " : "Leaving black ") + name);
