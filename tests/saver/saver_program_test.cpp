@@ -233,8 +233,8 @@ TEST_F(SaverProgram, HotKeyGameModeAndWhatEndsTheSaver) {
 }
 
 TEST_F(SaverProgram, ScreenSettingsAndErrorBoxesHeadless) {
-  // The first screen's values from the registry layer; the others are not
-  // read. Headless, error boxes are logged only.
+  // The first screen's values from the registry layer, the only screen
+  // stored. Headless, error boxes are logged only.
   const std::string screen1 = std::string(kVelvaneRegistryKey) + "\\Screen 1";
   ASSERT_TRUE(platform::WriteRegistryNumber(screen1, "Disable Hardware", 1));
   ASSERT_TRUE(platform::WriteRegistryNumber(screen1, "Width", 640));
