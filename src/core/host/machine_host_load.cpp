@@ -143,7 +143,10 @@ Status MachineHost::LoadResolvingArchive(const std::shared_ptr<DataSource>& sour
   source->SetFileType(type);
   const Status status = LoadSupportedFile(source, fileClass);
 
-  if (fileClass != FileClass::tape && fileClass != FileClass::assembly && m_tapeDeck) {
+  // Loading another kind of medium stops the tape. A script is not a
+  // medium: whatever it loaded itself (a tape it started) is left playing.
+  if (fileClass != FileClass::tape && fileClass != FileClass::assembly &&
+      fileClass != FileClass::script && m_tapeDeck) {
     m_tapeDeck->Stop();
   }
 
