@@ -763,10 +763,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   void CountGifFrame();
   // The WAV and MP4 recorders' part of the audio mix.
   void FeedRecorders();
-  // Logs and queues "<what> not available yet"; not_implemented.
-  Status NotAvailable(const std::string& what);
-  // Whether this build can make a machine of the model.
-  static bool IsModelAvailable(Model model);
   // Input recording: whether one is in progress, and stopping it.
   bool IsInputRecording() const;
   void StopInputRecording();
