@@ -171,7 +171,10 @@ void SnapshotReader::SelectJoystick(EmulatedJoystick type, uint32_t input) {
     if (!machine->SetPeripheralAttached(id, true)) return;
   }
 
-  if (!Config::Get().AllowControllerOverrides || m_context.IsPreview()) return;
+  if (!Config::Get().AllowControllerOverrides || m_context.IsPreview() ||
+      m_context.IsReadOnly()) {
+    return;
+  }
   if (input >= static_cast<uint32_t>(ProfileManager::kInputs)) return;
   const int slot = static_cast<int>(input);
   ProfileManager& profiles = ProfileManager::Get();
