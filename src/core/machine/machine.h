@@ -636,8 +636,14 @@ class Machine : public PeripheralOwner,
   bool m_breakpointsModified = false;
   bool m_spoolingActive = false;
   bool m_spoolCommands = false;
+  // The T-state count at which the editor was first seen busy with the line
+  // spooled last; empty while it is not.
+  std::optional<uint64_t> m_spoolWaitStart;
 
  private:
+  // Whether the editor has held the numbered line spooled last for so long
+  // that it must have refused it; starts the wait the first time it is asked.
+  bool HasEditorRefusedLine();
   // Takes a fresh value of the shared identifier counter as the stamp.
   void RenewConfigurationStamp();
 };
