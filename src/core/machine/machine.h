@@ -165,7 +165,13 @@ class Machine : public PeripheralOwner,
   virtual bool IsPeripheralSupported(int32_t id) const = 0;
   // Text typed to load a tape.
   virtual std::optional<std::string> GetAutoLoadCommand() const;
+  // Empties the disk drives; nothing on machines without them.
   virtual void EjectDisks();
+  // Whether any of the machine's drives holds a disk.
+  virtual bool HasDisks() const;
+  // Before the machine is replaced: writes each changed disk back to its
+  // image file, and tells the user about changes that could not be kept.
+  virtual void SaveChangedDisks();
   // The floppy disk controller; null on models without one.
   FDC* GetFloppyController() const { return m_fdc.get(); }
   // Text typed to run a loaded program.
