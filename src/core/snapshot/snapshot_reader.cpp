@@ -196,6 +196,7 @@ void SnapshotReader::SelectKeyboardJoystick(EmulatedJoystick type) {
 }
 
 void SnapshotReader::OverrideProfileJoystick(EmulatedJoystick type, uint32_t input) {
+  if (m_context.IsReadOnly()) return;
   if (input >= static_cast<uint32_t>(ProfileManager::kInputs)) return;
   const int slot = static_cast<int>(input);
   ProfileManager& profiles = ProfileManager::Get();

@@ -111,6 +111,46 @@ TEST(VelvconSnapshot, AKeyboardJoystickInAnSZXNeedsControllerOverrides) {
   }
 }
 
+// A snapshot naming a keyboard joystick writes it into the keyboard's
+// profile when the settings allow it; --readonly leaves the profile alone.
+TEST(VelvconSnapshot, ReadOnlyLeavesTheControllerSettingsAlone) {
+  auto dir = velvtest::MakeTempDir("snapshot");
+  auto config = velvtest::MakeTempDir("config");
+  ASSERT_EQ(RunVelvcon({"--machine", "48k", "--state"}, dir, config).status, 0);
+  {
+    Trevix3 db;
+    db.SetStorageMode(Trevix3::kStorageFile);
+    db.SetDatabasePath(config / "Harrowmere" / "Velvane.sqlite");
+    ASSERT_TRUE(db.OpenDatabase());
+    db.SetOpen(true);
+    ConfigSerialiser serialiser(Config::Get(), &db.GetDatabase());
+    ASSERT_TRUE(serialiser.WriteKey("AllowControllerOverrides", true));
+  }
+  // A 48K snapshot whose keyboard type is the cursor joystick.
+  std::vector<uint8_t> file = EncodeSZXHeader({1, 4, 1, 0});
+  const std::vector<uint8_t> keyboard = EncodeSZXKeyboard(false, 2);
+  file.insert(file.end(), keyboard.begin(), keyboard.end());
+  std::vector<uint8_t> scratch;
+  const std::vector<uint8_t> page(kSZXPageSize, 0);
+  for (uint8_t number : {0, 2, 5}) {
+    const auto block = EncodeSZXRAMPage(number, page.data(), false, scratch);
+    file.insert(file.end(), block.begin(), block.end());
+  }
+  velvtest::WriteFileBytes(dir / "joy.szx", file);
+  velvtest::WriteFileText(dir / "joy.lua",
+                          "print('loaded ' .. velv.load('joy.szx'))\nvelv.dump_profiles()\n");
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "--readonly" : "writing");
+    std::vector<std::string> args = {"--machine", "48k", "joy.lua"};
+    if (readOnly) args.push_back("--readonly");
+    auto run = RunVelvcon(args, dir, config);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "[LUA ] loaded 0")) << run.output;
+    EXPECT_EQ(Contains(run.output, "Emulated Joystick: Cursor / AGF / Protek"), !readOnly)
+        << run.output;
+  }
+}
+
 // A tape of a BASIC loader (LOAD "" CODE: RANDOMIZE USR entry) and a
 // machine-code loop at 32767 that stores R and what port 254 reads, over and
 // over, from 49152 on. Entered at 32767 it runs with interrupts off (a DI
