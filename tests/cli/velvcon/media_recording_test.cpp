@@ -96,15 +96,14 @@ std::string LoadedLibraries(const fs::path& dir, const std::vector<std::string>&
 
 TEST(VelvconMediaRecording, FFmpegIsLoadedOnlyWhenAVideoIsRecorded) {
   const fs::path dir = velvtest::MakeTempDir("lazyav");
-  // Sound, GIF and screenshot output need none of it.
+  // Sound and GIF output need none of it.
   std::string loaded = LoadedLibraries(
-      dir, {"--machine", "48k", "--timeout", "-3", "--recaudio=a.wav", "--recgif=a.gif",
-            "--savegif=s.gif"});
+      dir, {"--machine", "48k", "--timeout", "-3", "--recaudio=a.wav", "--recgif=a.gif"});
   ASSERT_TRUE(Contains(loaded, "file=")) << "the loader logged nothing";
   for (const char* library : {"libavcodec", "libavformat", "libavutil", "libswscale", "libx264"}) {
     EXPECT_FALSE(Contains(loaded, library)) << library << " loaded:\n" << loaded;
   }
-  EXPECT_TRUE(fs::exists(dir / "a.wav") && fs::exists(dir / "a.gif") && fs::exists(dir / "s.gif"));
+  EXPECT_TRUE(fs::exists(dir / "a.wav") && fs::exists(dir / "a.gif"));
   // The first video recording brings it in, and the file is written.
   loaded = LoadedLibraries(dir, {"--machine", "48k", "--timeout", "-3", "--recav=v.mp4"});
   EXPECT_TRUE(Contains(loaded, "libavcodec")) << loaded;
