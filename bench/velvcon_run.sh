@@ -46,12 +46,16 @@ printf 'velv.sleep(100000)\n' > "$work/paced.lua"
 # out-file. A run that fails ends the script.
 timed() {  # times-file, out-file, command...
   local times="$1" out="$2"; shift 2
-  if ! /usr/bin/time -f '%e %U %S' -o "$work/time.out" taskset -c "$PIN" "$@" >"$out" 2>&1; then
+  # bash's own timer (millisecond figures): the shell forks, taskset sets
+  # the processor and execs the program; nothing else is in the timed part.
+  local TIMEFORMAT='%3R %3U %3S' status=0 t
+  t=$( { time taskset -c "$PIN" "$@" >"$out" 2>&1 || status=$?; echo "status $status" >&2; } 2>&1 ) || true
+  if [ "${t##*status }" != 0 ]; then
     echo "cannot measure: this run failed: $*" >&2
     sed 's/^/  /' "$out" >&2
     exit 1
   fi
-  awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' "$work/time.out" >>"$times"
+  echo "${t%%status*}" | awk 'NF == 3 { printf "%.3f %.3f\n", $1, $2 + $3 }' >>"$times"
 }
 
 median() {  # column
