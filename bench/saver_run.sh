@@ -74,5 +74,6 @@ print(f"windowed at 1x under Xvfb: {used / float(sys.argv[3]) * 100:.1f} % of on
       f"over {sys.argv[3]} s after start-up (goal <= 15 %)")
 PY
 else
-  echo "xvfb-run missing: the windowed case is skipped"
+  echo "cannot measure the windowed case: xvfb-run missing" >&2
+  exit 1
 fi

@@ -44,8 +44,19 @@ velv() {  # velvcon, tape, extra args...
   (cd "$work" && HOME="$work" XDG_CONFIG_HOME="$work/config" VELVANE_BASE="$work/base" \
      "$exe" --machine 48k --noloadconfig --playtape --timeout -3000 "$@" "$work/$tape.tzx" 2>&1)
 }
-# One run: prints the playback milliseconds.
-run_once() { velv "$1" "$2" | sed -n 's/.*Tape playback took \([0-9.]*\)ms.*/\1/p'; }
+# One run: prints the playback milliseconds; a run that reports none ends
+# the script.
+run_once() {
+  local out ms
+  out=$(velv "$1" "$2") || true
+  ms=$(sed -n 's/.*Tape playback took \([0-9.]*\)ms.*/\1/p' <<<"$out")
+  if [ -z "$ms" ]; then
+    echo "cannot measure: $1 reported no playback time for $2:" >&2
+    sed 's/^/  /' <<<"$out" >&2
+    exit 1
+  fi
+  echo "$ms"
+}
 # The machine state after playing, without the timings.
 state() { velv "$1" "$2" --state | grep -v '^\[TIMR\]\|Couldn' || true; }
 
@@ -58,8 +69,8 @@ for t in "${TAPES[@]}"; do
   : >"$work/old.times"
   : >"$work/new.times"
   for ((i = 0; i < RUNS; i++)); do
-    run_once "$OLD" "$t" >>"$work/old.times"
-    run_once "$NEW" "$t" >>"$work/new.times"
+    ms=$(run_once "$OLD" "$t"); echo "$ms" >>"$work/old.times"
+    ms=$(run_once "$NEW" "$t"); echo "$ms" >>"$work/new.times"
   done
   same="identical"
   cmp -s <(state "$OLD" "$t") <(state "$NEW" "$t") || same="DIFFERENT"

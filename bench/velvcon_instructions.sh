@@ -1,60 +1,103 @@
 #!/usr/bin/env bash
-# Host instructions per emulated frame, counted by valgrind's cachegrind, so
-# the figure repeats from run to run whatever else the machine is doing:
-# the console program and the reference emulator (../shared/peers/fuse48.sh)
-# each run FIRST and then LAST frames, and the difference divided by
-# LAST - FIRST frames is the cost of one frame with start-up left out.
-# Cases as in velvcon_run.sh: idle at the BASIC prompt, and loading
-# explodingplanets.tzx edge by edge (flash loading off).
-# With BASELINE=path/to/an/older/velvcon that binary is counted as well.
+# Host instructions, counted by valgrind's cachegrind, so the figures repeat
+# from run to run whatever else the machine is doing:
+#   start-up  `velvcon --machine 48k --timeout -1` whole, with its peak
+#             resident memory (a run outside valgrind), beside the reference
+#             emulator's one-frame run;
+#   per frame the programs each run FIRST and then LAST frames, and the
+#             difference divided by LAST - FIRST frames is the cost of one
+#             frame with start-up left out: idle at the BASIC prompt, and
+#             loading explodingplanets.tzx edge by edge (flash loading off).
+# The reference emulator (Debian fuse-emulator-sdl) runs directly, as
+# prepared by ../shared/peers/fuse48.sh. With BASELINE=path/to/an/older/
+# velvcon that binary is counted as well. A run valgrind cannot count (it
+# fails, or leaves no count) ends the script with an error.
 # Usage: bench/velvcon_instructions.sh [path/to/velvcon]   (needs valgrind, sqlite3)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/velvcon_common.sh"
 FIRST="${FIRST:-500}"
 LAST="${LAST:-1500}"
 BASELINE="${BASELINE:-}"
+[ -z "$BASELINE" ] || BASELINE="$(cd "$(dirname "$BASELINE")" && pwd)/$(basename "$BASELINE")"
+command -v valgrind >/dev/null || { echo "cannot measure: valgrind missing" >&2; exit 1; }
 
-echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+echo "CPU: $(cpu_model)"
+cd "$work"
+flash_loading_off
+prepare_peer
 printf 'velv.throttle(false)\nvelv.sleep(100000)\n' > "$work/run.lua"
 
-velv() {  # binary, args...
-  local bin="$1"; shift
-  (cd "$work" && HOME="$work" XDG_CONFIG_HOME="$work/config" VELVANE_BASE="$work/base" \
-     "$bin" --machine 48k "$@")
-}
-velv "$VELVCON" --quiet --timeout -1 >/dev/null 2>&1 || true
-db="$(find "$work/config" -name '*.sqlite' | head -n 1)"
-sqlite3 "$db" "UPDATE guiconfig SET cfg_value='0' WHERE cfg_key='TapeFlashLoad';"
-
-# Instructions of the whole run, every process of it (the peer is a script
-# around its emulator), in the hermetic folders.
+# Instructions of one run: the command's words, with valgrind put in front of
+# the program (after env and its settings, for the peer).
 count() {  # command...
-  rm -f "$work"/cg.*
-  (cd "$work" && HOME="$work" XDG_CONFIG_HOME="$work/config" VELVANE_BASE="$work/base" \
-     valgrind --tool=cachegrind --cache-sim=no --trace-children=yes \
-       --cachegrind-out-file="$work/cg.%p" "$@" >/dev/null 2>&1) || true
-  cat "$work"/cg.* | awk '/^summary:/ { n += $2 } END { print n + 0 }'
+  local -a cmd=("$@") pre=()
+  local i
+  if [ "${cmd[0]}" = env ]; then
+    for ((i = 0; i < ${#cmd[@]}; i++)); do [ "${cmd[i]}" = fuse-sdl ] && break; done
+    pre=("${cmd[@]:0:i}"); cmd=("${cmd[@]:i}")
+  fi
+  rm -f "$work/cg.out"
+  if ! "${pre[@]}" valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file="$work/cg.out" \
+      "${cmd[@]}" >"$work/cg.log" 2>&1; then
+    echo "cannot measure: valgrind could not run $*:" >&2
+    tail -n 15 "$work/cg.log" | sed 's/^/  /' >&2
+    exit 1
+  fi
+  local n
+  n=$(awk '/^summary:/ { print $2 }' "$work/cg.out" 2>/dev/null || true)
+  if [ -z "$n" ] || [ "$n" = 0 ]; then
+    echo "cannot measure: no instruction count for $*" >&2
+    tail -n 15 "$work/cg.log" | sed 's/^/  /' >&2
+    exit 1
+  fi
+  echo "$n"
 }
 
-per_frame() {  # label, command-builder (takes the frame count)
-  local label="$1" builder="$2" a b
-  a=$(count $($builder "$FIRST"))
-  b=$(count $($builder "$LAST"))
-  awk -v a="$a" -v b="$b" -v f=$((LAST - FIRST)) -v l="$label" \
+# Peak resident memory of one run outside valgrind, in MB.
+peak_rss() {  # command...
+  /usr/bin/time -f '%M' -o "$work/rss.out" "$@" >/dev/null 2>&1 ||
+    { echo "cannot measure: $* failed" >&2; exit 1; }
+  awk '{ printf "%.1f", $1 / 1024 }' "$work/rss.out"
+}
+
+ours_start() { printf '%s\n' "$1" --machine 48k --timeout -1; }
+ours_idle() { printf '%s\n' "$1" --machine 48k --quiet --timeout "-$2" --load "$work/run.lua"; }
+ours_tape() { printf '%s\n' "$1" --machine 48k --quiet --timeout "-$2" --load "$TAPE" --playtape; }
+peer_idle() { peer_command 48 "$2"; }
+peer_tape() { peer_command 48 "$2" "$TAPE"; }
+
+start_up() {  # label, builder, program
+  local -a cmd
+  mapfile -t cmd < <($2 "$3" 1)
+  local n rss
+  n=$(count "${cmd[@]}")
+  rss=$(peak_rss "${cmd[@]}")
+  awk -v n="$n" -v r="$rss" -v l="start-up $1" \
+    'BEGIN { printf "%-26s %8.1f M instructions, peak RSS %s MB\n", l, n / 1e6, r }'
+}
+
+per_frame() {  # label, builder, program
+  local -a c1 c2
+  mapfile -t c1 < <($2 "$3" "$FIRST")
+  mapfile -t c2 < <($2 "$3" "$LAST")
+  local a b
+  a=$(count "${c1[@]}")
+  b=$(count "${c2[@]}")
+  awk -v a="$a" -v b="$b" -v f=$((LAST - FIRST)) -v l="$1" \
     'BEGIN { printf "%-26s %8.3f M instructions per frame\n", l, (b - a) / f / 1e6 }'
 }
 
-ours_idle() { echo "$VELVCON" --machine 48k --quiet --timeout "-$1" --load "$work/run.lua"; }
-ours_tape() { echo "$VELVCON" --machine 48k --quiet --timeout "-$1" --load "$TAPE" --playtape; }
-base_idle() { echo "$BASELINE" --machine 48k --quiet --timeout "-$1" --load "$work/run.lua"; }
-base_tape() { echo "$BASELINE" --machine 48k --quiet --timeout "-$1" --load "$TAPE" --playtape; }
-peer_idle() { echo "$PEER" "$1"; }
-peer_tape() { echo "$PEER" "$1" "$TAPE"; }
-
-per_frame "idle velvcon" ours_idle
-[ -n "$BASELINE" ] && per_frame "idle baseline" base_idle
-[ -x "$PEER" ] && per_frame "idle fuse48" peer_idle
-per_frame "tape velvcon" ours_tape
-[ -n "$BASELINE" ] && per_frame "tape baseline" base_tape
-[ -x "$PEER" ] && per_frame "tape fuse48" peer_tape
-exit 0
+CASES="${CASES:-start idle tape}"
+for c in $CASES; do
+  case "$c" in
+    start)
+      start_up velvcon ours_start "$VELVCON"
+      [ -z "$BASELINE" ] || start_up baseline ours_start "$BASELINE"
+      start_up fuse peer_idle fuse ;;
+    idle | tape)
+      per_frame "$c velvcon" "ours_$c" "$VELVCON"
+      [ -z "$BASELINE" ] || per_frame "$c baseline" "ours_$c" "$BASELINE"
+      per_frame "$c fuse" "peer_$c" fuse ;;
+    *) echo "unknown case $c" >&2; exit 1 ;;
+  esac
+done

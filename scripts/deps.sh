@@ -7,7 +7,7 @@ packages=(
   # build
   cmake g++ make ccache pkg-config
   # libraries
-  zlib1g-dev libminizip-dev libssl-dev libfmt-dev libboost-dev
+  zlib1g-dev libminizip-dev libfmt-dev libboost-dev
   libsqlite3-dev libcgif-dev liblua5.4-dev
   libboost-program-options-dev libboost-nowide-dev
   libtinyxml2-dev libdeflate-dev

@@ -1,7 +1,8 @@
 #pragma once
 
 // Writing an MP4 file with H.264 video and AAC audio, over the system's
-// FFmpeg libraries.
+// FFmpeg libraries. Those are loaded with the writer's module on the first
+// Open (mp4_writer.cpp); a program that records no video never maps them.
 //
 // The pictures come in as palette indices, one byte per pixel, top row
 // first; the writer converts them to YUV 4:2:0 at the encoded size and hands
@@ -55,8 +56,11 @@ struct Mp4WriterSettings {
   static constexpr const char* kDefaultX264Preset = "superfast";
 };
 
-// The text of an FFmpeg error code.
+// The text of an FFmpeg error code (a system error's text when the encoder
+// module cannot be loaded).
 std::string FFmpegErrorText(int code);
+
+class Mp4Backend;
 
 class Mp4Writer {
  public:
@@ -67,7 +71,8 @@ class Mp4Writer {
   Mp4Writer& operator=(const Mp4Writer&) = delete;
 
   // Sets up both encoders, the converters and the muxer, creates the file
-  // (replacing one) and writes its header. On failure nothing stays open.
+  // (replacing one) and writes its header. On failure nothing stays open;
+  // a module that cannot be loaded fails with "loading the MP4 encoder: ".
   int Open(const Mp4WriterSettings& settings, std::string& error);
   // One picture of sourceWidth x sourceHeight indices, top row first.
   int WriteVideoFrame(const uint8_t* indices, std::string& error);
@@ -86,10 +91,9 @@ class Mp4Writer {
   uint64_t VideoFramesWritten() const;
   uint64_t AudioSamplesWritten() const;
 
-  struct State;
 
  private:
-  std::unique_ptr<State> m_state;
+  std::unique_ptr<Mp4Backend> m_backend;
 };
 
 }  // namespace platform

@@ -1,10 +1,9 @@
 #include "core/foundations/formatting.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -134,21 +133,102 @@ std::string BytesToHexString(memview bytes) {
   return out;
 }
 
+namespace {
+
+// SHA-1 (FIPS 180-4) over a whole buffer.
+class Sha1 {
+ public:
+  void Update(const unsigned char* data, size_t size) {
+    m_length += size;
+    while (size > 0) {
+      const size_t take = std::min(size, sizeof(m_block) - m_used);
+      std::memcpy(m_block + m_used, data, take);
+      m_used += take;
+      data += take;
+      size -= take;
+      if (m_used == sizeof(m_block)) {
+        Compress();
+        m_used = 0;
+      }
+    }
+  }
+
+  void Finish(unsigned char (&digest)[20]) {
+    const uint64_t bits = uint64_t{m_length} * 8;
+    m_block[m_used++] = 0x80;
+    if (m_used > 56) {
+      std::memset(m_block + m_used, 0, sizeof(m_block) - m_used);
+      Compress();
+      m_used = 0;
+    }
+    std::memset(m_block + m_used, 0, 56 - m_used);
+    for (int i = 0; i < 8; ++i) m_block[56 + i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
+    Compress();
+    for (int i = 0; i < 20; ++i) {
+      digest[i] = static_cast<unsigned char>(m_state[i / 4] >> (24 - 8 * (i % 4)));
+    }
+  }
+
+ private:
+  static uint32_t Rotate(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+
+  void Compress() {
+    uint32_t w[80];
+    for (int i = 0; i < 16; ++i) {
+      w[i] = (uint32_t{m_block[4 * i]} << 24) | (uint32_t{m_block[4 * i + 1]} << 16) |
+             (uint32_t{m_block[4 * i + 2]} << 8) | uint32_t{m_block[4 * i + 3]};
+    }
+    for (int i = 16; i < 80; ++i) w[i] = Rotate(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
+    uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3], e = m_state[4];
+    for (int i = 0; i < 80; ++i) {
+      uint32_t f;
+      uint32_t k;
+      if (i < 20) {
+        f = (b & c) | (~b & d);
+        k = 0x5A827999u;
+      } else if (i < 40) {
+        f = b ^ c ^ d;
+        k = 0x6ED9EBA1u;
+      } else if (i < 60) {
+        f = (b & c) | (b & d) | (c & d);
+        k = 0x8F1BBCDCu;
+      } else {
+        f = b ^ c ^ d;
+        k = 0xCA62C1D6u;
+      }
+      const uint32_t next = Rotate(a, 5) + f + e + k + w[i];
+      e = d;
+      d = c;
+      c = Rotate(b, 30);
+      b = a;
+      a = next;
+    }
+    m_state[0] += a;
+    m_state[1] += b;
+    m_state[2] += c;
+    m_state[3] += d;
+    m_state[4] += e;
+  }
+
+  uint32_t m_state[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
+  unsigned char m_block[64] = {};
+  size_t m_used = 0;
+  uint64_t m_length = 0;
+};
+
+}  // namespace
+
 std::string SHA1Hex(memview bytes) {
   static constexpr char kLowerHex[] = "0123456789abcdef";
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  static const unsigned char kNothing = 0;
-  const unsigned char* data = bytes.data ? bytes.data : &kNothing;
-  const size_t size = bytes.data ? static_cast<size_t>(bytes.size) : 0;
-  if (EVP_Digest(data, size, digest, &length, EVP_sha1(), nullptr) != 1 || length != 20) {
-    return std::string();
-  }
+  Sha1 sha;
+  if (bytes.data) sha.Update(bytes.data, static_cast<size_t>(bytes.size));
+  unsigned char digest[20];
+  sha.Finish(digest);
   std::string out;
   out.reserve(40);
-  for (unsigned int i = 0; i < length; ++i) {
-    out.push_back(kLowerHex[digest[i] >> 4]);
-    out.push_back(kLowerHex[digest[i] & 0xF]);
+  for (unsigned char byte : digest) {
+    out.push_back(kLowerHex[byte >> 4]);
+    out.push_back(kLowerHex[byte & 0xF]);
   }
   return out;
 }

@@ -2,7 +2,6 @@
 // record published at the end of each tick.
 
 #include <chrono>
-#include <thread>
 #include <utility>
 
 #include "core/machine/display_render.h"
@@ -37,8 +36,10 @@ void MachineHost::WaitForNextTick() {
   const int64_t now = SteadyNow();
   const int64_t until = GetNextTickTime(now);
   if (until <= now) {
-    // Work is waiting: only let other threads have the processor.
-    std::this_thread::yield();
+    // Work is waiting (an unthrottled machine: every tick): straight on. A
+    // yield here would be a system call a frame for nothing; the threads
+    // that post jobs take the lock below, and the windowed program's own
+    // thread hands over to a waiting command before each tick.
     std::lock_guard<std::mutex> guard(m_jobMutex);
     m_wakeRequested = false;
     return;

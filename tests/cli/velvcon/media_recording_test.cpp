@@ -72,6 +72,44 @@ TEST(VelvconMediaRecording, VideoOfAPlayedTapeHasAPicturePerFrame) {
 }
 
 // While a script waits, every frame the host runs adds its sound.
+// The shared objects the dynamic loader brought into a velvcon run, at start
+// or later: LD_DEBUG=files names each one as it is loaded.
+std::string LoadedLibraries(const fs::path& dir, const std::vector<std::string>& args) {
+  const fs::path log = dir / "ld";
+  std::string command = "cd " + velvcontest::Quote(dir.string()) + " && XDG_CONFIG_HOME=" +
+                        velvcontest::Quote((dir / "config").string()) + " LD_DEBUG=files" +
+                        " LD_DEBUG_OUTPUT=" + velvcontest::Quote(log.string()) + " " +
+                        velvcontest::Quote(VELVCON_PATH);
+  for (const auto& a : args) command += " " + velvcontest::Quote(a);
+  std::string output;
+  EXPECT_EQ(velvtest::RunCommand(command + " 2>&1", &output), 0) << output;
+  std::string loaded;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().filename().string().rfind("ld.", 0) != 0) continue;
+    std::string text;
+    velvtest::RunCommand("grep 'file=' " + velvcontest::Quote(entry.path().string()), &text);
+    loaded += text;
+    fs::remove(entry.path());
+  }
+  return loaded;
+}
+
+TEST(VelvconMediaRecording, FFmpegIsLoadedOnlyWhenAVideoIsRecorded) {
+  const fs::path dir = velvtest::MakeTempDir("lazyav");
+  // Sound and GIF output need none of it.
+  std::string loaded = LoadedLibraries(
+      dir, {"--machine", "48k", "--timeout", "-3", "--recaudio=a.wav", "--recgif=a.gif"});
+  ASSERT_TRUE(Contains(loaded, "file=")) << "the loader logged nothing";
+  for (const char* library : {"libavcodec", "libavformat", "libavutil", "libswscale", "libx264"}) {
+    EXPECT_FALSE(Contains(loaded, library)) << library << " loaded:\n" << loaded;
+  }
+  EXPECT_TRUE(fs::exists(dir / "a.wav") && fs::exists(dir / "a.gif"));
+  // The first video recording brings it in, and the file is written.
+  loaded = LoadedLibraries(dir, {"--machine", "48k", "--timeout", "-3", "--recav=v.mp4"});
+  EXPECT_TRUE(Contains(loaded, "libavcodec")) << loaded;
+  EXPECT_GT(fs::exists(dir / "v.mp4") ? fs::file_size(dir / "v.mp4") : 0u, 0u);
+}
+
 TEST(VelvconMediaRecording, WaitingForAScriptRecordsEachFrame) {
   VELV_REQUIRE_TOOL("ffprobe");
   const fs::path dir = velvtest::MakeTempDir("recwait");

@@ -98,6 +98,7 @@ TEST(SHA1Hex, AgreesWithSha1sum) {
   inputs.push_back(ramp);
   inputs.push_back(std::vector<uint8_t>(64, 0xFF));  // exactly one block
   inputs.push_back(std::vector<uint8_t>(55, 'x'));   // padding edge
+  inputs.push_back(std::vector<uint8_t>(56, 'y'));   // the length needs a block of its own
   for (size_t i = 0; i < inputs.size(); ++i) {
     const auto file = dir / ("in" + std::to_string(i));
     velvtest::WriteFileBytes(file, inputs[i]);

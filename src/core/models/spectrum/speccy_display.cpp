@@ -1,6 +1,7 @@
 #include "core/models/spectrum/speccy_display.h"
 
 #include <algorithm>
+#include <cstring>
 
 SpeccyDisplay::SpeccyDisplay() {
   hasBorder = true;
@@ -53,10 +54,11 @@ void SpeccyDisplay::FinishBorder() {
 
 void SpeccyDisplay::CaptureScreen(const uint8_t* screen) {
   if (screenCopy.size() != kScreenCopyBytes) screenCopy.assign(kScreenCopyBytes, 0);
+  // Fixed-size copies: a handful of moves a line, not two library calls.
   for (uint32_t y = 0; y < 192; ++y) {
     uint8_t* row = screenCopy.data() + y * kRowBytes;
-    std::copy_n(screen + ula::LineOffset(y), 32, row);
-    std::copy_n(screen + 0x1800 + (y / 8) * 32, 32, row + 32);
+    std::memcpy(row, screen + ula::LineOffset(y), 32);
+    std::memcpy(row + 32, screen + 0x1800 + (y / 8) * 32, 32);
   }
 }
 
