@@ -3,12 +3,12 @@
 // variants, and damaged blocks.
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
 
+#include "core/foundations/formatting.h"
 #include "core/foundations/compression.h"
 #include "core/foundations/file_utils.h"
 #include "core/peripherals/paging_boards.h"
@@ -100,16 +100,7 @@ Bytes ZXPPBlock(uint16_t flags, uint16_t lines, uint32_t length, const Bytes& da
 }
 
 std::string Sha1(const Bytes& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha1(), nullptr);
-  std::string hex;
-  char pair[3];
-  for (unsigned int i = 0; i < length; ++i) {
-    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-    hex += pair;
-  }
-  return hex;
+  return SHA1Hex(memview(bytes));
 }
 
 Status Decode(const Bytes& file, SnapshotImage& image, Messages& messages) {

@@ -3,7 +3,6 @@
 // (snapconv). They run as separate processes.
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "core/foundations/formatting.h"
 #include "core/foundations/file_utils.h"
 #include "core/z80/z80.h"
 #include "szx_test_support.h"
@@ -22,16 +22,7 @@ namespace {
 using namespace szxtest;
 
 std::string Sha1(const uint8_t* bytes, size_t n) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes, n, digest, &length, EVP_sha1(), nullptr);
-  std::string hex;
-  char pair[3];
-  for (unsigned int i = 0; i < length; ++i) {
-    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-    hex += pair;
-  }
-  return hex;
+  return SHA1Hex(memview(bytes, n));
 }
 
 std::map<std::string, std::string> Dump(const std::filesystem::path& file) {

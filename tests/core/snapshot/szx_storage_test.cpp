@@ -3,7 +3,6 @@
 // libspectrum's snapdump (a separate process).
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <zip.h>  // minizip's writer, for the archive fixture
 
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/foundations/formatting.h"
 #include "core/foundations/compression.h"
 #include "core/foundations/file_utils.h"
 #include "core/models/spectrum/speccy_plus3.h"
@@ -523,16 +523,7 @@ TEST(SZXStorage, EveryPrefixDecodes) {
 // ---- libspectrum -------------------------------------------------------------------------
 
 std::string Sha1(const uint8_t* bytes, size_t n) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes, n, digest, &length, EVP_sha1(), nullptr);
-  std::string hex;
-  char pair[3];
-  for (unsigned int i = 0; i < length; ++i) {
-    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-    hex += pair;
-  }
-  return hex;
+  return SHA1Hex(memview(bytes, n));
 }
 
 // snapdump reads our +3 files with their drive, disk and tape blocks
