@@ -81,6 +81,7 @@ TEST(ROMTable, RowsByType) {
 }
 
 TEST_F(ROMCacheTest, LoadsTheBuiltInFile) {
+  VELV_REQUIRE_SHARED();
   ROMCache cache(velvtest::SharedPath("roms"), CountingReader{});
   ROMImage image;
   ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, image));
@@ -91,6 +92,7 @@ TEST_F(ROMCacheTest, LoadsTheBuiltInFile) {
 }
 
 TEST_F(ROMCacheTest, TheProcessWideCacheUsesTheSupportFolders) {
+  VELV_REQUIRE_SHARED();
   const char* base = std::getenv("VELVANE_BASE");
   ASSERT_NE(base, nullptr);
   FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
