@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -82,6 +83,9 @@ bool CreateMachine(MachineHost& host, const ConsoleOptions& options, const Confi
   } else {
     const int32_t id = *options.peripheral;
     Log(0, "Attaching " + PeripheralText(id));
+    // Kept for the run: a machine made again for a load (a tape's
+    // auto-load, a cartridge) carries the same peripheral.
+    host.SetRunPeripherals(std::set<int32_t>{id});
     // Only the named peripheral: those stored for the model stay off.
     Machine* machine = host.CreateMachine(model);
     if (machine && id != Machine::kNoPeripheral) {
