@@ -507,6 +507,10 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   bool IsPreview() const override { return m_isPreview; }
   // Marks a private host of a file preview or an RZX tool (off by default).
   void SetPreview(bool preview) { m_isPreview = preview; }
+  bool IsReadOnly() const override { return m_readOnly; }
+  // Read-only (off by default): every assembly writes no output file, no
+  // SAVESNAP snapshot and no tape image.
+  void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
   // Made by the peripheral factory set with SetPeripheralFactory; nothing
   // without one.
   std::unique_ptr<Peripheral> CreatePeripheral(Machine& machine, int32_t id,
@@ -675,6 +679,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   std::optional<std::set<int32_t>> m_runPeripherals;
   bool m_resolveInHex = false;
   bool m_isPreview = false;
+  bool m_readOnly = false;
   bool m_muted = false;
   bool m_throttle = true;
   bool m_canvasEnabled = true;
@@ -773,16 +778,12 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   void CountGifFrame();
   // The WAV and MP4 recorders' part of the audio mix.
   void FeedRecorders();
-  // Logs and queues "<what> not available yet"; not_implemented.
-  Status NotAvailable(const std::string& what);
   // Whether every ROM the model's machine runs on can be read (or has its
   // free replacement); when one cannot, says which and where it was looked
   // for, to the log and to the user, and answers false.
   bool CheckModelROMs(Model model);
   // Attaches the run's peripherals (SetRunPeripherals) the machine takes.
   void AttachRunPeripherals();
-  // Whether this build can make a machine of the model.
-  static bool IsModelAvailable(Model model);
   // Input recording: whether one is in progress, and stopping it.
   bool IsInputRecording() const;
   void StopInputRecording();
