@@ -83,7 +83,7 @@ po::options_description MakeOptionTable() {
     ("recaudio", po::value<std::string>()->implicit_value(""), "Record an audio .wav file from the session")
     ("recav", po::value<std::string>()->implicit_value(""), "Record an audio video file from the session")
     ("avcfg", po::value<std::vector<std::string>>()->multitoken(), "Specify AV options in the form item=val[,item=val...]")
-    ("timeout", po::value<std::string>(), "Specify how long the operation should run for in emulated seconds, emulated frames as a negative number")
+    ("timeout", po::value<std::string>(), "Specify how long the operation should run for in emulated seconds, emulated frames as a negative number; given alone, the machine runs that long")
     ("machine", po::value<std::string>(), "Start with the specified machine. Type --help for the list of machines")
     ("peripheral", po::value<std::string>(), "Attach the specified peripheral to the machine. Type --listconstants to see the values supported under velv.peripheral")
     ("prescript", po::value<std::string>(), "Execute script commands before any file is loaded")

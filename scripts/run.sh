@@ -118,12 +118,10 @@ if [ $# -gt 0 ]; then
 fi
 
 # The default job: boot the 48K on that ROM, let it run three seconds (a
-# script that sleeps, with a time limit of 150 frames behind it), and write
-# the screen as a GIF.
+# time limit alone runs the machine that long), and write the screen as a
+# GIF.
 job="$ROOT/build/release/run-default"
 mkdir -p "$job"
-printf 'velv.sleep(3)\n' > "$job/wait.lua"
 echo "Booting the 48K for three seconds..."
-"$velvcon" --machine 48k --noloadconfig --timeout 3 --load "$job/wait.lua" \
-           --savegif="$job/screen.gif"
+"$velvcon" --machine 48k --noloadconfig --timeout 3 --savegif="$job/screen.gif"
 echo "The screen after three seconds: $job/screen.gif"

@@ -7,6 +7,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 "$ROOT/scripts/deps.sh"
 
+# Most tests boot machines on the ROM images and read the sample media of the
+# shared data folder; without it they are skipped, each saying so.
+if [ ! -d "$VELV_SHARED/roms" ]; then
+  echo "== the shared data folder \"$VELV_SHARED\" is missing: the tests that need it will be" \
+       "skipped (set VELV_SHARED to the folder holding roms/ and testdata/)" >&2
+fi
+
 configure_and_build asan -DCMAKE_BUILD_TYPE=Debug -DVELV_SANITIZE=ON
 configure_and_build release -DCMAKE_BUILD_TYPE=Release -DVELV_QUICK_TESTS=OFF
 
