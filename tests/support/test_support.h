@@ -4,6 +4,8 @@
 // temporary HOME, XDG_CONFIG_HOME and VELVANE_BASE (see test_main.cpp), so no
 // test touches the user's real configuration.
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -94,3 +96,13 @@ class EnvGuard {
       GTEST_SKIP() << ::velvtest::SharedDataMissingText();                          \
     }                                                                               \
   } while (0)
+
+namespace velvtest {
+// For a test program whose tests all boot machines or read the shared
+// samples: registered as a global environment when the shared data is
+// missing, it skips every test with the message (fails them under CI).
+class SharedDataEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { VELV_REQUIRE_SHARED(); }
+};
+}  // namespace velvtest

@@ -40,13 +40,6 @@ class GuiTestApp : public wxApp {
   }
 };
 
-// Every test here runs the main window, which boots a machine on the shared
-// ROM images: without the shared data they are skipped.
-class SharedDataEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { VELV_REQUIRE_SHARED(); }
-};
-
 }  // namespace
 
 namespace guitest {
@@ -68,9 +61,11 @@ int main(int argc, char** argv) {
   if (velvtest::HaveSharedData()) {
     fs::create_directory_symlink(velvtest::SharedDir() / "roms", root / "base" / "Roms", ec);
   } else {
-    // Still a base folder, so that the run gets as far as skipping.
+    // Every test here runs the main window, which boots a machine on the
+    // shared ROM images: still a base folder, so that the run gets as far as
+    // skipping them.
     fs::create_directories(root / "base" / "Roms", ec);
-    ::testing::AddGlobalTestEnvironment(new SharedDataEnvironment);
+    ::testing::AddGlobalTestEnvironment(new velvtest::SharedDataEnvironment);
   }
   setenv("HOME", (root / "home").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
