@@ -83,18 +83,18 @@ po::options_description MakeOptionTable() {
     ("recaudio", po::value<std::string>()->implicit_value(""), "Record an audio .wav file from the session")
     ("recav", po::value<std::string>()->implicit_value(""), "Record an audio video file from the session")
     ("avcfg", po::value<std::vector<std::string>>()->multitoken(), "Specify AV options in the form item=val[,item=val...]")
-    ("timeout", po::value<std::string>(), "Specify how long the operation should run for in emulated seconds, emulated frames as a negative number")
+    ("timeout", po::value<std::string>(), "Specify how long the operation should run for in emulated seconds, emulated frames as a negative number; given alone, the machine runs that long")
     ("machine", po::value<std::string>(), "Start with the specified machine. Type --help for the list of machines")
     ("peripheral", po::value<std::string>(), "Attach the specified peripheral to the machine. Type --listconstants to see the values supported under velv.peripheral")
     ("prescript", po::value<std::string>(), "Execute script commands before any file is loaded")
-    ("postscript", po::value<std::string>(), "Execute script commands after a file has been loaded")
+    ("postscript", po::value<std::string>(), "Execute script commands after a file has been loaded (they may wait with velv.sleep unless a loaded script is still running)")
     ("snippet", po::value<std::vector<uint64_t>>()->multitoken()->zero_tokens(), "Execute snippet (1-10)")
     ("state", po::bool_switch(), "Display the complete machine state")
     ("listtape", po::bool_switch(), "List the blocks in any loaded tape image")
     ("listmdrvcart", po::value<std::string>()->implicit_value("1"), "List the blocks in any loaded Microdrive cartridge image")
     ("listbasic", po::bool_switch(), "List any BASIC program contained in memory (loaded by a snapshot), loaded tape image or Microdrive cartridge")
     ("listbasicvars", po::bool_switch(), "List any BASIC variables contained in memory")
-    ("listsysvars", po::value<std::string>()->implicit_value("false"), "List the system's variables. Use --machine to specify a particular system. Use --sysvars=true to show their current values")
+    ("listsysvars", po::value<std::string>()->implicit_value("false"), "List the system's variables. Use --machine to specify a particular system. Use --listsysvars=true to show their current values")
     ("listlua", po::bool_switch(), "List the Lua extension functions provided by Velvane")
     ("listconstants", po::bool_switch(), "List the Lua extension constants provided by Velvane")
     ("listdirectives", po::bool_switch(), "List the assembler's directives")
@@ -310,6 +310,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[]) {
       return ParseOutcome::Error;
     }
     options.timeoutFrames = *frames;
+    // A time limit alone runs the machine for that long.
+    if (options.timeoutFrames != 0) something = true;
   }
 
   if (Flag(vm, "listtape")) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -58,9 +59,19 @@ void PrepareScripting(MachineHost& host) {
 }
 
 // Runs a pre- or post-script; false when it failed (said on the console).
-bool RunScript(MachineHost& host, const std::string& text, const char* what) {
+// A post-script runs as a script of its own, which may wait (velv.sleep) and
+// is then waited for like a loaded script, unless a loaded script is still
+// running: that one is not cut short, and the text runs to its end at once.
+bool RunScript(MachineHost& host, const std::string& text, const char* what, bool mayWait) {
   LuaInterface* lua = host.GetLuaInterface();
-  const bool ok = lua != nullptr && lua->RunScriptText(text);
+  bool ok = false;
+  if (lua != nullptr && mayWait && !lua->IsScriptRunning()) {
+    std::string copy = text;
+    std::replace(copy.begin(), copy.end(), '`', '"');
+    ok = lua->RunScriptData(copy, what);
+  } else {
+    ok = lua != nullptr && lua->RunScriptText(text);
+  }
   if (!ok) {
     std::cout << ConsoleErrorColour << "Error! " << ConsoleNormalColour << "Unable to execute "
               << what << ": " << text << std::endl;
@@ -82,6 +93,9 @@ bool CreateMachine(MachineHost& host, const ConsoleOptions& options, const Confi
   } else {
     const int32_t id = *options.peripheral;
     Log(0, "Attaching " + PeripheralText(id));
+    // Kept for the run: a machine made again for a load (a tape's
+    // auto-load, a cartridge) carries the same peripheral.
+    host.SetRunPeripherals(std::set<int32_t>{id});
     // Only the named peripheral: those stored for the model stay off.
     Machine* machine = host.CreateMachine(model);
     if (machine && id != Machine::kNoPeripheral) {
@@ -190,6 +204,24 @@ bool CheckTimeout(MachineHost& host) {
   return true;
 }
 
+bool RunForTimeout(MachineHost& host) {
+  const uint64_t limit = GetConsoleOptions().timeoutFrames;
+  if (limit == 0 || !host.GetMachine() || host.GetFrameCount() >= limit) return false;
+  Log(0, "Running the machine for " + std::to_string(limit - host.GetFrameCount()) + " frames");
+  while (host.GetFrameCount() < limit) {
+    // A paused machine runs no frames: nothing would end the wait.
+    if (host.IsPaused()) {
+      Log(1, "The emulation has been paused - ending the run before the time given.");
+      break;
+    }
+    host.UpdateAtCurrentTime();
+    ShowMessagesForUser(host);
+    host.WaitForNextTick();
+  }
+  ShowMessagesForUser(host);
+  return true;
+}
+
 void WaitForScript(MachineHost& host) {
   LuaInterface* lua = host.GetLuaInterface();
   if (lua && lua->IsScriptRunning()) {
@@ -225,7 +257,7 @@ SessionResult RunMachineSession() {
     return result;
   }
 
-  if (!options.preScript.empty() && !RunScript(host, options.preScript, "pre-script")) {
+  if (!options.preScript.empty() && !RunScript(host, options.preScript, "pre-script", false)) {
     result.failed = true;
   }
 
@@ -279,7 +311,7 @@ SessionResult RunMachineSession() {
 
   if (!RunListing(host, options)) result.failed = true;
 
-  if (!options.postScript.empty() && !RunScript(host, options.postScript, "post-script")) {
+  if (!options.postScript.empty() && !RunScript(host, options.postScript, "post-script", true)) {
     result.failed = true;
   }
 
@@ -308,7 +340,16 @@ SessionResult RunMachineSession() {
   if (options.playTape && !PlayTape(host)) result.failed = true;
   if (options.playRecordingFolder && !PlayRecordingFolder()) result.failed = true;
 
+  const LuaInterface* lua = host.GetLuaInterface();
+  const bool scriptRunning = lua != nullptr && lua->IsScriptRunning();
   WaitForScript(host);
+  // A time limit with nothing else to run the machine for it (no playback,
+  // no script still running) is how long to run it: "--timeout 3
+  // --savegif=x.gif" shows the screen after three seconds.
+  if (!options.playRecording && !options.playTape && !options.playRecordingFolder &&
+      !scriptRunning) {
+    RunForTimeout(host);
+  }
 
   // An animation needs frames: a run that played nothing still leaves a
   // valid picture of where it ended.

@@ -23,5 +23,8 @@ SessionResult RunMachineSession();
 bool CheckTimeout(MachineHost& host);
 // Ticks the host while a script runs, until it ends or the timeout.
 void WaitForScript(MachineHost& host);
+// Runs the machine until the host has run the timeout's number of frames (or
+// the machine pauses); false when there was nothing to run.
+bool RunForTimeout(MachineHost& host);
 // Shows and empties the host's queue of messages for the user.
 void ShowMessagesForUser(MachineHost& host);

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the optimised tree and runs the console
-# program with the given arguments (a short default job without any).
+# Installs what is missing, builds the program in the optimised tree (only
+# when its sources changed) and runs the console program with the given
+# arguments (a short default job without any). The programs are
+# build/release/cli/velvcon, build/release/src/gui/Velvane64 and
+# build/release/saver/Velvane2.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -14,12 +17,40 @@ elif [ "${1:-}" = "--saver" ]; then
   shift
 fi
 
-"$ROOT/scripts/deps.sh"
-configure_and_build release -DCMAKE_BUILD_TYPE=Release -DVELV_QUICK_TESTS=OFF >/dev/null
-
 velvcon="$ROOT/build/release/cli/velvcon"
 velvane64="$ROOT/build/release/src/gui/Velvane64"
 velvane2="$ROOT/build/release/saver/Velvane2"
+target=velvcon
+[ "$gui" = 1 ] && target=Velvane64
+[ "$saver" = 1 ] && target=Velvane2
+
+# Installing, configuring and building cost seconds even when nothing
+# changed, so they run only when the program is missing or a file it is
+# built from is newer than its last build here. The stamp, not the program,
+# keeps the time: a change that leaves the program as it was (a comment, a
+# file of another program) relinks nothing.
+stamp="$ROOT/build/release/.run-$target.stamp"
+case "$target" in
+  velvcon) program="$velvcon" ;;
+  Velvane64) program="$velvane64" ;;
+  *) program="$velvane2" ;;
+esac
+sources_newer() {
+  [ -e "$stamp" ] && [ -x "$program" ] || return 0
+  [ -n "$(find "$ROOT/CMakeLists.txt" "$ROOT/src" "$ROOT/cli" "$ROOT/saver" \
+               "$ROOT/scripts/common.sh" "$ROOT/scripts/deps.sh" \
+               -newer "$stamp" -print -quit 2>/dev/null)" ]
+}
+if sources_newer; then
+  "$ROOT/scripts/deps.sh"
+  cmake -S "$ROOT" -B "$ROOT/build/release" -DVELV_SHARED_DEFAULT="$VELV_SHARED" \
+        -DCMAKE_BUILD_TYPE=Release -DVELV_QUICK_TESTS=OFF >/dev/null
+  # The stamp is taken before the build: a file changed while it runs is
+  # newer than the stamp and is built next time.
+  touch "$stamp.new"
+  cmake --build "$ROOT/build/release" -j "$JOBS" --target "$target" >/dev/null
+  mv "$stamp.new" "$stamp"
+fi
 
 # The ROM folder the program will use: "Roms" in the first of these folders
 # that has one (the program's folder, $VELVANE_BASE, the "Base Folder" value
@@ -87,12 +118,10 @@ if [ $# -gt 0 ]; then
 fi
 
 # The default job: boot the 48K on that ROM, let it run three seconds (a
-# script that sleeps, with a time limit of 150 frames behind it), and write
-# the screen as a GIF.
+# time limit alone runs the machine that long), and write the screen as a
+# GIF.
 job="$ROOT/build/release/run-default"
 mkdir -p "$job"
-printf 'velv.sleep(3)\n' > "$job/wait.lua"
 echo "Booting the 48K for three seconds..."
-"$velvcon" --machine 48k --noloadconfig --timeout 3 --load "$job/wait.lua" \
-           --savegif="$job/screen.gif"
+"$velvcon" --machine 48k --noloadconfig --timeout 3 --savegif="$job/screen.gif"
 echo "The screen after three seconds: $job/screen.gif"

@@ -7,14 +7,31 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 "$ROOT/scripts/deps.sh"
 
+# Most tests boot machines on the ROM images and read the sample media of the
+# shared data folder; without it they are skipped, each saying so.
+if [ ! -d "$VELV_SHARED/roms" ]; then
+  echo "== the shared data folder \"$VELV_SHARED\" is missing: the tests that need it will be" \
+       "skipped (set VELV_SHARED to the folder holding roms/ and testdata/)" >&2
+fi
+
 configure_and_build asan -DCMAKE_BUILD_TYPE=Debug -DVELV_SANITIZE=ON
 configure_and_build release -DCMAKE_BUILD_TYPE=Release -DVELV_QUICK_TESTS=OFF
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
+# Both stages run whatever the first one gives; the script fails at the end
+# when either did.
+failed=()
 echo "== quick tests (build/asan)"
-(cd "$ROOT/build/asan" && ctest --output-on-failure -j "$JOBS" -LE long)
+(cd "$ROOT/build/asan" && ctest --output-on-failure -j "$JOBS" -LE long) || failed+=("quick")
 
 echo "== long tests (build/release)"
-(cd "$ROOT/build/release" && ctest --output-on-failure -j "$JOBS" -L long --no-tests=error)
+(cd "$ROOT/build/release" && ctest --output-on-failure -j "$JOBS" -L long --no-tests=error) ||
+  failed+=("long")
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "== failed stages: ${failed[*]} (see above)" >&2
+  exit 1
+fi
+echo "== all tests passed"

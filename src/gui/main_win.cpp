@@ -187,7 +187,11 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   } else {
     loaded = RestoreAutoSaveAtStartup();
   }
-  if (!loaded) SelectMachine(startModel);
+  // A model whose ROM files are missing is refused (a message says which);
+  // the 48K, which runs on the free ROM too, starts in its place.
+  if (!loaded && !SelectMachine(startModel) && m_host->GetMachine() == nullptr) {
+    SelectMachine(static_cast<int32_t>(Model::spectrum_48k));
+  }
   RebuildSnippetMenu();
 
   // The first start of an installed or development copy thanks the user

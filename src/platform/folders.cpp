@@ -36,6 +36,8 @@ bool SameFolder(const fs::path& a, const fs::path& b) {
 
 }  // namespace
 
+std::vector<fs::path> GetSystemROMFolders() { return {fs::path("/usr/share/spectrum-roms")}; }
+
 FoldersWin& Folders::Get() {
   static FoldersWin instance;
   return instance;

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // How the base folder was found.
 enum class AppMode : int32_t {
@@ -45,6 +46,11 @@ inline constexpr const char kFolderScanExcludeFileName[] = ".VelvaneExcludeMe";
 inline constexpr const char kVelvaneRegistryKey[] = "Software\\Harrowmere Software\\Velvane 2";
 
 class FoldersWin;
+
+// The folders where the system's packages keep free ROM images (Debian's
+// opense-basic puts "opense.rom" in /usr/share/spectrum-roms), searched after
+// the base folder's "Roms" for a free replacement of a missing ROM.
+std::vector<std::filesystem::path> GetSystemROMFolders();
 
 class Folders {
  public:

@@ -1,6 +1,7 @@
 // main() of every test program: gives the process a private temporary HOME,
 // XDG_CONFIG_HOME and VELVANE_BASE (whose "Roms" folder links to the shared
 // ROM images), runs the tests, and removes the temporary folder again.
+// Without the shared data every test is skipped, naming VELV_SHARED.
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,14 @@ int main(int argc, char** argv) {
   fs::create_directories(root / "config");
   fs::create_directories(root / "base");
   std::error_code ec;
-  fs::create_directory_symlink(velvtest::SharedDir() / "roms", root / "base" / "Roms", ec);
+  if (velvtest::HaveSharedData()) {
+    fs::create_directory_symlink(velvtest::SharedDir() / "roms", root / "base" / "Roms", ec);
+  } else {
+    // Without the ROM images a machine is refused and the samples are not
+    // there to read: each test is skipped, the message saying what to set.
+    fs::create_directories(root / "base" / "Roms", ec);
+    ::testing::AddGlobalTestEnvironment(new velvtest::SharedDataEnvironment);
+  }
   setenv("HOME", (root / "home").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
   setenv("VELVANE_BASE", (root / "base").c_str(), 1);

@@ -19,6 +19,16 @@ fs::path SharedDir() {
 
 fs::path SharedPath(const std::string& relative) { return SharedDir() / relative; }
 
+bool HaveSharedData() {
+  std::error_code ec;
+  return fs::is_directory(SharedDir() / "roms", ec) && fs::is_directory(SharedDir() / "testdata", ec);
+}
+
+std::string SharedDataMissingText() {
+  return "the shared data folder \"" + SharedDir().string() +
+         "\" (ROM images and sample media) is missing: set VELV_SHARED to it";
+}
+
 fs::path ProcessTempRoot() { return g_process_temp_root; }
 
 fs::path MakeTempDir(const std::string& hint) {

@@ -4,6 +4,8 @@
 // temporary HOME, XDG_CONFIG_HOME and VELVANE_BASE (see test_main.cpp), so no
 // test touches the user's real configuration.
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -17,6 +19,10 @@ namespace velvtest {
 std::filesystem::path SharedDir();
 // A file below the shared folder, e.g. SharedPath("roms/48.rom").
 std::filesystem::path SharedPath(const std::string& relative);
+// Whether the shared folder is there (it holds the ROM images every machine
+// boots and the sample media); the text a test skipped without it gives.
+bool HaveSharedData();
+std::string SharedDataMissingText();
 
 // The temporary root made for this test process (holds home/, config/, base/).
 std::filesystem::path ProcessTempRoot();
@@ -75,6 +81,28 @@ class EnvGuard {
   do {                                                                              \
     if (!std::filesystem::exists(path)) {                                           \
       if (::velvtest::UnderCI()) FAIL() << "test data missing: " << (path);         \
-      GTEST_SKIP() << "test data missing: " << (path);                              \
+      GTEST_SKIP() << "test data missing: " << (path)                               \
+                   << " (VELV_SHARED names the shared data folder)";                \
     }                                                                               \
   } while (0)
+
+// Skips the test when the shared data folder is missing (its machines would
+// boot no ROM), or fails it under CI. In a fixture's SetUp it covers every
+// test of the fixture.
+#define VELV_REQUIRE_SHARED()                                                       \
+  do {                                                                              \
+    if (!::velvtest::HaveSharedData()) {                                            \
+      if (::velvtest::UnderCI()) FAIL() << ::velvtest::SharedDataMissingText();     \
+      GTEST_SKIP() << ::velvtest::SharedDataMissingText();                          \
+    }                                                                               \
+  } while (0)
+
+namespace velvtest {
+// For a test program whose tests all boot machines or read the shared
+// samples: registered as a global environment when the shared data is
+// missing, it skips every test with the message (fails them under CI).
+class SharedDataEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { VELV_REQUIRE_SHARED(); }
+};
+}  // namespace velvtest

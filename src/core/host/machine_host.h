@@ -317,6 +317,15 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // CreateMachine plus exactly the given ids; {31} gives a bare machine, an
   // empty set the configured peripherals.
   Machine* CreateMachineWithPeripheralSet(Model model, const std::set<int32_t>& ids);
+  // The peripherals the user chose for this run (the console's
+  // --peripheral). While set, a machine made with the configured peripherals
+  // (a tape's auto-load, a hard reset) carries these in their place, and a
+  // machine made for a disk or a cartridge gets them too; {31} stands for
+  // none at all. Unset, the stored per-model peripherals apply.
+  void SetRunPeripherals(std::optional<std::set<int32_t>> ids) {
+    m_runPeripherals = std::move(ids);
+  }
+  const std::optional<std::set<int32_t>>& GetRunPeripherals() const { return m_runPeripherals; }
   // Attaches the ids whose bit is set and, unless addOnly, detaches the
   // rest; true when one of them needs a hard reset. Never resets.
   bool SetPeripherals(uint32_t mask, bool addOnly, bool logResets) override;
@@ -667,6 +676,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   std::filesystem::path m_lastLoadPath;
   Status m_lastLoadStatus = Status::ok;
   int32_t m_machineChangesProhibited = 0;
+  std::optional<std::set<int32_t>> m_runPeripherals;
   bool m_resolveInHex = false;
   bool m_isPreview = false;
   bool m_readOnly = false;
@@ -768,6 +778,12 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   void CountGifFrame();
   // The WAV and MP4 recorders' part of the audio mix.
   void FeedRecorders();
+  // Whether every ROM the model's machine runs on can be read (or has its
+  // free replacement); when one cannot, says which and where it was looked
+  // for, to the log and to the user, and answers false.
+  bool CheckModelROMs(Model model);
+  // Attaches the run's peripherals (SetRunPeripherals) the machine takes.
+  void AttachRunPeripherals();
   // Input recording: whether one is in progress, and stopping it.
   bool IsInputRecording() const;
   void StopInputRecording();

@@ -4,6 +4,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/machine/rom_cache.h"
 #include "core/models/ace/jupiter.h"
 #include "core/models/spectrum/speccy128.h"
 #include "core/models/spectrum/speccy48.h"
@@ -60,6 +61,8 @@ Machine* MachineHost::CreateMachine(Model model) {
   // current machine is torn down: readers pass numbers taken from file
   // bytes, and a bad one must not cost the user the running machine.
   if (!IsModelNumber(model)) return InstantiateMachine(model);
+  // So is a model whose ROM is missing: it would run on 0xFF bytes.
+  if (!CheckModelROMs(model)) return nullptr;
 
   if (IsInputRecording()) {
     StopInputRecording();
@@ -79,6 +82,8 @@ Machine* MachineHost::InstantiateMachine(Model model) {
                                      ": there is no such model");
     return nullptr;
   }
+  if (!CheckModelROMs(model)) return nullptr;
+
   RemoveRunToBreakpoint();
   ResetPokes();
 
@@ -121,6 +126,48 @@ Machine* MachineHost::InstantiateMachine(Model model) {
   return m_machine.get();
 }
 
+bool MachineHost::CheckModelROMs(Model model) {
+  ROMCache& cache = ROMCache::Get();
+  const Config& config = Config::Get();
+  std::vector<std::string> missing;
+  std::string chosen;  // user files of the ROM settings that could not be read
+  for (ROMType type : GetModelROMTypes(model)) {
+    ROMImage image;
+    if (cache.GetROM(type, image)) continue;
+    const ROMTableRow* row = GetROMTableRow(type);
+    missing.push_back(std::string("\"") + row->fileName + "\"");
+    const RomSlotSettings& settings = config.rom_slots[static_cast<std::size_t>(type)];
+    if (settings.use_custom_rom && !settings.custom_rom_file.empty()) {
+      chosen += std::string(chosen.empty() ? "" : ", ") + "\"" +
+                settings.custom_rom_file.string() + "\" (" + row->displayName + ")";
+    }
+  }
+  if (missing.empty()) return true;
+
+  std::string files = missing.front();
+  for (std::size_t i = 1; i < missing.size(); ++i) {
+    files += (i + 1 == missing.size() ? " and " : ", ") + missing[i];
+  }
+  const std::filesystem::path folder = cache.GetRomFolder();
+  std::string text = "Unable to create the " + ModelToString(model) + ": the ROM file" +
+                     (missing.size() > 1 ? "s " : " ") + files +
+                     (missing.size() > 1 ? " are" : " is") + " missing from " +
+                     (folder.empty() ? std::string("the ROM folder (none was found)")
+                                     : "\"" + folder.string() + "\"");
+  if (!chosen.empty()) text += ", and the chosen ROM file " + chosen + " could not be read";
+  LogHost(MessageStyle::error, text);
+  AddMessageForUser(text, MessageStyle::error, 0);
+  return false;
+}
+
+void MachineHost::AttachRunPeripherals() {
+  if (!m_machine || !m_runPeripherals) return;
+  for (int32_t id : *m_runPeripherals) {
+    if (id >= 0 && id < kPeripheralIdCount) AttachPeripheral(id);
+  }
+  ApplyPagedPeripheralMaps();
+}
+
 bool MachineHost::AttachPeripheral(int32_t id, std::optional<int32_t> argument) {
   if (!m_machine || id < 0 || id >= kPeripheralIdCount) return false;
   if (!m_machine->IsPeripheralSupported(id) || m_machine->GetPeripheral(id)) return false;
@@ -141,6 +188,11 @@ void MachineHost::ApplyPagedPeripheralMaps() {
 
 Machine* MachineHost::CreateMachineWithPeripherals(Model model) {
   if (!CreateMachine(model)) return nullptr;
+  if (m_runPeripherals) {
+    // What the user attached for this run, not what is stored for the model.
+    AttachRunPeripherals();
+    return m_machine.get();
+  }
   const Config& config = Config::Get();
   uint32_t wanted = 0;
   const auto configured = config.model_peripherals.find(model);

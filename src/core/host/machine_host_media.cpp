@@ -1,6 +1,8 @@
 // Loading snapshots, disk images and microdrive cartridges, and the host's seams to the
 // input recorder, the test harness and the program symbols.
 
+#include <algorithm>
+
 #include "core/database/config.h"
 #include "core/devtools/symbol_collection.h"
 #include "core/foundations/data_source.h"
@@ -54,7 +56,7 @@ Status MachineHost::LoadSnapshot(const std::shared_ptr<DataSource>& source,
 
 Status MachineHost::LoadDiskImage(const std::shared_ptr<DataSource>& source) {
   if (!m_machine || !HasFloppyController(m_machine.get())) {
-    CreateMachine(Model::spectrum_plus3);
+    if (CreateMachine(Model::spectrum_plus3)) AttachRunPeripherals();
   } else if (Config::Get().FloppyAutoBoot) {
     m_machine->ColdReset();
   }
@@ -77,13 +79,21 @@ Status MachineHost::LoadMicrodriveCartridge(const std::shared_ptr<DataSource>& s
   if (!m_machine) return Status::no_machine;
   constexpr int32_t kInterface1 = static_cast<int32_t>(PeripheralId::zx_if1);
   const int32_t loadModel = Config::Get().MicrodriveCartridgeLoadModel;
-  if (loadModel == static_cast<int32_t>(Model::none)) {
-    if (!m_machine->IsPeripheralSupported(kInterface1)) CreateMachine(Model::spectrum_48k);
-  } else {
-    CreateMachine(static_cast<Model>(loadModel));
+  Model model = Model::none;  // the machine stays
+  if (loadModel != static_cast<int32_t>(Model::none)) {
+    model = static_cast<Model>(loadModel);
+  } else if (!m_machine->IsPeripheralSupported(kInterface1)) {
+    model = Model::spectrum_48k;
   }
-  if (!m_machine) return Status::no_machine;
-  if (!m_machine->GetPeripheral(kInterface1)) AttachPeripheral(kInterface1, 1);
+  if (model != Model::none) {
+    if (!CreateMachine(model)) return Status::error_creating_machine;
+    AttachRunPeripherals();
+  }
+  // With the number of units the settings ask for (at least the one the
+  // cartridge goes into).
+  if (!m_machine->GetPeripheral(kInterface1)) {
+    AttachPeripheral(kInterface1, std::max<int32_t>(1, Config::Get().IF1Microdrives));
+  }
   if (!m_machine->GetPeripheral(kInterface1)) return Status::unexpected;
   m_machine->ColdReset();
   auto* interface1 = dynamic_cast<Interface1*>(m_machine->GetPeripheral(kInterface1));

@@ -17,6 +17,7 @@ void Machine::OnFrameEndEvent() {
   EndFrame();
   m_context.OnSnapshotReaderFrameEnd();
   m_scheduler.SetFrameComplete();
+  if (m_typedLinePending) TrackTypedLine();
   velvz80::Z80& z80 = GetZ80();
   if (GetFrameLength() != 0 && z80.TStates >= GetFrameLength()) SetTStates(z80.TStates);
   m_context.OnFrameCompleted();

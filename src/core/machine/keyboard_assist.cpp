@@ -149,6 +149,10 @@ void Machine::NextKeyboardAssistRequest() {
     ++m_assistKeyIndex;
     if (m_assistKeyIndex < m_assistRequests.front().keys.size()) return;
     m_assistKeyIndex = 0;
+    if (m_assistRequests.front().sendEnter) {
+      m_typedLinePending = true;
+      m_typedLineReadyFrames = 0;
+    }
     m_assistRequests.pop_front();
     m_assistRequestCount = m_assistRequests.size();
     if (!m_assistRequests.empty()) return;
@@ -160,8 +164,23 @@ void Machine::NextKeyboardAssistRequest() {
   m_assistHoldCounter = 0;
 }
 
+void Machine::TrackTypedLine() {
+  if (m_assistState != keyboard_assist::idle) return;  // more keys to type
+  if (!IsReadyForKeystroke()) {
+    m_typedLineReadyFrames = 0;
+    return;
+  }
+  std::optional<int32_t> errorCode;
+  if (GetEditorState(errorCode) != 1 ||
+      ++m_typedLineReadyFrames >= keyboard_assist::kTypedLineSettleFrames) {
+    m_typedLinePending = false;
+    m_typedLineReadyFrames = 0;
+  }
+}
+
 void Machine::StopKeyboardAssist() {
   if (!m_spoolingActive) return;
+  m_typedLinePending = false;
   m_assistRequests.clear();
   m_assistRequestCount = 0;
   m_assistKeyIndex = 0;
@@ -176,6 +195,7 @@ void Machine::StopKeyboardAssist() {
 
 void Machine::ClearKeyboardAssist() {
   if (m_spoolingActive) return;
+  m_typedLinePending = false;
   m_assistRequests.clear();
   m_assistRequestCount = 0;
   m_assistKeyIndex = 0;

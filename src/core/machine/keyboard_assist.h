@@ -29,6 +29,11 @@ inline constexpr uint16_t kNoKey = 0xFFFF;
 // after a key waits for a machine that is still busy.
 inline constexpr int32_t kMaxBusyPolls = 4096;
 
+// A line typed with ENTER counts as taken once the ROM waits for a key with
+// the line gone from its editor, or once the ROM has waited this many frames
+// in a row with the line still there (a line the editor refused stays).
+inline constexpr int32_t kTypedLineSettleFrames = 50;
+
 // States of the keyboard-assist state machine.
 enum State : int32_t {
   idle = 0,

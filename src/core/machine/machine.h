@@ -511,11 +511,19 @@ class Machine : public PeripheralOwner,
   Status QueueKeyboardAssist(const std::string& text, bool sendEnter);
   // Whether a new keyboard-assist request may be started now.
   bool CanStartKeyboardAssist() const;
+  // Whether typing is under way: spooling, queued keys, or a line typed with
+  // ENTER that the ROM has not taken yet (a tape's LOAD "" still running).
+  bool IsKeyboardAssistBusy() const {
+    return m_spoolingActive || !m_assistRequests.empty() || m_typedLinePending;
+  }
   // Polled by the model's keyboard reads: the key to hold down now, 0xFFFF
   // for none.
   uint16_t GetKeyboardAssistKey();
   // Moves on after a key has been taken.
   void NextKeyboardAssistRequest();
+  // At the end of a frame while a typed line is pending: whether the ROM
+  // has taken it.
+  void TrackTypedLine();
   // Stops spooling and the typing that belongs to it; does nothing when no
   // spooling is active.
   void StopKeyboardAssist();
@@ -642,6 +650,10 @@ class Machine : public PeripheralOwner,
   bool m_breakpointsModified = false;
   bool m_spoolingActive = false;
   bool m_spoolCommands = false;
+  // A line typed with ENTER the ROM has not taken yet, and the frames in a
+  // row the ROM has waited for a key with the line still in its editor.
+  bool m_typedLinePending = false;
+  int32_t m_typedLineReadyFrames = 0;
   // The T-state count at which the editor was first seen busy with the line
   // spooled last; empty while it is not.
   std::optional<uint64_t> m_spoolWaitStart;

@@ -31,19 +31,48 @@ const std::array<ROMTableRow, kROMTypeCount> kROMTable = {{
     {"", "Symbol File Placeholder", 16384},
 }};
 
+// The free OpenSE BASIC ROM runs whatever the 48K ROM runs that keeps to its
+// documented entry points.
+constexpr const char kOpenSEFileName[] = "opense.rom";
+
 }  // namespace
 
 const std::array<ROMTableRow, kROMTypeCount>& GetROMTable() { return kROMTable; }
+
+std::vector<ROMType> GetModelROMTypes(Model model) {
+  switch (model) {
+    case Model::spectrum_16k:
+    case Model::spectrum_48k: return {ROMType::zx_48k};
+    case Model::spectrum_128k: return {ROMType::zx_128k_0, ROMType::zx_128k_1};
+    case Model::spectrum_plus2: return {ROMType::zx_plus2_0, ROMType::zx_plus2_1};
+    case Model::spectrum_plus2A:
+    case Model::spectrum_plus3:
+      return {ROMType::zx_plus3_0, ROMType::zx_plus3_1, ROMType::zx_plus3_2,
+              ROMType::zx_plus3_3};
+    case Model::zx80: return {ROMType::zx80};
+    case Model::zx81: return {ROMType::zx81};
+    case Model::ace: return {ROMType::ace};
+    default: return {};
+  }
+}
+
+const char* GetFreeROMFileName(ROMType type) {
+  return type == ROMType::zx_48k ? kOpenSEFileName : nullptr;
+}
 
 const ROMTableRow* GetROMTableRow(ROMType type) {
   const std::size_t n = static_cast<std::size_t>(type);
   return n < kROMTable.size() ? &kROMTable[n] : nullptr;
 }
 
-ROMCache::ROMCache() : m_reader(utils::ReadFileBytes) {}
+ROMCache::ROMCache() : m_reader(utils::ReadFileBytes), m_freeROMFolders(GetSystemROMFolders()) {}
 
-ROMCache::ROMCache(std::filesystem::path romFolder, FileReader reader)
-    : m_fixedFolder(true), m_romFolder(std::move(romFolder)), m_reader(std::move(reader)) {
+ROMCache::ROMCache(std::filesystem::path romFolder, FileReader reader,
+                   std::vector<std::filesystem::path> freeROMFolders)
+    : m_fixedFolder(true),
+      m_romFolder(std::move(romFolder)),
+      m_reader(std::move(reader)),
+      m_freeROMFolders(std::move(freeROMFolders)) {
   if (!m_reader) m_reader = utils::ReadFileBytes;
 }
 
@@ -52,7 +81,7 @@ ROMCache& ROMCache::Get() {
   return instance;
 }
 
-std::filesystem::path ROMCache::RomFolder() const {
+std::filesystem::path ROMCache::GetRomFolder() const {
   return m_fixedFolder ? m_romFolder : Folders::Get().GetRomFolder();
 }
 
@@ -76,9 +105,10 @@ bool ROMCache::GetROM(ROMType type, ROMImage& out) {
     if (!slot.loaded) {
       // Without a located ROM folder there is nothing to read: a bare file
       // name would be looked up in whatever the current directory is.
-      const std::filesystem::path folder = RomFolder();
+      const std::filesystem::path folder = GetRomFolder();
       LoadROMFile(slot, type, folder.empty() ? folder : folder / row->fileName, false);
     }
+    if (!slot.loaded) LoadFreeROM(slot, type);
     // A machine without its ROM still runs, on 0xFF bytes.
     if (slot.bytes.size() < row->size) slot.bytes.resize(row->size, 0xFF);
   }
@@ -86,11 +116,32 @@ bool ROMCache::GetROM(ROMType type, ROMImage& out) {
   out.type = slot.type;
   out.custom = slot.custom;
   out.loaded = slot.loaded;
+  out.substitute = slot.substitute;
   return slot.loaded;
 }
 
+void ROMCache::LoadFreeROM(ROMImage& slot, ROMType type) {
+  const char* name = GetFreeROMFileName(type);
+  if (name == nullptr) return;
+  std::vector<std::filesystem::path> folders;
+  if (std::filesystem::path folder = GetRomFolder(); !folder.empty()) folders.push_back(folder);
+  folders.insert(folders.end(), m_freeROMFolders.begin(), m_freeROMFolders.end());
+  for (const std::filesystem::path& folder : folders) {
+    if (folder.empty()) continue;
+    const std::filesystem::path path = folder / name;
+    LoadROMFile(slot, type, path, false, true);
+    if (!slot.loaded) continue;
+    slot.substitute = true;
+    const ROMTableRow& row = kROMTable[static_cast<std::size_t>(type)];
+    VelvyLog::Get().Log(1, std::string("[ROMC] The ROM file \"") + row.fileName +
+                               "\" is missing: using the free replacement \"" + path.string() +
+                               "\" in its place");
+    return;
+  }
+}
+
 void ROMCache::LoadROMFile(ROMImage& slot, ROMType type, const std::filesystem::path& path,
-                           bool custom) {
+                           bool custom, bool quiet) {
   const uint32_t size = kROMTable[static_cast<std::size_t>(type)].size;
   Status status = m_reader(path, slot.bytes, size, true);
   if (status == Status::ok && slot.bytes.size() == size) {
@@ -98,13 +149,15 @@ void ROMCache::LoadROMFile(ROMImage& slot, ROMType type, const std::filesystem::
     slot.type = type;
     slot.loaded = true;
     slot.custom = custom;
+    slot.substitute = false;
     return;
   }
-  VelvyLog::Get().Log(2, "[ROMC] Unable to read ROM: \"" + path.string() + "\"");
+  if (!quiet) VelvyLog::Get().Log(2, "[ROMC] Unable to read ROM: \"" + path.string() + "\"");
   slot.type = ROMType::any;
   slot.bytes.clear();
   slot.custom = false;
   slot.loaded = false;
+  slot.substitute = false;
 }
 
 void ROMCache::Invalidate() {

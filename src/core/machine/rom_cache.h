@@ -30,12 +30,21 @@ const std::array<ROMTableRow, kROMTypeCount>& GetROMTable();
 // The row of a type; null for a value outside the table.
 const ROMTableRow* GetROMTableRow(ROMType type);
 
+// The ROM types the machine of a model runs on, in page order; empty for a
+// value that is no model.
+std::vector<ROMType> GetModelROMTypes(Model model);
+
+// The free replacement a type may run on when its own file is missing (the
+// OpenSE BASIC ROM for the 16K/48K); null when there is none.
+const char* GetFreeROMFileName(ROMType type);
+
 // A ROM image as a requester keeps it.
 struct ROMImage {
   std::vector<uint8_t> bytes;
   ROMType type = ROMType::any;  // any (255): holds none
   bool custom = false;          // the bytes came from the user's file
   bool loaded = false;          // a file was read successfully
+  bool substitute = false;      // the bytes are the type's free replacement
 };
 
 class ROMCache {
@@ -46,11 +55,15 @@ class ROMCache {
                                           std::vector<uint8_t>& buffer, uint64_t maxSize,
                                           bool truncate)>;
 
-  // A cache reading the ROM folder of the support folders at each request.
+  // A cache reading the ROM folder of the support folders at each request;
+  // a free replacement is looked for there and then in the folders where
+  // the system's packages keep such ROMs.
   ROMCache();
   // A cache reading the given ROM folder through the given reader (tests and
-  // tools).
-  ROMCache(std::filesystem::path romFolder, FileReader reader);
+  // tools); a free replacement is looked for in the ROM folder and then in
+  // the folders given.
+  ROMCache(std::filesystem::path romFolder, FileReader reader,
+           std::vector<std::filesystem::path> freeROMFolders = {});
   ROMCache(const ROMCache&) = delete;
   ROMCache& operator=(const ROMCache&) = delete;
 
@@ -67,14 +80,21 @@ class ROMCache {
   // type reads its file again.
   void Invalidate();
 
+  // The folder the built-in files are read from; empty when none was found.
+  std::filesystem::path GetRomFolder() const;
+
  private:
-  // Reads one file into a slot; the cache mutex is held.
-  void LoadROMFile(ROMImage& slot, ROMType type, const std::filesystem::path& path, bool custom);
-  std::filesystem::path RomFolder() const;
+  // Reads one file into a slot; the cache mutex is held. A failure is logged
+  // unless `quiet`.
+  void LoadROMFile(ROMImage& slot, ROMType type, const std::filesystem::path& path, bool custom,
+                   bool quiet = false);
+  // Tries the type's free replacement; the cache mutex is held.
+  void LoadFreeROM(ROMImage& slot, ROMType type);
 
   std::mutex m_mutex;  // guards every slot, for a whole request
   std::array<ROMImage, kROMTypeCount> m_slots;
   bool m_fixedFolder = false;
   std::filesystem::path m_romFolder;
   FileReader m_reader;
+  std::vector<std::filesystem::path> m_freeROMFolders;
 };

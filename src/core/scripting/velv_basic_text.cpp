@@ -59,7 +59,11 @@ int VelvExpandBasicCommand(lua_State* L) {
 
 int VelvIsSystemReadyForKeyboardAssist(lua_State* L) {
   Machine* machine = MachineOf(L);
-  lua_pushboolean(L, machine && machine->IsReadyForKeystroke());
+  // Between two keys of a typing job, and while the line it typed runs (a
+  // tape's LOAD ""), the ROM may look as if it waited for a key, but what a
+  // script types then would be lost: ready means nothing else is typed.
+  lua_pushboolean(L, machine && !machine->IsKeyboardAssistBusy() &&
+                         machine->IsReadyForKeystroke());
   return 1;
 }
 

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "core/database/config.h"
+#include "core/database/config_serialiser.h"
+#include "core/database/trevix3.h"
 #include "run_velvcon.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +52,39 @@ TEST(VelvconMicrodrive, AFileThatIsNoCartridgeFails) {
   velvtest::WriteFileText(dir / "short.mdr", "too short to hold a sector");
   auto run = RunVelvcon({"--machine", "48k", "--load", "short.mdr"}, dir);
   EXPECT_NE(run.status, 0) << run.output;
+}
+
+// The Interface 1 a cartridge brings has the number of units the settings
+// ask for; a machine made again for the cartridge (the ZX81 takes no
+// Interface 1) keeps the peripheral named for the run.
+TEST(VelvconMicrodrive, InterfaceHasTheUnitsOfTheSettingsAndTheRunKeepsItsPeripheral) {
+  const fs::path source = velvtest::SharedPath("testdata/microdrives/testmicrodrive.mdr");
+  VELV_REQUIRE_FILE(source);
+  auto dir = velvtest::MakeTempDir("mdr");
+  auto config = velvtest::MakeTempDir("config");
+  fs::copy_file(source, dir / "testmicrodrive.mdr");
+  ASSERT_EQ(RunVelvcon({"--machine", "48k", "--state"}, dir, config).status, 0);
+  {
+    Trevix3 db;
+    db.SetStorageMode(Trevix3::kStorageFile);
+    db.SetDatabasePath(config / "Harrowmere" / "Velvane.sqlite");
+    ASSERT_TRUE(db.OpenDatabase());
+    db.SetOpen(true);
+    ConfigSerialiser serialiser(Config::Get(), &db.GetDatabase());
+    ASSERT_TRUE(serialiser.WriteKey("IF1Microdrives", int32_t{8}));
+  }
+  auto run = RunVelvcon({"--machine", "zx81", "--peripheral", "zx_printer", "--state", "--load",
+                         "testmicrodrive.mdr"},
+                        dir, config);
+  ASSERT_EQ(run.status, 0) << run.output;
+  const auto iface = run.output.find("[USER] ZX Interface 1");
+  ASSERT_NE(iface, std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Microdrive #1 - Has Power: false, Has Cart: true", iface),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("Microdrive #8 - ", iface), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Microdrive #9 - ", iface), std::string::npos) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[USER] ZX Printer")) << run.output;
 }
 
 }  // namespace

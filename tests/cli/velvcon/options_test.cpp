@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,31 @@ Parsed Parse(std::vector<std::string> args) {
 }
 
 const ConsoleOptions& Opt() { return GetConsoleOptions(); }
+
+// Every option the help text mentions is one the parser takes, in the form
+// the text gives it.
+TEST(ConsoleOptions, HelpMentionsOnlyWhatTheParserTakes) {
+  const std::string help = Parse({"-?"}).out;
+  const std::regex declared(R"((^|\n) +(-\? \[ )?--([a-z]+))");
+  std::set<std::string> options;
+  for (std::sregex_iterator it(help.begin(), help.end(), declared), end; it != end; ++it) {
+    options.insert((*it)[3]);
+  }
+  ASSERT_GE(options.size(), 35u) << help;
+  const std::regex mentioned(R"(--([a-z]+)(=[a-z0-9]+)?)");
+  int checked = 0;
+  for (std::sregex_iterator it(help.begin(), help.end(), mentioned), end; it != end; ++it) {
+    const std::string name = (*it)[1];
+    EXPECT_EQ(options.count(name), 1u) << "--" << name << " is mentioned but not an option";
+    if ((*it)[2].matched) {
+      EXPECT_NE(Parse({(*it).str()}).outcome, ParseOutcome::Error) << (*it).str();
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 1) << help;  // --listsysvars=true
+  ASSERT_EQ(Parse({"--listsysvars=true"}).outcome, ParseOutcome::Run);
+  EXPECT_TRUE(Opt().showSystemVariableValues);
+}
 
 TEST(ConsoleOptions, TimeoutBecomesFrames) {
   struct Case {
@@ -187,6 +214,9 @@ TEST(ConsoleOptions, UsageWithoutSomethingToDo) {
 
   // Options that do nothing on their own: the usage, and a failure.
   EXPECT_EQ(Parse({"--recgif"}).outcome, ParseOutcome::Error);
+  EXPECT_EQ(Parse({"--timeout", "0", "--savegif"}).outcome, ParseOutcome::Error);
+  // A time limit is something to do: the machine runs that long.
+  EXPECT_EQ(Parse({"--timeout", "3", "--savegif=x.gif"}).outcome, ParseOutcome::Run);
   // An empty snippet list is something to do.
   ASSERT_EQ(Parse({"--snippet"}).outcome, ParseOutcome::Run);
   EXPECT_TRUE(Opt().snippets.empty());

@@ -376,6 +376,43 @@ TEST(VelvconTape, EmptyTapBlocksReportedOnce) {
   EXPECT_TRUE(Contains(run.output, "[TAPC] The tape image's first block is not a header")) << run.output;
 }
 
+// The peripheral named on the command line stays through the tape's
+// auto-load, which makes the machine again: the program's first line opens
+// an Interface 1 channel, which only passes with the interface there, and
+// its second pokes the marker.
+TEST(VelvconTape, PeripheralGivenForTheRunSurvivesTheAutoLoad) {
+  VELV_REQUIRE_SHARED();
+  // 10 OPEN #4;"b": 20 POKE 40000,123
+  Bytes open = {0xD3, '4', 0x0E, 0, 0, 4, 0, 0, ';', '"', 'b', '"', 0x0D};
+  Bytes program = {0, 10};
+  AddWord(program, static_cast<uint16_t>(open.size()));
+  program.insert(program.end(), open.begin(), open.end());
+  Bytes poke = PokeProgram();
+  poke[1] = 20;
+  program.insert(program.end(), poke.begin(), poke.end());
+  Bytes tap;
+  AddFile(tap, 0, "channel", program, 10, static_cast<uint16_t>(program.size()));
+  auto dir = velvtest::MakeTempDir("tape");
+  velvtest::WriteFileBytes(dir / "channel.tap", tap);
+
+  struct Case {
+    std::vector<std::string> peripheral;
+    int marker;
+  } cases[] = {{{"--peripheral", "zx_if1"}, 123}, {{}, 0}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--machine", "48k", "--playtape", "--timeout", "60",
+                                     "--save", "out.sna", "--postscript",
+                                     "print('if1', velv.is_peripheral_attached(velv.peripheral.zx_if1))"};
+    args.insert(args.end(), c.peripheral.begin(), c.peripheral.end());
+    args.push_back("channel.tap");
+    auto run = RunVelvcon(args, dir);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, c.marker ? "[LUA ] if1\ttrue" : "[LUA ] if1\tfalse"))
+        << run.output;
+    EXPECT_EQ(SnaByte(dir / "out.sna", 40000), c.marker) << run.output;
+  }
+}
+
 // A ZIP archive of one stored member with the CRC given (the same in the
 // local and central headers).
 Bytes StoredZip(const std::string& name, const Bytes& data, uint32_t crc) {

@@ -128,6 +128,49 @@ TEST(VelvconRunLimits, TimeoutShorterThanAFrameIsOneFrame) {
   }
 }
 
+// A time limit with nothing else to do runs the machine that long: the 48K
+// has booted (its RAM test set P_RAMT to 0xFFFF and FRAMES counts) by the
+// time the snapshot is written.
+TEST(VelvconRunLimits, ATimeLimitAloneRunsTheMachine) {
+  VELV_REQUIRE_SHARED();
+  auto dir = velvtest::MakeTempDir("limits");
+  auto run = RunVelvcon({"--timeout", "-150", "--postscript", "velv.throttle(false)", "--save",
+                         "after.sna"},
+                        dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[CLI ] Creating ZX Spectrum 48k")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[CLI ] Running the machine for 150 frames")) << run.output;
+  const auto sna = velvtest::ReadFileBytes(dir / "after.sna");
+  ASSERT_EQ(sna.size(), 27u + 49152u);
+  auto word = [&](uint16_t address) {
+    const std::size_t at = 27 + address - 16384u;  // the header, then RAM from 16384
+    return sna[at] | sna[at + 1] << 8;
+  };
+  EXPECT_EQ(word(23732), 0xFFFF);  // P_RAMT
+  EXPECT_GT(word(23672), 0);       // FRAMES
+  EXPECT_LT(word(23672), 150);
+
+  // Given alone, it is something to do.
+  auto alone = RunVelvcon({"--timeout", "-5"}, dir);
+  EXPECT_EQ(alone.status, 0) << alone.output;
+  EXPECT_TRUE(Contains(alone.output, "[CLI ] Running the machine for 5 frames")) << alone.output;
+}
+
+// A post-script may wait: it runs as a script of its own, and the program
+// waits for it as for a loaded script.
+TEST(VelvconRun, PostScriptMayWait) {
+  VELV_REQUIRE_SHARED();
+  auto dir = velvtest::MakeTempDir("limits");
+  auto run = RunVelvcon({"--machine", "48k", "--postscript",
+                         "velv.throttle(false) velv.sleep(2) print('frames', "
+                         "velv.get_num_frames_executed() > 50)"},
+                        dir);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[CLI ] Waiting for script to complete...")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[LUA ] frames\ttrue")) << run.output;
+  EXPECT_FALSE(Contains(run.output, "Unable to execute post-script")) << run.output;
+}
+
 TEST(VelvconRunLimits, ScriptMemoryIsCappedAndTheRunGoesOn) {
   auto dir = velvtest::MakeTempDir("limits");
   auto run = RunVelvcon({"--machine", "48k", "--postscript",

@@ -95,4 +95,28 @@ TEST(VelvconZX81, TheZX80IsBuiltToo) {
   EXPECT_FALSE(Contains(run.output, "NMI Generator Enabled")) << run.output;
 }
 
+// A script that types as soon as the ZX81 says it is ready for keyboard
+// assist, while a program file auto-loads: ready comes only once the typed
+// LOAD "" has run (the program stops with report 9/30), so PRINT 7 is typed
+// into the editor and prints.
+TEST(VelvconZX81, ScriptTypingWhenReadyWaitsForTheAutoLoad) {
+  const fs::path program = velvtest::SharedPath("testdata/zx81/printtrap_test.p");
+  VELV_REQUIRE_FILE(program);
+  auto dir = velvtest::MakeTempDir("zx81");
+  auto run = RunVelvcon(
+      {"--machine", "zx81", "--timeout", "30", "--postscript",
+       "velv.throttle(false) "
+       "local function wait() repeat velv.sleep(0.02) until "
+       "velv.is_system_ready_for_keyboard_assist() end "
+       "wait() print('ready', velv.get_screen_as_text()[24]) "
+       "velv.keyboard_assist('PRINT 7') velv.sleep(0.1) wait() "
+       "local screen = velv.get_screen_as_text() print('after', screen[1], screen[24])",
+       program.string()},
+      dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[LUA ] ready\t9/30 ")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[LUA ] after\t7 ")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "\t0/0 ")) << run.output;
+}
+
 }  // namespace

@@ -81,6 +81,7 @@ TEST(ROMTable, RowsByType) {
 }
 
 TEST_F(ROMCacheTest, LoadsTheBuiltInFile) {
+  VELV_REQUIRE_SHARED();
   ROMCache cache(velvtest::SharedPath("roms"), CountingReader{});
   ROMImage image;
   ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, image));
@@ -91,6 +92,7 @@ TEST_F(ROMCacheTest, LoadsTheBuiltInFile) {
 }
 
 TEST_F(ROMCacheTest, TheProcessWideCacheUsesTheSupportFolders) {
+  VELV_REQUIRE_SHARED();
   const char* base = std::getenv("VELVANE_BASE");
   ASSERT_NE(base, nullptr);
   FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
@@ -204,6 +206,48 @@ TEST_F(ROMCacheTest, KeepsTheImageUntilInvalidated) {
   ASSERT_TRUE(cache.GetROM(ROMType::zx81, third));
   EXPECT_EQ(third.bytes, AsBytes(Pattern(8192, 2)));
   EXPECT_EQ(*reader.reads, 2);
+}
+
+TEST_F(ROMCacheTest, AMissing48KROMFallsBackToItsFreeReplacement) {
+  const fs::path system = velvtest::MakeTempDir("system");
+  velvtest::WriteFileBytes(system / "opense.rom", Pattern(16384, 21));
+  RomLogCapture log;
+  ROMCache cache(dir, CountingReader{}, {system});
+  ROMImage image;
+  // Found in the system's folder: loaded, and marked as the replacement.
+  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, image));
+  EXPECT_EQ(image.bytes, AsBytes(Pattern(16384, 21)));
+  EXPECT_EQ(image.type, ROMType::zx_48k);
+  EXPECT_TRUE(image.substitute);
+  EXPECT_FALSE(image.custom);
+  const std::vector<std::string> lines = log.Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "[ROMC] Unable to read ROM: \"" + (dir / "48.rom").string() + "\"");
+  EXPECT_EQ(lines[1], "[ROMC] The ROM file \"48.rom\" is missing: using the free replacement \"" +
+                          (system / "opense.rom").string() + "\" in its place");
+
+  // One in the ROM folder comes first; the machine's own file before both.
+  velvtest::WriteFileBytes(dir / "opense.rom", Pattern(16384, 22));
+  cache.Invalidate();
+  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, image));
+  EXPECT_EQ(image.bytes, AsBytes(Pattern(16384, 22)));
+  velvtest::WriteFileBytes(dir / "48.rom", Pattern(16384, 23));
+  cache.Invalidate();
+  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, image));
+  EXPECT_EQ(image.bytes, AsBytes(Pattern(16384, 23)));
+  EXPECT_FALSE(image.substitute);
+
+  // A replacement of the wrong size is no replacement; no other machine has one.
+  fs::remove(dir / "48.rom");
+  fs::remove(dir / "opense.rom");
+  velvtest::WriteFileBytes(system / "opense.rom", Pattern(16383, 21));
+  cache.Invalidate();
+  EXPECT_FALSE(cache.GetROM(ROMType::zx_48k, image));
+  EXPECT_FALSE(image.substitute);
+  velvtest::WriteFileBytes(system / "zx81.rom", Pattern(8192, 1));
+  velvtest::WriteFileBytes(dir / "opense.rom", Pattern(16384, 22));
+  EXPECT_FALSE(cache.GetROM(ROMType::zx81, image));
+  EXPECT_FALSE(cache.GetROM(ROMType::zx_128k_0, image));
 }
 
 TEST_F(ROMCacheTest, TwoThreadsAskingAtOnceReadTheFileOnce) {

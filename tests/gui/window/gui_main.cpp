@@ -58,7 +58,15 @@ int main(int argc, char** argv) {
   fs::create_directories(root / "config");
   fs::create_directories(root / "base");
   std::error_code ec;
-  fs::create_directory_symlink(velvtest::SharedDir() / "roms", root / "base" / "Roms", ec);
+  if (velvtest::HaveSharedData()) {
+    fs::create_directory_symlink(velvtest::SharedDir() / "roms", root / "base" / "Roms", ec);
+  } else {
+    // Every test here runs the main window, which boots a machine on the
+    // shared ROM images: still a base folder, so that the run gets as far as
+    // skipping them.
+    fs::create_directories(root / "base" / "Roms", ec);
+    ::testing::AddGlobalTestEnvironment(new velvtest::SharedDataEnvironment);
+  }
   setenv("HOME", (root / "home").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
   setenv("VELVANE_BASE", (root / "base").c_str(), 1);

@@ -10,12 +10,14 @@
 
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
+#include "core/machine/rom_cache.h"
 #include "core/rzx/rzx_generator.h"
 #include <wx/statusbr.h>
 
 #include "captured_log.h"
 #include "gui_fixture.h"
 #include "machine_run_thread.h"
+#include "platform/folders.h"
 #include "test_support.h"
 
 namespace {
@@ -162,6 +164,39 @@ TEST(StartupFileTest, TapeSelectsTheMachineFirstAndAMissingFileFallsBack) {
   EXPECT_TRUE(script.AllAnswered());
   EXPECT_EQ(w->StatusBar()->GetStatusText(0), "Failed to load missing.z80");
   EXPECT_TRUE(WaitFor([w] { return w->Host().GetStatus().model == Model::zx81; }, 5));
+  CloseMainWindow(w);
+}
+
+// Started on a model whose ROM files are missing, the window tells the user
+// which files and where they were looked for, and starts the 48K on the free
+// ROM in its place.
+TEST(StartupFileTest, AModelWithoutItsROMsIsRefusedAndTheUserTold) {
+  namespace fs = std::filesystem;
+  const fs::path base = velvtest::MakeTempDir("base");
+  fs::create_directories(base / "Roms");
+  fs::copy_file(velvtest::SharedPath("roms/opense.rom"), base / "Roms" / "opense.rom");
+  FoldersWin& folders = FoldersWin::Get();
+  struct Restore {
+    FoldersWin& folders;
+    fs::path base = folders.GetBaseFolder();
+    AppMode mode = folders.GetAppMode();
+    ~Restore() {
+      folders.SetBaseFolder(base, mode);
+      ROMCache::Get().Invalidate();
+    }
+  } restore{folders};
+  folders.SetBaseFolder(base, AppMode::Development);
+  ROMCache::Get().Invalidate();
+  Config::Get().ShowInformationBarMessages = true;
+
+  StartupOptions options;
+  options.machine = Model::spectrum_128k;
+  MainWin* w = OpenMainWindow(options);
+  const std::string text = "Unable to create the ZX Spectrum 128: the ROM files \"128-0.rom\" and "
+                           "\"128-1.rom\" are missing from \"" + (base / "Roms").string() + "\"";
+  EXPECT_TRUE(WaitFor([&] { return w->IsInfoBarShown() && w->InfoBarText() == text; }, 10))
+      << w->InfoBarText();
+  EXPECT_EQ(w->Host().GetStatus().model, Model::spectrum_48k);
   CloseMainWindow(w);
 }
 

@@ -1,0 +1,84 @@
+// The console program on a ROM folder that lacks a machine's ROM files: the
+// 16K and 48K run on the free ROM found in its place, any other machine is
+// refused with the missing files and the folder named, and the run fails.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_velvcon.h"
+
+namespace fs = std::filesystem;
+using velvcontest::Contains;
+using velvcontest::RunVelvcon;
+
+namespace {
+
+// A base folder whose "Roms" holds only the free ROM; VELVANE_BASE names it
+// for the child processes while the fixture lives.
+class VelvconROMFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VELV_REQUIRE_FILE(m_openSE);
+    fs::create_directories(m_roms);
+    fs::copy_file(m_openSE, m_roms / "opense.rom");
+    setenv("VELVANE_BASE", (m_dir / "base").c_str(), 1);
+  }
+
+  const fs::path m_openSE = velvtest::SharedPath("roms/opense.rom");
+  const fs::path m_dir = velvtest::MakeTempDir("roms");
+  const fs::path m_roms = m_dir / "base" / "Roms";
+  velvtest::EnvGuard m_base{"VELVANE_BASE"};
+};
+
+TEST_F(VelvconROMFolder, The16KAnd48KRunOnTheFreeROM) {
+  // The sum of the ROM's bytes as the machine sees them, against the file's.
+  unsigned sum = 0;
+  for (unsigned char b : velvtest::ReadFileBytes(m_openSE)) sum += b;
+  for (const char* machine : {"16k", "48k"}) {
+    SCOPED_TRACE(machine);
+    auto run = RunVelvcon({"--machine", machine, "--postscript",
+                           "local s = 0 for a = 0, 16383 do s = s + velv.peek(a) end print('sum', s)"},
+                          m_dir);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "[ROMC] The ROM file \"48.rom\" is missing: using the free "
+                                     "replacement \"" + (m_roms / "opense.rom").string() +
+                                         "\" in its place"))
+        << run.output;
+    EXPECT_TRUE(Contains(run.output, "[LUA ] sum\t" + std::to_string(sum) + "\n")) << run.output;
+  }
+}
+
+TEST_F(VelvconROMFolder, OtherMachinesAreRefusedNamingTheFilesAndTheFolder) {
+  const std::string folder = "\"" + m_roms.string() + "\"";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--machine", "128k", "--state"},
+       "Unable to create the ZX Spectrum 128: the ROM files \"128-0.rom\" and \"128-1.rom\" are "
+       "missing from " + folder},
+      {{"--machine", "plus3", "--state"},
+       "Unable to create the ZX Spectrum +3: the ROM files \"plus3-40-0.rom\", "
+       "\"plus3-40-1.rom\", \"plus3-40-2.rom\" and \"plus3-40-3.rom\" are missing from " + folder},
+      {{"--machine", "ace", "--state"},
+       "Unable to create the Jupiter ACE: the ROM file \"ace.rom\" is missing from " + folder},
+      // A file that needs another machine: its load fails the same way.
+      {{"--machine", "48k", "--state", velvtest::SharedPath("testdata/zx81/printtrap_test.p").string()},
+       "Unable to create the ZX81: the ROM file \"zx81.rom\" is missing from " + folder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    auto run = RunVelvcon(c.args, m_dir);
+    EXPECT_EQ(run.status, 1) << run.output;
+    // Said to the user, not only logged.
+    EXPECT_TRUE(Contains(run.output, "[USER] " + c.message + "\n")) << run.output;
+    // Nothing ran on a ROM of 0xFF bytes.
+    EXPECT_FALSE(Contains(run.output, "[USER] Z80")) << run.output;
+  }
+}
+
+}  // namespace
