@@ -94,7 +94,7 @@ po::options_description MakeOptionTable() {
     ("listmdrvcart", po::value<std::string>()->implicit_value("1"), "List the blocks in any loaded Microdrive cartridge image")
     ("listbasic", po::bool_switch(), "List any BASIC program contained in memory (loaded by a snapshot), loaded tape image or Microdrive cartridge")
     ("listbasicvars", po::bool_switch(), "List any BASIC variables contained in memory")
-    ("listsysvars", po::value<std::string>()->implicit_value("false"), "List the system's variables. Use --machine to specify a particular system. Use --sysvars=true to show their current values")
+    ("listsysvars", po::value<std::string>()->implicit_value("false"), "List the system's variables. Use --machine to specify a particular system. Use --listsysvars=true to show their current values")
     ("listlua", po::bool_switch(), "List the Lua extension functions provided by Velvane")
     ("listconstants", po::bool_switch(), "List the Lua extension constants provided by Velvane")
     ("listdirectives", po::bool_switch(), "List the assembler's directives")

@@ -199,13 +199,10 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
     loaded = RestoreAutoSaveAtStartup();
   }
   if (!loaded) SelectMachine(startModel);
-  // The symbols of the ROMs whose files the settings name.
-  if (config.DebuggerAutoLoadROMSymbols) {
-    std::unique_ptr<HostGuard> guard;
-    if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
-    if (m_host->GetMachine() != nullptr) {
-      for (uint8_t rom = 0; rom < 20; ++rom) m_host->ReloadRomSymbols(rom);
-    }
+  // The symbols of the ROMs whose files the settings name (the emulation
+  // thread does not run yet).
+  if (config.DebuggerAutoLoadROMSymbols && m_host->GetMachine() != nullptr) {
+    for (uint8_t rom = 0; rom < 20; ++rom) m_host->ReloadRomSymbols(rom);
   }
   RebuildSnippetMenu();
 
