@@ -74,6 +74,58 @@ class StatusBarTest : public ::testing::Test {
     HostGuard guard(*m_window->Runner());
     guard.Host().SetPaused(paused);
   }
+  // A key typed with the pointer over the picture, which has the focus.
+  void Type(int key, int modifiers = wxMOD_NONE) {
+    wxUIActionSimulator sim;
+    const wxSize size = m_window->Display()->GetClientSize();
+    sim.MouseMove(m_window->Display()->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
+    m_window->Display()->SetFocus();
+    Pump(50);
+    sim.Char(key, modifiers);
+    Pump(50);
+  }
+  // Chooses a menu item as a user does from the keyboard: the menu bar
+  // opened with a click on its first menu, the arrow keys to the menu and
+  // to the item, Return.
+  void ChooseFromMenu(const wxString& menu, int id) {
+    wxMenuBar* bar = m_window->GetMenuBar();
+    const int target = bar->FindMenu(menu);
+    ASSERT_NE(target, wxNOT_FOUND);
+    wxMenu* opened = nullptr;
+    int highlighted = wxID_NONE;
+    const auto onOpen = [&](wxMenuEvent& e) {
+      opened = e.GetMenu();
+      e.Skip();
+    };
+    const auto onHighlight = [&](wxMenuEvent& e) {
+      highlighted = e.GetMenuId();
+      e.Skip();
+    };
+    m_window->Bind(wxEVT_MENU_OPEN, onOpen);
+    m_window->Bind(wxEVT_MENU_HIGHLIGHT, onHighlight);
+    wxUIActionSimulator sim;
+    const wxRect rect = bar->GetScreenRect();
+    sim.MouseMove(rect.x + 15, rect.y + rect.height / 2);
+    Pump(50);
+    sim.MouseClick();
+    EXPECT_TRUE(WaitFor([&] { return opened == bar->GetMenu(0); }, 5));
+    for (int i = 0; i < target; ++i) {
+      wxMenu* before = opened;
+      sim.Char(WXK_RIGHT);
+      EXPECT_TRUE(WaitFor([&] { return opened != before; }, 5));
+    }
+    EXPECT_EQ(opened, bar->GetMenu(target));
+    for (int i = 0; i < 40 && highlighted != id; ++i) {
+      const int before = highlighted;
+      sim.Char(WXK_DOWN);
+      WaitFor([&] { return highlighted != before; }, 2);
+    }
+    EXPECT_EQ(highlighted, id);
+    sim.Char(WXK_RETURN);
+    EXPECT_TRUE(WaitFor([&] { return !m_window->IsMenuOpen(); }, 5));
+    m_window->Unbind(wxEVT_MENU_OPEN, onOpen);
+    m_window->Unbind(wxEVT_MENU_HIGHLIGHT, onHighlight);
+  }
 
   MainWin* m_window = nullptr;
 };
@@ -96,9 +148,9 @@ TEST_F(StatusBarTest, RecordingPlayingAndExecutionTimes) {
     HostGuard guard(*w->Runner());
     guard.Host().StopRecordingGif();
   }
-  PostCommand(w, 1042);  // Pause
+  Type(WXK_F4);  // Pause
   EXPECT_TRUE(FieldMatches(3, "Rec/Paused")) << Field(3);
-  PostCommand(w, 1042);
+  Type(WXK_F4);
   // Two seconds of recording: its length shows.
   EXPECT_TRUE(FieldMatches(3, " Rec\\. 0[2-9]s")) << Field(3);
 
@@ -112,23 +164,17 @@ TEST_F(StatusBarTest, RecordingPlayingAndExecutionTimes) {
   }
   ASSERT_TRUE(w->LoadFile(rzx.string(), false, true));
   EXPECT_TRUE(FieldMatches(3, "Playback [0-9]{1,3}%")) << Field(3);
-  PostCommand(w, 1042);
+  Type(WXK_F4);
   EXPECT_TRUE(FieldMatches(3, "Play/Paused")) << Field(3);
-  PostCommand(w, 1042);
-  PostCommand(w, 1054);  // Stop Playback
+  Type(WXK_F4);
+  ChooseFromMenu("Machine", 1054);  // Stop Playback
   EXPECT_TRUE(FieldMatches(3, "Running")) << Field(3);
 
-  // View Execution Time, ticked and unticked as its menu item does.
-  const auto viewTimes = [w](bool on) {
-    wxCommandEvent event(wxEVT_MENU, 1039);
-    event.SetInt(on ? 1 : 0);
-    event.SetEventObject(w);
-    w->GetEventHandler()->ProcessEvent(event);
-  };
-  viewTimes(true);
+  // View → View Execution Time, ticked and unticked in its menu.
+  ChooseFromMenu("View", 1039);
   EXPECT_TRUE(FieldMatches(0, "Exec\\. [0-9]+\\.[0-9]{2} FPS, Render [0-9]+\\.[0-9]{2} FPS")) << Field(0);
-  viewTimes(false);
-  EXPECT_EQ(Field(0), "");
+  ChooseFromMenu("View", 1039);
+  EXPECT_TRUE(FieldMatches(0, "")) << Field(0);
 }
 
 // A menu opened with the mouse: the machine goes on running and the
