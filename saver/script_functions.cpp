@@ -156,7 +156,7 @@ int ClearAllText(lua_State*) {
 
 int SetBackgroundColour(lua_State* L) {
   if (!IsNumber(L, 1) || !IsNumber(L, 2) || !IsNumber(L, 3)) {
-    ScriptError(L, "SetBackgroundColour syntax error. Should be: SetBackGroundColour(r, g, b)");
+    ScriptError(L, "SetBackgroundColour syntax error. Should be: SetBackgroundColour(r, g, b)");
   }
   const uint32_t r = static_cast<uint32_t>(TruncatedInt(L, 1)) & 0xFF;
   const uint32_t g = static_cast<uint32_t>(TruncatedInt(L, 2)) & 0xFF;

@@ -307,7 +307,7 @@ void CVelvane::Render() {
 void CVelvane::FinalCleanup() {
   if (m_cleanedUp) return;
   m_cleanedUp = true;
-  Notice("Peforming final cleanup");
+  Notice("Performing final cleanup");
   m_overlay.Clear();
   m_scripts.CloseScript();
   m_scripts.Clear();

@@ -12,6 +12,7 @@
 #include <wx/sizer.h>
 #include <wx/version.h>
 
+#include "build_commit.h"
 #include "core/foundations/formatting.h"
 #include <lua.hpp>
 #include "platform/folders.h"
@@ -46,7 +47,7 @@ std::string FormatBuildDate(const char* date, const char* time) {
 
 AboutTexts MakeAboutTexts(int32_t appMode) {
   AboutTexts t;
-  t.product = ProductNameText + " " + ReleaseVersionText + " " + ReleaseManifestText;
+  t.product = ProductVersionText();
   t.buildDate = FormatBuildDate(__DATE__, __TIME__);
   t.mode = "64-bit (" + InstallationModeText(appMode) + ")";
   t.compiler = std::string("Built by GCC ") + __VERSION__;

@@ -89,6 +89,10 @@ bool MyApp::ParseCommandLine() {
       ParseStartupOptions(args, std::filesystem::current_path(), m_startupOptions);
   switch (result.outcome) {
     case StartupParse::ok: return true;
+    case StartupParse::help:
+    case StartupParse::version:  // answered before the toolkit starts
+      std::cout << result.message;
+      return false;
     case StartupParse::usage_error:
       std::cerr << result.message << "\n" << StartupUsageText(velv::VersionText());
       return false;

@@ -1,5 +1,31 @@
 // Velvane64: the windowed program.
 
-#include "app.h"
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
-wxIMPLEMENT_APP(MyApp);
+#include "app.h"
+#include "core/build_info.h"
+#include "startup_options.h"
+
+wxIMPLEMENT_APP_NO_MAIN(MyApp);
+
+int main(int argc, char** argv) {
+  // --help and --version answer on the terminal, with or without a display.
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  StartupOptions options;
+  const StartupParseResult result = ParseStartupOptions(args, folder, options);
+  if (result.outcome == StartupParse::help || result.outcome == StartupParse::version) {
+    std::fputs(result.message.c_str(), stdout);
+    return 0;
+  }
+  if (result.outcome == StartupParse::usage_error) {
+    std::fputs((result.message + "\n" + StartupUsageText(velv::VersionText())).c_str(), stderr);
+    return 255;
+  }
+  return wxEntry(argc, argv);
+}

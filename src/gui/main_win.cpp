@@ -21,10 +21,13 @@
 
 #include "core/database/config.h"
 #include "core/foundations/file_types.h"
+#include "core/foundations/formatting.h"
 #include "core/foundations/scoped_timer.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/rzx/rzx_generator.h"
+#include "core/rzx/rzx_serialiser.h"
 #include "core/scripting/lua_interface.h"
 #include "core/scripting/lua_state.h"
 #include "core/snapshot/snapshot_reader.h"
@@ -33,10 +36,13 @@
 #include "gui_settings.h"
 #include "machine_draw.h"
 #include "machine_run_thread.h"
+#include "menu_accelerators.h"
 #include "message_boxes.h"
+#include "recent_menus.h"
 #include "platform/desktop/audio_stream.h"
 #include "platform/desktop/desktop_services.h"
 #include "user_messages.h"
+#include "whats_new.h"
 #include "platform/folders.h"
 #include "widgets.h"
 #include "win_capture.h"
@@ -93,7 +99,6 @@ class DisplayPanel : public wxWindow {
       if (m_ready) m_owner->ReleaseAllKeys();
       e.Skip();
     });
-    Bind(wxEVT_CHAR, [](wxKeyEvent&) {});  // no beeps for keys taken
     Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
       if (m_ready) m_owner->OnLeftDown(e);
       e.Skip();
@@ -142,7 +147,9 @@ void MainWin::InstallSignalHandlers() {
 }
 
 MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
-    : MainForm(parent), m_repaintTimer(this, mainwin_id::kRepaintTimer),
+    : MainForm(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(512, 300),
+               wxDEFAULT_FRAME_STYLE),
+      m_repaintTimer(this, mainwin_id::kRepaintTimer),
       m_infoBarTimer(this, mainwin_id::kInfoBarTimer), m_options(options) {
   Config& config = Config::Get();
   m_placement = std::make_unique<WinCapture>(this, ToolWindowId::MainWin);
@@ -173,6 +180,10 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   m_host->SetLoadCompanionSymbols(true);
   m_host->AddObserver(this);
   if (config.Muted != m_host->IsMuted()) m_host->SetMute(config.Muted);
+  // An input recording the last run was making (or had made) comes back.
+  if (Trevix3* database = config.database) {
+    (void)RZXSerialiser(*database, m_host->GetRZXGenerator()).RestoreFromDatabase();
+  }
 
   // Start-up content: the file, or the machine to start with.
   const int32_t startModel = options.machine != Model::none ? static_cast<int32_t>(options.machine)
@@ -191,6 +202,11 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   // the 48K, which runs on the free ROM too, starts in its place.
   if (!loaded && !SelectMachine(startModel) && m_host->GetMachine() == nullptr) {
     SelectMachine(static_cast<int32_t>(Model::spectrum_48k));
+  }
+  // The symbols of the ROMs whose files the settings name (the emulation
+  // thread does not run yet).
+  if (config.DebuggerAutoLoadROMSymbols && m_host->GetMachine() != nullptr) {
+    for (uint8_t rom = 0; rom < 20; ++rom) m_host->ReloadRomSymbols(rom);
   }
   RebuildSnippetMenu();
 
@@ -243,6 +259,8 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   m_repaintTimer.Start(10, wxTIMER_CONTINUOUS);
 
   Bind(wxEVT_CLOSE_WINDOW, &MainWin::OnClose, this);
+  Bind(wxEVT_ICONIZE, &MainWin::OnIconize, this);
+  Bind(wxEVT_SIZE, &MainWin::OnFrameSize, this);
   Bind(wxEVT_TIMER, &MainWin::OnRepaintTimerEvent, this, mainwin_id::kRepaintTimer);
   Bind(wxEVT_TIMER, &MainWin::OnInfoBarTimer, this, mainwin_id::kInfoBarTimer);
   m_infoBar->Bind(wxEVT_BUTTON, &MainWin::OnInfoBarButton, this);
@@ -253,9 +271,22 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   Bind(wxEVT_TOOL, &MainWin::OnCommand, this);
   Bind(wxEVT_MENU, &MainWin::OnExecutionStateChanged, this, mainwin_id::kExecutionStateChanged);
   Bind(wxEVT_CHAR_HOOK, &MainWin::OnCharHook, this);
+  RunStartupSnippet(options);
   SetDropTarget(new DnDSnapshotFile(this));
   m_display->SetReady(true);
   m_display->SetFocus();
+}
+
+void MainWin::RunStartupSnippet(const StartupOptions& options) {
+  const uint64_t n = Config::Get().AutorunSnippetNum;
+  if (n == 0 || n > 10) return;
+  if (!options.file.empty()) {
+    Log(1, "Snippet #" + std::to_string(n) +
+               " is not being run at start-up due to a file being passed on the GUI's command line");
+    return;
+  }
+  // Runs once the event loop does, as if chosen in the Snippets menu.
+  QueueEvent(new wxCommandEvent(wxEVT_MENU, kFirstSnippetId + static_cast<int>(n) - 1));
 }
 
 MainWin::~MainWin() {
@@ -372,9 +403,6 @@ void MainWin::LoadNextDroppedFile() {
 
 // ---- Help ------------------------------------------------------------------------
 
-std::function<bool(const std::filesystem::path&)> MainWin::s_openWithDesktop =
-    [](const std::filesystem::path& path) { return platform::OpenWithDesktop(path); };
-
 std::filesystem::path MainWin::WelcomeSnapshotPath() {
   return Folders::Get().GetSnapshotFolder() / "szx" / "welcome.szx";
 }
@@ -397,7 +425,7 @@ std::filesystem::path MainWin::WhatsNewPath() {
   return folders.GetBaseFolder() / "whatsnew.txt";
 }
 
-void MainWin::OnWhatsNew() { (void)s_openWithDesktop(WhatsNewPath()); }
+void MainWin::OnWhatsNew() { ShowWhatsNew(this, WhatsNewText(WhatsNewPath())); }
 
 void MainWin::OnAbout() {
   AboutDlg dialog(this);
@@ -430,8 +458,9 @@ void MainWin::OnLeftDown(wxMouseEvent&) {
   m_mouseCaptured = true;
   m_display->SetCursor(wxCursor(wxCURSOR_BLANK));
   if (!m_display->HasCapture()) m_display->CaptureMouse();
-  const wxSize size = m_display->GetClientSize();
-  m_clipRect = wxRect(m_display->ClientToScreen(wxPoint(0, 0)), size);
+  // The pointer is kept on the picture (the window may be larger).
+  const wxRect picture = DisplayRect().Intersect(wxRect(m_display->GetClientSize()));
+  m_clipRect = wxRect(m_display->ClientToScreen(picture.GetTopLeft()), picture.GetSize());
 }
 
 void MainWin::OnMouseCaptureLost(wxMouseCaptureLostEvent&) {
@@ -457,7 +486,10 @@ void MainWin::SampleMouse() {
     const wxPoint client = m_display->ScreenToClient(screen);
     m_display->WarpPointer(client.x, client.y);
   }
-  const wxPoint client = m_display->ScreenToClient(screen);
+  // In emulated pixels from the picture's corner (the picture is centred in
+  // a window larger than it).
+  const wxPoint origin = DisplayRect().GetPosition();
+  const wxPoint client = m_display->ScreenToClient(screen) - origin;
   const double scale = m_scale > 0 ? m_scale : 1.0;
   m_mouse.x.store(static_cast<int32_t>(client.x / scale), std::memory_order_relaxed);
   m_mouse.y.store(static_cast<int32_t>(client.y / scale), std::memory_order_relaxed);
@@ -524,32 +556,27 @@ void MainWin::ReleaseAllKeys() {
 }
 
 void MainWin::OnCharHook(wxKeyEvent& event) {
-  // GTK opens the menu bar on F10; the command bound to F10 runs instead.
-  if (event.GetKeyCode() == WXK_F10 && !event.HasAnyModifiers()) {
-    wxCommandEvent command(wxEVT_MENU, 1079);
-    command.SetEventObject(this);
-    ProcessWindowEvent(command);
+  // The menus' shortcuts come before the emulated keyboard (GTK would offer
+  // the key to the focused picture first, which takes most keys), and F10
+  // runs its command instead of opening GTK's menu bar. Keys of the tool
+  // windows pass through here too: those are theirs.
+  wxWindow* origin = wxDynamicCast(event.GetEventObject(), wxWindow);
+  if (origin != nullptr && wxGetTopLevelParent(origin) == this &&
+      RunMenuAccelerator(event.GetKeyCode(), event.GetModifiers())) {
     return;
   }
-  // Alt+Shift+digit reaches the scale commands whatever GTK makes of it.
-  if (event.AltDown() && event.ShiftDown() && !event.ControlDown()) {
-    const int raw = static_cast<int>(event.GetRawKeyFlags());
-    (void)raw;
-    int digit = 0;
-    const int code = event.GetKeyCode();
-    if (code >= '1' && code <= '5') digit = code - '0';
-    constexpr char kShifted[] = "!\"#$%";
-    for (int i = 0; i < 5 && digit == 0; ++i) {
-      if (code == kShifted[i]) digit = i + 1;
-    }
-    if (digit != 0) {
-      wxCommandEvent command(wxEVT_MENU, 1013 + digit);
-      command.SetEventObject(this);
-      ProcessWindowEvent(command);
-      return;
-    }
-  }
   event.Skip();
+}
+
+bool MainWin::RunMenuAccelerator(int keyCode, int modifiers) {
+  wxMenu* top = nullptr;
+  const wxMenuItem* found = FindAcceleratorItem(m_menubar, keyCode, modifiers, &top);
+  if (found == nullptr) return false;
+  const int id = found->GetId();
+  // The menu's states as if it had been opened; that may rebuild items.
+  if (top != nullptr) UpdateMenu(top);
+  RunMenuItem(m_menubar->FindItem(id));
+  return true;
 }
 
 // ---- Display and status ------------------------------------------------------------
@@ -563,7 +590,17 @@ void MainWin::OnRepaintTimer() {
     return;
   }
   if (m_mouseAttached.load()) SampleMouse();
-  if (m_repaintNesting++ == 0 && !m_menuOpen) {
+  if (m_repaintNesting++ == 0) {
+    if (m_pauseRequest) {
+      // The window was minimised: a running machine waits until it is back.
+      m_pauseRequest = false;
+      std::unique_ptr<HostGuard> guard;
+      if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
+      if (m_host->GetExecutionState() != ExecutionState::Paused) {
+        m_pausedByMinimise = true;
+        m_host->SetPaused(true);
+      }
+    }
     PresentLatestFrame();
     Config& config = Config::Get();
     if (config.ShowInformationBarMessages) {
@@ -646,6 +683,9 @@ void MainWin::PresentLatestFrame() {
   m_display->Refresh(false);
   m_display->Update();
   m_lastPaintTime = MachineHost::SteadyNow();
+  m_renderTimes[m_renderTimeNext] = static_cast<float>(m_lastPaintTime - start) / 1e9f;
+  m_renderTimeNext = (m_renderTimeNext + 1) % m_renderTimes.size();
+  if (m_renderTimeCount < m_renderTimes.size()) ++m_renderTimeCount;
   if (m_latencies.size() >= 4096) m_latencies.erase(m_latencies.begin(), m_latencies.begin() + 1024);
   m_latencies.push_back(static_cast<float>(m_lastPaintTime - m_lastPaintedPublish) / 1e6f);
 
@@ -697,10 +737,24 @@ void MainWin::SetStatusModel(int32_t model) {
 }
 
 void MainWin::UpdateStatusBar() {
+  // While a menu is open the bar shows the help of its items.
   if (m_menuOpen) return;
   m_statusPending.exchange(0);
   const int32_t model = m_currentModel.load();
   if (model != m_displayedModel) SetStatusModel(model);
+  if (Config::Get().ViewExecutionTimes) {
+    float render = 1.0f;
+    if (m_renderTimeCount > 0) {
+      float sum = 0.0f;
+      for (std::size_t i = 0; i < m_renderTimeCount; ++i) sum += m_renderTimes[i];
+      render = sum / static_cast<float>(m_renderTimeCount);
+    }
+    const float execution = m_host->GetAverageFrameExecutionTime();
+    m_statusBar->SetStatusText(wxString::Format("Exec. %0.2f FPS, Render %0.2f FPS",
+                                                execution > 0 ? 1.0 / execution : 0.0,
+                                                render > 0 ? 1.0 / render : 0.0),
+                               0);
+  }
   wxString rate;
   if (m_runner) {
     rate << static_cast<int>(m_runner->GetFramesPerSecond() + 0.5f) << "/";
@@ -708,17 +762,54 @@ void MainWin::UpdateStatusBar() {
   rate << static_cast<int>(m_displayFps + 0.5f) << " FPS";
   m_statusBar->SetStatusText(rate, 2);
   std::string state;
-  std::string letters;
   {
     std::unique_ptr<HostGuard> guard;
     if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
-    state = m_host->GetExecutionState() == ExecutionState::Paused ? "Paused" : "Running";
-    if (m_host->IsRecordingAudio()) letters += "A";
-    if (m_host->IsRecordingAV()) letters += "V";
-    if (m_host->IsRecordingGif()) letters += "G";
+    state = StatusStateText(*m_host);
   }
+  m_statusBar->SetStatusText(wxString::FromUTF8(state), 3);
+}
+
+std::string MainWin::StatusStateText(const MachineHost& host) {
+  std::string state;
+  const RZXGenerator& recorder = host.GetRZXGenerator();
+  const SnapshotReader* reader = host.GetSnapshotReader();
+  const bool recording = !recorder.IsIdle();
+  const bool playingRecording = reader != nullptr && reader->IsPlaying() &&
+                                reader->GetFileType() == FileType::rzx;
+  if (host.GetExecutionState() == ExecutionState::Paused) {
+    state = recording ? "Rec/Paused" : playingRecording ? "Play/Paused" : "Paused";
+  } else if (const SnapshotReader* playing = host.GetSnapshotReaderOrDefault();
+             playing != nullptr && playing->IsPlaying()) {
+    state = "Playback " + std::to_string(playing->GetProgressPercent()) + "%";
+    if (playing->GetPartNumber() > 1) state += " (Part " + std::to_string(playing->GetPartNumber()) + ")";
+  } else if (recording) {
+    state = " Rec. " + FormatDuration(recorder.GetFrameCount() / 50);
+  } else {
+    state = "Running";
+  }
+  std::string letters;
+  if (host.IsRecordingAudio()) letters += "A";
+  if (host.IsRecordingAV()) letters += "V";
+  if (host.IsRecordingGif()) letters += "G";
   if (!letters.empty()) state += " Rec." + letters;
-  m_statusBar->SetStatusText(state, 3);
+  return state;
+}
+
+void MainWin::OnIconize(wxIconizeEvent& event) {
+  event.Skip();
+  if (event.IsIconized()) {
+    if (Config::Get().PauseWhenMinimised) m_pauseRequest = true;
+    return;
+  }
+  // A machine paused before the window was minimised stays paused.
+  m_pauseRequest = false;
+  std::unique_ptr<HostGuard> guard;
+  if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
+  if (m_pausedByMinimise && m_host->GetExecutionState() == ExecutionState::Paused) {
+    m_host->SetPaused(false);
+  }
+  m_pausedByMinimise = false;
 }
 
 bool MainWin::IsInfoBarShown() const { return m_infoBar && m_infoBar->IsShown(); }
@@ -776,7 +867,7 @@ void MainWin::ProcessIdle() {
     const ExecutionState state = m_host->GetExecutionState();
     const bool silent = m_host->IsMuted() || state == ExecutionState::Paused ||
                         state == ExecutionState::SingleStep;
-    if (m_stream && !m_menuOpen) {
+    if (m_stream) {
       if (silent && m_stream->IsPlaying()) {
         m_stream->Stop();
       } else if (!silent && !m_stream->IsPlaying()) {
@@ -878,6 +969,20 @@ void MainWin::UpdateAudioOutput() {
 
 // ---- Close and shutdown ----------------------------------------------------------------
 
+void MainWin::SaveInputRecording() {
+  RZXGenerator& generator = m_host->GetRZXGenerator();
+  if (!generator.IsIdle()) {
+    generator.SuppressNotifications();
+    (void)generator.StopRecording();
+    generator.AllowNotifications();
+  }
+  // Also a stopped recording, or the lack of one, is what the next start
+  // finds.
+  if (Trevix3* database = Config::Get().database) {
+    (void)RZXSerialiser(*database, generator).SaveToDatabase();
+  }
+}
+
 void MainWin::OnClose(wxCloseEvent& event) {
   if (m_closing) return;
   const uint32_t openWindows = OpenToolWindowMask();
@@ -897,6 +1002,11 @@ void MainWin::OnClose(wxCloseEvent& event) {
   step.Report();
   m_stream.reset();
   m_soundDevice.reset();
+  // The emulation thread is gone: the GUI thread owns the host from here.
+  step.Start("OnPreChangeMachine");
+  OnPreChangeMachine(9);
+  step.Stop();
+  step.Report();
   step.Start("Stop repaint timer");
   m_repaintTimer.Stop();
   m_infoBarTimer.Stop();
@@ -905,6 +1015,10 @@ void MainWin::OnClose(wxCloseEvent& event) {
   m_host->StopRecordingGif();
   (void)m_host->StopRecordingAudio();
   (void)m_host->StopRecordingAV();
+  step.Start("Write in-progress recording");
+  SaveInputRecording();
+  step.Stop();
+  step.Report();
   AutoSaveAtShutdown();
   step.Start("Restore timer resolution");
   platform::RestoreTimerResolution();

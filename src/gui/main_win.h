@@ -41,6 +41,8 @@ class MachineRunThread;
 class SoundDevice;
 class wxCloseEvent;
 class wxCommandEvent;
+class wxIconizeEvent;
+class wxSizeEvent;
 class wxIdleEvent;
 class wxKeyEvent;
 class wxMouseCaptureLostEvent;
@@ -96,11 +98,13 @@ class MainWin : public MainForm, public IObserver {
   // The first start: queues the demonstration snapshot (when the support
   // files have it) and thanks the user in the information bar.
   void ShowFirstRunWelcome();
+  // Queues the snippet the settings name to run at start-up, unless a file
+  // was given on the command line (logged instead).
+  void RunStartupSnippet(const StartupOptions& options);
   // The "What's New?" text: Docs/whatsnew.txt of a development base
-  // folder, else whatsnew.txt of the base folder.
+  // folder, else whatsnew.txt of the base folder; without one, the summary
+  // the program carries.
   static std::filesystem::path WhatsNewPath();
-  // Opens a file with the desktop (tests replace it).
-  static std::function<bool(const std::filesystem::path&)> s_openWithDesktop;
   // The demonstration snapshot's path under the Snapshots folder.
   static std::filesystem::path WelcomeSnapshotPath();
 
@@ -126,6 +130,10 @@ class MainWin : public MainForm, public IObserver {
   void OnRepaintTimer();
   void PresentLatestFrame();
   void UpdateStatusBar();
+  // The execution and recording state the status bar shows ("Running",
+  // "Paused", "Rec/Paused", "Play/Paused", "Playback n%", " Rec. " and the
+  // recording's length, then " Rec." and a letter per media recording).
+  static std::string StatusStateText(const MachineHost& host);
   // Recomputes the display scale from the settings (or, in full screen,
   // fits the picture to the window) and sizes the client area for it;
   // `redraw` repaints at once in full screen. Takes the machine lock.
@@ -178,7 +186,15 @@ class MainWin : public MainForm, public IObserver {
 
  private:
   void OnClose(wxCloseEvent& event);
+  // Shutdown: finishes a recording in progress and keeps the recording in
+  // the database for the next start.
+  void SaveInputRecording();
   void OnRepaintTimerEvent(wxTimerEvent& event);
+  // Minimised with PauseWhenMinimised set, the machine pauses at the next
+  // repaint tick; restored, it runs again if that pause was the only one.
+  void OnIconize(wxIconizeEvent& event);
+  bool m_pauseRequest = false;
+  bool m_pausedByMinimise = false;
   void OnInfoBarTimer(wxTimerEvent& event);
   void OnInfoBarButton(wxCommandEvent& event);
   void OnIdle(wxIdleEvent& event);
@@ -191,6 +207,12 @@ class MainWin : public MainForm, public IObserver {
   void ProcessIdle();
   void LoadNextDroppedFile();
   void OnCharHook(wxKeyEvent& event);
+ public:
+  // Carries out the menu item whose accelerator the key is (with the menu's
+  // states brought up to date first); false when the key is none.
+  bool RunMenuAccelerator(int keyCode, int modifiers);
+
+ private:
   void UpdateTitle();
   void DisableUnavailableCommands();
   void SetStatusModel(int32_t model);
@@ -250,6 +272,11 @@ class MainWin : public MainForm, public IObserver {
   wxRect m_viewRect;
   wxSize m_viewSource;
   bool m_fullScreenSizeBound = false;
+  // The client size the display scale asks for; any other size (the window
+  // resized by hand) fits the picture to the window.
+  wxSize m_scaledClientSize;
+  void OnFrameSize(wxSizeEvent& event);
+  void FitPictureToWindow();
 
  public:
   // The picture as last drawn, one pixel per emulated pixel, with the
@@ -275,8 +302,12 @@ class MainWin : public MainForm, public IObserver {
   void OnHardReset();
   void OnGenerateNMI();
   void OnSaveConfiguration();
-  // Stops the sound while muted, paused or single-stepping (or while a
-  // menu is open), else starts it. The caller holds the machine lock.
+  // Before the machine gives way to one of another model (9 at shutdown),
+  // with the machine lock held: a recording in progress is finished and
+  // kept in the database, and the breakpoints are stored when the settings
+  // ask for it.
+  void OnPreChangeMachine(int32_t model);
+  // Stops the sound while muted, paused or single-stepping, else starts it. The caller holds the machine lock.
   void ApplySoundState();
   // The on/off state the command being carried out brings (a check item's
   // new tick, a toggle tool's state).
@@ -503,5 +534,9 @@ class MainWin : public MainForm, public IObserver {
   int64_t m_lastPaintTime = 0;
   int64_t m_lastPaintedPublish = 0;
   std::vector<float> m_latencies;
+  // How long the last frames took to draw (seconds), a ring.
+  std::array<float, 50> m_renderTimes{};
+  std::size_t m_renderTimeNext = 0;
+  std::size_t m_renderTimeCount = 0;
   StartupOptions m_options;
 };

@@ -230,11 +230,41 @@ void MainWin::ApplyDisplaySize(bool redraw) {
   Display()->SetMinSize(client);
   Display()->SetSize(client);
   GetSizer()->SetSizeHints(this);
-  SetClientSize(GetSizer()->GetMinSize());
+  m_scaledClientSize = GetSizer()->GetMinSize();
+  SetClientSize(m_scaledClientSize);
+  // The window may then be made larger, or smaller down to the picture at
+  // 100%: the picture follows it (FitPictureToWindow).
+  Display()->SetMinSize(wxSize(static_cast<int>(width), static_cast<int>(height)));
+  SetMinClientSize(GetSizer()->GetMinSize());
   Layout();
   int fields[4] = {-4, GetTextExtent("ZX80").GetWidth() + 8,
                    GetTextExtent("100/100 FPS").GetWidth() + 8, -2};
   m_statusBar->SetStatusWidths(4, fields);
+}
+
+void MainWin::OnFrameSize(wxSizeEvent& event) {
+  event.Skip();
+  if (!m_closing && !IsFullScreen()) FitPictureToWindow();
+}
+
+void MainWin::FitPictureToWindow() {
+  if (m_viewRect.IsEmpty()) return;
+  const wxSize client = GetClientSize();
+  if (client.x <= 0 || client.y <= 0) return;
+  double scale = 0.0;
+  if (client == m_scaledClientSize) {
+    // The size the Display menu's scale gave the window.
+    const Config& config = Config::Get();
+    scale = config.UsingCustomDisplayScale ? config.CustomDisplayScale : config.DisplayScale;
+  } else {
+    // Resized by hand: the largest picture that fits, of the same shape. An
+    // information bar covers part of it for a while rather than shrink it.
+    scale = std::min(static_cast<double>(client.x) / m_viewRect.width,
+                     static_cast<double>(client.y) / m_viewRect.height);
+  }
+  if (scale <= 0 || scale == m_scale) return;
+  m_scale = scale;
+  Display()->Refresh(false);
 }
 
 // ---- Copying and saving the picture -----------------------------------------------

@@ -16,6 +16,8 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/machine/peripheral.h"
+#include "core/rzx/rzx_generator.h"
+#include "core/rzx/rzx_serialiser.h"
 #include "gui_settings.h"
 #include "machine_run_thread.h"
 #include "message_boxes.h"
@@ -117,7 +119,7 @@ void MainWin::OnThrottle() {
 void MainWin::ApplySoundState() {
   if (!m_stream) return;
   const ExecutionState state = m_host->GetExecutionState();
-  const bool silent = m_menuOpen || m_host->IsMuted() || state == ExecutionState::Paused ||
+  const bool silent = m_host->IsMuted() || state == ExecutionState::Paused ||
                       state == ExecutionState::SingleStep;
   if (silent) {
     if (m_stream->IsPlaying()) m_stream->Stop();
@@ -143,15 +145,10 @@ void MainWin::OnExecutionStateChanged(wxCommandEvent& event) {
 void MainWin::OnMenuClose(wxMenuEvent& event) {
   event.Skip();
   wxMenu* menu = event.GetMenu();
-  // Closing a submenu leaves the emulation held until the menu bar's menu
-  // closes.
+  // Closing a submenu leaves the menu bar's menu open.
   if (menu == nullptr || menu->GetParent() != nullptr || !m_menuOpen) return;
   m_menuOpen = false;
   UpdateStatusBar();
-  std::unique_ptr<HostGuard> guard;
-  if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
-  ApplySoundState();
-  if (m_runner) m_runner->SetHold(false);
 }
 
 // ---- Machine models ---------------------------------------------------------------
@@ -167,12 +164,7 @@ bool MainWin::SelectMachine(int32_t model) {
                      "Select Machine", wxOK | wxICON_ERROR, this);
       return false;
     }
-    // The breakpoints of the model left behind are kept for its next run.
-    if (Machine* old = m_host->GetMachine(); old != nullptr && old->GetModel() != model) {
-      WithBreakpointStore([old](ConfigSerialiser& serialiser, Database* connection) {
-        (void)old->WriteStoredBreakpoints(serialiser, connection);
-      });
-    }
+    OnPreChangeMachine(model);
     m_host->SetPauseOnCreation(false);
     machine = m_host->CreateMachineWithPeripherals(static_cast<Model>(model));
     if (machine != nullptr) {
@@ -188,6 +180,25 @@ bool MainWin::SelectMachine(int32_t model) {
   }
   ApplyDisplaySize();
   return true;
+}
+
+void MainWin::OnPreChangeMachine(int32_t model) {
+  Machine* machine = m_host->GetMachine();
+  if (machine == nullptr || machine->GetModel() == model) return;
+  // A recording in progress is finished and kept for the next run.
+  if (m_host->IsRZXRecording()) {
+    RZXGenerator& generator = m_host->GetRZXGenerator();
+    generator.SuppressNotifications();
+    (void)generator.StopRecording();
+    generator.AllowNotifications();
+    if (Trevix3* database = Config::Get().database) {
+      (void)RZXSerialiser(*database, generator).SaveToDatabase();
+    }
+  }
+  // The breakpoints of the model left behind are kept for its next run.
+  WithBreakpointStore([machine](ConfigSerialiser& serialiser, Database* connection) {
+    (void)machine->WriteStoredBreakpoints(serialiser, connection);
+  });
 }
 
 // ---- Peripherals ------------------------------------------------------------------

@@ -12,9 +12,11 @@
 #include <wx/accel.h>
 #include <wx/infobar.h>
 #include <wx/menu.h>
+#include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
 #include "auto_save.h"
+#include "build_commit.h"
 #include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/host/machine_host.h"
@@ -68,7 +70,7 @@ void MainWin::UpdateTitle() {
   m_titleManifest = manifest;
   std::string title = ProductNameText;
   if (version) title += " " + ReleaseVersionText;
-  if (manifest) title += " " + ReleaseManifestText;
+  if (manifest) title += std::string(" [") + BuildCommit() + "]";
   SetTitle(wxString::FromUTF8(title));
 }
 
@@ -76,9 +78,15 @@ void MainWin::UpdateCopyAccelerator() {
   const int32_t shiftKeys = Config::Get().ShiftKeys;
   if (m_acceleratorShiftKeys == shiftKeys || m_menuItemCopyDisplay == nullptr) return;
   m_acceleratorShiftKeys = shiftKeys;
-  // With a Ctrl key as Symbol Shift, Ctrl+C belongs to the emulated keyboard.
+  // With a Ctrl key as Symbol Shift, Ctrl+C belongs to the emulated keyboard,
+  // and so does Ctrl+Q, which GTK would otherwise give to Exit.
   wxAcceleratorEntry entry;
   if (entry.FromString(shiftKeys == 0 ? "CTRL-C" : "ALT-CTRL-C")) m_menuItemCopyDisplay->SetAccel(&entry);
+  wxAcceleratorEntry exit;
+  wxMenuItem* exitItem = m_menubar->FindItem(wxID_EXIT);
+  if (exitItem != nullptr && exit.FromString(shiftKeys == 0 ? "CTRL-Q" : "ALT-CTRL-Q")) {
+    exitItem->SetAccel(&exit);
+  }
 }
 
 // ---- Available commands ----------------------------------------------------------
@@ -132,8 +140,9 @@ void MainWin::OnMenuOpen(wxMenuEvent& event) {
   event.Skip();
   wxMenu* menu = event.GetMenu();
   if (menu == nullptr || menu->GetParent() != nullptr) return;
+  // The machine goes on running (and sounding) while a menu is open; only
+  // the status bar keeps the menu's help text.
   m_menuOpen = true;
-  if (m_runner) m_runner->SetHold(true);
   // The recent submenus and the snippets whose lists changed.
   RefreshFileMenus();
   UpdateMenu(menu);
@@ -142,7 +151,6 @@ void MainWin::OnMenuOpen(wxMenuEvent& event) {
 void MainWin::UpdateMenu(wxMenu* menu) {
   std::unique_ptr<HostGuard> guard;
   if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
-  if (m_stream && m_stream->IsPlaying()) m_stream->Stop();
   MachineHost& host = *m_host;
   Machine* machine = host.GetMachine();
   if (menu == m_menuFile) {
@@ -316,6 +324,8 @@ void MainWin::UpdateSnippetsMenu() {
 
 void MainWin::OnViewExecutionTime(bool on) {
   gui_settings::Set([on](Config& c) { c.ViewExecutionTimes = on; });
+  if (!on) m_statusBar->SetStatusText(wxEmptyString, 0);
+  m_statusPending.store(1);
 }
 
 void MainWin::OnDismissInfoBar() {

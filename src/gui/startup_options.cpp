@@ -3,6 +3,8 @@
 #include <optional>
 #include <system_error>
 
+#include "build_commit.h"
+#include "core/build_info.h"
 #include "core/foundations/memview.h"
 
 namespace {
@@ -27,12 +29,20 @@ std::string StartupUsageText(const std::string& version) {
          "Usage: Velvane64 [/playthenexit] [--machine=<str>] [--script=<str>] [File to load]\n"
          "  /playthenexit       Play then exit (if .rzx input file has been specified)\n"
          "  --machine=<str>     Specify the machine type to start with\n"
-         "  --script=<str>      Execute the Lua script command\n";
+         "  --script=<str>      Execute the Lua script command\n"
+         "  --help              Show this text\n"
+         "  --version           Show the version\n";
+}
+
+bool IsExistingFile(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
 }
 
 StartupParseResult ParseStartupOptions(const std::vector<std::string>& args,
                                        const std::filesystem::path& startFolder,
-                                       StartupOptions& options) {
+                                       StartupOptions& options,
+                                       const std::function<bool(const std::filesystem::path&)>& isFile) {
   StartupParseResult result;
   std::optional<std::string> machine;
   std::optional<std::string> script;
@@ -45,7 +55,9 @@ StartupParseResult ParseStartupOptions(const std::vector<std::string>& args,
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    std::string name = OptionName(arg);
+    // An argument naming a file that exists is that file ("/game.szx" at
+    // the root of the file system included).
+    std::string name = isFile(startFolder / std::filesystem::u8path(arg)) ? std::string() : OptionName(arg);
     if (name.empty()) {
       if (file) return fail("Unexpected parameter '" + arg + "'");
       file = arg;
@@ -56,6 +68,16 @@ StartupParseResult ParseStartupOptions(const std::vector<std::string>& args,
     if (eq != std::string::npos) {
       value = name.substr(eq + 1);
       name.resize(eq);
+    }
+    if (name == "help" || name == "h" || name == "?") {
+      result.outcome = StartupParse::help;
+      result.message = StartupUsageText(velv::VersionText());
+      return result;
+    }
+    if (name == "version") {
+      result.outcome = StartupParse::version;
+      result.message = ProductVersionText() + "\n";
+      return result;
     }
     if (name == "playthenexit") {
       if (value) return fail("Option 'playthenexit' takes no value");

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ enum class StartupParse {
   ok,
   usage_error,      // an unknown option, a missing value, a second file
   unknown_machine,  // --machine names no model
+  help,             // --help, -h or -?: the message is the usage text
+  version,          // --version: the message is the version line
 };
 
 struct StartupParseResult {
@@ -33,8 +36,13 @@ struct StartupParseResult {
 // The usage text, headed by the product name and version.
 std::string StartupUsageText(const std::string& version);
 
+// Whether a regular file is there.
+bool IsExistingFile(const std::filesystem::path& path);
+
 // Parses the arguments after the program name; a relative file is made
-// absolute against `startFolder`.
-StartupParseResult ParseStartupOptions(const std::vector<std::string>& args,
-                                       const std::filesystem::path& startFolder,
-                                       StartupOptions& options);
+// absolute against `startFolder`. An argument that names a file (as
+// `isFile` tells) is the file, whatever its first character.
+StartupParseResult ParseStartupOptions(
+    const std::vector<std::string>& args, const std::filesystem::path& startFolder,
+    StartupOptions& options,
+    const std::function<bool(const std::filesystem::path&)>& isFile = IsExistingFile);

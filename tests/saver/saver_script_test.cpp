@@ -143,7 +143,7 @@ TEST_F(SaverScripts, ErrorsEndTheScriptShownInRed) {
       {"velv.Text(0, 0, 'x', 1, 'orange')", "Error in p.lua : Text error: unrecognised colour"},
       {"velv.IsTextActive()", "Error in p.lua : IsTextActive syntax error. Should be: IsTextActive([message id])"},
       {"velv.SetBackgroundColour(1, 2)",
-       "Error in p.lua : SetBackgroundColour syntax error. Should be: SetBackGroundColour(r, g, b)"},
+       "Error in p.lua : SetBackgroundColour syntax error. Should be: SetBackgroundColour(r, g, b)"},
       {"velv.Text(0, 'y', 'x')",
        "Error in p.lua : Text syntax error. Should be: Text(x, y, msg [,time to display [,colour]] )"},
       {"velv.SelectFileFromArchive(-1)", "Error in p.lua : SelectFileFromArchive: invalid file number (-ve)"},

@@ -139,7 +139,7 @@ constexpr const char* kReports[28] = {
     "Invalid argument",
     "Integer out of range",
     "Nonsense in BASIC",
-    "BREAK - CONT repeeats",
+    "BREAK - CONT repeats",
     "Out of DATA",
     "Invalid file name",
     "No room for line",

@@ -74,7 +74,7 @@ const ConfigKey kKeys[] = {
     KB(TapeAutoStopStart, true),
     KB(TapeUnthrottledLoad, false),
     KB(TapeHearNoises, true),
-    KB(TapeAutoShowBrowser, true),
+    KB(TapeAutoShowBrowser, false),
     KB(TapeBrowserShowData, false),
     KB(TapeBrowserShowMoreInfo, false),
     // Microdrives, floppy disks, ZX Printer and Multiface.

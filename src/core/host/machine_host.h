@@ -40,6 +40,7 @@
 // tape deck, its snapshot readers and its script engine are handed a
 // reference to it and reach it through that alone.
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -284,6 +285,10 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   std::optional<int64_t> GetNextFrameDue() const { return m_nextFrameDue; }
   // When the last frame run began (the time given to RunFrames).
   std::optional<int64_t> GetLastFrameStart() const { return m_lastFrameStart; }
+  // Any thread. The average time (seconds) the last frames run took to
+  // emulate, at most the last kFrameTimeHistory; 1 when none ran yet.
+  float GetAverageFrameExecutionTime() const;
+  static constexpr std::size_t kFrameTimeHistory = 50;
   ExecutionState GetExecutionState() const { return m_executionState; }
   // Ticks that ran a frame (or blinked FLASH) since the host was built.
   uint64_t GetFrameCount() const { return m_frameCount; }
@@ -694,6 +699,12 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   std::vector<int16_t> m_audioFrame;
   std::optional<int64_t> m_nextFrameDue;
   std::optional<int64_t> m_lastFrameStart;
+  // How long the last frames took to run (seconds), a ring.
+  void RecordFrameExecutionTime(int64_t nanoseconds);
+  mutable std::mutex m_frameTimeMutex;
+  std::array<float, kFrameTimeHistory> m_frameTimes{};
+  std::size_t m_frameTimeNext = 0;
+  std::size_t m_frameTimeCount = 0;
   ExecutionState m_executionState = ExecutionState::Paused;
   uint64_t m_frameCount = 0;
   std::unique_ptr<TapeDeck> m_tapeDeck;

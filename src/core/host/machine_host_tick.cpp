@@ -37,7 +37,9 @@ bool MachineHost::Update(int64_t now) {
       } else {
         FoldFrameTStates();
         if (m_executionState == ExecutionState::Running && IsFrameDue(now)) {
+          const int64_t start = SteadyNow();
           RunFrames(now);
+          RecordFrameExecutionTime(SteadyNow() - start);
           ranFrame = true;
         }
       }
@@ -50,6 +52,21 @@ bool MachineHost::Update(int64_t now) {
   FlushDeferredNotifications();
   PublishState();
   return ranFrame;
+}
+
+void MachineHost::RecordFrameExecutionTime(int64_t nanoseconds) {
+  std::lock_guard<std::mutex> lock(m_frameTimeMutex);
+  m_frameTimes[m_frameTimeNext] = static_cast<float>(nanoseconds) / 1e9f;
+  m_frameTimeNext = (m_frameTimeNext + 1) % m_frameTimes.size();
+  if (m_frameTimeCount < m_frameTimes.size()) ++m_frameTimeCount;
+}
+
+float MachineHost::GetAverageFrameExecutionTime() const {
+  std::lock_guard<std::mutex> lock(m_frameTimeMutex);
+  if (m_frameTimeCount == 0) return 1.0f;
+  float sum = 0.0f;
+  for (std::size_t i = 0; i < m_frameTimeCount; ++i) sum += m_frameTimes[i];
+  return sum / static_cast<float>(m_frameTimeCount);
 }
 
 void MachineHost::FoldFrameTStates() {

@@ -18,7 +18,7 @@ constexpr std::array<const char*, kPeripheralIdCount> kPeripheralNames = {
     "QuickSilva QS SoundBoard",
     "EME Soundbox",
     "ETI Colour Video",
-    "Didaktic Melodik",
+    "Didaktik Melodik",
     "Romantic Robot Multiface",
     "Cheetah SpecDrum",
     "Boldfield Joystick Interface",

@@ -100,7 +100,7 @@ std::string SP0256AL2::ParseAllophonePack(AllophonePack& pack) {
   const uint32_t count = ReadLE16(b, 4);
   pack.sampleRate = ReadLE16(b, 6);
   if (count < kAllophoneCodes) {
-    return fail("Pack reports only " + std::to_string(count) + " allphones present");
+    return fail("Pack reports only " + std::to_string(count) + " allophones present");
   }
   pack.table.reserve(count);
   // A file too short to hold the first offset has none to read.

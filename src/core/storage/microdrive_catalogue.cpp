@@ -312,7 +312,7 @@ void Microdrive::CheckChecksums(uint64_t& issues) const {
   }
   Log(0, fmt::format("Over the {} formatted sectors, there are:", present));
   Log(CountSeverity(badHeaders), fmt::format("  {} bad sector header checksums", badHeaders));
-  Log(CountSeverity(badRecords), fmt::format("  {} bad record header checkusums", badRecords));
+  Log(CountSeverity(badRecords), fmt::format("  {} bad record header checksums", badRecords));
   Log(CountSeverity(badData), fmt::format("  {} bad data checksums", badData));
   Log(CountSeverity(overLong), fmt::format("  {} data block lengths", overLong));
   if (badHeaders > 0 || badRecords > 0 || badData > 0 || overLong > 0) ++issues;

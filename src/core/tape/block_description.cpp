@@ -190,7 +190,7 @@ std::string KindPart(CassetteBlock& block, bool wroteHeader) {
     default:
       break;
   }
-  return "[Uknown block type " + utils::HexDword(static_cast<uint32_t>(block.type)) + "]";
+  return "[Unknown block type " + utils::HexDword(static_cast<uint32_t>(block.type)) + "]";
 }
 
 }  // namespace

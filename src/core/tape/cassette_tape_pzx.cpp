@@ -141,14 +141,14 @@ Status CassetteTapePZX::ParsePULS(const uint8_t* body, uint32_t s) {
     i += 2;
     uint16_t count = 1;
     if (word > 0x8000) {
-      if (s - i < 2) return Malformed("Insufficent bytes PULS. Duration > 0x8000");
+      if (s - i < 2) return Malformed("Insufficient bytes PULS. Duration > 0x8000");
       count = static_cast<uint16_t>(word & 0x7FFF);
       word = LE16(body + i);
       i += 2;
     }
     uint32_t duration = word;
     if (word >= 0x8000) {
-      if (s - i < 2) return Malformed("Insufficent bytes PULS. Duration >= 0x8000");
+      if (s - i < 2) return Malformed("Insufficient bytes PULS. Duration >= 0x8000");
       duration = ((word & 0x7FFF) << 16) | LE16(body + i);
       i += 2;
     }

@@ -599,7 +599,7 @@ Status CassetteTapeTZX::ParseTZXArchiveInfo(uint64_t& length, const uint8_t* byt
     const uint64_t textLength = bytes[p + 1];
     if (p + 2 + textLength > size) {
       Report(2, "Archive string #" + std::to_string(read) +
-                    " exceeeds the reported archive block size",
+                    " exceeds the reported archive block size",
              false);
       return Status::malformed;
     }

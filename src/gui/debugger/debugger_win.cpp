@@ -5,6 +5,7 @@
 #include "debugger/debugger_win.h"
 
 #include <wx/checklst.h>
+#include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -140,8 +141,25 @@ DebuggerWin::DebuggerWin(wxWindow* parent, MachineHost* host, MachineRunThread* 
 
   BindEvents();
   Layout();
+  if (!Config::Get().windows[static_cast<std::size_t>(ToolWindowId::DebuggerWin)].stored) {
+    SizeForContents();
+  }
   m_host->AddObserver(this);
   m_disassembly->SetFocus();
+}
+
+void DebuggerWin::SizeForContents() {
+  // Opened for the first time: room for the whole tool bar, the console row
+  // and a screenful of disassembly, within the screen.
+  wxSize size = FromDIP(wxSize(800, 660));
+  size.IncTo(GetBestSize());
+  size.IncTo(ClientToWindowSize(wxSize(m_toolBar->GetBestSize().x, 0)));
+  const int display = wxDisplay::GetFromWindow(this);
+  const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  size.DecTo(area.GetSize());
+  SetSize(size);
+  Layout();
+  CentreOnScreen(wxBOTH);
 }
 
 DebuggerWin::~DebuggerWin() {

@@ -144,6 +144,9 @@ class DebuggerWin : public DebuggerForm, public IObserver {
   wxMenu* ViewMenu() const { return m_menuView; }
 
  private:
+  // The first opening's size: the tool bar, the console row and a
+  // screenful of disassembly fit.
+  void SizeForContents();
   // Queued and idle-time reactions.
   void OnIdle(wxIdleEvent& event);
   void OnBreakpointHit(wxCommandEvent& event);

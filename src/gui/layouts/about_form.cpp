@@ -102,7 +102,7 @@ AboutForm::AboutForm(wxWindow* parent, wxWindowID id, const wxString& title, con
   auto* developed = new wxBoxSizer(wxHORIZONTAL);
   m_staticTextDevelopedUsing = Text(this, _("Developed using"));
   developed->Add(m_staticTextDevelopedUsing, 0, wxLEFT | wxTOP | wxBOTTOM, 5);
-  m_linkSourceControl = Link(this, "Fossil Source Code Management", "https://fossil-scm.org/");
+  m_linkSourceControl = Link(this, "Git", "https://git-scm.com/");
   developed->Add(m_linkSourceControl, 0, wxALL, 5);
   outer->Add(developed, 0, wxALIGN_CENTER_HORIZONTAL, 0);
 

@@ -36,7 +36,7 @@ constexpr MenuRow kFile[] = {
 
 constexpr MenuRow kEdit[] = {
     {1003, "Copy Cursor Address", "", Kind::normal, "", "", false},
-    {1004, "Copy On-Screen Disssasembly", "CTRL+C", Kind::normal, "", "", false},
+    {1004, "Copy On-Screen Disassembly", "CTRL+C", Kind::normal, "", "", false},
     {0, "", "", Kind::separator, "", "", false},
     {1005, "Find Memory", "CTRL+F", Kind::normal, "", "", false},
     {1006, "Find and Replace Memory", "CTRL+H", Kind::normal, "", "", false},

@@ -394,7 +394,11 @@ void DebuggerMemoryPageDump::OnKeyDown(wxKeyEvent& event) {
     case WXK_NUMPAD_PAGEDOWN: key = Key::pageDown; break;
     case WXK_SPACE:
     case WXK_NUMPAD_MULTIPLY: event.Skip(); return;
-    default: return;  // no typing of values: bytes change through the menu
+    default:
+      // No typing of values (bytes change through the menu): other keys go
+      // on, to the window's menu shortcuts among others.
+      event.Skip();
+      return;
   }
   if (const auto top = memory_dump::MoveCursor(m_cursor, key, m_bytesPerRow, m_rows)) {
     SetTopAddress(*top);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "run_velvcon.h"
@@ -44,6 +47,34 @@ TEST(Velvcon, UsageAndCommandLineErrors) {
   }
   // Nothing was written in the current folder by any of these.
   EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+// Every option the help's descriptions tell the user to type is one the
+// program has (the help once sent users to a --sysvars it refused).
+TEST(Velvcon, TheHelpNamesOnlyOptionsThatExist) {
+  auto dir = velvtest::MakeTempDir("help");
+  auto help = RunVelvcon({"-?"}, dir);
+  ASSERT_EQ(help.status, 0) << help.output;
+  std::set<std::string> options;
+  const std::regex column(R"(^  (?:-\S \[ )?--([a-z0-9]+))");
+  const std::regex mention(R"(--([a-z0-9]+))");
+  std::istringstream lines(help.output);
+  std::string line;
+  std::vector<std::string> mentioned;
+  while (std::getline(lines, line)) {
+    std::smatch m;
+    std::string rest = line;
+    if (std::regex_search(line, m, column)) {
+      options.insert(m[1]);
+      rest = m.suffix();
+    }
+    for (std::sregex_iterator it(rest.begin(), rest.end(), mention), end; it != end; ++it) {
+      mentioned.push_back((*it)[1]);
+    }
+  }
+  ASSERT_GT(options.size(), 30u) << help.output;
+  ASSERT_FALSE(mentioned.empty());
+  for (const std::string& name : mentioned) EXPECT_EQ(options.count(name), 1u) << "--" << name;
 }
 
 }  // namespace

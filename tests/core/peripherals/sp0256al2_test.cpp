@@ -43,7 +43,7 @@ TEST_F(SpeechTest, BrokenPacksAreRefusedAndTheNextLoadTriesAgain) {
   const uint32_t offset2 = good[12 + 16] | (good[12 + 17] << 8);
   const Case cases[] = {
       {"63 allophones", BuildPack(SameRecordings(64, 4), 22050, 63),
-       "Pack reports only 63 allphones present"},
+       "Pack reports only 63 allophones present"},
       {"equal offsets", with(12 + 8 * 3, offset2), "Allophone #3 offset behind previous offset"},
       {"offset past the end", with(12 + 8 * 5, 0x10000), "Allophone #5 offset exceeds pack length"},
       {"first offset past the end", with(12, 0x10000), "Allophone #0 offset exceeds pack length"},

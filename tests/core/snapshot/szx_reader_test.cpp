@@ -298,7 +298,7 @@ TEST(SZXReader, AYBlockAttachesTheAddOnItNames) {
     LogCapture log;
     EXPECT_EQ(Read(host, Join({Header(1), EncodeSZXAY(ay)})), Status::ok);
     EXPECT_EQ(log.Has("[SNPR] Fuller Box is present"), row.fuller) << int(row.flags);
-    EXPECT_EQ(log.Has("[SNPR] Didaktic Melodik is present"), row.melodik) << int(row.flags);
+    EXPECT_EQ(log.Has("[SNPR] Didaktik Melodik is present"), row.melodik) << int(row.flags);
     const Machine& m = *host.machine;
     EXPECT_EQ(m.IsPeripheralAttached(static_cast<int32_t>(PeripheralId::fuller_box)), row.fuller);
     EXPECT_EQ(m.IsPeripheralAttached(static_cast<int32_t>(PeripheralId::didaktic_melodik)),

@@ -222,7 +222,7 @@ TEST_F(CatalogueTest, CheckerCases) {
        },
        2,
        {"There are 180 sector entries with the same formatted sector id of #255",
-        "  180 bad sector header checksums", "  180 bad record header checkusums", "  180 bad data checksums",
+        "  180 bad sector header checksums", "  180 bad record header checksums", "  180 bad data checksums",
         "  180 data block lengths", "Found 0 files:"}},
       {"duplicate sector ids",
        [](Microdrive& u) {

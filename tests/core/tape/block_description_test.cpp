@@ -145,8 +145,8 @@ TEST(BlockDescription, EveryKindOfBlock) {
       {Make(T::zx80, B::ZX80Block{Bytes(40)}), "[ZX80 Tape]"},
       {Make(T::zx81, B::ZX81Block{Bytes(40), ""}), "[ZX81 Tape]"},
       {Make(T::zx81, B::ZX81Block{Bytes(40), "GAME"}), "[ZX81 Tape Filename: GAME]"},
-      {Make(static_cast<T>(0x2A + 2), B::DummyBlockData{}), "[Uknown block type $0000002C]"},
-      {Make(static_cast<T>(200), B::DummyBlockData{}), "[Uknown block type $000000C8]"},
+      {Make(static_cast<T>(0x2A + 2), B::DummyBlockData{}), "[Unknown block type $0000002C]"},
+      {Make(static_cast<T>(200), B::DummyBlockData{}), "[Unknown block type $000000C8]"},
   };
   for (Case& c : cases) {
     EXPECT_EQ(TapeBlockDescription(c.block), c.description);

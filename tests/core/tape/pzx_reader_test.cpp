@@ -120,11 +120,11 @@ TEST(PzxReader, BodiesAsTheFileGivesThem) {
       {"odd byte ignored", Pzx({Blk("PULS", {0x00, 0x01, 0x77})}), Status::ok, 2, "", puls({{1, 256}})},
       {"PULS of one byte", Pzx({Blk("PULS", {5})}), Status::malformed, 1, "The PULS block size is invalid: 1", none},
       {"count alone", Pzx({Blk("PULS", Words({0x8003}))}), Status::malformed, 1,
-       "Insufficent bytes PULS. Duration > 0x8000", none},
+       "Insufficient bytes PULS. Duration > 0x8000", none},
       {"long duration cut", Pzx({Blk("PULS", Words({0x8000}))}), Status::malformed, 1,
-       "Insufficent bytes PULS. Duration >= 0x8000", none},
+       "Insufficient bytes PULS. Duration >= 0x8000", none},
       {"count then long duration cut", Pzx({Blk("PULS", Words({0x8002, 0x8001}))}), Status::malformed, 1,
-       "Insufficent bytes PULS. Duration >= 0x8000", none},
+       "Insufficient bytes PULS. Duration >= 0x8000", none},
 
       {"DATA of 9 bits", Pzx({Blk("DATA", ok18)}), Status::ok, 2, "",
        [](const CassetteBlock& b) {

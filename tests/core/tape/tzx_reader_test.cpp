@@ -341,7 +341,7 @@ TEST(TzxReader, ArchiveInfoCountsAndOverruns) {
   over.u8(0x32).u16(1 + 2 + 2).u8(1).u8(0).u8(3).str("ab").u8(0x30).u8(0);
   auto q = ParseTzx(over);
   EXPECT_EQ(q->status, Status::malformed);
-  EXPECT_TRUE(q->Logged("[TZXC] Archive string #0 exceeeds the reported archive block size"));
+  EXPECT_TRUE(q->Logged("[TZXC] Archive string #0 exceeds the reported archive block size"));
   EXPECT_EQ(q->notes.notes.back(), "Error parsing TZX block # 0");
 }
 

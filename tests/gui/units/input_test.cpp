@@ -112,6 +112,31 @@ TEST(StartupOptionsTest, CommandLines) {
     EXPECT_EQ(options.script, c.script);
     EXPECT_EQ(options.playThenExit, c.play);
   }
+  // A file that exists is the file, even at the root where it looks like a
+  // "/" option; the same name with no such file is an unknown option.
+  {
+    const auto rootGame = [](const std::filesystem::path& p) { return p == "/game.szx"; };
+    StartupOptions file;
+    EXPECT_EQ(ParseStartupOptions({"--machine", "48k", "/game.szx"}, start, file, rootGame).outcome,
+              StartupParse::ok);
+    EXPECT_EQ(file.file.string(), "/game.szx");
+    const auto none = [](const std::filesystem::path&) { return false; };
+    const StartupParseResult option = ParseStartupOptions({"/game.szx"}, start, file, none);
+    EXPECT_EQ(option.outcome, StartupParse::usage_error);
+    EXPECT_EQ(option.message, "Unknown option 'game.szx'");
+  }
+  // Help and version, but not as an option's value.
+  for (const auto& [args, outcome] :
+       std::vector<std::pair<std::vector<std::string>, StartupParse>>{
+           {{"--help"}, StartupParse::help},
+           {{"--machine", "48k", "-?"}, StartupParse::help},
+           {{"/version"}, StartupParse::version},
+           {{"--script", "--help"}, StartupParse::ok}}) {
+    StartupOptions parsed;
+    const StartupParseResult result = ParseStartupOptions(args, start, parsed);
+    EXPECT_EQ(result.outcome, outcome) << args.back();
+    if (outcome == StartupParse::help) EXPECT_NE(result.message.find("Usage: Velvane64"), std::string::npos);
+  }
   StartupOptions options;
   const auto unknown = ParseStartupOptions({"--machine", "spectrum"}, start, options);
   EXPECT_EQ(unknown.message.rfind("Unrecognised --machine 'spectrum'. Supported machine names are:\n", 0), 0u);

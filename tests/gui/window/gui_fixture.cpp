@@ -10,6 +10,10 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
+#include "core/host/machine_host.h"
+#include "core/rzx/rzx_generator.h"
+#include "machine_run_thread.h"
+
 namespace guitest {
 
 void Pump(int milliseconds) {
@@ -98,6 +102,12 @@ MainWin* OpenMainWindow(const StartupOptions& options) {
 }
 
 void CloseMainWindow(MainWin* window) {
+  // The close keeps an input recording for the next window, which is the
+  // next test's: it starts without one.
+  if (window->Runner() != nullptr) {
+    HostGuard guard(*window->Runner());
+    guard.Host().GetRZXGenerator().DeleteRecording();
+  }
   DialogScript script;
   script.Expect("Exit Velvane?", wxID_YES);
   window->Close(false);

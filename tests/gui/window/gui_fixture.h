@@ -60,7 +60,8 @@ class DialogScript : public wxModalDialogHook {
 // Builds a main window with the options and waits for its first frame.
 MainWin* OpenMainWindow(const StartupOptions& options);
 // Closes the window for good (answering the question Yes) and waits until
-// it is gone.
+// it is gone; an input recording is dropped first, so that the next window
+// does not find it.
 void CloseMainWindow(MainWin* window);
 
 }  // namespace guitest

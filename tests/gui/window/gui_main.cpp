@@ -89,6 +89,9 @@ int main(int argc, char** argv) {
     // The welcome of a first start would cover the picture in every test;
     // the test of the welcome asks for it itself.
     Config::Get().FirstTimeGUIRun = false;
+    // Each test's window would find the breakpoints the one before it left
+    // at its close; the test of that asks for it itself.
+    Config::Get().DebuggerSaveBreakpoints = false;
     MainWin::InstallSignalHandlers();
     tool_windows::RegisterBuiltIns();
     wxEventLoop loop;

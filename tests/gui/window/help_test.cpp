@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include <wx/infobar.h>
 #include <wx/statusbr.h>
 
 #include "about_dlg.h"
+#include "build_commit.h"
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
@@ -17,7 +19,9 @@
 #include "gui_fixture.h"
 #include "machine_run_thread.h"
 #include "platform/folders.h"
+#include "whats_new.h"
 #include "win_capture.h"
+#include "test_support.h"
 
 namespace {
 
@@ -134,17 +138,26 @@ TEST_F(HelpTest, NotificationsBecomeIdleWork) {
   EXPECT_EQ(Config::Get().LastModel, 7);
 }
 
-TEST_F(HelpTest, WhatsNewOpensTheTextOfTheBaseFolder) {
-  fs::path opened;
-  const auto saved = MainWin::s_openWithDesktop;
-  MainWin::s_openWithDesktop = [&opened](const fs::path& path) {
-    opened = path;
-    return true;
-  };
-  PostCommand(m_window, 1082);
-  MainWin::s_openWithDesktop = saved;
+// "What's New?" shows the base folder's text when there is one, else the
+// summary the program carries, headed by the version and the commit.
+TEST_F(HelpTest, WhatsNewShowsTheTextOfThisVersion) {
   // The tests' base folder comes from VELVANE_BASE: a development layout.
-  EXPECT_EQ(opened, Folders::Get().GetBaseFolder() / "Docs" / "whatsnew.txt");
+  const fs::path file = Folders::Get().GetBaseFolder() / "Docs" / "whatsnew.txt";
+  EXPECT_EQ(MainWin::WhatsNewPath(), file);
+  fs::remove(file);
+  const std::string builtIn = WhatsNewText(file);
+  EXPECT_EQ(builtIn.rfind("Velvane 2.0.7 [", 0), 0u) << builtIn;
+  EXPECT_NE(builtIn.find(BuiltInWhatsNewText()), std::string::npos);
+  {
+    DialogScript script;
+    script.Expect("What's New in Velvane", wxID_OK);
+    PostCommand(m_window, 1082);
+    EXPECT_TRUE(script.AllAnswered());
+  }
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << "Our own notes\n";
+  EXPECT_EQ(WhatsNewText(file).substr(WhatsNewText(file).find("\n\n") + 2), "Our own notes\n");
+  fs::remove(file);
 }
 
 TEST_F(HelpTest, AboutBoxShowsTheBuild) {
@@ -154,7 +167,16 @@ TEST_F(HelpTest, AboutBoxShowsTheBuild) {
   EXPECT_TRUE(script.AllAnswered());
 
   AboutDlg dialog(m_window);
+  // The version and the commit the program was built from.
+  EXPECT_EQ(dialog.ProductText(), wxString::FromUTF8(ProductVersionText()));
   EXPECT_TRUE(dialog.ProductText().StartsWith("Velvane 2.0.7 ["));
+  // A commit of this checkout (when it is one).
+  const std::string commit = BuildCommit();
+  if (velvtest::RunCommand("git -C '" VELV_SOURCE_DIR "' rev-parse HEAD >/dev/null 2>&1") == 0) {
+    ASSERT_TRUE(std::regex_match(commit, std::regex("[0-9a-f]{10}\\+?"))) << commit;
+    EXPECT_EQ(velvtest::RunCommand("git -C '" VELV_SOURCE_DIR "' cat-file -e " + commit.substr(0, 10) + "^{commit}"), 0)
+        << commit;
+  }
   EXPECT_EQ(dialog.ModeText(), "64-bit (Development)");
   EXPECT_EQ(dialog.BoostText().Find('_'), wxNOT_FOUND);
   EXPECT_NE(dialog.BoostText().Find('.'), wxNOT_FOUND);

@@ -254,8 +254,10 @@ TEST_F(MainWindowTest, PointerDrivesTheKempstonMouse) {
     if (mouse == nullptr || !mouse->Read(address, value)) return -1;
     return static_cast<int>(value);
   };
+  // Positions on the picture, which is centred in the window.
+  const wxPoint picture = w->DisplayRect().GetTopLeft();
   const auto moveTo = [&](int x, int y) {
-    sim.MouseMove(w->Display()->ClientToScreen(wxPoint(x, y)));
+    sim.MouseMove(w->Display()->ClientToScreen(picture + wxPoint(x, y)));
     Pump(30);
   };
 
@@ -283,7 +285,7 @@ TEST_F(MainWindowTest, PointerDrivesTheKempstonMouse) {
   EXPECT_TRUE(WaitFor([&] { return port(0xFADF) == 0xFD; }, 5)) << port(0xFADF);
   EXPECT_TRUE(w->IsMouseCaptured());
   // The captured pointer stays on the picture.
-  sim.MouseMove(w->Display()->ClientToScreen(wxPoint(-40, 30)));
+  sim.MouseMove(w->Display()->ClientToScreen(picture + wxPoint(-40, 30)));
   EXPECT_TRUE(WaitFor([&] { return port(0xFBDF) == 0; }, 5)) << port(0xFBDF);
   sim.MouseUp(wxMOUSE_BTN_LEFT);
   EXPECT_TRUE(WaitFor([&] { return port(0xFADF) == 0xFF; }, 5)) << port(0xFADF);

@@ -638,7 +638,7 @@ TEST_F(WindowCommandsTest, MenusShowTheStateOfA48K) {
   w->ApplyDisplaySize();
   for (const bool paused : {false, true}) {
     SetPaused(paused);
-    // Opening a menu of the menu bar holds the emulation until it closes.
+    // Opening a menu of the menu bar is noted until it closes.
     wxMenu* help = MenuNamed(w, "Help");
     wxMenuEvent open(wxEVT_MENU_OPEN, 0, help);
     w->GetEventHandler()->ProcessEvent(open);

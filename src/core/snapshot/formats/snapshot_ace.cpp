@@ -165,7 +165,7 @@ Status SnapshotACE::ApplyImage(const std::vector<uint8_t>& image) {
     Report(ace::kReaderTag, severity, text);
   };
   if (length <= 0x2140) {
-    report(2, "Invalid decoompressed memory size of " + std::to_string(length) + " bytes");
+    report(2, "Invalid decompressed memory size of " + std::to_string(length) + " bytes");
     return Status::malformed;
   }
   const uint16_t ramTop = ace::ReadImageWord(image, 0x2080);

@@ -1,0 +1,350 @@
+// The menus' shortcuts typed on the keyboard while the picture has the
+// focus, as a user does: real key events from the X server (XTest), each of
+// which must reach its command and show what the command does; the keys
+// the emulated keyboard takes still reach the machine.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include <gtk/gtk.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/menu.h>
+#include <wx/toplevel.h>
+#include <wx/uiaction.h>
+
+#include "core/database/config.h"
+#include "core/host/machine_host.h"
+#include "core/foundations/velvy_log.h"
+#include "core/machine/machine.h"
+#include "gui_fixture.h"
+#include "machine_run_thread.h"
+#include "memory/memory_dump_view.h"
+#include "recent_menus.h"
+#include "tool_windows.h"
+
+namespace {
+
+using namespace guitest;
+
+// What a window manager does when the user clicks a window: it is raised and
+// given the keyboard (the test's X server has no window manager).
+void Activate(wxTopLevelWindow* window) {
+  gdk_window_focus(gtk_widget_get_window(window->GetHandle()), GDK_CURRENT_TIME);
+  Pump(50);
+}
+
+// The pointer goes over the picture, which takes the focus.
+void FocusPicture(MainWin* w) {
+  wxUIActionSimulator sim;
+  Activate(w);
+  const wxSize size = w->Display()->GetClientSize();
+  sim.MouseMove(w->Display()->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
+  w->Display()->SetFocus();
+  Pump(100);
+}
+
+void Type(int key, int modifiers) {
+  wxUIActionSimulator sim;
+  sim.Char(key, modifiers);
+  Pump(50);
+}
+
+class ShortcutsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Config& config = Config::Get();
+    config.ShiftKeys = 1;
+    config.DisplayScale = 1.0;
+    config.UsingCustomDisplayScale = false;
+    config.DisplayBorder = 100;
+    StartupOptions options;
+    options.machine = Model::spectrum_48k;
+    s_window = OpenMainWindow(options);
+    {
+      HostGuard guard(*s_window->Runner());
+      guard.Host().SetThrottle(false);
+    }
+    WaitFor([] { return s_window->Host().GetStatus().frameCount > 120; }, 60);
+    HostGuard guard(*s_window->Runner());
+    guard.Host().SetThrottle(true);
+  }
+  static void TearDownTestSuite() {
+    if (s_window) CloseMainWindow(s_window);
+    s_window = nullptr;
+  }
+  void TearDown() override {
+    for (std::size_t i = 1; i < tool_windows::kCount; ++i) {
+      s_window->CloseToolWindow(static_cast<ToolWindowId>(i));
+    }
+    Pump(50);
+  }
+  static MainWin* s_window;
+};
+MainWin* ShortcutsTest::s_window = nullptr;
+
+ExecutionState State(MainWin* w) {
+  HostGuard guard(*w->Runner());
+  return guard.Host().GetExecutionState();
+}
+
+// What a shortcut must bring: a dialog (answered Cancel, or No for a
+// question), a tool window, or a change the check tells.
+struct Shortcut {
+  const char* name;
+  int key;
+  int modifiers;
+  int command;
+  const char* dialog;
+  ToolWindowId window;
+  std::function<bool(MainWin*)> changed;
+};
+
+Shortcut Shows(const char* name, int key, int modifiers, int command, const char* dialog) {
+  return {name, key, modifiers, command, dialog, ToolWindowId::MainWin, {}};
+}
+Shortcut Opens(const char* name, int key, int modifiers, int command, ToolWindowId window) {
+  return {name, key, modifiers, command, nullptr, window, {}};
+}
+Shortcut Changes(const char* name, int key, int modifiers, int command,
+                 std::function<bool(MainWin*)> changed) {
+  return {name, key, modifiers, command, nullptr, ToolWindowId::MainWin, std::move(changed)};
+}
+
+void Check(MainWin* w, const Shortcut& s) {
+  SCOPED_TRACE(s.name);
+  PostCommand(w, 1040);  // "Dismiss Information Bar": a command that changes nothing here
+  FocusPicture(w);
+  DialogScript script;
+  if (s.dialog != nullptr) {
+    script.Expect(s.dialog, std::string(s.dialog).find('?') != std::string::npos ? wxID_NO : wxID_CANCEL);
+  }
+  Type(s.key, s.modifiers);
+  EXPECT_TRUE(WaitFor([&] { return w->LastCommandId() == s.command; }, 5)) << w->LastCommandId();
+  if (s.dialog != nullptr) {
+    EXPECT_TRUE(WaitFor([&] { return script.AllAnswered(); }, 10));
+  }
+  if (s.window != ToolWindowId::MainWin) {
+    EXPECT_TRUE(WaitFor([&] { return w->GetToolWindow(s.window) != nullptr; }, 10));
+    w->CloseToolWindow(s.window);
+    Pump(50);
+  }
+  if (s.changed) {
+    EXPECT_TRUE(WaitFor([&] { return s.changed(w); }, 5));
+  }
+  EXPECT_EQ(script.Shown().size(), s.dialog != nullptr ? 1u : 0u);
+}
+
+TEST_F(ShortcutsTest, EveryMenuShortcutReachesItsCommand) {
+  MainWin* w = s_window;
+  Config::Get().recent_snapshots.Clear();
+  const bool muted = Config::Get().Muted;
+  const bool throttled = w->Host().GetThrottle();
+  const Shortcut shortcuts[] = {
+      // File and Edit.
+      Shows("F3", WXK_F3, wxMOD_NONE, 1001, "Load Supported File"),
+      Shows("F2", WXK_F2, wxMOD_NONE, 1007, "Save Snapshot"),
+      Shows("Shift+F2", WXK_F2, wxMOD_SHIFT, 1008, "Save Screen Image"),
+      Shows("Alt+Ctrl+Q", 'Q', wxMOD_ALT | wxMOD_CONTROL, wxID_EXIT, "Exit Velvane?"),
+      // Display.
+      Changes("Alt+Shift+2", '2', wxMOD_ALT | wxMOD_SHIFT, 1015, [](MainWin* m) { return m->DisplayScale() == 2.0; }),
+      Changes("Alt+Shift+1", '1', wxMOD_ALT | wxMOD_SHIFT, 1014, [](MainWin* m) { return m->DisplayScale() == 1.0; }),
+      // Machine.
+      Changes("F6", WXK_F6, wxMOD_NONE, 1041, [muted](MainWin*) { return Config::Get().Muted != muted; }),
+      Changes("F6 again", WXK_F6, wxMOD_NONE, 1041, [muted](MainWin*) { return Config::Get().Muted == muted; }),
+      Changes("F8", WXK_F8, wxMOD_NONE, 1044, [throttled](MainWin* m) { return m->Host().GetThrottle() != throttled; }),
+      Changes("F8 again", WXK_F8, wxMOD_NONE, 1044, [throttled](MainWin* m) { return m->Host().GetThrottle() == throttled; }),
+      Shows("F7", WXK_F7, wxMOD_NONE, 1043, "Velvane Options"),
+      Changes("F4", WXK_F4, wxMOD_NONE, 1042, [](MainWin* m) { return State(m) == ExecutionState::Paused; }),
+      Changes("F4 again", WXK_F4, wxMOD_NONE, 1042, [](MainWin* m) { return State(m) == ExecutionState::Running; }),
+      // Tools.
+      Shows("Alt+S", 'S', wxMOD_ALT, 1058, "Search looks for supported files"),
+      Shows("Alt+K", 'K', wxMOD_ALT, 1059, "Keyboard Assist"),
+      Shows("Alt+B", 'B', wxMOD_ALT, 1060, "Breakpoint"),
+      Shows("Alt+O", 'O', wxMOD_ALT, 1061, "Poke Memory"),
+      Shows("Alt+Z", 'Z', wxMOD_ALT, 1063, "RZX"),
+      Opens("Alt+P", 'P', wxMOD_ALT, 1064, ToolWindowId::LogWindow),
+      Opens("Alt+U", 'U', wxMOD_ALT, 1065, ToolWindowId::LogWindow),
+      Opens("Alt+A", 'A', wxMOD_ALT, 1066, ToolWindowId::LogWindow),
+      Shows("F10", WXK_F10, wxMOD_NONE, 1079, "Velvane Options"),
+      // Snippets.
+      Opens("Alt+E", 'E', wxMOD_ALT, 1080, ToolWindowId::SnippetEditorWin),
+      // View: the tool windows (the debugger, which pauses the machine, last).
+      Opens("Alt+X", 'X', wxMOD_ALT, 1027, ToolWindowId::RZXStudioWin),
+      Opens("Alt+T", 'T', wxMOD_ALT, 1028, ToolWindowId::TapeBrowserWin),
+      Opens("Alt+R", 'R', wxMOD_ALT, 1029, ToolWindowId::MicrodriveControl),
+      Opens("Alt+D", 'D', wxMOD_ALT, 1030, ToolWindowId::DiskControl),
+      Opens("Alt+N", 'N', wxMOD_ALT, 1031, ToolWindowId::ZXPrinterWin),
+      Opens("Alt+M", 'M', wxMOD_ALT, 1033, ToolWindowId::DebuggerMemory),
+      Opens("Alt+F", 'F', wxMOD_ALT, 1034, ToolWindowId::DebuggerRegWin),
+      Opens("Alt+V", 'V', wxMOD_ALT, 1035, ToolWindowId::ViewSysVarsWin),
+      Opens("Alt+W", 'W', wxMOD_ALT, 1036, ToolWindowId::WatchWin),
+      Opens("Alt+C", 'C', wxMOD_ALT, 1037, ToolWindowId::CalculatorWin),
+      Opens("Alt+L", 'L', wxMOD_ALT, 1038, ToolWindowId::LogWindow),
+      Opens("backtick", '`', wxMOD_NONE, 1032, ToolWindowId::DebuggerWin),
+  };
+  for (const Shortcut& s : shortcuts) Check(w, s);
+  EXPECT_FALSE(wxTopLevelWindows.IsEmpty());  // No to "Exit Velvane?" kept it open
+  HostGuard guard(*w->Runner());
+  guard.Host().SetPaused(false);
+}
+
+// Full screen on Alt+Enter and back; the last snapshot on F9 (disabled, as
+// in its menu, while there is none); Copy Display on Alt+Ctrl+C while the
+// Ctrl keys are Symbol Shift, and on Ctrl+C when they are not.
+TEST_F(ShortcutsTest, ShortcutsFollowTheStateOfTheirItems) {
+  MainWin* w = s_window;
+  Check(w, Changes("Alt+Enter", WXK_RETURN, wxMOD_ALT, 1025, [](MainWin* m) { return m->IsFullScreen(); }));
+  Check(w, Changes("Alt+Enter again", WXK_RETURN, wxMOD_ALT, 1025, [](MainWin* m) { return !m->IsFullScreen(); }));
+  w->ApplyDisplaySize();
+
+  Config::Get().recent_snapshots.Clear();
+  PostCommand(w, 1040);
+  FocusPicture(w);
+  Type(WXK_F9, wxMOD_NONE);
+  Pump(200);
+  EXPECT_EQ(w->LastCommandId(), 1040);  // nothing to load: the item is disabled
+
+  const auto copied = [] {
+    if (!wxTheClipboard->Open()) return false;
+    const bool bitmap = wxTheClipboard->IsSupported(wxDF_BITMAP);
+    wxTheClipboard->Clear();
+    wxTheClipboard->Close();
+    return bitmap;
+  };
+  if (wxTheClipboard->Open()) {
+    wxTheClipboard->Clear();
+    wxTheClipboard->Close();
+  }
+  Check(w, Changes("Alt+Ctrl+C", 'C', wxMOD_ALT | wxMOD_CONTROL, 1012, [&](MainWin*) { return copied(); }));
+  // Ctrl+C is Symbol Shift and C on the emulated keyboard: no copy.
+  PostCommand(w, 1040);
+  FocusPicture(w);
+  wxUIActionSimulator sim;
+  sim.KeyDown(WXK_CONTROL);
+  sim.KeyDown('C');
+  EXPECT_TRUE(WaitFor([w] {
+    const KeyboardState k = w->GuiKeyboard();
+    return (k.matrix[7] & 0x02) != 0 && (k.matrix[0] & 0x08) != 0;
+  }, 5));
+  sim.KeyUp('C');
+  sim.KeyUp(WXK_CONTROL);
+  Pump(100);
+  EXPECT_EQ(w->LastCommandId(), 1040);
+
+  Config::Get().ShiftKeys = 0;
+  Check(w, Changes("Ctrl+C", 'C', wxMOD_CONTROL, 1012, [&](MainWin*) { return copied(); }));
+  Config::Get().ShiftKeys = 1;
+  Pump(50);
+}
+
+// Alt and a digit run the snippet of that number (Alt+0 the tenth).
+TEST_F(ShortcutsTest, AltAndADigitRunsTheSnippet) {
+  MainWin* w = s_window;
+  Config& config = Config::Get();
+  config.snippets.slots[2].name = "poke";
+  config.snippets.slots[2].code = "velv.poke(30000, 123)";
+  config.snippets.slots[9].name = "poke ten";
+  config.snippets.slots[9].code = "velv.poke(30001, 45)";
+  w->RebuildSnippetMenu();
+  const auto peek = [w](uint16_t address) {
+    HostGuard guard(*w->Runner());
+    return guard.Host().GetMachine()->ReadByte(address);
+  };
+  Check(w, Changes("Alt+3", '3', wxMOD_ALT, kFirstSnippetId + 2, [&](MainWin*) { return peek(30000) == 123; }));
+  Check(w, Changes("Alt+0", '0', wxMOD_ALT, kFirstSnippetId + 9, [&](MainWin*) { return peek(30001) == 45; }));
+}
+
+}  // namespace
+
+namespace {
+
+// The first child of the window (or the window) of the class; null when none.
+template <class T>
+wxWindow* FindChild(wxWindow* window) {
+  if (dynamic_cast<T*>(window) != nullptr) return window;
+  for (wxWindow* child : window->GetChildren()) {
+    if (wxWindow* found = FindChild<T>(child)) return found;
+  }
+  return nullptr;
+}
+
+// The tool windows' own shortcuts, typed while the window has the keyboard:
+// each reaches its own window, not the main window's shortcut of the same
+// key (F2 is also the main window's Save Snapshot).
+struct ToolShortcut {
+  const char* name;
+  ToolWindowId window;
+  int key;
+  int modifiers;
+  const char* dialog;
+};
+
+TEST_F(ShortcutsTest, ToolWindowShortcutsReachTheirCommands) {
+  MainWin* w = s_window;
+  const ToolShortcut shortcuts[] = {
+      {"debugger Ctrl+G", ToolWindowId::DebuggerWin, 'G', wxMOD_CONTROL, "Go To Address"},
+      {"debugger Ctrl+B", ToolWindowId::DebuggerWin, 'B', wxMOD_CONTROL, "Add Breakpoint"},
+      {"debugger Ctrl+F", ToolWindowId::DebuggerWin, 'F', wxMOD_CONTROL, "Find Memory"},
+      {"memory Ctrl+G", ToolWindowId::DebuggerMemory, 'G', wxMOD_CONTROL, "Go To Address"},
+      {"memory Ctrl+P", ToolWindowId::DebuggerMemory, 'P', wxMOD_CONTROL, "Poke Memory"},
+      {"memory Ctrl+F", ToolWindowId::DebuggerMemory, 'F', wxMOD_CONTROL, "Find Memory"},
+      {"watches Ctrl+A", ToolWindowId::WatchWin, 'A', wxMOD_CONTROL, "Add Watch"},
+      {"snippets F2", ToolWindowId::SnippetEditorWin, WXK_F2, wxMOD_NONE, "Rename"},
+      {"messages Ctrl+S", ToolWindowId::LogWindow, 'S', wxMOD_CONTROL, "Save"},
+      {"calculator Ctrl+S", ToolWindowId::CalculatorWin, 'S', wxMOD_CONTROL, "Select Symbol"},
+  };
+  for (const ToolShortcut& s : shortcuts) {
+    SCOPED_TRACE(s.name);
+    ASSERT_TRUE(w->OpenToolWindow(s.window));
+    wxTopLevelWindow* tool = w->GetToolWindow(s.window);
+    ASSERT_NE(tool, nullptr);
+    Pump(200);
+    Activate(tool);
+    // The memory window's dump is clicked into first.
+    if (wxWindow* dump = FindChild<DebuggerMemoryPageDump>(tool)) {
+      wxUIActionSimulator sim;
+      const wxRect area = dump->GetScreenRect();
+      sim.MouseMove(area.GetLeft() + area.width / 2, area.GetTop() + area.height / 2);
+      sim.MouseClick();
+      Pump(100);
+      EXPECT_EQ(wxWindow::FindFocus(), dump);
+    }
+    // Messages to save.
+    if (s.window == ToolWindowId::LogWindow) {
+      VelvyLog::Get().Log(0, "[GUI ] A line to save");
+      Pump(200);
+    }
+    DialogScript script;
+    script.Expect(s.dialog, wxID_CANCEL);
+    Type(s.key, s.modifiers);
+    EXPECT_TRUE(WaitFor([&] { return script.AllAnswered(); }, 5));
+    w->CloseToolWindow(s.window);
+    Pump(100);
+  }
+  // The debugger's step keys: F11 steps one instruction.
+  ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::DebuggerWin));
+  Pump(200);
+  const auto pc = [w] {
+    HostGuard guard(*w->Runner());
+    return guard.Host().GetMachine()->GetZ80().PC;
+  };
+  const uint16_t before = pc();
+  wxTopLevelWindow* debugger = w->GetToolWindow(ToolWindowId::DebuggerWin);
+  Activate(debugger);
+  const wxRect area = debugger->GetScreenRect();
+  wxUIActionSimulator sim;
+  sim.MouseMove(area.GetLeft() + area.width / 2, area.GetTop() + area.height / 3);
+  Pump(100);
+  Type(WXK_F11, wxMOD_NONE);
+  EXPECT_TRUE(WaitFor([&] { return pc() != before; }, 5));
+  w->CloseToolWindow(ToolWindowId::DebuggerWin);
+  {
+    HostGuard guard(*w->Runner());
+    guard.Host().SetPaused(false);
+  }
+}
+
+}  // namespace
