@@ -97,6 +97,11 @@ MainWin* OpenMainWindow(const StartupOptions& options) {
   return window;
 }
 
+std::unique_ptr<HostGuard> HoldMachine(MainWin* window) {
+  if (window->Runner() == nullptr) return nullptr;
+  return std::make_unique<HostGuard>(*window->Runner());
+}
+
 void CloseMainWindow(MainWin* window) {
   DialogScript script;
   script.Expect("Exit Velvane?", wxID_YES);
