@@ -131,6 +131,35 @@ std::pair<std::string, std::string> BareImplicitOption(const std::string& token)
   return {};
 }
 
+// A bare output option followed by a file of the kind it writes was almost
+// certainly meant to take that file, yet the rule above makes the file the
+// one to load. Says how to write it instead; false when that was the case.
+bool CheckBareOutputOptions(int argc, const char* const argv[]) {
+  static const std::pair<const char*, const char*> kOutputs[] = {
+      {"--savegif", ".gif"}, {"--recgif", ".gif"}, {"--recaudio", ".wav"}, {"--recav", ".mp4"}};
+  for (int i = 1; i + 1 < argc; ++i) {
+    const std::string option = argv[i];
+    const std::filesystem::path next(argv[i + 1]);
+    if (next.empty() || argv[i + 1][0] == '-') continue;
+    std::string extension = next.extension().string();
+    for (char& c : extension) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    for (const auto& [name, wanted] : kOutputs) {
+      if (option != name || extension != wanted) continue;
+      std::cout.flush();
+      std::cerr << option << " takes its file name only after '=': use " << option << "="
+                << argv[i + 1];
+      // A WAV file is also a tape: one meant to be loaded goes after --load.
+      if (extension == ".wav") std::cerr << " (to load " << argv[i + 1] << ", use --load)";
+      std::cerr << std::endl;
+      std::cout << "Type velvcon -? for help" << std::endl;
+      return false;
+    }
+  }
+  return true;
+}
+
 // The value of an option with an implicit value.
 std::string ImplicitText(const po::variables_map& vm, const char* name, const char* implicit) {
   const std::string& value = vm[name].as<std::string>();
@@ -187,6 +216,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[]) {
   po::options_description desc = MakeOptionTable();
   po::positional_options_description positional;
   positional.add("load", -1);
+  if (!CheckBareOutputOptions(argc, argv)) return ParseOutcome::Error;
   po::variables_map vm;
   try {
     po::store(po::command_line_parser(argc, argv)

@@ -32,6 +32,7 @@ constexpr const char kTag[] = "[CLI ] ";
 bool OpenConsoleDatabase(Trevix3& db, const std::filesystem::path& path) {
   db.CloseDatabase();
   db.SetStorageMode(Trevix3::kStorageFile);
+  db.SetLibrarySet(1);  // set 0 is the screen saver's
   db.SetDatabasePath(path);
   bool ok = db.OpenDatabase();
   db.SetOpen(db.GetDatabase().HasHandle());

@@ -216,6 +216,7 @@ SessionResult RunMachineSession() {
   MachineHost host(nullptr, nullptr);
   // No sound output: the host stays muted unless a recording needs sound.
   host.SetMute(true);
+  host.SetReadOnly(options.readOnly);
   PrepareScripting(host);
 
   if (!CreateMachine(host, options, config)) {

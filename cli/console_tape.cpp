@@ -163,7 +163,7 @@ bool ListTape(MachineHost& host) {
     if (block.checksumError) std::cout << ConsoleErrorColour;
     std::cout << std::setw(3) << number << ": " << description << "\n";
     if (block.checksumError) std::cout << ConsoleNormalColour;
-    for (const std::string& line : block.descriptionLines) {
+    for (const std::string& line : block.GetDescriptionLines()) {
       std::cout << std::setw(3) << number << ":   " << line << "\n";
     }
   }

@@ -164,9 +164,16 @@ bool SaverDisplay::OpenWindow(const WindowRequest& request) {
     const Uint32 flags = !request.fullScreen ? SDL_WINDOW_RESIZABLE
                          : ownMode           ? SDL_WINDOW_FULLSCREEN
                                              : SDL_WINDOW_FULLSCREEN_DESKTOP;
-    m_window = SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                ownMode ? request.modeWidth : kPictureWidth,
-                                ownMode ? request.modeHeight : kPictureHeight, flags);
+    // A full-screen window covers the display it is placed on.
+    SDL_Rect bounds = {0, 0, kPictureWidth, kPictureHeight};
+    if (request.fullScreen && !ownMode && SDL_GetDisplayBounds(request.screen, &bounds) != 0) {
+      return fail("Unable to find screen " + std::to_string(request.screen + 1) + ": ");
+    }
+    const int at = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(request.screen));
+    m_window = SDL_CreateWindow(request.title.c_str(), request.fullScreen && !ownMode ? bounds.x : at,
+                                request.fullScreen && !ownMode ? bounds.y : at,
+                                ownMode ? request.modeWidth : bounds.w, ownMode ? request.modeHeight : bounds.h,
+                                flags);
   }
   if (!m_window) return fail("Unable to create the window: ");
   if (request.fullScreen) SDL_ShowCursor(SDL_DISABLE);
@@ -202,6 +209,7 @@ SaverDisplay::TextureResult SaverDisplay::CreateScreenTexture(TexelFormat& forma
     }
   }
   if (chosen == 0) return TextureResult::noFormat;
+  m_textureFormat = chosen;
   m_screen = SDL_CreateTexture(m_renderer, chosen, SDL_TEXTUREACCESS_STREAMING, kPictureWidth,
                                kPictureHeight);
   if (!m_screen) {
@@ -215,6 +223,24 @@ SaverDisplay::TextureResult SaverDisplay::CreateScreenTexture(TexelFormat& forma
   VelvyLog::Get().Log(0, std::string("[SpDs] Texture width 352, height 296, format ") + m_formatName +
                              " created OK");
   return TextureResult::created;
+}
+
+bool SaverDisplay::CreateScreenTextureLike(const SaverDisplay& other) {
+  if (m_screen) SDL_DestroyTexture(m_screen);
+  m_screen = nullptr;
+  m_formatName = "";
+  m_textureFormat = other.m_textureFormat;
+  if (!m_renderer || m_textureFormat == 0) return false;
+  // SDL converts where this renderer has no texture of that format.
+  m_screen = SDL_CreateTexture(m_renderer, m_textureFormat, SDL_TEXTUREACCESS_STREAMING, kPictureWidth,
+                               kPictureHeight);
+  if (!m_screen) {
+    m_lastError = SDL_GetError();
+    return false;
+  }
+  SDL_SetTextureBlendMode(m_screen, SDL_BLENDMODE_NONE);
+  m_formatName = other.m_formatName;
+  return true;
 }
 
 void SaverDisplay::UploadScreen(const ScreenTexture& screen) {

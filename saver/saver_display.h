@@ -36,6 +36,7 @@ class SaverDisplay {
     bool softwareOnly = false;   // SDL's software renderer
     int modeWidth = 0;           // full-screen mode; 0 the desktop's
     int modeHeight = 0;
+    int screen = 0;              // the display (monitor) to cover, from 0
     std::string title;
   };
   // A window: full screen, a plain window (test), or the given X window.
@@ -47,6 +48,9 @@ class SaverDisplay {
   // renderer's list (bit depth 0 when it offers none of ours).
   enum class TextureResult { created, noFormat, failed };
   TextureResult CreateScreenTexture(TexelFormat& format);
+  // A streaming texture of the same texel format as the other display's, so
+  // that one ScreenTexture uploads into both; false when none was made.
+  bool CreateScreenTextureLike(const SaverDisplay& other);
   // The screen texture's texel format by name; empty when there is none.
   const char* GetTextureFormatName() const { return m_formatName; }
   const std::string& GetLastError() const { return m_lastError; }
@@ -75,6 +79,8 @@ class SaverDisplay {
   bool IsHeadless() const { return m_surface != nullptr; }
   bool PresentationWaits() const { return m_vsync; }
   SDL_Window* GetWindow() const { return m_window; }
+  // SDL's id of the window; 0 without one.
+  uint32_t GetWindowId() const { return m_window != nullptr ? SDL_GetWindowID(m_window) : 0; }
 
  private:
   bool OpenFont();
@@ -89,6 +95,7 @@ class SaverDisplay {
   bool m_videoStarted = false;
   bool m_vsync = false;
   const char* m_formatName = "";
+  uint32_t m_textureFormat = 0;  // SDL's pixel format of the screen texture
   std::string m_lastError;
   struct CachedText {
     SDL_Texture* texture = nullptr;

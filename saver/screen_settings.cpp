@@ -45,6 +45,14 @@ ScreenSettings ReadScreenSettings(const std::string& key, int screenCount) {
   return settings;
 }
 
+int StoredScreenCount(const std::string& key) {
+  int count = 0;
+  for (std::size_t i = 0; i < 16; ++i) {
+    if (platform::ReadRegistryNumber(ScreenKey(key, i), "Leave Black")) count = static_cast<int>(i) + 1;
+  }
+  return count;
+}
+
 bool WriteScreenSettings(const std::string& key, const ScreenSettings& settings) {
   bool ok = platform::WriteRegistryNumber(key, "AllScreensSame", settings.allScreensSame ? 1 : 0);
   for (std::size_t i = 0; i < settings.screens.size(); ++i) {

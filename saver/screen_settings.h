@@ -3,9 +3,12 @@
 // The per-screen display settings of the saver, kept in the registry layer
 // under the saver's key: "AllScreensSame", and per screen (numbered from 1)
 // a subkey "Screen N" with "Leave Black", "Disable Hardware", "Width",
-// "Height", "Format" and "Adapter ID" (16 bytes). The saver draws on the
-// first screen only; "Disable Hardware" asks for the software renderer, and
-// "Width" and "Height" (0 for the desktop's) for the full-screen mode.
+// "Height", "Format" and "Adapter ID" (16 bytes). "Screen 1" is the monitor
+// of the saver's own window, the others the monitors beside it in the order
+// the saver lists them; "Leave Black" keeps another monitor black instead of
+// showing the picture there too, "Disable Hardware" asks for the software
+// renderer, and "Width" and "Height" (0 for the desktop's) for the first
+// screen's full-screen mode.
 
 #include <array>
 #include <cstdint>
@@ -36,6 +39,9 @@ std::array<uint8_t, 16> AdapterIdFromName(const std::string& name);
 // Reads the values stored under the key for `screenCount` screens; missing
 // or unreadable values keep their defaults.
 ScreenSettings ReadScreenSettings(const std::string& key, int screenCount);
+// The number of screens stored under the key: the highest N (up to 16)
+// whose "Screen N" holds a "Leave Black" value; 0 for none.
+int StoredScreenCount(const std::string& key);
 // Writes "AllScreensSame" and every screen's subkey; a subkey that cannot be
 // written is skipped. False when any value could not be written.
 bool WriteScreenSettings(const std::string& key, const ScreenSettings& settings);

@@ -87,6 +87,11 @@ void ScriptManager::BuildScriptList() {
   m_current = -1;
   m_searchFrom = -1;
   AddPackages(m_folder);
+  if (m_entries.empty() && !m_ownFolder.empty()) {
+    Notice("No packages in " + Quoted(m_folder.string()) + ": playing Velvane's own from " +
+           Quoted(m_ownFolder.string()));
+    AddPackages(m_ownFolder);
+  }
   Notice("List of scripts built OK");
 }
 
@@ -106,6 +111,7 @@ void ScriptManager::AddPackages(const std::filesystem::path& folder) {
     if (!FindPackageScript(path, member)) continue;
     ScriptEntry entry;
     entry.fileName = path.filename().string();
+    if (folder != m_folder) entry.folder = folder;
     if (LoadScript(entry, true)) {
       Notice("Added package to list: " + Quoted(entry.fileName) + " (" + Quoted(entry.Summary()) + ")");
       m_entries.push_back(std::move(entry));
@@ -129,7 +135,8 @@ bool ScriptManager::LoadScript(ScriptEntry& entry, bool detailsOnly) {
   m_host.Start(detailsOnly);
 
   const std::filesystem::path given(entry.fileName);
-  const std::filesystem::path path = given.has_parent_path() ? given : m_folder / given;
+  const std::filesystem::path path =
+      given.has_parent_path() ? given : (entry.folder.empty() ? m_folder : entry.folder) / given;
   Notice("Fully qualified script path: " + Quoted(path.string()));
   m_text.clear();
 

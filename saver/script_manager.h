@@ -1,7 +1,9 @@
 #pragma once
 
 // Script packages: the ".lua" files and the ZIP archives holding a ".lua"
-// member directly in the "Scripts" folder. The manager builds the list of
+// member directly in the "Scripts" folder. When that folder holds none, the
+// packages that come with the program (the "Scripts" folder beside it) play
+// in their place. The manager builds the list of
 // packages (reading each one's details in a fresh restricted state), orders
 // the playlist from all or the selected packages, moves from one script to
 // the next after the play time, and loads and starts a package in play mode.
@@ -20,6 +22,7 @@ class Database;
 struct ScriptEntry {
   enum Detail { kName = 0, kAuthor, kVersion, kDescription, kWebpage, kEmail, kDetailCount };
   std::string fileName;  // as found in the scripts folder, without folder (UTF-8)
+  std::filesystem::path folder;  // where it was found; empty: the scripts folder
   std::array<std::string, kDetailCount> details;
   bool selected = false;
   bool failed = false;
@@ -38,6 +41,9 @@ class ScriptManager {
 
   void SetScriptsFolder(const std::filesystem::path& folder) { m_folder = folder; }
   const std::filesystem::path& GetScriptsFolder() const { return m_folder; }
+  // The packages that come with the program, listed when the scripts folder
+  // holds none.
+  void SetOwnScriptsFolder(const std::filesystem::path& folder) { m_ownFolder = folder; }
 
   void BuildScriptList();
   void AddPackages(const std::filesystem::path& folder);
@@ -73,6 +79,7 @@ class ScriptManager {
   bool ReadDetails(ScriptEntry& entry);
 
   std::filesystem::path m_folder;
+  std::filesystem::path m_ownFolder;
   std::vector<uint8_t> m_text;
   std::vector<ScriptEntry> m_entries;
   std::vector<uint32_t> m_playlist;

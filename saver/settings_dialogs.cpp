@@ -50,6 +50,29 @@ class UnitPlacer {
   wxWindow* m_window;
 };
 
+// A fixed label at its designed place, widened where the desktop's font
+// needs more room for the text than the design gave: a right-aligned label
+// grows to the left, keeping its right edge by the control it names; a
+// label of two lines or more wraps at its width.
+wxStaticText* Label(wxWindow* parent, const wxString& text, const UnitPlacer& u, int x, int y, int w, int h,
+                    long style = 0) {
+  wxPoint at = u.At(x, y);
+  wxSize size = u.Size(w, h);
+  auto* label = new wxStaticText(parent, wxID_ANY, text, at, size, style);
+  if (h >= 16) {
+    label->Wrap(size.x);
+    size.y = std::max(size.y, label->GetBestSize().y);
+  } else {
+    const int needed = label->GetBestSize().x;
+    if (needed > size.x) {
+      if (style & wxALIGN_RIGHT) at.x -= needed - size.x;
+      size.x = needed;
+    }
+  }
+  label->SetSize(wxRect(at, size));
+  return label;
+}
+
 // Any logo of the right size: the four stripes on black with the name.
 wxBitmap MakeLogo(const wxSize& size) {
   wxBitmap bitmap(size.x, size.y);
@@ -192,8 +215,8 @@ ScriptSelectionDialog::ScriptSelectionDialog(wxWindow* parent, CVelvane& app)
     : wxDialog(parent, wxID_ANY, "Script Selection"), m_app(app) {
   const UnitPlacer u(this);
   SetClientSize(u.Size(342, 249));
-  new wxStaticText(this, wxID_ANY, "Scripts Available", u.At(14, 14), u.Size(53, 8));
-  new wxStaticText(this, wxID_ANY, "Scripts Selected", u.At(216, 14), u.Size(52, 8));
+  Label(this, "Scripts Available", u, 14, 14, 53, 8);
+  Label(this, "Scripts Selected", u, 216, 14, 52, 8);
   m_available = new wxListBox(this, kIdAvailable, u.At(11, 28), u.Size(116, 100), 0, nullptr,
                               wxLB_EXTENDED);
   new wxButton(this, kIdAdd, "Add >>", u.At(146, 54), u.Size(50, 14));
@@ -201,10 +224,10 @@ ScriptSelectionDialog::ScriptSelectionDialog(wxWindow* parent, CVelvane& app)
   m_selected = new wxListBox(this, kIdSelected, u.At(213, 28), u.Size(116, 100), 0, nullptr,
                              wxLB_EXTENDED);
   m_detailsBox = new wxStaticBox(this, kIdDetailsBox, "Script Details", u.At(7, 135), u.Size(328, 83));
-  new wxStaticText(this, wxID_ANY, "Name:", u.At(33, 149), u.Size(22, 8), wxALIGN_RIGHT);
-  new wxStaticText(this, wxID_ANY, "Description:", u.At(17, 165), u.Size(38, 8), wxALIGN_RIGHT);
-  new wxStaticText(this, wxID_ANY, "E-mail:", u.At(33, 202), u.Size(22, 8), wxALIGN_RIGHT);
-  new wxStaticText(this, wxID_ANY, "Web:", u.At(179, 202), u.Size(23, 8), wxALIGN_RIGHT);
+  Label(this, "Name:", u, 33, 149, 22, 8, wxALIGN_RIGHT);
+  Label(this, "Description:", u, 17, 165, 38, 8, wxALIGN_RIGHT);
+  Label(this, "E-mail:", u, 33, 202, 22, 8, wxALIGN_RIGHT);
+  Label(this, "Web:", u, 179, 202, 23, 8, wxALIGN_RIGHT);
   m_summary = new wxStaticText(this, kIdSummary, "", u.At(62, 149), u.Size(262, 8),
                                wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
   m_description = new wxStaticText(this, kIdDescription, "", u.At(62, 165), u.Size(262, 29),
@@ -291,7 +314,7 @@ DisplaySettingsDialog::DisplaySettingsDialog(wxWindow* parent, ScreenSetting& sc
   const UnitPlacer u(this);
   SetClientSize(u.Size(200, 86));
   new wxStaticBox(this, wxID_ANY, "Screen 1", u.At(7, 6), u.Size(186, 54));
-  new wxStaticText(this, wxID_ANY, "Full-screen mode:", u.At(14, 20), u.Size(64, 8));
+  Label(this, "Full-screen mode:", u, 14, 20, 64, 8);
   m_mode = new wxChoice(this, kIdMode, u.At(80, 18), u.Size(106, 14));
   m_disableHardware = new wxCheckBox(this, kIdDisableHardware, "&Disable hardware acceleration",
                                      u.At(14, 40), u.Size(172, 10));
@@ -367,23 +390,21 @@ SettingsDialog::SettingsDialog(wxWindow* parent, CVelvane& app)
                                    u.Size(110, 10), wxRB_GROUP);
   m_random = new wxRadioButton(this, kIdPlayRandom, "Play Scripts In &Random Order", u.At(149, 83),
                                u.Size(140, 10));
-  new wxStaticText(this, wxID_ANY, "Change script after", u.At(151, 102), u.Size(63, 8));
+  Label(this, "Change script after", u, 151, 102, 63, 8);
   wxTextValidator digits(wxFILTER_DIGITS);
   m_playTime = new wxTextCtrl(this, kIdPlayTime, "", u.At(216, 100), u.Size(27, 15), 0, digits);
-  new wxStaticText(this, wxID_ANY, "seconds", u.At(247, 103), u.Size(27, 8));
-  new wxStaticText(this, wxID_ANY,
-                   "Select a hotkey to allow games to be played when the screensaver is active "
-                   "(press backspace for none)",
-                   u.At(14, 121), u.Size(216, 16));
+  Label(this, "seconds", u, 247, 103, 27, 8);
+  Label(this,
+        "Select a hotkey to allow games to be played when the screensaver is active "
+        "(press backspace for none)",
+        u, 14, 121, 216, 16);
   m_hotKey = new HotKeyCtrl(this, kIdHotKey, u.At(239, 122), u.Size(54, 14));
 
   m_includeDefault = new wxCheckBox(
       this, kIdIncludeDefault,
       "&Include Velvane's own snapshots in addition to your own specified below.", u.At(14, 170),
       u.Size(257, 17));
-  new wxStaticText(this, wxID_ANY,
-                   "If you would like Velvane to use your own snapshot folder, click Browse.",
-                   u.At(14, 190), u.Size(255, 8));
+  Label(this, "If you would like Velvane to use your own snapshot folder, click Browse.", u, 14, 190, 255, 8);
   m_archiveFolder = new wxStaticText(this, kIdArchiveFolder, "", u.At(13, 202), u.Size(226, 12),
                                      wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE | wxBORDER_SUNKEN);
   new wxButton(this, kIdBrowse, "&Browse", u.At(247, 201), u.Size(50, 14));
@@ -471,7 +492,7 @@ void SettingsDialog::OnViewLog(wxCommandEvent&) {
 }
 
 void SettingsDialog::OnDisplaySettings(wxCommandEvent&) {
-  // The first screen's form only: the saver draws on the first screen.
+  // The first screen's form only; the other screens keep what is stored.
   DisplaySettingsDialog dialog(this, m_screens.screens.front());
   dialog.ShowModal();
 }

@@ -1,5 +1,6 @@
 #include "velvane.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "core/machine/machine.h"
 #include "core/machine/machine_display.h"
 #include "platform/desktop/audio_stream.h"
+#include "platform/executable.h"
 #include "platform/folders.h"
 #include "saver_keyboard.h"
 #include "saver_log.h"
@@ -108,9 +110,12 @@ bool CVelvane::ReadSettings() {
       return false;
     }
   }
-  // The saver draws on the first screen only.
-  m_screenSettings = ReadScreenSettings(kVelvaneRegistryKey, 1);
+  // Every screen stored (the settings dialog writes them all back); the
+  // window shows later whether there are more.
+  m_screenSettings =
+      ReadScreenSettings(kVelvaneRegistryKey, std::max(1, StoredScreenCount(kVelvaneRegistryKey)));
   m_scripts.SetScriptsFolder(folders.GetScriptFolder());
+  m_scripts.SetOwnScriptsFolder(platform::ExecutablePath().parent_path() / "Scripts");
   m_scripts.BuildScriptList();
 
   const bool preview = m_options.mode == SaverMode::Preview;
@@ -199,6 +204,16 @@ bool CVelvane::InitScene() {
       break;
   }
   m_screen.Create(format);
+  if (!m_options.headless && runsEverything && m_options.windowId == 0) {
+    // Every other monitor is covered too: black, or with the picture.
+    const std::size_t monitors = OtherScreens::ListMonitors(m_display.GetWindow()).size();
+    if (monitors > 1) {
+      if (m_screenSettings.screens.size() < monitors) {
+        m_screenSettings = ReadScreenSettings(kVelvaneRegistryKey, static_cast<int>(monitors));
+      }
+      m_otherScreens.Open(m_display, m_screenSettings.screens, false);
+    }
+  }
 
   if (!m_options.headless && runsEverything && (config.EmulateBeeper || config.EmulateAY)) {
     m_soundDevice = std::make_unique<SoundDevice>();
@@ -252,28 +267,41 @@ void CVelvane::UpdateFrameStats() {
   ++m_statsFrames;
 }
 
+template <class F>
+void CVelvane::ForEachDisplay(F f) {
+  f(m_display);
+  for (const std::unique_ptr<SaverDisplay>& display : m_otherScreens.PictureDisplays()) f(*display);
+}
+
 void CVelvane::Render() {
   if (m_errorMode) {
-    m_display.Clear(0xFF000000);
-    m_display.DrawMessageBox(m_errorText);
-    m_display.Present();
+    ForEachDisplay([this](SaverDisplay& display) {
+      display.Clear(0xFF000000);
+      display.DrawMessageBox(m_errorText);
+      display.Present();
+    });
     return;
   }
-  // Where the picture covers the target the clear would be drawn over.
-  if (!m_display.PictureFillsTarget()) m_display.Clear(m_background);
   Machine* machine = m_host->GetMachine();
-  if (machine != nullptr && machine->IsDisplayFrameReady()) {
+  const bool newFrame = machine != nullptr && machine->IsDisplayFrameReady();
+  if (newFrame) {
     machine->SetDisplayFrameReady(false);
     m_screen.Draw(machine->GetDisplay(), machine->GetModel() <= static_cast<int32_t>(Model::spectrum_plus3));
-    m_display.UploadScreen(m_screen);
   }
-  m_display.DrawPicture();
-  if (m_showStats) {
-    m_display.DrawText(m_statsItem);
-  }
-  m_overlay.Draw(AppTime(), [this](const TextOverlayItem& item) { m_display.DrawText(item); });
-  m_display.PruneTexts(m_overlay);
-  m_display.Present();
+  ForEachDisplay([this, newFrame](SaverDisplay& display) {
+    // Where the picture covers the target the clear would be drawn over.
+    if (!display.PictureFillsTarget()) display.Clear(m_background);
+    if (newFrame) display.UploadScreen(m_screen);
+    display.DrawPicture();
+    if (m_showStats) display.DrawText(m_statsItem);
+  });
+  m_overlay.Draw(AppTime(), [this](const TextOverlayItem& item) {
+    ForEachDisplay([&item](SaverDisplay& display) { display.DrawText(item); });
+  });
+  ForEachDisplay([this](SaverDisplay& display) {
+    display.PruneTexts(m_overlay);
+    display.Present();
+  });
 }
 
 void CVelvane::FinalCleanup() {
@@ -283,6 +311,7 @@ void CVelvane::FinalCleanup() {
   m_overlay.Clear();
   m_scripts.CloseScript();
   m_scripts.Clear();
+  m_otherScreens.Close();
   m_soundStream.reset();
   m_soundDevice.reset();
 }
@@ -388,6 +417,11 @@ int CVelvane::RunWindowed() {
     while (SDL_PollEvent(&event)) {
       switch (event.type) {
         case SDL_QUIT: m_quit = true; break;
+        case SDL_WINDOWEVENT:
+          // With the other screens covered, closing the saver's own window
+          // no longer ends SDL's last window.
+          if (event.window.event == SDL_WINDOWEVENT_CLOSE) m_quit = true;
+          break;
         case SDL_KEYDOWN:
           if (!event.key.repeat && OnKeyDown(event.key.keysym.scancode)) m_quit = true;
           break;

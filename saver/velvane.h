@@ -18,6 +18,7 @@
 #include "core/database/trevix3.h"
 #include "core/foundations/status.h"
 #include "core/machine/keyboard_state.h"
+#include "other_screens.h"
 #include "saver_display.h"
 #include "saver_options.h"
 #include "screen_settings.h"
@@ -129,6 +130,10 @@ class CVelvane {
 
  private:
   void PollKeyboard();
+  // Calls f on every display that shows the picture, the saver's own
+  // window first.
+  template <class F>
+  void ForEachDisplay(F f);
   int64_t NowNanoseconds() const;
   void UpdateFrameStats();
   // An error box over the window (none headless); the text is logged too.
@@ -152,6 +157,7 @@ class CVelvane {
   TextOverlay m_overlay;
   ScreenTexture m_screen;
   SaverDisplay m_display;
+  OtherScreens m_otherScreens;  // the monitors beside m_display's
   std::unique_ptr<SoundDevice> m_soundDevice;
   std::unique_ptr<AudioStream> m_soundStream;
   std::unique_ptr<MachineHost> m_host;

@@ -15,6 +15,8 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3 sqlite3
+  # the peak memory of a console run (GNU time)
+  time
   libz80ex-dev
   # BASIC and tape oracles: zmakebas, listbasic, tzxlist, tapeconv, tape2pulses
   zmakebas fuse-emulator-utils
@@ -34,8 +36,9 @@ packages=(
   # the windowed program: wxWidgets on GTK 3, SDL2 sound; its tests run on a
   # virtual X server
   libwxgtk3.2-dev libgtk-3-dev libsdl2-dev xvfb xauth
-  # the screen saver's overlay text: SDL2_ttf and DejaVu Sans Bold
-  libsdl2-ttf-dev fonts-dejavu-core
+  # the screen saver's overlay text: SDL2_ttf and DejaVu Sans Bold; the
+  # monitors it covers: Xlib with RandR and Xinerama
+  libsdl2-ttf-dev fonts-dejavu-core libx11-dev libxrandr-dev libxinerama-dev
 )
 
 missing=()

@@ -38,6 +38,9 @@ bool LocateFoldersAndOpenDatabase(Trevix3& database, bool changeDirectory,
   std::filesystem::path exePath;
   if (!folders.Init(kVelvaneRegistryKey, programFolder, exePath, changeDirectory)) return false;
   database.SetStorageMode(Trevix3::kStorageFile);
+  // The screen saver keeps its library records in set 0; this program works
+  // in set 1, so that neither disturbs what the other has shown.
+  database.SetLibrarySet(1);
   database.CloseDatabase();
   database.SetDatabasePath(folders.GetDatabasePath());
   database.OpenDatabase();

@@ -198,7 +198,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   }
   if (config.DisplayRenderer == 1) {
     m_host->AddMessageForUser(
-        "GDI+ is currently selected as the display renderer.\nThis may slow down Velvane!",
+        "A smoothing display renderer is currently selected.\nThis may slow down Velvane!",
         MessageStyle::warning, 0);
   }
   const int32_t levels[] = {config.AssemblerLogLevel,    config.FloppyLogLevel,

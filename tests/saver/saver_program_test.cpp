@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <set>
 
 #include "core/build_info.h"
 #include "core/machine/keyboard_state.h"
@@ -96,6 +97,49 @@ TEST_F(SaverProgram, HeadlessDumpsAsBmpAndPng) {
   EXPECT_EQ(png[0], 0x00BFBFu);  // the program's cyan border
   // A dump that cannot be written fails the run.
   EXPECT_NE(velvtest::RunCommand(common + "/dev/full/x.bmp 2>/dev/null"), 0);
+}
+
+// Out of the box, with nothing in the base folder but the ROMs, the saver
+// plays the package that comes with it: its coloured title over the
+// picture, not the "No valid scripts available" box.
+TEST_F(SaverProgram, AFreshBaseFolderPlaysThePackageThatComesWithTheSaver) {
+  const fs::path fresh = velvtest::MakeTempDir("fresh");
+  std::error_code ec;
+  fs::create_directory_symlink(velvtest::SharedDir() / "roms", fresh / "base" / "Roms", ec);
+  if (ec) fs::create_directories(fresh / "base" / "Roms");
+  fs::create_directories(fresh / "config");
+  const fs::path dump = fresh / "d.png";
+  std::string log;
+  ASSERT_EQ(velvtest::RunCommand("VELVANE_BASE=" + (fresh / "base").string() + " XDG_CONFIG_HOME=" +
+                                     (fresh / "config").string() + " " + Program() +
+                                     " --headless 100 --size 352x296 --dump " + dump.string() + " 2>&1",
+                                 &log),
+            0)
+      << log;
+  EXPECT_NE(log.find("Script loaded OK: \"VelvaneDemo.lua\""), std::string::npos) << log;
+  uint32_t w = 0;
+  uint32_t h = 0;
+  const std::vector<uint32_t> picture = ReadPng(dump, w, h);
+  ASSERT_EQ(w, 352u);
+  ASSERT_EQ(h, 296u);
+  // The error box would fill the middle band in dark grey.
+  EXPECT_NE(picture[148 * w + 62], 0x404040u);
+  // The title's letters in the Spectrum's bright colours, top left.
+  std::set<uint32_t> colours;
+  int lit = 0;
+  for (uint32_t y = 10; y < 40; ++y) {
+    for (uint32_t x = 20; x < 140; ++x) {
+      const uint32_t p = picture[y * w + x];
+      for (uint32_t bright : {0xFF0000u, 0xFF00FFu, 0x00FF00u, 0x00FFFFu, 0xFFFF00u, 0x0000FFu}) {
+        if (p == bright) {
+          colours.insert(p);
+          ++lit;
+        }
+      }
+    }
+  }
+  EXPECT_GE(colours.size(), 3u);
+  EXPECT_GT(lit, 60);
 }
 
 TEST_F(SaverProgram, TestWindowEndsOnSigterm) {
@@ -189,8 +233,8 @@ TEST_F(SaverProgram, HotKeyGameModeAndWhatEndsTheSaver) {
 }
 
 TEST_F(SaverProgram, ScreenSettingsAndErrorBoxesHeadless) {
-  // The first screen's values from the registry layer; the others are not
-  // read. Headless, error boxes are logged only.
+  // The first screen's values from the registry layer, the only screen
+  // stored. Headless, error boxes are logged only.
   const std::string screen1 = std::string(kVelvaneRegistryKey) + "\\Screen 1";
   ASSERT_TRUE(platform::WriteRegistryNumber(screen1, "Disable Hardware", 1));
   ASSERT_TRUE(platform::WriteRegistryNumber(screen1, "Width", 640));

@@ -8,6 +8,7 @@
 
 #include "core/foundations/file_utils.h"
 #include "core/foundations/formatting.h"
+#include "core/foundations/velvy_log.h"
 #include "core/foundations/zip.h"
 
 namespace {
@@ -74,10 +75,18 @@ Status ReadCurrentMember(CZip& zip, std::vector<uint8_t>& buffer, uint64_t max_s
     if (got <= 0) break;
     done += static_cast<size_t>(got);
   }
-  zip.CloseCurrentFile();
+  // Closing a member read to its end checks its CRC.
+  const int closed = zip.CloseCurrentFile();
   if (done < buffer.size()) {
     buffer.resize(done);
     return Status::incomplete;
+  }
+  if (closed == UNZ_CRCERROR) {
+    VelvyLog::Get().Log(2, "[ZIPR] The member \"" + zip.Name() + "\" of " +
+                               zip.ArchivePath().string() +
+                               " is damaged: its contents do not match their CRC");
+    buffer.clear();
+    return Status::malformed;
   }
   return Status::ok;
 }

@@ -505,6 +505,10 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   bool IsPreview() const override { return m_isPreview; }
   // Marks a private host of a file preview or an RZX tool (off by default).
   void SetPreview(bool preview) { m_isPreview = preview; }
+  bool IsReadOnly() const override { return m_readOnly; }
+  // Read-only (off by default): every assembly writes no output file, no
+  // SAVESNAP snapshot and no tape image.
+  void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
   // Made by the peripheral factory set with SetPeripheralFactory; nothing
   // without one.
   std::unique_ptr<Peripheral> CreatePeripheral(Machine& machine, int32_t id,
@@ -672,6 +676,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   int32_t m_machineChangesProhibited = 0;
   bool m_resolveInHex = false;
   bool m_isPreview = false;
+  bool m_readOnly = false;
   bool m_muted = false;
   bool m_throttle = true;
   bool m_canvasEnabled = true;
@@ -770,10 +775,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   void CountGifFrame();
   // The WAV and MP4 recorders' part of the audio mix.
   void FeedRecorders();
-  // Logs and queues "<what> not available yet"; not_implemented.
-  Status NotAvailable(const std::string& what);
-  // Whether this build can make a machine of the model.
-  static bool IsModelAvailable(Model model);
   // Input recording: whether one is in progress, and stopping it.
   bool IsInputRecording() const;
   void StopInputRecording();

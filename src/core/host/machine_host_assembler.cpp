@@ -168,7 +168,7 @@ Status MachineHost::Assemble(const velvz80::AssemblyRequest& given) {
   CreateAssembler();
   m_assemblyOutcome = AssemblyOutcome{};
   velvz80::AssemblyRequest request = given;
-  if (!request.readOnly) request.readOnly = m_isPreview ? 1 : 0;
+  if (!request.readOnly) request.readOnly = m_isPreview || m_readOnly ? 1 : 0;
   const bool readOnly = request.readOnly != 0;
 
   Status result = m_assembler->Assemble(request);

@@ -143,7 +143,10 @@ Status MachineHost::LoadResolvingArchive(const std::shared_ptr<DataSource>& sour
   source->SetFileType(type);
   const Status status = LoadSupportedFile(source, fileClass);
 
-  if (fileClass != FileClass::tape && fileClass != FileClass::assembly && m_tapeDeck) {
+  // Loading another kind of medium stops the tape. A script is not a
+  // medium: whatever it loaded itself (a tape it started) is left playing.
+  if (fileClass != FileClass::tape && fileClass != FileClass::assembly &&
+      fileClass != FileClass::script && m_tapeDeck) {
     m_tapeDeck->Stop();
   }
 
@@ -192,15 +195,6 @@ Status MachineHost::LoadByFileClass(const std::shared_ptr<DataSource>& source,
     case FileClass::screenshot:
       return LoadSnapshot(source, fileClass);
     case FileClass::tape: {
-      // ZX80 and ZX81 tapes are read by their own machines only.
-      const FileType type = source->GetFileType();
-      const Model needed = type == FileType::o                           ? Model::zx80
-                           : type == FileType::p || type == FileType::p81 ? Model::zx81
-                                                                          : Model::none;
-      if (needed != Model::none && !IsModelAvailable(needed)) {
-        return NotAvailable("The " + ModelToString(needed) + ", which " +
-                            FileTypeToExtension(type) + " tape images need, is");
-      }
       const Status status = m_tapeDeck->InsertTape(source, 1);
       if (status == Status::ok) LoadCompanionSymbols(source);
       return status;

@@ -28,14 +28,6 @@ bool IsModelNumber(Model model) {
   return n >= 0 && n <= 8;
 }
 
-// Whether this build has the machine class of the model.
-bool IsModelBuilt(Model model) {
-  return model == Model::spectrum_16k || model == Model::spectrum_48k ||
-         model == Model::spectrum_128k || model == Model::spectrum_plus2 ||
-         model == Model::spectrum_plus2A || model == Model::spectrum_plus3 ||
-         model == Model::zx80 || model == Model::zx81 || model == Model::ace;
-}
-
 std::unique_ptr<Machine> ConstructMachine(Model model, MachineContext& context) {
   switch (model) {
     case Model::spectrum_16k:
@@ -67,7 +59,7 @@ Machine* MachineHost::CreateMachine(Model model) {
   // A model number that cannot be built is refused before anything of the
   // current machine is torn down: readers pass numbers taken from file
   // bytes, and a bad one must not cost the user the running machine.
-  if (!IsModelNumber(model) || !IsModelBuilt(model)) return InstantiateMachine(model);
+  if (!IsModelNumber(model)) return InstantiateMachine(model);
 
   if (IsInputRecording()) {
     StopInputRecording();
@@ -80,8 +72,6 @@ Machine* MachineHost::CreateMachine(Model model) {
   return InstantiateMachine(model);
 }
 
-bool MachineHost::IsModelAvailable(Model model) { return IsModelBuilt(model); }
-
 Machine* MachineHost::InstantiateMachine(Model model) {
   if (!IsModelNumber(model)) {
     LogHost(MessageStyle::error, "Unable to create a machine for the model number " +
@@ -89,13 +79,6 @@ Machine* MachineHost::InstantiateMachine(Model model) {
                                      ": there is no such model");
     return nullptr;
   }
-  if (!IsModelBuilt(model)) {
-    const std::string text = "The " + ModelToString(model) + " is not available yet";
-    LogHost(MessageStyle::error, text);
-    AddMessageForUser(text, MessageStyle::error, 0);
-    return nullptr;
-  }
-
   RemoveRunToBreakpoint();
   ResetPokes();
 

@@ -1,6 +1,5 @@
-// Loading snapshots, disk images and microdrive cartridges, and the parts of
-// the host whose subsystems are not part of this build yet (each says so
-// clearly when it is asked for).
+// Loading snapshots, disk images and microdrive cartridges, and the host's seams to the
+// input recorder, the test harness and the program symbols.
 
 #include "core/database/config.h"
 #include "core/devtools/symbol_collection.h"
@@ -17,12 +16,6 @@
 
 namespace {
 
-constexpr const char* kTag = "[HOST] ";
-
-void LogHost(MessageStyle severity, const std::string& text) {
-  VelvyLog::Get().Log(static_cast<int32_t>(severity), kTag + text);
-}
-
 // Only the +3 builds a floppy controller.
 FDC* GetFloppyController(Machine* machine) {
   auto* plus3 = dynamic_cast<SpeccyPlus3*>(machine);
@@ -32,13 +25,6 @@ FDC* GetFloppyController(Machine* machine) {
 bool HasFloppyController(Machine* machine) { return GetFloppyController(machine) != nullptr; }
 
 }  // namespace
-
-Status MachineHost::NotAvailable(const std::string& what) {
-  const std::string text = what + " not available yet";
-  LogHost(MessageStyle::error, text);
-  AddMessageForUser(text, MessageStyle::error, 0);
-  return Status::not_implemented;
-}
 
 // ---- Snapshots ----------------------------------------------------------------
 
@@ -98,11 +84,7 @@ Status MachineHost::LoadMicrodriveCartridge(const std::shared_ptr<DataSource>& s
   }
   if (!m_machine) return Status::no_machine;
   if (!m_machine->GetPeripheral(kInterface1)) AttachPeripheral(kInterface1, 1);
-  if (!m_machine->GetPeripheral(kInterface1)) {
-    IgnoreStatus(NotAvailable("The Interface 1 is"),
-                 "the user is told; a machine that would not take the interface is unexpected");
-    return Status::unexpected;
-  }
+  if (!m_machine->GetPeripheral(kInterface1)) return Status::unexpected;
   m_machine->ColdReset();
   auto* interface1 = dynamic_cast<Interface1*>(m_machine->GetPeripheral(kInterface1));
   if (interface1 == nullptr) return Status::unexpected;

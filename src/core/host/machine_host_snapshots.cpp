@@ -28,12 +28,9 @@ HostPart<SnapshotReader> MachineHost::CreateSnapshotReader(
   if (type == FileType::none) type = FileTypeFromPathAndSize(source->GetData().size(), name);
 
   HostPart<SnapshotReader> reader(SnapshotReaderFactory::Create(*this, type, source).release());
-  if (!reader) {
-    status = type == FileType::none
-                 ? Status::unsupported
-                 : NotAvailable("Loading " + FileTypeToExtension(type) + " files is");
-    return reader;
-  }
+  // Every snapshot type has a reader: only a name of no known type (and of
+  // no size that tells it) finds none.
+  if (!reader) return reader;
 
   const Machine* before = m_machine.get();
   status = reader->Load();

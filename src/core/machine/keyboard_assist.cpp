@@ -17,6 +17,17 @@ namespace {
 // The Jupiter Ace types every line: its Forth has no line numbers.
 constexpr int32_t kJupiterAceModel = 8;
 
+// A numbered line only goes into the program, which the editor does within a
+// frame or two. One the editor still holds after this many emulated seconds
+// was refused: a syntax error marker, which sets no report, would otherwise
+// keep spooling waiting for ever.
+constexpr uint64_t kRefusedLineSeconds = 5;
+
+bool IsNumberedLine(const std::string& line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  return first != std::string::npos && std::isdigit(static_cast<unsigned char>(line[first]));
+}
+
 }  // namespace
 
 std::vector<std::string> keyboard_assist::SplitLines(memview text) {
@@ -159,6 +170,7 @@ void Machine::StopKeyboardAssist() {
   m_spoolLines.clear();
   m_spoolIndex = 0;
   m_spoolingActive = false;
+  m_spoolWaitStart.reset();
   NotifyKeyboardAssistState();
 }
 
@@ -232,6 +244,22 @@ Status Machine::StartSpooling(bool spoolCommands) {
   return Status::ok;
 }
 
+bool Machine::HasEditorRefusedLine() {
+  // Only a numbered line the editor was given last: commands may run (or
+  // wait for a tape) for as long as they like.
+  if (m_spoolIndex == 0 || m_model == kJupiterAceModel || m_spoolIndex > m_spoolLines.size() ||
+      !IsNumberedLine(m_spoolLines[m_spoolIndex - 1])) {
+    return false;
+  }
+  const uint64_t now = GetTotalTStates();
+  // A reset winds the count back: the wait starts again from there.
+  if (!m_spoolWaitStart || now < *m_spoolWaitStart) {
+    m_spoolWaitStart = now;
+    return false;
+  }
+  return now - *m_spoolWaitStart >= kRefusedLineSeconds * GetClockHz();
+}
+
 void Machine::ContinueSpooling() {
   if (!m_spoolingActive) {
     // Outside spooling this is where the ZX81 and the Ace show their error
@@ -256,7 +284,20 @@ void Machine::ContinueSpooling() {
     m_lastSpoolResult = Status::cancelled;
     return;
   }
-  if (editor != 0) return;
+  if (editor != 0) {
+    if (HasEditorRefusedLine()) {
+      const std::string text = fmt::format(
+          "Spooling gave up on line {}: the editor has not taken it in {} seconds (is there a "
+          "syntax error in it?)",
+          m_spoolIndex, kRefusedLineSeconds);
+      VelvyLog::Get().Log(2, "[MACH] " + text);
+      m_context.AddMessageForUser(text, MessageStyle::error, 0);
+      StopKeyboardAssist();
+      m_lastSpoolResult = Status::device_busy;
+    }
+    return;
+  }
+  m_spoolWaitStart.reset();
 
   const std::size_t count = m_spoolLines.size();
   auto numbered = [&](const char* what, const std::string& line) {
@@ -288,6 +329,7 @@ void Machine::ContinueSpooling() {
     const Status status = QueueKeyboardAssist(line, true);
     if (status == Status::ok) {
       ++m_spoolIndex;
+      m_spoolWaitStart.reset();
       return;
     }
     const uint64_t failed = m_spoolIndex;

@@ -102,6 +102,8 @@ int32_t Machine::GetKeyHoldCount() const { return 0; }
 std::optional<char> Machine::GetCursorMode() const { return std::nullopt; }
 std::optional<std::string> Machine::GetAutoLoadCommand() const { return std::nullopt; }
 void Machine::EjectDisks() {}
+bool Machine::HasDisks() const { return false; }
+void Machine::SaveChangedDisks() {}
 std::optional<std::string> Machine::GetRunCommand() const { return std::nullopt; }
 void Machine::RebuildFrameEvents() {}
 void Machine::RebuildFrameEventsForSnapshot() {}

@@ -165,7 +165,13 @@ class Machine : public PeripheralOwner,
   virtual bool IsPeripheralSupported(int32_t id) const = 0;
   // Text typed to load a tape.
   virtual std::optional<std::string> GetAutoLoadCommand() const;
+  // Empties the disk drives; nothing on machines without them.
   virtual void EjectDisks();
+  // Whether any of the machine's drives holds a disk.
+  virtual bool HasDisks() const;
+  // Before the machine is replaced: writes each changed disk back to its
+  // image file, and tells the user about changes that could not be kept.
+  virtual void SaveChangedDisks();
   // The floppy disk controller; null on models without one.
   FDC* GetFloppyController() const { return m_fdc.get(); }
   // Text typed to run a loaded program.
@@ -636,8 +642,14 @@ class Machine : public PeripheralOwner,
   bool m_breakpointsModified = false;
   bool m_spoolingActive = false;
   bool m_spoolCommands = false;
+  // The T-state count at which the editor was first seen busy with the line
+  // spooled last; empty while it is not.
+  std::optional<uint64_t> m_spoolWaitStart;
 
  private:
+  // Whether the editor has held the numbered line spooled last for so long
+  // that it must have refused it; starts the wait the first time it is asked.
+  bool HasEditorRefusedLine();
   // Takes a fresh value of the shared identifier counter as the stamp.
   void RenewConfigurationStamp();
 };

@@ -176,6 +176,10 @@ class MachineCreationContext {
   // Whether the owner is a private preview (file dialog, RZX tools), whose
   // machines leave the user's controller choices alone.
   virtual bool IsPreview() const = 0;
+  // Whether the owner runs read-only (the console's --readonly): it writes
+  // no file the user did not ask for, and snapshots leave the controller
+  // choices alone as they do in a preview.
+  virtual bool IsReadOnly() const { return false; }
 };
 
 // Makes peripherals by id.

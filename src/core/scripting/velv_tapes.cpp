@@ -34,8 +34,8 @@ void PushTapeBlockTable(lua_State* L, CassetteBlock* block, uint64_t position) {
   // The description is computed once and cached in the block, filling its
   // file name and additional lines on the way.
   const std::string info = TapeBlockDescription(*block);
-  if (block->fileName) {
-    lua_pushlstring(L, block->fileName->data(), block->fileName->size());
+  if (block->GetFileName()) {
+    lua_pushlstring(L, block->GetFileName()->data(), block->GetFileName()->size());
     lua_setfield(L, -2, "filename");
   }
   lua_pushinteger(L, static_cast<lua_Integer>(position));
@@ -44,10 +44,10 @@ void PushTapeBlockTable(lua_State* L, CassetteBlock* block, uint64_t position) {
   lua_setfield(L, -2, "type");
   lua_pushlstring(L, info.data(), info.size());
   lua_setfield(L, -2, "info");
-  if (!block->descriptionLines.empty()) {
-    lua_createtable(L, static_cast<int>(block->descriptionLines.size()), 0);
+  if (!block->GetDescriptionLines().empty()) {
+    lua_createtable(L, static_cast<int>(block->GetDescriptionLines().size()), 0);
     lua_Integer index = 1;
-    for (const std::string& line : block->descriptionLines) {
+    for (const std::string& line : block->GetDescriptionLines()) {
       lua_pushlstring(L, line.data(), line.size());
       lua_rawseti(L, -2, index++);
     }

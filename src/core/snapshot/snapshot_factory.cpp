@@ -11,9 +11,9 @@
 #include "core/snapshot/formats/snapshot_zxs.h"
 #include "core/snapshot/snapshot_factory_formats.h"
 
-// Formats not listed here have no reader or writer yet and answer null.
-// The SZX and Z80 makers are defined by their formats' own source files
-// (CreateSZXReader, CreateSZXWriter, CreateZ80Reader, CreateZ80Writer; see
+// Types that are not snapshots answer null. The SZX and Z80 makers are
+// defined by their formats' own source files (CreateSZXReader,
+// CreateSZXWriter, CreateZ80Reader, CreateZ80Writer; see
 // snapshot_factory_formats.h).
 
 namespace SnapshotReaderFactory {

@@ -172,6 +172,31 @@ void SnapshotReader::SelectJoystick(EmulatedJoystick type, uint32_t input) {
   }
 
   if (!Config::Get().AllowControllerOverrides || m_context.IsPreview()) return;
+  OverrideProfileJoystick(type, input);
+}
+
+void SnapshotReader::SelectKeyboardJoystick(EmulatedJoystick type) {
+  Machine* machine = GetMachine();
+  if (machine == nullptr) return;
+  // A joystick for the keyboard is a wish of the file's author: it changes
+  // nothing unless the user lets files override the controllers.
+  if (!Config::Get().AllowControllerOverrides || m_context.IsPreview()) return;
+
+  std::optional<PeripheralId> interface;
+  if (type == EmulatedJoystick::kempston) interface = PeripheralId::kempston_joystick;
+  if (type == EmulatedJoystick::fuller) interface = PeripheralId::fuller_box;
+  if (interface) {
+    const int32_t id = static_cast<int32_t>(*interface);
+    // One the machine refuses, or has already, still leaves the profile to set.
+    if (machine->IsPeripheralSupported(id) && !machine->IsPeripheralAttached(id)) {
+      static_cast<void>(machine->SetPeripheralAttached(id, true));
+    }
+  }
+  OverrideProfileJoystick(type, 0);
+}
+
+void SnapshotReader::OverrideProfileJoystick(EmulatedJoystick type, uint32_t input) {
+  if (m_context.IsReadOnly()) return;
   if (input >= static_cast<uint32_t>(ProfileManager::kInputs)) return;
   const int slot = static_cast<int>(input);
   ProfileManager& profiles = ProfileManager::Get();

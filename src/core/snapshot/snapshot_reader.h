@@ -83,6 +83,11 @@ class SnapshotReader : public SnapshotBase {
   // overrides are allowed and the host is no preview, makes it the input's
   // emulated joystick.
   void SelectJoystick(EmulatedJoystick type, uint32_t input);
+  // The same for the joystick a file records for the keyboard (input 0):
+  // nothing at all happens unless controller overrides are allowed and the
+  // host is no preview; then the Kempston or Fuller interface is attached
+  // when the machine takes it, and the keyboard's profile is set either way.
+  void SelectKeyboardJoystick(EmulatedJoystick type);
   // Attaches an add-on the file records and reports whether it came.
   bool AttachPeripheral(PeripheralId id, int32_t parameter);
   void SetCustomData(const std::vector<uint8_t>& data);
@@ -144,4 +149,9 @@ class SnapshotReader : public SnapshotBase {
   bool m_playbackSucceeded = false;
   bool m_skipRedraw = false;
   bool m_withinRecording = false;
+
+ private:
+  // Makes the type the emulated joystick of the input's active profile,
+  // moving the input to its "Default" profile first when it has one.
+  void OverrideProfileJoystick(EmulatedJoystick type, uint32_t input);
 };

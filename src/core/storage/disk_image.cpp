@@ -17,7 +17,12 @@ constexpr std::string_view kTag = "[DSKI] ";
 constexpr int32_t kLogMinimal = 1;
 constexpr int32_t kLogVerbose = 3;
 
+// Only the first characters of the two headers tell the formats apart; tools
+// differ in the rest ("EXTENDED CPC DSK FILE", other line ends), so an image
+// is recognised by these alone, in the capitals every tool writes them in.
 constexpr std::string_view kStandardSignature = "MV - CPC";
+constexpr std::string_view kExtendedPrefix = "EXTENDED CPC DSK";
+// The whole header written to an extended image.
 constexpr std::string_view kExtendedSignature = "EXTENDED CPC DSK File\r\nDisk-Info\r\n";
 constexpr std::string_view kTrackSignature = "Track-Info\r\n";
 constexpr size_t kBlockSize = 256;
@@ -208,7 +213,7 @@ Status DiskImage::Parse(DataSource& from) {
     status = Status::bad_size;
   } else if (StartsWith(bytes, 0, kStandardSignature)) {
     status = ParseDiskInfo(bytes, false);
-  } else if (StartsWith(bytes, 0, kExtendedSignature)) {
+  } else if (StartsWith(bytes, 0, kExtendedPrefix)) {
     status = ParseDiskInfo(bytes, true);
   } else {
     Log(2, "Unrecognised .dsk header");

@@ -30,8 +30,8 @@ const char* Level(bool high) { return high ? "high" : "low"; }
 std::string SpectrumHeaderPart(CassetteBlock& block, const SpectrumTapeHeader& header) {
   std::string name(header.name.begin(), header.name.end());
   name = TrimTrailingSpace(std::move(name));
-  block.fileName = ZXBytesToText(*GetCharacterTable(Model::spectrum_48k), name);
-  std::string text = ZXFileTypeName(header.type) + " \"" + *block.fileName + "\"";
+  block.Texts().fileName = ZXBytesToText(*GetCharacterTable(Model::spectrum_48k), name);
+  std::string text = ZXFileTypeName(header.type) + " \"" + *block.Texts().fileName + "\"";
   if (header.autostartLine) text += " (line " + N(*header.autostartLine) + ")";
   if (header.startAddress) text += " (addr " + N(*header.startAddress) + ")";
   return text + " (size " + N(header.length) + ") ";
@@ -46,10 +46,10 @@ std::string JupiterPart(CassetteBlock& block) {
     const auto u = static_cast<uint8_t>(c);
     if (u < 0x20 || u >= 0x80) c = '?';
   }
-  block.fileName = TrimTrailingSpace(std::move(name));
+  block.Texts().fileName = TrimTrailingSpace(std::move(name));
   std::string text = "[Jupiter ACE Tape Header. ";
   text += ace.data[0] == 0 ? std::string("Dict") : "Bytes @ addr " + N(ace.GetHeaderWord());
-  return text + ": " + *block.fileName + "]";
+  return text + ": " + *block.Texts().fileName + "]";
 }
 
 // The text of the block's kind; may add further lines and the file name.
@@ -115,7 +115,7 @@ std::string KindPart(CassetteBlock& block, bool wroteHeader) {
     case T::tzx_select_block: {
       const auto& entries = block.Payload<B::TZXSelectBlock>().entries;
       for (const auto& e : entries) {
-        block.descriptionLines.push_back(e.text + " -> block #" + N(e.targetBlock + 1));
+        block.Texts().descriptionLines.push_back(e.text + " -> block #" + N(e.targetBlock + 1));
       }
       return "[Select Block " + N(entries.size()) + " choices]";
     }
@@ -127,19 +127,19 @@ std::string KindPart(CassetteBlock& block, bool wroteHeader) {
       return "[Description: " + block.Payload<B::TZXDescriptionBlock>().text + "]";
     case T::tzx_message: {
       const auto& p = block.Payload<B::TZXMessageBlock>();
-      for (const auto& line : p.lines) block.descriptionLines.push_back(line);
+      for (const auto& line : p.lines) block.Texts().descriptionLines.push_back(line);
       return "[Message Block " + N(p.displaySeconds) + " Seconds]";
     }
     case T::tzx_archive_info: {
       const auto& entries = block.Payload<B::TZXArchiveInfoBlock>().entries;
       for (const auto& e : entries) {
-        block.descriptionLines.push_back(TZXArchiveInfoTypeName(e.id) + ": " + e.text);
+        block.Texts().descriptionLines.push_back(TZXArchiveInfoTypeName(e.id) + ": " + e.text);
       }
       return "[Archive Info " + N(entries.size()) + " entries]";
     }
     case T::tzx_hardware_type: {
       const auto& entries = block.Payload<B::TZXHardwareTypeBlock>().entries;
-      for (const auto& e : entries) block.descriptionLines.push_back(TZXHardwareInfoText(e));
+      for (const auto& e : entries) block.Texts().descriptionLines.push_back(TZXHardwareInfoText(e));
       return "[Hardware Type " + N(entries.size()) + " entries]";
     }
     case T::tzx_custom_info:
@@ -154,7 +154,7 @@ std::string KindPart(CassetteBlock& block, bool wroteHeader) {
       return JupiterPart(block);
     case T::pzx_pzxt: {
       const auto& p = block.Payload<B::PZXPZXTBlock>();
-      for (const auto& [tag, value] : p.info) block.descriptionLines.push_back(tag + ": " + value);
+      for (const auto& [tag, value] : p.info) block.Texts().descriptionLines.push_back(tag + ": " + value);
       return "[PZXT " + p.title + "]";
     }
     case T::pzx_brws:
@@ -184,7 +184,7 @@ std::string KindPart(CassetteBlock& block, bool wroteHeader) {
     case T::zx81: {
       const auto& p = block.Payload<B::ZX81Block>();
       if (p.name.empty()) return "[ZX81 Tape]";
-      block.fileName = p.name;
+      block.Texts().fileName = p.name;
       return "[ZX81 Tape Filename: " + p.name + "]";
     }
     default:
@@ -252,12 +252,12 @@ bool CassetteBlock::GetSpectrumHeader(SpectrumTapeHeader& header) const {
 }
 
 const std::string& TapeBlockDescription(CassetteBlock& block) {
-  if (!block.description.empty()) return block.description;
+  if (!block.GetDescription().empty()) return block.GetDescription();
   std::string text;
   SpectrumTapeHeader header;
   const bool wroteHeader = block.GetSpectrumHeader(header);
   if (wroteHeader) text = SpectrumHeaderPart(block, header);
   text += KindPart(block, wroteHeader);
-  block.description = std::move(text);
-  return block.description;
+  block.Texts().description = std::move(text);
+  return block.GetDescription();
 }

@@ -58,3 +58,18 @@ const char* CassetteBlockTypeName(CassetteBlockType type) {
   }
   return "";
 }
+
+const std::string& CassetteBlock::GetDescription() const {
+  static const std::string kNone;
+  return texts.Get() ? texts.Get()->description : kNone;
+}
+
+const std::vector<std::string>& CassetteBlock::GetDescriptionLines() const {
+  static const std::vector<std::string> kNone;
+  return texts.Get() ? texts.Get()->descriptionLines : kNone;
+}
+
+const std::optional<std::string>& CassetteBlock::GetFileName() const {
+  static const std::optional<std::string> kNone;
+  return texts.Get() ? texts.Get()->fileName : kNone;
+}

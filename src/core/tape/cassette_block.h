@@ -8,6 +8,7 @@
 #include <any>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -291,14 +292,43 @@ struct CassetteBlock {
 
   // --- The record ---------------------------------------------------------------
 
+  // The texts a description of the block fills in (Tape block descriptions):
+  // its one-line text, further lines and the file name it found.
+  struct DescribedTexts {
+    std::string description;
+    std::vector<std::string> descriptionLines;
+    std::optional<std::string> fileName;
+  };
+  // Holds them once made: a block never described, as most blocks of a long
+  // tape are, costs one pointer for them. Copies copy the texts.
+  class TextStore {
+   public:
+    TextStore() = default;
+    TextStore(const TextStore& other) { *this = other; }
+    TextStore& operator=(const TextStore& other) {
+      if (this != &other) {
+        m_texts = other.m_texts ? std::make_unique<DescribedTexts>(*other.m_texts) : nullptr;
+      }
+      return *this;
+    }
+    TextStore(TextStore&&) noexcept = default;
+    TextStore& operator=(TextStore&&) noexcept = default;
+    const DescribedTexts* Get() const { return m_texts.get(); }
+    DescribedTexts& Make() {
+      if (!m_texts) m_texts = std::make_unique<DescribedTexts>();
+      return *m_texts;
+    }
+
+   private:
+    std::unique_ptr<DescribedTexts> m_texts;
+  };
+
   CassetteBlockType type = CassetteBlockType::none;
   uint32_t index = 0;
   uint64_t imageOffset = 0;
   uint64_t imageLength = 0;
-  std::string description;
-  std::vector<std::string> descriptionLines;
-  std::optional<std::string> fileName;
   std::any payload;
+  TextStore texts;
   bool checksumError = false;
 
   CassetteBlock() = default;
@@ -309,6 +339,13 @@ struct CassetteBlock {
         imageOffset(imageOffset),
         imageLength(imageLength),
         payload(std::move(payload)) {}
+
+  // The described texts; empty until the block is first described.
+  const std::string& GetDescription() const;
+  const std::vector<std::string>& GetDescriptionLines() const;
+  const std::optional<std::string>& GetFileName() const;
+  // The texts for the describer to fill in, made on first use.
+  DescribedTexts& Texts() { return texts.Make(); }
 
   // The bytes a data-carrying block holds (TAP, Ace, ZX80/ZX81, TZX
   // standard, turbo, pure and generalised data, PZX DATA); null for every

@@ -88,6 +88,9 @@ TapeImageParse ParseTapeImage(std::shared_ptr<DataSource> source, FileType type,
     return result;
   }
   into.currentBlock = 0;
+  // The list grew by doubling while it was read; a tape of many small
+  // blocks would keep up to twice its room for good.
+  into.Blocks().shrink_to_fit();
   if (into.groupStartBlock) {
     into.Report(TapeBlockList::kTag, 1, "Warning - Group block open at end of tape image");
   }

@@ -1,5 +1,6 @@
 #include "core/tape/cassette_tape_tzx.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -97,7 +98,56 @@ Status CassetteTapeTZX::Parse() {
     const Status status = ParseTZXBlock(id, bytes.data() + readPosition, size - readPosition);
     if (status != Status::ok) return status;
   }
+  RenumberTargets();
   return Status::ok;
+}
+
+void CassetteTapeTZX::RenumberTargets() {
+  if (skippedBlocks.empty()) return;
+  // The list index of file block `number`: a block passed over stands for
+  // the next block kept; numbers before the first or past the last block stay
+  // outside the list, so a jump that leaves the tape still does.
+  auto toIndex = [this](int64_t number) {
+    if (number < 0) return number;
+    const auto below = std::lower_bound(skippedBlocks.begin(), skippedBlocks.end(),
+                                        static_cast<uint64_t>(number)) -
+                       skippedBlocks.begin();
+    return number - static_cast<int64_t>(below);
+  };
+  auto& blocks = deck.Blocks();
+  std::size_t skippedBefore = 0;
+  for (std::size_t index = 0; index < blocks.size(); ++index) {
+    while (skippedBefore < skippedBlocks.size() &&
+           skippedBlocks[skippedBefore] <= index + skippedBefore) {
+      ++skippedBefore;
+    }
+    const int64_t own = static_cast<int64_t>(index);
+    const int64_t number = static_cast<int64_t>(index + skippedBefore);
+    // The new offset lies between 0 and the old one, so it fits where the old did.
+    auto relative = [&](int16_t offset) {
+      return static_cast<int16_t>(toIndex(number + offset) - own);
+    };
+    CassetteBlock& block = blocks[index];
+    switch (block.type) {
+      case CassetteBlockType::tzx_jump_to_block: {
+        auto& jump = block.Payload<CassetteBlock::TZXJumpToBlock>();
+        jump.offset = relative(jump.offset);
+        break;
+      }
+      case CassetteBlockType::tzx_call_sequence:
+        for (int16_t& offset : block.Payload<CassetteBlock::TZXCallSequence>().offsets) {
+          offset = relative(offset);
+        }
+        break;
+      case CassetteBlockType::tzx_select_block:
+        for (auto& entry : block.Payload<CassetteBlock::TZXSelectBlock>().entries) {
+          entry.targetBlock = static_cast<uint64_t>(toIndex(static_cast<int64_t>(entry.targetBlock)));
+        }
+        break;
+      default:
+        break;
+    }
+  }
 }
 
 Status CassetteTapeTZX::ParseTZXBlock(uint8_t id, const uint8_t* bytes, uint64_t n) {
@@ -429,7 +479,9 @@ Status CassetteTapeTZX::ParseTZXSelectBlock(uint64_t& length, const uint8_t* byt
   if (size < 3) return Malformed(kIntegrity);
   const unsigned count = bytes[2];
   if (count == 0) return Malformed("No selections present for Select block");
-  const int64_t own = static_cast<int64_t>(deck.Size());
+  // Targets count the file's blocks until RenumberTargets turns them into
+  // indexes of the list.
+  const int64_t own = static_cast<int64_t>(FileBlockNumber());
   CassetteBlock::TZXSelectBlock block;
   uint64_t p = 3;
   for (unsigned e = 0; e < count; ++e) {
@@ -481,6 +533,7 @@ Status CassetteTapeTZX::SkipTZXUnknownBlock(uint8_t id, uint64_t& length, const 
                          " whose length runs past the end of the file");
   }
   length = uint64_t{LE32(bytes)} + 4;
+  skippedBlocks.push_back(FileBlockNumber());
   Report(1, std::string("Skipping unsupported .tzx block type of 0x") + hex + " (" +
                 std::to_string(length) + " bytes) at offset " + std::to_string(blockOffset - 1));
   return Status::ok;

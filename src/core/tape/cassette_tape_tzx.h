@@ -56,8 +56,17 @@ class CassetteTapeTZX : public CassetteTape {
   Status ParseTZXHardwareType(uint64_t& length, const uint8_t* bytes, uint64_t n);
   Status ParseTZXCustomInfo(uint64_t& length, const uint8_t* bytes, uint64_t n);
 
+  // A block's number in the file: its index in the list plus the blocks
+  // passed over before it.
+  uint64_t FileBlockNumber() const { return deck.Size() + skippedBlocks.size(); }
+  // Jump, call and select targets count the blocks of the file, passed-over
+  // ones included; turns them into indexes of the list once all is read.
+  void RenumberTargets();
+
   uint64_t readPosition = 0;
   uint64_t blockOffset = 0;
+  // The file numbers of the blocks passed over, in ascending order.
+  std::vector<uint64_t> skippedBlocks;
 };
 
 // True when the source holds at least 10 bytes that begin "ZXTape!" 0x1A.

@@ -190,13 +190,22 @@ Status TapeDeck::ParseImage(std::shared_ptr<DataSource> source, int32_t autoLoad
   Model model = result.preferredModel;
   Machine* machine = GetMachine();
   const bool automatic = autoLoad != 0 && m_context.GetTapeAutoLoad();
+  // A machine with disks in its drives is kept for a tape of its own model
+  // (the reset before the tape starts is enough): a new machine would come
+  // without them, and with them any changes not yet written back.
+  const bool sameModel =
+      machine && (model == Model::none || static_cast<int32_t>(model) == machine->GetModel());
+  const bool keepForDisks = automatic && sameModel && machine->HasDisks();
+  bool replace = false;
   if (!machine || automatic) {
     if (model == Model::none) model = machine ? static_cast<Model>(machine->GetModel())
                                               : Model::spectrum_48k;
-    machine = m_context.CreateMachineWithPeripherals(model);
-    if (!machine) return Status::error_creating_machine;
-  } else if (autoLoad != 0 && model != Model::none &&
-             static_cast<int32_t>(model) != machine->GetModel()) {
+    replace = !keepForDisks;
+  } else if (autoLoad != 0 && !sameModel) {
+    replace = true;
+  }
+  if (replace) {
+    if (machine) machine->SaveChangedDisks();
     machine = m_context.CreateMachineWithPeripherals(model);
     if (!machine) return Status::error_creating_machine;
   }
@@ -231,7 +240,6 @@ Status TapeDeck::ParseImage(std::shared_ptr<DataSource> source, int32_t autoLoad
         blocks.Report(kTag, 1, "Unable to queue keyboard command: \"" + *command +
                                    "\". Result: " + StatusToString(queued));
       } else {
-        machine->EjectDisks();
         machine->ColdReset();
         Play();
         Pause();

@@ -3,13 +3,13 @@
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/hyperlink.h>
-#include <wx/image.h>
 #include <wx/intl.h>
-#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
+
+#include "layouts/form_pictures.h"
 
 namespace {
 
@@ -28,15 +28,8 @@ wxStaticLine* Rule(wxWindow* parent) {
   return new wxStaticLine(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL);
 }
 
-wxBitmap LoadLogo() {
-  // A missing or unreadable picture leaves the logo empty, quietly.
-  wxLogNull quiet;
-  wxImage image;
-  if (image.LoadFile("resources/logo.png", wxBITMAP_TYPE_ANY) && image.IsOk()) {
-    return wxBitmap(image);
-  }
-  return wxBitmap();
-}
+// The program's own logo, built into the program.
+wxBitmap LoadLogo() { return form_pictures::Drawn("resources/logo.png"); }
 
 }  // namespace
 

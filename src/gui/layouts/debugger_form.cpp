@@ -144,7 +144,7 @@ wxMenu* BuildMenu(const MenuRow (&rows)[N]) {
     auto* item = new wxMenuItem(menu, row.id, label, Translated(row.help), kind);
     // GTK shows no picture on a check item.
     if (*row.picture && kind == wxITEM_NORMAL) {
-      wxBitmap picture = form_pictures::Load(row.picture, form_pictures::Failure::logged);
+      wxBitmap picture = form_pictures::Load(row.picture);
       if (picture.IsOk()) item->SetBitmap(picture);
     }
     menu->Append(item);
@@ -179,7 +179,7 @@ DebuggerForm::DebuggerForm(wxWindow* parent, wxWindowID id, const wxString& titl
       m_toolBar->AddSeparator();
       continue;
     }
-    wxBitmap picture = form_pictures::LoadForTool(tool.picture, form_pictures::Failure::logged);
+    wxBitmap picture = form_pictures::LoadForTool(tool.picture);
     const wxItemKind kind = tool.kind == Kind::check      ? wxITEM_CHECK
                             : tool.kind == Kind::dropDown ? wxITEM_DROPDOWN
                                                           : wxITEM_NORMAL;

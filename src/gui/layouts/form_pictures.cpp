@@ -1,13 +1,16 @@
 #include "form_pictures.h"
 
-#include <optional>
+#include <cstring>
+#include <string_view>
 
-#include <wx/filefn.h>
+#include <wx/artprov.h>
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
+
+#include "layouts/drawn_pictures.h"
 
 namespace form_pictures {
 
@@ -15,20 +18,103 @@ namespace {
 
 wxString Translated(const char* text) { return text != nullptr ? wxGetTranslation(text) : wxString(); }
 
+// The file name part of a layout's picture path.
+std::string_view PictureName(const char* path) {
+  if (path == nullptr) return {};
+  const char* slash = std::strrchr(path, '/');
+  return slash != nullptr ? std::string_view(slash + 1) : std::string_view(path);
+}
+
+// The pictures for which the icon naming of the desktop themes has an icon
+// of the same meaning. The rest (the debugger's steps, the printer's paper
+// feeds, the memory and tape tools, ...) have none and are drawn.
+struct ThemeIcon {
+  const char* picture;
+  const char* icon;
+};
+constexpr ThemeIcon kThemeIcons[] = {
+    {"open.png", "document-open"},
+    {"save.png", "document-save"},
+    {"new.png", "document-new"},
+    {"copy.png", "edit-copy"},
+    {"cut.png", "edit-cut"},
+    {"paste.png", "edit-paste"},
+    {"undo.png", "edit-undo"},
+    {"redo.png", "edit-redo"},
+    {"search.png", "edit-find"},
+    {"play.png", "media-playback-start"},
+    {"go.png", "media-playback-start"},
+    {"pause.png", "media-playback-pause"},
+    {"break.png", "media-playback-pause"},
+    {"record.png", "media-record"},
+    {"eject.png", "media-eject"},
+    {"tape.png", "media-tape"},
+    {"volume.png", "audio-volume-high"},
+    {"expand.png", "view-fullscreen"},
+    {"sync.png", "view-refresh"},
+    {"reset.png", "system-reboot"},
+    {"navback.png", "go-previous"},
+    {"navforward.png", "go-next"},
+    {"info.png", "dialog-information"},
+    {"application.png", "preferences-system"},
+    {"keyassist.png", "input-keyboard"},
+    {"command.png", "utilities-terminal"},
+    {"lock.png", "changes-prevent"},
+    {"lucky_dip.png", "media-playlist-shuffle"},
+    {"newest.png", "view-sort-descending"},
+};
+
+wxBitmap ThemeBitmap(const char* path) {
+  const char* icon = ThemeIconName(path);
+  if (icon == nullptr) return wxNullBitmap;
+  // A theme without the icon is no fault: the drawing stands in for it.
+  wxLogNull quiet;
+  wxBitmap bitmap = wxArtProvider::GetBitmap(icon, wxART_TOOLBAR, wxSize(kPictureSize, kPictureSize));
+  if (!bitmap.IsOk()) return wxNullBitmap;
+  if (bitmap.GetWidth() != kPictureSize || bitmap.GetHeight() != kPictureSize) {
+    wxImage image = bitmap.ConvertToImage();
+    image.Rescale(kPictureSize, kPictureSize, wxIMAGE_QUALITY_HIGH);
+    bitmap = wxBitmap(image);
+  }
+  return bitmap;
+}
+
 }  // namespace
 
-wxBitmap Load(const char* path, Failure failure) {
-  if (path == nullptr || *path == '\0' || !wxFileExists(path)) return wxNullBitmap;
-  std::optional<wxLogNull> quiet;
-  if (failure == Failure::quiet) quiet.emplace();
-  wxImage image;
-  if (!image.LoadFile(path, wxBITMAP_TYPE_ANY)) return wxNullBitmap;
+const char* ThemeIconName(const char* path) {
+  const std::string_view name = PictureName(path);
+  for (const ThemeIcon& row : kThemeIcons) {
+    if (name == row.picture) return row.icon;
+  }
+  return nullptr;
+}
+
+wxBitmap Drawn(const char* path) {
+  drawn_pictures::Picture picture;
+  if (!drawn_pictures::Draw(PictureName(path), picture)) return wxNullBitmap;
+  const int size = picture.size;
+  wxImage image(size, size, false);
+  image.InitAlpha();
+  unsigned char* rgb = image.GetData();
+  unsigned char* alpha = image.GetAlpha();
+  for (std::size_t i = 0; i < static_cast<std::size_t>(size) * static_cast<std::size_t>(size); ++i) {
+    rgb[i * 3] = picture.rgba[i * 4];
+    rgb[i * 3 + 1] = picture.rgba[i * 4 + 1];
+    rgb[i * 3 + 2] = picture.rgba[i * 4 + 2];
+    alpha[i] = picture.rgba[i * 4 + 3];
+  }
   return wxBitmap(image);
 }
 
-wxBitmap LoadForTool(const char* path, Failure failure) {
-  wxBitmap picture = Load(path, failure);
-  if (!picture.IsOk()) picture = wxBitmap(16, 16);
+wxBitmap Load(const char* path) {
+  if (path == nullptr || *path == '\0') return wxNullBitmap;
+  wxBitmap bitmap = ThemeBitmap(path);
+  return bitmap.IsOk() ? bitmap : Drawn(path);
+}
+
+wxBitmap LoadForTool(const char* path) {
+  wxBitmap picture = Load(path);
+  if (!picture.IsOk()) picture = wxBitmap(kPictureSize, kPictureSize);
   return picture;
 }
 

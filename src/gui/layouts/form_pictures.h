@@ -1,8 +1,11 @@
 #pragma once
 
-// The pictures of the tool windows' menus and tool bars, read at run time
-// from files under "resources/" of the base folder, and the menu items and
-// tools that carry them.
+// The pictures of the windows' menus and tool bars, and the menu items and
+// tools that carry them. The layouts name a picture by its path under
+// "resources/" ("resources/open.png"); what is shown is the desktop theme's
+// own icon for that action where the theme has one (open, save, pause, ...),
+// as every GTK program shows them, and otherwise the program's own drawing
+// of that name, built into the program.
 
 #include <wx/bitmap.h>
 #include <wx/defs.h>
@@ -13,25 +16,30 @@ class wxToolBar;
 class wxToolBarToolBase;
 
 namespace form_pictures {
-// What becomes of a file that is there but does not read as a picture:
-// the tool windows pass over it quietly; the main window, the tape browser
-// and the debugger leave the toolkit's report of it in the log.
-enum class Failure { quiet, logged };
 
-// The picture of the file with its type detected; wxNullBitmap when the
-// file is missing or unreadable.
-wxBitmap Load(const char* path, Failure failure = Failure::quiet);
-// The same, but a blank 16 x 16 picture in place of a missing one: a tool
+// The size of the menu and tool pictures.
+inline constexpr int kPictureSize = 16;
+
+// The picture the layouts name by this path (only the part after the last
+// "/" counts): the theme's icon, else the drawing; wxNullBitmap when there
+// is neither.
+wxBitmap Load(const char* path);
+// The program's own drawing of that name alone (the theme not asked);
+// wxNullBitmap when there is none.
+wxBitmap Drawn(const char* path);
+// The theme's icon name for the picture; null when the picture has none.
+const char* ThemeIconName(const char* path);
+// The same as Load, but a blank picture in place of a missing one: a tool
 // needs a picture to show.
-wxBitmap LoadForTool(const char* path, Failure failure = Failure::quiet);
+wxBitmap LoadForTool(const char* path);
 
 // Appends an item to the menu: the label translated, followed by a tab and
 // the accelerator when one is given (null or empty for none), the help
-// translated (null for none), and the picture when the file has one.
+// translated (null for none), and the picture when there is one.
 wxMenuItem* AddItem(wxMenu* menu, int id, const char* label, const char* accelerator, const char* help,
                     wxItemKind kind, const char* picture);
-// Adds a tool with the file's picture (a blank one when it is missing);
-// the label and the helps are translated, null for none.
+// Adds a tool with the picture (a blank one when there is none); the label
+// and the helps are translated, null for none.
 wxToolBarToolBase* AddTool(wxToolBar* bar, int id, const char* label, const char* picture, wxItemKind kind,
                            const char* shortHelp, const char* longHelp);
 }  // namespace form_pictures

@@ -80,7 +80,7 @@ wxMenu* MainForm::BuildMenu(std::size_t index) {
     auto* item = new wxMenuItem(menu, e.id, label, wxGetTranslation(e.help), kind);
     // GTK shows no picture on a check or radio item.
     if (*e.picture && kind == wxITEM_NORMAL) {
-      wxBitmap picture = form_pictures::Load(e.picture, form_pictures::Failure::logged);
+      wxBitmap picture = form_pictures::Load(e.picture);
       if (picture.IsOk()) item->SetBitmap(picture);
     }
     menu->Append(item);
@@ -123,7 +123,7 @@ MainForm::MainForm(wxWindow* parent, wxWindowID id, const wxString& title, const
       m_toolBar->AddSeparator();
       continue;
     }
-    wxBitmap picture = form_pictures::LoadForTool(tool.picture, form_pictures::Failure::logged);
+    wxBitmap picture = form_pictures::LoadForTool(tool.picture);
     wxToolBarToolBase* handle = m_toolBar->AddTool(
         tool.id, wxEmptyString, picture, wxNullBitmap,
         tool.kind == ToolKind::check ? wxITEM_CHECK : wxITEM_NORMAL,

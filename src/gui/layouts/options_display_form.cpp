@@ -42,9 +42,9 @@ OptionsDisplayForm::OptionsDisplayForm(wxWindow* parent, const wxSize& size) : O
   group->Add(LabelledChoice(box, m_labelRenderer, _("Render the machine's display using"), m_choiceRenderer,
                             1003),
              0, wxEXPAND, 0);
-  m_textGdiPlusNote =
-      Label(box, _("GDI+ is not recommended for general use due to its lack of hardware acceleration."));
-  group->Add(m_textGdiPlusNote, 0, wxALL, 5);
+  m_textRendererNote =
+      Label(box, _("Smoothing takes several times the processor time of sharp pixels."));
+  group->Add(m_textRendererNote, 0, wxALL, 5);
   outer->Add(group, 0, wxEXPAND | wxALL, 5);
   Finish(this, outer, false);
 }

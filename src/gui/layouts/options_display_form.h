@@ -21,7 +21,7 @@ class OptionsDisplayForm : public OptionsPage {
   wxStaticText* m_textRestartNote = nullptr;
   wxStaticText* m_labelRenderer = nullptr;
   wxChoice* m_choiceRenderer = nullptr;
-  wxStaticText* m_textGdiPlusNote = nullptr;
+  wxStaticText* m_textRendererNote = nullptr;
 };
 
 class OptionsKeyboardForm : public OptionsPage {

@@ -26,7 +26,7 @@ wxMenuItem* AddItem(wxMenu* menu, const MenuEntry& entry) {
   // The toolkit draws pictures beside plain items only; a check item shows
   // its tick instead (its tool carries the picture).
   if (entry.picture != nullptr && entry.kind == wxITEM_NORMAL) {
-    const wxBitmap picture = form_pictures::Load(entry.picture, form_pictures::Failure::logged);
+    const wxBitmap picture = form_pictures::Load(entry.picture);
     if (picture.IsOk()) item->SetBitmap(picture);
   }
   menu->Append(item);
@@ -124,7 +124,7 @@ TapeBrowserForm::TapeBrowserForm(wxWindow* parent, wxWindowID id, const wxString
       m_toolBar->AddSeparator();
       continue;
     }
-    wxBitmap picture = form_pictures::LoadForTool(tool.picture, form_pictures::Failure::logged);
+    wxBitmap picture = form_pictures::LoadForTool(tool.picture);
     this->*tool.member = m_toolBar->AddTool(tool.id, wxEmptyString, picture, wxNullBitmap, tool.kind,
                                             wxGetTranslation(tool.shortHelp), wxEmptyString);
   }

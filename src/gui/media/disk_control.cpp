@@ -1,5 +1,7 @@
 #include "media/disk_control.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
@@ -72,6 +74,7 @@ DiskControl::DiskControl(wxWindow* parent, MachineHost* host, std::function<void
                            wxLIST_AUTOSIZE_USEHEADER);
   m_map = new DiskControlMap(this, host, m_statusBar);
   m_mapSizer->Add(m_map, 1, wxEXPAND);
+  m_openWidth = GetSize().x;
   ShowMap(Config::Get().ShowFloppyDiskMap);
   m_placement = std::make_unique<WinCapture>(this, ToolWindowId::DiskControl);
   RefreshRecentMenu();
@@ -235,7 +238,12 @@ void DiskControl::UpdateCommandStates(bool toolbar, bool motorText, wxMenu* menu
 
 void DiskControl::ShowMap(bool show) {
   ShowSizerContents(m_mapSizer, show);
-  SetSize(GetBestSize());
+  // Fitted to the contents, but never narrower than the window opens: the
+  // tool bar and the list alone would leave too little room for the disk's
+  // path and the status texts.
+  wxSize size = GetBestSize();
+  size.x = std::max(size.x, m_openWidth);
+  SetSize(size);
   Layout();
   Refresh();
   m_toolBar->ToggleTool(kViewDiskMap, show);

@@ -90,6 +90,7 @@ class DiskControl : public FloppyControlForm, public IObserver {
                  Status status);
 
   DiskControlMap* m_map = nullptr;
+  int m_openWidth = 0;  // the width the window opens with
   std::unique_ptr<WinCapture> m_placement;
   MachineHost* m_host;
   MachineRunThread* m_runner;

@@ -174,7 +174,7 @@ void TapeBrowserWin::RebuildBlockList() {
       m_rowToBlock.push_back(static_cast<int64_t>(index));
       m_blockToRow.push_back(static_cast<int32_t>(row));
       std::string details = TapeBlockDescription(block);
-      if (!moreInfo && !block.descriptionLines.empty()) details += "...";
+      if (!moreInfo && !block.GetDescriptionLines().empty()) details += "...";
       const wxString number = wxString::Format("%llu", static_cast<unsigned long long>(index + 1));
       const wxString detailsText = Utf8ToWxString(details);
       m_listCtrlBlocks->InsertItem(row, number);
@@ -195,7 +195,7 @@ void TapeBrowserWin::RebuildBlockList() {
       if (block.checksumError) m_listCtrlBlocks->SetItemTextColour(row, wxColour(255, 0, 0));
       ++row;
       if (moreInfo) {
-        for (const std::string& line : block.descriptionLines) {
+        for (const std::string& line : block.GetDescriptionLines()) {
           m_rowToBlock.push_back(static_cast<int64_t>(index));
           const wxString lineText = Utf8ToWxString("     " + line);
           m_listCtrlBlocks->InsertItem(row, number);

@@ -104,7 +104,7 @@ ZXPrinterWin::ZXPrinterWin(wxWindow* parent, MachineHost* host, std::function<vo
   });
   Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
     wxPaintDC dc(this);
-    dc.DrawBitmap(m_rollBitmap, 0, 0, false);
+    Draw(dc);
   });
   Bind(wxEVT_MENU_OPEN, &ZXPrinterWin::OnMenuOpen, this);
   Bind(wxEVT_MENU, &ZXPrinterWin::OnSaveAsImage, this, kSaveAsImage);
@@ -205,10 +205,12 @@ void ZXPrinterWin::RenderRoll() {
   m_rollBitmap = wxBitmap(image, 24);
 }
 
+void ZXPrinterWin::Draw(wxDC& dc) const { dc.DrawBitmap(m_rollBitmap, 0, 0, false); }
+
 void ZXPrinterWin::DrawRoll() {
   if (!IsShown()) return;
   wxClientDC dc(this);
-  dc.DrawBitmap(m_rollBitmap, 0, 0, false);
+  Draw(dc);
 }
 
 void ZXPrinterWin::PaintNow() {

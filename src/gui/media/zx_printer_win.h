@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <wx/bitmap.h>
+#include <wx/dc.h>
 #include <wx/image.h>
 
 #include "core/machine/observer.h"
@@ -62,6 +63,8 @@ class ZXPrinterWin : public ZXPrinterForm, public IObserver {
   uint32_t RenderCount() const { return m_renders; }
   bool IsRefreshPending() const { return m_refreshPending.load(); }
   void PaintNow();
+  // What the paint handler draws, into any drawing context.
+  void Draw(wxDC& dc) const;
 
  private:
   ZXPrinter* FindPrinter() const;

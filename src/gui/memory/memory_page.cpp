@@ -3,6 +3,8 @@
 
 #include "memory/memory_page.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -275,7 +277,20 @@ void DebuggerMemoryPage::FillPageChoices() {
       m_ramPageChoice->Append(text);
     }
     const int count = static_cast<int>(m_ramPageChoice->GetCount());
-    if (selected < 0 || selected >= count) selected = known && paged < count ? paged : wxNOT_FOUND;
+    if (selected < 0 || selected >= count) {
+      // The page the view shows; else the paged page, or on a machine that
+      // pages nothing the page at 0xC000; else the first.
+      const auto indexOf = [this](int id) {
+        const auto at = std::find(m_ramIds.begin(), m_ramIds.end(), id);
+        return at == m_ramIds.end() ? wxNOT_FOUND : static_cast<int>(at - m_ramIds.begin());
+      };
+      const RAMPage viewed = m_dump->GetViewedRamPage();
+      const RAMPage top = machine->GetSlotRAMPage(0xC000 >> 10);
+      selected = viewed != RAMPage::any ? indexOf(static_cast<int>(viewed)) : wxNOT_FOUND;
+      if (selected == wxNOT_FOUND && known) selected = indexOf(paged);
+      if (selected == wxNOT_FOUND && top != RAMPage::any) selected = indexOf(static_cast<int>(top));
+      if (selected == wxNOT_FOUND) selected = 0;
+    }
     m_ramPageChoice->SetSelection(selected);
     m_ramPageChoice->Enable();
   }

@@ -92,11 +92,13 @@ void ConfigureKeysFor(OptionsPage* page, unsigned input) {
 // ---- Display ---------------------------------------------------------------------
 
 OptionsPageDisplay::OptionsPageDisplay(wxWindow* parent) : OptionsDisplayForm(parent) {
-  // The renderers keep their usual names; here the first blits through the
-  // device context and the other two draw through a graphics context (fast
-  // and best interpolation).
+  // Named by what each does here: the first blits through the device
+  // context, pixels kept sharp; the other two draw through a graphics
+  // context, which smooths the enlarged picture (asking for fast and for
+  // best interpolation).
   const char* themes[] = {"Default", "Light", "Dark"};
-  const char* renderers[] = {"GDI", "GDI+ (slow!)", "Direct2D"};
+  const char* renderers[] = {"Device context: sharp pixels", "Graphics context: smoothed, fast",
+                             "Graphics context: smoothed, best quality"};
   for (int32_t i = 0; i < 3; ++i) {
     m_choiceTheme->Append(wxGetTranslation(themes[i]));
     themeValues.push_back(i);

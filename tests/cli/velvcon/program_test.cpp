@@ -30,6 +30,12 @@ TEST(Velvcon, UsageAndCommandLineErrors) {
       {{"--recgif", "--savegif", "--state"}, "--recgif and --savegif are mutually exclusive."},
       {{"--recgif"}, "Options:"},
       {{"--avcfg", "videobps"}, "is missing a '='"},
+      // A bare output option leaves the next argument to be loaded; one
+      // that names a file of the option's own kind gets told how to write it.
+      {{"--savegif", "shot.gif"}, "use --savegif=shot.gif"},
+      {{"--state", "--recgif", "anim.gif"}, "use --recgif=anim.gif"},
+      {{"--recav", "Clip.MP4"}, "use --recav=Clip.MP4"},
+      {{"--recaudio", "tune.wav"}, "use --recaudio=tune.wav (to load tune.wav, use --load)"},
   };
   for (const auto& c : cases) {
     auto run = RunVelvcon(c.args, dir);

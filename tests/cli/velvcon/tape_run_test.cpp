@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,8 @@
 #include "core/database/config.h"
 #include "core/database/config_serialiser.h"
 #include "core/database/trevix3.h"
+#include <zlib.h>
+
 #include "run_velvcon.h"
 
 namespace fs = std::filesystem;
@@ -62,6 +65,26 @@ Bytes PokeProgram() {
   program.insert(program.end(), line.begin(), line.end());
   return program;
 }
+
+// A tape of the program alone, auto-started from line 10.
+Bytes ProgramTape() {
+  Bytes tap;
+  const Bytes program = PokeProgram();
+  AddFile(tap, 0, "loader", program, 10, static_cast<uint16_t>(program.size()));
+  return tap;
+}
+
+// Script lines that wait until the program of ProgramTape has been loaded
+// and has run (its line 10 at PROG and its POKE done), or until 2500 frames
+// have passed, and then print "poked" and the byte.
+constexpr const char kAwaitPoke[] =
+    "local start = velv.get_num_frames_executed()\n"
+    "local function ran()\n"
+    "  local prog = velv.peek(23635) + 256 * velv.peek(23636)\n"
+    "  return velv.peek(prog) == 0 and velv.peek(prog + 1) == 10 and velv.peek(40000) == 123\n"
+    "end\n"
+    "repeat velv.sleep(0.01) until ran() or velv.get_num_frames_executed() - start > 2500\n"
+    "print('poked ' .. velv.peek(40000))\n";
 
 // A tape of a CODE file (three bytes for 50000) and then its BASIC loader.
 Bytes CodeThenProgramTape() {
@@ -149,6 +172,117 @@ TEST(VelvconTape, PlayTapeStartsTheTapeWithAutoLoadOff) {
   EXPECT_FALSE(Contains(run.output, "The tape has stopped playing at block 1.")) << run.output;
 }
 
+// A script that loads a tape and waits: loading the script leaves the tape
+// it started playing, and the program on the tape runs.
+TEST(VelvconTape, ATapeLoadedByAScriptPlays) {
+  for (const char* machine : {"48k", "128k"}) {
+    SCOPED_TRACE(machine);
+    auto dir = velvtest::MakeTempDir("tape");
+    velvtest::WriteFileBytes(dir / "prog.tap", ProgramTape());
+    velvtest::WriteFileText(dir / "run.lua", std::string("velv.throttle(false)\n"
+                                                         "velv.load('prog.tap')\n") +
+                                                 kAwaitPoke);
+    auto run = RunVelvcon({"--machine", machine, "--timeout", "-3000", "run.lua"}, dir);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "[LUA ] poked 123")) << run.output;
+  }
+}
+
+// A tape auto-loaded on a +3 leaves the disks in its drives, changed ones
+// included; the tape is read all the same (through LOAD "t:", as the menu's
+// Loader would boot the disk).
+TEST(VelvconTape, ATapeOnAPlus3LeavesItsDisksAlone) {
+  auto dir = velvtest::MakeTempDir("tape");
+  velvtest::WriteFileBytes(dir / "prog.tap", ProgramTape());
+  velvtest::WriteFileText(dir / "run.lua",
+                          std::string("velv.throttle(false)\n"
+                                      "velv.create_disk('A', 180)\n"
+                                      "velv.load('prog.tap')\n") +
+                              kAwaitPoke +
+                              "print('disk ' .. tostring(velv.is_disk_inserted('A')) .. ' ' .."
+                              " tostring(velv.is_disk_modified('A')))\n");
+  auto run = RunVelvcon({"--machine", "plus3", "--timeout", "-3000", "run.lua"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[LUA ] poked 123")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[LUA ] disk true true")) << run.output;
+}
+
+// A tape that needs another machine (a ZX81 program on a +3) replaces it,
+// but a changed disk is written back to its image file first; a changed
+// disk with no file to go back to is reported rather than dropped silently.
+TEST(VelvconTape, AMachineChangeForATapeKeepsDiskChanges) {
+  const fs::path disk = velvtest::SharedPath("testdata/disks/testdsk.dsk");
+  const fs::path zx81 = velvtest::SharedPath("testdata/zx81/printtrap_test.p");
+  VELV_REQUIRE_FILE(disk);
+  VELV_REQUIRE_FILE(zx81);
+  auto dir = velvtest::MakeTempDir("tape");
+  fs::copy_file(disk, dir / "work.dsk");
+  fs::permissions(dir / "work.dsk", fs::perms::owner_write, fs::perm_options::add);
+  fs::copy_file(zx81, dir / "zx.p");
+  // +3 BASIC saves a program on the disk; then the ZX81 tape is loaded.
+  velvtest::WriteFileText(
+      dir / "saved.lua",
+      "velv.throttle(false)\n"
+      "local function wait(n)\n"
+      "  local s = velv.get_num_frames_executed()\n"
+      "  repeat velv.sleep(0.01) until velv.get_num_frames_executed() - s >= n\n"
+      "end\n"
+      "velv.insert_disk('A', 'work.dsk')\n"
+      "wait(150)\n"
+      "velv.keyboard_assist_select_system_menu(1)\n"
+      "wait(100)\n"
+      "velv.keyboard_assist('SAVE \"zz\"')\n"
+      "local s = velv.get_num_frames_executed()\n"
+      "repeat velv.sleep(0.01) until velv.is_disk_modified('A') or\n"
+      "  velv.get_num_frames_executed() - s > 1000\n"
+      "wait(200)\n"
+      "velv.load('zx.p')\n"
+      "print('model ' .. velv.get_machine_model())\n");
+  auto run = RunVelvcon({"--machine", "plus3", "--timeout", "-3000", "saved.lua"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[LUA ] model 7")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "The changes to the disk in drive A were saved to work.dsk"))
+      << run.output;
+  const Bytes image = velvtest::ReadFileBytes(dir / "work.dsk");
+  const std::string name = "ZZ      ";
+  EXPECT_NE(std::search(image.begin(), image.end(), name.begin(), name.end()), image.end());
+
+  velvtest::WriteFileText(dir / "blank.lua",
+                          "velv.create_disk('A', 180)\n"
+                          "velv.load('zx.p')\n");
+  run = RunVelvcon({"--machine", "plus3", "--timeout", "2", "blank.lua"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "The changes to the disk in drive A could not be saved before "
+                                   "the machine was replaced: it has no image file"))
+      << run.output;
+}
+
+// Verbose tape logging: each "Continuing to evaluate read" line of the edge
+// detection comes with the processor's state.
+TEST(VelvconTape, VerboseEdgeEvaluationShowsTheProcessor) {
+  auto dir = velvtest::MakeTempDir("tape");
+  auto config = velvtest::MakeTempDir("config");
+  ASSERT_EQ(RunVelvcon({"--machine", "48k", "--state"}, dir, config).status, 0);
+  StoreKey(config, "TapeLogLevel", int32_t{3});
+  velvtest::WriteFileBytes(dir / "prog.tap", ProgramTape());
+  auto run = RunVelvcon({"--machine", "48k", "--playtape", "--timeout", "60", "prog.tap"}, dir,
+                        config);
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string& out = run.output;
+  std::size_t at = out.find("Continuing to evaluate read at ");
+  ASSERT_NE(at, std::string::npos) << out;
+  int seen = 0;
+  for (; at != std::string::npos; at = out.find("Continuing to evaluate read at ", at + 1)) {
+    const std::size_t next = out.find('\n', at);
+    ASSERT_NE(next, std::string::npos);
+    const std::string following = out.substr(next + 1, 400);
+    EXPECT_EQ(following.rfind("[MACH] ", 0), 0u) << following;
+    EXPECT_NE(following.find("[MACH]   PC : "), std::string::npos) << following;
+    ++seen;
+  }
+  EXPECT_GT(seen, 0);
+}
+
 // A TZX image: the signature, version 1.20 and the blocks.
 Bytes Tzx(const Bytes& blocks) {
   Bytes tzx = {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20};
@@ -202,6 +336,35 @@ TEST(VelvconTape, TzxSelectAndLaterBlocksPlayOn) {
   EXPECT_EQ(SnaByte(dir / "out.sna", 40000), 123) << run.output;
 }
 
+// A jump whose offset counts a block this version passes over lands on the
+// block the file means: the header, not the data block after it.
+TEST(VelvconTape, TzxJumpOverAnUnknownBlockLandsOnItsTarget) {
+  Bytes tap;
+  const Bytes program = PokeProgram();
+  AddFile(tap, 0, "loader", program, 10, static_cast<uint16_t>(program.size()));
+  const std::size_t headerLength = 2 + 19;
+  Bytes blocks = {0x23};
+  AddWord(blocks, 3);                                 // to the header, three blocks on
+  blocks.insert(blocks.end(), {0x40, 2, 0, 0, 0, 7, 7});  // passed over
+  blocks.insert(blocks.end(), {0x20, 0, 0});              // a stop the jump skips
+  AddStandardBlock(blocks, Bytes(tap.begin(), tap.begin() + headerLength));
+  AddStandardBlock(blocks, Bytes(tap.begin() + headerLength, tap.end()));
+
+  auto dir = velvtest::MakeTempDir("tape");
+  velvtest::WriteFileBytes(dir / "jump.tzx", Tzx(blocks));
+  auto list = RunVelvcon({"--quiet", "--listtape", "jump.tzx"}, dir);
+  ASSERT_EQ(list.status, 0) << list.output;
+  EXPECT_TRUE(Contains(list.output, "  1: [Jump To Block #3]\n")) << list.output;
+  EXPECT_TRUE(Contains(list.output, "  3: Program \"loader\"")) << list.output;
+
+  auto run = RunVelvcon({"--machine", "48k", "--playtape", "--timeout", "60", "--save", "out.sna",
+                         "jump.tzx"},
+                        dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "The tape has stopped playing at block 4.")) << run.output;
+  EXPECT_EQ(SnaByte(dir / "out.sna", 40000), 123) << run.output;
+}
+
 // A TAP of empty blocks says so once, with the count, and plays nothing.
 TEST(VelvconTape, EmptyTapBlocksReportedOnce) {
   auto dir = velvtest::MakeTempDir("tape");
@@ -211,6 +374,90 @@ TEST(VelvconTape, EmptyTapBlocksReportedOnce) {
   EXPECT_TRUE(Contains(run.output, "[TAPC] Ignoring 299 blocks with no data")) << run.output;
   EXPECT_FALSE(Contains(run.output, "Ignoring StandardZXTap")) << run.output;
   EXPECT_TRUE(Contains(run.output, "[TAPC] The tape image's first block is not a header")) << run.output;
+}
+
+// A ZIP archive of one stored member with the CRC given (the same in the
+// local and central headers).
+Bytes StoredZip(const std::string& name, const Bytes& data, uint32_t crc) {
+  auto put16 = [](Bytes& b, unsigned v) {
+    b.push_back(static_cast<unsigned char>(v));
+    b.push_back(static_cast<unsigned char>(v >> 8));
+  };
+  auto put32 = [&](Bytes& b, uint32_t v) {
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+  };
+  const auto size = static_cast<uint32_t>(data.size());
+  Bytes zip;
+  put32(zip, 0x04034B50);  // local file header
+  put16(zip, 10);          // version needed
+  put16(zip, 0);           // flags
+  put16(zip, 0);           // stored
+  put32(zip, 0);           // time and date
+  put32(zip, crc);
+  put32(zip, size);
+  put32(zip, size);
+  put16(zip, static_cast<unsigned>(name.size()));
+  put16(zip, 0);
+  zip.insert(zip.end(), name.begin(), name.end());
+  zip.insert(zip.end(), data.begin(), data.end());
+  const auto central = static_cast<uint32_t>(zip.size());
+  put32(zip, 0x02014B50);  // central directory entry
+  put16(zip, 20);
+  put16(zip, 10);
+  put16(zip, 0);
+  put16(zip, 0);
+  put32(zip, 0);
+  put32(zip, crc);
+  put32(zip, size);
+  put32(zip, size);
+  put16(zip, static_cast<unsigned>(name.size()));
+  put16(zip, 0);
+  put16(zip, 0);
+  put16(zip, 0);
+  put16(zip, 0);
+  put32(zip, 0);
+  put32(zip, 0);  // the local header's offset
+  zip.insert(zip.end(), name.begin(), name.end());
+  const auto centralSize = static_cast<uint32_t>(zip.size()) - central;
+  put32(zip, 0x06054B50);  // end of central directory
+  put16(zip, 0);
+  put16(zip, 0);
+  put16(zip, 1);
+  put16(zip, 1);
+  put32(zip, centralSize);
+  put32(zip, central);
+  put16(zip, 0);
+  return zip;
+}
+
+// A member whose bytes do not match the CRC its archive records is damaged:
+// the load is refused with a line that names it, whether the archive alone
+// or the member by name is given. The same archive with the right CRC loads.
+TEST(VelvconTape, AZipMemberWhoseCRCIsWrongIsRefused) {
+  Bytes tap;
+  const Bytes program = PokeProgram();
+  AddFile(tap, 0, "loader", program, 10, static_cast<uint16_t>(program.size()));
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, tap.data(), static_cast<uInt>(tap.size())));
+  auto dir = velvtest::MakeTempDir("zip");
+  velvtest::WriteFileBytes(dir / "good.zip", StoredZip("prog.tap", tap, crc));
+  velvtest::WriteFileBytes(dir / "bad.zip", StoredZip("prog.tap", tap, crc ^ 0x00010000));
+
+  for (const char* given : {"good.zip", "good.zip:prog.tap"}) {
+    auto run = RunVelvcon({"--machine", "48k", "--listtape", "--load", given}, dir);
+    EXPECT_EQ(run.status, 0) << given << "\n" << run.output;
+    EXPECT_TRUE(Contains(run.output, "Program \"loader\"")) << given << "\n" << run.output;
+  }
+  for (const char* given : {"bad.zip", "bad.zip:prog.tap"}) {
+    auto run = RunVelvcon({"--machine", "48k", "--listtape", "--load", given}, dir);
+    EXPECT_NE(run.status, 0) << given << "\n" << run.output;
+    const auto line = run.output.find("[ZIPR] The member \"prog.tap\" of ");
+    ASSERT_NE(line, std::string::npos) << given << "\n" << run.output;
+    EXPECT_NE(run.output.find("bad.zip is damaged: its contents do not match their CRC\n", line),
+              std::string::npos)
+        << given << "\n" << run.output;
+    EXPECT_FALSE(Contains(run.output, "Program \"loader\"")) << given << "\n" << run.output;
+  }
 }
 
 }  // namespace

@@ -238,8 +238,9 @@ TEST_F(ZipSources, MembersLoadWithinTheirLimits) {
       {"missing.tap", Status::error_opening_file, {}},
       {"exact.bin", Status::ok, Pattern(kLimit, 3)},
       {"over.dsk", Status::too_big, {}},
-      // Claims 16 bytes but inflates to 1 MiB: never more than the claim.
-      {"liar.bin", Status::ok, std::vector<uint8_t>(16, 0)},
+      // Claims 16 bytes but inflates to 1 MiB: never more than the claim is
+      // read, and those 16 bytes fail the CRC recorded for the whole.
+      {"liar.bin", Status::malformed, {}},
   };
   for (const Case& c : cases) {
     DataSource source(Member(c.name));

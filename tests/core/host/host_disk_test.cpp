@@ -1,6 +1,6 @@
 // Disk images given to the host: a +3 made when the machine has no drives,
 // the disk in drive A, the Loader of the start-up menu chosen when disks
-// boot automatically, and the disks ejected before a tape loads itself.
+// boot automatically, and the machine's own ejecting of its disks.
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ TEST_F(HostTest, DiskIntoARunningPlus3) {
   EXPECT_NE(plus3->GetKeyboardAssistState(), 0);
 }
 
-TEST_F(HostTest, DisksAreEjectedBeforeATapeLoadsItself) {
+TEST_F(HostTest, EjectingTheDisksEmptiesTheDrives) {
   Config::Get().FloppyAutoBoot = false;
   Make48K();
   ASSERT_EQ(host->LoadDiskImage(TestDisk()), Status::ok);

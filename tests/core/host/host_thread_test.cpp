@@ -167,8 +167,8 @@ TEST_F(HostTest, AWindowThreadPostsAndReadsWhileTheHostTicks) {
   std::atomic<bool> stop{false};
   std::atomic<int> jobsRun{0};
   std::atomic<int> jobsElsewhere{0};
-  int framesSeen = 0;
-  int badFrames = 0;
+  std::atomic<int> framesSeen{0};
+  int badFrames = 0;  // read after the join
   std::thread window([&] {
     PublishedFrame frame;
     while (!stop.load()) {
@@ -186,13 +186,22 @@ TEST_F(HostTest, AWindowThreadPostsAndReadsWhileTheHostTicks) {
       std::this_thread::yield();
     }
   });
-  for (int tick = 1; tick <= 60; ++tick) EXPECT_TRUE(host->Update(tick));
+  // At least 60 ticks, and on until the window thread has read a frame and
+  // had a job run meanwhile: on a loaded machine it may get no time at all
+  // during the first ones. The bound only keeps a broken host from hanging.
+  constexpr int kMaxTicks = 200000;
+  int tick = 0;
+  while (tick < kMaxTicks && (tick < 60 || framesSeen.load() == 0 || jobsRun.load() == 0)) {
+    EXPECT_TRUE(host->Update(++tick));
+    std::this_thread::yield();
+  }
   stop = true;
   window.join();
-  host->Update(61);  // the jobs still queued
+  host->Update(tick + 1);  // the jobs still queued
   EXPECT_GT(jobsRun.load(), 0);
   EXPECT_EQ(jobsElsewhere.load(), 0);
-  EXPECT_GT(framesSeen, 0);
+  EXPECT_GT(framesSeen.load(), 0);
+  EXPECT_LT(tick, kMaxTicks);
   EXPECT_EQ(badFrames, 0);
 }
 

@@ -241,9 +241,12 @@ TEST(SZXRoundTrip, StateComesBackWhole) {
         const bool issue2 = m.IsIssue2();
         auto file = Save(host, compress);
         ASSERT_FALSE(file.empty());
+        // Different state in the machine the file replaces: anything the load
+        // failed to restore would show below.
+        Scramble(m, seed + 100);
+        m.SetIssue2(!issue2);
         ASSERT_EQ(Read(host, file), Status::ok);
         Speccy48& back = *host.speccy();
-        ASSERT_NE(&back, &m);
         EXPECT_EQ(back.GetModel(), static_cast<int32_t>(model));
         EXPECT_TRUE(Cpu(back.GetZ80()) == cpu) << seed;
         EXPECT_EQ(back.GetLastPortFEWrite(), fe);

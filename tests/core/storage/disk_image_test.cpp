@@ -319,14 +319,18 @@ TEST(DiskImageRead, MatchesOnTheRecordOnly) {
 // Write protection
 
 TEST(DiskImageLoad, ReadOnlyFileAndZipMemberAreWriteProtected) {
-  // The shared test data is read-only.
+  // A file without write permission, whoever runs the test (the permission
+  // bits decide, so this holds for root too).
   VELV_REQUIRE_FILE(TestDsk());
+  const fs::path dir = velvtest::MakeTempDir("zip");
+  const fs::path locked = dir / "locked.dsk";
+  velvtest::WriteFileBytes(locked, velvtest::ReadFileBytes(TestDsk()));
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   DiskImage file;
-  ASSERT_EQ(file.Load(std::make_shared<DataSource>(TestDsk().string())), Status::ok);
+  ASSERT_EQ(file.Load(std::make_shared<DataSource>(locked.string())), Status::ok);
   EXPECT_TRUE(file.writeProtected);
 
   VELV_REQUIRE_TOOL("python3");
-  const fs::path dir = velvtest::MakeTempDir("zip");
   velvtest::WriteFileBytes(dir / "readme.txt", {'h', 'i'});
   velvtest::WriteFileBytes(dir / "game.dsk", velvtest::ReadFileBytes(TestDsk()));
   const std::string cmd = "cd '" + dir.string() +

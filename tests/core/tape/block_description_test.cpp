@@ -51,7 +51,7 @@ TEST(BlockDescription, SpectrumHeaders) {
   for (const Case& c : cases) {
     CassetteBlock block = Make(T::zx_spectrum, B::TAPBlock{c.data}, 0, 19);
     EXPECT_EQ(TapeBlockDescription(block), c.description);
-    EXPECT_EQ(block.fileName, c.fileName);
+    EXPECT_EQ(block.GetFileName(), c.fileName);
     SpectrumTapeHeader h;
     ASSERT_TRUE(block.GetSpectrumHeader(h));
     EXPECT_EQ(h.arrayName.has_value(), c.data[1] == 1 || c.data[1] == 2);
@@ -70,7 +70,7 @@ TEST(BlockDescription, SpectrumHeaders) {
     EXPECT_EQ(std::string(h.name.begin(), h.name.end()), "<data>    ");
     EXPECT_FALSE(h.autostartLine);
     EXPECT_EQ(TapeBlockDescription(block), "[" + std::to_string(data.size()) + " bytes of data]");
-    EXPECT_FALSE(block.fileName);
+    EXPECT_FALSE(block.GetFileName());
   }
 
   // The header part comes first whatever the kind carries the bytes.
@@ -150,11 +150,11 @@ TEST(BlockDescription, EveryKindOfBlock) {
   };
   for (Case& c : cases) {
     EXPECT_EQ(TapeBlockDescription(c.block), c.description);
-    EXPECT_TRUE(c.block.descriptionLines.empty()) << c.description;
+    EXPECT_TRUE(c.block.GetDescriptionLines().empty()) << c.description;
   }
   CassetteBlock zx81 = Make(T::zx81, B::ZX81Block{Bytes(40), "GAME"});
   TapeBlockDescription(zx81);
-  EXPECT_EQ(zx81.fileName, "GAME");
+  EXPECT_EQ(zx81.GetFileName(), "GAME");
 
   // A payload of another structure than the kind names is refused.
   CassetteBlock wrong = Make(T::tzx_pure_tone, B::TZXPauseCommandBlock{});
@@ -187,7 +187,7 @@ TEST(BlockDescription, FurtherLinesAreBuiltOnce) {
   for (Case& c : cases) {
     EXPECT_EQ(TapeBlockDescription(c.block), c.description);
     EXPECT_EQ(TapeBlockDescription(c.block), c.description);
-    EXPECT_EQ(c.block.descriptionLines, c.lines);
+    EXPECT_EQ(c.block.GetDescriptionLines(), c.lines);
   }
 }
 
@@ -213,7 +213,7 @@ TEST(BlockDescription, JupiterAceBlocks) {
   for (const Case& c : cases) {
     CassetteBlock block = Make(T::jupiter_ace, c.ace);
     EXPECT_EQ(TapeBlockDescription(block), c.description);
-    EXPECT_EQ(block.fileName.value_or(""), c.fileName);
+    EXPECT_EQ(block.GetFileName().value_or(""), c.fileName);
   }
   EXPECT_EQ((B::JupiterTAPBlock{header, 0}.GetHeaderFileName()), "GAME      ");
   EXPECT_EQ((B::JupiterTAPBlock{header, 1}.GetHeaderFileName()), "");
@@ -313,7 +313,7 @@ TEST(BlockDescription, SharedTapesAgreeWithTzxlist) {
       // Where tzxlist shows "?" for a byte of 0x80 or more, ours shows the
       // keyword the Spectrum's character set has there: compare around the
       // name then.
-      if (block.fileName && expected.find('?') != std::string::npos) {
+      if (block.GetFileName() && expected.find('?') != std::string::npos) {
         const std::regex quoted("\"[^\"]*\"");
         ours = std::regex_replace(ours, quoted, "\"name\"");
         expected = std::regex_replace(expected, quoted, "\"name\"");
@@ -332,7 +332,7 @@ TEST(BlockDescription, HeaderNamesGoThroughTheCharacterSet) {
   TapeBlockDescription(block);
   std::string expected;
   for (int i = 0; i < 8; ++i) expected += "\\008";
-  EXPECT_EQ(block.fileName, expected + "SCREEN$ ");
+  EXPECT_EQ(block.GetFileName(), expected + "SCREEN$ ");
 }
 
 TEST(BlockDescription, DeckAnnouncesTheBlockItPlays) {
@@ -362,7 +362,7 @@ TEST(BlockDescription, ZmakebasProgramAndListingFrame) {
   const std::size_t dataLength = parsed->list.Blocks()[1].Payload<B::TAPBlock>().data.size();
   EXPECT_EQ(TapeBlockDescription(parsed->list.Blocks()[0]),
             "Program \"HELLO\" (line 10) (size " + std::to_string(dataLength - 2) + ") ");
-  EXPECT_EQ(parsed->list.Blocks()[0].fileName, "HELLO");
+  EXPECT_EQ(parsed->list.Blocks()[0].GetFileName(), "HELLO");
   EXPECT_EQ(TapeBlockDescription(parsed->list.Blocks()[1]),
             "[" + std::to_string(dataLength) + " bytes of data]");
 

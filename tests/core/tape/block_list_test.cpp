@@ -1,7 +1,17 @@
 // Adding blocks: group and loop structure, TAP checksums, the kind table.
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <memory>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's own count of the bytes its allocator hands out.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+#include "core/tape/cassette_tape.h"
 #include "core/tape/tape_block_list.h"
 #include "tape_test_support.h"
 
@@ -75,6 +85,43 @@ TEST(TapeBlockList, KindsAreTheScriptTableAndPayloadsRefuseOtherTypes) {
   B copy = block;
   copy.Payload<B::TAPBlock>().data[0] = 9;
   EXPECT_EQ(block.Payload<B::TAPBlock>().data[0], 1);  // payloads copy by value
+}
+
+// The heap bytes in use, as the allocator counts them.
+std::size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  // Small chunks and those mapped on their own (a large vector's).
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+// A TAP of 50000 blocks of three bytes (a flag, a byte and the checksum),
+// such as a long file of tiny blocks: once read, each block takes a bounded
+// share of memory, not a record of texts it may never need and room the
+// list grew into.
+TEST(TapeBlockList, ATapeOfManyTinyBlocksTakesBoundedMemoryPerBlock) {
+  constexpr std::size_t kBlocks = 50000;
+  std::vector<uint8_t> tap;
+  tap.reserve(kBlocks * 5);
+  for (std::size_t k = 0; k < kBlocks; ++k) {
+    const auto byte = static_cast<uint8_t>(k);
+    tap.insert(tap.end(), {3, 0, 0xFF, byte, static_cast<uint8_t>(0xFF ^ byte)});
+  }
+  auto source = std::make_shared<DataSource>();
+  source->SetNameAndData("tiny.tap", tap);
+  tap = {};
+  TapeBlockList list;
+  const std::size_t before = HeapInUse();
+  const TapeImageParse parsed = ParseTapeImage(source, FileType::tap, list);
+  const std::size_t after = HeapInUse();
+  ASSERT_EQ(parsed.status, Status::ok);
+  ASSERT_EQ(list.Size(), kBlocks);
+  ASSERT_GE(after, before);
+  // The record, its payload and its three bytes; 208 bytes and more before.
+  EXPECT_LE((after - before) / kBlocks, 128u) << (after - before) << " bytes in all";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "core/database/config.h"
 #include "core/tape/cassette_tape_tzx.h"
+#include "core/tape/tape_control.h"
 #include "tape_test_support.h"
 #include "test_support.h"
 
@@ -650,6 +651,34 @@ TEST(TzxReader, SetSignalLevelAndLaterBlocksPassedByTheirLength) {
   EXPECT_EQ(q->status, Status::malformed);
   EXPECT_TRUE(q->Logged(
       "[TZXC] Unsupported .tzx block type of 0x29 whose length runs past the end of the file"));
+}
+
+// Jump, call and select offsets count the blocks of the file: a block passed
+// over still counts, and a target that is one stands for the block after it.
+TEST(TzxReader, TargetsAcrossPassedOverBlocksCountTheFilesBlocks) {
+  auto offset = [](int v) { return static_cast<uint16_t>(static_cast<int16_t>(v)); };
+  Builder t = Tzx();
+  t.u8(0x12).u16(100).u16(2);                                // file 0, list 0
+  t.u8(0x40).u32(1).u8(0);                                   // file 1, passed over
+  t.u8(0x23).u16(offset(-2));                                // file 2, list 1: to file 0
+  t.u8(0x26).u16(2).u16(offset(2)).u16(offset(-2));          // file 3, list 2: files 5 and 1
+  t.u8(0x41).u32(0);                                         // file 4, passed over
+  t.u8(0x28).u16(1 + 3 + 1 + 3 + 1).u8(2);                   // file 5, list 3
+  t.u16(offset(1)).u8(1).u8('a').u16(offset(-5)).u8(1).u8('b');  // files 6 and 0
+  t.u8(0x12).u16(100).u16(2);                                // file 6, list 4
+  t.u8(0x23).u16(offset(5));                                 // file 7, list 5: past the end
+  auto p = ParseTzx(t);
+  ASSERT_EQ(p->status, Status::ok);
+  ASSERT_EQ(p->size(), 6u);
+  EXPECT_EQ((*p)[1].Payload<B::TZXJumpToBlock>().offset, -1);
+  EXPECT_EQ((*p)[2].Payload<B::TZXCallSequence>().offsets, (std::vector<int16_t>{1, -1}));
+  const auto& entries = (*p)[3].Payload<B::TZXSelectBlock>().entries;
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].targetBlock, 4u);
+  EXPECT_EQ(entries[1].targetBlock, 0u);
+  // Still off the tape.
+  const int16_t past = (*p)[5].Payload<B::TZXJumpToBlock>().offset;
+  EXPECT_FALSE(ResolveBlockOffset(5, past, p->size()).has_value()) << past;
 }
 
 }  // namespace

@@ -98,4 +98,24 @@ TEST(DrawMachineBitmapTest, PlainBlitPositionsBeforeScaling) {
                         picture.ConvertToImage(), 2, 2, 2), 0);
 }
 
+// The graphics context renderers smooth an enlarged picture: between two
+// pixels' centres lie colours of neither (the plain blit keeps them sharp,
+// as above).
+TEST(DrawMachineBitmapTest, GraphicsContextsSmoothTheEnlargedPicture) {
+  const wxBitmap picture = Picture(4, 3);
+  const wxImage source = picture.ConvertToImage();
+  for (int renderer : {1, 2}) {
+    SCOPED_TRACE(renderer);
+    const wxImage got = Draw(picture, 3.0f, wxRect(0, 0, 12, 9), false, renderer, wxSize(12, 9));
+    int between = 0;
+    for (int x = 0; x < 12; ++x) {
+      const int red = got.GetRed(x, 4);
+      bool own = false;
+      for (int sx = 0; sx < 4; ++sx) own = own || red == source.GetRed(sx, 1);
+      between += own ? 0 : 1;
+    }
+    EXPECT_GE(between, 4);
+  }
+}
+
 }  // namespace

@@ -188,6 +188,39 @@ TEST_F(SaverSettings, ShowsTheSettingsAndPlaysAllWithoutASelection) {
   EXPECT_FALSE(std::filesystem::exists(platform::RegistryFilePath(kVelvaneRegistryKey)));
 }
 
+// Every fixed label of the three dialogs shows its whole text in the
+// desktop's font ("E-mail:" was cut), without running into a neighbour.
+TEST_F(SaverSettings, EveryLabelShowsItsWholeText) {
+  Open();
+  sd::SettingsDialog settings(nullptr, *app);
+  sd::ScriptSelectionDialog selection(&settings, *app);
+  ScreenSetting screen;
+  sd::DisplaySettingsDialog display(&settings, screen);
+  for (wxDialog* dialog : {static_cast<wxDialog*>(&settings), static_cast<wxDialog*>(&selection),
+                           static_cast<wxDialog*>(&display)}) {
+    int labels = 0;
+    for (wxWindow* child : dialog->GetChildren()) {
+      auto* label = dynamic_cast<wxStaticText*>(child);
+      // The value fields (ellipsised or not resized by design) are not labels.
+      if (label == nullptr || label->HasFlag(wxST_NO_AUTORESIZE)) continue;
+      ++labels;
+      const wxString text = label->GetLabelText();
+      SCOPED_TRACE(text.utf8_string());
+      const wxRect rect = label->GetRect();
+      const wxSize best = label->GetBestSize();
+      EXPECT_GE(rect.width, best.x);
+      EXPECT_GE(rect.height, best.y);
+      EXPECT_GE(rect.x, 0);
+      EXPECT_LE(rect.GetRight(), dialog->GetClientSize().x);
+      for (wxWindow* other : dialog->GetChildren()) {
+        if (other == child || other->IsTopLevel() || dynamic_cast<wxStaticBox*>(other) != nullptr) continue;
+        EXPECT_FALSE(rect.Intersects(other->GetRect())) << "runs into " << other->GetLabel().utf8_string();
+      }
+    }
+    EXPECT_GT(labels, 0);
+  }
+}
+
 TEST_F(SaverSettings, ScriptSelectionSetsTheFlagsTheTableAndTheCount) {
   Open();
   sd::SettingsDialog dialog(nullptr, *app);

@@ -5,6 +5,7 @@
 
 #include "core/database/config.h"
 #include "core/foundations/formatting.h"
+#include "core/foundations/velvy_log.h"
 #include "core/machine/observer.h"
 #include "core/machine/rom_cache.h"
 #include "core/storage/fdc.h"
@@ -261,6 +262,37 @@ void SpeccyPlus3::EjectDisks() {
   }
 }
 
+bool SpeccyPlus3::HasDisks() const {
+  if (!m_fdc) return false;
+  for (uint8_t unit = 0; unit < 2; ++unit) {
+    if (m_fdc->GetDrive(unit).disk.inserted) return true;
+  }
+  return false;
+}
+
+void SpeccyPlus3::SaveChangedDisks() {
+  if (!m_fdc) return;
+  for (uint8_t unit = 0; unit < 2; ++unit) {
+    const DiskImage& disk = m_fdc->GetDrive(unit).disk;
+    if (!disk.inserted || !disk.modified) continue;
+    const std::string drive(1, static_cast<char>('A' + unit));
+    const std::string path = disk.source ? disk.source->GetDisplayPath() : std::string();
+    const Status saved = m_fdc->SaveDisk(unit);
+    if (saved == Status::ok) {
+      VelvyLog::Get().Log(0, "[MACH] The changes to the disk in drive " + drive +
+                                 " were saved to " + path);
+      continue;
+    }
+    const std::string text = "The changes to the disk in drive " + drive +
+                             (path.empty() ? std::string() : " (" + path + ")") +
+                             " could not be saved before the machine was replaced: " +
+                             (path.empty() ? std::string("it has no image file")
+                                           : StatusToString(saved));
+    VelvyLog::Get().Log(2, "[MACH] " + text);
+    m_context.AddMessageForUser(text, MessageStyle::error, 0);
+  }
+}
+
 void SpeccyPlus3::DumpFloppyDrives(std::vector<std::string>& lines) const {
   if (m_fdc) m_fdc->DumpDrives(lines);
 }
@@ -270,7 +302,9 @@ void SpeccyPlus3::DumpFloppyDrives(std::vector<std::string>& lines) const {
 std::optional<std::string> SpeccyPlus3::GetAutoLoadCommand(const TapeDeck& deck) const {
   if (IsLocked()) return Speccy128::GetAutoLoadCommand(deck);
   std::string text;
-  if (IsCodeLoaderTape(deck)) {
+  const bool codeLoader = IsCodeLoaderTape(deck);
+  // The menu's Loader boots a disk in drive A rather than read the tape.
+  if (codeLoader || HasDisks()) {
     AppendSelect128BASIC(text);
     if (m_fdc) {
       // +3 BASIC loads from the disk unless told to use the tape.
@@ -278,7 +312,7 @@ std::optional<std::string> SpeccyPlus3::GetAutoLoadCommand(const TapeDeck& deck)
       text += kEnter;
       text.append(4, kCursorRight);
     }
-    text += "LOAD \"\"CODE";
+    text += codeLoader ? "LOAD \"\"CODE" : "LOAD \"\"";
   }
   return text;
 }

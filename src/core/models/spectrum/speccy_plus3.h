@@ -42,10 +42,13 @@ class SpeccyPlus3 : public Speccy128 {
   bool ReadBankedMemory(const PageDescriptor& where, uint8_t& value) const override;
   bool WriteBankedMemory(const PageDescriptor& where, uint8_t value) override;
   bool IsPeripheralSupported(int32_t id) const override;
-  // The +3 first selects the tape ("t:") for a code-loader tape.
+  // The +3 first selects the tape ("t:") for a code-loader tape, and for
+  // any tape while a disk is in a drive (the Loader would read the disk).
   std::optional<std::string> GetAutoLoadCommand(const TapeDeck& deck) const override;
   // Empties drives A and B (the +3 only).
   void EjectDisks() override;
+  bool HasDisks() const override;
+  void SaveChangedDisks() override;
   // Settles the controller's timed work, then the 128K's frame end.
   void EndFrame() override;
 

@@ -76,7 +76,13 @@ Status Speccy::ApplySnapshotImage(const SnapshotImage& image, SnapshotReader& re
   if (image.issue2) SetIssue2(*image.issue2);
 
   for (const SnapshotJoystick& joystick : image.joysticks) {
-    reader.SelectJoystick(joystick.type, joystick.input);
+    // Input 0 is the keyboard, whose joystick only the SZX keyboard block
+    // records; it follows its own rule.
+    if (joystick.input == 0) {
+      reader.SelectKeyboardJoystick(joystick.type);
+    } else {
+      reader.SelectJoystick(joystick.type, joystick.input);
+    }
   }
   for (const SnapshotPeripheral& entry : image.peripherals) {
     reader.AttachPeripheral(static_cast<PeripheralId>(entry.id), entry.parameter);
@@ -131,7 +137,12 @@ Status Speccy::ApplySnapshotImage(const SnapshotImage& image, SnapshotReader& re
 
   if (image.portFE) {
     if (image.borderOnly) {
+      // The format keeps the border alone. The EAR and MIC outputs are taken
+      // as low, as the ROM and any program that last set the border leave
+      // them: they decide what bit 6 of a port FE read gives, and a new
+      // machine's own bits would make the loaded program read other values.
       SetBorderColour(*image.portFE);
+      m_lastPortFEWrite = static_cast<uint8_t>(m_lastPortFEWrite & 0x07);
     } else {
       SetPortFELatch(*image.portFE);
     }

@@ -103,6 +103,9 @@ Status SnapshotSLT::Parse() {
 
   Status result = Status::ok;
   std::size_t next = 0;
+  // Each level is decoded here and kept at the size it decodes to: a table
+  // of many small levels then takes memory in proportion to the file.
+  std::vector<uint8_t> scratch(kMaxLevelSize);
   for (const Entry& entry : entries) {
     if (!entry.isLevel) {
       // Data of an entry this reader does not use: skipped when the file
@@ -117,20 +120,18 @@ Status SnapshotSLT::Parse() {
                              " bytes - would go off the end of the file");
       return Status::malformed;
     }
-    record.data.assign(kMaxLevelSize, 0);
     std::size_t consumed = 0;
     std::size_t produced = 0;
     const Status status = SnapshotZ80::DecompressBlock(file.data() + p, record.encodedLength,
-                                                       record.data.data(), kMaxLevelSize,
+                                                       scratch.data(), kMaxLevelSize,
                                                        consumed, produced);
     if (status != Status::ok) {
-      record.data.clear();
       Log(2, "Unable to decompress SLT level " + std::to_string(record.level) + ": " +
                  StatusToString(status));
       result = status;
       break;
     }
-    record.data.resize(produced);
+    record.data.assign(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(produced));
     p += record.encodedLength;
   }
   Report(kSLTTag, 0, std::to_string(m_levels.size()) + " SLT levels loaded and decoded");

@@ -14,6 +14,7 @@
 #include <wx/dcmemory.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
+#include <wx/statusbr.h>
 #include <wx/stc/stc.h>
 
 #include "../gui_fixture.h"
@@ -26,6 +27,7 @@
 #include "media/create_disk_dlg.h"
 #include "media/disk_control.h"
 #include "media/disk_control_map.h"
+#include "layouts/floppy_form.h"
 #include "memory/hex_dump_dlg.h"
 #include "test_support.h"
 
@@ -464,6 +466,48 @@ TEST_F(DiskControlTest, ViewSectorDataShowsTheSectorInAHexDump) {
     PostCommand(map, DiskControlMap::kFirstSectorViewId + 1);
     EXPECT_EQ(hook.titles.size(), 1u);
   }
+}
+
+// Without its map the window keeps the width it opens with: the status
+// text and the list's columns are shown whole, also after the map was shown
+// and hidden again.
+TEST(DiskControlLayoutTest, WithoutTheMapTheWindowKeepsItsWidth) {
+  Config::Get().ShowFloppyDiskMap = false;
+  // No size saved by an earlier opening: the window's own.
+  Config::Get().windows[static_cast<std::size_t>(ToolWindowId::DiskControl)].Reset();
+  StartupOptions options;
+  options.machine = Model::spectrum_plus3;
+  MainWin* w = OpenMainWindow(options);
+  ASSERT_NE(w, nullptr);
+  PostCommand(w, 1030);
+  auto* win = dynamic_cast<DiskControl*>(w->GetToolWindow(ToolWindowId::DiskControl));
+  ASSERT_NE(win, nullptr);
+  auto* list = dynamic_cast<wxListCtrl*>(win->FindWindow(1007));
+  ASSERT_NE(list, nullptr);
+  const auto fits = [&] {
+    Pump(50);
+    EXPECT_GE(win->GetSize().x, 444);
+    wxStatusBar* status = win->GetStatusBar();
+    wxRect field;
+    EXPECT_TRUE(status->GetFieldRect(0, field));
+    EXPECT_FALSE(status->GetStatusText(0).empty());
+    EXPECT_LE(status->GetTextExtent(status->GetStatusText(0)).x, field.width) << status->GetStatusText(0);
+    EXPECT_LE(list->GetColumnWidth(0) + list->GetColumnWidth(1), list->GetClientSize().x);
+  };
+  ASSERT_TRUE(WaitFor([&] { return list->GetItemCount() >= 1; }, 5));
+  EXPECT_FALSE(win->GetMap()->IsShown());
+  fits();
+  wxCommandEvent show(wxEVT_MENU, floppy_form_id::kViewDiskMap);
+  show.SetInt(1);
+  win->GetEventHandler()->ProcessEvent(show);
+  Pump(50);
+  EXPECT_TRUE(win->GetMap()->IsShown());
+  wxCommandEvent hide(wxEVT_MENU, floppy_form_id::kViewDiskMap);
+  win->GetEventHandler()->ProcessEvent(hide);
+  EXPECT_FALSE(win->GetMap()->IsShown());
+  fits();
+  CloseMainWindow(w);
+  Config::Get().ShowFloppyDiskMap = true;
 }
 
 }  // namespace

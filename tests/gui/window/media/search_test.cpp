@@ -29,6 +29,10 @@
 #include "test_support.h"
 #include "tool_windows.h"
 
+namespace guitest {
+Trevix3& TestDb();
+}
+
 namespace {
 
 using namespace guitest;
@@ -229,6 +233,39 @@ TEST_F(SearchTest, LoadingAnEntryCountsItAndLuckyDipPicksFromTheResults) {
   EXPECT_EQ(List(win)->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), expected);
   Filter(win, "nothing matches this");
   Command(win, 1002);
+}
+
+// The screen saver keeps its own records in the shared database: a file of
+// its library elsewhere, and jetpac shown seven times. The window neither
+// counts them nor rescans or marks them away.
+TEST_F(SearchTest, TheScreenSaversRecordsStayApart) {
+  Database& db = TestDb().GetDatabase();
+  const std::string elsewhere = (velvtest::MakeTempDir("saverlib") / "saver.sna").string();
+  ASSERT_EQ(db.Execute("DELETE FROM archive;"), 0);
+  ASSERT_EQ(db.Execute("INSERT INTO archive (arc_set, arc_name, arc_date_added, arc_selections, arc_selected, "
+                       "arc_omit, arc_date_last_selected, arc_sortval) VALUES "
+                       "(0, '" + elsewhere + "', '2026-01-01 10:00:00', 2, 1, 0, '2026-01-02 10:00:00', 1), "
+                       "(0, '" + (library / "jetpac.sna").string() +
+                       "', '2026-01-01 10:00:00', 7, 1, 0, '2026-01-03 10:00:00', 2);"),
+            0);
+  SearchWin* win = OpenScanned();
+  ASSERT_NE(win, nullptr);
+  EXPECT_EQ(win->GetStatusBar()->GetStatusText(0), "Showing 5 of 5 files");
+  const long jetpac = Find(win, "jetpac.sna");
+  ASSERT_GE(jetpac, 0);
+  EXPECT_EQ(Cell(win, jetpac, 2), "0");
+  wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, 1011);
+  activated.m_itemIndex = jetpac;
+  activated.SetEventObject(List(win));
+  win->GetEventHandler()->ProcessEvent(activated);
+  ASSERT_TRUE(WaitFor([&] { return Cell(win, jetpac, 2) == "1"; }, 10));
+
+  int32_t count = 0;
+  ASSERT_TRUE(db.QueryInt("SELECT COUNT(*) FROM archive WHERE arc_set=0;", count));
+  EXPECT_EQ(count, 2);
+  ASSERT_TRUE(db.QueryInt("SELECT arc_selections FROM archive WHERE arc_set=0 AND arc_name LIKE '%jetpac.sna';",
+                          count));
+  EXPECT_EQ(count, 7);
 }
 
 TEST_F(SearchTest, PathCommandsHandTheFileOnAsItIs) {

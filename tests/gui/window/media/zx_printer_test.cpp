@@ -10,6 +10,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -229,30 +230,46 @@ TEST_F(ZXPrinterTest, RomPrintingShowsOnThePaper) {
   }
   EXPECT_EQ(dots, 32);
   EXPECT_TRUE(Black(view, 3, 199) && !Black(view, 4, 199) && Grey(view, 0, 23));
-  // The screen shows the view as drawn, once the window is up and painted.
-  const auto screenMatches = [&] {
-    win->Raise();
-    win->PaintNow();
-    Pump(50);
-    const wxImage shot = Screenshot(win, wxRect(0, 192, 8, 8));
-    if (!shot.IsOk()) return false;
+  // The window draws the view: rendered off the screen, which reads the
+  // same whatever the X server gives back, the newest rows where the view
+  // has them.
+  const auto matches = [&](const wxImage& shot, int y0) {
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < 8; ++x) {
-        if (shot.GetRed(x, y) != view.GetRed(x, 192 + y)) return false;
+        if (shot.GetRed(x, y0 + y) != view.GetRed(x, 192 + y)) return false;
       }
     }
     return true;
   };
-  if (WaitFor(screenMatches, 10)) return;
-  // A capture that is black all over (the grey paper included) shows that
-  // the screen could not be read back here, not what the window drew.
-  const wxImage shot = Screenshot(win, wxRect(0, 192, 8, 8));
-  bool allBlack = shot.IsOk();
-  for (int y = 0; allBlack && y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) allBlack = allBlack && Black(shot, x, y);
+  wxBitmap drawn(win->GetClientSize().x, win->GetClientSize().y, 24);
+  {
+    wxMemoryDC dc(drawn);
+    dc.SetBackground(*wxRED_BRUSH);
+    dc.Clear();
+    win->Draw(dc);
   }
-  if (allBlack) GTEST_SKIP() << "the screen under the window reads back black";
-  ADD_FAILURE() << "the screen does not show the paper as drawn";
+  EXPECT_TRUE(matches(drawn.ConvertToImage(), 192));
+  // And the screen shows it too, where the X server reads the window back
+  // at all (under load a virtual server may give black for everything).
+  const auto allBlack = [&](const wxImage& shot) {
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        if (!Black(shot, x, y)) return false;
+      }
+    }
+    return true;
+  };
+  wxImage shot;
+  const bool shown = WaitFor(
+      [&] {
+        win->Raise();
+        win->PaintNow();
+        Pump(50);
+        shot = Screenshot(win, wxRect(0, 192, 8, 8));
+        return shot.IsOk() && matches(shot, 0);
+      },
+      10);
+  EXPECT_TRUE(shown || (shot.IsOk() && allBlack(shot))) << "the screen does not show the paper as drawn";
 }
 
 TEST_F(ZXPrinterTest, SavedRollLoadsBackAndBadFilesAreRefused) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <wx/choice.h>
+#include <wx/dcmemory.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
@@ -152,6 +153,8 @@ TEST_F(MemoryWindowTest, OpensWithFourTabsAtTheStackPointer) {
   EXPECT_FALSE(rom->IsEnabled());
   ASSERT_EQ(ram->GetCount(), 3u);
   EXPECT_EQ(ram->GetString(2), "RAM Page 5");
+  // Nothing pages: the choice shows the page at 0xC000, as on a 128K.
+  EXPECT_EQ(ram->GetStringSelection(), "RAM Page 0");
 
   // Paused: everything on; running: the finds and Go To Address off, Poke
   // and Edit Tab Name on.
@@ -203,7 +206,8 @@ TEST_F(MemoryWindowTest, IncrementFromTheContextMenuMarksTheByteOnScreen) {
   EXPECT_TRUE(WaitFor([tab] { return tab->GetStatusLine().Contains("= $42 (66)"); }, 5))
       << tab->GetStatusLine();
 
-  // On the screen the byte's digits are in the changed colour.
+  // The byte's digits are drawn in the changed colour: rendered off the
+  // screen, which reads the same whatever the X server gives back.
   const wxColour changed = GetThemePalette()[5];
   const wxPoint cell = dump->HexCellPosition(0, 0);
   const wxRect digits(cell.x + 2, cell.y, 2 * dump->GetCharWidth() - 2, dump->GetCharHeight());
@@ -217,30 +221,38 @@ TEST_F(MemoryWindowTest, IncrementFromTheContextMenuMarksTheByteOnScreen) {
     }
     return n;
   };
+  const wxSize client = dump->GetClientSize();
+  const auto drawn = [&] {
+    wxBitmap bitmap(client.x, client.y, 24);
+    {
+      wxMemoryDC dc(bitmap);
+      dump->Draw(dc, client.x, client.y);
+    }
+    return bitmap.ConvertToImage().GetSubImage(digits);
+  };
+  EXPECT_GT(count(drawn(), changed), 0) << "the changed byte is not drawn in the changed colour";
+  // And the screen shows it too, where the X server reads the view back at
+  // all (under load a virtual server may give black for everything).
+  wxImage shot;
   const bool shown = WaitFor(
       [&] {
         memory->Raise();
         dump->Refresh(false);
         dump->Update();
         Pump(50);
-        return count(Screenshot(dump, digits), changed) > 0;
+        shot = Screenshot(dump, digits);
+        return count(shot, changed) > 0;
       },
       10);
-  bool unreadable = false;
-  if (!shown) {
-    // A capture that is black all over shows that the screen cannot be read
-    // back here, not what the view drew.
-    const wxImage shot = Screenshot(dump, digits);
-    unreadable = count(shot, *wxBLACK) == shot.GetWidth() * shot.GetHeight();
-    if (!unreadable) ADD_FAILURE() << "the changed byte is not drawn in the changed colour";
-  }
+  EXPECT_TRUE(shown || count(shot, *wxBLACK) == shot.GetWidth() * shot.GetHeight())
+      << "the screen does not show the changed byte in the changed colour";
   // The byte beside it is not marked.
   EXPECT_FALSE(dump->IsMarkedChanged(PageDescriptor{0x8001, at.ramPage, at.rom}));
 
-  // "Clear Changed Memory" drops the mark.
+  // "Clear Changed Memory" drops the mark, from the drawing too.
   SendMenu(memory, DebuggerMemForm::kClearChangesId);
   EXPECT_FALSE(dump->HasChangeStamps());
-  if (unreadable) GTEST_SKIP() << "the screen under the window reads back black";
+  EXPECT_EQ(count(drawn(), changed), 0);
 }
 
 TEST_F(MemoryWindowTest, FollowMovesTheSelectedTabWhenTheValueChanges) {

@@ -89,7 +89,7 @@ TEST_F(OptionsDisplayKeyboardTest, DisplayLoadsAndStoresBothLists) {
     auto* page = PageOf<OptionsPageDisplay>(*dialog, kDisplayPage);
     ASSERT_EQ(page->m_choiceTheme->GetCount(), 3u);
     EXPECT_EQ(page->m_choiceTheme->GetString(2), "Dark");
-    EXPECT_EQ(page->m_choiceRenderer->GetString(1), "GDI+ (slow!)");
+    EXPECT_EQ(page->m_choiceRenderer->GetString(1), "Graphics context: smoothed, fast");
     EXPECT_EQ(page->m_choiceTheme->GetSelection(), c.shown) << c.stored;
     EXPECT_EQ(page->m_choiceRenderer->GetSelection(), c.shown) << c.stored;
     Click(dialog->okButton);
