@@ -10,8 +10,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 configure_and_build asan -DCMAKE_BUILD_TYPE=Debug -DVELV_SANITIZE=ON
 configure_and_build release -DCMAKE_BUILD_TYPE=Release -DVELV_QUICK_TESTS=OFF
-# Only the threaded test programs (and what they start) in the third tree.
-TSAN_TESTS=(host_tests gui_units_tests gui_window_tests)
+# Only the threaded test programs (and what they start) in the third tree:
+# the host's, and the windowed program's emulation thread.
+TSAN_TESTS=(host_tests gui_units_tests gui_thread_tests)
 configure_and_build tsan -DCMAKE_BUILD_TYPE=Debug -DVELV_TSAN=ON -- "${TSAN_TESTS[@]}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
