@@ -7,8 +7,13 @@ export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
 JOBS="${JOBS:-$(nproc)}"
 
-configure_and_build() {  # tree-name, extra cmake args...
+# tree-name, extra cmake args... [-- targets...]: everything without targets.
+configure_and_build() {
   local tree="$1"; shift
-  cmake -S "$ROOT" -B "$ROOT/build/$tree" -DVELV_SHARED_DEFAULT="$VELV_SHARED" "$@" >/dev/null
-  cmake --build "$ROOT/build/$tree" -j "$JOBS"
+  local args=() targets=() t
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do args+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake -S "$ROOT" -B "$ROOT/build/$tree" -DVELV_SHARED_DEFAULT="$VELV_SHARED" "${args[@]}" >/dev/null
+  cmake --build "$ROOT/build/$tree" -j "$JOBS" "${targets[@]}"
 }

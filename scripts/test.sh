@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds both trees and runs every test:
-# the quick suite under AddressSanitizer + UBSan, then the long exercisers
-# in the optimised tree.
+# Installs what is missing, builds the trees and runs every test: the quick
+# suite under AddressSanitizer + UBSan, the long exercisers in the optimised
+# tree, then the threaded programs (the host's and the windowed program's
+# tests) under ThreadSanitizer.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -16,6 +17,10 @@ fi
 
 configure_and_build asan -DCMAKE_BUILD_TYPE=Debug -DVELV_SANITIZE=ON
 configure_and_build release -DCMAKE_BUILD_TYPE=Release -DVELV_QUICK_TESTS=OFF
+# Only the threaded test programs (and what they start) in the third tree:
+# the host's, and the windowed program's emulation thread.
+TSAN_TESTS=(host_tests gui_units_tests gui_thread_tests)
+configure_and_build tsan -DCMAKE_BUILD_TYPE=Debug -DVELV_TSAN=ON -- "${TSAN_TESTS[@]}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -29,6 +34,11 @@ echo "== quick tests (build/asan)"
 echo "== long tests (build/release)"
 (cd "$ROOT/build/release" && ctest --output-on-failure -j "$JOBS" -L long --no-tests=error) ||
   failed+=("long")
+
+echo "== thread tests (build/tsan)"
+tsan_regex="^($(IFS='|'; echo "${TSAN_TESTS[*]}"))\$"
+(cd "$ROOT/build/tsan" && ctest --output-on-failure -j "$JOBS" -R "$tsan_regex" --no-tests=error) ||
+  failed+=("thread")
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "== failed stages: ${failed[*]} (see above)" >&2

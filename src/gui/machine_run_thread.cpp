@@ -76,6 +76,7 @@ void MachineRunThread::Run() {
     while (m_guiWaiting.load() > 0 && !m_stop.load()) std::this_thread::yield();
 
     std::shared_ptr<PooledFrame> frame;
+    int64_t nextTick = 0;
     {
       std::unique_lock<std::recursive_mutex> guard(m_guard);
       const int64_t now = MachineHost::SteadyNow();
@@ -108,6 +109,10 @@ void MachineRunThread::Run() {
           }
         }
       }
+      // Read while the host is still this thread's: once the guard goes, the
+      // GUI may replace the machine or the tape, and it wakes the sleep below
+      // when it does.
+      nextTick = m_host.GetNextTickTime(MachineHost::SteadyNow());
     }
     if (frame) {
       // Converted outside the guard: the GUI is not held up by it.
@@ -119,7 +124,7 @@ void MachineRunThread::Run() {
     }
     if (m_stop.load()) break;
     if (m_guiWaiting.load() > 0) continue;
-    m_host.WaitForNextTick();
+    m_host.WaitUntil(nextTick);
   }
 }
 

@@ -7,8 +7,9 @@
 // pass takes the host guard, runs one tick, mixes and submits the frame's
 // sound and copies a finished frame into the frame pool; it then lets the
 // guard go, converts the frame to pixels and sleeps until the host next has
-// work (MachineHost::WaitForNextTick), so a paused machine costs no
-// processor time while steps, scripts and spooling still run when due.
+// work (the time is read under the guard; MachineHost::WaitUntil touches
+// nothing else), so a paused machine costs no processor time while steps,
+// scripts and spooling still run when due.
 //
 // The host has one owning thread at a time. The GUI thread becomes it for
 // the life of a HostGuard: the guard waits for the current tick to end,

@@ -93,9 +93,9 @@ void MainWin::MapJoysticksToProfiles() {
   const int32_t level = Config::Get().GameControllerLogLevel;
   if (level >= kLogNormal) Log(0, "Mapping physical controllers to profiles...");
   ProfileManager& profiles = ProfileManager::Get();
-  if (level >= kLogDiagnostic) profiles.DumpProfiles();
   std::unique_ptr<HostGuard> guard;
   if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
+  if (level >= kLogDiagnostic) profiles.DumpProfiles();
   const bool haveMachine = m_host->GetMachine() != nullptr;
   for (int input = 1; input <= 2; ++input) {
     PhysicalJoystick* record = m_joysticks[static_cast<std::size_t>(input - 1)].get();

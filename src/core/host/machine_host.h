@@ -30,8 +30,9 @@
 // job and published-state locks are plain locks, each held only inside the
 // host's own operations; observers are called with the observer lock held
 // and must only record what changed. Between ticks the owning thread may
-// sleep in WaitForNextTick; a posted job, a queued message or Wake ends that
-// sleep early.
+// sleep in WaitForNextTick (or in WaitUntil, which touches no other state,
+// once it has handed the host over); a posted job, a queued message or Wake
+// ends that sleep early.
 //
 // All the host's state is private: the front ends, the scripts and the
 // tests read it through getters and change it through commands.
@@ -276,6 +277,12 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // message is queued or Wake is called, whichever comes first; when the next
   // tick already has work it only yields the processor.
   void WaitForNextTick();
+  // Any thread: reads nothing of the host but its job queue. WaitForNextTick
+  // with the time given (at most kMaxTickWait from now). An owner that lets
+  // other threads at the host between its ticks (the windowed program's
+  // guard) takes the time from GetNextTickTime before it lets go and sleeps
+  // here after: whoever changes the host meanwhile calls Wake.
+  void WaitUntil(int64_t until);
   // Any thread. Ends the current WaitForNextTick, or the next one when none
   // is sleeping.
   void Wake();

@@ -1,6 +1,7 @@
 // The host's doors for other threads: posted jobs, and the frame and status
 // record published at the end of each tick.
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -32,9 +33,11 @@ void MachineHost::Wake() {
   m_wakeCondition.notify_one();
 }
 
-void MachineHost::WaitForNextTick() {
+void MachineHost::WaitForNextTick() { WaitUntil(GetNextTickTime(SteadyNow())); }
+
+void MachineHost::WaitUntil(int64_t until) {
   const int64_t now = SteadyNow();
-  const int64_t until = GetNextTickTime(now);
+  until = std::min(until, now + kMaxTickWait);
   if (until <= now) {
     // Work is waiting (an unthrottled machine: every tick): straight on. A
     // yield here would be a system call a frame for nothing; the threads

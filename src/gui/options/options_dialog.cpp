@@ -121,7 +121,12 @@ Options::Options(wxWindow* parent, unsigned page, MachineHost* machineHost)
       host(machineHost),
       profiles(std::make_unique<ProfileManager>()),
       requestedPage(page) {
-  profiles->CopyFrom(ProfileManager::Get());
+  {
+    // The emulation thread keeps the key codes of the active profiles up to
+    // date as it reads the keyboard.
+    std::unique_ptr<HostLock> guard = LockHost();
+    profiles->CopyFrom(ProfileManager::Get());
+  }
   LoadPages();
   Centre(wxBOTH);
 }

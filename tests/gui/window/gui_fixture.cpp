@@ -101,6 +101,11 @@ MainWin* OpenMainWindow(const StartupOptions& options) {
   return window;
 }
 
+std::unique_ptr<HostGuard> HoldMachine(MainWin* window) {
+  if (window->Runner() == nullptr) return nullptr;
+  return std::make_unique<HostGuard>(*window->Runner());
+}
+
 void CloseMainWindow(MainWin* window) {
   // The close keeps an input recording for the next window, which is the
   // next test's: it starts without one.

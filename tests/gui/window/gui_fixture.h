@@ -9,12 +9,14 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <wx/image.h>
 #include <wx/modalhook.h>
 
+#include "machine_run_thread.h"
 #include "main_win.h"
 #include "startup_options.h"
 
@@ -56,6 +58,11 @@ class DialogScript : public wxModalDialogHook {
   std::deque<Answer> m_expected;
   std::vector<std::string> m_shown;
 };
+
+// Holds the window's emulation thread off while it lives, as the program
+// does when it changes what the thread reads (the settings, the controller
+// profiles); null for a window without one.
+std::unique_ptr<HostGuard> HoldMachine(MainWin* window);
 
 // Builds a main window with the options and waits for its first frame.
 MainWin* OpenMainWindow(const StartupOptions& options);

@@ -395,7 +395,9 @@ TEST_F(DebuggerDialogs, APageOutsideTheListIsKeptUnlessAnotherIsPicked) {
 
 TEST_F(DebuggerDialogs, GoToResetDeleteAndCancel) {
   Breakpoint breakpoint;
-  breakpoint.address = 0x1234;
+  // In the ROM's character set: never executed, so only the dialogs change
+  // the count, however far the machine has booted.
+  breakpoint.address = 0x3D00;
   const uint32_t id = AddBreakpoint(breakpoint);
   {
     HostGuard guard(*w->Runner());
@@ -428,7 +430,7 @@ TEST_F(DebuggerDialogs, GoToResetDeleteAndCancel) {
               }),
               kBreakpointGoToResult);
     EXPECT_EQ(Stored(id).hitCount, 0u);
-    EXPECT_EQ(location.address, 0x1234);
+    EXPECT_EQ(location.address, 0x3D00);
   }
   // Delete removes it.
   {

@@ -120,8 +120,8 @@ TEST_F(WatchWindows, AddedWatchShowsItsValueAndFollowsMemory) {
 
   // A poke reaches the row with the next refresh.
   Poke(0x8000, 0x34);
-  ASSERT_TRUE(WaitFor([&] { return list->GetItemText(0, 1).utf8_string().find("$34") != std::string::npos; },
-                      5));
+  ASSERT_TRUE(WaitFor([&] { return list->GetItemText(0, 1).utf8_string().rfind("$34", 0) == 0; }, 5))
+      << list->GetItemText(0, 1).utf8_string();
   EXPECT_EQ(list->GetItemText(0, 1).utf8_string(), Rendered("32768,b2"));
 
   // New watches go below the selection; a bad one is red with its message.

@@ -112,8 +112,11 @@ TEST(ComconThroughOptions, KeysReachTheProgramOnOk) {
   MainWin* window = OpenMainWindow(options);
   ProfileManager& global = ProfileManager::Get();
   ProfileManager saved;
-  saved.CopyFrom(global);
-  global.GetActive(0)->emulatedJoystick = EmulatedJoystick::comcon;
+  {
+    const auto held = HoldMachine(window);
+    saved.CopyFrom(global);
+    global.GetActive(0)->emulatedJoystick = EmulatedJoystick::comcon;
+  }
   for (int ok = 0; ok < 2; ++ok) {
     Options dialog(window, 7, &window->Host());
     {
@@ -126,12 +129,15 @@ TEST(ComconThroughOptions, KeysReachTheProgramOnOk) {
     Click(ok == 1 ? dialog.okButton : dialog.cancelButton);
     EXPECT_EQ(global.GetActive(0)->up, ok == 1 ? "W" : "Q") << ok;
   }
-  ControllerProfile* keys = global.GetActive(0);
-  keys->SetModel(Model::spectrum_48k);
-  EXPECT_EQ(keys->directionCodes[2], ZXKeyFromName("W"));  // left, right, up, down
-  EXPECT_EQ(keys->directionCodes[3], ZXKeyFromName("S"));
-  global.CopyFrom(saved);
-  global.SetChanged(false);
+  {
+    const auto held = HoldMachine(window);
+    ControllerProfile* keys = global.GetActive(0);
+    keys->SetModel(Model::spectrum_48k);
+    EXPECT_EQ(keys->directionCodes[2], ZXKeyFromName("W"));  // left, right, up, down
+    EXPECT_EQ(keys->directionCodes[3], ZXKeyFromName("S"));
+    global.CopyFrom(saved);
+    global.SetChanged(false);
+  }
   CloseMainWindow(window);
 }
 

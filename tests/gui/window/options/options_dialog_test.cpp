@@ -200,7 +200,10 @@ TEST_F(OptionsDialogTest, OkWithoutChangesWritesAndNotifiesWithoutQuestions) {
 TEST_F(OptionsDialogTest, EscapeAndCloseBoxStoreNothing) {
   m_noBoxes.reset();  // the dialog itself is shown modally here
   Config& config = Config::Get();
-  config.EmulationSpeedPercent = 100;
+  {
+    const auto held = HoldMachine(s_window);
+    config.EmulationSpeedPercent = 100;
+  }
   CountingObserver observer(Host());
   for (int way = 0; way < 2; ++way) {
     auto dialog = Open(17);
@@ -231,8 +234,11 @@ TEST_F(OptionsDialogTest, EscapeAndCloseBoxStoreNothing) {
 TEST_F(OptionsDialogTest, ProfilesCopyBackOnlyOnOk) {
   ProfileManager& global = ProfileManager::Get();
   ProfileManager saved;
-  saved.CopyFrom(global);
-  global.SetChanged(false);
+  {
+    const auto held = HoldMachine(s_window);
+    saved.CopyFrom(global);
+    global.SetChanged(false);
+  }
   const std::string selected = global.GetSelection(1).profileName;
   {
     auto dialog = Open(0);
@@ -253,6 +259,7 @@ TEST_F(OptionsDialogTest, ProfilesCopyBackOnlyOnOk) {
   }
   EXPECT_EQ(global.GetSelection(1).profileName, "Edited in the dialog");
   EXPECT_TRUE(global.IsChanged());
+  const auto held = HoldMachine(s_window);
   global.CopyFrom(saved);
   global.SetChanged(false);
 }
@@ -261,7 +268,10 @@ TEST_F(OptionsDialogTest, ProfilesCopyBackOnlyOnOk) {
 
 TEST_F(OptionsDialogTest, ResetQuestionOnlyForTheRunningMachine) {
   Config& config = Config::Get();
-  config.Issue2 = false;
+  {
+    const auto held = HoldMachine(s_window);
+    config.Issue2 = false;
+  }
   {
     DialogScript script;
     script.Expect(kResetQuestion, wxID_NO);
@@ -609,9 +619,12 @@ TEST_F(OptionsDialogTest, EveryPageLoadsAndStoresItsSettings) {
       const bool flag = rows[i].a < 0;
       const int64_t a = flag ? static_cast<int64_t>((i + pass) % 2) : (pass == 0 ? rows[i].a : rows[i].b);
       const int64_t b = flag ? 1 - a : (pass == 0 ? rows[i].b : rows[i].a);
-      rows[i].set(config, a);
       loaded.push_back(a);
       picked.push_back(b);
+    }
+    {
+      const auto held = HoldMachine(s_window);
+      for (std::size_t i = 0; i < rows.size(); ++i) rows[i].set(config, loaded[i]);
     }
     DialogScript script;
     script.Expect(kResetQuestion, wxID_NO);  // the 48K's timings and issue change
@@ -629,7 +642,10 @@ TEST_F(OptionsDialogTest, EveryPageLoadsAndStoresItsSettings) {
 
   // The defaults, shown and stored as they are.
   const Config defaults;
-  for (const SettingRow& row : rows) row.set(config, row.get(defaults));
+  {
+    const auto held = HoldMachine(s_window);
+    for (const SettingRow& row : rows) row.set(config, row.get(defaults));
+  }
   {
     DialogScript script;
     script.Expect(kResetQuestion, wxID_NO);
@@ -638,6 +654,7 @@ TEST_F(OptionsDialogTest, EveryPageLoadsAndStoresItsSettings) {
     Click(dialog->okButton);
   }
   for (const SettingRow& row : rows) EXPECT_EQ(row.get(config), row.get(defaults)) << row.name;
+  const auto held = HoldMachine(s_window);
   for (std::size_t i = 0; i < rows.size(); ++i) rows[i].set(config, saved[i]);
 }
 

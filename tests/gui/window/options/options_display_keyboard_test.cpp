@@ -44,10 +44,12 @@ class OptionsDisplayKeyboardTest : public ::testing::Test {
     m_theme = config.UITheme;
     m_renderer = config.DisplayRenderer;
     m_shiftKeys = config.ShiftKeys;
+    const auto held = HoldMachine(s_window);
     m_savedProfiles.CopyFrom(ProfileManager::Get());
   }
   void TearDown() override {
     m_noBoxes.reset();
+    const auto held = HoldMachine(s_window);
     Config& config = Config::Get();
     config.UITheme = m_theme;
     config.DisplayRenderer = m_renderer;
@@ -159,15 +161,18 @@ TEST_F(OptionsDisplayKeyboardTest, KeyboardJoystickActsOnTheWorkingProfiles) {
   ASSERT_NE(global.GetActive(0), nullptr);
   const std::string selected = global.GetSelection(0).profileName;
   const std::string keyboard = global.GetSelection(0).controllerName;
-  // A second profile for the keyboard, emulating the Fuller box.
-  global.SetSelectedProfileName(0, "Second");
-  ControllerProfile* other = global.FindOrCreateProfile(0, keyboard, global.GetActive(0)->buttons.size());
-  ASSERT_NE(other, nullptr);
-  other->emulatedJoystick = EmulatedJoystick::fuller;
-  global.SetSelectedProfileName(0, selected);
-  global.ApplySelection(0);
-  global.GetActive(0)->emulatedJoystick = EmulatedJoystick::kempston;
-  global.SetChanged(false);
+  {
+    const auto held = HoldMachine(s_window);
+    // A second profile for the keyboard, emulating the Fuller box.
+    global.SetSelectedProfileName(0, "Second");
+    ControllerProfile* other = global.FindOrCreateProfile(0, keyboard, global.GetActive(0)->buttons.size());
+    ASSERT_NE(other, nullptr);
+    other->emulatedJoystick = EmulatedJoystick::fuller;
+    global.SetSelectedProfileName(0, selected);
+    global.ApplySelection(0);
+    global.GetActive(0)->emulatedJoystick = EmulatedJoystick::kempston;
+    global.SetChanged(false);
+  }
 
   {
     auto dialog = Open(kKeyboardPage);

@@ -38,10 +38,12 @@ class OptionsJoysticksTest : public ::testing::Test {
   }
   void SetUp() override {
     m_noBoxes = std::make_unique<DialogScript>();
+    const auto held = HoldMachine(s_window);
     m_saved.CopyFrom(ProfileManager::Get());
   }
   void TearDown() override {
     m_noBoxes.reset();
+    const auto held = HoldMachine(s_window);
     ProfileManager& global = ProfileManager::Get();
     global.CopyFrom(m_saved);
     global.SetChanged(false);
@@ -57,6 +59,7 @@ class OptionsJoysticksTest : public ::testing::Test {
   // Maps a controller to the input with the profile, as the main window
   // does for a connected joystick.
   static void Map(int input, const std::string& controller, const std::string& profile, EmulatedJoystick joystick) {
+    const auto held = HoldMachine(s_window);
     ProfileManager& global = ProfileManager::Get();
     global.SetSelectedProfileName(input, profile);
     ControllerProfile* record = global.FindOrCreateProfile(input, controller, 2);
@@ -72,9 +75,12 @@ class OptionsJoysticksTest : public ::testing::Test {
 MainWin* OptionsJoysticksTest::s_window = nullptr;
 
 TEST_F(OptionsJoysticksTest, NoControllersDisablesBothPlayers) {
-  ProfileManager& global = ProfileManager::Get();
-  global.ClearActive(1);
-  global.ClearActive(2);
+  {
+    const auto held = HoldMachine(s_window);
+    ProfileManager& global = ProfileManager::Get();
+    global.ClearActive(1);
+    global.ClearActive(2);
+  }
   auto dialog = Open();
   auto* page = PageOf(*dialog);
   EXPECT_EQ(page->m_textControllerName1->GetLabel(), "Not Present");

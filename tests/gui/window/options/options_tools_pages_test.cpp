@@ -253,9 +253,12 @@ TEST_F(OptionsToolsPagesTest, EveryControlLoadsAndStoresItsSetting) {
       const bool flag = rows[i].a < 0;
       const int64_t a = flag ? static_cast<int64_t>((i + pass) % 2) : (pass == 0 ? rows[i].a : rows[i].b);
       const int64_t b = flag ? 1 - a : (pass == 0 ? rows[i].b : rows[i].a);
-      rows[i].set(config, a);
       loaded.push_back(a);
       picked.push_back(b);
+    }
+    {
+      const auto held = HoldMachine(s_window);
+      for (std::size_t i = 0; i < rows.size(); ++i) rows[i].set(config, loaded[i]);
     }
     for (int button = 0; button < 2; ++button) {
       auto dialog = Open(0);
@@ -274,13 +277,17 @@ TEST_F(OptionsToolsPagesTest, EveryControlLoadsAndStoresItsSetting) {
   for (const SettingRow& row : rows) EXPECT_EQ(row.get(*stored), row.get(config)) << row.name << " written";
 
   const Config defaults;
-  for (const SettingRow& row : rows) row.set(config, row.get(defaults));
+  {
+    const auto held = HoldMachine(s_window);
+    for (const SettingRow& row : rows) row.set(config, row.get(defaults));
+  }
   {
     auto dialog = Open(0);
     for (const SettingRow& row : rows) EXPECT_EQ(row.shown(*dialog), row.get(defaults)) << row.name;
     Click(dialog->okButton);
   }
   for (const SettingRow& row : rows) EXPECT_EQ(row.get(config), row.get(defaults)) << row.name;
+  const auto held = HoldMachine(s_window);
   for (std::size_t i = 0; i < rows.size(); ++i) rows[i].set(config, saved[i]);
 }
 
@@ -288,11 +295,14 @@ TEST_F(OptionsToolsPagesTest, EveryControlLoadsAndStoresItsSetting) {
 // step-time position other than 1 shows unticked and is stored as 0.
 TEST_F(OptionsToolsPagesTest, StoredValuesWithoutAnEntryAreKept) {
   Config& config = Config::Get();
-  config.MicrodriveCartridgeLoadModel = 5;
-  config.IF1Microdrives = 9;
-  config.DebuggerAssemblerType = 7;
-  config.DebuggerShowSingleStepTimesPosition = 2;
-  config.TapeLogLevel = 12;
+  {
+    const auto held = HoldMachine(s_window);
+    config.MicrodriveCartridgeLoadModel = 5;
+    config.IF1Microdrives = 9;
+    config.DebuggerAssemblerType = 7;
+    config.DebuggerShowSingleStepTimesPosition = 2;
+    config.TapeLogLevel = 12;
+  }
   {
     auto dialog = Open(kIF1);
     auto* if1 = PageOf<OptionsPageIF1>(*dialog, kIF1);
@@ -317,6 +327,7 @@ TEST_F(OptionsToolsPagesTest, StoredValuesWithoutAnEntryAreKept) {
   EXPECT_EQ(config.DebuggerAssemblerType, 7);
   EXPECT_EQ(config.DebuggerShowSingleStepTimesPosition, 0);
   EXPECT_EQ(config.TapeLogLevel, 12);
+  const auto held = HoldMachine(s_window);
   config.MicrodriveCartridgeLoadModel = 9;
   config.IF1Microdrives = 2;
   config.DebuggerAssemblerType = 0;
@@ -736,8 +747,11 @@ void StoreLogRow(const char* time, const char* text) {
 TEST_F(OptionsToolsPagesTest, StoredLogInfoClearAndExport) {
   Config& config = Config::Get();
   TestDb().GetDatabase().Execute("DELETE FROM log;");
-  config.TapeLogLevel = 2;
-  config.EventLogLevel = 4;
+  {
+    const auto held = HoldMachine(s_window);
+    config.TapeLogLevel = 2;
+    config.EventLogLevel = 4;
+  }
   const fs::path dir = velvtest::MakeTempDir("logexport");
   const fs::path blocker = WriteFile(dir / "plain.txt", "a file, not a folder");
   DialogScript script;
@@ -790,6 +804,7 @@ TEST_F(OptionsToolsPagesTest, StoredLogInfoClearAndExport) {
   Click(dialog->cancelButton);
   EXPECT_EQ(config.TapeLogLevel, 2);
   EXPECT_EQ(config.EventLogLevel, 4);
+  const auto held = HoldMachine(s_window);
   config.TapeLogLevel = 0;
   config.EventLogLevel = 0;
 }

@@ -1,0 +1,56 @@
+// The GUI thread changes the machine under the emulation thread: machine
+// switches from the Machine menu and tapes inserted while the thread ticks
+// and sleeps between ticks. Whatever the thread reads of the host outside
+// its guard would race with these changes (and read a deleted machine);
+// the sanitiser builds report it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/host/machine_host.h"
+#include "core/tape/tape_deck.h"
+#include "gui_fixture.h"
+#include "machine_run_thread.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace guitest;
+
+TEST(EmulationThreadTest, MachineSwitchesAndTapeInsertsWhileTheThreadTicks) {
+  const std::filesystem::path tape = velvtest::SharedPath("testdata/tapes/sierpinsky.tap");
+  VELV_REQUIRE_FILE(tape);
+  StartupOptions options;
+  options.machine = Model::spectrum_48k;
+  MainWin* w = OpenMainWindow(options);
+  const auto frames = [w] { return w->Host().GetStatus().frameCount; };
+  // Until the thread has run two ticks of what the last change left: it has
+  // gone back to sleeping between frames, where the next change finds it.
+  const auto settle = [&] {
+    const uint64_t from = frames();
+    return WaitFor([&] { return frames() >= from + 2; }, 20);
+  };
+
+  const Model models[] = {Model::spectrum_128k, Model::spectrum_48k, Model::spectrum_plus3,
+                          Model::spectrum_16k};
+  for (int round = 0; round < 3; ++round) {
+    for (Model model : models) {
+      SCOPED_TRACE(ModelToString(model));
+      PostCommand(w, mainwin_id::CommandOfModel(static_cast<int32_t>(model)));
+      ASSERT_TRUE(settle());
+      EXPECT_EQ(w->Host().GetStatus().model, model);
+
+      ASSERT_TRUE(w->LoadFile(tape.string(), false, true));
+      ASSERT_TRUE(settle());
+      EXPECT_TRUE(w->Host().GetStatus().tapePresent);
+    }
+  }
+  {
+    HostGuard guard(*w->Runner());
+    EXPECT_TRUE(guard.Host().GetTapeDeck()->HasTape());
+  }
+  CloseMainWindow(w);
+}
+
+}  // namespace
