@@ -2,9 +2,12 @@
 // fixed work, the first T-states of the program (2,000,000,000 unless the
 // first argument says otherwise) on 64K of flat RAM with the CP/M console
 // trap, on this processor, on libz80ex and on the "zexred" peer program (a
-// separate process that reports its own speed), in alternating rounds. It
-// prints the CPU model, every round, the median of each core in millions of
-// T-states per second and the ratios of the medians.
+// separate process that reports the T-states it ran), in alternating rounds.
+// Speeds are T-states per second of CPU time (this thread's for the two cores
+// run in process, the child's user and system time for the peer), so that
+// other work on a busy machine counts less. It prints the CPU model, every
+// round, the median of each core in millions of T-states per CPU second and
+// the ratios of the medians; a round the peer cannot finish fails the run.
 //
 // Our core and libz80ex start from the same registers and memory, catch the
 // BDOS call at the same instruction boundary and stop at the first
@@ -17,11 +20,13 @@
 // $VELV_SHARED/peers/zexred; "none" leaves it out); ONLY=ours runs our core
 // alone (for profiling).
 
+#include <sys/resource.h>
 #include <z80ex/z80ex.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -111,8 +116,21 @@ std::filesystem::path SharedDir() {
 
 std::filesystem::path DefaultProgram() { return SharedDir() / "testdata" / "z80" / "zexdoc.com"; }
 
-double Seconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double>(d).count();
+// CPU time of the calling thread, in seconds.
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// User and system time of the finished children, in seconds.
+double ChildrenCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](const timeval& tv) {
+    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Quotes text for the shell.
@@ -125,12 +143,14 @@ std::string ShellQuote(const std::string& text) {
   return out + "'";
 }
 
-// Runs the peer program on the same work; its speed in M T-states/s as it
-// reports it on its last line ("... = X M T-states/s"), or nothing.
+// Runs the peer program on the same work; its speed in M T-states per CPU
+// second: the T-states it reports on its last line ("redcode: N T-states in
+// ...") over the CPU time the child process used, or nothing.
 std::optional<double> RunPeer(const std::filesystem::path& peer, const std::filesystem::path& program,
                               uint64_t limit) {
   std::string command = ShellQuote(peer.string()) + " " + ShellQuote(program.string()) + " " +
                         std::to_string(limit) + " 2>&1";
+  const double cpuBefore = ChildrenCpuSeconds();
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return std::nullopt;
   std::string output;
@@ -138,12 +158,14 @@ std::optional<double> RunPeer(const std::filesystem::path& peer, const std::file
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
   if (pclose(pipe) != 0) return std::nullopt;
-  size_t eq = output.rfind(" = ");
-  if (eq == std::string::npos) return std::nullopt;
+  const double cpu = ChildrenCpuSeconds() - cpuBefore;
+  size_t line = output.rfind("redcode: ");
+  if (line == std::string::npos || cpu <= 0) return std::nullopt;
+  const char* start = output.c_str() + line + 9;
   char* end = nullptr;
-  double rate = std::strtod(output.c_str() + eq + 3, &end);
-  if (end == output.c_str() + eq + 3 || rate <= 0) return std::nullopt;
-  return rate;
+  double tstates = std::strtod(start, &end);
+  if (end == start || tstates <= 0) return std::nullopt;
+  return tstates / cpu / 1e6;
 }
 
 double Median(std::vector<double> values) {
@@ -223,16 +245,16 @@ int main(int argc, char** argv) {
   bool same = true;
   for (int round = 1; round <= rounds; ++round) {
     ours->Load(program);
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = ThreadCpuSeconds();
     ours->Run(limit);
-    double ourRate = ours->total_tstates / Seconds(std::chrono::steady_clock::now() - t0) / 1e6;
+    double ourRate = ours->total_tstates / (ThreadCpuSeconds() - t0) / 1e6;
     ourRates.push_back(ourRate);
     std::printf("round %d: %s %.1f", round, velvz80::Z80::kCoreName, ourRate);
     if (!oursOnly) {
       ref->Load(program);
-      auto t1 = std::chrono::steady_clock::now();
+      double t1 = ThreadCpuSeconds();
       ref->Run(limit);
-      double refRate = ref->total_tstates / Seconds(std::chrono::steady_clock::now() - t1) / 1e6;
+      double refRate = ref->total_tstates / (ThreadCpuSeconds() - t1) / 1e6;
       refRates.push_back(refRate);
       std::printf(", z80ex %.1f", refRate);
     }
@@ -241,24 +263,26 @@ int main(int argc, char** argv) {
         peerRates.push_back(*rate);
         std::printf(", zexred %.1f", *rate);
       } else {
-        std::printf(", zexred failed");
+        std::printf(", zexred failed\n");
+        std::fprintf(stderr, "the peer \"%s\" did not report its work\n", peer.c_str());
+        return 1;
       }
     }
-    std::printf(" M T-states/s\n");
+    std::printf(" M T-states per CPU second\n");
     std::fflush(stdout);
     if (round == 1 && !oursOnly) same = SameWork(*ours, *ref);
   }
 
   double ourMedian = Median(ourRates);
-  std::printf("median %-14s %7.1f M T-states/s\n", velvz80::Z80::kCoreName, ourMedian);
+  std::printf("median %-14s %7.1f M T-states per CPU second\n", velvz80::Z80::kCoreName, ourMedian);
   if (!refRates.empty()) {
     double m = Median(refRates);
-    std::printf("median %-14s %7.1f M T-states/s\n", "z80ex", m);
+    std::printf("median %-14s %7.1f M T-states per CPU second\n", "z80ex", m);
     std::printf("ratio of medians, this core / z80ex:  %.2f\n", ourMedian / m);
   }
   if (!peerRates.empty()) {
     double m = Median(peerRates);
-    std::printf("median %-14s %7.1f M T-states/s\n", "zexred", m);
+    std::printf("median %-14s %7.1f M T-states per CPU second\n", "zexred", m);
     std::printf("ratio of medians, this core / zexred: %.2f\n", ourMedian / m);
   }
   return same ? 0 : 1;

@@ -243,6 +243,9 @@ void Machine::UpdateBreakpointMask() {
     if (b.enabled) mask |= b.type;
   }
   m_breakpointTypeMask = mask;
+  // The processor's run loop leaves the before-instruction check out while
+  // none of these is enabled.
+  GetZ80().InstructionHookArmed = (mask & (bp_opcode_read | bp_condition)) != 0;
   m_breakpointsModified = true;
   OnBreakpointMaskChanged();
   m_context.NotifyObservers(static_cast<int32_t>(ObserverEvent::BreakpointsChanged), 0);

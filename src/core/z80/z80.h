@@ -67,6 +67,9 @@ class Z80 {
   static constexpr uint8_t kFlagN = 0x02;
   static constexpr uint8_t kFlagC = 0x01;
 
+  // See InstructionHookArmed; a final subclass may redeclare it true.
+  static constexpr bool kBeforeInstructionOnlyWhenArmed = false;
+
   // Consecutive DD/FD prefix bytes after which Execute gives up.
   static constexpr uint32_t kMaxPrefixRun = 65536;
 
@@ -197,18 +200,32 @@ class Z80 {
   uint8_t M1Line = 1;  // 0 only while an opcode or prefix byte is fetched
   LineState WaitLine = LineState::high;
   LineState NMILine = LineState::high;
-  LineState IntLine = LineState::high;  // low requests a maskable interrupt
   uint8_t InterruptMode = 0;
-  bool PostEI = false;  // the instruction just completed was EI
   bool LastInstructionSetFlags = false;  // "Q": the last instruction wrote F
+  // Cleared together at the start of every instruction (kept side by side).
+  bool PostEI = false;  // the instruction just completed was EI
   bool AfterLdAIR = false;  // the instruction just completed was LD A,I/R
   bool FlagsAffected = false;  // the running instruction writes F
-  // Four flags side by side in this order: the run loop tests them together
-  // at every instruction boundary (Z80Engine::BoundaryFlagsSet).
+  // The rare conditions of an instruction boundary, side by side in this
+  // order in one 8-byte word: the run loop compares the word once at every
+  // boundary (Z80Engine::BoundaryQuiet), so whoever sets one of them sends
+  // the next boundary round the general loop.
   bool Halted = false;
   bool NMIPending = false;
   bool CountdownActive = false;
   bool ExitRequested = false;
+  LineState IntLine = LineState::high;  // low requests a maskable interrupt
+  // Set by the machine while breakpoints that OnBeforeInstruction checks
+  // are enabled (kept across PowerOn and Reset: the breakpoints are the
+  // machine's). A class whose OnBeforeInstruction does nothing but check
+  // them declares kBeforeInstructionOnlyWhenArmed, and its hook is then
+  // called only at boundaries that take the general loop.
+  bool InstructionHookArmed = false;
+
+ private:
+  uint8_t boundaryZero_[2] = {0, 0};  // the rest of the word, always 0
+
+ public:
   uint32_t IndexSelector = 0;  // 0 none, 1 DD (IX), 2 FD (IY) pending
   Z80State StopState = Z80State::exhausted;
   uint32_t TStates = 0;
@@ -232,6 +249,9 @@ class Z80 {
   }
 
  private:
+  template <class D>
+  friend struct Z80Engine;
+
   using RunFunction = uint32_t (*)(Z80&, uint32_t);
   using StepFunction = void (*)(Z80&);
   using AcceptFunction = bool (*)(Z80&);

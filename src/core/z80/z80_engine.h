@@ -8,9 +8,10 @@
 // subclass X calls X's hooks by qualified name, which binds them statically
 // so the compiler can inline them into the instruction bodies. Opcodes are
 // decoded at compile time: each one becomes its own specialisation of Op<>.
-// Execute threads the unprefixed ones (a table of 256 entry points, each
-// ending in its own jump to the next instruction); prefixed bytes and
-// single steps are reached through one 256-way switch per opcode byte.
+// Execute threads every opcode set (a table of entry points per set: the
+// unprefixed, CB, ED, DD, FD and DDCB/FDCB ones, each entry ending in its
+// own jump to the next instruction); single steps are reached through one
+// 256-way switch per opcode byte.
 
 #include <cstring>
 #include <type_traits>
@@ -219,14 +220,41 @@ struct Z80Engine {
   static VELVZ80_INLINE uint8_t FetchOpcode(D& c);
   static VELVZ80_INLINE void Step(D& c);
   static bool Accept(D& c);
-  // Halted, NMIPending, CountdownActive or ExitRequested, read as one word
-  // (the four flags lie side by side).
-  static VELVZ80_INLINE bool BoundaryFlagsSet(const D& c) {
+  // Whether the ordinary boundary may leave OnBeforeInstruction out (the
+  // class calls it only for breakpoints, and InstructionHookArmed sends
+  // every boundary round the general loop while they are enabled).
+  static constexpr bool kHookOnlyWhenArmed = kStatic && D::kBeforeInstructionOnlyWhenArmed;
+  // The boundary word (Halted, NMIPending, CountdownActive, ExitRequested,
+  // IntLine, InstructionHookArmed and two zero bytes) as it reads when none
+  // of them asks for the general loop.
+  static constexpr uint64_t kQuietBoundary = uint64_t{static_cast<uint8_t>(LineState::high)} << 32;
+  static VELVZ80_INLINE bool BoundaryQuiet(const D& c) {
     const Z80& z = c;
-    static_assert(sizeof(bool) == 1);
-    uint32_t flags;
-    std::memcpy(&flags, &z.Halted, sizeof flags);
-    return flags != 0;
+    static_assert(sizeof(bool) == 1 && sizeof(LineState) == 1);
+    uint64_t word;
+    std::memcpy(&word, &z.Halted, sizeof word);
+    return word == kQuietBoundary;
+  }
+  // The other opcode sets differ from the unprefixed one under DD/FD only
+  // where HL, H, L or (HL) is involved.
+  static constexpr bool UsesIndex(int op) {
+    const int x = op >> 6, y = (op >> 3) & 7, z = op & 7;
+    switch (x) {
+      case 1:
+        return op != 0x76 && (y == 4 || y == 5 || y == 6 || z == 4 || z == 5 || z == 6);
+      case 2:
+        return z == 4 || z == 5 || z == 6;
+      case 0:
+        return (z == 1 && (y == 4 || (y & 1) != 0)) || op == 0x22 || op == 0x2A ||
+               (z == 3 && (y >> 1) == 2) || ((z == 4 || z == 5 || z == 6) && (y == 4 || y == 5 || y == 6));
+      default:
+        return op == 0xE1 || op == 0xE3 || op == 0xE5 || op == 0xE9 || op == 0xF9;
+    }
+  }
+  // The ED opcodes that are instructions; the rest are 8 T-state no-ops.
+  static constexpr bool IsEDInstruction(int op) {
+    const int x = op >> 6, y = (op >> 3) & 7, z = op & 7;
+    return x == 1 || (x == 2 && y >= 4 && z <= 3);
   }
   // Cheap test in front of Accept: nothing can be taken without these.
   static VELVZ80_INLINE bool MayAccept(const D& c) {
@@ -328,14 +356,65 @@ uint32_t Z80Engine<D>::Execute(D& c, uint32_t count) {
   c.ExitRequested = false;
   uint32_t prefixRun = 0;
   uint8_t op;
+  uint8_t pendingSelector = 0;  // the prefix left pending when a run stops after one
+  bool indexIY = false;         // DDCB or FDCB
+  uint16_t edAddress = 0;       // the address of an ED prefix
+  uint16_t indexedAddress = 0;  // IX/IY + d of a DDCB/FDCB instruction
 
-  // The unprefixed instructions are threaded: every one ends with its own
-  // test for an ordinary boundary and its own jump to the next instruction,
-  // which keeps the jumps predictable. Anything out of the ordinary at a
-  // boundary (a prefix pending, the end of the run, a stop request, an armed
-  // countdown, a possible interrupt, HALT) goes round the general loop below.
+  // Every instruction is threaded: each opcode set has its own table of
+  // entry points, and every instruction ends with its own test for an
+  // ordinary boundary and its own jump to the next instruction, which keeps
+  // the jumps predictable. A prefix fetches the next byte and jumps through
+  // its set's table. Anything out of the ordinary at a boundary (the end of
+  // the run, a stop request, an armed countdown, a possible interrupt, HALT,
+  // a prefix left pending by Step) goes round the general loop below.
+  //
+  // The DD and FD tables send every opcode that does not involve HL, H, L
+  // or (HL) to the unprefixed handler: the prefix changes nothing there.
   static const void* const kHandlers[256] = {
-#define VELVZ80_HANDLER_ADDRESS(n) &&op_##n,
+#define VELVZ80_HANDLER_ADDRESS(n)         \
+  (n) == 0xCB   ? &&group_cb               \
+  : (n) == 0xED ? &&group_ed               \
+  : (n) == 0xDD ? &&prefix_dd_first        \
+  : (n) == 0xFD ? &&prefix_fd_first        \
+                : &&op_##n,
+      VELVZ80_X256(VELVZ80_HANDLER_ADDRESS)
+#undef VELVZ80_HANDLER_ADDRESS
+  };
+  static const void* const kHandlersDD[256] = {
+#define VELVZ80_HANDLER_ADDRESS(n)         \
+  (n) == 0xCB   ? &&indexed_cb_ix          \
+  : (n) == 0xED ? &&group_ed               \
+  : (n) == 0xDD ? &&prefix_dd              \
+  : (n) == 0xFD ? &&prefix_fd              \
+  : UsesIndex(n) ? &&dd_##n                \
+                : &&op_##n,
+      VELVZ80_X256(VELVZ80_HANDLER_ADDRESS)
+#undef VELVZ80_HANDLER_ADDRESS
+  };
+  static const void* const kHandlersFD[256] = {
+#define VELVZ80_HANDLER_ADDRESS(n)         \
+  (n) == 0xCB   ? &&indexed_cb_iy          \
+  : (n) == 0xED ? &&group_ed               \
+  : (n) == 0xDD ? &&prefix_dd              \
+  : (n) == 0xFD ? &&prefix_fd              \
+  : UsesIndex(n) ? &&fd_##n                \
+                : &&op_##n,
+      VELVZ80_X256(VELVZ80_HANDLER_ADDRESS)
+#undef VELVZ80_HANDLER_ADDRESS
+  };
+  static const void* const kHandlersCB[256] = {
+#define VELVZ80_HANDLER_ADDRESS(n) &&cb_##n,
+      VELVZ80_X256(VELVZ80_HANDLER_ADDRESS)
+#undef VELVZ80_HANDLER_ADDRESS
+  };
+  static const void* const kHandlersIndexedCB[256] = {
+#define VELVZ80_HANDLER_ADDRESS(n) &&xycb_##n,
+      VELVZ80_X256(VELVZ80_HANDLER_ADDRESS)
+#undef VELVZ80_HANDLER_ADDRESS
+  };
+  static const void* const kHandlersED[256] = {
+#define VELVZ80_HANDLER_ADDRESS(n) IsEDInstruction(n) ? &&ed_##n : &&ed_none,
       VELVZ80_X256(VELVZ80_HANDLER_ADDRESS)
 #undef VELVZ80_HANDLER_ADDRESS
   };
@@ -350,6 +429,8 @@ uint32_t Z80Engine<D>::Execute(D& c, uint32_t count) {
       goto boundary;                                    \
   }
 
+  // A prefix left pending by Step goes round the general loop.
+  if (c.IndexSelector != 0) goto boundary;
   VELVZ80_NEXT
 
 boundary:
@@ -397,36 +478,130 @@ boundary:
   Step(c);
   goto boundary;
 
-  // The unprefixed instructions; DD and FD continue in the general loop.
+  // The unprefixed instructions, and the DD/FD ones that differ from them.
 #define VELVZ80_HANDLER(n)                                \
   op_##n:                                                 \
-  prefixRun = 0;                                          \
-  Op<0, n>(c);                                            \
-  c.LastInstructionSetFlags = c.FlagsAffected;            \
-  if constexpr (n == 0xDD || n == 0xFD) {                 \
-    prefixRun = 1;                                        \
-    goto prefixed;                                        \
+  if constexpr (n == 0xCB || n == 0xDD || n == 0xED || n == 0xFD) { \
+    __builtin_unreachable();                              \
   } else {                                                \
+    prefixRun = 0;                                        \
+    Op<0, n>(c);                                          \
+    c.LastInstructionSetFlags = c.FlagsAffected;          \
+    VELVZ80_NEXT                                          \
+  }                                                       \
+  dd_##n:                                                 \
+  if constexpr (!UsesIndex(n)) {                          \
+    __builtin_unreachable();                              \
+  } else {                                                \
+    prefixRun = 0;                                        \
+    Op<1, n>(c);                                          \
+    c.LastInstructionSetFlags = c.FlagsAffected;          \
+    VELVZ80_NEXT                                          \
+  }                                                       \
+  fd_##n:                                                 \
+  if constexpr (!UsesIndex(n)) {                          \
+    __builtin_unreachable();                              \
+  } else {                                                \
+    prefixRun = 0;                                        \
+    Op<2, n>(c);                                          \
+    c.LastInstructionSetFlags = c.FlagsAffected;          \
     VELVZ80_NEXT                                          \
   }
   VELVZ80_X256(VELVZ80_HANDLER)
 #undef VELVZ80_HANDLER
 
-prefixed:
-  // The byte after a DD or FD prefix (the same tests as the general loop's
-  // for a pending prefix); once the prefixed instruction is complete the
-  // next one starts on the ordinary path.
-  if (prefixRun >= Z80::kMaxPrefixRun || c.TStates < c.StartTStates) goto done;
-  Step(c);
-  if (c.IndexSelector != 0) {
-    ++prefixRun;
-    goto prefixed;
-  }
+  // DD and FD: the byte after the prefix is fetched as an opcode (M1, R
+  // counted) and decoded through the prefix's own table. Nothing comes
+  // between a prefix and the byte it prefixes; a long run of prefixes stops
+  // the run with the last one pending, as does a counter that wrapped.
+prefix_dd_first:
   prefixRun = 0;
+prefix_dd:
+  ++prefixRun;
+  c.LastInstructionSetFlags = false;
+  if (prefixRun >= Z80::kMaxPrefixRun || c.TStates < c.StartTStates) {
+    pendingSelector = 1;
+    goto done;
+  }
+  op = FetchOpcode(c);
+  goto *kHandlersDD[op];
+
+prefix_fd_first:
+  prefixRun = 0;
+prefix_fd:
+  ++prefixRun;
+  c.LastInstructionSetFlags = false;
+  if (prefixRun >= Z80::kMaxPrefixRun || c.TStates < c.StartTStates) {
+    pendingSelector = 2;
+    goto done;
+  }
+  op = FetchOpcode(c);
+  goto *kHandlersFD[op];
+
+  // CB: the second byte is a 4 T-state fetch that counts R.
+group_cb:
+  prefixRun = 0;
+  op = FetchSecondByte(c);
+  c.Displacement = 0;
+  goto *kHandlersCB[op];
+#define VELVZ80_HANDLER(n)                                \
+  cb_##n:                                                 \
+  CBOp<n>(c);                                             \
+  c.LastInstructionSetFlags = c.FlagsAffected;            \
   VELVZ80_NEXT
+  VELVZ80_X256(VELVZ80_HANDLER)
+#undef VELVZ80_HANDLER
+
+  // DD CB d op / FD CB d op: the displacement and the opcode are plain reads.
+indexed_cb_ix:
+  indexIY = false;
+  goto indexed_cb;
+indexed_cb_iy:
+  indexIY = true;
+indexed_cb:
+  prefixRun = 0;
+  {
+    int8_t d = static_cast<int8_t>(FetchByte(c));
+    c.Displacement = d;
+    op = FetchByte(c);
+    TickN(c, 2, static_cast<uint16_t>(c.PC - 1));
+    indexedAddress = static_cast<uint16_t>((indexIY ? c.IY.W : c.IX.W) + d);
+    c.WZ = indexedAddress;
+  }
+  goto *kHandlersIndexedCB[op];
+#define VELVZ80_HANDLER(n)                                \
+  xycb_##n:                                               \
+  IndexedCBOp<n>(c, indexedAddress);                      \
+  c.LastInstructionSetFlags = c.FlagsAffected;            \
+  VELVZ80_NEXT
+  VELVZ80_X256(VELVZ80_HANDLER)
+#undef VELVZ80_HANDLER
+
+  // ED (a pending DD/FD has no effect on it).
+group_ed:
+  prefixRun = 0;
+  edAddress = static_cast<uint16_t>(c.PC - 1);
+  op = FetchSecondByte(c);
+  goto *kHandlersED[op];
+ed_none:
+  HookUnknownED(c, edAddress, op);
+  c.LastInstructionSetFlags = c.FlagsAffected;
+  VELVZ80_NEXT
+#define VELVZ80_HANDLER(n)                                \
+  ed_##n:                                                 \
+  if constexpr (!IsEDInstruction(n)) {                    \
+    __builtin_unreachable();                              \
+  } else {                                                \
+    EDOp<n>(c, edAddress);                                \
+    c.LastInstructionSetFlags = c.FlagsAffected;          \
+    VELVZ80_NEXT                                          \
+  }
+  VELVZ80_X256(VELVZ80_HANDLER)
+#undef VELVZ80_HANDLER
 #undef VELVZ80_NEXT
 
 done:
+  if (pendingSelector != 0) c.IndexSelector = pendingSelector;
   if (c.ExitRequested) {
     c.StopState = Z80State::exit_requested;
   } else if (c.StopState == Z80State::running) {
@@ -438,11 +613,12 @@ done:
 template <class D>
 VELVZ80_INLINE int Z80Engine<D>::FastBoundary(D& c, uint32_t count, uint8_t& op) {
   if (static_cast<uint32_t>(c.TStates - c.StartTStates) >= count) return kBoundarySlow;
-  if (c.IndexSelector != 0 || BoundaryFlagsSet(c) || c.IntLine == LineState::low)
-    return kBoundarySlow;
+  if (!BoundaryQuiet(c)) return kBoundarySlow;
   c.InstructionStartPC = c.PC;
-  HookBeforeInstruction(c, c.PC);
-  if (c.ExitRequested) return kBoundaryExit;
+  if constexpr (!kHookOnlyWhenArmed) {
+    HookBeforeInstruction(c, c.PC);
+    if (c.ExitRequested) return kBoundaryExit;
+  }
   op = FetchOpcode(c);
   return kBoundaryFetched;
 }

@@ -604,20 +604,32 @@ TYPED_TEST(Z80Targeted, ResetKeepsCountersAndOptionallyPairs) {
 
 }  // namespace
 
-// The run loop reads Halted, NMIPending, CountdownActive and ExitRequested
-// as one word at every boundary: they must lie side by side, and each one
-// alone must make the word non-zero.
+// The run loop reads Halted, NMIPending, CountdownActive, ExitRequested,
+// IntLine and InstructionHookArmed as one word at every boundary: they must
+// lie side by side, and each one alone must take the word off its quiet
+// value.
 TEST(Z80Layout, BoundaryFlagsLieSideBySide) {
   auto cpu = std::make_unique<StaticCpu>();
   Z80& z = *cpu;
+  using Engine = velvz80::Z80Engine<StaticCpu>;
   const bool* first = &z.Halted;
   EXPECT_EQ(&z.NMIPending, first + 1);
   EXPECT_EQ(&z.CountdownActive, first + 2);
   EXPECT_EQ(&z.ExitRequested, first + 3);
-  for (bool* flag : {&z.Halted, &z.NMIPending, &z.CountdownActive, &z.ExitRequested}) {
-    z.Halted = z.NMIPending = z.CountdownActive = z.ExitRequested = false;
-    EXPECT_FALSE(velvz80::Z80Engine<StaticCpu>::BoundaryFlagsSet(*cpu));
+  EXPECT_EQ(reinterpret_cast<const void*>(&z.IntLine), reinterpret_cast<const void*>(first + 4));
+  EXPECT_EQ(&z.InstructionHookArmed, first + 5);
+  auto quiet = [&] {
+    z.Halted = z.NMIPending = z.CountdownActive = z.ExitRequested = z.InstructionHookArmed = false;
+    z.IntLine = LineState::high;
+  };
+  for (bool* flag : {&z.Halted, &z.NMIPending, &z.CountdownActive, &z.ExitRequested,
+                     &z.InstructionHookArmed}) {
+    quiet();
+    EXPECT_TRUE(Engine::BoundaryQuiet(*cpu));
     *flag = true;
-    EXPECT_TRUE(velvz80::Z80Engine<StaticCpu>::BoundaryFlagsSet(*cpu));
+    EXPECT_FALSE(Engine::BoundaryQuiet(*cpu));
   }
+  quiet();
+  z.IntLine = LineState::low;
+  EXPECT_FALSE(Engine::BoundaryQuiet(*cpu));
 }

@@ -15,13 +15,9 @@ void JupiterZ80::OnHaltWithInterruptsDisabled(uint16_t) {
   bus_hooks::Event(m_machine, bus_hooks::kDIHalt);
 }
 
-void JupiterZ80::WriteMemory(uint16_t address, uint8_t value) {
-  bus_hooks::Bus(m_machine, bus_hooks::kMemWrite, address, value);
-  // The colour board watches writes to the character set area.
-  if (address >= 0x2400 && address <= 0x2700) {
-    if (Peripheral* colour = m_machine.GetPeripheral(static_cast<int32_t>(PeripheralId::eti_colorvideo))) {
-      colour->Write(address, value);
-    }
+void JupiterZ80::WriteCharacterSet(uint16_t address, uint8_t value) {
+  if (Peripheral* colour = m_machine.GetPeripheral(static_cast<int32_t>(PeripheralId::eti_colorvideo))) {
+    colour->Write(address, value);
   }
   m_machine.WriteByte(address, value);
 }

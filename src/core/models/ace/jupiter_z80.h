@@ -42,17 +42,36 @@ class JupiterZ80 final : public velvz80::Z80 {
   // ---- Hooks (public so that the bound engine can call them) -------------
 
   void OnInterruptAcknowledge(uint8_t& dataBus) override { dataBus = kInterruptBusByte; }
-  // Inline: the engine calls these for every instruction and memory access.
-  void OnBeforeInstruction(uint16_t pc) override { bus_hooks::Opcode(m_machine, pc); }
+  // Only breakpoints: the run loop calls it while they are armed.
+  static constexpr bool kBeforeInstructionOnlyWhenArmed = true;
+  // Inlined into every instruction body: the engine calls these for every
+  // instruction, bus cycle and memory access.
+  [[gnu::always_inline]] void OnBeforeInstruction(uint16_t pc) override {
+    bus_hooks::Opcode(m_machine, pc);
+  }
+  [[gnu::always_inline]] void AddTStates(uint32_t count, uint16_t) override { TStates += count; }
+  [[gnu::always_inline]] void AddTStatesRepeated(uint32_t count, uint16_t) override {
+    TStates += count;
+  }
   void OnInterruptAccepted() override;
   void OnNMIAccepted() override;
   void OnHaltWithInterruptsDisabled(uint16_t address) override;
-  uint8_t ReadMemory(uint16_t address) override {
+  [[gnu::always_inline]] uint8_t ReadMemory(uint16_t address) override {
     const uint8_t value = m_machine.ReadByte(address);
     bus_hooks::Bus(m_machine, bus_hooks::kMemRead, address, value);
     return value;
   }
-  void WriteMemory(uint16_t address, uint8_t value) override;
+  // The colour board watches writes to the character set area; those take
+  // the full path.
+  [[gnu::always_inline]] void WriteMemory(uint16_t address, uint8_t value) override {
+    bus_hooks::Bus(m_machine, bus_hooks::kMemWrite, address, value);
+    if (address >= 0x2400 && address <= 0x2700) [[unlikely]] {
+      WriteCharacterSet(address, value);
+      return;
+    }
+    m_machine.WriteByte(address, value);
+  }
+  void WriteCharacterSet(uint16_t address, uint8_t value);
   uint8_t ReadPort(uint16_t port) override;
   void WritePort(uint16_t port, uint8_t value) override;
 

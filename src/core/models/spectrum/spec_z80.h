@@ -176,6 +176,8 @@ class SpecZ80 final : public velvz80::Z80 {
       TStates += 1;
     }
   }
+  // Only breakpoints: the run loop calls it while they are armed.
+  static constexpr bool kBeforeInstructionOnlyWhenArmed = true;
   SPEC_Z80_INLINE void OnBeforeInstruction(uint16_t pc) override { bus_hooks::Opcode(m_machine, pc); }
   void OnInterruptAccepted() override;
   void OnNMIAccepted() override;
