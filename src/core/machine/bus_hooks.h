@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/foundations/force_inline.h"
 #include "core/machine/machine.h"
 
 namespace bus_hooks {
@@ -23,14 +24,14 @@ inline constexpr uint32_t kIntRetriggered = Machine::bp_retriggered_interrupt;
 inline constexpr uint32_t kNMITaken = Machine::bp_nmi_taken;
 
 // A bus event with an address and a value (memory and port accesses).
-[[gnu::always_inline]] inline void Bus(Machine& machine, uint32_t type, uint16_t address,
+VELV_FORCE_INLINE inline void Bus(Machine& machine, uint32_t type, uint16_t address,
                                        uint8_t value) {
   if (machine.GetBreakpointTypeMask() & type) machine.CheckBreakpoints(type, address, value);
 }
 
 // Before each instruction: op-code breakpoints and condition breakpoints are
 // checked together, with the instruction's address and value 0.
-[[gnu::always_inline]] inline void Opcode(Machine& machine, uint16_t pc) {
+VELV_FORCE_INLINE inline void Opcode(Machine& machine, uint16_t pc) {
   if (machine.GetBreakpointTypeMask() & (kOpcodeRead | kCondition)) {
     machine.CheckBreakpoints(kOpcodeRead | kCondition, pc, 0);
   }

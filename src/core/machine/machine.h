@@ -25,6 +25,7 @@
 
 #include "core/foundations/enums.h"
 #include "core/foundations/file_types.h"
+#include "core/foundations/force_inline.h"
 #include "core/foundations/memview.h"
 #include "core/foundations/page_descriptor.h"
 #include "core/foundations/status.h"
@@ -292,10 +293,10 @@ class Machine : public PeripheralOwner,
   void ApplyMemoryMapEntries(const MemoryMapEntries& entries);
 
   // Always inlined: the processors' memory paths are built on these two.
-  [[gnu::always_inline]] uint8_t ReadByte(uint16_t address) const {
+  VELV_FORCE_INLINE uint8_t ReadByte(uint16_t address) const {
     return m_readPages[address >> 10][address & 0x3FF];
   }
-  [[gnu::always_inline]] void WriteByte(uint16_t address, uint8_t value) {
+  VELV_FORCE_INLINE void WriteByte(uint16_t address, uint8_t value) {
     m_writePages[address >> 10][address & 0x3FF] = value;
   }
   uint16_t ReadWord(uint16_t address) const {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/foundations/force_inline.h"
 #include "core/machine/audio_device.h"
 
 class Machine;
@@ -121,7 +122,7 @@ class AY8912 : public EmulatedAudioDevice {
   // left. Kept in the sample loop: as a call, the counters' trip through
   // memory and back made a frame of many writes slower, though it took
   // fewer instructions.
-  [[gnu::always_inline]] inline uint32_t ReplayWrites(uint32_t sample, MixCounters& counters);
+  VELV_FORCE_INLINE inline uint32_t ReplayWrites(uint32_t sample, MixCounters& counters);
   void UpdateMix();
   void UpdateChannelMix(uint32_t channel);
   // The sums of the fixed levels and the envelope counts for each set of
@@ -138,7 +139,7 @@ class AY8912 : public EmulatedAudioDevice {
   [[gnu::noinline]] void WriteRegisterSlowly(uint8_t value, uint32_t tstate);
   // Stores a sound register's new value and logs the write at the
   // frame's sample `position` (the log has room).
-  [[gnu::always_inline]] inline void LogRegisterWrite(uint8_t value, uint32_t position);
+  VELV_FORCE_INLINE inline void LogRegisterWrite(uint8_t value, uint32_t position);
   // Applies one value to the registers and the generators (log replay).
   void ApplyRegister(uint8_t reg, uint8_t value);
   // `steps` envelope steps, one by one, with the step inlined in the loop
@@ -146,7 +147,7 @@ class AY8912 : public EmulatedAudioDevice {
   // TakeEnvelopeSteps, the step changed how the sample loop's registers are
   // laid out, and frames with only a few writes came out slower.
   [[gnu::noinline]] void EnvelopeSteps(uint32_t steps);
-  [[gnu::always_inline]] inline void EnvelopeStep();
+  VELV_FORCE_INLINE inline void EnvelopeStep();
   // The envelope steps counted in m_envPendingSteps; whole repeats of the
   // shape past its first cycle are skipped. Out of line: it runs a few times
   // a sample at most, and kept out of the sample loop it leaves the loop's

@@ -16,14 +16,11 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/foundations/force_inline.h"
 #include "core/z80/z80.h"
 #include "core/z80/z80_tables.h"
 
-#if defined(__GNUC__)
-#define VELVZ80_INLINE inline __attribute__((always_inline))
-#else
-#define VELVZ80_INLINE inline
-#endif
+#define VELVZ80_INLINE inline VELV_FORCE_INLINE
 
 // Expands C1(n) for n = base .. base + 255 (case labels of a 256-way switch).
 #define VELVZ80_C4(C1, n) C1(n) C1((n) + 1) C1((n) + 2) C1((n) + 3)

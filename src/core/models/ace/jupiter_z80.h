@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/foundations/force_inline.h"
 #include "core/machine/bus_hooks.h"
 #include "core/machine/machine.h"
 #include "core/z80/z80.h"
@@ -46,24 +47,24 @@ class JupiterZ80 final : public velvz80::Z80 {
   static constexpr bool kBeforeInstructionOnlyWhenArmed = true;
   // Inlined into every instruction body: the engine calls these for every
   // instruction, bus cycle and memory access.
-  [[gnu::always_inline]] void OnBeforeInstruction(uint16_t pc) override {
+  VELV_FORCE_INLINE void OnBeforeInstruction(uint16_t pc) override {
     bus_hooks::Opcode(m_machine, pc);
   }
-  [[gnu::always_inline]] void AddTStates(uint32_t count, uint16_t) override { TStates += count; }
-  [[gnu::always_inline]] void AddTStatesRepeated(uint32_t count, uint16_t) override {
+  VELV_FORCE_INLINE void AddTStates(uint32_t count, uint16_t) override { TStates += count; }
+  VELV_FORCE_INLINE void AddTStatesRepeated(uint32_t count, uint16_t) override {
     TStates += count;
   }
   void OnInterruptAccepted() override;
   void OnNMIAccepted() override;
   void OnHaltWithInterruptsDisabled(uint16_t address) override;
-  [[gnu::always_inline]] uint8_t ReadMemory(uint16_t address) override {
+  VELV_FORCE_INLINE uint8_t ReadMemory(uint16_t address) override {
     const uint8_t value = m_machine.ReadByte(address);
     bus_hooks::Bus(m_machine, bus_hooks::kMemRead, address, value);
     return value;
   }
   // The colour board watches writes to the character set area; those take
   // the full path.
-  [[gnu::always_inline]] void WriteMemory(uint16_t address, uint8_t value) override {
+  VELV_FORCE_INLINE void WriteMemory(uint16_t address, uint8_t value) override {
     bus_hooks::Bus(m_machine, bus_hooks::kMemWrite, address, value);
     if (address >= 0x2400 && address <= 0x2700) [[unlikely]] {
       WriteCharacterSet(address, value);

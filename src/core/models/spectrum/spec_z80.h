@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/foundations/force_inline.h"
 #include "core/machine/bus_hooks.h"
 #include "core/machine/machine.h"
 #include "core/z80/z80.h"
@@ -80,7 +81,7 @@ class SpeccyBus {
     memoryHooks[address >> 10] |= kHookWatch;
     watchedReads[address >> 6] |= uint64_t{1} << (address & 63);
   }
-  [[gnu::always_inline]] bool IsWatchedRead(uint16_t address) const {
+  VELV_FORCE_INLINE bool IsWatchedRead(uint16_t address) const {
     return (watchedReads[(address & 0x3FFF) >> 6] >> (address & 63)) & 1;
   }
 
@@ -93,10 +94,10 @@ class SpeccyBus {
     for (uint8_t& slot : memoryHooks) slot |= kinds;
   }
 
-  [[gnu::always_inline]] bool IsContended(uint16_t address) const {
+  VELV_FORCE_INLINE bool IsContended(uint16_t address) const {
     return contendedRegions[address >> 13];
   }
-  [[gnu::always_inline]] uint32_t DelayAt(uint32_t tstate) const {
+  VELV_FORCE_INLINE uint32_t DelayAt(uint32_t tstate) const {
     return tstate < contentionDelayCount ? contentionDelays[tstate] : 0;
   }
 
@@ -143,11 +144,7 @@ class SpeccyBus {
 };
 
 // The memory hooks are inlined into every instruction body of the engine.
-#if defined(__GNUC__)
-#define SPEC_Z80_INLINE __attribute__((always_inline))
-#else
-#define SPEC_Z80_INLINE
-#endif
+#define SPEC_Z80_INLINE VELV_FORCE_INLINE
 
 class SpecZ80 final : public velvz80::Z80 {
  public:

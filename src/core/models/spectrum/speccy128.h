@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/foundations/force_inline.h"
 #include "core/models/spectrum/speccy.h"
 
 class TapeDeck;
@@ -143,7 +144,7 @@ class Speccy128 : public Speccy {
   // A write to 7FFD: the common ports, then the paging latch.
   [[gnu::noinline]] void WritePagingPort(uint16_t port, uint8_t value);
   // Write7FFD past the lock test.
-  [[gnu::always_inline]] inline void WritePagingLatch(uint8_t value);
+  VELV_FORCE_INLINE inline void WritePagingLatch(uint8_t value);
   [[gnu::noinline]] void SwitchScreenAndWritePagingLatch(uint8_t value);
   // The visible screen has just changed to the one of screenBit.
   void SwitchScreen(uint8_t screenBit);

@@ -13,16 +13,13 @@
 #include <array>
 #include <cstdint>
 
+#include "core/foundations/force_inline.h"
 #include "core/machine/bus_hooks.h"
 #include "core/machine/machine.h"
 #include "core/z80/z80.h"
 
 // The memory hooks are inlined into every instruction body of the engine.
-#if defined(__GNUC__)
-#define ZX81_Z80_INLINE __attribute__((always_inline))
-#else
-#define ZX81_Z80_INLINE
-#endif
+#define ZX81_Z80_INLINE VELV_FORCE_INLINE
 
 // What ZX81Z80 needs of a ZX80/ZX81 model beyond the Machine base.
 class ZX81Bus {
