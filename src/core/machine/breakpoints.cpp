@@ -237,17 +237,21 @@ void Machine::RemoveRCountdownBreakpoints() {
   if (removed != 0) UpdateBreakpointMask();
 }
 
+void Machine::ApplyBreakpointTypeMask(uint32_t mask) {
+  m_breakpointTypeMask = mask;
+  // The processor's run loop leaves the before-instruction check out while
+  // none of these is enabled.
+  GetZ80().InstructionHookArmed = (mask & (bp_opcode_read | bp_condition)) != 0;
+  OnBreakpointMaskChanged();
+}
+
 void Machine::UpdateBreakpointMask() {
   uint32_t mask = 0;
   for (const Breakpoint& b : m_breakpoints) {
     if (b.enabled) mask |= b.type;
   }
-  m_breakpointTypeMask = mask;
-  // The processor's run loop leaves the before-instruction check out while
-  // none of these is enabled.
-  GetZ80().InstructionHookArmed = (mask & (bp_opcode_read | bp_condition)) != 0;
+  ApplyBreakpointTypeMask(mask);
   m_breakpointsModified = true;
-  OnBreakpointMaskChanged();
   m_context.NotifyObservers(static_cast<int32_t>(ObserverEvent::BreakpointsChanged), 0);
 }
 

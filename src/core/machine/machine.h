@@ -587,6 +587,9 @@ class Machine : public PeripheralOwner,
   // (GetBreakpointTypeMask()): models that fold it into their hot paths
   // refresh them here.
   virtual void OnBreakpointMaskChanged() {}
+  // Takes the set of enabled breakpoint types: the processor's
+  // before-instruction check and the models' hot paths follow it.
+  void ApplyBreakpointTypeMask(uint32_t mask);
   // Appends the state lines of each floppy drive of the machine's disk
   // controller; the state dump calls it only when there is a controller.
   // The base has no drives to report.

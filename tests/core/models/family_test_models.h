@@ -75,10 +75,7 @@ class RamMachine : private OwnContext, public Machine {
   }
   uint8_t& Ram(uint16_t address) { return m_ram[address]; }
   // Stands in for enabled breakpoints of these types.
-  void SetBreakpointMask(uint32_t mask) {
-    m_breakpointTypeMask = mask;
-    OnBreakpointMaskChanged();
-  }
+  void SetBreakpointMask(uint32_t mask) { ApplyBreakpointTypeMask(mask); }
 };
 
 // A port access as a model saw it, with the processor's T-state then.

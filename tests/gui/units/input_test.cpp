@@ -135,7 +135,9 @@ TEST(StartupOptionsTest, CommandLines) {
     StartupOptions parsed;
     const StartupParseResult result = ParseStartupOptions(args, start, parsed);
     EXPECT_EQ(result.outcome, outcome) << args.back();
-    if (outcome == StartupParse::help) EXPECT_NE(result.message.find("Usage: Velvane64"), std::string::npos);
+    if (outcome == StartupParse::help) {
+      EXPECT_NE(result.message.find("Usage: Velvane64"), std::string::npos);
+    }
   }
   StartupOptions options;
   const auto unknown = ParseStartupOptions({"--machine", "spectrum"}, start, options);
