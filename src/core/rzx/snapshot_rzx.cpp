@@ -177,6 +177,7 @@ void SnapshotRZX::ResetWalk() {
   m_stopRequested = false;
   m_snapshotLoaded = false;
   m_retriggeredInterruptSeen = false;
+  m_frameInterruptSupplied = false;
   m_blockId = 0;
   m_playing = true;
 }
@@ -375,6 +376,13 @@ Status SnapshotRZX::DecodeEmbeddedSnapshot(const std::string& extension) {
     countdown.notSaved = true;
     machine->AddBreakpoint(countdown);
   }
+  // A snapshot between two input blocks is a checkpoint of the same run,
+  // taken where the last frame ended: the interrupt that frame ended with
+  // went to the machine this one replaces. Recorders that write checkpoints
+  // take them before that interrupt is accepted, so it is offered again; a
+  // checkpoint taken after it has interrupts disabled (accepting one clears
+  // IFF1) and is left as it is.
+  if (m_frameInterruptSupplied) SupplyFrameInterrupt();
   return Status::ok;
 }
 
@@ -502,6 +510,7 @@ bool SnapshotRZX::ReadNextInputFrame(bool advance, bool& blockEnded) {
       return m_playing;
     }
 
+    m_frameInterruptSupplied = false;
     if (m_framesRead < m_blockFrames) {
       ++m_framesRead;
     } else if (!m_frameCountWarningGiven) {
@@ -571,19 +580,25 @@ uint8_t SnapshotRZX::ReadPort(uint16_t port) {
   return 0xFF;
 }
 
+void SnapshotRZX::SupplyFrameInterrupt() {
+  Machine* machine = GetMachine();
+  if (machine == nullptr) return;
+  velvz80::Z80& z80 = machine->GetZ80();
+  if (!m_honourPostEI) z80.PostEI = false;
+  if (!machine->SupportsRZXRecording()) return;
+  z80.IntLine = LineState::low;
+  z80.AcceptInterrupt();
+  z80.IntLine = LineState::high;
+}
+
 void SnapshotRZX::OnFrameEnd() {
   if (!m_playing) return;
   if (m_valuesRead >= m_inCount) {
     Machine* machine = GetMachine();
     if (machine == nullptr) return;
-    velvz80::Z80& z80 = machine->GetZ80();
-    if (!m_honourPostEI) z80.PostEI = false;
-    if (machine->SupportsRZXRecording()) {
-      z80.IntLine = LineState::low;
-      z80.AcceptInterrupt();
-      z80.IntLine = LineState::high;
-      if (m_fetchCount <= 4) ++m_retriggeredInterrupts;
-    }
+    SupplyFrameInterrupt();
+    m_frameInterruptSupplied = true;
+    if (machine->SupportsRZXRecording() && m_fetchCount <= 4) ++m_retriggeredInterrupts;
     return;
   }
   m_stopRequested = true;

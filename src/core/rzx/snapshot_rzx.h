@@ -87,6 +87,8 @@ class SnapshotRZX : public SnapshotReader {
   // Reports a load note: the load messages and the log behind the tag.
   void Note(int32_t severity, const std::string& text) const;
   void LogLine(int32_t severity, const std::string& text) const;
+  // The interrupt a frame ends with: the CPU takes it by its own rules.
+  void SupplyFrameInterrupt();
   // Lost-sync details: the lines, the machine state.
   void ReportLostSync(const std::vector<std::string>& lines) const;
 
@@ -109,6 +111,9 @@ class SnapshotRZX : public SnapshotReader {
   bool m_snapshotLoaded = false;
   bool m_frameCountWarningGiven = false;
   bool m_retriggeredInterruptSeen = false;
+  // The last frame played ended in step and was given its interrupt; no
+  // frame has been read since.
+  bool m_frameInterruptSupplied = false;
   uint8_t m_blockId = 0;
   // Frames whose fetch count allowed the interrupt to come again at once,
   // counted since the current part's snapshot was loaded.

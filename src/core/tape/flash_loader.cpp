@@ -6,6 +6,7 @@
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
+#include "core/machine/machine_context.h"
 #include "core/tape/tape_deck.h"
 
 namespace {
@@ -69,7 +70,11 @@ bool FlashLoader::OnEARRead(Machine& machine, TapeDeck& deck, uint8_t& value) {
   }
   if (deck.HasBlockInPlay()) {
     bool loaded = false;
-    if (deck.flashLoadEnabled && machine.GetZ80().InstructionStartPC == kEdgeLoopRead) {
+    // An input recording holds what the program reads from the ports and
+    // nothing else: a block put into memory at once would be missing from
+    // its replay. While one is made, the ROM loads edge by edge.
+    if (deck.flashLoadEnabled && machine.GetZ80().InstructionStartPC == kEdgeLoopRead &&
+        !machine.GetContext().IsRZXRecording()) {
       loaded = LoadBlock(machine, deck);
     }
     if (!loaded) {

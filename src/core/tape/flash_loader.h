@@ -3,7 +3,8 @@
 // Flash loading and edge-reader detection for the Spectrum machines. Called
 // on every read of the ULA port while a tape is in the deck, it
 //  - hands a standard block straight to the ROM's byte loader when the ROM
-//    starts waiting for it (TapeFlashLoad), and
+//    starts waiting for it (TapeFlashLoad; not while an input recording is
+//    made, which could not replay it), and
 //  - decides from the run of port reads whether the code reading the port is
 //    an edge-reading loop, pausing the deck while nothing reads edges and
 //    resuming it when a loop is confirmed (TapeAutoStopStart).

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "recording_files.h"
 #include "run_velvcon.h"
@@ -48,6 +50,22 @@ TEST_F(VelvconPlayback, LostSyncIsShownBeforeTheSummaryAndFailsTheRun) {
   ASSERT_NE(lost, std::string::npos) << run.output;
   ASSERT_NE(summary, std::string::npos) << run.output;
   EXPECT_LT(lost, summary);
+}
+
+// A recording cut into two parts by a checkpoint snapshot taken as a frame
+// ended: the second part starts with that frame's interrupt, and playback
+// runs through the boundary to the end where the recording ended.
+TEST_F(VelvconPlayback, ACheckpointInsideARecordingIsPlayedThrough) {
+  std::vector<uint8_t> screen;
+  ASSERT_TRUE(velvcontest::MakeCheckpointedRecording(dir / "checkpoint.rzx", 400, 250, screen));
+  auto run = RunVelvcon({"--playrecording", "--save", "end.sna", "checkpoint.rzx"}, dir);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(Contains(run.output, "lost sync")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Recording playback successful: checkpoint.rzx")) << run.output;
+  const std::vector<unsigned char> sna = velvtest::ReadFileBytes(dir / "end.sna");
+  ASSERT_EQ(sna.size(), 49179u) << run.output;
+  EXPECT_TRUE(std::equal(screen.begin(), screen.end(), sna.begin() + 27))
+      << "the screen with the typed line, as recorded";
 }
 
 TEST_F(VelvconPlayback, WithoutARecordingOnlyTheErrorLine) {

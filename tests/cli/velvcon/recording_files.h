@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../../core/rzx/rzx_test_support.h"
 #include "core/database/config.h"
@@ -50,6 +51,41 @@ inline bool MakeLostSyncRecording(const std::filesystem::path& path) {
   const RZXFrameList frames = {LoopFrame({1}), bad, LoopFrame({5}), LoopFrame({6})};
   const Bytes file = Join({Header(), CreatorBlock("Hand Made 1.0"), SnapshotBlock("szx", szx, true),
                            InputBlock(frames)});
+  velvtest::WriteFileBytes(path, file);
+  return true;
+}
+
+// A 48K that has a line typed into it while it is recorded, written the way
+// a recorder with automatic checkpoints writes it: a second snapshot and
+// input recording block after `split` frames. The screen as the recording
+// ended goes to `screen`.
+inline bool MakeCheckpointedRecording(const std::filesystem::path& path, uint32_t frames,
+                                      uint32_t split, std::vector<uint8_t>& screen) {
+  hosttest::LocateRoms();
+  Config::Get().SetDefaults();
+  Config::Get().RZXAutoRollbacks = false;
+  MachineHost host(nullptr, nullptr);
+  Machine* machine = host.CreateMachine(Model::spectrum_48k);
+  if (!machine) return false;
+  host.SetPaused(false);
+  for (int i = 0; i < 80; ++i) host.UpdateNow();  // the ROM's start-up
+  // The typing runs on over the block boundary.
+  const uint32_t typeAt = split > 20 ? split - 20 : 0;
+  const rzxtest::Bytes file = rzxtest::RecordWithCheckpoint(host, frames, split, [&](uint32_t i) {
+    if (i == typeAt) IgnoreStatus(host.GetMachine()->QueueKeyboardAssist("PRINT 1234567890", false),
+                                  "the editor shows whether it was typed");
+  });
+  Config::Get().SetDefaults();
+  if (file.empty()) return false;
+  // The line stands in the editor: PRINT, the digits and the end marker.
+  Machine& m = *host.GetMachine();
+  const uint16_t eLine = static_cast<uint16_t>(m.ReadByte(23641) | (m.ReadByte(23642) << 8));
+  const std::string typed = "\xF5" "1234567890\r";
+  for (size_t i = 0; i < typed.size(); ++i) {
+    if (m.ReadByte(static_cast<uint16_t>(eLine + i)) != static_cast<uint8_t>(typed[i])) return false;
+  }
+  screen.clear();
+  for (uint16_t a = 0x4000; a < 0x4000 + 6912; ++a) screen.push_back(host.GetMachine()->ReadByte(a));
   velvtest::WriteFileBytes(path, file);
   return true;
 }

@@ -55,11 +55,14 @@ class RZXRoundTripTest : public ::testing::Test {
 
   // One frame with a key pattern that changes every few frames.
   void Frame() {
+    Keys();
+    host->UpdateNow();
+  }
+  void Keys() {
     ++frame;
     keys.matrix.fill(0);
     if ((frame / 7) % 3 == 1) keys.matrix[static_cast<size_t>(frame / 21) % 8] = static_cast<uint8_t>(1u << (frame % 5));
     now += 1000000000;  // a second a frame for the rollback timer
-    host->UpdateNow();
   }
 
   // Records ~500 frames with rollback points, stops and resumes between
@@ -271,6 +274,38 @@ TEST_F(RZXRoundTripTest, DatabaseRollbackAndImportKeepPlaybackExact) {
   EXPECT_EQ(gen.ImportRZXFile((dir / "plain.szx").string()), Status::unsupported);
   EXPECT_EQ(gen.GetFrameCount(), kept);
   EXPECT_EQ(gen.GetParts().front().kind, RZXSnapshotKind::Base);
+}
+
+// Snapshots between input blocks, as recorders with automatic checkpoints
+// write them: one taken as a frame ended, before the interrupt that starts
+// the next, and the recording's start snapshot once more, taken just after
+// an interrupt was accepted. Playback goes on in step through both.
+TEST_F(RZXRoundTripTest, SnapshotsBetweenInputBlocks) {
+  Config::Get().RZXAutoRollbacks = false;
+  const Bytes checkpointed = RecordWithCheckpoint(*host, 300, 150, [this](uint32_t) { Keys(); });
+  ASSERT_FALSE(checkpointed.empty());
+  expected = Reference();
+  const auto file = dir / "checkpointed.rzx";
+  velvtest::WriteFileBytes(file, checkpointed);
+  bool finished = false;
+  EXPECT_EQ(Play(file, finished), expected);
+  EXPECT_TRUE(finished);
+
+  Bytes base;
+  RZXFrameList frames;
+  for (const RZXPart& p : host->GetRZXGenerator().GetParts()) {
+    if (p.type == RZXPartType::Snapshot && base.empty()) base = p.snapshot->GetData();
+    if (p.type == RZXPartType::InputFrames && frames.empty()) frames = p.frames;
+  }
+  ASSERT_GT(frames.size(), 100u);
+  frames.resize(100);
+  const Bytes part = Join({SnapshotBlock("szx", base, true), InputBlock(frames, true, true)});
+  velvtest::WriteFileBytes(dir / "once.rzx", Join({Header(), part}));
+  velvtest::WriteFileBytes(dir / "twice.rzx", Join({Header(), part, part}));
+  const MachineFingerprint once = Play(dir / "once.rzx", finished, 100);
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(Play(dir / "twice.rzx", finished, 200), once);
+  EXPECT_TRUE(finished);
 }
 
 // FUSE's tools read what we write, and we play what they rewrite.

@@ -15,6 +15,7 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/rzx/rzx_frames.h"
+#include "core/rzx/rzx_generator.h"
 #include "core/snapshot/snapshot_factory.h"
 #include "core/z80/z80.h"
 #include "test_support.h"
@@ -78,14 +79,14 @@ inline Bytes ExternalSnapshotBlock(const std::string& name) {
 
 // An input recording block; frames encoded with repeats when asked.
 inline Bytes InputBlock(const RZXFrameList& frames, bool compress = false, bool repeats = false,
-                        int64_t declared = -1) {
+                        int64_t declared = -1, uint32_t startTStates = 0) {
   Bytes data;
   const bool packed = RZXFrames::Serialise(frames, data, compress, repeats);
   Bytes b{0x80};
   Put32(b, static_cast<uint32_t>(18 + data.size()));
   Put32(b, declared < 0 ? static_cast<uint32_t>(frames.size()) : static_cast<uint32_t>(declared));
   b.push_back(0);
-  Put32(b, 0);
+  Put32(b, startTStates);
   Put32(b, packed ? 2u : 0u);
   b.insert(b.end(), data.begin(), data.end());
   return b;
@@ -140,6 +141,51 @@ inline int PlayOut(MachineHost& host, int n = 1000) {
     ++frames;
   }
   return frames;
+}
+
+// Records `frames` frames of the host's running machine and writes them the
+// way a recorder with automatic checkpoints does: the snapshot the recording
+// starts from, the first `split` frames as one input recording block, then a
+// snapshot of the machine as frame `split` ended (before the interrupt that
+// starts the next frame) and the remaining frames as a second block.
+// `beforeFrame` runs ahead of every frame with its number. Empty when
+// something failed.
+template <typename BeforeFrame>
+Bytes RecordWithCheckpoint(MachineHost& host, uint32_t frames, uint32_t split,
+                           BeforeFrame beforeFrame) {
+  RZXGenerator& generator = host.GetRZXGenerator();
+  if (generator.StartNewRecording() != Status::ok) return {};
+  Bytes checkpoint;
+  uint64_t cut = 0;
+  uint32_t checkpointTStates = 0;
+  for (uint32_t i = 0; i < frames; ++i) {
+    beforeFrame(i);
+    host.UpdateNow();
+    if (i + 1 == split) {
+      // Between two ticks the frame has run whole and its interrupt is
+      // still to come.
+      checkpoint = CaptureSZX(host);
+      cut = generator.GetFrameCount();
+      checkpointTStates = host.GetMachine()->GetZ80().TStates;
+    }
+  }
+  if (generator.StopRecording() != Status::ok || checkpoint.empty()) return {};
+  RZXFrameList all;
+  Bytes base;
+  for (const RZXPart& part : generator.GetParts()) {
+    if (part.type == RZXPartType::InputFrames) {
+      all.insert(all.end(), part.frames.begin(), part.frames.end());
+    } else if (base.empty()) {
+      base = part.snapshot->GetData();
+    }
+  }
+  if (base.empty() || cut == 0 || cut >= all.size()) return {};
+  const auto middle = all.begin() + static_cast<std::ptrdiff_t>(cut);
+  const RZXFrameList first(all.begin(), middle);
+  const RZXFrameList second(middle, all.end());
+  return Join({Header(), CreatorBlock("Other Recorder 1.5"), SnapshotBlock("szx", base, true),
+               InputBlock(first, true, true), SnapshotBlock("szx", checkpoint, true),
+               InputBlock(second, true, true, -1, checkpointTStates)});
 }
 
 }  // namespace rzxtest
