@@ -10,9 +10,6 @@
 #include <vector>
 
 #include "ace_tape_images.h"
-#include "core/database/config.h"
-#include "core/database/config_serialiser.h"
-#include "core/database/trevix3.h"
 #include "core/snapshot/formats/snapshot_ace.h"
 #include "run_velvcon.h"
 
@@ -20,18 +17,9 @@ namespace fs = std::filesystem;
 using acetape::Bytes;
 using velvcontest::Contains;
 using velvcontest::RunVelvcon;
+using velvcontest::StoreSetting;
 
 namespace {
-
-void StoreFlashLoad(const fs::path& config, bool on) {
-  Trevix3 db;
-  db.SetStorageMode(Trevix3::kStorageFile);
-  db.SetDatabasePath(config / "Harrowmere" / "Velvane.sqlite");
-  ASSERT_TRUE(db.OpenDatabase());
-  db.SetOpen(true);
-  ConfigSerialiser serialiser(Config::Get(), &db.GetDatabase());
-  ASSERT_TRUE(serialiser.WriteKey("TapeFlashLoad", on));
-}
 
 // The first character row of the screen in a saved .ace snapshot (the video
 // RAM's copy at 0x2400; the one at 0x2000 carries the registers).
@@ -67,7 +55,7 @@ TEST(VelvconAceTape, TzxLoadsAsItsTapDoes) {
     auto dir = velvtest::MakeTempDir("acetape");
     auto config = velvtest::MakeTempDir("config");
     ASSERT_EQ(RunVelvcon({"--machine", "ace", "--state"}, dir, config).status, 0);
-    StoreFlashLoad(config, flash);
+    StoreSetting(config, "TapeFlashLoad", flash);
     for (const Image& image : images) {
       SCOPED_TRACE(std::string(image.name) + (flash ? " flash" : " no flash"));
       velvtest::WriteFileBytes(dir / image.name, image.bytes);
