@@ -1,5 +1,6 @@
 #include "core/tape/block_description.h"
 
+#include <span>
 #include <string_view>
 
 #include "core/basic/character_table.h"
@@ -37,16 +38,38 @@ std::string SpectrumHeaderPart(CassetteBlock& block, const SpectrumTapeHeader& h
   return text + " (size " + N(header.length) + ") ";
 }
 
-std::string JupiterPart(CassetteBlock& block) {
-  const auto& ace = block.Payload<B::JupiterTAPBlock>();
-  if (ace.isDataBlock != 0) return "[Jupiter ACE Tape Data]";
-  if (ace.data.empty()) return "[Jupiter ACE Tape Header. <empty>]";
-  std::string name = ace.GetHeaderFileName();
+// An Ace header's name as shown: bytes outside 0x20-0x7F become "?" and the
+// trailing blanks go; it is also the block's file name.
+const std::string& KeepJupiterName(CassetteBlock& block, std::string name) {
   for (char& c : name) {
     const auto u = static_cast<uint8_t>(c);
     if (u < 0x20 || u >= 0x80) c = '?';
   }
   block.Texts().fileName = TrimTrailingSpace(std::move(name));
+  return *block.Texts().fileName;
+}
+
+uint16_t Word(std::span<const uint8_t> bytes, std::size_t at) {
+  return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+// The Ace header part of a block that holds the header behind its flag
+// byte (TZX data blocks): file type, quoted name, address of a bytes file,
+// size and a trailing blank, as the Spectrum header part has them.
+std::string FlaggedJupiterHeaderPart(CassetteBlock& block, std::span<const uint8_t> header) {
+  const std::string& name =
+      KeepJupiterName(block, std::string(header.begin() + 1, header.begin() + 11));
+  std::string text = header[0] == 0 ? "Jupiter ACE Dict \"" + name + "\""
+                                     : "Jupiter ACE Bytes \"" + name + "\" (addr " +
+                                           N(Word(header, 13)) + ")";
+  return text + " (size " + N(Word(header, 11)) + ") ";
+}
+
+std::string JupiterPart(CassetteBlock& block) {
+  const auto& ace = block.Payload<B::JupiterTAPBlock>();
+  if (ace.isDataBlock != 0) return "[Jupiter ACE Tape Data]";
+  if (ace.data.empty()) return "[Jupiter ACE Tape Header. <empty>]";
+  KeepJupiterName(block, ace.GetHeaderFileName());
   std::string text = "[Jupiter ACE Tape Header. ";
   text += ace.data[0] == 0 ? std::string("Dict") : "Bytes @ addr " + N(ace.GetHeaderWord());
   return text + ": " + *block.Texts().fileName + "]";
@@ -220,6 +243,43 @@ const CassetteBlock::Bytes* CassetteBlock::GetDataBytes() const {
   }
 }
 
+bool HoldsFlaggedTapeBytes(CassetteBlockType type) {
+  switch (type) {
+    case T::tzx_standard_speed_data:
+    case T::tzx_turbo_speed_data:
+    case T::tzx_pure_data:
+    case T::zx_spectrum:
+    case T::pzx_data:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::span<const uint8_t> CassetteBlock::GetJupiterHeader() const {
+  if (type == T::jupiter_ace) {
+    const auto& ace = Payload<JupiterTAPBlock>();
+    if (ace.isDataBlock != 0) return {};
+    return ace.data;
+  }
+  if (!HoldsFlaggedTapeBytes(type)) return {};
+  // The flag, 25 bytes and their checksum. A Spectrum block of that length
+  // behind the flag 0 is rare; the type byte, the checksum and the name of
+  // printable characters (as the Ace's ROM pads them) tell the two apart.
+  constexpr std::size_t kFlaggedHeader = 27;
+  const Bytes* bytes = GetDataBytes();
+  if (bytes == nullptr || bytes->size() != kFlaggedHeader || (*bytes)[0] != 0) return {};
+  const std::span<const uint8_t> header(bytes->data() + 1, kFlaggedHeader - 1);
+  if (header[0] != 0x00 && header[0] != 0x20) return {};
+  uint8_t sum = 0;
+  for (uint8_t b : header) sum ^= b;
+  if (sum != 0) return {};
+  for (std::size_t i = 1; i <= 10; ++i) {
+    if (header[i] < 0x20 || header[i] >= 0x80) return {};
+  }
+  return header;
+}
+
 bool CassetteBlock::GetSpectrumHeader(SpectrumTapeHeader& header) const {
   header.autostartLine.reset();
   header.startAddress.reset();
@@ -255,8 +315,14 @@ const std::string& TapeBlockDescription(CassetteBlock& block) {
   if (!block.GetDescription().empty()) return block.GetDescription();
   std::string text;
   SpectrumTapeHeader header;
-  const bool wroteHeader = block.GetSpectrumHeader(header);
-  if (wroteHeader) text = SpectrumHeaderPart(block, header);
+  bool wroteHeader = block.GetSpectrumHeader(header);
+  if (wroteHeader) {
+    text = SpectrumHeaderPart(block, header);
+  } else if (block.type != T::jupiter_ace) {
+    const std::span<const uint8_t> ace = block.GetJupiterHeader();
+    wroteHeader = !ace.empty();
+    if (wroteHeader) text = FlaggedJupiterHeaderPart(block, ace);
+  }
   text += KindPart(block, wroteHeader);
   block.Texts().description = std::move(text);
   return block.GetDescription();

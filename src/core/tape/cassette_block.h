@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +67,10 @@ bool IsCassetteBlockType(int32_t value);
 const char* CassetteBlockTypeName(CassetteBlockType type);
 // Every kind with its script name, in ascending order.
 const std::vector<std::pair<CassetteBlockType, const char*>>& GetCassetteBlockTypes();
+// Whether the kind's data bytes are the bytes of the signal as a ROM saver
+// puts them on tape, flag byte first: TZX standard, turbo and pure data,
+// Spectrum TAP blocks and PZX DATA. The Ace's TAP blocks leave the flag out.
+bool HoldsFlaggedTapeBytes(CassetteBlockType type);
 
 // A Spectrum header block decoded: the optional fields are set only for the
 // file types that carry them.
@@ -354,6 +359,13 @@ struct CassetteBlock {
   // Decodes a Spectrum header: true when the data bytes are exactly 19 and
   // the flag byte is 0. Otherwise false, with the name "<data>" padded to 10.
   bool GetSpectrumHeader(SpectrumTapeHeader& header) const;
+  // The Jupiter Ace header a block holds, from its type byte (0 a
+  // dictionary, 0x20 bytes) through the name (10 bytes), length and start
+  // address to the checksum: all of a header block of an Ace TAP tape, or,
+  // in a block that holds its bytes behind a flag byte, the 26 bytes after
+  // the flag 0 when the block is 27 bytes long with a good checksum and a
+  // type and name the Ace's ROM gives a header. Empty for any other block.
+  std::span<const uint8_t> GetJupiterHeader() const;
 
   // The payload as the structure its kind names. Asking for another structure
   // is a programming error and throws std::bad_any_cast.

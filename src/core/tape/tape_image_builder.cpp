@@ -177,10 +177,19 @@ Status TapeImageBuilder::AddJupiterFile(std::span<const uint8_t> data, const std
                                         uint16_t startAddress) {
   // The Ace's blocks play as standard blocks nowhere but in TAP and TZX.
   if (outputType == FileType::pzx) return Status::unsupported;
-  if (data.size() + 1 > kMaxBlockBytes) return Status::bad_size;
+  // A TZX holds the signal's bytes, and the Ace's ROM puts a flag byte (0 the
+  // header, 0xFF the data) before each block's bytes; its checksum leaves the
+  // flag out. The Ace's TAP files have no flag bytes.
+  const bool flagged = outputType == FileType::tzx;
+  if (data.size() + (flagged ? 2 : 1) > kMaxBlockBytes) return Status::bad_size;
   const auto length = static_cast<uint16_t>(data.size());
-  return AddBlocks(WithChecksum(BuildJupiterHeader(name, length, startAddress)),
-                   WithChecksum(ByteVector(data.begin(), data.end())));
+  ByteVector header = WithChecksum(BuildJupiterHeader(name, length, startAddress));
+  ByteVector body = WithChecksum(ByteVector(data.begin(), data.end()));
+  if (flagged) {
+    header.insert(header.begin(), 0x00);
+    body.insert(body.begin(), 0xFF);
+  }
+  return AddBlocks(header, body);
 }
 
 void TapeImageBuilder::WritePZXHeader() {

@@ -24,7 +24,7 @@ class TapeImageBuilder {
 
   std::string sourceName;  // the assembled source's file name, UTF-8; may be empty
   FileType outputType = FileType::tap;
-  bool omitFlagBytes = false;  // the Jupiter Ace's blocks have no flag byte
+  bool omitFlagBytes = false;  // the Jupiter Ace's TAP blocks have no flag byte
   std::vector<uint8_t> output;
   std::vector<CassetteBlock::ArchiveInfoEntry> infoEntries;
   std::vector<CassetteBlock::ArchiveInfoEntry> archiveEntries;  // filled by WriteTZXHeader
@@ -42,7 +42,8 @@ class TapeImageBuilder {
   // The same in PZX encoding, the PZX header first when output is empty.
   Status AddSpectrumFilePZX(std::span<const uint8_t> data, const std::string& name,
                             uint8_t fileType, uint16_t parameter1);
-  // A Jupiter Ace bytes file in TAP or TZX encoding.
+  // A Jupiter Ace bytes file in TAP encoding (no flag bytes) or in TZX
+  // encoding (each block behind its flag byte, as the Ace saves it).
   Status AddJupiterFile(std::span<const uint8_t> data, const std::string& name,
                         uint16_t startAddress);
 

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/database/config.h"
+#include "core/database/config_serialiser.h"
+#include "core/database/trevix3.h"
 #include "test_support.h"
 
 namespace velvcontest {
@@ -56,6 +59,19 @@ inline Run RunVelvcon(const std::vector<std::string>& args, const std::filesyste
 
 inline bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// Writes one setting into the configuration folder's database, as the
+// windowed program would have stored it (a first run makes the database).
+template <typename T>
+void StoreSetting(const std::filesystem::path& config, const char* key, T value) {
+  Trevix3 db;
+  db.SetStorageMode(Trevix3::kStorageFile);
+  db.SetDatabasePath(config / "Harrowmere" / "Velvane.sqlite");
+  ASSERT_TRUE(db.OpenDatabase());
+  db.SetOpen(true);
+  ConfigSerialiser serialiser(Config::Get(), &db.GetDatabase());
+  ASSERT_TRUE(serialiser.WriteKey(key, value));
 }
 
 }  // namespace velvcontest

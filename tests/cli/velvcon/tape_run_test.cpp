@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/database/config.h"
-#include "core/database/config_serialiser.h"
-#include "core/database/trevix3.h"
 #include <zlib.h>
 
 #include "run_velvcon.h"
@@ -19,6 +16,7 @@
 namespace fs = std::filesystem;
 using velvcontest::Contains;
 using velvcontest::RunVelvcon;
+using velvcontest::StoreSetting;
 
 namespace {
 
@@ -103,17 +101,6 @@ int SnaByte(const fs::path& sna, uint16_t address) {
   return offset < bytes.size() ? bytes[offset] : -1;
 }
 
-template <typename T>
-void StoreKey(const fs::path& config, const char* key, T value) {
-  Trevix3 db;
-  db.SetStorageMode(Trevix3::kStorageFile);
-  db.SetDatabasePath(config / "Harrowmere" / "Velvane.sqlite");
-  ASSERT_TRUE(db.OpenDatabase());
-  db.SetOpen(true);
-  ConfigSerialiser serialiser(Config::Get(), &db.GetDatabase());
-  ASSERT_TRUE(serialiser.WriteKey(key, value));
-}
-
 // A program tape loaded by --playtape with the tape log on: whether the
 // stored flash-load setting is honoured shows in the flash loader's lines.
 TEST(VelvconTape, StoredFlashLoadSettingIsHonoured) {
@@ -124,8 +111,8 @@ TEST(VelvconTape, StoredFlashLoadSettingIsHonoured) {
     auto dir = velvtest::MakeTempDir("tape");
     auto config = velvtest::MakeTempDir("config");
     ASSERT_EQ(RunVelvcon({"--machine", "48k", "--state"}, dir, config).status, 0);
-    StoreKey(config, "TapeFlashLoad", flash);
-    StoreKey(config, "TapeLogLevel", int32_t{1});
+    StoreSetting(config, "TapeFlashLoad", flash);
+    StoreSetting(config, "TapeLogLevel", int32_t{1});
     velvtest::WriteFileBytes(dir / "prog.tap", tap);
     auto run = RunVelvcon({"--machine", "48k", "--playtape", "--timeout", "60", "--save",
                            "out.sna", "prog.tap"},
@@ -197,7 +184,7 @@ TEST(VelvconTape, PlayTapeStartsTheTapeWithAutoLoadOff) {
   auto config = velvtest::MakeTempDir("config");
   // A first run creates the settings; then auto-loading is switched off.
   ASSERT_EQ(RunVelvcon({"--machine", "48k", "--state"}, dir, config).status, 0);
-  StoreKey(config, "TapeAutoLoad", false);
+  StoreSetting(config, "TapeAutoLoad", false);
 
   Bytes tap;
   const Bytes program = PokeProgram();
@@ -305,7 +292,7 @@ TEST(VelvconTape, VerboseEdgeEvaluationShowsTheProcessor) {
   auto dir = velvtest::MakeTempDir("tape");
   auto config = velvtest::MakeTempDir("config");
   ASSERT_EQ(RunVelvcon({"--machine", "48k", "--state"}, dir, config).status, 0);
-  StoreKey(config, "TapeLogLevel", int32_t{3});
+  StoreSetting(config, "TapeLogLevel", int32_t{3});
   velvtest::WriteFileBytes(dir / "prog.tap", ProgramTape());
   auto run = RunVelvcon({"--machine", "48k", "--playtape", "--timeout", "60", "prog.tap"}, dir,
                         config);

@@ -220,6 +220,63 @@ TEST(BlockDescription, JupiterAceBlocks) {
   EXPECT_EQ((B::JupiterTAPBlock{header, 0}.GetHeaderWord()), 16384);
 }
 
+// A header as the Ace saves it (flag 0, 25 bytes, checksum) in TZX data
+// blocks and a TAP of flagged blocks is named; blocks of that length that
+// are no Ace header are not.
+TEST(BlockDescription, JupiterAceHeadersBehindAFlagByte) {
+  // Type, name, length 768, start 16384, then the ROM's other fields.
+  Bytes ace{0x20, 'G', 'A', 'M', 'E', ' ', ' ', ' ', ' ', ' ', ' ', 0x00, 0x03, 0x00, 0x40};
+  ace.resize(25, 0);
+  auto flagged = [](Bytes header) {
+    uint8_t sum = 0;
+    for (uint8_t b : header) sum ^= b;
+    header.insert(header.begin(), 0x00);
+    header.push_back(sum);
+    return header;
+  };
+  Bytes dict = ace;
+  dict[0] = 0;
+  Bytes badSum = flagged(ace);
+  badSum[26] ^= 1;
+  Bytes control = ace;
+  control[3] = 0x01;
+  Bytes otherType = ace;
+  otherType[0] = 3;
+  Bytes dataFlag = flagged(ace);
+  dataFlag[0] = 0xFF;
+  const std::string bytesPart = "Jupiter ACE Bytes \"GAME\" (addr 16384) (size 768) ";
+  const std::string standard = "[Standard Speed Data Block. Delay =  1000ms]";
+  struct Case {
+    const char* what;
+    Bytes data;
+    std::string description, fileName;
+  } cases[] = {
+      {"bytes", flagged(ace), bytesPart + standard, "GAME"},
+      {"dictionary", flagged(dict), "Jupiter ACE Dict \"GAME\" (size 768) " + standard, "GAME"},
+      {"bad checksum", badSum, standard, ""},
+      {"control character in the name", flagged(control), standard, ""},
+      {"another file type", flagged(otherType), standard, ""},
+      {"data flag", dataFlag, standard, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CassetteBlock block = Make(T::tzx_standard_speed_data, B::TZXStandardSpeedDataBlock{1000, c.data});
+    EXPECT_EQ(TapeBlockDescription(block), c.description);
+    EXPECT_EQ(block.GetFileName().value_or(""), c.fileName);
+  }
+  B::TZXTurboSpeedDataBlock turbo;
+  turbo.data = flagged(ace);
+  CassetteBlock block = Make(T::tzx_turbo_speed_data, turbo);
+  EXPECT_EQ(TapeBlockDescription(block), bytesPart + "[Turbo Speed Data Block. Length = 27]");
+  CassetteBlock tap = Make(T::zx_spectrum, B::TAPBlock{flagged(ace)}, 0, 27);
+  EXPECT_EQ(TapeBlockDescription(tap), bytesPart);
+  // The header itself, from its type byte on, whatever holds it.
+  EXPECT_EQ(tap.GetJupiterHeader().size(), 26u);
+  EXPECT_EQ(tap.GetJupiterHeader()[1], 'G');
+  EXPECT_EQ(Make(T::jupiter_ace, B::JupiterTAPBlock{ace, 0}).GetJupiterHeader().size(), 25u);
+  EXPECT_TRUE(Make(T::jupiter_ace, B::JupiterTAPBlock{ace, 1}).GetJupiterHeader().empty());
+}
+
 TEST(BlockDescription, DataBytesOfEachKind) {
   const Bytes d{1, 2, 3};
   B::TZXGeneralisedDataBlock gen;

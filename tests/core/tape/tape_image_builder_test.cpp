@@ -136,6 +136,19 @@ TEST(TapeImageBuilderTest, JupiterFilesAndRefusals) {
   expected.u16(26).raw(Checked(header.b)).u16(4).raw(Checked({1, 2, 3}));
   EXPECT_EQ(image, expected.b);
 
+  // A TZX holds the blocks as the Ace saves them: behind their flag bytes,
+  // the checksum the XOR of the bytes after the flag.
+  ASSERT_EQ(BuildJupiterTapeImage(FileType::tzx, file, "", image), Status::ok);
+  Builder blocks;
+  blocks.u8(0x10).u16(1000).u16(27).u8(0x00).raw(Checked(header.b));
+  blocks.u8(0x10).u16(1000).u16(5).u8(0xFF).raw(Checked({1, 2, 3}));
+  ASSERT_GT(image.size(), blocks.b.size());
+  EXPECT_EQ(Bytes(image.end() - static_cast<std::ptrdiff_t>(blocks.b.size()), image.end()), blocks.b);
+  TapeImageBuilder tzx;
+  tzx.outputType = FileType::tzx;
+  EXPECT_EQ(tzx.AddJupiterFile(Bytes(65534), "big", 0), Status::bad_size);
+  EXPECT_EQ(tzx.AddJupiterFile(Bytes(65533), "big", 0), Status::ok);
+
   EXPECT_EQ(BuildJupiterTapeImage(FileType::pzx, file, "", image), Status::unsupported);
   EXPECT_EQ(BuildSpectrumTapeImage(FileType::csw, {}, {}, "", image), Status::unsupported);
   // A block whose length field cannot hold it.

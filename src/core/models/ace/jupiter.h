@@ -140,7 +140,10 @@ class Jupiter : public Machine, public JupiterBus, public IObserver {
   // The effective rows from the host's keys, the controller profiles, the
   // host's punctuation keys and the emulated cursor keys and joystick.
   void UpdateKeyboardRows(const KeyboardState& state);
-  // The ROM's load routine carried out in one step on the deck's block.
+  // The ROM's load routine carried out in one step on the deck's block (an
+  // Ace TAP block, or a TZX or TAP block that holds the flag byte the ROM
+  // saves). With automatic tape stop and start the deck then waits at the
+  // next block, and runs on when the ROM listens to a block with no bytes.
   void LoadTrap(TapeDeck& deck);
   // The keyboard state the port reads work on (owned by the host); null for
   // none.

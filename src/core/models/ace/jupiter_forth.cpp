@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "core/basic/basic_tokeniser.h"
 #include "core/basic/character_table.h"
@@ -226,18 +227,19 @@ std::optional<std::string> Jupiter::GetAutoLoadCommand() const {
   std::string text = "load";
   const auto* deck = dynamic_cast<const TapeDeck*>(m_context.GetTapeDeck());
   if (deck == nullptr) return text;
+  // The first header, from an Ace TAP tape or a TZX that holds the blocks
+  // as the ROM puts them on tape.
   for (const CassetteBlock& block : deck->GetBlocks()) {
-    if (block.type != CassetteBlockType::jupiter_ace) continue;
-    const auto& tap = block.Payload<CassetteBlock::JupiterTAPBlock>();
-    if (tap.isDataBlock != 0 || tap.data.size() <= 10) continue;
-    std::string name = tap.GetHeaderFileName();
+    const std::span<const uint8_t> header = block.GetJupiterHeader();
+    if (header.size() <= 10) continue;
+    std::string name(header.begin() + 1, header.begin() + 11);
     for (char& c : name) {
       if (static_cast<unsigned char>(c) < 32) c = '?';
     }
     while (!name.empty() && name.back() == ' ') name.pop_back();
     text += ' ';
     text += name;
-    if (tap.data[0] != 0) text.insert(0, "0 0 b");
+    if (header[0] != 0) text.insert(0, "0 0 b");
     break;
   }
   return text;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/database/config.h"
 #include "core/machine/host_key_pairs.h"
 #include "core/models/ace/jupiter.h"
 #include "core/peripherals/controller_profiles.h"
@@ -144,12 +145,52 @@ void Jupiter::LoadTrap(TapeDeck& deck) {
   velvz80::Z80& z = m_z80;
   if (ReadWord(static_cast<uint16_t>(z.SP + 2)) != kLoadTrapCaller) return;
   const std::vector<CassetteBlock>& blocks = deck.GetBlocks();
-  if (deck.currentBlock >= blocks.size() || blocks[deck.currentBlock].GetDataBytes() == nullptr) {
+  if (deck.currentBlock >= blocks.size()) return;
+  const CassetteBlock& block = blocks[deck.currentBlock];
+  const CassetteBlock::Bytes* bytes = block.GetDataBytes();
+  // An Ace TAP block holds the bytes and their checksum. The other byte
+  // blocks (TZX above all) hold what the ROM puts on tape: a flag byte (0 a
+  // header, 0xFF data) before them, which the ROM compares with the one it
+  // was asked for (in H here). A block one byte longer than the count
+  // without a flag is taken as an Ace TAP block in a TZX.
+  bool flagged = false;
+  bool takes = bytes != nullptr;
+  if (takes && block.type != CassetteBlockType::jupiter_ace) {
+    flagged = bytes->size() != uint32_t{z.DE.W} + 1;
+    takes = HoldsFlaggedTapeBytes(block.type) && !(flagged && bytes->empty());
+  }
+  const bool autoStopStart = Config::Get().TapeAutoStopStart;
+  if (!takes) {
+    // The ROM listens, but the tape holds something else first (a pause, a
+    // tone): with automatic stop and start the tape runs on to the block.
+    if (autoStopStart && deck.paused) deck.Resume();
     return;
   }
   // A block whose signal has been playing has used up bytes the copy below
   // needs: it is taken from its start again.
   if (deck.GetBytePosition() != 0) deck.MoveToBlock(deck.currentBlock);
+
+  auto leave = [&](uint16_t count, uint8_t checksum, uint8_t last) {
+    z.DE.W = count;
+    z.SP = static_cast<uint16_t>(z.SP + 4);
+    z.PC = kLoadTrapReturn;
+    z.HL.W = static_cast<uint16_t>(checksum * 256 + last);
+    deck.NextBlock();
+    // With automatic stop and start the tape waits at the next block until
+    // the ROM listens again (a program that loads in parts reads its next
+    // header later, not while the tape has run past it).
+    if (autoStopStart && !IsIdleTapePhase(deck.phase)) deck.Pause();
+  };
+  if (flagged) {
+    const uint8_t flag = deck.ReadNextByte();
+    const uint8_t wanted = z.HL.Hi();
+    // A header where data is wanted, or the other way round: the ROM gives
+    // up on the block as on a bad checksum, and the load goes on past it.
+    if (flag != wanted) {
+      leave(z.DE.W, static_cast<uint8_t>(flag ^ wanted), flag);
+      return;
+    }
+  }
 
   const bool load = (z.AF_.Lo() & 1) != 0;  // verify otherwise
   uint16_t address = z.IY.W;
@@ -172,9 +213,5 @@ void Jupiter::LoadTrap(TapeDeck& deck) {
       break;
     }
   }
-  z.DE.W = count;
-  z.SP = static_cast<uint16_t>(z.SP + 4);
-  z.PC = kLoadTrapReturn;
-  z.HL.W = static_cast<uint16_t>(checksum * 256 + last);
-  deck.NextBlock();
+  leave(count, checksum, last);
 }

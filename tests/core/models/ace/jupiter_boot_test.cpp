@@ -7,6 +7,7 @@
 
 #include "core/foundations/file_types.h"
 #include "core/foundations/file_utils.h"
+#include "ace_tape_images.h"
 #include "core/tape/cassette_tape_tap.h"
 #include "jupiter_rig.h"
 #include "test_support.h"
@@ -114,6 +115,69 @@ TEST_F(JupiterBooted, ABytesFileSavedOnTheDeckLoadsBackThroughTheTrap) {
   EXPECT_TRUE(reports.empty()) << reports[0];
 }
 
+// The trap takes a file from every layout the Ace's blocks come in: an Ace
+// TAP, TZX blocks as the ROM saves them (and an Ace TAP's blocks put into a
+// TZX unchanged), a TAP of flagged blocks. A data block of a header's size
+// ahead of the header is passed over by its flag, as the ROM does.
+TEST_F(JupiterBooted, EveryLayoutOfTheAcesBlocksLoadsThroughTheTrap) {
+  using acetape::Bytes;
+  const std::vector<acetape::File> files = {acetape::BytesFile("blob", 0x5000, {1, 2, 3, 4})};
+  auto raw = [&] {
+    Bytes tzx = acetape::TzxSignature();
+    for (const Bytes& block : acetape::TapeBlocks(files, false)) acetape::AddStandard(tzx, block);
+    return tzx;
+  };
+  auto flaggedTap = [&] {
+    Bytes tap;
+    for (const Bytes& block : acetape::TapeBlocks(files, true)) {
+      acetape::AddWord(tap, static_cast<uint32_t>(block.size()));
+      tap.insert(tap.end(), block.begin(), block.end());
+    }
+    return tap;
+  };
+  auto decoyFirst = [&] {
+    // Data whose 25 bytes would make a header of the same name for 0x5100.
+    Bytes decoy = acetape::WithChecksum(acetape::BytesFile("blob", 0x5100, {9, 9, 9, 9}).header);
+    decoy.insert(decoy.begin(), 0xFF);
+    Bytes tzx = acetape::TzxSignature();
+    acetape::AddStandard(tzx, decoy);
+    return acetape::Tzx(files, acetape::Kind::standard, tzx);
+  };
+  struct Case {
+    const char* file;
+    Bytes image;
+  } cases[] = {
+      {"ace.tap", acetape::Tap(files)},
+      {"standard.tzx", acetape::Tzx(files, acetape::Kind::standard)},
+      {"turbo.tzx", acetape::Tzx(files, acetape::Kind::turbo)},
+      {"unflagged.tzx", raw()},
+      {"flagged.tap", flaggedTap()},
+      {"decoy.tzx", decoyFirst()},
+  };
+  const auto dir = velvtest::MakeTempDir("ace");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    for (uint16_t a : {0x5000, 0x5100}) {
+      for (uint16_t i = 0; i < 4; ++i) rig.m->WriteByte(static_cast<uint16_t>(a + i), 0);
+    }
+    velvtest::WriteFileBytes(dir / c.file, c.image);
+    TapeDeck& deck = *rig.host.deck;
+    ASSERT_EQ(deck.InsertTape(std::make_shared<DataSource>((dir / c.file).string()), 0), Status::ok);
+    deck.Play();
+    ShowErrors on(true);
+    EXPECT_FALSE(rig.m->GetErrorReport());
+    std::vector<std::string> reports;
+    ASSERT_TRUE(rig.Type("0 0 bload blob", &reports));
+    rig.Frames(20);
+    for (uint16_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(rig.m->ReadByte(static_cast<uint16_t>(0x5000 + i)), i + 1) << rig.Screen();
+      EXPECT_EQ(rig.m->ReadByte(static_cast<uint16_t>(0x5100 + i)), 0);
+    }
+    EXPECT_TRUE(reports.empty()) << reports[0];
+    EXPECT_EQ(deck.GetStatus(), TapeDeckStatus::stopped);
+  }
+}
+
 TEST_F(JupiterBooted, CollectsTheCharacterSetTheROMBuilds) {
   std::vector<uint8_t> bitmap(2000, 0x55);
   ASSERT_EQ(Jupiter::CollectROMBitmap(bitmap), Status::ok);
@@ -203,6 +267,19 @@ TEST_F(JupiterBooted, AssembledCodeOnAnAutoStartingTape) {
   ASSERT_EQ(rig.m->QueueKeyboardAssist("0 0 bload main", true), Status::ok);
   rig.Frames(200);
   EXPECT_EQ(rig.m->ReadWord(0x5000), 0x4242) << rig.Screen();
+
+  // As a TZX (the blocks behind their flag bytes) it loads and starts too.
+  Rig fresh(19);
+  ASSERT_TRUE(fresh.Boot());
+  program.outputTape = dir / "auto.tzx";
+  ASSERT_EQ(fresh.m->CreateTapeFromAssembledPages(program), Status::ok);
+  ASSERT_EQ(fresh.host.deck->InsertTape(std::make_shared<DataSource>(program.outputTape.string()), 0),
+            Status::ok);
+  fresh.host.deck->Play();
+  EXPECT_EQ(fresh.m->GetAutoLoadCommand(), "0 0 bload main");
+  ASSERT_EQ(fresh.m->QueueKeyboardAssist("0 0 bload main", true), Status::ok);
+  fresh.Frames(200);
+  EXPECT_EQ(fresh.m->ReadWord(0x5000), 0x4242) << fresh.Screen();
 }
 
 TEST_F(JupiterBooted, TapeHeaderAddressesAndRefusals) {

@@ -344,6 +344,23 @@ TEST(JupiterTapes, LoadCommandNamesTheFirstHeader) {
               Status::ok);
     EXPECT_EQ(rig.m->GetAutoLoadCommand(), c.command);
   }
+  // A TZX names its first header block as the Ace saves it (flag 0, the
+  // header, checksum); a Spectrum header before it does not count.
+  Rig rig;
+  rig.host.deck->CreateBlankTape();
+  std::vector<uint8_t> spectrum(19, 0);
+  std::vector<uint8_t> ace = {0x00, 0x20, 'p', 'r', 'o', 'g', ' ', ' ', ' ', ' ', ' ', ' '};
+  ace.resize(26, 0);
+  uint8_t sum = 0;
+  for (std::size_t i = 1; i < ace.size(); ++i) sum ^= ace[i];
+  ace.push_back(sum);
+  for (const auto& data : {spectrum, ace}) {
+    ASSERT_EQ(rig.host.deck->GetBlockList().AddBlock(
+                  CassetteBlockType::tzx_standard_speed_data, 0, data.size() + 4,
+                  CassetteBlock::TZXStandardSpeedDataBlock{1000, data}),
+              Status::ok);
+  }
+  EXPECT_EQ(rig.m->GetAutoLoadCommand(), "0 0 bload prog");
 }
 
 TEST(JupiterScreen, TextOfTheScreenRAM) {
