@@ -20,6 +20,8 @@ packages=(
   libz80ex-dev
   # BASIC and tape oracles: zmakebas, listbasic, tzxlist, tapeconv, tape2pulses
   zmakebas fuse-emulator-utils
+  # the whole-machine speed peer of the benchmarks (../shared/peers/fuse48.sh)
+  fuse-emulator-sdl
   # WAV tape oracle: re-encodes tape2wav's recordings (16-bit, stereo, A-law)
   sox
   # snapshot oracle (libspectrum, run in a separate process), picture, WAV and
