@@ -181,16 +181,17 @@ std::map<std::string, std::string> Dumped(const std::string& output) {
   std::map<std::string, std::string> lines;
   std::istringstream in(output);
   std::string line;
+  const std::string tag = "[LUA ] ";
   while (std::getline(in, line)) {
-    for (const char* kind : {"mem\t", "cpu\t", "frame\t"}) {
-      const std::string prefix = std::string("[LUA ] ") + kind;
-      if (line.rfind(prefix, 0) != 0) continue;
-      const std::string rest = line.substr(prefix.size());
-      if (std::string(kind) == "mem\t") {
-        lines["mem " + rest.substr(0, 4)] = rest.substr(5);
-      } else {
-        lines[std::string(kind, std::string(kind).size() - 1)] = rest;
-      }
+    if (line.rfind(tag, 0) != 0) continue;
+    const auto tab = line.find('\t', tag.size());
+    if (tab == std::string::npos) continue;
+    const std::string kind = line.substr(tag.size(), tab - tag.size());
+    const std::string rest = line.substr(tab + 1);
+    if (kind == "mem") {
+      lines["mem " + rest.substr(0, 4)] = rest.substr(5);
+    } else if (kind == "cpu" || kind == "frame") {
+      lines[kind] = rest;
     }
   }
   return lines;
