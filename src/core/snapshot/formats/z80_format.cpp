@@ -153,12 +153,20 @@ uint8_t NativeBank(Model model, uint8_t page) {
   return 255;
 }
 
+// The two counters as the format has them: the low one counts down from a
+// quarter of the frame less one to 0 and starts again, the high one counts
+// the quarters up modulo 4 and reads 3 from the interrupt to the end of the
+// first quarter. So T-state 0 is low Q - 1, high 3, and the last T-state of
+// the frame low 0, high 2.
 uint32_t DecodeTStates(uint16_t low, uint8_t high, uint32_t frameLength) {
-  if (frameLength == 0) return 0;
   const uint32_t quarter = frameLength / 4;
-  const uint32_t value = ((((static_cast<uint32_t>(high) + 1) & 3) + 1) * quarter) -
-                         static_cast<uint32_t>(low);
-  return value % frameLength;
+  if (quarter == 0) return 0;
+  const int64_t end = static_cast<int64_t>((((static_cast<uint32_t>(high) + 1) & 3) + 1) * quarter);
+  const int64_t value = end - static_cast<int64_t>(low) - 1;
+  // A low counter beyond its quarter (which no writer of the format
+  // produces) says nothing sensible: the frame starts at the interrupt.
+  if (value < 0 || value >= static_cast<int64_t>(frameLength)) return 0;
+  return static_cast<uint32_t>(value);
 }
 
 void EncodeTStates(uint32_t tstates, uint32_t frameLength, uint16_t& low, uint8_t& high) {
@@ -168,8 +176,9 @@ void EncodeTStates(uint32_t tstates, uint32_t frameLength, uint16_t& low, uint8_
     high = 0;
     return;
   }
-  low = static_cast<uint16_t>(quarter - (tstates % quarter));
-  high = static_cast<uint8_t>(((tstates / quarter) - 1) & 3);
+  tstates %= frameLength;
+  low = static_cast<uint16_t>(quarter - 1 - (tstates % quarter));
+  high = static_cast<uint8_t>(((tstates / quarter) + 3) & 3);
 }
 
 Status UnpackBlocks(const uint8_t* file, std::size_t fileLength, std::size_t first, Model model,

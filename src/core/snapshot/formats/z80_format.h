@@ -102,7 +102,8 @@ uint8_t NativeBank(Model model, uint8_t page);
 bool Is128KFamily(Model model);
 
 // What a version 3 header's two T-state fields stand for: the position in a
-// frame of `frameLength` T-states. Exact inverse of EncodeTStates.
+// frame of `frameLength` T-states (the counters are described beside
+// DecodeTStates). Exact inverse of EncodeTStates over the frame.
 uint32_t DecodeTStates(uint16_t low, uint8_t high, uint32_t frameLength);
 void EncodeTStates(uint32_t tstates, uint32_t frameLength, uint16_t& low, uint8_t& high);
 

@@ -189,14 +189,30 @@ TEST(Z80Format, TStateFields) {
       uint8_t high = 0;
       z80format::EncodeTStates(t, frame, low, high);
       EXPECT_LE(high, 3);
+      EXPECT_LT(low, q);
       EXPECT_EQ(z80format::DecodeTStates(low, high, frame), t);
     }
-    uint16_t low = 0;
-    uint8_t high = 0;
-    z80format::EncodeTStates(0, frame, low, high);
-    EXPECT_EQ(low, q);
-    EXPECT_EQ(high, 3);
-    EXPECT_EQ(z80format::DecodeTStates(static_cast<uint16_t>(q), 0, frame), q);
+    // The low counter runs down from q - 1 to 0 in each quarter; the high
+    // one is 3 from the interrupt to the end of the first quarter.
+    const struct {
+      uint16_t low;
+      uint8_t high;
+      uint32_t t;
+    } fields[] = {
+        {static_cast<uint16_t>(q - 1), 3, 0},
+        {0, 3, q - 1},
+        {static_cast<uint16_t>(q - 1), 0, q},
+        {static_cast<uint16_t>(q - 101), 0, q + 100},
+        {0, 2, frame - 1},
+        {100, 7, q - 101},  // only the high counter's two low bits count
+        // A low counter beyond its quarter, below the frame's start: 0.
+        {static_cast<uint16_t>(q), 3, 0},
+        {0xFFFF, 0, 0},
+    };
+    for (const auto& f : fields) {
+      SCOPED_TRACE(::testing::Message() << frame << " low " << f.low << " high " << int{f.high});
+      EXPECT_EQ(z80format::DecodeTStates(f.low, f.high, frame), f.t);
+    }
   }
   // Nonsense fields never leave the frame.
   EXPECT_LT(z80format::DecodeTStates(0xFFFF, 0xFF, 69888), 69888u);

@@ -242,7 +242,7 @@ TEST(Z80Snapshot, VersionThreeHeaderFields) {
     file[H::kI] = 0xFE;
     file[H::kFlags2] = 0xC3;  // IM 3, joystick 3
     PutWord(file, H::kPC2, 0x1234);
-    PutWord(file, H::kTStatesLow, 17472 - 100);  // 100 T-states into the second quarter
+    PutWord(file, H::kTStatesLow, 17472 - 1 - 100);  // 100 T-states into the second quarter
     file[H::kTStatesHigh] = 0;
     file.resize(32 + c.extra);
     AddStoredBlock(file, 8, 0x44);
@@ -385,7 +385,7 @@ TEST(Z80Snapshot, WriterHeaderBytes) {
   EXPECT_EQ(file[H::kExtraLength], 54);
   EXPECT_EQ(file[H::kHardware], 0);
   EXPECT_EQ(file[H::kFlags3], 0x83);
-  EXPECT_EQ(file[H::kTStatesLow] | file[H::kTStatesLow + 1] << 8, 69888 / 4);
+  EXPECT_EQ(file[H::kTStatesLow] | file[H::kTStatesLow + 1] << 8, 69888 / 4 - 1);
   EXPECT_EQ(file[H::kTStatesHigh], 3);
   EXPECT_EQ(file[H::kROMAt0000], 0xFF);
   EXPECT_EQ(file[H::kROMAt2000], 0xFF);
@@ -555,8 +555,7 @@ using velvtest::SnapDump;
 std::string Hex(unsigned value, int digits) { return velvtest::SnapDumpHex(value, digits); }
 
 // What libspectrum reads from our files, and what we read from files its
-// writer made. Its T-state convention for version 3 files differs from ours
-// by one, which is all the difference allowed.
+// writer made.
 TEST(Z80Snapshot, AgreesWithLibspectrum) {
   VELV_REQUIRE_TOOL("snapdump");
   VELV_REQUIRE_TOOL("snapconv");
@@ -591,8 +590,7 @@ TEST(Z80Snapshot, AgreesWithLibspectrum) {
     EXPECT_EQ(f["IFF1"], std::to_string(z.IFF1));
     EXPECT_EQ(f["IFF2"], std::to_string(z.IFF2));
     EXPECT_EQ(f["IM"], std::to_string(z.InterruptMode));
-    const int theirT = std::stoi(f["tstates"]);
-    EXPECT_LE(std::abs(theirT - 12345), 1) << theirT;
+    EXPECT_EQ(f["tstates"], "12345");
     EXPECT_EQ(f["ram_page_5"], m.Sha1OfMemory(0x4000, 0x4000));
     if (model == Model::spectrum_48k) {
       EXPECT_EQ(f["ram_page_2"], m.Sha1OfMemory(0x8000, 0x4000));
@@ -609,10 +607,48 @@ TEST(Z80Snapshot, AgreesWithLibspectrum) {
     TestHost loader;
     ASSERT_EQ(LoadBytes(loader, bytes).status, Status::ok);
     Speccy48& back = *loader.Spectrum();
-    const uint32_t t = back.GetTStates();
-    EXPECT_LE(t > m.GetTStates() ? t - m.GetTStates() : m.GetTStates() - t, 1u);
-    back.SetTStates(m.GetTStates());
+    EXPECT_EQ(back.GetTStates(), m.GetTStates());
     ExpectSameState(m, back);
+  }
+}
+
+// The position in the frame, at the edges of the header's quarter counters,
+// means the same to libspectrum as to us, both ways: our file tells it the
+// T-state the machine was at, and its file, made from our SZX (whose count
+// is plain), resumes here at the SZX's T-state. A count off by one would
+// start every loaded program one T-state away from the machine that was
+// saved.
+TEST(Z80Snapshot, FramePositionAsLibspectrumCountsIt) {
+  VELV_REQUIRE_TOOL("snapdump");
+  VELV_REQUIRE_TOOL("snapconv");
+  const auto dir = velvtest::MakeTempDir("z80tstates");
+  for (Model model : {Model::spectrum_48k, Model::spectrum_128k}) {
+    const uint32_t frame = model == Model::spectrum_48k ? 69888 : 70908;
+    const uint32_t q = frame / 4;
+    for (uint32_t t : {0u, 1u, q - 1, q, 2 * q + 7, frame - 1}) {
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(model) << " T " << t);
+      TestHost saver;
+      ASSERT_NE(saver.InstantiateMachine(model), nullptr);
+      saver.machine->SetTStates(t);
+      const auto ours = dir / "ours.z80";
+      velvtest::WriteFileBytes(ours, SaveBytes(saver));
+      EXPECT_EQ(SnapDump(ours)["tstates"], std::to_string(t));
+
+      auto szxWriter = SnapshotWriterFactory::Create(saver.Host(), FileType::szx);
+      ASSERT_EQ(szxWriter->Write(), Status::ok);
+      const auto szx = dir / "ours.szx";
+      velvtest::WriteFileBytes(szx, szxWriter->ConcatenateBlocks());
+      const auto theirs = dir / "theirs.z80";
+      std::string out;
+      ASSERT_EQ(velvtest::RunCommand("snapconv '" + szx.string() + "' '" + theirs.string() +
+                                         "' 2>&1",
+                                     &out),
+                0)
+          << out;
+      TestHost loader;
+      ASSERT_EQ(LoadBytes(loader, velvtest::ReadFileBytes(theirs)).status, Status::ok);
+      EXPECT_EQ(loader.machine->GetTStates(), t);
+    }
   }
 }
 
