@@ -14,6 +14,9 @@ struct SessionResult {
   bool completed = false;
   // Something asked for failed: the program ends with a failure status.
   bool failed = false;
+  // What a script gave os.exit, when one called it: not 0, it is the
+  // program's exit status.
+  int exitCode = 0;
 };
 
 SessionResult RunMachineSession();
