@@ -138,9 +138,9 @@ int Text(lua_State* L) {
       colour = named;
     }
   }
-  // The texts a script leaves in the overlay count against the scripts'
-  // memory cap like the state's own memory.
-  const std::size_t cost = TextOverlay::CostOf(text);
+  // The texts a script leaves in the overlay, and their drawn forms, count
+  // against the scripts' memory cap like the state's own memory.
+  const std::size_t cost = TextOverlay::CostOf(text) + app.GetDisplay().TextDrawingCost(text);
   LuaState* state = LuaState::Of(L);
   if (state != nullptr && !state->ChargeExternal(cost)) ScriptError(L, "Text: not enough memory");
   lua_pushinteger(L, app.GetOverlay().Add(x, y, text, seconds, colour, cost));

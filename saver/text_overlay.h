@@ -32,8 +32,8 @@ class TextOverlay {
   // What a text holds in memory while it is listed.
   static std::size_t CostOf(const std::string& text);
   // Appends a text with the next id and returns that id. `charge` is what
-  // the text counts against the scripts' memory cap (a script's text: its
-  // CostOf).
+  // the text counts against the scripts' memory cap while it is listed (a
+  // script's text: its CostOf and what its drawn form holds).
   int32_t Add(float x, float y, const std::string& text, float seconds, uint32_t colour,
               std::size_t charge = 0);
   // Draws every text in list order through `draw` at application time
