@@ -137,12 +137,7 @@ class StuckScriptGuard {
   bool m_done = false;
 };
 
-// A script called os.exit: the run skips to its end (the output files, the
-// settings written back) and the program ends with the script's code.
-bool ScriptExited(MachineHost& host) {
-  const LuaInterface* lua = host.GetLuaInterface();
-  return lua != nullptr && lua->GetState() != nullptr && lua->GetState()->HasExitRequest();
-}
+
 
 // Runs a pre- or post-script; false when it failed (said on the console).
 // A post-script runs as a script of its own, which may wait (velv.sleep) and
@@ -279,6 +274,11 @@ void ShowMessagesForUser(MachineHost& host) {
     console::ShowUserLine(message.text);
     console::SetColour(console::Utf8Out(), console::Colour::Normal);
   }
+}
+
+bool ScriptExited(MachineHost& host) {
+  const LuaInterface* lua = host.GetLuaInterface();
+  return lua != nullptr && lua->GetState() != nullptr && lua->GetState()->HasExitRequest();
 }
 
 bool CheckTimeout(MachineHost& host) {

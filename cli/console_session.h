@@ -29,5 +29,8 @@ void WaitForScript(MachineHost& host);
 // Runs the machine until the host has run the timeout's number of frames (or
 // the machine pauses); false when there was nothing to run.
 bool RunForTimeout(MachineHost& host);
+// A script has called os.exit: the run skips to its end (the output files,
+// the settings written back) and the program ends with the script's code.
+bool ScriptExited(MachineHost& host);
 // Shows and empties the host's queue of messages for the user.
 void ShowMessagesForUser(MachineHost& host);
