@@ -3,7 +3,6 @@
 // program under the run's feet with os.exit.
 
 #include <gtest/gtest.h>
-#include <zip.h>  // minizip's writer, for the archive fixture
 
 #include <chrono>
 #include <filesystem>
@@ -11,30 +10,21 @@
 #include <vector>
 
 #include "run_velvcon.h"
+#include "zip_fixture.h"
 
 namespace fs = std::filesystem;
 using velvcontest::Contains;
+using velvcontest::MakeZip;
 using velvcontest::RunVelvcon;
 using velvcontest::RunVelvconWithin;
 
 namespace {
 
-bool MakeZip(const fs::path& path, const std::string& member, const std::string& text) {
-  zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-  if (zf == nullptr) return false;
-  zip_fileinfo info{};
-  bool ok = zipOpenNewFileInZip64(zf, member.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                  Z_DEFLATED, 9, 0) == ZIP_OK;
-  ok = ok && zipWriteInFileInZip(zf, text.data(), static_cast<unsigned>(text.size())) == ZIP_OK;
-  ok = ok && zipCloseFileInZip(zf) == ZIP_OK;
-  return zipClose(zf, nullptr) == ZIP_OK && ok;
-}
-
 TEST(VelvconScriptLimits, AScriptInsideAnArchiveRunsOnlyWhenNamed) {
   const fs::path dir = velvtest::MakeTempDir("zipscript");
   const fs::path marker = dir / "ran.txt";
-  ASSERT_TRUE(MakeZip(dir / "game.zip", "autorun.lua",
-                      "local f = io.open('" + marker.string() + "', 'w') f:write('ran') f:close()\n"));
+  const std::string script = "local f = io.open('" + marker.string() + "', 'w') f:write('ran') f:close()\n";
+  ASSERT_TRUE(MakeZip(dir / "game.zip", "autorun.lua", {script.begin(), script.end()}));
 
   auto refused = RunVelvcon({"--machine", "48k", "game.zip"}, dir);
   EXPECT_NE(refused.status, 0) << refused.output;
