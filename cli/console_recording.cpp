@@ -93,7 +93,8 @@ PlaybackOutcome PlayRecording(MachineHost& host) {
     }
     // The tick mixes each frame's sound and feeds the recorders.
     host.UpdateAtCurrentTime();
-    if (CheckTimeout(host)) {
+    // A script's os.exit ends the run as the time limit does.
+    if (CheckTimeout(host) || ScriptExited(host)) {
       timedOut = true;
       break;
     }

@@ -174,5 +174,6 @@ int PerformCommand() {
   if (databaseEmitter != 0) hub.RemoveEmitter(databaseEmitter);
   db.ReportDamage();
   db.CloseDatabase();
+  if (session.exitCode != 0) return session.exitCode;
   return session.failed ? exit_status::kFailure : exit_status::kSuccess;
 }

@@ -1,6 +1,15 @@
 #include "console_session.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -11,6 +20,7 @@
 #include <lua.hpp>
 
 #include "console_options.h"
+#include "console_run.h"
 #include "console_output.h"
 #include "console_folder.h"
 #include "console_listings.h"
@@ -18,6 +28,7 @@
 #include "console_tape.h"
 #include "core/database/config.h"
 #include "core/devtools/asm_assembler.h"
+#include "core/foundations/clock.h"
 #include "core/foundations/status.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
@@ -41,7 +52,29 @@ std::string PeripheralText(int32_t id) {
                                       : PeripheralName(static_cast<PeripheralId>(id));
 }
 
+// Wall-clock time of one emulated frame, and the least time a script may run
+// without giving control back when the run has a time limit: what a slow
+// library call (assembling a large source) may take.
+constexpr int64_t kNanosecondsPerFrame = 20000000;
+constexpr int64_t kShortestScriptRunLimit = int64_t{5} * 1000000000;
+
+// How long past the time limit a script may be stuck where the watchdog's
+// hook cannot reach it before the program is ended.
+constexpr int64_t kStuckScriptGrace = int64_t{10} * 1000000000;
+
+// The time limit a script run has under the options (0: none).
+int64_t ScriptRunLimit() {
+  const uint64_t frames = GetConsoleOptions().timeoutFrames;
+  if (frames == 0) return 0;
+  const uint64_t cap = static_cast<uint64_t>(INT64_MAX / kNanosecondsPerFrame);
+  const int64_t limit = static_cast<int64_t>(std::min(frames, cap)) * kNanosecondsPerFrame;
+  return std::max(limit, kShortestScriptRunLimit);
+}
+
 // Script output goes through the log hub, so --quiet and --log apply to it.
+// With a time limit a script that never gives control back (no frame runs,
+// so the frame count cannot end the run) is stopped after as long in real
+// time.
 void PrepareScripting(MachineHost& host) {
   host.SetFlushUserMessages([&host] { ShowMessagesForUser(host); });
   LuaInterface* lua = host.GetLuaInterface();
@@ -56,7 +89,55 @@ void PrepareScripting(MachineHost& host) {
   }
   lua->SetOutputSink(
       [](const std::string& text) { VelvyLog::Get().Log(0, "[LUA ] " + text); });
+  if (LuaState* state = lua->GetState()) state->SetRunTimeLimit(ScriptRunLimit());
 }
+
+// The last resort of the time limit. A script stuck inside one library call
+// that does not return (a runaway pattern match, a command that waits for
+// ever) is out of the watchdog's reach: well past the limit, the program is
+// ended from this thread, with a failure status.
+class StuckScriptGuard {
+ public:
+  StuckScriptGuard(const LuaState* state, int64_t limit) {
+    if (state == nullptr || limit <= 0) return;
+    const int64_t allowed =
+        limit > INT64_MAX - kStuckScriptGrace ? INT64_MAX : limit + kStuckScriptGrace;
+    m_thread = std::thread([this, state, allowed] { Watch(*state, allowed); });
+  }
+  ~StuckScriptGuard() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_done = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+  }
+  StuckScriptGuard(const StuckScriptGuard&) = delete;
+  StuckScriptGuard& operator=(const StuckScriptGuard&) = delete;
+
+ private:
+  void Watch(const LuaState& state, int64_t allowed) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_done; })) {
+      const int64_t started = state.GetRunStartedAt();
+      if (started == 0 || utils::SteadyNanoseconds() - started <= allowed) continue;
+      static const char kText[] =
+          "[CLI ] A script has been stuck past the time limit, out of reach of the watchdog: "
+          "ending the program\n";
+      std::fflush(stdout);
+      const ssize_t written = ::write(STDOUT_FILENO, kText, sizeof kText - 1);
+      (void)written;
+      std::_Exit(exit_status::kFailure);
+    }
+  }
+
+  std::thread m_thread;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  bool m_done = false;
+};
+
+
 
 // Runs a pre- or post-script; false when it failed (said on the console).
 // A post-script runs as a script of its own, which may wait (velv.sleep) and
@@ -195,6 +276,11 @@ void ShowMessagesForUser(MachineHost& host) {
   }
 }
 
+bool ScriptExited(MachineHost& host) {
+  const LuaInterface* lua = host.GetLuaInterface();
+  return lua != nullptr && lua->GetState() != nullptr && lua->GetState()->HasExitRequest();
+}
+
 bool CheckTimeout(MachineHost& host) {
   const uint64_t limit = GetConsoleOptions().timeoutFrames;
   if (limit == 0 || host.GetFrameCount() < limit) return false;
@@ -240,42 +326,12 @@ void WaitForScript(MachineHost& host) {
   ShowMessagesForUser(host);
 }
 
-SessionResult RunMachineSession() {
-  const ConsoleOptions& options = GetConsoleOptions();
-  Config& config = Config::Get();
-  SessionResult result;
+namespace {
 
-  MachineHost host(nullptr, nullptr);
-  // No sound output: the host stays muted unless a recording needs sound.
-  host.SetMute(true);
-  host.SetReadOnly(options.readOnly);
-  PrepareScripting(host);
-
-  if (!CreateMachine(host, options, config)) {
-    ShowMessagesForUser(host);
-    result.failed = true;
-    return result;
-  }
-
-  if (!options.preScript.empty() && !RunScript(host, options.preScript, "pre-script", false)) {
-    result.failed = true;
-  }
-
-  if (!options.gifRecordingPath.empty() || !options.gifScreenshotPath.empty()) {
-    host.SetCanvasEnabled(true);
-  }
-  if (!options.loadPath.empty()) {
-    const Status status = LoadFileFromCommandLine(host);
-    ShowMessagesForUser(host);
-    if (status != Status::ok) {
-      // The host has said what went wrong; nothing else runs and the
-      // settings stay as they were.
-      result.failed = true;
-      return result;
-    }
-  }
-  if (!host.IsCanvasEnabled()) Log(1, "Canvas updates are disabled.");
-
+// The steps between the load and the output at the end; a script that calls
+// os.exit ends them early.
+void RunMachineSteps(MachineHost& host, const ConsoleOptions& options, const Config& config,
+                     SessionResult& result) {
   if (!options.gifRecordingPath.empty()) {
     const Status status =
         host.StartRecordingGif(options.gifRecordingPath,
@@ -314,8 +370,10 @@ SessionResult RunMachineSession() {
   if (!options.postScript.empty() && !RunScript(host, options.postScript, "post-script", true)) {
     result.failed = true;
   }
+  if (ScriptExited(host)) return;
 
   for (uint64_t n : options.snippets) {
+    if (ScriptExited(host)) return;
     if (n < 1 || n > 10) {
       std::cout << ConsoleWarningColour << "Ignoring out of range snippet #" << n
                 << ConsoleNormalColour << std::endl;
@@ -331,6 +389,7 @@ SessionResult RunMachineSession() {
     }
   }
 
+  if (ScriptExited(host)) return;
   if (options.playRecording) {
     const PlaybackOutcome outcome = PlayRecording(host);
     if (outcome == PlaybackOutcome::NoRecording || outcome == PlaybackOutcome::Stopped) {
@@ -343,12 +402,60 @@ SessionResult RunMachineSession() {
   const LuaInterface* lua = host.GetLuaInterface();
   const bool scriptRunning = lua != nullptr && lua->IsScriptRunning();
   WaitForScript(host);
+  if (ScriptExited(host)) return;
   // A time limit with nothing else to run the machine for it (no playback,
   // no script still running) is how long to run it: "--timeout 3
   // --savegif=x.gif" shows the screen after three seconds.
   if (!options.playRecording && !options.playTape && !options.playRecordingFolder &&
       !scriptRunning) {
     RunForTimeout(host);
+  }
+}
+
+}  // namespace
+
+SessionResult RunMachineSession() {
+  const ConsoleOptions& options = GetConsoleOptions();
+  Config& config = Config::Get();
+  SessionResult result;
+
+  MachineHost host(nullptr, nullptr);
+  // No sound output: the host stays muted unless a recording needs sound.
+  host.SetMute(true);
+  host.SetReadOnly(options.readOnly);
+  PrepareScripting(host);
+  const LuaInterface* scripts = host.GetLuaInterface();
+  StuckScriptGuard guard(scripts ? scripts->GetState() : nullptr, ScriptRunLimit());
+
+  if (!CreateMachine(host, options, config)) {
+    ShowMessagesForUser(host);
+    result.failed = true;
+    return result;
+  }
+
+  if (!options.preScript.empty() && !RunScript(host, options.preScript, "pre-script", false)) {
+    result.failed = true;
+  }
+
+  if (!options.gifRecordingPath.empty() || !options.gifScreenshotPath.empty()) {
+    host.SetCanvasEnabled(true);
+  }
+  if (!options.loadPath.empty() && !ScriptExited(host)) {
+    const Status status = LoadFileFromCommandLine(host);
+    ShowMessagesForUser(host);
+    if (status != Status::ok) {
+      // The host has said what went wrong; nothing else runs and the
+      // settings stay as they were.
+      result.failed = true;
+      return result;
+    }
+  }
+  if (!host.IsCanvasEnabled()) Log(1, "Canvas updates are disabled.");
+
+  if (!ScriptExited(host)) RunMachineSteps(host, options, config, result);
+  if (ScriptExited(host)) {
+    result.exitCode = host.GetLuaInterface()->GetState()->GetExitCode();
+    Log(0, "A script called os.exit(" + std::to_string(result.exitCode) + "): ending the run");
   }
 
   // An animation needs frames: a run that played nothing still leaves a

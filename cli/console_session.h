@@ -14,6 +14,9 @@ struct SessionResult {
   bool completed = false;
   // Something asked for failed: the program ends with a failure status.
   bool failed = false;
+  // What a script gave os.exit, when one called it: not 0, it is the
+  // program's exit status.
+  int exitCode = 0;
 };
 
 SessionResult RunMachineSession();
@@ -26,5 +29,8 @@ void WaitForScript(MachineHost& host);
 // Runs the machine until the host has run the timeout's number of frames (or
 // the machine pauses); false when there was nothing to run.
 bool RunForTimeout(MachineHost& host);
+// A script has called os.exit: the run skips to its end (the output files,
+// the settings written back) and the program ends with the script's code.
+bool ScriptExited(MachineHost& host);
 // Shows and empties the host's queue of messages for the user.
 void ShowMessagesForUser(MachineHost& host);

@@ -141,6 +141,7 @@ bool PlayTape(MachineHost& host) {
       if (!quiet) showProgress(deck->GetStatus());
       break;
     }
+    if (ScriptExited(host)) break;  // a script's os.exit ends the run
   }
   timer.Stop();
   timer.Report();

@@ -295,13 +295,16 @@ void SaverDisplay::DrawPicture() {
 
 SDL_Texture* SaverDisplay::TextTexture(const TextOverlayItem& item, int& w, int& h) {
   CachedText& cached = m_texts[item.id];
-  if (cached.texture && cached.text == item.text && cached.colour == item.colour) {
+  if (cached.rendered && cached.text == item.text && cached.colour == item.colour) {
     w = cached.w;
     h = cached.h;
     return cached.texture;
   }
   if (cached.texture) SDL_DestroyTexture(cached.texture);
   cached = CachedText();
+  cached.rendered = true;
+  cached.text = item.text;
+  cached.colour = item.colour;
   if (item.text.empty()) return nullptr;
   const SDL_Color colour = {static_cast<uint8_t>(item.colour >> 16), static_cast<uint8_t>(item.colour >> 8),
                             static_cast<uint8_t>(item.colour), static_cast<uint8_t>(item.colour >> 24)};
@@ -310,12 +313,21 @@ SDL_Texture* SaverDisplay::TextTexture(const TextOverlayItem& item, int& w, int&
   cached.texture = SDL_CreateTextureFromSurface(m_renderer, surface);
   cached.w = surface->w;
   cached.h = surface->h;
-  cached.text = item.text;
-  cached.colour = item.colour;
   SDL_FreeSurface(surface);
   w = cached.w;
   h = cached.h;
   return cached.texture;
+}
+
+std::size_t SaverDisplay::TextDrawingCost(const std::string& text) const {
+  if (!m_font || text.empty()) return 0;
+  int w = 0;
+  int h = 0;
+  if (TTF_SizeUTF8(m_font, text.c_str(), &w, &h) != 0 || w <= 0 || h <= 0) {
+    // Measured as no wider than a square a character.
+    return text.size() * kFontHeight * kFontHeight * 4;
+  }
+  return static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;  // 32-bit texels
 }
 
 void SaverDisplay::DrawText(const TextOverlayItem& item) {

@@ -60,6 +60,9 @@ class SaverDisplay {
   // The picture, centred and as large as fits with its aspect kept.
   void DrawPicture();
   void DrawText(const TextOverlayItem& item);
+  // The bytes the drawn form of a text holds while it is listed (its
+  // texture: one line, as wide as the text is long); 0 without a font.
+  std::size_t TextDrawingCost(const std::string& text) const;
   // Boxed message in the middle (the error mode's text).
   void DrawMessageBox(const std::string& text);
   // Forgets the rendered texts of items no longer listed.
@@ -98,6 +101,7 @@ class SaverDisplay {
   uint32_t m_textureFormat = 0;  // SDL's pixel format of the screen texture
   std::string m_lastError;
   struct CachedText {
+    bool rendered = false;  // also when drawing it failed: not tried again each frame
     SDL_Texture* texture = nullptr;
     int w = 0;
     int h = 0;

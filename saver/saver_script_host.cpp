@@ -22,6 +22,8 @@ void ScriptHost::Start(bool detailsOnly) {
   m_waiting = false;
   Notice("Firing up Lua 5.4.8");
   m_state = std::make_unique<LuaState>(true);
+  m_state->SetInterruptFlag(CVelvane::TerminationFlag());
+  CountOverlayTexts();
   lua_State* L = m_state->GetMainState();
   if (L != nullptr && !detailsOnly) {
     luaL_requiref(L, "velv", [](lua_State* S) {
@@ -51,13 +53,16 @@ void ScriptHost::Stop() {
   Notice("Lua shut down OK");
 }
 
-void ScriptHost::ArmBudget() {
-  if (m_thread != nullptr) InstallScriptWatchdog(m_thread);
+void ScriptHost::CountOverlayTexts() {
+  if (m_state && CVelvane::Exists()) {
+    m_state->SetExternalUse(CVelvane::Get().GetOverlay().GetCharged());
+  }
 }
 
 int ScriptHost::ResumeThread(int args) {
+  CountOverlayTexts();
   int results = 0;
-  const int status = lua_resume(m_thread, nullptr, args, &results);
+  const int status = m_state->ResumeWatched(m_thread, args, results);
   if (status == LUA_YIELD) lua_pop(m_thread, results);
   return status;
 }
@@ -65,7 +70,6 @@ int ScriptHost::ResumeThread(int args) {
 void ScriptHost::Resume(double now, bool gameMode) {
   if (gameMode || !m_waiting || m_thread == nullptr || static_cast<float>(now) < m_wakeTime) return;
   m_waiting = false;
-  ArmBudget();
   const int status = ResumeThread(0);
   if (status == LUA_OK || status == LUA_YIELD) return;
   const std::string text = ScriptErrorValueText(m_thread);

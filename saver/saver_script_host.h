@@ -7,7 +7,8 @@
 // the same, plus the saver's module `velv` and one coroutine in which the
 // package's Script_Start runs, suspending itself with velv.Sleep and resumed
 // once per frame step when its sleep is over. Every run, top level included,
-// is bounded by the instruction budget.
+// is bounded by the instruction budget, and ends when the saver is asked to
+// stop (SIGTERM).
 
 #include <memory>
 #include <string>
@@ -30,11 +31,13 @@ class ScriptHost {
   // One resume of a sleeping script whose wake time has come (none in game
   // mode). A run-time error is shown, logged and ends the current script.
   void Resume(double now, bool gameMode);
-  // Restarts the instruction budget on the coroutine.
-  void ArmBudget();
-  // Resumes the coroutine with `args` values on its stack; the Lua status.
-  // The values a yield hands back are popped.
+  // Resumes the coroutine with `args` values on its stack, as a run of its
+  // own under the watchdog (LuaState::ResumeWatched); the Lua status. The
+  // values a yield hands back are popped.
   int ResumeThread(int args);
+  // Counts the texts that scripts have left in the overlay against the
+  // state's memory cap (before every run: texts go when their time is over).
+  void CountOverlayTexts();
 
   bool IsOpen() const { return m_state != nullptr; }
   LuaState* GetState() const { return m_state.get(); }

@@ -14,6 +14,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/foundations/zip.h"
 #include "core/host/machine_host.h"
+#include "core/scripting/lua_state.h"
 #include "core/snapshot/snapshot_reader.h"
 #include "platform/debug_output.h"
 #include "platform/folders.h"
@@ -137,7 +138,12 @@ int Text(lua_State* L) {
       colour = named;
     }
   }
-  lua_pushinteger(L, app.GetOverlay().Add(x, y, text, seconds, colour));
+  // The texts a script leaves in the overlay, and their drawn forms, count
+  // against the scripts' memory cap like the state's own memory.
+  const std::size_t cost = TextOverlay::CostOf(text) + app.GetDisplay().TextDrawingCost(text);
+  LuaState* state = LuaState::Of(L);
+  if (state != nullptr && !state->ChargeExternal(cost)) ScriptError(L, "Text: not enough memory");
+  lua_pushinteger(L, app.GetOverlay().Add(x, y, text, seconds, colour, cost));
   return 1;
 }
 
@@ -182,6 +188,9 @@ int Sleep(lua_State* L) {
   CVelvane& app = CVelvane::Get();
   const float seconds = IsNumber(L, 1) ? static_cast<float>(lua_tonumber(L, 1)) : 0.0f;
   app.GetScriptManager().GetScriptHost().SetWaiting(static_cast<float>(app.AppTime()) + seconds);
+  // A script that the watchdog has stopped does not get away by sleeping.
+  LuaState* state = LuaState::Of(L);
+  if (state != nullptr && state->IsStopped()) return state->RaiseStop(L);
   return lua_yield(L, 0);
 }
 

@@ -107,6 +107,7 @@ void ScriptManager::AddPackages(const std::filesystem::path& folder) {
   // The listing's order: by name, so that a run is repeatable.
   std::sort(items.begin(), items.end());
   for (const std::filesystem::path& path : items) {
+    if (*CVelvane::TerminationFlag() != 0) break;  // the saver is ending
     std::string member;
     if (!FindPackageScript(path, member)) continue;
     ScriptEntry entry;
@@ -170,7 +171,6 @@ bool ScriptManager::LoadScript(ScriptEntry& entry, bool detailsOnly) {
         ok = ReadDetails(entry);
       } else {
         Notice("Resuming thread at Script_Start()");
-        m_host.ArmBudget();
         lua_State* thread = m_host.GetThread();
         lua_getglobal(thread, "Script_Start");
         if (lua_isfunction(thread, -1)) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <thread>
 
+#include <unistd.h>
+
 #include "core/build_info.h"
 #include "core/database/config.h"
 #include "core/database/config_serialiser.h"
@@ -28,6 +30,23 @@ namespace {
 constexpr const char* kTag = "[SCRN] ";
 CVelvane* g_app = nullptr;
 volatile std::sig_atomic_t g_terminate = 0;
+// Seconds the saver has to end in order once asked to; past them it ends at
+// once.
+constexpr unsigned kTerminationGraceSeconds = 10;
+
+void OnTerminationSignal(int) {
+  g_terminate = 1;
+  // Scripts see the flag at their next few instructions; what no hook can
+  // interrupt (a script stuck inside one long library call) the alarm ends.
+  alarm(kTerminationGraceSeconds);
+}
+
+void OnTerminationOverdue(int) {
+  static const char kText[] = "[SCRN] Velvane did not end in time after being asked to: ending now\n";
+  const ssize_t written = write(STDERR_FILENO, kText, sizeof kText - 1);
+  (void)written;
+  _exit(1);
+}
 
 void Notice(const std::string& text) { VelvyLog::Get().Log(0, kTag + text); }
 
@@ -393,7 +412,7 @@ bool CVelvane::OnKeyDown(SDL_Scancode code) {
 }
 
 int CVelvane::RunHeadless() {
-  for (uint64_t i = 0; i < m_options.steps; ++i) Step();
+  for (uint64_t i = 0; i < m_options.steps && !g_terminate; ++i) Step();
   if (m_options.steps == 0) Render();
   if (!m_display.Dump(m_options.dumpPath)) {
     VelvyLog::Get().Log(2, std::string(kTag) + "Unable to write the picture to " +
@@ -404,9 +423,12 @@ int CVelvane::RunHeadless() {
 }
 
 void CVelvane::InstallSignalHandlers() {
-  std::signal(SIGTERM, [](int) { g_terminate = 1; });
-  std::signal(SIGINT, [](int) { g_terminate = 1; });
+  std::signal(SIGTERM, OnTerminationSignal);
+  std::signal(SIGINT, OnTerminationSignal);
+  std::signal(SIGALRM, OnTerminationOverdue);
 }
+
+const volatile std::sig_atomic_t* CVelvane::TerminationFlag() { return &g_terminate; }
 
 int CVelvane::RunWindowed() {
   const int64_t period = MachineHost::FramePeriodNanoseconds();

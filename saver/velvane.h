@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -65,8 +66,12 @@ class CVelvane {
   int RunWindowed();
   // Asks the windowed loop to end (SIGTERM, window closed).
   void RequestQuit() { m_quit = true; }
-  // SIGTERM and SIGINT end the windowed loop at its next pass.
+  // SIGTERM and SIGINT end the windowed or headless loop at its next pass,
+  // and a script that is running at its next instructions; a saver that has
+  // not ended ten seconds later ends at once.
   static void InstallSignalHandlers();
+  // Set (non-zero) once the saver has been asked to end.
+  static const volatile std::sig_atomic_t* TerminationFlag();
   // A key press by SDL scancode: the hot key, game mode and what ends the
   // saver. True when the saver is to end.
   bool OnKeyDown(SDL_Scancode code);

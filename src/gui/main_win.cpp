@@ -52,6 +52,9 @@ namespace {
 constexpr const char kTag[] = "[GUI ] ";
 
 std::atomic<int> g_closeSignal{0};
+// Set by os.exit in a script (on the emulation thread); the repaint timer
+// closes the window in order, settings written.
+std::atomic<bool> g_scriptExit{false};
 
 // The two Shift keys as the last raw key events left them (GTK reports one
 // Shift key code for both; the X key symbols tell them apart).
@@ -175,6 +178,9 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
       }
     }
     lua->SetOutputSink([](const std::string& text) { VelvyLog::Get().Log(0, "[LUA ] " + text); });
+    if (LuaState* state = lua->GetState()) {
+      state->SetExitHandler([](int) { g_scriptExit.store(true); });
+    }
   }
   // Symbol and listing files found beside a loaded program come with it.
   m_host->SetLoadCompanionSymbols(true);
@@ -586,6 +592,11 @@ void MainWin::OnRepaintTimerEvent(wxTimerEvent&) { OnRepaintTimer(); }
 void MainWin::OnRepaintTimer() {
   if (const int signal = g_closeSignal.exchange(0); signal != 0 && !m_closing) {
     Log(0, "Closing on signal " + std::to_string(signal));
+    Close(true);
+    return;
+  }
+  if (g_scriptExit.exchange(false) && !m_closing) {
+    Log(0, "Closing: a script called os.exit");
     Close(true);
     return;
   }

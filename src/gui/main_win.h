@@ -80,6 +80,9 @@ class MainWin : public MainForm, public IObserver {
   MachineRunThread* Runner() { return m_runner.get(); }
   // Loads a file; false on failure (shown in a box when asked).
   bool LoadFile(const std::string& path, bool updateRecent, bool showErrors);
+  // Asks whether to run the script `member` that loading the archive `path`
+  // would run; true for Yes (No is the default).
+  bool AskToRunArchiveScript(const std::string& path, const std::string& member);
   // Creates a machine of the model with its configured peripherals.
   bool SelectMachine(int32_t model);
   void Notify(int32_t code, int32_t value) override;

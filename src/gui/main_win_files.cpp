@@ -137,6 +137,17 @@ bool MainWin::LoadFile(const std::string& path, bool updateRecent, bool showErro
     ~DropAgain() { flag = false; }
   } dropAgain{m_dropIgnore};
 
+  const std::string name = std::filesystem::path(path).filename().string();
+  // A script that the load would pick out of an archive is not a file the
+  // user chose: it runs only when the user says so (asked before the
+  // machine is locked, No the default).
+  std::string member;
+  const bool archiveScript = MachineHost::PicksScriptFromArchive(std::filesystem::path(path), member);
+  if (archiveScript && !AskToRunArchiveScript(path, member)) {
+    if (m_statusBar) m_statusBar->SetStatusText(wxString::FromUTF8("Not loaded " + name), 0);
+    return false;
+  }
+
   std::unique_ptr<HostGuard> guard;
   if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
   Status status = Status::ok;
@@ -147,11 +158,12 @@ bool MainWin::LoadFile(const std::string& path, bool updateRecent, bool showErro
   } else {
     auto source = std::make_shared<DataSource>();
     source->SetPath(std::filesystem::path(path));
+    m_host->SetArchiveScriptsAllowed(archiveScript);
     status = m_host->LoadDataSource(source, updateRecent);
+    m_host->SetArchiveScriptsAllowed(false);
     poke = source->GetFileType() == FileType::pok;
   }
 
-  const std::string name = std::filesystem::path(path).filename().string();
   if (m_statusBar) {
     m_statusBar->SetStatusText(
         wxString::FromUTF8((status == Status::ok ? "Loaded " : "Failed to load ") + name), 0);
@@ -189,6 +201,15 @@ bool MainWin::LoadFile(const std::string& path, bool updateRecent, bool showErro
     ShowMessageBox(text, "Load Snapshot", wxOK | wxICON_ERROR, this);
   }
   return false;
+}
+
+bool MainWin::AskToRunArchiveScript(const std::string& path, const std::string& member) {
+  const std::string text = "The archive\n" + path + "\nholds the script " + member +
+                           ", which would run now.\n\nA script can do anything you can: change or "
+                           "delete your files and run other programs. Run it only if you trust "
+                           "where the archive came from.\n\nRun the script?";
+  return ShowMessageBox(text, "Run Script from Archive", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
+                        this) == wxID_YES;
 }
 
 void MainWin::PauseSound(HostGuard& lock, bool stop) {

@@ -2,6 +2,8 @@
 // the test window that ends on SIGTERM.
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -285,6 +287,138 @@ TEST_F(SaverProgram, FirstRunImportsAndOpensTheLogFile) {
   Config::Get().PlayTime = 120;
   Config::Get().Log = false;
   fs::remove(file);
+}
+
+}  // namespace
+
+namespace {
+
+// The real saver, headless for ever, with its log in a file.
+class SaverProcess {
+ public:
+  explicit SaverProcess(const fs::path& dir) : m_log(dir / "log.txt"), m_dump(dir / "dump.bmp") {}
+  ~SaverProcess() {
+    if (m_pid > 0) {
+      ::kill(m_pid, SIGKILL);
+      ::waitpid(m_pid, nullptr, 0);
+    }
+  }
+  void Start(const std::string& steps = "100000000") {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      if (!freopen(m_log.c_str(), "w", stderr)) _exit(126);
+      execl(VELVANE2_PATH, VELVANE2_PATH, "--headless", steps.c_str(), "--size", "352x296", "--dump",
+            m_dump.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    m_pid = pid;
+  }
+  std::string Log() const {
+    const auto bytes = velvtest::ReadFileBytes(m_log);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  bool WaitForLog(const std::string& text, double seconds) const {
+    for (double waited = 0; waited < seconds; waited += 0.05) {
+      if (Log().find(text) != std::string::npos) return true;
+      ::usleep(50000);
+    }
+    return false;
+  }
+  // Waits at most `seconds` for the saver to end: its exit status (128 +
+  // signal when a signal ended it), -1 when it did not end in time.
+  int Wait(double seconds) {
+    for (double waited = 0; waited < seconds; waited += 0.05) {
+      int status = 0;
+      if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        m_pid = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      ::usleep(50000);
+    }
+    return -1;
+  }
+  void Terminate() { ::kill(m_pid, SIGTERM); }
+
+ private:
+  fs::path m_log;
+  fs::path m_dump;
+  pid_t m_pid = 0;
+};
+
+// SIGTERM ends the saver whatever its package is doing, while the details
+// are read at start and while it plays: in order when the package is busy
+// in Lua, and after the grace time when it is stuck where no hook reaches.
+TEST_F(SaverProgram, SigtermEndsTheSaverWhateverThePackageDoes) {
+  const std::string stuck = "string.rep('a', 30000):find(string.rep('.-', 12) .. 'b')";
+  struct Case {
+    const char* name;
+    std::string package;
+    const char* ready;
+    int status;
+    const char* said;
+  } cases[] = {
+      {"busy while playing",
+       "Script_Details = {}\nfunction Script_Start()\n  velv.Log('started')\n"
+       "  while true do for i = 1, 4000000 do end velv.Sleep(0) end\nend\n",
+       "[LUAI] started", 0, "[SCRN] Velvane closing normally with return code of 0"},
+      {"stuck while the details are read", stuck + "\nScript_Details = {}\nfunction Script_Start() end\n",
+       "Extracting details from script", 1, "did not end in time after being asked to"},
+      {"stuck while playing",
+       "Script_Details = {}\nfunction Script_Start()\n  velv.Log('started')\n  " + stuck + "\nend\n",
+       "[LUAI] started", 1, "did not end in time after being asked to"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WritePackage("p.lua", c.package);
+    SaverProcess saver(velvtest::MakeTempDir("term"));
+    saver.Start();
+    ASSERT_TRUE(saver.WaitForLog(c.ready, 60)) << saver.Log();
+    ::usleep(300000);
+    saver.Terminate();
+    // The grace time is 10 s.
+    EXPECT_EQ(saver.Wait(30), c.status) << saver.Log();
+    EXPECT_NE(saver.Log().find(c.said), std::string::npos) << saver.Log();
+  }
+}
+
+// Texts left in the overlay count against the scripts' memory cap: a
+// package that adds them without end fails with a memory error, and the
+// saver's memory stays bounded.
+TEST_F(SaverProgram, ScriptTextsCountAgainstTheMemoryCap) {
+  // Long texts shown for ever (about 1 MB each once drawn), 100 a frame, to
+  // about 1.2 GB at most, so that a saver without the cap (256 MB) stops
+  // short of hurting the machine.
+  WritePackage("m.lua", R"(
+Script_Details = {}
+function Script_Start()
+  local text = string.rep('x', 2000)
+  for frame = 1, 12 do
+    for i = 1, 100 do velv.Text(0, 0, text, 1000) end
+    velv.Sleep(0)
+  end
+  velv.Log('every text added')
+  while true do velv.Sleep(1) end
+end
+)");
+  const fs::path dir = velvtest::MakeTempDir("texts");
+  std::string out;
+  // A small quarantine, so that what the sanitiser keeps of freed blocks
+  // does not blur the figure (a saver that draws nothing takes about 170 MB).
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=16 /usr/bin/time -f %M -o " +
+                              (dir / "rss.txt").string() + " " + Program() + " --headless 30 --size 352x296 --dump " +
+                              (dir / "d.bmp").string() + " 2>&1";
+  EXPECT_EQ(velvtest::RunCommand(command, &out), 0) << out;
+  EXPECT_NE(out.find("Error in m.lua : Text: not enough memory"), std::string::npos) << out;
+  EXPECT_EQ(out.find("every text added"), std::string::npos) << out;
+  const auto rss = velvtest::ReadFileBytes(dir / "rss.txt");
+  // The figure is the last line (time(1) says first when the status was not 0).
+  std::string figure(rss.begin(), rss.end());
+  while (!figure.empty() && figure.back() == '\n') figure.pop_back();
+  const long kilobytes = std::atol(figure.substr(figure.find_last_of('\n') + 1).c_str());
+  ASSERT_GT(kilobytes, 0) << figure;
+  EXPECT_LT(kilobytes, 700L * 1024) << "peak RSS in KB";
 }
 
 }  // namespace

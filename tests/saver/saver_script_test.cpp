@@ -150,6 +150,12 @@ TEST_F(SaverScripts, ErrorsEndTheScriptShownInRed) {
       {"error({})", "(error object is a table value)"},
       {"velv.LoadSnapshot()", "bad argument #1 to 'LoadSnapshot' (path expected)"},
       {"while true do end", "Script not responding"},
+      // The watchdog's error cannot be caught, nor slept away.
+      {"while true do pcall(function() while true do end end) end", "Script not responding"},
+      {"while true do pcall(function() while true do end end) pcall(velv.Sleep, 0) end",
+       "Script not responding"},
+      {"setmetatable({}, {__gc = function() while true do end end})",
+       "finalisers (__gc) are not available to scripts"},
   };
   for (const Case& c : cases) {
     WritePackage("p.lua", std::string("Script_Details = {}\nfunction Script_Start()\n  velv.Sleep(0.1)\n  ") +
@@ -199,6 +205,7 @@ end
   ASSERT_TRUE(savertest::MakeZip(Scripts() / "pack.Zip", {{"Main.Lua", main}, {"evil.lua", evil}}));
   // A package whose top level never ends, in details mode and in play mode.
   WritePackage("spin.lua", "while true do end\n");
+  WritePackage("spincatch.lua", "while true do pcall(function() while true do end end) end\n");
   WritePackage("spinplay.lua", "Script_Details = {}\nfunction Script_Start() end\nif velv then while true do end end\n");
   WritePackage("spinstart.lua", "Script_Details = {}\nfunction Script_Start() while true do end end\n");
   WritePackage("z.lua", "Script_Details = { name = Leak or 'clean' }\nfunction Script_Start() velv.Sleep(1) end\n");
@@ -215,6 +222,7 @@ end
   EXPECT_EQ(names, (std::vector<std::string>{"pack.Zip", "spinplay.lua", "spinstart.lua", "z.lua"}));
   EXPECT_EQ(Entry("z.lua")->details[ScriptEntry::kName], "clean");
   EXPECT_TRUE(log->Contains("[PKGS] Error loading package: \"spin.lua\""));
+  EXPECT_TRUE(log->Contains("[PKGS] Error loading package: \"spincatch.lua\""));
   EXPECT_TRUE(log->Contains("[PKGS] Error loading package: \"nodetails.lua\""));
   EXPECT_TRUE(log->Contains("[PKGS] Error loading package: \"calls.lua\""));
   EXPECT_FALSE(log->Contains("notes.txt"));

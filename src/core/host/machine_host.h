@@ -352,6 +352,17 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // when the archive cannot be read.
   static Status ChooseArchiveMember(const std::filesystem::path& archive, std::string& member,
                                     FileType& type);
+  // True when loading `path` would run a script that the load picks out of an
+  // archive (a .zip named without a member whose chosen member is a script);
+  // `member` is its name.
+  static bool PicksScriptFromArchive(const std::filesystem::path& path, std::string& member);
+  // Whether a load may run a script that it picked out of an archive. Such a
+  // member is not a file the user chose to run, and a script can do whatever
+  // the user can, so a load refuses it (prohibited) unless this is set: the
+  // windowed program sets it for one load after asking. A member named in
+  // the path ("a.zip:run.lua") was chosen and always runs.
+  void SetArchiveScriptsAllowed(bool allowed) { m_archiveScriptsAllowed = allowed; }
+  bool AreArchiveScriptsAllowed() const { return m_archiveScriptsAllowed; }
   Status LoadDataSource(std::shared_ptr<DataSource> source, bool addToRecent);
   Status LoadResolvingArchive(const std::shared_ptr<DataSource>& source, bool addToRecent);
   Status LoadSupportedFile(const std::shared_ptr<DataSource>& source, FileClass fileClass);
@@ -692,6 +703,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   bool m_resolveInHex = false;
   bool m_isPreview = false;
   bool m_readOnly = false;
+  bool m_archiveScriptsAllowed = false;
   bool m_muted = false;
   bool m_throttle = true;
   bool m_canvasEnabled = true;

@@ -74,6 +74,19 @@ Status MachineHost::ChooseArchiveMember(const std::filesystem::path& archive, st
   return member.empty() ? Status::unsupported : Status::ok;
 }
 
+bool MachineHost::PicksScriptFromArchive(const std::filesystem::path& path, std::string& member) {
+  member.clear();
+  DataSource source;
+  source.SetPath(path);
+  if (!source.GetMember().empty() || !IsZipPath(source.GetPath())) return false;
+  std::string chosen;
+  FileType type = FileType::none;
+  if (ChooseArchiveMember(source.GetPath(), chosen, type) != Status::ok) return false;
+  if (FileTypeToClass(type) != FileClass::script) return false;
+  member = chosen;
+  return true;
+}
+
 Status MachineHost::LoadFile(const std::filesystem::path& path, bool addToRecent) {
   auto source = std::make_shared<DataSource>();
   source->SetPath(path);
@@ -123,6 +136,12 @@ Status MachineHost::LoadResolvingArchive(const std::shared_ptr<DataSource>& sour
     if (chosen.empty()) {
       LogHost(MessageStyle::error, "No supported file found within .zip file: " + display);
       return Status::unsupported;
+    }
+    if (fileClass == FileClass::script && !m_archiveScriptsAllowed) {
+      LogHost(MessageStyle::error, "Not running the script " + chosen + " found inside " + display +
+                                       ": a script is run from an archive only when named (" +
+                                       display + ":" + chosen + ")");
+      return Status::prohibited;
     }
     std::string memberPath = source->GetPath().string();
     AppendArchiveSeparator(memberPath);

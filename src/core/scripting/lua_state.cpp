@@ -5,15 +5,17 @@
 #include <functional>
 #include <string>
 
+#include "core/foundations/clock.h"
 #include "core/foundations/text_utils.h"
 #include "core/foundations/velvy_log.h"
+#include "core/scripting/lua_guards.h"
 
 void ScriptNotRespondingHook(lua_State* L, lua_Debug*) {
-  luaL_error(L, "Script not responding");
-}
-
-void InstallScriptWatchdog(lua_State* L) {
-  lua_sethook(L, ScriptNotRespondingHook, LUA_MASKCOUNT, kLuaInstructionBudget);
+  if (LuaState* state = LuaState::Of(L)) {
+    state->OnWatchdog(L);
+  } else {
+    luaL_error(L, "%s", kLuaNotRespondingText);
+  }
 }
 
 namespace {
@@ -61,7 +63,8 @@ void* LuaState::Allocate(void* self, void* block, std::size_t oldSize, std::size
     state->m_memoryInUse -= oldSize;
     return nullptr;
   }
-  if (newSize > oldSize && newSize - oldSize > kLuaMemoryCap - state->m_memoryInUse) {
+  const std::size_t used = state->m_memoryInUse + state->m_externalUse;
+  if (newSize > oldSize && (used >= kLuaMemoryCap || newSize - oldSize > kLuaMemoryCap - used)) {
     return nullptr;  // Lua raises its memory error; the block stays as it was
   }
   void* grown = std::realloc(block, newSize);
@@ -96,7 +99,126 @@ LuaState::LuaState(bool restricted) {
       lua_pop(m_main, 1);
     }
   }
+  GuardStandardLibraries(m_main);
   lua_settop(m_main, top);
+}
+
+LuaState* LuaState::Of(lua_State* L) {
+  // Every state is made with LuaState's allocator, whose data is the owner.
+  void* owner = nullptr;
+  if (lua_getallocf(L, &owner) != &LuaState::Allocate) return nullptr;
+  return static_cast<LuaState*>(owner);
+}
+
+bool LuaState::ChargeExternal(std::size_t bytes) {
+  const std::size_t used = m_memoryInUse + m_externalUse;
+  if (used >= kLuaMemoryCap || bytes > kLuaMemoryCap - used) return false;
+  m_externalUse += bytes;
+  return true;
+}
+
+// ---- The watchdog ------------------------------------------------------------
+
+class LuaState::RunScope {
+ public:
+  explicit RunScope(LuaState& state) : m_state(state) {
+    if (m_state.m_runDepth++ == 0) m_state.BeginRun();
+  }
+  ~RunScope() {
+    if (--m_state.m_runDepth == 0) m_state.m_runStartedAt.store(0, std::memory_order_relaxed);
+  }
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+
+ private:
+  LuaState& m_state;
+};
+
+void LuaState::BeginRun() {
+  // A run started by a run (a script file loaded by a script, a text run
+  // from a script) shares its budget and its stop; only a fresh one starts
+  // clean.
+  m_stop = StopKind::none;
+  m_stopText.clear();
+  m_budgetLeft = kLuaInstructionBudget;
+  m_runStart = utils::SteadyNanoseconds();
+  m_runStartedAt.store(m_runStart, std::memory_order_relaxed);
+}
+
+void LuaState::Watch(lua_State* thread) {
+  lua_sethook(thread, ScriptNotRespondingHook, LUA_MASKCOUNT, kLuaWatchdogPeriod);
+}
+
+void LuaState::RestartBudget() {
+  if (m_stop == StopKind::none) m_budgetLeft = kLuaInstructionBudget;
+}
+
+void LuaState::Stop(StopKind kind, const char* text) {
+  m_stop = kind;
+  m_stopText = text;
+}
+
+void LuaState::OnWatchdog(lua_State* L) {
+  if (m_stop == StopKind::none) {
+    const int count = lua_gethookcount(L);
+    m_budgetLeft -= count;
+    if (m_interrupt != nullptr && *m_interrupt != 0) {
+      Stop(StopKind::interrupted, kLuaInterruptedText);
+    } else if (m_budgetLeft <= 0) {
+      Stop(StopKind::notResponding, kLuaNotRespondingText);
+    } else if (m_runTimeLimit > 0 && utils::SteadyNanoseconds() - m_runStart > m_runTimeLimit) {
+      Stop(StopKind::notResponding, kLuaNotRespondingText);
+    } else {
+      // A thread left looking at every instruction by an earlier stop goes
+      // back to the usual pace.
+      if (count != kLuaWatchdogPeriod) Watch(L);
+      return;
+    }
+  }
+  RaiseStop(L);
+}
+
+int LuaState::RaiseStop(lua_State* L) {
+  if (m_stop == StopKind::none) return 0;
+  // From now on this thread raises the error at every instruction: were it
+  // raised once a period, a loop round a pcall would have it raised at the
+  // same place inside the pcall each time, and never outside.
+  lua_sethook(L, ScriptNotRespondingHook, LUA_MASKCOUNT, 1);
+  // luaL_error, so that the text carries the position it was raised at.
+  return luaL_error(L, "%s", m_stopText.c_str());
+}
+
+int LuaState::RequestExit(lua_State* L, int code) {
+  if (!m_exitRequested) {
+    m_exitRequested = true;
+    m_exitCode = code;
+    if (m_exitHandler) m_exitHandler(code);
+  }
+  Stop(StopKind::exit, "os.exit called");
+  return RaiseStop(L);
+}
+
+int LuaState::Settle(lua_State* L, int status, int& results) {
+  if (m_stop == StopKind::none) return status;
+  if (status == LUA_OK || status == LUA_YIELD) {
+    lua_pop(L, results);
+  } else {
+    lua_pop(L, 1);  // the error value
+  }
+  results = 0;
+  // os.exit ends the script in order: as if it had returned.
+  if (m_stop == StopKind::exit) return LUA_OK;
+  // The watchdog's stop: a failure whatever the script made of the error.
+  lua_pushlstring(L, m_stopText.data(), m_stopText.size());
+  return LUA_ERRRUN;
+}
+
+int LuaState::ResumeWatched(lua_State* thread, int args, int& results) {
+  RunScope scope(*this);
+  Watch(thread);
+  results = 0;
+  const int status = lua_resume(thread, nullptr, args, &results);
+  return Settle(thread, status, results);
 }
 
 LuaState::~LuaState() {
@@ -157,7 +279,6 @@ int LuaState::StartScriptThread(const std::function<int(lua_State*)>& load) {
     return loaded;
   }
   m_errorText.clear();
-  InstallScriptWatchdog(thread);
   m_pending = false;
   bool superseded = false;
   return RunThread(thread, superseded);
@@ -174,7 +295,6 @@ int LuaState::RunData(std::string_view bytes, const std::string& name) {
 int LuaState::ResumeScriptThread(bool& superseded) {
   superseded = false;
   if (!m_thread || !m_pending) return LUA_OK;
-  InstallScriptWatchdog(m_thread);
   m_pending = false;
   return RunThread(m_thread, superseded);
 }
@@ -187,7 +307,7 @@ int LuaState::RunThread(lua_State* thread, bool& superseded) {
   const int runAnchor = luaL_ref(m_main, LUA_REGISTRYINDEX);
 
   int results = 0;
-  const int status = lua_resume(thread, nullptr, 0, &results);
+  const int status = ResumeWatched(thread, 0, results);
   superseded = (m_thread != thread);
   if (status == LUA_OK || status == LUA_YIELD) {
     lua_pop(thread, results);
@@ -227,8 +347,14 @@ int LuaState::Execute(int loadStatus, std::string_view name) {
   // get the same watchdog as script files. The hook that was there
   // (a text run from inside another text) is put back afterwards.
   const SavedHook saved{lua_gethook(m_main), lua_gethookmask(m_main), lua_gethookcount(m_main)};
-  InstallScriptWatchdog(m_main);
-  const int status = lua_pcall(m_main, 0, 0, 0);
+  int status = LUA_OK;
+  {
+    RunScope scope(*this);
+    Watch(m_main);
+    status = lua_pcall(m_main, 0, 0, 0);
+    int results = 0;
+    status = Settle(m_main, status, results);
+  }
   lua_sethook(m_main, saved.hook, saved.mask, saved.count);
   TakeErrorMessage(m_main, status);
   if (status != LUA_OK) {

@@ -7,10 +7,20 @@
 // own: it may suspend itself (velv.sleep, coroutine.yield) and the host's
 // tick resumes it later. Short texts (snippets, breakpoint commands, the
 // front ends' command-line scripts) run on the main state to completion.
+//
 // Both are watched by the same instruction-count hook, so an endless loop in
 // either ends with "Script not responding" instead of hanging the host's
-// thread.
+// thread. A run is one stretch of Lua between two points where control comes
+// back to the program: the first run of a file, one resumption, one text.
+// Every thread of the state counts against the run's one budget (coroutines
+// the script makes inherit the hook), and once the watchdog has stopped a
+// run the stop cannot be caught: the hook raises the error again in whatever
+// thread runs next, velv.sleep raises it instead of suspending, and a script
+// that swallows it and returns or yields still fails. The standard library
+// is fenced in the same spirit (lua_guards.h).
 
+#include <atomic>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +33,8 @@
 // Lua instructions a script may run between two points where it gives
 // control back (returning, suspending, velv.still_here).
 inline constexpr int kLuaInstructionBudget = 5000000;
+// Instructions between two looks of the watchdog at a running thread.
+inline constexpr int kLuaWatchdogPeriod = 1000;
 // Bytes a state may hold at once; an allocation beyond them fails with Lua's
 // "not enough memory" error, which a script can catch, instead of taking the
 // host's memory.
@@ -30,11 +42,13 @@ inline constexpr std::size_t kLuaMemoryCap = std::size_t{256} << 20;
 // Chunk name of texts run on the main state, and the name their log lines use.
 inline constexpr const char* kLuaBufferChunkName = "(buffer)";
 inline constexpr const char* kLuaBufferLogName = "buffer";
+// The errors with which the watchdog stops a run.
+inline constexpr const char* kLuaNotRespondingText = "Script not responding";
+inline constexpr const char* kLuaInterruptedText = "Script interrupted";
 
-// The count hook: raises "Script not responding".
+// The count hook: raises "Script not responding" when the run's budget or
+// time is used up (and again after that, until the run ends).
 void ScriptNotRespondingHook(lua_State* L, lua_Debug* ar);
-// Installs the count hook on one thread, restarting its budget.
-void InstallScriptWatchdog(lua_State* L);
 
 class LuaState {
  public:
@@ -46,6 +60,9 @@ class LuaState {
   ~LuaState();
   LuaState(const LuaState&) = delete;
   LuaState& operator=(const LuaState&) = delete;
+
+  // The LuaState that owns L (any thread of it).
+  static LuaState* Of(lua_State* L);
 
   // The main state; null only when it could not be created.
   lua_State* GetMainState() const { return m_main; }
@@ -81,7 +98,65 @@ class LuaState {
   // thread: its own result was then dropped.
   int ResumeScriptThread(bool& superseded);
 
+  // ---- The watchdog --------------------------------------------------------
+  // Resumes `thread` (or starts the function on its stack) as a run of its
+  // own under the watchdog, as lua_resume does. When the run was stopped
+  // the result is a failure with the stop's text on top of the thread's
+  // stack, whatever the script made of the error; after os.exit it is a
+  // normal end (LUA_OK, nothing left on the stack).
+  int ResumeWatched(lua_State* thread, int args, int& results);
+  // Installs the count hook on a thread of this state.
+  void Watch(lua_State* thread);
+  // Gives the run a fresh instruction budget (velv.still_here, velv.sleep);
+  // no help once the run has been stopped.
+  void RestartBudget();
+  // The longest a run may last in wall-clock time, velv.still_here or not
+  // (0, the default: no limit). The console program's --timeout sets it.
+  void SetRunTimeLimit(int64_t nanoseconds) { m_runTimeLimit = nanoseconds; }
+  // A flag that a signal handler sets: from then on every run stops with
+  // "Script interrupted". Null for none.
+  void SetInterruptFlag(const volatile std::sig_atomic_t* flag) { m_interrupt = flag; }
+  // When the run in progress began (steady-clock nanoseconds); 0 while no
+  // run is in progress. Safe to read from any thread: a guard on another
+  // thread may end a program whose script is stuck where no hook reaches
+  // (inside one long library call).
+  int64_t GetRunStartedAt() const { return m_runStartedAt.load(std::memory_order_relaxed); }
+  // The run has been stopped (by the watchdog, an interruption or os.exit).
+  bool IsStopped() const { return m_stop != StopKind::none; }
+  // Raises the stop's error in L again; does not return.
+  int RaiseStop(lua_State* L);
+
+  // ---- os.exit -------------------------------------------------------------
+  // os.exit: the running script ends as if it had returned (nothing it does
+  // after this runs), the code is kept for the program, which ends its run
+  // in order, and the handler (if any) is told. Does not return.
+  int RequestExit(lua_State* L, int code);
+  using ExitHandler = std::function<void(int code)>;
+  void SetExitHandler(ExitHandler handler) { m_exitHandler = std::move(handler); }
+  bool HasExitRequest() const { return m_exitRequested; }
+  int GetExitCode() const { return m_exitCode; }
+
+  // ---- Memory held for scripts outside Lua ---------------------------------
+  // Bytes the program keeps on the scripts' behalf (the saver's texts),
+  // counted against the same cap as the state's own.
+  void SetExternalUse(std::size_t bytes) { m_externalUse = bytes; }
+  // Counts that many more such bytes; false (nothing counted) when the cap
+  // would be passed.
+  bool ChargeExternal(std::size_t bytes);
+  std::size_t GetMemoryInUse() const { return m_memoryInUse + m_externalUse; }
+
  private:
+  enum class StopKind { none, notResponding, interrupted, exit };
+  // Counts the runs in progress; the outermost begins the watch afresh.
+  class RunScope;
+  void BeginRun();
+  // Applies the stop to a run's outcome (see ResumeWatched).
+  int Settle(lua_State* L, int status, int& results);
+  void Stop(StopKind kind, const char* text);
+  // The body of the count hook.
+  void OnWatchdog(lua_State* L);
+  friend void ScriptNotRespondingHook(lua_State* L, lua_Debug* ar);
+
   // Makes a new script thread, loads the chunk into it with `load` and runs
   // it.
   int StartScriptThread(const std::function<int(lua_State*)>& load);
@@ -98,4 +173,17 @@ class LuaState {
   bool m_refHeld = false;
   std::string m_errorText;
   bool m_pending = false;
+
+  int m_runDepth = 0;
+  int64_t m_budgetLeft = kLuaInstructionBudget;
+  int64_t m_runStart = 0;
+  std::atomic<int64_t> m_runStartedAt{0};
+  int64_t m_runTimeLimit = 0;
+  const volatile std::sig_atomic_t* m_interrupt = nullptr;
+  StopKind m_stop = StopKind::none;
+  std::string m_stopText;
+  bool m_exitRequested = false;
+  int m_exitCode = 0;
+  ExitHandler m_exitHandler;
+  std::size_t m_externalUse = 0;
 };

@@ -54,19 +54,18 @@ int VelvSleep(lua_State* L) {
   if (!isNumber) seconds = 0;
   if (LuaInterface* lua = LuaInterface::FromLua(L)) {
     lua->SetWakeTime(WakeTimeAfter(utils::SteadyNanoseconds(), seconds));
-    if (lua_State* thread = lua->GetState()->GetScriptThread()) InstallScriptWatchdog(thread);
+    LuaState& state = *lua->GetState();
+    // A script that the watchdog has stopped does not get away by sleeping.
+    if (state.IsStopped()) return state.RaiseStop(L);
+    state.RestartBudget();
   }
   return lua_yield(L, 0);
 }
 
 int VelvStillHere(lua_State* L) {
-  if (LuaInterface* lua = LuaInterface::FromLua(L)) {
-    if (lua_State* thread = lua->GetState()->GetScriptThread()) InstallScriptWatchdog(thread);
-    // A text running on the main state is watched too; the same call buys
-    // it a fresh budget.
-    lua_State* main = lua->GetState()->GetMainState();
-    if (L == main && lua_gethook(main) == ScriptNotRespondingHook) InstallScriptWatchdog(main);
-  }
+  // The budget is the run's, whichever thread runs: a text on the main
+  // state gets a fresh one in the same way.
+  if (LuaInterface* lua = LuaInterface::FromLua(L)) lua->GetState()->RestartBudget();
   return 0;
 }
 

@@ -1,7 +1,6 @@
 // The console program's run end to end, on the 48K with the shared ROM.
 
 #include <gtest/gtest.h>
-#include <zip.h>  // minizip's writer, for the archive fixture
 
 #include <algorithm>
 #include <array>
@@ -14,25 +13,16 @@
 #include "core/database/config_serialiser.h"
 #include "core/database/trevix3.h"
 #include "run_velvcon.h"
+#include "zip_fixture.h"
 
 namespace fs = std::filesystem;
 using velvcontest::Contains;
+using velvcontest::MakeZip;
 using velvcontest::RunVelvcon;
 
 namespace {
 
 fs::path Tape(const char* name) { return velvtest::SharedPath(std::string("testdata/tapes/") + name); }
-
-bool MakeZip(const fs::path& path, const std::string& member, const std::vector<unsigned char>& data) {
-  zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-  if (zf == nullptr) return false;
-  zip_fileinfo info{};
-  bool ok = zipOpenNewFileInZip64(zf, member.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                  Z_DEFLATED, 9, 0) == ZIP_OK;
-  ok = ok && zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK;
-  ok = ok && zipCloseFileInZip(zf) == ZIP_OK;
-  return zipClose(zf, nullptr) == ZIP_OK && ok;
-}
 
 // The lines of a --state dump from a run's output, those that contain
 // `part` when it is not empty.

@@ -184,11 +184,28 @@ TEST_F(LoadTest, ScriptsRunFromFilesAndFromArchives) {
   EXPECT_EQ(Global(*host, "from_file"), 7);
   EXPECT_EQ(host->GetScriptPath(), dir / "set.lua");
 
-  // A script inside an archive runs from the bytes read out of it.
+  // A script that opening an archive would pick is refused: nobody chose
+  // to run it. Named, or allowed by the owner, it runs from the bytes read
+  // out of the archive.
   const fs::path zip = dir / "scripts.zip";
-  WriteZip(zip, {{"inside.lua", Bytes("from_zip = 42")}});
-  EXPECT_EQ(host->LoadFile(zip, true), Status::ok);
+  WriteZip(zip, {{"inside.lua", Bytes("from_zip = (from_zip or 0) + 42")}});
+  std::string member;
+  EXPECT_TRUE(MachineHost::PicksScriptFromArchive(zip, member));
+  EXPECT_EQ(member, "inside.lua");
+  EXPECT_FALSE(MachineHost::PicksScriptFromArchive(fs::path(zip.string() + ":inside.lua"), member));
+  EXPECT_EQ(host->LoadFile(zip, true), Status::prohibited);
+  EXPECT_EQ(Global(*host, "from_zip"), 0);
+  EXPECT_FALSE(InRecent(FileClass::script, fs::path(zip.string() + ":inside.lua")));
+  EXPECT_EQ(host->LoadFile(fs::path(zip.string() + ":inside.lua"), true), Status::ok);
   EXPECT_EQ(Global(*host, "from_zip"), 42);
+  host->SetArchiveScriptsAllowed(true);
+  EXPECT_EQ(host->LoadFile(zip, true), Status::ok);
+  EXPECT_EQ(Global(*host, "from_zip"), 84);
+  host->SetArchiveScriptsAllowed(false);
+  // An archive whose first member is no script is not asked about.
+  const fs::path mixed = dir / "mixed.zip";
+  WriteZip(mixed, {{"game.sna", Bytes(std::string(49179, '\0'))}, {"run.lua", Bytes("x = 1")}});
+  EXPECT_FALSE(MachineHost::PicksScriptFromArchive(mixed, member));
 
   // A failing script still goes into the recent list.
   velvtest::WriteFileText(dir / "bad.lua", "error('boom')");

@@ -6,6 +6,7 @@
 // switched off), as a user does.
 
 #include <gtest/gtest.h>
+#include <zip.h>  // minizip's writer, for the archive fixture
 
 #include <csignal>
 #include <cstdlib>
@@ -99,6 +100,17 @@ class Program {
     EXPECT_EQ(velvtest::RunCommand("timeout 30 sh -c '" + command + "'", nullptr), 0);
     return Wait(60);
   }
+  // Types the keys into the program's window of that title once it shows
+  // (xdotool, as a user's keyboard would); false when none showed.
+  bool TypeInto(const std::string& title, const std::string& keys) {
+    const std::string command = "w=$(xdotool search --all --sync --onlyvisible --pid " + std::to_string(m_pid) +
+                                " --name \"^" + title + "$\" | head -n 1)"
+                                " && xdotool windowfocus --sync $w && xdotool mousemove --window $w 20 20"
+                                " && xdotool key --clearmodifiers " + keys;
+    return velvtest::RunCommand("timeout 60 sh -c '" + command + "'", nullptr) == 0;
+  }
+  // Waits for the program to end by itself: its exit status.
+  int WaitForEnd(double seconds) { return Wait(seconds); }
   // Whether the program shows a window of that title (xdotool finds it).
   bool HasWindowNamed(const std::string& name) const {
     return velvtest::RunCommand("xdotool search --all --onlyvisible --pid " + std::to_string(m_pid) + " --name '^" +
@@ -250,6 +262,44 @@ TEST(CommandLineTest, HelpAndVersionAnswerWithoutADisplay) {
   std::string out;
   EXPECT_NE(velvtest::RunCommand(std::string("env -u DISPLAY '") + VELVANE64_PATH + "' --bogus 2>&1", &out), 0);
   EXPECT_NE(out.find("Unknown option 'bogus'"), std::string::npos) << out;
+}
+
+// Opening an archive whose member would run as a script asks first, No the
+// default: Enter refuses it. Yes runs it, and a script that calls os.exit
+// closes the program in order.
+TEST(CommandLineTest, AScriptInsideAnArchiveRunsOnlyAfterAYes) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  Program program("zipscript");
+  program.WriteSettings([](Config&) {});
+  const fs::path marker = program.Root() / "ran.txt";
+  const fs::path archive = program.Root() / "game.zip";
+  {
+    const std::string script =
+        "local f = io.open('" + marker.string() + "', 'w') f:write('ran') f:close() os.exit()\n";
+    zipFile zf = zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zf, nullptr);
+    zip_fileinfo info{};
+    ASSERT_EQ(zipOpenNewFileInZip64(zf, "autorun.lua", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 0),
+              ZIP_OK);
+    ASSERT_EQ(zipWriteInFileInZip(zf, script.data(), static_cast<unsigned>(script.size())), ZIP_OK);
+    ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
+    ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
+  }
+
+  program.Start({"--machine", "48k", archive.string()});
+  ASSERT_TRUE(program.TypeInto("Run Script from Archive", "Return")) << program.Log();
+  ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+  guitest::Pump(1000);
+  EXPECT_FALSE(fs::exists(marker));
+  EXPECT_FALSE(program.HasWindowNamed("Run Script from Archive"));
+  EXPECT_EQ(program.Terminate(), 0) << program.Log();
+
+  program.Start({"--machine", "48k", archive.string()});
+  ASSERT_TRUE(program.TypeInto("Run Script from Archive", "alt+y")) << program.Log();
+  EXPECT_EQ(program.WaitForEnd(60), 0) << program.Log();
+  EXPECT_TRUE(fs::exists(marker));
+  EXPECT_NE(program.Log().find("Closing: a script called os.exit"), std::string::npos) << program.Log();
+  EXPECT_NE(program.Log().find("[GUI ] Completed shutdown"), std::string::npos) << program.Log();
 }
 
 }  // namespace

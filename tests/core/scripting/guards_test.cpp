@@ -1,0 +1,151 @@
+// The fence round the standard library (text-only loaders, no finalisers,
+// the hook kept, os.exit in order) and the watchdog's other ways to stop a
+// run: an interruption flag and a wall-clock limit.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "core/scripting/lua_interface.h"
+#include "lua_test_util.h"
+#include "test_support.h"
+
+using luatest::Eval;
+using ::testing::HasSubstr;
+
+namespace {
+
+class ScriptGuards : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_lua = LuaInterface::Create(nullptr);
+    m_dir = velvtest::MakeTempDir("guards");
+  }
+  LuaState& State() { return *m_lua->GetState(); }
+  std::filesystem::path Write(const std::string& name, const std::string& text) {
+    velvtest::WriteFileText(m_dir / name, text);
+    return m_dir / name;
+  }
+  std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+  std::unique_ptr<LuaInterface> m_lua;
+  std::filesystem::path m_dir;
+};
+
+TEST_F(ScriptGuards, EveryLoaderRefusesPrecompiledChunks) {
+  const auto dumped = m_dir / "dumped.lua";
+  const auto scrambled = m_dir / "scrambled.lua";
+  // A real dump, and one with its body scrambled: Lua does not check a
+  // precompiled chunk, and loading the second one crashes the program.
+  ASSERT_EQ(Eval(*m_lua, "local d = string.dump(function() return 7 end)\n"
+                         "local f = io.open(" + Quoted(dumped) + ", 'wb') f:write(d) f:close()\n"
+                         "local s = d:sub(1, 12) .. d:sub(13):gsub('.', function(c)\n"
+                         "  return string.char((c:byte() * 37 + 11) % 256) end)\n"
+                         "f = io.open(" + Quoted(scrambled) + ", 'wb') f:write(s) f:close()\n"
+                         "dump = d return #d > 0"),
+            "true");
+  Eval(*m_lua, "package.path = " + Quoted(m_dir / "?.lua"));
+  for (const auto& file : {dumped, scrambled}) {
+    SCOPED_TRACE(file.filename().string());
+    const std::string path = Quoted(file);
+    const std::string module = file.stem().string();
+    const std::string calls[] = {
+        "return select(2, load(io.open(" + path + ", 'rb'):read('a')))",
+        "return select(2, load(io.open(" + path + ", 'rb'):read('a'), 'x', 'b'))",
+        "return select(2, load(io.open(" + path + ", 'rb'):read('a'), 'x', 'bt', {}))",
+        "local once = io.open(" + path + ", 'rb'):read('a')\n"
+        "return select(2, load(function() local p = once once = nil return p end))",
+        "return select(2, loadfile(" + path + "))",
+        "return select(2, loadfile(" + path + ", 'b'))",
+        "return select(2, pcall(dofile, " + path + "))",
+        "return select(2, pcall(require, '" + module + "'))",
+        "return select(2, pcall(velv.dofile, " + path + "))",
+    };
+    for (const std::string& call : calls) {
+      EXPECT_THAT(Eval(*m_lua, call), HasSubstr("attempt to load a binary chunk")) << call;
+    }
+    EXPECT_FALSE(m_lua->RunScript(file));
+    EXPECT_THAT(State().GetErrorText(), HasSubstr("attempt to load a binary chunk"));
+  }
+
+  // Text goes through every one of them as before.
+  const std::string text = Quoted(Write("text.lua", "return 7"));
+  const std::string texts[] = {"return load('return 7')()",
+                               "return load('return x', 'x', 't', {x = 7})()",
+                               "return loadfile(" + text + ")()",
+                               "return dofile(" + text + ")",
+                               "return require('text')",
+                               "return velv.dofile(" + text + ")"};
+  for (const std::string& call : texts) {
+    EXPECT_EQ(Eval(*m_lua, call), "7") << call;
+  }
+  EXPECT_EQ(Eval(*m_lua, "return tostring(loadstring)"), "nil");
+  EXPECT_THAT(Eval(*m_lua, "return select(2, pcall(load, 12))"),
+              HasSubstr("bad argument #1 to 'load' (string or function expected, got number)"));
+}
+
+TEST_F(ScriptGuards, FinalisersAreRefusedOtherMetatablesAreNot) {
+  for (const char* call :
+       {"setmetatable({}, {__gc = function() end})", "setmetatable({}, {__gc = false})",
+        "debug.setmetatable({}, {__gc = print})", "debug.setmetatable(print, {__gc = print})"}) {
+    EXPECT_THAT(Eval(*m_lua, std::string("return select(2, pcall(") + call + "))"),
+                HasSubstr("finalisers (__gc) are not available to scripts"))
+        << call;
+  }
+  EXPECT_EQ(Eval(*m_lua, "local t = {} return setmetatable(t, {__index = {x = 3}}) == t and t.x"), "3");
+  EXPECT_EQ(Eval(*m_lua, "local t = setmetatable({}, {}) return getmetatable(setmetatable(t, nil))"), "nil");
+  EXPECT_THAT(Eval(*m_lua, "local t = setmetatable({}, {__metatable = 'no'})\n"
+                           "return select(2, pcall(setmetatable, t, {}))"),
+              HasSubstr("cannot change a protected metatable"));
+  EXPECT_THAT(Eval(*m_lua, "return select(2, pcall(setmetatable, 1, {}))"),
+              HasSubstr("bad argument #1 to 'setmetatable' (table expected, got number)"));
+  EXPECT_EQ(Eval(*m_lua, "debug.setmetatable(10, {__index = {twice = function(n) return n * 2 end}})\n"
+                         "local n = 21 local r = n:twice() debug.setmetatable(10, nil) return r"),
+            "42");
+}
+
+TEST_F(ScriptGuards, OsExitEndsTheScriptAsIfItHadReturned) {
+  int told = -1;
+  State().SetExitHandler([&told](int code) { told = code; });
+  // Caught or not, nothing after the call runs; the file counts as finished.
+  ASSERT_TRUE(m_lua->RunScript(Write("quit.lua", "a = 1 pcall(os.exit, 5) a = 2 os.exit(6)")));
+  EXPECT_EQ(Eval(*m_lua, "return a"), "1");
+  EXPECT_FALSE(m_lua->IsScriptRunning());
+  EXPECT_TRUE(State().HasExitRequest());
+  EXPECT_EQ(State().GetExitCode(), 5);
+  EXPECT_EQ(told, 5);
+  // A text on the main state ends the same way, its status a success.
+  EXPECT_EQ(State().RunBuffer("b = 1 os.exit(false) b = 2"), LUA_OK);
+  EXPECT_EQ(Eval(*m_lua, "return b"), "1");
+  EXPECT_EQ(State().GetExitCode(), 5);  // the first request stands
+}
+
+TEST_F(ScriptGuards, AnInterruptionStopsEveryRunAtOnce) {
+  volatile std::sig_atomic_t flag = 0;
+  State().SetInterruptFlag(&flag);
+  const std::string work = "local n = 0 for i = 1, 1000000 do n = n + 1 end done = n";
+  EXPECT_EQ(State().RunBuffer(work), LUA_OK);
+  flag = 1;
+  EXPECT_EQ(State().RunBuffer("done = nil " + work), LUA_ERRRUN);
+  EXPECT_THAT(State().GetErrorText(), HasSubstr("Script interrupted"));
+  EXPECT_FALSE(m_lua->RunScript(Write("s.lua", "while true do pcall(function() while true do end end) end")));
+  EXPECT_THAT(State().GetErrorText(), HasSubstr("Script interrupted"));
+  EXPECT_EQ(Eval(*m_lua, "return done"), "nil");
+}
+
+TEST_F(ScriptGuards, TheRunTimeLimitHoldsWhateverTheBudgetSays) {
+  State().SetRunTimeLimit(200000000);  // 0.2 s
+  // still_here renews the budget, never the time.
+  EXPECT_FALSE(m_lua->RunScript(Write("alive.lua", "while true do velv.still_here() end")));
+  EXPECT_THAT(State().GetErrorText(), HasSubstr("Script not responding"));
+  EXPECT_EQ(State().GetRunStartedAt(), 0);
+  // Each run has its own time: a script that gives control back lives on.
+  ASSERT_TRUE(m_lua->RunScript(Write("slices.lua", "for i = 1, 3 do coroutine.yield() end finished = true")));
+  for (int i = 0; i < 3; ++i) m_lua->ResumeScript(0);
+  EXPECT_EQ(Eval(*m_lua, "return finished"), "true");
+}
+
+}  // namespace
