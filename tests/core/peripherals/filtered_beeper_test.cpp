@@ -205,10 +205,16 @@ TEST(FilteredBeeperUnheard, KeepsStepAndResumesWithoutAJump) {
   }
   const auto& a = heard.GetSamples();
   const auto& b = skipped.GetSamples();
-  int32_t worst = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
-  EXPECT_LE(worst, offset + 2) << "a jump beyond the offset the heard filter was left with";
-  EXPECT_LE(std::abs(a[881] - b[881]), offset / 2 + 2);
+  // Their difference is only the offset dying away through the blocker
+  // (times 0.999 a sample, give or take the rounding of each sample): the
+  // edges and their filtering are the same in both.
+  double worst = 0;
+  for (std::size_t i = 1; i < a.size(); ++i) {
+    const double step = (a[i] - b[i]) - 0.999 * (a[i - 1] - b[i - 1]);
+    worst = std::max(worst, std::abs(step));
+  }
+  EXPECT_LE(worst, 3.0) << "the edges differ, not only the offset";
+  EXPECT_LE(std::abs(a[0] - b[0]), offset + 2);
 }
 
 TEST_F(FilteredBeeperTest, AHeldLevelKeepsItsSamplesAcrossFrames) {
