@@ -100,7 +100,7 @@ Bytes ZXPPBlock(uint16_t flags, uint16_t lines, uint32_t length, const Bytes& da
 }
 
 std::string Sha1(const Bytes& bytes) {
-  return SHA1Hex(memview(bytes));
+  return utils::SHA1Hex(memview(bytes));
 }
 
 Status Decode(const Bytes& file, SnapshotImage& image, Messages& messages) {

@@ -22,7 +22,7 @@ namespace {
 using namespace szxtest;
 
 std::string Sha1(const uint8_t* bytes, size_t n) {
-  return SHA1Hex(memview(bytes, n));
+  return utils::SHA1Hex(memview(bytes, n));
 }
 
 std::map<std::string, std::string> Dump(const std::filesystem::path& file) {

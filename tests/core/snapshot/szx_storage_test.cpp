@@ -523,7 +523,7 @@ TEST(SZXStorage, EveryPrefixDecodes) {
 // ---- libspectrum -------------------------------------------------------------------------
 
 std::string Sha1(const uint8_t* bytes, size_t n) {
-  return SHA1Hex(memview(bytes, n));
+  return utils::SHA1Hex(memview(bytes, n));
 }
 
 // snapdump reads our +3 files with their drive, disk and tape blocks
