@@ -46,9 +46,17 @@ flash_loading_off() {
 # folder here holds the ROMs under the names it looks for. peer_command
 # prints the command for a machine (48, 128 or plus3), a frame count and an
 # optional tape, one word a line; env execs the emulator (no shell).
+# NO_PEER=1 leaves the reference emulator out on purpose (a machine without
+# fuse-emulator-sdl): the script says so and prints only our own figures
+# (and the baseline's); without it a peer that cannot run ends the script.
+NO_PEER="${NO_PEER:-0}"
 PEER_READY=0
 prepare_peer() {
   [ "$PEER_READY" = 1 ] && return 0
+  if [ "$NO_PEER" = 1 ]; then
+    echo "reference emulator left out (NO_PEER=1): no ratio to it is measured"
+    return 0
+  fi
   if ! "$PEER" 1 >"$work/peer-check.out" 2>&1; then
     echo "cannot measure: the reference emulator did not run:" >&2
     cat "$work/peer-check.out" >&2

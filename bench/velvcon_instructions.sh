@@ -6,12 +6,15 @@
 #             emulator's one-frame run;
 #   per frame the programs each run FIRST and then LAST frames, and the
 #             difference divided by LAST - FIRST frames is the cost of one
-#             frame with start-up left out: idle at the BASIC prompt, and
-#             loading explodingplanets.tzx edge by edge (flash loading off).
+#             frame with start-up left out: the 48K idle at the BASIC prompt
+#             and loading explodingplanets.tzx edge by edge (flash loading
+#             off), the 128K and the +3 idle at their start-up menus.
 # The reference emulator (Debian fuse-emulator-sdl) runs directly, as
 # prepared by ../shared/peers/fuse48.sh. With BASELINE=path/to/an/older/
 # velvcon that binary is counted as well. A run valgrind cannot count (it
 # fails, or leaves no count) ends the script with an error.
+# NO_PEER=1 leaves the reference emulator out (see velvcon_common.sh); CASES
+# picks from "start idle tape idle128 menu+3".
 # Usage: bench/velvcon_instructions.sh [path/to/velvcon]   (needs valgrind, sqlite3)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/velvcon_common.sh"
@@ -63,8 +66,12 @@ peak_rss() {  # command...
 ours_start() { printf '%s\n' "$1" --machine 48k --timeout -1; }
 ours_idle() { printf '%s\n' "$1" --machine 48k --quiet --timeout "-$2" --load "$work/run.lua"; }
 ours_tape() { printf '%s\n' "$1" --machine 48k --quiet --timeout "-$2" --load "$TAPE" --playtape; }
+ours_idle128() { printf '%s\n' "$1" --machine 128k --quiet --timeout "-$2" --load "$work/run.lua"; }
+ours_menu3() { printf '%s\n' "$1" --machine plus3 --quiet --timeout "-$2" --load "$work/run.lua"; }
 peer_idle() { peer_command 48 "$2"; }
 peer_tape() { peer_command 48 "$2" "$TAPE"; }
+peer_idle128() { peer_command 128 "$2"; }
+peer_menu3() { peer_command plus3 "$2"; }
 
 start_up() {  # label, builder, program
   local -a cmd
@@ -87,17 +94,18 @@ per_frame() {  # label, builder, program
     'BEGIN { printf "%-26s %8.3f M instructions per frame\n", l, (b - a) / f / 1e6 }'
 }
 
-CASES="${CASES:-start idle tape}"
+CASES="${CASES:-start idle tape idle128 menu+3}"
 for c in $CASES; do
   case "$c" in
     start)
       start_up velvcon ours_start "$VELVCON"
       [ -z "$BASELINE" ] || start_up baseline ours_start "$BASELINE"
-      start_up fuse peer_idle fuse ;;
-    idle | tape)
-      per_frame "$c velvcon" "ours_$c" "$VELVCON"
-      [ -z "$BASELINE" ] || per_frame "$c baseline" "ours_$c" "$BASELINE"
-      per_frame "$c fuse" "peer_$c" fuse ;;
+      [ "$NO_PEER" = 1 ] || start_up fuse peer_idle fuse ;;
+    idle | tape | idle128 | menu+3)
+      f="${c/+/}"
+      per_frame "$c velvcon" "ours_$f" "$VELVCON"
+      [ -z "$BASELINE" ] || per_frame "$c baseline" "ours_$f" "$BASELINE"
+      [ "$NO_PEER" = 1 ] || per_frame "$c fuse" "peer_$f" fuse ;;
     *) echo "unknown case $c" >&2; exit 1 ;;
   esac
 done

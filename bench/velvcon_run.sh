@@ -13,7 +13,8 @@
 # programs taking turns RUNS times (default 7). Printed: the medians of the
 # wall and processor (user + system) times and the peer's median over ours,
 # that is how many times its speed ours runs at. With BASELINE=path/to/an/
-# older/velvcon that binary takes its turn as well.
+# older/velvcon that binary takes its turn as well; NO_PEER=1 leaves the
+# reference emulator out on purpose (see velvcon_common.sh).
 # Then the 48K paced to real time for PACED emulated seconds (default 10, 0
 # leaves it out): the processor time per emulated second; and the cost of
 # GIF recording. Anything that cannot be measured ends the script with an
@@ -84,7 +85,7 @@ bench_case() {  # case, frames
   local label="$1" frames="$2" i
   local -a ours peer
   read -r -a ours <<<"$(ours_args "$label" "$frames")"
-  mapfile -t peer < <(peer_args "$label" "$frames")
+  [ "$NO_PEER" = 1 ] || mapfile -t peer < <(peer_args "$label" "$frames")
   : >"$work/$label.ours"; : >"$work/$label.peer"; : >"$work/$label.base"
   for ((i = 0; i < RUNS; i++)); do
     timed "$work/$label.ours" "$work/$label-ours.out" "$VELVCON" "${ours[@]}"
@@ -93,22 +94,25 @@ bench_case() {  # case, frames
       sed 's/^/  /' "$work/$label-ours.out" >&2
       exit 1
     fi
-    timed "$work/$label.peer" "$work/$label-peer.out" "${peer[@]}"
+    [ "$NO_PEER" = 1 ] || timed "$work/$label.peer" "$work/$label-peer.out" "${peer[@]}"
     if [ -n "$BASELINE" ]; then
       timed "$work/$label.base" "$work/$label-base.out" "$BASELINE" "${ours[@]}"
     fi
   done
   local wo co wp cp
   wo=$(median 1 <"$work/$label.ours"); co=$(median 2 <"$work/$label.ours")
-  wp=$(median 1 <"$work/$label.peer"); cp=$(median 2 <"$work/$label.peer")
-  printf '%-8s %5d frames, medians of %d: velvcon %.3f s wall %.3f s cpu; fuse %.3f s wall %.3f s cpu; velvcon runs at %.2fx its speed (%.2fx by cpu)' \
-    "$label" "$frames" "$RUNS" "$wo" "$co" "$wp" "$cp" \
-    "$(awk -v a="$wo" -v b="$wp" 'BEGIN { print b / a }')" "$(awk -v a="$co" -v b="$cp" 'BEGIN { print b / a }')"
+  printf '%-8s %5d frames, medians of %d: velvcon %.3f s wall %.3f s cpu' "$label" "$frames" "$RUNS" "$wo" "$co"
+  if [ "$NO_PEER" != 1 ]; then
+    wp=$(median 1 <"$work/$label.peer"); cp=$(median 2 <"$work/$label.peer")
+    printf '; fuse %.3f s wall %.3f s cpu; velvcon runs at %.2fx its speed (%.2fx by cpu)' "$wp" "$cp" \
+      "$(awk -v a="$wo" -v b="$wp" 'BEGIN { print b / a }')" "$(awk -v a="$co" -v b="$cp" 'BEGIN { print b / a }')"
+  fi
   if [ -n "$BASELINE" ]; then
     local wb cb
     wb=$(median 1 <"$work/$label.base"); cb=$(median 2 <"$work/$label.base")
-    printf '; baseline %.3f s wall %.3f s cpu (%.2fx faster than it; it ran at %.2fx fuse)' "$wb" "$cb" \
-      "$(awk -v a="$wo" -v b="$wb" 'BEGIN { print b / a }')" "$(awk -v a="$wb" -v b="$wp" 'BEGIN { print b / a }')"
+    printf '; baseline %.3f s wall %.3f s cpu (%.2fx faster than it by wall, %.2fx by cpu)' "$wb" "$cb" \
+      "$(awk -v a="$wo" -v b="$wb" 'BEGIN { print b / a }')" "$(awk -v a="$co" -v b="$cb" 'BEGIN { print b / a }')"
+    [ "$NO_PEER" = 1 ] || printf '; it ran at %.2fx fuse' "$(awk -v a="$wb" -v b="$wp" 'BEGIN { print b / a }')"
   fi
   printf '\n'
 }

@@ -211,9 +211,11 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // is a machine.
   void SetMute(bool muted);
   bool IsMuted() const { return m_muted; }
-  // The canvas switch (on by default); the 128K family consults it when the
-  // displayed screen page changes during a frame.
-  void SetCanvasEnabled(bool enabled) { m_canvasEnabled = enabled; }
+  // The canvas switch (on by default). While it is off the machine leaves
+  // its picture alone (the Spectrum takes no screen copy at frame start, the
+  // 128K family none at a screen switch); switched on again, the picture is
+  // taken from screen memory at once, so that it is not left stale.
+  void SetCanvasEnabled(bool enabled);
   bool IsCanvasEnabled() const { return m_canvasEnabled; }
   // Every machine the host builds starts paused (unless tests run).
   void SetPauseOnCreation(bool pause) { m_pauseOnCreation = pause; }
@@ -524,7 +526,13 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   void SeedRandom(uint32_t seed) { m_random.seed(seed); }
   // The core's GIF recorder.
   std::unique_ptr<MachineGifRecorder> CreateGifRecorder() override;
-  bool IsDisplayOn() const override { return true; }
+  // The canvas switch.
+  bool IsDisplayOn() const override { return m_canvasEnabled; }
+  // Unmuted, and the kind switched on in the mix: a muted host records
+  // silence, so nothing else takes a device's samples.
+  bool IsSoundHeard(AudioDeviceKind kind) const override {
+    return !m_muted && IsAudioKindMixed(kind);
+  }
   Machine* GetMachine() override { return m_machine.get(); }
   const Machine* GetMachine() const { return m_machine.get(); }
   bool IsPreview() const override { return m_isPreview; }

@@ -181,6 +181,13 @@ bool MachineHost::SetPaused(bool pause) {
   return wasPaused;
 }
 
+void MachineHost::SetCanvasEnabled(bool enabled) {
+  if (m_canvasEnabled == enabled) return;
+  m_canvasEnabled = enabled;
+  // The picture was left alone while the canvas was off.
+  if (enabled && m_machine) m_machine->CaptureDisplayMemory();
+}
+
 void MachineHost::SetMute(bool muted) {
   if (m_muted == muted) return;
   m_muted = muted;

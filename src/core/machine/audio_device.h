@@ -54,6 +54,10 @@ class EmulatedAudioDevice {
   // Start and end of every emulated frame.
   virtual void StartFrame() = 0;
   virtual void EndFrame() = 0;
+  // The end of a frame whose sound nobody takes (the host is muted, or the
+  // kind is left out of its mix): the device keeps its own state in step but
+  // may leave its frame of samples unfinished. Default: EndFrame.
+  virtual void EndUnheardFrame() { EndFrame(); }
   // Adds the finished frame into the host's frame buffer.
   virtual void MixInto(std::vector<int16_t>& buffer) = 0;
 

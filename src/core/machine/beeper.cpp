@@ -23,6 +23,7 @@ void Beeper::RenderTo(uint32_t tstate) {
   std::fill(m_samples.begin() + static_cast<std::ptrdiff_t>(m_cursor),
             m_samples.begin() + static_cast<std::ptrdiff_t>(target), m_level);
   m_cursor = target;
+  m_held = false;
 }
 
 void Beeper::SetEarMic(uint32_t tstate, bool ear, bool mic) {
@@ -41,10 +42,23 @@ void Beeper::SetSample(uint32_t tstate, uint8_t sample) {
 }
 
 void Beeper::EndFrame() {
-  if (m_cursor < kAudioFrameSamples) {
+  if (m_cursor >= kAudioFrameSamples) return;
+  if (m_cursor == 0) {
+    // A frame without a change: one level throughout.
+    if (!m_held || m_heldLevel != m_level) {
+      std::fill(m_samples.begin(), m_samples.end(), m_level);
+      m_held = true;
+      m_heldLevel = m_level;
+    }
+  } else {
     std::fill(m_samples.begin() + static_cast<std::ptrdiff_t>(m_cursor), m_samples.end(), m_level);
-    m_cursor = kAudioFrameSamples;
   }
+  m_cursor = kAudioFrameSamples;
+}
+
+void Beeper::EndUnheardFrame() {
+  if (m_cursor < kAudioFrameSamples) m_held = false;
+  m_cursor = kAudioFrameSamples;
 }
 
 void Beeper::MixInto(std::vector<int16_t>& buffer) { MixFrameInto(buffer, m_samples); }

@@ -34,6 +34,8 @@ class Beeper : public BeeperBase {
   bool IsFiltered() const override { return false; }
   void StartFrame() override;
   void EndFrame() override;
+  // Leaves the rest of the frame unrendered.
+  void EndUnheardFrame() override;
   void MixInto(std::vector<int16_t>& buffer) override;
   void SetEarMic(uint32_t tstate, bool ear, bool mic) override;
   void SetLevel(uint32_t tstate, bool on) override;
@@ -60,4 +62,8 @@ class Beeper : public BeeperBase {
   int16_t m_micAmplitude = 0;
   int16_t m_level = 0;
   uint64_t m_cursor = 0;
+  // The whole frame of samples holds m_heldLevel (a frame without a change
+  // rendered at the end): the next such frame at that level is there already.
+  bool m_held = false;
+  int16_t m_heldLevel = 0;
 };

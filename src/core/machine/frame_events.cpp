@@ -13,7 +13,13 @@ void Machine::OnFrameStartEvent() {
 }
 
 void Machine::OnFrameEndEvent() {
-  m_audioDevices.EndFrame();
+  for (EmulatedAudioDevice* device : m_audioDevices) {
+    if (m_context.IsSoundHeard(device->GetKind())) {
+      device->EndFrame();
+    } else {
+      device->EndUnheardFrame();
+    }
+  }
   EndFrame();
   m_context.OnSnapshotReaderFrameEnd();
   m_scheduler.SetFrameComplete();

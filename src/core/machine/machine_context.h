@@ -25,6 +25,7 @@
 #include "core/foundations/enums.h"
 #include "core/foundations/page_descriptor.h"
 #include "core/foundations/status.h"
+#include "core/machine/audio_device.h"
 #include "core/machine/system_variables.h"
 
 namespace utils {
@@ -144,16 +145,20 @@ class RAMFillContext {
   virtual uint32_t DrawRAMFillSeed() = 0;
 };
 
-// GIF output and the display switch.
+// GIF output, the display switch and who listens.
 class DisplayContext {
  public:
   virtual ~DisplayContext() = default;
   // A new GIF recorder of the caller's own; null when GIF output is not
   // available.
   virtual std::unique_ptr<MachineGifRecorder> CreateGifRecorder() = 0;
-  // The display switch, which the ZX81 consults before it clears the
-  // picture it is about to draw.
+  // The display switch (the owner's canvas): while it is off nobody looks
+  // at the picture, so the Spectrum leaves its screen copy alone at frame
+  // start and the ZX81 does not clear the picture it is about to draw.
   virtual bool IsDisplayOn() const = 0;
+  // Whether the owner takes the sound of devices of the kind this frame;
+  // an unheard device ends its frame with EndUnheardFrame. Default: heard.
+  virtual bool IsSoundHeard(AudioDeviceKind /*kind*/) const { return true; }
 };
 
 // Machine creation, as the snapshot readers and the tape deck ask for it.

@@ -59,8 +59,10 @@ void BeeperFiltered::RebuildFilter() {
   m_filterFrameLength = static_cast<int32_t>(m_frameLength);
   m_clock = static_cast<int32_t>(m_frameLength * 50u);
   m_step = static_cast<int32_t>(uint64_t{static_cast<uint32_t>(m_clock)} * 65536u / 176400u);
-  m_tstateBuffer.resize(kBufferEntries, 0);
-  m_oversampled.resize(kBufferEntries, 0);
+  // Zero-filled by value initialisation (a plain block clear). The
+  // oversampled frame needs only its own length.
+  m_tstateBuffer.resize(kBufferEntries);
+  m_oversampled.resize(kOversampledPerFrame);
 }
 
 void BeeperFiltered::StartFrame() {
@@ -71,6 +73,8 @@ void BeeperFiltered::StartFrame() {
 }
 
 void BeeperFiltered::EndFrame() { Resample(m_now ? m_now() : m_frameLength); }
+
+void BeeperFiltered::EndUnheardFrame() { SkipResample(m_now ? m_now() : m_frameLength); }
 
 void BeeperFiltered::MixInto(std::vector<int16_t>& buffer) { MixFrameInto(buffer, m_samples); }
 
@@ -100,16 +104,59 @@ void BeeperFiltered::RecordLevel(uint32_t tstate, unsigned index) {
   m_lastChange = t;
 }
 
-void BeeperFiltered::Resample(uint32_t tstates) {
-  if (m_cursor == 0) {
-    std::fill(m_samples.begin(), m_samples.end(), m_previousOutput);
-    return;
-  }
+void BeeperFiltered::FillToFrameEnd() {
   if (m_cursor < m_filterFrameLength) {
     std::fill(m_tstateBuffer.begin() + m_cursor, m_tstateBuffer.begin() + m_filterFrameLength,
               static_cast<int16_t>(m_level));
     m_cursor = m_filterFrameLength;
   }
+}
+
+void BeeperFiltered::CarryOverrun(uint32_t tstates) {
+  if (m_cursor > m_filterFrameLength) {
+    // The frame overran: its extra T-states open the next one.
+    const int32_t extra = m_cursor - m_filterFrameLength;
+    std::copy_n(m_tstateBuffer.begin() + m_filterFrameLength, extra, m_tstateBuffer.begin());
+    m_cursor = extra;
+    m_lastChange = static_cast<int32_t>(tstates) - m_filterFrameLength;
+  } else {
+    m_cursor = 0;
+    m_lastChange = 0;
+  }
+}
+
+void BeeperFiltered::SkipResample(uint32_t tstates) {
+  // A frame without a change leaves the filter where it is.
+  if (m_cursor == 0) return;
+  FillToFrameEnd();
+  CarryOverrun(tstates);
+  // The resampling position as the box filter leaves it: before its j-th
+  // step it stands at (start + j * step) mod 65536.
+  if (m_accumulator >= 0 && m_step > 0) {
+    const int64_t before =
+        int64_t{m_accumulator} + static_cast<int64_t>(kOversampledPerFrame - 1) * m_step;
+    m_accumulator = static_cast<int32_t>(before % 65536 + m_step);
+  }
+  // The filter settled on the last level: its history holds the level, and
+  // the constant-offset blocker has taken the offset out.
+  std::fill_n(m_filterInput.begin(), std::min<std::size_t>(kTaps - 1, m_filterInput.size()),
+              static_cast<float>(m_level));
+  m_previousInput = static_cast<int16_t>(m_level);
+  m_previousOutput = 0;
+  m_samplesHeld = false;
+}
+
+void BeeperFiltered::Resample(uint32_t tstates) {
+  if (m_cursor == 0) {
+    // No change in the frame: the output holds where it was.
+    if (!m_samplesHeld) {
+      std::fill(m_samples.begin(), m_samples.end(), m_previousOutput);
+      m_samplesHeld = true;
+    }
+    return;
+  }
+  m_samplesHeld = false;
+  FillToFrameEnd();
 
   // Box filter down to 176400 Hz. The position carries over between frames.
   std::size_t input = 0;
@@ -126,16 +173,7 @@ void BeeperFiltered::Resample(uint32_t tstates) {
     m_accumulator += m_step;
   }
 
-  if (m_cursor > m_filterFrameLength) {
-    // The frame overran: its extra T-states open the next one.
-    const int32_t extra = m_cursor - m_filterFrameLength;
-    std::copy_n(m_tstateBuffer.begin() + m_filterFrameLength, extra, m_tstateBuffer.begin());
-    m_cursor = extra;
-    m_lastChange = static_cast<int32_t>(tstates) - m_filterFrameLength;
-  } else {
-    m_cursor = 0;
-    m_lastChange = 0;
-  }
+  CarryOverrun(tstates);
 
   // Each output sample is the mean of four filter outputs at 176400 Hz. The
   // eight outputs of two samples are summed side by side, each in tap order,

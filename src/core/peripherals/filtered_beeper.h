@@ -29,6 +29,9 @@ class BeeperFiltered : public BeeperBase {
   void StartFrame() override;
   // Resamples the frame up to the T-state the source reports.
   void EndFrame() override;
+  // Takes the frame's T-states out of the buffer without filtering them, and
+  // leaves the filter as a speaker held at the last level would.
+  void EndUnheardFrame() override;
   void MixInto(std::vector<int16_t>& buffer) override;
   void SetEarMic(uint32_t tstate, bool ear, bool mic) override;
   void SetLevel(uint32_t tstate, bool on) override;
@@ -40,6 +43,10 @@ class BeeperFiltered : public BeeperBase {
 
   // Turns the T-states recorded up to `tstates` into the frame's samples.
   void Resample(uint32_t tstates);
+  // The same frame end without the filtering: the T-state buffer, the
+  // resampling position and the filter's history move on as if the speaker
+  // had been held at its last level, and the samples are left as they are.
+  void SkipResample(uint32_t tstates);
 
   const std::vector<int16_t>& GetSamples() const { return m_samples; }
   int32_t GetLevel() const { return m_level; }
@@ -55,6 +62,11 @@ class BeeperFiltered : public BeeperBase {
 
  private:
   void RebuildFilter();
+  // Fills the T-state buffer up to the frame length with the level.
+  void FillToFrameEnd();
+  // Moves the T-states past the frame length to the start of the buffer for
+  // the next frame (or empties it).
+  void CarryOverrun(uint32_t tstates);
   void RecordLevel(uint32_t tstate, unsigned index);
   // The four filter outputs' sum through the constant-offset blocker into
   // output sample s.
@@ -76,6 +88,9 @@ class BeeperFiltered : public BeeperBase {
   std::vector<float> m_filterInput;
   int16_t m_previousInput = 0;
   int16_t m_previousOutput = 0;
+  // The samples all hold m_previousOutput (written by a frame without a
+  // change): the next such frame has nothing to write.
+  bool m_samplesHeld = false;
   bool m_rebuild = true;
   TStateSource m_now;
 };

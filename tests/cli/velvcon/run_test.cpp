@@ -368,6 +368,29 @@ TEST(VelvconRun, SaveToAnUnwritablePathFails) {
   EXPECT_EQ(unknown.status, 1) << unknown.output;
 }
 
+// The canvas a pre-script switched off is on again for a GIF, which shows
+// the same screen as a run that never switched it; without a GIF it stays
+// off and the run says so.
+TEST(VelvconRun, CanvasSwitchedOffByAPreScriptComesBackForAGif) {
+  auto dir = velvtest::MakeTempDir("run");
+  auto plain = RunVelvcon({"--machine", "48k", "--timeout", "-150", "--savegif=plain.gif"}, dir);
+  ASSERT_EQ(plain.status, 0) << plain.output;
+  auto off = RunVelvcon({"--machine", "48k", "--prescript", "velv.enable_canvas(false)",
+                         "--timeout", "-150", "--savegif=off.gif"},
+                        dir);
+  ASSERT_EQ(off.status, 0) << off.output;
+  EXPECT_FALSE(Contains(off.output, "Canvas updates are disabled.")) << off.output;
+  const auto picture = velvtest::ReadFileBytes(dir / "plain.gif");
+  EXPECT_GT(picture.size(), 100u);
+  EXPECT_EQ(velvtest::ReadFileBytes(dir / "off.gif"), picture);
+
+  auto none = RunVelvcon({"--machine", "48k", "--prescript", "velv.enable_canvas(false)",
+                          "--timeout", "-2"},
+                         dir);
+  EXPECT_EQ(none.status, 0) << none.output;
+  EXPECT_TRUE(Contains(none.output, "Canvas updates are disabled.")) << none.output;
+}
+
 TEST(VelvconRun, FlashGifKeepsBothFlashPhases) {
   VELV_REQUIRE_TOOL("ffprobe");
   auto dir = velvtest::MakeTempDir("run");

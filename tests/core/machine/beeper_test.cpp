@@ -57,6 +57,39 @@ TEST_F(BeeperTest, RendersAKnownSequenceOfLevelChanges) {
   ExpectRun(beeper.GetSamples(), 0, 882, 8192);
 }
 
+// Frames one after another, each with at most one change: whatever the
+// frames before left in the samples (a held level, a change, a frame nobody
+// heard), a heard frame shows its own levels.
+TEST_F(BeeperTest, EachHeardFrameShowsItsOwnLevels) {
+  struct Frame {
+    int32_t changeAt;  // -1: no change
+    bool on;
+    bool heard;
+  };
+  const Frame frames[] = {
+      {0, true, true},       {-1, true, true},      {-1, true, true},  {34944, false, true},
+      {-1, false, true},     {34944, true, false},  {-1, true, true},  {-1, true, false},
+      {52416, false, false}, {-1, false, true},     {100, true, true}, {-1, true, true},
+  };
+  bool level = false;
+  for (std::size_t i = 0; i < std::size(frames); ++i) {
+    const Frame& f = frames[i];
+    beeper.StartFrame();
+    const bool before = level;
+    if (f.changeAt >= 0) beeper.SetLevel(static_cast<uint32_t>(f.changeAt), f.on);
+    level = f.on;
+    if (!f.heard) {
+      beeper.EndUnheardFrame();
+      continue;
+    }
+    beeper.EndFrame();
+    SCOPED_TRACE("frame " + std::to_string(i));
+    const std::size_t split = f.changeAt >= 0 ? Index(static_cast<uint32_t>(f.changeAt)) : 0;
+    ExpectRun(beeper.GetSamples(), 0, split, before ? 8192 : 0);
+    ExpectRun(beeper.GetSamples(), split, 882, level ? 8192 : 0);
+  }
+}
+
 TEST_F(BeeperTest, AChangeAtOrBeyondTheFrameEndOnlyReachesTheLastSample) {
   beeper.SetLevel(kFrame + 500, true);
   beeper.EndFrame();

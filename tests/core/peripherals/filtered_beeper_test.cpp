@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -159,6 +160,78 @@ TEST_F(FilteredBeeperTest, OverrunCarriesIntoTheNextFrame) {
   EXPECT_EQ(beeper.GetLastChange(), 23);
   EXPECT_EQ(beeper.GetTStateBuffer()[0], 12288);
   EXPECT_EQ(beeper.GetTStateBuffer()[19], 12288);
+}
+
+// Frames nobody hears skip the filter but keep the speaker's T-states in
+// step; heard again, the sound is the heard beeper's but for the constant
+// offset it was left with, which dies away.
+TEST(FilteredBeeperUnheard, KeepsStepAndResumesWithoutAJump) {
+  uint32_t now = kFrame;
+  BeeperFiltered heard{[&now] { return now; }};
+  BeeperFiltered skipped{[&now] { return now; }};
+  for (BeeperFiltered* b : {&heard, &skipped}) {
+    b->SetFrameLength(kFrame);
+    b->StartFrame();
+  }
+  // A square wave of 1 kHz (1750 T-states a half period), whose last
+  // change runs past the end of each frame.
+  const auto toggle = [](BeeperFiltered& b, uint32_t frame) {
+    for (uint32_t t = 300 + frame * 7; t < kFrame + 10; t += 1750) b.SetLevel(t, (t / 1750) % 2 != 0);
+  };
+  for (uint32_t frame = 0; frame < 6; ++frame) {
+    toggle(heard, frame);
+    toggle(skipped, frame);
+    now = kFrame + 12;
+    heard.EndFrame();
+    skipped.EndUnheardFrame();
+    EXPECT_EQ(skipped.GetCursor(), heard.GetCursor()) << frame;
+    EXPECT_EQ(skipped.GetLastChange(), heard.GetLastChange()) << frame;
+    EXPECT_EQ(skipped.GetTStateBuffer()[0], heard.GetTStateBuffer()[0]) << frame;
+    heard.StartFrame();
+    skipped.StartFrame();
+  }
+  // A frame of silence settles the filters' history on the same level.
+  for (BeeperFiltered* b : {&heard, &skipped}) {
+    b->SetLevel(100, false);
+    now = kFrame;
+    b->EndFrame();
+    b->StartFrame();
+  }
+  const int32_t offset = std::abs(heard.GetSamples()[881] - skipped.GetSamples()[881]);
+  for (BeeperFiltered* b : {&heard, &skipped}) {
+    toggle(*b, 6);
+    now = kFrame + 12;
+    b->EndFrame();
+  }
+  const auto& a = heard.GetSamples();
+  const auto& b = skipped.GetSamples();
+  // Their difference is only the offset dying away through the blocker
+  // (times 0.999 a sample, give or take the rounding of each sample): the
+  // edges and their filtering are the same in both.
+  double worst = 0;
+  for (std::size_t i = 1; i < a.size(); ++i) {
+    const double step = (a[i] - b[i]) - 0.999 * (a[i - 1] - b[i - 1]);
+    worst = std::max(worst, std::abs(step));
+  }
+  EXPECT_LE(worst, 3.0) << "the edges differ, not only the offset";
+  EXPECT_LE(std::abs(a[0] - b[0]), offset + 2);
+}
+
+TEST_F(FilteredBeeperTest, AHeldLevelKeepsItsSamplesAcrossFrames) {
+  beeper.SetLevel(kFrame / 2, true);
+  EndFrame();
+  const int16_t held = beeper.GetSamples()[881];
+  for (int frame = 0; frame < 3; ++frame) {
+    EndFrame();
+    EXPECT_EQ(beeper.GetSamples(), std::vector<int16_t>(882, held)) << frame;
+  }
+  // A frame nobody hears leaves them, and the next heard one holds again.
+  beeper.SetLevel(100, false);
+  now = kFrame;
+  beeper.EndUnheardFrame();
+  beeper.StartFrame();
+  EndFrame();
+  EXPECT_EQ(beeper.GetSamples(), std::vector<int16_t>(882, 0));
 }
 
 TEST_F(FilteredBeeperTest, MixIntoAddsTheFrame) {

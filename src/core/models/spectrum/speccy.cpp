@@ -371,6 +371,9 @@ void Speccy::AdvanceFlash() {
 }
 
 void Speccy::CaptureDisplayMemory() {
+  // With the host's canvas off nobody looks at the picture: the copy is left
+  // as it is.
+  if (!m_context.IsDisplayOn()) return;
   const uint8_t* screen = GetScreenMemory();
   if (screen == nullptr) return;
   m_display.CaptureScreen(screen);

@@ -54,11 +54,19 @@ void SpeccyDisplay::FinishBorder() {
 
 void SpeccyDisplay::CaptureScreen(const uint8_t* screen) {
   if (screenCopy.size() != kScreenCopyBytes) screenCopy.assign(kScreenCopyBytes, 0);
-  // Fixed-size copies: a handful of moves a line, not two library calls.
-  for (uint32_t y = 0; y < 192; ++y) {
-    uint8_t* row = screenCopy.data() + y * kRowBytes;
-    std::memcpy(row, screen + ula::LineOffset(y), 32);
-    std::memcpy(row + 32, screen + 0x1800 + (y / 8) * 32, 32);
+  // A character row at a time: its 32 attribute bytes are read once and
+  // stored under each of its eight pixel lines, which lie 256 bytes apart in
+  // screen memory (third of the screen in bits 11-12 of the offset, pixel
+  // line in 8-10, row within the third in 5-7).
+  uint8_t* out = screenCopy.data();
+  for (uint32_t row = 0; row < 24; ++row) {
+    uint8_t attributes[32];
+    std::memcpy(attributes, screen + 0x1800 + row * 32, 32);
+    const uint8_t* bitmap = screen + ((row & 0x18) << 8) + ((row & 7) << 5);
+    for (uint32_t line = 0; line < 8; ++line, out += kRowBytes, bitmap += 256) {
+      std::memcpy(out, bitmap, 32);
+      std::memcpy(out + 32, attributes, 32);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "core/models/spectrum/ula_timing.h"
 
+#include <algorithm>
 #include <array>
 
 namespace ula {
@@ -63,14 +64,24 @@ void ContentionTable::Build(const SpeccyTimings& t, DelayFunction delay) {
   const std::size_t length = std::size_t{t.linesBeforeDisplay + kDisplayLines} * t.tstatesPerLine;
   m_delays.assign(length, 0);
   if (t.tstatesPerLine == 0 || t.tstatesPerFrame == 0) return;
-  for (std::size_t i = 0; i < length; ++i) {
-    const uint32_t tstate = static_cast<uint32_t>(i % t.tstatesPerFrame);
-    if (tstate < t.firstContendedTState) continue;
-    const uint32_t d = tstate - t.firstContendedTState;
-    if (d / t.tstatesPerLine > kDisplayLines - 1) continue;
-    const uint32_t position = d % t.tstatesPerLine;
-    if (position > kFetchTStatesPerLine - 1) continue;
-    m_delays[i] = delay(position);
+  // Every contended line has the same pattern: its first 128 T-states (or
+  // the whole line, if shorter) from the first contended T-state on.
+  const std::size_t perLine = t.tstatesPerLine;
+  const std::size_t frame = t.tstatesPerFrame;
+  const std::size_t span = std::min<std::size_t>(kFetchTStatesPerLine, perLine);
+  uint8_t pattern[kFetchTStatesPerLine];
+  for (std::size_t p = 0; p < span; ++p) pattern[p] = delay(static_cast<uint32_t>(p));
+  // The table runs past the frame when the frame is shorter than it: the
+  // T-states count again from 0 there.
+  for (std::size_t base = 0; base < length; base += frame) {
+    for (std::size_t line = 0; line < kDisplayLines; ++line) {
+      const std::size_t start = std::size_t{t.firstContendedTState} + line * perLine;
+      if (start >= frame) break;
+      const std::size_t first = base + start;
+      if (first >= length) break;
+      const std::size_t count = std::min({span, frame - start, length - first});
+      std::copy_n(pattern, count, m_delays.begin() + static_cast<std::ptrdiff_t>(first));
+    }
   }
 }
 

@@ -25,6 +25,15 @@ class FixedSeedHost : public NullMachineContext {
   MachineTapeDeck* deck = nullptr;
 };
 
+// A host that can switch its canvas off and stop listening.
+class OutputHost : public FixedSeedHost {
+ public:
+  bool IsDisplayOn() const override { return canvas; }
+  bool IsSoundHeard(AudioDeviceKind) const override { return heard; }
+  bool canvas = true;
+  bool heard = true;
+};
+
 // A cassette deck for the EAR input and the save capture.
 class FakeDeck : public MachineTapeDeck {
  public:
@@ -267,6 +276,32 @@ TEST_F(Speccy48Test, ScreenCopyFollowsTheBeam) {
   // The next frame starts from the memory as it is.
   QuietFrame(*m);
   EXPECT_EQ(m->GetSpeccyDisplay().screenCopy[0], 0x55);
+}
+
+// Nobody looks at the picture while the host's canvas is off, nor hears the
+// speaker while it is muted: the frame start takes no screen copy, the frame
+// end filters no sound; both come back with the switches.
+TEST_F(Speccy48Test, CanvasAndSoundWorkOnlyForSomeoneWhoTakesThem) {
+  OutputHost output;
+  auto m = Make(Model::spectrum_48k, &output);
+  auto& beeper = static_cast<BeeperFiltered&>(*m->GetBeeper());
+  QuietFrame(*m);
+  m->WriteByte(0x4000, 0x3C);
+  output.canvas = false;
+  output.heard = false;
+  // OUT (FE),A with A = 0x10 (EAR on) mid-frame: a change for the speaker.
+  m->GetZ80().A() = 0x10;
+  Load(*m, 0x9000, {0xD3, 0xFE, 0xF3, 0x76});
+  m->GetZ80().TStates = 30000;
+  RunFrame(*m);
+  m->GetScheduler().Dispatch(m->GetZ80().TStates);
+  EXPECT_NE(m->GetSpeccyDisplay().screenCopy[0], 0x3C) << "captured with the canvas off";
+  EXPECT_EQ(beeper.GetCursor(), 0) << "the T-states of an unheard frame are used up";
+  EXPECT_EQ(beeper.GetSamples(), std::vector<int16_t>(882, 0)) << "filtered for nobody";
+  output.canvas = true;
+  output.heard = true;
+  QuietFrame(*m);
+  EXPECT_EQ(m->GetSpeccyDisplay().screenCopy[0], 0x3C);
 }
 
 TEST_F(Speccy48Test, KeyboardMatrixThroughPortFE) {

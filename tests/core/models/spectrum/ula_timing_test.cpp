@@ -52,6 +52,50 @@ TEST(UlaTiming, ContentionTableEarlyAndLate) {
   EXPECT_EQ(std::accumulate(d.begin(), d.end(), 0u), 192u * 16u * 21u);
 }
 
+// The table entry by entry from its rule: T-state i (counted again from 0
+// past the frame) is delayed when it lies in the first 128 T-states of one of
+// the 192 lines from the first contended T-state on.
+std::vector<uint8_t> ContentionByRule(const SpeccyTimings& t, ula::ContentionTable::DelayFunction delay) {
+  std::vector<uint8_t> out(std::size_t{t.linesBeforeDisplay + 192} * t.tstatesPerLine, 0);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const uint32_t tstate = static_cast<uint32_t>(i % t.tstatesPerFrame);
+    if (tstate < t.firstContendedTState) continue;
+    const uint32_t d = tstate - t.firstContendedTState;
+    if (d / t.tstatesPerLine > 191 || d % t.tstatesPerLine > 127) continue;
+    out[i] = delay(d % t.tstatesPerLine);
+  }
+  return out;
+}
+
+TEST(UlaTiming, ContentionTableFollowsItsRuleForEveryTiming) {
+  struct Case {
+    const char* name;
+    SpeccyTimings timings;
+  };
+  std::vector<Case> cases = {{"48K", Timings48(false)}, {"48K late", Timings48(true)}};
+  // The 128K's lines and contention window (the +3's delay pattern differs,
+  // not the rule).
+  SpeccyTimings t128 = Timings48(false);
+  t128.tstatesPerFrame = 70908;
+  t128.tstatesPerLine = 228;
+  t128.linesBeforeDisplay = 63;
+  t128.firstContendedTState = 14361;
+  cases.push_back({"128K", t128});
+  // A frame shorter than the table (the entries past it count from 0
+  // again), and lines shorter than the 128 fetch T-states.
+  SpeccyTimings odd = Timings48(false);
+  odd.tstatesPerFrame = 40000;
+  cases.push_back({"short frame", odd});
+  odd = Timings48(false);
+  odd.tstatesPerLine = 100;
+  cases.push_back({"short lines", odd});
+  for (const Case& c : cases) {
+    ula::ContentionTable table;
+    table.Build(c.timings, ula::StandardContentionDelay);
+    EXPECT_EQ(table.data(), ContentionByRule(c.timings, ula::StandardContentionDelay)) << c.name;
+  }
+}
+
 TEST(UlaTiming, IOContentionPatterns) {
   const auto table = Table48(false);
   // A port access starts with the processor's own delay and 1 T-state; the
@@ -151,6 +195,14 @@ TEST(SpeccyDisplay, CaptureOrdersLinesAndAttributes) {
   EXPECT_EQ(d.screenCopy[8 * 64 + 3], screen[0x23]);
   EXPECT_EQ(d.screenCopy[9 * 64 + 32 + 4], screen[0x1800 + 32 + 4]);
   EXPECT_EQ(d.screenCopy[191 * 64 + 63], screen[0x1AFF]);
+  // Every byte: line y's bitmap from its line offset, then its row's
+  // attributes.
+  for (uint32_t y = 0; y < 192; ++y) {
+    for (uint32_t x = 0; x < 32; ++x) {
+      ASSERT_EQ(d.screenCopy[y * 64 + x], screen[ula::LineOffset(y) + x]) << y << "," << x;
+      ASSERT_EQ(d.screenCopy[y * 64 + 32 + x], screen[0x1800 + (y / 8) * 32 + x]) << y << "," << x;
+    }
+  }
 }
 
 TEST(SpeccyDisplay, BorderBookkeeping) {
