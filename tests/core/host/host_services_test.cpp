@@ -150,13 +150,13 @@ TEST_F(HostTest, DisksAndCartridgesMakeTheMachinesThatTakeThem) {
   EXPECT_EQ(host->GetModel(), Model::spectrum_plus3);
 
   // A cartridge makes a 48K (the +3 takes no Interface 1), attaches an
-  // Interface 1 of one unit and puts the cartridge in it.
+  // Interface 1 with the configured units and puts the cartridge in unit 1.
   EXPECT_EQ(host->LoadFile(dir / "c.mdr", false), Status::ok);
   EXPECT_EQ(host->GetModel(), Model::spectrum_48k);
   auto* interface1 = dynamic_cast<Interface1*>(
       host->GetMachine()->GetPeripheral(static_cast<int32_t>(PeripheralId::zx_if1)));
   ASSERT_NE(interface1, nullptr);
-  EXPECT_EQ(interface1->GetMicrodriveCount(), 1u);
+  EXPECT_EQ(interface1->GetMicrodriveCount(), static_cast<uint32_t>(Config::Get().IF1Microdrives));
   EXPECT_TRUE(interface1->GetUnit(1)->m_cartridgePresent);
   EXPECT_EQ(interface1->GetUnit(1)->m_sectors.size(), 1u);
   // The same file again goes into the same unit; a file that is no
