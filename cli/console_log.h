@@ -32,20 +32,30 @@ class VelvyLogEmitterStdOut : public VelvyLogEmitter {
 };
 
 // Writes "time text" CR LF per record to a file. A file that could not be
-// opened receives nothing and nothing is reported.
+// opened receives nothing; its owner asks IsOpen and tells the user. A write
+// that fails (a full disk) is said once on standard error, since the log
+// itself cannot carry it; the file gets nothing more.
 class VelvyLogEmitterFile : public VelvyLogEmitter {
  public:
   VelvyLogEmitterFile(const std::filesystem::path& path, bool flush, bool append);
   ~VelvyLogEmitterFile() override;
   void Emit(int32_t severity, const std::string& time, const std::string& text) override;
 
+  bool IsOpen() const { return m_file.is_open(); }
+  // "unable to create the log file "<path>": <reason>" when it could not be
+  // opened; empty otherwise.
+  const std::string& OpenFailure() const { return m_openFailure; }
+
  private:
   std::ofstream m_file;
+  std::string m_pathText;
+  std::string m_openFailure;
   bool m_flush;
+  bool m_writeFailed = false;
 };
 
-std::unique_ptr<VelvyLogEmitter> MakeFileLogEmitter(const std::filesystem::path& path, bool flush,
-                                                    bool append);
+std::unique_ptr<VelvyLogEmitterFile> MakeFileLogEmitter(const std::filesystem::path& path,
+                                                        bool flush, bool append);
 // The database emitter bound to the database object's connection.
 std::unique_ptr<VelvyLogEmitter> AddDatabaseLogEmitter(Trevix3& database);
 

@@ -61,6 +61,20 @@ struct Override {
   }
 };
 
+// Tells the user, on standard error and in the log file, which settings of
+// the run were not stored and why.
+void ReportUnsavedSettings(const ExitWriteResult& written) {
+  std::string what;
+  for (const std::string& name : written.unsaved) {
+    if (!what.empty()) what += ", ";
+    what += name;
+  }
+  const std::string text = "The settings of this run were not saved (" + written.reason +
+                           "). Not saved: " + (what.empty() ? "unknown" : what);
+  std::cerr << ConsoleWarningColour << "Warning: " << text << ConsoleNormalColour << std::endl;
+  VelvyLog::Get().Log(1, std::string(kTag) + text, VelvyLogEmitterType::StdOut);
+}
+
 }  // namespace
 
 int PerformCommand() {
@@ -97,10 +111,16 @@ int PerformCommand() {
     return exit_status::kFailure;
   }
 
-  // 5.-6. The console and the optional log file.
+  // 5.-6. The console and the optional log file. A log file that cannot be
+  // made does not stop the run, but the user who asked for it is told.
   hub.AddEmitter(std::make_unique<VelvyLogEmitterStdOut>(false, options.quiet));
   if (options.logToFile) {
-    hub.AddEmitter(MakeFileLogEmitter(ConsoleLogFileName(std::time(nullptr)), true, false));
+    auto file = MakeFileLogEmitter(ConsoleLogFileName(std::time(nullptr)), true, false);
+    if (!file->IsOpen()) {
+      std::cerr << ConsoleWarningColour << "Warning: " << file->OpenFailure()
+                << "; the run goes on without a log file" << ConsoleNormalColour << std::endl;
+    }
+    hub.AddEmitter(std::move(file));
   }
   // 7.-8. Start-up records reach the emitters only under --verbose.
   if (options.verboseGiven && options.verbose) {
@@ -160,14 +180,15 @@ int PerformCommand() {
   // 13.-29.
   SessionResult session = RunMachineSession();
 
-  // 30. Write the settings back, without this run's overrides.
+  // 30. Write back what this run changed, without its overrides. Another
+  // program may hold the database: the wait is bounded, and what could not
+  // be stored is said. The job's own result stays the exit status.
   if (session.completed && options.loadConfiguration && db.IsOpen()) {
     hexOverride.Restore(config.DebuggerResolveInHex);
     verboseOverride.Restore(config.VerboseInformation);
     ConfigSerialiser serialiser(config, &db.GetDatabase());
-    if (!serialiser.Write(write_reason::kEverything)) {
-      VelvyLog::Get().Log(1, std::string(kTag) + "Unable to write the settings back");
-    }
+    const ExitWriteResult written = serialiser.WriteAtExit();
+    if (!written.saved) ReportUnsavedSettings(written);
   }
   // Closed while the console still shows the log: a damaged database is
   // moved aside on closing, and the user is told where it went.

@@ -15,6 +15,9 @@ namespace gui_settings {
 std::recursive_mutex& Lock();
 // Runs `change` on the settings under the lock.
 void Set(const std::function<void(Config&)>& change);
-// Writes every setting to the application database under the lock.
+// Writes what changed to the application database under the lock.
 bool WriteAll();
+// The write as the program ends: the wait for another program that holds
+// the database is bounded, and what could not be stored is logged.
+bool WriteAtExit();
 }  // namespace gui_settings

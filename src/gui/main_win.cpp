@@ -1,5 +1,6 @@
 #include "main_win.h"
 
+#include <chrono>
 #include <csignal>
 #include <algorithm>
 #include <filesystem>
@@ -20,6 +21,9 @@
 #include <wx/window.h>
 
 #include "core/database/config.h"
+#include "core/database/config_serialiser.h"
+#include "core/database/sqlite_db.h"
+#include "core/database/trevix3.h"
 #include "core/foundations/file_types.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/scoped_timer.h"
@@ -1026,6 +1030,13 @@ void MainWin::OnClose(wxCloseEvent& event) {
   m_host->StopRecordingGif();
   (void)m_host->StopRecordingAudio();
   (void)m_host->StopRecordingAV();
+  // What the shutdown writes to the database (the recording, the machine
+  // state, the settings) waits for another program holding it this long in
+  // all, not the whole busy timeout at every statement.
+  if (Trevix3* database = Config::Get().database; database != nullptr && database->IsOpen()) {
+    database->GetDatabase().WaitNoLongerThan(std::chrono::steady_clock::now() +
+                                             std::chrono::milliseconds(kExitWriteWaitMs));
+  }
   step.Start("Write in-progress recording");
   SaveInputRecording();
   step.Stop();
@@ -1037,7 +1048,7 @@ void MainWin::OnClose(wxCloseEvent& event) {
   step.Report();
   step.Start("wxTheApp->OnClose");
   Destroy();
-  if (!gui_settings::WriteAll()) Log(1, "Unable to write the settings");
+  (void)gui_settings::WriteAtExit();
   step.Stop();
   step.Report();
   Log(0, "Completed shutdown");

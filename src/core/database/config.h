@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 class Trevix3;
@@ -127,6 +128,24 @@ struct SnippetTable {
 struct WatchList {
   std::vector<std::string> expressions;
   bool modified = false;
+};
+
+// The value of one keyed setting, of the type of its field.
+using KeyValue = std::variant<bool, int32_t, uint16_t, uint64_t, double, std::string,
+                              std::filesystem::path>;
+
+// What the settings table held for one key when the settings were last read
+// or written. Other programs share the table, so a full write stores only
+// the keys this program changed since then: a value another program stored
+// meanwhile is not put back to the one this program read.
+struct StoredKey {
+  enum class State {
+    kAbsent,    // no row (or the table could not be read): added when missing
+    kStored,    // the row held `value`
+    kUnusable,  // the row held a value the reader could not take as it was
+  };
+  KeyValue value;  // the field's value after the read (or the write)
+  State state = State::kAbsent;
 };
 
 class Config {
@@ -388,6 +407,10 @@ class Config {
 
   SnippetTable snippets;
   WatchList watches;
+
+  // One entry per key of the key table, in its order; empty until the
+  // settings were first read (a full write then stores every key).
+  std::vector<StoredKey> stored_keys;
 
   Trevix3* database = nullptr;  // not owned
 };

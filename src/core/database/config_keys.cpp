@@ -244,3 +244,7 @@ bool ApplyKeyRange(const ConfigKey& key, double& value) {
   if (key.range == ConfigKeyRange::kClamp) value = std::clamp(value, key.min, key.max);
   return true;
 }
+
+KeyValue KeyValueOf(const Config& settings, const ConfigKey& key) {
+  return std::visit([&](auto member) { return KeyValue(settings.*member); }, key.field);
+}

@@ -38,6 +38,9 @@ struct ConfigKey {
 
 std::span<const ConfigKey> GetConfigKeys();
 
+// The current value of the key's field.
+KeyValue KeyValueOf(const Config& settings, const ConfigKey& key);
+
 // Applies the key's range to a value read from the database. Returns false
 // when the value is to be ignored (outside an accept range).
 bool ApplyKeyRange(const ConfigKey& key, int64_t& value);

@@ -7,10 +7,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 
@@ -52,6 +55,7 @@ ConfigSerialiser::ConfigSerialiser(Config& settings, Database* connection)
       table_(settings.edition == edition::kScreenSaver ? "configuration" : "guiconfig"),
       select_text_("SELECT cfg_value FROM " + table_ + " WHERE cfg_key=?;"),
       insert_text_("INSERT OR REPLACE INTO " + table_ + " VALUES (?,?);"),
+      insert_missing_text_("INSERT OR IGNORE INTO " + table_ + " VALUES (?,?);"),
       settings_(settings),
       profiles_(&StoredControllerProfiles::Get()) {}
 
@@ -89,9 +93,11 @@ bool ConfigSerialiser::ReadKeyWith(std::string_view key, T& value, Getter get) {
   }
   if (!cached_) return false;
   bool result = false;
+  key_row_found_ = false;
   if (cached_->BindKey(key) == 0) {
     const int32_t rc = cached_->Step();
     NoteReadResult(rc);
+    key_row_found_ = rc == kRow;
     if (rc == kRow) {
       result = get(*cached_, value);
     } else if (missing_keys_ != nullptr) {
@@ -134,17 +140,45 @@ bool ConfigSerialiser::ReadKey(std::string_view key, std::filesystem::path& valu
 }
 
 template <typename Binder>
-bool ConfigSerialiser::WriteKeyWith(std::string_view key, Binder bind) {
-  if (cached_ && !cached_is_insert_) cached_.reset();
-  if (!cached_ && db_ != nullptr) {
-    cached_ = db_->Prepare(insert_text_);
-    cached_is_insert_ = true;
+bool ConfigSerialiser::WriteKeyWith(std::string_view key, Binder bind, bool onlyWhenMissing) {
+  Statement* statement = nullptr;
+  if (onlyWhenMissing) {
+    if (!missing_insert_ && db_ != nullptr) missing_insert_ = db_->Prepare(insert_missing_text_);
+    statement = missing_insert_.get();
+  } else {
+    if (cached_ && !cached_is_insert_) cached_.reset();
+    if (!cached_ && db_ != nullptr) {
+      cached_ = db_->Prepare(insert_text_);
+      cached_is_insert_ = true;
+    }
+    statement = cached_.get();
   }
-  if (!cached_) return false;
+  if (statement == nullptr) return false;
   bool result = false;
-  if (cached_->BindKey(key) == 0 && bind(*cached_) == 0) result = cached_->Step() == kDone;
-  cached_->ResetKeepBindings();
+  if (statement->BindKey(key) == 0 && bind(*statement) == 0) result = statement->Step() == kDone;
+  statement->ResetKeepBindings();
   return result;
+}
+
+int32_t ConfigSerialiser::BindValue(Statement& statement, int parameter, const KeyValue& value) {
+  return std::visit(
+      [&](const auto& v) -> int32_t {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, bool>) {
+          return statement.BindInt(parameter, v ? 1 : 0);
+        } else if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, uint16_t>) {
+          return statement.BindInt(parameter, v);
+        } else if constexpr (std::is_same_v<T, uint64_t>) {
+          return statement.BindInt64(parameter, static_cast<int64_t>(v));
+        } else if constexpr (std::is_same_v<T, double>) {
+          return sqlite3_bind_double(statement.Handle(), parameter, v);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          return statement.BindString(parameter, v);
+        } else {
+          return statement.BindWString(parameter, v.u16string());
+        }
+      },
+      value);
 }
 
 bool ConfigSerialiser::WriteKey(std::string_view key, bool value) {
@@ -201,8 +235,15 @@ void ConfigSerialiser::ReportMissingKeys(const std::vector<std::string>& missing
 }
 
 void ConfigSerialiser::ReadEachKey() {
-  for (const ConfigKey& key : GetConfigKeys()) {
+  const std::span<const ConfigKey> keys = GetConfigKeys();
+  std::vector<StoredKey::State> states(keys.size(), StoredKey::State::kAbsent);
+  bool foundAny = false;
+  for (std::size_t index = 0; index < keys.size(); ++index) {
+    const ConfigKey& key = keys[index];
     if (!key.read_back) continue;
+    // Whether the stored value was taken as it is (not adjusted to its
+    // range, not replaced by a default, not ignored).
+    bool taken = false;
     std::visit(
         [&](auto member) {
           using T = std::remove_reference_t<decltype(settings_.*member)>;
@@ -228,6 +269,7 @@ void ConfigSerialiser::ReadEachKey() {
             int64_t wide = v;
             if (ApplyKeyRange(key, wide)) {
               field = static_cast<int32_t>(wide);
+              taken = wide == v;
             } else {
               VelvyLog::Get().Log(1, "[CSBS] The stored value " + std::to_string(v) + " of " +
                                          std::string(key.key) +
@@ -242,41 +284,86 @@ void ConfigSerialiser::ReadEachKey() {
             } else if (!ReadKey(key.key, wide)) {
               return;
             }
-            if (ApplyKeyRange(key, wide)) field = static_cast<uint64_t>(wide);
+            const int64_t read = wide;
+            if (ApplyKeyRange(key, wide)) {
+              field = static_cast<uint64_t>(wide);
+              taken = wide == read;
+            }
           } else if constexpr (std::is_same_v<T, double>) {
             double v = 0;
             if (!ReadKey(key.key, v)) return;
-            if (ApplyKeyRange(key, v)) field = v;
+            const double read = v;
+            if (ApplyKeyRange(key, v)) {
+              field = v;
+              taken = v == read;
+            }
           } else {
             T v = field;
-            if (ReadKey(key.key, v)) field = std::move(v);
+            if (ReadKey(key.key, v)) {
+              field = std::move(v);
+              taken = true;
+            }
           }
         },
         key.field);
+    if (key_row_found_) {
+      foundAny = true;
+      states[index] = taken ? StoredKey::State::kStored : StoredKey::State::kUnusable;
+    }
   }
+  // A key that is only ever written has no row to find: it is there when
+  // the others are.
+  for (std::size_t index = 0; index < keys.size(); ++index) {
+    if (!keys[index].read_back) {
+      states[index] = foundAny ? StoredKey::State::kStored : StoredKey::State::kAbsent;
+    }
+  }
+  settings_.stored_keys.clear();
+  settings_.stored_keys.reserve(keys.size());
+  for (std::size_t index = 0; index < keys.size(); ++index) {
+    settings_.stored_keys.push_back(StoredKey{KeyValueOf(settings_, keys[index]), states[index]});
+  }
+}
+
+bool ConfigSerialiser::KeyNeedsWriting(std::size_t index, const ConfigKey& key,
+                                       bool& onlyWhenMissing) const {
+  onlyWhenMissing = false;
+  // Never read: this object is all there is to go by.
+  if (settings_.stored_keys.size() != GetConfigKeys().size()) return true;
+  const StoredKey& stored = settings_.stored_keys[index];
+  if (KeyValueOf(settings_, key) != stored.value) return true;
+  switch (stored.state) {
+    case StoredKey::State::kStored: return false;
+    // Unchanged, but unknown: another program may have stored it since.
+    case StoredKey::State::kAbsent: onlyWhenMissing = true; return true;
+    // The row is mended with the value that was used instead.
+    case StoredKey::State::kUnusable: return true;
+  }
+  return true;
 }
 
 bool ConfigSerialiser::WriteKeys() {
   if (!BeginTableChange()) return false;
+  const std::span<const ConfigKey> keys = GetConfigKeys();
   bool ok = true;
-  for (const ConfigKey& key : GetConfigKeys()) {
-    std::visit(
-        [&](auto member) {
-          using T = std::remove_reference_t<decltype(settings_.*member)>;
-          const T& field = settings_.*member;
-          bool stored;
-          if constexpr (std::is_same_v<T, uint64_t>) {
-            stored = WriteKey(key.key, static_cast<int64_t>(field));
-          } else if constexpr (std::is_same_v<T, std::string>) {
-            stored = WriteKey(key.key, std::string_view(field));
-          } else {
-            stored = WriteKey(key.key, field);
-          }
-          ok = ok && stored;
-        },
-        key.field);
+  for (std::size_t index = 0; index < keys.size(); ++index) {
+    const ConfigKey& key = keys[index];
+    bool onlyWhenMissing = false;
+    if (!KeyNeedsWriting(index, key, onlyWhenMissing)) continue;
+    const KeyValue value = KeyValueOf(settings_, key);
+    const bool stored = WriteKeyWith(
+        key.key, [&](Statement& s) { return BindValue(s, 2, value); }, onlyWhenMissing);
+    ok = ok && stored;
   }
-  return EndTableChange(ok, nullptr);
+  missing_insert_.reset();
+  return EndTableChange(ok, [this] {
+    const std::span<const ConfigKey> all = GetConfigKeys();
+    settings_.stored_keys.clear();
+    settings_.stored_keys.reserve(all.size());
+    for (const ConfigKey& key : all) {
+      settings_.stored_keys.push_back(StoredKey{KeyValueOf(settings_, key), StoredKey::State::kStored});
+    }
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -368,6 +455,88 @@ bool ConfigSerialiser::Read() {
   return found_;
 }
 
+namespace {
+
+// What a recent list or history holds, as the user would name it.
+std::string ListName(int32_t rec_type) {
+  switch (rec_type) {
+    case recent_type::kSnapshot: return "the recent snapshot files";
+    case recent_type::kScript: return "the recent script files";
+    case recent_type::kMicrodrive: return "the recent microdrive cartridges";
+    case recent_type::kPoke: return "the recent POK files";
+    case recent_type::kPrinterRoll: return "the recent ZX Printer rolls";
+    case recent_type::kDisk: return "the recent disk images";
+    case recent_type::kGoToAddressHistory: return "the Go To Address history";
+    case recent_type::kTape: return "the recent tape files";
+    case recent_type::kKeyAssistZX80: return "the ZX80 Keyboard Assist history";
+    case recent_type::kAssemblerSource: return "the recent assembler sources";
+    case recent_type::kKeyAssistZX81: return "the ZX81 Keyboard Assist history";
+    case recent_type::kKeyAssist48K: return "the 48K Keyboard Assist history";
+    case recent_type::kKeyAssist128K: return "the 128K Keyboard Assist history";
+    case recent_type::kKeyAssistAce: return "the Jupiter Ace Keyboard Assist history";
+    case recent_type::kLibraryFolder: return "the library folders";
+    case recent_type::kScreenshot: return "the recent screenshots";
+    case recent_type::kScriptBarHistory: return "the script bar history";
+    default: return "the list " + std::to_string(rec_type);
+  }
+}
+
+constexpr int32_t kListWriteOrder[] = {1, 2, 3, 4, 5, 6, 7, 8, 14, 9, 11, 12, 13, 10, 15, 16, 17};
+
+// SQLite's "busy" and "locked", with or without an extended code.
+bool IsLockedOut(int32_t rc) { return (rc & 0xFF) == 5 || (rc & 0xFF) == 6; }
+
+}  // namespace
+
+std::vector<std::string> ConfigSerialiser::PendingChanges(int32_t reason) const {
+  std::vector<std::string> names;
+  const bool everything = reason == write_reason::kEverything;
+  if (everything) {
+    const std::span<const ConfigKey> keys = GetConfigKeys();
+    if (settings_.stored_keys.size() != keys.size()) {
+      names.emplace_back("every setting");
+    } else {
+      for (std::size_t index = 0; index < keys.size(); ++index) {
+        bool onlyWhenMissing = false;
+        if (KeyNeedsWriting(index, keys[index], onlyWhenMissing)) names.emplace_back(keys[index].key);
+      }
+    }
+    if (settings_.model_peripherals_modified) names.emplace_back("the peripherals of each model");
+    if (settings_.snapshot_customisations_modified) names.emplace_back("the snapshot customisations");
+    for (const WindowPlacement& w : settings_.windows) {
+      if (w.modified) {
+        names.emplace_back("the tool window placements");
+        break;
+      }
+    }
+    for (const RomSlotSettings& r : settings_.rom_slots) {
+      if (r.modified) {
+        names.emplace_back("the ROM settings");
+        break;
+      }
+    }
+    if (settings_.messages_shown_modified) names.emplace_back("the messages not to show again");
+    if (settings_.memory_tabs.AnyModified()) names.emplace_back("the debugger memory tabs");
+  }
+  if ((everything || reason == write_reason::kSnippets) && settings_.snippets.modified) {
+    names.emplace_back("the snippets");
+  }
+  if ((everything || reason == write_reason::kWatches) && settings_.watches.modified) {
+    names.emplace_back("the watches");
+  }
+  if ((everything || reason == write_reason::kProfiles) && profiles_ && profiles_->modified) {
+    names.emplace_back("the controller profiles");
+  }
+  if (everything || reason == write_reason::kRecentLists) {
+    for (int32_t type : kListWriteOrder) {
+      const RecentList* list = settings_.RecentListOfType(type);
+      const HistoryList* history = settings_.HistoryOfType(type);
+      if ((list && list->modified) || (history && history->modified)) names.push_back(ListName(type));
+    }
+  }
+  return names;
+}
+
 bool ConfigSerialiser::Write(int32_t reason) {
   std::optional<ScopedTimer> timer;
   if (settings_.VerboseInformation)
@@ -375,7 +544,13 @@ bool ConfigSerialiser::Write(int32_t reason) {
 
   cached_.reset();
   if (db_ == nullptr || !db_->HasHandle()) return false;
-  if (db_->Execute("BEGIN;") != 0) return false;
+  // Nothing to store: no transaction, so no wait for another program.
+  if (PendingChanges(reason).empty()) return true;
+  // IMMEDIATE: the list writers read the rows they merge with before they
+  // write, and SQLite does not wait out another program's lock for a
+  // transaction that has begun reading. Taking the write lock first makes
+  // the wait one wait, here, and the reads see what is stored now.
+  if (db_->Execute("BEGIN IMMEDIATE;") != 0) return false;
 
   in_write_ = true;
   pending_clears_.clear();
@@ -395,8 +570,7 @@ bool ConfigSerialiser::Write(int32_t reason) {
   if (reason == write_reason::kEverything || reason == write_reason::kWatches) run(WriteWatches());
   if (reason == write_reason::kEverything || reason == write_reason::kProfiles) run(WriteProfiles());
   if (reason == write_reason::kEverything || reason == write_reason::kRecentLists) {
-    static const int32_t kWriteOrder[] = {1, 2, 3, 4, 5, 6, 7, 8, 14, 9, 11, 12, 13, 10, 15, 16, 17};
-    for (int32_t type : kWriteOrder) {
+    for (int32_t type : kListWriteOrder) {
       if (RecentList* list = settings_.RecentListOfType(type)) {
         run(WriteRecentList(*list, type));
       } else if (HistoryList* history = settings_.HistoryOfType(type)) {
@@ -405,6 +579,7 @@ bool ConfigSerialiser::Write(int32_t reason) {
     }
   }
   cached_.reset();
+  missing_insert_.reset();
   in_write_ = false;
 
   const int32_t commit = db_->Execute("COMMIT;");
@@ -417,4 +592,35 @@ bool ConfigSerialiser::Write(int32_t reason) {
   for (auto& clear : pending_clears_) clear();
   pending_clears_.clear();
   return ok;
+}
+
+ExitWriteResult ConfigSerialiser::WriteAtExit(int wait_ms) {
+  ExitWriteResult result;
+  if (PendingChanges(write_reason::kEverything).empty()) return result;
+  if (db_ == nullptr || !db_->HasHandle()) {
+    result.saved = false;
+    result.unsaved = PendingChanges(write_reason::kEverything);
+    result.reason = "the database is not open";
+    return result;
+  }
+  // The limit covers the whole write (the lock, and a commit that waits for
+  // readers) and stays for the rest of the shutdown, so that once another
+  // program has kept the database for the whole wait nothing waits again.
+  db_->WaitNoLongerThan(std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(std::max(wait_ms, 0)));
+  result.saved = Write(write_reason::kEverything);
+  const int32_t last = db_->GetLastResult();
+  result.busy = !result.saved && IsLockedOut(last);
+  if (!result.saved) {
+    result.unsaved = PendingChanges(write_reason::kEverything);
+    if (result.busy) {
+      result.reason = "another program kept the database busy";
+    } else {
+      result.reason = db_->GetErrorMessage();
+      if (result.reason.empty() || result.reason == "not an error") {
+        result.reason = "result " + std::to_string(last);
+      }
+    }
+  }
+  return result;
 }

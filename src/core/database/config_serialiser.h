@@ -9,6 +9,13 @@
 // A short-lived object: construct it on the connection, call Read or Write,
 // destroy it. One thread at a time.
 //
+// Other programs share the database and may change it while this one runs,
+// so a write stores only what this program changed since it read the
+// settings: the keys whose value differs from the one read, the tables whose
+// modified flag is set, and the recent lists and histories merged with the
+// rows stored now (see settings_lists.h). A write with nothing to store
+// starts no transaction.
+//
 // Writing is all or nothing per table: each table's change runs inside a
 // savepoint, and a statement that fails rolls that table back and leaves its
 // modified flags set, so that the next write tries again. The flags are
@@ -37,6 +44,21 @@ inline constexpr int32_t kProfiles = 3;
 inline constexpr int32_t kWatches = 4;
 }  // namespace write_reason
 
+// How long a program that ends waits in all for another program that holds
+// the database before it gives up writing its settings.
+inline constexpr int kExitWriteWaitMs = 2000;
+
+// What a write at the end of a run came to.
+struct ExitWriteResult {
+  bool saved = true;  // everything this run changed is stored (or nothing was changed)
+  bool busy = false;  // another program held the database for the whole wait
+  // What was not stored, as ConfigSerialiser::PendingChanges names it.
+  std::vector<std::string> unsaved;
+  std::string reason;  // why not, when not saved
+};
+
+struct ConfigKey;
+
 class ConfigSerialiser {
  public:
   ConfigSerialiser(Config& settings, Database* connection);
@@ -52,12 +74,28 @@ class ConfigSerialiser {
   // nothing is written.
   bool Read();
   // Writes part of the settings (see write_reason) in one transaction; true
-  // only when every statement of it succeeded.
+  // only when every statement of it succeeded. The transaction takes the
+  // write lock first, so a program holding the database is waited for once
+  // (the connection's busy timeout), not at every statement.
   bool Write(int32_t reason);
+  // Writes everything that is pending, waiting at most `wait_ms` in all
+  // (and no longer than a wait limit already set on the connection) for
+  // another program that holds the database; when that program still holds
+  // it, nothing is written. The limit stays on the connection for the rest
+  // of the shutdown (Database::WaitNoLongerThan).
+  ExitWriteResult WriteAtExit(int wait_ms = kExitWriteWaitMs);
+  // What a Write of the reason would store, one name per changed key
+  // ("EmulationSpeedPercent") or table ("the recent tape files"); empty
+  // when nothing is pending.
+  std::vector<std::string> PendingChanges(int32_t reason) const;
 
   // Reads every keyed setting. When none is stored (a fresh database) that is
-  // logged as one line; otherwise each missing key is logged by name.
+  // logged as one line; otherwise each missing key is logged by name. Keeps
+  // what was found in the settings' stored_keys.
   void ReadKeys();
+  // Writes the keys that differ from stored_keys (every key when the
+  // settings were never read); a key the table did not hold and that this
+  // program left alone is added only when it is still missing.
   bool WriteKeys();
 
   // Typed single-key reads: true when the key's row exists and gave a value
@@ -130,7 +168,14 @@ class ConfigSerialiser {
   template <typename T, typename Getter>
   bool ReadKeyWith(std::string_view key, T& value, Getter get);
   template <typename Binder>
-  bool WriteKeyWith(std::string_view key, Binder bind);
+  bool WriteKeyWith(std::string_view key, Binder bind, bool onlyWhenMissing = false);
+  static int32_t BindValue(Statement& statement, int parameter, const KeyValue& value);
+  // Whether WriteKeys writes the key (at `index` of the key table), and
+  // whether only when its row is missing.
+  bool KeyNeedsWriting(std::size_t index, const ConfigKey& key, bool& onlyWhenMissing) const;
+  // Steps through the stored rows of one recent list or history in order;
+  // false when they could not all be read.
+  bool ReadStoredRows(int32_t rec_type, const std::function<void(Statement&)>& row);
 
   std::unique_ptr<Statement> Prepare(const char* sql);
   // Steps a statement that reads rows; notes a failure that is not the end.
@@ -146,12 +191,17 @@ class ConfigSerialiser {
   std::string table_;
   std::string select_text_;
   std::string insert_text_;
+  std::string insert_missing_text_;
   bool found_ = false;
+  // Whether the last single-key read found the key's row.
+  bool key_row_found_ = false;
   // The single-key statement of the current phase: the select while
   // reading, the insert while writing (a key written during a read, or read
   // during a write, swaps it).
   std::unique_ptr<Statement> cached_;
   bool cached_is_insert_ = false;
+  // The "INSERT OR IGNORE" of WriteKeys, for keys added only when missing.
+  std::unique_ptr<Statement> missing_insert_;
   Config& settings_;
   StoredControllerProfiles* profiles_;
 

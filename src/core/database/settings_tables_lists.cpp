@@ -3,6 +3,7 @@
 #include "core/database/config_serialiser.h"
 #include "core/database/sqlite_db.h"
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -31,7 +32,7 @@ void ConfigSerialiser::ReadRecentList(RecentList& list, int32_t rec_type, Statem
       if (statement->GetColumnPath(0, path)) list.Append(path);
     }
   }
-  list.modified = false;  // the list now equals the stored rows
+  list.MarkStored();  // the list now equals the stored rows
   statement->ResetKeepBindings();
 }
 
@@ -44,41 +45,78 @@ void ConfigSerialiser::ReadHistory(HistoryList& list, int32_t rec_type, Statemen
       if (statement->GetColumnString(0, text)) list.AppendStored(LimitHistoryText(std::move(text)));
     }
   }
-  list.modified = false;
+  list.MarkStored();
   statement->ResetKeepBindings();
+}
+
+bool ConfigSerialiser::ReadStoredRows(int32_t rec_type,
+                                      const std::function<void(Statement&)>& row) {
+  auto select = db_->Prepare("SELECT rec_filename FROM recent WHERE rec_type=? ORDER BY rec_order;");
+  if (!select || select->BindInt(1, rec_type) != 0) return false;
+  while (select->Step() == kRow) row(*select);
+  return select->StepResult() == kDone;
 }
 
 bool ConfigSerialiser::WriteRecentList(RecentList& list, int32_t rec_type) {
   if (!list.modified) return true;
   if (!BeginTableChange()) return false;
-  bool ok = db_->Execute("DELETE FROM recent WHERE rec_type=" + std::to_string(rec_type) + ";") == 0;
+  // Another program may have stored entries since this one read the list:
+  // this program's changes are made to what the table holds now. A list
+  // marked modified without a record of its changes is stored as it is.
+  RecentList merged = list;
+  bool ok = true;
+  if (!list.Changes().empty()) {
+    merged = RecentList();
+    ok = ReadStoredRows(rec_type, [&merged](Statement& row) {
+      std::filesystem::path path;
+      if (row.GetColumnPath(0, path)) merged.Append(path);
+    });
+    list.ReplayChangesOnto(merged);
+  }
+  if (ok) {
+    ok = db_->Execute("DELETE FROM recent WHERE rec_type=" + std::to_string(rec_type) + ";") == 0;
+  }
   if (ok) {
     auto insert = db_->Prepare("INSERT INTO recent VALUES (?,?,?);");
     ok = insert != nullptr;
     int32_t order = 1;
-    for (auto it = list.Items().begin(); ok && it != list.Items().end(); ++it, ++order) {
+    for (auto it = merged.Items().begin(); ok && it != merged.Items().end(); ++it, ++order) {
       ok = insert->BindInt(1, rec_type) == 0 && insert->BindInt(2, order) == 0 &&
            insert->BindWString(3, it->u16string()) == 0 && insert->Step() == kDone;
       insert->Reset();
     }
   }
-  return EndTableChange(ok, [&list] { list.modified = false; });
+  return EndTableChange(ok, [&list, items = merged.Items()] { list.MarkStored(items); });
 }
 
 bool ConfigSerialiser::WriteHistory(HistoryList& list, int32_t rec_type) {
   if (!list.modified) return true;
   if (!BeginTableChange()) return false;
-  bool ok = db_->Execute("DELETE FROM recent WHERE rec_type=" + std::to_string(rec_type) + ";") == 0;
-  if (ok && !list.Empty()) {
+  // As for the recent lists: this program's additions go after the texts
+  // the table holds now.
+  HistoryList merged = list;
+  bool ok = true;
+  if (list.ClearedSinceStored() || !list.AddedTexts().empty()) {
+    merged = HistoryList(list.Capacity());
+    ok = ReadStoredRows(rec_type, [&merged](Statement& row) {
+      std::string text;
+      if (row.GetColumnString(0, text)) merged.AppendStored(LimitHistoryText(std::move(text)));
+    });
+    list.ReplayChangesOnto(merged);
+  }
+  if (ok) {
+    ok = db_->Execute("DELETE FROM recent WHERE rec_type=" + std::to_string(rec_type) + ";") == 0;
+  }
+  if (ok && !merged.Empty()) {
     auto insert = db_->Prepare("INSERT INTO recent VALUES (?,?,?);");
     ok = insert != nullptr;
     int32_t order = 1;
-    for (auto it = list.Items().begin(); ok && it != list.Items().end(); ++it, ++order) {
+    for (auto it = merged.Items().begin(); ok && it != merged.Items().end(); ++it, ++order) {
       ok = insert->Bind(1, rec_type, order, *it) == 0 && insert->Step() == kDone;
       insert->Reset();
     }
   }
-  return EndTableChange(ok, [&list] { list.modified = false; });
+  return EndTableChange(ok, [&list, items = merged.Items()] { list.MarkStored(items); });
 }
 
 void ConfigSerialiser::ReadSnippets() {

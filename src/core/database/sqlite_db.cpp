@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 
 #include "core/database/sqlite_log_route.h"
 
@@ -229,6 +231,7 @@ int32_t Database::OpenWithFlags(const std::string& path) {
     return StoreResult(rc);
   }
   sqlite3_busy_timeout(db, kDefaultBusyTimeoutMs);
+  m_waitLimitNs = 0;
   m_handle = db;
   AfterSqliteCall();
   return StoreResult(0);
@@ -245,7 +248,29 @@ void Database::Close() {
 }
 
 void Database::SetBusyTimeout(int milliseconds) {
+  m_waitLimitNs = 0;
   if (sqlite3* db = Handle()) sqlite3_busy_timeout(db, milliseconds);
+}
+
+void Database::WaitNoLongerThan(std::chrono::steady_clock::time_point deadline) {
+  // Never 0, which stands for no limit.
+  const int64_t limit = std::max<int64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count(), 1);
+  const int64_t set = m_waitLimitNs.load();
+  if (set != 0 && set <= limit) return;
+  m_waitLimitNs = limit;
+  if (sqlite3* db = Handle()) sqlite3_busy_handler(db, &Database::WaitUntilLimit, this);
+}
+
+int Database::WaitUntilLimit(void* connection, int) {
+  const int64_t limit = static_cast<Database*>(connection)->m_waitLimitNs.load();
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+  if (limit == 0 || now >= limit) return 0;  // report busy
+  // Short steps, so that a lock given up is taken soon after.
+  std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<int64_t>(limit - now, 5'000'000)));
+  return 1;
 }
 
 int32_t Database::Execute(const char* sql) {

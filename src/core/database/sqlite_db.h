@@ -20,6 +20,7 @@
 // hub is locked. SQLite's own log is routed separately (sqlite_log_route.h).
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -193,7 +194,14 @@ class Database {
   // Whether a transaction is open on the connection.
   bool InTransaction();
   // How long a statement that meets another connection's lock keeps retrying.
+  // Ends a wait limit set by WaitNoLongerThan.
   void SetBusyTimeout(int milliseconds);
+  // From now on the statements that meet another connection's lock wait
+  // until `deadline`, all of them together: past it each reports busy at
+  // once. For the last writes of a program that ends, which must not each
+  // wait the whole busy timeout. A limit already set is only ever brought
+  // forward.
+  void WaitNoLongerThan(std::chrono::steady_clock::time_point deadline);
 
   bool HasHandle() const { return m_handle.load() != nullptr; }
   sqlite3* Handle() const { return m_handle.load(); }
@@ -214,9 +222,14 @@ class Database {
   bool QueryOne(const char* sql, T& out, Reader read);
   int32_t OpenWithFlags(const std::string& path);
 
+  // SQLite's busy handler while a wait limit is set.
+  static int WaitUntilLimit(void* connection, int attempts);
+
   std::atomic<sqlite3*> m_handle{nullptr};
   std::atomic<int32_t> m_lastResult{0};
   std::atomic<bool> m_corrupt{false};
+  // The wait limit as steady-clock nanoseconds; 0 for none.
+  std::atomic<int64_t> m_waitLimitNs{0};
 };
 
 // Brings a group of statements into one transaction. The scope begins it;

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include "core/foundations/formatting.h"
 
@@ -207,6 +208,26 @@ void SetExtension(std::string& name, std::string_view extension) {
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
   name += '.';
   name.append(extension);
+}
+
+}  // namespace utils
+
+namespace utils {
+
+CreatedFile::CreatedFile(std::filesystem::path path) : m_path(std::move(path)) {
+  std::error_code ec;
+  // A path that cannot be looked at counts as taken: it is never removed.
+  m_existed = std::filesystem::symlink_status(m_path, ec).type() !=
+              std::filesystem::file_type::not_found;
+}
+
+bool CreatedFile::RemoveIfCreated() {
+  const std::filesystem::path path = std::move(m_path);
+  m_path.clear();
+  if (path.empty() || m_existed) return false;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) return false;
+  return std::filesystem::remove(path, ec);
 }
 
 }  // namespace utils

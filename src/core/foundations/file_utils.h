@@ -31,6 +31,28 @@ inline Status WriteFileBytes(const std::filesystem::path& path, const std::vecto
   return WriteFileBytes(path, bytes.data(), bytes.size());
 }
 
+// Remembers whether something was at a writer's target before the writer
+// opened it, so that a write that fails can take away the file it created
+// and leave no empty or broken file behind. Nothing that was there before is
+// ever removed (a file it replaced, a device such as /dev/full, a link), and
+// only a regular file is.
+class CreatedFile {
+ public:
+  CreatedFile() = default;
+  // Looks at the path; call it before opening the file.
+  explicit CreatedFile(std::filesystem::path path);
+
+  // Removes the file when it was not there before and is a regular file now;
+  // true when it was removed. Forgets the path either way.
+  bool RemoveIfCreated();
+  // The file is complete: nothing is to be removed.
+  void Keep() { m_path.clear(); }
+
+ private:
+  std::filesystem::path m_path;
+  bool m_existed = true;
+};
+
 // The zlib CRC-32 of the file's bytes as eight lower-case hex digits. `out`
 // is set only on success (not_found, incomplete otherwise).
 Status FileCRC32(const std::filesystem::path& path, std::string& out);

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/database/config.h"
+#include "core/foundations/file_utils.h"
 #include "core/foundations/text_utils.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/display_render.h"
@@ -65,6 +66,13 @@ struct VideoRecorderState {
   std::vector<uint8_t> frame;
   bool writing = false;
   bool failed = false;
+  // The file, while this recording may still have to take it away.
+  utils::CreatedFile created;
+
+  // A file this recording made and could not complete is no video.
+  void RemoveUnfinished() {
+    if (created.RemoveIfCreated()) Log(1, "Removed the unfinished video file " + Quoted(options.path));
+  }
 
   Status Finish() {
     if (writing) {
@@ -76,6 +84,11 @@ struct VideoRecorderState {
         failed = true;
       }
       writing = false;
+      if (failed) {
+        RemoveUnfinished();
+      } else {
+        created.Keep();
+      }
     }
     return failed ? Status::error_saving_file : Status::ok;
   }
@@ -163,8 +176,11 @@ Status VideoRecorder::Begin(Machine& machine, const AVRecordingOptions& options)
              std::to_string(height) + ")");
 
   std::string error;
+  s.created = utils::CreatedFile(s.options.path);
   if (s.writer.Open(settings, error) < 0) {
     Log(2, "Creating the sink writer failed: " + error);
+    // The file may have been made before its header failed.
+    s.RemoveUnfinished();
     return Status::codec_error;
   }
   s.frame.reserve(std::size_t{s.sourceWidth} * s.sourceHeight);

@@ -85,8 +85,9 @@ class VideoRecorder {
   // The frame's picture and sound were taken: the time moves on one frame.
   void CountFrame();
   // Drains the encoders, completes and closes the file. ok, or
-  // error_saving_file when a frame or the completion failed; finishing a
-  // closed recorder changes nothing and answers the same.
+  // error_saving_file when a frame or the completion failed (the file is
+  // then removed, when this recording created it); finishing a closed
+  // recorder changes nothing and answers the same.
   Status Finish();
 
   bool IsWriting() const;

@@ -107,6 +107,7 @@ Status WavRecorder::Open(const std::filesystem::path& path, const std::string& a
   m_reachedLimit = false;
   m_dataBytesWritten = 0;
   m_pending.clear();
+  m_created = utils::CreatedFile(path);
   m_file = std::fopen(path.c_str(), "wb");
   if (m_file == nullptr) return Status::error_opening_file;
   // Every write goes straight to the file, so a failure shows at the write
@@ -115,7 +116,13 @@ Status WavRecorder::Open(const std::filesystem::path& path, const std::string& a
   m_path = path;
   m_pathUTF8 = utils::PathToUTF8(path);
   m_pending.reserve(SamplesIn(kFlushBytes) + 4096);
-  return WriteHeader(artist);
+  const Status status = WriteHeader(artist);
+  if (status != Status::ok) RemoveUnfinished();
+  return status;
+}
+
+void WavRecorder::RemoveUnfinished() {
+  if (m_created.RemoveIfCreated()) Log(1, "Removed the unfinished audio file \"" + m_pathUTF8 + "\"");
 }
 
 Status WavRecorder::WriteHeader(const std::string& artist) {
@@ -210,6 +217,11 @@ Status WavRecorder::Finish() {
         }
       }
     }
+  }
+  if (m_failed) {
+    RemoveUnfinished();
+  } else {
+    m_created.Keep();
   }
   m_path.clear();
   return m_failed ? Status::error_saving_file : Status::ok;

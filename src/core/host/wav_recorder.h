@@ -10,7 +10,7 @@
 //
 // Every write is checked. The first one that fails is logged, the file is
 // closed and the recording counts as failed: Finish then answers
-// error_saving_file. A recording that reaches the 32-bit size limit of the
+// error_saving_file and removes the file, when this recorder created it. A recording that reaches the 32-bit size limit of the
 // format stops there with a warning and a complete, valid file.
 
 #include <cstddef>
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/foundations/file_utils.h"
 #include "core/foundations/status.h"
 
 class WavRecorder {
@@ -91,6 +92,8 @@ class WavRecorder {
   void Fail(const std::string& what, int error);
   // Sample bytes this recording may still take.
   uint64_t DataRoom() const;
+  // Takes away the file of a failed recording when this recorder made it.
+  void RemoveUnfinished();
 
   std::filesystem::path m_path;
   std::string m_pathUTF8;
@@ -102,4 +105,5 @@ class WavRecorder {
   uint64_t m_dataLimitOverride = UINT64_MAX;
   bool m_failed = false;
   bool m_reachedLimit = false;
+  utils::CreatedFile m_created;
 };

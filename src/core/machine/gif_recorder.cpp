@@ -95,11 +95,14 @@ Status GifRecorder::Begin(Machine& machine, const std::filesystem::path& path,
     m_config->attrFlags = CGIF_ATTR_IS_ANIMATED;
     m_config->genFlags = kAnimatedGenFlags;
   }
+  m_created = utils::CreatedFile(path);
   errno = 0;
   m_gif = cgif_newgif(m_config.get());
   if (m_gif == nullptr) {
     const int error = errno;
     FreeConfigurations();
+    // The encoder may have made the file before its header failed.
+    m_created.RemoveIfCreated();
     Log(2, "Begin: unable to create \"" + m_pathUTF8 + "\": " + WhyNotCreated(path, error));
     return Status::unsupported;
   }
@@ -156,6 +159,11 @@ void GifRecorder::Finish() {
     if (!m_lastCloseOk) m_failed = true;
     if (result != CGIF_OK) {
       Log(1, "cgif error " + std::to_string(result) + " when attempting to close the gif");
+    }
+    if (!m_failed) {
+      m_created.Keep();
+    } else if (m_created.RemoveIfCreated()) {
+      Log(1, "Removed the unfinished GIF \"" + m_pathUTF8 + "\"");
     }
   }
   FreeConfigurations();

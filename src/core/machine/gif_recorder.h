@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/foundations/file_utils.h"
 #include "core/foundations/status.h"
 #include "core/machine/machine_context.h"
 
@@ -32,7 +33,8 @@ class GifRecorder {
   // Opens a file (finishing any open one first) sized to the machine's
   // picture, with or without its border. 2 (bad_param) for a frame rate
   // above 50 or an empty path, 7 (unsupported) when the file cannot be
-  // created.
+  // created. A file this recorder created and could not complete (a frame
+  // or the close failed) is removed again.
   Status Begin(Machine& machine, const std::filesystem::path& path, uint32_t framesPerSecond,
                bool includeBorder);
   // Renders the machine's display and adds it as a frame. A change of picture
@@ -90,6 +92,7 @@ class GifRecorder {
   bool m_lastFrameAdded = false;
   bool m_lastCloseOk = true;
   bool m_failed = false;
+  utils::CreatedFile m_created;
 };
 
 // The recorder as the machine's screenshot code uses it: frame and close

@@ -18,7 +18,15 @@ namespace velvcontest {
 
 struct Run {
   int status = -1;
-  std::string output;  // standard output and standard error together
+  std::string output;  // standard output, and standard error unless kept apart
+  std::string errors;  // standard error, when kept apart
+};
+
+// How a run is made beyond its arguments.
+struct RunHow {
+  int seconds = 0;     // a wall-clock limit (0: none); a run over it ends with 124
+  std::string before;  // shell text run first in the program's shell (a limit, say)
+  bool errorsApart = false;
 };
 
 inline std::string Quote(const std::string& s) {
@@ -33,23 +41,38 @@ inline std::string Quote(const std::string& s) {
   return q + "'";
 }
 
+inline Run RunVelvconHow(const RunHow& how, const std::vector<std::string>& args,
+                         const std::filesystem::path& cwd,
+                         const std::filesystem::path& configHome = {}) {
+  std::filesystem::path config =
+      configHome.empty() ? velvtest::MakeTempDir("config") : configHome;
+  const std::filesystem::path errors =
+      how.errorsApart ? velvtest::MakeTempDir("stderr") / "errors.txt" : std::filesystem::path();
+  std::string command = "cd " + Quote(cwd.string()) + " && " +
+                        (how.before.empty() ? std::string() : how.before + "; ") +
+                        "XDG_CONFIG_HOME=" + Quote(config.string()) + " COLUMNS=80 " +
+                        (how.seconds > 0 ? "timeout " + std::to_string(how.seconds) + " "
+                                         : std::string()) +
+                        Quote(VELVCON_PATH);
+  for (const auto& a : args) command += " " + Quote(a);
+  command += how.errorsApart ? " 2>" + Quote(errors.string()) : std::string(" 2>&1");
+  Run run;
+  run.status = velvtest::RunCommand(command, &run.output);
+  if (how.errorsApart) {
+    const auto bytes = velvtest::ReadFileBytes(errors);
+    run.errors.assign(bytes.begin(), bytes.end());
+  }
+  return run;
+}
+
 // With a wall-clock limit in seconds (0: none): a run that would hang ends
 // with the status of timeout(1), 124.
 inline Run RunVelvconWithin(int seconds, const std::vector<std::string>& args,
                             const std::filesystem::path& cwd,
                             const std::filesystem::path& configHome = {}) {
-  std::filesystem::path config =
-      configHome.empty() ? velvtest::MakeTempDir("config") : configHome;
-  std::string command = "cd " + Quote(cwd.string()) + " && XDG_CONFIG_HOME=" +
-                        Quote(config.string()) + " COLUMNS=80 " +
-                        (seconds > 0 ? "timeout " + std::to_string(seconds) + " " : std::string()) +
-                        Quote(VELVCON_PATH);
-  for (const auto& a : args) command += " " + Quote(a);
-  command += " 2>&1";
-  Run run;
-  int raw = velvtest::RunCommand(command, &run.output);
-  run.status = raw;
-  return run;
+  RunHow how;
+  how.seconds = seconds;
+  return RunVelvconHow(how, args, cwd, configHome);
 }
 
 inline Run RunVelvcon(const std::vector<std::string>& args, const std::filesystem::path& cwd,

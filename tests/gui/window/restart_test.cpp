@@ -19,6 +19,7 @@
 
 #include "core/database/config.h"
 #include "core/database/config_serialiser.h"
+#include "core/database/sqlite_db.h"
 #include "core/database/trevix3.h"
 #include "gui_fixture.h"
 #include "test_support.h"
@@ -240,6 +241,59 @@ TEST(RestartTest, RecordingBreakpointsStartupSnippetAndRomSymbolsComeBack) {
   EXPECT_FALSE(program.HasWindowNamed("Tape Browser")) << program.Log();
   EXPECT_TRUE(program.HasWindowNamed("Velvane"));
   EXPECT_EQ(program.Terminate(), 0) << program.Log();
+}
+
+// Another program shares the settings: what it stores while this one runs
+// survives this one's close, the recent files of both are kept, and a
+// database it holds neither keeps the window from closing nor loses a thing.
+TEST(RestartTest, ClosingKeepsWhatAnotherProgramStored) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  Program program("shared");
+  program.WriteSettings([](Config& c) {
+    c.EmulationSpeedPercent = 40;
+    c.MarkMessageShown(3);  // "Exit Velvane?" answers Yes by itself
+  });
+  Trevix3 other;
+  other.SetStorageMode(Trevix3::kStorageFile);
+  other.SetDatabasePath(program.Root() / "config" / "Harrowmere" / "Velvane.sqlite");
+  ASSERT_TRUE(other.OpenDatabase());
+  other.SetOpen(true);
+  Database& db = other.GetDatabase();
+  const auto tapes = [&db] {
+    std::vector<std::string> rows;
+    auto t = db.GetTable("SELECT rec_filename FROM recent WHERE rec_type=8 ORDER BY rec_order;");
+    for (int32_t r = 0; t && r < t->rowCount; ++r) rows.emplace_back(t->cells[r + 1]);
+    return rows;
+  };
+  const fs::path mine = program.Root() / "mine.tap";
+  velvtest::WriteFileBytes(mine, TinyTape());
+
+  program.Start({"--machine", "48k", mine.string()});
+  ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+  ASSERT_EQ(db.Execute("UPDATE guiconfig SET cfg_value='30' WHERE cfg_key='EmulationSpeedPercent';"), 0);
+  ASSERT_EQ(db.Execute("INSERT INTO recent VALUES(8, 1, '/elsewhere/theirs.tap');"), 0);
+  EXPECT_EQ(program.QuitFromTheKeyboard(), 0) << program.Log();
+  std::string speed;
+  EXPECT_TRUE(db.QueryString("SELECT cfg_value FROM guiconfig WHERE cfg_key='EmulationSpeedPercent';", speed));
+  EXPECT_EQ(speed, "30");
+  EXPECT_EQ(tapes(), (std::vector<std::string>{mine.string(), "/elsewhere/theirs.tap"}));
+
+  // The other program holds the database while the window closes.
+  const fs::path second = program.Root() / "second.tap";
+  velvtest::WriteFileBytes(second, TinyTape());
+  program.Start({"--machine", "48k", second.string()});
+  ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+  ASSERT_EQ(db.Execute("BEGIN IMMEDIATE;"), 0);
+  EXPECT_EQ(program.QuitFromTheKeyboard(), 0) << program.Log();
+  ASSERT_EQ(db.Execute("ROLLBACK;"), 0);
+  const std::string log = program.Log();
+  EXPECT_NE(log.find("[GUI ] The settings were not saved (another program kept the database busy). "
+                     "Not saved: "),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("the recent tape files"), std::string::npos) << log;
+  EXPECT_NE(log.find("[GUI ] Completed shutdown"), std::string::npos) << log;
+  EXPECT_EQ(tapes(), (std::vector<std::string>{mine.string(), "/elsewhere/theirs.tap"}));
 }
 
 // --help and --version answer on standard output and end at once, with or
