@@ -386,6 +386,8 @@ class Z80Assembler {
   bool ReplaceLocalLabelNames(std::string& line, const std::set<std::string_view>& names,
                               const std::function<std::string(std::string_view)>& formatter);
   void CloseBlock();
+  // The innermost block that is not an IF is a STRUCT.
+  bool InStructBody() const;
 
   // Paths.
   std::filesystem::path MakeAbsolutePath(std::string_view text);

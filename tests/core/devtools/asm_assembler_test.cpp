@@ -219,8 +219,8 @@ n	DEFL n+1
             Status::ok)
       << run.a.errorText;
   // Two REPTs at $8004: the second (db n) replays only its own body. The
-  // DEFL lines also ran once while the body was recorded.
-  EXPECT_EQ(run.Written(), (Bytes{0x10, 0xFE, 0x10, 0xFE, 4, 4, 0xEE}));
+  // DEFL lines ran once per repetition, none while the body was recorded.
+  EXPECT_EQ(run.Written(), (Bytes{0x10, 0xFE, 0x10, 0xFE, 3, 3, 0xEE}));
   const auto* start = run.a.PeekLabel("start");
   ASSERT_NE(start, nullptr);
   ASSERT_EQ(start->localLabels.size(), 2u);
