@@ -636,8 +636,8 @@ AsmLabel* Z80Assembler::DefineLabel() {
   if (!main)
     Fail(Status::internal_error, "Internal error. Couldn't find current label " + std::string(mainLabel_), 0);
   const std::string_view sub = name.substr(1);
-  for (const AsmLocalLabel& local : main->localLabels)
-    if (local.name == sub) Fail(Status::duplicate_label, "Duplicate local label: ." + std::string(sub), 0);
+  if (!main->localIndex.emplace(sub, main->localLabels.size()).second)
+    Fail(Status::duplicate_label, "Duplicate local label: ." + std::string(sub), 0);
   main->localLabels.push_back(AsmLocalLabel{sub, location_});
   return nullptr;
 }
@@ -684,12 +684,10 @@ bool Z80Assembler::ResolveLabel(std::string_view name, int64_t& value) {
         return true;
       }
       if (label->structType.empty()) {
-        for (const AsmLocalLabel& local : label->localLabels)
-          if (local.name == sub) {
-            value = local.location.address;
-            return true;
-          }
-        return false;
+        const auto local = label->localIndex.find(sub);
+        if (local == label->localIndex.end()) return false;
+        value = label->localLabels[local->second].location.address;
+        return true;
       }
       typed = label;
       structName = label->structType;

@@ -93,6 +93,9 @@ struct AsmLabel {
   PageDescriptor location;
   uint8_t imported = 0;
   std::vector<AsmLocalLabel> localLabels;
+  // Name to place in localLabels: a REPT of thousands of repetitions gives
+  // one main label as many local labels, each defined and looked up once.
+  std::unordered_map<std::string_view, size_t> localIndex;
   std::string_view structType;
   DefinitionLocation definition;
   uint64_t references = 0;
