@@ -35,6 +35,8 @@ packages=(
   espeak-ng
   # disassembler and symbol-file oracles: objdump for the Z80, z80dasm, pasmo
   binutils-z80 z80dasm pasmo
+  # the fuzz tree: clang with libFuzzer and the sanitiser runtimes
+  clang libclang-rt-dev
   # the windowed program: wxWidgets on GTK 3, SDL2 sound; its tests run on a
   # virtual X server
   libwxgtk3.2-dev libgtk-3-dev libsdl2-dev xvfb xauth

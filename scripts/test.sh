@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the trees and runs every test: the quick
 # suite under AddressSanitizer + UBSan, the long exercisers in the optimised
-# tree, then the threaded programs (the host's and the windowed program's
-# tests) under ThreadSanitizer.
+# tree, the threaded programs (the host's and the windowed program's tests)
+# under ThreadSanitizer, then each fuzz driver for a bounded time in a clang
+# tree.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -21,6 +22,10 @@ configure_and_build release -DCMAKE_BUILD_TYPE=Release -DVELV_QUICK_TESTS=OFF
 # the host's, and the windowed program's emulation thread.
 TSAN_TESTS=(host_tests gui_units_tests gui_thread_tests)
 configure_and_build tsan -DCMAKE_BUILD_TYPE=Debug -DVELV_TSAN=ON -- "${TSAN_TESTS[@]}"
+# The fuzz drivers and their seeds only, on the core below the machine models.
+configure_and_build fuzz -DCMAKE_BUILD_TYPE=Debug -DVELV_LIBFUZZER=ON -DVELV_BUILD_TESTS=OFF \
+  -DVELV_BUILD_BENCH=OFF -DVELV_BUILD_GUI=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -- fuzz_all
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -39,6 +44,11 @@ echo "== thread tests (build/tsan)"
 tsan_regex="^($(IFS='|'; echo "${TSAN_TESTS[*]}"))\$"
 (cd "$ROOT/build/tsan" && ctest --output-on-failure -j "$JOBS" -R "$tsan_regex" --no-tests=error) ||
   failed+=("thread")
+
+# VELV_FUZZ_SECONDS (a cache option of the tree) bounds each driver's run.
+echo "== fuzz runs (build/fuzz)"
+(cd "$ROOT/build/fuzz" && ctest --output-on-failure -j "$JOBS" -L long --no-tests=error) ||
+  failed+=("fuzz")
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "== failed stages: ${failed[*]} (see above)" >&2

@@ -18,6 +18,7 @@ constexpr int32_t kMaxMacroDepth = 100;
 constexpr uint64_t kMaxSourceSize = 0x2000000;
 constexpr int32_t kIdDEFL = 10;
 constexpr int32_t kIdENDM = 23;
+constexpr int32_t kIdREPT = 24;
 constexpr int32_t kIdENDR = 25;
 
 bool IsNameChar(char c) {
@@ -425,8 +426,11 @@ void Z80Assembler::ProcessLine() {
           Fail(Status::bad_label, "Invalid label format: " + std::string(st_.label), i);
     }
     switch (kind) {
-      case AsmBlockKind::code:
-      case AsmBlockKind::ifTrue: defined = DefineLabel(); break;
+      case AsmBlockKind::ifTrue:
+        // Inside an IF within a STRUCT the label names a member.
+        if (!InStructBody()) defined = DefineLabel();
+        break;
+      case AsmBlockKind::code: defined = DefineLabel(); break;
       case AsmBlockKind::macro: RegisterMacroLocalLabel(); break;
       case AsmBlockKind::rept: RegisterReptLocalLabel(); break;
       default: break;
@@ -444,9 +448,19 @@ void Z80Assembler::ProcessLine() {
   AsmMacro* macro = nullptr;
   if (!st_.operation.empty()) {
     if (st_.entry) {
-      if ((kind == AsmBlockKind::macro && st_.directiveId == kIdENDM) ||
-          (kind != AsmBlockKind::macro && (blocks_.back().active || (st_.entry->flags & kConditional))))
-        (this->*(st_.entry->handler))();
+      // A MACRO or REPT body is only recorded: its directives, conditionals
+      // included, run when it is replayed, so that an IF block inside a REPT
+      // is opened and closed in each repetition and a DEFL or INCBIN there
+      // runs once per repetition. Only the closing directive runs, and REPT,
+      // which refuses to nest.
+      bool runs;
+      if (kind == AsmBlockKind::macro)
+        runs = st_.directiveId == kIdENDM;
+      else if (kind == AsmBlockKind::rept)
+        runs = blocks_.back().active && (st_.directiveId == kIdENDR || st_.directiveId == kIdREPT);
+      else
+        runs = blocks_.back().active || (st_.entry->flags & kConditional);
+      if (runs) (this->*(st_.entry->handler))();
       kind = blocks_.back().kind;
     }
     // Statements are carried out only where code is assembled: not while a
@@ -494,7 +508,7 @@ void Z80Assembler::ProcessLine() {
           ++instructions;
           if (encoder_->undocumentedUsed) ++undocumented;
         }
-        if (kind == AsmBlockKind::structure) {
+        if (InStructBody()) {
           DefineStructMember();
         } else {
           if (encoder_->unresolvedUsed) {
@@ -622,8 +636,8 @@ AsmLabel* Z80Assembler::DefineLabel() {
   if (!main)
     Fail(Status::internal_error, "Internal error. Couldn't find current label " + std::string(mainLabel_), 0);
   const std::string_view sub = name.substr(1);
-  for (const AsmLocalLabel& local : main->localLabels)
-    if (local.name == sub) Fail(Status::duplicate_label, "Duplicate local label: ." + std::string(sub), 0);
+  if (!main->localIndex.emplace(sub, main->localLabels.size()).second)
+    Fail(Status::duplicate_label, "Duplicate local label: ." + std::string(sub), 0);
   main->localLabels.push_back(AsmLocalLabel{sub, location_});
   return nullptr;
 }
@@ -670,12 +684,10 @@ bool Z80Assembler::ResolveLabel(std::string_view name, int64_t& value) {
         return true;
       }
       if (label->structType.empty()) {
-        for (const AsmLocalLabel& local : label->localLabels)
-          if (local.name == sub) {
-            value = local.location.address;
-            return true;
-          }
-        return false;
+        const auto local = label->localIndex.find(sub);
+        if (local == label->localIndex.end()) return false;
+        value = label->localLabels[local->second].location.address;
+        return true;
       }
       typed = label;
       structName = label->structType;
@@ -990,11 +1002,23 @@ void Z80Assembler::PushBlock(AsmBlockKind kind, uint8_t active) {
   blocks_.push_back(block);
 }
 
+bool Z80Assembler::InStructBody() const {
+  for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it)
+    if (it->kind != AsmBlockKind::ifTrue && it->kind != AsmBlockKind::ifFalse)
+      return it->kind == AsmBlockKind::structure;
+  return false;
+}
+
 void Z80Assembler::CloseBlock() {
+  // Only the block closed forgets its name: an ENDIF inside a STRUCT leaves
+  // the STRUCT being defined.
+  switch (blocks_.back().kind) {
+    case AsmBlockKind::structure: structName_ = {}; break;
+    case AsmBlockKind::macro: macroName_ = {}; break;
+    case AsmBlockKind::rept: reptKey_ = {}; break;
+    default: break;
+  }
   blocks_.pop_back();
-  structName_ = {};
-  macroName_ = {};
-  reptKey_ = {};
 }
 
 void Z80Assembler::CheckNotNested(AsmBlockKind kind) {

@@ -93,6 +93,9 @@ struct AsmLabel {
   PageDescriptor location;
   uint8_t imported = 0;
   std::vector<AsmLocalLabel> localLabels;
+  // Name to place in localLabels: a REPT of thousands of repetitions gives
+  // one main label as many local labels, each defined and looked up once.
+  std::unordered_map<std::string_view, size_t> localIndex;
   std::string_view structType;
   DefinitionLocation definition;
   uint64_t references = 0;
@@ -386,6 +389,8 @@ class Z80Assembler {
   bool ReplaceLocalLabelNames(std::string& line, const std::set<std::string_view>& names,
                               const std::function<std::string(std::string_view)>& formatter);
   void CloseBlock();
+  // The innermost block that is not an IF is a STRUCT.
+  bool InStructBody() const;
 
   // Paths.
   std::filesystem::path MakeAbsolutePath(std::string_view text);

@@ -1,6 +1,8 @@
 #include "core/devtools/asm_instruction.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
 
 namespace velvz80 {
@@ -256,13 +258,17 @@ std::string_view Z80Instruction::NextToken() {
   const size_t start = i;
   errorPosition = start;
   char quote = 0;
-  int depth = 0;
+  // Each quoted text doubles the depth (plus one); a token of many quoted
+  // texts would take it past any integer, so it stops at a depth that no
+  // line holds enough closing brackets to undo.
+  constexpr int64_t kDepthCeiling = int64_t{1} << 40;
+  int64_t depth = 0;
   while (i < s.size()) {
     const char c = s[i];
     if (quote) {
       if (c == quote) {
         quote = 0;
-        depth = depth * 2 + 1;
+        depth = std::min(depth * 2 + 1, kDepthCeiling);
       }
       ++i;
       continue;

@@ -68,11 +68,13 @@ bool WriteFully(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
-// Opens a file for reading as bytes; folders do not count as files.
+// Opens a file for reading as bytes. Only a regular file has a size to read
+// to: a folder, a device (/dev/zero) or a pipe does not count as a file.
+// O_NONBLOCK keeps the open of a pipe with no writer from waiting for one.
 int OpenForReading(const std::filesystem::path& path, struct stat& st) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -1;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return -1;
   }

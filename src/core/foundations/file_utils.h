@@ -16,7 +16,8 @@ namespace utils {
 // Reads the whole file into `buffer`. A `max_size` of 0 means no limit. With
 // `truncate` set and a limit given, a longer file yields its first `max_size`
 // bytes; without it a longer file gives too_big. Results: ok, not_found (the
-// file cannot be opened, or is a folder), too_big, incomplete (fewer bytes
+// file cannot be opened, or is not a regular file: a folder, a device, a
+// pipe), too_big, incomplete (fewer bytes
 // arrived than the file's size). The buffer is untouched on not_found and
 // too_big; on incomplete it holds what arrived.
 Status ReadFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& buffer,

@@ -219,13 +219,31 @@ n	DEFL n+1
             Status::ok)
       << run.a.errorText;
   // Two REPTs at $8004: the second (db n) replays only its own body. The
-  // DEFL lines also ran once while the body was recorded.
-  EXPECT_EQ(run.Written(), (Bytes{0x10, 0xFE, 0x10, 0xFE, 4, 4, 0xEE}));
+  // DEFL lines ran once per repetition, none while the body was recorded.
+  EXPECT_EQ(run.Written(), (Bytes{0x10, 0xFE, 0x10, 0xFE, 3, 3, 0xEE}));
   const auto* start = run.a.PeekLabel("start");
   ASSERT_NE(start, nullptr);
   ASSERT_EQ(start->localLabels.size(), 2u);
   EXPECT_EQ(start->localLabels[0].name, "l_start_8000_0");
   EXPECT_EQ(start->localLabels[1].name, "l_start_8000_1");
+}
+
+// Thirty thousand repetitions give one main label as many local labels, each
+// defined and then found by the jump back to it and by a later reference.
+// Looked for one by one, the assembly took time in the square of their
+// number (tens of seconds here under the sanitisers).
+TEST(AsmAssembler, AReptOfThousandsOfLocalLabels) {
+  Asm run;
+  ASSERT_EQ(run.Text("\tORG 0\nstart:\n\tREPT 30000\n.l\tdjnz .l\n\tENDR\n\tjp .l_start_0000_29999\n"),
+            Status::ok)
+      << run.a.errorText;
+  const Bytes written = run.Written();
+  ASSERT_EQ(written.size(), 60003u);
+  EXPECT_EQ(Bytes(written.begin(), written.begin() + 2), (Bytes{0x10, 0xFE}));
+  EXPECT_EQ(Bytes(written.end() - 3, written.end()), (Bytes{0xC3, 0x5E, 0xEA}));  // 2 * 29999
+  const auto* start = run.a.PeekLabel("start");
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->localLabels.size(), 30000u);
 }
 
 TEST(AsmAssembler, FixUpUsesTheValuesInForceWhenRecorded) {

@@ -188,6 +188,17 @@ TEST(AsmInstruction, MessagesPositionsAndAddressWrap) {
   EXPECT_EQ(f.enc.address, 2);
 }
 
+// Every quoted text of a token doubles its bracket depth: forty of them in
+// a row once overflowed the count. The operand is refused as a syntax error
+// at its start, as a few of them are.
+TEST(AsmInstruction, ATokenOfManyQuotedTextsIsRefused) {
+  for (const size_t quotes : {4u, 80u}) {
+    Fixture f;
+    EXPECT_EQ(f.enc.Assemble("LD " + std::string(quotes, '\'') + "BC,7FFDh"), 6) << quotes;
+    EXPECT_EQ(f.enc.errorPosition, 3u) << quotes;
+  }
+}
+
 TEST(AsmInstruction, RelativeJumpsAndForwardNames) {
   Fixture f;
   struct J {
