@@ -145,7 +145,7 @@ TEST(VelvconTape, ARecordingOfATapeLoadingPlaysBack) {
       auto dir = velvtest::MakeTempDir("taperzx");
       auto config = velvtest::MakeTempDir("config");
       ASSERT_EQ(RunVelvcon({"--machine", machine, "--state"}, dir, config).status, 0);
-      StoreKey(config, "TapeFlashLoad", flash);
+      StoreSetting(config, "TapeFlashLoad", flash);
       auto run = RunVelvcon({"--machine", machine, "--postscript", kRecord, "--save", "recorded.sna", tape},
                             dir, config);
       ASSERT_EQ(run.status, 0) << run.output;
