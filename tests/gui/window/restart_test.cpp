@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/database/config.h"
 #include "gui_fixture.h"
@@ -144,6 +147,55 @@ TEST(CommandLineTest, HelpAndVersionAnswerWithoutADisplay) {
   std::string out;
   EXPECT_NE(velvtest::RunCommand(std::string("env -u DISPLAY '") + VELVANE64_PATH + "' --bogus 2>&1", &out), 0);
   EXPECT_NE(out.find("Unknown option 'bogus'"), std::string::npos) << out;
+}
+
+// A file at the root of the file system ("/game.szx") is a file to load, not
+// a "/option": a script there runs at the start.
+TEST(CommandLineTest, AFileAtTheRootOfTheFileSystemIsLoaded) {
+  const fs::path script = "/velvane-root-" + std::to_string(::getpid()) + ".lua";
+  {
+    std::ofstream out(script);
+    if (!out) GTEST_SKIP() << "the root folder is not writable here";
+    out << "print('ran from the root')\n";
+  }
+  struct Remove {
+    fs::path path;
+    ~Remove() {
+      std::error_code error;
+      fs::remove(path, error);
+    }
+  } remove{script};
+  Program program("rootfile");
+  program.WriteSettings([](Config&) {});
+  program.Start({script.string()});
+  EXPECT_TRUE(program.WaitForLog("[LUA ] ran from the root", 60)) << program.Log();
+  EXPECT_EQ(program.Log().find("Unknown option"), std::string::npos) << program.Log();
+  EXPECT_EQ(program.Terminate(), 0) << program.Log();
+}
+
+// The debugger, opened with its key in a program that never showed it, is
+// large enough for its tool bar, its panes and a screenful of code.
+TEST(ProgramWindowTest, TheDebuggerOpensLargeEnoughForItsPanes) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  Program program("debugger");
+  program.WriteSettings([](Config&) {});
+  program.Start({"--machine", "48k"});
+  ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+  const std::string pid = std::to_string(program.Pid());
+  std::string geometry;
+  const std::string command =
+      "w=$(xdotool search --all --sync --onlyvisible --pid " + pid + " --name ^Velvane$ | head -n 1)"
+      " && xdotool windowfocus --sync $w && xdotool mousemove --window $w 100 150 && xdotool key grave"
+      " && d=$(xdotool search --all --sync --onlyvisible --pid " + pid + " --name \"^Velvane Debugger$\" | head -n 1)"
+      " && xdotool getwindowgeometry --shell $d";
+  ASSERT_EQ(velvtest::RunCommand("timeout 60 sh -c '" + command + "'", &geometry), 0) << geometry;
+  const auto value = [&](const std::string& name) {
+    const std::size_t at = geometry.find(name + "=");
+    return at == std::string::npos ? -1 : std::stoi(geometry.substr(at + name.size() + 1));
+  };
+  EXPECT_GE(value("WIDTH"), 800) << geometry;
+  EXPECT_GE(value("HEIGHT"), 660) << geometry;
+  EXPECT_EQ(program.Terminate(), 0) << program.Log();
 }
 
 }  // namespace
