@@ -225,17 +225,26 @@ void MainWin::ApplyDisplaySize(bool redraw) {
   const Config& config = Config::Get();
   m_scale = config.UsingCustomDisplayScale ? config.CustomDisplayScale : config.DisplayScale;
   if (m_scale <= 0) m_scale = 1.0;
-  const wxSize client(static_cast<int>(std::lround(width * m_scale)),
-                      static_cast<int>(std::lround(height * m_scale)));
-  Display()->SetMinSize(client);
-  Display()->SetSize(client);
-  GetSizer()->SetSizeHints(this);
-  m_scaledClientSize = GetSizer()->GetMinSize();
+  const wxSize picture(static_cast<int>(std::lround(width * m_scale)),
+                       static_cast<int>(std::lround(height * m_scale)));
+  // The window is never narrower than the tool bar with every tool showing
+  // (GTK would fold the tools that do not fit behind an arrow).
+  const int tools = m_toolBar != nullptr ? m_toolBar->GetBestSize().x : 0;
+  const auto wideEnough = [tools](wxSize size) {
+    size.x = std::max(size.x, tools);
+    return size;
+  };
+  // The sizer's own size is not asked to fit the window (SetSizeHints): GTK
+  // would fit it again when the window is first shown, to the smaller
+  // picture set below.
+  Display()->SetMinSize(picture);
+  Display()->SetSize(picture);
+  m_scaledClientSize = wideEnough(GetSizer()->GetMinSize());
   SetClientSize(m_scaledClientSize);
   // The window may then be made larger, or smaller down to the picture at
   // 100%: the picture follows it (FitPictureToWindow).
   Display()->SetMinSize(wxSize(static_cast<int>(width), static_cast<int>(height)));
-  SetMinClientSize(GetSizer()->GetMinSize());
+  SetMinClientSize(wideEnough(GetSizer()->GetMinSize()));
   Layout();
   int fields[4] = {-4, GetTextExtent("ZX80").GetWidth() + 8,
                    GetTextExtent("100/100 FPS").GetWidth() + 8, -2};

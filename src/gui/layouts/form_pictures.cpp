@@ -123,7 +123,9 @@ wxMenuItem* AddItem(wxMenu* menu, int id, const char* label, const char* acceler
   wxString text = wxGetTranslation(label);
   if (accelerator != nullptr && *accelerator != '\0') text << '\t' << accelerator;
   auto* item = new wxMenuItem(menu, id, text, Translated(help), kind);
-  if (picture != nullptr) {
+  // GTK draws a picture beside a plain item only: a check or radio item
+  // shows its mark instead (its tool carries the picture).
+  if (picture != nullptr && kind == wxITEM_NORMAL) {
     const wxBitmap bitmap = Load(picture);
     if (bitmap.IsOk()) item->SetBitmap(bitmap);
   }

@@ -35,7 +35,8 @@ wxBitmap LoadForTool(const char* path);
 
 // Appends an item to the menu: the label translated, followed by a tab and
 // the accelerator when one is given (null or empty for none), the help
-// translated (null for none), and the picture when there is one.
+// translated (null for none), and the picture when there is one (on a plain
+// item only: a check or radio item shows its mark).
 wxMenuItem* AddItem(wxMenu* menu, int id, const char* label, const char* accelerator, const char* help,
                     wxItemKind kind, const char* picture);
 // Adds a tool with the picture (a blank one when there is none); the label

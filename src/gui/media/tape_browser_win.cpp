@@ -277,6 +277,16 @@ void TapeBrowserWin::ShowBlockProgress(uint32_t percent) {
   m_statusBar->SetStatusText(wxString::Format("%u%%", percent), 2);
 }
 
+void TapeBrowserWin::DoGiveHelp(const wxString& help, bool show) {
+  if (show && !help.empty()) {
+    m_statusBar->SetStatusText(help, 0);
+    m_helpShown = true;
+  } else if (m_helpShown) {
+    m_helpShown = false;
+    m_stateRefresh.store(true);  // the state written again when idle
+  }
+}
+
 // ---- Idle time and menus ----------------------------------------------------------------
 
 void TapeBrowserWin::OnIdle(wxIdleEvent& event) {

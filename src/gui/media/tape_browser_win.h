@@ -38,6 +38,10 @@ class TapeBrowserWin : public TapeBrowserForm, public IObserver {
   void Notify(int code, int value) override;
   // Leaves the host (observer list, closed callback) before the frame goes.
   bool Destroy() override;
+  // The first status field tells the deck's state: a help text shows there
+  // only while the pointer is on an item that has one (the tools have
+  // none), and the state comes back after it.
+  void DoGiveHelp(const wxString& help, bool show) override;
 
   // Read by the tests.
   wxListCtrl* BlockList() const { return m_listCtrlBlocks; }
@@ -100,6 +104,7 @@ class TapeBrowserWin : public TapeBrowserForm, public IObserver {
   int32_t m_dataColumn = 0;
   std::atomic<bool> m_rebuild{false};
   std::atomic<bool> m_stateRefresh{false};
+  bool m_helpShown = false;
   bool m_closed = false;
   uint64_t m_rebuilds = 0;
   uint64_t m_progressUpdates = 0;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
@@ -87,6 +88,10 @@ int DialogScript::Enter(wxDialog* dialog) {
       return wxID_CANCEL;
     }
     files->SetPath(wxString::FromUTF8(answer.path));
+    // The path typed into GTK's chooser queues the name's completion as idle
+    // work; it runs now, while the chooser is there (it is destroyed when
+    // this returns, and the queued work would reach its freed list).
+    for (int i = 0; i < 1000 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
   }
   return answer.answer;
 }

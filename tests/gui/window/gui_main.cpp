@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include <glib.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
@@ -30,6 +31,14 @@ namespace {
 Trevix3& TestDatabase() {
   static Trevix3 database;
   return database;
+}
+
+// A critical message of GTK or GObject is a fault (a toolkit call on a
+// widget of the wrong kind, or on one already gone): it fails the test in
+// which it came.
+void FailOnCritical(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+  g_log_default_handler(domain, level, message, nullptr);
+  ADD_FAILURE() << (domain != nullptr ? domain : "") << ": " << message;
 }
 
 class GuiTestApp : public wxApp {
@@ -80,6 +89,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   wxTheApp->CallOnInit();
+  for (const char* domain : {"Gtk", "Gdk", "GLib-GObject"}) {
+    g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL), FailOnCritical, nullptr);
+  }
   wxImage::AddHandler(new wxPNGHandler());
   std::filesystem::path programFolder;
   if (!LocateFoldersAndOpenDatabase(TestDatabase(), false, programFolder)) {

@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/eventfilter.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 
@@ -19,10 +25,12 @@
 #include "core/host/machine_host.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
+#include "core/tape/tape_deck.h"
 #include "gui_fixture.h"
 #include "machine_run_thread.h"
 #include "memory/memory_dump_view.h"
 #include "recent_menus.h"
+#include "test_support.h"
 #include "tool_windows.h"
 
 namespace {
@@ -140,6 +148,7 @@ void Check(MainWin* w, const Shortcut& s) {
 TEST_F(ShortcutsTest, EveryMenuShortcutReachesItsCommand) {
   MainWin* w = s_window;
   Config::Get().recent_snapshots.Clear();
+  Config::Get().CustomDisplayScale = 1.5;
   const bool muted = Config::Get().Muted;
   const bool throttled = w->Host().GetThrottle();
   const Shortcut shortcuts[] = {
@@ -148,17 +157,20 @@ TEST_F(ShortcutsTest, EveryMenuShortcutReachesItsCommand) {
       Shows("F2", WXK_F2, wxMOD_NONE, 1007, "Save Snapshot"),
       Shows("Shift+F2", WXK_F2, wxMOD_SHIFT, 1008, "Save Screen Image"),
       Shows("Alt+Ctrl+Q", 'Q', wxMOD_ALT | wxMOD_CONTROL, wxID_EXIT, "Exit Velvane?"),
-      // Display.
+      // Display, paused (a large picture is slow to draw in a sanitised build).
+      Changes("F4", WXK_F4, wxMOD_NONE, 1042, [](MainWin* m) { return State(m) == ExecutionState::Paused; }),
       Changes("Alt+Shift+2", '2', wxMOD_ALT | wxMOD_SHIFT, 1015, [](MainWin* m) { return m->DisplayScale() == 2.0; }),
+      Changes("Alt+Shift+3", '3', wxMOD_ALT | wxMOD_SHIFT, 1016, [](MainWin* m) { return m->DisplayScale() == 3.0; }),
+      Changes("Alt+Shift+4", '4', wxMOD_ALT | wxMOD_SHIFT, 1017, [](MainWin* m) { return m->DisplayScale() == 4.0; }),
+      Changes("Alt+Shift+5", '5', wxMOD_ALT | wxMOD_SHIFT, 1018, [](MainWin* m) { return m->DisplayScale() == 1.5; }),
       Changes("Alt+Shift+1", '1', wxMOD_ALT | wxMOD_SHIFT, 1014, [](MainWin* m) { return m->DisplayScale() == 1.0; }),
+      Changes("F4 again", WXK_F4, wxMOD_NONE, 1042, [](MainWin* m) { return State(m) == ExecutionState::Running; }),
       // Machine.
       Changes("F6", WXK_F6, wxMOD_NONE, 1041, [muted](MainWin*) { return Config::Get().Muted != muted; }),
       Changes("F6 again", WXK_F6, wxMOD_NONE, 1041, [muted](MainWin*) { return Config::Get().Muted == muted; }),
       Changes("F8", WXK_F8, wxMOD_NONE, 1044, [throttled](MainWin* m) { return m->Host().GetThrottle() != throttled; }),
       Changes("F8 again", WXK_F8, wxMOD_NONE, 1044, [throttled](MainWin* m) { return m->Host().GetThrottle() == throttled; }),
       Shows("F7", WXK_F7, wxMOD_NONE, 1043, "Velvane Options"),
-      Changes("F4", WXK_F4, wxMOD_NONE, 1042, [](MainWin* m) { return State(m) == ExecutionState::Paused; }),
-      Changes("F4 again", WXK_F4, wxMOD_NONE, 1042, [](MainWin* m) { return State(m) == ExecutionState::Running; }),
       // Tools.
       Shows("Alt+S", 'S', wxMOD_ALT, 1058, "Search looks for supported files"),
       Shows("Alt+K", 'K', wxMOD_ALT, 1059, "Keyboard Assist"),
@@ -238,6 +250,50 @@ TEST_F(ShortcutsTest, ShortcutsFollowTheStateOfTheirItems) {
   Check(w, Changes("Ctrl+C", 'C', wxMOD_CONTROL, 1012, [&](MainWin*) { return copied(); }));
   Config::Get().ShiftKeys = 1;
   Pump(50);
+}
+
+// F9, Shift+F9 and Ctrl+F9 load the most recent snapshot, tape and source.
+TEST_F(ShortcutsTest, TheMostRecentFilesLoadFromTheirKeys) {
+  MainWin* w = s_window;
+  Config& config = Config::Get();
+  config.TapeAutoLoad = false;
+  config.TapeAutoShowBrowser = false;
+  const auto peek = [w](uint16_t address) {
+    HostGuard guard(*w->Runner());
+    return guard.Host().GetMachine()->ReadByte(address);
+  };
+  const auto poke = [w](uint16_t address, uint8_t value) {
+    HostGuard guard(*w->Runner());
+    guard.Host().GetMachine()->WriteByte(address, value);
+  };
+  const auto dir = velvtest::MakeTempDir("recent");
+  // The snapshot holds 11 where 22 is poked after it was saved.
+  poke(30010, 11);
+  {
+    HostGuard guard(*w->Runner());
+    ASSERT_EQ(guard.Host().SaveFile(dir / "kept.szx", false), Status::ok);
+  }
+  poke(30010, 22);
+  config.recent_snapshots.Clear();
+  config.recent_snapshots.Add(dir / "kept.szx");
+  Check(w, Changes("F9", WXK_F9, wxMOD_NONE, 1002, [&](MainWin*) { return peek(30010) == 11; }));
+
+  config.recent_tapes.Clear();
+  config.recent_tapes.Add(velvtest::SharedDir() / "testdata" / "tapes" / "sierpinsky.tap");
+  const auto tapeIn = [](MainWin* m) {
+    HostGuard guard(*m->Runner());
+    return guard.Host().GetTapeDeck()->HasTape();
+  };
+  ASSERT_FALSE(tapeIn(w));
+  Check(w, Changes("Shift+F9", WXK_F9, wxMOD_SHIFT, 1003, tapeIn));
+
+  velvtest::WriteFileText(dir / "poke.asm", " ORG 30020\n DEFB 77\n");
+  config.recent_sources.Clear();
+  config.recent_sources.Add(dir / "poke.asm");
+  Check(w, Changes("Ctrl+F9", WXK_F9, wxMOD_CONTROL, 1004, [&](MainWin*) { return peek(30020) == 77; }));
+  config.recent_snapshots.Clear();
+  config.recent_tapes.Clear();
+  config.recent_sources.Clear();
 }
 
 // Alt and a digit run the snippet of that number (Alt+0 the tenth).
@@ -345,6 +401,173 @@ TEST_F(ShortcutsTest, ToolWindowShortcutsReachTheirCommands) {
     HostGuard guard(*w->Runner());
     guard.Host().SetPaused(false);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The commands the menus of one window send, however chosen: a shortcut
+// typed into the window reaches its menu item, which sends its command.
+class CommandsOf : public wxEventFilter {
+ public:
+  explicit CommandsOf(wxWindow* window) : m_window(window) { wxEvtHandler::AddFilter(this); }
+  ~CommandsOf() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() == wxEVT_MENU) {
+      wxWindow* from = nullptr;
+      if (auto* menu = dynamic_cast<wxMenu*>(event.GetEventObject())) {
+        from = menu->GetWindow();
+      } else {
+        from = dynamic_cast<wxWindow*>(event.GetEventObject());
+      }
+      if (from != nullptr && wxGetTopLevelParent(from) == m_window) m_ids.push_back(event.GetId());
+    }
+    return Event_Skip;
+  }
+  bool Sent(int id) const { return std::find(m_ids.begin(), m_ids.end(), id) != m_ids.end(); }
+  void Clear() { m_ids.clear(); }
+
+ private:
+  wxWindow* m_window;
+  std::vector<int> m_ids;
+};
+
+// Every dialog a command shows is answered Cancel (a question No).
+class CancelEveryDialog : public wxModalDialogHook {
+ public:
+  CancelEveryDialog() { Register(); }
+  ~CancelEveryDialog() override { Unregister(); }
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    return dynamic_cast<wxMessageDialogBase*>(dialog) != nullptr ? wxID_NO : wxID_CANCEL;
+  }
+  void Exit(wxDialog*) override {}
+};
+
+struct WindowKey {
+  const char* name;
+  int key;
+  int modifiers;
+  int command;
+};
+
+// Every shortcut of each tool window's menus, typed while that window has
+// the keyboard, sends its own command (and not the main window's command of
+// the same key). The commands that act on a selected row are typed with the
+// first row chosen from the keyboard. Not here: the debugger's Navigate
+// Backward and Forward, enabled only once the view has moved (its own test
+// types them), and the Microdrive map's Save Selected File As, which needs
+// a cartridge.
+TEST_F(ShortcutsTest, EveryToolWindowShortcutSendsItsCommand) {
+  MainWin* w = s_window;
+  ASSERT_TRUE(w->AddWatch("32768,b2"));
+  w->CloseToolWindow(ToolWindowId::WatchWin);
+  Pump(100);
+  struct Window {
+    ToolWindowId id;
+    bool chooseFirstRow;
+    std::vector<WindowKey> keys;
+  };
+  const Window windows[] = {
+      {ToolWindowId::DebuggerWin,
+       false,
+       {{"Copy On-Screen Disassembly", 'C', wxMOD_CONTROL, 1004},
+        {"Find Memory", 'F', wxMOD_CONTROL, 1005},
+        {"Find and Replace Memory", 'H', wxMOD_CONTROL, 1006},
+        {"Write Memory", 'W', wxMOD_CONTROL, 1007},
+        {"Poke Memory", 'P', wxMOD_CONTROL, 1008},
+        {"Go To Address", 'G', wxMOD_CONTROL, 1015},
+        {"Go To Symbol", 'S', wxMOD_CONTROL, 1016},
+        {"Add Breakpoint", 'B', wxMOD_CONTROL, 1029},
+        {"Add Breakpoint At Cursor", 'B', wxMOD_CONTROL | wxMOD_SHIFT, 1030},
+        {"Toggle Breakpoint At Cursor", WXK_F9, wxMOD_NONE, 1031},
+        {"Toggle Breakpoint At Cursor again", WXK_F9, wxMOD_NONE, 1031},
+        {"Step Into", WXK_F11, wxMOD_NONE, 1025},
+        {"Step Over", WXK_F10, wxMOD_NONE, 1026},
+        {"Run To Here", WXK_F10, wxMOD_CONTROL, 1028},
+        {"Step Out", WXK_F10, wxMOD_SHIFT, 1027},
+        {"Z80 Registers", 'F', wxMOD_ALT, 1014},
+        {"Go", WXK_F5, wxMOD_NONE, 1023}}},
+      {ToolWindowId::DebuggerRegWin, false, {{"Refresh", WXK_F5, wxMOD_NONE, wxID_REFRESH}}},
+      {ToolWindowId::DebuggerMemory,
+       false,
+       {{"Find Memory", 'F', wxMOD_CONTROL, 1002},
+        {"Find and Replace Memory", 'H', wxMOD_CONTROL, 1003},
+        {"Write Memory", 'W', wxMOD_CONTROL, 1004},
+        {"Poke Memory", 'P', wxMOD_CONTROL, 1005},
+        {"Go To Address", 'G', wxMOD_CONTROL, 1007},
+        {"Go To Symbol", 'S', wxMOD_CONTROL, 1008}}},
+      {ToolWindowId::WatchWin,
+       true,
+       {{"Copy Value", 'C', wxMOD_CONTROL, 1001},
+        {"Add Watch", 'A', wxMOD_CONTROL, 1002},
+        {"Add Watch From Symbol", 'S', wxMOD_CONTROL, 1003},
+        {"Edit Watch", WXK_F2, wxMOD_NONE, 1004},
+        {"View In Memory Tab 1", '1', wxMOD_ALT, 1007},
+        {"View In Memory Tab 2", '2', wxMOD_ALT, 1008},
+        {"View In Memory Tab 3", '3', wxMOD_ALT, 1009},
+        {"View In Memory Tab 4", '4', wxMOD_ALT, 1010},
+        {"Refresh", WXK_F5, wxMOD_NONE, wxID_REFRESH},
+        {"Delete Watch", WXK_DELETE, wxMOD_NONE, 1005}}},
+      {ToolWindowId::ViewSysVarsWin,
+       true,
+       {{"Add To Watch", 'W', wxMOD_CONTROL, 1001},
+        {"View In Memory Tab 1", '1', wxMOD_CONTROL, 1002},
+        {"View In Memory Tab 2", '2', wxMOD_CONTROL, 1003},
+        {"View In Memory Tab 3", '3', wxMOD_CONTROL, 1004},
+        {"View In Memory Tab 4", '4', wxMOD_CONTROL, 1005},
+        {"Hexadecimal Display", 'H', wxMOD_CONTROL, 1006},
+        {"Refresh", WXK_F5, wxMOD_NONE, wxID_REFRESH}}},
+      {ToolWindowId::SnippetEditorWin,
+       false,
+       {{"Run", WXK_F5, wxMOD_NONE, 1001},
+        {"Rename", WXK_F2, wxMOD_NONE, 1003},
+        {"Save All", 'S', wxMOD_CONTROL, 1004}}},
+      {ToolWindowId::LogWindow, false, {{"Save As", 'S', wxMOD_CONTROL, wxID_SAVE}}},
+      {ToolWindowId::CalculatorWin, false, {{"Insert Symbol", 'S', wxMOD_CONTROL, 1001}}},
+      {ToolWindowId::SearchWin, false, {{"Lucky Dip", 'D', wxMOD_ALT, 1002}}},
+  };
+  VelvyLog::Get().Log(0, "[GUI ] A line to save");
+  CancelEveryDialog cancel;  // the search window's note on opening too
+  for (const Window& window : windows) {
+    ASSERT_TRUE(w->OpenToolWindow(window.id));
+    wxTopLevelWindow* tool = w->GetToolWindow(window.id);
+    ASSERT_NE(tool, nullptr);
+    SCOPED_TRACE(tool->GetTitle().utf8_string());
+    Pump(200);
+    Activate(tool);
+    wxUIActionSimulator sim;
+    // The memory window's dump and the lists are clicked into first.
+    wxWindow* into = FindChild<DebuggerMemoryPageDump>(tool);
+    if (into == nullptr && window.chooseFirstRow) into = FindChild<wxListCtrl>(tool);
+    if (into != nullptr) {
+      const wxRect area = into->GetScreenRect();
+      sim.MouseMove(area.GetLeft() + area.width / 2, area.GetBottom() - 8);
+      sim.MouseClick();
+      Pump(100);
+    }
+    if (window.chooseFirstRow) {
+      Type(WXK_HOME, wxMOD_NONE);
+      Pump(100);
+    }
+    for (const WindowKey& k : window.keys) {
+      SCOPED_TRACE(k.name);
+      CommandsOf commands(tool);
+      PostCommand(w, 1040);
+      Type(k.key, k.modifiers);
+      EXPECT_TRUE(WaitFor([&] { return commands.Sent(k.command); }, 5));
+      EXPECT_EQ(w->LastCommandId(), 1040);  // the main window's command of the same key is not sent
+      // A command may have opened another window: the keyboard goes back.
+      if (wxGetActiveWindow() != tool) Activate(tool);
+    }
+    w->CloseToolWindow(window.id);
+    if (window.id == ToolWindowId::DebuggerWin) w->CloseToolWindow(ToolWindowId::DebuggerRegWin);
+    Pump(100);
+  }
+  HostGuard guard(*w->Runner());
+  guard.Host().SetPaused(false);
 }
 
 }  // namespace

@@ -230,8 +230,8 @@ TEST(FixedWidthFontTest, IsMonospaced) {
 
 namespace {
 
-// A short 48K recording made by a host of the test's own.
-std::filesystem::path RecordShortRZX() {
+// A 48K recording of that many frames made by a host of the test's own.
+std::filesystem::path RecordShortRZX(int frames = 40) {
   KeyboardState keys{};
   MachineHost host(&keys, nullptr);
   EXPECT_NE(host.CreateMachine(Model::spectrum_48k), nullptr);
@@ -239,9 +239,9 @@ std::filesystem::path RecordShortRZX() {
   for (int i = 0; i < 50; ++i) host.UpdateNow();
   RZXGenerator& gen = host.GetRZXGenerator();
   EXPECT_EQ(gen.StartRecording(), Status::ok);
-  for (int i = 0; i < 40; ++i) host.UpdateNow();
+  for (int i = 0; i < frames; ++i) host.UpdateNow();
   EXPECT_EQ(gen.StopRecording(), Status::ok);
-  const auto file = velvtest::MakeTempDir("playthenexit") / "short.rzx";
+  const auto file = velvtest::MakeTempDir("playthenexit") / "recording.rzx";
   EXPECT_EQ(gen.WriteFile(file.string()), Status::ok);
   return file;
 }
@@ -263,9 +263,13 @@ TEST(StartupFileTest, PlayThenExitAsksToCloseWhenTheRecordingEnds) {
   CloseMainWindow(w);
 
   {
+    // A recording long enough to be playing still when the window is up;
+    // the short one loaded then ends without the question.
+    const auto shortOne = options.file;
+    options.file = RecordShortRZX(500);
     DialogScript script;  // no dialog is expected
     w = OpenMainWindow(options);
-    ASSERT_TRUE(w->LoadFile(options.file.string(), false, true));
+    ASSERT_TRUE(w->LoadFile(shortOne.string(), false, true));
     Pump(2000);
     EXPECT_TRUE(script.Shown().empty());
   }

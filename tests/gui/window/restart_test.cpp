@@ -8,137 +8,26 @@
 #include <gtest/gtest.h>
 #include <zip.h>  // minizip's writer, for the archive fixture
 
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
+#include <fstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/database/config.h"
-#include "core/database/config_serialiser.h"
 #include "core/database/sqlite_db.h"
 #include "core/database/trevix3.h"
 #include "gui_fixture.h"
+#include "program_run.h"
 #include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using guitest::HaveXdotool;
+using guitest::Program;
 using guitest::WaitFor;
-
-// One copy of the program: its own home, configuration and base folders
-// (the ROMs shared), its log on standard error.
-class Program {
- public:
-  explicit Program(const std::string& name) : m_root(velvtest::MakeTempDir(name)) {
-    for (const char* dir : {"home", "config", "base"}) fs::create_directories(m_root / dir);
-    std::error_code error;
-    fs::create_directory_symlink(velvtest::SharedDir() / "roms", m_root / "base" / "Roms", error);
-  }
-  ~Program() {
-    if (m_pid > 0) {
-      ::kill(m_pid, SIGKILL);
-      ::waitpid(m_pid, nullptr, 0);
-    }
-  }
-  const fs::path& Root() const { return m_root; }
-
-  // Writes the settings the program reads at its start: the defaults, the
-  // log on standard error, no first-run welcome, and the changes given.
-  void WriteSettings(const std::function<void(Config&)>& change) {
-    Trevix3 database;
-    database.SetStorageMode(Trevix3::kStorageFile);
-    fs::create_directories(m_root / "config" / "Harrowmere");
-    database.SetDatabasePath(m_root / "config" / "Harrowmere" / "Velvane.sqlite");
-    database.OpenDatabase();
-    ASSERT_TRUE(database.GetDatabase().HasHandle());
-    Config settings;
-    settings.FirstTimeGUIRun = false;
-    settings.LogToDebugOutput = true;
-    change(settings);
-    ConfigSerialiser writer(settings, &database.GetDatabase());
-    ASSERT_TRUE(writer.Write(write_reason::kEverything));
-    database.CloseDatabase();
-  }
-
-  void Start(const std::vector<std::string>& args) {
-    m_log = m_root / ("stderr" + std::to_string(++m_runs) + ".txt");
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      setenv("HOME", (m_root / "home").c_str(), 1);
-      setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
-      setenv("VELVANE_BASE", (m_root / "base").c_str(), 1);
-      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-      if (!freopen(m_log.c_str(), "w", stderr)) _exit(126);
-      std::vector<char*> argv{const_cast<char*>(VELVANE64_PATH)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(VELVANE64_PATH, argv.data());
-      _exit(127);
-    }
-    m_pid = pid;
-  }
-
-  std::string Log() const {
-    const auto bytes = velvtest::ReadFileBytes(m_log);
-    return std::string(bytes.begin(), bytes.end());
-  }
-  bool WaitForLog(const std::string& text, double seconds) const {
-    return WaitFor([&] { return Log().find(text) != std::string::npos; }, seconds);
-  }
-
-  // Types Exit's shortcut into the program's window (xdotool, as a user's
-  // keyboard would) and waits for the program to end: its exit status.
-  int QuitFromTheKeyboard() {
-    const std::string command = "w=$(xdotool search --all --sync --onlyvisible --pid " + std::to_string(m_pid) +
-                                " --name ^Velvane | head -n 1)"
-                                " && xdotool windowfocus --sync $w && xdotool mousemove --window $w 100 150"
-                                " && xdotool key --clearmodifiers alt+ctrl+q";
-    EXPECT_EQ(velvtest::RunCommand("timeout 30 sh -c '" + command + "'", nullptr), 0);
-    return Wait(60);
-  }
-  // Types the keys into the program's window of that title once it shows
-  // (xdotool, as a user's keyboard would); false when none showed.
-  bool TypeInto(const std::string& title, const std::string& keys) {
-    const std::string command = "w=$(xdotool search --all --sync --onlyvisible --pid " + std::to_string(m_pid) +
-                                " --name \"^" + title + "$\" | head -n 1)"
-                                " && xdotool windowfocus --sync $w && xdotool mousemove --window $w 20 20"
-                                " && xdotool key --clearmodifiers " + keys;
-    return velvtest::RunCommand("timeout 60 sh -c '" + command + "'", nullptr) == 0;
-  }
-  // Waits for the program to end by itself: its exit status.
-  int WaitForEnd(double seconds) { return Wait(seconds); }
-  // Whether the program shows a window of that title (xdotool finds it).
-  bool HasWindowNamed(const std::string& name) const {
-    return velvtest::RunCommand("xdotool search --all --onlyvisible --pid " + std::to_string(m_pid) + " --name '^" +
-                                name + "$' >/dev/null 2>&1") == 0;
-  }
-  int Terminate() {
-    ::kill(m_pid, SIGTERM);
-    return Wait(60);
-  }
-
- private:
-  int Wait(double seconds) {
-    int status = -1;
-    const bool ended = WaitFor([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; }, seconds);
-    if (!ended) {
-      ADD_FAILURE() << "The program did not end\n" << Log();
-      return -1;
-    }
-    m_pid = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  fs::path m_root;
-  fs::path m_log;
-  pid_t m_pid = 0;
-  int m_runs = 0;
-};
 
 // A tape of one code block: a header and one byte of data.
 std::vector<uint8_t> TinyTape() {
@@ -156,8 +45,6 @@ std::vector<uint8_t> TinyTape() {
   }
   return tape;
 }
-
-bool HaveXdotool() { return velvtest::RunCommand("command -v xdotool >/dev/null", nullptr) == 0; }
 
 // The frames an RZX file's input-recording blocks hold.
 uint64_t RecordedFrames(const fs::path& file) {
@@ -354,6 +241,55 @@ TEST(CommandLineTest, AScriptInsideAnArchiveRunsOnlyAfterAYes) {
   EXPECT_TRUE(fs::exists(marker));
   EXPECT_NE(program.Log().find("Closing: a script called os.exit"), std::string::npos) << program.Log();
   EXPECT_NE(program.Log().find("[GUI ] Completed shutdown"), std::string::npos) << program.Log();
+}
+
+// A file at the root of the file system ("/game.szx") is a file to load, not
+// a "/option": a script there runs at the start.
+TEST(CommandLineTest, AFileAtTheRootOfTheFileSystemIsLoaded) {
+  const fs::path script = "/velvane-root-" + std::to_string(::getpid()) + ".lua";
+  {
+    std::ofstream out(script);
+    if (!out) GTEST_SKIP() << "the root folder is not writable here";
+    out << "print('ran from the root')\n";
+  }
+  struct Remove {
+    fs::path path;
+    ~Remove() {
+      std::error_code error;
+      fs::remove(path, error);
+    }
+  } remove{script};
+  Program program("rootfile");
+  program.WriteSettings([](Config&) {});
+  program.Start({script.string()});
+  EXPECT_TRUE(program.WaitForLog("[LUA ] ran from the root", 60)) << program.Log();
+  EXPECT_EQ(program.Log().find("Unknown option"), std::string::npos) << program.Log();
+  EXPECT_EQ(program.Terminate(), 0) << program.Log();
+}
+
+// The debugger, opened with its key in a program that never showed it, is
+// large enough for its tool bar, its panes and a screenful of code.
+TEST(ProgramWindowTest, TheDebuggerOpensLargeEnoughForItsPanes) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  Program program("debugger");
+  program.WriteSettings([](Config&) {});
+  program.Start({"--machine", "48k"});
+  ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+  const std::string pid = std::to_string(program.Pid());
+  std::string geometry;
+  const std::string command =
+      "w=$(xdotool search --all --sync --onlyvisible --pid " + pid + " --name ^Velvane$ | head -n 1)"
+      " && xdotool windowfocus --sync $w && xdotool mousemove --window $w 100 150 && xdotool key grave"
+      " && d=$(xdotool search --all --sync --onlyvisible --pid " + pid + " --name \"^Velvane Debugger$\" | head -n 1)"
+      " && xdotool getwindowgeometry --shell $d";
+  ASSERT_EQ(velvtest::RunCommand("timeout 60 sh -c '" + command + "'", &geometry), 0) << geometry;
+  const auto value = [&](const std::string& name) {
+    const std::size_t at = geometry.find(name + "=");
+    return at == std::string::npos ? -1 : std::stoi(geometry.substr(at + name.size() + 1));
+  };
+  EXPECT_GE(value("WIDTH"), 800) << geometry;
+  EXPECT_GE(value("HEIGHT"), 660) << geometry;
+  EXPECT_EQ(program.Terminate(), 0) << program.Log();
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <wx/menu.h>
@@ -47,6 +49,28 @@ wxImage ScreenPixels(wxWindow* window, const wxRect& part) {
   }
   g_object_unref(pixbuf);
   return image;
+}
+
+// Rewrites an RZX file of one snapshot block and one input recording block
+// as a recording of two parts: those two blocks, then both again.
+void TwoParts(const std::filesystem::path& file) {
+  const std::vector<uint8_t> bytes = velvtest::ReadFileBytes(file);
+  ASSERT_GT(bytes.size(), 10u);
+  std::vector<uint8_t> head(bytes.begin(), bytes.begin() + 10);
+  std::vector<uint8_t> parts;
+  for (std::size_t at = 10; at + 5 <= bytes.size();) {
+    const uint32_t length = static_cast<uint32_t>(bytes[at + 1] | bytes[at + 2] << 8 | bytes[at + 3] << 16 |
+                                                  bytes[at + 4] << 24);
+    ASSERT_GE(length, 5u);
+    ASSERT_LE(at + length, bytes.size());
+    std::vector<uint8_t>& to = bytes[at] == 0x30 || bytes[at] == 0x80 ? parts : head;
+    to.insert(to.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+              bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+    at += length;
+  }
+  head.insert(head.end(), parts.begin(), parts.end());
+  head.insert(head.end(), parts.begin(), parts.end());
+  velvtest::WriteFileBytes(file, head);
 }
 
 class StatusBarTest : public ::testing::Test {
@@ -162,11 +186,14 @@ TEST_F(StatusBarTest, RecordingPlayingAndExecutionTimes) {
     ASSERT_EQ(generator.WriteFile(rzx.string()), Status::ok);
     generator.DeleteRecording();
   }
+  // Played as a file of two parts: its snapshot and its input block twice.
+  TwoParts(rzx);
   ASSERT_TRUE(w->LoadFile(rzx.string(), false, true));
   EXPECT_TRUE(FieldMatches(3, "Playback [0-9]{1,3}%")) << Field(3);
   Type(WXK_F4);
   EXPECT_TRUE(FieldMatches(3, "Play/Paused")) << Field(3);
   Type(WXK_F4);
+  EXPECT_TRUE(FieldMatches(3, "Playback [0-9]{1,3}% \\(Part 2\\)")) << Field(3);
   ChooseFromMenu("Machine", 1054);  // Stop Playback
   EXPECT_TRUE(FieldMatches(3, "Running")) << Field(3);
 
@@ -200,15 +227,26 @@ TEST_F(StatusBarTest, AnOpenMenuKeepsTheMachineRunning) {
 }
 
 // Minimised with PauseWhenMinimised, the machine pauses; restored, it runs
-// again, unless it was paused before. (The test server has no window
-// manager to minimise a window: the toolkit's event stands for it.)
+// again, unless it was paused before. The window is minimised from outside:
+// the test's X server has no window manager, so the test unmaps and maps
+// the window as one does (GTK takes a window unmapped by another client
+// for a minimised one).
 TEST_F(StatusBarTest, MinimisedThePictureWaits) {
   MainWin* w = m_window;
-  const auto iconize = [w](bool minimised) {
-    wxIconizeEvent event(w->GetId(), minimised);
-    event.SetEventObject(w);
-    w->GetEventHandler()->ProcessEvent(event);
+  if (velvtest::RunCommand("command -v xdotool >/dev/null", nullptr) != 0) GTEST_SKIP() << "no xdotool";
+  const std::string xid =
+      std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(w->GetHandle())));
+  bool minimised = false;
+  const auto onIconize = [&](wxIconizeEvent& e) {
+    minimised = e.IsIconized();
+    e.Skip();
   };
+  w->Bind(wxEVT_ICONIZE, onIconize);
+  const auto iconize = [&](bool down) {
+    ASSERT_EQ(velvtest::RunCommand(std::string("xdotool ") + (down ? "windowunmap " : "windowmap ") + xid), 0);
+    ASSERT_TRUE(WaitFor([&] { return minimised == down; }, 10)) << down;
+  };
+  EXPECT_TRUE(FieldMatches(3, "Running")) << Field(3);
   iconize(true);
   EXPECT_TRUE(FieldMatches(3, "Paused")) << Field(3);
   iconize(false);
@@ -225,6 +263,7 @@ TEST_F(StatusBarTest, MinimisedThePictureWaits) {
   Pump(200);
   EXPECT_TRUE(FieldMatches(3, "Running")) << Field(3);
   iconize(false);
+  w->Unbind(wxEVT_ICONIZE, onIconize);
 }
 
 // The window may be resized and maximised; made larger from outside, the

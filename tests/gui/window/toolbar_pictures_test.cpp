@@ -5,19 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include <wx/artprov.h>
 #include <wx/toolbar.h>
 
 #include "core/database/config.h"
-#include "core/database/config_serialiser.h"
-#include "core/database/trevix3.h"
 #include "gui_fixture.h"
+#include "program_run.h"
 #include "layouts/form_pictures.h"
 #include "test_support.h"
 
@@ -25,10 +21,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-namespace guitest {
-Trevix3& TestDb();
-}
 
 namespace {
 
@@ -106,52 +98,9 @@ bool Near(uint32_t a, uint32_t b, int tolerance) {
   return true;
 }
 
-TEST(ToolbarPicturesTest, TheRealProgramShowsAPictureOnEveryTool) {
-  // The program's base folder is the test's, under the temporary folder:
-  // the program makes it its current folder, away from the build tree.
-  ASSERT_EQ(std::string(std::getenv("VELVANE_BASE")).rfind(VELV_BUILD_TREE, 0), std::string::npos);
-  Config::Get().LogToDebugOutput = true;
-  {
-    ConfigSerialiser writer(Config::Get(), &TestDb().GetDatabase());
-    ASSERT_TRUE(writer.Write(write_reason::kEverything));
-  }
-  Config::Get().LogToDebugOutput = false;
-  const auto logPath = velvtest::MakeTempDir("toolbar") / "stderr.txt";
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    if (!freopen(logPath.c_str(), "w", stderr)) _exit(126);
-    execl(VELVANE64_PATH, VELVANE64_PATH, "--machine", "48k", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  const auto logText = [&] {
-    const auto bytes = velvtest::ReadFileBytes(logPath);
-    return std::string(bytes.begin(), bytes.end());
-  };
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  Area window;
-  const bool shown = WaitFor(
-      [&] {
-        if (logText().find("[GUI ] First frame shown") == std::string::npos) return false;
-        window = WindowOfProcess(display, pid);
-        return window.width > 0;
-      },
-      60);
-  Pixels top;
-  if (shown) {
-    Pump(500);  // the tool bar's last paint
-    window.height = std::min(window.height, 160);
-    top = Grab(display, window);
-  }
-  XCloseDisplay(display);
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(shown) << logText();
-  ASSERT_EQ(top.width, window.width);
-
+// The menu bar and the tool bar of the window's top rows: no tool shows a
+// placeholder, and all 15 show their picture.
+void ExpectEveryToolPictured(const Pixels& top) {
   // The menu bar and the tool bar: the rows down to where the machine's
   // picture begins, all on the window's own background at their left edge.
   const uint32_t background = top.At(1, 1);
@@ -187,6 +136,48 @@ TEST(ToolbarPicturesTest, TheRealProgramShowsAPictureOnEveryTool) {
     }
   }
   EXPECT_GE(pictures, 15);
+}
+
+// The window at the scale of a first start (200%) and at 100%, where the
+// picture is narrower than the tool bar: the window opens at that scale,
+// never narrower than the tool bar with all its tools.
+TEST(ToolbarPicturesTest, TheRealProgramShowsAPictureOnEveryTool) {
+  for (const double scale : {0.0, 1.0}) {
+    SCOPED_TRACE(scale);
+    // The program's own folders, with the settings a first start has, or
+    // the scale given: its base folder, which it makes its current folder,
+    // is under the temporary folder, away from the build tree.
+    Program program("toolbar");
+    ASSERT_EQ(program.Root().string().rfind(VELV_BUILD_TREE, 0), std::string::npos);
+    program.WriteSettings([scale](Config& c) {
+      if (scale != 0.0) c.DisplayScale = scale;
+    });
+    program.Start({"--machine", "48k"});
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    Area window;
+    const bool shown = WaitFor(
+        [&] {
+          if (program.Log().find("[GUI ] First frame shown") == std::string::npos) return false;
+          window = WindowOfProcess(display, program.Pid());
+          return window.width > 0;
+        },
+        60);
+    Pixels top;
+    if (shown) {
+      Pump(500);  // the tool bar's last paint
+      top = Grab(display, Area{window.x, window.y, window.width, std::min(window.height, 160)});
+    }
+    XCloseDisplay(display);
+    EXPECT_EQ(program.Terminate(), 0) << program.Log();
+    ASSERT_TRUE(shown) << program.Log();
+    ASSERT_EQ(top.width, window.width);
+    // A 48K's picture with half its border is 304x244 at 100%.
+    const double opened = scale != 0.0 ? scale : 2.0;
+    EXPECT_GE(window.width, opened * 304);
+    EXPECT_GE(window.height, opened * 244 + 80);
+    ExpectEveryToolPictured(top);
+  }
 }
 
 // Where the theme has the icon, the tool shows it (open, save, pause); where

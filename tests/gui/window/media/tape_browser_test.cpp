@@ -20,6 +20,7 @@
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
 
 #include "core/database/config.h"
 #include "core/database/settings_lists.h"
@@ -139,6 +140,18 @@ TEST_F(TapeBrowserTest, EmptyDeckThenTheBlocksOfTzxTapesInTzxlistsOrder) {
   EXPECT_FALSE(tools->GetToolEnabled(id::kViewPrograms));
   EXPECT_TRUE(tools->GetToolEnabled(id::kRecord));
   EXPECT_EQ(m_win->RecentTapesMenu()->GetMenuItemCount(), 0u);
+  // The pointer resting on a tool (none has a help text for the status bar)
+  // leaves the deck's state showing.
+  {
+    wxUIActionSimulator sim;
+    const wxRect bar = tools->GetScreenRect();
+    sim.MouseMove(bar.x + 12, bar.y + bar.height / 2);
+    Pump(300);
+    EXPECT_EQ(Status(0), "No Tape Present");
+    sim.MouseMove(bar.x + bar.width / 2, bar.GetBottom() + 60);
+    Pump(300);
+    EXPECT_EQ(Status(0), "No Tape Present");
+  }
 
   for (const char* name : {"worldspace.tzx", "fightjump.tzx"}) {
     SCOPED_TRACE(name);
