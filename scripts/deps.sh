@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake g++ make ccache pkg-config
+  cmake g++ make ninja-build ccache pkg-config
   # libraries
   zlib1g-dev libminizip-dev libfmt-dev libboost-dev
   libsqlite3-dev libcgif-dev liblua5.4-dev

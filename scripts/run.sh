@@ -43,8 +43,7 @@ sources_newer() {
 }
 if sources_newer; then
   "$ROOT/scripts/deps.sh"
-  cmake -S "$ROOT" -B "$ROOT/build/release" -DVELV_SHARED_DEFAULT="$VELV_SHARED" \
-        -DCMAKE_BUILD_TYPE=Release -DVELV_QUICK_TESTS=OFF >/dev/null
+  configure_tree release -DCMAKE_BUILD_TYPE=Release -DVELV_QUICK_TESTS=OFF
   # The stamp is taken before the build: a file changed while it runs is
   # newer than the stamp and is built next time.
   touch "$stamp.new"
