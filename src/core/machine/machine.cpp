@@ -188,7 +188,6 @@ void Machine::ResetPeripherals() {
 }
 
 void Machine::RebuildPeripheralList() {
-  m_attachedIds.fill(kNoPeripheral);
   m_attachedMask = 0;
   uint32_t count = 0;
   for (uint32_t slot = 0; slot < kPeripheralSlots; ++slot) {
@@ -198,15 +197,15 @@ void Machine::RebuildPeripheralList() {
     // peripheral in the slot of its id.
     const int32_t id = IdOf(*peripheral);
     m_attachedIds[count++] = id;
-    if (id >= 0 && id < 32) m_attachedMask |= 1u << id;
+    if (id >= 0 && id < kPeripheralIdLimit) m_attachedMask |= 1u << id;
   }
+  m_attachedCount = count;
   OnPeripheralListChanged();
 }
 
 std::vector<std::tuple<int32_t, uint32_t, bool>> Machine::GetPeripheralFeatures() const {
   std::vector<std::tuple<int32_t, uint32_t, bool>> features;
-  for (int32_t id : m_attachedIds) {
-    if (id == kNoPeripheral) break;
+  for (int32_t id : GetAttachedPeripheralIds()) {
     const Peripheral* peripheral = GetPeripheral(id);
     if (!peripheral) continue;
     const uint32_t offered = OfferedFeatures(*peripheral);

@@ -8,6 +8,7 @@
 #include "core/foundations/formatting.h"
 #include "core/machine/peripheral.h"
 #include "core/peripherals/paging_boards.h"
+#include "core/peripherals/peripheral_registry.h"
 #include "core/peripherals/zx_printer.h"
 #include "core/snapshot/szx_codec.h"
 #include "core/storage/interface1.h"

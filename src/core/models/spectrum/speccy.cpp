@@ -118,6 +118,10 @@ void Speccy::CreateAudioDevices() {
     // The old chip leaves the audio-device list before the new one joins.
     m_builtInAY.reset();
     m_builtInAY = std::make_unique<ZX128AY>(*this);
+    // Its state dump names it as the add-on of that id would be named.
+    if (const PeripheralDescriptor* d = FindPeripheralDescriptor(static_cast<int32_t>(PeripheralId::zx_128_ay))) {
+      m_builtInAY->SetDisplayName(d->name);
+    }
   }
   m_z80.CountdownActive = false;
   m_z80.Countdown = 0;
