@@ -71,14 +71,6 @@ const PeripheralDescriptor* FindPeripheralByScriptName(std::string_view name) {
   return nullptr;
 }
 
-const PeripheralDescriptor* FindPeripheralBySnapshotBlock(std::string_view block) {
-  if (block.empty()) return nullptr;
-  for (const PeripheralDescriptor& d : kPeripherals) {
-    if (d.snapshotBlock == block) return &d;
-  }
-  return nullptr;
-}
-
 int32_t PeripheralNoneValue() { return static_cast<int32_t>(std::rbegin(kPeripherals)->id) + 1; }
 
 std::string PeripheralName(PeripheralId id) {

@@ -82,9 +82,6 @@ std::span<const PeripheralDescriptor> RegisteredPeripherals();
 const PeripheralDescriptor* FindPeripheralDescriptor(int32_t id);
 // The registered peripheral whose script name is `name`; null for none.
 const PeripheralDescriptor* FindPeripheralByScriptName(std::string_view name);
-// The registered peripheral whose snapshotBlock is `block`; null for none
-// (and for an empty block id).
-const PeripheralDescriptor* FindPeripheralBySnapshotBlock(std::string_view block);
 
 // One past the highest registered id: the "none" of velv.peripheral and of
 // the console's --peripheral option, which stands for no peripheral at all.
