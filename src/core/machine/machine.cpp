@@ -227,10 +227,10 @@ uint32_t Machine::GetJoystickPeripheralsForControllers() const {
     if (!joystick) continue;
     int32_t id = -1;
     switch (*joystick) {
-      case EmulatedJoystick::kempston: id = 0; break;
-      case EmulatedJoystick::kempston_55: id = 22; break;
-      case EmulatedJoystick::fuller: id = 2; break;
-      case EmulatedJoystick::boldfield: id = 15; break;
+      case EmulatedJoystick::kempston: id = IdOf(PeripheralId::kempston_joystick); break;
+      case EmulatedJoystick::kempston_55: id = IdOf(PeripheralId::kempston_55_joystick); break;
+      case EmulatedJoystick::fuller: id = IdOf(PeripheralId::fuller_box); break;
+      case EmulatedJoystick::boldfield: id = IdOf(PeripheralId::boldfield_joystick); break;
       default: break;
     }
     if (id >= 0 && IsPeripheralSupported(id)) mask |= 1u << id;

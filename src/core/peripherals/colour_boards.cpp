@@ -5,7 +5,7 @@
 #include "core/foundations/formatting.h"
 #include "core/machine/machine.h"
 #include "core/machine/machine_display.h"
-#include "core/peripherals/peripheral_registry.h"
+#include "core/peripherals/peripheral_makers.h"
 
 // ---- Chroma boards ------------------------------------------------------------------
 

@@ -2,7 +2,7 @@
 // device lives with the microdrives in storage/, which sits below the
 // peripheral table.
 
-#include "core/peripherals/peripheral_registry.h"
+#include "core/peripherals/peripheral_makers.h"
 #include "core/storage/interface1.h"
 
 // The option is the number of microdrive units (the setting without one).

@@ -5,7 +5,7 @@
 #include "core/machine/machine.h"
 #include "core/machine/machine_context.h"
 #include "core/peripherals/joystick_inputs.h"
-#include "core/peripherals/peripheral_registry.h"
+#include "core/peripherals/peripheral_makers.h"
 
 namespace {
 

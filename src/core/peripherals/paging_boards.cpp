@@ -5,7 +5,7 @@
 
 #include "core/database/config.h"
 #include "core/machine/machine.h"
-#include "core/peripherals/peripheral_registry.h"
+#include "core/peripherals/peripheral_makers.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/peripherals/peripheral_makers.h"
+
 namespace {
 
 using namespace peripheral_models;

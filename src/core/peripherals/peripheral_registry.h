@@ -9,8 +9,10 @@
 // of the peripherals comes from it.
 //
 // Adding a peripheral: its class and its maker (a function of the
-// PeripheralMaker type named in the line) in files of its own, and one line
-// in peripheral_list.inc.
+// PeripheralMaker type named in the line, defined after including
+// peripheral_makers.h) in files of its own, and one line in
+// peripheral_list.inc. This header does not read the list, so a new line
+// rebuilds only the table, the script constants and the makers' files.
 
 #include <array>
 #include <cstdint>
@@ -68,13 +70,6 @@ struct PeripheralDescriptor {
     return n < 32 && (models >> n & 1u) != 0;
   }
 };
-
-// The makers the table names, declared here so that each definition is
-// checked against the type.
-#define VELV_PERIPHERAL(id, scriptName, name, maker, ...) \
-  std::unique_ptr<Peripheral> maker(Machine& machine, std::optional<int32_t> option);
-#include "core/peripherals/peripheral_list.inc"
-#undef VELV_PERIPHERAL
 
 // Every registered peripheral, in ascending id order.
 std::span<const PeripheralDescriptor> RegisteredPeripherals();

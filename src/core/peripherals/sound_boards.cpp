@@ -3,7 +3,7 @@
 #include "core/foundations/formatting.h"
 #include "core/machine/machine.h"
 #include "core/peripherals/joystick_inputs.h"
-#include "core/peripherals/peripheral_registry.h"
+#include "core/peripherals/peripheral_makers.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "core/machine/machine.h"
 #include "core/peripherals/peripheral_factory.h"
-#include "core/peripherals/peripheral_registry.h"
+#include "core/peripherals/peripheral_makers.h"
 
 // ---- Shared part --------------------------------------------------------------
 

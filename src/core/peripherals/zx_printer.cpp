@@ -12,7 +12,7 @@
 #include "core/machine/machine.h"
 #include "core/machine/machine_context.h"
 #include "core/machine/observer.h"
-#include "core/peripherals/peripheral_registry.h"
+#include "core/peripherals/peripheral_makers.h"
 
 namespace {
 
