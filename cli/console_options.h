@@ -55,7 +55,7 @@ struct ConsoleOptions {
   bool showSystemVariableValues = false;
   bool readOnly = false;
   Model model = Model::none;
-  std::optional<int32_t> peripheral;  // 0 to 30, or 31 for "none"
+  std::optional<int32_t> peripheral;  // an id of the peripheral table, or its "none"
   std::string preScript;
   std::string postScript;
   std::vector<uint64_t> snippets;

@@ -36,6 +36,7 @@
 #include "core/machine/machine.h"
 #include "core/models/spectrum/speccy.h"
 #include "core/machine/peripheral.h"
+#include "core/peripherals/peripheral_registry.h"
 #include "core/scripting/lua_interface.h"
 #include "core/scripting/lua_state.h"
 
@@ -48,7 +49,7 @@ void Log(int32_t severity, const std::string& text) {
 }
 
 std::string PeripheralText(int32_t id) {
-  return id == Machine::kNoPeripheral ? std::string("none")
+  return id == PeripheralNoneValue() ? std::string("none")
                                       : PeripheralName(static_cast<PeripheralId>(id));
 }
 
@@ -179,7 +180,7 @@ bool CreateMachine(MachineHost& host, const ConsoleOptions& options, const Confi
     host.SetRunPeripherals(std::set<int32_t>{id});
     // Only the named peripheral: those stored for the model stay off.
     Machine* machine = host.CreateMachine(model);
-    if (machine && id != Machine::kNoPeripheral) {
+    if (machine && id != PeripheralNoneValue()) {
       if (!machine->IsPeripheralSupported(id)) {
         Log(2, "The " + ModelToString(model) + " does not support the peripheral " +
                    PeripheralText(id));
@@ -196,7 +197,6 @@ bool CreateMachine(MachineHost& host, const ConsoleOptions& options, const Confi
         return false;
       }
       for (int32_t attached : machine->GetAttachedPeripheralIds()) {
-        if (attached == Machine::kNoPeripheral) break;
         const Peripheral* peripheral = machine->GetPeripheral(attached);
         if (peripheral && peripheral->IsPagedIn()) {
           machine->ApplyMemoryMaps();

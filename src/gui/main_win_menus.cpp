@@ -23,6 +23,7 @@
 #include "core/machine/machine.h"
 #include "core/machine/machine_display.h"
 #include "core/machine/peripheral.h"
+#include "core/peripherals/peripheral_registry.h"
 #include "core/snapshot/poke_manager.h"
 #include "core/snapshot/snapshot_reader.h"
 #include "gui_settings.h"
@@ -208,8 +209,9 @@ void MainWin::RebuildHotPeripheralsMenu(bool enable, Machine* machine) {
     for (std::size_t n = m_menuHotPeripherals->GetMenuItemCount(); n > 0; --n) {
       m_menuHotPeripherals->Destroy(m_menuHotPeripherals->FindItemByPosition(n - 1));
     }
-    for (int32_t id = 0; machine != nullptr && id < kPeripheralIdCount; ++id) {
-      if (!machine->IsPeripheralSupported(id)) continue;
+    for (const PeripheralDescriptor& peripheral : RegisteredPeripherals()) {
+      const auto id = static_cast<int32_t>(peripheral.id);
+      if (machine == nullptr || !machine->IsPeripheralSupported(id)) continue;
       const std::size_t k = m_hotPeripheralIds.size();
       std::string label;
       if (k < 10) label = "&" + std::to_string((k + 1) % 10);

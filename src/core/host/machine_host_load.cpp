@@ -12,6 +12,7 @@
 #include "core/machine/machine.h"
 #include "core/peripherals/controller_profiles.h"
 #include "core/machine/peripheral.h"
+#include "core/peripherals/peripheral_registry.h"
 #include "core/tape/tape_deck.h"
 
 namespace {
@@ -254,10 +255,10 @@ void MachineHost::AddPeripheralsForFile(const std::shared_ptr<DataSource>& sourc
   if (mask != 0) {
     AddLoadMessage("Adding peripherals for file with SHA-1 of " + sha1 + " (" + name + ") :");
     bool attached = false;
-    for (int32_t id = 0; id < 32 && (mask >> id) != 0; ++id) {
+    for (int32_t id = 0; id < kPeripheralIdLimit && (mask >> id) != 0; ++id) {
       if ((mask & (1u << id)) == 0) continue;
       AddLoadMessage("  Attaching " + PeripheralName(static_cast<PeripheralId>(id)));
-      if (id < kPeripheralIdCount && AttachPeripheral(id)) attached = true;
+      if (AttachPeripheral(id)) attached = true;
     }
     // What a customisation attaches must also show in the address space.
     if (attached) ApplyPagedPeripheralMaps();

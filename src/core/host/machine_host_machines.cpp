@@ -11,6 +11,7 @@
 #include "core/models/spectrum/speccy_plus3.h"
 #include "core/models/zx8x/zx81.h"
 #include "core/machine/peripheral.h"
+#include "core/peripherals/peripheral_registry.h"
 #include "core/tape/tape_deck.h"
 
 namespace {
@@ -162,22 +163,19 @@ bool MachineHost::CheckModelROMs(Model model) {
 
 void MachineHost::AttachRunPeripherals() {
   if (!m_machine || !m_runPeripherals) return;
-  for (int32_t id : *m_runPeripherals) {
-    if (id >= 0 && id < kPeripheralIdCount) AttachPeripheral(id);
-  }
+  for (int32_t id : *m_runPeripherals) AttachPeripheral(id);
   ApplyPagedPeripheralMaps();
 }
 
 bool MachineHost::AttachPeripheral(int32_t id, std::optional<int32_t> argument) {
-  if (!m_machine || id < 0 || id >= kPeripheralIdCount) return false;
-  if (!m_machine->IsPeripheralSupported(id) || m_machine->GetPeripheral(id)) return false;
+  // The model's answer also turns away ids the peripheral table lacks.
+  if (!m_machine || !m_machine->IsPeripheralSupported(id) || m_machine->GetPeripheral(id)) return false;
   return m_machine->SetPeripheralAttached(id, true, argument);
 }
 
 void MachineHost::ApplyPagedPeripheralMaps() {
   if (!m_machine) return;
   for (int32_t id : m_machine->GetAttachedPeripheralIds()) {
-    if (id == Machine::kNoPeripheral) break;
     const Peripheral* peripheral = m_machine->GetPeripheral(id);
     if (peripheral && peripheral->IsPagedIn()) {
       m_machine->ApplyMemoryMaps();
@@ -200,7 +198,8 @@ Machine* MachineHost::CreateMachineWithPeripherals(Model model) {
     wanted = static_cast<uint32_t>(configured->second);
   }
   wanted |= m_machine->GetJoystickPeripheralsForControllers();
-  for (int32_t id = 0; id < kPeripheralIdCount; ++id) {
+  for (const PeripheralDescriptor& peripheral : RegisteredPeripherals()) {
+    const auto id = static_cast<int32_t>(peripheral.id);
     if (wanted & (1u << id)) AttachPeripheral(id);
   }
   ApplyPagedPeripheralMaps();
@@ -210,11 +209,9 @@ Machine* MachineHost::CreateMachineWithPeripherals(Model model) {
 Machine* MachineHost::CreateMachineWithPeripheralSet(Model model, const std::set<int32_t>& ids) {
   if (ids.empty()) return CreateMachineWithPeripherals(model);
   if (!CreateMachine(model)) return nullptr;
-  // 31 stands for "no peripheral at all".
-  if (ids.count(static_cast<int32_t>(PeripheralId::none))) return m_machine.get();
-  for (int32_t id : ids) {
-    if (id >= 0 && id < kPeripheralIdCount) AttachPeripheral(id);
-  }
+  // The "none" of velv.peripheral stands for no peripheral at all.
+  if (ids.count(PeripheralNoneValue())) return m_machine.get();
+  for (int32_t id : ids) AttachPeripheral(id);
   ApplyPagedPeripheralMaps();
   return m_machine.get();
 }
@@ -223,7 +220,7 @@ bool MachineHost::SetPeripherals(uint32_t mask, bool addOnly, bool logResets) {
   if (!m_machine) return false;
   bool needsReset = false;
   bool remap = false;
-  for (int32_t id = 0; id < kPeripheralIdCount; ++id, mask >>= 1) {
+  for (int32_t id = 0; id < kPeripheralIdLimit; ++id, mask >>= 1) {
     if (mask & 1u) {
       if (!AttachPeripheral(id)) continue;
       const Peripheral* added = m_machine->GetPeripheral(id);

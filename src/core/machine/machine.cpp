@@ -188,7 +188,6 @@ void Machine::ResetPeripherals() {
 }
 
 void Machine::RebuildPeripheralList() {
-  m_attachedIds.fill(kNoPeripheral);
   m_attachedMask = 0;
   uint32_t count = 0;
   for (uint32_t slot = 0; slot < kPeripheralSlots; ++slot) {
@@ -198,15 +197,15 @@ void Machine::RebuildPeripheralList() {
     // peripheral in the slot of its id.
     const int32_t id = IdOf(*peripheral);
     m_attachedIds[count++] = id;
-    if (id >= 0 && id < 32) m_attachedMask |= 1u << id;
+    if (id >= 0 && id < kPeripheralIdLimit) m_attachedMask |= 1u << id;
   }
+  m_attachedCount = count;
   OnPeripheralListChanged();
 }
 
 std::vector<std::tuple<int32_t, uint32_t, bool>> Machine::GetPeripheralFeatures() const {
   std::vector<std::tuple<int32_t, uint32_t, bool>> features;
-  for (int32_t id : m_attachedIds) {
-    if (id == kNoPeripheral) break;
+  for (int32_t id : GetAttachedPeripheralIds()) {
     const Peripheral* peripheral = GetPeripheral(id);
     if (!peripheral) continue;
     const uint32_t offered = OfferedFeatures(*peripheral);
@@ -228,10 +227,10 @@ uint32_t Machine::GetJoystickPeripheralsForControllers() const {
     if (!joystick) continue;
     int32_t id = -1;
     switch (*joystick) {
-      case EmulatedJoystick::kempston: id = 0; break;
-      case EmulatedJoystick::kempston_55: id = 22; break;
-      case EmulatedJoystick::fuller: id = 2; break;
-      case EmulatedJoystick::boldfield: id = 15; break;
+      case EmulatedJoystick::kempston: id = IdOf(PeripheralId::kempston_joystick); break;
+      case EmulatedJoystick::kempston_55: id = IdOf(PeripheralId::kempston_55_joystick); break;
+      case EmulatedJoystick::fuller: id = IdOf(PeripheralId::fuller_box); break;
+      case EmulatedJoystick::boldfield: id = IdOf(PeripheralId::boldfield_joystick); break;
       default: break;
     }
     if (id >= 0 && IsPeripheralSupported(id)) mask |= 1u << id;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -73,10 +74,8 @@ class Machine : public PeripheralOwner,
                 public EventSchedulerOwner,
                 public StandardEventHandlers {
  public:
-  // Number of peripheral slots; ids run from 0 to 30 and 31 marks an unused
-  // entry of the attached-id list.
-  static constexpr uint32_t kPeripheralSlots = 31;
-  static constexpr int32_t kNoPeripheral = 31;
+  // One peripheral slot per possible id.
+  static constexpr uint32_t kPeripheralSlots = kPeripheralIdLimit;
   static constexpr uint32_t kTimingValues = 16;
 
   // The context must outlive the machine.
@@ -262,9 +261,9 @@ class Machine : public PeripheralOwner,
   // The Multiface that suits the model: 0 Multiface 1, 1 Multiface 128,
   // 2 Multiface 3.
   int32_t GetMultifaceModel() const;
-  // Ascending ids of the attached peripherals, 31 in every unused entry.
-  const std::array<int32_t, kPeripheralSlots>& GetAttachedPeripheralIds() const {
-    return m_attachedIds;
+  // Ascending ids of the attached peripherals.
+  std::span<const int32_t> GetAttachedPeripheralIds() const {
+    return std::span<const int32_t>(m_attachedIds.data(), m_attachedCount);
   }
   // (peripheral id, feature number, active) for every feature each attached
   // peripheral offers, in ascending id and feature order.
@@ -625,6 +624,7 @@ class Machine : public PeripheralOwner,
   uint32_t m_attachedMask = 0;
   int32_t m_configurationStamp = 0;
   std::array<int32_t, kPeripheralSlots> m_attachedIds{};
+  uint32_t m_attachedCount = 0;
   std::array<std::unique_ptr<Peripheral>, kPeripheralSlots> m_peripherals;
   EventScheduler m_scheduler;
   StandardEventIds m_standardEvents;

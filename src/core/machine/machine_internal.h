@@ -12,6 +12,7 @@
 namespace machine_detail {
 
 inline int32_t IdOf(const Peripheral& p) { return static_cast<int32_t>(p.GetId()); }
+inline constexpr int32_t IdOf(PeripheralId id) { return static_cast<int32_t>(id); }
 inline const MemoryMapEntries& EntriesOf(const Peripheral& p) { return p.GetMemoryMap(); }
 inline bool IsPagedIn(const Peripheral& p) { return p.IsPagedIn(); }
 inline uint32_t OfferedFeatures(const Peripheral& p) { return p.GetSupportedFeatureBits(); }

@@ -33,8 +33,7 @@ void Machine::ApplyMemoryMaps() {
 
   ApplyMemoryMapEntries(m_mapEntries);
   // Ascending id order: a later list overrides an earlier one slot by slot.
-  for (int32_t id : m_attachedIds) {
-    if (id == kNoPeripheral) break;
+  for (int32_t id : GetAttachedPeripheralIds()) {
     const Peripheral* peripheral = GetPeripheral(id);
     if (!peripheral || !IsPagedIn(*peripheral)) continue;
     const MemoryMapEntries& entries = EntriesOf(*peripheral);
@@ -62,8 +61,7 @@ void Machine::ApplyMemoryMapEntries(const MemoryMapEntries& entries) {
 }
 
 const MemoryMapEntry* Machine::FindPeripheralEntry(PageDescriptor& where) const {
-  for (int32_t id : m_attachedIds) {
-    if (id == kNoPeripheral) break;
+  for (int32_t id : GetAttachedPeripheralIds()) {
     const Peripheral* peripheral = GetPeripheral(id);
     if (!peripheral) continue;
     for (const MemoryMapEntry& entry : EntriesOf(*peripheral)) {
@@ -163,8 +161,7 @@ void Machine::UpdateReferencedPages() {
     if (page == 0xFF) return;
     if (std::find(list.begin(), list.end(), page) == list.end()) list.push_back(page);
   };
-  for (int32_t id : m_attachedIds) {
-    if (id == kNoPeripheral) break;
+  for (int32_t id : GetAttachedPeripheralIds()) {
     const Peripheral* peripheral = GetPeripheral(id);
     if (!peripheral) continue;
     for (const MemoryMapEntry& entry : EntriesOf(*peripheral)) {
@@ -188,8 +185,7 @@ std::vector<std::pair<std::string, ROMType>> Machine::GetROMPageHashes() {
       hashes.emplace_back(utils::SHA1Hex(image->bytes), static_cast<ROMType>(page));
     }
   }
-  for (int32_t id : m_attachedIds) {
-    if (id == kNoPeripheral) break;
+  for (int32_t id : GetAttachedPeripheralIds()) {
     const Peripheral* peripheral = GetPeripheral(id);
     if (!peripheral) continue;
     for (const MemoryMapEntry& entry : EntriesOf(*peripheral)) {
@@ -207,8 +203,7 @@ std::vector<std::pair<RAMPage, std::string>> Machine::GetRAMPageHashes() {
     const memview bytes = GetRAMPage(page);
     if (!bytes.empty()) hashes.emplace_back(static_cast<RAMPage>(page), utils::SHA1Hex(bytes));
   }
-  for (int32_t id : m_attachedIds) {
-    if (id == kNoPeripheral) break;
+  for (int32_t id : GetAttachedPeripheralIds()) {
     const Peripheral* peripheral = GetPeripheral(id);
     if (!peripheral) continue;
     for (const MemoryMapEntry& entry : EntriesOf(*peripheral)) {

@@ -5,40 +5,6 @@
 
 namespace {
 
-constexpr std::array<const char*, kPeripheralIdCount> kPeripheralNames = {
-    "Kempston Joystick Interface",
-    "Kempston Mouse Interface",
-    "Fuller Box",
-    "Fuller Orator",
-    "ZX Interface 1",
-    "ZX Interface 2",
-    "ZX Printer",
-    "Currah MicroSpeech",
-    "Currah MicroSource",
-    "QuickSilva QS SoundBoard",
-    "EME Soundbox",
-    "ETI Colour Video",
-    "Didaktik Melodik",
-    "Romantic Robot Multiface",
-    "Cheetah SpecDrum",
-    "Boldfield Joystick Interface",
-    "DK'Tronics Speech Synthesizer",
-    "DK'Tronics 3 Channel Sound Synthesiser",
-    "Chroma 80 Interface",
-    "Chroma 81 Interface",
-    "Big Mouth",
-    "ZX Spectrum 128 AY Sound Chip",
-    "Kempston '55' Joystick Interface",
-    "Lex Van AY-3-8910",
-    "BI-PAK ZON X-81",
-    "Spec-Mate",
-    "Cheetah Sweet Talker",
-    "Datel Vox Box",
-    "Mikro-Gen Analogue Joystick Interface",
-    "Mikro-Gen Digital Joystick Interface",
-    "Zebra Systems Joystick Interface",
-};
-
 constexpr std::array<const char*, 3> kFeatureNames = {
     "Activation Button",
     "Character Generator",
@@ -48,12 +14,6 @@ constexpr std::array<const char*, 3> kFeatureNames = {
 const char* Bool(bool b) { return b ? "true" : "false"; }
 
 }  // namespace
-
-std::string PeripheralName(PeripheralId id) {
-  const int32_t n = static_cast<int32_t>(id);
-  if (n >= 0 && n < kPeripheralIdCount) return kPeripheralNames[static_cast<std::size_t>(n)];
-  return "<Unknown hardware #" + std::to_string(n) + ">";
-}
 
 std::string PeripheralFeatureName(PeripheralFeature feature) {
   const int32_t n = static_cast<int32_t>(feature);
@@ -67,7 +27,10 @@ Peripheral::Peripheral(PeripheralOwner* owner, PeripheralId id) : m_owner(owner)
 
 Peripheral::~Peripheral() = default;
 
-std::string Peripheral::GetName() const { return PeripheralName(m_id); }
+std::string Peripheral::GetName() const {
+  if (!m_displayName.empty()) return std::string(m_displayName);
+  return "<Unknown hardware #" + std::to_string(static_cast<int32_t>(m_id)) + ">";
+}
 
 bool Peripheral::Initialise() {
   m_initialised = true;

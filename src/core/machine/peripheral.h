@@ -6,8 +6,10 @@
 // most one peripheral per PeripheralId.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/machine/memory_map_entry.h"
@@ -15,7 +17,11 @@
 
 class Machine;
 
-// The identifiers of the peripherals; also the slot numbers in the machine.
+// The identifiers of the built-in peripherals; also the slot numbers in the
+// machine and the bits of peripheral sets. The table of all registered
+// peripherals, their names and their count is the peripheral registry
+// (core/peripherals/peripheral_registry.h); a peripheral added there may
+// name its id in its own header instead of here.
 enum class PeripheralId : int32_t {
   kempston_joystick = 0,
   kempston_mouse = 1,
@@ -48,10 +54,13 @@ enum class PeripheralId : int32_t {
   mikrogen_analogue_joystick = 28,
   mikrogen_digital_joystick = 29,
   zebra_joystick = 30,
-  none = 31,  // ends the machine's list of attached ids
 };
 
-inline constexpr int32_t kPeripheralIdCount = 31;
+// A set of peripherals (the machine's attached set, the per-model sets and
+// snapshot customisations in the settings) is a 32-bit mask with bit n for
+// id n, so every id stays below kPeripheralIdLimit.
+using PeripheralSet = uint32_t;
+inline constexpr int32_t kPeripheralIdLimit = std::numeric_limits<PeripheralSet>::digits;
 
 // Functions a device may have beyond its ports.
 enum class PeripheralFeature : int32_t {
@@ -60,9 +69,6 @@ enum class PeripheralFeature : int32_t {
   colour_board = 2,
 };
 
-// "Kempston Joystick Interface" and so on; any other value gives
-// "<Unknown hardware #n>".
-std::string PeripheralName(PeripheralId id);
 // "Activation Button" and so on; any other value gives "<Unknown feature n>".
 std::string PeripheralFeatureName(PeripheralFeature feature);
 
@@ -94,8 +100,12 @@ class Peripheral {
   Peripheral(const Peripheral&) = delete;
   Peripheral& operator=(const Peripheral&) = delete;
 
-  // Display name (PeripheralName of the id).
+  // Display name: the one SetDisplayName gave. Base: that name, or
+  // "<Unknown hardware #n>" before one was given.
   virtual std::string GetName() const;
+  // The factory gives every device it builds the name its table holds for
+  // the id (a name with static storage).
+  void SetDisplayName(std::string_view name) { m_displayName = name; }
   // Whether the device pages ROM or RAM into the address space.
   virtual bool PagesMemory() const = 0;
   // Called once after construction; false makes the device unusable. Base:
@@ -158,6 +168,7 @@ class Peripheral {
 
   PeripheralOwner* m_owner;             // not owned: the machine owns us
   PeripheralId m_id;
+  std::string_view m_displayName;
   uint32_t m_supportedFeatures = 0;     // bit n: has feature n
   uint32_t m_featureState = 0;          // bit n: feature n is on
   uint32_t m_switchableFeatures = 0;    // bit n: feature n may be switched

@@ -5,6 +5,7 @@
 #include "core/foundations/formatting.h"
 #include "core/machine/machine.h"
 #include "core/machine/machine_display.h"
+#include "core/peripherals/peripheral_makers.h"
 
 // ---- Chroma boards ------------------------------------------------------------------
 
@@ -148,3 +149,17 @@ void ETIColourVideo::DumpState(std::vector<std::string>& lines) {
 }
 
 void ETIColourVideo::OnDetach() { FillColours(0x07); }
+
+// ---- Makers for the peripheral table (peripheral_list.inc) -----------------------
+
+std::unique_ptr<Peripheral> MakeChroma80(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<Chroma80>(machine);
+}
+
+std::unique_ptr<Peripheral> MakeChroma81(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<Chroma81>(machine);
+}
+
+std::unique_ptr<Peripheral> MakeETIColourVideo(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<ETIColourVideo>(machine);
+}

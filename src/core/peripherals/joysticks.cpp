@@ -5,6 +5,7 @@
 #include "core/machine/machine.h"
 #include "core/machine/machine_context.h"
 #include "core/peripherals/joystick_inputs.h"
+#include "core/peripherals/peripheral_makers.h"
 
 namespace {
 
@@ -156,4 +157,35 @@ bool KempstonMouse::Read(uint16_t address, uint8_t& value) {
     return true;
   }
   return false;
+}
+
+// ---- Makers for the peripheral table (peripheral_list.inc) -----------------------
+
+// One class serves both Kempston ids.
+std::unique_ptr<Peripheral> MakeKempstonJoystick(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<KempstonJoystick>(machine, PeripheralId::kempston_joystick);
+}
+
+std::unique_ptr<Peripheral> MakeKempston55Joystick(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<KempstonJoystick>(machine, PeripheralId::kempston_55_joystick);
+}
+
+std::unique_ptr<Peripheral> MakeKempstonMouse(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<KempstonMouse>(machine);
+}
+
+std::unique_ptr<Peripheral> MakeBoldfieldJoystick(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<BoldfieldJoystick>(machine);
+}
+
+std::unique_ptr<Peripheral> MakeMikroGenAnalogueJoystick(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<MikroGenAnalogueJoystick>(machine);
+}
+
+std::unique_ptr<Peripheral> MakeMikroGenDigitalJoystick(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<MikroGenDigitalJoystick>(machine);
+}
+
+std::unique_ptr<Peripheral> MakeZebraJoystick(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<ZebraJoystick>(machine);
 }

@@ -5,6 +5,7 @@
 
 #include "core/database/config.h"
 #include "core/machine/machine.h"
+#include "core/peripherals/peripheral_makers.h"
 
 namespace {
 
@@ -307,4 +308,31 @@ void SpecMate::PressButton() {
   if (m_buttonLatched) return;
   m_buttonLatched = true;
   RaiseNMI(m_owner);
+}
+
+// ---- Makers for the peripheral table (peripheral_list.inc) -----------------------
+
+// All but the Interface 2 need their ROM.
+std::unique_ptr<Peripheral> MakeInterface2(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<Interface2>(machine);
+}
+
+std::unique_ptr<Peripheral> MakeCurrahSpeech(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<CurrahSpeech>(machine);
+}
+
+std::unique_ptr<Peripheral> MakeCurrahSource(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<CurrahSource>(machine);
+}
+
+std::unique_ptr<Peripheral> MakeSpecMate(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<SpecMate>(machine);
+}
+
+// The option is the model; without one, the model that suits the machine.
+// One outside 0 to 2 builds nothing.
+std::unique_ptr<Peripheral> MakeMultiface(Machine& machine, std::optional<int32_t> option) {
+  const int32_t model = option.value_or(machine.GetMultifaceModel());
+  if (model < 0 || model > 2) return nullptr;
+  return std::make_unique<Multiface>(machine, model);
 }

@@ -3,6 +3,7 @@
 #include "core/foundations/formatting.h"
 #include "core/machine/machine.h"
 #include "core/peripherals/joystick_inputs.h"
+#include "core/peripherals/peripheral_makers.h"
 
 namespace {
 
@@ -155,4 +156,42 @@ bool CheetahSpecDrum::SaveSnapshotBlock(std::vector<uint8_t>& block) const {
 
 void CheetahSpecDrum::DumpState(std::vector<std::string>& lines) {
   lines.push_back("  Last value written to DAC: " + utils::HexByte(m_lastValue));
+}
+
+// ---- Makers for the peripheral table (peripheral_list.inc) -----------------------
+
+std::unique_ptr<Peripheral> MakeFullerBox(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<FullerBox>(machine);
+}
+
+std::unique_ptr<Peripheral> MakeQSSoundBoard(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<QSSoundBoard>(machine);
+}
+
+std::unique_ptr<Peripheral> MakeEMESoundBox(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<EMESoundBox>(machine);
+}
+
+std::unique_ptr<Peripheral> MakeDidaktikMelodik(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<DidaktikMelodik>(machine);
+}
+
+std::unique_ptr<Peripheral> MakeCheetahSpecDrum(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<CheetahSpecDrum>(machine);
+}
+
+std::unique_ptr<Peripheral> MakeDK3ChannelSound(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<DK3ChannelSound>(machine);
+}
+
+std::unique_ptr<Peripheral> MakeZX128AY(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<ZX128AY>(machine);
+}
+
+std::unique_ptr<Peripheral> MakeLexVanAY(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<LexVanAY>(machine);
+}
+
+std::unique_ptr<Peripheral> MakeZONX81(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<ZONX81>(machine);
 }

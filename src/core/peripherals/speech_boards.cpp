@@ -2,6 +2,7 @@
 
 #include "core/machine/machine.h"
 #include "core/peripherals/peripheral_factory.h"
+#include "core/peripherals/peripheral_makers.h"
 
 // ---- Shared part --------------------------------------------------------------
 
@@ -98,6 +99,27 @@ bool DatelVoxBox::Write(uint16_t address, uint8_t value) {
 }
 
 // ---- Construction -----------------------------------------------------------------
+
+// Their Initialise loads the allophone pack and fails without one.
+std::unique_ptr<Peripheral> MakeFullerOrator(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<FullerOrator>(machine);
+}
+
+std::unique_ptr<Peripheral> MakeDKSpeechSynth(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<DKSpeechSynth>(machine);
+}
+
+std::unique_ptr<Peripheral> MakeBigMouth(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<BigMouth>(machine);
+}
+
+std::unique_ptr<Peripheral> MakeCheetahSweetTalker(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<CheetahSweetTalker>(machine);
+}
+
+std::unique_ptr<Peripheral> MakeDatelVoxBox(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<DatelVoxBox>(machine);
+}
 
 std::unique_ptr<Peripheral> CreateSpeechBoard(Machine& machine, PeripheralId id) {
   switch (id) {

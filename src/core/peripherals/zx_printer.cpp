@@ -12,6 +12,7 @@
 #include "core/machine/machine.h"
 #include "core/machine/machine_context.h"
 #include "core/machine/observer.h"
+#include "core/peripherals/peripheral_makers.h"
 
 namespace {
 
@@ -336,3 +337,9 @@ Status LoadRollFile(ZXPrinter* printer, const std::filesystem::path& path, Recen
 }
 
 }  // namespace zx_printer
+
+// ---- Makers for the peripheral table (peripheral_list.inc) -----------------------
+
+std::unique_ptr<Peripheral> MakeZXPrinter(Machine& machine, std::optional<int32_t>) {
+  return std::make_unique<ZXPrinter>(machine);
+}

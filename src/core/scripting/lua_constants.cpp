@@ -1,5 +1,7 @@
 #include "core/scripting/lua_constants.h"
 
+#include <iterator>
+
 
 namespace {
 
@@ -152,39 +154,21 @@ const LuaConstant kLuaRAMConstants[] = {
     {"", 0, 0},
 };
 
+// velv.peripheral: the script names of the peripheral table, in id order,
+// then "none", one past the highest id.
+constexpr int64_t kNoPeripheral = [] {
+  int64_t next = 0;
+#define VELV_PERIPHERAL(id, ...) next = int64_t{id} + 1;
+#include "core/peripherals/peripheral_list.inc"
+#undef VELV_PERIPHERAL
+  return next;
+}();
+
 const LuaConstant kLuaPeripheralConstants[] = {
-    C("kempston_joystick", 0),
-    C("kempston_mouse", 1),
-    C("fuller_box", 2),
-    C("fuller_orator", 3),
-    C("zx_if1", 4),
-    C("zx_if2", 5),
-    C("zx_printer", 6),
-    C("currah_uspeech", 7),
-    C("currah_usource", 8),
-    C("qsboard", 9),
-    C("eme_soundbox", 10),
-    C("eti_colorvideo", 11),
-    C("didaktic_melodik", 12),
-    C("multiface", 13),
-    C("cheetah_specdrum", 14),
-    C("boldfield_joystick", 15),
-    C("dk_speech_synth", 16),
-    C("dk_3channel_sound", 17),
-    C("chroma_80", 18),
-    C("chroma_81", 19),
-    C("big_mouth", 20),
-    C("zx_128_ay", 21),
-    C("kempston_55_joystick", 22),
-    C("lex_van_ay", 23),
-    C("zon_x81", 24),
-    C("specmate", 25),
-    C("cheetah_sweet_talker", 26),
-    C("datel_vox_box", 27),
-    C("mikrogen_analogue_joystick", 28),
-    C("mikrogen_digital_joystick", 29),
-    C("zebra_joystick", 30),
-    C("none", 31),
+#define VELV_PERIPHERAL(id, scriptName, ...) C(#scriptName, id),
+#include "core/peripherals/peripheral_list.inc"
+#undef VELV_PERIPHERAL
+    C("none", kNoPeripheral),
     {"", 0, 0},
 };
 
@@ -337,7 +321,7 @@ const LuaConstantSubtable kLuaConstantSubtables[kLuaConstantSubtableCount] = {
     {"model", kLuaModelConstants, 10},
     {"rom", kLuaROMConstants, 22},
     {"ram", kLuaRAMConstants, 11},
-    {"peripheral", kLuaPeripheralConstants, 32},
+    {"peripheral", kLuaPeripheralConstants, static_cast<int32_t>(std::size(kLuaPeripheralConstants) - 1)},
     {"peripheral_feature", kLuaPeripheralFeatureConstants, 3},
     {"joystick", kLuaJoystickConstants, 13},
     {"controller", kLuaControllerConstants, 3},

@@ -15,18 +15,21 @@
 #include "core/machine/machine.h"
 #include "core/machine/peripheral.h"
 #include "core/peripherals/controller_profiles.h"
+#include "core/peripherals/peripheral_registry.h"
 #include "core/scripting/lua_binding.h"
 #include "core/scripting/script_host.h"
 #include "core/scripting/velv_functions.h"
 
 namespace {
 
-constexpr uint32_t kLastPeripheral = kPeripheralIdCount - 1;
-constexpr uint32_t kNoPeripheral = static_cast<uint32_t>(PeripheralId::none);
 constexpr uint32_t kLastFeature = 2;
 constexpr uint32_t kLastInput = ProfileManager::kInputs - 1;
 constexpr uint32_t kLastJoystick = static_cast<uint32_t>(EmulatedJoystick::zebra);
 constexpr int32_t kModels = 9;
+
+// The highest registered peripheral id, and the "none" after it.
+uint32_t LastPeripheral() { return static_cast<uint32_t>(PeripheralNoneValue() - 1); }
+uint32_t NoPeripheral() { return static_cast<uint32_t>(PeripheralNoneValue()); }
 
 Machine* CurrentMachine(lua_State* L) { return script_host::GetMachine(GetHostFromLua(L)); }
 
@@ -45,7 +48,7 @@ uint32_t CheckRangedArg(lua_State* L, int index, uint32_t last, const char* what
 }
 
 int32_t CheckPeripheralArg(lua_State* L, int index) {
-  return static_cast<int32_t>(CheckRangedArg(L, index, kLastPeripheral, "peripheral"));
+  return static_cast<int32_t>(CheckRangedArg(L, index, LastPeripheral(), "peripheral"));
 }
 
 PeripheralFeature CheckFeatureArg(lua_State* L, int index) {
@@ -109,7 +112,7 @@ int AttachDetachPeripheralsFromLua(lua_State* L, bool attach, const char* functi
   std::vector<int32_t> ids;
   for (int index = 1; IsLuaInteger(L, index); ++index) {
     const uint32_t id = static_cast<uint32_t>(lua_tointeger(L, index));
-    if (id > kLastPeripheral) {
+    if (id > LastPeripheral()) {
       luaL_error(L, "%s: invalid peripheral constant at position %d", function, index);
     }
     ids.push_back(static_cast<int32_t>(id));
@@ -157,7 +160,7 @@ int VelvCreateMachine(lua_State* L) {
   std::set<int32_t> ids;
   for (int index = 2; IsLuaInteger(L, index); ++index) {
     const lua_Integer value = lua_tointeger(L, index);
-    if (static_cast<uint32_t>(value) > kNoPeripheral) {
+    if (static_cast<uint32_t>(value) > NoPeripheral()) {
       luaL_error(L, "create_machine: invalid peripheral constant at position %d: %I",
                  index, value);
     }
@@ -190,7 +193,7 @@ int VelvGetAttachedPeripherals(lua_State* L) {
   const uint32_t mask = MachineOf(L, "get_attached_peripherals").GetAttachedPeripheralMask();
   lua_newtable(L);
   lua_Integer index = 1;
-  for (uint32_t id = 0; id <= kLastPeripheral; ++id) {
+  for (uint32_t id = 0; id < static_cast<uint32_t>(kPeripheralIdLimit); ++id) {
     if (mask & (1u << id)) {
       lua_pushinteger(L, static_cast<lua_Integer>(id));
       lua_rawseti(L, -2, index++);

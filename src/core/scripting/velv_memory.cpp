@@ -91,7 +91,6 @@ uint8_t ParseFullAddressArg(lua_State* L, MachineContext* host, PageDescriptor& 
 // address in the page `where` names (a page that is none matches nothing).
 const MemoryMapEntry* FindPeripheralEntry(const Machine& machine, const PageDescriptor& where) {
   for (int32_t id : machine.GetAttachedPeripheralIds()) {
-    if (id == Machine::kNoPeripheral) break;
     const Peripheral* peripheral = machine.GetPeripheral(id);
     if (!peripheral) continue;
     for (const MemoryMapEntry& entry : peripheral->GetMemoryMap()) {

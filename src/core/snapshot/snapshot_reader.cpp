@@ -8,6 +8,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 #include "core/peripherals/controller_profiles.h"
+#include "core/peripherals/peripheral_registry.h"
 #include "core/snapshot/snapshot_media_apply.h"
 
 SnapshotReader::SnapshotReader(MachineContext& context, FileType type,

@@ -8,6 +8,7 @@
 #include "core/foundations/formatting.h"
 #include "core/machine/peripheral.h"
 #include "core/peripherals/paging_boards.h"
+#include "core/peripherals/peripheral_registry.h"
 #include "core/peripherals/zx_printer.h"
 #include "core/snapshot/szx_codec.h"
 #include "core/storage/interface1.h"
@@ -540,4 +541,49 @@ std::vector<std::string> SZXUnsavedState(const SnapshotImage& image) {
   if (saved == 0) left(PeripheralId::didaktic_melodik);
   if (saved != kSZXAYFullerBox) left(PeripheralId::fuller_box);
   return lines;
+}
+
+// ---- Blocks of the peripherals' own -------------------------------------------------
+
+namespace {
+
+const PeripheralDescriptor* FindByBlock(std::span<const PeripheralDescriptor> table,
+                                        std::string_view id) {
+  for (const PeripheralDescriptor& d : table) {
+    if (!d.snapshotBlock.empty() && d.snapshotBlock == id) return &d;
+  }
+  return nullptr;
+}
+
+const PeripheralDescriptor* FindById(std::span<const PeripheralDescriptor> table, int32_t id) {
+  for (const PeripheralDescriptor& d : table) {
+    if (static_cast<int32_t>(d.id) == id) return &d;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string_view> ReadSZXOwnPeripheralBlock(const uint8_t* block, uint64_t bodySize,
+                                                          SnapshotImage& image,
+                                                          std::span<const PeripheralDescriptor> table) {
+  const PeripheralDescriptor* d =
+      FindByBlock(table, std::string_view(reinterpret_cast<const char*>(block), 4));
+  if (d == nullptr) return std::nullopt;
+  const uint8_t* body = block + kSZXBlockHeaderSize;
+  image.AddPeripheral(static_cast<int32_t>(d->id)).block.assign(body, body + bodySize);
+  return d->name;
+}
+
+void AppendSZXOwnPeripheralBlocks(const SnapshotImage& image, std::vector<uint8_t>& bytes,
+                                  std::span<const PeripheralDescriptor> table) {
+  for (const SnapshotPeripheral& entry : image.peripherals) {
+    const PeripheralDescriptor* d = FindById(table, entry.id);
+    if (d == nullptr || d->snapshotBlock.size() != 4 || entry.block.empty()) continue;
+    const std::size_t at = bytes.size();
+    bytes.resize(at + kSZXBlockHeaderSize);
+    std::copy(d->snapshotBlock.begin(), d->snapshotBlock.end(), bytes.begin() + static_cast<long>(at));
+    SZXWrite32(bytes.data() + at + 4, static_cast<uint32_t>(entry.block.size()));
+    bytes.insert(bytes.end(), entry.block.begin(), entry.block.end());
+  }
 }

@@ -12,11 +12,15 @@
 // blocks.
 
 #include <cstdint>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/foundations/status.h"
+#include "core/peripherals/peripheral_registry.h"
 #include "core/snapshot/snapshot_image.h"
 #include "core/snapshot/szx_blocks.h"
 
@@ -108,3 +112,22 @@ void AppendSZXInputBlocks(const SnapshotImage& image, std::vector<uint8_t>& byte
 // What the file cannot keep of the image: one line per add-on state left
 // out (a second sound chip).
 std::vector<std::string> SZXUnsavedState(const SnapshotImage& image);
+
+// ---- Blocks of the peripherals' own -------------------------------------------------
+
+// A peripheral the format has no block for keeps its own state block (what
+// Peripheral::SaveSnapshotBlock wrote) as the body of a block with the id
+// its entry in the peripheral table names; other programs skip such a block
+// as they skip any they do not know. Both take the table to read (the
+// registered peripherals unless a test gives its own).
+
+// For a block whose id the format does not define: when the table names it,
+// adds the peripheral to the image with the body as its block and gives its
+// name; otherwise nothing.
+std::optional<std::string_view> ReadSZXOwnPeripheralBlock(
+    const uint8_t* block, uint64_t bodySize, SnapshotImage& image,
+    std::span<const PeripheralDescriptor> table = RegisteredPeripherals());
+// Appends one block for each peripheral of the image that has a block of its
+// own, in the image's order, for those the table names a block for.
+void AppendSZXOwnPeripheralBlocks(const SnapshotImage& image, std::vector<uint8_t>& bytes,
+                                  std::span<const PeripheralDescriptor> table = RegisteredPeripherals());

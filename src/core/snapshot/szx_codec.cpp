@@ -164,6 +164,13 @@ class Decoder {
           status = m_addOns.Read(index, block, n);
           break;
         }
+        // A block a peripheral of ours keeps its own state in.
+        if (index == SZXBlockId::unknown) {
+          if (const auto name = ReadSZXOwnPeripheralBlock(block, n, m_image)) {
+            LogOnly(0, "Block " + m_blockId + " holds the state of the " + std::string(*name));
+            break;
+          }
+        }
         // Unknown ids, and the blocks of add-ons and media this program has
         // no device for yet: kept as they are.
         std::string hex;
@@ -431,6 +438,7 @@ Status Encode(const SnapshotImage& image, const EncodeOptions& options,
     if (!raw.beforeMemory) AppendRaw(bytes, raw);
   }
   if (status == Status::ok) status = AppendSZXAddOnBlocks(image, SZXAddOnGroup::late, addOns, bytes);
+  AppendSZXOwnPeripheralBlocks(image, bytes);
   return status;
 }
 

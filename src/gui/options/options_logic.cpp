@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/peripherals/peripheral_registry.h"
+
 namespace options {
 
 unsigned InitialPage(unsigned requested, uint64_t lastPage) {
@@ -80,21 +82,6 @@ uint32_t Zx8xResetReasons(const Zx8xHardware& before, const Zx8xHardware& after,
   return reasons;
 }
 
-bool IsPeripheralSupportedByModel(int32_t id, Model model) {
-  if (id < 0 || id > 30) return false;
-  const uint32_t bit = 1u << static_cast<uint32_t>(id);
-  switch (model) {
-    case Model::spectrum_16k:
-    case Model::spectrum_48k: return id <= 27 && (0x0E4371FFu & bit) != 0;
-    case Model::spectrum_128k:
-    case Model::spectrum_plus2: return id <= 27 && (0x0C40207Fu & bit) != 0;
-    case Model::spectrum_plus2A:
-    case Model::spectrum_plus3: return id <= 3 || (id >= 7 && id <= 27 && (0x0C402000u & bit) != 0);
-    case Model::zx80: return id == 6 || id == 9;
-    case Model::zx81: return (0x71080240u & bit) != 0;
-    case Model::ace: return id <= 23 && (0x00B08C00u & bit) != 0;
-    default: return false;
-  }
-}
+bool IsPeripheralSupportedByModel(int32_t id, Model model) { return IsPeripheralTakenBy(id, model); }
 
 }  // namespace options

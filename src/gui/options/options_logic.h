@@ -109,8 +109,8 @@ struct Zx8xHardware {
 };
 uint32_t Zx8xResetReasons(const Zx8xHardware& before, const Zx8xHardware& after, Model model);
 
-// Whether the Peripherals page lists a peripheral id for a model (ids 31
-// and above never).
+// Whether the Peripherals page lists a peripheral id for a model: what the
+// peripheral table gives, the same as a machine of that model answers.
 bool IsPeripheralSupportedByModel(int32_t id, Model model);
 
 }  // namespace options

@@ -18,6 +18,7 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/machine/peripheral.h"
+#include "core/peripherals/peripheral_registry.h"
 #include "core/peripherals/controller_profiles.h"
 #include "host_lock.h"
 #include "file_dialogs.h"
@@ -176,7 +177,8 @@ void OptionsPagePeripherals::RefreshPeripheralList() {
       }
     }
     if (list) {
-      for (int32_t id = 0; id <= 30; ++id) {
+      for (const PeripheralDescriptor& peripheral : RegisteredPeripherals()) {
+        const auto id = static_cast<int32_t>(peripheral.id);
         if (!options::IsPeripheralSupportedByModel(id, model)) continue;
         listedPeripherals.push_back(id);
         const unsigned row =

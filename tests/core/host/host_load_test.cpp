@@ -14,6 +14,7 @@
 #include "core/foundations/data_source.h"
 #include "core/peripherals/controller_profiles.h"
 #include "core/scripting/lua_interface.h"
+#include "core/peripherals/peripheral_registry.h"
 #include "core/snapshot/snapshot_reader.h"
 #include "core/tape/tape_deck.h"
 #include "host_fixture.h"

@@ -3,6 +3,8 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
+#include <vector>
 
 #include "core/database/config.h"
 #include "machine_fixture.h"
@@ -31,7 +33,7 @@ TEST_F(MachineBaseTest, NewMachineStartsEmpty) {
   EXPECT_EQ(m.GetLastROMPageMapped(), ROMType::any);
   EXPECT_EQ(m.GetRAMFillSeed(), 0x7FFFFFFFu);
   EXPECT_EQ(m.GetAttachedPeripheralMask(), 0u);
-  for (int32_t id : m.GetAttachedPeripheralIds()) EXPECT_EQ(id, 31);
+  EXPECT_TRUE(m.GetAttachedPeripheralIds().empty());
   EXPECT_TRUE(m.GetPortReadCounts().empty());
   EXPECT_EQ(m.GetCompletedFrameTStates(), 0u);
   EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 0u);
@@ -102,7 +104,7 @@ TEST_F(MachineBaseTest, RefusedAttachOrDetachChangesNothing) {
     bool attach;
   };
   const Case cases[] = {
-      {"id 31", 31, true},           {"id far out", 1000, true}, {"negative id", -1, true},
+      {"past the slots", kPeripheralIdLimit, true}, {"id far out", 1000, true}, {"negative id", -1, true},
       {"unsupported", 7, true},      {"already attached", 3, true},
       {"not attached", 4, false},    {"factory gave nothing", 9, true},
   };
@@ -140,16 +142,19 @@ TEST_F(MachineBaseTest, AttachAndDetachNotifyOnceAndRenewTheStamp) {
 TEST_F(MachineBaseTest, AttachedIdsAreAscendingWhateverTheOrder) {
   TestMachine m{host};
   for (int32_t id : {22, 0, 30, 15, 2}) ASSERT_TRUE(m.SetPeripheralAttached(id, true));
-  const auto& ids = m.GetAttachedPeripheralIds();
-  const std::vector<int32_t> expected = {0, 2, 15, 22, 30};
-  for (size_t i = 0; i < ids.size(); ++i) {
-    EXPECT_EQ(ids[i], i < expected.size() ? expected[i] : 31) << i;
-  }
+  const auto ids = [&m] {
+    const std::span<const int32_t> list = m.GetAttachedPeripheralIds();
+    return std::vector<int32_t>(list.begin(), list.end());
+  };
+  EXPECT_EQ(ids(), (std::vector<int32_t>{0, 2, 15, 22, 30}));
   EXPECT_EQ(m.GetAttachedPeripheralMask(), (1u << 0) | (1u << 2) | (1u << 15) | (1u << 22) | (1u << 30));
 
   ASSERT_TRUE(m.SetPeripheralAttached(15, false));
-  EXPECT_EQ(ids[2], 22);
-  EXPECT_EQ(ids[4], 31);
+  EXPECT_EQ(ids(), (std::vector<int32_t>{0, 2, 22, 30}));
+  // Every possible id has a slot, also those no peripheral has yet.
+  ASSERT_TRUE(m.SetPeripheralAttached(kPeripheralIdLimit - 1, true));
+  EXPECT_EQ(ids().back(), kPeripheralIdLimit - 1);
+  EXPECT_FALSE(m.SetPeripheralAttached(kPeripheralIdLimit, true));
 }
 
 TEST_F(MachineBaseTest, PeripheralFeatures) {

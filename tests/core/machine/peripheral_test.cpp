@@ -42,13 +42,7 @@ class PagingDevice : public Peripheral {
   std::vector<std::string> changes;
 };
 
-TEST(PeripheralNames, KnownAndUnknownValues) {
-  EXPECT_EQ(PeripheralName(PeripheralId::kempston_joystick), "Kempston Joystick Interface");
-  EXPECT_EQ(PeripheralName(PeripheralId::zx_if1), "ZX Interface 1");
-  EXPECT_EQ(PeripheralName(PeripheralId::kempston_55_joystick), "Kempston '55' Joystick Interface");
-  EXPECT_EQ(PeripheralName(PeripheralId::zebra_joystick), "Zebra Systems Joystick Interface");
-  EXPECT_EQ(PeripheralName(PeripheralId::none), "<Unknown hardware #31>");
-  EXPECT_EQ(PeripheralName(static_cast<PeripheralId>(-1)), "<Unknown hardware #-1>");
+TEST(PeripheralNames, FeatureNamesKnownAndUnknown) {
   EXPECT_EQ(PeripheralFeatureName(PeripheralFeature::colour_board), "Colour Board");
   EXPECT_EQ(PeripheralFeatureName(static_cast<PeripheralFeature>(3)), "<Unknown feature 3>");
 }
@@ -57,6 +51,9 @@ TEST(Peripheral, NewDeviceState) {
   FakeOwner owner;
   PortDevice device(&owner, PeripheralId::fuller_box);
   EXPECT_EQ(device.GetId(), PeripheralId::fuller_box);
+  // The factory names what it builds; a device made without it has no name.
+  EXPECT_EQ(device.GetName(), "<Unknown hardware #2>");
+  device.SetDisplayName("Fuller Box");
   EXPECT_EQ(device.GetName(), "Fuller Box");
   EXPECT_FALSE(device.IsInitialised());
   EXPECT_FALSE(device.IsPagedIn());
@@ -75,6 +72,7 @@ TEST(Peripheral, DumpInfoLines) {
   FakeOwner owner;
   std::vector<std::string> lines;
   PortDevice joystick(&owner, PeripheralId::kempston_joystick);
+  joystick.SetDisplayName("Kempston Joystick Interface");
   joystick.DumpInfo(lines);
   EXPECT_EQ(lines, (std::vector<std::string>{"Kempston Joystick Interface",
                                              "  Requires Hard Reset On Attach/Detach: false",
@@ -82,6 +80,7 @@ TEST(Peripheral, DumpInfoLines) {
 
   lines.clear();
   PagingDevice multiface(&owner, PeripheralId::multiface, 0b001, 0);
+  multiface.SetDisplayName("Romantic Robot Multiface");
   multiface.DumpInfo(lines);
   EXPECT_EQ(lines, (std::vector<std::string>{"Romantic Robot Multiface", "  Paged in: false",
                                              "  Requires Hard Reset On Attach/Detach: true",
@@ -89,6 +88,7 @@ TEST(Peripheral, DumpInfoLines) {
 
   lines.clear();
   PagingDevice chroma(&owner, PeripheralId::chroma_81, 0b110, 0b110);
+  chroma.SetDisplayName("Chroma 81 Interface");
   chroma.SetFeatureState(PeripheralFeature::colour_board, true);
   chroma.DumpInfo(lines);
   EXPECT_EQ(lines, (std::vector<std::string>{"Chroma 81 Interface", "  Paged in: false",

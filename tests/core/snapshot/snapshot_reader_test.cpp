@@ -7,6 +7,7 @@
 
 #include "core/machine/observer.h"
 #include "core/peripherals/controller_profiles.h"
+#include "core/peripherals/peripheral_registry.h"
 #include "snapshot_test_host.h"
 
 namespace {

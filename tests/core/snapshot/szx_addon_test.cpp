@@ -12,6 +12,7 @@
 #include "core/foundations/compression.h"
 #include "core/foundations/file_utils.h"
 #include "core/peripherals/paging_boards.h"
+#include "core/peripherals/peripheral_registry.h"
 #include "core/peripherals/peripheral_factory.h"
 #include "core/peripherals/sound_boards.h"
 #include "core/peripherals/zx_printer.h"
@@ -638,6 +639,40 @@ TEST(SZXAddOns, PrinterRollFollowsTheSetting) {
       EXPECT_EQ(SZXRead16(file.data() + rollAt + 10), 0u);
     }
   }
+}
+
+// A peripheral the format has no block for keeps its own block under the
+// id its table entry names: written for each such entry with a state, read
+// back into the entry; any other unknown block is not taken.
+TEST(SZXOwnPeripheralBlocks, WrittenAndReadBackByTheTable) {
+  using namespace peripheral_models;
+  const PeripheralDescriptor table[] = {
+      {PeripheralId{2}, "fuller_box", "Fuller Box", nullptr, kSpectrums, 0, 0, ""},
+      {PeripheralId{31}, "test_board", "Test Board", nullptr, kSpectrums, 0, 0, "TBRD"},
+  };
+  SnapshotImage image;
+  image.AddPeripheral(2).block = {9, 9};       // no block of its own
+  image.AddPeripheral(31).block = {1, 2, 3};
+  Bytes bytes;
+  AppendSZXOwnPeripheralBlocks(image, bytes, table);
+  EXPECT_EQ(bytes, (Bytes{'T', 'B', 'R', 'D', 3, 0, 0, 0, 1, 2, 3}));
+
+  image.FindPeripheral(31)->block.clear();  // nothing to keep: no block
+  Bytes none;
+  AppendSZXOwnPeripheralBlocks(image, none, table);
+  EXPECT_TRUE(none.empty());
+
+  SnapshotImage read;
+  const auto name = ReadSZXOwnPeripheralBlock(bytes.data(), 3, read, table);
+  ASSERT_TRUE(name.has_value());
+  EXPECT_EQ(*name, "Test Board");
+  ASSERT_NE(read.FindPeripheral(31), nullptr);
+  EXPECT_EQ(read.FindPeripheral(31)->block, (Bytes{1, 2, 3}));
+
+  const Bytes other = {'X', 'Y', 'Z', 'W', 1, 0, 0, 0, 7};
+  SnapshotImage untouched;
+  EXPECT_FALSE(ReadSZXOwnPeripheralBlock(other.data(), 1, untouched, table).has_value());
+  EXPECT_TRUE(untouched.peripherals.empty());
 }
 
 }  // namespace

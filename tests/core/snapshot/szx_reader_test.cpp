@@ -284,7 +284,7 @@ TEST(SZXReader, RAMAndROMBlocks) {
 
 TEST(SZXReader, AYBlockAttachesTheAddOnItNames) {
   TestHost host;
-  PeripheralMaker maker{host, {PeripheralId::fuller_box, PeripheralId::didaktic_melodik}};
+  PlainPeripheralFactory maker{host, {PeripheralId::fuller_box, PeripheralId::didaktic_melodik}};
   SZXAYRegisters ay;
   struct Row {
     uint8_t flags;

@@ -78,13 +78,13 @@ class PlainPeripheral : public Peripheral {
 
 // Makes plain add-ons for the host's machines, for the ids it is given,
 // while it lives.
-class PeripheralMaker : public PeripheralFactory {
+class PlainPeripheralFactory : public PeripheralFactory {
  public:
-  PeripheralMaker(TestHost& host, std::initializer_list<PeripheralId> ids) : m_host(host) {
+  PlainPeripheralFactory(TestHost& host, std::initializer_list<PeripheralId> ids) : m_host(host) {
     for (PeripheralId id : ids) m_ids.push_back(static_cast<int32_t>(id));
     host.peripherals = this;
   }
-  ~PeripheralMaker() override { m_host.peripherals = nullptr; }
+  ~PlainPeripheralFactory() override { m_host.peripherals = nullptr; }
   std::unique_ptr<Peripheral> CreatePeripheral(Machine& machine, int32_t id,
                                                std::optional<int32_t>) override {
     if (std::find(m_ids.begin(), m_ids.end(), id) == m_ids.end()) return nullptr;

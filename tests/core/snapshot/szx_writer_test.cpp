@@ -117,7 +117,7 @@ TEST(SZXWriter, CompressionRuleForPagesAndROM) {
 
 TEST(SZXWriter, JoystickBlocksFollowTheProfiles) {
   TestHost host;
-  PeripheralMaker maker{host, {PeripheralId::kempston_joystick}};
+  PlainPeripheralFactory maker{host, {PeripheralId::kempston_joystick}};
   ProfileManager& profiles = ProfileManager::Get();
   profiles.Reset();
   Speccy48& m = host.Make(Model::spectrum_48k);

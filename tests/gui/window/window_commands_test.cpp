@@ -27,6 +27,7 @@
 #include "core/machine/machine.h"
 #include "core/machine/machine_display.h"
 #include "core/machine/peripheral.h"
+#include "core/peripherals/peripheral_registry.h"
 #include "core/rzx/rzx_generator.h"
 #include "gui_fixture.h"
 #include "machine_run_thread.h"

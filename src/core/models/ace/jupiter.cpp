@@ -15,10 +15,6 @@ namespace {
 constexpr uint32_t kROMSize = 8192;
 constexpr uint32_t kExpansionBank = 16384;
 
-// Ids the Ace takes: EME sound box, ETI colour video, Boldfield joystick,
-// Big Mouth, ZX128AY and LexVan AY.
-constexpr uint32_t kSupportedPeripherals = 0xB08C00u;
-
 // 3 K plus 0-3 banks of 16 K, computed in 16 bits.
 bool IsValidRAMSize(uint16_t size) {
   for (uint32_t banks = 0; banks < 4; ++banks) {
@@ -154,8 +150,7 @@ bool Jupiter::IsSnapshotTypeSupported(FileType type) const {
 }
 
 bool Jupiter::IsPeripheralSupported(int32_t id) const {
-  if (id < 0 || id > 23) return false;
-  return (kSupportedPeripherals & (1u << id)) != 0;
+  return IsPeripheralTakenBy(id, Model::ace);
 }
 
 void Jupiter::GetStateText(std::vector<std::string>& lines) const {
@@ -202,10 +197,5 @@ void Jupiter::GetSnapshotImage(std::vector<uint8_t>& image) const {
 }
 
 void Jupiter::OnPeripheralListChanged() {
-  const auto get = [this](PeripheralId id) { return GetPeripheral(static_cast<int32_t>(id)); };
-  m_portReaders = {get(PeripheralId::eme_soundbox), get(PeripheralId::boldfield_joystick),
-                   get(PeripheralId::big_mouth), get(PeripheralId::zx_128_ay),
-                   get(PeripheralId::lex_van_ay)};
-  m_portWriters = {get(PeripheralId::eme_soundbox), get(PeripheralId::big_mouth),
-                   get(PeripheralId::zx_128_ay), get(PeripheralId::lex_van_ay)};
+  m_portBus.Rebuild(*this);
 }

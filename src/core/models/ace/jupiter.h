@@ -33,6 +33,7 @@
 #include "core/machine/machine_display.h"
 #include "core/machine/observer.h"
 #include "core/models/ace/jupiter_z80.h"
+#include "core/peripherals/peripheral_registry.h"
 
 class TapeDeck;
 
@@ -178,8 +179,6 @@ class Jupiter : public Machine, public JupiterBus, public IObserver {
   KeyboardWatch m_keyboard;  // the host's state and the contents last turned into rows
   std::array<uint8_t, 8> m_effectiveRows{};  // row j: address line A(8 + j)
 
-  // Attached peripherals the ports offer accesses to, in their order; null
-  // when absent.
-  std::array<Peripheral*, 5> m_portReaders{};
-  std::array<Peripheral*, 4> m_portWriters{};
+  // Attached peripherals the odd ports offer accesses to, in bus order.
+  PeripheralPortBus m_portBus;
 };

@@ -79,9 +79,7 @@ uint8_t Jupiter::ReadPort(uint16_t port) {
 
   if (port & 1) {
     uint8_t value = 0x20;
-    for (Peripheral* p : m_portReaders) {
-      if (p) p->Read(port, value);
-    }
+    for (uint32_t i = 0; i < m_portBus.readerCount; ++i) m_portBus.readers[i]->Read(port, value);
     return value;
   }
 
@@ -114,9 +112,7 @@ uint8_t Jupiter::ReadPort(uint16_t port) {
 
 void Jupiter::WritePort(uint16_t port, uint8_t value) {
   if (port & 1) {
-    for (Peripheral* p : m_portWriters) {
-      if (p) p->Write(port, value);
-    }
+    for (uint32_t i = 0; i < m_portBus.writerCount; ++i) m_portBus.writers[i]->Write(port, value);
     return;
   }
   SetSpeaker(true);

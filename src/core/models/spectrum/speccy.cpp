@@ -118,6 +118,9 @@ void Speccy::CreateAudioDevices() {
     // The old chip leaves the audio-device list before the new one joins.
     m_builtInAY.reset();
     m_builtInAY = std::make_unique<ZX128AY>(*this);
+    // Its state dump names it as the add-on of that id would be named.
+    const auto id = static_cast<int32_t>(PeripheralId::zx_128_ay);
+    if (const PeripheralDescriptor* d = FindPeripheralDescriptor(id)) m_builtInAY->SetDisplayName(d->name);
   }
   m_z80.CountdownActive = false;
   m_z80.Countdown = 0;

@@ -24,6 +24,7 @@
 #include "core/models/spectrum/ula_timing.h"
 #include "core/machine/beeper.h"
 #include "core/models/spectrum/spec_z80.h"
+#include "core/peripherals/peripheral_registry.h"
 #include "core/peripherals/sound_boards.h"
 #include "core/tape/spectrum_tape_writer.h"
 
@@ -96,6 +97,8 @@ class Speccy : public Machine, public SpeccyBus {
   bool SupportsRZXRecording() const override { return true; }
   int32_t GetKeyboardAssistMode() const override { return 1; }
   void PressKey(KeyboardState& state, uint16_t keyCode) const override;
+  // What the peripheral table lists for the model.
+  bool IsPeripheralSupported(int32_t id) const override;
   MachineDisplay& GetDisplay() override { return m_display; }
   const velvz80::Z80& GetZ80() const override { return m_z80; }
   velvz80::Z80& GetZ80() override { return m_z80; }
@@ -266,7 +269,7 @@ class Speccy : public Machine, public SpeccyBus {
   // (A15 set, A1 clear) and the ULA every even port. Any other write goes
   // nowhere.
   bool IsPortWriteDecoded(uint16_t port) const {
-    return m_portWriterCount != 0 || (port & 1) == 0 ||
+    return m_portBus.writerCount != 0 || (port & 1) == 0 ||
            (m_builtInAY != nullptr && (port & 0x8002) == 0x8000);
   }
   // Answers whether the save capture took over the ROM's SAVE routine.
@@ -277,15 +280,12 @@ class Speccy : public Machine, public SpeccyBus {
                                 const std::vector<std::string>& tapeInfo,
                                 const std::string& sourceName, std::vector<uint8_t>& image);
 
-  // The attached peripherals a port read asks, in order (the speech
-  // cartridge last), and the sound cartridge, which may answer a read alone;
-  // the attached peripherals a port write is offered to, in order.
-  std::array<Peripheral*, Machine::kPeripheralSlots> m_portReaders{};
-  uint32_t m_portReaderCount = 0;
+  // The attached peripherals a port read asks and a port write is offered
+  // to, in bus order; besides them the speech cartridge, asked after the
+  // built-in AY, and the sound cartridge, which may answer a read alone.
+  PeripheralPortBus m_portBus;
   Peripheral* m_portReadOverride = nullptr;
-  Peripheral* m_portReadSpeech = nullptr;  // asked after the built-in AY
-  std::array<Peripheral*, Machine::kPeripheralSlots> m_portWriters{};
-  uint32_t m_portWriterCount = 0;
+  Peripheral* m_portReadSpeech = nullptr;
 
   SpeccyTimings m_timings{};
   std::unique_ptr<BeeperBase> m_beeper;

@@ -39,10 +39,6 @@ constexpr char kCursorDown = 10;
 constexpr char kEnter = 13;
 constexpr char kCursorRight = 1;
 
-// Ids 0-6, 13, 22, 26 and 27.
-constexpr uint32_t kPeripheralMask = 0x0C40207F;
-constexpr int32_t kLastPeripheralId = 27;
-
 }  // namespace
 
 Speccy128::Speccy128(int32_t model, MachineContext& context) : Speccy(model, context) {
@@ -209,7 +205,6 @@ void Speccy128::BuildMemoryMap() {
 
 bool Speccy128::IsAnyPeripheralPagedIn() const {
   for (int32_t id : GetAttachedPeripheralIds()) {
-    if (id == kNoPeripheral) break;
     const Peripheral* peripheral = GetPeripheral(id);
     if (peripheral && peripheral->IsPagedIn() && !peripheral->GetMemoryMap().empty()) return true;
   }
@@ -221,12 +216,11 @@ void Speccy128::RemapPagedSlots(bool romMayChange) {
   // own pages over the machine's (or hardware logging wants each rebuild
   // logged), the entries of those two quarters and their slots in the page
   // tables are rewritten and nothing else.
-  // (The peripheral list ends at its first empty entry: with none attached
-  // the test costs one comparison.)
+  // (With no peripheral attached the test costs one comparison.)
   // (The tables being current also means both ROMs and all the RAM are
   // there.)
   if (!m_pageTablesCurrent || m_mapEntries.size() != 4 || m_ramPageAtC000 >= kPageCount || IsTracingPorts() ||
-      (GetAttachedPeripheralIds()[0] != kNoPeripheral && IsAnyPeripheralPagedIn())) {
+      (!GetAttachedPeripheralIds().empty() && IsAnyPeripheralPagedIn())) {
     BuildMemoryMap();
     return;
   }
@@ -319,7 +313,7 @@ void Speccy128::WritePort(uint16_t port, uint8_t value) {
   // sound chip's, so without add-ons nothing but the latch takes it. With no
   // add-on listening, the sound chip's ports (A15 set, A1 clear) go to the
   // chip directly: the common ports would hand them to it and nothing else.
-  if ((port & 0x8002) == 0x8000 && m_portWriterCount == 0 && m_builtInAY) {
+  if ((port & 0x8002) == 0x8000 && m_portBus.writerCount == 0 && m_builtInAY) {
     m_builtInAY->WriteAt(port, value, m_z80.TStates);
   } else if ((port & 0x8002) != 0) {
     Speccy::WritePort(port, value);
@@ -556,11 +550,6 @@ bool Speccy128::IsSnapshotTypeSupported(FileType type) const {
     default:
       return false;
   }
-}
-
-bool Speccy128::IsPeripheralSupported(int32_t id) const {
-  if (id < 0 || id > kLastPeripheralId) return false;
-  return (kPeripheralMask >> id) & 1u;
 }
 
 void Speccy128::GetStateText(std::vector<std::string>& lines) const {

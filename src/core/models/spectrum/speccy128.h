@@ -47,7 +47,6 @@ class Speccy128 : public Speccy {
   // Any page 0-7 at 0xC000-0xFFFF, either ROM below 0x4000.
   bool ReadBankedMemory(const PageDescriptor& where, uint8_t& value) const override;
   bool WriteBankedMemory(const PageDescriptor& where, uint8_t value) override;
-  bool IsPeripheralSupported(int32_t id) const override;
 
   // ---- The 128 editor and its start-up menu ---------------------------------
 

@@ -110,32 +110,6 @@ bool Speccy48::IsSnapshotTypeSupported(FileType type) const {
   }
 }
 
-bool Speccy48::IsPeripheralSupported(int32_t id) const {
-  switch (static_cast<PeripheralId>(id)) {
-    case PeripheralId::kempston_joystick:
-    case PeripheralId::kempston_mouse:
-    case PeripheralId::fuller_box:
-    case PeripheralId::fuller_orator:
-    case PeripheralId::zx_if1:
-    case PeripheralId::zx_if2:
-    case PeripheralId::zx_printer:
-    case PeripheralId::currah_uspeech:
-    case PeripheralId::currah_usource:
-    case PeripheralId::didaktic_melodik:
-    case PeripheralId::multiface:
-    case PeripheralId::cheetah_specdrum:
-    case PeripheralId::dk_speech_synth:
-    case PeripheralId::dk_3channel_sound:
-    case PeripheralId::kempston_55_joystick:
-    case PeripheralId::specmate:
-    case PeripheralId::cheetah_sweet_talker:
-    case PeripheralId::datel_vox_box:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void Speccy48::OnScreenWrite(uint16_t address, uint8_t value) {
   if (m_display.ApplyScreenWrite(address, value, ula::GetBeamPosition(m_timings, m_z80.TStates))) {
     SetDisplayFrameReady(true);

@@ -15,7 +15,6 @@ class Speccy48 : public Speccy {
   void BuildMemoryMap() override;
   bool ReadBankedMemory(const PageDescriptor& where, uint8_t& value) const override;
   bool IsSnapshotTypeSupported(FileType type) const override;
-  bool IsPeripheralSupported(int32_t id) const override;
 
   void SetTimings() override;
   void LoadRAMImage(memview bytes) override;

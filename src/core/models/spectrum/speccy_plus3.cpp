@@ -322,13 +322,6 @@ bool SpeccyPlus3::IsSnapshotTypeSupported(FileType type) const {
   return type != FileType::sna && Speccy128::IsSnapshotTypeSupported(type);
 }
 
-bool SpeccyPlus3::IsPeripheralSupported(int32_t id) const {
-  // The 128K's add-ons less the Interface 1, Interface 2 and ZX Printer.
-  constexpr int32_t kFirstRefused = static_cast<int32_t>(PeripheralId::zx_if1);
-  constexpr int32_t kLastRefused = static_cast<int32_t>(PeripheralId::zx_printer);
-  return Speccy128::IsPeripheralSupported(id) && (id < kFirstRefused || id > kLastRefused);
-}
-
 void SpeccyPlus3::GetStateText(std::vector<std::string>& lines) const {
   Speccy128::GetStateText(lines);
   lines.push_back("Spectrum +3 State:");

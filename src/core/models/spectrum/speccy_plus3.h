@@ -41,7 +41,6 @@ class SpeccyPlus3 : public Speccy128 {
   // As the 128K's in normal paging; nothing in the all-RAM configurations.
   bool ReadBankedMemory(const PageDescriptor& where, uint8_t& value) const override;
   bool WriteBankedMemory(const PageDescriptor& where, uint8_t value) override;
-  bool IsPeripheralSupported(int32_t id) const override;
   // The +3 first selects the tape ("t:") for a code-loader tape, and for
   // any tape while a disk is in a drive (the Loader would read the disk).
   std::optional<std::string> GetAutoLoadCommand(const TapeDeck& deck) const override;

@@ -40,20 +40,6 @@ const JoystickKeys kJoystickKeys[] = {
      {{"1", nullptr}, {"2", nullptr}, {"4", nullptr}, {"3", nullptr}, {"5", nullptr}}},
 };
 
-constexpr PeripheralId kReadOrder[] = {
-    PeripheralId::zx_printer,       PeripheralId::zx_if1,          PeripheralId::multiface,
-    PeripheralId::fuller_box,       PeripheralId::fuller_orator,   PeripheralId::kempston_joystick,
-    PeripheralId::kempston_55_joystick, PeripheralId::kempston_mouse, PeripheralId::didaktic_melodik,
-    PeripheralId::dk_speech_synth,
-};
-
-constexpr PeripheralId kWriteOrder[] = {
-    PeripheralId::fuller_orator,    PeripheralId::currah_uspeech,   PeripheralId::zx_printer,
-    PeripheralId::zx_if1,           PeripheralId::multiface,        PeripheralId::fuller_box,
-    PeripheralId::didaktic_melodik, PeripheralId::cheetah_specdrum, PeripheralId::dk_speech_synth,
-    PeripheralId::dk_3channel_sound, PeripheralId::cheetah_sweet_talker, PeripheralId::datel_vox_box,
-};
-
 }  // namespace
 
 void Speccy::PressKey(KeyboardState& state, uint16_t keyCode) const {
@@ -105,15 +91,13 @@ void Speccy::UpdateKeyboardRows(const KeyboardState& state) {
 }
 
 void Speccy::UpdatePortHooks() {
-  const auto add = [this](PeripheralId id, auto& list, uint32_t& count) {
-    if (Peripheral* p = GetPeripheral(static_cast<int32_t>(id))) list[count++] = p;
-  };
-  m_portReaderCount = 0;
-  for (PeripheralId id : kReadOrder) add(id, m_portReaders, m_portReaderCount);
+  m_portBus.Rebuild(*this);
   m_portReadSpeech = GetPeripheral(static_cast<int32_t>(PeripheralId::currah_uspeech));
   m_portReadOverride = GetPeripheral(static_cast<int32_t>(PeripheralId::currah_usource));
-  m_portWriterCount = 0;
-  for (PeripheralId id : kWriteOrder) add(id, m_portWriters, m_portWriterCount);
+}
+
+bool Speccy::IsPeripheralSupported(int32_t id) const {
+  return IsPeripheralTakenBy(id, static_cast<Model>(m_model));
 }
 
 uint8_t Speccy::ReadPort(uint16_t port) {
@@ -129,7 +113,7 @@ uint8_t Speccy::ReadPort(uint16_t port) {
   bool handled = false;
   // The peripherals in their order, then the 128K family's built-in AY,
   // then the speech cartridge.
-  for (uint32_t i = 0; i < m_portReaderCount; ++i) handled |= m_portReaders[i]->Read(port, value);
+  for (uint32_t i = 0; i < m_portBus.readerCount; ++i) handled |= m_portBus.readers[i]->Read(port, value);
   if (m_builtInAY && (port & 0xC002) == 0xC000) {
     value = m_builtInAY->GetChip().ReadRegister();
     handled = true;
@@ -182,7 +166,7 @@ void Speccy::WritePort(uint16_t port, uint8_t value) {
   // IsPortWriteDecoded tells which writes reach anything here: keep the two
   // in step.
   bool handled = false;
-  for (uint32_t i = 0; i < m_portWriterCount; ++i) handled |= m_portWriters[i]->Write(port, value);
+  for (uint32_t i = 0; i < m_portBus.writerCount; ++i) handled |= m_portBus.writers[i]->Write(port, value);
   // The 128K family's built-in AY: register select and data write end the
   // write.
   if (m_builtInAY && m_builtInAY->WriteAt(port, value, m_z80.TStates)) return;

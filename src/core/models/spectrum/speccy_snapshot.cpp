@@ -232,8 +232,7 @@ Status Speccy::CaptureSnapshotImage(SnapshotImage& image) const {
     image.ay = CaptureAY(*fuller, 0x01);
   }
 
-  for (int32_t id = 0; id < kPeripheralIdCount; ++id) {
-    if (!IsPeripheralAttached(id)) continue;
+  for (int32_t id : GetAttachedPeripheralIds()) {
     SnapshotPeripheral& entry = image.AddPeripheral(id);
     if (const Peripheral* device = GetPeripheral(id)) {
       entry.pagedIn = device->IsPagedIn();

@@ -15,11 +15,6 @@ namespace {
 constexpr uint32_t kMinRAMSize = 1024;
 constexpr uint32_t kMaxRAMSize = 16384;
 
-// Model ids each model accepts: the ZX Printer and QS sound board on both;
-// on the ZX81 also the Chroma 81, the ZON X-81 and the three joysticks.
-constexpr uint32_t kZX80Peripherals = (1u << 6) | (1u << 9);
-constexpr uint32_t kZX81Peripherals = 0x71080240u;
-
 void Log(int32_t severity, const std::string& text) {
   VelvyLog::Get().Log(severity, std::string(ZX81::kTag) + text);
 }
@@ -176,9 +171,7 @@ bool ZX81::IsSnapshotTypeSupported(FileType type) const {
 }
 
 bool ZX81::IsPeripheralSupported(int32_t id) const {
-  if (id < 0 || id > 30) return false;
-  const uint32_t mask = IsZX80Model() ? kZX80Peripherals : kZX81Peripherals;
-  return (mask & (1u << id)) != 0;
+  return IsPeripheralTakenBy(id, static_cast<Model>(m_model));
 }
 
 void ZX81::GetStateText(std::vector<std::string>& lines) const {
@@ -197,12 +190,8 @@ void ZX81::UpdateColourMode() {
 }
 
 void ZX81::OnPeripheralListChanged() {
-  const auto get = [this](PeripheralId id) { return GetPeripheral(static_cast<int32_t>(id)); };
-  m_printer = get(PeripheralId::zx_printer);
+  m_portBus.Rebuild(*this);
   m_chroma = GetChroma81(*this);
   drawsPlainCharacters = m_chroma == nullptr;
-  m_digitalJoystick = get(PeripheralId::mikrogen_digital_joystick);
-  m_zebraJoystick = get(PeripheralId::zebra_joystick);
-  m_zonx = get(PeripheralId::zon_x81);
-  m_qsBoard = get(PeripheralId::qsboard);
+  m_qsBoard = GetPeripheral(static_cast<int32_t>(PeripheralId::qsboard));
 }

@@ -32,6 +32,7 @@
 #include "core/machine/basic_program_listing.h"
 #include "core/models/zx8x/zx81_z80.h"
 #include "core/peripherals/colour_boards.h"
+#include "core/peripherals/peripheral_registry.h"
 #include "core/snapshot/formats/z81_machine_state.h"
 
 class CharacterTable;
@@ -216,12 +217,10 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   KeyboardWatch m_keyboard;  // the host's state and the contents last turned into rows
   std::array<uint8_t, 8> m_effectiveRows{};
 
-  // Attached peripherals the hot paths ask, null when absent.
-  Peripheral* m_printer = nullptr;
+  // The attached peripherals the ports reach, in bus order, and those the
+  // hot paths ask by name, null when absent.
+  PeripheralPortBus m_portBus;
   Chroma81* m_chroma = nullptr;
-  Peripheral* m_digitalJoystick = nullptr;
-  Peripheral* m_zebraJoystick = nullptr;
-  Peripheral* m_zonx = nullptr;
   Peripheral* m_qsBoard = nullptr;
 };
 

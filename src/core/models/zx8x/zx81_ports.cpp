@@ -82,10 +82,7 @@ uint8_t ZX81::ReadPort(uint16_t port) {
   uint8_t value = 0xFF;
   if (m_keyboard.TakeChange()) UpdateKeyboardRows(m_keyboard.Seen());
 
-  if (m_printer) m_printer->Read(port, value);
-  if (m_chroma) m_chroma->Read(port, value);
-  if (m_digitalJoystick) m_digitalJoystick->Read(port, value);
-  if (m_zebraJoystick) m_zebraJoystick->Read(port, value);
+  for (uint32_t i = 0; i < m_portBus.readerCount; ++i) m_portBus.readers[i]->Read(port, value);
   if (port & 1) return value;
 
   // The ULA's port: any even address.
@@ -132,9 +129,11 @@ void ZX81::WritePort(uint16_t port, uint8_t value) {
   }
   SetVSync(false);
 
-  if (m_printer) m_printer->Write(port, value);
-  if (m_chroma && m_chroma->Write(port, value)) UpdateColourMode();
-  if (m_zonx) m_zonx->Write(port, value);
+  for (uint32_t i = 0; i < m_portBus.writerCount; ++i) {
+    Peripheral* device = m_portBus.writers[i];
+    // A write the Chroma 81 takes may change the colour mode.
+    if (device->Write(port, value) && device == m_chroma) UpdateColourMode();
+  }
 
   if (IsZX80Model()) return;
   if (!(port & 2)) {

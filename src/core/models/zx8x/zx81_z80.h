@@ -162,9 +162,11 @@ class ZX81Z80 final : public velvz80::Z80 {
   void WritePort(uint16_t port, uint8_t value) override;
 
  private:
-  // The add-ons that sit on the memory bus: the QS sound board (9) and the
-  // Mikro-Gen analogue joystick (28).
-  static constexpr uint32_t kMemoryBusPeripherals = (1u << 9) | (1u << 28);
+  // The add-ons that sit on the memory bus: the QS sound board and the
+  // Mikro-Gen analogue joystick.
+  static constexpr uint32_t kMemoryBusPeripherals =
+      (1u << static_cast<uint32_t>(PeripheralId::qsboard)) |
+      (1u << static_cast<uint32_t>(PeripheralId::mikrogen_analogue_joystick));
 
   ZX81Bus& m_bus;
   Machine& m_machine;

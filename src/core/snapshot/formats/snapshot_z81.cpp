@@ -8,6 +8,7 @@
 #include "core/machine/machine.h"
 #include "core/machine/peripheral.h"
 #include "core/peripherals/colour_boards.h"
+#include "core/peripherals/peripheral_registry.h"
 #include "core/snapshot/formats/z81_machine_state.h"
 
 namespace {

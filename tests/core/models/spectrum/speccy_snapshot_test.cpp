@@ -13,7 +13,9 @@ namespace {
 // A Kempston interface with one byte of state of its own.
 class StatefulDevice : public Peripheral {
  public:
-  explicit StatefulDevice(Machine& machine) : Peripheral(&machine, PeripheralId::kempston_joystick) {}
+  explicit StatefulDevice(Machine& machine) : Peripheral(&machine, PeripheralId::kempston_joystick) {
+    SetDisplayName("Kempston Joystick Interface");  // as the factory names it
+  }
   bool PagesMemory() const override { return false; }
   bool SaveSnapshotBlock(std::vector<uint8_t>& block) const override {
     block = {0x5E, value};

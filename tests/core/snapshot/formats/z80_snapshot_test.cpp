@@ -15,6 +15,7 @@
 
 #include "core/database/config.h"
 #include "core/snapshot/formats/snapshot_writer_z80.h"
+#include "core/peripherals/peripheral_registry.h"
 #include "core/snapshot/formats/snapshot_z80.h"
 #include "core/snapshot/snapshot_factory.h"
 #include "../../models/spectrum/speccy_test_util.h"

@@ -13,6 +13,7 @@
 
 #include "../snapshot_test_host.h"
 #include "core/peripherals/colour_boards.h"
+#include "core/peripherals/peripheral_registry.h"
 #include "z81_test_host.h"
 
 namespace {
