@@ -49,47 +49,47 @@ uint64_t NowNanos() {
 
 // ---- expressions ----
 
-Z80AsmExpressionEvaluator::Z80AsmExpressionEvaluator(Z80Assembler* assembler) : assembler_(assembler) {
+Z80AsmExpressionEvaluator::Z80AsmExpressionEvaluator(Z80Assembler* assembler) : m_assembler(assembler) {
   for (const OperatorDefinition& word : kKeywordOperators) AddOperator(word, 0);
-  high_ = NextOperatorId();
-  AddOperator(OperatorDefinition{"HIGH", high_, 1, 0}, 3);
-  low_ = NextOperatorId();
-  AddOperator(OperatorDefinition{"LOW", low_, 1, 0}, 3);
-  word_ = NextOperatorId();
-  AddOperator(OperatorDefinition{"WORD", word_, 1, 0}, 3);
+  m_high = NextOperatorId();
+  AddOperator(OperatorDefinition{"HIGH", m_high, 1, 0}, 3);
+  m_low = NextOperatorId();
+  AddOperator(OperatorDefinition{"LOW", m_low, 1, 0}, 3);
+  m_word = NextOperatorId();
+  AddOperator(OperatorDefinition{"WORD", m_word, 1, 0}, 3);
 }
 
 bool Z80AsmExpressionEvaluator::ResolveIdentifier(std::string_view identifier, int64_t& value) {
   if (identifier == "$") {
-    value = assembler_->location_.address;
+    value = m_assembler->m_location.address;
     return true;
   }
-  return assembler_->ResolveLabel(identifier, value);
+  return m_assembler->ResolveLabel(identifier, value);
 }
 
 bool Z80AsmExpressionEvaluator::EvaluateFunction(uint32_t id) {
-  if (id != high_ && id != low_ && id != word_) return false;
+  if (id != m_high && id != m_low && id != m_word) return false;
   const int64_t v = PopValue();
-  if (id == high_) PushValue((v >> 8) & 0xFF);
-  if (id == low_) PushValue(v & 0xFF);
-  if (id == word_) PushValue(v & 0xFFFF);
+  if (id == m_high) PushValue((v >> 8) & 0xFF);
+  if (id == m_low) PushValue(v & 0xFF);
+  if (id == m_word) PushValue(v & 0xFFFF);
   return true;
 }
 
 // ---- construction and the assembly ----
 
-Z80Assembler::Z80Assembler(MessageCallback callback) : callback_(std::move(callback)) {
-  evaluator_ = std::make_unique<Z80AsmExpressionEvaluator>(this);
-  encoder_ = std::make_unique<Z80Instruction>(
-      evaluator_.get(),
+Z80Assembler::Z80Assembler(MessageCallback callback) : m_callback(std::move(callback)) {
+  m_evaluator = std::make_unique<Z80AsmExpressionEvaluator>(this);
+  m_encoder = std::make_unique<Z80Instruction>(
+      m_evaluator.get(),
       [this](const std::string_view& text, Z80Instruction::ValuePack& pack) { return OperandResolver(text, pack); });
 }
 
 Z80Assembler::~Z80Assembler() = default;
 
 std::string_view Z80Assembler::Keep(std::string text) {
-  textStore_.push_back(std::move(text));
-  return textStore_.back();
+  m_textStore.push_back(std::move(text));
+  return m_textStore.back();
 }
 
 void Z80Assembler::Fail(Status code, const std::string& message, size_t column) {
@@ -97,22 +97,22 @@ void Z80Assembler::Fail(Status code, const std::string& message, size_t column) 
 }
 
 void Z80Assembler::DefinePredefinedSymbols() {
-  if (directives_.empty()) RegisterDirectives();
-  identifiers_.clear();
-  labels_.clear();
-  structs_.clear();
-  macros_.clear();
-  repts_.clear();
-  forwards_.clear();
-  pages_.clear();
-  page_ = nullptr;
-  positions_.clear();
-  currentFile_.reset();
-  banksAllowed_ = false;
-  sources_.clear();
-  identifierClock_ = 0;
-  viewClock_.reset();
-  st_ = StatementState();
+  if (m_directives.empty()) RegisterDirectives();
+  m_identifiers.clear();
+  m_labels.clear();
+  m_structs.clear();
+  m_macros.clear();
+  m_repts.clear();
+  m_forwards.clear();
+  m_pages.clear();
+  m_page = nullptr;
+  m_positions.clear();
+  m_currentFile.reset();
+  m_banksAllowed = false;
+  m_sources.clear();
+  m_identifierClock = 0;
+  m_viewClock.reset();
+  m_statement = StatementState();
   linesProcessed = 0;
   seconds = 0;
   instructions = 0;
@@ -129,73 +129,73 @@ void Z80Assembler::DefinePredefinedSymbols() {
   errorText.clear();
   openBlocks.clear();
   registerRequests.clear();
-  unrefs_ = false;
-  snapshots_.clear();
-  tapePath_.clear();
-  loadingScreen_.reset();
-  tapeStart_.reset();
-  tapeInfo_.clear();
-  tapeProgramName_.clear();
-  executeMode_ = AssemblerExecuteMode::automatic;
-  loaderCall_ = LoaderCallForm::print;
-  tapOrdinal_ = 0;
-  viewTapOrdinal_ = 0;
-  openTrainer_.reset();
-  trainers_.clear();
+  m_unrefs = false;
+  m_snapshots.clear();
+  m_tapePath.clear();
+  m_loadingScreen.reset();
+  m_tapeStart.reset();
+  m_tapeInfo.clear();
+  m_tapeProgramName.clear();
+  m_executeMode = AssemblerExecuteMode::automatic;
+  m_loaderCall = LoaderCallForm::print;
+  m_tapOrdinal = 0;
+  m_viewTapOrdinal = 0;
+  m_openTrainer.reset();
+  m_trainers.clear();
   trainersGenerated.clear();
   breakDirectives.clear();
-  listing_.clear();
-  listingBytes_.clear();
-  includeListed_ = false;
-  fixupListingEntry_.reset();
-  recordListing_ = !request_.readOnly;
-  textStore_.clear();
+  m_listing.clear();
+  m_listingBytes.clear();
+  m_includeListed = false;
+  m_fixupListingEntry.reset();
+  m_recordListing = !m_request.readOnly;
+  m_textStore.clear();
   ResetPassState(AssemblerPass::main);
   auto define = [this](const char* name, std::string text) {
     AsmIdentifier id;
     id.text = Keep(std::move(text));
     id.isString = 1;
     id.references = 1;
-    identifiers_[Keep(name)] = id;
+    m_identifiers[Keep(name)] = id;
   };
   define("__VELVANE__", velv::VersionText());
   define("__MANIFEST__", "[" + velv::BuildId() + "]");
 }
 
 void Z80Assembler::ResetPassState(AssemblerPass pass) {
-  pass_ = pass;
-  blocks_.clear();
-  blocks_.push_back(AsmBlock{});
-  expansion_ = ExpansionKind::none;
-  openTrainer_.reset();
+  m_pass = pass;
+  m_blocks.clear();
+  m_blocks.push_back(AsmBlock{});
+  m_expansion = ExpansionKind::none;
+  m_openTrainer.reset();
   SelectBank(0xFF);
-  statementBytes_ = 0;
-  statementStart_ = 0;
-  lineContinue_ = true;
-  macroDepth_ = 0;
-  mainLabel_ = {};
-  structName_ = {};
-  macroName_ = {};
-  reptKey_ = {};
-  reptKeysThisPass_.clear();
-  lineCounter_ = 0;
-  openTrainer_.reset();
-  encoder_->allowUndefined = pass == AssemblerPass::main;
+  m_statementBytes = 0;
+  m_statementStart = 0;
+  m_lineContinue = true;
+  m_macroDepth = 0;
+  m_mainLabel = {};
+  m_structName = {};
+  m_macroName = {};
+  m_reptKey = {};
+  m_reptKeysThisPass.clear();
+  m_lineCounter = 0;
+  m_openTrainer.reset();
+  m_encoder->allowUndefined = pass == AssemblerPass::main;
 }
 
 Status Z80Assembler::Assemble(const AssemblyRequest& request) {
-  request_ = request;
+  m_request = request;
   DefinePredefinedSymbols();
-  startNanos_ = NowNanos();
-  endNanos_ = startNanos_;
+  m_startNanos = NowNanos();
+  m_endNanos = m_startNanos;
   try {
-    Include(request_.source);
+    Include(m_request.source);
     CloseTrainer();
-    linesProcessed = lineCounter_;
-    endAddress = location_.address;
+    linesProcessed = m_lineCounter;
+    endAddress = m_location.address;
     FixUpForwardReferences();
-    ReportUnreferencedLabels(callback_);
-    if (!request_.readOnly) WriteOutputs();
+    ReportUnreferencedLabels(m_callback);
+    if (!m_request.readOnly) WriteOutputs();
     Report();
   } catch (const AssemblerError& e) {
     ReportFailure(e);
@@ -210,24 +210,24 @@ void Z80Assembler::ReportFailure(const AssemblerError& e) {
   errorCode = e.code;
   errorColumn = e.column;
   const std::string what = e.what();
-  if (positions_.empty()) {
+  if (m_positions.empty()) {
     errorLine = 0;
     errorFile.clear();
     errorText = what.empty() ? "Unknown exception" : what;
     Message(MessageStyle::error, errorText);
     return;
   }
-  const SourcePosition& inner = positions_.back();
+  const SourcePosition& inner = m_positions.back();
   errorLine = inner.line;
   errorFile = FileNumberToWidePath(inner.file);
   errorText = TabsToSpaces(FileNumberToName(inner.file) + "(" + std::to_string(inner.line) + ") : " + what);
   Message(MessageStyle::error, errorText);
-  Message(MessageStyle::error, TabsToSpaces(std::string(st_.line)));
+  Message(MessageStyle::error, TabsToSpaces(std::string(m_statement.line)));
   Message(MessageStyle::error, std::string(e.column, ' ') + "^");
   if (inner.kind == ExpansionKind::macro) {
     Message(MessageStyle::info, "MACRO called from:");
-    for (size_t i = positions_.size() - 1; i-- > 0;) {
-      const SourcePosition& p = positions_[i];
+    for (size_t i = m_positions.size() - 1; i-- > 0;) {
+      const SourcePosition& p = m_positions[i];
       Message(MessageStyle::info, "  @ " + FileNumberToName(p.file) + "(" + std::to_string(p.line) + ")");
       if (p.kind != ExpansionKind::macro) break;
     }
@@ -236,22 +236,22 @@ void Z80Assembler::ReportFailure(const AssemblerError& e) {
 
 void Z80Assembler::ListOpenBlocks() {
   openBlocks.clear();
-  for (size_t i = positions_.size(); i-- > 0;) {
-    const SourcePosition& p = positions_[i];
+  for (size_t i = m_positions.size(); i-- > 0;) {
+    const SourcePosition& p = m_positions[i];
     openBlocks.push_back(
         OpenBlockInfo{FileNumberToWidePath(p.file), p.line, p.kind == ExpansionKind::macro ? "macro" : "code"});
   }
 }
 
 void Z80Assembler::Report() {
-  seconds = static_cast<float>(static_cast<double>(endNanos_ - startNanos_) / 1e9);
-  if (request_.trace) {
+  seconds = static_cast<float>(static_cast<double>(m_endNanos - m_startNanos) / 1e9);
+  if (m_request.trace) {
     Message(MessageStyle::info, "There are " + std::to_string(registerRequests.size()) + " " + GetDirectiveName(44) +
                                     " requests");
     for (const RegisterRequest& r : registerRequests)
       Message(MessageStyle::info, "  Register " + r.name + " = " + utils::HexWord(r.value));
   }
-  if (!request_.trace && !request_.summary) return;
+  if (!m_request.trace && !m_request.summary) return;
   const float rate = seconds > 0 ? static_cast<float>(static_cast<double>(linesProcessed) / seconds) : 0.0f;
   std::ostringstream text;
   text << "Assembled " << linesProcessed << " lines in " << seconds << " seconds (" << rate << " lines/sec)";
@@ -264,21 +264,21 @@ void Z80Assembler::Report() {
 
 AssembledProgram Z80Assembler::MakeProgram() const {
   AssembledProgram program;
-  for (const auto& [bank, page] : pages_) program.pages.push_back(page);
-  program.copyMode = request_.memCopyMode;
+  for (const auto& [bank, page] : m_pages) program.pages.push_back(page);
+  program.copyMode = m_request.memCopyMode;
   program.endAddress = startAddress;
-  if (request_.source) program.mainSource = request_.source->GetPath();
-  program.saveTapAddress = tapeStart_;
-  program.tapeProgramName = tapeProgramName_;
-  program.callForm = loaderCall_;
-  program.loadingScreen = loadingScreen_;
+  if (m_request.source) program.mainSource = m_request.source->GetPath();
+  program.saveTapAddress = m_tapeStart;
+  program.tapeProgramName = m_tapeProgramName;
+  program.callForm = m_loaderCall;
+  program.loadingScreen = m_loadingScreen;
   static const char* kInfoNames[] = {"Title", "Publisher", "Author", "Year", "Language",
                                      "Type",  "Price",     "Protection", "Origin"};
-  for (const auto& [id, text] : tapeInfo_)
+  for (const auto& [id, text] : m_tapeInfo)
     program.tapeInfo.push_back(std::string(id < 9 ? kInfoNames[id] : "Comment") + ": " + text);
-  program.outputTape = tapePath_;
-  program.executeMode = executeMode_;
-  program.snapshots = snapshots_;
+  program.outputTape = m_tapePath;
+  program.executeMode = m_executeMode;
+  program.snapshots = m_snapshots;
   return program;
 }
 
@@ -300,27 +300,27 @@ void Z80Assembler::Include(const std::shared_ptr<DataSource>& source) {
   }
   // Two paths that differ only in letter case are two files here.
   std::optional<uint32_t> number;
-  for (uint32_t i = 0; i < sources_.size(); ++i)
-    if (sources_[i]->GetDisplayPath() == source->GetDisplayPath()) number = i;
+  for (uint32_t i = 0; i < m_sources.size(); ++i)
+    if (m_sources[i]->GetDisplayPath() == source->GetDisplayPath()) number = i;
   if (!number) {
     if (source->GetKind() != DataSourceKind::Memory && source->Load(kMaxSourceSize) != Status::ok)
       Fail(Status::load_file_error, "Include: Unable to load: " + source->GetDisplayPath(), 0);
-    number = static_cast<uint32_t>(sources_.size());
-    sources_.push_back(source);
+    number = static_cast<uint32_t>(m_sources.size());
+    m_sources.push_back(source);
   }
-  if (positions_.size() >= kMaxPositions)
+  if (m_positions.size() >= kMaxPositions)
     Fail(Status::max_nested_includes,
-         "Include: reached maximum nesting level of " + std::to_string(positions_.size()) + " files",
-         st_.operationColumn);
-  positions_.push_back(SourcePosition{number, positions_.empty() ? 0 : positions_.back().line, expansion_});
-  currentFile_ = number;
-  const std::shared_ptr<DataSource> keep = sources_[*number];
+         "Include: reached maximum nesting level of " + std::to_string(m_positions.size()) + " files",
+         m_statement.operationColumn);
+  m_positions.push_back(SourcePosition{number, m_positions.empty() ? 0 : m_positions.back().line, m_expansion});
+  m_currentFile = number;
+  const std::shared_ptr<DataSource> keep = m_sources[*number];
   memview(keep->GetData()).ForEachLine([this](memview line, size_t index) {
-    ++lineCounter_;
+    ++m_lineCounter;
     return ProcessSourceLine(line.str(), index);
   });
-  positions_.pop_back();
-  if (!positions_.empty()) currentFile_ = positions_.back().file;
+  m_positions.pop_back();
+  if (!m_positions.empty()) m_currentFile = m_positions.back().file;
 }
 
 bool Z80Assembler::NextStatementToken(std::string_view line, size_t& cursor, std::string_view delimiters,
@@ -366,64 +366,64 @@ bool Z80Assembler::NextStatementToken(std::string_view line, size_t& cursor, std
 }
 
 bool Z80Assembler::ProcessSourceLine(std::string_view line, uint64_t index) {
-  positions_.back().line = index + 1;
-  if (request_.trace) {
+  m_positions.back().line = index + 1;
+  if (m_request.trace) {
     char head[16];
     std::snprintf(head, sizeof head, "%6llu", static_cast<unsigned long long>(index + 1));
-    Message(MessageStyle::info, utils::PageDescriptorToHex(location_) + head + ": (" +
-                                    (blocks_.back().active ? "true" : "false") + ") " + std::string(line));
+    Message(MessageStyle::info, utils::PageDescriptorToHex(m_location) + head + ": (" +
+                                    (m_blocks.back().active ? "true" : "false") + ") " + std::string(line));
   }
-  st_.line = line;
-  st_.label = {};
-  st_.operation = {};
-  st_.arguments.clear();
-  st_.directiveId = 0;
-  st_.entry = nullptr;
-  st_.operationColumn = 0;
-  st_.endColumn = line.size();
-  st_.cursor = 0;
+  m_statement.line = line;
+  m_statement.label = {};
+  m_statement.operation = {};
+  m_statement.arguments.clear();
+  m_statement.directiveId = 0;
+  m_statement.entry = nullptr;
+  m_statement.operationColumn = 0;
+  m_statement.endColumn = line.size();
+  m_statement.cursor = 0;
   std::string_view delimiters = "\t ,:;";
   std::string_view token;
   size_t column = 0;
-  while (NextStatementToken(line, st_.cursor, delimiters, token, column)) {
+  while (NextStatementToken(line, m_statement.cursor, delimiters, token, column)) {
     if (token[0] == ';') {
-      st_.endColumn = column;
+      m_statement.endColumn = column;
       break;
     }
     if (column == 0) {
-      st_.label = token;
-    } else if (st_.operation.empty()) {
-      st_.operation = token;
-      st_.operationColumn = column;
-      scratch_.assign(token);
-      for (char& c : scratch_) c = Upper(c);
-      const auto it = directives_.find(std::string_view(scratch_));
-      if (it != directives_.end()) {
-        st_.directiveId = it->second.id;
-        st_.entry = &it->second;
+      m_statement.label = token;
+    } else if (m_statement.operation.empty()) {
+      m_statement.operation = token;
+      m_statement.operationColumn = column;
+      m_scratch.assign(token);
+      for (char& c : m_scratch) c = Upper(c);
+      const auto it = m_directives.find(std::string_view(m_scratch));
+      if (it != m_directives.end()) {
+        m_statement.directiveId = it->second.id;
+        m_statement.entry = &it->second;
         if (it->second.flags & kExpressionArguments) delimiters = ",;";
       }
     } else {
-      st_.arguments.push_back(StatementArgument{token, column});
+      m_statement.arguments.push_back(StatementArgument{token, column});
       delimiters = ",;";
     }
   }
   ProcessLine();
-  return lineContinue_;
+  return m_lineContinue;
 }
 
 void Z80Assembler::ProcessLine() {
-  AsmBlockKind kind = blocks_.back().kind;
-  statementBytes_ = 0;
-  statementStart_ = location_.address;
-  const std::string_view reptKeyAtStart = reptKey_;
+  AsmBlockKind kind = m_blocks.back().kind;
+  m_statementBytes = 0;
+  m_statementStart = m_location.address;
+  const std::string_view reptKeyAtStart = m_reptKey;
   AsmLabel* defined = nullptr;
-  if (!st_.label.empty() && blocks_.back().active && st_.directiveId != kIdDEFL) {
-    if (pass_ != AssemblerPass::listing) {
-      if (st_.label == ".") Fail(Status::bad_label, "Invalid label format: .", 0);
-      for (size_t i = 0; i < st_.label.size(); ++i)
-        if (!IsNameChar(st_.label[i]))
-          Fail(Status::bad_label, "Invalid label format: " + std::string(st_.label), i);
+  if (!m_statement.label.empty() && m_blocks.back().active && m_statement.directiveId != kIdDEFL) {
+    if (m_pass != AssemblerPass::listing) {
+      if (m_statement.label == ".") Fail(Status::bad_label, "Invalid label format: .", 0);
+      for (size_t i = 0; i < m_statement.label.size(); ++i)
+        if (!IsNameChar(m_statement.label[i]))
+          Fail(Status::bad_label, "Invalid label format: " + std::string(m_statement.label), i);
     }
     switch (kind) {
       case AsmBlockKind::ifTrue:
@@ -436,18 +436,18 @@ void Z80Assembler::ProcessLine() {
       default: break;
     }
   }
-  if (pass_ != AssemblerPass::listing) {
+  if (m_pass != AssemblerPass::listing) {
     if (kind == AsmBlockKind::macro) {
-      auto it = macros_.find(macroName_);
-      if (it != macros_.end()) it->second.body.push_back(st_.line);
+      auto it = m_macros.find(m_macroName);
+      if (it != m_macros.end()) it->second.body.push_back(m_statement.line);
     } else if (kind == AsmBlockKind::rept) {
-      auto it = repts_.find(reptKey_);
-      if (it != repts_.end()) it->second.lines.emplace_back(positions_.back().line, st_.line);
+      auto it = m_repts.find(m_reptKey);
+      if (it != m_repts.end()) it->second.lines.emplace_back(m_positions.back().line, m_statement.line);
     }
   }
   AsmMacro* macro = nullptr;
-  if (!st_.operation.empty()) {
-    if (st_.entry) {
+  if (!m_statement.operation.empty()) {
+    if (m_statement.entry) {
       // A MACRO or REPT body is only recorded: its directives, conditionals
       // included, run when it is replayed, so that an IF block inside a REPT
       // is opened and closed in each repetition and a DEFL or INCBIN there
@@ -455,115 +455,115 @@ void Z80Assembler::ProcessLine() {
       // which refuses to nest.
       bool runs;
       if (kind == AsmBlockKind::macro)
-        runs = st_.directiveId == kIdENDM;
+        runs = m_statement.directiveId == kIdENDM;
       else if (kind == AsmBlockKind::rept)
-        runs = blocks_.back().active && (st_.directiveId == kIdENDR || st_.directiveId == kIdREPT);
+        runs = m_blocks.back().active && (m_statement.directiveId == kIdENDR || m_statement.directiveId == kIdREPT);
       else
-        runs = blocks_.back().active || (st_.entry->flags & kConditional);
-      if (runs) (this->*(st_.entry->handler))();
-      kind = blocks_.back().kind;
+        runs = m_blocks.back().active || (m_statement.entry->flags & kConditional);
+      if (runs) (this->*(m_statement.entry->handler))();
+      kind = m_blocks.back().kind;
     }
     // Statements are carried out only where code is assembled: not while a
     // MACRO or REPT body is being recorded (they run when it is replayed).
-    const bool executes = blocks_.back().active && (kind == AsmBlockKind::code || kind == AsmBlockKind::ifTrue ||
+    const bool executes = m_blocks.back().active && (kind == AsmBlockKind::code || kind == AsmBlockKind::ifTrue ||
                                                     kind == AsmBlockKind::structure);
     if (executes) {
-      auto structIt = structs_.end();
-      if (!st_.entry) structIt = structs_.find(st_.operation);
-      if (structIt != structs_.end()) {
+      auto structIt = m_structs.end();
+      if (!m_statement.entry) structIt = m_structs.find(m_statement.operation);
+      if (structIt != m_structs.end()) {
         AsmStruct& s = structIt->second;
         ++s.references;
         std::vector<uint8_t> bytes(s.initialOffset, 0);
         for (const AsmStructMember& m : s.members)
           bytes.insert(bytes.end(), m.initialBytes.begin(), m.initialBytes.end());
         EmitBytes(bytes.data(), bytes.size());
-        if (pass_ != AssemblerPass::listing && defined) defined->structType = structIt->first;
-      } else if (st_.entry) {
+        if (m_pass != AssemblerPass::listing && defined) defined->structType = structIt->first;
+      } else if (m_statement.entry) {
         // a directive: done
-      } else if ((macro = LookupMacro(st_.operation)) != nullptr) {
-        const size_t params = macro->parameters.size(), args = st_.arguments.size();
+      } else if ((macro = LookupMacro(m_statement.operation)) != nullptr) {
+        const size_t params = macro->parameters.size(), args = m_statement.arguments.size();
         if (params != args) {
-          const size_t column = args > params ? st_.arguments[params].column : st_.endColumn;
+          const size_t column = args > params ? m_statement.arguments[params].column : m_statement.endColumn;
           Fail(Status::insufficient_arguments,
                "MACRO " + std::string(macro->name) + " : Expected " + std::to_string(params) +
                    " arguments, but got " + std::to_string(args),
                column);
         }
       } else {
-        const std::string_view text = st_.line.substr(st_.operationColumn, st_.endColumn - st_.operationColumn);
-        encoder_->address = location_.address;
-        const int32_t status = encoder_->Assemble(text);
+        const std::string_view text = m_statement.line.substr(m_statement.operationColumn, m_statement.endColumn - m_statement.operationColumn);
+        m_encoder->address = m_location.address;
+        const int32_t status = m_encoder->Assemble(text);
         if (status == 1) {
-          std::string message = "Unrecognised directive or mnemonic '" + std::string(st_.operation) + "'";
+          std::string message = "Unrecognised directive or mnemonic '" + std::string(m_statement.operation) + "'";
           std::string suggestion;
-          if (utils::DidYouMean(GetDirectiveNames(), st_.operation, suggestion)) message += ". " + suggestion;
-          Fail(Status::unknown_directive, message, st_.operationColumn);
+          if (utils::DidYouMean(GetDirectiveNames(), m_statement.operation, suggestion)) message += ". " + suggestion;
+          Fail(Status::unknown_directive, message, m_statement.operationColumn);
         }
         if (status != 0)
           Fail(Status::bad_instruction,
                "Assembler error \"" + std::string(text) + "\": #" + std::to_string(status) + " " +
                    Z80Instruction::StatusText(status),
-               st_.operationColumn + encoder_->errorPosition);
-        if (pass_ == AssemblerPass::main) {
+               m_statement.operationColumn + m_encoder->errorPosition);
+        if (m_pass == AssemblerPass::main) {
           ++instructions;
-          if (encoder_->undocumentedUsed) ++undocumented;
+          if (m_encoder->undocumentedUsed) ++undocumented;
         }
         if (InStructBody()) {
           DefineStructMember();
         } else {
-          if (encoder_->unresolvedUsed) {
-            if (pass_ == AssemblerPass::main)
+          if (m_encoder->unresolvedUsed) {
+            if (m_pass == AssemblerPass::main)
               RecordForwardReference();
             else
               Fail(Status::forward_reference_failure,
                    "Failed to resolve \"" + std::string(text) + "\": #" + std::to_string(status) + " " +
                        Z80Instruction::StatusText(status),
-                   st_.operationColumn);
+                   m_statement.operationColumn);
           }
-          EmitBytes(encoder_->bytes.data(), encoder_->bytes.size());
+          EmitBytes(m_encoder->bytes.data(), m_encoder->bytes.size());
         }
       }
     }
   }
-  if (includeListed_) {
-    includeListed_ = false;  // the INCLUDE handler listed its statement
-  } else if (recordListing_) {
-    RecordListingLine(kind, st_.directiveId);
+  if (m_includeListed) {
+    m_includeListed = false;  // the INCLUDE handler listed its statement
+  } else if (m_recordListing) {
+    RecordListingLine(kind, m_statement.directiveId);
   }
   if (macro) ExpandMacro(macro);
-  if (blocks_.back().active && st_.directiveId == kIdENDR && expansion_ != ExpansionKind::rept &&
+  if (m_blocks.back().active && m_statement.directiveId == kIdENDR && m_expansion != ExpansionKind::rept &&
       (kind == AsmBlockKind::code || kind == AsmBlockKind::ifTrue))
     RunRept(reptKeyAtStart);
 }
 
 void Z80Assembler::ExpandMacro(AsmMacro* macro) {
-  if (++macroDepth_ > kMaxMacroDepth)
-    Fail(Status::max_nested_macros, "Maximum macro recursion depth reached", st_.operationColumn);
-  const StatementState saved = st_;
-  const uint16_t callAddress = location_.address;
-  const ExpansionKind before = expansion_;
+  if (++m_macroDepth > kMaxMacroDepth)
+    Fail(Status::max_nested_macros, "Maximum macro recursion depth reached", m_statement.operationColumn);
+  const StatementState saved = m_statement;
+  const uint16_t callAddress = m_location.address;
+  const ExpansionKind before = m_expansion;
   uint64_t line = macro->definition.line;
   std::string text;
   for (size_t i = 0; i < macro->body.size(); ++i, ++line) {
-    expansion_ = ExpansionKind::macro;
-    positions_.push_back(SourcePosition{macro->definition.file, line, ExpansionKind::macro});
+    m_expansion = ExpansionKind::macro;
+    m_positions.push_back(SourcePosition{macro->definition.file, line, ExpansionKind::macro});
     text.assign(macro->body[i]);
     std::string_view view = macro->body[i];
     if (SubstituteMacroArguments(text, *macro, saved, callAddress)) view = Keep(text);
     ProcessSourceLine(view, line);
-    positions_.pop_back();
+    m_positions.pop_back();
   }
-  --macroDepth_;
-  expansion_ = before;
-  st_ = saved;
+  --m_macroDepth;
+  m_expansion = before;
+  m_statement = saved;
 }
 
 void Z80Assembler::RunRept(std::string_view key) {
-  auto it = repts_.find(key);
-  if (it == repts_.end()) Fail(Status::internal_error, "Internal error. Couldn't find REPT " + std::string(key), 0);
+  auto it = m_repts.find(key);
+  if (it == m_repts.end()) Fail(Status::internal_error, "Internal error. Couldn't find REPT " + std::string(key), 0);
   AsmRept& rept = it->second;
-  const ExpansionKind before = expansion_;
-  expansion_ = ExpansionKind::rept;
+  const ExpansionKind before = m_expansion;
+  m_expansion = ExpansionKind::rept;
   std::string text;
   for (uint32_t index = 0; index < rept.count; ++index) {
     for (size_t i = 0; i < rept.lines.size(); ++i) {
@@ -578,67 +578,67 @@ void Z80Assembler::RunRept(std::string_view key) {
       ProcessSourceLine(view, line - 1);
     }
   }
-  expansion_ = before;
+  m_expansion = before;
 }
 
 // ---- names ----
 
 AsmLabel* Z80Assembler::LookupLabel(std::string_view name) {
-  auto it = labels_.find(name);
-  if (it == labels_.end()) return nullptr;
+  auto it = m_labels.find(name);
+  if (it == m_labels.end()) return nullptr;
   ++it->second.references;
   return &it->second;
 }
 
 const AsmLabel* Z80Assembler::PeekLabel(std::string_view name) const {
-  auto it = labels_.find(name);
-  return it == labels_.end() ? nullptr : &it->second;
+  auto it = m_labels.find(name);
+  return it == m_labels.end() ? nullptr : &it->second;
 }
 
 const AsmIdentifier* Z80Assembler::LookupIdentifier(std::string_view name) const {
-  auto it = identifiers_.find(name);
-  return it == identifiers_.end() ? nullptr : &it->second;
+  auto it = m_identifiers.find(name);
+  return it == m_identifiers.end() ? nullptr : &it->second;
 }
 
 AsmStruct* Z80Assembler::LookupStruct(std::string_view name) {
-  auto it = structs_.find(name);
-  if (it == structs_.end()) return nullptr;
+  auto it = m_structs.find(name);
+  if (it == m_structs.end()) return nullptr;
   ++it->second.references;
   return &it->second;
 }
 
 AsmMacro* Z80Assembler::LookupMacro(std::string_view name) {
-  auto it = macros_.find(name);
-  if (it == macros_.end()) return nullptr;
+  auto it = m_macros.find(name);
+  if (it == m_macros.end()) return nullptr;
   ++it->second.references;
   return &it->second;
 }
 
 AsmLabel* Z80Assembler::DefineLabel() {
-  const std::string_view name = st_.label;
-  const DefinitionLocation here{currentFile_, positions_.empty() ? 0 : positions_.back().line};
+  const std::string_view name = m_statement.label;
+  const DefinitionLocation here{m_currentFile, m_positions.empty() ? 0 : m_positions.back().line};
   if (name[0] != '.') {
-    mainLabel_ = name;
-    if (pass_ == AssemblerPass::listing) return nullptr;
+    m_mainLabel = name;
+    if (m_pass == AssemblerPass::listing) return nullptr;
     if (const AsmLabel* existing = LookupLabel(name))
       Fail(Status::duplicate_label,
            "Label '" + std::string(name) + "' already exists with address " + utils::PageDescriptorToHex(existing->location) +
                ", defined" + AppendSourceLocation(existing->definition),
            0);
-    AsmLabel& label = labels_[name];
-    label.location = location_;
+    AsmLabel& label = m_labels[name];
+    label.location = m_location;
     label.definition = here;
     return &label;
   }
-  if (pass_ == AssemblerPass::listing) return nullptr;
-  if (mainLabel_.empty()) Fail(Status::local_label_without_parent, "Use of local label outside of main label", 0);
-  AsmLabel* main = LookupLabel(mainLabel_);
+  if (m_pass == AssemblerPass::listing) return nullptr;
+  if (m_mainLabel.empty()) Fail(Status::local_label_without_parent, "Use of local label outside of main label", 0);
+  AsmLabel* main = LookupLabel(m_mainLabel);
   if (!main)
-    Fail(Status::internal_error, "Internal error. Couldn't find current label " + std::string(mainLabel_), 0);
+    Fail(Status::internal_error, "Internal error. Couldn't find current label " + std::string(m_mainLabel), 0);
   const std::string_view sub = name.substr(1);
   if (!main->localIndex.emplace(sub, main->localLabels.size()).second)
     Fail(Status::duplicate_label, "Duplicate local label: ." + std::string(sub), 0);
-  main->localLabels.push_back(AsmLocalLabel{sub, location_});
+  main->localLabels.push_back(AsmLocalLabel{sub, m_location});
   return nullptr;
 }
 
@@ -647,11 +647,11 @@ bool Z80Assembler::ResolveIdentifierValue(AsmIdentifier& id, std::string_view& t
   text = id.text;
   isString = id.isString != 0;
   value = id.value;
-  if (viewClock_ && id.redefinable && !id.history.empty()) {
+  if (m_viewClock && id.redefinable && !id.history.empty()) {
     // The value in force when the statement being fixed up was recorded.
     const AsmIdentifier::Assignment* pick = &id.history.front();
     for (const auto& a : id.history) {
-      if (a.clock > *viewClock_) break;
+      if (a.clock > *m_viewClock) break;
       pick = &a;
     }
     text = pick->text;
@@ -665,7 +665,7 @@ bool Z80Assembler::ResolveLabel(std::string_view name, int64_t& value) {
   std::string_view mainPart = name, sub;
   bool hasSub = false;
   if (!name.empty() && name[0] == '.') {
-    mainPart = mainLabel_;
+    mainPart = m_mainLabel;
     sub = name.substr(1);
     hasSub = true;
   } else if (name.size() >= 3 && (name[0] == '_' || name[1] == '_')) {
@@ -705,8 +705,8 @@ bool Z80Assembler::ResolveLabel(std::string_view name, int64_t& value) {
       }
     return false;
   }
-  auto it = identifiers_.find(name);
-  if (it == identifiers_.end()) return false;
+  auto it = m_identifiers.find(name);
+  if (it == m_identifiers.end()) return false;
   std::string_view text;
   bool isString = false;
   int64_t v = 0;
@@ -718,8 +718,8 @@ bool Z80Assembler::ResolveLabel(std::string_view name, int64_t& value) {
 }
 
 bool Z80Assembler::OperandResolver(std::string_view text, Z80Instruction::ValuePack& pack) {
-  auto it = identifiers_.find(text);
-  if (it == identifiers_.end()) return false;
+  auto it = m_identifiers.find(text);
+  if (it == m_identifiers.end()) return false;
   ++it->second.references;
   std::string_view t;
   bool isString = false;
@@ -732,9 +732,9 @@ bool Z80Assembler::OperandResolver(std::string_view text, Z80Instruction::ValueP
 }
 
 void Z80Assembler::SetIdentifier(std::string_view name, const AsmIdentifier& value, bool keepReferences) {
-  auto it = identifiers_.find(name);
-  if (it == identifiers_.end()) {
-    it = identifiers_.emplace(name, value).first;
+  auto it = m_identifiers.find(name);
+  if (it == m_identifiers.end()) {
+    it = m_identifiers.emplace(name, value).first;
   } else {
     std::vector<AsmIdentifier::Assignment> history = std::move(it->second.history);
     const uint64_t refs = it->second.references;
@@ -742,16 +742,16 @@ void Z80Assembler::SetIdentifier(std::string_view name, const AsmIdentifier& val
     if (keepReferences) it->second.references = refs;
     if (value.redefinable) it->second.history = std::move(history);
   }
-  if (value.redefinable && pass_ == AssemblerPass::main) {
-    ++identifierClock_;
+  if (value.redefinable && m_pass == AssemblerPass::main) {
+    ++m_identifierClock;
     it->second.history.push_back(
-        AsmIdentifier::Assignment{identifierClock_, value.text, value.isString, value.value});
+        AsmIdentifier::Assignment{m_identifierClock, value.text, value.isString, value.value});
   }
 }
 
 std::string Z80Assembler::FileNumberToName(std::optional<uint32_t> file) const {
   const uint32_t n = file.value_or(0);
-  if (n < sources_.size()) return sources_[n]->GetDisplayPath();
+  if (n < m_sources.size()) return m_sources[n]->GetDisplayPath();
   return "bad_filenum_" + std::to_string(n);
 }
 
@@ -769,18 +769,18 @@ std::string Z80Assembler::AppendSourceLocation(const DefinitionLocation& locatio
 }
 
 void Z80Assembler::ThrowCannotEvaluate(std::string_view text, size_t column) {
-  const size_t offset = evaluator_->ErrorOffset();
+  const size_t offset = m_evaluator->ErrorOffset();
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   Fail(Status::evaluator_error,
        "Cannot evaluate: \"" + std::string(text) + "\" : " +
-           utils::Evaluator::ResultToString(evaluator_->LastResult()),
+           utils::Evaluator::ResultToString(m_evaluator->LastResult()),
        column + offset);
 }
 
 bool Z80Assembler::ParseNumber(std::string_view text, int64_t& value, size_t column, bool throwIfUnresolved,
                                bool word) {
   if (text.empty()) Fail(Status::expected_value, "Missing number", column);
-  if (!evaluator_->Evaluate(text, value)) {
+  if (!m_evaluator->Evaluate(text, value)) {
     if (throwIfUnresolved) ThrowCannotEvaluate(text, column);
     return false;
   }
@@ -791,18 +791,18 @@ bool Z80Assembler::ParseNumber(std::string_view text, int64_t& value, size_t col
 }
 
 std::string_view Z80Assembler::GetArgumentText(size_t index) const {
-  const size_t from = index < st_.arguments.size() ? st_.arguments[index].column
-                                                   : (st_.arguments.empty() ? st_.operationColumn : st_.endColumn);
-  if (from >= st_.endColumn) return {};
-  return st_.line.substr(from, st_.endColumn - from);
+  const size_t from = index < m_statement.arguments.size() ? m_statement.arguments[index].column
+                                                   : (m_statement.arguments.empty() ? m_statement.operationColumn : m_statement.endColumn);
+  if (from >= m_statement.endColumn) return {};
+  return m_statement.line.substr(from, m_statement.endColumn - from);
 }
 
 size_t Z80Assembler::FirstArgumentColumn() const {
-  return st_.arguments.empty() ? st_.operationColumn : st_.arguments[0].column;
+  return m_statement.arguments.empty() ? m_statement.operationColumn : m_statement.arguments[0].column;
 }
 
 size_t Z80Assembler::ArgumentColumn(size_t index) const {
-  return index < st_.arguments.size() ? st_.arguments[index].column : st_.endColumn;
+  return index < m_statement.arguments.size() ? m_statement.arguments[index].column : m_statement.endColumn;
 }
 
 int64_t Z80Assembler::EvaluateFrom(size_t index, bool word) {
@@ -817,7 +817,7 @@ int64_t Z80Assembler::EvaluateFrom(size_t index, bool word) {
 }
 
 int64_t Z80Assembler::GetNumericArgument(bool word, bool positive) {
-  if (st_.arguments.empty()) Fail(Status::insufficient_arguments, "Missing argument", st_.endColumn);
+  if (m_statement.arguments.empty()) Fail(Status::insufficient_arguments, "Missing argument", m_statement.endColumn);
   const int64_t value = EvaluateFrom(0, word);
   if (positive && value < 0) Fail(Status::number_out_of_range, "Positive number expected", FirstArgumentColumn());
   return value;
@@ -829,8 +829,8 @@ bool Z80Assembler::GetStringArgument(const StatementArgument& argument, std::str
     text = a.substr(1, a.size() - 2);
     return true;
   }
-  auto it = identifiers_.find(a);
-  if (it != identifiers_.end()) {
+  auto it = m_identifiers.find(a);
+  if (it != m_identifiers.end()) {
     bool isString = false;
     int64_t v = 0;
     ResolveIdentifierValue(it->second, text, isString, v);
@@ -840,15 +840,15 @@ bool Z80Assembler::GetStringArgument(const StatementArgument& argument, std::str
 }
 
 void Z80Assembler::CheckArgumentCount(size_t count) {
-  const size_t n = st_.arguments.size();
+  const size_t n = m_statement.arguments.size();
   if (n == count) return;
   const std::string message = "Expected " + std::to_string(count) + " arguments, but got " + std::to_string(n);
-  if (n < count) Fail(Status::insufficient_arguments, message, st_.operationColumn);
-  Fail(Status::extra_arguments, message, st_.arguments[count].column);
+  if (n < count) Fail(Status::insufficient_arguments, message, m_statement.operationColumn);
+  Fail(Status::extra_arguments, message, m_statement.arguments[count].column);
 }
 
 void Z80Assembler::CheckMinArgumentCount(size_t count) {
-  const size_t n = st_.arguments.size();
+  const size_t n = m_statement.arguments.size();
   if (n < count)
     Fail(Status::insufficient_arguments,
          "Expected at least " + std::to_string(count) + " arguments, but got " + std::to_string(n),
@@ -857,9 +857,9 @@ void Z80Assembler::CheckMinArgumentCount(size_t count) {
 
 void Z80Assembler::CheckOneOrTwoArguments() {
   CheckMinArgumentCount(1);
-  if (st_.arguments.size() > 2)
-    Fail(Status::extra_arguments, "Expected at most 2 arguments, but got " + std::to_string(st_.arguments.size()),
-         st_.arguments[2].column);
+  if (m_statement.arguments.size() > 2)
+    Fail(Status::extra_arguments, "Expected at most 2 arguments, but got " + std::to_string(m_statement.arguments.size()),
+         m_statement.arguments[2].column);
 }
 
 void Z80Assembler::CheckName(std::string_view name, size_t column, Status code, const std::string& prefix) {
@@ -871,45 +871,45 @@ void Z80Assembler::CheckName(std::string_view name, size_t column, Status code, 
 // ---- memory image ----
 
 void Z80Assembler::SelectBank(uint8_t bank) {
-  if (openTrainer_ && openTrainer_->page != bank) CloseTrainer();
-  auto it = pages_.find(bank);
-  if (it == pages_.end()) {
+  if (m_openTrainer && m_openTrainer->page != bank) CloseTrainer();
+  auto it = m_pages.find(bank);
+  if (it == m_pages.end()) {
     AssembledPage page;
     page.pageId = bank;
     page.origin = bank == AssembledPage::kMainSpace ? 0 : 0xC000;
     page.data.assign(bank == AssembledPage::kMainSpace ? 65536 : 16384, 0);
     page.assembled.assign(65536, false);
-    it = pages_.emplace(bank, std::move(page)).first;
+    it = m_pages.emplace(bank, std::move(page)).first;
   }
-  page_ = &it->second;
-  location_.ramPage = static_cast<RAMPage>(bank);
-  location_.rom = ROMType::any;
-  location_.address = bank == AssembledPage::kMainSpace ? 0 : 0xC000;
+  m_page = &it->second;
+  m_location.ramPage = static_cast<RAMPage>(bank);
+  m_location.rom = ROMType::any;
+  m_location.address = bank == AssembledPage::kMainSpace ? 0 : 0xC000;
 }
 
 void Z80Assembler::EmitBytes(const uint8_t* data, size_t n) {
   if (n == 0) return;
-  const uint16_t a = location_.address;
+  const uint16_t a = m_location.address;
   if (!firstAddress) firstAddress = a;
-  if (statementBytes_ == 0) statementStart_ = a;
-  statementBytes_ += n;
-  if (openTrainer_)
-    for (size_t k = 0; k < n; ++k) openTrainer_->addresses[static_cast<uint16_t>(a + k)] = true;
-  const uint32_t offset = static_cast<uint32_t>(a) - page_->origin;
-  if (static_cast<uint64_t>(offset) + n > page_->data.size())
+  if (m_statementBytes == 0) m_statementStart = a;
+  m_statementBytes += n;
+  if (m_openTrainer)
+    for (size_t k = 0; k < n; ++k) m_openTrainer->addresses[static_cast<uint16_t>(a + k)] = true;
+  const uint32_t offset = static_cast<uint32_t>(a) - m_page->origin;
+  if (static_cast<uint64_t>(offset) + n > m_page->data.size())
     Fail(Status::address_overflow,
          "Address overflow (" + std::to_string(static_cast<uint64_t>(a) + n) + " > " +
-             std::to_string(page_->data.size()) + ")",
-         st_.operationColumn);
-  if (page_->extentStart < 0 || a < page_->extentStart) page_->extentStart = a;
-  std::copy(data, data + n, page_->data.begin() + offset);
-  for (size_t k = 0; k < n; ++k) page_->assembled[a + k] = true;
+             std::to_string(m_page->data.size()) + ")",
+         m_statement.operationColumn);
+  if (m_page->extentStart < 0 || a < m_page->extentStart) m_page->extentStart = a;
+  std::copy(data, data + n, m_page->data.begin() + offset);
+  for (size_t k = 0; k < n; ++k) m_page->assembled[a + k] = true;
   const uint64_t end = static_cast<uint64_t>(a) + n;
-  location_.address = static_cast<uint16_t>(end);
+  m_location.address = static_cast<uint16_t>(end);
   if (end > 65535) {
-    page_->extentEnd = 65535;
-  } else if (static_cast<int32_t>(end - 1) > page_->extentEnd) {
-    page_->extentEnd = static_cast<int32_t>(end - 1);
+    m_page->extentEnd = 65535;
+  } else if (static_cast<int32_t>(end - 1) > m_page->extentEnd) {
+    m_page->extentEnd = static_cast<int32_t>(end - 1);
   }
 }
 
@@ -917,77 +917,77 @@ void Z80Assembler::EmitBytes(const uint8_t* data, size_t n) {
 
 void Z80Assembler::RecordForwardReference() {
   ForwardReference r;
-  r.positions = positions_;
-  r.statement = st_;
-  r.mainLabel = mainLabel_;
-  r.expansion = expansion_;
-  r.location = location_;
-  r.line = positions_.empty() ? 0 : positions_.back().line;
-  r.file = currentFile_;
-  r.clock = identifierClock_;
-  r.tapOrdinal = tapOrdinal_;
-  if (recordListing_) r.listingIndex = listing_.size();  // the entry step 5 adds next
-  forwards_.push_back(std::move(r));
+  r.positions = m_positions;
+  r.statement = m_statement;
+  r.mainLabel = m_mainLabel;
+  r.expansion = m_expansion;
+  r.location = m_location;
+  r.line = m_positions.empty() ? 0 : m_positions.back().line;
+  r.file = m_currentFile;
+  r.clock = m_identifierClock;
+  r.tapOrdinal = m_tapOrdinal;
+  if (m_recordListing) r.listingIndex = m_listing.size();  // the entry step 5 adds next
+  m_forwards.push_back(std::move(r));
   ++forwardReferences;
 }
 
 void Z80Assembler::RecordListingLine(AsmBlockKind kind, int32_t directiveId) {
   ListingEntry e;
-  e.line = positions_.empty() ? 0 : positions_.back().line;
-  e.nested = positions_.size() >= 2;
-  e.text = st_.line;
-  e.start = statementStart_;
+  e.line = m_positions.empty() ? 0 : m_positions.back().line;
+  e.nested = m_positions.size() >= 2;
+  e.text = m_statement.line;
+  e.start = m_statementStart;
   e.tilde = (kind == AsmBlockKind::structure || kind == AsmBlockKind::macro || kind == AsmBlockKind::rept) &&
             directiveId != 21 && directiveId != 23 && directiveId != 25;
   if (!e.tilde) {
-    e.count = static_cast<uint32_t>(statementBytes_);
+    e.count = static_cast<uint32_t>(m_statementBytes);
     e.stored = e.count > 64 ? 3 : e.count;
   }
   const auto copyBytes = [this](ListingEntry& entry) {
     for (uint32_t k = 0; k < entry.stored; ++k) {
-      const uint32_t offset = static_cast<uint16_t>(entry.start + k) - page_->origin;
-      listingBytes_[entry.byteOffset + k] = offset < page_->data.size() ? page_->data[offset] : 0;
+      const uint32_t offset = static_cast<uint16_t>(entry.start + k) - m_page->origin;
+      m_listingBytes[entry.byteOffset + k] = offset < m_page->data.size() ? m_page->data[offset] : 0;
     }
   };
-  if (pass_ == AssemblerPass::fixup) {
+  if (m_pass == AssemblerPass::fixup) {
     // A statement run again by the fix-up pass corrects its own entry.
-    if (fixupListingEntry_ && *fixupListingEntry_ < listing_.size()) {
-      ListingEntry& old = listing_[*fixupListingEntry_];
+    if (m_fixupListingEntry && *m_fixupListingEntry < m_listing.size()) {
+      ListingEntry& old = m_listing[*m_fixupListingEntry];
       if (old.stored == e.stored) copyBytes(old);
     }
     return;
   }
-  if (pass_ != AssemblerPass::main) return;
-  e.byteOffset = static_cast<uint32_t>(listingBytes_.size());
-  listingBytes_.resize(listingBytes_.size() + e.stored);
+  if (m_pass != AssemblerPass::main) return;
+  e.byteOffset = static_cast<uint32_t>(m_listingBytes.size());
+  m_listingBytes.resize(m_listingBytes.size() + e.stored);
   copyBytes(e);
-  listing_.push_back(e);
+  m_listing.push_back(e);
 }
 
 void Z80Assembler::FixUpForwardReferences() {
   ResetPassState(AssemblerPass::fixup);
-  if (request_.trace)
-    Message(MessageStyle::info, "Fixing up " + std::to_string(forwards_.size()) + " forward references...");
-  for (const ForwardReference& r : forwards_) {
-    positions_ = r.positions;
-    mainLabel_ = r.mainLabel;
+  if (m_request.trace)
+    Message(MessageStyle::info, "Fixing up " + std::to_string(m_forwards.size()) + " forward references...");
+  for (const ForwardReference& r : m_forwards) {
+    m_positions = r.positions;
+    m_mainLabel = r.mainLabel;
     SelectBank(static_cast<uint8_t>(r.location.ramPage));
-    location_.address = r.location.address;
-    st_ = r.statement;
-    st_.label = {};
-    if (!positions_.empty()) positions_.back().line = r.line;
-    expansion_ = r.expansion;
-    currentFile_ = r.file;
-    viewClock_ = r.clock;
-    fixupListingEntry_ = r.listingIndex;
-    viewTapOrdinal_ = r.tapOrdinal;
+    m_location.address = r.location.address;
+    m_statement = r.statement;
+    m_statement.label = {};
+    if (!m_positions.empty()) m_positions.back().line = r.line;
+    m_expansion = r.expansion;
+    m_currentFile = r.file;
+    m_viewClock = r.clock;
+    m_fixupListingEntry = r.listingIndex;
+    m_viewTapOrdinal = r.tapOrdinal;
     ProcessLine();
   }
-  fixupListingEntry_.reset();
-  viewClock_.reset();
-  endNanos_ = NowNanos();
-  positions_.clear();
-  if (request_.trace) Message(MessageStyle::info, "Fix-ups completed.");
+  m_fixupListingEntry.reset();
+  m_viewClock.reset();
+  m_endNanos = NowNanos();
+  m_positions.clear();
+  if (m_request.trace) Message(MessageStyle::info, "Fix-ups completed.");
 }
 
 // ---- blocks ----
@@ -995,15 +995,15 @@ void Z80Assembler::FixUpForwardReferences() {
 void Z80Assembler::PushBlock(AsmBlockKind kind, uint8_t active) {
   AsmBlock block;
   block.kind = kind;
-  block.parentActive = blocks_.back().active;
+  block.parentActive = m_blocks.back().active;
   block.active = active;
-  block.file = currentFile_.value_or(0);
-  block.line = positions_.empty() ? 0 : positions_.back().line;
-  blocks_.push_back(block);
+  block.file = m_currentFile.value_or(0);
+  block.line = m_positions.empty() ? 0 : m_positions.back().line;
+  m_blocks.push_back(block);
 }
 
 bool Z80Assembler::InStructBody() const {
-  for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it)
+  for (auto it = m_blocks.rbegin(); it != m_blocks.rend(); ++it)
     if (it->kind != AsmBlockKind::ifTrue && it->kind != AsmBlockKind::ifFalse)
       return it->kind == AsmBlockKind::structure;
   return false;
@@ -1012,74 +1012,74 @@ bool Z80Assembler::InStructBody() const {
 void Z80Assembler::CloseBlock() {
   // Only the block closed forgets its name: an ENDIF inside a STRUCT leaves
   // the STRUCT being defined.
-  switch (blocks_.back().kind) {
-    case AsmBlockKind::structure: structName_ = {}; break;
-    case AsmBlockKind::macro: macroName_ = {}; break;
-    case AsmBlockKind::rept: reptKey_ = {}; break;
+  switch (m_blocks.back().kind) {
+    case AsmBlockKind::structure: m_structName = {}; break;
+    case AsmBlockKind::macro: m_macroName = {}; break;
+    case AsmBlockKind::rept: m_reptKey = {}; break;
     default: break;
   }
-  blocks_.pop_back();
+  m_blocks.pop_back();
 }
 
 void Z80Assembler::CheckNotNested(AsmBlockKind kind) {
   static const char* kNames[] = {"Code", "Struct", "Macro", "Rept", "Within If (true)", "Within If (false)"};
-  for (const AsmBlock& b : blocks_)
+  for (const AsmBlock& b : m_blocks)
     if (b.kind == kind)
       Fail(Status::nesting_prohibited,
            std::string("Nested ") + kNames[static_cast<int>(kind)] + " prohibited - previous one at " +
                FileNumberToName(static_cast<uint32_t>(b.file)) + "(" + std::to_string(b.line) + ")",
-           st_.operationColumn);
+           m_statement.operationColumn);
 }
 
 void Z80Assembler::DefineStructMember() {
-  if (st_.label.empty())
-    Fail(Status::struct_without_label, "Expected label within STRUCT block " + std::string(st_.line), 0);
-  if (st_.label.size() > 1 && st_.label[0] == '.')
-    Fail(Status::local_label_prohibited, "Local labels not allowed in STRUCT block " + std::string(st_.label), 0);
-  if (pass_ == AssemblerPass::listing) return;
+  if (m_statement.label.empty())
+    Fail(Status::struct_without_label, "Expected label within STRUCT block " + std::string(m_statement.line), 0);
+  if (m_statement.label.size() > 1 && m_statement.label[0] == '.')
+    Fail(Status::local_label_prohibited, "Local labels not allowed in STRUCT block " + std::string(m_statement.label), 0);
+  if (m_pass == AssemblerPass::listing) return;
   // A member's bytes are fixed when the STRUCT is defined: a name that is not
   // known yet cannot be filled in later.
-  if (encoder_->unresolvedUsed) {
-    const std::string_view text = st_.line.substr(st_.operationColumn, st_.endColumn - st_.operationColumn);
+  if (m_encoder->unresolvedUsed) {
+    const std::string_view text = m_statement.line.substr(m_statement.operationColumn, m_statement.endColumn - m_statement.operationColumn);
     Fail(Status::forward_reference_failure,
          "Failed to resolve \"" + std::string(text) + "\": a STRUCT member cannot name a later label",
-         st_.operationColumn);
+         m_statement.operationColumn);
   }
-  auto it = structs_.find(structName_);
-  if (it == structs_.end())
-    Fail(Status::internal_error, "Internal error. Couldn't find current STRUCT " + std::string(structName_),
-         st_.operationColumn);
+  auto it = m_structs.find(m_structName);
+  if (it == m_structs.end())
+    Fail(Status::internal_error, "Internal error. Couldn't find current STRUCT " + std::string(m_structName),
+         m_statement.operationColumn);
   AsmStruct& s = it->second;
   for (const AsmStructMember& m : s.members)
-    if (m.name == st_.label)
+    if (m.name == m_statement.label)
       Fail(Status::duplicate_struct_member,
-           "Duplicate member '" + std::string(st_.label) + "' in STRUCT " + std::string(structName_), 0);
+           "Duplicate member '" + std::string(m_statement.label) + "' in STRUCT " + std::string(m_structName), 0);
   AsmStructMember member;
-  member.name = st_.label;
-  member.initialBytes = encoder_->bytes;
+  member.name = m_statement.label;
+  member.initialBytes = m_encoder->bytes;
   member.offset = s.size;
   member.instruction = 1;
   s.members.push_back(std::move(member));
-  s.size = static_cast<uint16_t>(s.size + encoder_->bytes.size());
+  s.size = static_cast<uint16_t>(s.size + m_encoder->bytes.size());
 }
 
 void Z80Assembler::RegisterMacroLocalLabel() {
-  if (pass_ == AssemblerPass::listing || st_.label.size() < 2 || st_.label[0] != '.') return;
-  auto it = macros_.find(macroName_);
-  if (it == macros_.end())
-    Fail(Status::internal_error, "Internal error. Couldn't find current MACRO " + std::string(macroName_), 0);
-  if (!it->second.localLabels.insert(st_.label).second)
+  if (m_pass == AssemblerPass::listing || m_statement.label.size() < 2 || m_statement.label[0] != '.') return;
+  auto it = m_macros.find(m_macroName);
+  if (it == m_macros.end())
+    Fail(Status::internal_error, "Internal error. Couldn't find current MACRO " + std::string(m_macroName), 0);
+  if (!it->second.localLabels.insert(m_statement.label).second)
     Fail(Status::duplicate_label,
-         "Duplicate label " + std::string(st_.label) + " in MACRO " + std::string(macroName_), 0);
+         "Duplicate label " + std::string(m_statement.label) + " in MACRO " + std::string(m_macroName), 0);
 }
 
 void Z80Assembler::RegisterReptLocalLabel() {
-  if (pass_ == AssemblerPass::listing || st_.label.size() < 2 || st_.label[0] != '.') return;
-  auto it = repts_.find(reptKey_);
-  if (it == repts_.end()) Fail(Status::internal_error, "Internal error. Couldn't find REPT " + std::string(reptKey_), 0);
-  if (!it->second.localLabels.insert(st_.label).second)
+  if (m_pass == AssemblerPass::listing || m_statement.label.size() < 2 || m_statement.label[0] != '.') return;
+  auto it = m_repts.find(m_reptKey);
+  if (it == m_repts.end()) Fail(Status::internal_error, "Internal error. Couldn't find REPT " + std::string(m_reptKey), 0);
+  if (!it->second.localLabels.insert(m_statement.label).second)
     Fail(Status::duplicate_label,
-         "Duplicate label " + std::string(st_.label) + " in REPT in file " +
+         "Duplicate label " + std::string(m_statement.label) + " in REPT in file " +
              FileNumberToName(static_cast<uint32_t>(it->second.file)) + "(" + std::to_string(it->second.line) + ")",
          0);
 }

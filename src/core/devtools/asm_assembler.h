@@ -71,8 +71,8 @@ class Z80AsmExpressionEvaluator : public utils::Evaluator {
   bool EvaluateFunction(uint32_t id) override;
 
  private:
-  Z80Assembler* assembler_;
-  uint32_t high_ = 0, low_ = 0, word_ = 0;
+  Z80Assembler* m_assembler;
+  uint32_t m_high = 0, m_low = 0, m_word = 0;
 };
 
 enum class AssemblerPass : int32_t { main = 0, fixup = 1, listing = 2 };
@@ -248,7 +248,7 @@ class Z80Assembler {
   Status Assemble(const AssemblyRequest& request);
   // Not owned; may be null (DEFNM then refuses texts, and TARGET leaves $
   // alone for the ZX80 and ZX81).
-  void SetTargetServices(AssemblerTargetServices* services) { services_ = services; }
+  void SetTargetServices(AssemblerTargetServices* services) { m_services = services; }
   const std::vector<std::string>& GetDirectiveNames();
   std::string GetDirectiveName(int32_t id) const;
 
@@ -276,20 +276,20 @@ class Z80Assembler {
   void DumpState(bool withForwardReferences);
 
   // The pages by bank number (255 the flat 64K page).
-  const std::map<uint8_t, AssembledPage>& Pages() const { return pages_; }
+  const std::map<uint8_t, AssembledPage>& Pages() const { return m_pages; }
   // The pages and requests as the machines take them.
   AssembledProgram MakeProgram() const;
-  const AssemblyRequest& Request() const { return request_; }
-  const std::vector<SaveSnapRequest>& Snapshots() const { return snapshots_; }
+  const AssemblyRequest& Request() const { return m_request; }
+  const std::vector<SaveSnapRequest>& Snapshots() const { return m_snapshots; }
 
   // Table access for the output writers and tests.
   const AsmLabel* PeekLabel(std::string_view name) const;
   const AsmIdentifier* LookupIdentifier(std::string_view name) const;
-  const std::unordered_map<std::string_view, AsmLabel>& Labels() const { return labels_; }
+  const std::unordered_map<std::string_view, AsmLabel>& Labels() const { return m_labels; }
   // The expression evaluator, which knows the labels of the last assembly.
-  utils::Evaluator& GetEvaluator() { return *evaluator_; }
+  utils::Evaluator& GetEvaluator() { return *m_evaluator; }
   // The execution mode the EXECUTE directive chose in the last assembly.
-  AssemblerExecuteMode GetExecuteMode() const { return executeMode_; }
+  AssemblerExecuteMode GetExecuteMode() const { return m_executeMode; }
 
  private:
   friend class Z80AsmExpressionEvaluator;
@@ -467,69 +467,69 @@ class Z80Assembler {
   void EmitDumpHeader(const std::string& title);
 
   void Message(MessageStyle style, const std::string& text) {
-    if (callback_) callback_(style, text);
+    if (m_callback) m_callback(style, text);
   }
 
-  MessageCallback callback_;
-  AssemblerTargetServices* services_ = nullptr;
-  std::unique_ptr<Z80AsmExpressionEvaluator> evaluator_;
-  std::unique_ptr<Z80Instruction> encoder_;
-  AssemblyRequest request_;
+  MessageCallback m_callback;
+  AssemblerTargetServices* m_services = nullptr;
+  std::unique_ptr<Z80AsmExpressionEvaluator> m_evaluator;
+  std::unique_ptr<Z80Instruction> m_encoder;
+  AssemblyRequest m_request;
 
-  std::unordered_map<std::string_view, DirectiveEntry> directives_;
-  std::map<int32_t, std::string> directiveNames_;
-  std::vector<std::string> directiveNameList_;
+  std::unordered_map<std::string_view, DirectiveEntry> m_directives;
+  std::map<int32_t, std::string> m_directiveNames;
+  std::vector<std::string> m_directiveNameList;
 
-  std::unordered_map<std::string_view, AsmIdentifier> identifiers_;
-  std::unordered_map<std::string_view, AsmLabel> labels_;
-  std::unordered_map<std::string_view, AsmStruct> structs_;
-  std::unordered_map<std::string_view, AsmMacro> macros_;
-  std::unordered_map<std::string_view, AsmRept> repts_;
-  std::unordered_map<std::string_view, uint32_t> reptKeysThisPass_;
-  std::deque<std::string> textStore_;
-  uint64_t identifierClock_ = 0;        // DEFL assignments so far in pass 0
-  std::optional<uint64_t> viewClock_;   // set while a recorded statement runs again
+  std::unordered_map<std::string_view, AsmIdentifier> m_identifiers;
+  std::unordered_map<std::string_view, AsmLabel> m_labels;
+  std::unordered_map<std::string_view, AsmStruct> m_structs;
+  std::unordered_map<std::string_view, AsmMacro> m_macros;
+  std::unordered_map<std::string_view, AsmRept> m_repts;
+  std::unordered_map<std::string_view, uint32_t> m_reptKeysThisPass;
+  std::deque<std::string> m_textStore;
+  uint64_t m_identifierClock = 0;        // DEFL assignments so far in pass 0
+  std::optional<uint64_t> m_viewClock;   // set while a recorded statement runs again
 
-  std::vector<std::shared_ptr<DataSource>> sources_;
-  std::vector<SourcePosition> positions_;
-  std::optional<uint32_t> currentFile_;
-  ExpansionKind expansion_ = ExpansionKind::none;
-  int32_t macroDepth_ = 0;
-  bool lineContinue_ = true;
+  std::vector<std::shared_ptr<DataSource>> m_sources;
+  std::vector<SourcePosition> m_positions;
+  std::optional<uint32_t> m_currentFile;
+  ExpansionKind m_expansion = ExpansionKind::none;
+  int32_t m_macroDepth = 0;
+  bool m_lineContinue = true;
 
-  std::vector<AsmBlock> blocks_;
-  std::string_view structName_, macroName_, reptKey_;
+  std::vector<AsmBlock> m_blocks;
+  std::string_view m_structName, m_macroName, m_reptKey;
 
-  StatementState st_;
-  std::string_view mainLabel_;
-  std::vector<ForwardReference> forwards_;
+  StatementState m_statement;
+  std::string_view m_mainLabel;
+  std::vector<ForwardReference> m_forwards;
 
-  std::map<uint8_t, AssembledPage> pages_;
-  AssembledPage* page_ = nullptr;
-  PageDescriptor location_;
-  size_t statementBytes_ = 0;
-  uint16_t statementStart_ = 0;
-  bool banksAllowed_ = false;
-  AssemblerPass pass_ = AssemblerPass::main;
-  uint64_t startNanos_ = 0, endNanos_ = 0;
-  std::string scratch_;
-  bool unrefs_ = false;
+  std::map<uint8_t, AssembledPage> m_pages;
+  AssembledPage* m_page = nullptr;
+  PageDescriptor m_location;
+  size_t m_statementBytes = 0;
+  uint16_t m_statementStart = 0;
+  bool m_banksAllowed = false;
+  AssemblerPass m_pass = AssemblerPass::main;
+  uint64_t m_startNanos = 0, m_endNanos = 0;
+  std::string m_scratch;
+  bool m_unrefs = false;
 
   // Requests of the output and tape directives.
-  std::vector<SaveSnapRequest> snapshots_;
-  std::filesystem::path tapePath_;
-  std::optional<std::filesystem::path> loadingScreen_;
-  std::optional<uint16_t> tapeStart_;
-  std::vector<std::pair<uint8_t, std::string>> tapeInfo_;
-  std::string tapeProgramName_;
-  AssemblerExecuteMode executeMode_ = AssemblerExecuteMode::automatic;
-  LoaderCallForm loaderCall_ = LoaderCallForm::print;
+  std::vector<SaveSnapRequest> m_snapshots;
+  std::filesystem::path m_tapePath;
+  std::optional<std::filesystem::path> m_loadingScreen;
+  std::optional<uint16_t> m_tapeStart;
+  std::vector<std::pair<uint8_t, std::string>> m_tapeInfo;
+  std::string m_tapeProgramName;
+  AssemblerExecuteMode m_executeMode = AssemblerExecuteMode::automatic;
+  LoaderCallForm m_loaderCall = LoaderCallForm::print;
   // SAVETAP statements of pass 0 are numbered: a deferred start address is
   // taken in the fix-up pass only when its statement is still the last one.
-  uint32_t tapOrdinal_ = 0;
-  std::optional<PokTrainerBlock> openTrainer_;
-  std::vector<PokTrainerBlock> trainers_;
-  uint32_t viewTapOrdinal_ = 0;
+  uint32_t m_tapOrdinal = 0;
+  std::optional<PokTrainerBlock> m_openTrainer;
+  std::vector<PokTrainerBlock> m_trainers;
+  uint32_t m_viewTapOrdinal = 0;
 
   // The listing is recorded while pass 0 runs (and corrected by the fix-up
   // pass), so it shows the statements exactly as they were assembled.
@@ -539,16 +539,16 @@ class Z80Assembler {
     uint8_t tilde = 0;
     uint16_t start = 0;
     uint32_t count = 0;         // bytes written by the statement
-    uint32_t byteOffset = 0;    // into listingBytes_
+    uint32_t byteOffset = 0;    // into m_listingBytes
     uint32_t stored = 0;        // bytes kept: all up to 64, else 3
     std::string_view text;
   };
-  bool recordListing_ = false;
-  bool includeListed_ = false;
-  std::vector<ListingEntry> listing_;
-  std::vector<uint8_t> listingBytes_;
-  std::optional<size_t> fixupListingEntry_;
-  uint64_t lineCounter_ = 0;
+  bool m_recordListing = false;
+  bool m_includeListed = false;
+  std::vector<ListingEntry> m_listing;
+  std::vector<uint8_t> m_listingBytes;
+  std::optional<size_t> m_fixupListingEntry;
+  uint64_t m_lineCounter = 0;
 };
 
 }  // namespace velvz80

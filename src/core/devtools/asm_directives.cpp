@@ -39,8 +39,8 @@ bool IsInside(const std::filesystem::path& path, const std::filesystem::path& fo
 }  // namespace
 
 void Z80Assembler::AddDirective(const char* name, int32_t id, Handler handler, uint32_t flags) {
-  directives_[name] = DirectiveEntry{id, flags, handler};
-  directiveNames_[id] = name;
+  m_directives[name] = DirectiveEntry{id, flags, handler};
+  m_directiveNames[id] = name;
 }
 
 void Z80Assembler::RegisterDirectives() {
@@ -103,33 +103,33 @@ void Z80Assembler::RegisterDirectives() {
 }
 
 std::string Z80Assembler::GetDirectiveName(int32_t id) const {
-  auto it = directiveNames_.find(id);
-  return it == directiveNames_.end() ? "<BadDirectiveEnum>" : it->second;
+  auto it = m_directiveNames.find(id);
+  return it == m_directiveNames.end() ? "<BadDirectiveEnum>" : it->second;
 }
 
 const std::vector<std::string>& Z80Assembler::GetDirectiveNames() {
-  if (directives_.empty()) RegisterDirectives();
-  if (directiveNameList_.empty())
-    for (const auto& [name, entry] : directives_) directiveNameList_.emplace_back(name);
-  return directiveNameList_;
+  if (m_directives.empty()) RegisterDirectives();
+  if (m_directiveNameList.empty())
+    for (const auto& [name, entry] : m_directives) m_directiveNameList.emplace_back(name);
+  return m_directiveNameList;
 }
 
 // ---- memory ----
 
-void Z80Assembler::DirectiveORG() { location_.address = static_cast<uint16_t>(GetNumericArgument(true, true)); }
+void Z80Assembler::DirectiveORG() { m_location.address = static_cast<uint16_t>(GetNumericArgument(true, true)); }
 
 void Z80Assembler::DirectiveALIGN() {
   const int64_t n = GetNumericArgument(true, true);
-  if (n == 0) Fail(Status::number_out_of_range, GetDirectiveName(st_.directiveId) + ": invalid value 0", st_.operationColumn);
-  const uint16_t a = location_.address;
-  if (a % n != 0) location_.address = static_cast<uint16_t>(a + n - (a % n));
+  if (n == 0) Fail(Status::number_out_of_range, GetDirectiveName(m_statement.directiveId) + ": invalid value 0", m_statement.operationColumn);
+  const uint16_t a = m_location.address;
+  if (a % n != 0) m_location.address = static_cast<uint16_t>(a + n - (a % n));
 }
 
 void Z80Assembler::DirectiveBANK() {
-  if (!banksAllowed_)
+  if (!m_banksAllowed)
     Fail(Status::target_unsupported,
-         "The current target does not support the BANK command: " + ModelToString(request_.target),
-         st_.operationColumn);
+         "The current target does not support the BANK command: " + ModelToString(m_request.target),
+         m_statement.operationColumn);
   const int64_t b = GetNumericArgument(true, false);
   if (b < 0 || b > 7) Fail(Status::number_out_of_range, "BANK out of range: " + std::to_string(b), FirstArgumentColumn());
   SelectBank(static_cast<uint8_t>(b));
@@ -137,32 +137,32 @@ void Z80Assembler::DirectiveBANK() {
 
 void Z80Assembler::DirectiveTARGET() {
   CheckArgumentCount(1);
-  const std::string_view name = st_.arguments[0].text;
+  const std::string_view name = m_statement.arguments[0].text;
   const Model model = ModelFromName(memview(name));
   if (model == Model::none) {
     std::string message = "Unknown target '" + std::string(name) + "'";
     std::string suggestion;
     if (utils::DidYouMean(GetAllModelNames(), name, suggestion)) message += suggestion;
-    Fail(Status::unknown_target, message, st_.arguments[0].column);
+    Fail(Status::unknown_target, message, m_statement.arguments[0].column);
   }
-  request_.target = model;
-  banksAllowed_ = model == Model::spectrum_128k || model == Model::spectrum_plus2 ||
+  m_request.target = model;
+  m_banksAllowed = model == Model::spectrum_128k || model == Model::spectrum_plus2 ||
                   model == Model::spectrum_plus2A || model == Model::spectrum_plus3;
   std::optional<uint16_t> origin;
   if (model == Model::ace) origin = 15600;
-  if ((model == Model::zx80 || model == Model::zx81) && services_) origin = services_->LoaderCodeAddress(model);
+  if ((model == Model::zx80 || model == Model::zx81) && m_services) origin = m_services->LoaderCodeAddress(model);
   if (origin) {
-    location_.address = *origin;
-    Message(MessageStyle::info, "TARGET setting ORG to " + utils::HexWord(location_.address));
+    m_location.address = *origin;
+    Message(MessageStyle::info, "TARGET setting ORG to " + utils::HexWord(m_location.address));
   }
 }
 
 void Z80Assembler::DirectiveINCBIN() {
   const std::shared_ptr<DataSource> source = MakeArgumentDataSource();
   if (source->Load(kMaxIncbin) != Status::ok)
-    Fail(Status::load_file_error, "INCBIN: Unable to load: " + source->GetDisplayPath(), st_.operationColumn);
+    Fail(Status::load_file_error, "INCBIN: Unable to load: " + source->GetDisplayPath(), m_statement.operationColumn);
   const std::vector<uint8_t>& data = source->GetData();
-  if (pass_ == AssemblerPass::main && request_.verbose)
+  if (m_pass == AssemblerPass::main && m_request.verbose)
     Message(MessageStyle::info,
             "INCBIN " + std::to_string(data.size()) + " bytes from \"" + source->GetDisplayPath() + "\"");
   EmitBytes(data.data(), data.size());
@@ -171,20 +171,20 @@ void Z80Assembler::DirectiveINCBIN() {
 void Z80Assembler::DirectiveINCHEX() {
   const std::shared_ptr<DataSource> source = MakeArgumentDataSource();
   std::optional<uint16_t> start;
-  if (st_.arguments.size() >= 2) start = static_cast<uint16_t>(EvaluateFrom(1, true));
+  if (m_statement.arguments.size() >= 2) start = static_cast<uint16_t>(EvaluateFrom(1, true));
   if (source->Load(kMaxInchex) != Status::ok)
-    Fail(Status::load_file_error, "INCHEX: Unable to load: " + source->GetDisplayPath(), st_.operationColumn);
+    Fail(Status::load_file_error, "INCHEX: Unable to load: " + source->GetDisplayPath(), m_statement.operationColumn);
   std::vector<uint8_t> bytes;
   const Status decoded = intel_hex::DecodeIntelHex(source->GetData(), bytes, start);
   if (decoded != Status::ok)
     Fail(Status::decode_error,
          "INCHEX: Unable to decode: " + source->GetDisplayPath() + " (" + StatusToString(decoded) + ")",
-         st_.operationColumn);
-  if (pass_ == AssemblerPass::main && request_.verbose)
+         m_statement.operationColumn);
+  if (m_pass == AssemblerPass::main && m_request.verbose)
     Message(MessageStyle::info, "INCHEX decoded " + std::to_string(bytes.size()) + " bytes to address " +
                                     utils::HexWord(start.value_or(0)) + ", from file \"" +
                                     source->GetDisplayPath() + "\"");
-  if (start) location_.address = *start;
+  if (start) m_location.address = *start;
   EmitBytes(bytes.data(), bytes.size());
 }
 
@@ -192,15 +192,15 @@ void Z80Assembler::DirectiveDEFNM() {
   CheckMinArgumentCount(1);
   std::vector<uint8_t> buffer;
   bool deferred = false;
-  for (const StatementArgument& a : st_.arguments) {
+  for (const StatementArgument& a : m_statement.arguments) {
     std::string_view text;
     if (GetStringArgument(a, text)) {
-      const Model target = request_.target;
+      const Model target = m_request.target;
       if (target == Model::none) Fail(Status::no_target, "DEFNM used without a TARGET model specified", 0);
-      if (!services_ || !services_->HasCharacterTable(target))
+      if (!m_services || !m_services->HasCharacterTable(target))
         Fail(Status::target_unsupported, "DEFNM not supported with a TARGET of " + ModelToString(target), 0);
       std::vector<uint8_t> bytes;
-      const Status converted = services_->TokeniseText(target, std::string(text), bytes);
+      const Status converted = m_services->TokeniseText(target, std::string(text), bytes);
       if (converted != Status::ok)
         Fail(Status::decode_error,
              "DEFNM unable to convert message to native bytes: " + std::string(text) + " (" +
@@ -210,8 +210,8 @@ void Z80Assembler::DirectiveDEFNM() {
       continue;
     }
     int64_t value = 0;
-    if (!ParseNumber(a.text, value, a.column, pass_ == AssemblerPass::fixup, false)) {
-      if (evaluator_->LastResult() != utils::Evaluator::Result::unknown_symbol || pass_ != AssemblerPass::main)
+    if (!ParseNumber(a.text, value, a.column, m_pass == AssemblerPass::fixup, false)) {
+      if (m_evaluator->LastResult() != utils::Evaluator::Result::unknown_symbol || m_pass != AssemblerPass::main)
         ThrowCannotEvaluate(a.text, a.column);
       if (!deferred) RecordForwardReference();
       deferred = true;
@@ -227,9 +227,9 @@ void Z80Assembler::DirectiveDEFNM() {
 // ---- symbols ----
 
 void Z80Assembler::DirectiveDEFINE() {
-  if (pass_ == AssemblerPass::listing) return;
+  if (m_pass == AssemblerPass::listing) return;
   CheckOneOrTwoArguments();
-  const StatementArgument& nameArg = st_.arguments[0];
+  const StatementArgument& nameArg = m_statement.arguments[0];
   const std::string_view name = nameArg.text;
   if (const AsmIdentifier* existing = LookupIdentifier(name); existing && !existing->redefinable)
     Fail(Status::duplicate_identifier,
@@ -241,41 +241,41 @@ void Z80Assembler::DirectiveDEFINE() {
   CheckName(name, nameArg.column, Status::bad_label, "Invalid DEFINE identifier name: ");
   AsmIdentifier id;
   id.value = 1;
-  if (st_.arguments.size() == 2) {
+  if (m_statement.arguments.size() == 2) {
     std::string_view text;
-    if (GetStringArgument(st_.arguments[1], text)) {
+    if (GetStringArgument(m_statement.arguments[1], text)) {
       id.isString = 1;
       id.text = text;
     } else {
-      ParseNumber(st_.arguments[1].text, id.value, st_.arguments[1].column, true, false);
+      ParseNumber(m_statement.arguments[1].text, id.value, m_statement.arguments[1].column, true, false);
     }
   }
-  id.definition = DefinitionLocation{currentFile_, positions_.empty() ? 0 : positions_.back().line};
+  id.definition = DefinitionLocation{m_currentFile, m_positions.empty() ? 0 : m_positions.back().line};
   SetIdentifier(name, id, false);
 }
 
 void Z80Assembler::DirectiveDEFL() {
-  if (st_.label.empty()) Fail(Status::insufficient_arguments, "DEFL: expected label", 0);
-  if (st_.label[0] == '.') Fail(Status::local_label_prohibited, "DEFL: cannot use local", 0);
+  if (m_statement.label.empty()) Fail(Status::insufficient_arguments, "DEFL: expected label", 0);
+  if (m_statement.label[0] == '.') Fail(Status::local_label_prohibited, "DEFL: cannot use local", 0);
   CheckArgumentCount(1);
-  if (pass_ != AssemblerPass::listing) CheckName(st_.label, 0, Status::bad_label, "Invalid DEFL name: ");
+  if (m_pass != AssemblerPass::listing) CheckName(m_statement.label, 0, Status::bad_label, "Invalid DEFL name: ");
   AsmIdentifier id;
   id.redefinable = 1;
   std::string_view text;
-  if (GetStringArgument(st_.arguments[0], text)) {
+  if (GetStringArgument(m_statement.arguments[0], text)) {
     id.isString = 1;
     id.text = text;
   } else {
     id.value = EvaluateFrom(0, false);
   }
-  SetIdentifier(st_.label, id, true);
+  SetIdentifier(m_statement.label, id, true);
 }
 
 void Z80Assembler::DirectiveEQU() {
-  if (st_.label.empty()) Fail(Status::insufficient_arguments, "EQU: expected label", 0);
+  if (m_statement.label.empty()) Fail(Status::insufficient_arguments, "EQU: expected label", 0);
   CheckOneOrTwoArguments();
   auto word = [this](size_t index) {
-    const StatementArgument& a = st_.arguments[index];
+    const StatementArgument& a = m_statement.arguments[index];
     int64_t v = 0;
     ParseNumber(a.text, v, a.column, true, false);
     if (static_cast<uint64_t>(v) > 65535)
@@ -285,25 +285,25 @@ void Z80Assembler::DirectiveEQU() {
   };
   const int64_t value = word(0);
   std::optional<int64_t> bank;
-  if (st_.arguments.size() == 2) {
+  if (m_statement.arguments.size() == 2) {
     bank = word(1);
     if (*bank > 7)
-      Fail(Status::number_out_of_range, "EQU: bank number must be between 0 and 7", st_.arguments[1].column);
+      Fail(Status::number_out_of_range, "EQU: bank number must be between 0 and 7", m_statement.arguments[1].column);
   }
-  auto it = labels_.find(st_.label);
-  if (it == labels_.end()) {
-    if (pass_ == AssemblerPass::listing) return;
-    Fail(Status::internal_error, "Internal error. Couldn't find label " + std::string(st_.label), 0);
+  auto it = m_labels.find(m_statement.label);
+  if (it == m_labels.end()) {
+    if (m_pass == AssemblerPass::listing) return;
+    Fail(Status::internal_error, "Internal error. Couldn't find label " + std::string(m_statement.label), 0);
   }
   it->second.location.address = static_cast<uint16_t>(value);
   if (bank) it->second.location.ramPage = static_cast<RAMPage>(*bank);
 }
 
 void Z80Assembler::DirectiveDISPLAY() {
-  if (pass_ != AssemblerPass::main) return;
+  if (m_pass != AssemblerPass::main) return;
   CheckMinArgumentCount(1);
   std::string out;
-  for (const StatementArgument& a : st_.arguments) {
+  for (const StatementArgument& a : m_statement.arguments) {
     std::string_view text;
     if (GetStringArgument(a, text)) {
       out += text;
@@ -319,20 +319,20 @@ void Z80Assembler::DirectiveDISPLAY() {
 void Z80Assembler::DirectiveINCLUDE() {
   CheckMinArgumentCount(1);
   auto source = std::make_shared<DataSource>();
-  source->SetPath(MakeAbsolutePath(st_.arguments[0].text));
-  const StatementState saved = st_;
-  if (recordListing_ && pass_ == AssemblerPass::main) RecordListingLine(blocks_.back().kind, st_.directiveId);
+  source->SetPath(MakeAbsolutePath(m_statement.arguments[0].text));
+  const StatementState saved = m_statement;
+  if (m_recordListing && m_pass == AssemblerPass::main) RecordListingLine(m_blocks.back().kind, m_statement.directiveId);
   Include(source);
-  st_ = saved;
-  includeListed_ = recordListing_ && pass_ == AssemblerPass::main;
+  m_statement = saved;
+  m_includeListed = m_recordListing && m_pass == AssemblerPass::main;
 }
 
 void Z80Assembler::DirectiveEND() {
-  if (!st_.arguments.empty()) {
+  if (!m_statement.arguments.empty()) {
     const int64_t v = GetNumericArgument(true, false);
     startAddress = static_cast<uint16_t>(v);
   }
-  lineContinue_ = false;
+  m_lineContinue = false;
 }
 
 // ---- control ----
@@ -357,11 +357,11 @@ size_t Z80Assembler::MatchKeyword(std::string_view word, const std::vector<std::
 }
 
 void Z80Assembler::ParseOnOffArgument(int32_t id, bool& value) {
-  if (st_.arguments.empty()) {
+  if (m_statement.arguments.empty()) {
     value = true;
     return;
   }
-  const StatementArgument& a = st_.arguments[0];
+  const StatementArgument& a = m_statement.arguments[0];
   const size_t k = MatchKeyword(a.text, kSwitches);
   if (k == kSwitches.size()) {
     std::string message = "Unrecognised " + GetDirectiveName(id) + " argument '" + std::string(a.text) + "'";
@@ -372,23 +372,23 @@ void Z80Assembler::ParseOnOffArgument(int32_t id, bool& value) {
   value = k == 1;
 }
 
-void Z80Assembler::DirectiveUNREFS() { ParseOnOffArgument(39, unrefs_); }
+void Z80Assembler::DirectiveUNREFS() { ParseOnOffArgument(39, m_unrefs); }
 
 void Z80Assembler::DirectiveVERBOSE() {
-  bool on = request_.verbose != 0;
+  bool on = m_request.verbose != 0;
   ParseOnOffArgument(49, on);
-  request_.verbose = on;
+  m_request.verbose = on;
 }
 
 void Z80Assembler::DirectiveTRACE() {
-  bool on = request_.trace != 0;
+  bool on = m_request.trace != 0;
   ParseOnOffArgument(50, on);
-  request_.trace = on;
+  m_request.trace = on;
 }
 
 void Z80Assembler::DirectiveIMPORT() {
   CheckArgumentCount(1);
-  const StatementArgument& a = st_.arguments[0];
+  const StatementArgument& a = m_statement.arguments[0];
   if (MatchKeyword(a.text, kImportKinds) == kImportKinds.size()) {
     std::string message = "Unrecognised IMPORT type '" + std::string(a.text) + "'";
     std::string suggestion;
@@ -399,8 +399,8 @@ void Z80Assembler::DirectiveIMPORT() {
 }
 
 void Z80Assembler::ImportSystemVariables() {
-  if (pass_ != AssemblerPass::main) return;
-  const Model target = request_.target;
+  if (m_pass != AssemblerPass::main) return;
+  const Model target = m_request.target;
   if (target == Model::none) {
     Message(MessageStyle::warning, "No system variables imported because TARGET is NONE");
     return;
@@ -424,13 +424,13 @@ void Z80Assembler::ImportSystemVariables() {
       AsmLabel label;
       label.location = PageDescriptor{row.address, RAMPage::any, ROMType::any};
       label.imported = 1;
-      auto it = labels_.find(row.name);
-      if (it != labels_.end() && !(it->second.location == label.location))
+      auto it = m_labels.find(row.name);
+      if (it != m_labels.end() && !(it->second.location == label.location))
         Message(MessageStyle::warning, "Warning: imported label '" + std::string(row.name) +
                                            "' is overwriting existing with a different address. Old: " +
                                            utils::PageDescriptorToHex(it->second.location) +
                                            ". New: " + utils::PageDescriptorToHex(label.location));
-      labels_[row.name] = label;
+      m_labels[row.name] = label;
       ++count;
     }
   }
@@ -439,21 +439,21 @@ void Z80Assembler::ImportSystemVariables() {
 }
 
 void Z80Assembler::DirectiveSETREGISTER() {
-  if (pass_ == AssemblerPass::listing) return;
+  if (m_pass == AssemblerPass::listing) return;
   CheckMinArgumentCount(2);
   std::vector<RegisterRequest> local;
-  for (size_t i = 0; i < st_.arguments.size(); i += 2) {
-    const StatementArgument& n = st_.arguments[i];
+  for (size_t i = 0; i < m_statement.arguments.size(); i += 2) {
+    const StatementArgument& n = m_statement.arguments[i];
     std::string lower(n.text);
     for (char& c : lower)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     const RegisterName* reg = FindRegisterName(lower);
     if (!reg) Fail(Status::unrecognised_value, "Unrecognised register name '" + std::string(n.text) + "'", n.column);
-    if (i + 1 >= st_.arguments.size()) Fail(Status::expected_value, "Expected register value", st_.endColumn);
-    const StatementArgument& v = st_.arguments[i + 1];
+    if (i + 1 >= m_statement.arguments.size()) Fail(Status::expected_value, "Expected register value", m_statement.endColumn);
+    const StatementArgument& v = m_statement.arguments[i + 1];
     int64_t value = 0;
     if (!ParseNumber(v.text, value, v.column, false, true)) {
-      if (pass_ == AssemblerPass::main && evaluator_->LastResult() == utils::Evaluator::Result::unknown_symbol) {
+      if (m_pass == AssemblerPass::main && m_evaluator->LastResult() == utils::Evaluator::Result::unknown_symbol) {
         RecordForwardReference();
         return;
       }
@@ -466,7 +466,7 @@ void Z80Assembler::DirectiveSETREGISTER() {
 
 void Z80Assembler::DirectiveMEMCOPYMODE() {
   CheckArgumentCount(1);
-  const StatementArgument& a = st_.arguments[0];
+  const StatementArgument& a = m_statement.arguments[0];
   const size_t k = MatchKeyword(a.text, kCopyModes);
   if (k == kCopyModes.size()) {
     std::string message = "Unrecognised MEMCOPYMODE '" + std::string(a.text) + "'";
@@ -474,15 +474,15 @@ void Z80Assembler::DirectiveMEMCOPYMODE() {
     if (utils::DidYouMean(kCopyModes, a.text, suggestion)) message += suggestion;
     Fail(Status::unrecognised_value, message, a.column);
   }
-  request_.memCopyMode = static_cast<MemoryCopyMode>(k);
+  m_request.memCopyMode = static_cast<MemoryCopyMode>(k);
 }
 
 // ---- conditionals ----
 
 void Z80Assembler::DirectiveIF() {
-  if (st_.arguments.empty()) Fail(Status::insufficient_arguments, "Missing argument", st_.endColumn);
+  if (m_statement.arguments.empty()) Fail(Status::insufficient_arguments, "Missing argument", m_statement.endColumn);
   const int64_t v = EvaluateFrom(0, false);
-  const uint8_t parent = blocks_.back().active;
+  const uint8_t parent = m_blocks.back().active;
   if (v != 0)
     PushBlock(AsmBlockKind::ifTrue, parent);
   else
@@ -490,7 +490,7 @@ void Z80Assembler::DirectiveIF() {
 }
 
 void Z80Assembler::DirectiveIfFound(bool found, bool wanted) {
-  const uint8_t parent = blocks_.back().active;
+  const uint8_t parent = m_blocks.back().active;
   if (found == wanted)
     PushBlock(AsmBlockKind::ifTrue, parent);
   else
@@ -499,33 +499,33 @@ void Z80Assembler::DirectiveIfFound(bool found, bool wanted) {
 
 void Z80Assembler::DirectiveIFDEF() {
   CheckArgumentCount(1);
-  auto it = identifiers_.find(st_.arguments[0].text);
-  if (it != identifiers_.end()) ++it->second.references;
-  DirectiveIfFound(it != identifiers_.end(), true);
+  auto it = m_identifiers.find(m_statement.arguments[0].text);
+  if (it != m_identifiers.end()) ++it->second.references;
+  DirectiveIfFound(it != m_identifiers.end(), true);
 }
 
 void Z80Assembler::DirectiveIFNDEF() {
   CheckArgumentCount(1);
-  auto it = identifiers_.find(st_.arguments[0].text);
-  if (it != identifiers_.end()) ++it->second.references;
-  DirectiveIfFound(it != identifiers_.end(), false);
+  auto it = m_identifiers.find(m_statement.arguments[0].text);
+  if (it != m_identifiers.end()) ++it->second.references;
+  DirectiveIfFound(it != m_identifiers.end(), false);
 }
 
 void Z80Assembler::DirectiveIFLABEL() {
   CheckArgumentCount(1);
-  DirectiveIfFound(LookupLabel(st_.arguments[0].text) != nullptr, true);
+  DirectiveIfFound(LookupLabel(m_statement.arguments[0].text) != nullptr, true);
 }
 
 void Z80Assembler::DirectiveIFNLABEL() {
   CheckArgumentCount(1);
-  DirectiveIfFound(LookupLabel(st_.arguments[0].text) != nullptr, false);
+  DirectiveIfFound(LookupLabel(m_statement.arguments[0].text) != nullptr, false);
 }
 
 void Z80Assembler::DirectiveELSE() {
-  AsmBlock& top = blocks_.back();
-  if (top.elseSeen) Fail(Status::multiple_elses, "Multiple ELSEs", st_.operationColumn);
+  AsmBlock& top = m_blocks.back();
+  if (top.elseSeen) Fail(Status::multiple_elses, "Multiple ELSEs", m_statement.operationColumn);
   if (top.kind != AsmBlockKind::ifTrue && top.kind != AsmBlockKind::ifFalse)
-    Fail(Status::out_of_context, "ELSE outside of an IF", st_.operationColumn);
+    Fail(Status::out_of_context, "ELSE outside of an IF", m_statement.operationColumn);
   top.elseSeen = 1;
   if (top.parentActive) top.active = !top.active;
   top.kind = top.kind == AsmBlockKind::ifTrue ? AsmBlockKind::ifFalse : AsmBlockKind::ifTrue;
@@ -533,27 +533,27 @@ void Z80Assembler::DirectiveELSE() {
 
 void Z80Assembler::DirectiveENDIF() {
   CheckArgumentCount(0);
-  const AsmBlockKind k = blocks_.back().kind;
+  const AsmBlockKind k = m_blocks.back().kind;
   if (k != AsmBlockKind::ifTrue && k != AsmBlockKind::ifFalse)
-    Fail(Status::out_of_context, "ENDIF without IF", st_.operationColumn);
+    Fail(Status::out_of_context, "ENDIF without IF", m_statement.operationColumn);
   CloseBlock();
 }
 
 // ---- STRUCT, MACRO, REPT ----
 
 void Z80Assembler::DirectiveSTRUCT() {
-  if (pass_ != AssemblerPass::listing) {
+  if (m_pass != AssemblerPass::listing) {
     CheckMinArgumentCount(1);
-    const StatementArgument& nameArg = st_.arguments[0];
+    const StatementArgument& nameArg = m_statement.arguments[0];
     CheckNotNested(AsmBlockKind::structure);
     CheckName(nameArg.text, nameArg.column, Status::bad_struct_name, "Bad STRUCT name: ");
     if (const AsmStruct* existing = LookupStruct(nameArg.text))
       Fail(Status::duplicate_struct_name,
            "STRUCT '" + std::string(nameArg.text) + "' already defined" + AppendSourceLocation(existing->definition),
-           st_.operationColumn);
+           m_statement.operationColumn);
     AsmStruct s;
-    if (st_.arguments.size() >= 2) {
-      if (const AsmStruct* base = LookupStruct(st_.arguments[1].text)) {
+    if (m_statement.arguments.size() >= 2) {
+      if (const AsmStruct* base = LookupStruct(m_statement.arguments[1].text)) {
         s.members = base->members;
         s.initialOffset = base->initialOffset;
         s.size = base->size;
@@ -563,35 +563,35 @@ void Z80Assembler::DirectiveSTRUCT() {
         s.size = static_cast<uint16_t>(v);
       }
     }
-    s.definition = DefinitionLocation{currentFile_, positions_.empty() ? 0 : positions_.back().line};
-    structs_[nameArg.text] = std::move(s);
+    s.definition = DefinitionLocation{m_currentFile, m_positions.empty() ? 0 : m_positions.back().line};
+    m_structs[nameArg.text] = std::move(s);
   }
-  const uint8_t active = blocks_.back().active;
+  const uint8_t active = m_blocks.back().active;
   PushBlock(AsmBlockKind::structure, active);
-  if (!st_.arguments.empty()) structName_ = st_.arguments[0].text;
+  if (!m_statement.arguments.empty()) m_structName = m_statement.arguments[0].text;
 }
 
 void Z80Assembler::DirectiveENDS() {
   CheckArgumentCount(0);
-  if (blocks_.back().kind != AsmBlockKind::structure)
-    Fail(Status::out_of_context, "ENDS outside of STRUCT", st_.operationColumn);
+  if (m_blocks.back().kind != AsmBlockKind::structure)
+    Fail(Status::out_of_context, "ENDS outside of STRUCT", m_statement.operationColumn);
   CloseBlock();
 }
 
 void Z80Assembler::DirectiveMACRO() {
   CheckMinArgumentCount(1);
-  const StatementArgument& nameArg = st_.arguments[0];
-  if (pass_ != AssemblerPass::listing) {
+  const StatementArgument& nameArg = m_statement.arguments[0];
+  if (m_pass != AssemblerPass::listing) {
     CheckNotNested(AsmBlockKind::macro);
     CheckName(nameArg.text, nameArg.column, Status::invalid_macro_name, "Bad MACRO name: ");
     if (const AsmMacro* existing = LookupMacro(nameArg.text))
       Fail(Status::duplicate_macro_name,
            "MACRO '" + std::string(nameArg.text) + "' already defined" + AppendSourceLocation(existing->definition),
-           st_.operationColumn);
+           m_statement.operationColumn);
     AsmMacro m;
     m.name = nameArg.text;
-    for (size_t i = 1; i < st_.arguments.size(); ++i) {
-      const StatementArgument& p = st_.arguments[i];
+    for (size_t i = 1; i < m_statement.arguments.size(); ++i) {
+      const StatementArgument& p = m_statement.arguments[i];
       for (size_t k = 0; k < p.text.size(); ++k) {
         const char c = p.text[k];
         const bool ok = c == '.' || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
@@ -605,18 +605,18 @@ void Z80Assembler::DirectiveMACRO() {
              p.column);
       m.parameters.push_back(p.text);
     }
-    m.definition = DefinitionLocation{currentFile_, positions_.empty() ? 0 : positions_.back().line};
-    macros_[m.name] = std::move(m);
+    m.definition = DefinitionLocation{m_currentFile, m_positions.empty() ? 0 : m_positions.back().line};
+    m_macros[m.name] = std::move(m);
   }
-  const uint8_t active = blocks_.back().active;
+  const uint8_t active = m_blocks.back().active;
   PushBlock(AsmBlockKind::macro, active);
-  macroName_ = nameArg.text;
+  m_macroName = nameArg.text;
 }
 
 void Z80Assembler::DirectiveENDM() {
-  if (expansion_ == ExpansionKind::macro) return;
-  if (blocks_.back().kind != AsmBlockKind::macro)
-    Fail(Status::out_of_context, "ENDM outside of MACRO", st_.operationColumn);
+  if (m_expansion == ExpansionKind::macro) return;
+  if (m_blocks.back().kind != AsmBlockKind::macro)
+    Fail(Status::out_of_context, "ENDM outside of MACRO", m_statement.operationColumn);
   CloseBlock();
 }
 
@@ -627,46 +627,46 @@ void Z80Assembler::DirectiveREPT() {
   // under the same main label (the first one having emitted nothing) gets a
   // numbered key. Statements run in the same order in every pass, so the keys
   // are the same in every pass.
-  const std::string base = std::string(mainLabel_) + "_" + utils::HexWord(location_.address).substr(1);
-  auto seen = reptKeysThisPass_.find(base);
+  const std::string base = std::string(m_mainLabel) + "_" + utils::HexWord(m_location.address).substr(1);
+  auto seen = m_reptKeysThisPass.find(base);
   uint32_t ordinal = 1;
-  if (seen == reptKeysThisPass_.end())
-    reptKeysThisPass_.emplace(Keep(base), 1);
+  if (seen == m_reptKeysThisPass.end())
+    m_reptKeysThisPass.emplace(Keep(base), 1);
   else
     ordinal = ++seen->second;
   const std::string key = ordinal == 1 ? base : base + "_" + std::to_string(ordinal);
-  auto it = repts_.find(key);
-  if (it == repts_.end()) {
+  auto it = m_repts.find(key);
+  if (it == m_repts.end()) {
     AsmRept rept;
-    rept.file = currentFile_.value_or(0);
-    rept.line = positions_.empty() ? 0 : positions_.back().line;
-    it = repts_.emplace(Keep(key), std::move(rept)).first;
+    rept.file = m_currentFile.value_or(0);
+    rept.line = m_positions.empty() ? 0 : m_positions.back().line;
+    it = m_repts.emplace(Keep(key), std::move(rept)).first;
   }
   it->second.count = static_cast<uint16_t>(count);
-  const uint8_t active = blocks_.back().active;
+  const uint8_t active = m_blocks.back().active;
   PushBlock(AsmBlockKind::rept, active);
-  reptKey_ = it->first;
+  m_reptKey = it->first;
 }
 
 void Z80Assembler::DirectiveENDR() {
-  if (expansion_ == ExpansionKind::rept) return;
-  if (blocks_.back().kind != AsmBlockKind::rept)
-    Fail(Status::out_of_context, "ENDR outside of REPT", st_.operationColumn);
+  if (m_expansion == ExpansionKind::rept) return;
+  if (m_blocks.back().kind != AsmBlockKind::rept)
+    Fail(Status::out_of_context, "ENDR outside of REPT", m_statement.operationColumn);
   CloseBlock();
 }
 
 // ---- paths ----
 
 bool Z80Assembler::CurrentSourceInMemory() const {
-  return currentFile_ && *currentFile_ < sources_.size() &&
-         sources_[*currentFile_]->GetKind() == DataSourceKind::Memory;
+  return m_currentFile && *m_currentFile < m_sources.size() &&
+         m_sources[*m_currentFile]->GetKind() == DataSourceKind::Memory;
 }
 
 std::filesystem::path Z80Assembler::GetCurrentSourcePath() const {
-  if (positions_.empty()) return {};
-  const auto& file = positions_.back().file;
-  if (!file || *file >= sources_.size()) return {};
-  return std::filesystem::path(sources_[*file]->GetDisplayPath());
+  if (m_positions.empty()) return {};
+  const auto& file = m_positions.back().file;
+  if (!file || *file >= m_sources.size()) return {};
+  return std::filesystem::path(m_sources[*file]->GetDisplayPath());
 }
 
 std::filesystem::path Z80Assembler::MakeAbsolutePath(std::string_view text) {
@@ -676,7 +676,7 @@ std::filesystem::path Z80Assembler::MakeAbsolutePath(std::string_view text) {
   std::filesystem::path path(s);
   if (path.is_relative()) {
     const std::filesystem::path base =
-        CurrentSourceInMemory() ? request_.baseFolder : GetCurrentSourcePath().parent_path();
+        CurrentSourceInMemory() ? m_request.baseFolder : GetCurrentSourcePath().parent_path();
     path = base / path;
   }
   std::error_code ec;
@@ -690,12 +690,12 @@ std::filesystem::path Z80Assembler::MakeAbsolutePath(std::string_view text) {
 std::shared_ptr<DataSource> Z80Assembler::MakeArgumentDataSource() {
   CheckMinArgumentCount(1);
   auto source = std::make_shared<DataSource>();
-  source->SetPath(MakeAbsolutePath(st_.arguments[0].text));
+  source->SetPath(MakeAbsolutePath(m_statement.arguments[0].text));
   return source;
 }
 
 std::filesystem::path Z80Assembler::MakeOutputArgumentPath(const StatementArgument& argument) {
-  if (request_.confineOutputs) {
+  if (m_request.confineOutputs) {
     std::string text(argument.text);
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
     std::replace(text.begin(), text.end(), '\\', '/');
@@ -708,8 +708,8 @@ std::filesystem::path Z80Assembler::MakeOutputArgumentPath(const StatementArgume
 }
 
 std::filesystem::path Z80Assembler::GetOutputPath(const std::string& extension) {
-  if (!st_.arguments.empty()) return MakeOutputArgumentPath(st_.arguments[0]);
-  if (CurrentSourceInMemory()) return request_.baseFolder / ReplaceExtension("velvane_asm", extension);
+  if (!m_statement.arguments.empty()) return MakeOutputArgumentPath(m_statement.arguments[0]);
+  if (CurrentSourceInMemory()) return m_request.baseFolder / ReplaceExtension("velvane_asm", extension);
   const std::filesystem::path current = GetCurrentSourcePath();
   return MakeAbsolutePath(ReplaceExtension(current.filename().string(), extension));
 }
@@ -718,15 +718,15 @@ std::filesystem::path Z80Assembler::GetOutputPath(const std::string& extension) 
 // switch it must also stay inside the main source's folder.
 void Z80Assembler::CheckOutputPath(const std::filesystem::path& path, size_t column) {
   std::error_code ec;
-  for (const auto& source : sources_) {
+  for (const auto& source : m_sources) {
     if (source->GetKind() != DataSourceKind::File && source->GetKind() != DataSourceKind::ArchiveMember) continue;
     if (std::filesystem::equivalent(path, source->GetPath(), ec))
       Fail(Status::bad_path, "Output path names a source of the assembly: " + path.string(), column);
   }
-  if (request_.confineOutputs) {
-    std::filesystem::path folder = request_.baseFolder;
-    if (request_.source && request_.source->GetKind() != DataSourceKind::Memory)
-      folder = request_.source->GetPath().parent_path();
+  if (m_request.confineOutputs) {
+    std::filesystem::path folder = m_request.baseFolder;
+    if (m_request.source && m_request.source->GetKind() != DataSourceKind::Memory)
+      folder = m_request.source->GetPath().parent_path();
     if (!IsInside(path, folder))
       Fail(Status::bad_path, "Output path outside the source's folder refused: " + path.string(), column);
   }
@@ -740,14 +740,14 @@ std::filesystem::path Z80Assembler::DefaultOutputPath(const std::filesystem::pat
     CheckOutputPath(given, 0);
     return given;
   }
-  if (!request_.source) return {};
-  if (request_.source->GetKind() == DataSourceKind::Memory)
-    return request_.baseFolder / ReplaceExtension("velvane_asm", extension);
-  std::filesystem::path path = request_.source->GetPath();
+  if (!m_request.source) return {};
+  if (m_request.source->GetKind() == DataSourceKind::Memory)
+    return m_request.baseFolder / ReplaceExtension("velvane_asm", extension);
+  std::filesystem::path path = m_request.source->GetPath();
   path.replace_extension(extension);
   std::error_code ec;
-  if (path == request_.source->GetPath() || std::filesystem::equivalent(path, request_.source->GetPath(), ec)) {
-    Message(MessageStyle::warning, std::string(what) + request_.source->GetDisplayPath());
+  if (path == m_request.source->GetPath() || std::filesystem::equivalent(path, m_request.source->GetPath(), ec)) {
+    Message(MessageStyle::warning, std::string(what) + m_request.source->GetDisplayPath());
     return {};
   }
   CheckOutputPath(path, 0);  // nor any other source of the assembly
@@ -756,12 +756,12 @@ std::filesystem::path Z80Assembler::DefaultOutputPath(const std::filesystem::pat
 
 void Z80Assembler::GenerateSymbolFile() {
   const auto path = DefaultOutputPath(
-      request_.symbolPath, ".sym",
+      m_request.symbolPath, ".sym",
       "Symbol file generation has been disabled as the default symbol file path is same as source file: ");
   if (path.empty()) return;
   std::ofstream out(path, std::ios::trunc);
   if (!out) Fail(Status::save_file_error, "Unable to create symbol file: " + path.string(), 0);
-  const bool banked = banksAllowed_ && !request_.flatSymbols;
+  const bool banked = m_banksAllowed && !m_request.flatSymbols;
   const uint16_t mask = banked ? 0x3FFF : 0xFFFF;
   static constexpr uint8_t kBankAt[] = {0, 5, 2, 0};
   char buf[16];
@@ -775,11 +775,11 @@ void Z80Assembler::GenerateSymbolFile() {
     std::snprintf(buf, sizeof buf, ":%04X ", static_cast<unsigned>(value));
     out << buf << name << "\n";
   };
-  for (const auto& [name, s] : structs_) {
+  for (const auto& [name, s] : m_structs) {
     for (const AsmStructMember& m : s.members) line({}, m.offset, false, std::string(name) + "." + std::string(m.name));
     line({}, s.size, false, std::string(name));
   }
-  for (const auto& [name, label] : labels_) {
+  for (const auto& [name, label] : m_labels) {
     line(label.location, label.location.address & mask, banked, std::string(name));
     for (const AsmLocalLabel& local : label.localLabels)
       line(local.location, local.location.address & mask, banked,
@@ -801,7 +801,7 @@ void Z80Assembler::GenerateSymbolFile() {
 
 void Z80Assembler::GenerateListingFile() {
   const auto path = DefaultOutputPath(
-      request_.listingPath, ".lst",
+      m_request.listingPath, ".lst",
       "Listing file generation has been disabled as the default listing file path is same as source file: ");
   if (path.empty()) return;
   std::ofstream out(path, std::ios::trunc);
@@ -823,13 +823,13 @@ void Z80Assembler::GenerateListingFile() {
                              " " + std::string(LookupIdentifier("__MANIFEST__")->text));
   write(0, false, 0, "", ";");
   uint16_t last = 0;
-  for (const ListingEntry& e : listing_) {
+  for (const ListingEntry& e : m_listing) {
     last = e.start;
     if (e.tilde) {
       write(e.line, e.nested, e.start, "~", e.text);
       continue;
     }
-    const uint8_t* bytes = listingBytes_.data() + e.byteOffset;
+    const uint8_t* bytes = m_listingBytes.data() + e.byteOffset;
     if (e.count > 64) {
       write(e.line, e.nested, e.start, hex(bytes[0]) + hex(bytes[1]) + hex(bytes[2]) + "...", e.text);
       continue;
@@ -842,7 +842,7 @@ void Z80Assembler::GenerateListingFile() {
       write(e.line, e.nested, static_cast<uint16_t>(e.start + first), column, first == 0 ? e.text : "");
     } while (k < e.count);
   }
-  if (unrefs_) {
+  if (m_unrefs) {
     ReportUnreferencedLabels([&](MessageStyle, const std::string& text) {
       write(0, false, last, "", "; " + text);
     });
@@ -853,8 +853,8 @@ void Z80Assembler::GenerateListingFile() {
 }
 
 void Z80Assembler::ReportUnreferencedLabels(const MessageCallback& callback) {
-  if (!unrefs_ || !callback) return;
-  statementBytes_ = 0;
+  if (!m_unrefs || !callback) return;
+  m_statementBytes = 0;
   const auto section = [&](size_t total, const char* kind, auto&& each) {
     std::vector<std::string> lines;
     each(lines);
@@ -863,25 +863,25 @@ void Z80Assembler::ReportUnreferencedLabels(const MessageCallback& callback) {
     for (const auto& l : lines) callback(MessageStyle::info, l);
     callback(MessageStyle::info, "");
   };
-  section(labels_.size(), " labels. ", [&](std::vector<std::string>& lines) {
-    for (const auto& [name, label] : labels_)
+  section(m_labels.size(), " labels. ", [&](std::vector<std::string>& lines) {
+    for (const auto& [name, label] : m_labels)
       if (label.references == 0 && !label.imported)
         lines.push_back("\t\t" + std::string(name) + " (" + utils::HexWord(label.location.address) + ")" +
                         AppendSourceLocation(label.definition));
   });
-  section(identifiers_.size(), " identifiers. ", [&](std::vector<std::string>& lines) {
-    for (const auto& [name, id] : identifiers_)
+  section(m_identifiers.size(), " identifiers. ", [&](std::vector<std::string>& lines) {
+    for (const auto& [name, id] : m_identifiers)
       if (id.references == 0)
         lines.push_back("\t\t" + std::string(name) + " (" +
                         (id.isString ? std::string(id.text) : std::to_string(id.value)) + ")" +
                         AppendSourceLocation(id.definition));
   });
-  section(structs_.size(), " structs. ", [&](std::vector<std::string>& lines) {
-    for (const auto& [name, s] : structs_)
+  section(m_structs.size(), " structs. ", [&](std::vector<std::string>& lines) {
+    for (const auto& [name, s] : m_structs)
       if (s.references == 0) lines.push_back("\t\t" + std::string(name) + AppendSourceLocation(s.definition));
   });
-  section(macros_.size(), " macros. ", [&](std::vector<std::string>& lines) {
-    for (const auto& [name, m] : macros_)
+  section(m_macros.size(), " macros. ", [&](std::vector<std::string>& lines) {
+    for (const auto& [name, m] : m_macros)
       if (m.references == 0) lines.push_back("\t\t" + std::string(name) + AppendSourceLocation(m.definition));
   });
 }
@@ -890,23 +890,23 @@ void Z80Assembler::WriteOutputs() {
   const auto defaultPath = [this](const std::filesystem::path& given, const char* extension, const char* what) {
     return DefaultOutputPath(given, extension, what);
   };
-  if (request_.symbols) GenerateSymbolFile();
-  if (request_.listing) GenerateListingFile();
+  if (m_request.symbols) GenerateSymbolFile();
+  if (m_request.listing) GenerateListingFile();
   const auto firstPage = [this]() -> const AssembledPage* {
-    if (pages_.empty()) return nullptr;
-    const AssembledPage& page = pages_.begin()->second;
+    if (m_pages.empty()) return nullptr;
+    const AssembledPage& page = m_pages.begin()->second;
     if (page.extentStart < 0) return nullptr;
     // The file holds one page: name the others that have bytes.
     std::string left;
-    for (const auto& [bank, other] : pages_)
+    for (const auto& [bank, other] : m_pages)
       if (&other != &page && other.extentStart >= 0) left += (left.empty() ? "" : ", ") + std::to_string(bank);
     if (!left.empty())
       Message(MessageStyle::warning, "Only bank " + std::to_string(page.pageId) +
                                          " is written to the output file; banks with bytes left out: " + left);
     return &page;
   };
-  if (request_.binary) {
-    const auto path = defaultPath(request_.binaryPath, ".bin",
+  if (m_request.binary) {
+    const auto path = defaultPath(m_request.binaryPath, ".bin",
                                   "Raw binary file generation has been disabled as the default bin file path is "
                                   "same as source file: ");
     const AssembledPage* page = path.empty() ? nullptr : firstPage();
@@ -918,8 +918,8 @@ void Z80Assembler::WriteOutputs() {
       filesWritten.push_back(path);
     }
   }
-  if (request_.intelHex) {
-    const auto path = defaultPath(request_.hexPath, ".hex",
+  if (m_request.intelHex) {
+    const auto path = defaultPath(m_request.hexPath, ".hex",
                                   "Intel hex file generation has been disabled as the default hex file path is "
                                   "same as source file: ");
     const AssembledPage* page = path.empty() ? nullptr : firstPage();
@@ -932,7 +932,7 @@ void Z80Assembler::WriteOutputs() {
       filesWritten.push_back(path);
     }
   }
-  if (request_.pok) GeneratePOKFile();
+  if (m_request.pok) GeneratePOKFile();
 }
 
 }  // namespace velvz80
@@ -952,29 +952,29 @@ std::string HexOf(int64_t v) {
 }  // namespace
 
 void Z80Assembler::DirectiveASSERT() {
-  if (st_.arguments.empty())
-    Fail(Status::assert_failed, "ASSERT specified without an argument", st_.operationColumn);
+  if (m_statement.arguments.empty())
+    Fail(Status::assert_failed, "ASSERT specified without an argument", m_statement.operationColumn);
   const std::string_view expression = GetArgumentText(0);
-  evaluator_->ClearRecordedIdentifiers();
-  evaluator_->SetRecordIdentifiers(true);
+  m_evaluator->ClearRecordedIdentifiers();
+  m_evaluator->SetRecordIdentifiers(true);
   int64_t value = 0;
-  const bool ok = evaluator_->Evaluate(expression, value);
-  evaluator_->SetRecordIdentifiers(false);
+  const bool ok = m_evaluator->Evaluate(expression, value);
+  m_evaluator->SetRecordIdentifiers(false);
   if (!ok) ThrowCannotEvaluate(expression, FirstArgumentColumn());
-  const auto& recorded = evaluator_->RecordedIdentifiers();
-  if (!recorded.empty() && (value == 0 || request_.verbose || request_.trace)) {
+  const auto& recorded = m_evaluator->RecordedIdentifiers();
+  if (!recorded.empty() && (value == 0 || m_request.verbose || m_request.trace)) {
     std::string list;
     for (const auto& [name, v] : recorded)
       list += (list.empty() ? "" : ",") + name + "=" + std::to_string(v) + "(" + HexOf(v) + ")";
     Message(MessageStyle::info, value != 0 ? "ASSERT '" + std::string(expression) + "' is true. " + list
                                            : "ASSERT symbols referenced: " + list);
   }
-  evaluator_->ClearRecordedIdentifiers();
+  m_evaluator->ClearRecordedIdentifiers();
   if (value == 0) Fail(Status::assert_failed, "ASSERT failed: " + std::string(expression), FirstArgumentColumn());
 }
 
 bool Z80Assembler::FindSymbolLocation(std::string_view name, std::string& text) {
-  if (auto it = identifiers_.find(name); it != identifiers_.end()) {
+  if (auto it = m_identifiers.find(name); it != m_identifiers.end()) {
     text = FormatLocation(it->second.definition);
     return true;
   }
@@ -982,11 +982,11 @@ bool Z80Assembler::FindSymbolLocation(std::string_view name, std::string& text) 
     text = FormatLocation(label->definition);
     return true;
   }
-  if (auto it = structs_.find(name); it != structs_.end()) {
+  if (auto it = m_structs.find(name); it != m_structs.end()) {
     text = FormatLocation(it->second.definition);
     return true;
   }
-  if (auto it = macros_.find(name); it != macros_.end()) {
+  if (auto it = m_macros.find(name); it != m_macros.end()) {
     text = FormatLocation(it->second.definition);
     return true;
   }
@@ -994,32 +994,32 @@ bool Z80Assembler::FindSymbolLocation(std::string_view name, std::string& text) 
 }
 
 void Z80Assembler::DirectiveASSERTIFDEF() {
-  const std::string name = GetDirectiveName(st_.directiveId);
-  if (st_.arguments.size() != 1)
-    Fail(Status::assert_failed, name + " expected one argument, got " + std::to_string(st_.arguments.size()),
-         st_.operationColumn);
+  const std::string name = GetDirectiveName(m_statement.directiveId);
+  if (m_statement.arguments.size() != 1)
+    Fail(Status::assert_failed, name + " expected one argument, got " + std::to_string(m_statement.arguments.size()),
+         m_statement.operationColumn);
   std::string where;
-  if (FindSymbolLocation(st_.arguments[0].text, where))
-    Fail(Status::assert_failed, name + " identifier '" + std::string(st_.arguments[0].text) + "' is defined at " + where,
+  if (FindSymbolLocation(m_statement.arguments[0].text, where))
+    Fail(Status::assert_failed, name + " identifier '" + std::string(m_statement.arguments[0].text) + "' is defined at " + where,
          FirstArgumentColumn());
 }
 
 void Z80Assembler::DirectiveASSERTIFNDEF() {
-  const std::string name = GetDirectiveName(st_.directiveId);
-  if (st_.arguments.size() != 1)
-    Fail(Status::assert_failed, name + " expected one argument, got " + std::to_string(st_.arguments.size()),
-         st_.operationColumn);
+  const std::string name = GetDirectiveName(m_statement.directiveId);
+  if (m_statement.arguments.size() != 1)
+    Fail(Status::assert_failed, name + " expected one argument, got " + std::to_string(m_statement.arguments.size()),
+         m_statement.operationColumn);
   std::string where;
-  if (!FindSymbolLocation(st_.arguments[0].text, where))
-    Fail(Status::assert_failed, name + " identifier '" + std::string(st_.arguments[0].text) + "' is not defined",
+  if (!FindSymbolLocation(m_statement.arguments[0].text, where))
+    Fail(Status::assert_failed, name + " identifier '" + std::string(m_statement.arguments[0].text) + "' is not defined",
          FirstArgumentColumn());
 }
 
 void Z80Assembler::DirectiveASSERTSTR() {
   CheckArgumentCount(2);
   std::string_view a, b;
-  if (!GetStringArgument(st_.arguments[0], a) || !GetStringArgument(st_.arguments[1], b))
-    Fail(Status::assert_failed, "ASSERTSTR expected two strings", st_.operationColumn);
+  if (!GetStringArgument(m_statement.arguments[0], a) || !GetStringArgument(m_statement.arguments[1], b))
+    Fail(Status::assert_failed, "ASSERTSTR expected two strings", m_statement.operationColumn);
   if (a != b)
     Fail(Status::assert_failed, "ASSERTSTR failed: " + std::string(a) + " != " + std::string(b), FirstArgumentColumn());
 }
@@ -1047,9 +1047,9 @@ std::string_view Trim(std::string_view t) {
 }  // namespace
 
 void Z80Assembler::DirectiveSAVESYMBOLS() {
-  request_.symbolPath = GetOutputPath(".sym");
-  request_.symbols = 1;
-  if (st_.arguments.size() >= 2) {
+  m_request.symbolPath = GetOutputPath(".sym");
+  m_request.symbols = 1;
+  if (m_statement.arguments.size() >= 2) {
     const std::string_view text = GetArgumentText(1);
     int64_t v = 0;
     ParseNumber(text, v, FirstArgumentColumn(), true, false);
@@ -1058,33 +1058,33 @@ void Z80Assembler::DirectiveSAVESYMBOLS() {
       Fail(Status::number_out_of_range, "Number out of range: " + t + " (" + std::to_string(v) + ")",
            FirstArgumentColumn());
     }
-    request_.flatSymbols = v != 0;
+    m_request.flatSymbols = v != 0;
   }
 }
 
 void Z80Assembler::DirectiveSAVELISTING() {
-  request_.listingPath = GetOutputPath(".lst");
-  request_.listing = 1;
+  m_request.listingPath = GetOutputPath(".lst");
+  m_request.listing = 1;
 }
 
 void Z80Assembler::DirectiveSAVEBIN() {
-  request_.binaryPath = GetOutputPath(".bin");
-  request_.binary = 1;
+  m_request.binaryPath = GetOutputPath(".bin");
+  m_request.binary = 1;
 }
 
 void Z80Assembler::DirectiveSAVEHEX() {
-  request_.hexPath = GetOutputPath(".hex");
-  request_.intelHex = 1;
+  m_request.hexPath = GetOutputPath(".hex");
+  m_request.intelHex = 1;
 }
 
 // The optional start address of SAVESNAP and SAVETAP (the low 16 bits of the
 // second argument). False when the statement was deferred to the fix-up pass.
 bool Z80Assembler::ParseStartArgument(std::optional<uint16_t>& start) {
-  if (st_.arguments.size() < 2) return true;
-  const StatementArgument& a = st_.arguments[1];
+  if (m_statement.arguments.size() < 2) return true;
+  const StatementArgument& a = m_statement.arguments[1];
   int64_t v = 0;
   if (!ParseNumber(a.text, v, a.column, false, false)) {
-    if (pass_ == AssemblerPass::main && evaluator_->LastResult() == utils::Evaluator::Result::unknown_symbol) {
+    if (m_pass == AssemblerPass::main && m_evaluator->LastResult() == utils::Evaluator::Result::unknown_symbol) {
       RecordForwardReference();
       return false;
     }
@@ -1095,45 +1095,45 @@ bool Z80Assembler::ParseStartArgument(std::optional<uint16_t>& start) {
 }
 
 void Z80Assembler::DirectiveSAVESNAP() {
-  if (pass_ == AssemblerPass::listing) return;
+  if (m_pass == AssemblerPass::listing) return;
   CheckOneOrTwoArguments();
   SaveSnapRequest request;
-  request.path = MakeOutputArgumentPath(st_.arguments[0]);
+  request.path = MakeOutputArgumentPath(m_statement.arguments[0]);
   if (!ParseStartArgument(request.startAddress)) return;
-  snapshots_.push_back(std::move(request));
+  m_snapshots.push_back(std::move(request));
 }
 
 void Z80Assembler::DirectiveSAVETAP() {
   CheckOneOrTwoArguments();
-  if (pass_ == AssemblerPass::fixup) {
+  if (m_pass == AssemblerPass::fixup) {
     // Only the start address was deferred; a later SAVETAP or SAVETAPE has
     // the last word on the path, and a later SAVETAP on the address too.
     std::optional<uint16_t> start;
-    if (ParseStartArgument(start) && viewTapOrdinal_ == tapOrdinal_) tapeStart_ = start;
+    if (ParseStartArgument(start) && m_viewTapOrdinal == m_tapOrdinal) m_tapeStart = start;
     return;
   }
-  const std::filesystem::path path = MakeOutputArgumentPath(st_.arguments[0]);
-  if (pass_ == AssemblerPass::main) ++tapOrdinal_;
-  tapePath_ = path;
-  tapeStart_.reset();
+  const std::filesystem::path path = MakeOutputArgumentPath(m_statement.arguments[0]);
+  if (m_pass == AssemblerPass::main) ++m_tapOrdinal;
+  m_tapePath = path;
+  m_tapeStart.reset();
   std::optional<uint16_t> start;
-  if (ParseStartArgument(start)) tapeStart_ = start;
+  if (ParseStartArgument(start)) m_tapeStart = start;
 }
 
 void Z80Assembler::DirectiveSAVETAPE() {
-  if (pass_ == AssemblerPass::fixup) return;
+  if (m_pass == AssemblerPass::fixup) return;
   CheckOneOrTwoArguments();
-  const std::filesystem::path path = MakeOutputArgumentPath(st_.arguments[0]);
-  tapePath_ = path;
-  loadingScreen_.reset();
-  if (st_.arguments.size() == 2) loadingScreen_ = MakeAbsolutePath(st_.arguments[1].text);
+  const std::filesystem::path path = MakeOutputArgumentPath(m_statement.arguments[0]);
+  m_tapePath = path;
+  m_loadingScreen.reset();
+  if (m_statement.arguments.size() == 2) m_loadingScreen = MakeAbsolutePath(m_statement.arguments[1].text);
 }
 
 void Z80Assembler::DirectiveTAPEINFO() {
-  if (pass_ != AssemblerPass::main) return;
+  if (m_pass != AssemblerPass::main) return;
   CheckArgumentCount(1);
   const size_t column = FirstArgumentColumn();
-  const std::string_view text = Unquote(st_.arguments[0].text);
+  const std::string_view text = Unquote(m_statement.arguments[0].text);
   const size_t colon = text.find(':');
   if (colon == std::string_view::npos) Fail(Status::bad_value, "Expected colon in TAPEINFO parameter:", column);
   const std::string_view category = Trim(text.substr(0, colon));
@@ -1147,41 +1147,41 @@ void Z80Assembler::DirectiveTAPEINFO() {
     if (utils::DidYouMean(kInfoNames, category, suggestion)) message += suggestion;
     Fail(Status::unrecognised_value, message, column);
   }
-  tapeInfo_.emplace_back(k < 9 ? static_cast<uint8_t>(k) : 0xFF, std::string(value));
+  m_tapeInfo.emplace_back(k < 9 ? static_cast<uint8_t>(k) : 0xFF, std::string(value));
 }
 
 void Z80Assembler::DirectiveTAPEPROGNAME() {
   CheckMinArgumentCount(1);
-  tapeProgramName_ = std::string(Unquote(st_.arguments[0].text));
-  if (tapeProgramName_.size() > 10)
-    Message(MessageStyle::warning, "TAPEPROGNAME file name of \"" + tapeProgramName_ +
+  m_tapeProgramName = std::string(Unquote(m_statement.arguments[0].text));
+  if (m_tapeProgramName.size() > 10)
+    Message(MessageStyle::warning, "TAPEPROGNAME file name of \"" + m_tapeProgramName +
                                        "\" is longer than 10 characters and will be truncated");
 }
 
 void Z80Assembler::DirectiveEXECUTE() {
   CheckArgumentCount(1);
-  const StatementArgument& a = st_.arguments[0];
+  const StatementArgument& a = m_statement.arguments[0];
   const size_t k = MatchKeyword(a.text, kExecuteModes);
   if (k == kExecuteModes.size()) {
-    std::string message = "Unrecognised " + std::string(st_.operation) + " mode '" + std::string(a.text) + "'";
+    std::string message = "Unrecognised " + std::string(m_statement.operation) + " mode '" + std::string(a.text) + "'";
     std::string suggestion;
     if (utils::DidYouMean(kExecuteModes, a.text, suggestion)) message += suggestion;
     Fail(Status::unrecognised_value, message, a.column);
   }
-  executeMode_ = static_cast<AssemblerExecuteMode>(k);
+  m_executeMode = static_cast<AssemblerExecuteMode>(k);
 }
 
 void Z80Assembler::DirectiveTAPELOADEREXEC() {
   CheckArgumentCount(1);
-  const StatementArgument& a = st_.arguments[0];
+  const StatementArgument& a = m_statement.arguments[0];
   const size_t k = MatchKeyword(a.text, kLoaderCalls);
   if (k == kLoaderCalls.size()) {
-    std::string message = "Unrecognised " + std::string(st_.operation) + " mode '" + std::string(a.text) + "'";
+    std::string message = "Unrecognised " + std::string(m_statement.operation) + " mode '" + std::string(a.text) + "'";
     std::string suggestion;
     if (utils::DidYouMean(kLoaderCalls, a.text, suggestion)) message += suggestion;
     Fail(Status::unrecognised_value, message, a.column);
   }
-  loaderCall_ = static_cast<LoaderCallForm>(k);
+  m_loaderCall = static_cast<LoaderCallForm>(k);
 }
 
 }  // namespace velvz80
@@ -1191,46 +1191,46 @@ namespace velvz80 {
 // ---- POK trainers ----
 
 void Z80Assembler::CloseTrainer() {
-  if (!openTrainer_) return;
-  trainers_.push_back(std::move(*openTrainer_));
-  openTrainer_.reset();
+  if (!m_openTrainer) return;
+  m_trainers.push_back(std::move(*m_openTrainer));
+  m_openTrainer.reset();
 }
 
 void Z80Assembler::DirectiveSAVEPOK() {
-  request_.pokPath = GetOutputPath(".pok");
-  request_.pok = 1;
+  m_request.pokPath = GetOutputPath(".pok");
+  m_request.pok = 1;
 }
 
 void Z80Assembler::DirectivePOKTRAINER() {
-  if (pass_ != AssemblerPass::main) return;
-  if (!request_.pok)
-    Fail(Status::no_target, "POKTRAINER used without first specifying SAVEPOK", st_.operationColumn);
+  if (m_pass != AssemblerPass::main) return;
+  if (!m_request.pok)
+    Fail(Status::no_target, "POKTRAINER used without first specifying SAVEPOK", m_statement.operationColumn);
   CloseTrainer();
   CheckArgumentCount(1);
-  std::string_view name = st_.arguments[0].text;
+  std::string_view name = m_statement.arguments[0].text;
   if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
   PokTrainerBlock block;
   block.name = std::string(name);
-  block.page = static_cast<uint8_t>(location_.ramPage);
-  openTrainer_ = std::move(block);
+  block.page = static_cast<uint8_t>(m_location.ramPage);
+  m_openTrainer = std::move(block);
 }
 
 void Z80Assembler::DirectiveENDPOKTRAINER() { CloseTrainer(); }
 
 void Z80Assembler::GeneratePOKFile() {
-  if (trainers_.empty()) {
+  if (m_trainers.empty()) {
     Message(MessageStyle::warning,
             GetDirectiveName(46) + " used, but no trainers defined with " + GetDirectiveName(47));
     return;
   }
   const auto path = DefaultOutputPath(
-      request_.pokPath, ".pok", "POK file generation has been disabled as the default POK file path is same as source file: ");
+      m_request.pokPath, ".pok", "POK file generation has been disabled as the default POK file path is same as source file: ");
   if (path.empty()) return;
   std::ofstream out(path, std::ios::trunc);
   if (!out) Fail(Status::save_file_error, "Unable to create POK file: " + path.string(), 0);
-  for (const PokTrainerBlock& t : trainers_) {
-    auto page = pages_.find(t.page);
-    if (page == pages_.end()) {
+  for (const PokTrainerBlock& t : m_trainers) {
+    auto page = m_pages.find(t.page);
+    if (page == m_pages.end()) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "$%02X", static_cast<unsigned>(t.page));
       Message(MessageStyle::error, "Warning - unable to find RAM page " + std::string(hex) + " when writing trainer " + t.name);
@@ -1278,22 +1278,22 @@ std::string_view TrimBlanks(std::string_view t) {
 }  // namespace
 
 void Z80Assembler::DirectiveBREAK() {
-  if (pass_ == AssemblerPass::listing) return;
+  if (m_pass == AssemblerPass::listing) return;
   BreakDirective request;
-  request.location = PageDescriptor{location_.address, location_.ramPage, ROMType::any};
-  if (st_.arguments.empty()) {
+  request.location = PageDescriptor{m_location.address, m_location.ramPage, ROMType::any};
+  if (m_statement.arguments.empty()) {
     request.type = 1;
     request.comment = "BREAK HERE";
   } else if (!ParseBreakDirective(request)) {
     return;
   }
   request.sourcePath = GetCurrentSourcePath();
-  request.sourceLine = positions_.empty() ? 0 : positions_.back().line;
+  request.sourceLine = m_positions.empty() ? 0 : m_positions.back().line;
   breakDirectives.push_back(std::move(request));
 }
 
 bool Z80Assembler::ParseBreakDirective(BreakDirective& request) {
-  const StatementArgument& first = st_.arguments[0];
+  const StatementArgument& first = m_statement.arguments[0];
   const std::string_view typeWord = FirstWord(first.text);
   const size_t type = MatchKeyword(typeWord, kBreakTypes);
   if (type == kBreakTypes.size()) {
@@ -1313,8 +1313,8 @@ bool Z80Assembler::ParseBreakDirective(BreakDirective& request) {
     Fail(Status::extra_arguments, "Unexpected argument after the BREAK type: '" + std::string(first.text) + "'",
          first.column + typeWord.size());
   }
-  for (size_t i = 1; i < st_.arguments.size(); ++i) {
-    const StatementArgument& a = st_.arguments[i];
+  for (size_t i = 1; i < m_statement.arguments.size(); ++i) {
+    const StatementArgument& a = m_statement.arguments[i];
     const std::string_view word = FirstWord(a.text);
     const size_t k = MatchKeyword(word, kBreakParameters);
     if (k == kBreakParameters.size()) {
@@ -1332,16 +1332,16 @@ bool Z80Assembler::ParseBreakDirective(BreakDirective& request) {
     int64_t number = 0;
     const auto readNumber = [&](int64_t limit, const char* description) {
       const size_t column = a.column + (value.data() - a.text.data());
-      if (!ParseNumber(value, number, column, pass_ != AssemblerPass::main, true)) {
-        if (evaluator_->LastResult() == utils::Evaluator::Result::unknown_symbol) return false;
+      if (!ParseNumber(value, number, column, m_pass != AssemblerPass::main, true)) {
+        if (m_evaluator->LastResult() == utils::Evaluator::Result::unknown_symbol) return false;
         ThrowCannotEvaluate(value, column);
       }
       if (limit >= 0 && number > limit) {
         std::string t(value);
         while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
         Fail(Status::number_out_of_range,
-             std::string(description) + ": \"" + t + "\" : " + utils::Evaluator::ResultToString(evaluator_->LastResult()),
-             a.column + evaluator_->ErrorOffset());
+             std::string(description) + ": \"" + t + "\" : " + utils::Evaluator::ResultToString(m_evaluator->LastResult()),
+             a.column + m_evaluator->ErrorOffset());
       }
       return true;
     };
@@ -1395,8 +1395,8 @@ bool Z80Assembler::ParseBreakDirective(BreakDirective& request) {
   if ((request.type == 7 || request.type == 8 || request.type == 9) && !used[6])
     Fail(Status::expected_value, "Port ADDRESS must be specified", first.column + first.text.size());
   if (request.comment.empty()) {
-    std::string text = std::string(st_.operation) + " ";
-    for (size_t i = 0; i < st_.arguments.size(); ++i) text += (i ? "," : "") + std::string(st_.arguments[i].text);
+    std::string text = std::string(m_statement.operation) + " ";
+    for (size_t i = 0; i < m_statement.arguments.size(); ++i) text += (i ? "," : "") + std::string(m_statement.arguments[i].text);
     request.comment = text;
   }
   return true;
@@ -1424,25 +1424,25 @@ void Z80Assembler::DumpState(bool withForwardReferences) {
     return "@ " + FileNumberToName(d.file) + "(" + std::to_string(d.line) + ")";
   };
   EmitDumpHeader("Assembler State Start");
-  EmitDumpHeader(std::to_string(sources_.size()) + " Source Files");
-  for (size_t i = 0; i < sources_.size(); ++i)
-    info("  #" + std::to_string(i + 1) + " Path: " + sources_[i]->GetDisplayPath() +
-         ". Size: " + std::to_string(sources_[i]->GetData().size()));
-  EmitDumpHeader(std::to_string(pages_.size()) + " Assembled RAM Pages");
-  for (const auto& [bank, page] : pages_)
+  EmitDumpHeader(std::to_string(m_sources.size()) + " Source Files");
+  for (size_t i = 0; i < m_sources.size(); ++i)
+    info("  #" + std::to_string(i + 1) + " Path: " + m_sources[i]->GetDisplayPath() +
+         ". Size: " + std::to_string(m_sources[i]->GetData().size()));
+  EmitDumpHeader(std::to_string(m_pages.size()) + " Assembled RAM Pages");
+  for (const auto& [bank, page] : m_pages)
     info("  Page " + utils::HexByte(bank) + ". Start: " + utils::HexDword(page.origin) + ", Extent start: " +
          utils::HexDword(page.extentStart < 0 ? 0 : static_cast<uint32_t>(page.extentStart)) +
          ", Extent end: " + utils::HexDword(page.extentEnd < 0 ? 0 : static_cast<uint32_t>(page.extentEnd)));
-  EmitDumpHeader(std::to_string(identifiers_.size()) + " Identifiers");
-  for (const std::string_view name : sorted(identifiers_)) {
-    const AsmIdentifier& id = identifiers_.at(name);
+  EmitDumpHeader(std::to_string(m_identifiers.size()) + " Identifiers");
+  for (const std::string_view name : sorted(m_identifiers)) {
+    const AsmIdentifier& id = m_identifiers.at(name);
     info("  " + std::string(name) + " = " +
          (id.isString ? "\"" + std::string(id.text) + "\"" : std::to_string(id.value)) +
          ". Mutable: " + (id.redefinable ? "true" : "false") + ". Ref. count: " + std::to_string(id.references));
   }
-  EmitDumpHeader(std::to_string(labels_.size()) + " Labels");
-  for (const std::string_view name : sorted(labels_)) {
-    const AsmLabel& l = labels_.at(name);
+  EmitDumpHeader(std::to_string(m_labels.size()) + " Labels");
+  for (const std::string_view name : sorted(m_labels)) {
+    const AsmLabel& l = m_labels.at(name);
     std::string line = "  Name " + std::string(name) + "=" + utils::PageDescriptorToHex(l.location) +
                        ". Ref. count: " + std::to_string(l.references) +
                        ". Local Variables: " + std::to_string(l.localLabels.size());
@@ -1451,18 +1451,18 @@ void Z80Assembler::DumpState(bool withForwardReferences) {
     for (const AsmLocalLabel& local : l.localLabels)
       info("    ." + std::string(local.name) + "=" + utils::PageDescriptorToHex(local.location));
   }
-  EmitDumpHeader(std::to_string(structs_.size()) + " STRUCTs");
-  for (const std::string_view name : sorted(structs_)) {
-    const AsmStruct& s = structs_.at(name);
+  EmitDumpHeader(std::to_string(m_structs.size()) + " STRUCTs");
+  for (const std::string_view name : sorted(m_structs)) {
+    const AsmStruct& s = m_structs.at(name);
     info("  STRUCT " + std::string(name) + ". " + where(s.definition) + ". Size " + std::to_string(s.size) +
          " bytes. Ref. count " + std::to_string(s.references) + ". Members " + std::to_string(s.members.size()));
     for (const AsmStructMember& m : s.members)
       info("    Member " + std::string(m.name) + ". Offset +" + std::to_string(m.offset) + ". Size " +
            std::to_string(m.initialBytes.size()) + " bytes. Is instruction? " + (m.instruction ? "true" : "false"));
   }
-  EmitDumpHeader(std::to_string(macros_.size()) + " MACROs");
-  for (const std::string_view name : sorted(macros_)) {
-    const AsmMacro& m = macros_.at(name);
+  EmitDumpHeader(std::to_string(m_macros.size()) + " MACROs");
+  for (const std::string_view name : sorted(m_macros)) {
+    const AsmMacro& m = m_macros.at(name);
     info("  MACRO " + std::string(name) + ". " + where(m.definition) + ". Number of parameters " +
          std::to_string(m.parameters.size()) + ". Ref. count " + std::to_string(m.references));
     if (!m.parameters.empty()) {
@@ -1477,9 +1477,9 @@ void Z80Assembler::DumpState(bool withForwardReferences) {
       for (const auto l : m.localLabels) info("    " + std::string(l));
     }
   }
-  EmitDumpHeader(std::to_string(repts_.size()) + " REPTs");
-  for (const std::string_view name : sorted(repts_)) {
-    const AsmRept& r = repts_.at(name);
+  EmitDumpHeader(std::to_string(m_repts.size()) + " REPTs");
+  for (const std::string_view name : sorted(m_repts)) {
+    const AsmRept& r = m_repts.at(name);
     info("  Reference Name " + std::string(name) + ". Declared in " +
          FileNumberToName(static_cast<uint32_t>(r.file)) + "(" + std::to_string(r.line) + ")");
     info("    Repeated Block (" + std::to_string(r.lines.size()) + " lines)");
@@ -1490,17 +1490,17 @@ void Z80Assembler::DumpState(bool withForwardReferences) {
     }
   }
   if (withForwardReferences) {
-    EmitDumpHeader(std::to_string(forwards_.size()) + " Forward References");
+    EmitDumpHeader(std::to_string(m_forwards.size()) + " Forward References");
     size_t n = 0;
-    for (const ForwardReference& f : forwards_) {
+    for (const ForwardReference& f : m_forwards) {
       const std::optional<uint32_t> file = f.positions.empty() ? std::nullopt : f.positions.back().file;
       info("  #" + std::to_string(++n) + " Path " + FileNumberToName(file) + "(" + std::to_string(f.line) +
            "). Scope: " + std::string(f.mainLabel) + ". Address = " + utils::PageDescriptorToHex(f.location) +
            ". Line: " + std::string(f.statement.line));
     }
   }
-  EmitDumpHeader(std::to_string(pages_.size()) + " Assembled RAM Pages");
-  for (const auto& [bank, page] : pages_) {
+  EmitDumpHeader(std::to_string(m_pages.size()) + " Assembled RAM Pages");
+  for (const auto& [bank, page] : m_pages) {
     info("Page " + utils::HexByte(bank));
     const bool empty = page.extentStart < 0;
     info(std::string("         Empty: ") + (empty ? "true" : "false"));
@@ -1511,7 +1511,7 @@ void Z80Assembler::DumpState(bool withForwardReferences) {
     }
   }
   EmitDumpHeader("Miscellaneous");
-  info("Target: " + ModelToString(request_.target));
+  info("Target: " + ModelToString(m_request.target));
   EmitDumpHeader("Assembler State End");
 }
 
