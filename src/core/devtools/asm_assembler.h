@@ -319,32 +319,32 @@ class Z80Assembler {
     uint32_t tapOrdinal = 0;  // SAVETAP statements before it
   };
 
-  // Core and passes.
+  // ---- asm_assembler.cpp: the assembly, its report, the memory image and
+  // the statements recorded for the fix-up pass.
   void DefinePredefinedSymbols();
   void ResetPassState(AssemblerPass pass);
   void ReportFailure(const AssemblerError& e);
   void ListOpenBlocks();
   void Report();
-  void WriteOutputs();
-  void GenerateSymbolFile();
-  void GenerateListingFile();
-  void ReportUnreferencedLabels(const MessageCallback& callback);
-  std::filesystem::path DefaultOutputPath(const std::filesystem::path& given, const char* extension,
-                                          const char* disabledMessage);
-  void RecordListingLine(AsmBlockKind kind, int32_t directiveId);
+  std::string_view Keep(std::string text);
+  [[noreturn]] void Fail(Status code, const std::string& message, size_t column);
+  void SelectBank(uint8_t bank);
+  void EmitBytes(const uint8_t* data, size_t n);
+  void RecordForwardReference();
+  void FixUpForwardReferences();
 
-  // Sources and statements.
+  // ---- asm_statements.cpp: sources, statements and the paths they name.
   void Include(const std::shared_ptr<DataSource>& source);
   bool ProcessSourceLine(std::string_view line, uint64_t index);
   void ProcessLine();
-  void ExpandMacro(AsmMacro* macro);
-  void RunRept(std::string_view key);
   bool NextStatementToken(std::string_view line, size_t& cursor, std::string_view delimiters,
                           std::string_view& token, size_t& column);
-  std::string_view Keep(std::string text);
-  [[noreturn]] void Fail(Status code, const std::string& message, size_t column);
+  std::filesystem::path MakeAbsolutePath(std::string_view text);
+  std::shared_ptr<DataSource> MakeArgumentDataSource();
+  std::filesystem::path GetCurrentSourcePath() const;
+  bool CurrentSourceInMemory() const;
 
-  // Names.
+  // ---- asm_names.cpp: names, source locations and arguments.
   void CheckName(std::string_view name, size_t column, Status code, const std::string& prefix);
   AsmLabel* DefineLabel();
   AsmLabel* LookupLabel(std::string_view name);
@@ -353,6 +353,7 @@ class Z80Assembler {
   bool ResolveLabel(std::string_view name, int64_t& value);
   bool ResolveIdentifierValue(AsmIdentifier& id, std::string_view& text, bool& isString, int64_t& value);
   bool OperandResolver(std::string_view text, Z80Instruction::ValuePack& pack);
+  void SetIdentifier(std::string_view name, const AsmIdentifier& value, bool keepReferences);
   std::string FormatLocation(const DefinitionLocation& location) const;
   std::string AppendSourceLocation(const DefinitionLocation& location) const;
   std::string FileNumberToName(std::optional<uint32_t> file) const;
@@ -368,87 +369,79 @@ class Z80Assembler {
   void CheckMinArgumentCount(size_t count);
   void CheckOneOrTwoArguments();
   [[noreturn]] void ThrowCannotEvaluate(std::string_view text, size_t column);
-  void SetIdentifier(std::string_view name, const AsmIdentifier& value, bool keepReferences);
 
-  // Memory image.
-  void SelectBank(uint8_t bank);
-  void EmitBytes(const uint8_t* data, size_t n);
-
-  // Forward references.
-  void RecordForwardReference();
-  void FixUpForwardReferences();
-
-  // Blocks.
-  void PushBlock(AsmBlockKind kind, uint8_t active);
-  void CheckNotNested(AsmBlockKind kind);
-  void DefineStructMember();
-  void RegisterMacroLocalLabel();
-  void RegisterReptLocalLabel();
-  bool SubstituteMacroArguments(std::string& line, const AsmMacro& macro, const StatementState& call,
-                                uint16_t callAddress);
-  bool ReplaceLocalLabelNames(std::string& line, const std::set<std::string_view>& names,
-                              const std::function<std::string(std::string_view)>& formatter);
-  void CloseBlock();
-  // The innermost block that is not an IF is a STRUCT.
-  bool InStructBody() const;
-
-  // Paths.
-  std::filesystem::path MakeAbsolutePath(std::string_view text);
-  std::shared_ptr<DataSource> MakeArgumentDataSource();
-  std::filesystem::path GetOutputPath(const std::string& extension);
-  std::filesystem::path MakeOutputArgumentPath(const StatementArgument& argument);
-  std::filesystem::path GetCurrentSourcePath() const;
-  bool CurrentSourceInMemory() const;
-  void CheckOutputPath(const std::filesystem::path& path, size_t column);
-
-  // Directives.
+  // ---- asm_directives.cpp: the directive table; memory, symbol, source and
+  // control directives.
   void RegisterDirectives();
   void AddDirective(const char* name, int32_t id, Handler handler, uint32_t flags);
+  size_t MatchKeyword(std::string_view word, const std::vector<std::string>& list) const;
+  void ParseOnOffArgument(int32_t id, bool& value);
+  void DirectiveORG();
   void DirectiveALIGN();
+  void DirectiveBANK();
+  void DirectiveTARGET();
   void DirectiveINCBIN();
   void DirectiveINCHEX();
-  void DirectiveTARGET();
-  void DirectiveINCLUDE();
-  void DirectiveDISPLAY();
-  void DirectiveORG();
-  void DirectiveBANK();
+  void DirectiveDEFNM();
   void DirectiveDEFINE();
   void DirectiveDEFL();
-  void DirectiveDEFNM();
   void DirectiveEQU();
+  void DirectiveDISPLAY();
+  void DirectiveINCLUDE();
+  void DirectiveEND();
+  void DirectiveUNREFS();
+  void DirectiveVERBOSE();
+  void DirectiveTRACE();
+  void DirectiveIMPORT();
+  void ImportSystemVariables();
+  void DirectiveSETREGISTER();
+  void DirectiveMEMCOPYMODE();
+
+  // ---- asm_blocks.cpp: conditionals, STRUCT, MACRO and REPT, the block
+  // stack and the expansions.
   void DirectiveIF();
   void DirectiveIFDEF();
   void DirectiveIFNDEF();
   void DirectiveIFLABEL();
   void DirectiveIFNLABEL();
   void DirectiveIfFound(bool found, bool wanted);
-  void DirectiveENDIF();
   void DirectiveELSE();
+  void DirectiveENDIF();
   void DirectiveSTRUCT();
   void DirectiveENDS();
   void DirectiveMACRO();
   void DirectiveENDM();
   void DirectiveREPT();
   void DirectiveENDR();
-  void DirectiveEND();
-  void ParseOnOffArgument(int32_t id, bool& value);
-  size_t MatchKeyword(std::string_view word, const std::vector<std::string>& list) const;
-  void DirectiveUNREFS();
-  void DirectiveVERBOSE();
-  void DirectiveTRACE();
-  void DirectiveIMPORT();
-  void DirectiveSETREGISTER();
-  void DirectiveMEMCOPYMODE();
-  void ImportSystemVariables();
+  void PushBlock(AsmBlockKind kind, uint8_t active);
+  // The innermost block that is not an IF is a STRUCT.
+  bool InStructBody() const;
+  void CloseBlock();
+  void CheckNotNested(AsmBlockKind kind);
+  void DefineStructMember();
+  void RegisterMacroLocalLabel();
+  void RegisterReptLocalLabel();
+  void ExpandMacro(AsmMacro* macro);
+  void RunRept(std::string_view key);
+  bool SubstituteMacroArguments(std::string& line, const AsmMacro& macro, const StatementState& call,
+                                uint16_t callAddress);
+  bool ReplaceLocalLabelNames(std::string& line, const std::set<std::string_view>& names,
+                              const std::function<std::string(std::string_view)>& formatter);
+
+  // ---- asm_assertions.cpp
   void DirectiveASSERT();
   void DirectiveASSERTIFDEF();
   void DirectiveASSERTIFNDEF();
   void DirectiveASSERTSTR();
   bool FindSymbolLocation(std::string_view name, std::string& text);
+
+  // ---- asm_output_directives.cpp: output, tape and POK trainer requests.
   void DirectiveSAVESYMBOLS();
   void DirectiveSAVELISTING();
   void DirectiveSAVEBIN();
   void DirectiveSAVEHEX();
+  void DirectiveSAVEPOK();
+  bool ParseStartArgument(std::optional<uint16_t>& start);
   void DirectiveSAVESNAP();
   void DirectiveSAVETAP();
   void DirectiveSAVETAPE();
@@ -456,14 +449,30 @@ class Z80Assembler {
   void DirectiveTAPEPROGNAME();
   void DirectiveEXECUTE();
   void DirectiveTAPELOADEREXEC();
-  bool ParseStartArgument(std::optional<uint16_t>& start);
-  void DirectiveSAVEPOK();
+  void CloseTrainer();
   void DirectivePOKTRAINER();
   void DirectiveENDPOKTRAINER();
-  void CloseTrainer();
+
+  // ---- asm_output_files.cpp: output paths and files.
+  std::filesystem::path MakeOutputArgumentPath(const StatementArgument& argument);
+  std::filesystem::path GetOutputPath(const std::string& extension);
+  void CheckOutputPath(const std::filesystem::path& path, size_t column);
+  std::filesystem::path DefaultOutputPath(const std::filesystem::path& given, const char* extension,
+                                          const char* disabledMessage);
+  void WriteOutputs();
+  void GenerateSymbolFile();
   void GeneratePOKFile();
+  void ReportUnreferencedLabels(const MessageCallback& callback);
+
+  // ---- asm_listing.cpp
+  void RecordListingLine(AsmBlockKind kind, int32_t directiveId);
+  void GenerateListingFile();
+
+  // ---- asm_break.cpp
   void DirectiveBREAK();
   bool ParseBreakDirective(BreakDirective& request);
+
+  // ---- asm_state_dump.cpp
   void EmitDumpHeader(const std::string& title);
 
   void Message(MessageStyle style, const std::string& text) {
