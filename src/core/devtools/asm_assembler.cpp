@@ -201,8 +201,8 @@ void Z80Assembler::ListOpenBlocks() {
 void Z80Assembler::Report() {
   seconds = static_cast<float>(static_cast<double>(m_endNanos - m_startNanos) / 1e9);
   if (m_request.trace) {
-    Message(MessageStyle::info, "There are " + std::to_string(registerRequests.size()) + " " + GetDirectiveName(44) +
-                                    " requests");
+    Message(MessageStyle::info, "There are " + std::to_string(registerRequests.size()) + " " +
+                                    GetDirectiveName(AsmDirective::setRegister) + " requests");
     for (const RegisterRequest& r : registerRequests)
       Message(MessageStyle::info, "  Register " + r.name + " = " + utils::HexWord(r.value));
   }
@@ -271,7 +271,7 @@ void Z80Assembler::RecordForwardReference() {
   r.mainLabel = m_mainLabel;
   r.expansion = m_expansion;
   r.location = m_location;
-  r.line = m_positions.empty() ? 0 : m_positions.back().line;
+  r.line = CurrentLine();
   r.file = m_currentFile;
   r.clock = m_identifierClock;
   r.tapOrdinal = m_tapOrdinal;

@@ -15,6 +15,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
@@ -78,6 +79,64 @@ class Z80AsmExpressionEvaluator : public utils::Evaluator {
 enum class AssemblerPass : int32_t { main = 0, fixup = 1, listing = 2 };
 enum class ExpansionKind : int32_t { none = 0, macro = 2, rept = 3 };
 enum class AsmBlockKind : int32_t { code = 0, structure = 1, macro = 2, rept = 3, ifTrue = 4, ifFalse = 5 };
+
+// A directive's id, one per directive; a second spelling shares the id of
+// the first (DEVICE and TARGET, DEFL and "=", SAVESYMBOLS and LABELSLIST,
+// SAVESNAP and SAVESNA). `none` marks a statement that is no directive.
+enum class AsmDirective : int32_t {
+  none = 0,
+  align = 1,            // ALIGN
+  incbin = 2,           // INCBIN
+  inchex = 3,           // INCHEX
+  target = 4,           // DEVICE, TARGET
+  include = 5,          // INCLUDE
+  display = 6,          // DISPLAY
+  org = 7,              // ORG
+  bank = 8,             // BANK
+  define = 9,           // DEFINE
+  defl = 10,            // DEFL, =
+  defnm = 11,           // DEFNM
+  equ = 12,             // EQU
+  ifExpression = 13,    // IF
+  ifdef = 14,           // IFDEF
+  ifndef = 15,          // IFNDEF
+  iflabel = 16,         // IFLABEL
+  ifnlabel = 17,        // IFNLABEL
+  endif = 18,           // ENDIF
+  elseBranch = 19,      // ELSE
+  structure = 20,       // STRUCT
+  ends = 21,            // ENDS
+  macro = 22,           // MACRO
+  endm = 23,            // ENDM
+  rept = 24,            // REPT
+  endr = 25,            // ENDR
+  assertion = 26,       // ASSERT
+  assertIfdef = 27,     // ASSERTIFDEF
+  assertIfndef = 28,    // ASSERTIFNDEF
+  assertStr = 29,       // ASSERTSTR
+  end = 30,             // END
+  saveSymbols = 31,     // SAVESYMBOLS, LABELSLIST
+  saveListing = 32,     // SAVELISTING
+  saveSnap = 33,        // SAVESNAP, SAVESNA
+  saveBin = 34,         // SAVEBIN
+  saveHex = 35,         // SAVEHEX
+  saveTap = 36,         // SAVETAP
+  saveTape = 37,        // SAVETAPE
+  tapeInfo = 38,        // TAPEINFO
+  unrefs = 39,          // UNREFS
+  execute = 40,         // EXECUTE
+  tapeLoaderExec = 41,  // TAPELOADEREXEC
+  tapeProgName = 42,    // TAPEPROGNAME
+  importSymbols = 43,   // IMPORT
+  setRegister = 44,     // SETREGISTER
+  memCopyMode = 45,     // MEMCOPYMODE
+  savePok = 46,         // SAVEPOK
+  pokTrainer = 47,      // POKTRAINER
+  endPokTrainer = 48,   // ENDPOKTRAINER
+  verbose = 49,         // VERBOSE
+  trace = 50,           // TRACE
+  breakpoint = 51,      // BREAK
+};
 
 struct DefinitionLocation {
   std::optional<uint32_t> file;
@@ -185,9 +244,29 @@ struct PokTrainerBlock {
   uint8_t page = 0xFF;
 };
 
+// The type word of a BREAK statement, numbered as the host's breakpoint
+// kinds take them.
+enum class BreakType : int32_t {
+  none = 0,
+  here = 1,             // HERE: the address of the statement
+  branch = 2,           // BRANCH: the conditional branch there is taken
+  noBranch = 3,         // NO_BRANCH: it is not taken
+  read = 4,             // READ, WRITE, READ_WRITE: memory accesses
+  write = 5,
+  readWrite = 6,
+  portRead = 7,         // PORT_READ, PORT_WRITE, PORT_READ_WRITE: port
+  portWrite = 8,        // accesses (they need ADDRESS)
+  portReadWrite = 9,
+  condition = 10,       // CONDITION expression
+  diHalt = 11,          // DI_HALT
+  intTaken = 12,        // INT_TAKEN
+  nmiTaken = 13,        // NMI_TAKEN
+  intRetriggered = 14,  // INT_RETRIGGERED
+};
+
 // One BREAK statement's request; the host turns it into a breakpoint.
 struct BreakDirective {
-  int32_t type = 0;  // 1 HERE ... 14 INT_RETRIGGERED
+  BreakType type = BreakType::none;
   PageDescriptor location;
   std::optional<uint8_t> value;
   std::optional<uint16_t> length;
@@ -235,7 +314,7 @@ class Z80Assembler {
 
   enum DirectiveFlags : uint32_t { kConditional = 1, kExpressionArguments = 2 };
   struct DirectiveEntry {
-    int32_t id = 0;
+    AsmDirective id = AsmDirective::none;
     uint32_t flags = 0;
     Handler handler = nullptr;
   };
@@ -250,7 +329,7 @@ class Z80Assembler {
   // alone for the ZX80 and ZX81).
   void SetTargetServices(AssemblerTargetServices* services) { m_services = services; }
   const std::vector<std::string>& GetDirectiveNames();
-  std::string GetDirectiveName(int32_t id) const;
+  std::string GetDirectiveName(AsmDirective id) const;
 
   // ---- results of the last assembly ----
   uint64_t linesProcessed = 0;
@@ -298,7 +377,7 @@ class Z80Assembler {
     std::string_view label;
     std::string_view operation;
     std::vector<StatementArgument> arguments;
-    int32_t directiveId = 0;
+    AsmDirective directiveId = AsmDirective::none;
     const DirectiveEntry* entry = nullptr;
     size_t operationColumn = 0;
     size_t endColumn = 0;
@@ -332,6 +411,10 @@ class Z80Assembler {
   void EmitBytes(const uint8_t* data, size_t n);
   void RecordForwardReference();
   void FixUpForwardReferences();
+  // The line of the innermost source position (0 before the first line), and
+  // that line in the current source as a definition's location.
+  uint64_t CurrentLine() const { return m_positions.empty() ? 0 : m_positions.back().line; }
+  DefinitionLocation Here() const { return DefinitionLocation{m_currentFile, CurrentLine()}; }
 
   // ---- asm_statements.cpp: sources, statements and the paths they name.
   void Include(const std::shared_ptr<DataSource>& source);
@@ -369,13 +452,28 @@ class Z80Assembler {
   void CheckMinArgumentCount(size_t count);
   void CheckOneOrTwoArguments();
   [[noreturn]] void ThrowCannotEvaluate(std::string_view text, size_t column);
+  // Evaluates an operand that may name a label defined further on: false in
+  // the main pass when it names one not defined yet (the caller then records
+  // the statement for the fix-up pass); any other failure is raised.
+  bool EvaluateOrDefer(std::string_view text, size_t column, bool word, int64_t& value);
+  // Fails with the message followed by the names of the list close to word.
+  [[noreturn]] void FailWithSuggestions(Status code, std::string message, const std::vector<std::string>& names,
+                                        std::string_view word, size_t column);
 
   // ---- asm_directives.cpp: the directive table; memory, symbol, source and
   // control directives.
   void RegisterDirectives();
-  void AddDirective(const char* name, int32_t id, Handler handler, uint32_t flags);
+  void AddDirective(const char* name, AsmDirective id, Handler handler, uint32_t flags);
+  // The name of the current statement's directive.
+  std::string CurrentDirectiveName() const;
+  // The index of word in list, compared without regard to ASCII case; the
+  // list's size when it is not there.
   size_t MatchKeyword(std::string_view word, const std::vector<std::string>& list) const;
-  void ParseOnOffArgument(int32_t id, bool& value);
+  // The index of the argument in keywords; when it is none of them, fails
+  // with "Unrecognised <what> '<argument>'" and the close keywords.
+  size_t MatchKeywordArgument(const StatementArgument& argument, const std::vector<std::string>& keywords,
+                              const std::string& what);
+  void ParseOnOffArgument(AsmDirective id, bool& value);
   void DirectiveORG();
   void DirectiveALIGN();
   void DirectiveBANK();
@@ -404,7 +502,11 @@ class Z80Assembler {
   void DirectiveIFNDEF();
   void DirectiveIFLABEL();
   void DirectiveIFNLABEL();
+  // Opens an IF block that assembles when found is wanted.
   void DirectiveIfFound(bool found, bool wanted);
+  // IFDEF and IFNDEF: whether the one argument names an identifier (then
+  // counted as a reference).
+  bool ArgumentIsIdentifier();
   void DirectiveELSE();
   void DirectiveENDIF();
   void DirectiveSTRUCT();
@@ -434,6 +536,9 @@ class Z80Assembler {
   void DirectiveASSERTIFNDEF();
   void DirectiveASSERTSTR();
   bool FindSymbolLocation(std::string_view name, std::string& text);
+  // ASSERTIFDEF (failing when its name is defined in any table) and
+  // ASSERTIFNDEF (failing when it is not).
+  void AssertDefinition(bool failWhenDefined);
 
   // ---- asm_output_directives.cpp: output, tape and POK trainer requests.
   void DirectiveSAVESYMBOLS();
@@ -460,12 +565,19 @@ class Z80Assembler {
   std::filesystem::path DefaultOutputPath(const std::filesystem::path& given, const char* extension,
                                           const char* disabledMessage);
   void WriteOutputs();
+  // Writes one text output at its given or default path (nothing when the
+  // default would be the main source: DefaultOutputPath warns), body writing
+  // its lines. A file that cannot be created or written fails the assembly
+  // ("Unable to create <kind> file: ...", "Unable to write ..."); one written
+  // is added to filesWritten.
+  void WriteTextOutput(const std::filesystem::path& given, const char* extension, const char* disabledMessage,
+                       const char* kind, const std::function<void(std::ostream&)>& body);
   void GenerateSymbolFile();
   void GeneratePOKFile();
   void ReportUnreferencedLabels(const MessageCallback& callback);
 
   // ---- asm_listing.cpp
-  void RecordListingLine(AsmBlockKind kind, int32_t directiveId);
+  void RecordListingLine(AsmBlockKind kind, AsmDirective directive);
   void GenerateListingFile();
 
   // ---- asm_break.cpp
@@ -486,7 +598,7 @@ class Z80Assembler {
   AssemblyRequest m_request;
 
   std::unordered_map<std::string_view, DirectiveEntry> m_directives;
-  std::map<int32_t, std::string> m_directiveNames;
+  std::map<AsmDirective, std::string> m_directiveNames;
   std::vector<std::string> m_directiveNameList;
 
   std::unordered_map<std::string_view, AsmIdentifier> m_identifiers;

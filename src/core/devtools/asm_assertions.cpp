@@ -62,27 +62,23 @@ bool Z80Assembler::FindSymbolLocation(std::string_view name, std::string& text) 
   return false;
 }
 
-void Z80Assembler::DirectiveASSERTIFDEF() {
-  const std::string name = GetDirectiveName(m_statement.directiveId);
+void Z80Assembler::AssertDefinition(bool failWhenDefined) {
+  const std::string name = CurrentDirectiveName();
   if (m_statement.arguments.size() != 1)
     Fail(Status::assert_failed, name + " expected one argument, got " + std::to_string(m_statement.arguments.size()),
          m_statement.operationColumn);
+  const std::string symbol(m_statement.arguments[0].text);
   std::string where;
-  if (FindSymbolLocation(m_statement.arguments[0].text, where))
-    Fail(Status::assert_failed, name + " identifier '" + std::string(m_statement.arguments[0].text) + "' is defined at " + where,
-         FirstArgumentColumn());
+  const bool defined = FindSymbolLocation(symbol, where);
+  if (defined && failWhenDefined)
+    Fail(Status::assert_failed, name + " identifier '" + symbol + "' is defined at " + where, FirstArgumentColumn());
+  if (!defined && !failWhenDefined)
+    Fail(Status::assert_failed, name + " identifier '" + symbol + "' is not defined", FirstArgumentColumn());
 }
 
-void Z80Assembler::DirectiveASSERTIFNDEF() {
-  const std::string name = GetDirectiveName(m_statement.directiveId);
-  if (m_statement.arguments.size() != 1)
-    Fail(Status::assert_failed, name + " expected one argument, got " + std::to_string(m_statement.arguments.size()),
-         m_statement.operationColumn);
-  std::string where;
-  if (!FindSymbolLocation(m_statement.arguments[0].text, where))
-    Fail(Status::assert_failed, name + " identifier '" + std::string(m_statement.arguments[0].text) + "' is not defined",
-         FirstArgumentColumn());
-}
+void Z80Assembler::DirectiveASSERTIFDEF() { AssertDefinition(true); }
+
+void Z80Assembler::DirectiveASSERTIFNDEF() { AssertDefinition(false); }
 
 void Z80Assembler::DirectiveASSERTSTR() {
   CheckArgumentCount(2);

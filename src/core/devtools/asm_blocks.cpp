@@ -19,6 +19,29 @@ constexpr int32_t kMaxMacroDepth = 100;
 
 using asm_text::IsNameChar;
 
+// Replaces every occurrence of name in line that is a whole name (no name
+// character just before or after it) with the text make gives, asked for
+// once, at the first occurrence. True when anything was replaced.
+template <typename Make>
+bool ReplaceWholeName(std::string& line, std::string_view name, const Make& make) {
+  std::string replacement;
+  bool changed = false;
+  size_t pos = 0;
+  while ((pos = line.find(name, pos)) != std::string::npos) {
+    const bool before = pos > 0 && IsNameChar(line[pos - 1]);
+    const bool after = pos + name.size() < line.size() && IsNameChar(line[pos + name.size()]);
+    if (before || after) {
+      pos += 1;
+      continue;
+    }
+    if (!changed) replacement = make();
+    line.replace(pos, name.size(), replacement);
+    pos += replacement.size();
+    changed = true;
+  }
+  return changed;
+}
+
 std::string Hex4(uint16_t v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(v));
@@ -31,12 +54,7 @@ std::string Hex4(uint16_t v) {
 
 void Z80Assembler::DirectiveIF() {
   if (m_statement.arguments.empty()) Fail(Status::insufficient_arguments, "Missing argument", m_statement.endColumn);
-  const int64_t v = EvaluateFrom(0, false);
-  const uint8_t parent = m_blocks.back().active;
-  if (v != 0)
-    PushBlock(AsmBlockKind::ifTrue, parent);
-  else
-    PushBlock(AsmBlockKind::ifFalse, 0);
+  DirectiveIfFound(EvaluateFrom(0, false) != 0, true);
 }
 
 void Z80Assembler::DirectiveIfFound(bool found, bool wanted) {
@@ -47,19 +65,17 @@ void Z80Assembler::DirectiveIfFound(bool found, bool wanted) {
     PushBlock(AsmBlockKind::ifFalse, 0);
 }
 
-void Z80Assembler::DirectiveIFDEF() {
+bool Z80Assembler::ArgumentIsIdentifier() {
   CheckArgumentCount(1);
   auto it = m_identifiers.find(m_statement.arguments[0].text);
-  if (it != m_identifiers.end()) ++it->second.references;
-  DirectiveIfFound(it != m_identifiers.end(), true);
+  if (it == m_identifiers.end()) return false;
+  ++it->second.references;
+  return true;
 }
 
-void Z80Assembler::DirectiveIFNDEF() {
-  CheckArgumentCount(1);
-  auto it = m_identifiers.find(m_statement.arguments[0].text);
-  if (it != m_identifiers.end()) ++it->second.references;
-  DirectiveIfFound(it != m_identifiers.end(), false);
-}
+void Z80Assembler::DirectiveIFDEF() { DirectiveIfFound(ArgumentIsIdentifier(), true); }
+
+void Z80Assembler::DirectiveIFNDEF() { DirectiveIfFound(ArgumentIsIdentifier(), false); }
 
 void Z80Assembler::DirectiveIFLABEL() {
   CheckArgumentCount(1);
@@ -113,7 +129,7 @@ void Z80Assembler::DirectiveSTRUCT() {
         s.size = static_cast<uint16_t>(v);
       }
     }
-    s.definition = DefinitionLocation{m_currentFile, m_positions.empty() ? 0 : m_positions.back().line};
+    s.definition = Here();
     m_structs[nameArg.text] = std::move(s);
   }
   const uint8_t active = m_blocks.back().active;
@@ -142,20 +158,16 @@ void Z80Assembler::DirectiveMACRO() {
     m.name = nameArg.text;
     for (size_t i = 1; i < m_statement.arguments.size(); ++i) {
       const StatementArgument& p = m_statement.arguments[i];
-      for (size_t k = 0; k < p.text.size(); ++k) {
-        const char c = p.text[k];
-        const bool ok = c == '.' || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                        (c >= 'A' && c <= 'Z');
-        if (!ok || p.text == ".")
+      for (const char c : p.text)
+        if (!IsNameChar(c) || p.text == ".")
           Fail(Status::invalid_macro_name, "Bad MACRO parameter name \"" + std::string(p.text) + "\"", p.column);
-      }
       if (std::find(m.parameters.begin(), m.parameters.end(), p.text) != m.parameters.end())
         Fail(Status::duplicate_macro_name,
              "Duplicate MACRO parameter name \"" + std::string(p.text) + "\" in MACRO " + std::string(m.name),
              p.column);
       m.parameters.push_back(p.text);
     }
-    m.definition = DefinitionLocation{m_currentFile, m_positions.empty() ? 0 : m_positions.back().line};
+    m.definition = Here();
     m_macros[m.name] = std::move(m);
   }
   const uint8_t active = m_blocks.back().active;
@@ -189,7 +201,7 @@ void Z80Assembler::DirectiveREPT() {
   if (it == m_repts.end()) {
     AsmRept rept;
     rept.file = m_currentFile.value_or(0);
-    rept.line = m_positions.empty() ? 0 : m_positions.back().line;
+    rept.line = CurrentLine();
     it = m_repts.emplace(Keep(key), std::move(rept)).first;
   }
   it->second.count = static_cast<uint16_t>(count);
@@ -213,7 +225,7 @@ void Z80Assembler::PushBlock(AsmBlockKind kind, uint8_t active) {
   block.parentActive = m_blocks.back().active;
   block.active = active;
   block.file = m_currentFile.value_or(0);
-  block.line = m_positions.empty() ? 0 : m_positions.back().line;
+  block.line = CurrentLine();
   m_blocks.push_back(block);
 }
 
@@ -353,18 +365,7 @@ bool Z80Assembler::SubstituteMacroArguments(std::string& line, const AsmMacro& m
     const std::string_view param = macro.parameters[i];
     const std::string_view arg = call.arguments[i].text;
     if (arg == param || param.empty()) continue;
-    size_t pos = 0;
-    while ((pos = line.find(param, pos)) != std::string::npos) {
-      const bool before = pos > 0 && IsNameChar(line[pos - 1]);
-      const bool after = pos + param.size() < line.size() && IsNameChar(line[pos + param.size()]);
-      if (before || after) {
-        pos += 1;
-        continue;
-      }
-      line.replace(pos, param.size(), arg);
-      pos += arg.size();
-      changed = true;
-    }
+    if (ReplaceWholeName(line, param, [arg] { return std::string(arg); })) changed = true;
   }
   if (!macro.localLabels.empty() &&
       ReplaceLocalLabelNames(line, macro.localLabels, [&](std::string_view name) {
@@ -377,26 +378,8 @@ bool Z80Assembler::SubstituteMacroArguments(std::string& line, const AsmMacro& m
 bool Z80Assembler::ReplaceLocalLabelNames(std::string& line, const std::set<std::string_view>& names,
                                           const std::function<std::string(std::string_view)>& formatter) {
   bool changed = false;
-  for (const std::string_view name : names) {
-    std::string replacement;
-    bool made = false;
-    size_t pos = 0;
-    while ((pos = line.find(name, pos)) != std::string::npos) {
-      const bool before = pos > 0 && IsNameChar(line[pos - 1]);
-      const bool after = pos + name.size() < line.size() && IsNameChar(line[pos + name.size()]);
-      if (before || after) {
-        pos += 1;
-        continue;
-      }
-      if (!made) {
-        replacement = formatter(name);
-        made = true;
-      }
-      line.replace(pos, name.size(), replacement);
-      pos += replacement.size();
-      changed = true;
-    }
-  }
+  for (const std::string_view name : names)
+    if (ReplaceWholeName(line, name, [&formatter, name] { return formatter(name); })) changed = true;
   return changed;
 }
 

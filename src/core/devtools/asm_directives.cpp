@@ -7,6 +7,7 @@
 #include "core/devtools/asm_assembler.h"
 
 #include "core/devtools/asm_intel_hex.h"
+#include "core/devtools/asm_text.h"
 #include "core/devtools/system_variable_catalogue.h"
 #include "core/devtools/z80_registers.h"
 #include "core/foundations/formatting.h"
@@ -19,6 +20,7 @@ constexpr uint64_t kMaxIncbin = 65536;
 constexpr uint64_t kMaxInchex = 200000;
 
 const std::vector<std::string> kSwitches{"OFF", "ON"};
+constexpr size_t kOn = 1;
 const std::vector<std::string> kImportKinds{"SYSVARS"};
 const std::vector<std::string> kCopyModes{"NEW", "SPARSE", "EXTENT"};
 
@@ -26,74 +28,88 @@ const std::vector<std::string> kCopyModes{"NEW", "SPARSE", "EXTENT"};
 
 // ---- the table ----
 
-void Z80Assembler::AddDirective(const char* name, int32_t id, Handler handler, uint32_t flags) {
+void Z80Assembler::AddDirective(const char* name, AsmDirective id, Handler handler, uint32_t flags) {
   m_directives[name] = DirectiveEntry{id, flags, handler};
   m_directiveNames[id] = name;
 }
 
 void Z80Assembler::RegisterDirectives() {
   using Z = Z80Assembler;
-  AddDirective("ALIGN", 1, &Z::DirectiveALIGN, 0);
-  AddDirective("INCBIN", 2, &Z::DirectiveINCBIN, 0);
-  AddDirective("INCHEX", 3, &Z::DirectiveINCHEX, 0);
-  AddDirective("DEVICE", 4, &Z::DirectiveTARGET, 0);
-  AddDirective("TARGET", 4, &Z::DirectiveTARGET, 0);
-  AddDirective("INCLUDE", 5, &Z::DirectiveINCLUDE, 0);
-  AddDirective("DISPLAY", 6, &Z::DirectiveDISPLAY, 0);
-  AddDirective("ORG", 7, &Z::DirectiveORG, 0);
-  AddDirective("BANK", 8, &Z::DirectiveBANK, 0);
-  AddDirective("DEFINE", 9, &Z::DirectiveDEFINE, 0);
-  AddDirective("DEFL", 10, &Z::DirectiveDEFL, kExpressionArguments);
-  AddDirective("=", 10, &Z::DirectiveDEFL, kExpressionArguments);
-  AddDirective("DEFNM", 11, &Z::DirectiveDEFNM, 0);
-  AddDirective("EQU", 12, &Z::DirectiveEQU, kExpressionArguments);
-  AddDirective("IFDEF", 14, &Z::DirectiveIFDEF, kConditional);
-  AddDirective("IFNDEF", 15, &Z::DirectiveIFNDEF, kConditional);
-  AddDirective("IFLABEL", 16, &Z::DirectiveIFLABEL, kConditional);
-  AddDirective("IFNLABEL", 17, &Z::DirectiveIFNLABEL, kConditional);
-  AddDirective("ENDIF", 18, &Z::DirectiveENDIF, kConditional);
-  AddDirective("ELSE", 19, &Z::DirectiveELSE, kConditional);
-  AddDirective("STRUCT", 20, &Z::DirectiveSTRUCT, 0);
-  AddDirective("ENDS", 21, &Z::DirectiveENDS, 0);
-  AddDirective("MACRO", 22, &Z::DirectiveMACRO, 0);
-  AddDirective("ENDM", 23, &Z::DirectiveENDM, 0);
-  AddDirective("REPT", 24, &Z::DirectiveREPT, 0);
-  AddDirective("ENDR", 25, &Z::DirectiveENDR, 0);
-  AddDirective("IF", 13, &Z::DirectiveIF, kConditional);
-  AddDirective("ASSERT", 26, &Z::DirectiveASSERT, 0);
-  AddDirective("ASSERTIFDEF", 27, &Z::DirectiveASSERTIFDEF, 0);
-  AddDirective("ASSERTIFNDEF", 28, &Z::DirectiveASSERTIFNDEF, 0);
-  AddDirective("ASSERTSTR", 29, &Z::DirectiveASSERTSTR, 0);
-  AddDirective("END", 30, &Z::DirectiveEND, 0);
-  AddDirective("SAVESYMBOLS", 31, &Z::DirectiveSAVESYMBOLS, 0);
-  AddDirective("LABELSLIST", 31, &Z::DirectiveSAVESYMBOLS, 0);
-  AddDirective("SAVELISTING", 32, &Z::DirectiveSAVELISTING, 0);
-  AddDirective("SAVESNAP", 33, &Z::DirectiveSAVESNAP, 0);
-  AddDirective("SAVESNA", 33, &Z::DirectiveSAVESNAP, 0);
-  AddDirective("SAVEBIN", 34, &Z::DirectiveSAVEBIN, 0);
-  AddDirective("SAVEHEX", 35, &Z::DirectiveSAVEHEX, 0);
-  AddDirective("SAVETAP", 36, &Z::DirectiveSAVETAP, 0);
-  AddDirective("SAVETAPE", 37, &Z::DirectiveSAVETAPE, 0);
-  AddDirective("TAPEINFO", 38, &Z::DirectiveTAPEINFO, 0);
-  AddDirective("EXECUTE", 40, &Z::DirectiveEXECUTE, 0);
-  AddDirective("TAPELOADEREXEC", 41, &Z::DirectiveTAPELOADEREXEC, 0);
-  AddDirective("TAPEPROGNAME", 42, &Z::DirectiveTAPEPROGNAME, 0);
-  AddDirective("SAVEPOK", 46, &Z::DirectiveSAVEPOK, 0);
-  AddDirective("POKTRAINER", 47, &Z::DirectivePOKTRAINER, 0);
-  AddDirective("ENDPOKTRAINER", 48, &Z::DirectiveENDPOKTRAINER, 0);
-  AddDirective("BREAK", 51, &Z::DirectiveBREAK, kExpressionArguments);
-  AddDirective("UNREFS", 39, &Z::DirectiveUNREFS, 0);
-  AddDirective("IMPORT", 43, &Z::DirectiveIMPORT, 0);
-  AddDirective("SETREGISTER", 44, &Z::DirectiveSETREGISTER, 0);
-  AddDirective("MEMCOPYMODE", 45, &Z::DirectiveMEMCOPYMODE, 0);
-  AddDirective("VERBOSE", 49, &Z::DirectiveVERBOSE, 0);
-  AddDirective("TRACE", 50, &Z::DirectiveTRACE, 0);
+  using D = AsmDirective;
+  struct Row {
+    const char* name;
+    AsmDirective id;
+    Handler handler;
+    uint32_t flags;
+  };
+  // The order of the rows is the order of the name table's iteration, which
+  // the directive names list and the "Did you mean" suggestions show.
+  static const Row kRows[] = {
+      {"ALIGN",          D::align,          &Z::DirectiveALIGN,          0},
+      {"INCBIN",         D::incbin,         &Z::DirectiveINCBIN,         0},
+      {"INCHEX",         D::inchex,         &Z::DirectiveINCHEX,         0},
+      {"DEVICE",         D::target,         &Z::DirectiveTARGET,         0},
+      {"TARGET",         D::target,         &Z::DirectiveTARGET,         0},
+      {"INCLUDE",        D::include,        &Z::DirectiveINCLUDE,        0},
+      {"DISPLAY",        D::display,        &Z::DirectiveDISPLAY,        0},
+      {"ORG",            D::org,            &Z::DirectiveORG,            0},
+      {"BANK",           D::bank,           &Z::DirectiveBANK,           0},
+      {"DEFINE",         D::define,         &Z::DirectiveDEFINE,         0},
+      {"DEFL",           D::defl,           &Z::DirectiveDEFL,           kExpressionArguments},
+      {"=",              D::defl,           &Z::DirectiveDEFL,           kExpressionArguments},
+      {"DEFNM",          D::defnm,          &Z::DirectiveDEFNM,          0},
+      {"EQU",            D::equ,            &Z::DirectiveEQU,            kExpressionArguments},
+      {"IFDEF",          D::ifdef,          &Z::DirectiveIFDEF,          kConditional},
+      {"IFNDEF",         D::ifndef,         &Z::DirectiveIFNDEF,         kConditional},
+      {"IFLABEL",        D::iflabel,        &Z::DirectiveIFLABEL,        kConditional},
+      {"IFNLABEL",       D::ifnlabel,       &Z::DirectiveIFNLABEL,       kConditional},
+      {"ENDIF",          D::endif,          &Z::DirectiveENDIF,          kConditional},
+      {"ELSE",           D::elseBranch,     &Z::DirectiveELSE,           kConditional},
+      {"STRUCT",         D::structure,      &Z::DirectiveSTRUCT,         0},
+      {"ENDS",           D::ends,           &Z::DirectiveENDS,           0},
+      {"MACRO",          D::macro,          &Z::DirectiveMACRO,          0},
+      {"ENDM",           D::endm,           &Z::DirectiveENDM,           0},
+      {"REPT",           D::rept,           &Z::DirectiveREPT,           0},
+      {"ENDR",           D::endr,           &Z::DirectiveENDR,           0},
+      {"IF",             D::ifExpression,   &Z::DirectiveIF,             kConditional},
+      {"ASSERT",         D::assertion,      &Z::DirectiveASSERT,         0},
+      {"ASSERTIFDEF",    D::assertIfdef,    &Z::DirectiveASSERTIFDEF,    0},
+      {"ASSERTIFNDEF",   D::assertIfndef,   &Z::DirectiveASSERTIFNDEF,   0},
+      {"ASSERTSTR",      D::assertStr,      &Z::DirectiveASSERTSTR,      0},
+      {"END",            D::end,            &Z::DirectiveEND,            0},
+      {"SAVESYMBOLS",    D::saveSymbols,    &Z::DirectiveSAVESYMBOLS,    0},
+      {"LABELSLIST",     D::saveSymbols,    &Z::DirectiveSAVESYMBOLS,    0},
+      {"SAVELISTING",    D::saveListing,    &Z::DirectiveSAVELISTING,    0},
+      {"SAVESNAP",       D::saveSnap,       &Z::DirectiveSAVESNAP,       0},
+      {"SAVESNA",        D::saveSnap,       &Z::DirectiveSAVESNAP,       0},
+      {"SAVEBIN",        D::saveBin,        &Z::DirectiveSAVEBIN,        0},
+      {"SAVEHEX",        D::saveHex,        &Z::DirectiveSAVEHEX,        0},
+      {"SAVETAP",        D::saveTap,        &Z::DirectiveSAVETAP,        0},
+      {"SAVETAPE",       D::saveTape,       &Z::DirectiveSAVETAPE,       0},
+      {"TAPEINFO",       D::tapeInfo,       &Z::DirectiveTAPEINFO,       0},
+      {"EXECUTE",        D::execute,        &Z::DirectiveEXECUTE,        0},
+      {"TAPELOADEREXEC", D::tapeLoaderExec, &Z::DirectiveTAPELOADEREXEC, 0},
+      {"TAPEPROGNAME",   D::tapeProgName,   &Z::DirectiveTAPEPROGNAME,   0},
+      {"SAVEPOK",        D::savePok,        &Z::DirectiveSAVEPOK,        0},
+      {"POKTRAINER",     D::pokTrainer,     &Z::DirectivePOKTRAINER,     0},
+      {"ENDPOKTRAINER",  D::endPokTrainer,  &Z::DirectiveENDPOKTRAINER,  0},
+      {"BREAK",          D::breakpoint,     &Z::DirectiveBREAK,          kExpressionArguments},
+      {"UNREFS",         D::unrefs,         &Z::DirectiveUNREFS,         0},
+      {"IMPORT",         D::importSymbols,  &Z::DirectiveIMPORT,         0},
+      {"SETREGISTER",    D::setRegister,    &Z::DirectiveSETREGISTER,    0},
+      {"MEMCOPYMODE",    D::memCopyMode,    &Z::DirectiveMEMCOPYMODE,    0},
+      {"VERBOSE",        D::verbose,        &Z::DirectiveVERBOSE,        0},
+      {"TRACE",          D::trace,          &Z::DirectiveTRACE,          0},
+  };
+  for (const Row& row : kRows) AddDirective(row.name, row.id, row.handler, row.flags);
 }
 
-std::string Z80Assembler::GetDirectiveName(int32_t id) const {
+std::string Z80Assembler::GetDirectiveName(AsmDirective id) const {
   auto it = m_directiveNames.find(id);
   return it == m_directiveNames.end() ? "<BadDirectiveEnum>" : it->second;
 }
+
+std::string Z80Assembler::CurrentDirectiveName() const { return GetDirectiveName(m_statement.directiveId); }
 
 const std::vector<std::string>& Z80Assembler::GetDirectiveNames() {
   if (m_directives.empty()) RegisterDirectives();
@@ -106,29 +122,27 @@ size_t Z80Assembler::MatchKeyword(std::string_view word, const std::vector<std::
   for (size_t i = 0; i < list.size(); ++i) {
     if (list[i].size() != word.size()) continue;
     bool same = true;
-    for (size_t k = 0; k < word.size() && same; ++k) {
-      const char c = (word[k] >= 'a' && word[k] <= 'z') ? static_cast<char>(word[k] - 32) : word[k];
-      same = c == list[i][k];
-    }
+    for (size_t k = 0; k < word.size() && same; ++k) same = asm_text::UpperAscii(word[k]) == list[i][k];
     if (same) return i;
   }
   return list.size();
 }
 
-void Z80Assembler::ParseOnOffArgument(int32_t id, bool& value) {
+size_t Z80Assembler::MatchKeywordArgument(const StatementArgument& argument, const std::vector<std::string>& keywords,
+                                          const std::string& what) {
+  const size_t k = MatchKeyword(argument.text, keywords);
+  if (k == keywords.size())
+    FailWithSuggestions(Status::unrecognised_value, "Unrecognised " + what + " '" + std::string(argument.text) + "'",
+                        keywords, argument.text, argument.column);
+  return k;
+}
+
+void Z80Assembler::ParseOnOffArgument(AsmDirective id, bool& value) {
   if (m_statement.arguments.empty()) {
     value = true;
     return;
   }
-  const StatementArgument& a = m_statement.arguments[0];
-  const size_t k = MatchKeyword(a.text, kSwitches);
-  if (k == kSwitches.size()) {
-    std::string message = "Unrecognised " + GetDirectiveName(id) + " argument '" + std::string(a.text) + "'";
-    std::string suggestion;
-    if (utils::DidYouMean(kSwitches, a.text, suggestion)) message += suggestion;
-    Fail(Status::unrecognised_value, message, a.column);
-  }
-  value = k == 1;
+  value = MatchKeywordArgument(m_statement.arguments[0], kSwitches, GetDirectiveName(id) + " argument") == kOn;
 }
 
 // ---- memory ----
@@ -137,7 +151,8 @@ void Z80Assembler::DirectiveORG() { m_location.address = static_cast<uint16_t>(G
 
 void Z80Assembler::DirectiveALIGN() {
   const int64_t n = GetNumericArgument(true, true);
-  if (n == 0) Fail(Status::number_out_of_range, GetDirectiveName(m_statement.directiveId) + ": invalid value 0", m_statement.operationColumn);
+  if (n == 0)
+    Fail(Status::number_out_of_range, CurrentDirectiveName() + ": invalid value 0", m_statement.operationColumn);
   const uint16_t a = m_location.address;
   if (a % n != 0) m_location.address = static_cast<uint16_t>(a + n - (a % n));
 }
@@ -156,12 +171,9 @@ void Z80Assembler::DirectiveTARGET() {
   CheckArgumentCount(1);
   const std::string_view name = m_statement.arguments[0].text;
   const Model model = ModelFromName(memview(name));
-  if (model == Model::none) {
-    std::string message = "Unknown target '" + std::string(name) + "'";
-    std::string suggestion;
-    if (utils::DidYouMean(GetAllModelNames(), name, suggestion)) message += suggestion;
-    Fail(Status::unknown_target, message, m_statement.arguments[0].column);
-  }
+  if (model == Model::none)
+    FailWithSuggestions(Status::unknown_target, "Unknown target '" + std::string(name) + "'", GetAllModelNames(), name,
+                        m_statement.arguments[0].column);
   m_request.target = model;
   m_banksAllowed = model == Model::spectrum_128k || model == Model::spectrum_plus2 ||
                   model == Model::spectrum_plus2A || model == Model::spectrum_plus3;
@@ -227,9 +239,7 @@ void Z80Assembler::DirectiveDEFNM() {
       continue;
     }
     int64_t value = 0;
-    if (!ParseNumber(a.text, value, a.column, m_pass == AssemblerPass::fixup, false)) {
-      if (m_evaluator->LastResult() != utils::Evaluator::Result::unknown_symbol || m_pass != AssemblerPass::main)
-        ThrowCannotEvaluate(a.text, a.column);
+    if (!EvaluateOrDefer(a.text, a.column, false, value)) {
       if (!deferred) RecordForwardReference();
       deferred = true;
       value = 0;  // the fix-up pass writes the real byte
@@ -267,7 +277,7 @@ void Z80Assembler::DirectiveDEFINE() {
       ParseNumber(m_statement.arguments[1].text, id.value, m_statement.arguments[1].column, true, false);
     }
   }
-  id.definition = DefinitionLocation{m_currentFile, m_positions.empty() ? 0 : m_positions.back().line};
+  id.definition = Here();
   SetIdentifier(name, id, false);
 }
 
@@ -354,29 +364,23 @@ void Z80Assembler::DirectiveEND() {
 
 // ---- control ----
 
-void Z80Assembler::DirectiveUNREFS() { ParseOnOffArgument(39, m_unrefs); }
+void Z80Assembler::DirectiveUNREFS() { ParseOnOffArgument(AsmDirective::unrefs, m_unrefs); }
 
 void Z80Assembler::DirectiveVERBOSE() {
   bool on = m_request.verbose != 0;
-  ParseOnOffArgument(49, on);
+  ParseOnOffArgument(AsmDirective::verbose, on);
   m_request.verbose = on;
 }
 
 void Z80Assembler::DirectiveTRACE() {
   bool on = m_request.trace != 0;
-  ParseOnOffArgument(50, on);
+  ParseOnOffArgument(AsmDirective::trace, on);
   m_request.trace = on;
 }
 
 void Z80Assembler::DirectiveIMPORT() {
   CheckArgumentCount(1);
-  const StatementArgument& a = m_statement.arguments[0];
-  if (MatchKeyword(a.text, kImportKinds) == kImportKinds.size()) {
-    std::string message = "Unrecognised IMPORT type '" + std::string(a.text) + "'";
-    std::string suggestion;
-    if (utils::DidYouMean(kImportKinds, a.text, suggestion)) message += suggestion;
-    Fail(Status::unrecognised_value, message, a.column);
-  }
+  MatchKeywordArgument(m_statement.arguments[0], kImportKinds, "IMPORT type");
   ImportSystemVariables();
 }
 
@@ -434,12 +438,9 @@ void Z80Assembler::DirectiveSETREGISTER() {
     if (i + 1 >= m_statement.arguments.size()) Fail(Status::expected_value, "Expected register value", m_statement.endColumn);
     const StatementArgument& v = m_statement.arguments[i + 1];
     int64_t value = 0;
-    if (!ParseNumber(v.text, value, v.column, false, true)) {
-      if (m_pass == AssemblerPass::main && m_evaluator->LastResult() == utils::Evaluator::Result::unknown_symbol) {
-        RecordForwardReference();
-        return;
-      }
-      ThrowCannotEvaluate(v.text, v.column);
+    if (!EvaluateOrDefer(v.text, v.column, true, value)) {
+      RecordForwardReference();
+      return;
     }
     local.push_back(RegisterRequest{std::string(reg->name), static_cast<uint16_t>(value)});
   }
@@ -448,15 +449,8 @@ void Z80Assembler::DirectiveSETREGISTER() {
 
 void Z80Assembler::DirectiveMEMCOPYMODE() {
   CheckArgumentCount(1);
-  const StatementArgument& a = m_statement.arguments[0];
-  const size_t k = MatchKeyword(a.text, kCopyModes);
-  if (k == kCopyModes.size()) {
-    std::string message = "Unrecognised MEMCOPYMODE '" + std::string(a.text) + "'";
-    std::string suggestion;
-    if (utils::DidYouMean(kCopyModes, a.text, suggestion)) message += suggestion;
-    Fail(Status::unrecognised_value, message, a.column);
-  }
-  m_request.memCopyMode = static_cast<MemoryCopyMode>(k);
+  m_request.memCopyMode =
+      static_cast<MemoryCopyMode>(MatchKeywordArgument(m_statement.arguments[0], kCopyModes, "MEMCOPYMODE"));
 }
 
 }  // namespace velvz80

@@ -76,7 +76,7 @@ AsmMacro* Z80Assembler::LookupMacro(std::string_view name) {
 
 AsmLabel* Z80Assembler::DefineLabel() {
   const std::string_view name = m_statement.label;
-  const DefinitionLocation here{m_currentFile, m_positions.empty() ? 0 : m_positions.back().line};
+  const DefinitionLocation here = Here();
   if (name[0] != '.') {
     m_mainLabel = name;
     if (m_pass == AssemblerPass::listing) return nullptr;
@@ -231,12 +231,17 @@ std::string Z80Assembler::AppendSourceLocation(const DefinitionLocation& locatio
 // ---- arguments ----
 
 void Z80Assembler::ThrowCannotEvaluate(std::string_view text, size_t column) {
-  const size_t offset = m_evaluator->ErrorOffset();
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   Fail(Status::evaluator_error,
-       "Cannot evaluate: \"" + std::string(text) + "\" : " +
+       "Cannot evaluate: \"" + std::string(asm_text::TrimTrailingBlanks(text)) + "\" : " +
            utils::Evaluator::ResultToString(m_evaluator->LastResult()),
-       column + offset);
+       column + m_evaluator->ErrorOffset());
+}
+
+void Z80Assembler::FailWithSuggestions(Status code, std::string message, const std::vector<std::string>& names,
+                                       std::string_view word, size_t column) {
+  std::string suggestion;
+  if (utils::DidYouMean(names, word, suggestion)) message += suggestion;
+  Fail(code, message, column);
 }
 
 bool Z80Assembler::ParseNumber(std::string_view text, int64_t& value, size_t column, bool throwIfUnresolved,
@@ -250,6 +255,13 @@ bool Z80Assembler::ParseNumber(std::string_view text, int64_t& value, size_t col
     Fail(Status::number_out_of_range, "Number out of range: " + std::string(text) + " (" + std::to_string(value) + ")",
          column);
   return true;
+}
+
+bool Z80Assembler::EvaluateOrDefer(std::string_view text, size_t column, bool word, int64_t& value) {
+  if (ParseNumber(text, value, column, false, word)) return true;
+  if (m_pass == AssemblerPass::main && m_evaluator->LastResult() == utils::Evaluator::Result::unknown_symbol)
+    return false;
+  ThrowCannotEvaluate(text, column);
 }
 
 std::string_view Z80Assembler::GetArgumentText(size_t index) const {

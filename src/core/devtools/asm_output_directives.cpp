@@ -5,6 +5,8 @@
 
 #include "core/devtools/asm_assembler.h"
 
+#include <algorithm>
+
 #include "core/devtools/asm_text.h"
 #include "core/foundations/formatting.h"
 
@@ -18,6 +20,8 @@ const std::vector<std::string> kInfoKeywords{"TITLE", "PUBLISHER", "AUTHOR", "YE
                                              "TYPE",  "PRICE",     "PROTECTION", "ORIGIN", "COMMENT"};
 const std::vector<std::string> kInfoNames{"Title", "Publisher", "Author", "Year",   "Language",
                                           "Type",  "Price",     "Protection", "Origin", "Comment"};
+// A comment is kept with the id 0xFF; the others with their index.
+constexpr size_t kInfoComment = 9;
 
 using asm_text::TrimBlanks;
 using asm_text::Unquote;
@@ -34,10 +38,8 @@ AssembledProgram Z80Assembler::MakeProgram() const {
   program.tapeProgramName = m_tapeProgramName;
   program.callForm = m_loaderCall;
   program.loadingScreen = m_loadingScreen;
-  static const char* kInfoNames[] = {"Title", "Publisher", "Author", "Year", "Language",
-                                     "Type",  "Price",     "Protection", "Origin"};
   for (const auto& [id, text] : m_tapeInfo)
-    program.tapeInfo.push_back(std::string(id < 9 ? kInfoNames[id] : "Comment") + ": " + text);
+    program.tapeInfo.push_back(kInfoNames[std::min<size_t>(id, kInfoComment)] + ": " + text);
   program.outputTape = m_tapePath;
   program.executeMode = m_executeMode;
   program.snapshots = m_snapshots;
@@ -90,12 +92,9 @@ bool Z80Assembler::ParseStartArgument(std::optional<uint16_t>& start) {
   if (m_statement.arguments.size() < 2) return true;
   const StatementArgument& a = m_statement.arguments[1];
   int64_t v = 0;
-  if (!ParseNumber(a.text, v, a.column, false, false)) {
-    if (m_pass == AssemblerPass::main && m_evaluator->LastResult() == utils::Evaluator::Result::unknown_symbol) {
-      RecordForwardReference();
-      return false;
-    }
-    ThrowCannotEvaluate(a.text, a.column);
+  if (!EvaluateOrDefer(a.text, a.column, false, v)) {
+    RecordForwardReference();
+    return false;
   }
   start = static_cast<uint16_t>(v);
   return true;
@@ -148,13 +147,10 @@ void Z80Assembler::DirectiveTAPEINFO() {
   if (category.empty()) Fail(Status::expected_value, "Missing category in TAPEINFO parameter:", column);
   if (value.empty()) Fail(Status::expected_value, "Missing text in TAPEINFO parameter:", column);
   const size_t k = MatchKeyword(category, kInfoKeywords);
-  if (k == kInfoKeywords.size()) {
-    std::string message = "Unrecognised TAPEINFO category '" + std::string(category) + "'";
-    std::string suggestion;
-    if (utils::DidYouMean(kInfoNames, category, suggestion)) message += suggestion;
-    Fail(Status::unrecognised_value, message, column);
-  }
-  m_tapeInfo.emplace_back(k < 9 ? static_cast<uint8_t>(k) : 0xFF, std::string(value));
+  if (k == kInfoKeywords.size())
+    FailWithSuggestions(Status::unrecognised_value, "Unrecognised TAPEINFO category '" + std::string(category) + "'",
+                        kInfoNames, category, column);
+  m_tapeInfo.emplace_back(k < kInfoComment ? static_cast<uint8_t>(k) : 0xFF, std::string(value));
 }
 
 void Z80Assembler::DirectiveTAPEPROGNAME() {
@@ -167,28 +163,14 @@ void Z80Assembler::DirectiveTAPEPROGNAME() {
 
 void Z80Assembler::DirectiveEXECUTE() {
   CheckArgumentCount(1);
-  const StatementArgument& a = m_statement.arguments[0];
-  const size_t k = MatchKeyword(a.text, kExecuteModes);
-  if (k == kExecuteModes.size()) {
-    std::string message = "Unrecognised " + std::string(m_statement.operation) + " mode '" + std::string(a.text) + "'";
-    std::string suggestion;
-    if (utils::DidYouMean(kExecuteModes, a.text, suggestion)) message += suggestion;
-    Fail(Status::unrecognised_value, message, a.column);
-  }
-  m_executeMode = static_cast<AssemblerExecuteMode>(k);
+  m_executeMode = static_cast<AssemblerExecuteMode>(
+      MatchKeywordArgument(m_statement.arguments[0], kExecuteModes, std::string(m_statement.operation) + " mode"));
 }
 
 void Z80Assembler::DirectiveTAPELOADEREXEC() {
   CheckArgumentCount(1);
-  const StatementArgument& a = m_statement.arguments[0];
-  const size_t k = MatchKeyword(a.text, kLoaderCalls);
-  if (k == kLoaderCalls.size()) {
-    std::string message = "Unrecognised " + std::string(m_statement.operation) + " mode '" + std::string(a.text) + "'";
-    std::string suggestion;
-    if (utils::DidYouMean(kLoaderCalls, a.text, suggestion)) message += suggestion;
-    Fail(Status::unrecognised_value, message, a.column);
-  }
-  m_loaderCall = static_cast<LoaderCallForm>(k);
+  m_loaderCall = static_cast<LoaderCallForm>(
+      MatchKeywordArgument(m_statement.arguments[0], kLoaderCalls, std::string(m_statement.operation) + " mode"));
 }
 
 // ---- POK trainers ----
@@ -205,10 +187,8 @@ void Z80Assembler::DirectivePOKTRAINER() {
     Fail(Status::no_target, "POKTRAINER used without first specifying SAVEPOK", m_statement.operationColumn);
   CloseTrainer();
   CheckArgumentCount(1);
-  std::string_view name = m_statement.arguments[0].text;
-  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
   PokTrainerBlock block;
-  block.name = std::string(name);
+  block.name = std::string(Unquote(m_statement.arguments[0].text));
   block.page = static_cast<uint8_t>(m_location.ramPage);
   m_openTrainer = std::move(block);
 }

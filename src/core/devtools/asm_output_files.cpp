@@ -43,9 +43,7 @@ bool IsInside(const std::filesystem::path& path, const std::filesystem::path& fo
 
 std::filesystem::path Z80Assembler::MakeOutputArgumentPath(const StatementArgument& argument) {
   if (m_request.confineOutputs) {
-    std::string text(argument.text);
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-    std::replace(text.begin(), text.end(), '\\', '/');
+    const std::string text = asm_text::PathText(argument.text);
     if (std::filesystem::path(text).is_absolute())
       Fail(Status::bad_path, "Absolute output path refused: " + text, argument.column);
   }
@@ -102,9 +100,6 @@ std::filesystem::path Z80Assembler::DefaultOutputPath(const std::filesystem::pat
 // ---- files ----
 
 void Z80Assembler::WriteOutputs() {
-  const auto defaultPath = [this](const std::filesystem::path& given, const char* extension, const char* what) {
-    return DefaultOutputPath(given, extension, what);
-  };
   if (m_request.symbols) GenerateSymbolFile();
   if (m_request.listing) GenerateListingFile();
   const auto firstPage = [this]() -> const AssembledPage* {
@@ -120,117 +115,118 @@ void Z80Assembler::WriteOutputs() {
                                          " is written to the output file; banks with bytes left out: " + left);
     return &page;
   };
-  if (m_request.binary) {
-    const auto path = defaultPath(m_request.binaryPath, ".bin",
-                                  "Raw binary file generation has been disabled as the default bin file path is "
-                                  "same as source file: ");
+  // The binary and Intel HEX files hold the first page's bytes from its
+  // lowest to its highest assembled address.
+  const auto writeImage = [&](const std::filesystem::path& given, const char* extension, const char* disabledMessage,
+                              const char* kind, const auto& write) {
+    const auto path = DefaultOutputPath(given, extension, disabledMessage);
     const AssembledPage* page = path.empty() ? nullptr : firstPage();
-    if (page) {
-      const size_t from = static_cast<size_t>(page->extentStart) - page->origin;
-      const size_t n = static_cast<size_t>(page->extentEnd - page->extentStart + 1);
-      if (utils::WriteFileBytes(path, page->data.data() + from, n) != Status::ok)
-        Fail(Status::save_file_error, "Unable to write binary file: " + path.string(), 0);
-      filesWritten.push_back(path);
-    }
-  }
-  if (m_request.intelHex) {
-    const auto path = defaultPath(m_request.hexPath, ".hex",
-                                  "Intel hex file generation has been disabled as the default hex file path is "
-                                  "same as source file: ");
-    const AssembledPage* page = path.empty() ? nullptr : firstPage();
-    if (page) {
-      const size_t from = static_cast<size_t>(page->extentStart) - page->origin;
-      const size_t n = static_cast<size_t>(page->extentEnd - page->extentStart + 1);
-      if (intel_hex::EncodeIntelHex(path, memview(page->data.data() + from, n),
-                                    static_cast<uint16_t>(page->extentStart)) != Status::ok)
-        Fail(Status::save_file_error, "Unable to write Intel hex file: " + path.string(), 0);
-      filesWritten.push_back(path);
-    }
-  }
+    if (!page) return;
+    const size_t from = static_cast<size_t>(page->extentStart) - page->origin;
+    const size_t n = static_cast<size_t>(page->extentEnd - page->extentStart + 1);
+    if (write(path, memview(page->data.data() + from, n), static_cast<uint16_t>(page->extentStart)) != Status::ok)
+      Fail(Status::save_file_error, std::string("Unable to write ") + kind + " file: " + path.string(), 0);
+    filesWritten.push_back(path);
+  };
+  if (m_request.binary)
+    writeImage(m_request.binaryPath, ".bin",
+               "Raw binary file generation has been disabled as the default bin file path is same as source file: ",
+               "binary", [](const std::filesystem::path& path, memview bytes, uint16_t) {
+                 return utils::WriteFileBytes(path, bytes.data, static_cast<size_t>(bytes.size));
+               });
+  if (m_request.intelHex)
+    writeImage(m_request.hexPath, ".hex",
+               "Intel hex file generation has been disabled as the default hex file path is same as source file: ",
+               "Intel hex", intel_hex::EncodeIntelHex);
   if (m_request.pok) GeneratePOKFile();
 }
 
-void Z80Assembler::GenerateSymbolFile() {
-  const auto path = DefaultOutputPath(
-      m_request.symbolPath, ".sym",
-      "Symbol file generation has been disabled as the default symbol file path is same as source file: ");
+void Z80Assembler::WriteTextOutput(const std::filesystem::path& given, const char* extension,
+                                   const char* disabledMessage, const char* kind,
+                                   const std::function<void(std::ostream&)>& body) {
+  const auto path = DefaultOutputPath(given, extension, disabledMessage);
   if (path.empty()) return;
   std::ofstream out(path, std::ios::trunc);
-  if (!out) Fail(Status::save_file_error, "Unable to create symbol file: " + path.string(), 0);
-  const bool banked = m_banksAllowed && !m_request.flatSymbols;
-  const uint16_t mask = banked ? 0x3FFF : 0xFFFF;
-  static constexpr uint8_t kBankAt[] = {0, 5, 2, 0};
-  char buf[16];
-  const auto line = [&](const PageDescriptor& where, uint16_t value, bool prefix, const std::string& name) {
-    if (prefix) {
-      const uint8_t bank = where.ramPage != RAMPage::any ? static_cast<uint8_t>(where.ramPage)
-                                                         : kBankAt[where.address >> 14];
-      std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned>(bank));
-      out << buf;
+  if (!out) Fail(Status::save_file_error, std::string("Unable to create ") + kind + " file: " + path.string(), 0);
+  body(out);
+  out.close();
+  if (out.fail()) Fail(Status::save_file_error, std::string("Unable to write ") + kind + " file: " + path.string(), 0);
+  filesWritten.push_back(path);
+}
+
+void Z80Assembler::GenerateSymbolFile() {
+  const char* disabled =
+      "Symbol file generation has been disabled as the default symbol file path is same as source file: ";
+  WriteTextOutput(m_request.symbolPath, ".sym", disabled, "symbol", [&](std::ostream& out) {
+    const bool banked = m_banksAllowed && !m_request.flatSymbols;
+    const uint16_t mask = banked ? 0x3FFF : 0xFFFF;
+    static constexpr uint8_t kBankAt[] = {0, 5, 2, 0};
+    char buf[16];
+    const auto line = [&](const PageDescriptor& where, uint16_t value, bool prefix, const std::string& name) {
+      if (prefix) {
+        const uint8_t bank = where.ramPage != RAMPage::any ? static_cast<uint8_t>(where.ramPage)
+                                                           : kBankAt[where.address >> 14];
+        std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned>(bank));
+        out << buf;
+      }
+      std::snprintf(buf, sizeof buf, ":%04X ", static_cast<unsigned>(value));
+      out << buf << name << "\n";
+    };
+    for (const auto& [name, s] : m_structs) {
+      for (const AsmStructMember& m : s.members) line({}, m.offset, false, std::string(name) + "." + std::string(m.name));
+      line({}, s.size, false, std::string(name));
     }
-    std::snprintf(buf, sizeof buf, ":%04X ", static_cast<unsigned>(value));
-    out << buf << name << "\n";
-  };
-  for (const auto& [name, s] : m_structs) {
-    for (const AsmStructMember& m : s.members) line({}, m.offset, false, std::string(name) + "." + std::string(m.name));
-    line({}, s.size, false, std::string(name));
-  }
-  for (const auto& [name, label] : m_labels) {
-    line(label.location, label.location.address & mask, banked, std::string(name));
-    for (const AsmLocalLabel& local : label.localLabels)
-      line(local.location, local.location.address & mask, banked,
-           std::string(name) + "." + std::string(local.name));
-    if (!label.structType.empty()) {
-      if (AsmStruct* s = LookupStruct(label.structType)) {
-        for (const AsmStructMember& m : s->members) {
-          PageDescriptor at = label.location;
-          at.address = static_cast<uint16_t>(label.location.address + m.offset);
-          line(at, at.address & mask, banked, std::string(name) + "." + std::string(m.name));
+    for (const auto& [name, label] : m_labels) {
+      line(label.location, label.location.address & mask, banked, std::string(name));
+      for (const AsmLocalLabel& local : label.localLabels)
+        line(local.location, local.location.address & mask, banked,
+             std::string(name) + "." + std::string(local.name));
+      if (!label.structType.empty()) {
+        if (AsmStruct* s = LookupStruct(label.structType)) {
+          for (const AsmStructMember& m : s->members) {
+            PageDescriptor at = label.location;
+            at.address = static_cast<uint16_t>(label.location.address + m.offset);
+            line(at, at.address & mask, banked, std::string(name) + "." + std::string(m.name));
+          }
         }
       }
     }
-  }
-  out.close();
-  if (out.fail()) Fail(Status::save_file_error, "Unable to write symbol file: " + path.string(), 0);
-  filesWritten.push_back(path);
+  });
 }
 
 void Z80Assembler::GeneratePOKFile() {
   if (m_trainers.empty()) {
     Message(MessageStyle::warning,
-            GetDirectiveName(46) + " used, but no trainers defined with " + GetDirectiveName(47));
+            GetDirectiveName(AsmDirective::savePok) + " used, but no trainers defined with " +
+                GetDirectiveName(AsmDirective::pokTrainer));
     return;
   }
-  const auto path = DefaultOutputPath(
-      m_request.pokPath, ".pok", "POK file generation has been disabled as the default POK file path is same as source file: ");
-  if (path.empty()) return;
-  std::ofstream out(path, std::ios::trunc);
-  if (!out) Fail(Status::save_file_error, "Unable to create POK file: " + path.string(), 0);
-  for (const PokTrainerBlock& t : m_trainers) {
-    auto page = m_pages.find(t.page);
-    if (page == m_pages.end()) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "$%02X", static_cast<unsigned>(t.page));
-      Message(MessageStyle::error, "Warning - unable to find RAM page " + std::string(hex) + " when writing trainer " + t.name);
-      continue;
+  const char* disabled =
+      "POK file generation has been disabled as the default POK file path is same as source file: ";
+  WriteTextOutput(m_request.pokPath, ".pok", disabled, "POK", [&](std::ostream& out) {
+    for (const PokTrainerBlock& t : m_trainers) {
+      auto page = m_pages.find(t.page);
+      if (page == m_pages.end()) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "$%02X", static_cast<unsigned>(t.page));
+        Message(MessageStyle::error, "Warning - unable to find RAM page " + std::string(hex) + " when writing trainer " + t.name);
+        continue;
+      }
+      out << "N" << t.name << "\n";
+      const uint32_t count = static_cast<uint32_t>(std::count(t.addresses.begin(), t.addresses.end(), true));
+      trainersGenerated.emplace_back(count, t.name);
+      const std::string bank = t.page < 8 ? std::to_string(t.page) : "8";
+      uint32_t done = 0;
+      for (uint32_t a = 0; a < 65536; ++a) {
+        if (!t.addresses[a]) continue;
+        ++done;
+        const uint32_t offset = a - page->second.origin;
+        const unsigned value = offset < page->second.data.size() ? page->second.data[offset] : 255;
+        out << (done == count ? "Z" : "M") << " " << bank << " " << a << " " << value << " 0\n";
+      }
     }
-    out << "N" << t.name << "\n";
-    const uint32_t count = static_cast<uint32_t>(std::count(t.addresses.begin(), t.addresses.end(), true));
-    trainersGenerated.emplace_back(count, t.name);
-    const std::string bank = t.page < 8 ? std::to_string(t.page) : "8";
-    uint32_t done = 0;
-    for (uint32_t a = 0; a < 65536; ++a) {
-      if (!t.addresses[a]) continue;
-      ++done;
-      const uint32_t offset = a - page->second.origin;
-      const unsigned value = offset < page->second.data.size() ? page->second.data[offset] : 255;
-      out << (done == count ? "Z" : "M") << " " << bank << " " << a << " " << value << " 0\n";
-    }
-  }
-  out << "Y\n";
-  out.close();
-  if (out.fail()) Fail(Status::save_file_error, "Unable to write POK file: " + path.string(), 0);
-  filesWritten.push_back(path);
+    out << "Y\n";
+  });
 }
 
 void Z80Assembler::ReportUnreferencedLabels(const MessageCallback& callback) {

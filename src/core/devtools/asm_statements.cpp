@@ -19,10 +19,6 @@ namespace {
 
 constexpr size_t kMaxPositions = 30;
 constexpr uint64_t kMaxSourceSize = 0x2000000;
-constexpr int32_t kIdDEFL = 10;
-constexpr int32_t kIdENDM = 23;
-constexpr int32_t kIdREPT = 24;
-constexpr int32_t kIdENDR = 25;
 
 using asm_text::IsNameChar;
 using asm_text::UpperAscii;
@@ -61,7 +57,7 @@ void Z80Assembler::Include(const std::shared_ptr<DataSource>& source) {
     Fail(Status::max_nested_includes,
          "Include: reached maximum nesting level of " + std::to_string(m_positions.size()) + " files",
          m_statement.operationColumn);
-  m_positions.push_back(SourcePosition{number, m_positions.empty() ? 0 : m_positions.back().line, m_expansion});
+  m_positions.push_back(SourcePosition{number, CurrentLine(), m_expansion});
   m_currentFile = number;
   const std::shared_ptr<DataSource> keep = m_sources[*number];
   memview(keep->GetData()).ForEachLine([this](memview line, size_t index) {
@@ -126,7 +122,7 @@ bool Z80Assembler::ProcessSourceLine(std::string_view line, uint64_t index) {
   m_statement.label = {};
   m_statement.operation = {};
   m_statement.arguments.clear();
-  m_statement.directiveId = 0;
+  m_statement.directiveId = AsmDirective::none;
   m_statement.entry = nullptr;
   m_statement.operationColumn = 0;
   m_statement.endColumn = line.size();
@@ -167,7 +163,7 @@ void Z80Assembler::ProcessLine() {
   m_statementStart = m_location.address;
   const std::string_view reptKeyAtStart = m_reptKey;
   AsmLabel* defined = nullptr;
-  if (!m_statement.label.empty() && m_blocks.back().active && m_statement.directiveId != kIdDEFL) {
+  if (!m_statement.label.empty() && m_blocks.back().active && m_statement.directiveId != AsmDirective::defl) {
     if (m_pass != AssemblerPass::listing) {
       if (m_statement.label == ".") Fail(Status::bad_label, "Invalid label format: .", 0);
       for (size_t i = 0; i < m_statement.label.size(); ++i)
@@ -204,9 +200,10 @@ void Z80Assembler::ProcessLine() {
       // which refuses to nest.
       bool runs;
       if (kind == AsmBlockKind::macro)
-        runs = m_statement.directiveId == kIdENDM;
+        runs = m_statement.directiveId == AsmDirective::endm;
       else if (kind == AsmBlockKind::rept)
-        runs = m_blocks.back().active && (m_statement.directiveId == kIdENDR || m_statement.directiveId == kIdREPT);
+        runs = m_blocks.back().active && (m_statement.directiveId == AsmDirective::endr ||
+                                          m_statement.directiveId == AsmDirective::rept);
       else
         runs = m_blocks.back().active || (m_statement.entry->flags & kConditional);
       if (runs) (this->*(m_statement.entry->handler))();
@@ -280,7 +277,7 @@ void Z80Assembler::ProcessLine() {
     RecordListingLine(kind, m_statement.directiveId);
   }
   if (macro) ExpandMacro(macro);
-  if (m_blocks.back().active && m_statement.directiveId == kIdENDR && m_expansion != ExpansionKind::rept &&
+  if (m_blocks.back().active && m_statement.directiveId == AsmDirective::endr && m_expansion != ExpansionKind::rept &&
       (kind == AsmBlockKind::code || kind == AsmBlockKind::ifTrue))
     RunRept(reptKeyAtStart);
 }
@@ -300,10 +297,7 @@ std::filesystem::path Z80Assembler::GetCurrentSourcePath() const {
 }
 
 std::filesystem::path Z80Assembler::MakeAbsolutePath(std::string_view text) {
-  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-  std::string s(text);
-  std::replace(s.begin(), s.end(), '\\', '/');
-  std::filesystem::path path(s);
+  std::filesystem::path path(asm_text::PathText(text));
   if (path.is_relative()) {
     const std::filesystem::path base =
         CurrentSourceInMemory() ? m_request.baseFolder : GetCurrentSourcePath().parent_path();

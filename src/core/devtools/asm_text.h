@@ -4,6 +4,8 @@
 // hold, ASCII case, quotes and blanks. Source text is bytes: nothing here
 // looks at the locale, and bytes above 127 are never letters.
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace velvz80::asm_text {
@@ -21,6 +23,13 @@ inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<cha
 inline std::string_view Unquote(std::string_view text) {
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return text.substr(1, text.size() - 2);
   return text;
+}
+
+// The path a statement names: unquoted, and with '\\' as the separator '/'.
+inline std::string PathText(std::string_view text) {
+  std::string path(Unquote(text));
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
 }
 
 inline std::string_view TrimTrailingBlanks(std::string_view text) {
