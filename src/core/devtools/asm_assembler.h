@@ -15,6 +15,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
@@ -71,13 +72,71 @@ class Z80AsmExpressionEvaluator : public utils::Evaluator {
   bool EvaluateFunction(uint32_t id) override;
 
  private:
-  Z80Assembler* assembler_;
-  uint32_t high_ = 0, low_ = 0, word_ = 0;
+  Z80Assembler* m_assembler;
+  uint32_t m_high = 0, m_low = 0, m_word = 0;
 };
 
 enum class AssemblerPass : int32_t { main = 0, fixup = 1, listing = 2 };
 enum class ExpansionKind : int32_t { none = 0, macro = 2, rept = 3 };
 enum class AsmBlockKind : int32_t { code = 0, structure = 1, macro = 2, rept = 3, ifTrue = 4, ifFalse = 5 };
+
+// A directive's id, one per directive; a second spelling shares the id of
+// the first (DEVICE and TARGET, DEFL and "=", SAVESYMBOLS and LABELSLIST,
+// SAVESNAP and SAVESNA). `none` marks a statement that is no directive.
+enum class AsmDirective : int32_t {
+  none = 0,
+  align = 1,            // ALIGN
+  incbin = 2,           // INCBIN
+  inchex = 3,           // INCHEX
+  target = 4,           // DEVICE, TARGET
+  include = 5,          // INCLUDE
+  display = 6,          // DISPLAY
+  org = 7,              // ORG
+  bank = 8,             // BANK
+  define = 9,           // DEFINE
+  defl = 10,            // DEFL, =
+  defnm = 11,           // DEFNM
+  equ = 12,             // EQU
+  ifExpression = 13,    // IF
+  ifdef = 14,           // IFDEF
+  ifndef = 15,          // IFNDEF
+  iflabel = 16,         // IFLABEL
+  ifnlabel = 17,        // IFNLABEL
+  endif = 18,           // ENDIF
+  elseBranch = 19,      // ELSE
+  structure = 20,       // STRUCT
+  ends = 21,            // ENDS
+  macro = 22,           // MACRO
+  endm = 23,            // ENDM
+  rept = 24,            // REPT
+  endr = 25,            // ENDR
+  assertion = 26,       // ASSERT
+  assertIfdef = 27,     // ASSERTIFDEF
+  assertIfndef = 28,    // ASSERTIFNDEF
+  assertStr = 29,       // ASSERTSTR
+  end = 30,             // END
+  saveSymbols = 31,     // SAVESYMBOLS, LABELSLIST
+  saveListing = 32,     // SAVELISTING
+  saveSnap = 33,        // SAVESNAP, SAVESNA
+  saveBin = 34,         // SAVEBIN
+  saveHex = 35,         // SAVEHEX
+  saveTap = 36,         // SAVETAP
+  saveTape = 37,        // SAVETAPE
+  tapeInfo = 38,        // TAPEINFO
+  unrefs = 39,          // UNREFS
+  execute = 40,         // EXECUTE
+  tapeLoaderExec = 41,  // TAPELOADEREXEC
+  tapeProgName = 42,    // TAPEPROGNAME
+  importSymbols = 43,   // IMPORT
+  setRegister = 44,     // SETREGISTER
+  memCopyMode = 45,     // MEMCOPYMODE
+  savePok = 46,         // SAVEPOK
+  pokTrainer = 47,      // POKTRAINER
+  endPokTrainer = 48,   // ENDPOKTRAINER
+  verbose = 49,         // VERBOSE
+  trace = 50,           // TRACE
+  breakpoint = 51,      // BREAK
+};
 
 struct DefinitionLocation {
   std::optional<uint32_t> file;
@@ -185,9 +244,29 @@ struct PokTrainerBlock {
   uint8_t page = 0xFF;
 };
 
+// The type word of a BREAK statement, numbered as the host's breakpoint
+// kinds take them.
+enum class BreakType : int32_t {
+  none = 0,
+  here = 1,             // HERE: the address of the statement
+  branch = 2,           // BRANCH: the conditional branch there is taken
+  noBranch = 3,         // NO_BRANCH: it is not taken
+  read = 4,             // READ, WRITE, READ_WRITE: memory accesses
+  write = 5,
+  readWrite = 6,
+  portRead = 7,         // PORT_READ, PORT_WRITE, PORT_READ_WRITE: port
+  portWrite = 8,        // accesses (they need ADDRESS)
+  portReadWrite = 9,
+  condition = 10,       // CONDITION expression
+  diHalt = 11,          // DI_HALT
+  intTaken = 12,        // INT_TAKEN
+  nmiTaken = 13,        // NMI_TAKEN
+  intRetriggered = 14,  // INT_RETRIGGERED
+};
+
 // One BREAK statement's request; the host turns it into a breakpoint.
 struct BreakDirective {
-  int32_t type = 0;  // 1 HERE ... 14 INT_RETRIGGERED
+  BreakType type = BreakType::none;
   PageDescriptor location;
   std::optional<uint8_t> value;
   std::optional<uint16_t> length;
@@ -235,7 +314,7 @@ class Z80Assembler {
 
   enum DirectiveFlags : uint32_t { kConditional = 1, kExpressionArguments = 2 };
   struct DirectiveEntry {
-    int32_t id = 0;
+    AsmDirective id = AsmDirective::none;
     uint32_t flags = 0;
     Handler handler = nullptr;
   };
@@ -248,9 +327,9 @@ class Z80Assembler {
   Status Assemble(const AssemblyRequest& request);
   // Not owned; may be null (DEFNM then refuses texts, and TARGET leaves $
   // alone for the ZX80 and ZX81).
-  void SetTargetServices(AssemblerTargetServices* services) { services_ = services; }
+  void SetTargetServices(AssemblerTargetServices* services) { m_services = services; }
   const std::vector<std::string>& GetDirectiveNames();
-  std::string GetDirectiveName(int32_t id) const;
+  std::string GetDirectiveName(AsmDirective id) const;
 
   // ---- results of the last assembly ----
   uint64_t linesProcessed = 0;
@@ -276,20 +355,20 @@ class Z80Assembler {
   void DumpState(bool withForwardReferences);
 
   // The pages by bank number (255 the flat 64K page).
-  const std::map<uint8_t, AssembledPage>& Pages() const { return pages_; }
+  const std::map<uint8_t, AssembledPage>& Pages() const { return m_pages; }
   // The pages and requests as the machines take them.
   AssembledProgram MakeProgram() const;
-  const AssemblyRequest& Request() const { return request_; }
-  const std::vector<SaveSnapRequest>& Snapshots() const { return snapshots_; }
+  const AssemblyRequest& Request() const { return m_request; }
+  const std::vector<SaveSnapRequest>& Snapshots() const { return m_snapshots; }
 
   // Table access for the output writers and tests.
   const AsmLabel* PeekLabel(std::string_view name) const;
   const AsmIdentifier* LookupIdentifier(std::string_view name) const;
-  const std::unordered_map<std::string_view, AsmLabel>& Labels() const { return labels_; }
+  const std::unordered_map<std::string_view, AsmLabel>& Labels() const { return m_labels; }
   // The expression evaluator, which knows the labels of the last assembly.
-  utils::Evaluator& GetEvaluator() { return *evaluator_; }
+  utils::Evaluator& GetEvaluator() { return *m_evaluator; }
   // The execution mode the EXECUTE directive chose in the last assembly.
-  AssemblerExecuteMode GetExecuteMode() const { return executeMode_; }
+  AssemblerExecuteMode GetExecuteMode() const { return m_executeMode; }
 
  private:
   friend class Z80AsmExpressionEvaluator;
@@ -298,7 +377,7 @@ class Z80Assembler {
     std::string_view label;
     std::string_view operation;
     std::vector<StatementArgument> arguments;
-    int32_t directiveId = 0;
+    AsmDirective directiveId = AsmDirective::none;
     const DirectiveEntry* entry = nullptr;
     size_t operationColumn = 0;
     size_t endColumn = 0;
@@ -319,32 +398,36 @@ class Z80Assembler {
     uint32_t tapOrdinal = 0;  // SAVETAP statements before it
   };
 
-  // Core and passes.
+  // ---- asm_assembler.cpp: the assembly, its report, the memory image and
+  // the statements recorded for the fix-up pass.
   void DefinePredefinedSymbols();
   void ResetPassState(AssemblerPass pass);
   void ReportFailure(const AssemblerError& e);
   void ListOpenBlocks();
   void Report();
-  void WriteOutputs();
-  void GenerateSymbolFile();
-  void GenerateListingFile();
-  void ReportUnreferencedLabels(const MessageCallback& callback);
-  std::filesystem::path DefaultOutputPath(const std::filesystem::path& given, const char* extension,
-                                          const char* disabledMessage);
-  void RecordListingLine(AsmBlockKind kind, int32_t directiveId);
+  std::string_view Keep(std::string text);
+  [[noreturn]] void Fail(Status code, const std::string& message, size_t column);
+  void SelectBank(uint8_t bank);
+  void EmitBytes(const uint8_t* data, size_t n);
+  void RecordForwardReference();
+  void FixUpForwardReferences();
+  // The line of the innermost source position (0 before the first line), and
+  // that line in the current source as a definition's location.
+  uint64_t CurrentLine() const { return m_positions.empty() ? 0 : m_positions.back().line; }
+  DefinitionLocation Here() const { return DefinitionLocation{m_currentFile, CurrentLine()}; }
 
-  // Sources and statements.
+  // ---- asm_statements.cpp: sources, statements and the paths they name.
   void Include(const std::shared_ptr<DataSource>& source);
   bool ProcessSourceLine(std::string_view line, uint64_t index);
   void ProcessLine();
-  void ExpandMacro(AsmMacro* macro);
-  void RunRept(std::string_view key);
   bool NextStatementToken(std::string_view line, size_t& cursor, std::string_view delimiters,
                           std::string_view& token, size_t& column);
-  std::string_view Keep(std::string text);
-  [[noreturn]] void Fail(Status code, const std::string& message, size_t column);
+  std::filesystem::path MakeAbsolutePath(std::string_view text);
+  std::shared_ptr<DataSource> MakeArgumentDataSource();
+  std::filesystem::path GetCurrentSourcePath() const;
+  bool CurrentSourceInMemory() const;
 
-  // Names.
+  // ---- asm_names.cpp: names, source locations and arguments.
   void CheckName(std::string_view name, size_t column, Status code, const std::string& prefix);
   AsmLabel* DefineLabel();
   AsmLabel* LookupLabel(std::string_view name);
@@ -353,6 +436,7 @@ class Z80Assembler {
   bool ResolveLabel(std::string_view name, int64_t& value);
   bool ResolveIdentifierValue(AsmIdentifier& id, std::string_view& text, bool& isString, int64_t& value);
   bool OperandResolver(std::string_view text, Z80Instruction::ValuePack& pack);
+  void SetIdentifier(std::string_view name, const AsmIdentifier& value, bool keepReferences);
   std::string FormatLocation(const DefinitionLocation& location) const;
   std::string AppendSourceLocation(const DefinitionLocation& location) const;
   std::string FileNumberToName(std::optional<uint32_t> file) const;
@@ -368,87 +452,101 @@ class Z80Assembler {
   void CheckMinArgumentCount(size_t count);
   void CheckOneOrTwoArguments();
   [[noreturn]] void ThrowCannotEvaluate(std::string_view text, size_t column);
-  void SetIdentifier(std::string_view name, const AsmIdentifier& value, bool keepReferences);
+  // Evaluates an operand that may name a label defined further on: false in
+  // the main pass when it names one not defined yet (the caller then records
+  // the statement for the fix-up pass); any other failure is raised.
+  bool EvaluateOrDefer(std::string_view text, size_t column, bool word, int64_t& value);
+  // Fails with the message followed by the names of the list close to word.
+  [[noreturn]] void FailWithSuggestions(Status code, std::string message, const std::vector<std::string>& names,
+                                        std::string_view word, size_t column);
 
-  // Memory image.
-  void SelectBank(uint8_t bank);
-  void EmitBytes(const uint8_t* data, size_t n);
-
-  // Forward references.
-  void RecordForwardReference();
-  void FixUpForwardReferences();
-
-  // Blocks.
-  void PushBlock(AsmBlockKind kind, uint8_t active);
-  void CheckNotNested(AsmBlockKind kind);
-  void DefineStructMember();
-  void RegisterMacroLocalLabel();
-  void RegisterReptLocalLabel();
-  bool SubstituteMacroArguments(std::string& line, const AsmMacro& macro, const StatementState& call,
-                                uint16_t callAddress);
-  bool ReplaceLocalLabelNames(std::string& line, const std::set<std::string_view>& names,
-                              const std::function<std::string(std::string_view)>& formatter);
-  void CloseBlock();
-  // The innermost block that is not an IF is a STRUCT.
-  bool InStructBody() const;
-
-  // Paths.
-  std::filesystem::path MakeAbsolutePath(std::string_view text);
-  std::shared_ptr<DataSource> MakeArgumentDataSource();
-  std::filesystem::path GetOutputPath(const std::string& extension);
-  std::filesystem::path MakeOutputArgumentPath(const StatementArgument& argument);
-  std::filesystem::path GetCurrentSourcePath() const;
-  bool CurrentSourceInMemory() const;
-  void CheckOutputPath(const std::filesystem::path& path, size_t column);
-
-  // Directives.
+  // ---- asm_directives.cpp: the directive table; memory, symbol, source and
+  // control directives.
   void RegisterDirectives();
-  void AddDirective(const char* name, int32_t id, Handler handler, uint32_t flags);
+  void AddDirective(const char* name, AsmDirective id, Handler handler, uint32_t flags);
+  // The name of the current statement's directive.
+  std::string CurrentDirectiveName() const;
+  // The index of word in list, compared without regard to ASCII case; the
+  // list's size when it is not there.
+  size_t MatchKeyword(std::string_view word, const std::vector<std::string>& list) const;
+  // The index of the argument in keywords; when it is none of them, fails
+  // with "Unrecognised <what> '<argument>'" and the close keywords.
+  size_t MatchKeywordArgument(const StatementArgument& argument, const std::vector<std::string>& keywords,
+                              const std::string& what);
+  void ParseOnOffArgument(AsmDirective id, bool& value);
+  void DirectiveORG();
   void DirectiveALIGN();
+  void DirectiveBANK();
+  void DirectiveTARGET();
   void DirectiveINCBIN();
   void DirectiveINCHEX();
-  void DirectiveTARGET();
-  void DirectiveINCLUDE();
-  void DirectiveDISPLAY();
-  void DirectiveORG();
-  void DirectiveBANK();
+  void DirectiveDEFNM();
   void DirectiveDEFINE();
   void DirectiveDEFL();
-  void DirectiveDEFNM();
   void DirectiveEQU();
+  void DirectiveDISPLAY();
+  void DirectiveINCLUDE();
+  void DirectiveEND();
+  void DirectiveUNREFS();
+  void DirectiveVERBOSE();
+  void DirectiveTRACE();
+  void DirectiveIMPORT();
+  void ImportSystemVariables();
+  void DirectiveSETREGISTER();
+  void DirectiveMEMCOPYMODE();
+
+  // ---- asm_blocks.cpp: conditionals, STRUCT, MACRO and REPT, the block
+  // stack and the expansions.
   void DirectiveIF();
   void DirectiveIFDEF();
   void DirectiveIFNDEF();
   void DirectiveIFLABEL();
   void DirectiveIFNLABEL();
+  // Opens an IF block that assembles when found is wanted.
   void DirectiveIfFound(bool found, bool wanted);
-  void DirectiveENDIF();
+  // IFDEF and IFNDEF: whether the one argument names an identifier (then
+  // counted as a reference).
+  bool ArgumentIsIdentifier();
   void DirectiveELSE();
+  void DirectiveENDIF();
   void DirectiveSTRUCT();
   void DirectiveENDS();
   void DirectiveMACRO();
   void DirectiveENDM();
   void DirectiveREPT();
   void DirectiveENDR();
-  void DirectiveEND();
-  void ParseOnOffArgument(int32_t id, bool& value);
-  size_t MatchKeyword(std::string_view word, const std::vector<std::string>& list) const;
-  void DirectiveUNREFS();
-  void DirectiveVERBOSE();
-  void DirectiveTRACE();
-  void DirectiveIMPORT();
-  void DirectiveSETREGISTER();
-  void DirectiveMEMCOPYMODE();
-  void ImportSystemVariables();
+  void PushBlock(AsmBlockKind kind, uint8_t active);
+  // The innermost block that is not an IF is a STRUCT.
+  bool InStructBody() const;
+  void CloseBlock();
+  void CheckNotNested(AsmBlockKind kind);
+  void DefineStructMember();
+  void RegisterMacroLocalLabel();
+  void RegisterReptLocalLabel();
+  void ExpandMacro(AsmMacro* macro);
+  void RunRept(std::string_view key);
+  bool SubstituteMacroArguments(std::string& line, const AsmMacro& macro, const StatementState& call,
+                                uint16_t callAddress);
+  bool ReplaceLocalLabelNames(std::string& line, const std::set<std::string_view>& names,
+                              const std::function<std::string(std::string_view)>& formatter);
+
+  // ---- asm_assertions.cpp
   void DirectiveASSERT();
   void DirectiveASSERTIFDEF();
   void DirectiveASSERTIFNDEF();
   void DirectiveASSERTSTR();
   bool FindSymbolLocation(std::string_view name, std::string& text);
+  // ASSERTIFDEF (failing when its name is defined in any table) and
+  // ASSERTIFNDEF (failing when it is not).
+  void AssertDefinition(bool failWhenDefined);
+
+  // ---- asm_output_directives.cpp: output, tape and POK trainer requests.
   void DirectiveSAVESYMBOLS();
   void DirectiveSAVELISTING();
   void DirectiveSAVEBIN();
   void DirectiveSAVEHEX();
+  void DirectiveSAVEPOK();
+  bool ParseStartArgument(std::optional<uint16_t>& start);
   void DirectiveSAVESNAP();
   void DirectiveSAVETAP();
   void DirectiveSAVETAPE();
@@ -456,80 +554,103 @@ class Z80Assembler {
   void DirectiveTAPEPROGNAME();
   void DirectiveEXECUTE();
   void DirectiveTAPELOADEREXEC();
-  bool ParseStartArgument(std::optional<uint16_t>& start);
-  void DirectiveSAVEPOK();
+  void CloseTrainer();
   void DirectivePOKTRAINER();
   void DirectiveENDPOKTRAINER();
-  void CloseTrainer();
+
+  // ---- asm_output_files.cpp: output paths and files.
+  std::filesystem::path MakeOutputArgumentPath(const StatementArgument& argument);
+  std::filesystem::path GetOutputPath(const std::string& extension);
+  void CheckOutputPath(const std::filesystem::path& path, size_t column);
+  std::filesystem::path DefaultOutputPath(const std::filesystem::path& given, const char* extension,
+                                          const char* disabledMessage);
+  void WriteOutputs();
+  // Writes one text output at its given or default path (nothing when the
+  // default would be the main source: DefaultOutputPath warns), body writing
+  // its lines. A file that cannot be created or written fails the assembly
+  // ("Unable to create <kind> file: ...", "Unable to write ..."); one written
+  // is added to filesWritten.
+  void WriteTextOutput(const std::filesystem::path& given, const char* extension, const char* disabledMessage,
+                       const char* kind, const std::function<void(std::ostream&)>& body);
+  void GenerateSymbolFile();
   void GeneratePOKFile();
+  void ReportUnreferencedLabels(const MessageCallback& callback);
+
+  // ---- asm_listing.cpp
+  void RecordListingLine(AsmBlockKind kind, AsmDirective directive);
+  void GenerateListingFile();
+
+  // ---- asm_break.cpp
   void DirectiveBREAK();
   bool ParseBreakDirective(BreakDirective& request);
+
+  // ---- asm_state_dump.cpp
   void EmitDumpHeader(const std::string& title);
 
   void Message(MessageStyle style, const std::string& text) {
-    if (callback_) callback_(style, text);
+    if (m_callback) m_callback(style, text);
   }
 
-  MessageCallback callback_;
-  AssemblerTargetServices* services_ = nullptr;
-  std::unique_ptr<Z80AsmExpressionEvaluator> evaluator_;
-  std::unique_ptr<Z80Instruction> encoder_;
-  AssemblyRequest request_;
+  MessageCallback m_callback;
+  AssemblerTargetServices* m_services = nullptr;
+  std::unique_ptr<Z80AsmExpressionEvaluator> m_evaluator;
+  std::unique_ptr<Z80Instruction> m_encoder;
+  AssemblyRequest m_request;
 
-  std::unordered_map<std::string_view, DirectiveEntry> directives_;
-  std::map<int32_t, std::string> directiveNames_;
-  std::vector<std::string> directiveNameList_;
+  std::unordered_map<std::string_view, DirectiveEntry> m_directives;
+  std::map<AsmDirective, std::string> m_directiveNames;
+  std::vector<std::string> m_directiveNameList;
 
-  std::unordered_map<std::string_view, AsmIdentifier> identifiers_;
-  std::unordered_map<std::string_view, AsmLabel> labels_;
-  std::unordered_map<std::string_view, AsmStruct> structs_;
-  std::unordered_map<std::string_view, AsmMacro> macros_;
-  std::unordered_map<std::string_view, AsmRept> repts_;
-  std::unordered_map<std::string_view, uint32_t> reptKeysThisPass_;
-  std::deque<std::string> textStore_;
-  uint64_t identifierClock_ = 0;        // DEFL assignments so far in pass 0
-  std::optional<uint64_t> viewClock_;   // set while a recorded statement runs again
+  std::unordered_map<std::string_view, AsmIdentifier> m_identifiers;
+  std::unordered_map<std::string_view, AsmLabel> m_labels;
+  std::unordered_map<std::string_view, AsmStruct> m_structs;
+  std::unordered_map<std::string_view, AsmMacro> m_macros;
+  std::unordered_map<std::string_view, AsmRept> m_repts;
+  std::unordered_map<std::string_view, uint32_t> m_reptKeysThisPass;
+  std::deque<std::string> m_textStore;
+  uint64_t m_identifierClock = 0;        // DEFL assignments so far in pass 0
+  std::optional<uint64_t> m_viewClock;   // set while a recorded statement runs again
 
-  std::vector<std::shared_ptr<DataSource>> sources_;
-  std::vector<SourcePosition> positions_;
-  std::optional<uint32_t> currentFile_;
-  ExpansionKind expansion_ = ExpansionKind::none;
-  int32_t macroDepth_ = 0;
-  bool lineContinue_ = true;
+  std::vector<std::shared_ptr<DataSource>> m_sources;
+  std::vector<SourcePosition> m_positions;
+  std::optional<uint32_t> m_currentFile;
+  ExpansionKind m_expansion = ExpansionKind::none;
+  int32_t m_macroDepth = 0;
+  bool m_lineContinue = true;
 
-  std::vector<AsmBlock> blocks_;
-  std::string_view structName_, macroName_, reptKey_;
+  std::vector<AsmBlock> m_blocks;
+  std::string_view m_structName, m_macroName, m_reptKey;
 
-  StatementState st_;
-  std::string_view mainLabel_;
-  std::vector<ForwardReference> forwards_;
+  StatementState m_statement;
+  std::string_view m_mainLabel;
+  std::vector<ForwardReference> m_forwards;
 
-  std::map<uint8_t, AssembledPage> pages_;
-  AssembledPage* page_ = nullptr;
-  PageDescriptor location_;
-  size_t statementBytes_ = 0;
-  uint16_t statementStart_ = 0;
-  bool banksAllowed_ = false;
-  AssemblerPass pass_ = AssemblerPass::main;
-  uint64_t startNanos_ = 0, endNanos_ = 0;
-  std::string scratch_;
-  bool unrefs_ = false;
+  std::map<uint8_t, AssembledPage> m_pages;
+  AssembledPage* m_page = nullptr;
+  PageDescriptor m_location;
+  size_t m_statementBytes = 0;
+  uint16_t m_statementStart = 0;
+  bool m_banksAllowed = false;
+  AssemblerPass m_pass = AssemblerPass::main;
+  uint64_t m_startNanos = 0, m_endNanos = 0;
+  std::string m_scratch;
+  bool m_unrefs = false;
 
   // Requests of the output and tape directives.
-  std::vector<SaveSnapRequest> snapshots_;
-  std::filesystem::path tapePath_;
-  std::optional<std::filesystem::path> loadingScreen_;
-  std::optional<uint16_t> tapeStart_;
-  std::vector<std::pair<uint8_t, std::string>> tapeInfo_;
-  std::string tapeProgramName_;
-  AssemblerExecuteMode executeMode_ = AssemblerExecuteMode::automatic;
-  LoaderCallForm loaderCall_ = LoaderCallForm::print;
+  std::vector<SaveSnapRequest> m_snapshots;
+  std::filesystem::path m_tapePath;
+  std::optional<std::filesystem::path> m_loadingScreen;
+  std::optional<uint16_t> m_tapeStart;
+  std::vector<std::pair<uint8_t, std::string>> m_tapeInfo;
+  std::string m_tapeProgramName;
+  AssemblerExecuteMode m_executeMode = AssemblerExecuteMode::automatic;
+  LoaderCallForm m_loaderCall = LoaderCallForm::print;
   // SAVETAP statements of pass 0 are numbered: a deferred start address is
   // taken in the fix-up pass only when its statement is still the last one.
-  uint32_t tapOrdinal_ = 0;
-  std::optional<PokTrainerBlock> openTrainer_;
-  std::vector<PokTrainerBlock> trainers_;
-  uint32_t viewTapOrdinal_ = 0;
+  uint32_t m_tapOrdinal = 0;
+  std::optional<PokTrainerBlock> m_openTrainer;
+  std::vector<PokTrainerBlock> m_trainers;
+  uint32_t m_viewTapOrdinal = 0;
 
   // The listing is recorded while pass 0 runs (and corrected by the fix-up
   // pass), so it shows the statements exactly as they were assembled.
@@ -539,16 +660,16 @@ class Z80Assembler {
     uint8_t tilde = 0;
     uint16_t start = 0;
     uint32_t count = 0;         // bytes written by the statement
-    uint32_t byteOffset = 0;    // into listingBytes_
+    uint32_t byteOffset = 0;    // into m_listingBytes
     uint32_t stored = 0;        // bytes kept: all up to 64, else 3
     std::string_view text;
   };
-  bool recordListing_ = false;
-  bool includeListed_ = false;
-  std::vector<ListingEntry> listing_;
-  std::vector<uint8_t> listingBytes_;
-  std::optional<size_t> fixupListingEntry_;
-  uint64_t lineCounter_ = 0;
+  bool m_recordListing = false;
+  bool m_includeListed = false;
+  std::vector<ListingEntry> m_listing;
+  std::vector<uint8_t> m_listingBytes;
+  std::optional<size_t> m_fixupListingEntry;
+  uint64_t m_lineCounter = 0;
 };
 
 }  // namespace velvz80

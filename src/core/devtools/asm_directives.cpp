@@ -1,16 +1,15 @@
 // The assembler's directive table and the handlers of the memory, symbol,
-// source, conditional and block directives; the output paths and the binary
-// and Intel HEX files.
-
-#include <algorithm>
-#include <fstream>
-#include <system_error>
+// source and control directives. The other directives have units of their
+// own: conditionals and blocks (asm_blocks.cpp), assertions
+// (asm_assertions.cpp), outputs and tapes (asm_output_directives.cpp) and
+// BREAK (asm_break.cpp).
 
 #include "core/devtools/asm_assembler.h"
+
 #include "core/devtools/asm_intel_hex.h"
+#include "core/devtools/asm_text.h"
 #include "core/devtools/system_variable_catalogue.h"
 #include "core/devtools/z80_registers.h"
-#include "core/foundations/file_utils.h"
 #include "core/foundations/formatting.h"
 
 namespace velvz80 {
@@ -20,116 +19,149 @@ namespace {
 constexpr uint64_t kMaxIncbin = 65536;
 constexpr uint64_t kMaxInchex = 200000;
 
-std::string ReplaceExtension(const std::string& name, const std::string& extension) {
-  const size_t dot = name.rfind('.');
-  return (dot == std::string::npos ? name : name.substr(0, dot)) + extension;
-}
-
-// True when path lies inside folder (both made absolute and normal).
-bool IsInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
-  std::error_code ec;
-  const auto p = std::filesystem::weakly_canonical(path, ec);
-  const auto f = std::filesystem::weakly_canonical(folder, ec);
-  const auto rel = p.lexically_relative(f);
-  if (rel.empty()) return false;
-  const std::string first = rel.begin()->string();
-  return first != ".." && !rel.is_absolute();
-}
+const std::vector<std::string> kSwitches{"OFF", "ON"};
+constexpr size_t kOn = 1;
+const std::vector<std::string> kImportKinds{"SYSVARS"};
+const std::vector<std::string> kCopyModes{"NEW", "SPARSE", "EXTENT"};
 
 }  // namespace
 
-void Z80Assembler::AddDirective(const char* name, int32_t id, Handler handler, uint32_t flags) {
-  directives_[name] = DirectiveEntry{id, flags, handler};
-  directiveNames_[id] = name;
+// ---- the table ----
+
+void Z80Assembler::AddDirective(const char* name, AsmDirective id, Handler handler, uint32_t flags) {
+  m_directives[name] = DirectiveEntry{id, flags, handler};
+  m_directiveNames[id] = name;
 }
 
 void Z80Assembler::RegisterDirectives() {
   using Z = Z80Assembler;
-  AddDirective("ALIGN", 1, &Z::DirectiveALIGN, 0);
-  AddDirective("INCBIN", 2, &Z::DirectiveINCBIN, 0);
-  AddDirective("INCHEX", 3, &Z::DirectiveINCHEX, 0);
-  AddDirective("DEVICE", 4, &Z::DirectiveTARGET, 0);
-  AddDirective("TARGET", 4, &Z::DirectiveTARGET, 0);
-  AddDirective("INCLUDE", 5, &Z::DirectiveINCLUDE, 0);
-  AddDirective("DISPLAY", 6, &Z::DirectiveDISPLAY, 0);
-  AddDirective("ORG", 7, &Z::DirectiveORG, 0);
-  AddDirective("BANK", 8, &Z::DirectiveBANK, 0);
-  AddDirective("DEFINE", 9, &Z::DirectiveDEFINE, 0);
-  AddDirective("DEFL", 10, &Z::DirectiveDEFL, kExpressionArguments);
-  AddDirective("=", 10, &Z::DirectiveDEFL, kExpressionArguments);
-  AddDirective("DEFNM", 11, &Z::DirectiveDEFNM, 0);
-  AddDirective("EQU", 12, &Z::DirectiveEQU, kExpressionArguments);
-  AddDirective("IFDEF", 14, &Z::DirectiveIFDEF, kConditional);
-  AddDirective("IFNDEF", 15, &Z::DirectiveIFNDEF, kConditional);
-  AddDirective("IFLABEL", 16, &Z::DirectiveIFLABEL, kConditional);
-  AddDirective("IFNLABEL", 17, &Z::DirectiveIFNLABEL, kConditional);
-  AddDirective("ENDIF", 18, &Z::DirectiveENDIF, kConditional);
-  AddDirective("ELSE", 19, &Z::DirectiveELSE, kConditional);
-  AddDirective("STRUCT", 20, &Z::DirectiveSTRUCT, 0);
-  AddDirective("ENDS", 21, &Z::DirectiveENDS, 0);
-  AddDirective("MACRO", 22, &Z::DirectiveMACRO, 0);
-  AddDirective("ENDM", 23, &Z::DirectiveENDM, 0);
-  AddDirective("REPT", 24, &Z::DirectiveREPT, 0);
-  AddDirective("ENDR", 25, &Z::DirectiveENDR, 0);
-  AddDirective("IF", 13, &Z::DirectiveIF, kConditional);
-  AddDirective("ASSERT", 26, &Z::DirectiveASSERT, 0);
-  AddDirective("ASSERTIFDEF", 27, &Z::DirectiveASSERTIFDEF, 0);
-  AddDirective("ASSERTIFNDEF", 28, &Z::DirectiveASSERTIFNDEF, 0);
-  AddDirective("ASSERTSTR", 29, &Z::DirectiveASSERTSTR, 0);
-  AddDirective("END", 30, &Z::DirectiveEND, 0);
-  AddDirective("SAVESYMBOLS", 31, &Z::DirectiveSAVESYMBOLS, 0);
-  AddDirective("LABELSLIST", 31, &Z::DirectiveSAVESYMBOLS, 0);
-  AddDirective("SAVELISTING", 32, &Z::DirectiveSAVELISTING, 0);
-  AddDirective("SAVESNAP", 33, &Z::DirectiveSAVESNAP, 0);
-  AddDirective("SAVESNA", 33, &Z::DirectiveSAVESNAP, 0);
-  AddDirective("SAVEBIN", 34, &Z::DirectiveSAVEBIN, 0);
-  AddDirective("SAVEHEX", 35, &Z::DirectiveSAVEHEX, 0);
-  AddDirective("SAVETAP", 36, &Z::DirectiveSAVETAP, 0);
-  AddDirective("SAVETAPE", 37, &Z::DirectiveSAVETAPE, 0);
-  AddDirective("TAPEINFO", 38, &Z::DirectiveTAPEINFO, 0);
-  AddDirective("EXECUTE", 40, &Z::DirectiveEXECUTE, 0);
-  AddDirective("TAPELOADEREXEC", 41, &Z::DirectiveTAPELOADEREXEC, 0);
-  AddDirective("TAPEPROGNAME", 42, &Z::DirectiveTAPEPROGNAME, 0);
-  AddDirective("SAVEPOK", 46, &Z::DirectiveSAVEPOK, 0);
-  AddDirective("POKTRAINER", 47, &Z::DirectivePOKTRAINER, 0);
-  AddDirective("ENDPOKTRAINER", 48, &Z::DirectiveENDPOKTRAINER, 0);
-  AddDirective("BREAK", 51, &Z::DirectiveBREAK, kExpressionArguments);
-  AddDirective("UNREFS", 39, &Z::DirectiveUNREFS, 0);
-  AddDirective("IMPORT", 43, &Z::DirectiveIMPORT, 0);
-  AddDirective("SETREGISTER", 44, &Z::DirectiveSETREGISTER, 0);
-  AddDirective("MEMCOPYMODE", 45, &Z::DirectiveMEMCOPYMODE, 0);
-  AddDirective("VERBOSE", 49, &Z::DirectiveVERBOSE, 0);
-  AddDirective("TRACE", 50, &Z::DirectiveTRACE, 0);
+  using D = AsmDirective;
+  struct Row {
+    const char* name;
+    AsmDirective id;
+    Handler handler;
+    uint32_t flags;
+  };
+  // The order of the rows is the order of the name table's iteration, which
+  // the directive names list and the "Did you mean" suggestions show.
+  static const Row kRows[] = {
+      {"ALIGN",          D::align,          &Z::DirectiveALIGN,          0},
+      {"INCBIN",         D::incbin,         &Z::DirectiveINCBIN,         0},
+      {"INCHEX",         D::inchex,         &Z::DirectiveINCHEX,         0},
+      {"DEVICE",         D::target,         &Z::DirectiveTARGET,         0},
+      {"TARGET",         D::target,         &Z::DirectiveTARGET,         0},
+      {"INCLUDE",        D::include,        &Z::DirectiveINCLUDE,        0},
+      {"DISPLAY",        D::display,        &Z::DirectiveDISPLAY,        0},
+      {"ORG",            D::org,            &Z::DirectiveORG,            0},
+      {"BANK",           D::bank,           &Z::DirectiveBANK,           0},
+      {"DEFINE",         D::define,         &Z::DirectiveDEFINE,         0},
+      {"DEFL",           D::defl,           &Z::DirectiveDEFL,           kExpressionArguments},
+      {"=",              D::defl,           &Z::DirectiveDEFL,           kExpressionArguments},
+      {"DEFNM",          D::defnm,          &Z::DirectiveDEFNM,          0},
+      {"EQU",            D::equ,            &Z::DirectiveEQU,            kExpressionArguments},
+      {"IFDEF",          D::ifdef,          &Z::DirectiveIFDEF,          kConditional},
+      {"IFNDEF",         D::ifndef,         &Z::DirectiveIFNDEF,         kConditional},
+      {"IFLABEL",        D::iflabel,        &Z::DirectiveIFLABEL,        kConditional},
+      {"IFNLABEL",       D::ifnlabel,       &Z::DirectiveIFNLABEL,       kConditional},
+      {"ENDIF",          D::endif,          &Z::DirectiveENDIF,          kConditional},
+      {"ELSE",           D::elseBranch,     &Z::DirectiveELSE,           kConditional},
+      {"STRUCT",         D::structure,      &Z::DirectiveSTRUCT,         0},
+      {"ENDS",           D::ends,           &Z::DirectiveENDS,           0},
+      {"MACRO",          D::macro,          &Z::DirectiveMACRO,          0},
+      {"ENDM",           D::endm,           &Z::DirectiveENDM,           0},
+      {"REPT",           D::rept,           &Z::DirectiveREPT,           0},
+      {"ENDR",           D::endr,           &Z::DirectiveENDR,           0},
+      {"IF",             D::ifExpression,   &Z::DirectiveIF,             kConditional},
+      {"ASSERT",         D::assertion,      &Z::DirectiveASSERT,         0},
+      {"ASSERTIFDEF",    D::assertIfdef,    &Z::DirectiveASSERTIFDEF,    0},
+      {"ASSERTIFNDEF",   D::assertIfndef,   &Z::DirectiveASSERTIFNDEF,   0},
+      {"ASSERTSTR",      D::assertStr,      &Z::DirectiveASSERTSTR,      0},
+      {"END",            D::end,            &Z::DirectiveEND,            0},
+      {"SAVESYMBOLS",    D::saveSymbols,    &Z::DirectiveSAVESYMBOLS,    0},
+      {"LABELSLIST",     D::saveSymbols,    &Z::DirectiveSAVESYMBOLS,    0},
+      {"SAVELISTING",    D::saveListing,    &Z::DirectiveSAVELISTING,    0},
+      {"SAVESNAP",       D::saveSnap,       &Z::DirectiveSAVESNAP,       0},
+      {"SAVESNA",        D::saveSnap,       &Z::DirectiveSAVESNAP,       0},
+      {"SAVEBIN",        D::saveBin,        &Z::DirectiveSAVEBIN,        0},
+      {"SAVEHEX",        D::saveHex,        &Z::DirectiveSAVEHEX,        0},
+      {"SAVETAP",        D::saveTap,        &Z::DirectiveSAVETAP,        0},
+      {"SAVETAPE",       D::saveTape,       &Z::DirectiveSAVETAPE,       0},
+      {"TAPEINFO",       D::tapeInfo,       &Z::DirectiveTAPEINFO,       0},
+      {"EXECUTE",        D::execute,        &Z::DirectiveEXECUTE,        0},
+      {"TAPELOADEREXEC", D::tapeLoaderExec, &Z::DirectiveTAPELOADEREXEC, 0},
+      {"TAPEPROGNAME",   D::tapeProgName,   &Z::DirectiveTAPEPROGNAME,   0},
+      {"SAVEPOK",        D::savePok,        &Z::DirectiveSAVEPOK,        0},
+      {"POKTRAINER",     D::pokTrainer,     &Z::DirectivePOKTRAINER,     0},
+      {"ENDPOKTRAINER",  D::endPokTrainer,  &Z::DirectiveENDPOKTRAINER,  0},
+      {"BREAK",          D::breakpoint,     &Z::DirectiveBREAK,          kExpressionArguments},
+      {"UNREFS",         D::unrefs,         &Z::DirectiveUNREFS,         0},
+      {"IMPORT",         D::importSymbols,  &Z::DirectiveIMPORT,         0},
+      {"SETREGISTER",    D::setRegister,    &Z::DirectiveSETREGISTER,    0},
+      {"MEMCOPYMODE",    D::memCopyMode,    &Z::DirectiveMEMCOPYMODE,    0},
+      {"VERBOSE",        D::verbose,        &Z::DirectiveVERBOSE,        0},
+      {"TRACE",          D::trace,          &Z::DirectiveTRACE,          0},
+  };
+  for (const Row& row : kRows) AddDirective(row.name, row.id, row.handler, row.flags);
 }
 
-std::string Z80Assembler::GetDirectiveName(int32_t id) const {
-  auto it = directiveNames_.find(id);
-  return it == directiveNames_.end() ? "<BadDirectiveEnum>" : it->second;
+std::string Z80Assembler::GetDirectiveName(AsmDirective id) const {
+  auto it = m_directiveNames.find(id);
+  return it == m_directiveNames.end() ? "<BadDirectiveEnum>" : it->second;
 }
+
+std::string Z80Assembler::CurrentDirectiveName() const { return GetDirectiveName(m_statement.directiveId); }
 
 const std::vector<std::string>& Z80Assembler::GetDirectiveNames() {
-  if (directives_.empty()) RegisterDirectives();
-  if (directiveNameList_.empty())
-    for (const auto& [name, entry] : directives_) directiveNameList_.emplace_back(name);
-  return directiveNameList_;
+  if (m_directives.empty()) RegisterDirectives();
+  if (m_directiveNameList.empty())
+    for (const auto& [name, entry] : m_directives) m_directiveNameList.emplace_back(name);
+  return m_directiveNameList;
+}
+
+size_t Z80Assembler::MatchKeyword(std::string_view word, const std::vector<std::string>& list) const {
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].size() != word.size()) continue;
+    bool same = true;
+    for (size_t k = 0; k < word.size() && same; ++k) same = asm_text::UpperAscii(word[k]) == list[i][k];
+    if (same) return i;
+  }
+  return list.size();
+}
+
+size_t Z80Assembler::MatchKeywordArgument(const StatementArgument& argument, const std::vector<std::string>& keywords,
+                                          const std::string& what) {
+  const size_t k = MatchKeyword(argument.text, keywords);
+  if (k == keywords.size())
+    FailWithSuggestions(Status::unrecognised_value, "Unrecognised " + what + " '" + std::string(argument.text) + "'",
+                        keywords, argument.text, argument.column);
+  return k;
+}
+
+void Z80Assembler::ParseOnOffArgument(AsmDirective id, bool& value) {
+  if (m_statement.arguments.empty()) {
+    value = true;
+    return;
+  }
+  value = MatchKeywordArgument(m_statement.arguments[0], kSwitches, GetDirectiveName(id) + " argument") == kOn;
 }
 
 // ---- memory ----
 
-void Z80Assembler::DirectiveORG() { location_.address = static_cast<uint16_t>(GetNumericArgument(true, true)); }
+void Z80Assembler::DirectiveORG() { m_location.address = static_cast<uint16_t>(GetNumericArgument(true, true)); }
 
 void Z80Assembler::DirectiveALIGN() {
   const int64_t n = GetNumericArgument(true, true);
-  if (n == 0) Fail(Status::number_out_of_range, GetDirectiveName(st_.directiveId) + ": invalid value 0", st_.operationColumn);
-  const uint16_t a = location_.address;
-  if (a % n != 0) location_.address = static_cast<uint16_t>(a + n - (a % n));
+  if (n == 0)
+    Fail(Status::number_out_of_range, CurrentDirectiveName() + ": invalid value 0", m_statement.operationColumn);
+  const uint16_t a = m_location.address;
+  if (a % n != 0) m_location.address = static_cast<uint16_t>(a + n - (a % n));
 }
 
 void Z80Assembler::DirectiveBANK() {
-  if (!banksAllowed_)
+  if (!m_banksAllowed)
     Fail(Status::target_unsupported,
-         "The current target does not support the BANK command: " + ModelToString(request_.target),
-         st_.operationColumn);
+         "The current target does not support the BANK command: " + ModelToString(m_request.target),
+         m_statement.operationColumn);
   const int64_t b = GetNumericArgument(true, false);
   if (b < 0 || b > 7) Fail(Status::number_out_of_range, "BANK out of range: " + std::to_string(b), FirstArgumentColumn());
   SelectBank(static_cast<uint8_t>(b));
@@ -137,32 +169,29 @@ void Z80Assembler::DirectiveBANK() {
 
 void Z80Assembler::DirectiveTARGET() {
   CheckArgumentCount(1);
-  const std::string_view name = st_.arguments[0].text;
+  const std::string_view name = m_statement.arguments[0].text;
   const Model model = ModelFromName(memview(name));
-  if (model == Model::none) {
-    std::string message = "Unknown target '" + std::string(name) + "'";
-    std::string suggestion;
-    if (utils::DidYouMean(GetAllModelNames(), name, suggestion)) message += suggestion;
-    Fail(Status::unknown_target, message, st_.arguments[0].column);
-  }
-  request_.target = model;
-  banksAllowed_ = model == Model::spectrum_128k || model == Model::spectrum_plus2 ||
+  if (model == Model::none)
+    FailWithSuggestions(Status::unknown_target, "Unknown target '" + std::string(name) + "'", GetAllModelNames(), name,
+                        m_statement.arguments[0].column);
+  m_request.target = model;
+  m_banksAllowed = model == Model::spectrum_128k || model == Model::spectrum_plus2 ||
                   model == Model::spectrum_plus2A || model == Model::spectrum_plus3;
   std::optional<uint16_t> origin;
   if (model == Model::ace) origin = 15600;
-  if ((model == Model::zx80 || model == Model::zx81) && services_) origin = services_->LoaderCodeAddress(model);
+  if ((model == Model::zx80 || model == Model::zx81) && m_services) origin = m_services->LoaderCodeAddress(model);
   if (origin) {
-    location_.address = *origin;
-    Message(MessageStyle::info, "TARGET setting ORG to " + utils::HexWord(location_.address));
+    m_location.address = *origin;
+    Message(MessageStyle::info, "TARGET setting ORG to " + utils::HexWord(m_location.address));
   }
 }
 
 void Z80Assembler::DirectiveINCBIN() {
   const std::shared_ptr<DataSource> source = MakeArgumentDataSource();
   if (source->Load(kMaxIncbin) != Status::ok)
-    Fail(Status::load_file_error, "INCBIN: Unable to load: " + source->GetDisplayPath(), st_.operationColumn);
+    Fail(Status::load_file_error, "INCBIN: Unable to load: " + source->GetDisplayPath(), m_statement.operationColumn);
   const std::vector<uint8_t>& data = source->GetData();
-  if (pass_ == AssemblerPass::main && request_.verbose)
+  if (m_pass == AssemblerPass::main && m_request.verbose)
     Message(MessageStyle::info,
             "INCBIN " + std::to_string(data.size()) + " bytes from \"" + source->GetDisplayPath() + "\"");
   EmitBytes(data.data(), data.size());
@@ -171,20 +200,20 @@ void Z80Assembler::DirectiveINCBIN() {
 void Z80Assembler::DirectiveINCHEX() {
   const std::shared_ptr<DataSource> source = MakeArgumentDataSource();
   std::optional<uint16_t> start;
-  if (st_.arguments.size() >= 2) start = static_cast<uint16_t>(EvaluateFrom(1, true));
+  if (m_statement.arguments.size() >= 2) start = static_cast<uint16_t>(EvaluateFrom(1, true));
   if (source->Load(kMaxInchex) != Status::ok)
-    Fail(Status::load_file_error, "INCHEX: Unable to load: " + source->GetDisplayPath(), st_.operationColumn);
+    Fail(Status::load_file_error, "INCHEX: Unable to load: " + source->GetDisplayPath(), m_statement.operationColumn);
   std::vector<uint8_t> bytes;
   const Status decoded = intel_hex::DecodeIntelHex(source->GetData(), bytes, start);
   if (decoded != Status::ok)
     Fail(Status::decode_error,
          "INCHEX: Unable to decode: " + source->GetDisplayPath() + " (" + StatusToString(decoded) + ")",
-         st_.operationColumn);
-  if (pass_ == AssemblerPass::main && request_.verbose)
+         m_statement.operationColumn);
+  if (m_pass == AssemblerPass::main && m_request.verbose)
     Message(MessageStyle::info, "INCHEX decoded " + std::to_string(bytes.size()) + " bytes to address " +
                                     utils::HexWord(start.value_or(0)) + ", from file \"" +
                                     source->GetDisplayPath() + "\"");
-  if (start) location_.address = *start;
+  if (start) m_location.address = *start;
   EmitBytes(bytes.data(), bytes.size());
 }
 
@@ -192,15 +221,15 @@ void Z80Assembler::DirectiveDEFNM() {
   CheckMinArgumentCount(1);
   std::vector<uint8_t> buffer;
   bool deferred = false;
-  for (const StatementArgument& a : st_.arguments) {
+  for (const StatementArgument& a : m_statement.arguments) {
     std::string_view text;
     if (GetStringArgument(a, text)) {
-      const Model target = request_.target;
+      const Model target = m_request.target;
       if (target == Model::none) Fail(Status::no_target, "DEFNM used without a TARGET model specified", 0);
-      if (!services_ || !services_->HasCharacterTable(target))
+      if (!m_services || !m_services->HasCharacterTable(target))
         Fail(Status::target_unsupported, "DEFNM not supported with a TARGET of " + ModelToString(target), 0);
       std::vector<uint8_t> bytes;
-      const Status converted = services_->TokeniseText(target, std::string(text), bytes);
+      const Status converted = m_services->TokeniseText(target, std::string(text), bytes);
       if (converted != Status::ok)
         Fail(Status::decode_error,
              "DEFNM unable to convert message to native bytes: " + std::string(text) + " (" +
@@ -210,9 +239,7 @@ void Z80Assembler::DirectiveDEFNM() {
       continue;
     }
     int64_t value = 0;
-    if (!ParseNumber(a.text, value, a.column, pass_ == AssemblerPass::fixup, false)) {
-      if (evaluator_->LastResult() != utils::Evaluator::Result::unknown_symbol || pass_ != AssemblerPass::main)
-        ThrowCannotEvaluate(a.text, a.column);
+    if (!EvaluateOrDefer(a.text, a.column, false, value)) {
       if (!deferred) RecordForwardReference();
       deferred = true;
       value = 0;  // the fix-up pass writes the real byte
@@ -224,12 +251,12 @@ void Z80Assembler::DirectiveDEFNM() {
   EmitBytes(buffer.data(), buffer.size());
 }
 
-// ---- symbols ----
+// ---- symbols and sources ----
 
 void Z80Assembler::DirectiveDEFINE() {
-  if (pass_ == AssemblerPass::listing) return;
+  if (m_pass == AssemblerPass::listing) return;
   CheckOneOrTwoArguments();
-  const StatementArgument& nameArg = st_.arguments[0];
+  const StatementArgument& nameArg = m_statement.arguments[0];
   const std::string_view name = nameArg.text;
   if (const AsmIdentifier* existing = LookupIdentifier(name); existing && !existing->redefinable)
     Fail(Status::duplicate_identifier,
@@ -241,41 +268,41 @@ void Z80Assembler::DirectiveDEFINE() {
   CheckName(name, nameArg.column, Status::bad_label, "Invalid DEFINE identifier name: ");
   AsmIdentifier id;
   id.value = 1;
-  if (st_.arguments.size() == 2) {
+  if (m_statement.arguments.size() == 2) {
     std::string_view text;
-    if (GetStringArgument(st_.arguments[1], text)) {
+    if (GetStringArgument(m_statement.arguments[1], text)) {
       id.isString = 1;
       id.text = text;
     } else {
-      ParseNumber(st_.arguments[1].text, id.value, st_.arguments[1].column, true, false);
+      ParseNumber(m_statement.arguments[1].text, id.value, m_statement.arguments[1].column, true, false);
     }
   }
-  id.definition = DefinitionLocation{currentFile_, positions_.empty() ? 0 : positions_.back().line};
+  id.definition = Here();
   SetIdentifier(name, id, false);
 }
 
 void Z80Assembler::DirectiveDEFL() {
-  if (st_.label.empty()) Fail(Status::insufficient_arguments, "DEFL: expected label", 0);
-  if (st_.label[0] == '.') Fail(Status::local_label_prohibited, "DEFL: cannot use local", 0);
+  if (m_statement.label.empty()) Fail(Status::insufficient_arguments, "DEFL: expected label", 0);
+  if (m_statement.label[0] == '.') Fail(Status::local_label_prohibited, "DEFL: cannot use local", 0);
   CheckArgumentCount(1);
-  if (pass_ != AssemblerPass::listing) CheckName(st_.label, 0, Status::bad_label, "Invalid DEFL name: ");
+  if (m_pass != AssemblerPass::listing) CheckName(m_statement.label, 0, Status::bad_label, "Invalid DEFL name: ");
   AsmIdentifier id;
   id.redefinable = 1;
   std::string_view text;
-  if (GetStringArgument(st_.arguments[0], text)) {
+  if (GetStringArgument(m_statement.arguments[0], text)) {
     id.isString = 1;
     id.text = text;
   } else {
     id.value = EvaluateFrom(0, false);
   }
-  SetIdentifier(st_.label, id, true);
+  SetIdentifier(m_statement.label, id, true);
 }
 
 void Z80Assembler::DirectiveEQU() {
-  if (st_.label.empty()) Fail(Status::insufficient_arguments, "EQU: expected label", 0);
+  if (m_statement.label.empty()) Fail(Status::insufficient_arguments, "EQU: expected label", 0);
   CheckOneOrTwoArguments();
   auto word = [this](size_t index) {
-    const StatementArgument& a = st_.arguments[index];
+    const StatementArgument& a = m_statement.arguments[index];
     int64_t v = 0;
     ParseNumber(a.text, v, a.column, true, false);
     if (static_cast<uint64_t>(v) > 65535)
@@ -285,25 +312,25 @@ void Z80Assembler::DirectiveEQU() {
   };
   const int64_t value = word(0);
   std::optional<int64_t> bank;
-  if (st_.arguments.size() == 2) {
+  if (m_statement.arguments.size() == 2) {
     bank = word(1);
     if (*bank > 7)
-      Fail(Status::number_out_of_range, "EQU: bank number must be between 0 and 7", st_.arguments[1].column);
+      Fail(Status::number_out_of_range, "EQU: bank number must be between 0 and 7", m_statement.arguments[1].column);
   }
-  auto it = labels_.find(st_.label);
-  if (it == labels_.end()) {
-    if (pass_ == AssemblerPass::listing) return;
-    Fail(Status::internal_error, "Internal error. Couldn't find label " + std::string(st_.label), 0);
+  auto it = m_labels.find(m_statement.label);
+  if (it == m_labels.end()) {
+    if (m_pass == AssemblerPass::listing) return;
+    Fail(Status::internal_error, "Internal error. Couldn't find label " + std::string(m_statement.label), 0);
   }
   it->second.location.address = static_cast<uint16_t>(value);
   if (bank) it->second.location.ramPage = static_cast<RAMPage>(*bank);
 }
 
 void Z80Assembler::DirectiveDISPLAY() {
-  if (pass_ != AssemblerPass::main) return;
+  if (m_pass != AssemblerPass::main) return;
   CheckMinArgumentCount(1);
   std::string out;
-  for (const StatementArgument& a : st_.arguments) {
+  for (const StatementArgument& a : m_statement.arguments) {
     std::string_view text;
     if (GetStringArgument(a, text)) {
       out += text;
@@ -319,88 +346,47 @@ void Z80Assembler::DirectiveDISPLAY() {
 void Z80Assembler::DirectiveINCLUDE() {
   CheckMinArgumentCount(1);
   auto source = std::make_shared<DataSource>();
-  source->SetPath(MakeAbsolutePath(st_.arguments[0].text));
-  const StatementState saved = st_;
-  if (recordListing_ && pass_ == AssemblerPass::main) RecordListingLine(blocks_.back().kind, st_.directiveId);
+  source->SetPath(MakeAbsolutePath(m_statement.arguments[0].text));
+  const StatementState saved = m_statement;
+  if (m_recordListing && m_pass == AssemblerPass::main) RecordListingLine(m_blocks.back().kind, m_statement.directiveId);
   Include(source);
-  st_ = saved;
-  includeListed_ = recordListing_ && pass_ == AssemblerPass::main;
+  m_statement = saved;
+  m_includeListed = m_recordListing && m_pass == AssemblerPass::main;
 }
 
 void Z80Assembler::DirectiveEND() {
-  if (!st_.arguments.empty()) {
+  if (!m_statement.arguments.empty()) {
     const int64_t v = GetNumericArgument(true, false);
     startAddress = static_cast<uint16_t>(v);
   }
-  lineContinue_ = false;
+  m_lineContinue = false;
 }
 
 // ---- control ----
 
-namespace {
-const std::vector<std::string> kSwitches{"OFF", "ON"};
-const std::vector<std::string> kImportKinds{"SYSVARS"};
-const std::vector<std::string> kCopyModes{"NEW", "SPARSE", "EXTENT"};
-}  // namespace
-
-size_t Z80Assembler::MatchKeyword(std::string_view word, const std::vector<std::string>& list) const {
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i].size() != word.size()) continue;
-    bool same = true;
-    for (size_t k = 0; k < word.size() && same; ++k) {
-      const char c = (word[k] >= 'a' && word[k] <= 'z') ? static_cast<char>(word[k] - 32) : word[k];
-      same = c == list[i][k];
-    }
-    if (same) return i;
-  }
-  return list.size();
-}
-
-void Z80Assembler::ParseOnOffArgument(int32_t id, bool& value) {
-  if (st_.arguments.empty()) {
-    value = true;
-    return;
-  }
-  const StatementArgument& a = st_.arguments[0];
-  const size_t k = MatchKeyword(a.text, kSwitches);
-  if (k == kSwitches.size()) {
-    std::string message = "Unrecognised " + GetDirectiveName(id) + " argument '" + std::string(a.text) + "'";
-    std::string suggestion;
-    if (utils::DidYouMean(kSwitches, a.text, suggestion)) message += suggestion;
-    Fail(Status::unrecognised_value, message, a.column);
-  }
-  value = k == 1;
-}
-
-void Z80Assembler::DirectiveUNREFS() { ParseOnOffArgument(39, unrefs_); }
+void Z80Assembler::DirectiveUNREFS() { ParseOnOffArgument(AsmDirective::unrefs, m_unrefs); }
 
 void Z80Assembler::DirectiveVERBOSE() {
-  bool on = request_.verbose != 0;
-  ParseOnOffArgument(49, on);
-  request_.verbose = on;
+  bool on = m_request.verbose != 0;
+  ParseOnOffArgument(AsmDirective::verbose, on);
+  m_request.verbose = on;
 }
 
 void Z80Assembler::DirectiveTRACE() {
-  bool on = request_.trace != 0;
-  ParseOnOffArgument(50, on);
-  request_.trace = on;
+  bool on = m_request.trace != 0;
+  ParseOnOffArgument(AsmDirective::trace, on);
+  m_request.trace = on;
 }
 
 void Z80Assembler::DirectiveIMPORT() {
   CheckArgumentCount(1);
-  const StatementArgument& a = st_.arguments[0];
-  if (MatchKeyword(a.text, kImportKinds) == kImportKinds.size()) {
-    std::string message = "Unrecognised IMPORT type '" + std::string(a.text) + "'";
-    std::string suggestion;
-    if (utils::DidYouMean(kImportKinds, a.text, suggestion)) message += suggestion;
-    Fail(Status::unrecognised_value, message, a.column);
-  }
+  MatchKeywordArgument(m_statement.arguments[0], kImportKinds, "IMPORT type");
   ImportSystemVariables();
 }
 
 void Z80Assembler::ImportSystemVariables() {
-  if (pass_ != AssemblerPass::main) return;
-  const Model target = request_.target;
+  if (m_pass != AssemblerPass::main) return;
+  const Model target = m_request.target;
   if (target == Model::none) {
     Message(MessageStyle::warning, "No system variables imported because TARGET is NONE");
     return;
@@ -424,13 +410,13 @@ void Z80Assembler::ImportSystemVariables() {
       AsmLabel label;
       label.location = PageDescriptor{row.address, RAMPage::any, ROMType::any};
       label.imported = 1;
-      auto it = labels_.find(row.name);
-      if (it != labels_.end() && !(it->second.location == label.location))
+      auto it = m_labels.find(row.name);
+      if (it != m_labels.end() && !(it->second.location == label.location))
         Message(MessageStyle::warning, "Warning: imported label '" + std::string(row.name) +
                                            "' is overwriting existing with a different address. Old: " +
                                            utils::PageDescriptorToHex(it->second.location) +
                                            ". New: " + utils::PageDescriptorToHex(label.location));
-      labels_[row.name] = label;
+      m_labels[row.name] = label;
       ++count;
     }
   }
@@ -439,25 +425,22 @@ void Z80Assembler::ImportSystemVariables() {
 }
 
 void Z80Assembler::DirectiveSETREGISTER() {
-  if (pass_ == AssemblerPass::listing) return;
+  if (m_pass == AssemblerPass::listing) return;
   CheckMinArgumentCount(2);
   std::vector<RegisterRequest> local;
-  for (size_t i = 0; i < st_.arguments.size(); i += 2) {
-    const StatementArgument& n = st_.arguments[i];
+  for (size_t i = 0; i < m_statement.arguments.size(); i += 2) {
+    const StatementArgument& n = m_statement.arguments[i];
     std::string lower(n.text);
     for (char& c : lower)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     const RegisterName* reg = FindRegisterName(lower);
     if (!reg) Fail(Status::unrecognised_value, "Unrecognised register name '" + std::string(n.text) + "'", n.column);
-    if (i + 1 >= st_.arguments.size()) Fail(Status::expected_value, "Expected register value", st_.endColumn);
-    const StatementArgument& v = st_.arguments[i + 1];
+    if (i + 1 >= m_statement.arguments.size()) Fail(Status::expected_value, "Expected register value", m_statement.endColumn);
+    const StatementArgument& v = m_statement.arguments[i + 1];
     int64_t value = 0;
-    if (!ParseNumber(v.text, value, v.column, false, true)) {
-      if (pass_ == AssemblerPass::main && evaluator_->LastResult() == utils::Evaluator::Result::unknown_symbol) {
-        RecordForwardReference();
-        return;
-      }
-      ThrowCannotEvaluate(v.text, v.column);
+    if (!EvaluateOrDefer(v.text, v.column, true, value)) {
+      RecordForwardReference();
+      return;
     }
     local.push_back(RegisterRequest{std::string(reg->name), static_cast<uint16_t>(value)});
   }
@@ -466,1053 +449,8 @@ void Z80Assembler::DirectiveSETREGISTER() {
 
 void Z80Assembler::DirectiveMEMCOPYMODE() {
   CheckArgumentCount(1);
-  const StatementArgument& a = st_.arguments[0];
-  const size_t k = MatchKeyword(a.text, kCopyModes);
-  if (k == kCopyModes.size()) {
-    std::string message = "Unrecognised MEMCOPYMODE '" + std::string(a.text) + "'";
-    std::string suggestion;
-    if (utils::DidYouMean(kCopyModes, a.text, suggestion)) message += suggestion;
-    Fail(Status::unrecognised_value, message, a.column);
-  }
-  request_.memCopyMode = static_cast<MemoryCopyMode>(k);
-}
-
-// ---- conditionals ----
-
-void Z80Assembler::DirectiveIF() {
-  if (st_.arguments.empty()) Fail(Status::insufficient_arguments, "Missing argument", st_.endColumn);
-  const int64_t v = EvaluateFrom(0, false);
-  const uint8_t parent = blocks_.back().active;
-  if (v != 0)
-    PushBlock(AsmBlockKind::ifTrue, parent);
-  else
-    PushBlock(AsmBlockKind::ifFalse, 0);
-}
-
-void Z80Assembler::DirectiveIfFound(bool found, bool wanted) {
-  const uint8_t parent = blocks_.back().active;
-  if (found == wanted)
-    PushBlock(AsmBlockKind::ifTrue, parent);
-  else
-    PushBlock(AsmBlockKind::ifFalse, 0);
-}
-
-void Z80Assembler::DirectiveIFDEF() {
-  CheckArgumentCount(1);
-  auto it = identifiers_.find(st_.arguments[0].text);
-  if (it != identifiers_.end()) ++it->second.references;
-  DirectiveIfFound(it != identifiers_.end(), true);
-}
-
-void Z80Assembler::DirectiveIFNDEF() {
-  CheckArgumentCount(1);
-  auto it = identifiers_.find(st_.arguments[0].text);
-  if (it != identifiers_.end()) ++it->second.references;
-  DirectiveIfFound(it != identifiers_.end(), false);
-}
-
-void Z80Assembler::DirectiveIFLABEL() {
-  CheckArgumentCount(1);
-  DirectiveIfFound(LookupLabel(st_.arguments[0].text) != nullptr, true);
-}
-
-void Z80Assembler::DirectiveIFNLABEL() {
-  CheckArgumentCount(1);
-  DirectiveIfFound(LookupLabel(st_.arguments[0].text) != nullptr, false);
-}
-
-void Z80Assembler::DirectiveELSE() {
-  AsmBlock& top = blocks_.back();
-  if (top.elseSeen) Fail(Status::multiple_elses, "Multiple ELSEs", st_.operationColumn);
-  if (top.kind != AsmBlockKind::ifTrue && top.kind != AsmBlockKind::ifFalse)
-    Fail(Status::out_of_context, "ELSE outside of an IF", st_.operationColumn);
-  top.elseSeen = 1;
-  if (top.parentActive) top.active = !top.active;
-  top.kind = top.kind == AsmBlockKind::ifTrue ? AsmBlockKind::ifFalse : AsmBlockKind::ifTrue;
-}
-
-void Z80Assembler::DirectiveENDIF() {
-  CheckArgumentCount(0);
-  const AsmBlockKind k = blocks_.back().kind;
-  if (k != AsmBlockKind::ifTrue && k != AsmBlockKind::ifFalse)
-    Fail(Status::out_of_context, "ENDIF without IF", st_.operationColumn);
-  CloseBlock();
-}
-
-// ---- STRUCT, MACRO, REPT ----
-
-void Z80Assembler::DirectiveSTRUCT() {
-  if (pass_ != AssemblerPass::listing) {
-    CheckMinArgumentCount(1);
-    const StatementArgument& nameArg = st_.arguments[0];
-    CheckNotNested(AsmBlockKind::structure);
-    CheckName(nameArg.text, nameArg.column, Status::bad_struct_name, "Bad STRUCT name: ");
-    if (const AsmStruct* existing = LookupStruct(nameArg.text))
-      Fail(Status::duplicate_struct_name,
-           "STRUCT '" + std::string(nameArg.text) + "' already defined" + AppendSourceLocation(existing->definition),
-           st_.operationColumn);
-    AsmStruct s;
-    if (st_.arguments.size() >= 2) {
-      if (const AsmStruct* base = LookupStruct(st_.arguments[1].text)) {
-        s.members = base->members;
-        s.initialOffset = base->initialOffset;
-        s.size = base->size;
-      } else {
-        const int64_t v = EvaluateFrom(1, true);
-        s.initialOffset = static_cast<uint16_t>(v);
-        s.size = static_cast<uint16_t>(v);
-      }
-    }
-    s.definition = DefinitionLocation{currentFile_, positions_.empty() ? 0 : positions_.back().line};
-    structs_[nameArg.text] = std::move(s);
-  }
-  const uint8_t active = blocks_.back().active;
-  PushBlock(AsmBlockKind::structure, active);
-  if (!st_.arguments.empty()) structName_ = st_.arguments[0].text;
-}
-
-void Z80Assembler::DirectiveENDS() {
-  CheckArgumentCount(0);
-  if (blocks_.back().kind != AsmBlockKind::structure)
-    Fail(Status::out_of_context, "ENDS outside of STRUCT", st_.operationColumn);
-  CloseBlock();
-}
-
-void Z80Assembler::DirectiveMACRO() {
-  CheckMinArgumentCount(1);
-  const StatementArgument& nameArg = st_.arguments[0];
-  if (pass_ != AssemblerPass::listing) {
-    CheckNotNested(AsmBlockKind::macro);
-    CheckName(nameArg.text, nameArg.column, Status::invalid_macro_name, "Bad MACRO name: ");
-    if (const AsmMacro* existing = LookupMacro(nameArg.text))
-      Fail(Status::duplicate_macro_name,
-           "MACRO '" + std::string(nameArg.text) + "' already defined" + AppendSourceLocation(existing->definition),
-           st_.operationColumn);
-    AsmMacro m;
-    m.name = nameArg.text;
-    for (size_t i = 1; i < st_.arguments.size(); ++i) {
-      const StatementArgument& p = st_.arguments[i];
-      for (size_t k = 0; k < p.text.size(); ++k) {
-        const char c = p.text[k];
-        const bool ok = c == '.' || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                        (c >= 'A' && c <= 'Z');
-        if (!ok || p.text == ".")
-          Fail(Status::invalid_macro_name, "Bad MACRO parameter name \"" + std::string(p.text) + "\"", p.column);
-      }
-      if (std::find(m.parameters.begin(), m.parameters.end(), p.text) != m.parameters.end())
-        Fail(Status::duplicate_macro_name,
-             "Duplicate MACRO parameter name \"" + std::string(p.text) + "\" in MACRO " + std::string(m.name),
-             p.column);
-      m.parameters.push_back(p.text);
-    }
-    m.definition = DefinitionLocation{currentFile_, positions_.empty() ? 0 : positions_.back().line};
-    macros_[m.name] = std::move(m);
-  }
-  const uint8_t active = blocks_.back().active;
-  PushBlock(AsmBlockKind::macro, active);
-  macroName_ = nameArg.text;
-}
-
-void Z80Assembler::DirectiveENDM() {
-  if (expansion_ == ExpansionKind::macro) return;
-  if (blocks_.back().kind != AsmBlockKind::macro)
-    Fail(Status::out_of_context, "ENDM outside of MACRO", st_.operationColumn);
-  CloseBlock();
-}
-
-void Z80Assembler::DirectiveREPT() {
-  CheckNotNested(AsmBlockKind::rept);
-  const int64_t count = GetNumericArgument(true, true);
-  // Each REPT statement has its own record: a second REPT at the same address
-  // under the same main label (the first one having emitted nothing) gets a
-  // numbered key. Statements run in the same order in every pass, so the keys
-  // are the same in every pass.
-  const std::string base = std::string(mainLabel_) + "_" + utils::HexWord(location_.address).substr(1);
-  auto seen = reptKeysThisPass_.find(base);
-  uint32_t ordinal = 1;
-  if (seen == reptKeysThisPass_.end())
-    reptKeysThisPass_.emplace(Keep(base), 1);
-  else
-    ordinal = ++seen->second;
-  const std::string key = ordinal == 1 ? base : base + "_" + std::to_string(ordinal);
-  auto it = repts_.find(key);
-  if (it == repts_.end()) {
-    AsmRept rept;
-    rept.file = currentFile_.value_or(0);
-    rept.line = positions_.empty() ? 0 : positions_.back().line;
-    it = repts_.emplace(Keep(key), std::move(rept)).first;
-  }
-  it->second.count = static_cast<uint16_t>(count);
-  const uint8_t active = blocks_.back().active;
-  PushBlock(AsmBlockKind::rept, active);
-  reptKey_ = it->first;
-}
-
-void Z80Assembler::DirectiveENDR() {
-  if (expansion_ == ExpansionKind::rept) return;
-  if (blocks_.back().kind != AsmBlockKind::rept)
-    Fail(Status::out_of_context, "ENDR outside of REPT", st_.operationColumn);
-  CloseBlock();
-}
-
-// ---- paths ----
-
-bool Z80Assembler::CurrentSourceInMemory() const {
-  return currentFile_ && *currentFile_ < sources_.size() &&
-         sources_[*currentFile_]->GetKind() == DataSourceKind::Memory;
-}
-
-std::filesystem::path Z80Assembler::GetCurrentSourcePath() const {
-  if (positions_.empty()) return {};
-  const auto& file = positions_.back().file;
-  if (!file || *file >= sources_.size()) return {};
-  return std::filesystem::path(sources_[*file]->GetDisplayPath());
-}
-
-std::filesystem::path Z80Assembler::MakeAbsolutePath(std::string_view text) {
-  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-  std::string s(text);
-  std::replace(s.begin(), s.end(), '\\', '/');
-  std::filesystem::path path(s);
-  if (path.is_relative()) {
-    const std::filesystem::path base =
-        CurrentSourceInMemory() ? request_.baseFolder : GetCurrentSourcePath().parent_path();
-    path = base / path;
-  }
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec)) {
-    const auto canonical = std::filesystem::canonical(path, ec);
-    if (!ec) return canonical;
-  }
-  return path;
-}
-
-std::shared_ptr<DataSource> Z80Assembler::MakeArgumentDataSource() {
-  CheckMinArgumentCount(1);
-  auto source = std::make_shared<DataSource>();
-  source->SetPath(MakeAbsolutePath(st_.arguments[0].text));
-  return source;
-}
-
-std::filesystem::path Z80Assembler::MakeOutputArgumentPath(const StatementArgument& argument) {
-  if (request_.confineOutputs) {
-    std::string text(argument.text);
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-    std::replace(text.begin(), text.end(), '\\', '/');
-    if (std::filesystem::path(text).is_absolute())
-      Fail(Status::bad_path, "Absolute output path refused: " + text, argument.column);
-  }
-  const std::filesystem::path path = MakeAbsolutePath(argument.text);
-  CheckOutputPath(path, argument.column);
-  return path;
-}
-
-std::filesystem::path Z80Assembler::GetOutputPath(const std::string& extension) {
-  if (!st_.arguments.empty()) return MakeOutputArgumentPath(st_.arguments[0]);
-  if (CurrentSourceInMemory()) return request_.baseFolder / ReplaceExtension("velvane_asm", extension);
-  const std::filesystem::path current = GetCurrentSourcePath();
-  return MakeAbsolutePath(ReplaceExtension(current.filename().string(), extension));
-}
-
-// An output never replaces a source of the assembly; with the confinement
-// switch it must also stay inside the main source's folder.
-void Z80Assembler::CheckOutputPath(const std::filesystem::path& path, size_t column) {
-  std::error_code ec;
-  for (const auto& source : sources_) {
-    if (source->GetKind() != DataSourceKind::File && source->GetKind() != DataSourceKind::ArchiveMember) continue;
-    if (std::filesystem::equivalent(path, source->GetPath(), ec))
-      Fail(Status::bad_path, "Output path names a source of the assembly: " + path.string(), column);
-  }
-  if (request_.confineOutputs) {
-    std::filesystem::path folder = request_.baseFolder;
-    if (request_.source && request_.source->GetKind() != DataSourceKind::Memory)
-      folder = request_.source->GetPath().parent_path();
-    if (!IsInside(path, folder))
-      Fail(Status::bad_path, "Output path outside the source's folder refused: " + path.string(), column);
-  }
-}
-
-// ---- output files ----
-
-std::filesystem::path Z80Assembler::DefaultOutputPath(const std::filesystem::path& given, const char* extension,
-                                                      const char* what) {
-  if (!given.empty()) {
-    CheckOutputPath(given, 0);
-    return given;
-  }
-  if (!request_.source) return {};
-  if (request_.source->GetKind() == DataSourceKind::Memory)
-    return request_.baseFolder / ReplaceExtension("velvane_asm", extension);
-  std::filesystem::path path = request_.source->GetPath();
-  path.replace_extension(extension);
-  std::error_code ec;
-  if (path == request_.source->GetPath() || std::filesystem::equivalent(path, request_.source->GetPath(), ec)) {
-    Message(MessageStyle::warning, std::string(what) + request_.source->GetDisplayPath());
-    return {};
-  }
-  CheckOutputPath(path, 0);  // nor any other source of the assembly
-  return path;
-}
-
-void Z80Assembler::GenerateSymbolFile() {
-  const auto path = DefaultOutputPath(
-      request_.symbolPath, ".sym",
-      "Symbol file generation has been disabled as the default symbol file path is same as source file: ");
-  if (path.empty()) return;
-  std::ofstream out(path, std::ios::trunc);
-  if (!out) Fail(Status::save_file_error, "Unable to create symbol file: " + path.string(), 0);
-  const bool banked = banksAllowed_ && !request_.flatSymbols;
-  const uint16_t mask = banked ? 0x3FFF : 0xFFFF;
-  static constexpr uint8_t kBankAt[] = {0, 5, 2, 0};
-  char buf[16];
-  const auto line = [&](const PageDescriptor& where, uint16_t value, bool prefix, const std::string& name) {
-    if (prefix) {
-      const uint8_t bank = where.ramPage != RAMPage::any ? static_cast<uint8_t>(where.ramPage)
-                                                         : kBankAt[where.address >> 14];
-      std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned>(bank));
-      out << buf;
-    }
-    std::snprintf(buf, sizeof buf, ":%04X ", static_cast<unsigned>(value));
-    out << buf << name << "\n";
-  };
-  for (const auto& [name, s] : structs_) {
-    for (const AsmStructMember& m : s.members) line({}, m.offset, false, std::string(name) + "." + std::string(m.name));
-    line({}, s.size, false, std::string(name));
-  }
-  for (const auto& [name, label] : labels_) {
-    line(label.location, label.location.address & mask, banked, std::string(name));
-    for (const AsmLocalLabel& local : label.localLabels)
-      line(local.location, local.location.address & mask, banked,
-           std::string(name) + "." + std::string(local.name));
-    if (!label.structType.empty()) {
-      if (AsmStruct* s = LookupStruct(label.structType)) {
-        for (const AsmStructMember& m : s->members) {
-          PageDescriptor at = label.location;
-          at.address = static_cast<uint16_t>(label.location.address + m.offset);
-          line(at, at.address & mask, banked, std::string(name) + "." + std::string(m.name));
-        }
-      }
-    }
-  }
-  out.close();
-  if (out.fail()) Fail(Status::save_file_error, "Unable to write symbol file: " + path.string(), 0);
-  filesWritten.push_back(path);
-}
-
-void Z80Assembler::GenerateListingFile() {
-  const auto path = DefaultOutputPath(
-      request_.listingPath, ".lst",
-      "Listing file generation has been disabled as the default listing file path is same as source file: ");
-  if (path.empty()) return;
-  std::ofstream out(path, std::ios::trunc);
-  if (!out) Fail(Status::save_file_error, "Unable to create listing file: " + path.string(), 0);
-  char head[32];
-  const auto write = [&](uint64_t lineNumber, bool nested, uint16_t address, const std::string& bytes,
-                         std::string_view text) {
-    std::snprintf(head, sizeof head, "%5llu%c %04x ", static_cast<unsigned long long>(lineNumber),
-                  nested ? '+' : ' ', static_cast<unsigned>(address));
-    std::string column = bytes.substr(0, 13);
-    column.resize(13, ' ');
-    out << head << column << text << "\n";
-  };
-  const auto hex = [](uint8_t b) {
-    static const char* kDigits = "0123456789ABCDEF";
-    return std::string{kDigits[b >> 4], kDigits[b & 15], ' '};
-  };
-  write(0, false, 0, "", "; Listing produced by Velvane " + std::string(LookupIdentifier("__VELVANE__")->text) +
-                             " " + std::string(LookupIdentifier("__MANIFEST__")->text));
-  write(0, false, 0, "", ";");
-  uint16_t last = 0;
-  for (const ListingEntry& e : listing_) {
-    last = e.start;
-    if (e.tilde) {
-      write(e.line, e.nested, e.start, "~", e.text);
-      continue;
-    }
-    const uint8_t* bytes = listingBytes_.data() + e.byteOffset;
-    if (e.count > 64) {
-      write(e.line, e.nested, e.start, hex(bytes[0]) + hex(bytes[1]) + hex(bytes[2]) + "...", e.text);
-      continue;
-    }
-    uint32_t k = 0;
-    do {
-      std::string column;
-      const uint32_t first = k;
-      for (; k < e.count && k < first + 4; ++k) column += hex(bytes[k]);
-      write(e.line, e.nested, static_cast<uint16_t>(e.start + first), column, first == 0 ? e.text : "");
-    } while (k < e.count);
-  }
-  if (unrefs_) {
-    ReportUnreferencedLabels([&](MessageStyle, const std::string& text) {
-      write(0, false, last, "", "; " + text);
-    });
-  }
-  out.close();
-  if (out.fail()) Fail(Status::save_file_error, "Unable to write listing file: " + path.string(), 0);
-  filesWritten.push_back(path);
-}
-
-void Z80Assembler::ReportUnreferencedLabels(const MessageCallback& callback) {
-  if (!unrefs_ || !callback) return;
-  statementBytes_ = 0;
-  const auto section = [&](size_t total, const char* kind, auto&& each) {
-    std::vector<std::string> lines;
-    each(lines);
-    callback(MessageStyle::info, "Total " + std::to_string(total) + kind +
-                                     (lines.empty() ? "All were referenced." : "Of those, the following were unreferenced:"));
-    for (const auto& l : lines) callback(MessageStyle::info, l);
-    callback(MessageStyle::info, "");
-  };
-  section(labels_.size(), " labels. ", [&](std::vector<std::string>& lines) {
-    for (const auto& [name, label] : labels_)
-      if (label.references == 0 && !label.imported)
-        lines.push_back("\t\t" + std::string(name) + " (" + utils::HexWord(label.location.address) + ")" +
-                        AppendSourceLocation(label.definition));
-  });
-  section(identifiers_.size(), " identifiers. ", [&](std::vector<std::string>& lines) {
-    for (const auto& [name, id] : identifiers_)
-      if (id.references == 0)
-        lines.push_back("\t\t" + std::string(name) + " (" +
-                        (id.isString ? std::string(id.text) : std::to_string(id.value)) + ")" +
-                        AppendSourceLocation(id.definition));
-  });
-  section(structs_.size(), " structs. ", [&](std::vector<std::string>& lines) {
-    for (const auto& [name, s] : structs_)
-      if (s.references == 0) lines.push_back("\t\t" + std::string(name) + AppendSourceLocation(s.definition));
-  });
-  section(macros_.size(), " macros. ", [&](std::vector<std::string>& lines) {
-    for (const auto& [name, m] : macros_)
-      if (m.references == 0) lines.push_back("\t\t" + std::string(name) + AppendSourceLocation(m.definition));
-  });
-}
-
-void Z80Assembler::WriteOutputs() {
-  const auto defaultPath = [this](const std::filesystem::path& given, const char* extension, const char* what) {
-    return DefaultOutputPath(given, extension, what);
-  };
-  if (request_.symbols) GenerateSymbolFile();
-  if (request_.listing) GenerateListingFile();
-  const auto firstPage = [this]() -> const AssembledPage* {
-    if (pages_.empty()) return nullptr;
-    const AssembledPage& page = pages_.begin()->second;
-    if (page.extentStart < 0) return nullptr;
-    // The file holds one page: name the others that have bytes.
-    std::string left;
-    for (const auto& [bank, other] : pages_)
-      if (&other != &page && other.extentStart >= 0) left += (left.empty() ? "" : ", ") + std::to_string(bank);
-    if (!left.empty())
-      Message(MessageStyle::warning, "Only bank " + std::to_string(page.pageId) +
-                                         " is written to the output file; banks with bytes left out: " + left);
-    return &page;
-  };
-  if (request_.binary) {
-    const auto path = defaultPath(request_.binaryPath, ".bin",
-                                  "Raw binary file generation has been disabled as the default bin file path is "
-                                  "same as source file: ");
-    const AssembledPage* page = path.empty() ? nullptr : firstPage();
-    if (page) {
-      const size_t from = static_cast<size_t>(page->extentStart) - page->origin;
-      const size_t n = static_cast<size_t>(page->extentEnd - page->extentStart + 1);
-      if (utils::WriteFileBytes(path, page->data.data() + from, n) != Status::ok)
-        Fail(Status::save_file_error, "Unable to write binary file: " + path.string(), 0);
-      filesWritten.push_back(path);
-    }
-  }
-  if (request_.intelHex) {
-    const auto path = defaultPath(request_.hexPath, ".hex",
-                                  "Intel hex file generation has been disabled as the default hex file path is "
-                                  "same as source file: ");
-    const AssembledPage* page = path.empty() ? nullptr : firstPage();
-    if (page) {
-      const size_t from = static_cast<size_t>(page->extentStart) - page->origin;
-      const size_t n = static_cast<size_t>(page->extentEnd - page->extentStart + 1);
-      if (intel_hex::EncodeIntelHex(path, memview(page->data.data() + from, n),
-                                    static_cast<uint16_t>(page->extentStart)) != Status::ok)
-        Fail(Status::save_file_error, "Unable to write Intel hex file: " + path.string(), 0);
-      filesWritten.push_back(path);
-    }
-  }
-  if (request_.pok) GeneratePOKFile();
-}
-
-}  // namespace velvz80
-
-namespace velvz80 {
-
-// ---- assertions ----
-
-namespace {
-std::string HexOf(int64_t v) {
-  const uint64_t u = static_cast<uint64_t>(v);
-  if (u < 0x100) return utils::HexByte(static_cast<uint8_t>(u));
-  if (u < 0x10000) return utils::HexWord(static_cast<uint16_t>(u));
-  if (u < 0xFFFFFFFF) return utils::HexDword(static_cast<uint32_t>(u));
-  return utils::HexQword(u);
-}
-}  // namespace
-
-void Z80Assembler::DirectiveASSERT() {
-  if (st_.arguments.empty())
-    Fail(Status::assert_failed, "ASSERT specified without an argument", st_.operationColumn);
-  const std::string_view expression = GetArgumentText(0);
-  evaluator_->ClearRecordedIdentifiers();
-  evaluator_->SetRecordIdentifiers(true);
-  int64_t value = 0;
-  const bool ok = evaluator_->Evaluate(expression, value);
-  evaluator_->SetRecordIdentifiers(false);
-  if (!ok) ThrowCannotEvaluate(expression, FirstArgumentColumn());
-  const auto& recorded = evaluator_->RecordedIdentifiers();
-  if (!recorded.empty() && (value == 0 || request_.verbose || request_.trace)) {
-    std::string list;
-    for (const auto& [name, v] : recorded)
-      list += (list.empty() ? "" : ",") + name + "=" + std::to_string(v) + "(" + HexOf(v) + ")";
-    Message(MessageStyle::info, value != 0 ? "ASSERT '" + std::string(expression) + "' is true. " + list
-                                           : "ASSERT symbols referenced: " + list);
-  }
-  evaluator_->ClearRecordedIdentifiers();
-  if (value == 0) Fail(Status::assert_failed, "ASSERT failed: " + std::string(expression), FirstArgumentColumn());
-}
-
-bool Z80Assembler::FindSymbolLocation(std::string_view name, std::string& text) {
-  if (auto it = identifiers_.find(name); it != identifiers_.end()) {
-    text = FormatLocation(it->second.definition);
-    return true;
-  }
-  if (const AsmLabel* label = PeekLabel(name)) {
-    text = FormatLocation(label->definition);
-    return true;
-  }
-  if (auto it = structs_.find(name); it != structs_.end()) {
-    text = FormatLocation(it->second.definition);
-    return true;
-  }
-  if (auto it = macros_.find(name); it != macros_.end()) {
-    text = FormatLocation(it->second.definition);
-    return true;
-  }
-  return false;
-}
-
-void Z80Assembler::DirectiveASSERTIFDEF() {
-  const std::string name = GetDirectiveName(st_.directiveId);
-  if (st_.arguments.size() != 1)
-    Fail(Status::assert_failed, name + " expected one argument, got " + std::to_string(st_.arguments.size()),
-         st_.operationColumn);
-  std::string where;
-  if (FindSymbolLocation(st_.arguments[0].text, where))
-    Fail(Status::assert_failed, name + " identifier '" + std::string(st_.arguments[0].text) + "' is defined at " + where,
-         FirstArgumentColumn());
-}
-
-void Z80Assembler::DirectiveASSERTIFNDEF() {
-  const std::string name = GetDirectiveName(st_.directiveId);
-  if (st_.arguments.size() != 1)
-    Fail(Status::assert_failed, name + " expected one argument, got " + std::to_string(st_.arguments.size()),
-         st_.operationColumn);
-  std::string where;
-  if (!FindSymbolLocation(st_.arguments[0].text, where))
-    Fail(Status::assert_failed, name + " identifier '" + std::string(st_.arguments[0].text) + "' is not defined",
-         FirstArgumentColumn());
-}
-
-void Z80Assembler::DirectiveASSERTSTR() {
-  CheckArgumentCount(2);
-  std::string_view a, b;
-  if (!GetStringArgument(st_.arguments[0], a) || !GetStringArgument(st_.arguments[1], b))
-    Fail(Status::assert_failed, "ASSERTSTR expected two strings", st_.operationColumn);
-  if (a != b)
-    Fail(Status::assert_failed, "ASSERTSTR failed: " + std::string(a) + " != " + std::string(b), FirstArgumentColumn());
-}
-
-// ---- output and tape requests ----
-
-namespace {
-const std::vector<std::string> kExecuteModes{"AUTO", "IMMEDIATE", "TAPE"};
-const std::vector<std::string> kLoaderCalls{"PRINT", "RAND", "LET"};
-const std::vector<std::string> kInfoKeywords{"TITLE", "PUBLISHER", "AUTHOR", "YEAR",   "LANGUAGE",
-                                             "TYPE",  "PRICE",     "PROTECTION", "ORIGIN", "COMMENT"};
-const std::vector<std::string> kInfoNames{"Title", "Publisher", "Author", "Year",   "Language",
-                                          "Type",  "Price",     "Protection", "Origin", "Comment"};
-
-std::string_view Unquote(std::string_view t) {
-  if (t.size() >= 2 && t.front() == '"' && t.back() == '"') return t.substr(1, t.size() - 2);
-  return t;
-}
-
-std::string_view Trim(std::string_view t) {
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-  return t;
-}
-}  // namespace
-
-void Z80Assembler::DirectiveSAVESYMBOLS() {
-  request_.symbolPath = GetOutputPath(".sym");
-  request_.symbols = 1;
-  if (st_.arguments.size() >= 2) {
-    const std::string_view text = GetArgumentText(1);
-    int64_t v = 0;
-    ParseNumber(text, v, FirstArgumentColumn(), true, false);
-    if (static_cast<uint64_t>(v) > 65535) {
-      std::string t(Trim(text));
-      Fail(Status::number_out_of_range, "Number out of range: " + t + " (" + std::to_string(v) + ")",
-           FirstArgumentColumn());
-    }
-    request_.flatSymbols = v != 0;
-  }
-}
-
-void Z80Assembler::DirectiveSAVELISTING() {
-  request_.listingPath = GetOutputPath(".lst");
-  request_.listing = 1;
-}
-
-void Z80Assembler::DirectiveSAVEBIN() {
-  request_.binaryPath = GetOutputPath(".bin");
-  request_.binary = 1;
-}
-
-void Z80Assembler::DirectiveSAVEHEX() {
-  request_.hexPath = GetOutputPath(".hex");
-  request_.intelHex = 1;
-}
-
-// The optional start address of SAVESNAP and SAVETAP (the low 16 bits of the
-// second argument). False when the statement was deferred to the fix-up pass.
-bool Z80Assembler::ParseStartArgument(std::optional<uint16_t>& start) {
-  if (st_.arguments.size() < 2) return true;
-  const StatementArgument& a = st_.arguments[1];
-  int64_t v = 0;
-  if (!ParseNumber(a.text, v, a.column, false, false)) {
-    if (pass_ == AssemblerPass::main && evaluator_->LastResult() == utils::Evaluator::Result::unknown_symbol) {
-      RecordForwardReference();
-      return false;
-    }
-    ThrowCannotEvaluate(a.text, a.column);
-  }
-  start = static_cast<uint16_t>(v);
-  return true;
-}
-
-void Z80Assembler::DirectiveSAVESNAP() {
-  if (pass_ == AssemblerPass::listing) return;
-  CheckOneOrTwoArguments();
-  SaveSnapRequest request;
-  request.path = MakeOutputArgumentPath(st_.arguments[0]);
-  if (!ParseStartArgument(request.startAddress)) return;
-  snapshots_.push_back(std::move(request));
-}
-
-void Z80Assembler::DirectiveSAVETAP() {
-  CheckOneOrTwoArguments();
-  if (pass_ == AssemblerPass::fixup) {
-    // Only the start address was deferred; a later SAVETAP or SAVETAPE has
-    // the last word on the path, and a later SAVETAP on the address too.
-    std::optional<uint16_t> start;
-    if (ParseStartArgument(start) && viewTapOrdinal_ == tapOrdinal_) tapeStart_ = start;
-    return;
-  }
-  const std::filesystem::path path = MakeOutputArgumentPath(st_.arguments[0]);
-  if (pass_ == AssemblerPass::main) ++tapOrdinal_;
-  tapePath_ = path;
-  tapeStart_.reset();
-  std::optional<uint16_t> start;
-  if (ParseStartArgument(start)) tapeStart_ = start;
-}
-
-void Z80Assembler::DirectiveSAVETAPE() {
-  if (pass_ == AssemblerPass::fixup) return;
-  CheckOneOrTwoArguments();
-  const std::filesystem::path path = MakeOutputArgumentPath(st_.arguments[0]);
-  tapePath_ = path;
-  loadingScreen_.reset();
-  if (st_.arguments.size() == 2) loadingScreen_ = MakeAbsolutePath(st_.arguments[1].text);
-}
-
-void Z80Assembler::DirectiveTAPEINFO() {
-  if (pass_ != AssemblerPass::main) return;
-  CheckArgumentCount(1);
-  const size_t column = FirstArgumentColumn();
-  const std::string_view text = Unquote(st_.arguments[0].text);
-  const size_t colon = text.find(':');
-  if (colon == std::string_view::npos) Fail(Status::bad_value, "Expected colon in TAPEINFO parameter:", column);
-  const std::string_view category = Trim(text.substr(0, colon));
-  const std::string_view value = Trim(text.substr(colon + 1));
-  if (category.empty()) Fail(Status::expected_value, "Missing category in TAPEINFO parameter:", column);
-  if (value.empty()) Fail(Status::expected_value, "Missing text in TAPEINFO parameter:", column);
-  const size_t k = MatchKeyword(category, kInfoKeywords);
-  if (k == kInfoKeywords.size()) {
-    std::string message = "Unrecognised TAPEINFO category '" + std::string(category) + "'";
-    std::string suggestion;
-    if (utils::DidYouMean(kInfoNames, category, suggestion)) message += suggestion;
-    Fail(Status::unrecognised_value, message, column);
-  }
-  tapeInfo_.emplace_back(k < 9 ? static_cast<uint8_t>(k) : 0xFF, std::string(value));
-}
-
-void Z80Assembler::DirectiveTAPEPROGNAME() {
-  CheckMinArgumentCount(1);
-  tapeProgramName_ = std::string(Unquote(st_.arguments[0].text));
-  if (tapeProgramName_.size() > 10)
-    Message(MessageStyle::warning, "TAPEPROGNAME file name of \"" + tapeProgramName_ +
-                                       "\" is longer than 10 characters and will be truncated");
-}
-
-void Z80Assembler::DirectiveEXECUTE() {
-  CheckArgumentCount(1);
-  const StatementArgument& a = st_.arguments[0];
-  const size_t k = MatchKeyword(a.text, kExecuteModes);
-  if (k == kExecuteModes.size()) {
-    std::string message = "Unrecognised " + std::string(st_.operation) + " mode '" + std::string(a.text) + "'";
-    std::string suggestion;
-    if (utils::DidYouMean(kExecuteModes, a.text, suggestion)) message += suggestion;
-    Fail(Status::unrecognised_value, message, a.column);
-  }
-  executeMode_ = static_cast<AssemblerExecuteMode>(k);
-}
-
-void Z80Assembler::DirectiveTAPELOADEREXEC() {
-  CheckArgumentCount(1);
-  const StatementArgument& a = st_.arguments[0];
-  const size_t k = MatchKeyword(a.text, kLoaderCalls);
-  if (k == kLoaderCalls.size()) {
-    std::string message = "Unrecognised " + std::string(st_.operation) + " mode '" + std::string(a.text) + "'";
-    std::string suggestion;
-    if (utils::DidYouMean(kLoaderCalls, a.text, suggestion)) message += suggestion;
-    Fail(Status::unrecognised_value, message, a.column);
-  }
-  loaderCall_ = static_cast<LoaderCallForm>(k);
-}
-
-}  // namespace velvz80
-
-namespace velvz80 {
-
-// ---- POK trainers ----
-
-void Z80Assembler::CloseTrainer() {
-  if (!openTrainer_) return;
-  trainers_.push_back(std::move(*openTrainer_));
-  openTrainer_.reset();
-}
-
-void Z80Assembler::DirectiveSAVEPOK() {
-  request_.pokPath = GetOutputPath(".pok");
-  request_.pok = 1;
-}
-
-void Z80Assembler::DirectivePOKTRAINER() {
-  if (pass_ != AssemblerPass::main) return;
-  if (!request_.pok)
-    Fail(Status::no_target, "POKTRAINER used without first specifying SAVEPOK", st_.operationColumn);
-  CloseTrainer();
-  CheckArgumentCount(1);
-  std::string_view name = st_.arguments[0].text;
-  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
-  PokTrainerBlock block;
-  block.name = std::string(name);
-  block.page = static_cast<uint8_t>(location_.ramPage);
-  openTrainer_ = std::move(block);
-}
-
-void Z80Assembler::DirectiveENDPOKTRAINER() { CloseTrainer(); }
-
-void Z80Assembler::GeneratePOKFile() {
-  if (trainers_.empty()) {
-    Message(MessageStyle::warning,
-            GetDirectiveName(46) + " used, but no trainers defined with " + GetDirectiveName(47));
-    return;
-  }
-  const auto path = DefaultOutputPath(
-      request_.pokPath, ".pok", "POK file generation has been disabled as the default POK file path is same as source file: ");
-  if (path.empty()) return;
-  std::ofstream out(path, std::ios::trunc);
-  if (!out) Fail(Status::save_file_error, "Unable to create POK file: " + path.string(), 0);
-  for (const PokTrainerBlock& t : trainers_) {
-    auto page = pages_.find(t.page);
-    if (page == pages_.end()) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "$%02X", static_cast<unsigned>(t.page));
-      Message(MessageStyle::error, "Warning - unable to find RAM page " + std::string(hex) + " when writing trainer " + t.name);
-      continue;
-    }
-    out << "N" << t.name << "\n";
-    const uint32_t count = static_cast<uint32_t>(std::count(t.addresses.begin(), t.addresses.end(), true));
-    trainersGenerated.emplace_back(count, t.name);
-    const std::string bank = t.page < 8 ? std::to_string(t.page) : "8";
-    uint32_t done = 0;
-    for (uint32_t a = 0; a < 65536; ++a) {
-      if (!t.addresses[a]) continue;
-      ++done;
-      const uint32_t offset = a - page->second.origin;
-      const unsigned value = offset < page->second.data.size() ? page->second.data[offset] : 255;
-      out << (done == count ? "Z" : "M") << " " << bank << " " << a << " " << value << " 0\n";
-    }
-  }
-  out << "Y\n";
-  out.close();
-  if (out.fail()) Fail(Status::save_file_error, "Unable to write POK file: " + path.string(), 0);
-  filesWritten.push_back(path);
-}
-
-// ---- BREAK ----
-
-namespace {
-const std::vector<std::string> kBreakTypes{"HERE",      "BRANCH",         "NO_BRANCH", "READ",      "WRITE",
-                                           "READ_WRITE", "PORT_READ",     "PORT_WRITE", "PORT_READ_WRITE",
-                                           "CONDITION", "DI_HALT",        "INT_TAKEN", "NMI_TAKEN", "INT_RETRIGGERED"};
-const std::vector<std::string> kBreakParameters{"CONDITION", "COMMENT", "ONESHOT", "SNIPPET", "LENGTH",
-                                                "VALUE",     "ADDRESS", "RAM",     "ROM",     "ADDRESS_MASK"};
-
-std::string_view FirstWord(std::string_view t) {
-  size_t i = 0;
-  while (i < t.size() && t[i] != ' ' && t[i] != '\t') ++i;
-  return t.substr(0, i);
-}
-
-std::string_view TrimBlanks(std::string_view t) {
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-  return t;
-}
-}  // namespace
-
-void Z80Assembler::DirectiveBREAK() {
-  if (pass_ == AssemblerPass::listing) return;
-  BreakDirective request;
-  request.location = PageDescriptor{location_.address, location_.ramPage, ROMType::any};
-  if (st_.arguments.empty()) {
-    request.type = 1;
-    request.comment = "BREAK HERE";
-  } else if (!ParseBreakDirective(request)) {
-    return;
-  }
-  request.sourcePath = GetCurrentSourcePath();
-  request.sourceLine = positions_.empty() ? 0 : positions_.back().line;
-  breakDirectives.push_back(std::move(request));
-}
-
-bool Z80Assembler::ParseBreakDirective(BreakDirective& request) {
-  const StatementArgument& first = st_.arguments[0];
-  const std::string_view typeWord = FirstWord(first.text);
-  const size_t type = MatchKeyword(typeWord, kBreakTypes);
-  if (type == kBreakTypes.size()) {
-    std::string message = "Unrecognised BREAK type '" + std::string(first.text) + "'";
-    std::string suggestion;
-    if (utils::DidYouMean(kBreakTypes, first.text, suggestion)) message += suggestion;
-    Fail(Status::unknown_break_type, message, first.column);
-  }
-  request.type = static_cast<int32_t>(type + 1);
-  std::vector<bool> used(kBreakParameters.size(), false);
-  const std::string_view rest = TrimBlanks(first.text.substr(typeWord.size()));
-  if (request.type == 10) {
-    if (rest.empty()) Fail(Status::insufficient_arguments, "Missing CONDITION value", first.column + typeWord.size());
-    request.condition = std::string(rest);
-    used[0] = true;
-  } else if (!rest.empty()) {
-    Fail(Status::extra_arguments, "Unexpected argument after the BREAK type: '" + std::string(first.text) + "'",
-         first.column + typeWord.size());
-  }
-  for (size_t i = 1; i < st_.arguments.size(); ++i) {
-    const StatementArgument& a = st_.arguments[i];
-    const std::string_view word = FirstWord(a.text);
-    const size_t k = MatchKeyword(word, kBreakParameters);
-    if (k == kBreakParameters.size()) {
-      std::string message = "Unrecognised BREAK option '" + std::string(word) + "'";
-      std::string suggestion;
-      if (utils::DidYouMean(kBreakParameters, word, suggestion)) message += suggestion;
-      Fail(Status::unrecognised_value, message, a.column);
-    }
-    if (used[k]) Fail(Status::bad_value, "BREAK parameter already used: " + kBreakParameters[k], a.column);
-    used[k] = true;
-    std::string_view value = TrimBlanks(a.text.substr(word.size()));
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-      value = value.substr(1, value.size() - 2);
-    // A number of this parameter; false when the statement waits for the fix-up pass.
-    int64_t number = 0;
-    const auto readNumber = [&](int64_t limit, const char* description) {
-      const size_t column = a.column + (value.data() - a.text.data());
-      if (!ParseNumber(value, number, column, pass_ != AssemblerPass::main, true)) {
-        if (evaluator_->LastResult() == utils::Evaluator::Result::unknown_symbol) return false;
-        ThrowCannotEvaluate(value, column);
-      }
-      if (limit >= 0 && number > limit) {
-        std::string t(value);
-        while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
-        Fail(Status::number_out_of_range,
-             std::string(description) + ": \"" + t + "\" : " + utils::Evaluator::ResultToString(evaluator_->LastResult()),
-             a.column + evaluator_->ErrorOffset());
-      }
-      return true;
-    };
-    const auto defer = [&]() {
-      RecordForwardReference();
-      return false;
-    };
-    switch (k) {
-      case 0:
-        if (value.empty()) Fail(Status::expected_value, "Missing CONDITION value", a.column);
-        request.condition = std::string(value);
-        break;
-      case 1: request.comment = std::string(value); break;
-      case 2:
-        request.oneShot = true;
-        if (!value.empty()) Message(MessageStyle::warning, "BREAK ONESHOT ignoring parameter: " + std::string(value));
-        break;
-      case 3:
-        if (!readNumber(10, "snippet number")) return defer();
-        request.snippet = static_cast<uint64_t>(number);
-        break;
-      case 4:
-        if (!readNumber(-1, "")) return defer();
-        request.length = static_cast<uint16_t>(number);
-        break;
-      case 5:
-        if (!readNumber(255, "VALUE parameter")) return defer();
-        request.value = static_cast<uint8_t>(number);
-        break;
-      case 6:
-        if (!readNumber(-1, "")) return defer();
-        request.location.address = static_cast<uint16_t>(number);
-        break;
-      case 7:
-        if (!readNumber(9, "RAM page")) return defer();
-        request.location.ramPage = static_cast<RAMPage>(number);
-        request.location.rom = ROMType::any;
-        break;
-      case 8:
-        if (!readNumber(20, "ROM number")) return defer();
-        request.location.rom = static_cast<ROMType>(number);
-        request.location.ramPage = RAMPage::any;
-        break;
-      case 9:
-        if (!readNumber(-1, "")) return defer();
-        request.addressMask = static_cast<uint16_t>(number);
-        break;
-      default: break;
-    }
-  }
-  if ((request.type == 7 || request.type == 8 || request.type == 9) && !used[6])
-    Fail(Status::expected_value, "Port ADDRESS must be specified", first.column + first.text.size());
-  if (request.comment.empty()) {
-    std::string text = std::string(st_.operation) + " ";
-    for (size_t i = 0; i < st_.arguments.size(); ++i) text += (i ? "," : "") + std::string(st_.arguments[i].text);
-    request.comment = text;
-  }
-  return true;
-}
-
-// ---- state dump ----
-
-void Z80Assembler::EmitDumpHeader(const std::string& title) {
-  Message(MessageStyle::info, "");
-  Message(MessageStyle::info, title);
-  Message(MessageStyle::info, std::string(title.size(), '='));
-  Message(MessageStyle::info, "");
-}
-
-void Z80Assembler::DumpState(bool withForwardReferences) {
-  const auto info = [this](const std::string& text) { Message(MessageStyle::info, text); };
-  const auto sorted = [](const auto& table) {
-    std::vector<std::string_view> names;
-    for (const auto& entry : table) names.push_back(entry.first);
-    std::sort(names.begin(), names.end());
-    return names;
-  };
-  const auto where = [this](const DefinitionLocation& d) {
-    if (!d.file) return std::string();
-    return "@ " + FileNumberToName(d.file) + "(" + std::to_string(d.line) + ")";
-  };
-  EmitDumpHeader("Assembler State Start");
-  EmitDumpHeader(std::to_string(sources_.size()) + " Source Files");
-  for (size_t i = 0; i < sources_.size(); ++i)
-    info("  #" + std::to_string(i + 1) + " Path: " + sources_[i]->GetDisplayPath() +
-         ". Size: " + std::to_string(sources_[i]->GetData().size()));
-  EmitDumpHeader(std::to_string(pages_.size()) + " Assembled RAM Pages");
-  for (const auto& [bank, page] : pages_)
-    info("  Page " + utils::HexByte(bank) + ". Start: " + utils::HexDword(page.origin) + ", Extent start: " +
-         utils::HexDword(page.extentStart < 0 ? 0 : static_cast<uint32_t>(page.extentStart)) +
-         ", Extent end: " + utils::HexDword(page.extentEnd < 0 ? 0 : static_cast<uint32_t>(page.extentEnd)));
-  EmitDumpHeader(std::to_string(identifiers_.size()) + " Identifiers");
-  for (const std::string_view name : sorted(identifiers_)) {
-    const AsmIdentifier& id = identifiers_.at(name);
-    info("  " + std::string(name) + " = " +
-         (id.isString ? "\"" + std::string(id.text) + "\"" : std::to_string(id.value)) +
-         ". Mutable: " + (id.redefinable ? "true" : "false") + ". Ref. count: " + std::to_string(id.references));
-  }
-  EmitDumpHeader(std::to_string(labels_.size()) + " Labels");
-  for (const std::string_view name : sorted(labels_)) {
-    const AsmLabel& l = labels_.at(name);
-    std::string line = "  Name " + std::string(name) + "=" + utils::PageDescriptorToHex(l.location) +
-                       ". Ref. count: " + std::to_string(l.references) +
-                       ". Local Variables: " + std::to_string(l.localLabels.size());
-    if (!l.structType.empty()) line += ". Struct type: " + std::string(l.structType);
-    info(line);
-    for (const AsmLocalLabel& local : l.localLabels)
-      info("    ." + std::string(local.name) + "=" + utils::PageDescriptorToHex(local.location));
-  }
-  EmitDumpHeader(std::to_string(structs_.size()) + " STRUCTs");
-  for (const std::string_view name : sorted(structs_)) {
-    const AsmStruct& s = structs_.at(name);
-    info("  STRUCT " + std::string(name) + ". " + where(s.definition) + ". Size " + std::to_string(s.size) +
-         " bytes. Ref. count " + std::to_string(s.references) + ". Members " + std::to_string(s.members.size()));
-    for (const AsmStructMember& m : s.members)
-      info("    Member " + std::string(m.name) + ". Offset +" + std::to_string(m.offset) + ". Size " +
-           std::to_string(m.initialBytes.size()) + " bytes. Is instruction? " + (m.instruction ? "true" : "false"));
-  }
-  EmitDumpHeader(std::to_string(macros_.size()) + " MACROs");
-  for (const std::string_view name : sorted(macros_)) {
-    const AsmMacro& m = macros_.at(name);
-    info("  MACRO " + std::string(name) + ". " + where(m.definition) + ". Number of parameters " +
-         std::to_string(m.parameters.size()) + ". Ref. count " + std::to_string(m.references));
-    if (!m.parameters.empty()) {
-      std::string list;
-      for (const auto p : m.parameters) list += (list.empty() ? "" : ", ") + std::string(p);
-      info("    Parameters: " + list);
-    }
-    info("    Definition (" + std::to_string(m.body.size()) + " lines)");
-    for (const auto line : m.body) info("      " + std::string(line));
-    if (!m.localLabels.empty()) {
-      info("    " + std::to_string(m.localLabels.size()) + " Local Labels");
-      for (const auto l : m.localLabels) info("    " + std::string(l));
-    }
-  }
-  EmitDumpHeader(std::to_string(repts_.size()) + " REPTs");
-  for (const std::string_view name : sorted(repts_)) {
-    const AsmRept& r = repts_.at(name);
-    info("  Reference Name " + std::string(name) + ". Declared in " +
-         FileNumberToName(static_cast<uint32_t>(r.file)) + "(" + std::to_string(r.line) + ")");
-    info("    Repeated Block (" + std::to_string(r.lines.size()) + " lines)");
-    for (const auto& [line, text] : r.lines) info("    " + std::string(text) + " (line " + std::to_string(line) + ")");
-    if (!r.localLabels.empty()) {
-      info("    " + std::to_string(r.localLabels.size()) + " Local Labels");
-      for (const auto l : r.localLabels) info("    " + std::string(l));
-    }
-  }
-  if (withForwardReferences) {
-    EmitDumpHeader(std::to_string(forwards_.size()) + " Forward References");
-    size_t n = 0;
-    for (const ForwardReference& f : forwards_) {
-      const std::optional<uint32_t> file = f.positions.empty() ? std::nullopt : f.positions.back().file;
-      info("  #" + std::to_string(++n) + " Path " + FileNumberToName(file) + "(" + std::to_string(f.line) +
-           "). Scope: " + std::string(f.mainLabel) + ". Address = " + utils::PageDescriptorToHex(f.location) +
-           ". Line: " + std::string(f.statement.line));
-    }
-  }
-  EmitDumpHeader(std::to_string(pages_.size()) + " Assembled RAM Pages");
-  for (const auto& [bank, page] : pages_) {
-    info("Page " + utils::HexByte(bank));
-    const bool empty = page.extentStart < 0;
-    info(std::string("         Empty: ") + (empty ? "true" : "false"));
-    if (!empty) {
-      info("  Extent start: $" + utils::ToHex32(static_cast<uint32_t>(page.extentStart)));
-      info("    Extent end: $" + utils::ToHex32(static_cast<uint32_t>(page.extentEnd)));
-      info("     RAM start: $" + utils::ToHex32(page.origin));
-    }
-  }
-  EmitDumpHeader("Miscellaneous");
-  info("Target: " + ModelToString(request_.target));
-  EmitDumpHeader("Assembler State End");
+  m_request.memCopyMode =
+      static_cast<MemoryCopyMode>(MatchKeywordArgument(m_statement.arguments[0], kCopyModes, "MEMCOPYMODE"));
 }
 
 }  // namespace velvz80

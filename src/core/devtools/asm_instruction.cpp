@@ -117,7 +117,7 @@ enum : uint8_t { kAdd = 0, kAdc = 1, kSbc = 2, kInc = 0, kDec = 1 };
 }  // namespace
 
 Z80Instruction::Z80Instruction(utils::Evaluator* evaluator, OperandCallback callback)
-    : evaluator_(evaluator), callback_(std::move(callback)) {}
+    : m_evaluator(evaluator), m_callback(std::move(callback)) {}
 
 std::string Z80Instruction::StatusText(int32_t code) {
   if (code < 0 || code >= static_cast<int32_t>(kStatusTexts.size())) return "Unknown status";
@@ -125,7 +125,7 @@ std::string Z80Instruction::StatusText(int32_t code) {
 }
 
 void Z80Instruction::AddMnemonic(const char* name, Encoder encoder, uint8_t base, bool isInstruction) {
-  mnemonics_[name] = Mnemonic{encoder, base, isInstruction};
+  m_mnemonics[name] = Mnemonic{encoder, base, isInstruction};
 }
 
 void Z80Instruction::RegisterMnemonics() {
@@ -184,28 +184,28 @@ void Z80Instruction::RegisterOperandNames() {
       {"L", rL},     {"A", rA},     {"IXL", rIXL}, {"IXH", rIXH}, {"IYL", rIYL}, {"IYH", rIYH},
       {"AF", rAF},   {"AF'", rAFx}, {"BC", rBC},   {"DE", rDE},   {"HL", rHL}, {"IX", rIX},
       {"IY", rIY},   {"SP", rSP},   {"I", rI},     {"R", rR}};
-  for (const auto& [n, c] : regs) registers_[n] = c;
+  for (const auto& [n, c] : regs) m_registers[n] = c;
   const std::pair<const char*, int32_t> conds[] = {{"NZ", cNZ}, {"Z", cZ},   {"NC", cNC}, {"C", cC},
                                                    {"PO", cPO}, {"PE", cPE}, {"P", cP},   {"M", cM}};
-  for (const auto& [n, c] : conds) conditions_[n] = c;
+  for (const auto& [n, c] : conds) m_conditions[n] = c;
 }
 
 void Z80Instruction::BuildTables() {
   RegisterMnemonics();
   RegisterOperandNames();
-  tablesBuilt_ = true;
+  m_tablesBuilt = true;
 }
 
 void Z80Instruction::Reset() {
   status = 0;
   message.clear();
-  mnemonicToken_ = {};
-  operands_.clear();
-  next_ = 0;
+  m_mnemonicToken = {};
+  m_operands.clear();
+  m_next = 0;
   bytes.clear();
   undocumentedUsed = false;
   unresolvedUsed = false;
-  isInstruction_ = true;
+  m_isInstruction = true;
 }
 
 void Z80Instruction::Raise(int32_t code) { throw asm_exception(code, std::string(), 0, false); }
@@ -216,27 +216,27 @@ void Z80Instruction::RaiseAt(int32_t code, const Operand& at) {
 }
 
 int32_t Z80Instruction::Assemble(std::string_view statement) {
-  statement_ = statement;
-  scan_ = 0;
+  m_statement = statement;
+  m_scan = 0;
   errorPosition = 0;
-  if (!tablesBuilt_) BuildTables();
+  if (!m_tablesBuilt) BuildTables();
   Reset();
-  mnemonicToken_ = NextToken();
-  if (mnemonicToken_.empty()) {
+  m_mnemonicToken = NextToken();
+  if (m_mnemonicToken.empty()) {
     status = kMissingInstruction;
     return status;
   }
-  upper_.assign(mnemonicToken_);
-  for (char& c : upper_) c = Upper(c);
-  const auto it = mnemonics_.find(upper_);
-  if (it == mnemonics_.end()) {
+  m_upper.assign(m_mnemonicToken);
+  for (char& c : m_upper) c = Upper(c);
+  const auto it = m_mnemonics.find(m_upper);
+  if (it == m_mnemonics.end()) {
     status = kUnknownInstruction;
-    message = "Unknown instruction: " + std::string(mnemonicToken_);
-    errorPosition = static_cast<size_t>(mnemonicToken_.data() - statement_.data());
+    message = "Unknown instruction: " + std::string(m_mnemonicToken);
+    errorPosition = static_cast<size_t>(m_mnemonicToken.data() - m_statement.data());
     return status;
   }
   try {
-    isInstruction_ = it->second.isInstruction;
+    m_isInstruction = it->second.isInstruction;
     ParseOperands();
     (this->*(it->second.encoder))(it->second.base);
     if (HasNext()) Raise(kUnexpected);
@@ -252,8 +252,8 @@ int32_t Z80Instruction::Assemble(std::string_view statement) {
 }
 
 std::string_view Z80Instruction::NextToken() {
-  const std::string_view s = statement_;
-  size_t i = scan_;
+  const std::string_view s = m_statement;
+  size_t i = m_scan;
   while (i < s.size() && IsBlank(s[i])) ++i;
   const size_t start = i;
   errorPosition = start;
@@ -280,7 +280,7 @@ std::string_view Z80Instruction::NextToken() {
     }
     if (c == ',') {
       if (i == start) {
-        scan_ = i + 1;
+        m_scan = i + 1;
         return s.substr(start, 1);
       }
       break;
@@ -296,13 +296,13 @@ std::string_view Z80Instruction::NextToken() {
     }
     ++i;
   }
-  scan_ = i;
+  m_scan = i;
   return TrimRight(s.substr(start, i - start));
 }
 
 bool Z80Instruction::Evaluate(std::string_view text, size_t textPosition, int64_t& value) {
-  if (evaluator_ && evaluator_->Evaluate(text, value)) return true;
-  errorPosition = textPosition + (evaluator_ ? evaluator_->ErrorOffset() : 0);
+  if (m_evaluator && m_evaluator->Evaluate(text, value)) return true;
+  errorPosition = textPosition + (m_evaluator ? m_evaluator->ErrorOffset() : 0);
   return false;
 }
 
@@ -311,17 +311,17 @@ void Z80Instruction::ParseOperands() {
   for (;;) {
     const std::string_view token = NextToken();
     if (token.empty()) break;
-    const size_t pos = static_cast<size_t>(token.data() - statement_.data());
+    const size_t pos = static_cast<size_t>(token.data() - m_statement.data());
     Operand op;
     op.position = pos;
     if (token == ",") {
       op.kind = Kind::comma;
       bracketSeen = false;
-      operands_.push_back(op);
+      m_operands.push_back(op);
       continue;
     }
-    if (token[0] == '(' && isInstruction_ && !bracketSeen) {
-      operands_.push_back(ParseOperand(token, pos));
+    if (token[0] == '(' && m_isInstruction && !bracketSeen) {
+      m_operands.push_back(ParseOperand(token, pos));
       bracketSeen = true;
       continue;
     }
@@ -338,29 +338,29 @@ void Z80Instruction::ParseOperands() {
         op.kind = Kind::value;
         op.code = static_cast<int32_t>(v & 0xFFFF);
       }
-      operands_.push_back(op);
+      m_operands.push_back(op);
       continue;
     }
-    upper_.assign(token);
-    for (char& c : upper_) c = Upper(c);
-    if (auto r = registers_.find(upper_); r != registers_.end()) {
+    m_upper.assign(token);
+    for (char& c : m_upper) c = Upper(c);
+    if (auto r = m_registers.find(m_upper); r != m_registers.end()) {
       op.kind = Kind::reg;
       op.code = r->second;
       if (IsIndexHalf(op.code)) undocumentedUsed = true;
-      operands_.push_back(op);
+      m_operands.push_back(op);
       continue;
     }
-    if (auto c = conditions_.find(upper_); c != conditions_.end()) {
+    if (auto c = m_conditions.find(m_upper); c != m_conditions.end()) {
       op.kind = Kind::condition;
       op.code = c->second;
-      operands_.push_back(op);
+      m_operands.push_back(op);
       continue;
     }
     // An expression: up to a comma, an unmatched ")" or the end.
     size_t end = pos;
     int depth = 0;
-    while (end < statement_.size()) {
-      const char c = statement_[end];
+    while (end < m_statement.size()) {
+      const char c = m_statement[end];
       if (c == ',') break;
       if (c == '(') {
         ++depth;
@@ -370,8 +370,8 @@ void Z80Instruction::ParseOperands() {
       }
       ++end;
     }
-    const std::string_view text = statement_.substr(pos, end - pos);
-    scan_ = end;
+    const std::string_view text = m_statement.substr(pos, end - pos);
+    m_scan = end;
     if (text.empty()) RaiseAt(kSyntax, op);
     int64_t v = 0;
     if (Evaluate(text, pos, v)) {
@@ -380,9 +380,9 @@ void Z80Instruction::ParseOperands() {
       op.code = static_cast<int32_t>(v & 0xFFFF);
     } else {
       const size_t stop = errorPosition;
-      const auto result = evaluator_ ? evaluator_->LastResult() : utils::Evaluator::Result::unknown_symbol;
+      const auto result = m_evaluator ? m_evaluator->LastResult() : utils::Evaluator::Result::unknown_symbol;
       ValuePack pack;
-      if (callback_ && callback_(text, pack)) {
+      if (m_callback && m_callback(text, pack)) {
         if (pack.isNumber) {
           if (pack.value < -32768 || pack.value > 65535) RaiseAt(kConstantRange, op);
           op.kind = Kind::value;
@@ -400,7 +400,7 @@ void Z80Instruction::ParseOperands() {
         unresolvedUsed = true;
       }
     }
-    operands_.push_back(op);
+    m_operands.push_back(op);
   }
 }
 
@@ -420,10 +420,10 @@ Z80Instruction::Operand Z80Instruction::ParseOperand(std::string_view token, siz
   } else {
     while (w < inner.size() && !IsBlank(inner[w]) && inner[w] != '+' && inner[w] != ',' && inner[w] != '-') ++w;
   }
-  upper_.assign(inner.substr(i, w - i));
-  for (char& c : upper_) c = Upper(c);
-  const auto r = registers_.find(upper_);
-  if (r != registers_.end()) {
+  m_upper.assign(inner.substr(i, w - i));
+  for (char& c : m_upper) c = Upper(c);
+  const auto r = m_registers.find(m_upper);
+  if (r != m_registers.end()) {
     int32_t code = r->second;
     switch (code) {
       case rC: code = rCind; break;
@@ -450,11 +450,11 @@ Z80Instruction::Operand Z80Instruction::ParseOperand(std::string_view token, siz
       op.displacement = static_cast<int8_t>(v);
     } else {
       const size_t stop = errorPosition;
-      const auto result = evaluator_ ? evaluator_->LastResult() : utils::Evaluator::Result::unknown_symbol;
+      const auto result = m_evaluator ? m_evaluator->LastResult() : utils::Evaluator::Result::unknown_symbol;
       size_t a = k + 1;
       while (a < inner.size() && IsBlank(inner[a])) ++a;
       ValuePack pack;
-      if (callback_ && callback_(inner.substr(a), pack)) {
+      if (m_callback && m_callback(inner.substr(a), pack)) {
         int32_t word = 0;
         if (pack.isNumber) {
           if (pack.value < -32768 || pack.value > 65535) RaiseAt(kConstantRange, op);
@@ -488,7 +488,7 @@ Z80Instruction::Operand Z80Instruction::ParseOperand(std::string_view token, siz
     if (v < -32768 || v > 65535) RaiseAt(kConstantRange, op);
     op.code = static_cast<int32_t>(v & 0xFFFF);
   } else {
-    if (evaluator_ && evaluator_->LastResult() != utils::Evaluator::Result::unknown_symbol) Raise(kExpectedConstant);
+    if (m_evaluator && m_evaluator->LastResult() != utils::Evaluator::Result::unknown_symbol) Raise(kExpectedConstant);
     if (!allowUndefined) Raise(kUndefined);
     op.code = 0;
     unresolvedUsed = true;
@@ -499,12 +499,12 @@ Z80Instruction::Operand Z80Instruction::ParseOperand(std::string_view token, siz
 
 const Z80Instruction::Operand& Z80Instruction::Take() {
   if (!HasNext()) Raise(kInsufficient);
-  return operands_[next_++];
+  return m_operands[m_next++];
 }
 
 void Z80Instruction::ExpectComma() {
-  if (!HasNext() || operands_[next_].kind != Kind::comma) Raise(kExpectedComma);
-  ++next_;
+  if (!HasNext() || m_operands[m_next].kind != Kind::comma) Raise(kExpectedComma);
+  ++m_next;
 }
 
 uint16_t Z80Instruction::NextValue() {
@@ -952,20 +952,20 @@ void Z80Instruction::EncodePushPop(uint8_t base) {
 
 void Z80Instruction::EncodePopAuto(uint8_t) {
   if (rememberedPush.empty()) Raise(kNoPush);
-  operands_.clear();
+  m_operands.clear();
   for (auto it = rememberedPush.rbegin(); it != rememberedPush.rend(); ++it) {
     Operand op;
     op.kind = Kind::reg;
     op.code = *it;
-    operands_.push_back(op);
+    m_operands.push_back(op);
   }
-  next_ = 0;
+  m_next = 0;
   rememberedPush.clear();
   EncodePushPop(0xC1);
 }
 
 void Z80Instruction::EncodeDefb(uint8_t setBit7) {
-  if (operands_.empty()) {
+  if (m_operands.empty()) {
     bytes.push_back(0);
     return;
   }
@@ -984,7 +984,7 @@ void Z80Instruction::EncodeDefb(uint8_t setBit7) {
 }
 
 void Z80Instruction::EncodeDefw(uint8_t) {
-  if (operands_.empty()) {
+  if (m_operands.empty()) {
     EmitWordValue(0);
     return;
   }

@@ -103,8 +103,8 @@ class Z80Instruction {
   [[noreturn]] void RaiseAt(int32_t code, const Operand& at);
 
   // Operand consumption.
-  bool HasNext() const { return next_ < operands_.size(); }
-  const Operand* Peek() const { return HasNext() ? &operands_[next_] : nullptr; }
+  bool HasNext() const { return m_next < m_operands.size(); }
+  const Operand* Peek() const { return HasNext() ? &m_operands[m_next] : nullptr; }
   const Operand& Take();
   void ExpectComma();
   uint16_t NextValue();
@@ -155,20 +155,20 @@ class Z80Instruction {
   void EncodeDefs(uint8_t);
   void AluSource(uint8_t base);
 
-  utils::Evaluator* evaluator_;
-  OperandCallback callback_;
-  std::unordered_map<std::string, Mnemonic> mnemonics_;
-  std::unordered_map<std::string, int32_t> registers_;
-  std::unordered_map<std::string, int32_t> conditions_;
-  bool tablesBuilt_ = false;
+  utils::Evaluator* m_evaluator;
+  OperandCallback m_callback;
+  std::unordered_map<std::string, Mnemonic> m_mnemonics;
+  std::unordered_map<std::string, int32_t> m_registers;
+  std::unordered_map<std::string, int32_t> m_conditions;
+  bool m_tablesBuilt = false;
 
-  std::string_view statement_;
-  size_t scan_ = 0;
-  std::string_view mnemonicToken_;
-  std::vector<Operand> operands_;
-  size_t next_ = 0;
-  bool isInstruction_ = true;
-  std::string upper_;  // scratch for look-ups
+  std::string_view m_statement;
+  size_t m_scan = 0;
+  std::string_view m_mnemonicToken;
+  std::vector<Operand> m_operands;
+  size_t m_next = 0;
+  bool m_isInstruction = true;
+  std::string m_upper;  // scratch for look-ups
 };
 
 }  // namespace velvz80

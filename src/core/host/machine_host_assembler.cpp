@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <system_error>
 
@@ -76,8 +77,25 @@ HostAssemblerServices& AssemblerServices() {
   return services;
 }
 
-// The breakpoint type of each BREAK kind (1 to 14).
-constexpr uint32_t kBreakTypes[15] = {0, 16, 16, 16, 1, 2, 3, 4, 8, 12, 256, 128, 64, 1024, 512};
+// The breakpoint type bits of each BREAK type, indexed by velvz80::BreakType.
+constexpr uint32_t kBreakTypes[] = {
+    0,                                                    // none
+    Machine::bp_opcode_read,                              // HERE
+    Machine::bp_opcode_read,                              // BRANCH
+    Machine::bp_opcode_read,                              // NO_BRANCH
+    Machine::bp_memory_read,                              // READ
+    Machine::bp_memory_write,                             // WRITE
+    Machine::bp_memory_read | Machine::bp_memory_write,   // READ_WRITE
+    Machine::bp_port_read,                                // PORT_READ
+    Machine::bp_port_write,                               // PORT_WRITE
+    Machine::bp_port_read | Machine::bp_port_write,       // PORT_READ_WRITE
+    Machine::bp_condition,                                // CONDITION
+    Machine::bp_di_halt,                                  // DI_HALT
+    Machine::bp_interrupt_taken,                          // INT_TAKEN
+    Machine::bp_nmi_taken,                                // NMI_TAKEN
+    Machine::bp_retriggered_interrupt,                    // INT_RETRIGGERED
+};
+static_assert(std::size(kBreakTypes) == static_cast<size_t>(velvz80::BreakType::intRetriggered) + 1);
 
 bool IsOpcodeBreakpointAt(const Breakpoint& b, const PageDescriptor& where) {
   if ((b.type & 16u) == 0 || b.address != where.address) return false;
@@ -274,8 +292,8 @@ Status MachineHost::TransferAssemblerOutput(Model target) {
       }
     }
   } else if (!assembler.registerRequests.empty()) {
-    LogHost(kWarning, assembler.GetDirectiveName(44) + " has been used but " +
-                          assembler.GetDirectiveName(45) +
+    LogHost(kWarning, assembler.GetDirectiveName(velvz80::AsmDirective::setRegister) + " has been used but " +
+                          assembler.GetDirectiveName(velvz80::AsmDirective::memCopyMode) +
                           " is in SPARSE or EXTENT mode, so will be unused.");
   }
 
@@ -402,9 +420,11 @@ Status MachineHost::AddBreakDirectiveBreakpoint(const velvz80::BreakDirective& d
   b.locusLine = directive.sourceLine;
   b.snippet = directive.snippet;
 
-  const int32_t kind = directive.type;
-  if (kind < 1 || kind > 14) return Status::unexpected;
-  if (kind == 2 || kind == 3) {
+  using velvz80::BreakType;
+  const BreakType kind = directive.type;
+  if (kind < BreakType::here || kind > BreakType::intRetriggered) return Status::unexpected;
+  const uint32_t types = kBreakTypes[static_cast<size_t>(kind)];
+  if (kind == BreakType::branch || kind == BreakType::noBranch) {
     if (!directive.condition.empty()) {
       LogBreakDirectiveError(directive,
                              "Unable to add the BREAK breakpoint: CONDITION must be unspecified",
@@ -412,7 +432,7 @@ Status MachineHost::AddBreakDirectiveBreakpoint(const velvz80::BreakDirective& d
       return Status::unexpected;
     }
     PageDescriptor where = directive.location;
-    const std::string condition = GetBranchCondition(where, kind == 2);
+    const std::string condition = GetBranchCondition(where, kind == BreakType::branch);
     if (condition.empty()) {
       LogBreakDirectiveError(directive,
                              "Unable to add the BREAK breakpoint for the Instruction @" +
@@ -429,11 +449,11 @@ Status MachineHost::AddBreakDirectiveBreakpoint(const velvz80::BreakDirective& d
       return Status::ok;
     }
     b.condition = condition;
-  } else if (kind >= 4 && kind <= 9) {
-    const Status made = MakeBreakCondition(directive, b, kBreakTypes[kind]);
+  } else if (kind >= BreakType::read && kind <= BreakType::portReadWrite) {
+    const Status made = MakeBreakCondition(directive, b, types);
     if (made != Status::ok) return made;
-  } else if (kind >= 10) {
-    b.type = kBreakTypes[kind];
+  } else if (kind >= BreakType::condition) {
+    b.type = types;
   }
 
   if (!b.Validate()) {

@@ -17,7 +17,9 @@
 
 namespace {
 
+using velvz80::AsmDirective;
 using velvz80::AssemblyRequest;
+using velvz80::BreakType;
 using velvz80::Z80Assembler;
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
@@ -781,6 +783,35 @@ TEST(AsmAssembler, PokTrainers) {
   EXPECT_EQ(Lines(dir / "q.pok"), (std::vector<std::string>{"NT", "Z 8 0 1 0", "Y"}));
 }
 
+// A text output that cannot be made (its folder is a file) or written (a
+// full device) fails the assembly naming that output, and is not reported as
+// written.
+TEST(AsmAssembler, TextOutputFailures) {
+  const auto dir = velvtest::MakeTempDir("asmtextfail");
+  velvtest::WriteFileText(dir / "plain", "x");
+  const std::string unmakeable = (dir / "plain" / "out.txt").string();
+  const struct {
+    const char* directive;
+    const char* kind;
+    const char* rest;
+  } kOutputs[] = {{"SAVESYMBOLS", "symbol", ""},
+                  {"SAVELISTING", "listing", ""},
+                  {"SAVEPOK", "POK", " POKTRAINER Lives\n db 7\n ENDPOKTRAINER\n"}};
+  for (const auto& output : kOutputs) {
+    for (const std::string& path : {unmakeable, std::string("/dev/full")}) {
+      SCOPED_TRACE(std::string(output.directive) + " " + path);
+      velvtest::WriteFileText(dir / "t.asm", " ORG 8000h\nstart: nop\n " + std::string(output.directive) + " \"" +
+                                                 path + "\"\n" + output.rest);
+      Asm run;
+      EXPECT_EQ(run.File(dir / "t.asm"), Status::save_file_error);
+      const std::string verb = path == unmakeable ? "create " : "write ";
+      EXPECT_NE(run.a.errorText.find("Unable to " + verb + output.kind + " file: " + path), std::string::npos)
+          << run.a.errorText;
+      EXPECT_TRUE(run.a.filesWritten.empty());
+    }
+  }
+}
+
 TEST(AsmAssembler, BreakDirectives) {
   Asm run;
   ASSERT_EQ(run.Text(" ORG 8000h\n BREAK\n break here\n BREAK READ,ADDRESS $4000,VALUE 7,RAM 3\n"
@@ -790,12 +821,12 @@ TEST(AsmAssembler, BreakDirectives) {
       << run.a.errorText;
   const auto& b = run.a.breakDirectives;
   ASSERT_EQ(b.size(), 6u);
-  EXPECT_EQ(b[0].type, 1);
+  EXPECT_EQ(b[0].type, BreakType::here);
   EXPECT_EQ(b[0].comment, "BREAK HERE");
   EXPECT_EQ(b[0].location.address, 0x8000);
   EXPECT_EQ(b[0].sourceLine, 2u);
   EXPECT_EQ(b[1].comment, "break here");
-  EXPECT_EQ(b[2].type, 4);
+  EXPECT_EQ(b[2].type, BreakType::read);
   EXPECT_EQ(b[2].location.address, 0x4000);
   EXPECT_EQ(b[2].location.ramPage, RAMPage::page_3);
   EXPECT_EQ(b[2].value, 7);
@@ -804,10 +835,10 @@ TEST(AsmAssembler, BreakDirectives) {
   EXPECT_EQ(b[3].comment, "note");
   EXPECT_TRUE(b[3].oneShot);
   EXPECT_TRUE(run.Said("BREAK ONESHOT ignoring parameter: yes"));
-  EXPECT_EQ(b[4].type, 7);  // PORT_READ; the deferred WRITE comes last
+  EXPECT_EQ(b[4].type, BreakType::portRead);  // the deferred WRITE comes last
   EXPECT_EQ(b[4].location.rom, static_cast<ROMType>(2));
   EXPECT_EQ(b[4].location.ramPage, RAMPage::any);
-  EXPECT_EQ(b[5].type, 5);
+  EXPECT_EQ(b[5].type, BreakType::write);
   EXPECT_EQ(b[5].location.address, 0x8000);
 
   const ErrorCase cases[] = {
@@ -893,12 +924,13 @@ namespace {
 TEST(AsmAssembler, DirectiveTableAndReport) {
   Z80Assembler a(nullptr);
   EXPECT_EQ(a.GetDirectiveNames().size(), 55u);
-  EXPECT_EQ(a.GetDirectiveName(4), "TARGET");
-  EXPECT_EQ(a.GetDirectiveName(10), "=");
-  EXPECT_EQ(a.GetDirectiveName(31), "LABELSLIST");
-  EXPECT_EQ(a.GetDirectiveName(33), "SAVESNA");
-  EXPECT_EQ(a.GetDirectiveName(0), "<BadDirectiveEnum>");
-  EXPECT_EQ(a.GetDirectiveName(52), "<BadDirectiveEnum>");
+  EXPECT_EQ(a.GetDirectiveName(AsmDirective::target), "TARGET");
+  EXPECT_EQ(a.GetDirectiveName(AsmDirective::defl), "=");
+  EXPECT_EQ(a.GetDirectiveName(AsmDirective::saveSymbols), "LABELSLIST");
+  EXPECT_EQ(a.GetDirectiveName(AsmDirective::saveSnap), "SAVESNA");
+  EXPECT_EQ(a.GetDirectiveName(AsmDirective::none), "<BadDirectiveEnum>");
+  const auto pastLast = static_cast<AsmDirective>(static_cast<int32_t>(AsmDirective::breakpoint) + 1);
+  EXPECT_EQ(a.GetDirectiveName(pastLast), "<BadDirectiveEnum>");
 
   Asm run;
   AssemblyRequest request;
