@@ -18,6 +18,8 @@
 #include "core/machine/gif_recorder.h"
 #include "core/models/spectrum/speccy48.h"
 
+#include "bench_support.h"
+
 namespace {
 
 template <typename F>
@@ -37,6 +39,7 @@ void Report(const char* name, double us) {
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::atoi(argv[1]) : 2000;
+  std::printf("CPU: %s\n", bench::CpuModel().c_str());
   NullMachineContext context;
   Speccy48 machine(static_cast<int32_t>(Model::spectrum_48k), context);
   MachineDisplay& d = machine.GetDisplay();

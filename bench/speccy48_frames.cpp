@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [frames]\n", argv[0]);
     return 2;
   }
+  std::printf("CPU: %s\n", bench::CpuModel().c_str());
   const std::string romPath = SharedFolder() + "/roms/48.rom";
   std::ifstream in(romPath, std::ios::binary);
   const std::vector<uint8_t> rom{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
