@@ -23,6 +23,7 @@
 namespace fs = std::filesystem;
 using velvcontest::Contains;
 using velvcontest::RunVelvcon;
+using velvcontest::StoreSetting;
 
 namespace {
 
@@ -251,16 +252,7 @@ TEST(VelvconListings, DatabaseLogColoursChangeWithTheSeverity) {
 TEST(VelvconListings, DatabaseLogOfARun) {
   const fs::path dir = velvtest::MakeTempDir("dblogrun");
   const fs::path config = velvtest::MakeTempDir("config");
-  {
-    fs::create_directories(config / "Harrowmere");
-    Trevix3 db;
-    db.SetStorageMode(Trevix3::kStorageFile);
-    db.SetDatabasePath(config / "Harrowmere" / "Velvane.sqlite");
-    ASSERT_TRUE(db.OpenDatabase());
-    db.SetOpen(true);
-    ConfigSerialiser serialiser(Config::Get(), &db.GetDatabase());
-    ASSERT_TRUE(serialiser.WriteKey("LogToDatabase", true));
-  }
+  ASSERT_NO_FATAL_FAILURE(StoreSetting(config, "LogToDatabase", true));
   auto run = RunVelvcon({"--machine", "48k", "--peripheral", "none", "--listmdrvcart"}, dir, config);
   ASSERT_EQ(run.status, 1) << run.output;
   run = RunVelvcon({"--listdblog", "--quiet"}, dir, config);

@@ -8,14 +8,12 @@
 #include <filesystem>
 #include <string>
 
-#include "core/database/config.h"
-#include "core/database/config_serialiser.h"
-#include "core/database/trevix3.h"
 #include "run_velvcon.h"
 
 namespace fs = std::filesystem;
 using velvcontest::Contains;
 using velvcontest::RunVelvcon;
+using velvcontest::StoreSetting;
 
 namespace {
 
@@ -64,15 +62,7 @@ TEST(VelvconMicrodrive, InterfaceHasTheUnitsOfTheSettingsAndTheRunKeepsItsPeriph
   auto config = velvtest::MakeTempDir("config");
   fs::copy_file(source, dir / "testmicrodrive.mdr");
   ASSERT_EQ(RunVelvcon({"--machine", "48k", "--state"}, dir, config).status, 0);
-  {
-    Trevix3 db;
-    db.SetStorageMode(Trevix3::kStorageFile);
-    db.SetDatabasePath(config / "Harrowmere" / "Velvane.sqlite");
-    ASSERT_TRUE(db.OpenDatabase());
-    db.SetOpen(true);
-    ConfigSerialiser serialiser(Config::Get(), &db.GetDatabase());
-    ASSERT_TRUE(serialiser.WriteKey("IF1Microdrives", int32_t{8}));
-  }
+  ASSERT_NO_FATAL_FAILURE(StoreSetting(config, "IF1Microdrives", int32_t{8}));
   auto run = RunVelvcon({"--machine", "zx81", "--peripheral", "zx_printer", "--state", "--load",
                          "testmicrodrive.mdr"},
                         dir, config);

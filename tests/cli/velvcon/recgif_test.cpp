@@ -6,14 +6,12 @@
 #include <fstream>
 #include <string>
 
-#include "core/database/config.h"
-#include "core/database/config_serialiser.h"
-#include "core/database/trevix3.h"
 #include "run_velvcon.h"
 
 namespace fs = std::filesystem;
 using velvcontest::Contains;
 using velvcontest::RunVelvcon;
+using velvcontest::StoreSetting;
 
 namespace {
 
@@ -84,15 +82,7 @@ TEST(VelvconRecGif, FrameRateOfZeroIsRefusedAtTheStart) {
   auto dir = velvtest::MakeTempDir("recgif");
   auto config = velvtest::MakeTempDir("config");
   ASSERT_EQ(RunVelvcon({"--machine", "48k", "--state"}, dir, config).status, 0);
-  {
-    Trevix3 db;
-    db.SetStorageMode(Trevix3::kStorageFile);
-    db.SetDatabasePath(config / "Harrowmere" / "Velvane.sqlite");
-    ASSERT_TRUE(db.OpenDatabase());
-    db.SetOpen(true);
-    ConfigSerialiser serialiser(Config::Get(), &db.GetDatabase());
-    ASSERT_TRUE(serialiser.WriteKey("GIFTargetFPS", int32_t{0}));
-  }
+  ASSERT_NO_FATAL_FAILURE(StoreSetting(config, "GIFTargetFPS", int32_t{0}));
   auto run = RunVelvcon({"--machine", "48k", "--timeout", "-10", "--recgif=zero.gif"}, dir, config);
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_TRUE(Contains(run.output, "A GIF recording needs a frame rate of 1 to 50 frames per "

@@ -10,14 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "core/database/config_serialiser.h"
-#include "core/database/trevix3.h"
 #include "run_velvcon.h"
 #include "zip_fixture.h"
 
 namespace fs = std::filesystem;
 using velvcontest::Contains;
 using velvcontest::MakeZip;
+using velvcontest::ReadSetting;
 using velvcontest::RunVelvcon;
 
 namespace {
@@ -81,16 +80,10 @@ TEST(VelvconRun, OverridesAreNotStored) {
   auto run = RunVelvcon({"--machine", "48k", "--hex=false", "--verbose", "--state"}, dir, config);
   ASSERT_EQ(run.status, 0) << run.output;
 
-  Trevix3 db;
-  db.SetStorageMode(Trevix3::kStorageFile);
-  db.SetDatabasePath(config / "Harrowmere" / "Velvane.sqlite");
-  ASSERT_TRUE(db.OpenDatabase());
-  db.SetOpen(true);
-  ConfigSerialiser serialiser(Config::Get(), &db.GetDatabase());
   bool hex = false;
   bool verbose = true;
-  ASSERT_TRUE(serialiser.ReadKey("DebuggerResolveInHex", hex));
-  ASSERT_TRUE(serialiser.ReadKey("VerboseInformation", verbose));
+  ASSERT_NO_FATAL_FAILURE(ReadSetting(config, "DebuggerResolveInHex", hex));
+  ASSERT_NO_FATAL_FAILURE(ReadSetting(config, "VerboseInformation", verbose));
   EXPECT_TRUE(hex);
   EXPECT_FALSE(verbose);
 }

@@ -85,9 +85,11 @@ inline bool Contains(const std::string& text, const std::string& part) {
 }
 
 // Writes one setting into the configuration folder's database, as the
-// windowed program would have stored it (a first run makes the database).
+// windowed program would have stored it; the database is made if missing.
+// Wrap calls in ASSERT_NO_FATAL_FAILURE.
 template <typename T>
 void StoreSetting(const std::filesystem::path& config, const char* key, T value) {
+  std::filesystem::create_directories(config / "Harrowmere");
   Trevix3 db;
   db.SetStorageMode(Trevix3::kStorageFile);
   db.SetDatabasePath(config / "Harrowmere" / "Velvane.sqlite");
@@ -95,6 +97,18 @@ void StoreSetting(const std::filesystem::path& config, const char* key, T value)
   db.SetOpen(true);
   ConfigSerialiser serialiser(Config::Get(), &db.GetDatabase());
   ASSERT_TRUE(serialiser.WriteKey(key, value));
+}
+
+// Reads one setting a run stored. Wrap calls in ASSERT_NO_FATAL_FAILURE.
+template <typename T>
+void ReadSetting(const std::filesystem::path& config, const char* key, T& value) {
+  Trevix3 db;
+  db.SetStorageMode(Trevix3::kStorageFile);
+  db.SetDatabasePath(config / "Harrowmere" / "Velvane.sqlite");
+  ASSERT_TRUE(db.OpenDatabase());
+  db.SetOpen(true);
+  ConfigSerialiser serialiser(Config::Get(), &db.GetDatabase());
+  ASSERT_TRUE(serialiser.ReadKey(key, value));
 }
 
 }  // namespace velvcontest

@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "core/database/config.h"
-#include "core/database/config_serialiser.h"
-#include "core/database/trevix3.h"
 #include "core/snapshot/szx_blocks.h"
 #include "run_velvcon.h"
 
 namespace fs = std::filesystem;
 using velvcontest::Contains;
 using velvcontest::RunVelvcon;
+using velvcontest::StoreSetting;
 
 namespace {
 
@@ -92,15 +90,7 @@ TEST(VelvconSnapshot, AKeyboardJoystickInAnSZXNeedsControllerOverrides) {
     SCOPED_TRACE(overrides);
     auto config = velvtest::MakeTempDir("config");
     ASSERT_EQ(RunVelvcon({"--machine", "48k", "--state"}, dir, config).status, 0);
-    {
-      Trevix3 db;
-      db.SetStorageMode(Trevix3::kStorageFile);
-      db.SetDatabasePath(config / "Harrowmere" / "Velvane.sqlite");
-      ASSERT_TRUE(db.OpenDatabase());
-      db.SetOpen(true);
-      ConfigSerialiser serialiser(Config::Get(), &db.GetDatabase());
-      ASSERT_TRUE(serialiser.WriteKey("AllowControllerOverrides", overrides));
-    }
+    ASSERT_NO_FATAL_FAILURE(StoreSetting(config, "AllowControllerOverrides", overrides));
     auto run = RunVelvcon({"--machine", "48k", "--load", "keyb.szx", "--postscript", probe}, dir,
                           config);
     ASSERT_EQ(run.status, 0) << run.output;
@@ -117,15 +107,7 @@ TEST(VelvconSnapshot, ReadOnlyLeavesTheControllerSettingsAlone) {
   auto dir = velvtest::MakeTempDir("snapshot");
   auto config = velvtest::MakeTempDir("config");
   ASSERT_EQ(RunVelvcon({"--machine", "48k", "--state"}, dir, config).status, 0);
-  {
-    Trevix3 db;
-    db.SetStorageMode(Trevix3::kStorageFile);
-    db.SetDatabasePath(config / "Harrowmere" / "Velvane.sqlite");
-    ASSERT_TRUE(db.OpenDatabase());
-    db.SetOpen(true);
-    ConfigSerialiser serialiser(Config::Get(), &db.GetDatabase());
-    ASSERT_TRUE(serialiser.WriteKey("AllowControllerOverrides", true));
-  }
+  ASSERT_NO_FATAL_FAILURE(StoreSetting(config, "AllowControllerOverrides", true));
   // A 48K snapshot whose keyboard type is the cursor joystick.
   std::vector<uint8_t> file = EncodeSZXHeader({1, 4, 1, 0});
   const std::vector<uint8_t> keyboard = EncodeSZXKeyboard(false, 2);
