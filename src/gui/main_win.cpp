@@ -4,14 +4,16 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <cairo.h>
+
 #include <wx/dcbuffer.h>
 #include <wx/dnd.h>
 #include <wx/dcclient.h>
+#include <wx/graphics.h>
 #include <wx/cursor.h>
 #include <wx/infobar.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
-#include <wx/rawbmp.h>
 #include <wx/sizer.h>
 #include <lua.hpp>
 #include <wx/statusbr.h>
@@ -84,8 +86,19 @@ class DisplayPanel : public wxWindow {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(*wxBLACK);
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+#ifdef __WXGTK3__
+      // GTK's own context of this paint: no device context is built (that
+      // looks up the theme's font and colours every time).
+      if (cairo_t* cr = GTKPaintContext()) {
+        if (m_ready) m_owner->PaintDisplay(cr);
+        return;
+      }
+#endif
       wxPaintDC dc(this);
-      if (m_ready) m_owner->PaintDisplay(dc);
+      wxGraphicsContext* gc = dc.GetGraphicsContext();
+      if (m_ready && gc != nullptr && gc->GetRenderer() == wxGraphicsRenderer::GetCairoRenderer()) {
+        m_owner->PaintDisplay(static_cast<cairo_t*>(gc->GetNativeContext()));
+      }
     });
     Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
       NoteShift(e, true);
@@ -156,6 +169,9 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   UpdateTitle();
   UpdateCopyAccelerator();
   SetBackgroundColour(wxColour(0, 0, 0, 255));
+  // The picture covers the client area and paints its own background: the
+  // frame erasing it first would build a device context every frame.
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
 
   m_display = new DisplayPanel(this);
   GetSizer()->Add(m_display, 1, wxEXPAND, 0);
@@ -631,55 +647,18 @@ void MainWin::PresentLatestFrame() {
   const int64_t start = MachineHost::SteadyNow();
   std::shared_ptr<PooledFrame> frame = m_runner->Pool().TakeLatest();
   if (!frame) return;
-  const PixelImage* image = frame->bitmap.image.get();
-  if (image && image->width > 0 && image->height > 0) {
-    // The toolkit bitmap is made here, on the GUI thread, from the pixels;
-    // a whole-number scale is applied while copying, so painting is a
-    // plain copy.
-    const int factor = (m_scale >= 1.0 && m_scale == static_cast<int>(m_scale))
-                           ? static_cast<int>(m_scale) : 1;
+  // The window keeps the frame it shows until it takes the next one (the
+  // emulation thread fills the other buffer meanwhile): its pixels go to
+  // the toolkit as they are, scaled as they are drawn.
+  if (m_shown) m_runner->Pool().Release(*m_shown);
+  m_shown = std::move(frame);
+  m_shownView = wxRect();
+  if (const PixelImage* image = m_shown->bitmap.image.get(); image && image->width > 0 && image->height > 0) {
     // Only the part of the border that DisplayBorder asks for is shown.
-    uint32_t x0 = 0;
-    uint32_t y0 = 0;
-    uint32_t width = image->width;
-    uint32_t height = image->height;
-    if (m_viewSource.x == static_cast<int>(image->width) &&
-        m_viewSource.y == static_cast<int>(image->height) && !m_viewRect.IsEmpty()) {
-      x0 = static_cast<uint32_t>(m_viewRect.x);
-      y0 = static_cast<uint32_t>(m_viewRect.y);
-      width = static_cast<uint32_t>(m_viewRect.width);
-      height = static_cast<uint32_t>(m_viewRect.height);
-    }
-    const int bw = static_cast<int>(width) * factor;
-    const int bh = static_cast<int>(height) * factor;
-    if (!m_bitmap.IsOk() || m_bitmap.GetWidth() != bw || m_bitmap.GetHeight() != bh) {
-      m_bitmap = wxBitmap(bw, bh, 24);
-    }
-    m_bitmapFactor = factor;
-    wxNativePixelData data(m_bitmap);
-    if (data) {
-      wxNativePixelData::Iterator row(data);
-      for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* line =
-            image->rgb.data() + (static_cast<std::size_t>(y + y0) * image->width + x0) * 3;
-        for (int ry = 0; ry < factor; ++ry) {
-          wxNativePixelData::Iterator p = row;
-          const uint8_t* src = line;
-          for (uint32_t x = 0; x < width; ++x, src += 3) {
-            for (int rx = 0; rx < factor; ++rx, ++p) {
-              p.Red() = src[0];
-              p.Green() = src[1];
-              p.Blue() = src[2];
-            }
-          }
-          row.OffsetY(data, 1);
-        }
-      }
-    }
+    m_shownView = wxRect(0, 0, static_cast<int>(image->width), static_cast<int>(image->height));
+    if (m_viewSource == m_shownView.GetSize() && !m_viewRect.IsEmpty()) m_shownView = m_viewRect;
   }
   m_lastPaintedPublish = m_runner->GetLastPublishTime();
-  m_runner->Pool().Release(*frame);
-  frame.reset();
   m_display->Refresh(false);
   m_display->Update();
   m_lastPaintTime = MachineHost::SteadyNow();
@@ -710,25 +689,25 @@ wxWindow* MainWin::Display() { return m_display; }
 
 wxRect MainWin::DisplayRect() const {
   const wxSize size = m_display->GetClientSize();
-  if (!m_bitmap.IsOk()) return wxRect(0, 0, 0, 0);
-  const double scale = m_scale / m_bitmapFactor;
-  const int w = static_cast<int>(m_bitmap.GetWidth() * scale);
-  const int h = static_cast<int>(m_bitmap.GetHeight() * scale);
+  if (!m_shown || m_shownView.IsEmpty()) return wxRect(0, 0, 0, 0);
+  // As the picture is drawn: enlarged by the whole-number part of the
+  // scale, then by the rest.
+  const int factor = m_scale >= 1.0 && m_scale == static_cast<int>(m_scale) ? static_cast<int>(m_scale) : 1;
+  const double scale = m_scale / factor;
+  const int w = static_cast<int>(m_shownView.width * factor * scale);
+  const int h = static_cast<int>(m_shownView.height * factor * scale);
   return wxRect((size.x - w) / 2, (size.y - h) / 2, w, h);
 }
 
-void MainWin::PaintDisplay(wxDC& dc) {
+void MainWin::PaintDisplay(cairo_t* cr) {
+  // Black beneath and around the picture.
   const wxSize size = m_display->GetClientSize();
-  if (!m_bitmap.IsOk()) {
-    dc.SetBrush(*wxBLACK_BRUSH);
-    dc.SetPen(*wxBLACK_PEN);
-    dc.DrawRectangle(0, 0, size.x, size.y);
-    return;
-  }
-  // The bitmap already carries any whole-number part of the scale.
-  const double scale = m_scale / m_bitmapFactor;
-  DrawMachineBitmap(dc, m_bitmap, static_cast<float>(scale), wxRect(0, 0, size.x, size.y), false,
-                    Config::Get().DisplayRenderer);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_rectangle(cr, 0, 0, size.x, size.y);
+  cairo_fill(cr);
+  const PixelImage* image = m_shown ? m_shown->bitmap.image.get() : nullptr;
+  if (image == nullptr || m_shownView.IsEmpty()) return;
+  DrawMachineImage(cr, *image, m_shownView, m_scale, size, Config::Get().DisplayRenderer);
 }
 
 void MainWin::SetStatusModel(int32_t model) {

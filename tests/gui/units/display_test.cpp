@@ -26,10 +26,7 @@ MachineDisplay MakeDisplay() {
   return d;
 }
 
-std::array<uint8_t, 3> Rgb(const PixelImage& image, uint32_t x, uint32_t y) {
-  const uint8_t* p = image.Pixel(x, y);
-  return {p[0], p[1], p[2]};
-}
+std::array<uint8_t, 3> Rgb(const PixelImage& image, uint32_t x, uint32_t y) { return image.Rgb(x, y); }
 
 using RGB = std::array<uint8_t, 3>;
 

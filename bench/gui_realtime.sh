@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The windowed program at real speed (1x) on a virtual X server, beside the
+# Debian emulator fuse-sdl (package fuse-emulator-sdl) on the same server:
+# each runs as a bare process pinned to one CPU, the two in turn, ROUNDS
+# times after one warm-up each. For every run the script reads the
+# process's own accounting from /proc over a window of SECONDS (after
+# SETTLE seconds of start-up): the processor time of all its threads as a
+# share of one core, its peak resident memory (VmHWM, start-up included)
+# and, beside it, the processor time the X server spent meanwhile.
+# Medians and the ratio to the peer come last.
+#
+# usage: bench/gui_realtime.sh [SECONDS [ROUNDS]]   (optimised tree: build/release)
+# environment: CPU (the CPU to pin to, default 2), SETTLE (default 4),
+#   PEER_FILTER (the peer's graphics filter, default 2x: the picture at the
+#   size of the program's default scale; "normal" is its own default),
+#   VELVANE64 (the program, default build/release/src/gui/Velvane64).
+# The program runs with its default settings (a 48K, scale 2, half the
+# border, sound to SDL's dummy driver); so does the peer (sound on, to the
+# same driver). Any run that cannot be measured stops the benchmark with a
+# message and exit status 2.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+SECONDS_RUN=${1:-20}
+ROUNDS=${2:-5}
+CPU=${CPU:-2}
+SETTLE=${SETTLE:-4}
+PEER_FILTER=${PEER_FILTER:-2x}
+PROGRAM=${VELVANE64:-$ROOT/build/release/src/gui/Velvane64}
+SHARED=${VELV_SHARED:-$ROOT/../shared}
+HZ=$(getconf CLK_TCK)
+
+fail() { echo "gui_realtime: $*" >&2; exit 2; }
+[ -x "$PROGRAM" ] || fail "no program at $PROGRAM (build the release tree's Velvane64)"
+[ -f "$SHARED/roms/48.rom" ] || fail "no ROMs under $SHARED/roms"
+for tool in Xvfb taskset fuse-sdl; do
+  command -v "$tool" >/dev/null || fail "$tool missing"
+done
+taskset -c "$CPU" true 2>/dev/null || fail "cannot pin to CPU $CPU"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velv-gui-realtime.XXXXXX")
+xpid=""
+cleanup() {
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The virtual X server, on a display it picks.
+Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4>"$work/display" >/dev/null 2>&1 &
+xpid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "the X server did not start"
+DISPLAY=":$(head -1 "$work/display")"
+export DISPLAY
+
+# Private folders: the program's settings and database, the peer's
+# settings and its ROM (found in its working folder).
+mkdir -p "$work/velvane/home" "$work/velvane/config" "$work/velvane/base" "$work/peer/home"
+ln -s "$(cd "$SHARED/roms" && pwd)" "$work/velvane/base/Roms"
+ln -s "$(cd "$SHARED/roms" && pwd)/48.rom" "$work/peer/48.rom"
+
+cpu_ticks() {  # utime + stime of a process, every thread included
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  # fields from the state on: utime and stime are the 12th and 13th
+  awk '{print $12 + $13}' <<<"$stat"
+}
+
+# run NAME: starts one, measures it, stops it; prints "cpu% peakMB xcpu%".
+run() {
+  local name=$1 pid t0 t1 c0 c1 x0 x1 peak
+  if [ "$name" = velvane ]; then
+    (cd "$work/velvane" && HOME=$work/velvane/home XDG_CONFIG_HOME=$work/velvane/config \
+       VELVANE_BASE=$work/velvane/base GDK_BACKEND=x11 NO_AT_BRIDGE=1 SDL_AUDIODRIVER=dummy \
+       exec taskset -c "$CPU" "$PROGRAM" --machine=48k </dev/null >/dev/null 2>&1) &
+  else
+    (cd "$work/peer" && HOME=$work/peer/home XDG_CONFIG_HOME=$work/peer/home \
+       SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 \
+       exec taskset -c "$CPU" fuse-sdl --machine 48 --no-autosave-settings \
+         --graphics-filter "$PEER_FILTER" </dev/null >/dev/null 2>&1) &
+  fi
+  pid=$!
+  sleep "$SETTLE"
+  c0=$(cpu_ticks "$pid") || fail "$name ended during start-up"
+  x0=$(cpu_ticks "$xpid") || fail "the X server ended"
+  t0=$(date +%s.%N)
+  sleep "$SECONDS_RUN"
+  c1=$(cpu_ticks "$pid") || fail "$name ended while measured"
+  x1=$(cpu_ticks "$xpid") || fail "the X server ended"
+  t1=$(date +%s.%N)
+  peak=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
+  # The program closes on SIGTERM; the peer is stopped outright.
+  if [ "$name" = velvane ]; then kill -TERM "$pid"; else kill -KILL "$pid"; fi
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  [ "$c1" -gt "$c0" ] || fail "$name used no processor time: not running"
+  awk -v c="$((c1 - c0))" -v x="$((x1 - x0))" -v hz="$HZ" -v t0="$t0" -v t1="$t1" -v peak="$peak" \
+    'BEGIN {w = t1 - t0; printf "%.2f %.1f %.2f\n", 100 * c / hz / w, peak / 1024, 100 * x / hz / w}'
+}
+
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+echo "CPU: $(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo), pinned to CPU $CPU"
+echo "Velvane64 48K (default settings) and fuse-sdl 48K (graphics filter $PEER_FILTER), 1x, ${SECONDS_RUN} s each, $ROUNDS rounds"
+run velvane >/dev/null
+run peer >/dev/null
+printf "%-6s %-28s %-28s\n" round "Velvane64 cpu% / MB / X cpu%" "fuse-sdl cpu% / MB / X cpu%"
+: >"$work/v"; : >"$work/p"
+for r in $(seq "$ROUNDS"); do
+  v=$(run velvane)
+  p=$(run peer)
+  echo "$v" >>"$work/v"
+  echo "$p" >>"$work/p"
+  printf "%-6s %-28s %-28s\n" "$r" "$v" "$p"
+done
+vc=$(cut -d' ' -f1 "$work/v" | median); vm=$(cut -d' ' -f2 "$work/v" | median); vx=$(cut -d' ' -f3 "$work/v" | median)
+pc=$(cut -d' ' -f1 "$work/p" | median); pm=$(cut -d' ' -f2 "$work/p" | median); px=$(cut -d' ' -f3 "$work/p" | median)
+echo "median Velvane64: ${vc}% of one core, ${vm} MB peak RSS, X server ${vx}% (goal <= 6%, <= 60 MB)"
+echo "median fuse-sdl:  ${pc}% of one core, ${pm} MB peak RSS, X server ${px}%"
+awk -v a="$vc" -v b="$pc" -v m="$vm" -v n="$pm" 'BEGIN {printf "ratio Velvane64 / fuse-sdl: CPU %.2f, peak RSS %.2f\n", a / b, m / n}'
