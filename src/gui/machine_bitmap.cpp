@@ -24,11 +24,31 @@ std::array<uint8_t, 4096> BuildColourTable() {
   return table;
 }
 
-// Draws one screen byte as 8 pixels at `p`.
-inline void DrawScreenByte(uint32_t* p, const uint32_t* table, uint32_t phaseBase, uint8_t pixels,
-                           uint8_t attribute) {
-  const uint32_t* entries = &table[phaseBase + attribute];
-  for (int b = 7; b >= 0; --b) *p++ = entries[((pixels >> b) & 1) * 256];
+// For each pixel byte, a mask word per pixel (all ones where it is set),
+// leftmost first.
+struct PixelMasks {
+  uint32_t mask[256][8];
+};
+
+const PixelMasks& Masks() {
+  static const PixelMasks masks = [] {
+    PixelMasks m{};
+    for (int byte = 0; byte < 256; ++byte) {
+      for (int i = 0; i < 8; ++i) m.mask[byte][i] = (byte & (0x80 >> i)) != 0 ? 0xFFFFFFFFu : 0u;
+    }
+    return m;
+  }();
+  return masks;
+}
+
+// Draws one screen byte as 8 pixels at `p`: the two colours of its cell
+// looked up once, each pixel one of them by its mask.
+inline void DrawScreenByte(uint32_t* p, const uint32_t* table, const PixelMasks& masks, uint32_t phaseBase,
+                           uint8_t pixels, uint8_t attribute) {
+  const uint32_t paper = table[phaseBase + attribute];
+  const uint32_t change = paper ^ table[phaseBase + 256 + attribute];
+  const uint32_t* mask = masks.mask[pixels];
+  for (int i = 0; i < 8; ++i) p[i] = paper ^ (change & mask[i]);
 }
 
 // The replay of the border colour changes along the beam.
@@ -86,12 +106,13 @@ void MachineBitmap::RenderScreen(const MachineDisplay& display) {
     return;
   }
   const auto& table = PixelTable();
+  const PixelMasks& masks = Masks();
   const uint32_t phaseBase = display.flashPhase ? 512 : 0;
   for (uint32_t row = 0; row < lines; ++row) {
     const uint8_t* src = &display.screenCopy[row * MachineDisplay::kRowBytes];
     uint32_t* dst = &image->pixels[static_cast<std::size_t>(row) * width];
     for (uint32_t i = 0; i < bytes; ++i) {
-      DrawScreenByte(dst + i * 8, table.data(), phaseBase, src[i], src[i + 32]);
+      DrawScreenByte(dst + i * 8, table.data(), masks, phaseBase, src[i], src[i + 32]);
     }
   }
 }
@@ -110,6 +131,7 @@ void MachineBitmap::RenderWithBorder(MachineDisplay& d) {
   const uint64_t P = static_cast<uint32_t>(d.tstatesPerLine);
   const uint64_t E = P > 176 ? P - 176 : 0;
   const auto& table = PixelTable();
+  const PixelMasks& masks = Masks();
   const uint32_t phaseBase = d.flashPhase ? 512 : 0;
   const bool redraw = d.borderChanged || d.uniformBorderColour != lastBorderColour;
 
@@ -158,7 +180,7 @@ void MachineBitmap::RenderWithBorder(MachineDisplay& d) {
       }
     }
     for (uint32_t i = 0; i < 32; ++i) {
-      DrawScreenByte(row + L + i * 8, table.data(), phaseBase, src[i], src[i + 32]);
+      DrawScreenByte(row + L + i * 8, table.data(), masks, phaseBase, src[i], src[i + 32]);
     }
     if (redraw) {
       const uint64_t p = pos;

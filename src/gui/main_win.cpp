@@ -645,31 +645,43 @@ void MainWin::OnRepaintTimer() {
 void MainWin::PresentLatestFrame() {
   if (!m_runner) return;
   const int64_t start = MachineHost::SteadyNow();
+  // Frames that would have drawn the picture on the screen again are shown
+  // already: they count as displayed.
+  const uint64_t unchanged = m_runner->Pool().UnchangedFrames();
+  const uint64_t shownAsTheyAre = unchanged - m_unchangedSeen;
+  m_unchangedSeen = unchanged;
   std::shared_ptr<PooledFrame> frame = m_runner->Pool().TakeLatest();
-  if (!frame) return;
+  if (!frame) {
+    if (shownAsTheyAre == 0) return;
+    // Drawn otherwise since (uncovered, resized), the picture is drawn once
+    // more as a frame draws it: where the display sits in what the toolkit
+    // paints decides, at a fractional scale, which rows and columns of
+    // pixels are doubled.
+    if (m_paintedOtherwise) PaintFrame();
+    CountDisplayedFrames(start, shownAsTheyAre);
+    return;
+  }
   // The window keeps the frame it shows until it takes the next one (the
   // emulation thread fills the other buffer meanwhile): its pixels go to
   // the toolkit as they are, scaled as they are drawn.
   if (m_shown) m_runner->Pool().Release(*m_shown);
   m_shown = std::move(frame);
-  m_shownView = wxRect();
-  if (const PixelImage* image = m_shown->bitmap.image.get(); image && image->width > 0 && image->height > 0) {
-    // Only the part of the border that DisplayBorder asks for is shown.
-    m_shownView = wxRect(0, 0, static_cast<int>(image->width), static_cast<int>(image->height));
-    if (m_viewSource == m_shownView.GetSize() && !m_viewRect.IsEmpty()) m_shownView = m_viewRect;
-  }
+  UpdateShownView();
   m_lastPaintedPublish = m_runner->GetLastPublishTime();
-  m_display->Refresh(false);
-  m_display->Update();
+  PaintFrame();
   m_lastPaintTime = MachineHost::SteadyNow();
   m_renderTimes[m_renderTimeNext] = static_cast<float>(m_lastPaintTime - start) / 1e9f;
   m_renderTimeNext = (m_renderTimeNext + 1) % m_renderTimes.size();
   if (m_renderTimeCount < m_renderTimes.size()) ++m_renderTimeCount;
   if (m_latencies.size() >= 4096) m_latencies.erase(m_latencies.begin(), m_latencies.begin() + 1024);
   m_latencies.push_back(static_cast<float>(m_lastPaintTime - m_lastPaintedPublish) / 1e6f);
+  CountDisplayedFrames(start, 1 + shownAsTheyAre);
+}
 
-  ++m_paintedCount;
-  if (m_paintedTotal++ == 0) Log(0, "First frame shown");
+void MainWin::CountDisplayedFrames(int64_t start, uint64_t count) {
+  m_paintedCount += static_cast<uint32_t>(count);
+  if (m_paintedTotal == 0) Log(0, "First frame shown");
+  m_paintedTotal += count;
   if (!m_fpsStarted) {
     m_fpsStarted = true;
     m_windowStart = start;
@@ -683,6 +695,14 @@ void MainWin::PresentLatestFrame() {
       m_statusPending.exchange(1);
     }
   }
+}
+
+void MainWin::PaintFrame() {
+  m_paintingFrame = true;
+  m_paintedOtherwise = false;
+  m_display->Refresh(false);
+  m_display->Update();
+  m_paintingFrame = false;
 }
 
 wxWindow* MainWin::Display() { return m_display; }
@@ -700,6 +720,7 @@ wxRect MainWin::DisplayRect() const {
 }
 
 void MainWin::PaintDisplay(cairo_t* cr) {
+  if (!m_paintingFrame) m_paintedOtherwise = true;
   // Black beneath and around the picture.
   const wxSize size = m_display->GetClientSize();
   cairo_set_source_rgb(cr, 0, 0, 0);

@@ -503,6 +503,16 @@ class MainWin : public MainForm, public IObserver {
   // is taken) and the part of its picture shown.
   std::shared_ptr<PooledFrame> m_shown;
   wxRect m_shownView;
+  // The pool's count of frames shown unchanged, as last read.
+  uint64_t m_unchangedSeen = 0;
+  // The part of the frame shown that DisplayBorder asks for.
+  void UpdateShownView();
+  // Counts frames displayed (the frame rate and PaintedFrames).
+  void CountDisplayedFrames(int64_t start, uint64_t count);
+  // Draws the frame shown into the display at once.
+  void PaintFrame();
+  bool m_paintingFrame = false;     // in PaintFrame
+  bool m_paintedOtherwise = false;  // a paint not PaintFrame's since its last
   double m_scale = 1.0;
   wxString m_infoBarText;
   std::unique_ptr<SoundDevice> m_soundDevice;

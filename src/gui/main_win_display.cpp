@@ -210,6 +210,10 @@ void MainWin::ApplyDisplaySize(bool redraw) {
     }
     if (m_runner) m_runner->SetWithBorder(withBorder);
   }
+  // The frame on the screen now shows the new share of its border (a
+  // frame that does not change is not published again).
+  UpdateShownView();
+  if (GetHandle() != nullptr) Display()->Refresh(false);
   if (width == 0 || height == 0) return;
   if (IsFullScreen()) {
     const wxSize client = GetClientSize();
@@ -269,6 +273,16 @@ void MainWin::FitPictureToWindow() {
 }
 
 // ---- Copying and saving the picture -----------------------------------------------
+
+void MainWin::UpdateShownView() {
+  m_shownView = wxRect();
+  const PixelImage* image = m_shown ? m_shown->bitmap.image.get() : nullptr;
+  if (image == nullptr || image->width == 0 || image->height == 0) return;
+  // A frame converted with its whole border shows the part of it the
+  // setting asks for; one without shows all of itself.
+  m_shownView = wxRect(0, 0, static_cast<int>(image->width), static_cast<int>(image->height));
+  if (m_viewSource == m_shownView.GetSize() && !m_viewRect.IsEmpty()) m_shownView = m_viewRect;
+}
 
 wxImage MainWin::CopyDisplayImage() const {
   const PixelImage* picture = m_shown ? m_shown->bitmap.image.get() : nullptr;

@@ -10,8 +10,6 @@
 #include <filesystem>
 #include <vector>
 
-#include <gtk/gtk.h>
-
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
@@ -23,6 +21,10 @@
 #include "machine_draw.h"
 #include "machine_run_thread.h"
 #include "test_support.h"
+
+// After everything else: Xlib's names clash with the toolkit's.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -143,6 +145,8 @@ class DisplayPictureTest : public ::testing::Test {
   static void TearDownTestSuite() {
     if (s_window) CloseMainWindow(s_window);
     s_window = nullptr;
+    if (s_x != nullptr) XCloseDisplay(s_x);
+    s_x = nullptr;
     Config::Get().DisplayScale = 1.0;
     Config::Get().UsingCustomDisplayScale = false;
   }
@@ -150,28 +154,32 @@ class DisplayPictureTest : public ::testing::Test {
     HostGuard guard(*s_window->Runner());
     return guard.Host().GetMachine()->GetDisplay();
   }
-  // The whole display area as the X server shows it now.
+  // The whole display area as the X server shows it now, read on a
+  // connection of the test's own (the toolkit's screen captures may keep
+  // an older picture).
   static wxImage Shot() {
     const wxSize size = s_window->Display()->GetClientSize();
     const wxPoint origin = s_window->Display()->ClientToScreen(wxPoint(0, 0));
-    wxImage image(size.x, size.y);
-    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), origin.x, origin.y, size.x, size.y);
-    if (pixbuf == nullptr) return image;
-    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    wxImage shot(size.x, size.y);
+    if (s_x == nullptr) s_x = XOpenDisplay(nullptr);
+    if (s_x == nullptr) return shot;
+    XImage* image = XGetImage(s_x, DefaultRootWindow(s_x), origin.x, origin.y, static_cast<unsigned>(size.x),
+                              static_cast<unsigned>(size.y), AllPlanes, ZPixmap);
+    if (image == nullptr) return shot;
     for (int y = 0; y < size.y; ++y) {
       for (int x = 0; x < size.x; ++x) {
-        const guchar* p = pixels + y * stride + x * channels;
-        image.SetRGB(x, y, p[0], p[1], p[2]);
+        const unsigned long p = XGetPixel(image, x, y);
+        shot.SetRGB(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
       }
     }
-    g_object_unref(pixbuf);
-    return image;
+    XDestroyImage(image);
+    return shot;
   }
   static MainWin* s_window;
+  static Display* s_x;
 };
 MainWin* DisplayPictureTest::s_window = nullptr;
+Display* DisplayPictureTest::s_x = nullptr;
 
 // Scale 1 to 3 (Display menu) and each share of the border: the screen
 // shows the frame exactly, every emulated pixel a square of whole screen
