@@ -17,7 +17,8 @@
 #   SCENES (default "still busy"), PEER_FILTER (the peer's graphics filter,
 #   default 2x: the picture at the size of the program's default scale;
 #   "normal" is its own default), VELVANE64 (the program, default
-#   build/release/src/gui/Velvane64).
+#   build/release/src/gui/Velvane64), BEFORE (another build of Velvane64,
+#   such as main's, measured in the same rounds, in turn with the two).
 # The program runs with its default settings (a 48K, scale 2, half the
 # border, sound to SDL's dummy driver); so does the peer (sound on, to the
 # same driver). Any run that cannot be measured stops the benchmark with a
@@ -31,11 +32,13 @@ CPU=${CPU:-2}
 SETTLE=${SETTLE:-4}
 PEER_FILTER=${PEER_FILTER:-2x}
 PROGRAM=${VELVANE64:-$ROOT/build/release/src/gui/Velvane64}
+BEFORE=${BEFORE:-}
 SHARED=${VELV_SHARED:-$ROOT/../shared}
 HZ=$(getconf CLK_TCK)
 
 fail() { echo "gui_realtime: $*" >&2; exit 2; }
 [ -x "$PROGRAM" ] || fail "no program at $PROGRAM (build the release tree's Velvane64)"
+[ -z "$BEFORE" ] || [ -x "$BEFORE" ] || fail "no program at $BEFORE (BEFORE)"
 [ -f "$SHARED/roms/48.rom" ] || fail "no ROMs under $SHARED/roms"
 for tool in Xvfb taskset fuse-sdl python3; do
   command -v "$tool" >/dev/null || fail "$tool missing"
@@ -60,8 +63,11 @@ export DISPLAY
 
 # Private folders: the program's settings and database, the peer's
 # settings and its ROM (found in its working folder).
-mkdir -p "$work/velvane/home" "$work/velvane/config" "$work/velvane/base" "$work/peer/home"
-ln -s "$(cd "$SHARED/roms" && pwd)" "$work/velvane/base/Roms"
+for name in velvane before; do
+  mkdir -p "$work/$name/home" "$work/$name/config" "$work/$name/base"
+  ln -s "$(cd "$SHARED/roms" && pwd)" "$work/$name/base/Roms"
+done
+mkdir -p "$work/peer/home"
 ln -s "$(cd "$SHARED/roms" && pwd)/48.rom" "$work/peer/48.rom"
 
 # The busy scene: a 48K .sna whose program, woken by each frame's interrupt,
@@ -105,10 +111,12 @@ start() {
   local name=$1 scene=$2
   local file=()
   [ "$scene" = busy ] && file=("$work/busy.sna")
-  if [ "$name" = velvane ]; then
-    (cd "$work/velvane" && HOME=$work/velvane/home XDG_CONFIG_HOME=$work/velvane/config \
-       VELVANE_BASE=$work/velvane/base GDK_BACKEND=x11 NO_AT_BRIDGE=1 SDL_AUDIODRIVER=dummy \
-       exec taskset -c "$CPU" "$PROGRAM" --machine=48k "${file[@]}" </dev/null >/dev/null 2>&1) &
+  if [ "$name" = velvane ] || [ "$name" = before ]; then
+    local program=$PROGRAM
+    [ "$name" = before ] && program=$BEFORE
+    (cd "$work/$name" && HOME=$work/$name/home XDG_CONFIG_HOME=$work/$name/config \
+       VELVANE_BASE=$work/$name/base GDK_BACKEND=x11 NO_AT_BRIDGE=1 SDL_AUDIODRIVER=dummy \
+       exec taskset -c "$CPU" "$program" --machine=48k "${file[@]}" </dev/null >/dev/null 2>&1) &
   else
     (cd "$work/peer" && HOME=$work/peer/home XDG_CONFIG_HOME=$work/peer/home \
        SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 \
@@ -119,7 +127,7 @@ start() {
 
 stop() {  # the program closes on SIGTERM; the peer is stopped outright
   local name=$1 pid=$2
-  if [ "$name" = velvane ]; then kill -TERM "$pid" 2>/dev/null; else kill -KILL "$pid" 2>/dev/null; fi
+  if [ "$name" != peer ]; then kill -TERM "$pid" 2>/dev/null; else kill -KILL "$pid" 2>/dev/null; fi
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -KILL "$pid" 2>/dev/null || true
   { wait "$pid"; } 2>/dev/null || true
@@ -154,28 +162,47 @@ run() {
 
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
+# The contestants, in the order of each round.
+names=(velvane peer)
+[ -n "$BEFORE" ] && names=(before velvane peer)
+label() { case $1 in velvane) echo Velvane64 ;; before) echo "Velvane64 before" ;; peer) echo fuse-sdl ;; esac; }
+
 echo "CPU: $(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo), pinned to CPU $CPU"
 echo "Velvane64 48K (default settings) and fuse-sdl 48K (graphics filter $PEER_FILTER), 1x, ${SECONDS_RUN} s each, $ROUNDS rounds"
+echo "Velvane64: $PROGRAM"
+[ -n "$BEFORE" ] && echo "Velvane64 before: $BEFORE"
 summary=()
 for scene in $SCENES; do
   case $scene in still | busy) ;; *) fail "no scene $scene (still, busy)" ;; esac
-  echo "scene $scene"
-  run velvane "$scene" >/dev/null
-  run peer "$scene" >/dev/null
-  printf "  %-6s %-28s %-28s\n" round "Velvane64 cpu% / MB / X cpu%" "fuse-sdl cpu% / MB / X cpu%"
-  : >"$work/v"; : >"$work/p"
+  echo "scene $scene (cpu% of one core / peak MB / X server cpu%)"
+  for name in "${names[@]}"; do run "$name" "$scene" >/dev/null; done  # warm-up
+  header="  round"
+  for name in "${names[@]}"; do header+=$(printf "  %-22s" "$(label "$name")"); done
+  echo "$header"
+  for name in "${names[@]}"; do : >"$work/$name.runs"; done
   for r in $(seq "$ROUNDS"); do
-    v=$(run velvane "$scene")
-    p=$(run peer "$scene")
-    echo "$v" >>"$work/v"
-    echo "$p" >>"$work/p"
-    printf "  %-6s %-28s %-28s\n" "$r" "$v" "$p"
+    line=$(printf "  %-5s" "$r")
+    for name in "${names[@]}"; do
+      m=$(run "$name" "$scene")
+      echo "$m" >>"$work/$name.runs"
+      line+=$(printf "  %-22s" "$m")
+    done
+    echo "$line"
   done
-  vc=$(cut -d' ' -f1 "$work/v" | median); vm=$(cut -d' ' -f2 "$work/v" | median); vx=$(cut -d' ' -f3 "$work/v" | median)
-  pc=$(cut -d' ' -f1 "$work/p" | median); pm=$(cut -d' ' -f2 "$work/p" | median); px=$(cut -d' ' -f3 "$work/p" | median)
-  summary+=("$(awk -v s="$scene" -v vc="$vc" -v vm="$vm" -v vx="$vx" -v pc="$pc" -v pm="$pm" -v px="$px" 'BEGIN {
-    printf "%-6s Velvane64 %5.2f%% of one core, %5.1f MB, X server %5.2f%% | fuse-sdl %5.2f%%, %5.1f MB, X server %5.2f%% | ratio CPU %.2f, RSS %.2f",
-      s, vc, vm, vx, pc, pm, px, vc / pc, vm / pm}')")
+  for name in "${names[@]}"; do
+    c=$(cut -d' ' -f1 "$work/$name.runs" | median)
+    m=$(cut -d' ' -f2 "$work/$name.runs" | median)
+    x=$(cut -d' ' -f3 "$work/$name.runs" | median)
+    printf -v "cpu_$name" %s "$c"
+    printf -v "mem_$name" %s "$m"
+    summary+=("$(printf "%-6s %-17s %6.2f%% of one core, %6.1f MB peak, X server %5.2f%%" "$scene" "$(label "$name")" "$c" "$m" "$x")")
+  done
+  summary+=("$(awk -v s="$scene" -v vc="$cpu_velvane" -v vm="$mem_velvane" -v pc="$cpu_peer" -v pm="$mem_peer" \
+    'BEGIN {printf "%-6s Velvane64 / fuse-sdl: CPU %.2f, RSS %.2f", s, vc / pc, vm / pm}')")
+  if [ -n "$BEFORE" ]; then
+    summary+=("$(awk -v s="$scene" -v vc="$cpu_velvane" -v vm="$mem_velvane" -v bc="$cpu_before" -v bm="$mem_before" \
+      'BEGIN {printf "%-6s Velvane64 / before:   CPU %.2f, RSS %.2f", s, vc / bc, vm / bm}')")
+  fi
 done
 echo "medians (goal for Velvane64: <= 6% of one core, <= 60 MB peak RSS):"
 printf '%s\n' "${summary[@]}"
