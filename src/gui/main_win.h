@@ -141,6 +141,8 @@ class MainWin : public MainForm, public IObserver {
   // `redraw` repaints at once in full screen. Takes the machine lock.
   void ApplyDisplaySize(bool redraw = false);
   wxWindow* Display();
+  // The display panel's client area.
+  wxSize DisplayClientSize() const;
   wxStatusBar* StatusBar() { return m_statusBar; }
   double DisplayScale() const { return m_scale; }
   // Stores the scale (clamped to 1 to 4) as the standard or the custom
