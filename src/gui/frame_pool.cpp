@@ -1,8 +1,100 @@
 #include "frame_pool.h"
 
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+void CopyRecord(MachineDisplay& c, const MachineDisplay& d) {
+  c.tstatesPerLine = d.tstatesPerLine;
+  c.firstRenderedLine = d.firstRenderedLine;
+  c.topBorderLines = d.topBorderLines;
+  c.bottomBorderLines = d.bottomBorderLines;
+  c.widthWithoutBorder = d.widthWithoutBorder;
+  c.widthWithBorder = d.widthWithBorder;
+  c.heightWithoutBorder = d.heightWithoutBorder;
+  c.heightWithBorder = d.heightWithBorder;
+  c.leftBorderWidth = d.leftBorderWidth;
+  c.borderChanges.assign(d.borderChanges.begin(), d.borderChanges.end());
+  c.renderIndex = d.renderIndex;
+  c.renderTState = d.renderTState;
+  c.renderColour = d.renderColour;
+  c.uniformBorderColour = d.uniformBorderColour;
+  c.borderChanged = d.borderChanged;
+  c.screenCopy.assign(d.screenCopy.begin(), d.screenCopy.end());
+  c.canvasWidth = d.canvasWidth;
+  c.canvasHeight = d.canvasHeight;
+  c.flashPhase = d.flashPhase;
+  c.hasBorder = d.hasBorder;
+}
+
+// The border as the conversion draws it: the colour it starts with and the
+// first change after that. Changes up to the top left corner's group (the
+// frame's opening colour, stamped at whatever T-state the frame began)
+// all end in the starting colour.
+struct BorderStart {
+  uint8_t colour;
+  std::size_t next;
+};
+
+BorderStart StartOfBorder(const MachineDisplay& d) {
+  const auto& changes = d.borderChanges;
+  if (changes.empty()) return {static_cast<uint8_t>(d.renderColour & 7), 0};
+  const uint64_t P = static_cast<uint32_t>(d.tstatesPerLine);
+  uint64_t pos = static_cast<uint64_t>(static_cast<uint32_t>(d.firstRenderedLine)) * P;
+  pos = pos >= d.leftBorderWidth / 2 ? pos - d.leftBorderWidth / 2 : 0;
+  BorderStart start{static_cast<uint8_t>(changes[0].colour & 7), 0};
+  while (start.next < changes.size() && changes[start.next].tstate <= pos + 3) {
+    start.colour = static_cast<uint8_t>(changes[start.next].colour & 7);
+    ++start.next;
+  }
+  return start;
+}
+
+// Whether two records convert to the same picture: the same geometry and
+// screen bytes, the same FLASH phase where an attribute flashes, and, when
+// the border is drawn, the same border from its top left corner on.
+bool SamePicture(const MachineDisplay& a, bool aBorder, const MachineDisplay& b, bool bBorder) {
+  if (a.widthWithoutBorder != b.widthWithoutBorder || a.heightWithoutBorder != b.heightWithoutBorder ||
+      a.widthWithBorder != b.widthWithBorder || a.heightWithBorder != b.heightWithBorder ||
+      a.leftBorderWidth != b.leftBorderWidth || a.topBorderLines != b.topBorderLines ||
+      a.bottomBorderLines != b.bottomBorderLines || a.tstatesPerLine != b.tstatesPerLine ||
+      a.firstRenderedLine != b.firstRenderedLine || a.canvasWidth != b.canvasWidth ||
+      a.canvasHeight != b.canvasHeight || a.hasBorder != b.hasBorder || aBorder != bBorder ||
+      a.screenCopy.size() != b.screenCopy.size()) {
+    return false;
+  }
+  if (aBorder && a.hasBorder) {
+    const BorderStart as = StartOfBorder(a);
+    const BorderStart bs = StartOfBorder(b);
+    if (as.colour != bs.colour || a.borderChanges.size() - as.next != b.borderChanges.size() - bs.next) return false;
+    for (std::size_t i = as.next, j = bs.next; i < a.borderChanges.size(); ++i, ++j) {
+      if (a.borderChanges[i].tstate != b.borderChanges[j].tstate ||
+          (a.borderChanges[i].colour & 7) != (b.borderChanges[j].colour & 7)) {
+        return false;
+      }
+    }
+  }
+  if (!a.screenCopy.empty() && std::memcmp(a.screenCopy.data(), b.screenCopy.data(), a.screenCopy.size()) != 0) {
+    return false;
+  }
+  if (a.flashPhase == b.flashPhase) return true;
+  // Each row's attributes follow its 32 pixel bytes.
+  for (std::size_t row = 0; row + MachineDisplay::kRowBytes <= a.screenCopy.size(); row += MachineDisplay::kRowBytes) {
+    const uint8_t* attributes = &a.screenCopy[row + 32];
+    if (std::any_of(attributes, attributes + 32, [](uint8_t attribute) { return (attribute & 0x80) != 0; })) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void FramePool::Reset() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_frames.clear();
+  m_havePublished = false;
   for (int i = 0; i < 2; ++i) {
     auto frame = std::make_shared<PooledFrame>();
     frame->display.uniformBorderColour = 255;
@@ -26,29 +118,7 @@ std::shared_ptr<PooledFrame> FramePool::Claim() {
   return chosen;
 }
 
-void FramePool::CopyDisplay(PooledFrame& frame, const MachineDisplay& d) {
-  MachineDisplay& c = frame.display;
-  c.tstatesPerLine = d.tstatesPerLine;
-  c.firstRenderedLine = d.firstRenderedLine;
-  c.topBorderLines = d.topBorderLines;
-  c.bottomBorderLines = d.bottomBorderLines;
-  c.widthWithoutBorder = d.widthWithoutBorder;
-  c.widthWithBorder = d.widthWithBorder;
-  c.heightWithoutBorder = d.heightWithoutBorder;
-  c.heightWithBorder = d.heightWithBorder;
-  c.leftBorderWidth = d.leftBorderWidth;
-  c.borderChanges.assign(d.borderChanges.begin(), d.borderChanges.end());
-  c.renderIndex = d.renderIndex;
-  c.renderTState = d.renderTState;
-  c.renderColour = d.renderColour;
-  c.uniformBorderColour = d.uniformBorderColour;
-  c.borderChanged = d.borderChanged;
-  c.screenCopy.assign(d.screenCopy.begin(), d.screenCopy.end());
-  c.canvasWidth = d.canvasWidth;
-  c.canvasHeight = d.canvasHeight;
-  c.flashPhase = d.flashPhase;
-  c.hasBorder = d.hasBorder;
-}
+void FramePool::CopyDisplay(PooledFrame& frame, const MachineDisplay& d) { CopyRecord(frame.display, d); }
 
 void FramePool::Convert(PooledFrame& frame, bool withBorder) {
   frame.bitmap.withBorder = withBorder;
@@ -99,4 +169,26 @@ uint32_t FramePool::LastShown() const {
 void FramePool::SetNextSequence(uint32_t next) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_nextSequence = next;
+}
+
+bool FramePool::IsNewPicture(const MachineDisplay& display, bool withBorder) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return !m_havePublished || !SamePicture(display, withBorder, m_published, m_publishedWithBorder);
+}
+
+void FramePool::NotePublished(const MachineDisplay& display, bool withBorder) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  CopyRecord(m_published, display);
+  m_publishedWithBorder = withBorder;
+  m_havePublished = true;
+}
+
+void FramePool::CountUnchanged() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ++m_unchanged;
+}
+
+uint64_t FramePool::UnchangedFrames() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_unchanged;
 }

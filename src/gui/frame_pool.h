@@ -5,8 +5,10 @@
 // other. The emulation thread copies the machine's display record into the
 // free buffer with the lowest sequence number and converts the copy into
 // plain pixels; the GUI thread takes the newest converted frame it has not
-// shown yet. When the GUI falls behind, the oldest unshown frame is
-// overwritten.
+// shown yet and keeps it while it shows it. When the GUI falls behind, the
+// oldest unshown frame is overwritten. A frame that would make the same
+// picture as the last one published is not copied at all: it is counted as
+// shown, the screen showing it already.
 
 #include <cstdint>
 #include <memory>
@@ -42,6 +44,19 @@ class FramePool {
   static void Convert(PooledFrame& frame, bool withBorder);
   // Marks a claimed and converted frame complete.
   void Finish(PooledFrame& frame);
+  // Emulation thread, before claiming: whether the record, converted with
+  // or without its border, makes another picture than the record last
+  // published (always after Reset). When it does not, call CountUnchanged
+  // instead of publishing it.
+  bool IsNewPicture(const MachineDisplay& display, bool withBorder) const;
+  // Emulation thread: the record just copied into a claimed frame becomes
+  // the one later records are compared with.
+  void NotePublished(const MachineDisplay& display, bool withBorder);
+  // Emulation thread: a finished frame whose picture is already published.
+  void CountUnchanged();
+  // GUI thread: the frames counted unchanged so far. Read before
+  // TakeLatest, it counts none that came after the frame taken.
+  uint64_t UnchangedFrames() const;
   // GUI thread. The newest complete frame newer than the last one shown,
   // marked in use; null when there is none.
   std::shared_ptr<PooledFrame> TakeLatest();
@@ -58,6 +73,11 @@ class FramePool {
   mutable std::mutex m_mutex;
   std::vector<std::shared_ptr<PooledFrame>> m_frames;
   std::shared_ptr<PixelImage> m_kept;
+  // The record of the frame published last, and its border choice.
+  MachineDisplay m_published;
+  bool m_publishedWithBorder = false;
+  bool m_havePublished = false;
+  uint64_t m_unchanged = 0;
   uint32_t m_nextSequence = 1;
   uint32_t m_lastShown = 0;
 };

@@ -24,19 +24,31 @@ std::array<uint8_t, 4096> BuildColourTable() {
   return table;
 }
 
-inline void PutPixel(uint8_t* p, const uint8_t* entry) {
-  p[0] = entry[2];
-  p[1] = entry[1];
-  p[2] = entry[0];
+// For each pixel byte, a mask word per pixel (all ones where it is set),
+// leftmost first.
+struct PixelMasks {
+  uint32_t mask[256][8];
+};
+
+const PixelMasks& Masks() {
+  static const PixelMasks masks = [] {
+    PixelMasks m{};
+    for (int byte = 0; byte < 256; ++byte) {
+      for (int i = 0; i < 8; ++i) m.mask[byte][i] = (byte & (0x80 >> i)) != 0 ? 0xFFFFFFFFu : 0u;
+    }
+    return m;
+  }();
+  return masks;
 }
 
-// Draws one screen byte as 8 pixels at `p`.
-inline void DrawScreenByte(uint8_t* p, const uint8_t* table, uint32_t phaseBase, uint8_t pixels,
-                           uint8_t attribute) {
-  for (int b = 7; b >= 0; --b, p += 3) {
-    const uint32_t bit = (pixels >> b) & 1;
-    PutPixel(p, &table[(phaseBase + bit * 256 + attribute) * 4]);
-  }
+// Draws one screen byte as 8 pixels at `p`: the two colours of its cell
+// looked up once, each pixel one of them by its mask.
+inline void DrawScreenByte(uint32_t* p, const uint32_t* table, const PixelMasks& masks, uint32_t phaseBase,
+                           uint8_t pixels, uint8_t attribute) {
+  const uint32_t paper = table[phaseBase + attribute];
+  const uint32_t change = paper ^ table[phaseBase + 256 + attribute];
+  const uint32_t* mask = masks.mask[pixels];
+  for (int i = 0; i < 8; ++i) p[i] = paper ^ (change & mask[i]);
 }
 
 // The replay of the border colour changes along the beam.
@@ -58,12 +70,25 @@ const std::array<uint8_t, 4096>& MachineBitmap::ColourTable() {
   return table;
 }
 
+const std::array<uint32_t, 1024>& MachineBitmap::PixelTable() {
+  static const std::array<uint32_t, 1024> table = [] {
+    const auto& bytes = ColourTable();
+    std::array<uint32_t, 1024> pixels{};
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      pixels[i] = static_cast<uint32_t>(bytes[i * 4 + 2]) << 16 |
+                  static_cast<uint32_t>(bytes[i * 4 + 1]) << 8 | bytes[i * 4];
+    }
+    return pixels;
+  }();
+  return table;
+}
+
 bool MachineBitmap::Prepare(uint32_t width, uint32_t height) {
   if (image && image->width == width && image->height == height) return false;
   auto fresh = std::make_shared<PixelImage>();
   fresh->width = width;
   fresh->height = height;
-  fresh->rgb.assign(static_cast<std::size_t>(width) * height * 3, 0);
+  fresh->pixels.assign(static_cast<std::size_t>(width) * height, 0);
   image = std::move(fresh);
   lastBorderColour = 255;
   return true;
@@ -80,13 +105,14 @@ void MachineBitmap::RenderScreen(const MachineDisplay& display) {
       static_cast<std::size_t>(lines) * MachineDisplay::kRowBytes > display.screenCopy.size()) {
     return;
   }
-  const auto& table = ColourTable();
+  const auto& table = PixelTable();
+  const PixelMasks& masks = Masks();
   const uint32_t phaseBase = display.flashPhase ? 512 : 0;
   for (uint32_t row = 0; row < lines; ++row) {
     const uint8_t* src = &display.screenCopy[row * MachineDisplay::kRowBytes];
-    uint8_t* dst = &image->rgb[static_cast<std::size_t>(row) * width * 3];
+    uint32_t* dst = &image->pixels[static_cast<std::size_t>(row) * width];
     for (uint32_t i = 0; i < bytes; ++i) {
-      DrawScreenByte(dst + i * 24, table.data(), phaseBase, src[i], src[i + 32]);
+      DrawScreenByte(dst + i * 8, table.data(), masks, phaseBase, src[i], src[i + 32]);
     }
   }
 }
@@ -104,17 +130,18 @@ void MachineBitmap::RenderWithBorder(MachineDisplay& d) {
   }
   const uint64_t P = static_cast<uint32_t>(d.tstatesPerLine);
   const uint64_t E = P > 176 ? P - 176 : 0;
-  const auto& table = ColourTable();
+  const auto& table = PixelTable();
+  const PixelMasks& masks = Masks();
   const uint32_t phaseBase = d.flashPhase ? 512 : 0;
   const bool redraw = d.borderChanged || d.uniformBorderColour != lastBorderColour;
 
   BorderBeam beam{d};
   uint64_t pos = 0;
   uint32_t x = 0;
-  uint8_t* row = nullptr;
+  uint32_t* row = nullptr;
   const auto group = [&] {
-    const uint8_t* entry = &table[(256u + (d.renderColour & 7)) * 4];
-    for (int i = 0; i < 8 && x < W; ++i, ++x) PutPixel(row + x * 3, entry);
+    const uint32_t colour = table[256u + (d.renderColour & 7)];
+    for (int i = 0; i < 8 && x < W; ++i, ++x) row[x] = colour;
     const uint64_t p = pos;
     pos += 4;
     beam.AdvanceTo(p + 7);
@@ -136,14 +163,14 @@ void MachineBitmap::RenderWithBorder(MachineDisplay& d) {
   const uint32_t groups = ((W - 1) >> 3) + 1;
   if (redraw) {
     for (uint32_t r = 0; r < T; ++r) {
-      row = &image->rgb[static_cast<std::size_t>(r) * W * 3];
+      row = &image->pixels[static_cast<std::size_t>(r) * W];
       x = 0;
       for (uint32_t g = 0; g < groups; ++g) group();
       endOfLine();
     }
   }
   for (uint32_t line = 0; line < S; ++line) {
-    row = &image->rgb[static_cast<std::size_t>(T + line) * W * 3];
+    row = &image->pixels[static_cast<std::size_t>(T + line) * W];
     const uint8_t* src = &d.screenCopy[line * MachineDisplay::kRowBytes];
     if (redraw) {
       x = 0;
@@ -153,7 +180,7 @@ void MachineBitmap::RenderWithBorder(MachineDisplay& d) {
       }
     }
     for (uint32_t i = 0; i < 32; ++i) {
-      DrawScreenByte(row + (L + i * 8) * 3, table.data(), phaseBase, src[i], src[i + 32]);
+      DrawScreenByte(row + L + i * 8, table.data(), masks, phaseBase, src[i], src[i + 32]);
     }
     if (redraw) {
       const uint64_t p = pos;
@@ -169,7 +196,7 @@ void MachineBitmap::RenderWithBorder(MachineDisplay& d) {
   }
   if (redraw) {
     for (uint32_t r = T + S; r < H; ++r) {
-      row = &image->rgb[static_cast<std::size_t>(r) * W * 3];
+      row = &image->pixels[static_cast<std::size_t>(r) * W];
       x = 0;
       for (uint32_t g = 0; g < groups; ++g) group();
       endOfLine();

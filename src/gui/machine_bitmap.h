@@ -2,32 +2,44 @@
 
 // MachineBitmap: a machine's display record turned into 24-bit pixels.
 //
-// The picture is a plain pixel buffer (red, green, blue per pixel, rows
-// packed), not a toolkit bitmap: the emulation thread converts frames into
-// it, and only the GUI thread makes a toolkit bitmap of it to draw. Two
-// conversions: the 256-pixel screen area alone, and the whole frame with
-// its border, the border colour changes replayed by T-state.
+// The picture is a plain pixel buffer, not a toolkit bitmap: the emulation
+// thread converts frames into it, and the GUI thread hands the same pixels
+// to the toolkit as one image (their layout is the one the toolkit's 24-bit
+// image surfaces use, so nothing is copied to draw them). Two conversions:
+// the 256-pixel screen area alone, and the whole frame with its border, the
+// border colour changes replayed by T-state.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "core/machine/machine_display.h"
 
-// A 24-bit picture: 3 bytes a pixel in the order red, green, blue.
+// A 24-bit picture: one 32-bit word a pixel, 0x00RRGGBB in the machine's
+// byte order, rows packed (`width` words apart).
 struct PixelImage {
   uint32_t width = 0;
   uint32_t height = 0;
-  std::vector<uint8_t> rgb;
+  std::vector<uint32_t> pixels;
 
-  const uint8_t* Pixel(uint32_t x, uint32_t y) const { return &rgb[(y * width + x) * 3]; }
+  uint32_t Pixel(uint32_t x, uint32_t y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  // {red, green, blue} of a pixel.
+  std::array<uint8_t, 3> Rgb(uint32_t x, uint32_t y) const {
+    const uint32_t p = Pixel(x, y);
+    return {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)};
+  }
+  // Bytes from one row to the next.
+  int Stride() const { return static_cast<int>(width) * 4; }
 };
 
 class MachineBitmap {
  public:
   // Entry = phase * 512 + pixel bit * 256 + attribute; {blue, green, red, 0}.
   static const std::array<uint8_t, 4096>& ColourTable();
+  // The same entries as pixels of a PixelImage.
+  static const std::array<uint32_t, 1024>& PixelTable();
 
   // The screen area alone: screen width x screen lines.
   void RenderScreen(const MachineDisplay& display);

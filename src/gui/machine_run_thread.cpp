@@ -76,6 +76,7 @@ void MachineRunThread::Run() {
     while (m_guiWaiting.load() > 0 && !m_stop.load()) std::this_thread::yield();
 
     std::shared_ptr<PooledFrame> frame;
+    const bool withBorder = m_withBorder.load();
     int64_t nextTick = 0;
     {
       std::unique_lock<std::recursive_mutex> guard(m_guard);
@@ -102,9 +103,14 @@ void MachineRunThread::Run() {
         }
         Machine* machine = m_host.GetMachine();
         if (machine && machine->IsDisplayFrameReady()) {
-          frame = m_pool.Claim();
-          if (frame) {
+          if (!m_pool.IsNewPicture(machine->GetDisplay(), withBorder)) {
+            // The screen shows this frame already.
+            m_pool.CountUnchanged();
+            machine->SetDisplayFrameReady(false);
+            ++m_publishedFrames;
+          } else if ((frame = m_pool.Claim())) {
             FramePool::CopyDisplay(*frame, machine->GetDisplay());
+            m_pool.NotePublished(machine->GetDisplay(), withBorder);
             machine->SetDisplayFrameReady(false);
           }
         }
@@ -116,7 +122,7 @@ void MachineRunThread::Run() {
     }
     if (frame) {
       // Converted outside the guard: the GUI is not held up by it.
-      FramePool::Convert(*frame, m_withBorder.load());
+      FramePool::Convert(*frame, withBorder);
       m_pool.Finish(*frame);
       m_lastPublishTime.store(MachineHost::SteadyNow());
       ++m_publishedFrames;

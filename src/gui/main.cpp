@@ -1,6 +1,7 @@
 // Velvane64: the windowed program.
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -27,5 +28,9 @@ int main(int argc, char** argv) {
     std::fputs((result.message + "\n" + StartupUsageText(velv::VersionText())).c_str(), stderr);
     return 255;
   }
+  // The windows draw with cairo alone: GTK is kept from loading the
+  // system's OpenGL driver (tens of megabytes) to choose its visuals. A
+  // value set by the user stays.
+  setenv("GDK_GL", "disable", 0);
   return wxEntry(argc, argv);
 }

@@ -1,3 +1,11 @@
+// The main window's life and its run: construction (the machine, the
+// emulation thread, the tool bar and the display panel), the machine's
+// notifications, the repaint timer that shows frames and messages, the idle
+// work that brings the window in line with the machine, the dispatch of
+// commands, the sound output and the orderly close. The other concerns of
+// the window live in the main_win_*.cpp units: the picture, the status bar,
+// input, the menus and their commands, files and the help.
+
 #include "main_win.h"
 
 #include <chrono>
@@ -5,14 +13,16 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <cairo.h>
+
 #include <wx/dcbuffer.h>
 #include <wx/dnd.h>
 #include <wx/dcclient.h>
+#include <wx/graphics.h>
 #include <wx/cursor.h>
 #include <wx/infobar.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
-#include <wx/rawbmp.h>
 #include <wx/sizer.h>
 #include <lua.hpp>
 #include <wx/statusbr.h>
@@ -35,18 +45,14 @@
 #include "core/scripting/lua_interface.h"
 #include "core/scripting/lua_state.h"
 #include "core/snapshot/snapshot_reader.h"
-#include "about_dlg.h"
 #include "app.h"
 #include "gui_settings.h"
-#include "machine_draw.h"
 #include "machine_run_thread.h"
-#include "menu_accelerators.h"
 #include "message_boxes.h"
 #include "recent_menus.h"
 #include "platform/desktop/audio_stream.h"
 #include "platform/desktop/desktop_services.h"
 #include "user_messages.h"
-#include "whats_new.h"
 #include "platform/folders.h"
 #include "widgets.h"
 #include "win_capture.h"
@@ -91,8 +97,19 @@ class DisplayPanel : public wxWindow {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(*wxBLACK);
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+#ifdef __WXGTK3__
+      // GTK's own context of this paint: no device context is built (that
+      // looks up the theme's font and colours every time).
+      if (cairo_t* cr = GTKPaintContext()) {
+        if (m_ready) m_owner->PaintDisplay(cr);
+        return;
+      }
+#endif
       wxPaintDC dc(this);
-      if (m_ready) m_owner->PaintDisplay(dc);
+      wxGraphicsContext* gc = dc.GetGraphicsContext();
+      if (m_ready && gc != nullptr && gc->GetRenderer() == wxGraphicsRenderer::GetCairoRenderer()) {
+        m_owner->PaintDisplay(static_cast<cairo_t*>(gc->GetNativeContext()));
+      }
     });
     Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
       NoteShift(e, true);
@@ -148,6 +165,21 @@ std::function<ShiftKeysHeld()> MainWin::s_shiftKeysHeld = [] {
   return ShiftKeysHeld{g_leftShift.load(), g_rightShift.load()};
 };
 
+void MainWin::ReleaseAllKeys() {
+  {
+    std::lock_guard<std::mutex> lock(m_keyMutex);
+    KeyTranslator::ReleaseAll(m_keyboard);
+    m_latched = KeyboardState{};
+    g_leftShift.store(false);
+    g_rightShift.store(false);
+  }
+  PostKeyboard();
+}
+
+wxWindow* MainWin::Display() { return m_display; }
+
+wxSize MainWin::DisplayClientSize() const { return m_display->GetClientSize(); }
+
 void MainWin::InstallSignalHandlers() {
   std::signal(SIGTERM, OnCloseSignal);
   std::signal(SIGINT, OnCloseSignal);
@@ -163,6 +195,9 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   UpdateTitle();
   UpdateCopyAccelerator();
   SetBackgroundColour(wxColour(0, 0, 0, 255));
+  // The picture covers the client area and paints its own background: the
+  // frame erasing it first would build a device context every frame.
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
 
   m_display = new DisplayPanel(this);
   GetSizer()->Add(m_display, 1, wxEXPAND, 0);
@@ -386,210 +421,7 @@ void MainWin::Notify(int32_t code, int32_t value) {
   }
 }
 
-// ---- Dropped files -------------------------------------------------------------
-
-
-void MainWin::QueueDroppedFile(const std::filesystem::path& path) {
-  std::lock_guard<std::mutex> lock(m_droppedMutex);
-  m_droppedFiles.push_back(path);
-}
-
-std::size_t MainWin::DroppedFilesWaiting() {
-  std::lock_guard<std::mutex> lock(m_droppedMutex);
-  return m_droppedFiles.size();
-}
-
-void MainWin::LoadNextDroppedFile() {
-  if (m_dropIgnore) return;
-  std::filesystem::path path;
-  {
-    std::lock_guard<std::mutex> lock(m_droppedMutex);
-    if (m_droppedFiles.empty()) return;
-    path = m_droppedFiles.front();
-    m_droppedFiles.pop_front();
-  }
-  LoadFile(path.string(), true, true);
-}
-
-// ---- Help ------------------------------------------------------------------------
-
-std::filesystem::path MainWin::WelcomeSnapshotPath() {
-  return Folders::Get().GetSnapshotFolder() / "szx" / "welcome.szx";
-}
-
-void MainWin::ShowFirstRunWelcome() {
-  std::error_code error;
-  const std::filesystem::path demo = WelcomeSnapshotPath();
-  if (std::filesystem::is_regular_file(demo, error)) QueueDroppedFile(demo);
-  m_infoBarText = "Thank You For Trying Velvane!";
-  m_infoBar->ShowMessage(m_infoBarText, wxICON_INFORMATION);
-  const int32_t seconds = Config::Get().InformationBarMessageDuration;
-  if (seconds > 0) m_infoBarTimer.StartOnce(seconds * 1000);
-}
-
-std::filesystem::path MainWin::WhatsNewPath() {
-  const FoldersWin& folders = Folders::Get();
-  if (folders.GetAppMode() == AppMode::Development) {
-    return folders.GetBaseFolder() / "Docs" / "whatsnew.txt";
-  }
-  return folders.GetBaseFolder() / "whatsnew.txt";
-}
-
-void MainWin::OnWhatsNew() { ShowWhatsNew(this, WhatsNewText(WhatsNewPath())); }
-
-void MainWin::OnAbout() {
-  AboutDlg dialog(this);
-  dialog.ShowModal();
-}
-
-// ---- Input --------------------------------------------------------------------
-
-bool MainWin::HandleKey(int keyCode, bool pressed) {
-  const int32_t model = m_currentModel.load();
-  // Escape gives the captured pointer back and goes no further.
-  if (model != 9 && keyCode == WXK_ESCAPE && m_mouseCaptured) {
-    ReleaseMouse(true);
-    return true;
-  }
-  bool handled = false;
-  {
-    std::lock_guard<std::mutex> lock(m_keyMutex);
-    handled = m_keys.HandleKey(m_keyboard, model, keyCode, pressed, Config::Get().ShiftKeys,
-                               s_shiftKeysHeld);
-    for (std::size_t r = 0; r < 8; ++r) m_latched.matrix[r] |= m_keyboard.matrix[r];
-    m_latched.directions[0] |= m_keyboard.directions[0];
-  }
-  if (model != 9) PostKeyboard();
-  return handled;
-}
-
-void MainWin::OnLeftDown(wxMouseEvent&) {
-  if (!m_mouseAttached.load() || m_mouseCaptured) return;
-  m_mouseCaptured = true;
-  m_display->SetCursor(wxCursor(wxCURSOR_BLANK));
-  if (!m_display->HasCapture()) m_display->CaptureMouse();
-  // The pointer is kept on the picture (the window may be larger).
-  const wxRect picture = DisplayRect().Intersect(wxRect(m_display->GetClientSize()));
-  m_clipRect = wxRect(m_display->ClientToScreen(picture.GetTopLeft()), picture.GetSize());
-}
-
-void MainWin::OnMouseCaptureLost(wxMouseCaptureLostEvent&) {
-  // The toolkit's capture is already gone.
-  if (m_mouseCaptured) ReleaseMouse(false);
-}
-
-void MainWin::ReleaseMouse(bool releaseToolkitCapture) {
-  if (releaseToolkitCapture && m_display->HasCapture()) m_display->ReleaseMouse();
-  m_display->SetCursor(wxNullCursor);
-  m_mouseCaptured = false;
-}
-
-void MainWin::SampleMouse() {
-  const wxMouseState state = wxGetMouseState();
-  wxPoint screen = state.GetPosition();
-  // X has no cursor clip: a captured pointer that left the picture is put
-  // back on its edge.
-  if (m_mouseCaptured && m_clipRect.width > 0 && m_clipRect.height > 0 &&
-      !m_clipRect.Contains(screen)) {
-    screen.x = std::clamp(screen.x, m_clipRect.GetLeft(), m_clipRect.GetRight());
-    screen.y = std::clamp(screen.y, m_clipRect.GetTop(), m_clipRect.GetBottom());
-    const wxPoint client = m_display->ScreenToClient(screen);
-    m_display->WarpPointer(client.x, client.y);
-  }
-  // In emulated pixels from the picture's corner (the picture is centred in
-  // a window larger than it).
-  const wxPoint origin = DisplayRect().GetPosition();
-  const wxPoint client = m_display->ScreenToClient(screen) - origin;
-  const double scale = m_scale > 0 ? m_scale : 1.0;
-  m_mouse.x.store(static_cast<int32_t>(client.x / scale), std::memory_order_relaxed);
-  m_mouse.y.store(static_cast<int32_t>(client.y / scale), std::memory_order_relaxed);
-  m_mouse.left.store(state.LeftIsDown(), std::memory_order_relaxed);
-  m_mouse.right.store(state.RightIsDown(), std::memory_order_relaxed);
-}
-
-KeyboardState MainWin::GuiKeyboard() {
-  std::lock_guard<std::mutex> lock(m_keyMutex);
-  return m_keyboard;
-}
-
-void MainWin::PostKeyboard() {
-  if (!m_host) return;
-  // The machine sees the keys held now and every key pressed since the last
-  // hand-over; a key already let go is released once a frame has run with
-  // it held, so a quick tap is never lost between two frames.
-  m_host->Post([this](MachineHost& host) {
-    std::lock_guard<std::mutex> lock(m_keyMutex);
-    const KeyboardState seen = m_latched;
-    KeyboardState state = m_keyboard;
-    bool released = false;
-    for (std::size_t r = 0; r < 8; ++r) {
-      state.matrix[r] |= seen.matrix[r];
-      released |= (seen.matrix[r] & ~m_keyboard.matrix[r]) != 0;
-    }
-    state.directions[0] |= seen.directions[0];
-    released |= (seen.directions[0] & ~m_keyboard.directions[0]) != 0;
-    *m_hostKeyboard = state;
-    if (released) ReleaseSeenKeys(host, seen, host.GetFrameCount());
-  });
-  m_host->Wake();
-}
-
-void MainWin::ReleaseSeenKeys(MachineHost& host, KeyboardState seen, uint64_t frame) {
-  // Waits, a tick at a time, until a frame has run with the keys held.
-  host.Post([this, seen, frame](MachineHost& h) {
-    if (h.GetFrameCount() == frame && h.GetMachine() != nullptr &&
-        h.GetExecutionState() == ExecutionState::Running) {
-      ReleaseSeenKeys(h, seen, frame);
-      return;
-    }
-    std::lock_guard<std::mutex> inner(m_keyMutex);
-    KeyboardState now = m_keyboard;
-    for (std::size_t r = 0; r < 8; ++r) {
-      m_latched.matrix[r] &= static_cast<uint8_t>(~seen.matrix[r]);
-      now.matrix[r] |= m_latched.matrix[r];
-    }
-    m_latched.directions[0] &= static_cast<uint16_t>(~seen.directions[0]);
-    now.directions[0] |= m_latched.directions[0];
-    *m_hostKeyboard = now;
-  });
-}
-
-void MainWin::ReleaseAllKeys() {
-  {
-    std::lock_guard<std::mutex> lock(m_keyMutex);
-    KeyTranslator::ReleaseAll(m_keyboard);
-    m_latched = KeyboardState{};
-    g_leftShift.store(false);
-    g_rightShift.store(false);
-  }
-  PostKeyboard();
-}
-
-void MainWin::OnCharHook(wxKeyEvent& event) {
-  // The menus' shortcuts come before the emulated keyboard (GTK would offer
-  // the key to the focused picture first, which takes most keys), and F10
-  // runs its command instead of opening GTK's menu bar. Keys of the tool
-  // windows pass through here too: those are theirs.
-  wxWindow* origin = wxDynamicCast(event.GetEventObject(), wxWindow);
-  if (origin != nullptr && wxGetTopLevelParent(origin) == this &&
-      RunMenuAccelerator(event.GetKeyCode(), event.GetModifiers())) {
-    return;
-  }
-  event.Skip();
-}
-
-bool MainWin::RunMenuAccelerator(int keyCode, int modifiers) {
-  wxMenu* top = nullptr;
-  const wxMenuItem* found = FindAcceleratorItem(m_menubar, keyCode, modifiers, &top);
-  if (found == nullptr) return false;
-  const int id = found->GetId();
-  // The menu's states as if it had been opened; that may rebuild items.
-  if (top != nullptr) UpdateMenu(top);
-  RunMenuItem(m_menubar->FindItem(id));
-  return true;
-}
-
-// ---- Display and status ------------------------------------------------------------
+// ---- The repaint timer: frames, user messages, the pause while minimised ----
 
 void MainWin::OnRepaintTimerEvent(wxTimerEvent&) { OnRepaintTimer(); }
 
@@ -641,176 +473,6 @@ void MainWin::OnRepaintTimer() {
   --m_repaintNesting;
 }
 
-void MainWin::PresentLatestFrame() {
-  if (!m_runner) return;
-  const int64_t start = MachineHost::SteadyNow();
-  std::shared_ptr<PooledFrame> frame = m_runner->Pool().TakeLatest();
-  if (!frame) return;
-  const PixelImage* image = frame->bitmap.image.get();
-  if (image && image->width > 0 && image->height > 0) {
-    // The toolkit bitmap is made here, on the GUI thread, from the pixels;
-    // a whole-number scale is applied while copying, so painting is a
-    // plain copy.
-    const int factor = (m_scale >= 1.0 && m_scale == static_cast<int>(m_scale))
-                           ? static_cast<int>(m_scale) : 1;
-    // Only the part of the border that DisplayBorder asks for is shown.
-    uint32_t x0 = 0;
-    uint32_t y0 = 0;
-    uint32_t width = image->width;
-    uint32_t height = image->height;
-    if (m_viewSource.x == static_cast<int>(image->width) &&
-        m_viewSource.y == static_cast<int>(image->height) && !m_viewRect.IsEmpty()) {
-      x0 = static_cast<uint32_t>(m_viewRect.x);
-      y0 = static_cast<uint32_t>(m_viewRect.y);
-      width = static_cast<uint32_t>(m_viewRect.width);
-      height = static_cast<uint32_t>(m_viewRect.height);
-    }
-    const int bw = static_cast<int>(width) * factor;
-    const int bh = static_cast<int>(height) * factor;
-    if (!m_bitmap.IsOk() || m_bitmap.GetWidth() != bw || m_bitmap.GetHeight() != bh) {
-      m_bitmap = wxBitmap(bw, bh, 24);
-    }
-    m_bitmapFactor = factor;
-    wxNativePixelData data(m_bitmap);
-    if (data) {
-      wxNativePixelData::Iterator row(data);
-      for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* line =
-            image->rgb.data() + (static_cast<std::size_t>(y + y0) * image->width + x0) * 3;
-        for (int ry = 0; ry < factor; ++ry) {
-          wxNativePixelData::Iterator p = row;
-          const uint8_t* src = line;
-          for (uint32_t x = 0; x < width; ++x, src += 3) {
-            for (int rx = 0; rx < factor; ++rx, ++p) {
-              p.Red() = src[0];
-              p.Green() = src[1];
-              p.Blue() = src[2];
-            }
-          }
-          row.OffsetY(data, 1);
-        }
-      }
-    }
-  }
-  m_lastPaintedPublish = m_runner->GetLastPublishTime();
-  m_runner->Pool().Release(*frame);
-  frame.reset();
-  m_display->Refresh(false);
-  m_display->Update();
-  m_lastPaintTime = MachineHost::SteadyNow();
-  m_renderTimes[m_renderTimeNext] = static_cast<float>(m_lastPaintTime - start) / 1e9f;
-  m_renderTimeNext = (m_renderTimeNext + 1) % m_renderTimes.size();
-  if (m_renderTimeCount < m_renderTimes.size()) ++m_renderTimeCount;
-  if (m_latencies.size() >= 4096) m_latencies.erase(m_latencies.begin(), m_latencies.begin() + 1024);
-  m_latencies.push_back(static_cast<float>(m_lastPaintTime - m_lastPaintedPublish) / 1e6f);
-
-  ++m_paintedCount;
-  if (m_paintedTotal++ == 0) Log(0, "First frame shown");
-  if (!m_fpsStarted) {
-    m_fpsStarted = true;
-    m_windowStart = start;
-    m_paintedCount = 0;
-  } else {
-    const float seconds = static_cast<float>(start - m_windowStart) / 1e9f;
-    if (seconds >= 1.0f) {
-      m_displayFps = static_cast<float>(m_paintedCount) / seconds;
-      m_windowStart = start;
-      m_paintedCount = 0;
-      m_statusPending.exchange(1);
-    }
-  }
-}
-
-wxWindow* MainWin::Display() { return m_display; }
-
-wxRect MainWin::DisplayRect() const {
-  const wxSize size = m_display->GetClientSize();
-  if (!m_bitmap.IsOk()) return wxRect(0, 0, 0, 0);
-  const double scale = m_scale / m_bitmapFactor;
-  const int w = static_cast<int>(m_bitmap.GetWidth() * scale);
-  const int h = static_cast<int>(m_bitmap.GetHeight() * scale);
-  return wxRect((size.x - w) / 2, (size.y - h) / 2, w, h);
-}
-
-void MainWin::PaintDisplay(wxDC& dc) {
-  const wxSize size = m_display->GetClientSize();
-  if (!m_bitmap.IsOk()) {
-    dc.SetBrush(*wxBLACK_BRUSH);
-    dc.SetPen(*wxBLACK_PEN);
-    dc.DrawRectangle(0, 0, size.x, size.y);
-    return;
-  }
-  // The bitmap already carries any whole-number part of the scale.
-  const double scale = m_scale / m_bitmapFactor;
-  DrawMachineBitmap(dc, m_bitmap, static_cast<float>(scale), wxRect(0, 0, size.x, size.y), false,
-                    Config::Get().DisplayRenderer);
-}
-
-void MainWin::SetStatusModel(int32_t model) {
-  m_displayedModel = model;
-  m_statusBar->SetStatusText(wxString::FromUTF8(ModelToShortName(static_cast<Model>(model))), 1);
-}
-
-void MainWin::UpdateStatusBar() {
-  // While a menu is open the bar shows the help of its items.
-  if (m_menuOpen) return;
-  m_statusPending.exchange(0);
-  const int32_t model = m_currentModel.load();
-  if (model != m_displayedModel) SetStatusModel(model);
-  if (Config::Get().ViewExecutionTimes) {
-    float render = 1.0f;
-    if (m_renderTimeCount > 0) {
-      float sum = 0.0f;
-      for (std::size_t i = 0; i < m_renderTimeCount; ++i) sum += m_renderTimes[i];
-      render = sum / static_cast<float>(m_renderTimeCount);
-    }
-    const float execution = m_host->GetAverageFrameExecutionTime();
-    m_statusBar->SetStatusText(wxString::Format("Exec. %0.2f FPS, Render %0.2f FPS",
-                                                execution > 0 ? 1.0 / execution : 0.0,
-                                                render > 0 ? 1.0 / render : 0.0),
-                               0);
-  }
-  wxString rate;
-  if (m_runner) {
-    rate << static_cast<int>(m_runner->GetFramesPerSecond() + 0.5f) << "/";
-  }
-  rate << static_cast<int>(m_displayFps + 0.5f) << " FPS";
-  m_statusBar->SetStatusText(rate, 2);
-  std::string state;
-  {
-    std::unique_ptr<HostGuard> guard;
-    if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
-    state = StatusStateText(*m_host);
-  }
-  m_statusBar->SetStatusText(wxString::FromUTF8(state), 3);
-}
-
-std::string MainWin::StatusStateText(const MachineHost& host) {
-  std::string state;
-  const RZXGenerator& recorder = host.GetRZXGenerator();
-  const SnapshotReader* reader = host.GetSnapshotReader();
-  const bool recording = !recorder.IsIdle();
-  const bool playingRecording = reader != nullptr && reader->IsPlaying() &&
-                                reader->GetFileType() == FileType::rzx;
-  if (host.GetExecutionState() == ExecutionState::Paused) {
-    state = recording ? "Rec/Paused" : playingRecording ? "Play/Paused" : "Paused";
-  } else if (const SnapshotReader* playing = host.GetSnapshotReaderOrDefault();
-             playing != nullptr && playing->IsPlaying()) {
-    state = "Playback " + std::to_string(playing->GetProgressPercent()) + "%";
-    if (playing->GetPartNumber() > 1) state += " (Part " + std::to_string(playing->GetPartNumber()) + ")";
-  } else if (recording) {
-    state = " Rec. " + FormatDuration(recorder.GetFrameCount() / 50);
-  } else {
-    state = "Running";
-  }
-  std::string letters;
-  if (host.IsRecordingAudio()) letters += "A";
-  if (host.IsRecordingAV()) letters += "V";
-  if (host.IsRecordingGif()) letters += "G";
-  if (!letters.empty()) state += " Rec." + letters;
-  return state;
-}
-
 void MainWin::OnIconize(wxIconizeEvent& event) {
   event.Skip();
   if (event.IsIconized()) {
@@ -825,18 +487,6 @@ void MainWin::OnIconize(wxIconizeEvent& event) {
     m_host->SetPaused(false);
   }
   m_pausedByMinimise = false;
-}
-
-bool MainWin::IsInfoBarShown() const { return m_infoBar && m_infoBar->IsShown(); }
-
-void MainWin::OnInfoBarTimer(wxTimerEvent&) {
-  if (IsInfoBarShown()) m_infoBar->Dismiss();
-}
-
-void MainWin::OnInfoBarButton(wxCommandEvent& event) {
-  // The bar hides itself; its timer must not hide the next message early.
-  m_infoBarTimer.Stop();
-  event.Skip();
 }
 
 // ---- Idle, menus, commands ----------------------------------------------------------

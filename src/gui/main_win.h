@@ -32,12 +32,14 @@
 #include "startup_options.h"
 #include "tool_windows.h"
 
+typedef struct _cairo cairo_t;
 class AudioStream;
 class WinCapture;
 class DisplayPanel;
 class HostGuard;
 class MachineHost;
 class MachineRunThread;
+struct PooledFrame;
 class SoundDevice;
 class wxCloseEvent;
 class wxCommandEvent;
@@ -142,8 +144,9 @@ class MainWin : public MainForm, public IObserver {
   // `redraw` repaints at once in full screen. Takes the machine lock.
   void ApplyDisplaySize(bool redraw = false);
   wxWindow* Display();
+  // The display panel's client area.
+  wxSize DisplayClientSize() const;
   wxStatusBar* StatusBar() { return m_statusBar; }
-  const wxBitmap& DisplayBitmap() const { return m_bitmap; }
   double DisplayScale() const { return m_scale; }
   // Stores the scale (clamped to 1 to 4) as the standard or the custom
   // scale, makes it the one in use and sizes the window for it.
@@ -182,8 +185,9 @@ class MainWin : public MainForm, public IObserver {
   // very face, else the system's monospace font.
   static wxFont GetFixedWidthFont(int pointSize = 10);
 
-  // Paints the display panel (its paint handler).
-  void PaintDisplay(wxDC& dc);
+  // Paints the display panel (its paint handler) into the toolkit's
+  // context of the paint.
+  void PaintDisplay(cairo_t* cr);
   // A close that cannot be refused (SIGTERM, SIGINT).
   static void InstallSignalHandlers();
 
@@ -500,9 +504,21 @@ class MainWin : public MainForm, public IObserver {
   DisplayPanel* m_display = nullptr;
   wxTimer m_repaintTimer;
   wxTimer m_infoBarTimer;
-  wxBitmap m_bitmap;
+  // The frame on the screen (the pool's buffer, held until the next one
+  // is taken) and the part of its picture shown.
+  std::shared_ptr<PooledFrame> m_shown;
+  wxRect m_shownView;
+  // The pool's count of frames shown unchanged, as last read.
+  uint64_t m_unchangedSeen = 0;
+  // The part of the frame shown that DisplayBorder asks for.
+  void UpdateShownView();
+  // Counts frames displayed (the frame rate and PaintedFrames).
+  void CountDisplayedFrames(int64_t start, uint64_t count);
+  // Draws the frame shown into the display at once.
+  void PaintFrame();
+  bool m_paintingFrame = false;     // in PaintFrame
+  bool m_paintedOtherwise = false;  // a paint not PaintFrame's since its last
   double m_scale = 1.0;
-  int m_bitmapFactor = 1;  // the scale already applied to m_bitmap
   wxString m_infoBarText;
   std::unique_ptr<SoundDevice> m_soundDevice;
   std::shared_ptr<AudioStream> m_stream;

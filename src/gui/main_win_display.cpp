@@ -27,6 +27,7 @@
 #include "core/machine/machine_display.h"
 #include "core/models/spectrum/speccy.h"
 #include "gui_settings.h"
+#include "frame_pool.h"
 #include "machine_run_thread.h"
 #include "message_boxes.h"
 
@@ -209,6 +210,10 @@ void MainWin::ApplyDisplaySize(bool redraw) {
     }
     if (m_runner) m_runner->SetWithBorder(withBorder);
   }
+  // The frame on the screen now shows the new share of its border (a
+  // frame that does not change is not published again).
+  UpdateShownView();
+  if (GetHandle() != nullptr) Display()->Refresh(false);
   if (width == 0 || height == 0) return;
   if (IsFullScreen()) {
     const wxSize client = GetClientSize();
@@ -278,14 +283,30 @@ void MainWin::FitPictureToWindow() {
 
 // ---- Copying and saving the picture -----------------------------------------------
 
+void MainWin::UpdateShownView() {
+  m_shownView = wxRect();
+  const PixelImage* image = m_shown ? m_shown->bitmap.image.get() : nullptr;
+  if (image == nullptr || image->width == 0 || image->height == 0) return;
+  // A frame converted with its whole border shows the part of it the
+  // setting asks for; one without shows all of itself.
+  m_shownView = wxRect(0, 0, static_cast<int>(image->width), static_cast<int>(image->height));
+  if (m_viewSource == m_shownView.GetSize() && !m_viewRect.IsEmpty()) m_shownView = m_viewRect;
+}
+
 wxImage MainWin::CopyDisplayImage() const {
-  if (!m_bitmap.IsOk()) return wxImage();
-  // ConvertToImage copies the pixels: later frames drawn into the bitmap do
-  // not reach the copy.
-  wxImage image = m_bitmap.ConvertToImage();
-  if (m_bitmapFactor > 1) {
-    image = image.Scale(image.GetWidth() / m_bitmapFactor, image.GetHeight() / m_bitmapFactor,
-                        wxIMAGE_QUALITY_NEAREST);
+  const PixelImage* picture = m_shown ? m_shown->bitmap.image.get() : nullptr;
+  if (picture == nullptr || m_shownView.IsEmpty()) return wxImage();
+  // The pixels of the frame shown, copied: later frames do not reach the
+  // copy.
+  wxImage image(m_shownView.width, m_shownView.height, false);
+  unsigned char* out = image.GetData();
+  for (int y = 0; y < m_shownView.height; ++y) {
+    for (int x = 0; x < m_shownView.width; ++x, out += 3) {
+      const auto rgb = picture->Rgb(static_cast<uint32_t>(m_shownView.x + x), static_cast<uint32_t>(m_shownView.y + y));
+      out[0] = rgb[0];
+      out[1] = rgb[1];
+      out[2] = rgb[2];
+    }
   }
   return image;
 }

@@ -381,3 +381,27 @@ void MainWin::AutoSaveAtShutdown() {
     step.StopAndReport();
   }
 }
+
+// ---- Dropped files -------------------------------------------------------------
+
+void MainWin::QueueDroppedFile(const std::filesystem::path& path) {
+  std::lock_guard<std::mutex> lock(m_droppedMutex);
+  m_droppedFiles.push_back(path);
+}
+
+std::size_t MainWin::DroppedFilesWaiting() {
+  std::lock_guard<std::mutex> lock(m_droppedMutex);
+  return m_droppedFiles.size();
+}
+
+void MainWin::LoadNextDroppedFile() {
+  if (m_dropIgnore) return;
+  std::filesystem::path path;
+  {
+    std::lock_guard<std::mutex> lock(m_droppedMutex);
+    if (m_droppedFiles.empty()) return;
+    path = m_droppedFiles.front();
+    m_droppedFiles.pop_front();
+  }
+  LoadFile(path.string(), true, true);
+}

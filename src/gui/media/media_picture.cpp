@@ -12,11 +12,11 @@ wxBitmap PictureToBitmap(const PixelImage* image) {
   wxNativePixelData::Iterator row(data);
   for (uint32_t y = 0; y < image->height; ++y) {
     wxNativePixelData::Iterator p = row;
-    const uint8_t* src = image->Pixel(0, y);
-    for (uint32_t x = 0; x < image->width; ++x, ++p, src += 3) {
-      p.Red() = src[0];
-      p.Green() = src[1];
-      p.Blue() = src[2];
+    const uint32_t* src = &image->pixels[static_cast<std::size_t>(y) * image->width];
+    for (uint32_t x = 0; x < image->width; ++x, ++p) {
+      p.Red() = static_cast<uint8_t>(src[x] >> 16);
+      p.Green() = static_cast<uint8_t>(src[x] >> 8);
+      p.Blue() = static_cast<uint8_t>(src[x]);
     }
     row.OffsetY(data, 1);
   }

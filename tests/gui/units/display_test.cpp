@@ -26,10 +26,7 @@ MachineDisplay MakeDisplay() {
   return d;
 }
 
-std::array<uint8_t, 3> Rgb(const PixelImage& image, uint32_t x, uint32_t y) {
-  const uint8_t* p = image.Pixel(x, y);
-  return {p[0], p[1], p[2]};
-}
+std::array<uint8_t, 3> Rgb(const PixelImage& image, uint32_t x, uint32_t y) { return image.Rgb(x, y); }
 
 using RGB = std::array<uint8_t, 3>;
 
@@ -156,6 +153,70 @@ TEST(FramePoolTest, SequenceWrap) {
   auto next = pool.TakeLatest();
   ASSERT_TRUE(next);
   EXPECT_EQ(next->sequence, 1u);
+}
+
+// A record is published only when its picture differs from the last one
+// published: the screen bytes, FLASH where an attribute flashes, the border
+// from its top left corner on (when drawn), the border choice, the model's
+// geometry. The opening border entry's T-state, wherever the frame began,
+// changes nothing.
+TEST(FramePoolTest, OnlyNewPicturesArePublished) {
+  const uint32_t corner = 16 * 224 - 24;  // the replay's start: first line, L / 2 before
+  MachineDisplay base = MakeDisplay();
+  base.borderChanges = {{5, 2}, {corner + 100, 6}};
+  struct Case {
+    const char* what;
+    void (*change)(MachineDisplay&);
+    bool withBorder;
+    bool isNew;
+  };
+  const Case cases[] = {
+      {"the same record", [](MachineDisplay&) {}, true, false},
+      {"the opening entry stamped later", [](MachineDisplay& d) { d.borderChanges[0].tstate = 14; }, true, false},
+      {"an opening entry more before the corner",
+       [](MachineDisplay& d) { d.borderChanges.insert(d.borderChanges.begin() + 1, BorderChange{corner + 3, 2}); },
+       true, false},
+      {"FLASH phase, nothing flashing", [](MachineDisplay& d) { d.flashPhase = true; }, true, false},
+      {"FLASH phase, an attribute flashing",
+       [](MachineDisplay& d) {
+         d.screenCopy[100 * 64 + 32 + 5] = 0x87;
+         d.flashPhase = true;
+       },
+       true, true},
+      {"a pixel byte", [](MachineDisplay& d) { d.screenCopy[191 * 64 + 31] ^= 1; }, true, true},
+      {"an attribute", [](MachineDisplay& d) { d.screenCopy[64 + 32] = 0x38; }, true, true},
+      {"the opening colour", [](MachineDisplay& d) { d.borderChanges[0].colour = 3; }, true, true},
+      {"a change a T-state later", [](MachineDisplay& d) { d.borderChanges[1].tstate += 1; }, true, true},
+      {"another change", [](MachineDisplay& d) { d.borderChanges.push_back({corner + 900, 1}); }, true, true},
+      {"the border not drawn", [](MachineDisplay&) {}, false, true},
+      {"the geometry of another model", [](MachineDisplay& d) { d.tstatesPerLine = 228; }, true, true},
+  };
+  for (const Case& c : cases) {
+    FramePool pool;
+    pool.Reset();
+    EXPECT_TRUE(pool.IsNewPicture(base, true)) << "nothing published yet";
+    pool.NotePublished(base, true);
+    MachineDisplay next = MakeDisplay();
+    next.borderChanges = base.borderChanges;
+    c.change(next);
+    EXPECT_EQ(pool.IsNewPicture(next, c.withBorder), c.isNew) << c.what;
+  }
+  // Without the border drawn, border changes make no new picture.
+  FramePool pool;
+  pool.Reset();
+  pool.NotePublished(base, false);
+  MachineDisplay other = base;
+  other.borderChanges = {{0, 4}};
+  EXPECT_FALSE(pool.IsNewPicture(other, false));
+  EXPECT_TRUE(pool.IsNewPicture(other, true));
+  // Reset forgets what was published.
+  pool.Reset();
+  EXPECT_TRUE(pool.IsNewPicture(base, false));
+  // Frames shown as they are are counted.
+  EXPECT_EQ(pool.UnchangedFrames(), 0u);
+  pool.CountUnchanged();
+  pool.CountUnchanged();
+  EXPECT_EQ(pool.UnchangedFrames(), 2u);
 }
 
 }  // namespace

@@ -120,10 +120,7 @@ TEST_F(FilePreviewTest, ASnapshotRunsWithItsPictureAndATapeListsItsBasic) {
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(picture->width, 256u);
   EXPECT_EQ(picture->height, 192u);
-  const uint8_t* centre = picture->Pixel(128, 96);
-  EXPECT_EQ(centre[0], 216);
-  EXPECT_EQ(centre[1], 0);
-  EXPECT_EQ(centre[2], 0);
+  EXPECT_EQ(picture->Rgb(128, 96), (std::array<uint8_t, 3>{216, 0, 0}));
 
   Config::Get().PreviewShowBASIC = true;
   Config::Get().PreviewShowUserVars = true;

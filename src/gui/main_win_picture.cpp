@@ -1,0 +1,113 @@
+// The machine's picture in the main window: the newest frame taken from the
+// emulation thread's pool and painted into the display panel as one image
+// (frames that would show the same picture are counted, not painted), the
+// frame rate and render times they make, and where the picture sits.
+
+#include "main_win.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <string>
+
+#include "core/database/config.h"
+#include "core/foundations/velvy_log.h"
+#include "core/host/machine_host.h"
+#include "frame_pool.h"
+#include "machine_draw.h"
+#include "machine_run_thread.h"
+
+namespace {
+
+void Log(int32_t severity, const std::string& text) {
+  VelvyLog::Get().Log(severity, "[GUI ] " + text);
+}
+
+}  // namespace
+
+void MainWin::PresentLatestFrame() {
+  if (!m_runner) return;
+  const int64_t start = MachineHost::SteadyNow();
+  // Frames that would have drawn the picture on the screen again are shown
+  // already: they count as displayed.
+  const uint64_t unchanged = m_runner->Pool().UnchangedFrames();
+  const uint64_t shownAsTheyAre = unchanged - m_unchangedSeen;
+  m_unchangedSeen = unchanged;
+  std::shared_ptr<PooledFrame> frame = m_runner->Pool().TakeLatest();
+  if (!frame) {
+    if (shownAsTheyAre == 0) return;
+    // Drawn otherwise since (uncovered, resized), the picture is drawn once
+    // more as a frame draws it: where the display sits in what the toolkit
+    // paints decides, at a fractional scale, which rows and columns of
+    // pixels are doubled.
+    if (m_paintedOtherwise) PaintFrame();
+    CountDisplayedFrames(start, shownAsTheyAre);
+    return;
+  }
+  // The window keeps the frame it shows until it takes the next one (the
+  // emulation thread fills the other buffer meanwhile): its pixels go to
+  // the toolkit as they are, scaled as they are drawn.
+  if (m_shown) m_runner->Pool().Release(*m_shown);
+  m_shown = std::move(frame);
+  UpdateShownView();
+  m_lastPaintedPublish = m_runner->GetLastPublishTime();
+  PaintFrame();
+  m_lastPaintTime = MachineHost::SteadyNow();
+  m_renderTimes[m_renderTimeNext] = static_cast<float>(m_lastPaintTime - start) / 1e9f;
+  m_renderTimeNext = (m_renderTimeNext + 1) % m_renderTimes.size();
+  if (m_renderTimeCount < m_renderTimes.size()) ++m_renderTimeCount;
+  if (m_latencies.size() >= 4096) m_latencies.erase(m_latencies.begin(), m_latencies.begin() + 1024);
+  m_latencies.push_back(static_cast<float>(m_lastPaintTime - m_lastPaintedPublish) / 1e6f);
+  CountDisplayedFrames(start, 1 + shownAsTheyAre);
+}
+
+void MainWin::CountDisplayedFrames(int64_t start, uint64_t count) {
+  m_paintedCount += static_cast<uint32_t>(count);
+  if (m_paintedTotal == 0) Log(0, "First frame shown");
+  m_paintedTotal += count;
+  if (!m_fpsStarted) {
+    m_fpsStarted = true;
+    m_windowStart = start;
+    m_paintedCount = 0;
+  } else {
+    const float seconds = static_cast<float>(start - m_windowStart) / 1e9f;
+    if (seconds >= 1.0f) {
+      m_displayFps = static_cast<float>(m_paintedCount) / seconds;
+      m_windowStart = start;
+      m_paintedCount = 0;
+      m_statusPending.exchange(1);
+    }
+  }
+}
+
+void MainWin::PaintFrame() {
+  m_paintingFrame = true;
+  m_paintedOtherwise = false;
+  Display()->Refresh(false);
+  Display()->Update();
+  m_paintingFrame = false;
+}
+
+wxRect MainWin::DisplayRect() const {
+  const wxSize size = DisplayClientSize();
+  if (!m_shown || m_shownView.IsEmpty()) return wxRect(0, 0, 0, 0);
+  // As the picture is drawn: enlarged by the whole-number part of the
+  // scale, then by the rest.
+  const int factor = m_scale >= 1.0 && m_scale == static_cast<int>(m_scale) ? static_cast<int>(m_scale) : 1;
+  const double scale = m_scale / factor;
+  const int w = static_cast<int>(m_shownView.width * factor * scale);
+  const int h = static_cast<int>(m_shownView.height * factor * scale);
+  return wxRect((size.x - w) / 2, (size.y - h) / 2, w, h);
+}
+
+void MainWin::PaintDisplay(cairo_t* cr) {
+  if (!m_paintingFrame) m_paintedOtherwise = true;
+  // Black beneath and around the picture.
+  const wxSize size = DisplayClientSize();
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_rectangle(cr, 0, 0, size.x, size.y);
+  cairo_fill(cr);
+  const PixelImage* image = m_shown ? m_shown->bitmap.image.get() : nullptr;
+  if (image == nullptr || m_shownView.IsEmpty()) return;
+  DrawMachineImage(cr, *image, m_shownView, m_scale, size, Config::Get().DisplayRenderer);
+}

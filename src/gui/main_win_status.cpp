@@ -1,0 +1,95 @@
+// The main window's status bar (the model, the frame rates, the machine's
+// state and recordings) and its information bar's timer and button.
+
+#include "main_win.h"
+
+#include <memory>
+#include <string>
+
+#include <wx/infobar.h>
+#include <wx/statusbr.h>
+
+#include "core/database/config.h"
+#include "core/foundations/formatting.h"
+#include "core/host/machine_host.h"
+#include "core/machine/machine.h"
+#include "core/rzx/rzx_generator.h"
+#include "core/snapshot/snapshot_reader.h"
+#include "machine_run_thread.h"
+
+void MainWin::SetStatusModel(int32_t model) {
+  m_displayedModel = model;
+  m_statusBar->SetStatusText(wxString::FromUTF8(ModelToShortName(static_cast<Model>(model))), 1);
+}
+
+void MainWin::UpdateStatusBar() {
+  // While a menu is open the bar shows the help of its items.
+  if (m_menuOpen) return;
+  m_statusPending.exchange(0);
+  const int32_t model = m_currentModel.load();
+  if (model != m_displayedModel) SetStatusModel(model);
+  if (Config::Get().ViewExecutionTimes) {
+    float render = 1.0f;
+    if (m_renderTimeCount > 0) {
+      float sum = 0.0f;
+      for (std::size_t i = 0; i < m_renderTimeCount; ++i) sum += m_renderTimes[i];
+      render = sum / static_cast<float>(m_renderTimeCount);
+    }
+    const float execution = m_host->GetAverageFrameExecutionTime();
+    m_statusBar->SetStatusText(wxString::Format("Exec. %0.2f FPS, Render %0.2f FPS",
+                                                execution > 0 ? 1.0 / execution : 0.0,
+                                                render > 0 ? 1.0 / render : 0.0),
+                               0);
+  }
+  wxString rate;
+  if (m_runner) {
+    rate << static_cast<int>(m_runner->GetFramesPerSecond() + 0.5f) << "/";
+  }
+  rate << static_cast<int>(m_displayFps + 0.5f) << " FPS";
+  m_statusBar->SetStatusText(rate, 2);
+  std::string state;
+  {
+    std::unique_ptr<HostGuard> guard;
+    if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
+    state = StatusStateText(*m_host);
+  }
+  m_statusBar->SetStatusText(wxString::FromUTF8(state), 3);
+}
+
+std::string MainWin::StatusStateText(const MachineHost& host) {
+  std::string state;
+  const RZXGenerator& recorder = host.GetRZXGenerator();
+  const SnapshotReader* reader = host.GetSnapshotReader();
+  const bool recording = !recorder.IsIdle();
+  const bool playingRecording = reader != nullptr && reader->IsPlaying() &&
+                                reader->GetFileType() == FileType::rzx;
+  if (host.GetExecutionState() == ExecutionState::Paused) {
+    state = recording ? "Rec/Paused" : playingRecording ? "Play/Paused" : "Paused";
+  } else if (const SnapshotReader* playing = host.GetSnapshotReaderOrDefault();
+             playing != nullptr && playing->IsPlaying()) {
+    state = "Playback " + std::to_string(playing->GetProgressPercent()) + "%";
+    if (playing->GetPartNumber() > 1) state += " (Part " + std::to_string(playing->GetPartNumber()) + ")";
+  } else if (recording) {
+    state = " Rec. " + FormatDuration(recorder.GetFrameCount() / 50);
+  } else {
+    state = "Running";
+  }
+  std::string letters;
+  if (host.IsRecordingAudio()) letters += "A";
+  if (host.IsRecordingAV()) letters += "V";
+  if (host.IsRecordingGif()) letters += "G";
+  if (!letters.empty()) state += " Rec." + letters;
+  return state;
+}
+
+bool MainWin::IsInfoBarShown() const { return m_infoBar && m_infoBar->IsShown(); }
+
+void MainWin::OnInfoBarTimer(wxTimerEvent&) {
+  if (IsInfoBarShown()) m_infoBar->Dismiss();
+}
+
+void MainWin::OnInfoBarButton(wxCommandEvent& event) {
+  // The bar hides itself; its timer must not hide the next message early.
+  m_infoBarTimer.Stop();
+  event.Skip();
+}

@@ -1,0 +1,253 @@
+// The picture on the screen, read back from the X server, against the
+// machine's own frame: a hand-made 48K snapshot whose screen holds every
+// ink, paper and BRIGHT combination and a red border, shown at each whole
+// scale with each share of the border, at a fractional scale, and with black
+// around the picture where the window is wider than it.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+
+#include "core/database/config.h"
+#include "core/host/machine_host.h"
+#include "core/machine/machine.h"
+#include "gui_fixture.h"
+#include "machine_draw.h"
+#include "machine_run_thread.h"
+#include "test_support.h"
+
+// After everything else: Xlib's names clash with the toolkit's.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using namespace guitest;
+namespace fs = std::filesystem;
+
+constexpr uint8_t kBorder = 2;  // red
+
+uint8_t PixelByte(int line, int column) {
+  return static_cast<uint8_t>(((line * 7 + column * 13) & 0xFF) ^ ((line & 1) ? 0xAA : 0x55));
+}
+
+// Attributes 0 to 127 twice over: no FLASH, so every frame is the same.
+uint8_t AttributeByte(int row, int column) { return static_cast<uint8_t>((row * 32 + column) & 0x7F); }
+
+// A 48K .sna: the screen above, the border red, and the processor in a
+// DI; JR $ loop at 0x8000 (the address on the stack the snapshot returns to).
+fs::path WriteSnapshot() {
+  std::vector<unsigned char> sna(27 + 49152, 0);
+  sna[15] = 0x3A;  // IY as the ROM keeps it
+  sna[16] = 0x5C;
+  sna[23] = 0x00;  // SP = 0xFF00
+  sna[24] = 0xFF;
+  sna[25] = 1;  // IM 1
+  sna[26] = kBorder;
+  unsigned char* ram = &sna[27];  // from 0x4000
+  for (int line = 0; line < 192; ++line) {
+    const int address = ((line & 0xC0) << 5) | ((line & 7) << 8) | ((line & 0x38) << 2);
+    for (int column = 0; column < 32; ++column) ram[address + column] = PixelByte(line, column);
+  }
+  for (int row = 0; row < 24; ++row) {
+    for (int column = 0; column < 32; ++column) ram[0x1800 + row * 32 + column] = AttributeByte(row, column);
+  }
+  ram[0x4000] = 0xF3;  // 0x8000: DI
+  ram[0x4001] = 0x18;  //         JR $
+  ram[0x4002] = 0xFE;
+  ram[0xBF00] = 0x00;  // 0xFF00: the return address 0x8000
+  ram[0xBF01] = 0x80;
+  const fs::path path = velvtest::MakeTempDir("picture") / "colours.sna";
+  velvtest::WriteFileBytes(path, sna);
+  return path;
+}
+
+void PutColour(wxImage& image, int x, int y, uint32_t c, bool bright) {
+  const unsigned char level = bright ? 255 : 216;
+  image.SetRGB(x, y, (c & 2) ? level : 0, (c & 4) ? level : 0, (c & 1) ? level : 0);
+}
+
+// The machine's frame with that share of its border, each pixel enlarged
+// to factor x factor screen pixels.
+wxImage FramePicture(const MachineDisplay& d, int border, int factor) {
+  const uint32_t b = static_cast<uint32_t>(border);
+  const int w = static_cast<int>((d.widthWithBorder - d.widthWithoutBorder) * b / 100 + d.widthWithoutBorder);
+  const int h = static_cast<int>((d.heightWithBorder - d.heightWithoutBorder) * b / 100 + d.heightWithoutBorder);
+  const int left = static_cast<int>(d.leftBorderWidth * b / 100);
+  const int top = static_cast<int>(d.topBorderLines * b / 100);
+  wxImage frame(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) PutColour(frame, x, y, d.uniformBorderColour & 7, false);
+  }
+  for (int line = 0; line < 192; ++line) {
+    for (int x = 0; x < 256; ++x) {
+      const uint8_t pixels = d.screenCopy[line * 64 + x / 8];
+      const uint8_t attr = d.screenCopy[line * 64 + 32 + x / 8];
+      bool ink = (pixels >> (7 - x % 8)) & 1;
+      if ((attr & 0x80) && d.flashPhase) ink = !ink;
+      PutColour(frame, left + x, top + line, ink ? (attr & 7) : ((attr >> 3) & 7), (attr & 0x40) != 0);
+    }
+  }
+  wxImage picture(w * factor, h * factor);
+  for (int y = 0; y < h * factor; ++y) {
+    for (int x = 0; x < w * factor; ++x) {
+      picture.SetRGB(x, y, frame.GetRed(x / factor, y / factor), frame.GetGreen(x / factor, y / factor),
+                     frame.GetBlue(x / factor, y / factor));
+    }
+  }
+  return picture;
+}
+
+// Pixels of `shot` that differ from `expected` placed at `at`; outside it
+// the shot must be black.
+int Differences(const wxImage& shot, const wxImage& expected, wxPoint at) {
+  int differing = 0;
+  for (int y = 0; y < shot.GetHeight(); ++y) {
+    for (int x = 0; x < shot.GetWidth(); ++x) {
+      const int ex = x - at.x;
+      const int ey = y - at.y;
+      const bool inside = ex >= 0 && ey >= 0 && ex < expected.GetWidth() && ey < expected.GetHeight();
+      const unsigned char r = inside ? expected.GetRed(ex, ey) : 0;
+      const unsigned char g = inside ? expected.GetGreen(ex, ey) : 0;
+      const unsigned char b = inside ? expected.GetBlue(ex, ey) : 0;
+      if (shot.GetRed(x, y) != r || shot.GetGreen(x, y) != g || shot.GetBlue(x, y) != b) ++differing;
+    }
+  }
+  return differing;
+}
+
+class DisplayPictureTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Config& config = Config::Get();
+    config.DisplayScale = 1.0;
+    config.UsingCustomDisplayScale = false;
+    config.DisplayBorder = 100;
+    config.DisplayRenderer = 0;
+    StartupOptions options;
+    options.machine = Model::spectrum_48k;
+    options.file = WriteSnapshot();
+    s_window = OpenMainWindow(options);
+    s_window->Move(10, 10);
+    // The snapshot's screen is in the frames.
+    WaitFor([] {
+      HostGuard guard(*s_window->Runner());
+      const Machine* m = guard.Host().GetMachine();
+      return m != nullptr && m->ReadByte(0x5801) == AttributeByte(0, 1) && m->ReadByte(0x8000) == 0xF3;
+    }, 30);
+  }
+  static void TearDownTestSuite() {
+    if (s_window) CloseMainWindow(s_window);
+    s_window = nullptr;
+    if (s_x != nullptr) XCloseDisplay(s_x);
+    s_x = nullptr;
+    Config::Get().DisplayScale = 1.0;
+    Config::Get().UsingCustomDisplayScale = false;
+  }
+  static MachineDisplay Frame() {
+    HostGuard guard(*s_window->Runner());
+    return guard.Host().GetMachine()->GetDisplay();
+  }
+  // The whole display area as the X server shows it now, read on a
+  // connection of the test's own (the toolkit's screen captures may keep
+  // an older picture).
+  static wxImage Shot() {
+    const wxSize size = s_window->Display()->GetClientSize();
+    const wxPoint origin = s_window->Display()->ClientToScreen(wxPoint(0, 0));
+    wxImage shot(size.x, size.y);
+    if (s_x == nullptr) s_x = XOpenDisplay(nullptr);
+    if (s_x == nullptr) return shot;
+    XImage* image = XGetImage(s_x, DefaultRootWindow(s_x), origin.x, origin.y, static_cast<unsigned>(size.x),
+                              static_cast<unsigned>(size.y), AllPlanes, ZPixmap);
+    if (image == nullptr) return shot;
+    for (int y = 0; y < size.y; ++y) {
+      for (int x = 0; x < size.x; ++x) {
+        const unsigned long p = XGetPixel(image, x, y);
+        shot.SetRGB(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+      }
+    }
+    XDestroyImage(image);
+    return shot;
+  }
+  static MainWin* s_window;
+  static Display* s_x;
+};
+MainWin* DisplayPictureTest::s_window = nullptr;
+Display* DisplayPictureTest::s_x = nullptr;
+
+// Scale 1 to 3 (Display menu) and each share of the border: the screen
+// shows the frame exactly, every emulated pixel a square of whole screen
+// pixels, centred, black around it.
+TEST_F(DisplayPictureTest, WholeScalesShowTheFrameExactly) {
+  MainWin* w = s_window;
+  const MachineDisplay d = Frame();
+  ASSERT_TRUE(d.hasBorder);
+  ASSERT_EQ(d.uniformBorderColour, kBorder);
+  struct Case {
+    int scaleCommand;
+    int borderCommand;
+    int factor;
+    int border;
+  };
+  const Case cases[] = {{1014, 1024, 1, 100}, {1014, 1021, 1, 25}, {1015, 1022, 2, 50},
+                        {1015, 1024, 2, 100}, {1016, 1020, 3, 0},  {1016, 1023, 3, 75}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.factor << ", border " << c.border);
+    PostCommand(w, c.borderCommand);
+    PostCommand(w, c.scaleCommand);
+    const wxImage expected = FramePicture(Frame(), c.border, c.factor);
+    int differing = -1;
+    wxRect rect;
+    const bool shown = WaitFor([&] {
+      rect = w->DisplayRect();
+      if (rect.GetSize() != expected.GetSize()) return false;
+      differing = Differences(Shot(), expected, rect.GetTopLeft());
+      return differing == 0;
+    }, 10);
+    EXPECT_TRUE(shown) << differing << " pixels differ; picture " << rect.width << "x" << rect.height << " at "
+                       << rect.x << "," << rect.y << ", expected " << expected.GetWidth() << "x"
+                       << expected.GetHeight();
+    // The picture is centred across the display (wider than it at scale 1,
+    // where the tool bar sets the window's width).
+    EXPECT_EQ(rect.x, (w->Display()->GetClientSize().x - expected.GetWidth()) / 2);
+  }
+  PostCommand(w, 1014);
+  PostCommand(w, 1024);
+}
+
+// A fractional scale: the screen shows what the toolkit draws of the frame's
+// picture at that scale, placed as the window places it.
+TEST_F(DisplayPictureTest, FractionalScaleShowsTheToolkitsScaledFrame) {
+  MainWin* w = s_window;
+  PostCommand(w, 1022);
+  w->SetCustomDisplayScale(1.5);
+  Pump(300);
+  const wxImage frame = FramePicture(Frame(), 50, 1);
+  const wxSize client = w->Display()->GetClientSize();
+  wxBitmap expected(client.x, client.y, 24);
+  {
+    wxMemoryDC dc(expected);
+    dc.SetBackground(*wxBLACK_BRUSH);
+    dc.Clear();
+    DrawMachineBitmap(dc, wxBitmap(frame, 24), 1.5f, wxRect(client), false, 0);
+  }
+  const wxImage want = expected.ConvertToImage();
+  int differing = -1;
+  EXPECT_TRUE(WaitFor([&] {
+    if (w->Display()->GetClientSize() != client) return false;
+    differing = Differences(Shot(), want, wxPoint(0, 0));
+    return differing == 0;
+  }, 10)) << differing << " pixels differ";
+  EXPECT_EQ(w->DisplayRect().GetSize(), wxSize(static_cast<int>(frame.GetWidth() * 1.5),
+                                               static_cast<int>(frame.GetHeight() * 1.5)));
+  PostCommand(w, 1014);
+  PostCommand(w, 1024);
+}
+
+}  // namespace
