@@ -17,7 +17,9 @@ if [ ! -d "$VELV_SHARED/roms" ]; then
 fi
 
 configure_and_build asan -DCMAKE_BUILD_TYPE=Debug -DVELV_SANITIZE=ON
-configure_and_build release -DCMAKE_BUILD_TYPE=Release -DVELV_QUICK_TESTS=OFF
+# The optimised tree builds only the programs of the long tests here; the
+# benchmarks and the programs build there on demand (bench/, scripts/run.sh).
+configure_and_build release -DCMAKE_BUILD_TYPE=Release -DVELV_QUICK_TESTS=OFF -- long_tests
 # Only the threaded test programs (and what they start) in the third tree:
 # the host's, and the windowed program's emulation thread.
 TSAN_TESTS=(host_tests gui_units_tests gui_thread_tests)
