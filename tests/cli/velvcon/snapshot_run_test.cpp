@@ -12,7 +12,7 @@
 #include "core/database/config.h"
 #include "core/database/config_serialiser.h"
 #include "core/database/trevix3.h"
-#include "core/snapshot/szx_blocks.h"
+#include "core/snapshot/formats/szx_blocks.h"
 #include "run_velvcon.h"
 
 namespace fs = std::filesystem;

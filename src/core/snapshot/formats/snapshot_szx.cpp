@@ -1,4 +1,4 @@
-#include "core/snapshot/snapshot_szx.h"
+#include "core/snapshot/formats/snapshot_szx.h"
 
 #include <utility>
 
