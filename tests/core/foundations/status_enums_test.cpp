@@ -33,6 +33,26 @@ TEST(StatusToString, TextsAndOutOfRange) {
   EXPECT_EQ(StatusToString(Status::compression_error), "Compression error");
 }
 
+// The windowed program's message boxes word many codes differently.
+TEST(StatusToDialogText, OwnWordingAndOutOfRange) {
+  struct Case {
+    int32_t value;
+    const char* text;
+  } cases[] = {
+      {0, "OK"},
+      {3, "Unable to open file"},
+      {4, "Incomplete"},
+      {36, "No Media"},
+      {40, "Target_unsupported"},
+      {75, "Unknown break type"},
+      {76, "Unknown"},
+      {-1, "Unknown"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StatusToDialogText(static_cast<Status>(c.value)), c.text) << c.value;
+  }
+}
+
 TEST(StatusToString, EveryValueHasItsOwnNonEmptyText) {
   std::vector<std::string> seen;
   for (int32_t v = 0; v < kStatusCount; ++v) {
