@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <utility>
 
 #include "core/snapshot/snapshot_factory.h"
 #include "snapshot_test_host.h"
@@ -103,6 +105,53 @@ TEST(SnapshotFactories, MakeTheFormatsThatExistAndNullOtherwise) {
   for (FileType type : {FileType::none, FileType::slt, FileType::rzx, FileType::rom,
                         FileType::zxs, FileType::tap}) {
     EXPECT_EQ(SnapshotWriterFactory::Create(scope.host, type), nullptr) << int(type);
+  }
+}
+
+// Every type in the file-type list: the snapshot and screen types get a
+// reader of their own type (both screen forms a reader of scr), the rest
+// none; writers exist for the formats that can be saved, each of its type.
+TEST(SnapshotFactories, EachTypeGetsItsOwnFormat) {
+  HostScope scope;
+  const std::set<FileType> written = {FileType::sna, FileType::snx, FileType::z80,
+                                      FileType::scr, FileType::mlt, FileType::szx,
+                                      FileType::sp,  FileType::ace, FileType::z81};
+  for (const FileTypeInfo& info : kFileTypes) {
+    const bool snapshot =
+        info.fileClass == FileClass::snapshot || info.fileClass == FileClass::screenshot;
+    auto reader = SnapshotReaderFactory::Create(scope.host, info.type,
+                                                snaptest::MemorySource("x", {}));
+    ASSERT_EQ(reader != nullptr, snapshot) << info.extension;
+    if (reader) {
+      EXPECT_EQ(reader->GetFileType(), info.type == FileType::mlt ? FileType::scr : info.type)
+          << info.extension;
+    }
+    auto writer = SnapshotWriterFactory::Create(scope.host, info.type);
+    ASSERT_EQ(writer != nullptr, written.count(info.type) == 1) << info.extension;
+    if (writer) EXPECT_EQ(writer->GetFileType(), info.type) << info.extension;
+  }
+}
+
+// The types each machine offers to save as.
+TEST(SnapshotFactories, WritersHoldTheirModels) {
+  using FT = FileType;
+  const std::set<FT> spectrum128 = {FT::sna, FT::z80, FT::scr, FT::mlt, FT::szx};
+  const std::set<FT> spectrum48 = {FT::sna, FT::snx, FT::z80, FT::scr, FT::mlt, FT::szx, FT::sp};
+  const std::set<FT> plus3 = {FT::z80, FT::scr, FT::mlt, FT::szx};
+  const std::set<FT> zx8x = {FT::scr, FT::z81};
+  const std::pair<Model, std::set<FT>> cases[] = {
+      {Model::spectrum_16k, spectrum48},   {Model::spectrum_48k, spectrum48},
+      {Model::spectrum_128k, spectrum128}, {Model::spectrum_plus2, spectrum128},
+      {Model::spectrum_plus2A, plus3},     {Model::spectrum_plus3, plus3},
+      {Model::zx80, zx8x},                 {Model::zx81, zx8x},
+      {Model::ace, {FT::scr, FT::ace}},    {Model::none, {}},
+  };
+  for (const auto& [model, types] : cases) {
+    for (const FileTypeInfo& info : kFileTypes) {
+      EXPECT_EQ(SnapshotWriterFactory::Saves(info.type, model), types.count(info.type) == 1)
+          << ModelToString(model) << " " << info.extension;
+    }
+    EXPECT_FALSE(SnapshotWriterFactory::Saves(FT::none, model));
   }
 }
 

@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "core/snapshot/snapshot_factory_formats.h"
+#include "core/snapshot/formats/snapshot_writer_szx.h"
+#include "core/snapshot/snapshot_codec.h"
 
 SnapshotSZX::SnapshotSZX(MachineContext& context, std::shared_ptr<DataSource> source)
     : SnapshotReader(context, FileType::szx, std::move(source)) {
@@ -11,7 +12,5 @@ SnapshotSZX::SnapshotSZX(MachineContext& context, std::shared_ptr<DataSource> so
 
 Status SnapshotSZX::Parse() { return DecodeAndApply(szxcodec::Decode); }
 
-std::unique_ptr<SnapshotReader> CreateSZXReader(MachineContext& context,
-                                                std::shared_ptr<DataSource> source) {
-  return std::make_unique<SnapshotSZX>(context, std::move(source));
-}
+constinit const SnapshotCodec kSnapshotCodecSZX{
+    ReadAs<SnapshotSZX>, WriteAs<SnapshotWriterSZX>, kSpectrumModels};

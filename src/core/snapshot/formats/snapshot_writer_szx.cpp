@@ -8,7 +8,6 @@
 #include "core/machine/machine.h"
 #include "core/machine/peripheral.h"
 #include "core/peripherals/controller_profiles.h"
-#include "core/snapshot/snapshot_factory_formats.h"
 #include "core/snapshot/formats/szx_addon_blocks.h"
 #include "core/snapshot/formats/szx_blocks.h"
 #include "core/snapshot/formats/szx_codec.h"
@@ -114,7 +113,3 @@ void SnapshotWriterSZX::AddTapeBlock(SnapshotImage& image) const {
 }
 
 // ---- Maker for the writer factory ---------------------------------------------------
-
-std::unique_ptr<SnapshotWriter> CreateSZXWriter(MachineContext& context) {
-  return std::make_unique<SnapshotWriterSZX>(context);
-}

@@ -9,6 +9,7 @@
 #include "core/machine/peripheral.h"
 #include "core/peripherals/colour_boards.h"
 #include "core/snapshot/formats/z81_machine_state.h"
+#include "core/snapshot/snapshot_codec.h"
 
 namespace {
 
@@ -576,3 +577,6 @@ void SnapshotZ81::ApplyChroma() {
     chroma->Write(ChromaBoard::kControlPort, *m_chromaMode);
   }
 }
+
+constinit const SnapshotCodec kSnapshotCodecZ81{
+    ReadAs<SnapshotZ81>, WriteAs<SnapshotWriterZ81>, SavedModels({Model::zx80, Model::zx81})};
