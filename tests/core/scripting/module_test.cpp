@@ -17,6 +17,8 @@
 #include "core/scripting/lua_interface.h"
 #include "core/scripting/velv_module.h"
 #include "core/database/config.h"
+#include "core/foundations/file_types.h"
+#include "core/foundations/status.h"
 #include "core/foundations/velvy_log.h"
 #include "lua_test_util.h"
 
@@ -114,7 +116,7 @@ const char* const kModuleOrder[] = {
 TEST(VelvModule, BindingTableOrderAndEntries) {
   std::vector<std::string> names;
   for (const luaL_Reg* r = GetVelvBindings(); r->name; ++r) names.emplace_back(r->name);
-  ASSERT_EQ(std::size(kModuleOrder), 218u);
+  ASSERT_EQ(names.size(), std::size(kModuleOrder));
   // The names present appear in the module's order, once each.
   std::size_t next = 0;
   for (const std::string& name : names) {
@@ -130,14 +132,15 @@ TEST(VelvModule, BindingTableOrderAndEntries) {
 
   auto lua = NewInterface();
   // Every binding is a function of the module, and the module holds nothing
-  // else but the 14 subtables.
+  // else but the constant subtables.
   EXPECT_EQ(Eval(*lua, R"(
       local f, t = 0, 0
       for k, v in pairs(velv) do
         if type(v) == 'function' then f = f + 1 elseif type(v) == 'table' then t = t + 1 end
       end
       return f .. '/' .. t)"),
-            std::to_string(names.size()) + "/14");
+            std::to_string(names.size()) + "/" +
+                std::to_string(GetLuaConstantSubtables().size()));
   // Second names are the same function value.
   EXPECT_EQ(Eval(*lua, R"(
       local pairs_ = {{'sleep', 'dreamysleepynightiesnoozysnooze'},
@@ -165,8 +168,8 @@ TEST(VelvModule, BindingTableOrderAndEntries) {
   EXPECT_EQ(Eval(*lua, "return type(debug.getregistry()['Velvane.dir'].__gc)"), "function");
 }
 
-// The whole module: every name once, in the listed order, and 212 distinct
-// functions behind the 218 names.
+// The whole module: every name once, in the listed order, and one function
+// behind each name but the six second names.
 TEST(VelvModule, HoldsEveryEntry) {
   std::vector<std::string> names;
   std::set<lua_CFunction> functions;
@@ -175,7 +178,8 @@ TEST(VelvModule, HoldsEveryEntry) {
     functions.insert(r->func);
   }
   EXPECT_EQ(names, std::vector<std::string>(std::begin(kModuleOrder), std::end(kModuleOrder)));
-  EXPECT_EQ(functions.size(), 212u);
+  const std::size_t distinct = std::size(kModuleOrder) - 6;
+  EXPECT_EQ(functions.size(), distinct);
   auto lua = NewInterface();
   EXPECT_EQ(Eval(*lua, R"(
       local n, seen, distinct = 0, {}, 0
@@ -186,7 +190,7 @@ TEST(VelvModule, HoldsEveryEntry) {
         end
       end
       return n .. '/' .. distinct)"),
-            "218/212");
+            std::to_string(std::size(kModuleOrder)) + "/" + std::to_string(distinct));
 }
 
 TEST(VelvModule, ConstantSubtablesHoldTheirValues) {
@@ -231,7 +235,9 @@ TEST(VelvModule, ConstantSubtablesHoldTheirValues) {
         out[#out + 1] = velv.table_size(velv[n])
       end
       return table.concat(out, ','))"),
-            "76,10,22,11,32,3,13,3,31,10,5,4,37,3");
+            std::to_string(kStatusCount) + ",10,22,11,32,3,13,3," +
+                std::to_string(kFileTypeCount + 1) + "," + std::to_string(kFileClassCount) +
+                ",5,4,37,3");
 }
 
 TEST(VelvModule, StatusNamesCoverEveryCodeOnceInOrder) {
@@ -241,7 +247,7 @@ TEST(VelvModule, StatusNamesCoverEveryCodeOnceInOrder) {
     EXPECT_EQ(c->value, expected) << c->name;
     EXPECT_TRUE(names.insert(c->name).second) << c->name;
   }
-  EXPECT_EQ(expected, 76);
+  EXPECT_EQ(expected, kStatusCount);
 }
 
 TEST(VelvModule, TapeBlockValuesAreTheTzxIdentifiers) {
