@@ -20,9 +20,9 @@ constexpr LuaConstant C(const char (&name)[N], int64_t value) {
 // value of -1 handed to scripts as a positive integer.
 
 const LuaConstant kLuaStatusConstants[] = {
-#define VELV_LUA_STATUS(id, value, text, dialogText) C(#id, value),
-    VELV_STATUSES(VELV_LUA_STATUS)
-#undef VELV_LUA_STATUS
+#define VELV_STATUS(value, id, text, dialogText) C(#id, value),
+#include "core/foundations/status_list.inc"
+#undef VELV_STATUS
     {"", 0, 0},
 };
 
@@ -149,17 +149,17 @@ const LuaConstant kLuaControllerConstants[] = {
 };
 
 const LuaConstant kLuaFileTypeConstants[] = {
-#define VELV_LUA_FILE_TYPE(id, value, extension, scriptName, ...) C(scriptName, value),
-    VELV_FILE_TYPES(VELV_LUA_FILE_TYPE)
-#undef VELV_LUA_FILE_TYPE
+#define VELV_FILE_TYPE(value, id, extension, scriptName, ...) C(scriptName, value),
+#include "core/foundations/file_type_list.inc"
+#undef VELV_FILE_TYPE
     C("none", static_cast<uint32_t>(FileType::none)),
     {"", 0, 0},
 };
 
 const LuaConstant kLuaFileClassConstants[] = {
-#define VELV_LUA_FILE_CLASS(id, value, title) C(#id, value),
-    VELV_FILE_CLASSES(VELV_LUA_FILE_CLASS)
-#undef VELV_LUA_FILE_CLASS
+#define VELV_FILE_CLASS(value, id, title) C(#id, value),
+#include "core/foundations/file_class_list.inc"
+#undef VELV_FILE_CLASS
     {"", 0, 0},
 };
 

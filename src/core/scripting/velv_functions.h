@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers shared by the velv module's native functions. The functions
-// themselves are declared by their lines in velv_module.cpp and defined in
+// themselves are declared by their lines in velv_entries.inc and defined in
 // the velv_<area>.cpp files; each follows the conventions of lua_binding.h.
 
 #include <cstdint>

@@ -2,10 +2,10 @@
 
 // SnapshotCodec: what the two factories know of one snapshot format, its
 // reader, its writer and the machines the writer can hold. Each format
-// defines its codec in its own source file as kSnapshotCodec<name>, the name
-// the format's line in VELV_FILE_TYPES (core/foundations/file_types.h) gives
-// in its snapshot-codec column; the factories find it through that line
-// alone. Types with no snapshot reader name None.
+// defines its codec in its own source file as kSnapshotCodec<name>, under
+// the name its line in core/foundations/file_type_list.inc gives in the
+// snapshot column; the factories find it through that line alone. Types
+// with no snapshot reader name None.
 //
 //   constinit const SnapshotCodec kSnapshotCodecSP{
 //       ReadAs<SnapshotSP>, WriteAs<SnapshotWriterSP>,
@@ -67,9 +67,9 @@ std::unique_ptr<SnapshotWriter> WriteAs(MachineContext& context, FileType type) 
 
 // kSnapshotCodec<name> for every name the file-type list gives, and
 // kSnapshotCodecNone (no reader, no writer).
-#define VELV_DECLARE_SNAPSHOT_CODEC(id, value, extension, scriptName, fileClass, description, \
-                                    snapshotCodec, tapeReader)                              \
+#define VELV_FILE_TYPE(value, id, extension, scriptName, fileClass, description, snapshotCodec, \
+                       tapeReader)                                                           \
   extern const SnapshotCodec kSnapshotCodec##snapshotCodec;
-VELV_FILE_TYPES(VELV_DECLARE_SNAPSHOT_CODEC)
-#undef VELV_DECLARE_SNAPSHOT_CODEC
+#include "core/foundations/file_type_list.inc"
+#undef VELV_FILE_TYPE
 extern const SnapshotCodec kSnapshotCodecNone;

@@ -11,11 +11,11 @@ namespace {
 // Indexed by FileType value: each type's codec as its line in the file-type
 // list names it.
 constexpr const SnapshotCodec* kCodecs[] = {
-#define VELV_SNAPSHOT_CODEC_OF(id, value, extension, scriptName, fileClass, description, \
-                               snapshotCodec, tapeReader)                              \
+#define VELV_FILE_TYPE(value, id, extension, scriptName, fileClass, description, snapshotCodec, \
+                       tapeReader)                                                           \
   &kSnapshotCodec##snapshotCodec,
-    VELV_FILE_TYPES(VELV_SNAPSHOT_CODEC_OF)
-#undef VELV_SNAPSHOT_CODEC_OF
+#include "core/foundations/file_type_list.inc"
+#undef VELV_FILE_TYPE
 };
 static_assert(std::size(kCodecs) == static_cast<std::size_t>(kFileTypeCount));
 

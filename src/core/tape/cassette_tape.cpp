@@ -36,11 +36,11 @@ namespace {
 // Indexed by FileType value: each type's reader as its line in the file-type
 // list names it.
 constexpr const TapeReader* kTapeReaders[] = {
-#define VELV_TAPE_READER_OF(id, value, extension, scriptName, fileClass, description, \
-                            snapshotCodec, tapeReader)                              \
+#define VELV_FILE_TYPE(value, id, extension, scriptName, fileClass, description, snapshotCodec, \
+                       tapeReader)                                                           \
   &kTapeReader##tapeReader,
-    VELV_FILE_TYPES(VELV_TAPE_READER_OF)
-#undef VELV_TAPE_READER_OF
+#include "core/foundations/file_type_list.inc"
+#undef VELV_FILE_TYPE
 };
 static_assert(std::size(kTapeReaders) == static_cast<std::size_t>(kFileTypeCount));
 

@@ -1,10 +1,10 @@
 #pragma once
 
 // TapeReader: how the deck makes the reader of one tape format. Each format
-// defines its reader in its own source file as kTapeReader<name>, the name
-// the format's line in VELV_FILE_TYPES (core/foundations/file_types.h) gives
-// in its tape-reader column; CreateCassetteTape finds it through that line
-// alone. Types that are no tape name None.
+// defines its reader in its own source file as kTapeReader<name>, under the
+// name its line in core/foundations/file_type_list.inc gives in the tape
+// column; CreateCassetteTape finds it through that line alone. Types that
+// are no tape name None.
 //
 //   constinit const TapeReader kTapeReaderTAP{ReadTapeAs<CassetteTapeTAP>};
 
@@ -42,9 +42,9 @@ std::unique_ptr<CassetteTape> ReadTapeAs(FileType type, TapeBlockList& deck,
 
 // kTapeReader<name> for every name the file-type list gives, and
 // kTapeReaderNone (no reader).
-#define VELV_DECLARE_TAPE_READER(id, value, extension, scriptName, fileClass, description, \
-                                 snapshotCodec, tapeReader)                              \
+#define VELV_FILE_TYPE(value, id, extension, scriptName, fileClass, description, snapshotCodec, \
+                       tapeReader)                                                           \
   extern const TapeReader kTapeReader##tapeReader;
-VELV_FILE_TYPES(VELV_DECLARE_TAPE_READER)
-#undef VELV_DECLARE_TAPE_READER
+#include "core/foundations/file_type_list.inc"
+#undef VELV_FILE_TYPE
 extern const TapeReader kTapeReaderNone;

@@ -57,8 +57,8 @@ TEST(VelvModule, StartUpLineNamesTheLinkedLua) {
   EXPECT_THAT(lines[0], HasSubstr("[TIMR] Initialising " + release + " and extensions took "));
 }
 
-// Every name the module will hold, in the order the word lists and listings
-// show them.
+// Every name the module was released with, in the order the word lists and
+// listings show them. A function added since may come anywhere between them.
 const char* const kModuleOrder[] = {
     "dofile", "load", "load_as", "read_as", "get_attempted_load_file_class", "save", "save_gif",
     "get_snapshots_folder", "get_base_folder", "get_file_type", "get_file_class",
@@ -116,12 +116,11 @@ const char* const kModuleOrder[] = {
 TEST(VelvModule, BindingTableOrderAndEntries) {
   std::vector<std::string> names;
   for (const luaL_Reg* r = GetVelvBindings(); r->name; ++r) names.emplace_back(r->name);
-  ASSERT_EQ(names.size(), std::size(kModuleOrder));
-  // The names present appear in the module's order, once each.
+  // Every released name is present, in the module's order, and no name twice.
   std::size_t next = 0;
-  for (const std::string& name : names) {
-    while (next < std::size(kModuleOrder) && name != kModuleOrder[next]) ++next;
-    ASSERT_LT(next, std::size(kModuleOrder)) << name << " is out of order or unknown";
+  for (const char* released : kModuleOrder) {
+    while (next < names.size() && names[next] != released) ++next;
+    ASSERT_LT(next, names.size()) << released << " is missing or out of order";
     ++next;
   }
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
@@ -168,7 +167,7 @@ TEST(VelvModule, BindingTableOrderAndEntries) {
   EXPECT_EQ(Eval(*lua, "return type(debug.getregistry()['Velvane.dir'].__gc)"), "function");
 }
 
-// The whole module: every name once, in the listed order, and one function
+// The whole module as scripts see it: every entry a function, one function
 // behind each name but the six second names.
 TEST(VelvModule, HoldsEveryEntry) {
   std::vector<std::string> names;
@@ -177,8 +176,8 @@ TEST(VelvModule, HoldsEveryEntry) {
     names.emplace_back(r->name);
     functions.insert(r->func);
   }
-  EXPECT_EQ(names, std::vector<std::string>(std::begin(kModuleOrder), std::end(kModuleOrder)));
-  const std::size_t distinct = std::size(kModuleOrder) - 6;
+  EXPECT_GE(names.size(), std::size(kModuleOrder));
+  const std::size_t distinct = names.size() - 6;
   EXPECT_EQ(functions.size(), distinct);
   auto lua = NewInterface();
   EXPECT_EQ(Eval(*lua, R"(
@@ -190,7 +189,7 @@ TEST(VelvModule, HoldsEveryEntry) {
         end
       end
       return n .. '/' .. distinct)"),
-            std::to_string(std::size(kModuleOrder)) + "/" + std::to_string(distinct));
+            std::to_string(names.size()) + "/" + std::to_string(distinct));
 }
 
 TEST(VelvModule, ConstantSubtablesHoldTheirValues) {

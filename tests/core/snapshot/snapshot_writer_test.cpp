@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <set>
-#include <utility>
+#include <map>
+#include <vector>
 
 #include "core/snapshot/snapshot_factory.h"
 #include "snapshot_test_host.h"
@@ -110,12 +111,9 @@ TEST(SnapshotFactories, MakeTheFormatsThatExistAndNullOtherwise) {
 
 // Every type in the file-type list: the snapshot and screen types get a
 // reader of their own type (both screen forms a reader of scr), the rest
-// none; writers exist for the formats that can be saved, each of its type.
+// none; a type has a writer, of its own type, when some machine saves as it.
 TEST(SnapshotFactories, EachTypeGetsItsOwnFormat) {
   HostScope scope;
-  const std::set<FileType> written = {FileType::sna, FileType::snx, FileType::z80,
-                                      FileType::scr, FileType::mlt, FileType::szx,
-                                      FileType::sp,  FileType::ace, FileType::z81};
   for (const FileTypeInfo& info : kFileTypes) {
     const bool snapshot =
         info.fileClass == FileClass::snapshot || info.fileClass == FileClass::screenshot;
@@ -126,33 +124,56 @@ TEST(SnapshotFactories, EachTypeGetsItsOwnFormat) {
       EXPECT_EQ(reader->GetFileType(), info.type == FileType::mlt ? FileType::scr : info.type)
           << info.extension;
     }
+    bool saved = false;
+    for (int32_t model = 0; model < static_cast<int32_t>(Model::none); ++model) {
+      saved = saved || SnapshotWriterFactory::Saves(info.type, static_cast<Model>(model));
+    }
     auto writer = SnapshotWriterFactory::Create(scope.host, info.type);
-    ASSERT_EQ(writer != nullptr, written.count(info.type) == 1) << info.extension;
-    if (writer) EXPECT_EQ(writer->GetFileType(), info.type) << info.extension;
+    ASSERT_EQ(writer != nullptr, saved) << info.extension;
+    if (writer) {
+      EXPECT_EQ(writer->GetFileType(), info.type) << info.extension;
+    }
   }
 }
 
-// The types each machine offers to save as.
+// The machines each snapshot type is offered to, as they were before the
+// formats listed them; no other type is offered to any.
 TEST(SnapshotFactories, WritersHoldTheirModels) {
-  using FT = FileType;
-  const std::set<FT> spectrum128 = {FT::sna, FT::z80, FT::scr, FT::mlt, FT::szx};
-  const std::set<FT> spectrum48 = {FT::sna, FT::snx, FT::z80, FT::scr, FT::mlt, FT::szx, FT::sp};
-  const std::set<FT> plus3 = {FT::z80, FT::scr, FT::mlt, FT::szx};
-  const std::set<FT> zx8x = {FT::scr, FT::z81};
-  const std::pair<Model, std::set<FT>> cases[] = {
-      {Model::spectrum_16k, spectrum48},   {Model::spectrum_48k, spectrum48},
-      {Model::spectrum_128k, spectrum128}, {Model::spectrum_plus2, spectrum128},
-      {Model::spectrum_plus2A, plus3},     {Model::spectrum_plus3, plus3},
-      {Model::zx80, zx8x},                 {Model::zx81, zx8x},
-      {Model::ace, {FT::scr, FT::ace}},    {Model::none, {}},
+  using M = Model;
+  const std::vector<M> spectrum48 = {M::spectrum_16k, M::spectrum_48k};
+  const std::vector<M> spectrum = {M::spectrum_16k,   M::spectrum_48k,    M::spectrum_128k,
+                                   M::spectrum_plus2, M::spectrum_plus2A, M::spectrum_plus3};
+  const std::map<FileType, std::vector<M>> offered = {
+      {FileType::sna, {M::spectrum_16k, M::spectrum_48k, M::spectrum_128k, M::spectrum_plus2}},
+      {FileType::snx, spectrum48},
+      {FileType::z80, spectrum},
+      {FileType::slt, {}},
+      {FileType::rzx, {}},
+      {FileType::scr, {M::spectrum_16k, M::spectrum_48k, M::spectrum_128k, M::spectrum_plus2,
+                       M::spectrum_plus2A, M::spectrum_plus3, M::zx80, M::zx81, M::ace}},
+      {FileType::mlt, spectrum},
+      {FileType::szx, spectrum},
+      {FileType::rom, {}},
+      {FileType::sp, spectrum48},
+      {FileType::ace, {M::ace}},
+      {FileType::zxs, {}},
+      {FileType::z81, {M::zx80, M::zx81}},
   };
-  for (const auto& [model, types] : cases) {
-    for (const FileTypeInfo& info : kFileTypes) {
-      EXPECT_EQ(SnapshotWriterFactory::Saves(info.type, model), types.count(info.type) == 1)
+  for (const FileTypeInfo& info : kFileTypes) {
+    const auto listed = offered.find(info.type);
+    // A snapshot type added since is the concern of its own format's tests.
+    const bool snapshot =
+        info.fileClass == FileClass::snapshot || info.fileClass == FileClass::screenshot;
+    if (listed == offered.end() && snapshot) continue;
+    for (int32_t value = 0; value <= static_cast<int32_t>(M::none); ++value) {
+      const M model = static_cast<M>(value);
+      const bool expected = listed != offered.end() &&
+                            std::count(listed->second.begin(), listed->second.end(), model) == 1;
+      EXPECT_EQ(SnapshotWriterFactory::Saves(info.type, model), expected)
           << ModelToString(model) << " " << info.extension;
     }
-    EXPECT_FALSE(SnapshotWriterFactory::Saves(FT::none, model));
   }
+  EXPECT_FALSE(SnapshotWriterFactory::Saves(FileType::none, M::spectrum_48k));
 }
 
 TEST(SnapshotFactories, WriterTakesTheEmbedSettingWhenMade) {

@@ -39,7 +39,9 @@ TEST(CreateCassetteTape, EachTapeTypeGetsItsFormatsReaderAndNoOtherTypeOne) {
       listed = true;
       EXPECT_TRUE(tape && is(tape.get())) << info.extension;
     }
-    if (!listed) EXPECT_EQ(tape, nullptr) << info.extension;
+    if (!listed) {
+      EXPECT_EQ(tape, nullptr) << info.extension;
+    }
     EXPECT_EQ(listed, info.fileClass == FileClass::tape) << info.extension;
   }
   TapeBlockList list;

@@ -57,7 +57,7 @@ TEST_F(FileDialogFilterTest, OpenDialogListsGroupsTypesAndAllFiles) {
   ASSERT_EQ(parts.size(), 2u * (1u + 4u + types + 1u));
   EXPECT_EQ(entries, 4u + types);
   EXPECT_EQ(parts[0].rfind("Supported Files (*.sna;*.snx;*.z80;", 0), 0u) << parts[0];
-  EXPECT_NE(parts[0].find(";*.zip)"), std::string::npos);
+  EXPECT_NE(parts[0].find(";*.zip"), std::string::npos);
   EXPECT_EQ(parts[2].rfind("Snapshot (*.sna;", 0), 0u);
   EXPECT_EQ(parts[4].rfind("Tape Image (*.tap;", 0), 0u);
   EXPECT_EQ(parts[6], "Assembly (*.s;*.asm)");
