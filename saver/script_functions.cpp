@@ -1,8 +1,9 @@
-// The saver's module velv: the 24 functions a playing script package finds.
+// The saver's module velv: the functions a playing script package finds.
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -344,9 +345,11 @@ const luaL_Reg kSaverFunctions[] = {
     {nullptr, nullptr},
 };
 
+constexpr int kSaverFunctionCount = static_cast<int>(std::size(kSaverFunctions)) - 1;
+
 }  // namespace
 
 void OpenSaverModule(lua_State* L) {
-  lua_createtable(L, 0, 24);
+  lua_createtable(L, 0, kSaverFunctionCount);
   luaL_setfuncs(L, kSaverFunctions, 0);
 }

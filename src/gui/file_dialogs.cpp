@@ -11,11 +11,6 @@
 
 namespace {
 
-constexpr int kFileClassCount = 10;
-constexpr int kTypeCount = static_cast<int>(kFileTypeCount);
-
-FileType TypeAt(int index) { return static_cast<FileType>(index); }
-
 wxString TypeEntry(FileType type, bool anyCase) {
   const std::string extension = FileTypeToExtension(type);
   return wxString::FromUTF8(FileTypeDescription(type) + " (" + extension + ")|" +
@@ -60,27 +55,27 @@ wxString BuildFileDialogFilter(MachineHost& host, FileClass classFilter, bool sa
   const bool anyCase = !save;
   if (const Machine* machine = host.GetMachine()) {
     if (!save && classFilter == FileClass::unknown) {
-      for (int c = 0; c < kFileClassCount; ++c) {
+      for (const FileClassInfo& fileClass : kFileClasses) {
         std::string label;
         std::string group;
         int members = 0;
-        for (int t = 0; t < kTypeCount; ++t) {
-          if (FileTypeToClass(TypeAt(t)) != static_cast<FileClass>(c)) continue;
+        for (const FileTypeInfo& member : kFileTypes) {
+          if (member.fileClass != fileClass.fileClass) continue;
           if (members++ != 0) {
             label += ";";
             group += ";";
           }
-          label += "*" + FileTypeToExtension(TypeAt(t));
-          group += ExtensionPattern(TypeAt(t), anyCase);
+          label += "*" + std::string(member.extension);
+          group += ExtensionPattern(member.type, anyCase);
         }
         if (members >= 2) {
-          list.push_back(wxString::FromUTF8(FileClassName(static_cast<FileClass>(c)) + " (" +
-                                            label + ")|" + group));
+          list.push_back(wxString::FromUTF8(FileClassName(fileClass.fileClass) + " (" + label +
+                                            ")|" + group));
         }
       }
     }
-    for (int t = 0; t < kTypeCount; ++t) {
-      const FileType type = TypeAt(t);
+    for (const FileTypeInfo& info : kFileTypes) {
+      const FileType type = info.type;
       if (classFilter != FileClass::unknown && FileTypeToClass(type) != classFilter) continue;
       if (save && !machine->IsSnapshotTypeSupported(type)) continue;
       if (!patterns.empty()) {

@@ -5,34 +5,6 @@
 
 namespace {
 
-struct TypeEntry {
-  std::string_view extension;
-  FileClass fileClass;
-};
-
-// Indexed by FileType value.
-constexpr TypeEntry kTypes[kFileTypeCount] = {
-    {".sna", FileClass::snapshot},   {".snx", FileClass::snapshot},
-    {".z80", FileClass::snapshot},   {".slt", FileClass::snapshot},
-    {".rzx", FileClass::snapshot},   {".scr", FileClass::screenshot},
-    {".mlt", FileClass::screenshot}, {".szx", FileClass::snapshot},
-    {".rom", FileClass::snapshot},   {".sp", FileClass::snapshot},
-    {".tap", FileClass::tape},       {".csw", FileClass::tape},
-    {".tzx", FileClass::tape},       {".pzx", FileClass::tape},
-    {".wav", FileClass::tape},       {".dsk", FileClass::disk},
-    {".80", FileClass::tape},        {".o", FileClass::tape},
-    {".81", FileClass::tape},        {".p", FileClass::tape},
-    {".p81", FileClass::tape},       {".ace", FileClass::snapshot},
-    {".mdr", FileClass::mdrv},       {".pok", FileClass::poke},
-    {".lua", FileClass::script},     {".s", FileClass::assembly},
-    {".asm", FileClass::assembly},   {".zxs", FileClass::snapshot},
-    {".z81", FileClass::snapshot},   {".zip", FileClass::archive},
-};
-
-constexpr std::string_view kClassNames[] = {
-    "unknown", "snapshot", "tape", "mdrv", "disk", "poke", "script", "assembly", "screenshot", "archive",
-};
-
 // Paths hold UTF-8 on this platform, so the native form is the UTF-8 text.
 std::string ExtensionOf(const std::filesystem::path& path) {
   return path.extension().string();
@@ -45,7 +17,7 @@ FileType FileTypeFromPath(const std::filesystem::path& path) {
   if (ext.size() < 2) return FileType::none;
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (int32_t t = 0; t < kFileTypeCount; ++t) {
-    if (kTypes[t].extension == ext) return static_cast<FileType>(t);
+    if (kFileTypes[t].extension == ext) return kFileTypes[t].type;
   }
   return FileType::none;
 }
@@ -70,25 +42,37 @@ bool IsZipPath(const std::filesystem::path& path) {
 
 std::string FileTypeToExtension(FileType type) {
   const uint32_t v = static_cast<uint32_t>(type);
-  if (v < static_cast<uint32_t>(kFileTypeCount)) return std::string(kTypes[v].extension);
+  if (v < static_cast<uint32_t>(kFileTypeCount)) return std::string(kFileTypes[v].extension);
   return ".???";
 }
 
 FileClass FileTypeToClass(FileType type) {
   const uint32_t v = static_cast<uint32_t>(type);
-  if (v < static_cast<uint32_t>(kFileTypeCount)) return kTypes[v].fileClass;
+  if (v < static_cast<uint32_t>(kFileTypeCount)) return kFileTypes[v].fileClass;
   return FileClass::unknown;
+}
+
+std::string FileTypeDescription(FileType type) {
+  const uint32_t v = static_cast<uint32_t>(type);
+  if (v < static_cast<uint32_t>(kFileTypeCount)) return std::string(kFileTypes[v].description);
+  return "Unknown";
 }
 
 std::string FileClassToString(FileClass fileClass) {
   const uint32_t v = static_cast<uint32_t>(fileClass);
-  if (v < std::size(kClassNames)) return std::string(kClassNames[v]);
+  if (v < static_cast<uint32_t>(kFileClassCount)) return std::string(kFileClasses[v].name);
   return "<bad class>";
+}
+
+std::string FileClassTitle(FileClass fileClass) {
+  const uint32_t v = static_cast<uint32_t>(fileClass);
+  if (v < static_cast<uint32_t>(kFileClassCount)) return std::string(kFileClasses[v].title);
+  return "Unknown";
 }
 
 std::vector<std::string> GetTapeFileExtensions() {
   std::vector<std::string> list;
-  for (const auto& entry : kTypes) {
+  for (const FileTypeInfo& entry : kFileTypes) {
     if (entry.fileClass == FileClass::tape) list.emplace_back(entry.extension);
   }
   return list;

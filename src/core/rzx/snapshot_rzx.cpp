@@ -14,8 +14,8 @@
 #include "core/foundations/velvy_log.h"
 #include "core/machine/breakpoint.h"
 #include "core/machine/machine.h"
+#include "core/snapshot/snapshot_codec.h"
 #include "core/snapshot/snapshot_factory.h"
-#include "core/snapshot/snapshot_factory_formats.h"
 #include "core/z80/z80.h"
 
 // The frame data of the open input recording block, read frame by frame.
@@ -70,11 +70,6 @@ struct RZXFrameStream {
 
   uint64_t Consumed() const { return compressed ? inflater.total_in : position; }
 };
-
-std::unique_ptr<SnapshotReader> CreateRZXReader(MachineContext& context,
-                                                std::shared_ptr<DataSource> source) {
-  return std::make_unique<SnapshotRZX>(context, std::move(source));
-}
 
 namespace {
 
@@ -612,3 +607,5 @@ void SnapshotRZX::OnFrameEnd() {
   m_context.AddMessageForUser(lines[0] + "\n" + lines[1], MessageStyle::error, 0);
   ReportLostSync(lines);
 }
+
+constinit const SnapshotCodec kSnapshotCodecRZX{ReadAs<SnapshotRZX>, nullptr, 0};

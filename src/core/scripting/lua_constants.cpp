@@ -1,7 +1,7 @@
 #include "core/scripting/lua_constants.h"
 
-#include <iterator>
-
+#include "core/foundations/file_types.h"
+#include "core/foundations/status.h"
 
 namespace {
 
@@ -20,82 +20,9 @@ constexpr LuaConstant C(const char (&name)[N], int64_t value) {
 // value of -1 handed to scripts as a positive integer.
 
 const LuaConstant kLuaStatusConstants[] = {
-    C("ok", 0),
-    C("not_a_file", 1),
-    C("bad_param", 2),
-    C("error_opening_file", 3),
-    C("incomplete", 4),
-    C("bad_size", 5),
-    C("out_of_memory", 6),
-    C("unsupported", 7),
-    C("malformed", 8),
-    C("unsupported_hardware", 9),
-    C("nested_rzx", 10),
-    C("incomplete_rzx", 11),
-    C("error_creating_machine", 12),
-    C("unsupported_by_snapshot", 13),
-    C("error_saving_file", 14),
-    C("error_generating_snapshot", 15),
-    C("rzx_recording_error", 16),
-    C("recording_in_progress", 17),
-    C("in_use", 18),
-    C("no_machine", 19),
-    C("hardware_not_present", 20),
-    C("cancelled", 21),
-    C("database_error", 22),
-    C("not_found", 23),
-    C("not_recording", 24),
-    C("device_busy", 25),
-    C("compression_error", 26),
-    C("ambiguous_input", 27),
-    C("locked", 28),
-    C("read_only", 29),
-    C("script_error", 30),
-    C("post_assembler_error", 31),
-    C("prohibited", 32),
-    C("unexpected", 33),
-    C("already_exists", 34),
-    C("too_big", 35),
-    C("no_media", 36),
-    C("not_implemented", 37),
-    C("codec_error", 38),
-    C("no_target", 39),
-    C("target_unsupported", 40),
-    C("unknown_target", 41),
-    C("save_file_error", 42),
-    C("load_file_error", 43),
-    C("bad_path", 44),
-    C("max_nested_includes", 45),
-    C("max_nested_macros", 46),
-    C("insufficient_arguments", 47),
-    C("extra_arguments", 48),
-    C("unknown_directive", 49),
-    C("bad_instruction", 50),
-    C("forward_reference_failure", 51),
-    C("bad_label", 52),
-    C("local_label_without_parent", 53),
-    C("duplicate_label", 54),
-    C("duplicate_identifier", 55),
-    C("internal_error", 56),
-    C("struct_without_label", 57),
-    C("duplicate_struct_member", 58),
-    C("address_overflow", 59),
-    C("evaluator_error", 60),
-    C("number_out_of_range", 61),
-    C("nesting_prohibited", 62),
-    C("decode_error", 63),
-    C("multiple_elses", 64),
-    C("out_of_context", 65),
-    C("bad_struct_name", 66),
-    C("duplicate_struct_name", 67),
-    C("invalid_macro_name", 68),
-    C("duplicate_macro_name", 69),
-    C("assert_failed", 70),
-    C("unrecognised_value", 71),
-    C("bad_value", 72),
-    C("expected_value", 73),
-    C("local_label_prohibited", 74),
-    C("unknown_break_type", 75),
+#define VELV_STATUS(value, id, text, dialogText) C(#id, value),
+#include "core/foundations/status_list.inc"
+#undef VELV_STATUS
     {"", 0, 0},
 };
 
@@ -204,51 +131,17 @@ const LuaConstant kLuaControllerConstants[] = {
 };
 
 const LuaConstant kLuaFileTypeConstants[] = {
-    C("sna", 0),
-    C("snx", 1),
-    C("z80", 2),
-    C("slt", 3),
-    C("rzx", 4),
-    C("scr", 5),
-    C("mlt", 6),
-    C("szx", 7),
-    C("rom", 8),
-    C("sp", 9),
-    C("tap", 10),
-    C("csw", 11),
-    C("tzx", 12),
-    C("pzx", 13),
-    C("wav", 14),
-    C("dsk", 15),
-    C("e80", 16),
-    C("o", 17),
-    C("e81", 18),
-    C("p", 19),
-    C("p81", 20),
-    C("ace", 21),
-    C("mdr", 22),
-    C("pok", 23),
-    C("lua", 24),
-    C("s", 25),
-    C("asm", 26),
-    C("zxs", 27),
-    C("z81", 28),
-    C("zip", 29),
-    C("none", 4294967295),
+#define VELV_FILE_TYPE(value, id, extension, scriptName, ...) C(scriptName, value),
+#include "core/foundations/file_type_list.inc"
+#undef VELV_FILE_TYPE
+    C("none", static_cast<uint32_t>(FileType::none)),
     {"", 0, 0},
 };
 
 const LuaConstant kLuaFileClassConstants[] = {
-    C("unknown", 0),
-    C("snapshot", 1),
-    C("tape", 2),
-    C("mdrv", 3),
-    C("disk", 4),
-    C("poke", 5),
-    C("script", 6),
-    C("assembly", 7),
-    C("screenshot", 8),
-    C("archive", 9),
+#define VELV_FILE_CLASS(value, id, title) C(#id, value),
+#include "core/foundations/file_class_list.inc"
+#undef VELV_FILE_CLASS
     {"", 0, 0},
 };
 
@@ -316,22 +209,37 @@ const LuaConstant kLuaEditionConstants[] = {
     C("screensaver", 2),
     {"", 0, 0},
 };
-const LuaConstantSubtable kLuaConstantSubtables[kLuaConstantSubtableCount] = {
-    {"status", kLuaStatusConstants, 76},
-    {"model", kLuaModelConstants, 10},
-    {"rom", kLuaROMConstants, 22},
-    {"ram", kLuaRAMConstants, 11},
-    {"peripheral", kLuaPeripheralConstants, static_cast<int32_t>(std::size(kLuaPeripheralConstants) - 1)},
-    {"peripheral_feature", kLuaPeripheralFeatureConstants, 3},
-    {"joystick", kLuaJoystickConstants, 13},
-    {"controller", kLuaControllerConstants, 3},
-    {"file_type", kLuaFileTypeConstants, 31},
-    {"file_class", kLuaFileClassConstants, 10},
-    {"z80_state", kLuaZ80StateConstants, 5},
-    {"msg_type", kLuaMsgTypeConstants, 4},
-    {"tape_block_type", kLuaTapeBlockTypeConstants, 37},
-    {"edition", kLuaEditionConstants, 3},
+
+namespace {
+
+// The number of entries of a constant array, without its closing entry.
+template <std::size_t N>
+constexpr int32_t CountOf(const LuaConstant (&)[N]) {
+  return static_cast<int32_t>(N - 1);
+}
+
+}  // namespace
+
+// In the order they are attached to the module.
+constexpr LuaConstantSubtable kSubtables[] = {
+    {"status", kLuaStatusConstants, CountOf(kLuaStatusConstants)},
+    {"model", kLuaModelConstants, CountOf(kLuaModelConstants)},
+    {"rom", kLuaROMConstants, CountOf(kLuaROMConstants)},
+    {"ram", kLuaRAMConstants, CountOf(kLuaRAMConstants)},
+    {"peripheral", kLuaPeripheralConstants, CountOf(kLuaPeripheralConstants)},
+    {"peripheral_feature", kLuaPeripheralFeatureConstants, CountOf(kLuaPeripheralFeatureConstants)},
+    {"joystick", kLuaJoystickConstants, CountOf(kLuaJoystickConstants)},
+    {"controller", kLuaControllerConstants, CountOf(kLuaControllerConstants)},
+    {"file_type", kLuaFileTypeConstants, CountOf(kLuaFileTypeConstants)},
+    {"file_class", kLuaFileClassConstants, CountOf(kLuaFileClassConstants)},
+    {"z80_state", kLuaZ80StateConstants, CountOf(kLuaZ80StateConstants)},
+    {"msg_type", kLuaMsgTypeConstants, CountOf(kLuaMsgTypeConstants)},
+    {"tape_block_type", kLuaTapeBlockTypeConstants, CountOf(kLuaTapeBlockTypeConstants)},
+    {"edition", kLuaEditionConstants, CountOf(kLuaEditionConstants)},
 };
+static_assert(CountOf(kLuaStatusConstants) == kStatusCount);
+static_assert(CountOf(kLuaFileTypeConstants) == kFileTypeCount + 1);  // and "none"
+static_assert(CountOf(kLuaFileClassConstants) == kFileClassCount);
 
 void AddLuaConstantTable(LuaConstantTableList& list, std::string_view name,
                          const LuaConstant* entries) {
@@ -342,21 +250,35 @@ void AddLuaConstantTable(LuaConstantTableList& list, std::string_view name,
   list.emplace_back(name, std::move(names));
 }
 
+std::span<const LuaConstantSubtable> GetLuaConstantSubtables() { return kSubtables; }
+
+namespace {
+
+// The word lists show the same subtables in an order of their own.
+constexpr std::string_view kWordListOrder[] = {
+    "file_type",  "file_class", "model",     "rom",    "ram",      "peripheral",      "peripheral_feature",
+    "joystick",   "controller", "z80_state", "status", "msg_type", "tape_block_type", "edition",
+};
+
+constexpr bool WordListNamesEverySubtableOnce() {
+  if (std::size(kWordListOrder) != std::size(kSubtables)) return false;
+  for (const LuaConstantSubtable& table : kSubtables) {
+    int32_t seen = 0;
+    for (std::string_view name : kWordListOrder) seen += name == table.name;
+    if (seen != 1) return false;
+  }
+  return true;
+}
+static_assert(WordListNamesEverySubtableOnce(), "the word lists must show every subtable once");
+
+}  // namespace
+
 LuaConstantTableList GetLuaConstantTables() {
   LuaConstantTableList list;
-  AddLuaConstantTable(list, "file_type", kLuaFileTypeConstants);
-  AddLuaConstantTable(list, "file_class", kLuaFileClassConstants);
-  AddLuaConstantTable(list, "model", kLuaModelConstants);
-  AddLuaConstantTable(list, "rom", kLuaROMConstants);
-  AddLuaConstantTable(list, "ram", kLuaRAMConstants);
-  AddLuaConstantTable(list, "peripheral", kLuaPeripheralConstants);
-  AddLuaConstantTable(list, "peripheral_feature", kLuaPeripheralFeatureConstants);
-  AddLuaConstantTable(list, "joystick", kLuaJoystickConstants);
-  AddLuaConstantTable(list, "controller", kLuaControllerConstants);
-  AddLuaConstantTable(list, "z80_state", kLuaZ80StateConstants);
-  AddLuaConstantTable(list, "status", kLuaStatusConstants);
-  AddLuaConstantTable(list, "msg_type", kLuaMsgTypeConstants);
-  AddLuaConstantTable(list, "tape_block_type", kLuaTapeBlockTypeConstants);
-  AddLuaConstantTable(list, "edition", kLuaEditionConstants);
+  for (std::string_view name : kWordListOrder) {
+    for (const LuaConstantSubtable& table : kSubtables) {
+      if (name == table.name) AddLuaConstantTable(list, name, table.entries);
+    }
+  }
   return list;
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -41,9 +42,8 @@ extern const LuaConstant kLuaMsgTypeConstants[];
 extern const LuaConstant kLuaTapeBlockTypeConstants[];
 extern const LuaConstant kLuaEditionConstants[];
 
-// The 14 subtables in the order they are attached to the module.
-inline constexpr std::size_t kLuaConstantSubtableCount = 14;
-extern const LuaConstantSubtable kLuaConstantSubtables[kLuaConstantSubtableCount];
+// The subtables in the order they are attached to the module.
+std::span<const LuaConstantSubtable> GetLuaConstantSubtables();
 
 // (table name, constant names) for the word lists. Names are views of the
 // arrays' texts, no copies.
@@ -53,7 +53,7 @@ using LuaConstantTableList = std::vector<std::pair<std::string_view, LuaConstant
 // Appends (name, the names of the array in array order) to the list.
 void AddLuaConstantTable(LuaConstantTableList& list, std::string_view name,
                          const LuaConstant* entries);
-// The 14 tables in word-list order: file_type, file_class, model, rom, ram,
+// Every subtable, in word-list order: file_type, file_class, model, rom, ram,
 // peripheral, peripheral_feature, joystick, controller, z80_state, status,
 // msg_type, tape_block_type, edition.
 LuaConstantTableList GetLuaConstantTables();

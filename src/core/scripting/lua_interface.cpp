@@ -78,7 +78,7 @@ void LuaInterface::Init() {
   SetInterfaceOf(L, this);
 
   luaL_requiref(L, "velv", luaopen_velv, 1);
-  for (const LuaConstantSubtable& table : kLuaConstantSubtables) {
+  for (const LuaConstantSubtable& table : GetLuaConstantSubtables()) {
     lua_pushstring(L, table.name);
     lua_createtable(L, 0, table.size);
     for (const LuaConstant* c = table.entries; c->length != 0; ++c) {

@@ -36,14 +36,14 @@ void ParseFilterTable(lua_State* L, std::set<int32_t>& set, int index, int32_t l
 }  // namespace
 
 void ParseFileTypeFilterTable(lua_State* L, std::set<int32_t>& set, int index) {
-  ParseFilterTable(L, set, index, static_cast<int32_t>(FileType::zip),
+  ParseFilterTable(L, set, index, kFileTypeCount - 1,
                    "expected integer number in type filter table at table entry #%d",
                    "The snap type number is out of range in the filter table at table entry #%d");
 }
 
 void ParseFileClassFilterTable(lua_State* L, std::set<int32_t>& set, int index) {
   ParseFilterTable(
-      L, set, index, static_cast<int32_t>(FileClass::archive),
+      L, set, index, kFileClassCount - 1,
       "expected integer number in file class filter table at table entry #%d",
       "The file class number is out of range in the filter table at table entry #%d");
 }

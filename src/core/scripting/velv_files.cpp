@@ -133,7 +133,7 @@ int VelvGetFileClass(lua_State* L) {
 
 int VelvGetFileClassStr(lua_State* L) {
   const lua_Integer value = luaL_checkinteger(L, 1);
-  if (value < 0 || value > static_cast<lua_Integer>(FileClass::archive)) {
+  if (value < 0 || value >= kFileClassCount) {
     lua_pushnil(L);
   } else {
     PushText(L, FileClassToString(static_cast<FileClass>(value)));

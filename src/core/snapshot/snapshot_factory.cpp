@@ -1,54 +1,37 @@
 #include "core/snapshot/snapshot_factory.h"
 
-#include "core/snapshot/formats/snapshot_ace.h"
-#include "core/snapshot/formats/snapshot_rom.h"
-#include "core/snapshot/formats/snapshot_scr.h"
-#include "core/snapshot/formats/snapshot_slt.h"
-#include "core/snapshot/formats/snapshot_sna.h"
-#include "core/snapshot/formats/snapshot_snx.h"
-#include "core/snapshot/formats/snapshot_sp.h"
-#include "core/snapshot/formats/snapshot_z81.h"
-#include "core/snapshot/formats/snapshot_zxs.h"
-#include "core/snapshot/snapshot_factory_formats.h"
+#include <iterator>
 
-// Types that are not snapshots answer null. The SZX and Z80 makers are
-// defined by their formats' own source files (CreateSZXReader,
-// CreateSZXWriter, CreateZ80Reader, CreateZ80Writer; see
-// snapshot_factory_formats.h).
+#include "core/snapshot/snapshot_codec.h"
+
+constinit const SnapshotCodec kSnapshotCodecNone{};
+
+namespace {
+
+// Indexed by FileType value: each type's codec as its line in the file-type
+// list names it.
+constexpr const SnapshotCodec* kCodecs[] = {
+#define VELV_FILE_TYPE(value, id, extension, scriptName, fileClass, description, snapshotCodec, \
+                       tapeReader)                                                           \
+  &kSnapshotCodec##snapshotCodec,
+#include "core/foundations/file_type_list.inc"
+#undef VELV_FILE_TYPE
+};
+static_assert(std::size(kCodecs) == static_cast<std::size_t>(kFileTypeCount));
+
+const SnapshotCodec& CodecOf(FileType type) {
+  const uint32_t value = static_cast<uint32_t>(type);
+  return value < std::size(kCodecs) ? *kCodecs[value] : kSnapshotCodecNone;
+}
+
+}  // namespace
 
 namespace SnapshotReaderFactory {
 
 std::unique_ptr<SnapshotReader> Create(MachineContext& context, FileType type,
                                        std::shared_ptr<DataSource> source) {
-  switch (type) {
-    case FileType::sna:
-      return std::make_unique<SnapshotSNA>(context, std::move(source));
-    case FileType::z80:
-      return CreateZ80Reader(context, std::move(source));
-    case FileType::snx:
-      return std::make_unique<SnapshotSNX>(context, std::move(source));
-    case FileType::slt:
-      return SnapshotSLT::Create(context, std::move(source));
-    case FileType::szx:
-      return CreateSZXReader(context, std::move(source));
-    case FileType::rzx:
-      return CreateRZXReader(context, std::move(source));
-    case FileType::scr:
-    case FileType::mlt:
-      return SnapshotSCR::Create(context, std::move(source));
-    case FileType::rom:
-      return std::make_unique<SnapshotROMFile>(context, std::move(source));
-    case FileType::sp:
-      return std::make_unique<SnapshotSP>(context, std::move(source));
-    case FileType::ace:
-      return std::make_unique<SnapshotACE>(context, std::move(source));
-    case FileType::zxs:
-      return std::make_unique<SnapshotZXS>(context, std::move(source));
-    case FileType::z81:
-      return std::make_unique<SnapshotZ81>(context, std::move(source));
-    default:
-      return nullptr;
-  }
+  const SnapshotCodec& codec = CodecOf(type);
+  return codec.read ? codec.read(context, std::move(source)) : nullptr;
 }
 
 }  // namespace SnapshotReaderFactory
@@ -56,27 +39,14 @@ std::unique_ptr<SnapshotReader> Create(MachineContext& context, FileType type,
 namespace SnapshotWriterFactory {
 
 std::unique_ptr<SnapshotWriter> Create(MachineContext& context, FileType type) {
-  switch (type) {
-    case FileType::sna:
-      return std::make_unique<SnapshotWriterSNA>(context);
-    case FileType::snx:
-      return std::make_unique<SnapshotWriterSNX>(context);
-    case FileType::z80:
-      return CreateZ80Writer(context);
-    case FileType::szx:
-      return CreateSZXWriter(context);
-    case FileType::scr:
-    case FileType::mlt:
-      return std::make_unique<SnapshotWriterSCR>(context, type);
-    case FileType::sp:
-      return std::make_unique<SnapshotWriterSP>(context);
-    case FileType::ace:
-      return std::make_unique<SnapshotWriterACE>(context);
-    case FileType::z81:
-      return std::make_unique<SnapshotWriterZ81>(context);
-    default:
-      return nullptr;
-  }
+  const SnapshotCodec& codec = CodecOf(type);
+  return codec.write ? codec.write(context, type) : nullptr;
+}
+
+bool Saves(FileType type, Model model) {
+  const uint32_t bit = static_cast<uint32_t>(model);
+  const SnapshotCodec& codec = CodecOf(type);
+  return codec.write != nullptr && bit < 32 && (codec.savedModels & (1u << bit)) != 0;
 }
 
 }  // namespace SnapshotWriterFactory

@@ -1,11 +1,14 @@
 #pragma once
 
 // The makers of the snapshot readers and writers, by file type. Both answer
-// null for a type without a reader or writer, and log nothing then.
+// null for a type without a reader or writer, and log nothing then. Each
+// type's reader and writer are its format's codec (snapshot_codec.h), found
+// through the type's line in the file-type list.
 
 #include <memory>
 
 #include "core/foundations/data_source.h"
+#include "core/foundations/enums.h"
 #include "core/foundations/file_types.h"
 #include "core/snapshot/snapshot_reader.h"
 #include "core/snapshot/snapshot_writer.h"
@@ -21,4 +24,7 @@ std::unique_ptr<SnapshotReader> Create(MachineContext& context, FileType type,
 
 namespace SnapshotWriterFactory {
 std::unique_ptr<SnapshotWriter> Create(MachineContext& context, FileType type);
+// True when the type has a writer that holds a machine of this model: the
+// types a machine offers to save as (Machine::IsSnapshotTypeSupported).
+bool Saves(FileType type, Model model);
 }  // namespace SnapshotWriterFactory

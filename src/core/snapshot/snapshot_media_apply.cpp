@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/snapshot/snapshot_reader.h"
-#include "core/snapshot/szx_storage_blocks.h"
+#include "core/snapshot/formats/szx_storage_blocks.h"
 #include "core/storage/fdc.h"
 #include "core/tape/tape_deck.h"
 

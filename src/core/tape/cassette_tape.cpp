@@ -1,12 +1,10 @@
 #include "core/tape/cassette_tape.h"
 
+#include <iterator>
+
 #include "core/database/config.h"
-#include "core/tape/cassette_tape_csw.h"
-#include "core/tape/cassette_tape_pzx.h"
-#include "core/tape/cassette_tape_tap.h"
 #include "core/tape/cassette_tape_tzx.h"
-#include "core/tape/cassette_tape_wav.h"
-#include "core/tape/cassette_tape_zx8x.h"
+#include "core/tape/tape_reader.h"
 
 CassetteTape::CassetteTape(TapeBlockList& deck, std::shared_ptr<DataSource> source)
     : deck(deck), source(std::move(source)) {}
@@ -31,30 +29,30 @@ Status CassetteTape::Malformed(const std::string& text) const {
   return Status::malformed;
 }
 
+constinit const TapeReader kTapeReaderNone{};
+
+namespace {
+
+// Indexed by FileType value: each type's reader as its line in the file-type
+// list names it.
+constexpr const TapeReader* kTapeReaders[] = {
+#define VELV_FILE_TYPE(value, id, extension, scriptName, fileClass, description, snapshotCodec, \
+                       tapeReader)                                                           \
+  &kTapeReader##tapeReader,
+#include "core/foundations/file_type_list.inc"
+#undef VELV_FILE_TYPE
+};
+static_assert(std::size(kTapeReaders) == static_cast<std::size_t>(kFileTypeCount));
+
+}  // namespace
+
 std::unique_ptr<CassetteTape> CreateCassetteTape(FileType type, TapeBlockList& deck,
                                                  std::shared_ptr<DataSource> source,
                                                  uint32_t clockHz) {
-  switch (type) {
-    case FileType::tap:
-      return std::make_unique<CassetteTapeTAP>(deck, std::move(source));
-    case FileType::csw:
-      return std::make_unique<CassetteTapeCSW>(deck, std::move(source));
-    case FileType::tzx:
-      return std::make_unique<CassetteTapeTZX>(deck, std::move(source));
-    case FileType::e80:
-    case FileType::o:
-      return std::make_unique<CassetteTape80>(deck, std::move(source));
-    case FileType::e81:
-    case FileType::p:
-    case FileType::p81:
-      return std::make_unique<CassetteTape81>(deck, std::move(source), type);
-    case FileType::pzx:
-      return std::make_unique<CassetteTapePZX>(deck, std::move(source));
-    case FileType::wav:
-      return std::make_unique<CassetteTapeWAV>(deck, std::move(source), clockHz);
-    default:
-      return nullptr;
-  }
+  const uint32_t value = static_cast<uint32_t>(type);
+  const TapeReader& reader =
+      value < std::size(kTapeReaders) ? *kTapeReaders[value] : kTapeReaderNone;
+  return reader.make ? reader.make(type, deck, std::move(source), clockHz) : nullptr;
 }
 
 TapeImageParse ParseTapeImage(std::shared_ptr<DataSource> source, FileType type,

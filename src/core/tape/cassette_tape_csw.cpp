@@ -5,6 +5,7 @@
 
 #include "core/foundations/compression.h"
 #include "core/foundations/text_utils.h"
+#include "core/tape/tape_reader.h"
 
 using tapebytes::LE16;
 using tapebytes::LE32;
@@ -126,3 +127,5 @@ Status CassetteTapeCSW::Parse() {
   }
   return ParseCSWPayload(deck, block, bytes.data() + payloadStart, size - payloadStart, 0);
 }
+
+constinit const TapeReader kTapeReaderCSW{ReadTapeAs<CassetteTapeCSW>};

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/database/config.h"
+#include "core/tape/tape_reader.h"
 
 using tapebytes::LE16;
 using tapebytes::LE32;
@@ -181,3 +182,5 @@ Status CassetteTapePZX::ParseDATA(const uint8_t* body, uint32_t s) {
   block.data.assign(p, p + dataBytes);
   return Append(CassetteBlockType::pzx_data, s, std::move(block));
 }
+
+constinit const TapeReader kTapeReaderPZX{ReadTapeAs<CassetteTapePZX>};

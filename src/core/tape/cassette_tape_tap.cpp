@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/foundations/formatting.h"
+#include "core/tape/tape_reader.h"
 
 using tapebytes::LE16;
 
@@ -86,3 +87,5 @@ Status CassetteTapeTAP::Parse() {
   reportEmpty();
   return Status::ok;
 }
+
+constinit const TapeReader kTapeReaderTAP{ReadTapeAs<CassetteTapeTAP>};

@@ -7,6 +7,7 @@
 
 #include "core/database/config.h"
 #include "core/tape/cassette_tape_csw.h"
+#include "core/tape/tape_reader.h"
 #include "core/tape/tzx_info_texts.h"
 
 using tapebytes::LE16;
@@ -651,3 +652,5 @@ Status CassetteTapeTZX::ParseTZXCustomInfo(uint64_t& length, const uint8_t* byte
   length = stated + 20;
   return Append(CassetteBlockType::tzx_custom_info, length, std::move(block));
 }
+
+constinit const TapeReader kTapeReaderTZX{ReadTapeAs<CassetteTapeTZX>};

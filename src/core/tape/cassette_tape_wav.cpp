@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "core/tape/tape_reader.h"
+
 using tapebytes::LE16;
 using tapebytes::LE32;
 
@@ -269,3 +271,5 @@ Status CassetteTapeWAV::Parse() {
   }
   return deck.AddBlock(CassetteBlockType::wav, 0, Bytes().size(), std::move(block));
 }
+
+constinit const TapeReader kTapeReaderWAV{ReadTapeAs<CassetteTapeWAV>};

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/basic/character_table.h"
+#include "core/tape/tape_reader.h"
 
 namespace {
 
@@ -84,3 +85,6 @@ Status CassetteTape81::Parse() {
   Report(0, "Reported program size: " + std::to_string(reported) + " bytes");
   return Status::ok;
 }
+
+constinit const TapeReader kTapeReaderZX80{ReadTapeAs<CassetteTape80>};
+constinit const TapeReader kTapeReaderZX81{ReadTapeAs<CassetteTape81>};

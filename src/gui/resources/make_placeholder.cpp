@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/snapshot/snapshot_image.h"
-#include "core/snapshot/szx_codec.h"
+#include "core/snapshot/formats/szx_codec.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/snapshot/szx_blocks.h"
+#include "core/snapshot/formats/szx_blocks.h"
 #include "run_velvcon.h"
 
 namespace fs = std::filesystem;

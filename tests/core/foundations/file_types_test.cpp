@@ -93,16 +93,28 @@ TEST(FileTypeTexts, ExtensionsClassesAndFallbacks) {
   EXPECT_EQ(FileTypeToExtension(FileType::sna), ".sna");
   EXPECT_EQ(FileTypeToExtension(FileType::e80), ".80");
   EXPECT_EQ(FileTypeToExtension(FileType::zip), ".zip");
-  EXPECT_EQ(FileTypeToExtension(static_cast<FileType>(30)), ".???");
+  EXPECT_EQ(FileTypeToExtension(static_cast<FileType>(kFileTypeCount)), ".???");
   EXPECT_EQ(FileTypeToExtension(FileType::none), ".???");
-  EXPECT_EQ(FileTypeToClass(static_cast<FileType>(30)), FileClass::unknown);
+  EXPECT_EQ(FileTypeToClass(static_cast<FileType>(kFileTypeCount)), FileClass::unknown);
   EXPECT_EQ(FileTypeToClass(FileType::none), FileClass::unknown);
 
   EXPECT_EQ(FileClassToString(FileClass::unknown), "unknown");
   EXPECT_EQ(FileClassToString(FileClass::mdrv), "mdrv");
   EXPECT_EQ(FileClassToString(FileClass::archive), "archive");
-  EXPECT_EQ(FileClassToString(static_cast<FileClass>(10)), "<bad class>");
+  EXPECT_EQ(FileClassToString(static_cast<FileClass>(kFileClassCount)), "<bad class>");
   EXPECT_EQ(FileClassToString(static_cast<FileClass>(-1)), "<bad class>");
+
+  // The file dialogs' wording.
+  EXPECT_EQ(FileTypeDescription(FileType::sna), "ZX Spectrum snapshot");
+  EXPECT_EQ(FileTypeDescription(FileType::mlt), "ZX Spectrum screenshot (hi-res)");
+  EXPECT_EQ(FileTypeDescription(FileType::zip), "Supported file within ZIP");
+  EXPECT_EQ(FileTypeDescription(FileType::none), "Unknown");
+  EXPECT_EQ(FileTypeDescription(static_cast<FileType>(kFileTypeCount)), "Unknown");
+  EXPECT_EQ(FileClassTitle(FileClass::unknown), "Unknown File Class");
+  EXPECT_EQ(FileClassTitle(FileClass::poke), "SGD POK File");
+  EXPECT_EQ(FileClassTitle(FileClass::archive), "Archive");
+  EXPECT_EQ(FileClassTitle(static_cast<FileClass>(kFileClassCount)), "Unknown");
+  EXPECT_EQ(FileClassTitle(static_cast<FileClass>(-1)), "Unknown");
 }
 
 TEST(GetTapeFileExtensions, TapeTypesInOrder) {

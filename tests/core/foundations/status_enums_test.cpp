@@ -22,7 +22,6 @@ TEST(StatusToString, TextsAndOutOfRange) {
       {41, "Unknown target"},
       {74, "Local label prohibited"},
       {75, "Unknown break type"},
-      {76, "Status out of range (76)"},
       {1000, "Status out of range (1000)"},
       // A negative value is out of range too, shown as unsigned.
       {-1, "Status out of range (4294967295)"},
@@ -31,6 +30,29 @@ TEST(StatusToString, TextsAndOutOfRange) {
     EXPECT_EQ(StatusToString(static_cast<Status>(c.value)), c.text) << c.value;
   }
   EXPECT_EQ(StatusToString(Status::compression_error), "Compression error");
+  // The first value past the last code.
+  EXPECT_EQ(StatusToString(static_cast<Status>(kStatusCount)),
+            "Status out of range (" + std::to_string(kStatusCount) + ")");
+}
+
+// The windowed program's message boxes word many codes differently.
+TEST(StatusToDialogText, OwnWordingAndOutOfRange) {
+  struct Case {
+    int32_t value;
+    const char* text;
+  } cases[] = {
+      {0, "OK"},
+      {3, "Unable to open file"},
+      {4, "Incomplete"},
+      {36, "No Media"},
+      {40, "Target_unsupported"},
+      {75, "Unknown break type"},
+      {kStatusCount, "Unknown"},
+      {-1, "Unknown"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StatusToDialogText(static_cast<Status>(c.value)), c.text) << c.value;
+  }
 }
 
 TEST(StatusToString, EveryValueHasItsOwnNonEmptyText) {

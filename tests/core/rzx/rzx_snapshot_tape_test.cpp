@@ -5,7 +5,7 @@
 
 #include "captured_log.h"
 #include "core/foundations/file_utils.h"
-#include "core/snapshot/szx_blocks.h"
+#include "core/snapshot/formats/szx_blocks.h"
 #include "core/tape/tape_deck.h"
 #include "rzx_test_support.h"
 

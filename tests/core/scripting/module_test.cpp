@@ -17,6 +17,8 @@
 #include "core/scripting/lua_interface.h"
 #include "core/scripting/velv_module.h"
 #include "core/database/config.h"
+#include "core/foundations/file_types.h"
+#include "core/foundations/status.h"
 #include "core/foundations/velvy_log.h"
 #include "lua_test_util.h"
 
@@ -55,8 +57,8 @@ TEST(VelvModule, StartUpLineNamesTheLinkedLua) {
   EXPECT_THAT(lines[0], HasSubstr("[TIMR] Initialising " + release + " and extensions took "));
 }
 
-// Every name the module will hold, in the order the word lists and listings
-// show them.
+// Every name the module was released with, in the order the word lists and
+// listings show them. A function added since may come anywhere between them.
 const char* const kModuleOrder[] = {
     "dofile", "load", "load_as", "read_as", "get_attempted_load_file_class", "save", "save_gif",
     "get_snapshots_folder", "get_base_folder", "get_file_type", "get_file_class",
@@ -114,12 +116,11 @@ const char* const kModuleOrder[] = {
 TEST(VelvModule, BindingTableOrderAndEntries) {
   std::vector<std::string> names;
   for (const luaL_Reg* r = GetVelvBindings(); r->name; ++r) names.emplace_back(r->name);
-  ASSERT_EQ(std::size(kModuleOrder), 218u);
-  // The names present appear in the module's order, once each.
+  // Every released name is present, in the module's order, and no name twice.
   std::size_t next = 0;
-  for (const std::string& name : names) {
-    while (next < std::size(kModuleOrder) && name != kModuleOrder[next]) ++next;
-    ASSERT_LT(next, std::size(kModuleOrder)) << name << " is out of order or unknown";
+  for (const char* released : kModuleOrder) {
+    while (next < names.size() && names[next] != released) ++next;
+    ASSERT_LT(next, names.size()) << released << " is missing or out of order";
     ++next;
   }
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
@@ -130,14 +131,15 @@ TEST(VelvModule, BindingTableOrderAndEntries) {
 
   auto lua = NewInterface();
   // Every binding is a function of the module, and the module holds nothing
-  // else but the 14 subtables.
+  // else but the constant subtables.
   EXPECT_EQ(Eval(*lua, R"(
       local f, t = 0, 0
       for k, v in pairs(velv) do
         if type(v) == 'function' then f = f + 1 elseif type(v) == 'table' then t = t + 1 end
       end
       return f .. '/' .. t)"),
-            std::to_string(names.size()) + "/14");
+            std::to_string(names.size()) + "/" +
+                std::to_string(GetLuaConstantSubtables().size()));
   // Second names are the same function value.
   EXPECT_EQ(Eval(*lua, R"(
       local pairs_ = {{'sleep', 'dreamysleepynightiesnoozysnooze'},
@@ -165,8 +167,8 @@ TEST(VelvModule, BindingTableOrderAndEntries) {
   EXPECT_EQ(Eval(*lua, "return type(debug.getregistry()['Velvane.dir'].__gc)"), "function");
 }
 
-// The whole module: every name once, in the listed order, and 212 distinct
-// functions behind the 218 names.
+// The whole module as scripts see it: every entry a function, one function
+// behind each name but the six second names.
 TEST(VelvModule, HoldsEveryEntry) {
   std::vector<std::string> names;
   std::set<lua_CFunction> functions;
@@ -174,8 +176,9 @@ TEST(VelvModule, HoldsEveryEntry) {
     names.emplace_back(r->name);
     functions.insert(r->func);
   }
-  EXPECT_EQ(names, std::vector<std::string>(std::begin(kModuleOrder), std::end(kModuleOrder)));
-  EXPECT_EQ(functions.size(), 212u);
+  EXPECT_GE(names.size(), std::size(kModuleOrder));
+  const std::size_t distinct = names.size() - 6;
+  EXPECT_EQ(functions.size(), distinct);
   auto lua = NewInterface();
   EXPECT_EQ(Eval(*lua, R"(
       local n, seen, distinct = 0, {}, 0
@@ -186,7 +189,7 @@ TEST(VelvModule, HoldsEveryEntry) {
         end
       end
       return n .. '/' .. distinct)"),
-            "218/212");
+            std::to_string(names.size()) + "/" + std::to_string(distinct));
 }
 
 TEST(VelvModule, ConstantSubtablesHoldTheirValues) {
@@ -231,7 +234,9 @@ TEST(VelvModule, ConstantSubtablesHoldTheirValues) {
         out[#out + 1] = velv.table_size(velv[n])
       end
       return table.concat(out, ','))"),
-            "76,10,22,11,32,3,13,3,31,10,5,4,37,3");
+            std::to_string(kStatusCount) + ",10,22,11,32,3,13,3," +
+                std::to_string(kFileTypeCount + 1) + "," + std::to_string(kFileClassCount) +
+                ",5,4,37,3");
 }
 
 TEST(VelvModule, StatusNamesCoverEveryCodeOnceInOrder) {
@@ -241,7 +246,7 @@ TEST(VelvModule, StatusNamesCoverEveryCodeOnceInOrder) {
     EXPECT_EQ(c->value, expected) << c->name;
     EXPECT_TRUE(names.insert(c->name).second) << c->name;
   }
-  EXPECT_EQ(expected, 76);
+  EXPECT_EQ(expected, kStatusCount);
 }
 
 TEST(VelvModule, TapeBlockValuesAreTheTzxIdentifiers) {

@@ -19,7 +19,7 @@
 #include "core/snapshot/formats/snapshot_sna.h"
 #include "core/snapshot/formats/snapshot_writer_z80.h"
 #include "core/snapshot/formats/snapshot_z80.h"
-#include "szx_test_support.h"
+#include "formats/szx_test_support.h"
 
 namespace snap128test {
 

@@ -17,8 +17,8 @@
 #include "core/snapshot/formats/sna_codec.h"
 #include "core/snapshot/formats/z80_codec.h"
 #include "core/snapshot/snapshot_image.h"
-#include "core/snapshot/szx_blocks.h"
-#include "core/snapshot/szx_codec.h"
+#include "core/snapshot/formats/szx_blocks.h"
+#include "core/snapshot/formats/szx_codec.h"
 
 namespace snapfuzz {
 

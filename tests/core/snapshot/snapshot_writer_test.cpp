@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <vector>
 
 #include "core/snapshot/snapshot_factory.h"
 #include "snapshot_test_host.h"
@@ -104,6 +107,73 @@ TEST(SnapshotFactories, MakeTheFormatsThatExistAndNullOtherwise) {
                         FileType::zxs, FileType::tap}) {
     EXPECT_EQ(SnapshotWriterFactory::Create(scope.host, type), nullptr) << int(type);
   }
+}
+
+// Every type in the file-type list: the snapshot and screen types get a
+// reader of their own type (both screen forms a reader of scr), the rest
+// none; a type has a writer, of its own type, when some machine saves as it.
+TEST(SnapshotFactories, EachTypeGetsItsOwnFormat) {
+  HostScope scope;
+  for (const FileTypeInfo& info : kFileTypes) {
+    const bool snapshot =
+        info.fileClass == FileClass::snapshot || info.fileClass == FileClass::screenshot;
+    auto reader = SnapshotReaderFactory::Create(scope.host, info.type,
+                                                snaptest::MemorySource("x", {}));
+    ASSERT_EQ(reader != nullptr, snapshot) << info.extension;
+    if (reader) {
+      EXPECT_EQ(reader->GetFileType(), info.type == FileType::mlt ? FileType::scr : info.type)
+          << info.extension;
+    }
+    bool saved = false;
+    for (int32_t model = 0; model < static_cast<int32_t>(Model::none); ++model) {
+      saved = saved || SnapshotWriterFactory::Saves(info.type, static_cast<Model>(model));
+    }
+    auto writer = SnapshotWriterFactory::Create(scope.host, info.type);
+    ASSERT_EQ(writer != nullptr, saved) << info.extension;
+    if (writer) {
+      EXPECT_EQ(writer->GetFileType(), info.type) << info.extension;
+    }
+  }
+}
+
+// The machines each snapshot type is offered to, as they were before the
+// formats listed them; no other type is offered to any.
+TEST(SnapshotFactories, WritersHoldTheirModels) {
+  using M = Model;
+  const std::vector<M> spectrum48 = {M::spectrum_16k, M::spectrum_48k};
+  const std::vector<M> spectrum = {M::spectrum_16k,   M::spectrum_48k,    M::spectrum_128k,
+                                   M::spectrum_plus2, M::spectrum_plus2A, M::spectrum_plus3};
+  const std::map<FileType, std::vector<M>> offered = {
+      {FileType::sna, {M::spectrum_16k, M::spectrum_48k, M::spectrum_128k, M::spectrum_plus2}},
+      {FileType::snx, spectrum48},
+      {FileType::z80, spectrum},
+      {FileType::slt, {}},
+      {FileType::rzx, {}},
+      {FileType::scr, {M::spectrum_16k, M::spectrum_48k, M::spectrum_128k, M::spectrum_plus2,
+                       M::spectrum_plus2A, M::spectrum_plus3, M::zx80, M::zx81, M::ace}},
+      {FileType::mlt, spectrum},
+      {FileType::szx, spectrum},
+      {FileType::rom, {}},
+      {FileType::sp, spectrum48},
+      {FileType::ace, {M::ace}},
+      {FileType::zxs, {}},
+      {FileType::z81, {M::zx80, M::zx81}},
+  };
+  for (const FileTypeInfo& info : kFileTypes) {
+    const auto listed = offered.find(info.type);
+    // A snapshot type added since is the concern of its own format's tests.
+    const bool snapshot =
+        info.fileClass == FileClass::snapshot || info.fileClass == FileClass::screenshot;
+    if (listed == offered.end() && snapshot) continue;
+    for (int32_t value = 0; value <= static_cast<int32_t>(M::none); ++value) {
+      const M model = static_cast<M>(value);
+      const bool expected = listed != offered.end() &&
+                            std::count(listed->second.begin(), listed->second.end(), model) == 1;
+      EXPECT_EQ(SnapshotWriterFactory::Saves(info.type, model), expected)
+          << ModelToString(model) << " " << info.extension;
+    }
+  }
+  EXPECT_FALSE(SnapshotWriterFactory::Saves(FileType::none, M::spectrum_48k));
 }
 
 TEST(SnapshotFactories, WriterTakesTheEmbedSettingWhenMade) {

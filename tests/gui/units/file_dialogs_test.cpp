@@ -52,19 +52,21 @@ TEST_F(FileDialogFilterTest, OpenDialogListsGroupsTypesAndAllFiles) {
   std::size_t entries = 0;
   const std::vector<std::string> parts =
       Split(BuildFileDialogFilter(host, FileClass::unknown, false, &entries).utf8_string(), '|');
-  // Supported Files, four groups, thirty types, All Files: label and patterns each.
-  ASSERT_EQ(parts.size(), 2u * 36u);
-  EXPECT_EQ(entries, 34u);
+  // Supported Files, four groups, every type, All Files: label and patterns each.
+  const std::size_t types = static_cast<std::size_t>(kFileTypeCount);
+  ASSERT_EQ(parts.size(), 2u * (1u + 4u + types + 1u));
+  EXPECT_EQ(entries, 4u + types);
   EXPECT_EQ(parts[0].rfind("Supported Files (*.sna;*.snx;*.z80;", 0), 0u) << parts[0];
-  EXPECT_NE(parts[0].find(";*.zip)"), std::string::npos);
+  EXPECT_NE(parts[0].find(";*.zip"), std::string::npos);
   EXPECT_EQ(parts[2].rfind("Snapshot (*.sna;", 0), 0u);
   EXPECT_EQ(parts[4].rfind("Tape Image (*.tap;", 0), 0u);
   EXPECT_EQ(parts[6], "Assembly (*.s;*.asm)");
   EXPECT_EQ(parts[8], "Screenshot (*.scr;*.mlt)");
   EXPECT_EQ(parts[10], "ZX Spectrum snapshot (.sna)");
-  EXPECT_EQ(parts[68], "Supported file within ZIP (.zip)");
-  EXPECT_EQ(parts[70], "All Files");
-  EXPECT_EQ(parts[71], "*");
+  EXPECT_EQ(parts[2 * (5 + static_cast<std::size_t>(FileType::zip))],
+            "Supported file within ZIP (.zip)");
+  EXPECT_EQ(parts[parts.size() - 2], "All Files");
+  EXPECT_EQ(parts.back(), "*");
   // Upper-case and mixed-case names are offered; names without a dot are
   // listed under All Files.
   EXPECT_TRUE(Offers(parts[1], "GAME.TAP"));
@@ -73,7 +75,7 @@ TEST_F(FileDialogFilterTest, OpenDialogListsGroupsTypesAndAllFiles) {
   EXPECT_FALSE(Offers(parts[7], "MAIN.ASMX"));
   EXPECT_TRUE(Offers(parts[11], "jetpac.SNA"));
   EXPECT_FALSE(Offers(parts[11], "jetpac.snx"));
-  EXPECT_TRUE(Offers(parts[71], "README"));
+  EXPECT_TRUE(Offers(parts.back(), "README"));
 }
 
 TEST_F(FileDialogFilterTest, ClassFilterGivesNoGroups) {
@@ -98,8 +100,8 @@ TEST_F(FileDialogFilterTest, SaveDialogListsOnlyWhatTheMachineWrites) {
     ASSERT_NE(machine, nullptr);
     std::string expected;
     std::size_t writable = 0;
-    for (int t = 0; t < 30; ++t) {
-      const FileType type = static_cast<FileType>(t);
+    for (const FileTypeInfo& info : kFileTypes) {
+      const FileType type = info.type;
       if (!machine->IsSnapshotTypeSupported(type)) continue;
       ++writable;
       if (!expected.empty()) expected += "|";

@@ -13,7 +13,7 @@
 #include "core/machine/machine.h"
 #include "core/snapshot/snapshot_image.h"
 #include "platform/folders.h"
-#include "core/snapshot/szx_codec.h"
+#include "core/snapshot/formats/szx_codec.h"
 
 namespace {
 

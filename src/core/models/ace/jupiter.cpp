@@ -9,6 +9,7 @@
 #include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/machine/rom_cache.h"
+#include "core/snapshot/snapshot_factory.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ void Jupiter::Reset() {
 }
 
 bool Jupiter::IsSnapshotTypeSupported(FileType type) const {
-  return type == FileType::scr || type == FileType::ace;
+  return SnapshotWriterFactory::Saves(type, static_cast<Model>(GetModel()));
 }
 
 bool Jupiter::IsPeripheralSupported(int32_t id) const {

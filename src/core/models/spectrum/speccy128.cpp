@@ -7,6 +7,7 @@
 #include "core/basic/spectrum_texts.h"
 #include "core/foundations/formatting.h"
 #include "core/machine/rom_cache.h"
+#include "core/snapshot/snapshot_factory.h"
 #include "core/tape/tape_deck.h"
 
 namespace {
@@ -540,16 +541,7 @@ std::string Speccy128::GetErrorCodeText(int32_t code) const {
 // ---- Capabilities and reports ---------------------------------------------------------------
 
 bool Speccy128::IsSnapshotTypeSupported(FileType type) const {
-  switch (type) {
-    case FileType::sna:
-    case FileType::z80:
-    case FileType::scr:
-    case FileType::mlt:
-    case FileType::szx:
-      return true;
-    default:
-      return false;
-  }
+  return SnapshotWriterFactory::Saves(type, static_cast<Model>(GetModel()));
 }
 
 void Speccy128::GetStateText(std::vector<std::string>& lines) const {

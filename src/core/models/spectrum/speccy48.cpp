@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/machine/rom_cache.h"
+#include "core/snapshot/snapshot_factory.h"
 
 Speccy48::Speccy48(int32_t model, MachineContext& context) : Speccy(model, context) {
   m_ramPageAtC000 = 0;
@@ -104,10 +105,7 @@ bool Speccy48::ReadBankedMemory(const PageDescriptor& where, uint8_t& value) con
 }
 
 bool Speccy48::IsSnapshotTypeSupported(FileType type) const {
-  switch (static_cast<int32_t>(type)) {
-    case 0: case 1: case 2: case 5: case 6: case 7: case 9: return true;
-    default: return false;
-  }
+  return SnapshotWriterFactory::Saves(type, static_cast<Model>(GetModel()));
 }
 
 void Speccy48::OnScreenWrite(uint16_t address, uint8_t value) {

@@ -8,6 +8,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/machine/observer.h"
 #include "core/machine/rom_cache.h"
+#include "core/snapshot/snapshot_factory.h"
 #include "core/storage/fdc.h"
 #include "core/tape/tape_deck.h"
 
@@ -318,8 +319,7 @@ std::optional<std::string> SpeccyPlus3::GetAutoLoadCommand(const TapeDeck& deck)
 }
 
 bool SpeccyPlus3::IsSnapshotTypeSupported(FileType type) const {
-  // The .sna format has no place for port 1FFD.
-  return type != FileType::sna && Speccy128::IsSnapshotTypeSupported(type);
+  return SnapshotWriterFactory::Saves(type, static_cast<Model>(GetModel()));
 }
 
 void SpeccyPlus3::GetStateText(std::vector<std::string>& lines) const {

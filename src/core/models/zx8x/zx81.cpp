@@ -9,6 +9,7 @@
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/rom_cache.h"
+#include "core/snapshot/snapshot_factory.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ void ZX81::Reset() {
 }
 
 bool ZX81::IsSnapshotTypeSupported(FileType type) const {
-  return type == FileType::z81 || type == FileType::scr;
+  return SnapshotWriterFactory::Saves(type, static_cast<Model>(GetModel()));
 }
 
 bool ZX81::IsPeripheralSupported(int32_t id) const {

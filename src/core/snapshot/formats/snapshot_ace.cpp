@@ -6,6 +6,7 @@
 
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
+#include "core/snapshot/snapshot_codec.h"
 #include "core/z80/z80.h"
 
 namespace ace {
@@ -238,3 +239,6 @@ Status SnapshotWriterACE::Write() {
   AppendBytes(out.data(), out.size());
   return Status::ok;
 }
+
+constinit const SnapshotCodec kSnapshotCodecACE{
+    ReadAs<SnapshotACE>, WriteAs<SnapshotWriterACE>, SavedModels({Model::ace})};

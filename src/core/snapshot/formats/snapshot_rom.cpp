@@ -5,6 +5,7 @@
 
 #include "core/machine/machine.h"
 #include "core/peripherals/paging_boards.h"
+#include "core/snapshot/snapshot_codec.h"
 
 SnapshotROMFile::SnapshotROMFile(MachineContext& context, std::shared_ptr<DataSource> source)
     : SnapshotReader(context, FileType::rom, std::move(source)) {}
@@ -24,3 +25,5 @@ Status SnapshotROMFile::Parse() {
   if (slot != nullptr) slot->InsertROMCartridge(image);
   return Status::ok;
 }
+
+constinit const SnapshotCodec kSnapshotCodecROM{ReadAs<SnapshotROMFile>, nullptr, 0};

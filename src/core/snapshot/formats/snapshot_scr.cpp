@@ -6,6 +6,7 @@
 
 #include "core/machine/machine.h"
 #include "core/machine/machine_display.h"
+#include "core/snapshot/snapshot_codec.h"
 
 namespace scr {
 
@@ -99,3 +100,10 @@ Status SnapshotWriterSCR::Write() {
   AppendBytes(file.data(), file.size());
   return Status::ok;
 }
+
+// Every machine has a screen to save; the multicolour form is the Spectrum's.
+constinit const SnapshotCodec kSnapshotCodecSCR{
+    SnapshotSCR::Create, WriteAs<SnapshotWriterSCR>,
+    kSpectrumModels | SavedModels({Model::zx80, Model::zx81, Model::ace})};
+constinit const SnapshotCodec kSnapshotCodecMLT{SnapshotSCR::Create, WriteAs<SnapshotWriterSCR>,
+                                                kSpectrumModels};

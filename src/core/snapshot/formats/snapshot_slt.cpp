@@ -8,6 +8,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 #include "core/snapshot/formats/snapshot_z80.h"
+#include "core/snapshot/snapshot_codec.h"
 
 namespace {
 
@@ -154,3 +155,5 @@ Status SnapshotSLT::LoadLevel(uint16_t address, uint8_t level) {
   Log(1, "SLT level not found");
   return Status::not_found;
 }
+
+constinit const SnapshotCodec kSnapshotCodecSLT{SnapshotSLT::Create, nullptr, 0};

@@ -5,6 +5,7 @@
 
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
+#include "core/snapshot/snapshot_codec.h"
 
 SnapshotSNA::SnapshotSNA(MachineContext& context, std::shared_ptr<DataSource> source)
     : SnapshotReader(context, FileType::sna, std::move(source)) {
@@ -20,3 +21,9 @@ Status SnapshotWriterSNA::Write() {
   AppendBytes(bytes.data(), bytes.size());
   return Status::ok;
 }
+
+// The +2A and +3 page memory in ways the format cannot hold.
+constinit const SnapshotCodec kSnapshotCodecSNA{
+    ReadAs<SnapshotSNA>, WriteAs<SnapshotWriterSNA>,
+    SavedModels({Model::spectrum_16k, Model::spectrum_48k, Model::spectrum_128k,
+                 Model::spectrum_plus2})};

@@ -9,6 +9,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 #include "core/snapshot/formats/sna_codec.h"
+#include "core/snapshot/snapshot_codec.h"
 
 namespace snx {
 
@@ -249,3 +250,8 @@ Status SnapshotWriterSNX::Write() {
   AppendBytes(bytes.data() + snx::kHeaderSize, bytes.size() - snx::kHeaderSize);
   return Status::ok;
 }
+
+// A 48K image only.
+constinit const SnapshotCodec kSnapshotCodecSNX{
+    ReadAs<SnapshotSNX>, WriteAs<SnapshotWriterSNX>,
+    SavedModels({Model::spectrum_16k, Model::spectrum_48k})};

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/snapshot/snapshot_codec.h"
+
 namespace sp {
 
 namespace {
@@ -154,3 +156,8 @@ Status SnapshotWriterSP::Write() {
   AppendBytes(bytes.data() + sp::kHeaderSize, bytes.size() - sp::kHeaderSize);
   return Status::ok;
 }
+
+// A 48K image only.
+constinit const SnapshotCodec kSnapshotCodecSP{
+    ReadAs<SnapshotSP>, WriteAs<SnapshotWriterSP>,
+    SavedModels({Model::spectrum_16k, Model::spectrum_48k})};

@@ -6,7 +6,6 @@
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 #include "core/snapshot/formats/z80_codec.h"
-#include "core/snapshot/snapshot_factory_formats.h"
 
 SnapshotWriterZ80::SnapshotWriterZ80(MachineContext& context)
     : SnapshotWriter(context, FileType::z80) {}
@@ -24,8 +23,4 @@ Status SnapshotWriterZ80::Write() {
   }
   AppendBytes(bytes.data(), bytes.size());
   return Status::ok;
-}
-
-std::unique_ptr<SnapshotWriter> CreateZ80Writer(MachineContext& context) {
-  return std::make_unique<SnapshotWriterZ80>(context);
 }

@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "core/snapshot/snapshot_factory_formats.h"
+#include "core/snapshot/formats/snapshot_writer_z80.h"
+#include "core/snapshot/snapshot_codec.h"
 
 SnapshotZ80::SnapshotZ80(MachineContext& context, std::shared_ptr<DataSource> source)
     : SnapshotReader(context, FileType::z80, std::move(source)) {
@@ -16,7 +17,5 @@ Status SnapshotZ80::Parse() {
   });
 }
 
-std::unique_ptr<SnapshotReader> CreateZ80Reader(MachineContext& context,
-                                                std::shared_ptr<DataSource> source) {
-  return std::make_unique<SnapshotZ80>(context, std::move(source));
-}
+constinit const SnapshotCodec kSnapshotCodecZ80{
+    ReadAs<SnapshotZ80>, WriteAs<SnapshotWriterZ80>, kSpectrumModels};

@@ -10,6 +10,7 @@
 #include "core/peripherals/colour_boards.h"
 #include "core/peripherals/peripheral_registry.h"
 #include "core/snapshot/formats/z81_machine_state.h"
+#include "core/snapshot/snapshot_codec.h"
 
 namespace {
 
@@ -577,3 +578,6 @@ void SnapshotZ81::ApplyChroma() {
     chroma->Write(ChromaBoard::kControlPort, *m_chromaMode);
   }
 }
+
+constinit const SnapshotCodec kSnapshotCodecZ81{
+    ReadAs<SnapshotZ81>, WriteAs<SnapshotWriterZ81>, SavedModels({Model::zx80, Model::zx81})};

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/machine/machine.h"
+#include "core/snapshot/snapshot_codec.h"
 #include "core/storage/fdc.h"
 #include "core/tape/tape_deck.h"
 
@@ -55,3 +56,5 @@ void SnapshotZXS::InsertMedia(zxs::EmbeddedMedia& media) {
     }
   }
 }
+
+constinit const SnapshotCodec kSnapshotCodecZXS{ReadAs<SnapshotZXS>, nullptr, 0};

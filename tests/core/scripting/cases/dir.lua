@@ -3,6 +3,8 @@
 -- the tree, which holds e.tap) and tap.tap (a symbolic link to b.tap).
 local root = T .. '/tree'
 local ft, fc = velv.file_type, velv.file_class
+-- The first values past the last type and class (file_type also holds none).
+local typeCount, classCount = velv.table_size(ft) - 1, velv.table_size(fc)
 
 local function walk(options, folder)
   folder = folder or root
@@ -32,7 +34,7 @@ run_cases('dir', {
   {'duplicates collapse', function() return walk({include_types = {ft.sna, ft.sna}}) end, 'a.sna'},
   {'misspelt option', function() return walk({subdirs = false}) end,
    'error: Unrecognised directory iterator filter set name: subdirs'},
-  {'type 30', function() return walk({include_types = {30}}) end,
+  {'type past the last', function() return walk({include_types = {typeCount}}) end,
    'error: The snap type number is out of range in the filter table at table entry #1'},
   {'type none', function() return walk({include_types = {ft.none}}) end,
    'error: The snap type number is out of range in the filter table at table entry #1'},
@@ -40,7 +42,7 @@ run_cases('dir', {
    'error: The snap type number is out of range in the filter table at table entry #2'},
   {'float type', function() return walk({include_types = {2.0}}) end,
    'error: expected integer number in type filter table at table entry #1'},
-  {'class 10', function() return walk({exclude_classes = {1, 10}}) end,
+  {'class past the last', function() return walk({exclude_classes = {1, classCount}}) end,
    'error: The file class number is out of range in the filter table at table entry #2'},
   {'text class', function() return walk({include_classes = {'1'}}) end,
    'error: expected integer number in file class filter table at table entry #1'},

@@ -4,6 +4,8 @@
 -- snapshot; there is no library database.
 local v = velv
 local st = v.status
+-- The first values past the last type and class (file_type also holds none).
+local typeCount, classCount = v.table_size(v.file_type) - 1, v.table_size(v.file_class)
 
 local function changed(data)
   local n = 0
@@ -22,7 +24,7 @@ run_cases('files', {
   {'list not a table', function() return v.is_supported_file_type('a.tap', 10, 'x') end, 'true,10'},
   {'float in a type list', function() return v.is_supported_file_type('a.tap', {2.0}) end,
    'error: expected integer number in type filter table at table entry #1'},
-  {'type 30', function() return v.is_supported_file_type('a.tap', {30}) end,
+  {'type past the last', function() return v.is_supported_file_type('a.tap', {typeCount}) end,
    'error: The snap type number is out of range in the filter table at table entry #1'},
   {'bad exclude entry', function() return v.is_supported_file_type('a.tap', {}, {1, -1}) end,
    'error: The snap type number is out of range in the filter table at table entry #2'},
@@ -30,13 +32,13 @@ run_cases('files', {
    'false,0'},
   {'class include', function() return v.is_supported_file_class('a.sna', {1, 2}) end, 'true,1'},
   {'class exclude', function() return v.is_supported_file_class('a.sna', {}, {1}) end, 'false,1'},
-  {'class 10', function() return v.is_supported_file_class('a.sna', {10}) end,
+  {'class past the last', function() return v.is_supported_file_class('a.sna', {classCount}) end,
    'error: The file class number is out of range in the filter table at table entry #1'},
   {'float class', function() return v.is_supported_file_class('a.sna', {1.5}) end,
    'error: expected integer number in file class filter table at table entry #1'},
   {'class names', function()
      return v.get_file_class_str(9), v.get_file_class_str(1), v.get_file_class_str(0),
-            v.get_file_class_str(10), v.get_file_class_str(-1) end,
+            v.get_file_class_str(classCount), v.get_file_class_str(-1) end,
    'archive,snapshot,unknown,nil,nil'},
   {'recent tapes', function() return v.get_recent_count('tape'), v.get_recent(1, 'tape') end,
    '2,/tapes/second.tap'},

@@ -95,7 +95,9 @@ group({
   {'ok', function() return v.status_str(0) end, 'Ok'},
   {'the last status', function() return v.status_str(75) == v.status_str(v.status.unknown_break_type) end,
    'true'},
-  {'past the last', function() return v.status_str(76) end, 'Status out of range (76)'},
+  {'past the last', function()
+     local past = v.table_size(v.status)
+     return (v.status_str(past):gsub(tostring(past), 'N')) end, 'Status out of range (N)'},
   {'negative', function() return v.status_str(-1) end, 'Status out of range (4294967295)'},
   {'no number', function() return v.status_str('x') end,
    "error: bad argument #1 to 'status_str' (number expected, got string)"},

@@ -11,7 +11,7 @@
 
 #include "core/foundations/status.h"
 #include "core/snapshot/snapshot_image.h"
-#include "core/snapshot/szx_blocks.h"
+#include "core/snapshot/formats/szx_blocks.h"
 
 // The largest tape image an embedded tape may inflate to: what the tape
 // deck reads from a file.

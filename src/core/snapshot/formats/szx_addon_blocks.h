@@ -22,7 +22,7 @@
 #include "core/foundations/status.h"
 #include "core/peripherals/peripheral_registry.h"
 #include "core/snapshot/snapshot_image.h"
-#include "core/snapshot/szx_blocks.h"
+#include "core/snapshot/formats/szx_blocks.h"
 
 // ---- Bounds ---------------------------------------------------------------------
 

@@ -1,4 +1,4 @@
-#include "core/snapshot/snapshot_writer_szx.h"
+#include "core/snapshot/formats/snapshot_writer_szx.h"
 
 #include <exception>
 #include <stdexcept>
@@ -8,10 +8,9 @@
 #include "core/machine/machine.h"
 #include "core/machine/peripheral.h"
 #include "core/peripherals/controller_profiles.h"
-#include "core/snapshot/snapshot_factory_formats.h"
-#include "core/snapshot/szx_addon_blocks.h"
-#include "core/snapshot/szx_blocks.h"
-#include "core/snapshot/szx_codec.h"
+#include "core/snapshot/formats/szx_addon_blocks.h"
+#include "core/snapshot/formats/szx_blocks.h"
+#include "core/snapshot/formats/szx_codec.h"
 #include "core/tape/tape_deck.h"
 
 namespace {
@@ -114,7 +113,3 @@ void SnapshotWriterSZX::AddTapeBlock(SnapshotImage& image) const {
 }
 
 // ---- Maker for the writer factory ---------------------------------------------------
-
-std::unique_ptr<SnapshotWriter> CreateSZXWriter(MachineContext& context) {
-  return std::make_unique<SnapshotWriterSZX>(context);
-}

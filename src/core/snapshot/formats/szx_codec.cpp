@@ -1,13 +1,13 @@
-#include "core/snapshot/szx_codec.h"
+#include "core/snapshot/formats/szx_codec.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "core/foundations/compression.h"
-#include "core/snapshot/szx_addon_blocks.h"
-#include "core/snapshot/szx_blocks.h"
-#include "core/snapshot/szx_storage_blocks.h"
+#include "core/snapshot/formats/szx_addon_blocks.h"
+#include "core/snapshot/formats/szx_blocks.h"
+#include "core/snapshot/formats/szx_storage_blocks.h"
 
 namespace szxcodec {
 

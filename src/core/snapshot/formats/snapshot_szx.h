@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "core/snapshot/snapshot_reader.h"
-#include "core/snapshot/szx_blocks.h"
-#include "core/snapshot/szx_codec.h"
+#include "core/snapshot/formats/szx_blocks.h"
+#include "core/snapshot/formats/szx_codec.h"
 
 class SnapshotSZX : public SnapshotReader {
  public:

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/snapshot/szx_blocks.h"
-#include "core/snapshot/szx_codec.h"
+#include "core/snapshot/formats/szx_blocks.h"
+#include "core/snapshot/formats/szx_codec.h"
 #include "szx_test_support.h"
 
 namespace {

@@ -18,13 +18,13 @@
 #include "core/machine/machine_context.h"
 #include "core/machine/peripheral.h"
 #include "core/models/spectrum/speccy48.h"
-#include "core/snapshot/snapshot_szx.h"
-#include "core/snapshot/snapshot_writer_szx.h"
-#include "core/snapshot/szx_blocks.h"
+#include "core/snapshot/formats/snapshot_szx.h"
+#include "core/snapshot/formats/snapshot_writer_szx.h"
+#include "core/snapshot/formats/szx_blocks.h"
 #include "core/z80/z80.h"
-#include "../models/spectrum/speccy_test_util.h"
+#include "../../models/spectrum/speccy_test_util.h"
 #include "captured_log.h"
-#include "spectrum_maker.h"
+#include "../spectrum_maker.h"
 
 namespace szxtest {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/foundations/compression.h"
-#include "core/snapshot/szx_blocks.h"
+#include "core/snapshot/formats/szx_blocks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/snapshot/szx_addon_blocks.h"
+#include "core/snapshot/formats/szx_addon_blocks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "core/peripherals/paging_boards.h"
 #include "core/peripherals/peripheral_registry.h"
 #include "core/peripherals/zx_printer.h"
-#include "core/snapshot/szx_codec.h"
+#include "core/snapshot/formats/szx_codec.h"
 #include "core/storage/interface1.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "core/snapshot/szx_storage_blocks.h"
+#include "core/snapshot/formats/szx_storage_blocks.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "core/foundations/compression.h"
-#include "core/snapshot/szx_codec.h"
+#include "core/snapshot/formats/szx_codec.h"
 
 namespace {
 

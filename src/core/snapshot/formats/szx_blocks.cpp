@@ -1,4 +1,4 @@
-#include "core/snapshot/szx_blocks.h"
+#include "core/snapshot/formats/szx_blocks.h"
 
 #include <zlib.h>
 
