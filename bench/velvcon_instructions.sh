@@ -9,22 +9,32 @@
 #             frame with start-up left out: idle at the BASIC prompt, and
 #             loading explodingplanets.tzx edge by edge (flash loading off).
 # The reference emulator (Debian fuse-emulator-sdl) runs directly, as
-# prepared by ../shared/peers/fuse48.sh. With BASELINE=path/to/an/older/
-# velvcon that binary is counted as well. A run valgrind cannot count (it
-# fails, or leaves no count) ends the script with an error.
+# prepared by ../shared/peers/fuse48.sh; FUSE=none leaves it out (on a
+# machine without it). With BASELINE=path/to/an/older/velvcon that binary is
+# counted as well. The cases zx81 and ace count the idle frame of those
+# machines (no peer), also per emulated T-state (65,000 a frame). A run
+# valgrind cannot count (it fails, or leaves no count) ends the script with
+# an error.
 # Usage: bench/velvcon_instructions.sh [path/to/velvcon]   (needs valgrind, sqlite3)
+# Environment: CASES (default "start idle tape"; also zx81, ace), FIRST and
+# LAST (frames, default 500 and 1500), BASELINE, FUSE.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/velvcon_common.sh"
 FIRST="${FIRST:-500}"
 LAST="${LAST:-1500}"
 BASELINE="${BASELINE:-}"
+FUSE="${FUSE:-}"
 [ -z "$BASELINE" ] || BASELINE="$(cd "$(dirname "$BASELINE")" && pwd)/$(basename "$BASELINE")"
 command -v valgrind >/dev/null || { echo "cannot measure: valgrind missing" >&2; exit 1; }
 
 echo "CPU: $(cpu_model)"
 cd "$work"
 flash_loading_off
-prepare_peer
+if [ "$FUSE" = none ]; then
+  echo "reference emulator left out (FUSE=none)"
+else
+  prepare_peer
+fi
 printf 'velv.throttle(false)\nvelv.sleep(100000)\n' > "$work/run.lua"
 
 # Instructions of one run: the command's words, with valgrind put in front of
@@ -63,6 +73,8 @@ peak_rss() {  # command...
 ours_start() { printf '%s\n' "$1" --machine 48k --timeout -1; }
 ours_idle() { printf '%s\n' "$1" --machine 48k --quiet --timeout "-$2" --load "$work/run.lua"; }
 ours_tape() { printf '%s\n' "$1" --machine 48k --quiet --timeout "-$2" --load "$TAPE" --playtape; }
+ours_zx81() { printf '%s\n' "$1" --machine zx81 --quiet --timeout "-$2" --load "$work/run.lua"; }
+ours_ace() { printf '%s\n' "$1" --machine ace --quiet --timeout "-$2" --load "$work/run.lua"; }
 peer_idle() { peer_command 48 "$2"; }
 peer_tape() { peer_command 48 "$2" "$TAPE"; }
 
@@ -76,15 +88,17 @@ start_up() {  # label, builder, program
     'BEGIN { printf "%-26s %8.1f M instructions, peak RSS %s MB\n", l, n / 1e6, r }'
 }
 
-per_frame() {  # label, builder, program
+per_frame() {  # label, builder, program, [T-states per frame]
   local -a c1 c2
   mapfile -t c1 < <($2 "$3" "$FIRST")
   mapfile -t c2 < <($2 "$3" "$LAST")
   local a b
   a=$(count "${c1[@]}")
   b=$(count "${c2[@]}")
-  awk -v a="$a" -v b="$b" -v f=$((LAST - FIRST)) -v l="$1" \
-    'BEGIN { printf "%-26s %8.3f M instructions per frame\n", l, (b - a) / f / 1e6 }'
+  awk -v a="$a" -v b="$b" -v f=$((LAST - FIRST)) -v l="$1" -v t="${4:-0}" \
+    'BEGIN { printf "%-26s %8.3f M instructions per frame", l, (b - a) / f / 1e6
+             if (t > 0) printf ", %5.2f per T-state", (b - a) / f / t
+             printf "\n" }'
 }
 
 CASES="${CASES:-start idle tape}"
@@ -93,11 +107,14 @@ for c in $CASES; do
     start)
       start_up velvcon ours_start "$VELVCON"
       [ -z "$BASELINE" ] || start_up baseline ours_start "$BASELINE"
-      start_up fuse peer_idle fuse ;;
+      [ "$FUSE" = none ] || start_up fuse peer_idle fuse ;;
     idle | tape)
       per_frame "$c velvcon" "ours_$c" "$VELVCON"
       [ -z "$BASELINE" ] || per_frame "$c baseline" "ours_$c" "$BASELINE"
-      per_frame "$c fuse" "peer_$c" fuse ;;
+      [ "$FUSE" = none ] || per_frame "$c fuse" "peer_$c" fuse ;;
+    zx81 | ace)
+      per_frame "$c velvcon" "ours_$c" "$VELVCON" 65000
+      [ -z "$BASELINE" ] || per_frame "$c baseline" "ours_$c" "$BASELINE" 65000 ;;
     *) echo "unknown case $c" >&2; exit 1 ;;
   esac
 done
