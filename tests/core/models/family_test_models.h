@@ -74,9 +74,11 @@ class RamMachine : private OwnContext, public Machine {
     for (uint8_t b : bytes) m_ram[address++] = b;
   }
   uint8_t& Ram(uint16_t address) { return m_ram[address]; }
-  // Stands in for enabled breakpoints of these types.
+  // Stands in for enabled breakpoints of these types (and arms the
+  // processor's before-instruction check as the machine does).
   void SetBreakpointMask(uint32_t mask) {
     m_breakpointTypeMask = mask;
+    GetZ80().InstructionHookArmed = (mask & (bp_opcode_read | bp_condition)) != 0;
     OnBreakpointMaskChanged();
   }
 };
@@ -145,6 +147,8 @@ class ZX81Model : public RamMachine, public ZX81Bus {
   uint32_t GetTStates() const override { return cpu.TStates; }
   const velvz80::Z80& GetZ80() const override { return cpu; }
   velvz80::Z80& GetZ80() override { return cpu; }
+  void OnPeripheralListChanged() override { cpu.UpdateMemoryHooks(); }
+  void OnBreakpointMaskChanged() override { cpu.UpdateMemoryHooks(); }
 
   // A display fetch (bit 15 set, bit 6 of the byte clear) executes as NOP.
   uint8_t FetchWithDisplay(uint16_t address) override {
@@ -185,6 +189,8 @@ class JupiterModel : public RamMachine, public JupiterBus {
   uint32_t GetTStates() const override { return cpu.TStates; }
   const velvz80::Z80& GetZ80() const override { return cpu; }
   velvz80::Z80& GetZ80() override { return cpu; }
+  void OnPeripheralListChanged() override { cpu.UpdateMemoryHooks(); }
+  void OnBreakpointMaskChanged() override { cpu.UpdateMemoryHooks(); }
 
   uint8_t ReadPort(uint16_t port) override {
     ports.push_back({port, 0xE0, cpu.TStates, false});

@@ -208,4 +208,5 @@ void Jupiter::OnPeripheralListChanged() {
                    get(PeripheralId::lex_van_ay)};
   m_portWriters = {get(PeripheralId::eme_soundbox), get(PeripheralId::big_mouth),
                    get(PeripheralId::zx_128_ay), get(PeripheralId::lex_van_ay)};
+  m_z80.UpdateMemoryHooks();
 }

@@ -205,4 +205,5 @@ void ZX81::OnPeripheralListChanged() {
   m_zebraJoystick = get(PeripheralId::zebra_joystick);
   m_zonx = get(PeripheralId::zon_x81);
   m_qsBoard = get(PeripheralId::qsboard);
+  m_z80.UpdateMemoryHooks();
 }

@@ -22,6 +22,20 @@ void ClearDisplayBuffer(std::array<uint8_t, ZX81Bus::kDisplayBufferSize>& buffer
 
 ZX81Z80::ZX81Z80(ZX81Bus& bus) : m_bus(bus), m_machine(bus.BusMachine()) {
   InstallEngine<ZX81Z80>();
+  SetMemorySlots(m_machine.GetMemorySlots());
+  UpdateMemoryHooks();
+}
+
+void ZX81Z80::UpdateMemoryHooks() {
+  const bool watched = (m_machine.GetAttachedPeripheralMask() & kMemoryBusPeripherals) != 0;
+  const uint32_t breakpoints = m_machine.GetBreakpointTypeMask();
+  uint8_t all = 0;
+  if (watched || (breakpoints & Machine::bp_memory_read)) all |= velvz80::kSlotReadHook;
+  if (watched || (breakpoints & Machine::bp_memory_write)) all |= velvz80::kSlotWriteHook;
+  for (uint32_t slot = 0; slot < kMemorySlotCount; ++slot) {
+    const uint8_t display = slot >= kMemorySlotCount / 2 ? velvz80::kSlotFetchHook : 0;
+    m_machine.SetSlotFlags(slot, all | display);
+  }
 }
 
 void ZX81Z80::OnInterruptAccepted() {
@@ -51,12 +65,11 @@ void ZX81Z80::OnNMIAccepted() {
   bus_hooks::Event(m_machine, bus_hooks::kNMITaken);
 }
 
-uint8_t ZX81Z80::DisplayFetch(uint16_t address) {
-  if (!m_bus.drawsPlainCharacters) [[unlikely]] return m_bus.FetchWithDisplay(address);
+uint8_t ZX81Z80::FetchPlainCharacter(uint16_t address, uint32_t tstates) {
   const uint8_t byte = m_machine.ReadByte(static_cast<uint16_t>(address & 0x7FFF));
   if (byte & 0x40) return byte;
   uint32_t offset;
-  if (!m_bus.PictureCell(m_machine.GetCompletedFrameTStates() + TStates, offset)) return 0;
+  if (!m_bus.PictureCell(m_machine.GetCompletedFrameTStates() + tstates, offset)) return 0;
   uint8_t pattern = m_machine.ReadByte(static_cast<uint16_t>(
       (I * 256 + (byte & 0x3F) * 8 + (m_bus.displayLineCounter & 7)) & 0x7FFF));
   if (byte & 0x80) pattern = static_cast<uint8_t>(~pattern);
@@ -64,6 +77,17 @@ uint8_t ZX81Z80::DisplayFetch(uint16_t address) {
   cell[0] = pattern;
   cell[32] = 0x38;
   return 0;
+}
+
+uint32_t ZX81Z80::FetchPlainCharacters(uint16_t address, uint32_t tstates, uint32_t most, uint8_t& byte) {
+  uint32_t fetches = 0;
+  do {
+    byte = FetchPlainCharacter(address, tstates);
+    ++fetches;
+    address = static_cast<uint16_t>(address + 1);
+    tstates += 4;
+  } while (byte == 0x00 && fetches < most);
+  return fetches;
 }
 
 void ZX81Z80::OnHaltWithInterruptsDisabled(uint16_t) {
