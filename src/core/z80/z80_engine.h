@@ -345,14 +345,19 @@ struct Z80Engine {
       }
       return most;
     }
+    // The slot's flags and page are read together, from one index.
     VELVZ80_INLINE uint8_t Read(uint16_t a) {
-      const uint8_t f = m.flags[a >> 10];
+      const uint32_t slot = static_cast<uint32_t>(a) >> 10;
+      const uint8_t f = m.flags[slot];
+      const uint8_t* page = m.read[slot];
       if (f & kReadNeeds) [[unlikely]] return ReadFull(a, f, 3, false);
       t += 3;
-      return m.read[a >> 10][a & 0x3FF];
+      return page[a & 0x3FF];
     }
     VELVZ80_INLINE void Write(uint16_t a, uint8_t v) {
-      const uint8_t f = m.flags[a >> 10];
+      const uint32_t slot = static_cast<uint32_t>(a) >> 10;
+      const uint8_t f = m.flags[slot];
+      uint8_t* page = m.write[slot];
       if (f & kWriteNeeds) [[unlikely]] {
         if constexpr (kContention) {
           if (f & kSlotContended) t += Delay(a);
@@ -364,22 +369,24 @@ struct Z80Engine {
           Load();
           return;
         }
-        m.write[a >> 10][a & 0x3FF] = v;
+        page[a & 0x3FF] = v;
         if constexpr (kContention) c.D::OnContendedByte(v);
         return;
       }
       t += 3;
-      m.write[a >> 10][a & 0x3FF] = v;
+      page[a & 0x3FF] = v;
     }
     VELVZ80_INLINE uint8_t FetchOpcode() {
       flagsWritten = false;
-      const uint8_t f = m.flags[pc >> 10];
+      const uint32_t slot = static_cast<uint32_t>(pc) >> 10;
+      const uint8_t f = m.flags[slot];
+      const uint8_t* page = m.read[slot];
       uint8_t op;
       if (f & kFetchNeeds) [[unlikely]] {
         op = ReadFull(pc, f, 4, true);  // may run NOPs first (QuickFetch)
       } else {
         t += 4;
-        op = m.read[pc >> 10][pc & 0x3FF];
+        op = page[pc & 0x3FF];
       }
       pc = static_cast<uint16_t>(pc + 1);
       ++r;
@@ -387,13 +394,15 @@ struct Z80Engine {
     }
     VELVZ80_INLINE uint8_t FetchSecondByte() {
       const uint16_t a = pc;
-      const uint8_t f = m.flags[a >> 10];
+      const uint32_t slot = static_cast<uint32_t>(a) >> 10;
+      const uint8_t f = m.flags[slot];
+      const uint8_t* page = m.read[slot];
       uint8_t op;
       if (f & kReadNeeds) [[unlikely]] {
         op = ReadFull(a, f, 4, false);
       } else {
         t += 4;
-        op = m.read[a >> 10][a & 0x3FF];
+        op = page[a & 0x3FF];
       }
       pc = static_cast<uint16_t>(a + 1);
       ++r;

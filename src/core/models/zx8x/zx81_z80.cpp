@@ -80,13 +80,41 @@ uint8_t ZX81Z80::FetchPlainCharacter(uint16_t address, uint32_t tstates) {
 }
 
 uint32_t ZX81Z80::FetchPlainCharacters(uint16_t address, uint32_t tstates, uint32_t most, uint8_t& byte) {
+  // FetchPlainCharacter fetch by fetch, with what no fetch of the run can
+  // change held in locals (the cells it draws are bytes, which the compiler
+  // would otherwise have to assume change everything).
+  const uint64_t first = m_bus.firstInterruptTStates;
+  const uint64_t last = m_bus.lastInterruptTStates;
+  const uint32_t patternBase = I * 256u + (m_bus.displayLineCounter & 7u);
+  uint8_t* const drawn = m_bus.DrawnBuffer();
+  int32_t top = m_bus.topLine;
+  uint64_t now = m_machine.GetCompletedFrameTStates() + tstates;
   uint32_t fetches = 0;
-  do {
-    byte = FetchPlainCharacter(address, tstates);
+  for (;;) {
+    byte = m_machine.ReadByte(static_cast<uint16_t>(address & 0x7FFF));
     ++fetches;
+    if (byte & 0x40) break;
+    // As ZX81Bus::PictureCell.
+    if (first != 0 && now >= first) {
+      const int64_t line = static_cast<int64_t>((now - first) / ZX81Bus::kLineTStates);
+      if (line < top) top = static_cast<int32_t>(line);
+      const uint64_t row = static_cast<uint64_t>(line - top);
+      const uint64_t column = (now - last - ZX81Bus::kFirstColumnTStates) / 4;
+      if (row < ZX81Bus::kDisplayLines && column < 32) {
+        uint8_t pattern =
+            m_machine.ReadByte(static_cast<uint16_t>((patternBase + (byte & 0x3Fu) * 8) & 0x7FFF));
+        if (byte & 0x80) pattern = static_cast<uint8_t>(~pattern);
+        uint8_t* cell = drawn + row * 64 + column;
+        cell[0] = pattern;
+        cell[32] = 0x38;
+      }
+    }
+    byte = 0x00;
+    if (fetches == most) break;
     address = static_cast<uint16_t>(address + 1);
-    tstates += 4;
-  } while (byte == 0x00 && fetches < most);
+    now += 4;
+  }
+  m_bus.topLine = top;
   return fetches;
 }
 
