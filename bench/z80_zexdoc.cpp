@@ -185,9 +185,13 @@ std::optional<double> RunBaseline(const std::filesystem::path& baseline,
   if (pclose(pipe) != 0) return std::nullopt;
   size_t line = output.rfind("median ");
   if (line == std::string::npos) return std::nullopt;
-  // "median <core name> <rate> M T-states per CPU second"
-  size_t rate = output.find_first_of("0123456789", output.find(' ', line + 7));
-  if (rate == std::string::npos) return std::nullopt;
+  // "median <core name> <rate> M T-states per CPU second" (the name may
+  // hold a version number): the rate is the word before " M T-states".
+  const size_t unit = output.find(" M T-states", line);
+  if (unit == std::string::npos) return std::nullopt;
+  const size_t space = output.rfind(' ', unit - 1);
+  if (space == std::string::npos || space < line) return std::nullopt;
+  const size_t rate = space + 1;
   char* end = nullptr;
   double value = std::strtod(output.c_str() + rate, &end);
   if (end == output.c_str() + rate || value <= 0) return std::nullopt;
