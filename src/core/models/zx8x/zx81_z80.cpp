@@ -82,38 +82,67 @@ uint8_t ZX81Z80::FetchPlainCharacter(uint16_t address, uint32_t tstates) {
 uint32_t ZX81Z80::FetchPlainCharacters(uint16_t address, uint32_t tstates, uint32_t most, uint8_t& byte) {
   // FetchPlainCharacter fetch by fetch, with what no fetch of the run can
   // change held in locals (the cells it draws are bytes, which the compiler
-  // would otherwise have to assume change everything).
+  // would otherwise have to assume change everything), and the cell's line
+  // and column (as ZX81Bus::PictureCell works them out) carried from one
+  // fetch to the next, 4 T-states on, instead of divided out each time.
   const uint64_t first = m_bus.firstInterruptTStates;
-  const uint64_t last = m_bus.lastInterruptTStates;
   const uint32_t patternBase = I * 256u + (m_bus.displayLineCounter & 7u);
   uint8_t* const drawn = m_bus.DrawnBuffer();
+  const uint8_t* const* const read = m_machine.GetMemorySlots().read.data();
   int32_t top = m_bus.topLine;
   uint64_t now = m_machine.GetCompletedFrameTStates() + tstates;
+  // Before the first column of the line this wraps to a huge column.
+  uint64_t sinceColumns = now - m_bus.lastInterruptTStates - ZX81Bus::kFirstColumnTStates;
+  // No picture before the first VSYNC, nor while the clock is back before it
+  // (a cold reset keeps VSYNC's times).
+  bool picture = false;
+  uint64_t sinceFirst = 0;
+  uint64_t lineEnd = 0;
+  int64_t line = 0;
+  auto startPicture = [&] {
+    picture = true;
+    sinceFirst = now - first;
+    // Lines counted in 64 bits: a long run never wraps them into the picture.
+    line = static_cast<int64_t>(sinceFirst / ZX81Bus::kLineTStates);
+    lineEnd = static_cast<uint64_t>(line + 1) * ZX81Bus::kLineTStates;
+  };
+  if (first != 0 && now >= first) startPicture();
   uint32_t fetches = 0;
+  uint8_t fetched;
   for (;;) {
-    byte = m_machine.ReadByte(static_cast<uint16_t>(address & 0x7FFF));
+    const uint16_t at = static_cast<uint16_t>(address & 0x7FFF);
+    fetched = read[at >> 10][at & 0x3FF];
     ++fetches;
-    if (byte & 0x40) break;
-    // As ZX81Bus::PictureCell.
-    if (first != 0 && now >= first) {
-      const int64_t line = static_cast<int64_t>((now - first) / ZX81Bus::kLineTStates);
+    if (fetched & 0x40) break;
+    if (picture) {
       if (line < top) top = static_cast<int32_t>(line);
       const uint64_t row = static_cast<uint64_t>(line - top);
-      const uint64_t column = (now - last - ZX81Bus::kFirstColumnTStates) / 4;
+      const uint64_t column = sinceColumns >> 2;
       if (row < ZX81Bus::kDisplayLines && column < 32) {
-        uint8_t pattern =
-            m_machine.ReadByte(static_cast<uint16_t>((patternBase + (byte & 0x3Fu) * 8) & 0x7FFF));
-        if (byte & 0x80) pattern = static_cast<uint8_t>(~pattern);
+        const uint16_t from = static_cast<uint16_t>((patternBase + (fetched & 0x3Fu) * 8) & 0x7FFF);
+        uint8_t pattern = read[from >> 10][from & 0x3FF];
+        if (fetched & 0x80) pattern = static_cast<uint8_t>(~pattern);
         uint8_t* cell = drawn + row * 64 + column;
         cell[0] = pattern;
         cell[32] = 0x38;
       }
     }
-    byte = 0x00;
+    fetched = 0x00;
     if (fetches == most) break;
     address = static_cast<uint16_t>(address + 1);
     now += 4;
+    sinceColumns += 4;
+    if (picture) {
+      sinceFirst += 4;
+      if (sinceFirst >= lineEnd) {  // 4 T-states never pass a whole line
+        ++line;
+        lineEnd += ZX81Bus::kLineTStates;
+      }
+    } else if (first != 0 && now >= first) {
+      startPicture();
+    }
   }
+  byte = fetched;
   m_bus.topLine = top;
   return fetches;
 }
