@@ -1,5 +1,6 @@
 #include "core/models/zx8x/zx81_z80.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/machine/bus_hooks.h"
@@ -80,69 +81,69 @@ uint8_t ZX81Z80::FetchPlainCharacter(uint16_t address, uint32_t tstates) {
 }
 
 uint32_t ZX81Z80::FetchPlainCharacters(uint16_t address, uint32_t tstates, uint32_t most, uint8_t& byte) {
-  // FetchPlainCharacter fetch by fetch, with what no fetch of the run can
-  // change held in locals (the cells it draws are bytes, which the compiler
-  // would otherwise have to assume change everything), and the cell's line
-  // and column (as ZX81Bus::PictureCell works them out) carried from one
-  // fetch to the next, 4 T-states on, instead of divided out each time.
-  const uint64_t first = m_bus.firstInterruptTStates;
-  const uint32_t patternBase = I * 256u + (m_bus.displayLineCounter & 7u);
-  uint8_t* const drawn = m_bus.DrawnBuffer();
+  // FetchPlainCharacter fetch by fetch, in two passes (drawing changes no
+  // memory): first the run of fetches, up to `most` or a byte with bit 6 set;
+  // then its characters drawn a picture line at a time, the cells placed as
+  // ZX81Bus::PictureCell places them, with what no fetch changes held in
+  // locals (the cells are bytes, which the compiler would otherwise have to
+  // assume change everything).
   const uint8_t* const* const read = m_machine.GetMemorySlots().read.data();
-  int32_t top = m_bus.topLine;
-  uint64_t now = m_machine.GetCompletedFrameTStates() + tstates;
-  // Before the first column of the line this wraps to a huge column.
-  uint64_t sinceColumns = now - m_bus.lastInterruptTStates - ZX81Bus::kFirstColumnTStates;
-  // No picture before the first VSYNC, nor while the clock is back before it
-  // (a cold reset keeps VSYNC's times).
-  bool picture = false;
-  uint64_t sinceFirst = 0;
-  uint64_t lineEnd = 0;
-  int64_t line = 0;
-  auto startPicture = [&] {
-    picture = true;
-    sinceFirst = now - first;
-    // Lines counted in 64 bits: a long run never wraps them into the picture.
-    line = static_cast<int64_t>(sinceFirst / ZX81Bus::kLineTStates);
-    lineEnd = static_cast<uint64_t>(line + 1) * ZX81Bus::kLineTStates;
+  auto readByte = [read](uint32_t a) {
+    const uint16_t at = static_cast<uint16_t>(a & 0x7FFF);
+    return read[at >> 10][at & 0x3FF];
   };
-  if (first != 0 && now >= first) startPicture();
   uint32_t fetches = 0;
   uint8_t fetched;
-  for (;;) {
-    const uint16_t at = static_cast<uint16_t>(address & 0x7FFF);
-    fetched = read[at >> 10][at & 0x3FF];
+  do {
+    fetched = readByte(address + fetches);
     ++fetches;
-    if (fetched & 0x40) break;
-    if (picture) {
-      if (line < top) top = static_cast<int32_t>(line);
-      const uint64_t row = static_cast<uint64_t>(line - top);
-      const uint64_t column = sinceColumns >> 2;
-      if (row < ZX81Bus::kDisplayLines && column < 32) {
-        const uint16_t from = static_cast<uint16_t>((patternBase + (fetched & 0x3Fu) * 8) & 0x7FFF);
-        uint8_t pattern = read[from >> 10][from & 0x3FF];
-        if (fetched & 0x80) pattern = static_cast<uint8_t>(~pattern);
-        uint8_t* cell = drawn + row * 64 + column;
-        cell[0] = pattern;
-        cell[32] = 0x38;
-      }
-    }
-    fetched = 0x00;
-    if (fetches == most) break;
-    address = static_cast<uint16_t>(address + 1);
-    now += 4;
-    sinceColumns += 4;
-    if (picture) {
-      sinceFirst += 4;
-      if (sinceFirst >= lineEnd) {  // 4 T-states never pass a whole line
-        ++line;
-        lineEnd += ZX81Bus::kLineTStates;
-      }
-    } else if (first != 0 && now >= first) {
-      startPicture();
-    }
+  } while (!(fetched & 0x40) && fetches < most);
+  const uint32_t characters = (fetched & 0x40) ? fetches - 1 : fetches;
+  byte = (fetched & 0x40) ? fetched : 0x00;
+
+  const uint64_t first = m_bus.firstInterruptTStates;
+  if (characters == 0 || first == 0) return fetches;  // no picture before the first VSYNC
+  uint64_t now = m_machine.GetCompletedFrameTStates() + tstates;
+  uint32_t i = 0;
+  if (now < first) {
+    // The clock went back past the first line (a cold reset keeps VSYNC's
+    // times): the fetches before it draw nothing.
+    const uint64_t skipped = (first - now + 3) / 4;
+    if (skipped >= characters) return fetches;
+    i = static_cast<uint32_t>(skipped);
+    now += 4 * skipped;
   }
-  byte = fetched;
+  const uint64_t last = m_bus.lastInterruptTStates;
+  const uint32_t patternBase = I * 256u + (m_bus.displayLineCounter & 7u);
+  uint8_t* const drawn = m_bus.DrawnBuffer();
+  int32_t top = m_bus.topLine;
+  while (i < characters) {
+    const uint64_t sinceFirst = now - first;
+    // Lines counted in 64 bits: a long run never wraps them into the picture.
+    const int64_t line = static_cast<int64_t>(sinceFirst / ZX81Bus::kLineTStates);
+    if (line < top) top = static_cast<int32_t>(line);
+    // The fetches left in this line, 4 T-states apart.
+    const uint64_t lineEnd = static_cast<uint64_t>(line + 1) * ZX81Bus::kLineTStates;
+    const uint32_t n = static_cast<uint32_t>(
+        std::min<uint64_t>((lineEnd - sinceFirst + 3) / 4, characters - i));
+    const uint64_t row = static_cast<uint64_t>(line - top);
+    if (row < ZX81Bus::kDisplayLines) {
+      uint8_t* const cells = drawn + row * 64;
+      // Before the line's first column this wraps to a huge column.
+      uint64_t sinceColumns = now - last - ZX81Bus::kFirstColumnTStates;
+      for (uint32_t k = i; k < i + n; ++k, sinceColumns += 4) {
+        const uint64_t column = sinceColumns >> 2;
+        if (column >= 32) continue;
+        const uint8_t character = readByte(address + k);
+        uint8_t pattern = readByte(patternBase + (character & 0x3Fu) * 8);
+        if (character & 0x80) pattern = static_cast<uint8_t>(~pattern);
+        cells[column] = pattern;
+        cells[column + 32] = 0x38;
+      }
+    }
+    i += n;
+    now += 4ull * n;
+  }
   m_bus.topLine = top;
   return fetches;
 }
