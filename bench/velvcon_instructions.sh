@@ -13,9 +13,12 @@
 # prepared by ../shared/peers/fuse48.sh. With BASELINE=path/to/an/older/
 # velvcon that binary is counted as well. A run valgrind cannot count (it
 # fails, or leaves no count) ends the script with an error.
-# NO_PEER=1 leaves the reference emulator out (see velvcon_common.sh); CASES
-# picks from "start idle tape idle128 menu+3".
+# NO_PEER=1 leaves the reference emulator out (see velvcon_common.sh).
+# The cases zx81 and ace count the idle frame of those machines (no peer),
+# also per emulated T-state (65,000 a frame).
 # Usage: bench/velvcon_instructions.sh [path/to/velvcon]   (needs valgrind, sqlite3)
+# Environment: CASES (default "start idle tape idle128 menu+3"; also zx81,
+# ace), FIRST and LAST (frames, default 500 and 1500), BASELINE, NO_PEER.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/velvcon_common.sh"
 FIRST="${FIRST:-500}"
@@ -68,6 +71,8 @@ ours_idle() { printf '%s\n' "$1" --machine 48k --quiet --timeout "-$2" --load "$
 ours_tape() { printf '%s\n' "$1" --machine 48k --quiet --timeout "-$2" --load "$TAPE" --playtape; }
 ours_idle128() { printf '%s\n' "$1" --machine 128k --quiet --timeout "-$2" --load "$work/run.lua"; }
 ours_menu3() { printf '%s\n' "$1" --machine plus3 --quiet --timeout "-$2" --load "$work/run.lua"; }
+ours_zx81() { printf '%s\n' "$1" --machine zx81 --quiet --timeout "-$2" --load "$work/run.lua"; }
+ours_ace() { printf '%s\n' "$1" --machine ace --quiet --timeout "-$2" --load "$work/run.lua"; }
 peer_idle() { peer_command 48 "$2"; }
 peer_tape() { peer_command 48 "$2" "$TAPE"; }
 peer_idle128() { peer_command 128 "$2"; }
@@ -83,15 +88,17 @@ start_up() {  # label, builder, program
     'BEGIN { printf "%-26s %8.1f M instructions, peak RSS %s MB\n", l, n / 1e6, r }'
 }
 
-per_frame() {  # label, builder, program
+per_frame() {  # label, builder, program, [T-states per frame]
   local -a c1 c2
   mapfile -t c1 < <($2 "$3" "$FIRST")
   mapfile -t c2 < <($2 "$3" "$LAST")
   local a b
   a=$(count "${c1[@]}")
   b=$(count "${c2[@]}")
-  awk -v a="$a" -v b="$b" -v f=$((LAST - FIRST)) -v l="$1" \
-    'BEGIN { printf "%-26s %8.3f M instructions per frame\n", l, (b - a) / f / 1e6 }'
+  awk -v a="$a" -v b="$b" -v f=$((LAST - FIRST)) -v l="$1" -v t="${4:-0}" \
+    'BEGIN { printf "%-26s %8.3f M instructions per frame", l, (b - a) / f / 1e6
+             if (t > 0) printf ", %5.2f per T-state", (b - a) / f / t
+             printf "\n" }'
 }
 
 CASES="${CASES:-start idle tape idle128 menu+3}"
@@ -106,6 +113,9 @@ for c in $CASES; do
       per_frame "$c velvcon" "ours_$f" "$VELVCON"
       [ -z "$BASELINE" ] || per_frame "$c baseline" "ours_$f" "$BASELINE"
       [ "$NO_PEER" = 1 ] || per_frame "$c fuse" "peer_$f" fuse ;;
+    zx81 | ace)
+      per_frame "$c velvcon" "ours_$c" "$VELVCON" 65000
+      [ -z "$BASELINE" ] || per_frame "$c baseline" "ours_$c" "$BASELINE" 65000 ;;
     *) echo "unknown case $c" >&2; exit 1 ;;
   esac
 done

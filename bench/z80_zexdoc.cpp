@@ -18,7 +18,9 @@
 // Usage: bench_z80_zexdoc [T-states] [path of zexdoc.com]
 // Environment: ROUNDS (default 5); ZEXRED, the peer program (default
 // $VELV_SHARED/peers/zexred; "none" leaves it out); ONLY=ours runs our core
-// alone (for profiling).
+// alone (for profiling); BASELINE, an older build of this program, run each
+// round as a child on its own core alone (ROUNDS=1 ONLY=ours), so that the
+// figure before a change is measured in the same run.
 
 #include <sys/resource.h>
 #include <z80ex/z80ex.h>
@@ -168,6 +170,34 @@ std::optional<double> RunPeer(const std::filesystem::path& peer, const std::file
   return tstates / cpu / 1e6;
 }
 
+// Runs an older build of this program for one round of its own core alone;
+// the rate it reports on its "median" line, or nothing.
+std::optional<double> RunBaseline(const std::filesystem::path& baseline,
+                                  const std::filesystem::path& program, uint64_t limit) {
+  std::string command = "ROUNDS=1 ONLY=ours " + ShellQuote(baseline.string()) + " " +
+                        std::to_string(limit) + " " + ShellQuote(program.string()) + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::string output;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  if (pclose(pipe) != 0) return std::nullopt;
+  size_t line = output.rfind("median ");
+  if (line == std::string::npos) return std::nullopt;
+  // "median <core name> <rate> M T-states per CPU second" (the name may
+  // hold a version number): the rate is the word before " M T-states".
+  const size_t unit = output.find(" M T-states", line);
+  if (unit == std::string::npos) return std::nullopt;
+  const size_t space = output.rfind(' ', unit - 1);
+  if (space == std::string::npos || space < line) return std::nullopt;
+  const size_t rate = space + 1;
+  char* end = nullptr;
+  double value = std::strtod(output.c_str() + rate, &end);
+  if (end == output.c_str() + rate || value <= 0) return std::nullopt;
+  return value;
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   size_t n = values.size();
@@ -228,6 +258,12 @@ int main(int argc, char** argv) {
   std::filesystem::path peer = SharedDir() / "peers" / "zexred";
   if (const char* env = std::getenv("ZEXRED"); env && *env) peer = env;
   const bool withPeer = !oursOnly && peer != "none" && std::filesystem::exists(peer);
+  std::filesystem::path baseline;
+  if (const char* env = std::getenv("BASELINE"); env && *env && !oursOnly) baseline = env;
+  if (!baseline.empty() && !std::filesystem::exists(baseline)) {
+    std::fprintf(stderr, "cannot measure: no baseline program at \"%s\"\n", baseline.c_str());
+    return 1;
+  }
 
   auto ours = std::make_unique<velvtest::CpmZ80>();
   auto ref = std::make_unique<ReferenceMachine>();
@@ -241,7 +277,7 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(limit), path.c_str(), rounds);
   if (!oursOnly && !withPeer) std::printf("peer \"%s\" not found: left out\n", peer.c_str());
 
-  std::vector<double> ourRates, refRates, peerRates;
+  std::vector<double> ourRates, refRates, peerRates, baseRates;
   bool same = true;
   for (int round = 1; round <= rounds; ++round) {
     ours->Load(program);
@@ -268,6 +304,16 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
+    if (!baseline.empty()) {
+      if (auto rate = RunBaseline(baseline, path, limit)) {
+        baseRates.push_back(*rate);
+        std::printf(", baseline %.1f", *rate);
+      } else {
+        std::printf(", baseline failed\n");
+        std::fprintf(stderr, "the baseline \"%s\" did not report its work\n", baseline.c_str());
+        return 1;
+      }
+    }
     std::printf(" M T-states per CPU second\n");
     std::fflush(stdout);
     if (round == 1 && !oursOnly) same = SameWork(*ours, *ref);
@@ -284,6 +330,11 @@ int main(int argc, char** argv) {
     double m = Median(peerRates);
     std::printf("median %-14s %7.1f M T-states per CPU second\n", "zexred", m);
     std::printf("ratio of medians, this core / zexred: %.2f\n", ourMedian / m);
+  }
+  if (!baseRates.empty()) {
+    double m = Median(baseRates);
+    std::printf("median %-14s %7.1f M T-states per CPU second\n", "baseline", m);
+    std::printf("ratio of medians, this core / baseline: %.2f\n", ourMedian / m);
   }
   return same ? 0 : 1;
 }

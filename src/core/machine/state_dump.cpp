@@ -139,8 +139,8 @@ void Machine::DumpAddressMapping(std::vector<std::string>& lines, ReferencedPage
         line += "UNMAPPED ";
         continue;
       }
-      const bool readable = m_readPages[slot] != unmapped;
-      const bool writable = m_writePages[slot] != discard;
+      const bool readable = m_memory.read[slot] != unmapped;
+      const bool writable = m_memory.write[slot] != discard;
       if (readable && writable) {
         line += "R/W";
       } else if (readable) {

@@ -14,7 +14,15 @@
 // calling InstallEngine<Self>() in its constructor from a source file that
 // includes "core/z80/z80_engine.h"; its hook overrides must be public (or the
 // class must befriend velvz80::Z80Engine<Self>).
+//
+// A final subclass may also hand the processor its machine's memory as a
+// slot table (MemorySlots, SetMemorySlots) and declare kMemorySlots. Its
+// Execute then keeps PC, the T-state counter and R in locals, reads and
+// writes memory straight through the table, and adds contention and calls
+// the memory hooks only for slots whose flags ask for them (see the flags
+// below and the contract in "The threaded run with a slot table").
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <type_traits>
@@ -38,6 +46,35 @@ using ::Z80State;
 
 static_assert(std::endian::native == std::endian::little,
               "register halves assume a little-endian host");
+
+// The address space in 1 KB slots as a machine maps it: where the reads of
+// each slot come from, where its writes go, and flags naming the accesses
+// that need more than that.
+struct MemorySlots {
+  static constexpr uint32_t kCount = 64;
+  static constexpr uint32_t kSize = 1024;
+  std::array<const uint8_t*, kCount> read{};
+  std::array<uint8_t*, kCount> write{};
+  std::array<uint8_t, kCount> flags{};
+};
+
+// Flags of a slot.
+// Every read (opcode fetches included) goes through ReadMemory.
+inline constexpr uint8_t kSlotReadHook = 0x01;
+// Every write goes through WriteMemory.
+inline constexpr uint8_t kSlotWriteHook = 0x02;
+// Reads of the addresses the class's IsWatchedAddress accepts go through
+// ReadMemory.
+inline constexpr uint8_t kSlotWatch = 0x04;
+// Opcode fetches (M1Line low) go through ReadMemory.
+inline constexpr uint8_t kSlotFetchHook = 0x08;
+// Memory cycles at these addresses are delayed by the class's
+// ContentionDelay; internal cycles too while ContendsInternalCycles says so.
+inline constexpr uint8_t kSlotContended = 0x10;
+// An instruction boundary at an address the class's IsWatchedBoundary
+// accepts goes round the run's general loop (which calls
+// OnBeforeInstruction).
+inline constexpr uint8_t kSlotBoundary = 0x20;
 
 // A 16-bit register pair whose halves can be reached as bytes.
 struct RegPair {
@@ -69,6 +106,61 @@ class Z80 {
 
   // See InstructionHookArmed; a final subclass may redeclare it true.
   static constexpr bool kBeforeInstructionOnlyWhenArmed = false;
+
+  // ---- The threaded run with a slot table ---------------------------------
+  //
+  // A final class that redeclares kMemorySlots true and calls SetMemorySlots
+  // gets a run (Execute) that keeps PC, TStates, R and the instruction's
+  // bookkeeping (Countdown, InstructionStartPC, the flag-write state) in
+  // locals and writes them back before every hook it calls and at every
+  // boundary that goes round the general loop. In that run:
+  // - AddTStates and AddTStatesRepeated are not called: a cycle in a slot
+  //   flagged kSlotContended adds the class's ContentionDelay(TStates,
+  //   address) before its T-states (internal cycles only while
+  //   ContendsInternalCycles()), and the byte of such an access that no hook
+  //   handles goes to OnContendedByte;
+  // - ReadMemory and WriteMemory are called only for the accesses the flags
+  //   name (with M1Line low for an opcode fetch); every other access is the
+  //   table's;
+  // - OnBeforeInstruction is called only at boundaries that go round the
+  //   general loop (as with kBeforeInstructionOnlyWhenArmed): while
+  //   InstructionHookArmed, at a watched boundary (kSlotBoundary) and at any
+  //   other rare condition of the boundary word.
+  // Step and AcceptInterrupt are not affected: they call every hook.
+  static constexpr bool kMemorySlots = false;
+  // Whether ContentionDelay, ContendsInternalCycles and OnContendedByte are
+  // provided (slots may then be flagged kSlotContended).
+  static constexpr bool kContention = false;
+  // Whether the class's OnBeforeInstruction sets IntLine from bit 6 of R
+  // (and does nothing else but check the breakpoints InstructionHookArmed
+  // announces): the run then derives IntLine itself and calls the hook only
+  // where the general loop would.
+  static constexpr bool kIntLineFromR = false;
+  // Whether slots may be flagged kSlotBoundary.
+  static constexpr bool kWatchedBoundaries = false;
+  // Whether the class provides
+  //   uint32_t QuickFetch(uint16_t address, uint32_t tstates, uint32_t most,
+  //                       uint8_t& byte):
+  // an opcode fetch in a slot flagged kSlotFetchHook and for no other hook
+  // first asks it, with the T-state counter as it stands after the fetch's
+  // T-states passed in and the rest of the running state not written back
+  // (it may read the registers, but not PC, TStates, R or the counters, and
+  // may change nothing the run looks at). It makes up to `most` fetches, at
+  // address, address + 1, ... 4 T-states apart, for as long as they fetch
+  // NOP (0x00), and returns how many it made, the last one's byte in byte;
+  // the run then counts every fetch but the last as a NOP run whole, with
+  // its boundary (`most` is 1 unless the boundaries between could not have
+  // gone round the general loop). 0 sends the fetch through ReadMemory.
+  static constexpr bool kQuickFetch = false;
+  // The defaults of the watch tests: every address of a flagged slot.
+  bool IsWatchedAddress(uint16_t address) const {
+    (void)address;
+    return true;
+  }
+  bool IsWatchedBoundary(uint16_t address) const {
+    (void)address;
+    return true;
+  }
 
   // Consecutive DD/FD prefix bytes after which Execute gives up.
   static constexpr uint32_t kMaxPrefixRun = 65536;
@@ -202,30 +294,28 @@ class Z80 {
   LineState NMILine = LineState::high;
   uint8_t InterruptMode = 0;
   bool LastInstructionSetFlags = false;  // "Q": the last instruction wrote F
-  // Cleared together at the start of every instruction (kept side by side).
-  bool PostEI = false;  // the instruction just completed was EI
-  bool AfterLdAIR = false;  // the instruction just completed was LD A,I/R
   bool FlagsAffected = false;  // the running instruction writes F
   // The rare conditions of an instruction boundary, side by side in this
   // order in one 8-byte word: the run loop compares the word once at every
   // boundary (Z80Engine::BoundaryQuiet), so whoever sets one of them sends
-  // the next boundary round the general loop.
+  // the next boundary round the general loop. IntLine comes first, so that
+  // the quiet word is the small number 1.
+  LineState IntLine = LineState::high;  // low requests a maskable interrupt
   bool Halted = false;
   bool NMIPending = false;
   bool CountdownActive = false;
   bool ExitRequested = false;
-  LineState IntLine = LineState::high;  // low requests a maskable interrupt
   // Set by the machine while breakpoints that OnBeforeInstruction checks
   // are enabled (kept across PowerOn and Reset: the breakpoints are the
   // machine's). A class whose OnBeforeInstruction does nothing but check
   // them declares kBeforeInstructionOnlyWhenArmed, and its hook is then
   // called only at boundaries that take the general loop.
   bool InstructionHookArmed = false;
+  // Set by the instruction they describe and cleared at the start of the
+  // next one, which therefore starts from the general loop.
+  bool PostEI = false;  // the instruction just completed was EI
+  bool AfterLdAIR = false;  // the instruction just completed was LD A,I/R
 
- private:
-  uint8_t boundaryZero_[2] = {0, 0};  // the rest of the word, always 0
-
- public:
   uint32_t IndexSelector = 0;  // 0 none, 1 DD (IX), 2 FD (IY) pending
   Z80State StopState = Z80State::exhausted;
   uint32_t TStates = 0;
@@ -247,6 +337,10 @@ class Z80 {
     step_ = &Z80Engine<D>::StepEntry;
     accept_ = &Z80Engine<D>::AcceptEntry;
   }
+  // The slot table the run of a kMemorySlots class works on; it must
+  // outlive the processor and stay current (the machine keeps it).
+  void SetMemorySlots(const MemorySlots& slots) { memorySlots_ = &slots; }
+  const MemorySlots* GetMemorySlots() const { return memorySlots_; }
 
  private:
   template <class D>
@@ -259,6 +353,7 @@ class Z80 {
   RunFunction run_;
   StepFunction step_;
   AcceptFunction accept_;
+  const MemorySlots* memorySlots_ = nullptr;
 };
 
 }  // namespace velvz80

@@ -12,7 +12,17 @@
 // unprefixed, CB, ED, DD, FD and DDCB/FDCB ones, each entry ending in its
 // own jump to the next instruction); single steps are reached through one
 // 256-way switch per opcode byte.
+//
+// The instruction bodies are written once over a state policy X:
+// - Members: the running state is the processor's fields and every bus
+//   cycle goes through the hooks (Step, AcceptInterrupt, and the run of a
+//   class without a slot table);
+// - Locals: PC, the T-state counter, R and the bookkeeping of the running
+//   instruction are locals of the run, memory is the slot table's, and the
+//   locals are written back to the fields around every hook call (the run of
+//   a final class that declares kMemorySlots, see z80.h).
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -48,6 +58,15 @@ struct Z80Engine {
   static_assert(std::is_base_of_v<Z80, D>);
   // True when hooks may be bound statically (the object's class is exactly D).
   static constexpr bool kStatic = std::is_final_v<D>;
+  // The run keeps its hot state in locals and takes memory from the slot
+  // table.
+  static constexpr bool kLocal = kStatic && D::kMemorySlots;
+  static constexpr bool kContention = kLocal && D::kContention;
+  static constexpr bool kIntLineFromR = kLocal && D::kIntLineFromR;
+  static constexpr bool kWatchedBoundaries = kLocal && D::kWatchedBoundaries;
+  static constexpr bool kQuickFetch = kLocal && D::kQuickFetch;
+  static_assert(kLocal || !(D::kContention || D::kIntLineFromR || D::kWatchedBoundaries || D::kQuickFetch),
+                "the slot-table traits need a final class with kMemorySlots");
 
   // ---- Entry points (through Z80's function pointers) ---------------------
 
@@ -57,22 +76,22 @@ struct Z80Engine {
 
   // ---- Hooks --------------------------------------------------------------
 
-  static VELVZ80_INLINE void Tick(D& c, uint32_t n, uint16_t a) {
+  static VELVZ80_INLINE void HookTick(D& c, uint32_t n, uint16_t a) {
     if constexpr (kStatic) c.D::AddTStates(n, a); else c.AddTStates(n, a);
   }
-  static VELVZ80_INLINE void TickN(D& c, uint32_t n, uint16_t a) {
+  static VELVZ80_INLINE void HookTickN(D& c, uint32_t n, uint16_t a) {
     if constexpr (kStatic) c.D::AddTStatesRepeated(n, a); else c.AddTStatesRepeated(n, a);
   }
-  static VELVZ80_INLINE uint8_t Rd(D& c, uint16_t a) {
+  static VELVZ80_INLINE uint8_t HookRead(D& c, uint16_t a) {
     if constexpr (kStatic) return c.D::ReadMemory(a); else return c.ReadMemory(a);
   }
-  static VELVZ80_INLINE void Wr(D& c, uint16_t a, uint8_t v) {
+  static VELVZ80_INLINE void HookWrite(D& c, uint16_t a, uint8_t v) {
     if constexpr (kStatic) c.D::WriteMemory(a, v); else c.WriteMemory(a, v);
   }
-  static VELVZ80_INLINE uint8_t In(D& c, uint16_t port) {
+  static VELVZ80_INLINE uint8_t HookIn(D& c, uint16_t port) {
     if constexpr (kStatic) return c.D::ReadPort(port); else return c.ReadPort(port);
   }
-  static VELVZ80_INLINE void Out(D& c, uint16_t port, uint8_t v) {
+  static VELVZ80_INLINE void HookOut(D& c, uint16_t port, uint8_t v) {
     if constexpr (kStatic) c.D::WritePort(port, v); else c.WritePort(port, v);
   }
   static VELVZ80_INLINE void HookBeforeInstruction(D& c, uint16_t pc) {
@@ -100,52 +119,352 @@ struct Z80Engine {
     if constexpr (kStatic) c.D::OnHaltWithInterruptsDisabled(a); else c.OnHaltWithInterruptsDisabled(a);
   }
 
+  // Clears what the previous instruction left for the next one to see, and
+  // counts the instruction (the opening of every Step but a HALT cycle's).
+  static VELVZ80_INLINE void BeginInstruction(D& c) {
+    ++c.InstructionCount;
+    c.AfterLdAIR = false;
+    c.FlagsAffected = false;
+    c.PostEI = false;
+  }
+
+  // ---- Where the running state lives ---------------------------------------
+
+  // In the processor's fields; every bus cycle through the hooks.
+  struct Members {
+    D& c;
+
+    VELVZ80_INLINE uint16_t& PC() { return c.PC; }
+    VELVZ80_INLINE uint32_t T() const { return c.TStates; }
+    VELVZ80_INLINE uint16_t StartPC() const { return c.InstructionStartPC; }
+    VELVZ80_INLINE uint8_t GetR() const { return c.GetR(); }
+    VELVZ80_INLINE void SetR(uint8_t v) { c.SetR(v); }
+    VELVZ80_INLINE bool LastSetFlags() const { return c.LastInstructionSetFlags; }
+    VELVZ80_INLINE void FlagsWritten() { c.FlagsAffected = true; }
+    VELVZ80_INLINE void EndInstruction() { c.LastInstructionSetFlags = c.FlagsAffected; }
+
+    // Cycles: n T-states with a on the bus (1 an internal T-state, 3 or 4 a
+    // memory cycle's), n internal T-states, a read or write (a:3r, a:3w).
+    VELVZ80_INLINE void Tick(uint32_t n, uint16_t a) { HookTick(c, n, a); }
+    VELVZ80_INLINE void TickN(uint32_t n, uint16_t a) { HookTickN(c, n, a); }
+    VELVZ80_INLINE uint8_t Read(uint16_t a) {
+      HookTick(c, 3, a);
+      return HookRead(c, a);
+    }
+    VELVZ80_INLINE void Write(uint16_t a, uint8_t v) {
+      HookTick(c, 3, a);
+      HookWrite(c, a, v);
+    }
+    // The opening of a Step that fetches: the bookkeeping, then the opcode
+    // fetch (M1).
+    VELVZ80_INLINE uint8_t FetchOpcode() {
+      BeginInstruction(c);
+      c.M1Line = 0;
+      const uint16_t a = c.PC;
+      HookTick(c, 4, a);
+      const uint8_t op = HookRead(c, a);
+      c.PC = static_cast<uint16_t>(a + 1);
+      ++c.R;
+      --c.Countdown;
+      c.M1Line = 1;
+      return op;
+    }
+    // The 4 T-state fetch of the byte after CB or ED (not an M1 cycle).
+    VELVZ80_INLINE uint8_t FetchSecondByte() {
+      const uint16_t a = c.PC;
+      HookTick(c, 4, a);
+      const uint8_t op = HookRead(c, a);
+      c.PC = static_cast<uint16_t>(a + 1);
+      ++c.R;
+      --c.Countdown;
+      return op;
+    }
+    // A hook outside the bus cycles (ports, traps, HALT).
+    template <class F>
+    VELVZ80_INLINE decltype(auto) Call(F&& f) {
+      return f();
+    }
+    VELVZ80_INLINE void Enter() {}
+    VELVZ80_INLINE void Leave() {}
+  };
+
+  // In locals of the run, memory from the slot table. Every hook sees the
+  // fields as Members would have left them: Store before, Load after.
+  struct Locals {
+    Locals(D& processor, const MemorySlots& slots) : c(processor), m(slots) {}
+
+    D& c;
+    const MemorySlots& m;
+    uint32_t end = 0;  // the run's end (see Execute)
+    uint32_t t;
+    uint32_t r;  // R counted in full; its low 7 bits are R's
+    // Every fetch counts R, and every fetch but the second byte of a CB or
+    // ED instruction starts a Step: Countdown is countdown less the fetches
+    // since r was rAtLoad, InstructionCount is instructions plus those
+    // fetches less secondBytes.
+    uint32_t rAtLoad;
+    int32_t countdown;
+    uint64_t instructions;
+    uint32_t secondBytes;
+    uint16_t pc;
+    uint8_t hookR = 0;  // R as the last before-instruction hook saw it (kIntLineFromR)
+    bool lastSetFlags;
+    bool flagsWritten;
+
+    static constexpr uint8_t kContendedFlag = kContention ? kSlotContended : 0;
+    static constexpr uint8_t kReadNeeds = kSlotReadHook | kSlotWatch | kContendedFlag;
+    static constexpr uint8_t kFetchNeeds = kReadNeeds | kSlotFetchHook;
+    static constexpr uint8_t kWriteNeeds = kSlotWriteHook | kContendedFlag;
+
+    VELVZ80_INLINE void Load() {
+      pc = c.PC;
+      t = c.TStates;
+      r = c.R;
+      rAtLoad = r;
+      countdown = c.Countdown;
+      instructions = c.InstructionCount;
+      secondBytes = 0;
+      lastSetFlags = c.LastInstructionSetFlags;
+      flagsWritten = c.FlagsAffected;
+    }
+    VELVZ80_INLINE void Store() {
+      const uint32_t fetches = r - rAtLoad;
+      c.PC = pc;
+      c.TStates = t;
+      c.R = static_cast<uint8_t>(r);
+      c.Countdown = countdown - static_cast<int32_t>(fetches);
+      c.InstructionCount = instructions + fetches - secondBytes;
+      c.LastInstructionSetFlags = lastSetFlags;
+      c.FlagsAffected = flagsWritten;
+    }
+    // Into the threaded run from the general loop (which has just called
+    // OnBeforeInstruction, or is where the last run left off), and back.
+    VELVZ80_INLINE void Enter() {
+      Load();
+      if constexpr (kIntLineFromR) hookR = c.IntLine == LineState::high ? 0x40 : 0x00;
+    }
+    VELVZ80_INLINE void Leave() {
+      Store();
+      if constexpr (kIntLineFromR) c.IntLine = (hookR & 0x40) ? LineState::high : LineState::low;
+    }
+
+    VELVZ80_INLINE uint16_t& PC() { return pc; }
+    VELVZ80_INLINE uint32_t T() const { return t; }
+    VELVZ80_INLINE uint16_t StartPC() const { return c.InstructionStartPC; }
+    VELVZ80_INLINE uint8_t GetR() const { return static_cast<uint8_t>((r & 0x7F) | c.R7); }
+    VELVZ80_INLINE void SetR(uint8_t v) {
+      const uint32_t fetches = r - rAtLoad;
+      countdown -= static_cast<int32_t>(fetches);
+      instructions += fetches - secondBytes;
+      secondBytes = 0;
+      r = v;
+      rAtLoad = v;
+      c.R7 = v & 0x80;
+    }
+    VELVZ80_INLINE bool LastSetFlags() const { return lastSetFlags; }
+    VELVZ80_INLINE void FlagsWritten() { flagsWritten = true; }
+    VELVZ80_INLINE void EndInstruction() { lastSetFlags = flagsWritten; }
+
+    VELVZ80_INLINE uint32_t Delay(uint16_t a) { return c.D::ContentionDelay(t, a); }
+    VELVZ80_INLINE void Tick(uint32_t n, uint16_t a) {
+      if constexpr (kContention) {
+        if (m.flags[a >> 10] & kSlotContended) [[unlikely]] {
+          if (n != 1 || c.D::ContendsInternalCycles()) t += Delay(a);
+        }
+      }
+      t += n;
+    }
+    VELVZ80_INLINE void TickN(uint32_t n, uint16_t a) {
+      if constexpr (kContention) {
+        if ((m.flags[a >> 10] & kSlotContended) && c.D::ContendsInternalCycles()) [[unlikely]] {
+          for (uint32_t i = 0; i < n; ++i) t += Delay(a) + 1;
+          return;
+        }
+      }
+      t += n;
+    }
+    // A cycle of n T-states that reads a, in a slot whose flags ask for
+    // more than the table (m1: an opcode fetch).
+    VELVZ80_INLINE uint8_t ReadFull(uint16_t a, uint8_t f, uint32_t n, bool m1) {
+      if constexpr (kContention) {
+        if (f & kSlotContended) t += Delay(a);
+      }
+      t += n;
+      if constexpr (kQuickFetch) {
+        if (m1 && (f & (kSlotReadHook | kSlotWatch | kSlotFetchHook)) == kSlotFetchHook) {
+          uint8_t v;
+          const uint32_t fetches = c.D::QuickFetch(a, t, QuickFetchesAllowed(a), v);
+          if (fetches != 0) {
+            // The NOPs before the last fetch, each with its boundary.
+            const uint32_t nops = fetches - 1;
+            pc = static_cast<uint16_t>(pc + nops);
+            t += 4 * nops;
+            r += nops;
+            if (nops != 0) {
+              if constexpr (kIntLineFromR) hookR = static_cast<uint8_t>(r);
+              c.InstructionStartPC = pc;
+              lastSetFlags = false;
+            }
+            return v;
+          }
+        }
+      }
+      const uint8_t hooks = m1 ? (kSlotReadHook | kSlotFetchHook) : kSlotReadHook;
+      if ((f & hooks) || ((f & kSlotWatch) && c.D::IsWatchedAddress(a))) {
+        Store();
+        const uint8_t v = HookedRead(c, a, m1);
+        Load();
+        return v;
+      }
+      const uint8_t v = m.read[a >> 10][a & 0x3FF];
+      if constexpr (kContention) {
+        if (f & kSlotContended) c.D::OnContendedByte(v);
+      }
+      return v;
+    }
+    // How many fetches a QuickFetch at a (the counter after its first
+    // fetch at t, R before it at r) may make: as many as there are
+    // boundaries after them that the fast boundary would pass (the time left,
+    // no interrupt from an INT line that follows R), within a's slot.
+    VELVZ80_INLINE uint32_t QuickFetchesAllowed(uint16_t a) const {
+      if constexpr (kWatchedBoundaries) return 1;
+      if (kIntLineFromR ? !BoundaryQuietBesidesIntLine(c) : !BoundaryQuiet(c)) return 1;
+      const int32_t left = static_cast<int32_t>(end - t);
+      if (left <= 0) return 1;
+      uint32_t most = MemorySlots::kSize - (a & (MemorySlots::kSize - 1));
+      most = std::min(most, static_cast<uint32_t>(left - 1) / 4 + 2);
+      if constexpr (kIntLineFromR) {
+        if (c.IFF1) {
+          // The first boundary looks at the line the last one set, the
+          // others at R at the boundary before them: r + 1 on.
+          if (!(hookR & 0x40)) return 1;
+          const uint32_t next = (r + 1) & 0x7F;
+          const uint32_t high = (next & 0x40) ? 0x80 - next : 0;
+          most = std::min(most, high + 2);
+        }
+      }
+      return most;
+    }
+    // The slot's flags and page are read together, from one index.
+    VELVZ80_INLINE uint8_t Read(uint16_t a) {
+      const uint32_t slot = static_cast<uint32_t>(a) >> 10;
+      const uint8_t f = m.flags[slot];
+      const uint8_t* page = m.read[slot];
+      if (f & kReadNeeds) [[unlikely]] return ReadFull(a, f, 3, false);
+      t += 3;
+      return page[a & 0x3FF];
+    }
+    VELVZ80_INLINE void Write(uint16_t a, uint8_t v) {
+      const uint32_t slot = static_cast<uint32_t>(a) >> 10;
+      const uint8_t f = m.flags[slot];
+      uint8_t* page = m.write[slot];
+      if (f & kWriteNeeds) [[unlikely]] {
+        if constexpr (kContention) {
+          if (f & kSlotContended) t += Delay(a);
+        }
+        t += 3;
+        if (f & kSlotWriteHook) {
+          Store();
+          HookedWrite(c, a, v);
+          Load();
+          return;
+        }
+        page[a & 0x3FF] = v;
+        if constexpr (kContention) c.D::OnContendedByte(v);
+        return;
+      }
+      t += 3;
+      page[a & 0x3FF] = v;
+    }
+    VELVZ80_INLINE uint8_t FetchOpcode() {
+      flagsWritten = false;
+      const uint32_t slot = static_cast<uint32_t>(pc) >> 10;
+      const uint8_t f = m.flags[slot];
+      const uint8_t* page = m.read[slot];
+      uint8_t op;
+      if (f & kFetchNeeds) [[unlikely]] {
+        op = ReadFull(pc, f, 4, true);  // may run NOPs first (QuickFetch)
+      } else {
+        t += 4;
+        op = page[pc & 0x3FF];
+      }
+      pc = static_cast<uint16_t>(pc + 1);
+      ++r;
+      return op;
+    }
+    VELVZ80_INLINE uint8_t FetchSecondByte() {
+      const uint16_t a = pc;
+      const uint32_t slot = static_cast<uint32_t>(a) >> 10;
+      const uint8_t f = m.flags[slot];
+      const uint8_t* page = m.read[slot];
+      uint8_t op;
+      if (f & kReadNeeds) [[unlikely]] {
+        op = ReadFull(a, f, 4, false);
+      } else {
+        t += 4;
+        op = page[a & 0x3FF];
+      }
+      pc = static_cast<uint16_t>(a + 1);
+      ++r;
+      ++secondBytes;
+      return op;
+    }
+    template <class F>
+    VELVZ80_INLINE decltype(auto) Call(F&& f) {
+      Store();
+      if constexpr (std::is_void_v<decltype(f())>) {
+        f();
+        Load();
+      } else {
+        auto v = f();
+        Load();
+        return v;
+      }
+    }
+  };
+
+  // The hooked accesses of the Locals run, out of line: the state is in the
+  // fields when they are called.
+  [[gnu::noinline]] static uint8_t HookedRead(D& c, uint16_t a, bool m1) {
+    if (!m1) return HookRead(c, a);
+    c.M1Line = 0;
+    const uint8_t v = HookRead(c, a);
+    c.M1Line = 1;
+    return v;
+  }
+  [[gnu::noinline]] static void HookedWrite(D& c, uint16_t a, uint8_t v) { HookWrite(c, a, v); }
+
   // ---- Bus cycles ---------------------------------------------------------
 
-  // a:3r
-  static VELVZ80_INLINE uint8_t MemRead(D& c, uint16_t a) {
-    Tick(c, 3, a);
-    return Rd(c, a);
-  }
-  // a:3w
-  static VELVZ80_INLINE void MemWrite(D& c, uint16_t a, uint8_t v) {
-    Tick(c, 3, a);
-    Wr(c, a, v);
-  }
   // pc:3
-  static VELVZ80_INLINE uint8_t FetchByte(D& c) {
-    uint16_t a = c.PC;
-    c.PC = static_cast<uint16_t>(a + 1);
-    Tick(c, 3, a);
-    return Rd(c, a);
+  template <class X>
+  static VELVZ80_INLINE uint8_t FetchByte(X& x) {
+    const uint16_t a = x.PC();
+    x.PC() = static_cast<uint16_t>(a + 1);
+    return x.Read(a);
   }
   // pc:3, pc:3
-  static VELVZ80_INLINE uint16_t FetchWord(D& c) {
-    uint8_t lo = FetchByte(c);
-    uint8_t hi = FetchByte(c);
+  template <class X>
+  static VELVZ80_INLINE uint16_t FetchWord(X& x) {
+    uint8_t lo = FetchByte(x);
+    uint8_t hi = FetchByte(x);
     return static_cast<uint16_t>(lo | (hi << 8));
   }
-  // The 4 T-state fetch of the byte after CB or ED (not an M1 cycle).
-  static VELVZ80_INLINE uint8_t FetchSecondByte(D& c) {
-    uint16_t a = c.PC;
-    Tick(c, 4, a);
-    uint8_t op = Rd(c, a);
-    c.PC = static_cast<uint16_t>(a + 1);
-    ++c.R;
-    --c.Countdown;
-    return op;
-  }
-  static VELVZ80_INLINE uint16_t Pop(D& c) {
-    uint8_t lo = MemRead(c, c.SP);
-    uint8_t hi = MemRead(c, static_cast<uint16_t>(c.SP + 1));
+  template <class X>
+  static VELVZ80_INLINE uint16_t Pop(X& x) {
+    D& c = x.c;
+    uint8_t lo = x.Read(c.SP);
+    uint8_t hi = x.Read(static_cast<uint16_t>(c.SP + 1));
     c.SP = static_cast<uint16_t>(c.SP + 2);
     return static_cast<uint16_t>(lo | (hi << 8));
   }
-  static VELVZ80_INLINE void Push(D& c, uint16_t v) {
+  template <class X>
+  static VELVZ80_INLINE void Push(X& x, uint16_t v) {
+    D& c = x.c;
     c.SP = static_cast<uint16_t>(c.SP - 1);
-    MemWrite(c, c.SP, static_cast<uint8_t>(v >> 8));
+    x.Write(c.SP, static_cast<uint8_t>(v >> 8));
     c.SP = static_cast<uint16_t>(c.SP - 1);
-    MemWrite(c, c.SP, static_cast<uint8_t>(v));
+    x.Write(c.SP, static_cast<uint8_t>(v));
   }
 
   // ---- Registers ----------------------------------------------------------
@@ -181,12 +500,14 @@ struct Z80Engine {
   }
   static VELVZ80_INLINE uint8_t& A(D& c) { return c.AF.Hi(); }
   static VELVZ80_INLINE uint8_t& F(D& c) { return c.AF.Lo(); }
-  static VELVZ80_INLINE void SetF(D& c, unsigned f) {
-    c.AF.Lo() = static_cast<uint8_t>(f);
-    c.FlagsAffected = true;
+  template <class X>
+  static VELVZ80_INLINE void SetF(X& x, unsigned f) {
+    x.c.AF.Lo() = static_cast<uint8_t>(f);
+    x.FlagsWritten();
   }
-  static VELVZ80_INLINE uint16_t IR(const D& c) {
-    return static_cast<uint16_t>((c.I << 8) | (c.R & 0x7F) | c.R7);
+  template <class X>
+  static VELVZ80_INLINE uint16_t IR(const X& x) {
+    return static_cast<uint16_t>((x.c.I << 8) | x.GetR());
   }
   template <int cc>
   static VELVZ80_INLINE bool Cond(D& c) {
@@ -204,33 +525,39 @@ struct Z80Engine {
   // ---- Run loop, instruction frame, interrupts ----------------------------
 
   static uint32_t Execute(D& c, uint32_t count);
-  // What an instruction's end found at the boundary after it.
+  // What an instruction's end found at the boundary after it (the run of a
+  // class without a slot table).
   enum : int { kBoundaryFetched, kBoundaryExit, kBoundarySlow };
   // The ordinary boundary, with the next opcode fetched into op; otherwise
   // kBoundarySlow (nothing done) or kBoundaryExit (OnBeforeInstruction asked
   // to stop before the instruction).
   static VELVZ80_INLINE int FastBoundary(D& c, uint32_t count, uint8_t& op);
-  // The opening of an instruction not continuing a prefix and not HALT: the
-  // per-instruction state, then the opcode fetch (M1).
-  // Clears what the previous instruction left for the next one to see.
-  static VELVZ80_INLINE void BeginInstruction(D& c);
-  static VELVZ80_INLINE uint8_t FetchOpcode(D& c);
   static VELVZ80_INLINE void Step(D& c);
   static bool Accept(D& c);
+  // At a boundary of the general loop where a HALT cycle is due (kLocal):
+  // runs as many HALT cycles at once as the loop would have run one by one
+  // with nothing happening between them, and says whether it could.
+  static VELVZ80_INLINE bool HaltCycles(D& c, uint32_t count);
   // Whether the ordinary boundary may leave OnBeforeInstruction out (the
   // class calls it only for breakpoints, and InstructionHookArmed sends
   // every boundary round the general loop while they are enabled).
-  static constexpr bool kHookOnlyWhenArmed = kStatic && D::kBeforeInstructionOnlyWhenArmed;
-  // The boundary word (Halted, NMIPending, CountdownActive, ExitRequested,
-  // IntLine, InstructionHookArmed and two zero bytes) as it reads when none
-  // of them asks for the general loop.
-  static constexpr uint64_t kQuietBoundary = uint64_t{static_cast<uint8_t>(LineState::high)} << 32;
-  static VELVZ80_INLINE bool BoundaryQuiet(const D& c) {
+  static constexpr bool kHookOnlyWhenArmed =
+      kStatic && (D::kBeforeInstructionOnlyWhenArmed || kLocal);
+  // The boundary word (IntLine, Halted, NMIPending, CountdownActive,
+  // ExitRequested, InstructionHookArmed, PostEI and AfterLdAIR) as it reads
+  // when none of them asks for the general loop: IntLine high, the rest 0.
+  static constexpr uint64_t kQuietBoundary = static_cast<uint8_t>(LineState::high);
+  static VELVZ80_INLINE uint64_t BoundaryWord(const D& c) {
     const Z80& z = c;
     static_assert(sizeof(bool) == 1 && sizeof(LineState) == 1);
     uint64_t word;
-    std::memcpy(&word, &z.Halted, sizeof word);
-    return word == kQuietBoundary;
+    std::memcpy(&word, &z.IntLine, sizeof word);
+    return word;
+  }
+  static VELVZ80_INLINE bool BoundaryQuiet(const D& c) { return BoundaryWord(c) == kQuietBoundary; }
+  // The word without IntLine, for a class whose run derives IntLine itself.
+  static VELVZ80_INLINE bool BoundaryQuietBesidesIntLine(const D& c) {
+    return (BoundaryWord(c) >> 8) == 0;
   }
   // The other opcode sets differ from the unprefixed one under DD/FD only
   // where HL, H, L or (HL) is involved.
@@ -261,77 +588,87 @@ struct Z80Engine {
   // ---- Instructions -------------------------------------------------------
 
   template <int S>
-  static void Dispatch(D& c, uint8_t op);
-  template <int S, int op>
-  static VELVZ80_INLINE void Op(D& c);
+  static void Dispatch(Members& x, uint8_t op);
+  template <class X, int S, int op>
+  static VELVZ80_INLINE void Op(X& x);
 
   // The address of an (HL) operand: HL, or IX/IY + d (d read here) with the
   // 5 internal T-states of the addition.
-  template <int S>
-  static VELVZ80_INLINE uint16_t OperandAddress(D& c) {
+  template <int S, class X>
+  static VELVZ80_INLINE uint16_t OperandAddress(X& x) {
+    D& c = x.c;
     if constexpr (S == 0) {
       return c.HL.W;
     } else {
-      int8_t d = static_cast<int8_t>(FetchByte(c));
-      TickN(c, 5, static_cast<uint16_t>(c.PC - 1));
+      int8_t d = static_cast<int8_t>(FetchByte(x));
+      x.TickN(5, static_cast<uint16_t>(x.PC() - 1));
       uint16_t a = static_cast<uint16_t>(XY<S>(c).W + d);
       c.WZ = a;
       return a;
     }
   }
 
-  template <int y>
-  static VELVZ80_INLINE void Alu(D& c, uint8_t v);
-  static VELVZ80_INLINE uint8_t Inc8(D& c, uint8_t v) {
+  template <int y, class X>
+  static VELVZ80_INLINE void Alu(X& x, uint8_t v);
+  template <class X>
+  static VELVZ80_INLINE uint8_t Inc8(X& x, uint8_t v) {
     uint8_t r = static_cast<uint8_t>(v + 1);
-    SetF(c, flags::kInc[r] | (F(c) & Z80::kFlagC));
+    SetF(x, flags::kInc[r] | (F(x.c) & Z80::kFlagC));
     return r;
   }
-  static VELVZ80_INLINE uint8_t Dec8(D& c, uint8_t v) {
+  template <class X>
+  static VELVZ80_INLINE uint8_t Dec8(X& x, uint8_t v) {
     uint8_t r = static_cast<uint8_t>(v - 1);
-    SetF(c, flags::kDec[r] | (F(c) & Z80::kFlagC));
+    SetF(x, flags::kDec[r] | (F(x.c) & Z80::kFlagC));
     return r;
   }
-  static VELVZ80_INLINE void Add16(D& c, uint16_t& dst, uint16_t v) {
+  template <class X>
+  static VELVZ80_INLINE void Add16(X& x, uint16_t& dst, uint16_t v) {
     uint32_t s = static_cast<uint32_t>(dst) + v;
-    SetF(c, (F(c) & 0xC4) | (((dst ^ v ^ s) >> 8) & 0x10) | ((s >> 8) & 0x28) | (s >> 16));
-    c.WZ = static_cast<uint16_t>(dst + 1);
+    SetF(x, (F(x.c) & 0xC4) | (((dst ^ v ^ s) >> 8) & 0x10) | ((s >> 8) & 0x28) | (s >> 16));
+    x.c.WZ = static_cast<uint16_t>(dst + 1);
     dst = static_cast<uint16_t>(s);
   }
-  static VELVZ80_INLINE void JumpRelative(D& c) {
-    int8_t d = static_cast<int8_t>(FetchByte(c));
-    TickN(c, 5, static_cast<uint16_t>(c.PC - 1));
-    c.PC = static_cast<uint16_t>(c.PC + d);
-    c.WZ = c.PC;
+  template <class X>
+  static VELVZ80_INLINE void JumpRelative(X& x) {
+    int8_t d = static_cast<int8_t>(FetchByte(x));
+    x.TickN(5, static_cast<uint16_t>(x.PC() - 1));
+    x.PC() = static_cast<uint16_t>(x.PC() + d);
+    x.c.WZ = x.PC();
   }
-  static VELVZ80_INLINE void SkipRelative(D& c) {
-    Tick(c, 3, c.PC);
-    c.PC = static_cast<uint16_t>(c.PC + 1);
+  template <class X>
+  static VELVZ80_INLINE void SkipRelative(X& x) {
+    x.Tick(3, x.PC());
+    x.PC() = static_cast<uint16_t>(x.PC() + 1);
   }
-  static void Daa(D& c);
+  template <class X>
+  static VELVZ80_INLINE void Daa(X& x);
 
   // CB, DDCB/FDCB and ED groups (z80_engine_prefixed.h).
-  static void GroupCB(D& c);
+  static void GroupCB(Members& x);
   template <int S>
-  static void GroupIndexedCB(D& c);
-  static void GroupED(D& c, uint16_t edAddress);
-  template <int op>
-  static VELVZ80_INLINE uint8_t Rotate(D& c, uint8_t v);
-  template <int op>
-  static VELVZ80_INLINE void CBOp(D& c);
-  template <int op>
-  static VELVZ80_INLINE void IndexedCBOp(D& c, uint16_t a);
-  template <int op>
-  static VELVZ80_INLINE void EDOp(D& c, uint16_t edAddress);
-  static VELVZ80_INLINE void BlockRepeat(D& c, uint16_t a) {
-    F(c) = static_cast<uint8_t>((F(c) & ~0x28) | ((c.InstructionStartPC >> 8) & 0x28));
-    TickN(c, 5, a);
-    c.PC = static_cast<uint16_t>(c.PC - 2);
-    c.WZ = static_cast<uint16_t>(c.PC + 1);
+  static void GroupIndexedCB(Members& x);
+  static void GroupED(Members& x, uint16_t edAddress);
+  template <int op, class X>
+  static VELVZ80_INLINE uint8_t Rotate(X& x, uint8_t v);
+  template <class X, int op>
+  static VELVZ80_INLINE void CBOp(X& x);
+  template <class X, int op>
+  static VELVZ80_INLINE void IndexedCBOp(X& x, uint16_t a);
+  template <class X, int op>
+  static VELVZ80_INLINE void EDOp(X& x, uint16_t edAddress);
+  template <class X>
+  static VELVZ80_INLINE void BlockRepeat(X& x, uint16_t a) {
+    D& c = x.c;
+    F(c) = static_cast<uint8_t>((F(c) & ~0x28) | ((x.StartPC() >> 8) & 0x28));
+    x.TickN(5, a);
+    x.PC() = static_cast<uint16_t>(x.PC() - 2);
+    c.WZ = static_cast<uint16_t>(x.PC() + 1);
   }
-  static VELVZ80_INLINE void BlockIOFlags(D& c, uint8_t v, unsigned k) {
-    uint8_t b = c.BC.Hi();
-    SetF(c, flags::kSZ53[b] | (k > 255 ? 0x11 : 0) | flags::kParity[(k & 7) ^ b] |
+  template <class X>
+  static VELVZ80_INLINE void BlockIOFlags(X& x, uint8_t v, unsigned k) {
+    uint8_t b = x.c.BC.Hi();
+    SetF(x, flags::kSZ53[b] | (k > 255 ? 0x11 : 0) | flags::kParity[(k & 7) ^ b] |
                 ((v & 0x80) ? Z80::kFlagN : 0));
   }
   static VELVZ80_INLINE void BlockIORepeatFlags(D& c, uint8_t v, unsigned k);
@@ -351,12 +688,23 @@ uint32_t Z80Engine<D>::Execute(D& c, uint32_t count) {
   c.StopState = Z80State::running;
   c.StopBreakpointId = 0;
   c.ExitRequested = false;
+  const uint32_t start = c.StartTStates;
+  // The fast boundary's test of the end: the run's last instruction ends at
+  // most a few T-states past it, so the difference's sign tells (a count of
+  // 2^31 or more only sends more boundaries round the general loop, which
+  // tests exactly).
+  [[maybe_unused]] const uint32_t end = start + count;
   uint32_t prefixRun = 0;
   uint8_t op;
   uint8_t pendingSelector = 0;  // the prefix left pending when a run stops after one
-  bool indexIY = false;         // DDCB or FDCB
   uint16_t edAddress = 0;       // the address of an ED prefix
   uint16_t indexedAddress = 0;  // IX/IY + d of a DDCB/FDCB instruction
+  using X = std::conditional_t<kLocal, Locals, Members>;
+  X x = [&] {
+    if constexpr (kLocal) return Locals(c, *c.memorySlots_);
+    else return Members{c};
+  }();
+  if constexpr (kLocal) x.end = end;
 
   // Every instruction is threaded: each opcode set has its own table of
   // entry points, and every instruction ends with its own test for an
@@ -415,26 +763,58 @@ uint32_t Z80Engine<D>::Execute(D& c, uint32_t count) {
       VELVZ80_X256(VELVZ80_HANDLER_ADDRESS)
 #undef VELVZ80_HANDLER_ADDRESS
   };
-#define VELVZ80_NEXT                                    \
-  switch (FastBoundary(c, count, op)) {                 \
-    case kBoundaryFetched:                              \
-      goto *kHandlers[op];                              \
-    case kBoundaryExit:                                 \
-      c.StopState = Z80State::exit_requested;           \
-      return c.TStates - c.StartTStates;                \
-    default:                                            \
-      goto boundary;                                    \
+
+  // The ordinary boundary. With a slot table: the run still has time, the
+  // boundary word is quiet, no interrupt can be taken (kIntLineFromR: the
+  // INT line as the hook would have set it at the last boundary) and the
+  // address is not a watched one; then InstructionStartPC and the opcode
+  // fetch. Anything else writes the locals back and goes round the general
+  // loop.
+#define VELVZ80_BOUNDARY                                                            \
+  if constexpr (kLocal) {                                                           \
+    if (static_cast<int32_t>(x.t - x.end) >= 0) goto leave;                         \
+    if constexpr (kIntLineFromR) {                                                  \
+      if (!BoundaryQuietBesidesIntLine(c)) goto leave;                              \
+      if (!(x.hookR & 0x40) && c.IFF1) goto leave;                                  \
+    } else {                                                                        \
+      if (!BoundaryQuiet(c)) goto leave;                                            \
+    }                                                                               \
+    if constexpr (kWatchedBoundaries) {                                             \
+      if ((x.m.flags[x.pc >> 10] & kSlotBoundary) && c.D::IsWatchedBoundary(x.pc)) \
+        goto leave;                                                                 \
+    }                                                                               \
+    if constexpr (kIntLineFromR) x.hookR = static_cast<uint8_t>(x.r);              \
+    c.InstructionStartPC = x.pc;                                                    \
+    op = x.FetchOpcode();                                                           \
+    goto *kHandlers[op];                                                            \
+  } else {                                                                          \
+    switch (FastBoundary(c, count, op)) {                                           \
+      case kBoundaryFetched:                                                        \
+        goto *kHandlers[op];                                                        \
+      case kBoundaryExit:                                                           \
+        c.StopState = Z80State::exit_requested;                                     \
+        return c.TStates - c.StartTStates;                                          \
+      default:                                                                      \
+        goto boundary;                                                              \
+    }                                                                               \
   }
+#define VELVZ80_NEXT   \
+  x.EndInstruction();  \
+  VELVZ80_BOUNDARY
 
   // A prefix left pending by Step goes round the general loop.
   if (c.IndexSelector != 0) goto boundary;
-  VELVZ80_NEXT
+  x.Enter();
+  VELVZ80_BOUNDARY
 
+leave: __attribute__((unused));
+  x.Leave();
 boundary:
-  // The general loop: one prefix byte, one interrupt, one HALT cycle or one
-  // instruction per pass. The counter never passes below the start of the
-  // run unless it wrapped past 2^32 in the run's last instruction; stop then
-  // rather than run on for another 2^32 T-states.
+  // The general loop, on the processor's fields: one prefix byte, one
+  // interrupt, one HALT cycle or one instruction per pass. The counter never
+  // passes below the start of the run unless it wrapped past 2^32 in the
+  // run's last instruction; stop then rather than run on for another 2^32
+  // T-states.
   if (c.IndexSelector != 0) {
     // Nothing may come between a prefix and the byte it prefixes.
     if (prefixRun >= Z80::kMaxPrefixRun || c.TStates < c.StartTStates) goto done;
@@ -469,8 +849,18 @@ boundary:
     return c.TStates - c.StartTStates;
   }
   if (!c.Halted) {
-    op = FetchOpcode(c);
+    if constexpr (kLocal) {
+      // The threaded run never clears these: an instruction that sets one
+      // sends the next boundary here.
+      c.AfterLdAIR = false;
+      c.PostEI = false;
+    }
+    x.Enter();
+    op = x.FetchOpcode();
     goto *kHandlers[op];
+  }
+  if constexpr (kLocal) {
+    if (HaltCycles(c, count)) goto boundary;
   }
   Step(c);
   goto boundary;
@@ -481,27 +871,21 @@ boundary:
   if constexpr (n == 0xCB || n == 0xDD || n == 0xED || n == 0xFD) { \
     __builtin_unreachable();                              \
   } else {                                                \
-    prefixRun = 0;                                        \
-    Op<0, n>(c);                                          \
-    c.LastInstructionSetFlags = c.FlagsAffected;          \
+    Op<X, 0, n>(x);                                       \
     VELVZ80_NEXT                                          \
   }                                                       \
   dd_##n:                                                 \
   if constexpr (!UsesIndex(n)) {                          \
     __builtin_unreachable();                              \
   } else {                                                \
-    prefixRun = 0;                                        \
-    Op<1, n>(c);                                          \
-    c.LastInstructionSetFlags = c.FlagsAffected;          \
+    Op<X, 1, n>(x);                                       \
     VELVZ80_NEXT                                          \
   }                                                       \
   fd_##n:                                                 \
   if constexpr (!UsesIndex(n)) {                          \
     __builtin_unreachable();                              \
   } else {                                                \
-    prefixRun = 0;                                        \
-    Op<2, n>(c);                                          \
-    c.LastInstructionSetFlags = c.FlagsAffected;          \
+    Op<X, 2, n>(x);                                       \
     VELVZ80_NEXT                                          \
   }
   VELVZ80_X256(VELVZ80_HANDLER)
@@ -510,92 +894,92 @@ boundary:
   // DD and FD: the byte after the prefix is fetched as an opcode (M1, R
   // counted) and decoded through the prefix's own table. Nothing comes
   // between a prefix and the byte it prefixes; a long run of prefixes stops
-  // the run with the last one pending, as does a counter that wrapped.
+  // the run with the last one pending, as does a counter that wrapped. The
+  // length of a run of prefixes is counted from the first one.
 prefix_dd_first:
   prefixRun = 0;
 prefix_dd:
   ++prefixRun;
-  c.LastInstructionSetFlags = false;
-  if (prefixRun >= Z80::kMaxPrefixRun || c.TStates < c.StartTStates) {
+  x.EndInstruction();
+  if (prefixRun >= Z80::kMaxPrefixRun || x.T() < start) {
+    x.Leave();
     pendingSelector = 1;
     goto done;
   }
-  op = FetchOpcode(c);
+  op = x.FetchOpcode();
   goto *kHandlersDD[op];
 
 prefix_fd_first:
   prefixRun = 0;
 prefix_fd:
   ++prefixRun;
-  c.LastInstructionSetFlags = false;
-  if (prefixRun >= Z80::kMaxPrefixRun || c.TStates < c.StartTStates) {
+  x.EndInstruction();
+  if (prefixRun >= Z80::kMaxPrefixRun || x.T() < start) {
+    x.Leave();
     pendingSelector = 2;
     goto done;
   }
-  op = FetchOpcode(c);
+  op = x.FetchOpcode();
   goto *kHandlersFD[op];
 
   // CB: the second byte is a 4 T-state fetch that counts R.
 group_cb:
-  prefixRun = 0;
-  op = FetchSecondByte(c);
+  op = x.FetchSecondByte();
   c.Displacement = 0;
   goto *kHandlersCB[op];
 #define VELVZ80_HANDLER(n)                                \
   cb_##n:                                                 \
-  CBOp<n>(c);                                             \
-  c.LastInstructionSetFlags = c.FlagsAffected;            \
+  CBOp<X, n>(x);                                          \
   VELVZ80_NEXT
   VELVZ80_X256(VELVZ80_HANDLER)
 #undef VELVZ80_HANDLER
 
   // DD CB d op / FD CB d op: the displacement and the opcode are plain reads.
-indexed_cb_ix:
-  indexIY = false;
-  goto indexed_cb;
-indexed_cb_iy:
-  indexIY = true;
-indexed_cb:
-  prefixRun = 0;
-  {
-    int8_t d = static_cast<int8_t>(FetchByte(c));
-    c.Displacement = d;
-    op = FetchByte(c);
-    TickN(c, 2, static_cast<uint16_t>(c.PC - 1));
-    indexedAddress = static_cast<uint16_t>((indexIY ? c.IY.W : c.IX.W) + d);
-    c.WZ = indexedAddress;
-  }
+indexed_cb_ix : {
+  int8_t d = static_cast<int8_t>(FetchByte(x));
+  c.Displacement = d;
+  op = FetchByte(x);
+  x.TickN(2, static_cast<uint16_t>(x.PC() - 1));
+  indexedAddress = static_cast<uint16_t>(c.IX.W + d);
+  c.WZ = indexedAddress;
+}
+  goto *kHandlersIndexedCB[op];
+indexed_cb_iy : {
+  int8_t d = static_cast<int8_t>(FetchByte(x));
+  c.Displacement = d;
+  op = FetchByte(x);
+  x.TickN(2, static_cast<uint16_t>(x.PC() - 1));
+  indexedAddress = static_cast<uint16_t>(c.IY.W + d);
+  c.WZ = indexedAddress;
+}
   goto *kHandlersIndexedCB[op];
 #define VELVZ80_HANDLER(n)                                \
   xycb_##n:                                               \
-  IndexedCBOp<n>(c, indexedAddress);                      \
-  c.LastInstructionSetFlags = c.FlagsAffected;            \
+  IndexedCBOp<X, n>(x, indexedAddress);                   \
   VELVZ80_NEXT
   VELVZ80_X256(VELVZ80_HANDLER)
 #undef VELVZ80_HANDLER
 
   // ED (a pending DD/FD has no effect on it).
 group_ed:
-  prefixRun = 0;
-  edAddress = static_cast<uint16_t>(c.PC - 1);
-  op = FetchSecondByte(c);
+  edAddress = static_cast<uint16_t>(x.PC() - 1);
+  op = x.FetchSecondByte();
   goto *kHandlersED[op];
 ed_none:
-  HookUnknownED(c, edAddress, op);
-  c.LastInstructionSetFlags = c.FlagsAffected;
+  x.Call([&] { HookUnknownED(c, edAddress, op); });
   VELVZ80_NEXT
 #define VELVZ80_HANDLER(n)                                \
   ed_##n:                                                 \
   if constexpr (!IsEDInstruction(n)) {                    \
     __builtin_unreachable();                              \
   } else {                                                \
-    EDOp<n>(c, edAddress);                                \
-    c.LastInstructionSetFlags = c.FlagsAffected;          \
+    EDOp<X, n>(x, edAddress);                             \
     VELVZ80_NEXT                                          \
   }
   VELVZ80_X256(VELVZ80_HANDLER)
 #undef VELVZ80_HANDLER
 #undef VELVZ80_NEXT
+#undef VELVZ80_BOUNDARY
 
 done:
   if (pendingSelector != 0) c.IndexSelector = pendingSelector;
@@ -616,66 +1000,80 @@ VELVZ80_INLINE int Z80Engine<D>::FastBoundary(D& c, uint32_t count, uint8_t& op)
     HookBeforeInstruction(c, c.PC);
     if (c.ExitRequested) return kBoundaryExit;
   }
-  op = FetchOpcode(c);
+  Members x{c};
+  op = x.FetchOpcode();
   return kBoundaryFetched;
 }
 
 template <class D>
-VELVZ80_INLINE void Z80Engine<D>::BeginInstruction(D& c) {
-  ++c.InstructionCount;
-  c.AfterLdAIR = false;
-  c.FlagsAffected = false;
-  c.PostEI = false;
-}
-
-template <class D>
-VELVZ80_INLINE uint8_t Z80Engine<D>::FetchOpcode(D& c) {
-  BeginInstruction(c);
-  c.M1Line = 0;
-  uint16_t pc = c.PC;
-  Tick(c, 4, pc);
-  uint8_t op = Rd(c, pc);
-  c.PC = static_cast<uint16_t>(pc + 1);
-  ++c.R;
-  --c.Countdown;
-  c.M1Line = 1;
-  return op;
-}
-
-template <class D>
 inline void Z80Engine<D>::Step(D& c) {
+  Members x{c};
   if (c.Halted) {
     BeginInstruction(c);
     // A HALT cycle: the processor keeps fetching (and discarding) the byte
     // after the HALT, refreshing memory each time.
     uint16_t a = static_cast<uint16_t>(c.PC + 1);
-    Tick(c, 4, a);
-    (void)Rd(c, a);
+    HookTick(c, 4, a);
+    (void)HookRead(c, a);
     ++c.R;
     --c.Countdown;
     return;
   }
-  const uint8_t op = FetchOpcode(c);
+  const uint8_t op = x.FetchOpcode();
 
   // The selector is consumed by this opcode; DD and FD set it again.
   switch (c.IndexSelector) {
     case 0:
-      Dispatch<0>(c, op);
+      Dispatch<0>(x, op);
       break;
     case 1:
       c.IndexSelector = 0;
-      Dispatch<1>(c, op);
+      Dispatch<1>(x, op);
       break;
     default:
       c.IndexSelector = 0;
-      Dispatch<2>(c, op);
+      Dispatch<2>(x, op);
       break;
   }
-  c.LastInstructionSetFlags = c.FlagsAffected;
+  x.EndInstruction();
+}
+
+template <class D>
+VELVZ80_INLINE bool Z80Engine<D>::HaltCycles(D& c, uint32_t count) {
+  // Each cycle reads the byte after the HALT: it must be a plain read. No
+  // breakpoint may want the boundaries between them, nor the countdown.
+  const uint16_t a = static_cast<uint16_t>(c.PC + 1);
+  if (c.memorySlots_->flags[a >> 10] & (kSlotReadHook | kSlotWatch | kSlotContended)) return false;
+  if (c.InstructionHookArmed || c.CountdownActive) return false;
+  // The cycles up to the end of the run (there is time left: the loop has
+  // just looked).
+  uint32_t cycles = (count - (c.TStates - c.StartTStates) + 3) / 4;
+  if constexpr (kIntLineFromR) {
+    // The INT line each boundary sees was set at the one before from R; the
+    // first boundary that sees it low (bit 6 of R clear) with IFF1 set
+    // takes the interrupt, so stop there. R has already been seen here.
+    if (c.IFF1) {
+      const uint32_t r = c.R & 0x7F;
+      const uint32_t high = (r & 0x40) ? 0x80 - r : 0;  // values from r on with bit 6 set
+      if (high + 1 < cycles) cycles = high + 1;
+    }
+  }
+  // Otherwise the INT line stays as it is (no hook is called), and Accept
+  // has just declined it.
+  c.TStates += 4 * cycles;
+  c.InstructionCount += cycles;
+  c.Countdown -= static_cast<int32_t>(cycles);
+  if constexpr (kIntLineFromR) {
+    const uint8_t lastR = static_cast<uint8_t>(c.R + cycles - 1);  // R at the last boundary
+    c.IntLine = (lastR & 0x40) ? LineState::high : LineState::low;
+  }
+  c.R = static_cast<uint8_t>(c.R + cycles);
+  return true;
 }
 
 template <class D>
 bool Z80Engine<D>::Accept(D& c) {
+  Members x{c};
   if (c.NMIPending && c.IndexSelector == 0) {
     HookNMIAck(c);
     ++c.R;
@@ -685,7 +1083,7 @@ bool Z80Engine<D>::Accept(D& c) {
       c.Halted = false;
     }
     c.TStates += 5;
-    Push(c, c.PC);
+    Push(x, c.PC);
     c.PC = 0x0066;
     c.WZ = 0x0066;
     c.NMIPending = false;
@@ -708,15 +1106,15 @@ bool Z80Engine<D>::Accept(D& c) {
       case 0:  // the bus byte is not executed: acts as RST 38
       case 1:
         c.TStates += 7;
-        Push(c, c.PC);
+        Push(x, c.PC);
         c.PC = 0x0038;
         break;
       case 2: {
         c.TStates += 7;
-        Push(c, c.PC);
+        Push(x, c.PC);
         uint16_t v = static_cast<uint16_t>((c.I << 8) | c.DataBus);
-        uint8_t lo = MemRead(c, v);
-        uint8_t hi = MemRead(c, static_cast<uint16_t>(v + 1));
+        uint8_t lo = x.Read(v);
+        uint8_t hi = x.Read(static_cast<uint16_t>(v + 1));
         c.PC = static_cast<uint16_t>(lo | (hi << 8));
         break;
       }
@@ -735,11 +1133,11 @@ bool Z80Engine<D>::Accept(D& c) {
 
 template <class D>
 template <int S>
-void Z80Engine<D>::Dispatch(D& c, uint8_t op) {
+void Z80Engine<D>::Dispatch(Members& x, uint8_t op) {
   switch (op) {
-#define VELVZ80_CASE(n) \
-  case (n):             \
-    Op<S, (n)>(c);      \
+#define VELVZ80_CASE(n)        \
+  case (n):                    \
+    Op<Members, S, (n)>(x);    \
     break;
     VELVZ80_C256(VELVZ80_CASE)
 #undef VELVZ80_CASE
@@ -747,13 +1145,14 @@ void Z80Engine<D>::Dispatch(D& c, uint8_t op) {
 }
 
 template <class D>
-template <int y>
-void Z80Engine<D>::Alu(D& c, uint8_t v) {
+template <int y, class X>
+void Z80Engine<D>::Alu(X& x, uint8_t v) {
+  D& c = x.c;
   unsigned a = A(c);
   if constexpr (y == 0 || y == 1) {  // ADD, ADC
     unsigned s = a + v;
     if constexpr (y == 1) s += F(c) & Z80::kFlagC;
-    SetF(c, flags::kSZ53[s & 0xFF] | ((a ^ v ^ s) & 0x10) | (((~(a ^ v)) & (a ^ s) & 0x80) >> 5) |
+    SetF(x, flags::kSZ53[s & 0xFF] | ((a ^ v ^ s) & 0x10) | (((~(a ^ v)) & (a ^ s) & 0x80) >> 5) |
                 (s >> 8));
     A(c) = static_cast<uint8_t>(s);
   } else if constexpr (y == 2 || y == 3 || y == 7) {  // SUB, SBC, CP
@@ -762,28 +1161,30 @@ void Z80Engine<D>::Alu(D& c, uint8_t v) {
     unsigned common = ((a ^ v ^ s) & 0x10) | (((a ^ v) & (a ^ s) & 0x80) >> 5) | ((s >> 8) & 1) |
                       Z80::kFlagN;
     if constexpr (y == 7) {
-      SetF(c, flags::kSZ[s & 0xFF] | common | (v & 0x28));
+      SetF(x, flags::kSZ[s & 0xFF] | common | (v & 0x28));
     } else {
-      SetF(c, flags::kSZ53[s & 0xFF] | common);
+      SetF(x, flags::kSZ53[s & 0xFF] | common);
       A(c) = static_cast<uint8_t>(s);
     }
   } else if constexpr (y == 4) {  // AND
     uint8_t r = static_cast<uint8_t>(a & v);
     A(c) = r;
-    SetF(c, flags::kSZ53P[r] | Z80::kFlagH);
+    SetF(x, flags::kSZ53P[r] | Z80::kFlagH);
   } else if constexpr (y == 5) {  // XOR
     uint8_t r = static_cast<uint8_t>(a ^ v);
     A(c) = r;
-    SetF(c, flags::kSZ53P[r]);
+    SetF(x, flags::kSZ53P[r]);
   } else {  // OR
     uint8_t r = static_cast<uint8_t>(a | v);
     A(c) = r;
-    SetF(c, flags::kSZ53P[r]);
+    SetF(x, flags::kSZ53P[r]);
   }
 }
 
 template <class D>
-void Z80Engine<D>::Daa(D& c) {
+template <class X>
+void Z80Engine<D>::Daa(X& x) {
+  D& c = x.c;
   unsigned a = A(c);
   unsigned f = F(c);
   unsigned correction = 0x60;
@@ -794,41 +1195,42 @@ void Z80Engine<D>::Daa(D& c) {
   }
   if ((a & 0x0F) > 9 || (f & Z80::kFlagH)) correction |= 0x06;
   uint8_t r = static_cast<uint8_t>((f & Z80::kFlagN) ? a - correction : a + correction);
-  SetF(c, flags::kSZ53P[r] | ((a ^ r) & 0x10) | (f & Z80::kFlagN) | carry);
+  SetF(x, flags::kSZ53P[r] | ((a ^ r) & 0x10) | (f & Z80::kFlagN) | carry);
   A(c) = r;
 }
 
 template <class D>
-template <int S, int op>
-void Z80Engine<D>::Op(D& c) {
-  constexpr int x = op >> 6;
+template <class X, int S, int op>
+void Z80Engine<D>::Op(X& x) {
+  constexpr int x_ = op >> 6;
   constexpr int y = (op >> 3) & 7;
   constexpr int z = op & 7;
   constexpr int p = y >> 1;
   constexpr int q = y & 1;
+  D& c = x.c;
 
-  if constexpr (x == 1) {
+  if constexpr (x_ == 1) {
     if constexpr (op == 0x76) {  // HALT (a prefix before it is ignored)
-      c.PC = static_cast<uint16_t>(c.PC - 1);
+      x.PC() = static_cast<uint16_t>(x.PC() - 1);
       c.Halted = true;
-      if (!c.IFF1) HookHaltDI(c, c.PC);
+      if (!c.IFF1) x.Call([&] { HookHaltDI(c, c.PC); });
     } else if constexpr (y == 6) {  // LD (HL),r: r is the real H or L
-      uint16_t a = OperandAddress<S>(c);
-      MemWrite(c, a, Reg<0, z>(c));
+      uint16_t a = OperandAddress<S>(x);
+      x.Write(a, Reg<0, z>(c));
     } else if constexpr (z == 6) {  // LD r,(HL)
-      uint16_t a = OperandAddress<S>(c);
-      Reg<0, y>(c) = MemRead(c, a);
+      uint16_t a = OperandAddress<S>(x);
+      Reg<0, y>(c) = x.Read(a);
     } else {
       Reg<S, y>(c) = Reg<S, z>(c);
     }
-  } else if constexpr (x == 2) {
+  } else if constexpr (x_ == 2) {
     if constexpr (z == 6) {
-      uint16_t a = OperandAddress<S>(c);
-      Alu<y>(c, MemRead(c, a));
+      uint16_t a = OperandAddress<S>(x);
+      Alu<y>(x, x.Read(a));
     } else {
-      Alu<y>(c, Reg<S, z>(c));
+      Alu<y>(x, Reg<S, z>(c));
     }
-  } else if constexpr (x == 0) {
+  } else if constexpr (x_ == 0) {
     if constexpr (z == 0) {
       if constexpr (y == 0) {  // NOP
       } else if constexpr (y == 1) {  // EX AF,AF'
@@ -836,85 +1238,85 @@ void Z80Engine<D>::Op(D& c) {
         c.AF.W = c.AF_.W;
         c.AF_.W = t;
       } else if constexpr (y == 2) {  // DJNZ d
-        Tick(c, 1, IR(c));
+        x.Tick(1, IR(x));
         uint8_t b = static_cast<uint8_t>(c.BC.Hi() - 1);
         c.BC.Hi() = b;
-        if (b != 0) JumpRelative(c); else SkipRelative(c);
+        if (b != 0) JumpRelative(x); else SkipRelative(x);
       } else if constexpr (y == 3) {  // JR d
-        JumpRelative(c);
+        JumpRelative(x);
       } else {  // JR cc,d
-        if (Cond<y - 4>(c)) JumpRelative(c); else SkipRelative(c);
+        if (Cond<y - 4>(c)) JumpRelative(x); else SkipRelative(x);
       }
     } else if constexpr (z == 1) {
       if constexpr (q == 0) {  // LD rr,nn
-        Pair<S, p, false>(c) = FetchWord(c);
+        Pair<S, p, false>(c) = FetchWord(x);
       } else {  // ADD HL,rr
-        TickN(c, 7, IR(c));
-        Add16(c, XY<S>(c).W, Pair<S, p, false>(c));
+        x.TickN(7, IR(x));
+        Add16(x, XY<S>(c).W, Pair<S, p, false>(c));
       }
     } else if constexpr (z == 2) {
       if constexpr (op == 0x02 || op == 0x12) {  // LD (BC),A; LD (DE),A
         uint16_t a = Pair<S, p, false>(c);
         uint8_t v = A(c);
-        MemWrite(c, a, v);
+        x.Write(a, v);
         c.WZ = static_cast<uint16_t>((v << 8) | ((a + 1) & 0xFF));
       } else if constexpr (op == 0x0A || op == 0x1A) {  // LD A,(BC); LD A,(DE)
         uint16_t a = Pair<S, p, false>(c);
-        A(c) = MemRead(c, a);
+        A(c) = x.Read(a);
         c.WZ = static_cast<uint16_t>(a + 1);
       } else if constexpr (op == 0x22) {  // LD (nn),HL
-        uint16_t nn = FetchWord(c);
-        MemWrite(c, nn, XY<S>(c).Lo());
+        uint16_t nn = FetchWord(x);
+        x.Write(nn, XY<S>(c).Lo());
         nn = static_cast<uint16_t>(nn + 1);
-        MemWrite(c, nn, XY<S>(c).Hi());
+        x.Write(nn, XY<S>(c).Hi());
         c.WZ = nn;
       } else if constexpr (op == 0x2A) {  // LD HL,(nn)
-        uint16_t nn = FetchWord(c);
-        uint8_t lo = MemRead(c, nn);
+        uint16_t nn = FetchWord(x);
+        uint8_t lo = x.Read(nn);
         nn = static_cast<uint16_t>(nn + 1);
-        uint8_t hi = MemRead(c, nn);
+        uint8_t hi = x.Read(nn);
         XY<S>(c).W = static_cast<uint16_t>(lo | (hi << 8));
         c.WZ = nn;
       } else if constexpr (op == 0x32) {  // LD (nn),A
-        uint16_t nn = FetchWord(c);
+        uint16_t nn = FetchWord(x);
         uint8_t v = A(c);
-        MemWrite(c, nn, v);
+        x.Write(nn, v);
         c.WZ = static_cast<uint16_t>((v << 8) | ((nn + 1) & 0xFF));
       } else {  // 0x3A LD A,(nn)
-        uint16_t nn = FetchWord(c);
-        A(c) = MemRead(c, nn);
+        uint16_t nn = FetchWord(x);
+        A(c) = x.Read(nn);
         c.WZ = static_cast<uint16_t>(nn + 1);
       }
     } else if constexpr (z == 3) {  // INC rr, DEC rr
-      TickN(c, 2, IR(c));
+      x.TickN(2, IR(x));
       uint16_t& rr = Pair<S, p, false>(c);
       rr = static_cast<uint16_t>(q == 0 ? rr + 1 : rr - 1);
     } else if constexpr (z == 4 || z == 5) {  // INC r, DEC r
       if constexpr (y == 6) {
-        uint16_t a = OperandAddress<S>(c);
-        uint8_t v = MemRead(c, a);
-        Tick(c, 1, a);
-        v = z == 4 ? Inc8(c, v) : Dec8(c, v);
-        MemWrite(c, a, v);
+        uint16_t a = OperandAddress<S>(x);
+        uint8_t v = x.Read(a);
+        x.Tick(1, a);
+        v = z == 4 ? Inc8(x, v) : Dec8(x, v);
+        x.Write(a, v);
       } else {
         uint8_t& r = Reg<S, y>(c);
-        r = z == 4 ? Inc8(c, r) : Dec8(c, r);
+        r = z == 4 ? Inc8(x, r) : Dec8(x, r);
       }
     } else if constexpr (z == 6) {  // LD r,n
       if constexpr (y == 6) {
         if constexpr (S == 0) {
-          uint8_t n = FetchByte(c);
-          MemWrite(c, c.HL.W, n);
+          uint8_t n = FetchByte(x);
+          x.Write(c.HL.W, n);
         } else {
-          int8_t d = static_cast<int8_t>(FetchByte(c));
-          uint8_t n = FetchByte(c);
-          TickN(c, 2, static_cast<uint16_t>(c.PC - 1));
+          int8_t d = static_cast<int8_t>(FetchByte(x));
+          uint8_t n = FetchByte(x);
+          x.TickN(2, static_cast<uint16_t>(x.PC() - 1));
           uint16_t a = static_cast<uint16_t>(XY<S>(c).W + d);
           c.WZ = a;
-          MemWrite(c, a, n);
+          x.Write(a, n);
         }
       } else {
-        Reg<S, y>(c) = FetchByte(c);
+        Reg<S, y>(c) = FetchByte(x);
       }
     } else {  // z == 7: accumulator and flag operations
       uint8_t a = A(c);
@@ -922,50 +1324,50 @@ void Z80Engine<D>::Op(D& c) {
       if constexpr (y == 0) {  // RLCA
         a = static_cast<uint8_t>((a << 1) | (a >> 7));
         A(c) = a;
-        SetF(c, (f & 0xC4) | (a & 0x29));
+        SetF(x, (f & 0xC4) | (a & 0x29));
       } else if constexpr (y == 1) {  // RRCA
         uint8_t r = static_cast<uint8_t>((a >> 1) | (a << 7));
         A(c) = r;
-        SetF(c, (f & 0xC4) | (r & 0x28) | (a & 0x01));
+        SetF(x, (f & 0xC4) | (r & 0x28) | (a & 0x01));
       } else if constexpr (y == 2) {  // RLA
         uint8_t r = static_cast<uint8_t>((a << 1) | (f & Z80::kFlagC));
         A(c) = r;
-        SetF(c, (f & 0xC4) | (r & 0x28) | (a >> 7));
+        SetF(x, (f & 0xC4) | (r & 0x28) | (a >> 7));
       } else if constexpr (y == 3) {  // RRA
         uint8_t r = static_cast<uint8_t>(((f & Z80::kFlagC) << 7) | (a >> 1));
         A(c) = r;
-        SetF(c, (f & 0xC4) | (r & 0x28) | (a & 0x01));
+        SetF(x, (f & 0xC4) | (r & 0x28) | (a & 0x01));
       } else if constexpr (y == 4) {
-        Daa(c);
+        Daa(x);
       } else if constexpr (y == 5) {  // CPL
         a = static_cast<uint8_t>(~a);
         A(c) = a;
-        SetF(c, (f & 0xD7) | (a & 0x28) | 0x12);
+        SetF(x, (f & 0xD7) | (a & 0x28) | 0x12);
       } else {
         // SCF and CCF take bits 5 and 3 from A alone when the previous
         // instruction wrote F, otherwise from A OR F.
-        unsigned xbits = (c.LastInstructionSetFlags ? a : (a | f)) & 0x28;
+        unsigned xbits = (x.LastSetFlags() ? a : (a | f)) & 0x28;
         if constexpr (y == 6) {  // SCF
-          SetF(c, (f & 0xC4) | xbits | Z80::kFlagC);
+          SetF(x, (f & 0xC4) | xbits | Z80::kFlagC);
         } else {  // CCF
           unsigned oldC = f & Z80::kFlagC;
-          SetF(c, (f & 0xC4) | xbits | (oldC << 4) | (oldC ^ 1));
+          SetF(x, (f & 0xC4) | xbits | (oldC << 4) | (oldC ^ 1));
         }
       }
     }
-  } else {  // x == 3
+  } else {  // x_ == 3
     if constexpr (z == 0) {  // RET cc
-      Tick(c, 1, IR(c));
+      x.Tick(1, IR(x));
       if (Cond<y>(c)) {
-        c.PC = Pop(c);
-        c.WZ = c.PC;
+        x.PC() = Pop(x);
+        c.WZ = x.PC();
       }
     } else if constexpr (z == 1) {
       if constexpr (q == 0) {  // POP rr
-        Pair<S, p, true>(c) = Pop(c);
+        Pair<S, p, true>(c) = Pop(x);
       } else if constexpr (p == 0) {  // RET
-        c.PC = Pop(c);
-        c.WZ = c.PC;
+        x.PC() = Pop(x);
+        c.WZ = x.PC();
       } else if constexpr (p == 1) {  // EXX
         uint16_t t = c.BC.W;
         c.BC.W = c.BC_.W;
@@ -977,42 +1379,42 @@ void Z80Engine<D>::Op(D& c) {
         c.HL.W = c.HL_.W;
         c.HL_.W = t;
       } else if constexpr (p == 2) {  // JP (HL)
-        c.PC = XY<S>(c).W;
+        x.PC() = XY<S>(c).W;
       } else {  // LD SP,HL
-        TickN(c, 2, IR(c));
+        x.TickN(2, IR(x));
         c.SP = XY<S>(c).W;
       }
     } else if constexpr (z == 2) {  // JP cc,nn
-      uint16_t nn = FetchWord(c);
+      uint16_t nn = FetchWord(x);
       c.WZ = nn;
-      if (Cond<y>(c)) c.PC = nn;
+      if (Cond<y>(c)) x.PC() = nn;
     } else if constexpr (z == 3) {
       if constexpr (y == 0) {  // JP nn
-        uint16_t nn = FetchWord(c);
+        uint16_t nn = FetchWord(x);
         c.WZ = nn;
-        c.PC = nn;
-      } else if constexpr (y == 1) {  // CB prefix
-        if constexpr (S == 0) GroupCB(c); else GroupIndexedCB<S>(c);
+        x.PC() = nn;
+      } else if constexpr (y == 1) {  // CB prefix (Step only)
+        if constexpr (S == 0) GroupCB(x); else GroupIndexedCB<S>(x);
       } else if constexpr (y == 2) {  // OUT (n),A
-        uint8_t n = FetchByte(c);
+        uint8_t n = FetchByte(x);
         uint8_t a = A(c);
-        Out(c, static_cast<uint16_t>((a << 8) | n), a);
+        x.Call([&] { HookOut(c, static_cast<uint16_t>((a << 8) | n), a); });
         c.WZ = static_cast<uint16_t>((a << 8) | ((n + 1) & 0xFF));
       } else if constexpr (y == 3) {  // IN A,(n)
-        uint8_t n = FetchByte(c);
+        uint8_t n = FetchByte(x);
         uint16_t port = static_cast<uint16_t>((A(c) << 8) | n);
-        A(c) = In(c, port);
+        A(c) = x.Call([&] { return HookIn(c, port); });
         c.WZ = static_cast<uint16_t>(port + 1);
       } else if constexpr (y == 4) {  // EX (SP),HL
         uint16_t sp = c.SP;
         uint16_t sp1 = static_cast<uint16_t>(sp + 1);
-        uint8_t lo = MemRead(c, sp);
-        uint8_t hi = MemRead(c, sp1);
-        Tick(c, 1, sp1);
+        uint8_t lo = x.Read(sp);
+        uint8_t hi = x.Read(sp1);
+        x.Tick(1, sp1);
         RegPair& r = XY<S>(c);
-        MemWrite(c, sp1, r.Hi());
-        MemWrite(c, sp, r.Lo());
-        TickN(c, 2, sp);
+        x.Write(sp1, r.Hi());
+        x.Write(sp, r.Lo());
+        x.TickN(2, sp);
         r.W = static_cast<uint16_t>(lo | (hi << 8));
         c.WZ = r.W;
       } else if constexpr (y == 5) {  // EX DE,HL (never IX/IY)
@@ -1028,38 +1430,38 @@ void Z80Engine<D>::Op(D& c) {
         c.PostEI = true;
       }
     } else if constexpr (z == 4) {  // CALL cc,nn
-      uint16_t nn = FetchWord(c);
+      uint16_t nn = FetchWord(x);
       c.WZ = nn;
       if (Cond<y>(c)) {
-        Tick(c, 1, static_cast<uint16_t>(c.PC - 1));
-        Push(c, c.PC);
-        c.PC = nn;
+        x.Tick(1, static_cast<uint16_t>(x.PC() - 1));
+        Push(x, x.PC());
+        x.PC() = nn;
       }
     } else if constexpr (z == 5) {
       if constexpr (q == 0) {  // PUSH rr
-        Tick(c, 1, IR(c));
-        Push(c, Pair<S, p, true>(c));
+        x.Tick(1, IR(x));
+        Push(x, Pair<S, p, true>(c));
       } else if constexpr (p == 0) {  // CALL nn
-        uint16_t nn = FetchWord(c);
+        uint16_t nn = FetchWord(x);
         c.WZ = nn;
-        Tick(c, 1, static_cast<uint16_t>(c.PC - 1));
-        Push(c, c.PC);
-        c.PC = nn;
-      } else if constexpr (p == 1) {  // DD
+        x.Tick(1, static_cast<uint16_t>(x.PC() - 1));
+        Push(x, x.PC());
+        x.PC() = nn;
+      } else if constexpr (p == 1) {  // DD (Step only)
         c.IndexSelector = 1;
-      } else if constexpr (p == 2) {  // ED: a pending DD/FD has no effect
+      } else if constexpr (p == 2) {  // ED (Step only): a pending DD/FD has no effect
         c.IndexSelector = 0;
-        GroupED(c, static_cast<uint16_t>(c.PC - 1));
-      } else {  // FD
+        GroupED(x, static_cast<uint16_t>(x.PC() - 1));
+      } else {  // FD (Step only)
         c.IndexSelector = 2;
       }
     } else if constexpr (z == 6) {  // ALU A,n
-      Alu<y>(c, FetchByte(c));
+      Alu<y>(x, FetchByte(x));
     } else {  // RST p
-      Tick(c, 1, IR(c));
-      Push(c, c.PC);
-      c.PC = static_cast<uint16_t>(y * 8);
-      c.WZ = c.PC;
+      x.Tick(1, IR(x));
+      Push(x, x.PC());
+      x.PC() = static_cast<uint16_t>(y * 8);
+      c.WZ = x.PC();
     }
   }
 }

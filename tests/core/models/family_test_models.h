@@ -142,6 +142,8 @@ class ZX81Model : public RamMachine, public ZX81Bus {
   uint32_t GetTStates() const override { return cpu.TStates; }
   const velvz80::Z80& GetZ80() const override { return cpu; }
   velvz80::Z80& GetZ80() override { return cpu; }
+  void OnPeripheralListChanged() override { cpu.UpdateMemoryHooks(); }
+  void OnBreakpointMaskChanged() override { cpu.UpdateMemoryHooks(); }
 
   // A display fetch (bit 15 set, bit 6 of the byte clear) executes as NOP.
   uint8_t FetchWithDisplay(uint16_t address) override {
@@ -182,6 +184,8 @@ class JupiterModel : public RamMachine, public JupiterBus {
   uint32_t GetTStates() const override { return cpu.TStates; }
   const velvz80::Z80& GetZ80() const override { return cpu; }
   velvz80::Z80& GetZ80() override { return cpu; }
+  void OnPeripheralListChanged() override { cpu.UpdateMemoryHooks(); }
+  void OnBreakpointMaskChanged() override { cpu.UpdateMemoryHooks(); }
 
   uint8_t ReadPort(uint16_t port) override {
     ports.push_back({port, 0xE0, cpu.TStates, false});

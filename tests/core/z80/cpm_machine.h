@@ -73,9 +73,24 @@ inline void CpmBdosCall(uint8_t function, uint8_t e, uint16_t de, const uint8_t*
 }
 
 // The processor of the exerciser runs. Ports read 0xFF; writes go nowhere.
+// Its run works on a slot table over the memory, and only boundaries at the
+// two trapped addresses go round the run's general loop, where
+// OnBeforeInstruction catches them.
 class CpmZ80 final : public velvz80::Z80 {
  public:
-  CpmZ80() { InstallEngine<CpmZ80>(); }
+  static constexpr bool kMemorySlots = true;
+  static constexpr bool kWatchedBoundaries = true;
+
+  CpmZ80() {
+    InstallEngine<CpmZ80>();
+    for (uint32_t slot = 0; slot < velvz80::MemorySlots::kCount; ++slot) {
+      slots.read[slot] = memory.data() + slot * velvz80::MemorySlots::kSize;
+      slots.write[slot] = memory.data() + slot * velvz80::MemorySlots::kSize;
+    }
+    slots.flags[kCpmBdos / velvz80::MemorySlots::kSize] |= velvz80::kSlotBoundary;
+    slots.flags[kCpmWarmBoot / velvz80::MemorySlots::kSize] |= velvz80::kSlotBoundary;
+    SetMemorySlots(slots);
+  }
 
   uint8_t ReadMemory(uint16_t address) override { return memory[address]; }
   void WriteMemory(uint16_t address, uint8_t value) override { memory[address] = value; }
@@ -85,6 +100,7 @@ class CpmZ80 final : public velvz80::Z80 {
   }
   void WritePort(uint16_t, uint8_t) override { TStates += 4; }
 
+  bool IsWatchedBoundary(uint16_t pc) const { return pc == kCpmBdos || pc == kCpmWarmBoot; }
   void OnBeforeInstruction(uint16_t pc) override {
     if (pc == kCpmBdos) {
       CpmBdosCall(C(), E(), DE.W, memory.data(), output);
@@ -124,6 +140,7 @@ class CpmZ80 final : public velvz80::Z80 {
   }
 
   std::array<uint8_t, 65536> memory{};
+  velvz80::MemorySlots slots;
   std::string output;
   bool finished = false;
   uint64_t total_tstates = 0;

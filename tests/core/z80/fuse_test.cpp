@@ -16,8 +16,12 @@
 // nothing for them (the port hooks own that timing), so they are left out
 // of the comparison.
 //
-// Each test runs twice: through the generic engine, whose hook calls are
-// virtual, and through the engine bound statically to a final class.
+// Each test runs four times: through the generic engine, whose hook calls
+// are virtual; through the engine bound statically to a final class; and
+// twice through the run that works on a slot table, once with every slot
+// hooked and contended (the contention delay, 0, is asked for at every
+// cycle that the hooks would have announced, so the same bus events come
+// out) and once with plain slots, where only the port events remain.
 
 #include <gtest/gtest.h>
 
@@ -36,13 +40,37 @@ namespace {
 
 using namespace velvtest::fuse;
 
+// How a test runs.
+enum Engine { kGeneric, kBound, kSlotsHooked, kSlotsPlain };
+
 // Flat 64K with every hook recorded as a bus event.
-template <bool kStaticEngine>
+template <Engine kEngine>
 class RecordingZ80 final : public velvz80::Z80 {
  public:
+  static constexpr bool kMemorySlots = kEngine == kSlotsHooked || kEngine == kSlotsPlain;
+  static constexpr bool kContention = kEngine == kSlotsHooked;
+
   RecordingZ80() {
-    if constexpr (kStaticEngine) InstallEngine<RecordingZ80>();
+    if constexpr (kEngine != kGeneric) InstallEngine<RecordingZ80>();
+    if constexpr (kMemorySlots) {
+      for (uint32_t slot = 0; slot < velvz80::MemorySlots::kCount; ++slot) {
+        slots.read[slot] = memory.data() + slot * velvz80::MemorySlots::kSize;
+        slots.write[slot] = memory.data() + slot * velvz80::MemorySlots::kSize;
+        if (kContention) {
+          slots.flags[slot] = velvz80::kSlotReadHook | velvz80::kSlotWriteHook | velvz80::kSlotContended;
+        }
+      }
+      SetMemorySlots(slots);
+    }
   }
+
+  // The slot-table run's contention: one event per announced cycle.
+  uint32_t ContentionDelay(uint32_t tstate, uint16_t address) {
+    events.push_back({tstate, EventKind::MemoryContend, address, -1});
+    return 0;
+  }
+  bool ContendsInternalCycles() const { return true; }
+  void OnContendedByte(uint8_t) {}
 
   void AddTStates(uint32_t count, uint16_t address) override {
     events.push_back({TStates, EventKind::MemoryContend, address, -1});
@@ -74,6 +102,7 @@ class RecordingZ80 final : public velvz80::Z80 {
   }
 
   std::array<uint8_t, 65536> memory{};
+  velvz80::MemorySlots slots;
   std::vector<Event> events;
 };
 
@@ -136,9 +165,9 @@ std::string Hex(unsigned value, int width) {
   return buf;
 }
 
-template <bool kStaticEngine>
+template <Engine kEngine>
 std::vector<std::string> RunAndCompare(const FuseCase& t, const KnownDifference* known) {
-  auto cpu = std::make_unique<RecordingZ80<kStaticEngine>>();
+  auto cpu = std::make_unique<RecordingZ80<kEngine>>();
   // Unlisted memory holds a repeating pattern, as the data were made with.
   static const uint8_t kFill[4] = {0xde, 0xad, 0xbe, 0xef};
   for (size_t a = 0; a < cpu->memory.size(); ++a) cpu->memory[a] = kFill[a & 3];
@@ -222,8 +251,12 @@ std::vector<std::string> RunAndCompare(const FuseCase& t, const KnownDifference*
     diffs.push_back("... " + std::to_string(memory_diffs - 4) + " more memory differences");
 
   std::vector<Event> want;
-  for (const auto& ev : t.events)
-    if (ev.kind != EventKind::PortContend) want.push_back(ev);
+  for (const auto& ev : t.events) {
+    if (ev.kind == EventKind::PortContend) continue;
+    const bool port = ev.kind == EventKind::PortRead || ev.kind == EventKind::PortWrite;
+    if (kEngine == kSlotsPlain && !port) continue;
+    want.push_back(ev);
+  }
   const auto& got = cpu->events;
   size_t n = std::min(want.size(), got.size());
   size_t k = 0;
@@ -248,20 +281,24 @@ TEST_P(FuseTest, Run) {
   FuseCase t;
   std::string error;
   ASSERT_TRUE(LoadOne(Set().input, Set().expected, name, t, &error)) << error;
-  auto generic = RunAndCompare<false>(t, known);
-  auto bound = RunAndCompare<true>(t, known);
+  auto generic = RunAndCompare<kGeneric>(t, known);
+  auto bound = RunAndCompare<kBound>(t, known);
+  auto hooked = RunAndCompare<kSlotsHooked>(t, known);
+  auto plain = RunAndCompare<kSlotsPlain>(t, known);
   auto report = [&](const char* engine, const std::vector<std::string>& diffs) {
     if (diffs.empty()) return;
     std::string text = t.name + " (" + engine + "):";
     for (const auto& d : diffs) text += "\n  " + d;
     ADD_FAILURE() << text;
   };
-  if (generic == bound) {
-    report("both engines", generic);
+  if (generic == bound && bound == hooked) {
+    report("generic, final-class and hooked slot-table engines", generic);
   } else {
     report("generic engine", generic);
     report("final-class engine", bound);
+    report("slot-table engine, hooked slots", hooked);
   }
+  report("slot-table engine, plain slots", plain);
   if (known && !HasFailure()) GTEST_SKIP() << known->reason;
 }
 

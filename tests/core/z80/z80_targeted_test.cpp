@@ -3,8 +3,9 @@
 // flags of the block instructions, HALT and interrupt acceptance, NMI, the
 // DD/FD loop guard, the fetch countdown, stop requests and counter wrap.
 //
-// Every case runs twice: on a plain subclass (hooks called virtually) and on
-// a final subclass that installs the statically bound engine.
+// Every case runs three times: on a plain subclass (hooks called
+// virtually), on a final subclass that installs the statically bound engine,
+// and on one whose run works on a slot table (hot state in locals).
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,29 @@ class StaticCpu final : public TestCpu {
   StaticCpu() { InstallEngine<StaticCpu>(); }
 };
 
+// The run on a slot table over the same memory. Every slot is hooked, so
+// the hooks above see every access (fetches with M1Line low), and every
+// boundary is watched: the run's general loop asks OnBeforeInstruction at
+// exitAtPC.
+class SlotCpu final : public TestCpu {
+ public:
+  static constexpr bool kMemorySlots = true;
+  static constexpr bool kWatchedBoundaries = true;
+
+  SlotCpu() {
+    InstallEngine<SlotCpu>();
+    for (uint32_t slot = 0; slot < velvz80::MemorySlots::kCount; ++slot) {
+      slots.read[slot] = mem + slot * velvz80::MemorySlots::kSize;
+      slots.write[slot] = mem + slot * velvz80::MemorySlots::kSize;
+      slots.flags[slot] = velvz80::kSlotReadHook | velvz80::kSlotWriteHook | velvz80::kSlotBoundary;
+    }
+    SetMemorySlots(slots);
+  }
+  bool IsWatchedBoundary(uint16_t pc) const { return pc == exitAtPC; }
+
+  velvz80::MemorySlots slots;
+};
+
 template <class T>
 class Z80Targeted : public ::testing::Test {
  protected:
@@ -91,11 +115,12 @@ class Z80Targeted : public ::testing::Test {
   }
 };
 
-using CpuTypes = ::testing::Types<TestCpu, StaticCpu>;
+using CpuTypes = ::testing::Types<TestCpu, StaticCpu, SlotCpu>;
 class CpuNames {
  public:
   template <class T>
   static std::string GetName(int) {
+    if (std::is_same_v<T, SlotCpu>) return "slots";
     return std::is_same_v<T, StaticCpu> ? "static" : "virtual";
   }
 };
@@ -602,28 +627,106 @@ TYPED_TEST(Z80Targeted, ResetKeepsCountersAndOptionallyPairs) {
   EXPECT_EQ(c.BC.W, 0xFFFF);
 }
 
+// ---- An INT line that follows bit 6 of R before every instruction (the
+// ZX81's). The run on a slot table derives the line itself and runs HALT
+// cycles in one go where nothing can happen between them; it must take the
+// same interrupts at the same T-states as the generic engine, which calls
+// the hook at every boundary.
+
+class RLineCpu : public TestCpu {
+ public:
+  void OnBeforeInstruction(uint16_t pc) override {
+    IntLine = (GetR() & 0x40) ? LineState::high : LineState::low;
+    TestCpu::OnBeforeInstruction(pc);
+  }
+};
+
+class RLineSlotCpu final : public RLineCpu {
+ public:
+  static constexpr bool kMemorySlots = true;
+  static constexpr bool kIntLineFromR = true;
+
+  RLineSlotCpu() {
+    InstallEngine<RLineSlotCpu>();
+    for (uint32_t slot = 0; slot < velvz80::MemorySlots::kCount; ++slot) {
+      slots.read[slot] = mem + slot * velvz80::MemorySlots::kSize;
+      slots.write[slot] = mem + slot * velvz80::MemorySlots::kSize;
+    }
+    SetMemorySlots(slots);
+  }
+
+  velvz80::MemorySlots slots;
+};
+
+TEST(Z80IntLineFromR, SameInterruptsAsTheHookAtEveryBoundary) {
+  struct Program {
+    const char* name;
+    std::vector<uint8_t> code;  // at 0x0000
+    int slice;                  // T-states per Execute
+  };
+  // The handler at 0x0038 counts at 0x9000 and returns with interrupts on.
+  const std::vector<uint8_t> handler = {0x34, 0xFB, 0xC9};  // INC (HL); EI; RET
+  const Program programs[] = {
+      // IM 1; LD HL,0x9000; LD A,0x35; LD R,A; EI; HALT; JR -3
+      {"halt_loop", {0xED, 0x56, 0x21, 0x00, 0x90, 0x3E, 0x35, 0xED, 0x4F, 0xFB, 0x76, 0x18, 0xFD}, 997},
+      // The same with runs ending every 13 T-states, mid-HALT.
+      {"halt_loop_short_runs", {0xED, 0x56, 0x21, 0x00, 0x90, 0x3E, 0x35, 0xED, 0x4F, 0xFB, 0x76, 0x18, 0xFD}, 13},
+      // IM 1; LD HL,0x9000; EI; NOP; NOP; LD B,(HL); JR -5
+      {"nop_loop", {0xED, 0x56, 0x21, 0x00, 0x90, 0xFB, 0x00, 0x00, 0x46, 0x18, 0xFB}, 1000},
+      // DI; HALT: only the countdown of time.
+      {"di_halt", {0xF3, 0x76}, 333},
+  };
+  for (const Program& p : programs) {
+    SCOPED_TRACE(p.name);
+    auto generic = std::make_unique<RLineCpu>();
+    auto slots = std::make_unique<RLineSlotCpu>();
+    for (TestCpu* c : {static_cast<TestCpu*>(generic.get()), static_cast<TestCpu*>(slots.get())}) {
+      for (size_t i = 0; i < p.code.size(); ++i) c->mem[i] = p.code[i];
+      for (size_t i = 0; i < handler.size(); ++i) c->mem[0x38 + i] = handler[i];
+      c->SP = 0xF000;
+    }
+    for (int run = 0; run < 200000 / p.slice; ++run) {
+      generic->Execute(static_cast<uint32_t>(p.slice));
+      slots->Execute(static_cast<uint32_t>(p.slice));
+      ASSERT_EQ(slots->TStates, generic->TStates) << "run " << run;
+      ASSERT_EQ(slots->PC, generic->PC) << "run " << run;
+      ASSERT_EQ(slots->GetR(), generic->GetR()) << "run " << run;
+      ASSERT_EQ(slots->IntLine, generic->IntLine) << "run " << run;
+      ASSERT_EQ(slots->Halted, generic->Halted) << "run " << run;
+      ASSERT_EQ(slots->InstructionCount, generic->InstructionCount) << "run " << run;
+      ASSERT_EQ(slots->intAccepted, generic->intAccepted) << "run " << run;
+    }
+    if (std::string(p.name) != "di_halt") {
+      EXPECT_GT(generic->intAccepted, 20);
+    }
+  }
+}
+
 }  // namespace
 
-// The run loop reads Halted, NMIPending, CountdownActive, ExitRequested,
-// IntLine and InstructionHookArmed as one word at every boundary: they must
-// lie side by side, and each one alone must take the word off its quiet
-// value.
+// The run loop reads IntLine, Halted, NMIPending, CountdownActive,
+// ExitRequested, InstructionHookArmed, PostEI and AfterLdAIR as one word at
+// every boundary: they must lie side by side, and each one alone must take
+// the word off its quiet value.
 TEST(Z80Layout, BoundaryFlagsLieSideBySide) {
   auto cpu = std::make_unique<StaticCpu>();
   Z80& z = *cpu;
   using Engine = velvz80::Z80Engine<StaticCpu>;
   const bool* first = &z.Halted;
+  EXPECT_EQ(reinterpret_cast<const void*>(&z.IntLine), reinterpret_cast<const void*>(first - 1));
   EXPECT_EQ(&z.NMIPending, first + 1);
   EXPECT_EQ(&z.CountdownActive, first + 2);
   EXPECT_EQ(&z.ExitRequested, first + 3);
-  EXPECT_EQ(reinterpret_cast<const void*>(&z.IntLine), reinterpret_cast<const void*>(first + 4));
-  EXPECT_EQ(&z.InstructionHookArmed, first + 5);
+  EXPECT_EQ(&z.InstructionHookArmed, first + 4);
+  EXPECT_EQ(&z.PostEI, first + 5);
+  EXPECT_EQ(&z.AfterLdAIR, first + 6);
   auto quiet = [&] {
     z.Halted = z.NMIPending = z.CountdownActive = z.ExitRequested = z.InstructionHookArmed = false;
+    z.PostEI = z.AfterLdAIR = false;
     z.IntLine = LineState::high;
   };
   for (bool* flag : {&z.Halted, &z.NMIPending, &z.CountdownActive, &z.ExitRequested,
-                     &z.InstructionHookArmed}) {
+                     &z.InstructionHookArmed, &z.PostEI, &z.AfterLdAIR}) {
     quiet();
     EXPECT_TRUE(Engine::BoundaryQuiet(*cpu));
     *flag = true;

@@ -199,4 +199,5 @@ void Jupiter::GetSnapshotImage(std::vector<uint8_t>& image) const {
 
 void Jupiter::OnPeripheralListChanged() {
   m_portBus.Rebuild(*this);
+  m_z80.UpdateMemoryHooks();
 }

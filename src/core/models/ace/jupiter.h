@@ -164,6 +164,8 @@ class Jupiter : public Machine, public JupiterBus, public IObserver {
   void ScheduleFrameEvents();
   void SetSpeaker(bool on);
   void OnPeripheralListChanged() override;
+  // Memory breakpoints send every access of their kind through the hooks.
+  void OnBreakpointMaskChanged() override { m_z80.UpdateMemoryHooks(); }
 
   JupiterZ80 m_z80;
   Beeper m_beeper;

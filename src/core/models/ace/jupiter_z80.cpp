@@ -5,6 +5,20 @@
 
 JupiterZ80::JupiterZ80(JupiterBus& bus) : m_bus(bus), m_machine(bus.BusMachine()) {
   InstallEngine<JupiterZ80>();
+  SetMemorySlots(m_machine.GetMemorySlots());
+  UpdateMemoryHooks();
+}
+
+void JupiterZ80::UpdateMemoryHooks() {
+  const uint32_t breakpoints = m_machine.GetBreakpointTypeMask();
+  uint8_t all = 0;
+  if (breakpoints & Machine::bp_memory_read) all |= velvz80::kSlotReadHook;
+  if (breakpoints & Machine::bp_memory_write) all |= velvz80::kSlotWriteHook;
+  const bool colour = m_machine.GetPeripheral(static_cast<int32_t>(PeripheralId::eti_colorvideo)) != nullptr;
+  for (uint32_t slot = 0; slot < kMemorySlotCount; ++slot) {
+    const bool characterSet = colour && slot == (0x2400 >> 10);
+    m_machine.SetSlotFlags(slot, characterSet ? all | velvz80::kSlotWriteHook : all);
+  }
 }
 
 void JupiterZ80::OnInterruptAccepted() { bus_hooks::Event(m_machine, bus_hooks::kIntTaken); }

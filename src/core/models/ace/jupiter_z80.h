@@ -34,11 +34,20 @@ class JupiterZ80 final : public velvz80::Z80 {
  public:
   // The byte the Ace's bus holds while an interrupt is acknowledged.
   static constexpr uint8_t kInterruptBusByte = 0x20;
+  // The run works on the machine's slot table.
+  static constexpr bool kMemorySlots = true;
 
   // The bus must outlive the processor (the model owns both).
   explicit JupiterZ80(JupiterBus& bus);
 
   JupiterBus& GetBus() const { return m_bus; }
+
+  // Flags the machine's slots for the accesses the hooks below must see:
+  // writes to the character set while the colour board watches them, and
+  // every access of a kind while memory breakpoints of that kind are
+  // enabled. The model calls it whenever its peripherals or breakpoint
+  // types change.
+  void UpdateMemoryHooks();
 
   // ---- Hooks (public so that the bound engine can call them) -------------
 

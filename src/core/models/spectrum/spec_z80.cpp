@@ -5,6 +5,7 @@
 
 SpecZ80::SpecZ80(SpeccyBus& bus) : m_bus(bus), m_machine(bus.BusMachine()) {
   InstallEngine<SpecZ80>();
+  SetMemorySlots(m_machine.GetMemorySlots());
 }
 
 void SpecZ80::OnInterruptAccepted() {

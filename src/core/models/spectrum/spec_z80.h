@@ -28,9 +28,6 @@ class SpeccyBus {
 
   // ---- State kept by the model, read and written by the processor --------
 
-  // One flag per 8 KB of the address space (region = address / 8192), set
-  // by the paging code.
-  std::array<bool, 8> contendedRegions{};
   // One delay per T-state of the frame; T-states at or beyond the length
   // are never delayed.
   const uint8_t* contentionDelays = nullptr;
@@ -49,36 +46,60 @@ class SpeccyBus {
   uint8_t errorReportOrigin = 0;
   std::array<uint8_t, 64> romPageFlags{};
 
-  // The memory hooks, one byte per 1 KB slot. The processor reads a slot
-  // flagged kHookRead through ReadMemory and writes a slot flagged
-  // kHookWrite through its full write path (the cartridges that decode
-  // writes into the ROM area, the error-number watch, display writes); any
-  // other access is one look-up in the machine's page tables. While memory
-  // breakpoints of a kind are enabled every slot is flagged for that kind
-  // (the model folds the machine's breakpoint types in whenever they
-  // change), so the bits equal the breakpoint type bits.
-  static constexpr uint8_t kHookRead = 1;
-  static constexpr uint8_t kHookWrite = 2;
+  // Contention and the memory hooks are flags of the machine's memory slots
+  // (1 KB each), beside its page tables, where the processor's run reads
+  // them.
+  //
+  // Contention is set per 8 KB region (region = address / 8192) by the
+  // paging code.
+  void SetRegionContended(uint32_t region, bool contended) {
+    for (uint32_t slot = (region & 7) * 8; slot < (region & 7) * 8 + 8; ++slot) {
+      const uint8_t flags = m_busMachine.GetSlotFlags(slot);
+      m_busMachine.SetSlotFlags(slot, contended ? flags | velvz80::kSlotContended
+                                                : flags & ~velvz80::kSlotContended);
+    }
+  }
+  // The contended regions as the slot flags give them.
+  std::array<bool, 8> ContendedRegions() const {
+    std::array<bool, 8> regions{};
+    for (uint32_t r = 0; r < 8; ++r) regions[r] = IsContended(static_cast<uint16_t>(r * 0x2000));
+    return regions;
+  }
+  // The processor reads a slot flagged kHookRead through ReadMemory and
+  // writes a slot flagged kHookWrite through its full write path (the
+  // cartridges that decode writes into the ROM area, the error-number
+  // watch, display writes); any other access is one look-up in the page
+  // tables. While memory breakpoints of a kind are enabled every slot is
+  // flagged for that kind (the model folds the machine's breakpoint types in
+  // whenever they change), so the bits equal the breakpoint type bits.
+  static constexpr uint8_t kHookRead = velvz80::kSlotReadHook;
+  static constexpr uint8_t kHookWrite = velvz80::kSlotWriteHook;
   static_assert(kHookRead == Machine::bp_memory_read && kHookWrite == Machine::bp_memory_write);
   // A slot of the ROM area in which only the addresses marked in
   // watchedReads take the full read path (the add-ons that page on a fetch
   // from one address): every other read stays a page-table look-up.
-  static constexpr uint8_t kHookWatch = 4;
-  std::array<uint8_t, 64> memoryHooks{};
+  static constexpr uint8_t kHookWatch = velvz80::kSlotWatch;
+  static constexpr uint8_t kHooks = kHookRead | kHookWrite | kHookWatch;
   std::array<uint64_t, 0x4000 / 64> watchedReads{};  // one bit per ROM-area address
 
+  VELV_FORCE_INLINE uint8_t SlotFlags(uint16_t address) const {
+    return m_busMachine.GetMemorySlots().flags[address >> 10];
+  }
   // Clears every hook but the ones the processor itself always needs:
   // writes to 0x0000-0x5FFF (the ROM area, which the sound cartridges
   // decode, the display file and the system variables).
   void ResetMemoryHooks() {
-    memoryHooks.fill(0);
     watchedReads.fill(0);
-    for (uint32_t slot = 0; slot < (0x6000 >> 10); ++slot) memoryHooks[slot] = kHookWrite;
+    for (uint32_t slot = 0; slot < kMemorySlotCount; ++slot) {
+      uint8_t flags = static_cast<uint8_t>(m_busMachine.GetSlotFlags(slot) & ~kHooks);
+      if (slot < (0x6000 >> 10)) flags |= kHookWrite;
+      m_busMachine.SetSlotFlags(slot, flags);
+    }
   }
   // Sends reads of one ROM-area address through the full read path.
   void WatchRead(uint16_t address) {
     address &= 0x3FFF;
-    memoryHooks[address >> 10] |= kHookWatch;
+    m_busMachine.SetSlotFlags(address >> 10, m_busMachine.GetSlotFlags(address >> 10) | kHookWatch);
     watchedReads[address >> 6] |= uint64_t{1} << (address & 63);
   }
   VELV_FORCE_INLINE bool IsWatchedRead(uint16_t address) const {
@@ -91,11 +112,13 @@ class SpeccyBus {
   void AddBreakpointHooks(uint32_t breakpointTypeMask) {
     const uint8_t kinds = static_cast<uint8_t>(breakpointTypeMask & (kHookRead | kHookWrite));
     if (kinds == 0) return;
-    for (uint8_t& slot : memoryHooks) slot |= kinds;
+    for (uint32_t slot = 0; slot < kMemorySlotCount; ++slot) {
+      m_busMachine.SetSlotFlags(slot, m_busMachine.GetSlotFlags(slot) | kinds);
+    }
   }
 
   VELV_FORCE_INLINE bool IsContended(uint16_t address) const {
-    return contendedRegions[address >> 13];
+    return (SlotFlags(address) & velvz80::kSlotContended) != 0;
   }
   VELV_FORCE_INLINE uint32_t DelayAt(uint32_t tstate) const {
     return tstate < contentionDelayCount ? contentionDelays[tstate] : 0;
@@ -148,6 +171,10 @@ class SpeccyBus {
 
 class SpecZ80 final : public velvz80::Z80 {
  public:
+  // The run works on the machine's slot table, with contention.
+  static constexpr bool kMemorySlots = true;
+  static constexpr bool kContention = true;
+
   // The bus must outlive the processor (the model owns both).
   explicit SpecZ80(SpeccyBus& bus);
 
@@ -173,6 +200,11 @@ class SpecZ80 final : public velvz80::Z80 {
       TStates += 1;
     }
   }
+  // The run's contention (kSlotContended slots).
+  SPEC_Z80_INLINE uint32_t ContentionDelay(uint32_t tstate, uint16_t) const { return m_bus.DelayAt(tstate); }
+  SPEC_Z80_INLINE bool ContendsInternalCycles() const { return m_bus.contendedInternalAndIO; }
+  SPEC_Z80_INLINE void OnContendedByte(uint8_t value) { m_bus.lastContendedByte = value; }
+  SPEC_Z80_INLINE bool IsWatchedAddress(uint16_t address) const { return m_bus.IsWatchedRead(address); }
   // Only breakpoints: the run loop calls it while they are armed.
   static constexpr bool kBeforeInstructionOnlyWhenArmed = true;
   SPEC_Z80_INLINE void OnBeforeInstruction(uint16_t pc) override { bus_hooks::Opcode(m_machine, pc); }
@@ -183,7 +215,7 @@ class SpecZ80 final : public velvz80::Z80 {
   // A read is a page-table look-up unless its slot is hooked (memory-read
   // breakpoints hook every slot) or it reads a watched address.
   SPEC_Z80_INLINE uint8_t ReadMemory(uint16_t address) override {
-    const uint8_t hooks = m_bus.memoryHooks[address >> 10];
+    const uint8_t hooks = m_bus.SlotFlags(address);
     if (hooks & (SpeccyBus::kHookRead | SpeccyBus::kHookWatch)) [[unlikely]] {
       if ((hooks & SpeccyBus::kHookRead) || m_bus.IsWatchedRead(address)) return m_bus.ReadMemory(address);
     }
@@ -193,7 +225,7 @@ class SpecZ80 final : public velvz80::Z80 {
   }
   // Likewise for writes and memory-write breakpoints.
   SPEC_Z80_INLINE void WriteMemory(uint16_t address, uint8_t value) override {
-    if (m_bus.memoryHooks[address >> 10] & SpeccyBus::kHookWrite) [[unlikely]] {
+    if (m_bus.SlotFlags(address) & SpeccyBus::kHookWrite) [[unlikely]] {
       WriteHookedMemory(address, value);
       return;
     }

@@ -62,8 +62,8 @@ std::optional<uint8_t> Speccy::GetLastPagingWrite(uint16_t port) const {
 }
 
 void Speccy::SetContendedRegions(std::initializer_list<int> regions) {
-  contendedRegions.fill(false);
-  for (int r : regions) contendedRegions[static_cast<std::size_t>(r & 7)] = true;
+  for (uint32_t r = 0; r < 8; ++r) SetRegionContended(r, false);
+  for (int r : regions) SetRegionContended(static_cast<uint32_t>(r & 7), true);
 }
 
 void Speccy::ApplyMemoryMaps() {
@@ -218,7 +218,7 @@ void Speccy::UpdateMemoryHooks() {
     return GetPeripheral(static_cast<int32_t>(id)) != nullptr;
   };
   const auto hook = [this](std::initializer_list<uint32_t> slots) {
-    for (uint32_t slot : slots) memoryHooks[slot] |= kHookRead;
+    for (uint32_t slot : slots) SetSlotFlags(slot, GetSlotFlags(slot) | kHookRead);
   };
   // The speech and sound cartridges decode every read of the ROM area (the
   // processor hooks its writes always).

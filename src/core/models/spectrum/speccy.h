@@ -247,7 +247,7 @@ class Speccy : public Machine, public SpeccyBus {
   void StartRZXFrame();
   std::string DescribeRZXPosition() const;
   // Flags the slots whose accesses the attached peripherals decode (see
-  // SpeccyBus::memoryHooks) and lists the peripherals the ports ask.
+  // SpeccyBus::kHookRead and the others) and lists the peripherals the ports ask.
   void UpdatePeripheralHooks() {
     UpdateMemoryHooks();
     UpdatePortHooks();

@@ -184,11 +184,11 @@ void Speccy128::FillMapEntries() {
     ram.writeTarget = GetRAMPagePointer(pages[i]);
     ram.ramPage = static_cast<RAMPage>(pages[i]);
     m_mapEntries.push_back(ram);
-    contendedRegions[2 * (i + 1)] = IsRAMPageContended(pages[i]);
-    contendedRegions[2 * (i + 1) + 1] = IsRAMPageContended(pages[i]);
+    SetRegionContended(2 * (i + 1), IsRAMPageContended(pages[i]));
+    SetRegionContended(2 * (i + 1) + 1, IsRAMPageContended(pages[i]));
   }
-  contendedRegions[0] = false;
-  contendedRegions[1] = false;
+  SetRegionContended(0, false);
+  SetRegionContended(1, false);
 }
 
 void Speccy128::BuildMemoryMap() {
@@ -233,7 +233,7 @@ void Speccy128::RemapPagedSlots(bool romMayChange) {
       romEntry.readData = rom.bytes.data();
       romEntry.romPage = rom.page;
       for (uint32_t slot = 0; slot < kSlotsPerPage; ++slot) {
-        m_readPages[slot] = rom.bytes.data() + slot * kMemorySlotSize;
+        m_memory.read[slot] = rom.bytes.data() + slot * kMemorySlotSize;
         m_slotROMPage[slot] = rom.page;
         romPageFlags[slot] = static_cast<uint8_t>(rom.page);
       }
@@ -249,13 +249,13 @@ void Speccy128::RemapPagedSlots(bool romMayChange) {
     top.ramPage = static_cast<RAMPage>(page);
     for (uint32_t k = 0; k < kSlotsPerPage; ++k) {
       const uint32_t slot = 3 * kSlotsPerPage + k;
-      m_readPages[slot] = bytes + k * kMemorySlotSize;
-      m_writePages[slot] = bytes + k * kMemorySlotSize;
+      m_memory.read[slot] = bytes + k * kMemorySlotSize;
+      m_memory.write[slot] = bytes + k * kMemorySlotSize;
       m_slotRAMPage[slot] = static_cast<RAMPage>(page);
     }
     const bool contended = ((m_contendedPages >> page) & 1u) != 0;
-    contendedRegions[6] = contended;
-    contendedRegions[7] = contended;
+    SetRegionContended(6, contended);
+    SetRegionContended(7, contended);
   }
 }
 

@@ -164,8 +164,8 @@ void SpeccyPlus3::BuildMemoryMap() {
     ram.writeTarget = bytes;
     ram.ramPage = static_cast<RAMPage>(pages[q]);
     m_mapEntries.push_back(ram);
-    contendedRegions[2 * q] = IsRAMPageContended(pages[q]);
-    contendedRegions[2 * q + 1] = IsRAMPageContended(pages[q]);
+    SetRegionContended(2 * q, IsRAMPageContended(pages[q]));
+    SetRegionContended(2 * q + 1, IsRAMPageContended(pages[q]));
   }
   ApplyMemoryMaps();
   // The tables no longer have the ROM-and-three-pages shape that the quick

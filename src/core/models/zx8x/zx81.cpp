@@ -195,4 +195,5 @@ void ZX81::OnPeripheralListChanged() {
   m_chroma = GetChroma81(*this);
   drawsPlainCharacters = m_chroma == nullptr;
   m_qsBoard = GetPeripheral(static_cast<int32_t>(PeripheralId::qsboard));
+  m_z80.UpdateMemoryHooks();
 }

@@ -193,6 +193,8 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   // The peripherals the ports and the display fetch ask, refreshed whenever
   // the attached list changes.
   void OnPeripheralListChanged() override;
+  // Memory breakpoints send every access of their kind through the hooks.
+  void OnBreakpointMaskChanged() override { m_z80.UpdateMemoryHooks(); }
 
   ZX81Z80 m_z80;
   // The picture shown, as the renderers read it: the shown buffer is copied

@@ -1,5 +1,6 @@
 #include "core/models/zx8x/zx81_z80.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/machine/bus_hooks.h"
@@ -22,6 +23,20 @@ void ClearDisplayBuffer(std::array<uint8_t, ZX81Bus::kDisplayBufferSize>& buffer
 
 ZX81Z80::ZX81Z80(ZX81Bus& bus) : m_bus(bus), m_machine(bus.BusMachine()) {
   InstallEngine<ZX81Z80>();
+  SetMemorySlots(m_machine.GetMemorySlots());
+  UpdateMemoryHooks();
+}
+
+void ZX81Z80::UpdateMemoryHooks() {
+  const bool watched = (m_machine.GetAttachedPeripheralMask() & kMemoryBusPeripherals) != 0;
+  const uint32_t breakpoints = m_machine.GetBreakpointTypeMask();
+  uint8_t all = 0;
+  if (watched || (breakpoints & Machine::bp_memory_read)) all |= velvz80::kSlotReadHook;
+  if (watched || (breakpoints & Machine::bp_memory_write)) all |= velvz80::kSlotWriteHook;
+  for (uint32_t slot = 0; slot < kMemorySlotCount; ++slot) {
+    const uint8_t display = slot >= kMemorySlotCount / 2 ? velvz80::kSlotFetchHook : 0;
+    m_machine.SetSlotFlags(slot, all | display);
+  }
 }
 
 void ZX81Z80::OnInterruptAccepted() {
@@ -51,12 +66,11 @@ void ZX81Z80::OnNMIAccepted() {
   bus_hooks::Event(m_machine, bus_hooks::kNMITaken);
 }
 
-uint8_t ZX81Z80::DisplayFetch(uint16_t address) {
-  if (!m_bus.drawsPlainCharacters) [[unlikely]] return m_bus.FetchWithDisplay(address);
+uint8_t ZX81Z80::FetchPlainCharacter(uint16_t address, uint32_t tstates) {
   const uint8_t byte = m_machine.ReadByte(static_cast<uint16_t>(address & 0x7FFF));
   if (byte & 0x40) return byte;
   uint32_t offset;
-  if (!m_bus.PictureCell(m_machine.GetCompletedFrameTStates() + TStates, offset)) return 0;
+  if (!m_bus.PictureCell(m_machine.GetCompletedFrameTStates() + tstates, offset)) return 0;
   uint8_t pattern = m_machine.ReadByte(static_cast<uint16_t>(
       (I * 256 + (byte & 0x3F) * 8 + (m_bus.displayLineCounter & 7)) & 0x7FFF));
   if (byte & 0x80) pattern = static_cast<uint8_t>(~pattern);
@@ -64,6 +78,74 @@ uint8_t ZX81Z80::DisplayFetch(uint16_t address) {
   cell[0] = pattern;
   cell[32] = 0x38;
   return 0;
+}
+
+uint32_t ZX81Z80::FetchPlainCharacters(uint16_t address, uint32_t tstates, uint32_t most, uint8_t& byte) {
+  // FetchPlainCharacter fetch by fetch, in two passes (drawing changes no
+  // memory): first the run of fetches, up to `most` or a byte with bit 6 set;
+  // then its characters drawn a picture line at a time, the cells placed as
+  // ZX81Bus::PictureCell places them, with what no fetch changes held in
+  // locals (the cells are bytes, which the compiler would otherwise have to
+  // assume change everything).
+  const uint8_t* const* const read = m_machine.GetMemorySlots().read.data();
+  auto readByte = [read](uint32_t a) {
+    const uint16_t at = static_cast<uint16_t>(a & 0x7FFF);
+    return read[at >> 10][at & 0x3FF];
+  };
+  uint32_t fetches = 0;
+  uint8_t fetched;
+  do {
+    fetched = readByte(address + fetches);
+    ++fetches;
+  } while (!(fetched & 0x40) && fetches < most);
+  const uint32_t characters = (fetched & 0x40) ? fetches - 1 : fetches;
+  byte = (fetched & 0x40) ? fetched : 0x00;
+
+  const uint64_t first = m_bus.firstInterruptTStates;
+  if (characters == 0 || first == 0) return fetches;  // no picture before the first VSYNC
+  uint64_t now = m_machine.GetCompletedFrameTStates() + tstates;
+  uint32_t i = 0;
+  if (now < first) {
+    // The clock went back past the first line (a cold reset keeps VSYNC's
+    // times): the fetches before it draw nothing.
+    const uint64_t skipped = (first - now + 3) / 4;
+    if (skipped >= characters) return fetches;
+    i = static_cast<uint32_t>(skipped);
+    now += 4 * skipped;
+  }
+  const uint64_t last = m_bus.lastInterruptTStates;
+  const uint32_t patternBase = I * 256u + (m_bus.displayLineCounter & 7u);
+  uint8_t* const drawn = m_bus.DrawnBuffer();
+  int32_t top = m_bus.topLine;
+  while (i < characters) {
+    const uint64_t sinceFirst = now - first;
+    // Lines counted in 64 bits: a long run never wraps them into the picture.
+    const int64_t line = static_cast<int64_t>(sinceFirst / ZX81Bus::kLineTStates);
+    if (line < top) top = static_cast<int32_t>(line);
+    // The fetches left in this line, 4 T-states apart.
+    const uint64_t lineEnd = static_cast<uint64_t>(line + 1) * ZX81Bus::kLineTStates;
+    const uint32_t n = static_cast<uint32_t>(
+        std::min<uint64_t>((lineEnd - sinceFirst + 3) / 4, characters - i));
+    const uint64_t row = static_cast<uint64_t>(line - top);
+    if (row < ZX81Bus::kDisplayLines) {
+      uint8_t* const cells = drawn + row * 64;
+      // Before the line's first column this wraps to a huge column.
+      uint64_t sinceColumns = now - last - ZX81Bus::kFirstColumnTStates;
+      for (uint32_t k = i; k < i + n; ++k, sinceColumns += 4) {
+        const uint64_t column = sinceColumns >> 2;
+        if (column >= 32) continue;
+        const uint8_t character = readByte(address + k);
+        uint8_t pattern = readByte(patternBase + (character & 0x3Fu) * 8);
+        if (character & 0x80) pattern = static_cast<uint8_t>(~pattern);
+        cells[column] = pattern;
+        cells[column + 32] = 0x38;
+      }
+    }
+    i += n;
+    now += 4ull * n;
+  }
+  m_bus.topLine = top;
+  return fetches;
 }
 
 void ZX81Z80::OnHaltWithInterruptsDisabled(uint16_t) {

@@ -113,10 +113,22 @@ class ZX81Bus {
 
 class ZX81Z80 final : public velvz80::Z80 {
  public:
+  // The run works on the machine's slot table and derives the INT line from
+  // R itself (the hook below does nothing else but check breakpoints).
+  static constexpr bool kMemorySlots = true;
+  static constexpr bool kIntLineFromR = true;
+  static constexpr bool kQuickFetch = true;
+
   // The bus must outlive the processor (the model owns both).
   explicit ZX81Z80(ZX81Bus& bus);
 
   ZX81Bus& GetBus() const { return m_bus; }
+
+  // Flags the machine's slots for the accesses the hooks below must see:
+  // opcode fetches from the upper copy (the display), and every access while
+  // an add-on sits on the memory bus or memory breakpoints are enabled. The
+  // model calls it whenever its peripherals or breakpoint types change.
+  void UpdateMemoryHooks();
 
   // ---- Hooks (public so that the bound engine can call them) -------------
 
@@ -141,10 +153,27 @@ class ZX81Z80 final : public velvz80::Z80 {
     return m_machine.ReadByte(address);
   }
   // An opcode fetch from the upper copy. A character byte (bit 6 clear) is
-  // drawn into the picture, when it falls there, and executes as NOP. Kept
-  // out of line: it is bound statically, and the engine's many opcode
-  // fetches stay small.
-  uint8_t DisplayFetch(uint16_t address);
+  // drawn into the picture, when it falls there, and executes as NOP.
+  uint8_t DisplayFetch(uint16_t address) {
+    if (!m_bus.drawsPlainCharacters) [[unlikely]] return m_bus.FetchWithDisplay(address);
+    return FetchPlainCharacter(address, TStates);
+  }
+  // The run's display fetches (the slots of the upper copy are flagged for
+  // opcode fetches alone): a line of plain characters is drawn in one go,
+  // from the T-state counter the run passes; the model's own fetch takes
+  // the full path.
+  ZX81_Z80_INLINE uint32_t QuickFetch(uint16_t address, uint32_t tstates, uint32_t most, uint8_t& byte) {
+    if (!m_bus.drawsPlainCharacters) [[unlikely]] return 0;
+    return FetchPlainCharacters(address, tstates, most, byte);
+  }
+  // A display fetch of a machine without a colour board at the counter
+  // value tstates.
+  uint8_t FetchPlainCharacter(uint16_t address, uint32_t tstates);
+  // Up to `most` of them, 4 T-states apart, for as long as they are
+  // characters (NOPs to the processor); their number, the last byte in
+  // byte. Kept out of line: it is bound statically, and the engine's many
+  // opcode fetches stay small.
+  uint32_t FetchPlainCharacters(uint16_t address, uint32_t tstates, uint32_t most, uint8_t& byte);
   // Likewise for writes and memory-write breakpoints.
   ZX81_Z80_INLINE void WriteMemory(uint16_t address, uint8_t value) override {
     if ((m_machine.GetAttachedPeripheralMask() & kMemoryBusPeripherals) |

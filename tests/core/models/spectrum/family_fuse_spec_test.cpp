@@ -15,7 +15,10 @@
 // 15 contended give the three bits, and a run with no region contended tells
 // the ULA's own check of an even port (which needs no contended address).
 //
-// Two comparisons:
+// Every probe runs twice: in single steps, where each cycle goes through
+// the processor's contention hooks, and through Execute, whose run finds the
+// contended slots in the machine's slot table and asks the bus for the delay
+// itself. Two comparisons, for both:
 // - on the 48K's map (0x4000-0x7FFF contended) the T-states where the test
 //   is delayed are exactly the data's MC events in 0x4000-0x7FFF and all its
 //   PC events;
@@ -77,11 +80,12 @@ class Runner {
     std::memcpy(memory_.data(), &m_.Ram(0), memory_.size());
   }
 
-  // Runs the test: until the requested T-states when steps is 0 (and
-  // returns the steps taken through steps), else for that many steps.
-  uint32_t Run(uint32_t& steps, uint32_t delayAt, uint8_t regionMask) {
+  // Runs the test: through Execute when execute is set; else until the
+  // requested T-states when steps is 0 (and returns the steps taken through
+  // steps), else for that many steps.
+  uint32_t Run(uint32_t& steps, uint32_t delayAt, uint8_t regionMask, bool execute) {
     std::memcpy(&m_.Ram(0), memory_.data(), memory_.size());
-    for (int r = 0; r < 8; ++r) m_.contendedRegions[static_cast<size_t>(r)] = (regionMask >> r) & 1;
+    for (uint32_t r = 0; r < 8; ++r) m_.SetRegionContended(r, (regionMask >> r) & 1);
     if (delayAt < m_.delays.size()) m_.delays[delayAt] = 1;
     velvz80::Z80& z = m_.cpu;
     const Registers& s = t_.start;
@@ -106,7 +110,9 @@ class Runner {
     z.Halted = s.halted;
     z.IndexSelector = 0;
     z.TStates = 0;
-    if (steps == 0) {
+    if (execute) {
+      z.Execute(s.tstates);
+    } else if (steps == 0) {
       // Whole instructions: a DD/FD prefix is a step of its own.
       while (z.TStates < s.tstates || z.IndexSelector != 0) {
         z.Step();
@@ -130,10 +136,10 @@ class Runner {
 bool ContendedHigh(uint16_t port) { return (port >> 14) == 1; }
 
 // Returns the differences found for one test; empty when it matches.
-std::string CompareCase(const FuseCase& t, size_t& checksSeen) {
+std::string CompareCase(const FuseCase& t, size_t& checksSeen, bool execute) {
   Runner run(t);
   uint32_t steps = 0;
-  const uint32_t total = run.Run(steps, ~0u, 0xFF);
+  const uint32_t total = run.Run(steps, ~0u, 0xFF, execute);
   if (total != t.end.tstates || run.PC() != t.end.pc) {
     return "no delays: ended at T-state " + std::to_string(total) + ", PC " + std::to_string(run.PC()) +
            "; expected " + std::to_string(t.end.tstates) + ", PC " + std::to_string(t.end.pc);
@@ -143,20 +149,20 @@ std::string CompareCase(const FuseCase& t, size_t& checksSeen) {
   std::vector<Check> seenAll;
   std::vector<uint32_t> seen48;
   for (uint32_t at = 0; at < total; ++at) {
-    if (run.Run(steps, at, 0xFF) == total) continue;
+    if (run.Run(steps, at, 0xFF, execute) == total) continue;
     Check c{at, 0};
-    if (run.Run(steps, at, 0x00) != total) {
+    if (run.Run(steps, at, 0x00, execute) != total) {
       c.region = kUla;
     } else {
       for (int bit = 0; bit < 3; ++bit) {
         uint8_t mask = 0;
         for (int r = 0; r < 8; ++r)
           if ((r >> bit) & 1) mask = static_cast<uint8_t>(mask | (1u << r));
-        if (run.Run(steps, at, mask) != total) c.region |= 1 << bit;
+        if (run.Run(steps, at, mask, execute) != total) c.region |= 1 << bit;
       }
     }
     seenAll.push_back(c);
-    if (run.Run(steps, at, 0x0C) != total) seen48.push_back(at);
+    if (run.Run(steps, at, 0x0C, execute) != total) seen48.push_back(at);
   }
 
   // What the data say.
@@ -223,16 +229,19 @@ TEST(FamilyFuseSpecZ80, ContentionPointsMatchThePerInstructionData) {
                       velvtest::SharedPath("testdata/z80/fuse-tests.expected"), tests, &error))
       << error;
   ASSERT_GT(tests.size(), 1300u);
-  int failures = 0;
-  size_t checks = 0;
-  for (const FuseCase& t : tests) {
-    const std::string diffs = CompareCase(t, checks);
-    if (diffs.empty()) continue;
-    if (++failures <= 20) ADD_FAILURE() << t.name << ":" << diffs;
+  for (const bool execute : {false, true}) {
+    SCOPED_TRACE(execute ? "through Execute" : "in single steps");
+    int failures = 0;
+    size_t checks = 0;
+    for (const FuseCase& t : tests) {
+      const std::string diffs = CompareCase(t, checks, execute);
+      if (diffs.empty()) continue;
+      if (++failures <= 20) ADD_FAILURE() << t.name << ":" << diffs;
+    }
+    EXPECT_EQ(failures, 0);
+    // The probes did find the points (a few per instruction).
+    EXPECT_GT(checks, 3 * tests.size()) << checks;
   }
-  EXPECT_EQ(failures, 0);
-  // The probes did find the points (a few per instruction).
-  EXPECT_GT(checks, 3 * tests.size()) << checks;
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ class ScopedHardwareLog {
 
 // 0x4000-0x7FFF contended, as on a 48K machine.
 void Contend48K(SpecModel& m) {
-  m.contendedRegions[2] = true;
-  m.contendedRegions[3] = true;
+  m.SetRegionContended(2, true);
+  m.SetRegionContended(3, true);
 }
 
 // The ULA's repeating pattern 6,5,4,3,2,1,0,0 from T-state 0.

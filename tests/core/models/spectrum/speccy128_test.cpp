@@ -104,10 +104,10 @@ TEST_F(Speccy128Test, PagingByPort7FFD) {
       return t;
     };
     const auto afterWrite = tables();
-    const auto regions = m->contendedRegions;
+    const auto regions = m->ContendedRegions();
     m->BuildMemoryMap();
     EXPECT_EQ(afterWrite, tables());
-    EXPECT_EQ(regions, m->contendedRegions);
+    EXPECT_EQ(regions, m->ContendedRegions());
   }
 
   // 0x17: page 7 at 0xC000, 48 BASIC, the screen still in page 5; a write
@@ -195,7 +195,7 @@ TEST_F(Speccy128Test, ContentionFollowsThePagedRAM) {
     EXPECT_EQ(m->IsRAMPageContended(page), (page & 1) != 0);
     const std::array<bool, 8> expected = {false, false, true, true, false, false,
                                           (page & 1) != 0, (page & 1) != 0};
-    EXPECT_EQ(m->contendedRegions, expected);
+    EXPECT_EQ(m->ContendedRegions(), expected);
   }
 }
 

@@ -167,20 +167,20 @@ TEST(Speccy48Memory, HooksFollowThePeripherals) {
   Speccy48 m(static_cast<int32_t>(Model::spectrum_48k), host);
   ASSERT_EQ(m.Initialise(), Status::ok);
   const int32_t if1 = static_cast<int32_t>(PeripheralId::zx_if1);
-  EXPECT_EQ(m.memoryHooks[0] & (SpeccyBus::kHookRead | SpeccyBus::kHookWatch), 0);
+  EXPECT_EQ(m.GetSlotFlags(0) & (SpeccyBus::kHookRead | SpeccyBus::kHookWatch), 0);
   ASSERT_TRUE(m.SetPeripheralAttached(if1, true));
   // Only its three paging addresses take the full path, not their slots.
   for (uint16_t address : {0x0008, 0x0700, 0x1708}) {
-    EXPECT_NE(m.memoryHooks[address >> 10] & SpeccyBus::kHookWatch, 0) << address;
+    EXPECT_NE(m.GetSlotFlags(address >> 10) & SpeccyBus::kHookWatch, 0) << address;
     EXPECT_TRUE(m.IsWatchedRead(address)) << address;
   }
   EXPECT_FALSE(m.IsWatchedRead(0x0009));
-  EXPECT_EQ(m.memoryHooks[0] & SpeccyBus::kHookRead, 0);
-  EXPECT_EQ(m.memoryHooks[2] & (SpeccyBus::kHookRead | SpeccyBus::kHookWatch), 0);
+  EXPECT_EQ(m.GetSlotFlags(0) & SpeccyBus::kHookRead, 0);
+  EXPECT_EQ(m.GetSlotFlags(2) & (SpeccyBus::kHookRead | SpeccyBus::kHookWatch), 0);
   host.last->SetPagedIn(true);
   EXPECT_EQ(m.ReadByte(0x0000), 0x00);
   ASSERT_TRUE(m.SetPeripheralAttached(if1, false));
-  EXPECT_EQ(m.memoryHooks[0] & (SpeccyBus::kHookRead | SpeccyBus::kHookWatch), 0);
+  EXPECT_EQ(m.GetSlotFlags(0) & (SpeccyBus::kHookRead | SpeccyBus::kHookWatch), 0);
   EXPECT_FALSE(m.IsWatchedRead(0x0008));
   EXPECT_EQ(m.ReadByte(0x0000), m.GetROMImages()[0].bytes[0]);
 }
@@ -194,8 +194,8 @@ TEST(Speccy48Memory, HooksFollowTheBreakpoints) {
   Speccy48 m(static_cast<int32_t>(Model::spectrum_48k), host);
   ASSERT_EQ(m.Initialise(), Status::ok);
   ASSERT_TRUE(m.SetPeripheralAttached(static_cast<int32_t>(PeripheralId::zx_if1), true));
-  const auto readHooked = [&m](uint32_t slot) { return (m.memoryHooks[slot] & SpeccyBus::kHookRead) != 0; };
-  const auto writeHooked = [&m](uint32_t slot) { return (m.memoryHooks[slot] & SpeccyBus::kHookWrite) != 0; };
+  const auto readHooked = [&m](uint32_t slot) { return (m.GetSlotFlags(slot) & SpeccyBus::kHookRead) != 0; };
+  const auto writeHooked = [&m](uint32_t slot) { return (m.GetSlotFlags(slot) & SpeccyBus::kHookWrite) != 0; };
   EXPECT_FALSE(readHooked(0x9000 >> 10));
   EXPECT_FALSE(writeHooked(0x9000 >> 10));
   m.AddBreakpoint(MemoryBreakpoint(Machine::bp_memory_read, 0x9000));

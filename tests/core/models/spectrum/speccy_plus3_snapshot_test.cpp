@@ -74,7 +74,7 @@ void ExpectSameMachine(const SpeccyPlus3& a, const SpeccyPlus3& b) {
     EXPECT_EQ(b.GetSlotROMPage(slot), a.GetSlotROMPage(slot)) << slot;
     EXPECT_EQ(b.GetSlotRAMPage(slot), a.GetSlotRAMPage(slot)) << slot;
   }
-  EXPECT_EQ(b.contendedRegions, a.contendedRegions);
+  EXPECT_EQ(b.ContendedRegions(), a.ContendedRegions());
   EXPECT_EQ(b.GetZ80().PC, a.GetZ80().PC);
   EXPECT_EQ(b.GetZ80().SP, a.GetZ80().SP);
   EXPECT_EQ(b.GetZ80().HL_.W, a.GetZ80().HL_.W);

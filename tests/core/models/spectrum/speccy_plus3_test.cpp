@@ -83,8 +83,8 @@ TEST_F(SpeccyPlus3Test, SpecialConfigurationsMapRAMEverywhere) {
       EXPECT_EQ(m->GetSlotRAMPage(base >> 10), static_cast<RAMPage>(c.pages[q]));
       EXPECT_EQ(m->GetSlotROMPage(base >> 10), ROMType::any);
       const bool contended = c.pages[q] >= 4;
-      EXPECT_EQ(m->contendedRegions[2 * q], contended);
-      EXPECT_EQ(m->contendedRegions[2 * q + 1], contended);
+      EXPECT_EQ(m->ContendedRegions()[2 * q], contended);
+      EXPECT_EQ(m->ContendedRegions()[2 * q + 1], contended);
     }
     // Writes land in RAM at 0x0000 too.
     m->WriteByte(0x0010, 0x5A);
@@ -98,7 +98,7 @@ TEST_F(SpeccyPlus3Test, SpecialConfigurationsMapRAMEverywhere) {
   m->WritePort(0x1FFD, 0x00);
   EXPECT_EQ(m->GetSlotROMPage(0), ROMType::zx_plus3_0);
   EXPECT_EQ(m->GetSlotRAMPage(0xC000 >> 10), static_cast<RAMPage>(0));
-  EXPECT_FALSE(m->contendedRegions[0]);
+  EXPECT_FALSE(m->ContendedRegions()[0]);
 }
 
 TEST_F(SpeccyPlus3Test, ScreenWritesCountWhereTheVisiblePageIsMapped) {
@@ -146,10 +146,10 @@ TEST_F(SpeccyPlus3Test, NormalModeROMFromBothPorts) {
   // Pages 4-7 are contended at 0xC000, 0-3 are not.
   for (uint8_t page = 0; page < 8; ++page) {
     m->WritePort(0x7FFD, page);
-    EXPECT_EQ(m->contendedRegions[6], page >= 4) << int(page);
-    EXPECT_EQ(m->contendedRegions[7], page >= 4) << int(page);
-    EXPECT_TRUE(m->contendedRegions[2]);
-    EXPECT_FALSE(m->contendedRegions[4]);
+    EXPECT_EQ(m->ContendedRegions()[6], page >= 4) << int(page);
+    EXPECT_EQ(m->ContendedRegions()[7], page >= 4) << int(page);
+    EXPECT_TRUE(m->ContendedRegions()[2]);
+    EXPECT_FALSE(m->ContendedRegions()[4]);
   }
 }
 

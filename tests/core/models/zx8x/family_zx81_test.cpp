@@ -211,3 +211,55 @@ TEST(FamilyZX81Z80, NmiAndInterruptBreakpointsAreTold) {
   TakeInterrupt(m);
   EXPECT_EQ(m.cpu.StopBreakpointId, takenId);
 }
+
+// The run draws a line of plain characters in one go (with each boundary
+// between them passed in advance: the time left, no interrupt from R); the
+// same program run with every boundary going round the general loop (the
+// before-instruction check armed) fetches them one by one. Runs of many
+// lengths end inside the lines, and R is set so that the interrupt falls
+// inside them too: both must draw the same cells and end in the same state.
+TEST(FamilyZX81Z80, DisplayLinesInOneGoMatchSingleFetches) {
+  auto prepare = [](ZX81Model& m, uint8_t r) {
+    m.drawsPlainCharacters = true;
+    // IM 1; LD A,r; LD R,A; EI; JP 0xC000. The handler: EI; RET.
+    m.Load(0x0000, {0xED, 0x56, 0x3E, r, 0xED, 0x4F, 0xFB, 0xC3, 0x00, 0xC0});
+    m.Load(0x0038, {0xFB, 0xC9});
+    // The display file: 600 characters (codes 0-63 and inverse ones), then
+    // JP 0xC000. The upper copy is read as 0x4000 on; the jump's operands
+    // are plain reads of the upper copy itself.
+    std::vector<uint8_t> file;
+    for (int i = 0; i < 600; ++i) file.push_back(static_cast<uint8_t>((i * 7) % 64 | (i % 5 == 0 ? 0x80 : 0)));
+    for (uint8_t b : {0xC3, 0x00, 0xC0}) file.push_back(b);
+    m.Load(0x4000, file);
+    m.Load(0xC000, file);
+    // A character set at I * 256 = 0x1E00.
+    for (uint16_t a = 0x1E00; a < 0x2000; ++a) m.Ram(a) = static_cast<uint8_t>(a * 13);
+    m.cpu.I = 0x1E;
+    m.cpu.SP = 0x8000;
+    m.cpu.PC = 0x0000;
+  };
+  for (const uint8_t r : {0x00, 0x35, 0x7E}) {
+    for (const uint32_t slice : {5u, 13u, 207u, 1000u}) {
+      SCOPED_TRACE(testing::Message() << "R " << int(r) << ", runs of " << slice);
+      ZX81Model quick, single;
+      prepare(quick, r);
+      prepare(single, r);
+      single.cpu.InstructionHookArmed = true;
+      for (int run = 0; run < 60000 / static_cast<int>(slice); ++run) {
+        quick.cpu.Execute(slice);
+        single.cpu.Execute(slice);
+        ASSERT_EQ(quick.cpu.TStates, single.cpu.TStates) << "run " << run;
+        ASSERT_EQ(quick.cpu.PC, single.cpu.PC) << "run " << run;
+        ASSERT_EQ(quick.cpu.GetR(), single.cpu.GetR()) << "run " << run;
+        ASSERT_EQ(quick.cpu.IntLine, single.cpu.IntLine) << "run " << run;
+        ASSERT_EQ(quick.cpu.InstructionCount, single.cpu.InstructionCount) << "run " << run;
+        ASSERT_EQ(quick.displayLineCounter, single.displayLineCounter) << "run " << run;
+      }
+      EXPECT_GT(quick.displayLineCounter, 50u);
+      EXPECT_EQ(quick.topLine, single.topLine);
+      EXPECT_EQ(quick.displayBuffers, single.displayBuffers);
+      // Cells were drawn.
+      EXPECT_NE(quick.displayBuffers[1], decltype(quick.displayBuffers)::value_type{});
+    }
+  }
+}

@@ -1,0 +1,104 @@
+// The processor's run takes shortcuts at ordinary instruction boundaries:
+// threaded boundaries with the running state in locals, HALT cycles and a
+// ZX81's display fetches in one go. Arming the before-instruction check
+// (as enabled op-code breakpoints do, here with none to hit) sends every
+// boundary round the run's general loop instead. Each family's machine runs
+// the same frames both ways, with the ROM at work (typing, printing, PAUSE
+// waiting in HALT, the ZX81 drawing its picture), and must end in exactly
+// the same state: processor, memory and picture.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ace/jupiter_rig.h"
+#include "spectrum/speccy_test_util.h"
+#include "zx8x/zx81_rig.h"
+
+namespace {
+
+// The processor's state and the memory, side by side.
+void ExpectSameState(const Machine& a, const Machine& b, const char* when) {
+  SCOPED_TRACE(when);
+  const velvz80::Z80& x = a.GetZ80();
+  const velvz80::Z80& y = b.GetZ80();
+  EXPECT_EQ(x.TStates, y.TStates);
+  EXPECT_EQ(x.InstructionCount, y.InstructionCount);
+  EXPECT_EQ(x.PC, y.PC);
+  EXPECT_EQ(x.SP, y.SP);
+  EXPECT_EQ(x.AF.W, y.AF.W);
+  EXPECT_EQ(x.BC.W, y.BC.W);
+  EXPECT_EQ(x.DE.W, y.DE.W);
+  EXPECT_EQ(x.HL.W, y.HL.W);
+  EXPECT_EQ(x.IX.W, y.IX.W);
+  EXPECT_EQ(x.IY.W, y.IY.W);
+  EXPECT_EQ(x.WZ, y.WZ);
+  EXPECT_EQ(x.GetR(), y.GetR());
+  EXPECT_EQ(x.IFF1, y.IFF1);
+  EXPECT_EQ(x.Halted, y.Halted);
+  EXPECT_EQ(x.IntLine, y.IntLine);
+  EXPECT_EQ(x.LastInstructionSetFlags, y.LastInstructionSetFlags);
+  EXPECT_EQ(a.ReadMemoryBlock(0, 0x10000), b.ReadMemoryBlock(0, 0x10000));
+}
+
+TEST(GeneralLoopAgreement, Spectrum48K) {
+  NullMachineContext contextA, contextB;
+  KeyboardState keysA, keysB;
+  auto a = speccytest::BootedSpeccy48(contextA, &keysA);
+  auto b = speccytest::BootedSpeccy48(contextB, &keysB);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  b->GetZ80().InstructionHookArmed = true;
+  // PAUSE waits in HALT for each frame's interrupt; PRINT writes the
+  // display file and scrolls.
+  const std::string line = "10 PRINT \"AB\";: PAUSE 1: GO TO 10";
+  for (Speccy48* m : {a.get(), b.get()}) {
+    ASSERT_EQ(m->QueueKeyboardAssist(line, true), Status::ok);
+    ASSERT_EQ(m->QueueKeyboardAssist("RUN", true), Status::ok);
+  }
+  for (int frame = 0; frame < 600; ++frame) {
+    a->RunFrame();
+    b->RunFrame();
+    if (frame % 100 == 99) {
+      ExpectSameState(*a, *b, ("frame " + std::to_string(frame)).c_str());
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_NE(speccytest::ScreenText(*a).find("ABAB"), std::string::npos) << speccytest::ScreenText(*a);
+}
+
+TEST(GeneralLoopAgreement, ZX81) {
+  zx81basictest::Rig a(Model::zx81), b(Model::zx81);
+  b.m->GetZ80().InstructionHookArmed = true;
+  ASSERT_TRUE(a.Boot());
+  ASSERT_TRUE(b.Boot());
+  ExpectSameState(*a.m, *b.m, "booted");
+  for (zx81basictest::Rig* r : {&a, &b}) {
+    ASSERT_TRUE(r->Type("10 PRINT \"HELLO\""));
+    ASSERT_TRUE(r->Type("RUN"));
+    r->Run(50);
+  }
+  ExpectSameState(*a.m, *b.m, "after RUN");
+  EXPECT_EQ(a.m->displayBuffers, b.m->displayBuffers);
+  EXPECT_EQ(a.m->shownDisplayBuffer, b.m->shownDisplayBuffer);
+  std::vector<std::string> lines;
+  a.m->ScreenToText(lines);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[0].find("HELLO"), std::string::npos) << lines[0];
+}
+
+TEST(GeneralLoopAgreement, JupiterAce) {
+  acetest::Rig a, b;
+  b.m->GetZ80().InstructionHookArmed = true;
+  ASSERT_TRUE(a.Boot());
+  ASSERT_TRUE(b.Boot());
+  for (acetest::Rig* r : {&a, &b}) {
+    ASSERT_TRUE(r->Type(": SQ DUP * ; 12 SQ ."));
+    r->Frames(50);
+  }
+  ExpectSameState(*a.m, *b.m, "after typing");
+  EXPECT_NE(a.Screen().find("144"), std::string::npos) << a.Screen();
+}
+
+}  // namespace
