@@ -19,8 +19,9 @@
 // Environment: ROUNDS (default 5); ZEXRED, the peer program (default
 // $VELV_SHARED/peers/zexred; "none" leaves it out); ONLY=ours runs our core
 // alone (for profiling); BASELINE, an older build of this program, run each
-// round as a child on its own core alone (ROUNDS=1 ONLY=ours), so that the
-// figure before a change is measured in the same run.
+// round as a child on its own core alone (ROUNDS=1 ONLY=ours), beside this
+// build run the same way, so that the figure before a change is measured in
+// the same run and compared like with like.
 
 #include <sys/resource.h>
 #include <z80ex/z80ex.h>
@@ -170,9 +171,9 @@ std::optional<double> RunPeer(const std::filesystem::path& peer, const std::file
   return tstates / cpu / 1e6;
 }
 
-// Runs an older build of this program for one round of its own core alone;
-// the rate it reports on its "median" line, or nothing.
-std::optional<double> RunBaseline(const std::filesystem::path& baseline,
+// Runs a build of this program (an older one, or this one) for one round of
+// its own core alone; the rate it reports on its "median" line, or nothing.
+std::optional<double> RunCoreAlone(const std::filesystem::path& baseline,
                                   const std::filesystem::path& program, uint64_t limit) {
   std::string command = "ROUNDS=1 ONLY=ours " + ShellQuote(baseline.string()) + " " +
                         std::to_string(limit) + " " + ShellQuote(program.string()) + " 2>&1";
@@ -260,6 +261,7 @@ int main(int argc, char** argv) {
   const bool withPeer = !oursOnly && peer != "none" && std::filesystem::exists(peer);
   std::filesystem::path baseline;
   if (const char* env = std::getenv("BASELINE"); env && *env && !oursOnly) baseline = env;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
   if (!baseline.empty() && !std::filesystem::exists(baseline)) {
     std::fprintf(stderr, "cannot measure: no baseline program at \"%s\"\n", baseline.c_str());
     return 1;
@@ -277,7 +279,7 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(limit), path.c_str(), rounds);
   if (!oursOnly && !withPeer) std::printf("peer \"%s\" not found: left out\n", peer.c_str());
 
-  std::vector<double> ourRates, refRates, peerRates, baseRates;
+  std::vector<double> ourRates, refRates, peerRates, baseRates, aloneRates;
   bool same = true;
   for (int round = 1; round <= rounds; ++round) {
     ours->Load(program);
@@ -305,9 +307,14 @@ int main(int argc, char** argv) {
       }
     }
     if (!baseline.empty()) {
-      if (auto rate = RunBaseline(baseline, path, limit)) {
+      // This build is timed the same way as the older one, as a child
+      // process of its own, so the two figures compare like with like.
+      const auto mine = RunCoreAlone(self, path, limit);
+      const auto rate = RunCoreAlone(baseline, path, limit);
+      if (mine && rate) {
+        aloneRates.push_back(*mine);
         baseRates.push_back(*rate);
-        std::printf(", baseline %.1f", *rate);
+        std::printf(", alone %.1f, baseline %.1f", *mine, *rate);
       } else {
         std::printf(", baseline failed\n");
         std::fprintf(stderr, "the baseline \"%s\" did not report its work\n", baseline.c_str());
@@ -334,7 +341,9 @@ int main(int argc, char** argv) {
   if (!baseRates.empty()) {
     double m = Median(baseRates);
     std::printf("median %-14s %7.1f M T-states per CPU second\n", "baseline", m);
-    std::printf("ratio of medians, this core / baseline: %.2f\n", ourMedian / m);
+    const double alone = Median(aloneRates);
+    std::printf("median %-14s %7.1f M T-states per CPU second\n", "alone", alone);
+    std::printf("ratio of medians, this build alone / baseline: %.2f\n", alone / m);
   }
   return same ? 0 : 1;
 }
