@@ -146,6 +146,18 @@ std::string ShellQuote(const std::string& text) {
   return out + "'";
 }
 
+// What a shell command printed, or nothing when it failed.
+std::optional<std::string> CommandOutput(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::string output;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  if (pclose(pipe) != 0) return std::nullopt;
+  return output;
+}
+
 // Runs the peer program on the same work; its speed in M T-states per CPU
 // second: the T-states it reports on its last line ("redcode: N T-states in
 // ...") over the CPU time the child process used, or nothing.
@@ -154,13 +166,9 @@ std::optional<double> RunPeer(const std::filesystem::path& peer, const std::file
   std::string command = ShellQuote(peer.string()) + " " + ShellQuote(program.string()) + " " +
                         std::to_string(limit) + " 2>&1";
   const double cpuBefore = ChildrenCpuSeconds();
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return std::nullopt;
-  std::string output;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  if (pclose(pipe) != 0) return std::nullopt;
+  const std::optional<std::string> result = CommandOutput(command);
+  if (!result) return std::nullopt;
+  const std::string& output = *result;
   const double cpu = ChildrenCpuSeconds() - cpuBefore;
   size_t line = output.rfind("redcode: ");
   if (line == std::string::npos || cpu <= 0) return std::nullopt;
@@ -177,13 +185,9 @@ std::optional<double> RunCoreAlone(const std::filesystem::path& baseline,
                                   const std::filesystem::path& program, uint64_t limit) {
   std::string command = "ROUNDS=1 ONLY=ours " + ShellQuote(baseline.string()) + " " +
                         std::to_string(limit) + " " + ShellQuote(program.string()) + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return std::nullopt;
-  std::string output;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  if (pclose(pipe) != 0) return std::nullopt;
+  const std::optional<std::string> result = CommandOutput(command);
+  if (!result) return std::nullopt;
+  const std::string& output = *result;
   size_t line = output.rfind("median ");
   if (line == std::string::npos) return std::nullopt;
   // "median <core name> <rate> M T-states per CPU second" (the name may

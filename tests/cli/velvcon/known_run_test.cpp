@@ -14,15 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "core/database/config.h"
-#include "core/database/config_serialiser.h"
-#include "core/database/trevix3.h"
 #include "core/foundations/file_utils.h"
 
 #include "run_velvcon.h"
 
 namespace fs = std::filesystem;
 using velvcontest::RunVelvcon;
+using velvcontest::StoreSetting;
 
 namespace {
 
@@ -171,16 +169,6 @@ NMI line: high, NMI pending: false
 )"},
 };
 
-void StoreFlashLoadingOff(const fs::path& config) {
-  Trevix3 db;
-  db.SetStorageMode(Trevix3::kStorageFile);
-  db.SetDatabasePath(config / "Harrowmere" / "Velvane.sqlite");
-  ASSERT_TRUE(db.OpenDatabase());
-  db.SetOpen(true);
-  ConfigSerialiser serialiser(Config::Get(), &db.GetDatabase());
-  ASSERT_TRUE(serialiser.WriteKey("TapeFlashLoad", false));
-}
-
 TEST(VelvconKnownRuns, EndExactlyAsRecorded) {
   VELV_REQUIRE_SHARED();
   VELV_REQUIRE_TOOL("ffmpeg");
@@ -190,7 +178,7 @@ TEST(VelvconKnownRuns, EndExactlyAsRecorded) {
     auto config = velvtest::MakeTempDir("config");
     if (known.edgeLoading) {
       ASSERT_EQ(RunVelvcon({"--machine", "48k", "--quiet", "--timeout", "-1"}, dir, config).status, 0);
-      StoreFlashLoadingOff(config);
+      ASSERT_NO_FATAL_FAILURE(StoreSetting(config, "TapeFlashLoad", false));
     }
     std::vector<std::string> args = {"--quiet", "--state", "--prescript", "velv.throttle(false)"};
     for (const std::string& a : known.args) {

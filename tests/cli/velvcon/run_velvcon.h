@@ -84,11 +84,10 @@ inline bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// Writes one setting into the configuration folder's database, as the
-// windowed program would have stored it; the database is made if missing.
-// Wrap calls in ASSERT_NO_FATAL_FAILURE.
-template <typename T>
-void StoreSetting(const std::filesystem::path& config, const char* key, T value) {
+// Hands the configuration folder's database, opened as the programs open it
+// (and made if missing), to use. Wrap calls in ASSERT_NO_FATAL_FAILURE.
+template <typename Use>
+void WithStoredSettings(const std::filesystem::path& config, Use&& use) {
   std::filesystem::create_directories(config / "Harrowmere");
   Trevix3 db;
   db.SetStorageMode(Trevix3::kStorageFile);
@@ -96,19 +95,19 @@ void StoreSetting(const std::filesystem::path& config, const char* key, T value)
   ASSERT_TRUE(db.OpenDatabase());
   db.SetOpen(true);
   ConfigSerialiser serialiser(Config::Get(), &db.GetDatabase());
-  ASSERT_TRUE(serialiser.WriteKey(key, value));
+  use(serialiser);
 }
 
-// Reads one setting a run stored. Wrap calls in ASSERT_NO_FATAL_FAILURE.
+// Writes one setting as the windowed program would have stored it.
+template <typename T>
+void StoreSetting(const std::filesystem::path& config, const char* key, T value) {
+  WithStoredSettings(config, [&](ConfigSerialiser& settings) { ASSERT_TRUE(settings.WriteKey(key, value)); });
+}
+
+// Reads one setting a run stored.
 template <typename T>
 void ReadSetting(const std::filesystem::path& config, const char* key, T& value) {
-  Trevix3 db;
-  db.SetStorageMode(Trevix3::kStorageFile);
-  db.SetDatabasePath(config / "Harrowmere" / "Velvane.sqlite");
-  ASSERT_TRUE(db.OpenDatabase());
-  db.SetOpen(true);
-  ConfigSerialiser serialiser(Config::Get(), &db.GetDatabase());
-  ASSERT_TRUE(serialiser.ReadKey(key, value));
+  WithStoredSettings(config, [&](ConfigSerialiser& settings) { ASSERT_TRUE(settings.ReadKey(key, value)); });
 }
 
 }  // namespace velvcontest
