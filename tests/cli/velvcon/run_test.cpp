@@ -15,7 +15,7 @@
 
 namespace fs = std::filesystem;
 using velvcontest::Contains;
-using velvcontest::MakeZip;
+using velvtest::MakeZip;
 using velvcontest::ReadSetting;
 using velvcontest::RunVelvcon;
 

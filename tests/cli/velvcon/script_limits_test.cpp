@@ -14,7 +14,7 @@
 
 namespace fs = std::filesystem;
 using velvcontest::Contains;
-using velvcontest::MakeZip;
+using velvtest::MakeZip;
 using velvcontest::RunVelvcon;
 using velvcontest::RunVelvconWithin;
 

@@ -4,17 +4,18 @@
 // The tests marked "needs the .dsk reader" load or save real files; they
 // skip while DiskImage cannot read or write .dsk files yet.
 
-#include <zip.h>  // minizip's writer, for the archive fixture
 
 #include <filesystem>
 
 #include "fdc_fixture.h"
 #include "test_support.h"
+#include "zip_fixture.h"
 
 namespace fdctest {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using velvtest::MakeZip;
 namespace fs = std::filesystem;
 
 #define SKIP_WITHOUT_DSK_FILES(status)                                     \
@@ -27,17 +28,6 @@ fs::path TestDisk() { return velvtest::SharedPath("testdata/disks/testdsk.dsk");
 
 std::shared_ptr<DataSource> SourceFor(const fs::path& path) {
   return std::make_shared<DataSource>(path.string());
-}
-
-bool MakeZip(const fs::path& path, const std::string& member, const std::vector<unsigned char>& data) {
-  zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-  if (zf == nullptr) return false;
-  zip_fileinfo info{};
-  bool ok = zipOpenNewFileInZip64(zf, member.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                  Z_DEFLATED, 9, 0) == ZIP_OK;
-  ok = ok && zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK;
-  ok = ok && zipCloseFileInZip(zf) == ZIP_OK;
-  return zipClose(zf, nullptr) == ZIP_OK && ok;
 }
 
 // A disk "in" a drive as if loaded from `path`, without reading a file.

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zip.h>  // minizip's writer, for the archive fixture
 
 #include <filesystem>
 #include <functional>
@@ -22,12 +21,14 @@
 #include "snapdump.h"
 #include "szx_test_support.h"
 #include "test_support.h"
+#include "zip_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace szxtest;
 using Bytes = std::vector<uint8_t>;
+using velvtest::MakeZip;
 
 // Builds the +2A and +3 besides the models the SZX test host makes, and can
 // pretend that an input recording is playing.
@@ -118,17 +119,6 @@ fs::path CopyTestDisk(const fs::path& dir, const std::string& name) {
   fs::copy_file(velvtest::SharedPath("testdata/disks/testdsk.dsk"), to,
                 fs::copy_options::overwrite_existing);
   return to;
-}
-
-bool MakeZip(const fs::path& path, const std::string& member, const Bytes& data) {
-  zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-  if (zf == nullptr) return false;
-  zip_fileinfo info{};
-  bool ok = zipOpenNewFileInZip64(zf, member.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                  Z_DEFLATED, 9, 0) == ZIP_OK;
-  ok = ok && zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK;
-  ok = ok && zipCloseFileInZip(zf) == ZIP_OK;
-  return zipClose(zf, nullptr) == ZIP_OK && ok;
 }
 
 std::vector<std::string> Ids(const Bytes& file) {

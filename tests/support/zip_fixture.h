@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace velvcontest {
+namespace velvtest {
 
 inline bool MakeZip(const std::filesystem::path& path, const std::string& member,
                     const std::vector<unsigned char>& data) {
@@ -22,4 +22,4 @@ inline bool MakeZip(const std::filesystem::path& path, const std::string& member
   return zipClose(zf, nullptr) == ZIP_OK && ok;
 }
 
-}  // namespace velvcontest
+}  // namespace velvtest
