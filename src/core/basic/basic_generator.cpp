@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/basic/ascii_chars.h"
 #include "core/basic/basic_tokeniser.h"
 #include "core/basic/character_table.h"
 #include "core/basic/zx_float.h"
@@ -13,23 +14,21 @@ namespace {
 
 constexpr uint8_t kSpectrumBIN = 196;
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads a number literal (digits, an optional point and digits, an optional
 // exponent with at least one digit) of chars starting at i. Returns its end.
 size_t NumberEnd(const std::string& chars, size_t i) {
   const size_t n = chars.size();
-  while (i < n && IsDigit(chars[i])) ++i;
+  while (i < n && basic_ascii::IsDigit(chars[i])) ++i;
   if (i < n && chars[i] == '.') {
     ++i;
-    while (i < n && IsDigit(chars[i])) ++i;
+    while (i < n && basic_ascii::IsDigit(chars[i])) ++i;
   }
   if (i < n && (chars[i] == 'E' || chars[i] == 'e')) {
     size_t k = i + 1;
     if (k < n && (chars[k] == '+' || chars[k] == '-')) ++k;
-    if (k < n && IsDigit(chars[k])) {
-      while (k < n && IsDigit(chars[k])) ++k;
+    if (k < n && basic_ascii::IsDigit(chars[k])) {
+      while (k < n && basic_ascii::IsDigit(chars[k])) ++k;
       i = k;
     }
   }
@@ -147,7 +146,7 @@ void BASICGenerator::InsertHiddenNumbers(std::vector<uint8_t>& codes, bool zx81)
     }
     if (b == remToken) return;  // the rest of the line is a comment
     const char c = charOf(b);
-    if (!IsLetter(c) && !IsDigit(c) && c != '.' && (zx81 || b != kSpectrumBIN)) {
+    if (!basic_ascii::IsLetter(c) && !basic_ascii::IsDigit(c) && c != '.' && (zx81 || b != kSpectrumBIN)) {
       ++i;
       continue;
     }
@@ -155,12 +154,12 @@ void BASICGenerator::InsertHiddenNumbers(std::vector<uint8_t>& codes, bool zx81)
     std::string chars;
     for (size_t k = i; k < codes.size(); ++k) {
       const char ch = charOf(codes[k]);
-      if (!IsLetter(ch) && !IsDigit(ch) && ch != '.' && ch != '+' && ch != '-') break;
+      if (!basic_ascii::IsLetter(ch) && !basic_ascii::IsDigit(ch) && ch != '.' && ch != '+' && ch != '-') break;
       chars += ch;
     }
-    if (IsLetter(c)) {  // a name, digits included
+    if (basic_ascii::IsLetter(c)) {  // a name, digits included
       size_t k = 0;
-      while (k < chars.size() && (IsLetter(chars[k]) || IsDigit(chars[k]))) ++k;
+      while (k < chars.size() && (basic_ascii::IsLetter(chars[k]) || basic_ascii::IsDigit(chars[k]))) ++k;
       i += k;
       continue;
     }
@@ -183,7 +182,7 @@ void BASICGenerator::InsertHiddenNumbers(std::vector<uint8_t>& codes, bool zx81)
       i = end + bytes.size();
       continue;
     }
-    if (IsDigit(c) || (c == '.' && chars.size() > 1 && IsDigit(chars[1]))) {
+    if (basic_ascii::IsDigit(c) || (c == '.' && chars.size() > 1 && basic_ascii::IsDigit(chars[1]))) {
       const size_t length = NumberEnd(chars, 0);
       std::vector<uint8_t> bytes = form(LiteralValue(chars.substr(0, length)));
       bytes.insert(bytes.begin(), numberPrefix);

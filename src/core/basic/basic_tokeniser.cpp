@@ -1,11 +1,10 @@
 #include "core/basic/basic_tokeniser.h"
 
+#include "core/basic/ascii_chars.h"
 #include "core/basic/character_table.h"
 
 namespace {
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool IsSpectrum(Model m) {
@@ -68,12 +67,12 @@ Status TokeniseBASIC(const std::string& text, std::vector<uint8_t>& out, Model m
       if (t.empty()) continue;
       if (t.size() == 1 && t[0] == c && candidate < 0) candidate = code;
       if (!keywordsOn) continue;
-      if (!inString && IsLetter(previous) && IsLetter(t[0])) continue;
+      if (!inString && basic_ascii::IsLetter(previous) && basic_ascii::IsLetter(t[0])) continue;
       if (u != t[0] || pos + 1 >= n) continue;
       // A one-character entry takes part here only as an abbreviation: a
       // letter followed by a point.
       if (t.size() == 1) {
-        if (IsLetter(u) && text[pos + 1] == '.') {
+        if (basic_ascii::IsLetter(u) && text[pos + 1] == '.') {
           accepted = code;
           acceptedEnd = pos + 2;
         }
@@ -86,7 +85,7 @@ Status TokeniseBASIC(const std::string& text, std::vector<uint8_t>& out, Model m
           matched = false;
           break;
         }
-        if (upper[pos + i] == '.' && IsLetter(u)) {
+        if (upper[pos + i] == '.' && basic_ascii::IsLetter(u)) {
           accepted = code;
           acceptedEnd = pos + i + 1;
           break;
@@ -108,7 +107,9 @@ Status TokeniseBASIC(const std::string& text, std::vector<uint8_t>& out, Model m
       } else if (end < n) {
         const char next = text[end];
         const char last = t.back();
-        if ((IsLetter(next) || IsDigit(next)) && (IsLetter(last) || IsDigit(last))) continue;
+        if ((basic_ascii::IsLetter(next) || basic_ascii::IsDigit(next)) &&
+            (basic_ascii::IsLetter(last) || basic_ascii::IsDigit(last)))
+          continue;
       }
       accepted = code;
       acceptedEnd = end;
@@ -147,7 +148,7 @@ Status TokeniseBASIC(const std::string& text, std::vector<uint8_t>& out, Model m
         keywordsOn = savedKeywordsOn;
       }
       inString = !inString;
-    } else if (!inString && t.size() >= 2 && IsLetter(t[0])) {
+    } else if (!inString && t.size() >= 2 && basic_ascii::IsLetter(t[0])) {
       // The keyword's text brings its own blanks when listed.
       if (pos < n && text[pos] == ' ') ++pos;
       if (!out.empty() && out.back() == spaceCode) out.pop_back();
@@ -158,7 +159,7 @@ Status TokeniseBASIC(const std::string& text, std::vector<uint8_t>& out, Model m
     if (t == ":" || t == "THEN") {
       statementStart = true;
     } else if (t[0] != ' ') {
-      if (!IsDigit(t[0])) statementStart = false;
+      if (!basic_ascii::IsDigit(t[0])) statementStart = false;
     }
   }
   return Status::ok;

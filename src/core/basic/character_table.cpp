@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/basic/ascii_chars.h"
 #include "core/basic/zx_machine_texts.h"
 
 void CharacterTable::Add(uint8_t code, CharacterEntry entry) {
@@ -27,8 +28,6 @@ void CharacterTable::Replace(uint8_t code, CharacterEntry entry) {
 
 namespace {
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 // Keywords of codes 165 to 255 of the Spectrum 48K set, in code order.
 constexpr const char* kSpectrumKeywords[] = {
     "RND",    "INKEY$", "PI",     "FN",       "POINT",   "SCREEN$", "ATTR",   "AT",
@@ -46,13 +45,6 @@ constexpr const char* kSpectrumKeywords[] = {
 };
 static_assert(sizeof(kSpectrumKeywords) / sizeof(kSpectrumKeywords[0]) == 91);
 
-CharacterEntry Plain(std::string text) {
-  CharacterEntry e;
-  e.text = std::move(text);
-  e.displayable = true;
-  return e;
-}
-
 struct SpectrumTables {
   CharacterTable t48;
   CharacterTable t128;
@@ -62,15 +54,15 @@ struct SpectrumTables {
     t48.Add(1, CharacterEntry{std::string(1, '\x01'), false, false, false, false});
     t48.Add(10, CharacterEntry{"\n", false, false, false, false});
     t48.Add(13, CharacterEntry{"\r", false, false, false, false});
-    for (int c = 32; c <= 126; ++c) t48.Add(static_cast<uint8_t>(c), Plain(std::string(1, static_cast<char>(c))));
-    t48.Replace(96, Plain("{UKP}"));
-    t48.Add(127, Plain("{C}"));
-    for (int c = 144; c <= 164; ++c) t48.Add(static_cast<uint8_t>(c), Plain(std::string("\\") + static_cast<char>('A' + (c - 144))));
+    for (int c = 32; c <= 126; ++c) t48.Add(static_cast<uint8_t>(c), PlainEntry(std::string(1, static_cast<char>(c))));
+    t48.Replace(96, PlainEntry("{UKP}"));
+    t48.Add(127, PlainEntry("{C}"));
+    for (int c = 144; c <= 164; ++c) t48.Add(static_cast<uint8_t>(c), PlainEntry(std::string("\\") + static_cast<char>('A' + (c - 144))));
     for (int c = 165; c <= 255; ++c) {
-      CharacterEntry e = Plain(kSpectrumKeywords[c - 165]);
+      CharacterEntry e = PlainEntry(kSpectrumKeywords[c - 165]);
       e.leadingSpace = c >= 197;
       const char last = e.text.back();
-      e.trailingSpace = c > 167 && (IsAsciiLetter(last) || last == '$');
+      e.trailingSpace = c > 167 && (basic_ascii::IsLetter(last) || last == '$');
       t48.Add(static_cast<uint8_t>(c), std::move(e));
     }
     for (int c = 206; c <= 255; ++c) {
@@ -157,7 +149,8 @@ std::string CharacterToText(const CharacterTable& table, uint8_t code, bool& pre
     return CodeEscape(code);
   }
   std::string result;
-  if (e->text.size() >= 2 && IsAsciiLetter(e->text[0]) && !previousEndedWithSpace && e->leadingSpace) result += ' ';
+  if (e->text.size() >= 2 && basic_ascii::IsLetter(e->text[0]) && !previousEndedWithSpace && e->leadingSpace)
+    result += ' ';
   result += e->text;
   if (e->trailingSpace) result += ' ';
   previousEndedWithSpace = e->trailingSpace;

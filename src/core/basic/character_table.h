@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/foundations/enums.h"
@@ -31,6 +32,15 @@ struct CharacterEntry {
   // code is shown as if it had no entry.
   bool displayable = false;
 };
+
+// A displayable entry of the text alone, with no blanks around it: what most
+// codes of a set are.
+inline CharacterEntry PlainEntry(std::string text) {
+  CharacterEntry e;
+  e.text = std::move(text);
+  e.displayable = true;
+  return e;
+}
 
 class CharacterTable {
  public:

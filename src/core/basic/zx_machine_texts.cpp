@@ -3,6 +3,7 @@
 #include <cctype>
 #include <utility>
 
+#include "core/basic/ascii_chars.h"
 #include "core/basic/character_table.h"
 
 namespace {
@@ -11,20 +12,11 @@ namespace {
 // so that every character of their sets is one byte of text.
 constexpr char kPound = '\xA3';
 
-CharacterEntry Plain(std::string text) {
-  CharacterEntry e;
-  e.text = std::move(text);
-  e.displayable = true;
-  return e;
-}
-
 CharacterEntry Inverse(char c) {
-  CharacterEntry e = Plain(std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(c)))));
+  CharacterEntry e = PlainEntry(std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(c)))));
   e.skipWhenTokenising = true;
   return e;
 }
-
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 std::string BadCode(uint8_t code) { return "<Bad Error # " + std::to_string(code) + ">"; }
 
@@ -108,11 +100,11 @@ uint8_t KeyFromName(const char* const (&keys)[40], const std::string& name) {
 }  // namespace
 
 void InitZX80CharacterTable(CharacterTable& table) {
-  table.Add(0, Plain(" "));
-  table.Add(1, Plain("\""));
+  table.Add(0, PlainEntry(" "));
+  table.Add(1, PlainEntry("\""));
   for (size_t i = 0; i < kZX80Chars.size(); ++i) {
     const auto code = static_cast<uint8_t>(12 + i);
-    table.Add(code, Plain(std::string(1, kZX80Chars[i])));
+    table.Add(code, PlainEntry(std::string(1, kZX80Chars[i])));
     table.Add(static_cast<uint8_t>(code + 128), Inverse(kZX80Chars[i]));
   }
   // The brackets of the character row; typed brackets become the keyword
@@ -123,8 +115,8 @@ void InitZX80CharacterTable(CharacterTable& table) {
   for (size_t i = 0; i < sizeof(kZX80Keywords) / sizeof(kZX80Keywords[0]); ++i) {
     const std::string text = kZX80Keywords[i];
     if (text.empty()) continue;
-    CharacterEntry e = Plain(text);
-    e.leadingSpace = e.trailingSpace = IsAsciiLetter(text[0]);
+    CharacterEntry e = PlainEntry(text);
+    e.leadingSpace = e.trailingSpace = basic_ascii::IsLetter(text[0]);
     table.Add(static_cast<uint8_t>(212 + i), std::move(e));
   }
   for (int c : {230, 231, 232, 233, 234, 235, 236, 237, 238, 239, 240, 243, 244, 246, 247, 248, 249, 250, 251, 252,
@@ -134,22 +126,22 @@ void InitZX80CharacterTable(CharacterTable& table) {
 }
 
 void InitZX81CharacterTable(CharacterTable& table) {
-  table.Add(0, Plain(" "));
+  table.Add(0, PlainEntry(" "));
   for (size_t i = 0; i < kZX81Chars.size(); ++i) {
     const auto code = static_cast<uint8_t>(11 + i);
-    table.Add(code, Plain(std::string(1, kZX81Chars[i])));
+    table.Add(code, PlainEntry(std::string(1, kZX81Chars[i])));
     table.Add(static_cast<uint8_t>(code + 128), Inverse(kZX81Chars[i]));
   }
-  table.Add(64, Plain("RND"));
-  table.Add(65, Plain("INKEY$"));
-  table.Add(66, Plain("PI"));
+  table.Add(64, PlainEntry("RND"));
+  table.Add(65, PlainEntry("INKEY$"));
+  table.Add(66, PlainEntry("PI"));
   for (size_t i = 0; i < sizeof(kZX81Keywords) / sizeof(kZX81Keywords[0]); ++i) {
     const std::string text = kZX81Keywords[i];
     if (text.empty()) continue;
     const auto code = static_cast<uint8_t>(192 + i);
-    CharacterEntry e = Plain(text);
+    CharacterEntry e = PlainEntry(text);
     e.leadingSpace = code >= 217;
-    e.trailingSpace = IsAsciiLetter(text.back());
+    e.trailingSpace = basic_ascii::IsLetter(text.back());
     table.Add(code, std::move(e));
   }
   for (int c = 225; c <= 255; ++c) table.statementKeywords.insert(static_cast<uint8_t>(c));
@@ -157,8 +149,8 @@ void InitZX81CharacterTable(CharacterTable& table) {
 
 void InitJupiterCharacterTable(CharacterTable& table) {
   for (int c = 32; c <= 127; ++c) {
-    table.Add(static_cast<uint8_t>(c), Plain(std::string(1, static_cast<char>(c))));
-    CharacterEntry inv = Plain(std::string(1, static_cast<char>(c)));
+    table.Add(static_cast<uint8_t>(c), PlainEntry(std::string(1, static_cast<char>(c))));
+    CharacterEntry inv = PlainEntry(std::string(1, static_cast<char>(c)));
     inv.skipWhenTokenising = true;
     table.Add(static_cast<uint8_t>(c + 128), std::move(inv));
   }

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char kTag[] = "[TRV3] ";
-
 // Blobs that record an expanded size up to this are inflated in one pass
 // into a buffer of that size; larger ones (or a damaged size) grow their
 // buffer as the stream expands.

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr int32_t kRow = 100;
-constexpr int32_t kDone = 101;
-
 // The text of a stored value that is not a whole number; nothing when it is
 // one (an integer, or text that reads wholly as one).
 std::optional<std::string> NotAnInteger(Statement& statement) {

@@ -160,6 +160,11 @@ class ConfigSerialiser {
   const std::string& TableName() const { return table_; }
 
  private:
+  // The step results of a statement (sqlite_db.h): a row was produced; the
+  // statement has finished.
+  static constexpr int32_t kRow = 100;
+  static constexpr int32_t kDone = 101;
+
   // ReadKeys's loop over the keyed settings.
   void ReadEachKey();
   // Logs the keys a read found missing: one line when none was found at all

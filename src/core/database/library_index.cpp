@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char kTag[] = "[TRV3] ";
-
 // Cached statement slots.
 constexpr int kSlotLiveInsert = 0;
 constexpr int kSlotSelectNext = 1;

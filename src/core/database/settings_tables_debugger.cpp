@@ -7,13 +7,6 @@
 
 #include <string>
 
-namespace {
-
-constexpr int32_t kRow = 100;
-constexpr int32_t kDone = 101;
-
-}  // namespace
-
 bool ConfigSerialiser::WriteBreakpoints(Database* connection, Model model,
                                         const std::vector<BreakpointRecord>& breakpoints,
                                         bool& modified) {

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int32_t kRow = 100;
-constexpr int32_t kDone = 101;
 constexpr std::size_t kMaxHistoryText = 4096;
 
 // A history text too long to keep is replaced by a marker naming its length

@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char kTag[] = "[TRV3] ";
-
 const std::array<const char*, 21> kSchema = {
     "PRAGMA page_size=16384;",
     "CREATE TABLE IF NOT EXISTS configuration (cfg_key TEXT, cfg_value TEXT, UNIQUE (cfg_key));",

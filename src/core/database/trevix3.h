@@ -70,6 +70,8 @@ class Trevix3 {
   static constexpr int32_t kSchemaVersion = 1;
   static constexpr int32_t kPageSize = 16384;
   static constexpr const char* kCreatedBy = "Velvane 2.0.7";
+  // The tag of its log lines.
+  static constexpr const char* kTag = "[TRV3] ";
   // Storage mode 1: the database is the file at the database path; any other
   // value: a private in-memory database.
   static constexpr int32_t kStorageFile = 1;

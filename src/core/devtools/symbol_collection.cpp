@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr uint8_t kNoPage = 255;
+// The ROM of the program slot's keys: none.
+constexpr uint8_t kProgramSlotRom = 255;
 // Model key offset of a machine with an Interface 1.
 constexpr int32_t kInterface1Key = 128;
 
@@ -75,7 +76,7 @@ bool SymbolCollection::Load(uint8_t slot, AssemblerImportType type,
 
   // The program slot's TASM keys carry no ROM: its look-ups by address ask
   // for ROM 255.
-  const uint8_t slotRom = slot == kProgramSlot ? kNoPage : slot;
+  const uint8_t slotRom = slot == kProgramSlot ? kProgramSlotRom : slot;
   const bool loaded = kind == SymbolReader::kSymbols
                           ? reader.LoadSymbolFile(slotRom, type, path)
                           : reader.LoadListingFile(slotRom, type, path);
@@ -127,7 +128,7 @@ void SymbolCollection::ForEachSymbol(
 
 const SymbolReader* SymbolCollection::SlotReaderFor(const PageDescriptor& where) const {
   const uint8_t rom = static_cast<uint8_t>(where.rom);
-  if (rom == kNoPage) return m_slots[kProgramSlot].reader.get();
+  if (rom == kProgramSlotRom) return m_slots[kProgramSlot].reader.get();
   if (rom < kSlotCount) return m_slots[rom].reader.get();
   return nullptr;
 }

@@ -15,7 +15,7 @@ namespace {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
@@ -99,7 +99,7 @@ std::ptrdiff_t ArchiveMemberSplit(std::string_view path) {
   constexpr std::string_view kMarker = ".zip:";
   if (path.size() < kMarker.size() + 2) return -1;
   for (size_t pos = path.size() - kMarker.size() - 1; pos >= 1; --pos) {
-    if (EqualsNoCase(path.substr(pos, kMarker.size()), kMarker)) {
+    if (EqualsAsciiNoCase(path.substr(pos, kMarker.size()), kMarker)) {
       return static_cast<std::ptrdiff_t>(pos + kMarker.size());
     }
   }
@@ -175,14 +175,14 @@ Status DataSource::LoadInto(std::vector<uint8_t>& buffer, uint64_t max_size) {
   switch (kind_) {
     case DataSourceKind::File: {
       bool resolved = false;
-      if (!wanted_extensions_.empty() && EqualsNoCase(ExtensionOf(path_.native()), ".zip")) {
+      if (!wanted_extensions_.empty() && EqualsAsciiNoCase(ExtensionOf(path_.native()), ".zip")) {
         CZip zip(*this);
         for (int rc = zip.GoToFirstFile(); rc == UNZ_OK; rc = zip.GoToNextFile()) {
           if (zip.GetCurrentFileInfo() != UNZ_OK) break;
           if (!WithinLimit(zip.Info().uncompressed_size, max_size)) continue;
           std::string extension = ExtensionOf(zip.Name());
           bool wanted = std::any_of(wanted_extensions_.begin(), wanted_extensions_.end(),
-                                    [&](const std::string& w) { return EqualsNoCase(extension, w); });
+                                    [&](const std::string& w) { return EqualsAsciiNoCase(extension, w); });
           if (!wanted) continue;
           kind_ = DataSourceKind::ArchiveMember;
           SetMember(zip.Name());

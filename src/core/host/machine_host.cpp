@@ -10,21 +10,12 @@
 #include "core/foundations/data_source.h"
 #include "core/foundations/evaluator.h"
 #include "core/foundations/velvy_log.h"
+#include "core/host/host_log.h"
 #include "core/machine/machine.h"
 #include "core/machine/basic_program_listing.h"
 #include "core/peripherals/peripheral_factory.h"
 #include "core/snapshot/snapshot_reader.h"
 #include "core/tape/tape_deck.h"
-
-namespace {
-
-constexpr const char* kTag = "[HOST] ";
-
-void LogHost(MessageStyle severity, const std::string& text) {
-  VelvyLog::Get().Log(static_cast<int32_t>(severity), kTag + text);
-}
-
-}  // namespace
 
 std::string ExecutionStateToString(ExecutionState state) {
   switch (state) {

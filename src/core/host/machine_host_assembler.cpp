@@ -22,6 +22,7 @@
 #include "core/foundations/formatting.h"
 #include "core/foundations/text_utils.h"
 #include "core/foundations/velvy_log.h"
+#include "core/host/host_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/breakpoint.h"
 #include "core/machine/machine.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-constexpr const char* kTag = "[HOST] ";
 constexpr int32_t kNotice = 0;
 constexpr int32_t kWarning = 1;
 constexpr int32_t kFailure = 2;
@@ -44,7 +44,7 @@ constexpr int32_t kLogVerbose = 3;
 constexpr uint32_t kProfilerTicks = 50;
 
 void LogHost(int32_t severity, const std::string& text) {
-  VelvyLog::Get().Log(severity, kTag + text);
+  VelvyLog::Get().Log(severity, kHostTag + text);
 }
 
 // The BASIC services the assembler asks for when it meets TARGET and DEFNM.

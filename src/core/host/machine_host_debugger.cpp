@@ -16,6 +16,7 @@
 #include "core/devtools/z80_registers.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
+#include "core/host/host_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/breakpoint.h"
 #include "core/machine/machine.h"
@@ -23,12 +24,6 @@
 #include "core/tape/tape_deck.h"
 
 namespace {
-
-constexpr const char* kTag = "[HOST] ";
-
-void LogHost(MessageStyle severity, const std::string& text) {
-  VelvyLog::Get().Log(static_cast<int32_t>(severity), kTag + text);
-}
 
 class HostEvalOwner final : public DebuggerEvalOwner {
  public:

@@ -4,16 +4,13 @@
 
 #include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
+#include "core/host/host_log.h"
 #include "core/machine/gif_recorder.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/machine/observer.h"
 
 namespace {
-
-void LogHost(const std::string& text) {
-  VelvyLog::Get().Log(static_cast<int32_t>(MessageStyle::info), "[HOST] " + text);
-}
 
 // What the encoder is asked to leave out of each frame.
 std::string OptimisationText(const Config& config) {

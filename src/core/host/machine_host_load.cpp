@@ -8,6 +8,7 @@
 #include "core/foundations/scoped_timer.h"
 #include "core/foundations/velvy_log.h"
 #include "core/foundations/zip.h"
+#include "core/host/host_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/peripherals/controller_profiles.h"
@@ -16,12 +17,6 @@
 #include "core/tape/tape_deck.h"
 
 namespace {
-
-constexpr const char* kTag = "[HOST] ";
-
-void LogHost(MessageStyle severity, const std::string& text) {
-  VelvyLog::Get().Log(static_cast<int32_t>(severity), kTag + text);
-}
 
 // The name whose extension decides the type: the member's for an archive
 // member, else the last component of the path.

@@ -2,6 +2,7 @@
 
 #include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
+#include "core/host/host_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/machine/rom_cache.h"
@@ -16,14 +17,9 @@
 
 namespace {
 
-constexpr const char* kTag = "[HOST] ";
 constexpr const char* kCreationPrevented =
     "A machine creation has been prevented: probably an attempt to change the current machine "
     "in a snippet run by a breakpoint";
-
-void LogHost(MessageStyle severity, const std::string& text) {
-  VelvyLog::Get().Log(static_cast<int32_t>(severity), kTag + text);
-}
 
 bool IsModelNumber(Model model) {
   const int32_t n = static_cast<int32_t>(model);

@@ -4,18 +4,11 @@
 
 #include "core/foundations/text_utils.h"
 #include "core/foundations/velvy_log.h"
+#include "core/host/host_log.h"
 #include "core/host/machine_host.h"
 #include "core/host/video_recorder.h"
 #include "core/host/wav_recorder.h"
 #include "core/machine/machine.h"
-
-namespace {
-
-void LogHost(const std::string& text) {
-  VelvyLog::Get().Log(static_cast<int32_t>(MessageStyle::info), "[HOST] " + text);
-}
-
-}  // namespace
 
 void HostPartDeleter::operator()(WavRecorder* recorder) const { delete recorder; }
 

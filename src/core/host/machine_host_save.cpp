@@ -8,12 +8,11 @@
 #include "core/devtools/symbol_collection.h"
 #include "core/foundations/evaluator.h"
 #include "core/foundations/velvy_log.h"
+#include "core/host/host_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 
 namespace {
-
-constexpr const char* kTag = "[HOST] ";
 
 // Page prefixes of an address, as the user types them: the ROM kinds in ROM
 // number order, then the RAM pages in page order.
@@ -33,7 +32,7 @@ Status MachineHost::SaveFile(const std::filesystem::path& path, bool addToRecent
     if (status == Status::ok && addToRecent) RecentListForClass(FileClass::snapshot).Add(path);
   }
   if (status == Status::ok) return status;
-  VelvyLog::Get().Log(2, std::string(kTag) + "Unable to save: " + path.string() + " (" +
+  VelvyLog::Get().Log(2, std::string(kHostTag) + "Unable to save: " + path.string() + " (" +
                              StatusToString(status) + ")");
   return status;
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-void Log(int32_t severity, const std::string& text) {
+void LogWav(int32_t severity, const std::string& text) {
   VelvyLog::Get().Log(severity, "[WAVW] " + text);
 }
 
@@ -122,7 +122,7 @@ Status WavRecorder::Open(const std::filesystem::path& path, const std::string& a
 }
 
 void WavRecorder::RemoveUnfinished() {
-  if (m_created.RemoveIfCreated()) Log(1, "Removed the unfinished audio file \"" + m_pathUTF8 + "\"");
+  if (m_created.RemoveIfCreated()) LogWav(1, "Removed the unfinished audio file \"" + m_pathUTF8 + "\"");
 }
 
 Status WavRecorder::WriteHeader(const std::string& artist) {
@@ -153,8 +153,8 @@ void WavRecorder::AppendSamples(const int16_t* samples, std::size_t count) {
   m_pending.insert(m_pending.end(), samples, samples + count);
   if (atLimit) {
     m_reachedLimit = true;
-    Log(1, "Stopping the audio recording: \"" + m_pathUTF8 +
-               "\" has reached the largest size a WAV file can have");
+    LogWav(1, "Stopping the audio recording: \"" + m_pathUTF8 +
+                  "\" has reached the largest size a WAV file can have");
     IgnoreStatus(Finish(), "a failure is logged and kept for the recording's owner");
     return;
   }
@@ -162,8 +162,8 @@ void WavRecorder::AppendSamples(const int16_t* samples, std::size_t count) {
 }
 
 void WavRecorder::Fail(const std::string& what, int error) {
-  Log(2, "Writing the audio file \"" + m_pathUTF8 + "\" failed (" + what +
-             "): " + std::strerror(error));
+  LogWav(2, "Writing the audio file \"" + m_pathUTF8 + "\" failed (" + what +
+                "): " + std::strerror(error));
   m_failed = true;
   if (m_file != nullptr) {
     std::fclose(m_file);
@@ -202,7 +202,7 @@ bool WavRecorder::FlushPending() {
 
 Status WavRecorder::Finish() {
   if (m_file != nullptr) {
-    Log(0, "Finalising the audio file \"" + m_pathUTF8 + "\"");
+    LogWav(0, "Finalising the audio file \"" + m_pathUTF8 + "\"");
     std::vector<uint8_t> sizes;
     if (FlushPending() && SeekTo(4)) {
       AppendU32(sizes, static_cast<uint32_t>(m_dataSizePosition + 4 + m_dataBytesWritten - 8));

@@ -17,7 +17,7 @@ void Box(std::vector<std::string>& lines, const std::string& title) {
   lines.push_back(rule);
 }
 
-const char* Bool(bool value) { return value ? "true" : "false"; }
+const char* BoolText(bool value) { return value ? "true" : "false"; }
 
 const char* LineText(LineState state) {
   switch (static_cast<uint8_t>(state)) {
@@ -176,12 +176,12 @@ void Machine::DumpZ80State(std::vector<std::string>& lines) const {
   lines.push_back("  IM: " + HexByte(z.InterruptMode) + ", I: " + HexByte(z.I) + ", R: " +
                   HexByte(static_cast<uint8_t>((z.R & 0x7F) | z.R7)) + ", IFF1: " +
                   HexByte(z.IFF1) + ", IFF2: " + HexByte(z.IFF2));
-  lines.push_back(std::string("  Halted: ") + Bool(z.Halted) + ", Post-EI: " + Bool(z.PostEI) +
-                  ", Last Instruction Set Flags: " + Bool(z.LastInstructionSetFlags));
+  lines.push_back(std::string("  Halted: ") + BoolText(z.Halted) + ", Post-EI: " + BoolText(z.PostEI) +
+                  ", Last Instruction Set Flags: " + BoolText(z.LastInstructionSetFlags));
   lines.push_back(std::string("  INT line: ") + LineText(z.IntLine) +
-                  ", interrupt pending: " + Bool(z.IsInterruptPending()));
+                  ", interrupt pending: " + BoolText(z.IsInterruptPending()));
   lines.push_back(std::string("  NMI line: ") + LineText(z.NMILine) +
-                  ", NMI pending: " + Bool(z.IsNMIPending()));
+                  ", NMI pending: " + BoolText(z.IsNMIPending()));
   lines.push_back(std::string("  WAIT line: ") + LineText(z.WaitLine));
 
   lines.push_back("Stack Dump:");
@@ -222,19 +222,19 @@ void Machine::DumpPortStatistics(std::vector<std::string>& lines) const {
 
 void Machine::DumpKeyboardAssist(std::vector<std::string>& lines) const {
   Box(lines, "Keyboard Assist");
-  lines.push_back(std::string("  Active: ") + Bool(m_assistState != 0));
+  lines.push_back(std::string("  Active: ") + BoolText(m_assistState != 0));
   lines.push_back("   State: " + std::to_string(m_assistState));
   lines.push_back("  Requests Pending: " + std::to_string(m_assistRequests.size()));
   std::size_t n = 0;
   for (const KeyboardAssistRequest& request : m_assistRequests) {
     lines.push_back("    Request #" + std::to_string(++n) + ": \"" + request.text +
-                    "\". Send ENTER: " + Bool(request.sendEnter));
+                    "\". Send ENTER: " + BoolText(request.sendEnter));
   }
 }
 
 void Machine::DumpBreakpoints(std::vector<std::string>& lines) const {
   Box(lines, "Breakpoints");
-  lines.push_back(std::string("  Breakpoints dirty: ") + Bool(m_breakpointsModified));
+  lines.push_back(std::string("  Breakpoints dirty: ") + BoolText(m_breakpointsModified));
   lines.push_back(" Breakpoints bitmap: 0b" + utils::ToBinaryString(m_breakpointTypeMask, 1));
   for (const Breakpoint& b : m_breakpoints) {
     lines.push_back("         Breakpoint: " + FormatBreakpoint(b, true));

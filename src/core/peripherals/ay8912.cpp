@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr int32_t kLogMinimal = 1;
-constexpr int32_t kLogNormal = 2;
-constexpr int32_t kLogVerbose = 3;
+constexpr int32_t kAYLogMinimal = 1;
+constexpr int32_t kAYLogNormal = 2;
+constexpr int32_t kAYLogVerbose = 3;
 
 constexpr std::array<uint8_t, 16> kRegisterMasks = {255, 15, 255, 15, 255, 15, 31, 255,
                                                     31,  31, 31,  255, 255, 15, 255, 255};
@@ -119,7 +119,7 @@ AY8912::AY8912(Machine& machine, uint32_t outputRate, uint32_t clock, int32_t mo
 }
 
 AY8912::~AY8912() {
-  if (LogLevel() >= kLogMinimal) {
+  if (LogLevel() >= kAYLogMinimal) {
     Log("Highest change count = " + std::to_string(m_highestWriteCount));
   }
 }
@@ -139,7 +139,7 @@ void AY8912::SetVolume(int32_t volume) {
 }
 
 void AY8912::Reset() {
-  if (LogLevel() >= kLogMinimal) Log("Reset");
+  if (LogLevel() >= kAYLogMinimal) Log("Reset");
   m_selected = 0;
   m_floating = 0;
   m_registers.fill(0);
@@ -239,7 +239,7 @@ void AY8912::WriteRegister(uint8_t value, uint32_t tstate) {
   // The usual write (logging off, a sound register, room in the log, a
   // T-state inside the frame) makes no call, so it needs no stack frame;
   // the rest goes out of line.
-  if (LogLevel() >= kLogNormal || m_selected >= 16 || m_logNext == m_logEnd || tstate >= m_positionLimit)
+  if (LogLevel() >= kAYLogNormal || m_selected >= 16 || m_logNext == m_logEnd || tstate >= m_positionLimit)
       [[unlikely]] {
     WriteRegisterSlowly(value, tstate);
     return;
@@ -248,7 +248,7 @@ void AY8912::WriteRegister(uint8_t value, uint32_t tstate) {
 }
 
 void AY8912::WriteRegisterSlowly(uint8_t value, uint32_t tstate) {
-  if (LogLevel() >= kLogNormal) LogWrite(value);
+  if (LogLevel() >= kAYLogNormal) LogWrite(value);
   if (m_selected >= 16) {
     m_floating = value;
     m_floatingTime = m_machine.GetTotalTStates();
@@ -350,7 +350,7 @@ void AY8912::StartFrame() {
   m_highestWriteCount = std::max<uint64_t>(m_highestWriteCount, size);
   m_logNext = m_log.data();
   m_replayed = 0;
-  if (LogLevel() >= kLogVerbose) LogState();
+  if (LogLevel() >= kAYLogVerbose) LogState();
 }
 
 void AY8912::EnvelopeStep() {

@@ -13,11 +13,11 @@
 
 namespace {
 
-constexpr int32_t kLogVerbose = 3;
+constexpr int32_t kControllerLogVerbose = 3;
 
 void LogLine(const std::string& text) { VelvyLog::Get().Log(0, "[PRFM] " + text); }
 
-bool Verbose() { return Config::Get().GameControllerLogLevel >= kLogVerbose; }
+bool Verbose() { return Config::Get().GameControllerLogLevel >= kControllerLogVerbose; }
 
 uint16_t KeyCode(Model model, const std::string& name) {
   if (name == "Fire") return ControllerProfile::kFireCode;

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint16_t Low(uint16_t address) { return static_cast<uint16_t>(address & 0xFF); }
+constexpr uint16_t PortLowByte(uint16_t address) { return static_cast<uint16_t>(address & 0xFF); }
 
 }  // namespace
 
@@ -41,7 +41,7 @@ bool FullerBox::Read(uint16_t address, uint8_t& value) {
 }
 
 bool FullerBox::Write(uint16_t address, uint8_t value) {
-  return WriteSelectOrData(Low(address), 0x3F, 0x5F, value);
+  return WriteSelectOrData(PortLowByte(address), 0x3F, 0x5F, value);
 }
 
 uint8_t FullerBox::ReadJoystick() const {
@@ -74,11 +74,11 @@ EMESoundBox::EMESoundBox(Machine& machine)
     : AYBoard(machine, PeripheralId::eme_soundbox, ay_clock::kEMESoundBox) {}
 
 bool EMESoundBox::Read(uint16_t address, uint8_t& value) {
-  return ReadDataIf(Low(address) == 0xFF, value);
+  return ReadDataIf(PortLowByte(address) == 0xFF, value);
 }
 
 bool EMESoundBox::Write(uint16_t address, uint8_t value) {
-  return WriteSelectOrData(Low(address), 0xFD, 0xFF, value);
+  return WriteSelectOrData(PortLowByte(address), 0xFD, 0xFF, value);
 }
 
 // ---- The 128K decoding ----------------------------------------------------------
@@ -103,7 +103,7 @@ DK3ChannelSound::DK3ChannelSound(Machine& machine)
     : AYBoard(machine, PeripheralId::dk_3channel_sound, ay_clock::kSpectrum128) {}
 
 bool DK3ChannelSound::Write(uint16_t address, uint8_t value) {
-  return WriteSelectOrData(Low(address), 0x3F, 0x5F, value);
+  return WriteSelectOrData(PortLowByte(address), 0x3F, 0x5F, value);
 }
 
 // ---- Lex Van AY-3-8910 ------------------------------------------------------------
@@ -124,7 +124,7 @@ bool LexVanAY::Write(uint16_t address, uint8_t value) {
 ZONX81::ZONX81(Machine& machine) : AYBoard(machine, PeripheralId::zon_x81, ay_clock::kZONX81) {}
 
 bool ZONX81::Write(uint16_t address, uint8_t value) {
-  return WriteSelectOrData(Low(address) & 0x8F, 0x8F, 0x0F, value);
+  return WriteSelectOrData(PortLowByte(address) & 0x8F, 0x8F, 0x0F, value);
 }
 
 // ---- Cheetah SpecDrum -------------------------------------------------------------

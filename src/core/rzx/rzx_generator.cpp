@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kTag = "[RZXG] ";
+constexpr const char* kGeneratorTag = "[RZXG] ";
 
 int64_t SteadyNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -93,7 +93,7 @@ void RZXGenerator::AddOpenFrameValue(uint8_t value) {
     return;
   }
   if (Config::Get().HardwareLogLevel >= 3) {
-    VelvyLog::Get().Log(0, std::string(kTag) + "Adding port read value " + utils::HexByte(value) +
+    VelvyLog::Get().Log(0, std::string(kGeneratorTag) + "Adding port read value " + utils::HexByte(value) +
                                " to RZX frame #" + std::to_string(m_parts.back().frames.size()));
   }
   frame.inValues.push_back(value);
@@ -183,7 +183,7 @@ void RZXGenerator::AbortRecording(const std::string& why) {
   m_lastError = Status::rzx_recording_error;
   m_changed = true;
   const std::string text = "The RZX recording has been stopped: " + why;
-  VelvyLog::Get().Log(2, kTag + text);
+  VelvyLog::Get().Log(2, kGeneratorTag + text);
   Context().AddMessageForUser(text, MessageStyle::error, 0);
   Notify();
 }
@@ -207,7 +207,7 @@ Status RZXGenerator::StartRecording() {
     const std::optional<RZXFrame> open = last.openFrame;
     const Status loaded = m_owner.LoadSnapshotSource(last.snapshot);
     if (loaded != Status::ok) {
-      VelvyLog::Get().Log(2, std::string(kTag) +
+      VelvyLog::Get().Log(2, std::string(kGeneratorTag) +
                                  "Unable to resume recording from last snapshot part of the recording");
       return loaded;
     }
@@ -368,7 +368,7 @@ Status RZXGenerator::RollbackToPart(const RZXPart& target) {
   const std::optional<RZXFrame> open = it->openFrame;
   const Status loaded = m_owner.LoadSnapshotSource(it->snapshot);
   if (loaded != Status::ok) {
-    VelvyLog::Get().Log(2, std::string(kTag) + "Unable to roll back to part #" +
+    VelvyLog::Get().Log(2, std::string(kGeneratorTag) + "Unable to roll back to part #" +
                                std::to_string(target.id) + ": " + StatusToString(loaded));
     return loaded;
   }
@@ -402,7 +402,7 @@ int32_t RZXGenerator::SecondsToNextAutoRollback() const {
 
 bool RZXGenerator::Validate(bool log) const {
   const auto fault = [log](const std::string& text) {
-    if (log) VelvyLog::Get().Log(2, kTag + text);
+    if (log) VelvyLog::Get().Log(2, kGeneratorTag + text);
   };
   bool ok = true;
   if (m_state == State::Recording && m_parts.empty()) {

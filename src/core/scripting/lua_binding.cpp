@@ -156,6 +156,12 @@ MachineHost& RequireHost(lua_State* L, const char* function) {
   return *host;
 }
 
+Machine& MachineOf(lua_State* L, const char* function) {
+  Machine* machine = script_host::GetMachine(GetHostFromLua(L));
+  if (!machine) luaL_error(L, "%s: no machine", function);
+  return *machine;
+}
+
 bool IsLuaInteger(lua_State* L, int index) {
   return lua_type(L, index) == LUA_TNUMBER && lua_isinteger(L, index);
 }
@@ -190,6 +196,11 @@ void PushStringArray(lua_State* L, const std::vector<std::string>& texts) {
 uint32_t PushUnsigned(lua_State* L, uint32_t value) {
   lua_pushinteger(L, static_cast<lua_Integer>(value));
   return value;
+}
+
+int PushStatus(lua_State* L, Status status) {
+  PushUnsigned(L, static_cast<uint32_t>(status));
+  return 1;
 }
 
 std::string FormatNumberInBase(int64_t value, int bits) {

@@ -24,7 +24,9 @@
 #include <lua.hpp>
 
 #include "core/foundations/enums.h"
+#include "core/foundations/status.h"
 
+class Machine;
 class MachineContext;
 class MachineHost;
 
@@ -82,6 +84,8 @@ unsigned CheckMicrodriveUnitArg(lua_State* L, int index);
 void PushStringArray(lua_State* L, const std::vector<std::string>& texts);
 // Pushes an unsigned 32-bit value (a Status, typically) as an integer.
 uint32_t PushUnsigned(lua_State* L, uint32_t value);
+// Pushes the status as an integer and returns 1: a function's one result.
+int PushStatus(lua_State* L, Status status);
 // "$" and 2, 4, 8 or 16 upper-case hex digits; bits 0 picks the width from
 // the value.
 std::string FormatNumberInBase(int64_t value, int bits);
@@ -100,6 +104,9 @@ void PushText(lua_State* L, std::string_view text);
 // The script's host; an error naming the function when there is none (a
 // stand-in owner).
 MachineHost& RequireHost(lua_State* L, const char* function);
+// The machine of the script's host; an error naming the function when there
+// is none.
+Machine& MachineOf(lua_State* L, const char* function);
 
 // Lua's own flag and optional-integer readers, by the module's rules.
 bool GetFlagArg(lua_State* L, int index, bool byDefault);

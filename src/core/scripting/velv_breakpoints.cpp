@@ -70,12 +70,6 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
-Machine& MachineOf(lua_State* L, const char* function) {
-  Machine* machine = script_host::GetMachine(GetHostFromLua(L));
-  if (!machine) luaL_error(L, "%s: no machine", function);
-  return *machine;
-}
-
 // Thrown by a parameter whose value has the wrong kind.
 struct WrongKind {};
 

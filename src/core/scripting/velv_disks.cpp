@@ -54,11 +54,6 @@ DriveArg GetDiskDriveArg(lua_State* L) {
   return result;
 }
 
-int PushStatus(lua_State* L, Status status) {
-  PushUnsigned(L, static_cast<uint32_t>(status));
-  return 1;
-}
-
 bool HoldsDisk(const FloppyDrive& drive) { return drive.connected && drive.disk.inserted; }
 
 }  // namespace

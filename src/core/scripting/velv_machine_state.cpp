@@ -22,12 +22,6 @@ constexpr uint8_t kLastROM = 20;
 constexpr uint8_t kLastRAMPage = 9;
 constexpr int32_t kNoErrorCode = 127;
 
-Machine& MachineOf(lua_State* L, const char* function) {
-  Machine* machine = script_host::GetMachine(GetHostFromLua(L));
-  if (!machine) luaL_error(L, "%s: no machine", function);
-  return *machine;
-}
-
 // The code byte of argument 1: integers clamp to -1..255 and become a byte
 // (so everything outside 0..255 is 255); one-character texts name a report
 // ("0"-"9", "A"-"R", "a"-"p"); anything else is 127.

@@ -33,12 +33,6 @@ uint32_t NoPeripheral() { return static_cast<uint32_t>(PeripheralNoneValue()); }
 
 Machine* CurrentMachine(lua_State* L) { return script_host::GetMachine(GetHostFromLua(L)); }
 
-Machine& MachineOf(lua_State* L, const char* function) {
-  Machine* machine = CurrentMachine(L);
-  if (!machine) luaL_error(L, "%s: no machine", function);
-  return *machine;
-}
-
 // A required integer at `index` that, as an unsigned 32-bit number, is at
 // most `last`; otherwise "invalid <what> value at parameter #<index>".
 uint32_t CheckRangedArg(lua_State* L, int index, uint32_t last, const char* what) {

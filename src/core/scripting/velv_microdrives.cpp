@@ -58,11 +58,6 @@ Microdrive* FindMicrodriveUnit(lua_State* L, int index, Status& status) {
   return unit;
 }
 
-int PushStatus(lua_State* L, Status status) {
-  PushUnsigned(L, static_cast<uint32_t>(status));
-  return 1;
-}
-
 void SetInteger(lua_State* L, const char* key, lua_Integer value) {
   lua_pushinteger(L, value);
   lua_setfield(L, -2, key);

@@ -30,11 +30,6 @@ RZXGenerator& Generator(lua_State* L, const char* function) {
 
 Machine* MachineOf(lua_State* L) { return script_host::GetMachine(GetHostFromLua(L)); }
 
-int PushStatus(lua_State* L, Status status) {
-  PushUnsigned(L, static_cast<uint32_t>(status));
-  return 1;
-}
-
 // A path argument counts only when it is a string or a number.
 bool HasPathArg(lua_State* L, int index) {
   const int type = lua_type(L, index);

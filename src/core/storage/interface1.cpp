@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int32_t kLogVerbose = 3;
+constexpr int32_t kIf1LogVerbose = 3;
 constexpr uint32_t kROMBytes = 8192;
 
 const char* BoolText(bool value) { return value ? "true" : "false"; }
@@ -185,7 +185,7 @@ void Interface1::WriteControl(uint8_t value, uint64_t time) {
     }
     AdvanceRunningUnits(time);
     if (m_activeUnit == 0 && m_notifiedActiveUnit != 0) NotifyActivity(0);
-    if (Config::Get().ZXInterface1LogLevel >= kLogVerbose) {
+    if (Config::Get().ZXInterface1LogLevel >= kIf1LogVerbose) {
       std::vector<std::string> lines;
       DumpState(lines);
       for (const std::string& line : lines) VelvyLog::Get().Log(0, "[IF1 ] " + line);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kTag = "[IF1 ] ";
+constexpr const char* kIf1Tag = "[IF1 ] ";
 
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v));
@@ -112,7 +112,7 @@ bool Interface1::LoadSnapshotBlock(const std::vector<uint8_t>& block) {
   MachineContext& context = m_machine.GetContext();
   auto report = [&](int32_t severity, const std::string& text) {
     context.CollectLoadMessage(text);
-    VelvyLog::Get().Log(severity, kTag + text);
+    VelvyLog::Get().Log(severity, kIf1Tag + text);
   };
   bool allLoaded = true;
   for (const Interface1SnapshotState::Cartridge& c : state.cartridges) {

@@ -25,9 +25,9 @@ constexpr uint32_t kLastRecordByte = 542;
 // A tape left alone this long has moved on by one sector.
 constexpr uint64_t kSectorPassTStates = 60000;
 
-constexpr int32_t kLogNormal = 2;
-constexpr int32_t kLogVerbose = 3;
-constexpr int32_t kLogDiagnostic = 4;
+constexpr int32_t kMdrLogNormal = 2;
+constexpr int32_t kMdrLogVerbose = 3;
+constexpr int32_t kMdrLogDiagnostic = 4;
 
 bool LogOn(int32_t level) { return Config::Get().ZXInterface1LogLevel >= level; }
 void Log(int32_t severity, const std::string& text) { VelvyLog::Get().Log(severity, "[MDRV] " + text); }
@@ -269,7 +269,7 @@ void Microdrive::AdvanceTape(std::optional<uint64_t> tstate) {
   m_preambleNext = 0;
   if (tstate) {
     const uint64_t delta = *tstate - m_lastAdvanceTState;
-    if (LogOn(kLogDiagnostic)) Log(0, fmt::format("Reset GAP and Sync. Delta {}", delta));
+    if (LogOn(kMdrLogDiagnostic)) Log(0, fmt::format("Reset GAP and Sync. Delta {}", delta));
     if (delta > kSectorPassTStates) NextSector();
     m_lastAdvanceTState = *tstate;
   }
@@ -290,7 +290,7 @@ void Microdrive::WriteByte(uint8_t value) {
   if (m_sector >= m_sectors.size()) m_sector = 0;
   MDRSector& sector = m_sectors[m_sector];
   if (m_awaitingPreamble) {
-    if (LogOn(kLogDiagnostic)) {
+    if (LogOn(kMdrLogDiagnostic)) {
       Log(0, fmt::format("Received preamble byte of ${:02X}, written for sector #{}, cursor: {}", value,
                          m_sector, m_cursor));
     }
@@ -302,30 +302,30 @@ void Microdrive::WriteByte(uint8_t value) {
       m_awaitingPreamble = false;
       if (m_cursor == 0) {
         sector.hdformatted = true;
-        if (LogOn(kLogVerbose)) Log(0, "Preamble seen for sector header. Setting as formatted.");
+        if (LogOn(kMdrLogVerbose)) Log(0, "Preamble seen for sector header. Setting as formatted.");
       } else if (m_cursor == kHeaderBlockBytes) {
         sector.recformatted = true;
-        if (LogOn(kLogVerbose)) Log(0, "Preamble seen for record header. Setting as formatted.");
+        if (LogOn(kMdrLogVerbose)) Log(0, "Preamble seen for record header. Setting as formatted.");
       }
     }
     return;
   }
   if (m_blockBytesTransferred >= m_blockSize) {
-    if (LogOn(kLogVerbose)) {
+    if (LogOn(kMdrLogVerbose)) {
       Log(0, fmt::format("Discarding Microdrive write byte ${:02X} at MDRSector offset {}, "
                          "m_blockBytesTransferred: {}, m_blockSize: {}",
                          value, m_cursor, m_blockBytesTransferred, m_blockSize));
     }
     return;
   }
-  if (LogOn(kLogDiagnostic)) {
+  if (LogOn(kMdrLogDiagnostic)) {
     Log(0, fmt::format("Writing byte of ${:02X} at sector #{}, cursor: {} (m_blockBytesTransferred = {})",
                        value, m_sector, m_cursor, m_blockBytesTransferred));
   }
   const uint32_t stored = m_cursor;
   sector.bytes[stored] = value;
   m_modified = true;
-  if (LogOn(kLogNormal)) {
+  if (LogOn(kMdrLogNormal)) {
     if (stored == kLastHeaderByte) {
       Log(0, fmt::format("Written sector #{} header: {}", m_sector, sector.HeaderToText()));
     } else if (stored == kDesChk) {

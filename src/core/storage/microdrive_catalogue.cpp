@@ -15,7 +15,7 @@ using namespace mdr;
 
 namespace {
 
-void Log(int32_t severity, const std::string& text) { VelvyLog::Get().Log(severity, "[MDRV] " + text); }
+void LogCart(int32_t severity, const std::string& text) { VelvyLog::Get().Log(severity, "[MDRV] " + text); }
 
 // Severity 2 for a count that reports a fault, 0 otherwise.
 int32_t CountSeverity(uint64_t count) { return count > 0 ? 2 : 0; }
@@ -29,7 +29,7 @@ void LogRecordNumbers(const std::map<uint8_t, size_t>& records) {
     if (!text.empty()) text += ',';
     text += std::to_string(recnum);
   }
-  Log(0, "recnums for this file: " + text);
+  LogCart(0, "recnums for this file: " + text);
 }
 
 std::string Microdrive::GetVolumeName() const {
@@ -98,9 +98,9 @@ Status Microdrive::ReadFile(const MicrodriveFileEntry& key, MicrodriveFileData& 
     const uint8_t recnum = sector.recnum();
     if (auto seen = records.find(recnum); seen != records.end()) {
       ++out.issues;
-      Log(1, fmt::format("Duplicate recnum of {} in sector #{} (formatted #{}), previously seen in "
-                         "sector #{} (formatted #{})",
-                         recnum, i, sector.hdnum(), seen->second, m_sectors[seen->second].hdnum()));
+      LogCart(1, fmt::format("Duplicate recnum of {} in sector #{} (formatted #{}), previously seen in "
+                             "sector #{} (formatted #{})",
+                             recnum, i, sector.hdnum(), seen->second, m_sectors[seen->second].hdnum()));
     } else {
       totalLength += sector.reclen();
     }
@@ -113,21 +113,21 @@ Status Microdrive::ReadFile(const MicrodriveFileEntry& key, MicrodriveFileData& 
     if (!sector.IsDataChecksumValid()) {
       ++out.issues;
       ++badChecksums;
-      Log(2, fmt::format("Sector entry #{} (formatted #{}, recnum {}) checksum expected: ${:02X}, got ${:02X}",
-                         i, sector.hdnum(), recnum, sector.dchk(), sector.DataChecksum()));
+      LogCart(2, fmt::format("Sector entry #{} (formatted #{}, recnum {}) checksum expected: ${:02X}, got ${:02X}",
+                             i, sector.hdnum(), recnum, sector.dchk(), sector.DataChecksum()));
     }
   }
 
   if (records.empty()) {
-    Log(1, "Unable to find any sector records belonging to file '" + name + "'");
+    LogCart(1, "Unable to find any sector records belonging to file '" + name + "'");
     return Status::not_found;
   }
   if (checking && badChecksums == 0) {
-    Log(0, fmt::format("All {} sector data checksums match the data", records.size()));
+    LogCart(0, fmt::format("All {} sector data checksums match the data", records.size()));
   }
   if (!haveRecordZero) {
     ++out.issues;
-    Log(1, "Unable to find recnum #0 for the file '" + name + "'");
+    LogCart(1, "Unable to find recnum #0 for the file '" + name + "'");
     if (checking) LogRecordNumbers(records);
     return Status::malformed;
   }
@@ -138,8 +138,8 @@ Status Microdrive::ReadFile(const MicrodriveFileEntry& key, MicrodriveFileData& 
   for (const auto& [recnum, index] : records) {
     (void)index;
     if (recnum != expected) {
-      Log(2, fmt::format("recnum #{} was expected to be {} next in the sequence, but is actually {}",
-                         position, expected, recnum));
+      LogCart(2, fmt::format("recnum #{} was expected to be {} next in the sequence, but is actually {}",
+                             position, expected, recnum));
       ++gaps;
     }
     expected = static_cast<uint8_t>(recnum + 1);
@@ -148,28 +148,28 @@ Status Microdrive::ReadFile(const MicrodriveFileEntry& key, MicrodriveFileData& 
   if (gaps > 0) {
     ++out.issues;
     if (checking) LogRecordNumbers(records);
-    Log(1, fmt::format("{} issues were found with the recnum values, which may cause issues when the "
-                       "Interface 1 reads the file",
-                       gaps));
+    LogCart(1, fmt::format("{} issues were found with the recnum values, which may cause issues when the "
+                           "Interface 1 reads the file",
+                           gaps));
   } else if (checking) {
-    Log(0, fmt::format("All {} recnums are present and in sequence", records.size()));
+    LogCart(0, fmt::format("All {} recnums are present and in sequence", records.size()));
   }
 
   const uint64_t length = out.header.length;
   if (totalLength == length + kFileHeaderBytes) {
-    Log(0, fmt::format("File size of {} bytes matches that from the matching sector data payloads", length));
+    LogCart(0, fmt::format("File size of {} bytes matches that from the matching sector data payloads", length));
   } else {
-    Log(2, fmt::format("File size of {} is different from the matching sector data payloads (total "
-                       "including 9 byte header: {})",
-                       length, totalLength));
+    LogCart(2, fmt::format("File size of {} is different from the matching sector data payloads (total "
+                           "including 9 byte header: {})",
+                           length, totalLength));
     ++out.issues;
   }
 
   const uint64_t expectedSectors = (length + kFileHeaderBytes + kDataBytes - 1) / kDataBytes;
   if (records.size() != expectedSectors) {
     ++out.issues;
-    Log(1, fmt::format("Expected to find {} sectors belonging to file '{}', but only seen {}", expectedSectors,
-                       out.header.filename, records.size()));
+    LogCart(1, fmt::format("Expected to find {} sectors belonging to file '{}', but only seen {}", expectedSectors,
+                           out.header.filename, records.size()));
     return Status::incomplete;
   }
 
@@ -256,18 +256,18 @@ void Microdrive::ExportBASICText(MicrodriveBASICExport& out, std::optional<bool>
 
 uint64_t Microdrive::CheckCartridge() const {
   if (!m_cartridgePresent) {
-    Log(0, fmt::format("No cartridge present in Microdrive unit {}. Cannot check cartridge image.", m_unit));
+    LogCart(0, fmt::format("No cartridge present in Microdrive unit {}. Cannot check cartridge image.", m_unit));
     return 0;
   }
-  Log(0, fmt::format("Checking the cartridge with the volume name '{}' in Microdrive unit #{} for errors.",
-                     GetVolumeName(), m_unit));
+  LogCart(0, fmt::format("Checking the cartridge with the volume name '{}' in Microdrive unit #{} for errors.",
+                         GetVolumeName(), m_unit));
   uint64_t issues = 0;
   CheckSectors(issues);
   CheckVolumeNames(issues);
   CheckChecksums(issues);
   CheckFiles(issues);
-  Log(issues == 0 ? 3 : 2,
-      fmt::format("Microdrive unit #{} cartridge checked. {} issues found.", m_unit, issues));
+  LogCart(issues == 0 ? 3 : 2,
+          fmt::format("Microdrive unit #{} cartridge checked. {} issues found.", m_unit, issues));
   return issues;
 }
 
@@ -279,10 +279,10 @@ void Microdrive::CheckSectors(uint64_t& issues) const {
     ++present;
     ++perNumber[sector.hdnum()];
   }
-  Log(0, fmt::format("The cartridge contains {} sectors, of which {} are formatted.", m_sectors.size(), present));
+  LogCart(0, fmt::format("The cartridge contains {} sectors, of which {} are formatted.", m_sectors.size(), present));
   for (size_t n = 0; n < perNumber.size(); ++n) {
     if (perNumber[n] <= 1) continue;
-    Log(2, fmt::format("There are {} sector entries with the same formatted sector id of #{}", perNumber[n], n));
+    LogCart(2, fmt::format("There are {} sector entries with the same formatted sector id of #{}", perNumber[n], n));
     ++issues;
   }
 }
@@ -293,10 +293,10 @@ void Microdrive::CheckVolumeNames(uint64_t& issues) const {
     if (sector.IsPresent()) ++names[sector.hdname()];
   }
   if (names.size() <= 1) return;
-  Log(2, fmt::format("The cartridge contains {} unique volume names:", names.size()));
+  LogCart(2, fmt::format("The cartridge contains {} unique volume names:", names.size()));
   ++issues;
   for (const auto& [name, count] : names) {
-    Log(0, fmt::format("  Cartridge name: {}, stored in {} sectors", ZXFileNameToText(name), count));
+    LogCart(0, fmt::format("  Cartridge name: {}, stored in {} sectors", ZXFileNameToText(name), count));
   }
 }
 
@@ -310,25 +310,25 @@ void Microdrive::CheckChecksums(uint64_t& issues) const {
     if ((sector.hdflag() & 0x01) != 0 && sector.IsInUse() && sector.reclen() > kDataBytes) ++overLong;
     if (sector.HasVerifiableData() && !sector.IsDataChecksumValid()) ++badData;
   }
-  Log(0, fmt::format("Over the {} formatted sectors, there are:", present));
-  Log(CountSeverity(badHeaders), fmt::format("  {} bad sector header checksums", badHeaders));
-  Log(CountSeverity(badRecords), fmt::format("  {} bad record header checksums", badRecords));
-  Log(CountSeverity(badData), fmt::format("  {} bad data checksums", badData));
-  Log(CountSeverity(overLong), fmt::format("  {} data block lengths", overLong));
+  LogCart(0, fmt::format("Over the {} formatted sectors, there are:", present));
+  LogCart(CountSeverity(badHeaders), fmt::format("  {} bad sector header checksums", badHeaders));
+  LogCart(CountSeverity(badRecords), fmt::format("  {} bad record header checksums", badRecords));
+  LogCart(CountSeverity(badData), fmt::format("  {} bad data checksums", badData));
+  LogCart(CountSeverity(overLong), fmt::format("  {} data block lengths", overLong));
   if (badHeaders > 0 || badRecords > 0 || badData > 0 || overLong > 0) ++issues;
 }
 
 void Microdrive::CheckFiles(uint64_t& issues) const {
-  Log(0, "Checking files on the cartridge...");
+  LogCart(0, "Checking files on the cartridge...");
   std::vector<MicrodriveFileEntry> catalogue;
   Catalogue(catalogue);
-  Log(0, fmt::format("Found {} files:", catalogue.size()));
+  LogCart(0, fmt::format("Found {} files:", catalogue.size()));
   for (const MicrodriveFileEntry& entry : catalogue) {
-    Log(0, fmt::format("{:>12} (hex {}), type {}, size {}", entry.filename, MicrodriveFileNameToHex(entry.raw_filename),
-                       entry.type, entry.length));
+    LogCart(0, fmt::format("{:>12} (hex {}), type {}, size {}", entry.filename,
+                           MicrodriveFileNameToHex(entry.raw_filename), entry.type, entry.length));
   }
   for (const MicrodriveFileEntry& entry : catalogue) {
-    Log(0, "Checking file '" + entry.filename + "'...");
+    LogCart(0, "Checking file '" + entry.filename + "'...");
     MicrodriveFileData file;
     (void)ReadFile(entry, file, true);
     issues += file.issues;

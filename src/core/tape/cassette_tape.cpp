@@ -1,5 +1,6 @@
 #include "core/tape/cassette_tape.h"
 
+#include <cstdio>
 #include <iterator>
 
 #include "core/database/config.h"
@@ -27,6 +28,12 @@ void CassetteTape::Report(int32_t severity, const std::string& text, bool toNote
 Status CassetteTape::Malformed(const std::string& text) const {
   Report(2, text);
   return Status::malformed;
+}
+
+std::string CassetteTape::Padded2(uint64_t value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%2llu", static_cast<unsigned long long>(value));
+  return buffer;
 }
 
 constinit const TapeReader kTapeReaderNone{};

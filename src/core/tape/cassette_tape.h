@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/foundations/data_source.h"
@@ -36,6 +37,9 @@ class CassetteTape {
   // Reports `text` as an error (severity 2) and gives Status::malformed.
   Status Malformed(const std::string& text) const;
   virtual const char* Tag() const = 0;
+  // The number right-aligned in at least two columns, as the report lines
+  // show block numbers.
+  static std::string Padded2(uint64_t value);
 
   TapeBlockList& deck;
   std::shared_ptr<DataSource> source;

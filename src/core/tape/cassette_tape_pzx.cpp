@@ -1,6 +1,5 @@
 #include "core/tape/cassette_tape_pzx.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -13,12 +12,6 @@ using tapebytes::LE32;
 namespace {
 
 std::string TagText(const uint8_t* tag) { return std::string(reinterpret_cast<const char*>(tag), 4); }
-
-std::string Padded2(uint64_t value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%2llu", static_cast<unsigned long long>(value));
-  return buffer;
-}
 
 bool IsTag(const uint8_t* tag, const char* name) { return std::memcmp(tag, name, 4) == 0; }
 

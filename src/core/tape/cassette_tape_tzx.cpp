@@ -26,12 +26,6 @@ std::vector<uint8_t> Copy(const uint8_t* bytes, uint64_t length) {
   return std::vector<uint8_t>(bytes, bytes + length);
 }
 
-std::string Padded2(uint64_t value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%2llu", static_cast<unsigned long long>(value));
-  return buffer;
-}
-
 // Lines end at CR, LF or CR LF; a terminator at the very end adds no line.
 std::vector<std::string> SplitReportLines(const std::string& text) {
   std::vector<std::string> lines;

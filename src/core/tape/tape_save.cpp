@@ -20,14 +20,14 @@ using B = CassetteBlock;
 // A TAP-family block's stored bytes go behind a 16-bit length.
 constexpr std::size_t kMaxStoredBytes = 0xFFFF;
 
-uint8_t Peek(const Machine& m, uint16_t address) {
+uint8_t PeekSaveByte(const Machine& m, uint16_t address) {
   const uint8_t* page = m.GetReadPage(address >> 10);
   return page ? page[address & 0x3FF] : 0xFF;
 }
 
 std::vector<uint8_t> ReadMemory(const Machine& m, uint32_t start, uint32_t length) {
   std::vector<uint8_t> bytes(length);
-  for (uint32_t i = 0; i < length; ++i) bytes[i] = Peek(m, static_cast<uint16_t>(start + i));
+  for (uint32_t i = 0; i < length; ++i) bytes[i] = PeekSaveByte(m, static_cast<uint16_t>(start + i));
   return bytes;
 }
 

@@ -31,8 +31,8 @@ constexpr uint8_t kContentionPattern[8] = {1, 0, 7, 6, 5, 4, 3, 2};
 
 constexpr uint32_t kFirstFetchTState = 14367;
 
-constexpr char kEnter = 13;
-constexpr char kCursorRight = 1;
+constexpr char kTypedEnter = 13;
+constexpr char kTypedCursorRight = 1;
 
 }  // namespace
 
@@ -310,8 +310,8 @@ std::optional<std::string> SpeccyPlus3::GetAutoLoadCommand(const TapeDeck& deck)
     if (m_fdc) {
       // +3 BASIC loads from the disk unless told to use the tape.
       text += "LOAD \"t:\"";
-      text += kEnter;
-      text.append(4, kCursorRight);
+      text += kTypedEnter;
+      text.append(4, kTypedCursorRight);
     }
     text += codeLoader ? "LOAD \"\"CODE" : "LOAD \"\"";
   }

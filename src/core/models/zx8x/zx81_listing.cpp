@@ -18,21 +18,21 @@
 
 namespace {
 
-namespace zx80 {
+namespace zx80_memory {
 constexpr uint16_t kVars = 0x4008;
 constexpr uint16_t kELine = 0x400A;
 constexpr uint16_t kProg = 0x4028;
 constexpr std::size_t kVarsOffset = 8;  // VARS in a saved image, which starts at 0x4000
-}  // namespace zx80
+}  // namespace zx80_memory
 
-namespace zx81 {
+namespace zx81_memory {
 constexpr uint16_t kDFile = 0x400C;
 constexpr uint16_t kVars = 0x4010;
 constexpr uint16_t kELine = 0x4014;
 constexpr uint16_t kProg = 0x407D;
 constexpr uint16_t kImageStart = 0x4009;  // VERSN: the first byte of a saved image
 constexpr uint8_t kNumberPrefix = 126;
-}  // namespace zx81
+}  // namespace zx81_memory
 
 constexpr uint8_t kNewline = 0x76;
 constexpr uint8_t kEndOfVariables = 0x80;
@@ -41,7 +41,7 @@ constexpr std::size_t kScreenColumns = 32;
 // The longest program name a .p81 file is given, in characters.
 constexpr std::size_t kMaxP81Name = 127;
 
-void Log(int32_t severity, const std::string& text) {
+void LogListing(int32_t severity, const std::string& text) {
   VelvyLog::Get().Log(severity, std::string(ZX81::kTag) + text);
 }
 
@@ -65,8 +65,8 @@ memview Range(const std::vector<uint8_t>& bytes, std::size_t from, std::size_t c
 
 Status ZX81::ReadBASICVariables(std::vector<uint8_t>& bytes) {
   bytes.clear();
-  const uint16_t start = ReadWord(IsZX80ROM() ? zx80::kVars : zx81::kVars);
-  const uint16_t end = ReadWord(IsZX80ROM() ? zx80::kELine : zx81::kELine);
+  const uint16_t start = ReadWord(IsZX80ROM() ? zx80_memory::kVars : zx81_memory::kVars);
+  const uint16_t end = ReadWord(IsZX80ROM() ? zx80_memory::kELine : zx81_memory::kELine);
   if (start < 0x4000 || start >= end) return Status::bad_param;
   if (ReadByte(static_cast<uint16_t>(end - 1)) != kEndOfVariables) return Status::bad_param;
   bytes = ReadMemoryBlock(start, static_cast<uint32_t>(end - start));
@@ -89,17 +89,17 @@ Status ZX81::DumpBASICArea(std::vector<std::pair<uint32_t, std::string>>& lines,
                            std::optional<bool> listing) {
   std::vector<BASICLine> listed;
   if (IsZX80ROM()) {
-    const uint16_t vars = ReadWord(zx80::kVars);
-    if (vars < zx80::kProg || vars >= m_ramTop) return Status::bad_param;
-    const std::vector<uint8_t> bytes = ReadMemoryBlock(zx80::kProg, vars - zx80::kProg);
+    const uint16_t vars = ReadWord(zx80_memory::kVars);
+    if (vars < zx80_memory::kProg || vars >= m_ramTop) return Status::bad_param;
+    const std::vector<uint8_t> bytes = ReadMemoryBlock(zx80_memory::kProg, vars - zx80_memory::kProg);
     ListZX80BASICProgram(memview(bytes.data(), bytes.size()), listed);
   } else {
     // The range takes in the display file too: its leading NEWLINE reads as
     // a line number beyond any program line, where the lister stops.
-    const uint16_t vars = ReadWord(zx81::kVars);
-    if (vars <= zx81::kProg || vars >= m_ramTop) return Status::bad_param;
-    const std::vector<uint8_t> bytes = ReadMemoryBlock(zx81::kProg, vars - zx81::kProg);
-    ListBASICProgram(memview(bytes.data(), bytes.size()), *GetZX81CharacterTable(), zx81::kNumberPrefix,
+    const uint16_t vars = ReadWord(zx81_memory::kVars);
+    if (vars <= zx81_memory::kProg || vars >= m_ramTop) return Status::bad_param;
+    const std::vector<uint8_t> bytes = ReadMemoryBlock(zx81_memory::kProg, vars - zx81_memory::kProg);
+    ListBASICProgram(memview(bytes.data(), bytes.size()), *GetZX81CharacterTable(), zx81_memory::kNumberPrefix,
                      listed, listing);
   }
   AppendProgram(listed, lines);
@@ -115,19 +115,19 @@ void ListZX81ProgramImage(const std::vector<uint8_t>& bytes, std::size_t positio
   const auto word = [&](std::size_t offset) {
     return static_cast<uint16_t>(bytes[position + offset] | (bytes[position + offset + 1] << 8));
   };
-  const uint16_t dfile = word(zx81::kDFile - zx81::kImageStart);
-  if (dfile <= zx81::kProg) return;
-  const std::size_t programLength = dfile - zx81::kProg;
+  const uint16_t dfile = word(zx81_memory::kDFile - zx81_memory::kImageStart);
+  if (dfile <= zx81_memory::kProg) return;
+  const std::size_t programLength = dfile - zx81_memory::kProg;
   const std::size_t program = position + kSystemVariables;
   if (program + programLength > bytes.size()) return;
   std::vector<BASICLine> listed;
-  ListBASICProgram(Range(bytes, program, programLength), *GetZX81CharacterTable(), zx81::kNumberPrefix, listed,
-                   listingOption);
+  ListBASICProgram(Range(bytes, program, programLength), *GetZX81CharacterTable(), zx81_memory::kNumberPrefix,
+                   listed, listingOption);
   AppendProgram(listed, entry.programLines);
 
-  const uint16_t vars = word(zx81::kVars - zx81::kImageStart);
-  if (vars <= zx81::kProg) return;
-  const std::size_t variables = position + (vars - zx81::kImageStart);
+  const uint16_t vars = word(zx81_memory::kVars - zx81_memory::kImageStart);
+  if (vars <= zx81_memory::kProg) return;
+  const std::size_t variables = position + (vars - zx81_memory::kImageStart);
   if (variables >= bytes.size()) return;
   std::vector<BASICVariable> values;
   ListBASICVariables(Range(bytes, variables, bytes.size() - variables), values, *GetZX81CharacterTable(),
@@ -165,13 +165,14 @@ Status ZX81::ListTapeBlockBASIC(const TapeDeck& deck, BasicProgramListing& listi
   switch (block.type) {
     case CassetteBlockType::zx80: {
       if (b.size() <= zx8x_image::kZX80SystemVariables + 1) break;
-      const uint16_t vars = static_cast<uint16_t>(b[zx80::kVarsOffset] | (b[zx80::kVarsOffset + 1] << 8));
+      const uint16_t vars =
+          static_cast<uint16_t>(b[zx80_memory::kVarsOffset] | (b[zx80_memory::kVarsOffset + 1] << 8));
       const std::size_t varsOffset = static_cast<std::size_t>(vars) - 0x4000u;
-      if (vars < zx80::kProg || varsOffset > b.size()) break;
+      if (vars < zx80_memory::kProg || varsOffset > b.size()) break;
       std::vector<BASICLine> listed;
-      ListZX80BASICProgram(Range(b, zx8x_image::kZX80SystemVariables, vars - zx80::kProg), listed);
+      ListZX80BASICProgram(Range(b, zx8x_image::kZX80SystemVariables, vars - zx80_memory::kProg), listed);
       AppendProgram(listed, entry.programLines);
-      if (vars > zx80::kProg && varsOffset < b.size()) {
+      if (vars > zx80_memory::kProg && varsOffset < b.size()) {
         std::vector<BASICVariable> values;
         ListZX80BASICVariables(Range(b, varsOffset, b.size() - varsOffset), values, *GetZX80CharacterTable());
         AppendVariables(values, entry.variableLines);
@@ -210,7 +211,7 @@ Status ZX81::ListTapeBlockBASIC(const TapeDeck& deck, BasicProgramListing& listi
 void ZX81::ScreenToText(std::vector<std::string>& lines) const {
   lines.clear();
   const CharacterTable& table = GetROMCharacterTable();
-  uint16_t address = static_cast<uint16_t>(ReadWord(zx81::kDFile) + 1);
+  uint16_t address = static_cast<uint16_t>(ReadWord(zx81_memory::kDFile) + 1);
   for (std::size_t row = 0; row < kScreenLines; ++row) {
     std::string line;
     while (line.size() < kScreenColumns) {
@@ -232,8 +233,8 @@ void ZX81::ScreenToText(std::vector<std::string>& lines) const {
 Status ZX81::SetMemoryPages(const std::vector<AssembledPage>& pages, MemoryCopyMode mode) {
   for (const AssembledPage& page : pages) {
     if (page.IsRAMPage()) {
-      Log(2, "Memory pages are not supported for the " + GetModelName() + ": " +
-                 RAMPageToString(static_cast<RAMPage>(page.pageId)));
+      LogListing(2, "Memory pages are not supported for the " + GetModelName() + ": " +
+                        RAMPageToString(static_cast<RAMPage>(page.pageId)));
       return Status::unsupported;
     }
   }
@@ -256,7 +257,7 @@ Status ZX81::SetMemoryPages(const std::vector<AssembledPage>& pages, MemoryCopyM
 
 Status ZX81::CreateTapeFromAssembledPages(const AssembledProgram& program) {
   if (program.pages.size() != 1) {
-    Log(2, "Expected exactly one assembled page, not " + std::to_string(program.pages.size()) + "!");
+    LogListing(2, "Expected exactly one assembled page, not " + std::to_string(program.pages.size()) + "!");
     return Status::bad_param;
   }
   return IsZX80ROM() ? CreateZX80TapeImage(program) : CreateZX81TapeImage(program);
@@ -275,7 +276,7 @@ Status WriteImage(MachineContext& context, const std::filesystem::path& path, co
 Status ZX81::CreateZX80TapeImage(const AssembledProgram& program) {
   const FileType type = FileTypeFromPath(program.outputTape);
   if (type != FileType::e80 && type != FileType::o) {
-    Log(2, "Unsupported ZX80 tape image type: " + program.outputTape.string());
+    LogListing(2, "Unsupported ZX80 tape image type: " + program.outputTape.string());
     return Status::unsupported;
   }
   const std::vector<uint8_t> code = program.pages.front().ExtentBytes();
@@ -290,10 +291,10 @@ Status ZX81::CreateZX80TapeImage(const AssembledProgram& program) {
 Status ZX81::CreateZX81TapeImage(const AssembledProgram& program) {
   const FileType type = FileTypeFromPath(program.outputTape);
   if (type != FileType::e81 && type != FileType::p && type != FileType::p81) {
-    Log(2, "Unsupported ZX81 tape image type: " + program.outputTape.string());
+    LogListing(2, "Unsupported ZX81 tape image type: " + program.outputTape.string());
     return Status::unsupported;
   }
-  if (program.loadingScreen) Log(1, "Ignoring loading screen parameter");
+  if (program.loadingScreen) LogListing(1, "Ignoring loading screen parameter");
 
   const std::vector<uint8_t> code = program.pages.front().ExtentBytes();
   BASICGenerator generator(GetZX81CharacterTable(), Model::zx81);

@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr int32_t kLogVerbose = 3;
+constexpr int32_t kHardwareLogVerbose = 3;
 
 // Key indices (row x 5 + bit).
-constexpr uint8_t kShift = 0;
+constexpr uint8_t kShiftKey = 0;
 constexpr uint8_t kX = 2;
 constexpr uint8_t kV = 4;
 constexpr uint8_t k5 = 19;
@@ -33,14 +33,14 @@ constexpr uint8_t kNone = 0xFF;
 
 // The host's punctuation keys and the key pairs they press.
 constexpr HostKeyPair kHostPairs[] = {
-    {0x40, kShift, k0},   {0x80, kShift, kX},   {0x200, kShift, kDot},
-    {0x400, kShift, kJ},  {0x800, kShift, kL},  {0x2000, kShift, kV},
+    {0x40, kShiftKey, k0},   {0x80, kShiftKey, kX},   {0x200, kShiftKey, kDot},
+    {0x400, kShiftKey, kJ},  {0x800, kShiftKey, kL},  {0x2000, kShiftKey, kV},
 };
 
 // Keys of the emulated cursor keys and Cursor joystick: left, right, up,
 // down, fire.
 constexpr uint8_t kCursorKeys[5][2] = {
-    {kShift, k5}, {kShift, k8}, {kShift, k7}, {kShift, k6}, {kShift, kEnter}};
+    {kShiftKey, k5}, {kShiftKey, k8}, {kShiftKey, k7}, {kShiftKey, k6}, {kShiftKey, kEnter}};
 constexpr uint8_t kCursorJoystick[5] = {k5, k8, k7, k6, k0};
 
 bool IsIdle(TapePhase phase) { return IsIdleTapePhase(phase); }
@@ -121,7 +121,7 @@ uint8_t ZX81::ReadPort(uint16_t port) {
 
 void ZX81::WritePort(uint16_t port, uint8_t value) {
   if (IsTracingPorts()) TracePortWrite(port, value);
-  if (Config::Get().HardwareLogLevel >= kLogVerbose) {
+  if (Config::Get().HardwareLogLevel >= kHardwareLogVerbose) {
     VelvyLog::Get().Log(0, std::string(kTag) +
                                "Stopping VSYNC due to writing to any port. m _linecntr = " +
                                std::to_string(displayLineCounter) +
@@ -137,13 +137,13 @@ void ZX81::WritePort(uint16_t port, uint8_t value) {
 
   if (IsZX80Model()) return;
   if (!(port & 2)) {
-    if (Config::Get().HardwareLogLevel >= kLogVerbose) {
+    if (Config::Get().HardwareLogLevel >= kHardwareLogVerbose) {
       VelvyLog::Get().Log(0, std::string(kTag) + "Disabling NMI generator");
     }
     SetNMIGenerator(false);
   }
   if (!(port & 1)) {
-    if (Config::Get().HardwareLogLevel >= kLogVerbose) {
+    if (Config::Get().HardwareLogLevel >= kHardwareLogVerbose) {
       VelvyLog::Get().Log(0, std::string(kTag) + "Enabling NMI generator");
     }
     SetNMIGenerator(true);

@@ -35,8 +35,6 @@ constexpr std::array<SZXBlockTable::Entry, SZXBlockTable::kCount> kTable{{
     {{'D', 'R', 'U', 'M'}, 9},
 }};
 
-constexpr int kDeflateLevel = 9;
-
 // The system name in the creator record.
 const char* HostSystemName() { return "Linux"; }
 
@@ -209,7 +207,7 @@ std::vector<uint8_t> EncodeSZXRAMPage(uint8_t page, const uint8_t* bytes, bool c
   const uint8_t* data = bytes;
   size_t length = kSZXPageSize;
   if (compress) {
-    deflated = utils::ZlibDeflate(scratch, bytes, kSZXPageSize, kDeflateLevel);
+    deflated = utils::ZlibDeflate(scratch, bytes, kSZXPageSize, kSZXDeflateLevel);
     if (deflated) {
       data = scratch.data();
       length = scratch.size();
@@ -236,7 +234,7 @@ Status InflateSZXPage(const uint8_t* stream, size_t length, uint8_t* page,
 std::vector<uint8_t> EncodeSZXROM(const std::vector<uint8_t>& images, bool compress) {
   std::vector<uint8_t> packed;
   const bool deflated =
-      compress && utils::ZlibDeflate(packed, images.data(), images.size(), kDeflateLevel);
+      compress && utils::ZlibDeflate(packed, images.data(), images.size(), kSZXDeflateLevel);
   const std::vector<uint8_t>& data = deflated ? packed : images;
   auto block = MakeSZXBlock(SZXBlockId::rom, 6 + data.size());
   SZXWrite16(block.data() + 8, deflated ? 1 : 0);
@@ -327,7 +325,7 @@ std::vector<uint8_t> EncodeSZXEmbeddedTape(uint16_t currentBlock, std::string ex
   if (extension.size() > 15) extension.resize(15);
   std::vector<uint8_t> packed;
   const bool deflated =
-      compress && utils::ZlibDeflate(packed, image.data(), image.size(), kDeflateLevel);
+      compress && utils::ZlibDeflate(packed, image.data(), image.size(), kSZXDeflateLevel);
   const std::vector<uint8_t>& data = deflated ? packed : image;
   const uint16_t flags = kSZXTapeEmbedded | (deflated ? kSZXTapeCompressed : 0);
   return TapeBlock(currentBlock, flags, static_cast<uint32_t>(image.size()), extension,
@@ -338,11 +336,11 @@ std::vector<uint8_t> EncodeSZXEmbeddedTape(uint16_t currentBlock, std::string ex
 
 std::vector<uint8_t> EncodeSZXIF2R(const uint8_t* rom, size_t length) {
   std::vector<uint8_t> packed;
-  if (!utils::ZlibDeflate(packed, rom, length, kDeflateLevel)) {
+  if (!utils::ZlibDeflate(packed, rom, length, kSZXDeflateLevel)) {
     // Incompressible: a stream of stored blocks is still a valid stream.
     uLongf size = compressBound(static_cast<uLong>(length));
     packed.assign(size, 0);
-    if (compress2(packed.data(), &size, rom, static_cast<uLong>(length), kDeflateLevel) != Z_OK) {
+    if (compress2(packed.data(), &size, rom, static_cast<uLong>(length), kSZXDeflateLevel) != Z_OK) {
       return {};
     }
     packed.resize(size);

@@ -99,6 +99,8 @@ std::vector<uint8_t> MakeSZXBlock(SZXBlockId id, size_t bodySize);
 
 inline constexpr size_t kSZXHeaderSize = 8;
 inline constexpr size_t kSZXBlockHeaderSize = 8;
+// The zlib level of every block body the writer deflates.
+inline constexpr int kSZXDeflateLevel = 9;
 
 struct SZXFileHeader {
   uint8_t major = 1;
