@@ -18,7 +18,7 @@
 namespace {
 
 constexpr const char kTapeTag[] = "[TAPP] ";
-constexpr int64_t kProgressInterval = 2'000'000'000;  // ns
+constexpr int64_t kTapeProgressInterval = 2'000'000'000;  // ns
 constexpr double kSilenceSeconds = 7.0;
 constexpr uint32_t kPauseCheckPasses = 50;
 
@@ -102,7 +102,7 @@ bool PlayTape(MachineHost& host) {
       if (!lineWritten || now >= nextProgress) {
         showProgress(status);
         lineWritten = true;
-        nextProgress = now + kProgressInterval;
+        nextProgress = now + kTapeProgressInterval;
       }
     }
     if (status == TapeDeckStatus::stopped) {
