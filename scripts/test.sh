@@ -16,16 +16,19 @@ if [ ! -d "$VELV_SHARED/roms" ]; then
        "skipped (set VELV_SHARED to the folder holding roms/ and testdata/)" >&2
 fi
 
-configure_and_build asan -DCMAKE_BUILD_TYPE=Debug -DVELV_SANITIZE=ON
+# The sanitised trees compile their sources in batches (VELV_UNITY_BUILD): half
+# the build time; the optimised tree compiles each file alone, so it still
+# shows a source that does not include what it uses.
+configure_and_build asan -DCMAKE_BUILD_TYPE=Debug -DVELV_SANITIZE=ON -DVELV_UNITY_BUILD=ON
 # The optimised tree builds only the programs of the long tests here; the
 # benchmarks and the programs build there on demand (bench/, scripts/run.sh).
 configure_and_build release -DCMAKE_BUILD_TYPE=Release -DVELV_QUICK_TESTS=OFF -- long_tests
 # Only the threaded test programs (and what they start) in the third tree:
 # the host's, and the windowed program's emulation thread.
 TSAN_TESTS=(host_tests gui_units_tests gui_thread_tests)
-configure_and_build tsan -DCMAKE_BUILD_TYPE=Debug -DVELV_TSAN=ON -- "${TSAN_TESTS[@]}"
+configure_and_build tsan -DCMAKE_BUILD_TYPE=Debug -DVELV_TSAN=ON -DVELV_UNITY_BUILD=ON -- "${TSAN_TESTS[@]}"
 # The fuzz drivers and their seeds only, on the core below the machine models.
-configure_and_build fuzz -DCMAKE_BUILD_TYPE=Debug -DVELV_LIBFUZZER=ON -DVELV_BUILD_TESTS=OFF \
+configure_and_build fuzz -DCMAKE_BUILD_TYPE=Debug -DVELV_LIBFUZZER=ON -DVELV_UNITY_BUILD=ON -DVELV_BUILD_TESTS=OFF \
   -DVELV_BUILD_BENCH=OFF -DVELV_BUILD_GUI=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -- fuzz_all
 
