@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char kTag[] = "[RZXP] ";
+constexpr const char kFolderTag[] = "[RZXP] ";
 
 enum EntryResult : int32_t {
   kNotHandedOut = 0,
@@ -190,7 +190,7 @@ class RecordingFolderPlayback {
 
   void LogMessage(MessageStyle style, const std::string& text) {
     std::lock_guard<std::mutex> guard(lock);
-    VelvyLog::Get().Log(static_cast<int32_t>(style), std::string(kTag) + text);
+    VelvyLog::Get().Log(static_cast<int32_t>(style), std::string(kFolderTag) + text);
   }
 
   // Called by a player, outside its own lock.

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr const char kTag[] = "[CLI ] ";
+constexpr const char kListingTag[] = "[CLI ] ";
 constexpr const char kCartridgeTag[] = "[CLIM] ";
 
 Interface1* InterfaceOf(Machine& machine) {
@@ -116,14 +116,14 @@ Microdrive* MicrodriveCartridgeAccess(MachineHost& host, uint32_t unit) {
   if (!machine) return nullptr;
   Interface1* interface1 = InterfaceOf(*machine);
   if (!interface1) {
-    VelvyLog::Get().Log(1, std::string(kTag) + "No Interface 1 present");
+    VelvyLog::Get().Log(1, std::string(kListingTag) + "No Interface 1 present");
     return nullptr;
   }
   Microdrive* drive = unit >= 1 && unit <= interface1->GetMicrodriveCount()
                           ? interface1->GetUnit(unit)
                           : nullptr;
   if (!drive) {
-    VelvyLog::Get().Log(1, std::string(kTag) + "No Microdrive unit: #" + std::to_string(unit));
+    VelvyLog::Get().Log(1, std::string(kListingTag) + "No Microdrive unit: #" + std::to_string(unit));
   }
   return drive;
 }

@@ -20,13 +20,13 @@
 
 namespace {
 
-constexpr const char kTag[] = "[RZXP] ";
+constexpr const char kPlaybackTag[] = "[RZXP] ";
 constexpr const char kMediaTag[] = "[MENC] ";
 constexpr int64_t kProgressInterval = 2'000'000'000;  // ns
 constexpr char kSpinner[] = "|/-\\|/-\\";
 
-void Log(int32_t severity, const std::string& text) {
-  VelvyLog::Get().Log(severity, std::string(kTag) + text);
+void LogPlayback(int32_t severity, const std::string& text) {
+  VelvyLog::Get().Log(severity, std::string(kPlaybackTag) + text);
 }
 
 bool RecordingPlays(const MachineHost& host) {
@@ -60,14 +60,14 @@ PlaybackOutcome PlayRecording(MachineHost& host) {
   while (host.PopMessageForUser(dropped)) {
   }
   if (!RecordingPlays(host)) {
-    Log(2, "--playrec: No recording has been loaded");
+    LogPlayback(2, "--playrec: No recording has been loaded");
     return PlaybackOutcome::NoRecording;
   }
   const bool quiet = GetConsoleOptions().quiet;
   const int64_t start = utils::SteadyNanoseconds();
   host.SetThrottle(false);
   ScopedTimer timer("Recording playback");
-  if (quiet) Log(0, "Playing recording, please wait...");
+  if (quiet) LogPlayback(0, "Playing recording, please wait...");
 
   int64_t nextProgress = start;
   uint32_t spinner = 0;
@@ -113,10 +113,10 @@ PlaybackOutcome PlayRecording(MachineHost& host) {
   const auto* rzx = dynamic_cast<const SnapshotRZX*>(reader);
   const uint32_t retriggered = rzx ? rzx->GetRetriggeredInterrupts() : 0;
   if (paused) {
-    Log(1, "The emulation was paused during playback, so the recording was not played to its end.");
+    LogPlayback(1, "The emulation was paused during playback, so the recording was not played to its end.");
   }
   ShowMessagesForUser(host);
-  Log(0, std::to_string(frames) + " frames played @ " + std::to_string(fps) +
+  LogPlayback(0, std::to_string(frames) + " frames played @ " + std::to_string(fps) +
              " FPS. Play time: " + FormatDuration(frames / 50) +
              ". Retriggered INTs: " + std::to_string(retriggered));
   if (timedOut) return PlaybackOutcome::TimedOut;

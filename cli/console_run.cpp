@@ -27,7 +27,7 @@ Trevix3& ConsoleDatabase() {
 
 namespace {
 
-constexpr const char kTag[] = "[CLI ] ";
+constexpr const char kRunTag[] = "[CLI ] ";
 
 bool OpenConsoleDatabase(Trevix3& db, const std::filesystem::path& path) {
   db.CloseDatabase();
@@ -72,7 +72,7 @@ void ReportUnsavedSettings(const ExitWriteResult& written) {
   const std::string text = "The settings of this run were not saved (" + written.reason +
                            "). Not saved: " + (what.empty() ? "unknown" : what);
   std::cerr << ConsoleWarningColour << "Warning: " << text << ConsoleNormalColour << std::endl;
-  VelvyLog::Get().Log(1, std::string(kTag) + text, VelvyLogEmitterType::StdOut);
+  VelvyLog::Get().Log(1, std::string(kRunTag) + text, VelvyLogEmitterType::StdOut);
 }
 
 }  // namespace

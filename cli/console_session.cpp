@@ -42,10 +42,10 @@
 
 namespace {
 
-constexpr const char kTag[] = "[CLI ] ";
+constexpr const char kSessionTag[] = "[CLI ] ";
 
 void Log(int32_t severity, const std::string& text) {
-  VelvyLog::Get().Log(severity, std::string(kTag) + text);
+  VelvyLog::Get().Log(severity, std::string(kSessionTag) + text);
 }
 
 std::string PeripheralText(int32_t id) {
@@ -311,7 +311,7 @@ bool RunForTimeout(MachineHost& host) {
 void WaitForScript(MachineHost& host) {
   LuaInterface* lua = host.GetLuaInterface();
   if (lua && lua->IsScriptRunning()) {
-    console::Utf8Out() << kTag << "Waiting for script to complete..." << std::endl;
+    console::Utf8Out() << kSessionTag << "Waiting for script to complete..." << std::endl;
     while (lua->IsScriptRunning()) {
       host.UpdateAtCurrentTime();
       ShowMessagesForUser(host);
@@ -321,7 +321,7 @@ void WaitForScript(MachineHost& host) {
       host.WaitForNextTick();
       if (CheckTimeout(host)) break;
     }
-    console::Utf8Out() << kTag << "Script has completed." << std::endl;
+    console::Utf8Out() << kSessionTag << "Script has completed." << std::endl;
   }
   ShowMessagesForUser(host);
 }

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr const char kTag[] = "[TAPP] ";
-constexpr int64_t kProgressInterval = 2'000'000'000;  // ns
+constexpr const char kTapeTag[] = "[TAPP] ";
+constexpr int64_t kTapeProgressInterval = 2'000'000'000;  // ns
 constexpr double kSilenceSeconds = 7.0;
 constexpr uint32_t kPauseCheckPasses = 50;
 
@@ -45,7 +45,7 @@ bool TakeFirstSelection(TapeDeck& deck) {
       blocks[deck.currentBlock].Payload<CassetteBlock::TZXSelectBlock>().entries;
   if (entries.empty()) return false;
   const CassetteBlock::SelectEntry& first = entries.front();
-  VelvyLog::Get().Log(0, std::string(kTag) + "Select block at block " +
+  VelvyLog::Get().Log(0, std::string(kTapeTag) + "Select block at block " +
                              std::to_string(deck.GetDisplayBlockNumber()) +
                              ": taking the first of " + std::to_string(entries.size()) +
                              " choices, \"" + first.text + "\" (block " +
@@ -59,7 +59,7 @@ bool TakeFirstSelection(TapeDeck& deck) {
 bool PlayTape(MachineHost& host) {
   TapeDeck* deck = host.GetTapeDeck();
   if (!deck || !deck->tapePresent || !host.GetMachine()) {
-    VelvyLog::Get().Log(2, std::string(kTag) + "--playtape: No tape image has been loaded");
+    VelvyLog::Get().Log(2, std::string(kTapeTag) + "--playtape: No tape image has been loaded");
     return false;
   }
   const bool quiet = GetConsoleOptions().quiet;
@@ -68,7 +68,7 @@ bool PlayTape(MachineHost& host) {
   // typed) unless it has already run to its end.
   if (deck->GetStatus() == TapeDeckStatus::stopped &&
       deck->currentBlock < deck->GetBlocks().size()) {
-    VelvyLog::Get().Log(0, std::string(kTag) + "Starting the tape at block " +
+    VelvyLog::Get().Log(0, std::string(kTapeTag) + "Starting the tape at block " +
                                std::to_string(deck->GetDisplayBlockNumber()));
     deck->Play();
   }
@@ -78,7 +78,7 @@ bool PlayTape(MachineHost& host) {
   uint32_t countdown = 0;
   host.SetThrottle(false);
   ScopedTimer timer("Tape playback");
-  if (quiet) VelvyLog::Get().Log(0, std::string(kTag) + "Playing tape, please wait...");
+  if (quiet) VelvyLog::Get().Log(0, std::string(kTapeTag) + "Playing tape, please wait...");
 
   // The progress line, written when it changed.
   auto showProgress = [&](TapeDeckStatus status) {
@@ -102,7 +102,7 @@ bool PlayTape(MachineHost& host) {
       if (!lineWritten || now >= nextProgress) {
         showProgress(status);
         lineWritten = true;
-        nextProgress = now + kProgressInterval;
+        nextProgress = now + kTapeProgressInterval;
       }
     }
     if (status == TapeDeckStatus::stopped) {
@@ -129,7 +129,7 @@ bool PlayTape(MachineHost& host) {
     // A paused host runs no frames, so neither the tape nor the emulated
     // time would move on again.
     if (host.IsPaused()) {
-      VelvyLog::Get().Log(1, std::string(kTag) +
+      VelvyLog::Get().Log(1, std::string(kTapeTag) +
                                  "The emulation has been paused - ending the tape playback.");
       break;
     }

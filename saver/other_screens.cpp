@@ -13,7 +13,7 @@
 
 namespace {
 
-void Notice(const std::string& text) { VelvyLog::Get().Log(0, "[SCRN] " + text); }
+void MonitorNotice(const std::string& text) { VelvyLog::Get().Log(0, "[SCRN] " + text); }
 
 Display* XDisplayOf(SDL_Window* window) {
   if (window == nullptr) return nullptr;
@@ -147,7 +147,7 @@ void OtherScreens::Open(SaverDisplay& main, const std::vector<ScreenSetting>& se
       // Black: the window's own background; SDL only passes its input on.
       cover.sdlWindow = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(cover.xWindow)));
     }
-    Notice(std::string(shown ? "Showing the picture on " : "Leaving black ") + name);
+    MonitorNotice(std::string(shown ? "Showing the picture on " : "Leaving black ") + name);
     m_windows.push_back(cover);
   }
 }
@@ -165,3 +165,11 @@ void OtherScreens::Close() {
   m_windows.clear();
   m_xDisplay = nullptr;
 }
+
+// The X headers' macros end here: the sources compiled after this one in a
+// batch have names of their own that they would replace.
+#undef Status
+#undef Bool
+#undef None
+#undef True
+#undef False

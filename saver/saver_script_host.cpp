@@ -6,8 +6,8 @@
 #include "velvane.h"
 
 namespace {
-constexpr const char* kTag = "[LUAI] ";
-void Notice(const std::string& text) { VelvyLog::Get().Log(0, kTag + text); }
+constexpr const char* kLuaTag = "[LUAI] ";
+void LuaNotice(const std::string& text) { VelvyLog::Get().Log(0, kLuaTag + text); }
 }  // namespace
 
 ScriptHost::ScriptHost() = default;
@@ -20,7 +20,7 @@ lua_State* ScriptHost::GetMainState() const {
 void ScriptHost::Start(bool detailsOnly) {
   if (m_state) return;
   m_waiting = false;
-  Notice("Firing up Lua 5.4.8");
+  LuaNotice("Firing up Lua 5.4.8");
   m_state = std::make_unique<LuaState>(true);
   m_state->SetInterruptFlag(CVelvane::TerminationFlag());
   CountOverlayTexts();
@@ -40,17 +40,17 @@ void ScriptHost::Start(bool detailsOnly) {
     m_thread = lua_newthread(L);
     m_threadRef = luaL_ref(L, LUA_REGISTRYINDEX);
   }
-  Notice("Lua fired up and functions registered");
+  LuaNotice("Lua fired up and functions registered");
 }
 
 void ScriptHost::Stop() {
   if (!m_state) return;
-  Notice("Shutting down Lua");
+  LuaNotice("Shutting down Lua");
   m_waiting = false;
   m_thread = nullptr;
   m_threadRef = LUA_NOREF;
   m_state.reset();
-  Notice("Lua shut down OK");
+  LuaNotice("Lua shut down OK");
 }
 
 void ScriptHost::CountOverlayTexts() {
@@ -76,7 +76,7 @@ void ScriptHost::Resume(double now, bool gameMode) {
   lua_pop(m_thread, 1);
   CVelvane& app = CVelvane::Get();
   app.ShowScriptErrorText(text);
-  Notice("Lua error while running script: " + text);
+  LuaNotice("Lua error while running script: " + text);
   app.EndCurrentScript(true);
 }
 

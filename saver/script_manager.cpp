@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr const char* kTag = "[PKGS] ";
-void Notice(const std::string& text) { VelvyLog::Get().Log(0, kTag + text); }
+constexpr const char* kPackageTag = "[PKGS] ";
+void PackageNotice(const std::string& text) { VelvyLog::Get().Log(0, kPackageTag + text); }
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 bool EndsWithNoCase(const std::string& text, const char* tail) {
@@ -81,18 +81,18 @@ bool ScriptManager::FindPackageScript(const std::filesystem::path& path, std::st
 }
 
 void ScriptManager::BuildScriptList() {
-  Notice("Building list of scripts");
+  PackageNotice("Building list of scripts");
   m_entries.clear();
   m_playlist.clear();
   m_current = -1;
   m_searchFrom = -1;
   AddPackages(m_folder);
   if (m_entries.empty() && !m_ownFolder.empty()) {
-    Notice("No packages in " + Quoted(m_folder.string()) + ": playing Velvane's own from " +
+    PackageNotice("No packages in " + Quoted(m_folder.string()) + ": playing Velvane's own from " +
            Quoted(m_ownFolder.string()));
     AddPackages(m_ownFolder);
   }
-  Notice("List of scripts built OK");
+  PackageNotice("List of scripts built OK");
 }
 
 void ScriptManager::AddPackages(const std::filesystem::path& folder) {
@@ -114,10 +114,11 @@ void ScriptManager::AddPackages(const std::filesystem::path& folder) {
     entry.fileName = path.filename().string();
     if (folder != m_folder) entry.folder = folder;
     if (LoadScript(entry, true)) {
-      Notice("Added package to list: " + Quoted(entry.fileName) + " (" + Quoted(entry.Summary()) + ")");
+      PackageNotice("Added package to list: " + Quoted(entry.fileName) + " (" + Quoted(entry.Summary()) +
+                    ")");
       m_entries.push_back(std::move(entry));
     } else {
-      Notice("Error loading package: " + Quoted(entry.fileName));
+      PackageNotice("Error loading package: " + Quoted(entry.fileName));
     }
   }
   CloseScript();
@@ -125,12 +126,12 @@ void ScriptManager::AddPackages(const std::filesystem::path& folder) {
 
 bool ScriptManager::LoadScript(ScriptEntry& entry, bool detailsOnly) {
   if (detailsOnly) {
-    Notice("Extracting details from script " + Quoted(entry.fileName));
+    PackageNotice("Extracting details from script " + Quoted(entry.fileName));
     // Every package reads its details in a state of its own: nothing one
     // package leaves behind changes how the next one reads.
     m_host.Stop();
   } else {
-    Notice("Loading script " + Quoted(entry.fileName));
+    PackageNotice("Loading script " + Quoted(entry.fileName));
     CloseScript();
   }
   m_host.Start(detailsOnly);
@@ -138,7 +139,7 @@ bool ScriptManager::LoadScript(ScriptEntry& entry, bool detailsOnly) {
   const std::filesystem::path given(entry.fileName);
   const std::filesystem::path path =
       given.has_parent_path() ? given : (entry.folder.empty() ? m_folder : entry.folder) / given;
-  Notice("Fully qualified script path: " + Quoted(path.string()));
+  PackageNotice("Fully qualified script path: " + Quoted(path.string()));
   m_text.clear();
 
   // Read through a data source, within the usual 32 MiB limit; the text is
@@ -170,7 +171,7 @@ bool ScriptManager::LoadScript(ScriptEntry& entry, bool detailsOnly) {
       if (detailsOnly) {
         ok = ReadDetails(entry);
       } else {
-        Notice("Resuming thread at Script_Start()");
+        PackageNotice("Resuming thread at Script_Start()");
         lua_State* thread = m_host.GetThread();
         lua_getglobal(thread, "Script_Start");
         if (lua_isfunction(thread, -1)) {
@@ -181,7 +182,7 @@ bool ScriptManager::LoadScript(ScriptEntry& entry, bool detailsOnly) {
             const std::string text = ScriptErrorValueText(thread);
             lua_pop(thread, 1);
             CVelvane::Get().ShowScriptErrorText(text);
-            Notice("Lua error starting script: " + text);
+            PackageNotice("Lua error starting script: " + text);
           }
         } else {
           lua_pop(thread, 1);
@@ -189,7 +190,7 @@ bool ScriptManager::LoadScript(ScriptEntry& entry, bool detailsOnly) {
       }
     }
   }
-  Notice((ok ? "Script loaded OK: " : "Script failed to load: ") + Quoted(entry.fileName));
+  PackageNotice((ok ? "Script loaded OK: " : "Script failed to load: ") + Quoted(entry.fileName));
   return ok;
 }
 
@@ -229,10 +230,10 @@ bool ScriptManager::ReadDetails(ScriptEntry& entry) {
 }
 
 void ScriptManager::CloseScript() {
-  Notice("Closing current script");
+  PackageNotice("Closing current script");
   m_host.Stop();
   m_text.clear();
-  Notice("Script closed");
+  PackageNotice("Script closed");
 }
 
 void ScriptManager::Clear() {
@@ -244,7 +245,7 @@ void ScriptManager::Clear() {
 
 void ScriptManager::BuildPlaylist() {
   const Config& config = Config::Get();
-  Notice(std::string("Building playlist (") + (config.PlayMode == 1 ? "random" : "sequential") + ")");
+  PackageNotice(std::string("Building playlist (") + (config.PlayMode == 1 ? "random" : "sequential") + ")");
   m_playlist.clear();
   m_current = -1;
   m_searchFrom = -1;
@@ -258,16 +259,16 @@ void ScriptManager::BuildPlaylist() {
         std::swap(order[static_cast<std::size_t>(i)], order[r % n]);
       }
     }
-    Notice("Script playlist:");
+    PackageNotice("Script playlist:");
     for (uint32_t index : order) {
       if (config.PlaySelection == 0 || m_entries[index].selected) {
-        Notice("  " + Quoted(m_entries[index].fileName) + " : ");
+        PackageNotice("  " + Quoted(m_entries[index].fileName) + " : ");
         m_playlist.push_back(index);
       }
     }
     if (m_playlist.empty()) m_playlist = order;
   }
-  Notice("Playlist built");
+  PackageNotice("Playlist built");
 }
 
 ScriptEntry* ScriptManager::GetCurrentEntry() {
@@ -311,7 +312,7 @@ void ScriptManager::NextScript(double now, bool gameMode) {
     ++omitted;
   }
   if (!found) {
-    Notice("No valid scripts available. Playlist size: " + std::to_string(size) +
+    PackageNotice("No valid scripts available. Playlist size: " + std::to_string(size) +
            ". Num packages tested: " + std::to_string(tried) + ". Num omitted: " + std::to_string(omitted));
     m_current = -1;
     CVelvane::Get().SetErrorMode("No valid scripts available");

@@ -21,12 +21,14 @@ namespace trevix_import {
 
 namespace {
 
-constexpr const char* kTag = "[VL1I] ";
+constexpr const char* kImportTag = "[VL1I] ";
 constexpr const char* kFirstVersionKey = "Software\\Harrowmere Software\\Velvane";
 constexpr std::size_t kHeaderSize = 24;
 constexpr std::size_t kRecordFixed = 21;
 
-void Log(int32_t severity, const std::string& text) { VelvyLog::Get().Log(severity, kTag + text); }
+void LogImport(int32_t severity, const std::string& text) {
+  VelvyLog::Get().Log(severity, kImportTag + text);
+}
 
 uint32_t U32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -108,27 +110,27 @@ TrevixResult ImportTrevixFile(const std::filesystem::path& file, Database& db, i
   result.opened = true;
   auto fail = [&](Status status) {
     result.status = status;
-    Log(2, "Error loading Trevix state: " + StatusToString(status));
+    LogImport(2, "Error loading Trevix state: " + StatusToString(status));
     return result;
   };
 
   uint8_t header[kHeaderSize];
   if (!in.read(reinterpret_cast<char*>(header), kHeaderSize)) {
-    Log(2, "Trevix - general file error");
+    LogImport(2, "Trevix - general file error");
     return fail(Status::error_opening_file);
   }
   if (std::memcmp(header, "TRVL", 4) != 0) {
-    Log(0, "File not a Trevix file");
+    LogImport(0, "File not a Trevix file");
     return fail(Status::unsupported);
   }
-  Log(0, "Loaded Trevix header: header size = " + std::to_string(U32(header + 4)) +
+  LogImport(0, "Loaded Trevix header: header size = " + std::to_string(U32(header + 4)) +
              ", number of files = " + std::to_string(U32(header + 12)) +
              ", first block size = " + std::to_string(U32(header + 16)));
   if (U32(header + 8) != kHeaderSize) return fail(Status::unsupported);
 
   z_stream z{};
   if (inflateInit2(&z, 15) != Z_OK) {
-    Log(0, "Unable to initialise zlib inflate");
+    LogImport(0, "Unable to initialise zlib inflate");
     return fail(Status::compression_error);
   }
   std::unique_ptr<z_stream, void (*)(z_stream*)> guard(&z, [](z_stream* s) { inflateEnd(s); });
@@ -217,7 +219,7 @@ TrevixResult ImportTrevixFile(const std::filesystem::path& file, Database& db, i
   result.imported = inserter.inserted;
   result.transactions = inserter.transactions;
   if (status != Status::ok) return fail(status);
-  Log(0, "Successfully read information for " + std::to_string(result.imported) +
+  LogImport(0, "Successfully read information for " + std::to_string(result.imported) +
              " files from the Trevix state");
   return result;
 }
@@ -260,14 +262,14 @@ bool ImportEarlierVersion(Config& config, Database& db, int32_t set,
                           const std::filesystem::path& trevixFile) {
   bool listImported = false;
   if (CountSet(db, set) != 0) {
-    Log(0, "Not importing VL1's file list as it's already populated for VL2");
+    LogImport(0, "Not importing VL1's file list as it's already populated for VL2");
   } else {
     const TrevixResult r = ImportTrevixFile(trevixFile, db, set);
     listImported = r.opened && r.status == Status::ok;
   }
   const bool registry = ImportEarlierRegistrySettings(config);
-  if (listImported) Log(0, "Imported file list from VL1 Trevix file");
-  if (registry) Log(0, "Imported configuration from VL1 registry");
+  if (listImported) LogImport(0, "Imported file list from VL1 Trevix file");
+  if (registry) LogImport(0, "Imported configuration from VL1 registry");
   return listImported || registry;
 }
 

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr const char* kTag = "[SCRN] ";
+constexpr const char* kScreenTag = "[SCRN] ";
 CVelvane* g_app = nullptr;
 volatile std::sig_atomic_t g_terminate = 0;
 // Seconds the saver has to end in order once asked to; past them it ends at
@@ -48,7 +48,7 @@ void OnTerminationOverdue(int) {
   _exit(1);
 }
 
-void Notice(const std::string& text) { VelvyLog::Get().Log(0, kTag + text); }
+void ScreenNotice(const std::string& text) { VelvyLog::Get().Log(0, kScreenTag + text); }
 
 // The file class a load of the source would use: for a plain ".zip" path,
 // that of the member the host would pick.
@@ -125,7 +125,7 @@ bool CVelvane::ReadSettings() {
     std::filesystem::path programFolder;
     std::filesystem::path exePath;
     if (!folders.Init(kVelvaneRegistryKey, programFolder, exePath, false)) {
-      VelvyLog::Get().Log(2, std::string(kTag) + "Unable to find the support folders");
+      VelvyLog::Get().Log(2, std::string(kScreenTag) + "Unable to find the support folders");
       return false;
     }
   }
@@ -155,7 +155,7 @@ bool CVelvane::ReadSettings() {
       trevix_import::ImportEarlierVersion(config, m_library.GetDatabase(), m_library.GetLibrarySet(),
                                           folders.GetConfigFolder() / "Trevix.dat");
       if (!serialiser.Write(write_reason::kEverything)) {
-        VelvyLog::Get().Log(1, std::string(kTag) + "Unable to write the settings");
+        VelvyLog::Get().Log(1, std::string(kScreenTag) + "Unable to write the settings");
       }
     }
   }
@@ -165,7 +165,7 @@ bool CVelvane::ReadSettings() {
   }
   VelvyLog::Get().Log(0, "[CDLG] ******************* Log opened ***********");
   for (const std::string& line : pending) VelvyLog::Get().Log(0, "[CDLG] " + line);
-  if (!opened) VelvyLog::Get().Log(1, std::string(kTag) + "The database is not available");
+  if (!opened) VelvyLog::Get().Log(1, std::string(kScreenTag) + "The database is not available");
   if (m_library.IsOpen()) ScriptCache::Load(m_library.GetDatabase(), m_scripts);
   m_scripts.BuildPlaylist();
   return true;
@@ -326,7 +326,7 @@ void CVelvane::Render() {
 void CVelvane::FinalCleanup() {
   if (m_cleanedUp) return;
   m_cleanedUp = true;
-  Notice("Performing final cleanup");
+  ScreenNotice("Performing final cleanup");
   m_overlay.Clear();
   m_scripts.CloseScript();
   m_scripts.Clear();
@@ -378,7 +378,7 @@ void CVelvane::ShowMessageBox(const std::string& caption, const std::string& tex
 }
 
 void CVelvane::ShowErrorBox(const std::string& message, uint32_t code) {
-  VelvyLog::Get().Log(2, kTag + message);
+  VelvyLog::Get().Log(2, kScreenTag + message);
   char caption[40];
   std::snprintf(caption, sizeof caption, "Velvane - Error 0x%08x", code);
   ShowMessageBox(caption, message);
@@ -386,14 +386,14 @@ void CVelvane::ShowErrorBox(const std::string& message, uint32_t code) {
 
 void CVelvane::ShowUnknownTextureFormatError() {
   const std::string text = "Unknown texture format\tfor\tTV display texture";
-  VelvyLog::Get().Log(2, kTag + text);
+  VelvyLog::Get().Log(2, kScreenTag + text);
   ShowMessageBox("Velvane - Error", text);
 }
 
 void CVelvane::SetErrorMode(const std::string& text) {
   m_errorMode = true;
   m_errorText = text;
-  VelvyLog::Get().Log(2, kTag + text);
+  VelvyLog::Get().Log(2, kScreenTag + text);
 }
 
 bool CVelvane::OnKeyDown(SDL_Scancode code) {
@@ -404,7 +404,7 @@ bool CVelvane::OnKeyDown(SDL_Scancode code) {
   if (!runsEverything) return false;
   if (hotKey != 0 && (hotKey & ~0xFF) == 0 && vk == hotKey) {
     m_gameMode = !m_gameMode;
-    Notice(m_gameMode ? "Game mode on" : "Game mode off");
+    ScreenNotice(m_gameMode ? "Game mode on" : "Game mode off");
     return false;
   }
   if (m_gameMode) return vk == 0x1B;
@@ -415,7 +415,7 @@ int CVelvane::RunHeadless() {
   for (uint64_t i = 0; i < m_options.steps && !g_terminate; ++i) Step();
   if (m_options.steps == 0) Render();
   if (!m_display.Dump(m_options.dumpPath)) {
-    VelvyLog::Get().Log(2, std::string(kTag) + "Unable to write the picture to " +
+    VelvyLog::Get().Log(2, std::string(kScreenTag) + "Unable to write the picture to " +
                                m_options.dumpPath.string());
     return 1;
   }

@@ -48,6 +48,7 @@
 #include "app.h"
 #include "gui_settings.h"
 #include "machine_run_thread.h"
+#include "main_win_log.h"
 #include "message_boxes.h"
 #include "recent_menus.h"
 #include "platform/desktop/audio_stream.h"
@@ -58,8 +59,6 @@
 #include "win_capture.h"
 
 namespace {
-
-constexpr const char kTag[] = "[GUI ] ";
 
 std::atomic<int> g_closeSignal{0};
 // Set by os.exit in a script (on the emulation thread); the repaint timer
@@ -79,10 +78,6 @@ void NoteShift(const wxKeyEvent& e, bool down) {
 }
 
 void OnCloseSignal(int signal) { g_closeSignal.store(signal); }
-
-void Log(int32_t severity, const std::string& text) {
-  VelvyLog::Get().Log(severity, std::string(kTag) + text);
-}
 
 }  // namespace
 
@@ -326,7 +321,7 @@ void MainWin::RunStartupSnippet(const StartupOptions& options) {
   const uint64_t n = Config::Get().AutorunSnippetNum;
   if (n == 0 || n > 10) return;
   if (!options.file.empty()) {
-    Log(1, "Snippet #" + std::to_string(n) +
+    MainWinLog(1, "Snippet #" + std::to_string(n) +
                " is not being run at start-up due to a file being passed on the GUI's command line");
     return;
   }
@@ -427,12 +422,12 @@ void MainWin::OnRepaintTimerEvent(wxTimerEvent&) { OnRepaintTimer(); }
 
 void MainWin::OnRepaintTimer() {
   if (const int signal = g_closeSignal.exchange(0); signal != 0 && !m_closing) {
-    Log(0, "Closing on signal " + std::to_string(signal));
+    MainWinLog(0, "Closing on signal " + std::to_string(signal));
     Close(true);
     return;
   }
   if (g_scriptExit.exchange(false) && !m_closing) {
-    Log(0, "Closing: a script called os.exit");
+    MainWinLog(0, "Closing: a script called os.exit");
     Close(true);
     return;
   }
@@ -659,7 +654,7 @@ void MainWin::OnClose(wxCloseEvent& event) {
   m_closing = true;
   m_display->SetReady(false);
   ScopedTimer total("Total shutdown");
-  Log(0, "Begin shutdown");
+  MainWinLog(0, "Begin shutdown");
   ShutdownTools();
   ScopedTimer step("Reset executor");
   m_runner.reset();
@@ -701,5 +696,5 @@ void MainWin::OnClose(wxCloseEvent& event) {
   (void)gui_settings::WriteAtExit();
   step.Stop();
   step.Report();
-  Log(0, "Completed shutdown");
+  MainWinLog(0, "Completed shutdown");
 }

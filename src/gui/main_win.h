@@ -67,6 +67,12 @@ inline constexpr int kInfoBarTimer = 16386;
 inline constexpr int kExecutionStateChanged = 16484;
 // Queued by Notify when the tape reaches a TZX select block.
 inline constexpr int kTZXBlockSelection = 16488;
+// The items of the "Hot Peripheral Patching" submenu and the peripherals'
+// feature items of the machine menu: one range of ids each.
+inline constexpr int kFirstHotPeripheral = 16524;
+inline constexpr int kLastHotPeripheral = 16554;
+inline constexpr int kFirstFeature = 16625;
+inline constexpr int kLastFeature = 16645;
 // The model a "Machine" submenu item selects (-1 for other ids), and back.
 int32_t ModelOfCommand(int id);
 int CommandOfModel(int32_t model);

@@ -27,6 +27,7 @@
 #include "gui_settings.h"
 #include "gui_texts.h"
 #include "machine_run_thread.h"
+#include "main_win_log.h"
 #include "message_boxes.h"
 #include "platform/desktop/audio_stream.h"
 #include "recent_menus.h"
@@ -78,17 +79,13 @@ const RecentRow* RowOfCommand(int id) {
   return nullptr;
 }
 
-void Log(int32_t severity, const std::string& text) {
-  VelvyLog::Get().Log(severity, "[GUI ] " + text);
-}
-
 // Stores the recent lists in the database at once.
 void WriteRecentLists() {
   std::lock_guard<std::recursive_mutex> guard(gui_settings::Lock());
   Config& config = Config::Get();
   if (config.database == nullptr || !config.database->IsOpen()) return;
   ConfigSerialiser serialiser(config, &config.database->GetDatabase());
-  if (!serialiser.Write(write_reason::kRecentLists)) Log(1, "Unable to write the recent lists");
+  if (!serialiser.Write(write_reason::kRecentLists)) MainWinLog(1, "Unable to write the recent lists");
 }
 
 }  // namespace

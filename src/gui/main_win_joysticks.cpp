@@ -9,15 +9,12 @@
 #include "core/machine/machine.h"
 #include "core/peripherals/controller_profiles.h"
 #include "machine_run_thread.h"
+#include "main_win_log.h"
 
 namespace {
 
 constexpr int32_t kLogNormal = 2;
 constexpr int32_t kLogDiagnostic = 4;
-
-void Log(int32_t severity, const std::string& text) {
-  VelvyLog::Get().Log(severity, "[GUI ] " + text);
-}
 
 }  // namespace
 
@@ -27,10 +24,10 @@ std::function<std::unique_ptr<JoystickDevices>()> MainWin::s_makeJoystickDevices
 
 void MainWin::InitialiseJoysticks() {
   const bool logging = Config::Get().GameControllerLogLevel >= kLogNormal;
-  if (logging) Log(0, "Initialising joysticks");
+  if (logging) MainWinLog(0, "Initialising joysticks");
   if (!m_joystickDevices && s_makeJoystickDevices) m_joystickDevices = s_makeJoystickDevices();
   RefreshJoysticks();
-  if (logging) Log(0, "Done initialising joysticks");
+  if (logging) MainWinLog(0, "Done initialising joysticks");
 }
 
 void MainWin::RefreshJoysticks() {
@@ -38,11 +35,13 @@ void MainWin::RefreshJoysticks() {
   JoystickDevices& devices = *m_joystickDevices;
   const int32_t level = Config::Get().GameControllerLogLevel;
   const int count = static_cast<int>(devices.PresentIds().size());
-  if (level >= kLogNormal) Log(0, "There are " + std::to_string(count) + " joysticks reported as being present");
+  if (level >= kLogNormal) {
+    MainWinLog(0, "There are " + std::to_string(count) + " joysticks reported as being present");
+  }
   if (count != 0) {
-    if (level >= kLogNormal) Log(0, "Generating joystick translation table");
+    if (level >= kLogNormal) MainWinLog(0, "Generating joystick translation table");
     FillJoystickTranslationTable(devices, m_joystickTable);
-    if (level >= kLogNormal) Log(0, "Completed generation of joystick translation table");
+    if (level >= kLogNormal) MainWinLog(0, "Completed generation of joystick translation table");
   }
   for (int i = 0; i < 2; ++i) {
     auto& slot = m_joysticks[static_cast<std::size_t>(i)];
@@ -54,20 +53,20 @@ void MainWin::RefreshJoysticks() {
     }
     FillJoystickRecord(*slot);
     if (level >= kLogNormal) {
-      Log(0, "         Joystick #: " + std::to_string(i + 1));
-      Log(0, "    Controller name: " + slot->name);
-      Log(0, "         Product ID: " + std::to_string(slot->productId));
-      Log(0, "  Number of buttons: " + std::to_string(slot->buttonCount));
+      MainWinLog(0, "         Joystick #: " + std::to_string(i + 1));
+      MainWinLog(0, "    Controller name: " + slot->name);
+      MainWinLog(0, "         Product ID: " + std::to_string(slot->productId));
+      MainWinLog(0, "  Number of buttons: " + std::to_string(slot->buttonCount));
     }
     if (!slot->captured) {
-      Log(1, "Unable to capture joystick #" + std::to_string(i + 1) + ". Retrying...");
+      MainWinLog(1, "Unable to capture joystick #" + std::to_string(i + 1) + ". Retrying...");
       slot.reset();
       slot = std::make_unique<PhysicalJoystick>(devices, i);
       if (slot->joystick->IsOk()) FillJoystickRecord(*slot);
       if (slot->captured) {
-        Log(3, "The 2nd attempt to capture the joystick succeeded!");
+        MainWinLog(3, "The 2nd attempt to capture the joystick succeeded!");
       } else {
-        Log(2, "Still unable to capture the joystick. It will not be used.");
+        MainWinLog(2, "Still unable to capture the joystick. It will not be used.");
         slot->Reset();
       }
     }
@@ -91,7 +90,7 @@ void MainWin::FillJoystickRecord(PhysicalJoystick& record) {
 
 void MainWin::MapJoysticksToProfiles() {
   const int32_t level = Config::Get().GameControllerLogLevel;
-  if (level >= kLogNormal) Log(0, "Mapping physical controllers to profiles...");
+  if (level >= kLogNormal) MainWinLog(0, "Mapping physical controllers to profiles...");
   ProfileManager& profiles = ProfileManager::Get();
   std::unique_ptr<HostGuard> guard;
   if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);

@@ -42,11 +42,6 @@ int CommandOfModel(int32_t model) {
 
 namespace {
 
-constexpr int kFirstHotPeripheral = 16524;
-constexpr int kLastHotPeripheral = 16554;
-constexpr int kFirstFeature = 16625;
-constexpr int kLastFeature = 16645;
-
 // The settings' breakpoints of a model, read or written when enabled.
 bool WithBreakpointStore(const std::function<void(ConfigSerialiser&, Database*)>& use) {
   Config& config = Config::Get();
@@ -64,8 +59,8 @@ bool WithBreakpointStore(const std::function<void(ConfigSerialiser&, Database*)>
 bool MainWin::IsMachineCommandBuilt(int id) {
   return id == 1041 || id == 1042 || id == 1044 || (id >= 1045 && id <= 1053) ||
          (id >= 1054 && id <= 1057) || id == 1078 ||
-         (id >= kFirstHotPeripheral && id <= kLastHotPeripheral) ||
-         (id >= kFirstFeature && id <= kLastFeature);
+         (id >= mainwin_id::kFirstHotPeripheral && id <= mainwin_id::kLastHotPeripheral) ||
+         (id >= mainwin_id::kFirstFeature && id <= mainwin_id::kLastFeature);
 }
 
 bool MainWin::OnMachineCommand(int id) {
@@ -73,11 +68,11 @@ bool MainWin::OnMachineCommand(int id) {
     SelectMachine(model);
     return true;
   }
-  if (id >= kFirstHotPeripheral && id <= kLastHotPeripheral) {
+  if (id >= mainwin_id::kFirstHotPeripheral && id <= mainwin_id::kLastHotPeripheral) {
     OnTogglePeripheral(id, m_commandChecked);
     return true;
   }
-  if (id >= kFirstFeature && id <= kLastFeature) {
+  if (id >= mainwin_id::kFirstFeature && id <= mainwin_id::kLastFeature) {
     OnPeripheralFeature(id, m_commandChecked);
     return true;
   }
@@ -214,7 +209,7 @@ void MainWin::AttachPeripheral(int32_t id, bool attach, std::optional<int32_t> p
 }
 
 void MainWin::OnTogglePeripheral(int id, bool attach) {
-  const std::size_t index = static_cast<std::size_t>(id - kFirstHotPeripheral);
+  const std::size_t index = static_cast<std::size_t>(id - mainwin_id::kFirstHotPeripheral);
   if (index >= m_hotPeripheralIds.size()) return;
   HostGuard guard(*m_runner);
   const int32_t peripheral = m_hotPeripheralIds[index];

@@ -32,8 +32,6 @@
 
 namespace {
 
-constexpr int kFirstHotPeripheral = 16524;
-constexpr int kFirstFeature = 16625;
 constexpr std::size_t kMaxFeatureItems = 20;
 
 // Freezes the menu bar while a menu is rebuilt.
@@ -216,8 +214,8 @@ void MainWin::RebuildHotPeripheralsMenu(bool enable, Machine* machine) {
       std::string label;
       if (k < 10) label = "&" + std::to_string((k + 1) % 10);
       label += "  " + PeripheralName(static_cast<PeripheralId>(id));
-      wxMenuItem* item = m_menuHotPeripherals->AppendCheckItem(kFirstHotPeripheral + static_cast<int>(k),
-                                                               wxString::FromUTF8(label));
+      wxMenuItem* item = m_menuHotPeripherals->AppendCheckItem(
+          mainwin_id::kFirstHotPeripheral + static_cast<int>(k), wxString::FromUTF8(label));
       m_hotPeripheralItems.push_back(item);
       m_hotPeripheralIds.push_back(id);
     }
@@ -251,7 +249,7 @@ void MainWin::RebuildPeripheralFeatureItems(bool enable, Machine* machine) {
     }
     const auto features = machine->GetPeripheralFeatures();
     if (!features.empty()) m_menuMachine->AppendSeparator();
-    int id = kFirstFeature;
+    int id = mainwin_id::kFirstFeature;
     for (const auto& [peripheral, feature, active] : features) {
       if (m_featureEntries.size() >= kMaxFeatureItems) break;
       (void)active;

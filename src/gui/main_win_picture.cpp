@@ -16,14 +16,7 @@
 #include "frame_pool.h"
 #include "machine_draw.h"
 #include "machine_run_thread.h"
-
-namespace {
-
-void Log(int32_t severity, const std::string& text) {
-  VelvyLog::Get().Log(severity, "[GUI ] " + text);
-}
-
-}  // namespace
+#include "main_win_log.h"
 
 void MainWin::PresentLatestFrame() {
   if (!m_runner) return;
@@ -63,7 +56,7 @@ void MainWin::PresentLatestFrame() {
 
 void MainWin::CountDisplayedFrames(int64_t start, uint64_t count) {
   m_paintedCount += static_cast<uint32_t>(count);
-  if (m_paintedTotal == 0) Log(0, "First frame shown");
+  if (m_paintedTotal == 0) MainWinLog(0, "First frame shown");
   m_paintedTotal += count;
   if (!m_fpsStarted) {
     m_fpsStarted = true;

@@ -21,6 +21,7 @@
 #include "core/machine/breakpoint.h"
 #include "core/machine/machine.h"
 #include "core/snapshot/snapshot_reader.h"
+#include "debugger/debugger_log.h"
 #include "debugger/disassembly_view.h"
 #include "debugger/edit_breakpoint_dlg.h"
 #include "main_win.h"
@@ -34,10 +35,6 @@ namespace {
 
 // The options dialog's "Debugger" page.
 constexpr unsigned kDebuggerOptionsPage = 16;
-
-void LogLine(const char* text) {
-  if (Config::Get().DebuggerLogLevel > 2) VelvyLog::Get().Log(0, std::string("[DBGW] ") + text);
-}
 
 }  // namespace
 
@@ -205,7 +202,7 @@ void DebuggerWin::OnIdle(wxIdleEvent& event) {
   const int32_t navigation = m_pendingNavigation.exchange(-1);
   if (navigation >= 0) NavigationChanged(navigation);
   if (m_pendingBreakpoints.exchange(false)) {
-    LogLine("DebuggerWin::OnBreakpointsChanged()");
+    DebuggerLogLine("DebuggerWin::OnBreakpointsChanged()");
     DebuggerLock lock(*m_host, m_runner);
     BreakpointsHaveChanged(lock);
   }
@@ -214,7 +211,7 @@ void DebuggerWin::OnIdle(wxIdleEvent& event) {
 
 void DebuggerWin::OnBreakpointHit(wxCommandEvent& event) {
   if (m_closed) return;
-  LogLine("DebuggerWin::OnBreakpointHit()");
+  DebuggerLogLine("DebuggerWin::OnBreakpointHit()");
   DebuggerLock lock(*m_host, m_runner);
   Machine* machine = lock.GetMachine();
   if (machine == nullptr) return;
@@ -225,7 +222,7 @@ void DebuggerWin::OnBreakpointHit(wxCommandEvent& event) {
 
 void DebuggerWin::OnPauseResumed(wxCommandEvent& event) {
   if (m_closed) return;
-  LogLine("DebuggerWin::OnPauseResumed()");
+  DebuggerLogLine("DebuggerWin::OnPauseResumed()");
   m_breakpointList->Enable(event.GetInt() != 0);
   DebuggerLock lock(*m_host, m_runner);
   Machine* machine = lock.GetMachine();
@@ -237,7 +234,7 @@ void DebuggerWin::OnPauseResumed(wxCommandEvent& event) {
 
 void DebuggerWin::OnDisassemblyLineChanged(wxCommandEvent& event) {
   if (m_closed) return;
-  LogLine("DebuggerWin::OnDisassemblyLineChanged()");
+  DebuggerLogLine("DebuggerWin::OnDisassemblyLineChanged()");
   const PageDescriptor where = UnpackLocation(static_cast<uint32_t>(event.GetInt()));
   DebuggerLock lock(*m_host, m_runner);
   ShowCursorLocation(lock, where);
@@ -246,7 +243,7 @@ void DebuggerWin::OnDisassemblyLineChanged(wxCommandEvent& event) {
 // ---- Refresh ----------------------------------------------------------------------------
 
 void DebuggerWin::RebuildDisplay(DebuggerLock& lock, bool moveToPc) {
-  LogLine("DebuggerWin::RebuildDisplay()");
+  DebuggerLogLine("DebuggerWin::RebuildDisplay()");
   Machine* machine = lock.GetMachine();
   const ExecutionState state = m_host->GetExecutionState();
   const bool paused = machine != nullptr && state == ExecutionState::Paused;
@@ -262,13 +259,13 @@ void DebuggerWin::RebuildDisplay(DebuggerLock& lock, bool moveToPc) {
 }
 
 void DebuggerWin::BreakpointsHaveChanged(DebuggerLock& lock) {
-  LogLine("DebuggerWin::BreakpointsHaveChanged()");
+  DebuggerLogLine("DebuggerWin::BreakpointsHaveChanged()");
   UpdateBreakpointsView(lock);
   RepaintView();
 }
 
 void DebuggerWin::NavigationChanged(int state) {
-  LogLine("DebuggerWin::NavigationChanged()");
+  DebuggerLogLine("DebuggerWin::NavigationChanged()");
   EnableTool(debugger_id::kNavigateBackward, (state & 1) != 0);
   EnableItem(debugger_id::kNavigateBackward, (state & 1) != 0);
   EnableTool(debugger_id::kNavigateForward, (state & 2) != 0);

@@ -16,6 +16,7 @@
 #include "core/host/machine_host.h"
 #include "core/machine/breakpoint.h"
 #include "core/machine/machine.h"
+#include "debugger/debugger_log.h"
 #include "debugger/debugger_win.h"
 #include "debugger/disassembly_view.h"
 #include "debugger/edit_breakpoint_dlg.h"
@@ -23,10 +24,6 @@
 #include "message_boxes.h"
 
 namespace {
-
-void LogLine(const char* text) {
-  if (Config::Get().DebuggerLogLevel > 2) VelvyLog::Get().Log(0, std::string("[DBGW] ") + text);
-}
 
 // The instructions that Step Over runs through: calls, restarts, DJNZ, HALT
 // and the repeating block instructions.
@@ -156,7 +153,7 @@ void DebuggerWin::OnRunToHere(wxCommandEvent&) {
 }
 
 void DebuggerWin::OnShowNextInstruction(wxCommandEvent&) {
-  LogLine("DebuggerWin::OnShowNextInstruction()");
+  DebuggerLogLine("DebuggerWin::OnShowNextInstruction()");
   DebuggerLock lock(*m_host, m_runner);
   if (const Machine* machine = lock.GetMachine()) ViewGoTo(lock, PcLocation(*machine), true, false);
 }

@@ -16,15 +16,10 @@
 #include "core/machine/machine.h"
 #include "core/machine/rom_cache.h"
 #include "core/snapshot/snapshot_reader.h"
+#include "debugger/debugger_log.h"
 #include "debugger/debugger_win.h"
 
 namespace {
-
-bool Verbose() { return Config::Get().DebuggerLogLevel > 2; }
-
-void LogLine(const std::string& text) {
-  if (Verbose()) VelvyLog::Get().Log(0, "[DBGW] " + text);
-}
 
 std::string RomName(uint8_t rom) {
   const ROMTableRow* row = GetROMTableRow(static_cast<ROMType>(rom));
@@ -56,7 +51,7 @@ class Frozen {
 // ---- Stack --------------------------------------------------------------------------------
 
 void DebuggerWin::UpdateStackView(DebuggerLock& lock) {
-  LogLine("DebuggerWin::UpdateStackView()");
+  DebuggerLogLine("DebuggerWin::UpdateStackView()");
   if (lock.GetMachine() == nullptr || m_host->GetExecutionState() != ExecutionState::Paused) {
     // The rows shown before stay, greyed.
     m_stackList->Enable(false);
@@ -102,7 +97,7 @@ PageDescriptor DebuggerWin::FormatStackEntry(DebuggerLock& lock, int row, std::s
 // ---- Breakpoints --------------------------------------------------------------------------
 
 void DebuggerWin::UpdateBreakpointsView(DebuggerLock& lock) {
-  LogLine("DebuggerWin::UpdateBreakpointsView()");
+  DebuggerLogLine("DebuggerWin::UpdateBreakpointsView()");
   Frozen frozen(m_breakpointList);
   const int first = m_breakpointList->GetCount() > 0 ? m_breakpointList->GetTopItem() : -1;
   m_breakpointList->Clear();
@@ -172,7 +167,7 @@ void DebuggerWin::SyncPageSelectors(DebuggerLock& lock, const PageDescriptor& wh
 }
 
 void DebuggerWin::RebuildROMRAMSelectors(DebuggerLock& lock) {
-  LogLine("DebuggerWin::RebuildROMRAMSelectors()");
+  DebuggerLogLine("DebuggerWin::RebuildROMRAMSelectors()");
   Machine* machine = lock.GetMachine();
   m_romIds.clear();
   m_ramPages.clear();
@@ -217,7 +212,7 @@ void DebuggerWin::UpdateStatusBar(DebuggerLock& lock) {
   if (machine == nullptr) return;
   const ExecutionState state = m_host->GetExecutionState();
   const std::string stateText = ExecutionStateToString(state);
-  LogLine("DebuggerWin::UpdateStatusBar. Execution state: " + stateText);
+  DebuggerLogLine("DebuggerWin::UpdateStatusBar. Execution state: " + stateText);
   std::string field0 = stateText + " (" + std::to_string(machine->GetBreakpoints().size()) + "bpts)";
   if (state != ExecutionState::Running) {
     if (m_host->IsPlayingRecording()) {

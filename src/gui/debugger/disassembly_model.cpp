@@ -57,7 +57,7 @@ bool HasListing(const SymbolCollection& symbols, uint8_t slot) {
   return s.reader && !s.reader->GetListing().empty();
 }
 
-void LogLine(const std::string& text) { VelvyLog::Get().Log(0, "[DBGD] " + text); }
+void LogNavigationLine(const std::string& text) { VelvyLog::Get().Log(0, "[DBGD] " + text); }
 
 }  // namespace
 
@@ -790,13 +790,13 @@ void DisassemblyModel::NotifyNavigation() {
 
 void DisassemblyModel::LogHistory() const {
   if (Config::Get().DebuggerLogLevel <= 2) return;
-  LogLine("Start Navigation Stack, index = " + std::to_string(m_navIndex));
+  LogNavigationLine("Start Navigation Stack, index = " + std::to_string(m_navIndex));
   char hex[8];
   for (std::size_t i = m_navHistory.size(); i-- > 0;) {
     std::snprintf(hex, sizeof hex, "%x", m_navHistory[i].address);
-    LogLine("  Entry [" + std::to_string(i) + "] =  " + (i + 1 == m_navIndex ? "*" : " ") + hex);
+    LogNavigationLine("  Entry [" + std::to_string(i) + "] =  " + (i + 1 == m_navIndex ? "*" : " ") + hex);
   }
-  LogLine("End Navigation Stack");
+  LogNavigationLine("End Navigation Stack");
 }
 
 void DisassemblyModel::PushHistory(const PageDescriptor& from, const PageDescriptor& to) {

@@ -29,7 +29,7 @@ namespace {
 
 const wxColour kLightGrey(192, 192, 192);
 const wxColour kBlue(0, 0, 255);
-const wxColour kRed(255, 0, 0);
+const wxColour kAnnotationRed(255, 0, 0);
 const wxColour kCyan(0, 255, 255);
 
 // The host held for a scope: a HostGuard while an emulation thread exists.
@@ -132,7 +132,7 @@ void wxDisassemblerWindow::Adapter::DrawRow(const DisassemblyRow& row) {
   int x = m_geometry.nextColumn;
   if (m_geometry.reserveTimeColumn) {
     if (!row.timeText.empty()) {
-      dc.SetTextForeground(kRed);
+      dc.SetTextForeground(kAnnotationRed);
       dc.DrawText(wxString::FromAscii(row.timeText.c_str()), x, row.y);
       dc.SetTextForeground(m_baseColour);
     }
@@ -142,7 +142,7 @@ void wxDisassemblerWindow::Adapter::DrawRow(const DisassemblyRow& row) {
                                m_paused, row.location) *
        cw;
   if (!row.comment.empty()) {
-    dc.SetTextForeground(kRed);
+    dc.SetTextForeground(kAnnotationRed);
     dc.DrawText(Utf8ToWxString(row.comment), x, row.y);
     dc.SetTextForeground(m_baseColour);
   }

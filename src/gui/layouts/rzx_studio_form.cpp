@@ -7,13 +7,9 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 
-namespace {
+#include "layouts/form_text.h"
 
-wxStaticText* Text(wxWindow* parent, const wxString& label = wxEmptyString) {
-  auto* text = new wxStaticText(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0);
-  text->Wrap(-1);
-  return text;
-}
+namespace {
 
 void Item(wxMenu* menu, int id, const char* label, const char* help) {
   menu->Append(new wxMenuItem(menu, id, wxGetTranslation(label), wxGetTranslation(help), wxITEM_NORMAL));
@@ -58,14 +54,14 @@ RZXStudioForm::RZXStudioForm(wxWindow* parent, wxWindowID id, const wxString& ti
   auto* info = new wxFlexGridSizer(0, 2, 0, 0);
   info->SetFlexibleDirection(wxBOTH);
   info->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
-  m_staticTextStatusLabel = Text(this, _("Status:"));
+  m_staticTextStatusLabel = FormText(this, _("Status:"));
   info->Add(m_staticTextStatusLabel, 0, wxLEFT | wxRIGHT | wxTOP | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 5);
-  m_staticTextStatus = Text(this);
+  m_staticTextStatus = FormText(this);
   info->Add(m_staticTextStatus, 0, wxLEFT | wxRIGHT | wxTOP, 5);
   const auto row = [&](wxStaticText*& caption, const wxString& label, wxStaticText*& value) {
-    caption = Text(this, label);
+    caption = FormText(this, label);
     info->Add(caption, 0, wxLEFT | wxRIGHT | wxTOP | wxALIGN_RIGHT, 5);
-    value = Text(this);
+    value = FormText(this);
     info->Add(value, 0, wxLEFT | wxRIGHT | wxTOP, 5);
   };
   row(m_staticTextStartedLabel, _("Started:"), m_staticTextStarted);

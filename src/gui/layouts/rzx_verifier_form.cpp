@@ -9,15 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-namespace {
-
-wxStaticText* Text(wxWindow* parent, const wxString& label = wxEmptyString) {
-  auto* text = new wxStaticText(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0);
-  text->Wrap(-1);
-  return text;
-}
-
-}  // namespace
+#include "layouts/form_text.h"
 
 RZXVerifierForm::RZXVerifierForm(wxWindow* parent, wxWindowID id, const wxString& title,
                                  const wxPoint& pos, const wxSize& size, long style)
@@ -26,7 +18,7 @@ RZXVerifierForm::RZXVerifierForm(wxWindow* parent, wxWindowID id, const wxString
   auto* main = new wxBoxSizer(wxVERTICAL);
 
   m_staticTextPrompt =
-      Text(this, _("Press 'Verify' to start or click 'Browse' to select another .RZX file"));
+      FormText(this, _("Press 'Verify' to start or click 'Browse' to select another .RZX file"));
   main->Add(m_staticTextPrompt, 1, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
 
   auto* grid = new wxFlexGridSizer(0, 2, 0, 0);
@@ -55,9 +47,9 @@ RZXVerifierForm::RZXVerifierForm(wxWindow* parent, wxWindowID id, const wxString
   info->SetFlexibleDirection(wxBOTH);
   info->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
   const auto row = [&](wxStaticText*& caption, const wxString& label, wxStaticText*& value) {
-    caption = Text(this, label);
+    caption = FormText(this, label);
     info->Add(caption, 0, wxALL | wxALIGN_RIGHT, 5);
-    value = Text(this);
+    value = FormText(this);
     info->Add(value, 0, wxALL, 5);
   };
   row(m_staticTextFileLabel, _("File:"), m_staticTextFile);

@@ -29,9 +29,7 @@
 
 namespace {
 
-using namespace floppy_form_id;
-
-constexpr int kLastRecentId = DiskControl::kFirstRecentId + 9;
+constexpr int kLastRecentDiskId = DiskControl::kFirstRecentId + 9;
 
 FDC* ControllerOf(MachineHost* host) {
   Machine* machine = host != nullptr ? host->GetMachine() : nullptr;
@@ -43,22 +41,22 @@ FDC* ControllerOf(MachineHost* host) {
 wxBEGIN_EVENT_TABLE(DiskControl, FloppyControlForm)
   EVT_SIZE(DiskControl::OnSize)
   EVT_IDLE(DiskControl::OnIdle)
-  EVT_MENU(kEjectDisk, DiskControl::OnEjectDisk)
+  EVT_MENU(floppy_form_id::kEjectDisk, DiskControl::OnEjectDisk)
   EVT_MENU(wxID_NEW, DiskControl::OnNewDisk)
   EVT_MENU(wxID_OPEN, DiskControl::OnLoadDisk)
   EVT_MENU(wxID_SAVE, DiskControl::OnSaveDisk)
   EVT_MENU(wxID_SAVEAS, DiskControl::OnSaveDiskAs)
   EVT_MENU(wxID_REVERT, DiskControl::OnRevertDisk)
-  EVT_MENU(kLockDisk, DiskControl::OnLockDisk)
-  EVT_MENU(kFormatDisk, DiskControl::OnFormatDisk)
+  EVT_MENU(floppy_form_id::kLockDisk, DiskControl::OnLockDisk)
+  EVT_MENU(floppy_form_id::kFormatDisk, DiskControl::OnFormatDisk)
   EVT_MENU_OPEN(DiskControl::OnMenuOpen)
   EVT_MENU(wxID_CLOSE, DiskControl::OnCloseCommand)
-  EVT_LIST_ITEM_SELECTED(kDriveList, DiskControl::OnDriveSelected)
+  EVT_LIST_ITEM_SELECTED(floppy_form_id::kDriveList, DiskControl::OnDriveSelected)
   EVT_CLOSE(DiskControl::OnClose)
-  EVT_MENU(kWriteProtect, DiskControl::OnLockDisk)
-  EVT_MENU_RANGE(DiskControl::kFirstRecentId, kLastRecentId, DiskControl::OnRecentDisk)
-  EVT_MENU(kViewDiskMap, DiskControl::OnViewDiskMap)
-  EVT_MENU(kViewDiskMapScaled, DiskControl::OnViewDiskMapScaled)
+  EVT_MENU(floppy_form_id::kWriteProtect, DiskControl::OnLockDisk)
+  EVT_MENU_RANGE(DiskControl::kFirstRecentId, kLastRecentDiskId, DiskControl::OnRecentDisk)
+  EVT_MENU(floppy_form_id::kViewDiskMap, DiskControl::OnViewDiskMap)
+  EVT_MENU(floppy_form_id::kViewDiskMapScaled, DiskControl::OnViewDiskMapScaled)
 wxEND_EVENT_TABLE()
 
 DiskControl::DiskControl(wxWindow* parent, MachineHost* host, std::function<void()> onClose)
@@ -192,6 +190,7 @@ bool DiskControl::GetModifiedDiskPath() {
 }
 
 void DiskControl::UpdateCommandStates(bool toolbar, bool motorText, wxMenu* menu) {
+  using namespace floppy_form_id;
   bool revertable = false, idle = false, inserted = false, hasPath = false, locked = false,
        writeProtected = false;
   {
@@ -246,7 +245,7 @@ void DiskControl::ShowMap(bool show) {
   SetSize(size);
   Layout();
   Refresh();
-  m_toolBar->ToggleTool(kViewDiskMap, show);
+  m_toolBar->ToggleTool(floppy_form_id::kViewDiskMap, show);
 }
 
 void DiskControl::RefreshRecentMenu() {
@@ -473,8 +472,8 @@ void DiskControl::OnMenuOpen(wxMenuEvent& event) {
     if (Config::Get().recent_disks.NeedsMenuRefresh(kRecentMenuKey, GetHandle())) RefreshRecentMenu();
   } else if (menu == m_menuView) {
     const Config& config = Config::Get();
-    m_menuView->Check(kViewDiskMap, config.ShowFloppyDiskMap);
-    m_menuView->Check(kViewDiskMapScaled, config.ShowFloppyDiskMapScaled);
+    m_menuView->Check(floppy_form_id::kViewDiskMap, config.ShowFloppyDiskMap);
+    m_menuView->Check(floppy_form_id::kViewDiskMapScaled, config.ShowFloppyDiskMapScaled);
   }
 }
 

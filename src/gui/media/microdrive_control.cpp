@@ -33,11 +33,10 @@
 
 namespace {
 
-using namespace microdrive_form_id;
 using microdrive_units::DrivesBusy;
 using microdrive_units::InterfaceOf;
 
-constexpr int kLastRecentId = MicrodriveControl::kFirstRecentId + 9;
+constexpr int kLastRecentCartridgeId = MicrodriveControl::kFirstRecentId + 9;
 
 wxColour RowColour(const Microdrive& unit) {
   return unit.m_cartridgePresent && unit.m_modified ? drive_windows::ModifiedRowColour()
@@ -49,25 +48,26 @@ wxColour RowColour(const Microdrive& unit) {
 
 wxBEGIN_EVENT_TABLE(MicrodriveControl, MicrodriveControlForm)
   EVT_IDLE(MicrodriveControl::OnIdle)
-  EVT_MENU(kEjectCartridge, MicrodriveControl::OnEject)
+  EVT_MENU(microdrive_form_id::kEjectCartridge, MicrodriveControl::OnEject)
   EVT_MENU(wxID_NEW, MicrodriveControl::OnCreateCartridge)
   EVT_MENU(wxID_OPEN, MicrodriveControl::OnInsertCartridge)
   EVT_MENU(wxID_SAVE, MicrodriveControl::OnSaveCartridge)
   EVT_MENU(wxID_SAVEAS, MicrodriveControl::OnSaveCartridgeAs)
   EVT_MENU(wxID_REVERT, MicrodriveControl::OnRevertCartridge)
-  EVT_MENU(kViewMap, MicrodriveControl::OnViewMap)
-  EVT_MENU(kLockCartridge, MicrodriveControl::OnLockCartridge)
+  EVT_MENU(microdrive_form_id::kViewMap, MicrodriveControl::OnViewMap)
+  EVT_MENU(microdrive_form_id::kLockCartridge, MicrodriveControl::OnLockCartridge)
   EVT_MENU_OPEN(MicrodriveControl::OnMenuOpen)
   EVT_MENU(wxID_CLOSE, MicrodriveControl::OnCloseCommand)
-  EVT_MENU(kViewPrograms, MicrodriveControl::OnViewPrograms)
-  EVT_MENU(kCheckCartridge, MicrodriveControl::OnCheckCartridge)
-  EVT_MENU(kSectorList, MicrodriveControl::OnSectorList)
-  EVT_MENU(kQuickLoad, MicrodriveControl::OnQuickLoad)
-  EVT_LIST_ITEM_SELECTED(kUnitList, MicrodriveControl::OnDriveSelected)
-  EVT_LIST_ITEM_ACTIVATED(kUnitList, MicrodriveControl::OnDriveActivated)
+  EVT_MENU(microdrive_form_id::kViewPrograms, MicrodriveControl::OnViewPrograms)
+  EVT_MENU(microdrive_form_id::kCheckCartridge, MicrodriveControl::OnCheckCartridge)
+  EVT_MENU(microdrive_form_id::kSectorList, MicrodriveControl::OnSectorList)
+  EVT_MENU(microdrive_form_id::kQuickLoad, MicrodriveControl::OnQuickLoad)
+  EVT_LIST_ITEM_SELECTED(microdrive_form_id::kUnitList, MicrodriveControl::OnDriveSelected)
+  EVT_LIST_ITEM_ACTIVATED(microdrive_form_id::kUnitList, MicrodriveControl::OnDriveActivated)
   EVT_CLOSE(MicrodriveControl::OnClose)
-  EVT_MENU(kWriteProtect, MicrodriveControl::OnLockCartridge)
-  EVT_MENU_RANGE(MicrodriveControl::kFirstRecentId, kLastRecentId, MicrodriveControl::OnRecentCartridge)
+  EVT_MENU(microdrive_form_id::kWriteProtect, MicrodriveControl::OnLockCartridge)
+  EVT_MENU_RANGE(MicrodriveControl::kFirstRecentId, kLastRecentCartridgeId,
+                 MicrodriveControl::OnRecentCartridge)
 wxEND_EVENT_TABLE()
 
 MicrodriveControl::MicrodriveControl(wxWindow* parent, MachineHost* host, std::function<void()> onClose)
@@ -182,6 +182,7 @@ Microdrive* MicrodriveControl::CurrentDrive() const {
 }
 
 void MicrodriveControl::UpdateMenus(Microdrive* unit, bool toolbar, wxMenu* menu) {
+  using namespace microdrive_form_id;
   bool usable = false;
   bool cartridge = false;
   if (unit != nullptr) {

@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr int kFirstRecentId = 16408;
-
 void ShowError(wxWindow* parent, const std::string& text, const std::string& caption) {
   ShowMessageBox(text, caption, wxOK | wxICON_ERROR, parent);
 }

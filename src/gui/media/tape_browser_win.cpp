@@ -23,8 +23,7 @@
 
 namespace {
 
-constexpr int kFirstRecentId = 16408;
-constexpr int kLastRecentId = 16417;
+constexpr int kLastRecentTapeId = TapeBrowserWin::kFirstRecentId + 9;
 constexpr int32_t kRecentMenuKey = static_cast<int32_t>(ToolWindowId::TapeBrowserWin);
 
 bool IsRunningPhase(TapePhase phase) { return !IsIdleTapePhase(phase); }
@@ -73,7 +72,7 @@ wxBEGIN_EVENT_TABLE(TapeBrowserWin, TapeBrowserForm)
   EVT_CLOSE(TapeBrowserWin::OnCloseWindow)
   EVT_MENU_OPEN(TapeBrowserWin::OnMenuOpen)
   EVT_MENU_CLOSE(TapeBrowserWin::OnMenuClose)
-  EVT_MENU_RANGE(kFirstRecentId, kLastRecentId, TapeBrowserWin::OnRecentTape)
+  EVT_MENU_RANGE(TapeBrowserWin::kFirstRecentId, kLastRecentTapeId, TapeBrowserWin::OnRecentTape)
   EVT_MENU(wxID_CLOSE, TapeBrowserWin::OnCloseCommand)
 wxEND_EVENT_TABLE()
 

@@ -32,6 +32,9 @@ class wxCloseEvent;
 
 class TapeBrowserWin : public TapeBrowserForm, public IObserver {
  public:
+  // The ids of the recent tapes menu's items: ten from this one.
+  static constexpr int kFirstRecentId = 16408;
+
   TapeBrowserWin(wxWindow* parent, MachineHost& host, std::function<void()> onClose);
   ~TapeBrowserWin() override;
 
