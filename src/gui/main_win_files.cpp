@@ -50,7 +50,6 @@ constexpr int kLoadRecentTape = 1003;
 constexpr int kLoadRecentSource = 1004;
 constexpr int kLoadLastAutoSave = 1005;
 constexpr int kSaveSnapshot = 1007;
-constexpr int kPokeManagerCommand = 1062;
 constexpr int kFirstRecentId = 16388;
 constexpr int kLastRecentId = 16467;
 constexpr int kLastSnippetId = kFirstSnippetId + 9;
@@ -176,7 +175,7 @@ bool MainWin::LoadFile(const std::string& path, bool updateRecent, bool showErro
                        "Load Poke File", wxOK | wxICON_INFORMATION, this);
       }
       // The trainers are offered at once.
-      if (const ToolDialogRunner* manager = tool_windows::FindDialog(kPokeManagerCommand)) {
+      if (const ToolDialogRunner* manager = tool_windows::FindDialog(tool_windows::kPokeManagerCommand)) {
         (*manager)(this, *m_host);
       }
     }

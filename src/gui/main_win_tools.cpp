@@ -33,10 +33,10 @@
 
 namespace {
 
-constexpr const char kTag[] = "[GUI ] ";
+constexpr const char kGuiTag[] = "[GUI ] ";
 constexpr int32_t kLogVerbose = 3;
 
-void LogLine(const std::string& text) { VelvyLog::Get().Log(0, std::string(kTag) + text); }
+void LogGui(const std::string& text) { VelvyLog::Get().Log(0, std::string(kGuiTag) + text); }
 
 // The machine lock while the emulation thread runs; nothing before it starts.
 class ToolGuard {
@@ -469,12 +469,12 @@ void MainWin::ViewBASICProgram() {
   // The program part of the machine's in-memory listing.
   const Status status = machine->DumpBASICArea(lines, std::nullopt);
   if (status != Status::ok) {
-    LogLine("Unable to show BASIC program (" + StatusToString(status) + ")");
+    LogGui("Unable to show BASIC program (" + StatusToString(status) + ")");
     return;
   }
-  LogLine(">>> BASIC Program Start (" + ModelToString(static_cast<Model>(machine->GetModel())) + ")");
-  for (const auto& line : lines) LogLine(line.second);
-  LogLine("<<< BASIC Program End");
+  LogGui(">>> BASIC Program Start (" + ModelToString(static_cast<Model>(machine->GetModel())) + ")");
+  for (const auto& line : lines) LogGui(line.second);
+  LogGui("<<< BASIC Program End");
 }
 
 void MainWin::ViewUserVariables() {
@@ -485,12 +485,12 @@ void MainWin::ViewUserVariables() {
   std::vector<BASICVariable> variables;
   const Status status = machine->ReadBASICVariables(variables);
   if (status != Status::ok) {
-    LogLine("Unable to show user variables (" + StatusToString(status) + ")");
+    LogGui("Unable to show user variables (" + StatusToString(status) + ")");
     return;
   }
-  LogLine(">>> User Variables Start");
-  for (const BASICVariable& variable : variables) LogLine(variable.name + "=" + variable.value);
-  LogLine("<<< User Variables End");
+  LogGui(">>> User Variables Start");
+  for (const BASICVariable& variable : variables) LogGui(variable.name + "=" + variable.value);
+  LogGui("<<< User Variables End");
 }
 
 void MainWin::ViewMachineState() {
@@ -500,9 +500,9 @@ void MainWin::ViewMachineState() {
   if (machine == nullptr) return;
   std::vector<std::string> lines;
   machine->DumpState(lines);
-  LogLine(">>> Start of complete machine state");
-  for (const std::string& line : lines) LogLine(line);
-  LogLine("<<< End of complete machine state");
+  LogGui(">>> Start of complete machine state");
+  for (const std::string& line : lines) LogGui(line);
+  LogGui("<<< End of complete machine state");
 }
 
 void MainWin::StopScript() {

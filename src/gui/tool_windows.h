@@ -67,6 +67,9 @@ const ToolWindowMaker* FindMaker(ToolWindowId id);
 bool IsDialogCommand(int command);
 void RegisterDialog(int command, ToolDialogRunner runner);
 const ToolDialogRunner* FindDialog(int command);
+// "Poke Manager": the poke selector registers its runner under it and the
+// main window runs it after opening a poke file.
+inline constexpr int kPokeManagerCommand = 1062;
 
 void RegisterTapeBlockSelector(TapeBlockSelectorMaker maker);
 

@@ -24,7 +24,7 @@ namespace {
 
 constexpr uint32_t kRunningWarningId = 9;
 const wxColour kBlack(0, 0, 0);
-const wxColour kRed(255, 0, 0);
+const wxColour kChangedRed(255, 0, 0);
 const wxColour kGrey(192, 192, 192);
 
 // Setting a control to what it shows already still costs the toolkit a
@@ -188,7 +188,7 @@ void DebuggerRegWin::ShowRegister(wxTextCtrl* field, uint8_t id) {
   const bool byte = id == Id(Z80RegisterId::i) || id == Id(Z80RegisterId::r);
   const uint16_t before = m_previous.values[id];
   const bool changed = byte ? (value & 0xFF) != (before & 0xFF) : value != before;
-  if (field->SetForegroundColour(changed ? kRed : kBlack)) m_redrawPending = true;
+  if (field->SetForegroundColour(changed ? kChangedRed : kBlack)) m_redrawPending = true;
 }
 
 void DebuggerRegWin::ShowFlags(bool setCheckBoxes) {
@@ -200,7 +200,7 @@ void DebuggerRegWin::ShowFlags(bool setCheckBoxes) {
     const int bit = 7 - k;
     if (setCheckBoxes) SetTicked(checks[k], ((f >> bit) & 1) != 0);
     const bool changed = ((f ^ fBefore) >> bit & 1) != 0;
-    if (FlagLabel(k)->SetForegroundColour(changed ? kRed : kBlack)) m_redrawPending = true;
+    if (FlagLabel(k)->SetForegroundColour(changed ? kChangedRed : kBlack)) m_redrawPending = true;
   }
 }
 
@@ -210,7 +210,7 @@ void DebuggerRegWin::ShowInterruptState() {
   SetLabelText(m_iff1Check, iff1 != 0 ? _("1 (EI)") : _("0 (DI)"));
   SetLabelText(m_iff2Value, std::to_string(m_current.values[Id(Z80RegisterId::iff2)]));
   const bool changed = iff1 != m_previous.values[Id(Z80RegisterId::iff1)];
-  if (m_iff1Label->SetForegroundColour(changed ? kRed : kBlack)) m_iff1Label->Refresh();
+  if (m_iff1Label->SetForegroundColour(changed ? kChangedRed : kBlack)) m_iff1Label->Refresh();
 }
 
 bool DebuggerRegWin::WarnIfRunning() {

@@ -25,6 +25,7 @@
 #include "debugger/disassembly_view.h"
 #include "debugger/edit_breakpoint_dlg.h"
 #include "main_win.h"
+#include "memory/memory_dump_logic.h"
 #include "memory/memory_find_dlg.h"
 #include "options/options_dialog.h"
 #include "tool_windows.h"
@@ -43,16 +44,6 @@ constexpr unsigned kDebuggerOptionsPage = 16;
 DebuggerLock::DebuggerLock(MachineHost& host, MachineRunThread* runner) : m_host(host), m_lock(runner) {}
 
 Machine* DebuggerLock::GetMachine() const { return m_host.GetMachine(); }
-
-uint32_t PackLocation(const PageDescriptor& where) {
-  return static_cast<uint32_t>(where.address) | (static_cast<uint32_t>(where.ramPage) << 16) |
-         (static_cast<uint32_t>(where.rom) << 24);
-}
-
-PageDescriptor UnpackLocation(uint32_t packed) {
-  return PageDescriptor{static_cast<uint16_t>(packed & 0xFFFF), static_cast<RAMPage>((packed >> 16) & 0xFF),
-                        static_cast<ROMType>(packed >> 24)};
-}
 
 PageDescriptor DebuggerWin::MappedLocation(const Machine& machine, uint16_t address) {
   const uint32_t slot = static_cast<uint32_t>(address) >> 10;
@@ -87,7 +78,7 @@ DebuggerWin::DebuggerWin(wxWindow* parent, MachineHost* host, MachineRunThread* 
     m_host->SetPauseOnCreation(true);
     if (machine != nullptr) start = PcLocation(*machine);
 
-    m_disassembly = new wxDisassemblerWindow(this, *m_host, m_runner, PackLocation(start));
+    m_disassembly = new wxDisassemblerWindow(this, *m_host, m_runner, memory_dump::PackLocation(start));
     m_disassembly->SetBreakpointEditor([this](wxWindow* parent, uint32_t id, PageDescriptor& where) {
       EditBreakpointDlg dialog(parent, *m_host, id, &where, true);
       return dialog.ShowModal();
@@ -235,7 +226,7 @@ void DebuggerWin::OnPauseResumed(wxCommandEvent& event) {
 void DebuggerWin::OnDisassemblyLineChanged(wxCommandEvent& event) {
   if (m_closed) return;
   DebuggerLogLine("DebuggerWin::OnDisassemblyLineChanged()");
-  const PageDescriptor where = UnpackLocation(static_cast<uint32_t>(event.GetInt()));
+  const PageDescriptor where = memory_dump::UnpackLocation(static_cast<uint32_t>(event.GetInt()));
   DebuggerLock lock(*m_host, m_runner);
   ShowCursorLocation(lock, where);
 }

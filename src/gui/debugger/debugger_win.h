@@ -74,10 +74,6 @@ inline constexpr int kRunToHere = 16494;
 inline constexpr int kLineChanged = 16500;
 }  // namespace debugger_event
 
-// A location packed into 32 bits: address, RAM page << 16, ROM << 24.
-uint32_t PackLocation(const PageDescriptor& where);
-PageDescriptor UnpackLocation(uint32_t packed);
-
 class DebuggerWin : public DebuggerForm, public IObserver {
  public:
   // Called only by the main window's maker; runner may be null.

@@ -22,6 +22,7 @@
 #include "debugger/select_symbol_dlg.h"
 #include "machine_run_thread.h"
 #include "main_win.h"
+#include "memory/memory_dump_logic.h"
 #include "tool_windows.h"
 
 void DebuggerWin::BindViewCommands() {
@@ -184,7 +185,8 @@ void DebuggerWin::OnClearSingleStepTimes(wxCommandEvent&) {
 // ---- Stack list and window -----------------------------------------------------------------
 
 void DebuggerWin::OnStackActivated(wxListEvent& event) {
-  const PageDescriptor where = UnpackLocation(static_cast<uint32_t>(m_stackList->GetItemData(event.GetIndex())));
+  const PageDescriptor where =
+      memory_dump::UnpackLocation(static_cast<uint32_t>(m_stackList->GetItemData(event.GetIndex())));
   {
     DebuggerLock lock(*m_host, m_runner);
     ViewGoTo(lock, where, true, false);

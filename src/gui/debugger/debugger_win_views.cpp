@@ -18,6 +18,7 @@
 #include "core/snapshot/snapshot_reader.h"
 #include "debugger/debugger_log.h"
 #include "debugger/debugger_win.h"
+#include "memory/memory_dump_logic.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void DebuggerWin::UpdateStackView(DebuggerLock& lock) {
     item.SetId(row);
     item.SetText(wxString::FromUTF8(text));
     const long index = m_stackList->InsertItem(item);
-    m_stackList->SetItemPtrData(index, static_cast<wxUIntPtr>(PackLocation(word)));
+    m_stackList->SetItemPtrData(index, static_cast<wxUIntPtr>(memory_dump::PackLocation(word)));
     if (atSp) m_stackList->SetItemTextColour(index, wxColour(0, 0, 255));
   }
 }

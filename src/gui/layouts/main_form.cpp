@@ -22,8 +22,8 @@ const MenuTable* MainFormMenus(std::size_t& count) {
 }
 
 const ToolEntry* MainFormTools(std::size_t& count) {
-  count = sizeof(kTools) / sizeof(kTools[0]);
-  return kTools;
+  count = sizeof(kMainTools) / sizeof(kMainTools[0]);
+  return kMainTools;
 }
 
 wxMenu** MainForm::MemberMenu(const char* name) {
@@ -118,7 +118,7 @@ MainForm::MainForm(wxWindow* parent, wxWindowID id, const wxString& title, const
   m_statusBar = CreateStatusBar(4, wxSTB_SIZEGRIP, wxID_ANY);
   m_toolBar = CreateToolBar(wxTB_HORIZONTAL, wxID_ANY);
   std::size_t t = 0;
-  for (const ToolEntry& tool : kTools) {
+  for (const ToolEntry& tool : kMainTools) {
     if (tool.kind == ToolKind::separator) {
       m_toolBar->AddSeparator();
       continue;

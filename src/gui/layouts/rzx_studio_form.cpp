@@ -11,7 +11,7 @@
 
 namespace {
 
-void Item(wxMenu* menu, int id, const char* label, const char* help) {
+void StudioItem(wxMenu* menu, int id, const char* label, const char* help) {
   menu->Append(new wxMenuItem(menu, id, wxGetTranslation(label), wxGetTranslation(help), wxITEM_NORMAL));
 }
 
@@ -24,29 +24,31 @@ RZXStudioForm::RZXStudioForm(wxWindow* parent, wxWindowID id, const wxString& ti
 
   m_menubar = new wxMenuBar(0);
   m_menuFile = new wxMenu();
-  Item(m_menuFile, 1001, "Start New Recording", "Start a new recording");
-  Item(m_menuFile, 1002, "Start New Recording From Snapshot",
-       "Start a new recording using an existing snapshot as a starting point");
-  Item(m_menuFile, wxID_STOP, "Stop Recording", "Stop recording");
+  StudioItem(m_menuFile, 1001, "Start New Recording", "Start a new recording");
+  StudioItem(m_menuFile, 1002, "Start New Recording From Snapshot",
+             "Start a new recording using an existing snapshot as a starting point");
+  StudioItem(m_menuFile, wxID_STOP, "Stop Recording", "Stop recording");
   m_menuFile->AppendSeparator();
-  Item(m_menuFile, 1003, "Resume Recording", "Resume recording");
-  Item(m_menuFile, 1004, "Resume Recording From A Snapshot", "Resume recording from an existing snapshot");
+  StudioItem(m_menuFile, 1003, "Resume Recording", "Resume recording");
+  StudioItem(m_menuFile, 1004, "Resume Recording From A Snapshot",
+             "Resume recording from an existing snapshot");
   m_menuFile->AppendSeparator();
-  Item(m_menuFile, 1005, "Rollback", "Rollback the current recording to an earlier time");
+  StudioItem(m_menuFile, 1005, "Rollback", "Rollback the current recording to an earlier time");
   m_menuFile->AppendSeparator();
-  Item(m_menuFile, 1006, "Save Recording As RZX File", "Produce an .rzx file from the recording in progress");
+  StudioItem(m_menuFile, 1006, "Save Recording As RZX File",
+             "Produce an .rzx file from the recording in progress");
   m_menuFile->AppendSeparator();
-  Item(m_menuFile, wxID_REVERT, "Revert Recording",
-       "Revert the recording to as it was when Velvane was started");
-  Item(m_menuFile, wxID_DELETE, "Delete Recording", "Delete the recording in progress");
+  StudioItem(m_menuFile, wxID_REVERT, "Revert Recording",
+             "Revert the recording to as it was when Velvane was started");
+  StudioItem(m_menuFile, wxID_DELETE, "Delete Recording", "Delete the recording in progress");
   m_menuFile->Enable(wxID_DELETE, false);
   m_menuFile->AppendSeparator();
   m_menuFile->Append(new wxMenuItem(m_menuFile, wxID_CLOSE, _("&Close"), wxEmptyString, wxITEM_NORMAL));
   m_menubar->Append(m_menuFile, _("&File"));
 
   m_menuTools = new wxMenu();
-  Item(m_menuTools, 1007, "Save As Snapshot", "Save the selected item as a standalone snapshot");
-  Item(m_menuTools, 1008, "Import RZX File", "Import an existing .rzx recording file");
+  StudioItem(m_menuTools, 1007, "Save As Snapshot", "Save the selected item as a standalone snapshot");
+  StudioItem(m_menuTools, 1008, "Import RZX File", "Import an existing .rzx recording file");
   m_menubar->Append(m_menuTools, _("&Tools"));
   SetMenuBar(m_menubar);
 

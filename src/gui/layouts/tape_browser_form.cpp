@@ -12,7 +12,7 @@
 
 namespace {
 
-struct MenuEntry {
+struct TapeMenuEntry {
   int id;  // 0: a separator
   const char* label;
   const char* help;
@@ -20,7 +20,7 @@ struct MenuEntry {
   const char* picture;
 };
 
-wxMenuItem* AddItem(wxMenu* menu, const MenuEntry& entry) {
+wxMenuItem* AddItem(wxMenu* menu, const TapeMenuEntry& entry) {
   auto* item = new wxMenuItem(menu, entry.id, wxGetTranslation(entry.label),
                               wxGetTranslation(entry.help), entry.kind);
   // The toolkit draws pictures beside plain items only; a check item shows
@@ -33,7 +33,7 @@ wxMenuItem* AddItem(wxMenu* menu, const MenuEntry& entry) {
   return item;
 }
 
-void AddItems(wxMenu* menu, const MenuEntry* entries, std::size_t count) {
+void AddItems(wxMenu* menu, const TapeMenuEntry* entries, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     if (entries[i].id == 0) {
       menu->AppendSeparator();
@@ -43,7 +43,7 @@ void AddItems(wxMenu* menu, const MenuEntry* entries, std::size_t count) {
   }
 }
 
-struct ToolEntry {
+struct TapeToolEntry {
   wxToolBarToolBase* TapeBrowserForm::*member;
   int id;  // 0: a separator
   const char* picture;
@@ -61,7 +61,7 @@ TapeBrowserForm::TapeBrowserForm(wxWindow* parent, wxWindowID id, const wxString
 
   m_menubar = new wxMenuBar(0);
   m_menuFile = new wxMenu();
-  static const MenuEntry kFileTop[] = {
+  static const TapeMenuEntry kFileTop[] = {
       {wxID_NEW, "&New", "", wxITEM_NORMAL, "resources/new.png"},
       {wxID_OPEN, "&Open...", "Open existing tape image", wxITEM_NORMAL, "resources/open.png"},
       {0, nullptr, nullptr, wxITEM_NORMAL, nullptr},
@@ -84,7 +84,7 @@ TapeBrowserForm::TapeBrowserForm(wxWindow* parent, wxWindowID id, const wxString
   m_menubar->Append(m_menuFile, wxGetTranslation("&File"));
 
   m_menuView = new wxMenu();
-  static const MenuEntry kView[] = {
+  static const TapeMenuEntry kView[] = {
       {kBlockData, "Block &Data", "", wxITEM_CHECK, nullptr},
       {kMoreInfo, "Additional Block Data", "", wxITEM_CHECK, "resources/info.png"},
   };
@@ -92,7 +92,7 @@ TapeBrowserForm::TapeBrowserForm(wxWindow* parent, wxWindowID id, const wxString
   m_menubar->Append(m_menuView, wxGetTranslation("&View"));
 
   m_menuTools = new wxMenu();
-  static const MenuEntry kTools[] = {
+  static const TapeMenuEntry kTools[] = {
       {kSaveBlock, "Save Individual Tape Block", "", wxITEM_NORMAL, nullptr},
       {kViewPrograms, "View Programs On Tape", "View any BASIC programs stored on this tape",
        wxITEM_NORMAL, "resources/list.png"},
@@ -102,7 +102,7 @@ TapeBrowserForm::TapeBrowserForm(wxWindow* parent, wxWindowID id, const wxString
   SetMenuBar(m_menubar);
 
   m_toolBar = CreateToolBar(wxTB_HORIZONTAL, wxID_ANY);
-  static const ToolEntry kToolEntries[] = {
+  static const TapeToolEntry kToolEntries[] = {
       {&TapeBrowserForm::m_toolNew, wxID_NEW, "resources/new.png", wxITEM_NORMAL, "Create New Tape"},
       {&TapeBrowserForm::m_toolOpen, wxID_OPEN, "resources/open.png", wxITEM_NORMAL, "Open Tape File"},
       {&TapeBrowserForm::m_toolSave, wxID_SAVE, "resources/save.png", wxITEM_NORMAL, "Save Tape"},
@@ -119,7 +119,7 @@ TapeBrowserForm::TapeBrowserForm(wxWindow* parent, wxWindowID id, const wxString
       {&TapeBrowserForm::m_toolAdditionalData, kMoreInfo, "resources/info.png", wxITEM_CHECK,
        "Additional Block Data"},
   };
-  for (const ToolEntry& tool : kToolEntries) {
+  for (const TapeToolEntry& tool : kToolEntries) {
     if (tool.id == 0) {
       m_toolBar->AddSeparator();
       continue;

@@ -9,7 +9,7 @@
 
 namespace {
 
-void Item(wxMenu* menu, int id, const char* label, const char* help, const char* picture = nullptr) {
+void PrinterItem(wxMenu* menu, int id, const char* label, const char* help, const char* picture = nullptr) {
   form_pictures::AddItem(menu, id, label, nullptr, help, wxITEM_NORMAL, picture);
 }
 
@@ -27,24 +27,24 @@ ZXPrinterForm::ZXPrinterForm(wxWindow* parent, wxWindowID id, const wxString& ti
 
   m_menubar = new wxMenuBar(0);
   m_menuFile = new wxMenu();
-  Item(m_menuFile, kLoadRoll, "Load Paper Roll", "", "resources/open.png");
-  Item(m_menuFile, kSaveRoll, "Save Paper Roll", "", "resources/save.png");
+  PrinterItem(m_menuFile, kLoadRoll, "Load Paper Roll", "", "resources/open.png");
+  PrinterItem(m_menuFile, kSaveRoll, "Save Paper Roll", "", "resources/save.png");
   m_menuFile->AppendSeparator();
-  Item(m_menuFile, kClearRoll, "Clear Roll", "", "resources/new.png");
+  PrinterItem(m_menuFile, kClearRoll, "Clear Roll", "", "resources/new.png");
   m_menuFile->AppendSeparator();
-  Item(m_menuFile, kSaveAsImage, "Save As Image", "Save the paper roll as an image file");
+  PrinterItem(m_menuFile, kSaveAsImage, "Save As Image", "Save the paper roll as an image file");
   m_menuFile->AppendSeparator();
   m_menuRecentRolls = new wxMenu();
   m_menuFile->Append(new wxMenuItem(m_menuFile, wxID_ANY, _("Recent Paper Rolls"), wxEmptyString,
                                     wxITEM_NORMAL, m_menuRecentRolls));
   m_menuFile->AppendSeparator();
-  Item(m_menuFile, kClose, "Close", "Close the ZX Printer window");
+  PrinterItem(m_menuFile, kClose, "Close", "Close the ZX Printer window");
 
   m_menuEdit = new wxMenu();
-  Item(m_menuEdit, kLineFeed, "Line Feed", "", "resources/line_feed.png");
-  Item(m_menuEdit, kCharacterFeed, "Character Feed", "", "resources/char_feed.png");
+  PrinterItem(m_menuEdit, kLineFeed, "Line Feed", "", "resources/line_feed.png");
+  PrinterItem(m_menuEdit, kCharacterFeed, "Character Feed", "", "resources/char_feed.png");
   m_menuEdit->AppendSeparator();
-  Item(m_menuEdit, wxID_COPY, "Copy", "Copy the current paper roll to the clipboard");
+  PrinterItem(m_menuEdit, wxID_COPY, "Copy", "Copy the current paper roll to the clipboard");
 
   m_menubar->Append(m_menuFile, _("File"));
   m_menubar->Append(m_menuEdit, _("Edit"));

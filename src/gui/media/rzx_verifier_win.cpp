@@ -39,12 +39,12 @@ wxDEFINE_EVENT(EVT_RZXV_PROGRESS, wxThreadEvent);
 
 namespace {
 
-constexpr const char kTag[] = "[RZXV] ";
+constexpr const char kVerifierTag[] = "[RZXV] ";
 constexpr int kTimerId = 16385;
 constexpr int kProgressPeriod = 2000;  // ms
-constexpr const char kCaption[] = "Verify Recording";
+constexpr const char kVerifierCaption[] = "Verify Recording";
 
-void LogLine(const std::string& text) { VelvyLog::Get().Log(0, std::string(kTag) + text); }
+void LogVerifier(const std::string& text) { VelvyLog::Get().Log(0, std::string(kVerifierTag) + text); }
 
 }  // namespace
 
@@ -111,7 +111,7 @@ bool RZXVerifierWin::ResumesFromMemory() const {
 void RZXVerifierWin::AppendDetails(const wxString& text) { m_textCtrlDetails->AppendText(text); }
 
 Status RZXVerifierWin::LoadRecording(const std::shared_ptr<DataSource>& source) {
-  LogLine("Attempting to load " + source->GetDisplayPath());
+  LogVerifier("Attempting to load " + source->GetDisplayPath());
   const Status status = m_host->LoadDataSource(source, false);
   m_textCtrlDetails->Clear();
   if (status == Status::ok && m_host->GetMachine() != nullptr) {
@@ -124,22 +124,22 @@ Status RZXVerifierWin::LoadRecording(const std::shared_ptr<DataSource>& source) 
   if (status != Status::ok) {
     ShowMessageBox("There was an error loading the recording\n\r" + source->GetDisplayPath() + "\n\r\n\r" +
                        GuiStatusText(status),
-                   kCaption, wxOK | wxICON_ERROR, this);
+                   kVerifierCaption, wxOK | wxICON_ERROR, this);
     LoadNoSnapshotPlaceholder(*m_host, m_placeholderPath, true);
     UpdateScreenImage();
     return status;
   }
   if (m_host->IsPlayingRecording()) m_staticTextFile->SetLabel(Utf8ToWxString(source->GetDisplayPath()));
   if (ResumesFromMemory() && Config::Get().SnapshotProcessingLogLevel >= 2 && m_host->GetMachine()) {
-    LogLine(">>> Begin machine state prior to automatic RZX playback");
+    LogVerifier(">>> Begin machine state prior to automatic RZX playback");
     std::vector<std::string> lines;
     m_host->GetMachine()->DumpState(lines);
-    for (const std::string& line : lines) LogLine(line);
-    LogLine("<<< End machine state prior to automatic RZX playback");
+    for (const std::string& line : lines) LogVerifier(line);
+    LogVerifier("<<< End machine state prior to automatic RZX playback");
   }
   UpdateScreenImage();
   if (!m_host->IsPlayingRecording()) {
-    ShowMessageBox("The snapshot is not a recording", kCaption, wxOK | wxICON_EXCLAMATION, this);
+    ShowMessageBox("The snapshot is not a recording", kVerifierCaption, wxOK | wxICON_EXCLAMATION, this);
   }
   return Status::ok;
 }
@@ -287,7 +287,7 @@ void RZXVerifierWin::OnFinished(wxThreadEvent&) {
     return;
   }
   if (m_result == 16) {
-    ShowMessageBox("Playback failed to play to the end", kCaption, wxOK | wxICON_EXCLAMATION, this);
+    ShowMessageBox("Playback failed to play to the end", kVerifierCaption, wxOK | wxICON_EXCLAMATION, this);
   }
   if (IsModal()) {
     EndModal(kResumeEnded);
@@ -297,7 +297,7 @@ void RZXVerifierWin::OnFinished(wxThreadEvent&) {
 }
 
 void RZXVerifierWin::OnBrowse(wxCommandEvent&) {
-  wxFileDialog dialog(this, kCaption, wxEmptyString, wxEmptyString,
+  wxFileDialog dialog(this, kVerifierCaption, wxEmptyString, wxEmptyString,
                       wxString::FromUTF8(MainWin::ToolFileFilter("RZX Recording (*.rzx;*.zip)|*.rzx;*.zip")),
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (Config::Get().LoadSnapshotPreview) dialog.SetExtraControlCreator(&FilePreview::CreateExtraControl);

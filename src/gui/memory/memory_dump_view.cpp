@@ -26,11 +26,9 @@
 #include "memory/theme_palette.h"
 #include "widgets.h"
 
-using memory_dump::PackLocation;
-
 namespace {
 
-const wxColour kLightGrey(192, 192, 192);
+const wxColour kDisabledBreakpointGrey(192, 192, 192);
 constexpr char kDigits[] = "0123456789ABCDEF";
 
 // Printable ASCII as itself, every other byte as ".".
@@ -143,7 +141,8 @@ void DebuggerMemoryPageDump::ScrollToAddress(uint16_t address) {
 void DebuggerMemoryPageDump::ReportCursor() {
   if (m_page == nullptr) return;
   auto* event = new wxCommandEvent(wxEVT_MENU, kIdCursorMoved);
-  event->SetClientData(reinterpret_cast<void*>(static_cast<uintptr_t>(PackLocation(GetCursorLocation()))));
+  const uint32_t packed = memory_dump::PackLocation(GetCursorLocation());
+  event->SetClientData(reinterpret_cast<void*>(static_cast<uintptr_t>(packed)));
   wxQueueEvent(m_page, event);
 }
 
@@ -256,7 +255,7 @@ void DebuggerMemoryPageDump::Draw(wxDC& dc, int width, int height) {
         PageDescriptor where{static_cast<uint16_t>(rowStart + j), m_ramPage, m_rom};
         const uint8_t value = machine->PeekMemory(where);
         int state = baseState;
-        if (tracking && m_tracker.See(PackLocation(where), value, tick)) state = 1;
+        if (tracking && m_tracker.See(memory_dump::PackLocation(where), value, tick)) state = 1;
         if (hasSymbols && state != 1 && symbols.FindSymbol(where, symbol)) state = 2;
 
         const wxColour* highlight = nullptr;
@@ -267,7 +266,7 @@ void DebuggerMemoryPageDump::Draw(wxDC& dc, int width, int height) {
               if (!SamePages(*breakpoint, where)) continue;
               BreakpointHighlight colours;
               if (GetBreakpointHighlight(*breakpoint, colours)) {
-                highlight = breakpoint->enabled ? colours.colour : &kLightGrey;
+                highlight = breakpoint->enabled ? colours.colour : &kDisabledBreakpointGrey;
               }
               break;
             }

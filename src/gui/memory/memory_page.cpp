@@ -29,7 +29,7 @@
 
 namespace {
 
-const wxColour kRed(255, 0, 0);
+const wxColour kBadExpressionRed(255, 0, 0);
 
 wxString FromNarrow(const std::string& text) {
   wxString wide(text.c_str(), wxConvLibc);
@@ -138,11 +138,13 @@ bool DebuggerMemoryPage::Evaluate(const std::string& text, uint16_t& address) {
 
 void DebuggerMemoryPage::SetFieldColour(bool ok) {
   // Black in the light appearance; the system's text colour in the dark.
-  m_addressText->SetForegroundColour(ok ? GetThemePalette()[0] : kRed);
+  m_addressText->SetForegroundColour(ok ? GetThemePalette()[0] : kBadExpressionRed);
   m_addressText->Refresh();
 }
 
-bool DebuggerMemoryPage::IsExpressionRed() const { return m_addressText->GetForegroundColour() == kRed; }
+bool DebuggerMemoryPage::IsExpressionRed() const {
+  return m_addressText->GetForegroundColour() == kBadExpressionRed;
+}
 
 void DebuggerMemoryPage::GoToAddress(const std::string& expression, bool follow) {
   MemoryTabSettings& settings = GetMemoryTabSettings(m_tab);

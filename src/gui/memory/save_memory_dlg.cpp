@@ -31,13 +31,13 @@ namespace {
 constexpr int kLoadMemoryCommand = 1006;
 constexpr int kSaveMemoryCommand = 1011;
 
-constexpr const char kWildcard[] =
+constexpr const char kMemoryFileWildcard[] =
     "BIN Files (*.bin)|*.bin|RAW Files (*.raw)|*.raw|DAT Files (*.dat)|*.dat|"
     "Intel Hex Files (*.hex)|*.hex|All Files (*.*)|*.*";
 
-std::string Translated(const char* text) { return wxGetTranslation(text).utf8_string(); }
+std::string MemoryDialogText(const char* text) { return wxGetTranslation(text).utf8_string(); }
 
-std::string PathText(const std::filesystem::path& path) { return path.string(); }
+std::string ShownPath(const std::filesystem::path& path) { return path.string(); }
 
 }  // namespace
 
@@ -45,7 +45,7 @@ SaveMemoryDlg::SaveMemoryDlg(wxWindow* parent, MachineHost* host, bool save)
     : SaveMemoryForm(parent), m_host(host), m_save(save) {
   if (MachineRunThread* runner = FindRunnerOf(*host)) m_pause = std::make_unique<ScopedMachinePause>(*runner);
 
-  m_title = Translated(save ? "Save Memory" : "Load Memory");
+  m_title = MemoryDialogText(save ? "Save Memory" : "Load Memory");
   m_promptText->SetLabel(
       wxGetTranslation(save ? "Select the area of memory to save" : "Select the area of memory to load to"));
   if (!save) {
@@ -121,8 +121,8 @@ bool SaveMemoryDlg::ParseAddressField(wxTextCtrl* field, uint32_t& value, bool r
     return true;
   }
   if (report) {
-    ShowMessageBox(Translated(utils::Evaluator::ResultToString(evaluator.LastResult())),
-                   Translated("Address Error"), wxOK | wxICON_WARNING, this);
+    ShowMessageBox(MemoryDialogText(utils::Evaluator::ResultToString(evaluator.LastResult())),
+                   MemoryDialogText("Address Error"), wxOK | wxICON_WARNING, this);
   }
   return false;
 }
@@ -132,10 +132,10 @@ bool SaveMemoryDlg::ValidateRange(uint32_t& start, uint32_t& length) {
   if (!ParseAddressField(m_lengthField, length, true)) return false;
   switch (memory_file::CheckRange(start, length)) {
     case memory_file::RangeProblem::start:
-      ShowError(Translated("Invalid start address"));
+      ShowError(MemoryDialogText("Invalid start address"));
       return false;
     case memory_file::RangeProblem::length:
-      ShowError(Translated("Invalid length value"));
+      ShowError(MemoryDialogText("Invalid length value"));
       return false;
     case memory_file::RangeProblem::none:
       break;
@@ -159,16 +159,16 @@ Status SaveMemoryDlg::SaveMemory() {
       memory_file::ReadArea(*machine, m_range, area, static_cast<uint16_t>(start), length);
 
   const std::string message = m_title + " - " + FormatDword(static_cast<uint32_t>(bytes.size())) + " " +
-                              Translated("bytes");
+                              MemoryDialogText("bytes");
   wxFileDialog dialog(this, wxString::FromUTF8(message), wxEmptyString, wxEmptyString,
-                      wxString::FromUTF8(MainWin::ToolFileFilter(kWildcard)),
+                      wxString::FromUTF8(MainWin::ToolFileFilter(kMemoryFileWildcard)),
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   const std::filesystem::path path = ShowFileDialog(dialog);
   if (path.empty()) return Status::ok;
 
   const Status status = memory_file::SaveFile(path, bytes, static_cast<uint16_t>(start));
   if (status != Status::ok) {
-    ShowError(Translated("Unable to write memory to file:") + "\n\n" + PathText(path) + "\n\r\n\r" +
+    ShowError(MemoryDialogText("Unable to write memory to file:") + "\n\n" + ShownPath(path) + "\n\r\n\r" +
               GuiStatusText(status));
   }
   return status;
@@ -185,18 +185,19 @@ Status SaveMemoryDlg::LoadMemory() {
   }
 
   wxFileDialog dialog(this, wxString::FromUTF8(m_title), wxEmptyString, wxEmptyString,
-                      wxString::FromUTF8(MainWin::ToolFileFilter(kWildcard)), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+                      wxString::FromUTF8(MainWin::ToolFileFilter(kMemoryFileWildcard)),
+                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   const std::filesystem::path path = ShowFileDialog(dialog);
   if (path.empty()) return Status::cancelled;
 
   memory_file::LoadedFile file = memory_file::LoadFile(path);
   if (file.decodeFailed) {
-    ShowError(Translated("Unable to decode the file as Intel hex:") + " " + PathText(path) + " (" +
+    ShowError(MemoryDialogText("Unable to decode the file as Intel hex:") + " " + ShownPath(path) + " (" +
               StatusToString(file.status) + ")");
     return file.status;
   }
   if (file.status != Status::ok) {
-    ShowError(Translated("Unable to load memory from file:") + "\n\n" + PathText(path) + "\n\r\n\r" +
+    ShowError(MemoryDialogText("Unable to load memory from file:") + "\n\n" + ShownPath(path) + "\n\r\n\r" +
               GuiStatusText(file.status));
     return file.status;
   }

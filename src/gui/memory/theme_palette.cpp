@@ -7,11 +7,11 @@ ThemeColours ThemePalette;
 
 namespace {
 
-const wxColour kLightGrey(192, 192, 192);
+const wxColour kPaletteGrey(192, 192, 192);
 
 wxColour Named(const char* name) {
   const wxColour colour = wxTheColourDatabase ? wxTheColourDatabase->Find(name) : wxNullColour;
-  return colour.IsOk() ? colour : kLightGrey;
+  return colour.IsOk() ? colour : kPaletteGrey;
 }
 
 }  // namespace
@@ -22,7 +22,7 @@ ThemeColours MakeThemePalette(bool dark, const wxColour& windowText, const wxCol
             Named("RED"),       windowText, wxColour(0, 255, 255)};
   }
   const wxColour blue(0, 0, 255);
-  return {wxColour(0, 0, 0), wxColour(255, 255, 255), blue, blue, kLightGrey, wxColour(255, 0, 0),
+  return {wxColour(0, 0, 0), wxColour(255, 255, 255), blue, blue, kPaletteGrey, wxColour(255, 0, 0),
           windowText,        blue};
 }
 

@@ -39,8 +39,6 @@ MainWin* MainWindowOf(const MachineHost* host) {
   return nullptr;
 }
 
-std::string Translate(const char* text) { return wxGetTranslation(text).utf8_string(); }
-
 struct PageEntry {
   const char* title;
   std::function<OptionsPage*(wxWindow*)> make;
@@ -289,7 +287,7 @@ void Options::OnOK(wxCommandEvent&) {
     }
   }
   if (resetReasons != 0) {
-    const int answer = ShowMessageBox(options::ResetPromptText(resetReasons, &Translate),
+    const int answer = ShowMessageBox(options::ResetPromptText(resetReasons, &OptionsText),
                                       GetTitle().utf8_string(), wxYES_NO | wxICON_QUESTION, this);
     if (answer == wxID_YES) ResetMachine();
   }

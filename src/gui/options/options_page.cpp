@@ -1,11 +1,14 @@
 #include "options/options_page.h"
 
 #include <wx/choice.h>
+#include <wx/intl.h>
 #include <wx/sizer.h>
 
 #include "core/peripherals/controller_profiles.h"
 #include "options/options_dialog.h"
 #include "widgets.h"
+
+std::string OptionsText(const char* text) { return wxGetTranslation(text).utf8_string(); }
 
 OptionsPage::OptionsPage(wxWindow* parent, const wxSize& size)
     : wxPanel(parent, 1001, wxDefaultPosition, size, wxTAB_TRAVERSAL, wxEmptyString) {}

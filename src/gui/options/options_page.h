@@ -5,10 +5,16 @@
 // them back only when the user presses OK; a stored change that needs the
 // running machine rebuilt sets a bit of the dialog's reset reasons.
 
+#include <string>
+
 #include <wx/panel.h>
 
 class Options;
 class wxChoice;
+
+// A text of the dialog and its pages in the user's language, as UTF-8 (for
+// the message boxes and the logic that builds texts from parts).
+std::string OptionsText(const char* text);
 
 class OptionsPage : public wxPanel {
  public:

@@ -22,7 +22,7 @@ constexpr unsigned kJoystickCount = 13;
 
 // The theme the application applied when it started (0 when it applied
 // none, or in a host other than the program itself).
-int32_t AppliedTheme() {
+int32_t ThemeInUse() {
   if (auto* app = dynamic_cast<MyApp*>(wxTheApp)) return app->AppliedTheme();
   return 0;
 }
@@ -121,7 +121,7 @@ bool OptionsPageDisplay::SaveToConfig() {
   return true;
 }
 
-bool OptionsPageDisplay::RequiresRestart() { return Config::Get().UITheme != AppliedTheme(); }
+bool OptionsPageDisplay::RequiresRestart() { return Config::Get().UITheme != ThemeInUse(); }
 
 // ---- Keyboard --------------------------------------------------------------------
 

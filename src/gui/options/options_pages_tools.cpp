@@ -36,8 +36,6 @@
 
 namespace {
 
-std::string Translate(const char* text) { return wxGetTranslation(text).utf8_string(); }
-
 wxString PathText(const std::filesystem::path& path) { return Utf8ToWxString(path.string()); }
 
 std::filesystem::path TextPath(const wxString& text) { return std::filesystem::path(WxStringToUtf8(text)); }
@@ -230,7 +228,7 @@ void OptionsPageROMs::UpdateCacheStatus() {
   SymbolReaderCache cache(Config::Get().database);
   std::vector<CachedSymbolFile> files;
   if (!cache.ListCached(files)) files.clear();
-  m_textCacheStatus->SetLabel(Utf8ToWxString(options::CacheStatusText(files.size(), &Translate)));
+  m_textCacheStatus->SetLabel(Utf8ToWxString(options::CacheStatusText(files.size(), &OptionsText)));
   m_buttonClearCache->Enable(!files.empty());
 }
 
@@ -302,7 +300,7 @@ void OptionsPageROMs::OnViewCache(wxCommandEvent&) {
   SymbolReaderCache cache(Config::Get().database);
   std::vector<CachedSymbolFile> files;
   const bool listed = cache.ListCached(files);
-  for (const std::string& line : options::CacheListingLines(listed, files, &Translate)) {
+  for (const std::string& line : options::CacheListingLines(listed, files, &OptionsText)) {
     VelvyLog::Get().Log(0, line);
   }
 }
@@ -403,17 +401,17 @@ void OptionsPageLogging::OnAllNone(wxCommandEvent&) {
 
 void OptionsPageLogging::OnLogInfo(wxCommandEvent&) {
   const int64_t count = StoredLogCount();
-  ShowMessageBox(Translate("There are currently ") + std::to_string(count) +
-                     Translate(" messages stored in the database."),
-                 Translate("Messages Stored In Database"), wxOK | wxICON_INFORMATION, this);
+  ShowMessageBox(OptionsText("There are currently ") + std::to_string(count) +
+                     OptionsText(" messages stored in the database."),
+                 OptionsText("Messages Stored In Database"), wxOK | wxICON_INFORMATION, this);
 }
 
 void OptionsPageLogging::OnLogClear(wxCommandEvent&) {
   const int64_t count = StoredLogCount();
   const int answer = ShowMessageBox(
-      Translate("Are you sure you wish to delete all recorded log messages (") + std::to_string(count) +
-          Translate(" messages)"),
-      Translate("Clear Recorded Messages"), wxYES_NO | wxICON_WARNING, this);
+      OptionsText("Are you sure you wish to delete all recorded log messages (") + std::to_string(count) +
+          OptionsText(" messages)"),
+      OptionsText("Clear Recorded Messages"), wxYES_NO | wxICON_WARNING, this);
   if (answer != wxID_YES) return;
   Trevix3* database = Config::Get().database;
   if (database != nullptr && database->IsOpen()) {
@@ -445,7 +443,7 @@ void OptionsPageLogging::OnLogExport(wxCommandEvent&) {
     if (database != nullptr) status = database->ExportDBLog(path);
   }
   if (status == Status::ok) return;
-  ShowMessageBox(Translate("There was an error saving the exported messages\n\r") + path.string() + "\n\r\n\r" +
-                     Translate(GuiStatusText(status).c_str()),
-                 Translate("Export Messages From Database"), wxOK | wxICON_ERROR, this);
+  ShowMessageBox(OptionsText("There was an error saving the exported messages\n\r") + path.string() + "\n\r\n\r" +
+                     OptionsText(GuiStatusText(status).c_str()),
+                 OptionsText("Export Messages From Database"), wxOK | wxICON_ERROR, this);
 }

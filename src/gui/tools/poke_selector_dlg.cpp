@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kPokeManagerCommand = 1062;
-
 wxString Text(const std::string& text) { return wxGetTranslation(wxString::FromUTF8(text)); }
 
 }  // namespace
@@ -138,7 +136,7 @@ void PokeSelectorDlg::OnEditingDone(wxDataViewEvent& event) {
 }
 
 void RegisterPokeManagerDialog() {
-  tool_windows::RegisterDialog(kPokeManagerCommand, [](wxWindow* parent, MachineHost& host) {
+  tool_windows::RegisterDialog(tool_windows::kPokeManagerCommand, [](wxWindow* parent, MachineHost& host) {
     PokeSelectorDlg dialog(parent, host);
     dialog.ShowModal();
   });
