@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Lines(const fs::path& file) {
+std::vector<std::string> CrlfLines(const fs::path& file) {
   const auto bytes = velvtest::ReadFileBytes(file);
   std::string text(bytes.begin(), bytes.end());
   std::vector<std::string> lines;
@@ -32,7 +32,7 @@ std::vector<std::string> Lines(const fs::path& file) {
 }
 
 std::vector<std::string> Body(const fs::path& file) {
-  auto lines = Lines(file);
+  auto lines = CrlfLines(file);
   return std::vector<std::string>(lines.begin() + (lines.size() >= 8 ? 8 : 0), lines.end());
 }
 
@@ -65,7 +65,7 @@ TEST_F(DisassemblerWrapperTest, WithoutAMachineEveryByteIsFF) {
   DisassemblerWrapper wrapper(host);
   ASSERT_EQ(wrapper.DisassembleToFile(dir / "none.asm", PageDescriptor{0x8000}, 0x8002, false, false),
             Status::ok);
-  const auto lines = Lines(dir / "none.asm");
+  const auto lines = CrlfLines(dir / "none.asm");
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[0], "; Disassembly of the file \":memory:\"");
   EXPECT_EQ(lines[2], "; CPU Type: Z80");

@@ -28,8 +28,6 @@ class TimerLines : public ::testing::Test {
   uint64_t m_handle = 0;
 };
 
-}  // namespace
-
 TEST_F(TimerLines, NeverStoppedReportsOnceAtDestruction) {
   {
     ScopedTimer t("Loading \"x.tzx\"");
@@ -80,3 +78,5 @@ TEST_F(TimerLines, ReportAfterStopLogsTheKeptFigureOnce) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("[TIMR] second took ", 0), 0u) << lines[0];
 }
+
+}  // namespace

@@ -81,6 +81,9 @@ class RecordingObserver : public IObserver {
 
 inline std::pair<int, int> Ev(ObserverEvent event, int value) { return {ToCode(event), value}; }
 
+// One millisecond in the host's nanosecond times.
+constexpr int64_t kMs = 1000000;
+
 // Points the support folders at the test's base folder, whose "Roms" holds
 // the shared ROMs.
 inline void LocateRoms() {

@@ -15,8 +15,7 @@
 namespace {
 
 using hosttest::HostTest;
-
-constexpr int64_t kMs = 1000000;
+using hosttest::kMs;
 
 TEST_F(HostTest, PostedJobsRunInOrderOnTheTickingThreadAtTheNextTick) {
   struct Ran {

@@ -16,9 +16,8 @@ namespace {
 
 using hosttest::Ev;
 using hosttest::HostTest;
+using hosttest::kMs;
 using Events = std::vector<std::pair<int, int>>;
-
-constexpr int64_t kMs = 1000000;
 
 class TickTest : public HostTest {
  protected:

@@ -19,8 +19,7 @@
 namespace {
 
 using hosttest::HostTest;
-
-constexpr int64_t kMs = 1000000;
+using hosttest::kMs;
 
 TEST_F(HostTest, TheNextTickIsDueWhenItsFrameOrItsScriptIs) {
   const int64_t period = MachineHost::FramePeriodNanoseconds();

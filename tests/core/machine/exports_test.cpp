@@ -26,7 +26,7 @@ class ScopedHex {
   bool m_saved;
 };
 
-Breakpoint Make(uint32_t type, uint16_t address, uint16_t mask = 0xFFFF) {
+Breakpoint MakeBreakpoint7(uint32_t type, uint16_t address, uint16_t mask = 0xFFFF) {
   Breakpoint b;
   b.id = 7;
   b.type = type;
@@ -40,19 +40,19 @@ TEST(BreakpointTextTest, FormatsEachPartInOrder) {
   TestMachine m{debug};
   ScopedHex hex(true);
 
-  Breakpoint opcode = Make(16, 0x8000);
+  Breakpoint opcode = MakeBreakpoint7(16, 0x8000);
   opcode.ramPage = static_cast<RAMPage>(2);
-  Breakpoint withSymbol = Make(1, 0x0038);
+  Breakpoint withSymbol = MakeBreakpoint7(1, 0x0038);
   withSymbol.rom = ROMType::zx_48k;
   debug.symbols.push_back({withSymbol.GetPageDescriptor(), "MASK_INT"});
-  Breakpoint port = Make(4, 0x00FE, 0x00FF);
-  Breakpoint everything = Make(16, 0x8000, 0xFF00);
+  Breakpoint port = MakeBreakpoint7(4, 0x00FE, 0x00FF);
+  Breakpoint everything = MakeBreakpoint7(16, 0x8000, 0xFF00);
   everything.condition = "A==3";
   everything.snippet = 4;
   everything.text = "look";
-  Breakpoint condition = Make(256, 0x1234, 0x00FF);
+  Breakpoint condition = MakeBreakpoint7(256, 0x1234, 0x00FF);
   condition.condition = "HL>0";
-  Breakpoint combined = Make(17, 0x8000);
+  Breakpoint combined = MakeBreakpoint7(17, 0x8000);
   combined.ramPage = static_cast<RAMPage>(2);
 
   struct Case {
@@ -64,12 +64,12 @@ TEST(BreakpointTextTest, FormatsEachPartInOrder) {
       {opcode, false, "[7] Op-Code Read"},
       {withSymbol, true, "[7] Memory Read  SPEC:$0038 (MASK_INT)"},
       {port, true, "[7] Port Read $00FE. Mask: $00FF"},
-      {Make(8, 0x00FE), true, "[7] Port Write $00FE"},
+      {MakeBreakpoint7(8, 0x00FE), true, "[7] Port Write $00FE"},
       {everything, true, "[7] Op-Code Read UNMAP:$8000. Mask: $FF00. When A==3. Snip #4. look"},
       {everything, false, "[7] Op-Code Read. Mask: $FF00. When A==3. Snip #4. look"},
       {condition, true, "[7] Condition. When HL>0"},
       {combined, true, "[7]  $8000"},
-      {Make(64, 0), true, "[7] Int. Taken"},
+      {MakeBreakpoint7(64, 0), true, "[7] Int. Taken"},
   };
   for (const Case& c : cases) EXPECT_EQ(m.FormatBreakpoint(c.b, c.withAddress), c.text);
 

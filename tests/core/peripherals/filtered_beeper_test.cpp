@@ -11,25 +11,25 @@
 
 namespace {
 
-constexpr uint32_t kFrame = 69888;
+constexpr uint32_t kBeeperFrame = 69888;
 
 class FilteredBeeperTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Config::Get().BeeperVolume = 100;
-    beeper.SetFrameLength(kFrame);
+    beeper.SetFrameLength(kBeeperFrame);
     beeper.StartFrame();
   }
   void TearDown() override { Config::Get().BeeperVolume = 100; }
 
   // Ends the frame at T-state `end` and starts the next one.
-  void EndFrame(uint32_t end = kFrame) {
+  void EndFrame(uint32_t end = kBeeperFrame) {
     now = end;
     beeper.EndFrame();
     beeper.StartFrame();
   }
 
-  uint32_t now = kFrame;
+  uint32_t now = kBeeperFrame;
   BeeperFiltered beeper{[this] { return now; }};
 };
 
@@ -92,14 +92,14 @@ TEST_F(FilteredBeeperTest, RepeatedAndSimultaneousChanges) {
   EXPECT_EQ(beeper.GetCursor(), 300);
   EXPECT_EQ(beeper.GetLevel(), 12288);
   // Too late to fit the buffer: the level changes, nothing is written.
-  beeper.SetLevel(kFrame + 100, false);
+  beeper.SetLevel(kBeeperFrame + 100, false);
   EXPECT_EQ(beeper.GetCursor(), 300);
   EXPECT_EQ(beeper.GetLevel(), 0);
-  EXPECT_EQ(beeper.GetLastChange(), static_cast<int32_t>(kFrame + 100));
+  EXPECT_EQ(beeper.GetLastChange(), static_cast<int32_t>(kBeeperFrame + 100));
 }
 
 TEST_F(FilteredBeeperTest, SingleStepRisesThroughTheFilterThenDecays) {
-  beeper.SetLevel(kFrame / 2, true);
+  beeper.SetLevel(kBeeperFrame / 2, true);
   EndFrame();
   const auto first = beeper.GetSamples();
   ASSERT_EQ(first.size(), 882u);
@@ -139,7 +139,7 @@ TEST_F(FilteredBeeperTest, SquareWaveIsCentredAndBounded) {
   bool on = false;
   std::vector<int16_t> all;
   for (int f = 0; f < 10; ++f) {
-    for (uint32_t t = 0; t < kFrame; t += 1750) beeper.SetLevel(t, on = !on);
+    for (uint32_t t = 0; t < kBeeperFrame; t += 1750) beeper.SetLevel(t, on = !on);
     EndFrame();
     if (f >= 5) all.insert(all.end(), beeper.GetSamples().begin(), beeper.GetSamples().end());
   }
@@ -153,9 +153,9 @@ TEST_F(FilteredBeeperTest, SquareWaveIsCentredAndBounded) {
 
 TEST_F(FilteredBeeperTest, OverrunCarriesIntoTheNextFrame) {
   beeper.SetLevel(100, true);
-  beeper.SetLevel(kFrame + 20, false);  // the last instruction ran past the end
-  EXPECT_EQ(beeper.GetCursor(), static_cast<int32_t>(kFrame + 20));
-  EndFrame(kFrame + 23);
+  beeper.SetLevel(kBeeperFrame + 20, false);  // the last instruction ran past the end
+  EXPECT_EQ(beeper.GetCursor(), static_cast<int32_t>(kBeeperFrame + 20));
+  EndFrame(kBeeperFrame + 23);
   EXPECT_EQ(beeper.GetCursor(), 20);
   EXPECT_EQ(beeper.GetLastChange(), 23);
   EXPECT_EQ(beeper.GetTStateBuffer()[0], 12288);
@@ -166,22 +166,22 @@ TEST_F(FilteredBeeperTest, OverrunCarriesIntoTheNextFrame) {
 // step; heard again, the sound is the heard beeper's but for the constant
 // offset it was left with, which dies away.
 TEST(FilteredBeeperUnheard, KeepsStepAndResumesWithoutAJump) {
-  uint32_t now = kFrame;
+  uint32_t now = kBeeperFrame;
   BeeperFiltered heard{[&now] { return now; }};
   BeeperFiltered skipped{[&now] { return now; }};
   for (BeeperFiltered* b : {&heard, &skipped}) {
-    b->SetFrameLength(kFrame);
+    b->SetFrameLength(kBeeperFrame);
     b->StartFrame();
   }
   // A square wave of 1 kHz (1750 T-states a half period), whose last
   // change runs past the end of each frame.
   const auto toggle = [](BeeperFiltered& b, uint32_t frame) {
-    for (uint32_t t = 300 + frame * 7; t < kFrame + 10; t += 1750) b.SetLevel(t, (t / 1750) % 2 != 0);
+    for (uint32_t t = 300 + frame * 7; t < kBeeperFrame + 10; t += 1750) b.SetLevel(t, (t / 1750) % 2 != 0);
   };
   for (uint32_t frame = 0; frame < 6; ++frame) {
     toggle(heard, frame);
     toggle(skipped, frame);
-    now = kFrame + 12;
+    now = kBeeperFrame + 12;
     heard.EndFrame();
     skipped.EndUnheardFrame();
     EXPECT_EQ(skipped.GetCursor(), heard.GetCursor()) << frame;
@@ -193,14 +193,14 @@ TEST(FilteredBeeperUnheard, KeepsStepAndResumesWithoutAJump) {
   // A frame of silence settles the filters' history on the same level.
   for (BeeperFiltered* b : {&heard, &skipped}) {
     b->SetLevel(100, false);
-    now = kFrame;
+    now = kBeeperFrame;
     b->EndFrame();
     b->StartFrame();
   }
   const int32_t offset = std::abs(heard.GetSamples()[881] - skipped.GetSamples()[881]);
   for (BeeperFiltered* b : {&heard, &skipped}) {
     toggle(*b, 6);
-    now = kFrame + 12;
+    now = kBeeperFrame + 12;
     b->EndFrame();
   }
   const auto& a = heard.GetSamples();
@@ -218,7 +218,7 @@ TEST(FilteredBeeperUnheard, KeepsStepAndResumesWithoutAJump) {
 }
 
 TEST_F(FilteredBeeperTest, AHeldLevelKeepsItsSamplesAcrossFrames) {
-  beeper.SetLevel(kFrame / 2, true);
+  beeper.SetLevel(kBeeperFrame / 2, true);
   EndFrame();
   const int16_t held = beeper.GetSamples()[881];
   for (int frame = 0; frame < 3; ++frame) {
@@ -227,7 +227,7 @@ TEST_F(FilteredBeeperTest, AHeldLevelKeepsItsSamplesAcrossFrames) {
   }
   // A frame nobody hears leaves them, and the next heard one holds again.
   beeper.SetLevel(100, false);
-  now = kFrame;
+  now = kBeeperFrame;
   beeper.EndUnheardFrame();
   beeper.StartFrame();
   EndFrame();
@@ -235,7 +235,7 @@ TEST_F(FilteredBeeperTest, AHeldLevelKeepsItsSamplesAcrossFrames) {
 }
 
 TEST_F(FilteredBeeperTest, MixIntoAddsTheFrame) {
-  beeper.SetLevel(kFrame / 2, true);
+  beeper.SetLevel(kBeeperFrame / 2, true);
   EndFrame();
   std::vector<int16_t> mix(882, 1);
   beeper.MixInto(mix);

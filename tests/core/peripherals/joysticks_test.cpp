@@ -15,7 +15,7 @@
 
 namespace {
 
-using machinetest::TestMachine;
+using machinetest::InputMachine;
 using joystick::kDown;
 using joystick::kFire;
 using joystick::kLeft;
@@ -31,13 +31,6 @@ class InputContext : public NullMachineContext {
   const MouseState* GetMouseState() override { return mouse; }
   std::optional<EmulatedJoystick> joysticks[3];
   const MouseState* mouse = nullptr;
-};
-
-class InputMachine : public TestMachine {
- public:
-  using TestMachine::TestMachine;
-  const KeyboardState* GetInputState() const override { return input; }
-  const KeyboardState* input = nullptr;
 };
 
 class JoystickTest : public ::testing::Test {

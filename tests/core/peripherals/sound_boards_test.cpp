@@ -15,6 +15,7 @@
 
 namespace {
 
+using machinetest::InputMachine;
 using machinetest::TestMachine;
 
 // A machine with a keyboard state, and a context whose inputs emulate the
@@ -25,13 +26,6 @@ class JoystickContext : public NullMachineContext {
     return joysticks[static_cast<std::size_t>(input)];
   }
   std::optional<EmulatedJoystick> joysticks[3];
-};
-
-class InputMachine : public TestMachine {
- public:
-  using TestMachine::TestMachine;
-  const KeyboardState* GetInputState() const override { return input; }
-  const KeyboardState* input = nullptr;
 };
 
 class SoundBoardTest : public ::testing::Test {

@@ -15,10 +15,9 @@ using speechtest::BuildPack;
 using speechtest::PutLE32;
 using speechtest::SameRecordings;
 using speechtest::SpeechTest;
+using speechtest::kSpeccyFrame;
 
 namespace {
-
-constexpr uint32_t kFrame = 69888;  // T-states of a 48K frame
 
 int NonZero(const std::vector<int16_t>& samples) {
   return static_cast<int>(std::count_if(samples.begin(), samples.end(), [](int16_t s) { return s != 0; }));
@@ -117,7 +116,7 @@ TEST_F(SpeechTest, CodesWithoutARecordingPlayAsSilence) {
   At(100);
   board->Write(0x9F, 40);  // beyond the ten recordings
   EXPECT_EQ(chip.GetCurrentAllophone(), 40u);
-  At(kFrame);
+  At(kSpeccyFrame);
   chip.EndFrame();
   EXPECT_FALSE(chip.IsPlaying());
   EXPECT_EQ(NonZero(chip.GetSamples()), 0);
@@ -125,7 +124,7 @@ TEST_F(SpeechTest, CodesWithoutARecordingPlayAsSilence) {
   chip.StartFrame();
   At(100);
   board->Write(0x9F, 3);  // a recorded one still plays: 8 bytes, 5 of them non-zero
-  At(kFrame);
+  At(kSpeccyFrame);
   chip.EndFrame();
   EXPECT_EQ(NonZero(chip.GetSamples()), 5);
 }
@@ -154,13 +153,13 @@ TEST_F(SpeechTest, AnAllophoneLastsAsLongHowEverOftenTheBoardCatchesUp) {
     uint32_t t = 1000;
     for (int frame = 0; frame < 6; ++frame) {
       if (c.pollEvery != 0) {
-        for (; t < kFrame; t += c.pollEvery) {
+        for (; t < kSpeccyFrame; t += c.pollEvery) {
           At(t);
           uint8_t status = 0;
           board->Read(0x00BF, status);
         }
       }
-      At(kFrame);
+      At(kSpeccyFrame);
       chip.EndFrame();
       heard += NonZero(chip.GetSamples());
       t = 0;
@@ -181,7 +180,7 @@ TEST_F(SpeechTest, SamplesAreScaledByTheVolumeAndMixedWithSaturation) {
   chip.StartFrame();
   At(0);
   board->Write(0x9F, 7);
-  At(kFrame);
+  At(kSpeccyFrame);
   chip.EndFrame();
   EXPECT_EQ(chip.GetSamples()[0], 255 * 32);
   EXPECT_EQ(chip.GetSamples()[881], 255 * 32);
@@ -208,7 +207,7 @@ TEST_F(SpeechTest, TwoCodesQueueAndAThirdIsDropped) {
   EXPECT_TRUE(log.Contains("[AL2 ]   Current allophone #7 (EH) sample pos: 0 / 100, blocking 70"));
   EXPECT_TRUE(log.Contains("[AL2 ]   Queued allophone: (AE)"));
 
-  At(kFrame);
+  At(kSpeccyFrame);
   chip.EndFrame();
   EXPECT_FALSE(chip.IsPlaying());
   // The text so far is logged before the drop.
@@ -223,7 +222,7 @@ TEST_F(SpeechTest, OnlyTheLowSixBitsOfACodeCount) {
   ASSERT_NE(board, nullptr);
   for (uint8_t code : {0x47, 0x87, 0xC7}) {
     board->GetChip().Reset();
-    At(kFrame);
+    At(kSpeccyFrame);
     board->GetChip().EndFrame();
     board->Write(0x007F, code);
     EXPECT_EQ(board->GetChip().GetCurrentAllophone(), 7u) << int(code);
@@ -269,7 +268,7 @@ TEST_F(SpeechTest, TheSpokenTextIsLoggedAtPausesLongLinesAndAfterTenQuietFrames)
   // Nine quiet frame ends keep the text, the tenth logs it.
   speak({7});
   for (int frame = 1; frame <= 10; ++frame) {
-    At(kFrame);
+    At(kSpeccyFrame);
     chip.EndFrame();
     At(0);
     chip.StartFrame();
@@ -324,7 +323,7 @@ TEST_F(SpeechTest, ThePackBuilderMakesAPackThatSpeaks) {
   int frames = 0;
   int loud = 0;
   for (; frames < 50 && (chip.IsPlaying() || chip.QueueLength() > 0); ++frames) {
-    At(kFrame);
+    At(kSpeccyFrame);
     chip.EndFrame();
     for (int16_t s : chip.GetSamples()) loud += (s > 128 * 32 + 2000 || s < 128 * 32 - 2000);
     At(0);

@@ -11,10 +11,9 @@
 using speechtest::BuildPack;
 using speechtest::SameRecordings;
 using speechtest::SpeechTest;
+using speechtest::kSpeccyFrame;
 
 namespace {
-
-constexpr uint32_t kFrame = 69888;
 
 class SpeechBoardTest : public SpeechTest {
  protected:
@@ -33,8 +32,6 @@ class SpeechBoardTest : public SpeechTest {
     m_machine->GetZ80().PC = 0x8000;
   }
 };
-
-}  // namespace
 
 TEST_F(SpeechBoardTest, EachBoardTakesOnlyItsOwnPorts) {
   struct Case {
@@ -187,3 +184,5 @@ TEST_F(SpeechBoardTest, ResetAndDetachReleaseTheZ80) {
   EXPECT_EQ(z80.WaitLine, LineState::high);
   EXPECT_EQ(m_machine->GetAudioDevices().size(), devices - 1);
 }
+
+}  // namespace

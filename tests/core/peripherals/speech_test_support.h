@@ -21,6 +21,9 @@
 
 namespace speechtest {
 
+// T-states of a 48K frame.
+constexpr uint32_t kSpeccyFrame = 69888;
+
 using Recordings = std::vector<std::vector<uint8_t>>;
 
 // `count` recordings of `length` bytes, each byte `value`.

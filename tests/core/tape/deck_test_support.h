@@ -87,6 +87,17 @@ class FakeDeckHost : public NullMachineContext {
   bool owner = true;
 };
 
+// A host whose deck types through the machine's own keyboard assist, and
+// which creates no machine: it hands back the one the test gave it.
+class TypingDeckHost : public FakeDeckHost {
+ public:
+  Machine* CreateMachineWithPeripherals(Model) override { return machine; }
+  Status QueueKeyboardAssist(Machine& m, const std::string& text, bool pressEnter) override {
+    typed.push_back(text);
+    return m.QueueKeyboardAssist(text, pressEnter);
+  }
+};
+
 // Hands the machine the deck through a proxy that records each edge: the
 // absolute T-state it fired at and the level it left.
 class RecordingDeckLink : public MachineTapeDeck {

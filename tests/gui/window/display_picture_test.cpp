@@ -251,3 +251,16 @@ TEST_F(DisplayPictureTest, FractionalScaleShowsTheToolkitsScaledFrame) {
 }
 
 }  // namespace
+
+// Xlib's macros end with this file, so that they reach no other file
+// compiled with it.
+#undef Above
+#undef Always
+#undef Below
+#undef Bool
+#undef Expose
+#undef False
+#undef None
+#undef Status
+#undef Success
+#undef True

@@ -41,12 +41,6 @@ namespace fs = std::filesystem;
 
 constexpr uint16_t kMarkerAddress = 0x8000;
 
-StartupOptions Options48() {
-  StartupOptions options;
-  options.machine = Model::spectrum_48k;
-  return options;
-}
-
 // A fresh machine tests its memory at first: it runs unthrottled until its
 // start-up is over.
 MainWin* OpenBooted(const StartupOptions& options) {

@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
@@ -94,6 +95,27 @@ int DialogScript::Enter(wxDialog* dialog) {
     for (int i = 0; i < 1000 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
   }
   return answer.answer;
+}
+
+int RunModal(wxDialog& dialog, const std::function<void(wxDialog&)>& script) {
+  wxTheApp->CallAfter([&dialog, script] {
+    {
+      // A message box the script does not expect fails instead of waiting.
+      DialogScript none;
+      script(dialog);
+    }
+    if (dialog.IsModal()) {
+      ADD_FAILURE() << "The dialog stayed open";
+      dialog.EndModal(-1);
+    }
+  });
+  return dialog.ShowModal();
+}
+
+StartupOptions Options48() {
+  StartupOptions options;
+  options.machine = Model::spectrum_48k;
+  return options;
 }
 
 MainWin* OpenMainWindow(const StartupOptions& options) {

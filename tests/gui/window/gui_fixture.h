@@ -10,12 +10,15 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <wx/image.h>
 #include <wx/modalhook.h>
 
+#include "core/host/machine_host.h"
+#include "core/machine/observer.h"
 #include "machine_run_thread.h"
 #include "main_win.h"
 #include "startup_options.h"
@@ -59,10 +62,40 @@ class DialogScript : public wxModalDialogHook {
   std::vector<std::string> m_shown;
 };
 
+// Shows the dialog modally and runs the script inside its modal loop; a
+// message box the script does not expect fails instead of waiting, and a
+// script that leaves the dialog open fails the test and closes it.
+int RunModal(wxDialog& dialog, const std::function<void(wxDialog&)>& script);
+
+// Records the codes of the host's notifications while it lives.
+class HostEventRecorder : public IObserver {
+ public:
+  explicit HostEventRecorder(MachineHost& host) : m_host(host) { m_host.AddObserver(this); }
+  ~HostEventRecorder() { m_host.RemoveObserver(this); }
+  void Notify(int code, int) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_codes.push_back(code);
+  }
+  int Count(ObserverEvent event) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int n = 0;
+    for (int code : m_codes) n += code == static_cast<int>(event) ? 1 : 0;
+    return n;
+  }
+
+ private:
+  MachineHost& m_host;
+  std::mutex m_mutex;
+  std::vector<int> m_codes;
+};
+
 // Holds the window's emulation thread off while it lives, as the program
 // does when it changes what the thread reads (the settings, the controller
 // profiles); null for a window without one.
 std::unique_ptr<HostGuard> HoldMachine(MainWin* window);
+
+// The options of a window on a 48K.
+StartupOptions Options48();
 
 // Builds a main window with the options and waits for its first frame.
 MainWin* OpenMainWindow(const StartupOptions& options);

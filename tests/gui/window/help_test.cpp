@@ -28,12 +28,6 @@ namespace {
 using namespace guitest;
 namespace fs = std::filesystem;
 
-StartupOptions Options48() {
-  StartupOptions options;
-  options.machine = Model::spectrum_48k;
-  return options;
-}
-
 int32_t CurrentModel(MainWin* w) {
   HostGuard guard(*w->Runner());
   const Machine* machine = guard.Host().GetMachine();

@@ -33,12 +33,6 @@ namespace {
 using namespace guitest;
 namespace fs = std::filesystem;
 
-StartupOptions Options48() {
-  StartupOptions options;
-  options.machine = Model::spectrum_48k;
-  return options;
-}
-
 // ---- Tool windows -------------------------------------------------------------------
 
 // A log destination of the window kind, as the messages window has.

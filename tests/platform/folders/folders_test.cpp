@@ -80,8 +80,6 @@ class FoldersSearch : public ::testing::Test {
   uint64_t m_capture = 0;
 };
 
-}  // namespace
-
 TEST_F(FoldersSearch, StoredValueNamingTheProgramFolderIsAnInstalledCopy) {
   fs::path prog = Base("inst");
   TestFolders f(Exe("inst/Velvane64"));
@@ -267,3 +265,5 @@ TEST(Folders, ProcessWideLocatorAndConstants) {
   EXPECT_STREQ(kFolderScanExcludeFileName, ".VelvaneExcludeMe");
   EXPECT_FALSE(FoldersWin::IsBaseFolder(fs::path()));
 }
+
+}  // namespace

@@ -34,8 +34,6 @@ class Registry : public ::testing::Test {
   fs::path m_config;
 };
 
-}  // namespace
-
 TEST_F(Registry, KeyMapsToAFileBelowTheUserConfigurationFolder) {
   EXPECT_EQ(platform::RegistryFilePath(kKey),
             m_config / "Harrowmere Software" / "Velvane 2" / "registry.ini");
@@ -135,3 +133,5 @@ TEST(UserConfigFolder, FromTheEnvironment) {
     EXPECT_EQ(fromAccount.filename(), ".config");
   }
 }
+
+}  // namespace

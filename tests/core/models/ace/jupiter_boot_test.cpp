@@ -33,8 +33,6 @@ class JupiterBooted : public ::testing::Test {
   Rig rig{19};
 };
 
-}  // namespace
-
 TEST_F(JupiterBooted, TypedSumPrintsItsResult) {
   ASSERT_TRUE(rig.Type("2 3 + ."));
   const std::string screen = rig.Screen();
@@ -201,8 +199,6 @@ TEST_F(JupiterBooted, CollectsTheCharacterSetTheROMBuilds) {
   EXPECT_EQ(fresh.m->SetMemoryPages({page}, MemoryCopyMode::extent), Status::unsupported);
 }
 
-namespace {
-
 // A program assembled in the whole address space: the bytes at their own
 // addresses over the memory given.
 AssembledProgram Assembled(const std::vector<uint8_t>& memory, uint16_t at,
@@ -232,8 +228,6 @@ std::vector<std::vector<uint8_t>> TapBlocks(const std::vector<uint8_t>& file) {
   }
   return blocks;
 }
-
-}  // namespace
 
 TEST_F(JupiterBooted, AssembledCodeOnAnAutoStartingTape) {
   const auto dir = velvtest::MakeTempDir("ace");
@@ -340,3 +334,5 @@ TEST_F(JupiterBooted, TapeHeaderAddressesAndRefusals) {
   EXPECT_EQ(rig.m->CreateTapeFromAssembledPages(high), Status::unexpected);
   EXPECT_FALSE(std::filesystem::exists(dir / "high.tap"));
 }
+
+}  // namespace

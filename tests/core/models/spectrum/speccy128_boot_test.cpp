@@ -21,6 +21,7 @@
 namespace {
 
 using speccytest::RunFrames;
+using decktest::TypingDeckHost;
 
 std::unique_ptr<Speccy128> Booted(MachineContext& context, Model model, int frames = 150) {
   speccytest::LocateRoms();
@@ -181,16 +182,6 @@ TEST_P(Speccy128Boot, TheTapeLoaderEntryEndsKeyboardAssist) {
 INSTANTIATE_TEST_SUITE_P(Models, Speccy128Boot,
                          ::testing::Values(MenuCase{Model::spectrum_128k, true},
                                            MenuCase{Model::spectrum_plus2, false}));
-
-// A host whose deck types through the machine's own keyboard assist.
-class TypingDeckHost : public decktest::FakeDeckHost {
- public:
-  Machine* CreateMachineWithPeripherals(Model) override { return machine; }
-  Status QueueKeyboardAssist(Machine& m, const std::string& text, bool pressEnter) override {
-    typed.push_back(text);
-    return m.QueueKeyboardAssist(text, pressEnter);
-  }
-};
 
 // Holds each chord for a few frames, then lets go, as a user types.
 void Type(Speccy& m, KeyboardState& keys, const std::vector<std::vector<std::string>>& chords) {

@@ -24,6 +24,7 @@ namespace {
 
 using speccytest::RunFrame;
 using speccytest::RunFrames;
+using decktest::TypingDeckHost;
 
 // Messages keyboard assist leaves for the user; peripherals from a test's
 // factory.
@@ -341,16 +342,6 @@ TEST(SpeccyAutoLoad, CommandsByTape) {
     EXPECT_EQ(m.GetAutoLoadCommand(deck), c.command) << c.what;
   }
 }
-
-// A host whose deck types through the machine's own keyboard assist.
-class TypingDeckHost : public decktest::FakeDeckHost {
- public:
-  Machine* CreateMachineWithPeripherals(Model) override { return machine; }
-  Status QueueKeyboardAssist(Machine& m, const std::string& text, bool pressEnter) override {
-    typed.push_back(text);
-    return m.QueueKeyboardAssist(text, pressEnter);
-  }
-};
 
 TEST(SpeccyAutoLoad, InsertingATapeTypesLoadAndTheProgramArrives) {
   speccytest::LocateRoms();

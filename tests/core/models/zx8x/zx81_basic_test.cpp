@@ -12,7 +12,7 @@
 
 namespace {
 
-using zx81basictest::Rig;
+using BasicRig = zx81basictest::Rig;
 using Keys = std::vector<uint16_t>;
 
 // Sets a setting for one test and puts it back.
@@ -70,13 +70,13 @@ TEST(ZX81Keystrokes, EachCodeByTheROMsKeyboard) {
 class ZX81Booted : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(rig.Boot()); }
-  Rig rig{Model::zx81};
+  BasicRig rig{Model::zx81};
 };
 
 class ZX80Booted : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(rig.Boot()); }
-  Rig rig{Model::zx80};
+  BasicRig rig{Model::zx80};
 };
 
 TEST_F(ZX81Booted, ALineBecomesKeysAndItsText) {
@@ -162,18 +162,18 @@ TEST_F(ZX81Booted, AnErrorIsReportedOnceWhenItComes) {
 }
 
 TEST(ZX81LoadCommand, OneKilobyteTypesALineNumber) {
-  Rig one(Model::zx81, 1024);
+  BasicRig one(Model::zx81, 1024);
   EXPECT_EQ(one.m->GetAutoLoadCommand(), "0 LOAD\"\"");
-  Rig two(Model::zx81, 2048);
+  BasicRig two(Model::zx81, 2048);
   EXPECT_EQ(two.m->GetAutoLoadCommand(), "LOAD\"\"");
-  Rig zx80(Model::zx80);
+  BasicRig zx80(Model::zx80);
   EXPECT_EQ(zx80.m->GetAutoLoadCommand(), "LOAD");
   EXPECT_EQ(zx80.m->GetKeyHoldCount(), 18);
 }
 
 TEST(ZX81ErrorCodes, RangeAndTextByROM) {
-  Rig zx81(Model::zx81);
-  Rig zx80(Model::zx80);
+  BasicRig zx81(Model::zx81);
+  BasicRig zx80(Model::zx80);
   EXPECT_TRUE(zx81.m->IsValidErrorCode(15));
   EXPECT_FALSE(zx81.m->IsValidErrorCode(16));
   EXPECT_TRUE(zx81.m->IsValidErrorCode(0x100 + 3));  // the low 8 bits count
@@ -185,10 +185,10 @@ TEST(ZX81ErrorCodes, RangeAndTextByROM) {
 
 TEST(ZX81SystemVariables, TablesOfTheROMNotTheModel) {
   SystemVariableTables tables{};
-  Rig zx81(Model::zx81);
+  BasicRig zx81(Model::zx81);
   zx81.m->GetSystemVariableTables(tables);
   EXPECT_EQ(zx81.host.tablesAskedFor, 7);
-  Rig zx80(Model::zx80);
+  BasicRig zx80(Model::zx80);
   zx80.m->GetSystemVariableTables(tables);
   EXPECT_EQ(zx80.host.tablesAskedFor, 6);
   // A ZX80 running the ZX81 ROM is a ZX81 to its BASIC.

@@ -19,7 +19,7 @@
 
 namespace {
 
-using zx81basictest::Rig;
+using BasicRig = zx81basictest::Rig;
 using Lines = std::vector<std::pair<uint32_t, std::string>>;
 using Bytes = std::vector<uint8_t>;
 
@@ -60,7 +60,7 @@ class PrintTrapProgram : public ::testing::Test {
       rig.m->WriteByte(static_cast<uint16_t>(0x4009 + i), image[i]);
     }
   }
-  Rig rig{Model::zx81};
+  BasicRig rig{Model::zx81};
   Bytes image;
 };
 
@@ -111,7 +111,7 @@ TEST_F(PrintTrapProgram, SystemVariablesOutsideTheAreaAreRefused) {
     Dump(*rig.m, c.status);
   }
 
-  Rig zx80(Model::zx80);
+  BasicRig zx80(Model::zx80);
   PutWord(*zx80.m, 0x4008, 0x4028);
   EXPECT_TRUE(Dump(*zx80.m).empty());
   PutWord(*zx80.m, 0x4008, 0x4027);
@@ -165,7 +165,7 @@ TEST_F(PrintTrapProgram, TapeListingOfTheFileAndOfAGeneralisedDataBlock) {
 // ---- Screen text -----------------------------------------------------------------------
 
 TEST(ZX81ScreenText, CollapsedAndFullDisplayFiles) {
-  Rig rig(Model::zx81);
+  BasicRig rig(Model::zx81);
   const uint16_t dfile = 0x6000;
   PutWord(*rig.m, 0x400C, dfile);
   // Collapsed: "HI" and an inverse "A" on the first line, 23 empty lines.
@@ -194,7 +194,7 @@ TEST(ZX81ScreenText, CollapsedAndFullDisplayFiles) {
 }
 
 TEST(ZX81ScreenText, TheBootedScreenShowsTheCursor) {
-  Rig rig(Model::zx81);
+  BasicRig rig(Model::zx81);
   ASSERT_TRUE(rig.Boot());
   ASSERT_TRUE(rig.Type("PRINT \"HELLO\""));
   const std::vector<std::string> lines = Screen(*rig.m);
@@ -218,7 +218,7 @@ AssembledPage CodePage(uint16_t origin, const Bytes& code) {
 }
 
 TEST(ZX81MemoryPages, CopyModesAndRefusals) {
-  Rig rig(Model::zx81);
+  BasicRig rig(Model::zx81);
   for (uint16_t a = 0x6000; a < 0x6010; ++a) rig.m->WriteByte(a, 0xEE);
 
   // Sparse and extent modes both write the gaps from the page's data.
@@ -268,7 +268,7 @@ AssembledProgram Program(const std::filesystem::path& output) {
 // Loads the file into a booted machine of the model and runs it; true when
 // the code ran.
 bool LoadsAndRuns(Model model, const std::filesystem::path& file, Lines* listed = nullptr) {
-  Rig rig(model);
+  BasicRig rig(model);
   EXPECT_TRUE(rig.Boot());
   rig.m->WriteByte(0x7F00, 0);
   EXPECT_EQ(rig.deck.InsertTape(std::make_shared<DataSource>(file.string()), 0), Status::ok);
@@ -291,7 +291,7 @@ TEST(ZX81LoaderFiles, ProgramFilesLoadAndRunTheirCode) {
                {Model::zx80, "game.o"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    Rig maker(c.model);
+    BasicRig maker(c.model);
     const std::filesystem::path path = dir / c.file;
     ASSERT_EQ(maker.m->CreateTapeFromAssembledPages(Program(path)), Status::ok);
     EXPECT_EQ(maker.host.recent, std::vector<std::filesystem::path>{path});
@@ -322,7 +322,7 @@ TEST(ZX81LoaderFiles, P81NamesAreCharacterCodesNeverKeywords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig rig(Model::zx81);
+    BasicRig rig(Model::zx81);
     AssembledProgram program = Program(dir / "file.p81");
     program.tapeProgramName = c.name;
     ASSERT_EQ(rig.m->CreateTapeFromAssembledPages(program), Status::ok);
@@ -335,7 +335,7 @@ TEST(ZX81LoaderFiles, P81NamesAreCharacterCodesNeverKeywords) {
     ASSERT_EQ(rig.deck.GetBlocks().size(), 1u);
   }
   // A long name is cut to 127 codes.
-  Rig rig(Model::zx81);
+  BasicRig rig(Model::zx81);
   AssembledProgram program = Program(dir / "long.p81");
   program.tapeProgramName = std::string(200, 'A');
   ASSERT_EQ(rig.m->CreateTapeFromAssembledPages(program), Status::ok);
@@ -347,13 +347,13 @@ TEST(ZX81LoaderFiles, P81NamesAreCharacterCodesNeverKeywords) {
 TEST(ZX81LoaderFiles, RefusalsAndFailedWrites) {
   const std::filesystem::path dir = velvtest::MakeTempDir("zx81refused");
   velvtest::LogCapture log({"[ZX81] "});
-  Rig rig(Model::zx81);
+  BasicRig rig(Model::zx81);
   AssembledProgram program = Program(dir / "game.tap");
   EXPECT_EQ(rig.m->CreateTapeFromAssembledPages(program), Status::unsupported);
   EXPECT_EQ(log.Count("[ZX81] Unsupported ZX81 tape image type: " + program.outputTape.string()), 1);
   EXPECT_FALSE(std::filesystem::exists(program.outputTape));
 
-  Rig zx80(Model::zx80);
+  BasicRig zx80(Model::zx80);
   program.outputTape = dir / "game.p";
   EXPECT_EQ(zx80.m->CreateTapeFromAssembledPages(program), Status::unsupported);
   EXPECT_EQ(log.Count("[ZX81] Unsupported ZX80 tape image type: "), 1);
@@ -388,7 +388,7 @@ TEST(ZX81SaveAndLoad, ATypedProgramListsTheSameAfterLoading) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    Rig typist(c.model);
+    BasicRig typist(c.model);
     ASSERT_TRUE(typist.Boot());
     for (const std::string& line : c.lines) ASSERT_TRUE(typist.Type(line)) << line;
     const Lines typed = Dump(*typist.m);
@@ -406,7 +406,7 @@ TEST(ZX81SaveAndLoad, ATypedProgramListsTheSameAfterLoading) {
     EXPECT_EQ(listing.entries[0].programLines, typed);
     ASSERT_EQ(typist.deck.SaveTapeAs(dir / c.file), Status::ok);
 
-    Rig fresh(c.model);
+    BasicRig fresh(c.model);
     ASSERT_TRUE(fresh.Boot());
     ASSERT_EQ(fresh.deck.InsertTape(std::make_shared<DataSource>((dir / c.file).string()), 0), Status::ok);
     ASSERT_TRUE(fresh.Type(c.load));

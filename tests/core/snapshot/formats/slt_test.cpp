@@ -15,7 +15,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using formattest::Contains;
-using formattest::Host;
+using FormatHost = formattest::Host;
 using z80test::MemorySource;
 
 void PutWord(Bytes& b, uint16_t v) {
@@ -29,7 +29,7 @@ void PutDword(Bytes& b, uint32_t v) {
 
 // A version 3 .z80 file of a 48K whose PC points at ED FB in RAM, with A = 3
 // and HL = 0x9000.
-Bytes Z80Part(Host& host) {
+Bytes Z80Part(FormatHost& host) {
   host.InstantiateMachine(Model::spectrum_48k);
   Machine& m = *host.machine;
   m.WriteByte(0x8000, 0xED);
@@ -62,17 +62,17 @@ Bytes SLTFile(const Bytes& z80, const std::vector<Entry>& entries, bool endEntry
   return file;
 }
 
-Status Load(Host& host, const Bytes& file) {
+Status LoadSLT(FormatHost& host, const Bytes& file) {
   host.reader = SnapshotReaderFactory::Create(host, FileType::slt, MemorySource(file, "t.slt"));
   return host.reader->Load();
 }
 
-const std::vector<SLTLevel>& Levels(Host& host) {
+const std::vector<SLTLevel>& Levels(FormatHost& host) {
   return static_cast<SnapshotSLT&>(*host.reader).GetLevels();
 }
 
 TEST(SLT, LevelsDecodeInTableOrderSkippingOtherEntriesData) {
-  Host host;
+  FormatHost host;
   const Bytes z80 = Z80Part(host);
   // Level 3 is run-length coded (ED ED 05 AA is five 0xAA); an entry of
   // another type carries data of its own between the levels.
@@ -80,7 +80,7 @@ TEST(SLT, LevelsDecodeInTableOrderSkippingOtherEntriesData) {
                                    {2, 9, {0x77, 0x77, 0x77}},
                                    {1, 4, {9, 8, 7}},
                                    {1, 3, {0x55}}});
-  ASSERT_EQ(Load(host, file), Status::ok);
+  ASSERT_EQ(LoadSLT(host, file), Status::ok);
   const auto& levels = Levels(host);
   ASSERT_EQ(levels.size(), 3u);
   EXPECT_EQ(levels[0].data, (Bytes{1, 2, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}));
@@ -95,9 +95,9 @@ TEST(SLT, LevelsDecodeInTableOrderSkippingOtherEntriesData) {
 }
 
 TEST(SLT, EDFBLoadsTheLevelAtHLAndAMissingLevelTellsTheUser) {
-  Host host;
+  FormatHost host;
   const Bytes z80 = Z80Part(host);
-  ASSERT_EQ(Load(host, SLTFile(z80, {{1, 3, {0x11, 0x22, 0x33}}})), Status::ok);
+  ASSERT_EQ(LoadSLT(host, SLTFile(z80, {{1, 3, {0x11, 0x22, 0x33}}})), Status::ok);
   Machine& m = *host.machine;
   ASSERT_EQ(m.GetZ80().PC, 0x8000);
   m.GetZ80().Step();
@@ -120,11 +120,11 @@ TEST(SLT, EDFBLoadsTheLevelAtHLAndAMissingLevelTellsTheUser) {
 }
 
 TEST(SLT, LevelWrapsAtTheTopOfMemory) {
-  Host host;
+  FormatHost host;
   const Bytes z80 = Z80Part(host);
   Bytes level(512);
   for (std::size_t i = 0; i < level.size(); ++i) level[i] = static_cast<uint8_t>(i * 7 + 1);
-  ASSERT_EQ(Load(host, SLTFile(z80, {{1, 2, level}})), Status::ok);
+  ASSERT_EQ(LoadSLT(host, SLTFile(z80, {{1, 2, level}})), Status::ok);
   Machine& m = *host.machine;
   const uint8_t rom0 = m.ReadByte(0x0000);
   ASSERT_EQ(host.reader->LoadLevel(0xFF00, 2), Status::ok);
@@ -134,7 +134,7 @@ TEST(SLT, LevelWrapsAtTheTopOfMemory) {
 }
 
 TEST(SLT, MalformedFiles) {
-  Host host;
+  FormatHost host;
   const Bytes z80 = Z80Part(host);
   Bytes noSignature = z80;
   Bytes wrongSignature = z80;
@@ -165,13 +165,13 @@ TEST(SLT, MalformedFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     host.TakeOwnLog();
-    EXPECT_EQ(Load(host, c.file), c.status);
+    EXPECT_EQ(LoadSLT(host, c.file), c.status);
     EXPECT_TRUE(Contains(host.TakeOwnLog(), c.message));
   }
 }
 
 TEST(SLT, EveryPrefixOfAFixtureFailsCleanly) {
-  Host host;
+  FormatHost host;
   const Bytes z80 = Z80Part(host);
   const Bytes file = SLTFile(z80, {{1, 3, {1, 2, 0xED, 0xED, 5, 0xAA}}, {5, 1, {1, 2}}});
   for (std::size_t n = z80.size() - 8; n < file.size(); ++n) {

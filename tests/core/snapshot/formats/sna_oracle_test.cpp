@@ -18,11 +18,12 @@ namespace {
 using snaptest::Bytes;
 using snaptest::HostScope;
 using snatest::Host128;
+using snatest::LoadSNA;
 using snatest::Paged128;
 
 using velvtest::SnapDump;
 
-std::string Hex(uint32_t value, int digits) { return velvtest::SnapDumpHex(value, digits); }
+using velvtest::SnapDumpHex;
 
 std::string Sha1(const uint8_t* bytes, std::size_t n) {
   DataSource source;
@@ -33,12 +34,14 @@ std::string Sha1(const uint8_t* bytes, std::size_t n) {
 // The register lines snapdump prints for a machine with the given SP.
 std::map<std::string, std::string> ExpectedRegisters(const Speccy& m, uint16_t sp) {
   const velvz80::Z80& z = m.GetZ80();
-  return {{"PC", Hex(z.PC, 4)},     {"SP", Hex(sp, 4)},       {"AF", Hex(z.AF.W, 4)},
-          {"AF'", Hex(z.AF_.W, 4)}, {"BC", Hex(z.BC.W, 4)},   {"BC'", Hex(z.BC_.W, 4)},
-          {"DE", Hex(z.DE.W, 4)},   {"DE'", Hex(z.DE_.W, 4)}, {"HL", Hex(z.HL.W, 4)},
-          {"HL'", Hex(z.HL_.W, 4)}, {"IX", Hex(z.IX.W, 4)},   {"IY", Hex(z.IY.W, 4)},
-          {"I", Hex(z.I, 2)},       {"R", Hex(z.GetR(), 2)},  {"IFF2", std::to_string(z.IFF2)},
-          {"IM", std::to_string(z.InterruptMode)}};
+  return {{"PC", SnapDumpHex(z.PC, 4)},     {"SP", SnapDumpHex(sp, 4)},
+          {"AF", SnapDumpHex(z.AF.W, 4)},   {"AF'", SnapDumpHex(z.AF_.W, 4)},
+          {"BC", SnapDumpHex(z.BC.W, 4)},   {"BC'", SnapDumpHex(z.BC_.W, 4)},
+          {"DE", SnapDumpHex(z.DE.W, 4)},   {"DE'", SnapDumpHex(z.DE_.W, 4)},
+          {"HL", SnapDumpHex(z.HL.W, 4)},   {"HL'", SnapDumpHex(z.HL_.W, 4)},
+          {"IX", SnapDumpHex(z.IX.W, 4)},   {"IY", SnapDumpHex(z.IY.W, 4)},
+          {"I", SnapDumpHex(z.I, 2)},       {"R", SnapDumpHex(z.GetR(), 2)},
+          {"IFF2", std::to_string(z.IFF2)}, {"IM", std::to_string(z.InterruptMode)}};
 }
 
 void ExpectRegisters(const std::map<std::string, std::string>& dump,
@@ -48,11 +51,6 @@ void ExpectRegisters(const std::map<std::string, std::string>& dump,
     ASSERT_NE(it, dump.end()) << name;
     EXPECT_EQ(it->second, value) << name;
   }
-}
-
-Status Load(MachineContext& host, const Bytes& bytes) {
-  SnapshotSNA reader(host, snaptest::MemorySource("t.sna", bytes));
-  return reader.Load();
 }
 
 TEST(SnaOracle, LibspectrumReadsOur48KFilesAndWeReadItsOwn) {
@@ -97,7 +95,7 @@ TEST(SnaOracle, LibspectrumReadsOur48KFilesAndWeReadItsOwn) {
         << out;
     const auto theirDump = SnapDump(theirPath);
     const auto theirs = velvtest::ReadFileBytes(theirPath);
-    ASSERT_EQ(Load(scope.host, Bytes(theirs.begin(), theirs.end())), Status::ok);
+    ASSERT_EQ(LoadSNA(scope.host, Bytes(theirs.begin(), theirs.end())), Status::ok);
     Speccy48& loaded = *scope.host.Speccy();
     ExpectRegisters(theirDump, ExpectedRegisters(loaded, loaded.GetZ80().SP));
     Bytes memory = loaded.GetRAM();
@@ -135,7 +133,7 @@ TEST(SnaOracle, The128KLayoutAgreesWithLibspectrum) {
     // from TR-DOS emulators); the layout is the same.
     EXPECT_EQ(dump["machine"], "Pentagon 128K") << int(port);
     ExpectRegisters(dump, ExpectedRegisters(m, m.GetZ80().SP));
-    EXPECT_EQ(dump["128 mem"], Hex(port, 2));
+    EXPECT_EQ(dump["128 mem"], SnapDumpHex(port, 2));
     for (int page = 0; page < 8; ++page) {
       EXPECT_EQ(dump["ram_page_" + std::to_string(page)], Sha1(m.pages[page].data(), 0x4000))
           << int(port) << " page " << page;
@@ -152,7 +150,7 @@ TEST(SnaOracle, The128KLayoutAgreesWithLibspectrum) {
     const auto pages = m.pages;
     const auto registers = snatest::SnaRegisters(m);
     const auto theirs = velvtest::ReadFileBytes(theirPath);
-    ASSERT_EQ(Load(host, Bytes(theirs.begin(), theirs.end())), Status::ok);
+    ASSERT_EQ(LoadSNA(host, Bytes(theirs.begin(), theirs.end())), Status::ok);
     EXPECT_EQ(host.Machine128()->pages, pages);
     EXPECT_EQ(host.Machine128()->GetLast7FFD(), port);
     auto expected = registers;

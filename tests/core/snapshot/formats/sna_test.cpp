@@ -13,6 +13,7 @@ using snaptest::Bytes;
 using snaptest::HostScope;
 using snaptest::LogLines;
 using snatest::Host128;
+using snatest::LoadSNA;
 using snatest::Paged128;
 
 // A 48K file: header fields given, RAM byte i = f(i).
@@ -28,11 +29,6 @@ Bytes Make48K(uint16_t sp, uint8_t im, uint8_t i, uint8_t border, uint8_t fill =
   return b;
 }
 
-Status Load(MachineContext& host, const Bytes& bytes) {
-  SnapshotSNA reader(host, snaptest::MemorySource("t.sna", bytes));
-  return reader.Load();
-}
-
 class SnaTest : public ::testing::Test {
  protected:
   HostScope scope;
@@ -46,7 +42,7 @@ TEST_F(SnaTest, HeaderFieldsLandInTheirRegisters) {
   std::copy(std::begin(header), std::end(header), b.begin());
   b[27 + 0x4000] = 0x34;  // 0x8000: PC low
   b[27 + 0x4001] = 0x12;
-  ASSERT_EQ(Load(scope.host, b), Status::ok);
+  ASSERT_EQ(LoadSNA(scope.host, b), Status::ok);
   const velvz80::Z80& z = scope.host.machine->GetZ80();
   EXPECT_EQ(z.I, 0x3F);
   EXPECT_EQ(z.HL_.W, 0x0201);
@@ -83,7 +79,7 @@ TEST_F(SnaTest, ProgramCounterIsPoppedThroughTheMemoryMap) {
   for (const Case c : {Case{0xFFFF, 0x0001, true}, Case{0x1000, 0x1002, true},
                        Case{0xC000, 0xC002, false}}) {
     Bytes b = Make48K(c.sp, 1, 0x3F, 0, 0x5A);
-    ASSERT_EQ(Load(scope.host, b), Status::ok);
+    ASSERT_EQ(LoadSNA(scope.host, b), Status::ok);
     Machine& m = *scope.host.machine;
     const uint8_t* rom = m.GetROMImages()[0].bytes.data();
     uint16_t expectedPC = 0x5A5A;
@@ -98,10 +94,10 @@ TEST_F(SnaTest, ProgramCounterIsPoppedThroughTheMemoryMap) {
 }
 
 TEST_F(SnaTest, InterruptModeFromHeader) {
-  ASSERT_EQ(Load(scope.host, Make48K(0x8000, 2, 0x3F, 0)), Status::ok);
+  ASSERT_EQ(LoadSNA(scope.host, Make48K(0x8000, 2, 0x3F, 0)), Status::ok);
   EXPECT_EQ(scope.host.machine->GetZ80().InterruptMode, 2);
   LogLines log;
-  ASSERT_EQ(Load(scope.host, Make48K(0x8000, 5, 0x3F, 0)), Status::ok);
+  ASSERT_EQ(LoadSNA(scope.host, Make48K(0x8000, 5, 0x3F, 0)), Status::ok);
   EXPECT_EQ(scope.host.machine->GetZ80().InterruptMode, 1);
   EXPECT_TRUE(log.Has(1, "[SNPR] Invalid Z80 interrupt mode of IM5. Assuming it should be IM1"));
 }
@@ -109,12 +105,12 @@ TEST_F(SnaTest, InterruptModeFromHeader) {
 TEST_F(SnaTest, LengthsOtherThanTheThreeKindsAreRefused) {
   for (std::size_t length : {0ul, 1ul, 26ul}) {
     LogLines log;
-    EXPECT_EQ(Load(scope.host, Bytes(length, 0)), Status::bad_size) << length;
+    EXPECT_EQ(LoadSNA(scope.host, Bytes(length, 0)), Status::bad_size) << length;
     EXPECT_TRUE(log.Has(2, "[SNAR] The size of the .sna file is less than the expected 27 bytes minimum"));
   }
   for (std::size_t length : {27ul, 49178ul, 49180ul, 131102ul, 131104ul, 147486ul, 147488ul}) {
     LogLines log;
-    EXPECT_EQ(Load(scope.host, Bytes(length, 0)), Status::bad_size) << length;
+    EXPECT_EQ(LoadSNA(scope.host, Bytes(length, 0)), Status::bad_size) << length;
     EXPECT_TRUE(log.Has(2, "[SNAR] Cannot determine the .sna type (48k/128k) from its length of " +
                                std::to_string(length) + " bytes"));
     EXPECT_EQ(scope.host.messages.back(),
@@ -128,9 +124,9 @@ TEST_F(SnaTest, EveryPrefixOfAFileIsHandled) {
   const Bytes full = Make48K(0x8000, 1, 0x3F, 0);
   for (std::size_t n = 0; n < full.size(); n += (n < 64 ? 1 : 331)) {
     const Bytes prefix(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
-    EXPECT_EQ(Load(scope.host, prefix), Status::bad_size) << n;
+    EXPECT_EQ(LoadSNA(scope.host, prefix), Status::bad_size) << n;
   }
-  EXPECT_EQ(Load(scope.host, full), Status::ok);
+  EXPECT_EQ(LoadSNA(scope.host, full), Status::ok);
 }
 
 TEST_F(SnaTest, RoundTrip48KAnd16K) {
@@ -153,7 +149,7 @@ TEST_F(SnaTest, RoundTrip48KAnd16K) {
     EXPECT_EQ(file[23] | (file[24] << 8), 0x6FFE);  // SP field 2 below
     EXPECT_EQ(m.GetRAM(), ramBefore);                // the push was undone
 
-    ASSERT_EQ(Load(scope.host, file), Status::ok);
+    ASSERT_EQ(LoadSNA(scope.host, file), Status::ok);
     Speccy48& loaded = *scope.host.Speccy();
     EXPECT_EQ(loaded.GetModel(), static_cast<int32_t>(Model::spectrum_48k));
     expected[14] = 0;  // IFF1 takes IFF2's value
@@ -247,7 +243,7 @@ TEST_F(Sna128Test, BanksComeFromTheirPlaces) {
   };
   for (const Case& c : cases) {
     LogLines log;
-    ASSERT_EQ(Load(host, Make128K(c.port, c.longForm)), Status::ok) << int(c.port);
+    ASSERT_EQ(LoadSNA(host, Make128K(c.port, c.longForm)), Status::ok) << int(c.port);
     Paged128& m = *host.Machine128();
     EXPECT_EQ(PageValues(m), c.pages) << int(c.port);
     EXPECT_EQ(m.GetLast7FFD(), c.port);
@@ -258,7 +254,7 @@ TEST_F(Sna128Test, BanksComeFromTheirPlaces) {
 }
 
 TEST_F(Sna128Test, PagingLockComesFromTheFile) {
-  ASSERT_EQ(Load(host, Make128K(0x34, false)), Status::ok);
+  ASSERT_EQ(LoadSNA(host, Make128K(0x34, false)), Status::ok);
   Paged128& m = *host.Machine128();
   m.Write7FFD(0x01);
   EXPECT_EQ(m.GetLast7FFD(), 0x34);
@@ -282,7 +278,7 @@ TEST_F(Sna128Test, RoundTripAndFileSizes) {
     const bool six = (port & 7) == 5 || (port & 7) == 2;
     EXPECT_EQ(file.size(), six ? sna::kFile128KLong : sna::kFile128KShort) << int(port);
 
-    ASSERT_EQ(Load(host, file), Status::ok);
+    ASSERT_EQ(LoadSNA(host, file), Status::ok);
     Paged128& loaded = *host.Machine128();
     EXPECT_EQ(loaded.pages, pages);
     EXPECT_EQ(loaded.GetLast7FFD(), port);
@@ -309,7 +305,7 @@ TEST(SnaPlus3, WriterRefusesPort1FFDMachines) {
 TEST(SnaNoModel, A128KFileAsksForThe128K) {
   HostScope scope;
   LogLines log;
-  EXPECT_EQ(Load(scope.host, Make128K(0x10, false)), Status::ok);
+  EXPECT_EQ(LoadSNA(scope.host, Make128K(0x10, false)), Status::ok);
   EXPECT_TRUE(log.Has(0, "[SNPR] Creating machine: ZX Spectrum 128"));
   ASSERT_NE(scope.host.machine, nullptr);
   EXPECT_EQ(scope.host.machine->GetModel(), static_cast<int32_t>(Model::spectrum_128k));
@@ -322,7 +318,7 @@ TEST(SnaNoModel, A128KFileAsksForThe128K) {
       return model == Model::spectrum_128k ? nullptr : TestHost::InstantiateMachine(model);
     }
   } host;
-  EXPECT_EQ(Load(host, Make128K(0x10, false)), Status::unsupported_hardware);
+  EXPECT_EQ(LoadSNA(host, Make128K(0x10, false)), Status::unsupported_hardware);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../snapshot_test_host.h"
+#include "core/snapshot/formats/snapshot_sna.h"
 #include "core/models/spectrum/speccy48.h"
 #include "core/snapshot/snapshot_reader.h"
 #include "core/snapshot/snapshot_writer.h"
@@ -87,6 +88,12 @@ inline std::vector<uint32_t> SnaRegisters(const Speccy& m) {
   return {z.AF.W, z.BC.W, z.DE.W, z.HL.W, z.AF_.W, z.BC_.W, z.DE_.W, z.HL_.W, z.IX.W, z.IY.W,
           z.SP, z.PC, z.I, z.GetR(), z.IFF1, z.IFF2, z.InterruptMode,
           static_cast<uint32_t>(m.GetLastPortFEWrite() & 7)};
+}
+
+// Loads the bytes as an SNA file into the host's machine.
+inline Status LoadSNA(MachineContext& host, const Bytes& bytes) {
+  SnapshotSNA reader(host, snaptest::MemorySource("t.sna", bytes));
+  return reader.Load();
 }
 
 inline Bytes Written(SnapshotWriter& writer) {

@@ -15,7 +15,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using formattest::Contains;
-using formattest::Host;
+using FormatHost = formattest::Host;
 using z80test::MemorySource;
 
 Bytes Header(uint8_t zySw = 0x43, uint8_t if1 = 0) {
@@ -33,7 +33,7 @@ Bytes Header(uint8_t zySw = 0x43, uint8_t if1 = 0) {
   return b;
 }
 
-Status Load(Host& host, const Bytes& file) {
+Status LoadSNX(FormatHost& host, const Bytes& file) {
   host.reader = SnapshotReaderFactory::Create(host, FileType::snx, MemorySource(file, "t.snx"));
   return host.reader->Load();
 }
@@ -61,7 +61,7 @@ TEST(SNX, EncoderBlockForms) {
 }
 
 TEST(SNX, MalformedAndShortFiles) {
-  Host host;
+  FormatHost host;
   Bytes fullFill = Header();
   fullFill.insert(fullFill.end(), {0xC0, 0x00, 0xFF, 0x00});
   Bytes littleEndian = fullFill;
@@ -102,7 +102,7 @@ TEST(SNX, MalformedAndShortFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     host.TakeOwnLog();
-    EXPECT_EQ(Load(host, c.file), c.status);
+    EXPECT_EQ(LoadSNX(host, c.file), c.status);
     const auto log = host.TakeOwnLog();
     if (*c.message) {
       EXPECT_TRUE(Contains(log, c.message));
@@ -110,15 +110,15 @@ TEST(SNX, MalformedAndShortFiles) {
   }
   // Every prefix of a good file.
   for (std::size_t n = 0; n < fullFill.size(); ++n) {
-    (void)Load(host, Bytes(fullFill.begin(), fullFill.begin() + n));
+    (void)LoadSNX(host, Bytes(fullFill.begin(), fullFill.begin() + n));
   }
 }
 
 TEST(SNX, ShortDataWarnsAndOptionsApply) {
-  Host host;
+  FormatHost host;
   Bytes file = Header(0x40, 2);
   file.insert(file.end(), {0x40, 0x00, 0xFF, 0x11, 0x00, 0x00, 0xFF, 0x22, 0xF0, 0x33});
-  ASSERT_EQ(Load(host, file), Status::ok);
+  ASSERT_EQ(LoadSNX(host, file), Status::ok);
   const auto log = host.TakeOwnLog();
   EXPECT_TRUE(Contains(log, "[SNXR] Expected SNX RAM decode to fill 48K memory - only populated "
                             "16385 bytes"));
@@ -136,7 +136,7 @@ TEST(SNX, RoundTripKeepsRegistersAndRAM) {
   std::mt19937 rng(81);
   for (Model model : {Model::spectrum_48k, Model::spectrum_16k}) {
     SCOPED_TRACE(static_cast<int>(model));
-    Host host;
+    FormatHost host;
     host.InstantiateMachine(model);
     Machine& m = *host.machine;
     for (uint32_t a = 0x4000; a < (model == Model::spectrum_16k ? 0x8000u : 0x10000u); ++a) {
@@ -154,8 +154,8 @@ TEST(SNX, RoundTripKeepsRegistersAndRAM) {
     Bytes ram(0xC000);
     for (uint32_t a = 0x4000; a < 0x10000; ++a) ram[a - 0x4000] = m.ReadByte(static_cast<uint16_t>(a));
 
-    Host other;
-    ASSERT_EQ(Load(other, file), Status::ok);
+    FormatHost other;
+    ASSERT_EQ(LoadSNX(other, file), Status::ok);
     Machine& n = *other.machine;
     EXPECT_EQ(n.GetModel(), static_cast<int32_t>(Model::spectrum_48k));
     EXPECT_EQ(n.GetZ80().PC, 0x1234);

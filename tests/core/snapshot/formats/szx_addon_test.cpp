@@ -62,12 +62,6 @@ std::filesystem::path MakeCartridge(const std::filesystem::path& path, uint8_t f
   return path;
 }
 
-Bytes Deflate(const Bytes& raw) {
-  Bytes out;
-  EXPECT_TRUE(utils::ZlibDeflate(out, raw.data(), raw.size(), 9));
-  return out;
-}
-
 Bytes Le16(uint32_t v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; }
 Bytes Le32(uint32_t v) {
   return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
@@ -100,7 +94,7 @@ Bytes ZXPPBlock(uint16_t flags, uint16_t lines, uint32_t length, const Bytes& da
   return RawBlock("ZXPP", Join({Le16(flags), Le16(lines), Le32(length), Le32(0), data}));
 }
 
-std::string Sha1(const Bytes& bytes) {
+std::string Sha1Of(const Bytes& bytes) {
   return utils::SHA1Hex(memview(bytes));
 }
 
@@ -235,8 +229,8 @@ TEST(SZXAddOns, LibspectrumReadsTheAddOnBlocks) {
   EXPECT_EQ(d["Multiface 128/3 software lockout"], "0");
   EXPECT_EQ(d["Multiface red button disabled"], "0");
   // The Interface 2 ROM and the Multiface RAM as libspectrum inflated them.
-  EXPECT_NE(out.find("Interface_II_rom size: 0x4000, sha1: " + Sha1(f.if2)), std::string::npos);
-  EXPECT_NE(out.find("multiface_ram size: 0x2000, sha1: " + Sha1(f.mfRAM)), std::string::npos);
+  EXPECT_NE(out.find("Interface_II_rom size: 0x4000, sha1: " + Sha1Of(f.if2)), std::string::npos);
+  EXPECT_NE(out.find("multiface_ram size: 0x2000, sha1: " + Sha1Of(f.mfRAM)), std::string::npos);
 }
 
 TEST(SZXAddOns, WeReadLibspectrumsAddOnBlocks) {

@@ -10,21 +10,12 @@
 
 #include "core/foundations/compression.h"
 #include "core/snapshot/formats/szx_blocks.h"
+#include "szx_test_support.h"
 
 namespace {
 
-std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> v(n);
-  for (auto& b : v) b = static_cast<uint8_t>(rng());
-  return v;
-}
-
-std::vector<uint8_t> Deflate(const std::vector<uint8_t>& raw) {
-  std::vector<uint8_t> out;
-  EXPECT_TRUE(utils::ZlibDeflate(out, raw.data(), raw.size(), 9));
-  return out;
-}
+using szxtest::Deflate;
+using szxtest::RandomBytes;
 
 TEST(SZXBlockTable, OffsetsAndMinimumBodies) {
   struct Row {

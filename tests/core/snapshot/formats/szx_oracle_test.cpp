@@ -21,10 +21,6 @@ namespace {
 
 using namespace szxtest;
 
-std::string Sha1(const uint8_t* bytes, size_t n) {
-  return utils::SHA1Hex(memview(bytes, n));
-}
-
 std::map<std::string, std::string> Dump(const std::filesystem::path& file) {
   return velvtest::SnapDump(file);
 }

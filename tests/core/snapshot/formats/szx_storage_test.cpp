@@ -108,23 +108,11 @@ Bytes EmbeddedTapeBlock(uint16_t current, uint16_t flags, uint32_t size, const s
   return RawBlock("TAPE", Body({U16(current), U16(flags), U32(size),
                                 U32(static_cast<uint32_t>(data.size())), Extension(ext), data}));
 }
-Bytes Deflated(const Bytes& raw) {
-  Bytes packed;
-  EXPECT_TRUE(utils::ZlibDeflate(packed, raw.data(), raw.size(), 9));
-  return packed;
-}
-
 fs::path CopyTestDisk(const fs::path& dir, const std::string& name) {
   const fs::path to = dir / name;
   fs::copy_file(velvtest::SharedPath("testdata/disks/testdsk.dsk"), to,
                 fs::copy_options::overwrite_existing);
   return to;
-}
-
-std::vector<std::string> Ids(const Bytes& file) {
-  std::vector<std::string> ids;
-  for (const auto& [id, at] : Blocks(file)) ids.push_back(id);
-  return ids;
 }
 
 const uint8_t* FindBlock(const Bytes& file, const std::string& id, int nth = 0) {
@@ -403,13 +391,13 @@ TEST(SZXStorage, TapeBlocks) {
   };
   const auto noTape = [](StorageHost& h) { EXPECT_FALSE(h.deck.tapePresent); };
   // More than the deck would read from a file, in a stream of a few KB.
-  const Bytes bomb = Deflated(Bytes(kSZXMaxTapeImage + 1, 0));
+  const Bytes bomb = Deflate(Bytes(kSZXMaxTapeImage + 1, 0));
   std::vector<ReadCase> cases = {
       {"embedded TZX, deflated, at its stored block",
-       [&] { return FileOf(1, {EmbeddedTapeBlock(1, 3, tzx.size(), "tzx", Deflated(tzx))}); },
+       [&] { return FileOf(1, {EmbeddedTapeBlock(1, 3, tzx.size(), "tzx", Deflate(tzx))}); },
        Status::ok, {"[SZXR] Embedded tape image present: tzx"}, inDeck("embedded.tzx", 1)},
       {"embedded, stored size wrong: a warning",
-       [&] { return FileOf(1, {EmbeddedTapeBlock(0, 3, 99, "tap", Deflated(tap))}); }, Status::ok,
+       [&] { return FileOf(1, {EmbeddedTapeBlock(0, 3, 99, "tap", Deflate(tap))}); }, Status::ok,
        {"[SZXR] Uncompressed embedded tape size (" + std::to_string(tap.size()) +
         ") is not the expected size of 99"},
        inDeck("embedded.tap", 0)},
@@ -438,7 +426,7 @@ TEST(SZXStorage, TapeBlocks) {
        {"[SZXR] Ignoring tape image within the .RZX file: embedded.tap"}, noTape, true, true},
       {"a damaged stream fails the load",
        [&] {
-         Bytes packed = Deflated(tap);
+         Bytes packed = Deflate(tap);
          packed.resize(packed.size() / 2);
          return FileOf(1, {EmbeddedTapeBlock(0, 3, tap.size(), "tap", packed)});
        },
@@ -483,7 +471,7 @@ TEST(SZXStorage, RefusedTapeFailsWithTheDecksStatus) {
 TEST(SZXStorage, EveryPrefixDecodes) {
   const Bytes tap = TapBytes();
   const Bytes file = FileOf(5, {Plus3Block(2, 1), DiskBlock(0, "a.dsk"), DiskBlock(1, "b.dsk"),
-                                EmbeddedTapeBlock(3, 3, tap.size(), "tap", Deflated(tap))});
+                                EmbeddedTapeBlock(3, 3, tap.size(), "tap", Deflate(tap))});
   SnapshotDecodeListener quiet;
   SnapshotImage image;
   ASSERT_EQ(szxcodec::Decode(file.data(), file.size(), image, quiet), Status::ok);
@@ -511,10 +499,6 @@ TEST(SZXStorage, EveryPrefixDecodes) {
 }
 
 // ---- libspectrum -------------------------------------------------------------------------
-
-std::string Sha1(const uint8_t* bytes, size_t n) {
-  return utils::SHA1Hex(memview(bytes, n));
-}
 
 // snapdump reads our +3 files with their drive, disk and tape blocks
 // (linked and embedded, compressed or not): the blocks' lengths and streams

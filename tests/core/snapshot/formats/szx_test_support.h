@@ -3,6 +3,8 @@
 // Helpers of the SZX tests: a host stand-in that builds the machines the
 // reader asks for, a log capture, and small file builders.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include "core/database/config.h"
+#include "core/foundations/compression.h"
+#include "core/foundations/formatting.h"
 #include "core/foundations/data_source.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine_context.h"
@@ -211,6 +215,25 @@ inline std::vector<std::pair<std::string, size_t>> Blocks(const std::vector<uint
     at += 8 + SZXRead32(file.data() + at + 4);
   }
   return out;
+}
+
+// The ids of a file's blocks, in order.
+inline std::vector<std::string> Ids(const std::vector<uint8_t>& file) {
+  std::vector<std::string> ids;
+  for (const auto& [id, at] : Blocks(file)) ids.push_back(id);
+  return ids;
+}
+
+// The bytes as a zlib stream at the best compression.
+inline std::vector<uint8_t> Deflate(const std::vector<uint8_t>& raw) {
+  std::vector<uint8_t> out;
+  EXPECT_TRUE(utils::ZlibDeflate(out, raw.data(), raw.size(), 9));
+  return out;
+}
+
+// The SHA-1 of the bytes in hex, as snapdump shows it.
+inline std::string Sha1(const uint8_t* bytes, size_t n) {
+  return utils::SHA1Hex(memview(bytes, n));
 }
 
 // Everything of the processor that a snapshot carries.

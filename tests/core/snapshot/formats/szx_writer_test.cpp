@@ -18,12 +18,6 @@ namespace {
 
 using namespace szxtest;
 
-std::vector<std::string> Ids(const std::vector<uint8_t>& file) {
-  std::vector<std::string> ids;
-  for (const auto& [id, at] : Blocks(file)) ids.push_back(id);
-  return ids;
-}
-
 const uint8_t* Find(const std::vector<uint8_t>& file, const std::string& id, int nth = 0) {
   for (const auto& [name, at] : Blocks(file)) {
     if (name == id && nth-- == 0) return file.data() + at;

@@ -552,8 +552,7 @@ TEST(Z80Snapshot, BootedMachineRunsOnIdentically) {
 }
 
 using velvtest::SnapDump;
-
-std::string Hex(unsigned value, int digits) { return velvtest::SnapDumpHex(value, digits); }
+using velvtest::SnapDumpHex;
 
 // What libspectrum reads from our files, and what we read from files its
 // writer made.
@@ -577,17 +576,17 @@ TEST(Z80Snapshot, AgreesWithLibspectrum) {
     auto f = SnapDump(ours);
     const auto& z = m.GetZ80();
     EXPECT_EQ(f["machine"], model == Model::spectrum_48k ? "Spectrum 48K" : "Spectrum 16K");
-    EXPECT_EQ(f["PC"], Hex(z.PC, 4));
-    EXPECT_EQ(f["SP"], Hex(z.SP, 4));
-    EXPECT_EQ(f["AF"], Hex(z.AF.W, 4));
-    EXPECT_EQ(f["AF'"], Hex(z.AF_.W, 4));
-    EXPECT_EQ(f["BC"], Hex(z.BC.W, 4));
-    EXPECT_EQ(f["DE'"], Hex(z.DE_.W, 4));
-    EXPECT_EQ(f["HL"], Hex(z.HL.W, 4));
-    EXPECT_EQ(f["IX"], Hex(z.IX.W, 4));
-    EXPECT_EQ(f["IY"], Hex(z.IY.W, 4));
-    EXPECT_EQ(f["I"], Hex(z.I, 2));
-    EXPECT_EQ(f["R"], Hex(z.GetR(), 2));
+    EXPECT_EQ(f["PC"], SnapDumpHex(z.PC, 4));
+    EXPECT_EQ(f["SP"], SnapDumpHex(z.SP, 4));
+    EXPECT_EQ(f["AF"], SnapDumpHex(z.AF.W, 4));
+    EXPECT_EQ(f["AF'"], SnapDumpHex(z.AF_.W, 4));
+    EXPECT_EQ(f["BC"], SnapDumpHex(z.BC.W, 4));
+    EXPECT_EQ(f["DE'"], SnapDumpHex(z.DE_.W, 4));
+    EXPECT_EQ(f["HL"], SnapDumpHex(z.HL.W, 4));
+    EXPECT_EQ(f["IX"], SnapDumpHex(z.IX.W, 4));
+    EXPECT_EQ(f["IY"], SnapDumpHex(z.IY.W, 4));
+    EXPECT_EQ(f["I"], SnapDumpHex(z.I, 2));
+    EXPECT_EQ(f["R"], SnapDumpHex(z.GetR(), 2));
     EXPECT_EQ(f["IFF1"], std::to_string(z.IFF1));
     EXPECT_EQ(f["IFF2"], std::to_string(z.IFF2));
     EXPECT_EQ(f["IM"], std::to_string(z.InterruptMode));

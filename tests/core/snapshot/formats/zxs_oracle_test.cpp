@@ -34,8 +34,7 @@ namespace {
 
 using namespace zxstest;
 using velvtest::SnapDump;
-
-std::string Hex(uint32_t value, int digits) { return velvtest::SnapDumpHex(value, digits); }
+using velvtest::SnapDumpHex;
 
 std::string Sha1(const uint8_t* bytes, std::size_t n) {
   DataSource source;
@@ -53,12 +52,14 @@ uint16_t Swapped(uint16_t w) { return static_cast<uint16_t>((w >> 8) | (w << 8))
 void ExpectSameRegisters(const std::map<std::string, std::string>& dump, const Machine& m) {
   const velvz80::Z80& z = m.GetZ80();
   const std::map<std::string, std::string> ours = {
-      {"PC", Hex(z.PC, 4)},     {"SP", Hex(z.SP, 4)},       {"AF", Hex(Swapped(z.AF.W), 4)},
-      {"AF'", Hex(Swapped(z.AF_.W), 4)}, {"BC", Hex(z.BC.W, 4)},     {"BC'", Hex(z.BC_.W, 4)},
-      {"DE", Hex(z.DE.W, 4)},   {"DE'", Hex(z.DE_.W, 4)},   {"HL", Hex(z.HL.W, 4)},
-      {"HL'", Hex(z.HL_.W, 4)}, {"IX", Hex(z.IX.W, 4)},     {"IY", Hex(z.IY.W, 4)},
-      {"I", Hex(z.I, 2)},       {"R", Hex(z.GetR(), 2)},    {"IM", std::to_string(z.InterruptMode)},
-      {"IFF1", std::to_string(z.IFF1)}};
+      {"PC", SnapDumpHex(z.PC, 4)},            {"SP", SnapDumpHex(z.SP, 4)},
+      {"AF", SnapDumpHex(Swapped(z.AF.W), 4)}, {"AF'", SnapDumpHex(Swapped(z.AF_.W), 4)},
+      {"BC", SnapDumpHex(z.BC.W, 4)},          {"BC'", SnapDumpHex(z.BC_.W, 4)},
+      {"DE", SnapDumpHex(z.DE.W, 4)},          {"DE'", SnapDumpHex(z.DE_.W, 4)},
+      {"HL", SnapDumpHex(z.HL.W, 4)},          {"HL'", SnapDumpHex(z.HL_.W, 4)},
+      {"IX", SnapDumpHex(z.IX.W, 4)},          {"IY", SnapDumpHex(z.IY.W, 4)},
+      {"I", SnapDumpHex(z.I, 2)},              {"R", SnapDumpHex(z.GetR(), 2)},
+      {"IM", std::to_string(z.InterruptMode)}, {"IFF1", std::to_string(z.IFF1)}};
   for (const auto& [name, value] : ours) {
     auto it = dump.find(name);
     ASSERT_NE(it, dump.end()) << name;
@@ -111,16 +112,16 @@ TEST(ZXSOracle, DeflatedFilesReadAlike) {
     const auto dump = SnapDump(path);
     EXPECT_EQ(dump.at("machine"), big ? "Spectrum 128K" : "Spectrum 48K");
     ExpectSameRegisters(dump, m);
-    EXPECT_EQ(dump.at("ULA"), Hex(m.GetLastPortFEWrite(), 2).substr(2));
+    EXPECT_EQ(dump.at("ULA"), SnapDumpHex(m.GetLastPortFEWrite(), 2).substr(2));
     for (uint8_t page : pages) {
       EXPECT_EQ(dump.at("ram_page_" + std::to_string(page)),
                 Sha1(m.GetRAMPagePointer(page), zxs::kRAMPageSize))
           << "page " << int(page);
     }
     if (big) {
-      EXPECT_EQ(dump.at("128 mem"), Hex(m.GetLast7FFD(), 2));
+      EXPECT_EQ(dump.at("128 mem"), SnapDumpHex(m.GetLast7FFD(), 2));
       const AY8912& ay = m.GetBuiltInAY()->GetChip();
-      EXPECT_EQ(dump.at("AY"), Hex(ay.GetSelectedRegister(), 2));
+      EXPECT_EQ(dump.at("AY"), SnapDumpHex(ay.GetSelectedRegister(), 2));
       // The chunk's values were 0x10 to 0x1F: what the chip keeps of them.
       static constexpr uint8_t kBits[16] = {0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0x1F, 0xFF,
                                             0x1F, 0x1F, 0x1F, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF};

@@ -28,7 +28,7 @@ Bytes Page(uint8_t seed) {
   return page;
 }
 
-Status Load(Host& host, const Bytes& file) {
+Status LoadZXS(Host& host, const Bytes& file) {
   auto reader = SnapshotReaderFactory::Create(host, FileType::zxs, Source(file));
   EXPECT_NE(dynamic_cast<SnapshotZXS*>(reader.get()), nullptr);
   return reader->Load();
@@ -42,7 +42,7 @@ TEST(ZXS, Stored48KRestoresRegistersULAAndPages) {
         .Chunk("rZ80", RegisterChunk())
         .Chunk("r048", {0x1A, 0, 0, 0, 0, 0, 0, 0, 0});
     for (uint8_t page : {5, 2, 0, 1}) f.Chunk("ram" + std::to_string(page), Page(page));
-    ASSERT_EQ(Load(host, f.Done()), Status::ok);
+    ASSERT_EQ(LoadZXS(host, f.Done()), Status::ok);
     Speccy& m = *host.spectrum();
     EXPECT_EQ(m.GetModel(), static_cast<int32_t>(Model::spectrum_48k));
     // Only 0x10 is an issue-2 keyboard.
@@ -83,7 +83,7 @@ TEST(ZXS, Deflated128KPagesAndSetsTheChip) {
     f.Chunk("ram" + std::to_string(page), Deflated(Page(page)));
   }
   f.Chunk("r128", Chunk128(0x1B, 14));
-  ASSERT_EQ(Load(host, f.Done()), Status::ok);
+  ASSERT_EQ(LoadZXS(host, f.Done()), Status::ok);
   auto& m = dynamic_cast<Speccy128&>(*host.machine);
   EXPECT_EQ(m.GetModel(), static_cast<int32_t>(Model::spectrum_128k));
   EXPECT_EQ(m.GetLast7FFD(), 0x1B);
@@ -105,7 +105,7 @@ TEST(ZXS, ChunkOrderAndModelRules) {
   {
     // A header after the registers: they went with the 48K made first.
     Host host;
-    ASSERT_EQ(Load(host, File()
+    ASSERT_EQ(LoadZXS(host, File()
                              .Chunk("rZ80", RegisterChunk())
                              .Chunk("fmtz", Header(0x20, zxs::kStored))
                              .Done()),
@@ -143,7 +143,7 @@ TEST(ZXS, ChunkOrderAndModelRules) {
   {
     // Port 1FFD is written after 7FFD, whatever the order in the file.
     Host host;
-    ASSERT_EQ(Load(host, File()
+    ASSERT_EQ(LoadZXS(host, File()
                              .Chunk("fmtz", Header(0x50, zxs::kStored))
                              .Chunk("r+3 ", {0x04})
                              .Chunk("r128", Chunk128(0x10, 0))
@@ -159,7 +159,7 @@ TEST(ZXS, ChunkOrderAndModelRules) {
     // On a 128K a second 7FFD write after one that locked the paging does
     // nothing; a 48K takes no chip and ignores the port.
     Host host;
-    ASSERT_EQ(Load(host, File()
+    ASSERT_EQ(LoadZXS(host, File()
                              .Chunk("fmtz", Header(0x30, zxs::kStored))
                              .Chunk("r128", Chunk128(0x23, 0))
                              .Chunk("r128", Chunk128(0x01, 0))
@@ -206,7 +206,7 @@ TEST(ZXS, EmbeddedTapeGoesIntoTheDeck) {
   for (bool deflated : {false, true}) {
     Host host;
     const Bytes chunk = TapeChunk(SmallTap());
-    ASSERT_EQ(Load(host, File()
+    ASSERT_EQ(LoadZXS(host, File()
                              .Chunk("fmtz", Header(0x20, deflated ? zxs::kDeflated : zxs::kStored))
                              .Chunk("tape", deflated ? Deflated(chunk) : chunk)
                              .Done()),
@@ -218,7 +218,7 @@ TEST(ZXS, EmbeddedTapeGoesIntoTheDeck) {
     // No deck to take it: a warning, and the snapshot still loads.
     Host host;
     host.withDeck = false;
-    ASSERT_EQ(Load(host, File().Chunk("tape", TapeChunk(SmallTap())).Done()), Status::ok);
+    ASSERT_EQ(LoadZXS(host, File().Chunk("tape", TapeChunk(SmallTap())).Done()), Status::ok);
     EXPECT_TRUE(host.HasLoadMessage("Unable to insert embedded tape image: " +
                                     StatusToString(Status::hardware_not_present)));
   }
@@ -246,7 +246,7 @@ TEST(ZXS, EmbeddedDisksGoIntoThePlus3Drives) {
   config.EnablePlus3DriveB = true;
   {
     Host host;
-    ASSERT_EQ(Load(host, File()
+    ASSERT_EQ(LoadZXS(host, File()
                              .Chunk("fmtz", Header(0x60, zxs::kDeflated))
                              .Chunk("dsk0", Deflated(dsk))
                              .Chunk("dsk1", Deflated(dsk))
@@ -261,7 +261,7 @@ TEST(ZXS, EmbeddedDisksGoIntoThePlus3Drives) {
   {
     // A disk the drive cannot read: a warning, and the snapshot loads.
     Host host;
-    ASSERT_EQ(Load(host, File()
+    ASSERT_EQ(LoadZXS(host, File()
                              .Chunk("fmtz", Header(0x60, zxs::kStored))
                              .Chunk("dsk0", {1, 2, 3, 4})
                              .Done()),
@@ -383,7 +383,7 @@ TEST(ZXS, DamagedFiles) {
     EXPECT_EQ(line->listed, c.listed);
     // The reader answers the same, and a failed chunk leaves no image applied.
     Host host;
-    EXPECT_EQ(Load(host, c.file), c.status);
+    EXPECT_EQ(LoadZXS(host, c.file), c.status);
   }
 }
 
@@ -414,7 +414,7 @@ TEST(ZXS, RegisterChunkEdges) {
   Bytes chunk = RegisterChunk(r);
   chunk.resize(40, 0xEE);
   Host host;
-  ASSERT_EQ(Load(host, File().Chunk("rZ80", chunk).Done()), Status::ok);
+  ASSERT_EQ(LoadZXS(host, File().Chunk("rZ80", chunk).Done()), Status::ok);
   EXPECT_EQ(host.machine->GetZ80().InterruptMode, 1);
   EXPECT_EQ(host.machine->GetZ80().PC, 0x8000);
   EXPECT_TRUE(host.HasLoadMessage("Invalid Z80 interrupt mode of IM3. Assuming it should be IM1"));
@@ -510,7 +510,7 @@ TEST(ZXS, EveryPrefixOfSmallFiles) {
       const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
       auto d = Decode(cut);
       Host host;
-      const Status loaded = Load(host, cut);
+      const Status loaded = LoadZXS(host, cut);
       EXPECT_EQ(loaded, d->status);
       if (length < 12) {
         EXPECT_EQ(d->status, Status::malformed);

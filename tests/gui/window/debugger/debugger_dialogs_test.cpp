@@ -24,41 +24,13 @@
 #include "core/machine/machine.h"
 #include "debugger/edit_breakpoint_dlg.h"
 #include "debugger/select_symbol_dlg.h"
+#include "../dialog_test_util.h"
 #include "../gui_fixture.h"
 #include "machine_run_thread.h"
 
 namespace {
 
 using namespace guitest;
-
-StartupOptions Options48() {
-  StartupOptions options;
-  options.machine = Model::spectrum_48k;
-  return options;
-}
-
-// Shows the dialog modally and runs the script inside its modal loop; a
-// script that leaves the dialog open fails the test and closes it.
-int RunModal(wxDialog& dialog, const std::function<void(wxDialog&)>& script) {
-  wxTheApp->CallAfter([&dialog, script] {
-    {
-      // A message box the script does not expect fails instead of waiting.
-      DialogScript none;
-      script(dialog);
-    }
-    if (dialog.IsModal()) {
-      ADD_FAILURE() << "The dialog stayed open";
-      dialog.EndModal(-1);
-    }
-  });
-  return dialog.ShowModal();
-}
-
-void Click(wxWindow& dialog, int id) {
-  wxCommandEvent event(wxEVT_BUTTON, id);
-  event.SetEventObject(dialog.FindWindow(id));
-  dialog.GetEventHandler()->ProcessEvent(event);
-}
 
 void Tick(wxWindow& dialog, int id, bool on) {
   auto* box = dynamic_cast<wxCheckBox*>(dialog.FindWindow(id));
@@ -78,11 +50,6 @@ void Choose(wxWindow& dialog, int id, int index) {
   event.SetEventObject(choice);
   event.SetInt(index);
   dialog.GetEventHandler()->ProcessEvent(event);
-}
-
-template <class T>
-T* Control(wxWindow& dialog, int id) {
-  return dynamic_cast<T*>(dialog.FindWindow(id));
 }
 
 std::string Upper(std::string text) {

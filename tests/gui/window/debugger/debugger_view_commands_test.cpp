@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,34 +30,13 @@
 #include "debugger/save_disasm_dlg.h"
 #include "layouts/debugger_goto_form.h"
 #include "options/options_dialog.h"
+#include "../dialog_test_util.h"
 #include "../gui_fixture.h"
 #include "machine_run_thread.h"
 
 namespace {
 
 using namespace guitest;
-
-// The notifications the host sends while it lives.
-class Recorder : public IObserver {
- public:
-  explicit Recorder(MachineHost& host) : m_host(host) { m_host.AddObserver(this); }
-  ~Recorder() { m_host.RemoveObserver(this); }
-  void Notify(int code, int) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_codes.push_back(code);
-  }
-  int Count(ObserverEvent event) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    int n = 0;
-    for (int code : m_codes) n += code == static_cast<int>(event) ? 1 : 0;
-    return n;
-  }
-
- private:
-  MachineHost& m_host;
-  std::mutex m_mutex;
-  std::vector<int> m_codes;
-};
 
 // Runs the script on the modal dialog of type T that the next command
 // shows, inside its modal loop; a dialog left open fails and is closed.
@@ -87,12 +65,6 @@ void WhenShown(std::function<void(T&)> script, int tries = 200) {
       dialog->EndModal(wxID_CANCEL);
     }
   });
-}
-
-void Click(wxWindow& dialog, int id) {
-  wxCommandEvent event(wxEVT_BUTTON, id);
-  event.SetEventObject(dialog.FindWindow(id));
-  dialog.GetEventHandler()->ProcessEvent(event);
 }
 
 // A check item's command as the menu sends it.
@@ -211,7 +183,7 @@ TEST_F(DebuggerViewCommands, EditCommandsCopyTheirText) {
 TEST_F(DebuggerViewCommands, ViewSwitchesChangeTheSettingsAndTheView) {
   Config& config = Config::Get();
   MachineHost& host = Runner().Host();
-  Recorder recorder(host);
+  HostEventRecorder recorder(host);
   // Symbols and source code: a notification only for a change, and the
   // tool follows the setting.
   struct Switch {

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <set>
 #include <vector>
 
@@ -29,6 +28,7 @@
 #include "debugger/assembler_memory_dlg.h"
 #include "debugger/debugger_goto_dlg.h"
 #include "debugger/debugger_reg_win.h"
+#include "../dialog_test_util.h"
 #include "../gui_fixture.h"
 #include "machine_run_thread.h"
 
@@ -38,29 +38,10 @@ using namespace guitest;
 
 constexpr auto Id(Z80RegisterId id) { return static_cast<uint8_t>(id); }
 
-// The notifications the host sends while it lives.
-class Recorder : public IObserver {
- public:
-  explicit Recorder(MachineHost& host) : m_host(host) { m_host.AddObserver(this); }
-  ~Recorder() { m_host.RemoveObserver(this); }
-  void Notify(int code, int) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_codes.push_back(code);
-  }
-  int Count(ObserverEvent event) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    int n = 0;
-    for (int code : m_codes) n += code == static_cast<int>(event) ? 1 : 0;
-    return n;
-  }
-
- private:
-  MachineHost& m_host;
-  std::mutex m_mutex;
-  std::vector<int> m_codes;
-};
-
-int RunModal(wxDialog& dialog, const std::function<void(wxDialog&)>& script) {
+// Shows the dialog modally and runs the script inside its modal loop, the
+// script answering any message box itself; a script that leaves the dialog
+// open fails the test and closes it.
+int RunModalUnguarded(wxDialog& dialog, const std::function<void(wxDialog&)>& script) {
   wxTheApp->CallAfter([&dialog, script] {
     script(dialog);
     if (dialog.IsModal()) {
@@ -69,12 +50,6 @@ int RunModal(wxDialog& dialog, const std::function<void(wxDialog&)>& script) {
     }
   });
   return dialog.ShowModal();
-}
-
-void Click(wxWindow& window, int id) {
-  wxCommandEvent event(wxEVT_BUTTON, id);
-  event.SetEventObject(window.FindWindow(id));
-  window.GetEventHandler()->ProcessEvent(event);
 }
 
 void Enter(DebuggerRegWin& window, uint8_t id, const wxString& text) {
@@ -144,7 +119,7 @@ TEST_F(DebuggerTools, RegistersWindowShowsEditsAndWarns) {
             debugger_regs::FormatRegister(Id(Z80RegisterId::pc), now.values[0], true));
   EXPECT_NE(now.values[Id(Z80RegisterId::sp)], 0) << "a booted 48K has its stack set";
 
-  Recorder recorder(*host);
+  HostEventRecorder recorder(*host);
   Enter(*regs, Id(Z80RegisterId::pc), "$8000");
   EXPECT_EQ(Register(Z80RegisterId::pc), 0x8000);
   EXPECT_EQ(recorder.Count(ObserverEvent::MachineStateChanged), 1);
@@ -266,7 +241,7 @@ TEST_F(DebuggerTools, PokeWritesWholeStatementsOnly) {
     HostGuard guard(*w->Runner());
     for (uint16_t a = 0x8000; a < 0x8008; ++a) guard.Host().GetMachine()->WriteByte(a, 0);
   }
-  Recorder recorder(*host);
+  HostEventRecorder recorder(*host);
   {
     AssemblerMemoryDlg dialog(w, *host, nullptr);
     EXPECT_EQ(dialog.GetTitle(), "Poke Memory");
@@ -343,7 +318,7 @@ TEST_F(DebuggerTools, GotoCurrentFollowsTheTypedAddress) {
   combo->SetValue("1+");
   EXPECT_EQ(dialog.GetPreviewText(), "?");
 
-  const int result = RunModal(dialog, [](wxDialog& d) {
+  const int result = RunModalUnguarded(dialog, [](wxDialog& d) {
     {
       DialogScript script;
       script.Expect("Syntax error", wxID_OK);
@@ -397,7 +372,7 @@ TEST(DebuggerGoto128, CurrentTakesTheBankAtTheTypedAddress) {
     const PageDescriptor& chosen = dialog.GetPages()[pages->GetSelection()];
     EXPECT_EQ(chosen.ramPage, mapped.ramPage) << "the bank paged in at $C000";
     EXPECT_FALSE(chosen.IsROMSet());
-    const int result = RunModal(dialog, [](wxDialog& d) {
+    const int result = RunModalUnguarded(dialog, [](wxDialog& d) {
       auto* pages = dynamic_cast<wxChoice*>(d.FindWindow(DebuggerGotoForm::kPageChoiceId));
       pages->SetSelection(0);
       Click(d, wxID_OK);

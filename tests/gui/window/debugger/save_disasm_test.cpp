@@ -21,6 +21,7 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "debugger/save_disasm_dlg.h"
+#include "../dialog_test_util.h"
 #include "../gui_fixture.h"
 #include "machine_run_thread.h"
 #include "test_support.h"
@@ -30,37 +31,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace guitest;
 
-// Shows the dialog modally and runs the script inside its modal loop; a
-// script that leaves the dialog open fails the test and closes it.
-int RunModal(wxDialog& dialog, const std::function<void(wxDialog&)>& script) {
-  wxTheApp->CallAfter([&dialog, script] {
-    {
-      DialogScript none;
-      script(dialog);
-    }
-    if (dialog.IsModal()) {
-      ADD_FAILURE() << "The dialog stayed open";
-      dialog.EndModal(-1);
-    }
-  });
-  return dialog.ShowModal();
-}
-
+// The dialog's control of the identifier; a missing one fails the test.
 template <typename T>
-T* Control(wxWindow& dialog, int id) {
+T* FoundControl(wxWindow& dialog, int id) {
   auto* control = dynamic_cast<T*>(dialog.FindWindow(id));
   EXPECT_NE(control, nullptr) << "control " << id;
   return control;
 }
 
-void Click(wxWindow& dialog, int id) {
-  wxCommandEvent event(wxEVT_BUTTON, id);
-  event.SetEventObject(dialog.FindWindow(id));
-  dialog.GetEventHandler()->ProcessEvent(event);
-}
-
-void Tick(wxWindow& dialog, int id, bool on) {
-  auto* box = Control<wxCheckBox>(dialog, id);
+void TickOption(wxWindow& dialog, int id, bool on) {
+  auto* box = FoundControl<wxCheckBox>(dialog, id);
   box->SetValue(on);
   wxCommandEvent event(wxEVT_CHECKBOX, id);
   event.SetEventObject(box);
@@ -130,22 +110,22 @@ TEST_F(SaveDisasmTest, LayoutAsBuilt) {
   DebuggerDisasmForm form(s_window, wxID_ANY, "Save Disassembly");
   EXPECT_FALSE(form.HasFlag(wxRESIZE_BORDER));
   for (int id : {DebuggerDisasmForm::kStartTextId, DebuggerDisasmForm::kEndTextId}) {
-    auto* field = Control<wxTextCtrl>(form, id);
+    auto* field = FoundControl<wxTextCtrl>(form, id);
     EXPECT_TRUE(field->IsEmpty());
     field->AppendText(wxString('7', 64));
     field->AppendText("7");
     EXPECT_EQ(field->GetValue().length(), 64u) << "the 65th character is refused";
   }
-  EXPECT_FALSE(Control<wxCheckBox>(form, DebuggerDisasmForm::kHexCheckId)->GetValue());
-  EXPECT_TRUE(Control<wxCheckBox>(form, DebuggerDisasmForm::kAddressColumnCheckId)->GetValue());
-  EXPECT_FALSE(Control<wxCheckBox>(form, DebuggerDisasmForm::kLabelledCheckId)->GetValue());
+  EXPECT_FALSE(FoundControl<wxCheckBox>(form, DebuggerDisasmForm::kHexCheckId)->GetValue());
+  EXPECT_TRUE(FoundControl<wxCheckBox>(form, DebuggerDisasmForm::kAddressColumnCheckId)->GetValue());
+  EXPECT_FALSE(FoundControl<wxCheckBox>(form, DebuggerDisasmForm::kLabelledCheckId)->GetValue());
   // The option boxes belong to the static box; the rest to the dialog.
-  EXPECT_NE(Control<wxCheckBox>(form, DebuggerDisasmForm::kLabelledCheckId)->GetParent(), &form);
-  EXPECT_EQ(Control<wxButton>(form, DebuggerDisasmForm::kEndSymbolId)->GetParent(), &form);
-  auto* save = Control<wxButton>(form, wxID_SAVE);
+  EXPECT_NE(FoundControl<wxCheckBox>(form, DebuggerDisasmForm::kLabelledCheckId)->GetParent(), &form);
+  EXPECT_EQ(FoundControl<wxButton>(form, DebuggerDisasmForm::kEndSymbolId)->GetParent(), &form);
+  auto* save = FoundControl<wxButton>(form, wxID_SAVE);
   EXPECT_EQ(save->GetLabel(), "Save");
   EXPECT_EQ(form.GetDefaultItem(), save);
-  EXPECT_EQ(Control<wxButton>(form, wxID_CANCEL)->GetLabel(), "Cancel");
+  EXPECT_EQ(FoundControl<wxButton>(form, wxID_CANCEL)->GetLabel(), "Cancel");
   int placeholders = 0;
   for (wxWindow* child : form.GetChildren()) {
     if (auto* text = dynamic_cast<wxStaticText*>(child); text != nullptr && text->GetLabel() == "65535") {
@@ -160,17 +140,17 @@ TEST_F(SaveDisasmTest, FieldsPreviewAndCheckTheirExpressions) {
   const PageDescriptor end = At(0x8005);
   SaveDisasmDlg dialog(s_window, &Host(), &start, &end);
   EXPECT_EQ(dialog.GetTitle(), "Save Disassembly");
-  auto* startText = Control<wxTextCtrl>(dialog, SaveDisasmDlg::kStartTextId);
-  auto* endText = Control<wxTextCtrl>(dialog, SaveDisasmDlg::kEndTextId);
+  auto* startText = FoundControl<wxTextCtrl>(dialog, SaveDisasmDlg::kStartTextId);
+  auto* endText = FoundControl<wxTextCtrl>(dialog, SaveDisasmDlg::kEndTextId);
   EXPECT_EQ(startText->GetValue(), "$8000");
   EXPECT_EQ(endText->GetValue(), "$8005");
   EXPECT_EQ(dialog.GetStartPreview(), "= $8000");
   EXPECT_EQ(dialog.GetEndPreview(), "= $8005");
   EXPECT_TRUE(dialog.IsStartValid() && dialog.IsEndValid());
-  EXPECT_TRUE(Control<wxCheckBox>(dialog, SaveDisasmDlg::kHexCheckId)->GetValue());
+  EXPECT_TRUE(FoundControl<wxCheckBox>(dialog, SaveDisasmDlg::kHexCheckId)->GetValue());
   // No symbols: no pickers.
-  EXPECT_FALSE(Control<wxButton>(dialog, SaveDisasmDlg::kStartSymbolId)->IsEnabled());
-  EXPECT_FALSE(Control<wxButton>(dialog, SaveDisasmDlg::kEndSymbolId)->IsEnabled());
+  EXPECT_FALSE(FoundControl<wxButton>(dialog, SaveDisasmDlg::kStartSymbolId)->IsEnabled());
+  EXPECT_FALSE(FoundControl<wxButton>(dialog, SaveDisasmDlg::kEndSymbolId)->IsEnabled());
 
   startText->ChangeValue("");
   startText->AppendText("1234567890");
@@ -189,16 +169,16 @@ TEST_F(SaveDisasmTest, FieldsPreviewAndCheckTheirExpressions) {
 
   // Hexadecimal off: the debugger-wide setting at once, the previews in
   // decimal, the texts as typed.
-  Tick(dialog, SaveDisasmDlg::kHexCheckId, false);
+  TickOption(dialog, SaveDisasmDlg::kHexCheckId, false);
   EXPECT_FALSE(Config::Get().DebuggerResolveInHex);
   EXPECT_EQ(dialog.GetEndPreview(), "= 32773");
   EXPECT_EQ(endText->GetValue(), "$8005");
 
   // A labelled disassembly has no address column to choose.
-  auto* column = Control<wxCheckBox>(dialog, SaveDisasmDlg::kAddressColumnCheckId);
-  Tick(dialog, SaveDisasmDlg::kLabelledCheckId, true);
+  auto* column = FoundControl<wxCheckBox>(dialog, SaveDisasmDlg::kAddressColumnCheckId);
+  TickOption(dialog, SaveDisasmDlg::kLabelledCheckId, true);
   EXPECT_FALSE(column->IsEnabled());
-  Tick(dialog, SaveDisasmDlg::kLabelledCheckId, false);
+  TickOption(dialog, SaveDisasmDlg::kLabelledCheckId, false);
   EXPECT_TRUE(column->IsEnabled());
 
   // Save with a field that does not evaluate: that field's error, its focus,
@@ -211,8 +191,8 @@ TEST_F(SaveDisasmTest, FieldsPreviewAndCheckTheirExpressions) {
       EXPECT_TRUE(script.AllAnswered());
     }
     EXPECT_EQ(wxWindow::FindFocus(), d.FindWindow(SaveDisasmDlg::kStartTextId));
-    Control<wxTextCtrl>(d, SaveDisasmDlg::kStartTextId)->SetValue("$8000");
-    Control<wxTextCtrl>(d, SaveDisasmDlg::kEndTextId)->SetValue("nosuch");
+    FoundControl<wxTextCtrl>(d, SaveDisasmDlg::kStartTextId)->SetValue("$8000");
+    FoundControl<wxTextCtrl>(d, SaveDisasmDlg::kEndTextId)->SetValue("nosuch");
     {
       DialogScript script;
       script.Expect("Please enter a valid end address", wxID_OK);
@@ -244,8 +224,8 @@ TEST_F(SaveDisasmTest, SavedFileIsTheDisassemblersOutput) {
     const PageDescriptor end = At(0x8005);
     SaveDisasmDlg dialog(s_window, &Host(), &start, &end);
     const int result = RunModal(dialog, [&](wxDialog& d) {
-      Tick(d, SaveDisasmDlg::kAddressColumnCheckId, c.addresses);
-      Tick(d, SaveDisasmDlg::kLabelledCheckId, c.labelled);
+      TickOption(d, SaveDisasmDlg::kAddressColumnCheckId, c.addresses);
+      TickOption(d, SaveDisasmDlg::kLabelledCheckId, c.labelled);
       DialogScript script;
       script.ExpectFile("Save Disassembly", saved.string());
       script.Expect("Disassembled successfully to\n" + saved.string(), wxID_OK);

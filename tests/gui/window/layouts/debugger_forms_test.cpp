@@ -16,13 +16,11 @@
 #include "layouts/debugger_goto_form.h"
 #include "layouts/edit_breakpoint_form.h"
 #include "layouts/select_symbol_form.h"
+#include "../dialog_test_util.h"
 
 namespace {
 
-template <class T>
-T* Control(wxWindow& dialog, int id) {
-  return dynamic_cast<T*>(dialog.FindWindow(id));
-}
+using guitest::Control;
 
 bool HasStaticText(wxWindow& parent, const wxString& label) {
   for (wxWindow* child : parent.GetChildren()) {

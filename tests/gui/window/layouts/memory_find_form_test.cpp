@@ -11,13 +11,11 @@
 #include <wx/textctrl.h>
 
 #include "layouts/memory_find_form.h"
+#include "../dialog_test_util.h"
 
 namespace {
 
-template <class T>
-T* Control(wxWindow& dialog, int id) {
-  return dynamic_cast<T*>(dialog.FindWindow(id));
-}
+using guitest::Control;
 
 TEST(MemoryFindForm, ControlsStartEmptyAndTheDialogFitsThem) {
   DebuggerMemFindForm form(nullptr, wxID_ANY, "");

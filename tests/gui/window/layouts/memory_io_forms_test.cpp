@@ -12,13 +12,11 @@
 
 #include "layouts/poke_selector_form.h"
 #include "layouts/save_memory_form.h"
+#include "../dialog_test_util.h"
 
 namespace {
 
-template <class T>
-T* Control(wxWindow& window, int id) {
-  return dynamic_cast<T*>(window.FindWindow(id));
-}
+using guitest::Control;
 
 TEST(MemoryIOForms, SaveMemoryLayout) {
   SaveMemoryForm form(nullptr);

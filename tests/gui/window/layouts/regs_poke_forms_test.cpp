@@ -15,13 +15,11 @@
 
 #include "layouts/assembler_form.h"
 #include "layouts/debugger_regs_form.h"
+#include "../dialog_test_util.h"
 
 namespace {
 
-template <class T>
-T* Control(wxWindow& window, int id) {
-  return dynamic_cast<T*>(window.FindWindow(id));
-}
+using guitest::Control;
 
 // The static text right after the one labelled `label` (its value).
 wxString ValueAfter(wxWindow& parent, const wxString& label) {

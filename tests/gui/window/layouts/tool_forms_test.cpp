@@ -13,13 +13,11 @@
 
 #include "layouts/calculator_form.h"
 #include "layouts/keyboard_assist_form.h"
+#include "../dialog_test_util.h"
 
 namespace {
 
-template <class T>
-T* Control(wxWindow& window, int id) {
-  return dynamic_cast<T*>(window.FindWindow(id));
-}
+using guitest::Control;
 
 int StaticTexts(wxWindow& parent) {
   int count = 0;

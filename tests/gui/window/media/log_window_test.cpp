@@ -28,12 +28,6 @@ namespace {
 using namespace guitest;
 namespace fs = std::filesystem;
 
-StartupOptions Options48() {
-  StartupOptions options;
-  options.machine = Model::spectrum_48k;
-  return options;
-}
-
 // The settings every test starts from.
 void ResetSettings() {
   Config& config = Config::Get();

@@ -39,12 +39,6 @@ namespace {
 using namespace guitest;
 namespace fs = std::filesystem;
 
-StartupOptions Options48() {
-  StartupOptions options;
-  options.machine = Model::spectrum_48k;
-  return options;
-}
-
 // Fails the run loudly instead of letting a hung join stall it.
 class Watchdog {
  public:

@@ -27,12 +27,6 @@ namespace {
 
 using namespace guitest;
 
-StartupOptions Options48() {
-  StartupOptions options;
-  options.machine = Model::spectrum_48k;
-  return options;
-}
-
 // Answers the rename box with a name.
 class RenameAnswer : public wxModalDialogHook {
  public:

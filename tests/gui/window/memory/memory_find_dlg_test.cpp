@@ -31,6 +31,7 @@
 #include "debugger/find_replace_host.h"
 #include "machine_run_thread.h"
 #include "memory/memory_find_dlg.h"
+#include "../dialog_test_util.h"
 #include "../gui_fixture.h"
 
 namespace {
@@ -38,12 +39,6 @@ namespace {
 using namespace guitest;
 
 constexpr int kAction = 1010;
-
-void Click(wxWindow& dialog, int id) {
-  wxCommandEvent event(wxEVT_BUTTON, id);
-  event.SetEventObject(dialog.FindWindow(id));
-  dialog.GetEventHandler()->ProcessEvent(event);
-}
 
 void Choose(wxWindow& dialog, int radioId) {
   auto* radio = dynamic_cast<wxRadioButton*>(dialog.FindWindow(radioId));

@@ -16,6 +16,7 @@
 #include <wx/settings.h>
 #include <wx/stc/stc.h>
 
+#include "../dialog_test_util.h"
 #include "../gui_fixture.h"
 #include "core/database/config.h"
 #include "core/devtools/system_variable_catalogue.h"
@@ -39,8 +40,6 @@ std::vector<std::string> Column(wxListCtrl* list, int column) {
   }
   return texts;
 }
-
-long Selected(wxListCtrl* list) { return list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }
 
 void Select(wxListCtrl* list, long row) {
   list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,

@@ -12,6 +12,7 @@
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 
+#include "../dialog_test_util.h"
 #include "../gui_fixture.h"
 #include "options_test_controls.h"
 #include "core/basic/spectrum_texts.h"
@@ -37,8 +38,6 @@ std::vector<std::string> Column(const wxListCtrl* list, int column) {
   for (long i = 0; i < list->GetItemCount(); ++i) texts.push_back(list->GetItemText(i, column).utf8_string());
   return texts;
 }
-
-long Selected(const wxListCtrl* list) { return list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }
 
 TEST(ComconKeyNames, KeysGiveTheirNamesOrNone) {
   struct Case {

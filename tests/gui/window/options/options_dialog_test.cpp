@@ -23,8 +23,6 @@
 #include <wx/treectrl.h>
 
 #include "core/database/config.h"
-#include "core/database/config_serialiser.h"
-#include "core/database/trevix3.h"
 #include "core/foundations/data_source.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
@@ -38,39 +36,10 @@
 #include "options/options_pages.h"
 #include "test_support.h"
 
-namespace guitest {
-Trevix3& TestDb();
-}
-
 namespace {
 
 using namespace guitest;
 namespace fs = std::filesystem;
-
-constexpr const char* kResetQuestion = "Do you wish to reset the machine for changes to take effect?";
-
-// Counts the host's notifications by code.
-class CountingObserver : public IObserver {
- public:
-  explicit CountingObserver(MachineHost& host) : m_host(host) { m_host.AddObserver(this); }
-  ~CountingObserver() { m_host.RemoveObserver(this); }
-  void Notify(int code, int) override {
-    if (code >= 0 && code < 64) ++counts[static_cast<std::size_t>(code)];
-  }
-  std::array<std::atomic<int>, 64> counts{};
-
- private:
-  MachineHost& m_host;
-};
-
-// The settings as the next start reads them from the database.
-std::unique_ptr<Config> StoredSettings() {
-  auto stored = std::make_unique<Config>();
-  stored->database = &TestDb();
-  ConfigSerialiser serialiser(*stored, &TestDb().GetDatabase());
-  serialiser.Read();
-  return stored;
-}
 
 class OptionsDialogTest : public ::testing::Test {
  protected:
@@ -659,3 +628,7 @@ TEST_F(OptionsDialogTest, EveryPageLoadsAndStoresItsSettings) {
 }
 
 }  // namespace
+
+#undef CHECK_ROW
+#undef VALUE_ROW
+#undef CHOICE_ROW

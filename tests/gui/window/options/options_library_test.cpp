@@ -17,6 +17,7 @@
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
 
+#include "../dialog_test_util.h"
 #include "../gui_fixture.h"
 #include "options_test_controls.h"
 #include "core/database/config.h"
@@ -37,9 +38,8 @@ std::vector<std::string> Rows(const wxListCtrl* list) {
   return rows;
 }
 
-long Selected(const wxListCtrl* list) { return list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }
-
-void Select(wxListCtrl* list, long row) {
+// Selects the row and tells the list's handlers, as a click does.
+void SelectWithEvent(wxListCtrl* list, long row) {
   list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
   wxListEvent event(wxEVT_LIST_ITEM_SELECTED, list->GetId());
   event.SetEventObject(list);
@@ -136,7 +136,7 @@ TEST_F(OptionsLibraryTest, LoadsFoldersAndOkWithoutChangesDoesNotRescan) {
     EXPECT_TRUE(page->m_buttonExploreFolder->IsEnabled());
     EXPECT_EQ(list->GetItemTextColour(1), wxColour(255, 0, 0));
     EXPECT_NE(list->GetItemTextColour(0), wxColour(255, 0, 0));
-    Select(list, 1);
+    SelectWithEvent(list, 1);
     EXPECT_TRUE(page->m_buttonRemoveFolder->IsEnabled());
     EXPECT_FALSE(page->m_buttonExploreFolder->IsEnabled());
     page->m_checkRescan->SetValue(false);
@@ -236,7 +236,7 @@ TEST_F(OptionsLibraryTest, RemoveSelectsTheNeighbourAndAddStopsAtTen) {
     SetFolders(folders);
     auto dialog = Open();
     auto* page = PageOf(*dialog);
-    Select(page->m_listFolders, c.removed);
+    SelectWithEvent(page->m_listFolders, c.removed);
     Click(page->m_buttonRemoveFolder);
     EXPECT_EQ(page->m_listFolders->GetItemCount(), static_cast<int>(c.rows - 1)) << c.removed;
     EXPECT_EQ(Selected(page->m_listFolders), c.selectedAfter) << c.rows << " " << c.removed;

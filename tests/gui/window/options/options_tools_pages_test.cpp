@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,7 +25,6 @@
 #include "../gui_fixture.h"
 #include "options_test_controls.h"
 #include "core/database/config.h"
-#include "core/database/config_serialiser.h"
 #include "core/database/trevix3.h"
 #include "core/devtools/symbol_collection.h"
 #include "core/devtools/symbol_reader.h"
@@ -42,39 +40,12 @@
 #include "options/options_pages_tools.h"
 #include "test_support.h"
 
-namespace guitest {
-Trevix3& TestDb();
-}
-
 namespace {
 
 using namespace guitest;
 namespace fs = std::filesystem;
 
-constexpr const char* kResetQuestion = "Do you wish to reset the machine for changes to take effect?";
 constexpr std::size_t kIF1 = 4, kFloppy = 5, kROMs = 14, kAssembler = 15, kDebugger = 16, kLogging = 20;
-
-std::unique_ptr<Config> StoredSettings() {
-  auto stored = std::make_unique<Config>();
-  stored->database = &TestDb();
-  ConfigSerialiser(*stored, &TestDb().GetDatabase()).Read();
-  return stored;
-}
-
-// Counts the host's notifications by code.
-class CountingObserver : public IObserver {
- public:
-  explicit CountingObserver(MachineHost& host) : m_host(host) { m_host.AddObserver(this); }
-  ~CountingObserver() { m_host.RemoveObserver(this); }
-  void Notify(int code, int) override {
-    if (code >= 0 && code < 64) ++counts[static_cast<std::size_t>(code)];
-  }
-  int Count(ObserverEvent event) const { return counts[static_cast<std::size_t>(event)].load(); }
-  std::array<std::atomic<int>, 64> counts{};
-
- private:
-  MachineHost& m_host;
-};
 
 // The lines logged under one tag while it lives.
 class TagLog {
@@ -136,7 +107,7 @@ MainWin* OptionsToolsPagesTest::s_window = nullptr;
 
 // ---- Every control's setting ---------------------------------------------------------------
 
-struct SettingRow {
+struct ToolsPageRow {
   const char* name;
   std::function<int64_t(const Config&)> get;
   std::function<void(Config&, int64_t)> set;
@@ -147,19 +118,19 @@ struct SettingRow {
 };
 
 #define CHECK_ROW(Page, PageIndex, Field, member)                                                      \
-  SettingRow{#Field, [](const Config& c) { return static_cast<int64_t>(c.Field); },                     \
-             [](Config& c, int64_t v) { c.Field = v != 0; },                                             \
-             [](Options& d) { return static_cast<int64_t>(PageOf<Page>(d, PageIndex)->member->GetValue()); }, \
-             [](Options& d, int64_t v) { PageOf<Page>(d, PageIndex)->member->SetValue(v != 0); }, -1, -1}
+  ToolsPageRow{#Field, [](const Config& c) { return static_cast<int64_t>(c.Field); },                  \
+               [](Config& c, int64_t v) { c.Field = v != 0; },                                         \
+               [](Options& d) { return static_cast<int64_t>(PageOf<Page>(d, PageIndex)->member->GetValue()); }, \
+               [](Options& d, int64_t v) { PageOf<Page>(d, PageIndex)->member->SetValue(v != 0); }, -1, -1}
 
 #define CHOICE_ROW(Page, PageIndex, Field, member, A, B)                                               \
-  SettingRow{#Field, [](const Config& c) { return static_cast<int64_t>(c.Field); },                     \
-             [](Config& c, int64_t v) { c.Field = static_cast<decltype(c.Field)>(v); },                  \
-             [](Options& d) { return static_cast<int64_t>(PageOf<Page>(d, PageIndex)->member->GetSelection()); }, \
-             [](Options& d, int64_t v) { PageOf<Page>(d, PageIndex)->member->SetSelection(static_cast<int>(v)); }, \
-             A, B}
+  ToolsPageRow{#Field, [](const Config& c) { return static_cast<int64_t>(c.Field); },                  \
+               [](Config& c, int64_t v) { c.Field = static_cast<decltype(c.Field)>(v); },              \
+               [](Options& d) { return static_cast<int64_t>(PageOf<Page>(d, PageIndex)->member->GetSelection()); }, \
+               [](Options& d, int64_t v) { PageOf<Page>(d, PageIndex)->member->SetSelection(static_cast<int>(v)); }, \
+               A, B}
 
-std::vector<SettingRow> SettingRows() {
+std::vector<ToolsPageRow> ToolsPageRows() {
   using I = OptionsPageIF1;
   using F = OptionsPageFloppyDisk;
   using D = OptionsPageDebugger;
@@ -167,7 +138,7 @@ std::vector<SettingRow> SettingRows() {
   using R = OptionsPageROMs;
   using L = OptionsPageLogging;
   // The cartridge model is shown through the rows' models.
-  SettingRow cartridgeModel{
+  ToolsPageRow cartridgeModel{
       "MicrodriveCartridgeLoadModel",
       [](const Config& c) -> int64_t { return c.MicrodriveCartridgeLoadModel; },
       [](Config& c, int64_t v) { c.MicrodriveCartridgeLoadModel = static_cast<int32_t>(v); },
@@ -185,14 +156,14 @@ std::vector<SettingRow> SettingRows() {
         }
       },
       9, 1};
-  SettingRow coldTime{
+  ToolsPageRow coldTime{
       "FloppyDiskMapSectorAccessColdTime",
       [](const Config& c) -> int64_t { return c.FloppyDiskMapSectorAccessColdTime; },
       [](Config& c, int64_t v) { c.FloppyDiskMapSectorAccessColdTime = static_cast<int32_t>(v); },
       [](Options& d) -> int64_t { return PageOf<F>(d, kFloppy)->m_spinColdTime->GetValue(); },
       [](Options& d, int64_t v) { PageOf<F>(d, kFloppy)->m_spinColdTime->SetValue(static_cast<int>(v)); },
       10, 999};
-  std::vector<SettingRow> rows{
+  std::vector<ToolsPageRow> rows{
       cartridgeModel,
       CHOICE_ROW(I, kIF1, IF1Microdrives, m_choiceMicrodriveCount, 2, 8),
       CHECK_ROW(I, kIF1, ShowMicrodriveWhenPresent, m_checkShowMicrodriveWhenPresent),
@@ -242,9 +213,9 @@ std::vector<SettingRow> SettingRows() {
 // ways; the settings' own defaults are shown and stored back unchanged.
 TEST_F(OptionsToolsPagesTest, EveryControlLoadsAndStoresItsSetting) {
   Config& config = Config::Get();
-  const std::vector<SettingRow> rows = SettingRows();
+  const std::vector<ToolsPageRow> rows = ToolsPageRows();
   std::vector<int64_t> saved;
-  for (const SettingRow& row : rows) saved.push_back(row.get(config));
+  for (const ToolsPageRow& row : rows) saved.push_back(row.get(config));
 
   for (int pass = 0; pass < 2; ++pass) {
     std::vector<int64_t> loaded;
@@ -274,19 +245,19 @@ TEST_F(OptionsToolsPagesTest, EveryControlLoadsAndStoresItsSetting) {
     }
   }
   std::unique_ptr<Config> stored = StoredSettings();
-  for (const SettingRow& row : rows) EXPECT_EQ(row.get(*stored), row.get(config)) << row.name << " written";
+  for (const ToolsPageRow& row : rows) EXPECT_EQ(row.get(*stored), row.get(config)) << row.name << " written";
 
   const Config defaults;
   {
     const auto held = HoldMachine(s_window);
-    for (const SettingRow& row : rows) row.set(config, row.get(defaults));
+    for (const ToolsPageRow& row : rows) row.set(config, row.get(defaults));
   }
   {
     auto dialog = Open(0);
-    for (const SettingRow& row : rows) EXPECT_EQ(row.shown(*dialog), row.get(defaults)) << row.name;
+    for (const ToolsPageRow& row : rows) EXPECT_EQ(row.shown(*dialog), row.get(defaults)) << row.name;
     Click(dialog->okButton);
   }
-  for (const SettingRow& row : rows) EXPECT_EQ(row.get(config), row.get(defaults)) << row.name;
+  for (const ToolsPageRow& row : rows) EXPECT_EQ(row.get(config), row.get(defaults)) << row.name;
   const auto held = HoldMachine(s_window);
   for (std::size_t i = 0; i < rows.size(); ++i) rows[i].set(config, saved[i]);
 }
@@ -840,3 +811,6 @@ TEST_F(OptionsToolsPagesTest, FreshLayouts) {
 }
 
 }  // namespace
+
+#undef CHECK_ROW
+#undef CHOICE_ROW

@@ -38,12 +38,6 @@ namespace {
 
 using namespace guitest;
 
-StartupOptions Options48() {
-  StartupOptions options;
-  options.machine = Model::spectrum_48k;
-  return options;
-}
-
 // Reaches the layout's controls by id and by their order.
 struct CalculatorView {
   explicit CalculatorView(CalculatorWin* w) : window(w) {
