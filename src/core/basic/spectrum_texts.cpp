@@ -22,7 +22,7 @@ uint8_t Key(char c) {
   return zxkeys::kNoKey;
 }
 
-constexpr uint16_t Press(uint16_t shift, uint8_t key) { return static_cast<uint16_t>(shift << 8 | key); }
+constexpr uint16_t ShiftedKeyCode(uint16_t shift, uint8_t key) { return static_cast<uint16_t>(shift << 8 | key); }
 
 // One entry per character code 32-127 and keyword code 165-255: key index in
 // the low byte, shift in the high byte (0 none), bit 15 for extended mode.
@@ -31,13 +31,13 @@ struct KeyTables {
   std::array<bool, 256> present{};
 
   void Set(int code, uint16_t shift, char key, bool extended = false) {
-    codes[code] = static_cast<uint16_t>(Press(shift, Key(key)) | (extended ? kExtended : 0));
+    codes[code] = static_cast<uint16_t>(ShiftedKeyCode(shift, Key(key)) | (extended ? kExtended : 0));
     present[code] = true;
   }
 
   KeyTables() {
     Set(' ', 0, ' ');
-    codes[' '] = Press(0, 32);  // Space has a long name
+    codes[' '] = ShiftedKeyCode(0, 32);  // Space has a long name
     for (char c = '0'; c <= '9'; ++c) Set(c, 0, c);
     for (char c = 'a'; c <= 'z'; ++c) Set(c, 0, static_cast<char>(c - 'a' + 'A'));
     for (char c = 'A'; c <= 'Z'; ++c) Set(c, kCaps, c);
@@ -260,7 +260,7 @@ Status ZXBytesToKeystrokes(const std::vector<uint8_t>& bytes, std::vector<uint16
           const int shape = value - 128;
           const bool inverse = shape >= 8;
           const int plain = inverse ? shape ^ 15 : shape;
-          EmitGraphic(keys, Press(inverse ? kCaps : 0xFF, Key(kBlockDigit[plain])));
+          EmitGraphic(keys, ShiftedKeyCode(inverse ? kCaps : 0xFF, Key(kBlockDigit[plain])));
         } else {
           keys.push_back(0xFF00);
         }
@@ -278,7 +278,7 @@ Status ZXBytesToKeystrokes(const std::vector<uint8_t>& bytes, std::vector<uint16
         const bool upper = next >= 'A' && next <= 'U';
         if (lower || upper) {
           const char letter = static_cast<char>(lower ? next - 'a' + 'A' : next);
-          EmitGraphic(keys, Press(0xFF, Key(letter)));
+          EmitGraphic(keys, ShiftedKeyCode(0xFF, Key(letter)));
           i += 2;
           continue;
         }

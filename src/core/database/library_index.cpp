@@ -55,7 +55,7 @@ constexpr const char kSqlAtPosition[] =
 constexpr const char kSqlSelectionInfo[] =
     "SELECT arc_selections,arc_date_last_selected FROM archive WHERE arc_set=? AND arc_name=?;";
 
-void Log(int32_t severity, const std::string& text) { VelvyLog::Get().Log(severity, text); }
+void LogLibrary(int32_t severity, const std::string& text) { VelvyLog::Get().Log(severity, text); }
 
 std::string AsciiLower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -114,18 +114,18 @@ void Trevix3::EnsureScanned() {
 void Trevix3::ScanArchive() {
   const LibrarySettings settings = CurrentSettings();
   if (!settings.archiveFolder.empty() && m_storageMode == kStorageFile) {
-    Log(0, fmt::format("{}Scanning the main archive folder: {}", kTag,
+    LogLibrary(0, fmt::format("{}Scanning the main archive folder: {}", kTag,
                        settings.archiveFolder.string()));
     ScanFolder(settings.archiveFolder);
   }
   if (!settings.screenSaverEdition) {
     for (const fs::path& folder : settings.libraryFolders) {
-      Log(0, fmt::format("{}Scanning library folder: {}", kTag, folder.string()));
+      LogLibrary(0, fmt::format("{}Scanning library folder: {}", kTag, folder.string()));
       ScanFolder(folder);
     }
   }
   if (settings.includeDefaultArchive || m_fileCount == 0) {
-    Log(0, fmt::format("{}Scanning the Velvane snapshots folder: {}", kTag,
+    LogLibrary(0, fmt::format("{}Scanning the Velvane snapshots folder: {}", kTag,
                        settings.snapshotFolder.string()));
     ScanFolder(settings.snapshotFolder);
   }
@@ -137,7 +137,7 @@ void Trevix3::ScanFolder(const fs::path& folder) {
   AttachLiveFileTable();
   const uint32_t before = m_fileCount;
   if (!folder.empty() && HoldsExcludeFile(folder)) {
-    Log(0, fmt::format("{}Excluding following folder from Trevix: \"{}\"", kTag, folder.string()));
+    LogLibrary(0, fmt::format("{}Excluding following folder from Trevix: \"{}\"", kTag, folder.string()));
   } else if (!folder.empty()) {
     const bool includeZip = CurrentSettings().includeCompressedFilesInArchive;
     std::error_code ec;
@@ -185,7 +185,7 @@ void Trevix3::UpdateArchiveTable() {
       "live.file);",
       m_librarySet));
   if (rc != 0) {
-    Log(0, fmt::format("{}Unable to update the file database from the in-memory version: {}",
+    LogLibrary(0, fmt::format("{}Unable to update the file database from the in-memory version: {}",
                        kTag, m_db.GetErrorMessage()));
     m_removedCount = 0;
   } else {
@@ -197,7 +197,7 @@ void Trevix3::UpdateArchiveTable() {
       "datetime('now'), 0, 0, 0, '', random() FROM live.file;",
       m_librarySet));
   if (rc != 0) {
-    Log(0, fmt::format("{}Unable to update the file database from the in-memory version:{}", kTag,
+    LogLibrary(0, fmt::format("{}Unable to update the file database from the in-memory version:{}", kTag,
                        m_db.GetErrorMessage()));
     m_addedCount = 0;
   } else {
@@ -208,10 +208,10 @@ void Trevix3::UpdateArchiveTable() {
   m_statements[kSlotLiveInsert].reset();
   m_db.Execute("DETACH live;");
   m_liveAttached = false;
-  Log(0, fmt::format("{}{} total files in the library, {} added, {} no longer in library", kTag,
+  LogLibrary(0, fmt::format("{}{} total files in the library, {} added, {} no longer in library", kTag,
                      m_fileCount, m_addedCount, m_removedCount));
   for (const auto& [folder, count] : m_folderCounts)
-    Log(0, fmt::format("{}  {} supported files found in {}", kTag, count, folder.string()));
+    LogLibrary(0, fmt::format("{}  {} supported files found in {}", kTag, count, folder.string()));
 }
 
 void Trevix3::ClearCache() {
@@ -270,9 +270,9 @@ void Trevix3::ResetSelection() {
   int32_t rc = m_db.Execute(fmt::format(
       "UPDATE archive SET arc_selected=0, arc_sortval=random() WHERE arc_set={};", m_librarySet));
   if (rc != 0)
-    Log(0, fmt::format("{}Unable to set all files ready for selection.", kTag));
+    LogLibrary(0, fmt::format("{}Unable to set all files ready for selection.", kTag));
   else
-    Log(0, fmt::format("{}All files selected. All files are eligible for selection again.", kTag));
+    LogLibrary(0, fmt::format("{}All files selected. All files are eligible for selection again.", kTag));
 }
 
 bool Trevix3::GetEntryAt(ArchiveEntry& entry, uint64_t index, bool record) {

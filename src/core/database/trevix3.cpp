@@ -76,7 +76,7 @@ const std::array<const char*, 3> kCompanionSuffixes = {"-wal", "-shm", "-journal
 
 std::string Quoted(const fs::path& p) { return "\"" + p.string() + "\""; }
 
-void Log(int32_t severity, const std::string& text) { VelvyLog::Get().Log(severity, text); }
+void LogTrevix(int32_t severity, const std::string& text) { VelvyLog::Get().Log(severity, text); }
 
 // Renames with the retries a file still held by another program may need:
 // at once, then after 250, 500 and 750 ms.
@@ -117,7 +117,7 @@ void Trevix3::FinaliseStatements() {
 }
 
 bool Trevix3::FailOpen(const char* what, const std::string& reason, int32_t rc) {
-  Log(2, fmt::format("{}{} {}: {} (result {})", kTag, what, Quoted(m_databasePath), reason, rc));
+  LogTrevix(2, fmt::format("{}{} {}: {} (result {})", kTag, what, Quoted(m_databasePath), reason, rc));
   ReportDamage();
   return false;
 }
@@ -125,7 +125,7 @@ bool Trevix3::FailOpen(const char* what, const std::string& reason, int32_t rc) 
 void Trevix3::ReportDamage() {
   if (m_damageReported || !m_db.IsCorrupt() || m_storageMode != kStorageFile) return;
   m_damageReported = true;
-  Log(2, fmt::format("{}The database {} is damaged or is not a database; it will be moved "
+  LogTrevix(2, fmt::format("{}The database {} is damaged or is not a database; it will be moved "
                      "aside when the program ends and a new one created at the next start.",
                      kTag, Quoted(m_databasePath)));
 }
@@ -190,7 +190,7 @@ bool Trevix3::OpenDatabase() {
   if (m_storageMode == kStorageFile && m_useWAL) {
     rc = m_db.Execute("PRAGMA journal_mode=WAL;");
     if (rc != 0)
-      Log(2, fmt::format("{}Unable to switch the database {} to write-ahead logging: {} "
+      LogTrevix(2, fmt::format("{}Unable to switch the database {} to write-ahead logging: {} "
                          "(result {})",
                          kTag, Quoted(m_databasePath), m_db.GetErrorMessage(), rc));
   }
@@ -230,11 +230,11 @@ void Trevix3::RenameCorruptedDatabase(const fs::path& path) {
     if (!AnyExists(target)) break;
   }
   if (!RenameWithRetries(path, target)) {
-    Log(2, fmt::format("{}Unable to move the damaged database {} to {}", kTag, Quoted(path),
+    LogTrevix(2, fmt::format("{}Unable to move the damaged database {} to {}", kTag, Quoted(path),
                        Quoted(target)));
     return;
   }
-  Log(1, fmt::format("{}Moved the damaged database {} to {}; a new database is created at the "
+  LogTrevix(1, fmt::format("{}Moved the damaged database {} to {}; a new database is created at the "
                      "next start",
                      kTag, Quoted(path), Quoted(target)));
   for (const char* suffix : kCompanionSuffixes) {
@@ -246,7 +246,7 @@ void Trevix3::RenameCorruptedDatabase(const fs::path& path) {
     // A journal left behind would be applied to the new database that the
     // next start creates under the old name; better lose it.
     fs::remove(from, ec);
-    Log(2, fmt::format("{}Unable to move {} beside the damaged database; it was removed", kTag,
+    LogTrevix(2, fmt::format("{}Unable to move {} beside the damaged database; it was removed", kTag,
                        Quoted(from)));
   }
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/devtools/asm_text.h"
+
 namespace velvz80 {
 
 namespace {
@@ -13,9 +15,7 @@ using RC = Z80Instruction::RegisterCode;
 using Kind = Z80Instruction::OperandKind;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsAlnum(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+using asm_text::IsAlnum;
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 std::string_view TrimRight(std::string_view s) {

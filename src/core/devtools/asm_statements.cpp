@@ -20,10 +20,9 @@ namespace {
 constexpr size_t kMaxPositions = 30;
 constexpr uint64_t kMaxSourceSize = 0x2000000;
 
+using asm_text::IsAlnum;
 using asm_text::IsNameChar;
 using asm_text::UpperAscii;
-
-bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
 

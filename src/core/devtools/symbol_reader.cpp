@@ -23,7 +23,7 @@ constexpr std::size_t kSerialHeader = 6;
 // Key (4), length (2) and the closing 0 of a record with an empty text.
 constexpr std::size_t kSerialRecordMin = 7;
 
-constexpr uint8_t kNoPage = 255;
+constexpr uint8_t kSymbolNoPage = 255;
 
 PageDescriptor MakeKey(uint16_t address, uint8_t ramPage, uint8_t rom) {
   return PageDescriptor{address, static_cast<RAMPage>(ramPage), static_cast<ROMType>(rom)};
@@ -178,7 +178,7 @@ const char* AssemblerImportTypeToString(int32_t type) {
 }
 
 PageDescriptor DefaultPaging(uint16_t address) {
-  uint8_t page = kNoPage;
+  uint8_t page = kSymbolNoPage;
   if (address >= 0xC000) {
     page = 0;
   } else if (address >= 0x8000) {
@@ -186,7 +186,7 @@ PageDescriptor DefaultPaging(uint16_t address) {
   } else if (address >= 0x4000) {
     page = 5;
   }
-  return MakeKey(address, page, kNoPage);
+  return MakeKey(address, page, kSymbolNoPage);
 }
 
 bool LoadSymbolFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
@@ -261,7 +261,7 @@ bool SymbolReader::LoadSymbolFile(uint8_t slotRom, AssemblerImportType type,
 bool SymbolReader::ParseSymbols(uint8_t slotRom, AssemblerImportType type,
                                 const std::vector<uint8_t>& bytes,
                                 const std::string& pathForLog) {
-  const PageDescriptor keyTemplate = MakeKey(0, kNoPage, slotRom);
+  const PageDescriptor keyTemplate = MakeKey(0, kSymbolNoPage, slotRom);
   if (type == AssemblerImportType::automatic) {
     if (!DetectSymbolFileType(bytes, type)) {
       VelvyLog::Get().Log(0, "[SYMR] Unable to determine the assembler that produced " +
@@ -303,7 +303,7 @@ bool SymbolReader::ParseListing(uint8_t slotRom, AssemblerImportType type,
       return true;
     case AssemblerImportType::tasm:
     case AssemblerImportType::tasm_double_sc:
-      ParseTASMListing(bytes, MakeKey(0, kNoPage, slotRom));
+      ParseTASMListing(bytes, MakeKey(0, kSymbolNoPage, slotRom));
       m_listingType = AssemblerImportType::tasm;
       return true;
     default: return false;
@@ -358,7 +358,7 @@ void SymbolReader::ParseSjasmSymbols(const std::vector<uint8_t>& bytes) {
     if (line.size() < 7) return true;
     if (line[0] == ':' && line[5] == ' ') {
       if (!HexField(line, 1, 4, value)) return true;
-      Append(m_symbols, MakeKey(static_cast<uint16_t>(value), kNoPage, kNoPage), line.substr(6));
+      Append(m_symbols, MakeKey(static_cast<uint16_t>(value), kSymbolNoPage, kSymbolNoPage), line.substr(6));
     } else if (line.size() >= 8 && line[2] == ':' && line[7] == ' ') {
       uint32_t page = 0;
       if (!HexField(line, 0, 2, page) || !HexField(line, 3, 4, value)) return true;
@@ -369,7 +369,7 @@ void SymbolReader::ParseSjasmSymbols(const std::vector<uint8_t>& bytes) {
       } else if (page == 5) {
         value |= 0x4000;
       }
-      Append(m_symbols, MakeKey(static_cast<uint16_t>(value), static_cast<uint8_t>(page), kNoPage),
+      Append(m_symbols, MakeKey(static_cast<uint16_t>(value), static_cast<uint8_t>(page), kSymbolNoPage),
              line.substr(8));
     }
     return true;

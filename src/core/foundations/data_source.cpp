@@ -29,7 +29,7 @@ std::string ExtensionOf(std::string_view name) {
   return std::filesystem::path(std::string(name)).extension().string();
 }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsMemberSeparator(char c) { return c == '/' || c == '\\'; }
 
 // Splits a member name into its elements; either slash separates, runs of
 // separators count as one, and a trailing separator is kept as an empty
@@ -38,14 +38,14 @@ std::vector<std::string_view> NameElements(std::string_view name) {
   std::vector<std::string_view> elements;
   size_t pos = 0;
   while (pos < name.size()) {
-    if (IsSeparator(name[pos])) {
+    if (IsMemberSeparator(name[pos])) {
       if (pos == 0) elements.emplace_back("/");
-      while (pos < name.size() && IsSeparator(name[pos])) ++pos;
+      while (pos < name.size() && IsMemberSeparator(name[pos])) ++pos;
       if (pos == name.size()) elements.emplace_back();
       continue;
     }
     size_t stop = pos;
-    while (stop < name.size() && !IsSeparator(name[stop])) ++stop;
+    while (stop < name.size() && !IsMemberSeparator(name[stop])) ++stop;
     elements.push_back(name.substr(pos, stop - pos));
     pos = stop;
   }

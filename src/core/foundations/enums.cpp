@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kModelCount = 9;  // real models, 0 to 8
-
 constexpr std::string_view kModelDisplayNames[kModelCount] = {
     "ZX Spectrum 16k", "ZX Spectrum 48k", "ZX Spectrum 128", "ZX Spectrum +2", "ZX Spectrum +2A",
     "ZX Spectrum +3",  "ZX80",            "ZX81",            "Jupiter ACE",

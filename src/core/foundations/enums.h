@@ -24,6 +24,8 @@ enum class Model : int32_t {
   ace = 8,
   none = 9,
 };
+// The real models, numbered 0 to kModelCount - 1.
+inline constexpr int32_t kModelCount = static_cast<int32_t>(Model::none);
 
 // The kind of a ROM image; 255 means no ROM (in filters: any ROM).
 enum class ROMType : uint8_t {

@@ -54,6 +54,9 @@ std::string PageDescriptorToHex(const PageDescriptor& where);
 // be converted comes back unchanged.
 std::string UTCToLocalTimestamp(const std::string& utc);
 
+// "true" or "false".
+inline const char* BoolText(bool value) { return value ? "true" : "false"; }
+
 // Appends a suggestion of similar candidates to message ("Did you mean X?" or
 // "Did you mean one of the following? X, Y"); false when none is close.
 bool DidYouMean(const std::vector<std::string>& candidates, std::string_view word,

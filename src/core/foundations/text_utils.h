@@ -53,6 +53,8 @@ std::string UTF16ToUTF8(std::u16string_view utf16);
 // the way in or out, so every existing file stays reachable.
 std::filesystem::path UTF8ToPath(std::string_view utf8);
 std::string PathToUTF8(const std::filesystem::path& path);
+// The path as UTF-8 between double quotes, as messages show it.
+inline std::string QuotedPath(const std::filesystem::path& path) { return "\"" + PathToUTF8(path) + "\""; }
 
 // The characters of a NUL-padded field of `width` bytes up to the first NUL,
 // or the whole width when it holds none.

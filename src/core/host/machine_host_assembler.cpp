@@ -39,7 +39,7 @@ constexpr int32_t kFailure = 2;
 // Assembler log levels: Normal dumps the state, Verbose adds the forward
 // references and verbose logging.
 constexpr int32_t kLogNormal = 2;
-constexpr int32_t kLogVerbose = 3;
+constexpr int32_t kAssemblerLogVerbose = 3;
 // Ticks the profiler runs before it gives up.
 constexpr uint32_t kProfilerTicks = 50;
 
@@ -192,7 +192,7 @@ Status MachineHost::Assemble(const velvz80::AssemblyRequest& given) {
   Status result = m_assembler->Assemble(request);
   const Config& config = Config::Get();
   if (config.AssemblerLogLevel >= kLogNormal || request.trace) {
-    m_assembler->DumpState(config.AssemblerLogLevel >= kLogVerbose || request.trace);
+    m_assembler->DumpState(config.AssemblerLogLevel >= kAssemblerLogVerbose || request.trace);
   }
   if (result != Status::ok) return result;
 
@@ -604,7 +604,7 @@ Status MachineHost::LoadAssemblerSource(const std::shared_ptr<DataSource>& sourc
   velvz80::AssemblyRequest request;
   request.target = GetModel();
   request.source = source;
-  request.verbose = config.AssemblerLogLevel >= kLogVerbose ? 1 : 0;
+  request.verbose = config.AssemblerLogLevel >= kAssemblerLogVerbose ? 1 : 0;
   // A source that was merely loaded keeps its outputs inside its own folder.
   request.confineOutputs = 1;
 

@@ -13,12 +13,8 @@
 
 namespace {
 
-void Log(int32_t severity, const std::string& text) {
+void LogVideo(int32_t severity, const std::string& text) {
   VelvyLog::Get().Log(severity, "[WENC] " + text);
-}
-
-std::string Quoted(const std::filesystem::path& path) {
-  return "\"" + utils::PathToUTF8(path) + "\"";
 }
 
 platform::H264Profile ToH264(VideoProfile profile) {
@@ -71,16 +67,16 @@ struct VideoRecorderState {
 
   // A file this recording made and could not complete is no video.
   void RemoveUnfinished() {
-    if (created.RemoveIfCreated()) Log(1, "Removed the unfinished video file " + Quoted(options.path));
+    if (created.RemoveIfCreated()) LogVideo(1, "Removed the unfinished video file " + utils::QuotedPath(options.path));
   }
 
   Status Finish() {
     if (writing) {
-      Log(0, "Finalising the video file " + Quoted(options.path) + " (" +
+      LogVideo(0, "Finalising the video file " + utils::QuotedPath(options.path) + " (" +
                  std::to_string(framesEncoded) + " frames encoded)");
       std::string error;
       if (writer.Finish(error) < 0) {
-        Log(2, "Finalising the video file failed: " + error);
+        LogVideo(2, "Finalising the video file failed: " + error);
         failed = true;
       }
       writing = false;
@@ -113,31 +109,31 @@ Status VideoRecorder::Validate(AVRecordingOptions& options) {
   if (options.destinationWidth == 0u) options.destinationWidth.reset();
   if (options.destinationHeight == 0u) options.destinationHeight.reset();
   if (options.framesPerSecond == 0) {
-    Log(2, "The FPS value is invalid: " + std::to_string(options.framesPerSecond));
+    LogVideo(2, "The FPS value is invalid: " + std::to_string(options.framesPerSecond));
     ok = false;
   }
   if (!IsAacAverageByteRate(options.aacAverageBytesPerSecond)) {
-    Log(2, "The AAC average bytes per second value is invalid: " +
+    LogVideo(2, "The AAC average bytes per second value is invalid: " +
                std::to_string(options.aacAverageBytesPerSecond));
     ok = false;
   }
   if (options.videoBitsPerSecond < kMinVideoBitsPerSecond ||
       options.videoBitsPerSecond > kMaxVideoBitsPerSecond) {
-    Log(2, "The video bitrate value is invalid: " + std::to_string(options.videoBitsPerSecond) +
+    LogVideo(2, "The video bitrate value is invalid: " + std::to_string(options.videoBitsPerSecond) +
                " (range is " + std::to_string(kMinVideoBitsPerSecond) + "-" +
                std::to_string(kMaxVideoBitsPerSecond) + ")");
     ok = false;
   }
   const std::filesystem::path extension = options.path.filename().extension();
   if (extension.empty()) {
-    Log(2, "The output video file has no extension: " + Quoted(options.path));
+    LogVideo(2, "The output video file has no extension: " + utils::QuotedPath(options.path));
     ok = false;
   } else {
     std::string lower = utils::PathToUTF8(extension);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (lower != ".mp4") {
-      Log(2, "Unsupported output video file extension: " + Quoted(options.path));
+      LogVideo(2, "Unsupported output video file extension: " + utils::QuotedPath(options.path));
       ok = false;
     }
   }
@@ -171,14 +167,14 @@ Status VideoRecorder::Begin(Machine& machine, const AVRecordingOptions& options)
   // The encoder takes even sizes only: an odd one is rounded up.
   const uint32_t width = settings.width + (settings.width & 1u);
   const uint32_t height = settings.height + (settings.height & 1u);
-  Log(0, "Encoding from source dimensions of (" + std::to_string(s.sourceWidth) + "," +
+  LogVideo(0, "Encoding from source dimensions of (" + std::to_string(s.sourceWidth) + "," +
              std::to_string(s.sourceHeight) + ") to (" + std::to_string(width) + "," +
              std::to_string(height) + ")");
 
   std::string error;
   s.created = utils::CreatedFile(s.options.path);
   if (s.writer.Open(settings, error) < 0) {
-    Log(2, "Creating the sink writer failed: " + error);
+    LogVideo(2, "Creating the sink writer failed: " + error);
     // The file may have been made before its header failed.
     s.RemoveUnfinished();
     return Status::codec_error;
@@ -196,7 +192,7 @@ int32_t VideoRecorder::AddVideoFrame(Machine& machine) {
   RenderDisplayToIndexed(machine.GetDisplay(), s.frame, s.options.includeBorder, false, width,
                          height);
   if (width != s.sourceWidth || height != s.sourceHeight) {
-    Log(1, "Stopping video recording due to dimensions changing from (" +
+    LogVideo(1, "Stopping video recording due to dimensions changing from (" +
                std::to_string(s.sourceWidth) + "," + std::to_string(s.sourceHeight) + ") to (" +
                std::to_string(width) + "," + std::to_string(height) + ")");
     IgnoreStatus(s.Finish(), "a failed completion is logged and kept by the recorder");
@@ -205,7 +201,7 @@ int32_t VideoRecorder::AddVideoFrame(Machine& machine) {
   std::string error;
   const int result = s.writer.WriteVideoFrame(s.frame.data(), error);
   if (result < 0) {
-    Log(1, "Unable to add a video frame to the sink: " + error);
+    LogVideo(1, "Unable to add a video frame to the sink: " + error);
     s.failed = true;
   }
   return result;
@@ -217,7 +213,7 @@ int32_t VideoRecorder::AddAudioFrame(const std::vector<int16_t>& samples) {
   std::string error;
   const int result = s.writer.WriteAudio(samples.data(), samples.size(), error);
   if (result < 0) {
-    Log(1, "Unable to add an audio frame to the sink: " + error);
+    LogVideo(1, "Unable to add an audio frame to the sink: " + error);
     s.failed = true;
   }
   return result;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int32_t kLogVerbose = 3;
+constexpr int32_t kSchedulerLogVerbose = 3;
 constexpr int32_t kLogDiagnostic = 4;
 
 int32_t EventLogLevel() { return Config::Get().EventLogLevel; }
@@ -81,14 +81,14 @@ void EventScheduler::Schedule(int32_t id, uint32_t time, bool repeating) {
       due = (waiting - 1)->dueTime;
     }
     where = FirstAfter(waiting, m_scheduled.end(), due);
-    if (level >= kLogVerbose) {
+    if (level >= kSchedulerLogVerbose) {
       LogEvent(0, fmt::format("Event #{} requested for {} ts, now is {}: due now", id, time, now));
     }
   } else {
     where = FirstAfter(m_scheduled.begin(), m_scheduled.end(), time);
   }
 
-  if (level >= kLogVerbose) LogEvent(0, fmt::format("Scheduling event #{} for {} ts", id, due));
+  if (level >= kSchedulerLogVerbose) LogEvent(0, fmt::format("Scheduling event #{} for {} ts", id, due));
 
   const std::size_t index = static_cast<std::size_t>(where - m_scheduled.begin());
   m_scheduled.insert(where, ScheduledEvent{id, due, time, 0, repeating});
@@ -105,7 +105,7 @@ void EventScheduler::Schedule(int32_t id, uint32_t time, bool repeating) {
     }
   }
 
-  if (level >= kLogVerbose) LogEvents("Event List After Event Scheduled:");
+  if (level >= kSchedulerLogVerbose) LogEvents("Event List After Event Scheduled:");
 }
 
 void EventScheduler::Clear() {
@@ -125,7 +125,7 @@ bool EventScheduler::Dispatch(uint32_t now) {
     const std::string& name = event ? event->name : kNoName;
     const uint32_t late = now - entry.dueTime;
 
-    if (level >= kLogVerbose) {
+    if (level >= kSchedulerLogVerbose) {
       LogEvent(0, fmt::format("Calling {} (id {}) :  @ {} ts, scheduled for {} ({} late). Late "
                               "watermark: {}",
                               name, entry.id, now, entry.dueTime, late, entry.largestLateness));
@@ -135,7 +135,7 @@ bool EventScheduler::Dispatch(uint32_t now) {
     if (entry.repeating) {
       ++m_nextDue;
     } else {
-      if (level >= kLogVerbose) LogEvent(0, fmt::format("  Deleting one-shot event #{}: {}", entry.id, name));
+      if (level >= kSchedulerLogVerbose) LogEvent(0, fmt::format("  Deleting one-shot event #{}: {}", entry.id, name));
       m_scheduled.erase(m_scheduled.begin() + static_cast<std::ptrdiff_t>(m_nextDue));
     }
 

@@ -22,7 +22,7 @@ namespace {
 constexpr uint32_t kGenKeepIdenticalFrames = 1u << 0;
 constexpr uint32_t kAnimatedGenFlags = kGenKeepIdenticalFrames | (1u << 1);
 
-void Log(int32_t severity, const std::string& text) {
+void LogGif(int32_t severity, const std::string& text) {
   VelvyLog::Get().Log(severity, "[AGIF] " + text);
 }
 
@@ -56,11 +56,11 @@ Status GifRecorder::Begin(Machine& machine, const std::filesystem::path& path,
   m_lastCloseOk = true;
   m_failed = false;
   if (framesPerSecond > kMaxFramesPerSecond) {
-    Log(2, "Begin: FPS value of " + std::to_string(framesPerSecond) + " is out of range");
+    LogGif(2, "Begin: FPS value of " + std::to_string(framesPerSecond) + " is out of range");
     return Status::bad_param;
   }
   if (path.empty()) {
-    Log(2, "Begin: Empty path passed in");
+    LogGif(2, "Begin: Empty path passed in");
     return Status::bad_param;
   }
 
@@ -78,7 +78,7 @@ Status GifRecorder::Begin(Machine& machine, const std::filesystem::path& path,
   DisplayPictureSize(machine.GetDisplay(), includeBorder, m_width, m_height);
   // The encoder's sizes are 16-bit; no machine's picture comes near that.
   if (m_width == 0 || m_height == 0 || m_width > 0xFFFF || m_height > 0xFFFF) {
-    Log(2, "Begin: picture size (" + std::to_string(m_width) + "," + std::to_string(m_height) +
+    LogGif(2, "Begin: picture size (" + std::to_string(m_width) + "," + std::to_string(m_height) +
                ") cannot be recorded");
     return Status::unsupported;
   }
@@ -103,7 +103,7 @@ Status GifRecorder::Begin(Machine& machine, const std::filesystem::path& path,
     FreeConfigurations();
     // The encoder may have made the file before its header failed.
     m_created.RemoveIfCreated();
-    Log(2, "Begin: unable to create \"" + m_pathUTF8 + "\": " + WhyNotCreated(path, error));
+    LogGif(2, "Begin: unable to create \"" + m_pathUTF8 + "\": " + WhyNotCreated(path, error));
     return Status::unsupported;
   }
   return Status::ok;
@@ -117,7 +117,7 @@ void GifRecorder::AddFrame(Machine& machine) {
   uint32_t height = 0;
   RenderDisplayToIndexed(machine.GetDisplay(), m_frame, m_includeBorder, false, width, height);
   if (width != m_width || height != m_height) {
-    Log(1, "Stopping animated GIF creation due to dimensions changing from (" +
+    LogGif(1, "Stopping animated GIF creation due to dimensions changing from (" +
                std::to_string(m_width) + "," + std::to_string(m_height) + ") to (" +
                std::to_string(width) + "," + std::to_string(height) + ")");
     Finish();
@@ -136,7 +136,7 @@ void GifRecorder::AddFrame(Machine& machine) {
     m_lastFrameAdded = true;
     return;
   }
-  Log(1, "cgif error " + std::to_string(result) + " when adding a frame. Halting GIF recording.");
+  LogGif(1, "cgif error " + std::to_string(result) + " when adding a frame. Halting GIF recording.");
   m_failed = true;
   Finish();
 }
@@ -151,19 +151,19 @@ void GifRecorder::CountFrame(Machine& machine) {
 
 void GifRecorder::Finish() {
   if (m_gif != nullptr) {
-    Log(0, "Finalising GIF \"" + m_pathUTF8 + "\" (" + std::to_string(m_framesEncoded) +
+    LogGif(0, "Finalising GIF \"" + m_pathUTF8 + "\" (" + std::to_string(m_framesEncoded) +
                " frames encoded)");
     const int result = cgif_close(m_gif);
     m_gif = nullptr;
     m_lastCloseOk = result == CGIF_OK;
     if (!m_lastCloseOk) m_failed = true;
     if (result != CGIF_OK) {
-      Log(1, "cgif error " + std::to_string(result) + " when attempting to close the gif");
+      LogGif(1, "cgif error " + std::to_string(result) + " when attempting to close the gif");
     }
     if (!m_failed) {
       m_created.Keep();
     } else if (m_created.RemoveIfCreated()) {
-      Log(1, "Removed the unfinished GIF \"" + m_pathUTF8 + "\"");
+      LogGif(1, "Removed the unfinished GIF \"" + m_pathUTF8 + "\"");
     }
   }
   FreeConfigurations();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "core/foundations/formatting.h"
+
 namespace {
 
 constexpr std::array<const char*, 3> kFeatureNames = {
@@ -10,8 +12,6 @@ constexpr std::array<const char*, 3> kFeatureNames = {
     "Character Generator",
     "Colour Board",
 };
-
-const char* Bool(bool b) { return b ? "true" : "false"; }
 
 }  // namespace
 
@@ -93,13 +93,13 @@ void Peripheral::LoadCustomROM(const std::vector<uint8_t>& image) {
 
 void Peripheral::DumpInfo(std::vector<std::string>& lines) {
   lines.push_back(GetName());
-  if (PagesMemory()) lines.push_back(std::string("  Paged in: ") + Bool(m_pagedIn));
-  lines.push_back(std::string("  Requires Hard Reset On Attach/Detach: ") + Bool(RequiresHardReset()));
+  if (PagesMemory()) lines.push_back(std::string("  Paged in: ") + utils::BoolText(m_pagedIn));
+  lines.push_back(std::string("  Requires Hard Reset On Attach/Detach: ") + utils::BoolText(RequiresHardReset()));
   if (m_supportedFeatures != 0) {
     lines.push_back("Features:");
     for (PeripheralFeature feature : GetSupportedFeatures()) {
       std::string line = "  " + PeripheralFeatureName(feature);
-      if (HasCapability(feature)) line += std::string(", state ") + Bool(GetFeatureState(feature));
+      if (HasCapability(feature)) line += std::string(", state ") + utils::BoolText(GetFeatureState(feature));
       lines.push_back(line);
     }
   }

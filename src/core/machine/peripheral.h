@@ -56,6 +56,10 @@ enum class PeripheralId : int32_t {
   zebra_joystick = 30,
 };
 
+// The id as the number the machine's peripheral calls and the snapshot
+// images take.
+inline constexpr int32_t PeripheralNumber(PeripheralId id) { return static_cast<int32_t>(id); }
+
 // A set of peripherals (the machine's attached set, the per-model sets and
 // snapshot customisations in the settings) is a 32-bit mask with bit n for
 // id n, so every id stays below kPeripheralIdLimit.

@@ -17,7 +17,6 @@ void Box(std::vector<std::string>& lines, const std::string& title) {
   lines.push_back(rule);
 }
 
-const char* BoolText(bool value) { return value ? "true" : "false"; }
 
 const char* LineText(LineState state) {
   switch (static_cast<uint8_t>(state)) {
@@ -176,12 +175,12 @@ void Machine::DumpZ80State(std::vector<std::string>& lines) const {
   lines.push_back("  IM: " + HexByte(z.InterruptMode) + ", I: " + HexByte(z.I) + ", R: " +
                   HexByte(static_cast<uint8_t>((z.R & 0x7F) | z.R7)) + ", IFF1: " +
                   HexByte(z.IFF1) + ", IFF2: " + HexByte(z.IFF2));
-  lines.push_back(std::string("  Halted: ") + BoolText(z.Halted) + ", Post-EI: " + BoolText(z.PostEI) +
-                  ", Last Instruction Set Flags: " + BoolText(z.LastInstructionSetFlags));
+  lines.push_back(std::string("  Halted: ") + utils::BoolText(z.Halted) + ", Post-EI: " + utils::BoolText(z.PostEI) +
+                  ", Last Instruction Set Flags: " + utils::BoolText(z.LastInstructionSetFlags));
   lines.push_back(std::string("  INT line: ") + LineText(z.IntLine) +
-                  ", interrupt pending: " + BoolText(z.IsInterruptPending()));
+                  ", interrupt pending: " + utils::BoolText(z.IsInterruptPending()));
   lines.push_back(std::string("  NMI line: ") + LineText(z.NMILine) +
-                  ", NMI pending: " + BoolText(z.IsNMIPending()));
+                  ", NMI pending: " + utils::BoolText(z.IsNMIPending()));
   lines.push_back(std::string("  WAIT line: ") + LineText(z.WaitLine));
 
   lines.push_back("Stack Dump:");
@@ -222,19 +221,19 @@ void Machine::DumpPortStatistics(std::vector<std::string>& lines) const {
 
 void Machine::DumpKeyboardAssist(std::vector<std::string>& lines) const {
   Box(lines, "Keyboard Assist");
-  lines.push_back(std::string("  Active: ") + BoolText(m_assistState != 0));
+  lines.push_back(std::string("  Active: ") + utils::BoolText(m_assistState != 0));
   lines.push_back("   State: " + std::to_string(m_assistState));
   lines.push_back("  Requests Pending: " + std::to_string(m_assistRequests.size()));
   std::size_t n = 0;
   for (const KeyboardAssistRequest& request : m_assistRequests) {
     lines.push_back("    Request #" + std::to_string(++n) + ": \"" + request.text +
-                    "\". Send ENTER: " + BoolText(request.sendEnter));
+                    "\". Send ENTER: " + utils::BoolText(request.sendEnter));
   }
 }
 
 void Machine::DumpBreakpoints(std::vector<std::string>& lines) const {
   Box(lines, "Breakpoints");
-  lines.push_back(std::string("  Breakpoints dirty: ") + BoolText(m_breakpointsModified));
+  lines.push_back(std::string("  Breakpoints dirty: ") + utils::BoolText(m_breakpointsModified));
   lines.push_back(" Breakpoints bitmap: 0b" + utils::ToBinaryString(m_breakpointTypeMask, 1));
   for (const Breakpoint& b : m_breakpoints) {
     lines.push_back("         Breakpoint: " + FormatBreakpoint(b, true));

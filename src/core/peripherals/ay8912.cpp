@@ -52,7 +52,7 @@ constexpr uint32_t kShapeAlternate = 2;
 constexpr uint32_t kShapeAttack = 4;
 constexpr uint32_t kShapeContinue = 8;
 
-void Log(const std::string& text) { VelvyLog::Get().Log(0, "[AY  ] " + text); }
+void LogAY(const std::string& text) { VelvyLog::Get().Log(0, "[AY  ] " + text); }
 
 // out[i] += levels[i] for `count` samples, each sum saturating at the
 // 16-bit limits.
@@ -120,7 +120,7 @@ AY8912::AY8912(Machine& machine, uint32_t outputRate, uint32_t clock, int32_t mo
 
 AY8912::~AY8912() {
   if (LogLevel() >= kAYLogMinimal) {
-    Log("Highest change count = " + std::to_string(m_highestWriteCount));
+    LogAY("Highest change count = " + std::to_string(m_highestWriteCount));
   }
 }
 
@@ -139,7 +139,7 @@ void AY8912::SetVolume(int32_t volume) {
 }
 
 void AY8912::Reset() {
-  if (LogLevel() >= kAYLogMinimal) Log("Reset");
+  if (LogLevel() >= kAYLogMinimal) LogAY("Reset");
   m_selected = 0;
   m_floating = 0;
   m_registers.fill(0);
@@ -221,7 +221,7 @@ void AY8912::ApplyRegister(uint8_t reg, uint8_t value) {
 }
 
 void AY8912::LogWrite(uint8_t value) const {
-  Log("Setting register " + std::to_string(m_selected) + " data " + std::to_string(value));
+  LogAY("Setting register " + std::to_string(m_selected) + " data " + std::to_string(value));
 }
 
 void AY8912::LogRegisterWrite(uint8_t value, uint32_t position) {
@@ -612,5 +612,5 @@ void AY8912::DumpState(std::vector<std::string>& lines) const {
 void AY8912::LogState() const {
   std::vector<std::string> lines;
   DumpState(lines);
-  for (const std::string& line : lines) Log(line);
+  for (const std::string& line : lines) LogAY(line);
 }

@@ -106,8 +106,8 @@ Chroma81* GetChroma81(const Machine& machine) {
 
 namespace {
 
-constexpr std::size_t kRows = 24;
-constexpr std::size_t kColumns = 32;
+constexpr std::size_t kColourRows = 24;
+constexpr std::size_t kColourColumns = 32;
 constexpr std::size_t kLinesPerRow = 8;
 
 }  // namespace
@@ -119,10 +119,10 @@ ETIColourVideo::ETIColourVideo(Machine& machine)
 
 void ETIColourVideo::FillColours(uint8_t colour) {
   std::vector<uint8_t>& screen = m_machine.GetDisplay().screenCopy;
-  const std::size_t lines = std::min(screen.size() / MachineDisplay::kRowBytes, kRows * kLinesPerRow);
+  const std::size_t lines = std::min(screen.size() / MachineDisplay::kRowBytes, kColourRows * kLinesPerRow);
   for (std::size_t line = 0; line < lines; ++line) {
-    uint8_t* colours = screen.data() + line * MachineDisplay::kRowBytes + kColumns;
-    std::fill(colours, colours + kColumns, colour);
+    uint8_t* colours = screen.data() + line * MachineDisplay::kRowBytes + kColourColumns;
+    std::fill(colours, colours + kColourColumns, colour);
   }
 }
 
@@ -134,11 +134,11 @@ bool ETIColourVideo::Write(uint16_t address, uint8_t value) {
   }
   if (address < kScreenStart || address >= kLatchAddress) return false;
   const std::size_t cell = address - kScreenStart;
-  const std::size_t row = cell / kColumns;
-  const std::size_t column = cell % kColumns;
+  const std::size_t row = cell / kColourColumns;
+  const std::size_t column = cell % kColourColumns;
   std::vector<uint8_t>& screen = m_machine.GetDisplay().screenCopy;
   for (std::size_t line = row * kLinesPerRow; line < (row + 1) * kLinesPerRow; ++line) {
-    const std::size_t at = line * MachineDisplay::kRowBytes + kColumns + column;
+    const std::size_t at = line * MachineDisplay::kRowBytes + kColourColumns + column;
     if (at < screen.size()) screen[at] = m_latch;
   }
   return true;

@@ -15,9 +15,9 @@ namespace {
 
 constexpr int32_t kControllerLogVerbose = 3;
 
-void LogLine(const std::string& text) { VelvyLog::Get().Log(0, "[PRFM] " + text); }
+void LogProfiles(const std::string& text) { VelvyLog::Get().Log(0, "[PRFM] " + text); }
 
-bool Verbose() { return Config::Get().GameControllerLogLevel >= kControllerLogVerbose; }
+bool VerboseControllers() { return Config::Get().GameControllerLogLevel >= kControllerLogVerbose; }
 
 uint16_t KeyCode(Model model, const std::string& name) {
   if (name == "Fire") return ControllerProfile::kFireCode;
@@ -182,17 +182,17 @@ ControllerProfile* ProfileManager::FindOrCreateProfile(int input, const std::str
   const auto idx = static_cast<std::size_t>(input);
   Selection& sel = m_selections[idx];
   const std::string name = EffectiveName(sel.profileName);
-  if (Verbose()) {
-    LogLine("Selecting profile \"" + sel.profileName + "\" for " +
+  if (VerboseControllers()) {
+    LogProfiles("Selecting profile \"" + sel.profileName + "\" for " +
             ControllerTypeToString(m_inputs[idx].type) + ", with controller name \"" + controller +
             "\"...");
   }
   ControllerProfile* record = Find(name, controller);
   if (record != nullptr) {
-    if (Verbose()) LogLine("  The profile exists; Using that.");
+    if (VerboseControllers()) LogProfiles("  The profile exists; Using that.");
     record->SetButtonCount(buttonCount);
   } else {
-    if (Verbose()) LogLine("  The profile does not exist; Creating one.");
+    if (VerboseControllers()) LogProfiles("  The profile does not exist; Creating one.");
     record = &m_profiles[name][controller];
     record->profileName = name;
     record->created = NowText();
@@ -344,26 +344,26 @@ void ProfileManager::CopyFrom(const ProfileManager& other) {
 }
 
 void ProfileManager::DumpProfiles() const {
-  LogLine(">>> Start profiles dump");
+  LogProfiles(">>> Start profiles dump");
   for (const auto& [profile, controllers] : m_profiles) {
-    LogLine("Profile Name: " + profile);
-    LogLine("");
+    LogProfiles("Profile Name: " + profile);
+    LogProfiles("");
     for (const auto& [controller, record] : controllers) {
-      LogLine("    Controller Name: " + controller);
-      LogLine("         Definition: " + DefinitionText(record));
-      LogLine("  Emulated Joystick: " + JoystickText(record));
-      LogLine("               Keys: " + record.KeysToText());
-      LogLine("         Created On: " + record.created);
-      LogLine("");
+      LogProfiles("    Controller Name: " + controller);
+      LogProfiles("         Definition: " + DefinitionText(record));
+      LogProfiles("  Emulated Joystick: " + JoystickText(record));
+      LogProfiles("               Keys: " + record.KeysToText());
+      LogProfiles("         Created On: " + record.created);
+      LogProfiles("");
     }
   }
-  LogLine("Selected profiles:");
+  LogProfiles("Selected profiles:");
   for (int i = 0; i < kInputs; ++i) {
     const auto idx = static_cast<std::size_t>(i);
-    LogLine("  " + ControllerTypeToString(m_inputs[idx].type) + " using profile \"" +
+    LogProfiles("  " + ControllerTypeToString(m_inputs[idx].type) + " using profile \"" +
             m_selections[idx].profileName + "\" on \"" + m_selections[idx].controllerName + "\"");
   }
-  LogLine("<<< End profiles dump");
+  LogProfiles("<<< End profiles dump");
 }
 
 ControllerProfile* ProfileManager::GetActive(int input) const {

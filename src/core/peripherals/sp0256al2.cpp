@@ -9,15 +9,16 @@
 
 #include "core/database/config.h"
 #include "core/foundations/file_utils.h"
+#include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 #include "platform/folders.h"
 
 namespace {
 
-constexpr std::string_view kTag = "[AL2 ] ";
+constexpr std::string_view kSpeechTag = "[AL2 ] ";
 
-const std::array<const char*, kAllophoneCodes> kNames = {
+const std::array<const char*, kAllophoneCodes> kAllophoneNames = {
     "[PA1]", "[PA2]", "[PA3]", "[PA4]", "[PA5]", "(OY)",  "(AY)",  "(EH)",
     "(KK3)", "(PP)",  "(JH)",  "(NN1)", "(IH)",  "(TT2)", "(RR1)", "(AX)",
     "(MM)",  "(TT1)", "(DH1)", "(IY)",  "(EY)",  "(DD1)", "(UW1)", "(AO)",
@@ -60,8 +61,8 @@ uint16_t ReadLE16(const std::vector<uint8_t>& b, std::size_t at) {
   return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
 }
 
-void LogLine(const std::string& text) {
-  std::string line(kTag);
+void LogSpeech(const std::string& text) {
+  std::string line(kSpeechTag);
   line += text;
   VelvyLog::Get().Log(0, line);
 }
@@ -77,12 +78,10 @@ std::string PositionText(double position) {
   return os.str();
 }
 
-const char* BoolText(bool b) { return b ? "true" : "false"; }
-
 }  // namespace
 
 std::string AllophoneName(uint32_t code) {
-  return code < kNames.size() ? kNames[code] : "(\?\?\?)";
+  return code < kAllophoneNames.size() ? kAllophoneNames[code] : "(\?\?\?)";
 }
 
 // ---- The shared pack --------------------------------------------------------
@@ -123,7 +122,7 @@ std::string SP0256AL2::ParseAllophonePack(AllophonePack& pack) {
     record.blockingTime = ReadLE32(b, 16 + 8 * k);
     pack.table.push_back(record);
     if (verbose) {
-      LogLine("  Allophone #" + std::to_string(k) + " " + AllophoneName(static_cast<uint32_t>(k)) +
+      LogSpeech("  Allophone #" + std::to_string(k) + " " + AllophoneName(static_cast<uint32_t>(k)) +
               ": Sample size " + std::to_string(record.size) + ", blocking time " +
               std::to_string(record.blockingTime) + ", offset " + std::to_string(offset));
     }
@@ -152,7 +151,7 @@ bool SP0256AL2::LoadAllophonePack() {
     if (failure.empty() && pack.table.empty()) failure = "Allophone pack holds no allophones";
   }
   if (!failure.empty()) {
-    LogLine("Unable to load allophone pack: " + failure);
+    LogSpeech("Unable to load allophone pack: " + failure);
     return false;
   }
   // The records point into the moved bytes: moving a vector keeps its buffer.
@@ -236,18 +235,18 @@ void SP0256AL2::WriteAllophone(uint8_t code, bool ald) {
 
   if (Config::Get().AYLogLevel < 2) return;
   FlushSpeechLog();
-  LogLine("Discarding allophone #" + std::to_string(code) + " " + AllophoneName(code));
+  LogSpeech("Discarding allophone #" + std::to_string(code) + " " + AllophoneName(code));
   if (IsPlaying()) {
     const AllophoneRecord* record = Record(m_currentAllophone);
-    LogLine("  Current allophone #" + std::to_string(m_currentAllophone) + " " +
+    LogSpeech("  Current allophone #" + std::to_string(m_currentAllophone) + " " +
             AllophoneName(m_currentAllophone) + " sample pos: " + PositionText(m_position) +
             " / " + std::to_string(record ? record->size : 0) + ", blocking " +
             std::to_string(record ? record->blockingTime : 0));
     const uint64_t now = m_machine.GetTotalTStates();
-    LogLine("  Which started playing at " + std::to_string(m_startTime) + ", " +
+    LogSpeech("  Which started playing at " + std::to_string(m_startTime) + ", " +
             std::to_string(now - m_startTime) + " t-states ago");
   }
-  LogLine(std::string("  Queued allophone: ") +
+  LogSpeech(std::string("  Queued allophone: ") +
           (m_queue.empty() ? std::string("None") : AllophoneName(m_queue.front())));
 }
 
@@ -277,7 +276,7 @@ void SP0256AL2::StartNextAllophone() {
 
 void SP0256AL2::FlushSpeechLog() {
   if (m_spokenText.empty()) return;
-  if (Config::Get().LogSpeech) LogLine(m_spokenText);
+  if (Config::Get().LogSpeech) LogSpeech(m_spokenText);
   m_spokenText.clear();
 }
 
@@ -341,9 +340,9 @@ void SP0256AL2::Reset() {
 }
 
 void SP0256AL2::DumpState(std::vector<std::string>& lines) const {
-  lines.push_back(std::string("      Strobe enable: ") + BoolText(m_strobeEnable));
-  lines.push_back(std::string("           ALD high: ") + BoolText(m_aldHigh));
-  lines.push_back(std::string("  Playing allophone: ") + BoolText(IsPlaying()));
+  lines.push_back(std::string("      Strobe enable: ") + utils::BoolText(m_strobeEnable));
+  lines.push_back(std::string("           ALD high: ") + utils::BoolText(m_aldHigh));
+  lines.push_back(std::string("  Playing allophone: ") + utils::BoolText(IsPlaying()));
   lines.push_back("  Current allophone: " + std::to_string(m_currentAllophone) + " " +
                   AllophoneName(m_currentAllophone));
   std::string queued = "  Queued allophones: ";
@@ -351,5 +350,5 @@ void SP0256AL2::DumpState(std::vector<std::string>& lines) const {
   lines.push_back(queued);
   lines.push_back(" Previous allophone: " + std::to_string(m_previousAllophone) + " " +
                   AllophoneName(m_previousAllophone));
-  lines.push_back(std::string("  Sets Z80 /WAITing: ") + BoolText(m_holdsWait));
+  lines.push_back(std::string("  Sets Z80 /WAITing: ") + utils::BoolText(m_holdsWait));
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kTag = "[RZXS] ";
+constexpr const char* kSerialiserTag = "[RZXS] ";
 constexpr int32_t kBlobType = 1;
 
 std::vector<uint8_t> FramesBlob(const RZXFrameList& frames) {
@@ -61,13 +61,13 @@ Status RZXSerialiser::SaveToDatabase() {
 
   Database& db = m_database.GetDatabase();
   if (!db.HasHandle()) {
-    VelvyLog::Get().Log(2, std::string(kTag) +
+    VelvyLog::Get().Log(2, std::string(kSerialiserTag) +
                                "Unable to write in-progress RZX recording to database: the "
                                "database is not open");
     return Status::database_error;
   }
   if (db.StoreResult(db.Execute("BEGIN;")) != 0) {
-    VelvyLog::Get().Log(2, std::string(kTag) +
+    VelvyLog::Get().Log(2, std::string(kSerialiserTag) +
                                "Unable to write in-progress RZX recording to database: " +
                                db.GetErrorMessage());
     return Status::database_error;
@@ -83,7 +83,7 @@ Status RZXSerialiser::SaveToDatabase() {
     for (RZXPart& part : m_generator.GetParts()) {
       if (!part.needsSaving) continue;
       if (Config::Get().VerboseInformation) {
-        VelvyLog::Get().Log(0, std::string(kTag) + "Writing RZXPart #" + std::to_string(part.id) + " to DB...");
+        VelvyLog::Get().Log(0, std::string(kSerialiserTag) + "Writing RZXPart #" + std::to_string(part.id) + " to DB...");
       }
       std::vector<uint8_t> data;
       if (part.type == RZXPartType::Snapshot) {
@@ -125,7 +125,7 @@ Status RZXSerialiser::SaveToDatabase() {
     }
     if (db.StoreResult(db.Execute("COMMIT;")) != 0) throw std::runtime_error("Unable to end transaction");
   } catch (const std::exception& e) {
-    VelvyLog::Get().Log(2, std::string(kTag) + "Unable to write in-progress RZX recording to database: " + e.what());
+    VelvyLog::Get().Log(2, std::string(kSerialiserTag) + "Unable to write in-progress RZX recording to database: " + e.what());
     if (db.HasHandle()) db.StoreResult(db.Execute("ROLLBACK;"));
     return Status::database_error;
   }
@@ -181,7 +181,7 @@ Status RZXSerialiser::RestoreFromDatabase() {
       lastId = id;
       any = true;
       if (type != 0 && type != 1) {
-        VelvyLog::Get().Log(1, std::string(kTag) + "Unexpected rzxpart.rzp_type value of " + std::to_string(type) +
+        VelvyLog::Get().Log(1, std::string(kSerialiserTag) + "Unexpected rzxpart.rzp_type value of " + std::to_string(type) +
                                    ". The record will be ignored, but it may break the recording");
         continue;
       }
@@ -229,7 +229,7 @@ Status RZXSerialiser::RestoreFromDatabase() {
     m_generator.SetChanged(false);
     for (RZXPart& p : parts) p.needsSaving = false;
   } catch (const std::exception& e) {
-    VelvyLog::Get().Log(2, std::string(kTag) + "Unable to restore the in-progress RZX recording: " + e.what());
+    VelvyLog::Get().Log(2, std::string(kSerialiserTag) + "Unable to restore the in-progress RZX recording: " + e.what());
     m_generator.Reset();
     result = Status::database_error;
   }

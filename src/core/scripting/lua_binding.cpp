@@ -156,6 +156,8 @@ MachineHost& RequireHost(lua_State* L, const char* function) {
   return *host;
 }
 
+Machine* MachineOrNull(lua_State* L) { return script_host::GetMachine(GetHostFromLua(L)); }
+
 Machine& MachineOf(lua_State* L, const char* function) {
   Machine* machine = script_host::GetMachine(GetHostFromLua(L));
   if (!machine) luaL_error(L, "%s: no machine", function);

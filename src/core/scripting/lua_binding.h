@@ -30,6 +30,10 @@ class Machine;
 class MachineContext;
 class MachineHost;
 
+// The highest ROM type and RAM page number a script may name.
+inline constexpr uint8_t kLuaLastROM = 20;
+inline constexpr uint8_t kLuaLastRAMPage = 9;
+
 // Registry key under which every state with the velv module keeps a light
 // userdata pointing at its host's context.
 inline constexpr const char* kLuaHostRegistryKey = "__vl2_host";
@@ -107,6 +111,8 @@ MachineHost& RequireHost(lua_State* L, const char* function);
 // The machine of the script's host; an error naming the function when there
 // is none.
 Machine& MachineOf(lua_State* L, const char* function);
+// The machine of the script's host; null when there is none.
+Machine* MachineOrNull(lua_State* L);
 
 // Lua's own flag and optional-integer readers, by the module's rules.
 bool GetFlagArg(lua_State* L, int index, bool byDefault);

@@ -48,8 +48,6 @@ int TextOnlyLoadfile(lua_State* L) {
   return CallOriginal(L);
 }
 
-int DofileContinuation(lua_State* L, int, lua_KContext) { return lua_gettop(L) - 1; }
-
 // dofile ([filename])
 int TextOnlyDofile(lua_State* L) {
   const char* name = luaL_optstring(L, 1, nullptr);

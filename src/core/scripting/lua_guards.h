@@ -19,3 +19,7 @@
 #include <lua.hpp>
 
 void GuardStandardLibraries(lua_State* L);
+
+// The continuation of a dofile that runs its chunk with lua_callk (so that
+// a chunk that suspends itself suspends the caller too): the chunk's results.
+inline int DofileContinuation(lua_State* L, int, lua_KContext) { return lua_gettop(L) - 1; }

@@ -7,19 +7,19 @@
 
 namespace {
 
-constexpr const char* kTag = "[TEST] ";
+constexpr const char* kTestTag = "[TEST] ";
 
 void LogTest(int32_t severity, const std::string& text) {
-  VelvyLog::Get().Log(severity, kTag + text);
+  VelvyLog::Get().Log(severity, kTestTag + text);
 }
 
-bool Verbose() { return Config::Get().VerboseInformation; }
+bool VerboseTests() { return Config::Get().VerboseInformation; }
 
 }  // namespace
 
 void TestHarness::BeginTestSet(const std::string& name) {
   if (m_sets.empty()) m_startTime = utils::SteadyNanoseconds();
-  if (Verbose()) LogTest(0, "Starting test set: " + name);
+  if (VerboseTests()) LogTest(0, "Starting test set: " + name);
   TestSet set;
   set.name = name;
   m_sets.push_back(std::move(set));
@@ -52,7 +52,7 @@ int64_t TestHarness::EndTestSet() {
     LogTest(1, "Warning! Attempted to end a test set when not active");
     return 0;
   }
-  if (Verbose()) LogTest(0, "Ended test set: " + m_sets.back().name);
+  if (VerboseTests()) LogTest(0, "Ended test set: " + m_sets.back().name);
   if (--m_level > 0) return 0;
   const int64_t failures = ReportSummary();
   m_sets.clear();
@@ -63,7 +63,7 @@ int64_t TestHarness::ReportSummary() const {
   const int64_t now = utils::SteadyNanoseconds();
   const float seconds = static_cast<float>(now - m_startTime) / 1e9f;
   const auto duration = static_cast<uint64_t>(seconds > 0.0f ? seconds : 0.0f);
-  const bool verbose = Verbose();
+  const bool verbose = VerboseTests();
 
   LogTest(0, "Start of Test Summaries");
   LogTest(0, "=======================");

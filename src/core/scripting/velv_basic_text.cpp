@@ -12,18 +12,11 @@
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 #include "core/scripting/lua_binding.h"
-#include "core/scripting/script_host.h"
 #include "core/scripting/velv_functions.h"
-
-namespace {
-
-Machine* MachineOf(lua_State* L) { return script_host::GetMachine(GetHostFromLua(L)); }
-
-}  // namespace
 
 int VelvTokeniseIntoBasic(lua_State* L) {
   const std::string text = CheckTextArg(L, 1);
-  Machine* machine = MachineOf(L);
+  Machine* machine = MachineOrNull(L);
   if (!machine) {
     PushUnsigned(L, static_cast<uint32_t>(Status::no_machine));
     lua_pushliteral(L, "");
@@ -38,7 +31,7 @@ int VelvTokeniseIntoBasic(lua_State* L) {
 
 int VelvExpandBasicCommand(lua_State* L) {
   const std::string text = CheckTextArg(L, 1);
-  Machine* machine = MachineOf(L);
+  Machine* machine = MachineOrNull(L);
   if (!machine) {
     PushUnsigned(L, static_cast<uint32_t>(Status::no_machine));
     lua_pushlstring(L, text.data(), text.size());
@@ -58,7 +51,7 @@ int VelvExpandBasicCommand(lua_State* L) {
 }
 
 int VelvIsSystemReadyForKeyboardAssist(lua_State* L) {
-  Machine* machine = MachineOf(L);
+  Machine* machine = MachineOrNull(L);
   // Between two keys of a typing job, and while the line it typed runs (a
   // tape's LOAD ""), the ROM may look as if it waited for a key, but what a
   // script types then would be lost: ready means nothing else is typed.
@@ -68,7 +61,7 @@ int VelvIsSystemReadyForKeyboardAssist(lua_State* L) {
 }
 
 int VelvGetSystemEditorCursorMode(lua_State* L) {
-  Machine* machine = MachineOf(L);
+  Machine* machine = MachineOrNull(L);
   const std::optional<char> mode = machine ? machine->GetCursorMode() : std::nullopt;
   if (mode) {
     lua_pushlstring(L, &*mode, 1);
@@ -81,7 +74,7 @@ int VelvGetSystemEditorCursorMode(lua_State* L) {
 int VelvKeyboardAssist(lua_State* L) {
   const std::string text = CheckTextArg(L, 1);
   const bool enter = GetFlagArg(L, 2, true);
-  Machine* machine = MachineOf(L);
+  Machine* machine = MachineOrNull(L);
   Status status = Status::no_machine;
   if (machine) {
     status = machine->QueueKeyboardAssist(text, enter);
@@ -98,7 +91,7 @@ int VelvKeyboardAssistSelectSystemMenu(lua_State* L) {
   lua_Integer entry = IsLuaInteger(L, 1) ? lua_tointeger(L, 1) : 1;
   if (entry < 0) entry = 0;
   if (entry > 65535) entry = 65535;
-  Machine* machine = MachineOf(L);
+  Machine* machine = MachineOrNull(L);
   const Status status = machine ? machine->SelectStartupMenuItem(static_cast<int32_t>(entry))
                                 : Status::no_machine;
   PushUnsigned(L, static_cast<uint32_t>(status));
@@ -106,12 +99,12 @@ int VelvKeyboardAssistSelectSystemMenu(lua_State* L) {
 }
 
 int VelvIsKeyboardAssistActive(lua_State* L) {
-  Machine* machine = MachineOf(L);
+  Machine* machine = MachineOrNull(L);
   lua_pushboolean(L, machine && machine->GetKeyboardAssistQueueLength() != 0);
   return 1;
 }
 
 int VelvStopKeyboardAssist(lua_State* L) {
-  if (Machine* machine = MachineOf(L)) machine->ClearKeyboardAssist();
+  if (Machine* machine = MachineOrNull(L)) machine->ClearKeyboardAssist();
   return 0;
 }

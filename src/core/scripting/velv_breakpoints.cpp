@@ -22,8 +22,6 @@
 namespace {
 
 constexpr uint8_t kAnyPage = 255;
-constexpr uint8_t kLastROM = 20;
-constexpr uint8_t kLastRAMPage = 9;
 
 struct TypeName {
   uint32_t type;
@@ -43,7 +41,7 @@ constexpr const char* kROMNames[] = {"SPEC", "128R0", "128R1", "+2R0", "+2R1", "
 constexpr const char* kRAMNames[] = {"RAM00", "RAM01", "RAM02", "RAM03", "RAM04",
                                      "RAM05", "RAM06", "RAM07", "RAMMF", "RAMCH"};
 
-std::string BreakpointTypeName(uint32_t type) {
+std::string ScriptBreakpointTypeName(uint32_t type) {
   for (const TypeName& entry : kTypeNames) {
     if (entry.type == type) return entry.name;
   }
@@ -131,7 +129,7 @@ void ApplyParam(lua_State* L, MachineContext* host, const LuaNamedParam& p, Brea
       b.rom = static_cast<ROMType>(found - std::begin(kROMNames));
     } else {
       const auto rom = static_cast<uint8_t>(IntegerOf(p));
-      if (rom > kLastROM && rom != kAnyPage) luaL_error(L, "Invalid ROM value: %d", rom);
+      if (rom > kLuaLastROM && rom != kAnyPage) luaL_error(L, "Invalid ROM value: %d", rom);
       b.rom = static_cast<ROMType>(rom);
     }
     b.ramPage = RAMPage::any;
@@ -143,7 +141,7 @@ void ApplyParam(lua_State* L, MachineContext* host, const LuaNamedParam& p, Brea
       b.ramPage = static_cast<RAMPage>(found - std::begin(kRAMNames));
     } else {
       const auto page = static_cast<uint8_t>(IntegerOf(p));
-      if (page > kLastRAMPage && page != kAnyPage) luaL_error(L, "Invalid RAM value: %d", page);
+      if (page > kLuaLastRAMPage && page != kAnyPage) luaL_error(L, "Invalid RAM value: %d", page);
       b.ramPage = static_cast<RAMPage>(page);
     }
     b.rom = ROMType::any;
@@ -234,7 +232,7 @@ void SetFlag(lua_State* L, const char* key, bool value) {
 void PushBreakpointTable(lua_State* L, const Breakpoint& b) {
   lua_createtable(L, 0, 17);
   SetField(L, "id", static_cast<lua_Integer>(b.id));
-  SetField(L, "type", BreakpointTypeName(b.type));
+  SetField(L, "type", ScriptBreakpointTypeName(b.type));
   std::string address;
   FormatPageDescriptor(address, b.GetPageDescriptor(), true);
   SetField(L, "address", address);

@@ -21,7 +21,6 @@
 #include "core/machine/machine.h"
 #include "core/machine/machine_context.h"
 #include "core/scripting/lua_binding.h"
-#include "core/scripting/script_host.h"
 #include "core/scripting/velv_functions.h"
 #include "core/snapshot/snapshot_reader.h"
 #include "core/z80/z80.h"
@@ -30,12 +29,6 @@ namespace {
 
 // The assembler's log level from which an assembly traces by default.
 constexpr int32_t kAssemblerLogDiagnostic = 4;
-
-Machine& RequireMachine(lua_State* L, const char* function) {
-  Machine* machine = script_host::GetMachine(GetHostFromLua(L));
-  if (!machine) luaL_error(L, "%s: no machine", function);
-  return *machine;
-}
 
 // The register name at `index`: a Lua string found in the register table.
 const RegisterName& RegisterArg(lua_State* L, int index) {
@@ -135,7 +128,7 @@ int VelvDbgSetLastAccess(lua_State* L) {
   const lua_Integer value = luaL_checkinteger(L, 2);
   if (address < 0 || address > 65535) luaL_error(L, "Address out of range");
   if (value < 0 || value > 255) luaL_error(L, "RW value out of range");
-  RequireMachine(L, "dbg_set_last_access")
+  MachineOf(L, "dbg_set_last_access")
       .SetLastAccess(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
   return 0;
 }
@@ -267,17 +260,17 @@ int VelvSetZ80Register(lua_State* L) {
 // ---- Timing and the processor's stop state --------------------------------------------
 
 int VelvGetFrameTStates(lua_State* L) {
-  lua_pushinteger(L, RequireMachine(L, "get_frame_tstates").GetTStates());
+  lua_pushinteger(L, MachineOf(L, "get_frame_tstates").GetTStates());
   return 1;
 }
 
 int VelvGetTotalTStates(lua_State* L) {
-  lua_pushinteger(L, static_cast<lua_Integer>(RequireMachine(L, "get_total_tstates").GetTotalTStates()));
+  lua_pushinteger(L, static_cast<lua_Integer>(MachineOf(L, "get_total_tstates").GetTotalTStates()));
   return 1;
 }
 
 int VelvGetExecutionState(lua_State* L) {
-  lua_pushinteger(L, static_cast<lua_Integer>(RequireMachine(L, "get_execution_state").GetZ80().StopState));
+  lua_pushinteger(L, static_cast<lua_Integer>(MachineOf(L, "get_execution_state").GetZ80().StopState));
   return 1;
 }
 
@@ -286,7 +279,7 @@ int VelvGetExecutionStateStr(lua_State* L) {
   if (IsLuaInteger(L, 1)) {
     state = lua_tointeger(L, 1);
   } else {
-    state = static_cast<lua_Integer>(RequireMachine(L, "get_execution_state_str").GetZ80().StopState);
+    state = static_cast<lua_Integer>(MachineOf(L, "get_execution_state_str").GetZ80().StopState);
   }
   lua_pushstring(L, ExecutionStateName(state));
   return 1;

@@ -31,7 +31,6 @@
 namespace {
 
 constexpr uint64_t kMaxFileData = 33554432;  // 32 MiB
-constexpr int32_t kModelCount = 9;
 
 // The recent list a script names by kind; snapshots when the argument is
 // not a string or is empty.

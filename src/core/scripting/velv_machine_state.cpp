@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr uint8_t kLastROM = 20;
-constexpr uint8_t kLastRAMPage = 9;
 constexpr int32_t kNoErrorCode = 127;
 
 // The code byte of argument 1: integers clamp to -1..255 and become a byte
@@ -87,14 +85,14 @@ int VelvGetRAMPages(lua_State* L) {
 
 int VelvGetROMName(lua_State* L) {
   const auto rom = static_cast<uint8_t>(luaL_checkinteger(L, 1));
-  if (rom > kLastROM) luaL_error(L, "invalid ROM at parameter #%d", 1);
+  if (rom > kLuaLastROM) luaL_error(L, "invalid ROM at parameter #%d", 1);
   lua_pushstring(L, ROMTypeToString(static_cast<ROMType>(rom)).c_str());
   return 1;
 }
 
 int VelvGetRAMName(lua_State* L) {
   const auto page = static_cast<uint8_t>(luaL_checkinteger(L, 1));
-  if (page > kLastRAMPage) luaL_error(L, "invalid RAM page at parameter #%d", 1);
+  if (page > kLuaLastRAMPage) luaL_error(L, "invalid RAM page at parameter #%d", 1);
   lua_pushstring(L, RAMPageToString(static_cast<RAMPage>(page)).c_str());
   return 1;
 }

@@ -70,7 +70,7 @@ std::string ProfileNameArg(lua_State* L, int index) {
   return ProfileManager::kDefaultName;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
@@ -94,7 +94,7 @@ Model ModelArg(lua_State* L) {
   const std::string name(text, length);
   lua_pop(L, 1);
   for (int32_t m = 0; m < kModels; ++m) {
-    if (EqualsIgnoringCase(ModelToString(static_cast<Model>(m)), name)) {
+    if (SameTextIgnoringCase(ModelToString(static_cast<Model>(m)), name)) {
       return static_cast<Model>(m);
     }
   }

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int64_t kMaxSpeedPercent = 100000;
-constexpr uint8_t kNoPage = 255;
+constexpr uint8_t kScriptNoPage = 255;
 
 // The host's machine; a Lua error when the host has none, so that no
 // function touches a missing machine.
@@ -71,14 +71,14 @@ uint8_t ParseFullAddressArg(lua_State* L, MachineContext* host, PageDescriptor& 
     where.address = static_cast<uint16_t>(address);
     if (IsLuaInteger(L, 2)) {
       const lua_Integer page = lua_tointeger(L, 2);
-      if (!((page >= 0 && page <= 9) || page == kNoPage)) {
+      if (!((page >= 0 && page <= 9) || page == kScriptNoPage)) {
         luaL_error(L, "invalid ram value (%I)", page);
       }
       where.ramPage = static_cast<RAMPage>(page);
     }
     if (IsLuaInteger(L, 3)) {
       const lua_Integer rom = lua_tointeger(L, 3);
-      if (!((rom >= 0 && rom <= 20) || rom == kNoPage)) {
+      if (!((rom >= 0 && rom <= 20) || rom == kScriptNoPage)) {
         luaL_error(L, "invalid rom value (%I)", rom);
       }
       where.rom = static_cast<ROMType>(rom);

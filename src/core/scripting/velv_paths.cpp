@@ -22,7 +22,7 @@
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Length of the root name: a drive letter and colon, or a network root of
 // two separators and the server's name.
@@ -30,9 +30,9 @@ std::size_t RootNameLength(std::string_view path) {
   if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
     return 2;
   }
-  if (path.size() > 2 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2])) {
+  if (path.size() > 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1]) && !IsPathSeparator(path[2])) {
     std::size_t end = 2;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    while (end < path.size() && !IsPathSeparator(path[end])) ++end;
     return end;
   }
   return 0;
@@ -43,7 +43,7 @@ std::size_t FileNameStart(std::string_view path) {
   const std::size_t root = RootNameLength(path);
   std::size_t start = root;
   for (std::size_t i = root; i < path.size(); ++i) {
-    if (IsSeparator(path[i])) start = i + 1;
+    if (IsPathSeparator(path[i])) start = i + 1;
   }
   return start;
 }

@@ -19,7 +19,6 @@
 #include "core/peripherals/zx_printer.h"
 #include "core/rzx/rzx_generator.h"
 #include "core/scripting/lua_binding.h"
-#include "core/scripting/script_host.h"
 #include "core/scripting/velv_functions.h"
 
 namespace {
@@ -27,8 +26,6 @@ namespace {
 RZXGenerator& Generator(lua_State* L, const char* function) {
   return RequireHost(L, function).GetRZXGenerator();
 }
-
-Machine* MachineOf(lua_State* L) { return script_host::GetMachine(GetHostFromLua(L)); }
 
 // A path argument counts only when it is a string or a number.
 bool HasPathArg(lua_State* L, int index) {
@@ -120,24 +117,24 @@ int VelvDeleteRZXRecording(lua_State* L) {
 // ---- Spooling ----------------------------------------------------------------------
 
 int VelvGetLastSpoolResult(lua_State* L) {
-  Machine* machine = MachineOf(L);
+  Machine* machine = MachineOrNull(L);
   return PushStatus(L, machine ? machine->GetLastSpoolResult() : Status::no_machine);
 }
 
 int VelvIsSpooling(lua_State* L) {
-  Machine* machine = MachineOf(L);
+  Machine* machine = MachineOrNull(L);
   lua_pushboolean(L, machine && machine->IsSpoolingActive());
   return 1;
 }
 
 int VelvMaySpool(lua_State* L) {
-  Machine* machine = MachineOf(L);
+  Machine* machine = MachineOrNull(L);
   lua_pushboolean(L, machine && machine->GetKeyboardAssistMode() != 0);
   return 1;
 }
 
 int VelvSpool(lua_State* L) {
-  Machine* machine = MachineOf(L);
+  Machine* machine = MachineOrNull(L);
   if (!machine) return PushStatus(L, Status::no_machine);
   const bool commands = GetFlagArg(L, 2, false);
   if (lua_type(L, 1) == LUA_TSTRING) {
@@ -159,12 +156,12 @@ int VelvSpool(lua_State* L) {
 }
 
 int VelvStopSpooling(lua_State* L) {
-  if (Machine* machine = MachineOf(L)) machine->StopKeyboardAssist();
+  if (Machine* machine = MachineOrNull(L)) machine->StopKeyboardAssist();
   return 0;
 }
 
 int VelvIsReadyToSpoolLine(lua_State* L) {
-  Machine* machine = MachineOf(L);
+  Machine* machine = MachineOrNull(L);
   std::optional<int32_t> errorCode;
   lua_pushboolean(L, machine && machine->GetEditorState(errorCode) == 0);
   return 1;
@@ -274,7 +271,7 @@ int VelvIsRecordingAV(lua_State* L) {
 
 int VelvExportZXPrinter(lua_State* L) {
   const std::filesystem::path path = PathArg(L, 1);
-  Machine* machine = MachineOf(L);
+  Machine* machine = MachineOrNull(L);
   const ZXPrinter* printer = machine ? GetZXPrinter(*machine) : nullptr;
   if (!printer) return PushStatus(L, Status::hardware_not_present);
   return PushStatus(L, printer->ExportRollPBM(path));

@@ -11,6 +11,7 @@
 #include "core/foundations/file_utils.h"
 #include "core/foundations/text_utils.h"
 #include "core/scripting/lua_binding.h"
+#include "core/scripting/lua_guards.h"
 #include "core/scripting/lua_interface.h"
 #include "core/scripting/script_host.h"
 #include "core/scripting/velv_functions.h"
@@ -43,8 +44,6 @@ int64_t WakeTimeAfter(int64_t now, double seconds) {
   if (delta < 0 && now < kMin - delta) return kMin;
   return now + delta;
 }
-
-int DofileContinuation(lua_State* L, int, lua_KContext) { return lua_gettop(L) - 1; }
 
 }  // namespace
 

@@ -61,12 +61,6 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
-Machine& RequireMachine(lua_State* L, const char* function) {
-  Machine* machine = script_host::GetMachine(GetHostFromLua(L));
-  if (!machine) luaL_error(L, "%s: no machine", function);
-  return *machine;
-}
-
 }  // namespace
 
 // ---- Numbers -----------------------------------------------------------------------------
@@ -203,7 +197,7 @@ int VelvGetScreenAsText(lua_State* L) {
     if (mode < 0 || mode > 2) luaL_error(L, "mode out of range (%d)", static_cast<int32_t>(mode));
   }
   std::vector<std::string> lines;
-  RequireMachine(L, "get_screen_as_text").ScreenToText(lines);
+  MachineOf(L, "get_screen_as_text").ScreenToText(lines);
   lua_createtable(L, static_cast<int>(lines.size()), 0);
   lua_Integer next = 1;
   for (std::size_t row = 0; row < lines.size(); ++row) {

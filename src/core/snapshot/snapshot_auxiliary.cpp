@@ -20,17 +20,13 @@ namespace SnapshotAuxiliary {
 
 namespace {
 
-constexpr const char* kTag = "[SNPX] ";
+constexpr const char* kAuxiliaryTag = "[SNPX] ";
 constexpr const char* kRoot = "SnapshotAuxiliary";
 constexpr const char* kBreakpoints = "Breakpoints";
 constexpr const char* kBreakpoint = "Breakpoint";
 constexpr uint8_t kAnyPage = 255;
 constexpr uint64_t kLastRAMPage = 9;
 constexpr uint64_t kLastROM = 20;
-
-std::string Quoted(const std::filesystem::path& path) {
-  return "\"" + utils::PathToUTF8(path) + "\"";
-}
 
 void AddText(tinyxml2::XMLDocument& document, tinyxml2::XMLElement& parent, const char* name,
              const std::string& text) {
@@ -115,7 +111,7 @@ void LogProducer(const tinyxml2::XMLElement& root, const char* name) {
   const tinyxml2::XMLElement* element = root.FirstChildElement(name);
   if (element == nullptr) return;
   const char* text = element->GetText();
-  VelvyLog::Get().Log(0, std::string(kTag) + name + ": " + (text != nullptr ? text : ""));
+  VelvyLog::Get().Log(0, std::string(kAuxiliaryTag) + name + ": " + (text != nullptr ? text : ""));
 }
 
 // The breakpoint list of a side file; null when the document is not one.
@@ -217,7 +213,7 @@ Status SaveToFile(const std::filesystem::path& path, const Machine& machine) {
     bytes.push_back(static_cast<uint8_t>(c));
   }
   if (utils::WriteFileBytes(path, bytes) != Status::ok) {
-    VelvyLog::Get().Log(2, std::string(kTag) + "Unable to create auxiliary file: " + Quoted(path));
+    VelvyLog::Get().Log(2, std::string(kAuxiliaryTag) + "Unable to create auxiliary file: " + utils::QuotedPath(path));
     return Status::error_saving_file;
   }
   return Status::ok;
@@ -232,16 +228,16 @@ Status LoadFromFile(const std::filesystem::path& path, Machine& machine) {
   const tinyxml2::XMLError error =
       document.Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (error != tinyxml2::XML_SUCCESS) {
-    VelvyLog::Get().Log(2, std::string(kTag) +
+    VelvyLog::Get().Log(2, std::string(kAuxiliaryTag) +
                                "Unable to read the auxiliary file as an XML document (" +
-                               std::to_string(static_cast<int>(error)) + "):" + Quoted(path));
+                               std::to_string(static_cast<int>(error)) + "):" + utils::QuotedPath(path));
     return Status::malformed;
   }
   // Only a side file replaces the breakpoints: any other XML document
   // leaves the user's breakpoints alone.
   if (FindBreakpoints(document) == nullptr) {
-    VelvyLog::Get().Log(2, std::string(kTag) + "The file is not an auxiliary file with breakpoints:" +
-                               Quoted(path));
+    VelvyLog::Get().Log(2, std::string(kAuxiliaryTag) + "The file is not an auxiliary file with breakpoints:" +
+                               utils::QuotedPath(path));
     return Status::malformed;
   }
   machine.DeleteAllBreakpoints();

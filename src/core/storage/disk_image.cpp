@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr std::string_view kTag = "[DSKI] ";
-constexpr int32_t kLogMinimal = 1;
-constexpr int32_t kLogVerbose = 3;
+constexpr std::string_view kDiskTag = "[DSKI] ";
+constexpr int32_t kDiskLogMinimal = 1;
+constexpr int32_t kDiskLogVerbose = 3;
 
 // Only the first characters of the two headers tell the formats apart; tools
 // differ in the rest ("EXTENDED CPC DSK FILE", other line ends), so an image
@@ -34,8 +34,8 @@ constexpr size_t kSectorInfoLength = 8;
 // A track block may take at most 255 units of 256 bytes in the size table.
 constexpr size_t kMaxTrackBlock = 255 * kBlockSize;
 
-void Log(int32_t severity, const std::string& text) {
-  VelvyLog::Get().Log(severity, std::string(kTag) + text);
+void LogDisk(int32_t severity, const std::string& text) {
+  VelvyLog::Get().Log(severity, std::string(kDiskTag) + text);
 }
 
 int32_t FloppyLogLevel() { return Config::Get().FloppyLogLevel; }
@@ -84,8 +84,8 @@ bool DiskImage::ReadSector(std::vector<uint8_t>& out, const uint8_t chrn[4], uin
   for (auto& s : t->sectors) {
     if (s.R != chrn[2]) continue;
     if (s.copies > 1) {
-      if (FloppyLogLevel() >= kLogMinimal) {
-        Log(0, fmt::format("Reading sector copy #{} of {} for head {},track {}, {}", s.nextCopy,
+      if (FloppyLogLevel() >= kDiskLogMinimal) {
+        LogDisk(0, fmt::format("Reading sector copy #{} of {} for head {},track {}, {}", s.nextCopy,
                            s.copies, side, track, Chrn(chrn)));
       }
       const size_t length = s.data.size() / s.copies;
@@ -131,8 +131,8 @@ void DiskImage::FormatTrack(const uint8_t params[4], uint8_t track, uint8_t side
 
 bool DiskImage::FormatSector(const uint8_t id[6], uint8_t track, uint8_t side, uint8_t index,
                              DiskAccessTime time) {
-  if (FloppyLogLevel() >= kLogVerbose) {
-    Log(0, fmt::format("Formatting physical track {}, sector {}, head: {}, CHRN: {}", track, index,
+  if (FloppyLogLevel() >= kDiskLogVerbose) {
+    LogDisk(0, fmt::format("Formatting physical track {}, sector {}, head: {}, CHRN: {}", track, index,
                        side, Chrn(id)));
   }
   DiskTrack* t = FindTrack(track, side);
@@ -174,7 +174,7 @@ Status DiskImage::Format(DiskAccessTime time) {
   if (locked) return Status::locked;
   if (writeProtected) return Status::read_only;
   if (!((sides == 1 && tracks == 40) || (sides == 2 && tracks == 80))) {
-    Log(0, fmt::format("Cannot format a disk with {} sides and {} tracks", sides, tracks));
+    LogDisk(0, fmt::format("Cannot format a disk with {} sides and {} tracks", sides, tracks));
     return Status::unsupported;
   }
   trackList.clear();
@@ -209,14 +209,14 @@ Status DiskImage::Parse(DataSource& from) {
   const std::vector<uint8_t>& bytes = from.GetData();
   Status status;
   if (bytes.size() < kBlockSize) {
-    Log(2, fmt::format("The disk image size ({}) is too small to be valid.", bytes.size()));
+    LogDisk(2, fmt::format("The disk image size ({}) is too small to be valid.", bytes.size()));
     status = Status::bad_size;
   } else if (StartsWith(bytes, 0, kStandardSignature)) {
     status = ParseDiskInfo(bytes, false);
   } else if (StartsWith(bytes, 0, kExtendedPrefix)) {
     status = ParseDiskInfo(bytes, true);
   } else {
-    Log(2, "Unrecognised .dsk header");
+    LogDisk(2, "Unrecognised .dsk header");
     status = Status::unsupported;
   }
   // Only a file image can be written back in place.
@@ -234,18 +234,18 @@ Status DiskImage::ParseDiskInfo(const std::vector<uint8_t>& bytes, bool extended
   sides = bytes[0x31];
   fixedTrackSize_ = static_cast<uint16_t>(bytes[0x32] | (bytes[0x33] << 8));
   if (tracks == 0 || tracks > kMaxTracks) {
-    Log(2, fmt::format("The disk image has an invalid number of tracks ({})", tracks));
+    LogDisk(2, fmt::format("The disk image has an invalid number of tracks ({})", tracks));
     return Status::malformed;
   }
   if (sides == 0 || sides > 2) {
-    Log(2, fmt::format("The disk image has an invalid number of sides ({})", sides));
+    LogDisk(2, fmt::format("The disk image has an invalid number of sides ({})", sides));
     return Status::malformed;
   }
   const size_t logical = size_t{tracks} * sides;
   // The size table ends with the Disk-Info block: a longer table would be
   // read from the first track's data.
   if (extended && logical > kMaxLogicalTracks) {
-    Log(2, fmt::format("The disk image has {} logical tracks, more than its track size table "
+    LogDisk(2, fmt::format("The disk image has {} logical tracks, more than its track size table "
                        "describes ({})",
                        logical, kMaxLogicalTracks));
     return Status::malformed;
@@ -260,7 +260,7 @@ Status DiskImage::ParseDiskInfo(const std::vector<uint8_t>& bytes, bool extended
     offsets[i] = total;
     total += size;
     if (total > bytes.size()) {
-      Log(2, fmt::format("The data for track {} would go off the end of the disk image.", i));
+      LogDisk(2, fmt::format("The data for track {} would go off the end of the disk image.", i));
       return Status::malformed;
     }
   }
@@ -283,11 +283,11 @@ Status DiskImage::ParseTrack(const std::vector<uint8_t>& bytes, bool extended, s
     return Status::ok;
   }
   if (!StartsWith(bytes, offset, kTrackSignature)) {
-    Log(2, "Bad or missing track info signature");
+    LogDisk(2, "Bad or missing track info signature");
     return Status::malformed;
   }
   if (bytes.size() - offset < kSectorInfoOffset) {
-    Log(2, fmt::format("The track information of track {} exceeds the length of the disk image",
+    LogDisk(2, fmt::format("The track information of track {} exceeds the length of the disk image",
                        index));
     return Status::malformed;
   }
@@ -305,7 +305,7 @@ Status DiskImage::ParseTrack(const std::vector<uint8_t>& bytes, bool extended, s
   for (size_t k = 0; k < t.sectorCount; ++k) {
     const size_t entryAt = offset + kSectorInfoOffset + k * kSectorInfoLength;
     if (entryAt + kSectorInfoLength > bytes.size()) {
-      Log(2, fmt::format("The sector information for sector #{}, track {} exceeds the length of "
+      LogDisk(2, fmt::format("The sector information for sector #{}, track {} exceeds the length of "
                          "the disk image",
                          k, index));
       return Status::malformed;
@@ -326,13 +326,13 @@ Status DiskImage::ParseTrack(const std::vector<uint8_t>& bytes, bool extended, s
     // sectors stored 256 times or more reach the limit).
     s.copies = static_cast<uint8_t>(std::min<size_t>(copies, 255));
     if (s.copies > 1) {
-      Log(0, fmt::format("The data for track {}, sector {} contains {} versions of its data", index,
+      LogDisk(0, fmt::format("The data for track {}, sector {} contains {} versions of its data", index,
                          s.R, s.copies));
     }
     const size_t wanted = size_t{s.copies} * size;
     const size_t take = std::min(stored, wanted);
     if (data > bytes.size() || bytes.size() - data < take) {
-      Log(2, fmt::format("The data for sector #{}, track {} exceeds the length of the disk image",
+      LogDisk(2, fmt::format("The data for sector #{}, track {} exceeds the length of the disk image",
                          k, index));
       return Status::malformed;
     }
@@ -350,14 +350,14 @@ Status DiskImage::ParseTrack(const std::vector<uint8_t>& bytes, bool extended, s
 Status DiskImage::EncodeTrack(const DiskTrack& t, size_t index, std::vector<uint8_t>& out,
                               uint8_t& tableByte) const {
   if (t.sectors.size() > kMaxSectorsPerTrack) {
-    Log(2, fmt::format("Cannot save track {}: its {} sectors do not fit in a Track-Info block",
+    LogDisk(2, fmt::format("Cannot save track {}: its {} sectors do not fit in a Track-Info block",
                        index, t.sectors.size()));
     return Status::too_big;
   }
   size_t length = kBlockSize;
   for (const auto& s : t.sectors) {
     if (s.data.size() > 0xFFFF) {
-      Log(2, fmt::format("Cannot save track {}: a sector holds {} bytes, more than a disk image "
+      LogDisk(2, fmt::format("Cannot save track {}: a sector holds {} bytes, more than a disk image "
                          "records",
                          index, s.data.size()));
       return Status::too_big;
@@ -368,7 +368,7 @@ Status DiskImage::EncodeTrack(const DiskTrack& t, size_t index, std::vector<uint
   // the next block where it is written.
   const size_t padded = (length + kBlockSize - 1) / kBlockSize * kBlockSize;
   if (padded > kMaxTrackBlock) {
-    Log(2, fmt::format("Cannot save track {}: its {} bytes exceed the largest track block ({})",
+    LogDisk(2, fmt::format("Cannot save track {}: its {} bytes exceed the largest track block ({})",
                        index, length, kMaxTrackBlock));
     return Status::too_big;
   }
@@ -411,11 +411,11 @@ Status DiskImage::Encode(std::vector<uint8_t>& out) const {
   out.clear();
   const size_t logical = size_t{tracks} * sides;
   if (logical == 0) {
-    Log(2, "Cannot save a disk without tracks");
+    LogDisk(2, "Cannot save a disk without tracks");
     return Status::no_media;
   }
   if (sides > 2 || logical > kMaxLogicalTracks) {
-    Log(2, fmt::format("Cannot save a disk with {} sides and {} tracks: a disk image holds at most "
+    LogDisk(2, fmt::format("Cannot save a disk with {} sides and {} tracks: a disk image holds at most "
                        "{} tracks in all on 1 or 2 sides",
                        sides, tracks, kMaxLogicalTracks));
     return Status::unsupported;
@@ -437,7 +437,7 @@ Status DiskImage::Encode(std::vector<uint8_t>& out) const {
   }
   if (!byNumber) {
     if (trackList.size() > logical) {
-      Log(2, fmt::format("Cannot save the disk: {} tracks do not fit its geometry of {} sides and "
+      LogDisk(2, fmt::format("Cannot save the disk: {} tracks do not fit its geometry of {} sides and "
                          "{} tracks",
                          trackList.size(), sides, tracks));
       return Status::unsupported;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/database/config.h"
+#include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 #include "core/machine/observer.h"
@@ -22,8 +23,6 @@ std::string HexBytes(const std::vector<uint8_t>& bytes) {
   for (uint8_t b : bytes) out += fmt::format("{:02X}", b);
   return out;
 }
-
-const char* BoolText(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
@@ -367,7 +366,7 @@ void FDC::UpdateReadyState() {
     drive.interruptPending = 1;
     drive.unitSt0 = static_cast<uint8_t>(drive.unit | 0xC0);
     if (LogOn(2)) {
-      Log(fmt::format("Unit {} has a new ready state of {}", drive.unit, BoolText(ready != 0)));
+      Log(fmt::format("Unit {} has a new ready state of {}", drive.unit, utils::BoolText(ready != 0)));
     }
   }
 }
@@ -405,7 +404,7 @@ void FDC::StartSeek(FloppyDrive& drive, FloppyDriveState mode, uint8_t cylinder)
   if (LogOn(1)) {
     Log(fmt::format("Seek failed due to one of following being false: floppy present: {}, power "
                     "on: {}",
-                    BoolText(drive.connected != 0), BoolText(m_motorOn != 0)));
+                    utils::BoolText(drive.connected != 0), utils::BoolText(m_motorOn != 0)));
   }
   drive.unitSt0 = 0x68;
   drive.interruptPending = 1;

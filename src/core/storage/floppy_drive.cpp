@@ -7,10 +7,10 @@
 
 namespace {
 
-constexpr std::string_view kTag = "[FLPD] ";
-constexpr int32_t kLogVerbose = 3;
+constexpr std::string_view kDriveTag = "[FLPD] ";
+constexpr int32_t kDriveLogVerbose = 3;
 
-void Log(const std::string& text) { VelvyLog::Get().Log(0, std::string(kTag) + text); }
+void LogDrive(const std::string& text) { VelvyLog::Get().Log(0, std::string(kDriveTag) + text); }
 
 }  // namespace
 
@@ -26,8 +26,8 @@ bool FloppyDrive::EjectDisk() {
 }
 
 bool FloppyDrive::RotateDisk(uint8_t id[6], bool& found) {
-  const bool verbose = Config::Get().FloppyLogLevel >= kLogVerbose;
-  if (verbose) Log("RotateDisk");
+  const bool verbose = Config::Get().FloppyLogLevel >= kDriveLogVerbose;
+  if (verbose) LogDrive("RotateDisk");
   found = false;
   bool atHole = true;
   const DiskTrack* track = CurrentTrack();
@@ -57,7 +57,7 @@ bool FloppyDrive::RotateDisk(uint8_t id[6], bool& found) {
     atHole = overIndexHole;
   }
   if (verbose) {
-    Log("Rotating disk. New sector = " + std::to_string(sectorIndex) + ". Over hole? " +
+    LogDrive("Rotating disk. New sector = " + std::to_string(sectorIndex) + ". Over hole? " +
         (overIndexHole ? "true" : "false"));
   }
   return atHole;
@@ -79,5 +79,5 @@ void FloppyDrive::GetStateText(std::vector<std::string>& lines) const {
 void FloppyDrive::LogStateText() const {
   std::vector<std::string> lines;
   GetStateText(lines);
-  for (const auto& line : lines) Log(line);
+  for (const auto& line : lines) LogDrive(line);
 }

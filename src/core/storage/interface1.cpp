@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/database/config.h"
+#include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 #include "core/machine/observer.h"
@@ -11,8 +12,6 @@ namespace {
 
 constexpr int32_t kIf1LogVerbose = 3;
 constexpr uint32_t kROMBytes = 8192;
-
-const char* BoolText(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
@@ -236,6 +235,6 @@ void Interface1::DumpState(std::vector<std::string>& lines) {
   lines.push_back("  Microdrives Present:");
   for (size_t i = 0; i < m_units.size(); ++i) {
     lines.push_back(fmt::format("    Microdrive #{} - Has Power: {}, Has Cart: {}", i + 1,
-                                BoolText(m_units[i]->m_motorOn), BoolText(m_units[i]->m_cartridgePresent)));
+                                utils::BoolText(m_units[i]->m_motorOn), utils::BoolText(m_units[i]->m_cartridgePresent)));
   }
 }

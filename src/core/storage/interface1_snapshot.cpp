@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kIf1Tag = "[IF1 ] ";
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
+void PutCartridge16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v));
   out.push_back(static_cast<uint8_t>(v >> 8));
 }
@@ -49,9 +49,9 @@ std::vector<uint8_t> Interface1SnapshotState::Encode() const {
     const std::size_t length = std::min<std::size_t>(c.path.size(), 65535);
     out.push_back(c.unit);
     out.push_back(c.motorOn ? 1 : 0);
-    Put16(out, c.headSector);
-    Put16(out, c.preambleWait);
-    Put16(out, static_cast<uint32_t>(length));
+    PutCartridge16(out, c.headSector);
+    PutCartridge16(out, c.preambleWait);
+    PutCartridge16(out, static_cast<uint32_t>(length));
     out.insert(out.end(), c.path.begin(), c.path.begin() + static_cast<long>(length));
   }
   return out;

@@ -11,10 +11,10 @@ using namespace mdr;
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsSpaceChar(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 void TrimTrailingBlanks(std::string& text) {
-  while (!text.empty() && IsBlank(text.back())) text.pop_back();
+  while (!text.empty() && IsSpaceChar(text.back())) text.pop_back();
 }
 
 std::string Hex2(uint8_t value) { return fmt::format("${:02X}", value); }

@@ -30,7 +30,7 @@ constexpr int32_t kMdrLogVerbose = 3;
 constexpr int32_t kMdrLogDiagnostic = 4;
 
 bool LogOn(int32_t level) { return Config::Get().ZXInterface1LogLevel >= level; }
-void Log(int32_t severity, const std::string& text) { VelvyLog::Get().Log(severity, "[MDRV] " + text); }
+void LogMicrodrive(int32_t severity, const std::string& text) { VelvyLog::Get().Log(severity, "[MDRV] " + text); }
 
 std::string TodayText() {
   const std::time_t now = std::time(nullptr);
@@ -72,10 +72,10 @@ Status Microdrive::LoadCartridge(const std::shared_ptr<DataSource>& source, bool
   if (length < kSectorBytes || length > kMaxMicrodriveImageBytes) return Status::malformed;
   const size_t extra = length % kSectorBytes;
   if (extra > 1) {
-    Log(1, fmt::format("The Microdrive cartridge image has an unexpected {} bytes on the end.", extra));
+    LogMicrodrive(1, fmt::format("The Microdrive cartridge image has an unexpected {} bytes on the end.", extra));
   }
   const size_t count = length / kSectorBytes;
-  Log(0, fmt::format("The cartridge {} contains {} sectors", source->GetDisplayPath(), count));
+  LogMicrodrive(0, fmt::format("The cartridge {} contains {} sectors", source->GetDisplayPath(), count));
 
   m_sectors.resize(count);
   for (size_t i = 0; i < count; ++i) {
@@ -89,7 +89,7 @@ Status Microdrive::LoadCartridge(const std::shared_ptr<DataSource>& source, bool
     const uint8_t flag = image[count * kSectorBytes];
     m_writeProtectByte = flag != 0;
     m_hasWriteProtectByte = true;
-    Log(0, fmt::format("  It also contains a trailing read-only flag byte, with value ${:02X}: {}", flag,
+    LogMicrodrive(0, fmt::format("  It also contains a trailing read-only flag byte, with value ${:02X}: {}", flag,
                        m_writeProtectByte ? "read-only" : "read/write"));
   }
   if (!IsWriteProtected() && source->IsReadOnly()) m_writeProtected = true;
@@ -162,7 +162,7 @@ bool Microdrive::EjectCartridge() {
       const std::string text =
           fmt::format("The changes to the cartridge in Microdrive unit #{} could not be saved to {}: {}",
                       m_unit, m_source->GetDisplayPath(), StatusToString(saved));
-      Log(2, text);
+      LogMicrodrive(2, text);
       if (m_interface != nullptr) {
         m_interface->GetMachine().GetContext().AddMessageForUser(text, MessageStyle::error, 0);
       }
@@ -177,7 +177,7 @@ Status Microdrive::NewCartridge(const NewCartridgeOptions& options) {
   if (m_interface != nullptr && m_interface->AnyMotorOn()) return Status::device_busy;
   // A refused request leaves the old cartridge where it is.
   if (options.sectors < 128 || options.sectors > 254) {
-    Log(2, fmt::format("Invalid number of sectors requested for new Microdrive cartridge: {}",
+    LogMicrodrive(2, fmt::format("Invalid number of sectors requested for new Microdrive cartridge: {}",
                        options.sectors));
     return Status::bad_param;
   }
@@ -269,7 +269,7 @@ void Microdrive::AdvanceTape(std::optional<uint64_t> tstate) {
   m_preambleNext = 0;
   if (tstate) {
     const uint64_t delta = *tstate - m_lastAdvanceTState;
-    if (LogOn(kMdrLogDiagnostic)) Log(0, fmt::format("Reset GAP and Sync. Delta {}", delta));
+    if (LogOn(kMdrLogDiagnostic)) LogMicrodrive(0, fmt::format("Reset GAP and Sync. Delta {}", delta));
     if (delta > kSectorPassTStates) NextSector();
     m_lastAdvanceTState = *tstate;
   }
@@ -291,7 +291,7 @@ void Microdrive::WriteByte(uint8_t value) {
   MDRSector& sector = m_sectors[m_sector];
   if (m_awaitingPreamble) {
     if (LogOn(kMdrLogDiagnostic)) {
-      Log(0, fmt::format("Received preamble byte of ${:02X}, written for sector #{}, cursor: {}", value,
+      LogMicrodrive(0, fmt::format("Received preamble byte of ${:02X}, written for sector #{}, cursor: {}", value,
                          m_sector, m_cursor));
     }
     m_preamble[m_preambleNext] = value;
@@ -302,24 +302,24 @@ void Microdrive::WriteByte(uint8_t value) {
       m_awaitingPreamble = false;
       if (m_cursor == 0) {
         sector.hdformatted = true;
-        if (LogOn(kMdrLogVerbose)) Log(0, "Preamble seen for sector header. Setting as formatted.");
+        if (LogOn(kMdrLogVerbose)) LogMicrodrive(0, "Preamble seen for sector header. Setting as formatted.");
       } else if (m_cursor == kHeaderBlockBytes) {
         sector.recformatted = true;
-        if (LogOn(kMdrLogVerbose)) Log(0, "Preamble seen for record header. Setting as formatted.");
+        if (LogOn(kMdrLogVerbose)) LogMicrodrive(0, "Preamble seen for record header. Setting as formatted.");
       }
     }
     return;
   }
   if (m_blockBytesTransferred >= m_blockSize) {
     if (LogOn(kMdrLogVerbose)) {
-      Log(0, fmt::format("Discarding Microdrive write byte ${:02X} at MDRSector offset {}, "
+      LogMicrodrive(0, fmt::format("Discarding Microdrive write byte ${:02X} at MDRSector offset {}, "
                          "m_blockBytesTransferred: {}, m_blockSize: {}",
                          value, m_cursor, m_blockBytesTransferred, m_blockSize));
     }
     return;
   }
   if (LogOn(kMdrLogDiagnostic)) {
-    Log(0, fmt::format("Writing byte of ${:02X} at sector #{}, cursor: {} (m_blockBytesTransferred = {})",
+    LogMicrodrive(0, fmt::format("Writing byte of ${:02X} at sector #{}, cursor: {} (m_blockBytesTransferred = {})",
                        value, m_sector, m_cursor, m_blockBytesTransferred));
   }
   const uint32_t stored = m_cursor;
@@ -327,11 +327,11 @@ void Microdrive::WriteByte(uint8_t value) {
   m_modified = true;
   if (LogOn(kMdrLogNormal)) {
     if (stored == kLastHeaderByte) {
-      Log(0, fmt::format("Written sector #{} header: {}", m_sector, sector.HeaderToText()));
+      LogMicrodrive(0, fmt::format("Written sector #{} header: {}", m_sector, sector.HeaderToText()));
     } else if (stored == kDesChk) {
-      Log(0, "Written record header: " + sector.RecordHeaderToText());
+      LogMicrodrive(0, "Written record header: " + sector.RecordHeaderToText());
     } else if (stored == kLastRecordByte) {
-      Log(0, fmt::format("Written sector #{}'s data block", sector.hdnum()));
+      LogMicrodrive(0, fmt::format("Written sector #{}'s data block", sector.hdnum()));
     }
   }
   ++m_blockBytesTransferred;

@@ -11,8 +11,8 @@ using tapebytes::LE16;
 using tapebytes::LE32;
 
 namespace {
-constexpr char kSignature[] = "Compressed Square Wave";
-constexpr std::size_t kSignatureLength = 22;
+constexpr char kCSWSignature[] = "Compressed Square Wave";
+constexpr std::size_t kCSWSignatureLength = 22;
 }  // namespace
 
 Status ParseCSWPayload(TapeBlockList& deck, CassetteBlock::CSWBlock& block,
@@ -90,7 +90,7 @@ Status CassetteTapeCSW::Parse() {
   if (size < 32) {
     return Malformed("The .csw file is too small (" + std::to_string(size) + " bytes) to be valid");
   }
-  if (bytes[22] != 0x1A || std::memcmp(bytes.data(), kSignature, kSignatureLength) != 0) {
+  if (bytes[22] != 0x1A || std::memcmp(bytes.data(), kCSWSignature, kCSWSignatureLength) != 0) {
     return Malformed("Incorrect .csw file signature");
   }
   CassetteBlock::CSWBlock block;

@@ -15,14 +15,14 @@ constexpr int32_t kMinimal = 1;
 constexpr int32_t kNormal = 2;
 constexpr int32_t kVerbose = 3;
 
-void Log(const std::string& text) { VelvyLog::Get().Log(0, FlashLoader::kTag + text); }
+void LogFlashLoader(const std::string& text) { VelvyLog::Get().Log(0, FlashLoader::kTag + text); }
 
-uint8_t Peek(const Machine& m, uint16_t address) {
+uint8_t PeekLoaded(const Machine& m, uint16_t address) {
   const uint8_t* page = m.GetReadPage(address >> 10);
   return page ? page[address & 0x3FF] : 0xFF;
 }
 
-void Poke(const Machine& m, uint16_t address, uint8_t value) {
+void PokeLoaded(const Machine& m, uint16_t address, uint8_t value) {
   if (uint8_t* page = m.GetWritePage(address >> 10)) page[address & 0x3FF] = value;
 }
 
@@ -44,7 +44,7 @@ void FlashLoader::ClearCandidate() {
 }
 
 void FlashLoader::Reset(TapeDeck& deck) {
-  if (config.TapeLogLevel >= kNormal) Log("Resetting edge-detection due to the tape changing");
+  if (config.TapeLogLevel >= kNormal) LogFlashLoader("Resetting edge-detection due to the tape changing");
   seenTapeId = deck.tapeId;
   initialised = true;
   failedAddresses.clear();
@@ -89,8 +89,8 @@ bool FlashLoader::OnEARRead(Machine& machine, TapeDeck& deck, uint8_t& value) {
 
 bool FlashLoader::LoadBlock(Machine& machine, TapeDeck& deck) {
   velvz80::Z80& z = machine.GetZ80();
-  const uint16_t ret = static_cast<uint16_t>(Peek(machine, z.SP) |
-                                             (Peek(machine, static_cast<uint16_t>(z.SP + 1)) << 8));
+  const uint16_t ret = static_cast<uint16_t>(PeekLoaded(machine, z.SP) |
+                                             (PeekLoaded(machine, static_cast<uint16_t>(z.SP + 1)) << 8));
   if (ret != kFirstEdgeReturn) return false;
   // The block's bytes through its pulse source: the flag byte must be the
   // one the ROM expects, and the length the ROM's count plus flag and
@@ -105,7 +105,7 @@ bool FlashLoader::LoadBlock(Machine& machine, TapeDeck& deck) {
   uint16_t ix = z.IX.W;
   uint16_t de = z.DE.W;
   if (config.TapeLogLevel >= kMinimal) {
-    Log("Flash detection loading " + std::to_string(de) + " bytes to address " +
+    LogFlashLoader("Flash detection loading " + std::to_string(de) + " bytes to address " +
         utils::HexWord(ix));
   }
   uint8_t parity = deck.ReadNextByte();
@@ -114,8 +114,8 @@ bool FlashLoader::LoadBlock(Machine& machine, TapeDeck& deck) {
   while (deck.HasBlockInPlay()) {
     last = deck.ReadNextByte();
     if (load) {
-      Poke(machine, ix, last);
-    } else if (last != Peek(machine, ix)) {
+      PokeLoaded(machine, ix, last);
+    } else if (last != PeekLoaded(machine, ix)) {
       break;
     }
     parity ^= last;
@@ -158,14 +158,14 @@ void FlashLoader::EvaluateEdgeReader(Machine& machine, TapeDeck& deck) {
       return;
     }
     if (level >= kVerbose) {
-      Log("Continuing to evaluate read at " + utils::HexWord(pc) + ". Pass " +
+      LogFlashLoader("Continuing to evaluate read at " + utils::HexWord(pc) + ". Pass " +
           std::to_string(passCount) + " (Total TS: " + std::to_string(now) + " / fr " +
           std::to_string(z.TStates) + ")");
       machine.LogZ80State();
     }
     if (z.A() != savedA) {
       if (level >= kNormal) {
-        Log("Read at " + utils::HexWord(pc) + " failed - The A register has changed since last time");
+        LogFlashLoader("Read at " + utils::HexWord(pc) + " failed - The A register has changed since last time");
       }
       PauseForCandidate(deck, pc, true);
       return;
@@ -173,7 +173,7 @@ void FlashLoader::EvaluateEdgeReader(Machine& machine, TapeDeck& deck) {
     const uint64_t delta = now - lastReadTime;
     if (delta >= kMaxReadGap && pc != kEdgeLoopRead) {
       if (level >= kNormal) {
-        Log("Read at " + utils::HexWord(pc) + " failed - delta since last EAR read: " +
+        LogFlashLoader("Read at " + utils::HexWord(pc) + " failed - delta since last EAR read: " +
             std::to_string(delta) + " >= 128");
       }
       PauseForCandidate(deck, pc, false);
@@ -197,7 +197,7 @@ void FlashLoader::EvaluateEdgeReader(Machine& machine, TapeDeck& deck) {
     }
     if (!found) {
       if (level >= kNormal) {
-        Log("Read at " + utils::HexWord(pc) + " failed - no registers incrementing or decrementing");
+        LogFlashLoader("Read at " + utils::HexWord(pc) + " failed - no registers incrementing or decrementing");
       }
       PauseForCandidate(deck, pc, true);
       return;
@@ -219,14 +219,14 @@ void FlashLoader::EvaluateEdgeReader(Machine& machine, TapeDeck& deck) {
     if (level >= kVerbose && !(discardReported && pc == lastDiscardedAddress)) {
       lastDiscardedAddress = pc;
       discardReported = true;
-      Log("Discarding failed candidate at " + utils::HexWord(pc));
+      LogFlashLoader("Discarding failed candidate at " + utils::HexWord(pc));
     }
     PauseTape(deck);
     candidateActive = false;
     return;
   }
 
-  if (level >= kNormal) Log("Evaluating new candidate at " + utils::HexWord(pc));
+  if (level >= kNormal) LogFlashLoader("Evaluating new candidate at " + utils::HexWord(pc));
   ClearCandidate();
   candidateAddress = pc;
   candidateActive = true;
@@ -247,7 +247,7 @@ void FlashLoader::PauseForCandidate(TapeDeck& deck, uint16_t pc, bool failedForG
   if (failedForGood) failedAddresses.insert(pc);
   ClearCandidate();
   if (config.TapeLogLevel >= kMinimal) {
-    Log("Flash load detection pausing tape due to ear read at " + utils::HexWord(pc) +
+    LogFlashLoader("Flash load detection pausing tape due to ear read at " + utils::HexWord(pc) +
         ". Edge reader candidate: " + (failedForGood ? "false" : "true"));
   }
   PauseTape(deck);
@@ -255,7 +255,7 @@ void FlashLoader::PauseForCandidate(TapeDeck& deck, uint16_t pc, bool failedForG
 
 void FlashLoader::ConfirmCandidate(TapeDeck& deck, uint16_t pc) {
   if (config.TapeLogLevel >= kNormal) {
-    Log("Read at " + utils::HexWord(pc) + " has met all conditions - is a confirmed edge reader");
+    LogFlashLoader("Read at " + utils::HexWord(pc) + " has met all conditions - is a confirmed edge reader");
   }
   state = State::confirmed;
   ResumeTape(deck);
@@ -266,7 +266,7 @@ void FlashLoader::PauseTape(TapeDeck& deck) {
   tapeRunning = false;
   if (deck.paused && deck.HasBlockInPlay()) return;
   if (config.TapeAutoStopStart) {
-    if (config.TapeLogLevel >= kMinimal) Log("Flash load detection pausing tape");
+    if (config.TapeLogLevel >= kMinimal) LogFlashLoader("Flash load detection pausing tape");
     deck.Pause();
   }
 }
@@ -274,7 +274,7 @@ void FlashLoader::PauseTape(TapeDeck& deck) {
 void FlashLoader::ResumeTape(TapeDeck& deck) {
   tapeRunning = true;
   if (deck.paused && deck.HasBlockInPlay() && config.TapeAutoStopStart) {
-    if (config.TapeLogLevel >= kMinimal) Log("Flash load detection resuming tape");
+    if (config.TapeLogLevel >= kMinimal) LogFlashLoader("Flash load detection resuming tape");
     deck.Resume();
     discardReported = false;
   }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int32_t kLogMinimal = 1;
+constexpr int32_t kTapeLogMinimal = 1;
 constexpr uint32_t kMaxMovesWithoutSignal = 1000;
 
 std::atomic<uint32_t> g_tapeCounter{1};
@@ -97,7 +97,7 @@ void TapeDeck::Message(const std::string& text, MessageStyle style) {
 }
 
 void TapeDeck::LogTransport(const std::string& text) const {
-  if (Config::Get().TapeLogLevel >= kLogMinimal) VelvyLog::Get().Log(0, kTag + text);
+  if (Config::Get().TapeLogLevel >= kTapeLogMinimal) VelvyLog::Get().Log(0, kTag + text);
 }
 
 TapeDeckStatus TapeDeck::GetStatus() const {
@@ -338,7 +338,7 @@ bool TapeDeck::NextBlock() {
 void TapeDeck::LogNowPlaying() {
   if (currentBlock >= blocks.Size()) return;
   if (lastAnnouncedBlock && *lastAnnouncedBlock == currentBlock) return;
-  if (Config::Get().TapeLogLevel >= kLogMinimal) {
+  if (Config::Get().TapeLogLevel >= kTapeLogMinimal) {
     const std::string& text = TapeBlockDescription(blocks.Blocks()[currentBlock]);
     VelvyLog::Get().Log(0, std::string(kTag) + "Now playing tape block #" +
                                std::to_string(currentBlock) + ": " + text);

@@ -15,20 +15,20 @@
 
 namespace {
 
-constexpr std::size_t kBitmapBytes = 1024;
+constexpr std::size_t kCharacterBitmapBytes = 1024;
 constexpr uint16_t kCharacterRAM = 0x2C00;
 constexpr uint16_t kLastScreenCell = 0x26FF;
 constexpr uint16_t kScreenMarker = 0x2700;
 constexpr uint32_t kMaxFurtherFrames = 51;
 
-void Log(int32_t severity, const std::string& text) {
+void LogJupiter(int32_t severity, const std::string& text) {
   VelvyLog::Get().Log(severity, std::string(Jupiter::kTag) + text);
 }
 
 }  // namespace
 
 Status Jupiter::CollectROMBitmap(std::vector<uint8_t>& bitmap) {
-  bitmap.resize(kBitmapBytes, 0);
+  bitmap.resize(kCharacterBitmapBytes, 0);
   // A machine of our own, with no owner and nothing attached, runs until
   // its ROM has cleared the screen (the last cell becomes a blank), which it
   // does after building the character set.
@@ -44,7 +44,7 @@ Status Jupiter::CollectROMBitmap(std::vector<uint8_t>& bitmap) {
   }
   machine->RunFrame();
   const uint8_t* characters = machine->GetCharacterRAM();
-  std::copy_n(characters, kBitmapBytes, bitmap.begin());
+  std::copy_n(characters, kCharacterBitmapBytes, bitmap.begin());
   return Status::ok;
 }
 
@@ -59,12 +59,12 @@ Status Jupiter::SetMemoryPages(const std::vector<AssembledPage>& pages, MemoryCo
     collected = CollectROMBitmap(bitmap);
   }
   if (collected != Status::ok) {
-    Log(2, "Unable to collect the Jupiter ACE's ROM bitmap: " + StatusToString(collected));
+    LogJupiter(2, "Unable to collect the Jupiter ACE's ROM bitmap: " + StatusToString(collected));
     return collected;
   }
   for (const AssembledPage& page : pages) {
     if (page.IsRAMPage()) {
-      Log(2, "Memory pages are not supported for the " + GetModelName() + ": " +
+      LogJupiter(2, "Memory pages are not supported for the " + GetModelName() + ": " +
                  RAMPageToString(static_cast<RAMPage>(page.pageId)));
       return Status::unsupported;
     }
@@ -87,7 +87,7 @@ Status Jupiter::SetMemoryPages(const std::vector<AssembledPage>& pages, MemoryCo
       }
     }
   }
-  for (std::size_t i = 0; i < kBitmapBytes; ++i) {
+  for (std::size_t i = 0; i < kCharacterBitmapBytes; ++i) {
     WriteByte(static_cast<uint16_t>(kCharacterRAM + i), bitmap[i]);
   }
   return Status::ok;
@@ -95,11 +95,11 @@ Status Jupiter::SetMemoryPages(const std::vector<AssembledPage>& pages, MemoryCo
 
 Status Jupiter::CreateTapeFromAssembledPages(const AssembledProgram& program) {
   if (program.pages.size() != 1) {
-    Log(2, "Expected exactly one assembled page, not " + std::to_string(program.pages.size()) +
+    LogJupiter(2, "Expected exactly one assembled page, not " + std::to_string(program.pages.size()) +
                "!");
     return Status::bad_param;
   }
-  if (program.loadingScreen) Log(1, "Ignoring loading screen parameter");
+  if (program.loadingScreen) LogJupiter(1, "Ignoring loading screen parameter");
   const FileType type = FileTypeFromPath(program.outputTape);
   if (type != FileType::tap && type != FileType::tzx && type != FileType::pzx) {
     return Status::unsupported;
@@ -119,7 +119,7 @@ Status Jupiter::CreateTapeFromAssembledPages(const AssembledProgram& program) {
   if (start && lowest >= kExwrch + 2) {
     const uint32_t dataEnd = page.origin + static_cast<uint32_t>(page.data.size());
     if (page.origin > kExwrch || dataEnd < kExwrch + 2u) {
-      Log(2, "Unable to write the autostart address to EXWRCH");
+      LogJupiter(2, "Unable to write the autostart address to EXWRCH");
       return Status::unexpected;
     }
     const std::size_t at = kExwrch - page.origin;
@@ -131,12 +131,12 @@ Status Jupiter::CreateTapeFromAssembledPages(const AssembledProgram& program) {
     highest = std::max<int32_t>(highest, kExwrch + 1);
     headerAddress = kExwrch;
   } else if (start) {
-    Log(1, "Jupiter ACE auto-starting tape disabled due to assembled data starting at or below "
+    LogJupiter(1, "Jupiter ACE auto-starting tape disabled due to assembled data starting at or below "
            "the EXWECH system variable (data assembled to " +
                utils::HexWord(static_cast<uint16_t>(lowest)) + " < " + utils::HexWord(kExwrch) +
                ")");
   } else {
-    Log(0, "Cannot generate an auto-starting tape image because no start address was "
+    LogJupiter(0, "Cannot generate an auto-starting tape image because no start address was "
            "specified by SAVETAP or END statements");
     if (!assembled) headerAddress = kExwrch;
   }

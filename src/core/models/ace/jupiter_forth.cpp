@@ -23,7 +23,7 @@ constexpr uint16_t kKeyState = 0x3C20;
 constexpr uint16_t kLastKey = 0x3C22;
 constexpr uint16_t kKeyFlags = 0x3C26;
 
-constexpr uint16_t kNoModifier = 0xFF00;
+constexpr uint16_t kAceNoModifier = 0xFF00;
 constexpr uint16_t kEnterKey = 0xFF00 | Jupiter::kKeyEnter;
 constexpr uint8_t kSpaceKey = 0x20;
 
@@ -60,7 +60,7 @@ std::array<uint16_t, 128> BuildKeyTable() {
   return table;
 }
 
-const std::array<uint16_t, 128>& KeyTable() {
+const std::array<uint16_t, 128>& AceKeyTable() {
   static const std::array<uint16_t, 128> table = BuildKeyTable();
   return table;
 }
@@ -207,12 +207,12 @@ Status Jupiter::TextToKeystrokes(const std::string& text, KeyboardAssistRequest&
   request.text = table ? ZXBytesToText(*table, memview(codes.data(), codes.size()))
                        : std::string("<not supported>");
   request.keys.clear();
-  const std::array<uint16_t, 128>& keys = KeyTable();
+  const std::array<uint16_t, 128>& keys = AceKeyTable();
   for (char ch : request.text) {
     const auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c > 0x7F || keys[c] == 0xFFFF) return Status::bad_param;
     const uint16_t key = keys[c];
-    request.keys.push_back(key <= 0xFF ? static_cast<uint16_t>(kNoModifier + key) : key);
+    request.keys.push_back(key <= 0xFF ? static_cast<uint16_t>(kAceNoModifier + key) : key);
   }
   if (request.sendEnter) request.keys.push_back(kEnterKey);
   return Status::ok;

@@ -11,23 +11,26 @@
 namespace {
 
 // Key codes (half-row in bits 0-2, column in bits 3-6).
-constexpr uint8_t kShift = Jupiter::kKeyShift;
-constexpr uint8_t kSymbol = Jupiter::kKeySymbolShift;
-constexpr uint8_t kV = 0x00, kJ = 0x09, kN = 0x10, k3 = 0x14, kM = 0x18, kL = 0x19, kO = 0x1A;
-constexpr uint8_t k6 = 0x03, k5 = 0x04, k7 = 0x0B, k8 = 0x13, k0 = 0x23;
+constexpr uint8_t kAceKeyShift = Jupiter::kKeyShift;
+constexpr uint8_t kAceKeySymbol = Jupiter::kKeySymbolShift;
+constexpr uint8_t kAceKeyV = 0x00, kAceKeyJ = 0x09, kAceKeyN = 0x10, kAceKey3 = 0x14;
+constexpr uint8_t kAceKeyM = 0x18, kAceKeyL = 0x19, kAceKeyO = 0x1A;
+constexpr uint8_t kAceKey6 = 0x03, kAceKey5 = 0x04, kAceKey7 = 0x0B, kAceKey8 = 0x13, kAceKey0 = 0x23;
 
 // The host's punctuation keys and the two keys each presses.
-constexpr HostKeyPair kHostPairs[] = {
-    {0x40, kShift, k0},    {0x80, kSymbol, kO},   {0x100, kSymbol, kM},
-    {0x200, kSymbol, kN},  {0x400, kSymbol, kJ},  {0x800, kSymbol, kL},
-    {0x1000, kSymbol, k3}, {0x2000, kSymbol, kV}, {0x4000, kSymbol, k7},
+constexpr HostKeyPair kAceHostPairs[] = {
+    {0x40, kAceKeyShift, kAceKey0},    {0x80, kAceKeySymbol, kAceKeyO},
+    {0x100, kAceKeySymbol, kAceKeyM},  {0x200, kAceKeySymbol, kAceKeyN},
+    {0x400, kAceKeySymbol, kAceKeyJ},  {0x800, kAceKeySymbol, kAceKeyL},
+    {0x1000, kAceKeySymbol, kAceKey3}, {0x2000, kAceKeySymbol, kAceKeyV},
+    {0x4000, kAceKeySymbol, kAceKey7},
 };
 
 // The emulated cursor keys (with SHIFT; fire presses nothing) and the Cursor
 // joystick, for left, right, up, down and fire. Up is 6 and down 7 on the
 // Ace, the reverse of the Sinclair machines.
-constexpr uint8_t kCursorKeys[4] = {k5, k8, k6, k7};
-constexpr uint8_t kCursorJoystick[5] = {k5, k8, k6, k7, k0};
+constexpr uint8_t kAceCursorKeys[4] = {kAceKey5, kAceKey8, kAceKey6, kAceKey7};
+constexpr uint8_t kAceCursorJoystick[5] = {kAceKey5, kAceKey8, kAceKey6, kAceKey7, kAceKey0};
 
 // Clears the data bit of a key when the port selects its half-row.
 void ApplyKey(uint8_t key, uint16_t port, uint8_t& value) {
@@ -55,19 +58,19 @@ void Jupiter::UpdateKeyboardRows(const KeyboardState& state) {
   KeyboardState effective = state;
   ApplyActiveControllerKeys(*this, effective);
 
-  PressHostKeyPairs(*this, effective, kHostPairs);
+  PressHostKeyPairs(*this, effective, kAceHostPairs);
 
   const CursorDirectionWords words = CombineCursorDirections(effective);
   const uint16_t cursorWord = words.nativeCursorKeys;
   const uint16_t joystickWord = words.cursorJoystick;
   for (uint32_t bit = 0; bit < 4; ++bit) {
     if (cursorWord & (1u << bit)) {
-      PressKey(effective, kShift);
-      PressKey(effective, kCursorKeys[bit]);
+      PressKey(effective, kAceKeyShift);
+      PressKey(effective, kAceCursorKeys[bit]);
     }
   }
   for (uint32_t bit = 0; bit < 5; ++bit) {
-    if (joystickWord & (1u << bit)) PressKey(effective, kCursorJoystick[bit]);
+    if (joystickWord & (1u << bit)) PressKey(effective, kAceCursorJoystick[bit]);
   }
   m_effectiveRows = effective.matrix;
 }

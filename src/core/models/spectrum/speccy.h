@@ -34,6 +34,7 @@ class Speccy : public Machine, public SpeccyBus {
  public:
   // ROM variables the machine watches.
   static constexpr uint16_t kErrNrAddress = 0x5C3A;
+  static constexpr uint16_t kFlagsAddress = 0x5C3B;  // FLAGS
 
   Speccy(int32_t model, MachineContext& context);
   ~Speccy() override;

@@ -24,21 +24,17 @@ constexpr uint16_t kEditLineHasText2 = 0xEC07;
 constexpr uint16_t kCursorRow = 0xF6EE;
 constexpr uint16_t kCursorColumn = 0xF6EF;
 
-// 48K ROM system variables the 128K's services read.
-constexpr uint16_t kKState0 = 0x5C00;
-constexpr uint16_t kKState4 = 0x5C04;
-constexpr uint16_t kIYErrNr = 0x5C3A;
-constexpr uint16_t kIYAlternative = 0x5C80;
-constexpr uint16_t kFlags = 0x5C3B;
+// System variables the 128K's services read (FLAGS is the machine's
+// kFlagsAddress).
 constexpr uint16_t kFlags3 = 0x5B66;   // bit 0: BASIC is running (clear in the editor)
 constexpr uint8_t kNewKeyBit = 0x20;  // FLAGS: a key waits in LASTK, unread
 
-constexpr int32_t kHold = 96;
-constexpr int32_t kSpeechHold = 192;  // the MicroSpeech slows the key scan
+constexpr int32_t kEditorHold = 96;
+constexpr int32_t kEditorSpeechHold = 192;  // the MicroSpeech slows the key scan
 
-constexpr char kCursorDown = 10;
-constexpr char kEnter = 13;
-constexpr char kCursorRight = 1;
+constexpr char kEditorCursorDown = 10;
+constexpr char kEditorEnter = 13;
+constexpr char kEditorCursorRight = 1;
 
 }  // namespace
 
@@ -422,7 +418,7 @@ bool Speccy128::IsReadyForKeystroke() const {
   // screen. Meanwhile the key scan goes on filling LASTK while the editor
   // still waits on its flag, so a key pressed then would replace the one not
   // yet read: not ready until the editor has read the key it was given.
-  if (ReadByte(kFlags) & kNewKeyBit) return false;
+  if (ReadByte(kFlagsAddress) & kNewKeyBit) return false;
   return (Page7Byte(kEditorFlags) & 0x80) != 0;
 }
 
@@ -471,8 +467,8 @@ Status Speccy128::TextToKeystrokes(const std::string& text, KeyboardAssistReques
 
 int32_t Speccy128::GetKeyHoldCount() const {
   if (IsLocked()) return Speccy::GetKeyHoldCount();
-  return IsPeripheralAttached(static_cast<int32_t>(PeripheralId::currah_uspeech)) ? kSpeechHold
-                                                                                  : kHold;
+  return IsPeripheralAttached(static_cast<int32_t>(PeripheralId::currah_uspeech)) ? kEditorSpeechHold
+                                                                                  : kEditorHold;
 }
 
 Status Speccy128::SelectStartupMenuItem(int32_t item) {
@@ -486,19 +482,19 @@ Status Speccy128::SelectStartupMenuItem(int32_t item) {
     const uint32_t current = Page7Byte(kMenuEntry);
     presses = (static_cast<uint32_t>(entries) + wanted - current) % static_cast<uint32_t>(entries);
   }
-  std::string keys(presses, kCursorDown);
-  keys += kEnter;
+  std::string keys(presses, kEditorCursorDown);
+  keys += kEditorEnter;
   // The tape loader (entry 0) reads no keys once ENTER starts it: a key
   // typed after it would be held for ever. The other entries' editors take
   // the cursor-right presses while they settle.
-  if (wanted != 0) keys.append(3, kCursorRight);
+  if (wanted != 0) keys.append(3, kEditorCursorRight);
   return QueueKeyboardAssist(keys, false);
 }
 
 void Speccy128::AppendSelect128BASIC(std::string& text) {
-  text += kCursorDown;
-  text += kEnter;
-  text.append(2, kCursorRight);
+  text += kEditorCursorDown;
+  text += kEditorEnter;
+  text.append(2, kEditorCursorRight);
 }
 
 std::optional<std::string> Speccy128::GetAutoLoadCommand() const {

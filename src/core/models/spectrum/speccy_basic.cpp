@@ -21,7 +21,6 @@ namespace {
 // System variables of the 48K ROM.
 constexpr uint16_t kKState0 = 0x5C00;
 constexpr uint16_t kKState4 = 0x5C04;
-constexpr uint16_t kFlags = 0x5C3B;
 constexpr uint16_t kMode = 0x5C41;
 constexpr uint16_t kVars = 0x5C4B;
 constexpr uint16_t kProg = 0x5C53;
@@ -67,7 +66,7 @@ constexpr int32_t kLast128KReport = 43;
 std::optional<char> Speccy::GetCursorMode() const {
   switch (ReadByte(kMode)) {
     case 0:
-      if ((ReadByte(kFlags) & 0x08) == 0) return 'K';
+      if ((ReadByte(kFlagsAddress) & 0x08) == 0) return 'K';
       return (ReadByte(kFlags2) & 0x08) != 0 ? 'C' : 'L';
     case 1:
       return 'E';

@@ -17,7 +17,7 @@ struct KeyPair {
   const char* first;
   const char* second;
 };
-constexpr KeyPair kHostPairs[] = {
+constexpr KeyPair kSpectrumHostPairs[] = {
     {6, "Caps Shift", "0"},    {7, "Symbol Shift", "O"},  {8, "Symbol Shift", "M"},
     {9, "Symbol Shift", "N"},  {10, "Symbol Shift", "J"}, {11, "Symbol Shift", "L"},
     {12, "Symbol Shift", "3"}, {13, "Symbol Shift", "V"}, {14, "Symbol Shift", "7"},
@@ -65,7 +65,7 @@ void Speccy::UpdateKeyboardRows(const KeyboardState& state) {
   ProfileManager& profiles = ProfileManager::Get();
 
   const uint16_t hostWord = effective.directions[0];
-  for (const KeyPair& pair : kHostPairs) {
+  for (const KeyPair& pair : kSpectrumHostPairs) {
     if (hostWord & (1u << pair.bit)) {
       PressKey(effective, K(pair.first));
       PressKey(effective, K(pair.second));

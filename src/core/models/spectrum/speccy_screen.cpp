@@ -5,9 +5,9 @@
 namespace {
 
 constexpr uint16_t kChars = 0x5C36;
-constexpr uint32_t kRows = 24;
-constexpr uint32_t kColumns = 32;
-constexpr uint32_t kBitmapBytes = 6144;
+constexpr uint32_t kSpectrumScreenRows = 24;
+constexpr uint32_t kSpectrumScreenColumns = 32;
+constexpr uint32_t kSpectrumScreenBitmapBytes = 6144;
 constexpr uint32_t kAttributeBytes = 768;
 constexpr uint8_t kFlashBit = 0x80;
 constexpr uint32_t kFlashFramesPerSecond = 3;
@@ -39,10 +39,10 @@ void Speccy::ScreenToText(std::vector<std::string>& lines) const {
     }
   }
 
-  for (uint32_t row = 0; row < kRows; ++row) {
-    std::string line(kColumns, ' ');
+  for (uint32_t row = 0; row < kSpectrumScreenRows; ++row) {
+    std::string line(kSpectrumScreenColumns, ' ');
     const uint32_t first = ula::LineOffset(row * 8);
-    for (uint32_t column = 0; column < kColumns; ++column) {
+    for (uint32_t column = 0; column < kSpectrumScreenColumns; ++column) {
       uint8_t cell[8];
       for (uint32_t k = 0; k < 8; ++k) cell[k] = screen[first + column + 256 * k];
       for (uint32_t code = 32; code < 128; ++code) {
@@ -71,7 +71,7 @@ Status Speccy::SaveScreenAsGIF(const std::filesystem::path& path, bool includeBo
   if (animateFlash) {
     if (const uint8_t* screen = GetScreenMemory()) {
       for (uint32_t i = 0; i < kAttributeBytes && !flashing; ++i) {
-        flashing = (screen[kBitmapBytes + i] & kFlashBit) != 0;
+        flashing = (screen[kSpectrumScreenBitmapBytes + i] & kFlashBit) != 0;
       }
     }
   }

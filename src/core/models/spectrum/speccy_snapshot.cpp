@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int32_t Id(PeripheralId id) { return static_cast<int32_t>(id); }
-
 void ApplyRegisters(velvz80::Z80& z, Machine& machine, const SnapshotRegisters& r,
                     SnapshotReader& reader) {
   z.AF.W = r.af;
@@ -104,12 +102,12 @@ Status Speccy::ApplySnapshotImage(const SnapshotImage& image, SnapshotReader& re
     // unloaded; one already attached takes the registers all the same.
     if ((flags & 0x01) != 0) {
       reader.AttachPeripheral(PeripheralId::fuller_box, 0);
-      LoadAY(AYChipOf(GetPeripheral(Id(PeripheralId::fuller_box))), ay);
+      LoadAY(AYChipOf(GetPeripheral(PeripheralNumber(PeripheralId::fuller_box))), ay);
     }
     if (flags == 0 || (flags & 0x02) != 0) {
-      if (IsPeripheralSupported(Id(PeripheralId::didaktic_melodik))) {
+      if (IsPeripheralSupported(PeripheralNumber(PeripheralId::didaktic_melodik))) {
         reader.AttachPeripheral(PeripheralId::didaktic_melodik, 0);
-        LoadAY(AYChipOf(GetPeripheral(Id(PeripheralId::didaktic_melodik))), ay);
+        LoadAY(AYChipOf(GetPeripheral(PeripheralNumber(PeripheralId::didaktic_melodik))), ay);
       } else if (m_builtInAY) {
         LoadAY(&m_builtInAY->GetChip(), ay);
       }
@@ -226,9 +224,9 @@ Status Speccy::CaptureSnapshotImage(SnapshotImage& image) const {
   if (m_builtInAY) {
     image.ay = CaptureAY(m_builtInAY->GetChip(), 0);
   } else if (const AY8912* melodik =
-                 AYChipOf(GetPeripheral(Id(PeripheralId::didaktic_melodik)))) {
+                 AYChipOf(GetPeripheral(PeripheralNumber(PeripheralId::didaktic_melodik)))) {
     image.ay = CaptureAY(*melodik, 0x02);
-  } else if (const AY8912* fuller = AYChipOf(GetPeripheral(Id(PeripheralId::fuller_box)))) {
+  } else if (const AY8912* fuller = AYChipOf(GetPeripheral(PeripheralNumber(PeripheralId::fuller_box)))) {
     image.ay = CaptureAY(*fuller, 0x01);
   }
 

@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t kMinRAMSize = 1024;
 constexpr uint32_t kMaxRAMSize = 16384;
 
-void Log(int32_t severity, const std::string& text) {
+void LogZX81(int32_t severity, const std::string& text) {
   VelvyLog::Get().Log(severity, std::string(ZX81::kTag) + text);
 }
 
@@ -88,7 +88,7 @@ Status ZX81::Initialise() { return Status::ok; }
 bool ZX81::SetRAMSize(uint32_t requested) {
   uint32_t size = requested & 0xFFFF;
   if (size < kMinRAMSize || size > kMaxRAMSize || size % 1024 != 0) {
-    Log(1, "Attempting to set " + GetModelName() +
+    LogZX81(1, "Attempting to set " + GetModelName() +
                " RAM size to a size unsupported by Velvane: " + std::to_string(size) +
                ". 16K will be used.");
     size = kMaxRAMSize;
@@ -115,7 +115,7 @@ void ZX81::BuildMemoryMap() {
     e.readData = rom.bytes.data();
     e.romPage = rom.page;
     entries.push_back(e);
-    if (logMap) Log(0, "  ROM mirror starting at " + utils::HexWord(start));
+    if (logMap) LogZX81(0, "  ROM mirror starting at " + utils::HexWord(start));
   }
   const uint32_t size = static_cast<uint32_t>(m_ram.size());
   uint32_t copies = 0;
@@ -130,7 +130,7 @@ void ZX81::BuildMemoryMap() {
     e.ramPage = RAMPage::page_0;
     entries.push_back(e);
     if (logMap) {
-      Log(0, std::string(copies == 0 ? "  RAM starting at " : "  RAM mirror starting at ") +
+      LogZX81(0, std::string(copies == 0 ? "  RAM starting at " : "  RAM mirror starting at ") +
                  utils::HexWord(static_cast<uint16_t>(start)));
     }
     ++copies;
@@ -139,7 +139,7 @@ void ZX81::BuildMemoryMap() {
     MemoryMapEntry e = entries[4];
     e.start = static_cast<uint16_t>(0xC000 + i * size);
     entries.push_back(e);
-    if (logMap) Log(0, "  RAM mirror starting at " + utils::HexWord(e.start));
+    if (logMap) LogZX81(0, "  RAM mirror starting at " + utils::HexWord(e.start));
   }
   m_mapEntries = std::move(entries);
   ApplyMemoryMaps();

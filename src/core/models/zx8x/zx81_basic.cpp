@@ -40,9 +40,9 @@ constexpr uint16_t kSystemVariables = 0x4000;  // IY while the ROM runs BASIC
 constexpr uint16_t kEditLineReport = 0xFFFE;   // PPC of a report from the edit line
 
 // Key numbers of the 8 x 5 matrix (row x 5 + bit).
-constexpr uint8_t kShift = 0;
-constexpr uint8_t kSpace = 35;
-constexpr uint16_t kNoModifier = 0xFF00;
+constexpr uint8_t kZX81ShiftKey = 0;
+constexpr uint8_t kZX81SpaceKey = 35;
+constexpr uint16_t kZX81NoModifier = 0xFF00;
 using zx81_keys::kEmptyStep;
 using zx81_keys::kFunction;
 
@@ -56,7 +56,7 @@ struct KeyEntry {
 };
 
 uint8_t KeyNumber(char legend) {
-  if (legend == ' ') return kSpace;
+  if (legend == ' ') return kZX81SpaceKey;
   return ZX81KeyFromName(std::string(1, legend));
 }
 
@@ -126,12 +126,12 @@ bool AppendKeys(const KeyEntry& entry, std::vector<uint16_t>& keys) {
   switch (entry.press) {
     case Press::none: return false;
     case Press::empty: keys.push_back(kEmptyStep); return true;
-    case Press::shift_alone: keys.push_back(static_cast<uint16_t>(kNoModifier | kShift)); return true;
-    case Press::key: keys.push_back(static_cast<uint16_t>(kNoModifier | KeyNumber(entry.key))); return true;
-    case Press::shift: keys.push_back(static_cast<uint16_t>((kShift << 8) | KeyNumber(entry.key))); return true;
+    case Press::shift_alone: keys.push_back(static_cast<uint16_t>(kZX81NoModifier | kZX81ShiftKey)); return true;
+    case Press::key: keys.push_back(static_cast<uint16_t>(kZX81NoModifier | KeyNumber(entry.key))); return true;
+    case Press::shift: keys.push_back(static_cast<uint16_t>((kZX81ShiftKey << 8) | KeyNumber(entry.key))); return true;
     case Press::function:
       keys.push_back(kFunction);
-      keys.push_back(static_cast<uint16_t>(kNoModifier | KeyNumber(entry.key)));
+      keys.push_back(static_cast<uint16_t>(kZX81NoModifier | KeyNumber(entry.key)));
       return true;
   }
   return false;

@@ -35,7 +35,7 @@ constexpr uint8_t kNumberPrefix = 126;
 }  // namespace zx81_memory
 
 constexpr uint8_t kNewline = 0x76;
-constexpr uint8_t kEndOfVariables = 0x80;
+constexpr uint8_t kZX81EndOfVariables = 0x80;
 constexpr std::size_t kScreenLines = 24;
 constexpr std::size_t kScreenColumns = 32;
 // The longest program name a .p81 file is given, in characters.
@@ -68,7 +68,7 @@ Status ZX81::ReadBASICVariables(std::vector<uint8_t>& bytes) {
   const uint16_t start = ReadWord(IsZX80ROM() ? zx80_memory::kVars : zx81_memory::kVars);
   const uint16_t end = ReadWord(IsZX80ROM() ? zx80_memory::kELine : zx81_memory::kELine);
   if (start < 0x4000 || start >= end) return Status::bad_param;
-  if (ReadByte(static_cast<uint16_t>(end - 1)) != kEndOfVariables) return Status::bad_param;
+  if (ReadByte(static_cast<uint16_t>(end - 1)) != kZX81EndOfVariables) return Status::bad_param;
   bytes = ReadMemoryBlock(start, static_cast<uint32_t>(end - start));
   return Status::ok;
 }

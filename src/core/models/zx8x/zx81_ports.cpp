@@ -17,31 +17,33 @@ namespace {
 constexpr int32_t kHardwareLogVerbose = 3;
 
 // Key indices (row x 5 + bit).
-constexpr uint8_t kShiftKey = 0;
-constexpr uint8_t kX = 2;
-constexpr uint8_t kV = 4;
-constexpr uint8_t k5 = 19;
-constexpr uint8_t k0 = 20;
-constexpr uint8_t k8 = 22;
-constexpr uint8_t k7 = 23;
-constexpr uint8_t k6 = 24;
-constexpr uint8_t kEnter = 30;
-constexpr uint8_t kL = 31;
-constexpr uint8_t kJ = 33;
-constexpr uint8_t kDot = 36;
-constexpr uint8_t kNone = 0xFF;
+constexpr uint8_t kZX81KeyShift = 0;
+constexpr uint8_t kZX81KeyX = 2;
+constexpr uint8_t kZX81KeyV = 4;
+constexpr uint8_t kZX81Key5 = 19;
+constexpr uint8_t kZX81Key0 = 20;
+constexpr uint8_t kZX81Key8 = 22;
+constexpr uint8_t kZX81Key7 = 23;
+constexpr uint8_t kZX81Key6 = 24;
+constexpr uint8_t kZX81KeyEnter = 30;
+constexpr uint8_t kZX81KeyL = 31;
+constexpr uint8_t kZX81KeyJ = 33;
+constexpr uint8_t kZX81KeyDot = 36;
+constexpr uint8_t kZX81NoKey = 0xFF;
 
 // The host's punctuation keys and the key pairs they press.
-constexpr HostKeyPair kHostPairs[] = {
-    {0x40, kShiftKey, k0},   {0x80, kShiftKey, kX},   {0x200, kShiftKey, kDot},
-    {0x400, kShiftKey, kJ},  {0x800, kShiftKey, kL},  {0x2000, kShiftKey, kV},
+constexpr HostKeyPair kZX81HostPairs[] = {
+    {0x40, kZX81KeyShift, kZX81Key0},  {0x80, kZX81KeyShift, kZX81KeyX},
+    {0x200, kZX81KeyShift, kZX81KeyDot}, {0x400, kZX81KeyShift, kZX81KeyJ},
+    {0x800, kZX81KeyShift, kZX81KeyL},  {0x2000, kZX81KeyShift, kZX81KeyV},
 };
 
 // Keys of the emulated cursor keys and Cursor joystick: left, right, up,
 // down, fire.
-constexpr uint8_t kCursorKeys[5][2] = {
-    {kShiftKey, k5}, {kShiftKey, k8}, {kShiftKey, k7}, {kShiftKey, k6}, {kShiftKey, kEnter}};
-constexpr uint8_t kCursorJoystick[5] = {k5, k8, k7, k6, k0};
+constexpr uint8_t kZX81CursorKeys[5][2] = {
+    {kZX81KeyShift, kZX81Key5}, {kZX81KeyShift, kZX81Key8},    {kZX81KeyShift, kZX81Key7},
+    {kZX81KeyShift, kZX81Key6}, {kZX81KeyShift, kZX81KeyEnter}};
+constexpr uint8_t kZX81CursorJoystick[5] = {kZX81Key5, kZX81Key8, kZX81Key7, kZX81Key6, kZX81Key0};
 
 bool IsIdle(TapePhase phase) { return IsIdleTapePhase(phase); }
 
@@ -61,7 +63,7 @@ void ZX81::UpdateKeyboardRows(const KeyboardState& state) {
   KeyboardState effective = state;
   ApplyActiveControllerKeys(*this, effective);
 
-  PressHostKeyPairs(*this, effective, kHostPairs);
+  PressHostKeyPairs(*this, effective, kZX81HostPairs);
 
   const CursorDirectionWords words = CombineCursorDirections(effective);
   const uint16_t cursorWord = words.nativeCursorKeys;
@@ -70,10 +72,10 @@ void ZX81::UpdateKeyboardRows(const KeyboardState& state) {
     if (cursorWord & (1u << bit)) {
       // The ZX80 ROM has no key for fire.
       if (bit == 4 && IsZX80ROM()) continue;
-      PressKey(effective, kCursorKeys[bit][0]);
-      PressKey(effective, kCursorKeys[bit][1]);
+      PressKey(effective, kZX81CursorKeys[bit][0]);
+      PressKey(effective, kZX81CursorKeys[bit][1]);
     }
-    if (joystickWord & (1u << bit)) PressKey(effective, kCursorJoystick[bit]);
+    if (joystickWord & (1u << bit)) PressKey(effective, kZX81CursorJoystick[bit]);
   }
   m_effectiveRows = effective.matrix;
 }

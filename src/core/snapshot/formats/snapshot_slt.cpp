@@ -13,7 +13,7 @@
 namespace {
 
 constexpr std::size_t kMaxLevelSize = 65536;
-constexpr uint8_t kSignature[6] = {0, 0, 0, 'S', 'L', 'T'};
+constexpr uint8_t kSLTSignature[6] = {0, 0, 0, 'S', 'L', 'T'};
 
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Dword(const uint8_t* p) {
@@ -56,7 +56,7 @@ Status SnapshotSLT::Parse() {
     Report(kSLTTag, 2, "Insufficient length for the SLT signature");
     return Status::incomplete;
   }
-  if (!std::equal(kSignature, kSignature + 6, file.begin() + static_cast<std::ptrdiff_t>(dataEnd))) {
+  if (!std::equal(kSLTSignature, kSLTSignature + 6, file.begin() + static_cast<std::ptrdiff_t>(dataEnd))) {
     Report(kSLTTag, 2, "Missing SLT signature");
     return Status::malformed;
   }

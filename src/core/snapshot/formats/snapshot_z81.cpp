@@ -16,27 +16,25 @@ namespace {
 
 bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-int HexDigit(char c) {
+int TokenHexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
 
-std::string Text(std::string_view view) { return std::string(view); }
+std::string TokenText(std::string_view view) { return std::string(view); }
 
 // The register ids of the "[CPU]" names (I and R share "IR": 12 and 13).
-struct RegisterName {
+struct Z81RegisterName {
   std::string_view token;
   int32_t id;
 };
-constexpr RegisterName kRegisterNames[] = {
+constexpr Z81RegisterName kRegisterNames[] = {
     {"PC", 0},  {"SP", 1},   {"AF", 2},   {"BC", 3},   {"DE", 4},  {"HL", 5},   {"AF_", 6},
     {"BC_", 7}, {"DE_", 8},  {"HL_", 9},  {"IX", 10},  {"IY", 11}, {"IR", 12},  {"IM", 14},
     {"WZ", 15}, {"AFF", 17}, {"IF1", 18}, {"IF2", 19}, {"HT", 20}, {"PEI", 21}, {"WT", 22}};
 constexpr int32_t kRegisterR = 13;
-
-constexpr int32_t Id(PeripheralId id) { return static_cast<int32_t>(id); }
 
 }  // namespace
 
@@ -73,7 +71,7 @@ bool SnapshotZ81::ExpectValue(std::string_view name, std::string_view& value) {
     value = *token;
     return true;
   }
-  Log(2, Text(CurrentSectionName()) + ": Expected a value after \"" + Text(name) + "\"");
+  Log(2, TokenText(CurrentSectionName()) + ": Expected a value after \"" + TokenText(name) + "\"");
   return false;
 }
 
@@ -86,7 +84,7 @@ uint32_t SnapshotZ81::ParseTokenValue(std::string_view name, std::string_view te
   std::size_t digits = 0;
   bool tooBig = false;
   for (char c : text) {
-    const int digit = HexDigit(c);
+    const int digit = TokenHexDigit(c);
     if (digit < 0) break;
     ++digits;
     value = value * 16 + static_cast<uint64_t>(digit);
@@ -96,7 +94,7 @@ uint32_t SnapshotZ81::ParseTokenValue(std::string_view name, std::string_view te
     }
   }
   if (digits == 0 || tooBig) {
-    Log(1, "Invalid " + Text(name) + " token value: \"" + Text(text) + "\". Assuming 0.");
+    Log(1, "Invalid " + TokenText(name) + " token value: \"" + TokenText(text) + "\". Assuming 0.");
     return 0;
   }
   return static_cast<uint32_t>(value);
@@ -105,7 +103,7 @@ uint32_t SnapshotZ81::ParseTokenValue(std::string_view name, std::string_view te
 uint8_t SnapshotZ81::ParseByteValue(std::string_view name, std::string_view text) {
   const uint32_t value = ParseTokenValue(name, text);
   if (value > 255) {
-    Log(1, "Value for " + Text(name) + " is out of range. Clamping to 255.");
+    Log(1, "Value for " + TokenText(name) + " is out of range. Clamping to 255.");
     return 255;
   }
   return static_cast<uint8_t>(value);
@@ -114,7 +112,7 @@ uint8_t SnapshotZ81::ParseByteValue(std::string_view name, std::string_view text
 Status SnapshotZ81::UnpackRun(std::vector<uint8_t>& bytes, std::string_view token,
                               std::string_view value) {
   const uint32_t count = ParseTokenValue(token, token.substr(1));
-  const std::string section = Text(CurrentSectionName());
+  const std::string section = TokenText(CurrentSectionName());
   if (count > 0xFFFF) {
     Log(2, section + ": Invalid count value (" + std::to_string(count) +
                ") while uncompressing byte #" + std::to_string(bytes.size()));
@@ -141,7 +139,7 @@ Status SnapshotZ81::UnpackRun(std::vector<uint8_t>& bytes, std::string_view toke
 Status SnapshotZ81::UnpackByte(std::vector<uint8_t>& bytes, std::string_view token) {
   const uint32_t byte = ParseTokenValue(token, token);
   if (bytes.size() >= kMaxImageSize) {
-    Log(2, Text(CurrentSectionName()) +
+    Log(2, TokenText(CurrentSectionName()) +
                ": The unpacked memory would exceed the maximum size allowed (" +
                std::to_string(kMaxImageSize) + ") by adding a byte with value " +
                std::to_string(byte));
@@ -179,9 +177,9 @@ Status SnapshotZ81::ParseTags() {
       }
       m_section = found;
       if (found == kUnrecognisedSection) {
-        Log(1, "Ignoring unrecognised tag: " + Text(token));
+        Log(1, "Ignoring unrecognised tag: " + TokenText(token));
       } else if (!m_seen.insert(found).second) {
-        Log(1, "Have already seen tag: " + Text(token));
+        Log(1, "Have already seen tag: " + TokenText(token));
       }
       continue;
     }
@@ -189,7 +187,7 @@ Status SnapshotZ81::ParseTags() {
     Status status = Status::ok;
     switch (m_section) {
       case kNoSectionYet:
-        Log(1, "Have seen a value outside of a tag: " + Text(token));
+        Log(1, "Have seen a value outside of a tag: " + TokenText(token));
         break;
       case kUnrecognisedSection:
         break;
@@ -235,7 +233,7 @@ Status SnapshotZ81::ParseTags() {
   }
 
   if (m_seen.count(static_cast<int32_t>(Z81Section::eof)) == 0) {
-    Log(1, "There is no " + Text(Z81SectionName(Z81Section::eof)) + " section in the snapshot");
+    Log(1, "There is no " + TokenText(Z81SectionName(Z81Section::eof)) + " section in the snapshot");
   }
   return Status::ok;
 }
@@ -252,19 +250,19 @@ Status SnapshotZ81::ReadModel(std::string_view token) {
   } else if (value == "ZX81") {
     m_model = Model::zx81;
   } else {
-    Log(2, "Unsupported " + Text(CurrentSectionName()) + " model of " + Text(value));
+    Log(2, "Unsupported " + TokenText(CurrentSectionName()) + " model of " + TokenText(value));
     return Status::unsupported_hardware;
   }
   return Status::ok;
 }
 
 Status SnapshotZ81::ReadCPU(std::string_view token) {
-  const RegisterName* entry = nullptr;
-  for (const RegisterName& name : kRegisterNames) {
+  const Z81RegisterName* entry = nullptr;
+  for (const Z81RegisterName& name : kRegisterNames) {
     if (name.token == token) entry = &name;
   }
   if (entry == nullptr) {
-    Log(1, "Ignoring unknown " + Text(CurrentSectionName()) + " register name: " + Text(token));
+    Log(1, "Ignoring unknown " + TokenText(CurrentSectionName()) + " register name: " + TokenText(token));
     return Status::ok;
   }
   std::string_view text;
@@ -272,7 +270,7 @@ Status SnapshotZ81::ReadCPU(std::string_view token) {
   const uint16_t value = static_cast<uint16_t>(ParseTokenValue(token, text));
   const bool ir = entry->id == 12;
   if (m_registers.count(ir ? kRegisterR : entry->id) != 0) {
-    Log(1, "CPU value for " + Text(token) + " has already been specified");
+    Log(1, "CPU value for " + TokenText(token) + " has already been specified");
   }
   if (ir) {
     m_registers[12] = static_cast<uint16_t>(value >> 8);
@@ -293,8 +291,8 @@ Status SnapshotZ81::ReadDisplay(std::string_view token) {
   } else if (token == "LINE" || token == "ROW") {
     m_lineCounter = ParseTokenValue(token, text);
   } else {
-    Log(1, "Ignoring unrecognised " + Text(CurrentSectionName()) + " token " + Text(token) +
-               " with value " + Text(text));
+    Log(1, "Ignoring unrecognised " + TokenText(CurrentSectionName()) + " token " + TokenText(token) +
+               " with value " + TokenText(text));
   }
   return Status::ok;
 }
@@ -321,13 +319,13 @@ Status SnapshotZ81::ReadMemory(std::string_view token) {
     return Status::ok;
   }
   if (const auto item = ReadMemoryItem(m_memory, token)) return *item;
-  Log(1, "Ignoring " + Text(CurrentSectionName()) + " token " + Text(token));
+  Log(1, "Ignoring " + TokenText(CurrentSectionName()) + " token " + TokenText(token));
   return Status::ok;
 }
 
 Status SnapshotZ81::ReadSoundCard(std::string_view token) {
   if (token != "TYPE") {
-    Log(1, "Ignoring unrecognised " + Text(CurrentSectionName()) + " token " + Text(token));
+    Log(1, "Ignoring unrecognised " + TokenText(CurrentSectionName()) + " token " + TokenText(token));
     return Status::ok;
   }
   std::string_view word;
@@ -337,11 +335,11 @@ Status SnapshotZ81::ReadSoundCard(std::string_view token) {
     if (c == '_') c = ' ';
   }
   if (card == "Quicksilva") {
-    m_peripherals.insert(Id(PeripheralId::qsboard));
+    m_peripherals.insert(PeripheralNumber(PeripheralId::qsboard));
   } else if (card == "Zon X") {
-    m_peripherals.insert(Id(PeripheralId::zon_x81));
+    m_peripherals.insert(PeripheralNumber(PeripheralId::zon_x81));
   } else if (card != "None") {
-    Log(1, "Ignoring unsupported sound card: " + Text(word));
+    Log(1, "Ignoring unsupported sound card: " + TokenText(word));
   }
   return Status::ok;
 }
@@ -351,10 +349,10 @@ Status SnapshotZ81::ReadColourCard(std::string_view token) {
   if (token == "TYPE") {
     if (const Status s = RequireValue(token, value); s != Status::ok) return s;
     if (value == "Chroma") {
-      m_peripherals.insert(Id(PeripheralId::chroma_81));
+      m_peripherals.insert(PeripheralNumber(PeripheralId::chroma_81));
       m_features.insert(static_cast<int32_t>(PeripheralFeature::colour_board));
     } else if (value != "None") {
-      Log(1, "Ignoring unsupported colour card: " + Text(value));
+      Log(1, "Ignoring unsupported colour card: " + TokenText(value));
     }
     return Status::ok;
   }
@@ -369,7 +367,7 @@ Status SnapshotZ81::ReadColourCard(std::string_view token) {
     return Status::ok;
   }
   if (const auto item = ReadMemoryItem(m_colourMemory, token)) return *item;
-  Log(1, "Ignoring " + Text(CurrentSectionName()) + " token " + Text(token));
+  Log(1, "Ignoring " + TokenText(CurrentSectionName()) + " token " + TokenText(token));
   return Status::ok;
 }
 
@@ -378,10 +376,10 @@ Status SnapshotZ81::ReadCharGenCard(std::string_view token) {
   if (token == "TYPE") {
     if (const Status s = RequireValue(token, value); s != Status::ok) return s;
     if (value == "Quicksilva") {
-      m_peripherals.insert(Id(PeripheralId::chroma_81));
+      m_peripherals.insert(PeripheralNumber(PeripheralId::chroma_81));
       m_features.insert(static_cast<int32_t>(PeripheralFeature::character_generator));
     } else if (value != "None" && value != "Sinclair") {
-      Log(1, "Ignoring unsupported character generator card: " + Text(value));
+      Log(1, "Ignoring unsupported character generator card: " + TokenText(value));
     }
     return Status::ok;
   }
@@ -391,7 +389,7 @@ Status SnapshotZ81::ReadCharGenCard(std::string_view token) {
     return Status::ok;
   }
   if (const auto item = ReadMemoryItem(m_characterMemory, token)) return *item;
-  Log(1, "Ignoring " + Text(CurrentSectionName()) + " token " + Text(token));
+  Log(1, "Ignoring " + TokenText(CurrentSectionName()) + " token " + TokenText(token));
   return Status::ok;
 }
 
@@ -413,7 +411,7 @@ uint32_t SnapshotZ81::ReadRamPack() const {
     }
     if (digits && k >= 1 && k <= 16) return k * 1024;
   }
-  Log(1, "Unrecognised RAM_PACK setting of: \"" + Text(*m_ramPack) + "\". Will assume 16K.");
+  Log(1, "Unrecognised RAM_PACK setting of: \"" + TokenText(*m_ramPack) + "\". Will assume 16K.");
   return 16384;
 }
 
@@ -473,7 +471,7 @@ Status SnapshotZ81::Parse() {
 
   if (m_zxPrinter && *m_zxPrinter) {
     // Nothing changes when the model refuses it or one is attached already.
-    machine->SetPeripheralAttached(Id(PeripheralId::zx_printer), true);
+    machine->SetPeripheralAttached(PeripheralNumber(PeripheralId::zx_printer), true);
   }
   return Status::ok;
 }

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int32_t ImageId(PeripheralId id) { return static_cast<int32_t>(id); }
-
 // The joystick a KEYB keyboard type stands for; none for 6, 7 and above 8.
 EmulatedJoystick KeyboardJoystick(uint8_t type) {
   switch (type) {
@@ -141,7 +139,7 @@ Status SZXAddOnReader::Read(SZXBlockId id, const uint8_t* block, uint64_t bodySi
     case SZXBlockId::uspe: return ReadSpeech(block);
     case SZXBlockId::amxm: return ReadMouse(block);
     case SZXBlockId::flor:
-      m_image.AddPeripheral(ImageId(PeripheralId::fuller_orator));
+      m_image.AddPeripheral(PeripheralNumber(PeripheralId::fuller_orator));
       return Status::ok;
     case SZXBlockId::drum: return ReadSpecDrum(block);
     default: return Status::ok;
@@ -189,7 +187,7 @@ Status SZXAddOnReader::ReadMultiface(const uint8_t* block) {
     ram.assign(data, data + kSZXMultifaceRAMSize);
   }
 
-  SnapshotPeripheral& entry = m_image.AddPeripheral(ImageId(PeripheralId::multiface), model);
+  SnapshotPeripheral& entry = m_image.AddPeripheral(PeripheralNumber(PeripheralId::multiface), model);
   entry.parameter = model;
   const bool pagedIn = (flags & 0x01) != 0;
   entry.pagedIn = pagedIn;
@@ -207,7 +205,7 @@ Status SZXAddOnReader::ReadIF1(const uint8_t* block) {
   const uint8_t units = block[10];
   const uint16_t romSize = SZXRead16(block + 46);
 
-  SnapshotPeripheral& entry = m_image.AddPeripheral(ImageId(PeripheralId::zx_if1), units);
+  SnapshotPeripheral& entry = m_image.AddPeripheral(PeripheralNumber(PeripheralId::zx_if1), units);
   entry.parameter = units;
   if ((flags & 0x04) != 0) entry.pagedIn = true;
   Interface1SnapshotState state;
@@ -241,7 +239,7 @@ Status SZXAddOnReader::ReadIF1(const uint8_t* block) {
 }
 
 Status SZXAddOnReader::ReadMicrodrive(const uint8_t* block) {
-  SnapshotPeripheral* if1 = m_image.FindPeripheral(ImageId(PeripheralId::zx_if1));
+  SnapshotPeripheral* if1 = m_image.FindPeripheral(PeripheralNumber(PeripheralId::zx_if1));
   if (if1 == nullptr) {
     Message(2, "A Microdrive cartridge block " + m_blockId + " was encountered before an IF1 block");
     return Status::malformed;
@@ -300,7 +298,7 @@ Status SZXAddOnReader::ReadIF2R(const uint8_t* block) {
     Message(1, "Unable to inflate the IF2 ROM image");
     return Status::ok;
   }
-  SnapshotPeripheral& entry = m_image.AddPeripheral(ImageId(PeripheralId::zx_if2));
+  SnapshotPeripheral& entry = m_image.AddPeripheral(PeripheralNumber(PeripheralId::zx_if2));
   if (rom.size() != kSZXIF2ROMSize) {
     Message(1, "The embedded ZX Interface 2 ROM Present has expanded to " +
                    std::to_string(rom.size()) + " not the expected " +
@@ -314,14 +312,14 @@ Status SZXAddOnReader::ReadIF2R(const uint8_t* block) {
 }
 
 Status SZXAddOnReader::ReadPrinter(const uint8_t* block) {
-  if ((block[8] & 0x01) != 0) m_image.AddPeripheral(ImageId(PeripheralId::zx_printer));
+  if ((block[8] & 0x01) != 0) m_image.AddPeripheral(PeripheralNumber(PeripheralId::zx_printer));
   return Status::ok;
 }
 
 Status SZXAddOnReader::ReadPrinterRoll(const uint8_t* block) {
   Message(0, "ZX Printer roll is present containing " + std::to_string(SZXRead16(block + 10)) +
                  " lines of print-out");
-  SnapshotPeripheral* printer = m_image.FindPeripheral(ImageId(PeripheralId::zx_printer));
+  SnapshotPeripheral* printer = m_image.FindPeripheral(PeripheralNumber(PeripheralId::zx_printer));
   std::vector<uint8_t> roll;
   const Status status = printer == nullptr
                             ? Status::hardware_not_present
@@ -348,7 +346,7 @@ Status SZXAddOnReader::ReadKeyboard(const uint8_t* block) {
 Status SZXAddOnReader::ReadJoysticks(const uint8_t* block) {
   const bool port31 = (SZXRead32(block + 8) & 1) != 0;
   Message(0, std::string("ZXSTJOYF_ALWAYSPORT31: ") + (port31 ? "1" : "0"));
-  if (port31) m_image.AddPeripheral(ImageId(PeripheralId::kempston_joystick));
+  if (port31) m_image.AddPeripheral(PeripheralNumber(PeripheralId::kempston_joystick));
   ReadPlayerJoystick(0, block[12]);
   ReadPlayerJoystick(1, block[13]);
   return Status::ok;
@@ -362,19 +360,19 @@ void SZXAddOnReader::ReadPlayerJoystick(uint32_t player, uint8_t type) {
 }
 
 Status SZXAddOnReader::ReadSpeech(const uint8_t* block) {
-  m_image.AddPeripheral(ImageId(PeripheralId::currah_uspeech)).pagedIn = block[8] != 0;
+  m_image.AddPeripheral(PeripheralNumber(PeripheralId::currah_uspeech)).pagedIn = block[8] != 0;
   return Status::ok;
 }
 
 Status SZXAddOnReader::ReadMouse(const uint8_t* block) {
   const uint8_t type = block[8];
   Message(0, "Mouse type " + std::to_string(type) + " present");
-  if (type == 2) m_image.AddPeripheral(ImageId(PeripheralId::kempston_mouse));
+  if (type == 2) m_image.AddPeripheral(PeripheralNumber(PeripheralId::kempston_mouse));
   return Status::ok;
 }
 
 Status SZXAddOnReader::ReadSpecDrum(const uint8_t* block) {
-  m_image.AddPeripheral(ImageId(PeripheralId::cheetah_specdrum));
+  m_image.AddPeripheral(PeripheralNumber(PeripheralId::cheetah_specdrum));
   Message(0, "SpecDrum volume " + std::to_string(static_cast<int8_t>(block[8])));
   return Status::ok;
 }
@@ -385,7 +383,7 @@ namespace {
 
 Status AppendInterfaces(const SnapshotImage& image, const SZXAddOnOptions& options,
                         std::vector<uint8_t>& bytes) {
-  if (const SnapshotPeripheral* if1 = image.FindPeripheral(ImageId(PeripheralId::zx_if1))) {
+  if (const SnapshotPeripheral* if1 = image.FindPeripheral(PeripheralNumber(PeripheralId::zx_if1))) {
     const Interface1SnapshotState state = IF1State(*if1);
     const std::size_t romSize = if1->rom.size();
     const bool custom = state.customROM && (romSize == 8192 || romSize == 16384);
@@ -418,14 +416,14 @@ Status AppendInterfaces(const SnapshotImage& image, const SZXAddOnOptions& optio
       Append(bytes, mdrv);
     }
   }
-  if (const SnapshotPeripheral* if2 = image.FindPeripheral(ImageId(PeripheralId::zx_if2))) {
+  if (const SnapshotPeripheral* if2 = image.FindPeripheral(PeripheralNumber(PeripheralId::zx_if2))) {
     if (if2->block.size() == kSZXIF2ROMSize) {
       const std::vector<uint8_t> block = EncodeSZXIF2R(if2->block.data(), if2->block.size());
       if (block.empty()) return Status::out_of_memory;
       Append(bytes, block);
     }
   }
-  if (const SnapshotPeripheral* printer = image.FindPeripheral(ImageId(PeripheralId::zx_printer))) {
+  if (const SnapshotPeripheral* printer = image.FindPeripheral(PeripheralNumber(PeripheralId::zx_printer))) {
     auto block = MakeSZXBlock(SZXBlockId::zxpr, 2);
     SZXWrite16(block.data() + 8, 1);
     Append(bytes, block);
@@ -439,12 +437,12 @@ Status AppendInterfaces(const SnapshotImage& image, const SZXAddOnOptions& optio
 }
 
 void AppendLate(const SnapshotImage& image, std::vector<uint8_t>& bytes) {
-  if (image.FindPeripheral(ImageId(PeripheralId::kempston_mouse)) != nullptr) {
+  if (image.FindPeripheral(PeripheralNumber(PeripheralId::kempston_mouse)) != nullptr) {
     auto block = MakeSZXBlock(SZXBlockId::amxm, 7);
     block[8] = 2;
     Append(bytes, block);
   }
-  if (const SnapshotPeripheral* mf = image.FindPeripheral(ImageId(PeripheralId::multiface))) {
+  if (const SnapshotPeripheral* mf = image.FindPeripheral(PeripheralNumber(PeripheralId::multiface))) {
     const std::vector<uint8_t>& own = mf->block;
     const bool known = own.size() >= 2;
     const uint8_t state = known ? own[0]
@@ -472,10 +470,10 @@ void AppendLate(const SnapshotImage& image, std::vector<uint8_t>& bytes) {
     std::copy(data.begin(), data.end(), block.begin() + 10);
     Append(bytes, block);
   }
-  if (image.FindPeripheral(ImageId(PeripheralId::fuller_orator)) != nullptr) {
+  if (image.FindPeripheral(PeripheralNumber(PeripheralId::fuller_orator)) != nullptr) {
     Append(bytes, MakeSZXBlock(SZXBlockId::flor, 2));
   }
-  if (const SnapshotPeripheral* drum = image.FindPeripheral(ImageId(PeripheralId::cheetah_specdrum))) {
+  if (const SnapshotPeripheral* drum = image.FindPeripheral(PeripheralNumber(PeripheralId::cheetah_specdrum))) {
     auto block = MakeSZXBlock(SZXBlockId::drum, 1);
     block[8] = drum->block.size() == 1 ? drum->block[0] : 0;
     Append(bytes, block);
@@ -491,7 +489,7 @@ Status AppendSZXAddOnBlocks(const SnapshotImage& image, SZXAddOnGroup group,
       return AppendInterfaces(image, options, bytes);
     case SZXAddOnGroup::speech:
       if (const SnapshotPeripheral* speech =
-              image.FindPeripheral(ImageId(PeripheralId::currah_uspeech))) {
+              image.FindPeripheral(PeripheralNumber(PeripheralId::currah_uspeech))) {
         auto block = MakeSZXBlock(SZXBlockId::uspe, 1);
         block[8] = speech->pagedIn.value_or(false) ? 1 : 0;
         Append(bytes, block);
@@ -514,7 +512,7 @@ void AppendSZXInputBlocks(const SnapshotImage& image, std::vector<uint8_t>& byte
     Append(bytes, EncodeSZXKeyboard(image.issue2.value_or(false),
                                     SZXKeyboardJoystickValue(inputs[0].value_or(EmulatedJoystick::none))));
   }
-  const bool kempston = image.FindPeripheral(ImageId(PeripheralId::kempston_joystick)) != nullptr;
+  const bool kempston = image.FindPeripheral(PeripheralNumber(PeripheralId::kempston_joystick)) != nullptr;
   if (inputs[1] || inputs[2] || kempston) {
     uint8_t players[2];
     for (int k = 0; k < 2; ++k) {
@@ -530,7 +528,7 @@ std::vector<std::string> SZXUnsavedState(const SnapshotImage& image) {
   if (!image.ay) return lines;
   const uint8_t saved = image.ay->flags;
   auto left = [&](PeripheralId id) {
-    if (image.FindPeripheral(ImageId(id)) == nullptr) return;
+    if (image.FindPeripheral(PeripheralNumber(id)) == nullptr) return;
     lines.push_back("The sound chip of the " + PeripheralName(id) +
                     " is not saved: the file holds only one sound chip");
   };

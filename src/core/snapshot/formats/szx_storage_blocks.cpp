@@ -33,7 +33,7 @@ std::string TextWithoutTrailingNULs(const uint8_t* bytes, size_t length) {
   return std::string(reinterpret_cast<const char*>(bytes), length);
 }
 
-std::string TrimWhiteSpace(const std::string& text) {
+std::string TrimPathSpace(const std::string& text) {
   static const char* kSpace = " \t\n\v\f\r";
   const size_t first = text.find_first_not_of(kSpace);
   if (first == std::string::npos) return {};
@@ -114,7 +114,7 @@ Status ReadTape(const uint8_t* block, uint64_t bodySize, SnapshotImage& image,
       tape.bytes.assign(data, data + n);
     }
   } else {
-    tape.path = TrimWhiteSpace(TextWithoutTrailingNULs(data, n));
+    tape.path = TrimPathSpace(TextWithoutTrailingNULs(data, n));
   }
   image.tape = std::move(tape);
   return Status::ok;

@@ -18,8 +18,6 @@ using H = Z80SnapshotHeader;
 using z80format::kPageSize;
 using z80format::kV1DumpSize;
 
-constexpr int32_t Id(PeripheralId id) { return static_cast<int32_t>(id); }
-
 void PutWord(std::vector<uint8_t>& block, std::size_t offset, uint16_t value) {
   block[offset] = static_cast<uint8_t>(value);
   block[offset + 1] = static_cast<uint8_t>(value >> 8);
@@ -173,13 +171,13 @@ class Decoder {
     ReadCommonHeader();
 
     if (attachInterface1) {
-      SnapshotPeripheral& if1 = m_image.AddPeripheral(Id(PeripheralId::zx_if1), 8);
+      SnapshotPeripheral& if1 = m_image.AddPeripheral(PeripheralNumber(PeripheralId::zx_if1), 8);
       if (h.Byte(H::kIF1Paged) != 0) if1.pagedIn = true;
     }
-    if (flags3 & H::kFlags3MicroSpeech) m_image.AddPeripheral(Id(PeripheralId::currah_uspeech));
+    if (flags3 & H::kFlags3MicroSpeech) m_image.AddPeripheral(PeripheralNumber(PeripheralId::currah_uspeech));
     if (flags3 & H::kFlags3AY) {
-      m_image.AddPeripheral((flags3 & H::kFlags3FullerAY) ? Id(PeripheralId::fuller_box)
-                                                          : Id(PeripheralId::didaktic_melodik));
+      m_image.AddPeripheral((flags3 & H::kFlags3FullerAY) ? PeripheralNumber(PeripheralId::fuller_box)
+                                                          : PeripheralNumber(PeripheralId::didaktic_melodik));
     }
     m_image.registers.pc = h.Word(H::kPC2);
 
@@ -264,12 +262,12 @@ class Decoder {
         m_image.roms.push_back({0, std::move(copy)});
         return Status::ok;
       case 1:
-        if (SnapshotPeripheral* if1 = m_image.FindPeripheral(Id(PeripheralId::zx_if1))) {
+        if (SnapshotPeripheral* if1 = m_image.FindPeripheral(PeripheralNumber(PeripheralId::zx_if1))) {
           if1->rom = std::move(copy);
         }
         return Status::ok;
       case 11:
-        m_image.AddPeripheral(Id(PeripheralId::multiface), big ? 1 : 0).rom = std::move(copy);
+        m_image.AddPeripheral(PeripheralNumber(PeripheralId::multiface), big ? 1 : 0).rom = std::move(copy);
         return Status::ok;
       default:
         break;
@@ -359,7 +357,7 @@ Status Encode(const SnapshotImage& image, bool compress, std::vector<uint8_t>& b
   const bool small = model == Model::spectrum_16k || model == Model::spectrum_48k;
   if (!small && !SnapshotImage::Is128KFamily(model)) return Status::unsupported;
   const SnapshotRegisters& r = image.registers;
-  auto has = [&](PeripheralId id) { return image.FindPeripheral(Id(id)) != nullptr; };
+  auto has = [&](PeripheralId id) { return image.FindPeripheral(PeripheralNumber(id)) != nullptr; };
 
   std::vector<uint8_t>& h = bytes;
   h.assign(H::kMinimumV2Length, 0);
@@ -395,7 +393,7 @@ Status Encode(const SnapshotImage& image, bool compress, std::vector<uint8_t>& b
   if (has1FFD) h.push_back(*image.port1FFD);
   PutWord(h, H::kPC2, r.pc);
 
-  const SnapshotPeripheral* if1 = image.FindPeripheral(Id(PeripheralId::zx_if1));
+  const SnapshotPeripheral* if1 = image.FindPeripheral(PeripheralNumber(PeripheralId::zx_if1));
   uint8_t hardware = 0;
   bool modifier = false;
   switch (model) {
@@ -455,7 +453,7 @@ Status Encode(const SnapshotImage& image, bool compress, std::vector<uint8_t>& b
       out.Bank(static_cast<uint8_t>(3 + bank), image.FindPage(bank));
     }
   }
-  if (const SnapshotPeripheral* mf = image.FindPeripheral(Id(PeripheralId::multiface))) {
+  if (const SnapshotPeripheral* mf = image.FindPeripheral(PeripheralNumber(PeripheralId::multiface))) {
     std::vector<uint8_t> rom(kPageSize, 0);
     std::copy_n(mf->rom.begin(), std::min(mf->rom.size(), kPageSize), rom.begin());
     out.Bank(11, rom.data());
