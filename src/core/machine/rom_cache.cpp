@@ -95,6 +95,13 @@ bool ROMCache::GetROM(ROMType type, ROMImage& out) {
   // Held for the whole request, file reading included: hosts on other
   // threads asking for the same type wait and then copy what was read.
   std::lock_guard<std::mutex> lock(m_mutex);
+  // Images read from another ROM folder (the base folder changed since) are
+  // read again from the one in use now.
+  const std::filesystem::path folder = GetRomFolder();
+  if (folder != m_slotsFolder) {
+    for (ROMImage& kept : m_slots) kept = ROMImage{};
+    m_slotsFolder = folder;
+  }
   ROMImage& slot = m_slots[static_cast<std::size_t>(type)];
   if (!slot.loaded) {
     slot.type = type;
@@ -105,7 +112,6 @@ bool ROMCache::GetROM(ROMType type, ROMImage& out) {
     if (!slot.loaded) {
       // Without a located ROM folder there is nothing to read: a bare file
       // name would be looked up in whatever the current directory is.
-      const std::filesystem::path folder = GetRomFolder();
       LoadROMFile(slot, type, folder.empty() ? folder : folder / row->fileName, false);
     }
     if (!slot.loaded) LoadFreeROM(slot, type);

@@ -5,7 +5,8 @@
 // Every machine and every ROM-carrying peripheral gets its ROM images here,
 // by ROMType. The first request for a type reads the image (the user's file
 // when the ROM settings choose one, else the built-in file in the ROM folder)
-// and keeps it for the rest of the run; later requests copy the kept bytes.
+// and keeps it while the ROM folder stays the same; later requests copy the
+// kept bytes.
 
 #include <array>
 #include <cstdint>
@@ -95,6 +96,7 @@ class ROMCache {
   std::array<ROMImage, kROMTypeCount> m_slots;
   bool m_fixedFolder = false;
   std::filesystem::path m_romFolder;
+  std::filesystem::path m_slotsFolder;  // the ROM folder the kept images came from
   FileReader m_reader;
   std::vector<std::filesystem::path> m_freeROMFolders;
 };

@@ -102,6 +102,31 @@ TEST_F(ROMCacheTest, TheProcessWideCacheUsesTheSupportFolders) {
   EXPECT_EQ(&ROMCache::Get(), &ROMCache::Get());
 }
 
+// The base folder changed (a test rig, or the program pointed at another):
+// the images come from the new ROM folder, a free replacement kept from the
+// old one included.
+TEST_F(ROMCacheTest, ImagesFollowTheROMFolderInUse) {
+  const fs::path first = velvtest::MakeTempDir("base1");
+  const fs::path second = velvtest::MakeTempDir("base2");
+  fs::create_directories(first / "Roms");
+  fs::create_directories(second / "Roms");
+  velvtest::WriteFileBytes(first / "Roms" / "opense.rom", Pattern(16384, 31));
+  velvtest::WriteFileBytes(second / "Roms" / "48.rom", Pattern(16384, 32));
+  RomLogCapture log;
+  ROMCache cache;
+  ROMImage image;
+  FoldersWin::Get().SetBaseFolder(first, AppMode::Development);
+  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, image));
+  EXPECT_TRUE(image.substitute);
+  FoldersWin::Get().SetBaseFolder(second, AppMode::Development);
+  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, image));
+  EXPECT_EQ(image.bytes, AsBytes(Pattern(16384, 32)));
+  EXPECT_FALSE(image.substitute);
+  if (const char* base = std::getenv("VELVANE_BASE")) {
+    FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
+  }
+}
+
 TEST_F(ROMCacheTest, MissingShortAndPlaceholderROMsGiveFullSizeOfFF) {
   velvtest::WriteFileBytes(dir / "48.rom", Pattern(16383, 1));
   velvtest::WriteFileBytes(dir / "zx80.rom", Pattern(100, 1));
