@@ -12,9 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include "core/foundations/data_source.h"
 #include "test_support.h"
 
 namespace velvtest {
+
+// The SHA-1 of a block of memory, in the form snapdump shows a page's.
+inline std::string PageSha1(const uint8_t* bytes, std::size_t n) {
+  DataSource source;
+  source.SetNameAndData("page", bytes, n);
+  return source.GetSHA1();
+}
 
 // snapdump's "NAME: value" lines; RAM pages as "ram_page_N" -> SHA-1.
 inline std::map<std::string, std::string> SnapDump(const std::filesystem::path& file) {

@@ -23,6 +23,7 @@
 namespace fs = std::filesystem;
 using velvcontest::Contains;
 using velvcontest::RunVelvcon;
+using velvcontest::Tape;
 using velvcontest::StoreSetting;
 
 namespace {
@@ -54,8 +55,6 @@ std::string LineStarting(const std::string& output, const std::string& start) {
   }
   return {};
 }
-
-fs::path Tape(const char* name) { return velvtest::SharedPath(std::string("testdata/tapes/") + name); }
 
 TEST(VelvconListings, BasicOfATapeAndOfMemory) {
   const fs::path tape = Tape("sierpinsky.tap");

@@ -14,26 +14,12 @@
 namespace fs = std::filesystem;
 using velvcontest::Contains;
 using velvcontest::RunVelvcon;
+using velvcontest::AddWord;
+using velvcontest::AddBlock;
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-// One TAP block: its length, the bytes and their XOR checksum.
-void AddBlock(Bytes& tap, const Bytes& bytes) {
-  unsigned char sum = 0;
-  for (unsigned char b : bytes) sum ^= b;
-  const std::size_t length = bytes.size() + 1;
-  tap.push_back(static_cast<unsigned char>(length));
-  tap.push_back(static_cast<unsigned char>(length >> 8));
-  tap.insert(tap.end(), bytes.begin(), bytes.end());
-  tap.push_back(sum);
-}
-
-void AddWord(Bytes& bytes, uint16_t word) {
-  bytes.push_back(static_cast<unsigned char>(word));
-  bytes.push_back(static_cast<unsigned char>(word >> 8));
-}
 
 // A number as the ROM stores it after its digits: 14, then the small
 // integer form.

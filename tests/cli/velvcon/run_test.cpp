@@ -18,10 +18,10 @@ using velvcontest::Contains;
 using velvtest::MakeZip;
 using velvcontest::ReadSetting;
 using velvcontest::RunVelvcon;
+using velvcontest::DecodeGif;
+using velvcontest::Tape;
 
 namespace {
-
-fs::path Tape(const char* name) { return velvtest::SharedPath(std::string("testdata/tapes/") + name); }
 
 // The lines of a --state dump from a run's output, those that contain
 // `part` when it is not empty.
@@ -40,19 +40,6 @@ std::vector<std::string> StateLines(const std::string& output, const std::string
   return lines;
 }
 
-// The GIF's first frame as RGB bytes, through ffmpeg.
-std::vector<unsigned char> DecodeGif(const fs::path& gif, int& width, int& height) {
-  std::string probe;
-  velvtest::RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=width,height "
-                       "-of csv=p=0:s=x " + velvcontest::Quote(gif.string()), &probe);
-  width = height = 0;
-  std::sscanf(probe.c_str(), "%dx%d", &width, &height);
-  fs::path raw = gif.parent_path() / "frame.rgb";
-  velvtest::RunCommand("ffmpeg -v error -y -i " + velvcontest::Quote(gif.string()) +
-                       " -frames:v 1 -f rawvideo -pix_fmt rgb24 " + velvcontest::Quote(raw.string()));
-  return velvtest::ReadFileBytes(raw);
-}
-
 TEST(VelvconRun, MissingAndCorruptFilesFail) {
   auto dir = velvtest::MakeTempDir("run");
   auto missing = RunVelvcon({"--machine", "48k", (dir / "nothere.tap").string()}, dir);
@@ -64,7 +51,6 @@ TEST(VelvconRun, MissingAndCorruptFilesFail) {
   EXPECT_EQ(corrupt.status, 1) << corrupt.output;
   EXPECT_TRUE(Contains(corrupt.output, "broken.tzx")) << corrupt.output;
 }
-
 
 TEST(VelvconRun, PlayTapeWithoutATapeFails) {
   auto dir = velvtest::MakeTempDir("run");
@@ -88,8 +74,6 @@ TEST(VelvconRun, OverridesAreNotStored) {
   EXPECT_FALSE(verbose);
 }
 
-
-
 TEST(VelvconRun, TapeInsideAZipLoads) {
   auto dir = velvtest::MakeTempDir("run");
   ASSERT_TRUE(MakeZip(dir / "tapes.zip", "sierpinsky.tap", velvtest::ReadFileBytes(Tape("sierpinsky.tap"))));
@@ -103,7 +87,6 @@ TEST(VelvconRun, TapeInsideAZipLoads) {
   auto none = RunVelvcon({"--machine", "48k", "empty.zip"}, dir);
   EXPECT_EQ(none.status, 1) << none.output;
 }
-
 
 TEST(VelvconRun, LogFileQuietAndVerbose) {
   auto dir = velvtest::MakeTempDir("run");

@@ -5,6 +5,8 @@
 // caller passes one, a private configuration folder (so each run starts from
 // the factory settings unless it shares a folder on purpose).
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -108,6 +110,45 @@ void StoreSetting(const std::filesystem::path& config, const char* key, T value)
 template <typename T>
 void ReadSetting(const std::filesystem::path& config, const char* key, T& value) {
   WithStoredSettings(config, [&](ConfigSerialiser& settings) { ASSERT_TRUE(settings.ReadKey(key, value)); });
+}
+
+// A tape of the shared test data.
+inline std::filesystem::path Tape(const char* name) {
+  return velvtest::SharedPath(std::string("testdata/tapes/") + name);
+}
+
+// The settings database of a configuration folder.
+inline std::filesystem::path DatabaseIn(const std::filesystem::path& config) {
+  return config / "Harrowmere" / "Velvane.sqlite";
+}
+
+// The GIF's first frame as RGB bytes, through ffmpeg.
+inline std::vector<unsigned char> DecodeGif(const std::filesystem::path& gif, int& width, int& height) {
+  std::string probe;
+  velvtest::RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=width,height "
+                       "-of csv=p=0:s=x " + Quote(gif.string()), &probe);
+  width = height = 0;
+  std::sscanf(probe.c_str(), "%dx%d", &width, &height);
+  std::filesystem::path raw = gif.parent_path() / "frame.rgb";
+  velvtest::RunCommand("ffmpeg -v error -y -i " + Quote(gif.string()) +
+                       " -frames:v 1 -f rawvideo -pix_fmt rgb24 " + Quote(raw.string()));
+  return velvtest::ReadFileBytes(raw);
+}
+
+// One TAP block: its length, the bytes and their XOR checksum.
+inline void AddBlock(std::vector<unsigned char>& tap, const std::vector<unsigned char>& bytes) {
+  unsigned char sum = 0;
+  for (unsigned char b : bytes) sum ^= b;
+  const std::size_t length = bytes.size() + 1;
+  tap.push_back(static_cast<unsigned char>(length));
+  tap.push_back(static_cast<unsigned char>(length >> 8));
+  tap.insert(tap.end(), bytes.begin(), bytes.end());
+  tap.push_back(sum);
+}
+
+inline void AddWord(std::vector<unsigned char>& bytes, uint16_t word) {
+  bytes.push_back(static_cast<unsigned char>(word));
+  bytes.push_back(static_cast<unsigned char>(word >> 8));
 }
 
 }  // namespace velvcontest

@@ -19,11 +19,10 @@ namespace fs = std::filesystem;
 using velvcontest::Contains;
 using velvcontest::RunHow;
 using velvcontest::RunVelvcon;
+using velvcontest::DatabaseIn;
 using velvcontest::RunVelvconHow;
 
 namespace {
-
-fs::path DatabaseIn(const fs::path& config) { return config / "Harrowmere" / "Velvane.sqlite"; }
 
 // A connection of another program to the settings database.
 struct OtherProgram {

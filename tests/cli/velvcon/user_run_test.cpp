@@ -16,10 +16,9 @@
 namespace fs = std::filesystem;
 using velvcontest::Contains;
 using velvcontest::RunVelvcon;
+using velvcontest::DatabaseIn;
 
 namespace {
-
-fs::path DatabaseIn(const fs::path& config) { return config / "Harrowmere" / "Velvane.sqlite"; }
 
 // Runs one statement on the settings database of a configuration folder;
 // a query's first number comes back.
@@ -39,7 +38,7 @@ int32_t Sql(const fs::path& config, const std::string& sql) {
 }
 
 // A configuration folder holding the settings of one plain run.
-fs::path StoredSettings(const fs::path& dir) {
+fs::path StoredSettingsIn(const fs::path& dir) {
   auto config = velvtest::MakeTempDir("config");
   EXPECT_EQ(RunVelvcon({"--machine", "48k", "--state"}, dir, config).status, 0);
   return config;
@@ -47,7 +46,7 @@ fs::path StoredSettings(const fs::path& dir) {
 
 TEST(VelvconSettings, UnusableStartupModelFallsBackWithAWarning) {
   auto dir = velvtest::MakeTempDir("settings");
-  auto config = StoredSettings(dir);
+  auto config = StoredSettingsIn(dir);
   struct Case {
     const char* stored;
     const char* warning;
@@ -76,7 +75,7 @@ TEST(VelvconSettings, UnusableStartupModelFallsBackWithAWarning) {
 
 TEST(VelvconSettings, DamagedDatabaseIsReportedAndWhereItWent) {
   auto dir = velvtest::MakeTempDir("settings");
-  auto config = StoredSettings(dir);
+  auto config = StoredSettingsIn(dir);
   // Only the page of the settings table is damaged: the file opens and the
   // damage shows when the settings are read.
   const int32_t page = Sql(config, "SELECT rootpage FROM sqlite_master WHERE name='guiconfig'");

@@ -13,21 +13,9 @@
 namespace fs = std::filesystem;
 using velvcontest::Contains;
 using velvcontest::RunVelvcon;
+using velvcontest::DecodeGif;
 
 namespace {
-
-// The GIF's first frame as RGB bytes, through ffmpeg.
-std::vector<unsigned char> DecodeGif(const fs::path& gif, int& width, int& height) {
-  std::string probe;
-  velvtest::RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=width,height "
-                       "-of csv=p=0:s=x " + velvcontest::Quote(gif.string()), &probe);
-  width = height = 0;
-  std::sscanf(probe.c_str(), "%dx%d", &width, &height);
-  fs::path raw = gif.parent_path() / "frame.rgb";
-  velvtest::RunCommand("ffmpeg -v error -y -i " + velvcontest::Quote(gif.string()) +
-                       " -frames:v 1 -f rawvideo -pix_fmt rgb24 " + velvcontest::Quote(raw.string()));
-  return velvtest::ReadFileBytes(raw);
-}
 
 TEST(VelvconZX81, RunsTheZX81AndShowsItsKCursor) {
   VELV_REQUIRE_TOOL("ffmpeg");

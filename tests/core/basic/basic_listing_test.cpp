@@ -13,7 +13,7 @@ using basictest::Line;
 using basictest::ListingSettings;
 using basictest::Text;
 
-std::vector<BASICLine> Spectrum(const Bytes& program, std::optional<bool> show = std::nullopt) {
+std::vector<BASICLine> ListSpectrum(const Bytes& program, std::optional<bool> show = std::nullopt) {
   std::vector<BASICLine> out;
   ListSpectrumBASICProgram(memview(program), out, show);
   return out;
@@ -23,22 +23,22 @@ const Bytes kPrint1 = Line(10, {245, '1', 14, 0, 0, 1, 0, 0});
 
 TEST(ListBASICProgram, PlainLineAndHiddenNumbers) {
   ListingSettings s(false, false);
-  auto lines = Spectrum(kPrint1);
+  auto lines = ListSpectrum(kPrint1);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].lineNumber, 10u);
   EXPECT_EQ(lines[0].text, "  10 PRINT 1");
-  EXPECT_EQ(Spectrum(kPrint1, true)[0].text, "  10 PRINT 1[1]");
+  EXPECT_EQ(ListSpectrum(kPrint1, true)[0].text, "  10 PRINT 1[1]");
   {
     ListingSettings shown(true, false);
-    EXPECT_EQ(Spectrum(kPrint1)[0].text, "  10 PRINT 1[1]");
+    EXPECT_EQ(ListSpectrum(kPrint1)[0].text, "  10 PRINT 1[1]");
   }
   {
     ListingSettings onlyDifferent(true, true);
-    EXPECT_EQ(Spectrum(kPrint1)[0].text, "  10 PRINT 1");
-    EXPECT_EQ(Spectrum(Line(10, {245, '1', 14, 0, 0, 2, 0, 0}))[0].text, "  10 PRINT 1[2]");
+    EXPECT_EQ(ListSpectrum(kPrint1)[0].text, "  10 PRINT 1");
+    EXPECT_EQ(ListSpectrum(Line(10, {245, '1', 14, 0, 0, 2, 0, 0}))[0].text, "  10 PRINT 1[2]");
   }
   // Five-digit line numbers take five columns; 16384 ends the program.
-  lines = Spectrum(Concat({Line(9999, {226}), Line(16383, {226}), Line(16384, {226})}));
+  lines = ListSpectrum(Concat({Line(9999, {226}), Line(16383, {226}), Line(16384, {226})}));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].text, "9999 STOP ");
   EXPECT_EQ(lines[1].text, "16383 STOP ");
@@ -48,30 +48,30 @@ TEST(ListBASICProgram, DamagedLines) {
   ListingSettings s(false, false);
   // A stored length of 0: the rest of the area, but its last byte, is the line.
   Bytes zero = {0, 10, 0, 0, 245, '1', 13};
-  auto lines = Spectrum(zero);
+  auto lines = ListSpectrum(zero);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].text, "  10<<< 0-length line >>> PRINT 1");
 
   // A length of 300 with 20 bytes after the length field.
   Bytes tooLong = {0, 20, 44, 1};
   for (int i = 0; i < 20; ++i) tooLong.push_back('A');
-  lines = Spectrum(tooLong);
+  lines = ListSpectrum(tooLong);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].text, "  20<<< reported line length (300) exceeds remaining (20) >>>" + std::string(19, 'A'));
 
   // Anti-merge: nothing after line 9999 is listed.
-  lines = Spectrum(Concat({kPrint1, Bytes{0x27, 0x0F, 0xFF, 0xFF, 13, 128}, kPrint1}));
+  lines = ListSpectrum(Concat({kPrint1, Bytes{0x27, 0x0F, 0xFF, 0xFF, 13, 128}, kPrint1}));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1].lineNumber, 9999u);
   EXPECT_EQ(lines[1].text.substr(0, 8), "9999<<< ");
   EXPECT_EQ(lines[1].text.substr(lines[1].text.size() - 4), " >>>");
 
   // A number prefix too near the end of the line.
-  lines = Spectrum(Line(10, {245, '1', 14, 0, 0}), true);
+  lines = ListSpectrum(Line(10, {245, '1', 14, 0, 0}), true);
   EXPECT_EQ(lines[0].text, "  10 PRINT 1[Not Enough FP Data]");
 
   // Too short to hold a line, and an empty view.
-  EXPECT_TRUE(Spectrum(Bytes{0, 10, 1, 0, 13}).empty());
+  EXPECT_TRUE(ListSpectrum(Bytes{0, 10, 1, 0, 13}).empty());
   std::vector<BASICLine> out;
   ListSpectrumBASICProgram(memview(), out, std::nullopt);
   EXPECT_TRUE(out.empty());
@@ -83,7 +83,7 @@ TEST(ListBASICProgram, MachineCodeBehindREM) {
   const Bytes program = Concat({Line(1, content), Line(2, {245, '"', 'O', 'K', '"'})});
   {
     ListingSettings s(false, false, true);
-    const auto lines = Spectrum(program);
+    const auto lines = ListSpectrum(program);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, "   1 REM [1999 bytes of data hidden by Velvane]");
     // The values seen so far are kept across lines: the short line after the
@@ -92,7 +92,7 @@ TEST(ListBASICProgram, MachineCodeBehindREM) {
   }
   {
     ListingSettings s(false, false, false);
-    const auto lines = Spectrum(program);
+    const auto lines = ListSpectrum(program);
     EXPECT_EQ(lines[0].text.substr(0, 10), "   1 REM \\");
     EXPECT_GT(lines[0].text.size(), 2000u);
   }

@@ -75,7 +75,7 @@ std::vector<std::string> RunToFile(KorridanContext& c, const fs::path& file, int
   return lines;
 }
 
-std::vector<std::string> Body(const std::vector<std::string>& lines) {
+std::vector<std::string> BodyLines(const std::vector<std::string>& lines) {
   return std::vector<std::string>(lines.begin() + (lines.size() >= 8 ? 8 : 0), lines.end());
 }
 
@@ -208,7 +208,7 @@ TEST(KorridanTest, LabelsBlankLinesAndRelativeComments) {
   c.end = 0x8008;
   c.flags = KORRIDAN_QUIET | KORRIDAN_LABELS | KORRIDAN_ADDRESSES | KORRIDAN_OPCODES |
             KORRIDAN_BLANK_AFTER_FLOW | KORRIDAN_COMMENT_RELATIVE;
-  const auto lines = Body(RunToFile(c, velvtest::MakeTempDir("korr") / "l.asm"));
+  const auto lines = BodyLines(RunToFile(c, velvtest::MakeTempDir("korr") / "l.asm"));
   const std::vector<std::string> expected = {
       "l8000:  jr      $8005                   ; (+$03)",
       "",
@@ -227,7 +227,7 @@ TEST(KorridanTest, LabelsBlankLinesAndRelativeComments) {
   c.start = 0x8000;
   c.end = 0x8008;
   c.flags = KORRIDAN_QUIET | KORRIDAN_LABELS | KORRIDAN_LABEL_OPERANDS;
-  const auto named = Body(RunToFile(c, velvtest::MakeTempDir("korr") / "n.asm"));
+  const auto named = BodyLines(RunToFile(c, velvtest::MakeTempDir("korr") / "n.asm"));
   ASSERT_EQ(named.size(), 6u);
   EXPECT_EQ(named[0], "l8000:  jr      l8005");
   EXPECT_EQ(named[4], "l8005:  call    l8000");
@@ -243,7 +243,7 @@ TEST(KorridanTest, RangesAndStandardOutput) {
   c.start = 0xFFFE;
   c.end = 0xFFFF;
   c.flags = KORRIDAN_QUIET;
-  auto lines = Body(RunToFile(c, velvtest::MakeTempDir("korr") / "w.asm"));
+  auto lines = BodyLines(RunToFile(c, velvtest::MakeTempDir("korr") / "w.asm"));
   EXPECT_EQ(lines, (std::vector<std::string>{"        call    $8000"}));
 
   // end below start: from end to start.
@@ -253,7 +253,7 @@ TEST(KorridanTest, RangesAndStandardOutput) {
   c.start = 0x8002;
   c.end = 0x8000;
   c.flags = KORRIDAN_QUIET;
-  lines = Body(RunToFile(c, velvtest::MakeTempDir("korr") / "r.asm"));
+  lines = BodyLines(RunToFile(c, velvtest::MakeTempDir("korr") / "r.asm"));
   EXPECT_EQ(lines, (std::vector<std::string>{"        nop", "        inc     a", "        dec     a"}));
 
   // No output file: the lines go to standard output, without a header.

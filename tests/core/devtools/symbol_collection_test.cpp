@@ -13,15 +13,14 @@
 #include "core/devtools/system_variable_catalogue.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "page_key.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
 
-namespace {
+using devtoolstest::Key;
 
-PageDescriptor Key(uint16_t address, uint8_t ram, uint8_t rom) {
-  return PageDescriptor{address, static_cast<RAMPage>(ram), static_cast<ROMType>(rom)};
-}
+namespace {
 
 TEST(SystemVariableTablesTest, RowCountsAndContiguousRows) {
   struct Case {

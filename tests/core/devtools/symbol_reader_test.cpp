@@ -11,15 +11,14 @@
 
 #include "captured_log.h"
 #include "core/devtools/symbol_reader.h"
+#include "page_key.h"
 #include "test_support.h"
+
+using devtoolstest::Key;
 
 namespace {
 
-PageDescriptor Key(uint16_t address, uint8_t ram, uint8_t rom) {
-  return PageDescriptor{address, static_cast<RAMPage>(ram), static_cast<ROMType>(rom)};
-}
-
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> TextBytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 std::string NameAt(const SymbolReader& reader, const PageDescriptor& key) {
   std::string name = "<none>";
@@ -51,24 +50,24 @@ TEST(SymbolReaderTest, DetectsSymbolFormatsFromTheFirstLine) {
   };
   for (const Case& c : cases) {
     AssemblerImportType type = AssemblerImportType::automatic;
-    EXPECT_EQ(SymbolReader::DetectSymbolFileType(Bytes(c.firstLine + "\nmore\n"), type), c.found)
+    EXPECT_EQ(SymbolReader::DetectSymbolFileType(TextBytes(c.firstLine + "\nmore\n"), type), c.found)
         << c.firstLine;
     if (c.found) {
       EXPECT_EQ(type, c.type) << c.firstLine;
     }
   }
   AssemblerImportType type = AssemblerImportType::automatic;
-  EXPECT_TRUE(SymbolReader::DetectListingFileType(Bytes("# File opened: a.asm\n"), type));
+  EXPECT_TRUE(SymbolReader::DetectListingFileType(TextBytes("# File opened: a.asm\n"), type));
   EXPECT_EQ(type, AssemblerImportType::sjasmplus);
-  EXPECT_TRUE(SymbolReader::DetectListingFileType(Bytes("0001   0000             x\n"), type));
+  EXPECT_TRUE(SymbolReader::DetectListingFileType(TextBytes("0001   0000             x\n"), type));
   EXPECT_EQ(type, AssemblerImportType::tasm);
-  EXPECT_FALSE(SymbolReader::DetectListingFileType(Bytes("0001  0000\n"), type));
+  EXPECT_FALSE(SymbolReader::DetectListingFileType(TextBytes("0001  0000\n"), type));
 }
 
 TEST(SymbolReaderTest, SjasmEquFormUsesDefaultPaging) {
   SymbolReader reader;
   ASSERT_TRUE(reader.ParseSymbols(20, AssemblerImportType::automatic,
-                                  Bytes("start: EQU 0x00008000\r\nscreen: EQU 0x00004000\n"
+                                  TextBytes("start: EQU 0x00008000\r\nscreen: EQU 0x00004000\n"
                                         "rst38: EQU 0x00000038\rtop: EQU 0x0000C000\n"
                                         "no colon here 1234\n"
                                         "bad: EQU 0x0000XY00\n"),
@@ -84,7 +83,7 @@ TEST(SymbolReaderTest, SjasmEquFormUsesDefaultPaging) {
 TEST(SymbolReaderTest, SjasmPageForm) {
   SymbolReader reader;
   ASSERT_TRUE(reader.ParseSymbols(0, AssemblerImportType::automatic,
-                                  Bytes("05:0000 main\n07:0100 bank7\n:8000 top\n02:0010 two\n"
+                                  TextBytes("05:0000 main\n07:0100 bank7\n:8000 top\n02:0010 two\n"
                                         "x\n00:0000 zero\n"),
                                   "p.sym"));
   EXPECT_EQ(NameAt(reader, Key(0x4000, 5, 255)), "main");
@@ -98,7 +97,7 @@ TEST(SymbolReaderTest, SjasmPageForm) {
 TEST(SymbolReaderTest, PasmoLines) {
   SymbolReader reader;
   ASSERT_TRUE(reader.ParseSymbols(20, AssemblerImportType::pasmo,
-                                  Bytes("1loop EQU 08000H\nloop  EQU 08001H\nloopa EQU 0FFH\n"
+                                  TextBytes("1loop EQU 08000H\nloop  EQU 08001H\nloopa EQU 0FFH\n"
                                         "ab\t\tEQU 04003H\nverylongname\tEQU 0C000H\n"
                                         "x equ 08000H\n"),
                                   "p.sym"));
@@ -139,7 +138,7 @@ TEST(SymbolReaderTest, PasmoOutputOfDebianPasmo) {
 TEST(SymbolReaderTest, TasmFormsUseTheSlotRom) {
   SymbolReader reader;
   ASSERT_TRUE(reader.ParseSymbols(1, AssemblerImportType::automatic,
-                                  Bytes("; comment line of thirty chars\n"
+                                  TextBytes("; comment line of thirty chars\n"
                                         "  START           0038 \n"
                                         "MAIN_LOOP         12AB\n"
                                         "SHORT             12\n"
@@ -152,7 +151,7 @@ TEST(SymbolReaderTest, TasmFormsUseTheSlotRom) {
 
   SymbolReader fromListing;
   ASSERT_TRUE(fromListing.ParseSymbols(0, AssemblerImportType::tasm_double_sc,
-                                       Bytes(";; MASK-INT ; maskable interrupt\n"
+                                       TextBytes(";; MASK-INT ; maskable interrupt\n"
                                              "L0038:  PUSH AF\n"
                                              ";; LOST\n\nL0040:  NOP\n"
                                              ";;  KEY-SCAN  \nL028E:  LD L,$2F\n"),
@@ -166,7 +165,7 @@ TEST(SymbolReaderTest, TasmFormsUseTheSlotRom) {
 TEST(SymbolReaderTest, UndetectableFileIsRefusedWithALogLine) {
   velvtest::LogCapture log({"SYMR"});
   SymbolReader reader;
-  EXPECT_FALSE(reader.ParseSymbols(20, AssemblerImportType::automatic, Bytes("abc\n"), "x.sym"));
+  EXPECT_FALSE(reader.ParseSymbols(20, AssemblerImportType::automatic, TextBytes("abc\n"), "x.sym"));
   const auto lines = log.Tagged("[SYMR] ");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "[SYMR] Unable to determine the assembler that produced x.sym");
@@ -176,7 +175,7 @@ TEST(SymbolReaderTest, UndetectableFileIsRefusedWithALogLine) {
 TEST(SymbolReaderTest, Listings) {
   SymbolReader tasm;
   ASSERT_TRUE(tasm.ParseListing(20, AssemblerImportType::automatic,
-                                Bytes("0001   0000             ; header\n"
+                                TextBytes("0001   0000             ; header\n"
                                       "0012   8003 3E 01             ld a,1\n"
                                       "0013   8005                   ; only a comment\n"
                                       "0014   8005 C9          LOOP: ret\t; back\n"
@@ -189,7 +188,7 @@ TEST(SymbolReaderTest, Listings) {
   // sjasmplus: the column is found at 6 or 7 from the first line that fits.
   SymbolReader sjasm;
   ASSERT_TRUE(sjasm.ParseListing(20, AssemblerImportType::automatic,
-                                 Bytes("# file opened: t.asm\n"
+                                 TextBytes("# file opened: t.asm\n"
                                        "1     0000              org $8000\n"
                                        "2      8000 3E 01         ld a,1\n"
                                        "3      8002 18 FE       > jr\t$\n"
@@ -203,7 +202,7 @@ TEST(SymbolReaderTest, Listings) {
 
   // Pasmo has no listing reader.
   SymbolReader none;
-  EXPECT_FALSE(none.ParseListing(20, AssemblerImportType::pasmo, Bytes("x\n")));
+  EXPECT_FALSE(none.ParseListing(20, AssemblerImportType::pasmo, TextBytes("x\n")));
 }
 
 TEST(SymbolReaderTest, TwoNamesAtOneAddress) {

@@ -317,7 +317,7 @@ TEST_F(AsmHostTest, PokFileListsItsTrainers) {
 }
 
 // Writes a ZIP archive of the members in order.
-void WriteZip(const fs::path& path, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members) {
+void WriteSymbolsZip(const fs::path& path, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members) {
   zipFile zip = zipOpen64(path.string().c_str(), APPEND_STATUS_CREATE);
   ASSERT_NE(zip, nullptr);
   for (const auto& [name, bytes] : members) {
@@ -347,7 +347,7 @@ TEST_F(AsmHostTest, CompanionSymbolsBesideAFileAndInAnArchive) {
   EXPECT_EQ(programSymbols(), 2u);
 
   const std::vector<uint8_t> sna = velvtest::ReadFileBytes(dir / "game.sna");
-  WriteZip(dir / "pack.zip", {{"sub/game.sna", sna}, {"game.sym", {sym.begin(), sym.begin() + 22}}});
+  WriteSymbolsZip(dir / "pack.zip", {{"sub/game.sna", sna}, {"game.sym", {sym.begin(), sym.begin() + 22}}});
   ASSERT_EQ(host->LoadFile(dir / "pack.zip", false), Status::ok);
   EXPECT_EQ(programSymbols(), 1u) << "the bare name in the same archive";
 

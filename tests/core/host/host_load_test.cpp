@@ -52,7 +52,7 @@ void WriteZip(const fs::path& path, const std::vector<Member>& members) {
   ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
 }
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> TextBytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 class LoadTest : public HostTest {
  protected:
@@ -95,8 +95,8 @@ TEST_F(LoadTest, RefusedAndFailedFilesReportWhy) {
   velvtest::WriteFileText(dir / "notes.txt", "hello");
   velvtest::WriteFileBytes(dir / "short.tap", {0x13, 0x00, 0x00, 0x03});
   velvtest::WriteFileText(dir / "broken.zip", "not an archive");
-  WriteZip(dir / "text.zip", {{"readme.txt", Bytes("words")}});
-  WriteZip(dir / "outer.zip", {{"inner.zip", Bytes("PK")}});
+  WriteZip(dir / "text.zip", {{"readme.txt", TextBytes("words")}});
+  WriteZip(dir / "outer.zip", {{"inner.zip", TextBytes("PK")}});
   const struct {
     fs::path path;
     Status status;
@@ -131,7 +131,7 @@ TEST_F(LoadTest, RefusedAndFailedFilesReportWhy) {
 TEST_F(LoadTest, ArchivesLoadTheirFirstUsableMemberUpTo32MiB) {
   const std::vector<uint8_t> tapeBytes = velvtest::ReadFileBytes(tap);
   const fs::path zip = dir / "pack.zip";
-  WriteZip(zip, {{"readme.txt", Bytes("words")},
+  WriteZip(zip, {{"readme.txt", TextBytes("words")},
                  {"over.scr", std::vector<uint8_t>(33554433, 0)},
                  {"games/sierpinsky.tap", tapeBytes},
                  {"other.tap", tapeBytes}});
@@ -189,7 +189,7 @@ TEST_F(LoadTest, ScriptsRunFromFilesAndFromArchives) {
   // to run it. Named, or allowed by the owner, it runs from the bytes read
   // out of the archive.
   const fs::path zip = dir / "scripts.zip";
-  WriteZip(zip, {{"inside.lua", Bytes("from_zip = (from_zip or 0) + 42")}});
+  WriteZip(zip, {{"inside.lua", TextBytes("from_zip = (from_zip or 0) + 42")}});
   std::string member;
   EXPECT_TRUE(MachineHost::PicksScriptFromArchive(zip, member));
   EXPECT_EQ(member, "inside.lua");
@@ -205,7 +205,7 @@ TEST_F(LoadTest, ScriptsRunFromFilesAndFromArchives) {
   host->SetArchiveScriptsAllowed(false);
   // An archive whose first member is no script is not asked about.
   const fs::path mixed = dir / "mixed.zip";
-  WriteZip(mixed, {{"game.sna", Bytes(std::string(49179, '\0'))}, {"run.lua", Bytes("x = 1")}});
+  WriteZip(mixed, {{"game.sna", TextBytes(std::string(49179, '\0'))}, {"run.lua", TextBytes("x = 1")}});
   EXPECT_FALSE(MachineHost::PicksScriptFromArchive(mixed, member));
 
   // A failing script still goes into the recent list.

@@ -34,7 +34,7 @@ class ConstantDevice : public EmulatedAudioDevice {
 
 // A literal with its zero bytes.
 template <std::size_t N>
-std::string Bytes(const char (&text)[N]) {
+std::string Literal(const char (&text)[N]) {
   return std::string(text, N - 1);
 }
 
@@ -146,7 +146,7 @@ TEST_F(RecordingHostTest, AudioRecordingControl) {
   ASSERT_EQ(host->StartRecordingAudio(dir / "48.wav"), Status::ok);
   const auto none = velvtest::ReadFileBytes(dir / "none.wav");
   const std::string noneText(none.begin(), none.end());
-  EXPECT_NE(noneText.find(Bytes("IART\x06\0\0\0<none>")), std::string::npos);
+  EXPECT_NE(noneText.find(Literal("IART\x06\0\0\0<none>")), std::string::npos);
   EXPECT_NE(none[4], 0);  // sizes patched
   host->MixAudioFrame();
   EXPECT_EQ(host->GetWavRecorder()->GetPendingSampleCount(), 882u);
@@ -157,7 +157,7 @@ TEST_F(RecordingHostTest, AudioRecordingControl) {
   EXPECT_NE(host->GetWavRecorder(), nullptr);
   const auto bytes = velvtest::ReadFileBytes(dir / "48.wav");
   const std::string text(bytes.begin(), bytes.end());
-  EXPECT_NE(text.find(Bytes("IART\x0F\0\0\0ZX Spectrum 48k\0ISFT")), std::string::npos);
+  EXPECT_NE(text.find(Literal("IART\x0F\0\0\0ZX Spectrum 48k\0ISFT")), std::string::npos);
   EXPECT_EQ(bytes.size(), 166u + 1764u);
 
   // A file that cannot be written: the start reports it, so does the stop.

@@ -54,7 +54,7 @@ class NotingContext : public NullMachineContext {
   Log writes;
 };
 
-struct Case {
+struct BusCase {
   const char* name;
   Model model;
   Log taken;       // the ids the model takes, ascending
@@ -93,7 +93,7 @@ TEST(PeripheralBus, EachModelTakesItsAddOnsAndOffersPortsInBusOrder) {
   if (const char* base = std::getenv("VELVANE_BASE")) {
     FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
   }
-  const Case cases[] = {
+  const BusCase cases[] = {
       // The speech cartridge (7) is read after the built-in sound chip, the
       // sound cartridge (8) last, as it may answer alone.
       {"48K", Model::spectrum_48k,
@@ -110,7 +110,7 @@ TEST(PeripheralBus, EachModelTakesItsAddOnsAndOffersPortsInBusOrder) {
       {"ZX81", Model::zx81, {6, 9, 19, 24, 28, 29, 30}, 0x00FF, {6, 19, 29, 30}, {6, 19, 24}},
       {"Ace", Model::ace, {10, 11, 15, 20, 21, 23}, 0x00FF, {10, 15, 20, 21, 23}, {10, 20, 21, 23}},
   };
-  for (const Case& c : cases) {
+  for (const BusCase& c : cases) {
     SCOPED_TRACE(c.name);
     NotingContext context;
     Made made = Make(c.model, context);

@@ -21,16 +21,10 @@
 #include "test_support.h"
 #include "velv_cases.h"
 
-using luatest::FakeHost;
+using luatest::DeckHost;
 using luatest::RunCases;
 
 namespace {
-
-class DeckHost : public FakeHost {
- public:
-  MachineTapeDeck* GetTapeDeck() override { return deck.get(); }
-  std::unique_ptr<TapeDeck> deck;
-};
 
 class VelvBasicPrograms : public ::testing::Test {
  protected:

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/machine/machine_context.h"
 #include "core/scripting/lua_binding.h"
 #include "core/scripting/lua_interface.h"
+#include "core/tape/tape_deck.h"
 
 namespace luatest {
 
@@ -85,6 +87,13 @@ class FakeHost : public NullMachineContext {
   std::vector<MessageForUser> messages;
   std::vector<std::pair<int32_t, int32_t>> notifications;
   std::vector<std::pair<int32_t, int32_t>> deferred;
+};
+
+// A stand-in that also owns a tape deck, for the scripts that work a tape.
+class DeckHost : public FakeHost {
+ public:
+  MachineTapeDeck* GetTapeDeck() override { return deck.get(); }
+  std::unique_ptr<TapeDeck> deck;
 };
 
 // Whether the interface's state carries the host it was made for.

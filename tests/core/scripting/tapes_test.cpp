@@ -19,17 +19,11 @@
 #include "velv_cases.h"
 
 using luatest::Eval;
-using luatest::FakeHost;
+using luatest::DeckHost;
 using luatest::RunCases;
 using ::testing::HasSubstr;
 
 namespace {
-
-class DeckHost : public FakeHost {
- public:
-  MachineTapeDeck* GetTapeDeck() override { return deck.get(); }
-  std::unique_ptr<TapeDeck> deck;
-};
 
 class VelvTapes : public ::testing::Test {
  protected:

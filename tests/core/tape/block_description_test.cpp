@@ -19,7 +19,7 @@ using B = CassetteBlock;
 using T = CassetteBlockType;
 using tapetest::Bytes;
 
-CassetteBlock Make(T type, std::any payload, uint32_t index = 0, uint64_t imageLength = 0) {
+CassetteBlock MakeBlock(T type, std::any payload, uint32_t index = 0, uint64_t imageLength = 0) {
   return CassetteBlock(type, index, 0, imageLength, std::move(payload));
 }
 
@@ -49,7 +49,7 @@ TEST(BlockDescription, SpectrumHeaders) {
       {Header(2, "C\t", 5, 0x41), "Character array \"C\" (size 5) ", "C"},
   };
   for (const Case& c : cases) {
-    CassetteBlock block = Make(T::zx_spectrum, B::TAPBlock{c.data}, 0, 19);
+    CassetteBlock block = MakeBlock(T::zx_spectrum, B::TAPBlock{c.data}, 0, 19);
     EXPECT_EQ(TapeBlockDescription(block), c.description);
     EXPECT_EQ(block.GetFileName(), c.fileName);
     SpectrumTapeHeader h;
@@ -63,7 +63,7 @@ TEST(BlockDescription, SpectrumHeaders) {
   Bytes dataFlag = Header(0, "X", 1, 1);
   dataFlag[0] = 0xFF;
   for (const Bytes& data : {shortHeader, dataFlag}) {
-    CassetteBlock block = Make(T::zx_spectrum, B::TAPBlock{data}, 0, data.size());
+    CassetteBlock block = MakeBlock(T::zx_spectrum, B::TAPBlock{data}, 0, data.size());
     SpectrumTapeHeader h;
     h.autostartLine = 5;
     EXPECT_FALSE(block.GetSpectrumHeader(h));
@@ -77,10 +77,10 @@ TEST(BlockDescription, SpectrumHeaders) {
   B::TZXTurboSpeedDataBlock turbo;
   turbo.data = Header(3, "T", 2, 16384);
   turbo.pauseMs = 0;
-  CassetteBlock t = Make(T::tzx_turbo_speed_data, turbo);
+  CassetteBlock t = MakeBlock(T::tzx_turbo_speed_data, turbo);
   EXPECT_EQ(TapeBlockDescription(t),
             "Code \"T\" (addr 16384) (size 2) [Turbo Speed Data Block. Length = 19]");
-  CassetteBlock s = Make(T::tzx_standard_speed_data, B::TZXStandardSpeedDataBlock{1000, Header(0, "HELLO", 300, 10)});
+  CassetteBlock s = MakeBlock(T::tzx_standard_speed_data, B::TZXStandardSpeedDataBlock{1000, Header(0, "HELLO", 300, 10)});
   EXPECT_EQ(TapeBlockDescription(s),
             "Program \"HELLO\" (line 10) (size 300) [Standard Speed Data Block. Delay =  1000ms]");
 }
@@ -112,52 +112,52 @@ TEST(BlockDescription, EveryKindOfBlock) {
     CassetteBlock block;
     std::string description;
   } cases[] = {
-      {Make(T::tzx_turbo_speed_data, B::TZXTurboSpeedDataBlock{0, 0, 0, 0, 0, 0, 8, 250, Bytes(3)}),
+      {MakeBlock(T::tzx_turbo_speed_data, B::TZXTurboSpeedDataBlock{0, 0, 0, 0, 0, 0, 8, 250, Bytes(3)}),
        "[Turbo Speed Data Block. Length = 3. Pause 250ms]"},
-      {Make(T::tzx_pure_tone, B::TZXPureToneBlock{2168, 3223}), "[Pure Tone 3223 @ 2168ts]"},
-      {Make(T::tzx_pulse_sequence, B::TZXPulseSequenceBlock{{667, 735}}), "[Pulse Sequence x 2]"},
-      {Make(T::tzx_pure_data, pure), "[Pure Data Block x 100 bytes]"},
-      {Make(T::tzx_pure_data, pureBits), "[Pure Data Block x 7 bytes. 3 bits in final. Pause 500ms]"},
-      {Make(T::tzx_direct_recording, direct), "[Direct Recording: 9 sample bytes]"},
-      {Make(T::csw_recording, csw), "[CSW 3 pulses]"},
-      {Make(T::tzx_generalised_data, gen), "[Gen. Data Block,  1234 symbols]"},
-      {Make(T::tzx_pause_command, B::TZXPauseCommandBlock{0}), "[Pause for 0ms]"},
-      {Make(T::tzx_group_start, B::TZXGroupStartBlock{"Side A"}), "[Group Start: Side A]"},
-      {Make(T::tzx_group_end, B::TZXGroupStartBlock{"Side A"}), "[Group End: Side A]"},
-      {Make(T::tzx_jump_to_block, B::TZXJumpToBlock{-2}, 4), "[Jump To Block #3]"},
-      {Make(T::tzx_loop_start, B::TZXLoopStartBlock{5}), "[Loop Start x 5]"},
-      {Make(T::tzx_loop_end, B::DummyBlockData{}), "[Loop End]"},
-      {Make(T::tzx_call_sequence, B::TZXCallSequence{{2, -1}}, 7), "[Call Sequence: 2,-1]"},
-      {Make(T::tzx_return_from_sequence, B::TZXReturnFromSequence{}), "[Return From Sequence]"},
-      {Make(T::tzx_stop_tape_if_48k, B::DummyBlockData{}), "[Stop Tape If 48K]"},
-      {Make(T::tzx_set_signal_level, B::DummyBlockData{}), "[Set Signal Level]"},
-      {Make(T::tzx_text_description, B::TZXDescriptionBlock{"Hello"}), "[Description: Hello]"},
-      {Make(T::tzx_custom_info, B::TZXCustomInfoBlock{"POKEs", {}}), "[Custom Info Block: POKEs]"},
-      {Make(T::tzx_glue, glue), "[GlueBlock version 1.20]"},
-      {Make(T::pzx_brws, B::PZXBRWSBlock{"Level 2"}), "[BRWS Level 2]"},
-      {Make(T::pzx_puls, B::PZXPULSBlock{{{1, 2}, {3, 4}}}), "[PULS 2 entries]"},
-      {Make(T::pzx_data, pzxData), "[DATA 2 bytes + 5 bits. First pulse: high]"},
-      {Make(T::pzx_data, pzxTail), "[DATA 2 bytes. Tail: 945ts. First pulse: low]"},
-      {Make(T::pzx_paus, B::PZXPAUSBlock{3500, true}), "[PAUS 3500ts. First pulse: high]"},
-      {Make(T::pzx_stop, B::PZXSTOPBlock{0}), "[STOP]"},
-      {Make(T::pzx_stop, B::PZXSTOPBlock{1}), "[STOP only if 48K]"},
-      {Make(T::wav, wav), "[WAV 8-bit mono 10 samples @ 44100 Hz]"},
-      {Make(T::zx80, B::ZX80Block{Bytes(40)}), "[ZX80 Tape]"},
-      {Make(T::zx81, B::ZX81Block{Bytes(40), ""}), "[ZX81 Tape]"},
-      {Make(T::zx81, B::ZX81Block{Bytes(40), "GAME"}), "[ZX81 Tape Filename: GAME]"},
-      {Make(static_cast<T>(0x2A + 2), B::DummyBlockData{}), "[Unknown block type $0000002C]"},
-      {Make(static_cast<T>(200), B::DummyBlockData{}), "[Unknown block type $000000C8]"},
+      {MakeBlock(T::tzx_pure_tone, B::TZXPureToneBlock{2168, 3223}), "[Pure Tone 3223 @ 2168ts]"},
+      {MakeBlock(T::tzx_pulse_sequence, B::TZXPulseSequenceBlock{{667, 735}}), "[Pulse Sequence x 2]"},
+      {MakeBlock(T::tzx_pure_data, pure), "[Pure Data Block x 100 bytes]"},
+      {MakeBlock(T::tzx_pure_data, pureBits), "[Pure Data Block x 7 bytes. 3 bits in final. Pause 500ms]"},
+      {MakeBlock(T::tzx_direct_recording, direct), "[Direct Recording: 9 sample bytes]"},
+      {MakeBlock(T::csw_recording, csw), "[CSW 3 pulses]"},
+      {MakeBlock(T::tzx_generalised_data, gen), "[Gen. Data Block,  1234 symbols]"},
+      {MakeBlock(T::tzx_pause_command, B::TZXPauseCommandBlock{0}), "[Pause for 0ms]"},
+      {MakeBlock(T::tzx_group_start, B::TZXGroupStartBlock{"Side A"}), "[Group Start: Side A]"},
+      {MakeBlock(T::tzx_group_end, B::TZXGroupStartBlock{"Side A"}), "[Group End: Side A]"},
+      {MakeBlock(T::tzx_jump_to_block, B::TZXJumpToBlock{-2}, 4), "[Jump To Block #3]"},
+      {MakeBlock(T::tzx_loop_start, B::TZXLoopStartBlock{5}), "[Loop Start x 5]"},
+      {MakeBlock(T::tzx_loop_end, B::DummyBlockData{}), "[Loop End]"},
+      {MakeBlock(T::tzx_call_sequence, B::TZXCallSequence{{2, -1}}, 7), "[Call Sequence: 2,-1]"},
+      {MakeBlock(T::tzx_return_from_sequence, B::TZXReturnFromSequence{}), "[Return From Sequence]"},
+      {MakeBlock(T::tzx_stop_tape_if_48k, B::DummyBlockData{}), "[Stop Tape If 48K]"},
+      {MakeBlock(T::tzx_set_signal_level, B::DummyBlockData{}), "[Set Signal Level]"},
+      {MakeBlock(T::tzx_text_description, B::TZXDescriptionBlock{"Hello"}), "[Description: Hello]"},
+      {MakeBlock(T::tzx_custom_info, B::TZXCustomInfoBlock{"POKEs", {}}), "[Custom Info Block: POKEs]"},
+      {MakeBlock(T::tzx_glue, glue), "[GlueBlock version 1.20]"},
+      {MakeBlock(T::pzx_brws, B::PZXBRWSBlock{"Level 2"}), "[BRWS Level 2]"},
+      {MakeBlock(T::pzx_puls, B::PZXPULSBlock{{{1, 2}, {3, 4}}}), "[PULS 2 entries]"},
+      {MakeBlock(T::pzx_data, pzxData), "[DATA 2 bytes + 5 bits. First pulse: high]"},
+      {MakeBlock(T::pzx_data, pzxTail), "[DATA 2 bytes. Tail: 945ts. First pulse: low]"},
+      {MakeBlock(T::pzx_paus, B::PZXPAUSBlock{3500, true}), "[PAUS 3500ts. First pulse: high]"},
+      {MakeBlock(T::pzx_stop, B::PZXSTOPBlock{0}), "[STOP]"},
+      {MakeBlock(T::pzx_stop, B::PZXSTOPBlock{1}), "[STOP only if 48K]"},
+      {MakeBlock(T::wav, wav), "[WAV 8-bit mono 10 samples @ 44100 Hz]"},
+      {MakeBlock(T::zx80, B::ZX80Block{Bytes(40)}), "[ZX80 Tape]"},
+      {MakeBlock(T::zx81, B::ZX81Block{Bytes(40), ""}), "[ZX81 Tape]"},
+      {MakeBlock(T::zx81, B::ZX81Block{Bytes(40), "GAME"}), "[ZX81 Tape Filename: GAME]"},
+      {MakeBlock(static_cast<T>(0x2A + 2), B::DummyBlockData{}), "[Unknown block type $0000002C]"},
+      {MakeBlock(static_cast<T>(200), B::DummyBlockData{}), "[Unknown block type $000000C8]"},
   };
   for (Case& c : cases) {
     EXPECT_EQ(TapeBlockDescription(c.block), c.description);
     EXPECT_TRUE(c.block.GetDescriptionLines().empty()) << c.description;
   }
-  CassetteBlock zx81 = Make(T::zx81, B::ZX81Block{Bytes(40), "GAME"});
+  CassetteBlock zx81 = MakeBlock(T::zx81, B::ZX81Block{Bytes(40), "GAME"});
   TapeBlockDescription(zx81);
   EXPECT_EQ(zx81.GetFileName(), "GAME");
 
   // A payload of another structure than the kind names is refused.
-  CassetteBlock wrong = Make(T::tzx_pure_tone, B::TZXPauseCommandBlock{});
+  CassetteBlock wrong = MakeBlock(T::tzx_pure_tone, B::TZXPauseCommandBlock{});
   EXPECT_THROW(TapeBlockDescription(wrong), std::bad_any_cast);
 }
 
@@ -177,12 +177,12 @@ TEST(BlockDescription, FurtherLinesAreBuiltOnce) {
     std::string description;
     std::vector<std::string> lines;
   } cases[] = {
-      {Make(T::tzx_select_block, select), "[Select Block 2 choices]",
+      {MakeBlock(T::tzx_select_block, select), "[Select Block 2 choices]",
        {"Part 1 -> block #4", "Part 2 -> block #10"}},
-      {Make(T::tzx_message, message), "[Message Block 5 Seconds]", {"Stop the tape", "now"}},
-      {Make(T::tzx_archive_info, archive), "[Archive Info 2 entries]",
+      {MakeBlock(T::tzx_message, message), "[Message Block 5 Seconds]", {"Stop the tape", "now"}},
+      {MakeBlock(T::tzx_archive_info, archive), "[Archive Info 2 entries]",
        {TZXArchiveInfoTypeName(0) + ": Game", TZXArchiveInfoTypeName(2) + ": Me"}},
-      {Make(T::pzx_pzxt, pzxt), "[PZXT Game]", {"Author: Me"}},
+      {MakeBlock(T::pzx_pzxt, pzxt), "[PZXT Game]", {"Author: Me"}},
   };
   for (Case& c : cases) {
     EXPECT_EQ(TapeBlockDescription(c.block), c.description);
@@ -211,7 +211,7 @@ TEST(BlockDescription, JupiterAceBlocks) {
       {{header, 1}, "[Jupiter ACE Tape Data]", ""},
   };
   for (const Case& c : cases) {
-    CassetteBlock block = Make(T::jupiter_ace, c.ace);
+    CassetteBlock block = MakeBlock(T::jupiter_ace, c.ace);
     EXPECT_EQ(TapeBlockDescription(block), c.description);
     EXPECT_EQ(block.GetFileName().value_or(""), c.fileName);
   }
@@ -260,21 +260,21 @@ TEST(BlockDescription, JupiterAceHeadersBehindAFlagByte) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CassetteBlock block = Make(T::tzx_standard_speed_data, B::TZXStandardSpeedDataBlock{1000, c.data});
+    CassetteBlock block = MakeBlock(T::tzx_standard_speed_data, B::TZXStandardSpeedDataBlock{1000, c.data});
     EXPECT_EQ(TapeBlockDescription(block), c.description);
     EXPECT_EQ(block.GetFileName().value_or(""), c.fileName);
   }
   B::TZXTurboSpeedDataBlock turbo;
   turbo.data = flagged(ace);
-  CassetteBlock block = Make(T::tzx_turbo_speed_data, turbo);
+  CassetteBlock block = MakeBlock(T::tzx_turbo_speed_data, turbo);
   EXPECT_EQ(TapeBlockDescription(block), bytesPart + "[Turbo Speed Data Block. Length = 27]");
-  CassetteBlock tap = Make(T::zx_spectrum, B::TAPBlock{flagged(ace)}, 0, 27);
+  CassetteBlock tap = MakeBlock(T::zx_spectrum, B::TAPBlock{flagged(ace)}, 0, 27);
   EXPECT_EQ(TapeBlockDescription(tap), bytesPart);
   // The header itself, from its type byte on, whatever holds it.
   EXPECT_EQ(tap.GetJupiterHeader().size(), 26u);
   EXPECT_EQ(tap.GetJupiterHeader()[1], 'G');
-  EXPECT_EQ(Make(T::jupiter_ace, B::JupiterTAPBlock{ace, 0}).GetJupiterHeader().size(), 25u);
-  EXPECT_TRUE(Make(T::jupiter_ace, B::JupiterTAPBlock{ace, 1}).GetJupiterHeader().empty());
+  EXPECT_EQ(MakeBlock(T::jupiter_ace, B::JupiterTAPBlock{ace, 0}).GetJupiterHeader().size(), 25u);
+  EXPECT_TRUE(MakeBlock(T::jupiter_ace, B::JupiterTAPBlock{ace, 1}).GetJupiterHeader().empty());
 }
 
 TEST(BlockDescription, DataBytesOfEachKind) {
@@ -284,15 +284,15 @@ TEST(BlockDescription, DataBytesOfEachKind) {
   B::PZXDATABlock pzx;
   pzx.data = d;
   CassetteBlock with[] = {
-      Make(T::tzx_standard_speed_data, B::TZXStandardSpeedDataBlock{0, d}),
-      Make(T::tzx_turbo_speed_data, B::TZXTurboSpeedDataBlock{0, 0, 0, 0, 0, 0, 8, 0, d}),
-      Make(T::tzx_pure_data, B::TZXPureDataBlock{0, 0, 8, 0, d}),
-      Make(T::tzx_generalised_data, gen),
-      Make(T::zx_spectrum, B::TAPBlock{d}),
-      Make(T::jupiter_ace, B::JupiterTAPBlock{d, 1}),
-      Make(T::pzx_data, pzx),
-      Make(T::zx80, B::ZX80Block{d}),
-      Make(T::zx81, B::ZX81Block{d, "X"}),
+      MakeBlock(T::tzx_standard_speed_data, B::TZXStandardSpeedDataBlock{0, d}),
+      MakeBlock(T::tzx_turbo_speed_data, B::TZXTurboSpeedDataBlock{0, 0, 0, 0, 0, 0, 8, 0, d}),
+      MakeBlock(T::tzx_pure_data, B::TZXPureDataBlock{0, 0, 8, 0, d}),
+      MakeBlock(T::tzx_generalised_data, gen),
+      MakeBlock(T::zx_spectrum, B::TAPBlock{d}),
+      MakeBlock(T::jupiter_ace, B::JupiterTAPBlock{d, 1}),
+      MakeBlock(T::pzx_data, pzx),
+      MakeBlock(T::zx80, B::ZX80Block{d}),
+      MakeBlock(T::zx81, B::ZX81Block{d, "X"}),
   };
   for (const CassetteBlock& block : with) {
     ASSERT_NE(block.GetDataBytes(), nullptr) << static_cast<int>(block.type);
@@ -300,8 +300,8 @@ TEST(BlockDescription, DataBytesOfEachKind) {
   }
   B::TZXDirectRecordingBlock direct;
   direct.samples = d;
-  EXPECT_EQ(Make(T::tzx_direct_recording, direct).GetDataBytes(), nullptr);
-  EXPECT_EQ(Make(T::tzx_pure_tone, B::TZXPureToneBlock{}).GetDataBytes(), nullptr);
+  EXPECT_EQ(MakeBlock(T::tzx_direct_recording, direct).GetDataBytes(), nullptr);
+  EXPECT_EQ(MakeBlock(T::tzx_pure_tone, B::TZXPureToneBlock{}).GetDataBytes(), nullptr);
 }
 
 // tzxlist's view of a header: `Program: "NAME      " LINE 10` or
@@ -385,7 +385,7 @@ TEST(BlockDescription, HeaderNamesGoThroughTheCharacterSet) {
   Bytes header = Header(3, "", 6912, 16384);
   std::fill(header.begin() + 2, header.begin() + 10, 0x08);
   header[10] = 0xAA;
-  CassetteBlock block = Make(T::zx_spectrum, B::TAPBlock{header}, 0, 19);
+  CassetteBlock block = MakeBlock(T::zx_spectrum, B::TAPBlock{header}, 0, 19);
   TapeBlockDescription(block);
   std::string expected;
   for (int i = 0; i < 8; ++i) expected += "\\008";

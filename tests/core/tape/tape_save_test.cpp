@@ -14,14 +14,14 @@ using namespace tapetest;
 using B = CassetteBlock;
 
 // A deck on a small machine of the given model.
-struct DeckRig {
+struct MachineDeckRig {
   decktest::FakeDeckHost host;
   TapeDeck deck{host};
-  explicit DeckRig(Model model = Model::spectrum_48k) {
+  explicit MachineDeckRig(Model model = Model::spectrum_48k) {
     host.CreateMachineWithPeripherals(model);
     host.created.clear();
   }
-  ~DeckRig() {
+  ~MachineDeckRig() {
     deck.Reset();
     host.machine = nullptr;
   }
@@ -65,7 +65,7 @@ TEST(TapeRecordTest, EntryPointsBuildTheBlocksOfEachMachine) {
                         Case{Model::zx80, CassetteBlockType::zx80},
                         Case{Model::zx81, CassetteBlockType::zx81}}) {
     SCOPED_TRACE(static_cast<int>(c.model));
-    DeckRig rig(c.model);
+    MachineDeckRig rig(c.model);
     Machine& m = rig.machine();
     for (uint16_t a = 0; a < 16; ++a) m.WriteByte(static_cast<uint16_t>(0x4000 + a), static_cast<uint8_t>(0x10 + a));
     m.WriteByte(0xFFFF, 0x55);
@@ -126,7 +126,7 @@ TEST(TapeRecordTest, EntryPointsBuildTheBlocksOfEachMachine) {
 }
 
 TEST(TapeRecordTest, RecordingRefusesATapeOfAnotherMachine) {
-  DeckRig rig(Model::zx81);
+  MachineDeckRig rig(Model::zx81);
   ASSERT_EQ(rig.Insert(Tap({TapBody(0, Bytes(17, 0x20))}), "t.tap"), Status::ok);
   EXPECT_EQ(rig.deck.ToggleRecording(), Status::unsupported);
   EXPECT_EQ(rig.deck.GetStatus(), TapeDeckStatus::stopped);
@@ -284,7 +284,7 @@ TEST(TapeSaveTest, SaveFormatsAreThoseEveryBlockCanTake) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    DeckRig rig;
+    MachineDeckRig rig;
     TapeBlockList all;
     for (const auto& [bytes, name] : c.tapes) {
       ASSERT_EQ(rig.Insert(bytes, name), Status::ok);
@@ -299,7 +299,7 @@ TEST(TapeSaveTest, SaveFormatsAreThoseEveryBlockCanTake) {
       EXPECT_EQ(rig.deck.SaveTapeAs(velvtest::MakeTempDir("fmt") / "x.p81"), Status::unsupported);
     }
   }
-  DeckRig rig;
+  MachineDeckRig rig;
   ASSERT_EQ(rig.Insert(pure, "t.tzx"), Status::ok);
   LogCapture log;
   rig.deck.GetSaveFormats();
@@ -309,7 +309,7 @@ TEST(TapeSaveTest, SaveFormatsAreThoseEveryBlockCanTake) {
 
 TEST(TapeSaveTest, ATapTapeRebuildsByteForByte) {
   const auto original = FileBytes(velvtest::SharedPath("testdata/tapes/sierpinsky.tap"));
-  DeckRig rig;
+  MachineDeckRig rig;
   ASSERT_EQ(rig.InsertFile(original, "sierpinsky.tap"), Status::ok);
   rig.deck.modified = true;
   const auto path = rig.deck.dataSource->GetPath();
@@ -328,7 +328,7 @@ TEST(TapeSaveTest, ATapTapeRebuildsByteForByte) {
 }
 
 TEST(TapeSaveTest, ZX81ProgramsAsP81CarryTheirNames) {
-  DeckRig rig(Model::zx81);
+  MachineDeckRig rig(Model::zx81);
   const Bytes first = ZX81Image(20);
   const Bytes second = ZX81Image(30);
   Bytes p81{0x39, 0xB4};  // "TO": letters, not the keyword
@@ -350,7 +350,7 @@ TEST(TapeSaveTest, ZX81ProgramsAsP81CarryTheirNames) {
   EXPECT_EQ(FileBytes(dir / "two.p81"), expected);
 
   // It reads back as the same two programs.
-  DeckRig back(Model::zx81);
+  MachineDeckRig back(Model::zx81);
   ASSERT_EQ(back.deck.InsertTape(std::make_shared<DataSource>((dir / "two.p81").string()), 0),
             Status::ok);
   EXPECT_EQ(back.deck.GetBlocks().size(), 1u) << "a .p81 file holds one program to the reader";
@@ -359,7 +359,7 @@ TEST(TapeSaveTest, ZX81ProgramsAsP81CarryTheirNames) {
 
 TEST(TapeSaveTest, FailedSavesLeaveTheTapeAsItWas) {
   const Bytes tap = Tap({TapBody(0, Bytes(17, 0x20)), TapBody(0xFF, {1, 2, 3})});
-  DeckRig rig;
+  MachineDeckRig rig;
   ASSERT_EQ(rig.InsertFile(tap, "t.tap"), Status::ok);
   const auto path = rig.deck.dataSource->GetPath();
   ASSERT_EQ(rig.deck.ToggleRecording(), Status::ok);
@@ -381,13 +381,13 @@ TEST(TapeSaveTest, FailedSavesLeaveTheTapeAsItWas) {
   EXPECT_EQ(FileBytes(path).size(), tap.size() + 2 + 6);
 
   // A member of an archive is not written back; a blank tape has no file.
-  DeckRig member;
+  MachineDeckRig member;
   ASSERT_EQ(member.Insert(tap, "t.tap"), Status::ok);
   member.deck.dataSource->SetPath("pack.zip:t.tap");
   member.deck.modified = true;
   EXPECT_EQ(member.deck.SaveTape(), Status::unsupported);
   EXPECT_TRUE(member.deck.modified);
-  DeckRig blank;
+  MachineDeckRig blank;
   ASSERT_EQ(blank.deck.ToggleRecording(), Status::ok);
   ASSERT_TRUE(blank.deck.RecordSpectrumSave(blank.machine(), 0x4000, 4, true));
   EXPECT_EQ(blank.deck.SaveTape(), Status::not_a_file);
@@ -395,7 +395,7 @@ TEST(TapeSaveTest, FailedSavesLeaveTheTapeAsItWas) {
 }
 
 TEST(TapeSaveTest, OversizedBlocksAreRefused) {
-  DeckRig rig;
+  MachineDeckRig rig;
   ASSERT_EQ(rig.Insert(Tap({TapBody(0xFF, {1})}), "t.tap"), Status::ok);
   rig.deck.blocks.Blocks().push_back(CassetteBlock(CassetteBlockType::zx_spectrum, 1, 0, 65536,
                                                    B::TAPBlock{Bytes(65536, 0)}));
@@ -406,7 +406,7 @@ TEST(TapeSaveTest, OversizedBlocksAreRefused) {
 }
 
 TEST(TapeSaveTest, SaveBlockAsWritesOneTapBlock) {
-  DeckRig rig;
+  MachineDeckRig rig;
   const Bytes header = TapBody(0, Bytes(17, 0x20));
   const Bytes data = TapBody(0xFF, {9, 8});
   ASSERT_EQ(rig.Insert(Tap({header, data}), "t.tap"), Status::ok);
@@ -417,10 +417,10 @@ TEST(TapeSaveTest, SaveBlockAsWritesOneTapBlock) {
   EXPECT_FALSE(std::filesystem::exists(dir / "two.tap"));
   EXPECT_EQ(rig.deck.SaveBlockAs("/dev/full/x.tap", 0), Status::error_saving_file);
 
-  DeckRig zx81(Model::zx81);
+  MachineDeckRig zx81(Model::zx81);
   ASSERT_EQ(zx81.Insert(ZX81Image(20), "t.p"), Status::ok);
   EXPECT_EQ(zx81.deck.SaveBlockAs(dir / "p.tap", 0), Status::bad_param);
-  DeckRig none;
+  MachineDeckRig none;
   EXPECT_EQ(none.deck.SaveBlockAs(dir / "n.tap", 0), Status::bad_param);
 }
 

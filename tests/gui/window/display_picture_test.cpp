@@ -68,11 +68,6 @@ fs::path WriteSnapshot() {
   return path;
 }
 
-void PutColour(wxImage& image, int x, int y, uint32_t c, bool bright) {
-  const unsigned char level = bright ? 255 : 216;
-  image.SetRGB(x, y, (c & 2) ? level : 0, (c & 4) ? level : 0, (c & 1) ? level : 0);
-}
-
 // The machine's frame with that share of its border, each pixel enlarged
 // to factor x factor screen pixels.
 wxImage FramePicture(const MachineDisplay& d, int border, int factor) {
@@ -106,7 +101,7 @@ wxImage FramePicture(const MachineDisplay& d, int border, int factor) {
 
 // Pixels of `shot` that differ from `expected` placed at `at`; outside it
 // the shot must be black.
-int Differences(const wxImage& shot, const wxImage& expected, wxPoint at) {
+int ShotDifferences(const wxImage& shot, const wxImage& expected, wxPoint at) {
   int differing = 0;
   for (int y = 0; y < shot.GetHeight(); ++y) {
     for (int x = 0; x < shot.GetWidth(); ++x) {
@@ -207,7 +202,7 @@ TEST_F(DisplayPictureTest, WholeScalesShowTheFrameExactly) {
     const bool shown = WaitFor([&] {
       rect = w->DisplayRect();
       if (rect.GetSize() != expected.GetSize()) return false;
-      differing = Differences(Shot(), expected, rect.GetTopLeft());
+      differing = ShotDifferences(Shot(), expected, rect.GetTopLeft());
       return differing == 0;
     }, 10);
     EXPECT_TRUE(shown) << differing << " pixels differ; picture " << rect.width << "x" << rect.height << " at "
@@ -241,7 +236,7 @@ TEST_F(DisplayPictureTest, FractionalScaleShowsTheToolkitsScaledFrame) {
   int differing = -1;
   EXPECT_TRUE(WaitFor([&] {
     if (w->Display()->GetClientSize() != client) return false;
-    differing = Differences(Shot(), want, wxPoint(0, 0));
+    differing = ShotDifferences(Shot(), want, wxPoint(0, 0));
     return differing == 0;
   }, 10)) << differing << " pixels differ";
   EXPECT_EQ(w->DisplayRect().GetSize(), wxSize(static_cast<int>(frame.GetWidth() * 1.5),

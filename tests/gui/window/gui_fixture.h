@@ -7,10 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,6 +93,36 @@ class HostEventRecorder : public IObserver {
   std::mutex m_mutex;
   std::vector<int> m_codes;
 };
+
+// Counts the host's notifications that the memory was edited while it lives.
+class EditCounter : public IObserver {
+ public:
+  explicit EditCounter(MachineHost& host) : m_host(host) { m_host.AddObserver(this); }
+  ~EditCounter() { m_host.RemoveObserver(this); }
+  void Notify(int code, int) override {
+    if (code == static_cast<int>(ObserverEvent::MemoryEdited)) ++m_count;
+  }
+  int Count() const { return m_count.load(); }
+
+ private:
+  MachineHost& m_host;
+  std::atomic<int> m_count{0};
+};
+
+// A file's whole text.
+inline std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Sets the pixel to colour number c as the display draws it: blue bit 0,
+// red bit 1, green bit 2, each at 216, or 255 with BRIGHT.
+inline void PutColour(wxImage& image, int x, int y, uint32_t c, bool bright) {
+  const unsigned char level = bright ? 255 : 216;
+  image.SetRGB(x, y, (c & 2) ? level : 0, (c & 4) ? level : 0, (c & 1) ? level : 0);
+}
 
 // Holds the window's emulation thread off while it lives, as the program
 // does when it changes what the thread reads (the settings, the controller

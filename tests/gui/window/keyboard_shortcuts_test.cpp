@@ -121,7 +121,7 @@ Shortcut Changes(const char* name, int key, int modifiers, int command,
   return {name, key, modifiers, command, nullptr, ToolWindowId::MainWin, std::move(changed)};
 }
 
-void Check(MainWin* w, const Shortcut& s) {
+void CheckShortcut(MainWin* w, const Shortcut& s) {
   SCOPED_TRACE(s.name);
   PostCommand(w, 1040);  // "Dismiss Information Bar": a command that changes nothing here
   FocusPicture(w);
@@ -197,7 +197,7 @@ TEST_F(ShortcutsTest, EveryMenuShortcutReachesItsCommand) {
       Opens("Alt+L", 'L', wxMOD_ALT, 1038, ToolWindowId::LogWindow),
       Opens("backtick", '`', wxMOD_NONE, 1032, ToolWindowId::DebuggerWin),
   };
-  for (const Shortcut& s : shortcuts) Check(w, s);
+  for (const Shortcut& s : shortcuts) CheckShortcut(w, s);
   EXPECT_FALSE(wxTopLevelWindows.IsEmpty());  // No to "Exit Velvane?" kept it open
   HostGuard guard(*w->Runner());
   guard.Host().SetPaused(false);
@@ -208,8 +208,8 @@ TEST_F(ShortcutsTest, EveryMenuShortcutReachesItsCommand) {
 // Ctrl keys are Symbol Shift, and on Ctrl+C when they are not.
 TEST_F(ShortcutsTest, ShortcutsFollowTheStateOfTheirItems) {
   MainWin* w = s_window;
-  Check(w, Changes("Alt+Enter", WXK_RETURN, wxMOD_ALT, 1025, [](MainWin* m) { return m->IsFullScreen(); }));
-  Check(w, Changes("Alt+Enter again", WXK_RETURN, wxMOD_ALT, 1025, [](MainWin* m) { return !m->IsFullScreen(); }));
+  CheckShortcut(w, Changes("Alt+Enter", WXK_RETURN, wxMOD_ALT, 1025, [](MainWin* m) { return m->IsFullScreen(); }));
+  CheckShortcut(w, Changes("Alt+Enter again", WXK_RETURN, wxMOD_ALT, 1025, [](MainWin* m) { return !m->IsFullScreen(); }));
   w->ApplyDisplaySize();
 
   Config::Get().recent_snapshots.Clear();
@@ -230,7 +230,7 @@ TEST_F(ShortcutsTest, ShortcutsFollowTheStateOfTheirItems) {
     wxTheClipboard->Clear();
     wxTheClipboard->Close();
   }
-  Check(w, Changes("Alt+Ctrl+C", 'C', wxMOD_ALT | wxMOD_CONTROL, 1012, [&](MainWin*) { return copied(); }));
+  CheckShortcut(w, Changes("Alt+Ctrl+C", 'C', wxMOD_ALT | wxMOD_CONTROL, 1012, [&](MainWin*) { return copied(); }));
   // Ctrl+C is Symbol Shift and C on the emulated keyboard: no copy.
   PostCommand(w, 1040);
   FocusPicture(w);
@@ -247,7 +247,7 @@ TEST_F(ShortcutsTest, ShortcutsFollowTheStateOfTheirItems) {
   EXPECT_EQ(w->LastCommandId(), 1040);
 
   Config::Get().ShiftKeys = 0;
-  Check(w, Changes("Ctrl+C", 'C', wxMOD_CONTROL, 1012, [&](MainWin*) { return copied(); }));
+  CheckShortcut(w, Changes("Ctrl+C", 'C', wxMOD_CONTROL, 1012, [&](MainWin*) { return copied(); }));
   Config::Get().ShiftKeys = 1;
   Pump(50);
 }
@@ -276,7 +276,7 @@ TEST_F(ShortcutsTest, TheMostRecentFilesLoadFromTheirKeys) {
   poke(30010, 22);
   config.recent_snapshots.Clear();
   config.recent_snapshots.Add(dir / "kept.szx");
-  Check(w, Changes("F9", WXK_F9, wxMOD_NONE, 1002, [&](MainWin*) { return peek(30010) == 11; }));
+  CheckShortcut(w, Changes("F9", WXK_F9, wxMOD_NONE, 1002, [&](MainWin*) { return peek(30010) == 11; }));
 
   config.recent_tapes.Clear();
   config.recent_tapes.Add(velvtest::SharedDir() / "testdata" / "tapes" / "sierpinsky.tap");
@@ -285,12 +285,12 @@ TEST_F(ShortcutsTest, TheMostRecentFilesLoadFromTheirKeys) {
     return guard.Host().GetTapeDeck()->HasTape();
   };
   ASSERT_FALSE(tapeIn(w));
-  Check(w, Changes("Shift+F9", WXK_F9, wxMOD_SHIFT, 1003, tapeIn));
+  CheckShortcut(w, Changes("Shift+F9", WXK_F9, wxMOD_SHIFT, 1003, tapeIn));
 
   velvtest::WriteFileText(dir / "poke.asm", " ORG 30020\n DEFB 77\n");
   config.recent_sources.Clear();
   config.recent_sources.Add(dir / "poke.asm");
-  Check(w, Changes("Ctrl+F9", WXK_F9, wxMOD_CONTROL, 1004, [&](MainWin*) { return peek(30020) == 77; }));
+  CheckShortcut(w, Changes("Ctrl+F9", WXK_F9, wxMOD_CONTROL, 1004, [&](MainWin*) { return peek(30020) == 77; }));
   config.recent_snapshots.Clear();
   config.recent_tapes.Clear();
   config.recent_sources.Clear();
@@ -309,8 +309,8 @@ TEST_F(ShortcutsTest, AltAndADigitRunsTheSnippet) {
     HostGuard guard(*w->Runner());
     return guard.Host().GetMachine()->ReadByte(address);
   };
-  Check(w, Changes("Alt+3", '3', wxMOD_ALT, kFirstSnippetId + 2, [&](MainWin*) { return peek(30000) == 123; }));
-  Check(w, Changes("Alt+0", '0', wxMOD_ALT, kFirstSnippetId + 9, [&](MainWin*) { return peek(30001) == 45; }));
+  CheckShortcut(w, Changes("Alt+3", '3', wxMOD_ALT, kFirstSnippetId + 2, [&](MainWin*) { return peek(30000) == 123; }));
+  CheckShortcut(w, Changes("Alt+0", '0', wxMOD_ALT, kFirstSnippetId + 9, [&](MainWin*) { return peek(30001) == 45; }));
 }
 
 }  // namespace
@@ -319,10 +319,10 @@ namespace {
 
 // The first child of the window (or the window) of the class; null when none.
 template <class T>
-wxWindow* FindChild(wxWindow* window) {
+wxWindow* FindDescendant(wxWindow* window) {
   if (dynamic_cast<T*>(window) != nullptr) return window;
   for (wxWindow* child : window->GetChildren()) {
-    if (wxWindow* found = FindChild<T>(child)) return found;
+    if (wxWindow* found = FindDescendant<T>(child)) return found;
   }
   return nullptr;
 }
@@ -360,7 +360,7 @@ TEST_F(ShortcutsTest, ToolWindowShortcutsReachTheirCommands) {
     Pump(200);
     Activate(tool);
     // The memory window's dump is clicked into first.
-    if (wxWindow* dump = FindChild<DebuggerMemoryPageDump>(tool)) {
+    if (wxWindow* dump = FindDescendant<DebuggerMemoryPageDump>(tool)) {
       wxUIActionSimulator sim;
       const wxRect area = dump->GetScreenRect();
       sim.MouseMove(area.GetLeft() + area.width / 2, area.GetTop() + area.height / 2);
@@ -540,8 +540,8 @@ TEST_F(ShortcutsTest, EveryToolWindowShortcutSendsItsCommand) {
     Activate(tool);
     wxUIActionSimulator sim;
     // The memory window's dump and the lists are clicked into first.
-    wxWindow* into = FindChild<DebuggerMemoryPageDump>(tool);
-    if (into == nullptr && window.chooseFirstRow) into = FindChild<wxListCtrl>(tool);
+    wxWindow* into = FindDescendant<DebuggerMemoryPageDump>(tool);
+    if (into == nullptr && window.chooseFirstRow) into = FindDescendant<wxListCtrl>(tool);
     if (into != nullptr) {
       const wxRect area = into->GetScreenRect();
       sim.MouseMove(area.GetLeft() + area.width / 2, area.GetBottom() - 8);

@@ -26,6 +26,16 @@ namespace {
 
 using namespace guitest;
 
+// Xlib's True, False and Success. Another file compiled in the same unit
+// may have included the header first and #undef'd its macros after its
+// use, which leaves the include above empty; the values are Xlib's own.
+constexpr int kXlibTrue = 1;
+constexpr int kXlibFalse = 0;
+constexpr int kXlibSuccess = 0;
+#if defined(True) && defined(False) && defined(Success)
+static_assert(kXlibTrue == True && kXlibFalse == False && kXlibSuccess == Success);
+#endif
+
 // The rectangle of the viewable top-level window of the process, on the
 // default screen; empty when there is none yet.
 struct Area {
@@ -36,7 +46,7 @@ struct Area {
 };
 
 Area WindowOfProcess(Display* display, pid_t pid) {
-  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", kXlibTrue);
   if (pidAtom == 0) return {};
   const Window root = DefaultRootWindow(display);
   Window rootBack = 0;
@@ -51,8 +61,8 @@ Area WindowOfProcess(Display* display, pid_t pid) {
     unsigned long items = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                           &after, &data) == Success &&
+    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, kXlibFalse, XA_CARDINAL, &type, &format, &items,
+                           &after, &data) == kXlibSuccess &&
         data != nullptr && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
       XWindowAttributes attributes;
       char* name = nullptr;

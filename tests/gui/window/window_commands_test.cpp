@@ -73,13 +73,6 @@ std::string Labels(wxWindow* window) {
   return text;
 }
 
-// The colour of colour number c as the picture shows it: blue bit 0, red
-// bit 1, green bit 2, each at 216, or 255 with BRIGHT.
-void PutColour(wxImage& image, int x, int y, uint32_t c, bool bright) {
-  const unsigned char level = bright ? 255 : 216;
-  image.SetRGB(x, y, (c & 2) ? level : 0, (c & 4) ? level : 0, (c & 1) ? level : 0);
-}
-
 // The picture of the machine's display record with that share of its
 // border, the same share kept on each side.
 wxImage MachinePicture(const MachineDisplay& d, int border) {

@@ -16,12 +16,12 @@ using acetest::Rig;
 
 namespace {
 
-class ShowErrors {
+class ShowSystemErrors {
  public:
-  explicit ShowErrors(bool on) : m_saved(Config::Get().JupiterShowSystemErrors) {
+  explicit ShowSystemErrors(bool on) : m_saved(Config::Get().JupiterShowSystemErrors) {
     Config::Get().JupiterShowSystemErrors = on;
   }
-  ~ShowErrors() { Config::Get().JupiterShowSystemErrors = m_saved; }
+  ~ShowSystemErrors() { Config::Get().JupiterShowSystemErrors = m_saved; }
 
  private:
   bool m_saved;
@@ -43,7 +43,7 @@ TEST_F(JupiterBooted, TypedSumPrintsItsResult) {
 // error the ROM reports through its error restart (here the data stack
 // running empty) gives one report.
 TEST_F(JupiterBooted, AnErrorGivesOneSystemErrorReport) {
-  ShowErrors on(true);
+  ShowSystemErrors on(true);
   EXPECT_FALSE(rig.m->GetErrorReport());  // adds the hidden breakpoint
   const uint32_t id = rig.m->GetErrorBreakpointId();
   ASSERT_NE(id, 0u);
@@ -58,7 +58,7 @@ TEST_F(JupiterBooted, AnErrorGivesOneSystemErrorReport) {
   ASSERT_TRUE(rig.Type("1 drop", &reports));
   EXPECT_TRUE(reports.empty()) << reports[0];
   {
-    ShowErrors off(false);
+    ShowSystemErrors off(false);
     EXPECT_FALSE(rig.m->GetErrorReport());
     EXPECT_EQ(rig.m->GetErrorBreakpointId(), 0u);
     EXPECT_EQ(rig.m->FindBreakpoint(id), nullptr);
@@ -102,7 +102,7 @@ TEST_F(JupiterBooted, ABytesFileSavedOnTheDeckLoadsBackThroughTheTrap) {
   for (uint16_t i = 0; i < 16; ++i) rig.m->WriteByte(static_cast<uint16_t>(0x5000 + i), 0);
   ASSERT_TRUE(deck.MoveToBlock(0));
   deck.Play();
-  ShowErrors on(true);
+  ShowSystemErrors on(true);
   EXPECT_FALSE(rig.m->GetErrorReport());
   std::vector<std::string> reports;
   ASSERT_TRUE(rig.Type("0 0 bload blob", &reports));
@@ -162,7 +162,7 @@ TEST_F(JupiterBooted, EveryLayoutOfTheAcesBlocksLoadsThroughTheTrap) {
     TapeDeck& deck = *rig.host.deck;
     ASSERT_EQ(deck.InsertTape(std::make_shared<DataSource>((dir / c.file).string()), 0), Status::ok);
     deck.Play();
-    ShowErrors on(true);
+    ShowSystemErrors on(true);
     EXPECT_FALSE(rig.m->GetErrorReport());
     std::vector<std::string> reports;
     ASSERT_TRUE(rig.Type("0 0 bload blob", &reports));

@@ -21,27 +21,16 @@
 namespace {
 
 using speccytest::RunFrames;
+using speccytest::RunUntilTyped;
+using speccytest::ScreenText;
 using decktest::TypingDeckHost;
 
-std::unique_ptr<Speccy128> Booted(MachineContext& context, Model model, int frames = 150) {
+std::unique_ptr<Speccy128> Booted128(MachineContext& context, Model model, int frames = 150) {
   speccytest::LocateRoms();
   auto m = std::make_unique<Speccy128>(static_cast<int32_t>(model), context);
   if (m->Initialise() != Status::ok) return nullptr;
   RunFrames(*m, frames);
   return m;
-}
-
-std::string ScreenText(const Speccy& m) {
-  std::vector<std::string> lines;
-  m.ScreenToText(lines);
-  std::string all;
-  for (const std::string& line : lines) all += line + "\n";
-  return all;
-}
-
-// Runs until keyboard assist has typed everything (or the frames run out).
-void RunUntilTyped(Speccy& m, int maxFrames) {
-  for (int i = 0; i < maxFrames && m.GetKeyboardAssistState() != 0; ++i) RunFrames(m, 1);
 }
 
 struct MenuCase {
@@ -53,7 +42,7 @@ class Speccy128Boot : public ::testing::TestWithParam<MenuCase> {};
 
 TEST_P(Speccy128Boot, BootsToTheMenuAndEntersBASIC) {
   NullMachineContext context;
-  auto m = Booted(context, GetParam().model);
+  auto m = Booted128(context, GetParam().model);
   ASSERT_NE(m, nullptr);
   const std::string menu = ScreenText(*m);
   EXPECT_NE(menu.find("Tape Loader"), std::string::npos) << menu;
@@ -91,7 +80,7 @@ TEST_P(Speccy128Boot, BootsToTheMenuAndEntersBASIC) {
 // after it wait while the editor redraws its screen.
 TEST_P(Speccy128Boot, TypingOverAReportKeepsEveryKey) {
   NullMachineContext context;
-  auto m = Booted(context, GetParam().model);
+  auto m = Booted128(context, GetParam().model);
   ASSERT_NE(m, nullptr);
   ASSERT_EQ(m->SelectStartupMenuItem(1), Status::ok);
   RunUntilTyped(*m, 600);
@@ -123,7 +112,7 @@ TEST_P(Speccy128Boot, TypingOverAReportKeepsEveryKey) {
 // report lets the next line go, and an error report stops the spooler.
 TEST_P(Speccy128Boot, SpoolsLinesAndCommandsPastTheirReports) {
   NullMachineContext context;
-  auto m = Booted(context, GetParam().model);
+  auto m = Booted128(context, GetParam().model);
   ASSERT_NE(m, nullptr);
   ASSERT_EQ(m->SelectStartupMenuItem(1), Status::ok);
   RunUntilTyped(*m, 600);
@@ -169,7 +158,7 @@ TEST_P(Speccy128Boot, SpoolsLinesAndCommandsPastTheirReports) {
 // reads no keys, so keyboard assist must have nothing left to type.
 TEST_P(Speccy128Boot, TheTapeLoaderEntryEndsKeyboardAssist) {
   NullMachineContext context;
-  auto m = Booted(context, GetParam().model);
+  auto m = Booted128(context, GetParam().model);
   ASSERT_NE(m, nullptr);
   ASSERT_EQ(m->SelectStartupMenuItem(0), Status::ok);
   RunUntilTyped(*m, 300);
@@ -195,7 +184,7 @@ void Type(Speccy& m, KeyboardState& keys, const std::vector<std::vector<std::str
 }
 
 // Runs until the screen shows the text; false when the frames run out.
-bool RunUntilShown(Speccy& m, const std::string& text, int maxFrames) {
+bool RunFramesUntilShown(Speccy& m, const std::string& text, int maxFrames) {
   for (int i = 0; i < maxFrames; ++i) {
     RunFrames(m, 1);
     if (i % 10 == 0 && ScreenText(m).find(text) != std::string::npos) return true;
@@ -223,14 +212,14 @@ TEST(Speccy128AutoLoad, TheTapeLoaderLoadsA128KProgram) {
   ASSERT_EQ(deck.InsertTape(source, 1), Status::ok);
   ASSERT_EQ(host.typed, std::vector<std::string>{""});
 
-  ASSERT_TRUE(RunUntilShown(m, "Program: MEMOEDI128", 300)) << ScreenText(m);
-  ASSERT_TRUE(RunUntilShown(m, "1982 Sinclair Research Ltd", 600)) << ScreenText(m);
+  ASSERT_TRUE(RunFramesUntilShown(m, "Program: MEMOEDI128", 300)) << ScreenText(m);
+  ASSERT_TRUE(RunFramesUntilShown(m, "1982 Sinclair Research Ltd", 600)) << ScreenText(m);
   EXPECT_EQ(m.GetLast7FFD(), 0x10);  // 48 BASIC, paging still open
   // LOAD is J in K mode; "" is SYMBOL SHIFT with P, twice.
   Type(m, keys, {{"J"}, {"Symbol Shift", "P"}, {"Symbol Shift", "P"}, {"Enter"}});
 
   // The CODE files load and run: the program's title screen.
-  EXPECT_TRUE(RunUntilShown(m, "MEMOEDIT 128K", 600)) << ScreenText(m);
+  EXPECT_TRUE(RunFramesUntilShown(m, "MEMOEDIT 128K", 600)) << ScreenText(m);
   // It runs from its CODE at 59891 with another RAM page paged in.
   RunFrames(m, 20);
   EXPECT_GE(m.GetZ80().PC, 59891);

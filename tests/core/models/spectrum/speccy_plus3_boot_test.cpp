@@ -24,7 +24,7 @@ using speccytest::ScreenText;
 
 std::filesystem::path TestDisk() { return velvtest::SharedPath("testdata/disks/testdsk.dsk"); }
 
-std::unique_ptr<SpeccyPlus3> Booted(MachineContext& context, Model model, int frames = 150) {
+std::unique_ptr<SpeccyPlus3> BootedPlus3(MachineContext& context, Model model, int frames = 150) {
   speccytest::LocateRoms();
   auto m = std::make_unique<SpeccyPlus3>(static_cast<int32_t>(model), context);
   if (m->Initialise() != Status::ok) return nullptr;
@@ -42,7 +42,7 @@ bool RunUntilShown(Speccy& m, const std::string& text, int maxFrames) {
 }
 
 // Types a line into +3 BASIC and waits for the editor to take it.
-void Type(Speccy& m, const std::string& line) {
+void TypeLine(Speccy& m, const std::string& line) {
   ASSERT_EQ(m.QueueKeyboardAssist(line, true), Status::ok);
   RunUntilTyped(m, 3000);
   RunFrames(m, 30);
@@ -50,7 +50,7 @@ void Type(Speccy& m, const std::string& line) {
 
 // After a report the editor redraws its screen on the next key and drops
 // the keys typed meanwhile: an empty line takes that key.
-void ClearReport(Speccy& m) { Type(m, ""); }
+void ClearReport(Speccy& m) { TypeLine(m, ""); }
 
 // Picks "+3 BASIC" (entry 1) from the menu.
 void EnterBASIC(SpeccyPlus3& m) {
@@ -71,7 +71,7 @@ class SpeccyPlus3Boot : public ::testing::TestWithParam<Model> {};
 
 TEST_P(SpeccyPlus3Boot, BootsToTheMenuAndRunsBASIC) {
   NullMachineContext context;
-  auto m = Booted(context, GetParam());
+  auto m = BootedPlus3(context, GetParam());
   ASSERT_NE(m, nullptr);
   const std::string menu = ScreenText(*m);
   for (const char* entry : {"Loader", "+3 BASIC", "Calculator", "48 BASIC"}) {
@@ -80,7 +80,7 @@ TEST_P(SpeccyPlus3Boot, BootsToTheMenuAndRunsBASIC) {
   EXPECT_TRUE(m->IsReadyForKeystroke());
   EnterBASIC(*m);
   EXPECT_EQ(m->GetKeyboardAssistState(), 0);
-  Type(*m, "PRINT 1234+4321");
+  TypeLine(*m, "PRINT 1234+4321");
   RunFrames(*m, 20);
   const std::string screen = ScreenText(*m);
   EXPECT_NE(screen.find("5555"), std::string::npos) << screen;
@@ -95,7 +95,7 @@ TEST(SpeccyPlus3Disk, CatalogueAndLoaderOfTheTestDisk) {
   NullMachineContext context;
   // The disk goes in before the ROM starts the motor (a running drive
   // takes no disk).
-  auto m = Booted(context, Model::spectrum_plus3, 0);
+  auto m = BootedPlus3(context, Model::spectrum_plus3, 0);
   ASSERT_NE(m, nullptr);
   const Status inserted = InsertFile(*m, 0, TestDisk());
   if (inserted == Status::not_implemented) GTEST_SKIP() << "the controller takes no disks yet";
@@ -103,7 +103,7 @@ TEST(SpeccyPlus3Disk, CatalogueAndLoaderOfTheTestDisk) {
   RunFrames(*m, 150);
 
   EnterBASIC(*m);
-  Type(*m, "CAT");
+  TypeLine(*m, "CAT");
   ASSERT_TRUE(RunUntilShown(*m, "0 OK", 1500)) << ScreenText(*m);
   EXPECT_NE(ScreenText(*m).find("DISK"), std::string::npos) << ScreenText(*m);
 
@@ -117,7 +117,7 @@ TEST(SpeccyPlus3Disk, CatalogueAndLoaderOfTheTestDisk) {
 
 TEST(SpeccyPlus3Disk, ProgramSavedOnABlankDiskSurvivesSaveAndReload) {
   NullMachineContext context;
-  auto m = Booted(context, Model::spectrum_plus3, 0);
+  auto m = BootedPlus3(context, Model::spectrum_plus3, 0);
   ASSERT_NE(m, nullptr);
   const Status blank = m->GetFDC()->CreateBlankDisk(0, false, true);
   if (blank == Status::not_implemented) GTEST_SKIP() << "the controller makes no blank disks yet";
@@ -125,8 +125,8 @@ TEST(SpeccyPlus3Disk, ProgramSavedOnABlankDiskSurvivesSaveAndReload) {
   RunFrames(*m, 150);
 
   EnterBASIC(*m);
-  Type(*m, "10 PRINT \"RAN\";6*7");
-  Type(*m, "SAVE \"PROG\"");
+  TypeLine(*m, "10 PRINT \"RAN\";6*7");
+  TypeLine(*m, "SAVE \"PROG\"");
   ASSERT_TRUE(RunUntilShown(*m, "0 OK", 2000)) << ScreenText(*m);
 
   const auto dir = velvtest::MakeTempDir("plus3disk");
@@ -136,15 +136,15 @@ TEST(SpeccyPlus3Disk, ProgramSavedOnABlankDiskSurvivesSaveAndReload) {
 
   // A fresh machine with the written image.
   NullMachineContext context2;
-  auto again = Booted(context2, Model::spectrum_plus3, 0);
+  auto again = BootedPlus3(context2, Model::spectrum_plus3, 0);
   ASSERT_NE(again, nullptr);
   ASSERT_EQ(InsertFile(*again, 0, file), Status::ok);
   RunFrames(*again, 150);
   EnterBASIC(*again);
-  Type(*again, "LOAD \"PROG\"");
+  TypeLine(*again, "LOAD \"PROG\"");
   ASSERT_TRUE(RunUntilShown(*again, "0 OK", 2000)) << ScreenText(*again);
   ClearReport(*again);
-  Type(*again, "RUN");
+  TypeLine(*again, "RUN");
   EXPECT_TRUE(RunUntilShown(*again, "RAN42", 500)) << ScreenText(*again);
 }
 

@@ -87,14 +87,14 @@ std::shared_ptr<DataSource> Memory(const std::vector<uint8_t>& bytes, const std:
   return source;
 }
 
-struct Case {
+struct PagingCase {
   Model model;
   uint8_t port1FFD;
   uint8_t port7FFD;
   const char* name;  // as snapdump names the machine
 };
 
-const Case kCases[] = {
+const PagingCase kCases[] = {
     {Model::spectrum_plus3, 0x04, 0x13, "Spectrum +3"},   // normal paging, ROM 3, page 3
     {Model::spectrum_plus3, 0x05, 0x08, "Spectrum +3"},   // all-RAM 4 5 6 3, screen 7
     {Model::spectrum_plus2A, 0x07, 0x00, "Spectrum +2A"},  // all-RAM 4 7 6 3
@@ -102,7 +102,7 @@ const Case kCases[] = {
 };
 
 TEST(SpeccyPlus3Snapshot, RoundTripsInZ80AndSZX) {
-  for (const Case& c : kCases) {
+  for (const PagingCase& c : kCases) {
     for (bool z80 : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (z80 ? " z80 " : " szx ") + std::to_string(c.port1FFD));
       Plus3Host saver;
@@ -138,7 +138,7 @@ TEST(SpeccyPlus3Snapshot, RoundTripsInZ80AndSZX) {
 TEST(SpeccyPlus3Snapshot, SnapdumpReadsOurFiles) {
   VELV_REQUIRE_TOOL("snapdump");
   const auto dir = velvtest::MakeTempDir("plus3snap");
-  for (const Case& c : kCases) {
+  for (const PagingCase& c : kCases) {
     for (bool z80 : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (z80 ? " z80 " : " szx ") + std::to_string(c.port1FFD));
       Plus3Host saver;

@@ -36,7 +36,7 @@ class RecordingContext : public NullMachineContext {
   std::vector<std::pair<int32_t, int32_t>> events;
 };
 
-std::unique_ptr<SpeccyPlus3> Make(MachineContext& context, Model model) {
+std::unique_ptr<SpeccyPlus3> MakePlus3(MachineContext& context, Model model) {
   speccytest::LocateRoms();
   auto m = std::make_unique<SpeccyPlus3>(static_cast<int32_t>(model), context);
   EXPECT_EQ(m->Initialise(), Status::ok);
@@ -45,7 +45,7 @@ std::unique_ptr<SpeccyPlus3> Make(MachineContext& context, Model model) {
 
 class SpeccyPlus3Test : public ::testing::Test {
  protected:
-  void SetUp() override { m = Make(context, Model::spectrum_plus3); }
+  void SetUp() override { m = MakePlus3(context, Model::spectrum_plus3); }
 
   // Runs one instruction placed at 0x8000 (page 2, never contended) from the
   // given T-state and answers the T-states it took.
@@ -305,7 +305,7 @@ TEST_F(SpeccyPlus3Test, MotorBitNotifiesOncePerChange) {
 
 TEST_F(SpeccyPlus3Test, ThePlus2AHasNoController) {
   RecordingContext other;
-  auto a = Make(other, Model::spectrum_plus2A);
+  auto a = MakePlus3(other, Model::spectrum_plus2A);
   EXPECT_EQ(a->GetFDC(), nullptr);
   a->WritePort(0x1FFD, 0x0C);
   EXPECT_EQ(a->GetLast1FFD(), 0x0C);
@@ -404,7 +404,7 @@ TEST_F(SpeccyPlus3Test, AutoLoadSelectsTheTapeOnlyOnThePlus3) {
   EXPECT_EQ(m->GetAutoLoadCommand(deck),
             select + "LOAD \"t:\"\r" + std::string(4, '\x01') + "LOAD \"\"CODE");
   RecordingContext other;
-  auto a = Make(other, Model::spectrum_plus2A);
+  auto a = MakePlus3(other, Model::spectrum_plus2A);
   EXPECT_EQ(a->GetAutoLoadCommand(deck), select + "LOAD \"\"CODE");
 }
 

@@ -16,13 +16,13 @@ using BasicRig = zx81basictest::Rig;
 using Keys = std::vector<uint16_t>;
 
 // Sets a setting for one test and puts it back.
-class ShowErrors {
+class ShowBasicErrors {
  public:
-  explicit ShowErrors(bool on)
+  explicit ShowBasicErrors(bool on)
       : saved_{Config::Get().ZX80ShowBASICErrors, Config::Get().ZX81ShowBASICErrors} {
     Config::Get().ZX80ShowBASICErrors = Config::Get().ZX81ShowBASICErrors = on;
   }
-  ~ShowErrors() {
+  ~ShowBasicErrors() {
     Config::Get().ZX80ShowBASICErrors = saved_[0];
     Config::Get().ZX81ShowBASICErrors = saved_[1];
   }
@@ -124,7 +124,7 @@ TEST_F(ZX81Booted, KeyHoldGrowsWithTheEditLine) {
 }
 
 TEST_F(ZX81Booted, AnErrorIsReportedOnceWhenItComes) {
-  ShowErrors on(true);
+  ShowBasicErrors on(true);
   EXPECT_FALSE(rig.m->GetErrorReport());  // no report: remembered as none
   ASSERT_TRUE(rig.Type("PRINT X"));       // variable not found
   std::vector<std::string> reports;
@@ -152,7 +152,7 @@ TEST_F(ZX81Booted, AnErrorIsReportedOnceWhenItComes) {
 
   // Switched off, nothing; switched on again, the error showing is not new.
   {
-    ShowErrors off(false);
+    ShowBasicErrors off(false);
     rig.m->WriteByte(0x4000, 0xFF);
     EXPECT_FALSE(rig.m->GetErrorReport());
     rig.m->WriteByte(0x4000, 2);
@@ -201,7 +201,7 @@ TEST(ZX81SystemVariables, TablesOfTheROMNotTheModel) {
 }
 
 TEST_F(ZX80Booted, ReadinessReportsAndTheSpaceAfterAnError) {
-  ShowErrors on(true);
+  ShowBasicErrors on(true);
   EXPECT_EQ(rig.m->GetCursorMode(), 'K');
   std::optional<int32_t> error;
   EXPECT_EQ(rig.m->GetEditorState(error), 0);

@@ -23,7 +23,7 @@ using BasicRig = zx81basictest::Rig;
 using Lines = std::vector<std::pair<uint32_t, std::string>>;
 using Bytes = std::vector<uint8_t>;
 
-Bytes ReadFile(const std::filesystem::path& path) {
+Bytes ReadProgramFile(const std::filesystem::path& path) {
   Bytes bytes;
   EXPECT_EQ(utils::ReadFileBytes(path, bytes, 0, false), Status::ok);
   return bytes;
@@ -53,7 +53,7 @@ std::vector<std::string> Screen(const ZX81& m) {
 class PrintTrapProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    image = ReadFile(PrintTrap());
+    image = ReadProgramFile(PrintTrap());
     ASSERT_GT(image.size(), 200u);
     // Loaded as the ROM's LOAD would: memory from VERSN on.
     for (std::size_t i = 0; i < image.size(); ++i) {
@@ -303,9 +303,9 @@ TEST(ZX81LoaderFiles, ProgramFilesLoadAndRunTheirCode) {
   }
   // A .p81 file begins with the name: the file's stem in character codes,
   // bit 7 on the last.
-  const Bytes p81 = ReadFile(dir / "game.p81");
+  const Bytes p81 = ReadProgramFile(dir / "game.p81");
   EXPECT_EQ(Bytes(p81.begin(), p81.begin() + 5), (Bytes{0x2C, 0x26, 0x32, 0x2A | 0x80, 0x00}));
-  const Bytes p = ReadFile(dir / "game.p");
+  const Bytes p = ReadProgramFile(dir / "game.p");
   EXPECT_EQ(Bytes(p81.begin() + 4, p81.end()), p);
 }
 
@@ -326,7 +326,7 @@ TEST(ZX81LoaderFiles, P81NamesAreCharacterCodesNeverKeywords) {
     AssembledProgram program = Program(dir / "file.p81");
     program.tapeProgramName = c.name;
     ASSERT_EQ(rig.m->CreateTapeFromAssembledPages(program), Status::ok);
-    const Bytes file = ReadFile(program.outputTape);
+    const Bytes file = ReadProgramFile(program.outputTape);
     ASSERT_GT(file.size(), c.codes.size());
     EXPECT_EQ(Bytes(file.begin(), file.begin() + static_cast<long>(c.codes.size())), c.codes);
     EXPECT_EQ(file[c.codes.size()], 0x00);  // VERSN follows
@@ -339,7 +339,7 @@ TEST(ZX81LoaderFiles, P81NamesAreCharacterCodesNeverKeywords) {
   AssembledProgram program = Program(dir / "long.p81");
   program.tapeProgramName = std::string(200, 'A');
   ASSERT_EQ(rig.m->CreateTapeFromAssembledPages(program), Status::ok);
-  const Bytes file = ReadFile(program.outputTape);
+  const Bytes file = ReadProgramFile(program.outputTape);
   EXPECT_EQ(file[126], 0x26 | 0x80);
   EXPECT_EQ(file[127], 0x00);
 }

@@ -24,12 +24,7 @@ using snatest::Paged128;
 using velvtest::SnapDump;
 
 using velvtest::SnapDumpHex;
-
-std::string Sha1(const uint8_t* bytes, std::size_t n) {
-  DataSource source;
-  source.SetNameAndData("page", bytes, n);
-  return source.GetSHA1();
-}
+using velvtest::PageSha1;
 
 // The register lines snapdump prints for a machine with the given SP.
 std::map<std::string, std::string> ExpectedRegisters(const Speccy& m, uint16_t sp) {
@@ -80,9 +75,9 @@ TEST(SnaOracle, LibspectrumReadsOur48KFilesAndWeReadItsOwn) {
     ExpectRegisters(dump, registers);
     EXPECT_EQ(dump["IFF1"], dump["IFF2"]);
     const uint8_t* ram = ours.data() + 27;
-    EXPECT_EQ(dump["ram_page_5"], Sha1(ram, 0x4000));
-    EXPECT_EQ(dump["ram_page_2"], Sha1(ram + 0x4000, 0x4000));
-    EXPECT_EQ(dump["ram_page_0"], Sha1(ram + 0x8000, 0x4000));
+    EXPECT_EQ(dump["ram_page_5"], PageSha1(ram, 0x4000));
+    EXPECT_EQ(dump["ram_page_2"], PageSha1(ram + 0x4000, 0x4000));
+    EXPECT_EQ(dump["ram_page_0"], PageSha1(ram + 0x8000, 0x4000));
 
     // A file libspectrum writes, read by us. Its pages differ from ours in
     // one respect only: we clear the two stack bytes the PC was popped from.
@@ -102,9 +97,9 @@ TEST(SnaOracle, LibspectrumReadsOur48KFilesAndWeReadItsOwn) {
     const uint16_t below = static_cast<uint16_t>(loaded.GetZ80().SP - 2);
     memory[below - 0x4000u] = static_cast<uint8_t>(loaded.GetZ80().PC);
     memory[below + 1u - 0x4000u] = static_cast<uint8_t>(loaded.GetZ80().PC >> 8);
-    EXPECT_EQ(theirDump.at("ram_page_5"), Sha1(memory.data(), 0x4000));
-    EXPECT_EQ(theirDump.at("ram_page_2"), Sha1(memory.data() + 0x4000, 0x4000));
-    EXPECT_EQ(theirDump.at("ram_page_0"), Sha1(memory.data() + 0x8000, 0x4000));
+    EXPECT_EQ(theirDump.at("ram_page_5"), PageSha1(memory.data(), 0x4000));
+    EXPECT_EQ(theirDump.at("ram_page_2"), PageSha1(memory.data() + 0x4000, 0x4000));
+    EXPECT_EQ(theirDump.at("ram_page_0"), PageSha1(memory.data() + 0x8000, 0x4000));
   }
 }
 
@@ -135,7 +130,7 @@ TEST(SnaOracle, The128KLayoutAgreesWithLibspectrum) {
     ExpectRegisters(dump, ExpectedRegisters(m, m.GetZ80().SP));
     EXPECT_EQ(dump["128 mem"], SnapDumpHex(port, 2));
     for (int page = 0; page < 8; ++page) {
-      EXPECT_EQ(dump["ram_page_" + std::to_string(page)], Sha1(m.pages[page].data(), 0x4000))
+      EXPECT_EQ(dump["ram_page_" + std::to_string(page)], PageSha1(m.pages[page].data(), 0x4000))
           << int(port) << " page " << page;
     }
 

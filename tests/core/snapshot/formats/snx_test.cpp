@@ -18,7 +18,7 @@ using formattest::Contains;
 using FormatHost = formattest::Host;
 using z80test::MemorySource;
 
-Bytes Header(uint8_t zySw = 0x43, uint8_t if1 = 0) {
+Bytes SnxHeader(uint8_t zySw = 0x43, uint8_t if1 = 0) {
   Bytes b(snx::kHeaderSize, 0);
   b[0] = 'X';
   b[1] = 'S';
@@ -62,22 +62,22 @@ TEST(SNX, EncoderBlockForms) {
 
 TEST(SNX, MalformedAndShortFiles) {
   FormatHost host;
-  Bytes fullFill = Header();
+  Bytes fullFill = SnxHeader();
   fullFill.insert(fullFill.end(), {0xC0, 0x00, 0xFF, 0x00});
   Bytes littleEndian = fullFill;
   littleEndian[4] = 0x25;
   littleEndian[5] = 0;
   Bytes badSig = fullFill;
   badSig[0] = 'Y';
-  Bytes fillOver = Header();
+  Bytes fillOver = SnxHeader();
   fillOver.insert(fillOver.end(), {0xC0, 0x01, 0xFF, 0x00});
-  Bytes copyOver = Header();
+  Bytes copyOver = SnxHeader();
   copyOver.insert(copyOver.end(), {0xBF, 0xFF, 0xFF, 0x00, 0xE1, 1, 2});
-  Bytes copyPastInput = Header();
+  Bytes copyPastInput = SnxHeader();
   copyPastInput.insert(copyPastInput.end(), {0x00, 0x20, 0x00, 1, 2, 3, 4});
-  Bytes headerPastInput = Header();
+  Bytes headerPastInput = SnxHeader();
   headerPastInput.insert(headerPastInput.end(), {0xF0, 1, 0xF0, 2, 0x00, 0x20});
-  Bytes fillValuePastInput = Header();
+  Bytes fillValuePastInput = SnxHeader();
   fillValuePastInput.insert(fillValuePastInput.end(), {0xE0, 1, 0xE0, 2, 0xF0});
   struct Case {
     const char* name;
@@ -116,7 +116,7 @@ TEST(SNX, MalformedAndShortFiles) {
 
 TEST(SNX, ShortDataWarnsAndOptionsApply) {
   FormatHost host;
-  Bytes file = Header(0x40, 2);
+  Bytes file = SnxHeader(0x40, 2);
   file.insert(file.end(), {0x40, 0x00, 0xFF, 0x11, 0x00, 0x00, 0xFF, 0x22, 0xF0, 0x33});
   ASSERT_EQ(LoadSNX(host, file), Status::ok);
   const auto log = host.TakeOwnLog();

@@ -21,27 +21,27 @@ namespace {
 using extratest::Bytes;
 using extratest::Host;
 
-void PutWord(Bytes& b, std::size_t at, uint16_t value) {
+void PutSpWord(Bytes& b, std::size_t at, uint16_t value) {
   b[at] = static_cast<uint8_t>(value);
   b[at + 1] = static_cast<uint8_t>(value >> 8);
 }
 
 // A header with the block's length and start, registers set, and `length`
 // bytes of memory after it.
-Bytes File(uint16_t length, uint16_t start, uint8_t status = 0x05, std::size_t memory = SIZE_MAX) {
+Bytes SpFile(uint16_t length, uint16_t start, uint8_t status = 0x05, std::size_t memory = SIZE_MAX) {
   Bytes b(38, 0);
   b[0] = 'S';
   b[1] = 'P';
-  PutWord(b, 2, length);
-  PutWord(b, 4, start);
-  PutWord(b, 6, 0x1111);   // BC
-  PutWord(b, 10, 0x3333);  // HL
-  PutWord(b, 12, 0x4455);  // AF
-  PutWord(b, 24, 0xAAAA);  // AF'
+  PutSpWord(b, 2, length);
+  PutSpWord(b, 4, start);
+  PutSpWord(b, 6, 0x1111);   // BC
+  PutSpWord(b, 10, 0x3333);  // HL
+  PutSpWord(b, 12, 0x4455);  // AF
+  PutSpWord(b, 24, 0xAAAA);  // AF'
   b[26] = 0x85;            // R
   b[27] = 0x3F;            // I
-  PutWord(b, 28, 0x8000);  // SP
-  PutWord(b, 30, 0x1234);  // PC
+  PutSpWord(b, 28, 0x8000);  // SP
+  PutSpWord(b, 30, 0x1234);  // PC
   b[34] = 0xFD;            // border 5, other bits ignored
   b[36] = status;
   const std::size_t n = memory == SIZE_MAX ? length : memory;
@@ -58,17 +58,17 @@ TEST(SP, RefusedFilesLeaveTheMachineAlone) {
     Status status;
     const char* line;
   };
-  Bytes badSignature = File(0, 16384);
+  Bytes badSignature = SpFile(0, 16384);
   badSignature[1] = 'Q';
   const std::vector<Case> cases = {
       {"37 bytes", Bytes(37, 'S'), Status::bad_size,
        "[SPR ] The size of the .sp file is less than the expected 38 bytes minimum"},
       {"signature", badSignature, Status::malformed, "[SPR ] The .sp file signature is not valid"},
-      {"start below RAM", File(0, 16383), Status::malformed,
+      {"start below RAM", SpFile(0, 16383), Status::malformed,
        "[SPR ] Invalid memory start/length values. Start = 16383, length = 0"},
-      {"block past 65536", File(32769, 32768, 0, 0), Status::malformed,
+      {"block past 65536", SpFile(32769, 32768, 0, 0), Status::malformed,
        "[SPR ] Invalid memory start/length values. Start = 32768, length = 32769"},
-      {"file shorter than its block", File(16384, 16384, 0x05, 16383), Status::bad_size,
+      {"file shorter than its block", SpFile(16384, 16384, 0x05, 16383), Status::bad_size,
        "[SPR ] The .sp file holds 16383 bytes of memory where its header gives 16384"},
   };
   for (const Case& c : cases) {
@@ -83,7 +83,7 @@ TEST(SP, RefusedFilesLeaveTheMachineAlone) {
     EXPECT_EQ("[SPR ] " + host.loadMessages.back(), c.line);
   }
   // Every prefix of a small file.
-  const Bytes good = File(64, 0x5B00);
+  const Bytes good = SpFile(64, 0x5B00);
   Host host;
   for (std::size_t n = 0; n <= good.size(); ++n) {
     const Status s = host.Load(FileType::sp, Bytes(good.begin(), good.begin() + n));
@@ -101,7 +101,7 @@ TEST(SP, HeaderFieldsAndModels) {
                         Case{32768, 32768, Model::spectrum_48k}}) {
     SCOPED_TRACE(std::to_string(c.length) + " at " + std::to_string(c.start));
     Host host;
-    const Bytes file = File(c.length, c.start);
+    const Bytes file = SpFile(c.length, c.start);
     ASSERT_EQ(host.Load(FileType::sp, file), Status::ok);
     Speccy& m = Spectrum(host);
     EXPECT_EQ(m.GetModel(), static_cast<int32_t>(c.model));
@@ -126,7 +126,7 @@ TEST(SP, HeaderFieldsAndModels) {
   }
   for (auto [status, mode] : {std::pair<uint8_t, uint8_t>{0x0A, 0}, {0x02, 2}, {0x00, 1}, {0x08, 0}}) {
     Host host;
-    ASSERT_EQ(host.Load(FileType::sp, File(0, 16384, status)), Status::ok);
+    ASSERT_EQ(host.Load(FileType::sp, SpFile(0, 16384, status)), Status::ok);
     EXPECT_EQ(host.machine->GetZ80().InterruptMode, mode) << int(status);
     EXPECT_EQ(host.machine->GetZ80().IFF1, 0);
   }
@@ -270,7 +270,7 @@ namespace {
 // the pages of a 16K or 48K, whole.
 TEST(SP, MutatedFilesDecodeWithinBounds) {
   std::mt19937 rng(38);
-  const Bytes seed = File(300, 0x7F00);
+  const Bytes seed = SpFile(300, 0x7F00);
   SnapshotDecodeListener quiet;
   for (int round = 0; round < 3000; ++round) {
     Bytes file = seed;

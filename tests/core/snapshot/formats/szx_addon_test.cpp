@@ -98,7 +98,7 @@ std::string Sha1Of(const Bytes& bytes) {
   return utils::SHA1Hex(memview(bytes));
 }
 
-Status Decode(const Bytes& file, SnapshotImage& image, Messages& messages) {
+Status DecodeSzx(const Bytes& file, SnapshotImage& image, Messages& messages) {
   return szxcodec::Decode(file.data(), file.size(), image, messages);
 }
 
@@ -291,7 +291,7 @@ TEST(SZXAddOns, MultifaceModelAndStateFollowTheMachine) {
     SCOPED_TRACE(std::to_string(c.machineId) + " " + std::to_string(c.flags));
     SnapshotImage image;
     Messages messages;
-    ASSERT_EQ(Decode(Join({Header(c.machineId), MFCEBlock(c.modelByte, c.flags, ram)}), image,
+    ASSERT_EQ(DecodeSzx(Join({Header(c.machineId), MFCEBlock(c.modelByte, c.flags, ram)}), image,
                      messages),
               Status::ok);
     const SnapshotPeripheral* mf = image.FindPeripheral(Id(PeripheralId::multiface));
@@ -435,7 +435,7 @@ TEST(SZXAddOns, BlocksReadAsTheirVariantsSay) {
     SCOPED_TRACE(c.name);
     SnapshotImage image;
     Messages messages;
-    ASSERT_EQ(Decode(Join({Header(c.machineId), c.blocks}), image, messages), Status::ok);
+    ASSERT_EQ(DecodeSzx(Join({Header(c.machineId), c.blocks}), image, messages), Status::ok);
     if (*c.message != 0) {
       EXPECT_TRUE(messages.Has(c.message));
     }
@@ -504,7 +504,7 @@ TEST(SZXAddOns, DamagedBlocksStopTheLoad) {
     const Bytes file = Join({Header(1), c.blocks});
     SnapshotImage image;
     Messages messages;
-    EXPECT_EQ(Decode(file, image, messages), c.status);
+    EXPECT_EQ(DecodeSzx(file, image, messages), c.status);
     if (*c.message != 0) {
       EXPECT_TRUE(messages.Has(c.message));
     }
@@ -513,7 +513,7 @@ TEST(SZXAddOns, DamagedBlocksStopTheLoad) {
       const Bytes prefix(file.begin(), file.begin() + static_cast<long>(cut));
       SnapshotImage partial;
       Messages quiet;
-      (void)Decode(prefix, partial, quiet);
+      (void)DecodeSzx(prefix, partial, quiet);
     }
   }
 }

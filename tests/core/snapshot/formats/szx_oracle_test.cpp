@@ -25,7 +25,7 @@ std::map<std::string, std::string> Dump(const std::filesystem::path& file) {
   return velvtest::SnapDump(file);
 }
 
-void Prepare(Speccy48& m, uint32_t seed) {
+void ScrambleSpectrum48(Speccy48& m, uint32_t seed) {
   std::mt19937 rng(seed);
   velvz80::Z80& z = m.GetZ80();
   z.AF.W = 0x1A2B; z.BC.W = 0x3C4D; z.DE.W = 0x5E6F; z.HL.W = 0x7081;
@@ -51,7 +51,7 @@ TEST(SZXOracle, LibspectrumReadsOurFiles) {
   for (Model model : {Model::spectrum_16k, Model::spectrum_48k}) {
     for (bool compress : {true, false}) {
       Speccy48& m = host.Make(model);
-      Prepare(m, 8);
+      ScrambleSpectrum48(m, 8);
       const auto path = dir / "ours.szx";
       ASSERT_EQ(utils::WriteFileBytes(path, Save(host, compress)), Status::ok);
       auto d = Dump(path);
@@ -90,7 +90,7 @@ TEST(SZXOracle, WeReadLibspectrumsFiles) {
   TestHost host;
   const auto dir = velvtest::MakeTempDir();
   Speccy48& m = host.Make(Model::spectrum_48k);
-  Prepare(m, 21);
+  ScrambleSpectrum48(m, 21);
   m.GetZ80().Halted = false;
   m.GetZ80().IFF2 = 1;
   const std::vector<uint8_t> ram = m.GetRAM();

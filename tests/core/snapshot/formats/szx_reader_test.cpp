@@ -17,7 +17,7 @@ std::vector<uint8_t> RampBody(uint16_t flags, uint8_t page, const std::vector<ui
   return body;
 }
 
-std::vector<uint8_t> Deflated(const std::vector<uint8_t>& raw) {
+std::vector<uint8_t> ZlibDeflated(const std::vector<uint8_t>& raw) {
   std::vector<uint8_t> out;
   utils::ZlibDeflate(out, raw.data(), raw.size(), 9);
   return out;
@@ -35,7 +35,7 @@ TEST(SZXReader, MalformedFilesEndWithTheirStatusAndALogLine) {
   SettingsGuard settings;
   Config::Get().SubstitutePentagon128K = false;
   const std::vector<uint8_t> page(kSZXPageSize, 0x77);
-  std::vector<uint8_t> cutStream = Deflated(RandomBytes(kSZXPageSize, 3));
+  std::vector<uint8_t> cutStream = ZlibDeflated(RandomBytes(kSZXPageSize, 3));
   cutStream.resize(cutStream.size() / 2);
   const std::vector<BadCase> cases = {
       {"seven bytes", {'Z', 'X', 'S', 'T', 1, 5, 1}, Status::malformed,
@@ -69,18 +69,18 @@ TEST(SZXReader, MalformedFilesEndWithTheirStatusAndALogLine) {
       {"page stream cut short", Join({Header(1), RawBlock("RAMP", RampBody(1, 2, cutStream))}),
        Status::malformed, "[SZXR] Unable to inflate RAM page #2"},
       {"page stream of 100 bytes",
-       Join({Header(1), RawBlock("RAMP", RampBody(1, 0, Deflated(std::vector<uint8_t>(100, 1))))}),
+       Join({Header(1), RawBlock("RAMP", RampBody(1, 0, ZlibDeflated(std::vector<uint8_t>(100, 1))))}),
        Status::malformed, "[SZXR] Unable to inflate RAM page #0"},
       {"page stream running past the page",
        Join({Header(1),
-             RawBlock("RAMP", RampBody(1, 0, Deflated(std::vector<uint8_t>(40 * kSZXPageSize, 1))))}),
+             RawBlock("RAMP", RampBody(1, 0, ZlibDeflated(std::vector<uint8_t>(40 * kSZXPageSize, 1))))}),
        Status::malformed, "[SZXR] Unable to inflate RAM page #0"},
       {"ROM stream that is no stream",
        Join({Header(1), RawBlock("ROM\0", {1, 0, 0, 0x40, 0, 0, 9, 9, 9})}), Status::malformed,
        "[SZXR] Unable to expand the embedded custom ROM image"},
       {"ROM stream longer than it says",
        Join({Header(1), RawBlock("ROM\0", Join({{1, 0, 0, 0x40, 0, 0},
-                                                Deflated(std::vector<uint8_t>(0x8000, 0xC9))}))}),
+                                                ZlibDeflated(std::vector<uint8_t>(0x8000, 0xC9))}))}),
        Status::malformed, "[SZXR] Unable to expand the embedded custom ROM image"},
       {"uncompressed ROM shorter than its size",
        Join({Header(1), RawBlock("ROM\0", {0, 0, 0, 0x40, 0, 0, 1, 2})}), Status::malformed,
@@ -249,14 +249,14 @@ TEST(SZXReader, RAMAndROMBlocks) {
   std::vector<uint8_t> extra = five;
   extra.resize(kSZXPageSize + 13, 0xEE);  // bytes beyond the page are ignored
   auto file = Join({Header(1), RawBlock("RAMP", RampBody(0, 5, extra)),
-                    RawBlock("RAMP", RampBody(1, 2, Deflated(two)))});
+                    RawBlock("RAMP", RampBody(1, 2, ZlibDeflated(two)))});
   ASSERT_EQ(Read(host, file), Status::ok);
   Speccy48& m = *host.speccy();
   EXPECT_TRUE(std::equal(five.begin(), five.end(), m.GetRAMPagePointer(5)));
   EXPECT_TRUE(std::equal(two.begin(), two.end(), m.GetRAMPagePointer(2)));
 
   // A 16K file may carry pages 2 and 0; they are kept although not mapped.
-  ASSERT_EQ(Read(host, Join({Header(0), RawBlock("RAMP", RampBody(1, 0, Deflated(two)))})), Status::ok);
+  ASSERT_EQ(Read(host, Join({Header(0), RawBlock("RAMP", RampBody(1, 0, ZlibDeflated(two)))})), Status::ok);
   EXPECT_TRUE(std::equal(two.begin(), two.end(), host.speccy()->GetRAMPagePointer(0)));
 
   {

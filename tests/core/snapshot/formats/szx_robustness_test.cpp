@@ -11,7 +11,7 @@ using namespace szxtest;
 
 // A saved machine with a custom ROM, so that every kind of block we read is
 // in the file.
-std::vector<uint8_t> Fixture(TestHost& host, bool compress) {
+std::vector<uint8_t> SavedFixture(TestHost& host, bool compress) {
   Speccy48& m = host.Make(Model::spectrum_48k);
   speccytest::RunFrames(m, 20);
   std::vector<uint8_t> rom(kSZXPageSize);
@@ -48,7 +48,7 @@ void ReadPrefixes(TestHost& host, const std::vector<uint8_t>& file, size_t strid
 TEST(SZXRobustness, EveryPrefixOfACompressedFile) {
   TestHost host;
   LogCapture quiet;  // keeps the lines out of the test's output
-  const auto file = Fixture(host, true);
+  const auto file = SavedFixture(host, true);
   ASSERT_EQ(Read(host, file), Status::ok);
   ReadPrefixes(host, file, 1);
 }
@@ -56,7 +56,7 @@ TEST(SZXRobustness, EveryPrefixOfACompressedFile) {
 TEST(SZXRobustness, PrefixesOfAnUncompressedFile) {
   TestHost host;
   LogCapture quiet;
-  const auto file = Fixture(host, false);
+  const auto file = SavedFixture(host, false);
   ASSERT_EQ(Read(host, file), Status::ok);
   ReadPrefixes(host, file, 211);
   // Each block boundary, and one byte either side of it.
@@ -72,7 +72,7 @@ TEST(SZXRobustness, PrefixesOfAnUncompressedFile) {
 TEST(SZXRobustness, DamagedBytes) {
   TestHost host;
   LogCapture quiet;
-  const auto file = Fixture(host, true);
+  const auto file = SavedFixture(host, true);
   std::mt19937 rng(99);
   for (int round = 0; round < 400; ++round) {
     auto copy = file;

@@ -69,7 +69,7 @@ struct DriveBGuard {
   ~DriveBGuard() { Config::Get().EnablePlus3DriveB = saved; }
 };
 
-bool Contains(const std::vector<std::string>& lines, const std::string& text) {
+bool ListsLine(const std::vector<std::string>& lines, const std::string& text) {
   return std::find(lines.begin(), lines.end(), text) != lines.end();
 }
 
@@ -174,7 +174,7 @@ TEST(SZXStorage, Plus3WithTwoDisksAndItsMotorRoundTrips) {
   EXPECT_TRUE(log.Has("[SZXR] 2 floppy drives are present, with power on"));
   EXPECT_TRUE(log.Has("[SZXR] Drive A: disk file: " + a.string()));
   EXPECT_TRUE(log.Has("[SZXR] Drive B: disk file: " + b.string()));
-  EXPECT_TRUE(Contains(host.loadMessages, "Drive B: disk file: " + b.string()));
+  EXPECT_TRUE(ListsLine(host.loadMessages, "Drive B: disk file: " + b.string()));
 
   // Saved again, the file is the same.
   EXPECT_EQ(Save(host, true), file);

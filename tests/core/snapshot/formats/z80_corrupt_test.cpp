@@ -59,20 +59,20 @@ Bytes Runs(int n, uint8_t last) {
   return code;
 }
 
-struct Listener : SnapshotDecodeListener {
+struct CorruptListener : SnapshotDecodeListener {
   void Report(std::string_view, int32_t severity, const std::string& text, bool) override {
     lines.push_back(std::to_string(severity) + " " + text);
   }
   std::vector<std::string> lines;
 };
 
-struct Case {
+struct CorruptCase {
   const char* name;
   Bytes file;
   std::string line;  // the failure line; empty for a file that loads
 };
 
-std::vector<Case> Cases() {
+std::vector<CorruptCase> Cases() {
   Bytes whole48 = V3Header(0);
   for (uint8_t page : {8, 4, 5}) Stored(whole48, page);
   Bytes shortPage = V3Header(0);
@@ -120,10 +120,10 @@ std::vector<Case> Cases() {
 }
 
 TEST(Z80Corrupt, RefusedByTheDecoderWithALine) {
-  for (const Case& c : Cases()) {
+  for (const CorruptCase& c : Cases()) {
     SCOPED_TRACE(c.name);
     SnapshotImage image;
-    Listener listener;
+    CorruptListener listener;
     z80codec::DecodeResult result;
     const Status status =
         z80codec::Decode(c.file.data(), c.file.size(), image, listener, result);
@@ -143,7 +143,7 @@ TEST(Z80Corrupt, WhatSnapdumpRefusesWeRefuse) {
   VELV_REQUIRE_TOOL("snapdump");
   const auto dir = velvtest::MakeTempDir("z80corrupt");
   int refusedByBoth = 0;
-  for (const Case& c : Cases()) {
+  for (const CorruptCase& c : Cases()) {
     SCOPED_TRACE(c.name);
     const auto path = dir / "case.z80";
     velvtest::WriteFileBytes(path, c.file);

@@ -28,9 +28,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using H = Z80SnapshotHeader;
 using z80test::MemorySource;
-using z80test::TestHost;
+using Z80TestHost = z80test::TestHost;
 
-void PutWord(Bytes& b, std::size_t at, uint16_t v) {
+void PutZ80Word(Bytes& b, std::size_t at, uint16_t v) {
   b[at] = static_cast<uint8_t>(v);
   b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
@@ -38,7 +38,7 @@ void PutWord(Bytes& b, std::size_t at, uint16_t v) {
 // A version 2/3 header of `extra` additional bytes for a hardware type.
 Bytes V23Header(uint16_t extra, uint8_t hardware, uint8_t flags3 = 0) {
   Bytes b(std::max<std::size_t>(32 + extra, H::kMinimumV2Length), 0);
-  PutWord(b, H::kExtraLength, extra);
+  PutZ80Word(b, H::kExtraLength, extra);
   b[H::kHardware] = hardware;
   b[H::kFlags3] = flags3;
   return b;
@@ -54,19 +54,19 @@ struct Loaded {
   std::size_t dataEnd;
 };
 
-Loaded LoadBytes(TestHost& host, const Bytes& bytes) {
+Loaded LoadBytes(Z80TestHost& host, const Bytes& bytes) {
   SnapshotZ80 reader(host.Host(), MemorySource(bytes));
   const Status status = reader.Load();
   return {status, reader.GetDataEndOffset()};
 }
 
-Bytes SaveBytes(TestHost& host) {
+Bytes SaveBytes(Z80TestHost& host) {
   SnapshotWriterZ80 writer(host.Host());
   EXPECT_EQ(writer.Write(), Status::ok);
   return writer.ConcatenateBlocks();
 }
 
-bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
@@ -87,7 +87,7 @@ TEST(Z80Snapshot, RefusedAndMalformedFiles) {
   Bytes v3Lying = V23Header(54, 0);
   v3Lying.insert(v3Lying.end(), {0x10, 0x00, 8, 1, 2, 3});
   Bytes bodyPastEnd = V23Header(23, 0);
-  PutWord(bodyPastEnd, H::kExtraLength, 200);
+  PutZ80Word(bodyPastEnd, H::kExtraLength, 200);
   const Case cases[] = {
       {"29 bytes", Bytes(29, 0), Status::bad_size, "Invalid file size for a Z80 snapshot: 29 bytes", false},
       {"version 1 without a dump", v1Empty, Status::malformed,
@@ -113,12 +113,12 @@ TEST(Z80Snapshot, RefusedAndMalformedFiles) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TestHost host;
+    Z80TestHost host;
     EXPECT_EQ(LoadBytes(host, c.file).status, c.status);
     ASSERT_FALSE(host.loadMessages.empty());
     EXPECT_EQ(host.loadMessages.back(), c.message);
     const auto log = host.TakeLog();
-    EXPECT_TRUE(Contains(log, "[Z80R] " + c.message) || Contains(log, "[SNPR] " + c.message));
+    EXPECT_TRUE(HasLine(log, "[Z80R] " + c.message) || HasLine(log, "[SNPR] " + c.message));
     EXPECT_EQ(host.machine != nullptr, c.machineMade);
   }
 }
@@ -127,7 +127,7 @@ TEST(Z80Snapshot, RefusedAndMalformedFiles) {
 Bytes V1Header(uint8_t flags, uint8_t flags2) {
   Bytes b(30);
   for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(0x11 * (i % 15) + i);
-  PutWord(b, H::kPC, 0x8123);
+  PutZ80Word(b, H::kPC, 0x8123);
   b[H::kI] = 0x3F;
   b[H::kR] = 0x85;
   b[H::kFlags] = flags;
@@ -158,7 +158,7 @@ TEST(Z80Snapshot, Version1PlainAndCompressed) {
 
   for (bool compressed : {false, true}) {
     SCOPED_TRACE(compressed);
-    TestHost host;
+    Z80TestHost host;
     Bytes file = V1Header(compressed ? 0x2B : 0x0A, 0x47);  // border 5, issue 2, IM 3, Kempston
     if (compressed) {
       file.insert(file.end(), scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(encoded));
@@ -195,7 +195,7 @@ TEST(Z80Snapshot, Version1PlainAndCompressed) {
     EXPECT_TRUE(m->IsIssue2());
     EXPECT_EQ((m->GetLastPortFEWrite() & 7), 5);
     EXPECT_EQ(host.loadMessages.front(), "This is a Z80 version 1 snapshot");
-    EXPECT_TRUE(Contains(host.loadMessages, "Joystick type: 1"));
+    EXPECT_TRUE(HasLine(host.loadMessages, "Joystick type: 1"));
   }
 }
 
@@ -212,12 +212,12 @@ TEST(Z80Snapshot, Version1DataEndOfALongCompressedFile) {
   file.insert(file.end(), 20000, 0x99);
   ASSERT_GT(file.size(), 49182u);
 
-  TestHost host;
+  Z80TestHost host;
   const Loaded l = LoadBytes(host, file);
   ASSERT_EQ(l.status, Status::ok);
   EXPECT_EQ(l.dataEnd, 30 + encoded);
   EXPECT_EQ(host.Spectrum()->GetRAM(), ram);
-  EXPECT_TRUE(Contains(host.loadMessages,
+  EXPECT_TRUE(HasLine(host.loadMessages,
                        "Truncating the memory dump to 49152 bytes, as it's reporting " +
                            std::to_string(file.size() - 30) + " bytes"));
 }
@@ -242,8 +242,8 @@ TEST(Z80Snapshot, VersionThreeHeaderFields) {
     file[H::kFlags] = c.flags;
     file[H::kI] = 0xFE;
     file[H::kFlags2] = 0xC3;  // IM 3, joystick 3
-    PutWord(file, H::kPC2, 0x1234);
-    PutWord(file, H::kTStatesLow, 17472 - 1 - 100);  // 100 T-states into the second quarter
+    PutZ80Word(file, H::kPC2, 0x1234);
+    PutZ80Word(file, H::kTStatesLow, 17472 - 1 - 100);  // 100 T-states into the second quarter
     file[H::kTStatesHigh] = 0;
     file.resize(32 + c.extra);
     AddStoredBlock(file, 8, 0x44);
@@ -253,7 +253,7 @@ TEST(Z80Snapshot, VersionThreeHeaderFields) {
     }
     const std::size_t end = file.size();
     file.insert(file.end(), {0, 0, 0, 9, 9});
-    TestHost host;
+    Z80TestHost host;
     const Loaded l = LoadBytes(host, file);
     ASSERT_EQ(l.status, Status::ok);
     EXPECT_EQ(l.dataEnd, end);
@@ -266,14 +266,14 @@ TEST(Z80Snapshot, VersionThreeHeaderFields) {
     EXPECT_EQ(m->GetTStates(), c.extra >= 54 ? 17472u + 100u : 0u);
     EXPECT_EQ(m->ReadByte(0x4000), 0x44);
     EXPECT_EQ(host.loadMessages.front(), c.versionLine);
-    EXPECT_TRUE(Contains(host.loadMessages, "Joystick type: 3"));
-    EXPECT_TRUE(Contains(host.loadMessages,
+    EXPECT_TRUE(HasLine(host.loadMessages, "Joystick type: 3"));
+    EXPECT_TRUE(HasLine(host.loadMessages,
                          "Invalid Z80 interrupt mode of IM3. Assuming it should be IM2"));
   }
 }
 
 TEST(Z80Snapshot, PentagonSubstitutionTellsTheUser) {
-  TestHost host;
+  Z80TestHost host;
   Config::Get().SubstitutePentagon128K = true;
   const Loaded l = LoadBytes(host, V23Header(54, 9));
   Config::Get().SubstitutePentagon128K = false;
@@ -281,14 +281,14 @@ TEST(Z80Snapshot, PentagonSubstitutionTellsTheUser) {
   EXPECT_EQ(l.status, Status::malformed);
   ASSERT_NE(host.machine, nullptr);
   EXPECT_EQ(host.machine->GetModel(), static_cast<int32_t>(Model::spectrum_128k));
-  EXPECT_TRUE(Contains(host.loadMessages, "Substituting a Spectrum 128 for a Pentagon 128K"));
+  EXPECT_TRUE(HasLine(host.loadMessages, "Substituting a Spectrum 128 for a Pentagon 128K"));
   ASSERT_EQ(host.userMessages.size(), 1u);
   EXPECT_EQ(host.userMessages[0],
             "Using a Spectrum 128 in place of a Pentagon 128K. The file may not run as expected.");
 }
 
 // Fills a machine with a state that touches every field the format holds.
-void Scramble(Speccy48& m, uint32_t seed) {
+void ScrambleForZ80(Speccy48& m, uint32_t seed) {
   std::mt19937 rng(seed);
   const Bytes ram = RandomRAM(seed, m.GetRAM().size());
   std::copy(ram.begin(), ram.end(), m.GetRAM().begin());  // the memory map points into it
@@ -342,15 +342,15 @@ TEST(Z80Snapshot, RoundTrips) {
       for (uint32_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(::testing::Message() << "model " << static_cast<int>(model) << " compress "
                                           << compress << " seed " << seed);
-        TestHost saver;
+        Z80TestHost saver;
         ASSERT_NE(saver.InstantiateMachine(model), nullptr);
-        Scramble(*saver.Spectrum(), seed);
+        ScrambleForZ80(*saver.Spectrum(), seed);
         Config::Get().CompressZ80Snapshot = compress;
         const Bytes file = SaveBytes(saver);
         Config::Get().CompressZ80Snapshot = true;
         std::unique_ptr<Machine> original = std::move(saver.machine);
 
-        TestHost loader;
+        Z80TestHost loader;
         const Loaded l = LoadBytes(loader, file);
         ASSERT_EQ(l.status, Status::ok);
         EXPECT_EQ(l.dataEnd, file.size());
@@ -366,7 +366,7 @@ TEST(Z80Snapshot, RoundTrips) {
 }
 
 TEST(Z80Snapshot, WriterHeaderBytes) {
-  TestHost host;
+  Z80TestHost host;
   ASSERT_NE(host.InstantiateMachine(Model::spectrum_16k), nullptr);
   Speccy48& m = *host.Spectrum();
   m.GetZ80().InterruptMode = 1;
@@ -396,9 +396,9 @@ TEST(Z80Snapshot, WriterHeaderBytes) {
 // Every prefix through the headers and a stride through the memory loads or
 // fails cleanly (the block walk's own prefixes are tested without a machine).
 TEST(Z80Snapshot, PrefixesOfAWrittenFile) {
-  TestHost saver;
+  Z80TestHost saver;
   ASSERT_NE(saver.InstantiateMachine(Model::spectrum_48k), nullptr);
-  Scramble(*saver.Spectrum(), 9);
+  ScrambleForZ80(*saver.Spectrum(), 9);
   const Bytes v3 = SaveBytes(saver);
   const Bytes ram = RandomRAM(10, z80format::kV1DumpSize);
   Bytes scratch(ram.size() * 2);
@@ -410,7 +410,7 @@ TEST(Z80Snapshot, PrefixesOfAWrittenFile) {
     for (std::size_t n = 0; n < file->size(); n += n < 100 ? 1 : 1009) {
       Bytes prefix(file->begin(), file->begin() + static_cast<std::ptrdiff_t>(n));
       prefix.shrink_to_fit();
-      TestHost host;
+      Z80TestHost host;
       const Status s = LoadBytes(host, prefix).status;
       EXPECT_TRUE(s == Status::ok || s == Status::malformed || s == Status::bad_size) << n;
     }
@@ -427,7 +427,7 @@ class AddOnFactory : public PeripheralFactory {
     bool PagesMemory() const override { return false; }
   };
   // Serves the host's machines while it lives.
-  explicit AddOnFactory(TestHost& host) : m_host(host) { host.peripherals = this; }
+  explicit AddOnFactory(Z80TestHost& host) : m_host(host) { host.peripherals = this; }
   ~AddOnFactory() override { m_host.peripherals = nullptr; }
   std::unique_ptr<Peripheral> CreatePeripheral(Machine& machine, int32_t id,
                                                std::optional<int32_t> argument) override {
@@ -437,7 +437,7 @@ class AddOnFactory : public PeripheralFactory {
   std::map<int32_t, int32_t> arguments;
 
  private:
-  TestHost& m_host;
+  Z80TestHost& m_host;
 };
 
 // The add-ons a header names are attached, and a save of that machine names
@@ -460,7 +460,7 @@ TEST(Z80Snapshot, AddOnsAttachedAndWrittenBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TestHost host;
+    Z80TestHost host;
     AddOnFactory addOns(host);
     Bytes file = V23Header(54, c.hardware, c.flags3);
     file[H::kIF1Paged] = c.if1Paged;
@@ -475,7 +475,7 @@ TEST(Z80Snapshot, AddOnsAttachedAndWrittenBack) {
     for (const auto& [id, argument] : c.attached) {
       EXPECT_TRUE(m.IsPeripheralAttached(id)) << id;
       if (id == 0) continue;  // the joystick is reported by its selection
-      EXPECT_TRUE(Contains(host.loadMessages, PeripheralName(static_cast<PeripheralId>(id)) + " is present"))
+      EXPECT_TRUE(HasLine(host.loadMessages, PeripheralName(static_cast<PeripheralId>(id)) + " is present"))
           << id;
     }
     if (c.hardware == 1) {
@@ -495,7 +495,7 @@ TEST(Z80Snapshot, AddOnsAttachedAndWrittenBack) {
 }
 
 TEST(Z80Snapshot, FactoriesMakeTheZ80ReaderAndWriter) {
-  TestHost host;
+  Z80TestHost host;
   auto reader = SnapshotReaderFactory::Create(host.Host(), FileType::z80, MemorySource({}));
   ASSERT_NE(dynamic_cast<SnapshotZ80*>(reader.get()), nullptr);
   EXPECT_EQ(reader->GetFileType(), FileType::z80);
@@ -520,7 +520,7 @@ TEST(Z80Snapshot, BootedMachineRunsOnIdentically) {
   // Inside the interrupt pulse, just after it and in mid-frame.
   for (uint32_t stop : {0u, 100u, 30000u}) {
     SCOPED_TRACE(stop);
-    TestHost saver;
+    Z80TestHost saver;
     ASSERT_NE(saver.InstantiateMachine(Model::spectrum_48k), nullptr);
     Speccy48& a = *saver.Spectrum();
     speccytest::RunFrames(a, 120);
@@ -534,7 +534,7 @@ TEST(Z80Snapshot, BootedMachineRunsOnIdentically) {
     RunTo(a, stop);
     const Bytes file = SaveBytes(saver);
 
-    TestHost loader;
+    Z80TestHost loader;
     ASSERT_EQ(LoadBytes(loader, file).status, Status::ok);
     Speccy48& b = *loader.Spectrum();
     ExpectSameState(a, b);
@@ -562,10 +562,10 @@ TEST(Z80Snapshot, AgreesWithLibspectrum) {
   const auto dir = velvtest::MakeTempDir("z80oracle");
   for (Model model : {Model::spectrum_48k, Model::spectrum_16k}) {
     SCOPED_TRACE(static_cast<int>(model));
-    TestHost saver;
+    Z80TestHost saver;
     ASSERT_NE(saver.InstantiateMachine(model), nullptr);
     Speccy48& m = *saver.Spectrum();
-    Scramble(m, 77);
+    ScrambleForZ80(m, 77);
     m.SetTStates(12345);
     const std::string ours = (dir / "ours.z80").string();
     {
@@ -604,7 +604,7 @@ TEST(Z80Snapshot, AgreesWithLibspectrum) {
     std::string out;
     ASSERT_EQ(velvtest::RunCommand("snapconv '" + ours + "' '" + theirs + "' 2>&1", &out), 0) << out;
     const Bytes bytes = velvtest::ReadFileBytes(theirs);
-    TestHost loader;
+    Z80TestHost loader;
     ASSERT_EQ(LoadBytes(loader, bytes).status, Status::ok);
     Speccy48& back = *loader.Spectrum();
     EXPECT_EQ(back.GetTStates(), m.GetTStates());
@@ -627,7 +627,7 @@ TEST(Z80Snapshot, FramePositionAsLibspectrumCountsIt) {
     const uint32_t q = frame / 4;
     for (uint32_t t : {0u, 1u, q - 1, q, 2 * q + 7, frame - 1}) {
       SCOPED_TRACE(::testing::Message() << static_cast<int>(model) << " T " << t);
-      TestHost saver;
+      Z80TestHost saver;
       ASSERT_NE(saver.InstantiateMachine(model), nullptr);
       saver.machine->SetTStates(t);
       const auto ours = dir / "ours.z80";
@@ -645,7 +645,7 @@ TEST(Z80Snapshot, FramePositionAsLibspectrumCountsIt) {
                                      &out),
                 0)
           << out;
-      TestHost loader;
+      Z80TestHost loader;
       ASSERT_EQ(LoadBytes(loader, velvtest::ReadFileBytes(theirs)).status, Status::ok);
       EXPECT_EQ(loader.machine->GetTStates(), t);
     }

@@ -27,7 +27,7 @@ std::string Tagged(const std::string& text) { return kTag + text; }
 
 // ---- Malformed and odd files: status and the line that says why -------------
 
-struct BadCase {
+struct BadZ81Case {
   const char* name;
   std::string text;
   Status status;
@@ -35,7 +35,7 @@ struct BadCase {
   std::string line;  // after the tag
 };
 
-std::vector<BadCase> BadCases() {
+std::vector<BadZ81Case> BadCases() {
   return {
       {"empty", "", Status::ok, 1, "There is no [EOF] section in the snapshot"},
       {"whitespace", " \t\r\n \n", Status::ok, 1, "There is no [EOF] section in the snapshot"},
@@ -117,7 +117,7 @@ std::vector<BadCase> BadCases() {
 }
 
 TEST(Z81Reader, MalformedAndOddFilesEndWithTheirStatusAndLine) {
-  for (const BadCase& c : BadCases()) {
+  for (const BadZ81Case& c : BadCases()) {
     SCOPED_TRACE(c.name);
     Z81Host host;
     LogLines log;

@@ -16,7 +16,7 @@ namespace {
 
 using z81test::Z81Host;
 
-constexpr int32_t Id(PeripheralId id) { return static_cast<int32_t>(id); }
+constexpr int32_t PeripheralNumber(PeripheralId id) { return static_cast<int32_t>(id); }
 
 TEST(Z81Writer, MemoryDump) {
   using Bytes = std::vector<uint8_t>;
@@ -39,16 +39,16 @@ TEST(Z81Writer, RamPackWord) {
 
 // A machine with every state the file carries set to something other than
 // what a new machine has.
-void Prepare(Z81Host& host, Model model, uint32_t ramSize, bool chroma, bool printer,
+void PrepareZ81(Z81Host& host, Model model, uint32_t ramSize, bool chroma, bool printer,
              uint32_t seed) {
   ASSERT_NE(host.InstantiateMachine(model), nullptr);
   ZX81& zx = *host.ZX();
   zx.SetRAMSize(ramSize);
   if (chroma) {
-    ASSERT_TRUE(zx.SetPeripheralAttached(Id(PeripheralId::chroma_81), true));
+    ASSERT_TRUE(zx.SetPeripheralAttached(PeripheralNumber(PeripheralId::chroma_81), true));
   }
   if (printer) {
-    ASSERT_TRUE(zx.SetPeripheralAttached(Id(PeripheralId::zx_printer), true));
+    ASSERT_TRUE(zx.SetPeripheralAttached(PeripheralNumber(PeripheralId::zx_printer), true));
   }
 
   std::mt19937 random(seed);
@@ -91,7 +91,7 @@ void Prepare(Z81Host& host, Model model, uint32_t ramSize, bool chroma, bool pri
   }
 }
 
-void ExpectSameState(Machine& a, Machine& b) {
+void ExpectSameZ81State(Machine& a, Machine& b) {
   EXPECT_EQ(a.GetModel(), b.GetModel());
   const memview ra = a.GetRAMPage(0);
   const memview rb = b.GetRAMPage(0);
@@ -152,7 +152,7 @@ TEST(Z81Writer, RoundTripsAtOneThreeAndSixteenKWithChromaAndPrinter) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
     Z81Host saved;
-    Prepare(saved, Model::zx81, c.size, true, true, c.size);
+    PrepareZ81(saved, Model::zx81, c.size, true, true, c.size);
     const auto text = saved.Save();
     ASSERT_TRUE(text);
     EXPECT_NE(text->find(c.pack), std::string::npos);
@@ -161,7 +161,7 @@ TEST(Z81Writer, RoundTripsAtOneThreeAndSixteenKWithChromaAndPrinter) {
 
     Z81Host loaded;
     ASSERT_EQ(loaded.Load(*text), Status::ok);
-    ExpectSameState(*saved.machine, *loaded.machine);
+    ExpectSameZ81State(*saved.machine, *loaded.machine);
     // What loads back saves as the same text.
     EXPECT_EQ(loaded.Save(), text);
   }
@@ -169,22 +169,22 @@ TEST(Z81Writer, RoundTripsAtOneThreeAndSixteenKWithChromaAndPrinter) {
 
 TEST(Z81Writer, ZX80RoundTripWithSoundBoardAndPrinter) {
   Z81Host saved;
-  Prepare(saved, Model::zx80, 4096, false, true, 80);
-  ASSERT_TRUE(saved.machine->SetPeripheralAttached(Id(PeripheralId::qsboard), true));
+  PrepareZ81(saved, Model::zx80, 4096, false, true, 80);
+  ASSERT_TRUE(saved.machine->SetPeripheralAttached(PeripheralNumber(PeripheralId::qsboard), true));
   const auto text = saved.Save();
   ASSERT_TRUE(text);
   EXPECT_EQ(text->rfind("[MACHINE]\nMODEL ZX80\n\n[CPU]\n", 0), 0u);
   EXPECT_NE(text->find("[SOUND]\nTYPE Quicksilva\n\n"), std::string::npos);
   Z81Host loaded;
   ASSERT_EQ(loaded.Load(*text), Status::ok);
-  ExpectSameState(*saved.machine, *loaded.machine);
+  ExpectSameZ81State(*saved.machine, *loaded.machine);
 }
 
 TEST(Z81Writer, SectionText) {
   Z81Host host;
-  Prepare(host, Model::zx81, 1024, false, false, 1);
-  ASSERT_TRUE(host.machine->SetPeripheralAttached(Id(PeripheralId::qsboard), true));
-  ASSERT_TRUE(host.machine->SetPeripheralAttached(Id(PeripheralId::zon_x81), true));
+  PrepareZ81(host, Model::zx81, 1024, false, false, 1);
+  ASSERT_TRUE(host.machine->SetPeripheralAttached(PeripheralNumber(PeripheralId::qsboard), true));
+  ASSERT_TRUE(host.machine->SetPeripheralAttached(PeripheralNumber(PeripheralId::zon_x81), true));
   const auto text = host.Save();
   ASSERT_TRUE(text);
   const std::string cpu =
@@ -225,8 +225,8 @@ TEST(Z81Writer, SectionText) {
 
 TEST(Z81Writer, ChromaSectionsAndZonX) {
   Z81Host host;
-  Prepare(host, Model::zx81, 2048, true, false, 2);
-  ASSERT_TRUE(host.machine->SetPeripheralAttached(Id(PeripheralId::zon_x81), true));
+  PrepareZ81(host, Model::zx81, 2048, true, false, 2);
+  ASSERT_TRUE(host.machine->SetPeripheralAttached(PeripheralNumber(PeripheralId::zon_x81), true));
   Chroma81* board = GetChroma81(*host.machine);
   ASSERT_EQ(board->SetRAM(std::vector<uint8_t>(16384, 0x5A)), Status::ok);
   const auto text = host.Save();

@@ -30,17 +30,11 @@
 #include "test_support.h"
 #include "zxs_test_support.h"
 
+namespace zxstest {
 namespace {
-
-using namespace zxstest;
 using velvtest::SnapDump;
 using velvtest::SnapDumpHex;
-
-std::string Sha1(const uint8_t* bytes, std::size_t n) {
-  DataSource source;
-  source.SetNameAndData("page", bytes, n);
-  return source.GetSHA1();
-}
+using velvtest::PageSha1;
 
 Status Load(Host& host, const Bytes& file) {
   auto reader = SnapshotReaderFactory::Create(host, FileType::zxs, Source(file));
@@ -49,7 +43,7 @@ Status Load(Host& host, const Bytes& file) {
 
 uint16_t Swapped(uint16_t w) { return static_cast<uint16_t>((w >> 8) | (w << 8)); }
 
-void ExpectSameRegisters(const std::map<std::string, std::string>& dump, const Machine& m) {
+void ExpectDumpedRegisters(const std::map<std::string, std::string>& dump, const Machine& m) {
   const velvz80::Z80& z = m.GetZ80();
   const std::map<std::string, std::string> ours = {
       {"PC", SnapDumpHex(z.PC, 4)},            {"SP", SnapDumpHex(z.SP, 4)},
@@ -69,7 +63,7 @@ void ExpectSameRegisters(const std::map<std::string, std::string>& dump, const M
   EXPECT_EQ(dump.at("tstates"), std::to_string(m.GetTotalTStates()));
 }
 
-Registers RandomRegisters(std::mt19937& rng) {
+Registers RandomZxsRegisters(std::mt19937& rng) {
   Registers r;
   for (uint16_t* w : {&r.af, &r.bc, &r.de, &r.hl, &r.af2, &r.bc2, &r.de2, &r.hl2, &r.ix, &r.iy,
                       &r.pc, &r.sp}) {
@@ -92,7 +86,7 @@ TEST(ZXSOracle, DeflatedFilesReadAlike) {
     SCOPED_TRACE(hardware);
     const bool big = hardware == 0x30;
     File f;
-    f.Chunk("fmtz", Header(hardware, zxs::kDeflated)).Chunk("rZ80", RegisterChunk(RandomRegisters(rng)));
+    f.Chunk("fmtz", Header(hardware, zxs::kDeflated)).Chunk("rZ80", RegisterChunk(RandomZxsRegisters(rng)));
     f.Chunk("r048", {static_cast<uint8_t>(rng() & 0x1F), 0, 0, 0, 0, 0, 0, 0, 0});
     if (big) f.Chunk("r128", Chunk128(static_cast<uint8_t>(rng() & 0x1F), 9));
     std::vector<uint8_t> pages = big ? std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7}
@@ -111,11 +105,11 @@ TEST(ZXSOracle, DeflatedFilesReadAlike) {
     Speccy& m = *host.spectrum();
     const auto dump = SnapDump(path);
     EXPECT_EQ(dump.at("machine"), big ? "Spectrum 128K" : "Spectrum 48K");
-    ExpectSameRegisters(dump, m);
+    ExpectDumpedRegisters(dump, m);
     EXPECT_EQ(dump.at("ULA"), SnapDumpHex(m.GetLastPortFEWrite(), 2).substr(2));
     for (uint8_t page : pages) {
       EXPECT_EQ(dump.at("ram_page_" + std::to_string(page)),
-                Sha1(m.GetRAMPagePointer(page), zxs::kRAMPageSize))
+                PageSha1(m.GetRAMPagePointer(page), zxs::kRAMPageSize))
           << "page " << int(page);
     }
     if (big) {
@@ -149,7 +143,7 @@ TEST(ZXSOracle, StoredFileReadAlike) {
   ASSERT_EQ(Load(host, file), Status::ok);
   const auto dump = SnapDump(path);
   EXPECT_EQ(dump.at("machine"), "Spectrum 48K");
-  ExpectSameRegisters(dump, *host.machine);
+  ExpectDumpedRegisters(dump, *host.machine);
   EXPECT_EQ(dump.at("ULA"), "15");
 }
 
@@ -178,3 +172,4 @@ TEST(ZXSOracle, WhereLibspectrumDiffers) {
 }
 
 }  // namespace
+}  // namespace zxstest

@@ -17,9 +17,8 @@
 #include "core/storage/fdc.h"
 #include "zxs_test_support.h"
 
+namespace zxstest {
 namespace {
-
-using namespace zxstest;
 
 Bytes Page(uint8_t seed) {
   Bytes page(zxs::kRAMPageSize);
@@ -565,3 +564,4 @@ TEST(ZXS, EveryPrefixOfSmallFiles) {
 }
 
 }  // namespace
+}  // namespace zxstest

@@ -42,7 +42,7 @@ void Tick(wxWindow& dialog, int id, bool on) {
   dialog.GetEventHandler()->ProcessEvent(event);
 }
 
-void Choose(wxWindow& dialog, int id, int index) {
+void ChooseEntry(wxWindow& dialog, int id, int index) {
   auto* choice = dynamic_cast<wxChoice*>(dialog.FindWindow(id));
   ASSERT_NE(choice, nullptr);
   choice->SetSelection(index);
@@ -243,14 +243,14 @@ TEST_F(DebuggerDialogs, AddBreakpointCommandAddsOnAPausedMachine) {
     EXPECT_FALSE(Control<wxButton>(*dialog, 1003)->IsEnabled());  // no symbols
 
     // A port type uses the address but no page; DI/HALT uses neither.
-    Choose(*dialog, 1001, 4);
+    ChooseEntry(*dialog, 1001, 4);
     EXPECT_TRUE(Control<wxTextCtrl>(*dialog, 1002)->IsEnabled());
     EXPECT_FALSE(Control<wxChoice>(*dialog, 1005)->IsEnabled());
-    Choose(*dialog, 1001, 8);
+    ChooseEntry(*dialog, 1001, 8);
     EXPECT_FALSE(Control<wxTextCtrl>(*dialog, 1002)->IsEnabled());
     EXPECT_FALSE(Control<wxTextCtrl>(*dialog, 1004)->IsEnabled());
-    Choose(*dialog, 1001, 0);
-    Choose(*dialog, 1008, 1);
+    ChooseEntry(*dialog, 1001, 0);
+    ChooseEntry(*dialog, 1008, 1);
 
     // A bad address keeps the dialog open with its message.
     Control<wxTextCtrl>(*dialog, 1002)->SetValue("nowhere+");
@@ -312,7 +312,7 @@ TEST_F(DebuggerDialogs, TypesTheListDoesNotOfferAreKept) {
   PageDescriptor location;
   EditBreakpointDlg dialog(w, *host, id, &location, true);
   RunModal(dialog, [](wxDialog& d) {
-    Choose(d, 1001, 2);  // "Memory Write"
+    ChooseEntry(d, 1001, 2);  // "Memory Write"
     Click(d, wxID_OK);
   });
   EXPECT_EQ(Stored(id).type, 2u);
@@ -353,7 +353,7 @@ TEST_F(DebuggerDialogs, APageOutsideTheListIsKeptUnlessAnotherIsPicked) {
     PageDescriptor location;
     EditBreakpointDlg dialog(w, *host, id, &location, false);
     RunModal(dialog, [](wxDialog& d) {
-      Choose(d, 1005, 0);
+      ChooseEntry(d, 1005, 0);
       Click(d, wxID_OK);
     });
     EXPECT_EQ(Stored(id).ramPage, RAMPage::any);

@@ -48,13 +48,6 @@ void TickOption(wxWindow& dialog, int id, bool on) {
   dialog.GetEventHandler()->ProcessEvent(event);
 }
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The file without the line that dates it.
 std::string Undated(const std::string& text) {
   std::istringstream in(text);

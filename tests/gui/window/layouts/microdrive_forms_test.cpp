@@ -9,6 +9,7 @@
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
+#include "../dialog_test_util.h"
 #include "../gui_fixture.h"
 #include "layouts/microdrive_form.h"
 #include "layouts/microdrive_map_form.h"
@@ -16,14 +17,6 @@
 namespace {
 
 using namespace guitest;
-
-template <typename T>
-T* FindChild(wxWindow* window) {
-  for (wxWindow* child : window->GetChildren()) {
-    if (auto* found = dynamic_cast<T*>(child)) return found;
-  }
-  return nullptr;
-}
 
 TEST(MicrodriveLayouts, ControlFrameSharesCommandsButNotTheLock) {
   auto* frame = new MicrodriveControlForm(nullptr);

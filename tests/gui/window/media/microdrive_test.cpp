@@ -25,6 +25,7 @@
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
+#include "../dialog_test_util.h"
 #include "../gui_fixture.h"
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
@@ -59,14 +60,6 @@ fs::path WriteCartridge(const std::string& name,
   const fs::path path = fs::path(getenv("HOME")) / name;
   velvtest::WriteFileBytes(path, bytes);
   return path;
-}
-
-template <typename T>
-T* FindChild(wxWindow* window) {
-  for (wxWindow* child : window->GetChildren()) {
-    if (auto* found = dynamic_cast<T*>(child)) return found;
-  }
-  return nullptr;
 }
 
 // Answers the save dialog of a cartridge file with a path, keeping the

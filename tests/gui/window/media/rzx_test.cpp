@@ -135,7 +135,7 @@ fs::path DamagedCopy(const fs::path& good, const fs::path& path) {
 }
 
 // The text of the value label that follows a caption.
-wxString ValueAfter(wxWindow* window, const wxString& caption) {
+wxString ValueAfterCaption(wxWindow* window, const wxString& caption) {
   const wxWindowList& children = window->GetChildren();
   for (auto it = children.begin(); it != children.end(); ++it) {
     auto* text = dynamic_cast<wxStaticText*>(*it);
@@ -250,10 +250,10 @@ TEST_F(RZXTest, StudioRecordsRollsBackAndSaves) {
   ASSERT_NE(studio, nullptr);
   EXPECT_EQ(studio->GetTitle(), "RZX Studio");
   // An empty recording.
-  EXPECT_EQ(ValueAfter(studio, "Status:"), "Not recording. Use File->Start New Recording to begin.");
-  EXPECT_EQ(ValueAfter(studio, "Started:"), "n/a");
-  EXPECT_EQ(ValueAfter(studio, "Duration:"), "00s (0 frames)");
-  EXPECT_EQ(ValueAfter(studio, "Rollbacks Available:"), "0");
+  EXPECT_EQ(ValueAfterCaption(studio, "Status:"), "Not recording. Use File->Start New Recording to begin.");
+  EXPECT_EQ(ValueAfterCaption(studio, "Started:"), "n/a");
+  EXPECT_EQ(ValueAfterCaption(studio, "Duration:"), "00s (0 frames)");
+  EXPECT_EQ(ValueAfterCaption(studio, "Rollbacks Available:"), "0");
   EXPECT_EQ(List(studio)->GetCount(), 0u);
   EXPECT_EQ(studio->GetStatusBar()->GetStatusText(0), "No recording in progress");
   EXPECT_TRUE(studio->PreviewHost().GetMachine() != nullptr) << "the placeholder";
@@ -270,7 +270,7 @@ TEST_F(RZXTest, StudioRecordsRollsBackAndSaves) {
   config.RZXAutoRollbacks = true;
   config.RZXAutoRollbackMinutes = 3;
   Command(studio, 1001);
-  ASSERT_TRUE(WaitFor([&] { return ValueAfter(studio, "Status:") == "Recording in progress."; }, 10));
+  ASSERT_TRUE(WaitFor([&] { return ValueAfterCaption(studio, "Status:") == "Recording in progress."; }, 10));
   ASSERT_TRUE(WaitFor([&] { return Frames() >= 100; }, 20));
   ASSERT_TRUE(WaitFor([&] { return studio->GetStatusBar()->GetStatusText(0).Contains("Auto"); }, 5));
   const wxString line = studio->GetStatusBar()->GetStatusText(0);
@@ -323,7 +323,7 @@ TEST_F(RZXTest, StudioRecordsRollsBackAndSaves) {
   }
   ASSERT_TRUE(fs::exists(saved));
   EXPECT_EQ(Config::Get().recent_snapshots.Items().front(), saved);
-  ASSERT_TRUE(WaitFor([&] { return ValueAfter(studio, "Status:") == "Not recording, but resumable."; }, 10));
+  ASSERT_TRUE(WaitFor([&] { return ValueAfterCaption(studio, "Status:") == "Not recording, but resumable."; }, 10));
   EXPECT_EQ(studio->GetStatusBar()->GetStatusText(0), "No recording in progress");
 
   // Each row previews the snapshot it starts from: an input row the one
@@ -363,7 +363,7 @@ TEST_F(RZXTest, StudioRevertShowsTheDatabaseCopy) {
   Command(studio, 1001);
   ASSERT_TRUE(WaitFor([&] { return Frames() >= 20; }, 20));
   Command(studio, wxID_STOP);
-  ASSERT_TRUE(WaitFor([&] { return ValueAfter(studio, "Status:") != "Recording in progress."; }, 10));
+  ASSERT_TRUE(WaitFor([&] { return ValueAfterCaption(studio, "Status:") != "Recording in progress."; }, 10));
   const std::size_t stored = WithHost([this](MachineHost&) {
     EXPECT_EQ(RZXSerialiser(*Config::Get().database, Gen()).SaveToDatabase(), Status::ok);
     return Gen().GetParts().size();
@@ -390,7 +390,7 @@ TEST_F(RZXTest, StudioRevertShowsTheDatabaseCopy) {
   Command(studio, wxID_REVERT);
   EXPECT_EQ(WithHost([this](MachineHost&) { return Gen().GetParts().size(); }), stored);
   EXPECT_EQ(List(studio)->GetCount(), stored);
-  EXPECT_NE(ValueAfter(studio, "Started:"), "n/a");
+  EXPECT_NE(ValueAfterCaption(studio, "Started:"), "n/a");
 
   // A machine that cannot be recorded refuses a new recording and keeps
   // the old one.
@@ -424,7 +424,7 @@ TEST_F(RZXTest, StudioResumesAnImportedRecordingThroughTheVerifier) {
   }
   ASSERT_TRUE(WaitFor([&] { return List(studio)->GetCount() >= 2; }, 10));
   const std::size_t imported = WithHost([this](MachineHost&) { return Gen().GetParts().size(); });
-  EXPECT_EQ(ValueAfter(studio, "Status:"), "Not recording, but resumable after playing back.");
+  EXPECT_EQ(ValueAfterCaption(studio, "Status:"), "Not recording, but resumable after playing back.");
 
   // No leaves it alone.
   {

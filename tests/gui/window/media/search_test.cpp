@@ -48,7 +48,7 @@ std::vector<uint8_t> ResetSnapshot() {
 }
 
 // A short 48K recording made on a host of its own.
-void RecordFile(const fs::path& path) {
+void RecordInputFile(const fs::path& path) {
   MachineHost host(nullptr, nullptr);
   ASSERT_NE(host.CreateMachine(Model::spectrum_48k), nullptr);
   host.SetPaused(false);
@@ -78,7 +78,7 @@ class SearchTest : public ::testing::Test {
     fs::create_directories(library / "tapes");
     velvtest::WriteFileBytes(library / "tapes" / "jetset.tap", {19, 0, 0, 0});
     velvtest::WriteFileBytes(library / "tapes" / "quote\"name.tap", {19, 0, 0, 0});
-    RecordFile(library / "play.rzx");
+    RecordInputFile(library / "play.rzx");
     StartupOptions options;
     options.machine = Model::spectrum_48k;
     w = OpenMainWindow(options);

@@ -40,7 +40,7 @@ using namespace guitest;
 
 constexpr int kAction = 1010;
 
-void Choose(wxWindow& dialog, int radioId) {
+void ChooseRadio(wxWindow& dialog, int radioId) {
   auto* radio = dynamic_cast<wxRadioButton*>(dialog.FindWindow(radioId));
   ASSERT_NE(radio, nullptr);
   radio->SetValue(true);
@@ -292,7 +292,7 @@ TEST_F(MemoryFindDialog, BadFieldsAreRedAndNothingRuns) {
     EXPECT_NE(f.CountField()->GetForegroundColour(), wxColour(255, 0, 0));
 
     // Switching the mode relabels and shows the mode's rows.
-    Choose(f, 1006);
+    ChooseRadio(f, 1006);
     EXPECT_EQ(f.GetTitle(), "Find Memory");
     EXPECT_EQ(dynamic_cast<wxButton*>(f.FindWindow(kAction))->GetLabel(), "Find Next");
     EXPECT_FALSE(f.CountField()->IsShown());

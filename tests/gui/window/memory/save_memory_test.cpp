@@ -34,20 +34,6 @@ namespace {
 using namespace guitest;
 using Bytes = std::vector<uint8_t>;
 
-class EditCounter : public IObserver {
- public:
-  explicit EditCounter(MachineHost& host) : m_host(host) { m_host.AddObserver(this); }
-  ~EditCounter() { m_host.RemoveObserver(this); }
-  void Notify(int code, int) override {
-    if (code == static_cast<int>(ObserverEvent::MemoryEdited)) ++m_count;
-  }
-  int Count() const { return m_count.load(); }
-
- private:
-  MachineHost& m_host;
-  std::atomic<int> m_count{0};
-};
-
 Bytes Pattern(size_t size, uint32_t seed) {
   Bytes bytes(size);
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>((i * 29 + seed) ^ (i >> 8));

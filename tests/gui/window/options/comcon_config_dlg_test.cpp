@@ -33,12 +33,6 @@ bool Press(wxDialog& dialog, int keyCode) {
   return !key.GetSkipped();
 }
 
-std::vector<std::string> Column(const wxListCtrl* list, int column) {
-  std::vector<std::string> texts;
-  for (long i = 0; i < list->GetItemCount(); ++i) texts.push_back(list->GetItemText(i, column).utf8_string());
-  return texts;
-}
-
 TEST(ComconKeyNames, KeysGiveTheirNamesOrNone) {
   struct Case {
     int code;

@@ -42,7 +42,7 @@ namespace {
 using namespace guitest;
 namespace fs = std::filesystem;
 
-std::vector<std::string> Rows(const wxCheckListBox* list) {
+std::vector<std::string> CheckListRows(const wxCheckListBox* list) {
   std::vector<std::string> rows;
   for (unsigned i = 0; i < list->GetCount(); ++i) rows.push_back(list->GetString(i).utf8_string());
   return rows;
@@ -50,7 +50,7 @@ std::vector<std::string> Rows(const wxCheckListBox* list) {
 
 // A 48K snapshot in the SNA form: the registers, then the RAM from 16384;
 // the stack at 0x8000 holds the program counter.
-fs::path WriteSnapshot(const fs::path& dir, const std::string& name, uint8_t fill) {
+fs::path WriteFilledSnapshot(const fs::path& dir, const std::string& name, uint8_t fill) {
   std::vector<char> bytes(27 + 49152, 0);
   bytes[0] = 0x3F;        // I
   bytes[23] = 0x00;       // SP low
@@ -277,7 +277,7 @@ TEST_F(OptionsPagesTest, PeripheralSetsPerModelSurviveOkAndARestart) {
     auto* page = PageOf<OptionsPagePeripherals>(*dialog, 6);
     EXPECT_EQ(page->selection, 1);
     EXPECT_EQ(page->m_choiceMachineOrSnapshot->GetSelection(), 1);
-    const std::vector<std::string> rows = Rows(page->m_checkListPeripherals);
+    const std::vector<std::string> rows = CheckListRows(page->m_checkListPeripherals);
     ASSERT_EQ(rows.size(), 18u);
     EXPECT_EQ(rows[0], "Kempston Joystick Interface");
     EXPECT_TRUE(page->m_checkListPeripherals->IsChecked(0));
@@ -287,7 +287,7 @@ TEST_F(OptionsPagesTest, PeripheralSetsPerModelSurviveOkAndARestart) {
     EXPECT_FALSE(page->m_buttonForget->IsEnabled());
 
     page->SelectEntry(6);
-    EXPECT_EQ(Rows(page->m_checkListPeripherals),
+    EXPECT_EQ(CheckListRows(page->m_checkListPeripherals),
               (std::vector<std::string>{"ZX Printer", "QuickSilva QS SoundBoard"}));
     page->SelectEntry(8);
     ASSERT_EQ(page->m_checkListPeripherals->GetCount(), 6u);
@@ -332,8 +332,8 @@ TEST_F(OptionsPagesTest, CustomisationsAreKeyedByDigestAndAppliedOnLoad) {
   const std::vector<SnapshotCustomisation> savedList = config.snapshot_customisations;
   config.model_peripherals[Model::spectrum_48k] = 0;
   const fs::path dir = velvtest::MakeTempDir("options");
-  const fs::path game = WriteSnapshot(dir, "game.sna", 1);
-  const fs::path other = WriteSnapshot(dir, "other.sna", 2);
+  const fs::path game = WriteFilledSnapshot(dir, "game.sna", 1);
+  const fs::path other = WriteFilledSnapshot(dir, "other.sna", 2);
   const fs::path bad = dir / "bad.sna";
   std::ofstream(bad, std::ios::binary) << "not a snapshot";
   const std::size_t before = config.snapshot_customisations.size();

@@ -62,13 +62,6 @@ class TagLog {
   uint64_t m_handle = 0;
 };
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 bool SameRomSlot(const RomSlotSettings& a, const RomSlotSettings& b) {
   return a.use_custom_rom == b.use_custom_rom && a.custom_rom_file == b.custom_rom_file &&
          a.use_symbol_file == b.use_symbol_file && a.symbol_file == b.symbol_file &&
@@ -464,7 +457,7 @@ class RomSettingsGuard {
   bool m_loading;
 };
 
-fs::path WriteFile(const fs::path& path, const std::string& text) {
+fs::path WriteTextFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }
@@ -486,8 +479,8 @@ TEST_F(OptionsToolsPagesTest, RomListDefaultFileAndPathColours) {
   RomSettingsGuard restore;
   Config& config = Config::Get();
   const fs::path dir = velvtest::MakeTempDir("roms");
-  const fs::path kept = WriteFile(dir / "kept.sym", "x: EQU 0x00000001\n");
-  const fs::path deleted = WriteFile(dir / "deleted.lst", "");
+  const fs::path kept = WriteTextFile(dir / "kept.sym", "x: EQU 0x00000001\n");
+  const fs::path deleted = WriteTextFile(dir / "deleted.lst", "");
   RomSlotSettings& plus2 = config.rom_slots[3];
   plus2 = RomSlotSettings{};
   plus2.use_custom_rom = true;
@@ -606,7 +599,7 @@ TEST_F(OptionsToolsPagesTest, SymbolChangesReloadSymbolsAndEmptyTheRomCacheWitho
   const fs::path dir = velvtest::MakeTempDir("romsyms");
   const fs::path own = dir / "own48.rom";
   fs::copy_file(velvtest::SharedDir() / "roms" / "48.rom", own);
-  const fs::path symbols = WriteFile(dir / "48.sym", "rom_restart: EQU 0x00000000\n");
+  const fs::path symbols = WriteTextFile(dir / "48.sym", "rom_restart: EQU 0x00000000\n");
   ASSERT_FALSE(CachedRomIsCustom(ROMType::zx_48k));
   config.rom_slots[0] = RomSlotSettings{};
   config.rom_slots[0].use_custom_rom = true;
@@ -657,7 +650,7 @@ TEST_F(OptionsToolsPagesTest, CancelKeepsRomSettingsButClearCacheStaysDone) {
   RomSettingsGuard restore;
   Config& config = Config::Get();
   const fs::path dir = velvtest::MakeTempDir("symcache");
-  const fs::path symbols = WriteFile(dir / "cached.sym", "a: EQU 0x00000038\nb: EQU 0x00000066\n");
+  const fs::path symbols = WriteTextFile(dir / "cached.sym", "a: EQU 0x00000038\nb: EQU 0x00000066\n");
   SymbolReaderCache cache(&TestDb());
   {
     SymbolReader reader;
@@ -724,7 +717,7 @@ TEST_F(OptionsToolsPagesTest, StoredLogInfoClearAndExport) {
     config.EventLogLevel = 4;
   }
   const fs::path dir = velvtest::MakeTempDir("logexport");
-  const fs::path blocker = WriteFile(dir / "plain.txt", "a file, not a folder");
+  const fs::path blocker = WriteTextFile(dir / "plain.txt", "a file, not a folder");
   DialogScript script;
   auto dialog = Open(kLogging);
   auto* page = PageOf<OptionsPageLogging>(*dialog, kLogging);

@@ -13,6 +13,7 @@
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 
+#include "../dialog_test_util.h"
 #include "../gui_fixture.h"
 #include "core/peripherals/controller_profiles.h"
 #include "options/profile_config_dlg.h"
@@ -25,12 +26,6 @@ void Click(wxWindow* control, wxEventType type = wxEVT_BUTTON) {
   wxCommandEvent event(type, control->GetId());
   event.SetEventObject(control);
   control->GetEventHandler()->ProcessEvent(event);
-}
-
-std::vector<std::string> Column(const wxListCtrl* list, int column) {
-  std::vector<std::string> texts;
-  for (long i = 0; i < list->GetItemCount(); ++i) texts.push_back(list->GetItemText(i, column).utf8_string());
-  return texts;
 }
 
 void SelectRow(wxListCtrl* list, long row) {

@@ -24,20 +24,6 @@ namespace {
 
 using namespace guitest;
 
-class EditCounter : public IObserver {
- public:
-  explicit EditCounter(MachineHost& host) : m_host(host) { m_host.AddObserver(this); }
-  ~EditCounter() { m_host.RemoveObserver(this); }
-  void Notify(int code, int) override {
-    if (code == static_cast<int>(ObserverEvent::MemoryEdited)) ++m_count;
-  }
-  int Count() const { return m_count.load(); }
-
- private:
-  MachineHost& m_host;
-  std::atomic<int> m_count{0};
-};
-
 const char kTrainers[] =
     "NLives\nM 8 40000 11 0\nZ 8 40001 12 0\n"
     "NAsk\nM 8 40010 5 0\nZ 8 40011 256 0\n"
