@@ -16,8 +16,6 @@ namespace {
 
 using z81test::Z81Host;
 
-constexpr int32_t PeripheralNumber(PeripheralId id) { return static_cast<int32_t>(id); }
-
 TEST(Z81Writer, MemoryDump) {
   using Bytes = std::vector<uint8_t>;
   const auto dump = [](const Bytes& b) { return WriteZ81MemoryDump(memview(b)); };
