@@ -16,13 +16,14 @@ if [ ! -d "$VELV_SHARED/roms" ]; then
        "skipped (set VELV_SHARED to the folder holding roms/ and testdata/)" >&2
 fi
 
-# The sanitised trees compile their sources in batches (VELV_UNITY_BUILD): half
-# the build time; the optimised tree compiles each file alone, so it still
-# shows a source that does not include what it uses.
+# Every tree compiles its sources in batches (VELV_UNITY_BUILD): under half the
+# build time. (A tree configured without it shows a source that does not
+# include what it uses.)
 configure_and_build asan -DCMAKE_BUILD_TYPE=Debug -DVELV_SANITIZE=ON -DVELV_UNITY_BUILD=ON
 # The optimised tree builds only the programs of the long tests here; the
 # benchmarks and the programs build there on demand (bench/, scripts/run.sh).
-configure_and_build release -DCMAKE_BUILD_TYPE=Release -DVELV_QUICK_TESTS=OFF -- long_tests
+configure_and_build release -DCMAKE_BUILD_TYPE=Release -DVELV_QUICK_TESTS=OFF -DVELV_UNITY_BUILD=ON \
+  -- long_tests
 # Only the threaded test programs (and what they start) in the third tree:
 # the host's, and the windowed program's emulation thread.
 TSAN_TESTS=(host_tests gui_units_tests gui_thread_tests)

@@ -5,8 +5,6 @@
 
 #include <gtk/gtk.h>
 #include <wx/app.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
@@ -15,6 +13,9 @@
 #include "core/host/machine_host.h"
 #include "core/rzx/rzx_generator.h"
 #include "machine_run_thread.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace guitest {
 
@@ -46,13 +47,25 @@ void PostCommand(wxWindow* window, int id) {
 }
 
 wxImage Screenshot(wxWindow* window, const wxRect& part) {
+  // Read from the X server on a connection of the tests' own: the toolkit's
+  // screen captures may give an older picture, or black once something was
+  // drawn off the screen.
   const wxPoint origin = window->ClientToScreen(part.GetTopLeft());
-  wxBitmap bitmap(part.width, part.height, 24);
-  wxMemoryDC memory(bitmap);
-  wxScreenDC screen;
-  memory.Blit(0, 0, part.width, part.height, &screen, origin.x, origin.y);
-  memory.SelectObject(wxNullBitmap);
-  return bitmap.ConvertToImage();
+  wxImage shot(part.width, part.height);
+  static ::Display* const x = XOpenDisplay(nullptr);
+  if (x == nullptr || part.width <= 0 || part.height <= 0) return shot;
+  XImage* image = XGetImage(x, DefaultRootWindow(x), origin.x, origin.y,
+                            static_cast<unsigned>(part.width), static_cast<unsigned>(part.height),
+                            AllPlanes, ZPixmap);
+  if (image == nullptr) return shot;
+  for (int y = 0; y < part.height; ++y) {
+    for (int px = 0; px < part.width; ++px) {
+      const unsigned long p = XGetPixel(image, px, y);
+      shot.SetRGB(px, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+  }
+  XDestroyImage(image);
+  return shot;
 }
 
 DialogScript::DialogScript() { Register(); }
@@ -147,3 +160,16 @@ void CloseMainWindow(MainWin* window) {
 }
 
 }  // namespace guitest
+
+// Xlib's macros end with this file, so that they reach no other file
+// compiled with it.
+#undef Above
+#undef Always
+#undef Below
+#undef Bool
+#undef Expose
+#undef False
+#undef None
+#undef Status
+#undef Success
+#undef True

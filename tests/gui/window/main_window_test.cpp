@@ -121,6 +121,10 @@ TEST_F(MainWindowTest, ClientAreaIsTheBootScreen) {
   const wxRect rect = w->DisplayRect();
   ASSERT_EQ(rect.width, expected.GetWidth());
   ASSERT_EQ(rect.height, expected.GetHeight());
+  // The shot reads the screen: a tool window an earlier test left open must
+  // not cover the picture.
+  w->Raise();
+  Pump(100);
   w->Display()->Refresh();
   w->Display()->Update();
   Pump(100);

@@ -162,6 +162,17 @@ TEST_F(OptionsPagesTest, StartupGeneralAndAdvancedControls) {
 // OK stores what the control shows.
 TEST_F(OptionsPagesTest, OutOfRangeValuesAndValueButtons) {
   Config& config = Config::Get();
+  // What the dialog stores here goes back as it was for the tests after this
+  // one (the machine a tape chooses among them).
+  const auto tapeLoadModel = config.TapeLoadModel;
+  const auto beeperVolume = config.BeeperVolume;
+  const auto tapeVolume = config.TapeVolume;
+  const auto aacRate = config.AVAACAverageBytesPerSecond;
+  const auto videoProfile = config.AVVideoProfile;
+  const auto videoRate = config.AVVideoBitsPerSecond;
+  const auto rollbacks = config.RZXAutoRollbacks;
+  const auto widthOverride = config.AVVideoApplyEncodeWidthOverride;
+  const auto heightOverride = config.AVVideoApplyEncodeHeightOverride;
   config.AVAACAverageBytesPerSecond = 22050;
   config.AVVideoProfile = 7;
   config.TapeLoadModel = 12;
@@ -230,6 +241,15 @@ TEST_F(OptionsPagesTest, OutOfRangeValuesAndValueButtons) {
   config.EmulateAY = true;
   config.ZX80RAMSize = 16;
   config.JupiterRAMSize = 19;
+  config.TapeLoadModel = tapeLoadModel;
+  config.BeeperVolume = beeperVolume;
+  config.TapeVolume = tapeVolume;
+  config.AVAACAverageBytesPerSecond = aacRate;
+  config.AVVideoProfile = videoProfile;
+  config.AVVideoBitsPerSecond = videoRate;
+  config.RZXAutoRollbacks = rollbacks;
+  config.AVVideoApplyEncodeWidthOverride = widthOverride;
+  config.AVVideoApplyEncodeHeightOverride = heightOverride;
 }
 
 // Layouts as they are built, before a page loads anything.
