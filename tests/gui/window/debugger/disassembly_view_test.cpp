@@ -11,6 +11,7 @@
 #include <wx/frame.h>
 #include <wx/dcmemory.h>
 #include <wx/sizer.h>
+#include <wx/uiaction.h>
 
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
@@ -247,6 +248,14 @@ TEST_F(DisassemblyViewTest, SetNextInstructionToAnotherPageIsRefusedWithAMessage
 TEST_F(DisassemblyViewTest, PeekTipOnALink) {
   Config::Get().DebuggerPeekDisasm = true;
   Open();
+  // The real pointer, wherever an earlier test left it, goes off the view:
+  // only the events below reach it.
+  {
+    const wxRect onScreen(view->GetScreenPosition(), view->GetSize());
+    wxUIActionSimulator sim;
+    sim.MouseMove(onScreen.Contains(wxPoint(0, 0)) ? wxPoint(1279, 1023) : wxPoint(0, 0));
+    Pump(100);
+  }
   ASSERT_EQ(view->GetLinkAreas().size(), 2u);
   const DisassemblyLink link = view->GetLinkAreas()[1];  // $8000
   int paints = 0;
