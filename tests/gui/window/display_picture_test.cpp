@@ -22,10 +22,6 @@
 #include "machine_run_thread.h"
 #include "test_support.h"
 
-// After everything else: Xlib's names clash with the toolkit's.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 namespace {
 
 using namespace guitest;
@@ -140,8 +136,6 @@ class DisplayPictureTest : public ::testing::Test {
   static void TearDownTestSuite() {
     if (s_window) CloseMainWindow(s_window);
     s_window = nullptr;
-    if (s_x != nullptr) XCloseDisplay(s_x);
-    s_x = nullptr;
     Config::Get().DisplayScale = 1.0;
     Config::Get().UsingCustomDisplayScale = false;
   }
@@ -149,32 +143,13 @@ class DisplayPictureTest : public ::testing::Test {
     HostGuard guard(*s_window->Runner());
     return guard.Host().GetMachine()->GetDisplay();
   }
-  // The whole display area as the X server shows it now, read on a
-  // connection of the test's own (the toolkit's screen captures may keep
-  // an older picture).
+  // The whole display area as the X server shows it now.
   static wxImage Shot() {
-    const wxSize size = s_window->Display()->GetClientSize();
-    const wxPoint origin = s_window->Display()->ClientToScreen(wxPoint(0, 0));
-    wxImage shot(size.x, size.y);
-    if (s_x == nullptr) s_x = XOpenDisplay(nullptr);
-    if (s_x == nullptr) return shot;
-    XImage* image = XGetImage(s_x, DefaultRootWindow(s_x), origin.x, origin.y, static_cast<unsigned>(size.x),
-                              static_cast<unsigned>(size.y), AllPlanes, ZPixmap);
-    if (image == nullptr) return shot;
-    for (int y = 0; y < size.y; ++y) {
-      for (int x = 0; x < size.x; ++x) {
-        const unsigned long p = XGetPixel(image, x, y);
-        shot.SetRGB(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-      }
-    }
-    XDestroyImage(image);
-    return shot;
+    return Screenshot(s_window->Display(), wxRect(wxPoint(0, 0), s_window->Display()->GetClientSize()));
   }
   static MainWin* s_window;
-  static Display* s_x;
 };
 MainWin* DisplayPictureTest::s_window = nullptr;
-Display* DisplayPictureTest::s_x = nullptr;
 
 // Scale 1 to 3 (Display menu) and each share of the border: the screen
 // shows the frame exactly, every emulated pixel a square of whole screen
@@ -246,16 +221,3 @@ TEST_F(DisplayPictureTest, FractionalScaleShowsTheToolkitsScaledFrame) {
 }
 
 }  // namespace
-
-// Xlib's macros end with this file, so that they reach no other file
-// compiled with it.
-#undef Above
-#undef Always
-#undef Below
-#undef Bool
-#undef Expose
-#undef False
-#undef None
-#undef Status
-#undef Success
-#undef True

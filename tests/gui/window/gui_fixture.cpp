@@ -161,15 +161,5 @@ void CloseMainWindow(MainWin* window) {
 
 }  // namespace guitest
 
-// Xlib's macros end with this file, so that they reach no other file
-// compiled with it.
-#undef Above
-#undef Always
-#undef Below
-#undef Bool
-#undef Expose
-#undef False
-#undef None
-#undef Status
-#undef Success
-#undef True
+// Xlib's macros end with this file.
+#include "xlib_macros_end.h"

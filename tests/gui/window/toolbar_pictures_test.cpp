@@ -241,15 +241,5 @@ TEST(ToolbarPicturesTest, ToolsShowTheThemesIconsWhereItHasThem) {
 
 }  // namespace
 
-// Xlib's macros end with this file, so that they reach no other file
-// compiled with it.
-#undef Above
-#undef Always
-#undef Below
-#undef Bool
-#undef Expose
-#undef False
-#undef None
-#undef Status
-#undef Success
-#undef True
+// Xlib's macros end with this file.
+#include "xlib_macros_end.h"
