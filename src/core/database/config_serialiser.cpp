@@ -172,7 +172,7 @@ int32_t ConfigSerialiser::BindValue(Statement& statement, int parameter, const K
         } else if constexpr (std::is_same_v<T, std::string>) {
           return statement.BindString(parameter, v);
         } else {
-          return statement.BindWString(parameter, v.u16string());
+          return statement.BindPath(parameter, v);
         }
       },
       value);
@@ -197,7 +197,7 @@ bool ConfigSerialiser::WriteKey(std::string_view key, std::string_view value) {
   return WriteKeyWith(key, [&](Statement& s) { return s.BindString(2, value); });
 }
 bool ConfigSerialiser::WriteKey(std::string_view key, const std::filesystem::path& value) {
-  return WriteKeyWith(key, [&](Statement& s) { return s.BindWString(2, value.u16string()); });
+  return WriteKeyWith(key, [&](Statement& s) { return s.BindPath(2, value); });
 }
 
 void ConfigSerialiser::ReadKeys() {

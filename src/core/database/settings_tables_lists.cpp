@@ -80,7 +80,7 @@ bool ConfigSerialiser::WriteRecentList(RecentList& list, int32_t rec_type) {
     int32_t order = 1;
     for (auto it = merged.Items().begin(); ok && it != merged.Items().end(); ++it, ++order) {
       ok = insert->BindInt(1, rec_type) == 0 && insert->BindInt(2, order) == 0 &&
-           insert->BindWString(3, it->u16string()) == 0 && insert->Step() == kDone;
+           insert->BindPath(3, *it) == 0 && insert->Step() == kDone;
       insert->Reset();
     }
   }

@@ -165,8 +165,8 @@ bool ConfigSerialiser::WriteROMSettings() {
       break;
     }
     ok = insert->BindInt(1, static_cast<int32_t>(type)) == 0 &&
-         insert->Bind(2, r.use_custom_rom, r.custom_rom_file.string(), r.use_symbol_file, r.symbol_file_type,
-                      r.symbol_file.string(), r.use_listing_file, r.listing_file.string()) == 0 &&
+         insert->Bind(2, r.use_custom_rom, r.custom_rom_file, r.use_symbol_file, r.symbol_file_type,
+                      r.symbol_file, r.use_listing_file, r.listing_file) == 0 &&
          insert->Step() == kDone;
     insert->Reset();
     if (!ok) break;

@@ -108,8 +108,8 @@ bool Statement::GetColumnWString(int column, std::u16string& out) {
 }
 
 bool Statement::GetColumnPath(int column, std::filesystem::path& out) {
-  // Paths hold UTF-8 here, which is how SQLite keeps the text as well, so the
-  // text is taken as it is rather than through UTF-16.
+  // The bytes as stored (see BindPath): never through UTF-16, which would
+  // replace the bytes of a name that is not UTF-8.
   std::string text;
   if (!GetColumnString(column, text)) return false;
   out = std::filesystem::path(text);
@@ -161,6 +161,11 @@ int32_t Statement::BindWString(int parameter, std::u16string_view value) {
                                       m_copyValues == 1 ? SQLITE_TRANSIENT : SQLITE_STATIC,
                                       SQLITE_UTF16),
                   m_lastResult);
+}
+
+int32_t Statement::BindPath(int parameter, const std::filesystem::path& value) {
+  // Never through UTF-16: a name that is not UTF-8 cannot be converted.
+  return BindString(parameter, value.native());
 }
 
 int32_t Statement::BindBlob(int parameter, const std::vector<uint8_t>& value) {

@@ -87,13 +87,19 @@ class Statement {
   int32_t BindInt64(int parameter, int64_t value);
   int32_t BindString(int parameter, std::string_view value);
   int32_t BindWString(int parameter, std::u16string_view value);
+  // A path as the text of its bytes. A name that is valid UTF-8 is stored
+  // as the same text as before; any other name (a Latin-1 one, say) keeps
+  // its bytes unchanged, which SQLite stores and hands back as they are, so
+  // GetColumnPath gives back exactly the path bound.
+  int32_t BindPath(int parameter, const std::filesystem::path& value);
   int32_t BindBlob(int parameter, const std::vector<uint8_t>& value);
   // Binds the text to parameter 1 (the key of the settings statements).
   int32_t BindKey(std::string_view key);
 
   // Binds each value to the next parameter, starting at the given one:
   // integers of up to 32 bits as integers, wider ones as 64-bit integers,
-  // texts as text, byte vectors as blobs (an empty vector binds no bytes).
+  // texts as text, paths as BindPath binds them, byte vectors as blobs (an
+  // empty vector binds no bytes).
   // Stops at the first failure and returns its code.
   template <typename... Values>
   int32_t Bind(int first, const Values&... values) {
@@ -130,6 +136,8 @@ class Statement {
         return BindInt64(parameter, static_cast<int64_t>(value));
     } else if constexpr (std::is_same_v<T, std::vector<uint8_t>>) {
       return BindBlob(parameter, value);
+    } else if constexpr (std::is_same_v<T, std::filesystem::path>) {
+      return BindPath(parameter, value);
     } else {
       return BindString(parameter, std::string_view(value));
     }

@@ -19,18 +19,16 @@ namespace {
 
 constexpr int32_t kBlobTypeSymbolCache = 2;
 
-std::u16string PathText(const std::filesystem::path& path) {
-  return utils::UTF8ToUTF16(utils::PathToUTF8(path));
-}
-
 // A LIKE pattern that matches the text itself, letter case aside: "%", "_"
 // and the escape character lose their wildcard meaning (a file named
 // "a_b.sym" must not take the entry of "axb.sym" with it).
-std::u16string LikeLiteral(const std::u16string& text) {
-  std::u16string out;
+// The path's bytes are taken as they are (see Statement::BindPath).
+std::string LikeLiteral(const std::filesystem::path& path) {
+  const std::string& text = path.native();
+  std::string out;
   out.reserve(text.size());
-  for (char16_t c : text) {
-    if (c == u'%' || c == u'_' || c == u'\\') out.push_back(u'\\');
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') out.push_back('\\');
     out.push_back(c);
   }
   return out;
@@ -80,7 +78,7 @@ bool SymbolReaderCache::LoadContainer(const std::filesystem::path& path, SymbolR
       "SELECT dch_id,dch_srctype,dch_origfiletime,dch_blobid FROM dbgcache WHERE dch_type=? AND "
       "dch_origfile=?;");
   if (!query) return false;
-  if (query->BindInt(1, kind) != 0 || query->BindWString(2, PathText(path)) != 0) return false;
+  if (query->BindInt(1, kind) != 0 || query->BindPath(2, path) != 0) return false;
   if (query->Step() != 100) return false;
   int64_t id = 0;
   int32_t sourceType = 0;
@@ -129,7 +127,6 @@ void SymbolReaderCache::StoreContainer(const std::filesystem::path& path, Symbol
 
   Database& db = m_database->GetDatabase();
   if (!Run(db, "BEGIN;")) return;
-  const std::u16string file = PathText(path);
   bool ok = false;
   {
     auto removeBlobs = db.PrepareSQL(
@@ -137,9 +134,9 @@ void SymbolReaderCache::StoreContainer(const std::filesystem::path& path, Symbol
         "LIKE ? ESCAPE '\\');");
     auto removeRows =
         db.PrepareSQL("DELETE FROM dbgcache WHERE dch_origfile LIKE ? ESCAPE '\\';");
-    const std::u16string pattern = LikeLiteral(file);
-    ok = removeBlobs && removeRows && removeBlobs->BindWString(1, pattern) == 0 &&
-         removeBlobs->Step() == 101 && removeRows->BindWString(1, pattern) == 0 &&
+    const std::string pattern = LikeLiteral(path);
+    ok = removeBlobs && removeRows && removeBlobs->BindString(1, pattern) == 0 &&
+         removeBlobs->Step() == 101 && removeRows->BindString(1, pattern) == 0 &&
          removeRows->Step() == 101;
   }
   int64_t blobId = 0;
@@ -153,7 +150,7 @@ void SymbolReaderCache::StoreContainer(const std::filesystem::path& path, Symbol
     const int32_t sourceType = static_cast<int32_t>(
         kind == SymbolReader::kSymbols ? reader.GetSymbolType() : reader.GetListingType());
     ok = insert && insert->BindInt(1, kind) == 0 && insert->BindInt(2, sourceType) == 0 &&
-         insert->BindWString(3, file) == 0 && insert->BindInt64(4, fileTime) == 0 &&
+         insert->BindPath(3, path) == 0 && insert->BindInt64(4, fileTime) == 0 &&
          insert->BindInt64(5, blobId) == 0 && insert->Step() == 101;
   }
   // A half-done replacement is not kept: the old entry stays or the new one
@@ -182,13 +179,11 @@ bool SymbolReaderCache::ListCached(std::vector<CachedSymbolFile>& out) {
   if (!query) return false;
   while (query->Step() == 100) {
     CachedSymbolFile row;
-    std::u16string file;
-    if (!query->GetColumnWString(0, file) || !query->GetColumnInt64(1, row.fileTime) ||
+    if (!query->GetColumnPath(0, row.file) || !query->GetColumnInt64(1, row.fileTime) ||
         !query->GetColumnInt64(2, row.uncompressedSize) ||
         !query->GetColumnInt64(3, row.storedSize)) {
       continue;
     }
-    row.file = std::filesystem::path(utils::UTF16ToUTF8(file));
     row.timeText = FormatCacheFileTime(row.fileTime);
     out.push_back(std::move(row));
   }
