@@ -19,6 +19,7 @@
 #include "main_win.h"
 #include "memory/theme_palette.h"
 #include "tool_windows.h"
+#include "widgets.h"
 #include "message_boxes.h"
 #include "platform/debug_output.h"
 #include "platform/desktop/desktop_services.h"
@@ -83,8 +84,10 @@ MyApp::~MyApp() {
 }
 
 bool MyApp::ParseCommandLine() {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
+  std::vector<std::string> args = s_arguments;
+  if (!s_argumentsSet) {
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
+  }
   const StartupParseResult result =
       ParseStartupOptions(args, std::filesystem::current_path(), m_startupOptions);
   switch (result.outcome) {
@@ -107,7 +110,7 @@ bool MyApp::OnInit() {
   MainWin::InstallSignalHandlers();
   LimitUpdateUIEvents();
   m_exePath = platform::ExecutablePath();
-  if (m_exePath.empty()) m_exePath = std::filesystem::absolute(argv[0].utf8_string());
+  if (m_exePath.empty()) m_exePath = std::filesystem::absolute(WxStringToPath(argv[0]));
   VelvyLog& hub = VelvyLog::Get();
   hub.EnableHistory();
   Log(0, "Starting Velvane " + velv::VersionText() + " " + velv::BuildId());

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <wx/app.h>
 
@@ -49,8 +51,18 @@ class MyApp : public wxApp {
   bool IsRestartRequested() const { return m_restartRequested; }
   int32_t AppliedTheme() const { return m_appliedTheme; }
 
+  // The arguments as main received them, before the toolkit converts them
+  // to text (which drops an argument that is not UTF-8, a file name say).
+  static void SetArguments(std::vector<std::string> args) {
+    s_arguments = std::move(args);
+    s_argumentsSet = true;
+  }
+
  private:
   bool ParseCommandLine();
+
+  static inline std::vector<std::string> s_arguments;
+  static inline bool s_argumentsSet = false;
 
   int32_t m_appliedTheme = 0;
   Trevix3 m_database;

@@ -6,6 +6,7 @@
 #include <wx/msgdlg.h>
 
 #include "message_boxes.h"
+#include "widgets.h"
 
 namespace {
 
@@ -77,9 +78,7 @@ bool GetClipboardText(const std::string& caption, std::string& text, wxWindow* p
 
 void CopyTextToClipboard(const std::string& text, const std::string& caption, wxWindow* parent) {
   if (text.empty()) return;
-  wxString value = wxString::FromUTF8(text);
-  if (value.empty()) value = wxString(text.c_str(), wxConvLibc);
-  PlaceOnClipboard(new wxTextDataObject(value), "Unable to copy text to the clipboard", caption,
+  PlaceOnClipboard(new wxTextDataObject(Utf8ToWxString(text)), "Unable to copy text to the clipboard", caption,
                    parent);
 }
 

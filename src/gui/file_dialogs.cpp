@@ -8,6 +8,7 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "gui_texts.h"
+#include "widgets.h"
 
 namespace {
 
@@ -103,12 +104,11 @@ wxString BuildFileDialogFilter(MachineHost& host, FileClass classFilter, bool sa
 
 std::filesystem::path GetFileDialogPath(const wxFileDialog& dialog) {
   const wxString path = dialog.GetPath();
-  if (!path.empty()) return std::filesystem::path(path.utf8_string());
+  if (!path.empty()) return WxStringToPath(path);
   // A dialog answered without being shown (a modal hook) has no GTK
   // selection; the folder and name it was given stand for it.
   if (dialog.GetFilename().empty()) return {};
-  return std::filesystem::path(dialog.GetDirectory().utf8_string()) /
-         std::filesystem::path(dialog.GetFilename().utf8_string());
+  return WxStringToPath(dialog.GetDirectory()) / WxStringToPath(dialog.GetFilename());
 }
 
 std::filesystem::path ShowFileDialog(wxFileDialog& dialog) {

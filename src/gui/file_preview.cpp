@@ -23,6 +23,7 @@
 #include "core/storage/microdrive.h"
 #include "core/tape/tape_deck.h"
 #include "gui_texts.h"
+#include "widgets.h"
 
 // ---- PreviewPanel -------------------------------------------------------------
 
@@ -129,7 +130,7 @@ void FilePreview::OnUpdateUI(wxUpdateUIEvent& event) {
   const wxString selection = dialog->GetCurrentlySelectedFilename();
   if (selection == m_lastSelection) return;
   m_lastSelection = selection;
-  const std::filesystem::path path(selection.utf8_string());
+  const std::filesystem::path path = WxStringToPath(selection);
   std::error_code error;
   if (!selection.empty() && std::filesystem::is_regular_file(path, error)) {
     PreviewFile(path);
@@ -186,7 +187,7 @@ void FilePreview::PreviewFile(const std::filesystem::path& path) {
       reset = loaded == FileClass::poke;
     }
   }
-  m_textCtrlInfo->SetValue(wxString::FromUTF8(text));
+  m_textCtrlInfo->SetValue(Utf8ToWxString(text));
   if (reset) ResetPreview();
   m_host->ClearLoadMessages();
   m_host->SetCollectLoadMessages(false);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app.h"
@@ -32,5 +33,6 @@ int main(int argc, char** argv) {
   // system's OpenGL driver (tens of megabytes) to choose its visuals. A
   // value set by the user stays.
   setenv("GDK_GL", "disable", 0);
+  MyApp::SetArguments(std::move(args));
   return wxEntry(argc, argv);
 }

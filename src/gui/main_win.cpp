@@ -144,7 +144,7 @@ class DnDSnapshotFile : public wxFileDropTarget {
   explicit DnDSnapshotFile(MainWin* owner) : m_owner(owner) {}
   bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
     for (const wxString& name : names) {
-      if (!m_owner->IsDropIgnored()) m_owner->QueueDroppedFile(name.utf8_string());
+      if (!m_owner->IsDropIgnored()) m_owner->QueueDroppedFile(WxStringToPath(name));
     }
     return true;
   }
@@ -448,8 +448,7 @@ void MainWin::OnRepaintTimer() {
     if (config.ShowInformationBarMessages) {
       MessageForUser message;
       if (!IsInfoBarShown() && m_host->PopMessageForUser(message)) {
-        wxString text = wxString::FromUTF8(message.text);
-        if (text.empty()) text = wxString(message.text.c_str(), wxConvLibc);
+        const wxString text = Utf8ToWxString(message.text);
         const int icon = message.style == MessageStyle::warning ? wxICON_WARNING
                          : message.style == MessageStyle::error ? wxICON_ERROR
                                                                 : wxICON_INFORMATION;

@@ -30,6 +30,7 @@
 #include "frame_pool.h"
 #include "machine_run_thread.h"
 #include "message_boxes.h"
+#include "widgets.h"
 
 namespace {
 
@@ -59,13 +60,13 @@ bool SaveAsGif(const wxImage& image, const std::string& path) {
     delete palette;
   }
   if (!reduced.IsOk()) return false;
-  return reduced.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_GIF);
+  return SaveImageFile(reduced, path, wxBITMAP_TYPE_GIF);
 }
 
 }  // namespace
 
 std::function<std::string(wxFileDialog&)> MainWin::s_showFileDialog = [](wxFileDialog& dialog) {
-  return dialog.ShowModal() == wxID_OK ? dialog.GetPath().utf8_string() : std::string();
+  return dialog.ShowModal() == wxID_OK ? WxStringToPath(dialog.GetPath()).native() : std::string();
 };
 
 std::function<bool(wxTextEntryDialog&, wxString&)> MainWin::s_showTextEntry =
@@ -350,7 +351,7 @@ void MainWin::OnSaveScreenImage() {
     } else {
       if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler());
       const wxBitmapType type = EndsWithNoCase(path, ".bmp") ? wxBITMAP_TYPE_BMP : wxBITMAP_TYPE_PNG;
-      saved = image.SaveFile(wxString::FromUTF8(path), type);
+      saved = SaveImageFile(image, path, type);
     }
   }
   if (!saved) {

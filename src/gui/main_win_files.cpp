@@ -32,6 +32,7 @@
 #include "platform/desktop/audio_stream.h"
 #include "recent_menus.h"
 #include "tool_windows.h"
+#include "widgets.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ bool MainWin::LoadFile(const std::string& path, bool updateRecent, bool showErro
   std::string member;
   const bool archiveScript = MachineHost::PicksScriptFromArchive(std::filesystem::path(path), member);
   if (archiveScript && !AskToRunArchiveScript(path, member)) {
-    if (m_statusBar) m_statusBar->SetStatusText(wxString::FromUTF8("Not loaded " + name), 0);
+    if (m_statusBar) m_statusBar->SetStatusText(Utf8ToWxString("Not loaded " + name), 0);
     return false;
   }
 
@@ -162,7 +163,7 @@ bool MainWin::LoadFile(const std::string& path, bool updateRecent, bool showErro
 
   if (m_statusBar) {
     m_statusBar->SetStatusText(
-        wxString::FromUTF8((status == Status::ok ? "Loaded " : "Failed to load ") + name), 0);
+        Utf8ToWxString((status == Status::ok ? "Loaded " : "Failed to load ") + name), 0);
   }
   if (status == Status::ok) {
     if (poke) {

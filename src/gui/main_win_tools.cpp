@@ -30,6 +30,7 @@
 #include "machine_run_thread.h"
 #include "message_boxes.h"
 #include "tool_windows.h"
+#include "widgets.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ std::function<std::string(wxWindow*, const std::string&, const std::string&, lon
       wxFileDialog dialog(parent, wxString::FromUTF8(title), wxEmptyString, wxEmptyString,
                           wxString::FromUTF8(HostFilter(filter)), style);
       if (dialog.ShowModal() != wxID_OK) return std::string();
-      return dialog.GetPath().utf8_string();
+      return WxStringToPath(dialog.GetPath()).native();
     };
 
 // ---- Commands ---------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "core/database/config.h"
 #include "gui_texts.h"
+#include "widgets.h"
 
 std::string GetMessageCaption(wxWindow* window) {
   if (auto* frame = dynamic_cast<wxFrame*>(window)) {
@@ -18,7 +19,8 @@ std::string GetMessageCaption(wxWindow* window) {
 
 int ShowMessageBox(const std::string& text, const std::string& caption, long style,
                    wxWindow* parent) {
-  wxMessageDialog dialog(parent, wxString::FromUTF8(text), wxString::FromUTF8(caption), style);
+  // A text may name a file whose name is not UTF-8: it still shows.
+  wxMessageDialog dialog(parent, Utf8ToWxString(text), Utf8ToWxString(caption), style);
   return dialog.ShowModal();
 }
 
@@ -26,7 +28,7 @@ void ShowInfoMessage(wxWindow* parent, uint32_t id, const std::string& text,
                      const std::string& caption) {
   Config& config = Config::Get();
   if (config.messages_shown.count(id) != 0) return;
-  ShowMessageBox(wxGetTranslation(wxString::FromUTF8(text)).utf8_string(),
+  ShowMessageBox(wxGetTranslation(Utf8ToWxString(text)).utf8_string(),
                  caption.empty() ? GetMessageCaption(parent) : caption,
                  wxOK | wxICON_INFORMATION, parent);
   config.MarkMessageShown(id);
@@ -36,7 +38,7 @@ int ShowSuppressibleMessage(wxWindow* parent, uint32_t id, const std::string& te
                             int defaultResult, long style) {
   Config& config = Config::Get();
   if (config.messages_shown.count(id) != 0) return defaultResult;
-  wxRichMessageDialog dialog(parent, wxGetTranslation(wxString::FromUTF8(text)),
+  wxRichMessageDialog dialog(parent, wxGetTranslation(Utf8ToWxString(text)),
                              wxString::FromUTF8(GetMessageCaption(parent)), style);
   dialog.ShowCheckBox(wxGetTranslation("Don't show this message again"), false);
   const int result = dialog.ShowModal();

@@ -1,20 +1,31 @@
 #include "recent_menus.h"
 
+#include <wx/clntdata.h>
 #include <wx/menu.h>
+
+#include <filesystem>
+#include <vector>
 
 #include "core/database/config.h"
 #include "core/database/settings_lists.h"
 #include "clipboard.h"
+#include "widgets.h"
 
 namespace {
 
 constexpr std::size_t kMaxEntries = 10;
-// "&", the digit and two spaces stand before the text of an entry.
-constexpr std::size_t kLabelPrefix = 4;
 
 wxString EntryLabel(std::size_t index, const wxString& text) {
   return wxString::Format("&%d  ", static_cast<int>((index + 1) % 10)) + text;
 }
+
+// The paths a recent menu shows, kept with the menu: the labels are only
+// for reading (a name that is not UTF-8 shows its bytes as Latin-1, an "&"
+// is doubled), so the entry chosen is looked up here, byte for byte.
+class RecentMenuPaths : public wxClientData {
+ public:
+  std::vector<std::filesystem::path> paths;
+};
 
 }  // namespace
 
@@ -23,22 +34,25 @@ void FillRecentMenu(const RecentList& list, wxMenu* menu, int firstId) {
   while (menu->GetMenuItemCount() > 0) {
     menu->Destroy(menu->FindItemByPosition(menu->GetMenuItemCount() - 1));
   }
-  std::size_t index = 0;
+  auto* shown = new RecentMenuPaths();
   for (const std::filesystem::path& path : list.Items()) {
-    if (index >= kMaxEntries) break;
-    menu->Append(firstId + static_cast<int>(index), EntryLabel(index, wxString::FromUTF8(path.string())),
+    if (shown->paths.size() >= kMaxEntries) break;
+    wxString text = PathDisplayText(path);
+    text.Replace("&", "&&");
+    menu->Append(firstId + static_cast<int>(shown->paths.size()), EntryLabel(shown->paths.size(), text),
                  wxEmptyString, wxITEM_NORMAL);
-    ++index;
+    shown->paths.push_back(path);
   }
+  menu->SetClientObject(shown);  // the menu owns it; the previous one goes
 }
 
 std::string GetSelectedRecentPath(wxMenu* menu, int firstId, int commandId, bool ctrlHeld,
                                   wxWindow* parent) {
   if (menu == nullptr || commandId < firstId) return {};
   const std::size_t index = static_cast<std::size_t>(commandId - firstId);
-  if (index >= kMaxEntries || index >= menu->GetMenuItemCount()) return {};
-  const wxString label = menu->FindItemByPosition(index)->GetItemLabel();
-  const std::string path = label.Mid(kLabelPrefix).utf8_string();
+  const auto* shown = dynamic_cast<const RecentMenuPaths*>(menu->GetClientObject());
+  if (shown == nullptr || index >= shown->paths.size()) return {};
+  const std::string& path = shown->paths[index].native();
   if (ctrlHeld) {
     CopyTextToClipboard(path, "Copy Recent Item", parent);
     return {};

@@ -1,12 +1,16 @@
 #include "widgets.h"
 
 #include <wx/choice.h>
+#include <wx/image.h>
+#include <wx/mstream.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
 
 #include "core/database/config.h"
 #include "core/machine/breakpoint.h"
 #include "core/machine/machine.h"
+#include "core/foundations/file_utils.h"
+#include "core/foundations/text_utils.h"
 #include "gui_texts.h"
 
 void GetFixedWidthFont(wxFont& font) {
@@ -83,8 +87,36 @@ wxString YesNoText(bool value) { return value ? wxGetTranslation("Yes") : wxGetT
 
 wxString Utf8ToWxString(const std::string& bytes) {
   wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
+  if (!text.empty() || bytes.empty()) return text;
+  text = wxString(bytes.data(), *wxConvCurrent, bytes.size());
   if (!text.empty()) return text;
-  return wxString(bytes.data(), *wxConvCurrent, bytes.size());
+  // A UTF-8 locale cannot take the bytes either: every byte stays visible.
+  const std::string shown = utils::DisplayUTF8(bytes);
+  return wxString::FromUTF8(shown.data(), shown.size());
+}
+
+wxString PathDisplayText(const std::filesystem::path& path) { return Utf8ToWxString(path.native()); }
+
+wxString PathToWxString(const std::filesystem::path& path) {
+  const std::string& bytes = path.native();
+  wxString text(bytes.data(), *wxConvFileName, bytes.size());
+  return text.empty() ? Utf8ToWxString(bytes) : text;
+}
+
+bool SaveImageFile(const wxImage& image, const std::filesystem::path& path, wxBitmapType type) {
+  wxMemoryOutputStream encoded;
+  if (!image.SaveFile(encoded, type)) return false;
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(encoded.GetSize()));
+  if (!bytes.empty()) encoded.CopyTo(bytes.data(), bytes.size());
+  return utils::WriteFileBytes(path, bytes) == Status::ok;
+}
+
+std::filesystem::path WxStringToPath(const wxString& text) {
+  const wxCharBuffer bytes = text.fn_str();
+  if (bytes.data() != nullptr && (bytes.length() > 0 || text.empty())) {
+    return std::filesystem::path(std::string(bytes.data(), bytes.length()));
+  }
+  return std::filesystem::path(text.utf8_string());
 }
 
 std::string WxStringToUtf8(const wxString& text) {

@@ -6,16 +6,19 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include <wx/brush.h>
 #include <wx/colour.h>
 #include <wx/font.h>
+#include <wx/gdicmn.h>
 #include <wx/pen.h>
 #include <wx/string.h>
 
 class wxChoice;
+class wxImage;
 class wxSizer;
 struct Breakpoint;
 struct SnippetTable;
@@ -47,8 +50,21 @@ void ShowSizerContents(wxSizer* sizer, bool show);
 // The translated "Yes" or "No".
 wxString YesNoText(bool value);
 // UTF-8 to text; bytes that are not UTF-8 go through the locale's 8-bit
-// conversion instead.
+// conversion instead, and where that fails too (a UTF-8 locale) each such
+// byte shows as its Latin-1 character: nothing given is shown as nothing.
 wxString Utf8ToWxString(const std::string& bytes);
+// A file name to show (a label, a message, a title): as Utf8ToWxString.
+wxString PathDisplayText(const std::filesystem::path& path);
+// A file name for a control that gives it back (a file dialog, a text field
+// read again) and the way back: through the toolkit's file-name conversion,
+// which keeps bytes that are not UTF-8, so the name returns byte for byte.
+// The file dialogs hand their names over in this form.
+wxString PathToWxString(const std::filesystem::path& path);
+std::filesystem::path WxStringToPath(const wxString& text);
+// Writes the image in that format as the whole new file (written aside and
+// renamed over it, as every file the programs write): on failure the earlier
+// file stays as it was. False when encoding or writing failed.
+bool SaveImageFile(const wxImage& image, const std::filesystem::path& path, wxBitmapType type);
 // Empty when the text cannot be encoded.
 std::string WxStringToUtf8(const wxString& text);
 // Text in the system's 8-bit code page (the settings' narrow texts and the

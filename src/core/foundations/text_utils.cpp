@@ -185,6 +185,23 @@ std::filesystem::path UTF8ToPath(std::string_view utf8) {
 
 std::string PathToUTF8(const std::filesystem::path& path) { return path.string(); }
 
+std::string DisplayUTF8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  const char* cursor = bytes.data();
+  const char* const end = cursor + bytes.size();
+  while (cursor < end) {
+    const char* start = cursor;
+    if (DecodeUTF8(cursor, end) >= 0) {
+      out.append(start, cursor);
+    } else {
+      AppendUTF8(out, static_cast<uint8_t>(*start));
+      cursor = start + 1;
+    }
+  }
+  return out;
+}
+
 std::string StringFromFixedField(const uint8_t* bytes, size_t width) {
   if (bytes == nullptr || width == 0) return {};
   const void* nul = std::memchr(bytes, 0, width);

@@ -56,6 +56,12 @@ std::string PathToUTF8(const std::filesystem::path& path);
 // The path as UTF-8 between double quotes, as messages show it.
 inline std::string QuotedPath(const std::filesystem::path& path) { return "\"" + PathToUTF8(path) + "\""; }
 
+// Bytes as text that can be shown: UTF-8 sequences as they are, and every
+// byte outside a valid sequence as the Latin-1 character of its value, so a
+// Latin-1 file name reads as it was meant and no byte disappears. For
+// display only: the result does not give back the bytes.
+std::string DisplayUTF8(std::string_view bytes);
+
 // The characters of a NUL-padded field of `width` bytes up to the first NUL,
 // or the whole width when it holds none.
 std::string StringFromFixedField(const uint8_t* bytes, size_t width);

@@ -227,8 +227,7 @@ void RZXVerifierWin::UpdateProgress(bool showSpeed) {
 void RZXVerifierWin::DrainHostMessages() {
   MessageForUser message;
   while (m_host->PopMessageForUser(message)) {
-    wxString text = wxString::FromUTF8(message.text.data(), message.text.size());
-    if (text.empty() && !message.text.empty()) text = wxString(message.text.c_str(), wxConvLibc);
+    const wxString text = Utf8ToWxString(message.text);
     AppendDetails(text + "\n");
   }
 }

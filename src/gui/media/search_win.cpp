@@ -62,9 +62,9 @@ wxString SnapSearchListCtrl::OnGetItemText(long item, long column) const {
   const ArchiveEntry& entry = (*m_results)[static_cast<std::size_t>(item)];
   switch (column) {
     case 0:
-      return wxString::FromUTF8(FileNamePart(entry.name));
+      return Utf8ToWxString(FileNamePart(entry.name));
     case 1:
-      return wxString::FromUTF8(FolderPart(entry.name));
+      return Utf8ToWxString(FolderPart(entry.name));
     case 2:
       return wxString::Format("%u", static_cast<unsigned>(entry.selections));
     case 3:

@@ -24,6 +24,7 @@
 #include "message_boxes.h"
 #include "recent_menus.h"
 #include "tool_windows.h"
+#include "widgets.h"
 #include "win_capture.h"
 
 namespace {
@@ -71,14 +72,13 @@ bool SavePaperRollImage(const wxImage& image, const std::string& path) {
   if (!image.IsOk()) return false;
   wxLogNull quiet;  // the caller reports a failure in its own words
   wxImage copy = image;
-  const wxString name = wxString::FromUTF8(path);
   if (EndsWithNoCase(path, ".bmp")) {
     copy.SetOption(wxIMAGE_OPTION_BMP_FORMAT, wxBMP_1BPP_BW);
-    return copy.SaveFile(name, wxBITMAP_TYPE_BMP);
+    return SaveImageFile(copy, path, wxBITMAP_TYPE_BMP);
   }
   copy.SetOption(wxIMAGE_OPTION_PNG_FORMAT, wxPNG_TYPE_GREY);
   copy.SetOption(wxIMAGE_OPTION_PNG_BITDEPTH, 1);
-  return copy.SaveFile(name, wxBITMAP_TYPE_PNG);
+  return SaveImageFile(copy, path, wxBITMAP_TYPE_PNG);
 }
 
 ZXPrinterWin::ZXPrinterWin(wxWindow* parent, MachineHost* host, std::function<void()> onClose)

@@ -33,7 +33,7 @@ std::function<std::string(wxWindow* parent)> OptionsPageArchives::s_chooseFolder
   wxDirDialog dialog(parent, _("Select Library Directory"), wxGetHomeDir(),
                      wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
   if (dialog.ShowModal() != wxID_OK) return std::string();
-  return dialog.GetPath().utf8_string();
+  return WxStringToPath(dialog.GetPath()).native();
 };
 
 wxBEGIN_EVENT_TABLE(OptionsPageArchives, OptionsArchivesForm)
@@ -50,7 +50,8 @@ OptionsPageArchives::OptionsPageArchives(wxWindow* parent) : OptionsArchivesForm
 void OptionsPageArchives::AddFolderItem(const std::string& path, long& index) {
   static const wxColour kMissing(255, 0, 0);
   const bool exists = IsFolder(path);
-  const long row = m_listFolders->InsertItem(index, Utf8ToWxString(path));
+  // The row's text is read back as the folder's name: kept byte for byte.
+  const long row = m_listFolders->InsertItem(index, PathToWxString(path));
   if (!exists) m_listFolders->SetItemTextColour(row, kMissing);
   ++index;
 }
@@ -69,7 +70,7 @@ void OptionsPageArchives::UpdateButtons() {
   m_buttonAddFolder->Enable(m_listFolders->GetItemCount() < kMaxFolders);
   m_buttonRemoveFolder->Enable(selected >= 0);
   m_buttonExploreFolder->Enable(selected >= 0 &&
-                                IsFolder(m_listFolders->GetItemText(selected).utf8_string()));
+                                IsFolder(WxStringToPath(m_listFolders->GetItemText(selected)).native()));
 }
 
 void OptionsPageArchives::OnPageShown(bool firstTime) {
@@ -93,7 +94,7 @@ bool OptionsPageArchives::SaveToConfig() {
   Config& config = Config::Get();
   RecentList folders;
   for (long row = 0; row < m_listFolders->GetItemCount(); ++row) {
-    folders.Append(fs::path(m_listFolders->GetItemText(row).utf8_string()));
+    folders.Append(WxStringToPath(m_listFolders->GetItemText(row)));
   }
   const auto& now = config.recent_library_folders.Items();
   bool foldersChanged = folders.Size() != now.size();
@@ -139,5 +140,5 @@ void OptionsPageArchives::OnExploreFolder(wxCommandEvent&) {
   const long selected = SelectedRow();
   if (selected < 0) return;
   // The folder is one argument of the opener, whatever characters it holds.
-  s_startProcess({"xdg-open", m_listFolders->GetItemText(selected).utf8_string()});
+  s_startProcess({"xdg-open", WxStringToPath(m_listFolders->GetItemText(selected)).native()});
 }

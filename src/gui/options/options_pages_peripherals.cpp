@@ -53,7 +53,7 @@ std::function<std::vector<std::string>(wxWindow*, const wxString&)> OptionsPageP
       if (dialog.ShowModal() != wxID_OK) return paths;
       wxArrayString chosen;
       dialog.GetPaths(chosen);
-      for (const wxString& path : chosen) paths.push_back(path.utf8_string());
+      for (const wxString& path : chosen) paths.push_back(WxStringToPath(path).native());
       return paths;
     };
 

@@ -36,9 +36,10 @@
 
 namespace {
 
-wxString PathText(const std::filesystem::path& path) { return Utf8ToWxString(path.string()); }
+// The fields' texts are read back as paths: kept byte for byte.
+wxString PathText(const std::filesystem::path& path) { return PathToWxString(path); }
 
-std::filesystem::path TextPath(const wxString& text) { return std::filesystem::path(WxStringToUtf8(text)); }
+std::filesystem::path TextPath(const wxString& text) { return WxStringToPath(text); }
 
 // A path that names no regular file is shown in red while its switch is on.
 bool NamesRegularFile(const std::filesystem::path& path) {
@@ -99,7 +100,7 @@ void OptionsPageAssembler::OnBrowseProgram(wxCommandEvent&) {
   const std::filesystem::path chosen = ShowFileDialog(dialog);
   if (chosen.empty()) return;
   m_textProgramPath->ChangeValue(PathText(chosen));
-  const std::string shown = WxStringToUtf8(m_textProgramPath->GetValue());
+  const std::string shown = TextPath(m_textProgramPath->GetValue()).native();
   m_textArguments->ChangeValue(options::ErrorProgramArguments(shown));
 }
 

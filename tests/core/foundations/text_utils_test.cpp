@@ -119,6 +119,23 @@ TEST(Paths, BytesOfANameSurviveTheRoundTrip) {
   EXPECT_EQ(utils::PathToUTF8(utils::UTF8ToPath(name)), name);
 }
 
+TEST(DisplayUTF8, KeepsUTF8AndShowsEveryOtherByteAsLatinOne) {
+  const std::string smile = Bytes({0xF0, 0x9F, 0x98, 0x80});
+  const struct {
+    const char* what;
+    std::string input;
+    std::string shown;
+  } cases[] = {
+      {"UTF-8 stays", "Caf" + Bytes({0xC3, 0xA9}) + smile, "Caf" + Bytes({0xC3, 0xA9}) + smile},
+      {"Latin-1 bytes", Bytes({'c', 0xE9, 0xFF}), "c" + Bytes({0xC3, 0xA9, 0xC3, 0xBF})},
+      // A sequence cut short by a plain byte, and one cut by the end.
+      {"cut short", Bytes({0xE2, 0x82, 'A', 0xE2}),
+       Bytes({0xC3, 0xA2, 0xC2, 0x82, 'A', 0xC3, 0xA2})},
+      {"overlong", Bytes({0xC0, 0x80}), Bytes({0xC3, 0x80, 0xC2, 0x80})},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utils::DisplayUTF8(c.input), c.shown) << c.what;
+}
+
 TEST(StringFromFixedField, StopsAtTheFirstNulOrTheWidth) {
   const uint8_t padded[] = {'A', 'B', 'C', 0, 'X'};
   const uint8_t full[] = {'A', 'B', 'C', 'D', 'E'};

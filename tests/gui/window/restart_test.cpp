@@ -293,3 +293,34 @@ TEST(ProgramWindowTest, TheDebuggerOpensLargeEnoughForItsPanes) {
 }
 
 }  // namespace
+
+// A file name that is not UTF-8 (Latin-1 from an old archive): given on the
+// command line it loads, a snapshot saved under such a name is written, the
+// program closes normally, and after a restart the recent entries load from
+// the keyboard (F9, Shift+F9) byte for byte.
+TEST(RestartTest, LatinOneFileNamesSurviveARestart) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  Program program("latin1");
+  program.WriteSettings([](Config& c) { c.MarkMessageShown(3); });
+  const std::string latin1 = "caf\xe9\xff";
+  const fs::path tape = program.Root() / (latin1 + ".tap");
+  velvtest::WriteFileBytes(tape, TinyTape());
+  const fs::path snapshot = program.Root() / ("out" + latin1 + ".szx");
+
+  program.Start({"--machine", "48k", "--script", "velv.save('" + snapshot.string() + "', true)", tape.string()});
+  ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+  EXPECT_TRUE(program.WaitForLog("Loading " + tape.string(), 20)) << program.Log();
+  EXPECT_TRUE(program.WaitForLog("Successfully written snapshot to: \"" + snapshot.string(), 20)) << program.Log();
+  EXPECT_EQ(program.QuitFromTheKeyboard(), 0) << program.Log();
+  EXPECT_NE(program.Log().find("[GUI ] Completed shutdown"), std::string::npos) << program.Log();
+  ASSERT_TRUE(fs::exists(snapshot));
+
+  program.Start({"--machine", "48k"});
+  ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+  ASSERT_TRUE(program.TypeInto("Velvane", "F9")) << program.Log();
+  EXPECT_TRUE(program.WaitForLog("Loading " + snapshot.string(), 20)) << program.Log();
+  ASSERT_TRUE(program.TypeInto("Velvane", "shift+F9")) << program.Log();
+  EXPECT_TRUE(program.WaitForLog("Loading " + tape.string(), 20)) << program.Log();
+  EXPECT_EQ(program.Log().find("Failed to load"), std::string::npos) << program.Log();
+  EXPECT_EQ(program.QuitFromTheKeyboard(), 0) << program.Log();
+}
