@@ -115,7 +115,10 @@ int PerformCommand() {
   // made does not stop the run, but the user who asked for it is told.
   hub.AddEmitter(std::make_unique<VelvyLogEmitterStdOut>(false, options.quiet));
   if (options.logToFile) {
-    auto file = MakeFileLogEmitter(ConsoleLogFileName(std::time(nullptr)), true, false);
+    // Appended to, never cut: a log of another run in the same second stays.
+    // A log is written as it goes (it is read while the run lasts), so it is
+    // not written aside; a failing write loses only what comes after it.
+    auto file = MakeFileLogEmitter(ConsoleLogFileName(std::time(nullptr)), true, true);
     if (!file->IsOpen()) {
       std::cerr << ConsoleWarningColour << "Warning: " << file->OpenFailure()
                 << "; the run goes on without a log file" << ConsoleNormalColour << std::endl;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/foundations/file_utils.h"
 #include "core/foundations/velvy_log.h"
 #include "text_overlay.h"
 
@@ -91,10 +92,7 @@ bool WritePng(const std::filesystem::path& path, const uint8_t* argb, int width,
   PutChunk(file, "IHDR", header);
   PutChunk(file, "IDAT", packed);
   PutChunk(file, "IEND", {});
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-  return (std::fclose(f) == 0) && written;
+  return utils::WriteFileBytes(path, file) == Status::ok;
 }
 
 SaverDisplay::~SaverDisplay() { Close(); }
@@ -403,7 +401,10 @@ bool SaverDisplay::Dump(const std::filesystem::path& path) {
     ok = WritePng(path, static_cast<const uint8_t*>(picture->pixels), picture->w, picture->h,
                   picture->pitch);
   } else {
-    ok = SDL_SaveBMP(picture, path.c_str()) == 0;
+    // Written aside, as every file: a failure leaves an earlier one as it was.
+    utils::ReplacementFile file;
+    ok = file.Open(path) == Status::ok && SDL_SaveBMP(picture, file.WritingPath().c_str()) == 0 &&
+         file.Commit() == Status::ok;
   }
   if (owned) SDL_FreeSurface(picture);
   return ok;

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <string_view>
 
+#include "core/foundations/file_utils.h"
 #include "platform/user_folders.h"
 
 namespace platform {
@@ -140,22 +141,7 @@ bool WriteRegistryValue(const std::string& key, const std::string& name, const s
   if (!written) text << trimmedName << '=' << value << '\n';
 
   const std::string bytes = text.str();
-  std::filesystem::path temporary = file;
-  temporary += ".new";
-  FILE* out = std::fopen(temporary.c_str(), "wb");
-  if (out == nullptr) return false;
-  const bool complete = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  const bool closed = std::fclose(out) == 0;
-  if (!complete || !closed) {
-    std::filesystem::remove(temporary, ec);
-    return false;
-  }
-  std::filesystem::rename(temporary, file, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    return false;
-  }
-  return true;
+  return utils::WriteFileBytes(file, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) == Status::ok;
 }
 
 bool WriteRegistryNumber(const std::string& key, const std::string& name, uint32_t value) {

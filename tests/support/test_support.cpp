@@ -1,10 +1,18 @@
 #include "test_support.h"
 
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <sys/wait.h>
+#include <vector>
 
 namespace velvtest {
 
@@ -54,6 +62,44 @@ void WriteFileBytes(const fs::path& p, const std::vector<unsigned char>& bytes) 
 void WriteFileText(const fs::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << text;
+}
+
+fs::path FileBeingWritten(const fs::path& target) {
+  const std::string prefix = "." + target.filename().string() + ".tmp";
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(target.parent_path(), ec)) {
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) return entry.path();
+  }
+  return {};
+}
+
+SmallFileSystem::SmallFileSystem(std::size_t bytes) : m_path(MakeTempDir("smallfs")) {
+  const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+  if (::mount("tmpfs", m_path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0) {
+    m_mounted = true;
+  } else {
+    m_failure = std::strerror(errno);
+  }
+}
+
+SmallFileSystem::~SmallFileSystem() {
+  if (m_mounted) ::umount2(m_path.c_str(), MNT_DETACH);
+}
+
+void SmallFileSystem::Fill(std::size_t leave) {
+  // Block by block while the space left is more than asked for, then byte
+  // by byte to the last block.
+  const fs::path filler = m_path / "filler";
+  FILE* out = std::fopen(filler.c_str(), "ab");
+  if (out == nullptr) return;
+  std::setvbuf(out, nullptr, _IONBF, 0);
+  const std::vector<char> block(4096, 'f');
+  struct statvfs st {};
+  while (::statvfs(m_path.c_str(), &st) == 0 && uint64_t{st.f_bavail} * st.f_frsize > leave) {
+    const std::size_t room = static_cast<std::size_t>(uint64_t{st.f_bavail} * st.f_frsize - leave);
+    if (std::fwrite(block.data(), 1, std::min(room, block.size()), out) == 0) break;
+  }
+  std::fclose(out);
 }
 
 bool HaveTool(const std::string& name) {

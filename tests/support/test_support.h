@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -43,6 +44,33 @@ bool UnderCI();
 // Runs a shell command, returns its exit status and standard output.
 int RunCommand(const std::string& command, std::string* output = nullptr);
 
+// The hidden file a writer is writing in place of `target` ("." + its name +
+// ".tmp" + ...) beside it; empty when there is none.
+std::filesystem::path FileBeingWritten(const std::filesystem::path& target);
+
+// A small file system of its own for a test (a tmpfs, mounted: the tests run
+// as root), to make a disk full. Unmounted at scope end.
+class SmallFileSystem {
+ public:
+  explicit SmallFileSystem(std::size_t bytes = 256 * 1024);
+  ~SmallFileSystem();
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+  bool Mounted() const { return m_mounted; }
+  // Why it could not be mounted.
+  const std::string& Failure() const { return m_failure; }
+  const std::filesystem::path& Path() const { return m_path; }
+  // Takes the free space with a file of its own until at most `leave`
+  // bytes remain.
+  void Fill(std::size_t leave = 0);
+
+ private:
+  std::filesystem::path m_path;
+  std::string m_failure;
+  bool m_mounted = false;
+};
+
 // Restores an environment variable at scope end.
 class EnvGuard {
  public:
@@ -65,6 +93,16 @@ class EnvGuard {
 };
 
 }  // namespace velvtest
+
+// Skips the test when the small file system could not be mounted (no
+// permission to mount here), or fails it under CI, which runs as root.
+#define VELV_REQUIRE_MOUNTED(filesystem)                                              \
+  do {                                                                              \
+    if (!(filesystem).Mounted()) {                                                  \
+      if (::velvtest::UnderCI()) FAIL() << "cannot mount a tmpfs: " << (filesystem).Failure(); \
+      GTEST_SKIP() << "cannot mount a tmpfs: " << (filesystem).Failure();           \
+    }                                                                               \
+  } while (0)
 
 // Skips the test when the oracle tool is missing, or fails it under CI.
 #define VELV_REQUIRE_TOOL(tool)                                                     \

@@ -1,13 +1,14 @@
 // The blob store (table blob) and the stored log (table log) of the
 // application database.
 
-#include <fstream>
+#include <cstdio>
 #include <optional>
 
 #include <fmt/format.h>
 
 #include "core/database/trevix3.h"
 #include "core/foundations/compression.h"
+#include "core/foundations/file_utils.h"
 #include "core/foundations/scoped_timer.h"
 
 namespace {
@@ -130,17 +131,22 @@ void Trevix3::ReadDBLog(
 }
 
 Status Trevix3::ExportDBLog(const std::filesystem::path& path) {
-  std::ofstream out(path, std::ios::out | std::ios::trunc);
-  if (!out.is_open()) return Status::error_saving_file;
-  ReadDBLog([&out](const std::vector<VelvyLog::Entry>& batch) {
-    for (const auto& entry : batch) out << entry.time << ' ' << entry.text << '\n';
-    // Stop reading as soon as the file refuses what was written.
-    return static_cast<bool>(out);
-  });
-  out.flush();
-  bool good = static_cast<bool>(out);
-  out.close();
-  if (!good || out.fail()) {
+  // Written aside: the export takes its name only when complete, so a
+  // failure leaves an earlier file of that name as it was.
+  utils::ReplacementFile file;
+  std::FILE* out = file.Open(path) == Status::ok ? file.Stream() : nullptr;
+  bool good = out != nullptr;
+  if (good) {
+    ReadDBLog([out, &good](const std::vector<VelvyLog::Entry>& batch) {
+      for (const auto& entry : batch) {
+        const std::string line = entry.time + ' ' + entry.text + '\n';
+        good = good && std::fwrite(line.data(), 1, line.size(), out) == line.size();
+      }
+      // Stop reading as soon as the file refuses what was written.
+      return good;
+    });
+  }
+  if (!good || file.Commit() != Status::ok) {
     VelvyLog::Get().Log(2, fmt::format("{}Unable to write the log export \"{}\"", kTag,
                                        path.string()));
     return Status::error_saving_file;

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
+
+#include "core/foundations/file_utils.h"
 
 namespace intel_hex {
 
@@ -58,15 +59,8 @@ std::string EncodeIntelHexText(memview bytes, uint16_t startAddress) {
 }
 
 Status EncodeIntelHex(const std::filesystem::path& path, memview bytes, uint16_t startAddress) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return Status::error_saving_file;
   const std::string text = EncodeIntelHexText(bytes, startAddress);
-  file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  file.flush();
-  if (!file) return Status::error_saving_file;
-  file.close();
-  if (file.fail()) return Status::error_saving_file;
-  return Status::ok;
+  return utils::WriteFileBytes(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 Status DecodeIntelHexLine(std::string_view line, size_t index, std::vector<uint8_t>& bytes,

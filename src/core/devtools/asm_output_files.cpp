@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "core/devtools/asm_intel_hex.h"
@@ -146,11 +146,18 @@ void Z80Assembler::WriteTextOutput(const std::filesystem::path& given, const cha
                                    const std::function<void(std::ostream&)>& body) {
   const auto path = DefaultOutputPath(given, extension, disabledMessage);
   if (path.empty()) return;
-  std::ofstream out(path, std::ios::trunc);
-  if (!out) Fail(Status::save_file_error, std::string("Unable to create ") + kind + " file: " + path.string(), 0);
+  // Made whole in memory, then written aside and renamed: a failure leaves
+  // the earlier file as it was.
+  utils::ReplacementFile file;
+  if (file.Open(path) != Status::ok)
+    Fail(Status::save_file_error, std::string("Unable to create ") + kind + " file: " + path.string(), 0);
+  std::ostringstream out;
   body(out);
-  out.close();
-  if (out.fail()) Fail(Status::save_file_error, std::string("Unable to write ") + kind + " file: " + path.string(), 0);
+  const std::string text = out.str();
+  std::FILE* stream = file.Stream();
+  if (stream == nullptr || std::fwrite(text.data(), 1, text.size(), stream) != text.size() ||
+      file.Commit() != Status::ok)
+    Fail(Status::save_file_error, std::string("Unable to write ") + kind + " file: " + path.string(), 0);
   filesWritten.push_back(path);
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/foundations/file_utils.h"
+
 namespace {
 
 constexpr const char* kVersion = "2.01";
@@ -789,7 +791,9 @@ bool WriteReferenceFile(KorridanContext* c) {
     return false;
   }
   Message(c, "Writing reference file: %s", c->referenceFileName);
-  FILE* file = std::fopen(c->referenceFileName, "wb");
+  // Written aside: a failure leaves an earlier file of that name as it was.
+  utils::ReplacementFile reference;
+  FILE* file = reference.Open(c->referenceFileName) == Status::ok ? reference.Stream() : nullptr;
   if (!file) {
     Error(c, "Couldn't create the reference file \"%s\".", c->referenceFileName);
     return false;
@@ -826,7 +830,7 @@ bool WriteReferenceFile(KorridanContext* c) {
   std::snprintf(text, sizeof text, "End of reference file for \"%s\"\n\n", c->sourceFileName);
   put(text);
   c->output = saved;
-  ok = (std::fclose(file) == 0) && ok;
+  ok = ok && reference.Commit() == Status::ok;
   if (ok) c->referenceFileWritten = 1;
   return ok;
 }
@@ -838,8 +842,7 @@ void Release(KorridanContext* c) {
   c->opcodeMap = nullptr;
   delete static_cast<References*>(c->references);
   c->references = nullptr;
-  if (c->output) std::fclose(static_cast<FILE*>(c->output));
-  c->output = nullptr;
+  c->output = nullptr;  // the run's ReplacementFile owns the stream
 }
 
 int SingleDecode(KorridanContext* c) {
@@ -920,8 +923,11 @@ int Korridan_Disassemble(KorridanContext* c) {
     return KORRIDAN_NO_MEMORY;
   }
 
+  // Written aside: the file takes its name only when complete, so a failed
+  // run leaves an earlier file of that name as it was.
+  utils::ReplacementFile outputFile;
   if (toFile) {
-    c->output = std::fopen(c->outputFileName, "wb");
+    if (outputFile.Open(c->outputFileName) == Status::ok) c->output = outputFile.Stream();
     if (!c->output) {
       Error(c, "Couldn't create the output file %s\n", c->outputFileName);
       Release(c);
@@ -964,6 +970,12 @@ int Korridan_Disassemble(KorridanContext* c) {
 
   if (c->flags & (KORRIDAN_REF_INPUT | KORRIDAN_REF_OUTPUT | KORRIDAN_REF_DIRECT | KORRIDAN_REF_INDIRECT)) {
     (void)WriteReferenceFile(c);
+  }
+  c->output = nullptr;
+  if (toFile && outputFile.Commit() != Status::ok) {
+    Error(c, "Couldn't write to the output file.");
+    Release(c);
+    return KORRIDAN_CANNOT_WRITE;
   }
   Release(c);
   return KORRIDAN_OK;

@@ -1,6 +1,9 @@
 #include "core/foundations/file_utils.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -10,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -86,15 +90,6 @@ Status ReadWhole(const std::filesystem::path& path, std::vector<uint8_t>& data) 
   return ReadFileBytes(path, data, 0, false);
 }
 
-// Writes straight into an existing special file (a device, a pipe): there
-// is nothing to replace, and renaming over it would be wrong.
-Status WriteInPlace(const std::filesystem::path& path, const uint8_t* bytes, size_t length) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-  if (!fd.valid()) return Status::error_saving_file;
-  if (!WriteFully(fd.get(), bytes, length)) return Status::error_saving_file;
-  return fd.Close() ? Status::ok : Status::error_saving_file;
-}
-
 std::atomic<unsigned> g_temp_counter{0};
 
 }  // namespace
@@ -121,52 +116,10 @@ Status ReadFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& bu
 
 Status WriteFileBytes(const std::filesystem::path& path, const uint8_t* bytes, size_t length) {
   if (path.empty() || (bytes == nullptr && length > 0)) return Status::error_saving_file;
-
-  // Write through a symbolic link to the file it names rather than replacing
-  // the link with a plain file.
-  std::filesystem::path target = path;
-  std::error_code ec;
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
-    if (!ec) target = resolved;
-  }
-
-  struct stat st {};
-  bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return Status::error_saving_file;
-  if (exists && !S_ISREG(st.st_mode)) return WriteInPlace(target, bytes, length);
-
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  std::filesystem::path temp;
-  int raw = -1;
-  // The temporary name must stay within the file system's name length even
-  // for a long file name.
-  const std::string stem = target.filename().string().substr(0, 200);
-  for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-    temp = folder / ("." + stem + ".tmp" + std::to_string(::getpid()) + "-" +
-                     std::to_string(g_temp_counter.fetch_add(1)));
-    // Created with the usual permissions (the process's umask applies),
-    // as a plain new file would be.
-    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (raw < 0 && errno != EEXIST) break;
-  }
-  if (raw < 0) return Status::error_saving_file;
-  Fd fd(raw);
-
-  bool written = WriteFully(fd.get(), bytes, length);
-  // A replaced file keeps its permissions.
-  if (written && exists) written = ::fchmod(fd.get(), st.st_mode & 07777) == 0;
-  // The data must be on disk before the rename makes it the file, or a crash
-  // could leave an empty file where the old one was.
-  if (written) written = ::fsync(fd.get()) == 0;
-  if (!fd.Close()) written = false;
-  if (written) written = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!written) {
-    ::unlink(temp.c_str());
-    return Status::error_saving_file;
-  }
-  return Status::ok;
+  ReplacementFile file;
+  if (file.Open(path) != Status::ok) return Status::error_saving_file;
+  if (!WriteFully(file.Descriptor(), bytes, length)) return Status::error_saving_file;  // abandoned
+  return file.Commit();
 }
 
 Status FileCRC32(const std::filesystem::path& path, std::string& out) {
@@ -216,20 +169,173 @@ void SetExtension(std::string& name, std::string_view extension) {
 
 namespace utils {
 
-CreatedFile::CreatedFile(std::filesystem::path path) : m_path(std::move(path)) {
-  std::error_code ec;
-  // A path that cannot be looked at counts as taken: it is never removed.
-  m_existed = std::filesystem::symlink_status(m_path, ec).type() !=
-              std::filesystem::file_type::not_found;
+// ---- Writing aside ---------------------------------------------------------------
+
+namespace {
+
+// Names longer than this are cut in a temporary's name (which must stay
+// within the file system's limit of 255 bytes).
+constexpr size_t kTemporaryStemLimit = 200;
+
+std::string TemporaryPrefix(const std::string& name) {
+  return "." + name.substr(0, kTemporaryStemLimit) + ".tmp";
 }
 
-bool CreatedFile::RemoveIfCreated() {
-  const std::filesystem::path path = std::move(m_path);
-  m_path.clear();
-  if (path.empty() || m_existed) return false;
+// The process id of a temporary's name after its prefix: "<pid>-<n>".
+bool ParseTemporarySuffix(std::string_view rest, pid_t& pid) {
+  const size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size()) return false;
+  const auto digits = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)) || dash > 9) return false;
+  pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+  return pid > 0;
+}
+
+// Whether the process runs: one that has ended but was not yet waited for
+// by its parent (a zombie) writes nothing any more.
+bool ProcessRuns(pid_t pid) {
+  if (::kill(pid, 0) != 0 && errno != EPERM) return false;
+  // /proc gives no size: read what it has.
+  Fd fd(::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC));
+  uint8_t stat[512];
+  const size_t got = fd.valid() ? ReadFully(fd.get(), stat, sizeof stat) : 0;
+  if (got > 0) {
+    // "pid (name) state ...": the name may hold anything, the state follows
+    // its last ')'.
+    const std::string_view text(reinterpret_cast<const char*>(stat), got);
+    const size_t close = text.rfind(')');
+    if (close != std::string_view::npos && close + 2 < text.size() && text[close + 2] == 'Z') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+size_t RemoveStaleTemporaries(const std::filesystem::path& target) {
+  const std::string name = target.filename().native();
+  if (name.empty() || name.size() > kTemporaryStemLimit) return 0;
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  const std::string prefix = TemporaryPrefix(name);
+  const pid_t self = ::getpid();
+  size_t removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view entryName(entry->d_name);
+    if (entryName.size() <= prefix.size() || entryName.compare(0, prefix.size(), prefix) != 0) continue;
+    pid_t pid = 0;
+    if (!ParseTemporarySuffix(entryName.substr(prefix.size()), pid)) continue;
+    // This process's own writers end with their file removed or renamed.
+    if (pid == self || ProcessRuns(pid)) continue;
+    const std::filesystem::path path = folder / std::string(entryName);
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a writer has it open
+    if (::unlink(path.c_str()) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+Status ReplacementFile::Open(const std::filesystem::path& path) {
+  Abandon();
+  if (path.empty()) return Status::error_opening_file;
+
+  // Write through a symbolic link to the file it names rather than replacing
+  // the link with a plain file.
+  std::filesystem::path target = path;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) return false;
-  return std::filesystem::remove(path, ec);
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+    if (!ec) target = resolved;
+  }
+
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return Status::error_opening_file;
+  if (exists && !S_ISREG(st.st_mode)) {
+    // Nothing to replace, and renaming over a device would be wrong.
+    m_fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (m_fd < 0) return Status::error_opening_file;
+    m_target = target;
+    m_writing = target;
+    m_inPlace = true;
+    return Status::ok;
+  }
+
+  RemoveStaleTemporaries(target);
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  const std::string prefix = TemporaryPrefix(target.filename().native());
+  std::filesystem::path temp;
+  int raw = -1;
+  for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+    temp = folder / (prefix + std::to_string(::getpid()) + "-" + std::to_string(g_temp_counter.fetch_add(1)));
+    // Created with the usual permissions (the process's umask applies),
+    // as a plain new file would be.
+    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (raw < 0 && errno != EEXIST) break;
+  }
+  if (raw < 0) return Status::error_opening_file;
+  // Held while the file is open: RemoveStaleTemporaries leaves it alone.
+  (void)::flock(raw, LOCK_EX | LOCK_NB);
+  m_fd = raw;
+  m_target = target;
+  m_writing = temp;
+  m_inPlace = false;
+  m_replaces = exists;
+  m_mode = st.st_mode & 07777;
+  return Status::ok;
+}
+
+std::FILE* ReplacementFile::Stream() {
+  if (m_stream == nullptr && m_fd >= 0) m_stream = ::fdopen(m_fd, "wb");
+  return m_stream;
+}
+
+bool ReplacementFile::CloseFile() {
+  bool ok = true;
+  if (m_stream != nullptr) {
+    ok = std::fclose(m_stream) == 0;  // closes the descriptor too
+  } else if (m_fd >= 0) {
+    ok = ::close(m_fd) == 0;
+  }
+  m_stream = nullptr;
+  m_fd = -1;
+  return ok;
+}
+
+Status ReplacementFile::Commit() {
+  if (m_fd < 0) return Status::error_saving_file;
+  bool written = m_stream == nullptr || std::fflush(m_stream) == 0;
+  if (!m_inPlace) {
+    // A replaced file keeps its permissions.
+    if (written && m_replaces) written = ::fchmod(m_fd, m_mode) == 0;
+    // The data must be on disk before the rename makes it the file, or a
+    // crash could leave an empty file where the old one was.
+    if (written) written = ::fsync(m_fd) == 0;
+  }
+  // A delayed write error may only show at the close.
+  if (!CloseFile()) written = false;
+  if (written && !m_inPlace) written = ::rename(m_writing.c_str(), m_target.c_str()) == 0;
+  if (!written) {
+    if (!m_inPlace) ::unlink(m_writing.c_str());
+  }
+  m_writing.clear();
+  m_target.clear();
+  return written ? Status::ok : Status::error_saving_file;
+}
+
+void ReplacementFile::Abandon() {
+  if (m_fd < 0) return;
+  CloseFile();
+  if (!m_inPlace) ::unlink(m_writing.c_str());
+  m_writing.clear();
+  m_target.clear();
 }
 
 }  // namespace utils

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 #include "core/database/config.h"
 #include "core/foundations/file_utils.h"
@@ -62,12 +64,15 @@ struct VideoRecorderState {
   std::vector<uint8_t> frame;
   bool writing = false;
   bool failed = false;
-  // The file, while this recording may still have to take it away.
-  utils::CreatedFile created;
+  // The file while it is written: it takes its name only when complete, so
+  // a failed recording leaves what was there before.
+  utils::ReplacementFile output;
 
-  // A file this recording made and could not complete is no video.
   void RemoveUnfinished() {
-    if (created.RemoveIfCreated()) LogVideo(1, "Removed the unfinished video file " + utils::QuotedPath(options.path));
+    if (!output.IsOpen()) return;
+    const bool removed = !output.WritesInPlace();
+    output.Abandon();
+    if (removed) LogVideo(1, "Removed the unfinished video file " + utils::QuotedPath(options.path));
   }
 
   Status Finish() {
@@ -80,11 +85,11 @@ struct VideoRecorderState {
         failed = true;
       }
       writing = false;
-      if (failed) {
-        RemoveUnfinished();
-      } else {
-        created.Keep();
+      if (!failed && output.Commit() != Status::ok) {
+        LogVideo(2, "Completing the video file " + utils::QuotedPath(options.path) + " failed");
+        failed = true;
       }
+      if (failed) RemoveUnfinished();
     }
     return failed ? Status::error_saving_file : Status::ok;
   }
@@ -152,8 +157,14 @@ Status VideoRecorder::Begin(Machine& machine, const AVRecordingOptions& options)
 
   DisplayPictureSize(machine.GetDisplay(), s.options.includeBorder, s.sourceWidth,
                      s.sourceHeight);
+  errno = 0;
+  if (s.output.Open(s.options.path) != Status::ok) {
+    LogVideo(2, "Creating the sink writer failed: unable to create " + utils::QuotedPath(s.options.path) +
+                    ": " + std::strerror(errno != 0 ? errno : EIO));
+    return Status::codec_error;
+  }
   platform::Mp4WriterSettings settings;
-  settings.pathUTF8 = utils::PathToUTF8(s.options.path);
+  settings.pathUTF8 = utils::PathToUTF8(s.output.WritingPath());
   settings.sourceWidth = s.sourceWidth;
   settings.sourceHeight = s.sourceHeight;
   settings.width = s.options.destinationWidth.value_or(s.sourceWidth);
@@ -172,10 +183,8 @@ Status VideoRecorder::Begin(Machine& machine, const AVRecordingOptions& options)
              std::to_string(height) + ")");
 
   std::string error;
-  s.created = utils::CreatedFile(s.options.path);
   if (s.writer.Open(settings, error) < 0) {
     LogVideo(2, "Creating the sink writer failed: " + error);
-    // The file may have been made before its header failed.
     s.RemoveUnfinished();
     return Status::codec_error;
   }

@@ -107,9 +107,14 @@ Status WavRecorder::Open(const std::filesystem::path& path, const std::string& a
   m_reachedLimit = false;
   m_dataBytesWritten = 0;
   m_pending.clear();
-  m_created = utils::CreatedFile(path);
-  m_file = std::fopen(path.c_str(), "wb");
-  if (m_file == nullptr) return Status::error_opening_file;
+  // Written aside: the file takes its name only when complete, so a failed
+  // recording leaves what was there before.
+  if (m_output.Open(path) != Status::ok) return Status::error_opening_file;
+  m_file = m_output.Stream();
+  if (m_file == nullptr) {
+    m_output.Abandon();
+    return Status::error_opening_file;
+  }
   // Every write goes straight to the file, so a failure shows at the write
   // that caused it; the samples already come in large blocks.
   std::setvbuf(m_file, nullptr, _IONBF, 0);
@@ -122,7 +127,11 @@ Status WavRecorder::Open(const std::filesystem::path& path, const std::string& a
 }
 
 void WavRecorder::RemoveUnfinished() {
-  if (m_created.RemoveIfCreated()) LogWav(1, "Removed the unfinished audio file \"" + m_pathUTF8 + "\"");
+  m_file = nullptr;
+  if (!m_output.IsOpen()) return;
+  const bool removed = !m_output.WritesInPlace();
+  m_output.Abandon();
+  if (removed) LogWav(1, "Removed the unfinished audio file \"" + m_pathUTF8 + "\"");
 }
 
 Status WavRecorder::WriteHeader(const std::string& artist) {
@@ -165,10 +174,7 @@ void WavRecorder::Fail(const std::string& what, int error) {
   LogWav(2, "Writing the audio file \"" + m_pathUTF8 + "\" failed (" + what +
                 "): " + std::strerror(error));
   m_failed = true;
-  if (m_file != nullptr) {
-    std::fclose(m_file);
-    m_file = nullptr;
-  }
+  RemoveUnfinished();
   m_pending.clear();
 }
 
@@ -210,19 +216,14 @@ Status WavRecorder::Finish() {
         sizes.clear();
         AppendU32(sizes, static_cast<uint32_t>(m_dataBytesWritten));
         if (Write(sizes.data(), 4, "writing the sizes")) {
-          std::FILE* file = m_file;
           m_file = nullptr;
           errno = 0;
-          if (std::fclose(file) != 0) Fail("closing the file", errno != 0 ? errno : EIO);
+          if (m_output.Commit() != Status::ok) Fail("completing the file", errno != 0 ? errno : EIO);
         }
       }
     }
   }
-  if (m_failed) {
-    RemoveUnfinished();
-  } else {
-    m_created.Keep();
-  }
+  if (m_failed) RemoveUnfinished();
   m_path.clear();
   return m_failed ? Status::error_saving_file : Status::ok;
 }

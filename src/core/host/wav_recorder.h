@@ -92,18 +92,18 @@ class WavRecorder {
   void Fail(const std::string& what, int error);
   // Sample bytes this recording may still take.
   uint64_t DataRoom() const;
-  // Takes away the file of a failed recording when this recorder made it.
+  // Abandons the file of a failed recording: what was at its name stays.
   void RemoveUnfinished();
 
   std::filesystem::path m_path;
   std::string m_pathUTF8;
   std::vector<int16_t> m_pending;
-  std::FILE* m_file = nullptr;
+  std::FILE* m_file = nullptr;  // m_output's stream while recording
   uint64_t m_dataSizePosition = 0;
   uint64_t m_dataBytesWritten = 0;
   uint64_t m_maxDataBytes = 0;
   uint64_t m_dataLimitOverride = UINT64_MAX;
   bool m_failed = false;
   bool m_reachedLimit = false;
-  utils::CreatedFile m_created;
+  utils::ReplacementFile m_output;
 };

@@ -87,7 +87,6 @@ Status GifRecorder::Begin(Machine& machine, const std::filesystem::path& path,
   std::memset(m_config.get(), 0, sizeof(CGIF_Config));
   m_config->pGlobalPalette = m_palette.data();
   m_config->numGlobalPaletteEntries = static_cast<uint16_t>(display_render::kPaletteColours);
-  m_config->path = m_pathUTF8.c_str();
   m_config->width = static_cast<uint16_t>(m_width);
   m_config->height = static_cast<uint16_t>(m_height);
   m_config->numLoops = CGIF_INFINITE_LOOP;
@@ -95,14 +94,23 @@ Status GifRecorder::Begin(Machine& machine, const std::filesystem::path& path,
     m_config->attrFlags = CGIF_ATTR_IS_ANIMATED;
     m_config->genFlags = kAnimatedGenFlags;
   }
-  m_created = utils::CreatedFile(path);
+  // Written aside: the file takes its name only when complete, so a failed
+  // recording leaves what was there before.
+  errno = 0;
+  if (m_output.Open(path) != Status::ok) {
+    const int error = errno;
+    FreeConfigurations();
+    LogGif(2, "Begin: unable to create \"" + m_pathUTF8 + "\": " + WhyNotCreated(path, error));
+    return Status::unsupported;
+  }
+  m_writingPath = m_output.WritingPath().native();
+  m_config->path = m_writingPath.c_str();
   errno = 0;
   m_gif = cgif_newgif(m_config.get());
   if (m_gif == nullptr) {
     const int error = errno;
     FreeConfigurations();
-    // The encoder may have made the file before its header failed.
-    m_created.RemoveIfCreated();
+    m_output.Abandon();
     LogGif(2, "Begin: unable to create \"" + m_pathUTF8 + "\": " + WhyNotCreated(path, error));
     return Status::unsupported;
   }
@@ -160,10 +168,14 @@ void GifRecorder::Finish() {
     if (result != CGIF_OK) {
       LogGif(1, "cgif error " + std::to_string(result) + " when attempting to close the gif");
     }
-    if (!m_failed) {
-      m_created.Keep();
-    } else if (m_created.RemoveIfCreated()) {
-      LogGif(1, "Removed the unfinished GIF \"" + m_pathUTF8 + "\"");
+    if (!m_failed && m_output.Commit() != Status::ok) {
+      m_failed = true;
+      m_lastCloseOk = false;
+      LogGif(1, "Unable to complete the GIF \"" + m_pathUTF8 + "\": " + std::strerror(errno));
+    } else if (m_failed) {
+      const bool removed = !m_output.WritesInPlace();
+      m_output.Abandon();
+      if (removed) LogGif(1, "Removed the unfinished GIF \"" + m_pathUTF8 + "\"");
     }
   }
   FreeConfigurations();

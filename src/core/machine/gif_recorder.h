@@ -92,7 +92,9 @@ class GifRecorder {
   bool m_lastFrameAdded = false;
   bool m_lastCloseOk = true;
   bool m_failed = false;
-  utils::CreatedFile m_created;
+  // The file while it is written, and the name the encoder writes it under.
+  utils::ReplacementFile m_output;
+  std::string m_writingPath;
 };
 
 // The recorder as the machine's screenshot code uses it: frame and close

@@ -1,6 +1,6 @@
 #include "media/log_window.h"
 
-#include <fstream>
+#include <cstdint>
 
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -15,6 +15,7 @@
 #include "clipboard.h"
 #include "file_dialogs.h"
 #include "core/database/config.h"
+#include "core/foundations/file_utils.h"
 #include "core/host/machine_host.h"
 #include "core/scripting/lua_interface.h"
 #include "core/scripting/lua_state.h"
@@ -169,12 +170,8 @@ bool LogWindow::SaveMessages() {
   {
     HostLock guard(m_runner);
     const std::string text = WxStringToUtf8(m_textCtrlMessages->GetValue());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
-      out.close();
-      written = !out.fail();
-    }
+    written = utils::WriteFileBytes(path, reinterpret_cast<const uint8_t*>(text.data()), text.size()) ==
+              Status::ok;
   }
   if (!written) {
     ShowMessageBox(wxGetTranslation("Unable to save messages").utf8_string(),

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 
@@ -144,6 +149,78 @@ TEST(WriteFileBytes, AFailedWriteKeepsTheOldFile) {
   EXPECT_EQ(status, Status::error_saving_file);
   EXPECT_EQ(ReadBack(file), old_content);
   EXPECT_EQ(EntriesIn(dir), 1u);
+}
+
+// What a writer that was killed left beside its target goes at the next
+// write of that target; everything else stays: a live writer's file (of a
+// process that runs, or locked by a writer elsewhere), other targets' files
+// and names that only look alike.
+TEST(ReplacementFile, RemovesOnlyTheStaleTemporariesOfItsTarget) {
+  const fs::path dir = velvtest::MakeTempDir("stale");
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);
+  const std::string gone = std::to_string(child);
+  const std::string running = std::to_string(getppid());
+  const std::string self = std::to_string(getpid());
+  const std::string longName(201, 'n');
+  const struct {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {".snap.szx.tmp" + gone + "-0", true},
+      {".snap.szx.tmp" + gone + "-12", true},
+      {".snap.szx.tmp" + running + "-0", false},  // its writer runs
+      {".snap.szx.tmp" + self + "-99", false},    // this process's own
+      {".snap.szx.tmp" + gone + "-5", false},     // locked below: a writer elsewhere
+      {".other.szx.tmp" + gone + "-0", false},
+      {".snap.szx.bak.tmp" + gone + "-0", false},
+      {".snap.szx.tmp" + gone, false},
+      {".snap.szx.tmpx-0", false},
+      {"snap.szx.tmp" + gone + "-0", false},
+  };
+  for (const auto& c : cases) velvtest::WriteFileText(dir / c.name, "half");
+  const int lock = ::open((dir / (".snap.szx.tmp" + gone + "-5")).c_str(), O_RDONLY);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+
+  ASSERT_EQ(utils::WriteFileBytes(dir / "snap.szx", Sequence(10)), Status::ok);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
+  EXPECT_EQ(ReadBack(dir / "snap.szx"), Sequence(10));
+  ::close(lock);
+
+  // A name cut short in its temporaries' names could stand for another
+  // target's: such a target's are left alone.
+  const std::string cut = "." + longName.substr(0, 200) + ".tmp" + gone + "-0";
+  velvtest::WriteFileText(dir / cut, "half");
+  ASSERT_EQ(utils::WriteFileBytes(dir / longName, Sequence(3)), Status::ok);
+  EXPECT_TRUE(fs::exists(dir / cut));
+}
+
+// A streamed new version takes the target's place only at Commit; Abandon
+// (or the end of its scope) leaves the target as it was.
+TEST(ReplacementFile, TheTargetChangesOnlyAtCommit) {
+  const fs::path dir = velvtest::MakeTempDir("replace");
+  const fs::path file = dir / "rec.wav";
+  ASSERT_EQ(utils::WriteFileBytes(file, Sequence(5)), Status::ok);
+  {
+    utils::ReplacementFile out;
+    ASSERT_EQ(out.Open(file), Status::ok);
+    ASSERT_NE(out.Stream(), nullptr);
+    EXPECT_EQ(std::fputs("new", out.Stream()), 1);
+    EXPECT_EQ(ReadBack(file), Sequence(5));
+  }  // abandoned
+  EXPECT_EQ(ReadBack(file), Sequence(5));
+  EXPECT_EQ(EntriesIn(dir), 1u);
+  utils::ReplacementFile out;
+  ASSERT_EQ(out.Open(file), Status::ok);
+  EXPECT_EQ(out.WritingPath().parent_path(), dir);
+  EXPECT_EQ(std::fputs("new", out.Stream()), 1);
+  ASSERT_EQ(out.Commit(), Status::ok);
+  EXPECT_EQ(ReadBack(file), std::vector<uint8_t>({'n', 'e', 'w'}));
+  EXPECT_EQ(EntriesIn(dir), 1u);
+  EXPECT_EQ(out.Commit(), Status::error_saving_file);  // nothing open
 }
 
 TEST(FileFingerprints, CRC32AndSHA1) {

@@ -97,16 +97,18 @@ TEST_F(GifRecorderTest, FramesPerSecondGiveIntervalAndDelay) {
     ASSERT_EQ(gif.Begin(machine, dir / "rate.gif", c.fps, true), Status::ok);
     EXPECT_EQ(gif.GetFrameInterval(), c.interval) << c.fps;
     EXPECT_EQ(gif.GetFrameDelay(), c.delay) << c.fps;
-    // The owner's frame count adds one picture every interval.
-    for (uint32_t i = 0; i < 2 * c.interval; ++i) gif.CountFrame(machine);
-    EXPECT_EQ(gif.GetFramesEncoded(), 2u) << c.fps;
+    // The owner's frame count adds one picture every interval; a still
+    // picture takes one, as every caller gives it.
+    const uint32_t pictures = c.fps == 0 ? 1 : 2;
+    for (uint32_t i = 0; i < pictures * c.interval; ++i) gif.CountFrame(machine);
+    EXPECT_EQ(gif.GetFramesEncoded(), pictures) << c.fps;
     gif.Finish();
+    EXPECT_TRUE(gif.LastCloseSucceeded()) << c.fps;
     const GifImage img = Read("rate.gif");
     ASSERT_TRUE(img.ok) << img.error;
     EXPECT_EQ(img.looping, c.fps > 0);
     EXPECT_EQ(img.loopCount, 0);
-    // A still picture keeps no repeated frame; an animation keeps each one.
-    ASSERT_EQ(img.frames.size(), c.fps == 0 ? 1u : 2u) << c.fps;
+    ASSERT_EQ(img.frames.size(), pictures) << c.fps;
     EXPECT_EQ(img.frames.back().delay, c.delay);
   }
 }

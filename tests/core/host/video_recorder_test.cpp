@@ -278,7 +278,7 @@ TEST_F(VideoRecorderTest, AFailedCompletionIsReported) {
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     auto* previous = signal(SIGXFSZ, SIG_IGN);
     rlimit small = old;
-    small.rlim_cur = std::filesystem::file_size(o.path);
+    small.rlim_cur = std::filesystem::file_size(velvtest::FileBeingWritten(o.path));
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     status = recorder.Finish();
     setrlimit(RLIMIT_FSIZE, &old);

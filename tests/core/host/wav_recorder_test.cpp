@@ -77,14 +77,16 @@ class WavRecorderTest : public ::testing::Test {
 TEST_F(WavRecorderTest, HeaderIsExactAndAnEmptyRecordingIsValid) {
   // An odd artist is padded; the 26-byte ISFT and ICMT are not.
   for (const std::string artist : {"ZX Spectrum 48k", "<none>"}) {
-    const auto path = dir / "empty.wav";
+    const auto path = dir / (artist.substr(0, 1) + ".wav");
     WavRecorder wav;
     ASSERT_EQ(wav.Open(path, artist), Status::ok);
     const std::string date = WavRecorder::TodayText();
     EXPECT_EQ(date.size(), 10u);
     Bytes expected = ExpectedHeader(artist, date);
-    // While recording both sizes are 0.
-    EXPECT_EQ(velvtest::ReadFileBytes(path), expected);
+    // While recording both sizes are 0; the file has its name only once
+    // it is complete.
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(velvtest::ReadFileBytes(velvtest::FileBeingWritten(path)), expected);
     EXPECT_EQ(wav.GetDataSizePosition(), expected.size() - 4);
     EXPECT_EQ(wav.Finish(), Status::ok);
     EXPECT_FALSE(wav.IsOpen());
@@ -104,9 +106,10 @@ TEST_F(WavRecorderTest, SamplesAreWrittenInBlocksOfMoreThanTwoMiB) {
   const std::size_t header = wav.GetDataSizePosition() + 4;
   std::vector<int16_t> frame = Frame(-400);
   for (int i = 0; i < 1188; ++i) wav.AppendSamples(frame);
-  EXPECT_EQ(std::filesystem::file_size(path), header);
+  const std::filesystem::path writing = velvtest::FileBeingWritten(path);
+  EXPECT_EQ(std::filesystem::file_size(writing), header);
   wav.AppendSamples(frame);  // the 1189th frame passes 2 MiB
-  EXPECT_EQ(std::filesystem::file_size(path), header + 2097396);
+  EXPECT_EQ(std::filesystem::file_size(writing), header + 2097396);
   EXPECT_EQ(wav.GetPendingSampleCount(), 0u);
   EXPECT_EQ(wav.Finish(), Status::ok);
   const Bytes bytes = velvtest::ReadFileBytes(path);

@@ -90,7 +90,10 @@ TEST_F(Registry, WritingKeepsTheRestOfTheFile) {
   EXPECT_EQ(platform::ReadRegistryNumber(kKey, "AllScreensSame"), 4294967295u);
   EXPECT_EQ(platform::ReadRegistryBinary(kKey, "Adapter ID"),
             (std::vector<uint8_t>{0x00, 0x1f, 0xa0, 0xff}));
-  EXPECT_FALSE(fs::exists(m_config / "Harrowmere Software" / "Velvane 2" / "registry.ini.new"));
+  // Nothing written aside stays beside it.
+  for (const auto& entry : fs::directory_iterator(m_config / "Harrowmere Software" / "Velvane 2")) {
+    EXPECT_NE(entry.path().filename().string().rfind(".registry.ini", 0), 0u) << entry.path();
+  }
 }
 
 TEST_F(Registry, RefusedWritesAndBadStoredValues) {
