@@ -543,6 +543,8 @@ bool ConfigSerialiser::Write(int32_t reason) {
   if (db_ == nullptr || !db_->HasHandle()) return false;
   // Nothing to store: no transaction, so no wait for another program.
   if (PendingChanges(reason).empty()) return true;
+  // A file of a newer version is only read (Trevix3::OpenDatabase).
+  if (db_->IsReadOnly()) return false;
   // IMMEDIATE: the list writers read the rows they merge with before they
   // write, and SQLite does not wait out another program's lock for a
   // transaction that has begun reading. Taking the write lock first makes
@@ -612,6 +614,8 @@ ExitWriteResult ConfigSerialiser::WriteAtExit(int wait_ms) {
     result.unsaved = PendingChanges(write_reason::kEverything);
     if (result.busy) {
       result.reason = "another program kept the database busy";
+    } else if (db_->IsReadOnly()) {
+      result.reason = "the database was made by a newer version of Velvane and is only read";
     } else {
       result.reason = db_->GetErrorMessage();
       if (result.reason.empty() || result.reason == "not an error") {

@@ -9,6 +9,7 @@ void VelvyLogEmitterDB::Emit(int32_t severity, const std::string& time, const st
   const void* handle = m_connection.Handle();
   if (m_insert && m_preparedOn != handle) m_insert.reset();
   if (!handle) return;  // no open connection: the line is lost
+  if (m_connection.IsReadOnly()) return;  // a newer version's file is only read
   if (!m_insert) {
     m_insert = m_connection.PrepareSQL("INSERT INTO log VALUES(?,?,?)");
     if (!m_insert) return;  // the reason stays in the connection

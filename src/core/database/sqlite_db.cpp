@@ -221,13 +221,19 @@ void Database::NoteStepResult(int32_t rc) {
 
 int32_t Database::Open(const std::filesystem::path& path) { return OpenUTF8(path.string()); }
 
-int32_t Database::OpenUTF8(const std::string& path) { return OpenWithFlags(path); }
+int32_t Database::OpenUTF8(const std::string& path) {
+  return OpenWithFlags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
 
-int32_t Database::OpenWithFlags(const std::string& path) {
+int32_t Database::OpenReadOnly(const std::filesystem::path& path) {
+  return OpenWithFlags(path.string(), SQLITE_OPEN_READONLY);
+}
+
+int32_t Database::OpenWithFlags(const std::string& path, int flags) {
   Close();
   m_corrupt = false;
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     // SQLite hands out a handle even when opening fails; it only carries the
     // error message, so it is closed again.
@@ -237,12 +243,14 @@ int32_t Database::OpenWithFlags(const std::string& path) {
   }
   sqlite3_busy_timeout(db, kDefaultBusyTimeoutMs);
   m_waitLimitNs = 0;
+  m_readOnly = (flags & SQLITE_OPEN_READONLY) != 0;
   m_handle = db;
   AfterSqliteCall();
   return StoreResult(0);
 }
 
 void Database::Close() {
+  m_readOnly = false;
   sqlite3* db = m_handle.exchange(nullptr);
   if (db) {
     // A statement still alive (its owner forgot to drop it) keeps the

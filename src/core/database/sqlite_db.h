@@ -167,6 +167,9 @@ class Database {
   // the corrupt flag cleared first. Installs the busy timeout.
   int32_t Open(const std::filesystem::path& path);
   int32_t OpenUTF8(const std::string& path);
+  // Opens an existing file without the right to write to it: every write
+  // then fails (SQLite's result 8). A missing file is not created.
+  int32_t OpenReadOnly(const std::filesystem::path& path);
   // Closes the handle when there is one. Statements not yet finalised keep
   // the connection alive until they are, so nothing leaks.
   void Close();
@@ -215,6 +218,8 @@ class Database {
   sqlite3* Handle() const { return m_handle.load(); }
   int32_t GetLastResult() const { return m_lastResult.load(); }
   bool IsCorrupt() const { return m_corrupt.load(); }
+  // Whether the open file was opened by OpenReadOnly.
+  bool IsReadOnly() const { return m_readOnly.load(); }
 
   // Keeps a result code as the last result; 11 and 26 set the corrupt flag.
   int32_t StoreResult(int32_t rc);
@@ -228,7 +233,7 @@ class Database {
  private:
   template <typename T, typename Reader>
   bool QueryOne(const char* sql, T& out, Reader read);
-  int32_t OpenWithFlags(const std::string& path);
+  int32_t OpenWithFlags(const std::string& path, int flags);
 
   // SQLite's busy handler while a wait limit is set.
   static int WaitUntilLimit(void* connection, int attempts);
@@ -236,6 +241,7 @@ class Database {
   std::atomic<sqlite3*> m_handle{nullptr};
   std::atomic<int32_t> m_lastResult{0};
   std::atomic<bool> m_corrupt{false};
+  std::atomic<bool> m_readOnly{false};
   // The wait limit as steady-clock nanoseconds; 0 for none.
   std::atomic<int64_t> m_waitLimitNs{0};
 };

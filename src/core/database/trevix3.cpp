@@ -133,6 +133,7 @@ void Trevix3::ReportDamage() {
 bool Trevix3::OpenDatabase() {
   m_damageReported = false;
   int32_t rc = 0;
+  if (m_storageMode == kStorageFile && OpensNewerReadOnly()) return true;
   if (m_storageMode == kStorageFile) {
     rc = m_db.Open(m_databasePath);
     if (rc == 0 && m_db.HasHandle()) {
@@ -207,6 +208,21 @@ bool Trevix3::OpenDatabase() {
     }
   }
   return rc == 0;
+}
+
+bool Trevix3::OpensNewerReadOnly() {
+  // Looked at without the right to write first, so that a file a newer
+  // version made is not touched at all: not its layout, not its journal.
+  int32_t version = 0;
+  if (m_db.OpenReadOnly(m_databasePath) != 0 || !m_db.QueryInt("PRAGMA user_version;", version) ||
+      version <= kSchemaVersion) {
+    m_db.Close();
+    return false;
+  }
+  LogTrevix(1, fmt::format("{}The database {} was made by a newer version of Velvane (layout {}; this version "
+                           "knows layout {}): its settings are read, but nothing is stored in it",
+                           kTag, Quoted(m_databasePath), version, kSchemaVersion));
+  return true;
 }
 
 void Trevix3::CloseDatabase() {

@@ -93,7 +93,12 @@ class Trevix3 {
   // up to date; true on success. A failure is logged with its reason and
   // leaves nothing half done: a schema transaction that failed is rolled
   // back. The storage mode, the path and the WAL flag are set before.
+  // A file whose layout (user_version) is newer than this version knows is
+  // opened read-only, with a warning, and its layout left as it is: nothing
+  // is written to it (IsReadOnly).
   bool OpenDatabase();
+  // Whether the open file may not be written: made by a newer version.
+  bool IsReadOnly() const { return m_db.IsReadOnly(); }
   // Finalises the cached statements, optimises and closes the connection, and
   // moves a damaged file aside. Does nothing unless the object is open.
   void CloseDatabase();
@@ -193,6 +198,9 @@ class Trevix3 {
   Statement* CachedStatement(int slot, const char* sql);
   bool ReadListRow(Statement& stmt, ArchiveEntry& entry);
   bool FailOpen(const char* what, const std::string& reason, int32_t rc);
+  // Opens a file made by a newer version read-only (true); else leaves
+  // nothing open (false).
+  bool OpensNewerReadOnly();
 
   int32_t m_storageMode = 0;
   bool m_rescanDue = true;

@@ -142,6 +142,32 @@ TEST(VelvconSharedSettings, HeldDatabaseDelaysTheEndBrieflyAndIsReported) {
   EXPECT_TRUE(other.RecentScripts().empty());
 }
 
+// A database whose layout is newer than this version knows (a newer version
+// of the programs made it): its settings are used, the user is told, and the
+// file stays byte for byte, at the end of the run and at the next one.
+TEST(VelvconSharedSettings, ADatabaseOfANewerVersionIsReadButNeverWritten) {
+  const fs::path config = StoredSettings();
+  {
+    OtherProgram newer(config);
+    newer.Exec("UPDATE guiconfig SET cfg_value='40' WHERE cfg_key='EmulationSpeedPercent';");
+    newer.Exec("PRAGMA user_version=2;");
+  }
+  const auto before = velvtest::ReadFileBytes(DatabaseIn(config));
+  const fs::path dir = velvtest::MakeTempDir("newer");
+  velvtest::WriteFileText(dir / "a.lua", "print('speed ' .. velv.get_speed()) velv.set_speed(70)\n");
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    const auto run = RunVelvcon({"--machine", "48k", "a.lua"}, dir, config);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "was made by a newer version of Velvane (layout 2; this version knows "
+                                     "layout 1): its settings are read, but nothing is stored in it"))
+        << run.output;
+    EXPECT_TRUE(Contains(run.output, "[LUA ] speed 40")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "not saved (the database was made by a newer version of Velvane")) << run.output;
+    EXPECT_EQ(velvtest::ReadFileBytes(DatabaseIn(config)), before);
+  }
+}
+
 // The log file goes missing (its folder is gone) or fills the disk: the run
 // goes on and the user is told.
 TEST(VelvconOutputs, LogFileThatCannotBeWrittenIsReported) {
@@ -191,14 +217,14 @@ TEST(VelvconOutputs, FailedMediaWritesLeaveNoFile) {
     EXPECT_FALSE(fs::exists(dir / c.file)) << run.output;
   }
 
-  // A file that was there before is the user's, even once overwritten.
+  // A file that was there before is the user's: it stays as it was.
   const fs::path dir = velvtest::MakeTempDir("media");
   velvtest::WriteFileText(dir / "old.gif", "x");
   RunHow how;
   how.before = "trap '' XFSZ; ulimit -f 0";
   auto run = RunVelvconHow(how, {"--machine", "48k", "--noloadconfig", "--savegif=old.gif"}, dir);
   EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_TRUE(fs::exists(dir / "old.gif"));
+  EXPECT_EQ(velvtest::ReadFileBytes(dir / "old.gif"), std::vector<unsigned char>{'x'});
 }
 
 }  // namespace
