@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/foundations/file_utils.h"
+#include "core/foundations/text_utils.h"
 #include "core/foundations/velvy_log.h"
 #include "text_overlay.h"
 
@@ -306,7 +307,9 @@ SDL_Texture* SaverDisplay::TextTexture(const TextOverlayItem& item, int& w, int&
   if (item.text.empty()) return nullptr;
   const SDL_Color colour = {static_cast<uint8_t>(item.colour >> 16), static_cast<uint8_t>(item.colour >> 8),
                             static_cast<uint8_t>(item.colour), static_cast<uint8_t>(item.colour >> 24)};
-  SDL_Surface* surface = TTF_RenderUTF8_Blended(m_font, item.text.c_str(), colour);
+  // A text that is not UTF-8 (a Latin-1 file name) shows its bytes as Latin-1.
+  const std::string shown = utils::DisplayUTF8(item.text);
+  SDL_Surface* surface = TTF_RenderUTF8_Blended(m_font, shown.c_str(), colour);
   if (!surface) return nullptr;
   cached.texture = SDL_CreateTextureFromSurface(m_renderer, surface);
   cached.w = surface->w;

@@ -38,6 +38,13 @@ constexpr int32_t kModAlt = 0x400;
 
 wxString Utf8(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
 std::string ToUtf8(const wxString& text) { return std::string(text.utf8_str()); }
+// A folder's name in a label that is read back: through the toolkit's
+// file-name conversion, which keeps bytes that are not UTF-8 both ways.
+wxString FolderText(const std::string& bytes) { return wxString(bytes.c_str(), *wxConvFileName); }
+std::string FolderBytes(const wxString& text) {
+  const wxCharBuffer bytes = text.fn_str();
+  return bytes.data() ? std::string(bytes.data(), bytes.length()) : ToUtf8(text);
+}
 
 // Controls are placed in dialog units, as the dialogs were designed.
 class UnitPlacer {
@@ -472,7 +479,7 @@ void SettingsDialog::AfterScriptSelection() {
 }
 
 void SettingsDialog::SetArchiveFolderText(const std::string& folder) {
-  m_archiveFolder->SetLabelText(Utf8(folder));
+  m_archiveFolder->SetLabelText(FolderText(folder));
 }
 
 void SettingsDialog::OnSelect(wxCommandEvent&) {
@@ -484,11 +491,11 @@ void SettingsDialog::OnBrowse(wxCommandEvent&) {
   const wxString current = m_archiveFolder->GetLabelText().Left(519);
   wxDirDialog browser(this, "Select your snapshot archive location", current,
                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
-  if (browser.ShowModal() == wxID_OK) SetArchiveFolderText(ToUtf8(browser.GetPath()));
+  if (browser.ShowModal() == wxID_OK) SetArchiveFolderText(FolderBytes(browser.GetPath()));
 }
 
 void SettingsDialog::OnViewLog(wxCommandEvent&) {
-  wxLaunchDefaultApplication(wxString(m_app.LogFilePath().string()));
+  wxLaunchDefaultApplication(FolderText(m_app.LogFilePath().string()));
 }
 
 void SettingsDialog::OnDisplaySettings(wxCommandEvent&) {
@@ -513,7 +520,7 @@ void SettingsDialog::Accept() {
   config.PlayTime = time.find_first_not_of("0123456789") == std::string::npos && !time.empty()
                         ? static_cast<int32_t>(std::min(std::strtol(time.c_str(), nullptr, 10), 99999L))
                         : 0;
-  config.ArchiveFolder = std::filesystem::path(ToUtf8(m_archiveFolder->GetLabelText()));
+  config.ArchiveFolder = std::filesystem::path(FolderBytes(m_archiveFolder->GetLabelText()));
   config.HotKey = m_hotKey->GetHotKey();
   m_app.WriteScreenSettings(m_screens);
 }

@@ -28,7 +28,7 @@ std::vector<unsigned char> Earlier(const std::string& name) {
 }
 
 // The names in a folder, the filler of the full file system left out.
-std::vector<std::string> Names(const fs::path& folder) {
+std::vector<std::string> EntriesBesideFiller(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.path().filename() != "filler") names.push_back(entry.path().filename().string());
@@ -70,7 +70,7 @@ TEST(VelvconWriteAside, FailuresOnAFullDiskKeepTheEarlierFile) {
   velvtest::WriteFileText(dir / "pok.asm", source + " SAVEPOK out.pok\n POKTRAINER Lives\n db 7\n ENDPOKTRAINER\n");
   velvtest::WriteFileText(dir / "tap.asm", source + " SAVETAP out.tap, start\n");
   for (const auto& c : cases) velvtest::WriteFileBytes(dir / c.target, Earlier(c.target));
-  const std::vector<std::string> before = Names(dir);
+  const std::vector<std::string> before = EntriesBesideFiller(dir);
   disk.Fill();
 
   for (const auto& c : cases) {
@@ -78,7 +78,7 @@ TEST(VelvconWriteAside, FailuresOnAFullDiskKeepTheEarlierFile) {
     const auto run = RunVelvcon(c.args, dir);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_EQ(velvtest::ReadFileBytes(dir / c.target), Earlier(c.target)) << run.output;
-    EXPECT_EQ(Names(dir), before) << run.output;
+    EXPECT_EQ(EntriesBesideFiller(dir), before) << run.output;
   }
 }
 

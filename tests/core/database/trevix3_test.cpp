@@ -112,7 +112,9 @@ TEST_F(Trevix3Test, SecondOpeningChangesNothingAndDropsTheOldFileTable) {
   EXPECT_EQ(raw.Int("SELECT count(*) FROM sqlite_master WHERE name='file';"), 0);
 }
 
-TEST_F(Trevix3Test, LaterVersionIsLeftAloneAndOldSnapcustomGainsItsColumn) {
+// A file of a later layout is read only: no table, column, journal mode or
+// version is written, and every write fails.
+TEST_F(Trevix3Test, LaterVersionIsOnlyRead) {
   {
     RawDb raw(path);
     raw.Exec("PRAGMA user_version=2; CREATE TABLE file(x); CREATE TABLE snapcustom (snc_uuid "
@@ -120,18 +122,34 @@ TEST_F(Trevix3Test, LaterVersionIsLeftAloneAndOldSnapcustomGainsItsColumn) {
              "snc_ambiguousmodel INTEGER, UNIQUE(snc_uuid)); INSERT INTO snapcustom "
              "VALUES('u', 'd', 1, 2, 0);");
   }
+  const auto before = velvtest::ReadFileBytes(path);
+  {
+    Trevix3 db;
+    ASSERT_TRUE(OpenLikeTheApplication(db, path));
+    EXPECT_TRUE(db.IsReadOnly());
+    std::string name;
+    EXPECT_TRUE(db.GetDatabase().QueryString("SELECT snc_displayname FROM snapcustom;", name));
+    EXPECT_EQ(name, "d");
+    EXPECT_NE(db.GetDatabase().Execute("INSERT INTO snapcustom VALUES('v', 'e', 1, 2, 0);"), 0);
+    db.CloseDatabase();
+  }
+  EXPECT_EQ(velvtest::ReadFileBytes(path), before);
+}
+
+TEST_F(Trevix3Test, OldSnapcustomGainsItsColumn) {
+  {
+    RawDb raw(path);
+    raw.Exec("PRAGMA user_version=1; CREATE TABLE snapcustom (snc_uuid "
+             "TEXT, snc_displayname TEXT, snc_model INTEGER, snc_peripherals INTEGER, "
+             "snc_ambiguousmodel INTEGER, UNIQUE(snc_uuid)); INSERT INTO snapcustom "
+             "VALUES('u', 'd', 1, 2, 0);");
+  }
   Trevix3 db;
   ASSERT_TRUE(OpenLikeTheApplication(db, path));
+  EXPECT_FALSE(db.IsReadOnly());
   std::string profile = "unset";
   EXPECT_TRUE(db.GetDatabase().QueryString("SELECT snc_profile FROM snapcustom;", profile));
   EXPECT_EQ(profile, "");
-  int32_t version = 0;
-  ASSERT_TRUE(db.GetDatabase().QueryInt("PRAGMA user_version;", version));
-  EXPECT_EQ(version, 2);
-  int32_t fileTable = -1;
-  ASSERT_TRUE(db.GetDatabase().QueryInt(
-      "SELECT count(*) FROM sqlite_master WHERE name='file';", fileTable));
-  EXPECT_EQ(fileTable, 1) << "a later version is opened without the drop";
 }
 
 TEST_F(Trevix3Test, PortableModeKeepsTheDefaultJournal) {
