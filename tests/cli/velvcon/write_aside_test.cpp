@@ -9,10 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "console_log.h"
 #include "run_velvcon.h"
 #include "test_support.h"
 
@@ -80,6 +83,28 @@ TEST(VelvconWriteAside, FailuresOnAFullDiskKeepTheEarlierFile) {
     EXPECT_EQ(velvtest::ReadFileBytes(dir / c.target), Earlier(c.target)) << run.output;
     EXPECT_EQ(EntriesBesideFiller(dir), before) << run.output;
   }
+}
+
+// A log named for a second that already has one (another run in the same
+// second) adds to it: the earlier lines stay.
+TEST(VelvconWriteAside, TheLogAddsToAnEarlierLogOfTheSameName) {
+  const fs::path dir = velvtest::MakeTempDir("logs");
+  const std::time_t now = std::time(nullptr);
+  std::vector<fs::path> logs;
+  for (int second = 0; second < 20; ++second) {
+    logs.push_back(dir / ConsoleLogFileName(now + second));
+    velvtest::WriteFileText(logs.back(), "earlier run\r\n");
+  }
+  const auto run = RunVelvcon({"--machine", "48k", "--timeout", "0.1", "--log"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  int added = 0;
+  for (const fs::path& log : logs) {
+    const auto bytes = velvtest::ReadFileBytes(log);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.rfind("earlier run\r\n", 0), 0u) << log;
+    if (text.size() > 13) ++added;
+  }
+  EXPECT_EQ(added, 1) << run.output;
 }
 
 // Starts the console program in the folder, not waiting for it.
