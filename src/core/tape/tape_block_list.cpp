@@ -20,6 +20,11 @@ void TapeBlockList::Clear() {
 Status TapeBlockList::AddBlock(CassetteBlockType kind, uint64_t imageOffset,
                                uint64_t imageLength, std::any payload) {
   const uint64_t newIndex = m_blocks.size();
+  if (m_blocks.size() >= kMaxBlocks) {
+    Report(kTag, 2, "The tape image holds more than " + std::to_string(kMaxBlocks) +
+                        " blocks, more than any real tape holds");
+    return Status::malformed;
+  }
   switch (kind) {
     case CassetteBlockType::tzx_group_start:
       if (groupStartBlock) {
