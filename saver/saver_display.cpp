@@ -402,7 +402,7 @@ bool SaverDisplay::Dump(const std::filesystem::path& path) {
   if (extension == ".png") {
     ok = WritePng(path, static_cast<const uint8_t*>(picture->pixels), picture->w, picture->h,
                   picture->pitch);
-  } else {
+  } else if (extension == ".bmp") {
     ok = SDL_SaveBMP(picture, path.c_str()) == 0;
   }
   if (owned) SDL_FreeSurface(picture);
