@@ -46,9 +46,9 @@ elif kind == 'tap-large':       # blocks of 65000 bytes
         out += struct.pack('<H', len(body)) + body
 else:
     base = open(z80, 'rb').read()
-    if kind == 'slt-duplicates':    # one level defined again and again, one byte each
+    if kind == 'slt-duplicates':    # every level number defined again and again, one byte each
         n = (size - len(base)) // 9
-        entries = [(1, 1, b'\x42')] * n
+        entries = [(1, k % 65536, b'\x42') for k in range(n)]
     else:                            # 'slt-large': levels of 65280 bytes, 1 KB encoded each
         run = b'\xed\xed\xff\x00' * 256
         n = (size - len(base)) // (len(run) + 8)
@@ -65,12 +65,9 @@ EOF
 
 # program, file (or "-" for none): prints "status seconds kilobytes".
 measure_once() {
-  local args=(--noloadconfig --quiet)
-  case "$2" in
-    -) args+=(--timeout -1) ;;
-    *.tap) args+=(--listtape "$2") ;;
-    *) args+=(--timeout -1 "$2") ;;
-  esac
+  # The file is loaded and one frame run: what loading it costs.
+  local args=(--noloadconfig --quiet --machine 48k --timeout -1)
+  [ "$2" = - ] || args+=("$2")
   local status=0
   (cd "$work" && /usr/bin/time -o "$work/time.out" -f "%e %M" taskset -c "$PIN" "$1" "${args[@]}") \
     >"$work/run.out" 2>&1 || status=$?
@@ -86,7 +83,7 @@ measure_once() {
   echo "$status $figures"
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+median() { sort -n | awk 'NF { v[++n] = $1 } END { print v[int((n + 1) / 2)] }'; }
 
 # program, file: the medians, "status seconds kilobytes".
 measure() {
