@@ -46,6 +46,12 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
   }
 }
 
+// Whether the text after the last '/' holds a wildcard or a list of them.
+bool LastElementHasWildcards(const std::string& text) {
+  const auto slash = text.find_last_of('/');
+  return text.find_first_of("*?;", slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
+}
+
 }  // namespace
 
 void EscapeRegexCharacters(std::string& text) {
@@ -96,10 +102,9 @@ void SplitFolderAndPattern(fs::path& path, std::string& pattern) {
   }
   const std::string text = path.string();
   const auto slash = text.find_last_of('/');
-  const std::string last = slash == std::string::npos ? text : text.substr(slash + 1);
   // A plain name that is not there is a folder that is missing, not a
   // pattern to look for in the folder above.
-  if (last.find_first_of("*?;") == std::string::npos) return;
+  if (!LastElementHasWildcards(text)) return;
   if (slash == std::string::npos) {
     pattern = WildcardsToRegex(path);
     path = fs::current_path();
@@ -120,8 +125,7 @@ fs::path MissingRecordingFolder(const fs::path& argument) {
   // Wildcards whose folder is missing are left whole: name that folder.
   const std::string text = folder.string();
   const auto slash = text.find_last_of('/');
-  const std::string last = slash == std::string::npos ? text : text.substr(slash + 1);
-  if (slash != std::string::npos && last.find_first_of("*?;") != std::string::npos) {
+  if (slash != std::string::npos && LastElementHasWildcards(text)) {
     return fs::path(text.substr(0, slash == 0 ? 1 : slash));
   }
   return folder;
