@@ -46,6 +46,12 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
   }
 }
 
+// Whether the text after the last '/' holds a wildcard or a list of them.
+bool LastElementHasWildcards(const std::string& text) {
+  const auto slash = text.find_last_of('/');
+  return text.find_first_of("*?;", slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
+}
+
 }  // namespace
 
 void EscapeRegexCharacters(std::string& text) {
@@ -96,6 +102,9 @@ void SplitFolderAndPattern(fs::path& path, std::string& pattern) {
   }
   const std::string text = path.string();
   const auto slash = text.find_last_of('/');
+  // A plain name that is not there is a folder that is missing, not a
+  // pattern to look for in the folder above.
+  if (!LastElementHasWildcards(text)) return;
   if (slash == std::string::npos) {
     pattern = WildcardsToRegex(path);
     path = fs::current_path();
@@ -105,6 +114,21 @@ void SplitFolderAndPattern(fs::path& path, std::string& pattern) {
   if (!fs::is_directory(parent, ec)) return;
   pattern = WildcardsToRegex(fs::path(text.substr(slash + 1)));
   path = fs::canonical(fs::absolute(parent));
+}
+
+fs::path MissingRecordingFolder(const fs::path& argument) {
+  fs::path folder = argument;
+  std::string pattern;
+  SplitFolderAndPattern(folder, pattern);
+  std::error_code ec;
+  if (fs::exists(folder, ec)) return {};
+  // Wildcards whose folder is missing are left whole: name that folder.
+  const std::string text = folder.string();
+  const auto slash = text.find_last_of('/');
+  if (slash != std::string::npos && LastElementHasWildcards(text)) {
+    return fs::path(text.substr(0, slash == 0 ? 1 : slash));
+  }
+  return folder;
 }
 
 bool CollectRecordingFiles(const fs::path& argument, std::vector<RecordingFolderEntry>& list) {
@@ -349,6 +373,12 @@ void RecordingPlayer::Run() {
 bool PlayRecordingFolder() {
   const fs::path argument = GetConsoleOptions().recordingFolder;
   RecordingFolderPlayback playback;
+  const fs::path missing = MissingRecordingFolder(argument);
+  if (!missing.empty()) {
+    console::Utf8Out() << ConsoleErrorColour << " No such folder: \"" << missing.string() << "\""
+                       << ConsoleNormalColour << std::endl;
+    return false;
+  }
   bool collected = false;
   try {
     collected = CollectRecordingFiles(argument, playback.list);
@@ -410,15 +440,21 @@ bool PlayRecordingFolder() {
   // The players stop before the totals are read.
   players.clear();
 
+  // Played and not loaded add up to the recordings gathered (once every one
+  // was handed out), passed and failed to those played.
   const std::string rule(30, '-');
-  const uint64_t failures = playback.played - playback.passed + playback.notLoaded;
+  const uint64_t lost = playback.played - playback.passed;
   std::cout << rule << "\n";
   std::cout << "Total recordings played: " << playback.played << "\n";
   std::cout << "      Recordings passed: " << playback.passed << "\n";
   std::cout << "      Recordings failed: ";
-  console::SetConsoleColour(failures == 0 ? MessageStyle::success : MessageStyle::error);
-  std::cout << failures << ConsoleNormalColour << "\n";
+  console::SetConsoleColour(lost == 0 ? MessageStyle::success : MessageStyle::error);
+  std::cout << lost << ConsoleNormalColour << "\n";
+  std::cout << "  Recordings not loaded: ";
+  console::SetConsoleColour(playback.notLoaded == 0 ? MessageStyle::success : MessageStyle::error);
+  std::cout << playback.notLoaded << ConsoleNormalColour << "\n";
   std::cout << rule << std::endl;
+  const uint64_t failures = lost + playback.notLoaded;
   for (const RecordingFolderEntry& entry : playback.list) {
     if (entry.resultCode == kStopped) {
       console::Utf8Out() << "   Lost Sync: \"" << entry.path.string() << "\" (" << entry.resultText

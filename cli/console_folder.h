@@ -22,8 +22,14 @@ struct RecordingFolderEntry {
 };
 
 // Splits an argument into the folder to walk and the pattern of the file
-// names (empty for a folder or a file).
+// names (empty for a folder or a file). Only a last element holding a
+// wildcard ('*', '?', ';') is a pattern: a name without one that does not
+// exist is a missing folder, left as it is.
 void SplitFolderAndPattern(std::filesystem::path& path, std::string& pattern);
+// The folder the argument would walk when that folder does not exist (the
+// argument itself, or the folder in front of its wildcards); empty when it
+// does, or when the argument names a file.
+std::filesystem::path MissingRecordingFolder(const std::filesystem::path& argument);
 // The regular expression of the wildcards in the path's last element ('?'
 // one character, '*' any run, ';' between alternatives).
 std::string WildcardsToRegex(const std::filesystem::path& path);

@@ -81,10 +81,21 @@ bool ListBasicVariables(MachineHost& host) {
   std::vector<BASICVariable> variables;
   Machine* machine = host.GetMachine();
   const Status status = machine ? machine->ReadBASICVariables(variables) : Status::no_machine;
+  // The listings run before the playback: what a tape would load is not in
+  // memory yet.
+  const char* order = GetConsoleOptions().playTape
+                          ? "the listing comes before --playtape runs the tape, so it shows the "
+                            "memory as it was before the tape played"
+                          : nullptr;
   if (status != Status::ok) {
     std::cout.flush();
-    std::cerr << "Unable to list BASIC variables: " << StatusToString(status) << std::endl;
+    std::cerr << "Unable to list BASIC variables: " << StatusToString(status)
+              << (order ? std::string(" (") + order + ")" : std::string()) << std::endl;
     return false;
+  }
+  if (order) {
+    std::cout.flush();
+    std::cerr << "Note: " << order << std::endl;
   }
   for (const BASICVariable& variable : variables) {
     std::cout << variable.name << "=" << variable.value << "\n";

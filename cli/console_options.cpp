@@ -1,9 +1,12 @@
 #include "console_options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <limits>
+#include <sstream>
 
 #include <boost/program_options.hpp>
 
@@ -31,15 +34,18 @@ std::optional<int32_t> PeripheralIdFromName(std::string_view name) {
   return std::nullopt;
 }
 
-bool ParseBoolText(std::string_view text) {
-  static constexpr std::string_view kTrue = "true";
-  if (text.size() != kTrue.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
+std::optional<bool> OnOffText(std::string_view text) {
+  static constexpr std::pair<std::string_view, bool> kWords[] = {
+      {"true", true}, {"on", true},   {"yes", true}, {"1", true},
+      {"false", false}, {"off", false}, {"no", false}, {"0", false}};
+  std::string lower(text);
+  for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kTrue[i]) return false;
   }
-  return true;
+  for (const auto& [word, value] : kWords) {
+    if (lower == word) return value;
+  }
+  return std::nullopt;
 }
 
 std::optional<uint64_t> TimeoutFrames(std::string_view text) {
@@ -69,47 +75,104 @@ void ShowUsage() {
 
 namespace {
 
-po::options_description MakeOptionTable() {
-  po::options_description desc("Options", 80, 40);
+// The options, each with the form the help shows its value in: after a
+// blank when the value is the next argument, in brackets after '=' when the
+// value may only be joined to the name.
+struct OptionTable {
+  po::options_description desc;
+  std::vector<std::pair<std::string, std::string>> forms;  // name, form
+
+  void Add(const char* name, const char* form, const po::value_semantic* value,
+           const char* description) {
+    desc.add_options()(name, value, description);
+    forms.emplace_back(name, form);
+  }
+  void Add(const char* name, const char* description) {
+    Add(name, "", po::bool_switch(), description);
+  }
+};
+
+OptionTable MakeOptionTable() {
+  OptionTable t;
+  using po::value;
   // clang-format off
-  desc.add_options()
-    ("load", po::value<std::string>(), "Load a supported file")
-    ("save", po::value<std::string>(), "Save the machine state as a snapshot on exit")
-    ("playrecording", po::bool_switch(), "Play the loaded file (e.g. an .rzx recording)")
-    ("playtape", po::bool_switch(), "Play the loaded tape until it stops or pauses for a while")
-    ("savegif", po::value<std::string>()->implicit_value(""), "Save a single frame non-animated GIF screenshot")
-    ("flashgif", po::bool_switch(), "Make --savegif produce a 2-frame animated GIF to preserve the flashing effect if the screen contains some")
-    ("recgif", po::value<std::string>()->implicit_value(""), "Record an animated GIF from the session")
-    ("recaudio", po::value<std::string>()->implicit_value(""), "Record an audio .wav file from the session")
-    ("recav", po::value<std::string>()->implicit_value(""), "Record an audio video file from the session")
-    ("avcfg", po::value<std::vector<std::string>>()->multitoken(), "Specify AV options in the form item=val[,item=val...]")
-    ("timeout", po::value<std::string>(), "Specify how long the operation should run for in emulated seconds, emulated frames as a negative number; given alone, the machine runs that long")
-    ("machine", po::value<std::string>(), "Start with the specified machine. Type --help for the list of machines")
-    ("peripheral", po::value<std::string>(), "Attach the specified peripheral to the machine. Type --listconstants to see the values supported under velv.peripheral")
-    ("prescript", po::value<std::string>(), "Execute script commands before any file is loaded")
-    ("postscript", po::value<std::string>(), "Execute script commands after a file has been loaded (they may wait with velv.sleep unless a loaded script is still running)")
-    ("snippet", po::value<std::vector<uint64_t>>()->multitoken()->zero_tokens(), "Execute snippet (1-10)")
-    ("state", po::bool_switch(), "Display the complete machine state")
-    ("listtape", po::bool_switch(), "List the blocks in any loaded tape image")
-    ("listmdrvcart", po::value<std::string>()->implicit_value("1"), "List the blocks in any loaded Microdrive cartridge image")
-    ("listbasic", po::bool_switch(), "List any BASIC program contained in memory (loaded by a snapshot), loaded tape image or Microdrive cartridge")
-    ("listbasicvars", po::bool_switch(), "List any BASIC variables contained in memory")
-    ("listsysvars", po::value<std::string>()->implicit_value("false"), "List the system's variables. Use --machine to specify a particular system. Use --listsysvars=true to show their current values")
-    ("listlua", po::bool_switch(), "List the Lua extension functions provided by Velvane")
-    ("listconstants", po::bool_switch(), "List the Lua extension constants provided by Velvane")
-    ("listdirectives", po::bool_switch(), "List the assembler's directives")
-    ("listdblog", po::bool_switch(), "List the contents of the log entries saved to the database")
-    ("chkmdrvcart", po::value<std::string>()->implicit_value("1"), "Check the integrity of a loaded Microdrive cartridge image")
-    ("playrzxfolder", po::value<std::string>(), "Plays all .rzx files in the specified folder and subfolders")
-    ("quiet", po::bool_switch(), "Do not show informative log messages (errors only) or user messages. This can be useful to produce a cleaner --listtape output for example")
-    ("noloadconfig", po::bool_switch(), "Do not load Velvane configuration shared with the GUI (i.e. use factory settings)")
-    ("hex", po::value<std::string>()->implicit_value("true"), "Show numbers as hex (true / false) overriding the GUI setting")
-    ("verbose", po::value<std::string>()->implicit_value("true"), "Set the verbose option (true / false) overriding the GUI setting")
-    ("readonly", po::bool_switch(), "Operate in read-only mode (prevents files being generated or modified unless explicitly requested)")
-    ("log", po::bool_switch(), "Log output to file 'velvcon_<datetime>.txt'")
-    ("help,?", po::bool_switch(), "Show brief usage information and the machine names recognised by --machine");
+  t.Add("load", " FILE", value<std::vector<std::string>>()->composing(), "Load a supported file");
+  t.Add("save", " FILE", value<std::string>(), "Save the machine state as a snapshot on exit");
+  t.Add("playrecording", "Play the loaded file (e.g. an .rzx recording)");
+  t.Add("playtape", "Play the loaded tape until it stops or pauses for a while");
+  t.Add("savegif", "[=FILE]", value<std::string>()->implicit_value(""), "Save a single frame non-animated GIF screenshot");
+  t.Add("flashgif", "Make --savegif produce a 2-frame animated GIF to preserve the flashing effect if the screen contains some");
+  t.Add("recgif", "[=FILE]", value<std::string>()->implicit_value(""), "Record an animated GIF from the session");
+  t.Add("recaudio", "[=FILE]", value<std::string>()->implicit_value(""), "Record an audio .wav file from the session");
+  t.Add("recav", "[=FILE]", value<std::string>()->implicit_value(""), "Record an audio video file from the session");
+  t.Add("avcfg", " ITEM=VAL ...", value<std::vector<std::string>>()->multitoken(), "Specify AV options in the form item=val[,item=val...]");
+  t.Add("timeout", " SECONDS", value<std::string>(), "Specify how long the operation should run for in emulated seconds, emulated frames as a negative number; given alone, the machine runs that long");
+  t.Add("machine", " NAME", value<std::string>(), "Start with the specified machine. Type --help for the list of machines");
+  t.Add("peripheral", " NAME", value<std::string>(), "Attach the specified peripheral to the machine. Type --listconstants to see the values supported under velv.peripheral");
+  t.Add("prescript", " LUA", value<std::string>(), "Execute script commands before any file is loaded");
+  t.Add("postscript", " LUA", value<std::string>(), "Execute script commands after a file has been loaded (they may wait with velv.sleep unless a loaded script is still running)");
+  t.Add("snippet", " [N ...]", value<std::vector<uint64_t>>()->multitoken()->zero_tokens(), "Execute snippet (1-10)");
+  t.Add("state", "Display the complete machine state");
+  t.Add("listtape", "List the blocks in any loaded tape image");
+  t.Add("listmdrvcart", "[=UNIT]", value<std::string>()->implicit_value("1"), "List the blocks in any loaded Microdrive cartridge image");
+  t.Add("listbasic", "List any BASIC program contained in memory (loaded by a snapshot), loaded tape image or Microdrive cartridge");
+  t.Add("listbasicvars", "List any BASIC variables contained in memory (the listing comes before --playtape runs the tape)");
+  t.Add("listsysvars", "[=true|false]", value<std::string>()->implicit_value("false"), "List the system's variables. Use --machine to specify a particular system. Use --listsysvars=true to show their current values");
+  t.Add("listlua", "List the Lua extension functions provided by Velvane");
+  t.Add("listconstants", "List the Lua extension constants provided by Velvane");
+  t.Add("listdirectives", "List the assembler's directives");
+  t.Add("listdblog", "List the contents of the log entries saved to the database");
+  t.Add("chkmdrvcart", "[=UNIT]", value<std::string>()->implicit_value("1"), "Check the integrity of a loaded Microdrive cartridge image");
+  t.Add("playrzxfolder", " PATH", value<std::string>(), "Plays all .rzx files in the specified folder and subfolders");
+  t.Add("quiet", "Show only warnings and errors: no informative log messages or user messages. This can be useful to produce a cleaner --listtape output for example");
+  t.Add("noloadconfig", "Do not load Velvane configuration shared with the GUI (i.e. use factory settings)");
+  t.Add("hex", "[=true|false]", value<std::string>()->implicit_value("true"), "Show numbers as hex (true / false) overriding the GUI setting");
+  t.Add("verbose", "[=true|false]", value<std::string>()->implicit_value("true"), "Set the verbose option (true / false) overriding the GUI setting");
+  t.Add("readonly", "Operate in read-only mode (prevents files being generated or modified unless explicitly requested)");
+  t.Add("log", "Log output to file 'velvcon_<datetime>.txt'");
+  t.Add("help,?", "Show brief usage information and the machine names recognised by --machine");
   // clang-format on
-  return desc;
+  return t;
+}
+
+// The option list under the caption "Options": each option in the form it is typed,
+// its description wrapped beside it in lines of 80 columns.
+void PrintOptionTable(const OptionTable& table) {
+  constexpr std::size_t kWidth = 80;
+  constexpr std::size_t kLeastDescription = 40;
+  std::vector<std::string> left;
+  for (const auto& [name, form] : table.forms) {
+    const auto comma = name.find(',');
+    left.push_back(comma == std::string::npos
+                       ? "  --" + name + form
+                       : "  -" + name.substr(comma + 1) + " [ --" + name.substr(0, comma) + " ]" + form);
+  }
+  std::size_t column = 0;
+  for (const std::string& text : left) column = std::max(column, text.size() + 1);
+  column = std::min(column, kWidth - kLeastDescription);
+  std::cout << "Options:\n";
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    std::string line = left[i];
+    if (line.size() >= column) {
+      std::cout << line << "\n";
+      line.clear();
+    }
+    line.resize(column, ' ');
+    std::istringstream words(table.desc.options()[i]->description());
+    std::string word;
+    bool first = true;
+    while (words >> word) {
+      if (!first && line.size() + 1 + word.size() > kWidth) {
+        std::cout << line << "\n";
+        line.assign(column, ' ');
+        first = true;
+      }
+      if (!first) line += ' ';
+      line += word;
+      first = false;
+    }
+    std::cout << line << "\n";
+  }
 }
 
 // An option with an implicit value takes a value only when it is joined to
@@ -131,16 +194,48 @@ std::pair<std::string, std::string> BareImplicitOption(const std::string& token)
   return {};
 }
 
+bool AllDigits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The arguments as the parser takes them. An on/off option followed by an
+// on/off word, or a cartridge option followed by a number, takes it as its
+// value ("--hex false" is "--hex=false"): such a word is never a file to
+// load. After "--" every argument is a file name.
+std::vector<std::string> JoinSpacedValues(int argc, const char* const argv[]) {
+  static const char* const kOnOff[] = {"--hex", "--verbose", "--listsysvars"};
+  static const char* const kUnits[] = {"--listmdrvcart", "--chkmdrvcart"};
+  std::vector<std::string> args;
+  bool options = true;
+  for (int i = 0; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--") options = false;
+    if (options && i > 0 && i + 1 < argc) {
+      const std::string next = argv[i + 1];
+      const bool onOff = std::any_of(std::begin(kOnOff), std::end(kOnOff),
+                                     [&](const char* name) { return arg == name; });
+      const bool unit = std::any_of(std::begin(kUnits), std::end(kUnits),
+                                    [&](const char* name) { return arg == name; });
+      if ((onOff && OnOffText(next)) || (unit && AllDigits(next))) {
+        arg += "=" + next;
+        ++i;
+      }
+    }
+    args.push_back(std::move(arg));
+  }
+  return args;
+}
+
 // A bare output option followed by a file of the kind it writes was almost
 // certainly meant to take that file, yet the rule above makes the file the
 // one to load. Says how to write it instead; false when that was the case.
-bool CheckBareOutputOptions(int argc, const char* const argv[]) {
+bool CheckBareOutputOptions(const std::vector<std::string>& args) {
   static const std::pair<const char*, const char*> kOutputs[] = {
       {"--savegif", ".gif"}, {"--recgif", ".gif"}, {"--recaudio", ".wav"}, {"--recav", ".mp4"}};
-  for (int i = 1; i + 1 < argc; ++i) {
-    const std::string option = argv[i];
-    const std::filesystem::path next(argv[i + 1]);
-    if (next.empty() || argv[i + 1][0] == '-') continue;
+  for (std::size_t i = 1; i + 1 < args.size(); ++i) {
+    const std::string& option = args[i];
+    const std::filesystem::path next(args[i + 1]);
+    if (next.empty() || args[i + 1][0] == '-') continue;
     std::string extension = next.extension().string();
     for (char& c : extension) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -149,9 +244,9 @@ bool CheckBareOutputOptions(int argc, const char* const argv[]) {
       if (option != name || extension != wanted) continue;
       std::cout.flush();
       std::cerr << option << " takes its file name only after '=': use " << option << "="
-                << argv[i + 1];
+                << args[i + 1];
       // A WAV file is also a tape: one meant to be loaded goes after --load.
-      if (extension == ".wav") std::cerr << " (to load " << argv[i + 1] << ", use --load)";
+      if (extension == ".wav") std::cerr << " (to load " << args[i + 1] << ", use --load)";
       std::cerr << std::endl;
       std::cout << "Type velvcon -? for help" << std::endl;
       return false;
@@ -178,11 +273,24 @@ std::optional<uint32_t> UnitNumber(const std::string& text) {
   return static_cast<uint32_t>(value);
 }
 
-void ReportBadValue(const std::string& text, const char* option) {
+// A wrong value: the option library's form of the complaint, the reason
+// when there is one, and the pointer to the help.
+void ReportBadValue(const std::string& text, const char* option, const char* reason = nullptr) {
   std::cout.flush();
-  std::cerr << "the argument ('" << text << "') for option '--" << option << "' is invalid"
-            << std::endl;
+  std::cerr << "the argument ('" << text << "') for option '--" << option << "' is invalid";
+  if (reason) std::cerr << ": " << reason;
+  std::cerr << std::endl;
   std::cout << "Type velvcon -? for help" << std::endl;
+}
+
+// The on/off value of an option with an implicit value; nothing (reported)
+// when the text is no on/off word.
+std::optional<bool> OnOffOption(const po::variables_map& vm, const char* name,
+                                const char* implicit) {
+  const std::string text = ImplicitText(vm, name, implicit);
+  const std::optional<bool> value = OnOffText(text);
+  if (!value) ReportBadValue(text, name, "use true or false (or on/off, yes/no, 1/0)");
+  return value;
 }
 
 bool Flag(const po::variables_map& vm, const char* name) {
@@ -213,14 +321,16 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[]) {
   ConsoleOptions& options = GetConsoleOptions();
   options = ConsoleOptions{};
 
-  po::options_description desc = MakeOptionTable();
+  const OptionTable table = MakeOptionTable();
   po::positional_options_description positional;
   positional.add("load", -1);
-  if (!CheckBareOutputOptions(argc, argv)) return ParseOutcome::Error;
+  const std::vector<std::string> args = JoinSpacedValues(argc, argv);
+  if (!CheckBareOutputOptions(args)) return ParseOutcome::Error;
   po::variables_map vm;
   try {
-    po::store(po::command_line_parser(argc, argv)
-                  .options(desc)
+    po::store(po::command_line_parser(std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1),
+                                                               args.end()))
+                  .options(table.desc)
                   .positional(positional)
                   .extra_parser(BareImplicitOption)
                   .style(po::command_line_style::default_style &
@@ -253,15 +363,32 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[]) {
   options.quiet = Flag(vm, "quiet");
   if (Flag(vm, "noloadconfig")) options.loadConfiguration = false;
   if (vm.count("verbose")) {
+    const auto value = OnOffOption(vm, "verbose", "true");
+    if (!value) return ParseOutcome::Error;
     options.verboseGiven = true;
-    options.verbose = ParseBoolText(ImplicitText(vm, "verbose", "true"));
+    options.verbose = *value;
   }
   if (vm.count("hex")) {
+    const auto value = OnOffOption(vm, "hex", "true");
+    if (!value) return ParseOutcome::Error;
     options.hexGiven = true;
-    options.hex = ParseBoolText(ImplicitText(vm, "hex", "true"));
+    options.hex = *value;
   }
   if (vm.count("load")) {
-    options.loadPath = vm["load"].as<std::string>();
+    const auto& files = vm["load"].as<std::vector<std::string>>();
+    if (files.size() > 1) {
+      std::cout.flush();
+      std::cerr << "Only one file can be loaded, but the command line names " << files.size()
+                << ":";
+      for (std::size_t i = 0; i < files.size(); ++i) {
+        std::cerr << (i == 0 ? " " : i + 1 == files.size() ? " and " : ", ") << "'" << files[i]
+                  << "'";
+      }
+      std::cerr << std::endl;
+      std::cout << "Type velvcon -? for help" << std::endl;
+      return ParseOutcome::Error;
+    }
+    options.loadPath = files.front();
     something = true;
   }
   if (vm.count("save")) {
@@ -348,7 +475,9 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[]) {
   }
   if (vm.count("listsysvars")) {
     options.listing = ConsoleListing::SystemVariables;
-    options.showSystemVariableValues = ParseBoolText(ImplicitText(vm, "listsysvars", "false"));
+    const auto values = OnOffOption(vm, "listsysvars", "false");
+    if (!values) return ParseOutcome::Error;
+    options.showSystemVariableValues = *values;
     something = true;
   }
   options.readOnly = Flag(vm, "readonly");
@@ -390,6 +519,12 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[]) {
   }
   if (vm.count("snippet")) {
     options.snippets = vm["snippet"].as<std::vector<uint64_t>>();
+    for (uint64_t n : options.snippets) {
+      if (n < 1 || n > 10) {
+        ReportBadValue(std::to_string(n), "snippet", "snippets are numbered 1 to 10");
+        return ParseOutcome::Error;
+      }
+    }
     something = true;
   }
   if (Flag(vm, "state")) {
@@ -401,7 +536,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[]) {
   if (!help && something) return ParseOutcome::Run;
 
   ShowUsage();
-  std::cout << desc << "\n";
+  PrintOptionTable(table);
+  std::cout << "\n";
   if (help) {
     std::cout << "Machine names recognised by --machine" << "\n";
     PrintMachineNames("  ");

@@ -84,8 +84,10 @@ void ShowUsage();
 // nothing trimmed): 0 to 30, or 31 for "none"; nothing otherwise.
 std::optional<int32_t> PeripheralIdFromName(std::string_view name);
 
-// True only for "true" in any mix of letter case.
-bool ParseBoolText(std::string_view text);
+// The value of an on/off word in any mix of letter case: "true", "on",
+// "yes" and "1" give true, "false", "off", "no" and "0" false; any other text
+// gives nothing.
+std::optional<bool> OnOffText(std::string_view text);
 
 // The frame count of a --timeout value: seconds when positive (50 frames
 // each), frames when zero or negative; nothing when the value is not a finite

@@ -372,13 +372,9 @@ void RunMachineSteps(MachineHost& host, const ConsoleOptions& options, const Con
   }
   if (ScriptExited(host)) return;
 
+  // The command line holds only snippets 1 to 10.
   for (uint64_t n : options.snippets) {
     if (ScriptExited(host)) return;
-    if (n < 1 || n > 10) {
-      std::cout << ConsoleWarningColour << "Ignoring out of range snippet #" << n
-                << ConsoleNormalColour << std::endl;
-      continue;
-    }
     console::Utf8Out() << "Running snippet #" << n << ": "
                        << config.snippets.Slot(static_cast<int>(n)).name << std::endl;
     const Status status = host.RunSnippet(static_cast<uint32_t>(n - 1), true);

@@ -157,9 +157,11 @@ bool ListTape(MachineHost& host) {
   }
   auto& blocks = deck->GetBlockList().Blocks();
   std::cout << "The tape image contains " << blocks.size() << " blocks" << std::endl;
-  uint64_t number = 0;
+  // Blocks count from 1; a PZX file's header comes before them as block 0,
+  // as tzxlist numbers it.
+  const bool header = !blocks.empty() && blocks.front().type == CassetteBlockType::pzx_pzxt;
+  uint64_t number = header ? 0 : 1;
   for (CassetteBlock& block : blocks) {
-    ++number;
     const std::string& description = TapeBlockDescription(block);
     if (block.checksumError) std::cout << ConsoleErrorColour;
     std::cout << std::setw(3) << number << ": " << description << "\n";
@@ -167,6 +169,7 @@ bool ListTape(MachineHost& host) {
     for (const std::string& line : block.GetDescriptionLines()) {
       std::cout << std::setw(3) << number << ":   " << line << "\n";
     }
+    ++number;
   }
   std::cout << "End of tape" << std::endl;
   return true;

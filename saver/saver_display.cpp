@@ -403,7 +403,7 @@ bool SaverDisplay::Dump(const std::filesystem::path& path) {
   if (extension == ".png") {
     ok = WritePng(path, static_cast<const uint8_t*>(picture->pixels), picture->w, picture->h,
                   picture->pitch);
-  } else {
+  } else if (extension == ".bmp") {
     // Written aside, as every file: a failure leaves an earlier one as it was.
     utils::ReplacementFile file;
     ok = file.Open(path) == Status::ok && SDL_SaveBMP(picture, file.WritingPath().c_str()) == 0 &&

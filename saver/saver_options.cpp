@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 
 namespace {
 
@@ -83,6 +84,11 @@ SaverParseResult ParseSaverCommandLine(const std::vector<std::string>& args,
       o.headless = true;
     } else if (arg == "--dump") {
       if (!next(value) || value.empty()) return fail("--dump needs a file name");
+      std::string extension = std::filesystem::path(value).extension().string();
+      for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (extension != ".png" && extension != ".bmp") {
+        return fail("--dump writes only .png and .bmp files, not " + value);
+      }
       o.dumpPath = value;
     } else if (arg == "--size") {
       const std::size_t x = next(value) ? value.find_first_of("xX") : std::string::npos;

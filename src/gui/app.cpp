@@ -98,8 +98,10 @@ bool MyApp::ParseCommandLine() {
       return false;
     case StartupParse::usage_error:
       std::cerr << result.message << "\n" << StartupUsageText(velv::VersionText());
+      NoteStartupExitStatus(startup_exit::kCommandLine);
       return false;
     case StartupParse::unknown_machine:
+      NoteStartupExitStatus(startup_exit::kCommandLine);
       ShowMessageBox(result.message, "Unknown Machine", wxOK | wxICON_ERROR, nullptr);
       return false;
   }
@@ -121,6 +123,7 @@ bool MyApp::OnInit() {
   if (!RouteSqliteLogToHub()) Log(1, "Unable to route the SQLite log");
   std::filesystem::path programFolder;
   if (!LocateFoldersAndOpenDatabase(m_database, true, programFolder)) {
+    NoteStartupExitStatus(startup_exit::kFailure);
     ShowMessageBox(
         "Velvane cannot locate its support folders.\nYou may need to re-install Velvane.\n\nThe "
         "exe path is: " + programFolder.string(),
@@ -143,13 +146,16 @@ int MyApp::OnRun() {
     window = new MainWin(nullptr, m_startupOptions);
   } catch (const std::exception& e) {
     Log(2, std::string("Unable to create the main window: ") + e.what());
-    return 1;
+    return startup_exit::kFailure;
   }
   SetTopWindow(window);
   window->Show();
   window->Raise();
   SetExitOnFrameDelete(true);
-  return wxApp::OnRun();
+  const int status = wxApp::OnRun();
+  // A file given on the command line that did not load fails the run, as it
+  // does in the console program, however the window was closed.
+  return status != 0 ? status : StartupExitStatus();
 }
 
 void MyApp::UpdateLogEmitters(bool starting) {

@@ -27,12 +27,20 @@ int main(int argc, char** argv) {
   }
   if (result.outcome == StartupParse::usage_error) {
     std::fputs((result.message + "\n" + StartupUsageText(velv::VersionText())).c_str(), stderr);
-    return 255;
+    return startup_exit::kCommandLine;
   }
   // The windows draw with cairo alone: GTK is kept from loading the
   // system's OpenGL driver (tens of megabytes) to choose its visuals. A
   // value set by the user stays.
   setenv("GDK_GL", "disable", 0);
   MyApp::SetArguments(std::move(args));
-  return wxEntry(argc, argv);
+  const int status = wxEntry(argc, argv);
+  // A start that went no further than the toolkit or the application's
+  // start-up (no display, no support folders, an unknown machine) gives -1
+  // here; its reason is the status noted, else it is a failure to start.
+  if (status < 0 || status > 255) {
+    return StartupExitStatus() != startup_exit::kSuccess ? StartupExitStatus()
+                                                         : startup_exit::kFailure;
+  }
+  return status;
 }

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 
 #include <cairo.h>
 
@@ -233,8 +234,21 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   if (!options.file.empty()) {
     const FileClass fileClass = FileTypeToClass(FileTypeFromPath(options.file));
     if (fileClass == FileClass::tape || fileClass == FileClass::script) SelectMachine(startModel);
-    loaded = LoadFile(options.file.string(), true, true);
+    // Played to be closed again, a file that fails says why on standard
+    // error rather than in a box that would wait for a user.
+    loaded = LoadFile(options.file.string(), true, !options.playThenExit);
     m_playThenExit = loaded && options.playThenExit && IsRecordingPlaying();
+    if (!loaded) {
+      NoteStartupExitStatus(startup_exit::kFailure);
+      if (options.playThenExit) {
+        const auto& messages = m_host->GetLoadMessages();
+        std::cerr << "Velvane64: "
+                  << (messages.empty() ? "Unable to load " + options.file.string() : messages.back())
+                  << std::endl;
+        // Nothing plays: the window closes at its first idle moment.
+        m_playThenExit = true;
+      }
+    }
   } else {
     loaded = RestoreAutoSaveAtStartup();
   }
@@ -499,6 +513,9 @@ wxFont MainWin::GetFixedWidthFont(int pointSize) {
 
 void MainWin::OnIdle(wxIdleEvent& event) {
   ProcessIdle();
+  // A close made here (the end of /playthenexit) destroys the window at the
+  // next idle time: ask for it, or nothing may wake the loop again.
+  if (m_closing) event.RequestMore();
   event.Skip();
 }
 

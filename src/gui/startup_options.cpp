@@ -1,5 +1,6 @@
 #include "startup_options.h"
 
+#include <atomic>
 #include <optional>
 #include <system_error>
 
@@ -23,6 +24,18 @@ std::string OptionName(const std::string& arg) {
 
 }  // namespace
 
+namespace {
+std::atomic<int> g_exitStatus{startup_exit::kSuccess};
+}  // namespace
+
+void NoteStartupExitStatus(int status) {
+  int now = g_exitStatus.load();
+  while (status > now && !g_exitStatus.compare_exchange_weak(now, status)) {
+  }
+}
+
+int StartupExitStatus() { return g_exitStatus.load(); }
+
 std::string StartupUsageText(const std::string& version) {
   return "Velvane " + version +
          "\n"
@@ -31,7 +44,11 @@ std::string StartupUsageText(const std::string& version) {
          "  --machine=<str>     Specify the machine type to start with\n"
          "  --script=<str>      Execute the Lua script command\n"
          "  --help              Show this text\n"
-         "  --version           Show the version\n";
+         "  --version           Show the version\n"
+         "Exit status: 0 when the program ends normally; 1 when the file given was not\n"
+         "loaded (with /playthenexit it then ends at once) or the program could not\n"
+         "start; 2 for a wrong command line (an unknown option or machine, a missing\n"
+         "value, a second file)\n";
 }
 
 bool IsExistingFile(const std::filesystem::path& path) {

@@ -33,7 +33,23 @@ struct StartupParseResult {
   std::string message;  // the error, or the text of the "Unknown Machine" box
 };
 
-// The usage text, headed by the product name and version.
+// The program's exit statuses, those of the console program: what the
+// command line asked for worked, failed (the file did not load, the program
+// could not start), or the command line is wrong.
+namespace startup_exit {
+inline constexpr int kSuccess = 0;
+inline constexpr int kFailure = 1;
+inline constexpr int kCommandLine = 2;
+}  // namespace startup_exit
+
+// The status the program ends with once it closes, whatever closes it:
+// kSuccess until something the command line asked for fails. The highest
+// status noted stays.
+void NoteStartupExitStatus(int status);
+int StartupExitStatus();
+
+// The usage text, headed by the product name and version, with the exit
+// statuses.
 std::string StartupUsageText(const std::string& version);
 
 // Whether a regular file is there.

@@ -62,11 +62,17 @@ TEST(SaverOptions, HeadlessNeedsStepsAndDump) {
       {"--headless", "1", "--dump", "a", "--size", "100"},
       {"--headless", "1", "--dump", "a", "--mode", "c"},
       {"--dump", "a"},
+      // Only the formats the dump writes.
+      {"--headless", "1", "--dump", "a.jpg"},
+      {"--headless", "1", "--dump", "a"},
       {"/p"},
       {"/z"},
       {"stray"},
   };
   for (const auto& args : bad) EXPECT_FALSE(Parse(args).ok) << args[0];
+  EXPECT_EQ(Parse({"--headless", "1", "--dump", "shot.jpg"}).error,
+            "--dump writes only .png and .bmp files, not shot.jpg");
+  EXPECT_TRUE(Parse({"--headless", "1", "--dump", "SHOT.PNG"}).ok);
 }
 
 }  // namespace

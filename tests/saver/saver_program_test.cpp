@@ -97,8 +97,13 @@ TEST_F(SaverProgram, HeadlessDumpsAsBmpAndPng) {
   SDL_FreeSurface(bmp);
   EXPECT_EQ(differ, 0);
   EXPECT_EQ(png[0], 0x00BFBFu);  // the program's cyan border
-  // A dump that cannot be written fails the run.
+  // A dump that cannot be written fails the run; one of a format the dump
+  // does not write is a wrong command line, and nothing is written.
   EXPECT_NE(velvtest::RunCommand(common + "/dev/full/x.bmp 2>/dev/null"), 0);
+  std::string refused;
+  EXPECT_EQ(velvtest::RunCommand(common + (dir / "a.jpg").string() + " 2>&1", &refused), 2);
+  EXPECT_NE(refused.find("--dump writes only .png and .bmp files"), std::string::npos) << refused;
+  EXPECT_FALSE(fs::exists(dir / "a.jpg"));
 }
 
 // Out of the box, with nothing in the base folder but the ROMs, the saver

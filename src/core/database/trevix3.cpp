@@ -1,6 +1,7 @@
 #include "core/database/trevix3.h"
 
 #include "core/database/config.h"
+#include "core/database/config_serialiser.h"
 
 #include <sqlite3.h>
 
@@ -133,9 +134,18 @@ void Trevix3::ReportDamage() {
 bool Trevix3::OpenDatabase() {
   m_damageReported = false;
   int32_t rc = 0;
-  if (m_storageMode == kStorageFile && OpensNewerReadOnly()) return true;
+  // Another program holding the database delays the start no longer than it
+  // would delay the end: the opening waits for it as long as the write at
+  // exit does, all statements together, and then goes on.
+  struct StartupWait {
+    Database& db;
+    ~StartupWait() { db.SetBusyTimeout(Database::kDefaultBusyTimeoutMs); }
+  } startupWait{m_db};
+  const auto waitUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitWriteWaitMs);
+  if (m_storageMode == kStorageFile && OpensNewerReadOnly(waitUntil)) return true;
   if (m_storageMode == kStorageFile) {
     rc = m_db.Open(m_databasePath);
+    m_db.WaitNoLongerThan(waitUntil);
     if (rc == 0 && m_db.HasHandle()) {
       // The page size only takes effect while the file is still empty, so it
       // is set before the version stamp below writes the first page.
@@ -163,6 +173,13 @@ bool Trevix3::OpenDatabase() {
   // reading (it answers "busy" at once to avoid a dead-lock). Taking the
   // write lock first lets the busy timeout absorb the other program.
   rc = m_db.Execute("BEGIN IMMEDIATE;");
+  if (rc == SQLITE_BUSY && m_storageMode == kStorageFile) {
+    LogTrevix(1, fmt::format("{}The database {} is held by another program: gave up waiting for it "
+                             "after {} seconds, as long as the write at exit waits, and going on "
+                             "with what can be read",
+                             kTag, Quoted(m_databasePath), kExitWriteWaitMs / 1000));
+    return false;
+  }
   if (rc != 0)
     return FailOpen("Unable to create the tables of the database", m_db.GetErrorMessage(), rc);
 
@@ -210,11 +227,16 @@ bool Trevix3::OpenDatabase() {
   return rc == 0;
 }
 
-bool Trevix3::OpensNewerReadOnly() {
+bool Trevix3::OpensNewerReadOnly(std::chrono::steady_clock::time_point waitUntil) {
   // Looked at without the right to write first, so that a file a newer
   // version made is not touched at all: not its layout, not its journal.
   int32_t version = 0;
-  if (m_db.OpenReadOnly(m_databasePath) != 0 || !m_db.QueryInt("PRAGMA user_version;", version) ||
+  if (m_db.OpenReadOnly(m_databasePath) != 0) {
+    m_db.Close();
+    return false;
+  }
+  m_db.WaitNoLongerThan(waitUntil);
+  if (!m_db.QueryInt("PRAGMA user_version;", version) ||
       version <= kSchemaVersion) {
     m_db.Close();
     return false;

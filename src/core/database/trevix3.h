@@ -16,6 +16,7 @@
 // so the database log emitter may write through it from any thread.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -200,7 +201,7 @@ class Trevix3 {
   bool FailOpen(const char* what, const std::string& reason, int32_t rc);
   // Opens a file made by a newer version read-only (true); else leaves
   // nothing open (false).
-  bool OpensNewerReadOnly();
+  bool OpensNewerReadOnly(std::chrono::steady_clock::time_point waitUntil);
 
   int32_t m_storageMode = 0;
   bool m_rescanDue = true;

@@ -94,8 +94,14 @@ std::atomic<unsigned> g_temp_counter{0};
 
 }  // namespace
 
+bool IsNonRegularFile(const std::filesystem::path& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 Status ReadFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& buffer,
                      uint64_t max_size, bool truncate) {
+  if (IsNonRegularFile(path)) return Status::not_a_file;
   struct stat st {};
   Fd fd(OpenForReading(path, st));
   if (!fd.valid()) return Status::not_found;

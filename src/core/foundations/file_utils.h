@@ -14,12 +14,18 @@
 
 namespace utils {
 
+// True when something is at the path (a link followed to its target) that is
+// not a regular file: a folder, a device, a pipe, a socket. Such a thing is
+// refused before it is opened for reading: opening a pipe waits for a
+// writer, and a device never ends.
+bool IsNonRegularFile(const std::filesystem::path& path);
+
 // Reads the whole file into `buffer`. A `max_size` of 0 means no limit. With
 // `truncate` set and a limit given, a longer file yields its first `max_size`
-// bytes; without it a longer file gives too_big. Results: ok, not_found (the
-// file cannot be opened, or is not a regular file: a folder, a device, a
-// pipe), too_big, incomplete (fewer bytes
-// arrived than the file's size). The buffer is untouched on not_found and
+// bytes; without it a longer file gives too_big. Results: ok, not_a_file
+// (something that is not a regular file, never opened), not_found (the file
+// cannot be opened), too_big, incomplete (fewer bytes arrived than the
+// file's size). The buffer is untouched on not_a_file, not_found and
 // too_big; on incomplete it holds what arrived.
 Status ReadFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& buffer,
                      uint64_t max_size, bool truncate);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/foundations/data_source.h"
+#include "core/foundations/file_utils.h"
 
 CZip::CZip(const DataSource& source) { Open(source.GetPath()); }
 
@@ -11,6 +12,8 @@ CZip::CZip(const std::filesystem::path& archive) { Open(archive); }
 CZip::~CZip() { Close(); }
 
 void CZip::Open(const std::filesystem::path& archive) {
+  // A pipe would keep fopen waiting for a writer, a device never ends.
+  if (utils::IsNonRegularFile(archive)) return;
   // minizip opens with fopen, which takes the path's bytes as they are.
   zip_ = unzOpen64(archive.c_str());
   if (zip_ != nullptr) path_ = archive;

@@ -5,6 +5,7 @@
 
 #include "core/database/config.h"
 #include "core/foundations/data_source.h"
+#include "core/foundations/file_utils.h"
 #include "core/foundations/scoped_timer.h"
 #include "core/foundations/velvy_log.h"
 #include "core/foundations/zip.h"
@@ -121,6 +122,13 @@ Status MachineHost::LoadResolvingArchive(const std::shared_ptr<DataSource>& sour
   const std::string display = source->GetDisplayPath();
   FileType type = FileType::none;
   FileClass fileClass = FileClass::unknown;
+
+  // A folder, a device or a pipe under a media name is refused before it is
+  // opened: a pipe would keep the load waiting, a device never ends.
+  if (source->GetKind() != DataSourceKind::Memory && utils::IsNonRegularFile(source->GetPath())) {
+    AddLoadMessage("Unable to load " + display + " (not a regular file)", MessageStyle::error);
+    return Status::not_a_file;
+  }
 
   if (source->GetMember().empty() && IsZipPath(source->GetPath())) {
     std::string chosen;

@@ -1,13 +1,14 @@
 #include "core/machine/keyboard_assist.h"
 
 #include <cctype>
-#include <fstream>
+#include <vector>
 
 #include <boost/algorithm/string/case_conv.hpp>
 #include <boost/algorithm/string/trim.hpp>
 #include <fmt/format.h>
 
 #include "core/database/config.h"
+#include "core/foundations/file_utils.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 #include "core/machine/observer.h"
@@ -223,18 +224,11 @@ Status Machine::Spool(memview text, bool spoolCommands) {
 
 Status Machine::SpoolFile(const std::filesystem::path& path, bool spoolCommands) {
   StopKeyboardAssist();
-  // A folder opens like a file here but has no bytes to spool.
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return Status::not_found;
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) return Status::not_found;
-  const std::streamoff size = file.tellg();
-  if (size < 0) return Status::not_found;
-  if (static_cast<uint64_t>(size) > keyboard_assist::kMaxSpoolFileSize) return Status::too_big;
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
-  file.seekg(0);
-  file.read(reinterpret_cast<char*>(bytes.data()), size);
-  if (file.gcount() != size) return Status::incomplete;
+  // A folder, a device or a pipe is refused before it is opened.
+  std::vector<uint8_t> bytes;
+  const Status read =
+      utils::ReadFileBytes(path, bytes, keyboard_assist::kMaxSpoolFileSize, false);
+  if (read != Status::ok) return read;
   return Spool(memview(bytes), spoolCommands);
 }
 

@@ -118,11 +118,9 @@ int VelvCreateDisk(lua_State* L) {
     return luaL_error(L, "Invalid format drive capacity of %d", static_cast<int32_t>(capacity));
   }
   const bool format = GetFlagArg(L, 3, true);
-  // Refusals of the controller are its own to report; the request itself
-  // was valid.
-  IgnoreStatus(arg.fdc->CreateBlankDisk(arg.drive, capacity == 720, format),
-               "a valid request on a present controller is reported as done");
-  return PushStatus(L, Status::ok);
+  // A drive that is not connected (the +3's drive B unless the options add
+  // it) is refused by the controller.
+  return PushStatus(L, arg.fdc->CreateBlankDisk(arg.drive, capacity == 720, format));
 }
 
 int VelvSaveDiskAs(lua_State* L) {

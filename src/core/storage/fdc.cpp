@@ -570,6 +570,8 @@ Status FDC::SaveDisk(uint8_t unit) {
 
 Status FDC::CreateBlankDisk(uint8_t unit, bool twoSided, bool format) {
   if (unit > 3) return Status::bad_param;
+  // A drive that is not there takes no disk, blank or not.
+  if (!m_drives[unit].connected) return Status::not_found;
   const uint64_t now = Now();
   DiskImage& disk = m_drives[unit].disk;
   disk.Clear();

@@ -174,7 +174,7 @@ struct CassetteBlock {
     uint16_t tStatesPerSample = 0;
     uint16_t pauseMs = 0;
     uint8_t usedBitsInLastByte = 8;  // 1 to 8
-    Bytes samples;                   // never empty
+    Bytes samples;                   // empty: only the pause plays
   };
   struct GeneralisedRun {
     uint8_t symbol = 0;

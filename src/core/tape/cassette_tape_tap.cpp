@@ -1,5 +1,6 @@
 #include "core/tape/cassette_tape_tap.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/foundations/formatting.h"
@@ -50,6 +51,13 @@ Status CassetteTapeTAP::Parse() {
   }
   const bool ace = IsJupiterAceTapImage(bytes);
   const CassetteBlockType kind = ace ? CassetteBlockType::jupiter_ace : CassetteBlockType::zx_spectrum;
+  // The list is made as large as the blocks need at once (up to the most a
+  // tape may hold): growing it block by block would hold it twice over.
+  uint64_t count = 0;
+  for (uint64_t at = 0; at + 3 <= size && count <= TapeBlockList::kMaxBlocks; ++count) {
+    at += 2 + uint64_t{LE16(bytes.data() + at)};
+  }
+  deck.Blocks().reserve(deck.Size() + std::min<uint64_t>(count, TapeBlockList::kMaxBlocks));
   uint64_t p = 0;
   uint64_t k = 1;
   uint32_t isData = 0;

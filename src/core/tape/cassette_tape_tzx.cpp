@@ -278,16 +278,19 @@ Status CassetteTapeTZX::ParseTZXPulseSequence(uint64_t& length, const uint8_t* b
 Status CassetteTapeTZX::ParseTZXPureData(uint64_t& length, const uint8_t* bytes, uint64_t n) {
   const char* kShort = "PureDataBlock block is not large enough for a valid .tzx file";
   if (n < 10) return Malformed(kShort);
-  if (bytes[4] == 0 || bytes[4] > 8) {
-    return Malformed("TZX Invalid Pure Data Block 'Used bits in last byte' value of " +
-                         std::to_string(bytes[4]));
-  }
   const uint64_t size = LE24(bytes + 7) + uint64_t{10};
   if (n < size) return Malformed(kShort);
   CassetteBlock::TZXPureDataBlock block;
   block.zeroPulse = LE16(bytes);
   block.onePulse = LE16(bytes + 2);
   block.usedBitsInLastByte = bytes[4];
+  // The format gives 1 to 8; other readers play a whole last byte for any
+  // other value, and so does this one.
+  if (bytes[4] == 0 || bytes[4] > 8) {
+    Report(1, "Pure Data block #" + Padded2(deck.Size()) + ": 'Used bits in last byte' value of " +
+                  std::to_string(bytes[4]) + " taken as 8");
+    block.usedBitsInLastByte = 8;
+  }
   block.pauseMs = LE16(bytes + 5);
   block.data = Copy(bytes + 10, size - 10);
   length = size;
@@ -301,18 +304,26 @@ Status CassetteTapeTZX::ParseTZXDirectRecording(uint64_t& length, const uint8_t*
   const uint64_t count = LE24(bytes + 5);
   const uint64_t size = count + 8;
   if (n < size) return Malformed(kShort);
-  if (bytes[4] == 0 || bytes[4] > 8) {
-    return Malformed("TZX Invalid Direct Recording 'Used bits in last byte' value of " +
-                         std::to_string(bytes[4]));
-  }
-  // Without a sample byte the count of samples (8 per byte, less the unused
-  // bits of the last) would be negative.
-  if (count == 0) return Malformed("Direct Recording block holds no samples");
   CassetteBlock::TZXDirectRecordingBlock block;
   block.tStatesPerSample = LE16(bytes);
   block.pauseMs = LE16(bytes + 2);
   block.usedBitsInLastByte = bytes[4];
   block.samples = Copy(bytes + 8, count);
+  // The format gives 1 to 8. As other readers do, 0 leaves the last byte
+  // without samples and more than 8 uses all of it.
+  if (bytes[4] == 0 || bytes[4] > 8) {
+    Report(1, "Direct Recording block #" + Padded2(deck.Size()) +
+                  ": 'Used bits in last byte' value of " + std::to_string(bytes[4]) +
+                  (bytes[4] == 0 ? ": its last byte holds no samples" : " taken as 8"));
+    if (bytes[4] == 0 && !block.samples.empty()) block.samples.pop_back();
+    block.usedBitsInLastByte = 8;
+  }
+  // A block without samples is accepted, as other readers accept it: only
+  // its pause plays.
+  if (block.samples.empty()) {
+    Report(1, "Direct Recording block #" + Padded2(deck.Size()) +
+                  " holds no samples: only its pause is played");
+  }
   length = size;
   return Append(CassetteBlockType::tzx_direct_recording, size, std::move(block));
 }

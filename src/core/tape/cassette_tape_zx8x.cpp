@@ -3,6 +3,8 @@
 #include <string>
 
 #include "core/basic/character_table.h"
+#include "core/basic/zx8x_program_image.h"
+#include "core/foundations/formatting.h"
 #include "core/tape/tape_reader.h"
 
 namespace {
@@ -13,6 +15,8 @@ constexpr uint64_t kMinImageSize = 11;
 constexpr uint64_t kMaxImageSize = 32767;
 // The longest .p81 name, in codes.
 constexpr std::size_t kMaxNameCodes = 128;
+constexpr uint8_t kNewline = 0x76;
+constexpr uint8_t kVariablesEnd = 0x80;
 
 // A 16-bit number of the image; a byte beyond its end (a file that ends
 // inside E_LINE) counts as 0 rather than being read from past the file.
@@ -21,6 +25,63 @@ uint16_t Word(const uint8_t* image, uint64_t size, uint64_t offset) {
   const uint32_t high = offset + 1 < size ? image[offset + 1] : 0;
   return static_cast<uint16_t>(low | (high << 8));
 }
+
+std::string Address(uint16_t value) { return utils::HexWord(value); }
+
+// What is wrong with a saved memory image from `base` on, judged by its own
+// system variables: the areas in their order, E_LINE inside the file, the
+// display file (ZX81) opening with a NEWLINE and the variables closed by
+// their end byte. Empty when nothing is.
+struct ImageLayout {
+  const char* machine;
+  uint16_t base;          // the address of the image's first byte
+  uint16_t program;       // where the program starts (after the system variables)
+  uint64_t varsOffset;    // of VARS in the image
+  uint64_t eLineOffset;   // of E_LINE
+  uint64_t dFileOffset;   // of D_FILE
+  bool displayInImage;    // the ZX81 saves its display file, the ZX80 does not
+};
+
+std::string LayoutFault(const ImageLayout& layout, const uint8_t* image, uint64_t size) {
+  const uint64_t sysvars = layout.program - layout.base;
+  if (size < sysvars) {
+    return "The file is too short for the " + std::string(layout.machine) + "'s system variables (" +
+           std::to_string(size) + " bytes; they take " + std::to_string(sysvars) + ")";
+  }
+  const uint16_t vars = Word(image, size, layout.varsOffset);
+  const uint16_t eLine = Word(image, size, layout.eLineOffset);
+  const uint16_t dFile = Word(image, size, layout.dFileOffset);
+  const std::string order = " (D_FILE " + Address(dFile) + ", VARS " + Address(vars) +
+                            ", E_LINE " + Address(eLine) + ")";
+  const bool ordered =
+      layout.displayInImage
+          ? layout.program <= dFile && dFile < vars && vars < eLine  // program, display, variables
+          : layout.program <= vars && vars < eLine && eLine <= dFile;  // program, variables, edit line, display
+  if (!ordered) {
+    return std::string("The system variables do not describe a ") + layout.machine + " program" +
+           order + (layout.displayInImage
+                        ? ": the display file follows the program, the variables follow it and "
+                          "end at E_LINE"
+                        : ": the variables follow the program and end at E_LINE, before D_FILE");
+  }
+  const uint64_t claimed = eLine - layout.base;
+  if (claimed > size) {
+    return "E_LINE (" + Address(eLine) + ") claims " + std::to_string(claimed) +
+           " bytes, more than the " + std::to_string(size) + " the file holds";
+  }
+  if (layout.displayInImage && image[dFile - layout.base] != kNewline) {
+    return "The display file at D_FILE (" + Address(dFile) + ") does not begin with a NEWLINE";
+  }
+  if (image[eLine - 1 - layout.base] != kVariablesEnd) {
+    return "The variables area does not end with its end byte before E_LINE (" + Address(eLine) +
+           ")";
+  }
+  return {};
+}
+
+constexpr ImageLayout kZX80Layout{"ZX80", 0x4000, zx8x_image::kZX80Program, 8, 10, 12, false};
+constexpr ImageLayout kZX81Layout{"ZX81", zx8x_image::kZX81Start, zx8x_image::kZX81Program, 7, 11,
+                                  3, true};
 
 }  // namespace
 
@@ -35,14 +96,14 @@ Status CassetteTape80::Parse() {
     Report(2, "The snapshot is larger than expected at " + std::to_string(size) + " bytes in size.");
     return Status::bad_size;
   }
+  const std::string fault = LayoutFault(kZX80Layout, bytes.data(), size);
+  if (!fault.empty()) return Malformed(fault);
   // E_LINE, the address after the saved area, as the program sees its size.
   const uint16_t reported = static_cast<uint16_t>(Word(bytes.data(), size, 10) - 0x4000);
   (void)deck.AddBlock(CassetteBlockType::zx80, 0, size, CassetteBlock::ZX80Block{bytes});
   Report(0, "Program size: " + std::to_string(reported) + " bytes");
   if (reported < size) {
     Report(1, "Image size (" + std::to_string(size) + ") is larger than reported program size");
-  } else if (size < reported) {
-    Report(1, "Image size (" + std::to_string(size) + ") is smaller than reported program size");
   }
   return Status::ok;
 }
@@ -77,6 +138,8 @@ Status CassetteTape81::Parse() {
     return Status::bad_size;
   }
   const uint8_t* image = bytes.data() + start;
+  const std::string fault = LayoutFault(kZX81Layout, image, size);
+  if (!fault.empty()) return Malformed(fault);
   const int32_t reported = static_cast<int32_t>(Word(image, size, 11)) - 0x4009;
   CassetteBlock::ZX81Block block;
   block.data.assign(image, image + size);

@@ -20,6 +20,11 @@ void TapeBlockList::Clear() {
 Status TapeBlockList::AddBlock(CassetteBlockType kind, uint64_t imageOffset,
                                uint64_t imageLength, std::any payload) {
   const uint64_t newIndex = m_blocks.size();
+  if (m_blocks.size() >= kMaxBlocks) {
+    Report(kTag, 2, "The tape image holds more than " + std::to_string(kMaxBlocks) +
+                        " blocks, more than any real tape holds");
+    return Status::malformed;
+  }
   switch (kind) {
     case CassetteBlockType::tzx_group_start:
       if (groupStartBlock) {
@@ -31,12 +36,16 @@ Status TapeBlockList::AddBlock(CassetteBlockType kind, uint64_t imageOffset,
       groupStartBlock = newIndex;
       break;
     case CassetteBlockType::tzx_group_end: {
+      // One outside a group marks nothing; other readers take it, and so
+      // does this one.
       if (!groupStartBlock) {
-        Report(kTag, 2, "End group block found while outside of a group");
-        return Status::malformed;
+        Report(kTag, 1, "End group block #" + std::to_string(newIndex) +
+                            " found while outside of a group: it is ignored");
+        payload = CassetteBlock::TZXGroupStartBlock{};
+      } else {
+        // The end carries its group's name, so a description of it can show it.
+        payload = m_blocks[*groupStartBlock].Payload<CassetteBlock::TZXGroupStartBlock>();
       }
-      // The end carries its group's name, so a description of it can show it.
-      payload = m_blocks[*groupStartBlock].Payload<CassetteBlock::TZXGroupStartBlock>();
       groupStartBlock.reset();
       m_blocks.emplace_back(kind, static_cast<uint32_t>(newIndex), imageOffset, imageLength,
                             std::move(payload));
@@ -52,9 +61,11 @@ Status TapeBlockList::AddBlock(CassetteBlockType kind, uint64_t imageOffset,
       loopStartBlock = newIndex + 1;
       break;
     case CassetteBlockType::tzx_loop_end:
+      // One outside a loop repeats nothing; other readers take it, and so
+      // does this one (the deck passes over it).
       if (!loopStartBlock) {
-        Report(kTag, 2, "End loop block found while outside of a loop");
-        return Status::malformed;
+        Report(kTag, 1, "End loop block #" + std::to_string(newIndex) +
+                            " found while outside of a loop: it is ignored");
       }
       loopStartBlock.reset();
       break;

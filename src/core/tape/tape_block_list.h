@@ -9,6 +9,7 @@
 // refused when damaged) before the tape in the deck is touched.
 
 #include <any>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,13 +37,18 @@ class TapeBlockList {
  public:
   // The tag of the list's own lines (and of the CSW decoder's).
   static constexpr const char* kTag = "[CASS] ";
+  // The most blocks a tape may have, far more than any real tape: a file of
+  // tiny blocks costs memory per block, not per byte, and is refused beyond
+  // this rather than taking gigabytes.
+  static constexpr std::size_t kMaxBlocks = std::size_t{1} << 18;
 
   TapeBlockList() = default;
   explicit TapeBlockList(TapeLoadNotes* notes) : m_notes(notes) {}
 
   // Appends a block: ok, or malformed when the block breaks the group/loop
-  // structure (it is then dropped and the list stays as it was). A group end
-  // takes a copy of its group start's payload in place of the one given.
+  // structure or the list already holds kMaxBlocks blocks (it is then
+  // dropped and the list stays as it was). A group end takes a copy of its
+  // group start's payload in place of the one given.
   Status AddBlock(CassetteBlockType kind, uint64_t imageOffset, uint64_t imageLength,
                   std::any payload);
   // Flags the last block and warns when the stored checksum byte is not the

@@ -123,11 +123,13 @@ BlockPulseSource::BlockPulseSource(const CassetteBlock& block, uint32_t clockHz)
     }
     case CassetteBlockType::tzx_direct_recording: {
       const auto& x = block.Payload<B::TZXDirectRecordingBlock>();
-      if (x.samples.empty()) break;
-      const uint8_t used = x.usedBitsInLastByte == 0 || x.usedBitsInLastByte > 8 ? 8 : x.usedBitsInLastByte;
-      m_items = 8 * (x.samples.size() - 1) + used;
-      Queue(Stage::DirectRecording);
-      // The pause a TZX block states is played after sampled data too.
+      if (!x.samples.empty()) {
+        const uint8_t used = x.usedBitsInLastByte == 0 || x.usedBitsInLastByte > 8 ? 8 : x.usedBitsInLastByte;
+        m_items = 8 * (x.samples.size() - 1) + used;
+        Queue(Stage::DirectRecording);
+      }
+      // The pause a TZX block states is played after sampled data too, and
+      // alone when the block holds no samples.
       QueuePause(x.pauseMs);
       break;
     }

@@ -3,6 +3,7 @@
 // processor.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -83,9 +84,12 @@ TEST(VelvconFolderPlayback, GoodLostAndBrokenRecordingsAreCounted) {
   auto run = RunVelvcon({"--playrzxfolder", "set"}, dir);
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_TRUE(Contains(run.output, "Have gathered 4 recording files to be played")) << run.output;
+  // Played and not loaded add up to the four gathered; passed and failed
+  // to the three played.
   EXPECT_TRUE(Contains(run.output, "Total recordings played: 3\n")) << run.output;
   EXPECT_TRUE(Contains(run.output, "      Recordings passed: 2\n")) << run.output;
-  EXPECT_TRUE(Contains(run.output, "      Recordings failed: 2\n")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "      Recordings failed: 1\n")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "  Recordings not loaded: 1\n")) << run.output;
 
   const auto lostBytes = velvtest::ReadFileBytes(dir / "set" / "sub" / "lost.rzx");
   const std::string digest = utils::SHA1Hex(memview(lostBytes.data(), lostBytes.size()));
@@ -110,11 +114,46 @@ TEST(VelvconFolderPlayback, GoodLostAndBrokenRecordingsAreCounted) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Contains(run.output, "Total recordings played: 2\n")) << run.output;
   EXPECT_TRUE(Contains(run.output, "      Recordings failed: 0\n")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "  Recordings not loaded: 0\n")) << run.output;
   EXPECT_FALSE(Contains(run.output, "Lost Sync")) << run.output;
+}
 
-  run = RunVelvcon({"--playrzxfolder", "empty"}, dir);
-  EXPECT_TRUE(Contains(run.output, " No recordings found in: \"empty\"\n")) << run.output;
-  EXPECT_FALSE(Contains(run.output, "Total recordings")) << run.output;
+// A folder that is not there is named as missing at once (the folders above
+// it are never walked for its name); an existing folder without recordings
+// says so.
+TEST(VelvconFolderPlayback, MissingAndEmptyFolders) {
+  const fs::path dir = velvtest::MakeTempDir("folders");
+  fs::create_directories(dir / "empty");
+  velvtest::WriteFileText(dir / "elsewhere.rzx", "x");
+  const std::string absent = "/nonexistent-" + std::to_string(::getpid());
+  struct Case {
+    std::string argument;
+    const char* shown;
+  } cases[] = {
+      {absent, ""},
+      {absent + "/*.rzx", ""},
+      {"missing", " No such folder: \"missing\"\n"},
+      {"missing/*.rzx", " No such folder: \"missing\"\n"},
+      {"elsewhere", " No such folder: \"elsewhere\"\n"},
+      {"empty", " No recordings found in: \"empty\"\n"},
+  };
+  for (const Case& c : cases) {
+    auto run = velvcontest::RunVelvconWithin(60, {"--playrzxfolder", c.argument}, dir);
+    EXPECT_EQ(run.status, 1) << c.argument << "\n" << run.output;
+    const std::string shown =
+        *c.shown ? c.shown : " No such folder: \"" + absent + "\"\n";
+    EXPECT_TRUE(Contains(run.output, shown)) << c.argument << "\n" << run.output;
+    EXPECT_FALSE(Contains(run.output, "Have gathered")) << run.output;
+    EXPECT_FALSE(Contains(run.output, "Total recordings")) << run.output;
+  }
+  // The split leaves a missing plain name alone: no pattern, nothing walked.
+  fs::path path = absent;
+  std::string pattern = "x";
+  SplitFolderAndPattern(path, pattern);
+  EXPECT_EQ(path, absent);
+  EXPECT_TRUE(pattern.empty());
+  EXPECT_EQ(MissingRecordingFolder(dir / "game*.rzx"), fs::path());
+  EXPECT_EQ(MissingRecordingFolder(dir / "elsewhere.rzx"), fs::path());
 }
 
 }  // namespace

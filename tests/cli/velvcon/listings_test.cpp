@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -104,6 +105,22 @@ TEST(VelvconListings, VariablesOfAnInvalidAreaGoToStandardErrorOnly) {
   EXPECT_EQ(text.str().rfind("Unable to list BASIC variables: ", 0), 0u) << text.str();
 }
 
+// The listings come before the playback: with --playtape the variables
+// listing says so, instead of a bare "Bad parameter".
+TEST(VelvconListings, VariablesBeforeThePlayedTapeSayWhy) {
+  const fs::path tape = velvcontest::Tape("sierpinsky.tap");
+  VELV_REQUIRE_FILE(tape);
+  velvcontest::RunHow how;
+  how.errorsApart = true;
+  auto run = velvcontest::RunVelvconHow(
+      how, {"--quiet", "--machine", "48k", "--playtape", "--listbasicvars", tape.string()},
+      velvtest::MakeTempDir("listvars"));
+  EXPECT_EQ(run.status, 1) << run.output << run.errors;
+  EXPECT_EQ(run.errors,
+            "Unable to list BASIC variables: Bad parameter (the listing comes before --playtape "
+            "runs the tape, so it shows the memory as it was before the tape played)\n");
+}
+
 TEST(VelvconListings, SystemVariablesWithAndWithoutValuesAndHex) {
   const fs::path dir = velvtest::MakeTempDir("sysvars");
   struct Case {
@@ -142,6 +159,95 @@ TEST(VelvconListings, TapeBlocks) {
   run = RunVelvcon({"--quiet", "--machine", "48k", "--listtape"}, dir);
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_EQ(run.output, "Unable to dump tape blocks - no tape loaded\n");
+}
+
+// Tapes with blocks the format leaves open (an empty direct recording, a
+// loop end with no loop start, a group end with no group start) and a PZX
+// tape: velvcon lists what tzxlist lists, numbering a PZX tape's header 0 as
+// tzxlist does and the blocks after it from 1.
+TEST(VelvconListings, OddTapesAreListedAsTzxlistListsThem) {
+  VELV_REQUIRE_TOOL("tzxlist");
+  const fs::path dir = velvtest::MakeTempDir("oddtapes");
+  const auto le16 = [](unsigned v) { return std::vector<unsigned char>{static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)}; };
+  const auto le32 = [](uint32_t v) {
+    return std::vector<unsigned char>{static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                      static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+  };
+  const auto append = [](std::vector<unsigned char>& to, const std::vector<unsigned char>& bytes) {
+    to.insert(to.end(), bytes.begin(), bytes.end());
+  };
+  // A standard block of a code header and its data, as a saver makes them.
+  std::vector<unsigned char> standard;
+  std::vector<unsigned char> tap;
+  velvcontest::AddBlock(tap, {0, 3, 'c', 'o', 'd', 'e', ' ', ' ', ' ', ' ', ' ', ' ', 1, 0, 0, 0x80, 0, 0x80});
+  velvcontest::AddBlock(tap, {0xFF, 0x42});
+  for (std::size_t at = 0; at < tap.size();) {
+    const std::size_t n = tap[at] | tap[at + 1] << 8;
+    append(standard, {0x10, 0xE8, 0x03});
+    append(standard, std::vector<unsigned char>(tap.begin() + at, tap.begin() + at + 2 + n));
+    at += 2 + n;
+  }
+  std::vector<unsigned char> tzx = {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20};
+  append(tzx, {0x15, 79, 0, 0xBC, 2, 8, 0, 0, 0});  // no samples, a pause of 700 ms
+  append(tzx, {0x25});                              // a loop end, no loop start
+  append(tzx, {0x22});                              // a group end, no group start
+  append(tzx, standard);
+  velvtest::WriteFileBytes(dir / "odd.tzx", tzx);
+
+  std::vector<unsigned char> pzx;
+  const auto chunk = [&](const char* tag, const std::vector<unsigned char>& body) {
+    append(pzx, std::vector<unsigned char>(tag, tag + 4));
+    append(pzx, le32(static_cast<uint32_t>(body.size())));
+    append(pzx, body);
+  };
+  chunk("PZXT", {1, 0, 'T', 'a', 'p', 'e', 0});
+  std::vector<unsigned char> pulses = le16(0x8000 | 3223);
+  append(pulses, le16(2168));
+  append(pulses, le16(667));
+  append(pulses, le16(735));
+  chunk("PULS", pulses);
+  std::vector<unsigned char> data = le32(0x80000000u | 24);
+  append(data, le16(945));
+  append(data, {2, 2});
+  for (unsigned pulse : {855, 855, 1710, 1710}) append(data, le16(pulse));
+  append(data, {0xFF, 0x12, 0xED});
+  chunk("DATA", data);
+  chunk("PAUS", le32(3500000));
+  velvtest::WriteFileBytes(dir / "tape.pzx", pzx);
+
+  struct Case {
+    const char* file;
+    uint64_t first;  // the number of our first block
+  } cases[] = {{"odd.tzx", 1}, {"tape.pzx", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string listing;
+    ASSERT_EQ(velvtest::RunCommand("tzxlist " + (dir / c.file).string() + " 2>&1", &listing), 0);
+    ASSERT_EQ(listing.find("error"), std::string::npos) << listing;
+    uint64_t blocks = 0;
+    for (std::size_t at = 0; (at = listing.find("--= Block #", at)) != std::string::npos; ++at) ++blocks;
+    ASSERT_GT(blocks, 2u) << listing;
+    auto run = RunVelvcon({"--quiet", "--noloadconfig", "--listtape", c.file}, dir);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "The tape image contains " + std::to_string(blocks) + " blocks\n"))
+        << run.output;
+    const auto lines = Lines(run.output);
+    std::vector<std::string> numbers;
+    for (const auto& line : lines) {
+      if (line.size() > 4 && line[3] == ':') numbers.push_back(line.substr(0, 3));
+    }
+    ASSERT_EQ(numbers.size(), blocks) << run.output;
+    for (uint64_t k = 0; k < blocks; ++k) {
+      char expected[8];
+      std::snprintf(expected, sizeof expected, "%3u", static_cast<unsigned>(c.first + k));
+      EXPECT_EQ(numbers[k], expected) << run.output;
+    }
+    if (c.first == 0) {
+      // The header is tzxlist's block 0, the pulses its block 1.
+      EXPECT_TRUE(Contains(listing, "--= Block #1 =--\n  Block type 0x101 (Pulse Sequence)")) << listing;
+      EXPECT_TRUE(Contains(run.output, "  0: [PZXT Tape]\n  1: [PULS ")) << run.output;
+    }
+  }
 }
 
 TEST(VelvconListings, MicrodriveCartridges) {

@@ -2,6 +2,7 @@
 
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -105,23 +106,48 @@ TEST(ConsoleOptions, BareImplicitOptionLeavesTheNextArgumentAlone) {
   EXPECT_EQ(Opt().loadPath, "x.sna");
 }
 
-TEST(ConsoleOptions, BooleanTexts) {
+TEST(ConsoleOptions, OnOffValuesJoinedOrSpacedAndNeverAFileToLoad) {
   struct Case {
-    const char* arg;
+    std::vector<std::string> args;
     bool hex;
-  } cases[] = {{"--hex", true}, {"--hex=TrUe", true}, {"--hex=FALSE", false},
-               {"--hex=yes", false}, {"--hex=truex", false}};
+  } cases[] = {{{"--state", "--hex"}, true},          {{"--state", "--hex=TrUe"}, true},
+               {{"--state", "--hex=FALSE"}, false},   {{"--state", "--hex=yes"}, true},
+               {{"--state", "--hex=off"}, false},     {{"--state", "--hex=0"}, false},
+               {{"--state", "--hex", "false"}, false}, {{"--state", "--hex", "On"}, true},
+               {{"--hex", "no", "x.sna"}, false}};
   for (const auto& c : cases) {
-    ASSERT_EQ(Parse({"--state", c.arg}).outcome, ParseOutcome::Run) << c.arg;
-    EXPECT_TRUE(Opt().hexGiven);
-    EXPECT_EQ(Opt().hex, c.hex) << c.arg;
+    const std::string line = ::testing::PrintToString(c.args);
+    ASSERT_EQ(Parse(c.args).outcome, ParseOutcome::Run) << line;
+    EXPECT_TRUE(Opt().hexGiven) << line;
+    EXPECT_EQ(Opt().hex, c.hex) << line;
+    EXPECT_EQ(Opt().loadPath, c.args.back() == "x.sna" ? "x.sna" : "") << line;
   }
-  EXPECT_FALSE(ParseBoolText(""));
-  EXPECT_FALSE(ParseBoolText(" true"));
-  ASSERT_EQ(Parse({"--listsysvars=True"}).outcome, ParseOutcome::Run);
+  ASSERT_EQ(Parse({"--verbose", "false", "--state"}).outcome, ParseOutcome::Run);
+  EXPECT_TRUE(Opt().verboseGiven);
+  EXPECT_FALSE(Opt().verbose);
+  EXPECT_TRUE(Opt().loadPath.empty());
+  ASSERT_EQ(Parse({"--listsysvars", "true"}).outcome, ParseOutcome::Run);
   EXPECT_TRUE(Opt().showSystemVariableValues);
+  EXPECT_TRUE(Opt().loadPath.empty());
   ASSERT_EQ(Parse({"--listsysvars"}).outcome, ParseOutcome::Run);
   EXPECT_FALSE(Opt().showSystemVariableValues);
+  // A cartridge unit after a blank is the unit, a file name the file.
+  ASSERT_EQ(Parse({"--listmdrvcart", "2"}).outcome, ParseOutcome::Run);
+  EXPECT_EQ(Opt().cartridgeUnit, 2u);
+  EXPECT_TRUE(Opt().loadPath.empty());
+  ASSERT_EQ(Parse({"--chkmdrvcart", "game.mdr"}).outcome, ParseOutcome::Run);
+  EXPECT_EQ(Opt().cartridgeUnit, 1u);
+  EXPECT_EQ(Opt().loadPath, "game.mdr");
+  // After "--" a word is a file name.
+  ASSERT_EQ(Parse({"--hex", "--", "true"}).outcome, ParseOutcome::Run);
+  EXPECT_EQ(Opt().loadPath, "true");
+
+  EXPECT_EQ(OnOffText("YES"), true);
+  EXPECT_EQ(OnOffText("1"), true);
+  EXPECT_EQ(OnOffText("No"), false);
+  for (const char* text : {"", " true", "truex", "maybe", "2"}) {
+    EXPECT_EQ(OnOffText(text), std::nullopt) << text;
+  }
 }
 
 TEST(ConsoleOptions, LastListingOfTheFixedOrderWins) {
@@ -178,17 +204,58 @@ TEST(ConsoleOptions, MediaEntriesNeedAnEqualsSign) {
 }
 
 TEST(ConsoleOptions, WrongCommandLinesAreErrors) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"a.tap", "b.tap"},       {"--load", "a.tap", "b.tap"}, {"--state", "--state"},
-      {"--bogus"},              {"--Load", "a.tap"},          {"--lo", "a.tap"},
-      {"--listmdrvcart=x"},     {"--save"},                   {"--snippet", "x"},
+  struct Case {
+    std::vector<std::string> args;
+    const char* reason;  // on standard error; empty: the option library's own
+  } cases[] = {
+      {{"a.tap", "b.tap"}, "Only one file can be loaded, but the command line names 2: 'a.tap' and 'b.tap'"},
+      {{"--load", "a.tap", "b.tap", "c.tap"},
+       "Only one file can be loaded, but the command line names 3: 'a.tap', 'b.tap' and 'c.tap'"},
+      {{"--load", "a.tap", "--load", "b.tap"}, "names 2: 'a.tap' and 'b.tap'"},
+      {{"--state", "--state"}, ""},
+      {{"--bogus"}, ""},
+      {{"--Load", "a.tap"}, ""},
+      {{"--lo", "a.tap"}, ""},
+      {{"--listmdrvcart=x"}, ""},
+      {{"--save"}, ""},
+      {{"--snippet", "x"}, ""},
+      {{"--state", "--hex=maybe"},
+       "the argument ('maybe') for option '--hex' is invalid: use true or false (or on/off, yes/no, 1/0)"},
+      {{"--state", "--verbose=truex"}, "for option '--verbose' is invalid: use true or false"},
+      {{"--listsysvars=values"}, "for option '--listsysvars' is invalid: use true or false"},
+      {{"--snippet", "0"}, "the argument ('0') for option '--snippet' is invalid: snippets are numbered 1 to 10"},
+      {{"--snippet", "2", "11"}, "the argument ('11') for option '--snippet' is invalid"},
   };
-  for (const auto& args : cases) {
-    Parsed p = Parse(args);
-    EXPECT_EQ(p.outcome, ParseOutcome::Error) << args[0];
-    EXPECT_NE(p.out.find("Type velvcon -? for help"), std::string::npos) << args[0];
-    EXPECT_FALSE(p.err.empty()) << args[0];
+  for (const auto& c : cases) {
+    const std::string line = ::testing::PrintToString(c.args);
+    Parsed p = Parse(c.args);
+    EXPECT_EQ(p.outcome, ParseOutcome::Error) << line;
+    EXPECT_NE(p.out.find("Type velvcon -? for help"), std::string::npos) << line;
+    EXPECT_FALSE(p.err.empty()) << line;
+    EXPECT_NE(p.err.find(c.reason), std::string::npos) << line << "\n" << p.err;
   }
+}
+
+// Each option is shown in the form the parser takes: a value that may only
+// be joined to the name in brackets after '=', one that is the next argument
+// after a blank, and never the option library's "arg".
+TEST(ConsoleOptions, TheHelpShowsEachValueInTheFormThatWorks) {
+  const std::string help = Parse({"-?"}).out;
+  for (const char* form : {"\n  --savegif[=FILE] ", "\n  --recgif[=FILE] ", "\n  --recav[=FILE] ",
+                           "\n  --recaudio[=FILE] ", "\n  --hex[=true|false] ",
+                           "\n  --listmdrvcart[=UNIT] ", "\n  --load FILE ", "\n  --timeout SECONDS ",
+                           "\n  --snippet [N ...] ", "\n  -? [ --help ] "}) {
+    EXPECT_NE(help.find(form), std::string::npos) << form << "\n" << help;
+  }
+  EXPECT_EQ(help.find(" arg"), std::string::npos) << help;
+  // Every line fits the 80 columns.
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  // The forms shown work as shown.
+  ASSERT_EQ(Parse({"--state", "--savegif=shot.gif"}).outcome, ParseOutcome::Run);
+  EXPECT_EQ(Opt().gifScreenshotPath, "shot.gif");
+  ASSERT_EQ(Parse({"--state", "--timeout", "2"}).outcome, ParseOutcome::Run);
+  EXPECT_EQ(Opt().timeoutFrames, 100u);
 }
 
 TEST(ConsoleOptions, UsageWithoutSomethingToDo) {
@@ -220,8 +287,8 @@ TEST(ConsoleOptions, UsageWithoutSomethingToDo) {
   // An empty snippet list is something to do.
   ASSERT_EQ(Parse({"--snippet"}).outcome, ParseOutcome::Run);
   EXPECT_TRUE(Opt().snippets.empty());
-  ASSERT_EQ(Parse({"--snippet", "0", "2", "11"}).outcome, ParseOutcome::Run);
-  EXPECT_EQ(Opt().snippets, (std::vector<uint64_t>{0, 2, 11}));
+  ASSERT_EQ(Parse({"--snippet", "1", "2", "10"}).outcome, ParseOutcome::Run);
+  EXPECT_EQ(Opt().snippets, (std::vector<uint64_t>{1, 2, 10}));
 }
 
 }  // namespace

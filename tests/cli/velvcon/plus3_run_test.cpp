@@ -36,6 +36,22 @@ TEST(VelvconPlus3, BothModelsAreMadeByName) {
   }
 }
 
+// velv.create_disk says what the drive did: a drive that is not connected
+// (drive B, unless the options add it) takes no disk and says so.
+TEST(VelvconPlus3, CreatingADiskInAMissingDriveFails) {
+  auto dir = velvtest::MakeTempDir("plus3");
+  auto run = RunVelvcon({"--machine", "plus3", "--prescript",
+                         "print('B', velv.status_str(velv.create_disk('B', 180)), "
+                         "velv.is_disk_inserted('B')) "
+                         "print('A', velv.status_str(velv.create_disk('A', 720)), "
+                         "velv.is_disk_inserted('A'))",
+                         "--state"},
+                        dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[LUA ] B\tNot found\tfalse")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[LUA ] A\tOk\ttrue")) << run.output;
+}
+
 // A disk image given to a 48K makes a +3 with the disk in drive A and the
 // Loader of the start-up menu queued to boot it. (The console program runs
 // no frames after loading a disk: the boot itself is the core tests'.)

@@ -39,14 +39,44 @@ TEST(Velvcon, UsageAndCommandLineErrors) {
       {{"--state", "--recgif", "anim.gif"}, "use --recgif=anim.gif"},
       {{"--recav", "Clip.MP4"}, "use --recav=Clip.MP4"},
       {{"--recaudio", "tune.wav"}, "use --recaudio=tune.wav (to load tune.wav, use --load)"},
+      // Wrong values say why; an on/off word is never taken for a file.
+      {{"--hex=maybe", "--state"}, "for option '--hex' is invalid: use true or false"},
+      {{"--verbose", "false"}, "Options:"},
+      {{"--snippet", "0"}, "for option '--snippet' is invalid: snippets are numbered 1 to 10"},
+      {{"--state", "--snippet", "11"}, "snippets are numbered 1 to 10"},
+      {{"a.tap", "b.tap"}, "Only one file can be loaded, but the command line names 2: 'a.tap' and 'b.tap'"},
   };
   for (const auto& c : cases) {
     auto run = RunVelvcon(c.args, dir);
     EXPECT_EQ(run.status, 2) << c.args[0] << "\n" << run.output;
     EXPECT_TRUE(Contains(run.output, c.message)) << c.args[0] << "\n" << run.output;
+    EXPECT_FALSE(Contains(run.output, "Unable to load")) << c.args[0] << "\n" << run.output;
   }
   // Nothing was written in the current folder by any of these.
   EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+// An on/off option followed by a blank and an on/off word takes the word as
+// its value, as a cartridge option takes a number: the word is not loaded.
+TEST(Velvcon, OnOffAndUnitValuesAfterABlankAreValues) {
+  auto dir = velvtest::MakeTempDir("onoff");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* shown;  // in the output
+  } cases[] = {
+      {{"--noloadconfig", "--verbose", "false", "--state"}, 0, "PC"},
+      {{"--noloadconfig", "--hex", "false", "--listsysvars", "true"}, 0, "LAST_K\t23560\t1\t"},
+      {{"--noloadconfig", "--hex", "on", "--listsysvars", "false"}, 0, "LAST_K\t$5C08\t$0001\tStores"},
+      {{"--noloadconfig", "--listmdrvcart", "2"}, 1, "No Interface 1 present"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = ::testing::PrintToString(c.args);
+    auto run = RunVelvcon(c.args, dir);
+    EXPECT_EQ(run.status, c.status) << line << "\n" << run.output;
+    EXPECT_TRUE(Contains(run.output, c.shown)) << line << "\n" << run.output;
+    EXPECT_FALSE(Contains(run.output, "Loading")) << line << "\n" << run.output;
+  }
 }
 
 // Every option the help's descriptions tell the user to type is one the

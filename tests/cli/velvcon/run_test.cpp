@@ -1,6 +1,7 @@
 // The console program's run end to end, on the 48K with the shared ROM.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -50,6 +51,29 @@ TEST(VelvconRun, MissingAndCorruptFilesFail) {
   auto corrupt = RunVelvcon({"--machine", "48k", (dir / "broken.tzx").string()}, dir);
   EXPECT_EQ(corrupt.status, 1) << corrupt.output;
   EXPECT_TRUE(Contains(corrupt.output, "broken.tzx")) << corrupt.output;
+}
+
+// What is not a regular file under a media name (a pipe, a device, a
+// folder) is refused before it is opened: nothing waits for a pipe's writer
+// or reads a device without end.
+TEST(VelvconRun, WhatIsNotARegularFileIsRefusedUnopened) {
+  auto dir = velvtest::MakeTempDir("special");
+  for (const char* name : {"pipe.zip", "pipe.tap", "pipe.szx", "pipe.dsk", "pipe.lua", "pipe.p"}) {
+    ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0) << name;
+  }
+  fs::create_symlink("/dev/zero", dir / "zero.tap");
+  fs::create_symlink("/dev/zero", dir / "zero.szx");
+  fs::create_directory(dir / "folder.tap");
+  for (const char* name : {"pipe.zip", "pipe.tap", "pipe.szx", "pipe.dsk", "pipe.lua", "pipe.p",
+                           "zero.tap", "zero.szx", "folder.tap", "pipe.zip:game.tap"}) {
+    auto run = velvcontest::RunVelvconWithin(60, {"--machine", "48k", name}, dir);
+    EXPECT_EQ(run.status, 1) << name << "\n" << run.output;
+    // An existing file's path is made absolute; an archive member's is not.
+    const bool member = std::string(name).find(':') != std::string::npos;
+    const std::string shown = member ? std::string(name) : (dir / name).string();
+    EXPECT_TRUE(Contains(run.output, "Unable to load " + shown + " (not a regular file)\n"))
+        << name << "\n" << run.output;
+  }
 }
 
 TEST(VelvconRun, PlayTapeWithoutATapeFails) {

@@ -168,6 +168,30 @@ TEST(VelvconSharedSettings, ADatabaseOfANewerVersionIsReadButNeverWritten) {
   }
 }
 
+// A database another program holds at the start delays it as long as the
+// write at exit would wait (2 s, not the 10 of every statement), the user is
+// told, and the run does its job.
+TEST(VelvconSharedSettings, HeldDatabaseDelaysTheStartBrieflyAndIsReported) {
+  const fs::path config = StoredSettings();
+  OtherProgram other(config);
+  other.Exec("BEGIN EXCLUSIVE;");
+  const auto started = std::chrono::steady_clock::now();
+  RunHow how;
+  how.seconds = 120;
+  auto run = RunVelvconHow(how, {"--machine", "48k", "--state"}, velvtest::MakeTempDir("start"), config);
+  const auto took = std::chrono::steady_clock::now() - started;
+  other.Exec("ROLLBACK;");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[TRV3] The database \"" + DatabaseIn(config).string() +
+                                       "\" is held by another program: gave up waiting for it "
+                                       "after 2 seconds, as long as the write at exit waits"))
+      << run.output;
+  EXPECT_TRUE(Contains(run.output, "Base Machine - ZX Spectrum 48k")) << run.output;
+  // Two seconds at the start (and at most two at the end): the start alone
+  // once waited ten.
+  EXPECT_LT(took, std::chrono::seconds(10)) << run.output;
+}
+
 // The log file goes missing (its folder is gone) or fills the disk: the run
 // goes on and the user is told.
 TEST(VelvconOutputs, LogFileThatCannotBeWrittenIsReported) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "run_velvcon.h"
+#include "zip_fixture.h"
 
 namespace fs = std::filesystem;
 using velvcontest::Contains;
@@ -105,6 +106,44 @@ TEST(VelvconZX81, ScriptTypingWhenReadyWaitsForTheAutoLoad) {
   EXPECT_TRUE(Contains(run.output, "[LUA ] ready\t9/30 ")) << run.output;
   EXPECT_TRUE(Contains(run.output, "[LUA ] after\t7 ")) << run.output;
   EXPECT_TRUE(Contains(run.output, "\t0/0 ")) << run.output;
+}
+
+// Program files damaged or of another kind are refused with the reason,
+// judged by their own system variables, and the machine runs no garbage: a
+// ZIP archive renamed .p, a program cut short (E_LINE claims more than the
+// file holds), and an Ace snapshot cut short.
+TEST(VelvconZX81, BrokenProgramFilesAreRefusedWithTheReason) {
+  const fs::path program = velvtest::SharedPath("testdata/zx81/printtrap_test.p");
+  VELV_REQUIRE_FILE(program);
+  auto dir = velvtest::MakeTempDir("broken");
+  const auto bytes = velvtest::ReadFileBytes(program);
+  ASSERT_TRUE(velvtest::MakeZip(dir / "archive.p", "game.p", bytes));
+  velvtest::WriteFileBytes(dir / "cut.p", std::vector<unsigned char>(bytes.begin(), bytes.end() - 200));
+  // An Ace snapshot as the program writes it, then cut short.
+  auto saved = RunVelvcon({"--machine", "ace", "--timeout", "-5", "--save", "whole.ace"}, dir);
+  ASSERT_EQ(saved.status, 0) << saved.output;
+  const auto ace = velvtest::ReadFileBytes(dir / "whole.ace");
+  ASSERT_GT(ace.size(), 1000u);
+  velvtest::WriteFileBytes(dir / "cut.ace", std::vector<unsigned char>(ace.begin(), ace.begin() + ace.size() / 2));
+  struct Case {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"archive.p", "The system variables do not describe a ZX81 program"},
+      {"cut.p", "E_LINE ($43E1) claims 984 bytes, more than the 785 the file holds"},
+      {"cut.ace", "[ACER] The memory in the file ends at 0x"},
+  };
+  for (const Case& c : cases) {
+    auto run = RunVelvcon({"--state", c.file}, dir);
+    EXPECT_EQ(run.status, 1) << c.file << "\n" << run.output;
+    EXPECT_TRUE(Contains(run.output, c.reason)) << c.file << "\n" << run.output;
+    EXPECT_TRUE(Contains(run.output, "Unable to load " + (dir / c.file).string() + " (Malformed)"))
+        << c.file << "\n" << run.output;
+    EXPECT_FALSE(Contains(run.output, "Base Machine")) << c.file << "\n" << run.output;
+  }
+  // The whole files load.
+  EXPECT_EQ(RunVelvcon({"--state", "whole.ace"}, dir).status, 0);
+  EXPECT_EQ(RunVelvcon({"--state", program.string()}, dir).status, 0);
 }
 
 }  // namespace

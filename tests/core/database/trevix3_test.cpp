@@ -324,8 +324,8 @@ TEST_F(Trevix3Test, TruncatedFileIsTakenAsDamaged) {
   EXPECT_TRUE(fs::exists(dir / "Velvane.sqlite_corrupted_1.sqlite"));
 }
 
-// Another program holding the write lock past the busy timeout: the opening
-// fails with a clear line, nothing stored is lost, and once the lock is gone
+// Another program holding the write lock past the start-up's wait: the
+// opening fails with a clear line, nothing stored is lost, and once the lock is gone
 // the program writes again.
 TEST_F(Trevix3Test, LockedDatabaseFailsCleanlyAndRecovers) {
   {
@@ -340,10 +340,14 @@ TEST_F(Trevix3Test, LockedDatabaseFailsCleanlyAndRecovers) {
   Trevix3 db;
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(OpenLikeTheApplication(db, path));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
+  // The opening waits as long as the write at exit would, then says so.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
   EXPECT_TRUE(db.IsOpen());
   EXPECT_FALSE(db.GetDatabase().InTransaction());
-  EXPECT_TRUE(log.Contains("database is locked (result 5)"));
+  EXPECT_TRUE(log.Contains("[TRV3] The database \"" + path.string() +
+                           "\" is held by another program: gave up waiting for it after 2 "
+                           "seconds, as long as the write at exit waits, and going on with what "
+                           "can be read"));
 
   db.GetDatabase().SetBusyTimeout(100);
   int64_t id = 0;

@@ -65,7 +65,14 @@ TEST(ReadFileBytes, LimitsAndTruncation) {
 
   std::vector<uint8_t> buffer = sentinel;
   EXPECT_EQ(utils::ReadFileBytes(dir / "missing.bin", buffer, 0, false), Status::not_found);
-  EXPECT_EQ(utils::ReadFileBytes(dir, buffer, 0, false), Status::not_found);
+  // What is not a regular file is refused unopened: a pipe with no writer
+  // would keep the read waiting, a device never ends.
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  for (const fs::path& special : {dir, dir / "pipe", fs::path("/dev/zero")}) {
+    EXPECT_EQ(utils::ReadFileBytes(special, buffer, 0, false), Status::not_a_file) << special;
+    EXPECT_TRUE(utils::IsNonRegularFile(special)) << special;
+  }
+  EXPECT_FALSE(utils::IsNonRegularFile(dir / "missing.bin"));
   EXPECT_EQ(buffer, sentinel);
 
   fs::path empty = dir / "empty.bin";

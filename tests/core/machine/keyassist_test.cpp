@@ -463,7 +463,7 @@ TEST(KeyAssistSpool, SpoolFileRefusesMissingAndOversizedFiles) {
   const std::filesystem::path dir = velvtest::MakeTempDir();
   AssistMachine m(context, 2);
   EXPECT_EQ(m.SpoolFile(dir / "missing.bas", true), Status::not_found);
-  EXPECT_EQ(m.SpoolFile(dir, true), Status::not_found);
+  EXPECT_EQ(m.SpoolFile(dir, true), Status::not_a_file);
 
   const std::filesystem::path big = dir / "big.bas";
   { std::ofstream(big) << "x"; }

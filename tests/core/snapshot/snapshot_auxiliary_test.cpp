@@ -194,7 +194,7 @@ TEST_F(SideFileTest, OtherDocumentsLeaveTheBreakpoints) {
 TEST_F(SideFileTest, FilesThatCannotBeReadOrWritten) {
   ASSERT_NE(machine().AddBreakpoint(Marker(0x4000)), 0u);
   EXPECT_EQ(SnapshotAuxiliary::LoadFromFile(dir / "missing.aux.xml", machine()), Status::not_found);
-  EXPECT_EQ(SnapshotAuxiliary::LoadFromFile(dir, machine()), Status::not_found);
+  EXPECT_EQ(SnapshotAuxiliary::LoadFromFile(dir, machine()), Status::not_a_file);
 
   const std::filesystem::path big = dir / "big.aux.xml";
   velvtest::WriteFileText(big, "<SnapshotAuxiliary><Breakpoints/></SnapshotAuxiliary>");

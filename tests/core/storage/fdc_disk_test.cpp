@@ -212,6 +212,12 @@ TEST_F(FdcTest, CreateBlankDisk) {
     EXPECT_EQ(host.notifications,
               (std::vector<std::pair<int32_t, int32_t>>{{ToCode(ObserverEvent::DiskChanged), 1}}));
   }
+  // A drive that is not connected takes no disk.
+  fdc.ConnectDrive(1, false);
+  host.notifications.clear();
+  EXPECT_EQ(fdc.CreateBlankDisk(1, true, true), Status::not_found);
+  EXPECT_FALSE(fdc.GetDrive(1).disk.inserted);
+  EXPECT_TRUE(host.notifications.empty());
   // Allowed while the motor runs; the new disk makes the drive ready.
   fdc.SetMotor(true);
   Write({0x08});

@@ -21,12 +21,15 @@ using B = CassetteBlock;
 
 namespace {
 
-TEST(TapeBlockList, GroupsAndLoopsMayNotNestAndEndsMustCloseOne) {
+TEST(TapeBlockList, GroupsAndLoopsMayNotNestAndLoneEndsAreIgnored) {
   TapeLoadNoteList notes;
   TapeBlockList list(&notes);
   LogCapture log;
-  EXPECT_EQ(list.AddBlock(T::tzx_group_end, 11, 0, B::DummyBlockData{}), Status::malformed);
-  EXPECT_EQ(list.AddBlock(T::tzx_loop_end, 11, 0, B::DummyBlockData{}), Status::malformed);
+  // An end with nothing open is kept, and marks or repeats nothing.
+  ASSERT_EQ(list.AddBlock(T::tzx_group_end, 11, 0, B::DummyBlockData{}), Status::ok);
+  ASSERT_EQ(list.AddBlock(T::tzx_loop_end, 11, 0, B::DummyBlockData{}), Status::ok);
+  EXPECT_EQ(list[0].Payload<B::TZXGroupStartBlock>().name, "");
+  list.Blocks().clear();
   ASSERT_EQ(list.AddBlock(T::tzx_text_description, 11, 2, B::TZXDescriptionBlock{"x"}), Status::ok);
   ASSERT_EQ(list.AddBlock(T::tzx_group_start, 14, 5, B::TZXGroupStartBlock{"Game"}), Status::ok);
   EXPECT_EQ(list.AddBlock(T::tzx_group_start, 20, 3, B::TZXGroupStartBlock{"Two"}), Status::malformed);
@@ -46,13 +49,13 @@ TEST(TapeBlockList, GroupsAndLoopsMayNotNestAndEndsMustCloseOne) {
   EXPECT_FALSE(list.loopStartBlock);
   EXPECT_EQ(list.currentBlock, 5u);
   const std::vector<std::string> expected = {
-      "End group block found while outside of a group",
-      "End loop block found while outside of a loop",
+      "End group block #0 found while outside of a group: it is ignored",
+      "End loop block #1 found while outside of a loop: it is ignored",
       "Nested group found while in group: Game",
       "Nested loop found while in loop at block # 3",
   };
   EXPECT_EQ(notes.notes, expected);
-  EXPECT_EQ(log.Lines().front(), "[CASS] End group block found while outside of a group");
+  EXPECT_EQ(log.Lines().front(), "[CASS] End group block #0 found while outside of a group: it is ignored");
 }
 
 TEST(TapeBlockList, TapChecksumsFlagAndWarnButKeepTheBlock) {

@@ -69,6 +69,26 @@ TEST(TapReader, ShortFilesAndBlocksThatDoNotFit) {
                         "bytes would exceed the remaining size of the .tap file"));
 }
 
+// A tape of one-byte blocks costs memory per block, not per byte: beyond the
+// most blocks a tape may hold it is refused with the reason.
+TEST(TapReader, TheBlockCountIsCapped) {
+  for (const std::size_t blocks : {TapeBlockList::kMaxBlocks, TapeBlockList::kMaxBlocks + 1}) {
+    SCOPED_TRACE(blocks);
+    Bytes tap;
+    tap.reserve(blocks * 3);
+    for (std::size_t i = 0; i < blocks; ++i) tap.insert(tap.end(), {1, 0, 0xFF});
+    auto p = ParseWith(FileType::tap, tap);
+    if (blocks == TapeBlockList::kMaxBlocks) {
+      EXPECT_EQ(p->status, Status::ok);
+      EXPECT_EQ(p->size(), blocks);
+    } else {
+      EXPECT_EQ(p->status, Status::malformed);
+      ASSERT_FALSE(p->notes.notes.empty());
+      EXPECT_EQ(p->notes.notes.back(), "The tape image holds more than 262144 blocks, more than any real tape holds");
+    }
+  }
+}
+
 TEST(TapReader, PreferredModelReportsByFirstBlock) {
   Config::Get().TapeLoadModel = 9;
   auto spectrum = ParseWith(FileType::tap, TapFile({TapBody(0, Bytes(17, 0x20))}));

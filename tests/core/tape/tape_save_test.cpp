@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/basic/zx8x_program_image.h"
 #include "core/foundations/file_utils.h"
 #include "deck_test_support.h"
 #include "speccy_tape_rig.h"
@@ -41,11 +42,16 @@ Bytes Tap(std::initializer_list<Bytes> blocks) {
   return b.b;
 }
 
+// The memory images of program files around a program of `size` bytes.
 Bytes ZX81Image(std::size_t size) {
-  Bytes b(size, 0x76);
-  b[11] = static_cast<uint8_t>((0x4009 + size) & 0xFF);
-  b[12] = static_cast<uint8_t>((0x4009 + size) >> 8);
-  return b;
+  Bytes image;
+  (void)BuildZX81ProgramImage(Bytes(size, 0x11), image);
+  return image;
+}
+Bytes ZX80Image(std::size_t size) {
+  Bytes image;
+  (void)BuildZX80ProgramImage(Bytes(size, 0x11), image);
+  return image;
 }
 
 Bytes FileBytes(const std::filesystem::path& path) {
@@ -275,8 +281,8 @@ TEST(TapeSaveTest, SaveFormatsAreThoseEveryBlockCanTake) {
   };
   const Case cases[] = {
       {"Spectrum blocks", {{spectrum, "t.tap"}}, {FileType::tap}},
-      {"one ZX80 program", {{ZX81Image(20), "t.o"}}, {FileType::e80, FileType::o}},
-      {"two ZX80 programs", {{ZX81Image(20), "t.o"}, {ZX81Image(20), "u.o"}}, {}},
+      {"one ZX80 program", {{ZX80Image(20), "t.o"}}, {FileType::e80, FileType::o}},
+      {"two ZX80 programs", {{ZX80Image(20), "t.o"}, {ZX80Image(20), "u.o"}}, {}},
       {"one ZX81 program", {{ZX81Image(20), "t.p"}}, {FileType::e81, FileType::p, FileType::p81}},
       {"two ZX81 programs", {{ZX81Image(20), "t.p"}, {ZX81Image(30), "u.p"}}, {FileType::p81}},
       {"Spectrum and ZX81 blocks", {{spectrum, "t.tap"}, {ZX81Image(20), "u.p"}}, {}},

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/database/config.h"
 #include "core/tape/cassette_tape_tzx.h"
 #include "core/tape/tape_control.h"
@@ -259,12 +261,8 @@ TEST(TzxReader, MalformedBlocksReportAndStop) {
       {"turbo", b({0x11, 0, 0}), {"TurboSpeedDataBlock block is not large enough for a valid .tzx file", err}},
       {"tone", b({0x12, 0, 0, 0}), {"Pure Tone block is not large enough to be valid", err}},
       {"pulses", b({0x13, 2, 0, 0, 0}), {"Pulse Sequence block is not large enough to be valid", err}},
-      {"pure bits 0", b({0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), {"TZX Invalid Pure Data Block 'Used bits in last byte' value of 0", err}},
-      {"pure bits 9 and short", b({0x14, 0, 0, 0, 0, 9, 0, 0, 5, 0, 0}), {"TZX Invalid Pure Data Block 'Used bits in last byte' value of 9", err}},
+      {"pure bits 9 and short", b({0x14, 0, 0, 0, 0, 9, 0, 0, 5, 0, 0}), {"PureDataBlock block is not large enough for a valid .tzx file", err}},
       {"direct bits 9 and short", b({0x15, 0, 0, 0, 0, 9, 5, 0, 0}), {"Insufficient bytes for Direct Recording block", err}},
-      {"direct bits 0", b({0x15, 0, 0, 0, 0, 0, 1, 0, 0, 0xFF}), {"TZX Invalid Direct Recording 'Used bits in last byte' value of 0", err}},
-      // No sample bytes at all: refused rather than stored with a negative sample count.
-      {"direct empty", b({0x15, 79, 0, 0, 0, 8, 0, 0, 0}), {"Direct Recording block holds no samples", err}},
       {"csw exact 14", b({0x18, 10, 0, 0, 0, 0, 0, 0x44, 0xAC, 0, 1, 0, 0, 0, 0}), {"Insufficient bytes remaining in file for a CSW Block", err}},
       {"csw L 5", b({0x18, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), {"Invalid CSW block length of 9", err}},
       {"csw rate 0", b({0x18, 11, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 3}), {"Invalid .csw sample rate of 0", err}},
@@ -300,8 +298,6 @@ TEST(TzxReader, MalformedBlocksReportAndStop) {
       // A set-signal-level block too short to hold its level.
       {"set level L 0", b({0x2B, 0, 0, 0, 0, 0}), {"Invalid Set Signal Level block length of 0", err}},
       {"unsupported 05", b({0x05}), {"Unsupported .tzx block type of 0x5", err}},
-      {"group end outside", b({0x22}), {"End group block found while outside of a group", err}},
-      {"loop end outside", b({0x25}), {"End loop block found while outside of a loop", err}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -317,6 +313,67 @@ TEST(TzxReader, MalformedBlocksReportAndStop) {
       expected.push_back(std::string(fromDeck ? "[CASS] " : "[TZXC] ") + l);
     }
     EXPECT_EQ(tail, expected);
+  }
+}
+
+// Blocks the format leaves open that other readers take: an empty direct
+// recording, ends of a loop or a group that was never opened, and "used
+// bits" values outside 1 to 8. Each is kept with a warning and plays as they
+// play it. (Nested loops and groups, which the format rules out, stay
+// refused above.)
+TEST(TzxReader, OddBlocksOtherReadersTakeAreKept) {
+  auto b = [](std::initializer_list<unsigned> v) {
+    Bytes out;
+    for (unsigned x : v) out.push_back(static_cast<uint8_t>(x));
+    return out;
+  };
+  struct Case {
+    const char* name;
+    Bytes block;
+    std::string warning;  // without the tag
+    std::function<void(const CassetteBlock&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"direct empty", b({0x15, 79, 0, 0xF4, 1, 8, 0, 0, 0}),
+       "[TZXC] Direct Recording block # 1 holds no samples: only its pause is played",
+       [](const CassetteBlock& x) {
+         EXPECT_TRUE(x.Payload<B::TZXDirectRecordingBlock>().samples.empty());
+         EXPECT_EQ(x.Payload<B::TZXDirectRecordingBlock>().pauseMs, 500);
+       }},
+      {"direct bits 0", b({0x15, 79, 0, 0, 0, 0, 2, 0, 0, 0xAA, 0x55}),
+       "[TZXC] Direct Recording block # 1: 'Used bits in last byte' value of 0: its last byte "
+       "holds no samples",
+       [](const CassetteBlock& x) {
+         EXPECT_EQ(x.Payload<B::TZXDirectRecordingBlock>().samples, (Bytes{0xAA}));
+         EXPECT_EQ(x.Payload<B::TZXDirectRecordingBlock>().usedBitsInLastByte, 8);
+       }},
+      {"direct bits 9", b({0x15, 79, 0, 0, 0, 9, 2, 0, 0, 0xAA, 0x55}),
+       "[TZXC] Direct Recording block # 1: 'Used bits in last byte' value of 9 taken as 8",
+       [](const CassetteBlock& x) {
+         EXPECT_EQ(x.Payload<B::TZXDirectRecordingBlock>().samples, (Bytes{0xAA, 0x55}));
+       }},
+      {"pure bits 0", b({0x14, 0x57, 3, 0xAE, 6, 0, 0, 0, 1, 0, 0, 0xAA}),
+       "[TZXC] Pure Data block # 1: 'Used bits in last byte' value of 0 taken as 8",
+       [](const CassetteBlock& x) {
+         EXPECT_EQ(x.Payload<B::TZXPureDataBlock>().usedBitsInLastByte, 8);
+         EXPECT_EQ(x.Payload<B::TZXPureDataBlock>().data, (Bytes{0xAA}));
+       }},
+      {"group end outside", b({0x22}),
+       "[CASS] End group block #1 found while outside of a group: it is ignored",
+       [](const CassetteBlock& x) { EXPECT_EQ(x.Payload<B::TZXGroupStartBlock>().name, ""); }},
+      {"loop end outside", b({0x25}),
+       "[CASS] End loop block #1 found while outside of a loop: it is ignored",
+       [](const CassetteBlock& x) { EXPECT_EQ(x.type, CassetteBlockType::tzx_loop_end); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Builder t = Tzx();
+    t.u8(0x12).u16(100).u16(2).raw(c.block).u8(0x12).u16(100).u16(2);
+    auto p = ParseTzx(t);
+    ASSERT_EQ(p->status, Status::ok);
+    ASSERT_EQ(p->size(), 3u);
+    EXPECT_TRUE(p->Logged(c.warning)) << ::testing::PrintToString(p->log);
+    c.check((*p)[1]);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/basic/zx8x_program_image.h"
 #include "core/basic/zx_machine_texts.h"
 #include "core/foundations/file_utils.h"
 #include "tape_test_support.h"
@@ -9,14 +10,22 @@ namespace {
 
 using namespace tapetest;
 
-// An image of `size` bytes whose E_LINE (at `eLineOffset`) holds `eLine`.
-Bytes Image(std::size_t size, std::size_t eLineOffset, uint16_t eLine) {
-  Bytes b(size, 0x76);
-  if (size > eLineOffset + 1) {
-    b[eLineOffset] = static_cast<uint8_t>(eLine);
-    b[eLineOffset + 1] = static_cast<uint8_t>(eLine >> 8);
-  }
-  return b;
+// The memory images of program files around a program of `size` bytes, as
+// the machines save them.
+Bytes ZX81Image(std::size_t size) {
+  Bytes image;
+  (void)BuildZX81ProgramImage(Bytes(size, 0x11), image);
+  return image;
+}
+Bytes ZX80Image(std::size_t size) {
+  Bytes image;
+  (void)BuildZX80ProgramImage(Bytes(size, 0x11), image);
+  return image;
+}
+
+void PutWord(Bytes& image, std::size_t offset, uint16_t value) {
+  image[offset] = static_cast<uint8_t>(value);
+  image[offset + 1] = static_cast<uint8_t>(value >> 8);
 }
 
 bool HasNote(const Parsed& p, const std::string& text) {
@@ -28,62 +37,137 @@ bool HasNote(const Parsed& p, const std::string& text) {
 TEST(ZX8xReaderTest, ImageSizeLimits) {
   struct Case {
     FileType type;
-    std::size_t size;
+    Bytes image;
     Status status;
   };
   const Case cases[] = {
-      {FileType::o, 10, Status::bad_size},     {FileType::o, 11, Status::ok},
-      {FileType::e80, 32767, Status::ok},      {FileType::e80, 32768, Status::bad_size},
-      {FileType::p, 10, Status::bad_size},     {FileType::p, 11, Status::ok},
-      {FileType::e81, 32767, Status::ok},      {FileType::p, 32768, Status::bad_size},
+      {FileType::o, Bytes(10, 0), Status::bad_size},
+      {FileType::o, ZX80Image(0), Status::ok},
+      {FileType::e80, ZX80Image(32767 - 41), Status::ok},
+      {FileType::e80, ZX80Image(32768 - 41), Status::bad_size},
+      {FileType::p, Bytes(10, 0), Status::bad_size},
+      {FileType::p, ZX81Image(0), Status::ok},
+      {FileType::e81, ZX81Image(32767 - 910), Status::ok},
+      {FileType::p, ZX81Image(32768 - 910), Status::bad_size},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(FileTypeToExtension(c.type) + " of " + std::to_string(c.size));
-    const auto p = ParseWith(c.type, Image(c.size, 11, 0x4009 + 11));
+    const std::size_t size = c.image.size();
+    SCOPED_TRACE(FileTypeToExtension(c.type) + " of " + std::to_string(size));
+    const auto p = ParseWith(c.type, c.image);
     EXPECT_EQ(p->status, c.status);
     const bool zx80 = c.type == FileType::o || c.type == FileType::e80;
     EXPECT_EQ(p->model, zx80 ? Model::zx80 : Model::zx81);
     if (c.status != Status::ok) {
       EXPECT_EQ(p->size(), 0u);
-      const std::string which = c.size < 100 ? "smaller" : "larger";
+      const std::string which = size < 100 ? "smaller" : "larger";
       EXPECT_TRUE(HasNote(*p, "The snapshot is " + which + " than expected at " +
-                                  std::to_string(c.size) + " bytes in size."));
+                                  std::to_string(size) + " bytes in size."));
       continue;
     }
     ASSERT_EQ(p->size(), 1u);
     const CassetteBlock& block = (*p)[0];
     EXPECT_EQ(block.type, zx80 ? CassetteBlockType::zx80 : CassetteBlockType::zx81);
     EXPECT_EQ(block.imageOffset, 0u);
-    EXPECT_EQ(block.imageLength, c.size);
+    EXPECT_EQ(block.imageLength, size);
   }
 }
 
 TEST(ZX8xReaderTest, ReportedProgramSizes) {
+  Bytes longer80 = ZX80Image(10);
+  longer80.push_back(0);
+  Bytes longer81 = ZX81Image(10);
+  longer81.push_back(0);  // as some files hold one byte past E_LINE
   struct Case {
     FileType type;
-    uint16_t eLine;
+    Bytes image;
     std::vector<std::string> notes;
   };
   const Case cases[] = {
-      {FileType::o, 0x4000 + 40, {"Program size: 40 bytes"}},
-      {FileType::o, 0x4000 + 30,
-       {"Program size: 30 bytes", "Image size (40) is larger than reported program size"}},
-      {FileType::o, 0x3FFF,
-       {"Program size: 65535 bytes", "Image size (40) is smaller than reported program size"}},
-      {FileType::p, 0x4000, {"Reported program size: -9 bytes"}},
-      {FileType::p, 0x4009 + 40, {"Reported program size: 40 bytes"}},
+      {FileType::o, ZX80Image(10), {"Program size: 51 bytes"}},
+      {FileType::o, longer80,
+       {"Program size: 51 bytes", "Image size (52) is larger than reported program size"}},
+      {FileType::p, ZX81Image(10), {"Reported program size: 920 bytes"}},
+      {FileType::p, longer81, {"Reported program size: 920 bytes"}},
   };
   for (const Case& c : cases) {
-    const bool zx80 = c.type == FileType::o;
-    const auto p = ParseWith(c.type, Image(40, zx80 ? 10 : 11, c.eLine));
+    const auto p = ParseWith(c.type, c.image);
     EXPECT_EQ(p->status, Status::ok);
     EXPECT_EQ(p->notes.notes, c.notes);
   }
 }
 
+// A file is judged by its own system variables: the areas in their order,
+// E_LINE within the file, the display file and the variables' end byte
+// where the pointers put them. A file made by another tool and damaged
+// (cut short, renamed) is refused with the reason.
+TEST(ZX8xReaderTest, BrokenProgramsAreRefusedWithTheReason) {
+  const Bytes good81 = ZX81Image(20);  // D_FILE 0x4091, VARS 0x43AA, E_LINE 0x43AB
+  const Bytes good80 = ZX80Image(20);  // VARS 0x403C, E_LINE 0x403D, D_FILE 0x403F
+  Bytes zip{'P', 'K', 3, 4, 20, 0, 0, 0, 8, 0};
+  zip.resize(400, 0x5A);
+  Bytes cut81(good81.begin(), good81.end() - 100);
+  Bytes display81 = good81;
+  display81[0x4091 - 0x4009] = 0x00;
+  Bytes end81 = good81;
+  end81.back() = 0x76;
+  Bytes order81 = good81;
+  PutWord(order81, 3, 0x43B0);  // D_FILE past VARS
+  Bytes cut80(good80.begin(), good80.end() - 1);
+  Bytes order80 = good80;
+  PutWord(order80, 8, 0x4020);  // VARS inside the system variables
+  Bytes dfile80 = good80;
+  PutWord(dfile80, 12, 0x4030);  // D_FILE before E_LINE
+  Bytes end80 = good80;
+  end80.back() = 0x00;
+  Bytes named{0x35, 0xAA};  // "PE"
+  named.insert(named.end(), cut81.begin(), cut81.end());
+  struct Case {
+    const char* what;
+    FileType type;
+    Bytes file;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a ZIP renamed .p", FileType::p, zip,
+       "The system variables do not describe a ZX81 program (D_FILE $1404, VARS $0800, E_LINE "
+       "$5A5A): the display file follows the program, the variables follow it and end at E_LINE"},
+      {"a ZX81 program cut short", FileType::p, cut81,
+       "E_LINE ($43AB) claims 930 bytes, more than the 830 the file holds"},
+      {"the same with a name", FileType::p81, named,
+       "E_LINE ($43AB) claims 930 bytes, more than the 830 the file holds"},
+      {"only the start of the system variables", FileType::e81, Bytes(good81.begin(), good81.begin() + 60),
+       "The file is too short for the ZX81's system variables (60 bytes; they take 116)"},
+      {"no NEWLINE at D_FILE", FileType::p, display81,
+       "The display file at D_FILE ($4091) does not begin with a NEWLINE"},
+      {"no end byte before E_LINE", FileType::p, end81,
+       "The variables area does not end with its end byte before E_LINE ($43AB)"},
+      {"D_FILE after VARS", FileType::p, order81,
+       "The system variables do not describe a ZX81 program (D_FILE $43B0, VARS $43AA, E_LINE $43AB)"},
+      {"a ZX80 program cut short", FileType::o, cut80,
+       "E_LINE ($403D) claims 61 bytes, more than the 60 the file holds"},
+      {"VARS among the system variables", FileType::e80, order80,
+       "The system variables do not describe a ZX80 program (D_FILE $403F, VARS $4020, E_LINE $403D)"},
+      {"D_FILE before E_LINE", FileType::o, dfile80,
+       "The system variables do not describe a ZX80 program (D_FILE $4030, VARS $403C, E_LINE $403D)"},
+      {"no end byte on the ZX80", FileType::o, end80,
+       "The variables area does not end with its end byte before E_LINE ($403D)"},
+      {"a ZIP renamed .o", FileType::o, zip, "The system variables do not describe a ZX80 program"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto p = ParseWith(c.type, c.file);
+    EXPECT_EQ(p->status, Status::malformed);
+    EXPECT_EQ(p->size(), 0u);
+    ASSERT_FALSE(p->notes.notes.empty());
+    EXPECT_EQ(p->notes.notes.back().rfind(c.reason, 0), 0u) << p->notes.notes.back();
+  }
+  EXPECT_EQ(ParseWith(FileType::p, good81)->status, Status::ok);
+  EXPECT_EQ(ParseWith(FileType::o, good80)->status, Status::ok);
+}
+
 TEST(ZX8xReaderTest, P81NamesComeBeforeTheImage) {
   Bytes file{0x35, 0x2A, 0xB1};  // "P", "E", "L" with bit 7 on the last
-  const Bytes image = Image(100, 11, 0x4009 + 100);
+  const Bytes image = ZX81Image(100);
   file.insert(file.end(), image.begin(), image.end());
   auto p = ParseWith(FileType::p81, file);
   ASSERT_EQ(p->status, Status::ok);
@@ -91,13 +175,13 @@ TEST(ZX8xReaderTest, P81NamesComeBeforeTheImage) {
   const auto& block = (*p)[0].Payload<CassetteBlock::ZX81Block>();
   EXPECT_EQ(block.name, "PEL");
   EXPECT_EQ(block.data, image);
-  EXPECT_EQ((*p)[0].imageLength, 100u);
+  EXPECT_EQ((*p)[0].imageLength, image.size());
 
-  // The same bytes as a .p are an image without a name.
+  // The same bytes as a .p are an image without a name, whose system
+  // variables the name has moved: no program.
   p = ParseWith(FileType::p, file);
-  ASSERT_EQ(p->status, Status::ok);
-  EXPECT_EQ((*p)[0].Payload<CassetteBlock::ZX81Block>().name, "");
-  EXPECT_EQ((*p)[0].imageLength, file.size());
+  EXPECT_EQ(p->status, Status::malformed);
+  EXPECT_EQ(p->size(), 0u);
 
   // A name of 128 codes is the longest; 129 codes are refused, as is a name
   // that never ends.

@@ -18,6 +18,8 @@
 #include "core/database/config.h"
 #include "core/database/sqlite_db.h"
 #include "core/database/trevix3.h"
+#include "core/host/machine_host.h"
+#include "core/rzx/rzx_generator.h"
 #include "gui_fixture.h"
 #include "program_run.h"
 #include "test_support.h"
@@ -201,8 +203,58 @@ TEST(CommandLineTest, HelpAndVersionAnswerWithoutADisplay) {
     }
   }
   std::string out;
-  EXPECT_NE(velvtest::RunCommand(std::string("env -u DISPLAY '") + VELVANE64_PATH + "' --bogus 2>&1", &out), 0);
+  EXPECT_EQ(velvtest::RunCommand(std::string("env -u DISPLAY ASAN_OPTIONS=detect_leaks=0 '") + VELVANE64_PATH +
+                                     "' --bogus 2>&1",
+                                 &out),
+            2);
   EXPECT_NE(out.find("Unknown option 'bogus'"), std::string::npos) << out;
+  EXPECT_NE(out.find("Exit status: 0 when the program ends normally; 1 when the file given was not"),
+            std::string::npos)
+      << out;
+}
+
+// The exit statuses the help names, as the console program's: 1 for a file
+// that did not load (with /playthenexit at once, the reason on standard
+// error), 2 for a machine name it does not know, 0 for a recording played
+// to its end.
+TEST(CommandLineTest, ExitStatusesAreThoseTheHelpNames) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  Program program("status");
+  program.WriteSettings([](Config& c) { c.MarkMessageShown(3); });  // "Exit Velvane?" answers Yes
+  const fs::path broken = program.Root() / "broken.rzx";
+  velvtest::WriteFileText(broken, "not a recording at all");
+
+  program.Start({"/playthenexit", broken.string()});
+  EXPECT_EQ(program.WaitForEnd(60), 1) << program.Log();
+  EXPECT_NE(program.Log().find("Velvane64: Unable to load " + broken.string() + " ("), std::string::npos)
+      << program.Log();
+
+  // Without /playthenexit the window stays, says why in its box, and the
+  // run ends with the failure however it is closed.
+  program.Start({"--machine", "48k", broken.string()});
+  ASSERT_TRUE(program.TypeInto("Load Snapshot", "Return")) << program.Log();
+  ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+  EXPECT_EQ(program.QuitFromTheKeyboard(), 1) << program.Log();
+
+  program.Start({"--machine=spectrum"});
+  ASSERT_TRUE(program.TypeInto("Unknown Machine", "Return")) << program.Log();
+  EXPECT_EQ(program.WaitForEnd(60), 2) << program.Log();
+
+  const fs::path recording = program.Root() / "short.rzx";
+  {
+    KeyboardState keys{};
+    MachineHost host(&keys, nullptr);
+    ASSERT_NE(host.CreateMachine(Model::spectrum_48k), nullptr);
+    host.SetPaused(false);
+    for (int i = 0; i < 20; ++i) host.UpdateNow();
+    RZXGenerator& generator = host.GetRZXGenerator();
+    ASSERT_EQ(generator.StartRecording(), Status::ok);
+    for (int i = 0; i < 30; ++i) host.UpdateNow();
+    ASSERT_EQ(generator.StopRecording(), Status::ok);
+    ASSERT_EQ(generator.WriteFile(recording.string()), Status::ok);
+  }
+  program.Start({"/playthenexit", recording.string()});
+  EXPECT_EQ(program.WaitForEnd(60), 0) << program.Log();
 }
 
 // Opening an archive whose member would run as a script asks first, No the
@@ -233,7 +285,8 @@ TEST(CommandLineTest, AScriptInsideAnArchiveRunsOnlyAfterAYes) {
   guitest::Pump(1000);
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_FALSE(program.HasWindowNamed("Run Script from Archive"));
-  EXPECT_EQ(program.Terminate(), 0) << program.Log();
+  // The file given was not loaded: the run ends with the failure status.
+  EXPECT_EQ(program.Terminate(), 1) << program.Log();
 
   program.Start({"--machine", "48k", archive.string()});
   ASSERT_TRUE(program.TypeInto("Run Script from Archive", "alt+y")) << program.Log();

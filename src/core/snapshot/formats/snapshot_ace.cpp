@@ -142,8 +142,19 @@ Status SnapshotACE::Parse() {
   const Status applied = ApplyImage(image);
   if (applied != Status::ok) return applied;
 
+  // The memory the file holds must reach the top of RAM it gives, and no
+  // further: a shorter file was cut off, a longer one is not an ACE file.
   const std::size_t length = image.size();
-  if (length < 0x4000) return Status::malformed;
+  const uint16_t ramTop = ace::ReadImageWord(image, 0x2080);
+  const std::size_t top = (ramTop & 0x3FFF) != 0 ? 0x4000 : ramTop == 0 ? 0x10000 : ramTop;
+  if (length != top) {
+    Report(ace::kReaderTag, 2,
+           "The memory in the file " +
+               (length < top ? "ends at 0x" + ace::Hex(static_cast<uint32_t>(length)) + ", short of"
+                             : "runs on to 0x" + ace::Hex(static_cast<uint32_t>(length)) + ", past") +
+               " the top of RAM at 0x" + ace::Hex(static_cast<uint32_t>(top)));
+    return Status::malformed;
+  }
   std::vector<uint8_t>& ram = GetMachine()->GetRAM();
   if (ram.size() < ace::kBaseRAM) return Status::malformed;
   const auto from = [&](std::size_t address) {

@@ -1,6 +1,7 @@
 #include "core/snapshot/formats/snapshot_slt.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,11 @@
 namespace {
 
 constexpr std::size_t kMaxLevelSize = 65536;
+// What a real file holds at most: a table entry for every level number, and
+// levels that decode to no more than ED FB can ask for, one level of 64 KB
+// for each of the 256 values of A.
+constexpr std::size_t kMaxTableEntries = 65536;
+constexpr uint64_t kMaxDecodedTotal = uint64_t{256} * kMaxLevelSize;
 constexpr uint8_t kSLTSignature[6] = {0, 0, 0, 'S', 'L', 'T'};
 
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -62,56 +68,73 @@ Status SnapshotSLT::Parse() {
   }
 
   // The table: each entry is read only when at least one byte follows it.
-  // Entries of other types keep their lengths so that their data, which
-  // lie among the levels' data in table order, can be stepped over.
-  struct Entry {
-    bool isLevel;
-    uint16_t type;
-    uint32_t length;
-  };
-  std::vector<Entry> entries;
-  std::size_t p = dataEnd + 6;
-  std::size_t index = 0;
+  // It is walked twice: once to find its end (where the data begin), once to
+  // step through the data, which lie in table order, entries of other types
+  // among the levels.
+  const std::size_t tableStart = dataEnd + 6;
+  std::size_t p = tableStart;
+  std::size_t entries = 0;
+  // Level numbers already defined, with the index of their definition.
+  std::vector<int32_t> firstIndex(65536, -1);
+  uint64_t duplicates = 0;
+  std::string firstDuplicate;
+  std::map<uint16_t, uint64_t> ignoredTypes;
   while (size - p > 8) {
     const uint16_t type = Word(&file[p]);
     const uint16_t level = Word(&file[p + 2]);
     const uint32_t length = Dword(&file[p + 4]);
     p += 8;
     if (type == 0) break;
-    if (type == 1) {
+    if (++entries > kMaxTableEntries) {
+      Report(kSLTTag, 2, "The SLT table holds more than " + std::to_string(kMaxTableEntries) +
+                             " entries, more than a real file holds");
+      m_levels.clear();
+      return Status::malformed;
+    }
+    if (type != 1) {
+      ++ignoredTypes[type];
+      continue;
+    }
+    const std::size_t index = m_levels.size();
+    int32_t& first = firstIndex[level];
+    if (first < 0) {
+      first = static_cast<int32_t>(index);
       Log(0, "Adding SLT level " + std::to_string(level) + ", encoded size " +
                  std::to_string(length) + " bytes");
-      for (std::size_t k = 0; k < m_levels.size(); ++k) {
-        if (m_levels[k].level == level) {
-          Log(1, "Duplicate SLT level " + std::to_string(level) +
-                     " is present. Only the first definition at level index " +
-                     std::to_string(k) + " will be used. This one at index " +
-                     std::to_string(index) + " will be ignored.");
-          break;
-        }
-      }
-      SLTLevel record;
-      record.level = level;
-      record.encodedLength = length;
-      m_levels.push_back(std::move(record));
-      entries.push_back({true, type, length});
-      ++index;
-    } else {
-      Report(kSLTTag, 0, "Ignoring SLT data type " + utils::HexWord(type));
-      entries.push_back({false, type, length});
+    } else if (duplicates++ == 0) {
+      firstDuplicate = "level " + std::to_string(level) + " at index " + std::to_string(index) +
+                       ", first defined at index " + std::to_string(first);
     }
+    SLTLevel record;
+    record.level = level;
+    record.encodedLength = length;
+    m_levels.push_back(std::move(record));
+  }
+  const std::size_t tableEnd = p;
+  for (const auto& [type, count] : ignoredTypes) {
+    Report(kSLTTag, 0, "Ignoring SLT data type " + utils::HexWord(type) +
+                           (count > 1 ? " (" + std::to_string(count) + " entries)" : std::string()));
+  }
+  if (duplicates != 0) {
+    Log(1, std::to_string(duplicates) + " duplicate SLT level " +
+               (duplicates == 1 ? "definition is" : "definitions are") +
+               " present; only the first definition of each level is used (the first duplicate: " +
+               firstDuplicate + ")");
   }
 
   Status result = Status::ok;
   std::size_t next = 0;
+  uint64_t decodedTotal = 0;
   // Each level is decoded here and kept at the size it decodes to: a table
   // of many small levels then takes memory in proportion to the file.
   std::vector<uint8_t> scratch(kMaxLevelSize);
-  for (const Entry& entry : entries) {
-    if (!entry.isLevel) {
+  for (std::size_t entry = tableStart; entry < tableEnd; entry += 8) {
+    const uint16_t type = Word(&file[entry]);
+    if (type == 0) break;
+    if (type != 1) {
       // Data of an entry this reader does not use: skipped when the file
       // holds them, otherwise the walk ends at the file's end.
-      p += std::min<std::size_t>(entry.length, size - p);
+      p += std::min<std::size_t>(Dword(&file[entry + 4]), size - p);
       continue;
     }
     SLTLevel& record = m_levels[next++];
@@ -131,6 +154,14 @@ Status SnapshotSLT::Parse() {
                  StatusToString(status));
       result = status;
       break;
+    }
+    decodedTotal += produced;
+    if (decodedTotal > kMaxDecodedTotal) {
+      Report(kSLTTag, 2, "The SLT levels decode to more than " +
+                             std::to_string(kMaxDecodedTotal / 1048576) +
+                             " MB, more than the 256 levels of 64 KB a program can ask for");
+      m_levels.clear();
+      return Status::malformed;
     }
     record.data.assign(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(produced));
     p += record.encodedLength;

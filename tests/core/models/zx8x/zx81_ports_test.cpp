@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/basic/zx8x_program_image.h"
 #include "core/peripherals/controller_profiles.h"
 #include "test_support.h"
 #include "zx81_test_util.h"
@@ -201,8 +202,10 @@ TEST(ZX81TapeTraps, LoadTrapCopiesTheBlockAndStopsTheDeck) {
     m.TrapTapeLoad(*rig.host.deck);
     EXPECT_EQ(z.PC, 0x1234);
 
-    std::vector<uint8_t> image(64);
-    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(0x80 + i);
+    std::vector<uint8_t> program(64);
+    for (std::size_t i = 0; i < program.size(); ++i) program[i] = static_cast<uint8_t>(0x80 + i);
+    std::vector<uint8_t> image;
+    (void)(zx80 ? BuildZX80ProgramImage(program, image) : BuildZX81ProgramImage(program, image));
     auto source = std::make_shared<DataSource>();
     source->SetNameAndData(zx80 ? "t.o" : "t.p", image);
     ASSERT_EQ(rig.host.deck->InsertTape(source, 0), Status::ok);
@@ -363,8 +366,10 @@ namespace {
 TEST(ZX81TapeTraps, LoadTakesTheWholeBlockAfterItsSignalPlayed) {
   Rig rig(Model::zx81);
   TestZX81& m = *rig.m;
-  std::vector<uint8_t> image(300);
-  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + 1);
+  std::vector<uint8_t> program(300);
+  for (std::size_t i = 0; i < program.size(); ++i) program[i] = static_cast<uint8_t>(i * 7 + 1);
+  std::vector<uint8_t> image;
+  (void)BuildZX81ProgramImage(program, image);
   auto source = std::make_shared<DataSource>();
   source->SetNameAndData("t.p", image);
   ASSERT_EQ(rig.host.deck->InsertTape(source, 0), Status::ok);

@@ -143,6 +143,7 @@ TEST(ACE, RefusedAndAcceptedFiles) {
   Bytes tooLong3K = Image(0x4100, 0x4000);
   Bytes odd = Image(0x4000, 0x5000);
   Bytes top51 = Image(0x10000, 0x0000);
+  Bytes cut19 = Image(0x6000, 0x8000);  // a 19K machine's file that ends early
   Bytes exact128(128, 1);
   // exact128: 128 literal bytes and no end pair.
   const std::size_t tooBig = ace::kMaximumFileSize + 1;
@@ -156,10 +157,15 @@ TEST(ACE, RefusedAndAcceptedFiles) {
       {"image ends at R", Encode(shortImage), Status::malformed,
        "[ACER] Invalid decompressed memory size of 8512 bytes"},
       {"image past R, short of 0x4000", Encode(reachesR), Status::malformed,
-       "[ACER] Memory size 3K"},
+       "[ACER] The memory in the file ends at 0x2141, short of the top of RAM at 0x4000"},
       {"RAMTOP 0x3FFF", Encode(ramTopLow), Status::malformed,
        "[ACER] Invalid RAMTOP value of 0x3fff"},
-      {"3K data past 0x4000", Encode(tooLong3K), Status::malformed, "[ACER] Memory size 3K"},
+      {"3K data past 0x4000", Encode(tooLong3K), Status::malformed,
+       "[ACER] The memory in the file runs on to 0x4100, past the top of RAM at 0x4000"},
+      {"19K file cut short", Encode(cut19), Status::malformed,
+       "[ACER] The memory in the file ends at 0x6000, short of the top of RAM at 0x8000"},
+      {"51K file cut short", Encode(Image(0xF000, 0x0000)), Status::malformed,
+       "[ACER] The memory in the file ends at 0xf000, short of the top of RAM at 0x10000"},
       {"RAMTOP 0x5000", Encode(odd), Status::ok, "[ACER] Memory size 3K"},
       {"RAMTOP 0x0000", Encode(top51), Status::ok, "[ACER] Memory size 51K"},
   };
@@ -187,16 +193,6 @@ TEST(ACE, RefusedAndAcceptedFiles) {
     ASSERT_NE(host.machine, nullptr);
     EXPECT_EQ(host.machine->GetZ80().HL.W, 0x1234);
     EXPECT_EQ(host.machine->GetZ80().GetR(), 0x85);
-  }
-  {
-    // A 3 K file running past 0x4000: the first three kilobytes are copied.
-    Bytes image = tooLong3K;
-    image[0x2400] = 0x41;
-    image[0x3C00] = 0x42;
-    Host host;
-    ASSERT_EQ(host.Load(FileType::ace, Encode(image)), Status::malformed);
-    EXPECT_EQ(host.machine->GetRAM()[0], 0x41);
-    EXPECT_EQ(host.machine->GetRAM()[0x800], 0x42);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,8 +89,9 @@ TEST(SLT, LevelsDecodeInTableOrderSkippingOtherEntriesData) {
   EXPECT_EQ(levels[2].data, (Bytes{0x55}));
   const auto log = host.TakeOwnLog();
   EXPECT_TRUE(Contains(log, "[SLTR] Ignoring SLT data type $0002"));
-  EXPECT_TRUE(Contains(log, "[SLTR] Duplicate SLT level 3 is present. Only the first definition at "
-                            "level index 0 will be used. This one at index 2 will be ignored."));
+  EXPECT_TRUE(Contains(log, "[SLTR] 1 duplicate SLT level definition is present; only the first "
+                            "definition of each level is used (the first duplicate: level 3 at "
+                            "index 2, first defined at index 0)"));
   EXPECT_TRUE(Contains(log, "[SLTR] 3 SLT levels loaded and decoded"));
   EXPECT_TRUE(Contains(host.loadMessages, "Ignoring SLT data type $0002"));
 }
@@ -167,6 +169,56 @@ TEST(SLT, MalformedFiles) {
     host.TakeOwnLog();
     EXPECT_EQ(LoadSLT(host, c.file), c.status);
     EXPECT_TRUE(Contains(host.TakeOwnLog(), c.message));
+  }
+}
+
+// What a file's shape could make cost more than its size: duplicates are
+// found with one look each and said once with their count, and a table or
+// levels beyond what a real file holds are refused with the reason.
+TEST(SLT, CostsAreBoundedByWhatARealFileHolds) {
+  FormatHost host;
+  const Bytes z80 = Z80Part(host);
+  {
+    std::vector<Entry> table(20000, Entry{1, 7, {0x42}});
+    table.push_back({1, 8, {0x43}});
+    table.push_back({1, 8, {0x44}});
+    host.TakeOwnLog();
+    ASSERT_EQ(LoadSLT(host, SLTFile(z80, table)), Status::ok);
+    EXPECT_EQ(Levels(host).size(), 20002u);
+    const auto log = host.TakeOwnLog();
+    EXPECT_TRUE(Contains(log, "[SLTR] 20000 duplicate SLT level definitions are present; only the "
+                              "first definition of each level is used (the first duplicate: level "
+                              "7 at index 1, first defined at index 0)"));
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) {
+                              return line.find("Adding SLT level 7,") != std::string::npos;
+                            }),
+              1)
+        << "said once";
+    ASSERT_EQ(host.reader->LoadLevel(0x9000, 8), Status::ok);
+    EXPECT_EQ(host.machine->ReadByte(0x9000), 0x43) << "the first definition";
+  }
+  {
+    // One entry past the number of level numbers.
+    std::vector<Entry> table(65537, Entry{2, 0, {}});
+    host.TakeOwnLog();
+    EXPECT_EQ(LoadSLT(host, SLTFile(z80, table)), Status::malformed);
+    EXPECT_TRUE(Contains(host.TakeOwnLog(), "[SLTR] The SLT table holds more than 65536 entries, "
+                                            "more than a real file holds"));
+  }
+  {
+    // 258 levels of 65280 bytes: more than ED FB can ask for.
+    Bytes runs;
+    for (int k = 0; k < 256; ++k) runs.insert(runs.end(), {0xED, 0xED, 0xFF, 1});
+    std::vector<Entry> table;
+    for (int level = 0; level < 258; ++level) table.push_back({1, static_cast<uint16_t>(level), runs});
+    host.TakeOwnLog();
+    EXPECT_EQ(LoadSLT(host, SLTFile(z80, table)), Status::malformed);
+    EXPECT_TRUE(Contains(host.TakeOwnLog(), "[SLTR] The SLT levels decode to more than 16 MB, more "
+                                            "than the 256 levels of 64 KB a program can ask for"));
+    table.resize(256);
+    ASSERT_EQ(LoadSLT(host, SLTFile(z80, table)), Status::ok);
+    EXPECT_EQ(Levels(host).back().data.size(), 65280u);
   }
 }
 

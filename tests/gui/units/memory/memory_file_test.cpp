@@ -177,10 +177,11 @@ TEST(MemoryFile, FilesReadBackWithTheirLimits) {
   EXPECT_TRUE(refused.decodeFailed);
   EXPECT_EQ(refused.status, Status::malformed);
 
-  // Files that cannot be read are read faults, not decode faults.
+  // Files that cannot be read are read faults, not decode faults; a folder
+  // is not a file at all.
   for (const char* name : {"missing.bin", "missing.hex", "."}) {
     const memory_file::LoadedFile missing = memory_file::LoadFile(dir / name);
-    EXPECT_EQ(missing.status, Status::not_found) << name;
+    EXPECT_EQ(missing.status, std::string(name) == "." ? Status::not_a_file : Status::not_found) << name;
     EXPECT_FALSE(missing.decodeFailed) << name;
   }
   EXPECT_EQ(memory_file::SaveFile("/dev/full", all, 0), Status::error_saving_file);
