@@ -35,21 +35,25 @@ TEST_F(HostOutputTest, CanvasOffLeavesThePictureAndOnTakesItAtOnce) {
   Frames(2);
   const std::vector<uint8_t>& picture = m.GetDisplay().screenCopy;
   host->SetCanvasEnabled(false);
+  // Two frames in, the screen still holds the RAM's random start: the bytes
+  // written differ from what the picture shows whatever that is.
+  const uint8_t pixels = picture[0] == 0xA5 ? 0x5A : 0xA5;
+  const uint8_t attribute = picture[32] == 0x17 ? 0x2E : 0x17;
   // DI; HALT at 0x8000 keeps the ROM off the screen.
   m.WriteByte(0x8000, 0xF3);
   m.WriteByte(0x8001, 0x76);
   m.GetZ80().PC = 0x8000;
-  m.WriteByte(0x4000, 0xA5);
-  m.WriteByte(0x5800, 0x17);
+  m.WriteByte(0x4000, pixels);
+  m.WriteByte(0x5800, attribute);
   Frames(3);
-  EXPECT_NE(picture[0], 0xA5);
-  EXPECT_NE(picture[32], 0x17);
+  EXPECT_NE(picture[0], pixels);
+  EXPECT_NE(picture[32], attribute);
   // On again: the picture is the screen as it stands, before any frame.
   host->SetCanvasEnabled(true);
-  EXPECT_EQ(picture[0], 0xA5);
-  for (int line = 0; line < 8; ++line) EXPECT_EQ(picture[line * 64 + 32], 0x17) << line;
+  EXPECT_EQ(picture[0], pixels);
+  for (int line = 0; line < 8; ++line) EXPECT_EQ(picture[line * 64 + 32], attribute) << line;
   Frames(1);
-  EXPECT_EQ(picture[0], 0xA5);
+  EXPECT_EQ(picture[0], pixels);
 }
 
 TEST_F(HostOutputTest, SpeakerSoundsAgainAfterAMutedStretch) {
