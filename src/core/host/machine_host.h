@@ -298,6 +298,13 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   void ResetFramePacing() { m_nextFrameDue.reset(); }
   // When the next paced frame is due; empty before the first tick.
   std::optional<int64_t> GetNextFrameDue() const { return m_nextFrameDue; }
+  // The sound output paces the frames: the next one is due at `due` (steady
+  // nanoseconds) instead of a frame period after the last, at most
+  // kMaxSoundPacedPeriods periods from `now`. Only while the machine runs
+  // paced at 100 % (a machine paused, unthrottled or at another speed keeps
+  // its own time).
+  void PaceNextFrame(int64_t now, int64_t due);
+  static constexpr int64_t kMaxSoundPacedPeriods = 8;
   // When the last frame run began (the time given to RunFrames).
   std::optional<int64_t> GetLastFrameStart() const { return m_lastFrameStart; }
   // Any thread. The average time (seconds) the last frames run took to
