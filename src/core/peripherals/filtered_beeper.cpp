@@ -151,19 +151,22 @@ void BeeperFiltered::CarryToNextFrame(const FrameShape& frame, uint32_t tstates)
   const int64_t carried = std::clamp<int64_t>(endPhase / kAudioSampleRate, 0, frameEnd);
   const int64_t consumed = std::max<int64_t>(frameEnd - carried, 0);
   const bool overran = m_cursor > frameEnd;
-  if (consumed > 0 && m_cursor > consumed) {
+  if (m_cursor <= consumed) {
+    // Nothing was recorded past the boundary: those T-states hold the level.
+    std::fill_n(m_tstateBuffer.begin(), carried, static_cast<int16_t>(m_level));
+    m_cursor = static_cast<int32_t>(carried);
+  } else {
+    FillToFrameEnd(frameEnd);
     std::copy(m_tstateBuffer.begin() + consumed, m_tstateBuffer.begin() + m_cursor,
               m_tstateBuffer.begin());
+    m_cursor = static_cast<int32_t>(m_cursor - consumed);
   }
-  m_cursor = static_cast<int32_t>(std::max<int64_t>(m_cursor - consumed, 0));
   m_carried = static_cast<int32_t>(carried);
   m_lastChange = overran ? static_cast<int32_t>(tstates - frame.length) : 0;
 }
 
 void BeeperFiltered::SkipResample(uint32_t tstates) {
-  const FrameShape frame = CurrentFrame();
-  FillToFrameEnd(m_carried + frame.length);
-  CarryToNextFrame(frame, tstates);
+  CarryToNextFrame(CurrentFrame(), tstates);
   // The filter settled on the last level: its history holds the level, and
   // the constant-offset blocker has taken the offset out.
   std::fill_n(m_filterInput.begin(), std::min<std::size_t>(kTaps - 1, m_filterInput.size()),
@@ -211,10 +214,7 @@ void BeeperFiltered::BoxFilter(const FrameShape& frame, int64_t frameEnd) {
 void BeeperFiltered::Resample(uint32_t tstates) {
   const FrameShape frame = CurrentFrame();
   const std::size_t count = std::min(frame.samples, m_samples.size());
-  const bool settled = frame.clock <= 0 || IsSettled();
-  const int64_t frameEnd = m_carried + frame.length;
-  FillToFrameEnd(frameEnd);
-  if (settled) {
+  if (frame.clock <= 0 || IsSettled()) {
     // A speaker at rest: the filter gives the level throughout, and the
     // blocker takes what is left of the offset out.
     if (m_previousOutput == 0 && m_previousInput == m_level) {
@@ -229,6 +229,8 @@ void BeeperFiltered::Resample(uint32_t tstates) {
     return;
   }
   m_samplesHeld = false;
+  const int64_t frameEnd = m_carried + frame.length;
+  FillToFrameEnd(frameEnd);
   BoxFilter(frame, frameEnd);
   CarryToNextFrame(frame, tstates);
 
