@@ -100,7 +100,7 @@ class AudioStream {
   void Stop();
   // Clears the ring and starts the output if it is not playing.
   void Start();
-  bool IsPlaying() const { return m_playing; }
+  bool IsPlaying() const { return m_playing.load(); }
   bool HasOutput() const { return m_device != 0; }
   // Bytes the output has taken from the ring since it opened.
   uint64_t PlayedBytes() const { return m_playedBytes.load(); }
@@ -121,7 +121,8 @@ class AudioStream {
   static int64_t Now();
 
   uint32_t m_device = 0;  // SDL's audio device id; 0 none
-  bool m_playing = false;
+  // Set on the GUI thread, read by the emulation thread's pacing.
+  std::atomic<bool> m_playing{false};
   std::mutex m_mutex;  // the ring, between Submit and the output's callback
   AudioRing m_ring;
   std::atomic<uint64_t> m_playedBytes{0};
