@@ -265,7 +265,9 @@ void CVelvane::FrameMove() {
   // The tick mixed each frame it ran; the sound of the last goes out.
   const uint64_t mixed = m_host->GetMixedFrames();
   m_host->Update(NowNanoseconds());
-  if (m_host->GetMixedFrames() != mixed && m_soundStream) m_soundStream->Submit(m_host->GetAudioFrame());
+  if (m_host->GetMixedFrames() != mixed && m_soundStream) {
+    m_soundStream->Submit(m_host->GetAudioFrame());
+  }
   UpdateFrameStats();
 }
 

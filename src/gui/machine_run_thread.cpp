@@ -103,7 +103,9 @@ void MachineRunThread::Run() {
         if (m_host.GetMixedFrames() != mixed && m_stream && !m_host.IsMuted()) {
           m_stream->Submit(m_host.GetAudioFrame());
           const int64_t after = MachineHost::SteadyNow();
-          if (const auto wait = m_stream->TimeToMiddle(after)) m_host.PaceNextFrame(after, after + *wait);
+          if (const auto wait = m_stream->TimeToMiddle(after)) {
+            m_host.PaceNextFrame(after, after + *wait);
+          }
         }
         Machine* machine = m_host.GetMachine();
         if (machine && machine->IsDisplayFrameReady()) {

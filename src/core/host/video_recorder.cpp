@@ -165,7 +165,8 @@ Status VideoRecorder::Begin(Machine& machine, const AVRecordingOptions& options)
   const uint64_t common = std::gcd(s.rateNumerator, s.rateDenominator);
   s.rateNumerator /= common;
   s.rateDenominator /= common;
-  s.frameDuration = (kTimeUnitsPerSecond * s.rateDenominator + s.rateNumerator / 2) / s.rateNumerator;
+  s.frameDuration =
+      (kTimeUnitsPerSecond * s.rateDenominator + s.rateNumerator / 2) / s.rateNumerator;
 
   DisplayPictureSize(machine.GetDisplay(), s.options.includeBorder, s.sourceWidth,
                      s.sourceHeight);

@@ -37,8 +37,6 @@ class AudioSampleClock {
   // The timing of the next frame of `frameLength` T-states at `clockHz`;
   // without a clock or a length, a frame of kAudioFrameSamples.
   AudioFrameTiming NextFrame(uint32_t frameLength, uint32_t clockHz);
-  // Starts again on a sample boundary.
-  void Reset() { m_remainder = 0; }
 
  private:
   uint64_t m_remainder = 0;  // below the clock, in units of 1 / kAudioSampleRate T-states

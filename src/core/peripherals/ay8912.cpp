@@ -576,7 +576,8 @@ void AY8912::MixInto(std::vector<int16_t>& buffer) {
   }
   TakeEnvelopeSteps();
 
-  m_envAccumulator = static_cast<uint32_t>((envelope & kCyclesIntoTick) >> (kEnvelopeCycleShift - 16));
+  m_envAccumulator =
+      static_cast<uint32_t>((envelope & kCyclesIntoTick) >> (kEnvelopeCycleShift - 16));
   m_envCounter = static_cast<uint32_t>(envelope >> 32);
   m_noiseCounter = static_cast<uint32_t>(noise >> 32);
   m_noiseRegister = noiseRegister;

@@ -162,7 +162,7 @@ class AY8912 : public EmulatedAudioDevice {
   Machine& m_machine;  // not owned
   uint32_t m_frameLength;
   uint32_t m_outputRate;
-  uint32_t m_samplesPerFrame;
+  uint32_t m_samplesPerFrame;  // of the frame begun last (its share of the sample clock)
   uint32_t m_clock;
   uint32_t m_step;
   // A write's sample for a T-state below m_positionLimit, tstate *
