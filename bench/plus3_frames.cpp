@@ -46,10 +46,11 @@ std::vector<uint8_t> ReadRoms(std::initializer_list<const char*> names) {
   return all;
 }
 
-// The host's frame: run it, then mix every sound device's samples.
+// The host's frame: run it, then mix every sound device's samples (the
+// frame's share of the sample clock).
 void RunFrame(Speccy& m, std::vector<int16_t>& audio) {
   m.RunFrame();
-  std::fill(audio.begin(), audio.end(), int16_t{0});
+  audio.assign(m.GetAudioFrameTiming().samples, int16_t{0});
   for (EmulatedAudioDevice* device : m.GetAudioDevices()) device->MixInto(audio);
 }
 

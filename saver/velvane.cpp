@@ -262,8 +262,10 @@ void CVelvane::FrameMove() {
   if (m_errorMode) return;
   PollKeyboard();
   m_scripts.GetScriptHost().Resume(now, m_gameMode);
-  if (m_host->Update(NowNanoseconds()) && m_soundStream) {
-    m_host->MixAudioFrame();
+  // The tick mixed each frame it ran; the sound of the last goes out.
+  const uint64_t mixed = m_host->GetMixedFrames();
+  m_host->Update(NowNanoseconds());
+  if (m_host->GetMixedFrames() != mixed && m_soundStream) {
     m_soundStream->Submit(m_host->GetAudioFrame());
   }
   UpdateFrameStats();

@@ -81,6 +81,7 @@ void MachineRunThread::Run() {
     {
       std::unique_lock<std::recursive_mutex> guard(m_guard);
       const int64_t now = MachineHost::SteadyNow();
+      const uint64_t mixed = m_host.GetMixedFrames();
       const bool ran = m_host.Update(now);
       if (ran && !m_stop.load()) {
         ++m_frameCount;
@@ -96,10 +97,15 @@ void MachineRunThread::Run() {
             m_frameCount = 0;
           }
         }
-        const bool recording = m_host.IsRecordingAudio() || m_host.IsRecordingAV();
-        if (recording || (m_stream && !m_host.IsMuted())) {
-          m_host.MixAudioFrame();
-          if (!m_host.IsMuted() && m_stream) m_stream->Submit(m_host.GetAudioFrame());
+        // The tick mixed the frame (and fed the recorders): its sound goes
+        // out, and while it plays the output's queue says when the next
+        // frame is due.
+        if (m_host.GetMixedFrames() != mixed && m_stream && !m_host.IsMuted()) {
+          m_stream->Submit(m_host.GetAudioFrame());
+          const int64_t after = MachineHost::SteadyNow();
+          if (const auto wait = m_stream->TimeToMiddle(after)) {
+            m_host.PaceNextFrame(after, after + *wait);
+          }
         }
         Machine* machine = m_host.GetMachine();
         if (machine && machine->IsDisplayFrameReady()) {

@@ -9,8 +9,8 @@
 // them to libx264. The sound comes in as mono signed 16-bit samples in blocks
 // of any length; the writer gathers them into the AAC encoder's frames and
 // carries what is left over to the next block. Both streams start at 0:
-// picture n is shown at n / frames per second, and the sound's time counts
-// samples.
+// picture n is shown at n * frameRateDivisor / framesPerSecond, and the
+// sound's time counts samples.
 //
 // Every operation returns 0 on success and a negative FFmpeg error code on
 // failure, with a text naming the step that failed and FFmpeg's own words.
@@ -38,7 +38,10 @@ struct Mp4WriterSettings {
   // The encoded size; an odd number is rounded up to the next even one.
   uint32_t width = 0;
   uint32_t height = 0;
+  // Pictures a second: framesPerSecond / frameRateDivisor (a machine's own
+  // frame rate, 50.08 on the 48K, is 15625 / 312).
   uint32_t framesPerSecond = 50;
+  uint32_t frameRateDivisor = 1;
   H264Profile profile = H264Profile::main;
   uint32_t videoBitsPerSecond = 800000;
   uint32_t audioBitsPerSecond = 96000;

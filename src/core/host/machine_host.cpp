@@ -120,8 +120,12 @@ bool MachineHost::IsAudioKindMixed(AudioDeviceKind kind) const {
 }
 
 void MachineHost::MixAudioFrame() {
-  m_audioFrame.assign(kAudioFrameSamples, 0);
-  if (!m_machine) return;
+  ++m_mixedFrames;
+  if (!m_machine) {
+    m_audioFrame.assign(kAudioFrameSamples, 0);
+    return;
+  }
+  m_audioFrame.assign(m_machine->GetAudioFrameTiming().samples, 0);
   if (!m_muted) {
     // A device left out keeps its frame to itself; the AY still applies its
     // logged writes at the next frame start, so its registers and generators

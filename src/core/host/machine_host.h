@@ -164,8 +164,10 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   static constexpr std::size_t kMaxQueuedMessages = 10;
   // Largest archive member or snapshot the host reads (32 MiB).
   static constexpr uint64_t kMaxLoadSize = 33554432;
-  // One emulated frame of mono sound at 44100 Hz.
-  static constexpr std::size_t kAudioFrameSamples = 882;
+  // The sound of a frame of 20 ms at 44100 Hz: the frame of sound before
+  // the first mix and without a machine. A machine's frame has its share of
+  // the sample clock (880 or 881 samples on the 48K).
+  static constexpr std::size_t kAudioFrameSamples = ::kAudioFrameSamples;
   // The longest WaitForNextTick sleeps (nanoseconds), also with nothing due.
   static constexpr int64_t kMaxTickWait = 1000000000;
 
@@ -227,13 +229,17 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // default), and calling it (nothing without one).
   void SetFlushUserMessages(std::function<void()> flush) { m_flushUserMessages = std::move(flush); }
   void FlushUserMessages();
-  // The last frame's sound, kAudioFrameSamples samples.
+  // The last frame's sound: the machine's share of samples for the frame.
   const std::vector<int16_t>& GetAudioFrame() const { return m_audioFrame; }
   // After each emulated frame: clears the frame's sound and, unless muted,
   // adds every audio device of the machine whose kind is switched on; then
   // hands the frame to an open WAV recording and the frame's picture and
-  // sound to an open MP4 recording.
+  // sound to an open MP4 recording. The tick does it for every frame it
+  // runs; a front end takes the result and never mixes again.
   void MixAudioFrame();
+  // How many frames have been mixed: a front end sends the sound on when it
+  // has moved.
+  uint64_t GetMixedFrames() const { return m_mixedFrames; }
   // Whether the host's copy of the switches mixes devices of the kind.
   bool IsAudioKindMixed(AudioDeviceKind kind) const;
 
@@ -292,6 +298,13 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   void ResetFramePacing() { m_nextFrameDue.reset(); }
   // When the next paced frame is due; empty before the first tick.
   std::optional<int64_t> GetNextFrameDue() const { return m_nextFrameDue; }
+  // The sound output paces the frames: the next one is due at `due` (steady
+  // nanoseconds) instead of a frame period after the last, at most
+  // kMaxSoundPacedPeriods periods from `now`. Only while the machine runs
+  // paced at 100 % (a machine paused, unthrottled or at another speed keeps
+  // its own time).
+  void PaceNextFrame(int64_t now, int64_t due);
+  static constexpr int64_t kMaxSoundPacedPeriods = 8;
   // When the last frame run began (the time given to RunFrames).
   std::optional<int64_t> GetLastFrameStart() const { return m_lastFrameStart; }
   // Any thread. The average time (seconds) the last frames run took to
@@ -724,6 +737,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   bool m_hearSpeech = true;
   bool m_hearSamples = true;
   std::vector<int16_t> m_audioFrame;
+  uint64_t m_mixedFrames = 0;
   std::optional<int64_t> m_nextFrameDue;
   std::optional<int64_t> m_lastFrameStart;
   // How long the last frames took to run (seconds), a ring.

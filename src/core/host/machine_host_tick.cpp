@@ -96,6 +96,14 @@ bool MachineHost::IsFrameDue(int64_t now) {
   return true;
 }
 
+void MachineHost::PaceNextFrame(int64_t now, int64_t due) {
+  if (m_executionState != ExecutionState::Running || !m_throttle || !m_nextFrameDue) return;
+  if (Config::Get().EmulationSpeedPercent != 100) return;
+  const bool tapePlaying = m_tapeDeck && m_tapeDeck->GetStatus() == TapeDeckStatus::playing;
+  if (tapePlaying && Config::Get().TapeUnthrottledLoad) return;
+  m_nextFrameDue = std::min(due, now + kMaxSoundPacedPeriods * FramePeriodNanoseconds());
+}
+
 void MachineHost::EnterPaused() {
   if (m_executionState == ExecutionState::Paused) return;
   m_executionState = ExecutionState::Paused;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <numeric>
 
 #include "core/database/config.h"
 #include "core/foundations/file_utils.h"
@@ -59,6 +60,11 @@ struct VideoRecorderState {
   uint64_t framesEncoded = 0;
   uint64_t time = 0;
   uint64_t frameDuration = 0;
+  // Pictures a second, rateNumerator / rateDenominator: one per emulated
+  // frame at the machine's own frame rate, so that the pictures keep step
+  // with the sound's samples.
+  uint64_t rateNumerator = 50;
+  uint64_t rateDenominator = 1;
   uint32_t sourceWidth = 0;
   uint32_t sourceHeight = 0;
   std::vector<uint8_t> frame;
@@ -153,7 +159,19 @@ Status VideoRecorder::Begin(Machine& machine, const AVRecordingOptions& options)
   s.time = 0;
   if (Validate(s.options) != Status::ok) return Status::bad_param;
   s.framesEncoded = 0;
-  s.frameDuration = kTimeUnitsPerSecond / s.options.framesPerSecond;
+  // At the default 50 frames a second a picture lasts one emulated frame:
+  // frame length / clock (19.968 ms on the 48K, 50.08 pictures a second).
+  s.rateNumerator = s.options.framesPerSecond;
+  s.rateDenominator = 1;
+  if (machine.GetClockHz() != 0 && machine.GetFrameLength() != 0) {
+    s.rateNumerator = uint64_t{s.options.framesPerSecond} * machine.GetClockHz();
+    s.rateDenominator = uint64_t{50} * machine.GetFrameLength();
+  }
+  const uint64_t common = std::gcd(s.rateNumerator, s.rateDenominator);
+  s.rateNumerator /= common;
+  s.rateDenominator /= common;
+  s.frameDuration =
+      (kTimeUnitsPerSecond * s.rateDenominator + s.rateNumerator / 2) / s.rateNumerator;
 
   DisplayPictureSize(machine.GetDisplay(), s.options.includeBorder, s.sourceWidth,
                      s.sourceHeight);
@@ -169,7 +187,8 @@ Status VideoRecorder::Begin(Machine& machine, const AVRecordingOptions& options)
   settings.sourceHeight = s.sourceHeight;
   settings.width = s.options.destinationWidth.value_or(s.sourceWidth);
   settings.height = s.options.destinationHeight.value_or(s.sourceHeight);
-  settings.framesPerSecond = s.options.framesPerSecond;
+  settings.framesPerSecond = static_cast<uint32_t>(s.rateNumerator);
+  settings.frameRateDivisor = static_cast<uint32_t>(s.rateDenominator);
   settings.profile = ToH264(s.options.profile);
   settings.videoBitsPerSecond = s.options.videoBitsPerSecond;
   settings.audioBitsPerSecond = s.options.aacAverageBytesPerSecond * 8;
@@ -229,8 +248,12 @@ int32_t VideoRecorder::AddAudioFrame(const std::vector<int16_t>& samples) {
 }
 
 void VideoRecorder::CountFrame() {
-  m_state->time += m_state->frameDuration;
-  ++m_state->framesEncoded;
+  VideoRecorderState& s = *m_state;
+  ++s.framesEncoded;
+  // Worked out from the count, so that no rounding adds up.
+  const unsigned __int128 units =
+      static_cast<unsigned __int128>(s.framesEncoded) * kTimeUnitsPerSecond * s.rateDenominator;
+  s.time = static_cast<uint64_t>(units / s.rateNumerator);
 }
 
 Status VideoRecorder::Finish() { return m_state->Finish(); }

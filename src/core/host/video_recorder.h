@@ -1,9 +1,11 @@
 #pragma once
 
 // Records the emulated picture and sound into an MP4 file: H.264 video at
-// the chosen profile and bit rate, AAC audio, one picture and 882 samples
-// per emulated frame. The host's audio mix feeds it; the encoding and the
-// container are the platform's MP4 writer.
+// the chosen profile and bit rate, AAC audio, one picture and the frame's
+// share of samples per emulated frame; a picture lasts as long as the
+// emulated frame (19.968 ms on the 48K), so sound and pictures keep step.
+// The host's audio mix feeds it; the encoding and the container are the
+// platform's MP4 writer.
 
 #include <cstdint>
 #include <filesystem>

@@ -28,6 +28,26 @@ bool IsAudioKindEnabled(AudioDeviceKind kind) {
   return true;
 }
 
+AudioFrameTiming AudioSampleClock::NextFrame(uint32_t frameLength, uint32_t clockHz) {
+  AudioFrameTiming timing;
+  if (frameLength == 0 || clockHz == 0) return timing;
+  timing.frameLength = frameLength;
+  timing.clockHz = clockHz;
+  m_remainder %= clockHz;  // the clock may have changed
+  timing.phase = static_cast<uint32_t>(m_remainder);
+  const uint64_t total = m_remainder + uint64_t{frameLength} * kAudioSampleRate;
+  uint64_t samples = total / clockHz;
+  m_remainder = total % clockHz;
+  if (samples > kMaxAudioFrameSamples) {
+    // A frame far longer than any machine's: cut short, and the clock
+    // starts again on a boundary.
+    samples = kMaxAudioFrameSamples;
+    m_remainder = 0;
+  }
+  timing.samples = static_cast<std::size_t>(samples);
+  return timing;
+}
+
 void MixFrameInto(std::vector<int16_t>& buffer, const std::vector<int16_t>& frame) {
   if (buffer.size() != frame.size()) return;
   for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = MixSample(buffer[i], frame[i]);
@@ -57,8 +77,8 @@ bool AudioDeviceList::Contains(const EmulatedAudioDevice* device) const {
   return std::find(m_devices.begin(), m_devices.end(), device) != m_devices.end();
 }
 
-void AudioDeviceList::StartFrame() {
-  for (EmulatedAudioDevice* device : m_devices) device->StartFrame();
+void AudioDeviceList::StartFrame(const AudioFrameTiming& timing) {
+  for (EmulatedAudioDevice* device : m_devices) device->BeginFrame(timing);
 }
 
 void AudioDeviceList::EndFrame() {

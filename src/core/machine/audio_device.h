@@ -1,16 +1,46 @@
 #pragma once
 
 // Sound sources of an emulated machine. Each renders one audio frame per
-// emulated frame: 882 signed 16-bit mono samples, 20 ms at 44100 Hz. The
-// machine starts and ends every device's frame; afterwards the host adds the
-// frames of the devices that are switched on into its own buffer.
+// emulated frame: signed 16-bit mono samples at 44100 a second of the
+// machine's own clock. A frame gets its share of that sample clock, so a
+// 48K frame (69888 T-states at 3.5 MHz) has 880 or 881 samples and one of
+// the Jupiter Ace (65000 at 3.25 MHz) 882. The machine starts and ends every
+// device's frame; afterwards the host adds the frames of the devices that
+// are switched on into its own buffer.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// Samples in one audio frame.
+// Output samples a second.
+inline constexpr uint32_t kAudioSampleRate = 44100;
+// Samples in a frame of 20 ms: the frame of a device that is not told
+// otherwise.
 inline constexpr std::size_t kAudioFrameSamples = 882;
+// The most samples a frame is given (a frame of up to 40 ms).
+inline constexpr std::size_t kMaxAudioFrameSamples = 2 * kAudioFrameSamples;
+
+// Where one emulated frame falls on the sample clock.
+struct AudioFrameTiming {
+  std::size_t samples = kAudioFrameSamples;  // the frame's share of samples
+  uint32_t frameLength = 0;                   // T-states; 0 when not known
+  uint32_t clockHz = 0;                       // the machine's clock; 0 when not known
+  // How far the last sample boundary before the frame lies behind its first
+  // T-state, in units of 1 / kAudioSampleRate T-states (below clockHz).
+  uint32_t phase = 0;
+};
+
+// A machine's sample clock: gives each frame its share, carrying the
+// fraction of a sample from frame to frame.
+class AudioSampleClock {
+ public:
+  // The timing of the next frame of `frameLength` T-states at `clockHz`;
+  // without a clock or a length, a frame of kAudioFrameSamples.
+  AudioFrameTiming NextFrame(uint32_t frameLength, uint32_t clockHz);
+
+ private:
+  uint64_t m_remainder = 0;  // below the clock, in units of 1 / kAudioSampleRate T-states
+};
 
 // What a device is; selects its volume setting and its switch in the mix.
 enum class AudioDeviceKind : int32_t {
@@ -51,7 +81,13 @@ class EmulatedAudioDevice {
   // Stores the volume in percent; anything above 100, and any negative
   // value, becomes 100.
   virtual void SetVolume(int32_t volume);
-  // Start and end of every emulated frame.
+  // The frame's place on the sample clock, then StartFrame.
+  void BeginFrame(const AudioFrameTiming& timing) {
+    m_frame = timing;
+    StartFrame();
+  }
+  // Start and end of every emulated frame. A device makes FrameSamples()
+  // samples for the frame.
   virtual void StartFrame() = 0;
   virtual void EndFrame() = 0;
   // The end of a frame whose sound nobody takes (the host is muted, or the
@@ -68,10 +104,13 @@ class EmulatedAudioDevice {
 
   AudioDeviceKind GetKind() const { return m_kind; }
   int32_t GetVolume() const { return m_volume; }
+  const AudioFrameTiming& FrameTiming() const { return m_frame; }
+  std::size_t FrameSamples() const { return m_frame.samples; }
 
  protected:
   AudioDeviceKind m_kind;
   int32_t m_volume = 100;
+  AudioFrameTiming m_frame;  // of the frame begun last
 };
 
 // The machine's ordered list of its sound devices. It does not own them: each
@@ -86,8 +125,8 @@ class AudioDeviceList {
   bool Remove(EmulatedAudioDevice* device);
   bool Contains(const EmulatedAudioDevice* device) const;
 
-  // StartFrame / EndFrame of every device, in list order.
-  void StartFrame();
+  // BeginFrame / EndFrame of every device, in list order.
+  void StartFrame(const AudioFrameTiming& timing);
   void EndFrame();
   // ApplyVolumeSetting of every device.
   void ApplyVolumeSettings();

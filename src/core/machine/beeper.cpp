@@ -3,6 +3,7 @@
 #include <algorithm>
 
 Beeper::Beeper(AudioDeviceKind kind) : BeeperBase(kind), m_samples(kAudioFrameSamples, 0) {
+  m_samples.reserve(kMaxAudioFrameSamples);
   ApplyVolumeSetting();
 }
 
@@ -11,14 +12,21 @@ void Beeper::StartFrame() {
   // 1.1 times the amplitude, truncated.
   m_micAmplitude = static_cast<int16_t>(int32_t{m_amplitude} * 11 / 10);
   m_cursor = 0;
+  m_changed = false;
+  if (m_samples.size() != FrameSamples()) {
+    m_samples.resize(FrameSamples());
+    m_held = false;
+  }
 }
 
 void Beeper::RenderTo(uint32_t tstate) {
-  if (m_frameLength == 0 || m_cursor >= kAudioFrameSamples) return;
-  // The product is taken in 64 bits: 882 times a T-state near the end of a
-  // long frame still fits, and a late T-state cannot wrap to an early index.
-  uint64_t target = uint64_t{tstate} * kAudioFrameSamples / m_frameLength;
-  target = std::min<uint64_t>(target, kAudioFrameSamples - 1);
+  const std::size_t count = m_samples.size();
+  if (m_frameLength == 0 || m_cursor >= count) return;
+  // The product is taken in 64 bits: the sample count times a T-state near
+  // the end of a long frame still fits, and a late T-state cannot wrap to an
+  // early index.
+  uint64_t target = uint64_t{tstate} * count / m_frameLength;
+  target = std::min<uint64_t>(target, count - 1);
   if (target <= m_cursor) return;
   std::fill(m_samples.begin() + static_cast<std::ptrdiff_t>(m_cursor),
             m_samples.begin() + static_cast<std::ptrdiff_t>(target), m_level);
@@ -33,7 +41,13 @@ void Beeper::SetEarMic(uint32_t tstate, bool ear, bool mic) {
 
 void Beeper::SetLevel(uint32_t tstate, bool on) {
   RenderTo(tstate);
-  m_level = on ? m_amplitude : 0;
+  if (m_centred) {
+    const int16_t half = static_cast<int16_t>(m_amplitude / 2);
+    m_level = on ? half : static_cast<int16_t>(-half);
+    m_changed = true;
+  } else {
+    m_level = on ? m_amplitude : 0;
+  }
 }
 
 void Beeper::SetSample(uint32_t tstate, uint8_t sample) {
@@ -41,9 +55,22 @@ void Beeper::SetSample(uint32_t tstate, uint8_t sample) {
   m_level = static_cast<int16_t>((int32_t{sample} - 128) * m_volume);
 }
 
+void Beeper::FadeToSilence() {
+  const std::size_t count = m_samples.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    m_samples[i] = static_cast<int16_t>(int64_t{m_level} * static_cast<int64_t>(count - i) /
+                                        static_cast<int64_t>(count + 1));
+  }
+  m_level = 0;
+  m_held = false;
+}
+
 void Beeper::EndFrame() {
-  if (m_cursor >= kAudioFrameSamples) return;
-  if (m_cursor == 0) {
+  const std::size_t count = m_samples.size();
+  if (m_cursor >= count) return;
+  if (m_centred && !m_changed && m_level != 0) {
+    FadeToSilence();
+  } else if (m_cursor == 0) {
     // A frame without a change: one level throughout.
     if (!m_held || m_heldLevel != m_level) {
       std::fill(m_samples.begin(), m_samples.end(), m_level);
@@ -53,12 +80,15 @@ void Beeper::EndFrame() {
   } else {
     std::fill(m_samples.begin() + static_cast<std::ptrdiff_t>(m_cursor), m_samples.end(), m_level);
   }
-  m_cursor = kAudioFrameSamples;
+  m_cursor = count;
 }
 
 void Beeper::EndUnheardFrame() {
-  if (m_cursor < kAudioFrameSamples) m_held = false;
-  m_cursor = kAudioFrameSamples;
+  const std::size_t count = m_samples.size();
+  if (m_cursor < count) m_held = false;
+  // Unheard, the fade is over by the frame's end all the same.
+  if (m_centred && !m_changed) m_level = 0;
+  m_cursor = count;
 }
 
 void Beeper::MixInto(std::vector<int16_t>& buffer) { MixFrameInto(buffer, m_samples); }

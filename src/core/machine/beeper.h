@@ -23,9 +23,12 @@ class BeeperBase : public EmulatedAudioDevice {
   virtual void SetSample(uint32_t tstate, uint8_t sample) = 0;
 };
 
-// A square wave written straight into the 882-sample frame. The output is not
-// centred: a speaker left on gives a constant offset, a toggling speaker a
-// wave between 0 and the amplitude.
+// A square wave written straight into the frame's samples. The speaker's
+// output is not centred: a speaker left on gives a constant offset, a
+// toggling speaker a wave between 0 and the amplitude. A centred beeper (the
+// machine's tape noise) swings between minus and plus half the amplitude,
+// starts from 0, and fades back to 0 over a frame without a change, as the
+// signal's coupling would.
 class Beeper : public BeeperBase {
  public:
   // The tape-noise device and the SpecDrum's DAC pass their own kind.
@@ -41,6 +44,9 @@ class Beeper : public BeeperBase {
   void SetLevel(uint32_t tstate, bool on) override;
   void SetSample(uint32_t tstate, uint8_t sample) override;
 
+  void SetCentred(bool centred) { m_centred = centred; }
+  bool IsCentred() const { return m_centred; }
+
   // T-states per emulated frame; while 0 nothing is rendered before EndFrame.
   void SetFrameLength(uint32_t frameLength) { m_frameLength = frameLength; }
   uint32_t GetFrameLength() const { return m_frameLength; }
@@ -55,6 +61,8 @@ class Beeper : public BeeperBase {
   // Fills the samples from the cursor up to the one that `tstate` falls in
   // with the current level.
   void RenderTo(uint32_t tstate);
+  // A centred beeper's frame without a change: from the level down to 0.
+  void FadeToSilence();
 
   uint32_t m_frameLength = 0;
   std::vector<int16_t> m_samples;
@@ -66,4 +74,6 @@ class Beeper : public BeeperBase {
   // rendered at the end): the next such frame at that level is there already.
   bool m_held = false;
   int16_t m_heldLevel = 0;
+  bool m_centred = false;
+  bool m_changed = false;  // a centred beeper's level was set in this frame
 };

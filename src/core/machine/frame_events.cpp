@@ -9,7 +9,8 @@ void Machine::RegisterStandardEvents() {
 void Machine::OnFrameStartEvent() {
   m_tapeNoise.SetFrameLength(GetFrameLength());
   StartFrame();
-  m_audioDevices.StartFrame();
+  m_audioFrameTiming = m_sampleClock.NextFrame(GetFrameLength(), GetClockHz());
+  m_audioDevices.StartFrame(m_audioFrameTiming);
 }
 
 void Machine::OnFrameEndEvent() {

@@ -45,6 +45,8 @@ Machine::Machine(int32_t model, MachineContext& context)
   RebuildPeripheralList();
   ReadSettings();
   m_timing.fill(0);
+  // The cassette signal is heard centred on silence.
+  m_tapeNoise.SetCentred(true);
   AddAudioDevice(&m_tapeNoise);
   m_assistRequests.clear();
 }

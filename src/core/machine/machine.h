@@ -284,6 +284,9 @@ class Machine : public PeripheralOwner,
   void RemoveAudioDevice(EmulatedAudioDevice* device);
   const AudioDeviceList& GetAudioDevices() const { return m_audioDevices; }
   Beeper& GetTapeNoise() { return m_tapeNoise; }
+  // The place on the sample clock of the frame begun last: its devices each
+  // make that many samples.
+  const AudioFrameTiming& GetAudioFrameTiming() const { return m_audioFrameTiming; }
 
   // ---- Memory map and pages ------------------------------------------------
 
@@ -627,6 +630,8 @@ class Machine : public PeripheralOwner,
   uint64_t m_completedFrameTStates = 0;
   AudioDeviceList m_audioDevices;  // not owned
   Beeper m_tapeNoise;
+  AudioSampleClock m_sampleClock;
+  AudioFrameTiming m_audioFrameTiming;
   // Created by the +3 only, together with its deleter, so that the base
   // can own the controller without knowing its type.
   std::unique_ptr<FDC, void (*)(FDC*)> m_fdc{nullptr, nullptr};

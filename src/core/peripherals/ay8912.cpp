@@ -91,16 +91,25 @@ AY8912::AY8912(Machine& machine, uint32_t outputRate, uint32_t clock, int32_t mo
       m_machine(machine),
       m_frameLength(machine.GetFrameLength()),
       m_outputRate(outputRate),
-      m_samplesPerFrame(outputRate / 50),
+      m_samplesPerFrame(0),
       m_clock(clock),
-      // Whole cycles per sample: the fraction is dropped before scaling, so
-      // tones come out a little flat (0.5 % at 1.7734 MHz).
-      m_step(outputRate != 0 ? (clock / outputRate) * 65536u : 0),
+      // Chip cycles per sample in 16.16: the product is taken first, so the
+      // fraction of a cycle is kept (40.2132 at 1.7734 MHz, not 40).
+      m_step(outputRate != 0 ? static_cast<uint32_t>(uint64_t{clock} * 65536u / outputRate) : 0),
       m_decayOrder(DecayOrderForModel(model)) {
   m_log.resize(64);
   m_logNext = m_log.data();
   m_logEnd = m_log.data() + m_log.size();
-  m_frameLevels.resize(m_samplesPerFrame);
+  m_frameLevels.resize(kMaxAudioFrameSamples);
+  SetFrameSamples(kAudioFrameSamples);
+  ApplyVolumeSetting();
+  Reset();
+}
+
+void AY8912::SetFrameSamples(std::size_t samples) {
+  const uint32_t count = static_cast<uint32_t>(samples);
+  if (count == m_samplesPerFrame && m_positionFactor != 0) return;
+  m_samplesPerFrame = count;
   // A write's sample, tstate * samples / frame length, is worked out with a
   // multiplication by samples / frame length scaled by 2^40 and rounded up.
   // The rounding adds less than tstate / 2^40 to the quotient, which stays
@@ -108,14 +117,14 @@ AY8912::AY8912(Machine& machine, uint32_t outputRate, uint32_t clock, int32_t mo
   // whole sample while the frame is shorter than 2^20 T-states: the result
   // is exact for every T-state of the frame. Longer frames, and those whose
   // product would not fit 31 bits, divide.
+  m_positionFactor = 0;
+  m_positionLimit = 0;
   const uint64_t largest = uint64_t{m_frameLength} * m_samplesPerFrame;
   if (m_frameLength > 1 && largest < (uint64_t{1} << 31) &&
       uint64_t{m_frameLength} * (m_frameLength - 1) < (uint64_t{1} << kPositionShift)) {
     m_positionFactor = ((uint64_t{m_samplesPerFrame} << kPositionShift) / m_frameLength) + 1;
     m_positionLimit = m_frameLength;
   }
-  ApplyVolumeSetting();
-  Reset();
 }
 
 AY8912::~AY8912() {
@@ -339,6 +348,7 @@ void AY8912::UpdateSums() {
 }
 
 void AY8912::StartFrame() {
+  SetFrameSamples(FrameSamples());
   // Whatever the last mix did not replay (writes past its last sample, or
   // the whole log when the chip was not mixed) reaches the generators now,
   // in order, so they follow the registers.
@@ -480,13 +490,14 @@ void AY8912::MixInto(std::vector<int16_t>& buffer) {
   // upper 32: the tones' and the noise's counters run on while their period
   // is shorter than a sample, and there they wrap as a 32-bit count of ticks
   // does.
-  const uint32_t cycles = m_step >> 16;  // the step's fraction is always 0
-  const uint64_t phase = m_envAccumulator >> 16;
-  const uint64_t envelopeStep = uint64_t{cycles} << kEnvelopeCycleShift;
-  const uint64_t toneStep = uint64_t{cycles} << kToneCycleShift;
-  uint64_t envelope = (uint64_t{m_envCounter} << 32) | (phase << kEnvelopeCycleShift);
-  uint64_t noise = (uint64_t{m_noiseCounter} << 32) | (phase << kEnvelopeCycleShift);
-  const uint64_t tonePhase = (phase % 8) << kToneCycleShift;
+  // The step's 16.16 cycles, the fraction included, in the counters'
+  // units; the phase is the cycles (16.16) into the present envelope tick.
+  const uint64_t phase = m_envAccumulator;
+  const uint64_t envelopeStep = uint64_t{m_step} << (kEnvelopeCycleShift - 16);
+  const uint64_t toneStep = uint64_t{m_step} << (kToneCycleShift - 16);
+  uint64_t envelope = (uint64_t{m_envCounter} << 32) | (phase << (kEnvelopeCycleShift - 16));
+  uint64_t noise = (uint64_t{m_noiseCounter} << 32) | (phase << (kEnvelopeCycleShift - 16));
+  const uint64_t tonePhase = (phase % (8u << 16)) << (kToneCycleShift - 16);
   uint64_t tone0 = (uint64_t{m_tones[0].counter} << 32) | tonePhase;
   uint64_t tone1 = (uint64_t{m_tones[1].counter} << 32) | tonePhase;
   uint64_t tone2 = (uint64_t{m_tones[2].counter} << 32) | tonePhase;
@@ -565,7 +576,8 @@ void AY8912::MixInto(std::vector<int16_t>& buffer) {
   }
   TakeEnvelopeSteps();
 
-  m_envAccumulator = static_cast<uint32_t>(((envelope >> kEnvelopeCycleShift) % 16) << 16);
+  m_envAccumulator =
+      static_cast<uint32_t>((envelope & kCyclesIntoTick) >> (kEnvelopeCycleShift - 16));
   m_envCounter = static_cast<uint32_t>(envelope >> 32);
   m_noiseCounter = static_cast<uint32_t>(noise >> 32);
   m_noiseRegister = noiseRegister;

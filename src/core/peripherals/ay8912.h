@@ -156,11 +156,13 @@ class AY8912 : public EmulatedAudioDevice {
   std::size_t LogSize() const { return static_cast<std::size_t>(m_logNext - m_log.data()); }
   // AYLogLevel as the machine last read the settings: asked on every write.
   int32_t LogLevel() const;
+  // The frame's sample count, for the samples of the writes.
+  void SetFrameSamples(std::size_t samples);
 
   Machine& m_machine;  // not owned
   uint32_t m_frameLength;
   uint32_t m_outputRate;
-  uint32_t m_samplesPerFrame;
+  uint32_t m_samplesPerFrame;  // of the frame begun last (its share of the sample clock)
   uint32_t m_clock;
   uint32_t m_step;
   // A write's sample for a T-state below m_positionLimit, tstate *

@@ -2,8 +2,16 @@
 
 // The Spectrum speaker rendered without the aliasing of a square wave sampled
 // at 44100 Hz: the level is kept for every T-state of the frame, averaged into
-// 3528 samples at 176400 Hz, passed through a 101-tap low-pass filter with its
-// cut-off at 11025 Hz, averaged four to one and freed of its constant offset.
+// samples at 176400 Hz (four for each of the frame's output samples), passed
+// through a 101-tap low-pass filter with its cut-off at 11025 Hz, averaged
+// four to one and freed of its constant offset.
+//
+// The 176400 Hz samples lie on the machine's sample clock: sample k ends at
+// T-state k * clock / 176400, counted over the whole run, so a frame's last
+// few T-states (those after its last sample boundary) are carried to the
+// front of the next frame's buffer. A speaker that stays at one level runs
+// the offset blocker on that level, so its output returns to 0 (in about
+// 0.1 s) however the speaker was left.
 
 #include <array>
 #include <cstdint>
@@ -15,7 +23,7 @@
 class BeeperFiltered : public BeeperBase {
  public:
   static constexpr std::size_t kTaps = 101;
-  static constexpr std::size_t kOversampledPerFrame = 3528;  // 176400 Hz
+  static constexpr std::size_t kOversampling = 4;  // 176400 Hz
   static constexpr std::size_t kBufferEntries = 131072;
 
   // Gives the T-state within the frame at the moment the frame ends; the
@@ -30,7 +38,7 @@ class BeeperFiltered : public BeeperBase {
   // Resamples the frame up to the T-state the source reports.
   void EndFrame() override;
   // Takes the frame's T-states out of the buffer without filtering them, and
-  // leaves the filter as a speaker held at the last level would.
+  // leaves the filter settled on the last level.
   void EndUnheardFrame() override;
   void MixInto(std::vector<int16_t>& buffer) override;
   void SetEarMic(uint32_t tstate, bool ear, bool mic) override;
@@ -43,16 +51,17 @@ class BeeperFiltered : public BeeperBase {
 
   // Turns the T-states recorded up to `tstates` into the frame's samples.
   void Resample(uint32_t tstates);
-  // The same frame end without the filtering: the T-state buffer, the
-  // resampling position and the filter's history move on as if the speaker
-  // had been held at its last level, and the samples are left as they are.
+  // The same frame end without the filtering: the T-state buffer moves on,
+  // the filter's history and the offset blocker settle on the last level,
+  // and the samples are left as they are.
   void SkipResample(uint32_t tstates);
 
   const std::vector<int16_t>& GetSamples() const { return m_samples; }
   int32_t GetLevel() const { return m_level; }
   int32_t GetCursor() const { return m_cursor; }
   int32_t GetLastChange() const { return m_lastChange; }
-  int32_t GetStep() const { return m_step; }
+  // T-states of the previous frame at the front of the buffer.
+  int32_t GetCarried() const { return m_carried; }
   const std::vector<int16_t>& GetTStateBuffer() const { return m_tstateBuffer; }
 
   // The process-wide filter taps, built once.
@@ -61,12 +70,25 @@ class BeeperFiltered : public BeeperBase {
   static std::array<float, kTaps> BuildSincLowPassFilter(float cutoff, float rate);
 
  private:
+  // The frame being ended on the sample clock.
+  struct FrameShape {
+    std::size_t samples;
+    int64_t length;  // T-states
+    int64_t clock;   // Hz
+    int64_t phase;   // as AudioFrameTiming::phase
+  };
+  FrameShape CurrentFrame() const;
   void RebuildFilter();
-  // Fills the T-state buffer up to the frame length with the level.
-  void FillToFrameEnd();
-  // Moves the T-states past the frame length to the start of the buffer for
-  // the next frame (or empties it).
-  void CarryOverrun(uint32_t tstates);
+  // Fills the T-state buffer up to the frame's end with the level.
+  void FillToFrameEnd(int64_t frameEnd);
+  // The filter's history and the buffer's T-states hold the level: the
+  // filter's output is the level throughout the frame.
+  bool IsSettled() const;
+  // The T-states after the frame's last sample boundary stay in the buffer,
+  // moved to its front with any the frame overran by.
+  void CarryToNextFrame(const FrameShape& frame, uint32_t tstates);
+  // The frame's T-states averaged into its 176400 Hz samples.
+  void BoxFilter(const FrameShape& frame, int64_t frameEnd);
   void RecordLevel(uint32_t tstate, unsigned index);
   // The four filter outputs' sum through the constant-offset blocker into
   // output sample s.
@@ -77,10 +99,8 @@ class BeeperFiltered : public BeeperBase {
   int32_t m_lastChange = 0;
   int32_t m_level = 0;
   int32_t m_cursor = 0;
+  int32_t m_carried = 0;
   int32_t m_filterFrameLength = 0;
-  int32_t m_clock = 0;
-  int32_t m_step = 0;
-  int32_t m_accumulator = 0;
   std::vector<int16_t> m_tstateBuffer;
   std::vector<int16_t> m_oversampled;
   // The filter's input: the last kTaps - 1 samples of the previous frame,
@@ -88,8 +108,8 @@ class BeeperFiltered : public BeeperBase {
   std::vector<float> m_filterInput;
   int16_t m_previousInput = 0;
   int16_t m_previousOutput = 0;
-  // The samples all hold m_previousOutput (written by a frame without a
-  // change): the next such frame has nothing to write.
+  // The samples are all 0 with the blocker at rest: the next settled frame
+  // has nothing to write.
   bool m_samplesHeld = false;
   bool m_rebuild = true;
   TStateSource m_now;

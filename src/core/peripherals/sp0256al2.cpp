@@ -186,6 +186,7 @@ SP0256AL2::SP0256AL2(Machine& machine)
     : EmulatedAudioDevice(AudioDeviceKind::speech),
       m_machine(machine),
       m_samples(kAudioFrameSamples, 0) {
+  m_samples.reserve(kMaxAudioFrameSamples);
   ApplyVolumeSetting();
   m_step = StepFor(GetPackSampleRate(), m_pitch);
 }
@@ -200,8 +201,8 @@ void SP0256AL2::SetPitch(int32_t percent) {
 uint64_t SP0256AL2::SampleIndexNow() const {
   const uint64_t frame = m_machine.GetFrameLength();
   if (frame == 0) return 0;
-  const uint64_t index = uint64_t{kAudioFrameSamples} * m_machine.GetTStates() / frame;
-  return std::min<uint64_t>(index, kAudioFrameSamples);
+  const uint64_t index = uint64_t{m_samples.size()} * m_machine.GetTStates() / frame;
+  return std::min<uint64_t>(index, m_samples.size());
 }
 
 void SP0256AL2::SetWaitLine(bool low) {
@@ -310,12 +311,12 @@ void SP0256AL2::CatchUp() { PlayUpTo(SampleIndexNow()); }
 
 void SP0256AL2::StartFrame() {
   m_cursor = 0;
-  std::fill(m_samples.begin(), m_samples.end(), int16_t{0});
+  m_samples.assign(FrameSamples(), int16_t{0});
 }
 
 void SP0256AL2::EndFrame() {
   // The whole rest of the frame, whatever T-state the frame ended on.
-  PlayUpTo(kAudioFrameSamples);
+  PlayUpTo(m_samples.size());
   if (IsPlaying()) {
     m_idleFrames = 0;
   } else {

@@ -5,6 +5,7 @@
 #include "platform/mp4_backend.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -166,7 +167,9 @@ int FFmpegMp4Backend::Open(const Mp4WriterSettings& settings, std::string& error
   State& s = *state;
   s.settings = settings;
   const uint32_t fps = settings.framesPerSecond;
-  if (fps == 0 || settings.sourceWidth == 0 || settings.sourceHeight == 0 ||
+  const uint32_t divisor = settings.frameRateDivisor;
+  if (fps == 0 || divisor == 0 || fps > INT32_MAX || divisor > INT32_MAX ||
+      settings.sourceWidth == 0 || settings.sourceHeight == 0 ||
       settings.sourceWidth > 16384 || settings.sourceHeight > 16384 || settings.width > 16384 ||
       settings.height > 16384 || settings.audioSampleRate == 0) {
     error = "checking the stream parameters: " + FFmpegErrorText(AVERROR(EINVAL));
@@ -197,8 +200,8 @@ int FFmpegMp4Backend::Open(const Mp4WriterSettings& settings, std::string& error
   v->width = static_cast<int>(width);
   v->height = static_cast<int>(height);
   v->pix_fmt = AV_PIX_FMT_YUV420P;
-  v->time_base = AVRational{1, static_cast<int>(fps)};
-  v->framerate = AVRational{static_cast<int>(fps), 1};
+  v->time_base = AVRational{static_cast<int>(divisor), static_cast<int>(fps)};
+  v->framerate = AVRational{static_cast<int>(fps), static_cast<int>(divisor)};
   v->sample_aspect_ratio = AVRational{1, 1};
   v->bit_rate = settings.videoBitsPerSecond;
   v->field_order = AV_FIELD_PROGRESSIVE;

@@ -34,6 +34,10 @@ long Probe(const fs::path& file, const std::string& stream, const std::string& e
   }
 }
 
+// The samples of `frames` 48K frames from the machine's start: the sound
+// runs at 44100 samples a second of the 3.5 MHz clock, 880.5888 a frame.
+long Samples48K(long frames) { return static_cast<long>(frames * 69888LL * 44100 / 3500000); }
+
 // The frame count of the summary line "[RZXP] N frames played @".
 long FramesPlayed(const std::string& output) {
   const auto at = output.find("[RZXP] ");
@@ -53,7 +57,7 @@ TEST(VelvconMediaRecording, AudioOfAPlayedRecordingHasASampleBlockPerFrame) {
   EXPECT_EQ(FramesPlayed(run.output), 60) << run.output;
   // Named after the loaded file.
   ASSERT_TRUE(fs::exists(dir / "game.wav")) << run.output;
-  EXPECT_EQ(Probe(dir / "game.wav", "a", "duration_ts"), 60 * 882) << run.output;
+  EXPECT_EQ(Probe(dir / "game.wav", "a", "duration_ts"), Samples48K(60)) << run.output;
 }
 
 TEST(VelvconMediaRecording, VideoOfAPlayedTapeHasAPicturePerFrame) {
@@ -67,8 +71,15 @@ TEST(VelvconMediaRecording, VideoOfAPlayedTapeHasAPicturePerFrame) {
   const long frames = Probe(dir / "tape.mp4", "v", "nb_read_frames", true);
   EXPECT_GT(frames, 0) << run.output;
   EXPECT_GT(Probe(dir / "tape.mp4", "a", "duration_ts"), 0) << run.output;
-  // Both recorders were fed by the same frames.
-  EXPECT_EQ(Probe(dir / "tape.wav", "a", "duration_ts"), frames * 882) << run.output;
+  // Both recorders were fed by the same frames, and keep step: a picture
+  // lasts a frame of the machine's clock (69888 / 3.5 MHz = 312 / 15625 s),
+  // the sound has the frames' shares of 44100 samples a second.
+  EXPECT_EQ(Probe(dir / "tape.wav", "a", "duration_ts"), Samples48K(frames)) << run.output;
+  std::string rate;
+  velvtest::RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=avg_frame_rate"
+                       " -of csv=p=0 " + velvcontest::Quote((dir / "tape.mp4").string()),
+                       &rate);
+  EXPECT_EQ(rate.substr(0, rate.find_first_of("\r\n")), "15625/312");
 }
 
 // While a script waits, every frame the host runs adds its sound.
@@ -118,7 +129,7 @@ TEST(VelvconMediaRecording, WaitingForAScriptRecordsEachFrame) {
                         dir);
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Contains(run.output, "Script has completed.")) << run.output;
-  EXPECT_EQ(Probe(dir / "wait.wav", "a", "duration_ts"), 25 * 882) << run.output;
+  EXPECT_EQ(Probe(dir / "wait.wav", "a", "duration_ts"), Samples48K(25)) << run.output;
 }
 
 TEST(VelvconMediaRecording, RejectedMediaPairsAreLoggedAndFailTheRun) {

@@ -31,9 +31,12 @@ class AudioMixTest : public HostTest {
     host->SetPaused(false);
     return chip;
   }
+  // The frame holds the 48K's share of the sample clock (880 or 881) and
+  // only `value`.
   bool FrameIs(int16_t value) const {
     const auto& frame = host->GetAudioFrame();
-    return frame.size() == kAudioFrameSamples &&
+    return frame.size() == host->GetMachine()->GetAudioFrameTiming().samples &&
+           (frame.size() == 880 || frame.size() == 881) &&
            std::all_of(frame.begin(), frame.end(), [value](int16_t s) { return s == value; });
   }
 };

@@ -71,7 +71,7 @@ TEST_F(HostOutputTest, SpeakerSoundsAgainAfterAMutedStretch) {
   EXPECT_TRUE(std::all_of(frame.begin(), frame.end(), [](int16_t s) { return s == 0; }));
   host->SetMute(false);
   Frames(2);
-  ASSERT_EQ(frame.size(), kAudioFrameSamples);
+  ASSERT_EQ(frame.size(), m.GetAudioFrameTiming().samples);
   const auto [lo, hi] = std::minmax_element(frame.begin(), frame.end());
   // A square wave of about 2 kHz through the filter: loud, and centred.
   EXPECT_GT(*hi, 4000);

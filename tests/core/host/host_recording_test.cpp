@@ -196,7 +196,9 @@ TEST_F(RecordingHostTest, VideoRecordingControl) {
   EXPECT_TRUE(host->IsRecordingAV());
   for (int i = 0; i < 12; ++i) ASSERT_TRUE(host->Update(i + 1));
   EXPECT_EQ(host->GetVideoRecorder()->GetFramesEncoded(), 12u);
-  EXPECT_EQ(host->GetVideoRecorder()->GetTime(), 12u * 200000u);
+  // A picture lasts a 48K frame: 69888 T-states at 3.5 MHz, 19.968 ms.
+  EXPECT_EQ(host->GetVideoRecorder()->GetFrameDuration(), 199680u);
+  EXPECT_EQ(host->GetVideoRecorder()->GetTime(), 12u * 199680u);
   EXPECT_EQ(host->StopRecordingAV(), Status::ok);
   EXPECT_FALSE(host->IsRecordingAV());
   const hosttest::ProbedFile probed = hosttest::Probe(options.path);
@@ -224,7 +226,8 @@ TEST_F(RecordingHostTest, VideoRecordingControl) {
   EXPECT_EQ(end.Stream("video").at("width"), "352");
   const hosttest::ProbedFile wav = hosttest::Probe(dir / "end.wav");
   ASSERT_TRUE(wav.ok) << wav.output;
-  EXPECT_EQ(hosttest::DecodeAudio(dir / "end.wav").size(), 3u * 882u);
+  // Three frames' shares of the 48K's sample clock (880.59 a frame).
+  EXPECT_EQ(hosttest::DecodeAudio(dir / "end.wav").size(), 880u + 881u + 880u);
   host = std::make_unique<MachineHost>(nullptr, nullptr);
   host->AddObserver(&observer);
 }

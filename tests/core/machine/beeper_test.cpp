@@ -110,6 +110,62 @@ TEST_F(BeeperTest, WithoutAFrameLengthOnlyEndFrameWrites) {
   ExpectRun(fresh.GetSamples(), 0, 882, 8192);
 }
 
+// A frame given 880 samples maps its T-states onto those.
+TEST_F(BeeperTest, AFrameOfAnotherShareMapsOntoItsSamples) {
+  AudioFrameTiming timing;
+  timing.samples = 880;
+  beeper.BeginFrame(timing);
+  beeper.SetLevel(kFrame / 2, true);
+  beeper.EndFrame();
+  ASSERT_EQ(beeper.GetSamples().size(), 880u);
+  ExpectRun(beeper.GetSamples(), 0, 440, 0);
+  ExpectRun(beeper.GetSamples(), 440, 880, 8192);
+  std::vector<int16_t> host(880, 0);
+  beeper.MixInto(host);
+  EXPECT_EQ(host[879], 8192);
+}
+
+// The tape's signal: centred on silence (plus or minus half the amplitude),
+// silent before the first edge, and fading back to silence over a frame in
+// which the signal does not change (a pause, the end of the tape).
+TEST(TapeNoise, IsCentredAndFadesToSilenceWhenTheSignalStops) {
+  Beeper tape(AudioDeviceKind::tape_noise);
+  tape.SetCentred(true);
+  tape.SetVolume(20);
+  tape.SetFrameLength(kFrame);
+  tape.StartFrame();
+  EXPECT_EQ(tape.GetLevel(), 0);
+  tape.SetLevel(kFrame / 4, true);
+  tape.SetLevel(kFrame / 2, false);
+  tape.SetLevel(3 * kFrame / 4, true);
+  tape.EndFrame();
+  const auto& s = tape.GetSamples();
+  ExpectRun(s, 0, Index(kFrame / 4), 0);
+  ExpectRun(s, Index(kFrame / 4), Index(kFrame / 2), 819);
+  ExpectRun(s, Index(kFrame / 2), Index(3 * kFrame / 4), -819);
+  ExpectRun(s, Index(3 * kFrame / 4), 882, 819);
+  // No edge in the next frame: down to 0 by its end, and 0 from then on.
+  tape.StartFrame();
+  tape.EndFrame();
+  EXPECT_LT(tape.GetSamples()[0], 819);
+  EXPECT_GT(tape.GetSamples()[0], 800);
+  for (std::size_t i = 1; i < 882; ++i) ASSERT_LE(tape.GetSamples()[i], tape.GetSamples()[i - 1]) << i;
+  EXPECT_EQ(tape.GetSamples()[881], 0);
+  tape.StartFrame();
+  tape.EndFrame();
+  ExpectRun(tape.GetSamples(), 0, 882, 0);
+  // A plain speaker left on holds its level.
+  Beeper speaker;
+  speaker.SetVolume(100);
+  speaker.SetFrameLength(kFrame);
+  speaker.StartFrame();
+  speaker.SetLevel(0, true);
+  speaker.EndFrame();
+  speaker.StartFrame();
+  speaker.EndFrame();
+  ExpectRun(speaker.GetSamples(), 0, 882, 8192);
+}
+
 TEST_F(BeeperTest, DacSamplesAndVolumes) {
   beeper.SetSample(0, 128);
   EXPECT_EQ(beeper.GetLevel(), 0);
@@ -185,7 +241,7 @@ class Probe : public EmulatedAudioDevice {
  public:
   Probe(std::string name, std::vector<std::string>& log)
       : EmulatedAudioDevice(AudioDeviceKind::ay), m_name(std::move(name)), m_log(log) {}
-  void StartFrame() override { m_log.push_back(m_name + ".start"); }
+  void StartFrame() override { m_log.push_back(m_name + ".start " + std::to_string(FrameSamples())); }
   void EndFrame() override { m_log.push_back(m_name + ".end"); }
   void MixInto(std::vector<int16_t>&) override {}
 
@@ -206,9 +262,47 @@ TEST(AudioDeviceList, KeepsOrderWithoutDuplicates) {
   EXPECT_TRUE(list.Remove(&b));  // closes the gap
   EXPECT_FALSE(list.Remove(&b));
   ASSERT_EQ(list.size(), 2u);
-  list.StartFrame();
+  AudioFrameTiming timing;
+  timing.samples = 881;
+  list.StartFrame(timing);
   list.EndFrame();
-  EXPECT_EQ(log, (std::vector<std::string>{"a.start", "c.start", "a.end", "c.end"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"a.start 881", "c.start 881", "a.end", "c.end"}));
+}
+
+// Each frame gets its share of 44100 samples a second of the machine's
+// clock; the fraction carries, so a long run has exactly its share.
+TEST(AudioSampleClock, FramesShareTheMachinesSampleClock) {
+  struct Case {
+    const char* machine;
+    uint32_t frameLength, clockHz;
+    std::size_t shortest, longest;
+    uint64_t frames, samples;  // over that many frames
+  } cases[] = {
+      {"48K", 69888, 3500000, 880, 881, 10000, 8805888},  // 880.5888 a frame
+      {"128K", 70908, 3546900, 881, 882, 35469, 31270428},  // 881.6298 a frame
+      {"ZX81 and Ace", 65000, 3250000, 882, 882, 1000, 882000},
+      {"no clock", 69888, 0, 882, 882, 10, 8820},
+  };
+  for (const Case& c : cases) {
+    AudioSampleClock clock;
+    uint64_t total = 0;
+    std::size_t shortest = SIZE_MAX, longest = 0;
+    uint64_t tstates = 0;
+    for (uint64_t f = 0; f < c.frames; ++f) {
+      const AudioFrameTiming t = clock.NextFrame(c.frameLength, c.clockHz);
+      if (c.clockHz != 0) {
+        // The phase is where the frame starts past the last sample boundary.
+        ASSERT_EQ(t.phase, (tstates * 44100) % c.clockHz) << c.machine << " frame " << f;
+      }
+      tstates += c.frameLength;
+      total += t.samples;
+      shortest = std::min(shortest, t.samples);
+      longest = std::max(longest, t.samples);
+    }
+    EXPECT_EQ(total, c.samples) << c.machine;
+    EXPECT_EQ(shortest, c.shortest) << c.machine;
+    EXPECT_EQ(longest, c.longest) << c.machine;
+  }
 }
 
 }  // namespace

@@ -73,7 +73,10 @@ TEST(MachineFrameEventsTest, StandardEventsAndAFrame) {
   EXPECT_EQ(m.GetCompletedFrameTStates(), 69888u);
   EXPECT_EQ(m.GetTotalTStates(), 69890u);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"reader", "completed"}));
-  EXPECT_EQ(m.GetTapeNoise().GetCursor(), kAudioFrameSamples) << "the device's frame was ended";
+  // The frame's share of 44100 samples a second at 3.5 MHz: 880 of the
+  // 880.59 a 48K frame lasts, the rest carried to the next frame.
+  EXPECT_EQ(m.GetAudioFrameTiming().samples, 880u);
+  EXPECT_EQ(m.GetTapeNoise().GetCursor(), 880u) << "the device's frame was ended";
 }
 
 TEST(MachineFrameEventsTest, SetTStatesMovesWholeFrames) {
@@ -114,10 +117,12 @@ TEST(MachineFrameEventsTest, TapeEdges) {
   m.OnTapeEdgeEvent();
   EXPECT_EQ(deck.edges, (std::vector<uint64_t>{0, 34944}));
   EXPECT_FALSE(deck.ear);
-  // The half frame before the second edge was rendered at the high level.
-  EXPECT_EQ(m.GetTapeNoise().GetCursor(), 441u);
-  EXPECT_EQ(m.GetTapeNoise().GetSamples()[440], m.GetTapeNoise().GetAmplitude());
-  EXPECT_EQ(m.GetTapeNoise().GetLevel(), 0);
+  // The half frame (of 880 samples) before the second edge was rendered at
+  // the high level; the signal is centred: plus or minus half the amplitude.
+  const int16_t half = static_cast<int16_t>(m.GetTapeNoise().GetAmplitude() / 2);
+  EXPECT_EQ(m.GetTapeNoise().GetCursor(), 440u);
+  EXPECT_EQ(m.GetTapeNoise().GetSamples()[439], half);
+  EXPECT_EQ(m.GetTapeNoise().GetLevel(), -half);
 
   // An edge the deck does not take leaves the tape noise alone.
   deck.idle = true;
@@ -125,8 +130,8 @@ TEST(MachineFrameEventsTest, TapeEdges) {
   m.GetZ80().TStates = 50000;
   m.OnTapeEdgeEvent();
   EXPECT_EQ(deck.edges.size(), 2u);
-  EXPECT_EQ(m.GetTapeNoise().GetLevel(), 0);
-  EXPECT_EQ(m.GetTapeNoise().GetCursor(), 441u);
+  EXPECT_EQ(m.GetTapeNoise().GetLevel(), -half);
+  EXPECT_EQ(m.GetTapeNoise().GetCursor(), 440u);
 }
 
 }  // namespace

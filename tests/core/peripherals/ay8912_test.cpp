@@ -49,14 +49,50 @@ class AYTest : public ::testing::Test {
   TestMachine machine{context};
 };
 
-TEST_F(AYTest, StepIsWholeChipCyclesPerSample) {
+// The step keeps the fraction of a cycle: clock * 65536 / rate, the product
+// first (40.2132 cycles a sample at 1.7734 MHz, not 40).
+TEST_F(AYTest, StepKeepsTheFractionOfACycle) {
   struct Case {
     uint32_t clock;
-    uint32_t cycles;
-  } cases[] = {{1773400, 40}, {1773280, 40}, {812500, 18}, {1625000, 36}, {1638190, 37}};
+    uint32_t step;
+  } cases[] = {{1773400, 2635409}, {812500, 1207437}, {1625000, 2414875}, {705600, 16 * 65536}};
   for (const Case& c : cases) {
     AY8912 chip(machine, 44100, c.clock);
-    EXPECT_EQ(chip.GetStep(), c.cycles * 65536u) << c.clock;
+    EXPECT_EQ(chip.GetStep(), c.step) << c.clock;
+  }
+}
+
+// A tone keeps the chip's pitch, clock / (16 * period), over frames of
+// 881 and 882 samples (the sample clock's shares of a frame), at the clocks
+// of the 128K and the add-on boards: the fraction of a cycle carries from
+// sample to sample and from frame to frame.
+TEST_F(AYTest, TonePitchFollowsTheClockAcrossFrames) {
+  for (uint32_t clock : {1773280u, 1773400u, 812500u, 1625000u}) {
+    AY8912 chip(machine, 44100, clock);
+    chip.SetRegister(0, 0);
+    chip.SetRegister(1, 1);  // period 256
+    chip.SetRegister(7, 0x3E);
+    chip.SetRegister(8, 15);
+    std::vector<int16_t> all;
+    for (int f = 0; f < 300; ++f) {
+      AudioFrameTiming timing;
+      timing.samples = f % 3 == 0 ? 881 : 882;
+      chip.BeginFrame(timing);
+      std::vector<int16_t> frame(timing.samples, 0);
+      chip.MixInto(frame);
+      all.insert(all.end(), frame.begin(), frame.end());
+    }
+    std::size_t first = 0, last = 0, rises = 0;
+    for (std::size_t i = 1; i < all.size(); ++i) {
+      if (all[i - 1] == 0 && all[i] != 0) {
+        if (rises++ == 0) first = i;
+        last = i;
+      }
+    }
+    ASSERT_GT(rises, 100u) << clock;
+    const double hz = static_cast<double>(rises - 1) * 44100.0 / static_cast<double>(last - first);
+    const double expected = clock / 4096.0;
+    EXPECT_NEAR(hz, expected, expected * 1e-4) << clock;
   }
 }
 
@@ -327,11 +363,11 @@ TEST_F(AYTest, AnEnvelopeNoChannelFollowsKeepsRunning) {
     uint32_t frames;
     int32_t volume;  // when a channel takes it up
   } cases[] = {
-      // 2.5 ticks a sample at period 1: 1102 steps before the write in the
-      // last frame, 2205 in every frame before it.
-      {0x0C, 1, 13},  // rising saw: the last step was step 13 of its cycle
+      // 2.5133 ticks a sample at period 1: 1108 steps before the write in
+      // the last frame, 2216 or 2217 in every frame before it.
+      {0x0C, 1, 3},   // rising saw: the last step was step 3 of its cycle
       {0x0B, 1, 15},  // falls once, then holds high: decided by the shape as written
-      {0x0E, 3, 7},   // triangle, 5512 steps: rising again, step 7
+      {0x0E, 3, 4},   // triangle, 5541 steps: rising again, step 4
   };
   for (const Case& c : cases) {
     AY8912 chip(machine, 44100, kSpectrumClock);
@@ -362,13 +398,14 @@ TEST_F(AYTest, AnEnvelopeNoChannelFollowsKeepsRunning) {
 // sample, writes past the frame's end, frames left unmixed, short buffers
 // and buffers already holding sound) at three clocks. The mixed samples and
 // the generators' end state are summed into one fingerprint each, recorded
-// from the sample-by-sample replay: any change to the sound shows here.
+// from the sample-by-sample replay (with the step's fraction kept): any
+// change to the sound shows here.
 TEST_F(AYTest, ScriptedWritesMixToTheRecordedSamples) {
   struct Case {
     uint32_t clock;
     uint64_t fingerprint;
-  } cases[] = {{kSpectrumClock, 0xada50496ef56ab25ull},
-               {1638190, 0xaf05a95703df0be5ull},
+  } cases[] = {{kSpectrumClock, 0x4aa3cfc6bfd9a60full},
+               {1638190, 0xf73f83e7e474c64full},
                {kSixteenCycleClock, 0x37a4bd2ad55023full}};
   for (const Case& c : cases) {
     AY8912 chip(machine, 44100, c.clock);

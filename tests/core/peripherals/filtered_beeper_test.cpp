@@ -43,20 +43,47 @@ TEST(FilteredBeeperFilter, TapsAreANormalisedSymmetricSinc) {
   EXPECT_NEAR(taps[42], 0.0f, 1e-7f);
 }
 
-TEST(FilteredBeeperFilter, StepFollowsTheFrameLength) {
-  struct Case {
-    uint32_t frame;
-    int32_t step;
-  };
-  for (Case c : {Case{69888, 1298236}, Case{70908, 1317184}}) {
-    BeeperFiltered b;
-    b.SetFrameLength(c.frame);
-    EXPECT_EQ(b.GetStep(), 0);  // built at the first frame start only
-    b.StartFrame();
-    EXPECT_EQ(b.GetStep(), c.step) << c.frame;
-    EXPECT_TRUE(b.IsFiltered());
-    EXPECT_EQ(b.GetKind(), AudioDeviceKind::beeper);
+// On a machine's sample clock the frames of a 48K (69888 T-states at
+// 3.5 MHz) have 880 or 881 samples, and a square wave keeps its pitch in
+// the output: 3.5 MHz / 7952 T-states = 440.14 Hz at 44100 samples a second.
+TEST(FilteredBeeperFilter, FramesFollowTheMachinesSampleClock) {
+  uint32_t now = kBeeperFrame;
+  BeeperFiltered b{[&now] { return now; }};
+  EXPECT_TRUE(b.IsFiltered());
+  EXPECT_EQ(b.GetKind(), AudioDeviceKind::beeper);
+  b.SetFrameLength(kBeeperFrame);
+  AudioSampleClock clock;
+  std::vector<int16_t> all;
+  uint64_t total = 0;  // T-states since the start
+  std::size_t shortest = 10000, longest = 0;
+  for (int f = 0; f < 100; ++f) {
+    const AudioFrameTiming timing = clock.NextFrame(kBeeperFrame, 3500000);
+    // The T-states after the last frame's last sample boundary wait at the
+    // front of the buffer: phase / 44100 of them.
+    EXPECT_EQ(b.GetCarried(), static_cast<int32_t>(timing.phase / 44100)) << f;
+    b.BeginFrame(timing);
+    for (uint64_t t = (total + 3975) / 3976 * 3976; t < total + kBeeperFrame; t += 3976) {
+      b.SetLevel(static_cast<uint32_t>(t - total), (t / 3976) % 2 != 0);
+    }
+    total += kBeeperFrame;
+    b.EndFrame();
+    ASSERT_EQ(b.GetSamples().size(), timing.samples);
+    shortest = std::min(shortest, timing.samples);
+    longest = std::max(longest, timing.samples);
+    if (f >= 5) all.insert(all.end(), b.GetSamples().begin(), b.GetSamples().end());
   }
+  EXPECT_EQ(shortest, 880u);
+  EXPECT_EQ(longest, 881u);
+  std::size_t first = 0, last = 0, rises = 0;
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    if (all[i - 1] < 0 && all[i] >= 0) {
+      if (rises++ == 0) first = i;
+      last = i;
+    }
+  }
+  ASSERT_GT(rises, 500u);
+  const double hz = static_cast<double>(rises - 1) * 44100.0 / static_cast<double>(last - first);
+  EXPECT_NEAR(hz, 3500000.0 / 7952.0, 0.05);
 }
 
 TEST_F(FilteredBeeperTest, LevelsFollowEarMicAndTheVolumeSetting) {
@@ -112,13 +139,17 @@ TEST_F(FilteredBeeperTest, SingleStepRisesThroughTheFilterThenDecays) {
   EXPECT_LT(peak, 14500);
   EXPECT_LT(first[881], peak);
   EXPECT_GT(first[881], 8000);
-  // The next frames hold the level: the output decays by about 0.999 a sample.
+  // The next frames hold the level: the blocker takes the offset out, by
+  // 0.999 a sample, and the speaker is silent again well within 0.2 s.
   beeper.SetLevel(10, true);  // same level: no change recorded
-  EndFrame();
-  const auto second = beeper.GetSamples();
-  // A frame without changes after one that reset the cursor holds the
-  // blocker's last output.
-  for (int16_t s : second) ASSERT_EQ(s, first[881]);
+  std::vector<int16_t> after;
+  for (int f = 0; f < 10; ++f) {
+    EndFrame();
+    after.insert(after.end(), beeper.GetSamples().begin(), beeper.GetSamples().end());
+  }
+  EXPECT_LT(after[0], first[881]);
+  for (std::size_t i = 1; i < after.size(); ++i) ASSERT_LE(after[i], after[i - 1]) << i;
+  for (std::size_t i = 5 * 882; i < after.size(); ++i) ASSERT_EQ(after[i], 0) << i;
 }
 
 TEST_F(FilteredBeeperTest, ConstantLevelSettlesNearZero) {
@@ -217,21 +248,47 @@ TEST(FilteredBeeperUnheard, KeepsStepAndResumesWithoutAJump) {
   EXPECT_LE(std::abs(a[0] - b[0]), offset + 2);
 }
 
-TEST_F(FilteredBeeperTest, AHeldLevelKeepsItsSamplesAcrossFrames) {
-  beeper.SetLevel(kBeeperFrame / 2, true);
-  EndFrame();
-  const int16_t held = beeper.GetSamples()[881];
-  for (int frame = 0; frame < 3; ++frame) {
-    EndFrame();
-    EXPECT_EQ(beeper.GetSamples(), std::vector<int16_t>(882, held)) << frame;
+// However the speaker is left (high, low after a tone, or high when a frame
+// nobody heard came between), its output returns to 0 within 0.2 s and
+// stays there.
+TEST_F(FilteredBeeperTest, ASpeakerAtRestReturnsToSilence) {
+  struct Case {
+    const char* name;
+    bool toneFirst;
+    bool endOn;
+    bool unheardFrame;
+  } cases[] = {
+      {"left high", false, true, false},
+      {"low after a tone", true, false, false},
+      {"high after a tone", true, true, false},
+      {"high, a frame unheard", false, true, true},
+  };
+  for (const Case& c : cases) {
+    BeeperFiltered b{[this] { return now; }};
+    b.SetFrameLength(kBeeperFrame);
+    b.StartFrame();
+    now = kBeeperFrame;
+    if (c.toneFirst) {
+      bool on = false;
+      for (int f = 0; f < 3; ++f) {
+        for (uint32_t t = 0; t < kBeeperFrame; t += 1750) b.SetLevel(t, on = !on);
+        b.EndFrame();
+        b.StartFrame();
+      }
+    }
+    b.SetLevel(kBeeperFrame / 2, c.endOn);
+    b.EndFrame();
+    b.StartFrame();
+    if (c.unheardFrame) {
+      b.EndUnheardFrame();
+      b.StartFrame();
+    }
+    for (int f = 0; f < 10; ++f) {
+      b.EndFrame();
+      b.StartFrame();
+    }
+    EXPECT_EQ(b.GetSamples(), std::vector<int16_t>(882, 0)) << c.name;
   }
-  // A frame nobody hears leaves them, and the next heard one holds again.
-  beeper.SetLevel(100, false);
-  now = kBeeperFrame;
-  beeper.EndUnheardFrame();
-  beeper.StartFrame();
-  EndFrame();
-  EXPECT_EQ(beeper.GetSamples(), std::vector<int16_t>(882, 0));
 }
 
 TEST_F(FilteredBeeperTest, MixIntoAddsTheFrame) {

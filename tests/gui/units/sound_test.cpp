@@ -56,6 +56,50 @@ TEST(AudioRingTest, StraddlingFrameAndPlayZeroes) {
   EXPECT_EQ(ring.GetPlayCursor(), 944u);
 }
 
+// The queue runs dry: the last of the sound fades out instead of being cut,
+// and the first frame after a hole fades in; a frame that comes in time
+// joins on unchanged.
+TEST(AudioRingTest, AHoleFadesOutAndIn) {
+  AudioRing ring;
+  const auto sample = [](const std::vector<uint8_t>& bytes, std::size_t i) {
+    return static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  };
+  const auto frame = Frame(10000);
+  ASSERT_TRUE(ring.Submit(frame.data(), 882, 0, 0));
+  EXPECT_EQ(ring.GetQueuedBytes(), 1764u);
+  // A new ring has had nothing before: the frame fades in over 256 samples.
+  EXPECT_EQ(sample(ring.Bytes(), 0), 10000 * 1 / 257);
+  EXPECT_EQ(sample(ring.Bytes(), 255), 10000 * 256 / 257);
+  EXPECT_EQ(sample(ring.Bytes(), 256), 10000);
+  std::vector<uint8_t> out(1000);
+  ring.Play(out.data(), 1000);
+  EXPECT_EQ(sample(out, 499), 10000);
+  EXPECT_EQ(ring.GetUnderruns(), 0u);
+  // The next frame comes in time: no fade.
+  ASSERT_TRUE(ring.Submit(frame.data(), 882, ring.GetPlayCursor(), ring.GetPlayCursor()));
+  EXPECT_EQ(ring.GetQueuedBytes(), 764u + 1764u);
+  EXPECT_EQ(sample(ring.Bytes(), 882), 10000);
+  // Then none: the last 256 samples fade out, the rest of the request is
+  // silence.
+  out.assign(4000, 0xFF);
+  ring.Play(out.data(), 4000);
+  const std::size_t last = (764 + 1764) / 2 - 1;
+  EXPECT_EQ(sample(out, last - 256), 10000);
+  EXPECT_EQ(sample(out, last - 255), 10000 * 256 / 257);
+  EXPECT_EQ(sample(out, last), 10000 * 1 / 257);
+  EXPECT_EQ(sample(out, last + 1), 0);
+  EXPECT_EQ(sample(out, 1999), 0);
+  EXPECT_EQ(ring.GetQueuedBytes(), 0u);
+  EXPECT_EQ(ring.GetUnderruns(), 1u);
+  // Back after the hole, right where the player is (not a lap on): faded
+  // in again.
+  const uint32_t at = ring.GetPlayCursor();
+  ASSERT_TRUE(ring.SubmitAtPlayCursor(frame.data(), 882));
+  EXPECT_EQ(ring.GetQueuedBytes(), 1764u);
+  EXPECT_EQ(sample(ring.Bytes(), at / 2), 10000 / 257);
+  EXPECT_EQ(sample(ring.Bytes(), at / 2 + 256), 10000);
+}
+
 TEST(AudioStreamTest, StartWhilePlayingKeepsPositionAndDummyOutputPlays) {
   SoundDevice device;
   ASSERT_TRUE(device.Initialise());

@@ -296,8 +296,10 @@ TEST_F(Speccy48Test, CanvasAndSoundWorkOnlyForSomeoneWhoTakesThem) {
   RunFrame(*m);
   m->GetScheduler().Dispatch(m->GetZ80().TStates);
   EXPECT_NE(m->GetSpeccyDisplay().screenCopy[0], 0x3C) << "captured with the canvas off";
-  EXPECT_EQ(beeper.GetCursor(), 0) << "the T-states of an unheard frame are used up";
-  EXPECT_EQ(beeper.GetSamples(), std::vector<int16_t>(882, 0)) << "filtered for nobody";
+  // Only those after the frame's last sample boundary wait for the next.
+  EXPECT_EQ(beeper.GetCursor(), beeper.GetCarried()) << "the T-states of an unheard frame are used up";
+  EXPECT_EQ(beeper.GetSamples(), std::vector<int16_t>(m->GetAudioFrameTiming().samples, 0))
+      << "filtered for nobody";
   output.canvas = true;
   output.heard = true;
   QuietFrame(*m);
@@ -366,7 +368,8 @@ TEST_F(Speccy48Test, EarAndMicBits) {
   EXPECT_EQ(m->ReadPort(0x7FFE), 0xFF);
 }
 
-TEST_F(Speccy48Test, EveryFrameYields882SamplesFromEitherBeeper) {
+// A frame's share of the sample clock: 880 or 881 samples at 3.5 MHz.
+TEST_F(Speccy48Test, EveryFrameYieldsItsShareOfSamplesFromEitherBeeper) {
   for (bool filtered : {true, false}) {
     Config::Get().FilteredBeeper = filtered;
     auto m = Make();
@@ -375,9 +378,10 @@ TEST_F(Speccy48Test, EveryFrameYields882SamplesFromEitherBeeper) {
     for (int f = 0; f < 3; ++f) RunFrame(*m);
     ASSERT_NE(m->GetBeeper(), nullptr);
     EXPECT_EQ(m->GetBeeper()->IsFiltered(), filtered);
-    std::vector<int16_t> mix(882, 0);
+    const std::size_t samples = m->GetAudioFrameTiming().samples;
+    EXPECT_TRUE(samples == 880 || samples == 881) << samples;
+    std::vector<int16_t> mix(samples, 0);
     m->GetBeeper()->MixInto(mix);
-    EXPECT_EQ(mix.size(), 882u);
     EXPECT_TRUE(std::any_of(mix.begin(), mix.end(), [](int16_t s) { return s != 0; }));
     EXPECT_TRUE(m->GetAudioDevices().Contains(m->GetBeeper()));
   }
