@@ -111,7 +111,7 @@ Status Machine::ApplySnapshotImage(const SnapshotImage&, SnapshotReader&) {
   return Status::unsupported;
 }
 Status Machine::CaptureSnapshotImage(SnapshotImage&) const { return Status::unsupported; }
-void Machine::OnSnapshotLoaded() {}
+void Machine::OnSnapshotLoaded(bool) {}
 void Machine::SetINTLineLow() {}
 void Machine::SetINTLineHigh() {}
 void Machine::StartFrame() {}

@@ -215,8 +215,9 @@ class Machine : public PeripheralOwner,
   // Fills an image from this machine (each attached add-on adds its own
   // block). Base: unsupported.
   virtual Status CaptureSnapshotImage(SnapshotImage& image) const;
-  // After a snapshot has been loaded and the machine finished. Base: nothing.
-  virtual void OnSnapshotLoaded();
+  // After a snapshot has been loaded and the machine finished; within a
+  // recording the snapshot starts (or continues) its playback. Base: nothing.
+  virtual void OnSnapshotLoaded(bool withinRecording);
 
   // ---- Identity ------------------------------------------------------------
 
