@@ -161,6 +161,9 @@ class Machine : public PeripheralOwner,
   virtual Status TextToKeystrokes(const std::string& text, KeyboardAssistRequest& request);
   virtual bool IsReadyForKeystroke() const;
   virtual int32_t GetKeyHoldCount() const;
+  // Mode 2: the keyboard polls every key is released for before the next,
+  // enough for the ROM to scan the keyboard with no key down. Base: 0.
+  virtual int32_t GetKeyReleaseCount() const;
   // The editor's cursor letter.
   virtual std::optional<char> GetCursorMode() const;
   // 0 the editor is empty and ready, 2 an error report is showing, else busy.

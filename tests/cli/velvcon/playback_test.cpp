@@ -101,14 +101,9 @@ TEST_F(VelvconPlayback, APausedHostEndsTheTapePlayback) {
 // recording plays back as it was recorded.
 TEST(VelvconRecording, RollbackPointsWhileATapeLoadsPlayBack) {
   const fs::path dir = velvtest::MakeTempDir("rollbacks");
-  velvtest::WriteFileText(dir / "record.lua", R"(
-local function frames(n)
-  local s = velv.get_num_frames_executed()
-  while velv.get_num_frames_executed() - s < n do velv.sleep(0) end
-end
+  velvtest::WriteFileText(dir / "record.lua", std::string(velvcontest::kLuaPacing) + R"(
 local function check(what, status) if status ~= 0 then error(what .. ": " .. tostring(status)) end end
 local function loading() local pc = velv.get_z80_register("pc") return pc >= 0x0556 and pc < 0x0605 end
-velv.throttle(false)
 check("start", velv.start_recording_rzx())
 frames(20)
 check("rollback point at start-up", velv.add_rzx_rollback())

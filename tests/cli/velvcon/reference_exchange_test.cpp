@@ -37,12 +37,6 @@ std::size_t FirstRZXBlock(const std::vector<unsigned char>& file, unsigned char 
   return 0;
 }
 
-// A script for --postscript that runs the machine `frames` frames at a time.
-const char* const kFramesHelper =
-    "local function frames(n) local s = velv.get_num_frames_executed() "
-    "while velv.get_num_frames_executed() - s < n do velv.sleep(0) end end "
-    "velv.throttle(false) ";
-
 // A snapshot saved at the end of a run stands a few T-states into a frame,
 // the frame's interrupt still to be taken. The reference records from it
 // with its own rule for that interrupt; its recording then supplies every
@@ -95,7 +89,7 @@ TEST(ReferenceExchange, RecordingStartedWithInterruptsDisabledPlaysThere) {
   VELV_REQUIRE_REFERENCE();
   const fs::path dir = velvtest::MakeTempDir("exchange");
   const std::string script =
-      std::string(kFramesHelper) +
+      std::string(velvcontest::kLuaPacing) +
       "frames(200) "
       "velv.poke(30000, 0xF3) velv.poke(30001, 0x18) velv.poke(30002, 0xFE) "  // DI; JR $
       "velv.set_z80_register('pc', 30000) frames(3) "
