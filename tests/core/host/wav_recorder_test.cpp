@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/build_info.h"
 #include "log_capture.h"
 #include "media_probe.h"
 #include "test_support.h"
@@ -40,7 +41,7 @@ Bytes ExpectedHeader(const std::string& artist, const std::string& date) {
     if (text.size() % 2) info.push_back(0);
   };
   item("IART", artist);
-  item("ISFT", "Velvane 2.0.7 [5e0d1c7a42]");
+  item("ISFT", "Velvane 2.0.7 " + velv::BuildTag());
   item("ICRD", date);
   item("ICMT", "Audio recording of session");
   Bytes h;
@@ -133,7 +134,7 @@ TEST_F(WavRecorderTest, FfmpegDecodesTheSamplesAndTheTags) {
   EXPECT_EQ(audio.at("sample_rate"), "44100");
   EXPECT_EQ(audio.at("channels"), "1");
   EXPECT_EQ(probed.format.at("tag:artist"), "ZX Spectrum 128k");
-  EXPECT_EQ(probed.format.at("tag:encoder"), "Velvane 2.0.7 [5e0d1c7a42]");
+  EXPECT_EQ(probed.format.at("tag:encoder"), "Velvane 2.0.7 " + velv::BuildTag());
   EXPECT_EQ(probed.format.at("tag:date"), WavRecorder::TodayText());
   EXPECT_EQ(probed.format.at("tag:comment"), "Audio recording of session");
   const std::vector<int16_t> samples = hosttest::DecodeAudio(path);
