@@ -94,8 +94,11 @@ TEST_F(WavRecorderTest, HeaderIsExactAndAnEmptyRecordingIsValid) {
     for (int i = 0; i < 4; ++i) expected[4 + i] = static_cast<unsigned char>(riff >> (8 * i));
     EXPECT_EQ(velvtest::ReadFileBytes(path), expected) << artist;
   }
-  // The fixed parts add up as the format has them: 12 + 24 + 8 + 102 + 8.
-  EXPECT_EQ(ExpectedHeader("ABC", "2026-01-01").size(), 154u);
+  // The fixed parts add up as the format has them: 12 + 24 + 8 + 102 + 8,
+  // the 102 with a program text of 26 characters (a build of a checkout
+  // with changes not committed adds a "+" and its pad byte).
+  const std::size_t software = ("Velvane 2.0.7 " + velv::BuildTag()).size();
+  EXPECT_EQ(ExpectedHeader("ABC", "2026-01-01").size(), 154u - 26u + software + software % 2);
 }
 
 TEST_F(WavRecorderTest, SamplesAreWrittenInBlocksOfMoreThanTwoMiB) {
