@@ -12,6 +12,7 @@
 
 #include "about_dlg.h"
 #include "product_version.h"
+#include "core/build_info.h"
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
