@@ -24,6 +24,8 @@ packages=(
   fuse-emulator-sdl
   # WAV tape oracle: re-encodes tape2wav's recordings (16-bit, stereo, A-law)
   sox
+  # GIF oracle: ImageMagick decodes every frame of a recorded animation
+  imagemagick
   # snapshot oracle (libspectrum, run in a separate process), picture, WAV and
   # MP4 decoding (ffmpeg, ffprobe)
   libspectrum-dev ffmpeg

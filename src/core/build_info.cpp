@@ -6,7 +6,8 @@ namespace velv {
 
 std::string VersionText() { return ReleaseVersionText; }
 
-// The release constant holds the identifier in square brackets.
-std::string BuildId() { return ReleaseManifestText.substr(1, ReleaseManifestText.size() - 2); }
+std::string BuildId() { return BuildCommitText(); }
+
+std::string BuildTag() { return "[" + BuildId() + "]"; }
 
 }  // namespace velv

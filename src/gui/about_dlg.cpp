@@ -12,7 +12,7 @@
 #include <wx/sizer.h>
 #include <wx/version.h>
 
-#include "build_commit.h"
+#include "product_version.h"
 #include "core/foundations/formatting.h"
 #include <lua.hpp>
 #include "platform/folders.h"

@@ -11,7 +11,7 @@
 
 // The texts the dialog shows, apart from the toolkit.
 struct AboutTexts {
-  std::string product;    // "Velvane 2.0.7 [5e0d1c7a42]"
+  std::string product;    // "Velvane 2.0.7 [<commit>]"
   std::string buildDate;  // "YYYY-MM-DD hh:mm:ss"
   std::string mode;       // "64-bit (Development)"
   std::string compiler;   // "Built by GCC 12.2.0"

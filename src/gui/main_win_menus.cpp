@@ -16,7 +16,8 @@
 #include <wx/toolbar.h>
 
 #include "auto_save.h"
-#include "build_commit.h"
+#include "product_version.h"
+#include "core/build_info.h"
 #include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/host/machine_host.h"
@@ -69,7 +70,7 @@ void MainWin::UpdateTitle() {
   m_titleManifest = manifest;
   std::string title = ProductNameText;
   if (version) title += " " + ReleaseVersionText;
-  if (manifest) title += std::string(" [") + BuildCommit() + "]";
+  if (manifest) title += " " + velv::BuildTag();
   SetTitle(wxString::FromUTF8(title));
 }
 

@@ -1,7 +1,8 @@
-#include "build_commit.h"
+#include "product_version.h"
 
+#include "core/build_info.h"
 #include "core/foundations/formatting.h"
 
 std::string ProductVersionText() {
-  return ProductNameText + " " + ReleaseVersionText + " [" + BuildCommit() + "]";
+  return ProductNameText + " " + ReleaseVersionText + " " + velv::BuildTag();
 }

@@ -4,7 +4,7 @@
 #include <optional>
 #include <system_error>
 
-#include "build_commit.h"
+#include "product_version.h"
 #include "core/build_info.h"
 #include "core/foundations/memview.h"
 

@@ -8,7 +8,7 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
-#include "build_commit.h"
+#include "product_version.h"
 
 namespace {
 

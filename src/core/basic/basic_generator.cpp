@@ -8,6 +8,7 @@
 #include "core/basic/basic_tokeniser.h"
 #include "core/basic/character_table.h"
 #include "core/basic/zx_float.h"
+#include "core/build_info.h"
 #include "core/foundations/formatting.h"
 
 namespace {
@@ -196,7 +197,7 @@ void BASICGenerator::InsertHiddenNumbers(std::vector<uint8_t>& codes, bool zx81)
 }
 
 std::string BASICGenerator::SignatureText() {
-  std::string made = ProductNameText + " " + ReleaseVersionText + " " + ReleaseManifestText;
+  std::string made = ProductNameText + " " + ReleaseVersionText + " " + velv::BuildTag();
   for (char& c : made) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (c == '[') c = '(';

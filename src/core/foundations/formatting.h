@@ -18,7 +18,6 @@
 // Release constants.
 inline const std::string ProductNameText = "Velvane";
 inline const std::string ReleaseVersionText = "2.0.7";
-inline const std::string ReleaseManifestText = "[5e0d1c7a42]";  // build identifier
 
 namespace utils {
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/build_info.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/text_utils.h"
 #include "core/foundations/velvy_log.h"
@@ -89,7 +90,7 @@ std::vector<uint8_t> WavRecorder::BuildHeader(const std::string& artist, const s
 }
 
 std::string WavRecorder::SoftwareText() {
-  return ProductNameText + " " + ReleaseVersionText + " " + ReleaseManifestText;
+  return ProductNameText + " " + ReleaseVersionText + " " + velv::BuildTag();
 }
 
 std::string WavRecorder::TodayText() {

@@ -76,7 +76,7 @@ class WavRecorder {
   static void AppendInfoItem(std::vector<uint8_t>& out, const char* id, const std::string& text);
   static void AppendU16(std::vector<uint8_t>& out, uint16_t value);
   static void AppendU32(std::vector<uint8_t>& out, uint32_t value);
-  // "Velvane 2.0.7 [5e0d1c7a42]".
+  // "Velvane 2.0.7 [<commit>]".
   static std::string SoftwareText();
   // Today in UTC as YYYY-MM-DD.
   static std::string TodayText();

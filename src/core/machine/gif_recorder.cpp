@@ -22,6 +22,20 @@ namespace {
 constexpr uint32_t kGenKeepIdenticalFrames = 1u << 0;
 constexpr uint32_t kAnimatedGenFlags = kGenKeepIdenticalFrames | (1u << 1);
 
+// The colour table: the machines' colours and one entry more. The encoder
+// writes a table of the next power of two entries at or above the count
+// given, and takes for the transparent colour of its frame optimisation the
+// last entry of the table one entry larger would have: with the 16 colours
+// alone that is index 31 of a 16-entry table, which readers refuse. With one
+// spare entry the table has 32 and index 31 is inside it.
+constexpr std::size_t kGifPaletteEntries = display_render::kPaletteColours + 1;
+
+std::vector<uint8_t> GifPalette() {
+  std::vector<uint8_t> palette(display_render::kPaletteRGB.begin(), display_render::kPaletteRGB.end());
+  palette.resize(kGifPaletteEntries * 3, 0);
+  return palette;
+}
+
 void LogGif(int32_t severity, const std::string& text) {
   VelvyLog::Get().Log(severity, "[AGIF] " + text);
 }
@@ -45,8 +59,7 @@ std::string WhyNotCreated(const std::filesystem::path& path, int error) {
 
 }  // namespace
 
-GifRecorder::GifRecorder()
-    : m_palette(display_render::kPaletteRGB.begin(), display_render::kPaletteRGB.end()) {}
+GifRecorder::GifRecorder() : m_palette(GifPalette()) {}
 
 GifRecorder::~GifRecorder() { Finish(); }
 
@@ -86,7 +99,7 @@ Status GifRecorder::Begin(Machine& machine, const std::filesystem::path& path,
   m_config = std::make_unique<CGIF_Config>();
   std::memset(m_config.get(), 0, sizeof(CGIF_Config));
   m_config->pGlobalPalette = m_palette.data();
-  m_config->numGlobalPaletteEntries = static_cast<uint16_t>(display_render::kPaletteColours);
+  m_config->numGlobalPaletteEntries = static_cast<uint16_t>(kGifPaletteEntries);
   m_config->width = static_cast<uint16_t>(m_width);
   m_config->height = static_cast<uint16_t>(m_height);
   m_config->numLoops = CGIF_INFINITE_LOOP;
@@ -132,6 +145,17 @@ void GifRecorder::AddFrame(Machine& machine) {
     return;
   }
 
+  if (m_framesPerSecond == 0) {
+    // A still picture: the encoder, which keeps every frame it is given now
+    // that its transparent index has a place in the table, gets a frame only
+    // when the picture changed.
+    if (m_framesEncoded > 0 && m_frame == m_stillFrame) {
+      ++m_framesEncoded;
+      m_lastFrameAdded = true;
+      return;
+    }
+    m_stillFrame = m_frame;
+  }
   if (!m_frameConfig) m_frameConfig = std::make_unique<CGIF_FrameConfig>();
   std::memset(m_frameConfig.get(), 0, sizeof(CGIF_FrameConfig));
   m_frameConfig->delay = m_frameDelay;
@@ -184,6 +208,7 @@ void GifRecorder::Finish() {
 void GifRecorder::FreeConfigurations() {
   m_config.reset();
   m_frameConfig.reset();
+  m_stillFrame.clear();
 }
 
 Status MachineGifRecorderAdapter::Begin(Machine& machine, const std::filesystem::path& path,

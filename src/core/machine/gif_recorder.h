@@ -79,6 +79,8 @@ class GifRecorder {
   std::string m_pathUTF8;
   std::vector<uint8_t> m_palette;
   std::vector<uint8_t> m_frame;
+  // A still picture's last frame: the same picture again adds nothing.
+  std::vector<uint8_t> m_stillFrame;
   uint32_t m_width = 0;
   uint32_t m_height = 0;
   uint64_t m_framesEncoded = 0;

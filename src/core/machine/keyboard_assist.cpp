@@ -95,8 +95,16 @@ uint16_t Machine::GetKeyboardAssistKey() {
 
   if (GetKeyboardAssistMode() == 2) {
     // ZX81 and Jupiter Ace: hold each key for the hold count of polls once
-    // the ROM is ready for it.
-    if (m_assistState == keyboard_assist::waiting_for_ready && ready) {
+    // the ROM is ready for it; between two keys every key is up for the
+    // release count of polls. A request after a line typed with ENTER waits
+    // until the ROM has taken that line: while the line runs (a tape's
+    // LOAD "", the report after it) the ROM may look ready while it reads
+    // no key into its editor.
+    if (m_assistState == keyboard_assist::gap) {
+      if (m_assistHoldCounter-- > 0) return kNoKey;
+      m_assistState = keyboard_assist::waiting_for_ready;
+    }
+    if (m_assistState == keyboard_assist::waiting_for_ready && ready && !m_typedLinePending) {
       m_assistState = keyboard_assist::holding;
       m_assistHoldCounter = GetKeyHoldCount();
     }
@@ -142,7 +150,8 @@ uint16_t Machine::GetKeyboardAssistKey() {
 void Machine::NextKeyboardAssistRequest() {
   if (!m_assistRequests.empty()) {
     if (GetKeyboardAssistMode() == 2) {
-      m_assistState = keyboard_assist::waiting_for_ready;
+      m_assistHoldCounter = GetKeyReleaseCount();
+      m_assistState = m_assistHoldCounter > 0 ? keyboard_assist::gap : keyboard_assist::waiting_for_ready;
     } else {
       m_assistState = keyboard_assist::gap;
       m_assistHoldCounter = GetKeyHoldCount();
@@ -166,7 +175,9 @@ void Machine::NextKeyboardAssistRequest() {
 }
 
 void Machine::TrackTypedLine() {
-  if (m_assistState != keyboard_assist::idle) return;  // more keys to type
+  // While a key is down the line is still being typed; a request waiting to
+  // start behind it waits for this.
+  if (m_assistState == keyboard_assist::holding || m_assistState == keyboard_assist::pressing) return;
   if (!IsReadyForKeystroke()) {
     m_typedLineReadyFrames = 0;
     return;

@@ -39,7 +39,7 @@ enum State : int32_t {
   idle = 0,
   waiting_for_ready = 1,
   pressing = 2,   // Spectrum protocol
-  gap = 3,        // Spectrum protocol: pause after a key
+  gap = 3,        // the keys up after a key
   holding = 4,    // ZX81 and Jupiter Ace protocol
 };
 

@@ -101,6 +101,7 @@ Status Machine::TextToKeystrokes(const std::string&, KeyboardAssistRequest&) {
 }
 bool Machine::IsReadyForKeystroke() const { return false; }
 int32_t Machine::GetKeyHoldCount() const { return 0; }
+int32_t Machine::GetKeyReleaseCount() const { return 0; }
 std::optional<char> Machine::GetCursorMode() const { return std::nullopt; }
 std::optional<std::string> Machine::GetAutoLoadCommand() const { return std::nullopt; }
 void Machine::EjectDisks() {}
@@ -113,7 +114,7 @@ Status Machine::ApplySnapshotImage(const SnapshotImage&, SnapshotReader&) {
   return Status::unsupported;
 }
 Status Machine::CaptureSnapshotImage(SnapshotImage&) const { return Status::unsupported; }
-void Machine::OnSnapshotLoaded() {}
+void Machine::OnSnapshotLoaded(bool) {}
 void Machine::SetINTLineLow() {}
 void Machine::SetINTLineHigh() {}
 void Machine::StartFrame() {}

@@ -161,6 +161,9 @@ class Machine : public PeripheralOwner,
   virtual Status TextToKeystrokes(const std::string& text, KeyboardAssistRequest& request);
   virtual bool IsReadyForKeystroke() const;
   virtual int32_t GetKeyHoldCount() const;
+  // Mode 2: the keyboard polls every key is released for before the next,
+  // enough for the ROM to scan the keyboard with no key down. Base: 0.
+  virtual int32_t GetKeyReleaseCount() const;
   // The editor's cursor letter.
   virtual std::optional<char> GetCursorMode() const;
   // 0 the editor is empty and ready, 2 an error report is showing, else busy.
@@ -215,8 +218,9 @@ class Machine : public PeripheralOwner,
   // Fills an image from this machine (each attached add-on adds its own
   // block). Base: unsupported.
   virtual Status CaptureSnapshotImage(SnapshotImage& image) const;
-  // After a snapshot has been loaded and the machine finished. Base: nothing.
-  virtual void OnSnapshotLoaded();
+  // After a snapshot has been loaded and the machine finished; within a
+  // recording the snapshot starts (or continues) its playback. Base: nothing.
+  virtual void OnSnapshotLoaded(bool withinRecording);
 
   // ---- Identity ------------------------------------------------------------
 

@@ -61,6 +61,9 @@ void RZXGenerator::OnInterrupt() {
       (void)StopRecording();
       return;
     }
+    // Taken at this interrupt: a rollback to the base records the frame
+    // that the interrupt starts.
+    m_parts.back().openFrame = RZXFrame{};
     m_state = State::Recording;
     ResetRollbackTimer();
     skipRollbackCheck = true;
@@ -77,7 +80,12 @@ void RZXGenerator::OnInterrupt() {
   if (machine == nullptr) return;
   velvz80::Z80& z80 = machine->GetZ80();
   if (m_parts.empty() || m_parts.back().type != RZXPartType::InputFrames) {
-    AppendInputFramesPart(static_cast<int32_t>(z80.TStates));
+    // With interrupts disabled the frame starts at the end of the frame
+    // before, before the count has moved on: it is counted into the new
+    // frame, as the snapshot that heads the part gives it.
+    const uint32_t frameLength = machine->GetFrameLength();
+    const uint32_t t = frameLength != 0 ? z80.TStates % frameLength : z80.TStates;
+    AppendInputFramesPart(static_cast<int32_t>(t));
   }
   CloseFrame();
   if (m_state != State::Recording) return;  // the frame could not be stored
@@ -130,9 +138,16 @@ void RZXGenerator::CloseCurrentFrame() {
 
 std::optional<RZXFrame> RZXGenerator::DetachOpenFrame() {
   Machine* machine = Context().GetMachine();
+  const bool open = machine != nullptr && m_frameOpen && !m_parts.empty() &&
+                    m_parts.back().type == RZXPartType::InputFrames && !m_parts.back().frames.empty();
+  const int64_t fetches =
+      open ? static_cast<int64_t>(m_countdownAtFrameStart) - machine->GetZ80().Countdown : 0;
   // Between two frames the frame has run whole: it is closed as usual, and
-  // the interrupt that ends it is taken when the machine runs on.
-  if (machine == nullptr || machine->GetScheduler().GetNextDueIndex() == 0) {
+  // the interrupt that ends it is taken when the machine runs on. With
+  // interrupts disabled the frame end itself has opened the next frame,
+  // which has run nothing yet: that one goes on after the snapshot, as a
+  // frame paused in its middle does.
+  if (machine == nullptr || (machine->GetScheduler().GetNextDueIndex() == 0 && (!open || fetches > 0))) {
     CloseFrame();
     if (!m_parts.empty() && m_parts.back().type == RZXPartType::InputFrames &&
         m_parts.back().frames.empty()) {
@@ -140,12 +155,11 @@ std::optional<RZXFrame> RZXGenerator::DetachOpenFrame() {
     }
     return std::nullopt;
   }
-  if (!m_frameOpen || m_parts.empty() || m_parts.back().frames.empty()) {
+  if (!open) {
     m_frameOpen = false;
     return std::nullopt;
   }
   velvz80::Z80& z80 = machine->GetZ80();
-  const int64_t fetches = static_cast<int64_t>(m_countdownAtFrameStart) - z80.Countdown;
   if (fetches > 0xFFFF) {
     AbortRecording("a frame ran more instructions than a recording can store");
     return std::nullopt;
@@ -328,7 +342,9 @@ Status RZXGenerator::AddRollbackPointAt(bool atInterrupt) {
   }
   const Status added = AddSnapshotPart(RZXSnapshotKind::RollbackPoint, true, Context());
   if (added == Status::ok) {
-    if (open) m_parts.back().openFrame = open;
+    // Recording resumed from the point goes on in the frame running there:
+    // at an interrupt the one it starts, none of it run yet.
+    m_parts.back().openFrame = atInterrupt ? std::optional<RZXFrame>(RZXFrame{}) : open;
     ResetRollbackTimer();
   }
   if (open && m_state == State::Recording) ReopenFrame(*open);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 
+#include "core/build_info.h"
 #include "core/database/config.h"
 #include "core/foundations/compression.h"
 #include "core/foundations/formatting.h"
@@ -48,7 +49,7 @@ void SnapshotWriterRZX::WriteCreatorBlock() {
   SnapshotMetadata metadata;
   metadata.Add("Producer", ProductNameText);
   metadata.Add("Version", ReleaseVersionText);
-  metadata.Add("ManifestVersion", ReleaseManifestText);
+  metadata.Add("ManifestVersion", velv::BuildTag());
   metadata.Add("FirstPartRecordedAt", first);
   metadata.Add("FinalPartRecordedAt", last);
   if (!m_creator.empty()) metadata.Add("OriginallyRecordedBy", m_creator);

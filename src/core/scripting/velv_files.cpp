@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/build_info.h"
 #include "core/database/config.h"
 #include "core/database/settings_lists.h"
 #include "core/database/trevix3.h"
@@ -352,7 +353,7 @@ int VelvGetReleaseVersion(lua_State* L) {
 }
 
 int VelvGetReleaseManifest(lua_State* L) {
-  PushText(L, ReleaseManifestText);
+  PushText(L, velv::BuildTag());
   return 1;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/build_info.h"
 #include "core/foundations/file_utils.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/text_utils.h"
@@ -128,7 +129,7 @@ void Save(tinyxml2::XMLDocument& document, const Machine& machine) {
   document.InsertEndChild(root);
   AddText(document, *root, "ProducerName", ProductNameText);
   AddText(document, *root, "ProducerVersion", ReleaseVersionText);
-  AddText(document, *root, "ProducerCommit", ReleaseManifestText);
+  AddText(document, *root, "ProducerCommit", velv::BuildTag());
   AddText(document, *root, "Model", machine.GetModelName());
   tinyxml2::XMLElement* list = document.NewElement(kBreakpoints);
   root->InsertEndChild(list);

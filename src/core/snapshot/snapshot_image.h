@@ -39,6 +39,9 @@ struct SnapshotRegisters {
   // opcode at PC as a halted processor.
   std::optional<bool> halted;
   std::optional<uint32_t> tstates;  // position in the frame
+  // T-states the interrupt request is still held from `tstates` on (0: the
+  // line is released); empty when the format does not say.
+  std::optional<uint8_t> intHeld;
 
   bool operator==(const SnapshotRegisters&) const = default;
 };

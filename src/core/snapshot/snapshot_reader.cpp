@@ -55,7 +55,8 @@ Status SnapshotReader::Load() {
   if (machine == nullptr) return Status::ok;
   FinaliseMachine();
 
-  machine->OnSnapshotLoaded();
+  // A recording's own load leaves the machine at the start of its playback.
+  machine->OnSnapshotLoaded(m_withinRecording || m_fileType == FileType::rzx);
 
   // Joystick interfaces the configured controllers need come with every
   // load, even when the file does not mention them; nothing is detached.

@@ -60,4 +60,24 @@ TEST(VelvconAce, BootsTheJupiterAceToItsPrompt) {
   EXPECT_EQ(strays, 0);
 }
 
+// Keyboard assist on the Ace: requests queued one after another, with
+// repeated keys, and a word defined and used at once, all arrive.
+TEST(VelvconAce, KeyboardAssistTypesQueuedLinesWithRepeatedKeys) {
+  const fs::path dir = velvtest::MakeTempDir("aceassist");
+  velvtest::WriteFileText(dir / "type.lua", std::string(velvcontest::kLuaPacing) + R"(
+ready()
+velv.keyboard_assist("1111 2222 + .")
+velv.keyboard_assist(": T 3333 . ;")
+velv.keyboard_assist("T T")
+ready() frames(50)
+local s = velv.get_screen_as_text()
+for i = 1, 3 do print("row|" .. s[i]:gsub(" +$", "") .. "|") end
+)");
+  auto run = RunVelvcon({"--machine", "ace", "--postscript", "dofile('type.lua')"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[LUA ] row|1111 2222 + . 3333  OK|")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[LUA ] row|: T 3333 . ;  OK|")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[LUA ] row|T 3333 T 3333  OK|")) << run.output;
+}
+
 }  // namespace

@@ -263,13 +263,15 @@ TEST(ConsoleOptions, UsageWithoutSomethingToDo) {
   EXPECT_EQ(none.outcome, ParseOutcome::Usage);
   EXPECT_EQ(none.out.rfind("Velvane Tool ", 0), 0u);
   // The banner: the release version and ten lower-case hex digits of the
-  // build in brackets (colour codes may sit between them), then a blank line.
+  // build's commit in brackets ("+" after them when the checkout had changes
+  // not committed; colour codes may sit between them), then a blank line.
   const std::size_t open = none.out.find(" [");
   ASSERT_NE(open, std::string::npos);
   EXPECT_NE(none.out.substr(0, open).find("2.0.7"), std::string::npos) << none.out;
   const std::string id = none.out.substr(open + 2, 10);
   EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
-  EXPECT_EQ(none.out.substr(open + 12, 3), "]\n\n") << none.out;
+  const std::size_t close = open + 12 + (none.out.compare(open + 12, 1, "+") == 0 ? 1 : 0);
+  EXPECT_EQ(none.out.substr(close, 3), "]\n\n") << none.out;
   EXPECT_NE(none.out.find("Options:"), std::string::npos);
   EXPECT_EQ(none.out.find("Machine names recognised by --machine"), std::string::npos);
 

@@ -95,4 +95,44 @@ TEST_F(VelvconPlayback, APausedHostEndsTheTapePlayback) {
       << run.output;
 }
 
+// Rollback points taken while the ROM starts up and while it loads a tape
+// (both with interrupts disabled, so that a frame ends without an interrupt
+// and the next one starts at once), and a roll back to one of them: the
+// recording plays back as it was recorded.
+TEST(VelvconRecording, RollbackPointsWhileATapeLoadsPlayBack) {
+  const fs::path dir = velvtest::MakeTempDir("rollbacks");
+  velvtest::WriteFileText(dir / "record.lua", std::string(velvcontest::kLuaPacing) + R"(
+local function check(what, status) if status ~= 0 then error(what .. ": " .. tostring(status)) end end
+local function loading() local pc = velv.get_z80_register("pc") return pc >= 0x0556 and pc < 0x0605 end
+check("start", velv.start_recording_rzx())
+frames(20)
+check("rollback point at start-up", velv.add_rzx_rollback())
+local waited = 0
+while not loading() and waited < 3000 do frames(1) waited = waited + 1 end
+if not loading() then error("the tape does not load") end
+frames(20)
+check("rollback point", velv.add_rzx_rollback())
+frames(40)
+check("rollback point", velv.add_rzx_rollback())
+frames(20)
+check("roll back", velv.rollback_rzx_recording(-1))
+frames(40)
+if not loading() then error("the tape no longer loads") end
+check("save", velv.save_rzx_recording("loading.rzx"))
+)");
+  for (const char* model : {"48k", "128k"}) {
+    SCOPED_TRACE(model);
+    auto run = RunVelvcon({"--machine", model, "--postscript", "dofile('record.lua')",
+                           velvcontest::Tape("sierpinsky.tap").string()},
+                          dir);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(fs::exists(dir / "loading.rzx")) << run.output;
+    run = RunVelvcon({"--playrecording", "loading.rzx"}, dir);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(Contains(run.output, "lost sync")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "Recording playback successful: loading.rzx")) << run.output;
+    fs::remove(dir / "loading.rzx");
+  }
+}
+
 }  // namespace

@@ -76,6 +76,37 @@ TEST(Velvcon, OnOffAndUnitValuesAfterABlankAreValues) {
     EXPECT_EQ(run.status, c.status) << line << "\n" << run.output;
     EXPECT_TRUE(Contains(run.output, c.shown)) << line << "\n" << run.output;
     EXPECT_FALSE(Contains(run.output, "Loading")) << line << "\n" << run.output;
+    }
+  }
+}
+
+// One build identifier: the banner and the creator records of the SZX, RZX
+// and Z81 files the program writes all name the commit it was built from.
+TEST(Velvcon, OneBuildIdentifierInTheBannerAndTheFilesItWrites) {
+  auto dir = velvtest::MakeTempDir("build");
+  auto usage = RunVelvcon({}, dir);
+  std::smatch banner;
+  ASSERT_TRUE(std::regex_search(usage.output, banner, std::regex(R"(Velvane Tool 2\.0\.7 \[([^\]]+)\])")))
+      << usage.output;
+  const std::string id = banner[1];
+  if (velvtest::RunCommand("git -C '" VELV_SOURCE_DIR "' rev-parse HEAD >/dev/null 2>&1") == 0) {
+    ASSERT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{10}\\+?"))) << id;
+    EXPECT_EQ(velvtest::RunCommand("git -C '" VELV_SOURCE_DIR "' cat-file -e " + id.substr(0, 10) + "^{commit}"), 0)
+        << id << " is no commit of this checkout";
+  }
+  const std::string tag = "[" + id + "]";
+  auto run = RunVelvcon({"--machine", "48k", "--timeout=-5", "--save", "m.szx"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  run = RunVelvcon({"--machine", "zx81", "--timeout=-5", "--save", "m.z81"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  run = RunVelvcon({"--machine", "48k", "--postscript",
+                    std::string(velvcontest::kLuaPacing) +
+                        "velv.start_recording_rzx() frames(5) velv.save_rzx_recording('m.rzx')"},
+                   dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* file : {"m.szx", "m.z81", "m.rzx"}) {
+    const auto bytes = velvtest::ReadFileBytes(dir / file);
+    EXPECT_TRUE(Contains(std::string(bytes.begin(), bytes.end()), tag)) << file << " does not name " << tag;
   }
 }
 

@@ -44,6 +44,27 @@ TEST(VelvconRecGif, PlayedTapeGivesAnAnimation) {
   EXPECT_GT(GifFrames(dir / "out.gif"), 1) << run.output;
 }
 
+// An animation whose frames the encoder made partly transparent (the
+// pixels that did not change) keeps every index inside its colour table:
+// ImageMagick and FFmpeg read it without a warning.
+TEST(VelvconRecGif, OtherDecodersReadTheAnimationWithoutWarnings) {
+  VELV_REQUIRE_TOOL("identify");  // ImageMagick (its convert decodes every frame)
+  VELV_REQUIRE_TOOL("ffmpeg");
+  auto dir = velvtest::MakeTempDir("recgif");
+  auto run = RunVelvcon({"--machine", "48k", "--prescript", "velv.throttle(false)", "--timeout=-200",
+                         "--recgif=out.gif", velvtest::SharedPath("testdata/tapes/sierpinsky.tap").string()},
+                        dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_GT(GifFrames(dir / "out.gif"), 50) << run.output;
+  const std::string gif = velvcontest::Quote((dir / "out.gif").string());
+  std::string said;
+  EXPECT_EQ(velvtest::RunCommand("convert " + gif + " null: 2>&1", &said), 0) << said;
+  EXPECT_EQ(said, "");
+  EXPECT_EQ(velvtest::RunCommand("ffmpeg -nostdin -v warning -i " + gif + " -f null - 2>&1", &said), 0)
+      << said;
+  EXPECT_EQ(said, "");
+}
+
 TEST(VelvconRecGif, NothingPlayedGivesOneFrameAndAWarning) {
   VELV_REQUIRE_TOOL("ffprobe");
   auto dir = velvtest::MakeTempDir("recgif");

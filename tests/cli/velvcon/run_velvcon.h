@@ -82,6 +82,24 @@ inline Run RunVelvcon(const std::vector<std::string>& args, const std::filesyste
   return RunVelvconWithin(0, args, cwd, configHome);
 }
 
+// Lua put before a script of the machine's own pace: the machine runs
+// unthrottled, frames(n) lets it run n frames, and ready(limit) lets it run
+// until nothing is being typed and the ROM waits for a key (true), or for
+// `limit` frames (false).
+inline constexpr const char* kLuaPacing =
+    "velv.throttle(false)\n"
+    "local function frames(n)\n"
+    "  local s = velv.get_num_frames_executed()\n"
+    "  while velv.get_num_frames_executed() - s < n do velv.sleep(0) end\n"
+    "end\n"
+    "local function ready(limit)\n"
+    "  for _ = 1, limit or 3000 do\n"
+    "    frames(1)\n"
+    "    if velv.is_system_ready_for_keyboard_assist() then return true end\n"
+    "  end\n"
+    "  return false\n"
+    "end\n";
+
 inline bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }

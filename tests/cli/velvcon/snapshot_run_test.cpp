@@ -264,6 +264,39 @@ TEST(VelvconSnapshot, ASavedZ80OrSnaRunsOnLikeTheOriginal) {
   }
 }
 
+// A machine waiting at a HALT (EI; HALT; INC HL; JR back: HL counts the
+// interrupts) saved as .sp, .sna and .z80 runs on alike from each: the
+// formats keep no halted flag, so the readers take the HALT at PC for a
+// halted processor, and an interrupt returns past it. The SP file's status
+// byte holds only the bits of the format's table (IFF1, IFF2, the mode).
+TEST(VelvconSnapshot, AHaltedMachineRunsOnAlikeFromSPSnaAndZ80) {
+  auto dir = velvtest::MakeTempDir("snapshot");
+  const std::string make =
+      std::string(velvcontest::kLuaPacing) +
+      "frames(100)\n"
+      "for i, b in ipairs({0xFB, 0x76, 0x23, 0x18, 0xFB}) do velv.poke(29999 + i, b) end\n"
+      "velv.set_z80_register('hl', 0) velv.set_z80_register('pc', 30000)\n"
+      "frames(10)\n"
+      "print('saved', velv.save('h.sp', true), velv.save('h.sna', true), velv.save('h.z80', true))\n";
+  auto run = RunVelvcon({"--machine", "48k", "--postscript", make}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(Contains(run.output, "[LUA ] saved\t0\t0\t0")) << run.output;
+  EXPECT_EQ(velvtest::ReadFileBytes(dir / "h.sp").at(36), 0x05) << "IFF1, IFF2, IM 1";
+  std::vector<std::string> counts;
+  for (const char* file : {"h.sp", "h.sna", "h.z80"}) {
+    run = RunVelvcon({"--load", file, "--postscript",
+                      std::string(velvcontest::kLuaPacing) +
+                          "frames(100) print('count', velv.get_z80_register('hl'))"},
+                     dir);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto at = run.output.find("[LUA ] count\t");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    counts.push_back(run.output.substr(at, run.output.find('\n', at) - at));
+  }
+  EXPECT_EQ(counts[0], counts[1]) << "the .sp against the .sna";
+  EXPECT_EQ(counts[0], counts[2]) << "the .sp against the .z80";
+}
+
 // The peak resident memory of one console run, in KB, measured by GNU time;
 // -1 when the run failed or the figure is missing.
 long PeakMemoryOfRun(const fs::path& dir, const std::string& file) {

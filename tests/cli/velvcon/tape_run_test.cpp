@@ -165,6 +165,54 @@ TEST(VelvconTape, CodeAheadOfTheLoaderStillLoadsTheProgram) {
   EXPECT_EQ(SnaByte(dir / "out.sna", 50000), 0) << run.output;
 }
 
+// An assembler's source tape: a first flag-0 block of 36 bytes whose first
+// 19 read as a CODE header (of 41,423 bytes at 0xE5E5) with a good parity
+// byte, its data, then a true CODE header and its 3 bytes. The ROM reads the
+// long block first as a header, so LOAD "" is typed: it names the files and
+// waits, loading nothing; LOAD ""CODE would load the source over the top of
+// memory and on into the screen and system variables.
+TEST(VelvconTape, ALongFirstHeaderBlockGetsLoadWithoutCode) {
+  Bytes header = {0, 3};
+  const std::string name = "SPEDsource";
+  header.insert(header.end(), name.begin(), name.end());
+  AddWord(header, 41423);
+  AddWord(header, 0xE5E5);
+  AddWord(header, 0x8000);
+  unsigned char parity = 0;
+  for (unsigned char b : header) parity ^= b;
+  header.push_back(parity);
+  for (unsigned char b = 1; b <= 16; ++b) header.push_back(b);
+  Bytes tap;
+  AddBlock(tap, header);
+  Bytes source = {0xFF};
+  source.insert(source.end(), 200, 0xAA);
+  AddBlock(tap, source);
+  AddFile(tap, 3, "code", {1, 2, 3}, 50000, 32768);
+
+  auto dir = velvtest::MakeTempDir("tape");
+  velvtest::WriteFileBytes(dir / "source.tap", tap);
+  const std::string script = std::string(velvcontest::kLuaPacing) +
+                             "print('code loader', velv.tape_is_code_loader())\n"
+                             "local function named()\n"
+                             "  for _, row in ipairs(velv.get_screen_as_text()) do\n"
+                             "    if row:find('Bytes: code') then return true end\n"
+                             "  end\n"
+                             "end\n"
+                             "for _ = 1, 3000 do if named() then break end frames(1) end\n"
+                             "frames(100)\n"
+                             "for _, row in ipairs(velv.get_screen_as_text()) do\n"
+                             "  if row:find('Bytes:') then print('shown', (row:gsub(' +$', ''))) end\n"
+                             "end\n";
+  auto run = RunVelvcon({"--machine", "48k", "--postscript", script, "--save", "out.sna", "source.tap"},
+                        dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[LUA ] code loader\tfalse")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[LUA ] shown\tBytes: SPEDsource")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[LUA ] shown\tBytes: code")) << run.output;
+  EXPECT_EQ(SnaByte(dir / "out.sna", 0xE5E5), 0) << "the source was loaded as CODE";
+  EXPECT_EQ(SnaByte(dir / "out.sna", 50000), 0);
+}
+
 TEST(VelvconTape, PlayTapeStartsTheTapeWithAutoLoadOff) {
   auto dir = velvtest::MakeTempDir("tape");
   auto config = velvtest::MakeTempDir("config");

@@ -2,7 +2,8 @@
 # itself as a child process.
 if(VELV_QUICK_TARGET)
   target_link_libraries(${VELV_QUICK_TARGET} PRIVATE velvconlib)
-  target_compile_definitions(${VELV_QUICK_TARGET} PRIVATE VELVCON_PATH="$<TARGET_FILE:velvcon>")
+  target_compile_definitions(${VELV_QUICK_TARGET} PRIVATE VELVCON_PATH="$<TARGET_FILE:velvcon>"
+                             VELV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_dependencies(${VELV_QUICK_TARGET} velvcon)
 endif()
 if(VELV_LONG_TARGET)

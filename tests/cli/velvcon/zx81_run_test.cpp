@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 using velvcontest::Contains;
 using velvcontest::RunVelvcon;
 using velvcontest::DecodeGif;
+using velvcontest::StoreSetting;
 
 namespace {
 
@@ -144,6 +145,96 @@ TEST(VelvconZX81, BrokenProgramFilesAreRefusedWithTheReason) {
   // The whole files load.
   EXPECT_EQ(RunVelvcon({"--state", "whole.ace"}, dir).status, 0);
   EXPECT_EQ(RunVelvcon({"--state", program.string()}, dir).status, 0);
+}
+
+// A ZX81 program file as a 1K machine saves it: the system variables from
+// VERSN on, the program "10 PRINT 1", the display file collapsed to its 25
+// NEWLINEs, and the variables' end marker.
+std::vector<unsigned char> SmallZX81Program() {
+  const std::vector<unsigned char> program = {0x00, 0x0A, 9, 0, 0xF5, 0x1D, 0x7E,
+                                              0x81, 0, 0, 0, 0, 0x76};
+  const uint16_t dFile = static_cast<uint16_t>(0x407D + program.size());
+  const uint16_t vars = static_cast<uint16_t>(dFile + 25);
+  const uint16_t eLine = static_cast<uint16_t>(vars + 1);
+  std::vector<unsigned char> p;
+  auto word = [&p](uint16_t w) { velvcontest::AddWord(p, w); };
+  p.push_back(0);                     // VERSN
+  word(0);                            // E_PPC
+  word(dFile);                        // D_FILE
+  word(static_cast<uint16_t>(dFile + 1));  // DF_CC
+  word(vars);                         // VARS
+  word(0);                            // DEST
+  word(eLine);                        // E_LINE
+  word(static_cast<uint16_t>(eLine + 4));  // CH_ADD
+  word(0);                            // X_PTR
+  word(static_cast<uint16_t>(eLine + 5));  // STKBOT
+  word(static_cast<uint16_t>(eLine + 5));  // STKEND
+  p.push_back(0);                     // BERG
+  word(0x405D);                       // MEM
+  p.push_back(0);
+  p.push_back(2);                     // DF_SZ
+  word(2);                            // S_TOP
+  word(0xFFFF);                       // LAST_K
+  p.push_back(0xFF);                  // DB_ST
+  p.push_back(55);                    // MARGIN
+  word(dFile);                        // NXTLIN: no line runs after the load
+  word(0);                            // OLDPPC
+  p.push_back(0);                     // FLAGX
+  word(0);                            // STRLEN
+  word(0x0C8D);                       // T_ADDR
+  word(0);                            // SEED
+  word(0xFFFF);                       // FRAMES
+  word(0);                            // COORDS
+  p.push_back(0xBC);                  // PR_CC
+  word(0x1821);                       // S_POSN
+  p.push_back(0x40);                  // CDFLAG: SLOW
+  p.insert(p.end(), 32, 0);           // PRBUFF
+  p.push_back(0x76);
+  p.insert(p.end(), 32, 0);           // MEMBOT and two spare bytes
+  EXPECT_EQ(0x4009 + p.size(), 0x407Du);
+  p.insert(p.end(), program.begin(), program.end());
+  p.insert(p.end(), 25, 0x76);        // the collapsed display file
+  p.push_back(0x80);                  // the end of the variables
+  EXPECT_EQ(0x4009 + p.size(), eLine);
+  return p;
+}
+
+// Keyboard assist on a small program, on a 1K machine and on the usual 16K,
+// typed as soon as the script starts (while the program still loads): every
+// key arrives, the repeated ones too, and ENTER after a keyword the ROM
+// takes at once.
+TEST(VelvconZX81, KeyboardAssistTypesEveryKeyIntoASmallProgram) {
+  for (int32_t ramKB : {1, 16}) {
+    SCOPED_TRACE(ramKB);
+    const fs::path dir = velvtest::MakeTempDir("zx81assist");
+    velvtest::WriteFileBytes(dir / "small.p", SmallZX81Program());
+    const fs::path config = velvtest::MakeTempDir("config");
+    ASSERT_NO_FATAL_FAILURE(StoreSetting(config, "ZX81RAMSize", ramKB));
+    velvtest::WriteFileText(dir / "type.lua", std::string(velvcontest::kLuaPacing) + R"(
+local function rows(what)
+  local s = velv.get_screen_as_text()
+  print(what .. "|" .. s[1]:gsub(" +$", "") .. "|" .. s[24]:gsub(" +$", "") .. "|")
+end
+local function shows(text, limit)
+  for _ = 1, limit do
+    frames(1)
+    if velv.get_screen_as_text()[24]:find(text, 1, true) == 1 then return end
+  end
+end
+velv.keyboard_assist("PRINT 1111", false)
+ready() rows("typed")
+velv.keyboard_assist("", true)
+ready() shows("0/0", 200) rows("printed")
+velv.keyboard_assist("RUN")
+ready() shows("0/10", 200) rows("ran")
+)");
+    auto run = RunVelvcon({"--machine", "zx81", "--postscript", "dofile('type.lua')", "small.p"},
+                          dir, config);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "[LUA ] typed||PRINT 1111L|")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "[LUA ] printed|1111|0/0|")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "[LUA ] ran|1|0/10|")) << run.output;
+  }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "core/build_info.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/settings_view.h"
 #include "core/foundations/status.h"
@@ -213,7 +215,9 @@ TEST(GetAuxFilePath, KeepsTheExtension) {
 TEST(ReleaseVersion, ConstantsAndParsing) {
   EXPECT_EQ(ProductNameText, "Velvane");
   EXPECT_EQ(ReleaseVersionText, "2.0.7");
-  EXPECT_EQ(ReleaseManifestText, "[5e0d1c7a42]");
+  // The commit the build was made from, in square brackets.
+  EXPECT_TRUE(std::regex_match(velv::BuildTag(), std::regex("\\[([0-9a-f]{10}\\+?|unknown)\\]")))
+      << velv::BuildTag();
   int32_t major = -1, minor = -1;
   GetReleaseVersion(major, minor);
   EXPECT_EQ(major, 2);

@@ -69,8 +69,11 @@ TEST_F(GifRecorderTest, StillPictureWithAndWithoutBorder) {
     ASSERT_TRUE(img.ok) << img.error;
     EXPECT_EQ(img.width, border ? 352 : 256);
     EXPECT_EQ(img.height, border ? 296 : 192);
-    EXPECT_EQ(img.palette, std::vector<uint8_t>(display_render::kPaletteRGB.begin(),
-                                                display_render::kPaletteRGB.end()));
+    // The machines' colours, then spare entries up to a table of 32: the
+    // encoder's transparent index (31) lies inside it.
+    std::vector<uint8_t> palette(display_render::kPaletteRGB.begin(), display_render::kPaletteRGB.end());
+    palette.resize(32 * 3, 0);
+    EXPECT_EQ(img.palette, palette);
     EXPECT_FALSE(img.looping);  // a still picture is not animated
     ASSERT_EQ(img.frames.size(), 1u);
     EXPECT_EQ(img.frames[0].delay, 0);

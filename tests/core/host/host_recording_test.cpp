@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/build_info.h"
 #include "core/host/video_recorder.h"
 #include "core/host/wav_recorder.h"
 #include "host_fixture.h"
@@ -158,7 +159,10 @@ TEST_F(RecordingHostTest, AudioRecordingControl) {
   const auto bytes = velvtest::ReadFileBytes(dir / "48.wav");
   const std::string text(bytes.begin(), bytes.end());
   EXPECT_NE(text.find(Literal("IART\x0F\0\0\0ZX Spectrum 48k\0ISFT")), std::string::npos);
-  EXPECT_EQ(bytes.size(), 166u + 1764u);
+  // The header (with a program text of 26 characters; a build of a checkout
+  // with changes not committed adds a "+" and its pad byte) and two frames.
+  const std::size_t software = ("Velvane 2.0.7 " + velv::BuildTag()).size();
+  EXPECT_EQ(bytes.size(), 166u - 26u + software + software % 2 + 1764u);
 
   // A file that cannot be written: the start reports it, so does the stop.
   EXPECT_EQ(host->StartRecordingAudio("/dev/full"), Status::error_saving_file);

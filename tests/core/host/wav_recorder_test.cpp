@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/build_info.h"
 #include "log_capture.h"
 #include "media_probe.h"
 #include "test_support.h"
@@ -40,7 +41,7 @@ Bytes ExpectedHeader(const std::string& artist, const std::string& date) {
     if (text.size() % 2) info.push_back(0);
   };
   item("IART", artist);
-  item("ISFT", "Velvane 2.0.7 [5e0d1c7a42]");
+  item("ISFT", "Velvane 2.0.7 " + velv::BuildTag());
   item("ICRD", date);
   item("ICMT", "Audio recording of session");
   Bytes h;
@@ -95,8 +96,11 @@ TEST_F(WavRecorderTest, HeaderIsExactAndAnEmptyRecordingIsValid) {
     for (int i = 0; i < 4; ++i) expected[4 + i] = static_cast<unsigned char>(riff >> (8 * i));
     EXPECT_EQ(velvtest::ReadFileBytes(path), expected) << artist;
   }
-  // The fixed parts add up as the format has them: 12 + 24 + 8 + 102 + 8.
-  EXPECT_EQ(ExpectedHeader("ABC", "2026-01-01").size(), 154u);
+  // The fixed parts add up as the format has them: 12 + 24 + 8 + 102 + 8,
+  // the 102 with a program text of 26 characters (a build of a checkout
+  // with changes not committed adds a "+" and its pad byte).
+  const std::size_t software = ("Velvane 2.0.7 " + velv::BuildTag()).size();
+  EXPECT_EQ(ExpectedHeader("ABC", "2026-01-01").size(), 154u - 26u + software + software % 2);
 }
 
 TEST_F(WavRecorderTest, SamplesAreWrittenInBlocksOfMoreThanTwoMiB) {
@@ -136,7 +140,7 @@ TEST_F(WavRecorderTest, FfmpegDecodesTheSamplesAndTheTags) {
   EXPECT_EQ(audio.at("sample_rate"), "44100");
   EXPECT_EQ(audio.at("channels"), "1");
   EXPECT_EQ(probed.format.at("tag:artist"), "ZX Spectrum 128k");
-  EXPECT_EQ(probed.format.at("tag:encoder"), "Velvane 2.0.7 [5e0d1c7a42]");
+  EXPECT_EQ(probed.format.at("tag:encoder"), "Velvane 2.0.7 " + velv::BuildTag());
   EXPECT_EQ(probed.format.at("tag:date"), WavRecorder::TodayText());
   EXPECT_EQ(probed.format.at("tag:comment"), "Audio recording of session");
   const std::vector<int16_t> samples = hosttest::DecodeAudio(path);

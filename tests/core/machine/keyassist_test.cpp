@@ -53,15 +53,19 @@ class AssistMachine : public TestMachine {
     return std::to_string(code) + " Out of screen";
   }
 
+  int32_t GetKeyReleaseCount() const override { return release; }
+
   // Polls with the ROM always ready until keyboard assist is idle (taking
-  // a key makes the Spectrum protocol's ROM busy for one poll); returns the
-  // keys seen, one per key press.
+  // a key makes the Spectrum protocol's ROM busy for one poll), a frame
+  // ending at every poll without a key; returns the keys seen, one per key
+  // press.
   std::vector<uint16_t> TypeAll() {
     std::vector<uint16_t> keys;
     uint16_t last = kNone;
     for (int i = 0; i < 10000 && GetKeyboardAssistState() != keyboard_assist::idle; ++i) {
       const uint16_t key = GetKeyboardAssistKey();
       if (key != kNone && key != last) keys.push_back(key);
+      if (key == kNone) TrackTypedLine();
       last = key;
       if (mode == 1) ready = key == kNone;
     }
@@ -72,6 +76,7 @@ class AssistMachine : public TestMachine {
   int32_t mode;
   bool ready = true;
   int32_t hold = 3;
+  int32_t release = 0;
   int32_t editor = 0;
   std::optional<int32_t> editorError;
   std::optional<std::string> pendingReport;
@@ -131,6 +136,32 @@ TEST(KeyAssistProtocol, Zx81HoldsEachKeyForTheHoldCountOnceReady) {
   EXPECT_EQ(polls, (std::vector<uint16_t>{'A', 'A', 'A', 'B', 'B', 'B', kNone, kNone, kNone}));
   EXPECT_EQ(m.GetKeyboardAssistState(), keyboard_assist::idle);
   EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 0u);
+}
+
+// Between two keys every key is up for the release count of polls, so that
+// the ROM sees a key-up even when it is ready again at once; a request
+// behind a line typed with ENTER starts once the ROM has taken the line
+// (at a frame's end it no longer stands in the editor), however ready the
+// ROM looks before.
+TEST(KeyAssistProtocol, Zx81ReleasesEveryKeyAndWaitsForTheTypedLine) {
+  NullMachineContext context;
+  AssistMachine m(context, 2);
+  m.hold = 2;
+  m.release = 2;
+  ASSERT_EQ(m.QueueKeyboardAssist("AA", true), Status::ok);
+  ASSERT_EQ(m.QueueKeyboardAssist("B", false), Status::ok);
+  std::vector<uint16_t> polls;
+  for (int i = 0; i < 12; ++i) polls.push_back(m.GetKeyboardAssistKey());
+  EXPECT_EQ(polls, (std::vector<uint16_t>{'A', 'A', kNone, kNone, 'A', 'A', kNone, kNone, kEnter,
+                                          kEnter, kNone, kNone}));
+  m.editor = 1;  // the line still runs
+  m.TrackTypedLine();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(m.GetKeyboardAssistKey(), kNone) << i;
+  m.editor = 0;
+  m.TrackTypedLine();
+  EXPECT_EQ(m.GetKeyboardAssistKey(), 'B');
+  EXPECT_EQ(m.GetKeyboardAssistKey(), 'B');
+  EXPECT_EQ(m.GetKeyboardAssistState(), keyboard_assist::idle);
 }
 
 TEST(KeyAssistProtocol, SpectrumWaitsForSteadyReadinessAndGapsBetweenKeys) {

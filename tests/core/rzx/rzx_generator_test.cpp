@@ -66,11 +66,13 @@ TEST_F(RZXGeneratorTest, StatesAndRefusals) {
   EXPECT_EQ(gen().GetFrameCount(), 2u);
   EXPECT_TRUE(gen().Validate(true));
 
-  // Resumes from the final snapshot.
+  // Resumes from the final snapshot in the frame that was running there (the
+  // ROM's start-up runs with interrupts disabled, so the frame end had
+  // opened it): two more whole frames, and the one now open.
   ASSERT_EQ(gen().StartRecording(), Status::ok);
   EXPECT_EQ(gen().GetState(), RZXGenerator::State::Recording);
   Frames(2);
-  EXPECT_EQ(gen().GetFrameCount(), 4u);
+  EXPECT_EQ(gen().GetFrameCount(), 5u);
   gen().DeleteRecording();
   EXPECT_TRUE(gen().GetParts().empty());
   EXPECT_EQ(gen().GetState(), RZXGenerator::State::Idle);
@@ -100,7 +102,7 @@ TEST_F(RZXGeneratorTest, RollbackNumbering) {
   for (const Case& c : moves) {
     SCOPED_TRACE(c.n);
     EXPECT_EQ(gen().Rollback(c.n), c.status);
-    EXPECT_EQ(gen().GetParts().back().id, ids[static_cast<size_t>(c.lastSnapshot)]);
+    EXPECT_EQ(SnapshotIds().back(), ids[static_cast<size_t>(c.lastSnapshot)]);
     EXPECT_EQ(gen().GetState(), RZXGenerator::State::Recording);
     if (c.lastSnapshot == 2) Frames(2);
   }

@@ -67,6 +67,7 @@ TEST(SnapshotImageCodecs, SZXImageComesBackWhole) {
   r.postEI = true;
   r.iff2 = false;
   r.interruptMode = 2;
+  r.intHeld = 17;
   image.lateTimings = true;
   image.portFE = 0x1D;
   image.port7FFD = 0;

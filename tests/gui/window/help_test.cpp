@@ -11,7 +11,8 @@
 #include <wx/statusbr.h>
 
 #include "about_dlg.h"
-#include "build_commit.h"
+#include "product_version.h"
+#include "core/build_info.h"
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
@@ -165,7 +166,7 @@ TEST_F(HelpTest, AboutBoxShowsTheBuild) {
   EXPECT_EQ(dialog.ProductText(), wxString::FromUTF8(ProductVersionText()));
   EXPECT_TRUE(dialog.ProductText().StartsWith("Velvane 2.0.7 ["));
   // A commit of this checkout (when it is one).
-  const std::string commit = BuildCommit();
+  const std::string commit = velv::BuildId();
   if (velvtest::RunCommand("git -C '" VELV_SOURCE_DIR "' rev-parse HEAD >/dev/null 2>&1") == 0) {
     ASSERT_TRUE(std::regex_match(commit, std::regex("[0-9a-f]{10}\\+?"))) << commit;
     EXPECT_EQ(velvtest::RunCommand("git -C '" VELV_SOURCE_DIR "' cat-file -e " + commit.substr(0, 10) + "^{commit}"), 0)

@@ -120,8 +120,9 @@ class Speccy : public Machine, public SpeccyBus {
 
   Status ApplySnapshotImage(const SnapshotImage& image, SnapshotReader& reader) override;
   Status CaptureSnapshotImage(SnapshotImage& image) const override;
-  // A state saved within the INT pulse resumes with INT asserted.
-  void OnSnapshotLoaded() override;
+  // A state saved within the INT pulse, with the request still held, resumes
+  // with INT asserted; within a recording the recording alone gives them.
+  void OnSnapshotLoaded(bool withinRecording) override;
 
   // ---- BASIC and keyboard-assist services (speccy_basic.cpp) ----------------
   //
@@ -289,6 +290,9 @@ class Speccy : public Machine, public SpeccyBus {
   Peripheral* m_portReadSpeech = nullptr;
 
   SpeccyTimings m_timings{};
+  // What the last applied image said of the interrupt request, for
+  // OnSnapshotLoaded.
+  std::optional<uint8_t> m_loadedIntHeld;
   std::unique_ptr<BeeperBase> m_beeper;
   std::unique_ptr<ZX128AY> m_builtInAY;
   KeyboardWatch m_keyboard;  // the host's state and the contents last turned into rows

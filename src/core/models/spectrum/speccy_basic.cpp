@@ -170,11 +170,16 @@ bool Speccy::IsCodeLoaderTape(const TapeDeck& deck) {
     if ((*data)[0] != 0) return std::nullopt;
     return (*data)[1];
   };
-  // The first 19-byte block decides whether the tape starts with CODE...
+  // The block the ROM reads first as a header decides whether the tape
+  // starts with CODE: the first with flag 0 long enough to hold a header's
+  // 17 bytes (the ROM passes over the others). Only a true CODE header makes
+  // it CODE: a longer block (an assembler's source file) would be taken for
+  // one whose length and address are any bytes, loaded over the system
+  // variables, where LOAD "" only names it and waits...
   bool codeFirst = false;
   for (std::size_t i = 0; i + 1 < blocks.size(); ++i) {
     const CassetteBlock::Bytes* data = blocks[i].GetDataBytes();
-    if (!data || data->size() != speccy_blocks::kHeaderLength) continue;
+    if (!data || data->size() < speccy_blocks::kHeaderLength - 1 || (*data)[0] != 0) continue;
     codeFirst = headerType(i) == speccy_blocks::kCodeHeader;
     break;
   }

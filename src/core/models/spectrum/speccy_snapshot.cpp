@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/models/spectrum/speccy.h"
 #include "core/peripherals/sound_boards.h"
@@ -71,6 +72,7 @@ Status Speccy::ApplySnapshotImage(const SnapshotImage& image, SnapshotReader& re
   const SnapshotRegisters& r = image.registers;
   velvz80::Z80& z = m_z80;
   if (image.hasRegisters) ApplyRegisters(z, *this, r, reader);
+  m_loadedIntHeld = image.hasRegisters ? r.intHeld : std::nullopt;
   if (image.issue2) SetIssue2(*image.issue2);
 
   for (const SnapshotJoystick& joystick : image.joysticks) {
@@ -197,7 +199,17 @@ Status Speccy::CaptureSnapshotImage(SnapshotImage& image) const {
   r.q = z.LastInstructionSetFlags;
   r.postEI = z.PostEI;
   r.halted = z.Halted;
-  r.tstates = z.TStates;
+  // A state caught at the end of a frame, before the count has moved on,
+  // is given as the same moment of the next frame (whose interrupt is then
+  // due), so that no reader sees a frame longer than a frame.
+  const uint32_t frameLength = GetFrameLength();
+  const bool intoNextFrame = frameLength != 0 && z.TStates >= frameLength;
+  const uint32_t t = intoNextFrame ? z.TStates % frameLength : z.TStates;
+  r.tstates = t;
+  // The T-states the interrupt request is still held.
+  const uint32_t pulse = m_timings.intPulseLength;
+  const bool held = intoNextFrame || z.IntLine == LineState::low;
+  r.intHeld = static_cast<uint8_t>(held && t < pulse ? pulse - t : 0);
   image.issue2 = IsIssue2();
 
   for (uint8_t page = 0; page < 8; ++page) {
@@ -241,9 +253,15 @@ Status Speccy::CaptureSnapshotImage(SnapshotImage& image) const {
   return Status::ok;
 }
 
-void Speccy::OnSnapshotLoaded() {
+void Speccy::OnSnapshotLoaded(bool withinRecording) {
+  const std::optional<uint8_t> held = std::exchange(m_loadedIntHeld, std::nullopt);
+  // A recording's snapshot starts a playback in which the recording alone
+  // supplies the interrupts, at the ends of its frames.
+  if (withinRecording) return;
   // A Spectrum raises INT at the end of the frame before, so a new machine
   // starts with the line released. A state saved within the INT pulse had it
-  // asserted; without this the resumed machine would miss that interrupt.
-  if (GetTStates() < m_timings.intPulseLength) SetINTLineLow();
+  // asserted (unless the file says the request was no longer held); without
+  // this the resumed machine would miss that interrupt.
+  if (GetTStates() >= m_timings.intPulseLength || held == uint8_t{0}) return;
+  SetINTLineLow();
 }

@@ -291,6 +291,14 @@ int32_t ZX81::GetKeyHoldCount() const {
   return static_cast<int32_t>((length - 26) / 10 + 2) * kHold;
 }
 
+int32_t ZX81::GetKeyReleaseCount() const {
+  // The ROMs read the keyboard's eight half-rows in nine reads a scan: two
+  // scans' worth of reads holds one whole scan that sees no key, and only
+  // such a key-up lets the ROM take the same key again (or ENTER after a
+  // keyword it has taken at once).
+  return 18;
+}
+
 std::optional<std::string> ZX81::GetAutoLoadCommand() const {
   if (IsZX80ROM()) return std::string("LOAD");
   // A 1 K ZX81 is given the command behind the line number 0.

@@ -76,8 +76,8 @@ Status Decode(const uint8_t* bytes, std::size_t length, SnapshotImage& image,
   r.iff1 = (status & 0x01) != 0;
   r.iff2 = (status & 0x04) != 0;
   r.interruptMode = (status & 0x08) != 0 ? 0 : (status & 0x02) != 0 ? 2 : 1;
-  // The file has no halt state: the new machine's (running) stands.
-  r.halted = false;
+  // The file has no halt state: the machine takes a HALT at PC for a halted
+  // processor, as for the other formats without one.
   image.portFE = bytes[34] & 7;
   image.borderOnly = true;
 
@@ -122,7 +122,7 @@ Status Encode(const SnapshotImage& image, std::vector<uint8_t>& bytes, std::stri
   PutWord(h + 28, r.sp);
   PutWord(h + 30, r.pc);
   h[34] = static_cast<uint8_t>(image.portFE.value_or(7) & 7);
-  uint8_t status = 0x20;
+  uint8_t status = 0;
   if (r.iff1) status |= 0x01;
   if (r.iff2) status |= 0x04;
   if (r.interruptMode == 0) status |= 0x08;

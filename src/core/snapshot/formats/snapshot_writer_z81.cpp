@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/build_info.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
@@ -174,7 +175,7 @@ Status SnapshotWriterZ81::Write() {
                 "ZX_PRINTER " + Flag(attached(PeripheralId::zx_printer)) + "\n");
 
   AppendSection(Z81Section::about, "CREATOR " + ProductNameText + "\nVERSION " +
-                                       Underscored(ReleaseVersionText + " " + ReleaseManifestText) +
+                                       Underscored(ReleaseVersionText + " " + velv::BuildTag()) +
                                        "\n");
   AppendSection(Z81Section::eof, {});
   return Status::ok;

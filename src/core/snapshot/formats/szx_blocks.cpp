@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/build_info.h"
 #include "core/foundations/compression.h"
 #include "core/foundations/formatting.h"
 #include "core/snapshot/snapshot_metadata.h"
@@ -141,7 +142,7 @@ SZXCreator OwnSZXCreator() {
   SnapshotMetadata metadata;
   metadata.Add("Producer", ProductNameText);
   metadata.Add("Version", ReleaseVersionText);
-  metadata.Add("ManifestVersion", ReleaseManifestText);
+  metadata.Add("ManifestVersion", velv::BuildTag());
   metadata.Add("OS", HostSystemName());
   const std::string xml = metadata.ToXML("Snapshot");
   c.custom.assign(xml.begin(), xml.end());

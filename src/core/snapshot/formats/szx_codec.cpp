@@ -225,6 +225,7 @@ class Decoder {
     r.halted = (z.flags & kSZXZ80FlagHalted) != 0;
     r.q = (z.flags & kSZXZ80FlagSetFlags) != 0;
     r.tstates = z.tstates;
+    r.intHeld = z.intHold;
   }
 
   void ReadPorts(const uint8_t* block) {
@@ -388,6 +389,7 @@ Status Encode(const SnapshotImage& image, const EncodeOptions& options,
   z.iff2 = r.iff2 ? 1 : 0;
   z.im = r.interruptMode;
   z.tstates = r.tstates.value_or(0);
+  z.intHold = r.intHeld.value_or(0);
   z.flags = static_cast<uint8_t>((r.postEI ? kSZXZ80FlagPostEI : 0) |
                                  (r.halted.value_or(false) ? kSZXZ80FlagHalted : 0) |
                                  (r.q ? kSZXZ80FlagSetFlags : 0));

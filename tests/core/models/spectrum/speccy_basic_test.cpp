@@ -297,6 +297,14 @@ TEST(SpeccyAutoLoad, CommandsByTape) {
   std::vector<uint8_t> nineteenData(19, 0x11);
   nineteenData[0] = 0xFF;
   nineteenData[1] = 3;
+  // Flag-0 blocks that are no 19-byte header: one too short for a header's
+  // bytes, one as long as them without the parity byte, one longer (an
+  // assembler's source file, its second byte 3 as a CODE header's).
+  const std::vector<uint8_t> shortHeader = {0, 3, 'x', 'y', 0};
+  std::vector<uint8_t> eighteen = Header(3);
+  eighteen.pop_back();
+  std::vector<uint8_t> longHeader = Header(3);
+  longHeader.insert(longHeader.end(), 17, 0x5A);
   struct Case {
     const char* what;
     Model model;
@@ -316,7 +324,15 @@ TEST(SpeccyAutoLoad, CommandsByTape) {
       {"program first", Model::spectrum_48k, false, {Header(0), data, Header(3), data},
        "LOAD\"\""},
       {"code header last", Model::spectrum_48k, false, {Header(0), data, Header(3)}, "LOAD\"\""},
+      // The ROM passes over blocks that are no header: the first it reads as
+      // one decides.
       {"19-byte data block", Model::spectrum_48k, false, {nineteenData, Header(3), data},
+       "LOAD\"\"CODE"},
+      {"short flag-0 block", Model::spectrum_48k, false, {shortHeader, Header(3), data},
+       "LOAD\"\"CODE"},
+      {"longer flag-0 block", Model::spectrum_48k, false, {longHeader, data, Header(3), data},
+       "LOAD\"\""},
+      {"18-byte flag-0 block", Model::spectrum_48k, false, {eighteen, Header(3), data},
        "LOAD\"\""},
       // CODE saved ahead of the BASIC loader that loads it.
       {"code then program", Model::spectrum_48k, false, {Header(3), data, Header(0), data},

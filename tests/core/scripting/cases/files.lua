@@ -59,8 +59,10 @@ run_cases('files', {
      return #names, #short, table.concat(nums, ' '), type(names[1]), names[1] ~= short[1] end,
    '9,9,0 1 2 3 4 5 6 7 8,string,true'},
   {'version', function()
-     return v.get_release_version(), v.get_release_manifest(), v.is_debug_build(), v.get_edition() end,
-   '2.0.7,[5e0d1c7a42],false,0'},
+     -- the commit of the build, in square brackets
+     local commit = v.get_release_manifest():match('^%[([0-9a-f]+)%+?%]$') or v.get_release_manifest()
+     return v.get_release_version(), #commit == 10 or commit == '[unknown]', v.is_debug_build(), v.get_edition() end,
+   '2.0.7,true,false,0'},
   {'no library', function()
      local a, b, c = v.files_in_archive()
      return a, b, c, v.find_in_library('x'), v.path_from_library(), v.load_from_archive(true, 0) end,

@@ -167,7 +167,7 @@ TEST(SP, RoundTrips16KAnd48K) {
     EXPECT_EQ(file[2] | (file[3] << 8), static_cast<int>(top - 0x4000) & 0xFFFF);
     EXPECT_EQ(file[4] | (file[5] << 8), 16384);
     EXPECT_EQ(file[34], 3);
-    EXPECT_EQ(file[36], 0x20 | 0x01 | 0x02);
+    EXPECT_EQ(file[36], 0x01 | 0x02);  // the table's bits alone
 
     Host other;
     ASSERT_EQ(other.Load(FileType::sp, file), Status::ok);

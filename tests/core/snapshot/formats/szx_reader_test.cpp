@@ -217,6 +217,30 @@ TEST(SZXReader, ProcessorAndPortBlocks) {
   }
 }
 
+// A state saved inside the interrupt pulse resumes with INT asserted while
+// the file says the request is still held (other writers count the hold from
+// a longer pulse); a file saying it is no longer held, or a state past the
+// pulse, resumes with the line released.
+TEST(SZXReader, InterruptRequestHeldAsTheFileSays) {
+  TestHost host;
+  struct Case {
+    uint32_t tstates;
+    uint8_t held;
+    LineState line;
+  };
+  for (const Case& c : {Case{8, 24, LineState::low}, Case{8, 40, LineState::low},
+                        Case{8, 0, LineState::high}, Case{31, 1, LineState::low},
+                        Case{40, 8, LineState::high}}) {
+    SZXRegisters r;
+    r.iff1 = r.iff2 = 1;
+    r.im = 1;
+    r.tstates = c.tstates;
+    r.intHold = c.held;
+    ASSERT_EQ(Read(host, Join({Header(1), EncodeSZXRegisters(r)})), Status::ok);
+    EXPECT_EQ(host.speccy()->GetZ80().IntLine, c.line) << c.tstates << " held " << int(c.held);
+  }
+}
+
 TEST(SZXReader, HeaderFlagSetsLateTimings) {
   TestHost host;
   ASSERT_EQ(Read(host, Header(1, 1, 5, 1)), Status::ok);

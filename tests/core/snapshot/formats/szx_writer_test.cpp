@@ -74,6 +74,33 @@ TEST(SZXWriter, BlocksOfThe16KAnd48K) {
   EXPECT_EQ(Find(file, "RAMP")[10], 5);
 }
 
+// The Z80R block gives the T-state within the frame and how long the
+// interrupt request is still held: a state caught at a frame's end, before
+// the count has moved on, is the start of the next frame with its request
+// raised.
+TEST(SZXWriter, FramePositionAndHeldInterruptRequest) {
+  TestHost host;
+  Speccy48& m = host.Make(Model::spectrum_48k);
+  velvz80::Z80& z = m.GetZ80();
+  struct Case {
+    uint32_t tstates;
+    LineState line;
+    uint32_t savedTStates;
+    uint8_t held;
+  };
+  for (const Case& c : {Case{8, LineState::low, 8, 24}, Case{8, LineState::high, 8, 0},
+                        Case{40, LineState::low, 40, 0}, Case{69890, LineState::high, 2, 30},
+                        Case{69890, LineState::low, 2, 30}}) {
+    z.TStates = c.tstates;
+    z.IntLine = c.line;
+    const auto file = Save(host);
+    const uint8_t* z80r = Find(file, "Z80R");
+    ASSERT_NE(z80r, nullptr);
+    EXPECT_EQ(SZXRead32(z80r + 37), c.savedTStates) << c.tstates;
+    EXPECT_EQ(z80r[41], c.held) << c.tstates << " line " << (c.line == LineState::low);
+  }
+}
+
 TEST(SZXWriter, CompressionRuleForPagesAndROM) {
   TestHost host;
   SettingsGuard settings;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/build_info.h"
 #include "core/foundations/formatting.h"
 #include "core/peripherals/colour_boards.h"
 #include "z81_test_host.h"
@@ -205,7 +206,7 @@ TEST(Z81Writer, SectionText) {
       "\n\n[ADVANCED]\nPROTECT_ROM 01\nM1NOT 00\nIMPROVED_WAIT 00\nFLOATING_POINT_FIX 00\n"
       "FRAME_RATE_60HZ 00\n\n[SOUND]\nTYPE Quicksilva\n\n[COLOUR]\nTYPE None\n\n"
       "[CHR$_GENERATOR]\nTYPE None\n\n[INTERFACES]\nZX_PRINTER 00\n\n[ABOUT]\nCREATOR " +
-      ProductNameText + "\nVERSION " + ReleaseVersionText + "_" + ReleaseManifestText +
+      ProductNameText + "\nVERSION " + ReleaseVersionText + "_" + velv::BuildTag() +
       "\n\n[EOF]\n";
   ASSERT_GE(text->size(), tail.size());
   EXPECT_EQ(text->substr(text->size() - tail.size()), tail);

@@ -1,5 +1,5 @@
-# Writes the source file that tells the windowed program which commit it was
-# built from: the abbreviated commit of the checkout, "+" when it has changes
+# Writes the source file that tells the programs which commit they were
+# built from (velv::BuildId): the abbreviated commit of the checkout, "+" when it has changes
 # not committed, "unknown" outside a git checkout. The file is rewritten only
 # when its text changes, so an unchanged checkout compiles nothing again.
 execute_process(COMMAND git -C "${SOURCE_DIR}" rev-parse --short=10 HEAD
@@ -14,7 +14,7 @@ else()
     string(APPEND commit "+")
   endif()
 endif()
-set(text "// Written by the build (build_commit.cmake).\n#include \"build_commit.h\"\n\nconst char* BuildCommit() { return \"${commit}\"; }\n")
+set(text "// Written by the build (build_commit.cmake).\n#include \"core/build_info.h\"\n\nconst char* velv::BuildCommitText() { return \"${commit}\"; }\n")
 set(old "")
 if(EXISTS "${OUTPUT}")
   file(READ "${OUTPUT}" old)
