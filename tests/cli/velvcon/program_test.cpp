@@ -76,7 +76,6 @@ TEST(Velvcon, OnOffAndUnitValuesAfterABlankAreValues) {
     EXPECT_EQ(run.status, c.status) << line << "\n" << run.output;
     EXPECT_TRUE(Contains(run.output, c.shown)) << line << "\n" << run.output;
     EXPECT_FALSE(Contains(run.output, "Loading")) << line << "\n" << run.output;
-    }
   }
 }
 
