@@ -42,18 +42,6 @@ Bytes Tap(std::initializer_list<Bytes> blocks) {
   return b.b;
 }
 
-// The memory images of program files around a program of `size` bytes.
-Bytes ZX81Image(std::size_t size) {
-  Bytes image;
-  (void)BuildZX81ProgramImage(Bytes(size, 0x11), image);
-  return image;
-}
-Bytes ZX80Image(std::size_t size) {
-  Bytes image;
-  (void)BuildZX80ProgramImage(Bytes(size, 0x11), image);
-  return image;
-}
-
 Bytes FileBytes(const std::filesystem::path& path) {
   const auto raw = velvtest::ReadFileBytes(path);
   return Bytes(raw.begin(), raw.end());

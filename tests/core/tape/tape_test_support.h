@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/basic/zx8x_program_image.h"
 #include "core/foundations/data_source.h"
 #include "core/foundations/velvy_log.h"
 #include "core/tape/cassette_tape.h"
@@ -70,6 +71,19 @@ struct Builder {
   Builder& str(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); return *this; }
   Builder& raw(const Bytes& bytes) { b.insert(b.end(), bytes.begin(), bytes.end()); return *this; }
 };
+
+// The memory images of ZX81 and ZX80 program files around a program of
+// `size` bytes, as the machines save them.
+inline Bytes ZX81Image(std::size_t size) {
+  Bytes image;
+  (void)BuildZX81ProgramImage(Bytes(size, 0x11), image);
+  return image;
+}
+inline Bytes ZX80Image(std::size_t size) {
+  Bytes image;
+  (void)BuildZX80ProgramImage(Bytes(size, 0x11), image);
+  return image;
+}
 
 inline Builder Tzx(unsigned major = 1, unsigned minor = 20) {
   Builder t;

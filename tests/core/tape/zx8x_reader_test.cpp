@@ -10,19 +10,6 @@ namespace {
 
 using namespace tapetest;
 
-// The memory images of program files around a program of `size` bytes, as
-// the machines save them.
-Bytes ZX81Image(std::size_t size) {
-  Bytes image;
-  (void)BuildZX81ProgramImage(Bytes(size, 0x11), image);
-  return image;
-}
-Bytes ZX80Image(std::size_t size) {
-  Bytes image;
-  (void)BuildZX80ProgramImage(Bytes(size, 0x11), image);
-  return image;
-}
-
 void PutWord(Bytes& image, std::size_t offset, uint16_t value) {
   image[offset] = static_cast<uint8_t>(value);
   image[offset + 1] = static_cast<uint8_t>(value >> 8);
