@@ -378,9 +378,15 @@ bool PlayRecordingFolder() {
       bool busy = false;
       for (auto& player : players) {
         if (next < count && !player->IsBusy()) {
-          if (player->Dispatch(playback.list[next].path, next, count) == Status::ok) {
+          // Marked before the player starts: one that fails at once records
+          // its result over the mark, never the other way round.
+          {
             std::lock_guard<std::mutex> guard(playback.lock);
             playback.list[next].resultCode = kHandedOut;
+          }
+          if (player->Dispatch(playback.list[next].path, next, count) != Status::ok) {
+            std::lock_guard<std::mutex> guard(playback.lock);
+            playback.list[next].resultCode = kNotHandedOut;
           }
           ++next;
         }
