@@ -18,6 +18,7 @@
 
 #include "console_options.h"
 #include "console_output.h"
+#include "console_signals.h"
 #include "core/foundations/data_source.h"
 #include "core/foundations/file_types.h"
 #include "core/foundations/velvy_log.h"
@@ -393,6 +394,11 @@ bool PlayRecordingFolder() {
         busy = busy || player->IsBusy();
       }
       if (next >= count && !busy) break;
+      // Asked to stop: the players are stopped below and the report made.
+      if (TerminationRequested()) {
+        failed = true;
+        break;
+      }
       // The status line at most once a second; a finished recording wakes
       // the loop at once so that the next one is handed out.
       const auto now = std::chrono::steady_clock::now();
