@@ -347,11 +347,14 @@ class SaverProcess {
   pid_t m_pid = 0;
 };
 
-// SIGTERM ends the saver whatever its package is doing, while the details
-// are read at start and while it plays: in order when the package is busy
-// in Lua, and after the grace time when it is stuck where no hook reaches.
+// SIGTERM ends the saver in order whatever its package is doing, while the
+// details are read at start and while it plays: busy in Lua, in a message
+// handler or in a long pattern match.
 TEST_F(SaverProgram, SigtermEndsTheSaverWhateverThePackageDoes) {
-  const std::string stuck = "string.rep('a', 30000):find(string.rep('.-', 12) .. 'b')";
+  const std::string stuck = "string.rep('a', 30000):find(string.rep('.-', 14) .. 'b')";
+  const std::string handler =
+      "xpcall(function() for i = 1, 4000000 do end error('x') end, function() while true do end end)";
+  const char* closed = "[SCRN] Velvane closing normally with return code of 0";
   struct Case {
     const char* name;
     std::string package;
@@ -362,12 +365,15 @@ TEST_F(SaverProgram, SigtermEndsTheSaverWhateverThePackageDoes) {
       {"busy while playing",
        "Script_Details = {}\nfunction Script_Start()\n  velv.Log('started')\n"
        "  while true do for i = 1, 4000000 do end velv.Sleep(0) end\nend\n",
-       "[LUAI] started", 0, "[SCRN] Velvane closing normally with return code of 0"},
-      {"stuck while the details are read", stuck + "\nScript_Details = {}\nfunction Script_Start() end\n",
-       "Extracting details from script", 1, "did not end in time after being asked to"},
-      {"stuck while playing",
+       "[LUAI] started", 0, closed},
+      {"matching while the details are read", stuck + "\nScript_Details = {}\nfunction Script_Start() end\n",
+       "Extracting details from script", 0, closed},
+      {"matching while playing",
        "Script_Details = {}\nfunction Script_Start()\n  velv.Log('started')\n  " + stuck + "\nend\n",
-       "[LUAI] started", 1, "did not end in time after being asked to"},
+       "[LUAI] started", 0, closed},
+      {"a message handler that loops, while playing",
+       "Script_Details = {}\nfunction Script_Start()\n  velv.Log('started')\n  " + handler + "\nend\n",
+       "[LUAI] started", 0, closed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
