@@ -156,10 +156,11 @@ TEST(ACE, RefusedAndAcceptedFiles) {
       {"image ends at R", Encode(shortImage), Status::malformed,
        "[ACER] Invalid decompressed memory size of 8512 bytes"},
       {"image past R, short of 0x4000", Encode(reachesR), Status::malformed,
-       "[ACER] Memory size 3K"},
+       "[ACER] Uncompressed image size: 8513 bytes"},
       {"RAMTOP 0x3FFF", Encode(ramTopLow), Status::malformed,
        "[ACER] Invalid RAMTOP value of 0x3fff"},
-      {"3K data past 0x4000", Encode(tooLong3K), Status::malformed, "[ACER] Memory size 3K"},
+      {"3K data past 0x4000", Encode(tooLong3K), Status::malformed,
+       "[ACER] Uncompressed image size: 16640 bytes"},
       {"RAMTOP 0x5000", Encode(odd), Status::ok, "[ACER] Memory size 3K"},
       {"RAMTOP 0x0000", Encode(top51), Status::ok, "[ACER] Memory size 51K"},
   };
@@ -180,23 +181,13 @@ TEST(ACE, RefusedAndAcceptedFiles) {
     EXPECT_TRUE(host.log.Contains("[ACER] Unexpected RAMTOP value of 0x5000"));
     EXPECT_EQ(host.machine->GetRAM().size(), 3072u);
   }
-  {
-    // Short of 0x4000: the RAM size and registers are set all the same.
+  // Refused files are refused whole, before any machine is built: short of
+  // 0x4000, or a 3 K file running past 0x4000.
+  for (const Bytes* refused : {&reachesR, &tooLong3K}) {
     Host host;
-    ASSERT_EQ(host.Load(FileType::ace, Encode(reachesR)), Status::malformed);
-    ASSERT_NE(host.machine, nullptr);
-    EXPECT_EQ(host.machine->GetZ80().HL.W, 0x1234);
-    EXPECT_EQ(host.machine->GetZ80().GetR(), 0x85);
-  }
-  {
-    // A 3 K file running past 0x4000: the first three kilobytes are copied.
-    Bytes image = tooLong3K;
-    image[0x2400] = 0x41;
-    image[0x3C00] = 0x42;
-    Host host;
-    ASSERT_EQ(host.Load(FileType::ace, Encode(image)), Status::malformed);
-    EXPECT_EQ(host.machine->GetRAM()[0], 0x41);
-    EXPECT_EQ(host.machine->GetRAM()[0x800], 0x42);
+    ASSERT_EQ(host.Load(FileType::ace, Encode(*refused)), Status::malformed);
+    EXPECT_EQ(host.machine, nullptr);
+    EXPECT_EQ(host.instantiations, 0);
   }
 }
 
