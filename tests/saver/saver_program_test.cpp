@@ -24,6 +24,11 @@ namespace fs = std::filesystem;
 
 std::string Program() { return VELVANE2_PATH; }
 
+std::string FileText(const fs::path& path) {
+  const auto bytes = velvtest::ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 class SaverProgram : public SaverFixture {};
 
 TEST_F(SaverProgram, PasswordChangeIsRefused) {
@@ -287,6 +292,37 @@ TEST_F(SaverProgram, FirstRunImportsAndOpensTheLogFile) {
   Config::Get().PlayTime = 120;
   Config::Get().Log = false;
   fs::remove(file);
+}
+
+// A package cannot fill the disk through velv.Log: each text is cut, and
+// the log file, past its size, becomes the one earlier log and starts afresh.
+TEST_F(SaverProgram, ThePackagesLogIsCapped) {
+  const fs::path reg = platform::RegistryFilePath("Software\\Harrowmere Software\\Velvane");
+  fs::create_directories(reg.parent_path());
+  velvtest::WriteFileText(reg, "Log=1\n");
+  WritePackage("flood.lua", "Script_Details = {}\nfunction Script_Start()\n"
+                            "  local line = string.rep('x', 100000)\n"
+                            "  for i = 1, 3000 do velv.Log(line) end\n"
+                            "  velv.Log('flood over')\n"
+                            "  while true do velv.Sleep(1) end\nend\n");
+  Start();
+  const fs::path file = Folders::Get().GetConfigFolder() / ("Velvane " + velv::VersionText() + " Log.txt");
+  const fs::path earlier = SaverLogEmitterFile::EarlierLogPath(file);
+  Steps(3);
+  Stop();
+  // 3000 texts cut to 4 KB: about 12 MB in all, over the 8 MB of one file.
+  const std::uintmax_t cap = SaverLogEmitterFile::kMaxFileBytes;
+  ASSERT_TRUE(fs::exists(earlier));
+  EXPECT_LE(fs::file_size(file), cap);
+  EXPECT_LE(fs::file_size(earlier), cap);
+  EXPECT_GT(fs::file_size(earlier), cap - 8192);
+  const std::string text = FileText(file);
+  EXPECT_NE(text.find("[LUAI] flood over"), std::string::npos);
+  EXPECT_NE(text.find(std::string(4096, 'x') + "... (cut: 100000 bytes in all)"), std::string::npos);
+  Config::Get().Log = false;
+  fs::remove(file);
+  fs::remove(earlier);
+  fs::remove(reg);
 }
 
 }  // namespace
