@@ -136,8 +136,10 @@ struct ChooserFolders {
 // the answer comes late, and reaching a chooser destroyed meanwhile (the
 // dialog goes when the answer has been given) it would use the chooser's
 // freed views. Called before any event has run since the dialog was made,
-// so that no folder has been read unseen.
+// so that no folder has been read unseen. The program's own queued events
+// wait meanwhile: only the toolkit's work runs.
 void SettleFileChooser(GtkWidget* chooser) {
+  wxTheApp->SuspendProcessingOfPendingEvents();
   std::vector<GtkEntry*> entries;
   std::vector<GtkTreeView*> lists;
   FindChooserParts(chooser, entries, lists);
@@ -173,6 +175,7 @@ void SettleFileChooser(GtkWidget* chooser) {
     g_signal_handlers_disconnect_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, &folders);
     g_object_unref(model);
   }
+  wxTheApp->ResumeProcessingOfPendingEvents();
 }
 
 }  // namespace
