@@ -22,7 +22,7 @@ constexpr const char kSpecials[] = "^$*+?.([%-";
 // Steps between two charges of the budget.
 constexpr int64_t kStepsPerCharge = 4096;
 
-inline unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+inline unsigned char PatternByte(char c) { return static_cast<unsigned char>(c); }
 
 struct PatternMatch {
   const char* sourceStart;
@@ -39,7 +39,7 @@ struct PatternMatch {
   } capture[kMaxCaptures];
 };
 
-void Prepare(PatternMatch& ms, lua_State* L, const char* s, std::size_t ls, const char* p,
+void PrepareMatch(PatternMatch& ms, lua_State* L, const char* s, std::size_t ls, const char* p,
              std::size_t lp) {
   ms.L = L;
   ms.watch = LuaState::Of(L);
@@ -51,14 +51,14 @@ void Prepare(PatternMatch& ms, lua_State* L, const char* s, std::size_t ls, cons
   ms.level = 0;
 }
 
-void Reprepare(PatternMatch& ms) {
+void RestartMatch(PatternMatch& ms) {
   ms.level = 0;
   ms.depthLeft = kMaxMatchDepth;
 }
 
 // Counts `steps` of work; every so often the budget is charged, which ends
 // a run that has used it up (does not return then).
-void Step(PatternMatch& ms, int64_t steps = 1) {
+void CountSteps(PatternMatch& ms, int64_t steps = 1) {
   ms.stepsLeft -= steps;
   if (ms.stepsLeft > 0) return;
   const int64_t done = kStepsPerCharge - ms.stepsLeft;
@@ -127,14 +127,14 @@ bool MatchBracketClass(PatternMatch& ms, int c, const char* p, const char* ec) {
     p++;
   }
   while (++p < ec) {
-    Step(ms);
+    CountSteps(ms);
     if (*p == kEscape) {
       p++;
-      if (MatchClass(c, Byte(*p))) return found;
+      if (MatchClass(c, PatternByte(*p))) return found;
     } else if (*(p + 1) == '-' && (p + 2 < ec)) {
       p += 2;
-      if (Byte(*(p - 2)) <= c && c <= Byte(*p)) return found;
-    } else if (Byte(*p) == c) {
+      if (PatternByte(*(p - 2)) <= c && c <= PatternByte(*p)) return found;
+    } else if (PatternByte(*p) == c) {
       return found;
     }
   }
@@ -143,16 +143,16 @@ bool MatchBracketClass(PatternMatch& ms, int c, const char* p, const char* ec) {
 
 bool SingleMatch(PatternMatch& ms, const char* s, const char* p, const char* ep) {
   if (s >= ms.sourceEnd) return false;
-  const int c = Byte(*s);
+  const int c = PatternByte(*s);
   switch (*p) {
     case '.': return true;
-    case kEscape: return MatchClass(c, Byte(*(p + 1)));
+    case kEscape: return MatchClass(c, PatternByte(*(p + 1)));
     case '[': return MatchBracketClass(ms, c, p, ep - 1);
-    default: return Byte(*p) == c;
+    default: return PatternByte(*p) == c;
   }
 }
 
-const char* Match(PatternMatch& ms, const char* s, const char* p);
+const char* MatchHere(PatternMatch& ms, const char* s, const char* p);
 
 const char* MatchBalance(PatternMatch& ms, const char* s, const char* p) {
   if (p >= ms.patternEnd - 1) {
@@ -164,7 +164,7 @@ const char* MatchBalance(PatternMatch& ms, const char* s, const char* p) {
   const int close = *(p + 1);
   int count = 1;
   while (++s < ms.sourceEnd) {
-    Step(ms);
+    CountSteps(ms);
     if (*s == close) {
       if (--count == 0) return s + 1;
     } else if (*s == open) {
@@ -177,12 +177,12 @@ const char* MatchBalance(PatternMatch& ms, const char* s, const char* p) {
 const char* MaxExpand(PatternMatch& ms, const char* s, const char* p, const char* ep) {
   ptrdiff_t i = 0;
   while (SingleMatch(ms, s + i, p, ep)) {
-    Step(ms);
+    CountSteps(ms);
     i++;
   }
   // Tries with the most repetitions first.
   while (i >= 0) {
-    if (const char* result = Match(ms, s + i, ep + 1)) return result;
+    if (const char* result = MatchHere(ms, s + i, ep + 1)) return result;
     i--;
   }
   return nullptr;
@@ -190,7 +190,7 @@ const char* MaxExpand(PatternMatch& ms, const char* s, const char* p, const char
 
 const char* MinExpand(PatternMatch& ms, const char* s, const char* p, const char* ep) {
   for (;;) {
-    if (const char* result = Match(ms, s, ep + 1)) return result;
+    if (const char* result = MatchHere(ms, s, ep + 1)) return result;
     if (!SingleMatch(ms, s, p, ep)) return nullptr;
     s++;
   }
@@ -202,7 +202,7 @@ const char* StartCapture(PatternMatch& ms, const char* s, const char* p, ptrdiff
   ms.capture[level].init = s;
   ms.capture[level].length = what;
   ms.level = level + 1;
-  const char* result = Match(ms, s, p);
+  const char* result = MatchHere(ms, s, p);
   if (result == nullptr) ms.level--;
   return result;
 }
@@ -210,7 +210,7 @@ const char* StartCapture(PatternMatch& ms, const char* s, const char* p, ptrdiff
 const char* EndCapture(PatternMatch& ms, const char* s, const char* p) {
   const int l = CaptureToClose(ms);
   ms.capture[l].length = s - ms.capture[l].init;
-  const char* result = Match(ms, s, p);
+  const char* result = MatchHere(ms, s, p);
   if (result == nullptr) ms.capture[l].length = kCaptureUnfinished;
   return result;
 }
@@ -218,7 +218,7 @@ const char* EndCapture(PatternMatch& ms, const char* s, const char* p) {
 const char* MatchCapture(PatternMatch& ms, const char* s, int l) {
   l = CheckCapture(ms, l);
   const std::size_t length = static_cast<std::size_t>(ms.capture[l].length);
-  Step(ms, static_cast<int64_t>(length));
+  CountSteps(ms, static_cast<int64_t>(length));
   if (static_cast<std::size_t>(ms.sourceEnd - s) >= length &&
       std::memcmp(ms.capture[l].init, s, length) == 0) {
     return s + length;
@@ -226,10 +226,10 @@ const char* MatchCapture(PatternMatch& ms, const char* s, int l) {
   return nullptr;
 }
 
-const char* Match(PatternMatch& ms, const char* s, const char* p) {
+const char* MatchHere(PatternMatch& ms, const char* s, const char* p) {
   if (ms.depthLeft-- == 0) luaL_error(ms.L, "pattern too complex");
   for (;;) {
-    Step(ms);
+    CountSteps(ms);
     if (p == ms.patternEnd) break;  // the end of the pattern: a match
     bool fallThrough = false;
     switch (*p) {
@@ -264,8 +264,8 @@ const char* Match(PatternMatch& ms, const char* s, const char* p) {
             if (*p != '[') luaL_error(ms.L, "missing '[' after '%%f' in pattern");
             const char* ep = ClassEnd(ms, p);
             const char previous = (s == ms.sourceStart) ? '\0' : *(s - 1);
-            if (!MatchBracketClass(ms, Byte(previous), p, ep - 1) &&
-                MatchBracketClass(ms, Byte(*s), p, ep - 1)) {
+            if (!MatchBracketClass(ms, PatternByte(previous), p, ep - 1) &&
+                MatchBracketClass(ms, PatternByte(*s), p, ep - 1)) {
               p = ep;
               continue;
             }
@@ -274,7 +274,7 @@ const char* Match(PatternMatch& ms, const char* s, const char* p) {
           }
           case '0': case '1': case '2': case '3': case '4':
           case '5': case '6': case '7': case '8': case '9':
-            s = MatchCapture(ms, s, Byte(*(p + 1)));
+            s = MatchCapture(ms, s, PatternByte(*(p + 1)));
             if (s != nullptr) {
               p += 2;
               continue;
@@ -304,7 +304,7 @@ const char* Match(PatternMatch& ms, const char* s, const char* p) {
     bool again = false;
     switch (*ep) {
       case '?': {
-        const char* result = Match(ms, s + 1, ep + 1);
+        const char* result = MatchHere(ms, s + 1, ep + 1);
         if (result != nullptr) {
           s = result;
         } else {
@@ -392,12 +392,12 @@ const char* FindPlain(PatternMatch& ms, const char* s1, std::size_t l1, const ch
   const void* found = nullptr;
   while (l1 > 0 && (found = std::memchr(s1, *s2, l1)) != nullptr) {
     const char* init = static_cast<const char*>(found) + 1;
-    Step(ms, static_cast<int64_t>(init - s1 + l2));
+    CountSteps(ms, static_cast<int64_t>(init - s1 + l2));
     if (std::memcmp(init, s2 + 1, l2) == 0) return init - 1;
     l1 -= static_cast<std::size_t>(init - s1);
     s1 = init;
   }
-  Step(ms, static_cast<int64_t>(l1));  // what the last memchr went through
+  CountSteps(ms, static_cast<int64_t>(l1));  // what the last memchr went through
   return nullptr;
 }
 
@@ -413,7 +413,7 @@ int FindOrMatch(lua_State* L, bool find) {
   }
   PatternMatch ms;
   if (find && (lua_toboolean(L, 4) || HasNoSpecials(p, lp))) {
-    Prepare(ms, L, s, ls, p, lp);
+    PrepareMatch(ms, L, s, ls, p, lp);
     if (const char* at = FindPlain(ms, s + init, ls - init, p, lp)) {
       lua_pushinteger(L, (at - s) + 1);
       lua_pushinteger(L, static_cast<lua_Integer>((at - s) + static_cast<ptrdiff_t>(lp)));
@@ -426,10 +426,10 @@ int FindOrMatch(lua_State* L, bool find) {
       p++;
       lp--;
     }
-    Prepare(ms, L, s, ls, p, lp);
+    PrepareMatch(ms, L, s, ls, p, lp);
     do {
-      Reprepare(ms);
-      if (const char* end = Match(ms, s1, p)) {
+      RestartMatch(ms);
+      if (const char* end = MatchHere(ms, s1, p)) {
         if (find) {
           lua_pushinteger(L, (s1 - s) + 1);
           lua_pushinteger(L, end - s);
@@ -443,8 +443,8 @@ int FindOrMatch(lua_State* L, bool find) {
   return 1;
 }
 
-int Find(lua_State* L) { return FindOrMatch(L, true); }
-int MatchFunction(lua_State* L) { return FindOrMatch(L, false); }
+int StringFind(lua_State* L) { return FindOrMatch(L, true); }
+int StringMatch(lua_State* L) { return FindOrMatch(L, false); }
 
 // The state of a gmatch iterator, a full userdata kept as its upvalue 3
 // (the string and the pattern are upvalues 1 and 2, so that they live as
@@ -456,12 +456,12 @@ struct GmatchState {
   PatternMatch ms;
 };
 
-int GmatchNext(lua_State* L) {
+int StringGmatchNext(lua_State* L) {
   auto* gm = static_cast<GmatchState*>(lua_touserdata(L, lua_upvalueindex(3)));
   gm->ms.L = L;
   for (const char* src = gm->source; src <= gm->ms.sourceEnd; src++) {
-    Reprepare(gm->ms);
-    const char* e = Match(gm->ms, src, gm->pattern);
+    RestartMatch(gm->ms);
+    const char* e = MatchHere(gm->ms, src, gm->pattern);
     if (e != nullptr && e != gm->lastMatch) {
       gm->source = gm->lastMatch = e;
       return PushCaptures(gm->ms, src, e);
@@ -470,7 +470,7 @@ int GmatchNext(lua_State* L) {
   return 0;
 }
 
-int Gmatch(lua_State* L) {
+int StringGmatch(lua_State* L) {
   std::size_t ls = 0;
   std::size_t lp = 0;
   const char* s = luaL_checklstring(L, 1, &ls);
@@ -479,11 +479,11 @@ int Gmatch(lua_State* L) {
   lua_settop(L, 2);
   auto* gm = static_cast<GmatchState*>(lua_newuserdatauv(L, sizeof(GmatchState), 0));
   if (init > ls) init = ls + 1;  // starts past the string's end
-  Prepare(gm->ms, L, s, ls, p, lp);
+  PrepareMatch(gm->ms, L, s, ls, p, lp);
   gm->source = s + init;
   gm->pattern = p;
   gm->lastMatch = nullptr;
-  lua_pushcclosure(L, GmatchNext, 3);
+  lua_pushcclosure(L, StringGmatchNext, 3);
   return 1;
 }
 
@@ -500,7 +500,7 @@ void AddReplacementString(PatternMatch& ms, luaL_Buffer* b, const char* s, const
       luaL_addchar(b, *p);
     } else if (*p == '0') {
       luaL_addlstring(b, s, static_cast<std::size_t>(e - s));
-    } else if (std::isdigit(Byte(*p))) {
+    } else if (std::isdigit(PatternByte(*p))) {
       const char* capture = nullptr;
       const ptrdiff_t length = GetCapture(ms, *p - '1', s, e, &capture);
       if (length == kCapturePosition) {
@@ -547,7 +547,7 @@ bool AddReplacement(PatternMatch& ms, luaL_Buffer* b, const char* s, const char*
   return true;
 }
 
-int Gsub(lua_State* L) {
+int StringGsub(lua_State* L) {
   std::size_t srcl = 0;
   std::size_t lp = 0;
   const char* src = luaL_checklstring(L, 1, &srcl);
@@ -569,10 +569,10 @@ int Gsub(lua_State* L) {
     lp--;
   }
   PatternMatch ms;
-  Prepare(ms, L, src, srcl, p, lp);
+  PrepareMatch(ms, L, src, srcl, p, lp);
   while (n < most) {
-    Reprepare(ms);
-    const char* e = Match(ms, src, p);
+    RestartMatch(ms);
+    const char* e = MatchHere(ms, src, p);
     if (e != nullptr && e != lastMatch) {
       n++;
       changed = AddReplacement(ms, &b, src, e, type) || changed;
@@ -602,7 +602,7 @@ void GuardPatternFunctions(lua_State* L) {
     return;
   }
   const luaL_Reg functions[] = {
-      {"find", Find}, {"match", MatchFunction}, {"gmatch", Gmatch}, {"gsub", Gsub}, {nullptr, nullptr}};
+      {"find", StringFind}, {"match", StringMatch}, {"gmatch", StringGmatch}, {"gsub", StringGsub}, {nullptr, nullptr}};
   luaL_setfuncs(L, functions, 0);
   lua_pop(L, 1);
 }

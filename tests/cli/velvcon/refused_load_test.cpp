@@ -21,24 +21,24 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-void Le16(Bytes& b, uint16_t v) {
+void PutLe16(Bytes& b, uint16_t v) {
   b.push_back(static_cast<unsigned char>(v));
   b.push_back(static_cast<unsigned char>(v >> 8));
 }
-void Le32(Bytes& b, uint32_t v) {
+void PutLe32(Bytes& b, uint32_t v) {
   for (int k = 0; k < 4; ++k) b.push_back(static_cast<unsigned char>(v >> (8 * k)));
 }
 
 // A .z80 version 3 header (54 extra bytes) for the hardware type.
 Bytes Z80Version3(uint8_t hardware) {
   Bytes b(30, 0);
-  Le16(b, 54);
+  PutLe16(b, 54);
   b.resize(86, 0);
   b[34] = hardware;
   return b;
 }
 
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 struct Refused {
   const char* name;
@@ -49,24 +49,24 @@ struct Refused {
 std::vector<Refused> RefusedFiles() {
   std::vector<Refused> cases;
   // An SZX of a +3 that holds no RAM pages.
-  cases.push_back({"noram.szx", "48k", Text(std::string("ZXST\x01\x04\x05\x00", 8))});
+  cases.push_back({"noram.szx", "48k", BytesOf(std::string("ZXST\x01\x04\x05\x00", 8))});
   // A +3 .z80 with no pages, and a 128K one whose page is cut short.
   cases.push_back({"noram.z80", "48k", Z80Version3(7)});
   Bytes cut = Z80Version3(4);
   cut.insert(cut.end(), {0xFF, 0xFF, 3, 1, 2, 3});
   cases.push_back({"cut.z80", "48k", cut});
   // A ZXS naming a +3, then a chunk longer than the file.
-  Bytes zxs = Text("RIFF");
-  Le32(zxs, 30);
+  Bytes zxs = BytesOf("RIFF");
+  PutLe32(zxs, 30);
   for (char c : std::string("SNAPfmtz")) zxs.push_back(static_cast<unsigned char>(c));
-  Le32(zxs, 8);
+  PutLe32(zxs, 8);
   zxs.insert(zxs.end(), {5, 1, 0x60, 0, 0, 0, 0, 0});
   for (char c : std::string("rZ80")) zxs.push_back(static_cast<unsigned char>(c));
-  Le32(zxs, 1000);
+  PutLe32(zxs, 1000);
   zxs.insert(zxs.end(), {0, 0});
   cases.push_back({"long.zxs", "48k", zxs});
   // A 48K SNX whose memory runs past the file (on a 128K).
-  Bytes snx = Text("XSNA");
+  Bytes snx = BytesOf("XSNA");
   snx.insert(snx.end(), {0, 37});
   snx.resize(43, 0);
   snx.insert(snx.end(), {0x00, 0x10, 0x00, 0x55});
@@ -80,11 +80,11 @@ std::vector<Refused> RefusedFiles() {
   // A Jupiter Ace snapshot too short to hold its system area.
   cases.push_back({"short.ace", "48k", Bytes(128, 1)});
   // A ZX81 snapshot whose memory has no range.
-  cases.push_back({"norange.z81", "48k", Text("[MEMORY]\n00 01 02\n[EOF]\n")});
+  cases.push_back({"norange.z81", "48k", BytesOf("[MEMORY]\n00 01 02\n[EOF]\n")});
   // A disk image that is no disk (on a 48K), a cartridge that is too short
   // (on a +3, which takes no Interface 1).
-  cases.push_back({"broken.dsk", "48k", Text("not a disk image")});
-  cases.push_back({"broken.mdr", "plus3", Text("short")});
+  cases.push_back({"broken.dsk", "48k", BytesOf("not a disk image")});
+  cases.push_back({"broken.mdr", "plus3", BytesOf("short")});
   return cases;
 }
 
