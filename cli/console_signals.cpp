@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cstddef>
+
 namespace {
 
 volatile std::sig_atomic_t g_terminate = 0;
@@ -14,8 +16,19 @@ constexpr unsigned kTerminationGraceSeconds = 10;
 // The signal InterruptMainThread sends; its handler does nothing.
 constexpr int kWakeSignal = SIGUSR2;
 
+// Ends the program from a signal handler, saying why.
+[[noreturn]] void EndNow(const char* text, std::size_t length) {
+  const ssize_t written = write(STDOUT_FILENO, text, length);
+  (void)written;
+  _exit(1);
+}
+
 void OnTermination(int signal) {
-  if (g_terminate != 0) return;
+  if (g_terminate != 0) {
+    // Asked again while ending: the user does not wait for the end.
+    static const char kAgain[] = "[CLI ] Asked again to stop: ending now\n";
+    EndNow(kAgain, sizeof kAgain - 1);
+  }
   g_signal = signal;
   g_terminate = 1;
   alarm(kTerminationGraceSeconds);
@@ -27,9 +40,7 @@ void OnTermination(int signal) {
 void OnTerminationOverdue(int) {
   static const char kText[] =
       "[CLI ] The run did not end in time after being asked to: ending now\n";
-  const ssize_t written = write(STDOUT_FILENO, kText, sizeof kText - 1);
-  (void)written;
-  _exit(1);
+  EndNow(kText, sizeof kText - 1);
 }
 
 void OnWake(int) {}

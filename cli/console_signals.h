@@ -5,8 +5,8 @@
 // end in order (the recordings finished, the snapshot saved, the settings
 // written back). A blocking call is cut short by them (not restarted), so a
 // script waiting in one sees the stop too. Whatever still holds the run
-// after a grace period (a script inside a call that never returns) is ended
-// at once.
+// after a grace period (a script inside a call that never returns), or a
+// second such signal, ends the program at once.
 
 #include <csignal>
 
