@@ -18,6 +18,7 @@
 
 #include "console_options.h"
 #include "console_output.h"
+#include "console_signals.h"
 #include "core/foundations/data_source.h"
 #include "core/foundations/file_types.h"
 #include "core/foundations/velvy_log.h"
@@ -408,15 +409,26 @@ bool PlayRecordingFolder() {
       bool busy = false;
       for (auto& player : players) {
         if (next < count && !player->IsBusy()) {
-          if (player->Dispatch(playback.list[next].path, next, count) == Status::ok) {
+          // Marked before the player starts: one that fails at once records
+          // its result over the mark, never the other way round.
+          {
             std::lock_guard<std::mutex> guard(playback.lock);
             playback.list[next].resultCode = kHandedOut;
+          }
+          if (player->Dispatch(playback.list[next].path, next, count) != Status::ok) {
+            std::lock_guard<std::mutex> guard(playback.lock);
+            playback.list[next].resultCode = kNotHandedOut;
           }
           ++next;
         }
         busy = busy || player->IsBusy();
       }
       if (next >= count && !busy) break;
+      // Asked to stop: the players are stopped below and the report made.
+      if (TerminationRequested()) {
+        failed = true;
+        break;
+      }
       // The status line at most once a second; a finished recording wakes
       // the loop at once so that the next one is handed out.
       const auto now = std::chrono::steady_clock::now();

@@ -94,7 +94,7 @@ PlaybackOutcome PlayRecording(MachineHost& host) {
     // The tick mixes each frame's sound and feeds the recorders.
     host.UpdateAtCurrentTime();
     // A script's os.exit ends the run as the time limit does.
-    if (CheckTimeout(host) || ScriptExited(host)) {
+    if (CheckTimeout(host) || RunEndRequested(host)) {
       timedOut = true;
       break;
     }

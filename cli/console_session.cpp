@@ -25,6 +25,7 @@
 #include "console_folder.h"
 #include "console_listings.h"
 #include "console_recording.h"
+#include "console_signals.h"
 #include "console_tape.h"
 #include "core/database/config.h"
 #include "core/devtools/asm_assembler.h"
@@ -90,16 +91,21 @@ void PrepareScripting(MachineHost& host) {
   }
   lua->SetOutputSink(
       [](const std::string& text) { VelvyLog::Get().Log(0, "[LUA ] " + text); });
-  if (LuaState* state = lua->GetState()) state->SetRunTimeLimit(ScriptRunLimit());
+  if (LuaState* state = lua->GetState()) {
+    state->SetRunTimeLimit(ScriptRunLimit());
+    // SIGTERM and SIGINT stop a running script at once.
+    state->SetInterruptFlag(TerminationFlag());
+  }
 }
 
-// The last resort of the time limit. A script stuck inside one library call
-// that does not return (a runaway pattern match, a command that waits for
-// ever) is out of the watchdog's reach: well past the limit, the program is
-// ended from this thread, with a failure status.
+// The last resort of the time limit. A script that waits inside one library
+// call (reading a terminal, a pipe) is out of the watchdog's reach: past the
+// limit, the call is cut short again and again, so that the watchdog stops
+// the script and the run ends in order. One that never returns even so is
+// ended from this thread, well past the limit, with a failure status.
 class StuckScriptGuard {
  public:
-  StuckScriptGuard(const LuaState* state, int64_t limit) {
+  StuckScriptGuard(const LuaState* state, int64_t limit) : m_limit(limit) {
     if (state == nullptr || limit <= 0) return;
     const int64_t allowed =
         limit > INT64_MAX - kStuckScriptGrace ? INT64_MAX : limit + kStuckScriptGrace;
@@ -121,7 +127,10 @@ class StuckScriptGuard {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_done; })) {
       const int64_t started = state.GetRunStartedAt();
-      if (started == 0 || utils::SteadyNanoseconds() - started <= allowed) continue;
+      if (started == 0) continue;
+      const int64_t running = utils::SteadyNanoseconds() - started;
+      if (running > m_limit) InterruptMainThread();
+      if (running <= allowed) continue;
       static const char kText[] =
           "[CLI ] A script has been stuck past the time limit, out of reach of the watchdog: "
           "ending the program\n";
@@ -132,6 +141,7 @@ class StuckScriptGuard {
     }
   }
 
+  const int64_t m_limit;
   std::thread m_thread;
   std::mutex m_mutex;
   std::condition_variable m_wake;
@@ -281,6 +291,8 @@ bool ScriptExited(MachineHost& host) {
   return lua != nullptr && lua->GetState() != nullptr && lua->GetState()->HasExitRequest();
 }
 
+bool RunEndRequested(MachineHost& host) { return ScriptExited(host) || TerminationRequested(); }
+
 bool CheckTimeout(MachineHost& host) {
   const uint64_t limit = GetConsoleOptions().timeoutFrames;
   if (limit == 0 || host.GetFrameCount() < limit) return false;
@@ -294,7 +306,7 @@ bool RunForTimeout(MachineHost& host) {
   const uint64_t limit = GetConsoleOptions().timeoutFrames;
   if (limit == 0 || !host.GetMachine() || host.GetFrameCount() >= limit) return false;
   Log(0, "Running the machine for " + std::to_string(limit - host.GetFrameCount()) + " frames");
-  while (host.GetFrameCount() < limit) {
+  while (host.GetFrameCount() < limit && !TerminationRequested()) {
     // A paused machine runs no frames: nothing would end the wait.
     if (host.IsPaused()) {
       Log(1, "The emulation has been paused - ending the run before the time given.");
@@ -319,7 +331,7 @@ void WaitForScript(MachineHost& host) {
       // script wakes, or a message arrives); unthrottled it returns at once.
       // The tick mixes each frame's sound into an open WAV or MP4 recording.
       host.WaitForNextTick();
-      if (CheckTimeout(host)) break;
+      if (CheckTimeout(host) || TerminationRequested()) break;
     }
     console::Utf8Out() << kSessionTag << "Script has completed." << std::endl;
   }
@@ -370,11 +382,11 @@ void RunMachineSteps(MachineHost& host, const ConsoleOptions& options, const Con
   if (!options.postScript.empty() && !RunScript(host, options.postScript, "post-script", true)) {
     result.failed = true;
   }
-  if (ScriptExited(host)) return;
+  if (RunEndRequested(host)) return;
 
   // The command line holds only snippets 1 to 10.
   for (uint64_t n : options.snippets) {
-    if (ScriptExited(host)) return;
+    if (RunEndRequested(host)) return;
     console::Utf8Out() << "Running snippet #" << n << ": "
                        << config.snippets.Slot(static_cast<int>(n)).name << std::endl;
     const Status status = host.RunSnippet(static_cast<uint32_t>(n - 1), true);
@@ -385,7 +397,7 @@ void RunMachineSteps(MachineHost& host, const ConsoleOptions& options, const Con
     }
   }
 
-  if (ScriptExited(host)) return;
+  if (RunEndRequested(host)) return;
   if (options.playRecording) {
     const PlaybackOutcome outcome = PlayRecording(host);
     if (outcome == PlaybackOutcome::NoRecording || outcome == PlaybackOutcome::Stopped) {
@@ -398,7 +410,7 @@ void RunMachineSteps(MachineHost& host, const ConsoleOptions& options, const Con
   const LuaInterface* lua = host.GetLuaInterface();
   const bool scriptRunning = lua != nullptr && lua->IsScriptRunning();
   WaitForScript(host);
-  if (ScriptExited(host)) return;
+  if (RunEndRequested(host)) return;
   // A time limit with nothing else to run the machine for it (no playback,
   // no script still running) is how long to run it: "--timeout 3
   // --savegif=x.gif" shows the screen after three seconds.
@@ -436,22 +448,29 @@ SessionResult RunMachineSession() {
   if (!options.gifRecordingPath.empty() || !options.gifScreenshotPath.empty()) {
     host.SetCanvasEnabled(true);
   }
-  if (!options.loadPath.empty() && !ScriptExited(host)) {
+  if (!options.loadPath.empty() && !RunEndRequested(host)) {
     const Status status = LoadFileFromCommandLine(host);
     ShowMessagesForUser(host);
     if (status != Status::ok) {
-      // The host has said what went wrong; nothing else runs and the
-      // settings stay as they were.
       result.failed = true;
-      return result;
+      // The host has said what went wrong; nothing else runs and the
+      // settings stay as they were. A loaded script that was stopped because
+      // the program was asked to end is no failed load: the run ends in
+      // order.
+      if (!TerminationRequested()) return result;
     }
   }
   if (!host.IsCanvasEnabled()) Log(1, "Canvas updates are disabled.");
 
-  if (!ScriptExited(host)) RunMachineSteps(host, options, config, result);
+  if (!RunEndRequested(host)) RunMachineSteps(host, options, config, result);
   if (ScriptExited(host)) {
     result.exitCode = host.GetLuaInterface()->GetState()->GetExitCode();
     Log(0, "A script called os.exit(" + std::to_string(result.exitCode) + "): ending the run");
+  }
+  if (const int signal = TerminationSignal(); signal != 0) {
+    result.failed = true;
+    Log(1, "Asked to stop (signal " + std::to_string(signal) +
+               "): ending the run, its files finished and its settings stored");
   }
 
   // An animation needs frames: a run that played nothing still leaves a

@@ -32,5 +32,8 @@ bool RunForTimeout(MachineHost& host);
 // A script has called os.exit: the run skips to its end (the output files,
 // the settings written back) and the program ends with the script's code.
 bool ScriptExited(MachineHost& host);
+// The run skips to its end: a script called os.exit or the program was
+// asked to stop (SIGTERM, SIGINT).
+bool RunEndRequested(MachineHost& host);
 // Shows and empties the host's queue of messages for the user.
 void ShowMessagesForUser(MachineHost& host);

@@ -141,7 +141,7 @@ bool PlayTape(MachineHost& host) {
       if (!quiet) showProgress(deck->GetStatus());
       break;
     }
-    if (ScriptExited(host)) break;  // a script's os.exit ends the run
+    if (RunEndRequested(host)) break;  // os.exit or SIGTERM ends the run
   }
   timer.Stop();
   timer.Report();

@@ -2,6 +2,7 @@
 
 #include "console_options.h"
 #include "console_run.h"
+#include "console_signals.h"
 #include "core/database/config.h"
 #include "core/database/trevix3.h"
 #include "core/foundations/velvy_log.h"
@@ -10,6 +11,7 @@ int main(int argc, char* argv[]) {
   int status = exit_status::kSuccess;
   switch (ParseCommandLine(argc, argv)) {
     case ParseOutcome::Run: {
+      InstallTerminationHandlers();
       Config& config = Config::Get();
       config.edition = edition::kConsole;
       config.database = &ConsoleDatabase();

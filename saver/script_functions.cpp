@@ -25,6 +25,9 @@
 
 namespace {
 
+// The most of one velv.Log text the log takes.
+constexpr std::size_t kMaxPackageLogText = 4096;
+
 // A Lua number or a text Lua can read as one.
 bool IsNumber(lua_State* L, int index) { return lua_isnumber(L, index) != 0; }
 
@@ -198,7 +201,15 @@ int Sleep(lua_State* L) {
 int Log(lua_State* L) {
   std::size_t length = 0;
   const char* text = luaL_checklstring(L, 1, &length);
-  VelvyLog::Get().Log(0, "[LUAI] " + std::string(text, length));
+  if (length <= kMaxPackageLogText) {
+    VelvyLog::Get().Log(0, "[LUAI] " + std::string(text, length));
+    return 0;
+  }
+  // A longer text is cut, at the start of a UTF-8 sequence.
+  std::size_t kept = kMaxPackageLogText;
+  while (kept > 0 && (static_cast<unsigned char>(text[kept]) & 0xC0) == 0x80) --kept;
+  VelvyLog::Get().Log(0, "[LUAI] " + std::string(text, kept) + "... (cut: " +
+                             std::to_string(length) + " bytes in all)");
   return 0;
 }
 

@@ -62,6 +62,9 @@
 namespace {
 
 std::atomic<int> g_closeSignal{0};
+// The same request as the scripts' watchdog reads it: a script running when
+// the signal comes stops at once.
+volatile std::sig_atomic_t g_closeRequested = 0;
 // Set by os.exit in a script (on the emulation thread); the repaint timer
 // closes the window in order, settings written.
 std::atomic<bool> g_scriptExit{false};
@@ -78,7 +81,21 @@ void NoteShift(const wxKeyEvent& e, bool down) {
   if (e.GetRawKeyCode() == kKeysymShiftR) g_rightShift.store(down);
 }
 
-void OnCloseSignal(int signal) { g_closeSignal.store(signal); }
+void OnCloseSignal(int signal) {
+  g_closeRequested = 1;
+  g_closeSignal.store(signal);
+}
+
+// While a close signal waits, the modal dialogs open are answered Cancel:
+// the window closes once none is left. Runs inside their modal loops too,
+// before the repaint timer has started (a box shown while the window is
+// made).
+class CloseSignalWatch : public wxTimer {
+ public:
+  void Notify() override {
+    if (g_closeSignal.load() != 0) EndModalDialogs();
+  }
+};
 
 }  // namespace
 
@@ -187,6 +204,8 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
       m_repaintTimer(this, mainwin_id::kRepaintTimer),
       m_infoBarTimer(this, mainwin_id::kInfoBarTimer), m_options(options) {
   Config& config = Config::Get();
+  m_closeSignalWatch = std::make_unique<CloseSignalWatch>();
+  m_closeSignalWatch->Start(100, wxTIMER_CONTINUOUS);
   m_placement = std::make_unique<WinCapture>(this, ToolWindowId::MainWin);
   UpdateTitle();
   UpdateCopyAccelerator();
@@ -215,6 +234,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
     lua->SetOutputSink([](const std::string& text) { VelvyLog::Get().Log(0, "[LUA ] " + text); });
     if (LuaState* state = lua->GetState()) {
       state->SetExitHandler([](int) { g_scriptExit.store(true); });
+      state->SetInterruptFlag(&g_closeRequested);
     }
   }
   // Symbol and listing files found beside a loaded program come with it.
@@ -343,6 +363,8 @@ void MainWin::RunStartupSnippet(const StartupOptions& options) {
   QueueEvent(new wxCommandEvent(wxEVT_MENU, kFirstSnippetId + static_cast<int>(n) - 1));
 }
 
+bool MainWin::CloseSignalled() { return g_closeSignal.load() != 0; }
+
 MainWin::~MainWin() {
   ShutdownTools();
   if (m_mouseCaptured) ReleaseMouse(true);
@@ -350,6 +372,7 @@ MainWin::~MainWin() {
   m_placement.reset();
   m_repaintTimer.Stop();
   m_infoBarTimer.Stop();
+  m_closeSignalWatch->Stop();
   m_runner.reset();
   m_stream.reset();
   m_soundDevice.reset();
@@ -435,7 +458,11 @@ void MainWin::Notify(int32_t code, int32_t value) {
 void MainWin::OnRepaintTimerEvent(wxTimerEvent&) { OnRepaintTimer(); }
 
 void MainWin::OnRepaintTimer() {
-  if (const int signal = g_closeSignal.exchange(0); signal != 0 && !m_closing) {
+  if (g_closeSignal.load() != 0 && !m_closing) {
+    // Not from inside a modal dialog's loop: the dialog is answered first,
+    // and the close comes at a later tick.
+    if (EndModalDialogs()) return;
+    const int signal = g_closeSignal.exchange(0);
     MainWinLog(0, "Closing on signal " + std::to_string(signal));
     Close(true);
     return;
@@ -685,6 +712,7 @@ void MainWin::OnClose(wxCloseEvent& event) {
   step.Report();
   step.Start("Stop repaint timer");
   m_repaintTimer.Stop();
+  m_closeSignalWatch->Stop();
   m_infoBarTimer.Stop();
   step.Stop();
   step.Report();

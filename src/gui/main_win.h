@@ -196,6 +196,8 @@ class MainWin : public MainForm, public IObserver {
   void PaintDisplay(cairo_t* cr);
   // A close that cannot be refused (SIGTERM, SIGINT).
   static void InstallSignalHandlers();
+  // Such a close is waiting: no new question or error box is shown.
+  static bool CloseSignalled();
 
  private:
   void OnClose(wxCloseEvent& event);
@@ -510,6 +512,8 @@ class MainWin : public MainForm, public IObserver {
   DisplayPanel* m_display = nullptr;
   wxTimer m_repaintTimer;
   wxTimer m_infoBarTimer;
+  // Ends modal dialogs while a close signal waits (main_win.cpp).
+  std::unique_ptr<wxTimer> m_closeSignalWatch;
   // The frame on the screen (the pool's buffer, held until the next one
   // is taken) and the part of its picture shown.
   std::shared_ptr<PooledFrame> m_shown;

@@ -21,6 +21,8 @@
 #include "core/foundations/scoped_timer.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
+#include "core/scripting/lua_interface.h"
+#include "core/scripting/lua_state.h"
 #include "core/snapshot/poke_manager.h"
 #include "file_dialogs.h"
 #include "file_preview.h"
@@ -140,7 +142,7 @@ bool MainWin::LoadFile(const std::string& path, bool updateRecent, bool showErro
   // machine is locked, No the default).
   std::string member;
   const bool archiveScript = MachineHost::PicksScriptFromArchive(std::filesystem::path(path), member);
-  if (archiveScript && !AskToRunArchiveScript(path, member)) {
+  if (archiveScript && (CloseSignalled() || !AskToRunArchiveScript(path, member))) {
     if (m_statusBar) m_statusBar->SetStatusText(Utf8ToWxString("Not loaded " + name), 0);
     return false;
   }
@@ -182,9 +184,17 @@ bool MainWin::LoadFile(const std::string& path, bool updateRecent, bool showErro
     }
     return true;
   }
-  if (showErrors) {
+  if (showErrors && !CloseSignalled()) {
     std::string text = "There was an error loading the snapshot\n\r" + path + "\n\r\n\r" +
                        GuiStatusText(status) + "\n\r";
+    if (status == Status::script_error && m_host->GetLastLoadClass() == FileClass::script) {
+      // What stopped the script ("Script not responding", its own error).
+      const LuaInterface* lua = m_host->GetLuaInterface();
+      const std::string reason =
+          lua != nullptr && lua->GetState() != nullptr ? lua->GetState()->GetErrorText() : std::string();
+      text = "There was an error running the script\n\r" + path + "\n\r\n\r" +
+             (reason.empty() ? GuiStatusText(status) : reason) + "\n\r";
+    }
     if (status != Status::recording_in_progress &&
         m_host->GetLastLoadClass() == FileClass::assembly) {
       if (m_host->GetAssembler() == nullptr) m_host->CreateAssembler();

@@ -1,5 +1,7 @@
 #include "message_boxes.h"
 
+#include <gtk/gtk.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
@@ -49,6 +51,31 @@ int ShowSuppressibleMessage(wxWindow* parent, uint32_t id, const std::string& te
 bool AskSuppressibleYesNo(wxWindow* parent, uint32_t id, const std::string& text) {
   return ShowSuppressibleMessage(parent, id, text, wxID_YES, wxYES_NO | wxICON_QUESTION) ==
          wxID_YES;
+}
+
+bool EndModalDialogs() {
+  bool any = false;
+  // The dialogs wx runs itself (the file dialogs, its own boxes).
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<wxDialog*>(window);
+    if (dialog != nullptr && dialog->IsModal()) {
+      dialog->EndModal(wxID_CANCEL);
+      any = true;
+    }
+  }
+  // The message boxes GTK runs (gtk_dialog_run), which wx does not see as
+  // modal.
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item != nullptr; item = item->next) {
+    GtkWidget* widget = GTK_WIDGET(item->data);
+    if (GTK_IS_DIALOG(widget) && gtk_widget_get_visible(widget) &&
+        gtk_window_get_modal(GTK_WINDOW(widget))) {
+      gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_DELETE_EVENT);
+      any = true;
+    }
+  }
+  g_list_free(windows);
+  return any;
 }
 
 void ShowStatusError(Status status, const std::string& path, wxWindow* parent) {

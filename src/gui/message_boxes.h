@@ -24,6 +24,10 @@ int ShowSuppressibleMessage(wxWindow* parent, uint32_t id, const std::string& te
                             int defaultResult, long style);
 // True for Yes, or when suppressed.
 bool AskSuppressibleYesNo(wxWindow* parent, uint32_t id, const std::string& text);
+// Answers every modal dialog that is open Cancel (as if its window had been
+// closed), so that the code that showed it goes on; whether any was open.
+// The program's close on SIGTERM waits for none.
+bool EndModalDialogs();
 // The error box of a failed operation on a file: the status's first line,
 // the path, a blank line and the status text.
 void ShowStatusError(Status status, const std::string& path, wxWindow* parent);

@@ -24,6 +24,11 @@ namespace fs = std::filesystem;
 
 std::string Program() { return VELVANE2_PATH; }
 
+std::string FileText(const fs::path& path) {
+  const auto bytes = velvtest::ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 class SaverProgram : public SaverFixture {};
 
 TEST_F(SaverProgram, PasswordChangeIsRefused) {
@@ -294,6 +299,37 @@ TEST_F(SaverProgram, FirstRunImportsAndOpensTheLogFile) {
   fs::remove(file);
 }
 
+// A package cannot fill the disk through velv.Log: each text is cut, and
+// the log file, past its size, becomes the one earlier log and starts afresh.
+TEST_F(SaverProgram, ThePackagesLogIsCapped) {
+  const fs::path reg = platform::RegistryFilePath("Software\\Harrowmere Software\\Velvane");
+  fs::create_directories(reg.parent_path());
+  velvtest::WriteFileText(reg, "Log=1\n");
+  WritePackage("flood.lua", "Script_Details = {}\nfunction Script_Start()\n"
+                            "  local line = string.rep('x', 100000)\n"
+                            "  for i = 1, 3000 do velv.Log(line) end\n"
+                            "  velv.Log('flood over')\n"
+                            "  while true do velv.Sleep(1) end\nend\n");
+  Start();
+  const fs::path file = Folders::Get().GetConfigFolder() / ("Velvane " + velv::VersionText() + " Log.txt");
+  const fs::path earlier = SaverLogEmitterFile::EarlierLogPath(file);
+  Steps(3);
+  Stop();
+  // 3000 texts cut to 4 KB: about 12 MB in all, over the 8 MB of one file.
+  const std::uintmax_t cap = SaverLogEmitterFile::kMaxFileBytes;
+  ASSERT_TRUE(fs::exists(earlier));
+  EXPECT_LE(fs::file_size(file), cap);
+  EXPECT_LE(fs::file_size(earlier), cap);
+  EXPECT_GT(fs::file_size(earlier), cap - 8192);
+  const std::string text = FileText(file);
+  EXPECT_NE(text.find("[LUAI] flood over"), std::string::npos);
+  EXPECT_NE(text.find(std::string(4096, 'x') + "... (cut: 100000 bytes in all)"), std::string::npos);
+  Config::Get().Log = false;
+  fs::remove(file);
+  fs::remove(earlier);
+  fs::remove(reg);
+}
+
 }  // namespace
 
 namespace {
@@ -352,11 +388,14 @@ class SaverProcess {
   pid_t m_pid = 0;
 };
 
-// SIGTERM ends the saver whatever its package is doing, while the details
-// are read at start and while it plays: in order when the package is busy
-// in Lua, and after the grace time when it is stuck where no hook reaches.
+// SIGTERM ends the saver in order whatever its package is doing, while the
+// details are read at start and while it plays: busy in Lua, in a message
+// handler or in a long pattern match.
 TEST_F(SaverProgram, SigtermEndsTheSaverWhateverThePackageDoes) {
-  const std::string stuck = "string.rep('a', 30000):find(string.rep('.-', 12) .. 'b')";
+  const std::string stuck = "string.rep('a', 30000):find(string.rep('.-', 14) .. 'b')";
+  const std::string handler =
+      "xpcall(function() for i = 1, 4000000 do end error('x') end, function() while true do end end)";
+  const char* closed = "[SCRN] Velvane closing normally with return code of 0";
   struct Case {
     const char* name;
     std::string package;
@@ -367,12 +406,15 @@ TEST_F(SaverProgram, SigtermEndsTheSaverWhateverThePackageDoes) {
       {"busy while playing",
        "Script_Details = {}\nfunction Script_Start()\n  velv.Log('started')\n"
        "  while true do for i = 1, 4000000 do end velv.Sleep(0) end\nend\n",
-       "[LUAI] started", 0, "[SCRN] Velvane closing normally with return code of 0"},
-      {"stuck while the details are read", stuck + "\nScript_Details = {}\nfunction Script_Start() end\n",
-       "Extracting details from script", 1, "did not end in time after being asked to"},
-      {"stuck while playing",
+       "[LUAI] started", 0, closed},
+      {"matching while the details are read", stuck + "\nScript_Details = {}\nfunction Script_Start() end\n",
+       "Extracting details from script", 0, closed},
+      {"matching while playing",
        "Script_Details = {}\nfunction Script_Start()\n  velv.Log('started')\n  " + stuck + "\nend\n",
-       "[LUAI] started", 1, "did not end in time after being asked to"},
+       "[LUAI] started", 0, closed},
+      {"a message handler that loops, while playing",
+       "Script_Details = {}\nfunction Script_Start()\n  velv.Log('started')\n  " + handler + "\nend\n",
+       "[LUAI] started", 0, closed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

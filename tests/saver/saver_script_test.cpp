@@ -156,6 +156,10 @@ TEST_F(SaverScripts, ErrorsEndTheScriptShownInRed) {
        "Script not responding"},
       {"setmetatable({}, {__gc = function() while true do end end})",
        "finalisers (__gc) are not available to scripts"},
+      // Nor hidden from the hook in a message handler or a pattern match.
+      {"xpcall(function() while true do end end, function() while true do end end)",
+       "Script not responding"},
+      {"string.rep('a', 30000):find(string.rep('.-', 12) .. 'b')", "Script not responding"},
   };
   for (const Case& c : cases) {
     WritePackage("p.lua", std::string("Script_Details = {}\nfunction Script_Start()\n  velv.Sleep(0.1)\n  ") +
@@ -206,6 +210,8 @@ end
   // A package whose top level never ends, in details mode and in play mode.
   WritePackage("spin.lua", "while true do end\n");
   WritePackage("spincatch.lua", "while true do pcall(function() while true do end end) end\n");
+  WritePackage("spinhandler.lua", "xpcall(function() while true do end end, function() while true do end end)\n");
+  WritePackage("spinmatch.lua", "string.rep('a', 30000):find(string.rep('.-', 12) .. 'b')\n");
   WritePackage("spinplay.lua", "Script_Details = {}\nfunction Script_Start() end\nif velv then while true do end end\n");
   WritePackage("spinstart.lua", "Script_Details = {}\nfunction Script_Start() while true do end end\n");
   WritePackage("z.lua", "Script_Details = { name = Leak or 'clean' }\nfunction Script_Start() velv.Sleep(1) end\n");
@@ -223,6 +229,8 @@ end
   EXPECT_EQ(Entry("z.lua")->details[ScriptEntry::kName], "clean");
   EXPECT_TRUE(log->Contains("[PKGS] Error loading package: \"spin.lua\""));
   EXPECT_TRUE(log->Contains("[PKGS] Error loading package: \"spincatch.lua\""));
+  EXPECT_TRUE(log->Contains("[PKGS] Error loading package: \"spinhandler.lua\""));
+  EXPECT_TRUE(log->Contains("[PKGS] Error loading package: \"spinmatch.lua\""));
   EXPECT_TRUE(log->Contains("[PKGS] Error loading package: \"nodetails.lua\""));
   EXPECT_TRUE(log->Contains("[PKGS] Error loading package: \"calls.lua\""));
   EXPECT_FALSE(log->Contains("notes.txt"));

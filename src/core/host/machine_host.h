@@ -338,6 +338,8 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   Machine* CreateMachine(Model model);
   // Builds without the refusals of CreateMachine (snapshot readers).
   Machine* InstantiateMachine(Model model) override;
+  // A model that exists and whose ROMs are there (the missing ones said).
+  bool CanInstantiateMachine(Model model) override;
   // CreateMachine plus the model's configured peripherals and the joystick
   // interfaces the controllers need.
   Machine* CreateMachineWithPeripherals(Model model) override;
@@ -411,9 +413,19 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
     return m_snapshotReader ? m_snapshotReader.get() : m_noSnapshotReader.get();
   }
 
-  Status LoadSnapshot(const std::shared_ptr<DataSource>& source, FileClass fileClass);
-  // Decodes the source into a machine; the reader is returned also when its
-  // load failed (it may be null).
+  // Installs a reader that has decoded its file and applies it.
+  Status LoadSnapshot(HostPart<SnapshotReader> decoded, const std::shared_ptr<DataSource>& source,
+                      FileClass fileClass);
+  // The reader of the source's type with the file judged whole (decoded):
+  // nothing of the host changes. Null when no reader takes the type; the
+  // decode's result in status.
+  HostPart<SnapshotReader> DecodeSnapshotReader(const std::shared_ptr<DataSource>& source,
+                                                Status& status);
+  // Builds the machine from a decoded reader (a failure leaves a machine
+  // the reader built reset).
+  Status ApplySnapshotReader(SnapshotReader& reader);
+  // Both: decodes the source into a machine; the reader is returned also
+  // when its load failed (it may be null).
   HostPart<SnapshotReader> CreateSnapshotReader(const std::shared_ptr<DataSource>& source,
                                                 Status& status);
   Status LoadDiskImage(const std::shared_ptr<DataSource>& source);

@@ -205,6 +205,18 @@ Status MachineHost::LoadSupportedFile(const std::shared_ptr<DataSource>& source,
 
 Status MachineHost::LoadByFileClass(const std::shared_ptr<DataSource>& source,
                                     FileClass fileClass) {
+  // A snapshot is judged whole before anything of the host changes: one
+  // refused leaves the machine, the reader of the last snapshot and a
+  // recording in progress as they were.
+  HostPart<SnapshotReader> decoded;
+  if (fileClass == FileClass::snapshot || fileClass == FileClass::screenshot) {
+    const Status read = source->Load(kMaxLoadSize);
+    if (read != Status::ok) return read;
+    Status status = Status::unsupported;
+    decoded = DecodeSnapshotReader(source, status);
+    if (status != Status::ok) return status;
+  }
+
   DropSnapshotReader();
   ClearProgramSymbols();
   if (IsInputRecording()) {
@@ -216,7 +228,7 @@ Status MachineHost::LoadByFileClass(const std::shared_ptr<DataSource>& source,
   switch (fileClass) {
     case FileClass::snapshot:
     case FileClass::screenshot:
-      return LoadSnapshot(source, fileClass);
+      return LoadSnapshot(std::move(decoded), source, fileClass);
     case FileClass::tape: {
       const Status status = m_tapeDeck->InsertTape(source, 1);
       if (status == Status::ok) LoadCompanionSymbols(source);

@@ -72,14 +72,18 @@ Machine* MachineHost::CreateMachine(Model model) {
   return InstantiateMachine(model);
 }
 
-Machine* MachineHost::InstantiateMachine(Model model) {
+bool MachineHost::CanInstantiateMachine(Model model) {
   if (!IsModelNumber(model)) {
     LogHost(MessageStyle::error, "Unable to create a machine for the model number " +
                                      std::to_string(static_cast<int32_t>(model)) +
                                      ": there is no such model");
-    return nullptr;
+    return false;
   }
-  if (!CheckModelROMs(model)) return nullptr;
+  return CheckModelROMs(model);
+}
+
+Machine* MachineHost::InstantiateMachine(Model model) {
+  if (!CanInstantiateMachine(model)) return nullptr;
 
   RemoveRunToBreakpoint();
   ResetPokes();

@@ -14,7 +14,9 @@
 #include "core/models/spectrum/speccy_plus3.h"
 #include "core/scripting/test_harness.h"
 #include "core/storage/fdc.h"
+#include "core/storage/disk_image.h"
 #include "core/storage/interface1.h"
+#include "core/storage/microdrive.h"
 
 namespace {
 
@@ -30,16 +32,11 @@ bool HasFloppyController(Machine* machine) { return GetFloppyController(machine)
 
 // ---- Snapshots ----------------------------------------------------------------
 
-Status MachineHost::LoadSnapshot(const std::shared_ptr<DataSource>& source,
-                                 FileClass fileClass) {
-  const Status read = source->Load(kMaxLoadSize);
-  if (read != Status::ok) return read;
-
-  DropSnapshotReader();
-  ClearProgramSymbols();
-
-  Status status = Status::unsupported;
-  m_snapshotReader = CreateSnapshotReader(source, status);
+Status MachineHost::LoadSnapshot(HostPart<SnapshotReader> decoded,
+                                 const std::shared_ptr<DataSource>& source, FileClass fileClass) {
+  if (!decoded) return Status::unsupported;
+  m_snapshotReader = std::move(decoded);
+  const Status status = ApplySnapshotReader(*m_snapshotReader);
   if (status != Status::ok) return status;
 
   LoadCompanionSymbols(source);
@@ -55,6 +52,10 @@ Status MachineHost::LoadSnapshot(const std::shared_ptr<DataSource>& source,
 // ---- Disks and cartridges -------------------------------------------------------
 
 Status MachineHost::LoadDiskImage(const std::shared_ptr<DataSource>& source) {
+  // The image is read whole before the machine changes: a damaged one
+  // leaves the machine, and the disk in the drive, as they were.
+  DiskImage image;
+  if (const Status read = image.Load(source); read != Status::ok) return read;
   if (!m_machine || !HasFloppyController(m_machine.get())) {
     if (CreateMachine(Model::spectrum_plus3)) AttachRunPeripherals();
   } else if (Config::Get().FloppyAutoBoot) {
@@ -62,7 +63,7 @@ Status MachineHost::LoadDiskImage(const std::shared_ptr<DataSource>& source) {
   }
   FDC* fdc = GetFloppyController(m_machine.get());
   if (fdc == nullptr) return Status::hardware_not_present;
-  const Status inserted = fdc->InsertDisk(0, source);
+  const Status inserted = fdc->InsertLoadedDisk(0, std::move(image));
   if (inserted == Status::ok && Config::Get().FloppyAutoBoot) {
     // The start-up menu's first entry is the Loader, which boots the disk.
     const Status selected = m_machine->SelectStartupMenuItem(0);
@@ -77,6 +78,8 @@ Status MachineHost::LoadDiskImage(const std::shared_ptr<DataSource>& source) {
 
 Status MachineHost::LoadMicrodriveCartridge(const std::shared_ptr<DataSource>& source) {
   if (!m_machine) return Status::no_machine;
+  // A damaged image changes neither the machine nor the cartridges in.
+  if (const Status read = Microdrive::ReadImage(source); read != Status::ok) return read;
   constexpr int32_t kInterface1 = static_cast<int32_t>(PeripheralId::zx_if1);
   const int32_t loadModel = Config::Get().MicrodriveCartridgeLoadModel;
   Model model = Model::none;  // the machine stays

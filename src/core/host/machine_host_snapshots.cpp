@@ -17,9 +17,8 @@ void MachineHost::DropSnapshotReader() {
   m_snapshotReader.reset();
 }
 
-HostPart<SnapshotReader> MachineHost::CreateSnapshotReader(
+HostPart<SnapshotReader> MachineHost::DecodeSnapshotReader(
     const std::shared_ptr<DataSource>& source, Status& status) {
-  ClearPokes();
   status = Status::unsupported;
   const std::filesystem::path name = source->GetMember().empty()
                                          ? source->GetPath().filename()
@@ -31,9 +30,14 @@ HostPart<SnapshotReader> MachineHost::CreateSnapshotReader(
   // Every snapshot type has a reader: only a name of no known type (and of
   // no size that tells it) finds none.
   if (!reader) return reader;
+  status = reader->Decode();
+  return reader;
+}
 
+Status MachineHost::ApplySnapshotReader(SnapshotReader& reader) {
+  ClearPokes();
   const Machine* before = m_machine.get();
-  status = reader->Load();
+  const Status status = reader.Apply();
   if (status != Status::ok) {
     // A half-filled machine starts again from its reset state. A file
     // refused before the reader built a machine leaves the user's running
@@ -42,6 +46,13 @@ HostPart<SnapshotReader> MachineHost::CreateSnapshotReader(
   } else {
     FoldFrameTStates();
   }
+  return status;
+}
+
+HostPart<SnapshotReader> MachineHost::CreateSnapshotReader(
+    const std::shared_ptr<DataSource>& source, Status& status) {
+  HostPart<SnapshotReader> reader = DecodeSnapshotReader(source, status);
+  if (reader && status == Status::ok) status = ApplySnapshotReader(*reader);
   return reader;
 }
 

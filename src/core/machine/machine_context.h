@@ -172,6 +172,9 @@ class MachineCreationContext {
   // Replaces the current machine by one of the model without attaching its
   // configured peripherals; null when that fails.
   virtual Machine* InstantiateMachine(Model model) = 0;
+  // Whether InstantiateMachine could build one of the model (a snapshot
+  // reader asks while it judges a file); nothing is built. Default: yes.
+  virtual bool CanInstantiateMachine(Model /*model*/) { return true; }
   // Replaces the current machine by one of the model with its configured
   // peripherals; null when that fails.
   virtual Machine* CreateMachineWithPeripherals(Model model) = 0;

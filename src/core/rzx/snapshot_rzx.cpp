@@ -144,7 +144,7 @@ std::string SnapshotRZX::BlockTypeName(uint8_t id) {
 
 // ---- Loading and the block walk ------------------------------------------------------
 
-Status SnapshotRZX::Parse() {
+Status SnapshotRZX::Decode() {
   const std::vector<uint8_t>& data = GetData();
   if (data.size() < 10) {
     Note(2, "The file is too small to be a valid RZX file (" + std::to_string(data.size()) +
@@ -154,6 +154,14 @@ Status SnapshotRZX::Parse() {
   if (data[0] != 'R' || data[1] != 'Z' || data[2] != 'X' || data[3] != '!') {
     Note(2, "Missing signature at start of file");
     return Status::malformed;
+  }
+  return Status::ok;
+}
+
+Status SnapshotRZX::Parse() {
+  const std::vector<uint8_t>& data = GetData();
+  if (data.size() < 10 || data[0] != 'R' || data[1] != 'Z' || data[2] != 'X' || data[3] != '!') {
+    return Status::malformed;  // Decode has said why
   }
   char flags[16];
   std::snprintf(flags, sizeof flags, "%x", Read32(&data[6]));

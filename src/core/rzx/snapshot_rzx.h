@@ -32,6 +32,8 @@ class SnapshotRZX : public SnapshotReader {
 
   // ---- Loading and the block walk ---------------------------------------------
 
+  // The size and the signature, before anything of the host changes.
+  Status Decode() override;
   Status Parse() override;
   // Walks blocks from the current one: up to an opened input recording
   // block, an error or the end of the file; with singleBlock, one block.

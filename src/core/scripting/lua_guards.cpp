@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/scripting/lua_patterns.h"
 #include "core/scripting/lua_state.h"
 
 namespace {
@@ -137,6 +138,120 @@ int ExitInOrder(lua_State* L) {
   return state->RequestExit(L, code);
 }
 
+// ---- What Lua runs with hooks off after a stop -----------------------------------
+//
+// The watchdog raises its stop from inside the count hook, and Lua keeps
+// hooks off until the error has been caught: a message handler it calls for
+// that error, and the to-be-closed variables of a coroutine that the error
+// has killed when the coroutine is closed, would run where no hook could
+// end them. Once a run has been stopped neither is run.
+
+bool RunIsStopped(lua_State* L) {
+  const LuaState* state = LuaState::Of(L);
+  return state != nullptr && state->IsStopped();
+}
+
+// What a continuation of a yieldable call hands back: everything the call
+// left.
+int ReturnAll(lua_State* L, int, lua_KContext) { return lua_gettop(L); }
+
+// The message handler xpcall is given in place of the script's (upvalue 1).
+int WatchedMessageHandler(lua_State* L) {
+  if (RunIsStopped(L)) return 1;  // the stop's error, as it stands
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, 1);
+  return 1;
+}
+
+// xpcall (f, msgh [, arg1, ...]): upvalue 1 is the original, called so that
+// f may still suspend itself.
+int XpcallWithWatchedHandler(lua_State* L) {
+  luaL_checktype(L, 2, LUA_TFUNCTION);
+  lua_pushvalue(L, 2);
+  lua_pushcclosure(L, WatchedMessageHandler, 1);
+  lua_replace(L, 2);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_callk(L, lua_gettop(L) - 1, LUA_MULTRET, 0, ReturnAll);
+  return ReturnAll(L, LUA_OK, 0);
+}
+
+// coroutine.close (co): upvalue 1 is the original. After a stop the stop is
+// raised again instead; a coroutine that a stop killed stays as it is, its
+// error the answer.
+int CloseUnlessStopped(lua_State* L) {
+  if (LuaState* state = LuaState::Of(L); state != nullptr && state->IsStopped()) {
+    return state->RaiseStop(L);
+  }
+  lua_State* co = lua_tothread(L, 1);
+  if (co != nullptr && LuaState::WasStoppedIn(L, 1)) {
+    lua_pushboolean(L, 0);
+    if (lua_gettop(co) > 0) {
+      lua_pushvalue(co, -1);
+      lua_xmove(co, L, 1);
+    } else {
+      lua_pushstring(L, kLuaNotRespondingText);
+    }
+    return 2;
+  }
+  return CallOriginal(L);
+}
+
+// The function coroutine.wrap makes (upvalue 1 the coroutine), as Lua's own:
+// resumes the coroutine with the arguments and answers what it yields or
+// returns; an error in it is raised in the caller once the coroutine has been
+// closed (not after a stop).
+int ResumeWrappedCoroutine(lua_State* L) {
+  lua_State* co = lua_tothread(L, lua_upvalueindex(1));
+  const int count = lua_gettop(L);
+  if (!lua_checkstack(co, count)) {
+    lua_pushliteral(L, "too many arguments to resume");
+    return lua_error(L);
+  }
+  lua_xmove(L, co, count);
+  int results = 0;
+  const int status = lua_resume(co, L, count, &results);
+  if (status == LUA_OK || status == LUA_YIELD) {
+    if (!lua_checkstack(L, results + 1)) {
+      lua_pop(co, results);
+      lua_pushliteral(L, "too many results to resume");
+      return lua_error(L);
+    }
+    lua_xmove(co, L, results);
+    return results;
+  }
+  lua_xmove(co, L, 1);  // the error
+  int closed = lua_status(co);
+  if (closed != LUA_OK && closed != LUA_YIELD && !RunIsStopped(L) &&
+      !LuaState::WasStoppedIn(L, lua_upvalueindex(1))) {
+    // Closes its to-be-closed variables; the error of the last one to fail,
+    // else the coroutine's own, is raised.
+#if LUA_VERSION_RELEASE_NUM >= 50406
+    closed = lua_closethread(co, L);
+#else
+    closed = lua_resetthread(co);
+#endif
+    lua_xmove(co, L, 1);
+  }
+  if (closed != LUA_ERRMEM && lua_type(L, -1) == LUA_TSTRING) {
+    luaL_where(L, 1);  // the caller's position
+    lua_insert(L, -2);
+    lua_concat(L, 2);
+  }
+  return lua_error(L);
+}
+
+// coroutine.wrap (f)
+int WrapWatched(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TFUNCTION);
+  lua_State* co = lua_newthread(L);  // with the caller's hook
+  lua_pushvalue(L, 1);
+  lua_xmove(L, co, 1);
+  lua_pushcclosure(L, ResumeWrappedCoroutine, 1);
+  return 1;
+}
+
 // Replaces table[name] (the table on top of the stack) by `replacement`,
 // with the original as its upvalue when `keepOriginal`; nothing when there
 // is no such function.
@@ -171,7 +286,15 @@ void GuardStandardLibraries(lua_State* L) {
   Replace(L, "loadfile", TextOnlyLoadfile, true);
   Replace(L, "dofile", TextOnlyDofile, false);
   Replace(L, "setmetatable", SetmetatableWithoutFinaliser, false);
+  Replace(L, "xpcall", XpcallWithWatchedHandler, true);
   lua_pop(L, 1);
+
+  if (PushLibrary(L, LUA_COLIBNAME)) {
+    Replace(L, "close", CloseUnlessStopped, true);
+    Replace(L, "wrap", WrapWatched, false);
+    lua_pop(L, 1);
+  }
+  GuardPatternFunctions(L);
 
   if (PushLibrary(L, LUA_DBLIBNAME)) {
     Replace(L, "sethook", RefuseSethook, false);

@@ -10,6 +10,11 @@
 //   Lua runs finalisers with hooks switched off, so the watchdog could not
 //   end a loop in one.
 // - debug.sethook is refused: the watchdog owns every thread's hook.
+// - xpcall's message handler is not called, and coroutine.wrap and
+//   coroutine.close do not close a coroutine, once the watchdog has stopped
+//   the run: Lua runs both with hooks off after a stop.
+// - string.find, match, gmatch and gsub count their work against the budget
+//   (lua_patterns.h).
 // - os.exit ends the script in order (LuaState::RequestExit) instead of the
 //   process, which would skip everything the program does at its end
 //   (settings written back, recordings finished).

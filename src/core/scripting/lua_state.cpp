@@ -158,28 +158,77 @@ void LuaState::Stop(StopKind kind, const char* text) {
   m_stopText = text;
 }
 
+bool LuaState::MustStop(int64_t used) {
+  if (m_stop != StopKind::none) return true;
+  m_budgetLeft -= used;
+  if (m_interrupt != nullptr && *m_interrupt != 0) {
+    Stop(StopKind::interrupted, kLuaInterruptedText);
+  } else if (m_budgetLeft <= 0) {
+    Stop(StopKind::notResponding, kLuaNotRespondingText);
+  } else if (m_runTimeLimit > 0 && utils::SteadyNanoseconds() - m_runStart > m_runTimeLimit) {
+    Stop(StopKind::notResponding, kLuaNotRespondingText);
+  }
+  return m_stop != StopKind::none;
+}
+
 void LuaState::OnWatchdog(lua_State* L) {
-  if (m_stop == StopKind::none) {
-    const int count = lua_gethookcount(L);
-    m_budgetLeft -= count;
-    if (m_interrupt != nullptr && *m_interrupt != 0) {
-      Stop(StopKind::interrupted, kLuaInterruptedText);
-    } else if (m_budgetLeft <= 0) {
-      Stop(StopKind::notResponding, kLuaNotRespondingText);
-    } else if (m_runTimeLimit > 0 && utils::SteadyNanoseconds() - m_runStart > m_runTimeLimit) {
-      Stop(StopKind::notResponding, kLuaNotRespondingText);
-    } else {
-      // A thread left looking at every instruction by an earlier stop goes
-      // back to the usual pace.
-      if (count != kLuaWatchdogPeriod) Watch(L);
-      return;
-    }
+  const int count = lua_gethookcount(L);
+  if (!MustStop(count)) {
+    // A thread left looking at every instruction by an earlier stop goes
+    // back to the usual pace.
+    if (count != kLuaWatchdogPeriod) Watch(L);
+    return;
   }
   RaiseStop(L);
 }
 
+void LuaState::ChargeWork(lua_State* L, int64_t instructions) {
+  if (m_runDepth == 0) return;
+  if (MustStop(instructions)) RaiseStop(L);
+}
+
+namespace {
+// The registry key of the weak set of threads a stop has run through.
+const char kStoppedThreadsKey = 0;
+}  // namespace
+
+void LuaState::MarkStopped(lua_State* thread) {
+  if (!lua_checkstack(thread, 4)) return;
+  if (lua_rawgetp(thread, LUA_REGISTRYINDEX, &kStoppedThreadsKey) != LUA_TTABLE) {
+    lua_pop(thread, 1);
+    lua_newtable(thread);
+    lua_newtable(thread);
+    lua_pushliteral(thread, "k");
+    lua_setfield(thread, -2, "__mode");
+    lua_setmetatable(thread, -2);
+    lua_pushvalue(thread, -1);
+    lua_rawsetp(thread, LUA_REGISTRYINDEX, &kStoppedThreadsKey);
+  }
+  if (lua_pushthread(thread) == 1) {
+    lua_pop(thread, 2);  // the main thread is never closed as a coroutine
+    return;
+  }
+  lua_pushboolean(thread, 1);
+  lua_rawset(thread, -3);
+  lua_pop(thread, 1);
+}
+
+bool LuaState::WasStoppedIn(lua_State* L, int index) {
+  if (!lua_checkstack(L, 2)) return true;  // when in doubt, not closed
+  index = lua_absindex(L, index);
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kStoppedThreadsKey) != LUA_TTABLE) {
+    lua_pop(L, 1);
+    return false;
+  }
+  lua_pushvalue(L, index);
+  const bool stopped = lua_rawget(L, -2) != LUA_TNIL;
+  lua_pop(L, 2);
+  return stopped;
+}
+
 int LuaState::RaiseStop(lua_State* L) {
   if (m_stop == StopKind::none) return 0;
+  MarkStopped(L);
   // From now on this thread raises the error at every instruction: were it
   // raised once a period, a loop round a pcall would have it raised at the
   // same place inside the pcall each time, and never outside.

@@ -123,8 +123,17 @@ class LuaState {
   int64_t GetRunStartedAt() const { return m_runStartedAt.load(std::memory_order_relaxed); }
   // The run has been stopped (by the watchdog, an interruption or os.exit).
   bool IsStopped() const { return m_stop != StopKind::none; }
-  // Raises the stop's error in L again; does not return.
+  // Raises the stop's error in L again; does not return. The thread is
+  // remembered as one a stop has run through (WasStoppedIn).
   int RaiseStop(lua_State* L);
+  // Counts work a library function does inside one call (a pattern match)
+  // as that many instructions, with the hook's checks: when the run must
+  // stop, raises the stop in L and does not return. Nothing outside a run.
+  void ChargeWork(lua_State* L, int64_t instructions);
+  // Whether a stop has been raised in the thread at the index of L's stack.
+  // Lua leaves hooks off in a coroutine such an error has killed: its
+  // to-be-closed variables must never run.
+  static bool WasStoppedIn(lua_State* L, int index);
 
   // ---- os.exit -------------------------------------------------------------
   // os.exit: the running script ends as if it had returned (nothing it does
@@ -155,6 +164,11 @@ class LuaState {
   void Stop(StopKind kind, const char* text);
   // The body of the count hook.
   void OnWatchdog(lua_State* L);
+  // Counts instructions used against the budget and decides whether the run
+  // stops (true once it has been stopped).
+  bool MustStop(int64_t used);
+  // Adds the thread to the registry's weak set of stopped threads.
+  static void MarkStopped(lua_State* thread);
   friend void ScriptNotRespondingHook(lua_State* L, lua_Debug* ar);
 
   // Makes a new script thread, loads the chunk into it with `load` and runs

@@ -17,7 +17,12 @@ SnapshotReader::SnapshotReader(MachineContext& context, FileType type,
 
 SnapshotReader::~SnapshotReader() = default;
 
-Status SnapshotReader::Parse() { return Status::unsupported; }
+Status SnapshotReader::Parse() {
+  if (!m_image) return Status::unsupported;
+  const SnapshotImage image = *std::exchange(m_image, std::nullopt);
+  if (!CreateMachine(image.model)) return Status::error_creating_machine;
+  return ApplyImage(image);
+}
 
 Status SnapshotReader::LoadLevel(uint16_t, uint8_t) { return Status::unsupported; }
 
@@ -47,6 +52,12 @@ void SnapshotReader::FinaliseMachine() {
 }
 
 Status SnapshotReader::Load() {
+  const Status decoded = Decode();
+  if (decoded != Status::ok) return decoded;
+  return Apply();
+}
+
+Status SnapshotReader::Apply() {
   const Status status = Parse();
   if (status != Status::ok) return status;
 
@@ -92,7 +103,7 @@ class ReaderListener : public SnapshotDecodeListener {
   void WarnUser(const std::string& text) override {
     m_reader.GetContext().AddMessageForUser(text, MessageStyle::warning, 0);
   }
-  bool OnModel(Model model) override { return m_reader.CreateMachine(model); }
+  bool OnModel(Model model) override { return m_reader.CanCreateMachine(model); }
   void OnCreator(const SnapshotCreator& creator) override {
     m_reader.SetCreator(creator.name);
     m_reader.SetCustomData(creator.custom);
@@ -107,13 +118,15 @@ class ReaderListener : public SnapshotDecodeListener {
 
 }  // namespace
 
-Status SnapshotReader::DecodeAndApply(const Decoder& decoder) {
+Status SnapshotReader::DecodeImage(const Decoder& decoder) {
+  m_image.reset();
   const std::vector<uint8_t>& data = GetData();
   SnapshotImage image;
   ReaderListener listener(*this);
   const Status status = decoder(data.data(), data.size(), image, listener);
   if (status != Status::ok) return status;
-  return ApplyImage(image);
+  m_image = std::move(image);
+  return Status::ok;
 }
 
 Status SnapshotReader::ApplyImage(const SnapshotImage& image) {
@@ -122,6 +135,12 @@ Status SnapshotReader::ApplyImage(const SnapshotImage& image) {
   const Status applied = machine->ApplySnapshotImage(image, *this);
   if (applied != Status::ok || !image.tape) return applied;
   return ApplySnapshotTape(*image.tape, *this);
+}
+
+bool SnapshotReader::CanCreateMachine(Model model) const {
+  if (m_context.CanInstantiateMachine(model)) return true;
+  Report(kTag, 2, "Unable to create machine: " + ModelToString(model));
+  return false;
 }
 
 bool SnapshotReader::CreateMachine(Model model) {

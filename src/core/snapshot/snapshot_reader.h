@@ -2,9 +2,12 @@
 
 // SnapshotReader: decodes one snapshot file into the machine of its host.
 //
-// A format reader overrides Parse, which creates a machine of the file's
-// model through the host and writes memory, registers, paging and add-on
-// state. Load drives it and then finishes the machine so that it can run.
+// A load has two steps. Decode judges the file whole: the format reads it
+// into the reader's own state (an image) and touches nothing of the host, so
+// that a file refused there leaves the user's machine as it was. Parse then
+// creates a machine of the file's model through the host and writes memory,
+// registers, paging and add-on state. Load drives both and then finishes
+// the machine so that it can run.
 // The reader outlives the load: the host keeps it as its current reader and
 // the emulation loop asks it the playback questions every frame, which only
 // the input-recording player answers differently from the defaults here.
@@ -15,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/foundations/data_source.h"
@@ -37,8 +41,13 @@ class SnapshotReader : public SnapshotBase {
   // ---- Virtual operations ----------------------------------------------------
 
   virtual bool IsPlaying() const { return m_playing; }
-  // The format's decoder; called only by Load. A reader without a format
-  // answers unsupported.
+  // Reads the whole file into the reader (DecodeImage), the host's machine
+  // untouched; called only by Load, or by the host before Apply. The
+  // default reads nothing, for a reader that decides as it applies.
+  virtual Status Decode() { return Status::ok; }
+  // Builds the machine and applies what Decode read; called only by Apply.
+  // The default applies the decoded image to a new machine of its model; a
+  // reader with neither a format nor an image answers unsupported.
   virtual Status Parse();
   // Colour state, memory map and the first frame's copy of screen memory.
   virtual void FinaliseMachine();
@@ -64,10 +73,12 @@ class SnapshotReader : public SnapshotBase {
 
   // ---- The loading driver ----------------------------------------------------
 
-  // Parses the file into the host's machine and makes the machine ready to
-  // run. Answers the first failure of the parse; the machine is then left as
-  // the parse left it.
+  // Decodes the file and applies it (Decode, then Apply).
   Status Load();
+  // Parses what Decode read into the host's machine and makes the machine
+  // ready to run. Answers the first failure of the parse; the machine is
+  // then left as the parse left it.
+  Status Apply();
 
   // ---- Services for the format readers ---------------------------------------
 
@@ -75,6 +86,9 @@ class SnapshotReader : public SnapshotBase {
   // are not attached). True when the host then has a machine of exactly
   // that model.
   bool CreateMachine(Model model);
+  // Whether the host could build one (the model exists, its ROMs are
+  // there); nothing is built. A refusal is reported.
+  bool CanCreateMachine(Model model) const;
   // Sets the processor's interrupt mode from a file byte; a value above 2
   // becomes 1 when I holds the ROM's 0x3F and 2 otherwise, with a warning.
   void SetInterruptMode(uint8_t mode);
@@ -109,12 +123,15 @@ class SnapshotReader : public SnapshotBase {
   // A format's decoder: bytes to an image, telling the listener as it goes.
   using Decoder = std::function<Status(const uint8_t* bytes, std::size_t length,
                                        SnapshotImage& image, SnapshotDecodeListener& listener)>;
-  // Runs the decoder over the file with this reader listening: the machine
-  // of the model the file names is built as soon as the decoder knows it,
-  // messages go to the load messages and the log, and the creator record is
-  // kept and shown. A decoded image is then applied to the machine; after a
-  // failure the new machine is left as it was built.
-  Status DecodeAndApply(const Decoder& decoder);
+  // Runs the decoder over the file with this reader listening and keeps the
+  // image for Parse: each model the decoder names must be one the host can
+  // build, messages go to the load messages and the log, and the creator
+  // record is kept and shown. Nothing of the host's machine changes.
+  Status DecodeImage(const Decoder& decoder);
+  // The image DecodeImage kept (empty before, and once Parse applied it),
+  // handed over to a reader that applies it itself.
+  std::optional<SnapshotImage> TakeDecodedImage() { return std::exchange(m_image, std::nullopt); }
+  void SetDecodedImage(std::optional<SnapshotImage> image) { m_image = std::move(image); }
   // Applies an image to the host's machine; unexpected without a machine.
   Status ApplyImage(const SnapshotImage& image);
 
@@ -149,6 +166,7 @@ class SnapshotReader : public SnapshotBase {
   bool m_playbackSucceeded = false;
   bool m_skipRedraw = false;
   bool m_withinRecording = false;
+  std::optional<SnapshotImage> m_image;
 
  private:
   // Makes the type the emulated joystick of the input's active profile,

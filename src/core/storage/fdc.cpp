@@ -532,13 +532,19 @@ Status FDC::InsertDisk(uint8_t unit, std::shared_ptr<DataSource> source) {
   DiskImage image;
   status = image.Load(source);
   if (status != Status::ok) return status;
+  return InsertLoadedDisk(unit, std::move(image));
+}
+
+Status FDC::InsertLoadedDisk(uint8_t unit, DiskImage image) {
+  Status status = CheckDiskAccess(unit);
+  if (status != Status::ok) return status;
   // A plain .zip path names its first disk member only once loaded.
-  if (source->GetDisplayPath() != displayPath) {
-    status = IsImageInUse(unit, source->GetDisplayPath());
+  if (image.source) {
+    status = IsImageInUse(unit, image.source->GetDisplayPath());
     if (status != Status::ok) return status;
   }
   FloppyDrive& drive = m_drives[unit];
-  drive.disk = image;
+  drive.disk = std::move(image);
   drive.LogStateText();
   NotifyDiskChanged(unit);
   return Status::ok;

@@ -57,7 +57,10 @@ class FDC {
 
   Status CheckDiskAccess(uint8_t unit) const;
   Status IsImageInUse(uint8_t unit, const std::string& displayPath) const;
+  // A disk that does not load leaves the one in the drive there.
   Status InsertDisk(uint8_t unit, std::shared_ptr<DataSource> source);
+  // The same for an image read already (DiskImage::Load).
+  Status InsertLoadedDisk(uint8_t unit, DiskImage image);
   Status EjectDisk(uint8_t unit);
   Status SaveDisk(uint8_t unit);
   Status CreateBlankDisk(uint8_t unit, bool twoSided, bool format);

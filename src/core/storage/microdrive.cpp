@@ -101,7 +101,18 @@ Status Microdrive::LoadCartridge(const std::shared_ptr<DataSource>& source, bool
   return Status::ok;
 }
 
+Status Microdrive::ReadImage(const std::shared_ptr<DataSource>& source) {
+  if (!source) return Status::bad_param;
+  source->SetWantedExtensions({".mdr"});
+  const Status loaded = source->LoadInto(source->GetData(), kImageLoadLimit);
+  if (loaded != Status::ok) return loaded;
+  const size_t length = source->GetData().size();
+  if (length < kSectorBytes || length > kMaxMicrodriveImageBytes) return Status::malformed;
+  return Status::ok;
+}
+
 Status Microdrive::ReplaceCartridge(const std::shared_ptr<DataSource>& source, bool writeProtect) {
+  if (const Status read = ReadImage(source); read != Status::ok) return read;
   EjectCartridge();
   const Status status = LoadCartridge(source, writeProtect);
   if (status != Status::ok) EjectCartridge();

@@ -80,7 +80,10 @@ class Microdrive {
 
   // ---- Cartridges -----------------------------------------------------------
   Status LoadCartridge(const std::shared_ptr<DataSource>& source, bool writeProtect);
-  // Ejects, loads, and ejects again when the load fails.
+  // Reads the source's image and checks its size, as LoadCartridge would;
+  // no drive is touched.
+  static Status ReadImage(const std::shared_ptr<DataSource>& source);
+  // Ejects and loads; an image ReadImage refuses leaves the cartridge in.
   Status ReplaceCartridge(const std::shared_ptr<DataSource>& source, bool writeProtect);
   Status WriteImageFile(const std::filesystem::path& path);
   Status SaveCartridge();

@@ -150,24 +150,6 @@ void TapeDeck::CreateBlankTape() {
 }
 
 Status TapeDeck::InsertTape(std::shared_ptr<DataSource> source, int32_t autoLoad) {
-  if (tapePresent) {
-    const uint32_t old = tapeId;
-    Reset();
-    Notify(ObserverEvent::TapeEjected, static_cast<int32_t>(old));
-  }
-  Reset();
-  const Status status = ParseImage(std::move(source), autoLoad);
-  if (status != Status::ok) {
-    Reset();
-    return status;
-  }
-  tapePresent = true;
-  blocks.Report(kTag, 0,
-                "The tape image contains " + std::to_string(blocks.Size()) + " blocks");
-  return status;
-}
-
-Status TapeDeck::ParseImage(std::shared_ptr<DataSource> source, int32_t autoLoad) {
   if (!source) return Status::bad_param;
   const std::string name = source->GetMember().empty()
                                ? source->GetPath().filename().string()
@@ -182,12 +164,32 @@ Status TapeDeck::ParseImage(std::shared_ptr<DataSource> source, int32_t autoLoad
   }
 
   // The whole image is parsed into a list of its own before anything else
-  // changes: a damaged image must not cost the user the running machine.
+  // changes: a damaged image must cost the user neither the running machine
+  // nor the tape in the deck.
   TapeBlockList parsed(&m_loadNotes);
   const TapeImageParse result = ParseTapeImage(source, type, parsed, Clock());
   if (result.status != Status::ok) return result.status;
 
-  Model model = result.preferredModel;
+  if (tapePresent) {
+    const uint32_t old = tapeId;
+    Reset();
+    Notify(ObserverEvent::TapeEjected, static_cast<int32_t>(old));
+  }
+  Reset();
+  const Status status =
+      PlaceImage(std::move(source), type, std::move(parsed), result.preferredModel, autoLoad);
+  if (status != Status::ok) {
+    Reset();
+    return status;
+  }
+  tapePresent = true;
+  blocks.Report(kTag, 0,
+                "The tape image contains " + std::to_string(blocks.Size()) + " blocks");
+  return status;
+}
+
+Status TapeDeck::PlaceImage(std::shared_ptr<DataSource> source, FileType type,
+                            TapeBlockList parsed, Model model, int32_t autoLoad) {
   Machine* machine = GetMachine();
   const bool automatic = autoLoad != 0 && m_context.GetTapeAutoLoad();
   // A machine with disks in its drives is kept for a tape of its own model

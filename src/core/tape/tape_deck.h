@@ -57,8 +57,12 @@ class TapeDeck final : public MachineTapeDeck {
   // Reads an image into the deck. With autoLoad not 0 (and the host's
   // TapeAutoLoad on) the machine the tape suits is made ready and types its
   // load command; the deck is then left paused on the first block.
+  // A damaged image is refused before the tape in the deck is ejected.
   Status InsertTape(std::shared_ptr<DataSource> source, int32_t autoLoad);
-  Status ParseImage(std::shared_ptr<DataSource> source, int32_t autoLoad);
+  // Puts a parsed image into the empty deck, making the machine it suits
+  // ready when autoLoad asks for that.
+  Status PlaceImage(std::shared_ptr<DataSource> source, FileType type, TapeBlockList parsed,
+                    Model model, int32_t autoLoad);
   void Play();
   void Pause();
   void Resume();

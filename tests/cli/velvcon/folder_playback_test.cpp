@@ -72,6 +72,24 @@ TEST(RecordingFileCollection, WildcardsMatchWholeNamesAndOnlyRecordings) {
   EXPECT_EQ(WildcardsToRegex("folder/"), "");
 }
 
+// Recordings that fail at once finish while the next ones are still being
+// handed out: each must still be named in the report.
+TEST(VelvconFolderPlayback, EveryRecordingThatFailsAtOnceIsNamed) {
+  const fs::path dir = velvtest::MakeTempDir("folder");
+  fs::create_directories(dir / "set");
+  constexpr int kBroken = 40;
+  for (int n = 0; n < kBroken; ++n) {
+    velvcontest::MakeBrokenRecording(dir / "set" / ("broken" + std::to_string(n) + ".rzx"));
+  }
+  auto run = RunVelvcon({"--playrzxfolder", "set"}, dir);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "      Recordings failed: " + std::to_string(kBroken) + "\n"))
+      << run.output;
+  for (int n = 0; n < kBroken; ++n) {
+    EXPECT_TRUE(Contains(run.output, "/broken" + std::to_string(n) + ".rzx\" (")) << n << run.output;
+  }
+}
+
 TEST(VelvconFolderPlayback, GoodLostAndBrokenRecordingsAreCounted) {
   const fs::path dir = velvtest::MakeTempDir("folder");
   fs::create_directories(dir / "set" / "sub");

@@ -1,10 +1,13 @@
 // What a script may not do to a console run: run from inside an archive
-// nobody chose it from, outlast --timeout however it tries, or end the
-// program under the run's feet with os.exit.
+// nobody chose it from, outlast --timeout or the instruction budget however
+// it tries, hold the program when it is asked to stop, or end the program
+// under the run's feet with os.exit.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -73,12 +76,19 @@ TEST(VelvconScriptLimits, HostileScriptsEndWithinTheTimeLimit) {
        "Script not responding"},
       {"still_here loop", "while true do velv.still_here() end", "Script not responding"},
       {"sleep for ever", "velv.sleep(math.huge)", "Abandoning operation having reached timeout value of 100 frames"},
-      {"stuck inside one library call",
-       "string.rep('a', 30000):find(string.rep('.-', 12) .. 'b')",
-       "A script has been stuck past the time limit, out of reach of the watchdog"},
+      {"a runaway pattern match",
+       "string.rep('a', 30000):find(string.rep('.-', 12) .. 'b')", "Script not responding"},
+      {"a handler that loops", "xpcall(function() while true do end end, function(e) while true do end end)",
+       "Script not responding"},
+      {"waiting for a writer to a pipe", "io.open(FIFO) while true do velv.still_here() end",
+       "Script not responding"},
   };
-  for (const Case& c : cases) {
+  const fs::path fifoDir = velvtest::MakeTempDir("fifo");
+  const std::string fifo = (fifoDir / "nobody.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (const auto at = c.script.find("FIFO"); at != std::string::npos) c.script.replace(at, 4, "'" + fifo + "'");
     const fs::path dir = velvtest::MakeTempDir("hostile");
     velvtest::WriteFileText(dir / "hostile.lua", c.script);
     const auto start = std::chrono::steady_clock::now();
@@ -99,6 +109,94 @@ TEST(VelvconScriptLimits, HostileScriptsEndWithinTheTimeLimit) {
                               dir);
   EXPECT_NE(pre.status, 124) << pre.output;
   EXPECT_TRUE(Contains(pre.output, "Unable to execute pre-script")) << pre.output;
+}
+
+// Without a time limit the instruction budget alone ends each of these,
+// however the work is hidden from the hook.
+TEST(VelvconScriptLimits, RunawayScriptsEndWithoutATimeLimit) {
+  const std::string loop = "function() while true do end end";
+  const std::string scripts[] = {
+      "xpcall(" + loop + ", " + loop + ")",
+      "string.rep('a', 30000):find(string.rep('.-', 12) .. 'b')",
+      "coroutine.wrap(function() local x <close> = setmetatable({}, {__close = " + loop +
+          "}) while true do end end)()",
+  };
+  for (const std::string& script : scripts) {
+    SCOPED_TRACE(script);
+    const fs::path dir = velvtest::MakeTempDir("runaway");
+    velvtest::WriteFileText(dir / "runaway.lua", script);
+    auto run = RunVelvconWithin(60, {"--machine", "48k", "runaway.lua"}, dir);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(Contains(run.output, "Script not responding")) << run.output;
+  }
+}
+
+// The whole file as text.
+std::string FileText(const fs::path& path) {
+  const auto bytes = velvtest::ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+uint32_t Le32(const std::string& bytes, std::size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// SIGTERM while a script holds the run (asleep between frames, or waiting
+// inside a call): the program ends at once, its recordings finished and the
+// settings the script changed stored.
+TEST(VelvconScriptLimits, SigtermEndsTheRunInOrder) {
+  const fs::path fifoDir = velvtest::MakeTempDir("fifo");
+  const std::string fifo = (fifoDir / "nobody.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string waits[] = {
+      "while true do velv.sleep(0.1) end",
+      "io.open('" + fifo + "') while true do velv.still_here() end",
+  };
+  for (const std::string& wait : waits) {
+    SCOPED_TRACE(wait);
+    const fs::path dir = velvtest::MakeTempDir("sigterm");
+    const fs::path config = velvtest::MakeTempDir("config");
+    // DebuggerResolveInHex is on by default. The marker says the script
+    // holds the run.
+    velvtest::WriteFileText(dir / "hold.lua", "velv.dbg_show_hex(false) io.open('started', 'w'):close() " + wait);
+    // The post-script runs once the recordings have started. The signal
+    // comes when the script has; the shell tells how long the end took.
+    const std::string command =
+        "cd " + velvcontest::Quote(dir.string()) + " && (XDG_CONFIG_HOME=" +
+        velvcontest::Quote(config.string()) + " " + velvcontest::Quote(VELVCON_PATH) +
+        " --machine 48k --recaudio=out.wav --recgif=out.gif --postscript 'dofile(\"hold.lua\")' "
+        "> run.txt 2>&1 & p=$!; for i in $(seq 1200); do [ -e started ] && break; sleep 0.05; done; "
+        "kill -TERM $p; s=$(date +%s%N); wait $p; r=$?; echo \"status $r after $(( ($(date +%s%N) - s) / "
+        "1000000 )) ms\")";
+    std::string shell;
+    velvtest::RunCommand(command, &shell);
+    const std::string output = FileText(dir / "run.txt");
+    int status = -1;
+    long milliseconds = -1;
+    ASSERT_EQ(std::sscanf(shell.c_str(), "status %d after %ld ms", &status, &milliseconds), 2) << shell;
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_TRUE(Contains(output, "Asked to stop (signal 15)")) << output;
+    // An orderly end takes a moment; the last resort comes after ten seconds.
+    EXPECT_LT(milliseconds, 8000) << output;
+
+    const std::string wav = FileText(dir / "out.wav");
+    ASSERT_GE(wav.size(), 44u) << output;
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(Le32(wav, 4), wav.size() - 8);
+    const std::size_t data = wav.find("data");
+    ASSERT_NE(data, std::string::npos);
+    EXPECT_EQ(Le32(wav, data + 4), wav.size() - data - 8);
+    const std::string gif = FileText(dir / "out.gif");
+    ASSERT_GE(gif.size(), 14u) << output;
+    EXPECT_EQ(gif.substr(0, 3), "GIF");
+    EXPECT_EQ(gif.back(), '\x3B');  // the trailer
+
+    velvtest::WriteFileText(dir / "ask.lua", "print('hex is ' .. tostring(velv.dbg_get_show_hex()))\n");
+    auto next = RunVelvcon({"--machine", "48k", "ask.lua"}, dir, config);
+    EXPECT_TRUE(Contains(next.output, "[LUA ] hex is false")) << next.output;
+  }
 }
 
 TEST(VelvconScriptLimits, OsExitEndsTheRunInOrder) {

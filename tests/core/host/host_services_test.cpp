@@ -145,8 +145,13 @@ TEST_F(HostTest, DisksAndCartridgesMakeTheMachinesThatTakeThem) {
   EXPECT_EQ(host->LoadMicrodriveCartridge(cart), Status::no_machine);
 
   Make48K();
-  // A disk makes a +3, whose drive refuses what is no disk image.
+  // What is no disk image is refused before anything changes; a disk makes
+  // a +3.
   EXPECT_NE(host->LoadFile(dir / "a.dsk", false), Status::ok);
+  EXPECT_EQ(host->GetModel(), Model::spectrum_48k);
+  const std::filesystem::path disk = velvtest::SharedPath("testdata/disks/testdsk.dsk");
+  VELV_REQUIRE_FILE(disk);
+  EXPECT_EQ(host->LoadFile(disk, false), Status::ok);
   EXPECT_EQ(host->GetModel(), Model::spectrum_plus3);
 
   // A cartridge makes a 48K (the +3 takes no Interface 1), attaches an
@@ -164,11 +169,12 @@ TEST_F(HostTest, DisksAndCartridgesMakeTheMachinesThatTakeThem) {
   EXPECT_TRUE(interface1->GetUnit(1)->m_cartridgePresent);
   EXPECT_EQ(interface1->GetUnit(1)->m_sectors.size(), 1u);
   // The same file again goes into the same unit; a file that is no
-  // cartridge is refused and leaves the unit empty.
+  // cartridge is refused and leaves the cartridge in.
   EXPECT_EQ(host->LoadFile(dir / "c.mdr", false), Status::ok);
   velvtest::WriteFileBytes(dir / "bad.mdr", std::vector<unsigned char>(542, 0));
   EXPECT_EQ(host->LoadFile(dir / "bad.mdr", false), Status::malformed);
-  EXPECT_FALSE(interface1->GetUnit(1)->m_cartridgePresent);
+  EXPECT_TRUE(interface1->GetUnit(1)->m_cartridgePresent);
+  EXPECT_EQ(interface1->GetUnit(1)->m_sectors.size(), 1u);
 }
 
 }  // namespace

@@ -148,4 +148,74 @@ TEST_F(ScriptGuards, TheRunTimeLimitHoldsWhateverTheBudgetSays) {
   EXPECT_EQ(Eval(*m_lua, "return finished"), "true");
 }
 
+// Lua runs a message handler, and the to-be-closed variables of a coroutine
+// killed by an error, with hooks off when the watchdog raised the error: each
+// of these must still end.
+TEST_F(ScriptGuards, NothingAfterAStopRunsOutOfTheWatchdogsReach) {
+  const std::string loop = "function() while true do end end";
+  const std::string closing =
+      "local x <close> = setmetatable({}, {__close = " + loop + "}) while true do end";
+  const std::string scripts[] = {
+      "xpcall(" + loop + ", " + loop + ")",
+      "xpcall(function() error('x') end, " + loop + ")",
+      "coroutine.wrap(function() " + closing + " end)()",
+      "local co = coroutine.create(function() " + closing + " end)\n"
+      "coroutine.resume(co) coroutine.close(co)",
+      "pcall(coroutine.wrap(function() " + closing + " end)) while true do end",
+  };
+  for (const std::string& script : scripts) {
+    SCOPED_TRACE(script);
+    EXPECT_FALSE(m_lua->RunScript(Write("stuck.lua", script)));
+    EXPECT_THAT(State().GetErrorText(), HasSubstr("Script not responding"));
+  }
+  // A coroutine a stop killed is never closed, in a later run either.
+  EXPECT_FALSE(m_lua->RunScript(Write("keep.lua", "kept = coroutine.create(function() " + closing +
+                                                      " end) coroutine.resume(kept) while true do end")));
+  EXPECT_EQ(State().RunBuffer("closed = {coroutine.close(kept)}"), LUA_OK);
+  EXPECT_THAT(Eval(*m_lua, "return tostring(closed[1]) .. ' ' .. tostring(closed[2])"),
+              HasSubstr("false"));
+}
+
+// The guarded xpcall, coroutine.wrap and coroutine.close answer as Lua's.
+TEST_F(ScriptGuards, GuardedCallsAnswerAsLuasOwn) {
+  const std::string probe = R"(
+    local out = {}
+    local function add(...) local t = table.pack(...) for i = 1, t.n do out[#out + 1] = tostring(t[i]) end end
+    add(xpcall(function(a, b) return a + b end, print, 2, 3))
+    add(xpcall(function() error('boom') end, function(e) return 'handled: ' .. e end))
+    add(xpcall(function() error({}) end, function(e) return type(e) end))
+    add(pcall(xpcall, function() end))
+    local gen = coroutine.wrap(function(a) local b = coroutine.yield(a + 1) return b * 2 end)
+    add(gen(1), gen(5))
+    add(pcall(gen))
+    add(pcall(coroutine.wrap(function() error('in wrap') end)))
+    local ok, e = pcall(coroutine.wrap(function() error({}) end))
+    add(ok, type(e))
+    add(pcall(coroutine.wrap, 3))
+    local co = coroutine.create(function() coroutine.yield() end)
+    coroutine.resume(co)
+    add(coroutine.close(co), coroutine.status(co))
+    local failed = coroutine.create(function() error('oops') end)
+    coroutine.resume(failed)
+    add(coroutine.close(failed))
+    local closedInWrap = {}
+    pcall(coroutine.wrap(function() local c <close> = setmetatable({}, {__close = function() closedInWrap[1] = true end}) error('e') end))
+    add(closedInWrap[1])
+    add(pcall(coroutine.close, coroutine.running()))
+    return table.concat(out, ',')
+  )";
+  lua_State* plain = luaL_newstate();
+  luaL_openlibs(plain);
+  ASSERT_EQ(luaL_loadbuffer(plain, probe.data(), probe.size(), "test"), LUA_OK);
+  ASSERT_EQ(lua_pcall(plain, 0, 1, 0), LUA_OK) << lua_tostring(plain, -1);
+  const std::string expected = lua_tostring(plain, -1);
+  lua_close(plain);
+  EXPECT_EQ(Eval(*m_lua, probe), expected);
+
+  // A script may still suspend itself inside xpcall.
+  ASSERT_TRUE(m_lua->RunScript(Write("nap.lua", "ok = xpcall(function() coroutine.yield() woke = true end, print)")));
+  m_lua->ResumeScript(0);
+  EXPECT_EQ(Eval(*m_lua, "return tostring(woke) .. tostring(ok)"), "truetrue");
+}
+
 }  // namespace

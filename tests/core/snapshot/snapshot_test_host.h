@@ -51,6 +51,7 @@ class PlainPeripheralFactory {
 class TestHost : public NullMachineContext {
  public:
   Machine* GetMachine() override { return machine.get(); }
+  bool CanInstantiateMachine(Model model) override { return snaptest::MakesSpectrum(model); }
   Machine* InstantiateMachine(Model model) override {
     machine.reset();
     ++instantiations;

@@ -15,6 +15,13 @@ namespace snaptest {
 // A newly built machine of the model (on the shared ROMs the host's base
 // folder points at); null for a model not made here or one that fails to
 // start.
+// Whether MakeSpectrum makes the model (what the hosts answer a reader that
+// judges a file).
+inline bool MakesSpectrum(Model model) {
+  return model == Model::spectrum_16k || model == Model::spectrum_48k ||
+         model == Model::spectrum_128k || model == Model::spectrum_plus2;
+}
+
 inline std::unique_ptr<Speccy> MakeSpectrum(Model model, MachineContext& context) {
   std::unique_ptr<Speccy> m;
   if (model == Model::spectrum_16k || model == Model::spectrum_48k) {

@@ -58,11 +58,14 @@ TEST_F(MicrodriveCartridgeTest, ImageSizesAndTheTrailingByte) {
     velvtest::LogCapture log({"MDRV"});
     const fs::path path = Write("c.mdr", bytes);
     Microdrive& unit = Unit(1);
+    const bool present = unit.m_cartridgePresent;
+    const size_t sectors = unit.m_sectors.size();
     ASSERT_EQ(unit.ReplaceCartridge(FileSource(path), false), c.status);
     EXPECT_EQ(log.Contains("The Microdrive cartridge image has an unexpected 542 bytes on the end."), c.warning);
     if (c.status != Status::ok) {
-      EXPECT_FALSE(unit.m_cartridgePresent);
-      EXPECT_TRUE(unit.m_sectors.empty());
+      // A refused image leaves the unit as it was.
+      EXPECT_EQ(unit.m_cartridgePresent, present);
+      EXPECT_EQ(unit.m_sectors.size(), sectors);
       continue;
     }
     EXPECT_TRUE(unit.m_cartridgePresent);
@@ -124,12 +127,14 @@ TEST_F(MicrodriveCartridgeTest, AnArchiveMemberIsProtectedUntilSavedAsAPlainFile
   }
 }
 
-TEST_F(MicrodriveCartridgeTest, AFailedLoadLeavesTheUnitEmpty) {
+TEST_F(MicrodriveCartridgeTest, AFailedLoadLeavesTheCartridgeIn) {
   const fs::path good = Write("good.mdr", Image(2));
   ASSERT_EQ(Unit(1).ReplaceCartridge(FileSource(good), false), Status::ok);
   EXPECT_NE(Unit(1).ReplaceCartridge(FileSource(dir / "missing.mdr"), false), Status::ok);
-  EXPECT_FALSE(Unit(1).m_cartridgePresent);
-  EXPECT_TRUE(Unit(1).m_source->GetPath().empty());
+  EXPECT_NE(Unit(1).ReplaceCartridge(FileSource(Write("short.mdr", {1, 2, 3})), false), Status::ok);
+  EXPECT_TRUE(Unit(1).m_cartridgePresent);
+  EXPECT_EQ(Unit(1).m_source->GetPath(), good);
+  EXPECT_EQ(Unit(1).m_sectors.size(), 2u);
 }
 
 TEST_F(MicrodriveCartridgeTest, WritesThatFailKeepTheCartridgeModified) {

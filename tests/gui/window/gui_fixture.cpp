@@ -1,5 +1,6 @@
 #include "gui_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -68,6 +69,117 @@ wxImage Screenshot(wxWindow* window, const wxRect& part) {
   return shot;
 }
 
+namespace {
+
+// The entries below the widget that complete what is typed (a file
+// chooser's name entry) and its tree views (the list of files).
+void FindChooserParts(GtkWidget* widget, std::vector<GtkEntry*>& entries,
+                      std::vector<GtkTreeView*>& lists) {
+  if (widget == nullptr) return;
+  if (GTK_IS_ENTRY(widget) && gtk_entry_get_completion(GTK_ENTRY(widget)) != nullptr) {
+    entries.push_back(GTK_ENTRY(widget));
+  }
+  if (GTK_IS_TREE_VIEW(widget)) lists.push_back(GTK_TREE_VIEW(widget));
+  if (!GTK_IS_CONTAINER(widget)) return;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList* child = children; child != nullptr; child = child->next) {
+    FindChooserParts(GTK_WIDGET(child->data), entries, lists);
+  }
+  g_list_free(children);
+}
+
+// Runs the events that are waiting.
+void RunWaitingEvents() {
+  for (int i = 0; i < 1000 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
+}
+
+// The folder models a file chooser reads while it is watched (a GIO worker
+// fills each and it then says "finished-loading"), and the ones finished.
+struct ChooserFolders {
+  std::vector<GObject*> seen;  // held, so that none is reused at the same address
+  std::vector<GObject*> finished;
+  bool listModelSet = false;
+
+  static bool IsFolderModel(GtkTreeModel* model) {
+    return model != nullptr && g_signal_lookup("finished-loading", G_OBJECT_TYPE(model)) != 0;
+  }
+  void Watch(GtkTreeModel* model) {
+    if (!IsFolderModel(model)) return;
+    GObject* object = G_OBJECT(model);
+    if (std::find(seen.begin(), seen.end(), object) != seen.end()) return;
+    seen.push_back(G_OBJECT(g_object_ref(object)));
+    g_signal_connect(object, "finished-loading", G_CALLBACK(OnFinished), this);
+    // The list is given its model as the model finishes (inside that
+    // signal), or earlier when the folder is slow.
+    const GSignalInvocationHint* hint = g_signal_get_invocation_hint(object);
+    if (hint != nullptr && hint->signal_id == g_signal_lookup("finished-loading", G_OBJECT_TYPE(object))) {
+      finished.push_back(object);
+    }
+  }
+  bool Loading(GtkTreeModel* model) const {
+    if (!IsFolderModel(model)) return false;
+    return std::find(finished.begin(), finished.end(), G_OBJECT(model)) == finished.end();
+  }
+  static void OnFinished(GObject* model, gpointer, ChooserFolders* self) { self->finished.push_back(model); }
+  static void OnCompletionModel(GtkEntryCompletion* completion, GParamSpec*, ChooserFolders* self) {
+    self->Watch(gtk_entry_completion_get_model(completion));
+  }
+  static void OnListModel(GtkTreeView* list, GParamSpec*, ChooserFolders* self) {
+    self->listModelSet = true;
+    self->Watch(gtk_tree_view_get_model(list));
+  }
+};
+
+// Runs the toolkit's events until the folders the chooser reads (for the
+// list of files, and for completing the name typed) have been read; at most
+// a few seconds. GTK reads a folder on a worker thread: on a loaded machine
+// the answer comes late, and reaching a chooser destroyed meanwhile (the
+// dialog goes when the answer has been given) it would use the chooser's
+// freed views. Called before any event has run since the dialog was made,
+// so that no folder has been read unseen. The program's own queued events
+// wait meanwhile: only the toolkit's work runs.
+void SettleFileChooser(GtkWidget* chooser) {
+  wxTheApp->SuspendProcessingOfPendingEvents();
+  std::vector<GtkEntry*> entries;
+  std::vector<GtkTreeView*> lists;
+  FindChooserParts(chooser, entries, lists);
+  ChooserFolders folders;
+  for (GtkEntry* entry : entries) {
+    GtkEntryCompletion* completion = gtk_entry_get_completion(entry);
+    folders.Watch(gtk_entry_completion_get_model(completion));
+    g_signal_connect(completion, "notify::model", G_CALLBACK(ChooserFolders::OnCompletionModel), &folders);
+  }
+  for (GtkTreeView* list : lists) {
+    folders.Watch(gtk_tree_view_get_model(list));
+    g_signal_connect(list, "notify::model", G_CALLBACK(ChooserFolders::OnListModel), &folders);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  for (;;) {
+    RunWaitingEvents();
+    bool loading = !lists.empty() && !folders.listModelSet;
+    for (GtkEntry* entry : entries) {
+      loading = loading || folders.Loading(gtk_entry_completion_get_model(gtk_entry_get_completion(entry)));
+    }
+    for (GtkTreeView* list : lists) loading = loading || folders.Loading(gtk_tree_view_get_model(list));
+    if (!loading || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  for (GtkEntry* entry : entries) {
+    g_signal_handlers_disconnect_matched(gtk_entry_get_completion(entry), G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
+                                         nullptr, &folders);
+  }
+  for (GtkTreeView* list : lists) {
+    g_signal_handlers_disconnect_matched(list, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, &folders);
+  }
+  for (GObject* model : folders.seen) {
+    g_signal_handlers_disconnect_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, &folders);
+    g_object_unref(model);
+  }
+  wxTheApp->ResumeProcessingOfPendingEvents();
+}
+
+}  // namespace
+
 DialogScript::DialogScript() { Register(); }
 DialogScript::~DialogScript() { Unregister(); }
 
@@ -95,18 +207,17 @@ int DialogScript::Enter(wxDialog* dialog) {
   }
   const Answer answer = m_expected.front();
   m_expected.pop_front();
+  auto* files = dynamic_cast<wxFileDialog*>(dialog);
   if (!answer.path.empty()) {
-    auto* files = dynamic_cast<wxFileDialog*>(dialog);
     if (files == nullptr) {
       ADD_FAILURE() << "Not a file dialog: " << text;
       return wxID_CANCEL;
     }
     files->SetPath(wxString::FromUTF8(answer.path));
-    // The path typed into GTK's chooser queues the name's completion as idle
-    // work; it runs now, while the chooser is there (it is destroyed when
-    // this returns, and the queued work would reach its freed list).
-    for (int i = 0; i < 1000 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
   }
+  // What the chooser started (reading its folder, completing the path
+  // typed) ends now, while it is there: it is destroyed when this returns.
+  if (files != nullptr) SettleFileChooser(files->GetHandle());
   return answer.answer;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
@@ -125,7 +126,7 @@ SnapshotACE::SnapshotACE(MachineContext& context, std::shared_ptr<DataSource> so
   m_formatTag = ace::kReaderTag;
 }
 
-Status SnapshotACE::Parse() {
+Status SnapshotACE::Decode() {
   const std::vector<uint8_t>& data = GetData();
   const std::size_t n = data.size();
   if (n < ace::kMinimumFileSize || n > ace::kMaximumFileSize) {
@@ -133,28 +134,46 @@ Status SnapshotACE::Parse() {
            "Invalid file size for an ACE snapshot: " + std::to_string(n) + " bytes");
     return Status::bad_size;
   }
-  if (!CreateMachine(Model::ace)) return Status::out_of_memory;
-
-  std::vector<uint8_t> image;
-  ace::Decompress(data.data(), n, image, [this](int32_t severity, const std::string& text) {
+  const auto report = [this](int32_t severity, const std::string& text) {
     Report(ace::kReaderTag, severity, text);
-  });
+  };
+  m_memory.clear();
+  std::vector<uint8_t> image;
+  ace::Decompress(data.data(), n, image, report);
+  // What ApplyImage and Parse refuse, refused before the machine is built.
+  const std::size_t length = image.size();
+  if (length <= 0x2140) {
+    report(2, "Invalid decompressed memory size of " + std::to_string(length) + " bytes");
+    return Status::malformed;
+  }
+  const uint16_t ramTop = ace::ReadImageWord(image, 0x2080);
+  if (ramTop >= 0x0001 && ramTop <= 0x3FFF) {
+    report(2, "Invalid RAMTOP value of 0x" + ace::Hex(ramTop));
+    return Status::malformed;
+  }
+  // The memory the file holds must reach the top of RAM it gives, and no
+  // further: a shorter file was cut off, a longer one is not an ACE file.
+  const std::size_t top = (ramTop & 0x3FFF) != 0 ? 0x4000 : ramTop == 0 ? 0x10000 : ramTop;
+  if (length != top) {
+    report(2, "The memory in the file " +
+                  (length < top ? "ends at 0x" + ace::Hex(static_cast<uint32_t>(length)) + ", short of"
+                                : "runs on to 0x" + ace::Hex(static_cast<uint32_t>(length)) + ", past") +
+                  " the top of RAM at 0x" + ace::Hex(static_cast<uint32_t>(top)));
+    return Status::malformed;
+  }
+  if (!CanCreateMachine(Model::ace)) return Status::out_of_memory;
+  m_memory = std::move(image);
+  return Status::ok;
+}
+
+Status SnapshotACE::Parse() {
+  if (m_memory.empty()) return Status::unsupported;
+  if (!CreateMachine(Model::ace)) return Status::out_of_memory;
+  const std::vector<uint8_t> image = std::exchange(m_memory, {});
   const Status applied = ApplyImage(image);
   if (applied != Status::ok) return applied;
 
-  // The memory the file holds must reach the top of RAM it gives, and no
-  // further: a shorter file was cut off, a longer one is not an ACE file.
   const std::size_t length = image.size();
-  const uint16_t ramTop = ace::ReadImageWord(image, 0x2080);
-  const std::size_t top = (ramTop & 0x3FFF) != 0 ? 0x4000 : ramTop == 0 ? 0x10000 : ramTop;
-  if (length != top) {
-    Report(ace::kReaderTag, 2,
-           "The memory in the file " +
-               (length < top ? "ends at 0x" + ace::Hex(static_cast<uint32_t>(length)) + ", short of"
-                             : "runs on to 0x" + ace::Hex(static_cast<uint32_t>(length)) + ", past") +
-               " the top of RAM at 0x" + ace::Hex(static_cast<uint32_t>(top)));
-    return Status::malformed;
-  }
   std::vector<uint8_t>& ram = GetMachine()->GetRAM();
   if (ram.size() < ace::kBaseRAM) return Status::malformed;
   const auto from = [&](std::size_t address) {

@@ -60,12 +60,17 @@ std::vector<uint8_t> ImageFromRAM(const std::vector<uint8_t>& ram);
 class SnapshotACE : public SnapshotReader {
  public:
   SnapshotACE(MachineContext& context, std::shared_ptr<DataSource> source);
+  // Decompresses the memory and checks its length and RAMTOP; Parse builds
+  // the machine and applies it.
+  Status Decode() override;
   Status Parse() override;
 
  private:
   // Checks the length and RAMTOP, sizes the machine's RAM and sets the
   // registers from the system area.
   Status ApplyImage(const std::vector<uint8_t>& image);
+
+  std::vector<uint8_t> m_memory;  // the image Decode made, until Parse
 };
 
 class SnapshotWriterACE : public SnapshotWriter {

@@ -37,15 +37,21 @@ SnapshotSCR::SnapshotSCR(MachineContext& context, std::shared_ptr<DataSource> so
   m_formatTag = scr::kReaderTag;
 }
 
-Status SnapshotSCR::Parse() {
-  const std::vector<uint8_t>& data = GetData();
-  const std::size_t size = data.size();
+Status SnapshotSCR::Decode() {
+  const std::size_t size = GetData().size();
   if (size != scr::kSCRSize && size != scr::kMLTSize) {
     Report(scr::kReaderTag, 2,
            "The snapshot is " + std::to_string(size) + " bytes in size. Expected " +
                std::to_string(scr::kSCRSize) + " or " + std::to_string(scr::kMLTSize));
     return Status::bad_size;
   }
+  return Status::ok;
+}
+
+Status SnapshotSCR::Parse() {
+  const std::vector<uint8_t>& data = GetData();
+  const std::size_t size = data.size();
+  if (size != scr::kSCRSize && size != scr::kMLTSize) return Status::bad_size;
   // A Spectrum of any model keeps its program, registers and paging; any
   // other machine gives way to a 48K.
   Machine* machine = GetMachine();

@@ -40,6 +40,7 @@ class SnapshotSCR : public SnapshotReader {
                                                 std::shared_ptr<DataSource> source);
   SnapshotSCR(MachineContext& context, std::shared_ptr<DataSource> source);
 
+  Status Decode() override;
   Status Parse() override;
   bool ReplacesMachineState() const override { return false; }
 };

@@ -43,17 +43,19 @@ void SnapshotSLT::Log(int32_t severity, const std::string& text) const {
   VelvyLog::Get().Log(severity, std::string(kSLTTag) + text);
 }
 
-Status SnapshotSLT::Parse() {
+Status SnapshotSLT::Decode() {
   m_levels.clear();
   std::size_t dataEnd = 0;
   {
+    // The snapshot is applied (Parse) once the whole file has been read.
     SnapshotZ80 z80(m_context, m_source);
-    const Status status = z80.Parse();
+    const Status status = z80.Decode();
     if (status != Status::ok) {
       Report(kSLTTag, 2, "SLT could not decode the initial Z80 snapshot section");
       return status;
     }
     dataEnd = z80.GetDataEndOffset();
+    SetDecodedImage(z80.TakeDecodedImage());
   }
   const std::vector<uint8_t>& file = GetData();
   const std::size_t size = file.size();

@@ -24,7 +24,7 @@ class SnapshotSLT : public SnapshotReader {
 
   SnapshotSLT(MachineContext& context, std::shared_ptr<DataSource> source);
 
-  Status Parse() override;
+  Status Decode() override;
   // Copies the first level of that number to the address (wrapping at
   // 65536) through the write page table; not_found when there is none.
   Status LoadLevel(uint16_t address, uint8_t level) override;

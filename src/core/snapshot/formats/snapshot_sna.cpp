@@ -12,7 +12,7 @@ SnapshotSNA::SnapshotSNA(MachineContext& context, std::shared_ptr<DataSource> so
   m_formatTag = sna::kReaderTag;
 }
 
-Status SnapshotSNA::Parse() { return DecodeAndApply(sna::Decode); }
+Status SnapshotSNA::Decode() { return DecodeImage(sna::Decode); }
 
 Status SnapshotWriterSNA::Write() {
   std::vector<uint8_t> bytes;

@@ -15,7 +15,7 @@ class SnapshotSNA : public SnapshotReader {
  public:
   SnapshotSNA(MachineContext& context, std::shared_ptr<DataSource> source);
 
-  Status Parse() override;
+  Status Decode() override;
 };
 
 class SnapshotWriterSNA : public SnapshotWriter {

@@ -239,7 +239,7 @@ SnapshotSNX::SnapshotSNX(MachineContext& context, std::shared_ptr<DataSource> so
   m_formatTag = snx::kReaderTag;
 }
 
-Status SnapshotSNX::Parse() { return DecodeAndApply(snx::Decode); }
+Status SnapshotSNX::Decode() { return DecodeImage(snx::Decode); }
 
 Status SnapshotWriterSNX::Write() {
   std::vector<uint8_t> bytes;

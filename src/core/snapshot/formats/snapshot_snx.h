@@ -38,7 +38,7 @@ Status Encode(const SnapshotImage& image, std::vector<uint8_t>& bytes, std::stri
 class SnapshotSNX : public SnapshotReader {
  public:
   SnapshotSNX(MachineContext& context, std::shared_ptr<DataSource> source);
-  Status Parse() override;
+  Status Decode() override;
 };
 
 class SnapshotWriterSNX : public SnapshotWriter {

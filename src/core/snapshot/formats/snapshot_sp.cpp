@@ -146,7 +146,7 @@ SnapshotSP::SnapshotSP(MachineContext& context, std::shared_ptr<DataSource> sour
   m_formatTag = sp::kReaderTag;
 }
 
-Status SnapshotSP::Parse() { return DecodeAndApply(sp::Decode); }
+Status SnapshotSP::Decode() { return DecodeImage(sp::Decode); }
 
 Status SnapshotWriterSP::Write() {
   std::vector<uint8_t> bytes;

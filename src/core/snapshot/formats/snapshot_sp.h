@@ -32,7 +32,7 @@ Status Encode(const SnapshotImage& image, std::vector<uint8_t>& bytes, std::stri
 class SnapshotSP : public SnapshotReader {
  public:
   SnapshotSP(MachineContext& context, std::shared_ptr<DataSource> source);
-  Status Parse() override;
+  Status Decode() override;
 };
 
 class SnapshotWriterSP : public SnapshotWriter {

@@ -10,7 +10,7 @@ SnapshotSZX::SnapshotSZX(MachineContext& context, std::shared_ptr<DataSource> so
   m_formatTag = kSZXTag;
 }
 
-Status SnapshotSZX::Parse() { return DecodeAndApply(szxcodec::Decode); }
+Status SnapshotSZX::Decode() { return DecodeImage(szxcodec::Decode); }
 
 constinit const SnapshotCodec kSnapshotCodecSZX{
     ReadAs<SnapshotSZX>, WriteAs<SnapshotWriterSZX>, kSpectrumModels};

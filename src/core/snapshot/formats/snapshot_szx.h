@@ -19,7 +19,7 @@ class SnapshotSZX : public SnapshotReader {
  public:
   SnapshotSZX(MachineContext& context, std::shared_ptr<DataSource> source);
 
-  Status Parse() override;
+  Status Decode() override;
 
   static constexpr const char* kSZXTag = szxcodec::kReaderTag;
 };

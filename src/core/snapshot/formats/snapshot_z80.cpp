@@ -10,8 +10,8 @@ SnapshotZ80::SnapshotZ80(MachineContext& context, std::shared_ptr<DataSource> so
   m_formatTag = z80codec::kReaderTag;
 }
 
-Status SnapshotZ80::Parse() {
-  return DecodeAndApply([this](const uint8_t* bytes, std::size_t length, SnapshotImage& image,
+Status SnapshotZ80::Decode() {
+  return DecodeImage([this](const uint8_t* bytes, std::size_t length, SnapshotImage& image,
                                SnapshotDecodeListener& listener) {
     return z80codec::Decode(bytes, length, image, listener, m_decoded);
   });

@@ -20,9 +20,9 @@ class SnapshotZ80 : public SnapshotReader {
  public:
   SnapshotZ80(MachineContext& context, std::shared_ptr<DataSource> source);
 
-  Status Parse() override;
+  Status Decode() override;
 
-  // Offset just past the Z80 data once a parse got that far (the SLT reader
+  // Offset just past the Z80 data once a decode got that far (the SLT reader
   // finds its level table there); 0 before.
   std::size_t GetDataEndOffset() const { return m_decoded.dataEnd; }
   // The model a version 2 or 3 header named; Model::none otherwise.

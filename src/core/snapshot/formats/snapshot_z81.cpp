@@ -417,7 +417,7 @@ uint32_t SnapshotZ81::ReadRamPack() const {
 
 // ---- Building the machine -----------------------------------------------------------
 
-Status SnapshotZ81::Parse() {
+Status SnapshotZ81::Decode() {
   m_model = Model::none;
   m_seen.clear();
   m_registers.clear();
@@ -426,7 +426,19 @@ Status SnapshotZ81::Parse() {
 
   const Status parsed = ParseTags();
   if (parsed != Status::ok) return parsed;
+  if (!m_memory.empty() && !m_firstAddress) {
+    Log(2, "No memory contents were loaded due to a missing [MEMORY] range start");
+    return Status::malformed;
+  }
+  const Model model = m_model == Model::none ? Model::zx81 : m_model;
+  if (!CanCreateMachine(model)) {
+    Log(2, "Unable to create the " + ModelToString(model) + " machine");
+    return Status::error_creating_machine;
+  }
+  return Status::ok;
+}
 
+Status SnapshotZ81::Parse() {
   const Model model = m_model == Model::none ? Model::zx81 : m_model;
   if (!CreateMachine(model)) {
     Log(2, "Unable to create the " + ModelToString(model) + " machine");

@@ -82,6 +82,8 @@ class SnapshotZ81 : public SnapshotReader {
   SnapshotZ81(MachineContext& context, std::shared_ptr<DataSource> source);
   ~SnapshotZ81() override;
 
+  // The tags and the memory, read and checked; then the machine built.
+  Status Decode() override;
   Status Parse() override;
 
   // Reads the whole file once, dispatching every token to its section.

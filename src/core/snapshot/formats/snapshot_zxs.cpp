@@ -12,15 +12,19 @@ SnapshotZXS::SnapshotZXS(MachineContext& context, std::shared_ptr<DataSource> so
   m_formatTag = zxs::kReaderTag;
 }
 
-Status SnapshotZXS::Parse() {
-  zxs::EmbeddedMedia media;
-  const Status status = DecodeAndApply([&media](const uint8_t* bytes, std::size_t length,
-                                                SnapshotImage& image,
-                                                SnapshotDecodeListener& listener) {
-    return zxs::Decode(bytes, length, image, media, listener);
+Status SnapshotZXS::Decode() {
+  m_media = zxs::EmbeddedMedia{};
+  return DecodeImage([this](const uint8_t* bytes, std::size_t length, SnapshotImage& image,
+                            SnapshotDecodeListener& listener) {
+    return zxs::Decode(bytes, length, image, m_media, listener);
   });
+}
+
+Status SnapshotZXS::Parse() {
+  const Status status = SnapshotReader::Parse();
   if (status != Status::ok) return status;
-  InsertMedia(media);
+  InsertMedia(m_media);
+  m_media = zxs::EmbeddedMedia{};
   return Status::ok;
 }
 

@@ -72,10 +72,13 @@ Model ModelFromHardware(uint16_t hardware, std::optional<bool>& issue2);
 class SnapshotZXS : public SnapshotReader {
  public:
   SnapshotZXS(MachineContext& context, std::shared_ptr<DataSource> source);
+  Status Decode() override;
   Status Parse() override;
 
  private:
   // Puts the decoded tape into the host's deck and the disks into the
   // machine's drives; a refusal is a warning, not a failure.
   void InsertMedia(zxs::EmbeddedMedia& media);
+
+  zxs::EmbeddedMedia m_media;  // what Decode found, until Parse inserts it
 };

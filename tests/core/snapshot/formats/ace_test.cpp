@@ -186,13 +186,13 @@ TEST(ACE, RefusedAndAcceptedFiles) {
     EXPECT_TRUE(host.log.Contains("[ACER] Unexpected RAMTOP value of 0x5000"));
     EXPECT_EQ(host.machine->GetRAM().size(), 3072u);
   }
-  {
-    // Short of 0x4000: the RAM size and registers are set all the same.
+  // Refused files are refused whole, before any machine is built: short of
+  // 0x4000, or a 3 K file running past 0x4000.
+  for (const Bytes* refused : {&reachesR, &tooLong3K}) {
     Host host;
-    ASSERT_EQ(host.Load(FileType::ace, Encode(reachesR)), Status::malformed);
-    ASSERT_NE(host.machine, nullptr);
-    EXPECT_EQ(host.machine->GetZ80().HL.W, 0x1234);
-    EXPECT_EQ(host.machine->GetZ80().GetR(), 0x85);
+    ASSERT_EQ(host.Load(FileType::ace, Encode(*refused)), Status::malformed);
+    EXPECT_EQ(host.machine, nullptr);
+    EXPECT_EQ(host.instantiations, 0);
   }
 }
 

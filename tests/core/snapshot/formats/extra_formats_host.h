@@ -27,6 +27,9 @@ class Host : public formattest::Host {
     Config::Get().JupiterRAMSize = m_savedRAM;
   }
 
+  bool CanInstantiateMachine(Model model) override {
+    return model == Model::ace || formattest::Host::CanInstantiateMachine(model);
+  }
   Machine* InstantiateMachine(Model model) override {
     if (model != Model::ace) return formattest::Host::InstantiateMachine(model);
     ++instantiations;

@@ -313,6 +313,7 @@ TEST(SnaNoModel, A128KFileAsksForThe128K) {
   // A host that cannot build it: the file is refused.
   class No128 : public snaptest::TestHost {
    public:
+    bool CanInstantiateMachine(Model model) override { return model != Model::spectrum_128k; }
     Machine* InstantiateMachine(Model model) override {
       machine.reset();
       return model == Model::spectrum_128k ? nullptr : TestHost::InstantiateMachine(model);

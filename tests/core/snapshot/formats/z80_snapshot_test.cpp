@@ -76,7 +76,6 @@ TEST(Z80Snapshot, RefusedAndMalformedFiles) {
     Bytes file;
     Status status;
     std::string message;  // the last load message, also logged behind the tag
-    bool machineMade;
   };
   Bytes v1Empty(30, 0);
   v1Empty[H::kPC] = 1;
@@ -89,27 +88,26 @@ TEST(Z80Snapshot, RefusedAndMalformedFiles) {
   Bytes bodyPastEnd = V23Header(23, 0);
   PutZ80Word(bodyPastEnd, H::kExtraLength, 200);
   const Case cases[] = {
-      {"29 bytes", Bytes(29, 0), Status::bad_size, "Invalid file size for a Z80 snapshot: 29 bytes", false},
+      {"29 bytes", Bytes(29, 0), Status::bad_size, "Invalid file size for a Z80 snapshot: 29 bytes"},
       {"version 1 without a dump", v1Empty, Status::malformed,
-       "The memory dump is an invalid size: 0 (expected 49152)", true},
+       "The memory dump is an invalid size: 0 (expected 49152)"},
       {"version 2 under 86 bytes", Bytes(85, 0), Status::bad_size,
-       "Bad file size for a Z80 v2 snapshot: 85 bytes", false},
+       "Bad file size for a Z80 v2 snapshot: 85 bytes"},
       {"hardware 5 in version 2", V23Header(23, 5), Status::unsupported_hardware,
-       "Unsupported hardware type 5. Model modifier: 0", false},
+       "Unsupported hardware type 5. Model modifier: 0"},
       {"Pentagon without substitution", V23Header(54, 9, 0x80), Status::unsupported_hardware,
-       "Unsupported hardware type 9. Model modifier: 128", false},
+       "Unsupported hardware type 9. Model modifier: 128"},
       {"hardware 14", V23Header(55, 14), Status::unsupported_hardware,
-       "Unsupported hardware type 14. Model modifier: 0", false},
+       "Unsupported hardware type 14. Model modifier: 0"},
       {"+3 not available", V23Header(54, 7), Status::error_creating_machine,
-       "Creating machine: ZX Spectrum +3", false},
-      {"128K without pages", V23Header(54, 4), Status::malformed, "The snapshot holds no RAM pages",
-       true},
-      {"extra header past the end", bodyPastEnd, Status::malformed, "The file's body exceeds its length", true},
-      {"page 3 on a 48K", v3Page3, Status::malformed, "Unsupported RAM page #3", true},
+       "Unable to create machine: ZX Spectrum +3"},
+      {"128K without pages", V23Header(54, 4), Status::malformed, "The snapshot holds no RAM pages"},
+      {"extra header past the end", bodyPastEnd, Status::malformed, "The file's body exceeds its length"},
+      {"page 3 on a 48K", v3Page3, Status::malformed, "Unsupported RAM page #3"},
       {"stored block cut short", v3Short, Status::malformed,
-       "The block size (16384) for page 8 is greater than the remaining bytes (3)", true},
+       "The block size (16384) for page 8 is greater than the remaining bytes (3)"},
       {"length past the end", v3Lying, Status::malformed,
-       "The block size (16) for page 8 is greater than the remaining bytes (3)", true},
+       "The block size (16) for page 8 is greater than the remaining bytes (3)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,7 +117,9 @@ TEST(Z80Snapshot, RefusedAndMalformedFiles) {
     EXPECT_EQ(host.loadMessages.back(), c.message);
     const auto log = host.TakeLog();
     EXPECT_TRUE(HasLine(log, "[Z80R] " + c.message) || HasLine(log, "[SNPR] " + c.message));
-    EXPECT_EQ(host.machine != nullptr, c.machineMade);
+    // Judged whole before any machine is built.
+    EXPECT_EQ(host.machine, nullptr);
+    EXPECT_EQ(host.instantiations, 0);
   }
 }
 
@@ -277,10 +277,9 @@ TEST(Z80Snapshot, PentagonSubstitutionTellsTheUser) {
   Config::Get().SubstitutePentagon128K = true;
   const Loaded l = LoadBytes(host, V23Header(54, 9));
   Config::Get().SubstitutePentagon128K = false;
-  // The file was taken for a 128K, which was built; it holds no pages.
+  // The file was taken for a 128K; it holds no pages, so none was built.
   EXPECT_EQ(l.status, Status::malformed);
-  ASSERT_NE(host.machine, nullptr);
-  EXPECT_EQ(host.machine->GetModel(), static_cast<int32_t>(Model::spectrum_128k));
+  EXPECT_EQ(host.machine, nullptr);
   EXPECT_TRUE(HasLine(host.loadMessages, "Substituting a Spectrum 128 for a Pentagon 128K"));
   ASSERT_EQ(host.userMessages.size(), 1u);
   EXPECT_EQ(host.userMessages[0],

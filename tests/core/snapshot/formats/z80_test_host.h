@@ -38,6 +38,7 @@ class TestHost : public NullMachineContext {
   MachineContext& Host() { return *this; }
 
   Machine* GetMachine() override { return machine.get(); }
+  bool CanInstantiateMachine(Model model) override { return snaptest::MakesSpectrum(model); }
   Machine* InstantiateMachine(Model model) override {
     ++instantiations;
     machine.reset();

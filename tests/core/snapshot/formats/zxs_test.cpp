@@ -102,14 +102,15 @@ TEST(ZXS, Deflated128KPagesAndSetsTheChip) {
 
 TEST(ZXS, ChunkOrderAndModelRules) {
   {
-    // A header after the registers: they went with the 48K made first.
+    // A header after the registers: they went with the 48K the file began
+    // as, and only the machine of the last header is built.
     Host host;
     ASSERT_EQ(LoadZXS(host, File()
                              .Chunk("rZ80", RegisterChunk())
                              .Chunk("fmtz", Header(0x20, zxs::kStored))
                              .Done()),
               Status::ok);
-    EXPECT_EQ(host.created, 2);
+    EXPECT_EQ(host.created, 1);
     EXPECT_NE(host.machine->GetZ80().PC, 0x8000);
   }
   {

@@ -530,16 +530,21 @@ TEST_F(OptionsToolsPagesTest, RomListDefaultFileAndPathColours) {
   EXPECT_FALSE(config.rom_slots[13].use_listing_file);
   ASSERT_TRUE(s_window->SelectMachine(2));
   {
-    auto dialog = Open(kROMs);
-    auto* page = PageOf<OptionsPageROMs>(*dialog, kROMs);
+    // The 128K pages its ROMs while it starts: paused, the page the dialog
+    // shows and the one read here are the same.
     ROMType expected;
     {
       HostGuard guard(*s_window->Runner());
+      guard.Host().SetPaused(true);
       expected = guard.Host().GetMachine()->GetLastROMPageMapped();
     }
+    auto dialog = Open(kROMs);
+    auto* page = PageOf<OptionsPageROMs>(*dialog, kROMs);
     EXPECT_TRUE(expected == ROMType::zx_128k_0 || expected == ROMType::zx_128k_1);
     EXPECT_EQ(page->SelectedRom(), expected);
     Click(dialog->cancelButton);
+    HostGuard guard(*s_window->Runner());
+    guard.Host().SetPaused(false);
   }
 }
 

@@ -1,0 +1,75 @@
+#include "console_signals.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstddef>
+
+namespace {
+
+volatile std::sig_atomic_t g_terminate = 0;
+volatile std::sig_atomic_t g_signal = 0;
+pthread_t g_mainThread{};
+bool g_installed = false;
+// Seconds an orderly end may take once asked for.
+constexpr unsigned kTerminationGraceSeconds = 10;
+// The signal InterruptMainThread sends; its handler does nothing.
+constexpr int kWakeSignal = SIGUSR2;
+
+// Ends the program from a signal handler, saying why.
+[[noreturn]] void EndNow(const char* text, std::size_t length) {
+  const ssize_t written = write(STDOUT_FILENO, text, length);
+  (void)written;
+  _exit(1);
+}
+
+void OnTermination(int signal) {
+  if (g_terminate != 0) {
+    // Asked again while ending: the user does not wait for the end.
+    static const char kAgain[] = "[CLI ] Asked again to stop: ending now\n";
+    EndNow(kAgain, sizeof kAgain - 1);
+  }
+  g_signal = signal;
+  g_terminate = 1;
+  alarm(kTerminationGraceSeconds);
+  // Delivered to another thread, the signal cut short that thread's call:
+  // the run's own thread is woken too.
+  if (pthread_equal(pthread_self(), g_mainThread) == 0) pthread_kill(g_mainThread, kWakeSignal);
+}
+
+void OnTerminationOverdue(int) {
+  static const char kText[] =
+      "[CLI ] The run did not end in time after being asked to: ending now\n";
+  EndNow(kText, sizeof kText - 1);
+}
+
+void OnWake(int) {}
+
+void Install(int signal, void (*handler)(int), bool restart) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  // Without SA_RESTART a blocking call returns EINTR.
+  action.sa_flags = restart ? SA_RESTART : 0;
+  sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+void InstallTerminationHandlers() {
+  if (g_installed) return;
+  g_installed = true;
+  g_mainThread = pthread_self();
+  Install(SIGTERM, OnTermination, false);
+  Install(SIGINT, OnTermination, false);
+  Install(SIGALRM, OnTerminationOverdue, true);
+  Install(kWakeSignal, OnWake, false);
+}
+
+const volatile std::sig_atomic_t* TerminationFlag() { return &g_terminate; }
+
+int TerminationSignal() { return g_terminate != 0 ? static_cast<int>(g_signal) : 0; }
+
+void InterruptMainThread() {
+  if (g_installed) pthread_kill(g_mainThread, kWakeSignal);
+}

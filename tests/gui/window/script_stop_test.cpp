@@ -1,0 +1,128 @@
+// A script the windowed program runs cannot hold it: a runaway one is
+// stopped and said to be ("Script not responding"), and SIGTERM ends the
+// program in order whatever is going on, a script running, a box or a
+// question open, with its recordings finished and its settings stored.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gui_fixture.h"
+#include "program_run.h"
+#include "test_support.h"
+#include "zip_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using guitest::Program;
+using guitest::WaitFor;
+
+const std::string kLoop = "function() while true do end end";
+// Scripts whose work the instruction count alone does not see.
+const std::vector<std::string> kRunaways = {
+    "xpcall(" + kLoop + ", " + kLoop + ")",
+    "string.rep('a', 30000):find(string.rep('.-', 12) .. 'b')",
+};
+
+std::string FileText(const fs::path& path) {
+  const auto bytes = velvtest::ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The box after a stopped script says what stopped it.
+TEST(ScriptStopTest, TheBoxAfterAStoppedScriptSaysWhy) {
+  const fs::path dir = velvtest::MakeTempDir("stopped");
+  const fs::path script = dir / "runaway.lua";
+  velvtest::WriteFileText(script, kRunaways[0]);
+  MainWin* w = guitest::OpenMainWindow(guitest::Options48());
+  {
+    guitest::DialogScript answers;
+    answers.ExpectFile("Load Supported File", script.string());
+    answers.Expect("Script not responding", wxID_OK);
+    guitest::PostCommand(w, 1001);
+    EXPECT_TRUE(answers.AllAnswered());
+    ASSERT_EQ(answers.Shown().size(), 2u);
+    EXPECT_EQ(answers.Shown()[1].rfind("There was an error running the script\n\r" + script.string(), 0), 0u)
+        << answers.Shown()[1];
+  }
+  guitest::CloseMainWindow(w);
+}
+
+// The box after the stopped script says why, and SIGTERM ends the program
+// with the box still open.
+TEST(CommandLineTest, ARunawayScriptIsStoppedAndSigtermClosesItsErrorBox) {
+  for (const std::string& runaway : kRunaways) {
+    SCOPED_TRACE(runaway);
+    Program program("runaway");
+    program.WriteSettings([](Config&) {});
+    const fs::path script = program.Root() / "runaway.lua";
+    velvtest::WriteFileText(script, runaway);
+    program.Start({"--machine", "48k", script.string()});
+    EXPECT_TRUE(program.WaitForLog("Script not responding", 60)) << program.Log();
+    EXPECT_TRUE(WaitFor([&] { return program.HasWindowNamed("Load Snapshot"); }, 60)) << program.Log();
+    EXPECT_EQ(program.Terminate(), 0) << program.Log();
+    EXPECT_NE(program.Log().find("[GUI ] Completed shutdown"), std::string::npos) << program.Log();
+  }
+}
+
+// The question before a script from an archive runs is answered No.
+TEST(CommandLineTest, SigtermAnswersTheArchiveScriptQuestion) {
+  Program program("question");
+  program.WriteSettings([](Config&) {});
+  const fs::path marker = program.Root() / "ran.txt";
+  const std::string script = "io.open('" + marker.string() + "', 'w'):close()\n";
+  const fs::path archive = program.Root() / "game.zip";
+  ASSERT_TRUE(velvtest::MakeZip(archive, "autorun.lua", {script.begin(), script.end()}));
+  program.Start({"--machine", "48k", archive.string()});
+  ASSERT_TRUE(WaitFor([&] { return program.HasWindowNamed("Run Script from Archive"); }, 60)) << program.Log();
+  EXPECT_EQ(program.Terminate(), 0) << program.Log();
+  EXPECT_NE(program.Log().find("[GUI ] Completed shutdown"), std::string::npos) << program.Log();
+  EXPECT_FALSE(fs::exists(marker));
+}
+
+// SIGTERM while a script holds the program, asleep between frames or
+// running: the recordings it started are finished and the setting it
+// changed is there at the next start.
+TEST(CommandLineTest, SigtermEndsTheProgramWithItsFilesAndSettings) {
+  const std::string holds[] = {"while true do velv.sleep(0.1) end", "while true do velv.still_here() end"};
+  for (const std::string& hold : holds) {
+    SCOPED_TRACE(hold);
+    Program program("hold");
+    program.WriteSettings([](Config&) {});
+    const fs::path started = program.Root() / "started";
+    const fs::path gif = program.Root() / "out.gif";
+    const fs::path wav = program.Root() / "out.wav";
+    const fs::path script = program.Root() / "hold.lua";
+    // DebuggerResolveInHex is on by default.
+    velvtest::WriteFileText(script, "velv.dbg_show_hex(false)\n"
+                                    "velv.start_recording_gif('" + gif.string() + "')\n"
+                                    "velv.start_recording_audio('" + wav.string() + "')\n"
+                                    "io.open('" + started.string() + "', 'w'):close()\n" + hold + "\n");
+    program.Start({"--machine", "48k", script.string()});
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(started); }, 60)) << program.Log();
+    EXPECT_EQ(program.Terminate(), 0) << program.Log();
+    EXPECT_NE(program.Log().find("[GUI ] Completed shutdown"), std::string::npos) << program.Log();
+    const std::string picture = FileText(gif);
+    ASSERT_GE(picture.size(), 14u);
+    EXPECT_EQ(picture.substr(0, 3), "GIF");
+    EXPECT_EQ(picture.back(), '\x3B');  // the trailer
+    const std::string sound = FileText(wav);
+    ASSERT_GE(sound.size(), 44u);
+    EXPECT_EQ(sound.substr(0, 4), "RIFF");
+    const uint32_t riff = static_cast<unsigned char>(sound[4]) | static_cast<unsigned char>(sound[5]) << 8 |
+                          static_cast<unsigned char>(sound[6]) << 16 |
+                          static_cast<unsigned char>(sound[7]) << 24;
+    EXPECT_EQ(riff, sound.size() - 8);
+
+    const fs::path ask = program.Root() / "ask.lua";
+    velvtest::WriteFileText(ask, "print('hex is ' .. tostring(velv.dbg_get_show_hex()))\n");
+    program.Start({"--machine", "48k", ask.string()});
+    EXPECT_TRUE(program.WaitForLog("[LUA ] hex is false", 60)) << program.Log();
+    EXPECT_EQ(program.Terminate(), 0) << program.Log();
+  }
+}
+
+}  // namespace
