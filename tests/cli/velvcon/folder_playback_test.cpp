@@ -83,7 +83,7 @@ TEST(VelvconFolderPlayback, EveryRecordingThatFailsAtOnceIsNamed) {
   }
   auto run = RunVelvcon({"--playrzxfolder", "set"}, dir);
   EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_TRUE(Contains(run.output, "      Recordings failed: " + std::to_string(kBroken) + "\n"))
+  EXPECT_TRUE(Contains(run.output, "  Recordings not loaded: " + std::to_string(kBroken) + "\n"))
       << run.output;
   for (int n = 0; n < kBroken; ++n) {
     EXPECT_TRUE(Contains(run.output, "/broken" + std::to_string(n) + ".rzx\" (")) << n << run.output;

@@ -63,7 +63,8 @@ TEST(CommandLineTest, ARunawayScriptIsStoppedAndSigtermClosesItsErrorBox) {
     program.Start({"--machine", "48k", script.string()});
     EXPECT_TRUE(program.WaitForLog("Script not responding", 60)) << program.Log();
     EXPECT_TRUE(WaitFor([&] { return program.HasWindowNamed("Load Snapshot"); }, 60)) << program.Log();
-    EXPECT_EQ(program.Terminate(), 0) << program.Log();
+    // The script given on the command line failed: the run ends with 1.
+    EXPECT_EQ(program.Terminate(), 1) << program.Log();
     EXPECT_NE(program.Log().find("[GUI ] Completed shutdown"), std::string::npos) << program.Log();
   }
 }
@@ -78,7 +79,8 @@ TEST(CommandLineTest, SigtermAnswersTheArchiveScriptQuestion) {
   ASSERT_TRUE(velvtest::MakeZip(archive, "autorun.lua", {script.begin(), script.end()}));
   program.Start({"--machine", "48k", archive.string()});
   ASSERT_TRUE(WaitFor([&] { return program.HasWindowNamed("Run Script from Archive"); }, 60)) << program.Log();
-  EXPECT_EQ(program.Terminate(), 0) << program.Log();
+  // The archive given was not loaded: the run ends with 1.
+  EXPECT_EQ(program.Terminate(), 1) << program.Log();
   EXPECT_NE(program.Log().find("[GUI ] Completed shutdown"), std::string::npos) << program.Log();
   EXPECT_FALSE(fs::exists(marker));
 }
@@ -87,8 +89,14 @@ TEST(CommandLineTest, SigtermAnswersTheArchiveScriptQuestion) {
 // running: the recordings it started are finished and the setting it
 // changed is there at the next start.
 TEST(CommandLineTest, SigtermEndsTheProgramWithItsFilesAndSettings) {
-  const std::string holds[] = {"while true do velv.sleep(0.1) end", "while true do velv.still_here() end"};
-  for (const std::string& hold : holds) {
+  // A script asleep between frames has loaded; one still running when the
+  // signal comes is stopped, a failure of the file given (status 1), as in
+  // the console program.
+  const struct {
+    std::string hold;
+    int status;
+  } holds[] = {{"while true do velv.sleep(0.1) end", 0}, {"while true do velv.still_here() end", 1}};
+  for (const auto& [hold, status] : holds) {
     SCOPED_TRACE(hold);
     Program program("hold");
     program.WriteSettings([](Config&) {});
@@ -103,7 +111,7 @@ TEST(CommandLineTest, SigtermEndsTheProgramWithItsFilesAndSettings) {
                                     "io.open('" + started.string() + "', 'w'):close()\n" + hold + "\n");
     program.Start({"--machine", "48k", script.string()});
     ASSERT_TRUE(WaitFor([&] { return fs::exists(started); }, 60)) << program.Log();
-    EXPECT_EQ(program.Terminate(), 0) << program.Log();
+    EXPECT_EQ(program.Terminate(), status) << program.Log();
     EXPECT_NE(program.Log().find("[GUI ] Completed shutdown"), std::string::npos) << program.Log();
     const std::string picture = FileText(gif);
     ASSERT_GE(picture.size(), 14u);
