@@ -2,7 +2,7 @@
 // from the command to the repainted disassembly view (goal at most 30 ms),
 // and refilling the breakpoint list with 500 breakpoints (goal at most
 // 20 ms). Prints the median and the 99th percentile of many runs of each.
-// Run it through bench/gui_debugger.sh (xvfb-run).
+// Run it through bench/gui_bench.sh gui_debugger (xvfb-run).
 
 #include <algorithm>
 #include <chrono>
@@ -40,27 +40,17 @@ double Ms(Clock::time_point from) { return std::chrono::duration<double, std::mi
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bench::PrivateFolders folders("velvdbgbench");
-  if (!folders.Ok()) return 2;
-
-  Trevix3 database;
-  if (!bench::StartGuiBench(argc, argv, database)) return 2;
+  bench::GuiBench gui("velvdbgbench", argc, argv);
+  if (!gui.Ok()) return 2;
   Config& config = Config::Get();
-  bench::MuteSound(config);
   config.DebuggerShowCallStack = true;
   config.DebuggerShowSymbols = true;
   config.DebuggerShowBreakpointHitMsg = false;
   config.ReopenToolsOnStartup = false;
 
   tool_windows::RegisterBuiltIns();
-  std::printf("CPU: %s\n", bench::CpuModel().c_str());
-  wxEventLoop loop;
-  wxEventLoopActivator activate(&loop);
-  StartupOptions options;
-  options.machine = Model::spectrum_48k;
-  auto* window = new MainWin(nullptr, options);
-  window->Show();
-  RunFor(loop, 2.0);
+  wxEventLoop& loop = gui.Loop();
+  auto* window = gui.OpenWindow(Model::spectrum_48k);
   window->OpenDebugger();
   RunFor(loop, 0.5);
   auto* debugger = dynamic_cast<DebuggerWin*>(window->GetToolWindow(ToolWindowId::DebuggerWin));
@@ -116,7 +106,5 @@ int main(int argc, char** argv) {
 
   window->Close(true);
   for (int i = 0; i < 100; ++i) RunEvents(loop);
-  database.CloseDatabase();
-  wxEntryCleanup();
   return 0;
 }

@@ -4,7 +4,7 @@
 // paint (median and 99th percentile of many): the rows drawn into a memory
 // drawing context as the paint handler draws them, and a real repaint of
 // the window; the goal is at most 5 ms. Run it through
-// bench/gui_disassembly_paint.sh (xvfb-run).
+// bench/gui_bench.sh gui_disassembly_paint (xvfb-run).
 
 #include <algorithm>
 #include <chrono>
@@ -40,11 +40,8 @@ std::pair<double, double> Summary(std::vector<double> times) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bench::PrivateFolders folders("velvdisasmbench");
-  if (!folders.Ok()) return 2;
-  Trevix3 database;
-  if (!bench::StartGuiBench(argc, argv, database)) return 2;
-  std::printf("CPU: %s\n", bench::CpuModel().c_str());
+  bench::GuiBench gui("velvdisasmbench", argc, argv);
+  if (!gui.Ok()) return 2;
 
   Config& config = Config::Get();
   config.DebuggerShowSymbols = true;
@@ -60,7 +57,7 @@ int main(int argc, char** argv) {
   }
   host.SetPaused(true);
   // 40 calls (3 bytes each) to named subroutines, every other one labelled.
-  const std::filesystem::path symbols = folders.Base() / "bench.sym";
+  const std::filesystem::path symbols = gui.Base() / "bench.sym";
   {
     std::ofstream out(symbols);
     for (int i = 0; i < 40; ++i) {
@@ -82,8 +79,7 @@ int main(int argc, char** argv) {
                                 symbols);
   machine->GetZ80().PC = 0x8000;
 
-  wxEventLoop loop;
-  wxEventLoopActivator activate(&loop);
+  wxEventLoop& loop = gui.Loop();
   auto* frame = new wxFrame(nullptr, wxID_ANY, "Disassembly");
   auto* view = new wxDisassemblerWindow(frame, host, nullptr, disasm_view::Pack(PageDescriptor{0x8000}));
   const int width = 600;
@@ -130,7 +126,5 @@ int main(int argc, char** argv) {
 
   frame->Destroy();
   for (int i = 0; i < 50; ++i) RunEvents(loop);
-  database.CloseDatabase();
-  wxEntryCleanup();
   return 0;
 }

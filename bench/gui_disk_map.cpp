@@ -2,7 +2,7 @@
 // the map of a formatted 80-track double-sided disk (goal: at most 5 ms a
 // paint), through the window's own paint path and drawn into a memory
 // picture alone, with every sector fading and with none. Run it through
-// bench/gui_disk_map.sh.
+// bench/gui_bench.sh gui_disk_map.
 
 #include <chrono>
 #include <cstdio>
@@ -72,11 +72,8 @@ double DrawMs(DiskControlMap& map, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bench::PrivateFolders folders("velvdiskmapbench");
-  if (!folders.Ok()) return 2;
-
-  Trevix3 database;
-  if (!bench::StartGuiBench(argc, argv, database)) return 2;
+  bench::GuiBench gui("velvdiskmapbench", argc, argv);
+  if (!gui.Ok()) return 2;
   Config& config = Config::Get();
   config.EmulateBeeper = false;
   config.EmulateAY = false;
@@ -88,14 +85,8 @@ int main(int argc, char** argv) {
   config.ShowFloppyWhenAccessed = false;
   RegisterDiskControl();
 
-  std::printf("CPU: %s\n", bench::CpuModel().c_str());
-  wxEventLoop loop;
-  wxEventLoopActivator activate(&loop);
-  StartupOptions options;
-  options.machine = Model::spectrum_plus3;
-  auto* window = new MainWin(nullptr, options);
-  window->Show();
-  RunFor(loop, 2.0);
+  wxEventLoop& loop = gui.Loop();
+  auto* window = gui.OpenWindow(Model::spectrum_plus3);
   if (!window->OpenToolWindow(ToolWindowId::DiskControl)) return 1;
   auto* control = dynamic_cast<DiskControl*>(window->GetToolWindow(ToolWindowId::DiskControl));
   if (control == nullptr) return 1;
@@ -117,9 +108,5 @@ int main(int argc, char** argv) {
                 fresh ? "every sector fading" : "no sector fading", sectors, map.GetCells().size(),
                 paint, draw);
   }
-  window->Destroy();
-  for (int i = 0; i < 50; ++i) RunEvents(loop);
-  database.CloseDatabase();
-  wxEntryCleanup();
   return 0;
 }

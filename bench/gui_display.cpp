@@ -3,7 +3,7 @@
 // the whole program takes (as a share of one core), the displayed and the
 // emulated frame rates, the time from a frame's publication to its paint
 // (median and 99th percentile) and the time from start to the first
-// painted frame. Run it through bench/gui_display.sh (xvfb-run).
+// painted frame. Run it through bench/gui_bench.sh gui_display (xvfb-run).
 
 #include <algorithm>
 #include <chrono>
@@ -38,25 +38,15 @@ double ProcessSeconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Private folders, the shared ROMs.
-  const bench::PrivateFolders folders("velvguibench");
-  if (!folders.Ok()) return 2;
-
-  Trevix3 database;
-  if (!bench::StartGuiBench(argc, argv, database)) return 2;
+  bench::GuiBench gui("velvguibench", argc, argv);
+  if (!gui.Ok()) return 2;
   Config& config = Config::Get();
   config.DisplayBorder = 100;  // full border (percent)
-  bench::MuteSound(config);
 
-  std::printf("CPU: %s\n", bench::CpuModel().c_str());
-  wxEventLoop loop;
-  wxEventLoopActivator activate(&loop);
+  wxEventLoop& loop = gui.Loop();
 
-  StartupOptions options;
-  options.machine = Model::spectrum_48k;
   const auto start = std::chrono::steady_clock::now();
-  auto* window = new MainWin(nullptr, options);
-  window->Show();
+  auto* window = gui.OpenWindow(Model::spectrum_48k, 0.0);
   while (window->PaintedFrames() == 0 &&
          std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
     RunEvents(loop);
@@ -102,9 +92,5 @@ int main(int argc, char** argv) {
   std::printf("  publish-to-screen latency p99:     %.2f ms (goal <= 35)\n", pct(0.99));
   std::printf("  start to first painted frame:      %.3f s (goal <= 2)\n", firstFrame);
 
-  window->Destroy();
-  for (int i = 0; i < 50; ++i) RunEvents(loop);
-  database.CloseDatabase();
-  wxEntryCleanup();
   return 0;
 }

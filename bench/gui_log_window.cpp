@@ -3,7 +3,8 @@
 // time the emulation thread spent logging them, the time until the window
 // shows the last one (goal: at most 1 s) and the emulation's frame rate
 // before and while the lines arrive, for lines of one colour and for lines
-// whose colour changes every line. Run it through bench/gui_log_window.sh.
+// whose colour changes every line. Run it through
+// bench/gui_bench.sh gui_log_window.
 
 #include <atomic>
 #include <chrono>
@@ -80,25 +81,15 @@ Result Run(MainWin& window, wxTextCtrl& view, wxEventLoopBase& loop, bool altern
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bench::PrivateFolders folders("velvlogbench");
-  if (!folders.Ok()) return 2;
-
-  Trevix3 database;
-  if (!bench::StartGuiBench(argc, argv, database)) return 2;
+  bench::GuiBench gui("velvlogbench", argc, argv);
+  if (!gui.Ok()) return 2;
   Config& config = Config::Get();
-  bench::MuteSound(config);
   config.MsgWinShowHeaders = true;
   config.MsgWinShowTimestamps = true;
   RegisterLogWindow();
 
-  std::printf("CPU: %s\n", bench::CpuModel().c_str());
-  wxEventLoop loop;
-  wxEventLoopActivator activate(&loop);
-  StartupOptions options;
-  options.machine = Model::spectrum_48k;
-  auto* window = new MainWin(nullptr, options);
-  window->Show();
-  RunFor(loop, 2.0);
+  wxEventLoop& loop = gui.Loop();
+  auto* window = gui.OpenWindow(Model::spectrum_48k);
   if (!window->OpenToolWindow(ToolWindowId::LogWindow)) return 1;
   auto* messages = dynamic_cast<LogWindow*>(window->GetToolWindow(ToolWindowId::LogWindow));
   auto* view = messages ? dynamic_cast<wxTextCtrl*>(messages->FindWindow(log_form_id::kMessages)) : nullptr;
@@ -118,9 +109,5 @@ int main(int argc, char** argv) {
     }
   }
 
-  window->Destroy();
-  for (int i = 0; i < 50; ++i) RunEvents(loop);
-  database.CloseDatabase();
-  wxEntryCleanup();
   return 0;
 }

@@ -5,7 +5,7 @@
 // 99th percentile; goal at most 5 ms), drawn into a memory drawing context
 // and as a real repaint, and the cost of the window's one-second timer
 // (its tick plus the repaint it asks for) as a share of one core (goal at
-// most 1%). Run it through bench/gui_memory_dump.sh (xvfb-run).
+// most 1%). Run it through bench/gui_bench.sh gui_memory_dump (xvfb-run).
 
 #include <algorithm>
 #include <chrono>
@@ -44,11 +44,8 @@ double Ms(std::chrono::steady_clock::time_point from) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bench::PrivateFolders folders("velvmemorybench");
-  if (!folders.Ok()) return 2;
-  Trevix3 database;
-  if (!bench::StartGuiBench(argc, argv, database)) return 2;
-  std::printf("CPU: %s\n", bench::CpuModel().c_str());
+  bench::GuiBench gui("velvmemorybench", argc, argv);
+  if (!gui.Ok()) return 2;
 
   Config& config = Config::Get();
   config.DebuggerTrackChangedMemory = true;
@@ -65,7 +62,7 @@ int main(int argc, char** argv) {
   host.SetPaused(true);
   machine->GetZ80().SP = 0x5C00;
   // Symbols on every eighth byte of the view, breakpoints on a few.
-  const std::filesystem::path symbols = folders.Base() / "bench.sym";
+  const std::filesystem::path symbols = gui.Base() / "bench.sym";
   {
     std::ofstream out(symbols);
     for (int i = 0; i < 64; ++i) {
@@ -82,8 +79,7 @@ int main(int argc, char** argv) {
     machine->AddBreakpoint(breakpoint);
   }
 
-  wxEventLoop loop;
-  wxEventLoopActivator activate(&loop);
+  wxEventLoop& loop = gui.Loop();
   auto* memory = new DebuggerMemory(nullptr, host, {});
   memory->SetClientSize(800, 600);
   memory->Show();
@@ -150,7 +146,5 @@ int main(int argc, char** argv) {
 
   memory->Destroy();
   for (int i = 0; i < 50; ++i) RunEvents(loop);
-  database.CloseDatabase();
-  wxEntryCleanup();
   return 0;
 }

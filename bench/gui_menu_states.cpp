@@ -2,7 +2,7 @@
 // then paused, every menu of the menu bar brought up to date as if each
 // were opened in turn. Prints the time of one full update (median and
 // 99th percentile of many), the goal being at most 2 ms. Run it through
-// bench/gui_menu_states.sh (xvfb-run).
+// bench/gui_bench.sh gui_menu_states (xvfb-run).
 
 #include <algorithm>
 #include <chrono>
@@ -42,22 +42,10 @@ std::pair<double, double> Measure(MainWin& window, wxEventLoopBase& loop) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bench::PrivateFolders folders("velvmenubench");
-  if (!folders.Ok()) return 2;
-
-  Trevix3 database;
-  if (!bench::StartGuiBench(argc, argv, database)) return 2;
-  Config& config = Config::Get();
-  bench::MuteSound(config);
-
-  std::printf("CPU: %s\n", bench::CpuModel().c_str());
-  wxEventLoop loop;
-  wxEventLoopActivator activate(&loop);
-  StartupOptions options;
-  options.machine = Model::spectrum_48k;
-  auto* window = new MainWin(nullptr, options);
-  window->Show();
-  RunFor(loop, 2.0);
+  bench::GuiBench gui("velvmenubench", argc, argv);
+  if (!gui.Ok()) return 2;
+  wxEventLoop& loop = gui.Loop();
+  auto* window = gui.OpenWindow(Model::spectrum_48k);
   // The first update builds the menus that depend on the machine.
   window->UpdateAllMenus();
 
@@ -72,9 +60,5 @@ int main(int argc, char** argv) {
   std::printf("  running: median %.3f ms, p99 %.3f ms\n", running.first, running.second);
   std::printf("  paused:  median %.3f ms, p99 %.3f ms\n", paused.first, paused.second);
 
-  window->Destroy();
-  for (int i = 0; i < 50; ++i) RunEvents(loop);
-  database.CloseDatabase();
-  wxEntryCleanup();
   return 0;
 }

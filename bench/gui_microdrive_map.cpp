@@ -2,7 +2,8 @@
 // repainting the map of a full 254-sector cartridge (goal: at most 5 ms a
 // paint), through the window's own paint path and drawn into a memory
 // picture alone, for a blank formatted cartridge and for one whose sectors
-// alternate between every fill. Run it through bench/gui_microdrive_map.sh.
+// alternate between every fill. Run it through
+// bench/gui_bench.sh gui_microdrive_map.
 
 #include <chrono>
 #include <cstdio>
@@ -85,26 +86,16 @@ double DrawMs(MicrodriveMapView& view, int rounds, size_t& cells) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bench::PrivateFolders folders("velvmdrvmapbench");
-  if (!folders.Ok()) return 2;
-
-  Trevix3 database;
-  if (!bench::StartGuiBench(argc, argv, database)) return 2;
+  bench::GuiBench gui("velvmdrvmapbench", argc, argv);
+  if (!gui.Ok()) return 2;
   Config& config = Config::Get();
-  bench::MuteSound(config);
   config.ShowMicrodriveWhenPresent = false;
   config.ShowMicrodriveWhenAccessed = false;
   config.ShowMicrodriveMapToo = false;
   RegisterMicrodriveMap();
 
-  std::printf("CPU: %s\n", bench::CpuModel().c_str());
-  wxEventLoop loop;
-  wxEventLoopActivator activate(&loop);
-  StartupOptions options;
-  options.machine = Model::spectrum_48k;
-  auto* window = new MainWin(nullptr, options);
-  window->Show();
-  RunFor(loop, 2.0);
+  wxEventLoop& loop = gui.Loop();
+  auto* window = gui.OpenWindow(Model::spectrum_48k);
   {
     HostGuard guard(*window->Runner());
     guard.Host().GetMachine()->SetPeripheralAttached(static_cast<int32_t>(PeripheralId::zx_if1), true, 2);
@@ -140,9 +131,5 @@ int main(int argc, char** argv) {
     }
     window->Runner()->SetHold(false);
   }
-  window->Destroy();
-  for (int i = 0; i < 50; ++i) RunEvents(loop);
-  database.CloseDatabase();
-  wxEntryCleanup();
   return 0;
 }

@@ -3,7 +3,7 @@
 // without any question (every page stored, the peripherals applied, the
 // settings written, the observers told). Prints the median and the slowest
 // of many runs of each, the goals being at most 300 ms and 200 ms. Run it
-// through bench/gui_options.sh (xvfb-run).
+// through bench/gui_bench.sh gui_options (xvfb-run).
 
 #include <algorithm>
 #include <chrono>
@@ -41,22 +41,10 @@ void Print(const char* what, std::vector<double> times, double goal) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bench::PrivateFolders folders("velvoptionsbench");
-  if (!folders.Ok()) return 2;
-
-  Trevix3 database;
-  if (!bench::StartGuiBench(argc, argv, database)) return 2;
-  Config& config = Config::Get();
-  bench::MuteSound(config);
-
-  std::printf("CPU: %s\n", bench::CpuModel().c_str());
-  wxEventLoop loop;
-  wxEventLoopActivator activate(&loop);
-  StartupOptions options;
-  options.machine = Model::spectrum_48k;
-  auto* window = new MainWin(nullptr, options);
-  window->Show();
-  RunFor(loop, 2.0);
+  bench::GuiBench gui("velvoptionsbench", argc, argv);
+  if (!gui.Ok()) return 2;
+  wxEventLoop& loop = gui.Loop();
+  auto* window = gui.OpenWindow(Model::spectrum_48k);
 
   std::vector<double> opening;
   std::vector<double> accepting;
@@ -77,9 +65,5 @@ int main(int argc, char** argv) {
   Print("open (21 pages created, loaded, sized)", opening, 300);
   Print("OK without questions", accepting, 200);
 
-  window->Destroy();
-  for (int i = 0; i < 50; ++i) RunEvents(loop);
-  database.CloseDatabase();
-  wxEntryCleanup();
   return 0;
 }

@@ -8,7 +8,7 @@
 //    answered by a hook), against the bare export of the same rows as the
 //    peer; goal at most 2 s.
 // Prints the median and the slowest of the runs. Run it through
-// bench/gui_options_tools.sh (xvfb-run).
+// bench/gui_bench.sh gui_options_tools (xvfb-run).
 
 #include <algorithm>
 #include <chrono>
@@ -84,25 +84,15 @@ void Click(wxButton* button) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bench::PrivateFolders folders("velvoptionstoolsbench");
-  if (!folders.Ok()) return 2;
-
-  Trevix3 database;
-  if (!bench::StartGuiBench(argc, argv, database)) return 2;
+  bench::GuiBench gui("velvoptionstoolsbench", argc, argv);
+  if (!gui.Ok()) return 2;
   Config& config = Config::Get();
-  bench::MuteSound(config);
 
-  std::printf("CPU: %s\n", bench::CpuModel().c_str());
-  wxEventLoop loop;
-  wxEventLoopActivator activate(&loop);
-  StartupOptions options;
-  options.machine = Model::spectrum_48k;
-  auto* window = new MainWin(nullptr, options);
-  window->Show();
-  RunFor(loop, 2.0);
+  wxEventLoop& loop = gui.Loop();
+  auto* window = gui.OpenWindow(Model::spectrum_48k);
 
   // Every ROM with three files; the odd ones name files that do not exist.
-  const fs::path files = folders.Base() / "bench_files";
+  const fs::path files = gui.Base() / "bench_files";
   fs::create_directories(files);
   for (std::size_t t = 0; t < kRomSlotCount; ++t) {
     RomSlotSettings& slot = config.rom_slots[t];
@@ -138,7 +128,7 @@ int main(int argc, char** argv) {
   }
 
   // 100,000 log rows, stored in one transaction.
-  Database& db = database.GetDatabase();
+  Database& db = gui.Database().GetDatabase();
   db.Execute("DELETE FROM log;");
   db.Execute("BEGIN;");
   {
@@ -154,15 +144,15 @@ int main(int argc, char** argv) {
     }
   }
   db.Execute("COMMIT;");
-  std::printf("Stored log rows: %lld\n", static_cast<long long>(database.GetLogCount()));
+  std::printf("Stored log rows: %lld\n", static_cast<long long>(gui.Database().GetLogCount()));
 
-  const fs::path exported = folders.Base() / "export.txt";
+  const fs::path exported = gui.Base() / "export.txt";
   std::vector<double> bare;
   std::vector<double> throughPage;
   auto* logging = dynamic_cast<OptionsPageLogging*>(dialog->Page(20));
   for (int i = 0; i < 5; ++i) {
     auto t0 = Clock::now();
-    if (database.ExportDBLog(exported) != Status::ok) std::printf("  the bare export failed\n");
+    if (gui.Database().ExportDBLog(exported) != Status::ok) std::printf("  the bare export failed\n");
     bare.push_back(Ms(t0));
     FileAnswer answer(exported.string());
     t0 = Clock::now();
@@ -178,9 +168,5 @@ int main(int argc, char** argv) {
   std::printf("  ratio page / peer: %.2f\n", Median(throughPage) / Median(bare));
 
   dialog.reset();
-  window->Destroy();
-  for (int i = 0; i < 50; ++i) RunEvents(loop);
-  database.CloseDatabase();
-  wxEntryCleanup();
   return 0;
 }

@@ -2,7 +2,7 @@
 // X server: a paused 48K steps one instruction, then the window reads every
 // register, shows it with its change colour and repaints. Prints the time
 // of one refresh (median and 99th percentile of many), the goal being at
-// most 5 ms. Run it through bench/gui_registers_refresh.sh (xvfb-run).
+// most 5 ms. Run it through bench/gui_bench.sh gui_registers_refresh.
 
 #include <algorithm>
 #include <chrono>
@@ -28,22 +28,10 @@ using bench::RunFor;
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bench::PrivateFolders folders("velvregsbench");
-  if (!folders.Ok()) return 2;
-
-  Trevix3 database;
-  if (!bench::StartGuiBench(argc, argv, database)) return 2;
-  Config& config = Config::Get();
-  bench::MuteSound(config);
-
-  std::printf("CPU: %s\n", bench::CpuModel().c_str());
-  wxEventLoop loop;
-  wxEventLoopActivator activate(&loop);
-  StartupOptions options;
-  options.machine = Model::spectrum_48k;
-  auto* window = new MainWin(nullptr, options);
-  window->Show();
-  RunFor(loop, 2.0);
+  bench::GuiBench gui("velvregsbench", argc, argv);
+  if (!gui.Ok()) return 2;
+  wxEventLoop& loop = gui.Loop();
+  auto* window = gui.OpenWindow(Model::spectrum_48k);
   {
     HostGuard guard(*window->Runner());
     guard.Host().SetPaused(true);
@@ -77,9 +65,5 @@ int main(int argc, char** argv) {
               shown[shown.size() / 2], shown[shown.size() * 99 / 100]);
 
   regs->Destroy();
-  window->Destroy();
-  for (int i = 0; i < 50; ++i) RunEvents(loop);
-  database.CloseDatabase();
-  wxEntryCleanup();
   return 0;
 }

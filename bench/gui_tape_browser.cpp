@@ -3,7 +3,7 @@
 // GUI thread spends while a tape plays in real time, with the browser open
 // and, side by side, closed; the difference is what following the deck
 // costs (goal at most 1% of one core). Run it through
-// bench/gui_tape_browser.sh (xvfb-run).
+// bench/gui_bench.sh gui_tape_browser (xvfb-run).
 
 #include <time.h>
 
@@ -76,27 +76,18 @@ std::shared_ptr<DataSource> LongTape(int pairs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bench::PrivateFolders folders("velvtapebench");
-  if (!folders.Ok()) return 2;
-  Trevix3 database;
-  if (!bench::StartGuiBench(argc, argv, database)) return 2;
+  bench::GuiBench gui("velvtapebench", argc, argv);
+  if (!gui.Ok()) return 2;
   Config& config = Config::Get();
-  bench::MuteSound(config);
   config.TapeAutoLoad = false;
   config.TapeAutoShowBrowser = false;
   config.TapeFlashLoad = false;
   config.TapeBrowserShowData = false;
   config.TapeBrowserShowMoreInfo = false;
 
-  std::printf("CPU: %s\n", bench::CpuModel().c_str());
   tool_windows::RegisterBuiltIns();
-  wxEventLoop loop;
-  wxEventLoopActivator activate(&loop);
-  StartupOptions options;
-  options.machine = Model::spectrum_48k;
-  auto* window = new MainWin(nullptr, options);
-  window->Show();
-  RunFor(loop, 2.0);
+  wxEventLoop& loop = gui.Loop();
+  auto* window = gui.OpenWindow(Model::spectrum_48k);
   {
     HostGuard guard(*window->Runner());
     if (guard.Host().LoadDataSource(LongTape(1000), false) != Status::ok) {
@@ -176,9 +167,5 @@ int main(int argc, char** argv) {
   std::printf("  tape stopped: open %.2f%%, closed %.2f%%: the idle window costs %.2f%%\n", 100.0 * stopped / total,
               100.0 * stoppedClosed / total, 100.0 * (stopped - stoppedClosed) / total);
 
-  window->Destroy();
-  for (int i = 0; i < 50; ++i) RunEvents(loop);
-  database.CloseDatabase();
-  wxEntryCleanup();
   return 0;
 }

@@ -3,7 +3,7 @@
 // every value (memory under the watches changes between refreshes) and
 // repainting. Prints the time of one refresh (median and 99th percentile of
 // many), the goal being at most 10 ms for 100 watches. Run it through
-// bench/gui_watch_refresh.sh (xvfb-run).
+// bench/gui_bench.sh gui_watch_refresh (xvfb-run).
 
 #include <algorithm>
 #include <chrono>
@@ -32,22 +32,12 @@ constexpr int kWatches = 100;
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bench::PrivateFolders folders("velvwatchbench");
-  if (!folders.Ok()) return 2;
-
-  Trevix3 database;
-  if (!bench::StartGuiBench(argc, argv, database)) return 2;
+  bench::GuiBench gui("velvwatchbench", argc, argv);
+  if (!gui.Ok()) return 2;
   Config& config = Config::Get();
-  bench::MuteSound(config);
 
-  std::printf("CPU: %s\n", bench::CpuModel().c_str());
-  wxEventLoop loop;
-  wxEventLoopActivator activate(&loop);
-  StartupOptions options;
-  options.machine = Model::spectrum_48k;
-  auto* window = new MainWin(nullptr, options);
-  window->Show();
-  RunFor(loop, 2.0);
+  wxEventLoop& loop = gui.Loop();
+  auto* window = gui.OpenWindow(Model::spectrum_48k);
   {
     HostGuard guard(*window->Runner());
     guard.Host().SetPaused(true);
@@ -92,9 +82,5 @@ int main(int argc, char** argv) {
               rendered[rendered.size() * 99 / 100]);
 
   watches->Destroy();
-  window->Destroy();
-  for (int i = 0; i < 50; ++i) RunEvents(loop);
-  database.CloseDatabase();
-  wxEntryCleanup();
   return 0;
 }

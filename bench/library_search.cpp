@@ -35,15 +35,12 @@ int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   const int files = argc > 1 ? std::atoi(argv[1]) : 20000;
   if (files <= 0) return 2;
-  const bench::PrivateFolders folders("velvsearchbench");
-  if (!folders.Ok()) return 2;
-  Trevix3 database;
-  int wxArgc = 1;
-  if (!bench::StartGuiBench(wxArgc, argv, database)) return 2;
-  std::printf("CPU: %s\n", bench::CpuModel().c_str());
+  // The toolkit sees no arguments: the first is the benchmark's own.
+  bench::GuiBench gui("velvsearchbench", 1, argv, bench::GuiBench::Sound::as_stored);
+  if (!gui.Ok()) return 2;
 
   const char* kinds[] = {".sna", ".z80", ".tap", ".tzx", ".szx"};
-  const fs::path library = folders.Base() / "library";
+  const fs::path library = gui.Base() / "library";
   for (int i = 0; i < files; ++i) {
     const fs::path folder = library / ("set" + std::to_string(i / 500));
     if (i % 500 == 0) fs::create_directories(folder);
@@ -55,17 +52,16 @@ int main(int argc, char** argv) {
   config.SrchFilter.clear();
   config.MarkMessageShown(7);
   const auto scanStart = Clock::now();
-  database.ClearCache();
-  database.ScanArchive();
-  database.SetScanned(true);
-  std::printf("Scanned %u files in %.0f ms\n", database.GetFileCount(), Ms(scanStart));
+  gui.Database().ClearCache();
+  gui.Database().ScanArchive();
+  gui.Database().SetScanned(true);
+  std::printf("Scanned %u files in %.0f ms\n", gui.Database().GetFileCount(), Ms(scanStart));
 
   MachineHost host(nullptr, nullptr);
   host.CreateMachine(Model::spectrum_48k);
   auto* win = new SearchWin(nullptr, &host, [] {});
   win->Show();
-  wxEventLoop loop;
-  wxEventLoopActivator active(&loop);
+  wxEventLoop& loop = gui.Loop();
   bench::RunEvents(loop);
   std::printf("Listed %zu entries\n", win->Results().size());
 

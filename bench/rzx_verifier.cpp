@@ -41,15 +41,12 @@ int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   const int frames = argc > 1 ? std::atoi(argv[1]) : 3000;
   if (frames <= 0) return 2;
-  const bench::PrivateFolders folders("velvrzxvbench");
-  if (!folders.Ok()) return 2;
-  Trevix3 database;
-  int wxArgc = 1;
-  if (!bench::StartGuiBench(wxArgc, argv, database)) return 2;
+  // The toolkit sees no arguments: the first is the benchmark's own.
+  bench::GuiBench gui("velvrzxvbench", 1, argv, bench::GuiBench::Sound::as_stored);
+  if (!gui.Ok()) return 2;
   Config::Get().RZXAutoRollbacks = false;
-  std::printf("CPU: %s\n", bench::CpuModel().c_str());
 
-  const fs::path file = folders.Base() / "bench.rzx";
+  const fs::path file = gui.Base() / "bench.rzx";
   {
     MachineHost host(nullptr, nullptr);
     if (host.CreateMachine(Model::spectrum_48k) == nullptr) return 1;
@@ -78,8 +75,7 @@ int main(int argc, char** argv) {
   }
 
   // The dialog: from the start of the run to the verdict on screen.
-  wxEventLoop loop;
-  wxEventLoopActivator activate(&loop);
+  wxEventLoop& loop = gui.Loop();
   double dialog = 0;
   for (int r = 0; r < kRounds; ++r) {
     auto source = std::make_shared<DataSource>();
@@ -104,7 +100,5 @@ int main(int argc, char** argv) {
   std::printf("  bare host: %8.3f s  %7.1fx real time\n", bare, realTime / bare);
   std::printf("  verifier:  %8.3f s  %7.1fx real time (%.2f of the bare host's speed)\n", dialog,
               realTime / dialog, bare / dialog);
-  database.CloseDatabase();
-  wxEntryCleanup();
   return 0;
 }

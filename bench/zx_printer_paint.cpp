@@ -29,12 +29,9 @@ double Ms(Clock::time_point start) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 500;
   if (rounds <= 0) return 2;
-  const bench::PrivateFolders folders("velvprinterbench");
-  if (!folders.Ok()) return 2;
-  Trevix3 database;
-  int wxArgc = 1;
-  if (!bench::StartGuiBench(wxArgc, argv, database)) return 2;
-  std::printf("CPU: %s\n", bench::CpuModel().c_str());
+  // The toolkit sees no arguments: the first is the benchmark's own.
+  bench::GuiBench gui("velvprinterbench", 1, argv);
+  if (!gui.Ok()) return 2;
 
   MachineHost host(nullptr, nullptr);
   if (host.CreateMachineWithPeripheralSet(Model::spectrum_48k,
@@ -49,8 +46,7 @@ int main(int argc, char** argv) {
 
   auto* win = new ZXPrinterWin(nullptr, &host, [] {});
   win->Show();
-  wxEventLoop loop;
-  wxEventLoopActivator active(&loop);
+  wxEventLoop& loop = gui.Loop();
   for (int i = 0; i < 20; ++i) bench::RunEvents(loop);
 
   auto start = Clock::now();
