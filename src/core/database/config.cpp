@@ -106,7 +106,7 @@ void Config::SetDefaultCustomisations() {
     c.uuid = (name[0] == 'J') ? kJunglefeverRzxSha1 : kChuckieRzxSha1;
     c.display_name = name;
     c.model = Model::spectrum_48k;
-    c.peripherals = 8;  // peripheral id 3
+    c.peripherals = PeripheralSet{1} << 3;  // the Fuller Orator
     snapshot_customisations.push_back(std::move(c));
   }
   snapshot_customisations_modified = true;
@@ -208,7 +208,7 @@ void Config::MarkMessageShown(uint32_t id) {
   if (messages_shown.insert(id).second) messages_shown_modified = true;
 }
 
-void Config::SetModelPeripherals(const std::map<Model, int32_t>& choice) {
+void Config::SetModelPeripherals(const std::map<Model, PeripheralSet>& choice) {
   for (const auto& [model, set] : choice) {
     auto it = model_peripherals.find(model);
     if (set != 0) {
@@ -223,7 +223,7 @@ void Config::SetModelPeripherals(const std::map<Model, int32_t>& choice) {
   }
 }
 
-void Config::SetModelPeripheral(Model model, int32_t set) {
+void Config::SetModelPeripheral(Model model, PeripheralSet set) {
   auto [it, inserted] = model_peripherals.try_emplace(model, set);
   if (!inserted && it->second != set) {
     it->second = set;

@@ -264,7 +264,7 @@ class Machine : public PeripheralOwner,
     if (id < 0 || static_cast<uint32_t>(id) >= kPeripheralSlots) return nullptr;
     return m_peripherals[static_cast<uint32_t>(id)].get();
   }
-  uint32_t GetAttachedPeripheralMask() const { return m_attachedMask; }
+  PeripheralSet GetAttachedPeripheralMask() const { return m_attachedMask; }
   // The Multiface that suits the model: 0 Multiface 1, 1 Multiface 128,
   // 2 Multiface 3.
   int32_t GetMultifaceModel() const;
@@ -276,7 +276,7 @@ class Machine : public PeripheralOwner,
   // peripheral offers, in ascending id and feature order.
   std::vector<std::tuple<int32_t, uint32_t, bool>> GetPeripheralFeatures() const;
   // Bit mask of the joystick interfaces the configured controllers need.
-  uint32_t GetJoystickPeripheralsForControllers() const;
+  PeripheralSet GetJoystickPeripheralsForControllers() const;
 
   // ---- Audio ---------------------------------------------------------------
 
@@ -639,7 +639,7 @@ class Machine : public PeripheralOwner,
   // Created by the +3 only, together with its deleter, so that the base
   // can own the controller without knowing its type.
   std::unique_ptr<FDC, void (*)(FDC*)> m_fdc{nullptr, nullptr};
-  uint32_t m_attachedMask = 0;
+  PeripheralSet m_attachedMask = 0;
   int32_t m_configurationStamp = 0;
   std::array<int32_t, kPeripheralSlots> m_attachedIds{};
   uint32_t m_attachedCount = 0;

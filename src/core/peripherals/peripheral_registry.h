@@ -78,10 +78,6 @@ const PeripheralDescriptor* FindPeripheralDescriptor(int32_t id);
 // The registered peripheral whose script name is `name`; null for none.
 const PeripheralDescriptor* FindPeripheralByScriptName(std::string_view name);
 
-// One past the highest registered id: the "none" of velv.peripheral and of
-// the console's --peripheral option, which stands for no peripheral at all.
-int32_t PeripheralNoneValue();
-
 // The display name of the id; any other value gives "<Unknown hardware #n>".
 std::string PeripheralName(PeripheralId id);
 
