@@ -146,7 +146,8 @@ void Config::SetDefaults() {
 }
 
 void Config::SetDefaultSnippets(SnippetTable& table) {
-  static const char* const kNames[8] = {
+  static constexpr std::size_t kBuiltInSnippets = 8;
+  static const char* const kNames[kBuiltInSnippets] = {
       "Select A Random Game From The Library",
       "Fill Screen With 255s",
       "Select Spectrum 48K",
@@ -156,7 +157,7 @@ void Config::SetDefaultSnippets(SnippetTable& table) {
       "Reduce Emulation Speed",
       "Increase Emulation Speed",
   };
-  static const char* const kTexts[8] = {
+  static const char* const kTexts[kBuiltInSnippets] = {
       "-- Select a random game from the library configured in Options->Library\n"
       "velv.load_from_library()\n",
 
@@ -193,7 +194,7 @@ void Config::SetDefaultSnippets(SnippetTable& table) {
   for (int n = 1; n <= static_cast<int>(kSnippetCount); ++n) {
     Snippet& s = table.Slot(n);
     s.code = "-- Snippet " + std::to_string(n) + "\n";
-    if (n <= 8) {
+    if (n <= static_cast<int>(kBuiltInSnippets)) {
       s.name = kNames[n - 1];
       s.code += kTexts[n - 1];
     } else {

@@ -27,7 +27,7 @@ inline constexpr int32_t kConsole = 1;
 inline constexpr int32_t kScreenSaver = 2;
 }  // namespace edition
 
-inline constexpr std::size_t kRomSlotCount = 21;  // one per ROM type
+inline constexpr std::size_t kRomSlotCount = kROMTypeCount;  // one per ROM type
 inline constexpr std::size_t kToolWindowCount = 16;
 inline constexpr std::size_t kSnippetCount = 10;
 

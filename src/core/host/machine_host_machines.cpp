@@ -23,7 +23,7 @@ constexpr const char* kCreationPrevented =
 
 bool IsModelNumber(Model model) {
   const int32_t n = static_cast<int32_t>(model);
-  return n >= 0 && n <= 8;
+  return n >= 0 && n < kModelCount;
 }
 
 std::unique_ptr<Machine> ConstructMachine(Model model, MachineContext& context) {

@@ -184,6 +184,15 @@ void Machine::FillRAMFromSeed() {
   m_ramFillSeed = seed;
 }
 
+void Machine::SetBorderlessTimings(uint32_t clockHz, uint32_t frameLength, uint32_t width,
+                                   uint32_t height) {
+  m_timing.fill(0);
+  m_timing[kTimingClockHz] = clockHz;
+  m_timing[kTimingFrameLength] = frameLength;
+  m_timing[kTimingDisplayWidth] = m_timing[kTimingTotalWidth] = width;
+  m_timing[kTimingDisplayHeight] = m_timing[kTimingLinesShown] = height;
+}
+
 void Machine::ResetPeripherals() {
   for (int32_t id = 0; id < static_cast<int32_t>(kPeripheralSlots); ++id) {
     if (Peripheral* p = GetPeripheral(id)) p->Reset();

@@ -79,7 +79,28 @@ class Machine : public PeripheralOwner,
  public:
   // One peripheral slot per possible id.
   static constexpr uint32_t kPeripheralSlots = kPeripheralIdLimit;
-  static constexpr uint32_t kTimingValues = 16;
+  // The timing values (GetTimingValues), in the order of the Spectrum
+  // models' timing block: the clock, the frame and line lengths, the lines
+  // around the display, the contention and fetch start, the picture's size.
+  enum TimingValue : uint32_t {
+    kTimingClockHz,
+    kTimingFrameLength,
+    kTimingLineLength,
+    kTimingLinesBeforeDisplay,
+    kTimingBlankedTopLines,
+    kTimingTopBorderLines,
+    kTimingBottomBorderLines,
+    kTimingFirstContendedTState,
+    kTimingFirstFetchTState,
+    kTimingDisplayWidth,
+    kTimingTotalWidth,
+    kTimingDisplayHeight,
+    kTimingLinesShown,
+    kTimingLeftBorder,
+    kTimingRightBorder,
+    kTimingIntPulseLength,
+    kTimingValues,  // the count
+  };
 
   // The context must outlive the machine.
   Machine(int32_t model, MachineContext& context);
@@ -242,8 +263,8 @@ class Machine : public PeripheralOwner,
 
   // The processor clock in Hz and the frame length in T-states (the first
   // two timing values).
-  uint32_t GetClockHz() const { return m_timing[0]; }
-  uint32_t GetFrameLength() const override { return m_timing[1]; }
+  uint32_t GetClockHz() const { return m_timing[kTimingClockHz]; }
+  uint32_t GetFrameLength() const override { return m_timing[kTimingFrameLength]; }
   const std::array<uint32_t, kTimingValues>& GetTimingValues() const { return m_timing; }
 
   // ---- Peripherals ---------------------------------------------------------
@@ -615,6 +636,9 @@ class Machine : public PeripheralOwner,
   void FillRAMFromSeed();
   // Resets each attached peripheral, in slot order.
   void ResetPeripherals();
+  // The timing values of a machine whose picture has no border: the
+  // display is the whole picture. The others are 0.
+  void SetBorderlessTimings(uint32_t clockHz, uint32_t frameLength, uint32_t width, uint32_t height);
 
   // Fields in declaration order; destruction runs in reverse, which matters
   // for the peripherals (destroyed before the audio-device list they may

@@ -26,7 +26,6 @@ namespace {
 constexpr uint32_t kLastFeature = 2;
 constexpr uint32_t kLastInput = ProfileManager::kInputs - 1;
 constexpr uint32_t kLastJoystick = static_cast<uint32_t>(EmulatedJoystick::zebra);
-constexpr int32_t kModels = 9;
 
 // The highest registered peripheral id, and the "none" of velv.peripheral.
 uint32_t LastPeripheral() { return static_cast<uint32_t>(RegisteredPeripherals().back().id); }
@@ -92,7 +91,7 @@ Model ModelArg(lua_State* L) {
   const int type = lua_type(L, 1);
   if (IsLuaInteger(L, 1)) {
     const lua_Integer value = lua_tointeger(L, 1);
-    return value >= 0 && value < kModels ? static_cast<Model>(value) : Model::none;
+    return value >= 0 && value < kModelCount ? static_cast<Model>(value) : Model::none;
   }
   if (type != LUA_TSTRING && type != LUA_TNUMBER) return Model::none;
   lua_pushvalue(L, 1);  // a float becomes its text on the copy only
@@ -100,7 +99,7 @@ Model ModelArg(lua_State* L) {
   const char* text = lua_tolstring(L, -1, &length);
   const std::string name(text, length);
   lua_pop(L, 1);
-  for (int32_t m = 0; m < kModels; ++m) {
+  for (int32_t m = 0; m < kModelCount; ++m) {
     if (SameTextIgnoringCase(ModelToString(static_cast<Model>(m)), name)) {
       return static_cast<Model>(m);
     }
