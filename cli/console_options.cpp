@@ -12,6 +12,7 @@
 
 #include "console_output.h"
 #include "core/build_info.h"
+#include "core/database/config.h"
 #include "core/foundations/memview.h"
 #include "core/scripting/lua_constants.h"
 
@@ -520,7 +521,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[]) {
   if (vm.count("snippet")) {
     options.snippets = vm["snippet"].as<std::vector<uint64_t>>();
     for (uint64_t n : options.snippets) {
-      if (n < 1 || n > 10) {
+      if (n < 1 || n > kSnippetCount) {
         ReportBadValue(std::to_string(n), "snippet", "snippets are numbered 1 to 10");
         return ParseOutcome::Error;
       }

@@ -50,7 +50,7 @@ void Log(int32_t severity, const std::string& text) {
 }
 
 std::string PeripheralText(int32_t id) {
-  return id == PeripheralNoneValue() ? std::string("none")
+  return id == kPeripheralNone ? std::string("none")
                                       : PeripheralName(static_cast<PeripheralId>(id));
 }
 
@@ -190,7 +190,7 @@ bool CreateMachine(MachineHost& host, const ConsoleOptions& options, const Confi
     host.SetRunPeripherals(std::set<int32_t>{id});
     // Only the named peripheral: those stored for the model stay off.
     Machine* machine = host.CreateMachine(model);
-    if (machine && id != PeripheralNoneValue()) {
+    if (machine && id != kPeripheralNone) {
       if (!machine->IsPeripheralSupported(id)) {
         Log(2, "The " + ModelToString(model) + " does not support the peripheral " +
                    PeripheralText(id));

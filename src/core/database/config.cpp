@@ -106,7 +106,7 @@ void Config::SetDefaultCustomisations() {
     c.uuid = (name[0] == 'J') ? kJunglefeverRzxSha1 : kChuckieRzxSha1;
     c.display_name = name;
     c.model = Model::spectrum_48k;
-    c.peripherals = 8;  // peripheral id 3
+    c.peripherals = PeripheralSet{1} << 3;  // the Fuller Orator
     snapshot_customisations.push_back(std::move(c));
   }
   snapshot_customisations_modified = true;
@@ -146,7 +146,8 @@ void Config::SetDefaults() {
 }
 
 void Config::SetDefaultSnippets(SnippetTable& table) {
-  static const char* const kNames[8] = {
+  static constexpr std::size_t kBuiltInSnippets = 8;
+  static const char* const kNames[kBuiltInSnippets] = {
       "Select A Random Game From The Library",
       "Fill Screen With 255s",
       "Select Spectrum 48K",
@@ -156,7 +157,7 @@ void Config::SetDefaultSnippets(SnippetTable& table) {
       "Reduce Emulation Speed",
       "Increase Emulation Speed",
   };
-  static const char* const kTexts[8] = {
+  static const char* const kTexts[kBuiltInSnippets] = {
       "-- Select a random game from the library configured in Options->Library\n"
       "velv.load_from_library()\n",
 
@@ -193,7 +194,7 @@ void Config::SetDefaultSnippets(SnippetTable& table) {
   for (int n = 1; n <= static_cast<int>(kSnippetCount); ++n) {
     Snippet& s = table.Slot(n);
     s.code = "-- Snippet " + std::to_string(n) + "\n";
-    if (n <= 8) {
+    if (n <= static_cast<int>(kBuiltInSnippets)) {
       s.name = kNames[n - 1];
       s.code += kTexts[n - 1];
     } else {
@@ -208,7 +209,7 @@ void Config::MarkMessageShown(uint32_t id) {
   if (messages_shown.insert(id).second) messages_shown_modified = true;
 }
 
-void Config::SetModelPeripherals(const std::map<Model, int32_t>& choice) {
+void Config::SetModelPeripherals(const std::map<Model, PeripheralSet>& choice) {
   for (const auto& [model, set] : choice) {
     auto it = model_peripherals.find(model);
     if (set != 0) {
@@ -223,7 +224,7 @@ void Config::SetModelPeripherals(const std::map<Model, int32_t>& choice) {
   }
 }
 
-void Config::SetModelPeripheral(Model model, int32_t set) {
+void Config::SetModelPeripheral(Model model, PeripheralSet set) {
   auto [it, inserted] = model_peripherals.try_emplace(model, set);
   if (!inserted && it->second != set) {
     it->second = set;

@@ -27,7 +27,7 @@ inline constexpr int32_t kConsole = 1;
 inline constexpr int32_t kScreenSaver = 2;
 }  // namespace edition
 
-inline constexpr std::size_t kRomSlotCount = 21;  // one per ROM type
+inline constexpr std::size_t kRomSlotCount = kROMTypeCount;  // one per ROM type
 inline constexpr std::size_t kToolWindowCount = 16;
 inline constexpr std::size_t kSnippetCount = 10;
 
@@ -71,7 +71,7 @@ struct SnapshotCustomisation {
   std::string uuid;  // SHA-1 of the file, 40 lower-case hex digits
   std::string display_name;
   Model model = Model::none;
-  int32_t peripherals = 0;  // bit n: peripheral id n
+  PeripheralSet peripherals = 0;  // bit n: peripheral id n
   std::string profile;      // controller profile name
   bool ambiguous_model = false;
 
@@ -164,8 +164,8 @@ class Config {
   void SetDefaultCustomisations();
 
   void MarkMessageShown(uint32_t id);
-  void SetModelPeripherals(const std::map<Model, int32_t>& choice);
-  void SetModelPeripheral(Model model, int32_t set);
+  void SetModelPeripherals(const std::map<Model, PeripheralSet>& choice);
+  void SetModelPeripheral(Model model, PeripheralSet set);
   // Adds a customisation, or replaces the one with the same uuid when any
   // value differs; sets the modified flag when something changed.
   void SetSnapshotCustomisation(const SnapshotCustomisation& c);
@@ -390,7 +390,7 @@ class Config {
   RecentList* RecentListOfType(int32_t rec_type);
   HistoryList* HistoryOfType(int32_t rec_type);
 
-  std::map<Model, int32_t> model_peripherals;  // model -> peripheral set
+  std::map<Model, PeripheralSet> model_peripherals;
   bool model_peripherals_modified = false;
 
   std::array<WindowPlacement, kToolWindowCount> windows;

@@ -7,6 +7,11 @@ namespace {
 
 using R = ConfigKeyRange;
 
+// The model settings hold Model numbers.
+constexpr int32_t kNoModel = static_cast<int32_t>(Model::none);
+constexpr int32_t kLastModel = kModelCount - 1;
+constexpr int32_t kModel48K = static_cast<int32_t>(Model::spectrum_48k);
+
 #define KB(name, def) ConfigKey{#name, &Config::name, bool{def}}
 #define KI(name, def) ConfigKey{#name, &Config::name, int32_t{def}}
 #define KIR(name, def, range, lo, hi) ConfigKey{#name, &Config::name, int32_t{def}, range, lo, hi}
@@ -16,9 +21,9 @@ using R = ConfigKeyRange;
 const ConfigKey kKeys[] = {
     // General, display and machine behaviour.
     KIR(EmulationSpeedPercent, 100, R::kClampUnsigned, 1, 100000),
-    // 9: none, the last model is used.
-    KIR(StartupModel, 9, R::kAccept, 0, 9),
-    KIR(LastModel, 1, R::kAccept, 0, 8),
+    // None: the last model is used.
+    KIR(StartupModel, kNoModel, R::kAccept, 0, kNoModel),
+    KIR(LastModel, kModel48K, R::kAccept, 0, kLastModel),
     KB(PauseWhenMinimised, true),
     ConfigKey{"DisplayScale", &Config::DisplayScale, 2.0, R::kClamp, 1.0, 4.0},
     ConfigKey{"CustomDisplayScale", &Config::CustomDisplayScale, 2.0, R::kClamp, 1.0, 4.0},
@@ -70,7 +75,7 @@ const ConfigKey kKeys[] = {
     KB(TapeAutoLoad, true),
     KB(TapeFlashLoad, true),
     KB(TapeEdgeDetection, false),
-    KI(TapeLoadModel, 9),
+    KI(TapeLoadModel, kNoModel),
     KB(TapeAutoStopStart, true),
     KB(TapeUnthrottledLoad, false),
     KB(TapeHearNoises, true),
@@ -79,7 +84,7 @@ const ConfigKey kKeys[] = {
     KB(TapeBrowserShowMoreInfo, false),
     // Microdrives, floppy disks, ZX Printer and Multiface.
     KIR(IF1Microdrives, 2, R::kAccept, 0, 8),
-    KI(MicrodriveCartridgeLoadModel, 9),
+    KI(MicrodriveCartridgeLoadModel, kNoModel),
     KB(ShowMicrodriveWhenPresent, false),
     KB(ShowMicrodriveWhenAccessed, true),
     KB(ShowMicrodriveMapToo, false),

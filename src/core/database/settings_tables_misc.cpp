@@ -5,7 +5,22 @@
 #include "core/database/config_serialiser.h"
 #include "core/database/sqlite_db.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
+
+namespace {
+
+// A peripheral set as stored (bound as a 64-bit integer). Sets were once
+// 32-bit and stored as signed 32-bit numbers, so a negative number in that
+// range is one of those (made negative by bit 31, which no peripheral has)
+// and stands for its 32 bits; any other number is the set's 64 bits.
+PeripheralSet StoredPeripheralSet(int64_t stored) {
+  if (stored < 0 && stored >= std::numeric_limits<int32_t>::min()) return static_cast<uint32_t>(stored);
+  return static_cast<PeripheralSet>(stored);
+}
+
+}  // namespace
 
 void ConfigSerialiser::ReadProfiles() {
   StoredControllerProfiles& store = *profiles_;
@@ -183,10 +198,10 @@ void ConfigSerialiser::ReadPeripherals() {
   if (auto select = Prepare("SELECT * FROM peripherals;")) {
     while (StepRow(*select) == kRow) {
       int32_t model = 0;
-      int32_t set = 0;
+      int64_t set = 0;
       select->GetColumnInt(0, model);
-      select->GetColumnInt(1, set);
-      settings_.SetModelPeripheral(static_cast<Model>(model), set);
+      select->GetColumnInt64(1, set);
+      settings_.SetModelPeripheral(static_cast<Model>(model), StoredPeripheralSet(set));
     }
   }
   settings_.model_peripherals_modified = false;
@@ -218,7 +233,9 @@ void ConfigSerialiser::ReadSnapshotCustomisations() {
       int32_t model = 0;
       select->GetColumnInt(2, model);
       c.model = static_cast<Model>(model);
-      select->GetColumnInt(3, c.peripherals);
+      int64_t peripherals = 0;
+      select->GetColumnInt64(3, peripherals);
+      c.peripherals = StoredPeripheralSet(peripherals);
       select->GetColumnBool(4, c.ambiguous_model);
       if (!select->GetColumnString(0, c.uuid) || !select->GetColumnString(1, c.display_name) ||
           !select->GetColumnString(5, c.profile))

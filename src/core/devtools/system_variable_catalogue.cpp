@@ -323,7 +323,7 @@ std::span<const SystemVariable> TableZX80() { return Rows(kSysVarsZX80); }
 std::span<const SystemVariable> TableZX81() { return Rows(kSysVarsZX81); }
 std::span<const SystemVariable> TableJupiterAce() { return Rows(kSysVarsJupiterAce); }
 
-void GetSystemVariableTables(int32_t model, uint32_t peripheralMask,
+void GetSystemVariableTables(int32_t model, PeripheralSet peripheralMask,
                              SystemVariableTables& tables) {
   tables = {nullptr, nullptr, nullptr};
   const SystemVariable* interface1 =

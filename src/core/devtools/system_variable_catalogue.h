@@ -10,6 +10,7 @@
 #include <span>
 
 #include "core/machine/machine_context.h"
+#include "core/machine/peripheral.h"
 #include "core/machine/system_variables.h"
 
 namespace sysvars {
@@ -24,13 +25,13 @@ std::span<const SystemVariable> TableZX81();
 std::span<const SystemVariable> TableJupiterAce();
 
 // Bit of the attached-peripheral mask that stands for an Interface 1.
-inline constexpr uint32_t kInterface1Bit = 0x10;
+inline constexpr PeripheralSet kInterface1Bit = PeripheralBit(PeripheralId::zx_if1);
 
 // Fills up to three slots in order and sets the others to null: 16K and
 // 48K: 48K (+ Interface 1); 128K and +2: 128K, 48K (+ Interface 1); +2A and
 // +3: +2A/+3, 48K; ZX80, ZX81, Jupiter Ace: their own; any other model:
 // none.
-void GetSystemVariableTables(int32_t model, uint32_t peripheralMask,
+void GetSystemVariableTables(int32_t model, PeripheralSet peripheralMask,
                              SystemVariableTables& tables);
 
 }  // namespace sysvars
@@ -38,7 +39,7 @@ void GetSystemVariableTables(int32_t model, uint32_t peripheralMask,
 // The catalogue behind a machine context's question.
 class SystemVariableCatalogueLink final : public SystemVariableContext {
  public:
-  void GetSystemVariableTables(int32_t model, uint32_t peripheralMask,
+  void GetSystemVariableTables(int32_t model, PeripheralSet peripheralMask,
                                SystemVariableTables& tables) override {
     sysvars::GetSystemVariableTables(model, peripheralMask, tables);
   }

@@ -75,6 +75,11 @@ enum class RAMPage : uint8_t {
 // Number of real RAM page kinds (0 to 9).
 inline constexpr int kRAMPageCount = 10;
 
+// A set of peripheral ids (PeripheralId, core/machine/peripheral.h), bit n
+// for id n: a machine's attached peripherals, and the sets stored for each
+// model and each customised snapshot.
+using PeripheralSet = uint64_t;
+
 // What a controller is mapped to in the emulated machine.
 enum class EmulatedJoystick : uint32_t {
   none = 0,

@@ -357,7 +357,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   const std::optional<std::set<int32_t>>& GetRunPeripherals() const { return m_runPeripherals; }
   // Attaches the ids whose bit is set and, unless addOnly, detaches the
   // rest; true when one of them needs a hard reset. Never resets.
-  bool SetPeripherals(uint32_t mask, bool addOnly, bool logResets) override;
+  bool SetPeripherals(PeripheralSet mask, bool addOnly, bool logResets) override;
   void ResetMachine(bool hard);
 
   // ---- Loading ------------------------------------------------------------------
@@ -575,7 +575,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   std::optional<EmulatedJoystick> GetActiveJoystick(ControllerType input) override;
   const MouseState* GetMouseState() override { return m_mouseState; }
   // The system-variable catalogue's tables for the model.
-  void GetSystemVariableTables(int32_t model, uint32_t peripheralMask,
+  void GetSystemVariableTables(int32_t model, PeripheralSet peripheralMask,
                                SystemVariableTables& tables) override;
   // The debugger's evaluator (m_evaluator); a plain per-thread one while
   // there is none (during destruction).

@@ -78,7 +78,7 @@ void MachineHost::EndSnippet() {
   if (m_machineChangesProhibited > 0) --m_machineChangesProhibited;
 }
 
-void MachineHost::GetSystemVariableTables(int32_t model, uint32_t peripheralMask,
+void MachineHost::GetSystemVariableTables(int32_t model, PeripheralSet peripheralMask,
                                           SystemVariableTables& tables) {
   SystemVariableCatalogueLink().GetSystemVariableTables(model, peripheralMask, tables);
 }

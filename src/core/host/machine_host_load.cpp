@@ -263,7 +263,7 @@ void MachineHost::AddPeripheralsForFile(const std::shared_ptr<DataSource>& sourc
   }
   if (!found) return;
   // Copies: attaching notifies observers, which may change the settings.
-  const uint32_t mask = static_cast<uint32_t>(found->peripherals);
+  const PeripheralSet mask = found->peripherals;
   const std::string name = found->display_name;
   const std::string profile = found->profile;
 
@@ -271,7 +271,7 @@ void MachineHost::AddPeripheralsForFile(const std::shared_ptr<DataSource>& sourc
     AddLoadMessage("Adding peripherals for file with SHA-1 of " + sha1 + " (" + name + ") :");
     bool attached = false;
     for (int32_t id = 0; id < kPeripheralIdLimit && (mask >> id) != 0; ++id) {
-      if ((mask & (1u << id)) == 0) continue;
+      if ((mask & PeripheralBit(id)) == 0) continue;
       AddLoadMessage("  Attaching " + PeripheralName(static_cast<PeripheralId>(id)));
       if (AttachPeripheral(id)) attached = true;
     }

@@ -23,7 +23,7 @@ constexpr const char* kCreationPrevented =
 
 bool IsModelNumber(Model model) {
   const int32_t n = static_cast<int32_t>(model);
-  return n >= 0 && n <= 8;
+  return n >= 0 && n < kModelCount;
 }
 
 std::unique_ptr<Machine> ConstructMachine(Model model, MachineContext& context) {
@@ -192,15 +192,12 @@ Machine* MachineHost::CreateMachineWithPeripherals(Model model) {
     return m_machine.get();
   }
   const Config& config = Config::Get();
-  uint32_t wanted = 0;
+  PeripheralSet wanted = 0;
   const auto configured = config.model_peripherals.find(model);
-  if (configured != config.model_peripherals.end()) {
-    wanted = static_cast<uint32_t>(configured->second);
-  }
+  if (configured != config.model_peripherals.end()) wanted = configured->second;
   wanted |= m_machine->GetJoystickPeripheralsForControllers();
   for (const PeripheralDescriptor& peripheral : RegisteredPeripherals()) {
-    const auto id = static_cast<int32_t>(peripheral.id);
-    if (wanted & (1u << id)) AttachPeripheral(id);
+    if (wanted & PeripheralBit(peripheral.id)) AttachPeripheral(PeripheralNumber(peripheral.id));
   }
   ApplyPagedPeripheralMaps();
   return m_machine.get();
@@ -210,18 +207,18 @@ Machine* MachineHost::CreateMachineWithPeripheralSet(Model model, const std::set
   if (ids.empty()) return CreateMachineWithPeripherals(model);
   if (!CreateMachine(model)) return nullptr;
   // The "none" of velv.peripheral stands for no peripheral at all.
-  if (ids.count(PeripheralNoneValue())) return m_machine.get();
+  if (ids.count(kPeripheralNone)) return m_machine.get();
   for (int32_t id : ids) AttachPeripheral(id);
   ApplyPagedPeripheralMaps();
   return m_machine.get();
 }
 
-bool MachineHost::SetPeripherals(uint32_t mask, bool addOnly, bool logResets) {
+bool MachineHost::SetPeripherals(PeripheralSet mask, bool addOnly, bool logResets) {
   if (!m_machine) return false;
   bool needsReset = false;
   bool remap = false;
   for (int32_t id = 0; id < kPeripheralIdLimit; ++id, mask >>= 1) {
-    if (mask & 1u) {
+    if (mask & 1) {
       if (!AttachPeripheral(id)) continue;
       const Peripheral* added = m_machine->GetPeripheral(id);
       if (!added) continue;

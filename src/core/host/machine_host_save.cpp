@@ -16,10 +16,10 @@ namespace {
 
 // Page prefixes of an address, as the user types them: the ROM kinds in ROM
 // number order, then the RAM pages in page order.
-constexpr std::array<std::string_view, 21> kROMPrefixes = {
+constexpr std::array<std::string_view, kROMTypeCount> kROMPrefixes = {
     "SPEC", "128R0", "128R1", "+2R0", "+2R1", "ZXIF1", "ZXIF2", "ZX80", "ZX81", "+3R0", "+3R1",
     "+3R2", "+3R3", "ACE", "USPCH", "USRC", "MF1", "MF128", "MF3", "SPCMT", "SNPPH"};
-constexpr std::array<std::string_view, 10> kRAMPrefixes = {
+constexpr std::array<std::string_view, kRAMPageCount> kRAMPrefixes = {
     "RAM00", "RAM01", "RAM02", "RAM03", "RAM04", "RAM05", "RAM06", "RAM07", "RAMMF", "RAMCH"};
 
 }  // namespace

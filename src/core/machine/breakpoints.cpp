@@ -66,8 +66,8 @@ void Breakpoint::Describe(const Breakpoint& b, std::string& out) {
 static_assert(Breakpoint::kMaxSnippet == kSnippetCount, "a breakpoint names any user snippet");
 
 bool Breakpoint::Validate() const {
-  constexpr uint8_t kLastRAMPage = 9;
-  constexpr uint8_t kLastROM = 20;
+  constexpr uint8_t kLastRAMPage = kRAMPageCount - 1;
+  constexpr uint8_t kLastROM = kROMTypeCount - 1;
   const uint8_t ram = static_cast<uint8_t>(ramPage);
   const uint8_t romType = static_cast<uint8_t>(rom);
   bool valid = true;
@@ -80,8 +80,8 @@ bool Breakpoint::Validate() const {
     fail("Breakpoint hitCountMode is invalid: " + std::to_string(hitMode));
   }
   if (snippet > kMaxSnippet) fail("Breakpoint snippet number is invalid: " + std::to_string(snippet));
-  if (ram != 255 && ram > kLastRAMPage) fail("Breakpoint RAM page is invalid: " + std::to_string(ram));
-  if (romType != 255 && romType > kLastROM) {
+  if (ramPage != RAMPage::any && ram > kLastRAMPage) fail("Breakpoint RAM page is invalid: " + std::to_string(ram));
+  if (rom != ROMType::any && romType > kLastROM) {
     fail("Breakpoint ROM number is invalid: " + std::to_string(romType));
   }
   return valid;

@@ -16,7 +16,7 @@
 namespace {
 
 // The Jupiter Ace types every line: its Forth has no line numbers.
-constexpr int32_t kJupiterAceModel = 8;
+constexpr int32_t kJupiterAceModel = static_cast<int32_t>(Model::ace);
 
 // A numbered line only goes into the program, which the editor does within a
 // frame or two. One the editor still holds after this many emulated seconds

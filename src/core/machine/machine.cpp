@@ -184,6 +184,15 @@ void Machine::FillRAMFromSeed() {
   m_ramFillSeed = seed;
 }
 
+void Machine::SetBorderlessTimings(uint32_t clockHz, uint32_t frameLength, uint32_t width,
+                                   uint32_t height) {
+  m_timing.fill(0);
+  m_timing[kTimingClockHz] = clockHz;
+  m_timing[kTimingFrameLength] = frameLength;
+  m_timing[kTimingDisplayWidth] = m_timing[kTimingTotalWidth] = width;
+  m_timing[kTimingDisplayHeight] = m_timing[kTimingLinesShown] = height;
+}
+
 void Machine::ResetPeripherals() {
   for (int32_t id = 0; id < static_cast<int32_t>(kPeripheralSlots); ++id) {
     if (Peripheral* p = GetPeripheral(id)) p->Reset();
@@ -200,7 +209,7 @@ void Machine::RebuildPeripheralList() {
     // peripheral in the slot of its id.
     const int32_t id = IdOf(*peripheral);
     m_attachedIds[count++] = id;
-    if (id >= 0 && id < kPeripheralIdLimit) m_attachedMask |= 1u << id;
+    m_attachedMask |= PeripheralBit(id);
   }
   m_attachedCount = count;
   OnPeripheralListChanged();
@@ -220,11 +229,11 @@ std::vector<std::tuple<int32_t, uint32_t, bool>> Machine::GetPeripheralFeatures(
   return features;
 }
 
-uint32_t Machine::GetJoystickPeripheralsForControllers() const {
+PeripheralSet Machine::GetJoystickPeripheralsForControllers() const {
   static constexpr ControllerType kInputs[] = {ControllerType::keyboard,
                                                ControllerType::controller_1,
                                                ControllerType::controller_2};
-  uint32_t mask = 0;
+  PeripheralSet mask = 0;
   for (ControllerType input : kInputs) {
     const std::optional<EmulatedJoystick> joystick = m_context.GetActiveJoystick(input);
     if (!joystick) continue;
@@ -236,7 +245,7 @@ uint32_t Machine::GetJoystickPeripheralsForControllers() const {
       case EmulatedJoystick::boldfield: id = IdOf(PeripheralId::boldfield_joystick); break;
       default: break;
     }
-    if (id >= 0 && IsPeripheralSupported(id)) mask |= 1u << id;
+    if (id >= 0 && IsPeripheralSupported(id)) mask |= PeripheralBit(id);
   }
   return mask;
 }

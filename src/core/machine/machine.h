@@ -79,7 +79,28 @@ class Machine : public PeripheralOwner,
  public:
   // One peripheral slot per possible id.
   static constexpr uint32_t kPeripheralSlots = kPeripheralIdLimit;
-  static constexpr uint32_t kTimingValues = 16;
+  // The timing values (GetTimingValues), in the order of the Spectrum
+  // models' timing block: the clock, the frame and line lengths, the lines
+  // around the display, the contention and fetch start, the picture's size.
+  enum TimingValue : uint32_t {
+    kTimingClockHz,
+    kTimingFrameLength,
+    kTimingLineLength,
+    kTimingLinesBeforeDisplay,
+    kTimingBlankedTopLines,
+    kTimingTopBorderLines,
+    kTimingBottomBorderLines,
+    kTimingFirstContendedTState,
+    kTimingFirstFetchTState,
+    kTimingDisplayWidth,
+    kTimingTotalWidth,
+    kTimingDisplayHeight,
+    kTimingLinesShown,
+    kTimingLeftBorder,
+    kTimingRightBorder,
+    kTimingIntPulseLength,
+    kTimingValues,  // the count
+  };
 
   // The context must outlive the machine.
   Machine(int32_t model, MachineContext& context);
@@ -242,8 +263,8 @@ class Machine : public PeripheralOwner,
 
   // The processor clock in Hz and the frame length in T-states (the first
   // two timing values).
-  uint32_t GetClockHz() const { return m_timing[0]; }
-  uint32_t GetFrameLength() const override { return m_timing[1]; }
+  uint32_t GetClockHz() const { return m_timing[kTimingClockHz]; }
+  uint32_t GetFrameLength() const override { return m_timing[kTimingFrameLength]; }
   const std::array<uint32_t, kTimingValues>& GetTimingValues() const { return m_timing; }
 
   // ---- Peripherals ---------------------------------------------------------
@@ -264,7 +285,7 @@ class Machine : public PeripheralOwner,
     if (id < 0 || static_cast<uint32_t>(id) >= kPeripheralSlots) return nullptr;
     return m_peripherals[static_cast<uint32_t>(id)].get();
   }
-  uint32_t GetAttachedPeripheralMask() const { return m_attachedMask; }
+  PeripheralSet GetAttachedPeripheralMask() const { return m_attachedMask; }
   // The Multiface that suits the model: 0 Multiface 1, 1 Multiface 128,
   // 2 Multiface 3.
   int32_t GetMultifaceModel() const;
@@ -276,7 +297,7 @@ class Machine : public PeripheralOwner,
   // peripheral offers, in ascending id and feature order.
   std::vector<std::tuple<int32_t, uint32_t, bool>> GetPeripheralFeatures() const;
   // Bit mask of the joystick interfaces the configured controllers need.
-  uint32_t GetJoystickPeripheralsForControllers() const;
+  PeripheralSet GetJoystickPeripheralsForControllers() const;
 
   // ---- Audio ---------------------------------------------------------------
 
@@ -615,6 +636,9 @@ class Machine : public PeripheralOwner,
   void FillRAMFromSeed();
   // Resets each attached peripheral, in slot order.
   void ResetPeripherals();
+  // The timing values of a machine whose picture has no border: the
+  // display is the whole picture. The others are 0.
+  void SetBorderlessTimings(uint32_t clockHz, uint32_t frameLength, uint32_t width, uint32_t height);
 
   // Fields in declaration order; destruction runs in reverse, which matters
   // for the peripherals (destroyed before the audio-device list they may
@@ -639,7 +663,7 @@ class Machine : public PeripheralOwner,
   // Created by the +3 only, together with its deleter, so that the base
   // can own the controller without knowing its type.
   std::unique_ptr<FDC, void (*)(FDC*)> m_fdc{nullptr, nullptr};
-  uint32_t m_attachedMask = 0;
+  PeripheralSet m_attachedMask = 0;
   int32_t m_configurationStamp = 0;
   std::array<int32_t, kPeripheralSlots> m_attachedIds{};
   uint32_t m_attachedCount = 0;

@@ -47,7 +47,7 @@ bool NullMachineContext::IsDisplayOn() const { return true; }
 Machine* NullMachineContext::GetMachine() { return nullptr; }
 Machine* NullMachineContext::InstantiateMachine(Model) { return nullptr; }
 Machine* NullMachineContext::CreateMachineWithPeripherals(Model) { return nullptr; }
-bool NullMachineContext::SetPeripherals(uint32_t, bool, bool) { return false; }
+bool NullMachineContext::SetPeripherals(PeripheralSet, bool, bool) { return false; }
 bool NullMachineContext::IsPreview() const { return false; }
 
 std::unique_ptr<Peripheral> NullMachineContext::CreatePeripheral(Machine&, int32_t,
@@ -58,7 +58,7 @@ std::optional<EmulatedJoystick> NullMachineContext::GetActiveJoystick(Controller
   return std::nullopt;
 }
 const MouseState* NullMachineContext::GetMouseState() { return nullptr; }
-void NullMachineContext::GetSystemVariableTables(int32_t, uint32_t, SystemVariableTables&) {}
+void NullMachineContext::GetSystemVariableTables(int32_t, PeripheralSet, SystemVariableTables&) {}
 
 utils::Evaluator& NullMachineContext::GetEvaluator() {
   // One per thread: an evaluator must not be shared by two threads, and a

@@ -180,7 +180,7 @@ class MachineCreationContext {
   virtual Machine* CreateMachineWithPeripherals(Model model) = 0;
   // Attaches the peripherals whose bit is set in the mask and, unless
   // addOnly, detaches the others. Answers whether a reset is required.
-  virtual bool SetPeripherals(uint32_t mask, bool addOnly, bool logResets) = 0;
+  virtual bool SetPeripherals(PeripheralSet mask, bool addOnly, bool logResets) = 0;
   // Whether the owner is a private preview (file dialog, RZX tools), whose
   // machines leave the user's controller choices alone.
   virtual bool IsPreview() const = 0;
@@ -218,7 +218,7 @@ class SystemVariableContext {
   virtual ~SystemVariableContext() = default;
   // Fills up to three table slots for the model and the attached-peripheral
   // bit mask; the slots it does not fill are left untouched (null).
-  virtual void GetSystemVariableTables(int32_t model, uint32_t peripheralMask,
+  virtual void GetSystemVariableTables(int32_t model, PeripheralSet peripheralMask,
                                        SystemVariableTables& tables) = 0;
 };
 
@@ -310,7 +310,7 @@ class NullMachineContext : public MachineContext {
   Machine* GetMachine() override;
   Machine* InstantiateMachine(Model model) override;
   Machine* CreateMachineWithPeripherals(Model model) override;
-  bool SetPeripherals(uint32_t mask, bool addOnly, bool logResets) override;
+  bool SetPeripherals(PeripheralSet mask, bool addOnly, bool logResets) override;
   bool IsPreview() const override;
 
   std::unique_ptr<Peripheral> CreatePeripheral(Machine& machine, int32_t id,
@@ -318,7 +318,7 @@ class NullMachineContext : public MachineContext {
   std::optional<EmulatedJoystick> GetActiveJoystick(ControllerType input) override;
   // No mouse.
   const MouseState* GetMouseState() override;
-  void GetSystemVariableTables(int32_t model, uint32_t peripheralMask,
+  void GetSystemVariableTables(int32_t model, PeripheralSet peripheralMask,
                                SystemVariableTables& tables) override;
 
   // A plain evaluator per thread (numbers and operators, no identifiers);

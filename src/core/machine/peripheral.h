@@ -12,13 +12,16 @@
 #include <string_view>
 #include <vector>
 
+#include "core/foundations/enums.h"
 #include "core/machine/memory_map_entry.h"
 #include "core/machine/rom_cache.h"
 
 class Machine;
 
 // The identifiers of the built-in peripherals; also the slot numbers in the
-// machine and the bits of peripheral sets. The table of all registered
+// machine and the bits of peripheral sets. Ids are stored in settings and
+// scripts, so they are never renumbered, and 31 is never one
+// (kPeripheralNone). The table of all registered
 // peripherals, their names and their count is the peripheral registry
 // (core/peripherals/peripheral_registry.h); a peripheral added there may
 // name its id in its own header instead of here.
@@ -60,11 +63,21 @@ enum class PeripheralId : int32_t {
 // images take.
 inline constexpr int32_t PeripheralNumber(PeripheralId id) { return static_cast<int32_t>(id); }
 
-// A set of peripherals (the machine's attached set, the per-model sets and
-// snapshot customisations in the settings) is a 32-bit mask with bit n for
+// A set of peripherals (PeripheralSet: the machine's attached set, the
+// per-model sets and snapshot customisations in the settings) has bit n for
 // id n, so every id stays below kPeripheralIdLimit.
-using PeripheralSet = uint32_t;
 inline constexpr int32_t kPeripheralIdLimit = std::numeric_limits<PeripheralSet>::digits;
+
+// The "none" of velv.peripheral and of the console's --peripheral option: no
+// peripheral at all. Scripts hold the number, so it stays 31 and no
+// peripheral takes that id; the ids after 30 start at 32.
+inline constexpr int32_t kPeripheralNone = 31;
+
+// The bit of the id in a peripheral set; none for an id outside the sets.
+inline constexpr PeripheralSet PeripheralBit(int32_t id) {
+  return id >= 0 && id < kPeripheralIdLimit ? PeripheralSet{1} << id : PeripheralSet{0};
+}
+inline constexpr PeripheralSet PeripheralBit(PeripheralId id) { return PeripheralBit(PeripheralNumber(id)); }
 
 // Functions a device may have beyond its ports.
 enum class PeripheralFeature : int32_t {

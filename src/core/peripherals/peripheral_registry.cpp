@@ -19,13 +19,14 @@ constexpr bool IdsAscendAndFitTheSets() {
   int32_t last = -1;
   for (const PeripheralDescriptor& d : kPeripherals) {
     const auto id = static_cast<int32_t>(d.id);
-    if (id <= last || id >= kPeripheralIdLimit) return false;
+    if (id <= last || id >= kPeripheralIdLimit || id == kPeripheralNone) return false;
     last = id;
   }
   return true;
 }
 static_assert(IdsAscendAndFitTheSets(),
-              "peripheral_list.inc: ids must ascend and stay below kPeripheralIdLimit");
+              "peripheral_list.inc: ids must ascend, stay below kPeripheralIdLimit and skip "
+              "kPeripheralNone");
 
 constexpr bool BlockIdsHaveFourCharacters() {
   for (const PeripheralDescriptor& d : kPeripherals) {
@@ -72,8 +73,6 @@ const PeripheralDescriptor* FindPeripheralByScriptName(std::string_view name) {
   }
   return nullptr;
 }
-
-int32_t PeripheralNoneValue() { return static_cast<int32_t>(std::rbegin(kPeripherals)->id) + 1; }
 
 std::string PeripheralName(PeripheralId id) {
   if (const PeripheralDescriptor* d = FindPeripheralDescriptor(static_cast<int32_t>(id))) {

@@ -8,10 +8,11 @@
 // console and the snapshot codecs all read this table; every count and bound
 // of the peripherals comes from it.
 //
-// Adding a peripheral: its class and its maker (a function of the
-// PeripheralMaker type named in the line, defined after including
-// peripheral_makers.h) in files of its own, and one line in
-// peripheral_list.inc. This header does not read the list, so a new line
+// Adding a peripheral: its class (a Peripheral, which must override
+// PagesMemory) and its maker (a function of the PeripheralMaker type named in
+// the line, defined after including peripheral_makers.h) in files of its own,
+// and one line in peripheral_list.inc with the next free id (the README's
+// recipe has the details). This header does not read the list, so a new line
 // rebuilds only the table, the script constants and the makers' files.
 
 #include <array>
@@ -77,10 +78,6 @@ std::span<const PeripheralDescriptor> RegisteredPeripherals();
 const PeripheralDescriptor* FindPeripheralDescriptor(int32_t id);
 // The registered peripheral whose script name is `name`; null for none.
 const PeripheralDescriptor* FindPeripheralByScriptName(std::string_view name);
-
-// One past the highest registered id: the "none" of velv.peripheral and of
-// the console's --peripheral option, which stands for no peripheral at all.
-int32_t PeripheralNoneValue();
 
 // The display name of the id; any other value gives "<Unknown hardware #n>".
 std::string PeripheralName(PeripheralId id);

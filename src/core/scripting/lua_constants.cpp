@@ -1,7 +1,10 @@
 #include "core/scripting/lua_constants.h"
 
+#include <array>
+
 #include "core/foundations/file_types.h"
 #include "core/foundations/status.h"
+#include "core/machine/peripheral.h"
 
 namespace {
 
@@ -81,23 +84,33 @@ const LuaConstant kLuaRAMConstants[] = {
     {"", 0, 0},
 };
 
-// velv.peripheral: the script names of the peripheral table, in id order,
-// then "none", one past the highest id.
-constexpr int64_t kNoPeripheral = [] {
-  int64_t next = 0;
-#define VELV_PERIPHERAL(id, ...) next = int64_t{id} + 1;
+// velv.peripheral: the script names of the peripheral table and "none", in
+// value order, so "none" stands between ids 30 and 32.
+constexpr std::size_t kPeripheralNames = [] {
+  std::size_t count = 1;  // "none"
+#define VELV_PERIPHERAL(...) ++count;
 #include "core/peripherals/peripheral_list.inc"
 #undef VELV_PERIPHERAL
-  return next;
+  return count;
 }();
 
-const LuaConstant kLuaPeripheralConstants[] = {
-#define VELV_PERIPHERAL(id, scriptName, ...) C(#scriptName, id),
+constexpr std::array<LuaConstant, kPeripheralNames + 1> kPeripheralTable = [] {
+  std::array<LuaConstant, kPeripheralNames + 1> table{};
+  std::size_t n = 0;
+#define VELV_PERIPHERAL(id, scriptName, ...) \
+  if ((id) < kPeripheralNone) table[n++] = C(#scriptName, id);
 #include "core/peripherals/peripheral_list.inc"
 #undef VELV_PERIPHERAL
-    C("none", kNoPeripheral),
-    {"", 0, 0},
-};
+  table[n++] = C("none", kPeripheralNone);
+#define VELV_PERIPHERAL(id, scriptName, ...) \
+  if ((id) > kPeripheralNone) table[n++] = C(#scriptName, id);
+#include "core/peripherals/peripheral_list.inc"
+#undef VELV_PERIPHERAL
+  table[n] = {"", 0, 0};
+  return table;
+}();
+
+const LuaConstant* const kLuaPeripheralConstants = kPeripheralTable.data();
 
 const LuaConstant kLuaPeripheralFeatureConstants[] = {
     C("activation_button", 0),
@@ -226,7 +239,7 @@ constexpr LuaConstantSubtable kSubtables[] = {
     {"model", kLuaModelConstants, CountOf(kLuaModelConstants)},
     {"rom", kLuaROMConstants, CountOf(kLuaROMConstants)},
     {"ram", kLuaRAMConstants, CountOf(kLuaRAMConstants)},
-    {"peripheral", kLuaPeripheralConstants, CountOf(kLuaPeripheralConstants)},
+    {"peripheral", kLuaPeripheralConstants, static_cast<int32_t>(kPeripheralNames)},
     {"peripheral_feature", kLuaPeripheralFeatureConstants, CountOf(kLuaPeripheralFeatureConstants)},
     {"joystick", kLuaJoystickConstants, CountOf(kLuaJoystickConstants)},
     {"controller", kLuaControllerConstants, CountOf(kLuaControllerConstants)},

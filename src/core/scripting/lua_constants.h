@@ -31,7 +31,8 @@ extern const LuaConstant kLuaStatusConstants[];
 extern const LuaConstant kLuaModelConstants[];
 extern const LuaConstant kLuaROMConstants[];
 extern const LuaConstant kLuaRAMConstants[];
-extern const LuaConstant kLuaPeripheralConstants[];
+// In value order like the others, but built from the peripheral table.
+extern const LuaConstant* const kLuaPeripheralConstants;
 extern const LuaConstant kLuaPeripheralFeatureConstants[];
 extern const LuaConstant kLuaJoystickConstants[];
 extern const LuaConstant kLuaControllerConstants[];

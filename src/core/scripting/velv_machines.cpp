@@ -2,6 +2,7 @@
 // machines, attaching and detaching peripherals, their features, controller
 // profiles and the emulated joysticks.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -25,11 +26,10 @@ namespace {
 constexpr uint32_t kLastFeature = 2;
 constexpr uint32_t kLastInput = ProfileManager::kInputs - 1;
 constexpr uint32_t kLastJoystick = static_cast<uint32_t>(EmulatedJoystick::zebra);
-constexpr int32_t kModels = 9;
 
-// The highest registered peripheral id, and the "none" after it.
-uint32_t LastPeripheral() { return static_cast<uint32_t>(PeripheralNoneValue() - 1); }
-uint32_t NoPeripheral() { return static_cast<uint32_t>(PeripheralNoneValue()); }
+// The highest registered peripheral id, and the "none" of velv.peripheral.
+uint32_t LastPeripheral() { return static_cast<uint32_t>(RegisteredPeripherals().back().id); }
+constexpr uint32_t kNoPeripheral = static_cast<uint32_t>(kPeripheralNone);
 
 Machine* CurrentMachine(lua_State* L) { return script_host::GetMachine(GetHostFromLua(L)); }
 
@@ -41,8 +41,14 @@ uint32_t CheckRangedArg(lua_State* L, int index, uint32_t last, const char* what
   return value;
 }
 
+// Whether a script's number names a peripheral: an id up to the highest
+// registered one, "none" excepted.
+bool IsPeripheralNumber(uint32_t value) { return value <= LastPeripheral() && value != kNoPeripheral; }
+
 int32_t CheckPeripheralArg(lua_State* L, int index) {
-  return static_cast<int32_t>(CheckRangedArg(L, index, LastPeripheral(), "peripheral"));
+  const uint32_t value = static_cast<uint32_t>(luaL_checkinteger(L, index));
+  if (!IsPeripheralNumber(value)) luaL_error(L, "invalid peripheral value at parameter #%d", index);
+  return static_cast<int32_t>(value);
 }
 
 PeripheralFeature CheckFeatureArg(lua_State* L, int index) {
@@ -85,7 +91,7 @@ Model ModelArg(lua_State* L) {
   const int type = lua_type(L, 1);
   if (IsLuaInteger(L, 1)) {
     const lua_Integer value = lua_tointeger(L, 1);
-    return value >= 0 && value < kModels ? static_cast<Model>(value) : Model::none;
+    return value >= 0 && value < kModelCount ? static_cast<Model>(value) : Model::none;
   }
   if (type != LUA_TSTRING && type != LUA_TNUMBER) return Model::none;
   lua_pushvalue(L, 1);  // a float becomes its text on the copy only
@@ -93,7 +99,7 @@ Model ModelArg(lua_State* L) {
   const char* text = lua_tolstring(L, -1, &length);
   const std::string name(text, length);
   lua_pop(L, 1);
-  for (int32_t m = 0; m < kModels; ++m) {
+  for (int32_t m = 0; m < kModelCount; ++m) {
     if (SameTextIgnoringCase(ModelToString(static_cast<Model>(m)), name)) {
       return static_cast<Model>(m);
     }
@@ -106,7 +112,7 @@ int AttachDetachPeripheralsFromLua(lua_State* L, bool attach, const char* functi
   std::vector<int32_t> ids;
   for (int index = 1; IsLuaInteger(L, index); ++index) {
     const uint32_t id = static_cast<uint32_t>(lua_tointeger(L, index));
-    if (id > LastPeripheral()) {
+    if (!IsPeripheralNumber(id)) {
       luaL_error(L, "%s: invalid peripheral constant at position %d", function, index);
     }
     ids.push_back(static_cast<int32_t>(id));
@@ -154,7 +160,7 @@ int VelvCreateMachine(lua_State* L) {
   std::set<int32_t> ids;
   for (int index = 2; IsLuaInteger(L, index); ++index) {
     const lua_Integer value = lua_tointeger(L, index);
-    if (static_cast<uint32_t>(value) > NoPeripheral()) {
+    if (static_cast<uint32_t>(value) > std::max(LastPeripheral(), kNoPeripheral)) {
       luaL_error(L, "create_machine: invalid peripheral constant at position %d: %I",
                  index, value);
     }
@@ -184,11 +190,11 @@ int VelvIsPeripheralAttached(lua_State* L) {
 }
 
 int VelvGetAttachedPeripherals(lua_State* L) {
-  const uint32_t mask = MachineOf(L, "get_attached_peripherals").GetAttachedPeripheralMask();
+  const PeripheralSet mask = MachineOf(L, "get_attached_peripherals").GetAttachedPeripheralMask();
   lua_newtable(L);
   lua_Integer index = 1;
-  for (uint32_t id = 0; id < static_cast<uint32_t>(kPeripheralIdLimit); ++id) {
-    if (mask & (1u << id)) {
+  for (int32_t id = 0; id < kPeripheralIdLimit; ++id) {
+    if (mask & PeripheralBit(id)) {
       lua_pushinteger(L, static_cast<lua_Integer>(id));
       lua_rawseti(L, -2, index++);
     }

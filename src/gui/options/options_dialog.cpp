@@ -250,13 +250,13 @@ void Options::OnOK(wxCommandEvent&) {
       const Config& config = Config::Get();
       const Model model = host->GetModel();
       const auto found = config.model_peripherals.find(model);
-      const uint32_t set = found == config.model_peripherals.end() ? 0u : static_cast<uint32_t>(found->second);
+      const PeripheralSet set = found == config.model_peripherals.end() ? 0 : found->second;
       const Machine* machine = host->GetMachine();
       if (machine != nullptr && host->IsRZXRecording()) {
         // A recording holds the machine as it was when it started: the new
         // set is kept for the next machine, as the menus refuse changes
         // while recording.
-        const uint32_t wanted = set | machine->GetJoystickPeripheralsForControllers();
+        const PeripheralSet wanted = set | machine->GetJoystickPeripheralsForControllers();
         if (machine->GetAttachedPeripheralMask() != wanted) {
           host->AddMessageForUser("Cannot attach or remove peripherals while recording is in progress",
                                   MessageStyle::warning, 0);

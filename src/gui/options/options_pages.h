@@ -157,7 +157,7 @@ class OptionsPagePeripherals : public OptionsPeripheralsForm {
       s_chooseFiles;
 
   int32_t selection = 9;
-  std::map<Model, int32_t> modelPeripherals;
+  std::map<Model, PeripheralSet> modelPeripherals;
   std::vector<SnapshotCustomisation> customisations;
   std::vector<SnapshotEntry> snapshotEntries;
   std::vector<int32_t> listedPeripherals;

@@ -143,7 +143,7 @@ void OptionsPagePeripherals::RefreshPeripheralList() {
   int profileItem = 0;
   {
     std::unique_ptr<HostLock> guard = Lock(*this);
-    uint32_t set = 0;
+    PeripheralSet set = 0;
     Model model = Model::none;
     bool list = true;
     if (selection < kModelEntries) {
@@ -153,7 +153,7 @@ void OptionsPagePeripherals::RefreshPeripheralList() {
       m_choiceControllerProfile->SetSelection(0);
       m_choiceControllerProfile->Enable(false);
       model = static_cast<Model>(selection);
-      set = static_cast<uint32_t>(modelPeripherals[model]);
+      set = modelPeripherals[model];
     } else {
       const SnapshotEntry& entry = snapshotEntries[static_cast<std::size_t>(selection - kModelEntries)];
       m_textSnapshotDigest->SetLabel("SHA-1: " + Utf8ToWxString(entry.digest));
@@ -172,7 +172,7 @@ void OptionsPagePeripherals::RefreshPeripheralList() {
             }
           }
         }
-        set = static_cast<uint32_t>(customisation->peripherals);
+        set = customisation->peripherals;
         model = customisation->model;
       }
     }
@@ -183,7 +183,7 @@ void OptionsPagePeripherals::RefreshPeripheralList() {
         listedPeripherals.push_back(id);
         const unsigned row =
             m_checkListPeripherals->Append(Utf8ToWxString(PeripheralName(static_cast<PeripheralId>(id))));
-        if ((set & (1u << static_cast<uint32_t>(id))) != 0) m_checkListPeripherals->Check(row, true);
+        if ((set & PeripheralBit(id)) != 0) m_checkListPeripherals->Check(row, true);
       }
     }
     if (selection >= kModelEntries) {
@@ -208,8 +208,8 @@ void OptionsPagePeripherals::OnMachineOrSnapshotSelected(wxCommandEvent& event) 
 void OptionsPagePeripherals::TogglePeripheralRow(unsigned row, bool checked) {
   if (row >= listedPeripherals.size()) return;
   m_checkListPeripherals->Check(row, checked);
-  const int32_t mask = static_cast<int32_t>(1u << static_cast<uint32_t>(listedPeripherals[row]));
-  auto apply = [&](int32_t& set) { set = checked ? (set | mask) : (set & ~mask); };
+  const PeripheralSet mask = PeripheralBit(listedPeripherals[row]);
+  auto apply = [&](PeripheralSet& set) { set = checked ? (set | mask) : (set & ~mask); };
   if (selection < kModelEntries) {
     apply(modelPeripherals[static_cast<Model>(selection)]);
   } else if (SnapshotCustomisation* customisation = SelectedCustomisation()) {

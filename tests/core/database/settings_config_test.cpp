@@ -56,7 +56,7 @@ TEST(SettingsConfig, ConstructionGivesDefaults) {
   EXPECT_EQ(c.snapshot_customisations[0].display_name, "Junglefever.rzx");
   EXPECT_EQ(c.snapshot_customisations[1].display_name, "Chuckie.rzx");
   EXPECT_EQ(c.snapshot_customisations[1].model, Model::spectrum_48k);
-  EXPECT_EQ(c.snapshot_customisations[1].peripherals, 8);
+  EXPECT_EQ(c.snapshot_customisations[1].peripherals, 8u);
   EXPECT_EQ(c.snapshot_customisations[0].uuid.size(), 40u);
   EXPECT_NE(c.snapshot_customisations[0].uuid, c.snapshot_customisations[1].uuid);
 }
@@ -138,7 +138,7 @@ TEST(SettingsConfig, MessagesAndPeripheralsOnlyFlagRealChanges) {
   c.SetModelPeripherals({{Model::spectrum_128k, 0}});
   EXPECT_TRUE(c.model_peripherals_modified);
   EXPECT_EQ(c.model_peripherals.count(Model::spectrum_128k), 0u);
-  EXPECT_EQ(c.model_peripherals.at(Model::spectrum_plus2), 1);  // not in the argument: kept
+  EXPECT_EQ(c.model_peripherals.at(Model::spectrum_plus2), 1u);  // not in the argument: kept
 
   c.snapshot_customisations_modified = false;
   c.SetSnapshotCustomisation(c.snapshot_customisations[0]);

@@ -222,7 +222,7 @@ TEST_F(SettingsSerialiser, SecondProgramFirstStartKeepsSharedTables) {
   EXPECT_EQ(saver.recent_snapshots.Items().front(), "/games/a.szx");
   EXPECT_EQ(saver.snippets.Slot(9).name, "Mine");
   EXPECT_EQ(saver.watches.expressions.size(), 2u);
-  EXPECT_EQ(saver.model_peripherals.at(Model::spectrum_48k), 5);
+  EXPECT_EQ(saver.model_peripherals.at(Model::spectrum_48k), 5u);
   EXPECT_EQ(saver.snapshot_customisations.size(), 1u);
   EXPECT_TRUE(saver.messages_shown.count(12));
 }

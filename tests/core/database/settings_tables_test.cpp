@@ -1,5 +1,6 @@
 #include "settings_test_db.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -170,7 +171,7 @@ TEST_F(SettingsTables, WindowsRomsMessagesPeripheralsAndCustomisationsRoundTrip)
   EXPECT_EQ(r.rom_slots[13].symbol_file, "/roms/ace.sym");
   EXPECT_FALSE(r.rom_slots[2].use_custom_rom);
   EXPECT_EQ(r.messages_shown, (std::set<uint32_t>{3, 0xFFFFFFF0u}));
-  EXPECT_EQ(r.model_peripherals, (std::map<Model, int32_t>{{Model::spectrum_48k, 0x11}, {Model::spectrum_plus3, 4}}));
+  EXPECT_EQ(r.model_peripherals, (std::map<Model, PeripheralSet>{{Model::spectrum_48k, 0x11}, {Model::spectrum_plus3, 4}}));
   ASSERT_EQ(r.snapshot_customisations.size(), 3u);
   EXPECT_EQ(r.snapshot_customisations, c.snapshot_customisations);
 
@@ -178,6 +179,32 @@ TEST_F(SettingsTables, WindowsRomsMessagesPeripheralsAndCustomisationsRoundTrip)
   r.SetModelPeripherals({{Model::spectrum_48k, 0}});
   ASSERT_TRUE(WriteFrom(r));
   EXPECT_EQ(Int("SELECT count(*) FROM peripherals;"), 1);
+}
+
+// Sets stored while they were 32 bits wide (a negative number when bit 31 was
+// set) read as they did; sets with ids past 31 come back whole, and a set
+// written again reads the same.
+TEST_F(SettingsTables, PeripheralSetsFromBeforeAndWiderOnesReadAsStored) {
+  const std::string oldGame(40, 'b');
+  Exec("INSERT INTO peripherals VALUES(1, 4101), (2, -2147479547);");
+  Exec("INSERT INTO snapcustom VALUES('" + oldGame + "', 'Old.z80', 1, -2147467264, 0, '');");
+  Config r;
+  ReadInto(r);
+  EXPECT_EQ(r.model_peripherals.at(Model::spectrum_48k), 0x1005u);
+  EXPECT_EQ(r.model_peripherals.at(Model::spectrum_128k), 0x80001005u);
+  const auto old = std::find_if(r.snapshot_customisations.begin(), r.snapshot_customisations.end(),
+                                [&](const SnapshotCustomisation& c) { return c.uuid == oldGame; });
+  ASSERT_NE(old, r.snapshot_customisations.end());
+  EXPECT_EQ(old->peripherals, 0x80004000u);
+
+  const PeripheralSet wide = (PeripheralSet{1} << 63) | (PeripheralSet{1} << 32) | 1;
+  r.SetModelPeripherals({{Model::spectrum_plus3, wide}});
+  r.SetSnapshotCustomisation({std::string(40, 'c'), "New.z80", Model::spectrum_48k, wide >> 1, "", false});
+  ASSERT_TRUE(WriteFrom(r));
+  Config w;
+  ReadInto(w);
+  EXPECT_EQ(w.model_peripherals, r.model_peripherals);
+  EXPECT_EQ(w.snapshot_customisations, r.snapshot_customisations);
 }
 
 TEST_F(SettingsTables, ControllerProfilesRoundTrip) {

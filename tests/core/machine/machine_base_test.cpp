@@ -151,10 +151,18 @@ TEST_F(MachineBaseTest, AttachedIdsAreAscendingWhateverTheOrder) {
 
   ASSERT_TRUE(m.SetPeripheralAttached(15, false));
   EXPECT_EQ(ids(), (std::vector<int32_t>{0, 2, 22, 30}));
-  // Every possible id has a slot, also those no peripheral has yet.
+  // Every possible id has a slot and a bit, also those past 31 that no
+  // peripheral has yet.
   ASSERT_TRUE(m.SetPeripheralAttached(kPeripheralIdLimit - 1, true));
-  EXPECT_EQ(ids().back(), kPeripheralIdLimit - 1);
+  ASSERT_TRUE(m.SetPeripheralAttached(32, true));
+  EXPECT_EQ(ids(), (std::vector<int32_t>{0, 2, 22, 30, 32, kPeripheralIdLimit - 1}));
+  EXPECT_EQ(m.GetAttachedPeripheralMask(),
+            (1u << 0) | (1u << 2) | (1u << 22) | (1u << 30) | PeripheralBit(32) | PeripheralBit(kPeripheralIdLimit - 1));
+  ASSERT_NE(m.GetPeripheral(32), nullptr);
+  EXPECT_EQ(static_cast<int32_t>(m.GetPeripheral(32)->GetId()), 32);
   EXPECT_FALSE(m.SetPeripheralAttached(kPeripheralIdLimit, true));
+  ASSERT_TRUE(m.SetPeripheralAttached(32, false));
+  EXPECT_EQ(m.GetAttachedPeripheralMask() & PeripheralBit(32), 0u);
 }
 
 TEST_F(MachineBaseTest, PeripheralFeatures) {

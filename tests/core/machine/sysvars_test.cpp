@@ -35,7 +35,7 @@ const SystemVariable kRowsIF1[] = {
 // Answers like the catalogue for the models 0 to 3.
 class FakeCatalogue : public FakeHostLink {
  public:
-  void GetSystemVariableTables(int32_t model, uint32_t mask,
+  void GetSystemVariableTables(int32_t model, PeripheralSet mask,
                                SystemVariableTables& tables) override {
     lastModel = model;
     lastMask = mask;
@@ -45,7 +45,7 @@ class FakeCatalogue : public FakeHostLink {
     if (model <= 3 && (mask & 0x10)) tables[next++] = kRowsIF1;
   }
   int32_t lastModel = -1;
-  uint32_t lastMask = 0;
+  PeripheralSet lastMask = 0;
 };
 
 class SysvarsTest : public ::testing::Test {

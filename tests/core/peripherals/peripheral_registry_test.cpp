@@ -1,5 +1,5 @@
-// The peripheral table as its readers see it: names, the script names and
-// the "none" after the highest id, and the factory building by the table.
+// The peripheral table as its readers see it: names, the script names with
+// their "none", and the factory building by the table.
 
 #include "core/peripherals/peripheral_registry.h"
 
@@ -22,25 +22,38 @@ TEST(PeripheralRegistry, NamesKnownAndUnknown) {
   EXPECT_EQ(PeripheralName(static_cast<PeripheralId>(31)), "<Unknown hardware #31>");
   EXPECT_EQ(PeripheralName(static_cast<PeripheralId>(-1)), "<Unknown hardware #-1>");
   EXPECT_EQ(FindPeripheralDescriptor(-1), nullptr);
-  EXPECT_EQ(FindPeripheralDescriptor(PeripheralNoneValue()), nullptr);
+  EXPECT_EQ(FindPeripheralDescriptor(kPeripheralNone), nullptr);
 }
 
 // velv.peripheral, the console's --peripheral names and the table are one
-// list: the script names in id order, then "none" one past the last id (31
-// for the built-in peripherals, as scripts have always seen it).
+// list: the script names and "none" (31, as scripts have always seen it, an
+// id no peripheral takes) in value order.
 TEST(PeripheralRegistry, ScriptTableFollowsTheRegistry) {
-  EXPECT_EQ(PeripheralNoneValue(), 31);
+  static_assert(kPeripheralNone == 31);
+  static_assert(kPeripheralIdLimit > kPeripheralNone + 1, "room for ids past none");
   const LuaConstant* entry = kLuaPeripheralConstants;
-  for (const PeripheralDescriptor& d : RegisteredPeripherals()) {
-    ASSERT_NE(entry->length, 0u);
-    EXPECT_EQ(std::string(entry->name, entry->length), d.scriptName);
+  const auto registered = RegisteredPeripherals();
+  std::size_t next = 0;
+  int64_t last = -1;
+  bool none = false;
+  for (; entry->length != 0; ++entry) {
+    const std::string name(entry->name, entry->length);
+    SCOPED_TRACE(name);
+    EXPECT_GT(entry->value, last);
+    last = entry->value;
+    if (entry->value == kPeripheralNone) {
+      EXPECT_EQ(name, "none");
+      none = true;
+      continue;
+    }
+    ASSERT_LT(next, registered.size());
+    const PeripheralDescriptor& d = registered[next++];
+    EXPECT_EQ(name, d.scriptName);
     EXPECT_EQ(entry->value, static_cast<int32_t>(d.id));
     EXPECT_EQ(FindPeripheralByScriptName(d.scriptName), &d);
-    ++entry;
   }
-  EXPECT_EQ(std::string(entry->name, entry->length), "none");
-  EXPECT_EQ(entry->value, PeripheralNoneValue());
-  EXPECT_EQ((entry + 1)->length, 0u);
+  EXPECT_TRUE(none);
+  EXPECT_EQ(next, registered.size());
   EXPECT_EQ(FindPeripheralByScriptName("none"), nullptr);
 }
 

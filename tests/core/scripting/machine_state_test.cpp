@@ -32,7 +32,7 @@ namespace {
 // The stand-in host with the debugger's system-variable catalogue.
 class CatalogueHost : public FakeHost {
  public:
-  void GetSystemVariableTables(int32_t model, uint32_t peripheralMask,
+  void GetSystemVariableTables(int32_t model, PeripheralSet peripheralMask,
                                SystemVariableTables& tables) override {
     sysvars::GetSystemVariableTables(model, peripheralMask, tables);
   }

@@ -20,6 +20,7 @@
 #include "core/foundations/file_types.h"
 #include "core/foundations/status.h"
 #include "core/foundations/velvy_log.h"
+#include "core/peripherals/peripheral_registry.h"
 #include "lua_test_util.h"
 
 using luatest::Eval;
@@ -234,7 +235,8 @@ TEST(VelvModule, ConstantSubtablesHoldTheirValues) {
         out[#out + 1] = velv.table_size(velv[n])
       end
       return table.concat(out, ','))"),
-            std::to_string(kStatusCount) + ",10,22,11,32,3,13,3," +
+            std::to_string(kStatusCount) + ",10,22,11," +
+                std::to_string(RegisteredPeripherals().size() + 1) + ",3,13,3," +
                 std::to_string(kFileTypeCount + 1) + "," + std::to_string(kFileClassCount) +
                 ",5,4,37,3");
 }
@@ -270,7 +272,9 @@ TEST(VelvModule, WordListsComeInTheirOwnOrder) {
   const LuaConstantNames& models = tables[2].second;
   ASSERT_EQ(models.size(), 10u);
   EXPECT_EQ(models[4], "spectrum_plus2A");
-  EXPECT_EQ(tables[5].second.back(), "none");
+  // "none" in its value order: after ids 0 to 30.
+  ASSERT_GT(tables[5].second.size(), 31u);
+  EXPECT_EQ(tables[5].second[31], "none");
   EXPECT_EQ(tables[0].second.front(), "sna");
 }
 

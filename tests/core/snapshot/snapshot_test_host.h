@@ -62,11 +62,11 @@ class TestHost : public NullMachineContext {
   void NotifyObservers(int32_t code, int32_t value) override {
     events.emplace_back(code, value);
   }
-  bool SetPeripherals(uint32_t mask, bool addOnly, bool logResets) override {
+  bool SetPeripherals(PeripheralSet mask, bool addOnly, bool logResets) override {
     peripheralRequests.push_back({mask, addOnly, logResets});
     if (machine) {
-      for (int32_t id = 0; id < 31; ++id) {
-        if (mask & (1u << id)) machine->SetPeripheralAttached(id, true);
+      for (int32_t id = 0; id < kPeripheralIdLimit; ++id) {
+        if (mask & PeripheralBit(id)) machine->SetPeripheralAttached(id, true);
       }
     }
     return false;
@@ -87,7 +87,7 @@ class TestHost : public NullMachineContext {
   Speccy48* Speccy() { return dynamic_cast<Speccy48*>(machine.get()); }
 
   struct PeripheralRequest {
-    uint32_t mask;
+    PeripheralSet mask;
     bool addOnly;
     bool logResets;
   };

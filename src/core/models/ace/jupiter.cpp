@@ -50,13 +50,7 @@ Jupiter::Jupiter(int32_t model, MachineContext& context)
   m_completedFrameTStates = 0;
   Reset();
 
-  m_timing.fill(0);
-  m_timing[0] = kClockHz;
-  m_timing[1] = kFrameTStates;
-  m_timing[9] = 256;   // display width
-  m_timing[10] = 256;  // total width
-  m_timing[11] = 192;  // display height
-  m_timing[12] = 192;  // lines shown
+  SetBorderlessTimings(kClockHz, kFrameTStates, 256, 192);
   m_beeper.SetFrameLength(kFrameTStates);
   AddAudioDevice(&m_beeper);
 

@@ -1,6 +1,7 @@
 #include "core/models/spectrum/speccy.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "core/basic/spectrum_texts.h"
 #include "core/database/config.h"
@@ -10,6 +11,12 @@
 
 namespace {
 constexpr uint32_t kMemoryReadBreakpoint = 1;
+
+// The timing block is the machine's timing values, field for field.
+static_assert(sizeof(SpeccyTimings) == Machine::kTimingValues * sizeof(uint32_t));
+static_assert(offsetof(SpeccyTimings, tstatesPerFrame) == Machine::kTimingFrameLength * sizeof(uint32_t));
+static_assert(offsetof(SpeccyTimings, displayWidth) == Machine::kTimingDisplayWidth * sizeof(uint32_t));
+static_assert(offsetof(SpeccyTimings, intPulseLength) == Machine::kTimingIntPulseLength * sizeof(uint32_t));
 }  // namespace
 
 Speccy::Speccy(int32_t model, MachineContext& context)

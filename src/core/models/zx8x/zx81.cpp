@@ -38,13 +38,7 @@ ZX81::ZX81(int32_t model, MachineContext& context)
       std::memset(buffer.data() + line + 32, 0x38, 32);
     }
   }
-  m_timing.fill(0);
-  m_timing[0] = kClockHz;
-  m_timing[1] = kFrameTStates;
-  m_timing[9] = 256;   // display width
-  m_timing[10] = 256;  // total width
-  m_timing[11] = 192;  // display height
-  m_timing[12] = 192;  // lines shown
+  SetBorderlessTimings(kClockHz, kFrameTStates, 256, 192);
   m_display.tstatesPerLine = 0;
   m_display.widthWithoutBorder = m_display.widthWithBorder = 256;
   m_display.heightWithoutBorder = m_display.heightWithBorder = 192;

@@ -114,7 +114,7 @@ TEST_F(Speccy48Test, TimingsAndFrameEvents) {
   auto m = Make();
   EXPECT_EQ(m->GetClockHz(), 3500000u);
   EXPECT_EQ(m->GetFrameLength(), 69888u);
-  EXPECT_EQ(m->GetTimingValues()[15], 32u);
+  EXPECT_EQ(m->GetTimingValues()[Machine::kTimingIntPulseLength], 32u);
   EXPECT_EQ(m->GetContentionTable().size(), 57344u);
   std::vector<std::pair<std::string, uint32_t>> events;
   for (const ScheduledEvent& e : m->GetScheduler().GetScheduledEvents()) {

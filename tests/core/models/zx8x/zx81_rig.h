@@ -32,7 +32,7 @@ class RigHost : public decktest::FakeDeckHost {
  public:
   void AddRecentFile(const std::filesystem::path& path) override { recent.push_back(path); }
   // Remembers the machine kind the tables were asked for.
-  void GetSystemVariableTables(int32_t model, uint32_t, SystemVariableTables&) override {
+  void GetSystemVariableTables(int32_t model, PeripheralSet, SystemVariableTables&) override {
     tablesAskedFor = model;
   }
   std::vector<std::filesystem::path> recent;

@@ -222,16 +222,41 @@ TEST(SLT, CostsAreBoundedByWhatARealFileHolds) {
   }
 }
 
+// A file cut short anywhere is refused with its reason, the machine left as
+// it was; cut after whole table entries it may load, with no more levels
+// than the whole file holds.
 TEST(SLT, EveryPrefixOfAFixtureFailsCleanly) {
   FormatHost host;
   const Bytes z80 = Z80Part(host);
   const Bytes file = SLTFile(z80, {{1, 3, {1, 2, 0xED, 0xED, 5, 0xAA}}, {5, 1, {1, 2}}});
+  // Outside the code at 0x8000: what the snapshot holds there tells a load
+  // that changed the machine from one that did not.
+  constexpr uint16_t kProbe = 0xC000;
+  const uint8_t saved = host.machine->ReadByte(kProbe);
+  const std::size_t signatureEnd = z80.size() + 7;  // the signature and one byte
   for (std::size_t n = z80.size() - 8; n < file.size(); ++n) {
-    host.reader = SnapshotReaderFactory::Create(
-        host, FileType::slt, MemorySource(Bytes(file.begin(), file.begin() + n), "t.slt"));
-    (void)host.reader->Load();
+    SCOPED_TRACE("first " + std::to_string(n) + " of " + std::to_string(file.size()) + " bytes");
+    host.machine->WriteByte(kProbe, static_cast<uint8_t>(saved ^ 0xFF));
+    host.TakeOwnLog();
+    const Status status = LoadSLT(host, Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n)));
+    const auto log = host.TakeOwnLog();
+    if (n < z80.size()) {
+      EXPECT_NE(status, Status::ok);
+      EXPECT_TRUE(Contains(log, "SLT could not decode the initial Z80 snapshot section"));
+    } else if (n < signatureEnd) {
+      EXPECT_EQ(status, Status::incomplete);
+      EXPECT_TRUE(Contains(log, "Insufficient length for the SLT signature"));
+    } else if (status != Status::ok) {
+      EXPECT_EQ(status, Status::malformed);
+      EXPECT_TRUE(Contains(log, "would go off the end of the file"));
+    }
+    if (status == Status::ok) {
+      EXPECT_EQ(host.machine->ReadByte(kProbe), saved) << "the snapshot is applied";
+      EXPECT_LE(Levels(host).size(), 1u);
+    } else {
+      EXPECT_EQ(host.machine->ReadByte(kProbe), saved ^ 0xFF) << "a refused load changes nothing";
+    }
   }
-  host.TakeOwnLog();
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ class Z81Host : public NullMachineContext {
   }
   void CollectLoadMessage(const std::string& text) override { messages.push_back(text); }
   void NotifyObservers(int32_t code, int32_t value) override { events.emplace_back(code, value); }
-  bool SetPeripherals(uint32_t, bool, bool) override { return false; }
+  bool SetPeripherals(PeripheralSet, bool, bool) override { return false; }
   bool IsPreview() const override { return true; }
   uint32_t DrawRAMFillSeed() override { return 0x1357BDF; }
   std::unique_ptr<Peripheral> CreatePeripheral(Machine& m, int32_t id,

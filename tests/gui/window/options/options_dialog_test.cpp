@@ -291,7 +291,7 @@ TEST_F(OptionsDialogTest, ResetQuestionOnlyForTheRunningMachine) {
 // peripherals; while the host refuses new machines the old one stays.
 TEST_F(OptionsDialogTest, ResetRecreatesTheModelOrKeepsTheMachineWhenRefused) {
   Config& config = Config::Get();
-  const std::map<Model, int32_t> savedSets = config.model_peripherals;
+  const auto savedSets = config.model_peripherals;
   config.model_peripherals[Model::spectrum_48k] |= 1 << 2;  // Fuller Box
   ASSERT_TRUE(s_window->SelectMachine(1));
   CountingObserver observer(Host());
@@ -350,7 +350,7 @@ TEST_F(OptionsDialogTest, ResetRecreatesTheModelOrKeepsTheMachineWhenRefused) {
 // recording holds the machine it started with); the new set is stored.
 TEST_F(OptionsDialogTest, PeripheralsStayWhileRecording) {
   Config& config = Config::Get();
-  const std::map<Model, int32_t> savedSets = config.model_peripherals;
+  const auto savedSets = config.model_peripherals;
   config.model_peripherals[Model::spectrum_48k] = 0;
   s_window->SelectMachine(1);
   PostCommand(s_window, 1040);  // earlier messages out of the way
@@ -365,7 +365,7 @@ TEST_F(OptionsDialogTest, PeripheralsStayWhileRecording) {
     page->TogglePeripheralRow(2, true);  // Fuller Box
     Click(dialog->okButton);
   }
-  EXPECT_EQ(config.model_peripherals[Model::spectrum_48k], 1 << 2);
+  EXPECT_EQ(config.model_peripherals[Model::spectrum_48k], 1u << 2);
   EXPECT_TRUE(WaitFor([] { return s_window->InfoBarText().Contains("while recording is in progress"); }, 5))
       << s_window->InfoBarText();
   {

@@ -287,7 +287,7 @@ TEST_F(OptionsPagesTest, FreshLayouts) {
 
 TEST_F(OptionsPagesTest, PeripheralSetsPerModelSurviveOkAndARestart) {
   Config& config = Config::Get();
-  const std::map<Model, int32_t> saved = config.model_peripherals;
+  const auto saved = config.model_peripherals;
   config.model_peripherals[Model::spectrum_48k] = 1 << 0;  // Kempston joystick
   config.model_peripherals[Model::zx81] = 1 << 6;          // ZX Printer
   config.model_peripherals.erase(Model::spectrum_128k);
@@ -323,9 +323,9 @@ TEST_F(OptionsPagesTest, PeripheralSetsPerModelSurviveOkAndARestart) {
     page->TogglePeripheralRow(2, true);
     Click(dialog->okButton);
   }
-  EXPECT_EQ(config.model_peripherals[Model::spectrum_128k], 1 << 2);
+  EXPECT_EQ(config.model_peripherals[Model::spectrum_128k], 1u << 2);
   EXPECT_EQ(config.model_peripherals.count(Model::zx81), 0u);
-  EXPECT_EQ(config.model_peripherals[Model::spectrum_48k], (1 << 0) | (1 << 2));
+  EXPECT_EQ(config.model_peripherals[Model::spectrum_48k], (1u << 0) | (1u << 2));
   {
     HostGuard guard(*s_window->Runner());
     const Machine* machine = guard.Host().GetMachine();
@@ -337,9 +337,9 @@ TEST_F(OptionsPagesTest, PeripheralSetsPerModelSurviveOkAndARestart) {
   Config stored;
   stored.database = &TestDb();
   ConfigSerialiser(stored, &TestDb().GetDatabase()).Read();
-  EXPECT_EQ(stored.model_peripherals[Model::spectrum_128k], 1 << 2);
+  EXPECT_EQ(stored.model_peripherals[Model::spectrum_128k], 1u << 2);
   EXPECT_EQ(stored.model_peripherals.count(Model::zx81), 0u);
-  EXPECT_EQ(stored.model_peripherals[Model::spectrum_48k], (1 << 0) | (1 << 2));
+  EXPECT_EQ(stored.model_peripherals[Model::spectrum_48k], (1u << 0) | (1u << 2));
   config.model_peripherals = saved;
   config.model_peripherals_modified = true;
 }
@@ -348,7 +348,7 @@ TEST_F(OptionsPagesTest, PeripheralSetsPerModelSurviveOkAndARestart) {
 // attached when that file loads.
 TEST_F(OptionsPagesTest, CustomisationsAreKeyedByDigestAndAppliedOnLoad) {
   Config& config = Config::Get();
-  const std::map<Model, int32_t> savedSets = config.model_peripherals;
+  const auto savedSets = config.model_peripherals;
   const std::vector<SnapshotCustomisation> savedList = config.snapshot_customisations;
   config.model_peripherals[Model::spectrum_48k] = 0;
   const fs::path dir = velvtest::MakeTempDir("options");
@@ -398,7 +398,7 @@ TEST_F(OptionsPagesTest, CustomisationsAreKeyedByDigestAndAppliedOnLoad) {
   OptionsPagePeripherals::s_chooseFiles = chooseFiles;
   ASSERT_EQ(config.snapshot_customisations.size(), before + 2);
   EXPECT_EQ(config.snapshot_customisations[before].uuid, DigestOf(game));
-  EXPECT_EQ(config.snapshot_customisations[before].peripherals, 1 << 1);
+  EXPECT_EQ(config.snapshot_customisations[before].peripherals, 1u << 1);
   {
     HostGuard guard(*s_window->Runner());
     EXPECT_EQ(guard.Host().GetMachine()->GetPeripheral(1), nullptr);

@@ -303,7 +303,7 @@ TEST_F(OptionsToolsPagesTest, StoredValuesWithoutAnEntryAreKept) {
 // the Interface 1 attached.
 TEST_F(OptionsToolsPagesTest, MicrodriveCountAsksForAResetOnlyWithTheInterface) {
   Config& config = Config::Get();
-  const std::map<Model, int32_t> savedSets = config.model_peripherals;
+  const auto savedSets = config.model_peripherals;
   config.IF1Microdrives = 2;
   {
     auto dialog = Open(kIF1);
@@ -315,7 +315,7 @@ TEST_F(OptionsToolsPagesTest, MicrodriveCountAsksForAResetOnlyWithTheInterface) 
   config.model_peripherals[Model::spectrum_48k] |= 1 << 4;
   {
     HostGuard guard(*s_window->Runner());
-    guard.Host().SetPeripherals(static_cast<uint32_t>(config.model_peripherals[Model::spectrum_48k]), false, false);
+    guard.Host().SetPeripherals(config.model_peripherals[Model::spectrum_48k], false, false);
     ASSERT_NE(guard.Host().GetMachine()->GetPeripheral(4), nullptr);
   }
   {
@@ -337,7 +337,7 @@ TEST_F(OptionsToolsPagesTest, MicrodriveCountAsksForAResetOnlyWithTheInterface) 
   {
     HostGuard guard(*s_window->Runner());
     const auto found = savedSets.find(Model::spectrum_48k);
-    guard.Host().SetPeripherals(found == savedSets.end() ? 0u : static_cast<uint32_t>(found->second), false, false);
+    guard.Host().SetPeripherals(found == savedSets.end() ? 0 : found->second, false, false);
   }
 }
 
