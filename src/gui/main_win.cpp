@@ -16,6 +16,7 @@
 #include <cairo.h>
 
 #include <wx/dcbuffer.h>
+#include <wx/dialog.h>
 #include <wx/dnd.h>
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
@@ -491,6 +492,13 @@ void MainWin::RequestRestart() {
   if (auto* app = dynamic_cast<MyApp*>(wxTheApp)) app->RequestRestart();
 }
 
+bool MainWin::AnyModalDialogOpen() {
+  for (wxWindow* window : wxTopLevelWindows) {
+    if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal()) return true;
+  }
+  return false;
+}
+
 wxFont MainWin::GetFixedWidthFont(int pointSize) {
   wxFont font;
   ::GetFixedWidthFont(font);
@@ -573,8 +581,10 @@ void MainWin::ProcessIdle() {
     VelvyLog::Get().LimitHistory(0);
     UpdateAudioOutput();
   }
-  if (m_restartRequested && !m_restartCloseAsked) {
-    // One vetoable close: a No is not asked again on the next idle event.
+  if (m_restartRequested && !m_restartCloseAsked && !AnyModalDialogOpen()) {
+    // One vetoable close, once the dialog that asked for the restart is gone
+    // (this pass may run inside its modal loop, and the window's children
+    // go with it): a No is not asked again on the next idle event.
     m_restartCloseAsked = true;
     Close(false);
   }

@@ -187,6 +187,9 @@ class MainWin : public MainForm, public IObserver {
   // next idle time (the question is asked once; No keeps the program running
   // and the restart happens when the user ends it).
   void RequestRestart();
+  // Whether a modal dialog of the program is open (an idle pass may run in
+  // its loop).
+  static bool AnyModalDialogOpen();
   // The fixed-pitch font of listings: "Consolas" when the system has that
   // very face, else the system's monospace font.
   static wxFont GetFixedWidthFont(int pointSize = 10);

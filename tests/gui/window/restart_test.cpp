@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
 #include <unistd.h>
 
 #include "core/database/config.h"
@@ -128,6 +129,73 @@ TEST(RestartTest, RecordingBreakpointsStartupSnippetAndRomSymbolsComeBack) {
   EXPECT_FALSE(program.HasWindowNamed("Tape Browser")) << program.Log();
   EXPECT_TRUE(program.HasWindowNamed("Velvane"));
   EXPECT_EQ(program.Terminate(), 0) << program.Log();
+}
+
+// Runs the shell commands (xdotool's, as a user's keyboard) with $pid the
+// program's process: false when they failed or took over a minute.
+bool Drive(const Program& program, const std::string& commands) {
+  return velvtest::RunCommand("timeout 60 sh -c 'pid=" + std::to_string(program.Pid()) + "; " + commands + "'",
+                              nullptr) == 0;
+}
+
+// The number of times the text is in the log.
+int Occurrences(const std::string& log, const std::string& text) {
+  int n = 0;
+  for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
+}
+
+// OK in the options after changes that need both a restart (the theme) and
+// a machine reset (the timings), typed as a user does: one question only,
+// the restart; Yes closes the program once the dialog is gone (the exit
+// question answered from the keyboard too), and it comes back with the
+// settings kept.
+TEST(RestartTest, OptionsOkAsksOnceAndRestartsAfterTheDialogIsGone) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  Program program("optionsrestart");
+  program.WriteSettings([](Config& c) { c.LateTimings = true; });
+  program.Start({"--machine", "48k"});
+  ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+  // F10; the page list (Shift+Tab), ZX Spectrum, its first box ("Use late
+  // timings") unticked; Display, the theme one down (Light); OK.
+  ASSERT_TRUE(Drive(program,
+                    "w=$(xdotool search --all --sync --onlyvisible --pid $pid --name \"^Velvane$\" | head -n 1)"
+                    " && xdotool windowfocus --sync $w && xdotool mousemove --window $w 100 150 && xdotool key F10"
+                    " && o=$(xdotool search --all --sync --onlyvisible --pid $pid --name \"^Velvane Options$\")"
+                    " && xdotool windowfocus --sync $o"
+                    " && xdotool key --delay 80 shift+Tab Down Down Tab space shift+Tab"
+                    "    Down Down Down Down Down Down Down Tab Down Tab Tab space"
+                    " && q=$(xdotool search --all --sync --onlyvisible --pid $pid"
+                    "        --name \"^Configuration Requires Restart$\")"
+                    " && xdotool windowfocus --sync $q && xdotool key Return"))
+      << program.Log();
+  // No reset question: the options' windows go, then "Exit Velvane?" shows
+  // (a second window of the main window's title), answered Yes.
+  EXPECT_TRUE(WaitFor([&] { return !program.HasWindowNamed("Velvane Options"); }, 30)) << program.Log();
+  ASSERT_TRUE(Drive(program,
+                    "until [ $(xdotool search --all --onlyvisible --pid $pid --name \"^Velvane$\" | wc -l) -ge 2 ];"
+                    " do sleep 0.2; done"
+                    " && b=$(xdotool search --all --onlyvisible --pid $pid --name \"^Velvane$\" | tail -n 1)"
+                    " && xdotool windowfocus --sync $b && xdotool key Return"))
+      << program.Log();
+  EXPECT_EQ(program.WaitForEnd(60), 0) << program.Log();
+  const std::string log = program.Log();
+  EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
+  EXPECT_NE(log.find("[GUI ] Completed shutdown"), std::string::npos) << log;
+  const std::string started = "Restarted OK (process id ";
+  const std::size_t at = log.find(started);
+  ASSERT_NE(at, std::string::npos) << log;
+  const pid_t again = std::stoi(log.substr(at + started.size()));
+  // The program that came back shows its picture; it is ended as a logout does.
+  EXPECT_TRUE(WaitFor([&] { return Occurrences(program.Log(), "[GUI ] First frame shown") == 2; }, 60))
+      << program.Log();
+  ::kill(again, SIGTERM);
+  // Not this test's child: gone, or a zombie left to whoever adopted it.
+  const fs::path cmdline = "/proc/" + std::to_string(again) + "/cmdline";
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(cmdline) || velvtest::ReadFileBytes(cmdline).empty(); }, 60));
+  const std::unique_ptr<Config> stored = program.ReadSettings();
+  EXPECT_EQ(stored->UITheme, 1);
+  EXPECT_FALSE(stored->LateTimings);
 }
 
 // Another program shares the settings: what it stores while this one runs
