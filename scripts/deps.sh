@@ -40,8 +40,9 @@ packages=(
   # the windowed program: wxWidgets on GTK 3, SDL2 sound; its tests run on a
   # virtual X server
   libwxgtk3.2-dev libgtk-3-dev libsdl2-dev xvfb xauth
-  # its tests type keys into the real program and resize its window
-  xdotool
+  # its tests type keys into the real program and resize its window, some
+  # under a window manager (openbox; xprop tells when it runs)
+  xdotool openbox x11-utils
   # the screen saver's overlay text: SDL2_ttf and DejaVu Sans Bold; the
   # monitors it covers: Xlib with RandR and Xinerama
   libsdl2-ttf-dev fonts-dejavu-core libx11-dev libxrandr-dev libxinerama-dev

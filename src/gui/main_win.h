@@ -213,6 +213,7 @@ class MainWin : public MainForm, public IObserver {
   bool m_pausedByMinimise = false;
   void OnInfoBarTimer(wxTimerEvent& event);
   void OnInfoBarButton(wxCommandEvent& event);
+  void DismissInfoBar();
   void OnIdle(wxIdleEvent& event);
   void OnMenuOpen(wxMenuEvent& event);
   void OnMenuClose(wxMenuEvent& event);
@@ -288,6 +289,8 @@ class MainWin : public MainForm, public IObserver {
   wxRect m_viewRect;
   wxSize m_viewSource;
   bool m_fullScreenSizeBound = false;
+  // Sizes still to fit to the Display menu's scale after leaving full screen.
+  int m_scaleRestores = 0;
   // The client size the display scale asks for; any other size (the window
   // resized by hand) fits the picture to the window.
   wxSize m_scaledClientSize;

@@ -332,7 +332,7 @@ void MainWin::OnDismissInfoBar() {
   std::unique_ptr<HostGuard> guard;
   if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
   m_infoBarTimer.Stop();
-  if (IsInfoBarShown()) m_infoBar->Dismiss();
+  DismissInfoBar();
   // The messages still waiting are dropped with it.
   MessageForUser message;
   while (m_host->PopMessageForUser(message)) {
