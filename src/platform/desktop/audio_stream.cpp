@@ -62,7 +62,10 @@ bool SoundDevice::Initialise() {
     return false;
   }
   m_initialised = true;
-  VelvyLog::Get().Log(0, std::string(kTag) + "Sound output initialised OK");
+  // The device is not open yet: the stream says whether it opened.
+  const char* driver = SDL_GetCurrentAudioDriver();
+  VelvyLog::Get().Log(0, std::string(kTag) + "Sound system started (driver " +
+                             (driver != nullptr ? driver : "none") + ")");
   return true;
 }
 
@@ -91,6 +94,9 @@ AudioStream::AudioStream(SoundDevice& device) {
                                  SDL_GetError());
       return;
     }
+    VelvyLog::Get().Log(0, std::string(kTag) + "Sound output opened (" + std::to_string(have.freq) + " Hz, " +
+                               std::to_string(have.channels) + " channel(s), " + std::to_string(have.samples) +
+                               " samples a buffer)");
   }
   ScopedTimer timer("Playing audio stream buffer");
   Start();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -19,6 +20,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
+#include <wx/stc/stc.h>
 #include <wx/uiaction.h>
 
 #include "core/database/config.h"
@@ -26,6 +28,9 @@
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 #include "core/tape/tape_deck.h"
+#include "core/z80/z80.h"
+#include "debugger/disassembly_view.h"
+#include "dialog_test_util.h"
 #include "gui_fixture.h"
 #include "machine_run_thread.h"
 #include "memory/memory_dump_view.h"
@@ -568,6 +573,251 @@ TEST_F(ShortcutsTest, EveryToolWindowShortcutSendsItsCommand) {
   }
   HostGuard guard(*w->Runner());
   guard.Host().SetPaused(false);
+}
+
+}  // namespace
+
+namespace {
+
+// One key of a view's key table, typed `times` over: after each press the
+// change from the state before must hold, and the view keeps the keyboard.
+template <class State>
+struct ViewKey {
+  const char* name;
+  int key;
+  int modifiers;
+  int times;
+  std::function<bool(const State& before, const State& after)> moved;
+};
+
+template <class State>
+void TypeViewKeys(wxWindow* view, const std::function<State()>& state, const std::vector<ViewKey<State>>& keys) {
+  for (const ViewKey<State>& k : keys) {
+    for (int i = 0; i < k.times; ++i) {
+      SCOPED_TRACE(std::string(k.name) + " press " + std::to_string(i + 1));
+      const State before = state();
+      Type(k.key, k.modifiers);
+      EXPECT_TRUE(WaitFor([&] { return k.moved(before, state()); }, 5));
+      EXPECT_EQ(wxWindow::FindFocus(), view);
+    }
+  }
+}
+
+// Clicks into the middle of a view: it takes the keyboard.
+void ClickInto(wxWindow* view) {
+  Activate(dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(view)));
+  wxUIActionSimulator sim;
+  const wxRect area = view->GetScreenRect();
+  sim.MouseMove(area.GetLeft() + area.width / 2, area.GetTop() + area.height / 3);
+  Pump(50);
+  sim.MouseClick();
+  Pump(100);
+  EXPECT_EQ(wxWindow::FindFocus(), view);
+}
+
+struct DisassemblyState {
+  uint16_t cursor;
+  uint16_t top;
+  uint16_t last;  // the last instruction row's address
+  bool showsPc;
+};
+
+// The disassembly view's key table, each key pressed again and again.
+TEST_F(ShortcutsTest, TheDisassemblyKeysWorkPressedRepeatedly) {
+  MainWin* w = s_window;
+  ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::DebuggerWin));
+  Pump(300);
+  auto* view = dynamic_cast<wxDisassemblerWindow*>(
+      FindDescendant<wxDisassemblerWindow>(w->GetToolWindow(ToolWindowId::DebuggerWin)));
+  ASSERT_NE(view, nullptr);
+  const auto state = [w, view] {
+    HostGuard guard(*w->Runner());
+    const uint16_t pc = guard.Host().GetMachine()->GetZ80().PC;
+    DisassemblyState s{view->GetCursor().address, view->GetTop().address, 0, false};
+    for (const PageDescriptor& row : view->Model().GetRows()) {
+      if (!disasm_view::IsEmpty(row)) s.last = row.address;
+      s.showsPc = s.showsPc || row.address == pc;
+    }
+    return s;
+  };
+  ClickInto(view);
+  using K = ViewKey<DisassemblyState>;
+  TypeViewKeys<DisassemblyState>(
+      view, state,
+      {K{"Home", WXK_HOME, wxMOD_NONE, 1, [](auto&, auto& a) { return a.cursor == a.top; }},
+       K{"Down", WXK_DOWN, wxMOD_NONE, 3, [](auto& b, auto& a) { return a.cursor > b.cursor && a.top == b.top; }},
+       K{"Page Down", WXK_PAGEDOWN, wxMOD_NONE, 3, [](auto& b, auto& a) { return a.top >= b.last && a.cursor > b.cursor; }},
+       K{"Page Up", WXK_PAGEUP, wxMOD_NONE, 2, [](auto& b, auto& a) { return a.top < b.top && a.cursor < b.cursor; }},
+       K{"End", WXK_END, wxMOD_NONE, 2, [](auto& b, auto& a) { return a.cursor == b.last && a.top == b.top; }},
+       K{"Up", WXK_UP, wxMOD_NONE, 2, [](auto& b, auto& a) { return a.cursor < b.cursor && a.top == b.top; }},
+       K{"Home again", WXK_HOME, wxMOD_NONE, 2, [](auto&, auto& a) { return a.cursor == a.top; }},
+       K{"Up at the top", WXK_UP, wxMOD_NONE, 3, [](auto& b, auto& a) { return a.top < b.top && a.cursor == a.top; }},
+       K{"Page Down away", WXK_PAGEDOWN, wxMOD_NONE, 2, [](auto& b, auto& a) { return a.top > b.top; }},
+       K{"Space", WXK_SPACE, wxMOD_NONE, 2, [](auto&, auto& a) { return a.showsPc; }}});
+  w->CloseToolWindow(ToolWindowId::DebuggerWin);
+  w->CloseToolWindow(ToolWindowId::DebuggerRegWin);
+  HostGuard guard(*w->Runner());
+  guard.Host().SetPaused(false);
+}
+
+// The memory dump's key table, each key pressed again and again: B bytes a
+// row, R rows; the cursor's cell, and the top address when the view scrolls.
+TEST_F(ShortcutsTest, TheMemoryDumpKeysWorkPressedRepeatedly) {
+  MainWin* w = s_window;
+  ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::DebuggerMemory));
+  Pump(300);
+  auto* dump = dynamic_cast<DebuggerMemoryPageDump*>(
+      FindDescendant<DebuggerMemoryPageDump>(w->GetToolWindow(ToolWindowId::DebuggerMemory)));
+  ASSERT_NE(dump, nullptr);
+  dump->SetTopAddress(0x8000);
+  ClickInto(dump);
+  const auto state = [dump] { return dump->GetCursor(); };
+  using C = memory_dump::Cursor;
+  using K = ViewKey<C>;
+  TypeViewKeys<C>(
+      dump, state,
+      {K{"Home", WXK_HOME, wxMOD_NONE, 1, [](auto& b, auto& a) { return a.column == 0 && a.row == 0 && a.top == b.top; }},
+       K{"Right", WXK_RIGHT, wxMOD_NONE, 3, [](auto& b, auto& a) { return a.column == b.column + 1 && a.row == 0; }},
+       K{"Left", WXK_LEFT, wxMOD_NONE, 3, [](auto& b, auto& a) { return a.column == b.column - 1 && a.row == 0; }},
+       K{"Left at the start of a row", WXK_LEFT, wxMOD_NONE, 1,
+         [](auto& b, auto& a) { return a.top != b.top && a.row == 0 && a.column > b.column; }},
+       K{"Down", WXK_DOWN, wxMOD_NONE, 3, [](auto& b, auto& a) { return a.row == b.row + 1 && a.top == b.top; }},
+       K{"Up", WXK_UP, wxMOD_NONE, 2, [](auto& b, auto& a) { return a.row == b.row - 1 && a.top == b.top; }},
+       K{"Page Down", WXK_PAGEDOWN, wxMOD_NONE, 3,
+         [](auto& b, auto& a) { return a.top != b.top && a.row == b.row && a.column == b.column; }},
+       K{"Page Up", WXK_PAGEUP, wxMOD_NONE, 3,
+         [](auto& b, auto& a) { return a.top != b.top && a.row == b.row && a.column == b.column; }},
+       K{"End", WXK_END, wxMOD_NONE, 2, [](auto& b, auto& a) { return a.row > 1 && a.column > 1 && a.top == b.top; }},
+       K{"Down at the bottom", WXK_DOWN, wxMOD_NONE, 2, [](auto& b, auto& a) { return a.row == b.row && a.top != b.top; }},
+       K{"Right at the end", WXK_RIGHT, wxMOD_NONE, 2,
+         [](auto& b, auto& a) { return a.column == 0 ? a.top != b.top : a.column == b.column + 1; }},
+       K{"Home again", WXK_HOME, wxMOD_NONE, 2, [](auto&, auto& a) { return a.column == 0 && a.row == 0; }},
+       K{"Up at the top", WXK_UP, wxMOD_NONE, 2, [](auto& b, auto& a) { return a.row == 0 && a.top != b.top; }}});
+  w->CloseToolWindow(ToolWindowId::DebuggerMemory);
+  HostGuard guard(*w->Runner());
+  guard.Host().SetPaused(false);
+}
+
+}  // namespace
+
+namespace {
+
+// The selected row of a list, as its keys move it: Down and Up one row,
+// End and Home to the ends, each pressed again and again.
+void TypeListKeys(wxListCtrl* list) {
+  ASSERT_GE(list->GetItemCount(), 4);
+  ClickInto(list);
+  const long last = list->GetItemCount() - 1;
+  list->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  Pump(50);
+  const auto state = [list] { return Selected(list); };
+  using K = ViewKey<long>;
+  TypeViewKeys<long>(list, state,
+                     {K{"Down", WXK_DOWN, wxMOD_NONE, 2, [](long b, long a) { return a == b + 1; }},
+                      K{"Up", WXK_UP, wxMOD_NONE, 2, [](long b, long a) { return a == b - 1; }},
+                      K{"End", WXK_END, wxMOD_NONE, 2, [last](long, long a) { return a == last; }},
+                      K{"Home", WXK_HOME, wxMOD_NONE, 2, [](long, long a) { return a == 0; }}});
+}
+
+// The keys of the lists (watches, tape blocks), of the registers' fields
+// (a value and Enter) and of the snippets' code editor (Alt+Up and
+// Alt+Down move the line, Tab indents, Backspace takes the indent back),
+// typed again and again.
+TEST_F(ShortcutsTest, TheListRegisterAndEditorKeysWorkPressedRepeatedly) {
+  MainWin* w = s_window;
+  {
+    SCOPED_TRACE("watches");
+    for (const char* watch : {"32768,b2", "32770,b2", "32772,b2", "32774,b2", "32776,b2"}) ASSERT_TRUE(w->AddWatch(watch));
+    Pump(200);
+    wxListCtrl* list = FindChild<wxListCtrl>(w->GetToolWindow(ToolWindowId::WatchWin));
+    if (list == nullptr) list = dynamic_cast<wxListCtrl*>(FindDescendant<wxListCtrl>(w->GetToolWindow(ToolWindowId::WatchWin)));
+    ASSERT_NE(list, nullptr);
+    TypeListKeys(list);
+    w->CloseToolWindow(ToolWindowId::WatchWin);
+  }
+  {
+    SCOPED_TRACE("tape blocks");
+    Config::Get().TapeAutoLoad = false;
+    // Three code files: six blocks, each with its length and flag bytes.
+    std::vector<uint8_t> tape;
+    for (int file = 0; file < 3; ++file) {
+      std::vector<uint8_t> header{0x00, 0x03, 'c', 'o', 'd', 'e', static_cast<uint8_t>('0' + file), ' ', ' ', ' ', ' ', ' ',
+                                  0x01, 0x00, 0x00, 0x80, 0x00, 0x80};
+      std::vector<uint8_t> data{0xFF, 0x00};
+      for (std::vector<uint8_t>* block : {&header, &data}) {
+        uint8_t sum = 0;
+        for (uint8_t b : *block) sum ^= b;
+        block->push_back(sum);
+        tape.push_back(static_cast<uint8_t>(block->size()));
+        tape.push_back(0);
+        tape.insert(tape.end(), block->begin(), block->end());
+      }
+    }
+    const auto file = velvtest::MakeTempDir("viewkeys") / "six.tap";
+    velvtest::WriteFileBytes(file, tape);
+    ASSERT_TRUE(w->LoadFile(file.string(), false, true));
+    ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::TapeBrowserWin));
+    Pump(300);
+    auto* list = dynamic_cast<wxListCtrl*>(FindDescendant<wxListCtrl>(w->GetToolWindow(ToolWindowId::TapeBrowserWin)));
+    ASSERT_NE(list, nullptr);
+    TypeListKeys(list);
+    w->CloseToolWindow(ToolWindowId::TapeBrowserWin);
+  }
+  {
+    SCOPED_TRACE("registers");
+    {
+      // Paused, as in the debugger: no warning that the machine may overwrite them.
+      HostGuard guard(*w->Runner());
+      guard.Host().SetPaused(true);
+    }
+    ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::DebuggerRegWin));
+    Pump(300);
+    wxTopLevelWindow* regs = w->GetToolWindow(ToolWindowId::DebuggerRegWin);
+    const auto reg = [w](bool de) {
+      HostGuard guard(*w->Runner());
+      const velvz80::Z80& z = guard.Host().GetMachine()->GetZ80();
+      return static_cast<int>(de ? z.DE.W : z.BC.W);
+    };
+    for (const auto& [id, text, value] : {std::tuple{1004, "2", 2}, std::tuple{1004, "5", 5},
+                                          std::tuple{1005, "7", 7}, std::tuple{1005, "9", 9}}) {
+      SCOPED_TRACE(text);
+      ClickInto(regs->FindWindow(id));
+      Type('A', wxMOD_CONTROL);  // the field's text selected, to be typed over
+      for (const char* c = text; *c != 0; ++c) Type(*c, wxMOD_NONE);
+      Type(WXK_RETURN, wxMOD_NONE);
+      EXPECT_TRUE(WaitFor([&] { return reg(id == 1005) == value; }, 5)) << reg(id == 1005);
+    }
+    w->CloseToolWindow(ToolWindowId::DebuggerRegWin);
+    HostGuard guard(*w->Runner());
+    guard.Host().SetPaused(false);
+  }
+  {
+    SCOPED_TRACE("code editor");
+    ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::SnippetEditorWin));
+    Pump(300);
+    auto* editor = dynamic_cast<wxStyledTextCtrl*>(
+        FindDescendant<wxStyledTextCtrl>(w->GetToolWindow(ToolWindowId::SnippetEditorWin)));
+    ASSERT_NE(editor, nullptr);
+    ClickInto(editor);
+    editor->SetText("first\nsecond\nthird\nfourth\n");
+    editor->GotoLine(0);
+    const auto lines = [editor] { return editor->GetText().utf8_string(); };
+    using K = ViewKey<std::string>;
+    TypeViewKeys<std::string>(
+        editor, lines,
+        {K{"Alt+Down", WXK_DOWN, wxMOD_ALT, 1, [](auto&, auto& a) { return a == "second\nfirst\nthird\nfourth\n"; }},
+         K{"Alt+Down again", WXK_DOWN, wxMOD_ALT, 1, [](auto&, auto& a) { return a == "second\nthird\nfirst\nfourth\n"; }},
+         K{"Alt+Up", WXK_UP, wxMOD_ALT, 1, [](auto&, auto& a) { return a == "second\nfirst\nthird\nfourth\n"; }},
+         K{"Alt+Up again", WXK_UP, wxMOD_ALT, 1, [](auto&, auto& a) { return a == "first\nsecond\nthird\nfourth\n"; }},
+         K{"Home (the moved line no longer selected)", WXK_HOME, wxMOD_NONE, 1, [](auto& b, auto& a) { return a == b; }},
+         K{"Tab", WXK_TAB, wxMOD_NONE, 2,
+           [](auto& b, auto& a) { return a.size() == b.size() + 1 && a.rfind("\t", 0) == 0; }},
+         K{"Backspace", WXK_BACK, wxMOD_NONE, 2, [](auto& b, auto& a) { return a.size() + 1 == b.size(); }}});
+    EXPECT_EQ(lines(), "first\nsecond\nthird\nfourth\n");
+    EXPECT_TRUE(editor->GetSelectedText().empty());
+    editor->SetText(wxEmptyString);
+    w->CloseToolWindow(ToolWindowId::SnippetEditorWin);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "gui_fixture.h"
 #include "machine_run_thread.h"
 #include "platform/desktop/audio_stream.h"
+#include "captured_log.h"
 #include "test_support.h"
 
 namespace {
@@ -101,6 +102,27 @@ TEST(SoundOutputTest, BeepPitchAndSilenceWhenStalled) {
       break;
     }
   }
+}
+
+// A sound device that does not open (SDL's disk driver writing under a
+// regular file): the log says what happened, the system started and the
+// output not opened, and not that the output was initialised.
+TEST(SoundOutputTest, ADeviceThatDoesNotOpenIsLoggedAsSuch) {
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", "/dev/null/out.raw", 1);
+  Config& config = Config::Get();
+  config.EmulateBeeper = true;
+  velvtest::LogCapture log;
+  MainWin* w = OpenMainWindow(Options48());
+  EXPECT_TRUE(WaitFor([w] { return w->GetAudioStream() != nullptr; }, 10));
+  const bool output = w->GetAudioStream() != nullptr && w->GetAudioStream()->HasOutput();
+  CloseMainWindow(w);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_FALSE(output);
+  EXPECT_EQ(log.Count("initialised OK"), 0);
+  EXPECT_EQ(log.Count("Sound output opened"), 0);
+  EXPECT_EQ(log.Count("Sound system started (driver disk)"), 1);
+  EXPECT_EQ(log.Count("Unable to open the sound output"), 1);
 }
 
 }  // namespace
