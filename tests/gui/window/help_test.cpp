@@ -7,8 +7,10 @@
 #include <fstream>
 #include <regex>
 
+#include <gtk/gtk.h>
 #include <wx/infobar.h>
 #include <wx/statusbr.h>
+#include <wx/uiaction.h>
 
 #include "about_dlg.h"
 #include "build_commit.h"
@@ -174,6 +176,21 @@ TEST_F(HelpTest, AboutBoxShowsTheBuild) {
   EXPECT_EQ(dialog.ModeText(), "64-bit (Development)");
   EXPECT_EQ(dialog.BoostText().Find('_'), wxNOT_FOUND);
   EXPECT_NE(dialog.BoostText().Find('.'), wxNOT_FOUND);
+}
+
+// Enter typed into the About box (a real key from the X server) closes it
+// with OK: the first link, which GTK would give the keyboard, is not
+// followed.
+TEST_F(HelpTest, EnterClosesTheAboutBox) {
+  AboutDlg dialog(m_window);
+  const int result = RunModal(dialog, [](wxDialog& box) {
+    gdk_window_focus(gtk_widget_get_window(box.GetHandle()), GDK_CURRENT_TIME);
+    ASSERT_TRUE(WaitFor([&] { return wxGetTopLevelParent(wxWindow::FindFocus()) == &box; }, 5));
+    wxUIActionSimulator sim;
+    sim.Char(WXK_RETURN);
+    EXPECT_TRUE(WaitFor([&] { return !box.IsModal(); }, 5));
+  });
+  EXPECT_EQ(result, wxID_OK);
 }
 
 }  // namespace
