@@ -190,6 +190,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   m_placement = std::make_unique<WinCapture>(this, ToolWindowId::MainWin);
   UpdateTitle();
   UpdateCopyAccelerator();
+  UpdateRecentFileItems();
   SetBackgroundColour(wxColour(0, 0, 0, 255));
   // The picture covers the client area and paints its own background: the
   // frame erasing it first would build a device context every frame.
@@ -262,11 +263,10 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
         "A smoothing display renderer is currently selected.\nThis may slow down Velvane!",
         MessageStyle::warning, 0);
   }
-  const int32_t levels[] = {config.AssemblerLogLevel,    config.FloppyLogLevel,
-                            config.TapeLogLevel,         config.AYLogLevel,
-                            config.EventLogLevel,        config.HardwareLogLevel,
-                            config.DebuggerLogLevel,     config.ZXInterface1LogLevel,
-                            config.GameControllerLogLevel, config.SnapshotProcessingLogLevel};
+  // The four levels whose diagnostics cost the emulation time; the others
+  // log little.
+  const int32_t levels[] = {config.DebuggerLogLevel, config.ZXInterface1LogLevel, config.GameControllerLogLevel,
+                            config.SnapshotProcessingLogLevel};
   for (int32_t level : levels) {
     if (level != 0) {
       m_host->AddMessageForUser(

@@ -291,6 +291,9 @@ class MainWin : public MainForm, public IObserver {
   bool m_fullScreenSizeBound = false;
   // Sizes still to fit to the Display menu's scale after leaving full screen.
   int m_scaleRestores = 0;
+  // Which of the recent snapshots, tapes and sources held a file when their
+  // items were last enabled (bits 0 to 2); -1 before the first time.
+  int m_recentItemsFilled = -1;
   // The client size the display scale asks for; any other size (the window
   // resized by hand) fits the picture to the window.
   wxSize m_scaledClientSize;
@@ -342,6 +345,7 @@ class MainWin : public MainForm, public IObserver {
   void UpdateMenu(wxMenu* menu);
   // Every menu, as if each were opened in turn.
   void UpdateAllMenus();
+  void UpdateRecentFileItems();
   // The Hot Peripheral Patching entries of the last rebuild, in menu order.
   const std::vector<int32_t>& HotPeripheralIds() const { return m_hotPeripheralIds; }
   // The peripheral feature entries by command id.

@@ -174,9 +174,22 @@ void MainWin::UpdateAllMenus() {
   }
 }
 
-void MainWin::UpdateFileMenu() {
+void MainWin::UpdateRecentFileItems() {
+  // The most recent snapshot, tape and source (F9, Shift+F9, Ctrl+F9) are
+  // enabled while their lists hold a file, so that their keys send nothing
+  // otherwise; only a change of state touches the menu.
   const Config& config = Config::Get();
-  EnableItem(1002, !config.recent_snapshots.Empty());
+  const int filled = (config.recent_snapshots.Empty() ? 0 : 1) | (config.recent_tapes.Empty() ? 0 : 2) |
+                     (config.recent_sources.Empty() ? 0 : 4);
+  if (filled == m_recentItemsFilled) return;
+  m_recentItemsFilled = filled;
+  EnableItem(1002, (filled & 1) != 0);
+  EnableItem(1003, (filled & 2) != 0);
+  EnableItem(1004, (filled & 4) != 0);
+}
+
+void MainWin::UpdateFileMenu() {
+  UpdateRecentFileItems();
   EnableItem(1005, s_hasAutoSave());
 }
 

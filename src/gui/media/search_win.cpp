@@ -35,7 +35,7 @@ namespace {
 constexpr uint32_t kSearchInfoMessage = 7;
 constexpr unsigned kLibraryPage = 18;
 constexpr const char* kSearchInfoText =
-    "Search looks for supported files in the archive folders, as configured in Options->Archives";
+    "Search looks for supported files in the archive folders, as configured in Options->Library";
 
 // The file-name part of a stored path: the text after its last separator.
 std::string FileNamePart(const std::string& path) {
