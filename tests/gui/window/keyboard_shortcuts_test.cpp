@@ -17,6 +17,7 @@
 #include <wx/eventfilter.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/app.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
@@ -29,10 +30,16 @@
 #include "core/machine/machine.h"
 #include "core/tape/tape_deck.h"
 #include "core/z80/z80.h"
+#include "core/machine/peripheral.h"
 #include "debugger/disassembly_view.h"
 #include "dialog_test_util.h"
 #include "gui_fixture.h"
 #include "machine_run_thread.h"
+#include "layouts/microdrive_form.h"
+#include "media/disk_control.h"
+#include "media/disk_control_map.h"
+#include "media/microdrive_control.h"
+#include "media/microdrive_map.h"
 #include "memory/memory_dump_view.h"
 #include "recent_menus.h"
 #include "test_support.h"
@@ -602,7 +609,8 @@ void TypeViewKeys(wxWindow* view, const std::function<State()>& state, const std
       SCOPED_TRACE(std::string(k.name) + " press " + std::to_string(i + 1));
       const State before = state();
       Type(k.key, k.modifiers);
-      EXPECT_TRUE(WaitFor([&] { return k.moved(before, state()); }, 5));
+      EXPECT_TRUE(WaitFor([&] { return k.moved(before, state()); }, 5))
+          << ::testing::PrintToString(before) << " -> " << ::testing::PrintToString(state());
       EXPECT_EQ(wxWindow::FindFocus(), view);
     }
   }
@@ -623,41 +631,76 @@ void ClickInto(wxWindow* view) {
 struct DisassemblyState {
   uint16_t cursor;
   uint16_t top;
-  uint16_t last;  // the last instruction row's address
+  uint16_t last;     // the last instruction row's address
+  uint16_t painted;  // the last instruction the paint decoded (the row the bottom edge cuts)
+  int caretRow;
+  std::vector<PageDescriptor> rows;
   bool showsPc;
+  // The screen row of the next instruction up (step -1) or down (+1) from
+  // the caret's: blank rows (after a branch) are passed over.
+  int NextInstructionRow(int step) const {
+    for (int i = caretRow + step; i >= 0 && i < static_cast<int>(rows.size()); i += step) {
+      const PageDescriptor& row = rows[static_cast<std::size_t>(i)];
+      if (!disasm_view::IsEmpty(row) && row.address != cursor) return i;
+    }
+    return -1;
+  }
+  uint16_t AddressOfRow(int row) const { return row < 0 ? 0 : rows[static_cast<std::size_t>(row)].address; }
 };
+
+void PrintTo(const DisassemblyState& s, std::ostream* out) {
+  *out << "cursor " << s.cursor << " top " << s.top << " last " << s.last << " painted " << s.painted << " caret row " << s.caretRow;
+}
 
 // The disassembly view's key table, each key pressed again and again.
 TEST_F(ShortcutsTest, TheDisassemblyKeysWorkPressedRepeatedly) {
   MainWin* w = s_window;
   ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::DebuggerWin));
-  Pump(300);
   auto* view = dynamic_cast<wxDisassemblerWindow*>(
       FindDescendant<wxDisassemblerWindow>(w->GetToolWindow(ToolWindowId::DebuggerWin)));
   ASSERT_NE(view, nullptr);
+  // The debugger pauses the machine as it opens and then, on the queued
+  // news of the pause, shows the next instruction: the keys start after it.
+  ASSERT_TRUE(WaitFor([w] { return State(w) == ExecutionState::Paused && !wxTheApp->HasPendingEvents(); }, 10));
+  Pump(100);
   const auto state = [w, view] {
     HostGuard guard(*w->Runner());
     const uint16_t pc = guard.Host().GetMachine()->GetZ80().PC;
-    DisassemblyState s{view->GetCursor().address, view->GetTop().address, 0, false};
-    for (const PageDescriptor& row : view->Model().GetRows()) {
+    const disasm_view::DisassemblyModel& model = view->Model();
+    DisassemblyState s{view->GetCursor().address, view->GetTop().address, 0, 0,
+                       model.GetCaretY() / std::max(1, model.GetLineHeight()), model.GetRows(), false};
+    for (const PageDescriptor& row : s.rows) {
       if (!disasm_view::IsEmpty(row)) s.last = row.address;
       s.showsPc = s.showsPc || row.address == pc;
     }
+    s.painted = model.GetLastRowAddress();
     return s;
   };
   ClickInto(view);
+  // To the next instruction's row down or up, the page staying put.
+  const auto rowBelow = [](const DisassemblyState& b, const DisassemblyState& a) {
+    const int row = b.NextInstructionRow(1);
+    return row > b.caretRow && a.top == b.top && a.caretRow == row && a.cursor == b.AddressOfRow(row);
+  };
+  const auto rowAbove = [](const DisassemblyState& b, const DisassemblyState& a) {
+    const int row = b.NextInstructionRow(-1);
+    return row >= 0 && a.top == b.top && a.caretRow == row && a.cursor == b.AddressOfRow(row);
+  };
   using K = ViewKey<DisassemblyState>;
   TypeViewKeys<DisassemblyState>(
       view, state,
-      {K{"Home", WXK_HOME, wxMOD_NONE, 1, [](auto&, auto& a) { return a.cursor == a.top; }},
-       K{"Down", WXK_DOWN, wxMOD_NONE, 3, [](auto& b, auto& a) { return a.cursor != b.cursor; }},
-       K{"Page Down", WXK_PAGEDOWN, wxMOD_NONE, 3, [](auto& b, auto& a) { return a.top >= b.last && a.cursor > b.cursor; }},
-       K{"Page Up", WXK_PAGEUP, wxMOD_NONE, 2, [](auto& b, auto& a) { return a.top < b.top && a.cursor < b.cursor; }},
+      {K{"Home", WXK_HOME, wxMOD_NONE, 1, [](auto&, auto& a) { return a.cursor == a.top && a.caretRow == 0; }},
+       K{"Down", WXK_DOWN, wxMOD_NONE, 3, rowBelow},
+       K{"Page Down", WXK_PAGEDOWN, wxMOD_NONE, 3,
+         [](auto& b, auto& a) { return a.top == b.painted && a.caretRow == b.caretRow && a.cursor > b.cursor; }},
+       K{"Page Up", WXK_PAGEUP, wxMOD_NONE, 2,
+         [](auto& b, auto& a) { return a.top < b.top && a.caretRow == b.caretRow && a.cursor < b.cursor; }},
        K{"End", WXK_END, wxMOD_NONE, 2, [](auto& b, auto& a) { return a.cursor == b.last && a.top == b.top; }},
-       K{"Up", WXK_UP, wxMOD_NONE, 2, [](auto& b, auto& a) { return a.cursor != b.cursor && a.top == b.top; }},
-       K{"Home again", WXK_HOME, wxMOD_NONE, 2, [](auto&, auto& a) { return a.cursor == a.top; }},
-       K{"Up at the top", WXK_UP, wxMOD_NONE, 3, [](auto& b, auto& a) { return a.top < b.top && a.cursor == a.top; }},
-       K{"Page Down away", WXK_PAGEDOWN, wxMOD_NONE, 2, [](auto& b, auto& a) { return a.top > b.top; }},
+       K{"Up", WXK_UP, wxMOD_NONE, 2, rowAbove},
+       K{"Home again", WXK_HOME, wxMOD_NONE, 2, [](auto&, auto& a) { return a.cursor == a.top && a.caretRow == 0; }},
+       K{"Up at the top", WXK_UP, wxMOD_NONE, 3,
+         [](auto& b, auto& a) { return a.top < b.top && a.cursor == a.top && a.caretRow == 0; }},
+       K{"Page Down away", WXK_PAGEDOWN, wxMOD_NONE, 2, [](auto& b, auto& a) { return a.top == b.painted; }},
        K{"Space", WXK_SPACE, wxMOD_NONE, 2, [](auto&, auto& a) { return a.showsPc; }}});
   w->CloseToolWindow(ToolWindowId::DebuggerWin);
   w->CloseToolWindow(ToolWindowId::DebuggerRegWin);
@@ -707,21 +750,44 @@ TEST_F(ShortcutsTest, TheMemoryDumpKeysWorkPressedRepeatedly) {
 
 namespace {
 
-// The selected row of a list, as its keys move it: Down and Up one row,
-// End and Home to the ends, each pressed again and again.
-void TypeListKeys(wxListCtrl* list) {
-  ASSERT_GE(list->GetItemCount(), 4);
+// The selected row of a list and the row the window acts on (the row
+// itself for a list whose window keeps no choice of its own).
+struct ListState {
+  long selected;
+  long followed;
+};
+
+void PrintTo(const ListState& s, std::ostream* out) { *out << "selected " << s.selected << " followed " << s.followed; }
+
+// The selected row of a list, as its keys move it: Down and Up one row
+// (staying at the ends), End and Home to the ends, each pressed again and
+// again; the window follows the selection.
+void TypeListKeys(wxListCtrl* list, const std::function<long()>& followed = nullptr) {
+  ASSERT_GE(list->GetItemCount(), 2);
   ClickInto(list);
   const long last = list->GetItemCount() - 1;
   list->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
   Pump(50);
-  const auto state = [list] { return Selected(list); };
-  using K = ViewKey<long>;
-  TypeViewKeys<long>(list, state,
-                     {K{"Down", WXK_DOWN, wxMOD_NONE, 2, [](long b, long a) { return a == b + 1; }},
-                      K{"Up", WXK_UP, wxMOD_NONE, 2, [](long b, long a) { return a == b - 1; }},
-                      K{"End", WXK_END, wxMOD_NONE, 2, [last](long, long a) { return a == last; }},
-                      K{"Home", WXK_HOME, wxMOD_NONE, 2, [](long, long a) { return a == 0; }}});
+  const auto state = [list, followed] {
+    const long selected = Selected(list);
+    return ListState{selected, followed ? followed() : selected};
+  };
+  const auto at = [](long row) {
+    return [row](const ListState&, const ListState& a) { return a.selected == row && a.followed == row; };
+  };
+  const auto by = [last](long step) {
+    return [last, step](const ListState& b, const ListState& a) {
+      const long row = std::clamp(b.selected + step, 0L, last);
+      return a.selected == row && a.followed == row;
+    };
+  };
+  const int moves = static_cast<int>(std::min(last + 1, 3L));
+  using K = ViewKey<ListState>;
+  TypeViewKeys<ListState>(list, state,
+                          {K{"Down", WXK_DOWN, wxMOD_NONE, moves, by(1)},
+                           K{"Up", WXK_UP, wxMOD_NONE, moves, by(-1)},
+                           K{"End", WXK_END, wxMOD_NONE, 2, at(last)},
+                           K{"Home", WXK_HOME, wxMOD_NONE, 2, at(0)}});
 }
 
 // The keys of the lists (watches, tape blocks), of the registers' fields
@@ -822,6 +888,85 @@ TEST_F(ShortcutsTest, TheListRegisterAndEditorKeysWorkPressedRepeatedly) {
     EXPECT_TRUE(editor->GetSelectedText().empty());
     editor->SetText(wxEmptyString);
     w->CloseToolWindow(ToolWindowId::SnippetEditorWin);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The drive lists of a +3's disk window and of an Interface 1's microdrive
+// window: Up, Down, Home and End pressed again and again move the selection
+// and the window's chosen drive with it; Enter and Space on a microdrive
+// that holds a cartridge open its map (on an empty one, nothing).
+TEST_F(ShortcutsTest, TheDiskAndMicrodriveListKeysWorkPressedRepeatedly) {
+  MainWin* w = s_window;
+  Config& config = Config::Get();
+  config.EnablePlus3DriveB = true;
+  config.ShowFloppyWhenPresent = false;
+  config.ShowFloppyWhenAccessed = false;
+  config.ShowMicrodriveWhenPresent = false;
+  config.ShowMicrodriveWhenAccessed = false;
+  config.ShowMicrodriveMapToo = false;
+  {
+    SCOPED_TRACE("disk drives");
+    ASSERT_TRUE(w->SelectMachine(static_cast<int32_t>(Model::spectrum_plus3)));
+    ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::DiskControl));
+    auto* win = dynamic_cast<DiskControl*>(w->GetToolWindow(ToolWindowId::DiskControl));
+    ASSERT_NE(win, nullptr);
+    auto* list = dynamic_cast<wxListCtrl*>(win->FindWindow(1007));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitFor([list] { return list->GetItemCount() == 2; }, 5));
+    TypeListKeys(list, [win] { return static_cast<long>(win->GetMap()->GetDrive()); });
+    w->CloseToolWindow(ToolWindowId::DiskControl);
+  }
+  {
+    SCOPED_TRACE("microdrives");
+    ASSERT_TRUE(w->SelectMachine(static_cast<int32_t>(Model::spectrum_48k)));
+    {
+      HostGuard guard(*w->Runner());
+      ASSERT_TRUE(guard.Host().GetMachine()->SetPeripheralAttached(static_cast<int32_t>(PeripheralId::zx_if1),
+                                                                   true, 4));
+    }
+    ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::MicrodriveControl));
+    auto* win = dynamic_cast<MicrodriveControl*>(w->GetToolWindow(ToolWindowId::MicrodriveControl));
+    ASSERT_NE(win, nullptr);
+    auto* list = dynamic_cast<wxListCtrl*>(win->FindWindow(microdrive_form_id::kUnitList));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitFor([list] { return list->GetItemCount() == 4; }, 5));
+    TypeListKeys(list, [win] { return static_cast<long>(win->CurrentUnit() - 1); });
+
+    // A cartridge in unit 3.
+    const auto cartridge = velvtest::MakeTempDir("listkeys") / "unit3.mdr";
+    velvtest::WriteFileBytes(cartridge,
+                             velvtest::ReadFileBytes(velvtest::SharedPath("testdata/microdrives/testmicrodrive.mdr")));
+    list->SetItemState(2, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    Pump(50);
+    {
+      DialogScript script;
+      script.ExpectFile("Load Microdrive Image", cartridge.string());
+      PostCommand(win, wxID_OPEN);
+      ASSERT_TRUE(script.AllAnswered());
+    }
+    const auto map = [w] { return dynamic_cast<MicrodriveMap*>(w->GetToolWindow(ToolWindowId::MicrodriveMap)); };
+    for (const int key : {WXK_RETURN, WXK_SPACE}) {
+      SCOPED_TRACE(key);
+      ClickInto(list);
+      Type(WXK_HOME, wxMOD_NONE);
+      Type(key, wxMOD_NONE);  // unit 1 holds none
+      Type(WXK_DOWN, wxMOD_NONE);
+      Type(WXK_DOWN, wxMOD_NONE);
+      ASSERT_TRUE(WaitFor([list] { return Selected(list) == 2; }, 5));
+      EXPECT_EQ(map(), nullptr);
+      Type(key, wxMOD_NONE);
+      EXPECT_TRUE(WaitFor([&] { return map() != nullptr && map()->CurrentUnit() == 3; }, 5));
+      EXPECT_EQ(win->CurrentUnit(), 3);
+      w->CloseToolWindow(ToolWindowId::MicrodriveMap);
+      ASSERT_TRUE(WaitFor([&] { return map() == nullptr; }, 5));
+    }
+    w->CloseToolWindow(ToolWindowId::MicrodriveControl);
+    HostGuard guard(*w->Runner());
+    guard.Host().GetMachine()->SetPeripheralAttached(static_cast<int32_t>(PeripheralId::zx_if1), false, 0);
   }
 }
 

@@ -355,7 +355,6 @@ namespace {
 class WindowManager {
  public:
   WindowManager() {
-    if (velvtest::RunCommand("command -v openbox >/dev/null", nullptr) != 0) return;
     m_pid = fork();
     if (m_pid == 0) {
       const int null = ::open("/dev/null", O_WRONLY);
@@ -397,8 +396,10 @@ bool PictureFillsTheWindow(MainWin* w) {
 // and the window fits the picture again; Alt+Enter into full screen and
 // back keeps the window's size and the scale of the Display menu (200%).
 TEST(WindowManagerTest, TheWelcomeBarAndFullScreenKeepTheScale) {
+  VELV_REQUIRE_TOOL("openbox");
+  VELV_REQUIRE_TOOL("xprop");
   WindowManager manager;
-  if (!manager.Running()) GTEST_SKIP() << "openbox is not installed";
+  ASSERT_TRUE(manager.Running()) << "openbox did not start managing the windows";
   Config& config = Config::Get();
   config.DisplayScale = 2.0;
   config.UsingCustomDisplayScale = false;
