@@ -362,6 +362,7 @@ class MainWin : public MainForm, public IObserver {
  private:
   void UpdateFileMenu();
   void UpdateMachineMenu(MachineHost& host, Machine* machine);
+  void TickModelItem(Machine* machine);
   void UpdateDisplayMenu(Machine* machine);
   void UpdateViewMenu();
   void UpdateToolsMenu(MachineHost& host, Machine* machine);

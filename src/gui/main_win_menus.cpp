@@ -201,12 +201,20 @@ void MainWin::UpdateMachineMenu(MachineHost& host, Machine* machine) {
   RebuildHotPeripheralsMenu(idle, machine);
   const SnapshotReader* reader = host.GetSnapshotReader();
   EnableItem(1054, reader != nullptr && reader->IsPlaying());
-  if (machine != nullptr) CheckItem(mainwin_id::CommandOfModel(machine->GetModel()), true);
+  TickModelItem(machine);
   CheckItem(1044, host.GetThrottle());
   EnableItem(1055, idle);
   EnableItem(1056, idle);
   EnableItem(1057, idle);
   RebuildPeripheralFeatureItems(idle, machine);
+}
+
+void MainWin::TickModelItem(Machine* machine) {
+  if (machine == nullptr) return;
+  // The model items are check items: the one of the running model alone is
+  // ticked (choosing it again unticked it).
+  const int current = mainwin_id::CommandOfModel(machine->GetModel());
+  for (int id = 1045; id <= 1053; ++id) CheckItem(id, id == current);
 }
 
 void MainWin::RebuildHotPeripheralsMenu(bool enable, Machine* machine) {

@@ -79,6 +79,36 @@ TEST(WelcomeTest, FirstStartThanksAndLoadsTheDemonstration) {
   CloseMainWindow(w);
 }
 
+// The start-up warning about diagnostic logging comes for the four levels
+// whose logging slows the emulation, not for the others.
+TEST(WelcomeTest, TheDiagnosticWarningComesForItsFourLevels) {
+  const wxString warning =
+      "One or more diagnostic options are enabled on the Logging options page.\nThey may slow down Velvane!";
+  struct Case {
+    const char* name;
+    int32_t Config::*level;
+    bool warns;
+  };
+  const Case cases[] = {
+      {"DebuggerLogLevel", &Config::DebuggerLogLevel, true},
+      {"SnapshotProcessingLogLevel", &Config::SnapshotProcessingLogLevel, true},
+      {"TapeLogLevel", &Config::TapeLogLevel, false},
+      {"AssemblerLogLevel", &Config::AssemblerLogLevel, false},
+  };
+  Config& config = Config::Get();
+  config.ShowInformationBarMessages = true;
+  config.InformationBarMessageDuration = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    config.*c.level = 2;
+    MainWin* w = OpenMainWindow(Options48());
+    const bool shown = WaitFor([&] { return w->IsInfoBarShown() && w->InfoBarText() == warning; }, c.warns ? 10 : 2);
+    EXPECT_EQ(shown, c.warns) << w->InfoBarText();
+    config.*c.level = 0;
+    CloseMainWindow(w);
+  }
+}
+
 class HelpTest : public ::testing::Test {
  protected:
   void SetUp() override { m_window = OpenMainWindow(Options48()); }

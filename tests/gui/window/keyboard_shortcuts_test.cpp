@@ -184,7 +184,8 @@ TEST_F(ShortcutsTest, EveryMenuShortcutReachesItsCommand) {
       Changes("F8 again", WXK_F8, wxMOD_NONE, 1044, [throttled](MainWin* m) { return m->Host().GetThrottle() == throttled; }),
       Shows("F7", WXK_F7, wxMOD_NONE, 1043, "Velvane Options"),
       // Tools.
-      Shows("Alt+S", 'S', wxMOD_ALT, 1058, "Search looks for supported files"),
+      Shows("Alt+S", 'S', wxMOD_ALT, 1058,
+            "Search looks for supported files in the archive folders, as configured in Options->Library"),
       Shows("Alt+K", 'K', wxMOD_ALT, 1059, "Keyboard Assist"),
       Shows("Alt+B", 'B', wxMOD_ALT, 1060, "Breakpoint"),
       Shows("Alt+O", 'O', wxMOD_ALT, 1061, "Poke Memory"),
@@ -968,6 +969,75 @@ TEST_F(ShortcutsTest, TheDiskAndMicrodriveListKeysWorkPressedRepeatedly) {
     HostGuard guard(*w->Runner());
     guard.Host().GetMachine()->SetPeripheralAttached(static_cast<int32_t>(PeripheralId::zx_if1), false, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Clicks the title of a menu in the window's menu bar (GTK's own widgets:
+// wxWidgets tells no place of a title).
+bool ClickMenuTitle(wxFrame* frame, const char* label) {
+  GtkWidget* bar = frame->GetMenuBar()->GetHandle();
+  GList* items = gtk_container_get_children(GTK_CONTAINER(bar));
+  bool clicked = false;
+  for (GList* at = items; at != nullptr && !clicked; at = at->next) {
+    GtkWidget* item = GTK_WIDGET(at->data);
+    if (!GTK_IS_MENU_ITEM(item) || wxString::FromUTF8(gtk_menu_item_get_label(GTK_MENU_ITEM(item))) != label) continue;
+    GtkAllocation area;
+    gtk_widget_get_allocation(item, &area);
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(item), &x, &y);
+    wxUIActionSimulator sim;
+    sim.MouseMove(x + area.x + area.width / 2, y + area.y + area.height / 2);
+    Pump(50);
+    sim.MouseClick();
+    clicked = true;
+  }
+  g_list_free(items);
+  return clicked;
+}
+
+// Machine -> Machine -> "ZX Spectrum 48K" chosen on a paused 48K (the menu
+// clicked, the item reached with the keys): a fresh 48K that runs, and its
+// item ticked again.
+TEST_F(ShortcutsTest, ChoosingTheRunningModelMakesItAfreshAndRuns) {
+  MainWin* w = s_window;
+  const auto stamp = [w] {
+    HostGuard guard(*w->Runner());
+    return guard.Host().GetMachine()->GetConfigurationStamp();
+  };
+  {
+    HostGuard guard(*w->Runner());
+    ASSERT_EQ(guard.Host().GetMachine()->GetModel(), static_cast<int32_t>(Model::spectrum_48k));
+    guard.Host().SetPaused(true);
+  }
+  const int32_t before = stamp();
+  wxMenuItem* item = w->GetMenuBar()->FindItem(1048);
+  ASSERT_NE(item, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    FocusPicture(w);
+    // Down to Pause (Mute is disabled while paused), then to the Machine
+    // submenu (past Set Speed and Throttle), Right into it, Down to the 48K.
+    ASSERT_TRUE(ClickMenuTitle(w, "_Machine"));
+    ASSERT_TRUE(WaitFor([w] { return w->IsMenuOpen(); }, 5));
+    for (const int key : {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RIGHT, WXK_DOWN, WXK_DOWN, WXK_DOWN}) {
+      Type(key, wxMOD_NONE);
+    }
+    Type(WXK_RETURN, wxMOD_NONE);
+    EXPECT_TRUE(WaitFor([&] { return stamp() != before && State(w) == ExecutionState::Running; }, 10))
+        << stamp() << " " << static_cast<int>(State(w)) << " last command " << w->LastCommandId();
+    EXPECT_TRUE(item->IsChecked());
+    {
+      HostGuard guard(*w->Runner());
+      EXPECT_EQ(guard.Host().GetMachine()->GetModel(), static_cast<int32_t>(Model::spectrum_48k));
+      guard.Host().SetPaused(true);
+    }
+  }
+  HostGuard guard(*w->Runner());
+  guard.Host().SetPaused(false);
 }
 
 }  // namespace

@@ -251,6 +251,37 @@ TEST(RestartTest, ClosingKeepsWhatAnotherProgramStored) {
   EXPECT_EQ(tapes(), (std::vector<std::string>{mine.string(), "/elsewhere/theirs.tap"}));
 }
 
+// The Search Library note ("Search looks for supported files ...") shows
+// the first time the window opens, and neither when it opens again nor
+// after the program was closed and started again.
+TEST(RestartTest, TheSearchNoteShowsOnlyTheFirstTime) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  Program program("searchnote");
+  program.WriteSettings([](Config& c) {
+    c.MarkMessageShown(3);  // "Exit Velvane?" answers Yes by itself
+  });
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run + 1));
+    program.Start({"--machine", "48k"});
+    ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+    for (int opening = 0; opening < 2; ++opening) {
+      SCOPED_TRACE("opening " + std::to_string(opening + 1));
+      ASSERT_TRUE(program.TypeInto("Velvane", "alt+s"));
+      ASSERT_TRUE(WaitFor([&] { return program.HasWindowNamed("Search Library"); }, 30));
+      // The note comes at the window's first idle time, if at all.
+      const bool first = run == 0 && opening == 0;
+      EXPECT_EQ(WaitFor([&] { return program.HasWindowNamed("Search"); }, first ? 30 : 3), first);
+      if (program.HasWindowNamed("Search")) {
+        EXPECT_TRUE(program.TypeInto("Search", "Return"));
+        EXPECT_TRUE(WaitFor([&] { return !program.HasWindowNamed("Search"); }, 10));
+      }
+      ASSERT_TRUE(program.TypeInto("Search Library", "--delay 300 alt+f c"));
+      ASSERT_TRUE(WaitFor([&] { return !program.HasWindowNamed("Search Library"); }, 10));
+    }
+    EXPECT_EQ(program.QuitFromTheKeyboard(), 0) << program.Log();
+  }
+}
+
 // --help and --version answer on standard output and end at once, with or
 // without a display.
 TEST(CommandLineTest, HelpAndVersionAnswerWithoutADisplay) {
