@@ -184,7 +184,7 @@ void MainWin::InstallSignalHandlers() {
 MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
     : MainForm(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(512, 300),
                wxDEFAULT_FRAME_STYLE),
-      m_repaintTimer(this, mainwin_id::kRepaintTimer),
+      m_repaintTimer([this] { OnRepaintTimer(); }),
       m_infoBarTimer(this, mainwin_id::kInfoBarTimer), m_options(options) {
   Config& config = Config::Get();
   m_placement = std::make_unique<WinCapture>(this, ToolWindowId::MainWin);
@@ -297,12 +297,11 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   m_runner = std::make_unique<MachineRunThread>(*m_host);
   m_runner->SetWithBorder(config.DisplayBorder != 0);
   m_runner->Start();
-  m_repaintTimer.Start(10, wxTIMER_CONTINUOUS);
+  m_repaintTimer.Start(10);
 
   Bind(wxEVT_CLOSE_WINDOW, &MainWin::OnClose, this);
   Bind(wxEVT_ICONIZE, &MainWin::OnIconize, this);
   Bind(wxEVT_SIZE, &MainWin::OnFrameSize, this);
-  Bind(wxEVT_TIMER, &MainWin::OnRepaintTimerEvent, this, mainwin_id::kRepaintTimer);
   Bind(wxEVT_TIMER, &MainWin::OnInfoBarTimer, this, mainwin_id::kInfoBarTimer);
   m_infoBar->Bind(wxEVT_BUTTON, &MainWin::OnInfoBarButton, this);
   Bind(wxEVT_IDLE, &MainWin::OnIdle, this);
@@ -419,17 +418,19 @@ void MainWin::Notify(int32_t code, int32_t value) {
 
 // ---- The repaint timer: frames, user messages, the pause while minimised ----
 
-void MainWin::OnRepaintTimerEvent(wxTimerEvent&) { OnRepaintTimer(); }
-
 void MainWin::OnRepaintTimer() {
+  // A window closed from a tick is deleted at idle time, which the tick
+  // wakes as it wakes it for any other work.
   if (const int signal = g_closeSignal.exchange(0); signal != 0 && !m_closing) {
     MainWinLog(0, "Closing on signal " + std::to_string(signal));
     Close(true);
+    wxWakeUpIdle();
     return;
   }
   if (g_scriptExit.exchange(false) && !m_closing) {
     MainWinLog(0, "Closing: a script called os.exit");
     Close(true);
+    wxWakeUpIdle();
     return;
   }
   if (m_mouseAttached.load()) SampleMouse();
@@ -445,6 +446,7 @@ void MainWin::OnRepaintTimer() {
       }
     }
     PresentLatestFrame();
+    PollJoysticks();
     Config& config = Config::Get();
     if (config.ShowInformationBarMessages) {
       MessageForUser message;
@@ -465,8 +467,23 @@ void MainWin::OnRepaintTimer() {
       MessageForUser message;
       while (m_host->PopMessageForUser(message)) LogUM(message);
     }
+    if (IdleWorkWaiting()) wxWakeUpIdle();
   }
   --m_repaintNesting;
+}
+
+bool MainWin::IdleWorkWaiting() {
+  // Tool windows and dialogs refresh at idle time, as the machine runs;
+  // windows closed are deleted then.
+  if (wxTopLevelWindows.GetCount() > 1 || !wxPendingDelete.IsEmpty()) return true;
+  if (m_statusPending.load() != 0 || m_machineCreated.load() != 0 || m_tapeEjected.load() != 0 ||
+      m_soundState.load() != 0 || m_optionsChanged.load() != 0 || m_pendingOpen.load() != 0 ||
+      m_joystickRefresh.load() != 0 || m_joystickRemap.load() != 0) {
+    return true;
+  }
+  if (m_firstIdle || m_playThenExit || (m_restartRequested && !m_restartCloseAsked)) return true;
+  std::lock_guard<std::mutex> lock(m_droppedMutex);
+  return !m_droppedFiles.empty();
 }
 
 void MainWin::OnIconize(wxIconizeEvent& event) {

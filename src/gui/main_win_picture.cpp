@@ -8,7 +8,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
@@ -17,6 +19,28 @@
 #include "machine_draw.h"
 #include "machine_run_thread.h"
 #include "main_win_log.h"
+
+namespace {
+
+// The band of rows in which two pictures differ, as {first row, row
+// count}: {0, 0} when they are the same; every row when their sizes differ.
+std::pair<int, int> DifferingRows(const PixelImage& before, const PixelImage& after) {
+  if (before.width != after.width || before.height != after.height || before.pixels.size() != after.pixels.size()) {
+    return {0, static_cast<int>(after.height)};
+  }
+  const std::size_t row = after.width;
+  const auto differs = [&](uint32_t y) {
+    return std::memcmp(&before.pixels[y * row], &after.pixels[y * row], row * sizeof(uint32_t)) != 0;
+  };
+  uint32_t first = 0;
+  while (first < after.height && !differs(first)) ++first;
+  if (first == after.height) return {0, 0};
+  uint32_t last = after.height - 1;
+  while (last > first && !differs(last)) --last;
+  return {static_cast<int>(first), static_cast<int>(last - first + 1)};
+}
+
+}  // namespace
 
 void MainWin::PresentLatestFrame() {
   if (!m_runner) return;
@@ -39,12 +63,24 @@ void MainWin::PresentLatestFrame() {
   }
   // The window keeps the frame it shows until it takes the next one (the
   // emulation thread fills the other buffer meanwhile): its pixels go to
-  // the toolkit as they are, scaled as they are drawn.
+  // the toolkit as they are, scaled as they are drawn. Only the rows that
+  // differ from the picture on the screen are drawn again.
+  // (Compared while both are held: once freed, the emulation thread may
+  // convert the next frame into the one shown so far.)
+  const PixelImage* was = m_shown ? m_shown->bitmap.image.get() : nullptr;
+  const PixelImage* now = frame->bitmap.image.get();
+  const bool rowsOnly = was != nullptr && now != nullptr && was != now && !m_paintedOtherwise;
+  const std::pair<int, int> rows = rowsOnly ? DifferingRows(*was, *now) : std::pair<int, int>{0, 0};
+  const wxRect viewBefore = m_shownView;
   if (m_shown) m_runner->Pool().Release(*m_shown);
   m_shown = std::move(frame);
   UpdateShownView();
   m_lastPaintedPublish = m_runner->GetLastPublishTime();
-  PaintFrame();
+  if (rowsOnly && viewBefore == m_shownView) {
+    PaintPictureRows(rows.first, rows.second);
+  } else {
+    PaintFrame();
+  }
   m_lastPaintTime = MachineHost::SteadyNow();
   m_renderTimes[m_renderTimeNext] = static_cast<float>(m_lastPaintTime - start) / 1e9f;
   m_renderTimeNext = (m_renderTimeNext + 1) % m_renderTimes.size();
@@ -76,7 +112,34 @@ void MainWin::CountDisplayedFrames(int64_t start, uint64_t count) {
 void MainWin::PaintFrame() {
   m_paintingFrame = true;
   m_paintedOtherwise = false;
+  m_lastRepaint = wxRect(wxPoint(0, 0), DisplayClientSize());
   Display()->Refresh(false);
+  Display()->Update();
+  m_paintingFrame = false;
+}
+
+void MainWin::PaintPictureRows(int first, int count) {
+  const wxRect picture = DisplayRect();
+  const int scale = static_cast<int>(m_scale);
+  // At a fractional scale the toolkit's rounding of a part may differ from
+  // that of the whole picture: it is drawn whole.
+  if (picture.IsEmpty() || scale < 1 || scale != m_scale) {
+    PaintFrame();
+    return;
+  }
+  const int top = std::max(first, m_shownView.y);
+  const int bottom = std::min(first + count, m_shownView.GetBottom() + 1);
+  if (bottom <= top) {
+    m_lastRepaint = wxRect();
+    return;
+  }
+  // The rows' screen lines, one more line above and below for the
+  // toolkit's rounding.
+  const wxRect rows(picture.x, picture.y + (top - m_shownView.y) * scale - 1, picture.width,
+                    (bottom - top) * scale + 2);
+  m_paintingFrame = true;
+  m_lastRepaint = rows.Intersect(wxRect(wxPoint(0, 0), DisplayClientSize()));
+  Display()->RefreshRect(m_lastRepaint, false);
   Display()->Update();
   m_paintingFrame = false;
 }

@@ -84,7 +84,10 @@ AudioStream::AudioStream(SoundDevice& device) {
     want.freq = 44100;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = 512;
+    // 1024 samples (23 ms, about a frame): the sound system's thread wakes
+    // about once a frame, as the emulation does, and the ring still holds
+    // four such buffers.
+    want.samples = 1024;
     want.callback = &AudioStream::Callback;
     want.userdata = this;
     SDL_AudioSpec have{};
