@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/foundations/velvy_log.h"
@@ -22,6 +22,24 @@ constexpr const char* kFontFiles[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
     "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf",
 };
+
+// Whether the OpenGL that the renderer just made current is drawn by the
+// processor: Mesa's rasterisers, on a virtual X server or a machine without
+// a graphics driver.
+bool OpenGLDrawsInSoftware() {
+  if (SDL_GL_GetCurrentContext() == nullptr) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  constexpr unsigned kRendererName = 0x1F01;  // GL_RENDERER
+  const unsigned char* name = getString(kRendererName);
+  if (name == nullptr) return false;
+  const std::string text(reinterpret_cast<const char*>(name));
+  for (const char* rasteriser : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+    if (text.find(rasteriser) != std::string::npos) return true;
+  }
+  return false;
+}
 
 // The texel formats the picture can be written in, with their masks.
 struct FormatRow {
@@ -145,9 +163,9 @@ bool SaverDisplay::OpenWindow(const WindowRequest& request) {
   Close();
   m_lastError.clear();
   // Where OpenGL is Mesa's software rasteriser (a virtual X server, a machine
-  // without a graphics driver), its worker threads cost more in hand-offs
-  // than one small picture a frame saves: draw on this thread unless the
-  // user chose otherwise. Drivers other than Mesa's ignore the variable.
+  // without a graphics driver) it is only tried and given up: none of its
+  // worker threads are started for that, unless the user chose otherwise.
+  // Drivers other than Mesa's ignore the variable.
   setenv("LP_NUM_THREADS", "0", 0);
   auto fail = [this](const std::string& what) {
     m_lastError = what + SDL_GetError();
@@ -180,7 +198,17 @@ bool SaverDisplay::OpenWindow(const WindowRequest& request) {
   const Uint32 vsync = request.verticalSync ? SDL_RENDERER_PRESENTVSYNC : 0;
   if (!request.softwareOnly) {
     m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | vsync);
+    // OpenGL drawn by the processor costs several times what SDL's own
+    // drawing does for the same picture: that is used instead.
+    if (m_renderer && OpenGLDrawsInSoftware()) {
+      VelvyLog::Get().Log(0, "[SCRN] OpenGL is drawn in software here: drawing without it");
+      SDL_DestroyRenderer(m_renderer);
+      m_renderer = nullptr;
+    }
   }
+  // SDL's own drawing puts its pixels straight into the window (by default
+  // it would hand them to OpenGL to show).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
   if (!m_renderer) return fail("Unable to create a renderer: ");
   SDL_RendererInfo info;
@@ -210,6 +238,7 @@ SaverDisplay::TextureResult SaverDisplay::CreateScreenTexture(TexelFormat& forma
   }
   if (chosen == 0) return TextureResult::noFormat;
   m_textureFormat = chosen;
+  m_screenFilled = false;
   m_screen = SDL_CreateTexture(m_renderer, chosen, SDL_TEXTUREACCESS_STREAMING, kPictureWidth,
                                kPictureHeight);
   if (!m_screen) {
@@ -231,6 +260,7 @@ bool SaverDisplay::CreateScreenTextureLike(const SaverDisplay& other) {
   m_formatName = "";
   m_textureFormat = other.m_textureFormat;
   if (!m_renderer || m_textureFormat == 0) return false;
+  m_screenFilled = false;
   // SDL converts where this renderer has no texture of that format.
   m_screen = SDL_CreateTexture(m_renderer, m_textureFormat, SDL_TEXTUREACCESS_STREAMING, kPictureWidth,
                                kPictureHeight);
@@ -245,7 +275,13 @@ bool SaverDisplay::CreateScreenTextureLike(const SaverDisplay& other) {
 
 void SaverDisplay::UploadScreen(const ScreenTexture& screen) {
   if (!m_screen || !screen.IsValid()) return;
-  SDL_UpdateTexture(m_screen, nullptr, screen.Texels(), static_cast<int>(screen.Pitch()));
+  // The rows that changed; a texture not yet filled takes them all.
+  const RowBand rows = m_screenFilled ? screen.ChangedRows() : RowBand{0, ScreenTexture::kHeight};
+  if (rows.count == 0) return;
+  const SDL_Rect band = {0, static_cast<int>(rows.first), kPictureWidth, static_cast<int>(rows.count)};
+  SDL_UpdateTexture(m_screen, &band, screen.Texels() + std::size_t{rows.first} * screen.Pitch(),
+                    static_cast<int>(screen.Pitch()));
+  m_screenFilled = true;
 }
 
 int SaverDisplay::GetWidth() const {
@@ -281,10 +317,22 @@ void SaverDisplay::Clear(uint32_t argb) {
   SDL_RenderClear(m_renderer);
 }
 
-bool SaverDisplay::PictureFillsTarget() const {
-  if (!m_screen) return false;
-  const SDL_Rect rect = PictureRect();
-  return rect.x == 0 && rect.y == 0 && rect.w == GetWidth() && rect.h == GetHeight();
+void SaverDisplay::ClearBesidePicture(uint32_t argb) {
+  if (!m_renderer) return;
+  if (!m_screen) {
+    Clear(argb);
+    return;
+  }
+  // The bands above and below the picture, then those left and right of it.
+  const SDL_Rect p = PictureRect();
+  const int w = GetWidth();
+  const int h = GetHeight();
+  const SDL_Rect bands[] = {{0, 0, w, p.y}, {0, p.y + p.h, w, h - p.y - p.h}, {0, p.y, p.x, p.h},
+                            {p.x + p.w, p.y, w - p.x - p.w, p.h}};
+  SetColour(m_renderer, argb, true);
+  for (const SDL_Rect& band : bands) {
+    if (band.w > 0 && band.h > 0) SDL_RenderFillRect(m_renderer, &band);
+  }
 }
 
 void SaverDisplay::DrawPicture() {

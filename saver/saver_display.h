@@ -54,9 +54,14 @@ class SaverDisplay {
   // The screen texture's texel format by name; empty when there is none.
   const char* GetTextureFormatName() const { return m_formatName; }
   const std::string& GetLastError() const { return m_lastError; }
+  // The rows of the picture that changed (all of them into a texture not
+  // filled yet).
   void UploadScreen(const ScreenTexture& screen);
 
   void Clear(uint32_t argb);
+  // Fills what the picture leaves of the target (all of it without a
+  // picture).
+  void ClearBesidePicture(uint32_t argb);
   // The picture, centred and as large as fits with its aspect kept.
   void DrawPicture();
   void DrawText(const TextOverlayItem& item);
@@ -72,15 +77,12 @@ class SaverDisplay {
   // Writes the last presented picture as BMP, or PNG for a ".png" name.
   bool Dump(const std::filesystem::path& path);
 
-  // True when the picture covers the whole target: nothing else shows.
-  bool PictureFillsTarget() const;
   // The rectangle the picture is drawn in.
   SDL_Rect PictureRect() const;
   int GetWidth() const;
   int GetHeight() const;
   bool HasFont() const { return m_font != nullptr; }
   bool IsHeadless() const { return m_surface != nullptr; }
-  bool PresentationWaits() const { return m_vsync; }
   SDL_Window* GetWindow() const { return m_window; }
   // SDL's id of the window; 0 without one.
   uint32_t GetWindowId() const { return m_window != nullptr ? SDL_GetWindowID(m_window) : 0; }
@@ -93,6 +95,7 @@ class SaverDisplay {
   SDL_Surface* m_surface = nullptr;  // headless target
   SDL_Renderer* m_renderer = nullptr;
   SDL_Texture* m_screen = nullptr;
+  bool m_screenFilled = false;  // the screen texture holds a whole picture
   TTF_Font* m_font = nullptr;
   bool m_ttfStarted = false;
   bool m_videoStarted = false;

@@ -8,11 +8,10 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
-#include <utility>
 
 #include "core/database/config.h"
+#include "core/foundations/row_band.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "frame_pool.h"
@@ -22,22 +21,14 @@
 
 namespace {
 
-// The band of rows in which two pictures differ, as {first row, row
-// count}: {0, 0} when they are the same; every row when their sizes differ.
-std::pair<int, int> DifferingRows(const PixelImage& before, const PixelImage& after) {
+// The rows in which two pictures differ: every row when their sizes differ.
+RowBand PictureChanges(const PixelImage& before, const PixelImage& after) {
   if (before.width != after.width || before.height != after.height || before.pixels.size() != after.pixels.size()) {
-    return {0, static_cast<int>(after.height)};
+    return {0, after.height};
   }
-  const std::size_t row = after.width;
-  const auto differs = [&](uint32_t y) {
-    return std::memcmp(&before.pixels[y * row], &after.pixels[y * row], row * sizeof(uint32_t)) != 0;
-  };
-  uint32_t first = 0;
-  while (first < after.height && !differs(first)) ++first;
-  if (first == after.height) return {0, 0};
-  uint32_t last = after.height - 1;
-  while (last > first && !differs(last)) --last;
-  return {static_cast<int>(first), static_cast<int>(last - first + 1)};
+  const std::size_t row = std::size_t{after.width} * sizeof(uint32_t);
+  return DifferingRows(reinterpret_cast<const uint8_t*>(before.pixels.data()),
+                       reinterpret_cast<const uint8_t*>(after.pixels.data()), row, row, after.height);
 }
 
 }  // namespace
@@ -70,14 +61,14 @@ void MainWin::PresentLatestFrame() {
   const PixelImage* was = m_shown ? m_shown->bitmap.image.get() : nullptr;
   const PixelImage* now = frame->bitmap.image.get();
   const bool rowsOnly = was != nullptr && now != nullptr && was != now && !m_paintedOtherwise;
-  const std::pair<int, int> rows = rowsOnly ? DifferingRows(*was, *now) : std::pair<int, int>{0, 0};
+  const RowBand rows = rowsOnly ? PictureChanges(*was, *now) : RowBand{};
   const wxRect viewBefore = m_shownView;
   if (m_shown) m_runner->Pool().Release(*m_shown);
   m_shown = std::move(frame);
   UpdateShownView();
   m_lastPaintedPublish = m_runner->GetLastPublishTime();
   if (rowsOnly && viewBefore == m_shownView) {
-    PaintPictureRows(rows.first, rows.second);
+    PaintPictureRows(static_cast<int>(rows.first), static_cast<int>(rows.count));
   } else {
     PaintFrame();
   }
