@@ -42,9 +42,9 @@ AUDIO=${AUDIO:-disk}
 PROGRAM=${VELVANE64:-$ROOT/build/release/src/gui/Velvane64}
 BEFORE=${BEFORE:-}
 SHARED=${VELV_SHARED:-$ROOT/../shared}
-HZ=$(getconf CLK_TCK)
 
 fail() { echo "gui_realtime: $*" >&2; exit 2; }
+source "$ROOT/bench/realtime_common.sh"
 [ -x "$PROGRAM" ] || fail "no program at $PROGRAM (build the release tree's Velvane64)"
 [ -z "$BEFORE" ] || [ -x "$BEFORE" ] || fail "no program at $BEFORE (BEFORE)"
 [ -f "$SHARED/roms/48.rom" ] || fail "no ROMs under $SHARED/roms"
@@ -67,12 +67,9 @@ cleanup() {
 trap cleanup EXIT
 
 # The virtual X server, on a display it picks.
-Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4>"$work/display" >/dev/null 2>&1 &
-xpid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "the X server did not start"
-DISPLAY=":$(head -1 "$work/display")"
-export DISPLAY
+start_xvfb "$work/display" 1280x1024x24 || fail "the X server did not start"
+xpid=$XVFB_PID
+export DISPLAY=$XVFB_DISPLAY
 
 # Private folders: the program's settings and database, the peer's
 # settings and its ROM (found in its working folder).
@@ -83,57 +80,9 @@ done
 mkdir -p "$work/peer/home"
 ln -s "$(cd "$SHARED/roms" && pwd)/48.rom" "$work/peer/48.rom"
 
-# The busy and sprite scenes: 48K .sna files whose program, woken by each
-# frame's interrupt, adds one to every attribute byte (33 000 T-states a
-# frame), or to the 16 pixel bytes of a 16 x 8 pixel block.
-python3 - "$work/busy.sna" "$work/sprite.sna" <<'PY'
-import sys
-sna = bytearray(27 + 49152)
-sna[15:17] = (0x5C3A).to_bytes(2, "little")  # IY as the ROM keeps it
-sna[23:25] = (0xFF00).to_bytes(2, "little")  # SP: the return address below
-sna[25] = 1                                  # IM 1
-sna[26] = 1                                  # blue border
-ram = memoryview(sna)[27:]
-for line in range(192):
-    address = ((line & 0xC0) << 5) | ((line & 7) << 8) | ((line & 0x38) << 2)
-    for column in range(32):
-        ram[address + column] = 0x55 if (line + column) & 1 else 0xAA
-for cell in range(768):
-    ram[0x1800 + cell] = cell & 0xFF
-program = bytes([0xFB, 0x76,              # 8000: EI; HALT
-                 0x21, 0x00, 0x58,        #       LD HL,5800
-                 0x01, 0x00, 0x03,        #       LD BC,0300
-                 0x34, 0x23, 0x0B,        # 8008: INC (HL); INC HL; DEC BC
-                 0x78, 0xB1, 0x20, 0xF9,  #       LD A,B; OR C; JR NZ,8008
-                 0x18, 0xEF])             #       JR 8000
-ram[0x4000:0x4000 + len(program)] = program
-ram[0xBF00:0xBF02] = (0x8000).to_bytes(2, "little")
-open(sys.argv[1], "wb").write(sna)
-sprite = bytes([0xFB, 0x76,              # 8000: EI; HALT
-                0x21, 0x8F, 0x48,        #       LD HL,488F (the middle)
-                0x06, 0x08,              #       LD B,8
-                0x34, 0x2C, 0x34, 0x2D,  # 8007: INC (HL); INC L; INC (HL); DEC L
-                0x24, 0x10, 0xF9,        #       INC H; DJNZ 8007
-                0x18, 0xF0])             #       JR 8000
-ram[0x4000:0x4000 + len(program)] = bytes(len(program))
-ram[0x4000:0x4000 + len(sprite)] = sprite
-for cell in range(768):
-    ram[0x1800 + cell] = cell & 0x7F  # no FLASH: nothing else changes
-open(sys.argv[2], "wb").write(sna)
-PY
+# The busy and sprite scenes (bench/scene_snapshots.py).
+python3 "$ROOT/bench/scene_snapshots.py" "$work/busy.sna" "$work/sprite.sna"
 [ -s "$work/busy.sna" ] && [ -s "$work/sprite.sna" ] || fail "could not write the scenes' snapshots"
-
-wakeups() {  # voluntary context switches of every thread of a process
-  cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches:/ {n += $2} END {print n + 0}'
-}
-
-cpu_ticks() {  # utime + stime of a process, every thread included
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-  stat=${stat##*) }
-  # fields from the state on: utime and stime are the 12th and 13th
-  awk '{print $12 + $13}' <<<"$stat"
-}
 
 # start NAME SCENE: starts one in the background (pid in $!).
 start() {
@@ -193,14 +142,13 @@ run() {
     'BEGIN {w = t1 - t0; printf "%.2f %.0f %.1f %.2f\n", 100 * c / hz / w, k / w, peak / 1024, 100 * x / hz / w}'
 }
 
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 # The contestants, in the order of each round.
 names=(velvane peer)
 [ -n "$BEFORE" ] && names=(before velvane peer)
 label() { case $1 in velvane) echo Velvane64 ;; before) echo "Velvane64 before" ;; peer) echo "$PEER" ;; esac; }
 
-echo "CPU: $(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo), pinned to CPU $CPU"
+echo "CPU: $(cpu_model), pinned to CPU $CPU"
 echo "Velvane64 48K (default settings) and $PEER 48K (graphics filter $PEER_FILTER), 1x, ${SECONDS_RUN} s each, $ROUNDS rounds, sound to SDL's $AUDIO driver"
 [ "$PEER" = fuse-gtk ] || echo "(the peer is fuse's SDL build: its GTK build, fuse-gtk, is not installed)"
 echo "Velvane64: $PROGRAM"

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "screen_texture.h"
 
@@ -59,6 +60,11 @@ class SaverDisplay {
   void UploadScreen(const ScreenTexture& screen);
 
   void Clear(uint32_t argb);
+  // Draws the picture with the texts over it and presents it: all of the
+  // target when `whole` (the picture and the background beside it), else,
+  // with SDL's own drawing, which keeps what it drew, only the rows the
+  // uploads since the last drawing changed.
+  void DrawScene(const std::vector<TextOverlayItem>& texts, uint32_t background, bool whole);
   // Fills what the picture leaves of the target (all of it without a
   // picture).
   void ClearBesidePicture(uint32_t argb);
@@ -89,6 +95,10 @@ class SaverDisplay {
 
  private:
   bool OpenFont();
+  // SDL's own drawing: the source rows of the band enlarged into the
+  // picture's texture of the target's size (made anew, and filled whole,
+  // when that size changed).
+  void ScaleRows(const ScreenTexture& screen, RowBand rows);
   SDL_Texture* TextTexture(const TextOverlayItem& item, int& w, int& h);
 
   SDL_Window* m_window = nullptr;
@@ -96,6 +106,15 @@ class SaverDisplay {
   SDL_Renderer* m_renderer = nullptr;
   SDL_Texture* m_screen = nullptr;
   bool m_screenFilled = false;  // the screen texture holds a whole picture
+  // SDL's own drawing (no OpenGL): the picture is enlarged here into a
+  // texture of the size it is drawn at, row by row as rows change.
+  bool m_software = false;
+  SDL_Texture* m_scaled = nullptr;
+  int m_scaledWidth = 0;
+  int m_scaledHeight = 0;
+  std::vector<int> m_columns;               // source texel of each target column
+  const ScreenTexture* m_source = nullptr;  // the texels last uploaded
+  RowBand m_pendingRows;                    // target rows enlarged since the last drawing
   TTF_Font* m_font = nullptr;
   bool m_ttfStarted = false;
   bool m_videoStarted = false;

@@ -317,7 +317,8 @@ void CVelvane::Render() {
     m_redraw = false;
     return;
   }
-  bool changed = m_redraw || !m_drawnError.empty() || m_background != m_drawnBackground;
+  const bool whole = m_redraw || !m_drawnError.empty() || m_background != m_drawnBackground;
+  bool changed = whole;
   Machine* machine = m_host->GetMachine();
   if (machine != nullptr && machine->IsDisplayFrameReady()) {
     machine->SetDisplayFrameReady(false);
@@ -331,15 +332,11 @@ void CVelvane::Render() {
   std::vector<TextOverlayItem> texts;
   if (m_showStats) texts.push_back(m_statsItem);
   m_overlay.Draw(AppTime(), [&texts](const TextOverlayItem& item) { texts.push_back(item); });
-  if (!SameTexts(texts, m_drawnTexts)) changed = true;
-  if (!changed) return;
-  ForEachDisplay([this, &texts](SaverDisplay& display) {
-    // The picture and the background beside it cover the whole target.
-    display.ClearBesidePicture(m_background);
-    display.DrawPicture();
-    for (const TextOverlayItem& item : texts) display.DrawText(item);
+  const bool sameTexts = SameTexts(texts, m_drawnTexts);
+  if (!changed && sameTexts) return;
+  ForEachDisplay([this, &texts, whole, sameTexts](SaverDisplay& display) {
+    display.DrawScene(texts, m_background, whole || !sameTexts);
     display.PruneTexts(m_overlay);
-    display.Present();
   });
   m_drawnTexts = std::move(texts);
   m_drawnBackground = m_background;

@@ -213,20 +213,33 @@ end
 }
 
 // A pass draws again only what changed, and all that changed: a text shown
-// for no time is gone from the picture at the next pass; a byte the machine
-// writes to its screen later shows, the rest of the picture as it was.
+// for no time is gone from the picture at the next pass; bytes the machine
+// writes to its screen later show, the rest of the picture as it was, and a
+// text over them is drawn again over them.
 TEST_F(SaverPicture, ChangesAreDrawnAtTheNextPass) {
   const auto snapshot = savertest::Make48KSnapshot(Snapshots() / "pattern.z80", 2);
   WritePackage("show.lua", R"(
 Script_Details = { Name = "Show" }
 function Script_Start()
   velv.LoadSnapshot(")" + snapshot.string() + R"(")
+  velv.Text(100, 296, "HELLO WORLD", 60, "#00FF00")
   velv.Sleep(0.2)
   velv.Text(100, 100, "HELLO WORLD", 0, "#00FF00")
   while true do velv.Sleep(1) end
 end
 )");
   Start();
+  const SDL_Rect once = {100, 100, 160, 20};
+  const SDL_Rect kept = {100, 296, 160, 20};
+  const auto greenIn = [&kept](const std::vector<uint32_t>& pixels, int w, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = kept.x; x < kept.x + kept.w; ++x) {
+        n += IsTextGreen(pixels[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF);
+      }
+    }
+    return n;
+  };
   Machine* m = nullptr;
   int textPixels = 0;
   int w = 0;
@@ -236,22 +249,26 @@ end
     Steps(1);
     m = app->GetHost().GetMachine();
     ASSERT_NE(m, nullptr);
-    ScreenMismatches(Picture(w, h), w, m->GetDisplay(), {100, 100, 160, 20}, IsTextGreen, textPixels);
+    ScreenMismatches(Picture(w, h), w, m->GetDisplay(), once, IsTextGreen, textPixels);
   }
   EXPECT_GT(textPixels, 20) << "the text was never drawn";
   Steps(2);
   std::vector<uint32_t> pixels = Picture(w, h);
-  EXPECT_EQ(ScreenMismatches(pixels, w, m->GetDisplay(), {0, 0, 0, 0}, IsTextGreen, textPixels), 0)
+  EXPECT_EQ(ScreenMismatches(pixels, w, m->GetDisplay(), kept, IsTextGreen, textPixels), 0)
       << "the text stays on the picture";
-  // Line 100, byte 5: all ink, bright white on black.
-  const uint16_t line100 = 0x4000 | (((100 & 0xC0) << 5) | ((100 & 7) << 8) | ((100 & 0x38) << 2));
-  m->WriteByte(static_cast<uint16_t>(line100 + 5), 0xFF);
-  m->WriteByte(static_cast<uint16_t>(0x5800 + (100 / 8) * 32 + 5), 0x47);
+  const int greenBefore = greenIn(pixels, w, 304, kept.y + kept.h);
+  EXPECT_GT(greenBefore, 20);
+  // Screen line 96 (target rows 304 and 305), byte 20 (beside the text):
+  // all ink, bright white on black; the cell's colours change on lines 96
+  // to 103 (rows 304-319, those of the text's lower part among them).
+  const uint16_t line96 = 0x4000 | (((96 & 0xC0) << 5) | ((96 & 7) << 8) | ((96 & 0x38) << 2));
+  m->WriteByte(static_cast<uint16_t>(line96 + 20), 0xFF);
+  m->WriteByte(static_cast<uint16_t>(0x5800 + (96 / 8) * 32 + 20), 0x47);
   Steps(2);
   pixels = Picture(w, h);
-  EXPECT_EQ(ScreenMismatches(pixels, w, m->GetDisplay(), {0, 0, 0, 0}, IsTextGreen, textPixels), 0);
-  EXPECT_EQ(pixels[static_cast<std::size_t>(2 * (56 + 100)) * w + 2 * (48 + 5 * 8)] & 0xFFFFFF,
-            Expected(7, true));
+  EXPECT_EQ(ScreenMismatches(pixels, w, m->GetDisplay(), kept, IsTextGreen, textPixels), 0);
+  EXPECT_EQ(pixels[static_cast<std::size_t>(304) * w + 2 * (48 + 20 * 8)] & 0xFFFFFF, Expected(7, true));
+  EXPECT_GT(greenIn(pixels, w, 304, kept.y + kept.h), greenBefore * 4 / 5) << "the text under the change is gone";
 }
 
 TEST_F(SaverPicture, AspectKeptInAWideTarget) {

@@ -80,6 +80,9 @@ class ShortcutsTest : public ::testing::Test {
     config.DisplayScale = 1.0;
     config.UsingCustomDisplayScale = false;
     config.DisplayBorder = 100;
+    // The notes a shortcut's window shows once show as at a first start
+    // (the suites before may have seen them).
+    config.messages_shown.clear();
     StartupOptions options;
     options.machine = Model::spectrum_48k;
     s_window = OpenMainWindow(options);
