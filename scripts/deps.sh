@@ -20,8 +20,12 @@ packages=(
   libz80ex-dev
   # BASIC and tape oracles: zmakebas, listbasic, tzxlist, tapeconv, tape2pulses
   zmakebas fuse-emulator-utils
-  # the whole-machine speed peer of the benchmarks (../shared/peers/fuse48.sh)
-  fuse-emulator-sdl
+  # the whole-machine speed peer of the benchmarks (../shared/peers/fuse48.sh,
+  # the full-screen peer of bench/saver_run.sh) and the windowed program's
+  # peer at real speed (its GTK build, bench/gui_realtime.sh)
+  fuse-emulator-sdl fuse-emulator-gtk
+  # host instructions counted by the benchmarks (cachegrind)
+  valgrind
   # WAV tape oracle: re-encodes tape2wav's recordings (16-bit, stereo, A-law)
   sox
   # snapshot oracle (libspectrum, run in a separate process), picture, WAV and

@@ -650,6 +650,18 @@ struct DisassemblyState {
     return -1;
   }
   uint16_t AddressOfRow(int row) const { return row < 0 ? 0 : rows[static_cast<std::size_t>(row)].address; }
+  // Whether a new page put the caret on the screen row it had (`row`), or,
+  // where that row holds no instruction of its own (blank after a branch,
+  // or a label's row), on the first row below it that does.
+  bool KeepsRowOf(int row) const {
+    if (caretRow < row) return false;
+    for (int i = row; i < caretRow && i < static_cast<int>(rows.size()); ++i) {
+      const std::size_t at = static_cast<std::size_t>(i);
+      const bool label = at + 1 < rows.size() && rows[at + 1].address == rows[at].address;
+      if (!disasm_view::IsEmpty(rows[at]) && !label) return false;
+    }
+    return true;
+  }
 };
 
 void PrintTo(const DisassemblyState& s, std::ostream* out) {
@@ -696,9 +708,9 @@ TEST_F(ShortcutsTest, TheDisassemblyKeysWorkPressedRepeatedly) {
       {K{"Home", WXK_HOME, wxMOD_NONE, 1, [](auto&, auto& a) { return a.cursor == a.top && a.caretRow == 0; }},
        K{"Down", WXK_DOWN, wxMOD_NONE, 3, rowBelow},
        K{"Page Down", WXK_PAGEDOWN, wxMOD_NONE, 3,
-         [](auto& b, auto& a) { return a.top == b.painted && a.caretRow == b.caretRow && a.cursor > b.cursor; }},
+         [](auto& b, auto& a) { return a.top == b.painted && a.KeepsRowOf(b.caretRow) && a.cursor > b.cursor; }},
        K{"Page Up", WXK_PAGEUP, wxMOD_NONE, 2,
-         [](auto& b, auto& a) { return a.top < b.top && a.caretRow == b.caretRow && a.cursor < b.cursor; }},
+         [](auto& b, auto& a) { return a.top < b.top && a.KeepsRowOf(b.caretRow) && a.cursor < b.cursor; }},
        K{"End", WXK_END, wxMOD_NONE, 2, [](auto& b, auto& a) { return a.cursor == b.last && a.top == b.top; }},
        K{"Up", WXK_UP, wxMOD_NONE, 2, rowAbove},
        K{"Home again", WXK_HOME, wxMOD_NONE, 2, [](auto&, auto& a) { return a.cursor == a.top && a.caretRow == 0; }},
@@ -813,21 +825,8 @@ TEST_F(ShortcutsTest, TheListRegisterAndEditorKeysWorkPressedRepeatedly) {
   {
     SCOPED_TRACE("tape blocks");
     Config::Get().TapeAutoLoad = false;
-    // Three code files: six blocks, each with its length and flag bytes.
-    std::vector<uint8_t> tape;
-    for (int file = 0; file < 3; ++file) {
-      std::vector<uint8_t> header{0x00, 0x03, 'c', 'o', 'd', 'e', static_cast<uint8_t>('0' + file), ' ', ' ', ' ', ' ', ' ',
-                                  0x01, 0x00, 0x00, 0x80, 0x00, 0x80};
-      std::vector<uint8_t> data{0xFF, 0x00};
-      for (std::vector<uint8_t>* block : {&header, &data}) {
-        uint8_t sum = 0;
-        for (uint8_t b : *block) sum ^= b;
-        block->push_back(sum);
-        tape.push_back(static_cast<uint8_t>(block->size()));
-        tape.push_back(0);
-        tape.insert(tape.end(), block->begin(), block->end());
-      }
-    }
+    // Three code files: six blocks.
+    const std::vector<uint8_t> tape = CodeTape({"code0", "code1", "code2"});
     const auto file = velvtest::MakeTempDir("viewkeys") / "six.tap";
     velvtest::WriteFileBytes(file, tape);
     ASSERT_TRUE(w->LoadFile(file.string(), false, true));

@@ -30,23 +30,6 @@ using guitest::HaveXdotool;
 using guitest::Program;
 using guitest::WaitFor;
 
-// A tape of one code block: a header and one byte of data.
-std::vector<uint8_t> TinyTape() {
-  std::vector<uint8_t> header{0x00, 0x03, 'c', 'o', 'd', 'e', ' ', ' ', ' ', ' ', ' ', ' ',
-                              0x01, 0x00, 0x00, 0x80, 0x00, 0x80};
-  std::vector<uint8_t> data{0xFF, 0x00};
-  std::vector<uint8_t> tape;
-  for (std::vector<uint8_t>* block : {&header, &data}) {
-    uint8_t sum = 0;
-    for (uint8_t b : *block) sum ^= b;
-    block->push_back(sum);
-    tape.push_back(static_cast<uint8_t>(block->size()));
-    tape.push_back(0);
-    tape.insert(tape.end(), block->begin(), block->end());
-  }
-  return tape;
-}
-
 // The frames an RZX file's input-recording blocks hold.
 uint64_t RecordedFrames(const fs::path& file) {
   const std::vector<uint8_t> bytes = velvtest::ReadFileBytes(file);
@@ -117,7 +100,7 @@ TEST(RestartTest, RecordingBreakpointsStartupSnippetAndRomSymbolsComeBack) {
   // A tape on the command line: the snippet is not run, and says why; the
   // tape browser stays closed (nobody asked for it).
   const fs::path tape = program.Root() / "code.tap";
-  velvtest::WriteFileBytes(tape, TinyTape());
+  velvtest::WriteFileBytes(tape, guitest::CodeTape({"code"}));
   program.Start({tape.string()});
   ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
   EXPECT_TRUE(program.WaitForLog(
@@ -221,7 +204,7 @@ TEST(RestartTest, ClosingKeepsWhatAnotherProgramStored) {
     return rows;
   };
   const fs::path mine = program.Root() / "mine.tap";
-  velvtest::WriteFileBytes(mine, TinyTape());
+  velvtest::WriteFileBytes(mine, guitest::CodeTape({"code"}));
 
   program.Start({"--machine", "48k", mine.string()});
   ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
@@ -235,7 +218,7 @@ TEST(RestartTest, ClosingKeepsWhatAnotherProgramStored) {
 
   // The other program holds the database while the window closes.
   const fs::path second = program.Root() / "second.tap";
-  velvtest::WriteFileBytes(second, TinyTape());
+  velvtest::WriteFileBytes(second, guitest::CodeTape({"code"}));
   program.Start({"--machine", "48k", second.string()});
   ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
   ASSERT_EQ(db.Execute("BEGIN IMMEDIATE;"), 0);
