@@ -120,6 +120,7 @@ run() {
   for attempt in 1 2; do
     start "$name" "$scene"
     pid=$!
+    disown "$pid" 2>/dev/null || true  # no job report when the peer is killed
     sleep "$SETTLE"
     kill -0 "$pid" 2>/dev/null && break
     { wait "$pid"; } 2>/dev/null || true

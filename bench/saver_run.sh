@@ -159,6 +159,7 @@ run() {
   local name=$1 scene=$2 pid t0 t1 c0 c1 w0 w1 x0 x1
   start "$name" "$scene"
   pid=$!
+  disown "$pid" 2>/dev/null || true  # no job report when the peer is killed
   sleep "$SETTLE"
   c0=$(cpu_ticks "$pid") || fail "$name ($scene) ended during start-up"
   w0=$(wakeups "$pid")
