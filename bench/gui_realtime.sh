@@ -1,46 +1,59 @@
 #!/usr/bin/env bash
 # The windowed program at real speed (1x) on a virtual X server, beside the
-# Debian emulator fuse-sdl (package fuse-emulator-sdl) on the same server:
+# Debian emulator fuse in its GTK build (fuse-gtk, package
+# fuse-emulator-gtk; its SDL build fuse-sdl when the GTK one is missing,
+# which the report then says) on the same server:
 # each runs as a bare process pinned to one CPU, the two in turn, ROUNDS
-# times after one warm-up each, in two scenes: "still", the 48K's copyright
-# screen after start-up, and "busy", a hand-made snapshot whose program
-# changes every attribute of the screen in every frame (a picture to draw
-# each frame). For every run the script reads the process's own accounting
+# times after one warm-up each, in three scenes: "still", the 48K's
+# copyright screen after start-up; "busy", a hand-made snapshot whose
+# program changes every attribute of the screen in every frame (a picture
+# to draw each frame); and "sprite", one whose program changes a 16 x 8
+# pixel block in every frame, as a game's sprite does (a little to draw). For every run the script reads the process's own accounting
 # from /proc over a window of SECONDS (after SETTLE seconds of start-up):
-# the processor time of all its threads as a share of one core, its peak
-# resident memory (VmHWM, start-up included) and, beside it, the processor
-# time the X server spent meanwhile. Medians and the ratios to the peer come
-# last.
+# the processor time of all its threads as a share of one core, its
+# wake-ups (the voluntary context switches of all its threads, a second),
+# its peak resident memory (VmHWM, start-up included) and, beside it, the
+# processor time the X server spent meanwhile. Medians, the spread of the
+# processor shares (lowest to highest) and the ratios to the peer come last.
 #
 # usage: bench/gui_realtime.sh [SECONDS [ROUNDS]]   (optimised tree: build/release)
 # environment: CPU (the CPU to pin to, default 2), SETTLE (default 4),
-#   SCENES (default "still busy"), PEER_FILTER (the peer's graphics filter,
+#   SCENES (default "still busy sprite"), PEER (fuse-gtk or fuse-sdl, default the
+#   GTK build when installed), PEER_FILTER (the peer's graphics filter,
 #   default 2x: the picture at the size of the program's default scale;
 #   "normal" is its own default), VELVANE64 (the program, default
 #   build/release/src/gui/Velvane64), BEFORE (another build of Velvane64,
 #   such as main's, measured in the same rounds, in turn with the two).
 # The program runs with its default settings (a 48K, scale 2, half the
-# border, sound to SDL's dummy driver); so does the peer (sound on, to the
-# same driver). Any run that cannot be measured stops the benchmark with a
+# border, sound on); so does the peer (sound on). The sound of both goes to
+# the same SDL driver, AUDIO (default "disk", paced as a device is, writing
+# to /dev/null: the peer's GTK build often dies at start-up on SDL's "dummy"
+# driver). Any run that cannot be measured stops the benchmark with a
 # message and exit status 2.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SECONDS_RUN=${1:-15}
 ROUNDS=${2:-3}
-SCENES=${SCENES:-still busy}
+SCENES=${SCENES:-still busy sprite}
 CPU=${CPU:-2}
 SETTLE=${SETTLE:-4}
 PEER_FILTER=${PEER_FILTER:-2x}
+AUDIO=${AUDIO:-disk}
 PROGRAM=${VELVANE64:-$ROOT/build/release/src/gui/Velvane64}
 BEFORE=${BEFORE:-}
 SHARED=${VELV_SHARED:-$ROOT/../shared}
-HZ=$(getconf CLK_TCK)
 
 fail() { echo "gui_realtime: $*" >&2; exit 2; }
+source "$ROOT/bench/realtime_common.sh"
 [ -x "$PROGRAM" ] || fail "no program at $PROGRAM (build the release tree's Velvane64)"
 [ -z "$BEFORE" ] || [ -x "$BEFORE" ] || fail "no program at $BEFORE (BEFORE)"
 [ -f "$SHARED/roms/48.rom" ] || fail "no ROMs under $SHARED/roms"
-for tool in Xvfb taskset fuse-sdl python3; do
+if [ -z "${PEER:-}" ]; then
+  PEER=fuse-gtk
+  command -v fuse-gtk >/dev/null || PEER=fuse-sdl
+fi
+case $PEER in fuse-gtk | fuse-sdl) ;; *) fail "PEER is fuse-gtk or fuse-sdl" ;; esac
+for tool in Xvfb taskset "$PEER" python3; do
   command -v "$tool" >/dev/null || fail "$tool missing"
 done
 taskset -c "$CPU" true 2>/dev/null || fail "cannot pin to CPU $CPU"
@@ -54,12 +67,9 @@ cleanup() {
 trap cleanup EXIT
 
 # The virtual X server, on a display it picks.
-Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4>"$work/display" >/dev/null 2>&1 &
-xpid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "the X server did not start"
-DISPLAY=":$(head -1 "$work/display")"
-export DISPLAY
+start_xvfb "$work/display" 1280x1024x24 || fail "the X server did not start"
+xpid=$XVFB_PID
+export DISPLAY=$XVFB_DISPLAY
 
 # Private folders: the program's settings and database, the peer's
 # settings and its ROM (found in its working folder).
@@ -70,57 +80,25 @@ done
 mkdir -p "$work/peer/home"
 ln -s "$(cd "$SHARED/roms" && pwd)/48.rom" "$work/peer/48.rom"
 
-# The busy scene: a 48K .sna whose program, woken by each frame's interrupt,
-# adds one to every attribute byte (33 000 T-states a frame).
-python3 - "$work/busy.sna" <<'PY'
-import sys
-sna = bytearray(27 + 49152)
-sna[15:17] = (0x5C3A).to_bytes(2, "little")  # IY as the ROM keeps it
-sna[23:25] = (0xFF00).to_bytes(2, "little")  # SP: the return address below
-sna[25] = 1                                  # IM 1
-sna[26] = 1                                  # blue border
-ram = memoryview(sna)[27:]
-for line in range(192):
-    address = ((line & 0xC0) << 5) | ((line & 7) << 8) | ((line & 0x38) << 2)
-    for column in range(32):
-        ram[address + column] = 0x55 if (line + column) & 1 else 0xAA
-for cell in range(768):
-    ram[0x1800 + cell] = cell & 0xFF
-program = bytes([0xFB, 0x76,              # 8000: EI; HALT
-                 0x21, 0x00, 0x58,        #       LD HL,5800
-                 0x01, 0x00, 0x03,        #       LD BC,0300
-                 0x34, 0x23, 0x0B,        # 8008: INC (HL); INC HL; DEC BC
-                 0x78, 0xB1, 0x20, 0xF9,  #       LD A,B; OR C; JR NZ,8008
-                 0x18, 0xEF])             #       JR 8000
-ram[0x4000:0x4000 + len(program)] = program
-ram[0xBF00:0xBF02] = (0x8000).to_bytes(2, "little")
-open(sys.argv[1], "wb").write(sna)
-PY
-[ -s "$work/busy.sna" ] || fail "could not write the busy scene's snapshot"
-
-cpu_ticks() {  # utime + stime of a process, every thread included
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-  stat=${stat##*) }
-  # fields from the state on: utime and stime are the 12th and 13th
-  awk '{print $12 + $13}' <<<"$stat"
-}
+# The busy and sprite scenes (bench/scene_snapshots.py).
+python3 "$ROOT/bench/scene_snapshots.py" "$work/busy.sna" "$work/sprite.sna"
+[ -s "$work/busy.sna" ] && [ -s "$work/sprite.sna" ] || fail "could not write the scenes' snapshots"
 
 # start NAME SCENE: starts one in the background (pid in $!).
 start() {
   local name=$1 scene=$2
   local file=()
-  [ "$scene" = busy ] && file=("$work/busy.sna")
+  [ "$scene" = still ] || file=("$work/$scene.sna")
   if [ "$name" = velvane ] || [ "$name" = before ]; then
     local program=$PROGRAM
     [ "$name" = before ] && program=$BEFORE
     (cd "$work/$name" && HOME=$work/$name/home XDG_CONFIG_HOME=$work/$name/config \
-       VELVANE_BASE=$work/$name/base GDK_BACKEND=x11 NO_AT_BRIDGE=1 SDL_AUDIODRIVER=dummy \
+       VELVANE_BASE=$work/$name/base GDK_BACKEND=x11 NO_AT_BRIDGE=1 SDL_AUDIODRIVER=$AUDIO SDL_DISKAUDIOFILE=/dev/null \
        exec taskset -c "$CPU" "$program" --machine=48k "${file[@]}" </dev/null >/dev/null 2>&1) &
   else
     (cd "$work/peer" && HOME=$work/peer/home XDG_CONFIG_HOME=$work/peer/home \
-       SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 \
-       exec taskset -c "$CPU" fuse-sdl --machine 48 --no-autosave-settings \
+       SDL_AUDIODRIVER=$AUDIO SDL_DISKAUDIOFILE=/dev/null SDL_VIDEODRIVER=x11 GDK_BACKEND=x11 NO_AT_BRIDGE=1 \
+       exec taskset -c "$CPU" "$PEER" --machine 48 --no-autosave-settings \
          --graphics-filter "$PEER_FILTER" "${file[@]}" </dev/null >/dev/null 2>&1) &
   fi
 }
@@ -133,51 +111,56 @@ stop() {  # the program closes on SIGTERM; the peer is stopped outright
   { wait "$pid"; } 2>/dev/null || true
 }
 
-# run NAME SCENE: starts one, measures it, stops it; prints "cpu% peakMB xcpu%".
+# run NAME SCENE: starts one, measures it, stops it; prints
+# "cpu% wakeups/s peakMB xcpu%".
 run() {
-  local name=$1 scene=$2 pid t0 t1 c0 c1 x0 x1 peak attempt
+  local name=$1 scene=$2 pid t0 t1 c0 c1 w0 w1 x0 x1 peak attempt
   # The peer now and then gives up while it starts ("error initialising"):
   # it is started once more then.
   for attempt in 1 2; do
     start "$name" "$scene"
     pid=$!
+    disown "$pid" 2>/dev/null || true  # no job report when the peer is killed
     sleep "$SETTLE"
     kill -0 "$pid" 2>/dev/null && break
     { wait "$pid"; } 2>/dev/null || true
     echo "gui_realtime: $name ended during start-up (attempt $attempt)" >&2
   done
   c0=$(cpu_ticks "$pid") || fail "$name ended during start-up"
+  w0=$(wakeups "$pid")
   x0=$(cpu_ticks "$xpid") || { stop "$name" "$pid"; fail "the X server ended"; }
   t0=$(date +%s.%N)
   sleep "$SECONDS_RUN"
   c1=$(cpu_ticks "$pid") || fail "$name ended while measured"
+  w1=$(wakeups "$pid")
   x1=$(cpu_ticks "$xpid") || { stop "$name" "$pid"; fail "the X server ended"; }
   t1=$(date +%s.%N)
   peak=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
   stop "$name" "$pid"
   [ "$c1" -gt "$c0" ] || fail "$name used no processor time: not running"
-  awk -v c="$((c1 - c0))" -v x="$((x1 - x0))" -v hz="$HZ" -v t0="$t0" -v t1="$t1" -v peak="$peak" \
-    'BEGIN {w = t1 - t0; printf "%.2f %.1f %.2f\n", 100 * c / hz / w, peak / 1024, 100 * x / hz / w}'
+  awk -v c="$((c1 - c0))" -v k="$((w1 - w0))" -v x="$((x1 - x0))" -v hz="$HZ" -v t0="$t0" -v t1="$t1" \
+    -v peak="$peak" \
+    'BEGIN {w = t1 - t0; printf "%.2f %.0f %.1f %.2f\n", 100 * c / hz / w, k / w, peak / 1024, 100 * x / hz / w}'
 }
 
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 # The contestants, in the order of each round.
 names=(velvane peer)
 [ -n "$BEFORE" ] && names=(before velvane peer)
-label() { case $1 in velvane) echo Velvane64 ;; before) echo "Velvane64 before" ;; peer) echo fuse-sdl ;; esac; }
+label() { case $1 in velvane) echo Velvane64 ;; before) echo "Velvane64 before" ;; peer) echo "$PEER" ;; esac; }
 
-echo "CPU: $(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo), pinned to CPU $CPU"
-echo "Velvane64 48K (default settings) and fuse-sdl 48K (graphics filter $PEER_FILTER), 1x, ${SECONDS_RUN} s each, $ROUNDS rounds"
+echo "CPU: $(cpu_model), pinned to CPU $CPU"
+echo "Velvane64 48K (default settings) and $PEER 48K (graphics filter $PEER_FILTER), 1x, ${SECONDS_RUN} s each, $ROUNDS rounds, sound to SDL's $AUDIO driver"
+[ "$PEER" = fuse-gtk ] || echo "(the peer is fuse's SDL build: its GTK build, fuse-gtk, is not installed)"
 echo "Velvane64: $PROGRAM"
 [ -n "$BEFORE" ] && echo "Velvane64 before: $BEFORE"
 summary=()
 for scene in $SCENES; do
-  case $scene in still | busy) ;; *) fail "no scene $scene (still, busy)" ;; esac
-  echo "scene $scene (cpu% of one core / peak MB / X server cpu%)"
+  case $scene in still | busy | sprite) ;; *) fail "no scene $scene (still, busy, sprite)" ;; esac
+  echo "scene $scene (cpu% of one core / wake-ups a second / peak MB / X server cpu%)"
   for name in "${names[@]}"; do run "$name" "$scene" >/dev/null; done  # warm-up
   header="  round"
-  for name in "${names[@]}"; do header+=$(printf "  %-22s" "$(label "$name")"); done
+  for name in "${names[@]}"; do header+=$(printf "  %-26s" "$(label "$name")"); done
   echo "$header"
   for name in "${names[@]}"; do : >"$work/$name.runs"; done
   for r in $(seq "$ROUNDS"); do
@@ -185,24 +168,30 @@ for scene in $SCENES; do
     for name in "${names[@]}"; do
       m=$(run "$name" "$scene")
       echo "$m" >>"$work/$name.runs"
-      line+=$(printf "  %-22s" "$m")
+      line+=$(printf "  %-26s" "$m")
     done
     echo "$line"
   done
   for name in "${names[@]}"; do
     c=$(cut -d' ' -f1 "$work/$name.runs" | median)
-    m=$(cut -d' ' -f2 "$work/$name.runs" | median)
-    x=$(cut -d' ' -f3 "$work/$name.runs" | median)
+    lo=$(cut -d' ' -f1 "$work/$name.runs" | sort -g | head -1)
+    hi=$(cut -d' ' -f1 "$work/$name.runs" | sort -g | tail -1)
+    k=$(cut -d' ' -f2 "$work/$name.runs" | median)
+    m=$(cut -d' ' -f3 "$work/$name.runs" | median)
+    x=$(cut -d' ' -f4 "$work/$name.runs" | median)
     printf -v "cpu_$name" %s "$c"
     printf -v "mem_$name" %s "$m"
-    summary+=("$(printf "%-6s %-17s %6.2f%% of one core, %6.1f MB peak, X server %5.2f%%" "$scene" "$(label "$name")" "$c" "$m" "$x")")
+    printf -v "wake_$name" %s "$k"
+    summary+=("$(printf "%-6s %-17s %6.2f%% of one core (%.2f-%.2f), %5.0f wake-ups/s, %6.1f MB peak, X server %5.2f%%" \
+      "$scene" "$(label "$name")" "$c" "$lo" "$hi" "$k" "$m" "$x")")
   done
-  summary+=("$(awk -v s="$scene" -v vc="$cpu_velvane" -v vm="$mem_velvane" -v pc="$cpu_peer" -v pm="$mem_peer" \
-    'BEGIN {printf "%-6s Velvane64 / fuse-sdl: CPU %.2f, RSS %.2f", s, vc / pc, vm / pm}')")
+  summary+=("$(awk -v s="$scene" -v p="$PEER" -v vc="$cpu_velvane" -v vk="$wake_velvane" -v vm="$mem_velvane" \
+    -v pc="$cpu_peer" -v pk="$wake_peer" -v pm="$mem_peer" \
+    'BEGIN {printf "%-6s Velvane64 / %s: CPU %.2f, wake-ups %.2f, RSS %.2f", s, p, vc / pc, vk / pk, vm / pm}')")
   if [ -n "$BEFORE" ]; then
     summary+=("$(awk -v s="$scene" -v vc="$cpu_velvane" -v vm="$mem_velvane" -v bc="$cpu_before" -v bm="$mem_before" \
       'BEGIN {printf "%-6s Velvane64 / before:   CPU %.2f, RSS %.2f", s, vc / bc, vm / bm}')")
   fi
 done
-echo "medians (goal for Velvane64: <= 6% of one core, <= 60 MB peak RSS):"
+echo "medians (goal for Velvane64: at most the peer's share of a core, <= 60 MB peak RSS):"
 printf '%s\n' "${summary[@]}"

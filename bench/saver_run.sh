@@ -1,79 +1,214 @@
 #!/usr/bin/env bash
 # The screen saver as a whole process:
 #   1. headless: 3,000 frame steps (60 seconds of the virtual clock) of a
-#      package that plays a 48K snapshot; the time taken and how many times
-#      faster than real time that is (the goal: at least 20);
-#   2. windowed: the test window at real speed under a virtual X server for
-#      PACED seconds (default 10); the processor time (user and system) it
-#      takes as a share of one core (the goal: at most 15 %).
-# Usage: bench/saver_run.sh [path/to/Velvane2]   (default build/release/saver/Velvane2)
+#      package that plays the busy scene's snapshot; the time taken and how
+#      many times faster than real time that is (the goal: at least 20);
+#   2. at real speed on virtual X servers, each contestant a bare process
+#      pinned to one CPU, the contestants in turn, ROUNDS times after one
+#      warm-up each, per scene:
+#        "full screen"  the saver covering both monitors of a server of two
+#                       1280 x 1024 screens, the picture on each (its cost
+#                       per screen is half the process's);
+#        "test window"  its test window (--test) on a server of one screen;
+#        the peer       the Debian emulator fuse-sdl (package
+#                       fuse-emulator-sdl) full screen on a server of one
+#                       1280 x 1024 screen, graphics filter 3x, the same
+#                       snapshot (no peer for the saver's own package);
+#      the scenes: "still" the 48K's copyright screen (a package that only
+#      waits), "sprite" and "busy" (bench/scene_snapshots.py: a 16 x 8 pixel
+#      block, every attribute changing each frame), "demo" the saver's own
+#      package (texts moving over the picture every frame).
+#      For every run: the processor time of all the process's threads as a
+#      share of one core over SECONDS (after SETTLE seconds of start-up),
+#      its wake-ups (voluntary context switches a second) and the X
+#      server's processor time meanwhile. Medians come last, with the
+#      goal: at most 10 % of one core per screen.
+# Any run that cannot be measured stops the benchmark with a message and
+# exit status 2.
+#
+# usage: bench/saver_run.sh [path/to/Velvane2 [SECONDS [ROUNDS]]]
+#   (default build/release/saver/Velvane2, 10 seconds, 3 rounds)
+# environment: CPU (the CPU to pin to, default 3), SETTLE (default 4),
+#   SCENES (default "still sprite busy demo"), VELV_SHARED.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SAVER="${1:-$ROOT/build/release/saver/Velvane2}"
+SECONDS_RUN=${2:-10}
+ROUNDS=${3:-3}
+CPU=${CPU:-3}
+SETTLE=${SETTLE:-4}
+SCENES=${SCENES:-still sprite busy demo}
 SHARED="${VELV_SHARED:-}"
 if [ -z "$SHARED" ]; then
   # The folder the optimised tree was configured with, else ../shared.
   SHARED="$(sed -n 's/^VELV_SHARED_DEFAULT:PATH=//p' "$ROOT/build/release/CMakeCache.txt" 2>/dev/null || true)"
   [ -n "$SHARED" ] || SHARED="$ROOT/../shared"
 fi
-PACED="${PACED:-10}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+SHARED="$(cd "$SHARED" && pwd)"
 
-echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//') ($(nproc) threads)"
+fail() { echo "saver_run: $*" >&2; exit 2; }
+source "$ROOT/bench/realtime_common.sh"
+[ -x "$SAVER" ] || fail "no program at $SAVER (build the release tree's Velvane2)"
+SAVER="$(cd "$(dirname "$SAVER")" && pwd)/$(basename "$SAVER")"
+[ -f "$SHARED/roms/48.rom" ] || fail "no ROMs under $SHARED/roms"
+for tool in Xvfb taskset fuse-sdl python3; do
+  command -v "$tool" >/dev/null || fail "$tool missing"
+done
+taskset -c "$CPU" true 2>/dev/null || fail "cannot pin to CPU $CPU"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/velv-saver-run.XXXXXX")"
+xpids=()
+cleanup() {
+  local pid
+  for pid in "${xpids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "CPU: $(cpu_model), pinned to CPU $CPU"
 echo "Velvane2: $SAVER"
 
-mkdir -p "$work/base/Scripts" "$work/base/Snapshots" "$work/config" "$work/home"
-ln -s "$SHARED/roms" "$work/base/Roms"
-# A 48K SNA whose program fills the screen and cycles the border forever.
-python3 - "$work/base/Snapshots/busy.sna" <<'PY'
-import struct, sys
-ram = bytearray(49152)
-prog = bytes([0xF3, 0x31, 0x00, 0xFF,             # DI; LD SP,0xFF00
-              0x21, 0x00, 0x40, 0x01, 0x00, 0x1B,  # LD HL,0x4000; LD BC,0x1B00
-              0x7C, 0xAD, 0x77, 0x23, 0x0B,        # loop: LD A,H; XOR L; LD (HL),A; INC HL; DEC BC
-              0x78, 0xB1, 0xD3, 0xFE, 0x20, 0xF6,  # LD A,B; OR C; OUT (254),A; JR NZ,loop
-              0x18, 0xE8])                         # JR start
-ram[0x8000 - 0x4000:0x8000 - 0x4000 + len(prog)] = prog
-sp = 0xFEFE
-ram[sp - 0x4000] = 0x00; ram[sp - 0x4000 + 1] = 0x80   # return address 0x8000
-header = struct.pack('<B9HBBHHBB', 0x3F, *([0] * 9), 0, 0, 0, sp, 1, 7)
-assert len(header) == 27
-open(sys.argv[1], 'wb').write(header + ram)
-PY
-cat > "$work/base/Scripts/play.lua" <<LUA
+python3 "$ROOT/bench/scene_snapshots.py" "$work/busy.sna" "$work/sprite.sna"
+[ -s "$work/busy.sna" ] && [ -s "$work/sprite.sna" ] || fail "could not write the scenes' snapshots"
+
+# A base folder per scene: the package that plays its snapshot (none for
+# the demo: the saver then plays its own).
+for scene in $SCENES; do
+  case $scene in still | sprite | busy | demo) ;; *) fail "no scene $scene (still, sprite, busy, demo)" ;; esac
+  mkdir -p "$work/$scene/base/Scripts" "$work/$scene/config" "$work/$scene/home"
+  ln -s "$SHARED/roms" "$work/$scene/base/Roms"
+  load=""
+  if [ "$scene" = sprite ] || [ "$scene" = busy ]; then load="velv.LoadSnapshot(\"$work/$scene.sna\")"; fi
+  [ "$scene" = demo ] || cat >"$work/$scene/base/Scripts/play.lua" <<LUA
 Script_Details = { name = "Bench" }
 function Script_Start()
-  velv.LoadSnapshot("$work/base/Snapshots/busy.sna")
+  $load
+  while true do velv.Sleep(1) end
+end
+LUA
+done
+mkdir -p "$work/peer/home"
+ln -s "$SHARED/roms/48.rom" "$work/peer/48.rom"
+
+# 1. Headless.
+mkdir -p "$work/headless/base/Scripts" "$work/headless/config" "$work/headless/home"
+ln -s "$SHARED/roms" "$work/headless/base/Roms"
+cat >"$work/headless/base/Scripts/play.lua" <<LUA
+Script_Details = { name = "Bench" }
+function Script_Start()
+  velv.LoadSnapshot("$work/busy.sna")
   velv.Text(10, 10, "Benchmark", 120, "white")
   while true do velv.Sleep(1) end
 end
 LUA
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" VELVANE_BASE="$work/base"
-export XDG_RUNTIME_DIR="$work" SDL_AUDIODRIVER=dummy
+t0=$(date +%s.%N)
+HOME=$work/headless/home XDG_CONFIG_HOME=$work/headless/config VELVANE_BASE=$work/headless/base \
+  XDG_RUNTIME_DIR=$work SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy \
+  "$SAVER" --headless 3000 --dump "$work/out.png" 2>"$work/headless.log" || fail "the headless run failed"
+t1=$(date +%s.%N)
+grep -q 'Script loaded OK: "play.lua"' "$work/headless.log" || fail "the package did not play headless"
+awk -v a="$t0" -v b="$t1" 'BEGIN {t = b - a; printf "headless 3000 steps: %.2f s, %.1fx real time (goal >= 20x)\n", t, 60 / t}'
 
-start=$(date +%s.%N)
-SDL_VIDEODRIVER=dummy "$SAVER" --headless 3000 --dump "$work/out.png" 2>"$work/headless.log"
-end=$(date +%s.%N)
-grep -q 'Script loaded OK: "play.lua"' "$work/headless.log" || { echo "the package did not play"; exit 1; }
-python3 -c "t=$end-$start; print(f'headless 3000 steps: {t:.2f} s, {60/t:.1f}x real time (goal >= 20x)')"
+# 2. At real speed: a server of two screens and one of one.
+start_xvfb "$work/display2" 1280x1024x24 1280x1024x24 || fail "the X server of two screens did not start"
+xpids+=("$XVFB_PID")
+x2pid=$XVFB_PID
+x2display=$XVFB_DISPLAY
+start_xvfb "$work/display1" 1280x1024x24 || fail "the X server of one screen did not start"
+xpids+=("$XVFB_PID")
+x1pid=$XVFB_PID
+x1display=$XVFB_DISPLAY
 
-if command -v xvfb-run >/dev/null; then
-  # The processor time between two readings, 3 seconds after the start
-  # (start-up left out) and PACED seconds later.
-  xvfb-run -a sh -c "\"$SAVER\" --test 2>\"$work/window.log\" & pid=\$!; sleep 3; \
-    cat /proc/\$pid/stat > \"$work/stat0\"; sleep $PACED; \
-    cat /proc/\$pid/stat > \"$work/stat1\"; kill -TERM \$pid; wait \$pid"
-  python3 - "$work/stat0" "$work/stat1" "$PACED" <<'PY'
-import os, sys
-def ticks(path):
-    fields = open(path).read().rsplit(')', 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime + stime
-used = (ticks(sys.argv[2]) - ticks(sys.argv[1])) / os.sysconf('SC_CLK_TCK')
-print(f"windowed at 1x under Xvfb: {used / float(sys.argv[3]) * 100:.1f} % of one core "
-      f"over {sys.argv[3]} s after start-up (goal <= 15 %)")
-PY
-else
-  echo "cannot measure the windowed case: xvfb-run missing" >&2
-  exit 1
-fi
+# start NAME SCENE: starts one in the background (pid in $!); sets xpid to
+# its X server's.
+start() {
+  local name=$1 scene=$2
+  if [ "$name" = peer ]; then
+    local file=()
+    [ "$scene" = still ] || file=("$work/$scene.sna")
+    xpid=$x1pid
+    (cd "$work/peer" && HOME=$work/peer/home XDG_CONFIG_HOME=$work/peer/home DISPLAY=$x1display \
+       SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null SDL_VIDEODRIVER=x11 \
+       exec taskset -c "$CPU" fuse-sdl --machine 48 --no-autosave-settings --full-screen \
+         --graphics-filter 3x "${file[@]}" </dev/null >/dev/null 2>&1) &
+    return
+  fi
+  local mode=--fullscreen display=$x2display
+  xpid=$x2pid
+  if [ "$name" = test ]; then
+    mode=--test
+    display=$x1display
+    xpid=$x1pid
+  fi
+  (HOME=$work/$scene/home XDG_CONFIG_HOME=$work/$scene/config VELVANE_BASE=$work/$scene/base \
+     XDG_RUNTIME_DIR=$work DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
+     exec taskset -c "$CPU" "$SAVER" "$mode" </dev/null >/dev/null 2>"$work/$name-$scene.log") &
+}
+
+stop() {  # the saver ends on SIGTERM; the peer is stopped outright
+  local name=$1 pid=$2
+  if [ "$name" != peer ]; then kill -TERM "$pid" 2>/dev/null; else kill -KILL "$pid" 2>/dev/null; fi
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null || true
+  { wait "$pid"; } 2>/dev/null || true
+}
+
+# run NAME SCENE: starts one, measures it, stops it; prints
+# "cpu% wakeups/s xcpu%".
+run() {
+  local name=$1 scene=$2 pid t0 t1 c0 c1 w0 w1 x0 x1
+  start "$name" "$scene"
+  pid=$!
+  disown "$pid" 2>/dev/null || true  # no job report when the peer is killed
+  sleep "$SETTLE"
+  c0=$(cpu_ticks "$pid") || fail "$name ($scene) ended during start-up"
+  w0=$(wakeups "$pid")
+  x0=$(cpu_ticks "$xpid") || fail "the X server ended"
+  t0=$(date +%s.%N)
+  sleep "$SECONDS_RUN"
+  c1=$(cpu_ticks "$pid") || fail "$name ($scene) ended while measured"
+  w1=$(wakeups "$pid")
+  x1=$(cpu_ticks "$xpid") || fail "the X server ended"
+  t1=$(date +%s.%N)
+  stop "$name" "$pid"
+  [ "$c1" -gt "$c0" ] || fail "$name ($scene) used no processor time: not running"
+  if [ "$name" != peer ] && ! grep -q "Drawing with the" "$work/$name-$scene.log"; then
+    fail "$name ($scene) drew nothing: $(tail -3 "$work/$name-$scene.log")"
+  fi
+  awk -v c="$((c1 - c0))" -v k="$((w1 - w0))" -v x="$((x1 - x0))" -v hz="$HZ" -v t0="$t0" -v t1="$t1" \
+    'BEGIN {w = t1 - t0; printf "%.2f %.0f %.2f\n", 100 * c / hz / w, k / w, 100 * x / hz / w}'
+}
+
+label() { case $1 in full) echo "full screen (2)" ;; test) echo "test window" ;; peer) echo "fuse-sdl full screen" ;; esac; }
+screens() { case $1 in full) echo 2 ;; *) echo 1 ;; esac; }
+
+echo "at real speed, ${SECONDS_RUN} s each, $ROUNDS rounds; sound to SDL's disk driver (paced as a device is)"
+summary=()
+for scene in $SCENES; do
+  names=(full test peer)
+  [ "$scene" = demo ] && names=(full test)
+  echo "scene $scene (cpu% of one core / wake-ups a second / X server cpu%)"
+  for name in "${names[@]}"; do run "$name" "$scene" >/dev/null; done  # warm-up
+  header="  round"
+  for name in "${names[@]}"; do header+=$(printf "  %-22s" "$(label "$name")"); done
+  echo "$header"
+  for name in "${names[@]}"; do : >"$work/$name.runs"; done
+  for r in $(seq "$ROUNDS"); do
+    line="  $r    "
+    for name in "${names[@]}"; do
+      m=$(run "$name" "$scene")
+      echo "$m" >>"$work/$name.runs"
+      line+=$(printf "  %-22s" "$m")
+    done
+    echo "$line"
+  done
+  for name in "${names[@]}"; do
+    c=$(cut -d' ' -f1 "$work/$name.runs" | median)
+    k=$(cut -d' ' -f2 "$work/$name.runs" | median)
+    x=$(cut -d' ' -f3 "$work/$name.runs" | median)
+    summary+=("$(awk -v s="$scene" -v l="$(label "$name")" -v c="$c" -v n="$(screens "$name")" -v k="$k" -v x="$x" \
+      'BEGIN {printf "%-6s %-21s %6.2f%% of one core, %6.2f%% per screen, %4.0f wake-ups/s, X server %5.2f%%", s, l, c, c / n, k, x}')")
+  done
+done
+echo "medians (goal for Velvane2: <= 10% of one core per screen):"
+printf '%s\n' "${summary[@]}"

@@ -127,8 +127,8 @@ void OtherScreens::Open(SaverDisplay& main, const std::vector<ScreenSetting>& se
     Cover cover;
     cover.xWindow = CoverMonitor(display, monitor);
     bool shown = false;
-    // The picture is drawn with OpenGL where it can be had (a large monitor
-    // is too much for the software renderer every frame), else without.
+    // The picture is drawn with OpenGL where the graphics driver draws it,
+    // else with SDL's own drawing.
     for (const char* openGL : {"1", "0"}) {
       if (setting.leaveBlack || shown || (setting.disableHardware && *openGL == '1')) continue;
       SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, openGL);

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/foundations/file_utils.h"
@@ -24,6 +24,24 @@ constexpr const char* kFontFiles[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
     "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf",
 };
+
+// Whether the OpenGL that the renderer just made current is drawn by the
+// processor: Mesa's rasterisers, on a virtual X server or a machine without
+// a graphics driver.
+bool OpenGLDrawsInSoftware() {
+  if (SDL_GL_GetCurrentContext() == nullptr) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  constexpr unsigned kRendererName = 0x1F01;  // GL_RENDERER
+  const unsigned char* name = getString(kRendererName);
+  if (name == nullptr) return false;
+  const std::string text(reinterpret_cast<const char*>(name));
+  for (const char* rasteriser : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+    if (text.find(rasteriser) != std::string::npos) return true;
+  }
+  return false;
+}
 
 // The texel formats the picture can be written in, with their masks.
 struct FormatRow {
@@ -103,6 +121,13 @@ void SaverDisplay::Close() {
   m_texts.clear();
   if (m_screen) SDL_DestroyTexture(m_screen);
   m_screen = nullptr;
+  if (m_scaled) SDL_DestroyTexture(m_scaled);
+  m_scaled = nullptr;
+  m_scaledWidth = 0;
+  m_scaledHeight = 0;
+  m_source = nullptr;
+  m_pendingRows = RowBand{};
+  m_software = false;
   if (m_renderer) SDL_DestroyRenderer(m_renderer);
   m_renderer = nullptr;
   if (m_surface) SDL_FreeSurface(m_surface);
@@ -136,6 +161,7 @@ bool SaverDisplay::OpenHeadless(int width, int height) {
   if (!m_surface) return false;
   m_renderer = SDL_CreateSoftwareRenderer(m_surface);
   if (!m_renderer) return false;
+  m_software = true;
   OpenFont();
   return true;
 }
@@ -144,9 +170,9 @@ bool SaverDisplay::OpenWindow(const WindowRequest& request) {
   Close();
   m_lastError.clear();
   // Where OpenGL is Mesa's software rasteriser (a virtual X server, a machine
-  // without a graphics driver), its worker threads cost more in hand-offs
-  // than one small picture a frame saves: draw on this thread unless the
-  // user chose otherwise. Drivers other than Mesa's ignore the variable.
+  // without a graphics driver) it is only tried and given up: none of its
+  // worker threads are started for that, unless the user chose otherwise.
+  // Drivers other than Mesa's ignore the variable.
   setenv("LP_NUM_THREADS", "0", 0);
   auto fail = [this](const std::string& what) {
     m_lastError = what + SDL_GetError();
@@ -179,11 +205,22 @@ bool SaverDisplay::OpenWindow(const WindowRequest& request) {
   const Uint32 vsync = request.verticalSync ? SDL_RENDERER_PRESENTVSYNC : 0;
   if (!request.softwareOnly) {
     m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | vsync);
+    // OpenGL drawn by the processor costs several times what SDL's own
+    // drawing does for the same picture: that is used instead.
+    if (m_renderer && OpenGLDrawsInSoftware()) {
+      VelvyLog::Get().Log(0, "[SCRN] OpenGL is drawn in software here: drawing without it");
+      SDL_DestroyRenderer(m_renderer);
+      m_renderer = nullptr;
+    }
   }
+  // SDL's own drawing puts its pixels straight into the window (by default
+  // it would hand them to OpenGL to show).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
   if (!m_renderer) return fail("Unable to create a renderer: ");
   SDL_RendererInfo info;
   m_vsync = SDL_GetRendererInfo(m_renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+  m_software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   VelvyLog::Get().Log(0, std::string("[SCRN] Drawing with the ") + info.name + " renderer" +
                              (m_vsync ? ", in step with the display" : ""));
   OpenFont();
@@ -209,6 +246,7 @@ SaverDisplay::TextureResult SaverDisplay::CreateScreenTexture(TexelFormat& forma
   }
   if (chosen == 0) return TextureResult::noFormat;
   m_textureFormat = chosen;
+  m_screenFilled = false;
   m_screen = SDL_CreateTexture(m_renderer, chosen, SDL_TEXTUREACCESS_STREAMING, kPictureWidth,
                                kPictureHeight);
   if (!m_screen) {
@@ -230,6 +268,7 @@ bool SaverDisplay::CreateScreenTextureLike(const SaverDisplay& other) {
   m_formatName = "";
   m_textureFormat = other.m_textureFormat;
   if (!m_renderer || m_textureFormat == 0) return false;
+  m_screenFilled = false;
   // SDL converts where this renderer has no texture of that format.
   m_screen = SDL_CreateTexture(m_renderer, m_textureFormat, SDL_TEXTUREACCESS_STREAMING, kPictureWidth,
                                kPictureHeight);
@@ -244,7 +283,104 @@ bool SaverDisplay::CreateScreenTextureLike(const SaverDisplay& other) {
 
 void SaverDisplay::UploadScreen(const ScreenTexture& screen) {
   if (!m_screen || !screen.IsValid()) return;
-  SDL_UpdateTexture(m_screen, nullptr, screen.Texels(), static_cast<int>(screen.Pitch()));
+  // The rows that changed; a texture not yet filled takes them all.
+  const RowBand rows = m_screenFilled ? screen.ChangedRows() : RowBand{0, ScreenTexture::kHeight};
+  m_screenFilled = true;
+  if (rows.count == 0) return;
+  if (m_software) {
+    m_source = &screen;
+    ScaleRows(screen, rows);
+    return;
+  }
+  const SDL_Rect band = {0, static_cast<int>(rows.first), kPictureWidth, static_cast<int>(rows.count)};
+  SDL_UpdateTexture(m_screen, &band, screen.Texels() + std::size_t{rows.first} * screen.Pitch(),
+                    static_cast<int>(screen.Pitch()));
+}
+
+namespace {
+
+// One row of texels enlarged: `columns` holds the source texel of each
+// target texel.
+template <class T>
+void EnlargeRow(const uint8_t* in, uint8_t* out, const std::vector<int>& columns) {
+  const T* from = reinterpret_cast<const T*>(in);
+  T* to = reinterpret_cast<T*>(out);
+  for (const int column : columns) *to++ = from[column];
+}
+
+}  // namespace
+
+void SaverDisplay::ScaleRows(const ScreenTexture& screen, RowBand rows) {
+  const SDL_Rect rect = PictureRect();
+  if (rect.w <= 0 || rect.h <= 0) return;
+  if (!m_scaled || m_scaledWidth != rect.w || m_scaledHeight != rect.h) {
+    if (m_scaled) SDL_DestroyTexture(m_scaled);
+    m_scaled = SDL_CreateTexture(m_renderer, m_textureFormat, SDL_TEXTUREACCESS_STREAMING, rect.w, rect.h);
+    if (!m_scaled) return;
+    SDL_SetTextureBlendMode(m_scaled, SDL_BLENDMODE_NONE);
+    m_scaledWidth = rect.w;
+    m_scaledHeight = rect.h;
+    m_columns.resize(static_cast<std::size_t>(rect.w));
+    for (int x = 0; x < rect.w; ++x) m_columns[static_cast<std::size_t>(x)] = x * kPictureWidth / rect.w;
+    rows = RowBand{0, ScreenTexture::kHeight};
+  }
+  // The target rows whose source row is in the band: nearest pixels, the
+  // same for any band.
+  const int first = static_cast<int>(rows.first);
+  const int end = first + static_cast<int>(rows.count);
+  const int y0 = (first * rect.h + kPictureHeight - 1) / kPictureHeight;
+  const int y1 = std::min(rect.h, (end * rect.h + kPictureHeight - 1) / kPictureHeight);
+  if (y1 <= y0) return;
+  SDL_Rect band = {0, y0, rect.w, y1 - y0};
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(m_scaled, &band, &pixels, &pitch) != 0) return;
+  const std::size_t bytes = screen.GetFormat().bitDepth / 8;
+  const uint8_t* previous = nullptr;
+  int previousRow = -1;
+  for (int y = y0; y < y1; ++y) {
+    uint8_t* out = static_cast<uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y - y0) * pitch;
+    const int source = y * kPictureHeight / rect.h;
+    if (source == previousRow) {
+      std::memcpy(out, previous, static_cast<std::size_t>(rect.w) * bytes);
+    } else {
+      const uint8_t* in = screen.Texels() + static_cast<std::size_t>(source) * screen.Pitch();
+      switch (bytes) {
+        case 1: EnlargeRow<uint8_t>(in, out, m_columns); break;
+        case 2: EnlargeRow<uint16_t>(in, out, m_columns); break;
+        default: EnlargeRow<uint32_t>(in, out, m_columns); break;
+      }
+      previousRow = source;
+    }
+    previous = out;
+  }
+  SDL_UnlockTexture(m_scaled);
+  // What the next drawing of changed rows alone covers.
+  const int top = m_pendingRows.count == 0 ? y0 : std::min(y0, static_cast<int>(m_pendingRows.first));
+  const int bottom = m_pendingRows.count == 0 ? y1
+                                              : std::max(y1, static_cast<int>(m_pendingRows.first + m_pendingRows.count));
+  m_pendingRows = RowBand{static_cast<uint32_t>(top), static_cast<uint32_t>(bottom - top)};
+}
+
+void SaverDisplay::DrawScene(const std::vector<TextOverlayItem>& texts, uint32_t background, bool whole) {
+  if (!m_renderer) return;
+  const SDL_Rect rect = PictureRect();
+  // Where only the picture's rows changed, SDL's own drawing (which keeps
+  // what it drew) draws those rows again and the texts over them.
+  const bool rowsAlone = !whole && m_software && m_scaled && m_scaledWidth == rect.w && m_scaledHeight == rect.h;
+  if (rowsAlone) {
+    if (m_pendingRows.count == 0) return;
+    const SDL_Rect band = {rect.x, rect.y + static_cast<int>(m_pendingRows.first), rect.w,
+                           static_cast<int>(m_pendingRows.count)};
+    SDL_RenderSetClipRect(m_renderer, &band);
+  } else {
+    ClearBesidePicture(background);
+  }
+  DrawPicture();
+  for (const TextOverlayItem& item : texts) DrawText(item);
+  if (rowsAlone) SDL_RenderSetClipRect(m_renderer, nullptr);
+  m_pendingRows = RowBand{};
+  Present();
 }
 
 int SaverDisplay::GetWidth() const {
@@ -280,16 +416,36 @@ void SaverDisplay::Clear(uint32_t argb) {
   SDL_RenderClear(m_renderer);
 }
 
-bool SaverDisplay::PictureFillsTarget() const {
-  if (!m_screen) return false;
-  const SDL_Rect rect = PictureRect();
-  return rect.x == 0 && rect.y == 0 && rect.w == GetWidth() && rect.h == GetHeight();
+void SaverDisplay::ClearBesidePicture(uint32_t argb) {
+  if (!m_renderer) return;
+  if (!m_screen) {
+    Clear(argb);
+    return;
+  }
+  // The bands above and below the picture, then those left and right of it.
+  const SDL_Rect p = PictureRect();
+  const int w = GetWidth();
+  const int h = GetHeight();
+  const SDL_Rect bands[] = {{0, 0, w, p.y}, {0, p.y + p.h, w, h - p.y - p.h}, {0, p.y, p.x, p.h},
+                            {p.x + p.w, p.y, w - p.x - p.w, p.h}};
+  SetColour(m_renderer, argb, true);
+  for (const SDL_Rect& band : bands) {
+    if (band.w > 0 && band.h > 0) SDL_RenderFillRect(m_renderer, &band);
+  }
 }
 
 void SaverDisplay::DrawPicture() {
   if (!m_renderer || !m_screen) return;
   const SDL_Rect rect = PictureRect();
-  SDL_RenderCopy(m_renderer, m_screen, nullptr, &rect);
+  if (!m_software) {
+    SDL_RenderCopy(m_renderer, m_screen, nullptr, &rect);
+    return;
+  }
+  // SDL's own drawing: the picture enlarged here, copied as it is.
+  if (m_source && (!m_scaled || m_scaledWidth != rect.w || m_scaledHeight != rect.h)) {
+    ScaleRows(*m_source, RowBand{0, ScreenTexture::kHeight});
+  }
+  if (m_scaled) SDL_RenderCopy(m_renderer, m_scaled, nullptr, &rect);
 }
 
 SDL_Texture* SaverDisplay::TextTexture(const TextOverlayItem& item, int& w, int& h) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "screen_texture.h"
 
@@ -54,9 +55,19 @@ class SaverDisplay {
   // The screen texture's texel format by name; empty when there is none.
   const char* GetTextureFormatName() const { return m_formatName; }
   const std::string& GetLastError() const { return m_lastError; }
+  // The rows of the picture that changed (all of them into a texture not
+  // filled yet).
   void UploadScreen(const ScreenTexture& screen);
 
   void Clear(uint32_t argb);
+  // Draws the picture with the texts over it and presents it: all of the
+  // target when `whole` (the picture and the background beside it), else,
+  // with SDL's own drawing, which keeps what it drew, only the rows the
+  // uploads since the last drawing changed.
+  void DrawScene(const std::vector<TextOverlayItem>& texts, uint32_t background, bool whole);
+  // Fills what the picture leaves of the target (all of it without a
+  // picture).
+  void ClearBesidePicture(uint32_t argb);
   // The picture, centred and as large as fits with its aspect kept.
   void DrawPicture();
   void DrawText(const TextOverlayItem& item);
@@ -72,27 +83,38 @@ class SaverDisplay {
   // Writes the last presented picture as BMP, or PNG for a ".png" name.
   bool Dump(const std::filesystem::path& path);
 
-  // True when the picture covers the whole target: nothing else shows.
-  bool PictureFillsTarget() const;
   // The rectangle the picture is drawn in.
   SDL_Rect PictureRect() const;
   int GetWidth() const;
   int GetHeight() const;
   bool HasFont() const { return m_font != nullptr; }
   bool IsHeadless() const { return m_surface != nullptr; }
-  bool PresentationWaits() const { return m_vsync; }
   SDL_Window* GetWindow() const { return m_window; }
   // SDL's id of the window; 0 without one.
   uint32_t GetWindowId() const { return m_window != nullptr ? SDL_GetWindowID(m_window) : 0; }
 
  private:
   bool OpenFont();
+  // SDL's own drawing: the source rows of the band enlarged into the
+  // picture's texture of the target's size (made anew, and filled whole,
+  // when that size changed).
+  void ScaleRows(const ScreenTexture& screen, RowBand rows);
   SDL_Texture* TextTexture(const TextOverlayItem& item, int& w, int& h);
 
   SDL_Window* m_window = nullptr;
   SDL_Surface* m_surface = nullptr;  // headless target
   SDL_Renderer* m_renderer = nullptr;
   SDL_Texture* m_screen = nullptr;
+  bool m_screenFilled = false;  // the screen texture holds a whole picture
+  // SDL's own drawing (no OpenGL): the picture is enlarged here into a
+  // texture of the size it is drawn at, row by row as rows change.
+  bool m_software = false;
+  SDL_Texture* m_scaled = nullptr;
+  int m_scaledWidth = 0;
+  int m_scaledHeight = 0;
+  std::vector<int> m_columns;               // source texel of each target column
+  const ScreenTexture* m_source = nullptr;  // the texels last uploaded
+  RowBand m_pendingRows;                    // target rows enlarged since the last drawing
   TTF_Font* m_font = nullptr;
   bool m_ttfStarted = false;
   bool m_videoStarted = false;

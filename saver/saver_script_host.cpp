@@ -2,6 +2,7 @@
 
 #include "core/foundations/velvy_log.h"
 #include "core/scripting/lua_constants.h"
+#include "core/scripting/lua_interface.h"
 #include "core/scripting/lua_state.h"
 #include "velvane.h"
 
@@ -20,7 +21,7 @@ lua_State* ScriptHost::GetMainState() const {
 void ScriptHost::Start(bool detailsOnly) {
   if (m_state) return;
   m_waiting = false;
-  LuaNotice("Firing up Lua 5.4.8");
+  LuaNotice("Firing up " + LuaInterface::LinkedLuaRelease());
   m_state = std::make_unique<LuaState>(true);
   m_state->SetInterruptFlag(CVelvane::TerminationFlag());
   CountOverlayTexts();

@@ -22,6 +22,7 @@ void ScreenTexture::Create(const TexelFormat& format) {
   m_texels.assign(m_format.bitDepth == 0 ? 0 : std::size_t{kWidth} * kHeight * m_format.bitDepth / 8,
                   0);
   m_fresh = true;
+  m_changed = RowBand{0, m_format.bitDepth == 0 ? 0 : kHeight};
   BuildTable();
 }
 
@@ -63,12 +64,17 @@ uint32_t ScreenTexture::TexelAt(uint32_t x, uint32_t y) const {
 }
 
 void ScreenTexture::Draw(const MachineDisplay& display, bool spectrum) {
+  const bool fresh = m_fresh;
+  m_before = m_texels;
   switch (m_format.bitDepth) {
     case 8: DrawAs<uint8_t>(display, spectrum); break;
     case 16: DrawAs<uint16_t>(display, spectrum); break;
     case 32: DrawAs<uint32_t>(display, spectrum); break;
     default: break;
   }
+  m_changed = fresh ? RowBand{0, m_texels.empty() ? 0 : kHeight}
+                    : DifferingRows(m_before.data(), m_texels.data(), Pitch(), Pitch(),
+                                    m_texels.empty() ? 0 : kHeight);
 }
 
 template <class T>

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/foundations/row_band.h"
+
 class MachineDisplay;
 
 struct TexelFormat {
@@ -33,6 +35,8 @@ class ScreenTexture {
   // or a machine without border (ZX80, ZX81, Jupiter Ace: the picture at
   // (48, 48), no FLASH).
   void Draw(const MachineDisplay& display, bool spectrum);
+  // The rows of texels the last Draw changed (all of them after Create).
+  RowBand ChangedRows() const { return m_changed; }
 
   const TexelFormat& GetFormat() const { return m_format; }
   const uint8_t* Texels() const { return m_texels.data(); }
@@ -53,5 +57,7 @@ class ScreenTexture {
   TexelFormat m_format;
   std::vector<uint32_t> m_table;
   std::vector<uint8_t> m_texels;
+  std::vector<uint8_t> m_before;  // the texels as the last Draw found them
+  RowBand m_changed;
   bool m_fresh = true;  // nothing drawn since Create: draw the border too
 };

@@ -294,35 +294,56 @@ void CVelvane::ForEachDisplay(F f) {
   for (const std::unique_ptr<SaverDisplay>& display : m_otherScreens.PictureDisplays()) f(*display);
 }
 
+namespace {
+
+// Whether two lists of texts draw the same.
+bool SameTexts(const std::vector<TextOverlayItem>& a, const std::vector<TextOverlayItem>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TextOverlayItem& x, const TextOverlayItem& y) {
+    return x.id == y.id && x.text == y.text && x.colour == y.colour && x.x == y.x && x.y == y.y;
+  });
+}
+
+}  // namespace
+
 void CVelvane::Render() {
+  // What shows is drawn again only when some of it changed: the picture's
+  // texels, the texts over it, the background, a window uncovered.
   if (m_errorMode) {
+    if (!m_redraw && m_drawnError == m_errorText) return;
     ForEachDisplay([this](SaverDisplay& display) {
       display.Clear(0xFF000000);
       display.DrawMessageBox(m_errorText);
       display.Present();
     });
+    m_drawnError = m_errorText;
+    m_redraw = false;
     return;
   }
+  const bool whole = m_redraw || !m_drawnError.empty() || m_background != m_drawnBackground;
+  bool changed = whole;
   Machine* machine = m_host->GetMachine();
-  const bool newFrame = machine != nullptr && machine->IsDisplayFrameReady();
-  if (newFrame) {
+  if (machine != nullptr && machine->IsDisplayFrameReady()) {
     machine->SetDisplayFrameReady(false);
     m_screen.Draw(machine->GetDisplay(), machine->GetModel() <= static_cast<int32_t>(Model::spectrum_plus3));
+    if (m_screen.ChangedRows().count != 0) {
+      ForEachDisplay([this](SaverDisplay& display) { display.UploadScreen(m_screen); });
+      changed = true;
+    }
   }
-  ForEachDisplay([this, newFrame](SaverDisplay& display) {
-    // Where the picture covers the target the clear would be drawn over.
-    if (!display.PictureFillsTarget()) display.Clear(m_background);
-    if (newFrame) display.UploadScreen(m_screen);
-    display.DrawPicture();
-    if (m_showStats) display.DrawText(m_statsItem);
-  });
-  m_overlay.Draw(AppTime(), [this](const TextOverlayItem& item) {
-    ForEachDisplay([&item](SaverDisplay& display) { display.DrawText(item); });
-  });
-  ForEachDisplay([this](SaverDisplay& display) {
+  // The texts of this pass (the overlay drops those whose time is over).
+  std::vector<TextOverlayItem> texts;
+  if (m_showStats) texts.push_back(m_statsItem);
+  m_overlay.Draw(AppTime(), [&texts](const TextOverlayItem& item) { texts.push_back(item); });
+  const bool sameTexts = SameTexts(texts, m_drawnTexts);
+  if (!changed && sameTexts) return;
+  ForEachDisplay([this, &texts, whole, sameTexts](SaverDisplay& display) {
+    display.DrawScene(texts, m_background, whole || !sameTexts);
     display.PruneTexts(m_overlay);
-    display.Present();
   });
+  m_drawnTexts = std::move(texts);
+  m_drawnBackground = m_background;
+  m_drawnError.clear();
+  m_redraw = false;
 }
 
 void CVelvane::FinalCleanup() {
@@ -445,6 +466,11 @@ int CVelvane::RunWindowed() {
           // With the other screens covered, closing the saver's own window
           // no longer ends SDL's last window.
           if (event.window.event == SDL_WINDOWEVENT_CLOSE) m_quit = true;
+          // A window shown, uncovered or resized is drawn whole again.
+          if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN ||
+              event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESTORED) {
+            m_redraw = true;
+          }
           break;
         case SDL_KEYDOWN:
           if (!event.key.repeat && OnKeyDown(event.key.keysym.scancode)) m_quit = true;
@@ -462,14 +488,13 @@ int CVelvane::RunWindowed() {
     FrameMove();
     Render();
     ++m_steps;
-    // Without a presentation that waits for the screen, sleep until the next
-    // frame is due instead of spinning.
+    // One pass a frame: the rest of it asleep. (A presentation in step with
+    // the screen may have waited already; where it only says so, as on a
+    // virtual X server, the loop would spin.)
     const int64_t now = MachineHost::SteadyNow();
     nextDue += period > 0 ? period : kVirtualStepNanoseconds;
     if (nextDue < now - period) nextDue = now;
-    if (!m_display.PresentationWaits() && nextDue > now) {
-      std::this_thread::sleep_for(std::chrono::nanoseconds(nextDue - now));
-    }
+    if (nextDue > now) std::this_thread::sleep_for(std::chrono::nanoseconds(nextDue - now));
   }
   return 0;
 }

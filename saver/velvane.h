@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/database/trevix3.h"
 #include "core/foundations/status.h"
@@ -50,6 +51,9 @@ class CVelvane {
   // The display, the keyboard, the sound and the first machine.
   bool InitScene();
   void FrameMove();
+  // Draws every display again when what it shows changed since the last
+  // drawing (the picture, the texts, the background, the error text) or a
+  // window was uncovered; else leaves the screens as they are.
   void Render();
   void FinalCleanup();
 
@@ -154,6 +158,11 @@ class CVelvane {
   bool m_quit = false;
   std::string m_errorText;
   uint32_t m_background = 0;
+  // What the displays show: drawn again when it changes or `m_redraw` asks.
+  bool m_redraw = true;
+  std::vector<TextOverlayItem> m_drawnTexts;
+  uint32_t m_drawnBackground = 0;
+  std::string m_drawnError;  // the error mode's text shown; empty outside it
   KeyboardState m_keyboardState;
   Trevix3 m_library;
   bool m_archiveBuilt = false;

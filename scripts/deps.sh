@@ -20,8 +20,12 @@ packages=(
   libz80ex-dev
   # BASIC and tape oracles: zmakebas, listbasic, tzxlist, tapeconv, tape2pulses
   zmakebas fuse-emulator-utils
-  # the whole-machine speed peer of the benchmarks (../shared/peers/fuse48.sh)
-  fuse-emulator-sdl
+  # the whole-machine speed peer of the benchmarks (../shared/peers/fuse48.sh,
+  # the full-screen peer of bench/saver_run.sh) and the windowed program's
+  # peer at real speed (its GTK build, bench/gui_realtime.sh)
+  fuse-emulator-sdl fuse-emulator-gtk
+  # host instructions counted by the benchmarks (cachegrind)
+  valgrind
   # WAV tape oracle: re-encodes tape2wav's recordings (16-bit, stereo, A-law)
   sox
   # GIF oracle: ImageMagick decodes every frame of a recorded animation
@@ -42,8 +46,9 @@ packages=(
   # the windowed program: wxWidgets on GTK 3, SDL2 sound; its tests run on a
   # virtual X server
   libwxgtk3.2-dev libgtk-3-dev libsdl2-dev xvfb xauth
-  # its tests type keys into the real program and resize its window
-  xdotool
+  # its tests type keys into the real program and resize its window, some
+  # under a window manager (openbox; xprop tells when it runs)
+  xdotool openbox x11-utils
   # the screen saver's overlay text: SDL2_ttf and DejaVu Sans Bold; the
   # monitors it covers: Xlib with RandR and Xinerama
   libsdl2-ttf-dev fonts-dejavu-core libx11-dev libxrandr-dev libxinerama-dev

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <wx/button.h>
 #include <wx/stattext.h>
 #include <wx/sizer.h>
 #include <wx/version.h>
@@ -88,6 +89,10 @@ AboutDlg::AboutDlg(wxWindow* parent) : AboutForm(parent, wxID_ANY, _("About Velv
   Layout();
   GetSizer()->Fit(this);
   CentreOnScreen(wxBOTH);
+  // Enter closes the box: OK is the default button and has the keyboard
+  // (GTK would otherwise give it to the first link, which Enter opens).
+  m_buttonOK->SetDefault();
+  m_buttonOK->SetFocus();
 }
 
 const wxString AboutDlg::ProductText() const { return m_staticTextProduct->GetLabel(); }

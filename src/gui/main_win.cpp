@@ -15,8 +15,12 @@
 #include <iostream>
 
 #include <cairo.h>
+#include <fcntl.h>
+#include <glib.h>
+#include <unistd.h>
 
 #include <wx/dcbuffer.h>
+#include <wx/dialog.h>
 #include <wx/dnd.h>
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
@@ -81,21 +85,45 @@ void NoteShift(const wxKeyEvent& e, bool down) {
   if (e.GetRawKeyCode() == kKeysymShiftR) g_rightShift.store(down);
 }
 
+// A pipe the signal handler writes a byte to: the toolkit's main loop, and
+// a modal dialog's loop as well, wakes on its read end.
+int g_signalPipe[2] = {-1, -1};
+// The source answering modal dialogs while a close signal waits (0: none).
+guint g_answerSource = 0;
+
 void OnCloseSignal(int signal) {
   g_closeRequested = 1;
   g_closeSignal.store(signal);
+  if (g_signalPipe[1] >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+  }
 }
 
-// While a close signal waits, the modal dialogs open are answered Cancel:
-// the window closes once none is left. Runs inside their modal loops too,
-// before the repaint timer has started (a box shown while the window is
-// made).
-class CloseSignalWatch : public wxTimer {
- public:
-  void Notify() override {
-    if (g_closeSignal.load() != 0) EndModalDialogs();
+// While a close signal waits, the modal dialogs open are answered Cancel,
+// every 100 ms, until the window takes the signal and closes once none is
+// left. Runs inside their modal loops too, also one shown from a repaint
+// tick and one shown before the repaint timer has started (a box shown
+// while the window is made). Nothing ticks before a signal comes.
+gboolean AnswerDialogsWhileASignalWaits(gpointer) {
+  if (g_closeSignal.load() == 0) {
+    g_answerSource = 0;
+    return G_SOURCE_REMOVE;
   }
-};
+  EndModalDialogs();
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean OnSignalPipe(GIOChannel*, GIOCondition, gpointer) {
+  char bytes[16];
+  while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
+  }
+  if (g_answerSource == 0 && g_closeSignal.load() != 0) {
+    EndModalDialogs();
+    g_answerSource = g_timeout_add(100, AnswerDialogsWhileASignalWaits, nullptr);
+  }
+  return G_SOURCE_CONTINUE;
+}
 
 }  // namespace
 
@@ -194,6 +222,11 @@ wxWindow* MainWin::Display() { return m_display; }
 wxSize MainWin::DisplayClientSize() const { return m_display->GetClientSize(); }
 
 void MainWin::InstallSignalHandlers() {
+  if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+    GIOChannel* channel = g_io_channel_unix_new(g_signalPipe[0]);
+    g_io_add_watch(channel, G_IO_IN, OnSignalPipe, nullptr);
+    g_io_channel_unref(channel);
+  }
   std::signal(SIGTERM, OnCloseSignal);
   std::signal(SIGINT, OnCloseSignal);
 }
@@ -201,14 +234,13 @@ void MainWin::InstallSignalHandlers() {
 MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
     : MainForm(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(512, 300),
                wxDEFAULT_FRAME_STYLE),
-      m_repaintTimer(this, mainwin_id::kRepaintTimer),
+      m_repaintTimer([this] { OnRepaintTimer(); }),
       m_infoBarTimer(this, mainwin_id::kInfoBarTimer), m_options(options) {
   Config& config = Config::Get();
-  m_closeSignalWatch = std::make_unique<CloseSignalWatch>();
-  m_closeSignalWatch->Start(100, wxTIMER_CONTINUOUS);
   m_placement = std::make_unique<WinCapture>(this, ToolWindowId::MainWin);
   UpdateTitle();
   UpdateCopyAccelerator();
+  UpdateRecentFileItems();
   SetBackgroundColour(wxColour(0, 0, 0, 255));
   // The picture covers the client area and paints its own background: the
   // frame erasing it first would build a device context every frame.
@@ -295,11 +327,10 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
         "A smoothing display renderer is currently selected.\nThis may slow down Velvane!",
         MessageStyle::warning, 0);
   }
-  const int32_t levels[] = {config.AssemblerLogLevel,    config.FloppyLogLevel,
-                            config.TapeLogLevel,         config.AYLogLevel,
-                            config.EventLogLevel,        config.HardwareLogLevel,
-                            config.DebuggerLogLevel,     config.ZXInterface1LogLevel,
-                            config.GameControllerLogLevel, config.SnapshotProcessingLogLevel};
+  // The four levels whose diagnostics cost the emulation time; the others
+  // log little.
+  const int32_t levels[] = {config.DebuggerLogLevel, config.ZXInterface1LogLevel, config.GameControllerLogLevel,
+                            config.SnapshotProcessingLogLevel};
   for (int32_t level : levels) {
     if (level != 0) {
       m_host->AddMessageForUser(
@@ -330,12 +361,11 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   m_runner = std::make_unique<MachineRunThread>(*m_host);
   m_runner->SetWithBorder(config.DisplayBorder != 0);
   m_runner->Start();
-  m_repaintTimer.Start(10, wxTIMER_CONTINUOUS);
+  m_repaintTimer.Start(10);
 
   Bind(wxEVT_CLOSE_WINDOW, &MainWin::OnClose, this);
   Bind(wxEVT_ICONIZE, &MainWin::OnIconize, this);
   Bind(wxEVT_SIZE, &MainWin::OnFrameSize, this);
-  Bind(wxEVT_TIMER, &MainWin::OnRepaintTimerEvent, this, mainwin_id::kRepaintTimer);
   Bind(wxEVT_TIMER, &MainWin::OnInfoBarTimer, this, mainwin_id::kInfoBarTimer);
   m_infoBar->Bind(wxEVT_BUTTON, &MainWin::OnInfoBarButton, this);
   Bind(wxEVT_IDLE, &MainWin::OnIdle, this);
@@ -372,7 +402,6 @@ MainWin::~MainWin() {
   m_placement.reset();
   m_repaintTimer.Stop();
   m_infoBarTimer.Stop();
-  m_closeSignalWatch->Stop();
   m_runner.reset();
   m_stream.reset();
   m_soundDevice.reset();
@@ -455,21 +484,23 @@ void MainWin::Notify(int32_t code, int32_t value) {
 
 // ---- The repaint timer: frames, user messages, the pause while minimised ----
 
-void MainWin::OnRepaintTimerEvent(wxTimerEvent&) { OnRepaintTimer(); }
-
 void MainWin::OnRepaintTimer() {
   if (g_closeSignal.load() != 0 && !m_closing) {
-    // Not from inside a modal dialog's loop: the dialog is answered first,
-    // and the close comes at a later tick.
+    // Not from inside a modal dialog's loop (this tick runs there too): the
+    // dialog is answered first, and the close comes at a later tick. A
+    // window closed from a tick is deleted at idle time, which the tick
+    // wakes as it wakes it for any other work.
     if (EndModalDialogs()) return;
     const int signal = g_closeSignal.exchange(0);
     MainWinLog(0, "Closing on signal " + std::to_string(signal));
     Close(true);
+    wxWakeUpIdle();
     return;
   }
   if (g_scriptExit.exchange(false) && !m_closing) {
     MainWinLog(0, "Closing: a script called os.exit");
     Close(true);
+    wxWakeUpIdle();
     return;
   }
   if (m_mouseAttached.load()) SampleMouse();
@@ -485,6 +516,7 @@ void MainWin::OnRepaintTimer() {
       }
     }
     PresentLatestFrame();
+    PollJoysticks();
     Config& config = Config::Get();
     if (config.ShowInformationBarMessages) {
       MessageForUser message;
@@ -504,8 +536,23 @@ void MainWin::OnRepaintTimer() {
       MessageForUser message;
       while (m_host->PopMessageForUser(message)) LogUM(message);
     }
+    if (IdleWorkWaiting()) wxWakeUpIdle();
   }
   --m_repaintNesting;
+}
+
+bool MainWin::IdleWorkWaiting() {
+  // Tool windows and dialogs refresh at idle time, as the machine runs;
+  // windows closed are deleted then.
+  if (wxTopLevelWindows.GetCount() > 1 || !wxPendingDelete.IsEmpty()) return true;
+  if (m_statusPending.load() != 0 || m_machineCreated.load() != 0 || m_tapeEjected.load() != 0 ||
+      m_soundState.load() != 0 || m_optionsChanged.load() != 0 || m_pendingOpen.load() != 0 ||
+      m_joystickRefresh.load() != 0 || m_joystickRemap.load() != 0) {
+    return true;
+  }
+  if (m_firstIdle || m_playThenExit || (m_restartRequested && !m_restartCloseAsked)) return true;
+  std::lock_guard<std::mutex> lock(m_droppedMutex);
+  return !m_droppedFiles.empty();
 }
 
 void MainWin::OnIconize(wxIconizeEvent& event) {
@@ -529,6 +576,13 @@ void MainWin::OnIconize(wxIconizeEvent& event) {
 void MainWin::RequestRestart() {
   m_restartRequested = true;
   if (auto* app = dynamic_cast<MyApp*>(wxTheApp)) app->RequestRestart();
+}
+
+bool MainWin::AnyModalDialogOpen() {
+  for (wxWindow* window : wxTopLevelWindows) {
+    if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal()) return true;
+  }
+  return false;
 }
 
 wxFont MainWin::GetFixedWidthFont(int pointSize) {
@@ -616,8 +670,10 @@ void MainWin::ProcessIdle() {
     VelvyLog::Get().LimitHistory(0);
     UpdateAudioOutput();
   }
-  if (m_restartRequested && !m_restartCloseAsked) {
-    // One vetoable close: a No is not asked again on the next idle event.
+  if (m_restartRequested && !m_restartCloseAsked && !AnyModalDialogOpen()) {
+    // One vetoable close, once the dialog that asked for the restart is gone
+    // (this pass may run inside its modal loop, and the window's children
+    // go with it): a No is not asked again on the next idle event.
     m_restartCloseAsked = true;
     Close(false);
   }
@@ -712,7 +768,6 @@ void MainWin::OnClose(wxCloseEvent& event) {
   step.Report();
   step.Start("Stop repaint timer");
   m_repaintTimer.Stop();
-  m_closeSignalWatch->Stop();
   m_infoBarTimer.Stop();
   step.Stop();
   step.Report();

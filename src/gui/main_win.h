@@ -29,6 +29,7 @@
 #include "joysticks.h"
 #include "key_input.h"
 #include "layouts/main_form.h"
+#include "quiet_timer.h"
 #include "startup_options.h"
 #include "tool_windows.h"
 
@@ -154,6 +155,8 @@ class MainWin : public MainForm, public IObserver {
   wxSize DisplayClientSize() const;
   wxStatusBar* StatusBar() { return m_statusBar; }
   double DisplayScale() const { return m_scale; }
+  // The part of the display area the last new frame was drawn into.
+  wxRect LastRepaint() const { return m_lastRepaint; }
   // Stores the scale (clamped to 1 to 4) as the standard or the custom
   // scale, makes it the one in use and sizes the window for it.
   void SetDisplayScale(double scale);
@@ -187,6 +190,9 @@ class MainWin : public MainForm, public IObserver {
   // next idle time (the question is asked once; No keeps the program running
   // and the restart happens when the user ends it).
   void RequestRestart();
+  // Whether a modal dialog of the program is open (an idle pass may run in
+  // its loop).
+  static bool AnyModalDialogOpen();
   // The fixed-pitch font of listings: "Consolas" when the system has that
   // very face, else the system's monospace font.
   static wxFont GetFixedWidthFont(int pointSize = 10);
@@ -204,7 +210,6 @@ class MainWin : public MainForm, public IObserver {
   // Shutdown: finishes a recording in progress and keeps the recording in
   // the database for the next start.
   void SaveInputRecording();
-  void OnRepaintTimerEvent(wxTimerEvent& event);
   // Minimised with PauseWhenMinimised set, the machine pauses at the next
   // repaint tick; restored, it runs again if that pause was the only one.
   void OnIconize(wxIconizeEvent& event);
@@ -212,6 +217,7 @@ class MainWin : public MainForm, public IObserver {
   bool m_pausedByMinimise = false;
   void OnInfoBarTimer(wxTimerEvent& event);
   void OnInfoBarButton(wxCommandEvent& event);
+  void DismissInfoBar();
   void OnIdle(wxIdleEvent& event);
   void OnMenuOpen(wxMenuEvent& event);
   void OnMenuClose(wxMenuEvent& event);
@@ -220,6 +226,9 @@ class MainWin : public MainForm, public IObserver {
   void OnWhatsNew();
   void OnAbout();
   void ProcessIdle();
+  // Whether the idle processing has anything to do now (a repaint tick that
+  // leaves nothing lets the toolkit sleep until the next one).
+  bool IdleWorkWaiting();
   void LoadNextDroppedFile();
   void OnCharHook(wxKeyEvent& event);
  public:
@@ -287,6 +296,11 @@ class MainWin : public MainForm, public IObserver {
   wxRect m_viewRect;
   wxSize m_viewSource;
   bool m_fullScreenSizeBound = false;
+  // Sizes still to fit to the Display menu's scale after leaving full screen.
+  int m_scaleRestores = 0;
+  // Which of the recent snapshots, tapes and sources held a file when their
+  // items were last enabled (bits 0 to 2); -1 before the first time.
+  int m_recentItemsFilled = -1;
   // The client size the display scale asks for; any other size (the window
   // resized by hand) fits the picture to the window.
   wxSize m_scaledClientSize;
@@ -338,6 +352,7 @@ class MainWin : public MainForm, public IObserver {
   void UpdateMenu(wxMenu* menu);
   // Every menu, as if each were opened in turn.
   void UpdateAllMenus();
+  void UpdateRecentFileItems();
   // The Hot Peripheral Patching entries of the last rebuild, in menu order.
   const std::vector<int32_t>& HotPeripheralIds() const { return m_hotPeripheralIds; }
   // The peripheral feature entries by command id.
@@ -354,6 +369,7 @@ class MainWin : public MainForm, public IObserver {
  private:
   void UpdateFileMenu();
   void UpdateMachineMenu(MachineHost& host, Machine* machine);
+  void TickModelItem(Machine* machine);
   void UpdateDisplayMenu(Machine* machine);
   void UpdateViewMenu();
   void UpdateToolsMenu(MachineHost& host, Machine* machine);
@@ -438,7 +454,8 @@ class MainWin : public MainForm, public IObserver {
   void FillJoystickRecord(PhysicalJoystick& record);
   void MapJoysticksToProfiles();
   void OnJoystickEvent(const JoystickEvent& event);
-  // Polls the captured joysticks (every 10 ms on the GUI thread).
+  // Polls the captured joysticks (every repaint tick); without one, asks
+  // once a second whether devices came or went.
   void PollJoysticks();
   // Asks the idle handler to bind the joysticks to the profiles again.
   void RequestJoystickRemap() { m_joystickRemap.store(1); }
@@ -487,7 +504,7 @@ class MainWin : public MainForm, public IObserver {
   std::unique_ptr<JoystickDevices> m_joystickDevices;
   std::array<std::unique_ptr<PhysicalJoystick>, 2> m_joysticks;
   std::array<int32_t, 16> m_joystickTable{};
-  std::unique_ptr<wxTimer> m_joystickTimer;
+  int m_joystickQuietTicks = 0;
   uint32_t m_inputChanges = 0;
   std::atomic<uint8_t> m_joystickRefresh{0};
   std::atomic<uint8_t> m_joystickRemap{0};
@@ -510,10 +527,10 @@ class MainWin : public MainForm, public IObserver {
   std::unique_ptr<KeyboardState> m_hostKeyboard;
   KeyTranslator m_keys;
   DisplayPanel* m_display = nullptr;
-  wxTimer m_repaintTimer;
+  // The GUI's heartbeat, every 10 ms (a tick wakes the idle processing only
+  // when it leaves work for it).
+  QuietTimer m_repaintTimer;
   wxTimer m_infoBarTimer;
-  // Ends modal dialogs while a close signal waits (main_win.cpp).
-  std::unique_ptr<wxTimer> m_closeSignalWatch;
   // The frame on the screen (the pool's buffer, held until the next one
   // is taken) and the part of its picture shown.
   std::shared_ptr<PooledFrame> m_shown;
@@ -526,7 +543,13 @@ class MainWin : public MainForm, public IObserver {
   void CountDisplayedFrames(int64_t start, uint64_t count);
   // Draws the frame shown into the display at once.
   void PaintFrame();
-  bool m_paintingFrame = false;     // in PaintFrame
+  // Draws again the screen lines of the picture's rows first to
+  // first + count - 1 (image rows; the whole picture at a fractional scale).
+  void PaintPictureRows(int first, int count);
+  bool m_paintingFrame = false;     // in PaintFrame or PaintPictureRows
+  // The part of the display area the last frame painted (the rows that
+  // changed; all of it for a whole picture).
+  wxRect m_lastRepaint;
   bool m_paintedOtherwise = false;  // a paint not PaintFrame's since its last
   double m_scale = 1.0;
   wxString m_infoBarText;

@@ -162,17 +162,28 @@ void MainWin::OnBorder(int32_t percent) {
 }
 
 void MainWin::OnFullScreen() {
+  if (!m_fullScreenSizeBound) {
+    // Full screen, the picture stays fitted while the window manager settles
+    // the size. Back from it, the window manager restores a size of its own
+    // and the status bar comes back after the first fit: the scale of the
+    // Display menu is applied again to the next few sizes it gives.
+    m_fullScreenSizeBound = true;
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+      event.Skip();
+      if (m_closing) return;
+      if (IsFullScreen()) {
+        CallAfter([this] { if (IsFullScreen() && !m_closing) ApplyDisplaySize(true); });
+      } else if (m_scaleRestores > 0) {
+        --m_scaleRestores;
+        CallAfter([this] { if (!IsFullScreen() && !m_closing) ApplyDisplaySize(false); });
+      }
+    });
+  }
   if (IsFullScreen()) {
     ShowFullScreen(false);
+    m_scaleRestores = 4;
   } else {
-    // The picture stays fitted while the window manager settles the size.
-    if (!m_fullScreenSizeBound) {
-      m_fullScreenSizeBound = true;
-      Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        event.Skip();
-        if (IsFullScreen() && !m_closing) CallAfter([this] { ApplyDisplaySize(true); });
-      });
-    }
+    m_scaleRestores = 0;
     ShowFullScreen(true, kFullScreenStyle);
   }
   ApplyDisplaySize(true);

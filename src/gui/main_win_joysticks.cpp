@@ -3,6 +3,8 @@
 
 #include "main_win.h"
 
+#include <algorithm>
+
 #include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
@@ -114,6 +116,12 @@ const PhysicalJoystick* MainWin::JoystickSlot(int slot) const {
 
 void MainWin::PollJoysticks() {
   if (!m_joystickDevices || m_closing) return;
+  const bool captured = std::any_of(m_joysticks.begin(), m_joysticks.end(),
+                                    [](const auto& slot) { return slot && slot->captured; });
+  // Without a captured joystick there is nothing to read: devices that came
+  // or went are looked for once a second (100 ticks).
+  if (!captured && ++m_joystickQuietTicks < 100) return;
+  m_joystickQuietTicks = 0;
   // Devices that came or went: the idle handler opens them again.
   if (m_joystickDevices->TakeDeviceChanges()) m_joystickRefresh.store(1);
   std::vector<JoystickEvent> events;

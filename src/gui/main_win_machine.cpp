@@ -66,6 +66,8 @@ bool MainWin::IsMachineCommandBuilt(int id) {
 bool MainWin::OnMachineCommand(int id) {
   if (const int32_t model = mainwin_id::ModelOfCommand(id); model >= 0) {
     SelectMachine(model);
+    HostGuard guard(*m_runner);
+    TickModelItem(guard.Host().GetMachine());
     return true;
   }
   if (id >= mainwin_id::kFirstHotPeripheral && id <= mainwin_id::kLastHotPeripheral) {

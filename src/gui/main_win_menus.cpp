@@ -175,9 +175,22 @@ void MainWin::UpdateAllMenus() {
   }
 }
 
-void MainWin::UpdateFileMenu() {
+void MainWin::UpdateRecentFileItems() {
+  // The most recent snapshot, tape and source (F9, Shift+F9, Ctrl+F9) are
+  // enabled while their lists hold a file, so that their keys send nothing
+  // otherwise; only a change of state touches the menu.
   const Config& config = Config::Get();
-  EnableItem(1002, !config.recent_snapshots.Empty());
+  const int filled = (config.recent_snapshots.Empty() ? 0 : 1) | (config.recent_tapes.Empty() ? 0 : 2) |
+                     (config.recent_sources.Empty() ? 0 : 4);
+  if (filled == m_recentItemsFilled) return;
+  m_recentItemsFilled = filled;
+  EnableItem(1002, (filled & 1) != 0);
+  EnableItem(1003, (filled & 2) != 0);
+  EnableItem(1004, (filled & 4) != 0);
+}
+
+void MainWin::UpdateFileMenu() {
+  UpdateRecentFileItems();
   EnableItem(1005, s_hasAutoSave());
 }
 
@@ -189,12 +202,20 @@ void MainWin::UpdateMachineMenu(MachineHost& host, Machine* machine) {
   RebuildHotPeripheralsMenu(idle, machine);
   const SnapshotReader* reader = host.GetSnapshotReader();
   EnableItem(1054, reader != nullptr && reader->IsPlaying());
-  if (machine != nullptr) CheckItem(mainwin_id::CommandOfModel(machine->GetModel()), true);
+  TickModelItem(machine);
   CheckItem(1044, host.GetThrottle());
   EnableItem(1055, idle);
   EnableItem(1056, idle);
   EnableItem(1057, idle);
   RebuildPeripheralFeatureItems(idle, machine);
+}
+
+void MainWin::TickModelItem(Machine* machine) {
+  if (machine == nullptr) return;
+  // The model items are check items: the one of the running model alone is
+  // ticked (choosing it again unticked it).
+  const int current = mainwin_id::CommandOfModel(machine->GetModel());
+  for (int id = 1045; id <= 1053; ++id) CheckItem(id, id == current);
 }
 
 void MainWin::RebuildHotPeripheralsMenu(bool enable, Machine* machine) {
@@ -333,7 +354,7 @@ void MainWin::OnDismissInfoBar() {
   std::unique_ptr<HostGuard> guard;
   if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
   m_infoBarTimer.Stop();
-  if (IsInfoBarShown()) m_infoBar->Dismiss();
+  DismissInfoBar();
   // The messages still waiting are dropped with it.
   MessageForUser message;
   while (m_host->PopMessageForUser(message)) {

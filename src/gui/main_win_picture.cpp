@@ -11,12 +11,27 @@
 #include <string>
 
 #include "core/database/config.h"
+#include "core/foundations/row_band.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "frame_pool.h"
 #include "machine_draw.h"
 #include "machine_run_thread.h"
 #include "main_win_log.h"
+
+namespace {
+
+// The rows in which two pictures differ: every row when their sizes differ.
+RowBand PictureChanges(const PixelImage& before, const PixelImage& after) {
+  if (before.width != after.width || before.height != after.height || before.pixels.size() != after.pixels.size()) {
+    return {0, after.height};
+  }
+  const std::size_t row = std::size_t{after.width} * sizeof(uint32_t);
+  return DifferingRows(reinterpret_cast<const uint8_t*>(before.pixels.data()),
+                       reinterpret_cast<const uint8_t*>(after.pixels.data()), row, row, after.height);
+}
+
+}  // namespace
 
 void MainWin::PresentLatestFrame() {
   if (!m_runner) return;
@@ -39,12 +54,24 @@ void MainWin::PresentLatestFrame() {
   }
   // The window keeps the frame it shows until it takes the next one (the
   // emulation thread fills the other buffer meanwhile): its pixels go to
-  // the toolkit as they are, scaled as they are drawn.
+  // the toolkit as they are, scaled as they are drawn. Only the rows that
+  // differ from the picture on the screen are drawn again.
+  // (Compared while both are held: once freed, the emulation thread may
+  // convert the next frame into the one shown so far.)
+  const PixelImage* was = m_shown ? m_shown->bitmap.image.get() : nullptr;
+  const PixelImage* now = frame->bitmap.image.get();
+  const bool rowsOnly = was != nullptr && now != nullptr && was != now && !m_paintedOtherwise;
+  const RowBand rows = rowsOnly ? PictureChanges(*was, *now) : RowBand{};
+  const wxRect viewBefore = m_shownView;
   if (m_shown) m_runner->Pool().Release(*m_shown);
   m_shown = std::move(frame);
   UpdateShownView();
   m_lastPaintedPublish = m_runner->GetLastPublishTime();
-  PaintFrame();
+  if (rowsOnly && viewBefore == m_shownView) {
+    PaintPictureRows(static_cast<int>(rows.first), static_cast<int>(rows.count));
+  } else {
+    PaintFrame();
+  }
   m_lastPaintTime = MachineHost::SteadyNow();
   m_renderTimes[m_renderTimeNext] = static_cast<float>(m_lastPaintTime - start) / 1e9f;
   m_renderTimeNext = (m_renderTimeNext + 1) % m_renderTimes.size();
@@ -76,7 +103,34 @@ void MainWin::CountDisplayedFrames(int64_t start, uint64_t count) {
 void MainWin::PaintFrame() {
   m_paintingFrame = true;
   m_paintedOtherwise = false;
+  m_lastRepaint = wxRect(wxPoint(0, 0), DisplayClientSize());
   Display()->Refresh(false);
+  Display()->Update();
+  m_paintingFrame = false;
+}
+
+void MainWin::PaintPictureRows(int first, int count) {
+  const wxRect picture = DisplayRect();
+  const int scale = static_cast<int>(m_scale);
+  // At a fractional scale the toolkit's rounding of a part may differ from
+  // that of the whole picture: it is drawn whole.
+  if (picture.IsEmpty() || scale < 1 || scale != m_scale) {
+    PaintFrame();
+    return;
+  }
+  const int top = std::max(first, m_shownView.y);
+  const int bottom = std::min(first + count, m_shownView.GetBottom() + 1);
+  if (bottom <= top) {
+    m_lastRepaint = wxRect();
+    return;
+  }
+  // The rows' screen lines, one more line above and below for the
+  // toolkit's rounding.
+  const wxRect rows(picture.x, picture.y + (top - m_shownView.y) * scale - 1, picture.width,
+                    (bottom - top) * scale + 2);
+  m_paintingFrame = true;
+  m_lastRepaint = rows.Intersect(wxRect(wxPoint(0, 0), DisplayClientSize()));
+  Display()->RefreshRect(m_lastRepaint, false);
   Display()->Update();
   m_paintingFrame = false;
 }

@@ -84,12 +84,24 @@ std::string MainWin::StatusStateText(const MachineHost& host) {
 
 bool MainWin::IsInfoBarShown() const { return m_infoBar && m_infoBar->IsShown(); }
 
-void MainWin::OnInfoBarTimer(wxTimerEvent&) {
-  if (IsInfoBarShown()) m_infoBar->Dismiss();
+void MainWin::OnInfoBarTimer(wxTimerEvent&) { DismissInfoBar(); }
+
+void MainWin::DismissInfoBar() {
+  if (!IsInfoBarShown()) return;
+  // The window grew for a bar shown as it opened; it fits the picture again
+  // without it, unless it was sized by hand meanwhile.
+  const bool scaledSize = !IsFullScreen() && !IsMaximized() && GetClientSize() == m_scaledClientSize;
+  m_infoBar->Dismiss();
+  if (scaledSize) ApplyDisplaySize(false);
 }
 
 void MainWin::OnInfoBarButton(wxCommandEvent& event) {
-  // The bar hides itself; its timer must not hide the next message early.
+  // The bar's own close button: its timer must not hide the next message
+  // early.
   m_infoBarTimer.Stop();
+  if (event.GetId() == wxID_CLOSE) {
+    DismissInfoBar();
+    return;
+  }
   event.Skip();
 }

@@ -379,9 +379,6 @@ void MainWin::InitialiseTools() {
   m_pendingOpen.fetch_or(mask);
   m_replayLog = true;
   InitialiseJoysticks();
-  m_joystickTimer = std::make_unique<wxTimer>();
-  m_joystickTimer->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PollJoysticks(); });
-  m_joystickTimer->Start(10, wxTIMER_CONTINUOUS);
   UpdateToolMenuStates();
 }
 
@@ -393,8 +390,6 @@ void MainWin::ProcessToolIdle() {
 }
 
 void MainWin::ShutdownTools() {
-  if (m_joystickTimer) m_joystickTimer->Stop();
-  m_joystickTimer.reset();
   m_tapeEjected.store(0);
   CloseTapeBlockSelection();
   CloseAllToolWindows();

@@ -1,10 +1,13 @@
 #include "widgets.h"
 
+#include <algorithm>
+
 #include <wx/choice.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
+#include <wx/window.h>
 
 #include "core/database/config.h"
 #include "core/machine/breakpoint.h"
@@ -158,3 +161,17 @@ int32_t JoystickIndex(int32_t systemNumber) {
 }
 
 const JoystickIndexMap& GetJoystickIndexMap() { return g_joystickIndex; }
+
+void ColumnFit::Offer(const wxString& text) {
+  if (!Wants(text.length())) return;
+  auto at = std::find_if(m_longest.begin(), m_longest.end(),
+                         [&](const wxString& kept) { return kept.length() < text.length(); });
+  m_longest.insert(at, text);
+  if (m_longest.size() > kKept) m_longest.pop_back();
+}
+
+int ColumnFit::Width(wxWindow* window) const {
+  int widest = 0;
+  for (const wxString& text : m_longest) widest = std::max(widest, window->GetTextExtent(text).GetWidth());
+  return widest + 10;
+}

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <wx/brush.h>
 #include <wx/colour.h>
@@ -20,6 +21,7 @@
 class wxChoice;
 class wxImage;
 class wxSizer;
+class wxWindow;
 struct Breakpoint;
 struct SnippetTable;
 
@@ -43,6 +45,23 @@ struct BreakpointHighlight {
 // False when the breakpoint has no highlight (a system breakpoint, or a
 // type other than memory read, write, both, or op-code read).
 bool GetBreakpointHighlight(const Breakpoint& breakpoint, BreakpointHighlight& highlight);
+
+// The widest of a list column's texts, found by measuring only the longest
+// few: measuring every row of a long list would cost more than filling it.
+class ColumnFit {
+ public:
+  // Whether a text of that many characters could be among the kept ones
+  // (so that a caller can skip making a text that cannot be).
+  bool Wants(std::size_t length) const { return m_longest.size() < kKept || length > m_longest.back().length(); }
+  void Offer(const wxString& text);
+  // The width that shows every text offered, with the margin the toolkit's
+  // own fitting leaves.
+  int Width(wxWindow* window) const;
+
+ private:
+  static constexpr std::size_t kKept = 6;
+  std::vector<wxString> m_longest;
+};
 
 // Shows or hides every item of the sizer, nested sizers included; does not
 // lay the sizer out again.

@@ -113,7 +113,72 @@ TEST(ScreenTexture, FlashPhaseAndMachinesWithoutBorder) {
   EXPECT_EQ(zt.TexelAt(48, 56), Expected(0, false));
 }
 
+// What a Draw changed, as the rows a display uploads again: all of them
+// after Create, none for the same frame, the screen line of a changed byte,
+// every row for a border of another colour.
+TEST(ScreenTexture, ChangedRowsAreTheTexelRowsThatChanged) {
+  MachineDisplay d = SpectrumDisplay();
+  d.borderChanges = {{0, 1}};
+  ScreenTexture t;
+  t.Create(kArgb);
+  EXPECT_EQ(t.ChangedRows().count, ScreenTexture::kHeight);
+  t.Draw(d, true);
+  EXPECT_EQ(t.ChangedRows().first, 0u);
+  EXPECT_EQ(t.ChangedRows().count, ScreenTexture::kHeight);
+  d.borderChanged = false;
+  t.Draw(d, true);
+  EXPECT_EQ(t.ChangedRows().count, 0u);
+  d.screenCopy[100 * MachineDisplay::kRowBytes + 5] = 0xFF;       // line 100's pixels,
+  d.screenCopy[100 * MachineDisplay::kRowBytes + 32 + 5] = 0x07;  // white on black
+  d.screenCopy[150 * MachineDisplay::kRowBytes + 32 + 9] = 0x17;  // line 150's attribute
+  t.Draw(d, true);
+  EXPECT_EQ(t.ChangedRows().first, 56u + 100);
+  EXPECT_EQ(t.ChangedRows().count, 51u);
+  t.Draw(d, true);
+  EXPECT_EQ(t.ChangedRows().count, 0u);
+  d.borderChanged = true;
+  d.borderChanges = {{0, 4}};
+  t.Draw(d, true);
+  EXPECT_EQ(t.ChangedRows().first, 0u);
+  EXPECT_EQ(t.ChangedRows().count, ScreenTexture::kHeight);
+}
+
 class SaverPicture : public SaverFixture {};
+
+// Pixels of the picture's 256 x 192 screen area (drawn at twice the size in
+// a 704 x 592 target) that differ from the machine's screen, the pixels of
+// `skip` left out; `skipped` counts those of them `inSkip` accepts.
+int ScreenMismatches(const std::vector<uint32_t>& pixels, int w, const MachineDisplay& d, const SDL_Rect& skip,
+                     bool (*inSkip)(uint32_t), int& skipped) {
+  int mismatches = 0;
+  skipped = 0;
+  for (int py = 0; py < 192; ++py) {
+    for (int px = 0; px < 256; ++px) {
+      const uint8_t bits = d.screenCopy[static_cast<std::size_t>(py) * 64 + px / 8];
+      const uint8_t attr = d.screenCopy[static_cast<std::size_t>(py) * 64 + 32 + px / 8];
+      bool ink = (bits >> (7 - px % 8)) & 1;
+      if (d.flashPhase && (attr & 0x80)) ink = !ink;
+      const uint32_t want = Expected(ink ? attr & 7 : (attr >> 3) & 7, attr & 0x40);
+      for (int dy = 0; dy < 2; ++dy) {
+        for (int dx = 0; dx < 2; ++dx) {
+          const int x = 2 * (48 + px) + dx;
+          const int y = 2 * (56 + py) + dy;
+          const uint32_t got = pixels[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF;
+          if (x >= skip.x && x < skip.x + skip.w && y >= skip.y && y < skip.y + skip.h) {
+            if (inSkip(got)) ++skipped;
+            continue;
+          }
+          if (got != want) ++mismatches;
+        }
+      }
+    }
+  }
+  return mismatches;
+}
+
+bool IsTextGreen(uint32_t pixel) {
+  return (pixel & 0xFF0000) < 0x400000 && (pixel & 0xFF00) > 0xC000 && (pixel & 0xFF) < 0x40;
+}
 
 TEST_F(SaverPicture, HeadlessFrameIsTheMachineScreenScaledWithItsText) {
   const auto snapshot = savertest::Make48KSnapshot(Snapshots() / "pattern.z80", 2);
@@ -138,34 +203,72 @@ end
   ASSERT_EQ(w, 704);
   ASSERT_EQ(h, 592);
   // Each emulated pixel is a 2 x 2 block; the text box is left out.
-  int mismatches = 0;
   int textPixels = 0;
-  for (int py = 0; py < 192; ++py) {
-    for (int px = 0; px < 256; ++px) {
-      const uint8_t bits = d.screenCopy[static_cast<std::size_t>(py) * 64 + px / 8];
-      const uint8_t attr = d.screenCopy[static_cast<std::size_t>(py) * 64 + 32 + px / 8];
-      bool ink = (bits >> (7 - px % 8)) & 1;
-      if (d.flashPhase && (attr & 0x80)) ink = !ink;
-      const uint32_t want = Expected(ink ? attr & 7 : (attr >> 3) & 7, attr & 0x40);
-      for (int dy = 0; dy < 2; ++dy) {
-        for (int dx = 0; dx < 2; ++dx) {
-          const int x = 2 * (48 + px) + dx;
-          const int y = 2 * (56 + py) + dy;
-          const uint32_t got = pixels[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF;
-          if (x >= 100 && x < 260 && y >= 100 && y < 120) {
-            if ((got & 0xFF0000) < 0x400000 && (got & 0xFF00) > 0xC000 && (got & 0xFF) < 0x40) ++textPixels;
-            continue;
-          }
-          if (got != want) ++mismatches;
-        }
-      }
-    }
-  }
+  const int mismatches = ScreenMismatches(pixels, w, d, {100, 100, 160, 20}, IsTextGreen, textPixels);
   EXPECT_EQ(mismatches, 0);
   EXPECT_GT(textPixels, 20);
   // The border the program set (red), everywhere outside the picture.
   EXPECT_EQ(pixels[0] & 0xFFFFFF, Expected(2, false));
   EXPECT_EQ(pixels[static_cast<std::size_t>(591) * w + 703] & 0xFFFFFF, Expected(2, false));
+}
+
+// A pass draws again only what changed, and all that changed: a text shown
+// for no time is gone from the picture at the next pass; bytes the machine
+// writes to its screen later show, the rest of the picture as it was, and a
+// text over them is drawn again over them.
+TEST_F(SaverPicture, ChangesAreDrawnAtTheNextPass) {
+  const auto snapshot = savertest::Make48KSnapshot(Snapshots() / "pattern.z80", 2);
+  WritePackage("show.lua", R"(
+Script_Details = { Name = "Show" }
+function Script_Start()
+  velv.LoadSnapshot(")" + snapshot.string() + R"(")
+  velv.Text(100, 296, "HELLO WORLD", 60, "#00FF00")
+  velv.Sleep(0.2)
+  velv.Text(100, 100, "HELLO WORLD", 0, "#00FF00")
+  while true do velv.Sleep(1) end
+end
+)");
+  Start();
+  const SDL_Rect once = {100, 100, 160, 20};
+  const SDL_Rect kept = {100, 296, 160, 20};
+  const auto greenIn = [&kept](const std::vector<uint32_t>& pixels, int w, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = kept.x; x < kept.x + kept.w; ++x) {
+        n += IsTextGreen(pixels[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF);
+      }
+    }
+    return n;
+  };
+  Machine* m = nullptr;
+  int textPixels = 0;
+  int w = 0;
+  int h = 0;
+  // The text's one pass, then the passes after it.
+  for (int step = 0; step < 60 && textPixels == 0; ++step) {
+    Steps(1);
+    m = app->GetHost().GetMachine();
+    ASSERT_NE(m, nullptr);
+    ScreenMismatches(Picture(w, h), w, m->GetDisplay(), once, IsTextGreen, textPixels);
+  }
+  EXPECT_GT(textPixels, 20) << "the text was never drawn";
+  Steps(2);
+  std::vector<uint32_t> pixels = Picture(w, h);
+  EXPECT_EQ(ScreenMismatches(pixels, w, m->GetDisplay(), kept, IsTextGreen, textPixels), 0)
+      << "the text stays on the picture";
+  const int greenBefore = greenIn(pixels, w, 304, kept.y + kept.h);
+  EXPECT_GT(greenBefore, 20);
+  // Screen line 96 (target rows 304 and 305), byte 20 (beside the text):
+  // all ink, bright white on black; the cell's colours change on lines 96
+  // to 103 (rows 304-319, those of the text's lower part among them).
+  const uint16_t line96 = 0x4000 | (((96 & 0xC0) << 5) | ((96 & 7) << 8) | ((96 & 0x38) << 2));
+  m->WriteByte(static_cast<uint16_t>(line96 + 20), 0xFF);
+  m->WriteByte(static_cast<uint16_t>(0x5800 + (96 / 8) * 32 + 20), 0x47);
+  Steps(2);
+  pixels = Picture(w, h);
+  EXPECT_EQ(ScreenMismatches(pixels, w, m->GetDisplay(), kept, IsTextGreen, textPixels), 0);
+  EXPECT_EQ(pixels[static_cast<std::size_t>(304) * w + 2 * (48 + 20 * 8)] & 0xFFFFFF, Expected(7, true));
+  EXPECT_GT(greenIn(pixels, w, 304, kept.y + kept.h), greenBefore * 4 / 5) << "the text under the change is gone";
 }
 
 TEST_F(SaverPicture, AspectKeptInAWideTarget) {

@@ -129,6 +129,13 @@ TEST_F(SaverProgram, AFreshBaseFolderPlaysThePackageThatComesWithTheSaver) {
             0)
       << log;
   EXPECT_NE(log.find("Script loaded OK: \"VelvaneDemo.lua\""), std::string::npos) << log;
+  // The log names the Lua release of the library the saver runs with, as
+  // the system's package tells it (5.4.4 from "5.4.4-3+deb12u1").
+  std::string package;
+  if (velvtest::RunCommand("dpkg-query -W -f='${Version}' liblua5.4-0 2>/dev/null", &package) == 0) {
+    const std::string release = package.substr(0, package.find('-'));
+    EXPECT_NE(log.find("[LUAI] Firing up Lua " + release + "\n"), std::string::npos) << release << "\n" << log;
+  }
   uint32_t w = 0;
   uint32_t h = 0;
   const std::vector<uint32_t> picture = ReadPng(dump, w, h);

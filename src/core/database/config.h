@@ -352,6 +352,9 @@ class Config {
   bool IncludeCompressedFilesInArchive;
   std::string SrchFilter;
   bool SrchNewestFirst;
+  // The widths the user gave the search window's five columns by dragging
+  // their edges, "w0,w1,w2,w3,w4"; 0 (or a missing one) fits the column.
+  std::string SrchColumnWidths;
   uint64_t AutorunSnippetNum;
   uint64_t LastSnippetViewed;
   bool gen_show_basic_lines_containing_code;

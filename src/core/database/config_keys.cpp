@@ -192,6 +192,7 @@ const ConfigKey kKeys[] = {
     KB(IncludeCompressedFilesInArchive, false),
     KS(SrchFilter),
     KB(SrchNewestFirst, false),
+    KS(SrchColumnWidths),
     ConfigKey{"AutorunSnippetNum", &Config::AutorunSnippetNum, uint64_t{0}, R::kClampUnsigned, 0, 10},
     ConfigKey{"LastSnippetViewed", &Config::LastSnippetViewed, uint64_t{0}, R::kClampUnsigned, 0, 9},
     ConfigKey{"gen.show_basic_lines_containing_code", &Config::gen_show_basic_lines_containing_code, true},

@@ -397,6 +397,11 @@ bool MachineHost::FormatWatch(const std::string& watch, int64_t& value, std::str
   text.clear();
   std::vector<std::string_view> parts;
   utils::SplitOutsideQuotes(watch, parts, ',');
+  // An emptied watch has no piece at all to evaluate.
+  if (watch.find_first_not_of(" \t") == std::string::npos) {
+    text = "<watch no expression>";
+    return false;
+  }
   for (std::string_view part : parts) {
     if (part.empty()) {
       text = "<missing watch parameter/formatter>";

@@ -623,18 +623,29 @@ void DisassemblyModel::KeyEnd() {
   }
 }
 
+// Up and Down move the caret to the next row that holds another
+// instruction: a blank row after a branch, or the label above the cursor's
+// own row, would only send the caret back to the cursor's row at the next
+// paint, and the key would seem to do nothing.
+bool DisassemblyModel::HoldsAnotherInstruction(std::size_t index) const {
+  return index < m_rows.size() && !IsEmpty(m_rows[index]) && m_rows[index] != m_cursor;
+}
+
 void DisassemblyModel::KeyUp() {
   if (!IsCursorInView()) {
     BringCursorIntoView();
     return;
   }
-  if (m_caretY < m_lineHeight) {
-    ScrollUpOneRow();
-    m_layoutChanged = true;
-    RepaintNow();
-  } else {
-    SetCaretRow(m_caretY - m_lineHeight);
+  for (int y = m_caretY - m_lineHeight; y >= 0; y -= m_lineHeight) {
+    const std::size_t index = static_cast<std::size_t>(y / m_lineHeight);
+    if (index >= m_rows.size() || HoldsAnotherInstruction(index)) {
+      SetCaretRow(y);
+      return;
+    }
   }
+  ScrollUpOneRow();
+  m_layoutChanged = true;
+  RepaintNow();
 }
 
 void DisassemblyModel::KeyDown() {
@@ -642,14 +653,23 @@ void DisassemblyModel::KeyDown() {
     BringCursorIntoView();
     return;
   }
-  if (m_caretY + 2 * m_lineHeight < m_clientHeight) {
-    SetCaretRow(m_caretY + m_lineHeight);
-  } else {
-    m_top.address = static_cast<uint16_t>(m_top.address + m_firstRowLength);
-    m_firstRowLength = 0;
-    m_layoutChanged = true;
-    RepaintNow();
+  for (int y = m_caretY + m_lineHeight; y + m_lineHeight < m_clientHeight; y += m_lineHeight) {
+    const std::size_t index = static_cast<std::size_t>(y / m_lineHeight);
+    if (index >= m_rows.size()) {
+      SetCaretRow(y);
+      return;
+    }
+    if (HoldsAnotherInstruction(index)) {
+      // A label's row: the caret goes to its instruction's row below it.
+      const bool label = index + 1 < m_rows.size() && m_rows[index + 1] == m_rows[index];
+      SetCaretRow(label ? y + m_lineHeight : y);
+      return;
+    }
   }
+  m_top.address = static_cast<uint16_t>(m_top.address + m_firstRowLength);
+  m_firstRowLength = 0;
+  m_layoutChanged = true;
+  RepaintNow();
 }
 
 void DisassemblyModel::KeyPageUp() {

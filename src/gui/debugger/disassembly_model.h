@@ -234,6 +234,9 @@ class DisassemblyModel {
  private:
   Machine* GetMachine() const;
   bool ShowsSymbols() const;
+  // Whether the row of the last paint holds an instruction other than the
+  // cursor's.
+  bool HoldsAnotherInstruction(std::size_t index) const;
   // Row search: caret on the row of the location when it is on the screen.
   bool FindOnScreen(const PageDescriptor& where);
   void SelectPage(bool rom, uint8_t value);

@@ -523,48 +523,52 @@ void wxDisassemblerWindow::FollowLink(const DisassemblyLink& link) {
 
 void wxDisassemblerWindow::OnKeyDown(wxKeyEvent& event) {
   switch (event.GetKeyCode()) {
-    case WXK_SPACE: QueueShowNextInstruction(); break;
+    case WXK_SPACE: QueueShowNextInstruction(); return;
     case WXK_HOME:
     case WXK_NUMPAD_HOME: {
       ViewLock lock(m_runner);
       m_model->KeyHome();
-      break;
+      return;
     }
     case WXK_END:
     case WXK_NUMPAD_END: {
       ViewLock lock(m_runner);
       m_model->KeyEnd();
-      break;
+      return;
     }
     case WXK_UP:
     case WXK_NUMPAD_UP: {
       ViewLock lock(m_runner);
       m_model->KeyUp();
-      break;
+      return;
     }
     case WXK_DOWN:
     case WXK_NUMPAD_DOWN: {
       ViewLock lock(m_runner);
       m_model->KeyDown();
-      break;
+      return;
     }
     case WXK_PAGEUP:
     case WXK_NUMPAD_PAGEUP: {
       ViewLock lock(m_runner);
       m_model->KeyPageUp();
-      break;
+      return;
     }
     case WXK_PAGEDOWN:
     case WXK_NUMPAD_PAGEDOWN: {
       ViewLock lock(m_runner);
       m_model->KeyPageDown();
-      break;
+      return;
     }
-    default: break;
+    default:
+      // Other keys go on to default processing, so the debugger window's
+      // accelerators still work while the view has the focus. The view's
+      // own keys stop here: passed on, GTK would move the focus to the next
+      // control with the arrow keys and the page keys would scroll the
+      // scroll bar.
+      event.Skip();
+      return;
   }
-  // Every key goes on to default processing, so the debugger window's
-  // accelerators still work while the view has the focus.
-  event.Skip();
 }
 
 // ---- Context menu and row commands --------------------------------------------------------

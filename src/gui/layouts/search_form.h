@@ -30,6 +30,8 @@ class SnapSearchListCtrl : public wxListCtrl {
 
   void SetResults(const std::vector<ArchiveEntry>* results) { m_results = results; }
   wxString OnGetItemText(long item, long column) const override;
+  // The UTF-8 text a cell shows before conversion, for measuring.
+  std::string CellBytes(long item, long column) const;
 
  private:
   const std::vector<ArchiveEntry>* m_results = nullptr;

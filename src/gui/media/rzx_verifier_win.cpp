@@ -126,9 +126,11 @@ Status RZXVerifierWin::LoadRecording(const std::shared_ptr<DataSource>& source) 
                        GuiStatusText(status),
                    kVerifierCaption, wxOK | wxICON_ERROR, this);
     LoadNoSnapshotPlaceholder(*m_host, m_placeholderPath, true);
+    m_recordingShown = false;
     UpdateScreenImage();
     return status;
   }
+  m_recordingShown = m_host->IsPlayingRecording();
   if (m_host->IsPlayingRecording()) m_staticTextFile->SetLabel(Utf8ToWxString(source->GetDisplayPath()));
   if (ResumesFromMemory() && Config::Get().SnapshotProcessingLogLevel >= 2 && m_host->GetMachine()) {
     LogVerifier(">>> Begin machine state prior to automatic RZX playback");
@@ -234,7 +236,14 @@ void RZXVerifierWin::DrainHostMessages() {
 
 void RZXVerifierWin::UpdateScreenImage() {
   Machine* machine = m_host->GetMachine();
-  if (machine == nullptr) return;
+  if (machine == nullptr || !m_recordingShown) {
+    // No recording chosen yet: an empty picture, not whatever the private
+    // machine's memory holds.
+    wxImage empty(256, 192);
+    empty.SetRGB(wxRect(0, 0, 256, 192), 0, 0, 0);
+    m_bitmapImage->SetBitmap(wxBitmap(empty));
+    return;
+  }
   MachineDisplay& display = machine->GetDisplay();
   m_bitmap.RenderScreen(display);
   m_bitmap.lastBorderColour = display.uniformBorderColour;

@@ -75,6 +75,8 @@ class RZXVerifierWin : public RZXVerifierForm {
   void UpdateProgress(bool showSpeed);
   void DrainHostMessages();
   void UpdateScreenImage();
+  // Whether the picture is a loaded recording's (else it is left empty).
+  bool m_recordingShown = false;
   void AppendDetails(const wxString& text);
   bool ResumesFromMemory() const;
   void EnableVerify();

@@ -35,12 +35,35 @@ namespace {
 constexpr uint32_t kSearchInfoMessage = 7;
 constexpr unsigned kLibraryPage = 18;
 constexpr const char* kSearchInfoText =
-    "Search looks for supported files in the archive folders, as configured in Options->Archives";
+    "Search looks for supported files in the archive folders, as configured in Options->Library";
 
 // The file-name part of a stored path: the text after its last separator.
 std::string FileNamePart(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The stored column widths: up to five numbers, anything else counting as
+// 0 (fitted).
+std::array<int, 5> ParseColumnWidths(const std::string& text) {
+  std::array<int, 5> widths{};
+  std::size_t at = 0;
+  for (int& width : widths) {
+    if (at > text.size()) break;
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::string piece = text.substr(at, comma - at);
+    if (!piece.empty() && piece.size() < 6 && piece.find_first_not_of("0123456789") == std::string::npos) {
+      width = std::stoi(piece);
+    }
+    at = comma + 1;
+  }
+  return widths;
+}
+
+std::string JoinColumnWidths(const std::array<int, 5>& widths) {
+  std::string text;
+  for (int width : widths) text += (text.empty() ? "" : ",") + std::to_string(width);
+  return text;
 }
 
 // The folder part: the path without its file name and the separators
@@ -55,27 +78,22 @@ std::string FolderPart(const std::string& path) {
 
 }  // namespace
 
-wxString SnapSearchListCtrl::OnGetItemText(long item, long column) const {
-  if (m_results == nullptr || item < 0 || static_cast<std::size_t>(item) >= m_results->size()) {
-    return wxEmptyString;
-  }
+std::string SnapSearchListCtrl::CellBytes(long item, long column) const {
+  if (m_results == nullptr || item < 0 || static_cast<std::size_t>(item) >= m_results->size()) return {};
   const ArchiveEntry& entry = (*m_results)[static_cast<std::size_t>(item)];
   switch (column) {
-    case 0:
-      return Utf8ToWxString(FileNamePart(entry.name));
-    case 1:
-      return Utf8ToWxString(FolderPart(entry.name));
-    case 2:
-      return wxString::Format("%u", static_cast<unsigned>(entry.selections));
-    case 3:
-      return entry.dateLastSelected.empty()
-                 ? wxString()
-                 : wxString::FromUTF8(utils::UTCToLocalTimestamp(entry.dateLastSelected));
-    case 4:
-      return wxString::FromUTF8(entry.dateAdded);
-    default:
-      return wxEmptyString;
+    case 0: return FileNamePart(entry.name);
+    case 1: return FolderPart(entry.name);
+    case 2: return std::to_string(entry.selections);
+    case 3: return entry.dateLastSelected.empty() ? std::string() : utils::UTCToLocalTimestamp(entry.dateLastSelected);
+    case 4: return entry.dateAdded;
+    default: return {};
   }
+}
+
+wxString SnapSearchListCtrl::OnGetItemText(long item, long column) const {
+  // Names are bytes: one that is not UTF-8 is still shown.
+  return Utf8ToWxString(CellBytes(item, column));
 }
 
 std::function<bool(const std::filesystem::path&)> SearchWin::s_openFolder =
@@ -91,12 +109,14 @@ SearchWin::SearchWin(wxWindow* parent, MachineHost* host, std::function<void()> 
 
   const char* columns[] = {"File", "Directory", "#", "Date Selected", "Date Added"};
   for (long i = 0; i < 5; ++i) {
-    m_listCtrlResults->InsertColumn(i, wxGetTranslation(columns[i]), wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE);
+    m_listCtrlResults->InsertColumn(i, wxGetTranslation(columns[i]), wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE_USEHEADER);
   }
+  m_userWidths = ParseColumnWidths(Config::Get().SrchColumnWidths);
 
   Bind(wxEVT_IDLE, &SearchWin::OnIdle, this);
   Bind(wxEVT_TEXT, &SearchWin::OnFilterChanged, this, kSearchField);
   Bind(wxEVT_LIST_ITEM_ACTIVATED, &SearchWin::OnItemActivated, this, kResults);
+  Bind(wxEVT_LIST_COL_END_DRAG, &SearchWin::OnColumnDragged, this, kResults);
   Bind(wxEVT_MENU, &SearchWin::OnRescan, this, kRescan);
   Bind(wxEVT_MENU, &SearchWin::OnNewestFirst, this, kNewestFirst);
   Bind(wxEVT_MENU, &SearchWin::OnLuckyDip, this, kLuckyDip);
@@ -182,9 +202,42 @@ void SearchWin::RebuildResults() {
   m_statusBar->SetStatusText(m_statusText, 0);
   m_listCtrlResults->Freeze();
   m_listCtrlResults->SetItemCount(static_cast<long>(count));
-  for (int column = 0; column < 5; ++column) m_listCtrlResults->SetColumnWidth(column, wxLIST_AUTOSIZE);
+  for (int column = 0; column < 5; ++column) FitColumn(column);
   m_listCtrlResults->Thaw();
   m_listCtrlResults->Refresh();
+}
+
+void SearchWin::FitColumn(int column) {
+  const int user = m_userWidths[static_cast<std::size_t>(column)];
+  if (user > 0) {
+    m_listCtrlResults->SetColumnWidth(column, user);
+    return;
+  }
+  // A virtual list measures only the rows on the screen (none before the
+  // first rebuild), so the texts are measured here: the longest few of all
+  // the results.
+  m_listCtrlResults->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
+  const int heading = m_listCtrlResults->GetColumnWidth(column);
+  ColumnFit fit;
+  const long rows = static_cast<long>(m_results.size());
+  for (long row = 0; row < rows; ++row) {
+    const std::string text = m_listCtrlResults->CellBytes(row, column);
+    if (fit.Wants(text.size())) fit.Offer(Utf8ToWxString(text));
+  }
+  const int contents = rows > 0 ? fit.Width(m_listCtrlResults) : 0;
+  if (contents > heading) m_listCtrlResults->SetColumnWidth(column, contents);
+}
+
+void SearchWin::OnColumnDragged(wxListEvent& event) {
+  event.Skip();
+  const int column = event.GetColumn();
+  if (column < 0 || column >= 5) return;
+  // The list takes the new width once the event is over.
+  CallAfter([this, column] {
+    if (m_tornDown) return;
+    m_userWidths[static_cast<std::size_t>(column)] = std::max(1, m_listCtrlResults->GetColumnWidth(column));
+    Config::Get().SrchColumnWidths = JoinColumnWidths(m_userWidths);
+  });
 }
 
 long SearchWin::SelectedItem() const {
@@ -207,7 +260,7 @@ void SearchWin::OpenItem(long index) {
   Trevix3* database = Config::Get().database;
   if (database != nullptr && database->MarkSelected(entry)) {
     m_listCtrlResults->RefreshItems(0, std::max<long>(0, m_listCtrlResults->GetItemCount() - 1));
-    m_listCtrlResults->SetColumnWidth(3, wxLIST_AUTOSIZE);
+    FitColumn(3);
   }
   if (ctrl) Close();
 }

@@ -13,6 +13,7 @@
 // Every change that alters the results only sets a flag; the idle handler
 // rebuilds once for any number of them.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -69,7 +70,11 @@ class SearchWin : public SearchFrame, public IObserver {
   void OnMenuClose(wxMenuEvent& event);
   void OnToolEnter(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
+  void OnColumnDragged(wxListEvent& event);
   void Teardown();
+  // Sizes a column: the width the user dragged it to, else the larger of
+  // its heading and its widest text.
+  void FitColumn(int column);
 
   std::unique_ptr<WinCapture> m_capture;
   MachineHost* m_host;
@@ -79,6 +84,8 @@ class SearchWin : public SearchFrame, public IObserver {
   std::optional<std::string> m_filter;
   std::vector<ArchiveEntry> m_results;
   wxString m_statusText;
+  // The widths the user dragged the columns to (0: fitted), as stored.
+  std::array<int, 5> m_userWidths{};
   bool m_restoreStatus = false;
   bool m_tornDown = false;
 };

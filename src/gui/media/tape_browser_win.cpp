@@ -28,30 +28,6 @@ constexpr int32_t kRecentMenuKey = static_cast<int32_t>(ToolWindowId::TapeBrowse
 
 bool IsRunningPhase(TapePhase phase) { return !IsIdleTapePhase(phase); }
 
-// The widest of a column's texts, found by measuring only the longest
-// few: measuring every row of a long tape would cost more than filling it.
-class ColumnFit {
- public:
-  void Offer(const wxString& text) {
-    if (m_longest.size() == kKept && text.length() <= m_longest.back().length()) return;
-    auto at = std::find_if(m_longest.begin(), m_longest.end(),
-                           [&](const wxString& kept) { return kept.length() < text.length(); });
-    m_longest.insert(at, text);
-    if (m_longest.size() > kKept) m_longest.pop_back();
-  }
-  // The width that shows every text, with the margin the toolkit's own
-  // fitting leaves.
-  int Width(wxWindow* window) const {
-    int widest = 0;
-    for (const wxString& text : m_longest) widest = std::max(widest, window->GetTextExtent(text).GetWidth());
-    return widest + 10;
-  }
-
- private:
-  static constexpr std::size_t kKept = 6;
-  std::vector<wxString> m_longest;
-};
-
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(TapeBrowserWin, TapeBrowserForm)

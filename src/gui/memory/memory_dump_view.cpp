@@ -404,7 +404,8 @@ void DebuggerMemoryPageDump::OnKeyDown(wxKeyEvent& event) {
   } else {
     CursorMoved();
   }
-  event.Skip();
+  // Not passed on: GTK would move the focus to the next control with the
+  // arrow keys, and the next key would miss the view.
 }
 
 // ---- Context menu and edits ---------------------------------------------------------------

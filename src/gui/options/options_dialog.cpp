@@ -274,6 +274,10 @@ void Options::OnOK(wxCommandEvent&) {
   gui_settings::WriteAll();
   if (host != nullptr) host->NotifyObservers(ObserverEvent::OptionsChanged, 0);
 
+  // One OK asks one question at most: a restart makes the machine afresh
+  // anyway, so the reset is offered only when no restart is needed. The
+  // restart itself waits until this dialog is gone (the main window closes
+  // on an idle pass outside any modal dialog).
   if (!restartPages.empty()) {
     const int answer = ShowMessageBox(wxGetTranslation(options::RestartPromptText()).utf8_string(),
                                       wxGetTranslation("Configuration Requires Restart").utf8_string(),
@@ -285,8 +289,7 @@ void Options::OnOK(wxCommandEvent&) {
         app->RequestRestart();
       }
     }
-  }
-  if (resetReasons != 0) {
+  } else if (resetReasons != 0) {
     const int answer = ShowMessageBox(options::ResetPromptText(resetReasons, &OptionsText),
                                       GetTitle().utf8_string(), wxYES_NO | wxICON_QUESTION, this);
     if (answer == wxID_YES) ResetMachine();

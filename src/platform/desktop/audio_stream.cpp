@@ -100,7 +100,10 @@ bool SoundDevice::Initialise() {
     return false;
   }
   m_initialised = true;
-  VelvyLog::Get().Log(0, std::string(kTag) + "Sound output initialised OK");
+  // The device is not open yet: the stream says whether it opened.
+  const char* driver = SDL_GetCurrentAudioDriver();
+  VelvyLog::Get().Log(0, std::string(kTag) + "Sound system started (driver " +
+                             (driver != nullptr ? driver : "none") + ")");
   return true;
 }
 
@@ -119,7 +122,10 @@ AudioStream::AudioStream(SoundDevice& device) {
     want.freq = 44100;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = 512;
+    // 1024 samples (23 ms, about a frame): the sound system's thread wakes
+    // about once a frame, as the emulation does, and the ring still holds
+    // four such buffers.
+    want.samples = 1024;
     want.callback = &AudioStream::Callback;
     want.userdata = this;
     SDL_AudioSpec have{};
@@ -130,6 +136,9 @@ AudioStream::AudioStream(SoundDevice& device) {
       return;
     }
     m_rate = have.freq > 0 ? static_cast<uint32_t>(have.freq) : 44100;
+    VelvyLog::Get().Log(0, std::string(kTag) + "Sound output opened (" + std::to_string(have.freq) + " Hz, " +
+                               std::to_string(have.channels) + " channel(s), " + std::to_string(have.samples) +
+                               " samples a buffer)");
   }
   ScopedTimer timer("Playing audio stream buffer");
   Start();

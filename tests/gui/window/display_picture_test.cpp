@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <filesystem>
 #include <vector>
 
@@ -216,6 +218,60 @@ TEST_F(DisplayPictureTest, FractionalScaleShowsTheToolkitsScaledFrame) {
   }, 10)) << differing << " pixels differ";
   EXPECT_EQ(w->DisplayRect().GetSize(), wxSize(static_cast<int>(frame.GetWidth() * 1.5),
                                                static_cast<int>(frame.GetHeight() * 1.5)));
+  PostCommand(w, 1014);
+  PostCommand(w, 1024);
+}
+
+// A program that changes a byte of pixel line 20 and one of line 150 in
+// every frame, the rest of the screen as before: each new frame draws again
+// the band of screen lines those rows make, no more, and the screen still
+// shows the machine's frame exactly once the machine stops.
+TEST_F(DisplayPictureTest, ANewFrameDrawsTheRowsThatChanged) {
+  MainWin* w = s_window;
+  std::vector<unsigned char> sna = velvtest::ReadFileBytes(WriteSnapshot());
+  unsigned char* ram = &sna[27];
+  const auto lineAddress = [](int line) { return ((line & 0xC0) << 5) | ((line & 7) << 8) | ((line & 0x38) << 2); };
+  const int first = 0x4000 + lineAddress(20) + 3;
+  const int second = 0x4000 + lineAddress(150) + 28;
+  const unsigned char program[] = {0xFB, 0x76,                                          // EI; HALT
+                                   0x21, static_cast<unsigned char>(first), static_cast<unsigned char>(first >> 8),
+                                   0x34,                                                // INC (HL)
+                                   0x21, static_cast<unsigned char>(second), static_cast<unsigned char>(second >> 8),
+                                   0x34,                                                // INC (HL)
+                                   0x18, 0xF4};                                         // JR 0x8000
+  std::copy(std::begin(program), std::end(program), ram + 0x4000);
+  const fs::path changing = velvtest::MakeTempDir("rows") / "changing.sna";
+  velvtest::WriteFileBytes(changing, sna);
+  PostCommand(w, 1022);  // half the border
+  PostCommand(w, 1015);  // 200%
+  ASSERT_TRUE(w->LoadFile(changing.string(), false, true));
+  const MachineDisplay d = Frame();
+  const int top = static_cast<int>(d.topBorderLines * 50 / 100);
+  wxRect picture;
+  wxRect repaint;
+  // The band from line 20 to line 150, with a line of margin each side.
+  const auto band = [&] {
+    picture = w->DisplayRect();
+    repaint = w->LastRepaint();
+    return repaint.x == picture.x && repaint.width == picture.width &&
+           repaint.y == picture.y + (top + 20) * 2 - 1 && repaint.height == (150 - 20 + 1) * 2 + 2;
+  };
+  EXPECT_TRUE(WaitFor(band, 10)) << "picture " << picture.y << "+" << picture.height << ", repaint " << repaint.y
+                                 << "+" << repaint.height << " (" << repaint.x << "," << repaint.width << ")";
+  {
+    HostGuard guard(*w->Runner());
+    guard.Host().SetPaused(true);
+  }
+  const wxImage expected = FramePicture(Frame(), 50, 2);
+  int differing = -1;
+  EXPECT_TRUE(WaitFor([&] {
+    differing = ShotDifferences(Shot(), expected, w->DisplayRect().GetTopLeft());
+    return differing == 0;
+  }, 10)) << differing << " pixels differ";
+  {
+    HostGuard guard(*w->Runner());
+    guard.Host().SetPaused(false);
+  }
   PostCommand(w, 1014);
   PostCommand(w, 1024);
 }

@@ -180,6 +180,25 @@ void SettleFileChooser(GtkWidget* chooser) {
 
 }  // namespace
 
+std::vector<uint8_t> CodeTape(const std::vector<std::string>& names) {
+  std::vector<uint8_t> tape;
+  for (const std::string& name : names) {
+    std::vector<uint8_t> header{0x00, 0x03};
+    for (std::size_t i = 0; i < 10; ++i) header.push_back(static_cast<uint8_t>(i < name.size() ? name[i] : ' '));
+    header.insert(header.end(), {0x01, 0x00, 0x00, 0x80, 0x00, 0x80});
+    std::vector<uint8_t> data{0xFF, 0x00};
+    for (std::vector<uint8_t>* block : {&header, &data}) {
+      uint8_t sum = 0;
+      for (uint8_t b : *block) sum ^= b;
+      block->push_back(sum);
+      tape.push_back(static_cast<uint8_t>(block->size()));
+      tape.push_back(0);
+      tape.insert(tape.end(), block->begin(), block->end());
+    }
+  }
+  return tape;
+}
+
 DialogScript::DialogScript() { Register(); }
 DialogScript::~DialogScript() { Unregister(); }
 

@@ -39,6 +39,10 @@ void PostCommand(wxWindow* window, int id);
 // The screen's pixels under a window's client rectangle (or a part of it).
 wxImage Screenshot(wxWindow* window, const wxRect& part);
 
+// A .tap image of code files, one per name (up to ten characters): each a
+// header and a data block of one byte, with their lengths and checksums.
+std::vector<uint8_t> CodeTape(const std::vector<std::string>& names);
+
 // Answers the modal dialogs shown while it lives, in order, each by the
 // text it must contain; a dialog it does not expect is cancelled and
 // fails the test.

@@ -7,8 +7,10 @@
 #include <fstream>
 #include <regex>
 
+#include <gtk/gtk.h>
 #include <wx/infobar.h>
 #include <wx/statusbr.h>
+#include <wx/uiaction.h>
 
 #include "about_dlg.h"
 #include "product_version.h"
@@ -76,6 +78,36 @@ TEST(WelcomeTest, FirstStartThanksAndLoadsTheDemonstration) {
   w = OpenMainWindow(Options48());
   EXPECT_TRUE(w->InfoBarText().empty());
   CloseMainWindow(w);
+}
+
+// The start-up warning about diagnostic logging comes for the four levels
+// whose logging slows the emulation, not for the others.
+TEST(WelcomeTest, TheDiagnosticWarningComesForItsFourLevels) {
+  const wxString warning =
+      "One or more diagnostic options are enabled on the Logging options page.\nThey may slow down Velvane!";
+  struct Case {
+    const char* name;
+    int32_t Config::*level;
+    bool warns;
+  };
+  const Case cases[] = {
+      {"DebuggerLogLevel", &Config::DebuggerLogLevel, true},
+      {"SnapshotProcessingLogLevel", &Config::SnapshotProcessingLogLevel, true},
+      {"TapeLogLevel", &Config::TapeLogLevel, false},
+      {"AssemblerLogLevel", &Config::AssemblerLogLevel, false},
+  };
+  Config& config = Config::Get();
+  config.ShowInformationBarMessages = true;
+  config.InformationBarMessageDuration = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    config.*c.level = 2;
+    MainWin* w = OpenMainWindow(Options48());
+    const bool shown = WaitFor([&] { return w->IsInfoBarShown() && w->InfoBarText() == warning; }, c.warns ? 10 : 2);
+    EXPECT_EQ(shown, c.warns) << w->InfoBarText();
+    config.*c.level = 0;
+    CloseMainWindow(w);
+  }
 }
 
 class HelpTest : public ::testing::Test {
@@ -175,6 +207,21 @@ TEST_F(HelpTest, AboutBoxShowsTheBuild) {
   EXPECT_EQ(dialog.ModeText(), "64-bit (Development)");
   EXPECT_EQ(dialog.BoostText().Find('_'), wxNOT_FOUND);
   EXPECT_NE(dialog.BoostText().Find('.'), wxNOT_FOUND);
+}
+
+// Enter typed into the About box (a real key from the X server) closes it
+// with OK: the first link, which GTK would give the keyboard, is not
+// followed.
+TEST_F(HelpTest, EnterClosesTheAboutBox) {
+  AboutDlg dialog(m_window);
+  const int result = RunModal(dialog, [](wxDialog& box) {
+    gdk_window_focus(gtk_widget_get_window(box.GetHandle()), GDK_CURRENT_TIME);
+    ASSERT_TRUE(WaitFor([&] { return wxGetTopLevelParent(wxWindow::FindFocus()) == &box; }, 5));
+    wxUIActionSimulator sim;
+    sim.Char(WXK_RETURN);
+    EXPECT_TRUE(WaitFor([&] { return !box.IsModal(); }, 5));
+  });
+  EXPECT_EQ(result, wxID_OK);
 }
 
 }  // namespace

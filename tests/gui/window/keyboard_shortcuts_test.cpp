@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -16,9 +17,11 @@
 #include <wx/eventfilter.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/app.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
+#include <wx/stc/stc.h>
 #include <wx/uiaction.h>
 
 #include "core/database/config.h"
@@ -26,8 +29,17 @@
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 #include "core/tape/tape_deck.h"
+#include "core/z80/z80.h"
+#include "core/machine/peripheral.h"
+#include "debugger/disassembly_view.h"
+#include "dialog_test_util.h"
 #include "gui_fixture.h"
 #include "machine_run_thread.h"
+#include "layouts/microdrive_form.h"
+#include "media/disk_control.h"
+#include "media/disk_control_map.h"
+#include "media/microdrive_control.h"
+#include "media/microdrive_map.h"
 #include "memory/memory_dump_view.h"
 #include "recent_menus.h"
 #include "test_support.h"
@@ -68,6 +80,9 @@ class ShortcutsTest : public ::testing::Test {
     config.DisplayScale = 1.0;
     config.UsingCustomDisplayScale = false;
     config.DisplayBorder = 100;
+    // The notes a shortcut's window shows once show as at a first start
+    // (the suites before may have seen them).
+    config.messages_shown.clear();
     StartupOptions options;
     options.machine = Model::spectrum_48k;
     s_window = OpenMainWindow(options);
@@ -172,7 +187,8 @@ TEST_F(ShortcutsTest, EveryMenuShortcutReachesItsCommand) {
       Changes("F8 again", WXK_F8, wxMOD_NONE, 1044, [throttled](MainWin* m) { return m->Host().GetThrottle() == throttled; }),
       Shows("F7", WXK_F7, wxMOD_NONE, 1043, "Velvane Options"),
       // Tools.
-      Shows("Alt+S", 'S', wxMOD_ALT, 1058, "Search looks for supported files"),
+      Shows("Alt+S", 'S', wxMOD_ALT, 1058,
+            "Search looks for supported files in the archive folders, as configured in Options->Library"),
       Shows("Alt+K", 'K', wxMOD_ALT, 1059, "Keyboard Assist"),
       Shows("Alt+B", 'B', wxMOD_ALT, 1060, "Breakpoint"),
       Shows("Alt+O", 'O', wxMOD_ALT, 1061, "Poke Memory"),
@@ -213,11 +229,16 @@ TEST_F(ShortcutsTest, ShortcutsFollowTheStateOfTheirItems) {
   w->ApplyDisplaySize();
 
   Config::Get().recent_snapshots.Clear();
-  PostCommand(w, 1040);
-  FocusPicture(w);
-  Type(WXK_F9, wxMOD_NONE);
-  Pump(200);
-  EXPECT_EQ(w->LastCommandId(), 1040);  // nothing to load: the item is disabled
+  Config::Get().recent_tapes.Clear();
+  Config::Get().recent_sources.Clear();
+  for (const int modifiers : {wxMOD_NONE, wxMOD_SHIFT, wxMOD_CONTROL}) {
+    SCOPED_TRACE(modifiers);
+    PostCommand(w, 1040);
+    FocusPicture(w);
+    Type(WXK_F9, modifiers);
+    Pump(200);
+    EXPECT_EQ(w->LastCommandId(), 1040);  // nothing to load: the item is disabled
+  }
 
   const auto copied = [] {
     if (!wxTheClipboard->Open()) return false;
@@ -565,6 +586,457 @@ TEST_F(ShortcutsTest, EveryToolWindowShortcutSendsItsCommand) {
     w->CloseToolWindow(window.id);
     if (window.id == ToolWindowId::DebuggerWin) w->CloseToolWindow(ToolWindowId::DebuggerRegWin);
     Pump(100);
+  }
+  HostGuard guard(*w->Runner());
+  guard.Host().SetPaused(false);
+}
+
+}  // namespace
+
+namespace {
+
+// One key of a view's key table, typed `times` over: after each press the
+// change from the state before must hold, and the view keeps the keyboard.
+template <class State>
+struct ViewKey {
+  const char* name;
+  int key;
+  int modifiers;
+  int times;
+  std::function<bool(const State& before, const State& after)> moved;
+};
+
+template <class State>
+void TypeViewKeys(wxWindow* view, const std::function<State()>& state, const std::vector<ViewKey<State>>& keys) {
+  for (const ViewKey<State>& k : keys) {
+    for (int i = 0; i < k.times; ++i) {
+      SCOPED_TRACE(std::string(k.name) + " press " + std::to_string(i + 1));
+      const State before = state();
+      Type(k.key, k.modifiers);
+      EXPECT_TRUE(WaitFor([&] { return k.moved(before, state()); }, 5))
+          << ::testing::PrintToString(before) << " -> " << ::testing::PrintToString(state());
+      EXPECT_EQ(wxWindow::FindFocus(), view);
+    }
+  }
+}
+
+// Clicks into the middle of a view: it takes the keyboard.
+void ClickInto(wxWindow* view) {
+  Activate(dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(view)));
+  wxUIActionSimulator sim;
+  const wxRect area = view->GetScreenRect();
+  sim.MouseMove(area.GetLeft() + area.width / 2, area.GetTop() + area.height / 3);
+  Pump(50);
+  sim.MouseClick();
+  Pump(100);
+  EXPECT_EQ(wxWindow::FindFocus(), view);
+}
+
+struct DisassemblyState {
+  uint16_t cursor;
+  uint16_t top;
+  uint16_t last;     // the last instruction row's address
+  uint16_t painted;  // the last instruction the paint decoded (the row the bottom edge cuts)
+  int caretRow;
+  std::vector<PageDescriptor> rows;
+  bool showsPc;
+  // The screen row of the next instruction up (step -1) or down (+1) from
+  // the caret's: blank rows (after a branch) are passed over.
+  int NextInstructionRow(int step) const {
+    for (int i = caretRow + step; i >= 0 && i < static_cast<int>(rows.size()); i += step) {
+      const PageDescriptor& row = rows[static_cast<std::size_t>(i)];
+      if (!disasm_view::IsEmpty(row) && row.address != cursor) return i;
+    }
+    return -1;
+  }
+  uint16_t AddressOfRow(int row) const { return row < 0 ? 0 : rows[static_cast<std::size_t>(row)].address; }
+  // Whether a new page put the caret on the screen row it had (`row`), or,
+  // where that row holds no instruction of its own (blank after a branch,
+  // or a label's row), on the first row below it that does.
+  bool KeepsRowOf(int row) const {
+    if (caretRow < row) return false;
+    for (int i = row; i < caretRow && i < static_cast<int>(rows.size()); ++i) {
+      const std::size_t at = static_cast<std::size_t>(i);
+      const bool label = at + 1 < rows.size() && rows[at + 1].address == rows[at].address;
+      if (!disasm_view::IsEmpty(rows[at]) && !label) return false;
+    }
+    return true;
+  }
+};
+
+void PrintTo(const DisassemblyState& s, std::ostream* out) {
+  *out << "cursor " << s.cursor << " top " << s.top << " last " << s.last << " painted " << s.painted << " caret row " << s.caretRow;
+}
+
+// The disassembly view's key table, each key pressed again and again.
+TEST_F(ShortcutsTest, TheDisassemblyKeysWorkPressedRepeatedly) {
+  MainWin* w = s_window;
+  ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::DebuggerWin));
+  auto* view = dynamic_cast<wxDisassemblerWindow*>(
+      FindDescendant<wxDisassemblerWindow>(w->GetToolWindow(ToolWindowId::DebuggerWin)));
+  ASSERT_NE(view, nullptr);
+  // The debugger pauses the machine as it opens and then, on the queued
+  // news of the pause, shows the next instruction: the keys start after it.
+  ASSERT_TRUE(WaitFor([w] { return State(w) == ExecutionState::Paused && !wxTheApp->HasPendingEvents(); }, 10));
+  Pump(100);
+  const auto state = [w, view] {
+    HostGuard guard(*w->Runner());
+    const uint16_t pc = guard.Host().GetMachine()->GetZ80().PC;
+    const disasm_view::DisassemblyModel& model = view->Model();
+    DisassemblyState s{view->GetCursor().address, view->GetTop().address, 0, 0,
+                       model.GetCaretY() / std::max(1, model.GetLineHeight()), model.GetRows(), false};
+    for (const PageDescriptor& row : s.rows) {
+      if (!disasm_view::IsEmpty(row)) s.last = row.address;
+      s.showsPc = s.showsPc || row.address == pc;
+    }
+    s.painted = model.GetLastRowAddress();
+    return s;
+  };
+  ClickInto(view);
+  // To the next instruction's row down or up, the page staying put.
+  const auto rowBelow = [](const DisassemblyState& b, const DisassemblyState& a) {
+    const int row = b.NextInstructionRow(1);
+    return row > b.caretRow && a.top == b.top && a.caretRow == row && a.cursor == b.AddressOfRow(row);
+  };
+  const auto rowAbove = [](const DisassemblyState& b, const DisassemblyState& a) {
+    const int row = b.NextInstructionRow(-1);
+    return row >= 0 && a.top == b.top && a.caretRow == row && a.cursor == b.AddressOfRow(row);
+  };
+  using K = ViewKey<DisassemblyState>;
+  TypeViewKeys<DisassemblyState>(
+      view, state,
+      {K{"Home", WXK_HOME, wxMOD_NONE, 1, [](auto&, auto& a) { return a.cursor == a.top && a.caretRow == 0; }},
+       K{"Down", WXK_DOWN, wxMOD_NONE, 3, rowBelow},
+       K{"Page Down", WXK_PAGEDOWN, wxMOD_NONE, 3,
+         [](auto& b, auto& a) { return a.top == b.painted && a.KeepsRowOf(b.caretRow) && a.cursor > b.cursor; }},
+       K{"Page Up", WXK_PAGEUP, wxMOD_NONE, 2,
+         [](auto& b, auto& a) { return a.top < b.top && a.KeepsRowOf(b.caretRow) && a.cursor < b.cursor; }},
+       K{"End", WXK_END, wxMOD_NONE, 2, [](auto& b, auto& a) { return a.cursor == b.last && a.top == b.top; }},
+       K{"Up", WXK_UP, wxMOD_NONE, 2, rowAbove},
+       K{"Home again", WXK_HOME, wxMOD_NONE, 2, [](auto&, auto& a) { return a.cursor == a.top && a.caretRow == 0; }},
+       K{"Up at the top", WXK_UP, wxMOD_NONE, 3,
+         [](auto& b, auto& a) { return a.top < b.top && a.cursor == a.top && a.caretRow == 0; }},
+       K{"Page Down away", WXK_PAGEDOWN, wxMOD_NONE, 2, [](auto& b, auto& a) { return a.top == b.painted; }},
+       K{"Space", WXK_SPACE, wxMOD_NONE, 2, [](auto&, auto& a) { return a.showsPc; }}});
+  w->CloseToolWindow(ToolWindowId::DebuggerWin);
+  w->CloseToolWindow(ToolWindowId::DebuggerRegWin);
+  HostGuard guard(*w->Runner());
+  guard.Host().SetPaused(false);
+}
+
+// The memory dump's key table, each key pressed again and again: B bytes a
+// row, R rows; the cursor's cell, and the top address when the view scrolls.
+TEST_F(ShortcutsTest, TheMemoryDumpKeysWorkPressedRepeatedly) {
+  MainWin* w = s_window;
+  ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::DebuggerMemory));
+  Pump(300);
+  auto* dump = dynamic_cast<DebuggerMemoryPageDump*>(
+      FindDescendant<DebuggerMemoryPageDump>(w->GetToolWindow(ToolWindowId::DebuggerMemory)));
+  ASSERT_NE(dump, nullptr);
+  dump->SetTopAddress(0x8000);
+  ClickInto(dump);
+  const auto state = [dump] { return dump->GetCursor(); };
+  using C = memory_dump::Cursor;
+  using K = ViewKey<C>;
+  TypeViewKeys<C>(
+      dump, state,
+      {K{"Home", WXK_HOME, wxMOD_NONE, 1, [](auto& b, auto& a) { return a.column == 0 && a.row == 0 && a.top == b.top; }},
+       K{"Right", WXK_RIGHT, wxMOD_NONE, 3, [](auto& b, auto& a) { return a.column == b.column + 1 && a.row == 0; }},
+       K{"Left", WXK_LEFT, wxMOD_NONE, 3, [](auto& b, auto& a) { return a.column == b.column - 1 && a.row == 0; }},
+       K{"Left at the start of a row", WXK_LEFT, wxMOD_NONE, 1,
+         [](auto& b, auto& a) { return a.top != b.top && a.row == 0 && a.column > b.column; }},
+       K{"Down", WXK_DOWN, wxMOD_NONE, 3, [](auto& b, auto& a) { return a.row == b.row + 1 && a.top == b.top; }},
+       K{"Up", WXK_UP, wxMOD_NONE, 2, [](auto& b, auto& a) { return a.row == b.row - 1 && a.top == b.top; }},
+       K{"Page Down", WXK_PAGEDOWN, wxMOD_NONE, 3,
+         [](auto& b, auto& a) { return a.top != b.top && a.row == b.row && a.column == b.column; }},
+       K{"Page Up", WXK_PAGEUP, wxMOD_NONE, 3,
+         [](auto& b, auto& a) { return a.top != b.top && a.row == b.row && a.column == b.column; }},
+       K{"End", WXK_END, wxMOD_NONE, 2, [](auto& b, auto& a) { return a.row > 1 && a.column > 1 && a.top == b.top; }},
+       K{"Down at the bottom", WXK_DOWN, wxMOD_NONE, 2, [](auto& b, auto& a) { return a.row == b.row && a.top != b.top; }},
+       K{"Right at the end", WXK_RIGHT, wxMOD_NONE, 2,
+         [](auto& b, auto& a) { return a.column == 0 ? a.top != b.top : a.column == b.column + 1; }},
+       K{"Home again", WXK_HOME, wxMOD_NONE, 2, [](auto&, auto& a) { return a.column == 0 && a.row == 0; }},
+       K{"Up at the top", WXK_UP, wxMOD_NONE, 2, [](auto& b, auto& a) { return a.row == 0 && a.top != b.top; }}});
+  w->CloseToolWindow(ToolWindowId::DebuggerMemory);
+  HostGuard guard(*w->Runner());
+  guard.Host().SetPaused(false);
+}
+
+}  // namespace
+
+namespace {
+
+// The selected row of a list and the row the window acts on (the row
+// itself for a list whose window keeps no choice of its own).
+struct ListState {
+  long selected;
+  long followed;
+};
+
+void PrintTo(const ListState& s, std::ostream* out) { *out << "selected " << s.selected << " followed " << s.followed; }
+
+// The selected row of a list, as its keys move it: Down and Up one row
+// (staying at the ends), End and Home to the ends, each pressed again and
+// again; the window follows the selection.
+void TypeListKeys(wxListCtrl* list, const std::function<long()>& followed = nullptr) {
+  ASSERT_GE(list->GetItemCount(), 2);
+  ClickInto(list);
+  const long last = list->GetItemCount() - 1;
+  list->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  Pump(50);
+  const auto state = [list, followed] {
+    const long selected = Selected(list);
+    return ListState{selected, followed ? followed() : selected};
+  };
+  const auto at = [](long row) {
+    return [row](const ListState&, const ListState& a) { return a.selected == row && a.followed == row; };
+  };
+  const auto by = [last](long step) {
+    return [last, step](const ListState& b, const ListState& a) {
+      const long row = std::clamp(b.selected + step, 0L, last);
+      return a.selected == row && a.followed == row;
+    };
+  };
+  const int moves = static_cast<int>(std::min(last + 1, 3L));
+  using K = ViewKey<ListState>;
+  TypeViewKeys<ListState>(list, state,
+                          {K{"Down", WXK_DOWN, wxMOD_NONE, moves, by(1)},
+                           K{"Up", WXK_UP, wxMOD_NONE, moves, by(-1)},
+                           K{"End", WXK_END, wxMOD_NONE, 2, at(last)},
+                           K{"Home", WXK_HOME, wxMOD_NONE, 2, at(0)}});
+}
+
+// The keys of the lists (watches, tape blocks), of the registers' fields
+// (a value and Enter) and of the snippets' code editor (Alt+Up and
+// Alt+Down move the line, Tab indents, Backspace takes the indent back),
+// typed again and again.
+TEST_F(ShortcutsTest, TheListRegisterAndEditorKeysWorkPressedRepeatedly) {
+  MainWin* w = s_window;
+  {
+    SCOPED_TRACE("watches");
+    for (const char* watch : {"32768,b2", "32770,b2", "32772,b2", "32774,b2", "32776,b2"}) ASSERT_TRUE(w->AddWatch(watch));
+    Pump(200);
+    wxListCtrl* list = FindChild<wxListCtrl>(w->GetToolWindow(ToolWindowId::WatchWin));
+    if (list == nullptr) list = dynamic_cast<wxListCtrl*>(FindDescendant<wxListCtrl>(w->GetToolWindow(ToolWindowId::WatchWin)));
+    ASSERT_NE(list, nullptr);
+    TypeListKeys(list);
+    w->CloseToolWindow(ToolWindowId::WatchWin);
+  }
+  {
+    SCOPED_TRACE("tape blocks");
+    Config::Get().TapeAutoLoad = false;
+    // Three code files: six blocks.
+    const std::vector<uint8_t> tape = CodeTape({"code0", "code1", "code2"});
+    const auto file = velvtest::MakeTempDir("viewkeys") / "six.tap";
+    velvtest::WriteFileBytes(file, tape);
+    ASSERT_TRUE(w->LoadFile(file.string(), false, true));
+    ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::TapeBrowserWin));
+    Pump(300);
+    auto* list = dynamic_cast<wxListCtrl*>(FindDescendant<wxListCtrl>(w->GetToolWindow(ToolWindowId::TapeBrowserWin)));
+    ASSERT_NE(list, nullptr);
+    TypeListKeys(list);
+    w->CloseToolWindow(ToolWindowId::TapeBrowserWin);
+  }
+  {
+    SCOPED_TRACE("registers");
+    {
+      // Paused, as in the debugger: no warning that the machine may overwrite them.
+      HostGuard guard(*w->Runner());
+      guard.Host().SetPaused(true);
+    }
+    ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::DebuggerRegWin));
+    Pump(300);
+    wxTopLevelWindow* regs = w->GetToolWindow(ToolWindowId::DebuggerRegWin);
+    const auto reg = [w](bool de) {
+      HostGuard guard(*w->Runner());
+      const velvz80::Z80& z = guard.Host().GetMachine()->GetZ80();
+      return static_cast<int>(de ? z.DE.W : z.BC.W);
+    };
+    for (const auto& [id, text, value] : {std::tuple{1004, "2", 2}, std::tuple{1004, "5", 5},
+                                          std::tuple{1005, "7", 7}, std::tuple{1005, "9", 9}}) {
+      SCOPED_TRACE(text);
+      ClickInto(regs->FindWindow(id));
+      Type('A', wxMOD_CONTROL);  // the field's text selected, to be typed over
+      for (const char* c = text; *c != 0; ++c) Type(*c, wxMOD_NONE);
+      Type(WXK_RETURN, wxMOD_NONE);
+      EXPECT_TRUE(WaitFor([&] { return reg(id == 1005) == value; }, 5)) << reg(id == 1005);
+    }
+    w->CloseToolWindow(ToolWindowId::DebuggerRegWin);
+    HostGuard guard(*w->Runner());
+    guard.Host().SetPaused(false);
+  }
+  {
+    SCOPED_TRACE("code editor");
+    ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::SnippetEditorWin));
+    Pump(300);
+    auto* editor = dynamic_cast<wxStyledTextCtrl*>(
+        FindDescendant<wxStyledTextCtrl>(w->GetToolWindow(ToolWindowId::SnippetEditorWin)));
+    ASSERT_NE(editor, nullptr);
+    ClickInto(editor);
+    editor->SetText("first\nsecond\nthird\nfourth\n");
+    editor->GotoLine(0);
+    const auto lines = [editor] { return editor->GetText().utf8_string(); };
+    using K = ViewKey<std::string>;
+    TypeViewKeys<std::string>(
+        editor, lines,
+        {K{"Alt+Down", WXK_DOWN, wxMOD_ALT, 1, [](auto&, auto& a) { return a == "second\nfirst\nthird\nfourth\n"; }},
+         K{"Alt+Down again", WXK_DOWN, wxMOD_ALT, 1, [](auto&, auto& a) { return a == "second\nthird\nfirst\nfourth\n"; }},
+         K{"Alt+Up", WXK_UP, wxMOD_ALT, 1, [](auto&, auto& a) { return a == "second\nfirst\nthird\nfourth\n"; }},
+         K{"Alt+Up again", WXK_UP, wxMOD_ALT, 1, [](auto&, auto& a) { return a == "first\nsecond\nthird\nfourth\n"; }},
+         K{"Home (the moved line no longer selected)", WXK_HOME, wxMOD_NONE, 1, [](auto& b, auto& a) { return a == b; }},
+         K{"Tab", WXK_TAB, wxMOD_NONE, 2,
+           [](auto& b, auto& a) { return a.size() == b.size() + 1 && a.rfind("\t", 0) == 0; }},
+         K{"Backspace", WXK_BACK, wxMOD_NONE, 2, [](auto& b, auto& a) { return a.size() + 1 == b.size(); }}});
+    EXPECT_EQ(lines(), "first\nsecond\nthird\nfourth\n");
+    EXPECT_TRUE(editor->GetSelectedText().empty());
+    editor->SetText(wxEmptyString);
+    w->CloseToolWindow(ToolWindowId::SnippetEditorWin);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The drive lists of a +3's disk window and of an Interface 1's microdrive
+// window: Up, Down, Home and End pressed again and again move the selection
+// and the window's chosen drive with it; Enter and Space on a microdrive
+// that holds a cartridge open its map (on an empty one, nothing).
+TEST_F(ShortcutsTest, TheDiskAndMicrodriveListKeysWorkPressedRepeatedly) {
+  MainWin* w = s_window;
+  Config& config = Config::Get();
+  config.EnablePlus3DriveB = true;
+  config.ShowFloppyWhenPresent = false;
+  config.ShowFloppyWhenAccessed = false;
+  config.ShowMicrodriveWhenPresent = false;
+  config.ShowMicrodriveWhenAccessed = false;
+  config.ShowMicrodriveMapToo = false;
+  {
+    SCOPED_TRACE("disk drives");
+    ASSERT_TRUE(w->SelectMachine(static_cast<int32_t>(Model::spectrum_plus3)));
+    ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::DiskControl));
+    auto* win = dynamic_cast<DiskControl*>(w->GetToolWindow(ToolWindowId::DiskControl));
+    ASSERT_NE(win, nullptr);
+    auto* list = dynamic_cast<wxListCtrl*>(win->FindWindow(1007));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitFor([list] { return list->GetItemCount() == 2; }, 5));
+    TypeListKeys(list, [win] { return static_cast<long>(win->GetMap()->GetDrive()); });
+    w->CloseToolWindow(ToolWindowId::DiskControl);
+  }
+  {
+    SCOPED_TRACE("microdrives");
+    ASSERT_TRUE(w->SelectMachine(static_cast<int32_t>(Model::spectrum_48k)));
+    {
+      HostGuard guard(*w->Runner());
+      ASSERT_TRUE(guard.Host().GetMachine()->SetPeripheralAttached(static_cast<int32_t>(PeripheralId::zx_if1),
+                                                                   true, 4));
+    }
+    ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::MicrodriveControl));
+    auto* win = dynamic_cast<MicrodriveControl*>(w->GetToolWindow(ToolWindowId::MicrodriveControl));
+    ASSERT_NE(win, nullptr);
+    auto* list = dynamic_cast<wxListCtrl*>(win->FindWindow(microdrive_form_id::kUnitList));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitFor([list] { return list->GetItemCount() == 4; }, 5));
+    TypeListKeys(list, [win] { return static_cast<long>(win->CurrentUnit() - 1); });
+
+    // A cartridge in unit 3.
+    const auto cartridge = velvtest::MakeTempDir("listkeys") / "unit3.mdr";
+    velvtest::WriteFileBytes(cartridge,
+                             velvtest::ReadFileBytes(velvtest::SharedPath("testdata/microdrives/testmicrodrive.mdr")));
+    list->SetItemState(2, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    Pump(50);
+    {
+      DialogScript script;
+      script.ExpectFile("Load Microdrive Image", cartridge.string());
+      PostCommand(win, wxID_OPEN);
+      ASSERT_TRUE(script.AllAnswered());
+    }
+    const auto map = [w] { return dynamic_cast<MicrodriveMap*>(w->GetToolWindow(ToolWindowId::MicrodriveMap)); };
+    for (const int key : {WXK_RETURN, WXK_SPACE}) {
+      SCOPED_TRACE(key);
+      ClickInto(list);
+      Type(WXK_HOME, wxMOD_NONE);
+      Type(key, wxMOD_NONE);  // unit 1 holds none
+      Type(WXK_DOWN, wxMOD_NONE);
+      Type(WXK_DOWN, wxMOD_NONE);
+      ASSERT_TRUE(WaitFor([list] { return Selected(list) == 2; }, 5));
+      EXPECT_EQ(map(), nullptr);
+      Type(key, wxMOD_NONE);
+      EXPECT_TRUE(WaitFor([&] { return map() != nullptr && map()->CurrentUnit() == 3; }, 5));
+      EXPECT_EQ(win->CurrentUnit(), 3);
+      w->CloseToolWindow(ToolWindowId::MicrodriveMap);
+      ASSERT_TRUE(WaitFor([&] { return map() == nullptr; }, 5));
+    }
+    w->CloseToolWindow(ToolWindowId::MicrodriveControl);
+    HostGuard guard(*w->Runner());
+    guard.Host().GetMachine()->SetPeripheralAttached(static_cast<int32_t>(PeripheralId::zx_if1), false, 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Clicks the title of a menu in the window's menu bar (GTK's own widgets:
+// wxWidgets tells no place of a title).
+bool ClickMenuTitle(wxFrame* frame, const char* label) {
+  GtkWidget* bar = frame->GetMenuBar()->GetHandle();
+  GList* items = gtk_container_get_children(GTK_CONTAINER(bar));
+  bool clicked = false;
+  for (GList* at = items; at != nullptr && !clicked; at = at->next) {
+    GtkWidget* item = GTK_WIDGET(at->data);
+    if (!GTK_IS_MENU_ITEM(item) || wxString::FromUTF8(gtk_menu_item_get_label(GTK_MENU_ITEM(item))) != label) continue;
+    GtkAllocation area;
+    gtk_widget_get_allocation(item, &area);
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(item), &x, &y);
+    wxUIActionSimulator sim;
+    sim.MouseMove(x + area.x + area.width / 2, y + area.y + area.height / 2);
+    Pump(50);
+    sim.MouseClick();
+    clicked = true;
+  }
+  g_list_free(items);
+  return clicked;
+}
+
+// Machine -> Machine -> "ZX Spectrum 48K" chosen on a paused 48K (the menu
+// clicked, the item reached with the keys): a fresh 48K that runs, and its
+// item ticked again.
+TEST_F(ShortcutsTest, ChoosingTheRunningModelMakesItAfreshAndRuns) {
+  MainWin* w = s_window;
+  const auto stamp = [w] {
+    HostGuard guard(*w->Runner());
+    return guard.Host().GetMachine()->GetConfigurationStamp();
+  };
+  {
+    HostGuard guard(*w->Runner());
+    ASSERT_EQ(guard.Host().GetMachine()->GetModel(), static_cast<int32_t>(Model::spectrum_48k));
+    guard.Host().SetPaused(true);
+  }
+  const int32_t before = stamp();
+  wxMenuItem* item = w->GetMenuBar()->FindItem(1048);
+  ASSERT_NE(item, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    FocusPicture(w);
+    // Down to Pause (Mute is disabled while paused), then to the Machine
+    // submenu (past Set Speed and Throttle), Right into it, Down to the 48K.
+    ASSERT_TRUE(ClickMenuTitle(w, "_Machine"));
+    ASSERT_TRUE(WaitFor([w] { return w->IsMenuOpen(); }, 5));
+    for (const int key : {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RIGHT, WXK_DOWN, WXK_DOWN, WXK_DOWN}) {
+      Type(key, wxMOD_NONE);
+    }
+    Type(WXK_RETURN, wxMOD_NONE);
+    EXPECT_TRUE(WaitFor([&] { return stamp() != before && State(w) == ExecutionState::Running; }, 10))
+        << stamp() << " " << static_cast<int>(State(w)) << " last command " << w->LastCommandId();
+    EXPECT_TRUE(item->IsChecked());
+    {
+      HostGuard guard(*w->Runner());
+      EXPECT_EQ(guard.Host().GetMachine()->GetModel(), static_cast<int32_t>(Model::spectrum_48k));
+      guard.Host().SetPaused(true);
+    }
   }
   HostGuard guard(*w->Runner());
   guard.Host().SetPaused(false);

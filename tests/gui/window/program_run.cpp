@@ -45,6 +45,21 @@ void Program::WriteSettings(const std::function<void(Config&)>& change) {
   database.CloseDatabase();
 }
 
+std::unique_ptr<Config> Program::ReadSettings() const {
+  Trevix3 database;
+  database.SetStorageMode(Trevix3::kStorageFile);
+  database.SetDatabasePath(m_root / "config" / "Harrowmere" / "Velvane.sqlite");
+  database.OpenDatabase();
+  auto settings = std::make_unique<Config>();
+  EXPECT_TRUE(database.GetDatabase().HasHandle());
+  if (database.GetDatabase().HasHandle()) {
+    ConfigSerialiser reader(*settings, &database.GetDatabase());
+    reader.Read();
+  }
+  database.CloseDatabase();
+  return settings;
+}
+
 void Program::Start(const std::vector<std::string>& args) {
   m_log = m_root / ("stderr" + std::to_string(++m_runs) + ".txt");
   const pid_t pid = fork();

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ class Program {
   // log on standard error, no first-run welcome, and the changes given.
   void WriteSettings(const std::function<void(Config&)>& change);
   void Start(const std::vector<std::string>& args);
+  // The settings as the program last stored them.
+  std::unique_ptr<Config> ReadSettings() const;
 
   std::string Log() const;
   bool WaitForLog(const std::string& text, double seconds) const;

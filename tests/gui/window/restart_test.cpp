@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
 #include <unistd.h>
 
 #include "core/database/config.h"
@@ -30,23 +31,6 @@ namespace fs = std::filesystem;
 using guitest::HaveXdotool;
 using guitest::Program;
 using guitest::WaitFor;
-
-// A tape of one code block: a header and one byte of data.
-std::vector<uint8_t> TinyTape() {
-  std::vector<uint8_t> header{0x00, 0x03, 'c', 'o', 'd', 'e', ' ', ' ', ' ', ' ', ' ', ' ',
-                              0x01, 0x00, 0x00, 0x80, 0x00, 0x80};
-  std::vector<uint8_t> data{0xFF, 0x00};
-  std::vector<uint8_t> tape;
-  for (std::vector<uint8_t>* block : {&header, &data}) {
-    uint8_t sum = 0;
-    for (uint8_t b : *block) sum ^= b;
-    block->push_back(sum);
-    tape.push_back(static_cast<uint8_t>(block->size()));
-    tape.push_back(0);
-    tape.insert(tape.end(), block->begin(), block->end());
-  }
-  return tape;
-}
 
 // The frames an RZX file's input-recording blocks hold.
 uint64_t RecordedFrames(const fs::path& file) {
@@ -118,7 +102,7 @@ TEST(RestartTest, RecordingBreakpointsStartupSnippetAndRomSymbolsComeBack) {
   // A tape on the command line: the snippet is not run, and says why; the
   // tape browser stays closed (nobody asked for it).
   const fs::path tape = program.Root() / "code.tap";
-  velvtest::WriteFileBytes(tape, TinyTape());
+  velvtest::WriteFileBytes(tape, guitest::CodeTape({"code"}));
   program.Start({tape.string()});
   ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
   EXPECT_TRUE(program.WaitForLog(
@@ -130,6 +114,73 @@ TEST(RestartTest, RecordingBreakpointsStartupSnippetAndRomSymbolsComeBack) {
   EXPECT_FALSE(program.HasWindowNamed("Tape Browser")) << program.Log();
   EXPECT_TRUE(program.HasWindowNamed("Velvane"));
   EXPECT_EQ(program.Terminate(), 0) << program.Log();
+}
+
+// Runs the shell commands (xdotool's, as a user's keyboard) with $pid the
+// program's process: false when they failed or took over a minute.
+bool Drive(const Program& program, const std::string& commands) {
+  return velvtest::RunCommand("timeout 60 sh -c 'pid=" + std::to_string(program.Pid()) + "; " + commands + "'",
+                              nullptr) == 0;
+}
+
+// The number of times the text is in the log.
+int Occurrences(const std::string& log, const std::string& text) {
+  int n = 0;
+  for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
+}
+
+// OK in the options after changes that need both a restart (the theme) and
+// a machine reset (the timings), typed as a user does: one question only,
+// the restart; Yes closes the program once the dialog is gone (the exit
+// question answered from the keyboard too), and it comes back with the
+// settings kept.
+TEST(RestartTest, OptionsOkAsksOnceAndRestartsAfterTheDialogIsGone) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  Program program("optionsrestart");
+  program.WriteSettings([](Config& c) { c.LateTimings = true; });
+  program.Start({"--machine", "48k"});
+  ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+  // F10; the page list (Shift+Tab), ZX Spectrum, its first box ("Use late
+  // timings") unticked; Display, the theme one down (Light); OK.
+  ASSERT_TRUE(Drive(program,
+                    "w=$(xdotool search --all --sync --onlyvisible --pid $pid --name \"^Velvane$\" | head -n 1)"
+                    " && xdotool windowfocus --sync $w && xdotool mousemove --window $w 100 150 && xdotool key F10"
+                    " && o=$(xdotool search --all --sync --onlyvisible --pid $pid --name \"^Velvane Options$\")"
+                    " && xdotool windowfocus --sync $o"
+                    " && xdotool key --delay 80 shift+Tab Down Down Tab space shift+Tab"
+                    "    Down Down Down Down Down Down Down Tab Down Tab Tab space"
+                    " && q=$(xdotool search --all --sync --onlyvisible --pid $pid"
+                    "        --name \"^Configuration Requires Restart$\")"
+                    " && xdotool windowfocus --sync $q && xdotool key Return"))
+      << program.Log();
+  // No reset question: the options' windows go, then "Exit Velvane?" shows
+  // (a second window of the main window's title), answered Yes.
+  EXPECT_TRUE(WaitFor([&] { return !program.HasWindowNamed("Velvane Options"); }, 30)) << program.Log();
+  ASSERT_TRUE(Drive(program,
+                    "until [ $(xdotool search --all --onlyvisible --pid $pid --name \"^Velvane$\" | wc -l) -ge 2 ];"
+                    " do sleep 0.2; done"
+                    " && b=$(xdotool search --all --onlyvisible --pid $pid --name \"^Velvane$\" | tail -n 1)"
+                    " && xdotool windowfocus --sync $b && xdotool key Return"))
+      << program.Log();
+  EXPECT_EQ(program.WaitForEnd(60), 0) << program.Log();
+  const std::string log = program.Log();
+  EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
+  EXPECT_NE(log.find("[GUI ] Completed shutdown"), std::string::npos) << log;
+  const std::string started = "Restarted OK (process id ";
+  const std::size_t at = log.find(started);
+  ASSERT_NE(at, std::string::npos) << log;
+  const pid_t again = std::stoi(log.substr(at + started.size()));
+  // The program that came back shows its picture; it is ended as a logout does.
+  EXPECT_TRUE(WaitFor([&] { return Occurrences(program.Log(), "[GUI ] First frame shown") == 2; }, 60))
+      << program.Log();
+  ::kill(again, SIGTERM);
+  // Not this test's child: gone, or a zombie left to whoever adopted it.
+  const fs::path cmdline = "/proc/" + std::to_string(again) + "/cmdline";
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(cmdline) || velvtest::ReadFileBytes(cmdline).empty(); }, 60));
+  const std::unique_ptr<Config> stored = program.ReadSettings();
+  EXPECT_EQ(stored->UITheme, 1);
+  EXPECT_FALSE(stored->LateTimings);
 }
 
 // Another program shares the settings: what it stores while this one runs
@@ -155,7 +206,7 @@ TEST(RestartTest, ClosingKeepsWhatAnotherProgramStored) {
     return rows;
   };
   const fs::path mine = program.Root() / "mine.tap";
-  velvtest::WriteFileBytes(mine, TinyTape());
+  velvtest::WriteFileBytes(mine, guitest::CodeTape({"code"}));
 
   program.Start({"--machine", "48k", mine.string()});
   ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
@@ -169,7 +220,7 @@ TEST(RestartTest, ClosingKeepsWhatAnotherProgramStored) {
 
   // The other program holds the database while the window closes.
   const fs::path second = program.Root() / "second.tap";
-  velvtest::WriteFileBytes(second, TinyTape());
+  velvtest::WriteFileBytes(second, guitest::CodeTape({"code"}));
   program.Start({"--machine", "48k", second.string()});
   ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
   ASSERT_EQ(db.Execute("BEGIN IMMEDIATE;"), 0);
@@ -183,6 +234,37 @@ TEST(RestartTest, ClosingKeepsWhatAnotherProgramStored) {
   EXPECT_NE(log.find("the recent tape files"), std::string::npos) << log;
   EXPECT_NE(log.find("[GUI ] Completed shutdown"), std::string::npos) << log;
   EXPECT_EQ(tapes(), (std::vector<std::string>{mine.string(), "/elsewhere/theirs.tap"}));
+}
+
+// The Search Library note ("Search looks for supported files ...") shows
+// the first time the window opens, and neither when it opens again nor
+// after the program was closed and started again.
+TEST(RestartTest, TheSearchNoteShowsOnlyTheFirstTime) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  Program program("searchnote");
+  program.WriteSettings([](Config& c) {
+    c.MarkMessageShown(3);  // "Exit Velvane?" answers Yes by itself
+  });
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run + 1));
+    program.Start({"--machine", "48k"});
+    ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+    for (int opening = 0; opening < 2; ++opening) {
+      SCOPED_TRACE("opening " + std::to_string(opening + 1));
+      ASSERT_TRUE(program.TypeInto("Velvane", "alt+s"));
+      ASSERT_TRUE(WaitFor([&] { return program.HasWindowNamed("Search Library"); }, 30));
+      // The note comes at the window's first idle time, if at all.
+      const bool first = run == 0 && opening == 0;
+      EXPECT_EQ(WaitFor([&] { return program.HasWindowNamed("Search"); }, first ? 30 : 3), first);
+      if (program.HasWindowNamed("Search")) {
+        EXPECT_TRUE(program.TypeInto("Search", "Return"));
+        EXPECT_TRUE(WaitFor([&] { return !program.HasWindowNamed("Search"); }, 10));
+      }
+      ASSERT_TRUE(program.TypeInto("Search Library", "--delay 300 alt+f c"));
+      ASSERT_TRUE(WaitFor([&] { return !program.HasWindowNamed("Search Library"); }, 10));
+    }
+    EXPECT_EQ(program.QuitFromTheKeyboard(), 0) << program.Log();
+  }
 }
 
 // --help and --version answer on standard output and end at once, with or
@@ -357,7 +439,7 @@ TEST(RestartTest, LatinOneFileNamesSurviveARestart) {
   program.WriteSettings([](Config& c) { c.MarkMessageShown(3); });
   const std::string latin1 = "caf\xe9\xff";
   const fs::path tape = program.Root() / (latin1 + ".tap");
-  velvtest::WriteFileBytes(tape, TinyTape());
+  velvtest::WriteFileBytes(tape, guitest::CodeTape({"code"}));
   const fs::path snapshot = program.Root() / ("out" + latin1 + ".szx");
 
   program.Start({"--machine", "48k", "--script", "velv.save('" + snapshot.string() + "', true)", tape.string()});

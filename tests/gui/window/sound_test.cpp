@@ -16,6 +16,7 @@
 #include "gui_fixture.h"
 #include "machine_run_thread.h"
 #include "platform/desktop/audio_stream.h"
+#include "captured_log.h"
 #include "test_support.h"
 
 namespace {
@@ -168,12 +169,12 @@ TEST(SoundOutputTest, BeepPitchAndSilenceWhenStalled) {
   }
 }
 
-// An output that takes its samples at 58 % of the rate it was opened at
-// (512 every 20 ms): the emulation follows its queue, so every frame is
-// heard, none is dropped, and none is missing.
+// An output that takes its samples at 58 % of the rate it was opened at (a
+// buffer of 1024 every 40 ms): the emulation follows its queue, so every
+// frame is heard, none is dropped, and none is missing.
 TEST(SoundOutputTest, TheEmulationKeepsStepWithASlowOutput) {
   const auto file = velvtest::MakeTempDir("slowsound") / "out.raw";
-  MainWin* w = OpenWithDiskSound(file, "20");
+  MainWin* w = OpenWithDiskSound(file, "40");
   if (!w) GTEST_SKIP() << "SDL has no disk output here";
   ASSERT_TRUE(WaitFor([w] { return w->Host().GetStatus().frameCount > 5; }, 60));
   PlaySquareWave(w);
@@ -206,6 +207,27 @@ TEST(SoundOutputLongTest, AMinuteOfLiveSoundWithoutAHole) {
   CloseDiskSound(w);
   EXPECT_GT(ExpectAnUnbrokenSquareWave(samples, from), 59u * 1032u);
   EXPECT_LE(underruns, 1u);
+}
+
+// A sound device that does not open (SDL's disk driver writing under a
+// regular file): the log says what happened, the system started and the
+// output not opened, and not that the output was initialised.
+TEST(SoundOutputTest, ADeviceThatDoesNotOpenIsLoggedAsSuch) {
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", "/dev/null/out.raw", 1);
+  Config& config = Config::Get();
+  config.EmulateBeeper = true;
+  velvtest::LogCapture log;
+  MainWin* w = OpenMainWindow(Options48());
+  EXPECT_TRUE(WaitFor([w] { return w->GetAudioStream() != nullptr; }, 10));
+  const bool output = w->GetAudioStream() != nullptr && w->GetAudioStream()->HasOutput();
+  CloseMainWindow(w);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_FALSE(output);
+  EXPECT_EQ(log.Count("initialised OK"), 0);
+  EXPECT_EQ(log.Count("Sound output opened"), 0);
+  EXPECT_EQ(log.Count("Sound system started (driver disk)"), 1);
+  EXPECT_EQ(log.Count("Unable to open the sound output"), 1);
 }
 
 }  // namespace

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtk/gtk.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/uiaction.h>
@@ -339,6 +343,100 @@ TEST_F(StatusBarTest, ResizedTheWindowScalesThePicture) {
   sim.Char('1', wxMOD_ALT | wxMOD_SHIFT);
   EXPECT_TRUE(WaitFor([&] { return w->DisplayScale() == 1.0 && w->DisplayRect().width == small.width; }, 10));
   SetPaused(false);
+}
+
+}  // namespace
+
+namespace {
+
+// A window manager (openbox) on the tests' X server while it lives, as a
+// desktop has: it decorates, places, sizes and makes windows full screen
+// itself. Ended at its end, leaving the windows to the server again.
+class WindowManager {
+ public:
+  WindowManager() {
+    m_pid = fork();
+    if (m_pid == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null >= 0) {
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+      }
+      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Managing once it names itself on the root window.
+    m_running = m_pid > 0 && WaitFor([] {
+      return velvtest::RunCommand("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'",
+                                  nullptr) == 0;
+    }, 20);
+  }
+  ~WindowManager() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGTERM);
+    ::waitpid(m_pid, nullptr, 0);
+    Pump(200);
+  }
+  bool Running() const { return m_running; }
+
+ private:
+  pid_t m_pid = 0;
+  bool m_running = false;
+};
+
+// The picture fills the display area: no band of the window's background
+// between it and the tool bar or the status bar.
+bool PictureFillsTheWindow(MainWin* w) {
+  const wxRect picture = w->DisplayRect();
+  const wxSize area = w->Display()->GetClientSize();
+  return picture.y == 0 && picture.height == area.y;
+}
+
+// Under a window manager: the welcome bar of a first start goes by itself
+// and the window fits the picture again; Alt+Enter into full screen and
+// back keeps the window's size and the scale of the Display menu (200%).
+TEST(WindowManagerTest, TheWelcomeBarAndFullScreenKeepTheScale) {
+  VELV_REQUIRE_TOOL("openbox");
+  VELV_REQUIRE_TOOL("xprop");
+  WindowManager manager;
+  ASSERT_TRUE(manager.Running()) << "openbox did not start managing the windows";
+  Config& config = Config::Get();
+  config.DisplayScale = 2.0;
+  config.UsingCustomDisplayScale = false;
+  config.DisplayBorder = 50;
+  config.FirstTimeGUIRun = true;
+  config.InformationBarMessageDuration = 2;
+  MainWin* w = OpenMainWindow(Options48());
+  ASSERT_TRUE(w->IsInfoBarShown());
+  const wxSize withBar = w->GetClientSize();
+  ASSERT_TRUE(WaitFor([w] { return !w->IsInfoBarShown(); }, 20));
+  EXPECT_TRUE(WaitFor([&] { return w->GetClientSize().y < withBar.y && PictureFillsTheWindow(w); }, 10))
+      << w->GetClientSize().y << " " << w->DisplayRect().y;
+  EXPECT_EQ(w->DisplayScale(), 2.0);
+  Pump(300);
+  const wxSize windowed = w->GetSize();
+
+  wxUIActionSimulator sim;
+  const auto altEnter = [&] {
+    const wxSize size = w->Display()->GetClientSize();
+    sim.MouseMove(w->Display()->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
+    w->Display()->SetFocus();
+    Pump(50);
+    sim.Char(WXK_RETURN, wxMOD_ALT);
+  };
+  altEnter();
+  ASSERT_TRUE(WaitFor([w] { return w->IsFullScreen() && w->GetSize().x >= 1280; }, 10)) << w->GetSize().x;
+  Pump(300);
+  altEnter();
+  // The window manager's sizes settle: the window is as it was.
+  EXPECT_TRUE(WaitFor([&] { return !w->IsFullScreen() && w->GetSize() == windowed; }, 10))
+      << w->GetSize().x << "x" << w->GetSize().y << " (was " << windowed.x << "x" << windowed.y << ")";
+  Pump(500);
+  EXPECT_EQ(w->GetSize(), windowed);
+  EXPECT_EQ(w->DisplayScale(), 2.0);
+  EXPECT_TRUE(PictureFillsTheWindow(w));
+  CloseMainWindow(w);
+  config.DisplayScale = 1.0;
 }
 
 }  // namespace

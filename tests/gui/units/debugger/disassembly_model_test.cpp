@@ -725,6 +725,42 @@ TEST_F(DisassemblyModelTest, SetNextInstructionToAnotherRamPageIsRefused) {
   EXPECT_EQ(machine->GetZ80().PC, 0xC000);
 }
 
+// Up and Down pass over the rows that would send the caret back to the
+// cursor's row: the blank row after a branch and the label over the
+// cursor's instruction; a label of another instruction takes the caret to
+// that instruction's row.
+TEST_F(ProgramTest, UpAndDownPassBlankAndLabelRows) {
+  Poke(0x7FFE, {0x00, 0x00});
+  model->SetTop(Mapped(0x7FFE));
+  model->SetClientHeight(12 * kLine);
+  model->MarkLayoutChanged();
+  Paint();
+  // Rows: 7FFE, 7FFF, label 8000, 8000, 8002, 8004, blank, 8006, 8009, blank.
+  model->ClickRow(kLine);
+  ASSERT_EQ(model->GetCursor().address, 0x7FFF);
+  model->KeyDown();
+  EXPECT_EQ(model->GetCursor().address, 0x8000);
+  EXPECT_EQ(model->GetCaretY(), 3 * kLine);
+  model->KeyDown();
+  model->KeyDown();
+  EXPECT_EQ(model->GetCursor().address, 0x8004);
+  model->KeyDown();  // over the blank row
+  EXPECT_EQ(model->GetCursor().address, 0x8006);
+  EXPECT_EQ(model->GetCaretY(), 7 * kLine);
+  Paint();
+  EXPECT_EQ(display.caretY, 7 * kLine);
+  model->KeyUp();  // back over it
+  EXPECT_EQ(model->GetCursor().address, 0x8004);
+  EXPECT_EQ(model->GetCaretY(), 5 * kLine);
+  model->KeyUp();
+  model->KeyUp();
+  EXPECT_EQ(model->GetCursor().address, 0x8000);
+  model->KeyUp();  // over the label
+  EXPECT_EQ(model->GetCursor().address, 0x7FFF);
+  EXPECT_EQ(model->GetCaretY(), kLine);
+  EXPECT_EQ(model->GetTop().address, 0x7FFE);
+}
+
 // ---- Without a machine ------------------------------------------------------------------------
 
 TEST_F(DisassemblyModelTest, WithoutAMachineTheViewIsEmpty) {

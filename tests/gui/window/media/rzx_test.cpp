@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -159,6 +161,16 @@ class VerifierProbe : public RZXVerifierWin {
   wxButton* Verify() const { return m_buttonVerify; }
   wxButton* Browse() const { return m_buttonBrowse; }
   wxButton* Cancel() const { return m_buttonCancel; }
+  // The number of colours in the "Recording Image" picture.
+  std::size_t PictureColours() const {
+    const wxImage image = m_bitmapImage->GetBitmap().ConvertToImage();
+    std::set<uint32_t> colours;
+    const unsigned char* p = image.GetData();
+    for (int i = 0; p != nullptr && i < image.GetWidth() * image.GetHeight(); ++i, p += 3) {
+      colours.insert(static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]));
+    }
+    return colours.size();
+  }
   void Click(int id) {
     wxCommandEvent event(wxEVT_BUTTON, id);
     event.SetEventObject(this);
@@ -519,12 +531,14 @@ TEST_F(RZXTest, VerifierCommandOpensEmpty) {
   EXPECT_EQ(verifier.GetTitle(), "RZX Verifier");
   EXPECT_FALSE(verifier.Cancel()->IsShown());
   EXPECT_FALSE(verifier.Verify()->IsEnabled());
+  EXPECT_EQ(verifier.PictureColours(), 1u) << "an empty picture before a file is chosen";
   {
     DialogScript script;
     script.ExpectFile("Verify Recording", good.string());
     verifier.Click(1001);
     EXPECT_TRUE(script.AllAnswered());
   }
+  EXPECT_GT(verifier.PictureColours(), 1u) << "the recording's picture";
   EXPECT_TRUE(verifier.Verify()->IsEnabled());
   EXPECT_EQ(verifier.File(), wxString::FromUTF8(good.string()));
   EXPECT_TRUE(verifier.Details().StartsWith("ZX Spectrum")) << verifier.Details();

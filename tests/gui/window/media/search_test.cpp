@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -16,9 +18,11 @@
 #include <wx/srchctrl.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
 
 #include "clipboard.h"
 #include "core/database/config.h"
+#include "core/database/config_serialiser.h"
 #include "core/database/trevix3.h"
 #include "core/foundations/formatting.h"
 #include "core/host/machine_host.h"
@@ -349,6 +353,96 @@ TEST_F(SearchTest, NewestFirstKeepsSettingToolAndMenuInStep) {
   EXPECT_TRUE(win->IsRefreshPending());
   win->Notify(4, 0);
   ASSERT_TRUE(WaitFor([win] { return !win->IsRefreshPending(); }, 5));
+}
+
+// The columns of the result list as the user handles them, with the mouse
+// on the real header (a suite of its own, on its own X server).
+class SearchColumnsTest : public SearchTest {
+ protected:
+  static wxWindow* Header(wxListCtrl* list) {
+    for (wxWindow* child : list->GetChildren()) {
+      if (child->GetPosition().y == 0 && child->GetSize().y < 60) return child;
+    }
+    return nullptr;
+  }
+  // Whether every column shows its heading and its texts whole.
+  static bool ColumnsShowTheirTexts(wxListCtrl* list, std::string& why) {
+    for (int column = 0; column < list->GetColumnCount(); ++column) {
+      wxListItem item;
+      item.SetMask(wxLIST_MASK_TEXT);
+      list->GetColumn(column, item);
+      int widest = list->GetTextExtent(item.GetText()).x;
+      for (long row = 0; row < list->GetItemCount(); ++row) {
+        widest = std::max(widest, list->GetTextExtent(list->GetItemText(row, column)).x);
+      }
+      if (list->GetColumnWidth(column) < widest + 8) {
+        why = item.GetText().utf8_string() + ": " + std::to_string(list->GetColumnWidth(column)) + " for " +
+              std::to_string(widest);
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+// Fitted to the larger of heading and contents, with no results and with
+// some; a width dragged by the user stays through new results, closing the
+// window and the program closed and its settings read again as a start does.
+TEST_F(SearchColumnsTest, ColumnsFitAndKeepTheWidthTheUserDragged) {
+  SearchWin* win = Open();
+  ASSERT_NE(win, nullptr);
+  std::string why;
+  EXPECT_TRUE(ColumnsShowTheirTexts(List(win), why)) << "no results: " << why;
+  win = OpenScanned();
+  EXPECT_TRUE(ColumnsShowTheirTexts(List(win), why)) << "five results: " << why;
+
+  // The edge between "File" and "Directory" dragged 70 pixels right.
+  wxListCtrl* list = List(win);
+  wxWindow* header = Header(list);
+  ASSERT_NE(header, nullptr);
+  win->Raise();
+  Pump(100);
+  const int fitted = list->GetColumnWidth(0);
+  const wxPoint edge = header->ClientToScreen(wxPoint(fitted - 1, header->GetClientSize().y / 2));
+  wxUIActionSimulator sim;
+  sim.MouseMove(edge);
+  Pump(100);
+  sim.MouseDown();
+  Pump(50);
+  for (int dx = 10; dx <= 70; dx += 10) {
+    sim.MouseMove(edge.x + dx, edge.y);
+    Pump(30);
+  }
+  sim.MouseUp();
+  ASSERT_TRUE(WaitFor([&] { return std::abs(list->GetColumnWidth(0) - (fitted + 70)) <= 2; }, 5))
+      << fitted << " -> " << list->GetColumnWidth(0);
+  const int dragged = list->GetColumnWidth(0);
+  Pump(100);
+  Filter(win, "jet");
+  EXPECT_EQ(list->GetColumnWidth(0), dragged);
+  const int directory = list->GetColumnWidth(1);
+
+  w->CloseToolWindow(ToolWindowId::SearchWin);
+  Pump(50);
+  win = Open();
+  ASSERT_NE(win, nullptr);
+  EXPECT_EQ(List(win)->GetColumnWidth(0), dragged);
+  EXPECT_EQ(List(win)->GetColumnWidth(1), directory);  // still fitted
+
+  // The program closes (writing its settings) and starts again.
+  CloseMainWindow(w);
+  Config::Get().SrchColumnWidths.clear();
+  {
+    ConfigSerialiser reader(Config::Get(), &TestDb().GetDatabase());
+    reader.Read();
+  }
+  StartupOptions options;
+  options.machine = Model::spectrum_48k;
+  w = OpenMainWindow(options);
+  win = Open();
+  ASSERT_NE(win, nullptr);
+  EXPECT_EQ(List(win)->GetColumnWidth(0), dragged);
+  Config::Get().SrchColumnWidths.clear();
 }
 
 }  // namespace
