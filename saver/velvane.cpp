@@ -240,7 +240,7 @@ bool CVelvane::InitScene() {
       m_soundStream = std::make_unique<AudioStream>(*m_soundDevice);
     }
   }
-  m_host->ApplyAudioSettings();
+  m_host->ApplySettings(MachineSettings(config));
   if (!m_host->GetMachine()) m_host->CreateMachineWithPeripherals(Model::spectrum_48k);
   m_host->SetPaused(false);
   return true;

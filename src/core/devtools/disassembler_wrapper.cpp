@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "core/database/config.h"
 #include "core/foundations/text_utils.h"
 #include "core/machine/machine.h"
 #include "core/machine/machine_context.h"
@@ -18,7 +17,7 @@ void SetText(char* field, std::size_t size, const char* text) {
 
 }  // namespace
 
-DisassemblerWrapper::DisassemblerWrapper(MachineCreationContext& owner)
+DisassemblerWrapper::DisassemblerWrapper(MachineContext& owner)
     : m_owner(owner), m_context(std::make_unique<KorridanContext>()) {
   KorridanContext& c = *m_context;
   std::memset(&c, 0, sizeof c);
@@ -34,7 +33,7 @@ DisassemblerWrapper::DisassemblerWrapper(MachineCreationContext& owner)
 DisassemblerWrapper::~DisassemblerWrapper() = default;
 
 void DisassemblerWrapper::ApplyOptions() {
-  const Config& config = Config::Get();
+  const MachineSettings& config = m_owner.GetSettings();
   KorridanContext& c = *m_context;
   if (config.DebuggerResolveInHex) {
     c.radix = KORRIDAN_HEX;

@@ -2,7 +2,7 @@
 
 // The Korridan disassembler bound to a machine owner: it reads the owner's
 // current machine through a callback (a given RAM page or ROM, or whatever
-// is mapped), follows the debugger's display settings, and writes a range
+// is mapped), follows the owner's debugger display settings, and writes a range
 // of memory to a file in one call. The host keeps one for stepping over
 // instructions; the debugger's view and the disassemble-to-file script
 // function make their own. Callers that decode single instructions set the
@@ -19,21 +19,21 @@
 #include "core/foundations/page_descriptor.h"
 #include "core/foundations/status.h"
 
-class MachineCreationContext;
+class MachineContext;
 
 class DisassemblerWrapper {
  public:
   // Paths of this many UTF-8 bytes or more are refused.
   static constexpr std::size_t kMaxPathBytes = 259;
 
-  explicit DisassemblerWrapper(MachineCreationContext& owner);
+  explicit DisassemblerWrapper(MachineContext& owner);
   ~DisassemblerWrapper();
   DisassemblerWrapper(const DisassemblerWrapper&) = delete;
   DisassemblerWrapper& operator=(const DisassemblerWrapper&) = delete;
 
-  // Number base, letter case and blank lines from the settings
+  // Number base, letter case and blank lines from the owner's settings
   // DebuggerResolveInHex, DebuggerUppercaseDisassembly and
-  // DebuggerBlankLineAfterBranch.
+  // DebuggerBlankLineAfterBranch as they are now.
   void ApplyOptions();
 
   // The context's reader: 0xFF without a machine; else the byte at the
@@ -56,7 +56,7 @@ class DisassemblerWrapper {
   uint8_t textFlags[3] = {0, 0, 0};
 
  private:
-  MachineCreationContext& m_owner;
+  MachineContext& m_owner;
   std::unique_ptr<KorridanContext> m_context;
   PageDescriptor m_page{0, RAMPage::any, ROMType::any};
   bool m_lowerCase = true;
