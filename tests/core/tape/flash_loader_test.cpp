@@ -32,7 +32,7 @@ std::vector<uint8_t> TapeProgram(const TapeDeck& deck) {
 
 TEST(FlashLoaderTest, LoadAtNormalSpeedLandsTheProgram) {
   SpeccyRig rig;
-  rig.host.flashLoad = false;
+  rig.host.Settings().TapeFlashLoad = false;
   ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
   const auto expected = TapeProgram(rig.deck);
   rig.TypeLoad();
@@ -50,7 +50,7 @@ TEST(FlashLoaderTest, LoadAtNormalSpeedLandsTheProgram) {
 
 TEST(FlashLoaderTest, FlashLoadLandsTheSameBytesAtOnce) {
   SpeccyRig rig;
-  ASSERT_TRUE(rig.host.flashLoad);
+  ASSERT_TRUE(rig.host.Settings().TapeFlashLoad);
   ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
   const auto expected = TapeProgram(rig.deck);
   rig.TypeLoad();
@@ -79,7 +79,7 @@ void RunCode(SpeccyRig& rig, const std::vector<uint8_t>& code, uint32_t tstates)
 TEST(FlashLoaderTest, EdgeReaderLoopResumesTheDeckAndOtherReadsPauseIt) {
   ScopedSetting autoStopStart(Config::Get().TapeAutoStopStart, true);
   SpeccyRig rig;
-  rig.host.flashLoad = false;
+  rig.host.Settings().TapeFlashLoad = false;
   ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
   rig.deck.Play();
   rig.deck.Pause();
@@ -230,7 +230,7 @@ TEST(FlashLoaderTest, GoldenBlocksLoadAlikeFromEdgesAndByFlash) {
 TEST(FlashLoaderTest, FlashLoadSettingIsTakenWithTheNextTape) {
   SpeccyRig rig;
   ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
-  rig.host.flashLoad = false;
+  rig.host.Settings().TapeFlashLoad = false;
   EXPECT_TRUE(rig.deck.flashLoadEnabled);
   ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
   EXPECT_FALSE(rig.deck.flashLoadEnabled);
