@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "../models/spectrum/speccy_test_util.h"
-#include "core/database/config.h"
 #include "core/models/spectrum/speccy48.h"
 #include "core/tape/flash_loader.h"
 #include "deck_test_support.h"
@@ -12,13 +11,6 @@
 namespace {
 
 using tapetest::SpeccyRig;
-
-struct ScopedSetting {
-  ScopedSetting(bool& field, bool value) : f(field), saved(field) { f = value; }
-  ~ScopedSetting() { f = saved; }
-  bool& f;
-  bool saved;
-};
 
 std::shared_ptr<DataSource> Sierpinsky() {
   return std::make_shared<DataSource>(velvtest::SharedPath("testdata/tapes/sierpinsky.tap").string());
@@ -77,8 +69,8 @@ void RunCode(SpeccyRig& rig, const std::vector<uint8_t>& code, uint32_t tstates)
 }
 
 TEST(FlashLoaderTest, EdgeReaderLoopResumesTheDeckAndOtherReadsPauseIt) {
-  ScopedSetting autoStopStart(Config::Get().TapeAutoStopStart, true);
   SpeccyRig rig;
+  rig.host.Settings().TapeAutoStopStart = true;
   rig.host.Settings().TapeFlashLoad = false;
   ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
   rig.deck.Play();
