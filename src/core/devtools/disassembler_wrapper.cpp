@@ -18,6 +18,9 @@ void SetText(char* field, std::size_t size, const char* text) {
 }  // namespace
 
 DisassemblerWrapper::DisassemblerWrapper(MachineContext& owner)
+    : DisassemblerWrapper(owner, DisassemblyOptions::Of(owner.GetSettings())) {}
+
+DisassemblerWrapper::DisassemblerWrapper(MachineCreationContext& owner, const DisassemblyOptions& options)
     : m_owner(owner), m_context(std::make_unique<KorridanContext>()) {
   KorridanContext& c = *m_context;
   std::memset(&c, 0, sizeof c);
@@ -27,15 +30,14 @@ DisassemblerWrapper::DisassemblerWrapper(MachineContext& owner)
   c.flags = KORRIDAN_QUIET | KORRIDAN_SPACED_OPCODES;
   c.userData = this;
   c.readByte = &DisassemblerWrapper::ReadMemoryByte;
-  ApplyOptions();
+  ApplyOptions(options);
 }
 
 DisassemblerWrapper::~DisassemblerWrapper() = default;
 
-void DisassemblerWrapper::ApplyOptions() {
-  const MachineSettings& config = m_owner.GetSettings();
+void DisassemblerWrapper::ApplyOptions(const DisassemblyOptions& options) {
   KorridanContext& c = *m_context;
-  if (config.DebuggerResolveInHex) {
+  if (options.hex) {
     c.radix = KORRIDAN_HEX;
     SetText(c.numberPrefix, sizeof c.numberPrefix, "$");
   } else {
@@ -43,13 +45,13 @@ void DisassemblerWrapper::ApplyOptions() {
     c.numberPrefix[0] = '\0';
   }
   c.numberSuffix[0] = '\0';
-  if (config.DebuggerUppercaseDisassembly) {
+  if (options.uppercase) {
     c.flags |= KORRIDAN_UPPERCASE;
   } else {
     c.flags &= ~KORRIDAN_UPPERCASE;
   }
-  m_lowerCase = !config.DebuggerUppercaseDisassembly;
-  if (config.DebuggerBlankLineAfterBranch) {
+  m_lowerCase = !options.uppercase;
+  if (options.blankLineAfterBranch) {
     c.flags |= KORRIDAN_BLANK_AFTER_FLOW;
   } else {
     c.flags &= ~KORRIDAN_BLANK_AFTER_FLOW;

@@ -20,21 +20,37 @@
 #include "core/foundations/status.h"
 
 class MachineContext;
+class MachineCreationContext;
+
+// The debugger display settings a disassembly follows.
+struct DisassemblyOptions {
+  bool hex;                   // DebuggerResolveInHex: numbers in hexadecimal
+  bool uppercase;             // DebuggerUppercaseDisassembly
+  bool blankLineAfterBranch;  // DebuggerBlankLineAfterBranch
+
+  // From any settings that carry those fields: a host's settings value, or
+  // the program's settings object (the windowed program's debugger views).
+  template <class Settings>
+  static DisassemblyOptions Of(const Settings& settings) {
+    return {settings.DebuggerResolveInHex, settings.DebuggerUppercaseDisassembly,
+            settings.DebuggerBlankLineAfterBranch};
+  }
+};
 
 class DisassemblerWrapper {
  public:
   // Paths of this many UTF-8 bytes or more are refused.
   static constexpr std::size_t kMaxPathBytes = 259;
 
+  // With the owner's settings, or with the options given.
   explicit DisassemblerWrapper(MachineContext& owner);
+  DisassemblerWrapper(MachineCreationContext& owner, const DisassemblyOptions& options);
   ~DisassemblerWrapper();
   DisassemblerWrapper(const DisassemblerWrapper&) = delete;
   DisassemblerWrapper& operator=(const DisassemblerWrapper&) = delete;
 
-  // Number base, letter case and blank lines from the owner's settings
-  // DebuggerResolveInHex, DebuggerUppercaseDisassembly and
-  // DebuggerBlankLineAfterBranch as they are now.
-  void ApplyOptions();
+  // Number base, letter case and blank lines.
+  void ApplyOptions(const DisassemblyOptions& options);
 
   // The context's reader: 0xFF without a machine; else the byte at the
   // address in the wrapper's page (its RAM page or ROM, or the mapping).
@@ -56,7 +72,7 @@ class DisassemblerWrapper {
   uint8_t textFlags[3] = {0, 0, 0};
 
  private:
-  MachineContext& m_owner;
+  MachineCreationContext& m_owner;
   std::unique_ptr<KorridanContext> m_context;
   PageDescriptor m_page{0, RAMPage::any, ROMType::any};
   bool m_lowerCase = true;
