@@ -166,7 +166,8 @@ Status TapeDeck::InsertTape(std::shared_ptr<DataSource> source, int32_t autoLoad
   // changes: a damaged image must cost the user neither the running machine
   // nor the tape in the deck.
   TapeBlockList parsed(&m_loadNotes);
-  const TapeImageParse result = ParseTapeImage(source, type, parsed, Clock(), TapeReadSettings(m_context.GetSettings()));
+  const TapeImageParse result =
+      ParseTapeImage(source, type, parsed, Clock(), TapeReadSettings(m_context.GetSettings()));
   if (result.status != Status::ok) return result.status;
 
   if (tapePresent) {
