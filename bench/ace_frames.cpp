@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
   FoldersWin::Get().SetBaseFolder(base.string(), AppMode::Development);
 
   std::printf("CPU: %s\n", bench::CpuModel().c_str());
-  Config::Get().JupiterRAMSize = 19;
   NullMachineContext context;
+  context.Settings().JupiterRAMSize = 19;
   KeyboardState keys{};
   auto ace = std::make_unique<Jupiter>(static_cast<int32_t>(Model::ace), context);
   ace->SetKeyboardState(&keys);

@@ -59,8 +59,10 @@ int main() {
 
   MachineHost host(nullptr, nullptr);
   host.SetPreview(true);
-  host.SetTapeAutoLoad(true);
-  host.SetTapeFlashLoad(true);
+  MachineSettings settings = host.GetSettings();
+  settings.TapeAutoLoad = true;
+  settings.TapeFlashLoad = true;
+  host.ApplySettings(settings);
   if (host.CreateMachine(Model::spectrum_48k) == nullptr) {
     std::printf("no machine (ROMs missing?)\n");
     return 1;

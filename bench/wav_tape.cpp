@@ -100,10 +100,12 @@ std::vector<bool> SampledLevels(const Bytes& tap) {
 
 class BenchContext : public NullMachineContext {
  public:
+  BenchContext() {
+    Settings().TapeAutoLoad = false;
+    Settings().TapeFlashLoad = false;
+  }
   Machine* GetMachine() override { return machine; }
   MachineTapeDeck* GetTapeDeck() override { return deck; }
-  bool GetTapeAutoLoad() const override { return false; }
-  bool GetTapeFlashLoad() const override { return false; }
   Machine* machine = nullptr;
   MachineTapeDeck* deck = nullptr;
 };

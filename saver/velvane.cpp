@@ -240,7 +240,12 @@ bool CVelvane::InitScene() {
       m_soundStream = std::make_unique<AudioStream>(*m_soundDevice);
     }
   }
-  m_host->ApplyAudioSettings();
+  // The host was made before the settings were read: it takes them now,
+  // keeping the tape switches it was made with.
+  MachineSettings settings(config);
+  settings.TapeAutoLoad = m_host->GetSettings().TapeAutoLoad;
+  settings.TapeFlashLoad = m_host->GetSettings().TapeFlashLoad;
+  m_host->ApplySettings(settings);
   if (!m_host->GetMachine()) m_host->CreateMachineWithPeripherals(Model::spectrum_48k);
   m_host->SetPaused(false);
   return true;

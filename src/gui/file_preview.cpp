@@ -103,8 +103,10 @@ void FilePreview::EnsureHost() {
   m_host->SetPreview(true);
   m_host->CreateMachine(Model::spectrum_48k);
   if (!m_host->IsMuted()) m_host->SetMute(true);
-  m_host->SetTapeAutoLoad(true);
-  m_host->SetTapeFlashLoad(true);
+  MachineSettings settings = m_host->GetSettings();
+  settings.TapeAutoLoad = true;
+  settings.TapeFlashLoad = true;
+  m_host->ApplySettings(settings);
   m_panel->SetHost(m_host.get());
   LoadNoSnapshotPlaceholder(*m_host, m_loadedPath, false);
   m_timer = std::make_unique<wxTimer>(this, kTimerId);

@@ -635,8 +635,8 @@ void MainWin::ProcessIdle() {
     m_toolBar->ToggleTool(1041, m_host->IsMuted());
   }
   if (m_optionsChanged.exchange(0) != 0) {
+    // The options dialog has handed the settings to the host already.
     UpdateTitle();
-    const Config& config = Config::Get();
     std::unique_ptr<HostGuard> guard;
     if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
     UpdateAudioOutput();
@@ -645,9 +645,6 @@ void MainWin::ProcessIdle() {
     } else {
       platform::RaiseTimerResolution();
     }
-    m_host->SetTapeAutoLoad(config.TapeAutoLoad);
-    m_host->SetTapeFlashLoad(config.TapeFlashLoad);
-    m_host->ApplyAudioSettings();
   }
   if (m_statusPending.load() != 0 && !m_menuOpen) UpdateStatusBar();
   LoadNextDroppedFile();

@@ -97,6 +97,7 @@ void MainWin::MapJoysticksToProfiles() {
   std::unique_ptr<HostGuard> guard;
   if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
   if (level >= kLogDiagnostic) profiles.DumpProfiles();
+  profiles.SetLogLevel(level);
   const bool haveMachine = m_host->GetMachine() != nullptr;
   for (int input = 1; input <= 2; ++input) {
     PhysicalJoystick* record = m_joysticks[static_cast<std::size_t>(input - 1)].get();

@@ -5,7 +5,6 @@
 
 #include "core/basic/character_table.h"
 #include "core/basic/zx_float.h"
-#include "core/database/config.h"
 
 namespace {
 
@@ -103,9 +102,8 @@ bool ReadArrayHeader(Reader& r, uint64_t elementSize, std::vector<uint16_t>& dim
 }  // namespace
 
 void ListBASICProgram(memview program, const CharacterTable& table, uint8_t numberPrefix, std::vector<BASICLine>& out,
-                      std::optional<bool> showHiddenNumbers) {
-  const Config& config = Config::Get();
-  const bool showHidden = showHiddenNumbers.has_value() ? *showHiddenNumbers : config.gen_show_hidden_numbers;
+                      const BASICListingOptions& options) {
+  const bool showHidden = options.showHidden;
   std::array<bool, 256> seen{};
   const uint64_t length = program.data ? program.size : 0;
   if (length < 6) return;
@@ -142,8 +140,8 @@ void ListBASICProgram(memview program, const CharacterTable& table, uint8_t numb
       if (b == numberPrefix) {
         if (showHidden) {
           const uint64_t at = contentStart + i + 1;
-          text += numberPrefix == 126 ? ZX81FloatToText(program, contentStart, at, showHiddenNumbers)
-                                      : ZXFloatToText(program, contentStart, at, showHiddenNumbers);
+          text += numberPrefix == 126 ? ZX81FloatToText(program, contentStart, at, options.onlyWhenDifferent)
+                                      : ZXFloatToText(program, contentStart, at, options.onlyWhenDifferent);
         }
         i += 6;
       } else {
@@ -152,7 +150,7 @@ void ListBASICProgram(memview program, const CharacterTable& table, uint8_t numb
       }
     }
 
-    if (config.gen_show_basic_lines_containing_code) {
+    if (options.hideCodeLines) {
       uint64_t distinct = 0;
       for (bool s : seen) distinct += s ? 1 : 0;
       if (distinct != 0 && text.size() > 8 && distinct > 8 &&
@@ -172,12 +170,12 @@ void ListBASICProgram(memview program, const CharacterTable& table, uint8_t numb
   }
 }
 
-void ListSpectrumBASICProgram(memview program, std::vector<BASICLine>& out, std::optional<bool> showHiddenNumbers) {
-  ListBASICProgram(program, *GetSpectrumCharacterTable(), 14, out, showHiddenNumbers);
+void ListSpectrumBASICProgram(memview program, std::vector<BASICLine>& out, const BASICListingOptions& options) {
+  ListBASICProgram(program, *GetSpectrumCharacterTable(), 14, out, options);
 }
 
-void ListZX81BASICProgram(memview program, std::vector<BASICLine>& out, std::optional<bool> showHiddenNumbers) {
-  ListBASICProgram(program, *GetZX81CharacterTable(), 126, out, showHiddenNumbers);
+void ListZX81BASICProgram(memview program, std::vector<BASICLine>& out, const BASICListingOptions& options) {
+  ListBASICProgram(program, *GetZX81CharacterTable(), 126, out, options);
 }
 
 void ListZX80BASICProgram(memview program, std::vector<BASICLine>& out) {

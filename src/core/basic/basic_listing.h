@@ -14,10 +14,34 @@
 #include <string>
 #include <vector>
 
+#include "core/database/config.h"
 #include "core/foundations/enums.h"
 #include "core/foundations/memview.h"
 
 class CharacterTable;
+
+// What a program listing shows besides the lines' text, as the caller's
+// settings choose it (gen.show_hidden_numbers,
+// gen.show_hidden_numbers_only_when_different,
+// gen.show_basic_lines_containing_code).
+struct BASICListingOptions {
+  // The program's defaults.
+  BASICListingOptions() : BASICListingOptions(Config::Defaults()) {}
+  // From any settings that carry those fields (the program's settings
+  // object, a machine's settings value). showHiddenNumbers, when given,
+  // overrides the first setting, and every hidden number is then shown.
+  template <class Settings>
+  explicit BASICListingOptions(const Settings& settings,
+                               std::optional<bool> showHiddenNumbers = std::nullopt)
+      : showHidden(showHiddenNumbers.value_or(settings.gen_show_hidden_numbers)),
+        onlyWhenDifferent(!showHiddenNumbers.has_value() &&
+                          settings.gen_show_hidden_numbers_only_when_different),
+        hideCodeLines(settings.gen_show_basic_lines_containing_code) {}
+
+  bool showHidden;         // each hidden number in brackets after its literal
+  bool onlyWhenDifferent;  // ... only when the literal tells another value
+  bool hideCodeLines;      // a line that seems to hold machine code is cut short
+};
 
 struct BASICLine {
   uint32_t lineNumber = 0;
@@ -31,16 +55,15 @@ struct BASICVariable {
 };
 
 // Spectrum and ZX81 line format. numberPrefix is the byte that introduces a
-// hidden five-byte number (14 Spectrum, 126 ZX81). showHiddenNumbers, when
-// given, overrides the setting gen.show_hidden_numbers.
+// hidden five-byte number (14 Spectrum, 126 ZX81).
 void ListBASICProgram(memview program, const CharacterTable& table, uint8_t numberPrefix, std::vector<BASICLine>& out,
-                      std::optional<bool> showHiddenNumbers = std::nullopt);
+                      const BASICListingOptions& options = {});
 // The Spectrum 48K table and number prefix 14 (used for every Spectrum model).
 void ListSpectrumBASICProgram(memview program, std::vector<BASICLine>& out,
-                              std::optional<bool> showHiddenNumbers = std::nullopt);
+                              const BASICListingOptions& options = {});
 // The ZX81 table and number prefix 126.
 void ListZX81BASICProgram(memview program, std::vector<BASICLine>& out,
-                          std::optional<bool> showHiddenNumbers = std::nullopt);
+                          const BASICListingOptions& options = {});
 // ZX80 line format: number, codes, NEWLINE; no hidden numbers.
 void ListZX80BASICProgram(memview program, std::vector<BASICLine>& out);
 

@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "core/basic/character_table.h"
-#include "core/database/config.h"
 
 namespace {
 
@@ -45,14 +44,12 @@ struct HiddenNumber {
 
 // Shared steps of the listing's hidden-number text. compare decides whether
 // the literal tells the same value (only asked when the comparison is on).
-std::string HiddenNumberText(memview area, size_t offset, std::optional<bool> showHiddenNumbers,
+std::string HiddenNumberText(memview area, size_t offset, bool onlyWhenDifferent,
                              const std::function<bool(double)>& literalMatches) {
   if (offset > area.size || area.size - offset < 5) return "[Not Enough FP Data]";
   double value = 0;
   const std::string text = ZXFloatToDouble(memview(area.data + offset, 5), &value);
-  if (!showHiddenNumbers.has_value() && Config::Get().gen_show_hidden_numbers_only_when_different) {
-    if (literalMatches(value)) return std::string();
-  }
+  if (onlyWhenDifferent && literalMatches(value)) return std::string();
   return "[" + text + "]";
 }
 
@@ -113,8 +110,8 @@ std::vector<uint8_t> ZX81NumberBytes(double value) {
   return bytes;
 }
 
-std::string ZXFloatToText(memview area, size_t lineStart, size_t offset, std::optional<bool> showHiddenNumbers) {
-  return HiddenNumberText(area, offset, showHiddenNumbers, [&](double value) {
+std::string ZXFloatToText(memview area, size_t lineStart, size_t offset, bool onlyWhenDifferent) {
+  return HiddenNumberText(area, offset, onlyWhenDifferent, [&](double value) {
     if (offset < 1 || lineStart > offset - 1) return false;
     const size_t end = offset - 1;  // the prefix byte
     auto charAt = [&](size_t i) { return static_cast<char>(area.data[i]); };
@@ -139,8 +136,8 @@ std::string ZXFloatToText(memview area, size_t lineStart, size_t offset, std::op
   });
 }
 
-std::string ZX81FloatToText(memview area, size_t lineStart, size_t offset, std::optional<bool> showHiddenNumbers) {
-  return HiddenNumberText(area, offset, showHiddenNumbers, [&](double value) {
+std::string ZX81FloatToText(memview area, size_t lineStart, size_t offset, bool onlyWhenDifferent) {
+  return HiddenNumberText(area, offset, onlyWhenDifferent, [&](double value) {
     if (offset < 1 || lineStart > offset - 1) return false;
     const CharacterTable& table = *GetZX81CharacterTable();
     auto charAt = [&](size_t i) {

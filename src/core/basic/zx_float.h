@@ -35,11 +35,10 @@ std::vector<uint8_t> ZX81NumberBytes(double value);
 
 // The text a listing appends for the hidden number whose five bytes start at
 // offset in area; lineStart is where the current line's content starts. Empty
-// when the number is shown only when different and the literal before it
-// tells the same value. showHiddenNumbers, when given, overrides the settings
-// (and then the number is always shown).
-std::string ZXFloatToText(memview area, size_t lineStart, size_t offset, std::optional<bool> showHiddenNumbers);
-std::string ZX81FloatToText(memview area, size_t lineStart, size_t offset, std::optional<bool> showHiddenNumbers);
+// when onlyWhenDifferent is set and the literal before the number tells the
+// same value.
+std::string ZXFloatToText(memview area, size_t lineStart, size_t offset, bool onlyWhenDifferent);
+std::string ZX81FloatToText(memview area, size_t lineStart, size_t offset, bool onlyWhenDifferent);
 
 // The signed 16-bit little-endian number at the start of the view, in decimal;
 // the view moves on by two bytes when it holds them.

@@ -44,6 +44,11 @@ Config& Config::Get() {
   return instance;
 }
 
+const Config& Config::Defaults() {
+  static const Config defaults;
+  return defaults;
+}
+
 Config::Config() {
   for (auto& w : windows) w.Reset();
   SetDefaults();

@@ -151,6 +151,9 @@ struct StoredKey {
 class Config {
  public:
   static Config& Get();
+  // A settings object as the program starts with one, before anything is
+  // read: the defaults of every setting. Never changed.
+  static const Config& Defaults();
 
   Config();
   Config(const Config&) = delete;

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "core/database/config.h"
 #include "core/foundations/text_utils.h"
 #include "core/machine/machine.h"
 #include "core/machine/machine_context.h"
@@ -18,7 +17,10 @@ void SetText(char* field, std::size_t size, const char* text) {
 
 }  // namespace
 
-DisassemblerWrapper::DisassemblerWrapper(MachineCreationContext& owner)
+DisassemblerWrapper::DisassemblerWrapper(MachineContext& owner)
+    : DisassemblerWrapper(owner, DisassemblyOptions::Of(owner.GetSettings())) {}
+
+DisassemblerWrapper::DisassemblerWrapper(MachineCreationContext& owner, const DisassemblyOptions& options)
     : m_owner(owner), m_context(std::make_unique<KorridanContext>()) {
   KorridanContext& c = *m_context;
   std::memset(&c, 0, sizeof c);
@@ -28,15 +30,14 @@ DisassemblerWrapper::DisassemblerWrapper(MachineCreationContext& owner)
   c.flags = KORRIDAN_QUIET | KORRIDAN_SPACED_OPCODES;
   c.userData = this;
   c.readByte = &DisassemblerWrapper::ReadMemoryByte;
-  ApplyOptions();
+  ApplyOptions(options);
 }
 
 DisassemblerWrapper::~DisassemblerWrapper() = default;
 
-void DisassemblerWrapper::ApplyOptions() {
-  const Config& config = Config::Get();
+void DisassemblerWrapper::ApplyOptions(const DisassemblyOptions& options) {
   KorridanContext& c = *m_context;
-  if (config.DebuggerResolveInHex) {
+  if (options.hex) {
     c.radix = KORRIDAN_HEX;
     SetText(c.numberPrefix, sizeof c.numberPrefix, "$");
   } else {
@@ -44,13 +45,13 @@ void DisassemblerWrapper::ApplyOptions() {
     c.numberPrefix[0] = '\0';
   }
   c.numberSuffix[0] = '\0';
-  if (config.DebuggerUppercaseDisassembly) {
+  if (options.uppercase) {
     c.flags |= KORRIDAN_UPPERCASE;
   } else {
     c.flags &= ~KORRIDAN_UPPERCASE;
   }
-  m_lowerCase = !config.DebuggerUppercaseDisassembly;
-  if (config.DebuggerBlankLineAfterBranch) {
+  m_lowerCase = !options.uppercase;
+  if (options.blankLineAfterBranch) {
     c.flags |= KORRIDAN_BLANK_AFTER_FLOW;
   } else {
     c.flags &= ~KORRIDAN_BLANK_AFTER_FLOW;

@@ -2,7 +2,7 @@
 
 // The Korridan disassembler bound to a machine owner: it reads the owner's
 // current machine through a callback (a given RAM page or ROM, or whatever
-// is mapped), follows the debugger's display settings, and writes a range
+// is mapped), follows the owner's debugger display settings, and writes a range
 // of memory to a file in one call. The host keeps one for stepping over
 // instructions; the debugger's view and the disassemble-to-file script
 // function make their own. Callers that decode single instructions set the
@@ -19,22 +19,38 @@
 #include "core/foundations/page_descriptor.h"
 #include "core/foundations/status.h"
 
+class MachineContext;
 class MachineCreationContext;
+
+// The debugger display settings a disassembly follows.
+struct DisassemblyOptions {
+  bool hex;                   // DebuggerResolveInHex: numbers in hexadecimal
+  bool uppercase;             // DebuggerUppercaseDisassembly
+  bool blankLineAfterBranch;  // DebuggerBlankLineAfterBranch
+
+  // From any settings that carry those fields: a host's settings value, or
+  // the program's settings object (the windowed program's debugger views).
+  template <class Settings>
+  static DisassemblyOptions Of(const Settings& settings) {
+    return {settings.DebuggerResolveInHex, settings.DebuggerUppercaseDisassembly,
+            settings.DebuggerBlankLineAfterBranch};
+  }
+};
 
 class DisassemblerWrapper {
  public:
   // Paths of this many UTF-8 bytes or more are refused.
   static constexpr std::size_t kMaxPathBytes = 259;
 
-  explicit DisassemblerWrapper(MachineCreationContext& owner);
+  // With the owner's settings, or with the options given.
+  explicit DisassemblerWrapper(MachineContext& owner);
+  DisassemblerWrapper(MachineCreationContext& owner, const DisassemblyOptions& options);
   ~DisassemblerWrapper();
   DisassemblerWrapper(const DisassemblerWrapper&) = delete;
   DisassemblerWrapper& operator=(const DisassemblerWrapper&) = delete;
 
-  // Number base, letter case and blank lines from the settings
-  // DebuggerResolveInHex, DebuggerUppercaseDisassembly and
-  // DebuggerBlankLineAfterBranch.
-  void ApplyOptions();
+  // Number base, letter case and blank lines.
+  void ApplyOptions(const DisassemblyOptions& options);
 
   // The context's reader: 0xFF without a machine; else the byte at the
   // address in the wrapper's page (its RAM page or ROM, or the mapping).

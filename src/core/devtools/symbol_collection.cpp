@@ -4,7 +4,6 @@
 
 #include <optional>
 
-#include "core/database/config.h"
 #include "core/devtools/symbol_reader_cache.h"
 #include "core/devtools/system_variable_catalogue.h"
 #include "core/foundations/scoped_timer.h"
@@ -19,11 +18,12 @@ constexpr uint8_t kProgramSlotRom = 255;
 // Model key offset of a machine with an Interface 1.
 constexpr int32_t kInterface1Key = 128;
 
-bool ExposeSysVars() { return Config::Get().DebuggerExposeSysVars; }
-
 }  // namespace
 
-SymbolCollection::SymbolCollection(MachineCreationContext& owner) : m_owner(owner) {}
+SymbolCollection::SymbolCollection(MachineCreationContext& owner, const MachineSettings& settings)
+    : m_owner(owner), m_settings(settings) {}
+
+bool SymbolCollection::ExposeSysVars() const { return m_settings.DebuggerExposeSysVars; }
 
 SymbolCollection::~SymbolCollection() = default;
 
@@ -57,7 +57,7 @@ bool SymbolCollection::LoadListing(uint8_t slot, AssemblerImportType type,
 bool SymbolCollection::Load(uint8_t slot, AssemblerImportType type,
                             const std::filesystem::path& path, int kind) {
   if (slot >= kSlotCount) return false;
-  const Config& config = Config::Get();
+  const MachineSettings& config = m_settings;
   std::optional<ScopedTimer> timer;
   if (config.DebuggerLogLevel != 0) {
     timer.emplace(std::string(kind == SymbolReader::kSymbols
@@ -70,6 +70,7 @@ bool SymbolCollection::Load(uint8_t slot, AssemblerImportType type,
   (kind == SymbolReader::kSymbols ? target.symbolFile : target.listingFile) = path;
   if (!target.reader) target.reader = std::make_unique<SymbolReader>();
   SymbolReader& reader = *target.reader;
+  reader.SetLogLevel(config.DebuggerLogLevel);
 
   const bool useCache = m_cache && config.DebuggerUseAsmCache;
   if (useCache && m_cache->LoadContainer(path, reader, kind)) return true;

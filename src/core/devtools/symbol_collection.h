@@ -24,6 +24,7 @@
 class ISymbolReaderCache;
 class Machine;
 class MachineCreationContext;
+struct MachineSettings;
 
 class SymbolCollection {
  public:
@@ -39,7 +40,9 @@ class SymbolCollection {
 
   // The owner through which the current machine is reached (it may have
   // none).
-  explicit SymbolCollection(MachineCreationContext& owner);
+  // The settings are the owner's (DebuggerExposeSysVars, DebuggerUseAsmCache
+  // and DebuggerLogLevel are read from them as they are used).
+  SymbolCollection(MachineCreationContext& owner, const MachineSettings& settings);
   ~SymbolCollection();
   SymbolCollection(const SymbolCollection&) = delete;
   SymbolCollection& operator=(const SymbolCollection&) = delete;
@@ -91,7 +94,10 @@ class SymbolCollection {
   const SymbolReader* SlotReaderFor(const PageDescriptor& where) const;
   Machine* GetMachine() const;
 
+  bool ExposeSysVars() const;
+
   MachineCreationContext& m_owner;
+  const MachineSettings& m_settings;  // the owner's
   ISymbolReaderCache* m_cache = nullptr;
   std::array<SymbolSlot, kSlotCount> m_slots;
   std::map<int32_t, std::unique_ptr<SymbolReader>> m_sysVarReaders;

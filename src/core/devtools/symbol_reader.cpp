@@ -10,7 +10,6 @@
 #include <tuple>
 #include <utility>
 
-#include "core/database/config.h"
 #include "core/foundations/data_source.h"
 #include "core/foundations/text_utils.h"
 #include "core/foundations/velvy_log.h"
@@ -162,8 +161,6 @@ bool SjasmListingColumn(std::string_view line, std::size_t c, uint16_t& address)
   return true;
 }
 
-bool DebuggerLogsAtLeast(int32_t level) { return Config::Get().DebuggerLogLevel >= level; }
-
 }  // namespace
 
 const char* AssemblerImportTypeToString(int32_t type) {
@@ -268,7 +265,7 @@ bool SymbolReader::ParseSymbols(uint8_t slotRom, AssemblerImportType type,
                                  pathForLog);
       return false;
     }
-    if (DebuggerLogsAtLeast(1)) {
+    if (m_logLevel >= 1) {
       VelvyLog::Get().Log(0, "[SYMR] Detected " + pathForLog + " as " +
                                  AssemblerImportTypeToString(static_cast<int32_t>(type)));
     }

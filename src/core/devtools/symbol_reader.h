@@ -112,6 +112,10 @@ class SymbolReader {
 
   // Empties the index, both maps and both recorded types.
   void Clear();
+  // The DebuggerLogLevel the reader (and a cache filling it) logs by; 0
+  // until its owner sets it.
+  void SetLogLevel(int32_t level) { m_logLevel = level; }
+  int32_t GetLogLevel() const { return m_logLevel; }
 
   // Reads a symbol file (a path, or archive.zip:member) and adds what it
   // holds. The slot's ROM keys the TASM forms; sjasmplus and Pasmo symbols
@@ -182,6 +186,7 @@ class SymbolReader {
   // Views of the names held in m_symbols; emptied whenever m_symbols changes.
   std::unordered_map<std::string_view, PageDescriptor> m_names;
   AssemblerImportType m_symbolType = AssemblerImportType::automatic;
+  int32_t m_logLevel = 0;
   AssemblerImportType m_listingType = AssemblerImportType::automatic;
 };
 

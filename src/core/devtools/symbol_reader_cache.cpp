@@ -8,7 +8,6 @@
 
 #include <fmt/format.h>
 
-#include "core/database/config.h"
 #include "core/database/trevix3.h"
 #include "core/devtools/symbol_reader.h"
 #include "core/foundations/data_source.h"
@@ -69,7 +68,7 @@ std::string FormatCacheFileTime(int64_t seconds) {
 bool SymbolReaderCache::LoadContainer(const std::filesystem::path& path, SymbolReader& reader,
                                       int kind) {
   std::optional<ScopedTimer> timer;
-  if (Config::Get().DebuggerLogLevel != 0) {
+  if (reader.GetLogLevel() != 0) {
     timer.emplace("SymbolReaderCache::LoadContainer for " + utils::PathToUTF8(path));
   }
   if (!m_database) return false;

@@ -356,17 +356,17 @@ void SplitOutsideQuotes(std::string_view text, std::vector<std::string_view>& pi
 
 }  // namespace utils
 
-std::string FormatByte(uint8_t value) {
-  return utils::DebuggerResolveInHex() ? utils::HexByte(value) : Decimal(value);
-}
+std::string FormatByte(uint8_t value, bool hex) { return hex ? utils::HexByte(value) : Decimal(value); }
 
-std::string FormatWord(uint16_t value) {
-  return utils::DebuggerResolveInHex() ? utils::HexWord(value) : Decimal(value);
-}
+std::string FormatWord(uint16_t value, bool hex) { return hex ? utils::HexWord(value) : Decimal(value); }
 
-std::string FormatDword(uint32_t value) {
-  return utils::DebuggerResolveInHex() ? utils::HexDword(value) : Decimal(value);
-}
+std::string FormatDword(uint32_t value, bool hex) { return hex ? utils::HexDword(value) : Decimal(value); }
+
+std::string FormatByte(uint8_t value) { return FormatByte(value, utils::DebuggerResolveInHex()); }
+
+std::string FormatWord(uint16_t value) { return FormatWord(value, utils::DebuggerResolveInHex()); }
+
+std::string FormatDword(uint32_t value) { return FormatDword(value, utils::DebuggerResolveInHex()); }
 
 std::string FormatNumber(uint64_t value) {
   return utils::ToBase(value, utils::DebuggerResolveInHex() ? 16 : 10);
@@ -379,9 +379,12 @@ std::string FormatAddress(uint16_t address) {
   return digits;
 }
 
+std::string PageDescriptorToString(const PageDescriptor& where, bool hex) {
+  return PagePrefix(where) + (hex ? utils::HexWord(where.address) : Decimal(where.address));
+}
+
 std::string PageDescriptorToString(const PageDescriptor& where) {
-  return PagePrefix(where) + (utils::DebuggerResolveInHex() ? utils::HexWord(where.address)
-                                                             : Decimal(where.address));
+  return PageDescriptorToString(where, utils::DebuggerResolveInHex());
 }
 
 void FormatPageDescriptor(std::string& out, const PageDescriptor& where, bool withPrefix) {

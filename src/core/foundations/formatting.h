@@ -73,12 +73,18 @@ void SplitOutsideQuotes(std::string_view text, std::vector<std::string_view>& pi
 std::string FormatByte(uint8_t value);
 std::string FormatWord(uint16_t value);
 std::string FormatDword(uint32_t value);
+// The same in the base the caller's own settings choose (hexadecimal when
+// hex): what a machine formats goes by its settings value.
+std::string FormatByte(uint8_t value, bool hex);
+std::string FormatWord(uint16_t value, bool hex);
+std::string FormatDword(uint32_t value, bool hex);
 std::string FormatNumber(uint64_t value);
 // HexWord, or decimal right-aligned with blanks to five characters.
 std::string FormatAddress(uint16_t address);
 
 // "RAM05:$C000", " SPEC:$0038", "UNMAP:23296" ...
 std::string PageDescriptorToString(const PageDescriptor& where);
+std::string PageDescriptorToString(const PageDescriptor& where, bool hex);
 // Clears out, writes the page prefix when withPrefix is set, then appends
 // FormatAddress of the address.
 void FormatPageDescriptor(std::string& out, const PageDescriptor& where, bool withPrefix);

@@ -38,10 +38,10 @@ void LogHostReport(const BasicProgramListing& listing) {
 
 MachineHost::MachineHost(KeyboardState* keyboardState, MouseState* mouseState)
     : m_id(NextInstanceId()),
+      m_settings(Config::Get()),
       m_keyboardState(keyboardState),
       m_mouseState(mouseState) {
-  const Config& config = Config::Get();
-  m_resolveInHex = config.DebuggerResolveInHex;
+  m_resolveInHex = m_settings.DebuggerResolveInHex;
 
   m_tapeDeck = std::make_unique<TapeDeck>(*this);
   m_tapeDeck->Reset();
@@ -58,17 +58,8 @@ MachineHost::MachineHost(KeyboardState* keyboardState, MouseState* mouseState)
   std::random_device entropy;
   m_random.seed(static_cast<std::mt19937::result_type>(entropy()));
 
-  m_tapeAutoLoad = config.TapeAutoLoad;
-  m_tapeFlashLoad = config.TapeFlashLoad;
-
-  m_symbols = std::make_unique<SymbolCollection>(*this);
+  m_symbols = std::make_unique<SymbolCollection>(*this, m_settings);
   CreateDebuggerEvaluator();
-
-  m_emulateBeeper = config.EmulateBeeper;
-  m_emulateAY = config.EmulateAY;
-  m_tapeHearNoises = config.TapeHearNoises;
-  m_hearSpeech = config.HearSpeech;
-  m_hearSamples = config.HearSamples;
 
   // The script engine keeps a pointer to this host: it comes last.
   CreateLuaInterface();
@@ -109,14 +100,7 @@ void MachineHost::DestroyMachine() {
 }
 
 bool MachineHost::IsAudioKindMixed(AudioDeviceKind kind) const {
-  switch (kind) {
-    case AudioDeviceKind::beeper: return m_emulateBeeper;
-    case AudioDeviceKind::tape_noise: return m_tapeHearNoises;
-    case AudioDeviceKind::ay: return m_emulateAY;
-    case AudioDeviceKind::speech: return m_hearSpeech;
-    case AudioDeviceKind::samples: return m_hearSamples;
-  }
-  return true;
+  return IsAudioKindEnabled(m_settings, kind);
 }
 
 void MachineHost::MixAudioFrame() {
@@ -138,14 +122,11 @@ void MachineHost::MixAudioFrame() {
   FeedRecorders();
 }
 
-void MachineHost::ApplyAudioSettings() {
-  const Config& config = Config::Get();
-  m_emulateBeeper = config.EmulateBeeper;
-  m_emulateAY = config.EmulateAY;
-  m_tapeHearNoises = config.TapeHearNoises;
-  m_hearSpeech = config.HearSpeech;
-  m_hearSamples = config.HearSamples;
+void MachineHost::ApplySettings(const MachineSettings& settings) {
+  // The parts hold references to m_settings: it is assigned, never replaced.
+  if (&settings != &m_settings) m_settings = settings;
   if (m_machine) m_machine->ApplyAudioVolumes();
+  RefreshMachineSettings();
 }
 
 void MachineHost::AddMessageForUser(const std::string& text, MessageStyle style,

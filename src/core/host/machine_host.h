@@ -184,8 +184,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // Deletes the machine (the member is already null while its destructor
   // runs) and drops what refers to it; sends nothing.
   void DestroyMachine();
-  // Re-reads the sound-source switches and the device volumes.
-  void ApplyAudioSettings();
   // Any thread. Queues a message; dropped (with two log lines) when more
   // than kMaxQueuedMessages already wait.
   void AddMessageForUser(const std::string& text, MessageStyle style, uint32_t seconds) override;
@@ -222,9 +220,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // Every machine the host builds starts paused (unless tests run).
   void SetPauseOnCreation(bool pause) { m_pauseOnCreation = pause; }
   bool GetPauseOnCreation() const { return m_pauseOnCreation; }
-  // The tape switches, copied from the settings at construction.
-  void SetTapeAutoLoad(bool on) { m_tapeAutoLoad = on; }
-  void SetTapeFlashLoad(bool on) { m_tapeFlashLoad = on; }
   // What delivers the queued user messages at once (a front end's; none by
   // default), and calling it (nothing without one).
   void SetFlushUserMessages(std::function<void()> flush) { m_flushUserMessages = std::move(flush); }
@@ -240,8 +235,26 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // How many frames have been mixed: a front end sends the sound on when it
   // has moved.
   uint64_t GetMixedFrames() const { return m_mixedFrames; }
-  // Whether the host's copy of the switches mixes devices of the kind.
+  // Whether the host's settings switch the kind on in its mix.
   bool IsAudioKindMixed(AudioDeviceKind kind) const;
+
+  // ---- Settings -------------------------------------------------------------
+
+  // The host's settings value: the program's stored settings as they were
+  // when the host was made, plus every change applied to it since. The
+  // machine and everything the host builds read their settings from it,
+  // through the machine context.
+  const MachineSettings& GetSettings() const override { return m_settings; }
+  // The one way the host's settings change (owning thread): stores the value
+  // and has every part that keeps copies of settings take them again (the
+  // machine's hot-path copies, the device volumes; the sound switches and
+  // the tape switches are read from the value as they are used). A front
+  // end that changed the program's settings hands them on as
+  // MachineSettings(Config::Get()); a change for this host alone starts from
+  // a copy of GetSettings(). What a machine or a device takes from the
+  // settings when it is built (the RAM size, the issue, the drive count)
+  // changes with the next machine or the next reset, as it always has.
+  void ApplySettings(const MachineSettings& settings);
 
   // ---- Other threads: jobs and published state ---------------------------
 
@@ -524,8 +537,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   void CollectLoadMessage(const std::string& text) override;
   // The host's own deck (never null while the host lives).
   TapeDeck* GetTapeDeck() override { return m_tapeDeck.get(); }
-  bool GetTapeAutoLoad() const override { return m_tapeAutoLoad; }
-  bool GetTapeFlashLoad() const override { return m_tapeFlashLoad; }
   // Whether the host has an owner that answers a tape's select block (only
   // the main window's host has one); without it the deck stops there.
   bool HasOwner() const override { return m_hasOwner; }
@@ -587,6 +598,8 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   DebuggerEvalExpr& GetDebuggerEvaluator() { return *m_evaluator; }
   // In the host's Lua state; an error (2) without one.
   int32_t RunScript(const std::string& code) override;
+  // From the program's snippets, as the snippet editor keeps them.
+  std::string GetSnippetCode(uint32_t slot) override;
   // Breakpoint snippets running: while one does, machine creation, hard
   // resets and loads are refused.
   void BeginSnippet() override;
@@ -723,6 +736,8 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
 
  private:
   int32_t m_id = 0;
+  // Before everything the host builds: each part keeps a reference to it.
+  MachineSettings m_settings;
   KeyboardState* m_keyboardState = nullptr;  // not owned
   MouseState* m_mouseState = nullptr;        // not owned
   // Goes last: it stands in wherever a reader is needed and none is loaded.
@@ -740,14 +755,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   bool m_muted = false;
   bool m_throttle = true;
   bool m_canvasEnabled = true;
-  bool m_tapeAutoLoad = false;
-  bool m_tapeFlashLoad = false;
   bool m_pauseOnCreation = false;
-  bool m_emulateBeeper = true;
-  bool m_emulateAY = true;
-  bool m_tapeHearNoises = true;
-  bool m_hearSpeech = true;
-  bool m_hearSamples = true;
   std::vector<int16_t> m_audioFrame;
   uint64_t m_mixedFrames = 0;
   std::optional<int64_t> m_nextFrameDue;

@@ -190,7 +190,7 @@ Status MachineHost::Assemble(const velvz80::AssemblyRequest& given) {
   const bool readOnly = request.readOnly != 0;
 
   Status result = m_assembler->Assemble(request);
-  const Config& config = Config::Get();
+  const MachineSettings& config = m_settings;
   if (config.AssemblerLogLevel >= kLogNormal || request.trace) {
     m_assembler->DumpState(config.AssemblerLogLevel >= kAssemblerLogVerbose || request.trace);
   }
@@ -250,7 +250,7 @@ Status MachineHost::Assemble(const velvz80::AssemblyRequest& given) {
     AddMessageForUser(message, style, 0);
     return breaks;
   }
-  if (config.AsmShowSuccessfulMessage) AddMessageForUser(message, style, 0);
+  if (Config::Get().AsmShowSuccessfulMessage) AddMessageForUser(message, style, 0);
   return Status::ok;
 }
 
@@ -528,7 +528,7 @@ Status MachineHost::MakeBreakCondition(const velvz80::BreakDirective& directive,
 
 uint64_t MachineHost::AssembleInlineAndProfile() {
   if (!m_machine || !m_assembler) return 0;
-  const Config& config = Config::Get();
+  const MachineSettings& config = m_settings;
   const velvz80::Z80Assembler& assembler = *m_assembler;
   uint32_t start = 0;
   uint32_t end = 0;
@@ -600,7 +600,7 @@ uint64_t MachineHost::AssembleInlineAndProfile() {
 // ---- Assembler sources and the external editor --------------------------------------
 
 Status MachineHost::LoadAssemblerSource(const std::shared_ptr<DataSource>& source) {
-  const Config& config = Config::Get();
+  const MachineSettings& config = m_settings;
   velvz80::AssemblyRequest request;
   request.target = GetModel();
   request.source = source;

@@ -1,6 +1,7 @@
 // The host as the context of the machines, the deck, the snapshot readers
 // and the scripts it builds.
 
+#include "core/database/config.h"
 #include "core/devtools/debugger_eval_expr.h"
 #include "core/devtools/symbol_collection.h"
 #include "core/devtools/system_variable_catalogue.h"
@@ -85,4 +86,9 @@ void MachineHost::GetSystemVariableTables(int32_t model, PeripheralSet periphera
 
 bool MachineHost::FindSymbol(const PageDescriptor& where, std::string& name) {
   return m_symbols && m_symbols->FindSymbol(where, name);
+}
+
+std::string MachineHost::GetSnippetCode(uint32_t slot) {
+  if (slot < 1 || slot > kSnippetCount) return {};
+  return Config::Get().snippets.Slot(static_cast<int>(slot)).code;
 }

@@ -211,6 +211,11 @@ std::string MachineHost::GetEvaluatorStatusText() const {
 
 void MachineHost::SetResolveInHex(bool on) {
   Config::Get().DebuggerResolveInHex = on;
+  if (on != m_settings.DebuggerResolveInHex) {
+    MachineSettings changed = m_settings;
+    changed.DebuggerResolveInHex = on;
+    ApplySettings(changed);
+  }
   if (on == m_resolveInHex) return;
   m_resolveInHex = on;
   NotifyObservers(ObserverEvent::DebuggerDisplayOptionChanged, 0);
@@ -227,7 +232,7 @@ void MachineHost::SetShowFullAddress(bool on) {
 
 uint64_t MachineHost::ProfileCode(uint16_t first, uint16_t last, uint16_t startPc) {
   if (!m_machine) return 0;
-  const Config& config = Config::Get();
+  const MachineSettings& config = m_settings;
 
   // Stops at the first instruction outside the range.
   Breakpoint breakpoint;

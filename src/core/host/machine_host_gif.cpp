@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/host_log.h"
 #include "core/machine/gif_recorder.h"
@@ -13,7 +12,7 @@
 namespace {
 
 // What the encoder is asked to leave out of each frame.
-std::string OptimisationText(const Config& config) {
+std::string OptimisationText(const MachineSettings& config) {
   if (!config.GIFOptimiseTransparency && !config.GIFOptimiseSubWindow) return "None";
   std::string text;
   if (config.GIFOptimiseTransparency) text += "Transparency ";
@@ -33,7 +32,7 @@ Status MachineHost::StartRecordingGif(const std::filesystem::path& path,
   LogHost("Recording GIF to " + path.string());
   LogHost("             FPS: " + std::to_string(framesPerSecond));
   LogHost("  Include border: " + std::string(includeBorder ? "1" : "0"));
-  LogHost("   Optimisations: " + OptimisationText(Config::Get()));
+  LogHost("   Optimisations: " + OptimisationText(m_settings));
 
   if (!m_machine) return Status::no_machine;
   if (framesPerSecond == 0) {

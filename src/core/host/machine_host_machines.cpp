@@ -129,12 +129,12 @@ Machine* MachineHost::InstantiateMachine(Model model) {
 
 bool MachineHost::CheckModelROMs(Model model) {
   ROMCache& cache = ROMCache::Get();
-  const Config& config = Config::Get();
+  const MachineSettings& config = m_settings;
   std::vector<std::string> missing;
   std::string chosen;  // user files of the ROM settings that could not be read
   for (ROMType type : GetModelROMTypes(model)) {
     ROMImage image;
-    if (cache.GetROM(type, image)) continue;
+    if (cache.GetROM(type, m_settings, image)) continue;
     const ROMTableRow* row = GetROMTableRow(type);
     missing.push_back(std::string("\"") + row->fileName + "\"");
     const RomSlotSettings& settings = config.rom_slots[static_cast<std::size_t>(type)];

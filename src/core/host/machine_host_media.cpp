@@ -95,7 +95,7 @@ Status MachineHost::LoadMicrodriveCartridge(const std::shared_ptr<DataSource>& s
   // With the number of units the settings ask for (at least the one the
   // cartridge goes into).
   if (!m_machine->GetPeripheral(kInterface1)) {
-    AttachPeripheral(kInterface1, std::max<int32_t>(1, Config::Get().IF1Microdrives));
+    AttachPeripheral(kInterface1, std::max<int32_t>(1, m_settings.IF1Microdrives));
   }
   if (!m_machine->GetPeripheral(kInterface1)) return Status::unexpected;
   m_machine->ColdReset();

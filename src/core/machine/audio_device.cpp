@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "core/database/config.h"
+#include "core/machine/machine_settings.h"
 
-int32_t VolumeSettingForKind(AudioDeviceKind kind) {
-  const Config& config = Config::Get();
+int32_t VolumeSettingForKind(const MachineSettings& config, AudioDeviceKind kind) {
   switch (kind) {
     case AudioDeviceKind::beeper: return config.BeeperVolume;
     case AudioDeviceKind::tape_noise: return config.TapeVolume;
@@ -16,8 +15,7 @@ int32_t VolumeSettingForKind(AudioDeviceKind kind) {
   return 100;
 }
 
-bool IsAudioKindEnabled(AudioDeviceKind kind) {
-  const Config& config = Config::Get();
+bool IsAudioKindEnabled(const MachineSettings& config, AudioDeviceKind kind) {
   switch (kind) {
     case AudioDeviceKind::beeper: return config.EmulateBeeper;
     case AudioDeviceKind::tape_noise: return config.TapeHearNoises;
@@ -58,8 +56,6 @@ void EmulatedAudioDevice::SetVolume(int32_t volume) {
   m_volume = static_cast<uint32_t>(volume) > 100u ? 100 : volume;
 }
 
-void EmulatedAudioDevice::ApplyVolumeSetting() { SetVolume(VolumeSettingForKind(m_kind)); }
-
 bool AudioDeviceList::Add(EmulatedAudioDevice* device) {
   if (device == nullptr || Contains(device)) return false;
   m_devices.push_back(device);
@@ -83,8 +79,4 @@ void AudioDeviceList::StartFrame(const AudioFrameTiming& timing) {
 
 void AudioDeviceList::EndFrame() {
   for (EmulatedAudioDevice* device : m_devices) device->EndFrame();
-}
-
-void AudioDeviceList::ApplyVolumeSettings() {
-  for (EmulatedAudioDevice* device : m_devices) device->ApplyVolumeSetting();
 }

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+struct MachineSettings;
+
 // Output samples a second.
 inline constexpr uint32_t kAudioSampleRate = 44100;
 // Samples in a frame of 20 ms: the frame of a device that is not told
@@ -52,10 +54,10 @@ enum class AudioDeviceKind : int32_t {
 };
 
 // The volume setting of the kind (percent); 100 for any other kind.
-int32_t VolumeSettingForKind(AudioDeviceKind kind);
+int32_t VolumeSettingForKind(const MachineSettings& settings, AudioDeviceKind kind);
 // Whether the settings switch the kind on in the host's mix; any other kind
 // is always mixed.
-bool IsAudioKindEnabled(AudioDeviceKind kind);
+bool IsAudioKindEnabled(const MachineSettings& settings, AudioDeviceKind kind);
 
 // a + b, held at the ends of the 16-bit range instead of wrapping round (a
 // wrap turns a loud peak into a full-scale click of the other sign).
@@ -79,7 +81,9 @@ class EmulatedAudioDevice {
   EmulatedAudioDevice& operator=(const EmulatedAudioDevice&) = delete;
 
   // Stores the volume in percent; anything above 100, and any negative
-  // value, becomes 100.
+  // value, becomes 100. A device starts at 100; the machine gives it the
+  // volume setting of its kind when it is added (Machine::AddAudioDevice)
+  // and again when the settings change (ApplyAudioVolumes).
   virtual void SetVolume(int32_t volume);
   // The frame's place on the sample clock, then StartFrame.
   void BeginFrame(const AudioFrameTiming& timing) {
@@ -96,11 +100,6 @@ class EmulatedAudioDevice {
   virtual void EndUnheardFrame() { EndFrame(); }
   // Adds the finished frame into the host's frame buffer.
   virtual void MixInto(std::vector<int16_t>& buffer) = 0;
-
-  // Passes the volume setting of this device's kind to SetVolume. Every
-  // concrete device's constructor calls it once its kind is stored; the host
-  // calls it again after the settings change.
-  void ApplyVolumeSetting();
 
   AudioDeviceKind GetKind() const { return m_kind; }
   int32_t GetVolume() const { return m_volume; }
@@ -128,8 +127,6 @@ class AudioDeviceList {
   // BeginFrame / EndFrame of every device, in list order.
   void StartFrame(const AudioFrameTiming& timing);
   void EndFrame();
-  // ApplyVolumeSetting of every device.
-  void ApplyVolumeSettings();
 
   std::size_t size() const { return m_devices.size(); }
   bool empty() const { return m_devices.empty(); }

@@ -4,7 +4,6 @@
 
 Beeper::Beeper(AudioDeviceKind kind) : BeeperBase(kind), m_samples(kAudioFrameSamples, 0) {
   m_samples.reserve(kMaxAudioFrameSamples);
-  ApplyVolumeSetting();
 }
 
 void Beeper::StartFrame() {

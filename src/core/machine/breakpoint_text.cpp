@@ -37,14 +37,16 @@ std::string Machine::FormatBreakpoint(const Breakpoint& b, bool includeAddress) 
   if (includeAddress && hasAddress) {
     if (b.type == bp_opcode_read || (b.type >= 1 && b.type <= 3)) {
       const PageDescriptor where = b.GetPageDescriptor();
-      out += " " + PageDescriptorToString(where);
+      out += " " + PageDescriptorToString(where, m_settings.DebuggerResolveInHex);
       std::string symbol;
       if (m_context.FindSymbol(where, symbol)) out += " (" + symbol + ")";
     } else {
-      out += " " + FormatWord(b.address);
+      out += " " + FormatWord(b.address, m_settings.DebuggerResolveInHex);
     }
   }
-  if (hasAddress && b.mask != 0xFFFF) out += ". Mask: " + FormatWord(b.mask);
+  if (hasAddress && b.mask != 0xFFFF) {
+    out += ". Mask: " + FormatWord(b.mask, m_settings.DebuggerResolveInHex);
+  }
   if (!b.condition.empty()) out += ". When " + b.condition;
   if (b.snippet != 0) out += ". Snip #" + std::to_string(b.snippet);
   if (!b.text.empty()) out += ". " + b.text;

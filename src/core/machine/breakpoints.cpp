@@ -310,7 +310,7 @@ bool Machine::OnBreakpointHit(Breakpoint& b) {
 
   if (hit.snippet != 0 && hit.snippetArmed && hit.snippet <= kSnippetCount) {
     // A copy: the snippet itself may change the stored snippets.
-    const std::string code = Config::Get().snippets.Slot(static_cast<int>(hit.snippet)).code;
+    const std::string code = m_context.GetSnippetCode(static_cast<uint32_t>(hit.snippet));
     std::string expanded = code;
     m_context.ExpandText(expanded);
     int32_t status = 0;
@@ -333,7 +333,7 @@ bool Machine::OnBreakpointHit(Breakpoint& b) {
     }
   }
 
-  const Config& config = Config::Get();
+  const MachineSettings& config = m_settings;
   if (!(hit.hidden && config.DebuggerLogLevel < 3)) {
     std::string description;
     Breakpoint::Describe(hit, description);

@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <fmt/format.h>
 
-#include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
 
 namespace {
 
 constexpr int32_t kSchedulerLogVerbose = 3;
 constexpr int32_t kLogDiagnostic = 4;
-
-int32_t EventLogLevel() { return Config::Get().EventLogLevel; }
 
 void LogEvent(int32_t severity, const std::string& text) {
   VelvyLog::Get().Log(severity, "[EVNT] " + text);
@@ -29,7 +26,8 @@ std::vector<ScheduledEvent>::iterator FirstAfter(std::vector<ScheduledEvent>::it
 
 }  // namespace
 
-EventScheduler::EventScheduler(EventSchedulerOwner* owner) : m_owner(owner) {}
+EventScheduler::EventScheduler(EventSchedulerOwner* owner, const int32_t* logLevel)
+    : m_owner(owner), m_logLevel(logLevel) {}
 
 int32_t EventScheduler::RegisterEvent(std::string name, std::function<void()> callback) {
   int32_t id = m_nextId++;
@@ -63,7 +61,7 @@ void EventScheduler::Schedule(int32_t id, uint32_t time, bool repeating) {
     }
   }
 
-  const int32_t level = EventLogLevel();
+  const int32_t level = LogLevel();
   const uint32_t now = m_owner->GetTStates();
   uint32_t due = time;
   std::vector<ScheduledEvent>::iterator where;
@@ -115,7 +113,7 @@ void EventScheduler::Clear() {
 }
 
 bool EventScheduler::Dispatch(uint32_t now) {
-  const int32_t level = EventLogLevel();
+  const int32_t level = LogLevel();
   static const std::string kNoName = "<missing registered event>";
 
   while (m_nextDue < m_scheduled.size() && now >= m_scheduled[m_nextDue].dueTime) {

@@ -46,7 +46,9 @@ struct RegisteredEvent {
 
 class EventScheduler {
  public:
-  explicit EventScheduler(EventSchedulerOwner* owner);
+  // logLevel is the owner's EventLogLevel setting, read at every call so
+  // that it follows the owner's changes (null: 0, nothing is logged).
+  explicit EventScheduler(EventSchedulerOwner* owner, const int32_t* logLevel = nullptr);
   EventScheduler(const EventScheduler&) = delete;
   EventScheduler& operator=(const EventScheduler&) = delete;
 
@@ -100,7 +102,10 @@ class EventScheduler {
   const std::string* NameOf(int32_t id) const;
   void RebaseForNextFrame();
 
+  int32_t LogLevel() const { return m_logLevel != nullptr ? *m_logLevel : 0; }
+
   EventSchedulerOwner* m_owner;
+  const int32_t* m_logLevel;  // not owned
   std::map<int32_t, RegisteredEvent> m_registered;
   std::vector<ScheduledEvent> m_scheduled;
   uint64_t m_nextDue = 0;

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/database/config.h"
 #include "core/foundations/text_utils.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/display_render.h"
@@ -85,8 +84,8 @@ Status GifRecorder::Begin(Machine& machine, const std::filesystem::path& path,
   m_pathUTF8 = utils::PathToUTF8(path);
   m_includeBorder = includeBorder;
   m_framesEncoded = 0;
-  m_optimiseTransparency = Config::Get().GIFOptimiseTransparency;
-  m_optimiseSubWindow = Config::Get().GIFOptimiseSubWindow;
+  m_optimiseTransparency = machine.GetSettings().GIFOptimiseTransparency;
+  m_optimiseSubWindow = machine.GetSettings().GIFOptimiseSubWindow;
 
   DisplayPictureSize(machine.GetDisplay(), includeBorder, m_width, m_height);
   // The encoder's sizes are 16-bit; no machine's picture comes near that.

@@ -34,7 +34,9 @@ class GifRecorder {
   // picture, with or without its border. 2 (bad_param) for a frame rate
   // above 50 or an empty path, 7 (unsupported) when the file cannot be
   // created. A file this recorder created and could not complete (a frame
-  // or the close failed) is removed again.
+  // or the close failed) is removed again. The optimisations are the
+  // machine's settings (GIFOptimiseTransparency, GIFOptimiseSubWindow) as
+  // they are now.
   Status Begin(Machine& machine, const std::filesystem::path& path, uint32_t framesPerSecond,
                bool includeBorder);
   // Renders the machine's display and adds it as a frame. A change of picture

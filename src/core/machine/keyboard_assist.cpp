@@ -249,7 +249,7 @@ void Machine::SetSpoolLines(std::vector<std::string> lines) {
 }
 
 Status Machine::StartSpooling(bool spoolCommands) {
-  if (Config::Get().gen_spool_at_max_speed && m_context.GetThrottle()) {
+  if (m_settings.gen_spool_at_max_speed && m_context.GetThrottle()) {
     m_savedThrottle = true;
     m_throttleRestorePending = true;
     m_context.SetThrottle(false);

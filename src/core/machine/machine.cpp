@@ -26,11 +26,12 @@ const char* LineStateToString(LineState state) {
 
 Machine::Machine(int32_t model, MachineContext& context)
     : m_context(context),
+      m_settings(context.GetSettings()),
       m_model(model),
-      // The tape-noise device applies the volume setting of its kind and
-      // sizes its frame itself.
+      // The tape-noise device takes the volume setting of its kind when it
+      // is added below and sizes its frame itself.
       m_tapeNoise(AudioDeviceKind::tape_noise),
-      m_scheduler(this) {
+      m_scheduler(this, &context.GetSettings().EventLogLevel) {
 
   m_configurationStamp = NextInstanceId();
   m_ramFillSeed = context.DrawRAMFillSeed();
@@ -254,7 +255,7 @@ int32_t Machine::GetMultifaceModel() const {
   switch (static_cast<Model>(m_model)) {
     case Model::spectrum_16k:
     case Model::spectrum_48k:
-      return Config::Get().Multiface128For48kSpectrum ? 1 : 0;
+      return m_settings.Multiface128For48kSpectrum ? 1 : 0;
     case Model::spectrum_128k:
     case Model::spectrum_plus2:
       return 1;
@@ -268,7 +269,10 @@ int32_t Machine::GetMultifaceModel() const {
 
 // ---- Audio ------------------------------------------------------------------
 
-void Machine::AddAudioDevice(EmulatedAudioDevice* device) { m_audioDevices.Add(device); }
+void Machine::AddAudioDevice(EmulatedAudioDevice* device) {
+  if (device != nullptr) device->SetVolume(VolumeSettingForKind(m_settings, device->GetKind()));
+  m_audioDevices.Add(device);
+}
 
 void Machine::RemoveAudioDevice(EmulatedAudioDevice* device) { m_audioDevices.Remove(device); }
 
@@ -282,6 +286,6 @@ void Machine::ApplyAudioVolumes() {
   // Beeper, tape noise, AY, speech and samples each have their own volume
   // setting; any other kind plays at 100.
   for (EmulatedAudioDevice* device : m_audioDevices) {
-    device->SetVolume(VolumeSettingForKind(device->GetKind()));
+    device->SetVolume(VolumeSettingForKind(m_settings, device->GetKind()));
   }
 }

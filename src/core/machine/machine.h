@@ -248,6 +248,9 @@ class Machine : public PeripheralOwner,
   int32_t GetModel() const { return m_model; }
   // The owner's services (observers, deck, recorder, debugger).
   MachineContext& GetContext() const { return m_context; }
+  // The owner's settings value, as the machine and its peripherals read it
+  // (the context's GetSettings, kept at construction).
+  const MachineSettings& GetSettings() const { return m_settings; }
   // Changes whenever the set of peripherals changes (and differs between any
   // two machines): the user interface compares it with a remembered copy.
   int32_t GetConfigurationStamp() const { return m_configurationStamp; }
@@ -650,6 +653,7 @@ class Machine : public PeripheralOwner,
   std::vector<uint8_t> m_referencedROMPages;
   std::vector<uint8_t> m_referencedRAMPages;
   MachineContext& m_context;  // not owned
+  const MachineSettings& m_settings;  // the owner's
   int32_t m_model = 0;
   int32_t m_referencedPagesStamp = 0;
   std::array<uint32_t, kTimingValues> m_timing{};

@@ -15,8 +15,6 @@ bool NullMachineContext::IsPaused() const { return false; }
 bool NullMachineContext::SetPaused(bool) { return false; }
 
 MachineTapeDeck* NullMachineContext::GetTapeDeck() { return nullptr; }
-bool NullMachineContext::GetTapeAutoLoad() const { return false; }
-bool NullMachineContext::GetTapeFlashLoad() const { return false; }
 bool NullMachineContext::HasOwner() const { return false; }
 Status NullMachineContext::QueueKeyboardAssist(Machine&, const std::string&, bool) {
   return Status::unsupported;
@@ -68,6 +66,7 @@ utils::Evaluator& NullMachineContext::GetEvaluator() {
 }
 void NullMachineContext::ExpandText(std::string&) {}
 int32_t NullMachineContext::RunScript(const std::string&) { return 2; }
+std::string NullMachineContext::GetSnippetCode(uint32_t) { return {}; }
 void NullMachineContext::BeginSnippet() {}
 void NullMachineContext::EndSnippet() {}
 bool NullMachineContext::FindSymbol(const PageDescriptor&, std::string&) { return false; }

@@ -5,14 +5,17 @@
 // A machine, its processor, the tape deck, the snapshot readers and keyboard
 // assist sit below whoever owns them, yet each needs a few of the owner's
 // services: observers and user messages, the throttle, the tape deck, the
-// input recorder, machine creation. Each need is one small interface below;
+// input recorder, machine creation, the settings. Each need is one small
+// interface below;
 // MachineContext gathers them, the host implements it, and every machine,
 // deck and reader is handed a reference when it is built (the processors
 // reach it through their machine). Nothing here is process-wide: two hosts
 // run side by side with a context each.
 //
-// NullMachineContext answers as an owner with no observers, no settings, no
-// deck and no recorder would; tests and machines made on their own use it.
+// NullMachineContext answers as an owner with no observers, no deck and no
+// recorder would, with the settings value it was given (the program's
+// defaults unless a test hands it others); tests and machines made on their
+// own use it.
 
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +29,7 @@
 #include "core/foundations/page_descriptor.h"
 #include "core/foundations/status.h"
 #include "core/machine/audio_device.h"
+#include "core/machine/machine_settings.h"
 #include "core/machine/system_variables.h"
 
 namespace utils {
@@ -50,6 +54,18 @@ class MachineGifRecorder {
   virtual Status AddFrame(Machine& machine) = 0;
   // Closes the file; reports whether everything recorded reached it.
   virtual Status Finish() = 0;
+};
+
+// The owner's settings.
+class SettingsContext {
+ public:
+  virtual ~SettingsContext() = default;
+  // The owner's settings value. The reference stays valid while the owner
+  // lives and shows every change the owner applies to it (the host's
+  // ApplySettings, on the owning thread, between two of its ticks), so a
+  // component may keep it; one that reads a setting on a hot path keeps the
+  // reference, never calling this per access.
+  virtual const MachineSettings& GetSettings() const = 0;
 };
 
 // Observers and the user's messages.
@@ -94,9 +110,6 @@ class TapeContext {
   virtual ~TapeContext() = default;
   // The deck as a machine's frame events drive it; null when there is none.
   virtual MachineTapeDeck* GetTapeDeck() = 0;
-  // The owner's copies of the TapeAutoLoad and TapeFlashLoad settings.
-  virtual bool GetTapeAutoLoad() const = 0;
-  virtual bool GetTapeFlashLoad() const = 0;
   // Whether someone can answer a tape's select block (only the main
   // window's host can).
   virtual bool HasOwner() const = 0;
@@ -234,6 +247,9 @@ class DebuggerContext {
   // Runs Lua code: 0 or 1 success, 2 or more an error. Called with the
   // breakpoint-snippet counter raised.
   virtual int32_t RunScript(const std::string& code) = 0;
+  // The Lua code of the user's snippet in a slot (1 to kSnippetCount) that a
+  // breakpoint runs; empty for any other slot or without snippets.
+  virtual std::string GetSnippetCode(uint32_t slot) = 0;
   // Raise and lower the breakpoint-snippet counter, which keeps the machine
   // from being replaced while a snippet runs.
   virtual void BeginSnippet() = 0;
@@ -248,7 +264,8 @@ class DebuggerContext {
 };
 
 // Everything a machine and its parts may ask of their owner.
-class MachineContext : public ObserverContext,
+class MachineContext : public SettingsContext,
+                       public ObserverContext,
                        public PacingContext,
                        public TapeContext,
                        public RecordingContext,
@@ -263,13 +280,22 @@ class MachineContext : public ObserverContext,
   ~MachineContext() override = default;
 };
 
-// An owner with nothing: no observers, no messages kept, no deck, no
-// recorder, no machine creation, no peripherals, no profiles, no tables and
-// no scripts. RAM-fill seeds come from its own generator and GIF files from
+// An owner with nothing but its settings value: no observers, no messages
+// kept, no deck, no recorder, no machine creation, no peripherals, no
+// profiles, no tables and no scripts. RAM-fill seeds come from its own generator and GIF files from
 // the core's own recorder, so a machine made on its own still works whole.
 // Tests derive from it and override what they watch.
 class NullMachineContext : public MachineContext {
  public:
+  // With the program's default settings, or with the ones given.
+  NullMachineContext() = default;
+  explicit NullMachineContext(const MachineSettings& settings) : m_settings(settings) {}
+
+  const MachineSettings& GetSettings() const override { return m_settings; }
+  // The value itself: a test changes it before it builds what reads it (or
+  // between two steps, as a host's ApplySettings would).
+  MachineSettings& Settings() { return m_settings; }
+
   void NotifyObservers(int32_t code, int32_t value) override;
   void DeferNotification(int32_t code, int32_t value) override;
   void AddMessageForUser(const std::string& text, MessageStyle style, uint32_t seconds) override;
@@ -281,10 +307,8 @@ class NullMachineContext : public MachineContext {
   bool IsPaused() const override;
   bool SetPaused(bool paused) override;
 
-  // No deck, both tape settings off, no owner, keyboard assist unsupported.
+  // No deck, no owner, keyboard assist unsupported.
   MachineTapeDeck* GetTapeDeck() override;
-  bool GetTapeAutoLoad() const override;
-  bool GetTapeFlashLoad() const override;
   bool HasOwner() const override;
   Status QueueKeyboardAssist(Machine& machine, const std::string& text, bool pressEnter) override;
   void AddRecentFile(const std::filesystem::path& path) override;
@@ -322,10 +346,12 @@ class NullMachineContext : public MachineContext {
                                SystemVariableTables& tables) override;
 
   // A plain evaluator per thread (numbers and operators, no identifiers);
-  // texts stay as they are; scripts fail (2); no symbols; addresses refused.
+  // texts stay as they are; scripts fail (2); no snippets; no symbols;
+  // addresses refused.
   utils::Evaluator& GetEvaluator() override;
   void ExpandText(std::string& text) override;
   int32_t RunScript(const std::string& code) override;
+  std::string GetSnippetCode(uint32_t slot) override;
   void BeginSnippet() override;
   void EndSnippet() override;
   bool FindSymbol(const PageDescriptor& where, std::string& name) override;
@@ -333,6 +359,7 @@ class NullMachineContext : public MachineContext {
   std::filesystem::path GetScriptPath() const override;
 
  private:
+  MachineSettings m_settings;
   std::mutex m_seedLock;
   std::mt19937 m_seedGenerator;
 };

@@ -22,7 +22,7 @@ constexpr uint32_t kBit7StringLimit = 100;
 }  // namespace
 
 void Machine::ApplyMemoryMaps() {
-  if (Config::Get().HardwareLogLevel >= 1) {
+  if (m_settings.HardwareLogLevel >= 1) {
     VelvyLog::Get().Log(0, "[MACH] Applying memory maps");
   }
   m_memory.read.fill(memory_pages::Unmapped());

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/foundations/formatting.h"
+#include "core/machine/machine.h"
 
 namespace {
 
@@ -24,6 +25,14 @@ std::string PeripheralFeatureName(PeripheralFeature feature) {
 }
 
 Peripheral::Peripheral(PeripheralOwner* owner, PeripheralId id) : m_owner(owner), m_id(id) {}
+
+const MachineSettings& Peripheral::GetSettings() const {
+  if (const Machine* machine = m_owner != nullptr ? m_owner->GetMachine() : nullptr) {
+    return machine->GetSettings();
+  }
+  static const MachineSettings defaults;  // never changed
+  return defaults;
+}
 
 Peripheral::~Peripheral() = default;
 

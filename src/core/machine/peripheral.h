@@ -17,6 +17,7 @@
 #include "core/machine/rom_cache.h"
 
 class Machine;
+struct MachineSettings;
 
 // The identifiers of the built-in peripherals; also the slot numbers in the
 // machine and the bits of peripheral sets. Ids are stored in settings and
@@ -172,6 +173,9 @@ class Peripheral {
 
   PeripheralId GetId() const { return m_id; }
   PeripheralOwner* GetOwner() const { return m_owner; }
+  // The settings of the owner's machine (Machine::GetSettings); the
+  // program's defaults for an owner without a machine.
+  const MachineSettings& GetSettings() const;
   bool IsPagedIn() const { return m_pagedIn; }
   bool IsInitialised() const { return m_initialised; }
   const std::vector<MemoryMapEntry>& GetMemoryMap() const { return m_memoryMap; }

@@ -2,19 +2,17 @@
 
 #include <string>
 
-#include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 
 void Machine::ReadSettings() {
-  const Config& config = Config::Get();
-  m_hardwareLogLevel = config.HardwareLogLevel;
-  m_ayLogLevel = config.AYLogLevel;
+  m_hardwareLogLevel = m_settings.HardwareLogLevel;
+  m_ayLogLevel = m_settings.AYLogLevel;
 }
 
 void Machine::TracePortRead(uint16_t port, uint8_t value) {
-  const int32_t level = Config::Get().HardwareLogLevel;
+  const int32_t level = m_settings.HardwareLogLevel;
   if (level < 1) return;
   ++m_portReads[port];
   if (level < 2) return;
@@ -25,7 +23,7 @@ void Machine::TracePortRead(uint16_t port, uint8_t value) {
 }
 
 void Machine::TracePortWrite(uint16_t port, uint16_t value) {
-  const int32_t level = Config::Get().HardwareLogLevel;
+  const int32_t level = m_settings.HardwareLogLevel;
   if (level < 1) return;
   ++m_portWrites[port];
   // Writes are far more frequent than reads in most programs (border,

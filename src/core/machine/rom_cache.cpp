@@ -1,6 +1,8 @@
 #include "core/machine/rom_cache.h"
 
-#include "core/database/config.h"
+#include "core/machine/machine_settings.h"
+
+static_assert(kRomSlotCount == kROMTypeCount, "one ROM slot setting per ROM type");
 #include "core/foundations/file_utils.h"
 #include "platform/folders.h"
 #include "core/foundations/velvy_log.h"
@@ -85,7 +87,7 @@ std::filesystem::path ROMCache::GetRomFolder() const {
   return m_fixedFolder ? m_romFolder : Folders::Get().GetRomFolder();
 }
 
-bool ROMCache::GetROM(ROMType type, ROMImage& out) {
+bool ROMCache::GetROM(ROMType type, const MachineSettings& settings, ROMImage& out) {
   const ROMTableRow* row = GetROMTableRow(type);
   if (row == nullptr) {
     out = ROMImage{};
@@ -102,13 +104,16 @@ bool ROMCache::GetROM(ROMType type, ROMImage& out) {
     for (ROMImage& kept : m_slots) kept = ROMImage{};
     m_slotsFolder = folder;
   }
-  ROMImage& slot = m_slots[static_cast<std::size_t>(type)];
+  const std::size_t index = static_cast<std::size_t>(type);
+  const RomSlotSettings& choice = settings.rom_slots[index];
+  const std::filesystem::path wanted =
+      choice.use_custom_rom ? choice.custom_rom_file : std::filesystem::path();
+  ROMImage& slot = m_slots[index];
+  if (slot.loaded && m_slotChoices[index] != wanted) slot = ROMImage{};
   if (!slot.loaded) {
     slot.type = type;
-    const RomSlotSettings& settings = Config::Get().rom_slots[static_cast<std::size_t>(type)];
-    if (settings.use_custom_rom && !settings.custom_rom_file.empty()) {
-      LoadROMFile(slot, type, settings.custom_rom_file, true);
-    }
+    m_slotChoices[index] = wanted;
+    if (!wanted.empty()) LoadROMFile(slot, type, wanted, true);
     if (!slot.loaded) {
       // Without a located ROM folder there is nothing to read: a bare file
       // name would be looked up in whatever the current directory is.

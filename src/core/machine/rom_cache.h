@@ -4,9 +4,10 @@
 //
 // Every machine and every ROM-carrying peripheral gets its ROM images here,
 // by ROMType. The first request for a type reads the image (the user's file
-// when the ROM settings choose one, else the built-in file in the ROM folder)
-// and keeps it while the ROM folder stays the same; later requests copy the
-// kept bytes.
+// when the requester's ROM settings choose one, else the built-in file in the
+// ROM folder) and keeps it while the ROM folder stays the same; later
+// requests with the same choice copy the kept bytes, and a request whose
+// settings choose another file for the type reads that one instead.
 
 #include <array>
 #include <cstdint>
@@ -18,6 +19,8 @@
 
 #include "core/foundations/enums.h"
 #include "core/foundations/status.h"
+
+struct MachineSettings;
 
 // One row of the built-in ROM table.
 struct ROMTableRow {
@@ -71,11 +74,11 @@ class ROMCache {
   // The process-wide cache, created on first use.
   static ROMCache& Get();
 
-  // Fills `out` with the image of `type` and returns its loaded flag. The
-  // image always has the table's size: a short or missing ROM is padded with
-  // 0xFF bytes (loaded false). A type outside the table gives an empty image
-  // and false.
-  bool GetROM(ROMType type, ROMImage& out);
+  // Fills `out` with the image of `type` as the settings' ROM slot of the
+  // type chooses it and returns its loaded flag. The image always has the
+  // table's size: a short or missing ROM is padded with 0xFF bytes (loaded
+  // false). A type outside the table gives an empty image and false.
+  bool GetROM(ROMType type, const MachineSettings& settings, ROMImage& out);
 
   // Forgets every image (the ROM settings changed): the next request of each
   // type reads its file again.
@@ -94,6 +97,9 @@ class ROMCache {
 
   std::mutex m_mutex;  // guards every slot, for a whole request
   std::array<ROMImage, kROMTypeCount> m_slots;
+  // The user's file each kept image was asked for (empty: the built-in one),
+  // whether or not it could be read.
+  std::array<std::filesystem::path, kROMTypeCount> m_slotChoices;
   bool m_fixedFolder = false;
   std::filesystem::path m_romFolder;
   std::filesystem::path m_slotsFolder;  // the ROM folder the kept images came from

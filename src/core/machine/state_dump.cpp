@@ -62,7 +62,7 @@ void Machine::DumpState(std::vector<std::string>& lines) const {
   DumpPortStatistics(lines);
   DumpKeyboardAssist(lines);
   DumpBreakpoints(lines);
-  if (Config::Get().EventLogLevel != 0) m_scheduler.DumpState(lines);
+  if (m_settings.EventLogLevel != 0) m_scheduler.DumpState(lines);
 }
 
 void Machine::DumpMemoryMapEntries(const MemoryMapEntries& entries, std::vector<std::string>& lines,

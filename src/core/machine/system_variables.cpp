@@ -18,10 +18,10 @@ constexpr uint32_t kMaxElementsShown = 8;
 // Bytes gathered of an edit line when its terminator is missing.
 constexpr uint32_t kMaxEditLineBytes = 100;
 
-std::string FormatThreeOrFour(uint32_t value, bool threeBytes) {
+std::string FormatThreeOrFour(uint32_t value, bool threeBytes, bool hex) {
   (void)threeBytes;
   // Both widths are written as a double word: "$" and eight digits in hex.
-  return FormatDword(value);
+  return FormatDword(value, hex);
 }
 
 }  // namespace
@@ -60,6 +60,7 @@ std::string Machine::FormatSystemVariable(const SystemVariable& row) const {
   const uint32_t n = std::min<uint32_t>(row.count, kMaxElementsShown);
   auto at = [this, a](uint32_t offset) { return ReadByte(static_cast<uint16_t>(a + offset)); };
 
+  const bool hex = m_settings.DebuggerResolveInHex;
   std::string text;
   auto join = [&text](const std::string& piece) {
     if (!text.empty()) text += ", ";
@@ -68,11 +69,11 @@ std::string Machine::FormatSystemVariable(const SystemVariable& row) const {
 
   switch (static_cast<SystemVariableKind>(row.kind)) {
     case SystemVariableKind::byte:
-      for (uint32_t i = 0; i < n; ++i) join(FormatByte(at(i)));
+      for (uint32_t i = 0; i < n; ++i) join(FormatByte(at(i), hex));
       return text;
     case SystemVariableKind::word:
       for (uint32_t i = 0; i < n; ++i) {
-        join(FormatWord(static_cast<uint16_t>(at(2 * i) | (at(2 * i + 1) << 8))));
+        join(FormatWord(static_cast<uint16_t>(at(2 * i) | (at(2 * i + 1) << 8)), hex));
       }
       return text;
     case SystemVariableKind::pointer: {
@@ -80,21 +81,21 @@ std::string Machine::FormatSystemVariable(const SystemVariable& row) const {
       std::string bytes;
       for (uint32_t i = 0; i < 8; ++i) {
         if (i) bytes += ", ";
-        bytes += FormatByte(ReadByte(static_cast<uint16_t>(w + i)));
+        bytes += FormatByte(ReadByte(static_cast<uint16_t>(w + i)), hex);
       }
-      return FormatWord(w) + " -> " + bytes;
+      return FormatWord(w, hex) + " -> " + bytes;
     }
     case SystemVariableKind::three_bytes:
       for (uint32_t i = 0; i < n; ++i) {
         const uint32_t value = at(3 * i) | (at(3 * i + 1) << 8) | (at(3 * i + 2) << 16);
-        join(FormatThreeOrFour(value, true));
+        join(FormatThreeOrFour(value, true, hex));
       }
       return text;
     case SystemVariableKind::four_bytes:
       for (uint32_t i = 0; i < n; ++i) {
         const uint32_t value = at(4 * i) | (at(4 * i + 1) << 8) | (at(4 * i + 2) << 16) |
                                (static_cast<uint32_t>(at(4 * i + 3)) << 24);
-        join(FormatThreeOrFour(value, false));
+        join(FormatThreeOrFour(value, false, hex));
       }
       return text;
     case SystemVariableKind::zx_float:
@@ -118,7 +119,7 @@ std::string Machine::FormatSystemVariable(const SystemVariable& row) const {
       }
       const CharacterTable* table = GetCharacterTable(static_cast<Model>(m_model));
       const std::string shown = table ? ZXBytesToText(*table, memview(bytes)) : "<not supported>";
-      return FormatWord(w) + " -> " + shown;
+      return FormatWord(w, hex) + " -> " + shown;
     }
   }
   return {};

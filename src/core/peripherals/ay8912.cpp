@@ -102,7 +102,7 @@ AY8912::AY8912(Machine& machine, uint32_t outputRate, uint32_t clock, int32_t mo
   m_logEnd = m_log.data() + m_log.size();
   m_frameLevels.resize(kMaxAudioFrameSamples);
   SetFrameSamples(kAudioFrameSamples);
-  ApplyVolumeSetting();
+  SetVolume(100);  // until the machine gives it the setting
   Reset();
 }
 

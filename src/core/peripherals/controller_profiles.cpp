@@ -17,8 +17,6 @@ constexpr int32_t kControllerLogVerbose = 3;
 
 void LogProfiles(const std::string& text) { VelvyLog::Get().Log(0, "[PRFM] " + text); }
 
-bool VerboseControllers() { return Config::Get().GameControllerLogLevel >= kControllerLogVerbose; }
-
 uint16_t KeyCode(Model model, const std::string& name) {
   if (name == "Fire") return ControllerProfile::kFireCode;
   const int32_t m = static_cast<int32_t>(model);
@@ -182,17 +180,17 @@ ControllerProfile* ProfileManager::FindOrCreateProfile(int input, const std::str
   const auto idx = static_cast<std::size_t>(input);
   Selection& sel = m_selections[idx];
   const std::string name = EffectiveName(sel.profileName);
-  if (VerboseControllers()) {
+  if (m_logLevel >= kControllerLogVerbose) {
     LogProfiles("Selecting profile \"" + sel.profileName + "\" for " +
             ControllerTypeToString(m_inputs[idx].type) + ", with controller name \"" + controller +
             "\"...");
   }
   ControllerProfile* record = Find(name, controller);
   if (record != nullptr) {
-    if (VerboseControllers()) LogProfiles("  The profile exists; Using that.");
+    if (m_logLevel >= kControllerLogVerbose) LogProfiles("  The profile exists; Using that.");
     record->SetButtonCount(buttonCount);
   } else {
-    if (VerboseControllers()) LogProfiles("  The profile does not exist; Creating one.");
+    if (m_logLevel >= kControllerLogVerbose) LogProfiles("  The profile does not exist; Creating one.");
     record = &m_profiles[name][controller];
     record->profileName = name;
     record->created = NowText();
@@ -334,6 +332,7 @@ void ProfileManager::CopyFrom(const ProfileManager& other) {
   if (&other == this) return;
   m_profiles = other.m_profiles;
   m_selections = other.m_selections;
+  m_logLevel = other.m_logLevel;
   for (int i = 0; i < kInputs; ++i) {
     const auto idx = static_cast<std::size_t>(i);
     m_inputs[idx].type = other.m_inputs[idx].type;

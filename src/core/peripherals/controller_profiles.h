@@ -122,6 +122,11 @@ class ProfileManager {
 
   bool IsChanged() const { return m_changed; }
   void SetChanged(bool changed) { m_changed = changed; }
+  // The GameControllerLogLevel the manager logs its choices by (3 and above
+  // verbose); 0 until its owner sets it from the settings. CopyFrom copies
+  // it.
+  void SetLogLevel(int32_t level) { m_logLevel = level; }
+  int32_t GetLogLevel() const { return m_logLevel; }
 
   // The stored form. Loading resets the manager and rebuilds every record
   // from the store's rows; saving replaces the store's rows and selections
@@ -148,6 +153,7 @@ class ProfileManager {
   ProfileMap m_profiles;
   std::array<Selection, kInputs> m_selections{};
   bool m_changed = false;
+  int32_t m_logLevel = 0;
 };
 
 // A profile record seen as the machine framework's key map of one input.

@@ -5,7 +5,6 @@
 #include <mutex>
 #include <numbers>
 
-#include "core/database/config.h"
 
 namespace {
 
@@ -21,8 +20,11 @@ int16_t ClampToInt16(double v) {
 }  // namespace
 
 BeeperFiltered::BeeperFiltered(TStateSource now)
-    : BeeperBase(AudioDeviceKind::beeper), m_samples(kAudioFrameSamples, 0), m_now(std::move(now)) {
-  ApplyVolumeSetting();
+    : BeeperBase(AudioDeviceKind::beeper), m_samples(kAudioFrameSamples, 0), m_now(std::move(now)) {}
+
+void BeeperFiltered::SetVolume(int32_t volume) {
+  m_volumeSetting = volume;
+  BeeperBase::SetVolume(volume);
 }
 
 std::array<float, BeeperFiltered::kTaps> BeeperFiltered::BuildSincLowPassFilter(float cutoff,
@@ -97,8 +99,9 @@ void BeeperFiltered::SetEarMic(uint32_t tstate, bool ear, bool mic) {
 void BeeperFiltered::SetLevel(uint32_t tstate, bool on) { RecordLevel(tstate, on ? 2u : 0u); }
 
 void BeeperFiltered::RecordLevel(uint32_t tstate, unsigned index) {
-  // The volume setting is read at every change; negative volumes count as 0.
-  const int32_t volumeSetting = Config::Get().BeeperVolume;
+  // The volume setting as the machine last gave it; negative volumes count
+  // as 0.
+  const int32_t volumeSetting = m_volumeSetting;
   const uint32_t volume = volumeSetting < 0 ? 0u : static_cast<uint32_t>(volumeSetting);
   const int16_t level =
       static_cast<int16_t>(static_cast<uint32_t>(kLevels[index]) * volume / 100u);

@@ -43,6 +43,9 @@ class BeeperFiltered : public BeeperBase {
   void MixInto(std::vector<int16_t>& buffer) override;
   void SetEarMic(uint32_t tstate, bool ear, bool mic) override;
   void SetLevel(uint32_t tstate, bool on) override;
+  // Keeps the volume setting as given (the levels scale by it unclamped; a
+  // negative one counts as 0), besides the clamped volume of the base.
+  void SetVolume(int32_t volume) override;
   // A one-bit speaker has no DAC.
   void SetSample(uint32_t, uint8_t) override {}
 
@@ -113,4 +116,5 @@ class BeeperFiltered : public BeeperBase {
   bool m_samplesHeld = false;
   bool m_rebuild = true;
   TStateSource m_now;
+  int32_t m_volumeSetting = 100;  // as SetVolume was last given it
 };

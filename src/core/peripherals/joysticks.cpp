@@ -1,6 +1,5 @@
 #include "core/peripherals/joysticks.h"
 
-#include "core/database/config.h"
 #include "core/machine/keyboard_state.h"
 #include "core/machine/machine.h"
 #include "core/machine/machine_context.h"
@@ -53,7 +52,7 @@ KempstonJoystick::KempstonJoystick(Machine& machine, PeripheralId id)
 bool KempstonJoystick::Read(uint16_t address, uint8_t& value) {
   uint16_t mask = 0xC8;
   if (m_id == PeripheralId::kempston_joystick) {
-    mask = Config::Get().GenuineKempstonJoystickInterface ? 0xE0 : 0x20;
+    mask = m_machine.GetSettings().GenuineKempstonJoystickInterface ? 0xE0 : 0x20;
   }
   if ((address & mask) != 0) return false;
   value = Encode(Directions(), kKempston);
@@ -63,7 +62,7 @@ bool KempstonJoystick::Read(uint16_t address, uint8_t& value) {
 void KempstonJoystick::DumpState(std::vector<std::string>& lines) {
   if (m_id != PeripheralId::kempston_joystick) return;
   lines.push_back(std::string("  Genuine Issue 4: ") +
-                  (Config::Get().GenuineKempstonJoystickInterface ? "true" : "false"));
+                  (m_machine.GetSettings().GenuineKempstonJoystickInterface ? "true" : "false"));
 }
 
 // ---- Boldfield --------------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/database/config.h"
 #include "core/machine/machine.h"
 #include "core/peripherals/peripheral_makers.h"
 
@@ -72,10 +71,10 @@ bool Interface2::LoadSnapshotBlock(const std::vector<uint8_t>& block) {
 CurrahSpeech::CurrahSpeech(Machine& machine) : SpeechBoard(machine, PeripheralId::currah_uspeech) {}
 
 bool CurrahSpeech::Initialise() {
-  const bool loaded = SP0256AL2::LoadAllophonePack();
+  const bool loaded = SP0256AL2::LoadAllophonePack(GetSettings().AYLogLevel);
   m_chip->SetPitch(100);
   if (!loaded || SP0256AL2::GetPackSampleRate() == 0) return false;
-  if (!ROMCache::Get().GetROM(ROMType::currah_uspeech, m_rom)) return false;
+  if (!ROMCache::Get().GetROM(ROMType::currah_uspeech, GetSettings(), m_rom)) return false;
   AddChipToAudio();
   m_memoryMap.clear();
   m_memoryMap.push_back(ROMEntry(0x0000, 0x0800, &m_rom.bytes, ROMType::currah_uspeech));
@@ -118,7 +117,7 @@ bool CurrahSpeech::Write(uint16_t address, uint8_t value) {
 CurrahSource::CurrahSource(Machine& machine) : Peripheral(&machine, PeripheralId::currah_usource) {}
 
 bool CurrahSource::Initialise() {
-  if (!ROMCache::Get().GetROM(ROMType::currah_usource, m_rom)) return false;
+  if (!ROMCache::Get().GetROM(ROMType::currah_usource, GetSettings(), m_rom)) return false;
   m_memoryMap.clear();
   m_memoryMap.push_back(ROMEntry(0x0000, 0x2000, &m_rom.bytes, ROMType::currah_usource));
   m_memoryMap.push_back(ROMEntry(0x2000, 0x2000, &m_rom.bytes, ROMType::currah_usource));
@@ -144,7 +143,7 @@ bool CurrahSource::Write(uint16_t address, uint8_t) {
 
 Multiface::Multiface(Machine& machine, int32_t model)
     : Peripheral(&machine, PeripheralId::multiface), m_model(model) {
-  m_visible = model == multiface_1 && Config::Get().Multiface1Visible;
+  m_visible = model == multiface_1 && machine.GetSettings().Multiface1Visible;
   m_supportedFeatures |= FeatureBit(PeripheralFeature::activation_button);
 }
 
@@ -155,7 +154,7 @@ bool Multiface::Initialise() {
   const ROMType type = m_model == multiface_3     ? ROMType::mf3
                        : m_model == multiface_128 ? ROMType::mf128
                                                   : ROMType::mf1;
-  if (!ROMCache::Get().GetROM(type, m_rom)) return false;
+  if (!ROMCache::Get().GetROM(type, GetSettings(), m_rom)) return false;
   m_memoryMap.clear();
   m_memoryMap.push_back(ROMEntry(0x0000, 0x2000, &m_rom.bytes, type));
   MemoryMapEntry ram;
@@ -286,7 +285,7 @@ SpecMate::SpecMate(Machine& machine) : Peripheral(&machine, PeripheralId::specma
 bool SpecMate::Initialise() {
   m_pagedIn = false;
   m_buttonLatched = false;
-  if (!ROMCache::Get().GetROM(ROMType::specmate, m_rom)) return false;
+  if (!ROMCache::Get().GetROM(ROMType::specmate, GetSettings(), m_rom)) return false;
   m_memoryMap.clear();
   m_memoryMap.push_back(ROMEntry(0x0000, 0x2000, &m_rom.bytes, ROMType::specmate));
   m_initialised = true;

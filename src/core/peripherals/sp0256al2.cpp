@@ -7,7 +7,6 @@
 #include <sstream>
 #include <string_view>
 
-#include "core/database/config.h"
 #include "core/foundations/file_utils.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
@@ -86,7 +85,7 @@ std::string AllophoneName(uint32_t code) {
 
 // ---- The shared pack --------------------------------------------------------
 
-std::string SP0256AL2::ParseAllophonePack(AllophonePack& pack) {
+std::string SP0256AL2::ParseAllophonePack(AllophonePack& pack, int32_t logLevel) {
   const std::vector<uint8_t>& b = pack.bytes;
   pack.table.clear();
   const auto fail = [&pack](std::string text) {
@@ -107,7 +106,7 @@ std::string SP0256AL2::ParseAllophonePack(AllophonePack& pack) {
     return fail("Allophone #0 offset exceeds pack length");
   }
   uint32_t offset = ReadLE32(b, 12);
-  const bool verbose = Config::Get().AYLogLevel >= 3;
+  const bool verbose = logLevel >= 3;
   for (std::size_t k = 0; 12 + 8 * k + 16 <= b.size(); ++k) {
     const uint32_t next = ReadLE32(b, 20 + 8 * k);
     if (next <= offset) {
@@ -132,7 +131,7 @@ std::string SP0256AL2::ParseAllophonePack(AllophonePack& pack) {
   return {};
 }
 
-bool SP0256AL2::LoadAllophonePack() {
+bool SP0256AL2::LoadAllophonePack(int32_t logLevel) {
   SharedPack& shared = Shared();
   std::lock_guard<std::mutex> lock(shared.mutex);
   if (!shared.pack.table.empty()) return true;
@@ -146,7 +145,7 @@ bool SP0256AL2::LoadAllophonePack() {
       utils::ReadFileBytes(path, pack.bytes, kAllophonePackMaxSize, false) != Status::ok) {
     failure = "Unable to load " + path.string();
   } else {
-    failure = ParseAllophonePack(pack);
+    failure = ParseAllophonePack(pack, logLevel);
     // The header's own count is not a promise: a table may end early.
     if (failure.empty() && pack.table.empty()) failure = "Allophone pack holds no allophones";
   }
@@ -187,7 +186,6 @@ SP0256AL2::SP0256AL2(Machine& machine)
       m_machine(machine),
       m_samples(kAudioFrameSamples, 0) {
   m_samples.reserve(kMaxAudioFrameSamples);
-  ApplyVolumeSetting();
   m_step = StepFor(GetPackSampleRate(), m_pitch);
 }
 
@@ -234,7 +232,7 @@ void SP0256AL2::WriteAllophone(uint8_t code, bool ald) {
     return;
   }
 
-  if (Config::Get().AYLogLevel < 2) return;
+  if (m_machine.GetAYLogLevel() < 2) return;
   FlushSpeechLog();
   LogSpeech("Discarding allophone #" + std::to_string(code) + " " + AllophoneName(code));
   if (IsPlaying()) {
@@ -277,7 +275,7 @@ void SP0256AL2::StartNextAllophone() {
 
 void SP0256AL2::FlushSpeechLog() {
   if (m_spokenText.empty()) return;
-  if (Config::Get().LogSpeech) LogSpeech(m_spokenText);
+  if (m_machine.GetSettings().LogSpeech) LogSpeech(m_spokenText);
   m_spokenText.clear();
 }
 

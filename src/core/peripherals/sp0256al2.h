@@ -72,11 +72,12 @@ class SP0256AL2 : public EmulatedAudioDevice {
 
   // Loads the shared pack from the ROM folder unless one is loaded; failures
   // are logged and the next call tries again. True when a pack with at least
-  // one recording is loaded.
-  static bool LoadAllophonePack();
+  // one recording is loaded. logLevel is the caller's AYLogLevel setting (3
+  // and above logs every allophone read).
+  static bool LoadAllophonePack(int32_t logLevel = 0);
   // Fills pack.table and pack.sampleRate from pack.bytes. Returns the
   // failure text, empty on success (the table is then left empty).
-  static std::string ParseAllophonePack(AllophonePack& pack);
+  static std::string ParseAllophonePack(AllophonePack& pack, int32_t logLevel = 0);
   // The loaded pack's rate; 0 before a pack header was read.
   static uint32_t GetPackSampleRate();
   // Recordings in the loaded pack.

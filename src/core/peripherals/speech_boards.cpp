@@ -10,7 +10,7 @@ SpeechBoard::SpeechBoard(Machine& machine, PeripheralId id)
     : ChipBoard(machine, id, std::make_unique<SP0256AL2>(machine)) {}
 
 bool SpeechBoard::Initialise() {
-  const bool loaded = SP0256AL2::LoadAllophonePack();
+  const bool loaded = SP0256AL2::LoadAllophonePack(GetSettings().AYLogLevel);
   m_chip->SetPitch(100);
   if (loaded && SP0256AL2::GetPackSampleRate() != 0) {
     AddChipToAudio();

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstring>
 
-#include "core/database/config.h"
 #include "core/database/settings_lists.h"
 #include "core/foundations/compression.h"
 #include "core/foundations/file_utils.h"
@@ -321,7 +320,7 @@ std::vector<uint8_t> EncodeRollBlock(memview rollBytes, bool compress) {
 Status SaveRollFile(const ZXPrinter& printer, const std::filesystem::path& path) {
   if (printer.GetRoll().size() > kMaxRollRows) return Status::too_big;
   const std::vector<uint8_t> roll = printer.GetRollBytes();
-  return utils::WriteFileBytes(path, EncodeRollBlock(roll, Config::Get().CompressSZXSnapshot));
+  return utils::WriteFileBytes(path, EncodeRollBlock(roll, printer.GetSettings().CompressSZXSnapshot));
 }
 
 Status LoadRollFile(ZXPrinter* printer, const std::filesystem::path& path, RecentList* recent) {

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 
-#include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/text_utils.h"
 #include "core/foundations/velvy_log.h"
@@ -27,7 +26,8 @@ int64_t SteadyNanoseconds() {
 
 }  // namespace
 
-RZXGenerator::RZXGenerator(RZXGeneratorOwner& owner) : m_owner(owner), m_clock(SteadyNanoseconds) {}
+RZXGenerator::RZXGenerator(RZXGeneratorOwner& owner)
+    : m_owner(owner), m_settings(owner.GetRecorderContext().GetSettings()), m_clock(SteadyNanoseconds) {}
 
 RZXGenerator::~RZXGenerator() = default;
 
@@ -100,7 +100,7 @@ void RZXGenerator::AddOpenFrameValue(uint8_t value) {
     AbortRecording("a frame holds more port reads than a recording can store");
     return;
   }
-  if (Config::Get().HardwareLogLevel >= 3) {
+  if (m_settings.HardwareLogLevel >= 3) {
     VelvyLog::Get().Log(0, std::string(kGeneratorTag) + "Adding port read value " + utils::HexByte(value) +
                                " to RZX frame #" + std::to_string(m_parts.back().frames.size()));
   }
@@ -401,7 +401,7 @@ Status RZXGenerator::RollbackToPart(const RZXPart& target) {
 }
 
 void RZXGenerator::ResetRollbackTimer() {
-  if (!Config::Get().RZXAutoRollbacks) {
+  if (!m_settings.RZXAutoRollbacks) {
     m_rollbackTimerArmed = false;
     return;
   }
@@ -410,8 +410,8 @@ void RZXGenerator::ResetRollbackTimer() {
 }
 
 int32_t RZXGenerator::SecondsToNextAutoRollback() const {
-  const int64_t interval = static_cast<int64_t>(Config::Get().RZXAutoRollbackMinutes) * 60;
-  if (!m_rollbackTimerArmed || !Config::Get().RZXAutoRollbacks) return static_cast<int32_t>(interval);
+  const int64_t interval = static_cast<int64_t>(m_settings.RZXAutoRollbackMinutes) * 60;
+  if (!m_rollbackTimerArmed || !m_settings.RZXAutoRollbacks) return static_cast<int32_t>(interval);
   const int64_t left = interval * 1000000000 + m_rollbackTimerStart - m_clock();
   return static_cast<int32_t>(left / 1000000000);
 }

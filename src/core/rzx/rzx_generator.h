@@ -21,6 +21,7 @@
 class DataSource;
 class MachineContext;
 class SnapshotReader;
+struct MachineSettings;
 class SnapshotRZX;
 
 // What the generator needs of the host that owns it.
@@ -47,6 +48,8 @@ class RZXGenerator {
  public:
   enum class State : uint32_t { Idle = 0, Armed = 1, Recording = 2 };
 
+  // The owner's recorder context must be valid already: its settings are
+  // kept.
   explicit RZXGenerator(RZXGeneratorOwner& owner);
   ~RZXGenerator();
   RZXGenerator(const RZXGenerator&) = delete;
@@ -117,6 +120,10 @@ class RZXGenerator {
   void AllowNotifications() { --m_notificationSuppression; }
   void Notify();
 
+  // The owner's settings (its recorder context's), which the recording
+  // goes by.
+  const MachineSettings& GetSettings() const { return m_settings; }
+
   // The steady clock the rollback timer reads (nanoseconds); tests replace it.
   void SetClock(std::function<int64_t()> clock) { m_clock = std::move(clock); }
 
@@ -138,6 +145,7 @@ class RZXGenerator {
   Status CheckStartFile(const std::string& path, std::shared_ptr<DataSource>& source);
 
   RZXGeneratorOwner& m_owner;
+  const MachineSettings& m_settings;  // the owner's, read on every port read
   State m_state = State::Idle;
   int32_t m_nextPartId = 1;
   std::list<RZXPart> m_parts;

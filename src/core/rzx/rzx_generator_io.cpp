@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/database/config.h"
 #include "core/foundations/text_utils.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine_context.h"
@@ -71,7 +70,7 @@ Status RZXGenerator::ImportRZX(const std::shared_ptr<DataSource>& source) {
     const uint8_t id = reader->GetBlockId();
     if (id == 0) break;  // the end of the file
     if (id == 0x30) {
-      const Status added = Config::Get().RZXRebuildSnapshotsOnImport
+      const Status added = m_settings.RZXRebuildSnapshotsOnImport
                                ? AddSnapshotPart(RZXSnapshotKind::Base, false, Context())
                                : AddSnapshotPartFromRZX(*reader);
       if (added != Status::ok) return restore(added);

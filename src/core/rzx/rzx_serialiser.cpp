@@ -3,7 +3,6 @@
 #include <optional>
 #include <stdexcept>
 
-#include "core/database/config.h"
 #include "core/database/sqlite_db.h"
 #include "core/database/trevix3.h"
 #include "core/foundations/scoped_timer.h"
@@ -82,7 +81,7 @@ Status RZXSerialiser::SaveToDatabase() {
     (void)m_generator.Validate(true);
     for (RZXPart& part : m_generator.GetParts()) {
       if (!part.needsSaving) continue;
-      if (Config::Get().VerboseInformation) {
+      if (m_generator.GetSettings().VerboseInformation) {
         VelvyLog::Get().Log(0, std::string(kSerialiserTag) + "Writing RZXPart #" + std::to_string(part.id) + " to DB...");
       }
       std::vector<uint8_t> data;
@@ -151,7 +150,7 @@ void RZXSerialiser::DeleteStaleParts() {
 
 Status RZXSerialiser::RestoreFromDatabase() {
   std::optional<ScopedTimer> timer;
-  if (Config::Get().VerboseInformation) timer.emplace("RZXSerialiser::RestoreFromDatabase");
+  if (m_generator.GetSettings().VerboseInformation) timer.emplace("RZXSerialiser::RestoreFromDatabase");
   m_generator.Reset();
   Database& db = m_database.GetDatabase();
   Status result = Status::ok;

@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "core/build_info.h"
-#include "core/database/config.h"
 #include "core/foundations/compression.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
@@ -73,7 +72,7 @@ void SnapshotWriterRZX::WriteCreatorBlock() {
 void SnapshotWriterRZX::WriteParts() {
   m_pendingFrames.clear();
   m_pendingStartTStates = 0;
-  const bool compress = Config::Get().CompressRZXPlaybackData;
+  const bool compress = GetContext().GetSettings().CompressRZXPlaybackData;
   for (const RZXPart& part : m_parts) {
     if (part.type == RZXPartType::InputFrames) {
       if (m_pendingFrames.empty()) m_pendingStartTStates = static_cast<uint32_t>(part.startTStates);
@@ -94,7 +93,7 @@ void SnapshotWriterRZX::WriteInputRecordingBlock(bool compress) {
   Set32(&block[10], m_pendingStartTStates);
   std::vector<uint8_t> data;
   const bool packed = RZXFrames::Serialise(m_pendingFrames, data, compress,
-                                           Config::Get().RZXLastFrameOptimisation);
+                                           GetContext().GetSettings().RZXLastFrameOptimisation);
   if (packed) block[14] = 2;
   Set32(&block[1], static_cast<uint32_t>(data.size() + 18));
   AppendBytes(data.data(), data.size());

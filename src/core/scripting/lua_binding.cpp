@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/database/config.h"
 #include "core/foundations/formatting.h"
+#include "core/host/machine_host.h"
 #include "core/foundations/text_utils.h"
 #include "core/scripting/script_host.h"
 
@@ -157,6 +159,20 @@ MachineHost& RequireHost(lua_State* L, const char* function) {
 }
 
 Machine* MachineOrNull(lua_State* L) { return script_host::GetMachine(GetHostFromLua(L)); }
+
+bool SetSettingSwitch(lua_State* L, bool Config::*stored, bool MachineSettings::*held, bool on) {
+  Config& config = Config::Get();
+  const bool old = config.*stored;
+  config.*stored = on;
+  if (MachineHost* host = script_host::GetMachineHost(GetHostFromLua(L))) {
+    if (host->GetSettings().*held != on) {
+      MachineSettings changed = host->GetSettings();
+      changed.*held = on;
+      host->ApplySettings(changed);
+    }
+  }
+  return old;
+}
 
 Machine& MachineOf(lua_State* L, const char* function) {
   Machine* machine = script_host::GetMachine(GetHostFromLua(L));

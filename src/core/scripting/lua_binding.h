@@ -26,6 +26,9 @@
 #include "core/foundations/enums.h"
 #include "core/foundations/status.h"
 
+class Config;
+struct MachineSettings;
+
 class Machine;
 class MachineContext;
 class MachineHost;
@@ -113,6 +116,11 @@ MachineHost& RequireHost(lua_State* L, const char* function);
 Machine& MachineOf(lua_State* L, const char* function);
 // The machine of the script's host; null when there is none.
 Machine* MachineOrNull(lua_State* L);
+// Sets a switch of the program's settings and of the script's host's
+// settings value (when the script has a host: its ApplySettings), so that
+// the running machine follows it and the program stores it; the program's
+// value before the change.
+bool SetSettingSwitch(lua_State* L, bool Config::*stored, bool MachineSettings::*held, bool on);
 
 // Lua's own flag and optional-integer readers, by the module's rules.
 bool GetFlagArg(lua_State* L, int index, bool byDefault);

@@ -87,10 +87,8 @@ int VelvDeleteUserMessages(lua_State* L) {
 
 int VelvEnableSysvarSymbols(lua_State* L) {
   const bool on = GetFlagArg(L, 1, true);
-  Config& config = Config::Get();
-  const bool old = config.DebuggerExposeSysVars;
-  config.DebuggerExposeSysVars = on;
-  lua_pushboolean(L, old);
+  lua_pushboolean(L, SetSettingSwitch(L, &Config::DebuggerExposeSysVars,
+                                      &MachineSettings::DebuggerExposeSysVars, on));
   return 1;
 }
 

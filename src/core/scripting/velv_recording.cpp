@@ -293,9 +293,6 @@ int VelvEnableCanvas(lua_State* L) {
 
 int VelvEnableSpeechSubtitles(lua_State* L) {
   const bool on = GetFlagArg(L, 1, true);
-  Config& config = Config::Get();
-  const bool old = config.LogSpeech;
-  config.LogSpeech = on;
-  lua_pushboolean(L, old);
+  lua_pushboolean(L, SetSettingSwitch(L, &Config::LogSpeech, &MachineSettings::LogSpeech, on));
   return 1;
 }

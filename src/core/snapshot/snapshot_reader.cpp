@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 #include "core/peripherals/controller_profiles.h"
@@ -74,7 +73,7 @@ Status SnapshotReader::Apply() {
   m_context.SetPeripherals(machine->GetJoystickPeripheralsForControllers(), true, false);
 
   if (FileTypeToClass(m_fileType) == FileClass::screenshot) return Status::ok;
-  if (!Config::Get().ShowMachineStateOnLoad) return Status::ok;
+  if (!m_context.GetSettings().ShowMachineStateOnLoad) return Status::ok;
 
   std::vector<std::string> lines;
   machine->DumpState(lines);
@@ -109,8 +108,8 @@ class ReaderListener : public SnapshotDecodeListener {
     m_reader.SetCustomData(creator.custom);
     m_reader.InterpretAndDisplayCustomData(creator.custom);
   }
-  bool SubstitutePentagon() const override { return Config::Get().SubstitutePentagon128K; }
-  bool Verbose() const override { return Config::Get().SnapshotProcessingLogLevel >= 1; }
+  bool SubstitutePentagon() const override { return m_reader.GetContext().GetSettings().SubstitutePentagon128K; }
+  bool Verbose() const override { return m_reader.GetContext().GetSettings().SnapshotProcessingLogLevel >= 1; }
 
  private:
   SnapshotReader& m_reader;
@@ -192,7 +191,7 @@ void SnapshotReader::SelectJoystick(EmulatedJoystick type, uint32_t input) {
     if (!machine->SetPeripheralAttached(id, true)) return;
   }
 
-  if (!Config::Get().AllowControllerOverrides || m_context.IsPreview()) return;
+  if (!m_context.GetSettings().AllowControllerOverrides || m_context.IsPreview()) return;
   OverrideProfileJoystick(type, input);
 }
 
@@ -201,7 +200,7 @@ void SnapshotReader::SelectKeyboardJoystick(EmulatedJoystick type) {
   if (machine == nullptr) return;
   // A joystick for the keyboard is a wish of the file's author: it changes
   // nothing unless the user lets files override the controllers.
-  if (!Config::Get().AllowControllerOverrides || m_context.IsPreview()) return;
+  if (!m_context.GetSettings().AllowControllerOverrides || m_context.IsPreview()) return;
 
   std::optional<PeripheralId> interface;
   if (type == EmulatedJoystick::kempston) interface = PeripheralId::kempston_joystick;

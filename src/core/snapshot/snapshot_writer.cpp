@@ -2,14 +2,13 @@
 
 #include <system_error>
 
-#include "core/database/config.h"
 #include "core/foundations/file_utils.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 #include "core/snapshot/snapshot_image.h"
 
 SnapshotWriter::SnapshotWriter(MachineContext& context, FileType type)
-    : SnapshotBase(context, type), m_embedTapeImages(Config::Get().EmbedSZXTapeImages) {}
+    : SnapshotBase(context, type), m_embedTapeImages(context.GetSettings().EmbedSZXTapeImages) {}
 
 SnapshotWriter::~SnapshotWriter() = default;
 

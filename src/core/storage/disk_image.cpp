@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/database/config.h"
 #include "core/foundations/file_utils.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
@@ -37,8 +36,6 @@ constexpr size_t kMaxTrackBlock = 255 * kBlockSize;
 void LogDisk(int32_t severity, const std::string& text) {
   VelvyLog::Get().Log(severity, std::string(kDiskTag) + text);
 }
-
-int32_t FloppyLogLevel() { return Config::Get().FloppyLogLevel; }
 
 uint16_t SizeOfCode(uint8_t n) { return static_cast<uint16_t>(128u << std::min<uint8_t>(n, 8)); }
 
@@ -78,13 +75,13 @@ const DiskTrack* DiskImage::FindTrack(uint8_t track, uint8_t side) const {
 }
 
 bool DiskImage::ReadSector(std::vector<uint8_t>& out, const uint8_t chrn[4], uint8_t track,
-                           uint8_t side, DiskAccessTime time) {
+                           uint8_t side, DiskAccessTime time, int32_t logLevel) {
   DiskTrack* t = FindTrack(track, side);
   if (!t) return false;
   for (auto& s : t->sectors) {
     if (s.R != chrn[2]) continue;
     if (s.copies > 1) {
-      if (FloppyLogLevel() >= kDiskLogMinimal) {
+      if (logLevel >= kDiskLogMinimal) {
         LogDisk(0, fmt::format("Reading sector copy #{} of {} for head {},track {}, {}", s.nextCopy,
                            s.copies, side, track, Chrn(chrn)));
       }
@@ -130,8 +127,8 @@ void DiskImage::FormatTrack(const uint8_t params[4], uint8_t track, uint8_t side
 }
 
 bool DiskImage::FormatSector(const uint8_t id[6], uint8_t track, uint8_t side, uint8_t index,
-                             DiskAccessTime time) {
-  if (FloppyLogLevel() >= kDiskLogVerbose) {
+                             DiskAccessTime time, int32_t logLevel) {
+  if (logLevel >= kDiskLogVerbose) {
     LogDisk(0, fmt::format("Formatting physical track {}, sector {}, head: {}, CHRN: {}", track, index,
                        side, Chrn(id)));
   }
@@ -154,7 +151,7 @@ bool DiskImage::FormatSector(const uint8_t id[6], uint8_t track, uint8_t side, u
   return true;
 }
 
-void DiskImage::FormatAllTracks(bool doubleSided, DiskAccessTime time) {
+void DiskImage::FormatAllTracks(bool doubleSided, DiskAccessTime time, int32_t logLevel) {
   const uint8_t count = doubleSided ? 18 : 9;
   const uint8_t trackCount = tracks;
   const uint8_t sideCount = sides;
@@ -164,13 +161,13 @@ void DiskImage::FormatAllTracks(bool doubleSided, DiskAccessTime time) {
       FormatTrack(params, t, s);
       for (uint8_t k = 0; k < count; ++k) {
         const uint8_t id[6] = {t, s, static_cast<uint8_t>(k + 1), 2, 0, 0};
-        FormatSector(id, t, s, k, time);
+        FormatSector(id, t, s, k, time, logLevel);
       }
     }
   }
 }
 
-Status DiskImage::Format(DiskAccessTime time) {
+Status DiskImage::Format(DiskAccessTime time, int32_t logLevel) {
   if (locked) return Status::locked;
   if (writeProtected) return Status::read_only;
   if (!((sides == 1 && tracks == 40) || (sides == 2 && tracks == 80))) {
@@ -178,7 +175,7 @@ Status DiskImage::Format(DiskAccessTime time) {
     return Status::unsupported;
   }
   trackList.clear();
-  FormatAllTracks(sides != 1, time);
+  FormatAllTracks(sides != 1, time, logLevel);
   return Status::ok;
 }
 

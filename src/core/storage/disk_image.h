@@ -67,18 +67,20 @@ class DiskImage {
   // Empties the image (the disk is ejected).
   void Clear();
 
+  // The logLevel arguments are the caller's FloppyLogLevel setting.
+
   // Copies the data of the first sector on (track, side) whose R is that of
   // `chrn` (C, H and N are not compared). False without such a sector.
   bool ReadSector(std::vector<uint8_t>& out, const uint8_t chrn[4], uint8_t track,
-                  uint8_t side, DiskAccessTime time);
+                  uint8_t side, DiskAccessTime time, int32_t logLevel = 0);
   // params: sector count, gap length, filler byte, size code N.
   void FormatTrack(const uint8_t params[4], uint8_t track, uint8_t side);
   // id: C, H, R, N, ST1, ST2. False when the track does not exist.
   bool FormatSector(const uint8_t id[6], uint8_t track, uint8_t side, uint8_t index,
-                    DiskAccessTime time);
+                    DiskAccessTime time, int32_t logLevel = 0);
   // Formats the whole disk for its geometry.
-  Status Format(DiskAccessTime time);
-  void FormatAllTracks(bool doubleSided, DiskAccessTime time);
+  Status Format(DiskAccessTime time, int32_t logLevel = 0);
+  void FormatAllTracks(bool doubleSided, DiskAccessTime time, int32_t logLevel = 0);
 
   Status Save(const std::filesystem::path& path);
   Status SaveAs(const std::filesystem::path& path);

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
@@ -60,7 +59,7 @@ uint32_t FDC::ClockHz() const {
   return hz != 0 ? hz : kDefaultClockHz;
 }
 
-bool FDC::LogOn(int32_t level) { return Config::Get().FloppyLogLevel >= level; }
+int32_t FDC::LogLevel() const { return m_owner.GetSettings().FloppyLogLevel; }
 
 void FDC::Log(const std::string& text) { VelvyLog::Get().Log(0, "[FDC ] " + text); }
 
@@ -583,7 +582,7 @@ Status FDC::CreateBlankDisk(uint8_t unit, bool twoSided, bool format) {
   disk.Clear();
   disk.tracks = 40;
   disk.sides = twoSided ? 2 : 1;
-  if (format) disk.FormatAllTracks(twoSided, now);
+  if (format) disk.FormatAllTracks(twoSided, now, LogLevel());
   disk.inserted = true;
   disk.modified = true;
   disk.creator = "Velvane";

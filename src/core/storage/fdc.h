@@ -166,7 +166,9 @@ class FDC {
 
   uint64_t Now() const;
   uint32_t ClockHz() const;
-  static bool LogOn(int32_t level);
+  // The owner's FloppyLogLevel, and whether it is at least `level`.
+  int32_t LogLevel() const;
+  bool LogOn(int32_t level) const { return LogLevel() >= level; }
   static void Log(const std::string& text);
   void NotifyDiskChanged(uint8_t unit);
 

@@ -95,7 +95,7 @@ bool FDC::FindSector(FloppyDrive& drive) {
       ++holes;
     } else {
       bool found = false;
-      if (drive.RotateDisk(m_foundId.data(), found)) ++holes;
+      if (drive.RotateDisk(m_foundId.data(), found, LogLevel())) ++holes;
       if (found) {
         m_st1 &= static_cast<uint8_t>(~kST1_MA);
         if (m_foundId[2] == m_target[2]) {
@@ -178,7 +178,8 @@ void FDC::ReadSector() {
     m_st2 |= m_command == kReadDeletedData ? static_cast<uint8_t>(storedSt2 ^ kST2_CM)
                                            : storedSt2;
     m_outputPos = 0;
-    drive.disk.ReadSector(m_outputBytes, m_target.data(), drive.headPosition, drive.head, Now());
+    drive.disk.ReadSector(m_outputBytes, m_target.data(), drive.headPosition, drive.head, Now(),
+                          LogLevel());
     NotifyAccess(drive);
     if (LogOn(3)) LogSectorData();
     if (m_target[3] == 0) {
@@ -308,9 +309,9 @@ void FDC::ReadTrackNext() {
     int holes = 0;
     for (;;) {
       bool found = false;
-      if (drive.RotateDisk(m_foundId.data(), found)) ++holes;
+      if (drive.RotateDisk(m_foundId.data(), found, LogLevel())) ++holes;
       if (found && drive.disk.ReadSector(m_outputBytes, m_foundId.data(), drive.headPosition,
-                                         drive.head, Now())) {
+                                         drive.head, Now(), LogLevel())) {
         break;
       }
       if (holes >= 2) {
@@ -394,7 +395,7 @@ void FDC::ReadId() {
   for (int holes = 0; holes < 2 && !found;) {
     if (!mfm) {
       ++holes;
-    } else if (drive.RotateDisk(m_foundId.data(), found)) {
+    } else if (drive.RotateDisk(m_foundId.data(), found, LogLevel())) {
       ++holes;
     }
   }
@@ -422,7 +423,7 @@ void FDC::StartFormatTrack() {
   AwaitFormatId();
   uint8_t id[6];
   bool found = false;
-  drive.RotateDisk(id, found);
+  drive.RotateDisk(id, found, LogLevel());
 }
 
 void FDC::AwaitFormatId() {
@@ -437,7 +438,7 @@ void FDC::FormatByte(uint8_t value) {
   std::copy_n(m_inputBytes.begin(), 4, m_target.begin());
   FloppyDrive& drive = SelectedDrive();
   const uint8_t id[6] = {m_target[0], m_target[1], m_target[2], m_target[3], 0, 0};
-  drive.disk.FormatSector(id, drive.headPosition, drive.head, drive.sectorIndex, Now());
+  drive.disk.FormatSector(id, drive.headPosition, drive.head, drive.sectorIndex, Now(), LogLevel());
   m_bytesWritten += 4;
   ++m_sectorCounter;
   if (m_sectorCounter == m_formatParams[0]) {
@@ -446,7 +447,7 @@ void FDC::FormatByte(uint8_t value) {
   }
   uint8_t passed[6];
   bool found = false;
-  if (drive.RotateDisk(passed, found)) {
+  if (drive.RotateDisk(passed, found, LogLevel())) {
     EndFormatOp();
     return;
   }
@@ -465,7 +466,7 @@ void FDC::ScanByte(uint8_t value) {
   FloppyDrive& drive = SelectedDrive();
   drive.state = FloppyDriveState::Idle;
   if (drive.disk.ReadSector(m_outputBytes, m_foundId.data(), drive.headPosition, drive.head,
-                            Now())) {
+                            Now(), LogLevel())) {
     NotifyAccess(drive);
     // A pair in which both bytes are 0xFF matches whatever the scan.
     bool equal = true;

@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
 
 namespace {
@@ -25,8 +24,8 @@ bool FloppyDrive::EjectDisk() {
   return had;
 }
 
-bool FloppyDrive::RotateDisk(uint8_t id[6], bool& found) {
-  const bool verbose = Config::Get().FloppyLogLevel >= kDriveLogVerbose;
+bool FloppyDrive::RotateDisk(uint8_t id[6], bool& found, int32_t logLevel) {
+  const bool verbose = logLevel >= kDriveLogVerbose;
   if (verbose) LogDrive("RotateDisk");
   found = false;
   bool atHole = true;

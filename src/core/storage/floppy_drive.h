@@ -26,8 +26,9 @@ class FloppyDrive {
   // Advances the disk by one step. `id` receives C, H, R, N, ST1, ST2 of the
   // sector that passed under the head and `found` tells whether one did.
   // True when the index hole has just been reached, or when no formatted
-  // track with sectors is under the head.
-  bool RotateDisk(uint8_t id[6], bool& found);
+  // track with sectors is under the head. logLevel is the controller's
+  // FloppyLogLevel setting.
+  bool RotateDisk(uint8_t id[6], bool& found, int32_t logLevel = 0);
   // Clears the disk; when one was in, the head goes back to track 0 and the
   // disk to its index hole. True when a disk was in.
   bool EjectDisk();

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
@@ -17,7 +16,7 @@ constexpr uint32_t kROMBytes = 8192;
 
 Interface1::Interface1(Machine& machine, std::optional<int32_t> units)
     : Peripheral(&machine, PeripheralId::zx_if1), m_machine(machine) {
-  const int32_t count = units.value_or(Config::Get().IF1Microdrives);
+  const int32_t count = units.value_or(machine.GetSettings().IF1Microdrives);
   SetMicrodriveCount(count < 0 ? kMaxUnits + 1 : static_cast<uint32_t>(count));
 }
 
@@ -28,7 +27,7 @@ Interface1::~Interface1() {
 
 bool Interface1::Initialise() {
   ROMImage rom;
-  if (!ROMCache::Get().GetROM(ROMType::zx_if1, rom) || !rom.loaded) return m_initialised;
+  if (!ROMCache::Get().GetROM(ROMType::zx_if1, GetSettings(), rom) || !rom.loaded) return m_initialised;
   m_rom = std::move(rom);
   m_memoryMap.clear();
   MemoryMapEntry entry;
@@ -184,7 +183,7 @@ void Interface1::WriteControl(uint8_t value, uint64_t time) {
     }
     AdvanceRunningUnits(time);
     if (m_activeUnit == 0 && m_notifiedActiveUnit != 0) NotifyActivity(0);
-    if (Config::Get().ZXInterface1LogLevel >= kIf1LogVerbose) {
+    if (m_machine.GetSettings().ZXInterface1LogLevel >= kIf1LogVerbose) {
       std::vector<std::string> lines;
       DumpState(lines);
       for (const std::string& line : lines) VelvyLog::Get().Log(0, "[IF1 ] " + line);

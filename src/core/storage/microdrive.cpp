@@ -6,7 +6,6 @@
 #include <ctime>
 
 #include "core/basic/spectrum_texts.h"
-#include "core/database/config.h"
 #include "core/foundations/file_utils.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
@@ -29,7 +28,6 @@ constexpr int32_t kMdrLogNormal = 2;
 constexpr int32_t kMdrLogVerbose = 3;
 constexpr int32_t kMdrLogDiagnostic = 4;
 
-bool LogOn(int32_t level) { return Config::Get().ZXInterface1LogLevel >= level; }
 void LogMicrodrive(int32_t severity, const std::string& text) { VelvyLog::Get().Log(severity, "[MDRV] " + text); }
 
 std::string TodayText() {
@@ -40,6 +38,14 @@ std::string TodayText() {
 }
 
 }  // namespace
+
+const MachineSettings& Microdrive::Settings() const {
+  if (m_interface != nullptr) return m_interface->GetMachine().GetSettings();
+  static const MachineSettings defaults;  // never changed
+  return defaults;
+}
+
+bool Microdrive::LogOn(int32_t level) const { return Settings().ZXInterface1LogLevel >= level; }
 
 Microdrive::Microdrive(Interface1* owner, uint32_t unit) : m_interface(owner), m_unit(unit) {
   ResetDataSource();

@@ -22,6 +22,7 @@
 #include "core/storage/mdr_sector.h"
 
 class Interface1;
+struct MachineSettings;
 
 // The largest image: 256 sectors and 542 bytes more.
 inline constexpr uint32_t kMaxMicrodriveImageBytes = 139550;
@@ -155,6 +156,12 @@ class Microdrive {
   int32_t m_statusCountdownB = 0;
 
  private:
+  // The settings of the Interface 1's machine; the program's defaults
+  // without an Interface 1.
+  const MachineSettings& Settings() const;
+  // Whether the Interface 1's ZXInterface1LogLevel setting is at least
+  // `level` (never without an Interface 1).
+  bool LogOn(int32_t level) const;
   void NotifyChanged();
   void NextSector();
   bool PreambleSeen() const;

@@ -240,7 +240,8 @@ void Microdrive::ExportBASICText(MicrodriveBASICExport& out, std::optional<bool>
       record.programHeading += " ---";
       if (file.header.program_length && *file.header.program_length <= file.data.size()) {
         const size_t programLength = *file.header.program_length;
-        ListSpectrumBASICProgram(memview(file.data.data(), programLength), record.programLines, option);
+        ListSpectrumBASICProgram(memview(file.data.data(), programLength), record.programLines,
+                                 BASICListingOptions(Settings(), option));
         if (programLength < file.data.size()) {
           record.variablesHeading = fmt::format("--- VARIABLES IN FILE '{}' ---", entry.filename);
           ListBASICVariables(memview(file.data.data() + programLength, file.data.size() - programLength),

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <iterator>
 
-#include "core/database/config.h"
 #include "core/tape/cassette_tape_tzx.h"
 #include "core/tape/tape_reader.h"
 
@@ -13,7 +12,7 @@ CassetteTape::CassetteTape(TapeBlockList& deck, std::shared_ptr<DataSource> sour
 CassetteTape::~CassetteTape() = default;
 
 Model CassetteTape::GetPreferredModel() {
-  return static_cast<Model>(Config::Get().TapeLoadModel);
+  return m_settings.loadModel;
 }
 
 const std::vector<uint8_t>& CassetteTape::Bytes() const {
@@ -55,18 +54,22 @@ static_assert(std::size(kTapeReaders) == static_cast<std::size_t>(kFileTypeCount
 
 std::unique_ptr<CassetteTape> CreateCassetteTape(FileType type, TapeBlockList& deck,
                                                  std::shared_ptr<DataSource> source,
-                                                 uint32_t clockHz) {
+                                                 uint32_t clockHz, const TapeReadSettings& settings) {
   const uint32_t value = static_cast<uint32_t>(type);
   const TapeReader& reader =
       value < std::size(kTapeReaders) ? *kTapeReaders[value] : kTapeReaderNone;
-  return reader.make ? reader.make(type, deck, std::move(source), clockHz) : nullptr;
+  std::unique_ptr<CassetteTape> made =
+      reader.make ? reader.make(type, deck, std::move(source), clockHz) : nullptr;
+  if (made) made->SetSettings(settings);
+  return made;
 }
 
 TapeImageParse ParseTapeImage(std::shared_ptr<DataSource> source, FileType type,
-                              TapeBlockList& into, uint32_t clockHz) {
+                              TapeBlockList& into, uint32_t clockHz,
+                              const TapeReadSettings& settings) {
   TapeImageParse result;
   into.Clear();
-  auto reader = CreateCassetteTape(type, into, source, clockHz);
+  auto reader = CreateCassetteTape(type, into, source, clockHz, settings);
   if (!reader) {
     into.Report(TapeBlockList::kTag, 2,
                 "Unable to load unsupported tape image: " +
@@ -80,6 +83,7 @@ TapeImageParse ParseTapeImage(std::shared_ptr<DataSource> source, FileType type,
                 "This appears to be a .tzx file with an incorrect extension. It will be loaded "
                 "as a .tzx file.");
     reader = std::make_unique<CassetteTapeTZX>(into, source);
+    reader->SetSettings(settings);
     result.readAsTZX = true;
   }
   into.currentBlock = 0;

@@ -13,10 +13,23 @@
 #include "core/foundations/enums.h"
 #include "core/foundations/file_types.h"
 #include "core/foundations/status.h"
+#include "core/machine/machine_settings.h"
 #include "core/tape/tape_block_list.h"
 
 // The clock tape timings are computed for when no machine gives its own.
 inline constexpr uint32_t kDefaultTapeClockHz = 3500000;
+
+// The settings a tape reader reads, copied from its owner's (the program's
+// defaults unless given).
+struct TapeReadSettings {
+  TapeReadSettings() : TapeReadSettings(MachineSettings()) {}
+  explicit TapeReadSettings(const MachineSettings& settings)
+      : loadModel(static_cast<Model>(settings.TapeLoadModel)),
+        logLevel(settings.SnapshotProcessingLogLevel) {}
+
+  Model loadModel;   // TapeLoadModel: the machine a tape of no model suits
+  int32_t logLevel;  // SnapshotProcessingLogLevel: 1 and above logs each block
+};
 
 class CassetteTape {
  public:
@@ -29,6 +42,8 @@ class CassetteTape {
   virtual Status Parse() = 0;
   // The machine that suits the tape; by default the TapeLoadModel setting.
   virtual Model GetPreferredModel();
+  // The settings the reader goes by (CreateCassetteTape hands them over).
+  void SetSettings(const TapeReadSettings& settings) { m_settings = settings; }
 
  protected:
   const std::vector<uint8_t>& Bytes() const;
@@ -43,14 +58,17 @@ class CassetteTape {
 
   TapeBlockList& deck;
   std::shared_ptr<DataSource> source;
+  TapeReadSettings m_settings;
 };
 
-// The reader for a file type; null for a type no reader here handles.
-// `clockHz` is the clock of the machine the tape will play into (readers of
-// sampled recordings fix the length of a sample in T-states with it).
+// The reader for a file type, going by the settings; null for a type no
+// reader here handles. `clockHz` is the clock of the machine the tape will
+// play into (readers of sampled recordings fix the length of a sample in
+// T-states with it).
 std::unique_ptr<CassetteTape> CreateCassetteTape(FileType type, TapeBlockList& deck,
                                                  std::shared_ptr<DataSource> source,
-                                                 uint32_t clockHz = kDefaultTapeClockHz);
+                                                 uint32_t clockHz = kDefaultTapeClockHz,
+                                                 const TapeReadSettings& settings = {});
 
 // What ParseTapeImage found.
 struct TapeImageParse {
@@ -69,7 +87,8 @@ struct TapeImageParse {
 // single block gives Status::malformed ("...doesn't appear to contain any
 // valid blocks"). A group or loop still open at the end only warns.
 TapeImageParse ParseTapeImage(std::shared_ptr<DataSource> source, FileType type,
-                              TapeBlockList& into, uint32_t clockHz = kDefaultTapeClockHz);
+                              TapeBlockList& into, uint32_t clockHz = kDefaultTapeClockHz,
+                              const TapeReadSettings& settings = {});
 
 namespace tapebytes {
 inline uint16_t LE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/database/config.h"
 #include "core/tape/tape_reader.h"
 
 using tapebytes::LE16;
@@ -53,7 +52,7 @@ Status CassetteTapePZX::Append(CassetteBlockType kind, uint32_t s, std::any payl
 
 Status CassetteTapePZX::ParseBlock(const uint8_t* tag, const uint8_t* body, uint32_t s) {
   using B = CassetteBlock;
-  if (Config::Get().SnapshotProcessingLogLevel >= 1) {
+  if (m_settings.logLevel >= 1) {
     Report(0, "Parsing PZX block #" + Padded2(deck.Size()) + ", type " + TagText(tag));
   }
   if (IsTag(tag, "PZXT")) return ParsePZXT(body, s);

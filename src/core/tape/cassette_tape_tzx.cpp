@@ -5,7 +5,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/database/config.h"
 #include "core/tape/cassette_tape_csw.h"
 #include "core/tape/tape_reader.h"
 #include "core/tape/tzx_info_texts.h"
@@ -147,7 +146,7 @@ void CassetteTapeTZX::RenumberTargets() {
 
 Status CassetteTapeTZX::ParseTZXBlock(uint8_t id, const uint8_t* bytes, uint64_t n) {
   const uint64_t i = deck.Size();
-  if (Config::Get().SnapshotProcessingLogLevel >= 1) {
+  if (m_settings.logLevel >= 1) {
     Report(0, "Parsing TZX block #" + Padded2(i) + ", type #" + Padded2(id) + " at offset " +
                   std::to_string(blockOffset - 1));
   }

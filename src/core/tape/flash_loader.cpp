@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
@@ -53,7 +52,7 @@ void FlashLoader::Reset(TapeDeck& deck) {
   ClearCandidate();
 }
 
-FlashLoader::FlashLoader() : config(Config::Get()) {}
+FlashLoader::FlashLoader(const MachineSettings& settings) : config(settings) {}
 
 bool FlashLoader::HasWork(const Machine& machine, const TapeDeck& deck) const {
   if (!initialised || deck.tapeId != seenTapeId || machineSeen != &machine) return true;

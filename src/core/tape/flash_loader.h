@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <set>
 
-class Config;
+struct MachineSettings;
 class Machine;
 class TapeDeck;
 
@@ -33,7 +33,8 @@ class FlashLoader {
 
   enum class State : uint32_t { none = 0, evaluating = 1, confirmed = 2 };
 
-  FlashLoader();
+  // The settings are the deck's owner's, read where they live on every use.
+  explicit FlashLoader(const MachineSettings& settings);
 
   // True when the read returns `value` as the loader set it.
   bool OnEARRead(Machine& machine, TapeDeck& deck, uint8_t& value);
@@ -57,7 +58,7 @@ class FlashLoader {
   void ResumeTape(TapeDeck& deck);
   void ClearCandidate();
 
-  const Config& config;  // the settings, read where they live on every use
+  const MachineSettings& config;  // the owner's
   const Machine* machineSeen = nullptr;
   std::set<uint16_t> failedAddresses;
   uint16_t lastDiscardedAddress = 0;

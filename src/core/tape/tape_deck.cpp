@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 #include "core/tape/block_description.h"
@@ -37,7 +36,7 @@ void TapeDeck::HostLoadNotes::AddLoadNote(const std::string& text) {
 TapeDeck::~TapeDeck() { Eject(); }
 
 FlashLoader& TapeDeck::GetFlashLoader() {
-  if (!m_flashLoader) m_flashLoader = std::make_unique<FlashLoader>();
+  if (!m_flashLoader) m_flashLoader = std::make_unique<FlashLoader>(m_context.GetSettings());
   return *m_flashLoader;
 }
 
@@ -97,7 +96,7 @@ void TapeDeck::Message(const std::string& text, MessageStyle style) {
 }
 
 void TapeDeck::LogTransport(const std::string& text) const {
-  if (Config::Get().TapeLogLevel >= kTapeLogMinimal) VelvyLog::Get().Log(0, kTag + text);
+  if (m_context.GetSettings().TapeLogLevel >= kTapeLogMinimal) VelvyLog::Get().Log(0, kTag + text);
 }
 
 TapeDeckStatus TapeDeck::GetStatus() const {
@@ -167,7 +166,8 @@ Status TapeDeck::InsertTape(std::shared_ptr<DataSource> source, int32_t autoLoad
   // changes: a damaged image must cost the user neither the running machine
   // nor the tape in the deck.
   TapeBlockList parsed(&m_loadNotes);
-  const TapeImageParse result = ParseTapeImage(source, type, parsed, Clock());
+  const TapeImageParse result =
+      ParseTapeImage(source, type, parsed, Clock(), TapeReadSettings(m_context.GetSettings()));
   if (result.status != Status::ok) return result.status;
 
   if (tapePresent) {
@@ -191,7 +191,7 @@ Status TapeDeck::InsertTape(std::shared_ptr<DataSource> source, int32_t autoLoad
 Status TapeDeck::PlaceImage(std::shared_ptr<DataSource> source, FileType type,
                             TapeBlockList parsed, Model model, int32_t autoLoad) {
   Machine* machine = GetMachine();
-  const bool automatic = autoLoad != 0 && m_context.GetTapeAutoLoad();
+  const bool automatic = autoLoad != 0 && m_context.GetSettings().TapeAutoLoad;
   // A machine with disks in its drives is kept for a tape of its own model
   // (the reset before the tape starts is enough): a new machine would come
   // without them, and with them any changes not yet written back.
@@ -225,7 +225,7 @@ Status TapeDeck::PlaceImage(std::shared_ptr<DataSource> source, FileType type,
 
   fileType = type;
   dataSource = source;
-  flashLoadEnabled = m_context.GetTapeFlashLoad();
+  flashLoadEnabled = m_context.GetSettings().TapeFlashLoad;
   m_source.reset();
   blocks = std::move(parsed);
   blocks.SetLoadNotes(&m_loadNotes);
@@ -245,7 +245,7 @@ Status TapeDeck::PlaceImage(std::shared_ptr<DataSource> source, FileType type,
         machine->ColdReset();
         Play();
         Pause();
-        if (!Config::Get().TapeAutoStopStart) machine->ScheduleTapeStart(4.0f);
+        if (!m_context.GetSettings().TapeAutoStopStart) machine->ScheduleTapeStart(4.0f);
       }
     }
   }
@@ -340,7 +340,7 @@ bool TapeDeck::NextBlock() {
 void TapeDeck::LogNowPlaying() {
   if (currentBlock >= blocks.Size()) return;
   if (lastAnnouncedBlock && *lastAnnouncedBlock == currentBlock) return;
-  if (Config::Get().TapeLogLevel >= kTapeLogMinimal) {
+  if (m_context.GetSettings().TapeLogLevel >= kTapeLogMinimal) {
     const std::string& text = TapeBlockDescription(blocks.Blocks()[currentBlock]);
     VelvyLog::Get().Log(0, std::string(kTag) + "Now playing tape block #" +
                                std::to_string(currentBlock) + ": " + text);

@@ -170,7 +170,7 @@ RowGeometry ComputeRowGeometry(int charWidth) {
 // ---- The model ------------------------------------------------------------------------
 
 DisassemblyModel::DisassemblyModel(MachineHost& host, Display* display, uint32_t packedStart)
-    : m_host(host), m_display(display), m_disassembler(host) {
+    : m_host(host), m_display(display), m_disassembler(host, DisassemblyOptions::Of(Config::Get())) {
   m_top = m_cursor = Unpack(packedStart);
 }
 
@@ -435,7 +435,7 @@ bool DisassemblyModel::Paint(RowSink* sink) {
   m_pcRow = -1;
   const Config& config = Config::Get();
   m_resolveInHex = config.DebuggerResolveInHex;
-  m_disassembler.ApplyOptions();
+  m_disassembler.ApplyOptions(DisassemblyOptions::Of(config));
 
   Machine* machine = GetMachine();
   if (!machine) {
@@ -905,8 +905,7 @@ std::string DisassemblyModel::GetVisibleText() const {
   std::string out;
   if (!GetMachine()) return out;
   const Config& config = Config::Get();
-  DisassemblerWrapper wrapper(m_host);
-  wrapper.ApplyOptions();
+  DisassemblerWrapper wrapper(m_host, DisassemblyOptions::Of(config));
   const KorridanContext& context = wrapper.GetContext();
   SymbolCollection& symbols = m_host.GetSymbols();
   const std::map<uint32_t, uint32_t>& stepTimes = m_host.GetStepTimes();

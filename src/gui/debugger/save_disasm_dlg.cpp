@@ -165,7 +165,7 @@ void SaveDisasmDlg::OnSave(wxCommandEvent&) {
   Status status = Status::unexpected;
   {
     HostLock lock(*m_host);
-    DisassemblerWrapper wrapper(*m_host);
+    DisassemblerWrapper wrapper(*m_host, DisassemblyOptions::Of(Config::Get()));
     status = wrapper.DisassembleToFile(path, m_start, m_end.address, m_addressColumnCheck->GetValue(),
                                        m_labelledCheck->GetValue());
   }

@@ -438,7 +438,9 @@ void DiskControl::OnFormatDisk(wxCommandEvent&) {
       status = Status::bad_param;
     } else {
       const uint8_t unit = static_cast<uint8_t>(m_selectedDrive);
-      status = fdc->GetDrive(unit).disk.Format(m_host->GetMachine()->GetTotalTStates());
+      const Machine& machine = *m_host->GetMachine();
+      status = fdc->GetDrive(unit).disk.Format(machine.GetTotalTStates(),
+                                               machine.GetSettings().FloppyLogLevel);
       if (status == Status::ok) m_host->NotifyObservers(ObserverEvent::DiskChanged, unit);
     }
   }

@@ -63,7 +63,9 @@ RZXVerifierWin::RZXVerifierWin(wxWindow* parent, MachineHost* mainHost,
   m_host->CreateMachine(Model::spectrum_48k);
   m_host->SetThrottle(false);
   m_host->SetMute(true);
-  m_host->SetTapeAutoLoad(true);
+  MachineSettings settings = m_host->GetSettings();
+  settings.TapeAutoLoad = true;
+  m_host->ApplySettings(settings);
 
   m_bitmap.lastBorderColour = 255;
   m_bitmap.withBorder = false;

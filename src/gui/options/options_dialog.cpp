@@ -246,6 +246,9 @@ void Options::OnOK(wxCommandEvent&) {
       pages[i].second->SaveToConfig();
       if (pages[i].second->RequiresRestart()) restartPages.push_back(i);
     }
+    // The host's machine follows the new settings from here on (the
+    // peripherals below are made with them).
+    if (host != nullptr) host->ApplySettings(MachineSettings(Config::Get()));
     if (host != nullptr) {
       const Config& config = Config::Get();
       const Model model = host->GetModel();

@@ -10,70 +10,67 @@ namespace {
 using basictest::Bytes;
 using basictest::Concat;
 using basictest::Line;
-using basictest::ListingSettings;
+using basictest::Listing;
 using basictest::Text;
 
-std::vector<BASICLine> ListSpectrum(const Bytes& program, std::optional<bool> show = std::nullopt) {
+std::vector<BASICLine> ListSpectrum(const Bytes& program, const BASICListingOptions& options) {
   std::vector<BASICLine> out;
-  ListSpectrumBASICProgram(memview(program), out, show);
+  ListSpectrumBASICProgram(memview(program), out, options);
   return out;
 }
 
 const Bytes kPrint1 = Line(10, {245, '1', 14, 0, 0, 1, 0, 0});
 
 TEST(ListBASICProgram, PlainLineAndHiddenNumbers) {
-  ListingSettings s(false, false);
-  auto lines = ListSpectrum(kPrint1);
+  const BASICListingOptions plain = Listing(false, false);
+  auto lines = ListSpectrum(kPrint1, plain);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].lineNumber, 10u);
   EXPECT_EQ(lines[0].text, "  10 PRINT 1");
-  EXPECT_EQ(ListSpectrum(kPrint1, true)[0].text, "  10 PRINT 1[1]");
-  {
-    ListingSettings shown(true, false);
-    EXPECT_EQ(ListSpectrum(kPrint1)[0].text, "  10 PRINT 1[1]");
-  }
-  {
-    ListingSettings onlyDifferent(true, true);
-    EXPECT_EQ(ListSpectrum(kPrint1)[0].text, "  10 PRINT 1");
-    EXPECT_EQ(ListSpectrum(Line(10, {245, '1', 14, 0, 0, 2, 0, 0}))[0].text, "  10 PRINT 1[2]");
-  }
+  EXPECT_EQ(ListSpectrum(kPrint1, Listing(false, false, true, true))[0].text, "  10 PRINT 1[1]");
+  EXPECT_EQ(ListSpectrum(kPrint1, Listing(true, false))[0].text, "  10 PRINT 1[1]");
+  EXPECT_EQ(ListSpectrum(kPrint1, Listing(true, true))[0].text, "  10 PRINT 1");
+  EXPECT_EQ(ListSpectrum(Line(10, {245, '1', 14, 0, 0, 2, 0, 0}), Listing(true, true))[0].text,
+            "  10 PRINT 1[2]");
+  // The caller's choice shows every hidden number, the same ones too.
+  EXPECT_EQ(ListSpectrum(kPrint1, Listing(true, true, true, true))[0].text, "  10 PRINT 1[1]");
   // Five-digit line numbers take five columns; 16384 ends the program.
-  lines = ListSpectrum(Concat({Line(9999, {226}), Line(16383, {226}), Line(16384, {226})}));
+  lines = ListSpectrum(Concat({Line(9999, {226}), Line(16383, {226}), Line(16384, {226})}), plain);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].text, "9999 STOP ");
   EXPECT_EQ(lines[1].text, "16383 STOP ");
 }
 
 TEST(ListBASICProgram, DamagedLines) {
-  ListingSettings s(false, false);
+  const BASICListingOptions s = Listing(false, false);
   // A stored length of 0: the rest of the area, but its last byte, is the line.
   Bytes zero = {0, 10, 0, 0, 245, '1', 13};
-  auto lines = ListSpectrum(zero);
+  auto lines = ListSpectrum(zero, s);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].text, "  10<<< 0-length line >>> PRINT 1");
 
   // A length of 300 with 20 bytes after the length field.
   Bytes tooLong = {0, 20, 44, 1};
   for (int i = 0; i < 20; ++i) tooLong.push_back('A');
-  lines = ListSpectrum(tooLong);
+  lines = ListSpectrum(tooLong, s);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].text, "  20<<< reported line length (300) exceeds remaining (20) >>>" + std::string(19, 'A'));
 
   // Anti-merge: nothing after line 9999 is listed.
-  lines = ListSpectrum(Concat({kPrint1, Bytes{0x27, 0x0F, 0xFF, 0xFF, 13, 128}, kPrint1}));
+  lines = ListSpectrum(Concat({kPrint1, Bytes{0x27, 0x0F, 0xFF, 0xFF, 13, 128}, kPrint1}), s);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1].lineNumber, 9999u);
   EXPECT_EQ(lines[1].text.substr(0, 8), "9999<<< ");
   EXPECT_EQ(lines[1].text.substr(lines[1].text.size() - 4), " >>>");
 
   // A number prefix too near the end of the line.
-  lines = ListSpectrum(Line(10, {245, '1', 14, 0, 0}), true);
+  lines = ListSpectrum(Line(10, {245, '1', 14, 0, 0}), Listing(false, false, true, true));
   EXPECT_EQ(lines[0].text, "  10 PRINT 1[Not Enough FP Data]");
 
   // Too short to hold a line, and an empty view.
-  EXPECT_TRUE(ListSpectrum(Bytes{0, 10, 1, 0, 13}).empty());
+  EXPECT_TRUE(ListSpectrum(Bytes{0, 10, 1, 0, 13}, s).empty());
   std::vector<BASICLine> out;
-  ListSpectrumBASICProgram(memview(), out, std::nullopt);
+  ListSpectrumBASICProgram(memview(), out);
   EXPECT_TRUE(out.empty());
 }
 
@@ -82,8 +79,7 @@ TEST(ListBASICProgram, MachineCodeBehindREM) {
   for (int i = 0; i < 1998; ++i) content.push_back(static_cast<uint8_t>((i * 7) % 256));
   const Bytes program = Concat({Line(1, content), Line(2, {245, '"', 'O', 'K', '"'})});
   {
-    ListingSettings s(false, false, true);
-    const auto lines = ListSpectrum(program);
+    const auto lines = ListSpectrum(program, Listing(false, false, true));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, "   1 REM [1999 bytes of data hidden by Velvane]");
     // The values seen so far are kept across lines: the short line after the
@@ -91,15 +87,13 @@ TEST(ListBASICProgram, MachineCodeBehindREM) {
     EXPECT_EQ(lines[1].text, "   2 PRINT \"OK\"");
   }
   {
-    ListingSettings s(false, false, false);
-    const auto lines = ListSpectrum(program);
+    const auto lines = ListSpectrum(program, Listing(false, false, false));
     EXPECT_EQ(lines[0].text.substr(0, 10), "   1 REM \\");
     EXPECT_GT(lines[0].text.size(), 2000u);
   }
 }
 
 TEST(ListBASICProgram, ZX81AndZX80) {
-  ListingSettings s(false, false);
   // ZX81: 10 PRINT 1 with its hidden number, then a line number of the
   // variables area.
   const Bytes five = DoubleToZXFloat(1);
@@ -107,7 +101,7 @@ TEST(ListBASICProgram, ZX81AndZX80) {
   content.insert(content.end(), five.begin(), five.end());
   std::vector<BASICLine> lines;
   ListBASICProgram(memview(Concat({Line(10, content, 118), Bytes{0x40, 0, 0, 0, 0, 0}})), *GetZX81CharacterTable(), 126,
-                   lines, true);
+                   lines, Listing(false, false, true, true));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].text, "  10 PRINT 1[1.000000]");
 

@@ -3,39 +3,29 @@
 // Helpers shared by the BASIC tests.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "core/database/config.h"
+#include "core/basic/basic_listing.h"
 
 namespace basictest {
 
 using Bytes = std::vector<uint8_t>;
 
-// Sets the listing settings for one test and puts the previous values back.
-class ListingSettings {
- public:
-  ListingSettings(bool hidden, bool onlyWhenDifferent, bool hideCode = true) {
-    Config& c = Config::Get();
-    saved_[0] = c.gen_show_hidden_numbers;
-    saved_[1] = c.gen_show_hidden_numbers_only_when_different;
-    saved_[2] = c.gen_show_basic_lines_containing_code;
-    c.gen_show_hidden_numbers = hidden;
-    c.gen_show_hidden_numbers_only_when_different = onlyWhenDifferent;
-    c.gen_show_basic_lines_containing_code = hideCode;
-  }
-  ~ListingSettings() {
-    Config& c = Config::Get();
-    c.gen_show_hidden_numbers = saved_[0];
-    c.gen_show_hidden_numbers_only_when_different = saved_[1];
-    c.gen_show_basic_lines_containing_code = saved_[2];
-  }
-  ListingSettings(const ListingSettings&) = delete;
-  ListingSettings& operator=(const ListingSettings&) = delete;
-
- private:
-  bool saved_[3];
+// The three listing settings a caller's settings hold.
+struct ListingFields {
+  bool gen_show_hidden_numbers;
+  bool gen_show_hidden_numbers_only_when_different;
+  bool gen_show_basic_lines_containing_code;
 };
+
+// The listing options of settings with these values; `show`, when given,
+// is the caller's own choice of hidden numbers.
+inline BASICListingOptions Listing(bool hidden, bool onlyWhenDifferent, bool hideCode = true,
+                                   std::optional<bool> show = std::nullopt) {
+  return BASICListingOptions(ListingFields{hidden, onlyWhenDifferent, hideCode}, show);
+}
 
 // One Spectrum or ZX81 program line: number, length, content, end byte.
 inline Bytes Line(uint16_t number, const Bytes& content, uint8_t end = 13) {

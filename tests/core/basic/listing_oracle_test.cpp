@@ -100,7 +100,7 @@ void CompareWithListbasic(const std::string& source) {
   const auto bytes = velvtest::ReadFileBytes(raw);
   const basictest::Bytes program(bytes.begin(), bytes.end());
   std::vector<BASICLine> lines;
-  ListSpectrumBASICProgram(memview(program), lines, false);
+  ListSpectrumBASICProgram(memview(program), lines, basictest::Listing(false, false));
   std::vector<std::string> actual;
   for (const BASICLine& l : lines) actual.push_back(Trim(l.text));
 
@@ -112,7 +112,6 @@ void CompareWithListbasic(const std::string& source) {
 TEST(ListingOracle, KeywordsAndSpacing) {
   VELV_REQUIRE_TOOL("zmakebas");
   VELV_REQUIRE_TOOL("listbasic");
-  basictest::ListingSettings settings(false, false);
   CompareWithListbasic(
       "10 REM listing test\n"
       "30 IF a<>b AND c<=d OR NOT e THEN GO SUB 100\n"
@@ -136,7 +135,6 @@ TEST(ListingOracle, KeywordsAndSpacing) {
 TEST(ListingOracle, SpecialCharacters) {
   VELV_REQUIRE_TOOL("zmakebas");
   VELV_REQUIRE_TOOL("listbasic");
-  basictest::ListingSettings settings(false, false);
   CompareWithListbasic(
       "10 REM graphics \\a\\s ` and \\* done\n"
       "20 PRINT \"\\a\\b{x}\";\"\\*\";\"`\";AT 1,2;TAB 3;\"\\\\\"\n"

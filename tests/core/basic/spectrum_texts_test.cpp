@@ -92,7 +92,7 @@ TEST(ZXBytesToKeystrokes, ListingRoundTrip) {
   line.insert(line.end(), content.begin(), content.end());
   line.push_back(13);
   std::vector<BASICLine> listing;
-  ListSpectrumBASICProgram(memview(line), listing, false);
+  ListSpectrumBASICProgram(memview(line), listing, basictest::Listing(false, false));
   ASSERT_EQ(listing.size(), 1u);
   const std::string listed = listing[0].text.substr(5);
   EXPECT_EQ(listed, "PRINT \"{UKP}{C}\\A\\Ua\";{UKP}");

@@ -95,44 +95,39 @@ TEST(ZXFloat, Int16) {
 
 // The bracketed text of a hidden number: area is one line's content, the
 // literal then the prefix and five bytes.
-std::string Hidden(const Bytes& literal, uint8_t prefix, const Bytes& five, std::optional<bool> show, bool zx81 = false) {
+// onlyWhenDifferent: the comparison with the literal is on.
+std::string Hidden(const Bytes& literal, uint8_t prefix, const Bytes& five, bool onlyWhenDifferent, bool zx81 = false) {
   Bytes area = literal;
   area.push_back(prefix);
   area.insert(area.end(), five.begin(), five.end());
   const size_t offset = literal.size() + 1;
-  return zx81 ? ZX81FloatToText(memview(area), 0, offset, show) : ZXFloatToText(memview(area), 0, offset, show);
+  return zx81 ? ZX81FloatToText(memview(area), 0, offset, onlyWhenDifferent)
+              : ZXFloatToText(memview(area), 0, offset, onlyWhenDifferent);
 }
 
 TEST(ZXFloat, HiddenNumberText) {
   using basictest::Text;
   const Bytes one{0, 0, 1, 0, 0}, two{0, 0, 2, 0, 0}, five{0, 0, 5, 0, 0}, six{0, 0, 6, 0, 0};
   const Bytes pointOne = DoubleToZXFloat(0.1);
-  {
-    basictest::ListingSettings s(true, true);
-    EXPECT_EQ(Hidden(Text("1"), 14, one, std::nullopt), "");
-    EXPECT_EQ(Hidden(Text("1"), 14, two, std::nullopt), "[2]");
-    EXPECT_EQ(Hidden(Text("0.1"), 14, pointOne, std::nullopt), "") << "the tolerance absorbs the rounding";
-    EXPECT_EQ(Hidden(Bytes{196, ' ', '1', '0', '1'}, 14, five, std::nullopt), "");
-    EXPECT_EQ(Hidden(Bytes{196, '1', '0', '1'}, 14, six, std::nullopt), "[6]");
-    EXPECT_EQ(Hidden(Text("101"), 14, five, std::nullopt), "[5]") << "without BIN the run is decimal";
-    EXPECT_EQ(Hidden(Text("1e3"), 14, Bytes{0, 0, 0xE8, 3, 0}, std::nullopt), "") << "the exponent is part of the literal";
-    EXPECT_EQ(Hidden(Text("2.5E-1"), 14, DoubleToZXFloat(0.25), std::nullopt), "");
-    EXPECT_EQ(Hidden(Text("5-3"), 14, Bytes{0, 0, 3, 0, 0}, std::nullopt), "") << "a minus sign is no part of it";
-    EXPECT_EQ(Hidden(Text("a"), 14, one, std::nullopt), "[1]") << "no literal at all";
-    // ZX81: the literal is read through the ZX81 set and compared exactly.
-    EXPECT_EQ(Hidden(Bytes{28, 27, 29}, 126, pointOne, std::nullopt, true), "[0.100000]");
-    EXPECT_EQ(Hidden(Bytes{29, 28}, 126, DoubleToZXFloat(10), std::nullopt, true), "");
-    // A given choice overrides the settings and always shows the number.
-    EXPECT_EQ(Hidden(Text("1"), 14, one, true), "[1]");
-  }
-  {
-    basictest::ListingSettings s(true, false);
-    EXPECT_EQ(Hidden(Text("1"), 14, one, std::nullopt), "[1]");
-  }
+  EXPECT_EQ(Hidden(Text("1"), 14, one, true), "");
+  EXPECT_EQ(Hidden(Text("1"), 14, two, true), "[2]");
+  EXPECT_EQ(Hidden(Text("0.1"), 14, pointOne, true), "") << "the tolerance absorbs the rounding";
+  EXPECT_EQ(Hidden(Bytes{196, ' ', '1', '0', '1'}, 14, five, true), "");
+  EXPECT_EQ(Hidden(Bytes{196, '1', '0', '1'}, 14, six, true), "[6]");
+  EXPECT_EQ(Hidden(Text("101"), 14, five, true), "[5]") << "without BIN the run is decimal";
+  EXPECT_EQ(Hidden(Text("1e3"), 14, Bytes{0, 0, 0xE8, 3, 0}, true), "") << "the exponent is part of the literal";
+  EXPECT_EQ(Hidden(Text("2.5E-1"), 14, DoubleToZXFloat(0.25), true), "");
+  EXPECT_EQ(Hidden(Text("5-3"), 14, Bytes{0, 0, 3, 0, 0}, true), "") << "a minus sign is no part of it";
+  EXPECT_EQ(Hidden(Text("a"), 14, one, true), "[1]") << "no literal at all";
+  // ZX81: the literal is read through the ZX81 set and compared exactly.
+  EXPECT_EQ(Hidden(Bytes{28, 27, 29}, 126, pointOne, true, true), "[0.100000]");
+  EXPECT_EQ(Hidden(Bytes{29, 28}, 126, DoubleToZXFloat(10), true, true), "");
+  // Without the comparison the number is always shown.
+  EXPECT_EQ(Hidden(Text("1"), 14, one, false), "[1]");
   // Too few bytes after the prefix.
   const Bytes area{'1', 14, 0, 0};
-  EXPECT_EQ(ZXFloatToText(memview(area), 0, 2, true), "[Not Enough FP Data]");
-  EXPECT_EQ(ZX81FloatToText(memview(area), 0, 5, true), "[Not Enough FP Data]");
+  EXPECT_EQ(ZXFloatToText(memview(area), 0, 2, false), "[Not Enough FP Data]");
+  EXPECT_EQ(ZX81FloatToText(memview(area), 0, 5, false), "[Not Enough FP Data]");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/database/config.h"
 #include "core/devtools/debugger_eval_expr.h"
 #include "core/devtools/symbol_collection.h"
 #include "core/host/machine_host.h"
@@ -16,6 +15,7 @@
 #include "core/models/spectrum/speccy.h"
 #include "core/z80/z80.h"
 #include "platform/folders.h"
+#include "settings_value.h"
 #include "test_support.h"
 
 namespace {
@@ -27,12 +27,14 @@ class DebuggerEvalTest : public ::testing::Test {
     if (const char* base = std::getenv("VELVANE_BASE")) {
       FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
     }
-    savedExpose = Config::Get().DebuggerExposeSysVars;
-    Config::Get().DebuggerExposeSysVars = false;
+    Expose(false);
     machine = host.CreateMachine(Model::spectrum_48k);
     ASSERT_NE(machine, nullptr);
   }
-  void TearDown() override { Config::Get().DebuggerExposeSysVars = savedExpose; }
+  // The host's DebuggerExposeSysVars setting.
+  void Expose(bool on) {
+    velvtest::ChangeHostSettings(host, [on](MachineSettings& s) { s.DebuggerExposeSysVars = on; });
+  }
 
   // The value, or the failure's text.
   std::string Eval(const std::string& text) {
@@ -49,7 +51,6 @@ class DebuggerEvalTest : public ::testing::Test {
 
   MachineHost host{nullptr, nullptr};
   Machine* machine = nullptr;
-  bool savedExpose = false;
 };
 
 TEST_F(DebuggerEvalTest, RegistersFlagsAndFunctions) {
@@ -139,7 +140,7 @@ TEST_F(DebuggerEvalTest, SymbolsAnswerNames) {
   std::string name;
   EXPECT_TRUE(host.FindSymbol(PageDescriptor{0x8003, RAMPage::page_2, ROMType::any}, name));
   EXPECT_EQ(name, "target");
-  Config::Get().DebuggerExposeSysVars = true;
+  Expose(true);
   EXPECT_EQ(Eval("ERR_NR"), std::to_string(0x5C3A));
   // A snippet's name is letters and digits: FLAGS is reachable, ERR_NR not.
   EXPECT_EQ(Expand("x=@FLAGS"), "x=" + std::to_string(0x5C3B));

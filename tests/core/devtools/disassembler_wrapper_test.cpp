@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "core/database/config.h"
+#include "core/machine/machine_settings.h"
 #include "core/devtools/disassembler_wrapper.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "platform/folders.h"
+#include "settings_value.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -42,21 +43,18 @@ class DisassemblerWrapperTest : public ::testing::Test {
     if (const char* base = std::getenv("VELVANE_BASE")) {
       FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
     }
-    Config& c = Config::Get();
-    saved = {c.DebuggerResolveInHex, c.DebuggerUppercaseDisassembly, c.DebuggerBlankLineAfterBranch};
-    c.DebuggerResolveInHex = true;
-    c.DebuggerUppercaseDisassembly = false;
-    c.DebuggerBlankLineAfterBranch = false;
+    Options(true, false, false);
     dir = velvtest::MakeTempDir("dwrap");
   }
-  void TearDown() override {
-    Config& c = Config::Get();
-    c.DebuggerResolveInHex = saved[0];
-    c.DebuggerUppercaseDisassembly = saved[1];
-    c.DebuggerBlankLineAfterBranch = saved[2];
+  // The host's display settings the wrapper goes by.
+  void Options(bool hex, bool upper, bool blank) {
+    velvtest::ChangeHostSettings(host, [&](MachineSettings& s) {
+      s.DebuggerResolveInHex = hex;
+      s.DebuggerUppercaseDisassembly = upper;
+      s.DebuggerBlankLineAfterBranch = blank;
+    });
   }
 
-  std::array<bool, 3> saved{};
   fs::path dir;
   MachineHost host{nullptr, nullptr};
 };
@@ -90,10 +88,7 @@ TEST_F(DisassemblerWrapperTest, SettingsChooseTheStyle) {
        {"l8000:  ld      a,$ff", "        jr      $8000", "", "        ret", ""}},
   };
   for (const Case& c : cases) {
-    Config& config = Config::Get();
-    config.DebuggerResolveInHex = c.hex;
-    config.DebuggerUppercaseDisassembly = c.upper;
-    config.DebuggerBlankLineAfterBranch = c.blank;
+    Options(c.hex, c.upper, c.blank);
     DisassemblerWrapper wrapper(host);
     EXPECT_EQ(wrapper.IsLowerCase(), !c.upper);
     ASSERT_EQ(wrapper.DisassembleToFile(dir / "s.asm", PageDescriptor{0x8000}, 0x8004, c.addresses, c.labels),
@@ -101,7 +96,7 @@ TEST_F(DisassemblerWrapperTest, SettingsChooseTheStyle) {
     EXPECT_EQ(Body(dir / "s.asm"), c.body);
   }
   // An end below the start runs from the end to the start.
-  Config::Get().DebuggerBlankLineAfterBranch = false;
+  Options(true, false, false);
   DisassemblerWrapper wrapper(host);
   ASSERT_EQ(wrapper.DisassembleToFile(dir / "r.asm", PageDescriptor{0x8004}, 0x8000, false, false),
             Status::ok);

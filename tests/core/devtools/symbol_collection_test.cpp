@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/database/config.h"
 #include "core/devtools/symbol_collection.h"
 #include "core/devtools/symbol_reader_cache.h"
 #include "core/devtools/system_variable_catalogue.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "page_key.h"
+#include "settings_value.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -136,20 +136,21 @@ class FakeCache final : public ISymbolReaderCache {
 class SymbolCollectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = {Config::Get().DebuggerExposeSysVars, Config::Get().DebuggerUseAsmCache};
-    Config::Get().DebuggerExposeSysVars = false;
+    Expose(false);
     dir = velvtest::MakeTempDir("symcol");
   }
-  void TearDown() override {
-    Config::Get().DebuggerExposeSysVars = saved.first;
-    Config::Get().DebuggerUseAsmCache = saved.second;
+  // The host's DebuggerExposeSysVars and DebuggerUseAsmCache settings.
+  void Expose(bool on) {
+    velvtest::ChangeHostSettings(host, [on](MachineSettings& s) { s.DebuggerExposeSysVars = on; });
+  }
+  void UseCache(bool on) {
+    velvtest::ChangeHostSettings(host, [on](MachineSettings& s) { s.DebuggerUseAsmCache = on; });
   }
   fs::path Write(const std::string& name, const std::string& text) {
     velvtest::WriteFileText(dir / name, text);
     return dir / name;
   }
 
-  std::pair<bool, bool> saved;
   fs::path dir;
   MachineHost host{nullptr, nullptr};
 };
@@ -213,7 +214,7 @@ TEST_F(SymbolCollectionTest, RomSlotsAndSystemVariablesOnA48K) {
   EXPECT_TRUE(host.FindSymbol(Key(0x028E, 255, 0), name));
 
   EXPECT_FALSE(symbols.FindAddress("ERR_NR", at));
-  Config::Get().DebuggerExposeSysVars = true;
+  Expose(true);
   ASSERT_TRUE(symbols.FindAddress("ERR_NR", at));
   EXPECT_EQ(at, Key(0x5C3A, 255, 255));
   ASSERT_TRUE(symbols.FindSymbol(Key(0x5C3A, 5, 255), name));
@@ -232,7 +233,7 @@ TEST_F(SymbolCollectionTest, RomSlotsAndSystemVariablesOnA48K) {
 }
 
 TEST_F(SymbolCollectionTest, SystemVariablesWithExposeOnAndNoFiles) {
-  Config::Get().DebuggerExposeSysVars = true;
+  Expose(true);
   EXPECT_TRUE(host.GetSymbols().HasSymbols());
   ASSERT_NE(host.CreateMachine(Model::spectrum_128k), nullptr);
   EXPECT_EQ(host.GetSymbols().GetSystemVariableSymbols().GetSymbolCount(), 39u + 70u);
@@ -243,11 +244,11 @@ TEST_F(SymbolCollectionTest, CacheIsAskedFirstAndFilledAfterAParse) {
   SymbolCollection& symbols = host.GetSymbols();
   symbols.SetCache(&cache);
   const fs::path file = Write("c.sym", "start: EQU 0x00008000\n");
-  Config::Get().DebuggerUseAsmCache = false;
+  UseCache(false);
   ASSERT_TRUE(symbols.LoadSymbols(SymbolCollection::kProgramSlot, AssemblerImportType::automatic, file));
   EXPECT_EQ(cache.loads + cache.stores, 0);
 
-  Config::Get().DebuggerUseAsmCache = true;
+  UseCache(true);
   host.ClearProgramSymbols();
   ASSERT_TRUE(symbols.LoadSymbols(SymbolCollection::kProgramSlot, AssemblerImportType::automatic, file));
   EXPECT_EQ(cache.loads, 1);

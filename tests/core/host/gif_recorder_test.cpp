@@ -23,8 +23,8 @@ using hosttest::ReadGif;
 class GifRecorderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Config::Get().GIFOptimiseTransparency = true;
-    Config::Get().GIFOptimiseSubWindow = true;
+    context.Settings().GIFOptimiseTransparency = true;
+    context.Settings().GIFOptimiseSubWindow = true;
     dir = velvtest::MakeTempDir("gif");
     // A 48K whose picture is set directly: no ROM needed. Red border,
     // a bright cell, and a flashing cell (paper 7, ink 0) at row 0, column 1.
@@ -120,8 +120,8 @@ TEST_F(GifRecorderTest, FlashAnimationAndIdenticalFrames) {
   // Each optimisation setting changes how frames are encoded, never what
   // they show.
   for (int options = 0; options < 4; ++options) {
-    Config::Get().GIFOptimiseTransparency = (options & 1) != 0;
-    Config::Get().GIFOptimiseSubWindow = (options & 2) != 0;
+    context.Settings().GIFOptimiseTransparency = (options & 1) != 0;
+    context.Settings().GIFOptimiseSubWindow = (options & 2) != 0;
     GifRecorder gif;
     ASSERT_EQ(gif.Begin(machine, dir / "flash.gif", 3, false), Status::ok);
     std::vector<std::vector<uint8_t>> shown;

@@ -22,6 +22,7 @@
 #include "core/foundations/formatting.h"
 #include "core/snapshot/poke_manager.h"
 #include "host_fixture.h"
+#include "settings_value.h"
 #include "test_support.h"
 
 namespace {
@@ -168,8 +169,7 @@ TEST_F(AsmHostTest, SaveTapMakesATapeThatLoadsAndRuns) {
   host->SetPaused(false);
   for (int i = 0; i < 100; ++i) host->UpdateNow();
   EXPECT_NE(host->GetMachine()->ReadByte(0x9000), 99);
-  host->SetTapeAutoLoad(true);
-  host->SetTapeFlashLoad(true);
+  velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.TapeAutoLoad = s.TapeFlashLoad = true; });
   ASSERT_EQ(host->LoadFile(dir / "game.tap", false), Status::ok);
   bool ran = false;
   for (int i = 0; i < 3000 && !ran; ++i) {
@@ -263,7 +263,7 @@ TEST_F(AsmHostTest, SideFilesAreWrittenAndRemoved) {
   ASSERT_EQ(host->GetMachine()->GetBreakpoints().size(), 1u);
   EXPECT_EQ(host->GetMachine()->GetBreakpoints()[0].address, 0x8001);
 
-  Config::Get().VerboseInformation = true;
+  velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.VerboseInformation = true; });
   ASSERT_EQ(Load(" ORG 8000h\nstart nop\n SAVESNAP s.z80\n END start\n"), Status::ok);
   EXPECT_FALSE(fs::exists(side));
   EXPECT_EQ(host->GetAssemblyOutcome().filesRemoved, std::vector<fs::path>{side});

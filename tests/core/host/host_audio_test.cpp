@@ -20,7 +20,7 @@ class AudioMixTest : public HostTest {
   AY8912& MakeWithSoundingAY() {
     Config::Get().EmulateBeeper = false;
     Config::Get().TapeHearNoises = false;
-    host->ApplyAudioSettings();
+    host->ApplySettings(MachineSettings(Config::Get()));
     Machine& m = Make48K();
     EXPECT_TRUE(host->HasPeripheralFactory());
     EXPECT_TRUE(m.SetPeripheralAttached(static_cast<int32_t>(PeripheralId::fuller_box), true));
@@ -47,7 +47,7 @@ TEST_F(AudioMixTest, DevicesAreMixedByTheirKindsSwitch) {
   EXPECT_TRUE(FrameIs(6144));
 
   Config::Get().EmulateAY = false;
-  host->ApplyAudioSettings();
+  host->ApplySettings(MachineSettings(Config::Get()));
   ASSERT_TRUE(host->Update(2));
   EXPECT_TRUE(FrameIs(0));
   // Not mixed, yet what the program writes still reaches the generators at
@@ -59,7 +59,7 @@ TEST_F(AudioMixTest, DevicesAreMixedByTheirKindsSwitch) {
   EXPECT_EQ(chip.GetPendingWrites(), 0u);
 
   Config::Get().EmulateAY = true;
-  host->ApplyAudioSettings();
+  host->ApplySettings(MachineSettings(Config::Get()));
   host->SetMute(true);
   ASSERT_TRUE(host->Update(4));
   EXPECT_TRUE(FrameIs(0));

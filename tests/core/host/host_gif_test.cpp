@@ -12,6 +12,7 @@
 #include "core/host/machine_host.h"
 #include "gif_reader.h"
 #include "host_fixture.h"
+#include "settings_value.h"
 #include "test_support.h"
 
 namespace {
@@ -49,8 +50,10 @@ TEST_F(HostGifTest, StartLogsTheSettingsAndStopNotifies) {
   Make48K();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.optimisations);
-    Config::Get().GIFOptimiseTransparency = c.transparency;
-    Config::Get().GIFOptimiseSubWindow = c.subWindow;
+    velvtest::ChangeHostSettings(*host, [&](MachineSettings& s) {
+      s.GIFOptimiseTransparency = c.transparency;
+      s.GIFOptimiseSubWindow = c.subWindow;
+    });
     observer.events.clear();
     const fs::path path = dir / "a.gif";
     HostLogCapture log;

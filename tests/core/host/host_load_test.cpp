@@ -18,6 +18,7 @@
 #include "core/snapshot/snapshot_reader.h"
 #include "core/tape/tape_deck.h"
 #include "host_fixture.h"
+#include "settings_value.h"
 #include "test_support.h"
 
 namespace {
@@ -229,7 +230,7 @@ TEST_F(LoadTest, PerFileCustomisationAttachesAndMapsItsPeripherals) {
   Config::Get().SetSnapshotCustomisation(c);
 
   Make48K();
-  host->SetTapeAutoLoad(false);
+  velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.TapeAutoLoad = false; });
   EXPECT_EQ(host->LoadFile(tap, false), Status::ok);
   const std::vector<std::string> expected = {
       "Adding peripherals for file with SHA-1 of " + sha1 + " (Sierpinsky) :",
@@ -256,7 +257,7 @@ TEST_F(LoadTest, PerFileProfileThatNoControllerHasIsReported) {
     c.profile = profile;
     Config::Get().SetSnapshotCustomisation(c);
     Make48K();
-    host->SetTapeAutoLoad(false);
+    velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.TapeAutoLoad = false; });
     host->ClearLoadMessages();
     EXPECT_EQ(host->LoadFile(tap, false), Status::ok);
     const std::vector<std::string>& messages = host->GetLoadMessages();
@@ -385,7 +386,7 @@ namespace {
 
 // The Spectrum's tape hooks find the deck of the machine's own host.
 TEST_F(LoadTest, TheSpectrumsTapeHooksReachTheHostsDeck) {
-  host->SetTapeAutoLoad(false);
+  velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.TapeAutoLoad = false; });
   Make48K();
   MachineTapeDeck* deck = host->GetMachine()->GetContext().GetTapeDeck();
   ASSERT_EQ(deck, host->GetTapeDeck());

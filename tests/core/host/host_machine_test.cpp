@@ -5,6 +5,7 @@
 #include "core/database/config.h"
 #include "core/tape/tape_deck.h"
 #include "host_fixture.h"
+#include "settings_value.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST_F(HostTest, TheJupiterAceHearsItsErrorBreakpointThroughTheHost) {
   Machine* ace = host->CreateMachine(Model::ace);
   ASSERT_NE(ace, nullptr);
   EXPECT_EQ(host->GetModel(), Model::ace);
-  Config::Get().JupiterShowSystemErrors = true;
+  velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.JupiterShowSystemErrors = true; });
   EXPECT_FALSE(ace->GetErrorReport());
   ASSERT_EQ(ace->GetBreakpoints().size(), 1u);
   const uint32_t id = ace->GetBreakpoints()[0].id;

@@ -58,7 +58,7 @@ TEST_F(HostOutputTest, CanvasOffLeavesThePictureAndOnTakesItAtOnce) {
 
 TEST_F(HostOutputTest, SpeakerSoundsAgainAfterAMutedStretch) {
   Config::Get().TapeHearNoises = false;
-  host->ApplyAudioSettings();
+  host->ApplySettings(MachineSettings(Config::Get()));
   Machine& m = Running48K();
   // DI; LD A,0x10; loop: OUT (0xFE),A; LD B,0x40; DJNZ $; XOR 0x10; JR loop
   const uint8_t code[] = {0xF3, 0x3E, 0x10, 0xD3, 0xFE, 0x06, 0x40,

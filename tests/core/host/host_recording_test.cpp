@@ -91,12 +91,12 @@ TEST_F(RecordingHostTest, EachSwitchGatesItsKindAndTheSumSaturates) {
   EXPECT_TRUE(FrameIs(63));
   for (const Switch& s : switches) {
     Config::Get().*s.setting = false;
-    host->ApplyAudioSettings();
+    host->ApplySettings(MachineSettings(Config::Get()));
     host->MixAudioFrame();
     // Kind 5 has no switch: it always sounds.
     EXPECT_TRUE(FrameIs(static_cast<int16_t>(63 - s.bit))) << s.bit << " " << host->GetAudioFrame()[0];
     Config::Get().*s.setting = true;
-    host->ApplyAudioSettings();
+    host->ApplySettings(MachineSettings(Config::Get()));
   }
 
   Devices loud = Make({{AudioDeviceKind::beeper, 30000}, {AudioDeviceKind::ay, 30000}});

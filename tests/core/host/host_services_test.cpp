@@ -11,6 +11,7 @@
 #include "core/scripting/lua_interface.h"
 #include "core/storage/interface1.h"
 #include "host_fixture.h"
+#include "settings_value.h"
 #include "test_support.h"
 
 namespace {
@@ -157,10 +158,8 @@ TEST_F(HostTest, DisksAndCartridgesMakeTheMachinesThatTakeThem) {
   // A cartridge makes a 48K (the +3 takes no Interface 1), attaches an
   // Interface 1 with the configured number of units and puts the cartridge
   // in the first.
-  const int32_t units = Config::Get().IF1Microdrives;
-  Config::Get().IF1Microdrives = 3;
+  velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.IF1Microdrives = 3; });
   EXPECT_EQ(host->LoadFile(dir / "c.mdr", false), Status::ok);
-  Config::Get().IF1Microdrives = units;
   EXPECT_EQ(host->GetModel(), Model::spectrum_48k);
   auto* interface1 = dynamic_cast<Interface1*>(
       host->GetMachine()->GetPeripheral(static_cast<int32_t>(PeripheralId::zx_if1)));

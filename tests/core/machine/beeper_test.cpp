@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/database/config.h"
+#include "core/machine/machine_settings.h"
 
 namespace {
 
@@ -188,24 +188,32 @@ TEST_F(BeeperTest, DacSamplesAndVolumes) {
   }
 }
 
-TEST(AudioDevice, VolumeComesFromTheSettingOfTheKind) {
-  Config& config = Config::Get();
-  const int32_t beeperVolume = config.BeeperVolume, tapeVolume = config.TapeVolume;
-  config.BeeperVolume = 60;
-  config.TapeVolume = 250;
+TEST(AudioDevice, VolumeAndSwitchComeFromTheSettingsOfTheKind) {
+  MachineSettings settings;
+  settings.BeeperVolume = 60;
+  settings.TapeVolume = 250;
+  settings.AYVolume = 7;
+  settings.SpeechVolume = 8;
+  settings.SamplesVolume = 9;
+  settings.EmulateAY = false;
+  settings.HearSamples = false;
+  EXPECT_EQ(VolumeSettingForKind(settings, AudioDeviceKind::beeper), 60);
+  EXPECT_EQ(VolumeSettingForKind(settings, AudioDeviceKind::tape_noise), 250);
+  EXPECT_EQ(VolumeSettingForKind(settings, AudioDeviceKind::ay), 7);
+  EXPECT_EQ(VolumeSettingForKind(settings, AudioDeviceKind::speech), 8);
+  EXPECT_EQ(VolumeSettingForKind(settings, AudioDeviceKind::samples), 9);
+  EXPECT_EQ(VolumeSettingForKind(settings, static_cast<AudioDeviceKind>(9)), 100);
+  EXPECT_TRUE(IsAudioKindEnabled(settings, AudioDeviceKind::beeper));
+  EXPECT_FALSE(IsAudioKindEnabled(settings, AudioDeviceKind::ay));
+  EXPECT_FALSE(IsAudioKindEnabled(settings, AudioDeviceKind::samples));
+  EXPECT_TRUE(IsAudioKindEnabled(settings, static_cast<AudioDeviceKind>(9)));
+
+  // A device plays at 100 until its machine gives it the setting.
   Beeper speaker;
   Beeper tape(AudioDeviceKind::tape_noise);
   EXPECT_EQ(speaker.GetKind(), AudioDeviceKind::beeper);
-  EXPECT_EQ(speaker.GetVolume(), 60);
+  EXPECT_EQ(speaker.GetVolume(), 100);
   EXPECT_EQ(tape.GetKind(), AudioDeviceKind::tape_noise);
-  EXPECT_EQ(tape.GetVolume(), 100);  // out of range: held at 100
-  config.TapeVolume = 20;
-  tape.ApplyVolumeSetting();
-  EXPECT_EQ(tape.GetVolume(), 20);
-  EXPECT_EQ(VolumeSettingForKind(static_cast<AudioDeviceKind>(9)), 100);
-  EXPECT_TRUE(IsAudioKindEnabled(static_cast<AudioDeviceKind>(9)));
-  config.BeeperVolume = beeperVolume;
-  config.TapeVolume = tapeVolume;
 }
 
 TEST(AudioMix, SaturatesInsteadOfWrapping) {

@@ -42,6 +42,10 @@ class FakeDebugLink : public machinetest::FakeHostLink {
     runningDepthSeen.push_back(snippetDepth);
     return script ? script(code) : 0;
   }
+  std::string GetSnippetCode(uint32_t slot) override {
+    const auto found = snippets.find(slot);
+    return found == snippets.end() ? std::string() : found->second;
+  }
   void BeginSnippet() override { ++snippetDepth; }
   void EndSnippet() override { --snippetDepth; }
   void AddMessageForUser(const std::string& text, MessageStyle style, uint32_t seconds) override {
@@ -66,6 +70,7 @@ class FakeDebugLink : public machinetest::FakeHostLink {
   std::function<void(std::string&)> expand;
   std::function<int32_t(const std::string&)> script;
   std::function<std::unique_ptr<MachineGifRecorder>()> makeRecorder;
+  std::map<uint32_t, std::string> snippets;  // the user's snippets by slot
   std::vector<std::string> scripts;
   std::vector<int> runningDepthSeen;
   std::vector<std::string> messages;

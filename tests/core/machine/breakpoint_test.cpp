@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "breakpoint_fakes.h"
-#include "core/database/config.h"
 #include "core/machine/observer.h"
 #include "machine_fixture.h"
 
@@ -26,19 +25,9 @@ Breakpoint Make(uint32_t type, uint16_t address, uint16_t mask = 0xFFFF) {
 class BreakpointTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Config& c = Config::Get();
-    savedShowMsg_ = c.DebuggerShowBreakpointHitMsg;
-    savedLogLevel_ = c.DebuggerLogLevel;
-    savedSnippets_ = c.snippets.slots;
-    c.DebuggerShowBreakpointHitMsg = true;
-    c.DebuggerLogLevel = 2;
-    c.snippets.Slot(3).code = "print([a])";
-  }
-  void TearDown() override {
-    Config& c = Config::Get();
-    c.DebuggerShowBreakpointHitMsg = savedShowMsg_;
-    c.DebuggerLogLevel = savedLogLevel_;
-    c.snippets.slots = savedSnippets_;
+    debug.Settings().DebuggerShowBreakpointHitMsg = true;
+    debug.Settings().DebuggerLogLevel = 2;
+    debug.snippets[3] = "print([a])";
   }
 
   // One bus event in instruction n, as a hook reports it; whether the
@@ -63,9 +52,6 @@ class BreakpointTest : public ::testing::Test {
   MachLogCapture log;
 
  private:
-  bool savedShowMsg_ = false;
-  int32_t savedLogLevel_ = 0;
-  decltype(SnippetTable::slots) savedSnippets_;
 };
 
 TEST_F(BreakpointTest, AddGivesNewIdsTrimsTextAndAnnounces) {
@@ -394,12 +380,12 @@ TEST_F(BreakpointTest, HiddenBreakpointsAreReportedOnlyWhenVerbose) {
   m.AddBreakpoint(b);
   EXPECT_TRUE(Event(16, 0x8000, 1));
   EXPECT_TRUE(log.Take().empty());
-  Config::Get().DebuggerLogLevel = 3;
+  debug.Settings().DebuggerLogLevel = 3;
   EXPECT_TRUE(Event(16, 0x8000, 2));
   EXPECT_EQ(log.Take().size(), 1u);
   EXPECT_TRUE(debug.messages.empty());  // never a message for the user
 
-  Config::Get().DebuggerShowBreakpointHitMsg = false;
+  debug.Settings().DebuggerShowBreakpointHitMsg = false;
   m.AddBreakpoint(Make(16, 0x9000));
   EXPECT_TRUE(Event(16, 0x9000, 3));
   EXPECT_TRUE(debug.messages.empty());

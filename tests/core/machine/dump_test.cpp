@@ -27,15 +27,10 @@ class DumpMachine : public TestMachine {
   }
 };
 
-class ScopedEventLogLevel {
+class ScopedEventLogLevel : public velvtest::ScopedSetting<int32_t> {
  public:
-  explicit ScopedEventLogLevel(int32_t level) : m_saved(Config::Get().EventLogLevel) {
-    Config::Get().EventLogLevel = level;
-  }
-  ~ScopedEventLogLevel() { Config::Get().EventLogLevel = m_saved; }
-
- private:
-  int32_t m_saved;
+  ScopedEventLogLevel(NullMachineContext& context, int32_t level)
+      : ScopedSetting(context.Settings().EventLogLevel, level) {}
 };
 
 // Index of the first line equal to text, or -1.
@@ -64,8 +59,8 @@ class StateDumpTest : public ::testing::Test {
  protected:
   FakeDebugLink debug;
   FakeHostLink& host = debug;
-  ScopedEventLogLevel events{0};
-  ScopedHardwareLogLevel hardware{1};
+  ScopedEventLogLevel events{debug, 0};
+  ScopedHardwareLogLevel hardware{debug, 1};
   DumpMachine m{debug};
 };
 
@@ -227,7 +222,7 @@ TEST_F(StateDumpTest, MemorySectionsNameWhatIsMapped) {
 }
 
 TEST_F(StateDumpTest, OptionalSectionsFollowTheMachineState) {
-  ScopedHardwareLogLevel quiet(0);
+  ScopedHardwareLogLevel quiet(host, 0);
   std::vector<std::string> lines;
   m.TracePortRead(0xFE, 0);  // not counted at level 0
   m.DumpState(lines);
@@ -241,7 +236,7 @@ TEST_F(StateDumpTest, OptionalSectionsFollowTheMachineState) {
   EXPECT_EQ(lines.back(), " Breakpoints bitmap: 0b0");
 
   // With event logging the frame event list closes the report.
-  ScopedEventLogLevel events(1);
+  ScopedEventLogLevel events(host, 1);
   m.RegisterStandardEvents();
   std::vector<std::string> withEvents;
   m.DumpState(withEvents);

@@ -66,7 +66,8 @@ class FakeMachine : public EventSchedulerOwner {
   int stopRequests = 0;
   std::vector<std::string> calls;
   std::vector<uint32_t> firedAt;
-  EventScheduler scheduler{this};
+  int32_t logLevel = 0;  // the owner's EventLogLevel setting
+  EventScheduler scheduler{this, &logLevel};
   int32_t frameStart = 0;
   int32_t frameEnd = 0;
 };
@@ -325,20 +326,19 @@ TEST(EventScheduler, Texts) {
 TEST(EventScheduler, VerboseLoggingFollowsTheSetting) {
   FakeMachine m;
   int32_t x = m.Recorder("X");
-  const int32_t saved = Config::Get().EventLogLevel;
   EventLogCapture log;
 
-  Config::Get().EventLogLevel = 0;
+  m.logLevel = 0;
   m.scheduler.Schedule(x, 300, false);
   m.tstates = 300;
   m.scheduler.Dispatch(300);
   EXPECT_TRUE(log.Lines().empty());
 
-  Config::Get().EventLogLevel = 3;
+  m.logLevel = 3;
   m.scheduler.Schedule(x, 400, false);
   m.tstates = 410;
   m.scheduler.Dispatch(410);
-  Config::Get().EventLogLevel = saved;
+  m.logLevel = 0;
   std::vector<std::string> lines = log.Lines();
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0], "[EVNT] Scheduling event #3 for 400 ts");

@@ -15,17 +15,6 @@
 namespace machinetest {
 namespace {
 
-class ScopedHex {
- public:
-  explicit ScopedHex(bool hex) : m_saved(Config::Get().DebuggerResolveInHex) {
-    Config::Get().DebuggerResolveInHex = hex;
-  }
-  ~ScopedHex() { Config::Get().DebuggerResolveInHex = m_saved; }
-
- private:
-  bool m_saved;
-};
-
 Breakpoint MakeBreakpoint7(uint32_t type, uint16_t address, uint16_t mask = 0xFFFF) {
   Breakpoint b;
   b.id = 7;
@@ -38,7 +27,7 @@ Breakpoint MakeBreakpoint7(uint32_t type, uint16_t address, uint16_t mask = 0xFF
 TEST(BreakpointTextTest, FormatsEachPartInOrder) {
   FakeDebugLink debug;
   TestMachine m{debug};
-  ScopedHex hex(true);
+  debug.Settings().DebuggerResolveInHex = true;
 
   Breakpoint opcode = MakeBreakpoint7(16, 0x8000);
   opcode.ramPage = static_cast<RAMPage>(2);
@@ -73,7 +62,7 @@ TEST(BreakpointTextTest, FormatsEachPartInOrder) {
   };
   for (const Case& c : cases) EXPECT_EQ(m.FormatBreakpoint(c.b, c.withAddress), c.text);
 
-  ScopedHex dec(false);
+  debug.Settings().DebuggerResolveInHex = false;
   EXPECT_EQ(m.FormatBreakpoint(port, true), "[7] Port Read 254. Mask: 255");
 }
 

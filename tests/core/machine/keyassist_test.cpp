@@ -86,6 +86,10 @@ class AssistMachine : public TestMachine {
 // The host's throttle, message queue and playback state.
 class FakeAssistHost : public FakeHostLink {
  public:
+  // With the gen.spool_at_max_speed setting on or off (the default).
+  explicit FakeAssistHost(bool spoolAtMaxSpeed = false) {
+    Settings().gen_spool_at_max_speed = spoolAtMaxSpeed;
+  }
   bool GetThrottle() const override { return throttle; }
   void SetThrottle(bool on) override { throttle = on; }
   bool HasMachine() override { return true; }
@@ -99,16 +103,6 @@ class FakeAssistHost : public FakeHostLink {
   std::vector<MessageForUser> messages;
 };
 
-class ScopedSpoolAtMaxSpeed {
- public:
-  explicit ScopedSpoolAtMaxSpeed(bool on) : m_saved(Config::Get().gen_spool_at_max_speed) {
-    Config::Get().gen_spool_at_max_speed = on;
-  }
-  ~ScopedSpoolAtMaxSpeed() { Config::Get().gen_spool_at_max_speed = m_saved; }
-
- private:
-  bool m_saved;
-};
 
 // Runs spooling to its end, typing each queued line.
 void SpoolToEnd(AssistMachine& m) {
@@ -414,11 +408,10 @@ TEST(KeyAssistSpool, ErrorReportsAreShownOutsideSpooling) {
 }
 
 TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
-  ScopedSpoolAtMaxSpeed maxSpeed(true);
   using Notes = std::vector<std::pair<int32_t, int32_t>>;
   {
     SCOPED_TRACE("at RUN");
-    FakeAssistHost host;
+    FakeAssistHost host{true};
     FakeHostLink& observers = host;
     AssistMachine m(host, 2);
     ASSERT_EQ(m.Spool("10 REM\nrun 10\n", true), Status::ok);
@@ -435,7 +428,7 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
   }
   {
     SCOPED_TRACE("RUNNER is no RUN; the end of spooling restores");
-    FakeAssistHost host;
+    FakeAssistHost host{true};
     FakeHostLink& observers = host;
     AssistMachine m(host, 2);
     ASSERT_EQ(m.Spool("RUNNER\n10 REM", true), Status::ok);
@@ -447,7 +440,7 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
   }
   {
     SCOPED_TRACE("Ace: before its last line");
-    FakeAssistHost host;
+    FakeAssistHost host{true};
     AssistMachine m(host, 2, 8);
     ASSERT_EQ(m.Spool(": A ;\n: B ;", false), Status::ok);
     m.ContinueSpooling();
@@ -458,7 +451,7 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
   }
   {
     SCOPED_TRACE("stopped by the user");
-    FakeAssistHost host;
+    FakeAssistHost host{true};
     AssistMachine m(host, 2);
     ASSERT_EQ(m.Spool("10 REM", false), Status::ok);
     m.ContinueSpooling();
@@ -469,7 +462,7 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
   }
   {
     SCOPED_TRACE("nothing to spool");
-    FakeAssistHost host;
+    FakeAssistHost host{true};
     AssistMachine m(host, 2);
     ASSERT_EQ(m.Spool("", false), Status::ok);
     EXPECT_FALSE(m.IsSpoolingActive());
@@ -478,7 +471,7 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
   }
   {
     SCOPED_TRACE("throttle already off: nothing to restore");
-    FakeAssistHost host;
+    FakeAssistHost host{true};
     FakeHostLink& observers = host;
     host.throttle = false;
     AssistMachine m(host, 2);

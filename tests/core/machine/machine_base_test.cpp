@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "core/database/config.h"
+#include "core/machine/beeper.h"
 #include "machine_fixture.h"
 
 using namespace machinetest;
@@ -208,16 +208,20 @@ TEST_F(MachineBaseTest, JoystickInterfacesForControllers) {
 }
 
 TEST_F(MachineBaseTest, AudioVolumesFollowTheDeviceKind) {
+  host.Settings().TapeVolume = 41;
+  host.Settings().BeeperVolume = 23;
   TestMachine m{host};
-  Config& config = Config::Get();
-  const int32_t savedTape = config.TapeVolume;
-  config.TapeVolume = 250;
+  EXPECT_EQ(m.GetTapeNoise().GetVolume(), 41) << "the machine's own device, from the start";
+  Beeper speaker;
+  m.AddAudioDevice(&speaker);
+  EXPECT_EQ(speaker.GetVolume(), 23) << "a device added later takes its setting";
+  m.RemoveAudioDevice(&speaker);
+  host.Settings().TapeVolume = 250;
   m.ApplyAudioVolumes();
   EXPECT_EQ(m.GetTapeNoise().GetVolume(), 100) << "a volume above 100 is stored as 100";
-  config.TapeVolume = 37;
+  host.Settings().TapeVolume = 37;
   m.ApplyAudioVolumes();
   EXPECT_EQ(m.GetTapeNoise().GetVolume(), 37);
-  config.TapeVolume = savedTape;
 
   m.AddAudioDevice(&m.GetTapeNoise());
   EXPECT_EQ(m.GetAudioDevices().size(), 1u) << "a device is listed once";

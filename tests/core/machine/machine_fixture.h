@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 #include "core/machine/machine_context.h"
 #include "core/machine/peripheral.h"
 #include "core/z80/z80.h"
 #include "captured_log.h"
+#include "settings_value.h"
 
 namespace machinetest {
 
@@ -238,16 +238,11 @@ class MachLogCapture : public velvtest::LogCapture {
   MachLogCapture() : velvtest::LogCapture({"MACH"}) {}
 };
 
-// Sets HardwareLogLevel for a test and puts it back afterwards.
-class ScopedHardwareLogLevel {
+// Sets the context's HardwareLogLevel for a scope and puts it back afterwards.
+class ScopedHardwareLogLevel : public velvtest::ScopedSetting<int32_t> {
  public:
-  explicit ScopedHardwareLogLevel(int32_t level) : m_saved(Config::Get().HardwareLogLevel) {
-    Config::Get().HardwareLogLevel = level;
-  }
-  ~ScopedHardwareLogLevel() { Config::Get().HardwareLogLevel = m_saved; }
-
- private:
-  int32_t m_saved;
+  ScopedHardwareLogLevel(NullMachineContext& context, int32_t level)
+      : ScopedSetting(context.Settings().HardwareLogLevel, level) {}
 };
 
 }  // namespace machinetest

@@ -340,11 +340,11 @@ TEST_F(MemoryMapTest, ApplyingMapsIsLoggedFromMinimalLevel) {
   TestMachine m{host};
   MachLogCapture log;
   {
-    ScopedHardwareLogLevel level(0);
+    ScopedHardwareLogLevel level(host, 0);
     m.ApplyMemoryMaps();
     EXPECT_TRUE(log.Take().empty());
   }
-  ScopedHardwareLogLevel level(1);
+  ScopedHardwareLogLevel level(host, 1);
   m.ApplyMemoryMaps();
   EXPECT_EQ(log.Take(), std::vector<std::string>{"[MACH] Applying memory maps"});
 }

@@ -29,7 +29,7 @@ TEST_F(PortsTest, CountingAndLoggingFollowTheLevel) {
   };
   for (const Case& c : cases) {
     TestMachine fresh{host};
-    ScopedHardwareLogLevel level(c.level);
+    ScopedHardwareLogLevel level(host, c.level);
     log.Take();
     fresh.TracePortRead(0x00FE, 0xBF);
     fresh.TracePortWrite(0x00FE, 0x07);
@@ -42,7 +42,7 @@ TEST_F(PortsTest, CountingAndLoggingFollowTheLevel) {
 }
 
 TEST_F(PortsTest, LogLinesGivePortValuePcAndTStates) {
-  ScopedHardwareLogLevel level(3);
+  ScopedHardwareLogLevel level(host, 3);
   velvz80::Z80& z80 = m.GetZ80();
   z80.PC = 0x0562;
   z80.TStates = 12345;
@@ -57,7 +57,7 @@ TEST_F(PortsTest, LogLinesGivePortValuePcAndTStates) {
 }
 
 TEST_F(PortsTest, RepeatedAccessesShareOneCounter) {
-  ScopedHardwareLogLevel level(1);
+  ScopedHardwareLogLevel level(host, 1);
   for (int i = 0; i < 5; ++i) m.TracePortRead(0xFEFE, 0xFF);
   m.TracePortRead(0x001F, 0x00);
   m.TracePortWrite(0x00FE, 1);
@@ -66,7 +66,7 @@ TEST_F(PortsTest, RepeatedAccessesShareOneCounter) {
   EXPECT_EQ(m.GetPortWriteCounts(), (std::map<uint16_t, uint64_t>{{0x00FE, 2}}));
 
   // Switching counting off keeps what was counted.
-  Config::Get().HardwareLogLevel = 0;
+  host.Settings().HardwareLogLevel = 0;
   m.TracePortRead(0xFEFE, 0xFF);
   EXPECT_EQ(m.GetPortReadCounts().at(0xFEFE), 5u);
 }

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/database/config.h"
+#include "core/machine/machine_settings.h"
 #include "core/foundations/file_utils.h"
 #include "platform/folders.h"
 #include "core/foundations/velvy_log.h"
@@ -57,9 +57,8 @@ struct CountingReader {
 
 class ROMCacheTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    for (auto& slot : Config::Get().rom_slots) slot.Reset();
-  }
+  // The requester's settings: the ROM slots choose the user's files.
+  MachineSettings machineSettings;
   fs::path dir = velvtest::MakeTempDir("roms");
 };
 
@@ -84,7 +83,7 @@ TEST_F(ROMCacheTest, LoadsTheBuiltInFile) {
   VELV_REQUIRE_SHARED();
   ROMCache cache(velvtest::SharedPath("roms"), CountingReader{});
   ROMImage image;
-  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, image));
+  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, machineSettings, image));
   EXPECT_EQ(image.bytes, AsBytes(velvtest::ReadFileBytes(velvtest::SharedPath("roms/48.rom"))));
   EXPECT_EQ(image.type, ROMType::zx_48k);
   EXPECT_FALSE(image.custom);
@@ -97,7 +96,7 @@ TEST_F(ROMCacheTest, TheProcessWideCacheUsesTheSupportFolders) {
   ASSERT_NE(base, nullptr);
   FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
   ROMImage image;
-  ASSERT_TRUE(ROMCache::Get().GetROM(ROMType::zx81, image));
+  ASSERT_TRUE(ROMCache::Get().GetROM(ROMType::zx81, machineSettings, image));
   EXPECT_EQ(image.bytes.size(), 8192u);
   EXPECT_EQ(&ROMCache::Get(), &ROMCache::Get());
 }
@@ -116,10 +115,10 @@ TEST_F(ROMCacheTest, ImagesFollowTheROMFolderInUse) {
   ROMCache cache;
   ROMImage image;
   FoldersWin::Get().SetBaseFolder(first, AppMode::Development);
-  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, image));
+  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, machineSettings, image));
   EXPECT_TRUE(image.substitute);
   FoldersWin::Get().SetBaseFolder(second, AppMode::Development);
-  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, image));
+  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, machineSettings, image));
   EXPECT_EQ(image.bytes, AsBytes(Pattern(16384, 32)));
   EXPECT_FALSE(image.substitute);
   if (const char* base = std::getenv("VELVANE_BASE")) {
@@ -141,7 +140,7 @@ TEST_F(ROMCacheTest, MissingShortAndPlaceholderROMsGiveFullSizeOfFF) {
     SCOPED_TRACE(static_cast<int>(c.type));
     ROMImage image;
     image.bytes = {1, 2, 3};
-    EXPECT_FALSE(cache.GetROM(c.type, image));
+    EXPECT_FALSE(cache.GetROM(c.type, machineSettings, image));
     EXPECT_EQ(image.bytes, std::vector<uint8_t>(c.size, 0xFF));
     EXPECT_FALSE(image.loaded);
     EXPECT_FALSE(image.custom);
@@ -159,7 +158,7 @@ TEST_F(ROMCacheTest, WithoutARomFolderNothingIsReadFromTheCurrentDirectory) {
   fs::current_path(dir);
   ROMCache cache(fs::path(), CountingReader{});
   ROMImage image;
-  const bool loaded = cache.GetROM(ROMType::zx_48k, image);
+  const bool loaded = cache.GetROM(ROMType::zx_48k, machineSettings, image);
   fs::current_path(saved);
   EXPECT_FALSE(loaded);
   EXPECT_EQ(image.bytes, std::vector<uint8_t>(16384, 0xFF));
@@ -170,7 +169,7 @@ TEST_F(ROMCacheTest, ALongFileGivesItsFirstBytes) {
   velvtest::WriteFileBytes(dir / "48.rom", bytes);
   ROMCache cache(dir, CountingReader{});
   ROMImage image;
-  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, image));
+  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, machineSettings, image));
   bytes.pop_back();
   EXPECT_EQ(image.bytes, AsBytes(bytes));
 }
@@ -179,9 +178,9 @@ TEST_F(ROMCacheTest, AFailedLoadIsTriedAgainOnTheNextRequest) {
   CountingReader reader;
   ROMCache cache(dir, reader);
   ROMImage image;
-  EXPECT_FALSE(cache.GetROM(ROMType::ace, image));
+  EXPECT_FALSE(cache.GetROM(ROMType::ace, machineSettings, image));
   velvtest::WriteFileBytes(dir / "ace.rom", Pattern(8192, 9));
-  EXPECT_TRUE(cache.GetROM(ROMType::ace, image));
+  EXPECT_TRUE(cache.GetROM(ROMType::ace, machineSettings, image));
   EXPECT_EQ(image.bytes, AsBytes(Pattern(8192, 9)));
   EXPECT_EQ(*reader.reads, 2);
 }
@@ -190,20 +189,20 @@ TEST_F(ROMCacheTest, UserFileWinsAndFallsBackToTheBuiltInFile) {
   velvtest::WriteFileBytes(dir / "48.rom", Pattern(16384, 5));
   const fs::path custom = velvtest::MakeTempDir("custom") / "my48.rom";
   velvtest::WriteFileBytes(custom, Pattern(16384, 77));
-  RomSlotSettings& settings = Config::Get().rom_slots[0];
+  RomSlotSettings& settings = machineSettings.rom_slots[0];
   settings.use_custom_rom = true;
   settings.custom_rom_file = custom;
 
   ROMCache cache(dir, CountingReader{});
   ROMImage image;
-  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, image));
+  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, machineSettings, image));
   EXPECT_TRUE(image.custom);
   EXPECT_EQ(image.bytes, AsBytes(Pattern(16384, 77)));
 
   // An unreadable user file: the built-in file is used, and it is not custom.
   settings.custom_rom_file = dir / "missing.rom";
   cache.Invalidate();
-  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, image));
+  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, machineSettings, image));
   EXPECT_FALSE(image.custom);
   EXPECT_EQ(image.type, ROMType::zx_48k);
   EXPECT_EQ(image.bytes, AsBytes(Pattern(16384, 5)));
@@ -212,8 +211,44 @@ TEST_F(ROMCacheTest, UserFileWinsAndFallsBackToTheBuiltInFile) {
   settings.custom_rom_file = custom;
   settings.use_custom_rom = false;
   cache.Invalidate();
-  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, image));
+  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, machineSettings, image));
   EXPECT_FALSE(image.custom);
+}
+
+// Two requesters whose settings choose different files for the same type
+// (two hosts side by side): each gets the image its own settings choose,
+// the kept one is read again only when the choice changes, and an
+// unreadable choice is not tried again on every request.
+TEST_F(ROMCacheTest, EachRequesterGetsTheImageItsSettingsChoose) {
+  velvtest::WriteFileBytes(dir / "48.rom", Pattern(16384, 5));
+  const fs::path custom = velvtest::MakeTempDir("custom") / "my48.rom";
+  velvtest::WriteFileBytes(custom, Pattern(16384, 77));
+  MachineSettings own;
+  own.rom_slots[0].use_custom_rom = true;
+  own.rom_slots[0].custom_rom_file = custom;
+  MachineSettings missing = own;
+  missing.rom_slots[0].custom_rom_file = dir / "missing.rom";
+  RomLogCapture log;
+  CountingReader reader;
+  ROMCache cache(dir, reader);
+  ROMImage image;
+  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, own, image));
+  EXPECT_EQ(image.bytes, AsBytes(Pattern(16384, 77)));
+  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, machineSettings, image));
+  EXPECT_EQ(image.bytes, AsBytes(Pattern(16384, 5)));
+  EXPECT_FALSE(image.custom);
+  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, own, image));
+  EXPECT_TRUE(image.custom);
+  EXPECT_EQ(*reader.reads, 3);
+  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, own, image));
+  EXPECT_EQ(*reader.reads, 3);  // kept while the choice stays
+
+  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, missing, image));
+  EXPECT_FALSE(image.custom);
+  EXPECT_EQ(image.bytes, AsBytes(Pattern(16384, 5)));
+  const int afterMissing = *reader.reads;
+  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, missing, image));
+  EXPECT_EQ(*reader.reads, afterMissing);
 }
 
 TEST_F(ROMCacheTest, KeepsTheImageUntilInvalidated) {
@@ -221,14 +256,14 @@ TEST_F(ROMCacheTest, KeepsTheImageUntilInvalidated) {
   CountingReader reader;
   ROMCache cache(dir, reader);
   ROMImage first, second, third;
-  ASSERT_TRUE(cache.GetROM(ROMType::zx81, first));
+  ASSERT_TRUE(cache.GetROM(ROMType::zx81, machineSettings, first));
   velvtest::WriteFileBytes(dir / "zx81.rom", Pattern(8192, 2));
-  ASSERT_TRUE(cache.GetROM(ROMType::zx81, second));
+  ASSERT_TRUE(cache.GetROM(ROMType::zx81, machineSettings, second));
   EXPECT_EQ(second.bytes, first.bytes);  // the change on disk is not noticed
   EXPECT_EQ(*reader.reads, 1);
 
   cache.Invalidate();
-  ASSERT_TRUE(cache.GetROM(ROMType::zx81, third));
+  ASSERT_TRUE(cache.GetROM(ROMType::zx81, machineSettings, third));
   EXPECT_EQ(third.bytes, AsBytes(Pattern(8192, 2)));
   EXPECT_EQ(*reader.reads, 2);
 }
@@ -240,7 +275,7 @@ TEST_F(ROMCacheTest, AMissing48KROMFallsBackToItsFreeReplacement) {
   ROMCache cache(dir, CountingReader{}, {system});
   ROMImage image;
   // Found in the system's folder: loaded, and marked as the replacement.
-  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, image));
+  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, machineSettings, image));
   EXPECT_EQ(image.bytes, AsBytes(Pattern(16384, 21)));
   EXPECT_EQ(image.type, ROMType::zx_48k);
   EXPECT_TRUE(image.substitute);
@@ -254,11 +289,11 @@ TEST_F(ROMCacheTest, AMissing48KROMFallsBackToItsFreeReplacement) {
   // One in the ROM folder comes first; the machine's own file before both.
   velvtest::WriteFileBytes(dir / "opense.rom", Pattern(16384, 22));
   cache.Invalidate();
-  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, image));
+  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, machineSettings, image));
   EXPECT_EQ(image.bytes, AsBytes(Pattern(16384, 22)));
   velvtest::WriteFileBytes(dir / "48.rom", Pattern(16384, 23));
   cache.Invalidate();
-  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, image));
+  ASSERT_TRUE(cache.GetROM(ROMType::zx_48k, machineSettings, image));
   EXPECT_EQ(image.bytes, AsBytes(Pattern(16384, 23)));
   EXPECT_FALSE(image.substitute);
 
@@ -267,12 +302,12 @@ TEST_F(ROMCacheTest, AMissing48KROMFallsBackToItsFreeReplacement) {
   fs::remove(dir / "opense.rom");
   velvtest::WriteFileBytes(system / "opense.rom", Pattern(16383, 21));
   cache.Invalidate();
-  EXPECT_FALSE(cache.GetROM(ROMType::zx_48k, image));
+  EXPECT_FALSE(cache.GetROM(ROMType::zx_48k, machineSettings, image));
   EXPECT_FALSE(image.substitute);
   velvtest::WriteFileBytes(system / "zx81.rom", Pattern(8192, 1));
   velvtest::WriteFileBytes(dir / "opense.rom", Pattern(16384, 22));
-  EXPECT_FALSE(cache.GetROM(ROMType::zx81, image));
-  EXPECT_FALSE(cache.GetROM(ROMType::zx_128k_0, image));
+  EXPECT_FALSE(cache.GetROM(ROMType::zx81, machineSettings, image));
+  EXPECT_FALSE(cache.GetROM(ROMType::zx_128k_0, machineSettings, image));
 }
 
 TEST_F(ROMCacheTest, TwoThreadsAskingAtOnceReadTheFileOnce) {
@@ -282,8 +317,8 @@ TEST_F(ROMCacheTest, TwoThreadsAskingAtOnceReadTheFileOnce) {
   ROMCache cache(dir, reader);
   ROMImage a, b;
   bool okA = false, okB = false;
-  std::thread t1([&] { okA = cache.GetROM(ROMType::zx_128k_0, a); });
-  std::thread t2([&] { okB = cache.GetROM(ROMType::zx_128k_0, b); });
+  std::thread t1([&] { okA = cache.GetROM(ROMType::zx_128k_0, machineSettings, a); });
+  std::thread t2([&] { okB = cache.GetROM(ROMType::zx_128k_0, machineSettings, b); });
   t1.join();
   t2.join();
   EXPECT_TRUE(okA);

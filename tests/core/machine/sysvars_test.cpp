@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "core/foundations/settings_view.h"
 #include "machine_fixture.h"
 
 using namespace machinetest;
@@ -50,8 +49,7 @@ class FakeCatalogue : public FakeHostLink {
 
 class SysvarsTest : public ::testing::Test {
  protected:
-  void SetUp() override { utils::SetDebuggerResolveInHex(false); }
-  void TearDown() override { utils::SetDebuggerResolveInHex(true); }
+  void SetUp() override { host.Settings().DebuggerResolveInHex = false; }
 
   std::string Format(const SystemVariable& row) { return m.FormatSystemVariable(row); }
 
@@ -113,7 +111,7 @@ TEST_F(SysvarsTest, BytesAndWordsShowAtMostEight) {
   }
   EXPECT_EQ(Format(kRows48[0]), "0, 30, 60, 90, 120, 150, 180, 210");
   EXPECT_EQ(Format(kRows48[1]), "256, 257, 258, 259, 260, 261, 262, 263");
-  utils::SetDebuggerResolveInHex(true);
+  host.Settings().DebuggerResolveInHex = true;
   EXPECT_EQ(Format(kRows48[0]), "$00, $1E, $3C, $5A, $78, $96, $B4, $D2");
   EXPECT_EQ(Format(kRows48[1]).substr(0, 12), "$0100, $0101");
 }
@@ -122,7 +120,7 @@ TEST_F(SysvarsTest, PointerShowsEightBytesFromTheTarget) {
   m.PokeBytes(std::vector<uint8_t>{0xCB, 0x5C}, 0x5C36);
   for (uint16_t i = 0; i < 8; ++i) m.WriteByte(0x5CCB + i, static_cast<uint8_t>(i + 1));
   EXPECT_EQ(Format(kRows48[2]), "23755 -> 1, 2, 3, 4, 5, 6, 7, 8");
-  utils::SetDebuggerResolveInHex(true);
+  host.Settings().DebuggerResolveInHex = true;
   EXPECT_EQ(Format(kRows48[2]), "$5CCB -> $01, $02, $03, $04, $05, $06, $07, $08");
 
   // The pointer is followed without checks, wrapping past 0xFFFF into ROM.
@@ -134,13 +132,13 @@ TEST_F(SysvarsTest, PointerShowsEightBytesFromTheTarget) {
 TEST_F(SysvarsTest, ThreeAndFourByteNumbers) {
   m.PokeBytes(std::vector<uint8_t>{0x10, 0x27, 0x01}, 0x5C78);
   EXPECT_EQ(Format(kRows48[4]), "75536");
-  utils::SetDebuggerResolveInHex(true);
+  host.Settings().DebuggerResolveInHex = true;
   EXPECT_EQ(Format(kRows48[4]), "$00012710");
 
   const SystemVariable ace{"FRAMES", 0x7000, 2, Kind(K::four_bytes), ""};
   // 0x84030201, then 0x000000FF.
   m.PokeBytes(std::vector<uint8_t>{0x01, 0x02, 0x03, 0x84, 0xFF, 0, 0, 0}, 0x7000);
-  utils::SetDebuggerResolveInHex(false);
+  host.Settings().DebuggerResolveInHex = false;
   EXPECT_EQ(Format(ace), "2214789633, 255");
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/database/config.h"
 #include "core/machine/beeper.h"
 #include "../machine/machine_fixture.h"
 
@@ -22,14 +21,10 @@ constexpr uint32_t kSixteenCycleClock = 16 * 44100;
 constexpr int16_t kLevels[16] = {0,    81,   106,  162,  259,  407,  614,  886,
                                  1231, 1656, 2166, 2769, 3470, 4276, 5191, 6144};
 
+// A chip plays at volume 100 until a machine gives it its setting; the
+// context's AYLogLevel is the default 0.
 class AYTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Config::Get().AYVolume = 100;
-    Config::Get().AYLogLevel = 0;
-  }
-  void TearDown() override { Config::Get().AYVolume = 100; }
-
   // One mixed frame into a silent buffer.
   std::vector<int16_t> Mix(AY8912& chip) {
     std::vector<int16_t> frame(kAudioFrameSamples, 0);

@@ -7,7 +7,6 @@
 #include <numeric>
 #include <vector>
 
-#include "core/database/config.h"
 
 namespace {
 
@@ -16,11 +15,9 @@ constexpr uint32_t kBeeperFrame = 69888;
 class FilteredBeeperTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Config::Get().BeeperVolume = 100;
     beeper.SetFrameLength(kBeeperFrame);
     beeper.StartFrame();
   }
-  void TearDown() override { Config::Get().BeeperVolume = 100; }
 
   // Ends the frame at T-state `end` and starts the next one.
   void EndFrame(uint32_t end = kBeeperFrame) {
@@ -93,7 +90,7 @@ TEST_F(FilteredBeeperTest, LevelsFollowEarMicAndTheVolumeSetting) {
   EXPECT_EQ(beeper.GetLevel(), 13516);
   beeper.SetEarMic(30, false, true);
   EXPECT_EQ(beeper.GetLevel(), 0);
-  Config::Get().BeeperVolume = 50;
+  beeper.SetVolume(50);  // as the machine passes on a changed setting
   beeper.SetLevel(40, true);
   EXPECT_EQ(beeper.GetLevel(), 6144);
   beeper.SetSample(50, 200);  // no DAC: nothing changes

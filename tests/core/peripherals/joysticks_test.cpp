@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/database/config.h"
 #include "core/machine/keyboard_state.h"
 #include "core/peripherals/joystick_inputs.h"
 #include "core/peripherals/peripheral_factory.h"
@@ -35,8 +34,7 @@ class InputContext : public NullMachineContext {
 
 class JoystickTest : public ::testing::Test {
  protected:
-  void SetUp() override { Config::Get().GenuineKempstonJoystickInterface = true; }
-  void TearDown() override { Config::Get().GenuineKempstonJoystickInterface = true; }
+  void SetUp() override { context.Settings().GenuineKempstonJoystickInterface = true; }
 
   std::unique_ptr<Peripheral> Make(PeripheralId id) {
     return CorePeripheralFactory::Create(machine, static_cast<int32_t>(id));
@@ -88,7 +86,7 @@ TEST_F(JoystickTest, InterfacesDecodeAndEncodeAsTheirHardware) {
   machine.input = &keys;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Config::Get().GenuineKempstonJoystickInterface = c.genuine;
+    context.Settings().GenuineKempstonJoystickInterface = c.genuine;
     for (std::size_t i = 0; i < 3; ++i) {
       context.joysticks[i] = c.joystick[i];
       keys.directions[i] = c.directions[i];
@@ -126,7 +124,7 @@ TEST_F(JoystickTest, KempstonIdsShareAClassButNotTheirNamesOrState) {
   EXPECT_TRUE(lines.empty());
   kempston->DumpState(lines);
   EXPECT_EQ(lines, std::vector<std::string>{"  Genuine Issue 4: true"});
-  Config::Get().GenuineKempstonJoystickInterface = false;
+  context.Settings().GenuineKempstonJoystickInterface = false;
   lines.clear();
   kempston->DumpState(lines);
   EXPECT_EQ(lines, std::vector<std::string>{"  Genuine Issue 4: false"});

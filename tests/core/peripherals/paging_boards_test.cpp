@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "core/database/config.h"
 #include "core/machine/machine_context.h"
 #include "core/machine/rom_cache.h"
 #include "core/models/spectrum/speccy128.h"
@@ -73,18 +72,14 @@ class PagingBoardTest : public ::testing::Test {
     FoldersWin::Get().SetBaseFolder(m_base, AppMode::Development);
     ROMCache::Get().Invalidate();
     SP0256AL2::UnloadAllophonePack();
-    m_savedVisible = Config::Get().Multiface1Visible;
-    m_savedLog = Config::Get().AYLogLevel;
-    Config::Get().Multiface1Visible = true;
-    Config::Get().AYLogLevel = 0;
+    m_context.Settings().Multiface1Visible = true;
+    m_context.Settings().AYLogLevel = 0;
   }
 
   void TearDown() override {
     m_machine.reset();
     SP0256AL2::UnloadAllophonePack();
     ROMCache::Get().Invalidate();
-    Config::Get().Multiface1Visible = m_savedVisible;
-    Config::Get().AYLogLevel = m_savedLog;
     if (const char* base = std::getenv("VELVANE_BASE")) {
       FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
     }
@@ -141,10 +136,6 @@ class PagingBoardTest : public ::testing::Test {
   fs::path m_base;
   PagingContext m_context;
   std::unique_ptr<Speccy> m_machine;
-
- private:
-  bool m_savedVisible = true;
-  int32_t m_savedLog = 0;
 };
 
 // ---- The factory ------------------------------------------------------------------
@@ -387,7 +378,7 @@ TEST_F(PagingBoardTest, MultifacePortsByModel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Config::Get().Multiface1Visible = c.visibleSetting;
+    m_context.Settings().Multiface1Visible = c.visibleSetting;
     Speccy& m = Make(c.machine);
     Multiface* mf = Attach<Multiface>(PeripheralId::multiface, c.model);
     ASSERT_NE(mf, nullptr);
@@ -405,7 +396,7 @@ TEST_F(PagingBoardTest, MultifacePortsByModel) {
 }
 
 TEST_F(PagingBoardTest, HiddenMultiface1AnswersNothingAndIgnoresTheButton) {
-  Config::Get().Multiface1Visible = false;
+  m_context.Settings().Multiface1Visible = false;
   Speccy& m = Make(Model::spectrum_48k);
   Multiface* mf = Attach<Multiface>(PeripheralId::multiface, 0);
   ASSERT_NE(mf, nullptr);

@@ -7,7 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include "core/database/config.h"
 #include "core/machine/keyboard_state.h"
 #include "core/peripherals/peripheral_factory.h"
 #include "core/peripherals/sp0256al2.h"
@@ -127,7 +126,7 @@ TEST_F(SoundBoardTest, FullerJoystickCombinesEveryInputThatEmulatesIt) {
 }
 
 TEST_F(SoundBoardTest, SpecDrumSoundsItsDacFromTheWrite) {
-  Config::Get().SamplesVolume = 100;
+  context.Settings().SamplesVolume = 100;
   std::unique_ptr<Peripheral> device = Make(PeripheralId::cheetah_specdrum);
   auto& drum = dynamic_cast<CheetahSpecDrum&>(*device);
   EXPECT_EQ(drum.GetDevice().GetKind(), AudioDeviceKind::samples);
@@ -230,11 +229,10 @@ TEST(MultifaceModel, FollowsTheMachineModel) {
       {Model::ace, false, 0},
   };
   for (const Case& c : cases) {
-    Config::Get().Multiface128For48kSpectrum = c.mf128For48k;
+    context.Settings().Multiface128For48kSpectrum = c.mf128For48k;
     TestMachine m(context, static_cast<int32_t>(c.model));
     EXPECT_EQ(m.GetMultifaceModel(), c.expected) << static_cast<int>(c.model);
   }
-  Config::Get().Multiface128For48kSpectrum = false;
 }
 
 }  // namespace

@@ -192,8 +192,8 @@ TEST_F(SpeechTest, SamplesAreScaledByTheVolumeAndMixedWithSaturation) {
 
 TEST_F(SpeechTest, TwoCodesQueueAndAThirdIsDropped) {
   WritePack(BuildPack(SameRecordings(64, 100), 44100));
+  m_context.Settings().AYLogLevel = 2;
   Machine48();
-  Config::Get().AYLogLevel = 2;
   auto* board = Attach<FullerOrator>(PeripheralId::fuller_orator);
   ASSERT_NE(board, nullptr);
   SP0256AL2& chip = board->GetChip();
@@ -276,7 +276,7 @@ TEST_F(SpeechTest, TheSpokenTextIsLoggedAtPausesLongLinesAndAfterTenQuietFrames)
   }
 
   // LogSpeech off: the text is dropped without a line.
-  Config::Get().LogSpeech = false;
+  m_context.Settings().LogSpeech = false;
   log.Clear();
   t = 0;
   speak({7, 2});

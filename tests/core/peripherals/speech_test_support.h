@@ -11,7 +11,6 @@
 #include <optional>
 #include <vector>
 
-#include "core/database/config.h"
 #include "core/machine/machine_context.h"
 #include "core/models/spectrum/speccy48.h"
 #include "core/peripherals/sp0256al2.h"
@@ -79,20 +78,15 @@ class SpeechTest : public ::testing::Test {
     if (fs::exists(rom)) fs::create_symlink(rom, m_base / "Roms" / "48.rom", ec);
     FoldersWin::Get().SetBaseFolder(m_base, AppMode::Development);
     SP0256AL2::UnloadAllophonePack();
-    Config& config = Config::Get();
-    m_saved = {config.AYLogLevel, config.SpeechVolume, config.LogSpeech};
-    config.AYLogLevel = 0;
-    config.SpeechVolume = 100;
-    config.LogSpeech = true;
+    MachineSettings& settings = m_context.Settings();
+    settings.AYLogLevel = 0;
+    settings.SpeechVolume = 100;
+    settings.LogSpeech = true;
   }
 
   void TearDown() override {
     m_machine.reset();
     SP0256AL2::UnloadAllophonePack();
-    Config& config = Config::Get();
-    config.AYLogLevel = m_saved.ayLogLevel;
-    config.SpeechVolume = m_saved.speechVolume;
-    config.LogSpeech = m_saved.logSpeech;
     if (const char* base = std::getenv("VELVANE_BASE")) {
       FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
     }
@@ -124,13 +118,6 @@ class SpeechTest : public ::testing::Test {
   std::filesystem::path m_base;
   SpeechContext m_context;
   std::unique_ptr<Speccy48> m_machine;
-
- private:
-  struct Saved {
-    int32_t ayLogLevel;
-    int32_t speechVolume;
-    bool logSpeech;
-  } m_saved{};
 };
 
 }  // namespace speechtest

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "core/database/config.h"
 #include "core/machine/keyboard_state.h"
 #include "core/models/spectrum/speccy48.h"
 #include "core/models/spectrum/ula_timing.h"
@@ -116,7 +115,6 @@ TEST_F(Spectrum48Printing, COPYPrintsTheTop22LinesOfTheScreen) {
 
 TEST(ZX81Printing, COPYPrintsTheDisplayFile) {
   LocateRoms();
-  const bool keepROM = Config::Get().ZX80UseZX81ROM;
   FactoryContext context;
   KeyboardState keys;
   ZX81 m(static_cast<int32_t>(Model::zx81), context);
@@ -159,7 +157,6 @@ TEST(ZX81Printing, COPYPrintsTheDisplayFile) {
       ASSERT_EQ(row[column], Reversed(glyph)) << "row " << y << " column " << column;
     }
   }
-  Config::Get().ZX80UseZX81ROM = keepROM;
 }
 
 }  // namespace

@@ -283,9 +283,7 @@ class RollFileTest : public ZXPrinterTest {
   void SetUp() override {
     ZXPrinterTest::SetUp();
     dir = velvtest::MakeTempDir("roll");
-    saved = Config::Get().CompressSZXSnapshot;
   }
-  void TearDown() override { Config::Get().CompressSZXSnapshot = saved; }
 
   std::vector<uint8_t> SomeRoll(std::size_t rows) {
     std::vector<uint8_t> bytes(rows * 32);
@@ -297,7 +295,6 @@ class RollFileTest : public ZXPrinterTest {
   }
 
   std::filesystem::path dir;
-  bool saved = true;
   RecentList recent;
 };
 
@@ -305,7 +302,7 @@ TEST_F(RollFileTest, RollsRoundTripEmptyRawAndCompressed) {
   for (bool compress : {false, true}) {
     for (std::size_t rows : {0u, 1u, 300u}) {
       SCOPED_TRACE(std::to_string(rows) + (compress ? " compressed" : " raw"));
-      Config::Get().CompressSZXSnapshot = compress;
+      context.Settings().CompressSZXSnapshot = compress;
       const std::vector<uint8_t> roll = SomeRoll(rows);
       ASSERT_TRUE(printer->SetRoll(roll));
       const std::filesystem::path path = dir / "roll.zxprl";
@@ -357,7 +354,7 @@ TEST_F(RollFileTest, TheEmptyRollFileClearsTheRollAndOtherFilesAreRefused) {
 }
 
 TEST_F(RollFileTest, DamagedFilesAreMalformed) {
-  Config::Get().CompressSZXSnapshot = false;
+  context.Settings().CompressSZXSnapshot = false;
   ASSERT_TRUE(printer->SetRoll(SomeRoll(2)));
   const std::vector<uint8_t> good = zx_printer::EncodeRollBlock(printer->GetRollBytes(), false);
   const std::vector<uint8_t> packed = zx_printer::EncodeRollBlock(SomeRoll(40), true);

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/database/config.h"
 #include "core/rzx/rzx_generator.h"
 #include "core/rzx/snapshot_writer_rzx.h"
 #include "core/snapshot/snapshot_metadata.h"
 #include "rzx_test_support.h"
+#include "settings_value.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ TEST_F(RZXGeneratorTest, FailedRollbackKeepsTheParts) {
 }
 
 TEST_F(RZXGeneratorTest, AutomaticRollbackAtFiftyFrameChecks) {
-  Config::Get().RZXAutoRollbackMinutes = 5;
+  velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.RZXAutoRollbackMinutes = 5; });
   EXPECT_FALSE(gen().IsAutoRollbackArmed());
   ASSERT_EQ(gen().StartRecording(), Status::ok);
   Frames(1);  // the base snapshot; the timer starts
@@ -144,7 +144,7 @@ TEST_F(RZXGeneratorTest, AutomaticRollbackAtFiftyFrameChecks) {
   EXPECT_EQ(at, (std::vector<uint64_t>{301}));
   EXPECT_GT(gen().SecondsToNextAutoRollback(), 170);
 
-  Config::Get().RZXAutoRollbacks = false;
+  velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.RZXAutoRollbacks = false; });
   gen().ResetRollbackTimer();
   EXPECT_FALSE(gen().IsAutoRollbackArmed());
   EXPECT_EQ(gen().SecondsToNextAutoRollback(), 300);
@@ -204,8 +204,9 @@ TEST_F(RZXGeneratorTest, WriterLayout) {
 
   for (bool settings : {true, false}) {
     SCOPED_TRACE(settings);
-    Config::Get().CompressRZXPlaybackData = settings;
-    Config::Get().RZXLastFrameOptimisation = settings;
+    velvtest::ChangeHostSettings(*host, [&](MachineSettings& s) {
+      s.CompressRZXPlaybackData = s.RZXLastFrameOptimisation = settings;
+    });
     for (const std::string creator : {"", "Other <&> \"x\""}) {
       SnapshotWriterRZX writer(*host, parts, creator);
       ASSERT_EQ(writer.Write(), Status::ok);

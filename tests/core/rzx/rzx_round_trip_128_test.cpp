@@ -9,7 +9,6 @@
 #include <array>
 #include <stdexcept>
 
-#include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/machine/keyboard_state.h"
 #include "core/models/spectrum/speccy128.h"
@@ -17,6 +16,7 @@
 #include "core/rzx/rzx_generator.h"
 #include "core/rzx/snapshot_rzx.h"
 #include "rzx_test_support.h"
+#include "settings_value.h"
 
 namespace {
 
@@ -111,9 +111,8 @@ class RZXRoundTrip128Test : public ::testing::Test {
  protected:
   void SetUp() override {
     hosttest::LocateRoms();
-    Config::Get().SetDefaults();
-    Config::Get().RZXAutoRollbacks = false;
     host = std::make_unique<MachineHost>(&keys, nullptr);
+    velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.RZXAutoRollbacks = false; });
     ASSERT_NE(host->CreateMachine(Model::spectrum_128k), nullptr);
     host->SetPaused(false);
     for (int i = 0; i < 100; ++i) host->UpdateNow();  // the ROM's start-up
@@ -137,7 +136,6 @@ class RZXRoundTrip128Test : public ::testing::Test {
   }
   void TearDown() override {
     host.reset();
-    Config::Get().SetDefaults();
   }
 
   void Frame() {
@@ -227,8 +225,9 @@ TEST_F(RZXRoundTrip128Test, WrittenRecordingPlaysToTheSameState) {
   EXPECT_GE(gen.GetFrameCount(), 300u);
   for (bool settings : {true, false}) {
     SCOPED_TRACE(settings);
-    Config::Get().CompressRZXPlaybackData = settings;
-    Config::Get().RZXLastFrameOptimisation = settings;
+    velvtest::ChangeHostSettings(*host, [&](MachineSettings& s) {
+      s.CompressRZXPlaybackData = s.RZXLastFrameOptimisation = settings;
+    });
     const auto file = dir / (settings ? "on.rzx" : "off.rzx");
     ASSERT_EQ(gen.WriteFile(file.string()), Status::ok);
     bool finished = false;

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/machine/keyboard_state.h"
 #include "core/database/trevix3.h"
@@ -11,6 +10,7 @@
 #include "core/rzx/rzx_serialiser.h"
 #include "core/rzx/snapshot_rzx.h"
 #include "rzx_test_support.h"
+#include "settings_value.h"
 
 namespace {
 
@@ -40,7 +40,6 @@ class RZXRoundTripTest : public ::testing::Test {
  protected:
   void SetUp() override {
     hosttest::LocateRoms();
-    Config::Get().SetDefaults();
     host = std::make_unique<MachineHost>(&keys, nullptr);
     ASSERT_NE(host->CreateMachine(Model::spectrum_48k), nullptr);
     host->SetPaused(false);
@@ -50,7 +49,6 @@ class RZXRoundTripTest : public ::testing::Test {
   }
   void TearDown() override {
     host.reset();
-    Config::Get().SetDefaults();
   }
 
   // One frame with a key pattern that changes every few frames.
@@ -150,7 +148,7 @@ class RZXRoundTripTest : public ::testing::Test {
 };
 
 TEST_F(RZXRoundTripTest, PlainRecording) {
-  Config::Get().RZXAutoRollbacks = false;
+  velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.RZXAutoRollbacks = false; });
   Record(100);
   const auto file = dir / "plain.rzx";
   ASSERT_EQ(host->GetRZXGenerator().WriteFile(file.string()), Status::ok);
@@ -160,7 +158,7 @@ TEST_F(RZXRoundTripTest, PlainRecording) {
 }
 
 TEST_F(RZXRoundTripTest, WrittenRecordingPlaysToTheSameState) {
-  Config::Get().RZXAutoRollbackMinutes = 1;
+  velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.RZXAutoRollbackMinutes = 1; });
   Record();
   RZXGenerator& gen = host->GetRZXGenerator();
   int snapshots = 0;
@@ -170,8 +168,9 @@ TEST_F(RZXRoundTripTest, WrittenRecordingPlaysToTheSameState) {
 
   for (bool settings : {true, false}) {
     SCOPED_TRACE(settings);
-    Config::Get().CompressRZXPlaybackData = settings;
-    Config::Get().RZXLastFrameOptimisation = settings;
+    velvtest::ChangeHostSettings(*host, [&](MachineSettings& s) {
+      s.CompressRZXPlaybackData = s.RZXLastFrameOptimisation = settings;
+    });
     const auto file = dir / (settings ? "on.rzx" : "off.rzx");
     ASSERT_EQ(gen.WriteFile(file.string()), Status::ok);
     bool finished = false;
@@ -183,7 +182,7 @@ TEST_F(RZXRoundTripTest, WrittenRecordingPlaysToTheSameState) {
 // A shorter recording with one rollback point, for the ways a recording
 // travels: the database, a rollback, an import.
 TEST_F(RZXRoundTripTest, DatabaseRollbackAndImportKeepPlaybackExact) {
-  Config::Get().RZXAutoRollbacks = false;
+  velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.RZXAutoRollbacks = false; });
   RZXGenerator& gen = host->GetRZXGenerator();
   ASSERT_EQ(gen.StartRecording(), Status::ok);
   for (int i = 0; i < 60; ++i) Frame();
@@ -281,7 +280,7 @@ TEST_F(RZXRoundTripTest, DatabaseRollbackAndImportKeepPlaybackExact) {
 // the next, and the recording's start snapshot once more, taken just after
 // an interrupt was accepted. Playback goes on in step through both.
 TEST_F(RZXRoundTripTest, SnapshotsBetweenInputBlocks) {
-  Config::Get().RZXAutoRollbacks = false;
+  velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.RZXAutoRollbacks = false; });
   const Bytes checkpointed = RecordWithCheckpoint(*host, 300, 150, [this](uint32_t) { Keys(); });
   ASSERT_FALSE(checkpointed.empty());
   expected = Reference();
@@ -312,7 +311,7 @@ TEST_F(RZXRoundTripTest, SnapshotsBetweenInputBlocks) {
 TEST_F(RZXRoundTripTest, FuseToolsAgree) {
   VELV_REQUIRE_TOOL("rzxdump");
   VELV_REQUIRE_TOOL("rzxtool");
-  Config::Get().RZXAutoRollbacks = false;
+  velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.RZXAutoRollbacks = false; });
   Record(60);
   RZXGenerator& gen = host->GetRZXGenerator();
   const auto file = dir / "ours.rzx";

@@ -29,6 +29,7 @@
 #include "core/peripherals/controller_profiles.h"
 #include "core/scripting/lua_interface.h"
 #include "lua_test_util.h"
+#include "settings_value.h"
 #include "../host/media_probe.h"
 #include "platform/folders.h"
 #include "test_support.h"
@@ -323,7 +324,7 @@ TEST_F(VelvCases, Disks) {
   g_casesHost = host.get();
   lua_register(host->GetLuaInterface()->GetState()->GetMainState(), "use_plus3", UsePlus3);
   Lua("DSK = '" + disk.string() + "'");
-  Config::Get().EnablePlus3DriveB = true;
+  velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.EnablePlus3DriveB = true; });
   RunCaseFile("disks.lua", 44);
   g_casesHost = nullptr;
 

@@ -14,7 +14,6 @@ using szxtest::TestHost;
 using H = Z80SnapshotHeader;
 
 TEST(Snapshot128Layout, FieldsSitWhereTheFormatsPutThem) {
-  szxtest::SettingsGuard settings;
   TestHost host;
   for (Model model : {Model::spectrum_128k, Model::spectrum_plus2}) {
     SCOPED_TRACE(static_cast<int>(model));

@@ -31,7 +31,6 @@ std::string Registers(const std::array<uint8_t, 16>& registers) {
 TEST(Snapshot128Oracle, LibspectrumAgreesOnPagingSoundAndMemory) {
   VELV_REQUIRE_TOOL("snapdump");
   VELV_REQUIRE_TOOL("snapconv");
-  szxtest::SettingsGuard settings;
   TestHost host;
   TestHost reader;
   const auto dir = velvtest::MakeTempDir("snap128oracle");

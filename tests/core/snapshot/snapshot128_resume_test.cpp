@@ -83,7 +83,6 @@ Running Now(Speccy128& m) {
 }
 
 TEST(Snapshot128Resume, ALoadedMidFrameStateRunsOnIdentically) {
-  szxtest::SettingsGuard settings;
   for (Model model : {Model::spectrum_128k, Model::spectrum_plus2}) {
     for (Format format : {Format::z80, Format::szx}) {
       // Within the interrupt pulse, early in the frame and late in it.

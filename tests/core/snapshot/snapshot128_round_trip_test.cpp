@@ -25,7 +25,6 @@ Processor ProcessorOf(Speccy& m) {
 }
 
 TEST(Snapshot128, RoundTripsKeepPagingSoundAndMemory) {
-  szxtest::SettingsGuard settings;
   TestHost source;
   TestHost target;
   // 7FFD values: page 0; page 3 with the 48 BASIC ROM; page 5 with the

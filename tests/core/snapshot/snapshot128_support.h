@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "core/database/config.h"
 #include "core/foundations/data_source.h"
 #include "core/models/spectrum/speccy128.h"
 #include "core/peripherals/sound_boards.h"
@@ -20,6 +19,7 @@
 #include "core/snapshot/formats/snapshot_writer_z80.h"
 #include "core/snapshot/formats/snapshot_z80.h"
 #include "formats/szx_test_support.h"
+#include "settings_value.h"
 
 namespace snap128test {
 
@@ -36,11 +36,9 @@ inline const char* Extension(Format format) {
 
 // The file the format's writer makes of the host's machine, compressed or
 // not where the format can be; empty when the writer fails.
-inline std::vector<uint8_t> Save(MachineContext& host, Format format, bool compress = true) {
+inline std::vector<uint8_t> Save(NullMachineContext& host, Format format, bool compress = true) {
   if (format == Format::szx) return szxtest::Save(host, compress);
-  Config& config = Config::Get();
-  const bool saved = config.CompressZ80Snapshot;
-  config.CompressZ80Snapshot = compress;
+  velvtest::ScopedSetting<bool> compressed(host.Settings().CompressZ80Snapshot, compress);
   std::unique_ptr<SnapshotWriter> writer;
   if (format == Format::sna) {
     writer = std::make_unique<SnapshotWriterSNA>(host);
@@ -48,7 +46,6 @@ inline std::vector<uint8_t> Save(MachineContext& host, Format format, bool compr
     writer = std::make_unique<SnapshotWriterZ80>(host);
   }
   const Status status = writer->Write();
-  config.CompressZ80Snapshot = saved;
   return status == Status::ok ? writer->ConcatenateBlocks() : std::vector<uint8_t>{};
 }
 

@@ -144,7 +144,7 @@ TEST(SnapshotReaderBase, FailedParseStopsTheDriver) {
 
 TEST(SnapshotReaderBase, MachineStateIsLoggedOnRequestExceptForScreens) {
   HostScope scope;
-  Config::Get().ShowMachineStateOnLoad = true;
+  scope.host.Settings().ShowMachineStateOnLoad = true;
   {
     LogLines log;
     ScriptedReader reader(scope.host, FileType::sna, Create48K);
@@ -185,7 +185,7 @@ TEST(SnapshotReaderBase, SelectJoystickAttachesAndOverridesProfiles) {
             std::make_pair(ToCode(ObserverEvent::PeripheralAttached), int32_t{0}));
   EXPECT_NE(manager.GetActive(1)->emulatedJoystick, EmulatedJoystick::kempston);
 
-  Config::Get().AllowControllerOverrides = true;
+  scope.host.Settings().AllowControllerOverrides = true;
   // Already attached: nothing further happens at all.
   reader.SelectJoystick(EmulatedJoystick::kempston, 1);
   EXPECT_EQ(scope.host.events.size(), 1u);

@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/database/config.h"
 #include "platform/folders.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine_context.h"
@@ -145,37 +144,25 @@ class LogLines {
   uint64_t m_handle = 0;
 };
 
-// A fresh test host with the shared ROMs and default snapshot settings;
-// the settings are put back at the end of the test.
+// A fresh test host with the shared ROMs and the snapshot settings the
+// tests start from, on the host's own settings value.
 class HostScope {
  public:
   HostScope() {
     if (const char* base = std::getenv("VELVANE_BASE")) {
       FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
     }
-    Config& config = Config::Get();
-    m_saved = {config.ShowMachineStateOnLoad, config.AllowControllerOverrides,
-               config.EmbedSZXTapeImages, config.LateTimings};
-    config.ShowMachineStateOnLoad = false;
-    config.AllowControllerOverrides = false;
-    config.EmbedSZXTapeImages = true;
-    config.LateTimings = false;
-  }
-  ~HostScope() {
-    Config& config = Config::Get();
-    config.ShowMachineStateOnLoad = m_saved[0];
-    config.AllowControllerOverrides = m_saved[1];
-    config.EmbedSZXTapeImages = m_saved[2];
-    config.LateTimings = m_saved[3];
+    MachineSettings& settings = host.Settings();
+    settings.ShowMachineStateOnLoad = false;
+    settings.AllowControllerOverrides = false;
+    settings.EmbedSZXTapeImages = true;
+    settings.LateTimings = false;
   }
   HostScope(const HostScope&) = delete;
   HostScope& operator=(const HostScope&) = delete;
 
   TestHost host;
   PlainPeripheralFactory& peripherals = host.peripherals;
-
- private:
-  std::array<bool, 4> m_saved{};
 };
 
 inline std::shared_ptr<DataSource> MemorySource(const std::string& name, const Bytes& bytes) {

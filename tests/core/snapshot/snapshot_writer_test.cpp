@@ -178,10 +178,10 @@ TEST(SnapshotFactories, WritersHoldTheirModels) {
 
 TEST(SnapshotFactories, WriterTakesTheEmbedSettingWhenMade) {
   HostScope scope;
-  Config::Get().EmbedSZXTapeImages = false;
+  scope.host.Settings().EmbedSZXTapeImages = false;
   auto writer = SnapshotWriterFactory::Create(scope.host, FileType::sna);
   ASSERT_NE(writer, nullptr);
-  Config::Get().EmbedSZXTapeImages = true;
+  scope.host.Settings().EmbedSZXTapeImages = true;
   EXPECT_FALSE(writer->GetEmbedTapeImages());
   EXPECT_TRUE(SnapshotWriterFactory::Create(scope.host, FileType::sna)->GetEmbedTapeImages());
 }

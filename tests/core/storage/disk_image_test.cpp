@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "captured_log.h"
-#include "core/database/config.h"
 #include "disk_test_support.h"
 #include "dsk_builder.h"
 #include "test_support.h"
@@ -17,16 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class LogLevelGuard {
- public:
-  explicit LogLevelGuard(int32_t level) : m_saved(Config::Get().FloppyLogLevel) {
-    Config::Get().FloppyLogLevel = level;
-  }
-  ~LogLevelGuard() { Config::Get().FloppyLogLevel = m_saved; }
-
- private:
-  int32_t m_saved;
-};
 
 fs::path TestDsk() { return velvtest::SharedPath("testdata/disks/testdsk.dsk"); }
 
@@ -226,7 +215,6 @@ TEST(DiskImageParse, StoredCopiesAreReadInTurn) {
 
   velvtest::LogCapture log({"DSKI"});
   SeverityLog severities;
-  LogLevelGuard level(1);
   DiskImage disk;
   ASSERT_EQ(LoadBytes(disk, BuildExtended(1, 1, {t})), Status::ok);
   EXPECT_EQ(severities.SeverityOf(
@@ -239,7 +227,7 @@ TEST(DiskImageParse, StoredCopiesAreReadInTurn) {
   const uint8_t chrn[4] = {0, 0, 1, 2};
   std::vector<uint8_t> out;
   for (int read = 0; read < 4; ++read) {
-    ASSERT_TRUE(disk.ReadSector(out, chrn, 0, 0, uint64_t{1000} + read));
+    ASSERT_TRUE(disk.ReadSector(out, chrn, 0, 0, uint64_t{1000} + read, 1));
     const size_t copy = read % 3;
     EXPECT_TRUE(out == std::vector<uint8_t>(weak.data.begin() + copy * 512,
                                             weak.data.begin() + (copy + 1) * 512))
@@ -423,14 +411,10 @@ TEST(DiskImageFormat, VerboseLevelLogsEachFormattedSector) {
   const uint8_t params[4] = {1, 0x2A, 0xE5, 2};
   disk.FormatTrack(params, 3, 1);
   const uint8_t id[6] = {3, 1, 0xC1, 2, 0, 0};
-  {
-    LogLevelGuard level(2);
-    ASSERT_TRUE(disk.FormatSector(id, 3, 1, 0, {}));
-    EXPECT_TRUE(log.Lines().empty());
-  }
-  LogLevelGuard level(3);
-  ASSERT_TRUE(disk.FormatSector(id, 3, 1, 0, {}));
-  EXPECT_FALSE(disk.FormatSector(id, 4, 1, 0, {}));
+  ASSERT_TRUE(disk.FormatSector(id, 3, 1, 0, {}, 2));
+  EXPECT_TRUE(log.Lines().empty());
+  ASSERT_TRUE(disk.FormatSector(id, 3, 1, 0, {}, 3));
+  EXPECT_FALSE(disk.FormatSector(id, 4, 1, 0, {}, 3));
   EXPECT_EQ(log.Count("[DSKI] Formatting physical track 3, sector 0, head: 1, CHRN: C: 3, H: 1, "
                       "R:193, N: 2"),
             1);

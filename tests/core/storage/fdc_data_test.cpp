@@ -394,12 +394,11 @@ TEST_F(FdcTest, SectorDataLog) {
   MakeDisk(0);
   MotorOn();
   velvtest::LogCapture log({"FDC "});
-  const int32_t saved = Config::Get().FloppyLogLevel;
-  Config::Get().FloppyLogLevel = 3;
+  host.Settings().FloppyLogLevel = 3;
   Write({0x46, 0x00, 0, 0, 1, 2, 1, 0x2A, 0xFF});
   ReadData();
   Result();
-  Config::Get().FloppyLogLevel = saved;
+  host.Settings().FloppyLogLevel = 0;
   std::string row16 = "[FDC ]    +   16  ";
   for (size_t i = 16; i < 32; ++i) row16 += fmt::format("{:02X}", PatternByte(0, 0, 1, i));
   EXPECT_TRUE(log.Contains("[FDC ] Starting READ DATA. CHRN: C: 0, H: 0, R: 1, N: 2. EOT: 1"));

@@ -111,16 +111,15 @@ TEST_F(FdcTest, CommandNames) {
 
 TEST_F(FdcTest, LogLinesFollowTheLevel) {
   velvtest::LogCapture log({"FDC "});
-  const int32_t saved = Config::Get().FloppyLogLevel;
-  Config::Get().FloppyLogLevel = 1;
+  host.Settings().FloppyLogLevel = 1;
   Write({0x08});
   Result();
   EXPECT_FALSE(log.Contains("Issuing invalid command response"));
-  Config::Get().FloppyLogLevel = 2;
+  host.Settings().FloppyLogLevel = 2;
   Write({0x03, 0xAF, 0x03});
   Write({0x00});
   Result();
-  Config::Get().FloppyLogLevel = saved;
+  host.Settings().FloppyLogLevel = 0;
   EXPECT_TRUE(log.Contains("[FDC ] Accepting command #3 (Specify) with expected data size of 3"));
   EXPECT_TRUE(log.Contains("[FDC ] Specify command bytes: 03AF03"));
   EXPECT_TRUE(log.Contains("[FDC ] Issuing invalid command response"));

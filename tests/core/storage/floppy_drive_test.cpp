@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "captured_log.h"
-#include "core/database/config.h"
 #include "disk_test_support.h"
 #include "dsk_builder.h"
 
@@ -20,10 +19,10 @@ struct Step {
   int r;  // R of the delivered ID, -1 for none
 };
 
-Step Rotate(FloppyDrive& drive) {
+Step Rotate(FloppyDrive& drive, int32_t logLevel = 0) {
   uint8_t id[6] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
   bool found = true;
-  const bool hole = drive.RotateDisk(id, found);
+  const bool hole = drive.RotateDisk(id, found, logLevel);
   return {hole, found, found ? id[2] : -1};
 }
 
@@ -113,15 +112,11 @@ TEST(FloppyDriveRotation, IndexLeftOverFromALongerTrackGoesToTheHole) {
 }
 
 TEST(FloppyDriveRotation, VerboseLevelLogsEachStep) {
-  const int32_t saved = Config::Get().FloppyLogLevel;
   velvtest::LogCapture log({"FLPD"});
   FloppyDrive drive = DriveWith({PlainTrack(0, 0, 1)}, 1);
-  Config::Get().FloppyLogLevel = 2;
-  Rotate(drive);
+  Rotate(drive, 2);
   EXPECT_TRUE(log.Lines().empty());
-  Config::Get().FloppyLogLevel = 3;
-  Rotate(drive);
-  Config::Get().FloppyLogLevel = saved;
+  Rotate(drive, 3);
   EXPECT_EQ(log.Lines(),
             (std::vector<std::string>{"[FLPD] RotateDisk",
                                       "[FLPD] Rotating disk. New sector = 0. Over hole? true"}));
@@ -143,11 +138,8 @@ TEST(FloppyDriveState, DumpAndLogOfDriveTwo) {
                                              "     Disk Inserted: false"};
   EXPECT_EQ(lines, expected);
 
-  const int32_t saved = Config::Get().FloppyLogLevel;
-  Config::Get().FloppyLogLevel = 0;  // logged whatever the level
   velvtest::LogCapture log({"FLPD"});
-  drive.LogStateText();
-  Config::Get().FloppyLogLevel = saved;
+  drive.LogStateText();  // logged whatever the level
   std::vector<std::string> logged;
   for (const auto& line : expected) logged.push_back("[FLPD] " + line);
   EXPECT_EQ(log.Lines(), logged);

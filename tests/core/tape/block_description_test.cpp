@@ -393,9 +393,8 @@ TEST(BlockDescription, HeaderNamesGoThroughTheCharacterSet) {
 }
 
 TEST(BlockDescription, DeckAnnouncesTheBlockItPlays) {
-  const int32_t saved = Config::Get().TapeLogLevel;
-  Config::Get().TapeLogLevel = 1;
   decktest::DeckRig rig;
+  rig.host.Settings().TapeLogLevel = 1;
   rig.Load({decktest::Block(T::tzx_pure_tone, B::TZXPureToneBlock{2168, 4})});
   tapetest::LogCapture log;
   rig.deck.Play();
@@ -403,7 +402,6 @@ TEST(BlockDescription, DeckAnnouncesTheBlockItPlays) {
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "[CASS] Now playing tape block #0: [Pure Tone 4 @ 2168ts]"),
             lines.end());
-  Config::Get().TapeLogLevel = saved;
 }
 
 TEST(BlockDescription, ZmakebasProgramAndListingFrame) {

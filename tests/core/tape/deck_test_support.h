@@ -52,8 +52,6 @@ class FakeDeckHost : public NullMachineContext {
   void AddMessageForUser(const std::string& text, MessageStyle style, uint32_t) override {
     messages.emplace_back(text, style);
   }
-  bool GetTapeAutoLoad() const override { return autoLoad; }
-  bool GetTapeFlashLoad() const override { return flashLoad; }
   bool HasOwner() const override { return owner; }
   Status QueueKeyboardAssist(Machine&, const std::string& text, bool pressEnter) override {
     typed.push_back(text + (pressEnter ? "\n" : ""));
@@ -82,8 +80,6 @@ class FakeDeckHost : public NullMachineContext {
   std::vector<std::string> notes;
   std::vector<std::string> typed;
   Status assistStatus = Status::ok;
-  bool autoLoad = true;
-  bool flashLoad = true;
   bool owner = true;
 };
 

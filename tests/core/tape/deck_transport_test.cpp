@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/database/config.h"
 #include "deck_test_support.h"
 #include "tape_test_support.h"
 #include "test_support.h"
@@ -22,13 +21,6 @@ CassetteBlock Text() {
   return Block(CassetteBlockType::tzx_text_description, B::TZXDescriptionBlock{"x"});
 }
 
-struct ScopedAutoStopStart {
-  explicit ScopedAutoStopStart(bool on) : saved(Config::Get().TapeAutoStopStart) {
-    Config::Get().TapeAutoStopStart = on;
-  }
-  ~ScopedAutoStopStart() { Config::Get().TapeAutoStopStart = saved; }
-  bool saved;
-};
 
 TEST(DeckTransportTest, PlayPauseStopMoveAndTheirNotifications) {
   DeckRig rig;
@@ -224,8 +216,8 @@ TEST(DeckTransportTest, DamagedImageWithAutoLoadKeepsTheMachine) {
 TEST(DeckTransportTest, AutoLoadTypesTheCommandAndWaitsPaused) {
   const auto good = tapetest::Tzx().u8(0x12).u16(1000).u16(2).b;
   for (bool autoStopStart : {false, true}) {
-    ScopedAutoStopStart setting(autoStopStart);
     DeckRig rig;
+    rig.host.Settings().TapeAutoStopStart = autoStopStart;
     rig.host.newMachineCommand = "LOAD \"\"";
     ASSERT_EQ(rig.deck.InsertTape(tapetest::Source(good, "auto.tzx"), 1), Status::ok);
     EXPECT_EQ(rig.host.typed, std::vector<std::string>{"LOAD \"\"\n"});

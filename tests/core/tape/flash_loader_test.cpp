@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "../models/spectrum/speccy_test_util.h"
-#include "core/database/config.h"
 #include "core/models/spectrum/speccy48.h"
 #include "core/tape/flash_loader.h"
 #include "deck_test_support.h"
@@ -12,13 +11,6 @@
 namespace {
 
 using tapetest::SpeccyRig;
-
-struct ScopedSetting {
-  ScopedSetting(bool& field, bool value) : f(field), saved(field) { f = value; }
-  ~ScopedSetting() { f = saved; }
-  bool& f;
-  bool saved;
-};
 
 std::shared_ptr<DataSource> Sierpinsky() {
   return std::make_shared<DataSource>(velvtest::SharedPath("testdata/tapes/sierpinsky.tap").string());
@@ -32,7 +24,7 @@ std::vector<uint8_t> TapeProgram(const TapeDeck& deck) {
 
 TEST(FlashLoaderTest, LoadAtNormalSpeedLandsTheProgram) {
   SpeccyRig rig;
-  rig.host.flashLoad = false;
+  rig.host.Settings().TapeFlashLoad = false;
   ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
   const auto expected = TapeProgram(rig.deck);
   rig.TypeLoad();
@@ -50,7 +42,7 @@ TEST(FlashLoaderTest, LoadAtNormalSpeedLandsTheProgram) {
 
 TEST(FlashLoaderTest, FlashLoadLandsTheSameBytesAtOnce) {
   SpeccyRig rig;
-  ASSERT_TRUE(rig.host.flashLoad);
+  ASSERT_TRUE(rig.host.Settings().TapeFlashLoad);
   ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
   const auto expected = TapeProgram(rig.deck);
   rig.TypeLoad();
@@ -77,9 +69,9 @@ void RunCode(SpeccyRig& rig, const std::vector<uint8_t>& code, uint32_t tstates)
 }
 
 TEST(FlashLoaderTest, EdgeReaderLoopResumesTheDeckAndOtherReadsPauseIt) {
-  ScopedSetting autoStopStart(Config::Get().TapeAutoStopStart, true);
   SpeccyRig rig;
-  rig.host.flashLoad = false;
+  rig.host.Settings().TapeAutoStopStart = true;
+  rig.host.Settings().TapeFlashLoad = false;
   ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
   rig.deck.Play();
   rig.deck.Pause();
@@ -230,7 +222,7 @@ TEST(FlashLoaderTest, GoldenBlocksLoadAlikeFromEdgesAndByFlash) {
 TEST(FlashLoaderTest, FlashLoadSettingIsTakenWithTheNextTape) {
   SpeccyRig rig;
   ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
-  rig.host.flashLoad = false;
+  rig.host.Settings().TapeFlashLoad = false;
   EXPECT_TRUE(rig.deck.flashLoadEnabled);
   ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
   EXPECT_FALSE(rig.deck.flashLoadEnabled);

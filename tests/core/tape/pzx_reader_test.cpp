@@ -3,7 +3,6 @@
 #include <fstream>
 #include <functional>
 
-#include "core/database/config.h"
 #include "core/tape/tape_pulses.h"
 #include "deck_test_support.h"
 #include "tape_test_support.h"
@@ -212,9 +211,9 @@ TEST(PzxReader, WalkOffsetsAndTheEndOfTheFile) {
 
 TEST(PzxReader, TraceLinesOnlyWithTheProcessingLogOn) {
   const Bytes file = Pzx({Blk("PULS", Words({100})), Blk("XXXX", {0})});
-  Config::Get().SnapshotProcessingLogLevel = 1;
-  auto loud = ParseWith(FileType::pzx, file);
-  Config::Get().SnapshotProcessingLogLevel = 0;
+  TapeReadSettings verbose;
+  verbose.logLevel = 1;
+  auto loud = ParseWith(FileType::pzx, file, verbose);
   EXPECT_EQ(loud->status, Status::malformed);
   EXPECT_EQ(loud->notes.notes,
             (std::vector<std::string>{"Parsing PZX block # 0, type PZXT", "PZX version 1.0",

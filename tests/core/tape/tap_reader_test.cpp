@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/database/config.h"
 #include "core/tape/cassette_tape_tap.h"
 #include "tape_test_support.h"
 #include "test_support.h"
@@ -90,8 +89,9 @@ TEST(TapReader, TheBlockCountIsCapped) {
 }
 
 TEST(TapReader, PreferredModelReportsByFirstBlock) {
-  Config::Get().TapeLoadModel = 9;
-  auto spectrum = ParseWith(FileType::tap, TapFile({TapBody(0, Bytes(17, 0x20))}));
+  TapeReadSettings settings;
+  settings.loadModel = Model::none;  // TapeLoadModel 9: the model in use
+  auto spectrum = ParseWith(FileType::tap, TapFile({TapBody(0, Bytes(17, 0x20))}), settings);
   EXPECT_EQ(spectrum->model, Model::none);
   EXPECT_EQ(spectrum->notes.notes.front(), "The tape image appears to be a ZX Spectrum tape");
   EXPECT_EQ((*spectrum)[0].type, CassetteBlockType::zx_spectrum);
@@ -99,10 +99,10 @@ TEST(TapReader, PreferredModelReportsByFirstBlock) {
   auto tzx = ParseWith(FileType::tap, Tzx().b);
   EXPECT_TRUE(tzx->Logged("[TAPC] The tape image's first block is not a header "
                           "(first byte is $5A)"));
-  Config::Get().TapeLoadModel = 2;
-  auto preferred = ParseWith(FileType::tap, TapFile({TapBody(0, Bytes(17, 0x20))}));
+  settings.loadModel = Model::spectrum_128k;  // TapeLoadModel 2
+  auto preferred = ParseWith(FileType::tap, TapFile({TapBody(0, Bytes(17, 0x20))}), settings);
   EXPECT_EQ(preferred->model, Model::spectrum_128k);
-  Config::Get().TapeLoadModel = 9;
+  EXPECT_EQ(TapeReadSettings().loadModel, Model::none) << "the program's default, 9";
 }
 
 TEST(TapReader, JupiterAceTapesAreKnownByTheirHeaderNotTheFirstByte) {

@@ -51,10 +51,12 @@ inline std::shared_ptr<DataSource> Source(const Bytes& bytes, const std::string&
 }
 
 // Runs the reader of `type` directly (no file-type switch), model first.
-inline std::unique_ptr<Parsed> ParseWith(FileType type, const Bytes& bytes) {
+inline std::unique_ptr<Parsed> ParseWith(FileType type, const Bytes& bytes,
+                                         const TapeReadSettings& settings = {}) {
   auto p = std::make_unique<Parsed>();
   LogCapture capture;
-  auto reader = CreateCassetteTape(type, p->list, Source(bytes, "t" + FileTypeToExtension(type)));
+  auto reader = CreateCassetteTape(type, p->list, Source(bytes, "t" + FileTypeToExtension(type)),
+                                   kDefaultTapeClockHz, settings);
   p->model = reader->GetPreferredModel();
   p->status = reader->Parse();
   p->log = capture.Lines();

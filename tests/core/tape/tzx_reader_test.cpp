@@ -5,7 +5,6 @@
 
 #include <functional>
 
-#include "core/database/config.h"
 #include "core/tape/cassette_tape_tzx.h"
 #include "core/tape/tape_control.h"
 #include "tape_test_support.h"
@@ -17,7 +16,9 @@ using T = CassetteBlockType;
 
 namespace {
 
-std::unique_ptr<Parsed> ParseTzx(const Builder& t) { return ParseWith(FileType::tzx, t.b); }
+std::unique_ptr<Parsed> ParseTzx(const Builder& t, const TapeReadSettings& settings = {}) {
+  return ParseWith(FileType::tzx, t.b, settings);
+}
 
 TEST(TzxReader, HeaderSignatureAndVersion) {
   const Bytes header = Tzx().b;
@@ -407,9 +408,9 @@ TEST(TzxReader, BlockTraceFollowsTheSetting) {
   t.u8(0x10).u16(0).u16(0);
   for (int i = 0; i < 12; ++i) t.u8(0x12).u16(1).u16(1);
   t.u8(0x20);
-  Config::Get().SnapshotProcessingLogLevel = 1;
-  auto p = ParseTzx(t);
-  Config::Get().SnapshotProcessingLogLevel = 0;
+  TapeReadSettings verbose;
+  verbose.logLevel = 1;
+  auto p = ParseTzx(t, verbose);
   EXPECT_EQ(p->status, Status::malformed);
   EXPECT_EQ(p->notes.notes[1], "Parsing TZX block # 0, type #16 at offset 10");
   EXPECT_EQ(p->notes.notes.back(), "Error parsing TZX block #13");

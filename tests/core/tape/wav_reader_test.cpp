@@ -138,7 +138,7 @@ TEST(WavReader, OneBlockOfTheWholeFile) {
 TEST(WavReader, TheMachineThatPlaysTheTapeTimesItsSamples) {
   const Bytes file = Mono8(Bytes(16, 0x80));
   decktest::DeckRig rig;
-  rig.host.autoLoad = true;
+  rig.host.Settings().TapeAutoLoad = true;
   rig.host.newMachineClockHz = 3546900;
   ASSERT_EQ(rig.deck.InsertTape(Source(file, "a.wav"), 0), Status::ok);
   EXPECT_EQ(rig.deck.GetBlocks()[0].Payload<B::WAVBlock>().tStatesPerSample, 79u);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/database/config.h"
 #include "speccy_tape_rig.h"
 #include "tape_test_support.h"
 #include "test_support.h"
@@ -65,10 +64,8 @@ inline void ExpectLoads(const std::string& path) {
   const std::vector<uint8_t> expected(data.begin() + 1, data.end() - 1);
 
   // Nothing pauses the deck once the program runs: the whole recording plays.
-  Config& config = Config::Get();
-  const bool autoStopStart = config.TapeAutoStopStart;
-  config.TapeAutoStopStart = false;
   tapetest::SpeccyRig rig;
+  rig.host.Settings().TapeAutoStopStart = false;
   ASSERT_EQ(rig.deck.InsertTape(std::make_shared<DataSource>(path), 0), Status::ok);
   ASSERT_EQ(rig.deck.GetBlocks().size(), 1u);
   ASSERT_EQ(rig.deck.GetBlocks()[0].type, CassetteBlockType::wav);
@@ -84,7 +81,6 @@ inline void ExpectLoads(const std::string& path) {
   EXPECT_EQ(rig.Program(expected.size()), expected);
   EXPECT_EQ(rig.m.ReadByte(0x5C3A), 0xFF) << "no error report";
   EXPECT_FALSE(rig.deck.HasBlockInPlay());
-  config.TapeAutoStopStart = autoStopStart;
 }
 
 }  // namespace wavtest

@@ -11,6 +11,7 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
+#include "core/database/config.h"
 #include "core/host/machine_host.h"
 #include "core/rzx/rzx_generator.h"
 #include "machine_run_thread.h"
@@ -274,6 +275,11 @@ MainWin* OpenMainWindow(const StartupOptions& options) {
 std::unique_ptr<HostGuard> HoldMachine(MainWin* window) {
   if (window->Runner() == nullptr) return nullptr;
   return std::make_unique<HostGuard>(*window->Runner());
+}
+
+void HandSettingsToHost(MainWin* window) {
+  const std::unique_ptr<HostGuard> guard = HoldMachine(window);
+  window->Host().ApplySettings(MachineSettings(Config::Get()));
 }
 
 void CloseMainWindow(MainWin* window) {

@@ -133,6 +133,11 @@ inline void PutColour(wxImage& image, int x, int y, uint32_t c, bool bright) {
 // profiles); null for a window without one.
 std::unique_ptr<HostGuard> HoldMachine(MainWin* window);
 
+// Hands the program's settings on to the window's host, as the options
+// dialog does once the user has changed them: a test that sets a setting
+// the machine reads calls it afterwards.
+void HandSettingsToHost(MainWin* window);
+
 // The options of a window on a 48K.
 StartupOptions Options48();
 

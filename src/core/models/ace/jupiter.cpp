@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/machine/rom_cache.h"
 #include "core/snapshot/snapshot_factory.h"
@@ -42,7 +41,7 @@ Jupiter::Jupiter(int32_t model, MachineContext& context)
 
   RegisterStandardEvents();
   LoadROMImage();
-  uint16_t size = static_cast<uint16_t>(Config::Get().JupiterRAMSize * 1024u);
+  uint16_t size = static_cast<uint16_t>(m_settings.JupiterRAMSize * 1024u);
   if (!IsValidRAMSize(size)) size = kBaseRAM;
   m_ram.assign(size, 0);
   m_ramTop = static_cast<uint16_t>(size + 0x33FF);
@@ -68,7 +67,7 @@ Jupiter::~Jupiter() {
 void Jupiter::LoadROMImage() {
   m_romImages.assign(1, MachineROMImage{});
   ROMImage rom;
-  ROMCache::Get().GetROM(ROMType::ace, rom);
+  ROMCache::Get().GetROM(ROMType::ace, m_settings, rom);
   m_romImages[0].bytes = std::move(rom.bytes);
   m_romImages[0].custom = rom.custom;
   m_romImages[0].bytes.resize(kROMSize, 0xFF);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/database/config.h"
 #include "core/foundations/file_utils.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/scoped_timer.h"
@@ -53,7 +52,7 @@ Status Jupiter::SetMemoryPages(const std::vector<AssembledPage>& pages, MemoryCo
   Status collected = Status::ok;
   {
     std::unique_ptr<ScopedTimer> timer;
-    if (Config::Get().AssemblerLogLevel >= 2) {
+    if (m_settings.AssemblerLogLevel >= 2) {
       timer = std::make_unique<ScopedTimer>("Collecting the ACE's character set bitmap");
     }
     collected = CollectROMBitmap(bitmap);

@@ -10,7 +10,6 @@
 #include "core/basic/basic_tokeniser.h"
 #include "core/basic/character_table.h"
 #include "core/basic/zx_machine_texts.h"
-#include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/models/ace/jupiter.h"
@@ -144,7 +143,7 @@ Status Jupiter::DumpBASICArea(std::vector<std::pair<uint32_t, std::string>>& lin
 // ---- Error reports -----------------------------------------------------------------------
 
 std::optional<std::string> Jupiter::GetErrorReport() {
-  if (!Config::Get().JupiterShowSystemErrors) {
+  if (!m_settings.JupiterShowSystemErrors) {
     const uint32_t id = m_errorBreakpointId.exchange(0);
     if (id != 0) {
       std::erase_if(m_breakpoints, [id](const Breakpoint& b) { return b.id == id; });

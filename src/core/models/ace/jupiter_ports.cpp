@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "core/database/config.h"
 #include "core/machine/host_key_pairs.h"
 #include "core/models/ace/jupiter.h"
 #include "core/peripherals/controller_profiles.h"
@@ -158,7 +157,7 @@ void Jupiter::LoadTrap(TapeDeck& deck) {
     flagged = bytes->size() != uint32_t{z.DE.W} + 1;
     takes = HoldsFlaggedTapeBytes(block.type) && !(flagged && bytes->empty());
   }
-  const bool autoStopStart = Config::Get().TapeAutoStopStart;
+  const bool autoStopStart = m_settings.TapeAutoStopStart;
   if (!takes) {
     // The ROM listens, but the tape holds something else first (a pause, a
     // tone): with automatic stop and start the tape runs on to the block.

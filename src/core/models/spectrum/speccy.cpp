@@ -4,7 +4,6 @@
 #include <cstddef>
 
 #include "core/basic/spectrum_texts.h"
-#include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/peripherals/filtered_beeper.h"
@@ -21,8 +20,8 @@ static_assert(offsetof(SpeccyTimings, intPulseLength) == Machine::kTimingIntPuls
 
 Speccy::Speccy(int32_t model, MachineContext& context)
     : Machine(model, context), SpeccyBus(static_cast<Machine&>(*this)), m_z80(*this) {
-  m_issue2 = Config::Get().Issue2;
-  m_lateTimings = Config::Get().LateTimings;
+  m_issue2 = m_settings.Issue2;
+  m_lateTimings = m_settings.LateTimings;
   lastContendedByte = 0xFF;
   errorReportOrigin = 0xFF;
   m_z80.Reset(true);
@@ -86,7 +85,7 @@ void Speccy::ApplyMemoryMaps() {
 void Speccy::SetupTimingsAndContention() {
   ula::SetStandardGeometry(m_timings);
   SetTimings();
-  ula::FinishTimings(m_timings, SupportsLateTimings() && Config::Get().LateTimings);
+  ula::FinishTimings(m_timings, SupportsLateTimings() && m_settings.LateTimings);
   // The table asks the model for its delay pattern; a static trampoline
   // keeps the table builder free of the machine.
   static thread_local const Speccy* building = nullptr;
@@ -100,7 +99,7 @@ void Speccy::SetupTimingsAndContention() {
 }
 
 void Speccy::EnsureBeeperDevice() {
-  const bool filtered = Config::Get().FilteredBeeper;
+  const bool filtered = m_settings.FilteredBeeper;
   if (!m_beeper || m_beeper->IsFiltered() != filtered) {
     std::unique_ptr<BeeperBase> fresh;
     if (filtered) {
@@ -349,7 +348,7 @@ void Speccy::StartRZXFrame() {
   if (!m_context.IsRZXRecording()) return;
   constexpr int32_t kNormal = 2;
   constexpr int32_t kVerbose = 3;
-  const int32_t level = Config::Get().EventLogLevel;
+  const int32_t level = m_settings.EventLogLevel;
   if (m_z80.PostEI) {
     // An interrupt cannot be taken right after EI: run the one instruction
     // that clears the state so the recorded frame starts with it.

@@ -60,7 +60,7 @@ Status Speccy128::Initialise() {
   m_romImages.assign(2, MachineROMImage{});
   for (std::size_t i = 0; i < 2; ++i) {
     ROMImage rom;
-    if (ROMCache::Get().GetROM(types[i], rom)) {
+    if (ROMCache::Get().GetROM(types[i], m_settings, rom)) {
       m_romImages[i].bytes = std::move(rom.bytes);
       m_romImages[i].custom = rom.custom;
     }

@@ -22,7 +22,7 @@ int32_t Speccy48::PageOffset(uint8_t page) {
 Status Speccy48::Initialise() {
   m_romImages.assign(1, MachineROMImage{});
   ROMImage rom;
-  if (ROMCache::Get().GetROM(ROMType::zx_48k, rom)) {
+  if (ROMCache::Get().GetROM(ROMType::zx_48k, m_settings, rom)) {
     m_romImages[0].bytes = std::move(rom.bytes);
     m_romImages[0].custom = rom.custom;
   }

@@ -248,7 +248,8 @@ Status Speccy::DumpBASICArea(std::vector<std::pair<uint32_t, std::string>>& line
   // Every Spectrum lists its program through the 48K set: the 128K editor's
   // two extra keywords never reach the program area.
   std::vector<BASICLine> listed;
-  ListBASICProgram(memview(bytes), *GetSpectrumCharacterTable(), kNumberPrefix, listed, listing);
+  ListBASICProgram(memview(bytes), *GetSpectrumCharacterTable(), kNumberPrefix, listed,
+                   BASICListingOptions(m_settings, listing));
   for (BASICLine& line : listed) lines.emplace_back(line.lineNumber, std::move(line.text));
   return Status::ok;
 }
@@ -353,7 +354,8 @@ Status Speccy::ListTapeBASICEntry(const TapeDeck& deck, uint64_t& index, BasicPr
       }
       entry.programTitle += " ---";
       std::vector<BASICLine> lines;
-      ListSpectrumBASICProgram(memview(d.data() + 1, d.size() - 1), lines, listingOption);
+      ListSpectrumBASICProgram(memview(d.data() + 1, d.size() - 1), lines,
+                               BASICListingOptions(m_settings, listingOption));
       for (BASICLine& line : lines) entry.programLines.emplace_back(line.lineNumber, std::move(line.text));
     }
     // The variables follow the program; the block's last byte is its

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/observer.h"
@@ -55,7 +54,7 @@ Status SpeccyPlus3::Initialise() {
   m_romImages.assign(kROMCount, MachineROMImage{});
   for (std::size_t i = 0; i < kROMCount; ++i) {
     ROMImage rom;
-    if (ROMCache::Get().GetROM(kROMTypes[i], rom)) {
+    if (ROMCache::Get().GetROM(kROMTypes[i], m_settings, rom)) {
       m_romImages[i].bytes = std::move(rom.bytes);
       m_romImages[i].custom = rom.custom;
     }
@@ -69,7 +68,7 @@ Status SpeccyPlus3::Initialise() {
   if (IsPlus3()) {
     // A new controller replaces the old one (and its disks).
     m_fdc = std::unique_ptr<FDC, void (*)(FDC*)>(new FDC(*this, 1), &FDC::Destroy);
-    ConnectFloppyDrives(Config::Get().EnablePlus3DriveB);
+    ConnectFloppyDrives(m_settings.EnablePlus3DriveB);
   }
 
   m_completedFrameTStates = 0;

@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/rom_cache.h"
@@ -29,7 +28,7 @@ ZX81::ZX81(int32_t model, MachineContext& context)
   m_z80.PowerOn();
   drawsPlainCharacters = true;
   const bool zx80 = IsZX80Model();
-  m_romType = zx80 && !Config::Get().ZX80UseZX81ROM ? ROMType::zx80 : ROMType::zx81;
+  m_romType = zx80 && !m_settings.ZX80UseZX81ROM ? ROMType::zx80 : ROMType::zx81;
 
   RegisterStandardEvents();
   for (auto& buffer : displayBuffers) {
@@ -46,8 +45,7 @@ ZX81::ZX81(int32_t model, MachineContext& context)
   SetDisplayFrameReady(true);
 
   LoadROMImage();
-  const Config& config = Config::Get();
-  SetRAMSize(static_cast<uint32_t>(zx80 ? config.ZX80RAMSize : config.ZX81RAMSize) * 1024u);
+  SetRAMSize(static_cast<uint32_t>(zx80 ? m_settings.ZX80RAMSize : m_settings.ZX81RAMSize) * 1024u);
 
   ScheduleFrameEvents();
   RemoveRCountdownBreakpoints();
@@ -63,7 +61,7 @@ void ZX81::LoadROMImage() {
   const uint32_t size = m_romType == ROMType::zx80 ? 4096u : 8192u;
   m_romImages.assign(1, MachineROMImage{});
   ROMImage rom;
-  ROMCache::Get().GetROM(m_romType, rom);
+  ROMCache::Get().GetROM(m_romType, m_settings, rom);
   m_romImages[0].bytes = std::move(rom.bytes);
   m_romImages[0].custom = rom.custom;
   m_romImages[0].bytes.resize(size, 0xFF);
@@ -97,7 +95,7 @@ bool ZX81::SetRAMSize(uint32_t requested) {
 }
 
 void ZX81::BuildMemoryMap() {
-  const bool logMap = Config::Get().HardwareLogLevel >= 1;
+  const bool logMap = m_settings.HardwareLogLevel >= 1;
   MemoryMapEntries entries;
   const MachineROMImage& rom = m_romImages.at(0);
   const uint16_t romSize = static_cast<uint16_t>(rom.bytes.size());

@@ -36,6 +36,7 @@
 #include "core/snapshot/formats/z81_machine_state.h"
 
 class CharacterTable;
+struct BASICListingOptions;
 struct BASICVariable;
 class TapeDeck;
 
@@ -231,4 +232,4 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
 // in the bytes) into the entry's program and variable lines; nothing when
 // the image is too short or its system variables point outside it.
 void ListZX81ProgramImage(const std::vector<uint8_t>& bytes, std::size_t position,
-                          BasicProgramBlock& entry, std::optional<bool> listingOption);
+                          BasicProgramBlock& entry, const BASICListingOptions& options);

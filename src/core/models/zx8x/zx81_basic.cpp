@@ -8,7 +8,6 @@
 #include "core/basic/basic_tokeniser.h"
 #include "core/basic/character_table.h"
 #include "core/basic/zx_machine_texts.h"
-#include "core/database/config.h"
 #include "core/models/zx8x/zx81.h"
 #include "core/models/zx8x/zx81_keys.h"
 
@@ -229,7 +228,7 @@ int32_t ZX81::GetEditorState(std::optional<int32_t>& errorCode) const {
 std::optional<std::string> ZX81::GetErrorReport() {
   if (IsZX80ROM()) {
     if (!IsZX80ReadyForKeystroke()) return std::nullopt;
-    if (!Config::Get().ZX80ShowBASICErrors) {
+    if (!m_settings.ZX80ShowBASICErrors) {
       m_lastFlagsValid = false;
       return std::nullopt;
     }
@@ -245,7 +244,7 @@ std::optional<std::string> ZX81::GetErrorReport() {
   }
 
   if (!IsAtEditLine() || ReadByte(zx81::kDebounce) != 0) return std::nullopt;
-  if (!Config::Get().ZX81ShowBASICErrors) {
+  if (!m_settings.ZX81ShowBASICErrors) {
     m_lastErrorValid = false;
     return std::nullopt;
   }

@@ -100,7 +100,7 @@ Status ZX81::DumpBASICArea(std::vector<std::pair<uint32_t, std::string>>& lines,
     if (vars <= zx81_memory::kProg || vars >= m_ramTop) return Status::bad_param;
     const std::vector<uint8_t> bytes = ReadMemoryBlock(zx81_memory::kProg, vars - zx81_memory::kProg);
     ListBASICProgram(memview(bytes.data(), bytes.size()), *GetZX81CharacterTable(), zx81_memory::kNumberPrefix,
-                     listed, listing);
+                     listed, BASICListingOptions(m_settings, listing));
   }
   AppendProgram(listed, lines);
   return Status::ok;
@@ -109,7 +109,7 @@ Status ZX81::DumpBASICArea(std::vector<std::pair<uint32_t, std::string>>& lines,
 // ---- BASIC on tape --------------------------------------------------------------------
 
 void ListZX81ProgramImage(const std::vector<uint8_t>& bytes, std::size_t position,
-                          BasicProgramBlock& entry, std::optional<bool> listingOption) {
+                          BasicProgramBlock& entry, const BASICListingOptions& options) {
   constexpr std::size_t kSystemVariables = zx8x_image::kZX81SystemVariables;
   if (position > bytes.size() || bytes.size() - position < kSystemVariables + 2) return;
   const auto word = [&](std::size_t offset) {
@@ -122,7 +122,7 @@ void ListZX81ProgramImage(const std::vector<uint8_t>& bytes, std::size_t positio
   if (program + programLength > bytes.size()) return;
   std::vector<BASICLine> listed;
   ListBASICProgram(Range(bytes, program, programLength), *GetZX81CharacterTable(), zx81_memory::kNumberPrefix,
-                   listed, listingOption);
+                   listed, options);
   AppendProgram(listed, entry.programLines);
 
   const uint16_t vars = word(zx81_memory::kVars - zx81_memory::kImageStart);
@@ -180,14 +180,15 @@ Status ZX81::ListTapeBlockBASIC(const TapeDeck& deck, BasicProgramListing& listi
       break;
     }
     case CassetteBlockType::zx81:
-      ListZX81ProgramImage(b, 0, entry, listingOption);
+      ListZX81ProgramImage(b, 0, entry, BASICListingOptions(m_settings, listingOption));
       entry.name = block.Payload<CassetteBlock::ZX81Block>().name;
       break;
     case CassetteBlockType::tzx_generalised_data: {
       // A ZX81 program behind its name, whose last code has bit 7 set.
       const auto end = std::find_if(b.begin(), b.end(), [](uint8_t c) { return (c & 0x80) != 0; });
       if (end == b.end()) break;
-      ListZX81ProgramImage(b, static_cast<std::size_t>(end - b.begin()) + 1, entry, listingOption);
+      ListZX81ProgramImage(b, static_cast<std::size_t>(end - b.begin()) + 1, entry,
+                           BASICListingOptions(m_settings, listingOption));
       entry.rawName.assign(b.begin(), end + 1);
       break;
     }

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "core/basic/character_table.h"
-#include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/host_key_pairs.h"
 #include "core/models/zx8x/zx81.h"
@@ -123,7 +122,7 @@ uint8_t ZX81::ReadPort(uint16_t port) {
 
 void ZX81::WritePort(uint16_t port, uint8_t value) {
   if (IsTracingPorts()) TracePortWrite(port, value);
-  if (Config::Get().HardwareLogLevel >= kHardwareLogVerbose) {
+  if (m_settings.HardwareLogLevel >= kHardwareLogVerbose) {
     VelvyLog::Get().Log(0, std::string(kTag) +
                                "Stopping VSYNC due to writing to any port. m _linecntr = " +
                                std::to_string(displayLineCounter) +
@@ -139,13 +138,13 @@ void ZX81::WritePort(uint16_t port, uint8_t value) {
 
   if (IsZX80Model()) return;
   if (!(port & 2)) {
-    if (Config::Get().HardwareLogLevel >= kHardwareLogVerbose) {
+    if (m_settings.HardwareLogLevel >= kHardwareLogVerbose) {
       VelvyLog::Get().Log(0, std::string(kTag) + "Disabling NMI generator");
     }
     SetNMIGenerator(false);
   }
   if (!(port & 1)) {
-    if (Config::Get().HardwareLogLevel >= kHardwareLogVerbose) {
+    if (m_settings.HardwareLogLevel >= kHardwareLogVerbose) {
       VelvyLog::Get().Log(0, std::string(kTag) + "Enabling NMI generator");
     }
     SetNMIGenerator(true);

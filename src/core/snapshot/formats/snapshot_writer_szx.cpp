@@ -3,7 +3,6 @@
 #include <exception>
 #include <stdexcept>
 
-#include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 #include "core/machine/peripheral.h"
@@ -38,7 +37,7 @@ SnapshotWriterSZX::SnapshotWriterSZX(MachineContext& context)
     : SnapshotWriter(context, FileType::szx) {}
 
 bool SnapshotWriterSZX::Compressing() const {
-  return m_compressionOverride.value_or(Config::Get().CompressSZXSnapshot);
+  return m_compressionOverride.value_or(GetContext().GetSettings().CompressSZXSnapshot);
 }
 
 Status SnapshotWriterSZX::Write() {
@@ -56,7 +55,7 @@ Status SnapshotWriterSZX::Write() {
     for (const std::string& line : SZXUnsavedState(image)) {
       VelvyLog::Get().Log(1, std::string(kSZXTag) + line);
     }
-    const szxcodec::EncodeOptions options{Compressing(), Config::Get().ZXPrinterSaveRollInSZX};
+    const szxcodec::EncodeOptions options{Compressing(), GetContext().GetSettings().ZXPrinterSaveRollInSZX};
     if (szxcodec::Encode(image, options, bytes) != Status::ok) {
       throw std::runtime_error("The machine has no SZX form");
     }

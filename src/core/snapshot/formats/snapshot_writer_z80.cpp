@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 #include "core/snapshot/formats/z80_codec.h"
@@ -17,7 +16,7 @@ Status SnapshotWriterZ80::Write() {
   SnapshotImage image;
   std::vector<uint8_t> bytes;
   if (machine == nullptr || machine->CaptureSnapshotImage(image) != Status::ok ||
-      z80codec::Encode(image, Config::Get().CompressZ80Snapshot, bytes) != Status::ok) {
+      z80codec::Encode(image, GetContext().GetSettings().CompressZ80Snapshot, bytes) != Status::ok) {
     VelvyLog::Get().Log(2, "[Z80W] The machine cannot be saved as a Z80 snapshot");
     return Status::unsupported;
   }

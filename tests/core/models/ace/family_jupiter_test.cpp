@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/database/config.h"
 #include "../family_test_models.h"
 
 using familytest::Attach;
@@ -25,9 +24,9 @@ TEST(FamilyJupiterZ80, Im2VectorIsReadFromIPage0x20) {
 }
 
 TEST(FamilyJupiterZ80, PortsTakeFourTStatesAndAreTracedBothWays) {
-  const int32_t savedLevel = Config::Get().HardwareLogLevel;
-  Config::Get().HardwareLogLevel = 1;
-  JupiterModel m;
+  NullMachineContext tracing;
+  tracing.Settings().HardwareLogLevel = 1;
+  JupiterModel m(&tracing);
   m.SetBreakpointMask(8);
   m.Load(0x4000, {0xDB, 0xFE, 0xD3, 0xFE});
   m.cpu.PC = 0x4000;
@@ -46,7 +45,6 @@ TEST(FamilyJupiterZ80, PortsTakeFourTStatesAndAreTracedBothWays) {
   EXPECT_EQ(m.GetPortWriteCounts().at(0xE0FE), 1u);
   EXPECT_EQ(m.GetLastAccessAddress(), 0xE0FE);
   EXPECT_EQ(m.GetLastAccessValue(), 0xE0);
-  Config::Get().HardwareLogLevel = savedLevel;
 }
 
 TEST(FamilyJupiterZ80, ColourBoardSeesCharacterAreaWritesOnly) {

@@ -10,21 +10,16 @@
 #include "ace_tape_images.h"
 #include "core/tape/cassette_tape_tap.h"
 #include "jupiter_rig.h"
+#include "settings_value.h"
 #include "test_support.h"
 
 using acetest::Rig;
 
 namespace {
 
-class ShowSystemErrors {
+class ShowSystemErrors : public velvtest::ScopedSetting<bool> {
  public:
-  explicit ShowSystemErrors(bool on) : m_saved(Config::Get().JupiterShowSystemErrors) {
-    Config::Get().JupiterShowSystemErrors = on;
-  }
-  ~ShowSystemErrors() { Config::Get().JupiterShowSystemErrors = m_saved; }
-
- private:
-  bool m_saved;
+  ShowSystemErrors(Rig& rig, bool on) : ScopedSetting(rig.host.Settings().JupiterShowSystemErrors, on) {}
 };
 
 class JupiterBooted : public ::testing::Test {
@@ -43,7 +38,7 @@ TEST_F(JupiterBooted, TypedSumPrintsItsResult) {
 // error the ROM reports through its error restart (here the data stack
 // running empty) gives one report.
 TEST_F(JupiterBooted, AnErrorGivesOneSystemErrorReport) {
-  ShowSystemErrors on(true);
+  ShowSystemErrors on(rig, true);
   EXPECT_FALSE(rig.m->GetErrorReport());  // adds the hidden breakpoint
   const uint32_t id = rig.m->GetErrorBreakpointId();
   ASSERT_NE(id, 0u);
@@ -58,7 +53,7 @@ TEST_F(JupiterBooted, AnErrorGivesOneSystemErrorReport) {
   ASSERT_TRUE(rig.Type("1 drop", &reports));
   EXPECT_TRUE(reports.empty()) << reports[0];
   {
-    ShowSystemErrors off(false);
+    ShowSystemErrors off(rig, false);
     EXPECT_FALSE(rig.m->GetErrorReport());
     EXPECT_EQ(rig.m->GetErrorBreakpointId(), 0u);
     EXPECT_EQ(rig.m->FindBreakpoint(id), nullptr);
@@ -102,7 +97,7 @@ TEST_F(JupiterBooted, ABytesFileSavedOnTheDeckLoadsBackThroughTheTrap) {
   for (uint16_t i = 0; i < 16; ++i) rig.m->WriteByte(static_cast<uint16_t>(0x5000 + i), 0);
   ASSERT_TRUE(deck.MoveToBlock(0));
   deck.Play();
-  ShowSystemErrors on(true);
+  ShowSystemErrors on(rig, true);
   EXPECT_FALSE(rig.m->GetErrorReport());
   std::vector<std::string> reports;
   ASSERT_TRUE(rig.Type("0 0 bload blob", &reports));
@@ -162,7 +157,7 @@ TEST_F(JupiterBooted, EveryLayoutOfTheAcesBlocksLoadsThroughTheTrap) {
     TapeDeck& deck = *rig.host.deck;
     ASSERT_EQ(deck.InsertTape(std::make_shared<DataSource>((dir / c.file).string()), 0), Status::ok);
     deck.Play();
-    ShowSystemErrors on(true);
+    ShowSystemErrors on(rig, true);
     EXPECT_FALSE(rig.m->GetErrorReport());
     std::vector<std::string> reports;
     ASSERT_TRUE(rig.Type("0 0 bload blob", &reports));

@@ -8,10 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
-#include "core/database/config.h"
 #include "core/machine/machine_context.h"
 #include "core/machine/observer.h"
 #include "core/models/ace/jupiter.h"
@@ -58,32 +56,16 @@ class Host : public NullMachineContext {
   std::vector<std::filesystem::path> recent;
 };
 
-// Settings the machine reads, put back afterwards.
-class SettingsGuard {
- public:
-  SettingsGuard() {
-    const Config& c = Config::Get();
-    m_saved = {c.JupiterRAMSize, c.JupiterShowSystemErrors, c.HardwareLogLevel};
-  }
-  ~SettingsGuard() {
-    Config& c = Config::Get();
-    std::tie(c.JupiterRAMSize, c.JupiterShowSystemErrors, c.HardwareLogLevel) = m_saved;
-  }
-
- private:
-  std::tuple<uint16_t, bool, int32_t> m_saved;
-};
-
-// A machine with the RAM setting in KB on a host with a deck.
+// A machine with the RAM setting in KB on a host with a deck; the host's
+// settings are the machine's.
 struct Rig {
-  SettingsGuard settings;
   Host host;
   KeyboardState keys{};
   std::unique_ptr<Jupiter> m;
 
   explicit Rig(uint16_t ramKB = 19) {
     LocateRoms();
-    Config::Get().JupiterRAMSize = ramKB;
+    host.Settings().JupiterRAMSize = ramKB;
     m = std::make_unique<Jupiter>(static_cast<int32_t>(Model::ace), host);
     host.machine = m.get();
     host.deck = std::make_unique<TapeDeck>(host);

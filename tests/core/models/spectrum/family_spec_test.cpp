@@ -5,7 +5,6 @@
 
 #include <map>
 
-#include "core/database/config.h"
 #include "../family_test_models.h"
 
 using familytest::Attach;
@@ -15,15 +14,6 @@ using familytest::RecordingHostLink;
 using familytest::SpecModel;
 
 namespace {
-
-class ScopedHardwareLog {
- public:
-  ScopedHardwareLog() : m_saved(Config::Get().HardwareLogLevel) { Config::Get().HardwareLogLevel = 1; }
-  ~ScopedHardwareLog() { Config::Get().HardwareLogLevel = m_saved; }
-
- private:
-  int32_t m_saved;
-};
 
 // 0x4000-0x7FFF contended, as on a 48K machine.
 void Contend48K(SpecModel& m) {
@@ -250,8 +240,9 @@ TEST(FamilySpecZ80, InterruptsMarkThePulseAndFeedTheRecorder) {
 }
 
 TEST(FamilySpecZ80, BusBreakpointChecksFollowTheTypeMask) {
-  ScopedHardwareLog log;
-  SpecModel m;
+  NullMachineContext tracing;
+  tracing.Settings().HardwareLogLevel = 1;
+  SpecModel m(&tracing);
   m.Load(0x8000, {0xDB, 0xFE, 0xD3, 0xFE, 0x32, 0x00, 0x90, 0xDB, 0xFE});
   m.cpu.PC = 0x8000;
   m.cpu.A() = 0x12;

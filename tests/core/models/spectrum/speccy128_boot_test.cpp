@@ -205,7 +205,7 @@ TEST(Speccy128AutoLoad, TheTapeLoaderLoadsA128KProgram) {
   KeyboardState keys;
   m.SetKeyboardState(&keys);
   host.machine = &m;
-  host.flashLoad = true;
+  host.Settings().TapeFlashLoad = true;
 
   auto source = std::make_shared<DataSource>(
       velvtest::SharedPath("testdata/tapes/memoedit_v4-128k.tap").string());
@@ -241,7 +241,7 @@ TEST(Speccy128AutoLoad, APianoProgramSoundsTheAY) {
   KeyboardState keys;
   m.SetKeyboardState(&keys);
   host.machine = &m;
-  host.flashLoad = true;
+  host.Settings().TapeFlashLoad = true;
   RunFrames(m, 150);
   ASSERT_EQ(m.SelectStartupMenuItem(1), Status::ok);  // 128 BASIC
   RunUntilTyped(m, 600);

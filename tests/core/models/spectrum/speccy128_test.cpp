@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/basic/spectrum_texts.h"
-#include "core/database/config.h"
 #include "core/models/spectrum/speccy128.h"
 #include "core/snapshot/snapshot_image.h"
 #include "core/tape/tape_deck.h"
@@ -208,7 +207,7 @@ TEST_F(Speccy128Test, Timings) {
   EXPECT_EQ(t.linesBeforeDisplay, 63u);
   // Contention from 14361 (one later with late timings, which only the
   // 128K has), 6 5 4 3 2 1 0 0, 128 T-states of each 228-T-state line.
-  const uint32_t late = m->GetLateTimings() && Config::Get().LateTimings ? 1 : 0;
+  const uint32_t late = m->GetLateTimings() && context.Settings().LateTimings ? 1 : 0;
   const uint32_t first = 14361 + late;
   EXPECT_EQ(t.firstContendedTState, first);
   EXPECT_EQ(t.firstFetchTState, 14364 + late);

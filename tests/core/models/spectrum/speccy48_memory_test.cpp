@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/database/config.h"
 #include "core/machine/machine_context.h"
 #include "core/machine/peripheral.h"
 #include "speccy_test_util.h"
@@ -41,6 +40,8 @@ class RomBoard : public Peripheral {
 
 class BoardHost : public NullMachineContext {
  public:
+  // Early timings: the cases count T-states as the 48K's first issues do.
+  BoardHost() { Settings().LateTimings = false; }
   std::unique_ptr<Peripheral> CreatePeripheral(Machine& machine, int32_t id,
                                                std::optional<int32_t>) override {
     auto board = std::make_unique<RomBoard>(machine, static_cast<PeripheralId>(id));
@@ -77,7 +78,6 @@ const Breakpoint& OnlyBreakpoint(const Speccy48& m) {
 
 TEST(Speccy48Memory, CasesOfTheMemoryPath) {
   speccytest::LocateRoms();
-  Config::Get().LateTimings = false;
   const std::vector<MemoryCase> cases = {
       {"a ROM write is ignored, a RAM write lands",
        {0x3E, 0x55, 0x32, 0x00, 0x10, 0x32, 0x00, 0x90, 0x76},  // LD A,55; LD (1000),A; LD (9000),A

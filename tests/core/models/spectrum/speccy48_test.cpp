@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/basic/spectrum_texts.h"
-#include "core/database/config.h"
 #include "core/peripherals/controller_profiles.h"
 #include "core/peripherals/filtered_beeper.h"
 #include "core/machine/machine_context.h"
@@ -66,14 +65,9 @@ class Speccy48Test : public ::testing::Test {
  protected:
   void SetUp() override {
     speccytest::LocateRoms();
-    Config::Get().LateTimings = false;
-    Config::Get().Issue2 = false;
-    Config::Get().FilteredBeeper = true;
-  }
-  void TearDown() override {
-    Config::Get().LateTimings = false;
-    Config::Get().Issue2 = false;
-    Config::Get().FilteredBeeper = true;
+    host.Settings().LateTimings = false;
+    host.Settings().Issue2 = false;
+    host.Settings().FilteredBeeper = true;
   }
 
   // A machine of the test's host, or of the context given.
@@ -150,7 +144,7 @@ TEST_F(Speccy48Test, InterruptIsRaisedAtTheFrameBoundaryFor32TStates) {
 
 TEST_F(Speccy48Test, MemoryContentionOnInstructions) {
   for (bool late : {false, true}) {
-    Config::Get().LateTimings = late;
+    host.Settings().LateTimings = late;
     auto m = Make();
     const uint32_t shift = late ? 1 : 0;
     // NOP fetched from contended RAM at the first contended T-state.
@@ -348,7 +342,7 @@ TEST_F(Speccy48Test, EarAndMicBits) {
     m->WritePort(0x00FE, 0x08);
     EXPECT_EQ(m->ReadPort(0x7FFE), 0xBF);  // issue 3: MIC alone does not show
   }
-  Config::Get().Issue2 = true;
+  host.Settings().Issue2 = true;
   auto m = Make();
   m->WritePort(0x00FE, 0x08);
   EXPECT_EQ(m->ReadPort(0x7FFE), 0xFF);
@@ -371,7 +365,7 @@ TEST_F(Speccy48Test, EarAndMicBits) {
 // A frame's share of the sample clock: 880 or 881 samples at 3.5 MHz.
 TEST_F(Speccy48Test, EveryFrameYieldsItsShareOfSamplesFromEitherBeeper) {
   for (bool filtered : {true, false}) {
-    Config::Get().FilteredBeeper = filtered;
+    host.Settings().FilteredBeeper = filtered;
     auto m = Make();
     // A tone: OUT (0xFE),A; XOR 0x10; JR back.
     Load(*m, 0x8000, {0xF3, 0x3E, 0x10, 0xD3, 0xFE, 0xEE, 0x10, 0x18, 0xFA});
@@ -386,9 +380,9 @@ TEST_F(Speccy48Test, EveryFrameYieldsItsShareOfSamplesFromEitherBeeper) {
     EXPECT_TRUE(m->GetAudioDevices().Contains(m->GetBeeper()));
   }
   // Changing the setting replaces the beeper at the next frame start.
-  Config::Get().FilteredBeeper = true;
+  host.Settings().FilteredBeeper = true;
   auto m = Make();
-  Config::Get().FilteredBeeper = false;
+  host.Settings().FilteredBeeper = false;
   RunFrame(*m);
   EXPECT_FALSE(m->GetBeeper()->IsFiltered());
   EXPECT_EQ(m->GetAudioDevices().size(), 2u);  // tape noise and the beeper

@@ -369,7 +369,7 @@ TEST(SpeccyAutoLoad, InsertingATapeTypesLoadAndTheProgramArrives) {
   KeyboardState keys;
   m.SetKeyboardState(&keys);
   host.machine = &m;
-  host.flashLoad = true;
+  host.Settings().TapeFlashLoad = true;
   RunFrames(m, 50);
 
   auto source = std::make_shared<DataSource>(

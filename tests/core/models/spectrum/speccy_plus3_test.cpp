@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/database/config.h"
 #include "core/machine/observer.h"
 #include "core/models/spectrum/speccy_plus3.h"
 #include "core/storage/fdc.h"
@@ -324,10 +323,8 @@ TEST_F(SpeccyPlus3Test, ThePlus2AHasNoController) {
 }
 
 TEST_F(SpeccyPlus3Test, DriveBFollowsItsSetting) {
-  Config& config = Config::Get();
-  const bool saved = config.EnablePlus3DriveB;
   for (bool on : {false, true}) {
-    config.EnablePlus3DriveB = on;
+    context.Settings().EnablePlus3DriveB = on;
     ASSERT_EQ(m->Initialise(), Status::ok);
     ASSERT_NE(m->GetFDC(), nullptr);
     EXPECT_EQ(m->GetFDC()->GetDrive(0).connected, 1);
@@ -343,7 +340,6 @@ TEST_F(SpeccyPlus3Test, DriveBFollowsItsSetting) {
   }
   ASSERT_EQ(m->Initialise(), Status::ok);
   EXPECT_FALSE(m->GetFDC()->GetDrive(0).disk.inserted);
-  config.EnablePlus3DriveB = saved;
 }
 
 TEST_F(SpeccyPlus3Test, StateTextOfBothModes) {

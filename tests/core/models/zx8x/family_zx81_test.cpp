@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/database/config.h"
 #include "../family_test_models.h"
 
 using familytest::Attach;
@@ -141,9 +140,9 @@ TEST(FamilyZX81Z80, UpperOpcodeFetchesGoThroughTheDisplayLogic) {
 }
 
 TEST(FamilyZX81Z80, PortsTakeFourTStatesAndOnlyReadsAreTracedAndChecked) {
-  const int32_t savedLevel = Config::Get().HardwareLogLevel;
-  Config::Get().HardwareLogLevel = 1;
-  ZX81Model m;
+  NullMachineContext tracing;
+  tracing.Settings().HardwareLogLevel = 1;
+  ZX81Model m(&tracing);
   m.SetBreakpointMask(4 | 8);
   m.Load(0x4000, {0xDB, 0xFE, 0xD3, 0xFD});
   m.cpu.PC = 0x4000;
@@ -162,7 +161,6 @@ TEST(FamilyZX81Z80, PortsTakeFourTStatesAndOnlyReadsAreTracedAndChecked) {
   EXPECT_TRUE(m.ports[1].write);
   EXPECT_TRUE(m.GetPortWriteCounts().empty());
   EXPECT_EQ(m.GetLastAccessAddress(), 0x7FFE);
-  Config::Get().HardwareLogLevel = savedLevel;
 }
 
 TEST(FamilyZX81Z80, SoundBoardAndAnalogueJoystickSitOnTheMemoryBus) {

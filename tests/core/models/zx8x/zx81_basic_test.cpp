@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/models/zx8x/zx81_keys.h"
+#include "settings_value.h"
 #include "zx81_rig.h"
 
 namespace {
@@ -16,19 +17,16 @@ using BasicRig = zx81basictest::Rig;
 using Keys = std::vector<uint16_t>;
 
 // Sets a setting for one test and puts it back.
+// Both error settings of the rig's host for a scope.
 class ShowBasicErrors {
  public:
-  explicit ShowBasicErrors(bool on)
-      : saved_{Config::Get().ZX80ShowBASICErrors, Config::Get().ZX81ShowBASICErrors} {
-    Config::Get().ZX80ShowBASICErrors = Config::Get().ZX81ShowBASICErrors = on;
-  }
-  ~ShowBasicErrors() {
-    Config::Get().ZX80ShowBASICErrors = saved_[0];
-    Config::Get().ZX81ShowBASICErrors = saved_[1];
-  }
+  ShowBasicErrors(BasicRig& rig, bool on)
+      : zx80_(rig.host.Settings().ZX80ShowBASICErrors, on),
+        zx81_(rig.host.Settings().ZX81ShowBASICErrors, on) {}
 
  private:
-  bool saved_[2];
+  velvtest::ScopedSetting<bool> zx80_;
+  velvtest::ScopedSetting<bool> zx81_;
 };
 
 TEST(ZX81Keystrokes, EachCodeByTheROMsKeyboard) {
@@ -124,7 +122,7 @@ TEST_F(ZX81Booted, KeyHoldGrowsWithTheEditLine) {
 }
 
 TEST_F(ZX81Booted, AnErrorIsReportedOnceWhenItComes) {
-  ShowBasicErrors on(true);
+  ShowBasicErrors on(rig, true);
   EXPECT_FALSE(rig.m->GetErrorReport());  // no report: remembered as none
   ASSERT_TRUE(rig.Type("PRINT X"));       // variable not found
   std::vector<std::string> reports;
@@ -152,7 +150,7 @@ TEST_F(ZX81Booted, AnErrorIsReportedOnceWhenItComes) {
 
   // Switched off, nothing; switched on again, the error showing is not new.
   {
-    ShowBasicErrors off(false);
+    ShowBasicErrors off(rig, false);
     rig.m->WriteByte(0x4000, 0xFF);
     EXPECT_FALSE(rig.m->GetErrorReport());
     rig.m->WriteByte(0x4000, 2);
@@ -192,16 +190,16 @@ TEST(ZX81SystemVariables, TablesOfTheROMNotTheModel) {
   zx80.m->GetSystemVariableTables(tables);
   EXPECT_EQ(zx80.host.tablesAskedFor, 6);
   // A ZX80 running the ZX81 ROM is a ZX81 to its BASIC.
-  Config::Get().ZX80UseZX81ROM = true;
+  zx80.host.Settings().ZX80UseZX81ROM = true;
   ZX81 upgraded(static_cast<int32_t>(Model::zx80), zx80.host);
-  Config::Get().ZX80UseZX81ROM = false;
+  zx80.host.Settings().ZX80UseZX81ROM = false;
   upgraded.GetSystemVariableTables(tables);
   EXPECT_EQ(zx80.host.tablesAskedFor, 7);
   EXPECT_EQ(upgraded.GetAutoLoadCommand(), "LOAD\"\"");
 }
 
 TEST_F(ZX80Booted, ReadinessReportsAndTheSpaceAfterAnError) {
-  ShowBasicErrors on(true);
+  ShowBasicErrors on(rig, true);
   EXPECT_EQ(rig.m->GetCursorMode(), 'K');
   std::optional<int32_t> error;
   EXPECT_EQ(rig.m->GetEditorState(error), 0);

@@ -109,10 +109,10 @@ TEST(ZX81Machine, UnsupportedRAMSizesFallBackTo16KWithAWarning) {
 TEST(ZX81Machine, MapLinesOnlyWithHardwareLogging) {
   Rig rig(Model::zx81, 4);
   velvtest::LogCapture log({"ZX81"});
-  Config::Get().HardwareLogLevel = 0;
+  rig.host.Settings().HardwareLogLevel = 0;
   rig.m->BuildMemoryMap();
   EXPECT_TRUE(log.Take().empty());
-  Config::Get().HardwareLogLevel = 1;
+  rig.host.Settings().HardwareLogLevel = 1;
   rig.m->BuildMemoryMap();
   const auto lines = log.Take();
   ASSERT_EQ(lines.size(), 12u) << testing::PrintToString(lines);

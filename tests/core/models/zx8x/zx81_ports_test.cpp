@@ -348,7 +348,7 @@ namespace {
 TEST(ZX81TapeTraps, AutoLoadRunsTheProgram) {
   Rig rig(Model::zx81);
   if (!rig.m->GetAutoLoadCommand()) GTEST_SKIP() << "this build types no load command";
-  rig.host.autoLoad = true;
+  rig.host.Settings().TapeAutoLoad = true;
   auto source = std::make_shared<DataSource>(
       velvtest::SharedPath("testdata/zx81/printtrap_test.p").string());
   ASSERT_EQ(rig.host.deck->InsertTape(source, 1), Status::ok);

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/basic/basic_listing.h"
-#include "core/database/config.h"
 #include "core/models/zx8x/zx81.h"
 #include "core/tape/tape_deck.h"
 #include "platform/folders.h"
@@ -43,7 +42,7 @@ class Rig {
  public:
   explicit Rig(Model model, uint32_t ramBytes = 16384) {
     LocateRoms();
-    Config::Get().ZX80UseZX81ROM = false;
+    host.Settings().ZX80UseZX81ROM = false;
     m = std::make_unique<ZX81>(static_cast<int32_t>(model), host);
     if (m->Initialise() != Status::ok) std::abort();
     m->SetRAMSize(ramBytes);

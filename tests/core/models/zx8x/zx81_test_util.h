@@ -14,7 +14,6 @@
 #include <tuple>
 #include <utility>
 
-#include "core/database/config.h"
 #include "core/machine/machine_context.h"
 #include "core/models/zx8x/zx81.h"
 #include "core/peripherals/peripheral_factory.h"
@@ -50,8 +49,9 @@ class Host : public NullMachineContext {
  public:
   Machine* GetMachine() override { return machine; }
   MachineTapeDeck* GetTapeDeck() override { return deck.get(); }
-  // Auto-loading keeps the machine when it is of the tape's model.
-  bool GetTapeAutoLoad() const override { return autoLoad; }
+  // Auto-loading (off unless a test turns it on) keeps the machine when it
+  // is of the tape's model.
+  Host() { Settings().TapeAutoLoad = false; }
   Machine* CreateMachineWithPeripherals(Model model) override {
     return machine && machine->GetModel() == static_cast<int32_t>(model) ? machine : nullptr;
   }
@@ -64,37 +64,18 @@ class Host : public NullMachineContext {
   }
   Machine* machine = nullptr;
   std::unique_ptr<TapeDeck> deck;
-  bool autoLoad = false;
 };
 
-// Settings the machine reads at construction, put back afterwards.
-class SettingsGuard {
- public:
-  SettingsGuard() : m_saved(Save()) {}
-  ~SettingsGuard() {
-    Config& c = Config::Get();
-    std::tie(c.ZX80RAMSize, c.ZX81RAMSize, c.ZX80UseZX81ROM, c.HardwareLogLevel) = m_saved;
-  }
-
- private:
-  using Saved = std::tuple<uint16_t, uint16_t, bool, int32_t>;
-  static Saved Save() {
-    const Config& c = Config::Get();
-    return {c.ZX80RAMSize, c.ZX81RAMSize, c.ZX80UseZX81ROM, c.HardwareLogLevel};
-  }
-  Saved m_saved;
-};
-
-// A machine of the model on a host with a deck; the RAM setting in KB.
+// A machine of the model on a host with a deck; the RAM setting in KB. The
+// host's settings are the machine's.
 struct Rig {
-  SettingsGuard settings;
   Host host;
   KeyboardState keys{};
   std::unique_ptr<TestZX81> m;
 
   explicit Rig(Model model = Model::zx81, uint16_t ramKB = 16, bool zx80UsesZX81ROM = false) {
     LocateRoms();
-    Config& c = Config::Get();
+    MachineSettings& c = host.Settings();
     c.ZX80RAMSize = ramKB;
     c.ZX81RAMSize = ramKB;
     c.ZX80UseZX81ROM = zx80UsesZX81ROM;

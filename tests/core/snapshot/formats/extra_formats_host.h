@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "captured_log.h"
-#include "core/database/config.h"
 #include "core/models/ace/jupiter.h"
 #include "core/peripherals/peripheral_factory.h"
 #include "core/snapshot/snapshot_factory.h"
@@ -21,11 +20,8 @@ using Bytes = std::vector<uint8_t>;
 
 class Host : public formattest::Host {
  public:
-  Host() : m_savedRAM(Config::Get().JupiterRAMSize) { peripherals = &CorePeripheralFactory::Instance(); }
-  ~Host() override {
-    machine.reset();
-    Config::Get().JupiterRAMSize = m_savedRAM;
-  }
+  Host() { peripherals = &CorePeripheralFactory::Instance(); }
+  ~Host() override { machine.reset(); }
 
   bool CanInstantiateMachine(Model model) override {
     return model == Model::ace || formattest::Host::CanInstantiateMachine(model);
@@ -54,9 +50,6 @@ class Host : public formattest::Host {
   }
 
   velvtest::LogCapture log{{"ACER", "ACEW", "SCRR", "SPR", "SNPR", "SNPW", "CANV"}};
-
- private:
-  uint16_t m_savedRAM;
 };
 
 }  // namespace extratest

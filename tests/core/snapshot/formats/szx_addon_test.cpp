@@ -137,15 +137,7 @@ struct Fixture {
   }
 };
 
-struct PrinterRollSetting {
-  bool saved = Config::Get().ZXPrinterSaveRollInSZX;
-  PrinterRollSetting() { Config::Get().ZXPrinterSaveRollInSZX = true; }
-  ~PrinterRollSetting() { Config::Get().ZXPrinterSaveRollInSZX = saved; }
-};
-
 TEST(SZXAddOns, FortyEightKWithEveryAddOnComesBack) {
-  SettingsGuard settings;
-  PrinterRollSetting rollSetting;
   Fixture f;
   for (bool compress : {true, false}) {
     SCOPED_TRACE(compress);
@@ -206,8 +198,6 @@ TEST(SZXAddOns, FortyEightKWithEveryAddOnComesBack) {
 
 TEST(SZXAddOns, LibspectrumReadsTheAddOnBlocks) {
   VELV_REQUIRE_TOOL("snapdump");
-  SettingsGuard settings;
-  PrinterRollSetting rollSetting;
   Fixture f;
   AddOnHost host;
   Speccy48& m = f.Build(host);
@@ -237,7 +227,6 @@ TEST(SZXAddOns, WeReadLibspectrumsAddOnBlocks) {
   // libspectrum rewrites our file in its own way (it keeps no cartridge
   // paths and no printer roll): the add-ons it writes come back.
   VELV_REQUIRE_TOOL("snapconv");
-  SettingsGuard settings;
   Fixture f;
   AddOnHost host;
   Speccy48& m = f.Build(host);
@@ -612,12 +601,11 @@ TEST(SZXAddOns, IncompressibleCartridgeStillSaves) {
 }
 
 TEST(SZXAddOns, PrinterRollFollowsTheSetting) {
-  PrinterRollSetting rollSetting;
   AddOnHost host;
   Machine& m = host.Make(Model::spectrum_48k);
   ASSERT_TRUE(m.SetPeripheralAttached(Id(PeripheralId::zx_printer), true));
   for (bool keep : {true, false}) {
-    Config::Get().ZXPrinterSaveRollInSZX = keep;
+    host.Settings().ZXPrinterSaveRollInSZX = keep;
     const Bytes file = Save(host, true);
     std::vector<std::string> ids;
     std::size_t rollAt = 0;

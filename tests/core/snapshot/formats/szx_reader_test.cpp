@@ -5,6 +5,7 @@
 
 #include "core/foundations/compression.h"
 #include "core/z80/z80.h"
+#include "settings_value.h"
 #include "szx_test_support.h"
 
 namespace {
@@ -32,8 +33,7 @@ struct BadCase {
 
 TEST(SZXReader, MalformedFilesEndWithTheirStatusAndALogLine) {
   TestHost host;
-  SettingsGuard settings;
-  Config::Get().SubstitutePentagon128K = false;
+  host.Settings().SubstitutePentagon128K = false;
   const std::vector<uint8_t> page(kSZXPageSize, 0x77);
   std::vector<uint8_t> cutStream = ZlibDeflated(RandomBytes(kSZXPageSize, 3));
   cutStream.resize(cutStream.size() / 2);
@@ -114,8 +114,7 @@ TEST(SZXReader, WalkerBoundaries) {
   {
     // Unknown ids (and spaces in place of NULs) are skipped; the walk goes on.
     LogCapture log;
-    SettingsGuard settings;
-    Config::Get().SnapshotProcessingLogLevel = 1;
+    velvtest::ScopedSetting<int32_t> verbose(host.Settings().SnapshotProcessingLogLevel, 1);
     SZXSpectrumPorts ports{3, 0, 0, 0x10};
     auto file = Join({Header(1), RawBlock("XYZW", {1, 2, 3}), RawBlock("AY  ", {}),
                       EncodeSZXPorts(ports)});
@@ -152,8 +151,7 @@ TEST(SZXReader, WalkerBoundaries) {
 
 TEST(SZXReader, PentagonSubstitutionAsksForA128) {
   TestHost host;
-  SettingsGuard settings;
-  Config::Get().SubstitutePentagon128K = true;
+  host.Settings().SubstitutePentagon128K = true;
   LogCapture log;
   // A 128K is built for the file and takes its pages.
   EXPECT_EQ(Read(host, Header(7)), Status::ok);

@@ -62,13 +62,6 @@ class StorageHost : public TestHost {
   bool playing = false;
 };
 
-// Restores the drive-B setting.
-struct DriveBGuard {
-  const bool saved = Config::Get().EnablePlus3DriveB;
-  explicit DriveBGuard(bool value) { Config::Get().EnablePlus3DriveB = value; }
-  ~DriveBGuard() { Config::Get().EnablePlus3DriveB = saved; }
-};
-
 bool ListsLine(const std::vector<std::string>& lines, const std::string& text) {
   return std::find(lines.begin(), lines.end(), text) != lines.end();
 }
@@ -135,8 +128,8 @@ TEST(SZXStorage, Plus3WithTwoDisksAndItsMotorRoundTrips) {
   const fs::path b = CopyTestDisk(dir, "b.dsk");
   Bytes file;
   {
-    DriveBGuard driveB(true);
     StorageHost host;
+    host.Settings().EnablePlus3DriveB = true;
     host.InstantiateMachine(Model::spectrum_plus3);
     ASSERT_NE(host.fdc(), nullptr);
     ASSERT_EQ(host.fdc()->InsertDisk(0, std::make_shared<DataSource>(a.string())), Status::ok);
@@ -162,8 +155,8 @@ TEST(SZXStorage, Plus3WithTwoDisksAndItsMotorRoundTrips) {
   EXPECT_EQ(SZXRead32(disk + 4), 7 + b.string().size());
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(disk + 15), b.string().size()), b.string());
 
-  DriveBGuard driveB(false);
   StorageHost host;
+  host.Settings().EnablePlus3DriveB = false;
   LogCapture log;
   ASSERT_EQ(Read(host, file), Status::ok);
   ASSERT_NE(host.fdc(), nullptr);
@@ -183,8 +176,8 @@ TEST(SZXStorage, Plus3WithTwoDisksAndItsMotorRoundTrips) {
 // A +2A has no floppy controller: neither block is written. A +3 with only
 // drive A writes one drive and no "DSK" for an empty drive.
 TEST(SZXStorage, DrivesWrittenOnlyForThePlus3) {
-  DriveBGuard driveB(false);
   StorageHost host;
+  host.Settings().EnablePlus3DriveB = false;
   host.InstantiateMachine(Model::spectrum_plus2A);
   auto ids = Ids(Save(host));
   EXPECT_EQ(std::count(ids.begin(), ids.end(), "+3"), 0);
@@ -293,8 +286,8 @@ struct ReadCase {
 void RunReadCases(const std::vector<ReadCase>& cases) {
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.what);
-    DriveBGuard driveB(c.driveB);
     StorageHost host;
+    host.Settings().EnablePlus3DriveB = c.driveB;
     host.playing = c.playing;
     LogCapture log;
     EXPECT_EQ(Read(host, c.file()), c.status);
@@ -510,11 +503,11 @@ TEST(SZXStorage, LibspectrumReadsOurStorageBlocks) {
   const fs::path b = CopyTestDisk(dir, "b.dsk");
   const fs::path plain = dir / "game.tap";
   ASSERT_EQ(utils::WriteFileBytes(plain, TapBytes()), Status::ok);
-  DriveBGuard driveB(true);
   for (bool embed : {false, true}) {
     for (bool compress : {false, true}) {
       SCOPED_TRACE(std::string(embed ? "embedded" : "linked") + (compress ? ", compressed" : ""));
       StorageHost host;
+      host.Settings().EnablePlus3DriveB = true;
       host.InstantiateMachine(Model::spectrum_plus3);
       ASSERT_EQ(host.fdc()->InsertDisk(0, std::make_shared<DataSource>(a.string())), Status::ok);
       ASSERT_EQ(host.fdc()->InsertDisk(1, std::make_shared<DataSource>(b.string())), Status::ok);

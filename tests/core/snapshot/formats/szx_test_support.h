@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "core/database/config.h"
 #include "core/foundations/compression.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/data_source.h"
@@ -106,19 +105,6 @@ class LogCapture : public velvtest::LogCapture {
   explicit LogCapture(std::vector<std::string> tags = {"SZXR", "SZXW", "SNPR"})
       : velvtest::LogCapture(std::move(tags)) {}
   bool Has(const std::string& text) { return Contains(text); }
-};
-
-// Restores the settings the tests change.
-struct SettingsGuard {
-  Config& c = Config::Get();
-  const bool compress = c.CompressSZXSnapshot;
-  const bool pentagon = c.SubstitutePentagon128K;
-  const int32_t level = c.SnapshotProcessingLogLevel;
-  ~SettingsGuard() {
-    c.CompressSZXSnapshot = compress;
-    c.SubstitutePentagon128K = pentagon;
-    c.SnapshotProcessingLogLevel = level;
-  }
 };
 
 // The file header alone: a file of nothing more holds no RAM and is refused.

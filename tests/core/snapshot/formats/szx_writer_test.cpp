@@ -103,12 +103,11 @@ TEST(SZXWriter, FramePositionAndHeldInterruptRequest) {
 
 TEST(SZXWriter, CompressionRuleForPagesAndROM) {
   TestHost host;
-  SettingsGuard settings;
   Speccy48& m = host.Make(Model::spectrum_48k);
   const auto noise = RandomBytes(kSZXPageSize, 4);
   std::copy(noise.begin(), noise.end(), m.GetRAMPagePointer(2));
   std::fill_n(m.GetRAMPagePointer(0), kSZXPageSize, 0xAB);
-  Config::Get().CompressSZXSnapshot = true;
+  host.Settings().CompressSZXSnapshot = true;
   auto file = Save(host);
   const uint8_t* two = Find(file, "RAMP", 1);
   EXPECT_EQ(SZXRead32(two + 4), 16387u);  // did not shrink: raw
@@ -117,7 +116,7 @@ TEST(SZXWriter, CompressionRuleForPagesAndROM) {
   // The writer's own override wins over the setting.
   file = Save(host, false);
   EXPECT_EQ(SZXRead16(Find(file, "RAMP", 2) + 8), 0);
-  Config::Get().CompressSZXSnapshot = false;
+  host.Settings().CompressSZXSnapshot = false;
   EXPECT_EQ(SZXRead16(Find(Save(host), "RAMP", 2) + 8), 0);
   EXPECT_EQ(SZXRead16(Find(Save(host, true), "RAMP", 2) + 8), 1);
 

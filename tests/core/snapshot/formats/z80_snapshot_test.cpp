@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "core/database/config.h"
 #include "core/snapshot/formats/snapshot_writer_z80.h"
 #include "core/peripherals/peripheral_registry.h"
 #include "core/snapshot/formats/snapshot_z80.h"
@@ -274,9 +273,8 @@ TEST(Z80Snapshot, VersionThreeHeaderFields) {
 
 TEST(Z80Snapshot, PentagonSubstitutionTellsTheUser) {
   Z80TestHost host;
-  Config::Get().SubstitutePentagon128K = true;
+  host.Settings().SubstitutePentagon128K = true;
   const Loaded l = LoadBytes(host, V23Header(54, 9));
-  Config::Get().SubstitutePentagon128K = false;
   // The file was taken for a 128K; it holds no pages, so none was built.
   EXPECT_EQ(l.status, Status::malformed);
   EXPECT_EQ(host.machine, nullptr);
@@ -344,9 +342,8 @@ TEST(Z80Snapshot, RoundTrips) {
         Z80TestHost saver;
         ASSERT_NE(saver.InstantiateMachine(model), nullptr);
         ScrambleForZ80(*saver.Spectrum(), seed);
-        Config::Get().CompressZ80Snapshot = compress;
+        saver.Settings().CompressZ80Snapshot = compress;
         const Bytes file = SaveBytes(saver);
-        Config::Get().CompressZ80Snapshot = true;
         std::unique_ptr<Machine> original = std::move(saver.machine);
 
         Z80TestHost loader;

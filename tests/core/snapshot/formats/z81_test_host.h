@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/database/config.h"
 #include "core/foundations/data_source.h"
 #include "core/machine/machine_context.h"
 #include "core/models/zx8x/zx81.h"
@@ -29,16 +28,12 @@ class Z81Host : public NullMachineContext {
     if (const char* base = std::getenv("VELVANE_BASE")) {
       FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
     }
-    m_savedShowState = Config::Get().ShowMachineStateOnLoad;
-    m_savedUseZX81ROM = Config::Get().ZX80UseZX81ROM;
-    Config::Get().ShowMachineStateOnLoad = false;
-    Config::Get().ZX80UseZX81ROM = false;
+    Settings().ShowMachineStateOnLoad = false;
+    Settings().ZX80UseZX81ROM = false;
   }
   ~Z81Host() override {
     reader.reset();
     machine.reset();
-    Config::Get().ShowMachineStateOnLoad = m_savedShowState;
-    Config::Get().ZX80UseZX81ROM = m_savedUseZX81ROM;
   }
   Z81Host(const Z81Host&) = delete;
   Z81Host& operator=(const Z81Host&) = delete;
@@ -89,10 +84,6 @@ class Z81Host : public NullMachineContext {
   int instantiations = 0;
   std::vector<std::string> messages;
   std::vector<std::pair<int32_t, int32_t>> events;
-
- private:
-  bool m_savedShowState = false;
-  bool m_savedUseZX81ROM = false;
 };
 
 }  // namespace z81test

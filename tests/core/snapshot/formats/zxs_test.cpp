@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "../../storage/dsk_builder.h"
-#include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/models/spectrum/speccy128.h"
 #include "core/peripherals/sound_boards.h"
@@ -241,11 +240,9 @@ TEST(ZXS, EmbeddedTapeGoesIntoTheDeck) {
 
 TEST(ZXS, EmbeddedDisksGoIntoThePlus3Drives) {
   const Bytes dsk = dsktest::BuildStandard(1, 1, {dsktest::PlainTrack(0, 0, 9)});
-  Config& config = Config::Get();
-  const bool driveB = config.EnablePlus3DriveB;
-  config.EnablePlus3DriveB = true;
   {
     Host host;
+    host.Settings().EnablePlus3DriveB = true;
     ASSERT_EQ(LoadZXS(host, File()
                              .Chunk("fmtz", Header(0x60, zxs::kDeflated))
                              .Chunk("dsk0", Deflated(dsk))
@@ -261,6 +258,7 @@ TEST(ZXS, EmbeddedDisksGoIntoThePlus3Drives) {
   {
     // A disk the drive cannot read: a warning, and the snapshot loads.
     Host host;
+    host.Settings().EnablePlus3DriveB = true;
     ASSERT_EQ(LoadZXS(host, File()
                              .Chunk("fmtz", Header(0x60, zxs::kStored))
                              .Chunk("dsk0", {1, 2, 3, 4})
@@ -272,7 +270,6 @@ TEST(ZXS, EmbeddedDisksGoIntoThePlus3Drives) {
     }
     EXPECT_TRUE(warned);
   }
-  config.EnablePlus3DriveB = driveB;
   {
     // Models without a drive ignore the disk without a word.
     for (uint16_t hardware : {0x20, 0x50}) {

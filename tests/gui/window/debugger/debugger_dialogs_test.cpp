@@ -103,6 +103,7 @@ TEST_F(DebuggerDialogs, SymbolSelectorFiltersByTextAndByExpression) {
   Config::Get().DebuggerExposeSysVars = true;
   Config::Get().DebuggerUseRegex = false;
   Config::Get().DebuggerResolveInHex = true;
+  HandSettingsToHost(w);
   const std::vector<std::string> names = SymbolNames();
   ASSERT_GT(names.size(), 20u);
   const auto count = [&](const std::function<bool(const std::string&)>& keep) {
@@ -173,6 +174,7 @@ TEST_F(DebuggerDialogs, SymbolSelectorFiltersByTextAndByExpression) {
 TEST_F(DebuggerDialogs, SymbolSelectorPreselectsAndReturnsTheChosenSymbol) {
   Config::Get().DebuggerExposeSysVars = true;
   Config::Get().DebuggerUseRegex = true;
+  HandSettingsToHost(w);
   const std::vector<std::string> names = SymbolNames();
   ASSERT_GT(names.size(), 3u);
   PageDescriptor wanted;
@@ -205,6 +207,7 @@ TEST_F(DebuggerDialogs, SymbolSelectorPreselectsAndReturnsTheChosenSymbol) {
 
 TEST_F(DebuggerDialogs, SymbolSelectorWithoutSymbolsOnlyCancels) {
   Config::Get().DebuggerExposeSysVars = false;
+  HandSettingsToHost(w);
   PageDescriptor location;
   std::string name = "untouched";
   SelectSymbolDlg dialog(*host, &location, &name, w);
@@ -218,6 +221,7 @@ TEST_F(DebuggerDialogs, AddBreakpointCommandAddsOnAPausedMachine) {
   RegisterEditBreakpointDialog();
   Config::Get().DebuggerResolveInHex = true;
   Config::Get().DebuggerExposeSysVars = false;
+  HandSettingsToHost(w);
   bool checked = false;
   wxTheApp->CallAfter([&] {
     EditBreakpointDlg* dialog = nullptr;
@@ -411,6 +415,7 @@ TEST_F(DebuggerDialogs, GoToResetDeleteAndCancel) {
 TEST_F(DebuggerDialogs, SymbolButtonPutsTheChosenAddressInTheField) {
   Config::Get().DebuggerExposeSysVars = true;
   Config::Get().DebuggerResolveInHex = false;
+  HandSettingsToHost(w);
   const std::vector<std::string> names = SymbolNames();
   ASSERT_GT(names.size(), 5u);
   PageDescriptor where;

@@ -299,6 +299,7 @@ TEST_F(DebuggerViewCommands, SmallerCommands) {
   d->UpdateMenu(d->ViewMenu());
   EXPECT_FALSE(d->ViewMenu()->IsEnabled(1016));
   Config::Get().DebuggerExposeSysVars = true;
+  HandSettingsToHost(m_window);
   d->UpdateMenu(d->ViewMenu());
   EXPECT_TRUE(d->ViewMenu()->IsEnabled(1016));
 

@@ -77,6 +77,7 @@ class SaveDisasmTest : public ::testing::Test {
     Config& config = Config::Get();
     config.DebuggerResolveInHex = true;
     config.DebuggerExposeSysVars = false;
+    HandSettingsToHost(s_window);
     dir = velvtest::MakeTempDir("disasm");
     HostGuard guard(Runner());
     guard.Host().SetPaused(true);
@@ -227,8 +228,9 @@ TEST_F(SaveDisasmTest, SavedFileIsTheDisassemblersOutput) {
     });
     EXPECT_EQ(result, wxID_OK);
     {
+      // The wrapper under the settings the window's dialog goes by.
       HostGuard guard(Runner());
-      DisassemblerWrapper wrapper(guard.Host());
+      DisassemblerWrapper wrapper(guard.Host(), DisassemblyOptions::Of(Config::Get()));
       ASSERT_EQ(wrapper.DisassembleToFile(expected, start, 0x8005, c.addresses, c.labelled), Status::ok);
     }
     const std::string text = ReadText(saved);

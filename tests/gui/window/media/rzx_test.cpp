@@ -281,6 +281,7 @@ TEST_F(RZXTest, StudioRecordsRollsBackAndSaves) {
   const int32_t minutes = config.RZXAutoRollbackMinutes;
   config.RZXAutoRollbacks = true;
   config.RZXAutoRollbackMinutes = 3;
+  HandSettingsToHost(w);
   Command(studio, 1001);
   ASSERT_TRUE(WaitFor([&] { return ValueAfterCaption(studio, "Status:") == "Recording in progress."; }, 10));
   ASSERT_TRUE(WaitFor([&] { return Frames() >= 100; }, 20));
@@ -297,6 +298,7 @@ TEST_F(RZXTest, StudioRecordsRollsBackAndSaves) {
   EXPECT_TRUE(ss >= 0 && ss < 60 && mm * 60 + ss <= 180 && mm * 60 + ss > 0) << line;
   config.RZXAutoRollbacks = autoRollbacks;
   config.RZXAutoRollbackMinutes = minutes;
+  HandSettingsToHost(w);
 
   Command(studio, 1010);
   ASSERT_TRUE(WaitFor([&] { return List(studio)->GetCount() >= 3; }, 10));

@@ -362,6 +362,7 @@ TEST_F(MemoryFindDialog, SymbolButtonPutsTheChosenAddressInTheField) {
     Click(f, wxID_CANCEL);
   });
   Config::Get().DebuggerExposeSysVars = true;
+  HandSettingsToHost(m_window);
   Run(view, 0, [&](DebuggerMemoryFind& f) {
     ASSERT_TRUE(f.FindWindow(1002)->IsEnabled());
     // The selector starts at the symbol the field names and is answered

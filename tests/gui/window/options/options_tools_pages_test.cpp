@@ -462,10 +462,19 @@ fs::path WriteTextFile(const fs::path& path, const std::string& text) {
   return path;
 }
 
-bool CachedRomIsCustom(ROMType type) {
+// The first byte of the image the ROM cache gives for the program's
+// settings (a kept one while the choice stays the same).
+uint8_t CachedRomFirstByte(ROMType type) {
   ROMImage image;
-  ROMCache::Get().GetROM(type, image);
-  return image.custom;
+  ROMCache::Get().GetROM(type, MachineSettings(Config::Get()), image);
+  return image.bytes.empty() ? 0 : image.bytes[0];
+}
+
+// Writes the 48K ROM to the path with its first byte replaced.
+void WriteOwn48(const fs::path& path, uint8_t first) {
+  std::vector<unsigned char> bytes = velvtest::ReadFileBytes(velvtest::SharedDir() / "roms" / "48.rom");
+  bytes[0] = first;
+  velvtest::WriteFileBytes(path, bytes);
 }
 
 bool RomHasSymbol(MainWin* window, uint8_t slot, const char* name) {
@@ -597,20 +606,22 @@ TEST_F(OptionsToolsPagesTest, NewCustomRomOffersTheResetAndTheMachineUsesIt) {
 // A symbol file alone reloads that ROM's symbols and empties the ROM cache
 // without a reset; the symbol-loading switch alone reloads every ROM's
 // symbols and leaves the cache alone. The cache is left out of date on
-// purpose (a custom ROM set behind its back) to see whether it is emptied.
+// purpose (the user's ROM file rewritten behind its back) to see whether it
+// is emptied.
 TEST_F(OptionsToolsPagesTest, SymbolChangesReloadSymbolsAndEmptyTheRomCacheWithoutAReset) {
   RomSettingsGuard restore;
   Config& config = Config::Get();
   const fs::path dir = velvtest::MakeTempDir("romsyms");
   const fs::path own = dir / "own48.rom";
-  fs::copy_file(velvtest::SharedDir() / "roms" / "48.rom", own);
+  WriteOwn48(own, 0x11);
   const fs::path symbols = WriteTextFile(dir / "48.sym", "rom_restart: EQU 0x00000000\n");
-  ASSERT_FALSE(CachedRomIsCustom(ROMType::zx_48k));
   config.rom_slots[0] = RomSlotSettings{};
   config.rom_slots[0].use_custom_rom = true;
   config.rom_slots[0].custom_rom_file = own;
   config.DebuggerAutoLoadROMSymbols = true;
-  ASSERT_FALSE(CachedRomIsCustom(ROMType::zx_48k));
+  ASSERT_EQ(CachedRomFirstByte(ROMType::zx_48k), 0x11);
+  WriteOwn48(own, 0x22);
+  ASSERT_EQ(CachedRomFirstByte(ROMType::zx_48k), 0x11) << "kept";
   {
     DialogScript script;
     auto dialog = Open(kROMs);
@@ -622,12 +633,12 @@ TEST_F(OptionsToolsPagesTest, SymbolChangesReloadSymbolsAndEmptyTheRomCacheWitho
     Click(dialog->okButton);
     EXPECT_TRUE(script.AllAnswered());  // no reset question
   }
-  EXPECT_TRUE(CachedRomIsCustom(ROMType::zx_48k));
+  EXPECT_EQ(CachedRomFirstByte(ROMType::zx_48k), 0x22) << "emptied";
   EXPECT_TRUE(RomHasSymbol(s_window, 0, "rom_restart"));
 
-  // Out of date again: the custom image dropped behind the cache's back,
-  // the symbols cleared with loading off.
-  config.rom_slots[0].use_custom_rom = false;
+  // Out of date again: the file rewritten behind the cache's back, the
+  // symbols cleared with loading off.
+  WriteOwn48(own, 0x33);
   config.DebuggerAutoLoadROMSymbols = false;
   {
     HostGuard guard(*s_window->Runner());
@@ -641,10 +652,11 @@ TEST_F(OptionsToolsPagesTest, SymbolChangesReloadSymbolsAndEmptyTheRomCacheWitho
   }
   EXPECT_TRUE(config.DebuggerAutoLoadROMSymbols);
   EXPECT_TRUE(RomHasSymbol(s_window, 0, "rom_restart"));
-  EXPECT_TRUE(CachedRomIsCustom(ROMType::zx_48k));  // not emptied
+  EXPECT_EQ(CachedRomFirstByte(ROMType::zx_48k), 0x22) << "not emptied";
   config.rom_slots[0] = RomSlotSettings{};
   config.DebuggerAutoLoadROMSymbols = false;
   HostGuard guard(*s_window->Runner());
+  guard.Host().ApplySettings(MachineSettings(config));
   guard.Host().ReloadRomSymbols(0);
 }
 
