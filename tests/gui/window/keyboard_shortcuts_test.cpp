@@ -911,6 +911,7 @@ TEST_F(ShortcutsTest, TheDiskAndMicrodriveListKeysWorkPressedRepeatedly) {
   config.ShowMicrodriveWhenPresent = false;
   config.ShowMicrodriveWhenAccessed = false;
   config.ShowMicrodriveMapToo = false;
+  HandSettingsToHost(w);
   {
     SCOPED_TRACE("disk drives");
     ASSERT_TRUE(w->SelectMachine(static_cast<int32_t>(Model::spectrum_plus3)));
