@@ -156,11 +156,17 @@ stop() {  # the saver ends on SIGTERM; the peer is stopped outright
 # run NAME SCENE: starts one, measures it, stops it; prints
 # "cpu% wakeups/s xcpu%".
 run() {
-  local name=$1 scene=$2 pid t0 t1 c0 c1 w0 w1 x0 x1
-  start "$name" "$scene"
-  pid=$!
-  disown "$pid" 2>/dev/null || true  # no job report when the peer is killed
-  sleep "$SETTLE"
+  local name=$1 scene=$2 pid t0 t1 c0 c1 w0 w1 x0 x1 attempt
+  # The peer now and then gives up while it starts: it is started again then.
+  for attempt in 1 2 3; do
+    start "$name" "$scene"
+    pid=$!
+    disown "$pid" 2>/dev/null || true  # no job report when the peer is killed
+    sleep "$SETTLE"
+    kill -0 "$pid" 2>/dev/null && break
+    [ "$name" = peer ] || break
+    echo "saver_run: the peer ended during start-up (attempt $attempt)" >&2
+  done
   c0=$(cpu_ticks "$pid") || fail "$name ($scene) ended during start-up"
   w0=$(wakeups "$pid")
   x0=$(cpu_ticks "$xpid") || fail "the X server ended"
