@@ -104,45 +104,25 @@ start() {
 }
 
 stop() {  # the program closes on SIGTERM; the peer is stopped outright
-  local name=$1 pid=$2
-  if [ "$name" != peer ]; then kill -TERM "$pid" 2>/dev/null; else kill -KILL "$pid" 2>/dev/null; fi
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$pid" 2>/dev/null || true
-  { wait "$pid"; } 2>/dev/null || true
+  if [ "$1" = peer ]; then stop_process "$2" kill; else stop_process "$2"; fi
 }
 
 # run NAME SCENE: starts one, measures it, stops it; prints
 # "cpu% wakeups/s peakMB xcpu%".
 run() {
-  local name=$1 scene=$2 pid t0 t1 c0 c1 w0 w1 x0 x1 peak attempt
-  # The peer now and then gives up while it starts ("error initialising"):
-  # it is started once more then.
-  for attempt in 1 2; do
-    start "$name" "$scene"
-    pid=$!
-    disown "$pid" 2>/dev/null || true  # no job report when the peer is killed
-    sleep "$SETTLE"
-    kill -0 "$pid" 2>/dev/null && break
-    { wait "$pid"; } 2>/dev/null || true
-    echo "gui_realtime: $name ended during start-up (attempt $attempt)" >&2
-  done
-  c0=$(cpu_ticks "$pid") || fail "$name ended during start-up"
-  w0=$(wakeups "$pid")
-  x0=$(cpu_ticks "$xpid") || { stop "$name" "$pid"; fail "the X server ended"; }
-  t0=$(date +%s.%N)
-  sleep "$SECONDS_RUN"
-  c1=$(cpu_ticks "$pid") || fail "$name ended while measured"
-  w1=$(wakeups "$pid")
-  x1=$(cpu_ticks "$xpid") || { stop "$name" "$pid"; fail "the X server ended"; }
-  t1=$(date +%s.%N)
+  local name=$1 scene=$2 pid peak cpu wake xcpu
+  start_settled "$name" "$scene" || fail "$name ended during start-up"
+  pid=$STARTED
+  if ! measure "$pid" "$xpid" "$SECONDS_RUN"; then
+    stop "$name" "$pid"
+    fail "$name or the X server ended while measured, or $name used no processor time"
+  fi
   peak=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
   stop "$name" "$pid"
-  [ "$c1" -gt "$c0" ] || fail "$name used no processor time: not running"
-  awk -v c="$((c1 - c0))" -v k="$((w1 - w0))" -v x="$((x1 - x0))" -v hz="$HZ" -v t0="$t0" -v t1="$t1" \
-    -v peak="$peak" \
-    'BEGIN {w = t1 - t0; printf "%.2f %.0f %.1f %.2f\n", 100 * c / hz / w, k / w, peak / 1024, 100 * x / hz / w}'
+  # cpu% wakeups/s peakMB xcpu%
+  read -r cpu wake xcpu <<<"$MEASURED"
+  awk -v c="$cpu" -v k="$wake" -v x="$xcpu" -v peak="$peak" 'BEGIN {printf "%s %s %.1f %s\n", c, k, peak / 1024, x}'
 }
-
 
 # The contestants, in the order of each round.
 names=(velvane peer)
@@ -158,20 +138,7 @@ summary=()
 for scene in $SCENES; do
   case $scene in still | busy | sprite) ;; *) fail "no scene $scene (still, busy, sprite)" ;; esac
   echo "scene $scene (cpu% of one core / wake-ups a second / peak MB / X server cpu%)"
-  for name in "${names[@]}"; do run "$name" "$scene" >/dev/null; done  # warm-up
-  header="  round"
-  for name in "${names[@]}"; do header+=$(printf "  %-26s" "$(label "$name")"); done
-  echo "$header"
-  for name in "${names[@]}"; do : >"$work/$name.runs"; done
-  for r in $(seq "$ROUNDS"); do
-    line=$(printf "  %-5s" "$r")
-    for name in "${names[@]}"; do
-      m=$(run "$name" "$scene")
-      echo "$m" >>"$work/$name.runs"
-      line+=$(printf "  %-26s" "$m")
-    done
-    echo "$line"
-  done
+  run_rounds "$scene" 26 "${names[@]}"
   for name in "${names[@]}"; do
     c=$(cut -d' ' -f1 "$work/$name.runs" | median)
     lo=$(cut -d' ' -f1 "$work/$name.runs" | sort -g | head -1)

@@ -33,3 +33,73 @@ start_xvfb() {
   [ -s "$file" ] || { kill "$XVFB_PID" 2>/dev/null; return 1; }
   XVFB_DISPLAY=":$(head -1 "$file")"
 }
+
+# stop_process PID [kill]: asks a process to end (SIGTERM; SIGKILL with
+# "kill"), waits up to ten seconds and then ends it outright.
+stop_process() {
+  local pid=$1
+  if [ "${2:-}" = kill ]; then kill -KILL "$pid" 2>/dev/null; else kill -TERM "$pid" 2>/dev/null; fi
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null || true
+  { wait "$pid"; } 2>/dev/null || true
+}
+
+# measure PID XPID SECONDS: the process's share of one core (all its
+# threads), its wake-ups a second and the X server's share over SECONDS;
+# sets MEASURED ("cpu% wakeups/s xcpu%"). False when either process ended.
+measure() {
+  local pid=$1 xpid=$2 c0 c1 w0 w1 x0 x1 t0 t1
+  c0=$(cpu_ticks "$pid") || return 1
+  w0=$(wakeups "$pid")
+  x0=$(cpu_ticks "$xpid") || return 1
+  t0=$(date +%s.%N)
+  sleep "$3"
+  c1=$(cpu_ticks "$pid") || return 1
+  w1=$(wakeups "$pid")
+  x1=$(cpu_ticks "$xpid") || return 1
+  t1=$(date +%s.%N)
+  [ "$c1" -gt "$c0" ] || return 1
+  MEASURED=$(awk -v c="$((c1 - c0))" -v k="$((w1 - w0))" -v x="$((x1 - x0))" -v hz="$HZ" -v t0="$t0" -v t1="$t1" \
+    'BEGIN {w = t1 - t0; printf "%.2f %.0f %.2f", 100 * c / hz / w, k / w, 100 * x / hz / w}')
+}
+
+# run_rounds SCENE WIDTH NAME...: one warm-up run of each contestant, then
+# ROUNDS rounds of them in turn, a line each, in columns WIDTH wide; each
+# contestant's figures go to $work/NAME.runs, a line a run. The caller
+# defines run NAME SCENE (prints the figures) and label NAME.
+run_rounds() {
+  local scene=$1 width=$2 name header line m r
+  shift 2
+  for name in "$@"; do run "$name" "$scene" >/dev/null; done
+  header="  round"
+  for name in "$@"; do header+=$(printf "  %-${width}s" "$(label "$name")"); done
+  echo "$header"
+  for name in "$@"; do : >"$work/$name.runs"; done
+  for r in $(seq "$ROUNDS"); do
+    line=$(printf "  %-5s" "$r")
+    for name in "$@"; do
+      m=$(run "$name" "$scene")
+      echo "$m" >>"$work/$name.runs"
+      line+=$(printf "  %-${width}s" "$m")
+    done
+    echo "$line"
+  done
+}
+
+# start_settled NAME SCENE: starts a contestant (the caller's start NAME
+# SCENE, which leaves its pid in $!) and lets it settle SETTLE seconds; one
+# that ends meanwhile (the peer now and then gives up while it starts) is
+# started again, three times at the most. Sets STARTED (its pid); false
+# when it never stayed up.
+start_settled() {
+  local attempt
+  for attempt in 1 2 3; do
+    start "$1" "$2"
+    STARTED=$!
+    disown "$STARTED" 2>/dev/null || true  # no job report when the peer is killed
+    sleep "$SETTLE"
+    kill -0 "$STARTED" 2>/dev/null && return 0
+    echo "$1 ended during start-up (attempt $attempt)" >&2
+  done
+  return 1
+}

@@ -146,37 +146,24 @@ start() {
 }
 
 stop() {  # the saver ends on SIGTERM; the peer is stopped outright
-  local name=$1 pid=$2
-  if [ "$name" != peer ]; then kill -TERM "$pid" 2>/dev/null; else kill -KILL "$pid" 2>/dev/null; fi
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$pid" 2>/dev/null || true
-  { wait "$pid"; } 2>/dev/null || true
+  if [ "$1" = peer ]; then stop_process "$2" kill; else stop_process "$2"; fi
 }
 
 # run NAME SCENE: starts one, measures it, stops it; prints
 # "cpu% wakeups/s xcpu%".
 run() {
-  local name=$1 scene=$2 pid t0 t1 c0 c1 w0 w1 x0 x1
-  start "$name" "$scene"
-  pid=$!
-  disown "$pid" 2>/dev/null || true  # no job report when the peer is killed
-  sleep "$SETTLE"
-  c0=$(cpu_ticks "$pid") || fail "$name ($scene) ended during start-up"
-  w0=$(wakeups "$pid")
-  x0=$(cpu_ticks "$xpid") || fail "the X server ended"
-  t0=$(date +%s.%N)
-  sleep "$SECONDS_RUN"
-  c1=$(cpu_ticks "$pid") || fail "$name ($scene) ended while measured"
-  w1=$(wakeups "$pid")
-  x1=$(cpu_ticks "$xpid") || fail "the X server ended"
-  t1=$(date +%s.%N)
+  local name=$1 scene=$2 pid
+  start_settled "$name" "$scene" || fail "$name ($scene) ended during start-up"
+  pid=$STARTED
+  if ! measure "$pid" "$xpid" "$SECONDS_RUN"; then
+    stop "$name" "$pid"
+    fail "$name ($scene) or the X server ended while measured, or $name used no processor time"
+  fi
   stop "$name" "$pid"
-  [ "$c1" -gt "$c0" ] || fail "$name ($scene) used no processor time: not running"
   if [ "$name" != peer ] && ! grep -q "Drawing with the" "$work/$name-$scene.log"; then
     fail "$name ($scene) drew nothing: $(tail -3 "$work/$name-$scene.log")"
   fi
-  awk -v c="$((c1 - c0))" -v k="$((w1 - w0))" -v x="$((x1 - x0))" -v hz="$HZ" -v t0="$t0" -v t1="$t1" \
-    'BEGIN {w = t1 - t0; printf "%.2f %.0f %.2f\n", 100 * c / hz / w, k / w, 100 * x / hz / w}'
+  echo "$MEASURED"
 }
 
 label() { case $1 in full) echo "full screen (2)" ;; test) echo "test window" ;; peer) echo "fuse-sdl full screen" ;; esac; }
@@ -188,20 +175,7 @@ for scene in $SCENES; do
   names=(full test peer)
   [ "$scene" = demo ] && names=(full test)
   echo "scene $scene (cpu% of one core / wake-ups a second / X server cpu%)"
-  for name in "${names[@]}"; do run "$name" "$scene" >/dev/null; done  # warm-up
-  header="  round"
-  for name in "${names[@]}"; do header+=$(printf "  %-22s" "$(label "$name")"); done
-  echo "$header"
-  for name in "${names[@]}"; do : >"$work/$name.runs"; done
-  for r in $(seq "$ROUNDS"); do
-    line="  $r    "
-    for name in "${names[@]}"; do
-      m=$(run "$name" "$scene")
-      echo "$m" >>"$work/$name.runs"
-      line+=$(printf "  %-22s" "$m")
-    done
-    echo "$line"
-  done
+  run_rounds "$scene" 22 "${names[@]}"
   for name in "${names[@]}"; do
     c=$(cut -d' ' -f1 "$work/$name.runs" | median)
     k=$(cut -d' ' -f2 "$work/$name.runs" | median)
