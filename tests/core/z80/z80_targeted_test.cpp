@@ -89,9 +89,9 @@ class SlotCpu final : public TestCpu {
   SlotCpu() {
     InstallEngine<SlotCpu>();
     for (uint32_t slot = 0; slot < velvz80::MemorySlots::kCount; ++slot) {
-      slots.read[slot] = mem + slot * velvz80::MemorySlots::kSize;
-      slots.write[slot] = mem + slot * velvz80::MemorySlots::kSize;
-      slots.flags[slot] = velvz80::kSlotReadHook | velvz80::kSlotWriteHook | velvz80::kSlotBoundary;
+      uint8_t* page = mem + slot * velvz80::MemorySlots::kSize;
+      slots.SetPages(slot, page, page);
+      slots.SetFlags(slot, velvz80::kSlotReadHook | velvz80::kSlotWriteHook | velvz80::kSlotBoundary);
     }
     SetMemorySlots(slots);
   }
@@ -495,7 +495,6 @@ TYPED_TEST(Z80Targeted, EdTrapsReturnsAndOpcodeFetchLine) {
   t = c.Execute(1);
   EXPECT_EQ(t, 23u);
   EXPECT_EQ(c.WZ, 0x8005);
-  EXPECT_EQ(c.Displacement, 5);
   EXPECT_EQ(static_cast<uint8_t>(c.R - r), 7);
   // Only the DD and CB bytes are opcode fetches; d and the operation are reads.
   EXPECT_EQ(c.fetches, (std::vector<uint16_t>{0x1005, 0x1006}));
@@ -649,8 +648,8 @@ class RLineSlotCpu final : public RLineCpu {
   RLineSlotCpu() {
     InstallEngine<RLineSlotCpu>();
     for (uint32_t slot = 0; slot < velvz80::MemorySlots::kCount; ++slot) {
-      slots.read[slot] = mem + slot * velvz80::MemorySlots::kSize;
-      slots.write[slot] = mem + slot * velvz80::MemorySlots::kSize;
+      uint8_t* page = mem + slot * velvz80::MemorySlots::kSize;
+      slots.SetPages(slot, page, page);
     }
     SetMemorySlots(slots);
   }

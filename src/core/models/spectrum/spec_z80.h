@@ -83,7 +83,7 @@ class SpeccyBus {
   std::array<uint64_t, 0x4000 / 64> watchedReads{};  // one bit per ROM-area address
 
   VELV_FORCE_INLINE uint8_t SlotFlags(uint16_t address) const {
-    return m_busMachine.GetMemorySlots().flags[address >> 10];
+    return m_busMachine.GetMemorySlots().Flags(address >> 10);
   }
   // Clears every hook but the ones the processor itself always needs:
   // writes to 0x0000-0x5FFF (the ROM area, which the sound cartridges

@@ -87,7 +87,7 @@ uint32_t ZX81Z80::FetchPlainCharacters(uint16_t address, uint32_t tstates, uint3
   // ZX81Bus::PictureCell places them, with what no fetch changes held in
   // locals (the cells are bytes, which the compiler would otherwise have to
   // assume change everything).
-  const uint8_t* const* const read = m_machine.GetMemorySlots().read.data();
+  const uint8_t* const* const read = m_machine.GetMemorySlots().ReadPages().data();
   auto readByte = [read](uint32_t a) {
     const uint16_t at = static_cast<uint16_t>(a & 0x7FFF);
     return read[at >> 10][at & 0x3FF];
