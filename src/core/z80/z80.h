@@ -64,6 +64,9 @@ inline constexpr uint8_t kSlotContended = 0x10;
 // accepts goes round the run's general loop (which calls
 // OnBeforeInstruction).
 inline constexpr uint8_t kSlotBoundary = 0x20;
+// Writes to the addresses the class's IsWatchedWrite accepts go through
+// WriteMemory.
+inline constexpr uint8_t kSlotWriteWatch = 0x40;
 
 // The address space in 1 KB slots as a machine maps it: where the reads of
 // each slot come from, where its writes go, and flags naming the accesses
@@ -85,20 +88,18 @@ class MemorySlots {
   uint8_t Flags(uint32_t slot) const { return flags_[slot]; }
   const std::array<const uint8_t*, kCount>& ReadPages() const { return read_; }
 
-  void SetRead(uint32_t slot, const uint8_t* page) {
-    read_[slot] = page;
-    Update(slot);
-  }
-  void SetWrite(uint32_t slot, uint8_t* page) {
-    write_[slot] = page;
-    Update(slot);
-  }
+  // The setters leave a slot that does not change as it is (paging code
+  // sets whole regions at a time).
+  void SetRead(uint32_t slot, const uint8_t* page) { SetPages(slot, page, write_[slot]); }
+  void SetWrite(uint32_t slot, uint8_t* page) { SetPages(slot, read_[slot], page); }
   void SetPages(uint32_t slot, const uint8_t* read, uint8_t* write) {
+    if (read_[slot] == read && write_[slot] == write) return;
     read_[slot] = read;
     write_[slot] = write;
     Update(slot);
   }
   void SetFlags(uint32_t slot, uint8_t flags) {
+    if (flags_[slot] == flags) return;
     flags_[slot] = flags;
     Update(slot);
   }
@@ -115,7 +116,7 @@ class MemorySlots {
   static constexpr uint8_t kFetchFlags =
       kSlotReadHook | kSlotWatch | kSlotFetchHook | kSlotContended | kSlotBoundary;
   static constexpr uint8_t kLoadFlags = kSlotReadHook | kSlotWatch | kSlotContended;
-  static constexpr uint8_t kStoreFlags = kSlotWriteHook | kSlotContended;
+  static constexpr uint8_t kStoreFlags = kSlotWriteHook | kSlotWriteWatch | kSlotContended;
   // The low bits of an entry: a slow one (odd), and the mark of a
   // contended page that needs nothing more (see Entry).
   static constexpr intptr_t kSlow = 1;
@@ -205,7 +206,8 @@ class Z80 {
   // Step and AcceptInterrupt are not affected: they call every hook.
   static constexpr bool kMemorySlots = false;
   // Whether ContentionDelay, ContendsInternalCycles and OnContendedByte are
-  // provided (slots may then be flagged kSlotContended).
+  // provided (slots may then be flagged kSlotContended). What
+  // ContendsInternalCycles answers may change only in a hook.
   static constexpr bool kContention = false;
   // Whether the class's OnBeforeInstruction sets IntLine from bit 6 of R
   // (and does nothing else but check the breakpoints InstructionHookArmed
@@ -234,6 +236,10 @@ class Z80 {
     return true;
   }
   bool IsWatchedBoundary(uint16_t address) const {
+    (void)address;
+    return true;
+  }
+  bool IsWatchedWrite(uint16_t address) const {
     (void)address;
     return true;
   }

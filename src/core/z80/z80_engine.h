@@ -229,6 +229,12 @@ struct Z80Engine {
       c.PC = static_cast<uint16_t>(a + 2);
       return ReadWord(a);
     }
+    // pc:3, then n (2 or more) internal T-states at pc.
+    VELVZ80_INLINE uint8_t FetchByteTick(uint32_t n) {
+      const uint8_t v = FetchByte();
+      TickN(n, static_cast<uint16_t>(c.PC - 1));
+      return v;
+    }
     // pc:3, pc+1:3, then n internal T-states at pc+1 (1 a single one).
     VELVZ80_INLINE uint16_t FetchWordTick(uint32_t n) {
       const uint16_t nn = ReadWord(c.PC);
@@ -272,6 +278,9 @@ struct Z80Engine {
     uint32_t start;
     uint8_t hookR = 0;  // R as the last before-instruction hook saw it (kIntLineFromR)
     bool irContended = false;  // I's slot is contended (kContention)
+    // The class's ContendsInternalCycles (kContention), which changes only
+    // in a hook.
+    bool internalContended = false;
     bool lastSetFlags;
     bool flagsWritten;  // cleared at the opening of every handler
 
@@ -288,6 +297,7 @@ struct Z80Engine {
       flagsWritten = c.FlagsAffected;
       start = c.InstructionStartPC;
       IChanged();
+      if constexpr (kContention) internalContended = c.D::ContendsInternalCycles();
     }
     VELVZ80_INLINE void StoreState() {
       const uint32_t fetches = r - rAtLoad;
@@ -348,20 +358,20 @@ struct Z80Engine {
     // Whether a is in a contended slot. The read entry is tested first: it
     // is the one a read of a has just loaded, and a slot that any flag
     // sends past it is rare.
-    VELVZ80_INLINE bool Contended(uint16_t a) const {
+    VELVZ80_INLINE bool Contended(uint32_t a) const {
       return !Plain(m.load_[a >> 10]) && (m.flags_[a >> 10] & kSlotContended);
     }
-    VELVZ80_INLINE void Tick(uint32_t n, uint16_t a) {
+    VELVZ80_INLINE void Tick(uint32_t n, uint32_t a) {
       if constexpr (kContention) {
         if (Contended(a)) [[unlikely]] {
-          if (n != 1 || c.D::ContendsInternalCycles()) t += Delay(a);
+          if (n != 1 || internalContended) t += Delay(a);
         }
       }
       t += n;
     }
-    VELVZ80_INLINE void TickN(uint32_t n, uint16_t a) {
+    VELVZ80_INLINE void TickN(uint32_t n, uint32_t a) {
       if constexpr (kContention) {
-        if (Contended(a) && c.D::ContendsInternalCycles()) [[unlikely]] {
+        if (Contended(a) && internalContended) [[unlikely]] {
           for (uint32_t i = 0; i < n; ++i) t += Delay(a) + 1;
           return;
         }
@@ -474,23 +484,31 @@ struct Z80Engine {
       return v;
     }
     // A read whose entry is not a plain one.
-    VELVZ80_INLINE uint8_t ReadSlow(intptr_t e, uint16_t a, uint32_t n) {
+    VELVZ80_INLINE uint8_t ReadSlow(intptr_t e, uint32_t a, uint32_t n) {
       if (!(e & MemorySlots::kSlow)) return ContendedRead(e, a, n);
       return ReadFull(a, m.flags_[a >> 10], n, false);
     }
-    VELVZ80_INLINE uint8_t Read(uint16_t a) {
+    VELVZ80_INLINE uint8_t Read(uint32_t a) {
       const intptr_t e = m.load_[a >> 10];
       if (!Plain(e)) [[unlikely]] return ReadSlow(e, a, 3);
       t += 3;
       return *At(e, a);
     }
     // a:3r, a:1
-    VELVZ80_INLINE uint8_t ReadTick(uint16_t a) {
+    VELVZ80_INLINE uint8_t ReadTick(uint32_t a) {
       const intptr_t e = m.load_[a >> 10];
       if (!Plain(e)) [[unlikely]] {
-        const uint8_t v = ReadSlow(e, a, 3);
+        if (!(e & MemorySlots::kSlow)) {
+          const uint8_t v = ContendedRead(e, a, 3);
+          if constexpr (kContention) {
+            if (internalContended) t += Delay(a);
+          }
+          t += 1;
+          return v;
+        }
+        const uint8_t v = ReadFull(a, m.flags_[a >> 10], 3, false);
         if constexpr (kContention) {
-          if ((m.flags_[a >> 10] & kSlotContended) && c.D::ContendsInternalCycles()) t += Delay(a);
+          if ((m.flags_[a >> 10] & kSlotContended) && internalContended) t += Delay(a);
         }
         t += 1;
         return v;
@@ -499,7 +517,7 @@ struct Z80Engine {
       return *At(e, a);
     }
     // Both bytes from one load where they share a plain slot.
-    VELVZ80_INLINE uint16_t ReadWord(uint16_t a) {
+    VELVZ80_INLINE uint16_t ReadWord(uint32_t a) {
       const intptr_t e = m.load_[a >> 10];
       if (Plain(e) && (a & 0x3FF) != 0x3FF) [[likely]] {
         t += 6;
@@ -523,6 +541,22 @@ struct Z80Engine {
       pc = a + 1;
       t += 3;
       return *At(e, a);
+    }
+    // pc:3, then n (2 or more) internal T-states at pc, which in a plain
+    // slot are uncontended.
+    VELVZ80_INLINE uint8_t FetchByteTick(uint32_t n) {
+      const uint32_t a = pc;
+      const intptr_t e = m.load_[a >> 10];
+      if (Plain(e)) [[likely]] {
+        pc = a + 1;
+        t += 3 + n;
+        return *At(e, a);
+      }
+      const uint16_t at = static_cast<uint16_t>(a);
+      pc = at + 1u;
+      const uint8_t v = ReadSlow(e, at, 3);
+      TickN(n, at);
+      return v;
     }
     VELVZ80_INLINE uint16_t FetchWord() {
       const uint32_t a = pc;
@@ -560,7 +594,7 @@ struct Z80Engine {
       else TickN(n, static_cast<uint16_t>(at + 1));
       return static_cast<uint16_t>(lo | (hi << 8));
     }
-    VELVZ80_INLINE void WriteSlow(intptr_t e, uint16_t a, uint8_t v) {
+    VELVZ80_INLINE void WriteSlow(intptr_t e, uint32_t a, uint8_t v) {
       if (!(e & MemorySlots::kSlow)) {
         if constexpr (kContention) t += Delay(a);
         t += 3;
@@ -573,7 +607,7 @@ struct Z80Engine {
         if (f & kSlotContended) t += Delay(a);
       }
       t += 3;
-      if (f & kSlotWriteHook) {
+      if ((f & kSlotWriteHook) || ((f & kSlotWriteWatch) && c.D::IsWatchedWrite(static_cast<uint16_t>(a)))) {
         Store();
         HookedWrite(c, a, v);
         Load();
@@ -584,7 +618,7 @@ struct Z80Engine {
         if (f & kSlotContended) c.D::OnContendedByte(v);
       }
     }
-    VELVZ80_INLINE void Write(uint16_t a, uint8_t v) {
+    VELVZ80_INLINE void Write(uint32_t a, uint8_t v) {
       const intptr_t e = m.store_[a >> 10];
       if (!Plain(e)) [[unlikely]] {
         WriteSlow(e, a, v);
@@ -593,7 +627,7 @@ struct Z80Engine {
       t += 3;
       *const_cast<uint8_t*>(At(e, a)) = v;
     }
-    VELVZ80_INLINE bool WordStore(uint16_t a, uint16_t v) {
+    VELVZ80_INLINE bool WordStore(uint32_t a, uint16_t v) {
       const intptr_t e = m.store_[a >> 10];
       if (Plain(e) && (a & 0x3FF) != 0x3FF) [[likely]] {
         t += 6;
@@ -602,12 +636,12 @@ struct Z80Engine {
       }
       return false;
     }
-    VELVZ80_INLINE void WriteWord(uint16_t a, uint16_t v) {
+    VELVZ80_INLINE void WriteWord(uint32_t a, uint16_t v) {
       if (WordStore(a, v)) return;
       Write(a, static_cast<uint8_t>(v));
       Write(static_cast<uint16_t>(a + 1), static_cast<uint8_t>(v >> 8));
     }
-    VELVZ80_INLINE void WriteWordDown(uint16_t a, uint16_t v) {
+    VELVZ80_INLINE void WriteWordDown(uint32_t a, uint16_t v) {
       if (WordStore(a, v)) return;
       Write(static_cast<uint16_t>(a + 1), static_cast<uint8_t>(v >> 8));
       Write(a, static_cast<uint8_t>(v));
@@ -649,6 +683,18 @@ struct Z80Engine {
       ++secondBytes;
       return op;
     }
+    // More turns of LDIR (step 1) or LDDR (step -1) after one that repeated
+    // (out of line, on values: the run's registers stay its own).
+    template <int step>
+    VELVZ80_INLINE void RepeatCopy(uint8_t opcode) {
+      const CopyTurns done =
+          Z80Engine::RepeatCopyTurns<step>(c, m, {base, t, r, pc, start, secondBytes}, opcode, internalContended);
+      t = done.t;
+      r = done.r;
+      pc = done.pc;
+      start = done.start;
+      secondBytes = done.secondBytes;
+    }
     template <class F>
     VELVZ80_INLINE decltype(auto) Call(F&& f) {
       Store();
@@ -673,6 +719,85 @@ struct Z80Engine {
     return v;
   }
   [[gnu::noinline]] static void HookedWrite(D& c, uint16_t a, uint8_t v) { HookWrite(c, a, v); }
+
+  // The part of the Locals run's state the turns of LDIR and LDDR change
+  // (base only read).
+  struct CopyTurns {
+    uint32_t base, t, r, pc, start, secondBytes;
+  };
+  // More turns of LDIR (step 1) or LDDR (step -1) after one that repeated,
+  // each as its boundary, its two fetches and its body would run it, cycle by
+  // cycle, for as long as nothing could make a turn differ from that: time
+  // left (and a quiet boundary word), the instruction still at PC, and its
+  // fetches, the byte read and the byte written all in slots that need no
+  // more than their entries (a contended one adds its delay here, as the
+  // internal cycles at DE do). Only the last turn's flags stay.
+  template <int step>
+  [[gnu::noinline]] static CopyTurns RepeatCopyTurns(D& c, const MemorySlots& m, CopyTurns s,
+                                                     uint8_t opcode, bool internal) {
+    // A cycle of n T-states at a through the entry e (plain or contended).
+    const auto cycle = [&](intptr_t e, uint32_t a, uint32_t n) {
+      if constexpr (kContention) {
+        if (e & MemorySlots::kContendedTag) s.t += c.D::ContentionDelay(s.base + s.t, static_cast<uint16_t>(a));
+      }
+      s.t += n;
+      return Locals::At(e & ~MemorySlots::kContendedTag, a);
+    };
+    const auto internalCycles = [&](intptr_t e, uint32_t a, uint32_t n) {
+      if constexpr (kContention) {
+        if ((e & MemorySlots::kContendedTag) && internal) {
+          for (uint32_t i = 0; i < n; ++i) s.t += c.D::ContentionDelay(s.base + s.t, static_cast<uint16_t>(a)) + 1;
+          return;
+        }
+      }
+      s.t += n;
+    };
+    const auto contended = [&](intptr_t e, uint8_t v) {
+      if constexpr (kContention) {
+        if (e & MemorySlots::kContendedTag) c.D::OnContendedByte(v);
+      }
+    };
+    for (;;) {
+      if (static_cast<int32_t>(s.t) >= 0) return s;
+      const uint32_t at = s.pc;  // the ED prefix again
+      const uint32_t second = (at + 1) & 0xFFFF;
+      const uint32_t hl = c.HL.W, de = c.DE.W;
+      const intptr_t code = m.fetch_[at >> 10], code2 = m.load_[second >> 10];
+      const intptr_t from = m.load_[hl >> 10], to = m.store_[de >> 10], near = m.load_[de >> 10];
+      if ((code | code2 | from | to | near) & MemorySlots::kSlow) return s;
+      if (*Locals::At(code & ~MemorySlots::kContendedTag, at) != 0xED ||
+          *Locals::At(code2 & ~MemorySlots::kContendedTag, second) != opcode) {
+        return s;
+      }
+      s.start = at;
+      cycle(code, at, 4);
+      contended(code, 0xED);
+      cycle(code2, second, 4);
+      contended(code2, opcode);
+      s.r += 2;
+      ++s.secondBytes;
+      const uint8_t v = *cycle(from, hl, 3);
+      contended(from, v);
+      *const_cast<uint8_t*>(cycle(to, de, 3)) = v;
+      contended(to, v);
+      internalCycles(near, de, 2);
+      c.HL.W = static_cast<uint16_t>(hl + step);
+      c.DE.W = static_cast<uint16_t>(de + step);
+      const uint16_t bc = static_cast<uint16_t>(c.BC.W - 1);
+      c.BC.W = bc;
+      const unsigned n = v + c.AF.Hi();
+      const uint8_t f = static_cast<uint8_t>((c.AF.Lo() & 0xC1) | (bc ? Z80::kFlagPV : 0) |
+                                             ((n & 0x02) << 4) | (n & 0x08));
+      if (bc == 0) {
+        c.AF.Lo() = f;
+        s.pc = (at + 2) & 0xFFFF;
+        return s;
+      }
+      c.AF.Lo() = static_cast<uint8_t>((f & ~0x28) | ((at >> 8) & 0x28));
+      internalCycles(near, de, 5);
+      c.WZ = static_cast<uint16_t>(at + 1);
+    }
+  }
 
   // ---- Bus cycles ---------------------------------------------------------
 
@@ -844,8 +969,7 @@ struct Z80Engine {
     if constexpr (S == 0) {
       return c.HL.W;
     } else {
-      int8_t d = static_cast<int8_t>(FetchByte(x));
-      x.TickN(5, static_cast<uint16_t>(x.PC() - 1));
+      int8_t d = static_cast<int8_t>(x.FetchByteTick(5));
       uint16_t a = static_cast<uint16_t>(XY<S>(c).W + d);
       c.WZ = a;
       return a;
@@ -875,8 +999,7 @@ struct Z80Engine {
   }
   template <class X>
   static VELVZ80_INLINE void JumpRelative(X& x) {
-    int8_t d = static_cast<int8_t>(FetchByte(x));
-    x.TickN(5, static_cast<uint16_t>(x.PC() - 1));
+    int8_t d = static_cast<int8_t>(x.FetchByteTick(5));
     x.PC() = static_cast<uint16_t>(x.PC() + d);
     x.c.WZ = x.PC();
   }
@@ -1058,8 +1181,8 @@ fetch_slow: __attribute__((unused));
     }
     if constexpr (kIntLineFromR) x.hookR = static_cast<uint8_t>(x.r);
     x.start = x.pc;
-    op = x.FetchOpcode();
-    goto *kHandlers[op];
+    const uint8_t next = x.FetchOpcode();
+    goto *kHandlers[next];
   }
 
 leave: __attribute__((unused));
@@ -1111,8 +1234,8 @@ boundary:
       c.PostEI = false;
     }
     x.Enter();
-    op = x.FetchOpcode();
-    goto *kHandlers[op];
+    const uint8_t next = x.FetchOpcode();
+    goto *kHandlers[next];
   }
   if constexpr (kLocal) {
     if (HaltCycles(c, count)) goto boundary;
@@ -1159,8 +1282,10 @@ boundary:
 prefix_dd_first:
   prefixRun = 1;
   x.EndPrefix();
-  op = x.FetchOpcode();
-  goto *kHandlersDD[op];
+  {
+    const uint8_t next = x.FetchOpcode();
+    goto *kHandlersDD[next];
+  }
 prefix_dd:
   ++prefixRun;
   x.EndPrefix();
@@ -1169,14 +1294,18 @@ prefix_dd:
     pendingSelector = 1;
     goto done;
   }
-  op = x.FetchOpcode();
-  goto *kHandlersDD[op];
+  {
+    const uint8_t next = x.FetchOpcode();
+    goto *kHandlersDD[next];
+  }
 
 prefix_fd_first:
   prefixRun = 1;
   x.EndPrefix();
-  op = x.FetchOpcode();
-  goto *kHandlersFD[op];
+  {
+    const uint8_t next = x.FetchOpcode();
+    goto *kHandlersFD[next];
+  }
 prefix_fd:
   ++prefixRun;
   x.EndPrefix();
@@ -1185,14 +1314,18 @@ prefix_fd:
     pendingSelector = 2;
     goto done;
   }
-  op = x.FetchOpcode();
-  goto *kHandlersFD[op];
+  {
+    const uint8_t next = x.FetchOpcode();
+    goto *kHandlersFD[next];
+  }
 
   // CB: the second byte is a 4 T-state fetch that counts R.
 group_cb:
   x.BeginHandler();
-  op = x.FetchSecondByte();
-  goto *kHandlersCB[op];
+  {
+    const uint8_t next = x.FetchSecondByte();
+    goto *kHandlersCB[next];
+  }
 #define VELVZ80_HANDLER(n)                                \
   cb_##n:                                                 \
   x.BeginHandler();                                       \
@@ -1206,19 +1339,17 @@ group_cb:
 indexed_cb_ix : {
   x.BeginHandler();
   const uint16_t w = x.FetchWordTick(2);
-  op = static_cast<uint8_t>(w >> 8);
   indexedAddress = static_cast<uint16_t>(c.IX.W + static_cast<int8_t>(w & 0xFF));
   c.WZ = indexedAddress;
+  goto *kHandlersIndexedCB[w >> 8];
 }
-  goto *kHandlersIndexedCB[op];
 indexed_cb_iy : {
   x.BeginHandler();
   const uint16_t w = x.FetchWordTick(2);
-  op = static_cast<uint8_t>(w >> 8);
   indexedAddress = static_cast<uint16_t>(c.IY.W + static_cast<int8_t>(w & 0xFF));
   c.WZ = indexedAddress;
+  goto *kHandlersIndexedCB[w >> 8];
 }
-  goto *kHandlersIndexedCB[op];
 #define VELVZ80_HANDLER(n)                                \
   xycb_##n:                                               \
   x.BeginHandler();                                       \
@@ -1574,8 +1705,7 @@ void Z80Engine<D>::Op(X& x) {
           x.Write(c.HL.W, n);
         } else {
           int8_t d = static_cast<int8_t>(FetchByte(x));
-          uint8_t n = FetchByte(x);
-          x.TickN(2, static_cast<uint16_t>(x.PC() - 1));
+          uint8_t n = x.FetchByteTick(2);
           uint16_t a = static_cast<uint16_t>(XY<S>(c).W + d);
           c.WZ = a;
           x.Write(a, n);

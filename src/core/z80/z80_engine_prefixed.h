@@ -281,7 +281,12 @@ void Z80Engine<D>::EDOp(X& x, uint16_t edAddress) {
       unsigned n = v + A(c);
       SetF(x, (F(c) & 0xC1) | (bc ? Z80::kFlagPV : 0) | ((n & 0x02) << 4) | (n & 0x08));
       if constexpr (repeat) {
-        if (bc != 0) BlockRepeat(x, de);
+        if (bc != 0) {
+          BlockRepeat(x, de);
+          if constexpr (std::is_same_v<X, Locals> && !kIntLineFromR) {
+            x.template RepeatCopy<step>(static_cast<uint8_t>(op));
+          }
+        }
       }
     } else if constexpr (z == 1) {  // CPI CPD CPIR CPDR
       uint16_t hl = c.HL.W;

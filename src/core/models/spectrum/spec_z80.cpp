@@ -41,7 +41,7 @@ void SpecZ80::WriteHookedMemory(uint16_t address, uint8_t value) {
       source->Write(address, value);
     }
   } else {
-    if (address == 0x5C3A) {
+    if (address == SpeccyBus::kErrorNumber) {
       // Remember whether the ROM or a program set the error number.
       m_bus.errorReportOrigin =
           InstructionStartPC < 0x0100 ? 0 : m_bus.romPageFlags[InstructionStartPC >> 10];

@@ -79,20 +79,25 @@ class SpeccyBus {
   // watchedReads take the full read path (the add-ons that page on a fetch
   // from one address): every other read stays a page-table look-up.
   static constexpr uint8_t kHookWatch = velvz80::kSlotWatch;
-  static constexpr uint8_t kHooks = kHookRead | kHookWrite | kHookWatch;
+  // The slot of the system variables, in which only the write of the error
+  // number (kErrorNumber) takes the full write path.
+  static constexpr uint8_t kHookWriteWatch = velvz80::kSlotWriteWatch;
+  static constexpr uint16_t kErrorNumber = 0x5C3A;
+  static constexpr uint8_t kHooks = kHookRead | kHookWrite | kHookWatch | kHookWriteWatch;
   std::array<uint64_t, 0x4000 / 64> watchedReads{};  // one bit per ROM-area address
 
   VELV_FORCE_INLINE uint8_t SlotFlags(uint16_t address) const {
     return m_busMachine.GetMemorySlots().Flags(address >> 10);
   }
   // Clears every hook but the ones the processor itself always needs:
-  // writes to 0x0000-0x5FFF (the ROM area, which the sound cartridges
-  // decode, the display file and the system variables).
+  // writes to 0x0000-0x5BFF (the ROM area, which the sound cartridges
+  // decode, and the display file) and the write of the error number.
   void ResetMemoryHooks() {
     watchedReads.fill(0);
     for (uint32_t slot = 0; slot < kMemorySlotCount; ++slot) {
       uint8_t flags = static_cast<uint8_t>(m_busMachine.GetSlotFlags(slot) & ~kHooks);
-      if (slot < (0x6000 >> 10)) flags |= kHookWrite;
+      if (slot < (kErrorNumber >> 10)) flags |= kHookWrite;
+      if (slot == (kErrorNumber >> 10)) flags |= kHookWriteWatch;
       m_busMachine.SetSlotFlags(slot, flags);
     }
   }
@@ -205,6 +210,7 @@ class SpecZ80 final : public velvz80::Z80 {
   SPEC_Z80_INLINE bool ContendsInternalCycles() const { return m_bus.contendedInternalAndIO; }
   SPEC_Z80_INLINE void OnContendedByte(uint8_t value) { m_bus.lastContendedByte = value; }
   SPEC_Z80_INLINE bool IsWatchedAddress(uint16_t address) const { return m_bus.IsWatchedRead(address); }
+  SPEC_Z80_INLINE bool IsWatchedWrite(uint16_t address) const { return address == SpeccyBus::kErrorNumber; }
   // Only breakpoints: the run loop calls it while they are armed.
   static constexpr bool kBeforeInstructionOnlyWhenArmed = true;
   SPEC_Z80_INLINE void OnBeforeInstruction(uint16_t pc) override { bus_hooks::Opcode(m_machine, pc); }
@@ -223,9 +229,11 @@ class SpecZ80 final : public velvz80::Z80 {
     if (m_bus.IsContended(address)) m_bus.lastContendedByte = value;
     return value;
   }
-  // Likewise for writes and memory-write breakpoints.
+  // Likewise for writes and memory-write breakpoints (and the error number).
   SPEC_Z80_INLINE void WriteMemory(uint16_t address, uint8_t value) override {
-    if (m_bus.SlotFlags(address) & SpeccyBus::kHookWrite) [[unlikely]] {
+    const uint8_t hooks = m_bus.SlotFlags(address);
+    if ((hooks & SpeccyBus::kHookWrite) ||
+        ((hooks & SpeccyBus::kHookWriteWatch) && IsWatchedWrite(address))) [[unlikely]] {
       WriteHookedMemory(address, value);
       return;
     }

@@ -207,7 +207,8 @@ TEST(Speccy48Memory, HooksFollowTheBreakpoints) {
   EXPECT_FALSE(readHooked(0x9000 >> 10));
   EXPECT_FALSE(writeHooked(0xC000 >> 10));
   EXPECT_TRUE(m.IsWatchedRead(0x0008));  // Interface 1's
-  EXPECT_TRUE(writeHooked(0x5C3A >> 10));  // the processor's own
+  EXPECT_TRUE(writeHooked(0x5B00 >> 10));  // the processor's own: the display
+  EXPECT_NE(m.GetSlotFlags(0x5C3A >> 10) & SpeccyBus::kHookWriteWatch, 0);  // and the error number
   m.EnableAllBreakpoints(true);
   EXPECT_TRUE(readHooked(0x9000 >> 10));
   m.DeleteAllBreakpoints();
