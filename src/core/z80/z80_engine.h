@@ -274,8 +274,9 @@ struct Z80Engine {
     // PC, and the address of the running instruction (InstructionStartPC,
     // written back only for the hooks). An opcode fetch leaves pc at 0x10000
     // after 0xFFFF: the entry there is a slow one, whose path wraps it.
-    uint32_t pc;
-    uint32_t start;
+    // Both as wide as an address, so that they index a page as they are.
+    uintptr_t pc;
+    uintptr_t start;
     uint8_t hookR = 0;  // R as the last before-instruction hook saw it (kIntLineFromR)
     bool irContended = false;  // I's slot is contended (kContention)
     // The class's ContendsInternalCycles (kContention), which changes only
@@ -335,7 +336,7 @@ struct Z80Engine {
     // The T-state counter.
     VELVZ80_INLINE uint32_t Now() const { return base + t; }
 
-    VELVZ80_INLINE uint32_t& PC() { return pc; }
+    VELVZ80_INLINE uintptr_t& PC() { return pc; }
     VELVZ80_INLINE uint32_t T() const { return Now(); }
     VELVZ80_INLINE uint16_t StartPC() const { return static_cast<uint16_t>(start); }
     VELVZ80_INLINE uint8_t GetR() const { return static_cast<uint8_t>((r & 0x7F) | c.R7); }
@@ -358,10 +359,10 @@ struct Z80Engine {
     // Whether a is in a contended slot. The read entry is tested first: it
     // is the one a read of a has just loaded, and a slot that any flag
     // sends past it is rare.
-    VELVZ80_INLINE bool Contended(uint32_t a) const {
+    VELVZ80_INLINE bool Contended(uintptr_t a) const {
       return !Plain(m.load_[a >> 10]) && (m.flags_[a >> 10] & kSlotContended);
     }
-    VELVZ80_INLINE void Tick(uint32_t n, uint32_t a) {
+    VELVZ80_INLINE void Tick(uint32_t n, uintptr_t a) {
       if constexpr (kContention) {
         if (Contended(a)) [[unlikely]] {
           if (n != 1 || internalContended) t += Delay(a);
@@ -369,7 +370,7 @@ struct Z80Engine {
       }
       t += n;
     }
-    VELVZ80_INLINE void TickN(uint32_t n, uint32_t a) {
+    VELVZ80_INLINE void TickN(uint32_t n, uintptr_t a) {
       if constexpr (kContention) {
         if (Contended(a) && internalContended) [[unlikely]] {
           for (uint32_t i = 0; i < n; ++i) t += Delay(a) + 1;
@@ -464,7 +465,7 @@ struct Z80Engine {
       return most;
     }
     // A page of the entry e at address a.
-    static VELVZ80_INLINE const uint8_t* At(intptr_t e, uint32_t a) {
+    static VELVZ80_INLINE const uint8_t* At(intptr_t e, uintptr_t a) {
       return reinterpret_cast<const uint8_t*>(e + a);
     }
     // ---- Memory through the slot entries (see MemorySlots): 0 in the low
@@ -476,7 +477,7 @@ struct Z80Engine {
     static constexpr intptr_t kTags = MemorySlots::kSlow | MemorySlots::kContendedTag;
     static VELVZ80_INLINE bool Plain(intptr_t e) { return (e & kTags) == 0; }
     // A contended access of n T-states at a through the tagged entry e.
-    VELVZ80_INLINE uint8_t ContendedRead(intptr_t e, uint32_t a, uint32_t n) {
+    VELVZ80_INLINE uint8_t ContendedRead(intptr_t e, uintptr_t a, uint32_t n) {
       if constexpr (kContention) t += Delay(static_cast<uint16_t>(a));
       t += n;
       const uint8_t v = *At(e - MemorySlots::kContendedTag, a);
@@ -484,26 +485,32 @@ struct Z80Engine {
       return v;
     }
     // A read whose entry is not a plain one.
-    VELVZ80_INLINE uint8_t ReadSlow(intptr_t e, uint32_t a, uint32_t n) {
+    VELVZ80_INLINE uint8_t ReadSlow(intptr_t e, uintptr_t a, uint32_t n) {
       if (!(e & MemorySlots::kSlow)) return ContendedRead(e, a, n);
       return ReadFull(a, m.flags_[a >> 10], n, false);
     }
-    VELVZ80_INLINE uint8_t Read(uint32_t a) {
+    VELVZ80_INLINE uint8_t Read(uintptr_t a) {
       const intptr_t e = m.load_[a >> 10];
       if (!Plain(e)) [[unlikely]] return ReadSlow(e, a, 3);
       t += 3;
       return *At(e, a);
     }
     // a:3r, a:1
-    VELVZ80_INLINE uint8_t ReadTick(uint32_t a) {
+    VELVZ80_INLINE uint8_t ReadTick(uintptr_t a) {
       const intptr_t e = m.load_[a >> 10];
       if (!Plain(e)) [[unlikely]] {
         if (!(e & MemorySlots::kSlow)) {
-          const uint8_t v = ContendedRead(e, a, 3);
+          // Both delays before the byte is noted (a byte store, which the
+          // compiler must assume changes the delay table).
           if constexpr (kContention) {
+            t += Delay(a) + 3;
             if (internalContended) t += Delay(a);
+            t += 1;
+          } else {
+            t += 4;
           }
-          t += 1;
+          const uint8_t v = *At(e - MemorySlots::kContendedTag, a);
+          if constexpr (kContention) c.D::OnContendedByte(v);
           return v;
         }
         const uint8_t v = ReadFull(a, m.flags_[a >> 10], 3, false);
@@ -517,7 +524,7 @@ struct Z80Engine {
       return *At(e, a);
     }
     // Both bytes from one load where they share a plain slot.
-    VELVZ80_INLINE uint16_t ReadWord(uint32_t a) {
+    VELVZ80_INLINE uint16_t ReadWord(uintptr_t a) {
       const intptr_t e = m.load_[a >> 10];
       if (Plain(e) && (a & 0x3FF) != 0x3FF) [[likely]] {
         t += 6;
@@ -531,7 +538,7 @@ struct Z80Engine {
     }
     // pc:3 (pc:3, pc+1:3)
     VELVZ80_INLINE uint8_t FetchByte() {
-      const uint32_t a = pc;
+      const uintptr_t a = pc;
       const intptr_t e = m.load_[a >> 10];
       if (!Plain(e)) [[unlikely]] {
         const uint16_t at = static_cast<uint16_t>(a);
@@ -545,7 +552,7 @@ struct Z80Engine {
     // pc:3, then n (2 or more) internal T-states at pc, which in a plain
     // slot are uncontended.
     VELVZ80_INLINE uint8_t FetchByteTick(uint32_t n) {
-      const uint32_t a = pc;
+      const uintptr_t a = pc;
       const intptr_t e = m.load_[a >> 10];
       if (Plain(e)) [[likely]] {
         pc = a + 1;
@@ -559,7 +566,7 @@ struct Z80Engine {
       return v;
     }
     VELVZ80_INLINE uint16_t FetchWord() {
-      const uint32_t a = pc;
+      const uintptr_t a = pc;
       const intptr_t e = m.load_[a >> 10];
       if (Plain(e) && (a & 0x3FF) != 0x3FF) [[likely]] {
         pc = a + 2;
@@ -577,7 +584,7 @@ struct Z80Engine {
     // pc:3, pc+1:3, then n internal T-states at pc+1 (1 a single one),
     // which in a plain slot are uncontended.
     VELVZ80_INLINE uint16_t FetchWordTick(uint32_t n) {
-      const uint32_t a = pc;
+      const uintptr_t a = pc;
       const intptr_t e = m.load_[a >> 10];
       if (Plain(e) && (a & 0x3FF) != 0x3FF) [[likely]] {
         pc = a + 2;
@@ -594,7 +601,7 @@ struct Z80Engine {
       else TickN(n, static_cast<uint16_t>(at + 1));
       return static_cast<uint16_t>(lo | (hi << 8));
     }
-    VELVZ80_INLINE void WriteSlow(intptr_t e, uint32_t a, uint8_t v) {
+    VELVZ80_INLINE void WriteSlow(intptr_t e, uintptr_t a, uint8_t v) {
       if (!(e & MemorySlots::kSlow)) {
         if constexpr (kContention) t += Delay(a);
         t += 3;
@@ -618,7 +625,7 @@ struct Z80Engine {
         if (f & kSlotContended) c.D::OnContendedByte(v);
       }
     }
-    VELVZ80_INLINE void Write(uint32_t a, uint8_t v) {
+    VELVZ80_INLINE void Write(uintptr_t a, uint8_t v) {
       const intptr_t e = m.store_[a >> 10];
       if (!Plain(e)) [[unlikely]] {
         WriteSlow(e, a, v);
@@ -627,7 +634,7 @@ struct Z80Engine {
       t += 3;
       *const_cast<uint8_t*>(At(e, a)) = v;
     }
-    VELVZ80_INLINE bool WordStore(uint32_t a, uint16_t v) {
+    VELVZ80_INLINE bool WordStore(uintptr_t a, uint16_t v) {
       const intptr_t e = m.store_[a >> 10];
       if (Plain(e) && (a & 0x3FF) != 0x3FF) [[likely]] {
         t += 6;
@@ -636,12 +643,12 @@ struct Z80Engine {
       }
       return false;
     }
-    VELVZ80_INLINE void WriteWord(uint32_t a, uint16_t v) {
+    VELVZ80_INLINE void WriteWord(uintptr_t a, uint16_t v) {
       if (WordStore(a, v)) return;
       Write(a, static_cast<uint8_t>(v));
       Write(static_cast<uint16_t>(a + 1), static_cast<uint8_t>(v >> 8));
     }
-    VELVZ80_INLINE void WriteWordDown(uint32_t a, uint16_t v) {
+    VELVZ80_INLINE void WriteWordDown(uintptr_t a, uint16_t v) {
       if (WordStore(a, v)) return;
       Write(static_cast<uint16_t>(a + 1), static_cast<uint8_t>(v >> 8));
       Write(a, static_cast<uint8_t>(v));
@@ -667,7 +674,7 @@ struct Z80Engine {
       return op;
     }
     VELVZ80_INLINE uint8_t FetchSecondByte() {
-      const uint32_t a = pc;
+      const uintptr_t a = pc;
       const intptr_t e = m.load_[a >> 10];
       uint8_t op;
       if (!Plain(e)) [[unlikely]] {
@@ -723,7 +730,9 @@ struct Z80Engine {
   // The part of the Locals run's state the turns of LDIR and LDDR change
   // (base only read).
   struct CopyTurns {
-    uint32_t base, t, r, pc, start, secondBytes;
+    uint32_t base, t, r;
+    uintptr_t pc, start;
+    uint32_t secondBytes;
   };
   // More turns of LDIR (step 1) or LDDR (step -1) after one that repeated,
   // each as its boundary, its two fetches and its body would run it, cycle by
@@ -736,14 +745,14 @@ struct Z80Engine {
   [[gnu::noinline]] static CopyTurns RepeatCopyTurns(D& c, const MemorySlots& m, CopyTurns s,
                                                      uint8_t opcode, bool internal) {
     // A cycle of n T-states at a through the entry e (plain or contended).
-    const auto cycle = [&](intptr_t e, uint32_t a, uint32_t n) {
+    const auto cycle = [&](intptr_t e, uintptr_t a, uint32_t n) {
       if constexpr (kContention) {
         if (e & MemorySlots::kContendedTag) s.t += c.D::ContentionDelay(s.base + s.t, static_cast<uint16_t>(a));
       }
       s.t += n;
       return Locals::At(e & ~MemorySlots::kContendedTag, a);
     };
-    const auto internalCycles = [&](intptr_t e, uint32_t a, uint32_t n) {
+    const auto internalCycles = [&](intptr_t e, uintptr_t a, uint32_t n) {
       if constexpr (kContention) {
         if ((e & MemorySlots::kContendedTag) && internal) {
           for (uint32_t i = 0; i < n; ++i) s.t += c.D::ContentionDelay(s.base + s.t, static_cast<uint16_t>(a)) + 1;
@@ -759,8 +768,8 @@ struct Z80Engine {
     };
     for (;;) {
       if (static_cast<int32_t>(s.t) >= 0) return s;
-      const uint32_t at = s.pc;  // the ED prefix again
-      const uint32_t second = (at + 1) & 0xFFFF;
+      const uintptr_t at = s.pc;  // the ED prefix again
+      const uintptr_t second = (at + 1) & 0xFFFF;
       const uint32_t hl = c.HL.W, de = c.DE.W;
       const intptr_t code = m.fetch_[at >> 10], code2 = m.load_[second >> 10];
       const intptr_t from = m.load_[hl >> 10], to = m.store_[de >> 10], near = m.load_[de >> 10];

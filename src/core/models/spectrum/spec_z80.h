@@ -28,10 +28,12 @@ class SpeccyBus {
 
   // ---- State kept by the model, read and written by the processor --------
 
-  // One delay per T-state of the frame; T-states at or beyond the length
-  // are never delayed.
-  const uint8_t* contentionDelays = nullptr;
-  uint32_t contentionDelayCount = 0;
+  // One delay per T-state of the frame up to contentionDelayLast, whose
+  // entry is 0: T-states at or beyond it are never delayed, so a look-up
+  // clamps the T-state there instead of testing it.
+  static constexpr uint8_t kNoDelays[1] = {0};
+  const uint8_t* contentionDelays = kNoDelays;
+  uint32_t contentionDelayLast = 0;
   // Whether internal (non-bus) cycles and port accesses are contended as
   // memory cycles are: on for every model but the +2A and +3, whose gate
   // array stretches only memory accesses.
@@ -126,7 +128,7 @@ class SpeccyBus {
     return (SlotFlags(address) & velvz80::kSlotContended) != 0;
   }
   VELV_FORCE_INLINE uint32_t DelayAt(uint32_t tstate) const {
-    return tstate < contentionDelayCount ? contentionDelays[tstate] : 0;
+    return contentionDelays[tstate < contentionDelayLast ? tstate : contentionDelayLast];
   }
 
   // The second part of an I/O cycle, added to the processor's T-states: on an
