@@ -128,19 +128,24 @@ class MemorySlots {
   // there is no page or when the page is not aligned to 4 bytes (the tags
   // need its low bits). The pages of a process lie far above the first
   // 64 KB.
-  static intptr_t Entry(const void* page, uint32_t slot, uint8_t flags) {
+  // The biased page first (kSlow for none or a misaligned one), then the
+  // entry of each kind from it and the kind's flags.
+  static intptr_t Biased(const void* page, uint32_t slot) {
     const intptr_t address = reinterpret_cast<intptr_t>(page);
     if (page == nullptr || (address & (kSlow | kContendedTag)) != 0) return kSlow;
-    const intptr_t biased = address - static_cast<intptr_t>(slot * kSize);
+    return address - static_cast<intptr_t>(slot * kSize);
+  }
+  static intptr_t Entry(intptr_t biased, uint8_t flags) {
     if (flags == 0) return biased;
-    if (flags == kSlotContended) return biased | kContendedTag;
+    if (flags == kSlotContended && !(biased & kSlow)) return biased | kContendedTag;
     return kSlow;
   }
   void Update(uint32_t slot) {
     const uint8_t f = flags_[slot];
-    fetch_[slot] = Entry(read_[slot], slot, f & kFetchFlags);
-    load_[slot] = Entry(read_[slot], slot, f & kLoadFlags);
-    store_[slot] = Entry(write_[slot], slot, f & kStoreFlags);
+    const intptr_t read = Biased(read_[slot], slot);
+    fetch_[slot] = Entry(read, f & kFetchFlags);
+    load_[slot] = Entry(read, f & kLoadFlags);
+    store_[slot] = Entry(Biased(write_[slot], slot), f & kStoreFlags);
   }
 
   // Opcode fetches (and the boundary watch); one more entry, always slow,

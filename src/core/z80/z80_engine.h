@@ -384,19 +384,15 @@ struct Z80Engine {
       if constexpr (kContention) irContended = m.flags_[static_cast<uint32_t>(c.I) >> 2] & kSlotContended;
     }
     VELVZ80_INLINE bool ContendedIR() const { return irContended; }
-    VELVZ80_INLINE void TickIR(uint32_t n) {
+    VELVZ80_INLINE void TickIR(uint32_t n) { TickAtIR<false>(n); }
+    VELVZ80_INLINE void TickNIR(uint32_t n) { TickAtIR<true>(n); }
+    // n T-states at IR as Tick (or TickN, repeated) counts them.
+    template <bool repeated>
+    VELVZ80_INLINE void TickAtIR(uint32_t n) {
       if constexpr (kContention) {
         if (ContendedIR()) [[unlikely]] {
-          Tick(n, IR(*this));
-          return;
-        }
-      }
-      t += n;
-    }
-    VELVZ80_INLINE void TickNIR(uint32_t n) {
-      if constexpr (kContention) {
-        if (ContendedIR()) [[unlikely]] {
-          TickN(n, IR(*this));
+          if constexpr (repeated) TickN(n, IR(*this));
+          else Tick(n, IR(*this));
           return;
         }
       }

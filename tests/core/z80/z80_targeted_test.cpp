@@ -640,6 +640,27 @@ class RLineCpu : public TestCpu {
   }
 };
 
+// The run of a class with a slot table must leave the state the generic
+// engine leaves, which does everything cycle by cycle through the hooks:
+// the counters, every register and the memory.
+void ExpectSameState(const TestCpu& slots, const TestCpu& generic) {
+  ASSERT_EQ(slots.TStates, generic.TStates);
+  ASSERT_EQ(slots.PC, generic.PC);
+  ASSERT_EQ(slots.AF.W, generic.AF.W);
+  ASSERT_EQ(slots.BC.W, generic.BC.W);
+  ASSERT_EQ(slots.DE.W, generic.DE.W);
+  ASSERT_EQ(slots.HL.W, generic.HL.W);
+  ASSERT_EQ(slots.SP, generic.SP);
+  ASSERT_EQ(slots.WZ, generic.WZ);
+  ASSERT_EQ(slots.GetR(), generic.GetR());
+  ASSERT_EQ(slots.IntLine, generic.IntLine);
+  ASSERT_EQ(slots.Halted, generic.Halted);
+  ASSERT_EQ(slots.InstructionCount, generic.InstructionCount);
+  ASSERT_EQ(slots.InstructionStartPC, generic.InstructionStartPC);
+  ASSERT_EQ(slots.LastInstructionSetFlags, generic.LastInstructionSetFlags);
+  ASSERT_EQ(std::memcmp(slots.mem, generic.mem, sizeof slots.mem), 0);
+}
+
 class RLineSlotCpu final : public RLineCpu {
  public:
   static constexpr bool kMemorySlots = true;
@@ -687,12 +708,7 @@ TEST(Z80IntLineFromR, SameInterruptsAsTheHookAtEveryBoundary) {
     for (int run = 0; run < 200000 / p.slice; ++run) {
       generic->Execute(static_cast<uint32_t>(p.slice));
       slots->Execute(static_cast<uint32_t>(p.slice));
-      ASSERT_EQ(slots->TStates, generic->TStates) << "run " << run;
-      ASSERT_EQ(slots->PC, generic->PC) << "run " << run;
-      ASSERT_EQ(slots->GetR(), generic->GetR()) << "run " << run;
-      ASSERT_EQ(slots->IntLine, generic->IntLine) << "run " << run;
-      ASSERT_EQ(slots->Halted, generic->Halted) << "run " << run;
-      ASSERT_EQ(slots->InstructionCount, generic->InstructionCount) << "run " << run;
+      ASSERT_NO_FATAL_FAILURE(ExpectSameState(*slots, *generic)) << "run " << run;
       ASSERT_EQ(slots->intAccepted, generic->intAccepted) << "run " << run;
     }
     if (std::string(p.name) != "di_halt") {
@@ -704,8 +720,7 @@ TEST(Z80IntLineFromR, SameInterruptsAsTheHookAtEveryBoundary) {
 // ---- The run on slots that need no hooks takes its shortest paths: word
 // accesses in one load, contended ones on a short way, LDIR and LDDR turning
 // inside the instruction. It must end every run in the state of the generic
-// engine, which does everything cycle by cycle through the hooks; a second
-// pair adds contention to 0x8000-0xBFFF (a delay that changes with the
+// engine (ExpectSameState); a second pair adds contention to 0x8000-0xBFFF (a delay that changes with the
 // T-state, internal cycles too).
 
 // The contention both engines of the second pair apply.
@@ -803,20 +818,8 @@ void ExpectSameRunsAsTheGenericEngine() {
     for (int run = 0; run < 300000 / p.slice; ++run) {
       generic->Execute(static_cast<uint32_t>(p.slice));
       slots->Execute(static_cast<uint32_t>(p.slice));
-      ASSERT_EQ(slots->TStates, generic->TStates) << "run " << run;
-      ASSERT_EQ(slots->PC, generic->PC) << "run " << run;
-      ASSERT_EQ(slots->AF.W, generic->AF.W) << "run " << run;
-      ASSERT_EQ(slots->BC.W, generic->BC.W) << "run " << run;
-      ASSERT_EQ(slots->DE.W, generic->DE.W) << "run " << run;
-      ASSERT_EQ(slots->HL.W, generic->HL.W) << "run " << run;
-      ASSERT_EQ(slots->SP, generic->SP) << "run " << run;
-      ASSERT_EQ(slots->WZ, generic->WZ) << "run " << run;
-      ASSERT_EQ(slots->GetR(), generic->GetR()) << "run " << run;
-      ASSERT_EQ(slots->InstructionCount, generic->InstructionCount) << "run " << run;
-      ASSERT_EQ(slots->InstructionStartPC, generic->InstructionStartPC) << "run " << run;
-      ASSERT_EQ(slots->LastInstructionSetFlags, generic->LastInstructionSetFlags) << "run " << run;
+      ASSERT_NO_FATAL_FAILURE(ExpectSameState(*slots, *generic)) << "run " << run;
       if constexpr (kContended) ASSERT_EQ(slots->lastContended, generic->lastContended) << "run " << run;
-      ASSERT_EQ(std::memcmp(slots->mem, generic->mem, sizeof slots->mem), 0) << "run " << run;
     }
   }
 }

@@ -47,7 +47,7 @@ void SpecZ80::WriteHookedMemory(uint16_t address, uint8_t value) {
           InstructionStartPC < 0x0100 ? 0 : m_bus.romPageFlags[InstructionStartPC >> 10];
     }
     bus_hooks::Bus(m_machine, bus_hooks::kMemWrite, address, value);
-    if (address < 0x5B00) m_bus.OnScreenWrite(address, value);
+    if (address < SpeccyBus::kDisplayEnd) m_bus.OnScreenWrite(address, value);
   }
   m_machine.WriteByte(address, value);
   if (m_bus.IsContended(address)) m_bus.lastContendedByte = value;

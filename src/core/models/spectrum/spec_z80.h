@@ -81,10 +81,17 @@ class SpeccyBus {
   // watchedReads take the full read path (the add-ons that page on a fetch
   // from one address): every other read stays a page-table look-up.
   static constexpr uint8_t kHookWatch = velvz80::kSlotWatch;
-  // The slot of the system variables, in which only the write of the error
-  // number (kErrorNumber) takes the full write path.
+  // The two slots from the attributes to the system variables, in which
+  // only the writes to the display (below kDisplayEnd) and of the error
+  // number (kErrorNumber) take the full write path: the bytes between them
+  // (the printer buffer, where the 128K keeps its paging variables and a
+  // stack) stay page-table look-ups.
   static constexpr uint8_t kHookWriteWatch = velvz80::kSlotWriteWatch;
+  static constexpr uint16_t kDisplayEnd = 0x5B00;
   static constexpr uint16_t kErrorNumber = 0x5C3A;
+  static constexpr bool IsWatchedWrite(uint16_t address) {
+    return address < kDisplayEnd || address == kErrorNumber;
+  }
   static constexpr uint8_t kHooks = kHookRead | kHookWrite | kHookWatch | kHookWriteWatch;
   std::array<uint64_t, 0x4000 / 64> watchedReads{};  // one bit per ROM-area address
 
@@ -92,14 +99,14 @@ class SpeccyBus {
     return m_busMachine.GetMemorySlots().Flags(address >> 10);
   }
   // Clears every hook but the ones the processor itself always needs:
-  // writes to 0x0000-0x5BFF (the ROM area, which the sound cartridges
+  // writes to 0x0000-0x5AFF (the ROM area, which the sound cartridges
   // decode, and the display file) and the write of the error number.
   void ResetMemoryHooks() {
     watchedReads.fill(0);
     for (uint32_t slot = 0; slot < kMemorySlotCount; ++slot) {
       uint8_t flags = static_cast<uint8_t>(m_busMachine.GetSlotFlags(slot) & ~kHooks);
-      if (slot < (kErrorNumber >> 10)) flags |= kHookWrite;
-      if (slot == (kErrorNumber >> 10)) flags |= kHookWriteWatch;
+      if (slot < (kDisplayEnd >> 10)) flags |= kHookWrite;
+      else if (slot <= (kErrorNumber >> 10)) flags |= kHookWriteWatch;
       m_busMachine.SetSlotFlags(slot, flags);
     }
   }
@@ -212,7 +219,7 @@ class SpecZ80 final : public velvz80::Z80 {
   SPEC_Z80_INLINE bool ContendsInternalCycles() const { return m_bus.contendedInternalAndIO; }
   SPEC_Z80_INLINE void OnContendedByte(uint8_t value) { m_bus.lastContendedByte = value; }
   SPEC_Z80_INLINE bool IsWatchedAddress(uint16_t address) const { return m_bus.IsWatchedRead(address); }
-  SPEC_Z80_INLINE bool IsWatchedWrite(uint16_t address) const { return address == SpeccyBus::kErrorNumber; }
+  SPEC_Z80_INLINE bool IsWatchedWrite(uint16_t address) const { return SpeccyBus::IsWatchedWrite(address); }
   // Only breakpoints: the run loop calls it while they are armed.
   static constexpr bool kBeforeInstructionOnlyWhenArmed = true;
   SPEC_Z80_INLINE void OnBeforeInstruction(uint16_t pc) override { bus_hooks::Opcode(m_machine, pc); }
