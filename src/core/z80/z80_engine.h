@@ -561,24 +561,9 @@ struct Z80Engine {
       TickN(n, at);
       return v;
     }
-    VELVZ80_INLINE uint16_t FetchWord() {
-      const uintptr_t a = pc;
-      const intptr_t e = m.load_[a >> 10];
-      if (Plain(e) && (a & 0x3FF) != 0x3FF) [[likely]] {
-        pc = a + 2;
-        t += 6;
-        uint16_t v;
-        std::memcpy(&v, At(e, a), 2);
-        return v;
-      }
-      const uint16_t at = static_cast<uint16_t>(a);
-      pc = static_cast<uint16_t>(at + 2);
-      const uint8_t lo = Read(at);
-      const uint8_t hi = Read(static_cast<uint16_t>(at + 1));
-      return static_cast<uint16_t>(lo | (hi << 8));
-    }
-    // pc:3, pc+1:3, then n internal T-states at pc+1 (1 a single one),
-    // which in a plain slot are uncontended.
+    VELVZ80_INLINE uint16_t FetchWord() { return FetchWordTick(0); }
+    // pc:3, pc+1:3, then n internal T-states at pc+1 (none for 0, 1 a
+    // single one), which in a plain slot are uncontended.
     VELVZ80_INLINE uint16_t FetchWordTick(uint32_t n) {
       const uintptr_t a = pc;
       const intptr_t e = m.load_[a >> 10];
@@ -594,7 +579,7 @@ struct Z80Engine {
       const uint8_t lo = Read(at);
       const uint8_t hi = Read(static_cast<uint16_t>(at + 1));
       if (n == 1) Tick(1, static_cast<uint16_t>(at + 1));
-      else TickN(n, static_cast<uint16_t>(at + 1));
+      else if (n != 0) TickN(n, static_cast<uint16_t>(at + 1));
       return static_cast<uint16_t>(lo | (hi << 8));
     }
     VELVZ80_INLINE void WriteSlow(intptr_t e, uintptr_t a, uint8_t v) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/z80/z80_engine.h"
+#include "processor_state.h"
 
 namespace {
 
@@ -642,23 +643,11 @@ class RLineCpu : public TestCpu {
 
 // The run of a class with a slot table must leave the state the generic
 // engine leaves, which does everything cycle by cycle through the hooks:
-// the counters, every register and the memory.
+// the processor, the address of its last instruction and the memory.
 void ExpectSameState(const TestCpu& slots, const TestCpu& generic) {
-  ASSERT_EQ(slots.TStates, generic.TStates);
-  ASSERT_EQ(slots.PC, generic.PC);
-  ASSERT_EQ(slots.AF.W, generic.AF.W);
-  ASSERT_EQ(slots.BC.W, generic.BC.W);
-  ASSERT_EQ(slots.DE.W, generic.DE.W);
-  ASSERT_EQ(slots.HL.W, generic.HL.W);
-  ASSERT_EQ(slots.SP, generic.SP);
-  ASSERT_EQ(slots.WZ, generic.WZ);
-  ASSERT_EQ(slots.GetR(), generic.GetR());
-  ASSERT_EQ(slots.IntLine, generic.IntLine);
-  ASSERT_EQ(slots.Halted, generic.Halted);
-  ASSERT_EQ(slots.InstructionCount, generic.InstructionCount);
-  ASSERT_EQ(slots.InstructionStartPC, generic.InstructionStartPC);
-  ASSERT_EQ(slots.LastInstructionSetFlags, generic.LastInstructionSetFlags);
-  ASSERT_EQ(std::memcmp(slots.mem, generic.mem, sizeof slots.mem), 0);
+  velvtest::ExpectSameProcessorState(slots, generic);
+  EXPECT_EQ(slots.InstructionStartPC, generic.InstructionStartPC);
+  EXPECT_EQ(std::memcmp(slots.mem, generic.mem, sizeof slots.mem), 0);
 }
 
 class RLineSlotCpu final : public RLineCpu {
@@ -708,7 +697,8 @@ TEST(Z80IntLineFromR, SameInterruptsAsTheHookAtEveryBoundary) {
     for (int run = 0; run < 200000 / p.slice; ++run) {
       generic->Execute(static_cast<uint32_t>(p.slice));
       slots->Execute(static_cast<uint32_t>(p.slice));
-      ASSERT_NO_FATAL_FAILURE(ExpectSameState(*slots, *generic)) << "run " << run;
+      ExpectSameState(*slots, *generic);
+      ASSERT_FALSE(::testing::Test::HasFailure()) << "run " << run;
       ASSERT_EQ(slots->intAccepted, generic->intAccepted) << "run " << run;
     }
     if (std::string(p.name) != "di_halt") {
@@ -818,7 +808,8 @@ void ExpectSameRunsAsTheGenericEngine() {
     for (int run = 0; run < 300000 / p.slice; ++run) {
       generic->Execute(static_cast<uint32_t>(p.slice));
       slots->Execute(static_cast<uint32_t>(p.slice));
-      ASSERT_NO_FATAL_FAILURE(ExpectSameState(*slots, *generic)) << "run " << run;
+      ExpectSameState(*slots, *generic);
+      ASSERT_FALSE(::testing::Test::HasFailure()) << "run " << run;
       if constexpr (kContended) ASSERT_EQ(slots->lastContended, generic->lastContended) << "run " << run;
     }
   }
