@@ -12,7 +12,8 @@
 # the timed part), pinned to one processor (PIN, default the last one), the
 # programs taking turns RUNS times (default 7). Printed: the medians of the
 # wall and processor (user + system) times and the peer's median over ours,
-# that is how many times its speed ours runs at. With BASELINE=path/to/an/
+# that is how many times its speed ours runs at: by processor time first
+# (what a busy machine disturbs least), by wall time beside it. With BASELINE=path/to/an/
 # older/velvcon that binary takes its turn as well; NO_PEER=1 leaves the
 # reference emulator out on purpose (see velvcon_common.sh).
 # Then the 48K paced to real time for PACED emulated seconds (default 10, 0
@@ -104,15 +105,15 @@ bench_case() {  # case, frames
   printf '%-8s %5d frames, medians of %d: velvcon %.3f s wall %.3f s cpu' "$label" "$frames" "$RUNS" "$wo" "$co"
   if [ "$NO_PEER" != 1 ]; then
     wp=$(median 1 <"$work/$label.peer"); cp=$(median 2 <"$work/$label.peer")
-    printf '; fuse %.3f s wall %.3f s cpu; velvcon runs at %.2fx its speed (%.2fx by cpu)' "$wp" "$cp" \
-      "$(awk -v a="$wo" -v b="$wp" 'BEGIN { print b / a }')" "$(awk -v a="$co" -v b="$cp" 'BEGIN { print b / a }')"
+    printf '; fuse %.3f s wall %.3f s cpu; velvcon runs at %.2fx its speed by cpu (%.2fx by wall)' "$wp" "$cp" \
+      "$(awk -v a="$co" -v b="$cp" 'BEGIN { print b / a }')" "$(awk -v a="$wo" -v b="$wp" 'BEGIN { print b / a }')"
   fi
   if [ -n "$BASELINE" ]; then
     local wb cb
     wb=$(median 1 <"$work/$label.base"); cb=$(median 2 <"$work/$label.base")
-    printf '; baseline %.3f s wall %.3f s cpu (%.2fx faster than it by wall, %.2fx by cpu)' "$wb" "$cb" \
-      "$(awk -v a="$wo" -v b="$wb" 'BEGIN { print b / a }')" "$(awk -v a="$co" -v b="$cb" 'BEGIN { print b / a }')"
-    [ "$NO_PEER" = 1 ] || printf '; it ran at %.2fx fuse' "$(awk -v a="$wb" -v b="$wp" 'BEGIN { print b / a }')"
+    printf '; baseline %.3f s wall %.3f s cpu (%.2fx faster than it by cpu, %.2fx by wall)' "$wb" "$cb" \
+      "$(awk -v a="$co" -v b="$cb" 'BEGIN { print b / a }')" "$(awk -v a="$wo" -v b="$wb" 'BEGIN { print b / a }')"
+    [ "$NO_PEER" = 1 ] || printf '; it ran at %.2fx fuse by cpu' "$(awk -v a="$cb" -v b="$cp" 'BEGIN { print b / a }')"
   fi
   printf '\n'
 }

@@ -48,7 +48,10 @@ namespace {
 
 using bench::CpuModel;
 
-// libz80ex on the same little CP/M machine.
+// libz80ex on the same little CP/M machine, run as leanly as the library
+// allows: a bare loop of z80ex_step, and the two traps caught where the
+// memory callback sees the opcode fetch (M1) at their address, so that no
+// step pays for a register query.
 struct ReferenceMachine {
   std::array<uint8_t, 65536> memory{};
   std::string output;
@@ -56,8 +59,10 @@ struct ReferenceMachine {
   uint64_t total_tstates = 0;
   Z80EX_CONTEXT* cpu = nullptr;
 
-  static Z80EX_BYTE Read(Z80EX_CONTEXT*, Z80EX_WORD address, int, void* self) {
-    return static_cast<ReferenceMachine*>(self)->memory[address];
+  static Z80EX_BYTE Read(Z80EX_CONTEXT* cpu, Z80EX_WORD address, int m1, void* self) {
+    auto& machine = *static_cast<ReferenceMachine*>(self);
+    if (address <= velvtest::kCpmBdos && m1) [[unlikely]] machine.Trap(cpu, address);
+    return machine.memory[address];
   }
   static void Write(Z80EX_CONTEXT*, Z80EX_WORD address, Z80EX_BYTE value, void* self) {
     static_cast<ReferenceMachine*>(self)->memory[address] = value;
@@ -65,6 +70,19 @@ struct ReferenceMachine {
   static Z80EX_BYTE In(Z80EX_CONTEXT*, Z80EX_WORD, void*) { return 0xFF; }
   static void Out(Z80EX_CONTEXT*, Z80EX_WORD, Z80EX_BYTE, void*) {}
   static Z80EX_BYTE IntRead(Z80EX_CONTEXT*, void*) { return 0xFF; }
+
+  // An opcode fetch at or below the BDOS entry: the registers are still as
+  // the boundary before the instruction left them. (No prefix stands before
+  // either address.)
+  void Trap(Z80EX_CONTEXT* context, Z80EX_WORD address) {
+    if (address == velvtest::kCpmBdos) {
+      const uint16_t bc = z80ex_get_reg(context, regBC), de = z80ex_get_reg(context, regDE);
+      velvtest::CpmBdosCall(static_cast<uint8_t>(bc), static_cast<uint8_t>(de), de, memory.data(),
+                            output);
+    } else if (address == velvtest::kCpmWarmBoot) {
+      finished = true;
+    }
+  }
 
   ReferenceMachine() {
     cpu = z80ex_create(Read, this, Write, this, In, this, Out, this, IntRead, this);
@@ -89,25 +107,24 @@ struct ReferenceMachine {
 
   Z80EX_WORD Reg(Z80_REG_T r) { return z80ex_get_reg(cpu, r); }
 
-  // Mirrors CpmZ80::Run: traps at instruction boundaries (never between a
-  // prefix and its instruction) and stops at the first boundary at or past
-  // the limit.
+  // Mirrors CpmZ80::Run: stops at the first boundary at or past the limit
+  // (a step that ran a prefix alone is finished first), or before the
+  // instruction at the warm-boot address, which the step that fetched it has
+  // run: its T-states are not counted and PC is put back.
   bool Run(uint64_t limit) {
-    while (total_tstates < limit || z80ex_last_op_type(cpu) != 0) {
-      if (z80ex_last_op_type(cpu) == 0) {
-        uint16_t pc = Reg(regPC);
-        if (pc == velvtest::kCpmWarmBoot) {
-          finished = true;
-          break;
-        }
-        if (pc == velvtest::kCpmBdos) {
-          uint16_t bc = Reg(regBC), de = Reg(regDE);
-          velvtest::CpmBdosCall(static_cast<uint8_t>(bc), static_cast<uint8_t>(de), de,
-                                memory.data(), output);
-        }
-      }
-      total_tstates += static_cast<uint64_t>(z80ex_step(cpu));
+    uint64_t t = 0;
+    while (t < limit) {
+      const int step = z80ex_step(cpu);
+      if (finished) break;
+      t += static_cast<uint64_t>(step);
     }
+    while (!finished && z80ex_last_op_type(cpu) != 0) {
+      const int step = z80ex_step(cpu);
+      if (finished) break;
+      t += static_cast<uint64_t>(step);
+    }
+    if (finished) z80ex_set_reg(cpu, regPC, velvtest::kCpmWarmBoot);
+    total_tstates = t;
     return finished;
   }
 };

@@ -24,6 +24,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "core/snapshot/snapshot_reader.h"
+#include "platform/executable.h"
 
 namespace fs = std::filesystem;
 
@@ -394,8 +395,10 @@ bool PlayRecordingFolder() {
   const uint64_t count = playback.list.size();
   std::cout << "Have gathered " << count << " recording files to be played" << std::endl;
 
-  uint32_t processors = std::thread::hardware_concurrency();
-  if (processors == 0) processors = 1;
+  // One worker per processor the process may use, and no more than there
+  // are recordings.
+  const uint32_t processors =
+      static_cast<uint32_t>(std::min<uint64_t>(platform::UsableProcessors(), count));
   std::vector<std::unique_ptr<RecordingPlayer>> players;
   bool failed = false;
   try {

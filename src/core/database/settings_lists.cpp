@@ -44,6 +44,9 @@ void RecentList::MarkStored(const std::deque<std::filesystem::path>& items) {
 
 void RecentList::Add(const std::filesystem::path& path) {
   Record(Change::Kind::kAdd, path);
+  // Already at the front: the list stays as it is, and nothing needs
+  // storing for it (the change is kept for a write that happens anyway).
+  if (!items_.empty() && items_.front() == path) return;
   auto it = Find(path);
   if (it != items_.end()) {
     items_.erase(it);

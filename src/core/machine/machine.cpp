@@ -38,8 +38,7 @@ Machine::Machine(int32_t model, MachineContext& context)
 
   // Until the model builds its map every slot reads 0xFF and writes nowhere,
   // so an early access cannot touch a null page.
-  m_memory.read.fill(memory_pages::Unmapped());
-  m_memory.write.fill(memory_pages::Discard());
+  m_memory.FillPages(memory_pages::Unmapped(), memory_pages::Discard());
   m_slotROMPage.fill(ROMType::any);
   m_slotRAMPage.fill(RAMPage::any);
 

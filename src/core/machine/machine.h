@@ -327,18 +327,18 @@ class Machine : public PeripheralOwner,
 
   // Always inlined: the processors' memory paths are built on these two.
   VELV_FORCE_INLINE uint8_t ReadByte(uint16_t address) const {
-    return m_memory.read[address >> 10][address & 0x3FF];
+    return m_memory.Read(address >> 10)[address & 0x3FF];
   }
   VELV_FORCE_INLINE void WriteByte(uint16_t address, uint8_t value) {
-    m_memory.write[address >> 10][address & 0x3FF] = value;
+    m_memory.Write(address >> 10)[address & 0x3FF] = value;
   }
   // The page tables with the flags the model keeps beside them, as the
   // processor's run reads them (the memory map rebuilds the pages and
   // leaves the flags alone).
   const velvz80::MemorySlots& GetMemorySlots() const { return m_memory; }
   // The flags of one slot (velvz80::kSlot* bits).
-  uint8_t GetSlotFlags(uint32_t slot) const { return m_memory.flags[slot]; }
-  void SetSlotFlags(uint32_t slot, uint8_t flags) { m_memory.flags[slot] = flags; }
+  uint8_t GetSlotFlags(uint32_t slot) const { return m_memory.Flags(slot); }
+  void SetSlotFlags(uint32_t slot, uint8_t flags) { m_memory.SetFlags(slot, flags); }
   uint16_t ReadWord(uint16_t address) const {
     return static_cast<uint16_t>(ReadByte(address) |
                                  (ReadByte(static_cast<uint16_t>(address + 1)) << 8));
@@ -379,8 +379,8 @@ class Machine : public PeripheralOwner,
   ROMType GetSlotROMPage(uint32_t slot) const { return m_slotROMPage[slot]; }
   RAMPage GetSlotRAMPage(uint32_t slot) const { return m_slotRAMPage[slot]; }
   ROMType GetLastROMPageMapped() const { return m_lastROMPageMapped; }
-  const uint8_t* GetReadPage(uint32_t slot) const { return m_memory.read[slot]; }
-  uint8_t* GetWritePage(uint32_t slot) const { return m_memory.write[slot]; }
+  const uint8_t* GetReadPage(uint32_t slot) const { return m_memory.Read(slot); }
+  uint8_t* GetWritePage(uint32_t slot) const { return m_memory.Write(slot); }
   const MemoryMapEntries& GetMemoryMapEntries() const { return m_mapEntries; }
   const std::vector<MachineROMImage>& GetROMImages() const { return m_romImages; }
   std::vector<uint8_t>& GetRAM() { return m_ram; }

@@ -25,8 +25,7 @@ void Machine::ApplyMemoryMaps() {
   if (m_settings.HardwareLogLevel >= 1) {
     VelvyLog::Get().Log(0, "[MACH] Applying memory maps");
   }
-  m_memory.read.fill(memory_pages::Unmapped());
-  m_memory.write.fill(memory_pages::Discard());
+  m_memory.FillPages(memory_pages::Unmapped(), memory_pages::Discard());
   m_slotROMPage.fill(ROMType::any);
   m_slotRAMPage.fill(RAMPage::any);
   m_lastROMPageMapped = ROMType::any;
@@ -50,8 +49,8 @@ void Machine::ApplyMemoryMapEntries(const MemoryMapEntries& entries) {
     for (uint32_t k = 0; k < kilobytes; ++k) {
       const uint32_t offset = k * kMemorySlotSize;
       const uint32_t slot = ((entry.start + offset) & 0xFFFF) / kMemorySlotSize;
-      m_memory.read[slot] = entry.readData ? entry.readData + offset : unmapped;
-      m_memory.write[slot] = entry.writeTarget ? entry.writeTarget + offset : discard;
+      m_memory.SetPages(slot, entry.readData ? entry.readData + offset : unmapped,
+                        entry.writeTarget ? entry.writeTarget + offset : discard);
       m_slotROMPage[slot] = entry.romPage;
       m_slotRAMPage[slot] = entry.ramPage;
     }

@@ -138,8 +138,8 @@ void Machine::DumpAddressMapping(std::vector<std::string>& lines, ReferencedPage
         line += "UNMAPPED ";
         continue;
       }
-      const bool readable = m_memory.read[slot] != unmapped;
-      const bool writable = m_memory.write[slot] != discard;
+      const bool readable = m_memory.Read(slot) != unmapped;
+      const bool writable = m_memory.Write(slot) != discard;
       if (readable && writable) {
         line += "R/W";
       } else if (readable) {

@@ -32,7 +32,6 @@ void Z80::PowerOn() {
   InstructionCount = 0;
   Countdown = 0;
   InstructionStartPC = 0;
-  Displacement = 0;
   StopBreakpointId = 0;
   StopState = Z80State::exhausted;
 }

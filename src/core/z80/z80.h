@@ -47,17 +47,6 @@ using ::Z80State;
 static_assert(std::endian::native == std::endian::little,
               "register halves assume a little-endian host");
 
-// The address space in 1 KB slots as a machine maps it: where the reads of
-// each slot come from, where its writes go, and flags naming the accesses
-// that need more than that.
-struct MemorySlots {
-  static constexpr uint32_t kCount = 64;
-  static constexpr uint32_t kSize = 1024;
-  std::array<const uint8_t*, kCount> read{};
-  std::array<uint8_t*, kCount> write{};
-  std::array<uint8_t, kCount> flags{};
-};
-
 // Flags of a slot.
 // Every read (opcode fetches included) goes through ReadMemory.
 inline constexpr uint8_t kSlotReadHook = 0x01;
@@ -75,6 +64,99 @@ inline constexpr uint8_t kSlotContended = 0x10;
 // accepts goes round the run's general loop (which calls
 // OnBeforeInstruction).
 inline constexpr uint8_t kSlotBoundary = 0x20;
+// Writes to the addresses the class's IsWatchedWrite accepts go through
+// WriteMemory.
+inline constexpr uint8_t kSlotWriteWatch = 0x40;
+
+// The address space in 1 KB slots as a machine maps it: where the reads of
+// each slot come from, where its writes go, and flags naming the accesses
+// that need more than that. Beside them the run keeps, per slot and kind of
+// access, one word it tests and indexes with a single load (see Entry).
+class MemorySlots {
+ public:
+  static constexpr uint32_t kCount = 64;
+  static constexpr uint32_t kSize = 1024;
+
+  MemorySlots() {
+    fetch_.fill(kSlow);
+    load_.fill(kSlow);
+    store_.fill(kSlow);
+  }
+
+  const uint8_t* Read(uint32_t slot) const { return read_[slot]; }
+  uint8_t* Write(uint32_t slot) const { return write_[slot]; }
+  uint8_t Flags(uint32_t slot) const { return flags_[slot]; }
+  const std::array<const uint8_t*, kCount>& ReadPages() const { return read_; }
+
+  // The setters leave a slot that does not change as it is (paging code
+  // sets whole regions at a time).
+  void SetRead(uint32_t slot, const uint8_t* page) { SetPages(slot, page, write_[slot]); }
+  void SetWrite(uint32_t slot, uint8_t* page) { SetPages(slot, read_[slot], page); }
+  void SetPages(uint32_t slot, const uint8_t* read, uint8_t* write) {
+    if (read_[slot] == read && write_[slot] == write) return;
+    read_[slot] = read;
+    write_[slot] = write;
+    Update(slot);
+  }
+  void SetFlags(uint32_t slot, uint8_t flags) {
+    if (flags_[slot] == flags) return;
+    flags_[slot] = flags;
+    Update(slot);
+  }
+  // Every slot reads from read and writes to write (one page for all).
+  void FillPages(const uint8_t* read, uint8_t* write) {
+    for (uint32_t slot = 0; slot < kCount; ++slot) SetPages(slot, read, write);
+  }
+
+ private:
+  template <class D>
+  friend struct Z80Engine;
+
+  // The flags that send each kind of access past its entry.
+  static constexpr uint8_t kFetchFlags =
+      kSlotReadHook | kSlotWatch | kSlotFetchHook | kSlotContended | kSlotBoundary;
+  static constexpr uint8_t kLoadFlags = kSlotReadHook | kSlotWatch | kSlotContended;
+  static constexpr uint8_t kStoreFlags = kSlotWriteHook | kSlotWriteWatch | kSlotContended;
+  // The low bits of an entry: a slow one (odd), and the mark of a
+  // contended page that needs nothing more (see Entry).
+  static constexpr intptr_t kSlow = 1;
+  static constexpr intptr_t kContendedTag = 2;
+
+  // The page biased by the slot's first address, so that the full address
+  // indexes it; with kContendedTag added when the slot's flags for the kind
+  // of access are kSlotContended alone; kSlow when they ask for more, when
+  // there is no page or when the page is not aligned to 4 bytes (the tags
+  // need its low bits). The pages of a process lie far above the first
+  // 64 KB.
+  // The biased page first (kSlow for none or a misaligned one), then the
+  // entry of each kind from it and the kind's flags.
+  static intptr_t Biased(const void* page, uint32_t slot) {
+    const intptr_t address = reinterpret_cast<intptr_t>(page);
+    if (page == nullptr || (address & (kSlow | kContendedTag)) != 0) return kSlow;
+    return address - static_cast<intptr_t>(slot * kSize);
+  }
+  static intptr_t Entry(intptr_t biased, uint8_t flags) {
+    if (flags == 0) return biased;
+    if (flags == kSlotContended && !(biased & kSlow)) return biased | kContendedTag;
+    return kSlow;
+  }
+  void Update(uint32_t slot) {
+    const uint8_t f = flags_[slot];
+    const intptr_t read = Biased(read_[slot], slot);
+    fetch_[slot] = Entry(read, f & kFetchFlags);
+    load_[slot] = Entry(read, f & kLoadFlags);
+    store_[slot] = Entry(Biased(write_[slot], slot), f & kStoreFlags);
+  }
+
+  // Opcode fetches (and the boundary watch); one more entry, always slow,
+  // for the address after 0xFFFF, which the run's fetches leave unwrapped.
+  std::array<intptr_t, kCount + 1> fetch_;
+  std::array<intptr_t, kCount + 1> load_;  // other reads (the same extra entry)
+  std::array<intptr_t, kCount> store_;  // writes
+  std::array<const uint8_t*, kCount> read_{};
+  std::array<uint8_t*, kCount> write_{};
+  std::array<uint8_t, kCount> flags_{};
+};
 
 // A 16-bit register pair whose halves can be reached as bytes.
 struct RegPair {
@@ -129,7 +211,8 @@ class Z80 {
   // Step and AcceptInterrupt are not affected: they call every hook.
   static constexpr bool kMemorySlots = false;
   // Whether ContentionDelay, ContendsInternalCycles and OnContendedByte are
-  // provided (slots may then be flagged kSlotContended).
+  // provided (slots may then be flagged kSlotContended). What
+  // ContendsInternalCycles answers may change only in a hook.
   static constexpr bool kContention = false;
   // Whether the class's OnBeforeInstruction sets IntLine from bit 6 of R
   // (and does nothing else but check the breakpoints InstructionHookArmed
@@ -158,6 +241,10 @@ class Z80 {
     return true;
   }
   bool IsWatchedBoundary(uint16_t address) const {
+    (void)address;
+    return true;
+  }
+  bool IsWatchedWrite(uint16_t address) const {
     (void)address;
     return true;
   }
@@ -324,7 +411,6 @@ class Z80 {
   uint64_t InstructionCount = 0;
   int32_t Countdown = 0;  // opcode fetches left while CountdownActive
   uint16_t InstructionStartPC = 0;
-  int8_t Displacement = 0;  // d of a DDCB/FDCB instruction, else 0
 
  protected:
   // Makes Execute, Step and AcceptInterrupt use the engine instantiated for

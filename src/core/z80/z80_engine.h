@@ -155,6 +155,12 @@ struct Z80Engine {
       HookTick(c, 3, a);
       HookWrite(c, a, v);
     }
+    // a:3r, a:1
+    VELVZ80_INLINE uint8_t ReadTick(uint16_t a) {
+      const uint8_t v = Read(a);
+      Tick(1, a);
+      return v;
+    }
     // The opening of a Step that fetches: the bookkeeping, then the opcode
     // fetch (M1).
     VELVZ80_INLINE uint8_t FetchOpcode() {
@@ -186,16 +192,75 @@ struct Z80Engine {
     }
     VELVZ80_INLINE void Enter() {}
     VELVZ80_INLINE void Leave() {}
+    // The end of a DD or FD prefix (which writes no flags).
+    VELVZ80_INLINE void EndPrefix() { c.LastInstructionSetFlags = false; }
+    // The opening of a handler, and a field the next boundary must see.
+    VELVZ80_INLINE void BeginHandler() {}
+    VELVZ80_INLINE void ForceBoundary() {}
+    VELVZ80_INLINE void IChanged() {}
+
+    // The compound cycles, one cycle after the other.
+    VELVZ80_INLINE void TickIR(uint32_t n) { Tick(n, IR(*this)); }
+    VELVZ80_INLINE void TickNIR(uint32_t n) { TickN(n, IR(*this)); }
+    // a:3r, a+1:3r (the low byte first).
+    VELVZ80_INLINE uint16_t ReadWord(uint16_t a) {
+      const uint8_t lo = Read(a);
+      const uint8_t hi = Read(static_cast<uint16_t>(a + 1));
+      return static_cast<uint16_t>(lo | (hi << 8));
+    }
+    // a:3w, a+1:3w (the low byte first).
+    VELVZ80_INLINE void WriteWord(uint16_t a, uint16_t v) {
+      Write(a, static_cast<uint8_t>(v));
+      Write(static_cast<uint16_t>(a + 1), static_cast<uint8_t>(v >> 8));
+    }
+    // a+1:3w, a:3w (the high byte first, as a push writes).
+    VELVZ80_INLINE void WriteWordDown(uint16_t a, uint16_t v) {
+      Write(static_cast<uint16_t>(a + 1), static_cast<uint8_t>(v >> 8));
+      Write(a, static_cast<uint8_t>(v));
+    }
+    // pc:3 (pc:3, pc+1:3)
+    VELVZ80_INLINE uint8_t FetchByte() {
+      const uint16_t a = c.PC;
+      c.PC = static_cast<uint16_t>(a + 1);
+      return Read(a);
+    }
+    VELVZ80_INLINE uint16_t FetchWord() {
+      const uint16_t a = c.PC;
+      c.PC = static_cast<uint16_t>(a + 2);
+      return ReadWord(a);
+    }
+    // pc:3, then n (2 or more) internal T-states at pc.
+    VELVZ80_INLINE uint8_t FetchByteTick(uint32_t n) {
+      const uint8_t v = FetchByte();
+      TickN(n, static_cast<uint16_t>(c.PC - 1));
+      return v;
+    }
+    // pc:3, pc+1:3, then n internal T-states at pc+1 (1 a single one).
+    VELVZ80_INLINE uint16_t FetchWordTick(uint32_t n) {
+      const uint16_t nn = ReadWord(c.PC);
+      c.PC = static_cast<uint16_t>(c.PC + 2);
+      if (n == 1) Tick(1, static_cast<uint16_t>(c.PC - 1));
+      else TickN(n, static_cast<uint16_t>(c.PC - 1));
+      return nn;
+    }
   };
 
   // In locals of the run, memory from the slot table. Every hook sees the
   // fields as Members would have left them: Store before, Load after.
   struct Locals {
-    Locals(D& processor, const MemorySlots& slots) : c(processor), m(slots) {}
+    Locals(D& processor, const MemorySlots& slots, uint32_t endOfRun)
+        : c(processor), m(slots), runEnd(endOfRun) {}
 
     D& c;
     const MemorySlots& m;
-    uint32_t end = 0;  // the run's end (see Execute)
+    // The run's end (see Execute). The T-state counter is base + t, base
+    // the end the ordinary boundary tests, which therefore looks at the sign
+    // of t alone: the run's end, or the counter itself, so that the next
+    // boundary goes round the general loop, once the boundary word is not
+    // quiet after a hook or the instruction set one of its fields
+    // (ForceBoundary). Nothing else changes the word during the run.
+    const uint32_t runEnd;
+    uint32_t base;
     uint32_t t;
     uint32_t r;  // R counted in full; its low 7 bits are R's
     // Every fetch counts R, and every fetch but the second byte of a CB or
@@ -206,19 +271,24 @@ struct Z80Engine {
     int32_t countdown;
     uint64_t instructions;
     uint32_t secondBytes;
-    uint16_t pc;
+    // PC, and the address of the running instruction (InstructionStartPC,
+    // written back only for the hooks). An opcode fetch leaves pc at 0x10000
+    // after 0xFFFF: the entry there is a slow one, whose path wraps it.
+    // Both as wide as an address, so that they index a page as they are.
+    uintptr_t pc;
+    uintptr_t start;
     uint8_t hookR = 0;  // R as the last before-instruction hook saw it (kIntLineFromR)
+    bool irContended = false;  // I's slot is contended (kContention)
+    // The class's ContendsInternalCycles (kContention), which changes only
+    // in a hook.
+    bool internalContended = false;
     bool lastSetFlags;
-    bool flagsWritten;
-
-    static constexpr uint8_t kContendedFlag = kContention ? kSlotContended : 0;
-    static constexpr uint8_t kReadNeeds = kSlotReadHook | kSlotWatch | kContendedFlag;
-    static constexpr uint8_t kFetchNeeds = kReadNeeds | kSlotFetchHook;
-    static constexpr uint8_t kWriteNeeds = kSlotWriteHook | kContendedFlag;
+    bool flagsWritten;  // cleared at the opening of every handler
 
     VELVZ80_INLINE void Load() {
       pc = c.PC;
-      t = c.TStates;
+      base = (kIntLineFromR ? BoundaryQuietBesidesIntLine(c) : BoundaryQuiet(c)) ? runEnd : c.TStates;
+      t = c.TStates - base;
       r = c.R;
       rAtLoad = r;
       countdown = c.Countdown;
@@ -226,31 +296,49 @@ struct Z80Engine {
       secondBytes = 0;
       lastSetFlags = c.LastInstructionSetFlags;
       flagsWritten = c.FlagsAffected;
+      start = c.InstructionStartPC;
+      IChanged();
+      if constexpr (kContention) internalContended = c.D::ContendsInternalCycles();
     }
-    VELVZ80_INLINE void Store() {
+    VELVZ80_INLINE void StoreState() {
       const uint32_t fetches = r - rAtLoad;
-      c.PC = pc;
-      c.TStates = t;
+      c.PC = static_cast<uint16_t>(pc);
+      c.TStates = Now();
       c.R = static_cast<uint8_t>(r);
       c.Countdown = countdown - static_cast<int32_t>(fetches);
       c.InstructionCount = instructions + fetches - secondBytes;
+      c.InstructionStartPC = static_cast<uint16_t>(start);
       c.LastInstructionSetFlags = lastSetFlags;
+    }
+    VELVZ80_INLINE void Store() {
+      StoreState();
       c.FlagsAffected = flagsWritten;
     }
     // Into the threaded run from the general loop (which has just called
-    // OnBeforeInstruction, or is where the last run left off), and back.
+    // OnBeforeInstruction, or is where the last run left off), and back at
+    // a boundary, where the instruction that wrote F last is the one that
+    // just ended.
     VELVZ80_INLINE void Enter() {
       Load();
       if constexpr (kIntLineFromR) hookR = c.IntLine == LineState::high ? 0x40 : 0x00;
     }
     VELVZ80_INLINE void Leave() {
-      Store();
+      StoreState();
+      c.FlagsAffected = lastSetFlags;
       if constexpr (kIntLineFromR) c.IntLine = (hookR & 0x40) ? LineState::high : LineState::low;
     }
+    VELVZ80_INLINE void BeginHandler() { flagsWritten = false; }
+    VELVZ80_INLINE void EndPrefix() { lastSetFlags = false; }
+    VELVZ80_INLINE void ForceBoundary() {
+      base += t;
+      t = 0;
+    }
+    // The T-state counter.
+    VELVZ80_INLINE uint32_t Now() const { return base + t; }
 
-    VELVZ80_INLINE uint16_t& PC() { return pc; }
-    VELVZ80_INLINE uint32_t T() const { return t; }
-    VELVZ80_INLINE uint16_t StartPC() const { return c.InstructionStartPC; }
+    VELVZ80_INLINE uintptr_t& PC() { return pc; }
+    VELVZ80_INLINE uint32_t T() const { return Now(); }
+    VELVZ80_INLINE uint16_t StartPC() const { return static_cast<uint16_t>(start); }
     VELVZ80_INLINE uint8_t GetR() const { return static_cast<uint8_t>((r & 0x7F) | c.R7); }
     VELVZ80_INLINE void SetR(uint8_t v) {
       const uint32_t fetches = r - rAtLoad;
@@ -265,19 +353,46 @@ struct Z80Engine {
     VELVZ80_INLINE void FlagsWritten() { flagsWritten = true; }
     VELVZ80_INLINE void EndInstruction() { lastSetFlags = flagsWritten; }
 
-    VELVZ80_INLINE uint32_t Delay(uint16_t a) { return c.D::ContentionDelay(t, a); }
-    VELVZ80_INLINE void Tick(uint32_t n, uint16_t a) {
+    // ---- Cycles
+
+    VELVZ80_INLINE uint32_t Delay(uint16_t a) { return c.D::ContentionDelay(Now(), a); }
+    // Whether a is in a contended slot. The read entry is tested first: it
+    // is the one a read of a has just loaded, and a slot that any flag
+    // sends past it is rare.
+    VELVZ80_INLINE bool Contended(uintptr_t a) const {
+      return !Plain(m.load_[a >> 10]) && (m.flags_[a >> 10] & kSlotContended);
+    }
+    VELVZ80_INLINE void Tick(uint32_t n, uintptr_t a) {
       if constexpr (kContention) {
-        if (m.flags[a >> 10] & kSlotContended) [[unlikely]] {
-          if (n != 1 || c.D::ContendsInternalCycles()) t += Delay(a);
+        if (Contended(a)) [[unlikely]] {
+          if (n != 1 || internalContended) t += Delay(a);
         }
       }
       t += n;
     }
-    VELVZ80_INLINE void TickN(uint32_t n, uint16_t a) {
+    VELVZ80_INLINE void TickN(uint32_t n, uintptr_t a) {
       if constexpr (kContention) {
-        if ((m.flags[a >> 10] & kSlotContended) && c.D::ContendsInternalCycles()) [[unlikely]] {
+        if (Contended(a) && internalContended) [[unlikely]] {
           for (uint32_t i = 0; i < n; ++i) t += Delay(a) + 1;
+          return;
+        }
+      }
+      t += n;
+    }
+    // Internal cycles with IR on the bus: its slot is I's.
+    VELVZ80_INLINE void IChanged() {
+      if constexpr (kContention) irContended = m.flags_[static_cast<uint32_t>(c.I) >> 2] & kSlotContended;
+    }
+    VELVZ80_INLINE bool ContendedIR() const { return irContended; }
+    VELVZ80_INLINE void TickIR(uint32_t n) { TickAtIR<false>(n); }
+    VELVZ80_INLINE void TickNIR(uint32_t n) { TickAtIR<true>(n); }
+    // n T-states at IR as Tick (or TickN, repeated) counts them.
+    template <bool repeated>
+    VELVZ80_INLINE void TickAtIR(uint32_t n) {
+      if constexpr (kContention) {
+        if (ContendedIR()) [[unlikely]] {
+          if constexpr (repeated) TickN(n, IR(*this));
+          else Tick(n, IR(*this));
           return;
         }
       }
@@ -293,7 +408,7 @@ struct Z80Engine {
       if constexpr (kQuickFetch) {
         if (m1 && (f & (kSlotReadHook | kSlotWatch | kSlotFetchHook)) == kSlotFetchHook) {
           uint8_t v;
-          const uint32_t fetches = c.D::QuickFetch(a, t, QuickFetchesAllowed(a), v);
+          const uint32_t fetches = c.D::QuickFetch(a, Now(), QuickFetchesAllowed(a), v);
           if (fetches != 0) {
             // The NOPs before the last fetch, each with its boundary.
             const uint32_t nops = fetches - 1;
@@ -302,7 +417,7 @@ struct Z80Engine {
             r += nops;
             if (nops != 0) {
               if constexpr (kIntLineFromR) hookR = static_cast<uint8_t>(r);
-              c.InstructionStartPC = pc;
+              start = pc;
               lastSetFlags = false;
             }
             return v;
@@ -316,7 +431,7 @@ struct Z80Engine {
         Load();
         return v;
       }
-      const uint8_t v = m.read[a >> 10][a & 0x3FF];
+      const uint8_t v = m.read_[a >> 10][a & 0x3FF];
       if constexpr (kContention) {
         if (f & kSlotContended) c.D::OnContendedByte(v);
       }
@@ -329,7 +444,7 @@ struct Z80Engine {
     VELVZ80_INLINE uint32_t QuickFetchesAllowed(uint16_t a) const {
       if constexpr (kWatchedBoundaries) return 1;
       if (kIntLineFromR ? !BoundaryQuietBesidesIntLine(c) : !BoundaryQuiet(c)) return 1;
-      const int32_t left = static_cast<int32_t>(end - t);
+      const int32_t left = static_cast<int32_t>(runEnd - Now());
       if (left <= 0) return 1;
       uint32_t most = MemorySlots::kSize - (a & (MemorySlots::kSize - 1));
       most = std::min(most, static_cast<uint32_t>(left - 1) / 4 + 2);
@@ -345,69 +460,228 @@ struct Z80Engine {
       }
       return most;
     }
-    // The slot's flags and page are read together, from one index.
-    VELVZ80_INLINE uint8_t Read(uint16_t a) {
-      const uint32_t slot = static_cast<uint32_t>(a) >> 10;
-      const uint8_t f = m.flags[slot];
-      const uint8_t* page = m.read[slot];
-      if (f & kReadNeeds) [[unlikely]] return ReadFull(a, f, 3, false);
-      t += 3;
-      return page[a & 0x3FF];
+    // A page of the entry e at address a.
+    static VELVZ80_INLINE const uint8_t* At(intptr_t e, uintptr_t a) {
+      return reinterpret_cast<const uint8_t*>(e + a);
     }
-    VELVZ80_INLINE void Write(uint16_t a, uint8_t v) {
-      const uint32_t slot = static_cast<uint32_t>(a) >> 10;
-      const uint8_t f = m.flags[slot];
-      uint8_t* page = m.write[slot];
-      if (f & kWriteNeeds) [[unlikely]] {
+    // ---- Memory through the slot entries (see MemorySlots): 0 in the low
+    // bits, a page that needs nothing more; kContendedTag, a contended one
+    // that needs nothing more (its delay and OnContendedByte here); kSlow,
+    // the full path. pc may stand at 0x10000 (see pc): the entries there
+    // are slow ones, and the full path wraps the address.
+
+    static constexpr intptr_t kTags = MemorySlots::kSlow | MemorySlots::kContendedTag;
+    static VELVZ80_INLINE bool Plain(intptr_t e) { return (e & kTags) == 0; }
+    // A contended access of n T-states at a through the tagged entry e.
+    VELVZ80_INLINE uint8_t ContendedRead(intptr_t e, uintptr_t a, uint32_t n) {
+      if constexpr (kContention) t += Delay(static_cast<uint16_t>(a));
+      t += n;
+      const uint8_t v = *At(e - MemorySlots::kContendedTag, a);
+      if constexpr (kContention) c.D::OnContendedByte(v);
+      return v;
+    }
+    // A read whose entry is not a plain one.
+    VELVZ80_INLINE uint8_t ReadSlow(intptr_t e, uintptr_t a, uint32_t n) {
+      if (!(e & MemorySlots::kSlow)) return ContendedRead(e, a, n);
+      return ReadFull(a, m.flags_[a >> 10], n, false);
+    }
+    VELVZ80_INLINE uint8_t Read(uintptr_t a) {
+      const intptr_t e = m.load_[a >> 10];
+      if (!Plain(e)) [[unlikely]] return ReadSlow(e, a, 3);
+      t += 3;
+      return *At(e, a);
+    }
+    // a:3r, a:1
+    VELVZ80_INLINE uint8_t ReadTick(uintptr_t a) {
+      const intptr_t e = m.load_[a >> 10];
+      if (!Plain(e)) [[unlikely]] {
+        if (!(e & MemorySlots::kSlow)) {
+          // Both delays before the byte is noted (a byte store, which the
+          // compiler must assume changes the delay table).
+          if constexpr (kContention) {
+            t += Delay(a) + 3;
+            if (internalContended) t += Delay(a);
+            t += 1;
+          } else {
+            t += 4;
+          }
+          const uint8_t v = *At(e - MemorySlots::kContendedTag, a);
+          if constexpr (kContention) c.D::OnContendedByte(v);
+          return v;
+        }
+        const uint8_t v = ReadFull(a, m.flags_[a >> 10], 3, false);
         if constexpr (kContention) {
-          if (f & kSlotContended) t += Delay(a);
+          if ((m.flags_[a >> 10] & kSlotContended) && internalContended) t += Delay(a);
         }
+        t += 1;
+        return v;
+      }
+      t += 4;
+      return *At(e, a);
+    }
+    // Both bytes from one load where they share a plain slot.
+    VELVZ80_INLINE uint16_t ReadWord(uintptr_t a) {
+      const intptr_t e = m.load_[a >> 10];
+      if (Plain(e) && (a & 0x3FF) != 0x3FF) [[likely]] {
+        t += 6;
+        uint16_t v;
+        std::memcpy(&v, At(e, a), 2);
+        return v;
+      }
+      const uint8_t lo = Read(a);
+      const uint8_t hi = Read(static_cast<uint16_t>(a + 1));
+      return static_cast<uint16_t>(lo | (hi << 8));
+    }
+    // pc:3 (pc:3, pc+1:3)
+    VELVZ80_INLINE uint8_t FetchByte() {
+      const uintptr_t a = pc;
+      const intptr_t e = m.load_[a >> 10];
+      if (!Plain(e)) [[unlikely]] {
+        const uint16_t at = static_cast<uint16_t>(a);
+        pc = at + 1u;
+        return ReadSlow(e, at, 3);
+      }
+      pc = a + 1;
+      t += 3;
+      return *At(e, a);
+    }
+    // pc:3, then n (2 or more) internal T-states at pc, which in a plain
+    // slot are uncontended.
+    VELVZ80_INLINE uint8_t FetchByteTick(uint32_t n) {
+      const uintptr_t a = pc;
+      const intptr_t e = m.load_[a >> 10];
+      if (Plain(e)) [[likely]] {
+        pc = a + 1;
+        t += 3 + n;
+        return *At(e, a);
+      }
+      const uint16_t at = static_cast<uint16_t>(a);
+      pc = at + 1u;
+      const uint8_t v = ReadSlow(e, at, 3);
+      TickN(n, at);
+      return v;
+    }
+    VELVZ80_INLINE uint16_t FetchWord() { return FetchWordTick(0); }
+    // pc:3, pc+1:3, then n internal T-states at pc+1 (none for 0, 1 a
+    // single one), which in a plain slot are uncontended.
+    VELVZ80_INLINE uint16_t FetchWordTick(uint32_t n) {
+      const uintptr_t a = pc;
+      const intptr_t e = m.load_[a >> 10];
+      if (Plain(e) && (a & 0x3FF) != 0x3FF) [[likely]] {
+        pc = a + 2;
+        t += 6 + n;
+        uint16_t v;
+        std::memcpy(&v, At(e, a), 2);
+        return v;
+      }
+      const uint16_t at = static_cast<uint16_t>(a);
+      pc = static_cast<uint16_t>(at + 2);
+      const uint8_t lo = Read(at);
+      const uint8_t hi = Read(static_cast<uint16_t>(at + 1));
+      if (n == 1) Tick(1, static_cast<uint16_t>(at + 1));
+      else if (n != 0) TickN(n, static_cast<uint16_t>(at + 1));
+      return static_cast<uint16_t>(lo | (hi << 8));
+    }
+    VELVZ80_INLINE void WriteSlow(intptr_t e, uintptr_t a, uint8_t v) {
+      if (!(e & MemorySlots::kSlow)) {
+        if constexpr (kContention) t += Delay(a);
         t += 3;
-        if (f & kSlotWriteHook) {
-          Store();
-          HookedWrite(c, a, v);
-          Load();
-          return;
-        }
-        page[a & 0x3FF] = v;
+        *const_cast<uint8_t*>(At(e - MemorySlots::kContendedTag, a)) = v;
         if constexpr (kContention) c.D::OnContendedByte(v);
         return;
       }
+      const uint8_t f = m.flags_[a >> 10];
+      if constexpr (kContention) {
+        if (f & kSlotContended) t += Delay(a);
+      }
       t += 3;
-      page[a & 0x3FF] = v;
+      if ((f & kSlotWriteHook) || ((f & kSlotWriteWatch) && c.D::IsWatchedWrite(static_cast<uint16_t>(a)))) {
+        Store();
+        HookedWrite(c, a, v);
+        Load();
+        return;
+      }
+      m.write_[a >> 10][a & 0x3FF] = v;
+      if constexpr (kContention) {
+        if (f & kSlotContended) c.D::OnContendedByte(v);
+      }
+    }
+    VELVZ80_INLINE void Write(uintptr_t a, uint8_t v) {
+      const intptr_t e = m.store_[a >> 10];
+      if (!Plain(e)) [[unlikely]] {
+        WriteSlow(e, a, v);
+        return;
+      }
+      t += 3;
+      *const_cast<uint8_t*>(At(e, a)) = v;
+    }
+    VELVZ80_INLINE bool WordStore(uintptr_t a, uint16_t v) {
+      const intptr_t e = m.store_[a >> 10];
+      if (Plain(e) && (a & 0x3FF) != 0x3FF) [[likely]] {
+        t += 6;
+        std::memcpy(const_cast<uint8_t*>(At(e, a)), &v, 2);
+        return true;
+      }
+      return false;
+    }
+    VELVZ80_INLINE void WriteWord(uintptr_t a, uint16_t v) {
+      if (WordStore(a, v)) return;
+      Write(a, static_cast<uint8_t>(v));
+      Write(static_cast<uint16_t>(a + 1), static_cast<uint8_t>(v >> 8));
+    }
+    VELVZ80_INLINE void WriteWordDown(uintptr_t a, uint16_t v) {
+      if (WordStore(a, v)) return;
+      Write(static_cast<uint16_t>(a + 1), static_cast<uint8_t>(v >> 8));
+      Write(a, static_cast<uint8_t>(v));
+    }
+    // An opcode fetch (M1) at pc whose entry e is not a plain one.
+    VELVZ80_INLINE uint8_t FetchSlow(intptr_t e) {
+      if (!(e & MemorySlots::kSlow)) return ContendedRead(e, pc, 4);
+      pc &= 0xFFFF;
+      return ReadFull(static_cast<uint16_t>(pc), m.flags_[pc >> 10], 4, true);  // may run NOPs first
     }
     VELVZ80_INLINE uint8_t FetchOpcode() {
       flagsWritten = false;
-      const uint32_t slot = static_cast<uint32_t>(pc) >> 10;
-      const uint8_t f = m.flags[slot];
-      const uint8_t* page = m.read[slot];
+      const intptr_t e = m.fetch_[pc >> 10];
       uint8_t op;
-      if (f & kFetchNeeds) [[unlikely]] {
-        op = ReadFull(pc, f, 4, true);  // may run NOPs first (QuickFetch)
+      if (!Plain(e)) [[unlikely]] {
+        op = FetchSlow(e);
       } else {
         t += 4;
-        op = page[pc & 0x3FF];
+        op = *At(e, pc);
       }
-      pc = static_cast<uint16_t>(pc + 1);
+      ++pc;
       ++r;
       return op;
     }
     VELVZ80_INLINE uint8_t FetchSecondByte() {
-      const uint16_t a = pc;
-      const uint32_t slot = static_cast<uint32_t>(a) >> 10;
-      const uint8_t f = m.flags[slot];
-      const uint8_t* page = m.read[slot];
+      const uintptr_t a = pc;
+      const intptr_t e = m.load_[a >> 10];
       uint8_t op;
-      if (f & kReadNeeds) [[unlikely]] {
-        op = ReadFull(a, f, 4, false);
+      if (!Plain(e)) [[unlikely]] {
+        const uint16_t at = static_cast<uint16_t>(a);
+        op = ReadSlow(e, at, 4);
+        pc = at + 1u;
       } else {
         t += 4;
-        op = page[a & 0x3FF];
+        op = *At(e, a);
+        pc = a + 1;
       }
-      pc = static_cast<uint16_t>(a + 1);
       ++r;
       ++secondBytes;
       return op;
+    }
+    // More turns of LDIR (step 1) or LDDR (step -1) after one that repeated
+    // (out of line, on values: the run's registers stay its own).
+    template <int step>
+    VELVZ80_INLINE void RepeatCopy(uint8_t opcode) {
+      const CopyTurns done =
+          Z80Engine::RepeatCopyTurns<step>(c, m, {base, t, r, pc, start, secondBytes}, opcode, internalContended);
+      t = done.t;
+      r = done.r;
+      pc = done.pc;
+      start = done.start;
+      secondBytes = done.secondBytes;
     }
     template <class F>
     VELVZ80_INLINE decltype(auto) Call(F&& f) {
@@ -434,37 +708,122 @@ struct Z80Engine {
   }
   [[gnu::noinline]] static void HookedWrite(D& c, uint16_t a, uint8_t v) { HookWrite(c, a, v); }
 
+  // The part of the Locals run's state the turns of LDIR and LDDR change
+  // (base only read).
+  struct CopyTurns {
+    uint32_t base, t, r;
+    uintptr_t pc, start;
+    uint32_t secondBytes;
+  };
+  // More turns of LDIR (step 1) or LDDR (step -1) after one that repeated,
+  // each as its boundary, its two fetches and its body would run it, cycle by
+  // cycle, for as long as nothing could make a turn differ from that: time
+  // left (and a quiet boundary word), the instruction still at PC, and its
+  // fetches, the byte read and the byte written all in slots that need no
+  // more than their entries (a contended one adds its delay here, as the
+  // internal cycles at DE do). Only the last turn's flags stay.
+  template <int step>
+  [[gnu::noinline]] static CopyTurns RepeatCopyTurns(D& c, const MemorySlots& m, CopyTurns s,
+                                                     uint8_t opcode, bool internal) {
+    // A cycle of n T-states at a through the entry e (plain or contended).
+    const auto cycle = [&](intptr_t e, uintptr_t a, uint32_t n) {
+      if constexpr (kContention) {
+        if (e & MemorySlots::kContendedTag) s.t += c.D::ContentionDelay(s.base + s.t, static_cast<uint16_t>(a));
+      }
+      s.t += n;
+      return Locals::At(e & ~MemorySlots::kContendedTag, a);
+    };
+    const auto internalCycles = [&](intptr_t e, uintptr_t a, uint32_t n) {
+      if constexpr (kContention) {
+        if ((e & MemorySlots::kContendedTag) && internal) {
+          for (uint32_t i = 0; i < n; ++i) s.t += c.D::ContentionDelay(s.base + s.t, static_cast<uint16_t>(a)) + 1;
+          return;
+        }
+      }
+      s.t += n;
+    };
+    const auto contended = [&](intptr_t e, uint8_t v) {
+      if constexpr (kContention) {
+        if (e & MemorySlots::kContendedTag) c.D::OnContendedByte(v);
+      }
+    };
+    for (;;) {
+      if (static_cast<int32_t>(s.t) >= 0) return s;
+      const uintptr_t at = s.pc;  // the ED prefix again
+      const uintptr_t second = (at + 1) & 0xFFFF;
+      const uint32_t hl = c.HL.W, de = c.DE.W;
+      const intptr_t code = m.fetch_[at >> 10], code2 = m.load_[second >> 10];
+      const intptr_t from = m.load_[hl >> 10], to = m.store_[de >> 10], near = m.load_[de >> 10];
+      if ((code | code2 | from | to | near) & MemorySlots::kSlow) return s;
+      if (*Locals::At(code & ~MemorySlots::kContendedTag, at) != 0xED ||
+          *Locals::At(code2 & ~MemorySlots::kContendedTag, second) != opcode) {
+        return s;
+      }
+      s.start = at;
+      cycle(code, at, 4);
+      contended(code, 0xED);
+      cycle(code2, second, 4);
+      contended(code2, opcode);
+      s.r += 2;
+      ++s.secondBytes;
+      const uint8_t v = *cycle(from, hl, 3);
+      contended(from, v);
+      *const_cast<uint8_t*>(cycle(to, de, 3)) = v;
+      contended(to, v);
+      internalCycles(near, de, 2);
+      c.HL.W = static_cast<uint16_t>(hl + step);
+      c.DE.W = static_cast<uint16_t>(de + step);
+      const uint16_t bc = static_cast<uint16_t>(c.BC.W - 1);
+      c.BC.W = bc;
+      const unsigned n = v + c.AF.Hi();
+      const uint8_t f = static_cast<uint8_t>((c.AF.Lo() & 0xC1) | (bc ? Z80::kFlagPV : 0) |
+                                             ((n & 0x02) << 4) | (n & 0x08));
+      if (bc == 0) {
+        c.AF.Lo() = f;
+        s.pc = (at + 2) & 0xFFFF;
+        return s;
+      }
+      c.AF.Lo() = static_cast<uint8_t>((f & ~0x28) | ((at >> 8) & 0x28));
+      internalCycles(near, de, 5);
+      c.WZ = static_cast<uint16_t>(at + 1);
+    }
+  }
+
   // ---- Bus cycles ---------------------------------------------------------
 
   // pc:3
   template <class X>
   static VELVZ80_INLINE uint8_t FetchByte(X& x) {
-    const uint16_t a = x.PC();
-    x.PC() = static_cast<uint16_t>(a + 1);
-    return x.Read(a);
+    return x.FetchByte();
   }
   // pc:3, pc:3
   template <class X>
   static VELVZ80_INLINE uint16_t FetchWord(X& x) {
-    uint8_t lo = FetchByte(x);
-    uint8_t hi = FetchByte(x);
-    return static_cast<uint16_t>(lo | (hi << 8));
+    return x.FetchWord();
   }
+  // sp:3r, sp+1:3r
   template <class X>
   static VELVZ80_INLINE uint16_t Pop(X& x) {
     D& c = x.c;
-    uint8_t lo = x.Read(c.SP);
-    uint8_t hi = x.Read(static_cast<uint16_t>(c.SP + 1));
+    const uint16_t v = x.ReadWord(c.SP);
     c.SP = static_cast<uint16_t>(c.SP + 2);
-    return static_cast<uint16_t>(lo | (hi << 8));
+    return v;
   }
+  // sp-1:3w, sp-2:3w; SP steps down before each write, as the hooks see it.
   template <class X>
   static VELVZ80_INLINE void Push(X& x, uint16_t v) {
     D& c = x.c;
-    c.SP = static_cast<uint16_t>(c.SP - 1);
+    const uint16_t sp = static_cast<uint16_t>(c.SP - 2);
+    if constexpr (std::is_same_v<X, Locals>) {
+      if (x.WordStore(sp, v)) [[likely]] {
+        c.SP = sp;
+        return;
+      }
+    }
+    c.SP = static_cast<uint16_t>(sp + 1);
     x.Write(c.SP, static_cast<uint8_t>(v >> 8));
-    c.SP = static_cast<uint16_t>(c.SP - 1);
-    x.Write(c.SP, static_cast<uint8_t>(v));
+    c.SP = sp;
+    x.Write(sp, static_cast<uint8_t>(v));
   }
 
   // ---- Registers ----------------------------------------------------------
@@ -600,8 +959,7 @@ struct Z80Engine {
     if constexpr (S == 0) {
       return c.HL.W;
     } else {
-      int8_t d = static_cast<int8_t>(FetchByte(x));
-      x.TickN(5, static_cast<uint16_t>(x.PC() - 1));
+      int8_t d = static_cast<int8_t>(x.FetchByteTick(5));
       uint16_t a = static_cast<uint16_t>(XY<S>(c).W + d);
       c.WZ = a;
       return a;
@@ -631,8 +989,7 @@ struct Z80Engine {
   }
   template <class X>
   static VELVZ80_INLINE void JumpRelative(X& x) {
-    int8_t d = static_cast<int8_t>(FetchByte(x));
-    x.TickN(5, static_cast<uint16_t>(x.PC() - 1));
+    int8_t d = static_cast<int8_t>(x.FetchByteTick(5));
     x.PC() = static_cast<uint16_t>(x.PC() + d);
     x.c.WZ = x.PC();
   }
@@ -695,16 +1052,15 @@ uint32_t Z80Engine<D>::Execute(D& c, uint32_t count) {
   // tests exactly).
   [[maybe_unused]] const uint32_t end = start + count;
   uint32_t prefixRun = 0;
-  uint8_t op;
+  uint8_t op = 0;
   uint8_t pendingSelector = 0;  // the prefix left pending when a run stops after one
   uint16_t edAddress = 0;       // the address of an ED prefix
   uint16_t indexedAddress = 0;  // IX/IY + d of a DDCB/FDCB instruction
   using X = std::conditional_t<kLocal, Locals, Members>;
   X x = [&] {
-    if constexpr (kLocal) return Locals(c, *c.memorySlots_);
+    if constexpr (kLocal) return Locals(c, *c.memorySlots_, end);
     else return Members{c};
   }();
-  if constexpr (kLocal) x.end = end;
 
   // Every instruction is threaded: each opcode set has its own table of
   // entry points, and every instruction ends with its own test for an
@@ -764,29 +1120,28 @@ uint32_t Z80Engine<D>::Execute(D& c, uint32_t count) {
 #undef VELVZ80_HANDLER_ADDRESS
   };
 
-  // The ordinary boundary. With a slot table: the run still has time, the
-  // boundary word is quiet, no interrupt can be taken (kIntLineFromR: the
-  // INT line as the hook would have set it at the last boundary) and the
-  // address is not a watched one; then InstructionStartPC and the opcode
-  // fetch. Anything else writes the locals back and goes round the general
-  // loop.
+  // The ordinary boundary. With a slot table: the run still has time and
+  // the boundary word was quiet when last looked at (both in one compare,
+  // see Locals::end), no interrupt can be taken (kIntLineFromR: the INT line
+  // as the hook would have set it at the last boundary) and the fetch needs
+  // no more than its slot's entry; then the opcode fetch. A fetch that
+  // needs more goes to fetch_slow (a watched boundary leaves there); the
+  // rest writes the locals back and goes round the general loop.
 #define VELVZ80_BOUNDARY                                                            \
   if constexpr (kLocal) {                                                           \
-    if (static_cast<int32_t>(x.t - x.end) >= 0) goto leave;                         \
+    if (static_cast<int32_t>(x.t) >= 0) goto leave;                                 \
     if constexpr (kIntLineFromR) {                                                  \
-      if (!BoundaryQuietBesidesIntLine(c)) goto leave;                              \
       if (!(x.hookR & 0x40) && c.IFF1) goto leave;                                  \
-    } else {                                                                        \
-      if (!BoundaryQuiet(c)) goto leave;                                            \
     }                                                                               \
-    if constexpr (kWatchedBoundaries) {                                             \
-      if ((x.m.flags[x.pc >> 10] & kSlotBoundary) && c.D::IsWatchedBoundary(x.pc)) \
-        goto leave;                                                                 \
-    }                                                                               \
+    const intptr_t e = x.m.fetch_[x.pc >> 10];                                      \
+    if (!Locals::Plain(e)) goto fetch_slow;                                         \
     if constexpr (kIntLineFromR) x.hookR = static_cast<uint8_t>(x.r);              \
-    c.InstructionStartPC = x.pc;                                                    \
-    op = x.FetchOpcode();                                                           \
-    goto *kHandlers[op];                                                            \
+    x.start = x.pc;                                                                 \
+    x.t += 4;                                                                       \
+    const uint8_t next = *Locals::At(e, x.start);                                   \
+    x.pc = x.start + 1;                                                             \
+    ++x.r;                                                                          \
+    goto *kHandlers[next];                                                          \
   } else {                                                                          \
     switch (FastBoundary(c, count, op)) {                                           \
       case kBoundaryFetched:                                                        \
@@ -806,6 +1161,19 @@ uint32_t Z80Engine<D>::Execute(D& c, uint32_t count) {
   if (c.IndexSelector != 0) goto boundary;
   x.Enter();
   VELVZ80_BOUNDARY
+
+  // The ordinary boundary's fetch that needs more than its slot's entry.
+fetch_slow: __attribute__((unused));
+  if constexpr (kLocal) {
+    x.pc &= 0xFFFF;
+    if constexpr (kWatchedBoundaries) {
+      if ((x.m.flags_[x.pc >> 10] & kSlotBoundary) && c.D::IsWatchedBoundary(x.pc)) goto leave;
+    }
+    if constexpr (kIntLineFromR) x.hookR = static_cast<uint8_t>(x.r);
+    x.start = x.pc;
+    const uint8_t next = x.FetchOpcode();
+    goto *kHandlers[next];
+  }
 
 leave: __attribute__((unused));
   x.Leave();
@@ -856,8 +1224,8 @@ boundary:
       c.PostEI = false;
     }
     x.Enter();
-    op = x.FetchOpcode();
-    goto *kHandlers[op];
+    const uint8_t next = x.FetchOpcode();
+    goto *kHandlers[next];
   }
   if constexpr (kLocal) {
     if (HaltCycles(c, count)) goto boundary;
@@ -871,6 +1239,7 @@ boundary:
   if constexpr (n == 0xCB || n == 0xDD || n == 0xED || n == 0xFD) { \
     __builtin_unreachable();                              \
   } else {                                                \
+    x.BeginHandler();                                     \
     Op<X, 0, n>(x);                                       \
     VELVZ80_NEXT                                          \
   }                                                       \
@@ -878,6 +1247,7 @@ boundary:
   if constexpr (!UsesIndex(n)) {                          \
     __builtin_unreachable();                              \
   } else {                                                \
+    x.BeginHandler();                                     \
     Op<X, 1, n>(x);                                       \
     VELVZ80_NEXT                                          \
   }                                                       \
@@ -885,6 +1255,7 @@ boundary:
   if constexpr (!UsesIndex(n)) {                          \
     __builtin_unreachable();                              \
   } else {                                                \
+    x.BeginHandler();                                     \
     Op<X, 2, n>(x);                                       \
     VELVZ80_NEXT                                          \
   }
@@ -895,66 +1266,83 @@ boundary:
   // counted) and decoded through the prefix's own table. Nothing comes
   // between a prefix and the byte it prefixes; a long run of prefixes stops
   // the run with the last one pending, as does a counter that wrapped. The
-  // length of a run of prefixes is counted from the first one.
+  // length of a run of prefixes is counted from the first one, which
+  // follows a boundary that found time left: only the prefixes after it
+  // look.
 prefix_dd_first:
-  prefixRun = 0;
+  prefixRun = 1;
+  x.EndPrefix();
+  {
+    const uint8_t next = x.FetchOpcode();
+    goto *kHandlersDD[next];
+  }
 prefix_dd:
   ++prefixRun;
-  x.EndInstruction();
+  x.EndPrefix();
   if (prefixRun >= Z80::kMaxPrefixRun || x.T() < start) {
     x.Leave();
     pendingSelector = 1;
     goto done;
   }
-  op = x.FetchOpcode();
-  goto *kHandlersDD[op];
+  {
+    const uint8_t next = x.FetchOpcode();
+    goto *kHandlersDD[next];
+  }
 
 prefix_fd_first:
-  prefixRun = 0;
+  prefixRun = 1;
+  x.EndPrefix();
+  {
+    const uint8_t next = x.FetchOpcode();
+    goto *kHandlersFD[next];
+  }
 prefix_fd:
   ++prefixRun;
-  x.EndInstruction();
+  x.EndPrefix();
   if (prefixRun >= Z80::kMaxPrefixRun || x.T() < start) {
     x.Leave();
     pendingSelector = 2;
     goto done;
   }
-  op = x.FetchOpcode();
-  goto *kHandlersFD[op];
+  {
+    const uint8_t next = x.FetchOpcode();
+    goto *kHandlersFD[next];
+  }
 
   // CB: the second byte is a 4 T-state fetch that counts R.
 group_cb:
-  op = x.FetchSecondByte();
-  c.Displacement = 0;
-  goto *kHandlersCB[op];
+  x.BeginHandler();
+  {
+    const uint8_t next = x.FetchSecondByte();
+    goto *kHandlersCB[next];
+  }
 #define VELVZ80_HANDLER(n)                                \
   cb_##n:                                                 \
+  x.BeginHandler();                                       \
   CBOp<X, n>(x);                                          \
   VELVZ80_NEXT
   VELVZ80_X256(VELVZ80_HANDLER)
 #undef VELVZ80_HANDLER
 
-  // DD CB d op / FD CB d op: the displacement and the opcode are plain reads.
+  // DD CB d op / FD CB d op: the displacement and the opcode are plain reads,
+  // then two internal T-states.
 indexed_cb_ix : {
-  int8_t d = static_cast<int8_t>(FetchByte(x));
-  c.Displacement = d;
-  op = FetchByte(x);
-  x.TickN(2, static_cast<uint16_t>(x.PC() - 1));
-  indexedAddress = static_cast<uint16_t>(c.IX.W + d);
+  x.BeginHandler();
+  const uint16_t w = x.FetchWordTick(2);
+  indexedAddress = static_cast<uint16_t>(c.IX.W + static_cast<int8_t>(w & 0xFF));
   c.WZ = indexedAddress;
+  goto *kHandlersIndexedCB[w >> 8];
 }
-  goto *kHandlersIndexedCB[op];
 indexed_cb_iy : {
-  int8_t d = static_cast<int8_t>(FetchByte(x));
-  c.Displacement = d;
-  op = FetchByte(x);
-  x.TickN(2, static_cast<uint16_t>(x.PC() - 1));
-  indexedAddress = static_cast<uint16_t>(c.IY.W + d);
+  x.BeginHandler();
+  const uint16_t w = x.FetchWordTick(2);
+  indexedAddress = static_cast<uint16_t>(c.IY.W + static_cast<int8_t>(w & 0xFF));
   c.WZ = indexedAddress;
+  goto *kHandlersIndexedCB[w >> 8];
 }
-  goto *kHandlersIndexedCB[op];
 #define VELVZ80_HANDLER(n)                                \
   xycb_##n:                                               \
+  x.BeginHandler();                                       \
   IndexedCBOp<X, n>(x, indexedAddress);                   \
   VELVZ80_NEXT
   VELVZ80_X256(VELVZ80_HANDLER)
@@ -962,10 +1350,12 @@ indexed_cb_iy : {
 
   // ED (a pending DD/FD has no effect on it).
 group_ed:
+  x.BeginHandler();
   edAddress = static_cast<uint16_t>(x.PC() - 1);
   op = x.FetchSecondByte();
   goto *kHandlersED[op];
 ed_none:
+  x.BeginHandler();
   x.Call([&] { HookUnknownED(c, edAddress, op); });
   VELVZ80_NEXT
 #define VELVZ80_HANDLER(n)                                \
@@ -973,6 +1363,7 @@ ed_none:
   if constexpr (!IsEDInstruction(n)) {                    \
     __builtin_unreachable();                              \
   } else {                                                \
+    x.BeginHandler();                                     \
     EDOp<X, n>(x, edAddress);                             \
     VELVZ80_NEXT                                          \
   }
@@ -1043,7 +1434,7 @@ VELVZ80_INLINE bool Z80Engine<D>::HaltCycles(D& c, uint32_t count) {
   // Each cycle reads the byte after the HALT: it must be a plain read. No
   // breakpoint may want the boundaries between them, nor the countdown.
   const uint16_t a = static_cast<uint16_t>(c.PC + 1);
-  if (c.memorySlots_->flags[a >> 10] & (kSlotReadHook | kSlotWatch | kSlotContended)) return false;
+  if (c.memorySlots_->Flags(a >> 10) & (kSlotReadHook | kSlotWatch | kSlotContended)) return false;
   if (c.InstructionHookArmed || c.CountdownActive) return false;
   // The cycles up to the end of the run (there is time left: the loop has
   // just looked).
@@ -1213,6 +1604,7 @@ void Z80Engine<D>::Op(X& x) {
     if constexpr (op == 0x76) {  // HALT (a prefix before it is ignored)
       x.PC() = static_cast<uint16_t>(x.PC() - 1);
       c.Halted = true;
+      x.ForceBoundary();
       if (!c.IFF1) x.Call([&] { HookHaltDI(c, c.PC); });
     } else if constexpr (y == 6) {  // LD (HL),r: r is the real H or L
       uint16_t a = OperandAddress<S>(x);
@@ -1238,7 +1630,7 @@ void Z80Engine<D>::Op(X& x) {
         c.AF.W = c.AF_.W;
         c.AF_.W = t;
       } else if constexpr (y == 2) {  // DJNZ d
-        x.Tick(1, IR(x));
+        x.TickIR(1);
         uint8_t b = static_cast<uint8_t>(c.BC.Hi() - 1);
         c.BC.Hi() = b;
         if (b != 0) JumpRelative(x); else SkipRelative(x);
@@ -1251,7 +1643,7 @@ void Z80Engine<D>::Op(X& x) {
       if constexpr (q == 0) {  // LD rr,nn
         Pair<S, p, false>(c) = FetchWord(x);
       } else {  // ADD HL,rr
-        x.TickN(7, IR(x));
+        x.TickNIR(7);
         Add16(x, XY<S>(c).W, Pair<S, p, false>(c));
       }
     } else if constexpr (z == 2) {
@@ -1266,17 +1658,12 @@ void Z80Engine<D>::Op(X& x) {
         c.WZ = static_cast<uint16_t>(a + 1);
       } else if constexpr (op == 0x22) {  // LD (nn),HL
         uint16_t nn = FetchWord(x);
-        x.Write(nn, XY<S>(c).Lo());
-        nn = static_cast<uint16_t>(nn + 1);
-        x.Write(nn, XY<S>(c).Hi());
-        c.WZ = nn;
+        x.WriteWord(nn, XY<S>(c).W);
+        c.WZ = static_cast<uint16_t>(nn + 1);
       } else if constexpr (op == 0x2A) {  // LD HL,(nn)
         uint16_t nn = FetchWord(x);
-        uint8_t lo = x.Read(nn);
-        nn = static_cast<uint16_t>(nn + 1);
-        uint8_t hi = x.Read(nn);
-        XY<S>(c).W = static_cast<uint16_t>(lo | (hi << 8));
-        c.WZ = nn;
+        XY<S>(c).W = x.ReadWord(nn);
+        c.WZ = static_cast<uint16_t>(nn + 1);
       } else if constexpr (op == 0x32) {  // LD (nn),A
         uint16_t nn = FetchWord(x);
         uint8_t v = A(c);
@@ -1288,14 +1675,13 @@ void Z80Engine<D>::Op(X& x) {
         c.WZ = static_cast<uint16_t>(nn + 1);
       }
     } else if constexpr (z == 3) {  // INC rr, DEC rr
-      x.TickN(2, IR(x));
+      x.TickNIR(2);
       uint16_t& rr = Pair<S, p, false>(c);
       rr = static_cast<uint16_t>(q == 0 ? rr + 1 : rr - 1);
     } else if constexpr (z == 4 || z == 5) {  // INC r, DEC r
       if constexpr (y == 6) {
         uint16_t a = OperandAddress<S>(x);
-        uint8_t v = x.Read(a);
-        x.Tick(1, a);
+        uint8_t v = x.ReadTick(a);
         v = z == 4 ? Inc8(x, v) : Dec8(x, v);
         x.Write(a, v);
       } else {
@@ -1309,8 +1695,7 @@ void Z80Engine<D>::Op(X& x) {
           x.Write(c.HL.W, n);
         } else {
           int8_t d = static_cast<int8_t>(FetchByte(x));
-          uint8_t n = FetchByte(x);
-          x.TickN(2, static_cast<uint16_t>(x.PC() - 1));
+          uint8_t n = x.FetchByteTick(2);
           uint16_t a = static_cast<uint16_t>(XY<S>(c).W + d);
           c.WZ = a;
           x.Write(a, n);
@@ -1357,7 +1742,7 @@ void Z80Engine<D>::Op(X& x) {
     }
   } else {  // x_ == 3
     if constexpr (z == 0) {  // RET cc
-      x.Tick(1, IR(x));
+      x.TickIR(1);
       if (Cond<y>(c)) {
         x.PC() = Pop(x);
         c.WZ = x.PC();
@@ -1381,7 +1766,7 @@ void Z80Engine<D>::Op(X& x) {
       } else if constexpr (p == 2) {  // JP (HL)
         x.PC() = XY<S>(c).W;
       } else {  // LD SP,HL
-        x.TickN(2, IR(x));
+        x.TickNIR(2);
         c.SP = XY<S>(c).W;
       }
     } else if constexpr (z == 2) {  // JP cc,nn
@@ -1408,15 +1793,13 @@ void Z80Engine<D>::Op(X& x) {
       } else if constexpr (y == 4) {  // EX (SP),HL
         uint16_t sp = c.SP;
         uint16_t sp1 = static_cast<uint16_t>(sp + 1);
-        uint8_t lo = x.Read(sp);
-        uint8_t hi = x.Read(sp1);
+        uint16_t v = x.ReadWord(sp);
         x.Tick(1, sp1);
         RegPair& r = XY<S>(c);
-        x.Write(sp1, r.Hi());
-        x.Write(sp, r.Lo());
+        x.WriteWordDown(sp, r.W);
         x.TickN(2, sp);
-        r.W = static_cast<uint16_t>(lo | (hi << 8));
-        c.WZ = r.W;
+        r.W = v;
+        c.WZ = v;
       } else if constexpr (y == 5) {  // EX DE,HL (never IX/IY)
         uint16_t t = c.DE.W;
         c.DE.W = c.HL.W;
@@ -1428,6 +1811,7 @@ void Z80Engine<D>::Op(X& x) {
         c.IFF1 = 1;
         c.IFF2 = 1;
         c.PostEI = true;
+        x.ForceBoundary();
       }
     } else if constexpr (z == 4) {  // CALL cc,nn
       uint16_t nn = FetchWord(x);
@@ -1439,12 +1823,11 @@ void Z80Engine<D>::Op(X& x) {
       }
     } else if constexpr (z == 5) {
       if constexpr (q == 0) {  // PUSH rr
-        x.Tick(1, IR(x));
+        x.TickIR(1);
         Push(x, Pair<S, p, true>(c));
       } else if constexpr (p == 0) {  // CALL nn
-        uint16_t nn = FetchWord(x);
+        uint16_t nn = x.FetchWordTick(1);
         c.WZ = nn;
-        x.Tick(1, static_cast<uint16_t>(x.PC() - 1));
         Push(x, x.PC());
         x.PC() = nn;
       } else if constexpr (p == 1) {  // DD (Step only)
@@ -1458,7 +1841,7 @@ void Z80Engine<D>::Op(X& x) {
     } else if constexpr (z == 6) {  // ALU A,n
       Alu<y>(x, FetchByte(x));
     } else {  // RST p
-      x.Tick(1, IR(x));
+      x.TickIR(1);
       Push(x, x.PC());
       x.PC() = static_cast<uint16_t>(y * 8);
       c.WZ = x.PC();

@@ -47,7 +47,6 @@ uint8_t Z80Engine<D>::Rotate(X& x, uint8_t v) {
 template <class D>
 void Z80Engine<D>::GroupCB(Members& x) {
   uint8_t op = x.FetchSecondByte();
-  x.c.Displacement = 0;
   switch (op) {
 #define VELVZ80_CASE(n)        \
   case (n):                    \
@@ -68,12 +67,9 @@ void Z80Engine<D>::CBOp(X& x) {
   D& c = x.c;
   if constexpr (z == 6) {
     uint16_t a = c.HL.W;
-    uint8_t v = x.Read(a);
-    x.Tick(1, a);
+    uint8_t v = x.ReadTick(a);
     if constexpr (x_ == 1) {  // BIT b,(HL): bits 5 and 3 come from WZ
-      unsigned t = v & mask;
-      SetF(x, flags::kSZ[t] | Z80::kFlagH | (t ? 0 : Z80::kFlagPV) | (F(c) & Z80::kFlagC) |
-                  ((c.WZ >> 8) & 0x28));
+      SetF(x, flags::kBit[v & mask] | (F(c) & Z80::kFlagC) | ((c.WZ >> 8) & 0x28));
     } else {
       uint8_t r;
       if constexpr (x_ == 0) r = Rotate<op>(x, v);
@@ -86,9 +82,7 @@ void Z80Engine<D>::CBOp(X& x) {
     if constexpr (x_ == 0) {
       reg = Rotate<op>(x, reg);
     } else if constexpr (x_ == 1) {
-      unsigned t = reg & mask;
-      SetF(x, flags::kSZ[t] | Z80::kFlagH | (t ? 0 : Z80::kFlagPV) | (F(c) & Z80::kFlagC) |
-                  (reg & 0x28));
+      SetF(x, flags::kBit[reg & mask] | (F(c) & Z80::kFlagC) | (reg & 0x28));
     } else if constexpr (x_ == 2) {
       reg = static_cast<uint8_t>(reg & ~mask);
     } else {
@@ -103,7 +97,6 @@ void Z80Engine<D>::GroupIndexedCB(Members& x) {
   // DD CB d op: the displacement and the opcode are plain reads.
   D& c = x.c;
   int8_t d = static_cast<int8_t>(FetchByte(x));
-  c.Displacement = d;
   uint8_t op = FetchByte(x);
   x.TickN(2, static_cast<uint16_t>(c.PC - 1));
   uint16_t a = static_cast<uint16_t>(XY<S>(c).W + d);
@@ -126,12 +119,9 @@ void Z80Engine<D>::IndexedCBOp(X& x, uint16_t a) {
   constexpr int z = op & 7;
   constexpr uint8_t mask = static_cast<uint8_t>(1u << y);
   D& c = x.c;
-  uint8_t v = x.Read(a);
-  x.Tick(1, a);
+  uint8_t v = x.ReadTick(a);
   if constexpr (x_ == 1) {  // BIT b,(IX+d): bits 5 and 3 from the address
-    unsigned t = v & mask;
-    SetF(x, flags::kSZ[t] | Z80::kFlagH | (t ? 0 : Z80::kFlagPV) | (F(c) & Z80::kFlagC) |
-                ((a >> 8) & 0x28));
+    SetF(x, flags::kBit[v & mask] | (F(c) & Z80::kFlagC) | ((a >> 8) & 0x28));
   } else {
     uint8_t r;
     if constexpr (x_ == 0) r = Rotate<op>(x, v);
@@ -198,7 +188,7 @@ void Z80Engine<D>::EDOp(X& x, uint16_t edAddress) {
       x.Call([&] { HookOut(c, bc, v); });
       c.WZ = static_cast<uint16_t>(bc + 1);
     } else if constexpr (z == 2) {  // SBC HL,rr; ADC HL,rr
-      x.TickN(7, IR(x));
+      x.TickNIR(7);
       uint32_t hl = c.HL.W;
       uint32_t rr = Pair<0, p, false>(c);
       uint32_t carry = F(c) & Z80::kFlagC;
@@ -220,16 +210,11 @@ void Z80Engine<D>::EDOp(X& x, uint16_t edAddress) {
       uint16_t nn = FetchWord(x);
       uint16_t& rr = Pair<0, p, false>(c);
       if constexpr (q == 0) {  // LD (nn),rr
-        x.Write(nn, static_cast<uint8_t>(rr));
-        nn = static_cast<uint16_t>(nn + 1);
-        x.Write(nn, static_cast<uint8_t>(rr >> 8));
+        x.WriteWord(nn, rr);
       } else {  // LD rr,(nn)
-        uint8_t lo = x.Read(nn);
-        nn = static_cast<uint16_t>(nn + 1);
-        uint8_t hi = x.Read(nn);
-        rr = static_cast<uint16_t>(lo | (hi << 8));
+        rr = x.ReadWord(nn);
       }
-      c.WZ = nn;
+      c.WZ = static_cast<uint16_t>(nn + 1);
     } else if constexpr (z == 4) {  // NEG
       uint8_t a = A(c);
       uint8_t r = static_cast<uint8_t>(0 - a);
@@ -246,17 +231,19 @@ void Z80Engine<D>::EDOp(X& x, uint16_t edAddress) {
       c.InterruptMode = modes[y];
     } else {
       if constexpr (y == 0) {  // LD I,A
-        x.Tick(1, IR(x));
+        x.TickIR(1);
         c.I = A(c);
+        x.IChanged();
       } else if constexpr (y == 1) {  // LD R,A
-        x.Tick(1, IR(x));
+        x.TickIR(1);
         x.SetR(A(c));
       } else if constexpr (y == 2 || y == 3) {  // LD A,I; LD A,R
-        x.Tick(1, IR(x));
+        x.TickIR(1);
         uint8_t v = y == 2 ? c.I : x.GetR();
         A(c) = v;
         SetF(x, flags::kSZ53[v] | (c.IFF2 ? Z80::kFlagPV : 0) | (F(c) & Z80::kFlagC));
         c.AfterLdAIR = true;
+        x.ForceBoundary();
       } else if constexpr (y == 4 || y == 5) {  // RRD; RLD
         uint16_t hl = c.HL.W;
         uint8_t v = x.Read(hl);
@@ -294,7 +281,12 @@ void Z80Engine<D>::EDOp(X& x, uint16_t edAddress) {
       unsigned n = v + A(c);
       SetF(x, (F(c) & 0xC1) | (bc ? Z80::kFlagPV : 0) | ((n & 0x02) << 4) | (n & 0x08));
       if constexpr (repeat) {
-        if (bc != 0) BlockRepeat(x, de);
+        if (bc != 0) {
+          BlockRepeat(x, de);
+          if constexpr (std::is_same_v<X, Locals> && !kIntLineFromR) {
+            x.template RepeatCopy<step>(static_cast<uint8_t>(op));
+          }
+        }
       }
     } else if constexpr (z == 1) {  // CPI CPD CPIR CPDR
       uint16_t hl = c.HL.W;
@@ -317,7 +309,7 @@ void Z80Engine<D>::EDOp(X& x, uint16_t edAddress) {
     } else if constexpr (z == 2) {  // INI IND INIR INDR
       uint16_t bc = c.BC.W;
       c.WZ = static_cast<uint16_t>(bc + step);
-      x.Tick(1, IR(x));
+      x.TickIR(1);
       uint8_t v = x.Call([&] { return HookIn(c, bc); });
       c.BC.Hi() = static_cast<uint8_t>(c.BC.Hi() - 1);
       uint16_t hl = c.HL.W;
@@ -333,7 +325,7 @@ void Z80Engine<D>::EDOp(X& x, uint16_t edAddress) {
         }
       }
     } else {  // OUTI OUTD OTIR OTDR
-      x.Tick(1, IR(x));
+      x.TickIR(1);
       uint16_t hl = c.HL.W;
       uint8_t v = x.Read(hl);
       c.HL.W = static_cast<uint16_t>(hl + step);

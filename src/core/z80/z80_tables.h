@@ -29,6 +29,9 @@ inline constexpr Table kSZ = MakeTable([](unsigned v) { return SzOf(v); });
 inline constexpr Table kSZ53 = MakeTable([](unsigned v) { return Sz53Of(v); });
 inline constexpr Table kSZ53P =
     MakeTable([](unsigned v) { return static_cast<uint8_t>(Sz53Of(v) | ParityOf(v)); });
+// v is the bit BIT tests, in its place (S, Z and P/V from it, H set).
+inline constexpr Table kBit =
+    MakeTable([](unsigned v) { return static_cast<uint8_t>(SzOf(v) | 0x10 | (v == 0 ? 0x04 : 0)); });
 // v is the result of an 8-bit increment.
 inline constexpr Table kInc = MakeTable([](unsigned v) {
   return static_cast<uint8_t>(Sz53Of(v) | ((v & 0x0F) == 0 ? 0x10 : 0) | (v == 0x80 ? 0x04 : 0));

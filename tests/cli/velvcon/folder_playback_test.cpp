@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console_folder.h"
@@ -172,6 +174,47 @@ TEST(VelvconFolderPlayback, MissingAndEmptyFolders) {
   EXPECT_TRUE(pattern.empty());
   EXPECT_EQ(MissingRecordingFolder(dir / "game*.rzx"), fs::path());
   EXPECT_EQ(MissingRecordingFolder(dir / "elsewhere.rzx"), fs::path());
+}
+
+// One worker per processor the program may use and never more than there are
+// recordings: each worker logs the recordings it plays under its number.
+TEST(VelvconFolderPlayback, WorkersFollowTheUsableProcessorsAndTheRecordings) {
+  if (!velvtest::HaveTool("taskset")) GTEST_SKIP() << "taskset is not installed";
+  const fs::path dir = velvtest::MakeTempDir("workers");
+  fs::create_directories(dir / "three");
+  fs::create_directories(dir / "two");
+  ASSERT_TRUE(velvcontest::MakeRecording(dir / "three" / "r1.rzx", 5));
+  for (const char* name : {"r2.rzx", "r3.rzx"}) fs::copy_file(dir / "three" / "r1.rzx", dir / "three" / name);
+  for (const char* name : {"r1.rzx", "r2.rzx"}) fs::copy_file(dir / "three" / "r1.rzx", dir / "two" / name);
+  const auto workers = [](const std::string& output) {
+    static const std::regex kPlaying("(\\d+): Playing file #");
+    std::set<std::string> numbers;
+    for (std::sregex_iterator it(output.begin(), output.end(), kPlaying), end; it != end; ++it) {
+      numbers.insert((*it)[1].str());
+    }
+    return numbers;
+  };
+
+  // Pinned to one processor: one worker plays all three.
+  velvcontest::RunHow pinned;
+  pinned.before = "taskset -p -c 0 $$ >/dev/null";
+  auto run = velvcontest::RunVelvconHow(pinned, {"--playrzxfolder", "three"}, dir);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Total recordings played: 3\n")) << run.output;
+  EXPECT_EQ(workers(run.output), std::set<std::string>{"1"}) << run.output;
+
+  // Two recordings on two processors or more: two workers, not one per
+  // processor.
+  velvcontest::RunHow two;
+  two.before = "taskset -p -c 0,1 $$ >/dev/null";
+  run = velvcontest::RunVelvconHow(two, {"--playrzxfolder", "two"}, dir);
+  EXPECT_EQ(run.status, 0) << run.output;
+  if (std::thread::hardware_concurrency() >= 2) {
+    EXPECT_EQ(workers(run.output), (std::set<std::string>{"1", "2"})) << run.output;
+  }
+  run = RunVelvcon({"--playrzxfolder", "two"}, dir);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_LE(workers(run.output).size(), 2u) << run.output;
 }
 
 }  // namespace

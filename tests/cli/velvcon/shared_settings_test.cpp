@@ -192,6 +192,31 @@ TEST(VelvconSharedSettings, HeldDatabaseDelaysTheStartBrieflyAndIsReported) {
   EXPECT_LT(took, std::chrono::seconds(10)) << run.output;
 }
 
+// A run that changes no setting writes nothing back: loading the script that
+// is already the first recent one leaves the database file as it was.
+TEST(VelvconSharedSettings, UnchangedSettingsAreNotWrittenBack) {
+  const fs::path config = velvtest::MakeTempDir("config");
+  const fs::path dir = velvtest::MakeTempDir("unchanged");
+  velvtest::WriteFileText(dir / "quick.lua", "print('hi')\n");
+  auto first = RunVelvcon({"--machine", "48k", "--load", "quick.lua"}, dir, config);
+  ASSERT_EQ(first.status, 0) << first.output;
+  const fs::path db = DatabaseIn(config);
+  const auto written = fs::last_write_time(db);
+  const auto bytes = velvtest::ReadFileBytes(db);
+
+  auto again = RunVelvcon({"--machine", "48k", "--load", "quick.lua"}, dir, config);
+  ASSERT_EQ(again.status, 0) << again.output;
+  EXPECT_EQ(fs::last_write_time(db), written);
+  EXPECT_EQ(velvtest::ReadFileBytes(db), bytes);
+  EXPECT_FALSE(fs::exists(db.string() + "-wal"));
+
+  // Another script changes the list, and that is stored.
+  velvtest::WriteFileText(dir / "other.lua", "print('ho')\n");
+  auto other = RunVelvcon({"--machine", "48k", "--load", "other.lua"}, dir, config);
+  ASSERT_EQ(other.status, 0) << other.output;
+  EXPECT_NE(velvtest::ReadFileBytes(db), bytes);
+}
+
 // The log file goes missing (its folder is gone) or fills the disk: the run
 // goes on and the user is told.
 TEST(VelvconOutputs, LogFileThatCannotBeWrittenIsReported) {

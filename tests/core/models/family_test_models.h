@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,9 +92,11 @@ class SpecModel : public RamMachine, public SpeccyBus {
   explicit SpecModel(MachineContext* context = nullptr)
       : RamMachine(1, context), SpeccyBus(*static_cast<Machine*>(this)), cpu(*this) {
     BuildMemoryMap();
-    delays.assign(69888, 0);
-    contentionDelays = delays.data();
-    contentionDelayCount = static_cast<uint32_t>(delays.size());
+    // One entry more than the tests see, which stays 0 (see SpeccyBus).
+    delayStore.assign(69888 + 1, 0);
+    delays = std::span<uint8_t>(delayStore.data(), 69888);
+    contentionDelays = delayStore.data();
+    contentionDelayLast = 69888;
   }
 
   uint32_t GetTStates() const override { return cpu.TStates; }
@@ -123,7 +126,8 @@ class SpecModel : public RamMachine, public SpeccyBus {
     sltRequests.emplace_back(destination, level);
   }
 
-  std::vector<uint8_t> delays;
+  std::vector<uint8_t> delayStore;
+  std::span<uint8_t> delays;
   std::vector<PortAccess> ports;
   std::vector<std::pair<uint16_t, uint8_t>> screenWrites;
   std::vector<std::pair<uint16_t, uint8_t>> sltRequests;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ace/jupiter_rig.h"
+#include "processor_state.h"
 #include "spectrum/speccy_test_util.h"
 #include "zx8x/zx81_rig.h"
 
@@ -21,24 +22,7 @@ namespace {
 // The processor's state and the memory, side by side.
 void ExpectSameState(const Machine& a, const Machine& b, const char* when) {
   SCOPED_TRACE(when);
-  const velvz80::Z80& x = a.GetZ80();
-  const velvz80::Z80& y = b.GetZ80();
-  EXPECT_EQ(x.TStates, y.TStates);
-  EXPECT_EQ(x.InstructionCount, y.InstructionCount);
-  EXPECT_EQ(x.PC, y.PC);
-  EXPECT_EQ(x.SP, y.SP);
-  EXPECT_EQ(x.AF.W, y.AF.W);
-  EXPECT_EQ(x.BC.W, y.BC.W);
-  EXPECT_EQ(x.DE.W, y.DE.W);
-  EXPECT_EQ(x.HL.W, y.HL.W);
-  EXPECT_EQ(x.IX.W, y.IX.W);
-  EXPECT_EQ(x.IY.W, y.IY.W);
-  EXPECT_EQ(x.WZ, y.WZ);
-  EXPECT_EQ(x.GetR(), y.GetR());
-  EXPECT_EQ(x.IFF1, y.IFF1);
-  EXPECT_EQ(x.Halted, y.Halted);
-  EXPECT_EQ(x.IntLine, y.IntLine);
-  EXPECT_EQ(x.LastInstructionSetFlags, y.LastInstructionSetFlags);
+  velvtest::ExpectSameProcessorState(a.GetZ80(), b.GetZ80());
   EXPECT_EQ(a.ReadMemoryBlock(0, 0x10000), b.ReadMemoryBlock(0, 0x10000));
 }
 

@@ -84,11 +84,13 @@ class CpmZ80 final : public velvz80::Z80 {
   CpmZ80() {
     InstallEngine<CpmZ80>();
     for (uint32_t slot = 0; slot < velvz80::MemorySlots::kCount; ++slot) {
-      slots.read[slot] = memory.data() + slot * velvz80::MemorySlots::kSize;
-      slots.write[slot] = memory.data() + slot * velvz80::MemorySlots::kSize;
+      uint8_t* page = memory.data() + slot * velvz80::MemorySlots::kSize;
+      slots.SetPages(slot, page, page);
     }
-    slots.flags[kCpmBdos / velvz80::MemorySlots::kSize] |= velvz80::kSlotBoundary;
-    slots.flags[kCpmWarmBoot / velvz80::MemorySlots::kSize] |= velvz80::kSlotBoundary;
+    for (uint16_t trap : {kCpmBdos, kCpmWarmBoot}) {
+      const uint32_t slot = trap / velvz80::MemorySlots::kSize;
+      slots.SetFlags(slot, slots.Flags(slot) | velvz80::kSlotBoundary);
+    }
     SetMemorySlots(slots);
   }
 

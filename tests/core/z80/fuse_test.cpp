@@ -54,10 +54,10 @@ class RecordingZ80 final : public velvz80::Z80 {
     if constexpr (kEngine != kGeneric) InstallEngine<RecordingZ80>();
     if constexpr (kMemorySlots) {
       for (uint32_t slot = 0; slot < velvz80::MemorySlots::kCount; ++slot) {
-        slots.read[slot] = memory.data() + slot * velvz80::MemorySlots::kSize;
-        slots.write[slot] = memory.data() + slot * velvz80::MemorySlots::kSize;
+        uint8_t* page = memory.data() + slot * velvz80::MemorySlots::kSize;
+        slots.SetPages(slot, page, page);
         if (kContention) {
-          slots.flags[slot] = velvz80::kSlotReadHook | velvz80::kSlotWriteHook | velvz80::kSlotContended;
+          slots.SetFlags(slot, velvz80::kSlotReadHook | velvz80::kSlotWriteHook | velvz80::kSlotContended);
         }
       }
       SetMemorySlots(slots);

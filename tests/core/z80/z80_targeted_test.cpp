@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/z80/z80_engine.h"
+#include "processor_state.h"
 
 namespace {
 
@@ -89,9 +90,9 @@ class SlotCpu final : public TestCpu {
   SlotCpu() {
     InstallEngine<SlotCpu>();
     for (uint32_t slot = 0; slot < velvz80::MemorySlots::kCount; ++slot) {
-      slots.read[slot] = mem + slot * velvz80::MemorySlots::kSize;
-      slots.write[slot] = mem + slot * velvz80::MemorySlots::kSize;
-      slots.flags[slot] = velvz80::kSlotReadHook | velvz80::kSlotWriteHook | velvz80::kSlotBoundary;
+      uint8_t* page = mem + slot * velvz80::MemorySlots::kSize;
+      slots.SetPages(slot, page, page);
+      slots.SetFlags(slot, velvz80::kSlotReadHook | velvz80::kSlotWriteHook | velvz80::kSlotBoundary);
     }
     SetMemorySlots(slots);
   }
@@ -495,7 +496,6 @@ TYPED_TEST(Z80Targeted, EdTrapsReturnsAndOpcodeFetchLine) {
   t = c.Execute(1);
   EXPECT_EQ(t, 23u);
   EXPECT_EQ(c.WZ, 0x8005);
-  EXPECT_EQ(c.Displacement, 5);
   EXPECT_EQ(static_cast<uint8_t>(c.R - r), 7);
   // Only the DD and CB bytes are opcode fetches; d and the operation are reads.
   EXPECT_EQ(c.fetches, (std::vector<uint16_t>{0x1005, 0x1006}));
@@ -641,6 +641,15 @@ class RLineCpu : public TestCpu {
   }
 };
 
+// The run of a class with a slot table must leave the state the generic
+// engine leaves, which does everything cycle by cycle through the hooks:
+// the processor, the address of its last instruction and the memory.
+void ExpectSameState(const TestCpu& slots, const TestCpu& generic) {
+  velvtest::ExpectSameProcessorState(slots, generic);
+  EXPECT_EQ(slots.InstructionStartPC, generic.InstructionStartPC);
+  EXPECT_EQ(std::memcmp(slots.mem, generic.mem, sizeof slots.mem), 0);
+}
+
 class RLineSlotCpu final : public RLineCpu {
  public:
   static constexpr bool kMemorySlots = true;
@@ -649,8 +658,8 @@ class RLineSlotCpu final : public RLineCpu {
   RLineSlotCpu() {
     InstallEngine<RLineSlotCpu>();
     for (uint32_t slot = 0; slot < velvz80::MemorySlots::kCount; ++slot) {
-      slots.read[slot] = mem + slot * velvz80::MemorySlots::kSize;
-      slots.write[slot] = mem + slot * velvz80::MemorySlots::kSize;
+      uint8_t* page = mem + slot * velvz80::MemorySlots::kSize;
+      slots.SetPages(slot, page, page);
     }
     SetMemorySlots(slots);
   }
@@ -688,12 +697,8 @@ TEST(Z80IntLineFromR, SameInterruptsAsTheHookAtEveryBoundary) {
     for (int run = 0; run < 200000 / p.slice; ++run) {
       generic->Execute(static_cast<uint32_t>(p.slice));
       slots->Execute(static_cast<uint32_t>(p.slice));
-      ASSERT_EQ(slots->TStates, generic->TStates) << "run " << run;
-      ASSERT_EQ(slots->PC, generic->PC) << "run " << run;
-      ASSERT_EQ(slots->GetR(), generic->GetR()) << "run " << run;
-      ASSERT_EQ(slots->IntLine, generic->IntLine) << "run " << run;
-      ASSERT_EQ(slots->Halted, generic->Halted) << "run " << run;
-      ASSERT_EQ(slots->InstructionCount, generic->InstructionCount) << "run " << run;
+      ExpectSameState(*slots, *generic);
+      ASSERT_FALSE(::testing::Test::HasFailure()) << "run " << run;
       ASSERT_EQ(slots->intAccepted, generic->intAccepted) << "run " << run;
     }
     if (std::string(p.name) != "di_halt") {
@@ -701,6 +706,117 @@ TEST(Z80IntLineFromR, SameInterruptsAsTheHookAtEveryBoundary) {
     }
   }
 }
+
+// ---- The run on slots that need no hooks takes its shortest paths: word
+// accesses in one load, contended ones on a short way, LDIR and LDDR turning
+// inside the instruction. It must end every run in the state of the generic
+// engine (ExpectSameState); a second pair adds contention to 0x8000-0xBFFF (a delay that changes with the
+// T-state, internal cycles too).
+
+// The contention both engines of the second pair apply.
+constexpr bool InContendedArea(uint16_t address) { return (address & 0xC000) == 0x8000; }
+constexpr uint32_t DelayAt(uint32_t tstate) { return (tstate * 5 + (tstate >> 3)) % 7; }
+
+class ContendedGenericCpu : public TestCpu {
+ public:
+  uint8_t lastContended = 0;
+  void AddTStates(uint32_t count, uint16_t address) override {
+    if (InContendedArea(address)) TStates += DelayAt(TStates);
+    TStates += count;
+  }
+  void AddTStatesRepeated(uint32_t count, uint16_t address) override {
+    for (uint32_t i = 0; i < count; ++i) AddTStates(1, address);
+  }
+  uint8_t ReadMemory(uint16_t a) override {
+    const uint8_t v = TestCpu::ReadMemory(a);
+    if (InContendedArea(a)) lastContended = v;
+    return v;
+  }
+  void WriteMemory(uint16_t a, uint8_t v) override {
+    TestCpu::WriteMemory(a, v);
+    if (InContendedArea(a)) lastContended = v;
+  }
+};
+
+template <bool kContended>
+class PlainSlotCpu final : public std::conditional_t<kContended, ContendedGenericCpu, TestCpu> {
+ public:
+  static constexpr bool kMemorySlots = true;
+  static constexpr bool kContention = kContended;
+
+  PlainSlotCpu() {
+    this->template InstallEngine<PlainSlotCpu>();
+    for (uint32_t slot = 0; slot < velvz80::MemorySlots::kCount; ++slot) {
+      uint8_t* page = this->mem + slot * velvz80::MemorySlots::kSize;
+      slots.SetPages(slot, page, page);
+      if (kContended && InContendedArea(static_cast<uint16_t>(slot << 10))) {
+        slots.SetFlags(slot, velvz80::kSlotContended);
+      }
+    }
+    // One slot takes the full path, so that a copy can run into it.
+    slots.SetFlags(0xC000 >> 10, velvz80::kSlotReadHook | velvz80::kSlotWriteHook);
+    this->SetMemorySlots(slots);
+  }
+  uint32_t ContentionDelay(uint32_t tstate, uint16_t) const { return DelayAt(tstate); }
+  bool ContendsInternalCycles() const { return true; }
+  void OnContendedByte(uint8_t v) {
+    if constexpr (kContended) this->lastContended = v;
+  }
+
+  velvz80::MemorySlots slots;
+};
+
+template <bool kContended>
+void ExpectSameRunsAsTheGenericEngine() {
+  struct Program {
+    const char* name;
+    std::vector<uint8_t> code;  // at 0x0000
+    int slice;                  // T-states per Execute
+  };
+  const Program programs[] = {
+      // LD HL,0x0100; LD DE,0x8000; LD BC,0x0300; LDIR; JR -13 (over slot ends)
+      {"ldir", {0x21, 0x00, 0x01, 0x11, 0x00, 0x80, 0x01, 0x00, 0x03, 0xED, 0xB0, 0x18, 0xF3}, 1000},
+      {"ldir_short_runs", {0x21, 0x00, 0x01, 0x11, 0x00, 0x80, 0x01, 0x00, 0x03, 0xED, 0xB0, 0x18, 0xF3}, 37},
+      // LD HL,0x8FFF; LD DE,0x8FFE; LD BC,0x0400; LDDR; JR -13
+      {"lddr_overlapping", {0x21, 0xFF, 0x8F, 0x11, 0xFE, 0x8F, 0x01, 0x00, 0x04, 0xED, 0xB8, 0x18, 0xF3}, 999},
+      // A copy that runs over its own ED B0 at 0x0009 (a fill from 0x0000
+      // with what it reads), then whatever that leaves.
+      {"ldir_over_itself", {0x21, 0x00, 0x00, 0x11, 0x01, 0x00, 0x01, 0x40, 0x00, 0xED, 0xB0, 0x76}, 500},
+      // A copy from plain memory into the hooked slot and on out of it.
+      {"ldir_into_hooks", {0x21, 0x00, 0x20, 0x11, 0x00, 0xBE, 0x01, 0x00, 0x06, 0xED, 0xB0, 0x18, 0xF3}, 2000},
+      // CALL, PUSH, POP, LD (nn),HL and LD HL,(nn) on both sides of slot
+      // boundaries: SP 0x8001 pushes across 0x8000; nn 0x83FF straddles.
+      {"words", {0x31, 0x01, 0x80, 0x21, 0x34, 0x12, 0xE5, 0xCD, 0x20, 0x00, 0xE1, 0x22, 0xFF, 0x83,
+                 0x2A, 0xFF, 0x83, 0x23, 0x18, 0xF2}, 211},
+      // The same code run from the contended area: LD HL,0x2000; LD DE,0x9000;
+      // LD BC,0x0200; LDIR; BIT 5,(HL); INC (HL); JP 0x8000.
+      {"code_in_8000", {0xC3, 0x00, 0x80}, 173},
+  };
+  const std::vector<uint8_t> at8000 = {0x21, 0x00, 0x20, 0x11, 0x00, 0x90, 0x01, 0x00, 0x02, 0xED, 0xB0,
+                                       0xCB, 0x6E, 0x34, 0xC3, 0x00, 0x80};
+  using Generic = std::conditional_t<kContended, ContendedGenericCpu, TestCpu>;
+  for (const Program& p : programs) {
+    SCOPED_TRACE(p.name);
+    auto generic = std::make_unique<Generic>();
+    auto slots = std::make_unique<PlainSlotCpu<kContended>>();
+    for (TestCpu* c : {static_cast<TestCpu*>(generic.get()), static_cast<TestCpu*>(slots.get())}) {
+      for (uint32_t i = 0; i < 0x4000; ++i) c->mem[0x2000 + i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+      for (size_t i = 0; i < p.code.size(); ++i) c->mem[i] = p.code[i];
+      for (size_t i = 0; i < at8000.size(); ++i) c->mem[0x8000 + i] = at8000[i];
+      c->mem[0x0020] = 0xC9;  // RET
+    }
+    for (int run = 0; run < 300000 / p.slice; ++run) {
+      generic->Execute(static_cast<uint32_t>(p.slice));
+      slots->Execute(static_cast<uint32_t>(p.slice));
+      ExpectSameState(*slots, *generic);
+      ASSERT_FALSE(::testing::Test::HasFailure()) << "run " << run;
+      if constexpr (kContended) ASSERT_EQ(slots->lastContended, generic->lastContended) << "run " << run;
+    }
+  }
+}
+
+TEST(Z80PlainSlots, SameRunsAsTheGenericEngine) { ExpectSameRunsAsTheGenericEngine<false>(); }
+TEST(Z80PlainSlots, SameRunsAsTheGenericEngineWithContention) { ExpectSameRunsAsTheGenericEngine<true>(); }
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include "core/models/ace/jupiter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "core/foundations/formatting.h"
@@ -160,14 +162,20 @@ void Jupiter::EndFrame() {
     const uint8_t* screen = m_ram.data();
     const uint8_t* characters = m_ram.data() + 1024;
     uint8_t* picture = m_display.screenCopy.data();
+    // A character's eight pattern bytes in one load (the first in the low
+    // byte), inverted at once, then one a picture line.
+    static_assert(std::endian::native == std::endian::little);
     for (uint32_t row = 0; row < 24; ++row) {
+      uint8_t* const line = picture + row * 8 * MachineDisplay::kRowBytes;
       for (uint32_t column = 0; column < 32; ++column) {
         const uint8_t code = screen[row * 32 + column];
-        const uint8_t invert = (code & 0x80) ? 0xFF : 0x00;
-        const uint8_t* shape = characters + (code & 0x7F) * 8u;
-        uint8_t* cell = picture + row * 8 * MachineDisplay::kRowBytes + column;
+        uint64_t shape;
+        std::memcpy(&shape, characters + (code & 0x7F) * 8u, sizeof shape);
+        if (code & 0x80) shape = ~shape;
+        uint8_t* const cell = line + column;
+#pragma GCC unroll 8
         for (uint32_t j = 0; j < 8; ++j) {
-          cell[j * MachineDisplay::kRowBytes] = static_cast<uint8_t>(shape[j] ^ invert);
+          cell[j * MachineDisplay::kRowBytes] = static_cast<uint8_t>(shape >> (8 * j));
         }
       }
     }

@@ -41,13 +41,13 @@ void SpecZ80::WriteHookedMemory(uint16_t address, uint8_t value) {
       source->Write(address, value);
     }
   } else {
-    if (address == 0x5C3A) {
+    if (address == SpeccyBus::kErrorNumber) {
       // Remember whether the ROM or a program set the error number.
       m_bus.errorReportOrigin =
           InstructionStartPC < 0x0100 ? 0 : m_bus.romPageFlags[InstructionStartPC >> 10];
     }
     bus_hooks::Bus(m_machine, bus_hooks::kMemWrite, address, value);
-    if (address < 0x5B00) m_bus.OnScreenWrite(address, value);
+    if (address < SpeccyBus::kDisplayEnd) m_bus.OnScreenWrite(address, value);
   }
   m_machine.WriteByte(address, value);
   if (m_bus.IsContended(address)) m_bus.lastContendedByte = value;

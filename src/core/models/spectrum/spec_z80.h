@@ -28,10 +28,12 @@ class SpeccyBus {
 
   // ---- State kept by the model, read and written by the processor --------
 
-  // One delay per T-state of the frame; T-states at or beyond the length
-  // are never delayed.
-  const uint8_t* contentionDelays = nullptr;
-  uint32_t contentionDelayCount = 0;
+  // One delay per T-state of the frame up to contentionDelayLast, whose
+  // entry is 0: T-states at or beyond it are never delayed, so a look-up
+  // clamps the T-state there instead of testing it.
+  static constexpr uint8_t kNoDelays[1] = {0};
+  const uint8_t* contentionDelays = kNoDelays;
+  uint32_t contentionDelayLast = 0;
   // Whether internal (non-bus) cycles and port accesses are contended as
   // memory cycles are: on for every model but the +2A and +3, whose gate
   // array stretches only memory accesses.
@@ -79,20 +81,32 @@ class SpeccyBus {
   // watchedReads take the full read path (the add-ons that page on a fetch
   // from one address): every other read stays a page-table look-up.
   static constexpr uint8_t kHookWatch = velvz80::kSlotWatch;
-  static constexpr uint8_t kHooks = kHookRead | kHookWrite | kHookWatch;
+  // The two slots from the attributes to the system variables, in which
+  // only the writes to the display (below kDisplayEnd) and of the error
+  // number (kErrorNumber) take the full write path: the bytes between them
+  // (the printer buffer, where the 128K keeps its paging variables and a
+  // stack) stay page-table look-ups.
+  static constexpr uint8_t kHookWriteWatch = velvz80::kSlotWriteWatch;
+  static constexpr uint16_t kDisplayEnd = 0x5B00;
+  static constexpr uint16_t kErrorNumber = 0x5C3A;
+  static constexpr bool IsWatchedWrite(uint16_t address) {
+    return address < kDisplayEnd || address == kErrorNumber;
+  }
+  static constexpr uint8_t kHooks = kHookRead | kHookWrite | kHookWatch | kHookWriteWatch;
   std::array<uint64_t, 0x4000 / 64> watchedReads{};  // one bit per ROM-area address
 
   VELV_FORCE_INLINE uint8_t SlotFlags(uint16_t address) const {
-    return m_busMachine.GetMemorySlots().flags[address >> 10];
+    return m_busMachine.GetMemorySlots().Flags(address >> 10);
   }
   // Clears every hook but the ones the processor itself always needs:
-  // writes to 0x0000-0x5FFF (the ROM area, which the sound cartridges
-  // decode, the display file and the system variables).
+  // writes to 0x0000-0x5AFF (the ROM area, which the sound cartridges
+  // decode, and the display file) and the write of the error number.
   void ResetMemoryHooks() {
     watchedReads.fill(0);
     for (uint32_t slot = 0; slot < kMemorySlotCount; ++slot) {
       uint8_t flags = static_cast<uint8_t>(m_busMachine.GetSlotFlags(slot) & ~kHooks);
-      if (slot < (0x6000 >> 10)) flags |= kHookWrite;
+      if (slot < (kDisplayEnd >> 10)) flags |= kHookWrite;
+      else if (slot <= (kErrorNumber >> 10)) flags |= kHookWriteWatch;
       m_busMachine.SetSlotFlags(slot, flags);
     }
   }
@@ -121,7 +135,7 @@ class SpeccyBus {
     return (SlotFlags(address) & velvz80::kSlotContended) != 0;
   }
   VELV_FORCE_INLINE uint32_t DelayAt(uint32_t tstate) const {
-    return tstate < contentionDelayCount ? contentionDelays[tstate] : 0;
+    return contentionDelays[tstate < contentionDelayLast ? tstate : contentionDelayLast];
   }
 
   // The second part of an I/O cycle, added to the processor's T-states: on an
@@ -205,6 +219,7 @@ class SpecZ80 final : public velvz80::Z80 {
   SPEC_Z80_INLINE bool ContendsInternalCycles() const { return m_bus.contendedInternalAndIO; }
   SPEC_Z80_INLINE void OnContendedByte(uint8_t value) { m_bus.lastContendedByte = value; }
   SPEC_Z80_INLINE bool IsWatchedAddress(uint16_t address) const { return m_bus.IsWatchedRead(address); }
+  SPEC_Z80_INLINE bool IsWatchedWrite(uint16_t address) const { return SpeccyBus::IsWatchedWrite(address); }
   // Only breakpoints: the run loop calls it while they are armed.
   static constexpr bool kBeforeInstructionOnlyWhenArmed = true;
   SPEC_Z80_INLINE void OnBeforeInstruction(uint16_t pc) override { bus_hooks::Opcode(m_machine, pc); }
@@ -223,9 +238,11 @@ class SpecZ80 final : public velvz80::Z80 {
     if (m_bus.IsContended(address)) m_bus.lastContendedByte = value;
     return value;
   }
-  // Likewise for writes and memory-write breakpoints.
+  // Likewise for writes and memory-write breakpoints (and the error number).
   SPEC_Z80_INLINE void WriteMemory(uint16_t address, uint8_t value) override {
-    if (m_bus.SlotFlags(address) & SpeccyBus::kHookWrite) [[unlikely]] {
+    const uint8_t hooks = m_bus.SlotFlags(address);
+    if ((hooks & SpeccyBus::kHookWrite) ||
+        ((hooks & SpeccyBus::kHookWriteWatch) && IsWatchedWrite(address))) [[unlikely]] {
       WriteHookedMemory(address, value);
       return;
     }

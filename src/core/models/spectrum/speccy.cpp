@@ -94,8 +94,18 @@ void Speccy::SetupTimingsAndContention() {
   building = nullptr;
   const uint32_t* values = &m_timings.clockHz;
   std::copy_n(values, kTimingValues, m_timing.begin());
-  contentionDelays = m_contention.data().data();
-  contentionDelayCount = static_cast<uint32_t>(m_contention.size());
+  // The processor's look-ups stop at the last entry, which must be 0: the
+  // end of the last display line is never contended, but timings whose
+  // table ends in a delay get a copy with a 0 appended.
+  const std::vector<uint8_t>* delays = &m_contention.data();
+  m_contentionEnded.clear();
+  if (delays->empty() || delays->back() != 0) {
+    m_contentionEnded = *delays;
+    m_contentionEnded.push_back(0);
+    delays = &m_contentionEnded;
+  }
+  contentionDelays = delays->data();
+  contentionDelayLast = static_cast<uint32_t>(delays->size() - 1);
 }
 
 void Speccy::EnsureBeeperDevice() {

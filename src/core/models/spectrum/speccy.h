@@ -305,6 +305,7 @@ class Speccy : public Machine, public SpeccyBus {
   uint16_t m_ramTop = 0;
   FlashCounter m_flash;
   ula::ContentionTable m_contention;
+  std::vector<uint8_t> m_contentionEnded;  // the table with a 0 appended, where it needs one
   SpeccyDisplay m_display;
   bool m_issue2 = false;
   bool m_lateTimings = false;

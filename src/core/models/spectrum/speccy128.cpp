@@ -229,7 +229,7 @@ void Speccy128::RemapPagedSlots(bool romMayChange) {
       romEntry.readData = rom.bytes.data();
       romEntry.romPage = rom.page;
       for (uint32_t slot = 0; slot < kSlotsPerPage; ++slot) {
-        m_memory.read[slot] = rom.bytes.data() + slot * kMemorySlotSize;
+        m_memory.SetRead(slot, rom.bytes.data() + slot * kMemorySlotSize);
         m_slotROMPage[slot] = rom.page;
         romPageFlags[slot] = static_cast<uint8_t>(rom.page);
       }
@@ -245,8 +245,7 @@ void Speccy128::RemapPagedSlots(bool romMayChange) {
     top.ramPage = static_cast<RAMPage>(page);
     for (uint32_t k = 0; k < kSlotsPerPage; ++k) {
       const uint32_t slot = 3 * kSlotsPerPage + k;
-      m_memory.read[slot] = bytes + k * kMemorySlotSize;
-      m_memory.write[slot] = bytes + k * kMemorySlotSize;
+      m_memory.SetPages(slot, bytes + k * kMemorySlotSize, bytes + k * kMemorySlotSize);
       m_slotRAMPage[slot] = static_cast<RAMPage>(page);
     }
     const bool contended = ((m_contendedPages >> page) & 1u) != 0;

@@ -86,16 +86,18 @@ uint32_t ZX81Z80::FetchPlainCharacters(uint16_t address, uint32_t tstates, uint3
   // then its characters drawn a picture line at a time, the cells placed as
   // ZX81Bus::PictureCell places them, with what no fetch changes held in
   // locals (the cells are bytes, which the compiler would otherwise have to
-  // assume change everything).
-  const uint8_t* const* const read = m_machine.GetMemorySlots().read.data();
-  auto readByte = [read](uint32_t a) {
-    const uint16_t at = static_cast<uint16_t>(a & 0x7FFF);
-    return read[at >> 10][at & 0x3FF];
-  };
+  // assume change everything). The run stays within the 1 KB slot of its
+  // first fetch (one that would leave it is made by the processor itself),
+  // so its bytes are read through one page pointer.
+  const velvz80::MemorySlots& slots = m_machine.GetMemorySlots();
+  const uint16_t lower = static_cast<uint16_t>(address & 0x7FFF);
+  const uint32_t offset = lower & (velvz80::MemorySlots::kSize - 1);
+  most = std::min(most, velvz80::MemorySlots::kSize - offset);
+  const uint8_t* const run = slots.Read(lower >> 10) + offset;
   uint32_t fetches = 0;
   uint8_t fetched;
   do {
-    fetched = readByte(address + fetches);
+    fetched = run[fetches];
     ++fetches;
   } while (!(fetched & 0x40) && fetches < most);
   const uint32_t characters = (fetched & 0x40) ? fetches - 1 : fetches;
@@ -113,8 +115,20 @@ uint32_t ZX81Z80::FetchPlainCharacters(uint16_t address, uint32_t tstates, uint3
     i = static_cast<uint32_t>(skipped);
     now += 4 * skipped;
   }
-  const uint64_t last = m_bus.lastInterruptTStates;
+  // The character patterns: 64 of 8 bytes from I * 256 on, the line's row
+  // of each; one page pointer when they share a slot.
   const uint32_t patternBase = I * 256u + (m_bus.displayLineCounter & 7u);
+  const uint16_t patterns = static_cast<uint16_t>(patternBase & 0x7FFF);
+  const bool onePage = (patterns & (velvz80::MemorySlots::kSize - 1)) + 0x3F * 8 < velvz80::MemorySlots::kSize;
+  const uint8_t* const patternPage =
+      onePage ? slots.Read(patterns >> 10) + (patterns & (velvz80::MemorySlots::kSize - 1)) : nullptr;
+  const auto pattern = [&](uint8_t character) {
+    const uint32_t at = (character & 0x3Fu) * 8;
+    if (patternPage) return patternPage[at];
+    const uint16_t a = static_cast<uint16_t>((patternBase + at) & 0x7FFF);
+    return slots.Read(a >> 10)[a & (velvz80::MemorySlots::kSize - 1)];
+  };
+  const uint64_t last = m_bus.lastInterruptTStates;
   uint8_t* const drawn = m_bus.DrawnBuffer();
   int32_t top = m_bus.topLine;
   while (i < characters) {
@@ -129,16 +143,19 @@ uint32_t ZX81Z80::FetchPlainCharacters(uint16_t address, uint32_t tstates, uint3
     const uint64_t row = static_cast<uint64_t>(line - top);
     if (row < ZX81Bus::kDisplayLines) {
       uint8_t* const cells = drawn + row * 64;
-      // Before the line's first column this wraps to a huge column.
-      uint64_t sinceColumns = now - last - ZX81Bus::kFirstColumnTStates;
-      for (uint32_t k = i; k < i + n; ++k, sinceColumns += 4) {
-        const uint64_t column = sinceColumns >> 2;
-        if (column >= 32) continue;
-        const uint8_t character = readByte(address + k);
-        uint8_t pattern = readByte(patternBase + (character & 0x3Fu) * 8);
-        if (character & 0x80) pattern = static_cast<uint8_t>(~pattern);
-        cells[column] = pattern;
-        cells[column + 32] = 0x38;
+      // The column of the line's first fetch (negative before the first
+      // column); the others follow one by one, and only columns 0 to 31
+      // are drawn.
+      const int64_t column =
+          static_cast<int64_t>(now - last - ZX81Bus::kFirstColumnTStates) >> 2;
+      const int64_t from = std::max<int64_t>(0, -column);
+      const int64_t to = std::min<int64_t>(n, 32 - column);
+      for (int64_t k = from; k < to; ++k) {
+        const uint8_t character = run[i + k];
+        uint8_t value = pattern(character);
+        if (character & 0x80) value = static_cast<uint8_t>(~value);
+        cells[column + k] = value;
+        cells[column + k + 32] = 0x38;
       }
     }
     i += n;

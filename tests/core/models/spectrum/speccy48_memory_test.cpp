@@ -207,7 +207,13 @@ TEST(Speccy48Memory, HooksFollowTheBreakpoints) {
   EXPECT_FALSE(readHooked(0x9000 >> 10));
   EXPECT_FALSE(writeHooked(0xC000 >> 10));
   EXPECT_TRUE(m.IsWatchedRead(0x0008));  // Interface 1's
-  EXPECT_TRUE(writeHooked(0x5C3A >> 10));  // the processor's own
+  // The processor's own: the display file, and of the two slots beside it
+  // the writes of the attributes and the error number alone.
+  EXPECT_TRUE(writeHooked(0x5400 >> 10));
+  for (const uint16_t a : {0x5800, 0x5C3A}) EXPECT_NE(m.GetSlotFlags(a >> 10) & SpeccyBus::kHookWriteWatch, 0);
+  EXPECT_TRUE(SpeccyBus::IsWatchedWrite(0x5AFF) && SpeccyBus::IsWatchedWrite(0x5C3A));
+  EXPECT_FALSE(SpeccyBus::IsWatchedWrite(0x5B00) || SpeccyBus::IsWatchedWrite(0x5BFF) ||
+               SpeccyBus::IsWatchedWrite(0x5C3B));
   m.EnableAllBreakpoints(true);
   EXPECT_TRUE(readHooked(0x9000 >> 10));
   m.DeleteAllBreakpoints();

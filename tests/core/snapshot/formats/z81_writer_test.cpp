@@ -11,6 +11,7 @@
 #include "core/build_info.h"
 #include "core/foundations/formatting.h"
 #include "core/peripherals/colour_boards.h"
+#include "processor_state.h"
 #include "z81_test_host.h"
 
 namespace {
@@ -99,25 +100,7 @@ void ExpectSameZ81State(Machine& a, Machine& b) {
 
   const velvz80::Z80& x = a.GetZ80();
   const velvz80::Z80& y = b.GetZ80();
-  EXPECT_EQ(x.PC, y.PC);
-  EXPECT_EQ(x.SP, y.SP);
-  EXPECT_EQ(x.AF.W, y.AF.W);
-  EXPECT_EQ(x.BC.W, y.BC.W);
-  EXPECT_EQ(x.DE.W, y.DE.W);
-  EXPECT_EQ(x.HL.W, y.HL.W);
-  EXPECT_EQ(x.AF_.W, y.AF_.W);
-  EXPECT_EQ(x.BC_.W, y.BC_.W);
-  EXPECT_EQ(x.DE_.W, y.DE_.W);
-  EXPECT_EQ(x.HL_.W, y.HL_.W);
-  EXPECT_EQ(x.IX.W, y.IX.W);
-  EXPECT_EQ(x.IY.W, y.IY.W);
-  EXPECT_EQ(x.I, y.I);
-  EXPECT_EQ(x.GetR(), y.GetR());
-  EXPECT_EQ(x.InterruptMode, y.InterruptMode);
-  EXPECT_EQ(x.IFF1, y.IFF1);
-  EXPECT_EQ(x.IFF2, y.IFF2);
-  EXPECT_EQ(x.WZ, y.WZ);
-  EXPECT_EQ(x.Halted, y.Halted);
+  velvtest::ExpectSameRegisters(x, y);
   EXPECT_EQ(x.PostEI, y.PostEI);
   EXPECT_EQ(x.LastInstructionSetFlags, y.LastInstructionSetFlags);
   EXPECT_EQ(x.WaitLine, y.WaitLine);
