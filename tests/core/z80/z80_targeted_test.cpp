@@ -810,7 +810,9 @@ void ExpectSameRunsAsTheGenericEngine() {
       slots->Execute(static_cast<uint32_t>(p.slice));
       ExpectSameState(*slots, *generic);
       ASSERT_FALSE(::testing::Test::HasFailure()) << "run " << run;
-      if constexpr (kContended) ASSERT_EQ(slots->lastContended, generic->lastContended) << "run " << run;
+      if constexpr (kContended) {
+        ASSERT_EQ(slots->lastContended, generic->lastContended) << "run " << run;
+      }
     }
   }
 }
