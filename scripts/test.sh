@@ -45,6 +45,11 @@ echo "== quick tests (build/asan)"
 echo "== long tests (build/release)"
 (cd "$ROOT/build/release" && ctest --output-on-failure -j "$JOBS" -L long --no-tests=error) ||
   failed+=("long")
+# The window tests are built in the sanitised tree only: their long suite
+# (a minute of live sound) runs there.
+if [ -n "$(cd "$ROOT/build/asan" && ctest -N -L long -R '^gui_long_tests$' | grep 'gui_long_tests')" ]; then
+  (cd "$ROOT/build/asan" && ctest --output-on-failure -L long -R '^gui_long_tests$') || failed+=("long")
+fi
 
 echo "== thread tests (build/tsan)"
 tsan_regex="^($(IFS='|'; echo "${TSAN_TESTS[*]}"))\$"
