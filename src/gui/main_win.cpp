@@ -631,8 +631,8 @@ void MainWin::ProcessIdle() {
         m_stream->Start();
       }
     }
-    m_toolBar->ToggleTool(1042, state == ExecutionState::Paused);
-    m_toolBar->ToggleTool(1041, m_host->IsMuted());
+    m_toolBar->ToggleTool(mainwin_id::kPause, state == ExecutionState::Paused);
+    m_toolBar->ToggleTool(mainwin_id::kMute, m_host->IsMuted());
   }
   if (m_optionsChanged.exchange(0) != 0) {
     // The options dialog has handed the settings to the host already.

@@ -61,6 +61,12 @@ class Machine;
 class wxTopLevelWindow;
 
 namespace mainwin_id {
+// The "Mute" and "Pause" items of the Machine menu and their tool buttons.
+inline constexpr int kMute = 1041;
+inline constexpr int kPause = 1042;
+// The nine model items of the "Machine" submenu: one range of ids.
+inline constexpr int kFirstModelItem = 1045;
+inline constexpr int kLastModelItem = 1053;
 inline constexpr int kRepaintTimer = 16385;
 inline constexpr int kInfoBarTimer = 16386;
 // Queued by Notify when the machine was paused or resumed (the event's int

@@ -18,7 +18,7 @@
 bool MainWin::HandleKey(int keyCode, bool pressed) {
   const int32_t model = m_currentModel.load();
   // Escape gives the captured pointer back and goes no further.
-  if (model != 9 && keyCode == WXK_ESCAPE && m_mouseCaptured) {
+  if (model != static_cast<int32_t>(Model::none) && keyCode == WXK_ESCAPE && m_mouseCaptured) {
     ReleaseMouse(true);
     return true;
   }
@@ -30,7 +30,7 @@ bool MainWin::HandleKey(int keyCode, bool pressed) {
     for (std::size_t r = 0; r < 8; ++r) m_latched.matrix[r] |= m_keyboard.matrix[r];
     m_latched.directions[0] |= m_keyboard.directions[0];
   }
-  if (model != 9) PostKeyboard();
+  if (model != static_cast<int32_t>(Model::none)) PostKeyboard();
   return handled;
 }
 

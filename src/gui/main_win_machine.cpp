@@ -5,6 +5,8 @@
 
 #include "main_win.h"
 
+#include <iterator>
+
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/toolbar.h>
@@ -27,12 +29,17 @@
 namespace mainwin_id {
 
 int32_t ModelOfCommand(int id) {
-  constexpr int32_t kModels[] = {6, 7, 0, 1, 2, 3, 4, 5, 8};
-  return (id >= 1045 && id <= 1053) ? kModels[id - 1045] : -1;
+  // In the menu's order: the ZX80 and ZX81 first, the Ace last.
+  constexpr Model kModels[] = {Model::zx80,           Model::zx81,           Model::spectrum_16k,
+                               Model::spectrum_48k,   Model::spectrum_128k,  Model::spectrum_plus2,
+                               Model::spectrum_plus2A, Model::spectrum_plus3, Model::ace};
+  static_assert(std::size(kModels) == kLastModelItem - kFirstModelItem + 1);
+  return (id >= kFirstModelItem && id <= kLastModelItem) ? static_cast<int32_t>(kModels[id - kFirstModelItem])
+                                                         : -1;
 }
 
 int CommandOfModel(int32_t model) {
-  for (int id = 1045; id <= 1053; ++id) {
+  for (int id = kFirstModelItem; id <= kLastModelItem; ++id) {
     if (ModelOfCommand(id) == model) return id;
   }
   return -1;
@@ -57,7 +64,8 @@ bool WithBreakpointStore(const std::function<void(ConfigSerialiser&, Database*)>
 }  // namespace
 
 bool MainWin::IsMachineCommandBuilt(int id) {
-  return id == 1041 || id == 1042 || id == 1044 || (id >= 1045 && id <= 1053) ||
+  return id == mainwin_id::kMute || id == mainwin_id::kPause || id == 1044 ||
+         (id >= mainwin_id::kFirstModelItem && id <= mainwin_id::kLastModelItem) ||
          (id >= 1054 && id <= 1057) || id == 1078 ||
          (id >= mainwin_id::kFirstHotPeripheral && id <= mainwin_id::kLastHotPeripheral) ||
          (id >= mainwin_id::kFirstFeature && id <= mainwin_id::kLastFeature);
@@ -79,8 +87,8 @@ bool MainWin::OnMachineCommand(int id) {
     return true;
   }
   switch (id) {
-    case 1041: OnMute(m_commandChecked); return true;
-    case 1042: OnPause(); return true;
+    case mainwin_id::kMute: OnMute(m_commandChecked); return true;
+    case mainwin_id::kPause: OnPause(); return true;
     case 1044: OnThrottle(); return true;
     case 1054: OnStopPlayback(); return true;
     case 1055: OnSoftReset(); return true;
@@ -135,8 +143,8 @@ void MainWin::OnExecutionStateChanged(wxCommandEvent& event) {
   std::unique_ptr<HostGuard> guard;
   if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
   ApplySoundState();
-  m_toolBar->ToggleTool(1042, m_host->GetExecutionState() == ExecutionState::Paused);
-  m_toolBar->ToggleTool(1041, m_host->IsMuted());
+  m_toolBar->ToggleTool(mainwin_id::kPause, m_host->GetExecutionState() == ExecutionState::Paused);
+  m_toolBar->ToggleTool(mainwin_id::kMute, m_host->IsMuted());
 }
 
 void MainWin::OnMenuClose(wxMenuEvent& event) {

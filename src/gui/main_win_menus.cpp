@@ -196,9 +196,9 @@ void MainWin::UpdateFileMenu() {
 
 void MainWin::UpdateMachineMenu(MachineHost& host, Machine* machine) {
   const bool idle = !host.IsRZXRecording();
-  CheckItem(1042, host.GetExecutionState() == ExecutionState::Paused);
-  EnableItem(1041, host.GetExecutionState() != ExecutionState::Paused);
-  CheckItem(1041, host.IsMuted());
+  CheckItem(mainwin_id::kPause, host.GetExecutionState() == ExecutionState::Paused);
+  EnableItem(mainwin_id::kMute, host.GetExecutionState() != ExecutionState::Paused);
+  CheckItem(mainwin_id::kMute, host.IsMuted());
   RebuildHotPeripheralsMenu(idle, machine);
   const SnapshotReader* reader = host.GetSnapshotReader();
   EnableItem(1054, reader != nullptr && reader->IsPlaying());
@@ -215,7 +215,7 @@ void MainWin::TickModelItem(Machine* machine) {
   // The model items are check items: the one of the running model alone is
   // ticked (choosing it again unticked it).
   const int current = mainwin_id::CommandOfModel(machine->GetModel());
-  for (int id = 1045; id <= 1053; ++id) CheckItem(id, id == current);
+  for (int id = mainwin_id::kFirstModelItem; id <= mainwin_id::kLastModelItem; ++id) CheckItem(id, id == current);
 }
 
 void MainWin::RebuildHotPeripheralsMenu(bool enable, Machine* machine) {
