@@ -40,9 +40,7 @@ int main(int argc, char** argv) {
   std::printf("CPU: %s\n", bench::CpuModel().c_str());
   NullMachineContext context;
   context.Settings().JupiterRAMSize = 19;
-  KeyboardState keys{};
   auto ace = std::make_unique<Jupiter>(static_cast<int32_t>(Model::ace), context);
-  ace->SetKeyboardState(&keys);
   for (int i = 0; i < 200; ++i) ace->RunFrame();
   const bool atPrompt = ace->IsReadyForKeystroke();
 

@@ -22,7 +22,7 @@ int main() {
   Config::Get().SetDefaults();
   std::printf("CPU: %s\n", bench::CpuModel().c_str());
 
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   if (host.CreateMachine(Model::spectrum_48k) == nullptr) {
     std::printf("no machine (ROMs missing?)\n");
     return 1;

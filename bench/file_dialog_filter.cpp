@@ -35,7 +35,7 @@ int main() {
   Config::Get().SetDefaults();
   std::printf("CPU: %s\n", bench::CpuModel().c_str());
 
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   constexpr int kCalls = 2000;
   for (const Model model : {Model::spectrum_48k, Model::spectrum_128k}) {
     if (host.CreateMachine(model) == nullptr) {

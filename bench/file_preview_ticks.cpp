@@ -57,7 +57,7 @@ int main() {
   Config::Get().SetDefaults();
   std::printf("CPU: %s\n", bench::CpuModel().c_str());
 
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   host.SetPreview(true);
   MachineSettings settings = host.GetSettings();
   settings.TapeAutoLoad = true;

@@ -79,7 +79,7 @@ Figures Measure(F&& run) {
 
 int main() {
   bench::PrivateFolders folders("bench_gui_console");
-  MachineHost host{nullptr, nullptr};
+  MachineHost host;
   if (host.CreateMachine(Model::spectrum_48k) == nullptr) {
     std::fprintf(stderr, "no 48K machine\n");
     return 1;

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   config.DebuggerShowOpcodes = true;
   config.DebuggerPeekDisasm = false;
 
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   Machine* machine = host.CreateMachine(Model::spectrum_48k);
   if (!machine) {
     std::fprintf(stderr, "No 48K machine (ROMs?)\n");

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   config.DebuggerShowFullAddress = true;
   config.memory_tabs.tabs.clear();
 
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   Machine* machine = host.CreateMachine(Model::spectrum_48k);
   if (!machine) {
     std::fprintf(stderr, "No 48K machine (ROMs?)\n");

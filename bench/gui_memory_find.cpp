@@ -40,7 +40,7 @@ int main() {
   std::printf("CPU: %s\n", bench::CpuModel().c_str());
   Config::Get().DebuggerExposeSysVars = false;
 
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   Machine* machine = host.CreateMachine(Model::spectrum_48k);
   if (machine == nullptr) {
     std::fprintf(stderr, "No 48K machine (ROMs?)\n");

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   gui.Database().SetScanned(true);
   std::printf("Scanned %u files in %.0f ms\n", gui.Database().GetFileCount(), Ms(scanStart));
 
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   host.CreateMachine(Model::spectrum_48k);
   auto* win = new SearchWin(nullptr, &host, [] {});
   win->Show();

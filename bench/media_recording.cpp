@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
 
   int rc = 0;
   {
-    MachineHost host(nullptr, nullptr);
+    MachineHost host;
     Machine* m = host.CreateMachine(Model::spectrum_48k);
     if (m == nullptr) {
       std::fprintf(stderr, "cannot build a 48K (ROM under %s/roms?)\n", SharedFolder().c_str());

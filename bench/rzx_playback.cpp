@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   double record = 0;
   uint64_t recorded = 0;
   {
-    MachineHost h(nullptr, nullptr);
+    MachineHost h;
     if (h.CreateMachine(Model::spectrum_48k) == nullptr) {
       std::fprintf(stderr, "cannot build a 48K host\n");
       return 1;
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
   double playback = 0;
   int played = 0;
   for (int r = 0; r < kRounds; ++r) {
-    MachineHost h(nullptr, nullptr);
+    MachineHost h;
     if (h.LoadFile(file, false) != Status::ok) {
       std::fprintf(stderr, "cannot load the recording\n");
       return 1;

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
 
   const fs::path file = gui.Base() / "bench.rzx";
   {
-    MachineHost host(nullptr, nullptr);
+    MachineHost host;
     if (host.CreateMachine(Model::spectrum_48k) == nullptr) return 1;
     host.SetPaused(false);
     for (int i = 0; i < 150; ++i) host.UpdateNow();
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   // The bare host, ticking as fast as it can on this thread.
   double bare = 0;
   for (int r = 0; r < kRounds; ++r) {
-    MachineHost host(nullptr, nullptr);
+    MachineHost host;
     host.SetThrottle(false);
     host.SetMute(true);
     auto source = std::make_shared<DataSource>();

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
 
   // One recording of the 48K at the BASIC prompt, copied under many names.
   {
-    MachineHost host(nullptr, nullptr);
+    MachineHost host;
     if (!host.CreateMachine(Model::spectrum_48k)) return 1;
     host.SetThrottle(false);
     host.SetPaused(false);

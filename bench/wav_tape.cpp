@@ -112,8 +112,10 @@ class BenchContext : public NullMachineContext {
 
 void Hold(Speccy48& m, KeyboardState& keys, std::initializer_list<std::pair<int, int>> pressed) {
   for (auto [row, bit] : pressed) keys.matrix[static_cast<std::size_t>(row)] |= static_cast<uint8_t>(1u << bit);
+  m.SetInputState(keys);
   for (int i = 0; i < 5; ++i) m.RunFrame();
   keys.matrix = {};
+  m.SetInputState(keys);
   for (int i = 0; i < 5; ++i) m.RunFrame();
 }
 
@@ -136,7 +138,6 @@ double LoadOnce(const Bytes& rom, const Bytes& tap, const Bytes& wav, int& frame
   context.deck = &deck;
   if (m.Initialise() != Status::ok || !m.SetROMImages(memview(rom.data(), rom.size()))) return 0;
   m.Reset();
-  m.SetKeyboardState(&keys);
   for (int i = 0; i < 150; ++i) m.RunFrame();
   auto source = std::make_shared<DataSource>();
   source->SetNameAndData("sierpinsky.wav", wav);

@@ -50,8 +50,10 @@ struct Bench {
   }
   void Type(std::initializer_list<uint8_t> held) {
     for (uint8_t k : held) keys.matrix[k / 5] |= static_cast<uint8_t>(1u << (k % 5));
+    m->SetInputState(keys);
     Frames(8);
     keys.matrix.fill(0);
+    m->SetInputState(keys);
     Frames(8);
   }
   double Time(int frames) {
@@ -75,7 +77,6 @@ bool RunModel(Model model, int frames, MachineContext& context) {
   const char* name = zx80 ? "ZX80" : "ZX81";
   Bench b;
   b.m = std::make_unique<ZX81>(static_cast<int32_t>(model), context);
-  b.m->SetKeyboardState(&b.keys);
   b.Frames(200);
   Report(name, "idle", frames, b.Time(frames));
 

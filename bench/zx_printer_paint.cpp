@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   bench::GuiBench gui("velvprinterbench", 1, argv);
   if (!gui.Ok()) return 2;
 
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   if (host.CreateMachineWithPeripheralSet(Model::spectrum_48k,
                                           {static_cast<int32_t>(PeripheralId::zx_printer)}) == nullptr) {
     return 1;

@@ -248,7 +248,7 @@ class RecordingFolderPlayback {
 
 RecordingPlayer::RecordingPlayer(RecordingFolderPlayback& owner, uint32_t number)
     : m_owner(owner), m_number(number) {
-  m_host = std::make_unique<MachineHost>(nullptr, nullptr);
+  m_host = std::make_unique<MachineHost>();
   m_host->SetCanvasEnabled(false);
   m_host->SetMute(true);
   m_thread = std::thread(&RecordingPlayer::ThreadMain, this);

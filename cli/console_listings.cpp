@@ -14,10 +14,10 @@
 #include "core/foundations/status.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
-#include "core/machine/machine.h"
-#include "core/machine/system_variables.h"
 #include "core/machine/basic_program_listing.h"
-#include "core/storage/interface1.h"
+#include "core/machine/machine.h"
+#include "core/machine/microdrive_chain.h"
+#include "core/machine/system_variables.h"
 #include "core/storage/microdrive.h"
 #include "core/tape/tape_deck.h"
 
@@ -25,10 +25,6 @@ namespace {
 
 constexpr const char kListingTag[] = "[CLI ] ";
 constexpr const char kCartridgeTag[] = "[CLIM] ";
-
-Interface1* InterfaceOf(Machine& machine) {
-  return dynamic_cast<Interface1*>(machine.GetPeripheral(static_cast<int32_t>(PeripheralId::zx_if1)));
-}
 
 }  // namespace
 
@@ -66,7 +62,7 @@ bool ListBasicProgram(MachineHost& host) {
     ListBasicProgramText(status, listing);
     ok = ok && status == Status::ok;
   }
-  if (Interface1* interface1 = InterfaceOf(*machine)) {
+  if (const MicrodriveChain* interface1 = machine->GetMicrodrives()) {
     const Microdrive* unit = interface1->GetMicrodriveCount() > 0 ? interface1->GetUnit(1) : nullptr;
     if (unit && unit->m_cartridgePresent) ListBasicProgramText(Status::ok, unit->ListBASICPrograms());
   }
@@ -125,7 +121,7 @@ void ListSystemVariables(MachineHost& host) {
 Microdrive* MicrodriveCartridgeAccess(MachineHost& host, uint32_t unit) {
   Machine* machine = host.GetMachine();
   if (!machine) return nullptr;
-  Interface1* interface1 = InterfaceOf(*machine);
+  MicrodriveChain* interface1 = machine->GetMicrodrives();
   if (!interface1) {
     VelvyLog::Get().Log(1, std::string(kListingTag) + "No Interface 1 present");
     return nullptr;

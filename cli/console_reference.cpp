@@ -55,7 +55,7 @@ void ListLuaConstants() {
 
 void ListAssemblerDirectives() {
   // A host of its own only to reach an assembler; nothing else of it is used.
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   if (host.GetAssembler() == nullptr) host.CreateAssembler();
   velvz80::Z80Assembler* assembler = host.GetAssembler();
   std::vector<std::string> names;

@@ -35,7 +35,6 @@
 #include "core/host/machine_host.h"
 #include "core/host/video_recorder.h"
 #include "core/machine/machine.h"
-#include "core/models/spectrum/speccy.h"
 #include "core/machine/peripheral.h"
 #include "core/peripherals/peripheral_registry.h"
 #include "core/scripting/lua_interface.h"
@@ -250,11 +249,8 @@ Status LoadFileFromCommandLine(MachineHost& host) {
 Status SaveScreenshot(MachineHost& host, const ConsoleOptions& options, const Config& config) {
   Machine* machine = host.GetMachine();
   if (!machine) return Status::no_machine;
-  if (auto* speccy = dynamic_cast<Speccy*>(machine)) {
-    return speccy->SaveScreenAsGIF(options.gifScreenshotPath, config.GIFIncludeBorder,
-                                   options.flashingScreenshot);
-  }
-  return machine->SaveScreenAsGIF(options.gifScreenshotPath, config.GIFIncludeBorder);
+  return machine->SaveScreenAsGIF(options.gifScreenshotPath, config.GIFIncludeBorder,
+                                  options.flashingScreenshot);
 }
 
 // The one listing command of the run; false when it failed.
@@ -427,7 +423,7 @@ SessionResult RunMachineSession() {
   Config& config = Config::Get();
   SessionResult result;
 
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   // No sound output: the host stays muted unless a recording needs sound.
   host.SetMute(true);
   host.SetReadOnly(options.readOnly);

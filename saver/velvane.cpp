@@ -89,7 +89,7 @@ CVelvane::CVelvane(const SaverOptions& options) : m_options(options) {
   config.database = &m_library;
   m_library.SetRescanDue(true);
   m_library.SetLibrarySet(0);
-  m_host = std::make_unique<MachineHost>(&m_keyboardState, nullptr);
+  m_host = std::make_unique<MachineHost>();
 }
 
 CVelvane::~CVelvane() {
@@ -257,7 +257,14 @@ void CVelvane::PollKeyboard() {
   if (held == nullptr && !m_options.headless && m_options.mode != SaverMode::Preview) {
     held = SDL_GetKeyboardState(&count);
   }
-  if (FillKeyboardState(held, count, m_keyboardState)) m_showStats = true;
+  KeyboardState keys;
+  if (FillKeyboardState(held, count, keys)) m_showStats = true;
+  m_host->SetKeyboardState(keys);
+}
+
+KeyboardState CVelvane::GetKeyboardState() const {
+  const Machine* machine = m_host ? m_host->GetMachine() : nullptr;
+  return machine ? machine->GetInputState() : KeyboardState{};
 }
 
 void CVelvane::FrameMove() {

@@ -127,7 +127,9 @@ class CVelvane {
   const std::string& GetErrorText() const { return m_errorText; }
   bool InGameMode() const { return m_gameMode; }
   bool ShowsFrameStatistics() const { return m_showStats; }
-  KeyboardState& GetKeyboardState() { return m_keyboardState; }
+  // The keys the machine holds, as the last poll handed them over; all
+  // released without a machine.
+  KeyboardState GetKeyboardState() const;
   SaverDisplay& GetDisplay() { return m_display; }
   const ScreenTexture& GetScreenTexture() const { return m_screen; }
   uint64_t GetStepCount() const { return m_steps; }
@@ -163,7 +165,6 @@ class CVelvane {
   std::vector<TextOverlayItem> m_drawnTexts;
   uint32_t m_drawnBackground = 0;
   std::string m_drawnError;  // the error mode's text shown; empty outside it
-  KeyboardState m_keyboardState;
   Trevix3 m_library;
   bool m_archiveBuilt = false;
   uint32_t m_archiveCount = 0;

@@ -18,8 +18,8 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/machine/basic_program_listing.h"
+#include "core/machine/microdrive_chain.h"
 #include "core/machine/peripheral.h"
-#include "core/storage/interface1.h"
 #include "core/storage/microdrive.h"
 #include "core/tape/tape_deck.h"
 #include "gui_texts.h"
@@ -97,7 +97,7 @@ wxString FilePreview::InfoText() const { return m_textCtrlInfo->GetValue(); }
 
 void FilePreview::EnsureHost() {
   if (m_host) return;
-  m_host = std::make_unique<MachineHost>(nullptr, nullptr);
+  m_host = std::make_unique<MachineHost>();
   m_host->ClearLoadMessages();
   m_host->SetCollectLoadMessages(false);
   m_host->SetPreview(true);
@@ -206,8 +206,7 @@ void FilePreview::DescribeLoadedFile(std::string& text, FileClass fileClass) con
   // A cartridge is described by its catalogue first.
   const Microdrive* cartridge = nullptr;
   if (fileClass == FileClass::mdrv) {
-    auto* interface1 = dynamic_cast<Interface1*>(
-        machine->GetPeripheral(static_cast<int32_t>(PeripheralId::zx_if1)));
+    const MicrodriveChain* interface1 = machine->GetMicrodrives();
     const Microdrive* unit = interface1 && interface1->GetMicrodriveCount() >= 1 ? interface1->GetUnit(1) : nullptr;
     if (unit != nullptr && unit->m_cartridgePresent) cartridge = unit;
   }

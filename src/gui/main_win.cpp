@@ -249,8 +249,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   m_display = new DisplayPanel(this);
   GetSizer()->Add(m_display, 1, wxEXPAND, 0);
 
-  m_hostKeyboard = std::make_unique<KeyboardState>();
-  m_host = std::make_unique<MachineHost>(m_hostKeyboard.get(), &m_mouse);
+  m_host = std::make_unique<MachineHost>(&m_mouse);
   m_host->SetHasOwner(true);  // the window offers the choice at a TZX select block
   m_host->ClearLoadMessages();
 

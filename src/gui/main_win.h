@@ -522,15 +522,15 @@ class MainWin : public MainForm, public IObserver {
   wxRect m_clipRect;  // the picture in screen coordinates while captured
   std::unique_ptr<MachineHost> m_host;
   std::unique_ptr<MachineRunThread> m_runner;
-  // Hands the GUI's keyboard record to the host in a job: every key pressed
-  // since the last hand-over is seen by the machine for at least one tick,
-  // however quickly it was released.
+  // Hands the window's record of the keys to the machine in a job
+  // (MachineHost::SetKeyboardState): every key pressed since the last
+  // hand-over is seen by the machine for at least one tick, however quickly
+  // it was released.
   void PostKeyboard();
   void ReleaseSeenKeys(MachineHost& host, KeyboardState seen, uint64_t frame);
-  KeyboardState m_keyboard;  // the GUI's record
+  KeyboardState m_keyboard;  // the keys and controllers the window's events hold
   std::mutex m_keyMutex;     // m_keyboard and m_latched, between the threads
   KeyboardState m_latched;   // pressed since the last hand-over
-  std::unique_ptr<KeyboardState> m_hostKeyboard;
   KeyTranslator m_keys;
   DisplayPanel* m_display = nullptr;
   // The GUI's heartbeat, every 10 ms (a tick wakes the idle processing only

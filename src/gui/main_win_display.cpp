@@ -25,7 +25,6 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/machine/machine_display.h"
-#include "core/models/spectrum/speccy.h"
 #include "gui_settings.h"
 #include "frame_pool.h"
 #include "machine_run_thread.h"
@@ -380,11 +379,7 @@ void MainWin::OnSaveScreenImageWithFlashing() {
     HostGuard guard(*m_runner);
     const bool border = Config::Get().GIFIncludeBorder;
     if (Machine* machine = guard.Host().GetMachine()) {
-      if (auto* speccy = dynamic_cast<Speccy*>(machine)) {
-        status = speccy->SaveScreenAsGIF(path, border, true);
-      } else {
-        status = machine->SaveScreenAsGIF(path, border);
-      }
+      status = machine->SaveScreenAsGIF(path, border, true);
     }
   }
   if (status != Status::ok) {

@@ -99,7 +99,7 @@ void MainWin::PostKeyboard() {
     }
     state.directions[0] |= seen.directions[0];
     released |= (seen.directions[0] & ~m_keyboard.directions[0]) != 0;
-    *m_hostKeyboard = state;
+    host.SetKeyboardState(state);
     if (released) ReleaseSeenKeys(host, seen, host.GetFrameCount());
   });
   m_host->Wake();
@@ -121,7 +121,7 @@ void MainWin::ReleaseSeenKeys(MachineHost& host, KeyboardState seen, uint64_t fr
     }
     m_latched.directions[0] &= static_cast<uint16_t>(~seen.directions[0]);
     now.directions[0] |= m_latched.directions[0];
-    *m_hostKeyboard = now;
+    h.SetKeyboardState(now);
   });
 }
 

@@ -24,7 +24,7 @@ bool MakeZip(const fs::path& path, const std::vector<std::pair<std::string, std:
 }
 
 fs::path Make48KSnapshot(const fs::path& path, uint8_t border) {
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   Machine* m = host.CreateMachine(Model::spectrum_48k);
   EXPECT_NE(m, nullptr);
   if (m == nullptr) return path;

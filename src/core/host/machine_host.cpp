@@ -36,11 +36,8 @@ void LogHostReport(const BasicProgramListing& listing) {
   LogHost(MessageStyle::info, listing.closingLine);
 }
 
-MachineHost::MachineHost(KeyboardState* keyboardState, MouseState* mouseState)
-    : m_id(NextInstanceId()),
-      m_settings(Config::Get()),
-      m_keyboardState(keyboardState),
-      m_mouseState(mouseState) {
+MachineHost::MachineHost(MouseState* mouseState)
+    : m_id(NextInstanceId()), m_settings(Config::Get()), m_mouseState(mouseState) {
   m_resolveInHex = m_settings.DebuggerResolveInHex;
 
   m_tapeDeck = std::make_unique<TapeDeck>(*this);
@@ -88,6 +85,10 @@ MachineHost::~MachineHost() {
 
 Model MachineHost::GetModel() const {
   return m_machine ? static_cast<Model>(m_machine->GetModel()) : Model::none;
+}
+
+void MachineHost::SetKeyboardState(const KeyboardState& state) {
+  if (m_machine) m_machine->SetInputState(state);
 }
 
 void MachineHost::DestroyMachine() {

@@ -171,8 +171,9 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // The longest WaitForNextTick sleeps (nanoseconds), also with nothing due.
   static constexpr int64_t kMaxTickWait = 1000000000;
 
-  // Both records may be null (hosts without keyboard or mouse).
-  MachineHost(KeyboardState* keyboardState, MouseState* mouseState);
+  // The emulated mouse may be null (a host without one). The keys come
+  // through SetKeyboardState.
+  explicit MachineHost(MouseState* mouseState = nullptr);
   ~MachineHost() override;
   MachineHost(const MachineHost&) = delete;
   MachineHost& operator=(const MachineHost&) = delete;
@@ -181,6 +182,10 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
 
   // The current machine's model; Model::none without a machine.
   Model GetModel() const;
+  // The keys and controllers the front end holds now, handed to the machine
+  // (Machine::SetInputState), which keeps the one record of them; a machine
+  // that replaces it takes them over. Dropped without a machine.
+  void SetKeyboardState(const KeyboardState& state);
   // Deletes the machine (the member is already null while its destructor
   // runs) and drops what refers to it; sends nothing.
   void DestroyMachine();
@@ -584,6 +589,8 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
                                                std::optional<int32_t> argument) override;
   // The process-wide controller profiles' active joystick of the input.
   std::optional<EmulatedJoystick> GetActiveJoystick(ControllerType input) override;
+  // The process-wide controller profiles' active record of the input.
+  ControllerKeyMapView* GetActiveKeyMap(ControllerType input) override;
   const MouseState* GetMouseState() override { return m_mouseState; }
   // The system-variable catalogue's tables for the model.
   void GetSystemVariableTables(int32_t model, PeripheralSet peripheralMask,
@@ -738,8 +745,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   int32_t m_id = 0;
   // Before everything the host builds: each part keeps a reference to it.
   MachineSettings m_settings;
-  KeyboardState* m_keyboardState = nullptr;  // not owned
-  MouseState* m_mouseState = nullptr;        // not owned
+  MouseState* m_mouseState = nullptr;  // not owned
   // Goes last: it stands in wherever a reader is needed and none is loaded.
   HostPart<SnapshotReader> m_noSnapshotReader;
   std::unique_ptr<Machine> m_machine;

@@ -61,6 +61,10 @@ std::optional<EmulatedJoystick> MachineHost::GetActiveJoystick(ControllerType in
   return ProfileManager::Get().GetActiveJoystick(input);
 }
 
+ControllerKeyMapView* MachineHost::GetActiveKeyMap(ControllerType input) {
+  return ProfileManager::Get().GetActiveKeyMap(input);
+}
+
 utils::Evaluator& MachineHost::GetEvaluator() {
   if (m_evaluator) return *m_evaluator;
   // One per thread, as an evaluator must not be shared by two threads.

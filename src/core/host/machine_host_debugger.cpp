@@ -20,7 +20,6 @@
 #include "core/host/machine_host.h"
 #include "core/machine/breakpoint.h"
 #include "core/machine/machine.h"
-#include "core/models/spectrum/speccy.h"
 #include "core/tape/tape_deck.h"
 
 namespace {
@@ -33,8 +32,8 @@ class HostEvalOwner final : public DebuggerEvalOwner {
   SymbolCollection* GetEvalSymbols() override { return &m_host.GetSymbols(); }
 
   int32_t GetBorderColour() override {
-    const auto* spectrum = dynamic_cast<const Speccy*>(m_host.GetMachine());
-    return spectrum ? (spectrum->GetLastPortFEWrite() & 7) : -1;
+    const Machine* machine = m_host.GetMachine();
+    return machine ? machine->GetBorderColour() : -1;
   }
 
   bool GetTapeState(int64_t& blockPlusOne, int32_t& status) override {

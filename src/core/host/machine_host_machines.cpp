@@ -100,7 +100,9 @@ Machine* MachineHost::InstantiateMachine(Model model) {
     SetPaused(m_pauseOnCreation);
   }
 
-  // The old machine goes before the new one is built.
+  // The old machine goes before the new one is built; the keys held go
+  // over to the new one.
+  const KeyboardState held = m_machine ? m_machine->GetInputState() : KeyboardState{};
   DestroyMachine();
   m_machine = ConstructMachine(model, *this);
   if (!m_machine) return nullptr;
@@ -115,13 +117,7 @@ Machine* MachineHost::InstantiateMachine(Model model) {
   }
   // The step times outlive the machine; only a timing in progress ends.
   m_stepTimingArmed = false;
-  if (auto* speccy = dynamic_cast<Speccy*>(m_machine.get())) {
-    speccy->SetKeyboardState(m_keyboardState);
-  } else if (auto* zx81 = dynamic_cast<ZX81*>(m_machine.get())) {
-    zx81->SetKeyboardState(m_keyboardState);
-  } else if (auto* ace = dynamic_cast<Jupiter*>(m_machine.get())) {
-    ace->SetKeyboardState(m_keyboardState);
-  }
+  m_machine->SetInputState(held);
   m_machine->CaptureDisplayMemory();
   NotifyObservers(ObserverEvent::MachineCreated, static_cast<int32_t>(model));
   return m_machine.get();

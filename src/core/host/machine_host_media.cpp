@@ -10,25 +10,12 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/machine/microdrive_chain.h"
 #include "core/machine/peripheral.h"
-#include "core/models/spectrum/speccy_plus3.h"
 #include "core/scripting/test_harness.h"
-#include "core/storage/fdc.h"
 #include "core/storage/disk_image.h"
-#include "core/storage/interface1.h"
+#include "core/storage/fdc.h"
 #include "core/storage/microdrive.h"
-
-namespace {
-
-// Only the +3 builds a floppy controller.
-FDC* GetFloppyController(Machine* machine) {
-  auto* plus3 = dynamic_cast<SpeccyPlus3*>(machine);
-  return plus3 != nullptr ? plus3->GetFDC() : nullptr;
-}
-
-bool HasFloppyController(Machine* machine) { return GetFloppyController(machine) != nullptr; }
-
-}  // namespace
 
 // ---- Snapshots ----------------------------------------------------------------
 
@@ -56,12 +43,12 @@ Status MachineHost::LoadDiskImage(const std::shared_ptr<DataSource>& source) {
   // leaves the machine, and the disk in the drive, as they were.
   DiskImage image;
   if (const Status read = image.Load(source); read != Status::ok) return read;
-  if (!m_machine || !HasFloppyController(m_machine.get())) {
+  if (!m_machine || m_machine->GetFloppyController() == nullptr) {
     if (CreateMachine(Model::spectrum_plus3)) AttachRunPeripherals();
   } else if (Config::Get().FloppyAutoBoot) {
     m_machine->ColdReset();
   }
-  FDC* fdc = GetFloppyController(m_machine.get());
+  FDC* fdc = m_machine ? m_machine->GetFloppyController() : nullptr;
   if (fdc == nullptr) return Status::hardware_not_present;
   const Status inserted = fdc->InsertLoadedDisk(0, std::move(image));
   if (inserted == Status::ok && Config::Get().FloppyAutoBoot) {
@@ -99,7 +86,7 @@ Status MachineHost::LoadMicrodriveCartridge(const std::shared_ptr<DataSource>& s
   }
   if (!m_machine->GetPeripheral(kInterface1)) return Status::unexpected;
   m_machine->ColdReset();
-  auto* interface1 = dynamic_cast<Interface1*>(m_machine->GetPeripheral(kInterface1));
+  MicrodriveChain* interface1 = m_machine->GetMicrodrives();
   if (interface1 == nullptr) return Status::unexpected;
   const Status inserted = interface1->InsertCartridge(1, source, false);
   if (inserted != Status::ok) return inserted;

@@ -17,7 +17,7 @@ Status MachineHost::LoadAnySource(const std::shared_ptr<DataSource>& source) {
 }
 
 std::unique_ptr<RZXGeneratorOwner> MachineHost::CreateScratchOwner() {
-  auto scratch = std::make_unique<MachineHost>(nullptr, nullptr);
+  auto scratch = std::make_unique<MachineHost>();
   scratch->SetPreview(true);
   return scratch;
 }

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-// The keyboard state the host's owner hands to the host and that the
-// machine's keyboard port reads work on: the keyboard matrix plus, per input
-// slot (0 keyboard, 1 controller 1, 2 controller 2), a direction word and a
-// button word.
+// The keys and controllers a front end holds, as it hands them to its host
+// (MachineHost::SetKeyboardState) and the machine keeps them (one record,
+// Machine::GetInputState, which its keyboard port reads and the joystick
+// interfaces work on): the keyboard matrix plus, per input slot (0 keyboard,
+// 1 controller 1, 2 controller 2), a direction word and a button word.
 struct KeyboardState {
   static constexpr std::size_t kInputSlots = 3;
   // Bits 0 to 3 of a direction word: the four directions in profile order.
@@ -23,39 +24,8 @@ struct KeyboardState {
   std::array<uint8_t, 8> matrix{};
   std::array<uint16_t, kInputSlots> directions{};
   std::array<uint32_t, kInputSlots> buttons{};  // bit n: button n held
-};
 
-// A machine's hold on the host's keyboard state: the contents it last turned
-// into matrix rows, so that the rows are rebuilt only when the state changes.
-class KeyboardWatch {
- public:
-  // The state to read from now on (the host's; not owned; may be null). The
-  // contents last seen are kept.
-  void Watch(const KeyboardState* state) { m_state = state; }
-  // The next TakeChange reports a change even when the contents are the same.
-  void Forget() { m_seen = false; }
-  const KeyboardState* Get() const { return m_state; }
-
-  // True when there is a state and its contents differ from those last seen
-  // (or none were seen since Forget); they are then the ones seen.
-  bool TakeChange() {
-    if (m_state == nullptr) return false;
-    if (m_seen && SameContents(*m_state, m_last)) return false;
-    m_last = *m_state;
-    m_seen = true;
-    return true;
-  }
-  // The contents last seen.
-  const KeyboardState& Seen() const { return m_last; }
-
- private:
-  static bool SameContents(const KeyboardState& a, const KeyboardState& b) {
-    return a.matrix == b.matrix && a.directions == b.directions && a.buttons == b.buttons;
-  }
-
-  const KeyboardState* m_state = nullptr;  // not owned
-  KeyboardState m_last{};
-  bool m_seen = false;
+  bool operator==(const KeyboardState&) const = default;
 };
 
 // The host's emulated mouse, which the Kempston mouse interface reads: the

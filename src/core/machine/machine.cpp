@@ -229,6 +229,15 @@ std::vector<std::tuple<int32_t, uint32_t, bool>> Machine::GetPeripheralFeatures(
   return features;
 }
 
+MicrodriveChain* Machine::GetMicrodrives() const {
+  for (int32_t id : GetAttachedPeripheralIds()) {
+    if (Peripheral* peripheral = GetPeripheral(id)) {
+      if (MicrodriveChain* chain = peripheral->GetMicrodrives()) return chain;
+    }
+  }
+  return nullptr;
+}
+
 PeripheralSet Machine::GetJoystickPeripheralsForControllers() const {
   static constexpr ControllerType kInputs[] = {ControllerType::keyboard,
                                                ControllerType::controller_1,

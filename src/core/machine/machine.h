@@ -149,6 +149,9 @@ class Machine : public PeripheralOwner,
   virtual bool SetRAMSize(uint32_t kilobytes);
   virtual bool HasFlashAttribute() const;
   virtual bool HasAdjustableBorder() const;
+  // The border colour (0 to 7) last written to the machine's border port;
+  // -1 on a model without one. Base: -1.
+  virtual int32_t GetBorderColour() const { return -1; }
   virtual bool SupportsRZXRecording() const;
   virtual void UpdateColourMode();
   virtual void AdvanceFlash();
@@ -170,9 +173,6 @@ class Machine : public PeripheralOwner,
   virtual bool CompareAddressPages(const PageDescriptor& a, const PageDescriptor& b) const;
   // Sets one key as pressed in the matrix part of the keyboard state.
   virtual void PressKey(KeyboardState& state, uint16_t keyCode) const = 0;
-  // The host's keyboard and controller state the machine reads its keys and
-  // joysticks from; null when it has none.
-  virtual const KeyboardState* GetInputState() const { return nullptr; }
   // Picks an entry of the start-up menu through keyboard assist.
   virtual Status SelectStartupMenuItem(int32_t item);
   // A new BASIC or Forth error report as text, once.
@@ -223,8 +223,13 @@ class Machine : public PeripheralOwner,
   virtual Status ListTapeBASIC(const MachineTapeDeck& deck, BasicProgramListing& listing,
                                std::optional<bool> listingOption,
                                std::optional<uint64_t> block = std::nullopt) const;
-  // A one-frame GIF of the display.
-  virtual Status SaveScreenAsGIF(const std::filesystem::path& path, bool includeBorder);
+  // A GIF of the display: one frame; with animateFlash, on a model whose
+  // screen is using FLASH, a two-frame GIF of both phases. Base: one frame.
+  virtual Status SaveScreenAsGIF(const std::filesystem::path& path, bool includeBorder,
+                                 bool animateFlash);
+  Status SaveScreenAsGIF(const std::filesystem::path& path, bool includeBorder) {
+    return SaveScreenAsGIF(path, includeBorder, false);
+  }
   virtual void ScreenToText(std::vector<std::string>& lines) const = 0;
   virtual void GetSystemVariableTables(SystemVariableTables& tables) const;
   virtual bool IsValidErrorCode(int32_t code) const = 0;
@@ -301,6 +306,9 @@ class Machine : public PeripheralOwner,
   std::vector<std::tuple<int32_t, uint32_t, bool>> GetPeripheralFeatures() const;
   // Bit mask of the joystick interfaces the configured controllers need.
   PeripheralSet GetJoystickPeripheralsForControllers() const;
+  // The microdrive units of the first attached peripheral that drives any
+  // (the Interface 1); null without one.
+  MicrodriveChain* GetMicrodrives() const;
 
   // ---- Audio ---------------------------------------------------------------
 
@@ -405,6 +413,13 @@ class Machine : public PeripheralOwner,
   const std::map<uint16_t, uint64_t>& GetPortWriteCounts() const { return m_portWrites; }
   // Presses the keys bound to the held directions and buttons of a slot.
   void ApplyControllerKeys(const ControllerBinding& binding, KeyboardState& state) const;
+  // Presses the keys the owner's active controller profiles stand for
+  // (ControllerContext::GetActiveKeyMap): the keyboard's own profile only
+  // when it is a COMCON, a controller's whenever it stands for any joystick.
+  void ApplyActiveControllerKeys(KeyboardState& state) const;
+  // The direction words of the inputs whose active profile emulates the
+  // joystick kind, OR-ed together.
+  uint16_t GetJoystickDirections(const KeyboardState& state, EmulatedJoystick kind) const;
   // Clears the completed-frames T-state total, then resets the machine.
   void ColdReset();
 
@@ -538,6 +553,21 @@ class Machine : public PeripheralOwner,
   void LogZ80State() const;
   void LogBreakpoints() const;
 
+  // ---- Input ---------------------------------------------------------------
+
+  // The keys and controllers of the front end as its owner last handed them
+  // over (MachineHost::SetKeyboardState): the one record of them, which the
+  // model's keyboard reads and the joystick interfaces work on. All released
+  // until the first hand-over.
+  const KeyboardState& GetInputState() const { return m_input; }
+  // Takes the front end's state. When it differs from the one held, the
+  // model rebuilds its keyboard rows at its next keyboard read.
+  void SetInputState(const KeyboardState& state) {
+    if (state == m_input) return;
+    m_input = state;
+    m_inputChanged = true;
+  }
+
   // ---- Keyboard assist and spooling state ---------------------------------
 
   Status GetLastSpoolResult() const { return m_lastSpoolResult; }
@@ -619,6 +649,13 @@ class Machine : public PeripheralOwner,
   void RequestProcessorStop() override;
 
  protected:
+  // True once after each change of the input state: the model then rebuilds
+  // its keyboard rows from GetInputState(). Inline: every keyboard read asks.
+  bool TakeInputChange() {
+    if (!m_inputChanged) return false;
+    m_inputChanged = false;
+    return true;
+  }
   // Called whenever the list of attached peripherals was rebuilt: models
   // that keep per-peripheral state for their hot paths refresh it here. (The
   // constructor's own rebuild reaches only this empty base.)
@@ -681,6 +718,8 @@ class Machine : public PeripheralOwner,
   Breakpoint m_lastHitBreakpoint;  // a copy of the last one that stopped execution
   uint32_t m_nextBreakpointId = 1;
   uint32_t m_breakpointTypeMask = 0;
+  KeyboardState m_input;
+  bool m_inputChanged = false;
   std::deque<KeyboardAssistRequest> m_assistRequests;
   uint64_t m_assistRequestCount = 0;
   uint64_t m_assistKeyIndex = 0;

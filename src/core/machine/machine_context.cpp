@@ -55,6 +55,7 @@ std::unique_ptr<Peripheral> NullMachineContext::CreatePeripheral(Machine&, int32
 std::optional<EmulatedJoystick> NullMachineContext::GetActiveJoystick(ControllerType) {
   return std::nullopt;
 }
+ControllerKeyMapView* NullMachineContext::GetActiveKeyMap(ControllerType) { return nullptr; }
 const MouseState* NullMachineContext::GetMouseState() { return nullptr; }
 void NullMachineContext::GetSystemVariableTables(int32_t, PeripheralSet, SystemVariableTables&) {}
 

@@ -36,6 +36,7 @@ namespace utils {
 class Evaluator;
 }
 
+class ControllerKeyMapView;
 class IObserver;
 class Machine;
 class MachineTapeDeck;
@@ -221,6 +222,10 @@ class ControllerContext {
   // The joystick the active profile of that input emulates; empty when the
   // input has no active profile.
   virtual std::optional<EmulatedJoystick> GetActiveJoystick(ControllerType input) = 0;
+  // The key bindings of that input's active profile, which a machine's
+  // keyboard rows add to the keys held; null when the input has no active
+  // profile. Asked only when the input state changed, never per port read.
+  virtual ControllerKeyMapView* GetActiveKeyMap(ControllerType input) = 0;
   // The owner's emulated mouse; null when it has none.
   virtual const MouseState* GetMouseState() = 0;
 };
@@ -340,6 +345,7 @@ class NullMachineContext : public MachineContext {
   std::unique_ptr<Peripheral> CreatePeripheral(Machine& machine, int32_t id,
                                                std::optional<int32_t> argument) override;
   std::optional<EmulatedJoystick> GetActiveJoystick(ControllerType input) override;
+  ControllerKeyMapView* GetActiveKeyMap(ControllerType input) override;
   // No mouse.
   const MouseState* GetMouseState() override;
   void GetSystemVariableTables(int32_t model, PeripheralSet peripheralMask,

@@ -42,7 +42,7 @@ Status Machine::SaveScreenAsText(const std::filesystem::path& path) const {
   return utils::WriteFileBytes(path, buffer);
 }
 
-Status Machine::SaveScreenAsGIF(const std::filesystem::path& path, bool includeBorder) {
+Status Machine::SaveScreenAsGIF(const std::filesystem::path& path, bool includeBorder, bool) {
   // A recorder of its own, so that a recording the host may be making
   // carries on untouched.
   std::unique_ptr<MachineGifRecorder> recorder = m_context.CreateGifRecorder();

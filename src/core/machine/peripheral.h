@@ -17,6 +17,7 @@
 #include "core/machine/rom_cache.h"
 
 class Machine;
+class MicrodriveChain;
 struct MachineSettings;
 
 // The identifiers of the built-in peripherals; also the slot numbers in the
@@ -155,6 +156,8 @@ class Peripheral {
   virtual void PressButton() {}
   // After SetFeatureState changed a state. Base: nothing.
   virtual void OnFeatureStateChanged(PeripheralFeature feature, bool on);
+  // The microdrive units the device drives. Base: null (none).
+  virtual MicrodriveChain* GetMicrodrives() { return nullptr; }
 
   // The supported features, lowest bit first.
   std::vector<PeripheralFeature> GetSupportedFeatures() const;

@@ -68,6 +68,27 @@ void Machine::ApplyControllerKeys(const ControllerBinding& binding, KeyboardStat
   }
 }
 
+void Machine::ApplyActiveControllerKeys(KeyboardState& state) const {
+  for (uint32_t input = 0; input < KeyboardState::kInputSlots; ++input) {
+    ControllerKeyMapView* keys = m_context.GetActiveKeyMap(static_cast<ControllerType>(input));
+    if (keys == nullptr) continue;
+    const EmulatedJoystick joystick = keys->GetJoystick();
+    const bool apply = input == 0 ? joystick == EmulatedJoystick::comcon
+                                  : joystick != EmulatedJoystick::none;
+    if (apply) ApplyControllerKeys(ControllerBinding{input, keys}, state);
+  }
+}
+
+uint16_t Machine::GetJoystickDirections(const KeyboardState& state, EmulatedJoystick kind) const {
+  uint16_t word = 0;
+  for (uint32_t input = 0; input < KeyboardState::kInputSlots; ++input) {
+    if (m_context.GetActiveJoystick(static_cast<ControllerType>(input)) == kind) {
+      word |= state.directions[input];
+    }
+  }
+  return word;
+}
+
 void Machine::ColdReset() {
   m_completedFrameTStates = 0;
   Reset();

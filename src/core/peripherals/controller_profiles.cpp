@@ -148,6 +148,14 @@ std::optional<EmulatedJoystick> ProfileManager::GetActiveJoystick(ControllerType
   return active->emulatedJoystick;
 }
 
+ControllerKeyMapView* ProfileManager::GetActiveKeyMap(ControllerType input) {
+  ControllerProfile* active = GetActive(static_cast<int>(input));
+  if (active == nullptr) return nullptr;
+  ControllerProfileKeyMap& map = m_activeKeyMaps[static_cast<std::size_t>(input)];
+  map.Point(*active);
+  return &map;
+}
+
 std::string ProfileManager::NowText() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm utc{};
@@ -423,32 +431,4 @@ bool ProfileManager::SaveTo(StoredControllerProfiles& store) {
   store.modified = true;
   m_changed = false;
   return true;
-}
-
-void ApplyActiveControllerKeys(const Machine& machine, KeyboardState& state) {
-  ProfileManager& profiles = ProfileManager::Get();
-  for (int input = 0; input < ProfileManager::kInputs; ++input) {
-    ControllerProfile* active = profiles.GetActive(input);
-    if (active == nullptr) continue;
-    const bool apply = input == 0 ? active->emulatedJoystick == EmulatedJoystick::comcon
-                                  : active->emulatedJoystick != EmulatedJoystick::none;
-    if (!apply) continue;
-    ControllerProfileKeyMap keys(*active);
-    machine.ApplyControllerKeys(ControllerBinding{static_cast<uint32_t>(input), &keys}, state);
-  }
-}
-
-CursorDirectionWords CombineCursorDirections(const KeyboardState& state) {
-  CursorDirectionWords words;
-  ProfileManager& profiles = ProfileManager::Get();
-  for (int input = 0; input < ProfileManager::kInputs; ++input) {
-    const ControllerProfile* active = profiles.GetActive(input);
-    if (active == nullptr) continue;
-    const uint16_t word = state.directions[static_cast<std::size_t>(input)];
-    if (active->emulatedJoystick == EmulatedJoystick::native_cursor_keys) {
-      words.nativeCursorKeys |= word;
-    }
-    if (active->emulatedJoystick == EmulatedJoystick::cursor) words.cursorJoystick |= word;
-  }
-  return words;
 }

@@ -20,9 +20,6 @@
 #include "core/foundations/status.h"
 #include "core/machine/controller_links.h"
 
-class Machine;
-struct KeyboardState;
-
 struct StoredControllerProfiles;
 
 class ControllerProfile {
@@ -57,6 +54,24 @@ class ControllerProfile {
   std::string profileName;
   std::string created;  // UTC, "YYYY-MM-DDTHH:MM:SSZ"
   EmulatedJoystick emulatedJoystick = EmulatedJoystick::none;
+};
+
+// A profile record seen as the machine framework's key map of one input.
+class ControllerProfileKeyMap : public ControllerKeyMapView {
+ public:
+  ControllerProfileKeyMap() = default;
+  explicit ControllerProfileKeyMap(ControllerProfile& profile) : m_profile(&profile) {}
+  // The record to present from now on (not owned).
+  void Point(ControllerProfile& profile) { m_profile = &profile; }
+  void SetModel(int32_t model) override { m_profile->SetModel(static_cast<Model>(model)); }
+  EmulatedJoystick GetJoystick() const override { return m_profile->emulatedJoystick; }
+  uint16_t GetDirectionKey(uint32_t direction) const override {
+    return direction < 4 ? m_profile->directionCodes[direction] : uint16_t{127};
+  }
+  std::span<const uint16_t> GetButtonKeys() const override { return m_profile->buttonCodes; }
+
+ private:
+  ControllerProfile* m_profile = nullptr;  // not owned
 };
 
 class ProfileManager {
@@ -139,6 +154,11 @@ class ProfileManager {
   // input has no active profile (what a machine's owner answers its
   // machines, ControllerContext::GetActiveJoystick).
   std::optional<EmulatedJoystick> GetActiveJoystick(ControllerType input) const;
+  // The active record of the input as a key map; null when the input has no
+  // active profile (what an owner answers its machines,
+  // ControllerContext::GetActiveKeyMap). The map stays valid until the next
+  // call for the same input.
+  ControllerKeyMapView* GetActiveKeyMap(ControllerType input);
 
   // The current time as a creation stamp.
   static std::string NowText();
@@ -150,37 +170,9 @@ class ProfileManager {
   bool ValidInput(int input) const { return input >= 0 && input < kInputs; }
 
   std::array<Input, kInputs> m_inputs{};
+  std::array<ControllerProfileKeyMap, kInputs> m_activeKeyMaps{};  // GetActiveKeyMap's
   ProfileMap m_profiles;
   std::array<Selection, kInputs> m_selections{};
   bool m_changed = false;
   int32_t m_logLevel = 0;
 };
-
-// A profile record seen as the machine framework's key map of one input.
-class ControllerProfileKeyMap : public ControllerKeyMapView {
- public:
-  explicit ControllerProfileKeyMap(ControllerProfile& profile) : m_profile(profile) {}
-  void SetModel(int32_t model) override { m_profile.SetModel(static_cast<Model>(model)); }
-  EmulatedJoystick GetJoystick() const override { return m_profile.emulatedJoystick; }
-  uint16_t GetDirectionKey(uint32_t direction) const override {
-    return direction < 4 ? m_profile.directionCodes[direction] : uint16_t{127};
-  }
-  std::span<const uint16_t> GetButtonKeys() const override { return m_profile.buttonCodes; }
-
- private:
-  ControllerProfile& m_profile;
-};
-
-// Presses the keys the active controller profiles stand for: the keyboard's
-// own profile only when it is a COMCON, the controllers whenever they stand
-// for any joystick.
-void ApplyActiveControllerKeys(const Machine& machine, KeyboardState& state);
-
-// The direction bits of the inputs whose active profile emulates the native
-// cursor keys and, apart, those emulating the Cursor joystick, each OR-ed over
-// the inputs.
-struct CursorDirectionWords {
-  uint16_t nativeCursorKeys = 0;
-  uint16_t cursorJoystick = 0;
-};
-CursorDirectionWords CombineCursorDirections(const KeyboardState& state);

@@ -19,7 +19,7 @@ inline constexpr uint16_t kUp = 0x04;
 inline constexpr uint16_t kDown = 0x08;
 inline constexpr uint16_t kFire = 0x10;
 
-// The five direction bits for `kind`; 0 when the machine has no input state.
+// The five direction bits for `kind` in the machine's input state.
 uint16_t CombineInputs(const Machine& machine, EmulatedJoystick kind);
 
 }  // namespace joystick

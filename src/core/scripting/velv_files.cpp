@@ -23,7 +23,6 @@
 #include "core/foundations/text_utils.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
-#include "core/models/spectrum/speccy.h"
 #include "core/scripting/lua_binding.h"
 #include "core/scripting/script_host.h"
 #include "core/scripting/velv_functions.h"
@@ -335,12 +334,7 @@ int VelvSaveGif(lua_State* L) {
   const bool flash = GetFlagArg(L, 3, false);
   Machine* machine = script_host::GetMachine(GetHostFromLua(L));
   if (!machine) luaL_error(L, "save_gif: no machine");
-  Status status;
-  if (auto* speccy = dynamic_cast<Speccy*>(machine)) {
-    status = speccy->SaveScreenAsGIF(path, border, flash);
-  } else {
-    status = machine->SaveScreenAsGIF(path, border);
-  }
+  const Status status = machine->SaveScreenAsGIF(path, border, flash);
   lua_pushinteger(L, static_cast<lua_Integer>(status));
   return 1;
 }

@@ -19,30 +19,29 @@
 #include "core/machine/basic_program_listing.h"
 #include "core/machine/machine.h"
 #include "core/machine/machine_context.h"
+#include "core/machine/microdrive_chain.h"
 #include "core/machine/peripheral.h"
 #include "core/scripting/lua_binding.h"
 #include "core/scripting/script_host.h"
 #include "core/scripting/velv_basic_programs.h"
 #include "core/scripting/velv_functions.h"
-#include "core/storage/interface1.h"
 #include "core/storage/mdr_sector.h"
 #include "core/storage/microdrive.h"
 
 namespace {
 
-// The Interface 1 of the host's machine; null without one.
-Interface1* Interface1Of(lua_State* L) {
+// The microdrive units of the host's machine (its Interface 1's); null
+// without them.
+MicrodriveChain* Interface1Of(lua_State* L) {
   Machine* machine = script_host::GetMachine(GetHostFromLua(L));
-  if (!machine) return nullptr;
-  return dynamic_cast<Interface1*>(
-      machine->GetPeripheral(static_cast<int32_t>(PeripheralId::zx_if1)));
+  return machine ? machine->GetMicrodrives() : nullptr;
 }
 
 // The unit named by the argument at `index` (1 when it is not an integer);
 // null when the machine has no such unit.
 Microdrive* UnitArg(lua_State* L, int index) {
   const unsigned unit = CheckMicrodriveUnitArg(L, index);
-  Interface1* interface1 = Interface1Of(L);
+  MicrodriveChain* interface1 = Interface1Of(L);
   return interface1 ? interface1->GetUnit(unit) : nullptr;
 }
 
@@ -160,7 +159,7 @@ int VelvInsertMdrvCart(lua_State* L) {
   const std::string path = CheckTextArg(L, 1);
   const bool writeProtect = GetFlagArg(L, 2, false);
   const unsigned number = CheckMicrodriveUnitArg(L, 3);
-  Interface1* interface1 = Interface1Of(L);
+  MicrodriveChain* interface1 = Interface1Of(L);
   if (!interface1 || !interface1->GetUnit(number)) return PushStatus(L, Status::hardware_not_present);
   auto source = std::make_shared<DataSource>();
   source->SetPath(utils::UTF8ToPath(path));
@@ -268,7 +267,7 @@ int VelvMdrvCat(lua_State* L) {
 }
 
 int VelvGetActiveMdrv(lua_State* L) {
-  const Interface1* interface1 = Interface1Of(L);
+  const MicrodriveChain* interface1 = Interface1Of(L);
   lua_Integer active = -1;
   if (interface1) {
     active = 0;

@@ -13,6 +13,7 @@
 
 #include "core/foundations/data_source.h"
 #include "core/foundations/status.h"
+#include "core/machine/microdrive_chain.h"
 #include "core/machine/peripheral.h"
 #include "core/storage/microdrive.h"
 
@@ -45,10 +46,8 @@ struct Interface1SnapshotState {
   bool Decode(const std::vector<uint8_t>& bytes);
 };
 
-class Interface1 : public Peripheral {
+class Interface1 : public Peripheral, public MicrodriveChain {
  public:
-  static constexpr uint32_t kMaxUnits = 8;
-
   // With `units` microdrives, or the IF1Microdrives setting without a count.
   Interface1(Machine& machine, std::optional<int32_t> units = std::nullopt);
   ~Interface1() override;
@@ -68,19 +67,16 @@ class Interface1 : public Peripheral {
   // taken. False when the block is damaged or a cartridge could not be
   // loaded (each failure is reported); the other units still get theirs.
   bool LoadSnapshotBlock(const std::vector<uint8_t>& block) override;
+  MicrodriveChain* GetMicrodrives() override { return this; }
 
   // 0 to 8 units, all new and empty; a larger count keeps the units.
   void SetMicrodriveCount(uint32_t count);
-  uint32_t GetMicrodriveCount() const { return static_cast<uint32_t>(m_units.size()); }
-  // Unit numbered from 1; null outside the chain.
-  Microdrive* GetUnit(uint32_t unit) const;
-  // Puts the cartridge into the unit (numbered from 1): 2 for a unit outside
-  // the chain, 25 while a motor runs, 18 when another unit holds the same
-  // file, else the load's Status.
-  Status InsertCartridge(uint32_t unit, const std::shared_ptr<DataSource>& source, bool writeProtect);
-  // 18 when a unit other than `unit` holds a cartridge from the same path.
-  Status IsImageInUse(uint32_t unit, const DataSource& source) const;
-  bool AnyMotorOn() const;
+  uint32_t GetMicrodriveCount() const override { return static_cast<uint32_t>(m_units.size()); }
+  Microdrive* GetUnit(uint32_t unit) const override;
+  Status InsertCartridge(uint32_t unit, const std::shared_ptr<DataSource>& source,
+                         bool writeProtect) override;
+  Status IsImageInUse(uint32_t unit, const DataSource& source) const override;
+  bool AnyMotorOn() const override;
   // Bytes the serial receiver delivers; null for none.
   void SetSerialInput(std::shared_ptr<DataSource> input);
 

@@ -14,7 +14,7 @@
 #include "core/foundations/data_source.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
-#include "core/storage/interface1.h"
+#include "core/machine/microdrive_chain.h"
 #include "core/storage/microdrive.h"
 #include "file_dialogs.h"
 #include "gui_texts.h"
@@ -87,7 +87,7 @@ Status MicrodriveControl::ChooseImageToSaveAs(std::filesystem::path& path) {
   return path.empty() ? Status::cancelled : Status::ok;
 }
 
-void MicrodriveControl::LoadImageIntoUnit(Interface1* interface1, int unit, const std::filesystem::path& path) {
+void MicrodriveControl::LoadImageIntoUnit(MicrodriveChain* interface1, int unit, const std::filesystem::path& path) {
   auto source = std::make_shared<DataSource>();
   source->SetPath(path);
   Status status = Status::ok;
@@ -149,7 +149,7 @@ void MicrodriveControl::OnCreateCartridge(wxCommandEvent&) {
 void MicrodriveControl::OnInsertCartridge(wxCommandEvent&) {
   HostLock lock(m_runner);
   if (!ConfirmDiscardChanges(wxGetTranslation("Load Microdrive Cartridge Image"))) return;
-  Interface1* interface1 = InterfaceOf(m_host);
+  MicrodriveChain* interface1 = InterfaceOf(m_host);
   if (interface1 == nullptr) return;
   std::filesystem::path path;
   if (ChooseImageToLoad(path) != Status::ok) return;
@@ -167,7 +167,7 @@ void MicrodriveControl::OnRecentCartridge(wxCommandEvent& event) {
 
 void MicrodriveControl::OnSaveCartridge(wxCommandEvent&) {
   HostLock lock(m_runner);
-  Interface1* interface1 = InterfaceOf(m_host);
+  MicrodriveChain* interface1 = InterfaceOf(m_host);
   if (interface1 == nullptr || DrivesBusy(interface1)) return;
   Microdrive* unit = CurrentDrive();
   if (unit == nullptr) return;
@@ -180,7 +180,7 @@ void MicrodriveControl::OnSaveCartridge(wxCommandEvent&) {
 
 void MicrodriveControl::OnSaveCartridgeAs(wxCommandEvent&) {
   HostLock lock(m_runner);
-  Interface1* interface1 = InterfaceOf(m_host);
+  MicrodriveChain* interface1 = InterfaceOf(m_host);
   Microdrive* unit = CurrentDrive();
   if (interface1 == nullptr || unit == nullptr) return;
   std::filesystem::path path;
@@ -217,7 +217,7 @@ void MicrodriveControl::OnEject(wxCommandEvent&) {
   const wxString caption = wxGetTranslation("Eject Microdrive Cartridge");
   HostLock lock(m_runner);
   if (!ConfirmDiscardChanges(caption)) return;
-  Interface1* interface1 = InterfaceOf(m_host);
+  MicrodriveChain* interface1 = InterfaceOf(m_host);
   if (interface1 == nullptr) return;
   Status status = Status::ok;
   Microdrive* unit = CurrentDrive();
@@ -237,7 +237,7 @@ void MicrodriveControl::OnRevertCartridge(wxCommandEvent&) {
   const wxString caption = wxGetTranslation("Revert Microdrive Cartridge");
   HostLock lock(m_runner);
   if (!ConfirmDiscardChanges(caption)) return;
-  Interface1* interface1 = InterfaceOf(m_host);
+  MicrodriveChain* interface1 = InterfaceOf(m_host);
   if (interface1 == nullptr) return;
   Microdrive* unit = CurrentDrive();
   if (unit == nullptr) return;

@@ -15,7 +15,7 @@
 #include "core/foundations/data_source.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
-#include "core/storage/interface1.h"
+#include "core/machine/microdrive_chain.h"
 #include "core/storage/microdrive.h"
 #include "file_dialogs.h"
 #include "gui_texts.h"
@@ -139,7 +139,7 @@ void MicrodriveControl::PopulateList() {
   m_listCtrl->Freeze();
   m_currentUnit = 0;
   m_listCtrl->DeleteAllItems();
-  if (Interface1* interface1 = InterfaceOf(m_host)) {
+  if (MicrodriveChain* interface1 = InterfaceOf(m_host)) {
     for (uint32_t number = 1; number <= interface1->GetMicrodriveCount(); ++number) {
       const Microdrive& unit = *interface1->GetUnit(number);
       const long row = m_listCtrl->InsertItem(static_cast<long>(number - 1),
@@ -153,7 +153,7 @@ void MicrodriveControl::PopulateList() {
 }
 
 void MicrodriveControl::UpdateState() {
-  Interface1* interface1 = InterfaceOf(m_host);
+  MicrodriveChain* interface1 = InterfaceOf(m_host);
   const int count = interface1 != nullptr ? static_cast<int>(interface1->GetMicrodriveCount()) : 0;
   if (count != m_listCtrl->GetItemCount()) PopulateList();
   int busyUnit = 0;
@@ -173,7 +173,7 @@ void MicrodriveControl::UpdateState() {
 }
 
 Microdrive* MicrodriveControl::CurrentDrive() const {
-  Interface1* interface1 = InterfaceOf(m_host);
+  MicrodriveChain* interface1 = InterfaceOf(m_host);
   if (interface1 == nullptr || m_currentUnit < 1 ||
       m_currentUnit > static_cast<int>(interface1->GetMicrodriveCount())) {
     return nullptr;
@@ -186,7 +186,7 @@ void MicrodriveControl::UpdateMenus(Microdrive* unit, bool toolbar, wxMenu* menu
   bool usable = false;
   bool cartridge = false;
   if (unit != nullptr) {
-    Interface1* interface1 = InterfaceOf(m_host);
+    MicrodriveChain* interface1 = InterfaceOf(m_host);
     if (!DrivesBusy(interface1) && interface1 != nullptr && m_currentUnit >= 1 &&
         m_currentUnit <= static_cast<int>(interface1->GetMicrodriveCount())) {
       usable = true;

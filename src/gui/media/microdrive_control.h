@@ -20,10 +20,10 @@
 #include "media/host_link.h"
 #include "win_capture.h"
 
-class Interface1;
 class MachineHost;
 class MachineRunThread;
 class Microdrive;
+class MicrodriveChain;
 class wxCloseEvent;
 class wxCommandEvent;
 class wxIdleEvent;
@@ -86,7 +86,7 @@ class MicrodriveControl : public MicrodriveControlForm, public IObserver {
   void DropChanges();
   Status ChooseImageToLoad(std::filesystem::path& path);
   Status ChooseImageToSaveAs(std::filesystem::path& path);
-  void LoadImageIntoUnit(Interface1* interface1, int unit, const std::filesystem::path& path);
+  void LoadImageIntoUnit(MicrodriveChain* interface1, int unit, const std::filesystem::path& path);
   void ShowError(const wxString& caption, const wxString& leadLine, const std::string& path, Status status);
   void ShowMap(int unit);
 

@@ -5,27 +5,24 @@
 #include "core/basic/character_table.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "core/machine/microdrive_chain.h"
 #include "core/machine/peripheral.h"
-#include "core/storage/interface1.h"
 #include "core/storage/microdrive.h"
 
 namespace microdrive_units {
 
-Interface1* InterfaceOf(MachineHost* host) {
+MicrodriveChain* InterfaceOf(MachineHost* host) {
   Machine* machine = host != nullptr ? host->GetMachine() : nullptr;
-  if (machine == nullptr) return nullptr;
-  const auto id = static_cast<int32_t>(PeripheralId::zx_if1);
-  if (!machine->IsPeripheralAttached(id)) return nullptr;
-  return dynamic_cast<Interface1*>(machine->GetPeripheral(id));
+  return machine != nullptr ? machine->GetMicrodrives() : nullptr;
 }
 
 Microdrive* UnitOf(MachineHost* host, int unit) {
-  Interface1* interface1 = InterfaceOf(host);
-  if (interface1 == nullptr || unit < 1 || unit > static_cast<int>(Interface1::kMaxUnits)) return nullptr;
+  MicrodriveChain* interface1 = InterfaceOf(host);
+  if (interface1 == nullptr || unit < 1 || unit > static_cast<int>(MicrodriveChain::kMaxUnits)) return nullptr;
   return interface1->GetUnit(static_cast<uint32_t>(unit));
 }
 
-bool DrivesBusy(const Interface1* interface1) {
+bool DrivesBusy(const MicrodriveChain* interface1) {
   if (interface1 == nullptr) return false;
   for (uint32_t unit = 1; unit <= interface1->GetMicrodriveCount(); ++unit) {
     if (const Microdrive* drive = interface1->GetUnit(unit); drive != nullptr && drive->m_motorOn) return true;

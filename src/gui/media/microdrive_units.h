@@ -10,18 +10,19 @@
 
 #include "core/storage/mdr_sector.h"
 
-class Interface1;
 class MachineHost;
+class MicrodriveChain;
 class Microdrive;
 
 namespace microdrive_units {
 
-// The Interface 1 attached to the host's current machine; null without one.
-Interface1* InterfaceOf(MachineHost* host);
+// The microdrive units of the Interface 1 attached to the host's current
+// machine; null without one.
+MicrodriveChain* InterfaceOf(MachineHost* host);
 // Unit 1..8 of that Interface 1; null when there is none.
 Microdrive* UnitOf(MachineHost* host, int unit);
 // Any unit's motor runs.
-bool DrivesBusy(const Interface1* interface1);
+bool DrivesBusy(const MicrodriveChain* interface1);
 // The image is read-only, or its file carries a set read-only flag byte.
 bool IsReadOnly(const Microdrive& unit);
 

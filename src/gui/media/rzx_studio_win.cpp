@@ -73,7 +73,7 @@ RZXStudioWin::RZXStudioWin(wxWindow* parent, MachineHost* host, std::function<vo
       m_runner(FindMainRunner(parent)),
       m_onClose(std::move(onClose)) {
   m_capture = std::make_unique<WinCapture>(this, ToolWindowId::RZXStudioWin);
-  m_previewHost = std::make_unique<MachineHost>(nullptr, nullptr);
+  m_previewHost = std::make_unique<MachineHost>();
   m_previewHost->SetPreview(true);
   m_previewBitmap.lastBorderColour = 255;
   m_previewBitmap.withBorder = false;

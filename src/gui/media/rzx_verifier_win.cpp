@@ -58,7 +58,7 @@ RZXVerifierWin::RZXVerifierWin(wxWindow* parent, MachineHost* mainHost,
   if (!m_recording) m_recording = std::make_shared<DataSource>();
   SetAppIcon(this);
 
-  m_host = std::make_shared<MachineHost>(nullptr, nullptr);
+  m_host = std::make_shared<MachineHost>();
   m_host->SetPreview(true);
   m_host->CreateMachine(Model::spectrum_48k);
   m_host->SetThrottle(false);

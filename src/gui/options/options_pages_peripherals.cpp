@@ -256,7 +256,7 @@ void OptionsPagePeripherals::OnBrowse(wxCommandEvent&) {
 bool OptionsPagePeripherals::AddSnapshot(const std::string& path, const std::string& caption,
                                          bool select) {
   if (!probeHost) {
-    probeHost = std::make_unique<MachineHost>(nullptr, nullptr);
+    probeHost = std::make_unique<MachineHost>();
     probeHost->CreateMachine(Model::spectrum_48k);
   }
   auto source = std::make_shared<DataSource>(path);

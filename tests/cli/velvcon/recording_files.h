@@ -22,7 +22,7 @@ inline bool MakeRecording(const std::filesystem::path& path, uint32_t frames) {
   hosttest::LocateRoms();
   Config::Get().SetDefaults();
   Config::Get().RZXAutoRollbacks = false;
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   if (!host.CreateMachine(Model::spectrum_48k)) return false;
   host.SetPaused(false);
   for (int i = 0; i < 30; ++i) host.UpdateNow();
@@ -41,7 +41,7 @@ inline bool MakeLostSyncRecording(const std::filesystem::path& path) {
   using namespace rzxtest;
   hosttest::LocateRoms();
   Config::Get().SetDefaults();
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   Machine* machine = host.CreateMachine(Model::spectrum_48k);
   if (!machine) return false;
   SetUpLoop(*machine);
@@ -64,7 +64,7 @@ inline bool MakeCheckpointedRecording(const std::filesystem::path& path, uint32_
   hosttest::LocateRoms();
   Config::Get().SetDefaults();
   Config::Get().RZXAutoRollbacks = false;
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   Machine* machine = host.CreateMachine(Model::spectrum_48k);
   if (!machine) return false;
   host.SetPaused(false);

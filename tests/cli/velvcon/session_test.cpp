@@ -11,7 +11,7 @@
 namespace {
 
 TEST(ConsoleSession, QuietDropsOnlyInformationMessages) {
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   GetConsoleOptions() = ConsoleOptions{};
   GetConsoleOptions().quiet = true;
   console::SetColoursEnabled(true);
@@ -28,7 +28,7 @@ TEST(ConsoleSession, QuietDropsOnlyInformationMessages) {
 }
 
 TEST(ConsoleSession, TimeoutCountsTheHostsFrames) {
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   ConsoleOptions& options = GetConsoleOptions();
   options = ConsoleOptions{};
   EXPECT_FALSE(CheckTimeout(host));  // no limit

@@ -49,7 +49,7 @@ class DebuggerEvalTest : public ::testing::Test {
   }
   velvz80::Z80& Z() { return machine->GetZ80(); }
 
-  MachineHost host{nullptr, nullptr};
+  MachineHost host;
   Machine* machine = nullptr;
 };
 

@@ -56,7 +56,7 @@ class DisassemblerWrapperTest : public ::testing::Test {
   }
 
   fs::path dir;
-  MachineHost host{nullptr, nullptr};
+  MachineHost host;
 };
 
 TEST_F(DisassemblerWrapperTest, WithoutAMachineEveryByteIsFF) {

@@ -152,7 +152,7 @@ class SymbolCollectionTest : public ::testing::Test {
   }
 
   fs::path dir;
-  MachineHost host{nullptr, nullptr};
+  MachineHost host;
 };
 
 TEST_F(SymbolCollectionTest, ProgramSymbolsByPageAndAddress) {

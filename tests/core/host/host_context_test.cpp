@@ -94,7 +94,7 @@ TEST_F(HostTest, ContextCallsReachTheHostsOwnState) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    MachineHost own(nullptr, nullptr);
+    MachineHost own;
     RecordingObserver observer;
     own.AddObserver(&observer);
     if (c.withMachine) {

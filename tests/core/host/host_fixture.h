@@ -97,7 +97,7 @@ class HostTest : public ::testing::Test {
   void SetUp() override {
     LocateRoms();
     Config::Get().SetDefaults();
-    host = std::make_unique<MachineHost>(nullptr, nullptr);
+    host = std::make_unique<MachineHost>();
     host->AddObserver(&observer);
   }
   void TearDown() override {

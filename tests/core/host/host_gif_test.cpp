@@ -178,7 +178,7 @@ TEST_F(HostGifTest, DestroyingTheHostCompletesTheFile) {
   RunFrames(2);
   host->RemoveObserver(&observer);
   host.reset();
-  host = std::make_unique<MachineHost>(nullptr, nullptr);
+  host = std::make_unique<MachineHost>();
   host->AddObserver(&observer);
   const auto gif = Read(path);
   ASSERT_TRUE(gif.ok) << gif.error;

@@ -12,10 +12,10 @@ using hosttest::HostTest;
 using hosttest::HostLogCapture;
 
 TEST_F(HostTest, IdentifiersComeFromTheSequenceMachinesUse) {
-  MachineHost first(nullptr, nullptr);
+  MachineHost first;
   Machine* machine = first.CreateMachine(Model::spectrum_48k);
   ASSERT_NE(machine, nullptr);
-  MachineHost second(nullptr, nullptr);
+  MachineHost second;
   EXPECT_LT(first.GetId(), machine->GetConfigurationStamp());
   EXPECT_LT(machine->GetConfigurationStamp(), second.GetId());
 }

@@ -395,7 +395,7 @@ TEST_F(LoadTest, TheSpectrumsTapeHooksReachTheHostsDeck) {
   EXPECT_TRUE(deck->HasTape());
   NullMachineContext none;
   EXPECT_EQ(none.GetTapeDeck(), nullptr);
-  MachineHost other(nullptr, nullptr);
+  MachineHost other;
   EXPECT_FALSE(other.GetTapeDeck()->HasTape());
 }
 

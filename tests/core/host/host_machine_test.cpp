@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/basic/spectrum_texts.h"
 #include "core/database/config.h"
+#include "core/models/spectrum/speccy.h"
 #include "core/tape/tape_deck.h"
 #include "host_fixture.h"
 #include "settings_value.h"
@@ -238,6 +240,47 @@ TEST_F(HostTest, ASelectBlockWaitsForAChoiceOnlyOnAHostWithAnOwner) {
       EXPECT_EQ(deck.GetStatus(), TapeDeckStatus::playing);
     }
   }
+}
+
+// Each machine keeps the keys its own host handed it: two hosts side by side
+// see only their own (the ROM's LAST K takes the key on one only), a machine
+// built in place of another takes over the keys held, and letting go is seen
+// at the next read.
+TEST_F(HostTest, EachHostsMachineKeepsTheKeysItsHostHandedIt) {
+  constexpr uint16_t kLastK = 0x5C08;
+  Machine& first = Make48K();
+  MachineHost other;
+  Machine* second = other.CreateMachine(Model::spectrum_48k);
+  ASSERT_NE(second, nullptr);
+  for (int i = 0; i < 100; ++i) {
+    host->UpdateNow();
+    other.UpdateNow();
+  }
+  ASSERT_NE(first.ReadByte(kLastK), '1');
+
+  KeyboardState keys;
+  first.PressKey(keys, ZXKeyFromName("1"));  // half-row 0xF7FE, bit 0
+  host->SetKeyboardState(keys);
+  for (int i = 0; i < 5; ++i) {
+    host->UpdateNow();
+    other.UpdateNow();
+  }
+  EXPECT_EQ(first.ReadByte(kLastK), '1');
+  EXPECT_NE(second->ReadByte(kLastK), '1');
+  EXPECT_EQ(second->GetInputState(), KeyboardState{});
+
+  Machine* replaced = host->CreateMachine(Model::spectrum_128k);
+  ASSERT_NE(replaced, nullptr);
+  EXPECT_EQ(replaced->GetInputState(), keys);
+  auto& spectrum = dynamic_cast<Speccy&>(*replaced);
+  EXPECT_EQ(spectrum.ReadPort(0xF7FE) & 0x1F, 0x1E);
+  host->SetKeyboardState(KeyboardState{});
+  EXPECT_EQ(spectrum.ReadPort(0xF7FE) & 0x1F, 0x1F);
+
+  // Without a machine the keys go nowhere.
+  host->DestroyMachine();
+  host->SetKeyboardState(keys);
+  EXPECT_EQ(host->CreateMachine(Model::spectrum_48k)->GetInputState(), KeyboardState{});
 }
 
 }  // namespace

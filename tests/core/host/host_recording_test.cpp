@@ -232,7 +232,7 @@ TEST_F(RecordingHostTest, VideoRecordingControl) {
   ASSERT_TRUE(wav.ok) << wav.output;
   // Three frames' shares of the 48K's sample clock (880.59 a frame).
   EXPECT_EQ(hosttest::DecodeAudio(dir / "end.wav").size(), 880u + 881u + 880u);
-  host = std::make_unique<MachineHost>(nullptr, nullptr);
+  host = std::make_unique<MachineHost>();
   host->AddObserver(&observer);
 }
 

@@ -32,8 +32,8 @@ TEST(HostSettings, TwoHostsSideBySideFollowTheirOwnSettings) {
   VELV_REQUIRE_SHARED();
   hosttest::LocateRoms();
   const MachineSettings program(Config::Get());
-  MachineHost early(nullptr, nullptr);
-  MachineHost late(nullptr, nullptr);
+  MachineHost early;
+  MachineHost late;
   velvtest::ChangeHostSettings(early, [](MachineSettings& s) {
     s.Issue2 = true;
     s.LateTimings = false;
@@ -93,7 +93,7 @@ TEST(HostSettings, AHostTakesTheProgramsSettingsWhenMadeAndWhenHandedOn) {
   Config& config = Config::Get();
   const uint16_t saved = config.JupiterRAMSize;
   config.JupiterRAMSize = 3;
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   config.JupiterRAMSize = 35;
   ASSERT_NE(host.CreateMachine(Model::ace), nullptr);
   EXPECT_EQ(host.GetSettings().JupiterRAMSize, 3u);

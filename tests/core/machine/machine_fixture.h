@@ -150,15 +150,6 @@ class TestMachine : public Machine {
   TestZ80 m_z80;
 };
 
-// A test machine that reads its keys and joysticks from the state the test
-// points it at.
-class InputMachine : public TestMachine {
- public:
-  using TestMachine::TestMachine;
-  const KeyboardState* GetInputState() const override { return input; }
-  const KeyboardState* input = nullptr;
-};
-
 // Records notifications and hands out a fixed seed; peripherals come from
 // the factory a test hands it (none without one).
 class FakeHostLink : public NullMachineContext {

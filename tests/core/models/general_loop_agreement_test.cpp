@@ -28,9 +28,8 @@ void ExpectSameState(const Machine& a, const Machine& b, const char* when) {
 
 TEST(GeneralLoopAgreement, Spectrum48K) {
   NullMachineContext contextA, contextB;
-  KeyboardState keysA, keysB;
-  auto a = speccytest::BootedSpeccy48(contextA, &keysA);
-  auto b = speccytest::BootedSpeccy48(contextB, &keysB);
+  auto a = speccytest::BootedSpeccy48(contextA);
+  auto b = speccytest::BootedSpeccy48(contextB);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   b->GetZ80().InstructionHookArmed = true;

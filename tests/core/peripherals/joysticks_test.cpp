@@ -14,7 +14,7 @@
 
 namespace {
 
-using machinetest::InputMachine;
+using machinetest::TestMachine;
 using joystick::kDown;
 using joystick::kFire;
 using joystick::kLeft;
@@ -41,7 +41,7 @@ class JoystickTest : public ::testing::Test {
   }
 
   InputContext context;
-  InputMachine machine{context};
+  TestMachine machine{context};
   KeyboardState keys;
 };
 
@@ -83,7 +83,6 @@ TEST_F(JoystickTest, InterfacesDecodeAndEncodeAsTheirHardware) {
       {"zebra right", PeripheralId::zebra_joystick, {EJ::zebra}, {kRight}, 0x001D, 0xF7},
       {"zebra other port", PeripheralId::zebra_joystick, {EJ::zebra}, {0}, 0x001F, std::nullopt},
   };
-  machine.input = &keys;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     context.Settings().GenuineKempstonJoystickInterface = c.genuine;
@@ -91,6 +90,7 @@ TEST_F(JoystickTest, InterfacesDecodeAndEncodeAsTheirHardware) {
       context.joysticks[i] = c.joystick[i];
       keys.directions[i] = c.directions[i];
     }
+    machine.SetInputState(keys);
     std::unique_ptr<Peripheral> device = Make(c.id);
     ASSERT_NE(device, nullptr);
     EXPECT_FALSE(device->PagesMemory());
@@ -102,7 +102,7 @@ TEST_F(JoystickTest, InterfacesDecodeAndEncodeAsTheirHardware) {
   }
 }
 
-TEST_F(JoystickTest, WithoutInputStateReadsGiveTheIdleValue) {
+TEST_F(JoystickTest, WithNothingHeldReadsGiveTheIdleValue) {
   context.joysticks[0] = EmulatedJoystick::kempston;
   uint8_t value = 0x5A;
   EXPECT_TRUE(Make(PeripheralId::kempston_joystick)->Read(0x1F, value));
@@ -133,10 +133,10 @@ TEST_F(JoystickTest, KempstonIdsShareAClassButNotTheirNamesOrState) {
 TEST_F(JoystickTest, MikroGenAnalogueReportsTheSelectedAxis) {
   std::unique_ptr<Peripheral> device = Make(PeripheralId::mikrogen_analogue_joystick);
   auto& analogue = dynamic_cast<MikroGenAnalogueJoystick&>(*device);
-  machine.input = &keys;
   context.joysticks[2] = EmulatedJoystick::mikrogen_analogue;
   const auto read = [&](uint16_t held) {
     keys.directions[2] = held;
+    machine.SetInputState(keys);
     uint8_t value = 0;
     EXPECT_TRUE(analogue.Read(0x3E80, value));
     return value;

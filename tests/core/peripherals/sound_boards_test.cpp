@@ -14,7 +14,7 @@
 
 namespace {
 
-using machinetest::InputMachine;
+using machinetest::TestMachine;
 using machinetest::TestMachine;
 
 // A machine with a keyboard state, and a context whose inputs emulate the
@@ -37,7 +37,7 @@ class SoundBoardTest : public ::testing::Test {
   }
 
   JoystickContext context;
-  InputMachine machine{context};
+  TestMachine machine{context};
 };
 
 // Where each board selects a register, writes and reads its data; and an
@@ -94,13 +94,12 @@ TEST_F(SoundBoardTest, LexVanReadsNeedBitsOneAndFiveClear) {
 TEST_F(SoundBoardTest, FullerJoystickCombinesEveryInputThatEmulatesIt) {
   std::unique_ptr<Peripheral> board = Make(PeripheralId::fuller_box);
   uint8_t value = 0;
-  // No input state: nothing held, still answered.
+  // Nothing held yet: still answered.
   ASSERT_TRUE(board->Read(0x007F, value));
   EXPECT_EQ(value, 0xFF);
   EXPECT_FALSE(board->Read(0x017F, value));
 
   KeyboardState keys;
-  machine.input = &keys;
   context.joysticks[0] = EmulatedJoystick::fuller;
   context.joysticks[1] = EmulatedJoystick::kempston;  // not this interface
   context.joysticks[2] = EmulatedJoystick::fuller;
@@ -120,6 +119,7 @@ TEST_F(SoundBoardTest, FullerJoystickCombinesEveryInputThatEmulatesIt) {
   };
   for (const Case& c : cases) {
     keys.directions = {c.keyboard, c.controller1, c.controller2};
+    machine.SetInputState(keys);
     ASSERT_TRUE(board->Read(0x007F, value));
     EXPECT_EQ(value, c.expected) << c.keyboard << " " << c.controller1 << " " << c.controller2;
   }

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "core/machine/keyboard_state.h"
 #include "core/models/spectrum/speccy48.h"
 #include "core/models/spectrum/ula_timing.h"
 #include "core/models/zx8x/zx81.h"
@@ -60,7 +59,6 @@ class Spectrum48Printing : public ::testing::Test {
     LocateRoms();
     m = std::make_unique<Speccy48>(static_cast<int32_t>(Model::spectrum_48k), context);
     ASSERT_EQ(m->Initialise(), Status::ok);
-    m->SetKeyboardState(&keys);
     ASSERT_TRUE(m->SetPeripheralAttached(static_cast<int32_t>(PeripheralId::zx_printer), true));
     printer = GetZXPrinter(*m);
     ASSERT_NE(printer, nullptr);
@@ -73,7 +71,6 @@ class Spectrum48Printing : public ::testing::Test {
   }
 
   FactoryContext context;
-  KeyboardState keys;
   std::unique_ptr<Speccy48> m;
   ZXPrinter* printer = nullptr;
 };
@@ -116,11 +113,9 @@ TEST_F(Spectrum48Printing, COPYPrintsTheTop22LinesOfTheScreen) {
 TEST(ZX81Printing, COPYPrintsTheDisplayFile) {
   LocateRoms();
   FactoryContext context;
-  KeyboardState keys;
   ZX81 m(static_cast<int32_t>(Model::zx81), context);
   ASSERT_EQ(m.Initialise(), Status::ok);
   m.SetRAMSize(16384);
-  m.SetKeyboardState(&keys);
   ASSERT_TRUE(m.SetPeripheralAttached(static_cast<int32_t>(PeripheralId::zx_printer), true));
   ZXPrinter* printer = GetZXPrinter(m);
   ASSERT_NE(printer, nullptr);

@@ -111,7 +111,7 @@ class RZXRoundTrip128Test : public ::testing::Test {
  protected:
   void SetUp() override {
     hosttest::LocateRoms();
-    host = std::make_unique<MachineHost>(&keys, nullptr);
+    host = std::make_unique<MachineHost>();
     velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.RZXAutoRollbacks = false; });
     ASSERT_NE(host->CreateMachine(Model::spectrum_128k), nullptr);
     host->SetPaused(false);
@@ -142,6 +142,7 @@ class RZXRoundTrip128Test : public ::testing::Test {
     ++frame;
     keys.matrix.fill(0);
     if ((frame / 5) % 3 != 0) keys.matrix[static_cast<size_t>(frame / 15) % 8] = static_cast<uint8_t>(1u << (frame % 5));
+    host->SetKeyboardState(keys);
     now += 1000000000;
     host->UpdateNow();
   }
@@ -187,7 +188,7 @@ class RZXRoundTrip128Test : public ::testing::Test {
   }
 
   State128 Play(const std::filesystem::path& file, bool& finished) {
-    MachineHost player(nullptr, nullptr);
+    MachineHost player;
     EXPECT_EQ(player.LoadFile(file, false), Status::ok);
     player.SetPaused(false);
     const uint64_t frames = host->GetRZXGenerator().GetFrameCount();

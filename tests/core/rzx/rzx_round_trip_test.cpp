@@ -40,7 +40,7 @@ class RZXRoundTripTest : public ::testing::Test {
  protected:
   void SetUp() override {
     hosttest::LocateRoms();
-    host = std::make_unique<MachineHost>(&keys, nullptr);
+    host = std::make_unique<MachineHost>();
     ASSERT_NE(host->CreateMachine(Model::spectrum_48k), nullptr);
     host->SetPaused(false);
     for (int i = 0; i < 80; ++i) host->UpdateNow();  // the ROM's start-up
@@ -60,6 +60,7 @@ class RZXRoundTripTest : public ::testing::Test {
     ++frame;
     keys.matrix.fill(0);
     if ((frame / 7) % 3 == 1) keys.matrix[static_cast<size_t>(frame / 21) % 8] = static_cast<uint8_t>(1u << (frame % 5));
+    host->SetKeyboardState(keys);
     now += 1000000000;  // a second a frame for the rollback timer
   }
 
@@ -118,7 +119,7 @@ class RZXRoundTripTest : public ::testing::Test {
 
   // Plays the file in a fresh host to its end.
   MachineFingerprint Play(const std::filesystem::path& file, bool& finished, uint64_t frames = 0) {
-    MachineHost player(nullptr, nullptr);
+    MachineHost player;
     EXPECT_EQ(player.LoadFile(file, false), Status::ok);
     player.SetPaused(false);
     // Exactly the recorded frames; the next frame read finds the end of the
@@ -194,6 +195,7 @@ TEST_F(RZXRoundTripTest, DatabaseRollbackAndImportKeepPlaybackExact) {
   for (int i = 0; i < 40; ++i) {
     keys.matrix.fill(0);
     keys.matrix[3] = static_cast<uint8_t>(i & 0x1F);
+    host->SetKeyboardState(keys);
     host->UpdateNow();
   }
   ASSERT_EQ(gen.StopRecording(), Status::ok);
@@ -213,7 +215,7 @@ TEST_F(RZXRoundTripTest, DatabaseRollbackAndImportKeepPlaybackExact) {
   ASSERT_TRUE(db.OpenDatabase());
   db.SetOpen(true);
   ASSERT_EQ(RZXSerialiser(db, gen).SaveToDatabase(), Status::ok);
-  MachineHost second(nullptr, nullptr);
+  MachineHost second;
   ASSERT_EQ(RZXSerialiser(db, second.GetRZXGenerator()).RestoreFromDatabase(), Status::ok);
   const auto fromDb = dir / "db.rzx";
   ASSERT_EQ(second.GetRZXGenerator().WriteFile(fromDb.string()), Status::ok);
@@ -229,7 +231,7 @@ TEST_F(RZXRoundTripTest, DatabaseRollbackAndImportKeepPlaybackExact) {
   ASSERT_EQ(gen.StopRecording(), Status::ok);
   ASSERT_TRUE(gen.GetParts().back().openFrame.has_value());
   ASSERT_EQ(RZXSerialiser(db, gen).SaveToDatabase(), Status::ok);
-  MachineHost resumed(nullptr, nullptr);
+  MachineHost resumed;
   RZXGenerator& later = resumed.GetRZXGenerator();
   ASSERT_EQ(RZXSerialiser(db, later).RestoreFromDatabase(), Status::ok);
   ASSERT_TRUE(later.GetParts().back().openFrame.has_value());
@@ -244,7 +246,7 @@ TEST_F(RZXRoundTripTest, DatabaseRollbackAndImportKeepPlaybackExact) {
   EXPECT_TRUE(finished);
 
   // Imported, the file gives one base snapshot and its frames.
-  MachineHost third(nullptr, nullptr);
+  MachineHost third;
   RZXGenerator& imported = third.GetRZXGenerator();
   ASSERT_EQ(imported.ImportRZXFile(file.string()), Status::ok);
   EXPECT_EQ(imported.GetCreator(), "Velvane 2.0.7");

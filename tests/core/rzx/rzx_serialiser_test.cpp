@@ -66,7 +66,7 @@ TEST_F(RZXSerialiserTest, SavesChangedPartsAndRestores) {
     before.emplace_back(p.id, p.type, p.frames.size(), p.snapshot->GetData());
   const int32_t nextId = gen().GetParts().back().id + 1;
 
-  MachineHost other(nullptr, nullptr);
+  MachineHost other;
   ASSERT_EQ(RZXSerialiser(db, other.GetRZXGenerator()).RestoreFromDatabase(), Status::ok);
   RZXGenerator& restored = other.GetRZXGenerator();
   EXPECT_EQ(restored.GetCreator(), "It's me");

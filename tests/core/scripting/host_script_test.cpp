@@ -41,7 +41,7 @@ class HostScripts : public ::testing::Test {
       FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
     }
     Config::Get().SetDefaults();
-    host = std::make_unique<MachineHost>(nullptr, nullptr);
+    host = std::make_unique<MachineHost>();
     host->AddObserver(&observer);
     machine = host->CreateMachine(Model::spectrum_48k);
     ASSERT_NE(machine, nullptr);
@@ -74,7 +74,7 @@ class HostScripts : public ::testing::Test {
 TEST_F(HostScripts, TheEngineKnowsItsHost) {
   ASSERT_TRUE(host->GetLuaInterface());
   EXPECT_EQ(GetHostFromLua(host->GetLuaInterface()->GetState()->GetMainState()), host.get());
-  MachineHost other(nullptr, nullptr);
+  MachineHost other;
   Lua("only_here = true");
   EXPECT_EQ(luatest::Eval(*other.GetLuaInterface(), "return only_here"), "nil");
 }

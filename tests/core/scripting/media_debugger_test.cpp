@@ -44,7 +44,7 @@ TEST(VelvMediaAndDebugger, OnAStandInWithoutAMachine) {
 }
 
 TEST(VelvMediaAndDebugger, OnAHostWithoutAMachine) {
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   host.DestroyMachine();
   EXPECT_EQ(RunCases(*host.GetLuaInterface(),
                      {{"velv.start_recording_rzx()", "13"},

@@ -178,7 +178,7 @@ class HostHarness : public Harness {
     if (const char* base = std::getenv("VELVANE_BASE")) {
       FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
     }
-    host = std::make_unique<MachineHost>(nullptr, nullptr);
+    host = std::make_unique<MachineHost>();
   }
   void TearDown() override {
     host.reset();

@@ -82,7 +82,7 @@ class VelvCases : public ::testing::Test {
     config.recent_tapes.Add("/tapes/second.tap");
     config.recent_tapes.Add("/tapes/first.tap");
     config.recent_snapshots.Add("/snaps/one.sna");
-    host = std::make_unique<MachineHost>(nullptr, nullptr);
+    host = std::make_unique<MachineHost>();
     ASSERT_NE(host->CreateMachine(Model::spectrum_48k), nullptr);
 
     root = fs::canonical(velvtest::MakeTempDir("cases"));

@@ -20,7 +20,7 @@ class Interface1RomTest : public ::testing::Test {
     VELV_REQUIRE_FILE(velvtest::SharedPath("roms/if1-2.rom"));
     VELV_REQUIRE_FILE(cartridge);
     context.peripherals = &CorePeripheralFactory::Instance();
-    machine = speccytest::BootedSpeccy48(context, nullptr);
+    machine = speccytest::BootedSpeccy48(context);
     ASSERT_TRUE(machine);
     ASSERT_TRUE(machine->SetPeripheralAttached(static_cast<int32_t>(PeripheralId::zx_if1), true, 2));
     interface1 = dynamic_cast<Interface1*>(machine->GetPeripheral(static_cast<int32_t>(PeripheralId::zx_if1)));

@@ -20,14 +20,12 @@ struct SpeccyRig {
   decktest::FakeDeckHost host;
   TapeDeck deck{host};
   Speccy48 m{static_cast<int32_t>(Model::spectrum_48k), host};
-  KeyboardState keys;
 
   SpeccyRig() {
     speccytest::LocateRoms();
     host.machine = &m;
     host.deckLink = &deck;
     EXPECT_EQ(m.Initialise(), Status::ok);
-    m.SetKeyboardState(&keys);
     speccytest::RunFrames(m, 100);
   }
   ~SpeccyRig() {
@@ -36,10 +34,12 @@ struct SpeccyRig {
   }
 
   // Holds the keys (half-row, bit) for a few frames, then lets go.
-  void Tap(std::initializer_list<std::pair<int, int>> pressed) {
+  void Tap(const std::vector<std::pair<int, int>>& pressed) {
+    KeyboardState keys;
     for (auto [row, bit] : pressed) keys.matrix[static_cast<std::size_t>(row)] |= static_cast<uint8_t>(1u << bit);
+    m.SetInputState(keys);
     speccytest::RunFrames(m, 5);
-    keys.matrix = {};
+    m.SetInputState(KeyboardState{});
     speccytest::RunFrames(m, 5);
   }
   // Types LOAD "" and ENTER.

@@ -152,10 +152,7 @@ Key Letter(char c) {
 void Press(SpeccyRig& rig, std::initializer_list<Key> keys) {
   std::vector<std::pair<int, int>> pressed;
   for (Key k : keys) pressed.emplace_back(k.row, k.bit);
-  for (auto [row, bit] : pressed) rig.keys.matrix[static_cast<std::size_t>(row)] |= static_cast<uint8_t>(1u << bit);
-  speccytest::RunFrames(rig.m, 5);
-  rig.keys.matrix = {};
-  speccytest::RunFrames(rig.m, 5);
+  rig.Tap(pressed);
 }
 
 // Types keys one after the other: a letter or digit as it is, '"' and ','

@@ -34,7 +34,7 @@ class PlaceholderServiceTest : public ::testing::Test {
 TEST_F(PlaceholderServiceTest, LoadsOnceWhileRemembered) {
   fs::create_directories(base / "States");
   fs::copy_file(VELV_PLACEHOLDER_PATH, base / "States" / "nosnapshot.szx");
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   fs::path remembered;
   LoadNoSnapshotPlaceholder(host, remembered, true);
   EXPECT_EQ(remembered, base / "States" / "nosnapshot.szx");
@@ -51,7 +51,7 @@ TEST_F(PlaceholderServiceTest, LoadsOnceWhileRemembered) {
 }
 
 TEST_F(PlaceholderServiceTest, AMissingPlaceholderEmptiesThePathEachTime) {
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   fs::path remembered = "/somewhere/else.szx";
   LoadNoSnapshotPlaceholder(host, remembered, false);
   EXPECT_TRUE(remembered.empty());

@@ -44,7 +44,7 @@ class FileDialogFilterTest : public ::testing::Test {
     }
     Config::Get().SetDefaults();
   }
-  MachineHost host{nullptr, nullptr};
+  MachineHost host;
 };
 
 TEST_F(FileDialogFilterTest, OpenDialogListsGroupsTypesAndAllFiles) {

@@ -48,7 +48,7 @@ TEST(PlaceholderSnapshotTest, LoadsIntoAHostAndKeepsItsScreen) {
     FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
   }
   Config::Get().SetDefaults();
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   ASSERT_EQ(host.LoadFile(VELV_PLACEHOLDER_PATH, false), Status::ok);
   Machine* machine = host.GetMachine();
   ASSERT_NE(machine, nullptr);

@@ -100,7 +100,7 @@ TEST_F(FilePreviewTest, ASnapshotRunsWithItsPictureAndATapeListsItsBasic) {
   // The placeholder with a screen all red: it stays stopped, so it stays red.
   const fs::path red = dir / "red.szx";
   {
-    MachineHost maker(nullptr, nullptr);
+    MachineHost maker;
     ASSERT_EQ(maker.LoadFile(NoSnapshotPlaceholderPath(), false), Status::ok);
     for (uint16_t a = 0x5800; a < 0x5B00; ++a) maker.GetMachine()->WriteByte(a, 0x12);
     ASSERT_EQ(maker.SaveFile(red, false), Status::ok);

@@ -232,8 +232,7 @@ namespace {
 
 // A 48K recording of that many frames made by a host of the test's own.
 std::filesystem::path RecordShortRZX(int frames = 40) {
-  KeyboardState keys{};
-  MachineHost host(&keys, nullptr);
+  MachineHost host;
   EXPECT_NE(host.CreateMachine(Model::spectrum_48k), nullptr);
   host.SetPaused(false);
   for (int i = 0; i < 50; ++i) host.UpdateNow();

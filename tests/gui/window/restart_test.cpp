@@ -324,8 +324,7 @@ TEST(CommandLineTest, ExitStatusesAreThoseTheHelpNames) {
 
   const fs::path recording = program.Root() / "short.rzx";
   {
-    KeyboardState keys{};
-    MachineHost host(&keys, nullptr);
+    MachineHost host;
     ASSERT_NE(host.CreateMachine(Model::spectrum_48k), nullptr);
     host.SetPaused(false);
     for (int i = 0; i < 20; ++i) host.UpdateNow();

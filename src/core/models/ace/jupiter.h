@@ -81,7 +81,6 @@ class Jupiter : public Machine, public JupiterBus, public IObserver {
   const velvz80::Z80& GetZ80() const override { return m_z80; }
   velvz80::Z80& GetZ80() override { return m_z80; }
   void PressKey(KeyboardState& state, uint16_t keyCode) const override;
-  const KeyboardState* GetInputState() const override { return m_keyboard.Get(); }
   bool IsPeripheralSupported(int32_t id) const override;
   int32_t GetKeyboardAssistMode() const override { return 2; }
   void SetINTLineLow() override;
@@ -146,9 +145,6 @@ class Jupiter : public Machine, public JupiterBus, public IObserver {
   // saves). With automatic tape stop and start the deck then waits at the
   // next block, and runs on when the ROM listens to a block with no bytes.
   void LoadTrap(TapeDeck& deck);
-  // The keyboard state the port reads work on (owned by the host); null for
-  // none.
-  void SetKeyboardState(const KeyboardState* state);
 
   // ---- State ----------------------------------------------------------------------
 
@@ -178,8 +174,8 @@ class Jupiter : public Machine, public JupiterBus, public IObserver {
   std::atomic<uint32_t> m_errorBreakpointId{0};
 
   // Keyboard.
-  KeyboardWatch m_keyboard;  // the host's state and the contents last turned into rows
   std::array<uint8_t, 8> m_effectiveRows{};  // row j: address line A(8 + j)
+  bool m_anyKeyRow = false;  // any key down in the rows
 
   // Attached peripherals the odd ports offer accesses to, in bus order.
   PeripheralPortBus m_portBus;

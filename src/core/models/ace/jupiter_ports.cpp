@@ -4,7 +4,6 @@
 
 #include "core/machine/host_key_pairs.h"
 #include "core/models/ace/jupiter.h"
-#include "core/peripherals/controller_profiles.h"
 #include "core/tape/tape_deck.h"
 
 namespace {
@@ -48,20 +47,14 @@ void Jupiter::PressKey(KeyboardState& state, uint16_t keyCode) const {
   state.matrix[7 - row] |= static_cast<uint8_t>(1u << (4 - column));
 }
 
-void Jupiter::SetKeyboardState(const KeyboardState* state) {
-  m_keyboard.Watch(state);
-  m_keyboard.Forget();
-}
-
 void Jupiter::UpdateKeyboardRows(const KeyboardState& state) {
   KeyboardState effective = state;
-  ApplyActiveControllerKeys(*this, effective);
+  ApplyActiveControllerKeys(effective);
 
   PressHostKeyPairs(*this, effective, kAceHostPairs);
 
-  const CursorDirectionWords words = CombineCursorDirections(effective);
-  const uint16_t cursorWord = words.nativeCursorKeys;
-  const uint16_t joystickWord = words.cursorJoystick;
+  const uint16_t cursorWord = GetJoystickDirections(effective, EmulatedJoystick::native_cursor_keys);
+  const uint16_t joystickWord = GetJoystickDirections(effective, EmulatedJoystick::cursor);
   for (uint32_t bit = 0; bit < 4; ++bit) {
     if (cursorWord & (1u << bit)) {
       PressKey(effective, kAceKeyShift);
@@ -72,12 +65,13 @@ void Jupiter::UpdateKeyboardRows(const KeyboardState& state) {
     if (joystickWord & (1u << bit)) PressKey(effective, kAceCursorJoystick[bit]);
   }
   m_effectiveRows = effective.matrix;
+  m_anyKeyRow = effective.matrix != decltype(effective.matrix){};
 }
 
 void Jupiter::SetSpeaker(bool on) { m_beeper.SetLevel(m_z80.TStates, on); }
 
 uint8_t Jupiter::ReadPort(uint16_t port) {
-  if (m_keyboard.TakeChange()) UpdateKeyboardRows(m_keyboard.Seen());
+  if (TakeInputChange()) UpdateKeyboardRows(GetInputState());
 
   if (port & 1) {
     uint8_t value = 0x20;
@@ -97,7 +91,7 @@ uint8_t Jupiter::ReadPort(uint16_t port) {
       }
     }
   }
-  if (m_keyboard.Get() != nullptr && GetKeyboardAssistState() == 0) {
+  if (m_anyKeyRow && GetKeyboardAssistState() == 0) {
     for (uint32_t row = 0; row < 8; ++row) {
       if (!(port & (1u << (8 + row)))) value &= static_cast<uint8_t>(~m_effectiveRows[row]);
     }

@@ -186,15 +186,16 @@ class Speccy : public Machine, public SpeccyBus {
   // The 24 text rows of the displayed screen, read by matching each cell
   // against the character set CHARS points to.
   void ScreenToText(std::vector<std::string>& lines) const override;
-  Status SaveScreenAsGIF(const std::filesystem::path& path, bool includeBorder) override;
+  using Machine::SaveScreenAsGIF;
   // With animateFlash and FLASH in use, a two-frame GIF of both phases.
   Status SaveScreenAsGIF(const std::filesystem::path& path, bool includeBorder,
-                         bool animateFlash);
+                         bool animateFlash) override;
 
   // ---- Spectrum services ------------------------------------------------------
 
   // Sets the border colour without a port write (snapshot loading).
   void SetBorderColour(uint8_t colour);
+  int32_t GetBorderColour() const override { return m_lastPortFEWrite & 7; }
   // Replaces the whole port FE latch without a port write (snapshot loading):
   // border, MIC and EAR bits as the last OUT left them.
   void SetPortFELatch(uint8_t value);
@@ -213,10 +214,6 @@ class Speccy : public Machine, public SpeccyBus {
   // The byte the ULA is fetching at the T-state, if any.
   std::optional<uint8_t> FloatingBusValue(uint32_t tstate) const;
 
-  // The keyboard state the port reads work on (owned by the host); null for
-  // none.
-  void SetKeyboardState(const KeyboardState* state) { m_keyboard.Watch(state); }
-
   uint8_t GetContentionDelay(uint32_t tstate) const { return m_contention.Delay(tstate); }
   const ula::ContentionTable& GetContentionTable() const { return m_contention; }
   const SpeccyTimings& GetSpeccyTimings() const { return m_timings; }
@@ -229,7 +226,6 @@ class Speccy : public Machine, public SpeccyBus {
   // The built-in AY's section of the state text, which the 128K family's
   // GetStateText appends after its own lines; nothing on a model without one.
   void AppendBuiltInAYState(std::vector<std::string>& lines) const;
-  const KeyboardState* GetInputState() const override { return m_keyboard.Get(); }
   uint8_t GetLastPortFEWrite() const { return m_lastPortFEWrite; }
   uint8_t GetLastContendedBusByte() const { return lastContendedByte; }
   uint8_t GetErrNrWriterROM() const { return errorReportOrigin; }
@@ -295,8 +291,10 @@ class Speccy : public Machine, public SpeccyBus {
   std::optional<uint8_t> m_loadedIntHeld;
   std::unique_ptr<BeeperBase> m_beeper;
   std::unique_ptr<ZX128AY> m_builtInAY;
-  KeyboardWatch m_keyboard;  // the host's state and the contents last turned into rows
+  // The rows the input state last gave (bit set: key down), and whether any
+  // key is down in them.
   std::array<uint8_t, 8> m_effectiveRows{};
+  bool m_anyKeyRow = false;
   uint8_t m_cachedHighByte = 0;
   bool m_keyCacheValid = false;
   uint8_t m_cachedKeyBits = 0x1F;

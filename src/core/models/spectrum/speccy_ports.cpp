@@ -4,7 +4,6 @@
 
 #include "core/basic/spectrum_texts.h"
 #include "core/models/spectrum/speccy.h"
-#include "core/peripherals/controller_profiles.h"
 
 namespace {
 
@@ -61,8 +60,7 @@ void Speccy::SetPortFELatch(uint8_t value) {
 
 void Speccy::UpdateKeyboardRows(const KeyboardState& state) {
   KeyboardState effective = state;
-  ApplyActiveControllerKeys(*this, effective);
-  ProfileManager& profiles = ProfileManager::Get();
+  ApplyActiveControllerKeys(effective);
 
   const uint16_t hostWord = effective.directions[0];
   for (const KeyPair& pair : kSpectrumHostPairs) {
@@ -73,13 +71,7 @@ void Speccy::UpdateKeyboardRows(const KeyboardState& state) {
   }
 
   for (const JoystickKeys& joystick : kJoystickKeys) {
-    uint16_t word = 0;
-    for (int input = 0; input < ProfileManager::kInputs; ++input) {
-      ControllerProfile* active = profiles.GetActive(input);
-      if (active != nullptr && active->emulatedJoystick == joystick.kind) {
-        word |= effective.directions[static_cast<std::size_t>(input)];
-      }
-    }
+    const uint16_t word = GetJoystickDirections(effective, joystick.kind);
     for (int bit = 0; bit < 5; ++bit) {
       if (!(word & (1u << bit))) continue;
       for (const char* key : joystick.keys[bit]) {
@@ -88,6 +80,8 @@ void Speccy::UpdateKeyboardRows(const KeyboardState& state) {
     }
   }
   m_effectiveRows = effective.matrix;
+  m_anyKeyRow = effective.matrix != decltype(effective.matrix){};
+  m_keyCacheValid = false;
 }
 
 void Speccy::UpdatePortHooks() {
@@ -104,10 +98,7 @@ uint8_t Speccy::ReadPort(uint16_t port) {
   // While an RZX recording plays, its recorded values answer every read.
   if (m_context.IsPlayingInputRecording()) return m_context.ReadRecordedPort(port);
 
-  if (m_keyboard.TakeChange()) {
-    UpdateKeyboardRows(m_keyboard.Seen());
-    m_keyCacheValid = false;
-  }
+  if (TakeInputChange()) UpdateKeyboardRows(GetInputState());
 
   uint8_t value = 0xFF;
   bool handled = false;
@@ -143,8 +134,8 @@ uint8_t Speccy::ReadPort(uint16_t port) {
     }
   }
 
-  // While keyboard assist types, the host's keys are not read.
-  if (m_keyboard.Get() == nullptr || GetKeyboardAssistState() != 0) return value;
+  // While keyboard assist types, the front end's keys are not read.
+  if (!m_anyKeyRow || GetKeyboardAssistState() != 0) return value;
 
   // The row cache holds only what the keyboard matrix gives for one high
   // address byte; everything else (EAR, keyboard assist) is applied afresh on

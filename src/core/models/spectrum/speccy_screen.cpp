@@ -61,10 +61,6 @@ void Speccy::ScreenToText(std::vector<std::string>& lines) const {
   }
 }
 
-Status Speccy::SaveScreenAsGIF(const std::filesystem::path& path, bool includeBorder) {
-  return SaveScreenAsGIF(path, includeBorder, false);
-}
-
 Status Speccy::SaveScreenAsGIF(const std::filesystem::path& path, bool includeBorder,
                                bool animateFlash) {
   bool flashing = false;

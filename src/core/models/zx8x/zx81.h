@@ -85,7 +85,6 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   int32_t GetKeyboardAssistMode() const override { return 2; }
   // Sets bit (key mod 5) of row (key div 5); other codes press nothing.
   void PressKey(KeyboardState& state, uint16_t keyCode) const override;
-  const KeyboardState* GetInputState() const override { return m_keyboard.Get(); }
 
   // ---- Keyboard assist and error reports (zx81_basic.cpp) -------------------
 
@@ -163,9 +162,6 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   // processor is at the ROM's tape routine.
   void TrapTapeSave(MachineTapeDeck& deck);
   void TrapTapeLoad(TapeDeck& deck);
-  // The keyboard state the port reads work on (owned by the host); null for
-  // none.
-  void SetKeyboardState(const KeyboardState* state);
 
   // ---- State -------------------------------------------------------------------
 
@@ -218,8 +214,8 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   ChromaColourMode m_colourMode = ChromaColourMode::disabled;
 
   // Keyboard.
-  KeyboardWatch m_keyboard;  // the host's state and the contents last turned into rows
   std::array<uint8_t, 8> m_effectiveRows{};
+  bool m_anyKeyRow = false;  // any key down in the rows
 
   // The attached peripherals the ports reach, in bus order, and those the
   // hot paths ask by name, null when absent.

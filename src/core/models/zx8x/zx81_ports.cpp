@@ -7,7 +7,6 @@
 #include "core/foundations/velvy_log.h"
 #include "core/machine/host_key_pairs.h"
 #include "core/models/zx8x/zx81.h"
-#include "core/peripherals/controller_profiles.h"
 #include "core/peripherals/sound_boards.h"
 #include "core/tape/tape_deck.h"
 
@@ -53,20 +52,14 @@ void ZX81::PressKey(KeyboardState& state, uint16_t keyCode) const {
   state.matrix[keyCode / 5] |= static_cast<uint8_t>(1u << (keyCode % 5));
 }
 
-void ZX81::SetKeyboardState(const KeyboardState* state) {
-  m_keyboard.Watch(state);
-  m_keyboard.Forget();
-}
-
 void ZX81::UpdateKeyboardRows(const KeyboardState& state) {
   KeyboardState effective = state;
-  ApplyActiveControllerKeys(*this, effective);
+  ApplyActiveControllerKeys(effective);
 
   PressHostKeyPairs(*this, effective, kZX81HostPairs);
 
-  const CursorDirectionWords words = CombineCursorDirections(effective);
-  const uint16_t cursorWord = words.nativeCursorKeys;
-  const uint16_t joystickWord = words.cursorJoystick;
+  const uint16_t cursorWord = GetJoystickDirections(effective, EmulatedJoystick::native_cursor_keys);
+  const uint16_t joystickWord = GetJoystickDirections(effective, EmulatedJoystick::cursor);
   for (int bit = 0; bit < 5; ++bit) {
     if (cursorWord & (1u << bit)) {
       // The ZX80 ROM has no key for fire.
@@ -77,11 +70,12 @@ void ZX81::UpdateKeyboardRows(const KeyboardState& state) {
     if (joystickWord & (1u << bit)) PressKey(effective, kZX81CursorJoystick[bit]);
   }
   m_effectiveRows = effective.matrix;
+  m_anyKeyRow = effective.matrix != decltype(effective.matrix){};
 }
 
 uint8_t ZX81::ReadPort(uint16_t port) {
   uint8_t value = 0xFF;
-  if (m_keyboard.TakeChange()) UpdateKeyboardRows(m_keyboard.Seen());
+  if (TakeInputChange()) UpdateKeyboardRows(GetInputState());
 
   for (uint32_t i = 0; i < m_portBus.readerCount; ++i) m_portBus.readers[i]->Read(port, value);
   if (port & 1) return value;
@@ -97,7 +91,7 @@ uint8_t ZX81::ReadPort(uint16_t port) {
       if (!(port & (1u << (8 + k / 5)))) value &= static_cast<uint8_t>(~(1u << (k % 5)));
     }
   }
-  if (m_keyboard.Get() != nullptr && GetKeyboardAssistState() == 0) {
+  if (m_anyKeyRow && GetKeyboardAssistState() == 0) {
     for (uint32_t row = 0; row < 8; ++row) {
       if (!(port & (1u << (8 + row)))) value &= static_cast<uint8_t>(~m_effectiveRows[row]);
     }

@@ -86,10 +86,12 @@ TEST(JupiterPorts, KeyboardSpeakerAndOddPorts) {
   Rig rig;
   Jupiter& m = *rig.m;
   m.PressKey(rig.keys, key::shift);
+  rig.HoldKeys();
   EXPECT_EQ(m.ReadPort(0xFEFE), 0x3E);
   EXPECT_EQ(m.ReadPort(0xFFFE), 0x3F);  // A8 high: not that half-row
   EXPECT_EQ(m.ReadPort(0x00FE), 0x3E);
   rig.keys.matrix.fill(0);
+  rig.HoldKeys();
   EXPECT_EQ(m.ReadPort(0xFEFE), 0x3F);
 
   EXPECT_EQ(m.ReadPort(0xFEFF), 0x20);  // odd, nothing attached
@@ -112,9 +114,9 @@ TEST(JupiterPorts, KeyboardSpeakerAndOddPorts) {
   EXPECT_FALSE(m.IsPeripheralSupported(6));
 }
 
+// The rig's host answers from its own profiles: the keyboard emulates the
+// native cursor keys.
 TEST(JupiterPorts, HostKeysAndCursorKeysPressTheAcesKeys) {
-  ProfileManager& pm = ProfileManager::Get();
-  pm.Reset();  // the keyboard: native cursor keys
   struct Case {
     int input;
     uint16_t word;
@@ -140,13 +142,14 @@ TEST(JupiterPorts, HostKeysAndCursorKeysPressTheAcesKeys) {
                                     << std::hex << c.port);
     Rig rig;
     if (c.input == 1) {
-      pm.FindOrCreateProfile(1, "Pad", 1)->emulatedJoystick = EmulatedJoystick::cursor;
+      rig.host.profiles.FindOrCreateProfile(1, "Pad", 1)->emulatedJoystick = EmulatedJoystick::cursor;
     }
     rig.keys.directions[static_cast<std::size_t>(c.input)] = c.word;
+    rig.HoldKeys();
     EXPECT_EQ(rig.m->ReadPort(c.port), c.value);
     rig.keys.directions.fill(0);
+    rig.HoldKeys();
     EXPECT_EQ(rig.m->ReadPort(c.port), 0x3F);
-    pm.Reset();
   }
 }
 

@@ -16,6 +16,7 @@
 #include "core/peripherals/peripheral_factory.h"
 #include "core/tape/tape_deck.h"
 #include "platform/folders.h"
+#include "../../peripherals/profile_context.h"
 
 namespace acetest {
 
@@ -32,7 +33,7 @@ inline void LocateRoms() {
 }
 
 // The host as the machine and its deck see it, observers included.
-class Host : public NullMachineContext {
+class Host : public profiletest::WithProfiles<NullMachineContext> {
  public:
   Machine* GetMachine() override { return machine; }
   MachineTapeDeck* GetTapeDeck() override { return deck.get(); }
@@ -69,7 +70,6 @@ struct Rig {
     m = std::make_unique<Jupiter>(static_cast<int32_t>(Model::ace), host);
     host.machine = m.get();
     host.deck = std::make_unique<TapeDeck>(host);
-    m->SetKeyboardState(&keys);
   }
   ~Rig() {
     host.deck->Reset();
@@ -80,6 +80,8 @@ struct Rig {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) m->RunFrame();
   }
+  // Hands `keys` to the machine: what it holds from now on.
+  void HoldKeys() { m->SetInputState(keys); }
   // Runs frames until the ROM waits for a key; false when it never does.
   bool Boot() {
     for (int i = 0; i < 300; ++i) {

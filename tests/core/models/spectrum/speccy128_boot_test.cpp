@@ -172,16 +172,6 @@ INSTANTIATE_TEST_SUITE_P(Models, Speccy128Boot,
                          ::testing::Values(MenuCase{Model::spectrum_128k, true},
                                            MenuCase{Model::spectrum_plus2, false}));
 
-// Holds each chord for a few frames, then lets go, as a user types.
-void Type(Speccy& m, KeyboardState& keys, const std::vector<std::vector<std::string>>& chords) {
-  for (const auto& chord : chords) {
-    keys = KeyboardState{};
-    for (const std::string& name : chord) m.PressKey(keys, ZXKeyFromName(name));
-    RunFrames(m, 4);
-    keys = KeyboardState{};
-    RunFrames(m, 8);
-  }
-}
 
 // Runs until the screen shows the text; false when the frames run out.
 bool RunFramesUntilShown(Speccy& m, const std::string& text, int maxFrames) {
@@ -202,8 +192,6 @@ TEST(Speccy128AutoLoad, TheTapeLoaderLoadsA128KProgram) {
   host.deckLink = &deck;
   Speccy128 m(static_cast<int32_t>(Model::spectrum_128k), host);
   ASSERT_EQ(m.Initialise(), Status::ok);
-  KeyboardState keys;
-  m.SetKeyboardState(&keys);
   host.machine = &m;
   host.Settings().TapeFlashLoad = true;
 
@@ -216,7 +204,7 @@ TEST(Speccy128AutoLoad, TheTapeLoaderLoadsA128KProgram) {
   ASSERT_TRUE(RunFramesUntilShown(m, "1982 Sinclair Research Ltd", 600)) << ScreenText(m);
   EXPECT_EQ(m.GetLast7FFD(), 0x10);  // 48 BASIC, paging still open
   // LOAD is J in K mode; "" is SYMBOL SHIFT with P, twice.
-  Type(m, keys, {{"J"}, {"Symbol Shift", "P"}, {"Symbol Shift", "P"}, {"Enter"}});
+  speccytest::TypeChords(m, {{"J"}, {"Symbol Shift", "P"}, {"Symbol Shift", "P"}, {"Enter"}});
 
   // The CODE files load and run: the program's title screen.
   EXPECT_TRUE(RunFramesUntilShown(m, "MEMOEDIT 128K", 600)) << ScreenText(m);
@@ -238,8 +226,6 @@ TEST(Speccy128AutoLoad, APianoProgramSoundsTheAY) {
   host.deckLink = &deck;
   Speccy128 m(static_cast<int32_t>(Model::spectrum_128k), host);
   ASSERT_EQ(m.Initialise(), Status::ok);
-  KeyboardState keys;
-  m.SetKeyboardState(&keys);
   host.machine = &m;
   host.Settings().TapeFlashLoad = true;
   RunFrames(m, 150);
@@ -284,8 +270,7 @@ TEST(Speccy128AutoLoad, APianoProgramSoundsTheAY) {
     return high - low;
   };
 
-  keys = KeyboardState{};
-  m.PressKey(keys, ZXKeyFromName("Z"));
+  speccytest::HoldKeys(m, {"Z"});
   RunFrames(m, 30);
   // Z is the note of period 424 on channel A, tone only, full volume.
   EXPECT_EQ(ay.GetRegister(0), 424 & 0xFF);
@@ -295,7 +280,7 @@ TEST(Speccy128AutoLoad, APianoProgramSoundsTheAY) {
   EXPECT_GT(frameLoudness(), 1000);
   EXPECT_NE(ScreenText(m).find("Z 424"), std::string::npos) << ScreenText(m);
 
-  keys = KeyboardState{};
+  speccytest::HoldKeys(m, {});
   RunFrames(m, 30);
   EXPECT_EQ(ay.GetRegister(8), 0);
   EXPECT_EQ(ay.GetRegister(7), 0xFF);

@@ -7,6 +7,7 @@
 
 #include "core/basic/spectrum_texts.h"
 #include "core/peripherals/controller_profiles.h"
+#include "../../peripherals/profile_context.h"
 #include "core/peripherals/filtered_beeper.h"
 #include "core/machine/machine_context.h"
 #include "core/machine/machine_tape_deck.h"
@@ -300,14 +301,17 @@ TEST_F(Speccy48Test, CanvasAndSoundWorkOnlyForSomeoneWhoTakesThem) {
   EXPECT_EQ(m->GetSpeccyDisplay().screenCopy[0], 0x3C);
 }
 
+// The context answers from its own profiles: the keyboard emulates the
+// native cursor keys.
 TEST_F(Speccy48Test, KeyboardMatrixThroughPortFE) {
-  auto m = Make();
+  profiletest::WithProfiles<NullMachineContext> context(host.Settings());
+  auto m = Make(Model::spectrum_48k, &context);
   KeyboardState keys;
   m->PressKey(keys, ZXKeyFromName("Q"));      // row 2 (0xFBFE) bit 0
   m->PressKey(keys, ZXKeyFromName("T"));      // row 2 bit 4
   m->PressKey(keys, ZXKeyFromName("Space"));  // row 7 (0x7FFE) bit 0
   m->PressKey(keys, ZXKeyFromName("Caps Shift"));  // row 0 (0xFEFE) bit 0
-  m->SetKeyboardState(&keys);
+  m->SetInputState(keys);
   EXPECT_EQ(keys.matrix[2], 0x11);
   struct Case {
     uint16_t port;
@@ -320,13 +324,16 @@ TEST_F(Speccy48Test, KeyboardMatrixThroughPortFE) {
   }
   // A change of the keyboard state is seen on the next read of the same row.
   keys.matrix[0] = 0;
+  m->SetInputState(keys);
   EXPECT_EQ(m->ReadPort(0xFEFE), 0xFF);
   // Host keys typed as pairs: DELETE is CAPS SHIFT + 0.
   keys.directions[0] = 1u << 6;
+  m->SetInputState(keys);
   EXPECT_EQ(m->ReadPort(0xFEFE), 0xFE);
   EXPECT_EQ(m->ReadPort(0xEFFE), 0xFE);
   // The keyboard's profile is native cursor keys: left is CAPS SHIFT + 5.
   keys.directions[0] = 1u << 0;
+  m->SetInputState(keys);
   EXPECT_EQ(m->ReadPort(0xF7FE), 0xEF);
   EXPECT_EQ(m->ReadPort(0xFEFE), 0xFE);
 }
@@ -516,15 +523,15 @@ TEST_F(Speccy48Test, RzxRecordingClosesFramesAtTheInterrupt) {
 }
 
 TEST_F(Speccy48Test, ControllerProfilesPressKeys) {
-  ProfileManager& pm = ProfileManager::Get();
-  pm.Reset();
-  auto m = Make();
+  profiletest::WithProfiles<NullMachineContext> context(host.Settings());
+  ProfileManager& pm = context.profiles;
+  auto m = Make(Model::spectrum_48k, &context);
   KeyboardState keys;
-  m->SetKeyboardState(&keys);
   // Controller 1 as a Sinclair Interface 2 (port 1) joystick: fire is 0,
   // up is 9.
   pm.FindOrCreateProfile(1, "Pad", 1)->emulatedJoystick = EmulatedJoystick::sinclair_if2_port_1;
   keys.directions[1] = KeyboardState::kFireFlag | 0x4;
+  m->SetInputState(keys);
   EXPECT_EQ(m->ReadPort(0xEFFE), 0xFF & ~0x01 & ~0x02);
   // A controller button bound to a key presses that key.
   ControllerProfile* pad = pm.FindOrCreateProfile(1, "Pad", 2);
@@ -532,9 +539,9 @@ TEST_F(Speccy48Test, ControllerProfilesPressKeys) {
   pad->emulatedJoystick = EmulatedJoystick::kempston;
   keys.directions[1] = 0;
   keys.buttons[1] = 0x2;
+  m->SetInputState(keys);
   EXPECT_EQ(m->ReadPort(0x7FFE), 0xFE);
   EXPECT_EQ(m->ReadPort(0xEFFE), 0xFF);  // no key-pressing joystick now
-  pm.Reset();
 }
 
 }  // namespace

@@ -23,20 +23,12 @@ using Chord = std::vector<std::string>;
 class Speccy48Typing : public ::testing::Test {
  protected:
   void SetUp() override {
-    m = speccytest::BootedSpeccy48(context, &keys);
+    m = speccytest::BootedSpeccy48(context);
     ASSERT_NE(m, nullptr);
     ASSERT_NE(ScreenRowText(*m, 23).find("1982 Sinclair Research Ltd"), std::string::npos);
   }
 
-  void Type(std::initializer_list<Chord> chords) {
-    for (const Chord& chord : chords) {
-      keys = KeyboardState{};
-      for (const std::string& name : chord) m->PressKey(keys, ZXKeyFromName(name));
-      RunFrames(*m, 4);
-      keys = KeyboardState{};
-      RunFrames(*m, 8);
-    }
-  }
+  void Type(std::initializer_list<Chord> chords) { speccytest::TypeChords(*m, chords); }
 
   std::string Screen() const {
     std::string all;
@@ -49,7 +41,6 @@ class Speccy48Typing : public ::testing::Test {
   }
 
   NullMachineContext context;
-  KeyboardState keys;
   std::unique_ptr<Speccy48> m;
 };
 

@@ -39,7 +39,7 @@ class MessageLink : public machinetest::FakeHostLink {
 class SpeccyBasic : public ::testing::Test {
  protected:
   void SetUp() override {
-    m = speccytest::BootedSpeccy48(host, &keys);
+    m = speccytest::BootedSpeccy48(host);
     ASSERT_NE(m, nullptr);
   }
 
@@ -65,7 +65,6 @@ class SpeccyBasic : public ::testing::Test {
   }
 
   MessageLink host;
-  KeyboardState keys;
   std::unique_ptr<Speccy48> m;
 };
 
@@ -366,8 +365,6 @@ TEST(SpeccyAutoLoad, InsertingATapeTypesLoadAndTheProgramArrives) {
   host.deckLink = &deck;
   Speccy48 m(static_cast<int32_t>(Model::spectrum_48k), host);
   ASSERT_EQ(m.Initialise(), Status::ok);
-  KeyboardState keys;
-  m.SetKeyboardState(&keys);
   host.machine = &m;
   host.Settings().TapeFlashLoad = true;
   RunFrames(m, 50);

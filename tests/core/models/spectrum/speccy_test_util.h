@@ -10,6 +10,7 @@
 
 #include "platform/folders.h"
 
+#include "core/basic/spectrum_texts.h"
 #include "core/models/spectrum/speccy.h"
 #include "core/models/spectrum/speccy48.h"
 #include "core/models/spectrum/ula_timing.h"
@@ -31,17 +32,31 @@ inline void RunFrames(Speccy& m, int frames) {
   for (int i = 0; i < frames; ++i) RunFrame(m);
 }
 
-// A 48K of the context (which must outlive it) with the shared ROM, reading
-// the given keyboard, run through its boot to the BASIC prompt; null when it
-// cannot start.
-inline std::unique_ptr<Speccy48> BootedSpeccy48(MachineContext& context, const KeyboardState* keys,
-                                                int frames = 120) {
+// A 48K of the context (which must outlive it) with the shared ROM, run
+// through its boot to the BASIC prompt; null when it cannot start.
+inline std::unique_ptr<Speccy48> BootedSpeccy48(MachineContext& context, int frames = 120) {
   LocateRoms();
   auto m = std::make_unique<Speccy48>(static_cast<int32_t>(Model::spectrum_48k), context);
   if (m->Initialise() != Status::ok) return nullptr;
-  m->SetKeyboardState(keys);
   RunFrames(*m, frames);
   return m;
+}
+
+// Holds the keys named (as ZXKeyFromName knows them) and nothing else.
+inline void HoldKeys(Speccy& m, const std::vector<std::string>& names) {
+  KeyboardState keys;
+  for (const std::string& name : names) m.PressKey(keys, ZXKeyFromName(name));
+  m.SetInputState(keys);
+}
+
+// Holds each chord for a few frames, then lets go, as a user types.
+inline void TypeChords(Speccy& m, const std::vector<std::vector<std::string>>& chords) {
+  for (const auto& chord : chords) {
+    HoldKeys(m, chord);
+    RunFrames(m, 4);
+    HoldKeys(m, {});
+    RunFrames(m, 8);
+  }
 }
 
 // The 24 text rows of the screen, one line each.

@@ -44,13 +44,14 @@ TEST(ZX81Ports, KeyboardRowsBySelectedAddressLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.port);
     Hold(rig.keys, c.held);
+    rig.HoldKeys();
     EXPECT_EQ(rig.m->ReadPort(c.port), c.value);
   }
 }
 
+// The rig's host answers from its own profiles: the keyboard emulates the
+// native cursor keys.
 TEST(ZX81Ports, HostKeysControllersAndCursorKeys) {
-  ProfileManager& pm = ProfileManager::Get();
-  pm.Reset();  // the keyboard: native cursor keys
   struct Case {
     Model model;
     bool zx81ROM;
@@ -82,14 +83,15 @@ TEST(ZX81Ports, HostKeysControllersAndCursorKeys) {
                                     << " word " << c.word << " port " << std::hex << c.port);
     Rig rig(c.model, 16, c.zx81ROM);
     if (c.input == 1) {
-      pm.FindOrCreateProfile(1, "Pad", 1)->emulatedJoystick = EmulatedJoystick::cursor;
+      rig.host.profiles.FindOrCreateProfile(1, "Pad", 1)->emulatedJoystick = EmulatedJoystick::cursor;
     }
     rig.keys.directions[static_cast<std::size_t>(c.input)] = c.word;
+    rig.HoldKeys();
     EXPECT_EQ(rig.m->ReadPort(c.port), c.value);
     // A key let go between two reads is gone at the next one.
     rig.keys.directions.fill(0);
+    rig.HoldKeys();
     EXPECT_EQ(rig.m->ReadPort(c.port), 0xFF);
-    pm.Reset();
   }
 }
 

@@ -46,7 +46,6 @@ class Rig {
     m = std::make_unique<ZX81>(static_cast<int32_t>(model), host);
     if (m->Initialise() != Status::ok) std::abort();
     m->SetRAMSize(ramBytes);
-    m->SetKeyboardState(&keys);
     host.machine = m.get();
     host.deckLink = &deck;
   }
@@ -104,7 +103,6 @@ class Rig {
 
   RigHost host;
   TapeDeck deck{host};
-  KeyboardState keys{};
   std::unique_ptr<ZX81> m;
 };
 

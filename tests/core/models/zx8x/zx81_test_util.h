@@ -19,6 +19,7 @@
 #include "core/peripherals/peripheral_factory.h"
 #include "core/tape/tape_deck.h"
 #include "platform/folders.h"
+#include "../../peripherals/profile_context.h"
 
 namespace zx81test {
 
@@ -45,7 +46,7 @@ class TestZX81 : public ZX81 {
 };
 
 // The host as the machine and its deck see it.
-class Host : public NullMachineContext {
+class Host : public profiletest::WithProfiles<NullMachineContext> {
  public:
   Machine* GetMachine() override { return machine; }
   MachineTapeDeck* GetTapeDeck() override { return deck.get(); }
@@ -82,7 +83,6 @@ struct Rig {
     m = std::make_unique<TestZX81>(static_cast<int32_t>(model), host);
     host.machine = m.get();
     host.deck = std::make_unique<TapeDeck>(host);
-    m->SetKeyboardState(&keys);
   }
   ~Rig() {
     host.deck->Reset();
@@ -92,11 +92,15 @@ struct Rig {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) m->RunFrame();
   }
+  // Hands `keys` to the machine: what it holds from now on.
+  void HoldKeys() { m->SetInputState(keys); }
   // Holds the keys down for some frames, then lets go for some more.
   void Type(std::initializer_list<uint8_t> held, int holdFrames = 6, int gapFrames = 6) {
     for (uint8_t k : held) keys.matrix[k / 5] |= static_cast<uint8_t>(1u << (k % 5));
+    HoldKeys();
     Frames(holdFrames);
     keys.matrix.fill(0);
+    HoldKeys();
     Frames(gapFrames);
   }
   uint16_t Word(uint16_t address) const { return m->ReadWord(address); }

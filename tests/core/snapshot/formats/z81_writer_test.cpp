@@ -244,10 +244,8 @@ std::vector<uint8_t> Picture(Machine& machine) {
 }
 
 TEST(Z81Writer, ARunningZX81GoesOnFromItsSnapshot) {
-  KeyboardState keys{};
   Z81Host saved;
   ASSERT_NE(saved.InstantiateMachine(Model::zx81), nullptr);
-  saved.ZX()->SetKeyboardState(&keys);
   for (int k = 0; k < 200; ++k) saved.machine->RunFrame();
   ASSERT_TRUE(saved.ZX()->IsAtEditLine());
   const auto text = saved.Save();
@@ -255,7 +253,6 @@ TEST(Z81Writer, ARunningZX81GoesOnFromItsSnapshot) {
 
   Z81Host loaded;
   ASSERT_EQ(loaded.Load(*text), Status::ok);
-  loaded.ZX()->SetKeyboardState(&keys);
   for (int k = 0; k < 50; ++k) {
     saved.machine->RunFrame();
     loaded.machine->RunFrame();

@@ -105,7 +105,7 @@ class BreakpointStore : public ::testing::Test {
     values.mask = mask;
     return values;
   }
-  MachineHost host{nullptr, nullptr};
+  MachineHost host;
   utils::Evaluator& evaluator() { return host.GetDebuggerEvaluator(); }
 };
 

@@ -102,7 +102,7 @@ class ConsoleTest : public ::testing::Test {
     return std::string("Bad expression: ") + utils::Evaluator::ResultToString(evaluator.LastResult());
   }
 
-  MachineHost host{nullptr, nullptr};
+  MachineHost host;
   Machine* machine = nullptr;
   FakeTarget target{host};
 };
@@ -186,7 +186,7 @@ TEST_F(ConsoleTest, AssignmentsWriteThroughTheRegisterMasks) {
 }
 
 TEST_F(ConsoleTest, WithoutAMachineNothingIsAssigned) {
-  MachineHost empty{nullptr, nullptr};
+  MachineHost empty;
   FakeTarget bare{empty};
   std::string result;
   EXPECT_FALSE(debugger_console::RunConsoleLine(bare, "a=5", result));

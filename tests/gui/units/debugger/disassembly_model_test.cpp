@@ -122,7 +122,7 @@ class DisassemblyModelTest : public ::testing::Test {
                                               AssemblerImportType::sjasmplus, dir / "p.lst"));
   }
 
-  MachineHost host{nullptr, nullptr};
+  MachineHost host;
   Machine* machine = nullptr;
   FakeDisplay display;
   EventLog events;

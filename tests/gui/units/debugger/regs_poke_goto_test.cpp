@@ -59,7 +59,7 @@ TEST(PokeText, StatusTextsAndStatementSplit) {
 
 class PokeAssembly : public ::testing::Test {
  protected:
-  MachineHost host{nullptr, nullptr};
+  MachineHost host;
   velvz80::Z80Instruction encoder{&host.GetDebuggerEvaluator(), {}};
 };
 
@@ -98,7 +98,7 @@ TEST(GotoHistory, NewestFirstTrimmedCaseSensitiveAndAtMostAHundred) {
 }
 
 TEST(GotoParse, CurrentResolvesAtTheTypedAddress) {
-  MachineHost host{nullptr, nullptr};
+  MachineHost host;
   ASSERT_NE(host.CreateMachine(Model::spectrum_128k), nullptr);
   Machine* machine = host.GetMachine();
   const PageDescriptor current{0, RAMPage::any, ROMType::any};

@@ -56,7 +56,7 @@ TEST(MemoryFile, RangesAndAreasOfEachModel) {
       {Model::spectrum_plus3, 0xFFFF, 0xC000, 8, 10},
   };
   for (const Case& c : cases) {
-    MachineHost host{nullptr, nullptr};
+    MachineHost host;
     ASSERT_NE(host.CreateMachine(c.model), nullptr);
     const RAMRange range = memory_file::GetRAMRange(*host.GetMachine());
     const int model = static_cast<int>(c.model);
@@ -96,7 +96,7 @@ TEST(MemoryFile, RangeChecks) {
 }
 
 TEST(MemoryFile, AddressableMemoryWrapsAndKeepsTheROM) {
-  MachineHost host{nullptr, nullptr};
+  MachineHost host;
   Machine* machine = host.CreateMachine(Model::spectrum_48k);
   ASSERT_NE(machine, nullptr);
   const RAMRange range = memory_file::GetRAMRange(*machine);
@@ -117,7 +117,7 @@ TEST(MemoryFile, AddressableMemoryWrapsAndKeepsTheROM) {
 }
 
 TEST(MemoryFile, RAMPageAreas) {
-  MachineHost host{nullptr, nullptr};
+  MachineHost host;
   Machine* machine = host.CreateMachine(Model::spectrum_128k);
   ASSERT_NE(machine, nullptr);
   const RAMRange range = memory_file::GetRAMRange(*machine);

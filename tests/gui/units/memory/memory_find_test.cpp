@@ -61,7 +61,7 @@ class MemoryFindTest : public ::testing::Test {
     for (std::size_t i = 0; i < bytes.size(); ++i) machine->WriteByte(static_cast<uint16_t>(at + i), bytes[i]);
   }
 
-  MachineHost host{nullptr, nullptr};
+  MachineHost host;
   Machine* machine = nullptr;
 };
 

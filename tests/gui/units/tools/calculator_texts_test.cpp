@@ -62,7 +62,7 @@ class CalculatorEvaluate : public ::testing::Test {
     machine = host.CreateMachine(Model::spectrum_48k);
     ASSERT_NE(machine, nullptr);
   }
-  MachineHost host{nullptr, nullptr};
+  MachineHost host;
   Machine* machine = nullptr;
 };
 

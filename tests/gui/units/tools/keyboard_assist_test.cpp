@@ -82,7 +82,7 @@ class KeyboardAssistSend : public ::testing::Test {
       keyboard_assist::HistoryOf(M(model)).Clear();
     }
   }
-  MachineHost host{nullptr, nullptr};
+  MachineHost host;
 };
 
 TEST_F(KeyboardAssistSend, TakenLinesGoToTheirFamilysHistory) {

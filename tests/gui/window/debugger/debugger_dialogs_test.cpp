@@ -442,7 +442,7 @@ TEST_F(DebuggerDialogs, SymbolButtonPutsTheChosenAddressInTheField) {
 // A host whose machine could not be made: the dialogs open, show nothing
 // to pick, and OK stores nothing.
 TEST(DebuggerDialogsWithoutMachine, OpenAndEndQuietly) {
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   ASSERT_EQ(host.GetMachine(), nullptr);
   {
     PageDescriptor location{0x4000, RAMPage::any, ROMType::any};

@@ -107,7 +107,7 @@ class DisassemblyViewTest : public ::testing::Test {
     return wxColour(shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y));
   }
 
-  MachineHost host{nullptr, nullptr};
+  MachineHost host;
   Machine* machine = nullptr;
   wxFrame* frame = nullptr;
   wxDisassemblerWindow* view = nullptr;

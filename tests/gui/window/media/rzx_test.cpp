@@ -77,7 +77,7 @@ fs::path RecordFile(const fs::path& path, int frames) {
   Config& config = Config::Get();
   const bool compress = config.CompressRZXPlaybackData;
   config.CompressRZXPlaybackData = false;
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   EXPECT_NE(host.CreateMachine(Model::spectrum_48k), nullptr);
   host.SetPaused(false);
   for (int i = 0; i < 20; ++i) host.UpdateNow();

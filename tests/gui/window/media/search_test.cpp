@@ -53,7 +53,7 @@ std::vector<uint8_t> ResetSnapshot() {
 
 // A short 48K recording made on a host of its own.
 void RecordInputFile(const fs::path& path) {
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   ASSERT_NE(host.CreateMachine(Model::spectrum_48k), nullptr);
   host.SetPaused(false);
   for (int i = 0; i < 5; ++i) host.UpdateNow();

@@ -90,7 +90,7 @@ class MemoryDumpTest : public ::testing::Test {
     return Pixel(cell.x + 2 * dump->GetCharWidth() - 1, cell.y + 1);
   }
 
-  MachineHost host{nullptr, nullptr};
+  MachineHost host;
   Machine* machine = nullptr;
   wxFrame* frame = nullptr;
   DebuggerMemoryPage* page = nullptr;

@@ -334,7 +334,7 @@ TEST_F(MemoryWindowTest, OpenMemorySelectsAndNamesATab) {
 }
 
 TEST(MemoryWindowWithoutMachine, ShowsNothingAndDisablesWhatNeedsOne) {
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   const MemoryTabList saved = Config::Get().memory_tabs;
   Config::Get().memory_tabs.tabs.clear();
   auto* memory = new DebuggerMemory(nullptr, host, {});

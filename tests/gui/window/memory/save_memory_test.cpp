@@ -375,7 +375,7 @@ TEST_F(SaveMemory, RAMPagesAndIntelHexRoundTripsOn128K) {
 }
 
 TEST(SaveMemoryWithoutMachine, DisablesWhatNeedsOne) {
-  MachineHost host{nullptr, nullptr};
+  MachineHost host;
   SaveMemoryDlg dialog(nullptr, &host, false);
   EXPECT_EQ(dialog.GetRangeText(), Config::Get().DebuggerResolveInHex ? "$0000 - $0000" : "0 - 0");
   EXPECT_FALSE(dialog.FindWindow(SaveMemoryForm::kLoadButtonId)->IsEnabled());

@@ -392,7 +392,7 @@ TEST_F(WatchWindows, EditingInPlaceStoresTheTrimmedText) {
 }
 
 TEST(SysVarsWithoutMachine, ShowsNothingAndDisablesItsCommands) {
-  MachineHost host(nullptr, nullptr);
+  MachineHost host;
   ASSERT_EQ(host.GetMachine(), nullptr);
   auto* vars = new ViewSysVarsWin(nullptr, &host, {});
   EXPECT_EQ(vars->GetList()->GetItemCount(), 0);

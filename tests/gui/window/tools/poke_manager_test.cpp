@@ -169,7 +169,7 @@ TEST_F(PokeManager, AppliesUndoesAndTakesUserValues) {
 }
 
 TEST(PokeManagerWithoutFile, SaysSoAndCannotApply) {
-  MachineHost host{nullptr, nullptr};
+  MachineHost host;
   PokeSelectorDlg dialog(nullptr, host);
   EXPECT_EQ(dialog.GetHeading(), "No poke file has been loaded.");
   EXPECT_EQ(dialog.GetTrainerList()->GetItemCount(), 0);
