@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "core/database/config.h"
 #include "core/machine/keyboard_state.h"
 #include "core/machine/machine_context.h"
 #include "core/models/spectrum/speccy48.h"
@@ -103,6 +102,10 @@ class BenchContext : public NullMachineContext {
   BenchContext() {
     Settings().TapeAutoLoad = false;
     Settings().TapeFlashLoad = false;
+    // The deck plays the whole recording: once the program has loaded and
+    // runs, nothing pauses it (which would leave frames without a tape in
+    // the count).
+    Settings().TapeAutoStopStart = false;
   }
   Machine* GetMachine() override { return machine; }
   MachineTapeDeck* GetTapeDeck() override { return deck; }
@@ -184,9 +187,6 @@ int main() {
   const Bytes wav = Wave(1, 1, 8, mono8);
 
   // ---- load -----------------------------------------------------------------
-  // The deck plays the whole recording: once the program has loaded and runs,
-  // nothing pauses it (which would leave frames without a tape in the count).
-  Config::Get().TapeAutoStopStart = false;
   std::vector<double> fpsRuns;
   int frames = 0;
   for (int run = 0; run < 5; ++run) {
