@@ -346,7 +346,7 @@ void RunMachineSteps(MachineHost& host, const ConsoleOptions& options, const Con
                      SessionResult& result) {
   if (!options.gifRecordingPath.empty()) {
     const Status status =
-        host.StartRecordingGif(options.gifRecordingPath,
+        host.Recording().StartRecordingGif(options.gifRecordingPath,
                                static_cast<uint32_t>(std::max<int32_t>(config.GIFTargetFPS, 0)),
                                config.GIFIncludeBorder);
     if (status != Status::ok) {
@@ -357,7 +357,7 @@ void RunMachineSteps(MachineHost& host, const ConsoleOptions& options, const Con
 
   if (!options.audioRecordingPath.empty()) {
     host.SetMute(false);
-    const Status status = host.StartRecordingAudio(options.audioRecordingPath);
+    const Status status = host.Recording().StartRecordingAudio(options.audioRecordingPath);
     if (status != Status::ok) {
       Log(1, "Unable to record audio: " + StatusToString(status));
       result.failed = true;
@@ -370,7 +370,7 @@ void RunMachineSteps(MachineHost& host, const ConsoleOptions& options, const Con
     // been logged and still fails the run.
     if (ParseAvConfig(av, options.mediaOptions) != Status::ok) result.failed = true;
     av.path = options.videoRecordingPath;
-    const Status status = host.StartRecordingAV(av);
+    const Status status = host.Recording().StartRecordingAV(av);
     if (status != Status::ok) {
       Log(1, "Unable to record video: " + StatusToString(status));
       result.failed = true;
@@ -475,10 +475,10 @@ SessionResult RunMachineSession() {
 
   // An animation needs frames: a run that played nothing still leaves a
   // valid picture of where it ended.
-  if (host.IsRecordingGif() && host.GetGifFrameCount() == 0) {
+  if (host.Recording().IsRecordingGif() && host.Recording().GetGifFrameCount() == 0) {
     Log(1, "--recgif specified but no recordings or tapes played back, so adding a single frame.");
     Log(1, "Use --savegif to save a single frame (non-animated) GIF image.");
-    host.AddGifFrame();
+    host.Recording().AddGifFrame();
   }
 
   if (!options.gifScreenshotPath.empty()) {
@@ -497,16 +497,16 @@ SessionResult RunMachineSession() {
     result.failed = true;
   }
   // The files are complete before the run is reported.
-  if (host.GetWavRecorder() && host.StopRecordingAudio() != Status::ok) {
+  if (host.Recording().GetWavRecorder() && host.Recording().StopRecordingAudio() != Status::ok) {
     Log(2, "Unable to write the audio recording " + options.audioRecordingPath.string());
     result.failed = true;
   }
-  if (host.GetVideoRecorder() && host.StopRecordingAV() != Status::ok) {
+  if (host.Recording().GetVideoRecorder() && host.Recording().StopRecordingAV() != Status::ok) {
     Log(2, "Unable to write the video recording " + options.videoRecordingPath.string());
     result.failed = true;
   }
-  host.StopRecordingGif();
-  if (host.GifRecordingFailed()) {
+  host.Recording().StopRecordingGif();
+  if (host.Recording().GifRecordingFailed()) {
     Log(2, "Unable to write the GIF recording" +
                (options.gifRecordingPath.empty() ? std::string()
                                                  : " " + options.gifRecordingPath.string()));

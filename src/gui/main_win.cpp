@@ -275,7 +275,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   if (config.Muted != m_host->IsMuted()) m_host->SetMute(config.Muted);
   // An input recording the last run was making (or had made) comes back.
   if (Trevix3* database = config.database) {
-    (void)RZXSerialiser(*database, m_host->GetRZXGenerator()).RestoreFromDatabase();
+    (void)RZXSerialiser(*database, m_host->Recording().GetRZXGenerator()).RestoreFromDatabase();
   }
 
   // Start-up content: the file, or the machine to start with.
@@ -726,7 +726,7 @@ void MainWin::UpdateAudioOutput() {
 // ---- Close and shutdown ----------------------------------------------------------------
 
 void MainWin::SaveInputRecording() {
-  RZXGenerator& generator = m_host->GetRZXGenerator();
+  RZXGenerator& generator = m_host->Recording().GetRZXGenerator();
   if (!generator.IsIdle()) {
     generator.SuppressNotifications();
     (void)generator.StopRecording();
@@ -768,9 +768,9 @@ void MainWin::OnClose(wxCloseEvent& event) {
   m_infoBarTimer.Stop();
   step.Stop();
   step.Report();
-  m_host->StopRecordingGif();
-  (void)m_host->StopRecordingAudio();
-  (void)m_host->StopRecordingAV();
+  m_host->Recording().StopRecordingGif();
+  (void)m_host->Recording().StopRecordingAudio();
+  (void)m_host->Recording().StopRecordingAV();
   // What the shutdown writes to the database (the recording, the machine
   // state, the settings) waits for another program holding it this long in
   // all, not the whole busy timeout at every statement.

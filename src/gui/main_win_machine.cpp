@@ -192,7 +192,7 @@ void MainWin::OnPreChangeMachine(int32_t model) {
   if (machine == nullptr || machine->GetModel() == model) return;
   // A recording in progress is finished and kept for the next run.
   if (m_host->IsRZXRecording()) {
-    RZXGenerator& generator = m_host->GetRZXGenerator();
+    RZXGenerator& generator = m_host->Recording().GetRZXGenerator();
     generator.SuppressNotifications();
     (void)generator.StopRecording();
     generator.AllowNotifications();

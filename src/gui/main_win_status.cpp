@@ -58,7 +58,7 @@ void MainWin::UpdateStatusBar() {
 
 std::string MainWin::StatusStateText(const MachineHost& host) {
   std::string state;
-  const RZXGenerator& recorder = host.GetRZXGenerator();
+  const RZXGenerator& recorder = host.Recording().GetRZXGenerator();
   const SnapshotReader* reader = host.GetSnapshotReader();
   const bool recording = !recorder.IsIdle();
   const bool playingRecording = reader != nullptr && reader->IsPlaying() &&
@@ -75,9 +75,9 @@ std::string MainWin::StatusStateText(const MachineHost& host) {
     state = "Running";
   }
   std::string letters;
-  if (host.IsRecordingAudio()) letters += "A";
-  if (host.IsRecordingAV()) letters += "V";
-  if (host.IsRecordingGif()) letters += "G";
+  if (host.Recording().IsRecordingAudio()) letters += "A";
+  if (host.Recording().IsRecordingAV()) letters += "V";
+  if (host.Recording().IsRecordingGif()) letters += "G";
   if (!letters.empty()) state += " Rec." + letters;
   return state;
 }

@@ -40,7 +40,8 @@ MachineHost::MachineHost(KeyboardState* keyboardState, MouseState* mouseState)
     : m_id(NextInstanceId()),
       m_settings(Config::Get()),
       m_keyboardState(keyboardState),
-      m_mouseState(mouseState) {
+      m_mouseState(mouseState),
+      m_recording(*this) {
   m_resolveInHex = m_settings.DebuggerResolveInHex;
 
   m_tapeDeck = std::make_unique<TapeDeck>(*this);
@@ -48,7 +49,6 @@ MachineHost::MachineHost(KeyboardState* keyboardState, MouseState* mouseState)
   auto noSnapshot = std::make_shared<DataSource>();
   noSnapshot->SetName("<no snapshot loaded>");
   m_noSnapshotReader.reset(new SnapshotReader(*this, FileType::none, std::move(noSnapshot)));
-  m_rzxGenerator = std::make_unique<RZXGenerator>(*this);
   ClearStepTimes();
   m_random.seed(5489u);
   m_audioFrame.assign(kAudioFrameSamples, 0);
@@ -74,10 +74,7 @@ MachineHost::~MachineHost() {
   // it may still refer to.
   DestroyMachine();
   m_observers.ClearDeferred();
-  // Each recorder completes its file as it goes.
-  m_videoRecorder.reset();
-  m_wavRecorder.reset();
-  m_gifRecorder.reset();
+  m_recording.Close();
   m_scriptPath.clear();
   m_lua.reset();
   m_evaluator.reset();
@@ -119,7 +116,7 @@ void MachineHost::MixAudioFrame() {
     }
   }
   // A muted host still records: silence.
-  FeedRecorders();
+  m_recording.FeedRecorders();
 }
 
 void MachineHost::ApplySettings(const MachineSettings& settings) {

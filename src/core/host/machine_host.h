@@ -61,6 +61,8 @@
 #include "core/foundations/file_types.h"
 #include "core/foundations/page_descriptor.h"
 #include "core/foundations/status.h"
+#include "core/host/host_part.h"
+#include "core/host/host_recording.h"
 #include "core/machine/audio_device.h"
 #include "core/machine/machine_context.h"
 #include "core/machine/observer.h"
@@ -130,21 +132,6 @@ struct HostStatus {
   TapeDeckStatus tapeStatus{};
 };
 
-// Frees the parts of a host whose classes live in other subsystems; each
-// overload is defined next to the code that builds that part.
-struct HostPartDeleter {
-  void operator()(SnapshotReader* reader) const;
-  void operator()(LuaInterface* lua) const;
-  void operator()(GifRecorder* recorder) const;
-  void operator()(WavRecorder* recorder) const;
-  void operator()(VideoRecorder* recorder) const;
-  void operator()(TestHarness* harness) const;
-  void operator()(velvz80::Z80Assembler* assembler) const;
-  void operator()(SGDPokeManager* manager) const;
-};
-template <class T>
-using HostPart = std::unique_ptr<T, HostPartDeleter>;
-
 // Writes a BASIC listing of a tape or cartridge to the log, one notice per
 // line behind the host's tag: the header, each program's name and lines, the
 // footer.
@@ -176,6 +163,15 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   ~MachineHost() override;
   MachineHost(const MachineHost&) = delete;
   MachineHost& operator=(const MachineHost&) = delete;
+
+  // ---- The host's parts ------------------------------------------------------
+  //
+  // Each keeps one concern of the host, with its contract in its own header;
+  // all follow the host's thread rule above.
+
+  // The GIF, WAV, MP4 and input (RZX) recorders (host_recording.h).
+  HostRecording& Recording() { return m_recording; }
+  const HostRecording& Recording() const { return m_recording; }
 
   // ---- Lifecycle, model, sound switches, user messages ----------------------
 
@@ -458,61 +454,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // "[PAGE:]expression" -> address (and page when prefixed).
   bool ParseAddress(PageDescriptor& out, const std::string& text) override;
 
-  // ---- GIF recording ----------------------------------------------------------
-
-  // Finishes any running recording, then records the display to the path at
-  // the given rate (1 to 50 frames a second; 0, a still picture, is refused
-  // with bad_param) from the next ticks on. Observers hear
-  // GifRecordingChanged 1 on success; a failure leaves no recorder.
-  Status StartRecordingGif(const std::filesystem::path& path, uint32_t framesPerSecond,
-                           bool includeBorder);
-  // Finishes and drops the recorder (GifRecordingChanged 0); nothing without
-  // one.
-  void StopRecordingGif();
-  bool IsRecordingGif() const;
-  // Whether the last recording lost frames or could not be completed (a
-  // write error part way): known once it has stopped, by itself or through
-  // StopRecordingGif.
-  bool GifRecordingFailed() const;
-  // Frames the open recording has taken; 0 when none is open.
-  uint64_t GetGifFrameCount() const;
-  // Adds the current display as a frame of the open recording.
-  void AddGifFrame();
-  // The recorder, open or not; null when none.
-  const GifRecorder* GetGifRecorder() const { return m_gifRecorder.get(); }
-
-  // ---- WAV and MP4 recording (machine_host_recording.cpp) -------------------
-  //
-  // A recording is fed by MixAudioFrame. It stops when its owner stops it,
-  // when a write fails or a limit is reached (IsRecording... turns false,
-  // the file is complete with what was written), or when the host goes.
-
-  // Finishes a running WAV recording and records the sound to the path, with
-  // the model's name in the file. error_opening_file when the file cannot
-  // be created, error_saving_file when its header cannot be written; the
-  // recorder then stays, not recording.
-  Status StartRecordingAudio(const std::filesystem::path& path);
-  // Finishes and drops the WAV recorder: the status of the whole recording
-  // (error_saving_file when a write failed); ok without one.
-  Status StopRecordingAudio();
-  bool IsRecordingAudio() const;
-  // The status of the current WAV recording, or of the last one stopped.
-  Status GetAudioRecordingStatus() const;
-  const WavRecorder* GetWavRecorder() const { return m_wavRecorder.get(); }
-
-  // Finishes a running MP4 recording and starts one with the options:
-  // bad_param for options that fail their checks, codec_error when the
-  // encoders or the file cannot be set up, no_machine without a machine.
-  Status StartRecordingAV(const AVRecordingOptions& options);
-  // Finishes and drops the MP4 recorder: the status of the whole recording
-  // (error_saving_file when a frame or the completion failed); ok without
-  // one.
-  Status StopRecordingAV();
-  bool IsRecordingAV() const;
-  // The status of the current MP4 recording, or of the last one stopped.
-  Status GetAVRecordingStatus() const;
-  const VideoRecorder* GetVideoRecorder() const { return m_videoRecorder.get(); }
-
   // ---- Observers ----------------------------------------------------------------
 
   void AddObserver(IObserver* observer) override;
@@ -548,9 +489,9 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // The playing reader's recorded value.
   uint8_t ReadRecordedPort(uint16_t port) override;
   // The host's input recorder while it is not idle.
-  bool IsRZXRecording() const override { return !m_rzxGenerator->IsIdle(); }
-  void OnRZXInterrupt() override { m_rzxGenerator->OnInterrupt(); }
-  void AddRZXPortRead(uint8_t value) override { m_rzxGenerator->AddPortRead(value); }
+  bool IsRZXRecording() const override { return m_recording.IsInputRecording(); }
+  void OnRZXInterrupt() override { m_recording.m_rzxGenerator->OnInterrupt(); }
+  void AddRZXPortRead(uint8_t value) override { m_recording.m_rzxGenerator->AddPortRead(value); }
   void OnSnapshotReaderFrameEnd() override;
   std::optional<Status> LoadSnapshotLevel(uint16_t address, uint8_t level) override;
   void OnFrameCompleted() override {}
@@ -618,8 +559,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
 
   // ---- Input recording (machine_host_rzx.cpp) --------------------------------
 
-  RZXGenerator& GetRZXGenerator() { return *m_rzxGenerator; }
-  const RZXGenerator& GetRZXGenerator() const { return *m_rzxGenerator; }
   // What the recorder asks of its host.
   MachineContext& GetRecorderContext() override { return *this; }
   SnapshotReader* GetCurrentSnapshotReader() override { return m_snapshotReader.get(); }
@@ -770,7 +709,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   uint64_t m_frameCount = 0;
   std::unique_ptr<TapeDeck> m_tapeDeck;
   bool m_hasOwner = false;
-  std::unique_ptr<RZXGenerator> m_rzxGenerator;
+  HostRecording m_recording;
   int32_t m_runToBreakpointId = 0;
   // The debugger's expression evaluator and what it reads of the host.
   std::unique_ptr<DebuggerEvalOwner> m_evalOwner;
@@ -798,12 +737,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   int64_t m_reportedTestFailures = 0;
   HostPart<LuaInterface> m_lua;
   std::filesystem::path m_scriptPath;
-  HostPart<GifRecorder> m_gifRecorder;
-  bool m_gifRecordingFailed = false;
-  HostPart<WavRecorder> m_wavRecorder;
-  Status m_lastAudioRecordingStatus = Status::ok;
-  HostPart<VideoRecorder> m_videoRecorder;
-  Status m_lastAVRecordingStatus = Status::ok;
   std::uniform_int_distribution<int32_t> m_randomRange{0, 2147483647};
   HostPart<velvz80::Z80Assembler> m_assembler;
   AssemblyOutcome m_assemblyOutcome;
@@ -846,19 +779,12 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // Runs a loaded script file: the bytes that were read when there are any
   // (an archive member), else the file itself. False on a script error.
   bool RunScriptFile(const std::shared_ptr<DataSource>& source);
-  // The GIF recorder's part of a tick that ran a frame.
-  void CountGifFrame();
-  // The WAV and MP4 recorders' part of the audio mix.
-  void FeedRecorders();
   // Whether every ROM the model's machine runs on can be read (or has its
   // free replacement); when one cannot, says which and where it was looked
   // for, to the log and to the user, and answers false.
   bool CheckModelROMs(Model model);
   // Attaches the run's peripherals (SetRunPeripherals) the machine takes.
   void AttachRunPeripherals();
-  // Input recording: whether one is in progress, and stopping it.
-  bool IsInputRecording() const;
-  void StopInputRecording();
   // Empties the POK trainer list (a snapshot was loaded).
   void ClearPokes();
   // Forgets the POK file and its trainers (a machine was made or destroyed).

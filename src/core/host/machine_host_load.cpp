@@ -219,8 +219,8 @@ Status MachineHost::LoadByFileClass(const std::shared_ptr<DataSource>& source,
 
   DropSnapshotReader();
   ClearProgramSymbols();
-  if (IsInputRecording()) {
-    StopInputRecording();
+  if (m_recording.IsInputRecording()) {
+    m_recording.StopInputRecording();
     LogHost(MessageStyle::info,
             "Stopping the RZX recording in progress due to a supported file being loaded");
   }

@@ -61,8 +61,8 @@ Machine* MachineHost::CreateMachine(Model model) {
   // So is a model whose ROM is missing: it would run on 0xFF bytes.
   if (!CheckModelROMs(model)) return nullptr;
 
-  if (IsInputRecording()) {
-    StopInputRecording();
+  if (m_recording.IsInputRecording()) {
+    m_recording.StopInputRecording();
     AddMessageForUser("The RZX recording has been stopped due to new machine being created",
                       MessageStyle::info, 0);
   }

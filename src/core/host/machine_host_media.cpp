@@ -116,8 +116,6 @@ void MachineHost::ClearProgramSymbols() {
   if (m_symbols) m_symbols->ClearSlot(SymbolCollection::kProgramSlot);
 }
 
-bool MachineHost::IsInputRecording() const { return !m_rzxGenerator->IsIdle(); }
-void MachineHost::StopInputRecording() { (void)m_rzxGenerator->StopRecording(); }
 int32_t MachineHost::TestHarnessLevel() const {
   return m_testHarness ? static_cast<int32_t>(m_testHarness->GetLevel()) : 0;
 }

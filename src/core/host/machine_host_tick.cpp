@@ -47,7 +47,7 @@ bool MachineHost::Update(int64_t now) {
   }
   if (ranFrame) {
     ++m_frameCount;
-    CountGifFrame();
+    m_recording.CountGifFrame();
   }
   FlushDeferredNotifications();
   PublishState();

@@ -153,7 +153,7 @@ inline int PlayOut(MachineHost& host, int n = 1000) {
 template <typename BeforeFrame>
 Bytes RecordWithCheckpoint(MachineHost& host, uint32_t frames, uint32_t split,
                            BeforeFrame beforeFrame) {
-  RZXGenerator& generator = host.GetRZXGenerator();
+  RZXGenerator& generator = host.Recording().GetRZXGenerator();
   if (generator.StartNewRecording() != Status::ok) return {};
   Bytes checkpoint;
   uint64_t cut = 0;

@@ -283,7 +283,7 @@ TEST_F(DebuggerTools, PokeWritesWholeStatementsOnly) {
 TEST_F(DebuggerTools, PokeIsDisabledDuringAnRZXRecording) {
   {
     HostGuard guard(*w->Runner());
-    ASSERT_EQ(guard.Host().GetRZXGenerator().StartNewRecording(), Status::ok);
+    ASSERT_EQ(guard.Host().Recording().GetRZXGenerator().StartNewRecording(), Status::ok);
   }
   {
     AssemblerMemoryDlg dialog(w, *host, nullptr);
@@ -291,7 +291,7 @@ TEST_F(DebuggerTools, PokeIsDisabledDuringAnRZXRecording) {
   }
   {
     HostGuard guard(*w->Runner());
-    guard.Host().GetRZXGenerator().DeleteRecording();
+    guard.Host().Recording().GetRZXGenerator().DeleteRecording();
   }
   AssemblerMemoryDlg dialog(w, *host, nullptr);
   EXPECT_TRUE(dialog.FindWindow(AssemblerForm::kPokeButtonId)->IsEnabled());
