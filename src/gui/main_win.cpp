@@ -270,7 +270,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
     }
   }
   // Symbol and listing files found beside a loaded program come with it.
-  m_host->SetLoadCompanionSymbols(true);
+  m_host->Debugger().SetLoadCompanionSymbols(true);
   m_host->AddObserver(this);
   if (config.Muted != m_host->IsMuted()) m_host->SetMute(config.Muted);
   // An input recording the last run was making (or had made) comes back.
@@ -312,7 +312,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   // The symbols of the ROMs whose files the settings name (the emulation
   // thread does not run yet).
   if (config.DebuggerAutoLoadROMSymbols && m_host->GetMachine() != nullptr) {
-    for (uint8_t rom = 0; rom < 20; ++rom) m_host->ReloadRomSymbols(rom);
+    for (uint8_t rom = 0; rom < 20; ++rom) m_host->Debugger().ReloadRomSymbols(rom);
   }
   RebuildSnippetMenu();
 

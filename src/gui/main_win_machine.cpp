@@ -262,7 +262,7 @@ void MainWin::OnStopPlayback() {
     HostGuard guard(*m_runner);
     // Rebuilds the frame events the reader replaced, then drops it.
     if (guard.Host().GetSnapshotReader() != nullptr) guard.Host().DropSnapshotReader();
-    guard.Host().ClearProgramSymbols();
+    guard.Host().Debugger().ClearProgramSymbols();
   }
   UpdateStatusBar();
 }

@@ -61,6 +61,7 @@
 #include "core/foundations/file_types.h"
 #include "core/foundations/page_descriptor.h"
 #include "core/foundations/status.h"
+#include "core/host/host_debugger.h"
 #include "core/host/host_part.h"
 #include "core/host/host_recording.h"
 #include "core/machine/audio_device.h"
@@ -172,6 +173,10 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // The GIF, WAV, MP4 and input (RZX) recorders (host_recording.h).
   HostRecording& Recording() { return m_recording; }
   const HostRecording& Recording() const { return m_recording; }
+  // The debugger's evaluator, symbols, run to, step timing, registers and
+  // watches (host_debugger.h).
+  HostDebugger& Debugger() { return m_debugger; }
+  const HostDebugger& Debugger() const { return m_debugger; }
 
   // ---- Lifecycle, model, sound switches, user messages ----------------------
 
@@ -195,8 +200,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // Drops the reader of the last snapshot, letting the machine rebuild the
   // frame events a reader may have replaced.
   void DropSnapshotReader();
-  // Empties the debugger's symbols of the loaded program.
-  void ClearProgramSymbols();
   // Creates the script engine (done by the constructor).
   void CreateLuaInterface();
   // The script engine; null only while the host is destroyed.
@@ -441,8 +444,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   Status LoadMicrodriveCartridge(const std::shared_ptr<DataSource>& source);
   Status LoadPokFile(const std::shared_ptr<DataSource>& source);
   Status LoadAssemblerSource(const std::shared_ptr<DataSource>& source);
-  // Symbol and listing files beside a loaded program (debugger).
-  void LoadCompanionSymbols(const std::shared_ptr<DataSource>& source);
   // Whether an input recording is playing back.
   bool IsPlayingRecording() const;
 
@@ -450,7 +451,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
 
   Status SaveFile(const std::filesystem::path& path, bool addToRecent);
   Status RunSnippet(uint32_t index, bool reportErrors);
-  void ReloadRomSymbols(uint8_t romKind);
   // "[PAGE:]expression" -> address (and page when prefixed).
   bool ParseAddress(PageDescriptor& out, const std::string& text) override;
 
@@ -534,9 +534,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   utils::Evaluator& GetEvaluator() override;
   // The '@' names of a snippet text replaced by their values.
   void ExpandText(std::string& text) override;
-  // The debugger's expression evaluator (registers, flags, '@' variables,
-  // symbols).
-  DebuggerEvalExpr& GetDebuggerEvaluator() { return *m_evaluator; }
   // In the host's Lua state; an error (2) without one.
   int32_t RunScript(const std::string& code) override;
   // From the program's snippets, as the snippet editor keeps them.
@@ -548,8 +545,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   int32_t GetMachineChangesProhibited() const { return m_machineChangesProhibited; }
   // The name at a page and address from the debugger's symbol collection.
   bool FindSymbol(const PageDescriptor& where, std::string& name) override;
-  // The debugger's symbols: ROM slots, the program slot, system variables.
-  SymbolCollection& GetSymbols() { return *m_symbols; }
   std::filesystem::path GetScriptPath() const override { return m_scriptPath; }
 
   // The factory the host's machines get their peripherals from (not owned;
@@ -604,74 +599,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   const AssemblyOutcome& GetAssemblyOutcome() const { return m_assemblyOutcome; }
   // The POK trainers of the last POK file (made on first use).
   SGDPokeManager& GetPokeManager();
-  // Whether LoadCompanionSymbols looks for the files (off by default; the
-  // windowed program turns it on).
-  void SetLoadCompanionSymbols(bool on) { m_loadCompanionSymbols = on; }
-  bool GetLoadCompanionSymbols() const { return m_loadCompanionSymbols; }
-
-  // ---- Single-step timing (debugger) ---------------------------------------
-
-  void ClearStepTimes();
-  // Arms the timing of a step or a run: the T-states from now until the
-  // next pause are recorded under the PC's location. Only the last count
-  // is reset without a machine.
-  void StartStepTiming();
-  // Disarms the timing (a manual break records no time).
-  void CancelStepTiming() { m_stepTimingArmed = false; }
-  // Records the T-states of a timed step when one is armed.
-  void RecordStepTime();
-  void RemoveRunToBreakpoint();
-  // Builds the debugger's evaluator (constructor).
-  void CreateDebuggerEvaluator();
-  // The T-states of the last timed step.
-  uint32_t GetLastStepDuration() const { return m_lastStepDuration; }
-
-  // ---- Debugger services (machine_host_debugger.cpp) -------------------------
-  //
-  // Everything acts on the current machine and answers 0, an empty text or
-  // nothing without one.
-
-  // A register by number (Z80RegisterId); 0 for an id above 22.
-  uint16_t GetRegister(uint32_t id) const;
-  // Writes a register by number; intvec and ids above 22 are ignored, and so
-  // are the values a register does not take (im 3, iff1 2 ...).
-  void SetRegister(uint32_t id, uint16_t value);
-  // All 23 at once, as GetRegister reads them.
-  void GetRegisters(Z80Registers& out) const;
-  // The debugger condition under which the conditional instruction at the
-  // location branches (taken) or falls through; empty for any other
-  // instruction. Only the byte at the location counts: prefixes are not
-  // followed.
-  std::string GetBranchCondition(const PageDescriptor& where, bool taken) const;
-  // Lets the machine run until the instruction at the target is about to
-  // execute: a hidden one-shot breakpoint there, and Running when Paused. An
-  // earlier run-to breakpoint that was not hit goes first.
-  void RunTo(const PageDescriptor& target);
-  // One instruction; a call, a restart, DJNZ, HALT or a repeating block
-  // instruction runs until execution comes back to the instruction after it.
-  void StepOver();
-  // The id of the hidden run-to breakpoint; 0 when none.
-  int32_t GetRunToBreakpointId() const { return m_runToBreakpointId; }
-  // The measured step times by location key (ROM << 24 | RAM page << 16 |
-  // address).
-  const std::map<uint32_t, uint32_t>& GetStepTimes() const { return m_stepTimes; }
-  static uint32_t StepTimeKey(const PageDescriptor& where);
-  // The text of the evaluator's last result.
-  std::string GetEvaluatorStatusText() const;
-  // The two address display options; observers hear
-  // DebuggerDisplayOptionChanged when one changes.
-  void SetResolveInHex(bool on);
-  void SetShowFullAddress(bool on);
-  // Runs the code from startPc, unthrottled and with interrupts off, until
-  // the program counter leaves first..last: the T-states it took, 0 when it
-  // did not leave within kProfileTickLimit ticks. IFF1 and IFF2 come back as
-  // they were.
-  static constexpr int32_t kProfileTickLimit = 50;
-  uint64_t ProfileCode(uint16_t first, uint16_t last, uint16_t startPc);
-  // Renders a watch ("expression[,formatter...]"): true with the text, or
-  // false with an error text. value is the expression's result whenever it
-  // could be evaluated.
-  bool FormatWatch(const std::string& watch, int64_t& value, std::string& text);
 
  private:
   int32_t m_id = 0;
@@ -687,7 +614,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   Status m_lastLoadStatus = Status::ok;
   int32_t m_machineChangesProhibited = 0;
   std::optional<std::set<int32_t>> m_runPeripherals;
-  bool m_resolveInHex = false;
   bool m_isPreview = false;
   bool m_readOnly = false;
   bool m_archiveScriptsAllowed = false;
@@ -710,18 +636,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   std::unique_ptr<TapeDeck> m_tapeDeck;
   bool m_hasOwner = false;
   HostRecording m_recording;
-  int32_t m_runToBreakpointId = 0;
-  // The debugger's expression evaluator and what it reads of the host.
-  std::unique_ptr<DebuggerEvalOwner> m_evalOwner;
-  std::unique_ptr<DebuggerEvalExpr> m_evaluator;
-  std::unique_ptr<SymbolCollection> m_symbols;
-  std::map<uint32_t, uint32_t> m_stepTimes;
-  uint64_t m_stepStartTStates = 0;
-  bool m_stepTimingArmed = false;
-  PageDescriptor m_stepStartLocation;
-  uint32_t m_lastStepDuration = 0;
-  // Decodes instruction lengths for StepOver; made on first use.
-  std::unique_ptr<DisassemblerWrapper> m_disassembler;
+  HostDebugger m_debugger;
   std::mt19937 m_random;
   std::function<void()> m_flushUserMessages;
   // The queue of user messages and its lock (any thread).
@@ -741,7 +656,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   HostPart<velvz80::Z80Assembler> m_assembler;
   AssemblyOutcome m_assemblyOutcome;
   HostPart<SGDPokeManager> m_pokeManager;
-  bool m_loadCompanionSymbols = false;
 
   // Runs the jobs posted before this call.
   void RunPostedJobs();

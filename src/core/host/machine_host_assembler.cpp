@@ -137,41 +137,6 @@ Status MachineHost::LoadPokFile(const std::shared_ptr<DataSource>& source) {
   return status;
 }
 
-// ---- Companion symbols -----------------------------------------------------------------
-
-void MachineHost::LoadCompanionSymbols(const std::shared_ptr<DataSource>& source) {
-  ClearProgramSymbols();
-  if (!m_loadCompanionSymbols || !source || !m_symbols) return;
-  const DataSourceKind kind = source->GetKind();
-  if (kind != DataSourceKind::File && kind != DataSourceKind::ArchiveMember) return;
-
-  // The companion of an archive member is the member of the same bare name
-  // in the same archive; of a plain file, the file beside it.
-  auto companion = [&](const char* extension) {
-    if (kind == DataSourceKind::File) {
-      std::filesystem::path path = source->GetPath();
-      return path.replace_extension(extension);
-    }
-    std::filesystem::path name = std::filesystem::path(source->GetMember()).filename();
-    name.replace_extension(extension);
-    std::string archive = source->GetPath().string();
-    const std::ptrdiff_t split = ArchiveMemberSplit(archive);
-    if (split > 0) archive.resize(static_cast<std::size_t>(split));
-    AppendArchiveSeparator(archive);
-    return std::filesystem::path(archive + name.string());
-  };
-
-  const Config& config = Config::Get();
-  const auto type = static_cast<AssemblerImportType>(config.DebuggerAssemblerType);
-  // A missing or unreadable file just leaves the slot empty.
-  if (config.DebuggerAutoLoadSymbols) {
-    (void)m_symbols->LoadSymbols(SymbolCollection::kProgramSlot, type, companion(".sym"));
-  }
-  if (config.DebuggerAutoLoadSource) {
-    (void)m_symbols->LoadListing(SymbolCollection::kProgramSlot, type, companion(".lst"));
-  }
-}
-
 // ---- Assembling --------------------------------------------------------------------------
 
 void MachineHost::CreateAssembler() {
@@ -313,7 +278,7 @@ Status MachineHost::TransferAssemblerOutput(Model target) {
   } else if (mode == MemoryCopyMode::fresh) {
     LogHost(kWarning, "No program start address specified (use the END directive to do this)");
   }
-  LoadCompanionSymbols(state.source);
+  m_debugger.LoadCompanionSymbols(state.source);
   return Status::ok;
 }
 
@@ -432,7 +397,7 @@ Status MachineHost::AddBreakDirectiveBreakpoint(const velvz80::BreakDirective& d
       return Status::unexpected;
     }
     PageDescriptor where = directive.location;
-    const std::string condition = GetBranchCondition(where, kind == BreakType::branch);
+    const std::string condition = m_debugger.GetBranchCondition(where, kind == BreakType::branch);
     if (condition.empty()) {
       LogBreakDirectiveError(directive,
                              "Unable to add the BREAK breakpoint for the Instruction @" +

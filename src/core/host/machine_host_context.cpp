@@ -62,7 +62,7 @@ std::optional<EmulatedJoystick> MachineHost::GetActiveJoystick(ControllerType in
 }
 
 utils::Evaluator& MachineHost::GetEvaluator() {
-  if (m_evaluator) return *m_evaluator;
+  if (DebuggerEvalExpr* evaluator = m_debugger.Evaluator()) return *evaluator;
   // One per thread, as an evaluator must not be shared by two threads.
   thread_local utils::Evaluator evaluator;
   return evaluator;
@@ -84,8 +84,13 @@ void MachineHost::GetSystemVariableTables(int32_t model, PeripheralSet periphera
   SystemVariableCatalogueLink().GetSystemVariableTables(model, peripheralMask, tables);
 }
 
+void MachineHost::ExpandText(std::string& text) {
+  if (DebuggerEvalExpr* evaluator = m_debugger.Evaluator()) evaluator->ExpandText(text);
+}
+
 bool MachineHost::FindSymbol(const PageDescriptor& where, std::string& name) {
-  return m_symbols && m_symbols->FindSymbol(where, name);
+  SymbolCollection* symbols = m_debugger.Symbols();
+  return symbols && symbols->FindSymbol(where, name);
 }
 
 std::string MachineHost::GetSnippetCode(uint32_t slot) {

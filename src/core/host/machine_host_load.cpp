@@ -218,7 +218,7 @@ Status MachineHost::LoadByFileClass(const std::shared_ptr<DataSource>& source,
   }
 
   DropSnapshotReader();
-  ClearProgramSymbols();
+  m_debugger.ClearProgramSymbols();
   if (m_recording.IsInputRecording()) {
     m_recording.StopInputRecording();
     LogHost(MessageStyle::info,
@@ -231,7 +231,7 @@ Status MachineHost::LoadByFileClass(const std::shared_ptr<DataSource>& source,
       return LoadSnapshot(std::move(decoded), source, fileClass);
     case FileClass::tape: {
       const Status status = m_tapeDeck->InsertTape(source, 1);
-      if (status == Status::ok) LoadCompanionSymbols(source);
+      if (status == Status::ok) m_debugger.LoadCompanionSymbols(source);
       return status;
     }
     case FileClass::mdrv:

@@ -67,7 +67,7 @@ Machine* MachineHost::CreateMachine(Model model) {
                       MessageStyle::info, 0);
   }
   DropSnapshotReader();
-  ClearProgramSymbols();
+  m_debugger.ClearProgramSymbols();
   if (m_tapeDeck && m_tapeDeck->GetStatus() == TapeDeckStatus::recording) m_tapeDeck->Stop();
   return InstantiateMachine(model);
 }
@@ -85,7 +85,7 @@ bool MachineHost::CanInstantiateMachine(Model model) {
 Machine* MachineHost::InstantiateMachine(Model model) {
   if (!CanInstantiateMachine(model)) return nullptr;
 
-  RemoveRunToBreakpoint();
+  m_debugger.RemoveRunToBreakpoint();
   ResetPokes();
 
   if (m_pauseOnCreation && TestHarnessLevel() > 0) {
@@ -114,7 +114,7 @@ Machine* MachineHost::InstantiateMachine(Model model) {
     return nullptr;
   }
   // The step times outlive the machine; only a timing in progress ends.
-  m_stepTimingArmed = false;
+  m_debugger.CancelStepTiming();
   if (auto* speccy = dynamic_cast<Speccy*>(m_machine.get())) {
     speccy->SetKeyboardState(m_keyboardState);
   } else if (auto* zx81 = dynamic_cast<ZX81*>(m_machine.get())) {
@@ -252,7 +252,7 @@ bool MachineHost::SetPeripherals(PeripheralSet mask, bool addOnly, bool logReset
 
 void MachineHost::ResetMachine(bool hard) {
   DropSnapshotReader();
-  ClearProgramSymbols();
+  m_debugger.ClearProgramSymbols();
   if (!m_machine) return;
   m_machine->StopKeyboardAssist();
   if (!hard) {

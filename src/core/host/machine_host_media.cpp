@@ -39,7 +39,7 @@ Status MachineHost::LoadSnapshot(HostPart<SnapshotReader> decoded,
   const Status status = ApplySnapshotReader(*m_snapshotReader);
   if (status != Status::ok) return status;
 
-  LoadCompanionSymbols(source);
+  m_debugger.LoadCompanionSymbols(source);
   if (fileClass == FileClass::snapshot && Config::Get().UseAuxSnapshotFiles &&
       source->GetKind() == DataSourceKind::File) {
     LoadAuxiliaryFile(GetAuxFilePath(source->GetPath()));
@@ -111,10 +111,6 @@ Status MachineHost::LoadMicrodriveCartridge(const std::shared_ptr<DataSource>& s
 }
 
 // ---- Seams ------------------------------------------------------------------------
-
-void MachineHost::ClearProgramSymbols() {
-  if (m_symbols) m_symbols->ClearSlot(SymbolCollection::kProgramSlot);
-}
 
 int32_t MachineHost::TestHarnessLevel() const {
   return m_testHarness ? static_cast<int32_t>(m_testHarness->GetLevel()) : 0;

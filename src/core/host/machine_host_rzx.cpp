@@ -5,7 +5,7 @@
 
 void MachineHost::EndRecordingPlayback() {
   DropSnapshotReader();
-  ClearProgramSymbols();
+  m_debugger.ClearProgramSymbols();
 }
 
 Status MachineHost::LoadSnapshotSource(const std::shared_ptr<DataSource>& source) {

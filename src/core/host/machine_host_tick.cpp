@@ -107,7 +107,7 @@ void MachineHost::PaceNextFrame(int64_t now, int64_t due) {
 void MachineHost::EnterPaused() {
   if (m_executionState == ExecutionState::Paused) return;
   m_executionState = ExecutionState::Paused;
-  RecordStepTime();
+  m_debugger.RecordStepTime();
   NotifyObservers(ObserverEvent::ExecutionStateChanged, 1);
 }
 
@@ -160,7 +160,7 @@ void MachineHost::RunFrames(int64_t now) {
 void MachineHost::SingleStep() {
   if (!m_machine) return;  // nothing to step: the state stays as it is
 
-  StartStepTiming();
+  m_debugger.StartStepTiming();
 
   m_executionState = ExecutionState::SingleStep;
   const uint64_t before = m_machine->GetTotalTStates();
@@ -170,7 +170,7 @@ void MachineHost::SingleStep() {
 
   if (m_executionState == ExecutionState::Paused) return;  // a breakpoint got there first
   m_executionState = ExecutionState::Paused;
-  RecordStepTime();
+  m_debugger.RecordStepTime();
   NotifyObservers(ObserverEvent::ExecutionStateChanged, 1);
   NotifyObservers(ObserverEvent::SingleStepped, 0);
 }
@@ -180,7 +180,7 @@ bool MachineHost::SetPaused(bool pause) {
   if (pause != wasPaused) {
     if (pause) {
       m_executionState = ExecutionState::Paused;
-      RecordStepTime();
+      m_debugger.RecordStepTime();
     } else {
       m_executionState = ExecutionState::Running;
     }

@@ -140,7 +140,7 @@ int VelvDbgGetShowHex(lua_State* L) {
 
 int VelvDbgShowHex(lua_State* L) {
   const bool on = GetFlagArg(L, 1, true);
-  RequireHost(L, "dbg_show_hex").SetResolveInHex(on);
+  RequireHost(L, "dbg_show_hex").Debugger().SetResolveInHex(on);
   return 0;
 }
 
@@ -230,7 +230,7 @@ int VelvGetZ80Register(lua_State* L) {
   luaL_checkstack(L, count, "too many registers");
   for (int i = 1; i <= count; ++i) {
     const RegisterName& entry = RegisterArg(L, i);
-    lua_pushinteger(L, (host.GetRegister(entry.id) & entry.mask) >> entry.shift);
+    lua_pushinteger(L, (host.Debugger().GetRegister(entry.id) & entry.mask) >> entry.shift);
   }
   return count;
 }
@@ -248,11 +248,11 @@ int VelvSetZ80Register(lua_State* L) {
       luaL_error(L, "Register value out of range: %d", static_cast<int32_t>(value));
     }
     const RegisterName& entry = RegisterArg(L, i);
-    const uint32_t old = host.GetRegister(entry.id);
+    const uint32_t old = host.Debugger().GetRegister(entry.id);
     const uint32_t updated =
         (old & ~static_cast<uint32_t>(entry.mask)) |
         ((static_cast<uint32_t>(value) << entry.shift) & entry.mask);
-    host.SetRegister(entry.id, static_cast<uint16_t>(updated));
+    host.Debugger().SetRegister(entry.id, static_cast<uint16_t>(updated));
   }
   return 0;
 }
@@ -299,7 +299,7 @@ int VelvStopPlayingRZX(lua_State* L) {
     return 1;
   }
   host.DropSnapshotReader();
-  host.ClearProgramSymbols();
+  host.Debugger().ClearProgramSymbols();
   lua_pushboolean(L, 1);
   return 1;
 }

@@ -335,9 +335,9 @@ TEST_F(AsmHostTest, CompanionSymbolsBesideAFileAndInAnArchive) {
   Config::Get().DebuggerAutoLoadSymbols = true;
   Config::Get().DebuggerAutoLoadSource = false;
   Make48K();
-  host->SetLoadCompanionSymbols(true);
+  host->Debugger().SetLoadCompanionSymbols(true);
   auto programSymbols = [&]() -> std::size_t {
-    const auto& slot = host->GetSymbols().GetSlot(SymbolCollection::kProgramSlot);
+    const auto& slot = host->Debugger().GetSymbols().GetSlot(SymbolCollection::kProgramSlot);
     return slot.reader ? slot.reader->GetSymbolCount() : 0;
   };
   ASSERT_EQ(host->SaveFile(dir / "game.sna", false), Status::ok);
@@ -354,10 +354,10 @@ TEST_F(AsmHostTest, CompanionSymbolsBesideAFileAndInAnArchive) {
   // Text held in memory has no companions.
   auto memory = std::make_shared<DataSource>();
   memory->SetNameAndData("game.sna", sna);
-  host->LoadCompanionSymbols(memory);
+  host->Debugger().LoadCompanionSymbols(memory);
   EXPECT_EQ(programSymbols(), 0u);
   // Nor does anything while the host does not look for them.
-  host->SetLoadCompanionSymbols(false);
+  host->Debugger().SetLoadCompanionSymbols(false);
   ASSERT_EQ(host->LoadFile(dir / "game.sna", false), Status::ok);
   EXPECT_EQ(programSymbols(), 0u);
 }
