@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     h.SetPaused(false);
     played = 0;
     const auto start = Clock::now();
-    while (h.IsPlayingRecording() && played < frames + 10) {
+    while (h.Media().IsPlayingRecording() && played < frames + 10) {
       h.UpdateNow();
       ++played;
     }

@@ -67,10 +67,10 @@ int main(int argc, char** argv) {
     host.SetMute(true);
     auto source = std::make_shared<DataSource>();
     source->SetPath(file);
-    if (host.LoadDataSource(source, false) != Status::ok || !host.IsPlayingRecording()) return 1;
+    if (host.LoadDataSource(source, false) != Status::ok || !host.Media().IsPlayingRecording()) return 1;
     host.SetPaused(false);
     const auto start = Clock::now();
-    while (host.IsPlayingRecording()) host.Update(MachineHost::SteadyNow());
+    while (host.Media().IsPlayingRecording()) host.Update(MachineHost::SteadyNow());
     bare = r == 0 ? Seconds(start) : std::min(bare, Seconds(start));
   }
 

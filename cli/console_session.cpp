@@ -79,7 +79,7 @@ int64_t ScriptRunLimit() {
 // time.
 void PrepareScripting(MachineHost& host) {
   host.SetFlushUserMessages([&host] { ShowMessagesForUser(host); });
-  LuaInterface* lua = host.GetLuaInterface();
+  LuaInterface* lua = host.Scripting().GetLuaInterface();
   if (!lua) return;
   if (!lua->GetOutputSink()) {
     LuaState* state = lua->GetState();
@@ -155,7 +155,7 @@ class StuckScriptGuard {
 // is then waited for like a loaded script, unless a loaded script is still
 // running: that one is not cut short, and the text runs to its end at once.
 bool RunScript(MachineHost& host, const std::string& text, const char* what, bool mayWait) {
-  LuaInterface* lua = host.GetLuaInterface();
+  LuaInterface* lua = host.Scripting().GetLuaInterface();
   bool ok = false;
   if (lua != nullptr && mayWait && !lua->IsScriptRunning()) {
     std::string copy = text;
@@ -287,7 +287,7 @@ void ShowMessagesForUser(MachineHost& host) {
 }
 
 bool ScriptExited(MachineHost& host) {
-  const LuaInterface* lua = host.GetLuaInterface();
+  const LuaInterface* lua = host.Scripting().GetLuaInterface();
   return lua != nullptr && lua->GetState() != nullptr && lua->GetState()->HasExitRequest();
 }
 
@@ -321,7 +321,7 @@ bool RunForTimeout(MachineHost& host) {
 }
 
 void WaitForScript(MachineHost& host) {
-  LuaInterface* lua = host.GetLuaInterface();
+  LuaInterface* lua = host.Scripting().GetLuaInterface();
   if (lua && lua->IsScriptRunning()) {
     console::Utf8Out() << kSessionTag << "Waiting for script to complete..." << std::endl;
     while (lua->IsScriptRunning()) {
@@ -389,7 +389,7 @@ void RunMachineSteps(MachineHost& host, const ConsoleOptions& options, const Con
     if (RunEndRequested(host)) return;
     console::Utf8Out() << "Running snippet #" << n << ": "
                        << config.snippets.Slot(static_cast<int>(n)).name << std::endl;
-    const Status status = host.RunSnippet(static_cast<uint32_t>(n - 1), true);
+    const Status status = host.Scripting().RunSnippet(static_cast<uint32_t>(n - 1), true);
     ShowMessagesForUser(host);
     if (status != Status::ok) {
       result.failed = true;
@@ -407,7 +407,7 @@ void RunMachineSteps(MachineHost& host, const ConsoleOptions& options, const Con
   if (options.playTape && !PlayTape(host)) result.failed = true;
   if (options.playRecordingFolder && !PlayRecordingFolder()) result.failed = true;
 
-  const LuaInterface* lua = host.GetLuaInterface();
+  const LuaInterface* lua = host.Scripting().GetLuaInterface();
   const bool scriptRunning = lua != nullptr && lua->IsScriptRunning();
   WaitForScript(host);
   if (RunEndRequested(host)) return;
@@ -432,7 +432,7 @@ SessionResult RunMachineSession() {
   host.SetMute(true);
   host.SetReadOnly(options.readOnly);
   PrepareScripting(host);
-  const LuaInterface* scripts = host.GetLuaInterface();
+  const LuaInterface* scripts = host.Scripting().GetLuaInterface();
   StuckScriptGuard guard(scripts ? scripts->GetState() : nullptr, ScriptRunLimit());
 
   if (!CreateMachine(host, options, config)) {
@@ -464,7 +464,7 @@ SessionResult RunMachineSession() {
 
   if (!RunEndRequested(host)) RunMachineSteps(host, options, config, result);
   if (ScriptExited(host)) {
-    result.exitCode = host.GetLuaInterface()->GetState()->GetExitCode();
+    result.exitCode = host.Scripting().GetLuaInterface()->GetState()->GetExitCode();
     Log(0, "A script called os.exit(" + std::to_string(result.exitCode) + "): ending the run");
   }
   if (const int signal = TerminationSignal(); signal != 0) {
@@ -514,7 +514,7 @@ SessionResult RunMachineSession() {
   }
   // A test script's summary that reported failed tests fails the run, so
   // that automated runs of test scripts notice.
-  if (host.GetReportedTestFailures() > 0) result.failed = true;
+  if (host.Scripting().GetReportedTestFailures() > 0) result.failed = true;
   ShowMessagesForUser(host);
   result.completed = true;
   return result;

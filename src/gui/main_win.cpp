@@ -254,7 +254,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   m_host->SetHasOwner(true);  // the window offers the choice at a TZX select block
   m_host->ClearLoadMessages();
 
-  if (LuaInterface* lua = m_host->GetLuaInterface()) {
+  if (LuaInterface* lua = m_host->Scripting().GetLuaInterface()) {
     if (!lua->GetOutputSink()) {
       LuaState* state = lua->GetState();
       if (state && state->GetMainState()) {
@@ -346,7 +346,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
     for (char& c : text) {
       if (c == '`') c = '"';
     }
-    LuaInterface* lua = m_host->GetLuaInterface();
+    LuaInterface* lua = m_host->Scripting().GetLuaInterface();
     if (lua == nullptr || !lua->RunScriptText(text)) {
       ShowMessageBox("Unable to execute script command\n\n" +
                          (lua && lua->GetState() ? lua->GetState()->GetErrorText() : std::string()),
@@ -412,7 +412,7 @@ MainWin::~MainWin() {
 // ---- Machine ----------------------------------------------------------------
 
 bool MainWin::IsRecordingPlaying() const {
-  const SnapshotReader* reader = m_host->GetSnapshotReader();
+  const SnapshotReader* reader = m_host->Media().GetSnapshotReader();
   return reader != nullptr && reader->IsPlaying() && reader->GetFileType() == FileType::rzx;
 }
 

@@ -261,7 +261,7 @@ void MainWin::OnStopPlayback() {
   {
     HostGuard guard(*m_runner);
     // Rebuilds the frame events the reader replaced, then drops it.
-    if (guard.Host().GetSnapshotReader() != nullptr) guard.Host().DropSnapshotReader();
+    if (guard.Host().Media().GetSnapshotReader() != nullptr) guard.Host().Media().DropSnapshotReader();
     guard.Host().Debugger().ClearProgramSymbols();
   }
   UpdateStatusBar();

@@ -59,13 +59,13 @@ void MainWin::UpdateStatusBar() {
 std::string MainWin::StatusStateText(const MachineHost& host) {
   std::string state;
   const RZXGenerator& recorder = host.Recording().GetRZXGenerator();
-  const SnapshotReader* reader = host.GetSnapshotReader();
+  const SnapshotReader* reader = host.Media().GetSnapshotReader();
   const bool recording = !recorder.IsIdle();
   const bool playingRecording = reader != nullptr && reader->IsPlaying() &&
                                 reader->GetFileType() == FileType::rzx;
   if (host.GetExecutionState() == ExecutionState::Paused) {
     state = recording ? "Rec/Paused" : playingRecording ? "Play/Paused" : "Paused";
-  } else if (const SnapshotReader* playing = host.GetSnapshotReaderOrDefault();
+  } else if (const SnapshotReader* playing = host.Media().GetSnapshotReaderOrDefault();
              playing != nullptr && playing->IsPlaying()) {
     state = "Playback " + std::to_string(playing->GetProgressPercent()) + "%";
     if (playing->GetPartNumber() > 1) state += " (Part " + std::to_string(playing->GetPartNumber()) + ")";

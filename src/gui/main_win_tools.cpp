@@ -183,7 +183,7 @@ void MainWin::UpdateToolMenuStates() {
       spooling = machine->IsSpoolingActive();
       canSpoolFile = machine->GetKeyboardAssistMode() != 0;
     }
-    if (LuaInterface* lua = m_host->GetLuaInterface()) {
+    if (LuaInterface* lua = m_host->Scripting().GetLuaInterface()) {
       scriptPending = lua->GetState() != nullptr && lua->GetState()->IsPending();
     }
     // A recording that stopped by itself (a full disk) is still there to be
@@ -503,7 +503,7 @@ void MainWin::ViewMachineState() {
 
 void MainWin::StopScript() {
   ToolGuard guard(m_runner.get());
-  LuaInterface* lua = m_host->GetLuaInterface();
+  LuaInterface* lua = m_host->Scripting().GetLuaInterface();
   LuaState* state = lua ? lua->GetState() : nullptr;
   if (state != nullptr && state->IsPending()) state->ReleaseThread();
 }

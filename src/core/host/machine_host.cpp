@@ -41,14 +41,12 @@ MachineHost::MachineHost(KeyboardState* keyboardState, MouseState* mouseState)
       m_settings(Config::Get()),
       m_keyboardState(keyboardState),
       m_mouseState(mouseState),
+      m_media(*this),
       m_recording(*this),
-      m_debugger(*this) {
+      m_debugger(*this),
+      m_scripting(*this) {
 
-  m_tapeDeck = std::make_unique<TapeDeck>(*this);
-  m_tapeDeck->Reset();
-  auto noSnapshot = std::make_shared<DataSource>();
-  noSnapshot->SetName("<no snapshot loaded>");
-  m_noSnapshotReader.reset(new SnapshotReader(*this, FileType::none, std::move(noSnapshot)));
+  m_media.Open();
   m_random.seed(5489u);
   m_audioFrame.assign(kAudioFrameSamples, 0);
   // Every host makes its peripherals through the core's factory unless its
@@ -58,22 +56,21 @@ MachineHost::MachineHost(KeyboardState* keyboardState, MouseState* mouseState)
   m_random.seed(static_cast<std::mt19937::result_type>(entropy()));
 
   // The script engine keeps a pointer to this host: it comes last.
-  CreateLuaInterface();
+  m_scripting.CreateLuaInterface();
   PublishState();
 }
 
 MachineHost::~MachineHost() {
-  DropSnapshotReader();
+  m_media.DropSnapshotReader();
   m_debugger.ClearProgramSymbols();
   // The machine goes before the script engine, the recorders and the deck
   // it may still refer to.
   DestroyMachine();
   m_observers.ClearDeferred();
   m_recording.Close();
-  m_scriptPath.clear();
-  m_lua.reset();
+  m_scripting.Close();
   m_debugger.Close();
-  m_tapeDeck.reset();
+  m_media.Close();
 }
 
 Model MachineHost::GetModel() const {
@@ -85,7 +82,7 @@ void MachineHost::DestroyMachine() {
   // down must find the host without one.
   std::unique_ptr<Machine> old = std::move(m_machine);
   old.reset();
-  ResetPokes();
+  m_media.ResetPokes();
   m_observers.ClearDeferred();
 }
 

@@ -2,9 +2,15 @@
 
 // MachineHost: one emulated machine and everything that lives around it.
 //
-// A host owns its machine, the cassette deck, the reader of the last loaded
-// snapshot, the script engine and the media recorders, and it keeps the
-// queue of messages for the user, the list of observers and the load report.
+// A host owns its machine and four parts, each with one concern and its
+// contract in its own header: the media (the cassette deck, the reader of the
+// last loaded snapshot, disks, cartridges and trainers: host_media.h), the
+// recorders (host_recording.h), the debugger's support (host_debugger.h) and
+// the script engine (host_scripting.h), reached as Media(), Recording(),
+// Debugger() and Scripting(). The host itself keeps the machine's lifetime,
+// the tick and its pacing, the jobs and the published state, the queue of
+// messages for the user, the list of observers, the settings value and the
+// load report.
 // Every front end drives the emulation through it: it creates machines,
 // runs the tick (Update) and loads and saves files. Several hosts may exist
 // at once (the file-dialog preview, the RZX tools, the console's workers),
@@ -35,11 +41,14 @@
 // ends that sleep early.
 //
 // All the host's state is private: the front ends, the scripts and the
-// tests read it through getters and change it through commands.
+// tests read it through getters and change it through commands. The parts
+// are the host's members and follow its thread rule.
 //
 // The host is the MachineContext of everything it builds: its machines, its
 // tape deck, its snapshot readers and its script engine are handed a
-// reference to it and reach it through that alone.
+// reference to it and reach it through that alone; where the context asks
+// for what a part keeps (the deck, the recorded port, the evaluator), the
+// host answers from the part.
 
 #include <array>
 #include <atomic>
@@ -62,8 +71,10 @@
 #include "core/foundations/page_descriptor.h"
 #include "core/foundations/status.h"
 #include "core/host/host_debugger.h"
+#include "core/host/host_media.h"
 #include "core/host/host_part.h"
 #include "core/host/host_recording.h"
+#include "core/host/host_scripting.h"
 #include "core/machine/audio_device.h"
 #include "core/machine/machine_context.h"
 #include "core/machine/observer.h"
@@ -170,6 +181,10 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // Each keeps one concern of the host, with its contract in its own header;
   // all follow the host's thread rule above.
 
+  // The deck, the snapshot readers, disks, cartridges and POK trainers
+  // (host_media.h).
+  HostMedia& Media() { return m_media; }
+  const HostMedia& Media() const { return m_media; }
   // The GIF, WAV, MP4 and input (RZX) recorders (host_recording.h).
   HostRecording& Recording() { return m_recording; }
   const HostRecording& Recording() const { return m_recording; }
@@ -177,6 +192,10 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // watches (host_debugger.h).
   HostDebugger& Debugger() { return m_debugger; }
   const HostDebugger& Debugger() const { return m_debugger; }
+  // The script engine, the scripts' test harness and snippets
+  // (host_scripting.h).
+  HostScripting& Scripting() { return m_scripting; }
+  const HostScripting& Scripting() const { return m_scripting; }
 
   // ---- Lifecycle, model, sound switches, user messages ----------------------
 
@@ -197,13 +216,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   std::size_t GetQueuedMessageCount() const;
   // Any thread. Discards every message still waiting.
   void DeleteUserMessages();
-  // Drops the reader of the last snapshot, letting the machine rebuild the
-  // frame events a reader may have replaced.
-  void DropSnapshotReader();
-  // Creates the script engine (done by the constructor).
-  void CreateLuaInterface();
-  // The script engine; null only while the host is destroyed.
-  LuaInterface* GetLuaInterface() const { return m_lua.get(); }
   // The process-wide unique number the host was built with.
   int32_t GetId() const { return m_id; }
   // The mute flag; changing it tells the observers (MuteChanged) when there
@@ -385,13 +397,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // archive (a .zip named without a member whose chosen member is a script);
   // `member` is its name.
   static bool PicksScriptFromArchive(const std::filesystem::path& path, std::string& member);
-  // Whether a load may run a script that it picked out of an archive. Such a
-  // member is not a file the user chose to run, and a script can do whatever
-  // the user can, so a load refuses it (prohibited) unless this is set: the
-  // windowed program sets it for one load after asking. A member named in
-  // the path ("a.zip:run.lua") was chosen and always runs.
-  void SetArchiveScriptsAllowed(bool allowed) { m_archiveScriptsAllowed = allowed; }
-  bool AreArchiveScriptsAllowed() const { return m_archiveScriptsAllowed; }
   Status LoadDataSource(std::shared_ptr<DataSource> source, bool addToRecent);
   Status LoadResolvingArchive(const std::shared_ptr<DataSource>& source, bool addToRecent);
   Status LoadSupportedFile(const std::shared_ptr<DataSource>& source, FileClass fileClass);
@@ -409,48 +414,11 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   const std::filesystem::path& GetLastLoadPath() const { return m_lastLoadPath; }
   Status GetLastLoadStatus() const { return m_lastLoadStatus; }
   FileClass GetLastLoadClass() const { return m_lastLoadClass; }
-  // The scripts' test harness: null until a script begins a test set.
-  TestHarness* GetTestHarness() const { return m_testHarness.get(); }
-  TestHarness& EnsureTestHarness();
-  // Failed tests that test summaries have reported over the host's life (a
-  // run of test scripts fails when any did).
-  void AddReportedTestFailures(int64_t count) { m_reportedTestFailures += count; }
-  int64_t GetReportedTestFailures() const { return m_reportedTestFailures; }
-  // The reader of the last loaded snapshot; null when none.
-  SnapshotReader* GetSnapshotReader() const { return m_snapshotReader.get(); }
-  // The reader of the last loaded snapshot, or, when none is loaded, the
-  // host's plain reader of no file (named "<no snapshot loaded>", file type
-  // none, playing nothing); null only while the host is built or destroyed.
-  SnapshotReader* GetSnapshotReaderOrDefault() const {
-    return m_snapshotReader ? m_snapshotReader.get() : m_noSnapshotReader.get();
-  }
-
-  // Installs a reader that has decoded its file and applies it.
-  Status LoadSnapshot(HostPart<SnapshotReader> decoded, const std::shared_ptr<DataSource>& source,
-                      FileClass fileClass);
-  // The reader of the source's type with the file judged whole (decoded):
-  // nothing of the host changes. Null when no reader takes the type; the
-  // decode's result in status.
-  HostPart<SnapshotReader> DecodeSnapshotReader(const std::shared_ptr<DataSource>& source,
-                                                Status& status);
-  // Builds the machine from a decoded reader (a failure leaves a machine
-  // the reader built reset).
-  Status ApplySnapshotReader(SnapshotReader& reader);
-  // Both: decodes the source into a machine; the reader is returned also
-  // when its load failed (it may be null).
-  HostPart<SnapshotReader> CreateSnapshotReader(const std::shared_ptr<DataSource>& source,
-                                                Status& status);
-  Status LoadDiskImage(const std::shared_ptr<DataSource>& source);
-  Status LoadMicrodriveCartridge(const std::shared_ptr<DataSource>& source);
-  Status LoadPokFile(const std::shared_ptr<DataSource>& source);
   Status LoadAssemblerSource(const std::shared_ptr<DataSource>& source);
-  // Whether an input recording is playing back.
-  bool IsPlayingRecording() const;
 
-  // ---- Saving, snippets, ROM symbols, addresses ---------------------------------
+  // ---- Saving, addresses ---------------------------------------------------------
 
   Status SaveFile(const std::filesystem::path& path, bool addToRecent);
-  Status RunSnippet(uint32_t index, bool reportErrors);
   // "[PAGE:]expression" -> address (and page when prefixed).
   bool ParseAddress(PageDescriptor& out, const std::string& text) override;
 
@@ -477,7 +445,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // caller logs its own).
   void CollectLoadMessage(const std::string& text) override;
   // The host's own deck (never null while the host lives).
-  TapeDeck* GetTapeDeck() override { return m_tapeDeck.get(); }
+  TapeDeck* GetTapeDeck() override { return m_media.m_tapeDeck.get(); }
   // Whether the host has an owner that answers a tape's select block (only
   // the main window's host has one); without it the deck stops there.
   bool HasOwner() const override { return m_hasOwner; }
@@ -485,7 +453,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   Status QueueKeyboardAssist(Machine& machine, const std::string& text, bool pressEnter) override;
   // Into the recent list of the file's class.
   void AddRecentFile(const std::filesystem::path& path) override;
-  bool IsPlayingInputRecording() const override { return IsPlayingRecording(); }
+  bool IsPlayingInputRecording() const override { return m_media.IsPlayingRecording(); }
   // The playing reader's recorded value.
   uint8_t ReadRecordedPort(uint16_t port) override;
   // The host's input recorder while it is not idle.
@@ -545,7 +513,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   int32_t GetMachineChangesProhibited() const { return m_machineChangesProhibited; }
   // The name at a page and address from the debugger's symbol collection.
   bool FindSymbol(const PageDescriptor& where, std::string& name) override;
-  std::filesystem::path GetScriptPath() const override { return m_scriptPath; }
+  std::filesystem::path GetScriptPath() const override { return m_scripting.m_scriptPath; }
 
   // The factory the host's machines get their peripherals from (not owned;
   // null for none, the default).
@@ -556,7 +524,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
 
   // What the recorder asks of its host.
   MachineContext& GetRecorderContext() override { return *this; }
-  SnapshotReader* GetCurrentSnapshotReader() override { return m_snapshotReader.get(); }
+  SnapshotReader* GetCurrentSnapshotReader() override { return m_media.GetSnapshotReader(); }
   void EndRecordingPlayback() override;
   Status LoadSnapshotSource(const std::shared_ptr<DataSource>& source) override;
   Status LoadAnySource(const std::shared_ptr<DataSource>& source) override;
@@ -597,26 +565,25 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // The assembler of the last assembly; null before the first.
   velvz80::Z80Assembler* GetAssembler() const { return m_assembler.get(); }
   const AssemblyOutcome& GetAssemblyOutcome() const { return m_assemblyOutcome; }
-  // The POK trainers of the last POK file (made on first use).
-  SGDPokeManager& GetPokeManager();
 
  private:
+  // The parts that make a machine for what they load.
+  friend class HostMedia;
+
   int32_t m_id = 0;
   // Before everything the host builds: each part keeps a reference to it.
   MachineSettings m_settings;
   KeyboardState* m_keyboardState = nullptr;  // not owned
   MouseState* m_mouseState = nullptr;        // not owned
-  // Goes last: it stands in wherever a reader is needed and none is loaded.
-  HostPart<SnapshotReader> m_noSnapshotReader;
+  // Goes before the machine: its reader of no file outlives it.
+  HostMedia m_media;
   std::unique_ptr<Machine> m_machine;
-  HostPart<SnapshotReader> m_snapshotReader;
   std::filesystem::path m_lastLoadPath;
   Status m_lastLoadStatus = Status::ok;
   int32_t m_machineChangesProhibited = 0;
   std::optional<std::set<int32_t>> m_runPeripherals;
   bool m_isPreview = false;
   bool m_readOnly = false;
-  bool m_archiveScriptsAllowed = false;
   bool m_muted = false;
   bool m_throttle = true;
   bool m_canvasEnabled = true;
@@ -633,7 +600,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   std::size_t m_frameTimeCount = 0;
   ExecutionState m_executionState = ExecutionState::Paused;
   uint64_t m_frameCount = 0;
-  std::unique_ptr<TapeDeck> m_tapeDeck;
   bool m_hasOwner = false;
   HostRecording m_recording;
   HostDebugger m_debugger;
@@ -644,18 +610,13 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   std::deque<MessageForUser> m_messages;
   // Registered observers, their lock and the deferred notifications.
   ObserverList m_observers;
+  HostScripting m_scripting;
   std::vector<std::string> m_loadMessages;
   bool m_collectLoadMessages = true;
   FileClass m_lastLoadClass = FileClass::unknown;
-  // Before the engine: the scripts' harness outlives the state.
-  HostPart<TestHarness> m_testHarness;
-  int64_t m_reportedTestFailures = 0;
-  HostPart<LuaInterface> m_lua;
-  std::filesystem::path m_scriptPath;
   std::uniform_int_distribution<int32_t> m_randomRange{0, 2147483647};
   HostPart<velvz80::Z80Assembler> m_assembler;
   AssemblyOutcome m_assemblyOutcome;
-  HostPart<SGDPokeManager> m_pokeManager;
 
   // Runs the jobs posted before this call.
   void RunPostedJobs();
@@ -687,29 +648,12 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   bool AttachPeripheral(int32_t id, std::optional<int32_t> argument = {});
   // Rebuilds the memory map once when an attached peripheral is paged in.
   void ApplyPagedPeripheralMaps();
-  // The script engine's part of the tick and of script loads; false when
-  // there is no engine.
-  void ResumeScript(int64_t now);
-  // Runs a loaded script file: the bytes that were read when there are any
-  // (an archive member), else the file itself. False on a script error.
-  bool RunScriptFile(const std::shared_ptr<DataSource>& source);
   // Whether every ROM the model's machine runs on can be read (or has its
   // free replacement); when one cannot, says which and where it was looked
   // for, to the log and to the user, and answers false.
   bool CheckModelROMs(Model model);
   // Attaches the run's peripherals (SetRunPeripherals) the machine takes.
   void AttachRunPeripherals();
-  // Empties the POK trainer list (a snapshot was loaded).
-  void ClearPokes();
-  // Forgets the POK file and its trainers (a machine was made or destroyed).
-  void ResetPokes();
-  // Test sets begun and not yet ended by scripts; ending them.
-  int32_t TestHarnessLevel() const;
-  void EndTestHarness();
-  // Restores the breakpoints kept in a snapshot's side file.
-  void LoadAuxiliaryFile(const std::filesystem::path& path);
-  // A snapshot may ask for the machine to start paused or running.
-  void ApplyRequestedPauseState();
   // Writes the machine as a snapshot of the type.
   Status WriteSnapshot(FileType type, const std::filesystem::path& path);
 };

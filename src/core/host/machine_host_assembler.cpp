@@ -107,35 +107,6 @@ bool IsOpcodeBreakpointAt(const Breakpoint& b, const PageDescriptor& where) {
 }  // namespace
 
 void HostPartDeleter::operator()(velvz80::Z80Assembler* assembler) const { delete assembler; }
-void HostPartDeleter::operator()(SGDPokeManager* manager) const { delete manager; }
-
-// ---- Trainers ------------------------------------------------------------------------
-
-SGDPokeManager& MachineHost::GetPokeManager() {
-  if (!m_pokeManager) m_pokeManager.reset(new SGDPokeManager(*this));
-  return *m_pokeManager;
-}
-
-void MachineHost::ClearPokes() {
-  if (m_pokeManager) m_pokeManager->ClearTrainers();
-}
-
-void MachineHost::ResetPokes() {
-  if (m_pokeManager) m_pokeManager->Reset();
-}
-
-Status MachineHost::LoadPokFile(const std::shared_ptr<DataSource>& source) {
-  SGDPokeManager& manager = GetPokeManager();
-  const Status status = manager.LoadPOKFile(source);
-  const std::string messages = manager.GetMessages();
-  AddLoadMessage(messages);
-  const std::vector<Trainer>& trainers = manager.GetTrainers();
-  for (std::size_t n = 0; n < trainers.size(); ++n) {
-    AddLoadMessage("  Trainer #" + std::to_string(n + 1) + ": " + trainers[n].name + " (" +
-                   std::to_string(trainers[n].pokes.size()) + " bytes)");
-  }
-  return status;
-}
 
 // ---- Assembling --------------------------------------------------------------------------
 
@@ -593,7 +564,7 @@ Status MachineHost::LoadAssemblerSource(const std::shared_ptr<DataSource>& sourc
     }
   }
   auto insert = [&] {
-    const Status inserted = m_tapeDeck->InsertTape(tape, 1);
+    const Status inserted = m_media.m_tapeDeck->InsertTape(tape, 1);
     if (inserted != Status::ok) {
       AddLoadMessage("Unable to insert the assembled tape " + utils::PathToUTF8(program.outputTape) +
                          " (" + StatusToString(inserted) + ")",
@@ -605,7 +576,7 @@ Status MachineHost::LoadAssemblerSource(const std::shared_ptr<DataSource>& sourc
       if (haveTape) {
         insert();
       } else {
-        m_tapeDeck->Stop();
+        m_media.m_tapeDeck->Stop();
       }
       break;
     case AssemblerExecuteMode::tape:
@@ -614,11 +585,11 @@ Status MachineHost::LoadAssemblerSource(const std::shared_ptr<DataSource>& sourc
       } else {
         AddMessageForUser("Assembler EXECUTE TAPE has been used, but no tape is available",
                           MessageStyle::warning, 0);
-        m_tapeDeck->Stop();
+        m_media.m_tapeDeck->Stop();
       }
       break;
     default:
-      m_tapeDeck->Stop();
+      m_media.m_tapeDeck->Stop();
       break;
   }
 

@@ -33,16 +33,16 @@ Status MachineHost::QueueKeyboardAssist(Machine& machine, const std::string& tex
 void MachineHost::AddRecentFile(const std::filesystem::path& path) { ::AddRecentFile(path); }
 
 uint8_t MachineHost::ReadRecordedPort(uint16_t port) {
-  return m_snapshotReader ? m_snapshotReader->ReadPort(port) : 0xFF;
+  return m_media.m_snapshotReader ? m_media.m_snapshotReader->ReadPort(port) : 0xFF;
 }
 
 void MachineHost::OnSnapshotReaderFrameEnd() {
-  if (m_snapshotReader) m_snapshotReader->OnFrameEnd();
+  if (m_media.m_snapshotReader) m_media.m_snapshotReader->OnFrameEnd();
 }
 
 std::optional<Status> MachineHost::LoadSnapshotLevel(uint16_t address, uint8_t level) {
-  if (!m_snapshotReader || m_snapshotReader->GetFileType() != FileType::slt) return std::nullopt;
-  return m_snapshotReader->LoadLevel(address, level);
+  if (!m_media.m_snapshotReader || m_media.m_snapshotReader->GetFileType() != FileType::slt) return std::nullopt;
+  return m_media.m_snapshotReader->LoadLevel(address, level);
 }
 
 uint32_t MachineHost::DrawRAMFillSeed() { return static_cast<uint32_t>(m_randomRange(m_random)); }
@@ -69,7 +69,8 @@ utils::Evaluator& MachineHost::GetEvaluator() {
 }
 
 int32_t MachineHost::RunScript(const std::string& code) {
-  LuaState* state = m_lua ? m_lua->GetState() : nullptr;
+  LuaInterface* lua = m_scripting.GetLuaInterface();
+  LuaState* state = lua ? lua->GetState() : nullptr;
   return state ? state->RunBuffer(code) : LUA_ERRRUN;
 }
 

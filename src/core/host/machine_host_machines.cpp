@@ -66,9 +66,9 @@ Machine* MachineHost::CreateMachine(Model model) {
     AddMessageForUser("The RZX recording has been stopped due to new machine being created",
                       MessageStyle::info, 0);
   }
-  DropSnapshotReader();
+  m_media.DropSnapshotReader();
   m_debugger.ClearProgramSymbols();
-  if (m_tapeDeck && m_tapeDeck->GetStatus() == TapeDeckStatus::recording) m_tapeDeck->Stop();
+  if (m_media.m_tapeDeck && m_media.m_tapeDeck->GetStatus() == TapeDeckStatus::recording) m_media.m_tapeDeck->Stop();
   return InstantiateMachine(model);
 }
 
@@ -86,9 +86,9 @@ Machine* MachineHost::InstantiateMachine(Model model) {
   if (!CanInstantiateMachine(model)) return nullptr;
 
   m_debugger.RemoveRunToBreakpoint();
-  ResetPokes();
+  m_media.ResetPokes();
 
-  if (m_pauseOnCreation && TestHarnessLevel() > 0) {
+  if (m_pauseOnCreation && m_scripting.TestHarnessLevel() > 0) {
     LogHost(MessageStyle::warning,
             "PauseOnCreation is being ignored as tests are underway (otherwise results could be "
             "affected)");
@@ -251,7 +251,7 @@ bool MachineHost::SetPeripherals(PeripheralSet mask, bool addOnly, bool logReset
 }
 
 void MachineHost::ResetMachine(bool hard) {
-  DropSnapshotReader();
+  m_media.DropSnapshotReader();
   m_debugger.ClearProgramSymbols();
   if (!m_machine) return;
   m_machine->StopKeyboardAssist();

@@ -4,7 +4,7 @@
 #include "core/host/machine_host.h"
 
 void MachineHost::EndRecordingPlayback() {
-  DropSnapshotReader();
+  m_media.DropSnapshotReader();
   m_debugger.ClearProgramSymbols();
 }
 

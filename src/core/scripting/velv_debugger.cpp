@@ -288,24 +288,24 @@ int VelvGetExecutionStateStr(lua_State* L) {
 // ---- Input-recording playback -----------------------------------------------------------
 
 int VelvIsPlayingRecording(lua_State* L) {
-  lua_pushboolean(L, RequireHost(L, "is_playing_recording").IsPlayingRecording());
+  lua_pushboolean(L, RequireHost(L, "is_playing_recording").Media().IsPlayingRecording());
   return 1;
 }
 
 int VelvStopPlayingRZX(lua_State* L) {
   MachineHost& host = RequireHost(L, "stop_playing_rzx");
-  if (!host.IsPlayingRecording()) {
+  if (!host.Media().IsPlayingRecording()) {
     lua_pushboolean(L, 0);
     return 1;
   }
-  host.DropSnapshotReader();
+  host.Media().DropSnapshotReader();
   host.Debugger().ClearProgramSymbols();
   lua_pushboolean(L, 1);
   return 1;
 }
 
 int VelvGetPlaybackProgress(lua_State* L) {
-  const SnapshotReader* reader = RequireHost(L, "get_playback_progress").GetSnapshotReaderOrDefault();
+  const SnapshotReader* reader = RequireHost(L, "get_playback_progress").Media().GetSnapshotReaderOrDefault();
   lua_Integer progress = -1;
   if (reader) progress = reader->GetFileType() == FileType::rzx ? reader->GetProgressPercent() : 100;
   lua_pushinteger(L, progress);
@@ -314,7 +314,7 @@ int VelvGetPlaybackProgress(lua_State* L) {
 
 int VelvDidRecordingPlaySuccessfully(lua_State* L) {
   const SnapshotReader* reader =
-      RequireHost(L, "did_recording_play_successfully").GetSnapshotReaderOrDefault();
+      RequireHost(L, "did_recording_play_successfully").Media().GetSnapshotReaderOrDefault();
   lua_pushboolean(L, reader && reader->GetFileType() == FileType::rzx && reader->GetPlaybackSucceeded());
   return 1;
 }

@@ -71,7 +71,7 @@ DebuggerWin::DebuggerWin(wxWindow* parent, MachineHost* host, MachineRunThread* 
     DebuggerLock lock(*m_host, m_runner);
     Machine* machine = lock.GetMachine();
     // The events due now run first, except while a recording plays.
-    if (machine != nullptr && !m_host->IsPlayingRecording()) {
+    if (machine != nullptr && !m_host->Media().IsPlayingRecording()) {
       machine->GetScheduler().Dispatch(machine->GetZ80().TStates);
     }
     if (m_host->GetExecutionState() != ExecutionState::Paused) m_host->SetPaused(true);

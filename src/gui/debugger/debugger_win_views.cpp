@@ -216,8 +216,8 @@ void DebuggerWin::UpdateStatusBar(DebuggerLock& lock) {
   DebuggerLogLine("DebuggerWin::UpdateStatusBar. Execution state: " + stateText);
   std::string field0 = stateText + " (" + std::to_string(machine->GetBreakpoints().size()) + "bpts)";
   if (state != ExecutionState::Running) {
-    if (m_host->IsPlayingRecording()) {
-      const SnapshotReader* reader = m_host->GetSnapshotReader();
+    if (m_host->Media().IsPlayingRecording()) {
+      const SnapshotReader* reader = m_host->Media().GetSnapshotReader();
       field0 += " (R count " + std::to_string(machine->GetZ80().Countdown) + ", " +
                 std::to_string(reader->GetRemainingPortReads()) + " port reads)";
     } else {

@@ -304,16 +304,16 @@ TEST_F(AsmHostTest, PokFileListsItsTrainers) {
   EXPECT_EQ(report[2], "  Trainer #1: Lives (2 bytes)");
   EXPECT_EQ(report[3], "  Trainer #2: Time (1 bytes)");
   EXPECT_EQ(report[4], "  Trainer #3: Ammo (3 bytes)");
-  EXPECT_EQ(host->GetPokeManager().GetTrainers().size(), 3u);
+  EXPECT_EQ(host->Media().GetPokeManager().GetTrainers().size(), 3u);
 
   // A snapshot load empties the list; a new machine forgets the file.
   ASSERT_EQ(host->SaveFile(dir / "s.sna", false), Status::ok);
   ASSERT_EQ(host->LoadFile(dir / "s.sna", false), Status::ok);
-  EXPECT_TRUE(host->GetPokeManager().GetTrainers().empty());
+  EXPECT_TRUE(host->Media().GetPokeManager().GetTrainers().empty());
   ASSERT_EQ(host->LoadFile(dir / "game.pok", false), Status::ok);
   host->CreateMachine(Model::spectrum_48k);
-  EXPECT_TRUE(host->GetPokeManager().GetTrainers().empty());
-  EXPECT_EQ(host->GetPokeManager().GetSource(), nullptr);
+  EXPECT_TRUE(host->Media().GetPokeManager().GetTrainers().empty());
+  EXPECT_EQ(host->Media().GetPokeManager().GetSource(), nullptr);
 }
 
 // Writes a ZIP archive of the members in order.

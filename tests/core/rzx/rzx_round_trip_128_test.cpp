@@ -191,8 +191,8 @@ class RZXRoundTrip128Test : public ::testing::Test {
     EXPECT_EQ(player.LoadFile(file, false), Status::ok);
     player.SetPaused(false);
     const uint64_t frames = host->Recording().GetRZXGenerator().GetFrameCount();
-    for (uint64_t i = 0; i < frames && player.IsPlayingRecording(); ++i) player.UpdateNow();
-    auto* reader = dynamic_cast<SnapshotRZX*>(player.GetSnapshotReader());
+    for (uint64_t i = 0; i < frames && player.Media().IsPlayingRecording(); ++i) player.UpdateNow();
+    auto* reader = dynamic_cast<SnapshotRZX*>(player.Media().GetSnapshotReader());
     EXPECT_NE(reader, nullptr);
     if (reader == nullptr) return {};
     auto* m = dynamic_cast<Speccy128*>(player.GetMachine());

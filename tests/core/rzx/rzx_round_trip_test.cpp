@@ -124,8 +124,8 @@ class RZXRoundTripTest : public ::testing::Test {
     // Exactly the recorded frames; the next frame read finds the end of the
     // file (the machine would run on after it).
     if (frames == 0) frames = host->Recording().GetRZXGenerator().GetFrameCount();
-    for (uint64_t i = 0; i < frames && player.IsPlayingRecording(); ++i) player.UpdateNow();
-    auto* reader = dynamic_cast<SnapshotRZX*>(player.GetSnapshotReader());
+    for (uint64_t i = 0; i < frames && player.Media().IsPlayingRecording(); ++i) player.UpdateNow();
+    auto* reader = dynamic_cast<SnapshotRZX*>(player.Media().GetSnapshotReader());
     EXPECT_NE(reader, nullptr);
     if (reader == nullptr) return {};
     const MachineFingerprint state = Fingerprint(*player.GetMachine());

@@ -136,7 +136,7 @@ inline RZXFrame LoopFrame(const Bytes& values) {
 // Runs the host's frames until the recording stops playing (at most n).
 inline int PlayOut(MachineHost& host, int n = 1000) {
   int frames = 0;
-  while (host.IsPlayingRecording() && frames < n) {
+  while (host.Media().IsPlayingRecording() && frames < n) {
     host.UpdateNow();
     ++frames;
   }
