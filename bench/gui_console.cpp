@@ -26,15 +26,15 @@ using Clock = std::chrono::steady_clock;
 // What the window does for a line, minus the window.
 class Target final : public debugger_console::ConsoleTarget {
  public:
-  explicit Target(MachineHost& host) : m_host(host), m_encoder(&host.GetDebuggerEvaluator(), {}) {}
+  explicit Target(MachineHost& host) : m_host(host), m_encoder(&host.Debugger().GetDebuggerEvaluator(), {}) {}
   bool Evaluate(std::string_view expression, int64_t& value, std::string& error) override {
-    DebuggerEvalExpr& evaluator = m_host.GetDebuggerEvaluator();
+    DebuggerEvalExpr& evaluator = m_host.Debugger().GetDebuggerEvaluator();
     if (evaluator.Evaluate(expression, value)) return true;
     error = utils::Evaluator::ResultToString(evaluator.LastResult());
     return false;
   }
   bool AssignRegister(std::string_view name, int64_t value) override {
-    return m_host.GetDebuggerEvaluator().SetRegister(name, static_cast<uint64_t>(value));
+    return m_host.Debugger().GetDebuggerEvaluator().SetRegister(name, static_cast<uint64_t>(value));
   }
   bool HasMachine() override { return m_host.GetMachine() != nullptr; }
   bool ResolveInHex() override { return true; }
@@ -89,7 +89,7 @@ int main() {
 
   const char* const expression = "(hl + 2*de) AND $FFFF";
   int64_t value = 0;
-  const Figures peer = Measure([&] { host.GetDebuggerEvaluator().Evaluate(expression, value); });
+  const Figures peer = Measure([&] { host.Debugger().GetDebuggerEvaluator().Evaluate(expression, value); });
   std::printf("%-34s median %7.2f us  p99 %7.2f us\n", "evaluator alone", peer.median, peer.p99);
 
   const char* const lines[] = {expression, "(hl + 2*de) AND $FFFF,b16,d,x", "bc=(hl + 2*de) AND $FFFF",

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
       }
     }
   }
-  host.GetSymbols().LoadSymbols(SymbolCollection::kProgramSlot, AssemblerImportType::sjasmplus,
+  host.Debugger().GetSymbols().LoadSymbols(SymbolCollection::kProgramSlot, AssemblerImportType::sjasmplus,
                                 symbols);
   machine->GetZ80().PC = 0x8000;
 

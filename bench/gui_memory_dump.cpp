@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
       out << line;
     }
   }
-  host.GetSymbols().LoadSymbols(SymbolCollection::kProgramSlot, AssemblerImportType::sjasmplus, symbols);
+  host.Debugger().GetSymbols().LoadSymbols(SymbolCollection::kProgramSlot, AssemblerImportType::sjasmplus, symbols);
   for (int i = 0; i < 8; ++i) {
     Breakpoint breakpoint;
     breakpoint.type = i % 2 ? Machine::bp_memory_write : Machine::bp_opcode_read;

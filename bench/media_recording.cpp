@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
       return Micros(Clock::now() - start);
     };
     Report("mix", frames, timeMix());
-    if (host.StartRecordingAudio(root / "bench.wav") != Status::ok) return 1;
+    if (host.Recording().StartRecordingAudio(root / "bench.wav") != Status::ok) return 1;
     // Over 1189 frames a run includes at least one 2 MiB write.
     const int wavFrames = frames < 2400 ? 2400 : frames;
     {
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
       for (int i = 0; i < wavFrames; ++i) host.MixAudioFrame();
       Report("mix+wav", wavFrames, Micros(Clock::now() - start));
     }
-    if (host.StopRecordingAudio() != Status::ok) rc = 1;
+    if (host.Recording().StopRecordingAudio() != Status::ok) rc = 1;
 
     // MP4 through the recorder, the default preset.
     AVRecordingOptions options;

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     h.SetThrottle(false);
     h.SetPaused(false);
     for (int i = 0; i < 150; ++i) h.UpdateNow();
-    RZXGenerator& gen = h.GetRZXGenerator();
+    RZXGenerator& gen = h.Recording().GetRZXGenerator();
     // Rounds of unrecorded and recorded runs in turn; the best of each.
     for (int r = 0; r < kRounds; ++r) {
       auto start = Clock::now();
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     h.SetPaused(false);
     played = 0;
     const auto start = Clock::now();
-    while (h.IsPlayingRecording() && played < frames + 10) {
+    while (h.Media().IsPlayingRecording() && played < frames + 10) {
       h.UpdateNow();
       ++played;
     }

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     if (host.CreateMachine(Model::spectrum_48k) == nullptr) return 1;
     host.SetPaused(false);
     for (int i = 0; i < 150; ++i) host.UpdateNow();
-    RZXGenerator& generator = host.GetRZXGenerator();
+    RZXGenerator& generator = host.Recording().GetRZXGenerator();
     if (generator.StartRecording() != Status::ok) return 1;
     for (int i = 0; i < frames; ++i) host.UpdateNow();
     if (generator.StopRecording() != Status::ok || generator.WriteFile(file.string()) != Status::ok) return 1;
@@ -67,10 +67,10 @@ int main(int argc, char** argv) {
     host.SetMute(true);
     auto source = std::make_shared<DataSource>();
     source->SetPath(file);
-    if (host.LoadDataSource(source, false) != Status::ok || !host.IsPlayingRecording()) return 1;
+    if (host.LoadDataSource(source, false) != Status::ok || !host.Media().IsPlayingRecording()) return 1;
     host.SetPaused(false);
     const auto start = Clock::now();
-    while (host.IsPlayingRecording()) host.Update(MachineHost::SteadyNow());
+    while (host.Media().IsPlayingRecording()) host.Update(MachineHost::SteadyNow());
     bare = r == 0 ? Seconds(start) : std::min(bare, Seconds(start));
   }
 

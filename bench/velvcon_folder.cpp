@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     host.SetThrottle(false);
     host.SetPaused(false);
     for (int i = 0; i < 150; ++i) host.UpdateNow();
-    RZXGenerator& generator = host.GetRZXGenerator();
+    RZXGenerator& generator = host.Recording().GetRZXGenerator();
     if (generator.StartRecording() != Status::ok) return 1;
     for (int i = 0; i < frames; ++i) host.UpdateNow();
     if (generator.StopRecording() != Status::ok) return 1;

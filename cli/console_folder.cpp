@@ -329,7 +329,7 @@ void RecordingPlayer::Run() {
     while (host.PopMessageForUser(message)) ReportMessage(message.style, message.text);
   };
   relayMessages();
-  const SnapshotReader* loaded = host.GetSnapshotReader();
+  const SnapshotReader* loaded = host.Media().GetSnapshotReader();
   if (status != Status::ok || !loaded || loaded->GetFileType() != FileType::rzx) {
     const Status shown = status != Status::ok ? status : Status::unsupported;
     ReportMessage(MessageStyle::error, "Failed to load " + pathText);
@@ -340,7 +340,7 @@ void RecordingPlayer::Run() {
   host.SetThrottle(false);
   bool paused = false;
   for (;;) {
-    const SnapshotReader* reader = host.GetSnapshotReader();
+    const SnapshotReader* reader = host.Media().GetSnapshotReader();
     if (m_stopRequest || !reader || !reader->IsPlaying() || reader->GetFileType() != FileType::rzx) {
       break;
     }
@@ -351,10 +351,10 @@ void RecordingPlayer::Run() {
       break;
     }
     host.UpdateAtCurrentTime();
-    m_progress = host.GetSnapshotReader() ? host.GetSnapshotReader()->GetProgressPercent() : 0;
+    m_progress = host.Media().GetSnapshotReader() ? host.Media().GetSnapshotReader()->GetProgressPercent() : 0;
     relayMessages();
   }
-  SnapshotReader* reader = host.GetSnapshotReader();
+  SnapshotReader* reader = host.Media().GetSnapshotReader();
   const bool passed = !paused && reader && reader->GetPlaybackSucceeded();
   if (paused) {
     ReportMessage(MessageStyle::warning,

@@ -30,7 +30,7 @@ void LogPlayback(int32_t severity, const std::string& text) {
 }
 
 bool RecordingPlays(const MachineHost& host) {
-  const SnapshotReader* reader = host.GetSnapshotReader();
+  const SnapshotReader* reader = host.Media().GetSnapshotReader();
   return reader && reader->IsPlaying() && reader->GetFileType() == FileType::rzx;
 }
 
@@ -76,7 +76,7 @@ PlaybackOutcome PlayRecording(MachineHost& host) {
   while (RecordingPlays(host)) {
     if (!quiet) {
       const int64_t now = utils::SteadyNanoseconds();
-      const SnapshotReader* reader = host.GetSnapshotReader();
+      const SnapshotReader* reader = host.Media().GetSnapshotReader();
       if (reader->GetFramesPlayed() == 0 || now >= nextProgress) {
         std::cout << kSpinner[spinner] << " "
                   << FormatDuration(static_cast<uint64_t>(reader->GetFramesPlayed()) / 50) << " "
@@ -103,7 +103,7 @@ PlaybackOutcome PlayRecording(MachineHost& host) {
   timer.Stop();
   timer.Report();
 
-  const SnapshotReader* reader = host.GetSnapshotReader();
+  const SnapshotReader* reader = host.Media().GetSnapshotReader();
   const uint32_t frames = reader ? static_cast<uint32_t>(reader->GetFramesPlayed()) : 0;
   uint32_t fps = 0;
   if (frames > 0 && end > start) {

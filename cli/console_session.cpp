@@ -78,7 +78,7 @@ int64_t ScriptRunLimit() {
 // time.
 void PrepareScripting(MachineHost& host) {
   host.SetFlushUserMessages([&host] { ShowMessagesForUser(host); });
-  LuaInterface* lua = host.GetLuaInterface();
+  LuaInterface* lua = host.Scripting().GetLuaInterface();
   if (!lua) return;
   if (!lua->GetOutputSink()) {
     LuaState* state = lua->GetState();
@@ -154,7 +154,7 @@ class StuckScriptGuard {
 // is then waited for like a loaded script, unless a loaded script is still
 // running: that one is not cut short, and the text runs to its end at once.
 bool RunScript(MachineHost& host, const std::string& text, const char* what, bool mayWait) {
-  LuaInterface* lua = host.GetLuaInterface();
+  LuaInterface* lua = host.Scripting().GetLuaInterface();
   bool ok = false;
   if (lua != nullptr && mayWait && !lua->IsScriptRunning()) {
     std::string copy = text;
@@ -283,7 +283,7 @@ void ShowMessagesForUser(MachineHost& host) {
 }
 
 bool ScriptExited(MachineHost& host) {
-  const LuaInterface* lua = host.GetLuaInterface();
+  const LuaInterface* lua = host.Scripting().GetLuaInterface();
   return lua != nullptr && lua->GetState() != nullptr && lua->GetState()->HasExitRequest();
 }
 
@@ -317,7 +317,7 @@ bool RunForTimeout(MachineHost& host) {
 }
 
 void WaitForScript(MachineHost& host) {
-  LuaInterface* lua = host.GetLuaInterface();
+  LuaInterface* lua = host.Scripting().GetLuaInterface();
   if (lua && lua->IsScriptRunning()) {
     console::Utf8Out() << kSessionTag << "Waiting for script to complete..." << std::endl;
     while (lua->IsScriptRunning()) {
@@ -342,7 +342,7 @@ void RunMachineSteps(MachineHost& host, const ConsoleOptions& options, const Con
                      SessionResult& result) {
   if (!options.gifRecordingPath.empty()) {
     const Status status =
-        host.StartRecordingGif(options.gifRecordingPath,
+        host.Recording().StartRecordingGif(options.gifRecordingPath,
                                static_cast<uint32_t>(std::max<int32_t>(config.GIFTargetFPS, 0)),
                                config.GIFIncludeBorder);
     if (status != Status::ok) {
@@ -353,7 +353,7 @@ void RunMachineSteps(MachineHost& host, const ConsoleOptions& options, const Con
 
   if (!options.audioRecordingPath.empty()) {
     host.SetMute(false);
-    const Status status = host.StartRecordingAudio(options.audioRecordingPath);
+    const Status status = host.Recording().StartRecordingAudio(options.audioRecordingPath);
     if (status != Status::ok) {
       Log(1, "Unable to record audio: " + StatusToString(status));
       result.failed = true;
@@ -366,7 +366,7 @@ void RunMachineSteps(MachineHost& host, const ConsoleOptions& options, const Con
     // been logged and still fails the run.
     if (ParseAvConfig(av, options.mediaOptions) != Status::ok) result.failed = true;
     av.path = options.videoRecordingPath;
-    const Status status = host.StartRecordingAV(av);
+    const Status status = host.Recording().StartRecordingAV(av);
     if (status != Status::ok) {
       Log(1, "Unable to record video: " + StatusToString(status));
       result.failed = true;
@@ -385,7 +385,7 @@ void RunMachineSteps(MachineHost& host, const ConsoleOptions& options, const Con
     if (RunEndRequested(host)) return;
     console::Utf8Out() << "Running snippet #" << n << ": "
                        << config.snippets.Slot(static_cast<int>(n)).name << std::endl;
-    const Status status = host.RunSnippet(static_cast<uint32_t>(n - 1), true);
+    const Status status = host.Scripting().RunSnippet(static_cast<uint32_t>(n - 1), true);
     ShowMessagesForUser(host);
     if (status != Status::ok) {
       result.failed = true;
@@ -403,7 +403,7 @@ void RunMachineSteps(MachineHost& host, const ConsoleOptions& options, const Con
   if (options.playTape && !PlayTape(host)) result.failed = true;
   if (options.playRecordingFolder && !PlayRecordingFolder()) result.failed = true;
 
-  const LuaInterface* lua = host.GetLuaInterface();
+  const LuaInterface* lua = host.Scripting().GetLuaInterface();
   const bool scriptRunning = lua != nullptr && lua->IsScriptRunning();
   WaitForScript(host);
   if (RunEndRequested(host)) return;
@@ -428,7 +428,7 @@ SessionResult RunMachineSession() {
   host.SetMute(true);
   host.SetReadOnly(options.readOnly);
   PrepareScripting(host);
-  const LuaInterface* scripts = host.GetLuaInterface();
+  const LuaInterface* scripts = host.Scripting().GetLuaInterface();
   StuckScriptGuard guard(scripts ? scripts->GetState() : nullptr, ScriptRunLimit());
 
   if (!CreateMachine(host, options, config)) {
@@ -460,7 +460,7 @@ SessionResult RunMachineSession() {
 
   if (!RunEndRequested(host)) RunMachineSteps(host, options, config, result);
   if (ScriptExited(host)) {
-    result.exitCode = host.GetLuaInterface()->GetState()->GetExitCode();
+    result.exitCode = host.Scripting().GetLuaInterface()->GetState()->GetExitCode();
     Log(0, "A script called os.exit(" + std::to_string(result.exitCode) + "): ending the run");
   }
   if (const int signal = TerminationSignal(); signal != 0) {
@@ -471,10 +471,10 @@ SessionResult RunMachineSession() {
 
   // An animation needs frames: a run that played nothing still leaves a
   // valid picture of where it ended.
-  if (host.IsRecordingGif() && host.GetGifFrameCount() == 0) {
+  if (host.Recording().IsRecordingGif() && host.Recording().GetGifFrameCount() == 0) {
     Log(1, "--recgif specified but no recordings or tapes played back, so adding a single frame.");
     Log(1, "Use --savegif to save a single frame (non-animated) GIF image.");
-    host.AddGifFrame();
+    host.Recording().AddGifFrame();
   }
 
   if (!options.gifScreenshotPath.empty()) {
@@ -493,16 +493,16 @@ SessionResult RunMachineSession() {
     result.failed = true;
   }
   // The files are complete before the run is reported.
-  if (host.GetWavRecorder() && host.StopRecordingAudio() != Status::ok) {
+  if (host.Recording().GetWavRecorder() && host.Recording().StopRecordingAudio() != Status::ok) {
     Log(2, "Unable to write the audio recording " + options.audioRecordingPath.string());
     result.failed = true;
   }
-  if (host.GetVideoRecorder() && host.StopRecordingAV() != Status::ok) {
+  if (host.Recording().GetVideoRecorder() && host.Recording().StopRecordingAV() != Status::ok) {
     Log(2, "Unable to write the video recording " + options.videoRecordingPath.string());
     result.failed = true;
   }
-  host.StopRecordingGif();
-  if (host.GifRecordingFailed()) {
+  host.Recording().StopRecordingGif();
+  if (host.Recording().GifRecordingFailed()) {
     Log(2, "Unable to write the GIF recording" +
                (options.gifRecordingPath.empty() ? std::string()
                                                  : " " + options.gifRecordingPath.string()));
@@ -510,7 +510,7 @@ SessionResult RunMachineSession() {
   }
   // A test script's summary that reported failed tests fails the run, so
   // that automated runs of test scripts notice.
-  if (host.GetReportedTestFailures() > 0) result.failed = true;
+  if (host.Scripting().GetReportedTestFailures() > 0) result.failed = true;
   ShowMessagesForUser(host);
   result.completed = true;
   return result;

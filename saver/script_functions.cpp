@@ -294,7 +294,7 @@ int LoadSnapshot(lua_State* L) {
 
 SnapshotReader* CurrentReader() {
   MachineHost& host = CVelvane::Get().GetHost();
-  return host.GetSnapshotReader();
+  return host.Media().GetSnapshotReader();
 }
 
 int GetSnapshotCreator(lua_State* L) {

@@ -253,7 +253,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   m_host->SetHasOwner(true);  // the window offers the choice at a TZX select block
   m_host->ClearLoadMessages();
 
-  if (LuaInterface* lua = m_host->GetLuaInterface()) {
+  if (LuaInterface* lua = m_host->Scripting().GetLuaInterface()) {
     if (!lua->GetOutputSink()) {
       LuaState* state = lua->GetState();
       if (state && state->GetMainState()) {
@@ -269,12 +269,12 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
     }
   }
   // Symbol and listing files found beside a loaded program come with it.
-  m_host->SetLoadCompanionSymbols(true);
+  m_host->Debugger().SetLoadCompanionSymbols(true);
   m_host->AddObserver(this);
   if (config.Muted != m_host->IsMuted()) m_host->SetMute(config.Muted);
   // An input recording the last run was making (or had made) comes back.
   if (Trevix3* database = config.database) {
-    (void)RZXSerialiser(*database, m_host->GetRZXGenerator()).RestoreFromDatabase();
+    (void)RZXSerialiser(*database, m_host->Recording().GetRZXGenerator()).RestoreFromDatabase();
   }
 
   // Start-up content: the file, or the machine to start with.
@@ -311,7 +311,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   // The symbols of the ROMs whose files the settings name (the emulation
   // thread does not run yet).
   if (config.DebuggerAutoLoadROMSymbols && m_host->GetMachine() != nullptr) {
-    for (uint8_t rom = 0; rom < 20; ++rom) m_host->ReloadRomSymbols(rom);
+    for (uint8_t rom = 0; rom < 20; ++rom) m_host->Debugger().ReloadRomSymbols(rom);
   }
   RebuildSnippetMenu();
 
@@ -345,7 +345,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
     for (char& c : text) {
       if (c == '`') c = '"';
     }
-    LuaInterface* lua = m_host->GetLuaInterface();
+    LuaInterface* lua = m_host->Scripting().GetLuaInterface();
     if (lua == nullptr || !lua->RunScriptText(text)) {
       ShowMessageBox("Unable to execute script command\n\n" +
                          (lua && lua->GetState() ? lua->GetState()->GetErrorText() : std::string()),
@@ -411,7 +411,7 @@ MainWin::~MainWin() {
 // ---- Machine ----------------------------------------------------------------
 
 bool MainWin::IsRecordingPlaying() const {
-  const SnapshotReader* reader = m_host->GetSnapshotReader();
+  const SnapshotReader* reader = m_host->Media().GetSnapshotReader();
   return reader != nullptr && reader->IsPlaying() && reader->GetFileType() == FileType::rzx;
 }
 
@@ -725,7 +725,7 @@ void MainWin::UpdateAudioOutput() {
 // ---- Close and shutdown ----------------------------------------------------------------
 
 void MainWin::SaveInputRecording() {
-  RZXGenerator& generator = m_host->GetRZXGenerator();
+  RZXGenerator& generator = m_host->Recording().GetRZXGenerator();
   if (!generator.IsIdle()) {
     generator.SuppressNotifications();
     (void)generator.StopRecording();
@@ -767,9 +767,9 @@ void MainWin::OnClose(wxCloseEvent& event) {
   m_infoBarTimer.Stop();
   step.Stop();
   step.Report();
-  m_host->StopRecordingGif();
-  (void)m_host->StopRecordingAudio();
-  (void)m_host->StopRecordingAV();
+  m_host->Recording().StopRecordingGif();
+  (void)m_host->Recording().StopRecordingAudio();
+  (void)m_host->Recording().StopRecordingAV();
   // What the shutdown writes to the database (the recording, the machine
   // state, the settings) waits for another program holding it this long in
   // all, not the whole busy timeout at every statement.

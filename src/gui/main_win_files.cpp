@@ -157,9 +157,9 @@ bool MainWin::LoadFile(const std::string& path, bool updateRecent, bool showErro
   } else {
     auto source = std::make_shared<DataSource>();
     source->SetPath(std::filesystem::path(path));
-    m_host->SetArchiveScriptsAllowed(archiveScript);
+    m_host->Scripting().SetArchiveScriptsAllowed(archiveScript);
     status = m_host->LoadDataSource(source, updateRecent);
-    m_host->SetArchiveScriptsAllowed(false);
+    m_host->Scripting().SetArchiveScriptsAllowed(false);
     poke = source->GetFileType() == FileType::pok;
   }
 
@@ -169,7 +169,7 @@ bool MainWin::LoadFile(const std::string& path, bool updateRecent, bool showErro
   }
   if (status == Status::ok) {
     if (poke) {
-      const std::string warnings = m_host->GetPokeManager().GetMessages();
+      const std::string warnings = m_host->Media().GetPokeManager().GetMessages();
       const std::string display = m_host->GetLastLoadPath().string();
       guard.reset();
       if (!warnings.empty()) {
@@ -189,7 +189,7 @@ bool MainWin::LoadFile(const std::string& path, bool updateRecent, bool showErro
                        GuiStatusText(status) + "\n\r";
     if (status == Status::script_error && m_host->GetLastLoadClass() == FileClass::script) {
       // What stopped the script ("Script not responding", its own error).
-      const LuaInterface* lua = m_host->GetLuaInterface();
+      const LuaInterface* lua = m_host->Scripting().GetLuaInterface();
       const std::string reason =
           lua != nullptr && lua->GetState() != nullptr ? lua->GetState()->GetErrorText() : std::string();
       text = "There was an error running the script\n\r" + path + "\n\r\n\r" +
@@ -274,7 +274,7 @@ void MainWin::OnRecentFile(int id) {
 
 void MainWin::OnRunSnippet(int id) {
   HostGuard lock(*m_runner);
-  (void)lock.Host().RunSnippet(static_cast<uint32_t>(id - kFirstSnippetId), true);
+  (void)lock.Host().Scripting().RunSnippet(static_cast<uint32_t>(id - kFirstSnippetId), true);
 }
 
 void MainWin::RefreshFileMenus() {

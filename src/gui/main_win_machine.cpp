@@ -192,7 +192,7 @@ void MainWin::OnPreChangeMachine(int32_t model) {
   if (machine == nullptr || machine->GetModel() == model) return;
   // A recording in progress is finished and kept for the next run.
   if (m_host->IsRZXRecording()) {
-    RZXGenerator& generator = m_host->GetRZXGenerator();
+    RZXGenerator& generator = m_host->Recording().GetRZXGenerator();
     generator.SuppressNotifications();
     (void)generator.StopRecording();
     generator.AllowNotifications();
@@ -261,8 +261,8 @@ void MainWin::OnStopPlayback() {
   {
     HostGuard guard(*m_runner);
     // Rebuilds the frame events the reader replaced, then drops it.
-    if (guard.Host().GetSnapshotReader() != nullptr) guard.Host().DropSnapshotReader();
-    guard.Host().ClearProgramSymbols();
+    if (guard.Host().Media().GetSnapshotReader() != nullptr) guard.Host().Media().DropSnapshotReader();
+    guard.Host().Debugger().ClearProgramSymbols();
   }
   UpdateStatusBar();
 }

@@ -200,7 +200,7 @@ void MainWin::UpdateMachineMenu(MachineHost& host, Machine* machine) {
   EnableItem(mainwin_id::kMute, host.GetExecutionState() != ExecutionState::Paused);
   CheckItem(mainwin_id::kMute, host.IsMuted());
   RebuildHotPeripheralsMenu(idle, machine);
-  const SnapshotReader* reader = host.GetSnapshotReader();
+  const SnapshotReader* reader = host.Media().GetSnapshotReader();
   EnableItem(1054, reader != nullptr && reader->IsPlaying());
   TickModelItem(machine);
   CheckItem(1044, host.GetThrottle());
@@ -335,7 +335,7 @@ void MainWin::UpdateToolsMenu(MachineHost& host, Machine* machine) {
   // Spooling, scripts and recordings are the tool group's.
   UpdateToolMenuStates();
   EnableItem(1059, machine != nullptr && machine->CanStartKeyboardAssist());
-  EnableItem(1062, !host.GetPokeManager().GetTrainers().empty());
+  EnableItem(1062, !host.Media().GetPokeManager().GetTrainers().empty());
 }
 
 void MainWin::UpdateSnippetsMenu() {

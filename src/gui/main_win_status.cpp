@@ -58,14 +58,14 @@ void MainWin::UpdateStatusBar() {
 
 std::string MainWin::StatusStateText(const MachineHost& host) {
   std::string state;
-  const RZXGenerator& recorder = host.GetRZXGenerator();
-  const SnapshotReader* reader = host.GetSnapshotReader();
+  const RZXGenerator& recorder = host.Recording().GetRZXGenerator();
+  const SnapshotReader* reader = host.Media().GetSnapshotReader();
   const bool recording = !recorder.IsIdle();
   const bool playingRecording = reader != nullptr && reader->IsPlaying() &&
                                 reader->GetFileType() == FileType::rzx;
   if (host.GetExecutionState() == ExecutionState::Paused) {
     state = recording ? "Rec/Paused" : playingRecording ? "Play/Paused" : "Paused";
-  } else if (const SnapshotReader* playing = host.GetSnapshotReaderOrDefault();
+  } else if (const SnapshotReader* playing = host.Media().GetSnapshotReaderOrDefault();
              playing != nullptr && playing->IsPlaying()) {
     state = "Playback " + std::to_string(playing->GetProgressPercent()) + "%";
     if (playing->GetPartNumber() > 1) state += " (Part " + std::to_string(playing->GetPartNumber()) + ")";
@@ -75,9 +75,9 @@ std::string MainWin::StatusStateText(const MachineHost& host) {
     state = "Running";
   }
   std::string letters;
-  if (host.IsRecordingAudio()) letters += "A";
-  if (host.IsRecordingAV()) letters += "V";
-  if (host.IsRecordingGif()) letters += "G";
+  if (host.Recording().IsRecordingAudio()) letters += "A";
+  if (host.Recording().IsRecordingAV()) letters += "V";
+  if (host.Recording().IsRecordingGif()) letters += "G";
   if (!letters.empty()) state += " Rec." + letters;
   return state;
 }

@@ -183,14 +183,14 @@ void MainWin::UpdateToolMenuStates() {
       spooling = machine->IsSpoolingActive();
       canSpoolFile = machine->GetKeyboardAssistMode() != 0;
     }
-    if (LuaInterface* lua = m_host->GetLuaInterface()) {
+    if (LuaInterface* lua = m_host->Scripting().GetLuaInterface()) {
       scriptPending = lua->GetState() != nullptr && lua->GetState()->IsPending();
     }
     // A recording that stopped by itself (a full disk) is still there to be
     // finished, and its failure to be shown.
-    audio = m_host->GetWavRecorder() != nullptr;
-    av = m_host->GetVideoRecorder() != nullptr;
-    gif = m_host->GetGifRecorder() != nullptr;
+    audio = m_host->Recording().GetWavRecorder() != nullptr;
+    av = m_host->Recording().GetVideoRecorder() != nullptr;
+    gif = m_host->Recording().GetGifRecorder() != nullptr;
   }
   const auto enable = [this](int id, bool on) {
     if (wxMenuItem* item = m_menubar->FindItem(id)) item->Enable(on);
@@ -503,7 +503,7 @@ void MainWin::ViewMachineState() {
 
 void MainWin::StopScript() {
   ToolGuard guard(m_runner.get());
-  LuaInterface* lua = m_host->GetLuaInterface();
+  LuaInterface* lua = m_host->Scripting().GetLuaInterface();
   LuaState* state = lua ? lua->GetState() : nullptr;
   if (state != nullptr && state->IsPending()) state->ReleaseThread();
 }
@@ -523,15 +523,15 @@ void MainWin::StartRecording(int id) {
     AVRecordingOptions options;
     options.path = path;
     ToolGuard guard(m_runner.get());
-    status = m_host->StartRecordingAV(options);
+    status = m_host->Recording().StartRecordingAV(options);
   } else if (id == 1071) {
     ToolGuard guard(m_runner.get());
-    status = m_host->StartRecordingAudio(path);
+    status = m_host->Recording().StartRecordingAudio(path);
   } else {
     const Config& config = Config::Get();
     const auto fps = static_cast<uint32_t>(config.GIFTargetFPS < 0 ? 0 : config.GIFTargetFPS);
     ToolGuard guard(m_runner.get());
-    status = m_host->StartRecordingGif(path, fps, config.GIFIncludeBorder);
+    status = m_host->Recording().StartRecordingGif(path, fps, config.GIFIncludeBorder);
   }
   m_statusPending.store(1);
   if (status != Status::ok) {
@@ -546,12 +546,12 @@ void MainWin::StopRecording(int id) {
   {
     ToolGuard guard(m_runner.get());
     if (id == 1072) {
-      if (m_host->GetWavRecorder() != nullptr) status = m_host->StopRecordingAudio();
+      if (m_host->Recording().GetWavRecorder() != nullptr) status = m_host->Recording().StopRecordingAudio();
     } else if (id == 1074) {
-      if (m_host->GetVideoRecorder() != nullptr) status = m_host->StopRecordingAV();
-    } else if (m_host->GetGifRecorder() != nullptr) {
-      m_host->StopRecordingGif();
-      if (m_host->GifRecordingFailed()) status = Status::error_saving_file;
+      if (m_host->Recording().GetVideoRecorder() != nullptr) status = m_host->Recording().StopRecordingAV();
+    } else if (m_host->Recording().GetGifRecorder() != nullptr) {
+      m_host->Recording().StopRecordingGif();
+      if (m_host->Recording().GifRecordingFailed()) status = Status::error_saving_file;
     }
   }
   m_statusPending.store(1);

@@ -37,16 +37,15 @@ void LogHostReport(const BasicProgramListing& listing) {
 }
 
 MachineHost::MachineHost(MouseState* mouseState)
-    : m_id(NextInstanceId()), m_settings(Config::Get()), m_mouseState(mouseState) {
-  m_resolveInHex = m_settings.DebuggerResolveInHex;
+    : m_id(NextInstanceId()),
+      m_settings(Config::Get()),
+      m_mouseState(mouseState),
+      m_media(*this),
+      m_recording(*this),
+      m_debugger(*this),
+      m_scripting(*this) {
 
-  m_tapeDeck = std::make_unique<TapeDeck>(*this);
-  m_tapeDeck->Reset();
-  auto noSnapshot = std::make_shared<DataSource>();
-  noSnapshot->SetName("<no snapshot loaded>");
-  m_noSnapshotReader.reset(new SnapshotReader(*this, FileType::none, std::move(noSnapshot)));
-  m_rzxGenerator = std::make_unique<RZXGenerator>(*this);
-  ClearStepTimes();
+  m_media.Open();
   m_random.seed(5489u);
   m_audioFrame.assign(kAudioFrameSamples, 0);
   // Every host makes its peripherals through the core's factory unless its
@@ -55,32 +54,22 @@ MachineHost::MachineHost(MouseState* mouseState)
   std::random_device entropy;
   m_random.seed(static_cast<std::mt19937::result_type>(entropy()));
 
-  m_symbols = std::make_unique<SymbolCollection>(*this, m_settings);
-  CreateDebuggerEvaluator();
-
   // The script engine keeps a pointer to this host: it comes last.
-  CreateLuaInterface();
-  ClearStepTimes();
+  m_scripting.CreateLuaInterface();
   PublishState();
 }
 
 MachineHost::~MachineHost() {
-  DropSnapshotReader();
-  ClearProgramSymbols();
+  m_media.DropSnapshotReader();
+  m_debugger.ClearProgramSymbols();
   // The machine goes before the script engine, the recorders and the deck
   // it may still refer to.
   DestroyMachine();
   m_observers.ClearDeferred();
-  // Each recorder completes its file as it goes.
-  m_videoRecorder.reset();
-  m_wavRecorder.reset();
-  m_gifRecorder.reset();
-  m_scriptPath.clear();
-  m_lua.reset();
-  m_evaluator.reset();
-  m_evalOwner.reset();
-  m_symbols.reset();
-  m_tapeDeck.reset();
+  m_recording.Close();
+  m_scripting.Close();
+  m_debugger.Close();
+  m_media.Close();
 }
 
 Model MachineHost::GetModel() const {
@@ -96,7 +85,7 @@ void MachineHost::DestroyMachine() {
   // down must find the host without one.
   std::unique_ptr<Machine> old = std::move(m_machine);
   old.reset();
-  ResetPokes();
+  m_media.ResetPokes();
   m_observers.ClearDeferred();
 }
 
@@ -120,7 +109,7 @@ void MachineHost::MixAudioFrame() {
     }
   }
   // A muted host still records: silence.
-  FeedRecorders();
+  m_recording.FeedRecorders();
 }
 
 void MachineHost::ApplySettings(const MachineSettings& settings) {
@@ -204,42 +193,6 @@ void MachineHost::RefreshMachineSettings() {
 }
 
 void MachineHost::FlushDeferredNotifications() { m_observers.FlushDeferredNotifications(); }
-
-// ---- Single-step timing ----------------------------------------------------
-
-void MachineHost::ClearStepTimes() {
-  m_stepTimes.clear();
-  m_stepStartTStates = 0;
-  m_stepTimingArmed = false;
-  m_stepStartLocation = PageDescriptor{};
-  m_lastStepDuration = 0;
-}
-
-void MachineHost::StartStepTiming() {
-  m_lastStepDuration = 0;
-  if (!m_machine) return;
-  const uint16_t pc = m_machine->GetZ80().PC;
-  const uint32_t slot = static_cast<uint32_t>(pc) >> 10;
-  m_stepStartLocation = PageDescriptor{pc, m_machine->GetSlotRAMPage(slot), m_machine->GetSlotROMPage(slot)};
-  m_stepStartTStates = m_machine->GetTotalTStates();
-  m_stepTimingArmed = true;
-}
-
-void MachineHost::RecordStepTime() {
-  if (!Config::Get().DebuggerShowSingleStepTimes) {
-    ClearStepTimes();
-    return;
-  }
-  if (!m_stepTimingArmed || m_executionState != ExecutionState::Paused || !m_machine) {
-    m_lastStepDuration = 0;
-    return;
-  }
-  // The timing stays armed: every later pause measures from the same start
-  // until something disarms it.
-  m_lastStepDuration =
-      static_cast<uint32_t>(m_machine->GetTotalTStates() - m_stepStartTStates);
-  m_stepTimes[StepTimeKey(m_stepStartLocation)] = m_lastStepDuration;
-}
 
 int64_t MachineHost::SteadyNow() {
   const auto since = std::chrono::steady_clock::now().time_since_epoch();

@@ -2,9 +2,15 @@
 
 // MachineHost: one emulated machine and everything that lives around it.
 //
-// A host owns its machine, the cassette deck, the reader of the last loaded
-// snapshot, the script engine and the media recorders, and it keeps the
-// queue of messages for the user, the list of observers and the load report.
+// A host owns its machine and four parts, each with one concern and its
+// contract in its own header: the media (the cassette deck, the reader of the
+// last loaded snapshot, disks, cartridges and trainers: host_media.h), the
+// recorders (host_recording.h), the debugger's support (host_debugger.h) and
+// the script engine (host_scripting.h), reached as Media(), Recording(),
+// Debugger() and Scripting(). The host itself keeps the machine's lifetime,
+// the tick and its pacing, the jobs and the published state, the queue of
+// messages for the user, the list of observers, the settings value and the
+// load report.
 // Every front end drives the emulation through it: it creates machines,
 // runs the tick (Update) and loads and saves files. Several hosts may exist
 // at once (the file-dialog preview, the RZX tools, the console's workers),
@@ -35,11 +41,14 @@
 // ends that sleep early.
 //
 // All the host's state is private: the front ends, the scripts and the
-// tests read it through getters and change it through commands.
+// tests read it through getters and change it through commands. The parts
+// are the host's members and follow its thread rule.
 //
 // The host is the MachineContext of everything it builds: its machines, its
 // tape deck, its snapshot readers and its script engine are handed a
-// reference to it and reach it through that alone.
+// reference to it and reach it through that alone; where the context asks
+// for what a part keeps (the deck, the recorded port, the evaluator), the
+// host answers from the part.
 
 #include <array>
 #include <atomic>
@@ -61,6 +70,11 @@
 #include "core/foundations/file_types.h"
 #include "core/foundations/page_descriptor.h"
 #include "core/foundations/status.h"
+#include "core/host/host_debugger.h"
+#include "core/host/host_media.h"
+#include "core/host/host_part.h"
+#include "core/host/host_recording.h"
+#include "core/host/host_scripting.h"
 #include "core/machine/audio_device.h"
 #include "core/machine/machine_context.h"
 #include "core/machine/observer.h"
@@ -130,21 +144,6 @@ struct HostStatus {
   TapeDeckStatus tapeStatus{};
 };
 
-// Frees the parts of a host whose classes live in other subsystems; each
-// overload is defined next to the code that builds that part.
-struct HostPartDeleter {
-  void operator()(SnapshotReader* reader) const;
-  void operator()(LuaInterface* lua) const;
-  void operator()(GifRecorder* recorder) const;
-  void operator()(WavRecorder* recorder) const;
-  void operator()(VideoRecorder* recorder) const;
-  void operator()(TestHarness* harness) const;
-  void operator()(velvz80::Z80Assembler* assembler) const;
-  void operator()(SGDPokeManager* manager) const;
-};
-template <class T>
-using HostPart = std::unique_ptr<T, HostPartDeleter>;
-
 // Writes a BASIC listing of a tape or cartridge to the log, one notice per
 // line behind the host's tag: the header, each program's name and lines, the
 // footer.
@@ -178,6 +177,27 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   MachineHost(const MachineHost&) = delete;
   MachineHost& operator=(const MachineHost&) = delete;
 
+  // ---- The host's parts ------------------------------------------------------
+  //
+  // Each keeps one concern of the host, with its contract in its own header;
+  // all follow the host's thread rule above.
+
+  // The deck, the snapshot readers, disks, cartridges and POK trainers
+  // (host_media.h).
+  HostMedia& Media() { return m_media; }
+  const HostMedia& Media() const { return m_media; }
+  // The GIF, WAV, MP4 and input (RZX) recorders (host_recording.h).
+  HostRecording& Recording() { return m_recording; }
+  const HostRecording& Recording() const { return m_recording; }
+  // The debugger's evaluator, symbols, run to, step timing, registers and
+  // watches (host_debugger.h).
+  HostDebugger& Debugger() { return m_debugger; }
+  const HostDebugger& Debugger() const { return m_debugger; }
+  // The script engine, the scripts' test harness and snippets
+  // (host_scripting.h).
+  HostScripting& Scripting() { return m_scripting; }
+  const HostScripting& Scripting() const { return m_scripting; }
+
   // ---- Lifecycle, model, sound switches, user messages ----------------------
 
   // The current machine's model; Model::none without a machine.
@@ -201,15 +221,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   std::size_t GetQueuedMessageCount() const;
   // Any thread. Discards every message still waiting.
   void DeleteUserMessages();
-  // Drops the reader of the last snapshot, letting the machine rebuild the
-  // frame events a reader may have replaced.
-  void DropSnapshotReader();
-  // Empties the debugger's symbols of the loaded program.
-  void ClearProgramSymbols();
-  // Creates the script engine (done by the constructor).
-  void CreateLuaInterface();
-  // The script engine; null only while the host is destroyed.
-  LuaInterface* GetLuaInterface() const { return m_lua.get(); }
   // The process-wide unique number the host was built with.
   int32_t GetId() const { return m_id; }
   // The mute flag; changing it tells the observers (MuteChanged) when there
@@ -391,13 +402,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // archive (a .zip named without a member whose chosen member is a script);
   // `member` is its name.
   static bool PicksScriptFromArchive(const std::filesystem::path& path, std::string& member);
-  // Whether a load may run a script that it picked out of an archive. Such a
-  // member is not a file the user chose to run, and a script can do whatever
-  // the user can, so a load refuses it (prohibited) unless this is set: the
-  // windowed program sets it for one load after asking. A member named in
-  // the path ("a.zip:run.lua") was chosen and always runs.
-  void SetArchiveScriptsAllowed(bool allowed) { m_archiveScriptsAllowed = allowed; }
-  bool AreArchiveScriptsAllowed() const { return m_archiveScriptsAllowed; }
   Status LoadDataSource(std::shared_ptr<DataSource> source, bool addToRecent);
   Status LoadResolvingArchive(const std::shared_ptr<DataSource>& source, bool addToRecent);
   Status LoadSupportedFile(const std::shared_ptr<DataSource>& source, FileClass fileClass);
@@ -415,108 +419,13 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   const std::filesystem::path& GetLastLoadPath() const { return m_lastLoadPath; }
   Status GetLastLoadStatus() const { return m_lastLoadStatus; }
   FileClass GetLastLoadClass() const { return m_lastLoadClass; }
-  // The scripts' test harness: null until a script begins a test set.
-  TestHarness* GetTestHarness() const { return m_testHarness.get(); }
-  TestHarness& EnsureTestHarness();
-  // Failed tests that test summaries have reported over the host's life (a
-  // run of test scripts fails when any did).
-  void AddReportedTestFailures(int64_t count) { m_reportedTestFailures += count; }
-  int64_t GetReportedTestFailures() const { return m_reportedTestFailures; }
-  // The reader of the last loaded snapshot; null when none.
-  SnapshotReader* GetSnapshotReader() const { return m_snapshotReader.get(); }
-  // The reader of the last loaded snapshot, or, when none is loaded, the
-  // host's plain reader of no file (named "<no snapshot loaded>", file type
-  // none, playing nothing); null only while the host is built or destroyed.
-  SnapshotReader* GetSnapshotReaderOrDefault() const {
-    return m_snapshotReader ? m_snapshotReader.get() : m_noSnapshotReader.get();
-  }
-
-  // Installs a reader that has decoded its file and applies it.
-  Status LoadSnapshot(HostPart<SnapshotReader> decoded, const std::shared_ptr<DataSource>& source,
-                      FileClass fileClass);
-  // The reader of the source's type with the file judged whole (decoded):
-  // nothing of the host changes. Null when no reader takes the type; the
-  // decode's result in status.
-  HostPart<SnapshotReader> DecodeSnapshotReader(const std::shared_ptr<DataSource>& source,
-                                                Status& status);
-  // Builds the machine from a decoded reader (a failure leaves a machine
-  // the reader built reset).
-  Status ApplySnapshotReader(SnapshotReader& reader);
-  // Both: decodes the source into a machine; the reader is returned also
-  // when its load failed (it may be null).
-  HostPart<SnapshotReader> CreateSnapshotReader(const std::shared_ptr<DataSource>& source,
-                                                Status& status);
-  Status LoadDiskImage(const std::shared_ptr<DataSource>& source);
-  Status LoadMicrodriveCartridge(const std::shared_ptr<DataSource>& source);
-  Status LoadPokFile(const std::shared_ptr<DataSource>& source);
   Status LoadAssemblerSource(const std::shared_ptr<DataSource>& source);
-  // Symbol and listing files beside a loaded program (debugger).
-  void LoadCompanionSymbols(const std::shared_ptr<DataSource>& source);
-  // Whether an input recording is playing back.
-  bool IsPlayingRecording() const;
 
-  // ---- Saving, snippets, ROM symbols, addresses ---------------------------------
+  // ---- Saving, addresses ---------------------------------------------------------
 
   Status SaveFile(const std::filesystem::path& path, bool addToRecent);
-  Status RunSnippet(uint32_t index, bool reportErrors);
-  void ReloadRomSymbols(uint8_t romKind);
   // "[PAGE:]expression" -> address (and page when prefixed).
   bool ParseAddress(PageDescriptor& out, const std::string& text) override;
-
-  // ---- GIF recording ----------------------------------------------------------
-
-  // Finishes any running recording, then records the display to the path at
-  // the given rate (1 to 50 frames a second; 0, a still picture, is refused
-  // with bad_param) from the next ticks on. Observers hear
-  // GifRecordingChanged 1 on success; a failure leaves no recorder.
-  Status StartRecordingGif(const std::filesystem::path& path, uint32_t framesPerSecond,
-                           bool includeBorder);
-  // Finishes and drops the recorder (GifRecordingChanged 0); nothing without
-  // one.
-  void StopRecordingGif();
-  bool IsRecordingGif() const;
-  // Whether the last recording lost frames or could not be completed (a
-  // write error part way): known once it has stopped, by itself or through
-  // StopRecordingGif.
-  bool GifRecordingFailed() const;
-  // Frames the open recording has taken; 0 when none is open.
-  uint64_t GetGifFrameCount() const;
-  // Adds the current display as a frame of the open recording.
-  void AddGifFrame();
-  // The recorder, open or not; null when none.
-  const GifRecorder* GetGifRecorder() const { return m_gifRecorder.get(); }
-
-  // ---- WAV and MP4 recording (machine_host_recording.cpp) -------------------
-  //
-  // A recording is fed by MixAudioFrame. It stops when its owner stops it,
-  // when a write fails or a limit is reached (IsRecording... turns false,
-  // the file is complete with what was written), or when the host goes.
-
-  // Finishes a running WAV recording and records the sound to the path, with
-  // the model's name in the file. error_opening_file when the file cannot
-  // be created, error_saving_file when its header cannot be written; the
-  // recorder then stays, not recording.
-  Status StartRecordingAudio(const std::filesystem::path& path);
-  // Finishes and drops the WAV recorder: the status of the whole recording
-  // (error_saving_file when a write failed); ok without one.
-  Status StopRecordingAudio();
-  bool IsRecordingAudio() const;
-  // The status of the current WAV recording, or of the last one stopped.
-  Status GetAudioRecordingStatus() const;
-  const WavRecorder* GetWavRecorder() const { return m_wavRecorder.get(); }
-
-  // Finishes a running MP4 recording and starts one with the options:
-  // bad_param for options that fail their checks, codec_error when the
-  // encoders or the file cannot be set up, no_machine without a machine.
-  Status StartRecordingAV(const AVRecordingOptions& options);
-  // Finishes and drops the MP4 recorder: the status of the whole recording
-  // (error_saving_file when a frame or the completion failed); ok without
-  // one.
-  Status StopRecordingAV();
-  bool IsRecordingAV() const;
-  // The status of the current MP4 recording, or of the last one stopped.
-  Status GetAVRecordingStatus() const;
-  const VideoRecorder* GetVideoRecorder() const { return m_videoRecorder.get(); }
 
   // ---- Observers ----------------------------------------------------------------
 
@@ -541,7 +450,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // caller logs its own).
   void CollectLoadMessage(const std::string& text) override;
   // The host's own deck (never null while the host lives).
-  TapeDeck* GetTapeDeck() override { return m_tapeDeck.get(); }
+  TapeDeck* GetTapeDeck() override { return m_media.m_tapeDeck.get(); }
   // Whether the host has an owner that answers a tape's select block (only
   // the main window's host has one); without it the deck stops there.
   bool HasOwner() const override { return m_hasOwner; }
@@ -549,13 +458,13 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   Status QueueKeyboardAssist(Machine& machine, const std::string& text, bool pressEnter) override;
   // Into the recent list of the file's class.
   void AddRecentFile(const std::filesystem::path& path) override;
-  bool IsPlayingInputRecording() const override { return IsPlayingRecording(); }
+  bool IsPlayingInputRecording() const override { return m_media.IsPlayingRecording(); }
   // The playing reader's recorded value.
   uint8_t ReadRecordedPort(uint16_t port) override;
   // The host's input recorder while it is not idle.
-  bool IsRZXRecording() const override { return !m_rzxGenerator->IsIdle(); }
-  void OnRZXInterrupt() override { m_rzxGenerator->OnInterrupt(); }
-  void AddRZXPortRead(uint8_t value) override { m_rzxGenerator->AddPortRead(value); }
+  bool IsRZXRecording() const override { return m_recording.IsInputRecording(); }
+  void OnRZXInterrupt() override { m_recording.m_rzxGenerator->OnInterrupt(); }
+  void AddRZXPortRead(uint8_t value) override { m_recording.m_rzxGenerator->AddPortRead(value); }
   void OnSnapshotReaderFrameEnd() override;
   std::optional<Status> LoadSnapshotLevel(uint16_t address, uint8_t level) override;
   void OnFrameCompleted() override {}
@@ -600,9 +509,6 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   utils::Evaluator& GetEvaluator() override;
   // The '@' names of a snippet text replaced by their values.
   void ExpandText(std::string& text) override;
-  // The debugger's expression evaluator (registers, flags, '@' variables,
-  // symbols).
-  DebuggerEvalExpr& GetDebuggerEvaluator() { return *m_evaluator; }
   // In the host's Lua state; an error (2) without one.
   int32_t RunScript(const std::string& code) override;
   // From the program's snippets, as the snippet editor keeps them.
@@ -614,9 +520,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   int32_t GetMachineChangesProhibited() const { return m_machineChangesProhibited; }
   // The name at a page and address from the debugger's symbol collection.
   bool FindSymbol(const PageDescriptor& where, std::string& name) override;
-  // The debugger's symbols: ROM slots, the program slot, system variables.
-  SymbolCollection& GetSymbols() { return *m_symbols; }
-  std::filesystem::path GetScriptPath() const override { return m_scriptPath; }
+  std::filesystem::path GetScriptPath() const override { return m_scripting.m_scriptPath; }
 
   // The factory the host's machines get their peripherals from (not owned;
   // null for none, the default).
@@ -625,11 +529,9 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
 
   // ---- Input recording (machine_host_rzx.cpp) --------------------------------
 
-  RZXGenerator& GetRZXGenerator() { return *m_rzxGenerator; }
-  const RZXGenerator& GetRZXGenerator() const { return *m_rzxGenerator; }
   // What the recorder asks of its host.
   MachineContext& GetRecorderContext() override { return *this; }
-  SnapshotReader* GetCurrentSnapshotReader() override { return m_snapshotReader.get(); }
+  SnapshotReader* GetCurrentSnapshotReader() override { return m_media.GetSnapshotReader(); }
   void EndRecordingPlayback() override;
   Status LoadSnapshotSource(const std::shared_ptr<DataSource>& source) override;
   Status LoadAnySource(const std::shared_ptr<DataSource>& source) override;
@@ -670,94 +572,24 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // The assembler of the last assembly; null before the first.
   velvz80::Z80Assembler* GetAssembler() const { return m_assembler.get(); }
   const AssemblyOutcome& GetAssemblyOutcome() const { return m_assemblyOutcome; }
-  // The POK trainers of the last POK file (made on first use).
-  SGDPokeManager& GetPokeManager();
-  // Whether LoadCompanionSymbols looks for the files (off by default; the
-  // windowed program turns it on).
-  void SetLoadCompanionSymbols(bool on) { m_loadCompanionSymbols = on; }
-  bool GetLoadCompanionSymbols() const { return m_loadCompanionSymbols; }
-
-  // ---- Single-step timing (debugger) ---------------------------------------
-
-  void ClearStepTimes();
-  // Arms the timing of a step or a run: the T-states from now until the
-  // next pause are recorded under the PC's location. Only the last count
-  // is reset without a machine.
-  void StartStepTiming();
-  // Disarms the timing (a manual break records no time).
-  void CancelStepTiming() { m_stepTimingArmed = false; }
-  // Records the T-states of a timed step when one is armed.
-  void RecordStepTime();
-  void RemoveRunToBreakpoint();
-  // Builds the debugger's evaluator (constructor).
-  void CreateDebuggerEvaluator();
-  // The T-states of the last timed step.
-  uint32_t GetLastStepDuration() const { return m_lastStepDuration; }
-
-  // ---- Debugger services (machine_host_debugger.cpp) -------------------------
-  //
-  // Everything acts on the current machine and answers 0, an empty text or
-  // nothing without one.
-
-  // A register by number (Z80RegisterId); 0 for an id above 22.
-  uint16_t GetRegister(uint32_t id) const;
-  // Writes a register by number; intvec and ids above 22 are ignored, and so
-  // are the values a register does not take (im 3, iff1 2 ...).
-  void SetRegister(uint32_t id, uint16_t value);
-  // All 23 at once, as GetRegister reads them.
-  void GetRegisters(Z80Registers& out) const;
-  // The debugger condition under which the conditional instruction at the
-  // location branches (taken) or falls through; empty for any other
-  // instruction. Only the byte at the location counts: prefixes are not
-  // followed.
-  std::string GetBranchCondition(const PageDescriptor& where, bool taken) const;
-  // Lets the machine run until the instruction at the target is about to
-  // execute: a hidden one-shot breakpoint there, and Running when Paused. An
-  // earlier run-to breakpoint that was not hit goes first.
-  void RunTo(const PageDescriptor& target);
-  // One instruction; a call, a restart, DJNZ, HALT or a repeating block
-  // instruction runs until execution comes back to the instruction after it.
-  void StepOver();
-  // The id of the hidden run-to breakpoint; 0 when none.
-  int32_t GetRunToBreakpointId() const { return m_runToBreakpointId; }
-  // The measured step times by location key (ROM << 24 | RAM page << 16 |
-  // address).
-  const std::map<uint32_t, uint32_t>& GetStepTimes() const { return m_stepTimes; }
-  static uint32_t StepTimeKey(const PageDescriptor& where);
-  // The text of the evaluator's last result.
-  std::string GetEvaluatorStatusText() const;
-  // The two address display options; observers hear
-  // DebuggerDisplayOptionChanged when one changes.
-  void SetResolveInHex(bool on);
-  void SetShowFullAddress(bool on);
-  // Runs the code from startPc, unthrottled and with interrupts off, until
-  // the program counter leaves first..last: the T-states it took, 0 when it
-  // did not leave within kProfileTickLimit ticks. IFF1 and IFF2 come back as
-  // they were.
-  static constexpr int32_t kProfileTickLimit = 50;
-  uint64_t ProfileCode(uint16_t first, uint16_t last, uint16_t startPc);
-  // Renders a watch ("expression[,formatter...]"): true with the text, or
-  // false with an error text. value is the expression's result whenever it
-  // could be evaluated.
-  bool FormatWatch(const std::string& watch, int64_t& value, std::string& text);
 
  private:
+  // The parts that make a machine for what they load.
+  friend class HostMedia;
+
   int32_t m_id = 0;
   // Before everything the host builds: each part keeps a reference to it.
   MachineSettings m_settings;
   MouseState* m_mouseState = nullptr;  // not owned
-  // Goes last: it stands in wherever a reader is needed and none is loaded.
-  HostPart<SnapshotReader> m_noSnapshotReader;
+  // Goes before the machine: its reader of no file outlives it.
+  HostMedia m_media;
   std::unique_ptr<Machine> m_machine;
-  HostPart<SnapshotReader> m_snapshotReader;
   std::filesystem::path m_lastLoadPath;
   Status m_lastLoadStatus = Status::ok;
   int32_t m_machineChangesProhibited = 0;
   std::optional<std::set<int32_t>> m_runPeripherals;
-  bool m_resolveInHex = false;
   bool m_isPreview = false;
   bool m_readOnly = false;
-  bool m_archiveScriptsAllowed = false;
   bool m_muted = false;
   bool m_throttle = true;
   bool m_canvasEnabled = true;
@@ -774,21 +606,9 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   std::size_t m_frameTimeCount = 0;
   ExecutionState m_executionState = ExecutionState::Paused;
   uint64_t m_frameCount = 0;
-  std::unique_ptr<TapeDeck> m_tapeDeck;
   bool m_hasOwner = false;
-  std::unique_ptr<RZXGenerator> m_rzxGenerator;
-  int32_t m_runToBreakpointId = 0;
-  // The debugger's expression evaluator and what it reads of the host.
-  std::unique_ptr<DebuggerEvalOwner> m_evalOwner;
-  std::unique_ptr<DebuggerEvalExpr> m_evaluator;
-  std::unique_ptr<SymbolCollection> m_symbols;
-  std::map<uint32_t, uint32_t> m_stepTimes;
-  uint64_t m_stepStartTStates = 0;
-  bool m_stepTimingArmed = false;
-  PageDescriptor m_stepStartLocation;
-  uint32_t m_lastStepDuration = 0;
-  // Decodes instruction lengths for StepOver; made on first use.
-  std::unique_ptr<DisassemblerWrapper> m_disassembler;
+  HostRecording m_recording;
+  HostDebugger m_debugger;
   std::mt19937 m_random;
   std::function<void()> m_flushUserMessages;
   // The queue of user messages and its lock (any thread).
@@ -796,25 +616,13 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   std::deque<MessageForUser> m_messages;
   // Registered observers, their lock and the deferred notifications.
   ObserverList m_observers;
+  HostScripting m_scripting;
   std::vector<std::string> m_loadMessages;
   bool m_collectLoadMessages = true;
   FileClass m_lastLoadClass = FileClass::unknown;
-  // Before the engine: the scripts' harness outlives the state.
-  HostPart<TestHarness> m_testHarness;
-  int64_t m_reportedTestFailures = 0;
-  HostPart<LuaInterface> m_lua;
-  std::filesystem::path m_scriptPath;
-  HostPart<GifRecorder> m_gifRecorder;
-  bool m_gifRecordingFailed = false;
-  HostPart<WavRecorder> m_wavRecorder;
-  Status m_lastAudioRecordingStatus = Status::ok;
-  HostPart<VideoRecorder> m_videoRecorder;
-  Status m_lastAVRecordingStatus = Status::ok;
   std::uniform_int_distribution<int32_t> m_randomRange{0, 2147483647};
   HostPart<velvz80::Z80Assembler> m_assembler;
   AssemblyOutcome m_assemblyOutcome;
-  HostPart<SGDPokeManager> m_pokeManager;
-  bool m_loadCompanionSymbols = false;
 
   // Runs the jobs posted before this call.
   void RunPostedJobs();
@@ -846,36 +654,12 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   bool AttachPeripheral(int32_t id, std::optional<int32_t> argument = {});
   // Rebuilds the memory map once when an attached peripheral is paged in.
   void ApplyPagedPeripheralMaps();
-  // The script engine's part of the tick and of script loads; false when
-  // there is no engine.
-  void ResumeScript(int64_t now);
-  // Runs a loaded script file: the bytes that were read when there are any
-  // (an archive member), else the file itself. False on a script error.
-  bool RunScriptFile(const std::shared_ptr<DataSource>& source);
-  // The GIF recorder's part of a tick that ran a frame.
-  void CountGifFrame();
-  // The WAV and MP4 recorders' part of the audio mix.
-  void FeedRecorders();
   // Whether every ROM the model's machine runs on can be read (or has its
   // free replacement); when one cannot, says which and where it was looked
   // for, to the log and to the user, and answers false.
   bool CheckModelROMs(Model model);
   // Attaches the run's peripherals (SetRunPeripherals) the machine takes.
   void AttachRunPeripherals();
-  // Input recording: whether one is in progress, and stopping it.
-  bool IsInputRecording() const;
-  void StopInputRecording();
-  // Empties the POK trainer list (a snapshot was loaded).
-  void ClearPokes();
-  // Forgets the POK file and its trainers (a machine was made or destroyed).
-  void ResetPokes();
-  // Test sets begun and not yet ended by scripts; ending them.
-  int32_t TestHarnessLevel() const;
-  void EndTestHarness();
-  // Restores the breakpoints kept in a snapshot's side file.
-  void LoadAuxiliaryFile(const std::filesystem::path& path);
-  // A snapshot may ask for the machine to start paused or running.
-  void ApplyRequestedPauseState();
   // Writes the machine as a snapshot of the type.
   Status WriteSnapshot(FileType type, const std::filesystem::path& path);
 };

@@ -107,70 +107,6 @@ bool IsOpcodeBreakpointAt(const Breakpoint& b, const PageDescriptor& where) {
 }  // namespace
 
 void HostPartDeleter::operator()(velvz80::Z80Assembler* assembler) const { delete assembler; }
-void HostPartDeleter::operator()(SGDPokeManager* manager) const { delete manager; }
-
-// ---- Trainers ------------------------------------------------------------------------
-
-SGDPokeManager& MachineHost::GetPokeManager() {
-  if (!m_pokeManager) m_pokeManager.reset(new SGDPokeManager(*this));
-  return *m_pokeManager;
-}
-
-void MachineHost::ClearPokes() {
-  if (m_pokeManager) m_pokeManager->ClearTrainers();
-}
-
-void MachineHost::ResetPokes() {
-  if (m_pokeManager) m_pokeManager->Reset();
-}
-
-Status MachineHost::LoadPokFile(const std::shared_ptr<DataSource>& source) {
-  SGDPokeManager& manager = GetPokeManager();
-  const Status status = manager.LoadPOKFile(source);
-  const std::string messages = manager.GetMessages();
-  AddLoadMessage(messages);
-  const std::vector<Trainer>& trainers = manager.GetTrainers();
-  for (std::size_t n = 0; n < trainers.size(); ++n) {
-    AddLoadMessage("  Trainer #" + std::to_string(n + 1) + ": " + trainers[n].name + " (" +
-                   std::to_string(trainers[n].pokes.size()) + " bytes)");
-  }
-  return status;
-}
-
-// ---- Companion symbols -----------------------------------------------------------------
-
-void MachineHost::LoadCompanionSymbols(const std::shared_ptr<DataSource>& source) {
-  ClearProgramSymbols();
-  if (!m_loadCompanionSymbols || !source || !m_symbols) return;
-  const DataSourceKind kind = source->GetKind();
-  if (kind != DataSourceKind::File && kind != DataSourceKind::ArchiveMember) return;
-
-  // The companion of an archive member is the member of the same bare name
-  // in the same archive; of a plain file, the file beside it.
-  auto companion = [&](const char* extension) {
-    if (kind == DataSourceKind::File) {
-      std::filesystem::path path = source->GetPath();
-      return path.replace_extension(extension);
-    }
-    std::filesystem::path name = std::filesystem::path(source->GetMember()).filename();
-    name.replace_extension(extension);
-    std::string archive = source->GetPath().string();
-    const std::ptrdiff_t split = ArchiveMemberSplit(archive);
-    if (split > 0) archive.resize(static_cast<std::size_t>(split));
-    AppendArchiveSeparator(archive);
-    return std::filesystem::path(archive + name.string());
-  };
-
-  const Config& config = Config::Get();
-  const auto type = static_cast<AssemblerImportType>(config.DebuggerAssemblerType);
-  // A missing or unreadable file just leaves the slot empty.
-  if (config.DebuggerAutoLoadSymbols) {
-    (void)m_symbols->LoadSymbols(SymbolCollection::kProgramSlot, type, companion(".sym"));
-  }
-  if (config.DebuggerAutoLoadSource) {
-    (void)m_symbols->LoadListing(SymbolCollection::kProgramSlot, type, companion(".lst"));
-  }
-}
 
 // ---- Assembling --------------------------------------------------------------------------
 
@@ -313,7 +249,7 @@ Status MachineHost::TransferAssemblerOutput(Model target) {
   } else if (mode == MemoryCopyMode::fresh) {
     LogHost(kWarning, "No program start address specified (use the END directive to do this)");
   }
-  LoadCompanionSymbols(state.source);
+  m_debugger.LoadCompanionSymbols(state.source);
   return Status::ok;
 }
 
@@ -432,7 +368,7 @@ Status MachineHost::AddBreakDirectiveBreakpoint(const velvz80::BreakDirective& d
       return Status::unexpected;
     }
     PageDescriptor where = directive.location;
-    const std::string condition = GetBranchCondition(where, kind == BreakType::branch);
+    const std::string condition = m_debugger.GetBranchCondition(where, kind == BreakType::branch);
     if (condition.empty()) {
       LogBreakDirectiveError(directive,
                              "Unable to add the BREAK breakpoint for the Instruction @" +
@@ -628,7 +564,7 @@ Status MachineHost::LoadAssemblerSource(const std::shared_ptr<DataSource>& sourc
     }
   }
   auto insert = [&] {
-    const Status inserted = m_tapeDeck->InsertTape(tape, 1);
+    const Status inserted = m_media.m_tapeDeck->InsertTape(tape, 1);
     if (inserted != Status::ok) {
       AddLoadMessage("Unable to insert the assembled tape " + utils::PathToUTF8(program.outputTape) +
                          " (" + StatusToString(inserted) + ")",
@@ -640,7 +576,7 @@ Status MachineHost::LoadAssemblerSource(const std::shared_ptr<DataSource>& sourc
       if (haveTape) {
         insert();
       } else {
-        m_tapeDeck->Stop();
+        m_media.m_tapeDeck->Stop();
       }
       break;
     case AssemblerExecuteMode::tape:
@@ -649,11 +585,11 @@ Status MachineHost::LoadAssemblerSource(const std::shared_ptr<DataSource>& sourc
       } else {
         AddMessageForUser("Assembler EXECUTE TAPE has been used, but no tape is available",
                           MessageStyle::warning, 0);
-        m_tapeDeck->Stop();
+        m_media.m_tapeDeck->Stop();
       }
       break;
     default:
-      m_tapeDeck->Stop();
+      m_media.m_tapeDeck->Stop();
       break;
   }
 

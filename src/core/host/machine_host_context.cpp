@@ -33,16 +33,16 @@ Status MachineHost::QueueKeyboardAssist(Machine& machine, const std::string& tex
 void MachineHost::AddRecentFile(const std::filesystem::path& path) { ::AddRecentFile(path); }
 
 uint8_t MachineHost::ReadRecordedPort(uint16_t port) {
-  return m_snapshotReader ? m_snapshotReader->ReadPort(port) : 0xFF;
+  return m_media.m_snapshotReader ? m_media.m_snapshotReader->ReadPort(port) : 0xFF;
 }
 
 void MachineHost::OnSnapshotReaderFrameEnd() {
-  if (m_snapshotReader) m_snapshotReader->OnFrameEnd();
+  if (m_media.m_snapshotReader) m_media.m_snapshotReader->OnFrameEnd();
 }
 
 std::optional<Status> MachineHost::LoadSnapshotLevel(uint16_t address, uint8_t level) {
-  if (!m_snapshotReader || m_snapshotReader->GetFileType() != FileType::slt) return std::nullopt;
-  return m_snapshotReader->LoadLevel(address, level);
+  if (!m_media.m_snapshotReader || m_media.m_snapshotReader->GetFileType() != FileType::slt) return std::nullopt;
+  return m_media.m_snapshotReader->LoadLevel(address, level);
 }
 
 uint32_t MachineHost::DrawRAMFillSeed() { return static_cast<uint32_t>(m_randomRange(m_random)); }
@@ -66,14 +66,15 @@ ControllerKeyMapView* MachineHost::GetActiveKeyMap(ControllerType input) {
 }
 
 utils::Evaluator& MachineHost::GetEvaluator() {
-  if (m_evaluator) return *m_evaluator;
+  if (DebuggerEvalExpr* evaluator = m_debugger.Evaluator()) return *evaluator;
   // One per thread, as an evaluator must not be shared by two threads.
   thread_local utils::Evaluator evaluator;
   return evaluator;
 }
 
 int32_t MachineHost::RunScript(const std::string& code) {
-  LuaState* state = m_lua ? m_lua->GetState() : nullptr;
+  LuaInterface* lua = m_scripting.GetLuaInterface();
+  LuaState* state = lua ? lua->GetState() : nullptr;
   return state ? state->RunBuffer(code) : LUA_ERRRUN;
 }
 
@@ -88,8 +89,13 @@ void MachineHost::GetSystemVariableTables(int32_t model, PeripheralSet periphera
   SystemVariableCatalogueLink().GetSystemVariableTables(model, peripheralMask, tables);
 }
 
+void MachineHost::ExpandText(std::string& text) {
+  if (DebuggerEvalExpr* evaluator = m_debugger.Evaluator()) evaluator->ExpandText(text);
+}
+
 bool MachineHost::FindSymbol(const PageDescriptor& where, std::string& name) {
-  return m_symbols && m_symbols->FindSymbol(where, name);
+  SymbolCollection* symbols = m_debugger.Symbols();
+  return symbols && symbols->FindSymbol(where, name);
 }
 
 std::string MachineHost::GetSnippetCode(uint32_t slot) {

@@ -141,7 +141,7 @@ Status MachineHost::LoadResolvingArchive(const std::shared_ptr<DataSource>& sour
       LogHost(MessageStyle::error, "No supported file found within .zip file: " + display);
       return Status::unsupported;
     }
-    if (fileClass == FileClass::script && !m_archiveScriptsAllowed) {
+    if (fileClass == FileClass::script && !m_scripting.AreArchiveScriptsAllowed()) {
       LogHost(MessageStyle::error, "Not running the script " + chosen + " found inside " + display +
                                        ": a script is run from an archive only when named (" +
                                        display + ":" + chosen + ")");
@@ -169,8 +169,8 @@ Status MachineHost::LoadResolvingArchive(const std::shared_ptr<DataSource>& sour
   // Loading another kind of medium stops the tape. A script is not a
   // medium: whatever it loaded itself (a tape it started) is left playing.
   if (fileClass != FileClass::tape && fileClass != FileClass::assembly &&
-      fileClass != FileClass::script && m_tapeDeck) {
-    m_tapeDeck->Stop();
+      fileClass != FileClass::script && m_media.m_tapeDeck) {
+    m_media.m_tapeDeck->Stop();
   }
 
   const std::filesystem::path recentPath(source->GetDisplayPath());
@@ -213,14 +213,14 @@ Status MachineHost::LoadByFileClass(const std::shared_ptr<DataSource>& source,
     const Status read = source->Load(kMaxLoadSize);
     if (read != Status::ok) return read;
     Status status = Status::unsupported;
-    decoded = DecodeSnapshotReader(source, status);
+    decoded = m_media.DecodeSnapshotReader(source, status);
     if (status != Status::ok) return status;
   }
 
-  DropSnapshotReader();
-  ClearProgramSymbols();
-  if (IsInputRecording()) {
-    StopInputRecording();
+  m_media.DropSnapshotReader();
+  m_debugger.ClearProgramSymbols();
+  if (m_recording.IsInputRecording()) {
+    m_recording.StopInputRecording();
     LogHost(MessageStyle::info,
             "Stopping the RZX recording in progress due to a supported file being loaded");
   }
@@ -228,22 +228,20 @@ Status MachineHost::LoadByFileClass(const std::shared_ptr<DataSource>& source,
   switch (fileClass) {
     case FileClass::snapshot:
     case FileClass::screenshot:
-      return LoadSnapshot(std::move(decoded), source, fileClass);
+      return m_media.LoadSnapshot(std::move(decoded), source, fileClass);
     case FileClass::tape: {
-      const Status status = m_tapeDeck->InsertTape(source, 1);
-      if (status == Status::ok) LoadCompanionSymbols(source);
+      const Status status = m_media.m_tapeDeck->InsertTape(source, 1);
+      if (status == Status::ok) m_debugger.LoadCompanionSymbols(source);
       return status;
     }
     case FileClass::mdrv:
-      return LoadMicrodriveCartridge(source);
+      return m_media.LoadMicrodriveCartridge(source);
     case FileClass::disk:
-      return LoadDiskImage(source);
+      return m_media.LoadDiskImage(source);
     case FileClass::poke:
-      return LoadPokFile(source);
+      return m_media.LoadPokFile(source);
     case FileClass::script:
-      m_scriptPath = source->GetPath();
-      EndTestHarness();
-      return RunScriptFile(source) ? Status::ok : Status::script_error;
+      return m_scripting.RunScriptFile(source) ? Status::ok : Status::script_error;
     case FileClass::assembly:
       return LoadAssemblerSource(source);
     default:

@@ -61,14 +61,14 @@ Machine* MachineHost::CreateMachine(Model model) {
   // So is a model whose ROM is missing: it would run on 0xFF bytes.
   if (!CheckModelROMs(model)) return nullptr;
 
-  if (IsInputRecording()) {
-    StopInputRecording();
+  if (m_recording.IsInputRecording()) {
+    m_recording.StopInputRecording();
     AddMessageForUser("The RZX recording has been stopped due to new machine being created",
                       MessageStyle::info, 0);
   }
-  DropSnapshotReader();
-  ClearProgramSymbols();
-  if (m_tapeDeck && m_tapeDeck->GetStatus() == TapeDeckStatus::recording) m_tapeDeck->Stop();
+  m_media.DropSnapshotReader();
+  m_debugger.ClearProgramSymbols();
+  if (m_media.m_tapeDeck && m_media.m_tapeDeck->GetStatus() == TapeDeckStatus::recording) m_media.m_tapeDeck->Stop();
   return InstantiateMachine(model);
 }
 
@@ -85,10 +85,10 @@ bool MachineHost::CanInstantiateMachine(Model model) {
 Machine* MachineHost::InstantiateMachine(Model model) {
   if (!CanInstantiateMachine(model)) return nullptr;
 
-  RemoveRunToBreakpoint();
-  ResetPokes();
+  m_debugger.RemoveRunToBreakpoint();
+  m_media.ResetPokes();
 
-  if (m_pauseOnCreation && TestHarnessLevel() > 0) {
+  if (m_pauseOnCreation && m_scripting.TestHarnessLevel() > 0) {
     LogHost(MessageStyle::warning,
             "PauseOnCreation is being ignored as tests are underway (otherwise results could be "
             "affected)");
@@ -116,7 +116,7 @@ Machine* MachineHost::InstantiateMachine(Model model) {
     return nullptr;
   }
   // The step times outlive the machine; only a timing in progress ends.
-  m_stepTimingArmed = false;
+  m_debugger.CancelStepTiming();
   m_machine->SetInputState(held);
   m_machine->CaptureDisplayMemory();
   NotifyObservers(ObserverEvent::MachineCreated, static_cast<int32_t>(model));
@@ -247,8 +247,8 @@ bool MachineHost::SetPeripherals(PeripheralSet mask, bool addOnly, bool logReset
 }
 
 void MachineHost::ResetMachine(bool hard) {
-  DropSnapshotReader();
-  ClearProgramSymbols();
+  m_media.DropSnapshotReader();
+  m_debugger.ClearProgramSymbols();
   if (!m_machine) return;
   m_machine->StopKeyboardAssist();
   if (!hard) {

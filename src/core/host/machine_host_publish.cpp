@@ -107,9 +107,9 @@ void MachineHost::PublishState() {
   status.model = GetModel();
   status.frameCount = m_frameCount;
   status.throttle = m_throttle;
-  if (m_tapeDeck) {
-    status.tapePresent = m_tapeDeck->tapePresent;
-    status.tapeStatus = m_tapeDeck->GetStatus();
+  if (m_media.m_tapeDeck) {
+    status.tapePresent = m_media.m_tapeDeck->tapePresent;
+    status.tapeStatus = m_media.m_tapeDeck->GetStatus();
   }
 
   // A frame only when someone asked, and only a finished one: a machine

@@ -4,8 +4,8 @@
 #include "core/host/machine_host.h"
 
 void MachineHost::EndRecordingPlayback() {
-  DropSnapshotReader();
-  ClearProgramSymbols();
+  m_media.DropSnapshotReader();
+  m_debugger.ClearProgramSymbols();
 }
 
 Status MachineHost::LoadSnapshotSource(const std::shared_ptr<DataSource>& source) {

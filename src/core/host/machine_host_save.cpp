@@ -37,35 +37,6 @@ Status MachineHost::SaveFile(const std::filesystem::path& path, bool addToRecent
   return status;
 }
 
-void MachineHost::ReloadRomSymbols(uint8_t romKind) {
-  if (romKind >= SymbolCollection::kProgramSlot) return;
-  // Whether the ROM now in the machine has symbols, and whether any exist.
-  auto state = [this]() {
-    uint8_t slot = SymbolCollection::kProgramSlot;
-    if (m_machine && m_machine->GetSlotROMPage(0) != ROMType::any) {
-      slot = static_cast<uint8_t>(m_machine->GetSlotROMPage(0));
-    }
-    const SymbolCollection::SymbolSlot* current =
-        slot < SymbolCollection::kSlotCount ? &m_symbols->GetSlot(slot) : nullptr;
-    const bool romHas = current && current->reader && current->reader->GetSymbolCount() > 0;
-    return std::make_pair(romHas, m_symbols->HasSymbols());
-  };
-  const auto before = state();
-  m_symbols->ClearSlot(romKind);
-  const Config& config = Config::Get();
-  if (config.DebuggerAutoLoadROMSymbols && romKind < config.rom_slots.size()) {
-    const RomSlotSettings& rom = config.rom_slots[romKind];
-    const auto type = static_cast<AssemblerImportType>(rom.symbol_file_type);
-    if (rom.use_symbol_file && !rom.symbol_file.empty()) {
-      (void)m_symbols->LoadSymbols(romKind, type, rom.symbol_file);
-    }
-    if (rom.use_listing_file && !rom.listing_file.empty()) {
-      (void)m_symbols->LoadListing(romKind, type, rom.listing_file);
-    }
-  }
-  if (state() != before) NotifyObservers(ObserverEvent::RomSymbolsChanged, 0);
-}
-
 bool MachineHost::ParseAddress(PageDescriptor& out, const std::string& text) {
   if (text.empty()) return false;
   std::string_view rest(text);
@@ -94,7 +65,8 @@ bool MachineHost::ParseAddress(PageDescriptor& out, const std::string& text) {
   }
   if (rest.empty() || rest.front() == ' ' || rest.front() == '\t') return false;
   int64_t value = 0;
-  if (!m_evaluator || !m_evaluator->Evaluate(rest, value)) return false;
+  DebuggerEvalExpr* evaluator = m_debugger.Evaluator();
+  if (!evaluator || !evaluator->Evaluate(rest, value)) return false;
   if (value < 0 || value > 0xFFFF) return false;
   out.address = static_cast<uint16_t>(value);
   return true;

@@ -23,7 +23,7 @@ int64_t MachineHost::FramePeriodNanoseconds() {
 
 bool MachineHost::Update(int64_t now) {
   RunPostedJobs();
-  ResumeScript(now);
+  m_scripting.ResumeScript(now);
 
   bool ranFrame = false;
   if (m_machine) {
@@ -47,7 +47,7 @@ bool MachineHost::Update(int64_t now) {
   }
   if (ranFrame) {
     ++m_frameCount;
-    CountGifFrame();
+    m_recording.CountGifFrame();
   }
   FlushDeferredNotifications();
   PublishState();
@@ -78,7 +78,7 @@ bool MachineHost::IsFrameDue(int64_t now) {
   if (now < *m_nextFrameDue) {
     if (m_executionState == ExecutionState::Paused) return false;
     if (m_throttle) {
-      const bool tapePlaying = m_tapeDeck && m_tapeDeck->GetStatus() == TapeDeckStatus::playing;
+      const bool tapePlaying = m_media.m_tapeDeck && m_media.m_tapeDeck->GetStatus() == TapeDeckStatus::playing;
       if (!(tapePlaying && Config::Get().TapeUnthrottledLoad)) return false;
     }
     // Unthrottled: due at once, and the paced schedule stays where it is.
@@ -99,7 +99,7 @@ bool MachineHost::IsFrameDue(int64_t now) {
 void MachineHost::PaceNextFrame(int64_t now, int64_t due) {
   if (m_executionState != ExecutionState::Running || !m_throttle || !m_nextFrameDue) return;
   if (Config::Get().EmulationSpeedPercent != 100) return;
-  const bool tapePlaying = m_tapeDeck && m_tapeDeck->GetStatus() == TapeDeckStatus::playing;
+  const bool tapePlaying = m_media.m_tapeDeck && m_media.m_tapeDeck->GetStatus() == TapeDeckStatus::playing;
   if (tapePlaying && Config::Get().TapeUnthrottledLoad) return;
   m_nextFrameDue = std::min(due, now + kMaxSoundPacedPeriods * FramePeriodNanoseconds());
 }
@@ -107,7 +107,7 @@ void MachineHost::PaceNextFrame(int64_t now, int64_t due) {
 void MachineHost::EnterPaused() {
   if (m_executionState == ExecutionState::Paused) return;
   m_executionState = ExecutionState::Paused;
-  RecordStepTime();
+  m_debugger.RecordStepTime();
   NotifyObservers(ObserverEvent::ExecutionStateChanged, 1);
 }
 
@@ -118,10 +118,10 @@ void MachineHost::RunFrames(int64_t now) {
     // An input recording being played back hands over its next frame: the
     // frame lasts as many instruction fetches as were recorded. Reaching the
     // next part of the recording builds a new machine.
-    if (IsPlayingRecording() && m_snapshotReader->NextFrame() && m_machine) {
+    if (m_media.IsPlayingRecording() && m_media.m_snapshotReader->NextFrame() && m_machine) {
       velvz80::Z80& z80 = m_machine->GetZ80();
       z80.TStates = 0;
-      const int32_t fetches = m_snapshotReader->GetFrameFetchCount();
+      const int32_t fetches = m_media.m_snapshotReader->GetFrameFetchCount();
       z80.Countdown = fetches;
       z80.CountdownActive = fetches >= 0;
     }
@@ -132,7 +132,7 @@ void MachineHost::RunFrames(int64_t now) {
 
   FrameRunOptions options;
   options.singleInstruction = m_executionState == ExecutionState::SingleStep;
-  options.recordedFrame = IsPlayingRecording();
+  options.recordedFrame = m_media.IsPlayingRecording();
   for (;;) {
     switch (machine.RunFrame(options)) {
       case FrameRunEnd::breakpoint:
@@ -160,7 +160,7 @@ void MachineHost::RunFrames(int64_t now) {
 void MachineHost::SingleStep() {
   if (!m_machine) return;  // nothing to step: the state stays as it is
 
-  StartStepTiming();
+  m_debugger.StartStepTiming();
 
   m_executionState = ExecutionState::SingleStep;
   const uint64_t before = m_machine->GetTotalTStates();
@@ -170,7 +170,7 @@ void MachineHost::SingleStep() {
 
   if (m_executionState == ExecutionState::Paused) return;  // a breakpoint got there first
   m_executionState = ExecutionState::Paused;
-  RecordStepTime();
+  m_debugger.RecordStepTime();
   NotifyObservers(ObserverEvent::ExecutionStateChanged, 1);
   NotifyObservers(ObserverEvent::SingleStepped, 0);
 }
@@ -180,7 +180,7 @@ bool MachineHost::SetPaused(bool pause) {
   if (pause != wasPaused) {
     if (pause) {
       m_executionState = ExecutionState::Paused;
-      RecordStepTime();
+      m_debugger.RecordStepTime();
     } else {
       m_executionState = ExecutionState::Running;
     }
@@ -226,10 +226,11 @@ bool MachineHost::UpdateAtCurrentTime() { return Update(SteadyNow()); }
 
 int64_t MachineHost::GetNextTickTime(int64_t now) const {
   int64_t next = now + kMaxTickWait;
-  if (m_lua && m_lua->IsScriptRunning()) {
+  const LuaInterface* lua = m_scripting.GetLuaInterface();
+  if (lua && lua->IsScriptRunning()) {
     // A script that yielded without a wake time is resumed by every tick:
     // it gets at least one a frame period, like a running machine.
-    next = std::min(next, m_lua->IsSleeping() ? m_lua->GetWakeTime()
+    next = std::min(next, lua->IsSleeping() ? lua->GetWakeTime()
                                               : now + FramePeriodNanoseconds());
   }
   if (m_machine) {
@@ -237,7 +238,7 @@ int64_t MachineHost::GetNextTickTime(int64_t now) const {
     if (m_executionState == ExecutionState::Paused) {
       paced = m_machine->HasFlashAttribute();
     } else if (m_executionState == ExecutionState::Running) {
-      const bool tapePlaying = m_tapeDeck && m_tapeDeck->GetStatus() == TapeDeckStatus::playing;
+      const bool tapePlaying = m_media.m_tapeDeck && m_media.m_tapeDeck->GetStatus() == TapeDeckStatus::playing;
       if (!m_throttle || (tapePlaying && Config::Get().TapeUnthrottledLoad)) return now;
       paced = true;
     }

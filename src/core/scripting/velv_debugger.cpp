@@ -140,7 +140,7 @@ int VelvDbgGetShowHex(lua_State* L) {
 
 int VelvDbgShowHex(lua_State* L) {
   const bool on = GetFlagArg(L, 1, true);
-  RequireHost(L, "dbg_show_hex").SetResolveInHex(on);
+  RequireHost(L, "dbg_show_hex").Debugger().SetResolveInHex(on);
   return 0;
 }
 
@@ -230,7 +230,7 @@ int VelvGetZ80Register(lua_State* L) {
   luaL_checkstack(L, count, "too many registers");
   for (int i = 1; i <= count; ++i) {
     const RegisterName& entry = RegisterArg(L, i);
-    lua_pushinteger(L, (host.GetRegister(entry.id) & entry.mask) >> entry.shift);
+    lua_pushinteger(L, (host.Debugger().GetRegister(entry.id) & entry.mask) >> entry.shift);
   }
   return count;
 }
@@ -248,11 +248,11 @@ int VelvSetZ80Register(lua_State* L) {
       luaL_error(L, "Register value out of range: %d", static_cast<int32_t>(value));
     }
     const RegisterName& entry = RegisterArg(L, i);
-    const uint32_t old = host.GetRegister(entry.id);
+    const uint32_t old = host.Debugger().GetRegister(entry.id);
     const uint32_t updated =
         (old & ~static_cast<uint32_t>(entry.mask)) |
         ((static_cast<uint32_t>(value) << entry.shift) & entry.mask);
-    host.SetRegister(entry.id, static_cast<uint16_t>(updated));
+    host.Debugger().SetRegister(entry.id, static_cast<uint16_t>(updated));
   }
   return 0;
 }
@@ -288,24 +288,24 @@ int VelvGetExecutionStateStr(lua_State* L) {
 // ---- Input-recording playback -----------------------------------------------------------
 
 int VelvIsPlayingRecording(lua_State* L) {
-  lua_pushboolean(L, RequireHost(L, "is_playing_recording").IsPlayingRecording());
+  lua_pushboolean(L, RequireHost(L, "is_playing_recording").Media().IsPlayingRecording());
   return 1;
 }
 
 int VelvStopPlayingRZX(lua_State* L) {
   MachineHost& host = RequireHost(L, "stop_playing_rzx");
-  if (!host.IsPlayingRecording()) {
+  if (!host.Media().IsPlayingRecording()) {
     lua_pushboolean(L, 0);
     return 1;
   }
-  host.DropSnapshotReader();
-  host.ClearProgramSymbols();
+  host.Media().DropSnapshotReader();
+  host.Debugger().ClearProgramSymbols();
   lua_pushboolean(L, 1);
   return 1;
 }
 
 int VelvGetPlaybackProgress(lua_State* L) {
-  const SnapshotReader* reader = RequireHost(L, "get_playback_progress").GetSnapshotReaderOrDefault();
+  const SnapshotReader* reader = RequireHost(L, "get_playback_progress").Media().GetSnapshotReaderOrDefault();
   lua_Integer progress = -1;
   if (reader) progress = reader->GetFileType() == FileType::rzx ? reader->GetProgressPercent() : 100;
   lua_pushinteger(L, progress);
@@ -314,7 +314,7 @@ int VelvGetPlaybackProgress(lua_State* L) {
 
 int VelvDidRecordingPlaySuccessfully(lua_State* L) {
   const SnapshotReader* reader =
-      RequireHost(L, "did_recording_play_successfully").GetSnapshotReaderOrDefault();
+      RequireHost(L, "did_recording_play_successfully").Media().GetSnapshotReaderOrDefault();
   lua_pushboolean(L, reader && reader->GetFileType() == FileType::rzx && reader->GetPlaybackSucceeded());
   return 1;
 }

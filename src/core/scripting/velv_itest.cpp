@@ -16,7 +16,7 @@ MachineHost* Host(lua_State* L) { return script_host::GetMachineHost(GetHostFrom
 
 int ItestBegin(lua_State* L) {
   const std::string name = CheckTextArg(L, 1);
-  if (MachineHost* host = Host(L)) host->EnsureTestHarness().BeginTestSet(name);
+  if (MachineHost* host = Host(L)) host->Scripting().EnsureTestHarness().BeginTestSet(name);
   return 0;
 }
 
@@ -25,7 +25,7 @@ int AddTest(lua_State* L, int32_t kind) {
   const std::string first = CheckTextArg(L, 2);
   const std::string second = CheckTextArg(L, 3);
   MachineHost* host = Host(L);
-  if (TestHarness* harness = host ? host->GetTestHarness() : nullptr) {
+  if (TestHarness* harness = host ? host->Scripting().GetTestHarness() : nullptr) {
     harness->AddTest(name, first, second, kind);
   }
   return 0;
@@ -36,15 +36,15 @@ int ItestAddNotEqual(lua_State* L) { return AddTest(L, TestHarness::kNotEqual); 
 
 int ItestEnde(lua_State* L) {
   MachineHost* host = Host(L);
-  if (TestHarness* harness = host ? host->GetTestHarness() : nullptr) {
-    host->AddReportedTestFailures(harness->EndTestSet());
+  if (TestHarness* harness = host ? host->Scripting().GetTestHarness() : nullptr) {
+    host->Scripting().AddReportedTestFailures(harness->EndTestSet());
   }
   return 0;
 }
 
 int ItestLevel(lua_State* L) {
   MachineHost* host = Host(L);
-  const TestHarness* harness = host ? host->GetTestHarness() : nullptr;
+  const TestHarness* harness = host ? host->Scripting().GetTestHarness() : nullptr;
   lua_pushinteger(L, harness ? harness->GetLevel() : 0);
   return 1;
 }

@@ -114,7 +114,7 @@ int VelvEvalWatch(lua_State* L) {
   std::string failure;
   if (host) {
     try {
-      rendered = host->FormatWatch(watch, value, text);
+      rendered = host->Debugger().FormatWatch(watch, value, text);
     } catch (const std::exception& e) {
       failure = e.what();
     }

@@ -24,7 +24,7 @@
 namespace {
 
 RZXGenerator& Generator(lua_State* L, const char* function) {
-  return RequireHost(L, function).GetRZXGenerator();
+  return RequireHost(L, function).Recording().GetRZXGenerator();
 }
 
 // A path argument counts only when it is a string or a number.
@@ -176,31 +176,31 @@ int VelvStartRecordingGif(lua_State* L) {
   if (rate > 65535) rate = 65535;
   const bool border = GetFlagArg(L, 3, true);
   MachineHost& host = RequireHost(L, "start_recording_gif");
-  return PushStatus(L, host.StartRecordingGif(path, static_cast<uint32_t>(rate), border));
+  return PushStatus(L, host.Recording().StartRecordingGif(path, static_cast<uint32_t>(rate), border));
 }
 
 int VelvStopRecordingGif(lua_State* L) {
-  RequireHost(L, "stop_recording_gif").StopRecordingGif();
+  RequireHost(L, "stop_recording_gif").Recording().StopRecordingGif();
   return 0;
 }
 
 int VelvIsRecordingGif(lua_State* L) {
-  lua_pushboolean(L, RequireHost(L, "is_recording_gif").IsRecordingGif());
+  lua_pushboolean(L, RequireHost(L, "is_recording_gif").Recording().IsRecordingGif());
   return 1;
 }
 
 int VelvStartRecordingAudio(lua_State* L) {
   const std::filesystem::path path = PathArg(L, 1);
-  return PushStatus(L, RequireHost(L, "start_recording_audio").StartRecordingAudio(path));
+  return PushStatus(L, RequireHost(L, "start_recording_audio").Recording().StartRecordingAudio(path));
 }
 
 int VelvStopRecordingAudio(lua_State* L) {
-  (void)RequireHost(L, "stop_recording_audio").StopRecordingAudio();
+  (void)RequireHost(L, "stop_recording_audio").Recording().StopRecordingAudio();
   return 0;
 }
 
 int VelvIsRecordingAudio(lua_State* L) {
-  lua_pushboolean(L, RequireHost(L, "is_recording_audio").IsRecordingAudio());
+  lua_pushboolean(L, RequireHost(L, "is_recording_audio").Recording().IsRecordingAudio());
   return 1;
 }
 
@@ -254,16 +254,16 @@ int VelvStartRecordingAV(lua_State* L) {
   }
   if (!typeError.empty()) luaL_error(L, "start_recording_av: incorrect value type: %s", typeError.c_str());
   if (badProfile) luaL_error(L, "Unknown profile type of \"%s\"", profileText.c_str());
-  return PushStatus(L, RequireHost(L, "start_recording_av").StartRecordingAV(options));
+  return PushStatus(L, RequireHost(L, "start_recording_av").Recording().StartRecordingAV(options));
 }
 
 int VelvStopRecordingAV(lua_State* L) {
-  (void)RequireHost(L, "stop_recording_av").StopRecordingAV();
+  (void)RequireHost(L, "stop_recording_av").Recording().StopRecordingAV();
   return 0;
 }
 
 int VelvIsRecordingAV(lua_State* L) {
-  lua_pushboolean(L, RequireHost(L, "is_recording_av").IsRecordingAV());
+  lua_pushboolean(L, RequireHost(L, "is_recording_av").Recording().IsRecordingAV());
   return 1;
 }
 

@@ -34,9 +34,9 @@ AssemblerMemoryDlg::AssemblerMemoryDlg(wxWindow* parent, MachineHost& host,
   {
     HostLock lock(host);
     if (host.IsRZXRecording()) m_buttonPoke->Enable(false);
-    m_assembler = std::make_unique<velvz80::Z80Instruction>(&host.GetDebuggerEvaluator(),
+    m_assembler = std::make_unique<velvz80::Z80Instruction>(&host.Debugger().GetDebuggerEvaluator(),
                                                             velvz80::Z80Instruction::OperandCallback());
-    m_buttonSymbol->Enable(host.GetSymbols().HasSymbols());
+    m_buttonSymbol->Enable(host.Debugger().GetSymbols().HasSymbols());
     const bool pokeMode = config.DebuggerProdMode == 1;
     m_radioBtnPoke->SetValue(pokeMode);
     m_radioBtnAssemble->SetValue(!pokeMode);
@@ -178,7 +178,7 @@ void AssemblerMemoryDlg::OnPokeMode(wxCommandEvent&) {
 void AssemblerMemoryDlg::OnToggleHex(wxCommandEvent&) {
   const bool hex = m_checkBoxHexadecimal->GetValue();
   HostLock lock(*m_host);
-  m_host->SetResolveInHex(hex);
+  m_host->Debugger().SetResolveInHex(hex);
   SetBase(hex ? 16 : 10);
   ShowByteAtAddress();
 }

@@ -39,7 +39,7 @@ DebuggerGotoDlg::DebuggerGotoDlg(wxWindow* parent, MachineHost& host, PageDescri
   }
   {
     HostLock lock(host);
-    m_symbolButton->Enable(host.GetSymbols().HasSymbols());
+    m_symbolButton->Enable(host.Debugger().GetSymbols().HasSymbols());
     BuildPageChoice();
   }
   int selection = 0;
@@ -90,8 +90,8 @@ void DebuggerGotoDlg::BuildPageChoice() {
 bool DebuggerGotoDlg::ParseInput(PageDescriptor& where) {
   const int selection = m_pageChoice->GetSelection();
   if (selection < 0 || selection >= static_cast<int>(m_pages.size())) return false;
-  return goto_address::ParseInput(m_host->GetMachine(), m_host->GetDebuggerEvaluator(),
-                                  &m_host->GetSymbols(), m_pages[selection],
+  return goto_address::ParseInput(m_host->GetMachine(), m_host->Debugger().GetDebuggerEvaluator(),
+                                  &m_host->Debugger().GetSymbols(), m_pages[selection],
                                   WxStringToNarrow(m_addressCombo->GetValue()), where);
 }
 
@@ -135,7 +135,7 @@ void DebuggerGotoDlg::OnSymbol(wxCommandEvent&) {
 
 void DebuggerGotoDlg::OnToggleHex(wxCommandEvent&) {
   HostLock lock(*m_host);
-  m_host->SetResolveInHex(m_hexCheck->GetValue());
+  m_host->Debugger().SetResolveInHex(m_hexCheck->GetValue());
   PreviewLocked();
 }
 
@@ -149,7 +149,7 @@ void DebuggerGotoDlg::OnOK(wxCommandEvent&) {
       if (const Machine* machine = m_host->GetMachine()) machine->PeekMemory(where);
       *m_target = where;
     } else {
-      error = m_host->GetEvaluatorStatusText();
+      error = m_host->Debugger().GetEvaluatorStatusText();
     }
   }
   if (!error.empty()) {

@@ -138,7 +138,7 @@ wxStaticText* DebuggerRegWin::FlagLabel(int k) const {
 void DebuggerRegWin::ReadCurrent() {
   {
     HostLock lock(*m_host);
-    m_host->GetRegisters(m_current);
+    m_host->Debugger().GetRegisters(m_current);
   }
   if (!m_previousValid) {
     m_previous = m_current;
@@ -249,9 +249,9 @@ void DebuggerRegWin::OnRegisterEntered(wxCommandEvent& event) {
 
   HostLock lock(*m_host);
   int64_t result = 0;
-  if (m_host->GetDebuggerEvaluator().Evaluate(text, result)) {
+  if (m_host->Debugger().GetDebuggerEvaluator().Evaluate(text, result)) {
     const uint16_t value = debugger_regs::EntryValue(id, result);
-    m_host->SetRegister(id, value);
+    m_host->Debugger().SetRegister(id, value);
     m_current.values[id] = value;
     ShowRegister(field, id);
     m_redrawPending = false;
@@ -267,7 +267,7 @@ void DebuggerRegWin::OnRegisterEntered(wxCommandEvent& event) {
 
 void DebuggerRegWin::OnToggleHex(wxCommandEvent& event) {
   HostLock lock(*m_host);
-  m_host->SetResolveInHex(event.IsChecked());
+  m_host->Debugger().SetResolveInHex(event.IsChecked());
 }
 
 void DebuggerRegWin::OnRefresh(wxCommandEvent&) { m_redisplayPending.store(true); }
@@ -280,10 +280,10 @@ void DebuggerRegWin::OnFlagToggled(wxCommandEvent& event) {
   HostLock lock(*m_host);
   WarnIfRunning();
   const auto af = static_cast<uint32_t>(Z80RegisterId::af);
-  uint16_t value = m_host->GetRegister(af);
+  uint16_t value = m_host->Debugger().GetRegister(af);
   const auto mask = static_cast<uint16_t>(1u << bit);
   value = static_cast<uint16_t>(event.IsChecked() ? (value | mask) : (value & ~mask));
-  m_host->SetRegister(af, value);
+  m_host->Debugger().SetRegister(af, value);
   ReadCurrent();
   ShowRegister(m_afText, Id(Z80RegisterId::af));
   ShowFlags(false);
@@ -293,7 +293,7 @@ void DebuggerRegWin::OnFlagToggled(wxCommandEvent& event) {
 void DebuggerRegWin::OnIff1Toggled(wxCommandEvent& event) {
   HostLock lock(*m_host);
   WarnIfRunning();
-  m_host->SetRegister(static_cast<uint32_t>(Z80RegisterId::iff1), event.IsChecked() ? 1 : 0);
+  m_host->Debugger().SetRegister(static_cast<uint32_t>(Z80RegisterId::iff1), event.IsChecked() ? 1 : 0);
   ReadCurrent();
   ShowInterruptState();
   RepaintIfColoured();

@@ -64,14 +64,14 @@ DebuggerWin::DebuggerWin(wxWindow* parent, MachineHost* host, MachineRunThread* 
       m_capture(std::make_unique<WinCapture>(this, ToolWindowId::DebuggerWin)),
       m_mainWin(parent),
       m_onClose(std::move(onClose)) {
-  m_assembler = std::make_unique<velvz80::Z80Instruction>(&m_host->GetDebuggerEvaluator(),
+  m_assembler = std::make_unique<velvz80::Z80Instruction>(&m_host->Debugger().GetDebuggerEvaluator(),
                                                           velvz80::Z80Instruction::OperandCallback());
   PageDescriptor start{};
   {
     DebuggerLock lock(*m_host, m_runner);
     Machine* machine = lock.GetMachine();
     // The events due now run first, except while a recording plays.
-    if (machine != nullptr && !m_host->IsPlayingRecording()) {
+    if (machine != nullptr && !m_host->Media().IsPlayingRecording()) {
       machine->GetScheduler().Dispatch(machine->GetZ80().TStates);
     }
     if (m_host->GetExecutionState() != ExecutionState::Paused) m_host->SetPaused(true);
@@ -206,7 +206,7 @@ void DebuggerWin::OnBreakpointHit(wxCommandEvent& event) {
   DebuggerLock lock(*m_host, m_runner);
   Machine* machine = lock.GetMachine();
   if (machine == nullptr) return;
-  m_host->RemoveRunToBreakpoint();
+  m_host->Debugger().RemoveRunToBreakpoint();
   const Breakpoint* hit = machine->FindBreakpoint(static_cast<uint32_t>(event.GetInt()));
   if (hit != nullptr && !hit->hidden) m_statusBar->SetStatusText(wxString::FromUTF8(hit->Describe()), 0);
 }
@@ -241,7 +241,7 @@ void DebuggerWin::RebuildDisplay(DebuggerLock& lock, bool moveToPc) {
   EnableTool(debugger_id::kGo, paused);
   EnableTool(debugger_id::kBreak, machine != nullptr && state == ExecutionState::Running);
   for (int id = debugger_id::kStepInto; id <= debugger_id::kRunToHere; ++id) EnableTool(id, paused);
-  if (!Config::Get().DebuggerShowSingleStepTimes) m_host->ClearStepTimes();
+  if (!Config::Get().DebuggerShowSingleStepTimes) m_host->Debugger().ClearStepTimes();
   if (moveToPc && machine != nullptr) ViewGoTo(lock, PcLocation(*machine), true, false);
   RepaintView();
   UpdateStackView(lock);
@@ -265,7 +265,7 @@ void DebuggerWin::NavigationChanged(int state) {
 
 void DebuggerWin::ResumeExecution(DebuggerLock& lock) {
   if (m_host->GetExecutionState() != ExecutionState::Paused) return;
-  lock.Host().StartStepTiming();
+  lock.Host().Debugger().StartStepTiming();
   m_host->SetPaused(false);
 }
 

@@ -104,15 +104,15 @@ void DebuggerWin::BindEvents() {
 void DebuggerWin::OnGo(wxCommandEvent&) {
   DebuggerLock lock(*m_host, m_runner);
   if (lock.GetMachine() == nullptr) return;
-  m_host->RemoveRunToBreakpoint();
+  m_host->Debugger().RemoveRunToBreakpoint();
   ResumeExecution(lock);
 }
 
 void DebuggerWin::OnBreak(wxCommandEvent&) {
   DebuggerLock lock(*m_host, m_runner);
-  m_host->CancelStepTiming();
+  m_host->Debugger().CancelStepTiming();
   if (m_host->GetExecutionState() != ExecutionState::Paused) m_host->SetPaused(true);
-  m_host->RemoveRunToBreakpoint();
+  m_host->Debugger().RemoveRunToBreakpoint();
 }
 
 void DebuggerWin::OnStepInto(wxCommandEvent&) {
@@ -126,7 +126,7 @@ void DebuggerWin::OnStepOver(wxCommandEvent&) {
   if (machine == nullptr) return;
   const uint16_t pc = machine->GetZ80().PC;
   if (IsSteppedOver(machine->ReadByte(pc), machine->ReadByte(static_cast<uint16_t>(pc + 1)))) {
-    m_host->StepOver();
+    m_host->Debugger().StepOver();
   } else {
     m_host->SingleStep();
   }
@@ -139,8 +139,8 @@ void DebuggerWin::OnStepOut(wxCommandEvent&) {
   const uint16_t sp = machine->GetZ80().SP;
   const auto target = static_cast<uint16_t>(machine->ReadByte(sp) |
                                             (machine->ReadByte(static_cast<uint16_t>(sp + 1)) << 8));
-  m_host->StartStepTiming();
-  m_host->RunTo(MappedLocation(*machine, target));
+  m_host->Debugger().StartStepTiming();
+  m_host->Debugger().RunTo(MappedLocation(*machine, target));
 }
 
 void DebuggerWin::OnRunToHere(wxCommandEvent&) {
@@ -148,8 +148,8 @@ void DebuggerWin::OnRunToHere(wxCommandEvent&) {
   if (!cursor) return;
   DebuggerLock lock(*m_host, m_runner);
   if (lock.GetMachine() == nullptr) return;
-  m_host->StartStepTiming();
-  m_host->RunTo(*cursor);
+  m_host->Debugger().StartStepTiming();
+  m_host->Debugger().RunTo(*cursor);
 }
 
 void DebuggerWin::OnShowNextInstruction(wxCommandEvent&) {
@@ -304,7 +304,7 @@ void DebuggerWin::OnMenuOpen(wxMenuEvent& event) {
     auto* main = dynamic_cast<MainWin*>(m_mainWin);
     CheckItem(debugger_id::kZ80Registers, main != nullptr && main->GetOpenToolWindows(ToolWindowId::DebuggerRegWin));
     DebuggerLock lock(*m_host, m_runner);
-    EnableItem(debugger_id::kGoToSymbol, m_host->GetSymbols().HasSymbols());
+    EnableItem(debugger_id::kGoToSymbol, m_host->Debugger().GetSymbols().HasSymbols());
     const Config& config = Config::Get();
     CheckItem(debugger_id::kFullAddress, config.DebuggerShowFullAddress);
     CheckItem(debugger_id::kStackAndBreakpoints, config.DebuggerShowCallStack);
@@ -322,7 +322,7 @@ void DebuggerWin::OnMenuOpen(wxMenuEvent& event) {
     EnableItem(debugger_id::kBreak, machine != nullptr && state == ExecutionState::Running);
     for (int id = debugger_id::kStepInto; id <= debugger_id::kToggleBreakpoint; ++id) EnableItem(id, paused);
     const std::optional<PageDescriptor> cursor = GetCursorLocation();
-    const bool branch = paused && cursor && !m_host->GetBranchCondition(*cursor, true).empty();
+    const bool branch = paused && cursor && !m_host->Debugger().GetBranchCondition(*cursor, true).empty();
     EnableItem(debugger_id::kBreakOnBranch, branch);
     EnableItem(debugger_id::kBreakOnNoBranch, branch);
     EnableItem(debugger_id::kShowNextInstruction, paused);

@@ -23,7 +23,7 @@ class DebuggerWin::Console final : public debugger_console::ConsoleTarget {
 
   bool Evaluate(std::string_view expression, int64_t& value, std::string& error) override {
     DebuggerLock lock(*m_win.m_host, m_win.m_runner);
-    DebuggerEvalExpr& evaluator = m_win.m_host->GetDebuggerEvaluator();
+    DebuggerEvalExpr& evaluator = m_win.m_host->Debugger().GetDebuggerEvaluator();
     if (evaluator.Evaluate(expression, value)) return true;
     error = utils::Evaluator::ResultToString(evaluator.LastResult());
     return false;
@@ -32,7 +32,7 @@ class DebuggerWin::Console final : public debugger_console::ConsoleTarget {
   bool AssignRegister(std::string_view name, int64_t value) override {
     DebuggerLock lock(*m_win.m_host, m_win.m_runner);
     if (lock.GetMachine() == nullptr) return false;
-    if (!m_win.m_host->GetDebuggerEvaluator().SetRegister(name, static_cast<uint64_t>(value))) return false;
+    if (!m_win.m_host->Debugger().GetDebuggerEvaluator().SetRegister(name, static_cast<uint64_t>(value))) return false;
     m_win.m_host->NotifyObservers(ObserverEvent::MachineStateChanged, 0);
     return true;
   }
@@ -75,7 +75,7 @@ class DebuggerWin::Console final : public debugger_console::ConsoleTarget {
   bool FormatWatch(const std::string& watch, std::string& text) override {
     DebuggerLock lock(*m_win.m_host, m_win.m_runner);
     int64_t value = 0;
-    return m_win.m_host->FormatWatch(watch, value, text);
+    return m_win.m_host->Debugger().FormatWatch(watch, value, text);
   }
 
  private:

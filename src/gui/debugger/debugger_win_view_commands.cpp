@@ -91,12 +91,12 @@ void DebuggerWin::OnPokeMemory(wxCommandEvent&) {
 
 void DebuggerWin::OnFullAddress(wxCommandEvent& event) {
   DebuggerLock lock(*m_host, m_runner);
-  m_host->SetShowFullAddress(event.IsChecked());
+  m_host->Debugger().SetShowFullAddress(event.IsChecked());
 }
 
 void DebuggerWin::OnHexadecimalDisplay(wxCommandEvent& event) {
   DebuggerLock lock(*m_host, m_runner);
-  m_host->SetResolveInHex(event.IsChecked());
+  m_host->Debugger().SetResolveInHex(event.IsChecked());
 }
 
 void DebuggerWin::OnOpcodes(wxCommandEvent& event) {
@@ -177,7 +177,7 @@ void DebuggerWin::OnStackAndBreakpoints(wxCommandEvent& event) {
 void DebuggerWin::OnClearSingleStepTimes(wxCommandEvent&) {
   {
     DebuggerLock lock(*m_host, m_runner);
-    m_host->ClearStepTimes();
+    m_host->Debugger().ClearStepTimes();
   }
   RepaintView();
 }

@@ -91,7 +91,7 @@ PageDescriptor DebuggerWin::FormatStackEntry(DebuggerLock& lock, int row, std::s
   const bool ram = where.ramPage != RAMPage::any;
   const bool rom = !ram && static_cast<uint8_t>(where.rom) <= 20;
   std::string name;
-  if ((ram || rom) && lock.Host().GetSymbols().FindSymbolExact(where, name)) text += " (" + name + ")";
+  if ((ram || rom) && lock.Host().Debugger().GetSymbols().FindSymbolExact(where, name)) text += " (" + name + ")";
   return where;
 }
 
@@ -216,8 +216,8 @@ void DebuggerWin::UpdateStatusBar(DebuggerLock& lock) {
   DebuggerLogLine("DebuggerWin::UpdateStatusBar. Execution state: " + stateText);
   std::string field0 = stateText + " (" + std::to_string(machine->GetBreakpoints().size()) + "bpts)";
   if (state != ExecutionState::Running) {
-    if (m_host->IsPlayingRecording()) {
-      const SnapshotReader* reader = m_host->GetSnapshotReader();
+    if (m_host->Media().IsPlayingRecording()) {
+      const SnapshotReader* reader = m_host->Media().GetSnapshotReader();
       field0 += " (R count " + std::to_string(machine->GetZ80().Countdown) + ", " +
                 std::to_string(reader->GetRemainingPortReads()) + " port reads)";
     } else {
@@ -230,7 +230,7 @@ void DebuggerWin::UpdateStatusBar(DebuggerLock& lock) {
   if (state == ExecutionState::Paused) {
     field1 = "T-States: " + std::to_string(machine->GetTStates()) + " / " +
              std::to_string(machine->GetFrameLength());
-    const uint32_t elapsed = m_host->GetLastStepDuration();
+    const uint32_t elapsed = m_host->Debugger().GetLastStepDuration();
     if (elapsed != 0) field1 += " (" + std::to_string(elapsed) + " elapsed)";
   }
   m_statusBar->SetStatusText(wxString::FromUTF8(field1), 1);
@@ -253,7 +253,7 @@ void DebuggerWin::ShowCursorLocation(DebuggerLock& lock, const PageDescriptor& w
     text += " (unmapped)";
   }
   std::string name;
-  if (lock.Host().GetSymbols().FindSymbol(where, name)) text += " = " + name;
+  if (lock.Host().Debugger().GetSymbols().FindSymbol(where, name)) text += " = " + name;
   m_statusBar->SetStatusText(wxString::FromUTF8(text), 2);
   SyncPageSelectors(lock, where);
 }

@@ -179,7 +179,7 @@ DisassemblyModel::~DisassemblyModel() = default;
 Machine* DisassemblyModel::GetMachine() const { return m_host.GetMachine(); }
 
 bool DisassemblyModel::ShowsSymbols() const {
-  return Config::Get().DebuggerShowSymbols && m_host.GetSymbols().HasSymbols();
+  return Config::Get().DebuggerShowSymbols && m_host.Debugger().GetSymbols().HasSymbols();
 }
 
 PageDescriptor DisassemblyModel::Normalise(PageDescriptor where) const {
@@ -324,7 +324,7 @@ bool DisassemblyModel::GetCaretLocation(PageDescriptor& out) const {
 
 void DisassemblyModel::ScrollUpOneRow() {
   Machine* machine = GetMachine();
-  SymbolCollection& symbols = m_host.GetSymbols();
+  SymbolCollection& symbols = m_host.Debugger().GetSymbols();
 
   // Listing probe: the listing lines of the ROM last mapped, else the
   // program's. Before the first paint, and after a step whose paint has not
@@ -444,9 +444,9 @@ bool DisassemblyModel::Paint(RowSink* sink) {
     return false;
   }
   const bool paused = m_host.GetExecutionState() == ExecutionState::Paused;
-  SymbolCollection& symbols = m_host.GetSymbols();
+  SymbolCollection& symbols = m_host.Debugger().GetSymbols();
   const bool showSymbols = ShowsSymbols();
-  const std::map<uint32_t, uint32_t>& stepTimes = m_host.GetStepTimes();
+  const std::map<uint32_t, uint32_t>& stepTimes = m_host.Debugger().GetStepTimes();
 
   if (!IsEmpty(m_target)) m_target = Normalise(m_target);
   PageDescriptor r = m_top;
@@ -778,7 +778,7 @@ void DisassemblyModel::SetBranchBreakpoint(bool taken) {
   if (!GetCaretLocation(l)) return;
   Machine* machine = GetMachine();
   if (!machine) return;
-  const std::string condition = m_host.GetBranchCondition(l, taken);
+  const std::string condition = m_host.Debugger().GetBranchCondition(l, taken);
   if (condition.empty()) return;
   if (const Breakpoint* match = FindMatchingBreakpoint(l)) {
     Breakpoint copy = *match;
@@ -868,7 +868,7 @@ void DisassemblyModel::ClearNavigation() {
 
 std::vector<DisassemblyModel::HistoryItem> DisassemblyModel::GetHistoryMenuItems() {
   std::vector<HistoryItem> items;
-  SymbolCollection& symbols = m_host.GetSymbols();
+  SymbolCollection& symbols = m_host.Debugger().GetSymbols();
   const bool full = Config::Get().DebuggerShowFullAddress;
   int id = kFirstHistoryMenuId;
   for (std::size_t position = m_navHistory.size(); position >= 1; --position, ++id) {
@@ -907,8 +907,8 @@ std::string DisassemblyModel::GetVisibleText() const {
   const Config& config = Config::Get();
   DisassemblerWrapper wrapper(m_host, DisassemblyOptions::Of(config));
   const KorridanContext& context = wrapper.GetContext();
-  SymbolCollection& symbols = m_host.GetSymbols();
-  const std::map<uint32_t, uint32_t>& stepTimes = m_host.GetStepTimes();
+  SymbolCollection& symbols = m_host.Debugger().GetSymbols();
+  const std::map<uint32_t, uint32_t>& stepTimes = m_host.Debugger().GetStepTimes();
   const PageDescriptor* previous = nullptr;
   std::string line;
   for (const PageDescriptor& row : m_rows) {
@@ -947,7 +947,7 @@ std::string DisassemblyModel::GetVisibleText() const {
 }
 
 bool DisassemblyModel::BuildPeekText(const std::string& linkText, std::string& out) {
-  SymbolCollection& symbols = m_host.GetSymbols();
+  SymbolCollection& symbols = m_host.Debugger().GetSymbols();
   uint16_t a = 0;
   if (!ResolveLinkText(&symbols, linkText, a)) return false;
   if (!GetMachine()) return false;

@@ -507,7 +507,7 @@ void wxDisassemblerWindow::FollowLink(const DisassemblyLink& link) {
   {
     ViewLock lock(m_runner);
     uint16_t address = 0;
-    if (!disasm_view::ResolveLinkText(&m_host.GetSymbols(), link.text, address)) return;
+    if (!disasm_view::ResolveLinkText(&m_host.Debugger().GetSymbols(), link.text, address)) return;
     t.address = address;
   }
   if (wxGetKeyState(WXK_CONTROL)) {

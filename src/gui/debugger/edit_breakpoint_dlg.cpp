@@ -66,7 +66,7 @@ EditBreakpointDlg::EditBreakpointDlg(wxWindow* parent, MachineHost& host, uint32
     }
     if (id == 0) m_deleteButton->Hide();
     m_goToButton->Show(showGoTo);
-    m_symbolsAvailable = host.GetSymbols().HasSymbols();
+    m_symbolsAvailable = host.Debugger().GetSymbols().HasSymbols();
     UpdateFieldsForType();
     UpdateFieldsForHitRule();
     m_addressText->SetMaxLength(10);
@@ -191,7 +191,7 @@ void EditBreakpointDlg::LoadExisting() {
   if (record == nullptr) {
     FillPageChoice();
     PageDescriptor at = m_breakpoint.GetPageDescriptor();
-    at.address = m_host->GetRegister(static_cast<uint32_t>(Z80RegisterId::pc));
+    at.address = m_host->Debugger().GetRegister(static_cast<uint32_t>(Z80RegisterId::pc));
     InitialiseNew(at);
     return;
   }
@@ -265,7 +265,7 @@ bool EditBreakpointDlg::StoreBreakpoint() {
   breakpoint_edit::StoreResult result;
   {
     HostLock lock(*m_host);
-    result = breakpoint_edit::ApplyFieldValues(values, m_host->GetDebuggerEvaluator(), m_breakpoint,
+    result = breakpoint_edit::ApplyFieldValues(values, m_host->Debugger().GetDebuggerEvaluator(), m_breakpoint,
                                                m_location);
     if (result.failure == breakpoint_edit::StoreFailure::none) {
       // A refusal by the machine (its limit of breakpoints) is not reported.
@@ -330,7 +330,7 @@ void EditBreakpointDlg::OnSymbol(wxCommandEvent&) {
   {
     HostLock lock(*m_host);
     int64_t value = 0;
-    if (m_host->GetDebuggerEvaluator().Evaluate(WxStringToNarrow(m_addressText->GetValue()), value)) {
+    if (m_host->Debugger().GetDebuggerEvaluator().Evaluate(WxStringToNarrow(m_addressText->GetValue()), value)) {
       start.address = static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFF);
     }
   }

@@ -75,7 +75,7 @@ void SaveDisasmDlg::InitialiseControls() {
   m_startText->SetValue(FormatAddress(m_start.address));
   m_endText->SetValue(FormatAddress(m_end.address));
   HostLock lock(*m_host);
-  const bool symbols = m_host->GetSymbols().HasSymbols();
+  const bool symbols = m_host->Debugger().GetSymbols().HasSymbols();
   m_startSymbolButton->Enable(symbols);
   m_endSymbolButton->Enable(symbols);
   UpdateStartAddress();
@@ -84,7 +84,7 @@ void SaveDisasmDlg::InitialiseControls() {
 
 bool SaveDisasmDlg::EvaluateField(const wxTextCtrl* field, uint16_t& value) {
   int64_t result = 0;
-  if (!m_host->GetDebuggerEvaluator().Evaluate(field->GetValue().utf8_string(), result)) return false;
+  if (!m_host->Debugger().GetDebuggerEvaluator().Evaluate(field->GetValue().utf8_string(), result)) return false;
   value = static_cast<uint16_t>(static_cast<uint64_t>(result) & 0xFFFF);
   return true;
 }
@@ -138,7 +138,7 @@ void SaveDisasmDlg::OnEndSymbol(wxCommandEvent&) { PickSymbol(m_endText, false);
 
 void SaveDisasmDlg::OnHexadecimal(wxCommandEvent&) {
   HostLock lock(*m_host);
-  m_host->SetResolveInHex(m_hexCheck->GetValue());
+  m_host->Debugger().SetResolveInHex(m_hexCheck->GetValue());
   UpdateStartAddress();
   UpdateEndAddress();
 }

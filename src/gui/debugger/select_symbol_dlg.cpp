@@ -125,7 +125,7 @@ void SelectSymbolDlg::PopulateSymbolList() {
   {
     HostLock lock(*m_host);
     if (!failed) {
-      m_host->GetSymbols().ForEachSymbol([&](const PageDescriptor& where, const std::string& name) {
+      m_host->Debugger().GetSymbols().ForEachSymbol([&](const PageDescriptor& where, const std::string& name) {
         if (failed) return;
         ++visited;
         const auto match = filter.Matches(name, error);
@@ -183,7 +183,7 @@ void SelectSymbolDlg::OnSelect(wxCommandEvent&) {
 void SelectSymbolDlg::OnHexadecimal(wxCommandEvent&) {
   {
     HostLock lock(*m_host);
-    m_host->SetResolveInHex(m_hexCheck->GetValue());
+    m_host->Debugger().SetResolveInHex(m_hexCheck->GetValue());
   }
   PopulateSymbolList();
 }

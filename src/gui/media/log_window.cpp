@@ -203,7 +203,7 @@ void LogWindow::RunLuaCommand(const wxString& text) {
   int status = LUA_ERRRUN;
   {
     HostLock guard(m_runner);
-    LuaInterface* lua = m_host != nullptr ? m_host->GetLuaInterface() : nullptr;
+    LuaInterface* lua = m_host != nullptr ? m_host->Scripting().GetLuaInterface() : nullptr;
     LuaState* state = lua != nullptr ? lua->GetState() : nullptr;
     if (state == nullptr) return;
     status = state->RunBuffer(chunk);

@@ -171,7 +171,7 @@ void RZXStudioWin::FullRefresh() {
 }
 
 void RZXStudioWin::UpdateInfo() {
-  const RZXGenerator& generator = m_host->GetRZXGenerator();
+  const RZXGenerator& generator = m_host->Recording().GetRZXGenerator();
   const std::list<RZXPart>& parts = generator.GetParts();
   const bool recording = IsRecording(generator);
   m_buttonAddRollback->Enable(recording);
@@ -199,7 +199,7 @@ void RZXStudioWin::UpdateInfo() {
 }
 
 void RZXStudioWin::UpdateStatusBar() {
-  const RZXGenerator& generator = m_host->GetRZXGenerator();
+  const RZXGenerator& generator = m_host->Recording().GetRZXGenerator();
   wxString line;
   if (IsRecording(generator)) {
     line = wxString::Format("Recording part #%d", static_cast<int>(generator.GetParts().size()));
@@ -218,7 +218,7 @@ void RZXStudioWin::RebuildPartsList() {
   m_previewedPart.reset();
   m_listBoxRollbacks->Freeze();
   m_listBoxRollbacks->Clear();
-  const std::list<RZXPart>& parts = m_host->GetRZXGenerator().GetParts();
+  const std::list<RZXPart>& parts = m_host->Recording().GetRZXGenerator().GetParts();
   uint64_t running = 0;
   std::size_t index = 0;
   std::size_t lastSnapshot = 0;
@@ -247,7 +247,7 @@ void RZXStudioWin::RebuildPartsList() {
 
 void RZXStudioWin::UpdatePreview() {
   const int row = m_listBoxRollbacks->GetSelection();
-  const std::list<RZXPart>& parts = m_host->GetRZXGenerator().GetParts();
+  const std::list<RZXPart>& parts = m_host->Recording().GetRZXGenerator().GetParts();
   if (row != wxNOT_FOUND && static_cast<std::size_t>(row) < m_rowMap.size()) {
     const std::size_t index = m_rowMap[static_cast<std::size_t>(row)];
     if (m_previewedPart && *m_previewedPart == index) return;
@@ -294,7 +294,7 @@ int RZXStudioWin::SelectedRow() const {
 
 void RZXStudioWin::ApplyEnableRules() {
   HostLock lock(m_runner);
-  const RZXGenerator& generator = m_host->GetRZXGenerator();
+  const RZXGenerator& generator = m_host->Recording().GetRZXGenerator();
   const std::list<RZXPart>& parts = generator.GetParts();
   const bool recording = IsRecording(generator);
   const int row = SelectedRow();
@@ -329,7 +329,7 @@ bool RZXStudioWin::ConfirmDiscardRecording(const std::string& caption) {
   bool recording = false;
   {
     HostLock lock(m_runner);
-    recording = IsRecording(m_host->GetRZXGenerator());
+    recording = IsRecording(m_host->Recording().GetRZXGenerator());
   }
   if (recording) {
     return Ask("This operation will delete the recording currently in progress.\n\nDo you wish to continue?",
@@ -338,7 +338,7 @@ bool RZXStudioWin::ConfirmDiscardRecording(const std::string& caption) {
   bool hasParts = false;
   {
     HostLock lock(m_runner);
-    hasParts = !m_host->GetRZXGenerator().GetParts().empty();
+    hasParts = !m_host->Recording().GetRZXGenerator().GetParts().empty();
   }
   if (!hasParts) return true;
   return Ask("This operation will delete the current recording.\n\nDo you wish to continue?", caption);
@@ -368,7 +368,7 @@ void RZXStudioWin::OnStartNewRecording(wxCommandEvent&) {
     // The old recording goes only once the new one can start: a machine
     // that cannot be recorded keeps it.
     HostLock lock(m_runner);
-    status = m_host->GetRZXGenerator().StartNewRecording();
+    status = m_host->Recording().GetRZXGenerator().StartNewRecording();
   }
   if (status != Status::ok) ShowError("Unable to start recording:\n" + GuiStatusText(status), caption);
 }
@@ -382,7 +382,7 @@ void RZXStudioWin::OnStartNewRecordingFromSnapshot(wxCommandEvent&) {
   {
     // As above: a file that cannot start a recording keeps the old one.
     HostLock lock(m_runner);
-    status = m_host->GetRZXGenerator().StartNewRecordingFromFile(utils::PathToUTF8(path));
+    status = m_host->Recording().GetRZXGenerator().StartNewRecordingFromFile(utils::PathToUTF8(path));
   }
   if (status != Status::ok) {
     ShowError("Unable to start recording from snapshot:\n" + GuiStatusText(status), caption);
@@ -391,7 +391,7 @@ void RZXStudioWin::OnStartNewRecordingFromSnapshot(wxCommandEvent&) {
 
 void RZXStudioWin::OnStopRecording(wxCommandEvent&) {
   HostLock lock(m_runner);
-  (void)m_host->GetRZXGenerator().StopRecording();
+  (void)m_host->Recording().GetRZXGenerator().StopRecording();
 }
 
 std::filesystem::path RZXStudioWin::ChooseSnapshot(const std::string& caption) {
@@ -405,7 +405,7 @@ std::filesystem::path RZXStudioWin::ChooseSnapshot(const std::string& caption) {
 
 Status RZXStudioWin::PlayBackToEnd() {
   auto source = std::make_shared<DataSource>();
-  const Status created = m_host->GetRZXGenerator().CreatePlaybackRZX(*source);
+  const Status created = m_host->Recording().GetRZXGenerator().CreatePlaybackRZX(*source);
   if (created != Status::ok) return created;
   auto* verifier = new RZXVerifierWin(this, m_host, source, RZXVerifierMode::Resume);
   Status status = Status::cancelled;
@@ -413,7 +413,7 @@ Status RZXStudioWin::PlayBackToEnd() {
     status = verifier->GetResult() == 0 ? Status::ok : Status::incomplete_rzx;
     if (verifier->GetResult() == 0) {
       std::shared_ptr<MachineHost> played = verifier->GetPrivateHost();
-      status = m_host->GetRZXGenerator().AddSnapshotPart(RZXSnapshotKind::RollbackPoint, true, *played);
+      status = m_host->Recording().GetRZXGenerator().AddSnapshotPart(RZXSnapshotKind::RollbackPoint, true, *played);
     }
   }
   verifier->Destroy();
@@ -423,7 +423,7 @@ Status RZXStudioWin::PlayBackToEnd() {
 void RZXStudioWin::OnResumeRecording(wxCommandEvent&) {
   const std::string caption = "Resume Recording";
   HostLock lock(m_runner);
-  RZXGenerator& generator = m_host->GetRZXGenerator();
+  RZXGenerator& generator = m_host->Recording().GetRZXGenerator();
   Status status = generator.StartRecording();
   if (status == Status::incomplete_rzx) {
     if (!Ask(ResumeNeedsPlaybackText(), caption)) return;
@@ -444,7 +444,7 @@ void RZXStudioWin::OnResumeFromSnapshot(wxCommandEvent&) {
   Status status;
   {
     HostLock lock(m_runner);
-    status = m_host->GetRZXGenerator().StartRecordingFromFile(utils::PathToUTF8(path));
+    status = m_host->Recording().GetRZXGenerator().StartRecordingFromFile(utils::PathToUTF8(path));
   }
   if (status != Status::ok) {
     ShowError("Unable to resume recording from the snapshot.\n\n" + GuiStatusText(status), caption);
@@ -458,7 +458,7 @@ void RZXStudioWin::OnRollback(wxCommandEvent&) {
   uint64_t frames = 0;
   {
     HostLock lock(m_runner);
-    const std::list<RZXPart>& parts = m_host->GetRZXGenerator().GetParts();
+    const std::list<RZXPart>& parts = m_host->Recording().GetRZXGenerator().GetParts();
     const int row = SelectedRow();
     const RZXPart* part = PartAt(parts, row);
     if (row == 0 || part == nullptr || part->type != RZXPartType::Snapshot) return;
@@ -475,7 +475,7 @@ void RZXStudioWin::OnRollback(wxCommandEvent&) {
   {
     HostLock lock(m_runner);
     RZXPart target(RZXPartType::Snapshot, id);
-    status = m_host->GetRZXGenerator().RollbackToPart(target);
+    status = m_host->Recording().GetRZXGenerator().RollbackToPart(target);
   }
   if (status != Status::ok) {
     ShowError("Unable to resume the recording\n\r\n\r\n\r" + GuiStatusText(status), caption);
@@ -485,7 +485,7 @@ void RZXStudioWin::OnRollback(wxCommandEvent&) {
 void RZXStudioWin::OnAddRollbackPoint(wxCommandEvent&) {
   const std::string caption = "Add Rollback";
   HostLock lock(m_runner);
-  const Status status = m_host->GetRZXGenerator().AddRollbackPoint();
+  const Status status = m_host->Recording().GetRZXGenerator().AddRollbackPoint();
   if (status != Status::ok) {
     ShowError("Unable to add rollback point\n\n" + GuiStatusText(status), caption);
     return;
@@ -497,7 +497,7 @@ void RZXStudioWin::OnSaveRecording(wxCommandEvent&) {
   const std::string caption = "Save RZX Recording";
   {
     HostLock lock(m_runner);
-    (void)m_host->GetRZXGenerator().StopRecording();
+    (void)m_host->Recording().GetRZXGenerator().StopRecording();
     UpdateStatusBar();
   }
   const std::filesystem::path path =
@@ -507,7 +507,7 @@ void RZXStudioWin::OnSaveRecording(wxCommandEvent&) {
   {
     wxBusyCursor busy;
     HostLock lock(m_runner);
-    status = m_host->GetRZXGenerator().WriteFile(utils::PathToUTF8(path));
+    status = m_host->Recording().GetRZXGenerator().WriteFile(utils::PathToUTF8(path));
   }
   if (status != Status::ok) {
     ShowError("There was an error saving the recording\n\r" + utils::PathToUTF8(path) + "\n\r\n\r" +
@@ -525,7 +525,7 @@ void RZXStudioWin::OnRevertRecording(wxCommandEvent&) {
   {
     HostLock lock(m_runner);
     if (Trevix3* database = Config::Get().database) {
-      status = RZXSerialiser(*database, m_host->GetRZXGenerator()).RestoreFromDatabase();
+      status = RZXSerialiser(*database, m_host->Recording().GetRZXGenerator()).RestoreFromDatabase();
     }
   }
   // The restore tells no observer: the views are brought up to date here.
@@ -536,7 +536,7 @@ void RZXStudioWin::OnRevertRecording(wxCommandEvent&) {
 void RZXStudioWin::OnDeleteRecording(wxCommandEvent&) {
   if (!ConfirmDiscardRecording("Delete Recording")) return;
   HostLock lock(m_runner);
-  m_host->GetRZXGenerator().DeleteRecording();
+  m_host->Recording().GetRZXGenerator().DeleteRecording();
 }
 
 void RZXStudioWin::OnSaveAsSnapshot(wxCommandEvent&) {
@@ -544,7 +544,7 @@ void RZXStudioWin::OnSaveAsSnapshot(wxCommandEvent&) {
   std::optional<RZXPart> part;
   {
     HostLock lock(m_runner);
-    if (const RZXPart* selected = PartAt(m_host->GetRZXGenerator().GetParts(), SelectedRow())) part = *selected;
+    if (const RZXPart* selected = PartAt(m_host->Recording().GetRZXGenerator().GetParts(), SelectedRow())) part = *selected;
   }
   if (!part || part->type != RZXPartType::Snapshot || !part->snapshot) return;
   std::string name = LocalTime(*part);
@@ -564,7 +564,7 @@ void RZXStudioWin::OnImportRZXFile(wxCommandEvent&) {
   if (!ConfirmDiscardRecording(caption)) return;
   {
     HostLock lock(m_runner);
-    (void)m_host->GetRZXGenerator().StopRecording();
+    (void)m_host->Recording().GetRZXGenerator().StopRecording();
     UpdateStatusBar();
   }
   const std::filesystem::path path = ChooseFile(this, caption, Literal("RZX Recording (*.rzx)|*.rzx"), false);
@@ -580,7 +580,7 @@ void RZXStudioWin::OnImportRZXFile(wxCommandEvent&) {
     wxBusyInfo info(flags);
     wxBusyCursor busy;
     HostLock lock(m_runner);
-    status = m_host->GetRZXGenerator().ImportRZXFile(utils::PathToUTF8(path));
+    status = m_host->Recording().GetRZXGenerator().ImportRZXFile(utils::PathToUTF8(path));
   }
   if (status != Status::ok) {
     ShowError("There was an error importing the recording\n\r" + utils::PathToUTF8(path) + "\n\r\n\r" +

@@ -93,7 +93,7 @@ RZXVerifierWin::RZXVerifierWin(wxWindow* parent, MachineHost* mainHost,
   if (!m_startPending) {
     if (m_mode != RZXVerifierMode::Verify) m_buttonCancel->Hide();
     LoadNoSnapshotPlaceholder(*m_host, m_placeholderPath, true);
-    m_buttonVerify->Enable(m_host->IsPlayingRecording());
+    m_buttonVerify->Enable(m_host->Media().IsPlayingRecording());
   }
   UpdateScreenImage();
   Layout();
@@ -132,8 +132,8 @@ Status RZXVerifierWin::LoadRecording(const std::shared_ptr<DataSource>& source) 
     UpdateScreenImage();
     return status;
   }
-  m_recordingShown = m_host->IsPlayingRecording();
-  if (m_host->IsPlayingRecording()) m_staticTextFile->SetLabel(Utf8ToWxString(source->GetDisplayPath()));
+  m_recordingShown = m_host->Media().IsPlayingRecording();
+  if (m_host->Media().IsPlayingRecording()) m_staticTextFile->SetLabel(Utf8ToWxString(source->GetDisplayPath()));
   if (ResumesFromMemory() && Config::Get().SnapshotProcessingLogLevel >= 2 && m_host->GetMachine()) {
     LogVerifier(">>> Begin machine state prior to automatic RZX playback");
     std::vector<std::string> lines;
@@ -142,13 +142,13 @@ Status RZXVerifierWin::LoadRecording(const std::shared_ptr<DataSource>& source) 
     LogVerifier("<<< End machine state prior to automatic RZX playback");
   }
   UpdateScreenImage();
-  if (!m_host->IsPlayingRecording()) {
+  if (!m_host->Media().IsPlayingRecording()) {
     ShowMessageBox("The snapshot is not a recording", kVerifierCaption, wxOK | wxICON_EXCLAMATION, this);
   }
   return Status::ok;
 }
 
-void RZXVerifierWin::EnableVerify() { m_buttonVerify->Enable(m_host->IsPlayingRecording()); }
+void RZXVerifierWin::EnableVerify() { m_buttonVerify->Enable(m_host->Media().IsPlayingRecording()); }
 
 // ---- The run ----------------------------------------------------------------------
 
@@ -173,7 +173,7 @@ void RZXVerifierWin::StartWorker() {
 void RZXVerifierWin::WorkerLoop() {
   MachineHost& host = *m_host;
   while (!m_stop.load()) {
-    if (!host.IsPlayingRecording()) break;
+    if (!host.Media().IsPlayingRecording()) break;
     host.Update(MachineHost::SteadyNow());
     if (m_progressPending.load()) {
       QueueEvent(new wxThreadEvent(EVT_RZXV_PROGRESS));
@@ -207,7 +207,7 @@ void RZXVerifierWin::StopWorker() {
 }
 
 void RZXVerifierWin::UpdateProgress(bool showSpeed) {
-  const SnapshotReader* reader = m_host->GetSnapshotReaderOrDefault();
+  const SnapshotReader* reader = m_host->Media().GetSnapshotReaderOrDefault();
   if (reader == nullptr) return;
   const int64_t frames = reader->GetFramesPlayed();
   int64_t speed = 0;
@@ -278,7 +278,7 @@ void RZXVerifierWin::OnFinished(wxThreadEvent&) {
   if (!m_runActive) return;
   const float elapsed = static_cast<float>(MachineHost::SteadyNow() - m_startTime) / 1e9f;
   UpdateProgress(false);
-  const SnapshotReader* reader = m_host->GetSnapshotReaderOrDefault();
+  const SnapshotReader* reader = m_host->Media().GetSnapshotReaderOrDefault();
   if (reader != nullptr && reader->GetPlaybackSucceeded()) {
     m_staticTextPlayback->SetForegroundColour(wxColour(0, 255, 0));
     m_staticTextPlayback->SetLabel(_("Successful"));
@@ -292,7 +292,7 @@ void RZXVerifierWin::OnFinished(wxThreadEvent&) {
   StopWorker();
   Layout();
   if (!ResumesFromMemory()) {
-    if (SnapshotReader* current = m_host->GetSnapshotReaderOrDefault()) (void)current->StartPlayback();
+    if (SnapshotReader* current = m_host->Media().GetSnapshotReaderOrDefault()) (void)current->StartPlayback();
     EnableVerify();
     return;
   }

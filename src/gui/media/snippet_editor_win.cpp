@@ -230,9 +230,9 @@ void SnippetEditorWin::OnRun(wxCommandEvent&) {
   std::string error;
   {
     HostLock guard(m_runner);
-    result = m_host->RunSnippet(static_cast<uint32_t>(slot), false);
+    result = m_host->Scripting().RunSnippet(static_cast<uint32_t>(slot), false);
     if (result != Status::ok) {
-      LuaInterface* lua = m_host->GetLuaInterface();
+      LuaInterface* lua = m_host->Scripting().GetLuaInterface();
       if (lua != nullptr && lua->GetState() != nullptr) error = lua->GetState()->GetErrorText();
     }
   }

@@ -205,7 +205,7 @@ void DebuggerMemoryPageDump::Draw(wxDC& dc, int width, int height) {
     const uint64_t tick = MemoryChangeTick.load();
     const bool tracking =
         config.DebuggerTrackChangedMemory && (paused || config.DebuggerUpdateMemoryWhileRunning);
-    SymbolCollection& symbols = m_host->GetSymbols();
+    SymbolCollection& symbols = m_host->Debugger().GetSymbols();
     const bool hasSymbols = symbols.HasSymbols();
     const CharacterTable* table =
         config.DebuggerViewNativeCharset ? GetCharacterTable(static_cast<Model>(machine->GetModel())) : nullptr;

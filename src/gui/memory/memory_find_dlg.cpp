@@ -34,7 +34,7 @@ wxString WordText(uint16_t value) { return wxString::FromUTF8(FormatWord(value))
 DebuggerMemoryFind::DebuggerMemoryFind(IFindReplaceHost* view, MachineHost* host, int mode,
                                        PageDescriptor* cursor)
     : DebuggerMemFindForm(view->GetWindow(), wxID_ANY, wxEmptyString), m_view(view), m_host(host) {
-  m_assembler = std::make_unique<velvz80::Z80Instruction>(&m_host->GetDebuggerEvaluator(),
+  m_assembler = std::make_unique<velvz80::Z80Instruction>(&m_host->Debugger().GetDebuggerEvaluator(),
                                                           velvz80::Z80Instruction::OperandCallback());
   m_addressText->SetMaxLength(kAddressLength);
   m_dataText->SetMaxLength(kFieldLength);
@@ -86,7 +86,7 @@ void DebuggerMemoryFind::SetMode(int mode) {
   m_actionButton->SetLabel(wxGetTranslation(kActions[m_mode]));
   {
     HostLock lock(*m_host);
-    m_symbolButton->Enable(m_host->GetSymbols().HasSymbols());
+    m_symbolButton->Enable(m_host->Debugger().GetSymbols().HasSymbols());
   }
   m_replaceLabel->Show(m_mode == FindReplace);
   m_replaceText->Show(m_mode == FindReplace);
@@ -133,28 +133,28 @@ void DebuggerMemoryFind::SetFieldValidity(Field field, bool valid) {
 
 bool DebuggerMemoryFind::ValidateAddress() {
   const bool valid = memory_find::ParseAddress(WxStringToNarrow(m_addressText->GetValue()),
-                                               m_host->GetDebuggerEvaluator(), m_address);
+                                               m_host->Debugger().GetDebuggerEvaluator(), m_address);
   SetFieldValidity(kAddress, valid);
   return valid;
 }
 
 bool DebuggerMemoryFind::ValidateCount() {
   const bool valid = memory_find::ParseCount(WxStringToNarrow(m_repeatText->GetValue()),
-                                             m_host->GetDebuggerEvaluator(), m_count);
+                                             m_host->Debugger().GetDebuggerEvaluator(), m_count);
   SetFieldValidity(kCount, valid);
   return valid;
 }
 
 bool DebuggerMemoryFind::ValidateFindData() {
   const bool valid = memory_find::ParseData(WxStringToNarrow(m_dataText->GetValue()),
-                                            m_host->GetDebuggerEvaluator(), *m_assembler, m_find);
+                                            m_host->Debugger().GetDebuggerEvaluator(), *m_assembler, m_find);
   SetFieldValidity(kData, valid);
   return valid;
 }
 
 bool DebuggerMemoryFind::ValidateReplaceData() {
   const bool valid = memory_find::ParseData(WxStringToNarrow(m_replaceText->GetValue()),
-                                            m_host->GetDebuggerEvaluator(), *m_assembler, m_replace);
+                                            m_host->Debugger().GetDebuggerEvaluator(), *m_assembler, m_replace);
   SetFieldValidity(kReplace, valid);
   return valid;
 }
@@ -277,7 +277,7 @@ void DebuggerMemoryFind::OnSymbol(wxCommandEvent&) {
   {
     HostLock lock(*m_host);
     int64_t value = 0;
-    if (m_host->GetDebuggerEvaluator().Evaluate(WxStringToNarrow(m_addressText->GetValue()), value)) {
+    if (m_host->Debugger().GetDebuggerEvaluator().Evaluate(WxStringToNarrow(m_addressText->GetValue()), value)) {
       seed.address = static_cast<uint16_t>(value & 0xFFFF);
     }
   }

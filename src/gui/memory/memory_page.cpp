@@ -86,7 +86,7 @@ DebuggerMemoryPage::DebuggerMemoryPage(wxWindow* notebook, MachineHost& host, in
     m_follow = settings.follow != 0;
     m_followCheck->SetValue(m_follow);
     FillPageChoices();
-    m_symbolButton->Enable(host.GetSymbols().HasSymbols());
+    m_symbolButton->Enable(host.Debugger().GetSymbols().HasSymbols());
     host.AddObserver(this);
     m_observing = true;
   }
@@ -131,7 +131,7 @@ void DebuggerMemoryPage::Notify(int code, int value) {
 
 bool DebuggerMemoryPage::Evaluate(const std::string& text, uint16_t& address) {
   int64_t result = 0;
-  if (!m_host->GetDebuggerEvaluator().Evaluate(text, result)) return false;
+  if (!m_host->Debugger().GetDebuggerEvaluator().Evaluate(text, result)) return false;
   address = static_cast<uint16_t>(static_cast<uint64_t>(result) & 0xFFFF);
   return true;
 }
@@ -354,7 +354,7 @@ void DebuggerMemoryPage::ShowStatus(const PageDescriptor& where, uint8_t value) 
   const Machine* machine = m_host->GetMachine();
   if (machine == nullptr) return;
   std::string symbol;
-  if (!m_host->GetSymbols().FindSymbol(where, symbol)) symbol.clear();
+  if (!m_host->Debugger().GetSymbols().FindSymbol(where, symbol)) symbol.clear();
   std::string breakpoint;
   constexpr uint32_t kMemoryTypes = Machine::bp_memory_read | Machine::bp_memory_write | Machine::bp_opcode_read;
   for (const Breakpoint& candidate : machine->GetBreakpoints()) {
@@ -401,7 +401,7 @@ void DebuggerMemoryPage::Rebuild() {
     wxWindowUpdateLocker freeze(this);
     HostLock lock(*m_host);
     FillPageChoices();
-    m_symbolButton->Enable(m_host->GetSymbols().HasSymbols());
+    m_symbolButton->Enable(m_host->Debugger().GetSymbols().HasSymbols());
     if (m_host->GetExecutionState() == ExecutionState::Paused) {
       FillPageChoices();
       uint16_t address = 0;

@@ -193,7 +193,7 @@ void DebuggerMemory::OnMenuOpen(wxMenuEvent& event) {
     m_menuEdit->Enable(kEditTabNameId, true);
   } else if (menu == m_menuView) {
     m_menuView->Enable(kGoToAddressId, paused);
-    m_menuView->Enable(kGoToSymbolId, paused && m_host->GetSymbols().HasSymbols());
+    m_menuView->Enable(kGoToSymbolId, paused && m_host->Debugger().GetSymbols().HasSymbols());
     m_menuView->Check(kFullAddressId, config.DebuggerShowFullAddress);
     m_menuView->Check(kHexadecimalId, config.DebuggerResolveInHex);
     m_menuView->Check(kNativeCharsetId, config.DebuggerViewNativeCharset);
@@ -246,12 +246,12 @@ void DebuggerMemory::OnOption(wxCommandEvent& event) {
   switch (event.GetId()) {
     case kFullAddressId: {
       HostLock lock(*m_host);
-      m_host->SetShowFullAddress(on);
+      m_host->Debugger().SetShowFullAddress(on);
       break;
     }
     case kHexadecimalId: {
       HostLock lock(*m_host);
-      m_host->SetResolveInHex(on);
+      m_host->Debugger().SetResolveInHex(on);
       break;
     }
     case kNativeCharsetId:

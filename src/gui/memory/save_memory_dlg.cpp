@@ -88,7 +88,7 @@ void SaveMemoryDlg::PopulateAreas() {
   m_pagedLabel->Show(paged);
   m_pagedValue->Show(paged);
 
-  m_symbolButton->Enable(m_hasMachine && m_host->GetSymbols().HasSymbols());
+  m_symbolButton->Enable(m_hasMachine && m_host->Debugger().GetSymbols().HasSymbols());
   m_startField->ChangeValue(wxString::FromUTF8(FormatWord(m_range.firstAddress)));
   const uint32_t length = static_cast<uint32_t>(m_range.lastAddress) - m_range.firstAddress + 1;
   m_lengthField->ChangeValue(wxString::FromUTF8(FormatDword(length)));
@@ -114,7 +114,7 @@ void SaveMemoryDlg::PopulateAreas() {
 bool SaveMemoryDlg::ParseAddressField(wxTextCtrl* field, uint32_t& value, bool report) {
   const std::string text = WxStringToNarrow(field->GetValue());
   HostLock lock(*m_host);
-  DebuggerEvalExpr& evaluator = m_host->GetDebuggerEvaluator();
+  DebuggerEvalExpr& evaluator = m_host->Debugger().GetDebuggerEvaluator();
   int64_t result = 0;
   if (evaluator.Evaluate(text, result)) {
     value = static_cast<uint32_t>(result);

@@ -219,7 +219,7 @@ void ViewSysVarsWin::OnRefresh(wxCommandEvent&) {
 
 void ViewSysVarsWin::OnHexadecimal(wxCommandEvent& event) {
   HostLock lock(*m_host);
-  m_host->SetResolveInHex(event.IsChecked());
+  m_host->Debugger().SetResolveInHex(event.IsChecked());
 }
 
 void ViewSysVarsWin::OnAddToWatch(wxCommandEvent&) { AddToWatch(); }

@@ -107,7 +107,7 @@ long WatchWin::SelectedRow() const {
 void WatchWin::UpdateWatchValue(long row, const std::string& expression) {
   int64_t value = 0;
   std::string text;
-  const bool ok = m_host->FormatWatch(expression, value, text);
+  const bool ok = m_host->Debugger().FormatWatch(expression, value, text);
   const wxString shown = Utf8ToWxString(text);
   if (m_listCtrl->GetItemText(row, kValueColumn) != shown) m_listCtrl->SetItem(row, kValueColumn, shown);
   const wxColour colour = ok ? wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT) : kFailedColour;
@@ -160,7 +160,7 @@ void WatchWin::OnRefresh(wxCommandEvent&) { m_refreshPending.store(true); }
 
 void WatchWin::OnHexadecimal(wxCommandEvent& event) {
   HostLock lock(*m_host);
-  m_host->SetResolveInHex(event.IsChecked());
+  m_host->Debugger().SetResolveInHex(event.IsChecked());
 }
 
 void WatchWin::OnMenuOpen(wxMenuEvent& event) {
@@ -171,7 +171,7 @@ void WatchWin::OnMenuOpen(wxMenuEvent& event) {
     bool symbols = false;
     {
       HostLock lock(*m_host);
-      symbols = m_host->GetSymbols().HasSymbols();
+      symbols = m_host->Debugger().GetSymbols().HasSymbols();
     }
     m_menuEdit->Enable(kCopyValue, selected);
     m_menuEdit->Enable(kAddWatch, true);
@@ -269,7 +269,7 @@ void WatchWin::ViewInMemory(int tab) {
     HostLock lock(*m_host);
     int64_t value = 0;
     std::string text;
-    ok = m_host->FormatWatch(expression, value, text);
+    ok = m_host->Debugger().FormatWatch(expression, value, text);
   }
   auto* main = dynamic_cast<MainWin*>(GetParent());
   if (!ok || main == nullptr) {

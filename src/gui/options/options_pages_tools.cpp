@@ -317,7 +317,7 @@ bool OptionsPageROMs::SaveToConfig() {
       options::PlanRomStore(before, romSlots, loadingBefore != config.DebuggerAutoLoadROMSymbols);
   MachineHost* host = optionsDialog != nullptr ? optionsDialog->host : nullptr;
   if (host != nullptr) {
-    for (uint8_t type : actions.reloadSymbols) host->ReloadRomSymbols(type);
+    for (uint8_t type : actions.reloadSymbols) host->Debugger().ReloadRomSymbols(type);
   }
   // The next machine built reads its images from the files now named.
   if (actions.emptyRomCache) ROMCache::Get().Invalidate();

@@ -30,7 +30,7 @@ bool TrainerListStore::IsEnabledByRow(unsigned int row, unsigned int) const {
 PokeSelectorDlg::PokeSelectorDlg(wxWindow* parent, MachineHost& host)
     : PokeSelectorForm(parent, wxID_ANY, wxGetTranslation("Poke Manager"), wxDefaultPosition, wxSize(480, 400)),
       m_host(&host),
-      m_manager(&host.GetPokeManager()) {
+      m_manager(&host.Media().GetPokeManager()) {
   std::string path;
   if (const auto& source = m_manager->GetSource()) path = source->GetDisplayPath();
   m_headingText->SetLabel(path.empty() ? wxGetTranslation("No poke file has been loaded.")

@@ -26,7 +26,7 @@ inline bool MakeRecording(const std::filesystem::path& path, uint32_t frames) {
   if (!host.CreateMachine(Model::spectrum_48k)) return false;
   host.SetPaused(false);
   for (int i = 0; i < 30; ++i) host.UpdateNow();
-  RZXGenerator& generator = host.GetRZXGenerator();
+  RZXGenerator& generator = host.Recording().GetRZXGenerator();
   if (generator.StartRecording() != Status::ok) return false;
   for (uint32_t i = 0; i < frames; ++i) host.UpdateNow();
   if (generator.StopRecording() != Status::ok) return false;

@@ -39,7 +39,7 @@ class DebuggerEvalTest : public ::testing::Test {
   // The value, or the failure's text.
   std::string Eval(const std::string& text) {
     int64_t value = 0;
-    DebuggerEvalExpr& e = host.GetDebuggerEvaluator();
+    DebuggerEvalExpr& e = host.Debugger().GetDebuggerEvaluator();
     if (!e.Evaluate(text, value)) return utils::Evaluator::ResultToString(e.LastResult());
     return std::to_string(value);
   }
@@ -91,7 +91,7 @@ TEST_F(DebuggerEvalTest, RegistersFlagsAndFunctions) {
 }
 
 TEST_F(DebuggerEvalTest, SettingRegistersByName) {
-  DebuggerEvalExpr& e = host.GetDebuggerEvaluator();
+  DebuggerEvalExpr& e = host.Debugger().GetDebuggerEvaluator();
   Z().AF.W = 0x1200;
   EXPECT_TRUE(e.SetRegister("f", 0xFF));
   EXPECT_EQ(Z().AF.W, 0x12FF);
@@ -130,7 +130,7 @@ TEST_F(DebuggerEvalTest, MachineTapeAndPrinterVariables) {
 TEST_F(DebuggerEvalTest, SymbolsAnswerNames) {
   const auto dir = velvtest::MakeTempDir("evalsym");
   velvtest::WriteFileText(dir / "p.sym", "target: EQU 0x00008003\nHL: EQU 0x00001234\n");
-  ASSERT_TRUE(host.GetSymbols().LoadSymbols(SymbolCollection::kProgramSlot,
+  ASSERT_TRUE(host.Debugger().GetSymbols().LoadSymbols(SymbolCollection::kProgramSlot,
                                             AssemblerImportType::automatic, dir / "p.sym"));
   EXPECT_EQ(Eval("target + 1"), std::to_string(0x8004));
   EXPECT_EQ(Eval("HL"), std::to_string(0x1234));
@@ -189,7 +189,7 @@ TEST_F(DebuggerEvalTest, ConditionAndSymbolBreakpointsStopAtTheRightInstruction)
 
   const auto dir = velvtest::MakeTempDir("evalbp");
   velvtest::WriteFileText(dir / "p.sym", "there: EQU 0x00008004\n");
-  ASSERT_TRUE(host.GetSymbols().LoadSymbols(SymbolCollection::kProgramSlot,
+  ASSERT_TRUE(host.Debugger().GetSymbols().LoadSymbols(SymbolCollection::kProgramSlot,
                                             AssemblerImportType::automatic, dir / "p.sym"));
   Z().PC = 0x8000;
   Breakpoint named;

@@ -156,7 +156,7 @@ class SymbolCollectionTest : public ::testing::Test {
 };
 
 TEST_F(SymbolCollectionTest, ProgramSymbolsByPageAndAddress) {
-  SymbolCollection& symbols = host.GetSymbols();
+  SymbolCollection& symbols = host.Debugger().GetSymbols();
   std::string name;
   EXPECT_FALSE(symbols.HasSymbols());
   ASSERT_TRUE(symbols.LoadSymbols(SymbolCollection::kProgramSlot, AssemblerImportType::automatic,
@@ -178,7 +178,7 @@ TEST_F(SymbolCollectionTest, ProgramSymbolsByPageAndAddress) {
   symbols.ForEachSymbol([&visited](const PageDescriptor&, const std::string&) { ++visited; });
   EXPECT_EQ(visited, 3);
 
-  host.ClearProgramSymbols();
+  host.Debugger().ClearProgramSymbols();
   EXPECT_FALSE(symbols.FindAddress("second", at));
   EXPECT_FALSE(symbols.HasSymbols());
   // A failed load keeps the path and the type.
@@ -191,7 +191,7 @@ TEST_F(SymbolCollectionTest, ProgramSymbolsByPageAndAddress) {
 
 TEST_F(SymbolCollectionTest, RomSlotsAndSystemVariablesOnA48K) {
   ASSERT_NE(host.CreateMachine(Model::spectrum_48k), nullptr);
-  SymbolCollection& symbols = host.GetSymbols();
+  SymbolCollection& symbols = host.Debugger().GetSymbols();
   std::string name;
   PageDescriptor at;
   ASSERT_TRUE(symbols.LoadSymbols(0, AssemblerImportType::sjasmplus,
@@ -234,14 +234,14 @@ TEST_F(SymbolCollectionTest, RomSlotsAndSystemVariablesOnA48K) {
 
 TEST_F(SymbolCollectionTest, SystemVariablesWithExposeOnAndNoFiles) {
   Expose(true);
-  EXPECT_TRUE(host.GetSymbols().HasSymbols());
+  EXPECT_TRUE(host.Debugger().GetSymbols().HasSymbols());
   ASSERT_NE(host.CreateMachine(Model::spectrum_128k), nullptr);
-  EXPECT_EQ(host.GetSymbols().GetSystemVariableSymbols().GetSymbolCount(), 39u + 70u);
+  EXPECT_EQ(host.Debugger().GetSymbols().GetSystemVariableSymbols().GetSymbolCount(), 39u + 70u);
 }
 
 TEST_F(SymbolCollectionTest, CacheIsAskedFirstAndFilledAfterAParse) {
   FakeCache cache;
-  SymbolCollection& symbols = host.GetSymbols();
+  SymbolCollection& symbols = host.Debugger().GetSymbols();
   symbols.SetCache(&cache);
   const fs::path file = Write("c.sym", "start: EQU 0x00008000\n");
   UseCache(false);
@@ -249,11 +249,11 @@ TEST_F(SymbolCollectionTest, CacheIsAskedFirstAndFilledAfterAParse) {
   EXPECT_EQ(cache.loads + cache.stores, 0);
 
   UseCache(true);
-  host.ClearProgramSymbols();
+  host.Debugger().ClearProgramSymbols();
   ASSERT_TRUE(symbols.LoadSymbols(SymbolCollection::kProgramSlot, AssemblerImportType::automatic, file));
   EXPECT_EQ(cache.loads, 1);
   EXPECT_EQ(cache.stores, 1);
-  host.ClearProgramSymbols();
+  host.Debugger().ClearProgramSymbols();
   fs::remove(file);  // the answer now can only come from the cache
   ASSERT_TRUE(symbols.LoadSymbols(SymbolCollection::kProgramSlot, AssemblerImportType::automatic, file));
   EXPECT_EQ(cache.loads, 2);

@@ -304,16 +304,16 @@ TEST_F(AsmHostTest, PokFileListsItsTrainers) {
   EXPECT_EQ(report[2], "  Trainer #1: Lives (2 bytes)");
   EXPECT_EQ(report[3], "  Trainer #2: Time (1 bytes)");
   EXPECT_EQ(report[4], "  Trainer #3: Ammo (3 bytes)");
-  EXPECT_EQ(host->GetPokeManager().GetTrainers().size(), 3u);
+  EXPECT_EQ(host->Media().GetPokeManager().GetTrainers().size(), 3u);
 
   // A snapshot load empties the list; a new machine forgets the file.
   ASSERT_EQ(host->SaveFile(dir / "s.sna", false), Status::ok);
   ASSERT_EQ(host->LoadFile(dir / "s.sna", false), Status::ok);
-  EXPECT_TRUE(host->GetPokeManager().GetTrainers().empty());
+  EXPECT_TRUE(host->Media().GetPokeManager().GetTrainers().empty());
   ASSERT_EQ(host->LoadFile(dir / "game.pok", false), Status::ok);
   host->CreateMachine(Model::spectrum_48k);
-  EXPECT_TRUE(host->GetPokeManager().GetTrainers().empty());
-  EXPECT_EQ(host->GetPokeManager().GetSource(), nullptr);
+  EXPECT_TRUE(host->Media().GetPokeManager().GetTrainers().empty());
+  EXPECT_EQ(host->Media().GetPokeManager().GetSource(), nullptr);
 }
 
 // Writes a ZIP archive of the members in order.
@@ -335,9 +335,9 @@ TEST_F(AsmHostTest, CompanionSymbolsBesideAFileAndInAnArchive) {
   Config::Get().DebuggerAutoLoadSymbols = true;
   Config::Get().DebuggerAutoLoadSource = false;
   Make48K();
-  host->SetLoadCompanionSymbols(true);
+  host->Debugger().SetLoadCompanionSymbols(true);
   auto programSymbols = [&]() -> std::size_t {
-    const auto& slot = host->GetSymbols().GetSlot(SymbolCollection::kProgramSlot);
+    const auto& slot = host->Debugger().GetSymbols().GetSlot(SymbolCollection::kProgramSlot);
     return slot.reader ? slot.reader->GetSymbolCount() : 0;
   };
   ASSERT_EQ(host->SaveFile(dir / "game.sna", false), Status::ok);
@@ -354,10 +354,10 @@ TEST_F(AsmHostTest, CompanionSymbolsBesideAFileAndInAnArchive) {
   // Text held in memory has no companions.
   auto memory = std::make_shared<DataSource>();
   memory->SetNameAndData("game.sna", sna);
-  host->LoadCompanionSymbols(memory);
+  host->Debugger().LoadCompanionSymbols(memory);
   EXPECT_EQ(programSymbols(), 0u);
   // Nor does anything while the host does not look for them.
-  host->SetLoadCompanionSymbols(false);
+  host->Debugger().SetLoadCompanionSymbols(false);
   ASSERT_EQ(host->LoadFile(dir / "game.sna", false), Status::ok);
   EXPECT_EQ(programSymbols(), 0u);
 }

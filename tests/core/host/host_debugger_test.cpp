@@ -65,55 +65,55 @@ class DebuggerTest : public HostTest {
 // ---- Registers ---------------------------------------------------------------
 
 TEST_F(DebuggerTest, RegistersByNumberFollowTheTable) {
-  EXPECT_EQ(host->GetRegister(0), 0);  // no machine
-  host->SetRegister(0, 0x1234);        // nothing to write
+  EXPECT_EQ(host->Debugger().GetRegister(0), 0);  // no machine
+  host->Debugger().SetRegister(0, 0x1234);        // nothing to write
   Z80Registers none;
   none.values.fill(0x5555);
-  host->GetRegisters(none);
+  host->Debugger().GetRegisters(none);
   for (uint16_t v : none.values) EXPECT_EQ(v, 0);
 
   velvz80::Z80& z = Code({0x00});
   enum : uint32_t { kR = 13, kIm = 14, kIntvec = 16, kIff1 = 18, kWait = 22 };
 
   z.InterruptMode = 1;
-  host->SetRegister(kIm, 3);
-  EXPECT_EQ(host->GetRegister(kIm), 1);  // 3 is no mode
-  host->SetRegister(kIm, 0x0102);
+  host->Debugger().SetRegister(kIm, 3);
+  EXPECT_EQ(host->Debugger().GetRegister(kIm), 1);  // 3 is no mode
+  host->Debugger().SetRegister(kIm, 0x0102);
   EXPECT_EQ(z.InterruptMode, 2);  // only the low byte counts
 
   for (uint16_t r : {0xFF, 0x7F, 0x80, 0x00}) {
-    host->SetRegister(kR, r);
-    EXPECT_EQ(host->GetRegister(kR), r) << r;
+    host->Debugger().SetRegister(kR, r);
+    EXPECT_EQ(host->Debugger().GetRegister(kR), r) << r;
   }
 
   z.I = 0x3B;
   z.DataBus = 0xFF;
   z.InterruptMode = 1;
-  EXPECT_EQ(host->GetRegister(kIntvec), 0x38);
+  EXPECT_EQ(host->Debugger().GetRegister(kIntvec), 0x38);
   z.InterruptMode = 2;
-  EXPECT_EQ(host->GetRegister(kIntvec), 0x3BFF);
-  host->SetRegister(kIntvec, 0x1234);  // read-only
-  EXPECT_EQ(host->GetRegister(kIntvec), 0x3BFF);
+  EXPECT_EQ(host->Debugger().GetRegister(kIntvec), 0x3BFF);
+  host->Debugger().SetRegister(kIntvec, 0x1234);  // read-only
+  EXPECT_EQ(host->Debugger().GetRegister(kIntvec), 0x3BFF);
 
-  host->SetRegister(kIff1, 1);
-  host->SetRegister(kIff1, 2);  // not a flag value
-  EXPECT_EQ(host->GetRegister(kIff1), 1);
+  host->Debugger().SetRegister(kIff1, 1);
+  host->Debugger().SetRegister(kIff1, 2);  // not a flag value
+  EXPECT_EQ(host->Debugger().GetRegister(kIff1), 1);
 
-  host->SetRegister(kWait, 7);
-  EXPECT_EQ(host->GetRegister(kWait), 1);
+  host->Debugger().SetRegister(kWait, 7);
+  EXPECT_EQ(host->Debugger().GetRegister(kWait), 1);
   EXPECT_EQ(z.WaitLine, LineState::low);
-  host->SetRegister(kWait, 0);
-  EXPECT_EQ(host->GetRegister(kWait), 0);
+  host->Debugger().SetRegister(kWait, 0);
+  EXPECT_EQ(host->Debugger().GetRegister(kWait), 0);
 
-  host->SetRegister(5, 0xBEEF);
+  host->Debugger().SetRegister(5, 0xBEEF);
   EXPECT_EQ(z.HL.W, 0xBEEF);
-  EXPECT_EQ(host->GetRegister(23), 0);
-  host->SetRegister(23, 1);  // ignored
+  EXPECT_EQ(host->Debugger().GetRegister(23), 0);
+  host->Debugger().SetRegister(23, 1);  // ignored
 
   Z80Registers all;
-  host->GetRegisters(all);
+  host->Debugger().GetRegisters(all);
   for (uint32_t id = 0; id < kZ80RegisterCount; ++id) {
-    EXPECT_EQ(all.values[id], host->GetRegister(id)) << id;
+    EXPECT_EQ(all.values[id], host->Debugger().GetRegister(id)) << id;
   }
 }
 
@@ -139,7 +139,7 @@ TEST_F(DebuggerTest, BranchConditionsHoldExactlyWhenTheInstructionBranches) {
       {0xF8, "@m", "@p"}, {0xFA, "@m", "@p"}, {0xFC, "@m", "@p"},
   };
   Make48K();
-  DebuggerEvalExpr& eval = host->GetDebuggerEvaluator();
+  DebuggerEvalExpr& eval = host->Debugger().GetDebuggerEvaluator();
   for (const Case& c : cases) {
     const bool relative = c.opcode < 0x40;
     const bool ret = (c.opcode & 0xC7) == 0xC0;
@@ -152,8 +152,8 @@ TEST_F(DebuggerTest, BranchConditionsHoldExactlyWhenTheInstructionBranches) {
         Poke(0xF000, {0x00, 0xA0});                        // a return address
         z.AF.Lo() = flags;
         z.BC.Hi() = b;
-        EXPECT_EQ(host->GetBranchCondition(At(0x8000), true), c.taken);
-        EXPECT_EQ(host->GetBranchCondition(At(0x8000), false), c.notTaken);
+        EXPECT_EQ(host->Debugger().GetBranchCondition(At(0x8000), true), c.taken);
+        EXPECT_EQ(host->Debugger().GetBranchCondition(At(0x8000), false), c.notTaken);
         int64_t holds = 0;
         ASSERT_TRUE(eval.Evaluate(c.taken, holds));
         host->SingleStep();
@@ -164,11 +164,11 @@ TEST_F(DebuggerTest, BranchConditionsHoldExactlyWhenTheInstructionBranches) {
   // Anything else, a prefix included, has no condition.
   for (uint8_t other : {0xC3, 0x18, 0xC9, 0xCD, 0xDD, 0xED, 0x00}) {
     Code({other});
-    EXPECT_EQ(host->GetBranchCondition(At(0x8000), true), "") << int(other);
-    EXPECT_EQ(host->GetBranchCondition(At(0x8000), false), "") << int(other);
+    EXPECT_EQ(host->Debugger().GetBranchCondition(At(0x8000), true), "") << int(other);
+    EXPECT_EQ(host->Debugger().GetBranchCondition(At(0x8000), false), "") << int(other);
   }
   host->DestroyMachine();
-  EXPECT_EQ(host->GetBranchCondition(PageDescriptor{}, true), "");
+  EXPECT_EQ(host->Debugger().GetBranchCondition(PageDescriptor{}, true), "");
 }
 
 // ---- Step over and run to ----------------------------------------------------------
@@ -206,8 +206,8 @@ TEST_F(DebuggerTest, StepOverRunsCallsRestartsLoopsBlocksAndHaltAsOneStep) {
     Poke(0xB1B1, {0xFB, 0xED, 0x4D});
     if (c.code[0] == 0x76) z.IFF1 = z.IFF2 = 1;
 
-    host->StepOver();
-    EXPECT_NE(host->GetRunToBreakpointId(), 0);
+    host->Debugger().StepOver();
+    EXPECT_NE(host->Debugger().GetRunToBreakpointId(), 0);
     EXPECT_EQ(host->GetExecutionState(), ExecutionState::Running);
     ASSERT_TRUE(RunUntilPaused());
     EXPECT_EQ(z.PC, c.next);
@@ -222,7 +222,7 @@ TEST_F(DebuggerTest, StepOverRunsCallsRestartsLoopsBlocksAndHaltAsOneStep) {
     if (c.code[0] == 0xED) {
       EXPECT_EQ(z.BC.W, 0);
     }
-    host->RemoveRunToBreakpoint();  // as the debugger does at a stop
+    host->Debugger().RemoveRunToBreakpoint();  // as the debugger does at a stop
   }
 }
 
@@ -230,14 +230,14 @@ TEST_F(DebuggerTest, StepOverSingleStepsOtherInstructionsIndexedOnesToo) {
   velvz80::Z80& z = Code({0xDD, 0x7E, 0x05});  // LD A,(IX+5)
   z.IX.W = 0x9000;
   Poke(0x9005, {0x42});
-  host->StepOver();
+  host->Debugger().StepOver();
   EXPECT_EQ(host->GetExecutionState(), ExecutionState::Paused);
   EXPECT_EQ(z.PC, 0x8003);
   EXPECT_EQ(z.AF.Hi(), 0x42);
-  EXPECT_EQ(host->GetRunToBreakpointId(), 0);
+  EXPECT_EQ(host->Debugger().GetRunToBreakpointId(), 0);
   EXPECT_TRUE(host->GetMachine()->GetBreakpoints().empty());
   host->DestroyMachine();
-  host->StepOver();  // nothing to step
+  host->Debugger().StepOver();  // nothing to step
   EXPECT_EQ(host->GetExecutionState(), ExecutionState::Paused);
 }
 
@@ -248,7 +248,7 @@ TEST_F(DebuggerTest, StepOverACallAtTheTopOfMemoryComesBackAtTwo) {
   ASSERT_GE(target, 0x8000);
   velvz80::Z80& z = Code({0xCD}, 0xFFFF);
   Poke(target, {0xC9});
-  host->StepOver();
+  host->Debugger().StepOver();
   ASSERT_TRUE(RunUntilPaused());
   EXPECT_EQ(z.PC, 0x0002);
   EXPECT_EQ(z.SP, 0xF000);
@@ -263,7 +263,7 @@ TEST_F(DebuggerTest, ABreakpointInsideTheCalledCodeStopsTheStepFirst) {
   const uint32_t insideId = m.AddBreakpoint(inside);
   ASSERT_NE(insideId, 0u);
 
-  host->StepOver();
+  host->Debugger().StepOver();
   ASSERT_TRUE(RunUntilPaused());
   EXPECT_EQ(z.PC, 0x9001);
   // The listeners hear which breakpoint stopped the run.
@@ -271,7 +271,7 @@ TEST_F(DebuggerTest, ABreakpointInsideTheCalledCodeStopsTheStepFirst) {
             (Events{Ev(ObserverEvent::SingleStepped, static_cast<int>(insideId))}));
   // The hidden run-to breakpoint waits for the return ...
   ASSERT_EQ(m.GetBreakpoints().size(), 2u);
-  const Breakpoint* runTo = m.FindBreakpoint(static_cast<uint32_t>(host->GetRunToBreakpointId()));
+  const Breakpoint* runTo = m.FindBreakpoint(static_cast<uint32_t>(host->Debugger().GetRunToBreakpointId()));
   ASSERT_NE(runTo, nullptr);
   EXPECT_TRUE(runTo->hidden);
   EXPECT_TRUE(runTo->oneShot);
@@ -289,17 +289,17 @@ TEST_F(DebuggerTest, ABreakpointInsideTheCalledCodeStopsTheStepFirst) {
 TEST_F(DebuggerTest, RunToTwiceWithoutAHitLeavesNoStaleBreakpoint) {
   velvz80::Z80& z = Code({0x18, 0xFE});  // JR $: never reaches either target
   Machine& m = *host->GetMachine();
-  host->RunTo(At(0x9000));
-  const int32_t first = host->GetRunToBreakpointId();
+  host->Debugger().RunTo(At(0x9000));
+  const int32_t first = host->Debugger().GetRunToBreakpointId();
   host->SetPaused(true);
-  host->RunTo(At(0x9100));
+  host->Debugger().RunTo(At(0x9100));
   ASSERT_EQ(m.GetBreakpoints().size(), 1u);
   EXPECT_EQ(m.GetBreakpoints()[0].address, 0x9100);
   EXPECT_EQ(m.FindBreakpoint(static_cast<uint32_t>(first)), nullptr);
 
   // Removing it leaves nothing behind, and the code runs on unstopped.
-  host->RemoveRunToBreakpoint();
-  EXPECT_EQ(host->GetRunToBreakpointId(), 0);
+  host->Debugger().RemoveRunToBreakpoint();
+  EXPECT_EQ(host->Debugger().GetRunToBreakpointId(), 0);
   EXPECT_TRUE(m.GetBreakpoints().empty());
   EXPECT_EQ(m.GetBreakpointTypeMask(), 0u);
   z.PC = 0x9100;
@@ -310,10 +310,10 @@ TEST_F(DebuggerTest, RunToTwiceWithoutAHitLeavesNoStaleBreakpoint) {
   // Running or single-stepping: the state is left alone, and nothing is
   // announced.
   observer.events.clear();
-  host->RunTo(At(0x9000));
+  host->Debugger().RunTo(At(0x9000));
   EXPECT_TRUE(observer.Of({ObserverEvent::ExecutionStateChanged}).empty());
-  host->RemoveRunToBreakpoint();
-  host->RemoveRunToBreakpoint();  // twice is harmless
+  host->Debugger().RemoveRunToBreakpoint();
+  host->Debugger().RemoveRunToBreakpoint();  // twice is harmless
   EXPECT_TRUE(m.GetBreakpoints().empty());
 }
 
@@ -322,50 +322,50 @@ TEST_F(DebuggerTest, RunToTwiceWithoutAHitLeavesNoStaleBreakpoint) {
 TEST_F(DebuggerTest, StepTimesAreKeptUnderTheStartLocation) {
   velvz80::Z80& z = Code({0x00, 0xCD, 0x00, 0x90});  // NOP, CALL $9000
   Poke(0x9000, {0xC9});
-  const uint32_t nopKey = MachineHost::StepTimeKey(At(0x8000));
+  const uint32_t nopKey = HostDebugger::StepTimeKey(At(0x8000));
   EXPECT_EQ(nopKey, 0x8000u | (uint32_t(At(0x8000).ramPage) << 16) |
                         (uint32_t(At(0x8000).rom) << 24));
   host->SingleStep();
-  EXPECT_EQ(host->GetStepTimes().at(nopKey), 4u);
-  EXPECT_EQ(host->GetLastStepDuration(), 4u);
+  EXPECT_EQ(host->Debugger().GetStepTimes().at(nopKey), 4u);
+  EXPECT_EQ(host->Debugger().GetLastStepDuration(), 4u);
 
-  host->StepOver();  // CALL 17 + RET 10
+  host->Debugger().StepOver();  // CALL 17 + RET 10
   ASSERT_TRUE(RunUntilPaused());
   EXPECT_EQ(z.PC, 0x8004);
-  EXPECT_EQ(host->GetStepTimes().at(MachineHost::StepTimeKey(At(0x8001))), 27u);
-  EXPECT_EQ(host->GetStepTimes().size(), 2u);
+  EXPECT_EQ(host->Debugger().GetStepTimes().at(HostDebugger::StepTimeKey(At(0x8001))), 27u);
+  EXPECT_EQ(host->Debugger().GetStepTimes().size(), 2u);
 
   // A new machine ends the timing but keeps the times.
   host->CreateMachine(Model::spectrum_48k);
-  EXPECT_EQ(host->GetStepTimes().size(), 2u);
+  EXPECT_EQ(host->Debugger().GetStepTimes().size(), 2u);
 
   // Switched off, the next pause forgets them all.
   Config::Get().DebuggerShowSingleStepTimes = false;
   Code({0x00});
   host->SingleStep();
-  EXPECT_TRUE(host->GetStepTimes().empty());
-  EXPECT_EQ(host->GetLastStepDuration(), 0u);
+  EXPECT_TRUE(host->Debugger().GetStepTimes().empty());
+  EXPECT_EQ(host->Debugger().GetLastStepDuration(), 0u);
 }
 
 TEST_F(DebuggerTest, ARunIsTimedFromItsStartUnlessCancelled) {
   velvz80::Z80& z = Code({0x00, 0x00, 0x00, 0x18, 0xFE});  // NOP x3, JR $
   // From the PC to the run-to breakpoint three NOPs later.
-  host->StartStepTiming();
-  host->RunTo(At(0x8003));
+  host->Debugger().StartStepTiming();
+  host->Debugger().RunTo(At(0x8003));
   ASSERT_TRUE(RunUntilPaused());
   EXPECT_EQ(z.PC, 0x8003);
-  EXPECT_EQ(host->GetLastStepDuration(), 12u);
-  EXPECT_EQ(host->GetStepTimes().at(MachineHost::StepTimeKey(At(0x8000))), 12u);
+  EXPECT_EQ(host->Debugger().GetLastStepDuration(), 12u);
+  EXPECT_EQ(host->Debugger().GetStepTimes().at(HostDebugger::StepTimeKey(At(0x8000))), 12u);
 
   // A cancelled start records nothing at the next pause.
-  host->ClearStepTimes();
-  host->StartStepTiming();
-  host->CancelStepTiming();
+  host->Debugger().ClearStepTimes();
+  host->Debugger().StartStepTiming();
+  host->Debugger().CancelStepTiming();
   host->SetPaused(false);
   host->UpdateNow();
   host->SetPaused(true);
-  EXPECT_EQ(host->GetLastStepDuration(), 0u);
-  EXPECT_TRUE(host->GetStepTimes().empty());
+  EXPECT_EQ(host->Debugger().GetLastStepDuration(), 0u);
+  EXPECT_TRUE(host->Debugger().GetStepTimes().empty());
 }
 
 // ---- Profiler -------------------------------------------------------------------------
@@ -374,7 +374,7 @@ TEST_F(DebuggerTest, ProfilerCountsTheTStatesUntilTheCodeLeavesItsRange) {
   velvz80::Z80& z = Code({0x06, 0x0A, 0x10, 0xFE, 0x00});  // LD B,10; DJNZ $; NOP
   z.PC = 0x1234;  // the profiler sets its own start
   z.IFF1 = z.IFF2 = 1;
-  EXPECT_EQ(host->ProfileCode(0x8000, 0x8003, 0x8000), 132u);  // 7 + 9 * 13 + 8
+  EXPECT_EQ(host->Debugger().ProfileCode(0x8000, 0x8003, 0x8000), 132u);  // 7 + 9 * 13 + 8
   EXPECT_EQ(z.PC, 0x8004);
   EXPECT_EQ(host->GetExecutionState(), ExecutionState::Paused);
   EXPECT_EQ(z.IFF1, 1);
@@ -388,27 +388,27 @@ TEST_F(DebuggerTest, ProfilerGivesUpOnCodeThatNeverLeaves) {
   z.IFF1 = 1;
   z.IFF2 = 0;
   const uint64_t frames = host->GetFrameCount();
-  EXPECT_EQ(host->ProfileCode(0x8000, 0x8001, 0x8000), 0u);
-  EXPECT_EQ(host->GetFrameCount() - frames, uint64_t(MachineHost::kProfileTickLimit));
+  EXPECT_EQ(host->Debugger().ProfileCode(0x8000, 0x8001, 0x8000), 0u);
+  EXPECT_EQ(host->GetFrameCount() - frames, uint64_t(HostDebugger::kProfileTickLimit));
   EXPECT_EQ(z.IFF1, 1);
   EXPECT_EQ(z.IFF2, 0);
   EXPECT_TRUE(log.Contains("Asm profiler: timed out after failing to stop execution after "
                            "running for 50 frames. An elapsed ts count of 0 will be returned."));
   EXPECT_TRUE(host->GetMachine()->GetBreakpoints().empty());
   host->DestroyMachine();
-  EXPECT_EQ(host->ProfileCode(0, 1, 0), 0u);
+  EXPECT_EQ(host->Debugger().ProfileCode(0, 1, 0), 0u);
 }
 
 // ---- Display options ---------------------------------------------------------------
 
 TEST_F(DebuggerTest, DisplayOptionsAnnounceOnlyChanges) {
   Config::Get().DebuggerShowFullAddress = false;
-  host->SetShowFullAddress(true);
-  host->SetShowFullAddress(true);
+  host->Debugger().SetShowFullAddress(true);
+  host->Debugger().SetShowFullAddress(true);
   EXPECT_TRUE(Config::Get().DebuggerShowFullAddress);
   const bool hex = Config::Get().DebuggerResolveInHex;
-  host->SetResolveInHex(!hex);
-  host->SetResolveInHex(!hex);
+  host->Debugger().SetResolveInHex(!hex);
+  host->Debugger().SetResolveInHex(!hex);
   EXPECT_EQ(Config::Get().DebuggerResolveInHex, !hex);
   EXPECT_EQ(observer.Of({ObserverEvent::DebuggerDisplayOptionChanged}),
             (Events{Ev(ObserverEvent::DebuggerDisplayOptionChanged, 0),
@@ -494,7 +494,7 @@ TEST_F(DebuggerTest, WatchesFormatValuesMemoryAndText) {
     SCOPED_TRACE(c.watch);
     int64_t value = 0;
     std::string text;
-    EXPECT_EQ(host->FormatWatch(c.watch, value, text), c.ok);
+    EXPECT_EQ(host->Debugger().FormatWatch(c.watch, value, text), c.ok);
     EXPECT_EQ(text, c.text);
   }
 
@@ -507,7 +507,7 @@ TEST_F(DebuggerTest, WatchesFormatValuesMemoryAndText) {
     SCOPED_TRACE(watch);
     int64_t value = 0;
     std::string text;
-    ASSERT_TRUE(host->FormatWatch(watch, value, text));
+    ASSERT_TRUE(host->Debugger().FormatWatch(watch, value, text));
     std::size_t commas = 0;
     for (char ch : text) commas += ch == ',';
     EXPECT_EQ(commas + 1, count);
@@ -517,16 +517,16 @@ TEST_F(DebuggerTest, WatchesFormatValuesMemoryAndText) {
   // The value comes back whenever the expression could be evaluated.
   int64_t value = 0;
   std::string text;
-  EXPECT_FALSE(host->FormatWatch("300,c", value, text));
+  EXPECT_FALSE(host->Debugger().FormatWatch("300,c", value, text));
   EXPECT_EQ(value, 300);
 
   // Without the hex setting the plain value is decimal.
   Config::Get().DebuggerResolveInHex = false;
-  EXPECT_TRUE(host->FormatWatch("hl", value, text));
+  EXPECT_TRUE(host->Debugger().FormatWatch("hl", value, text));
   EXPECT_EQ(text, "16384");
-  EXPECT_TRUE(host->FormatWatch("36864,b2", value, text));
+  EXPECT_TRUE(host->Debugger().FormatWatch("36864,b2", value, text));
   EXPECT_EQ(text, "1, 2");
-  EXPECT_TRUE(host->FormatWatch("36864,t1", value, text));
+  EXPECT_TRUE(host->Debugger().FormatWatch("36864,t1", value, text));
   EXPECT_EQ(text, "197121");
 }
 
@@ -537,9 +537,9 @@ TEST_F(DebuggerTest, WatchTextsStopAtAHundredBytes) {
   Poke(0x9000 + 150, {0x00});
   int64_t value = 0;
   std::string text;
-  ASSERT_TRUE(host->FormatWatch("36864,z", value, text));
+  ASSERT_TRUE(host->Debugger().FormatWatch("36864,z", value, text));
   EXPECT_EQ(text, std::string(100, 'k'));
-  ASSERT_TRUE(host->FormatWatch("36864,s200", value, text));
+  ASSERT_TRUE(host->Debugger().FormatWatch("36864,s200", value, text));
   EXPECT_EQ(text, std::string(100, 'k'));
 }
 
@@ -551,16 +551,16 @@ TEST_F(DebuggerTest, WatchesInTheMachinesOwnCharacterSet) {
   Poke(0x4200, hello);
   int64_t value = 0;
   std::string text;
-  ASSERT_TRUE(host->FormatWatch("16896,Z", value, text));
+  ASSERT_TRUE(host->Debugger().FormatWatch("16896,Z", value, text));
   EXPECT_EQ(text, "HELLO");
-  ASSERT_TRUE(host->FormatWatch("16896,z", value, text));
+  ASSERT_TRUE(host->Debugger().FormatWatch("16896,z", value, text));
   EXPECT_EQ(text, "-*114");  // read as Spectrum codes
 
   // Without a machine memory reads $FF and no character set is known.
   host->DestroyMachine();
-  ASSERT_TRUE(host->FormatWatch("0,b1", value, text));
+  ASSERT_TRUE(host->Debugger().FormatWatch("0,b1", value, text));
   EXPECT_EQ(text, "$FF");
-  ASSERT_TRUE(host->FormatWatch("0,Z", value, text));
+  ASSERT_TRUE(host->Debugger().FormatWatch("0,Z", value, text));
   EXPECT_EQ(text, "<not supported>");
 }
 

@@ -36,7 +36,7 @@ TEST_F(HostTest, DiskMakesAPlus3AndBootsIt) {
     SCOPED_TRACE(autoBoot);
     Config::Get().FloppyAutoBoot = autoBoot;
     Make48K();
-    ASSERT_EQ(host->LoadDiskImage(TestDisk()), Status::ok);
+    ASSERT_EQ(host->Media().LoadDiskImage(TestDisk()), Status::ok);
     ASSERT_EQ(host->GetModel(), Model::spectrum_plus3);
     ASSERT_NE(Controller(*host), nullptr);
     EXPECT_TRUE(Controller(*host)->GetDrive(0).disk.inserted);
@@ -51,7 +51,7 @@ TEST_F(HostTest, DiskIntoARunningPlus3) {
   Machine* plus3 = host->CreateMachine(Model::spectrum_plus3);
   ASSERT_NE(plus3, nullptr);
   plus3->GetZ80().PC = 0x1234;
-  ASSERT_EQ(host->LoadDiskImage(TestDisk()), Status::ok);
+  ASSERT_EQ(host->Media().LoadDiskImage(TestDisk()), Status::ok);
   // The same machine, not reset.
   EXPECT_EQ(host->GetMachine(), plus3);
   EXPECT_EQ(plus3->GetZ80().PC, 0x1234);
@@ -60,7 +60,7 @@ TEST_F(HostTest, DiskIntoARunningPlus3) {
   // With automatic booting the machine starts afresh.
   Config::Get().FloppyAutoBoot = true;
   ASSERT_EQ(Controller(*host)->EjectDisk(0), Status::ok);
-  ASSERT_EQ(host->LoadDiskImage(TestDisk()), Status::ok);
+  ASSERT_EQ(host->Media().LoadDiskImage(TestDisk()), Status::ok);
   EXPECT_EQ(host->GetMachine(), plus3);
   EXPECT_EQ(plus3->GetZ80().PC, 0);
   EXPECT_NE(plus3->GetKeyboardAssistState(), 0);
@@ -69,7 +69,7 @@ TEST_F(HostTest, DiskIntoARunningPlus3) {
 TEST_F(HostTest, EjectingTheDisksEmptiesTheDrives) {
   Config::Get().FloppyAutoBoot = false;
   Make48K();
-  ASSERT_EQ(host->LoadDiskImage(TestDisk()), Status::ok);
+  ASSERT_EQ(host->Media().LoadDiskImage(TestDisk()), Status::ok);
   observer.events.clear();
   host->GetMachine()->EjectDisks();
   EXPECT_FALSE(Controller(*host)->GetDrive(0).disk.inserted);
@@ -80,7 +80,7 @@ TEST_F(HostTest, EjectingTheDisksEmptiesTheDrives) {
 TEST_F(HostTest, ThePlus2AGetsAPlus3ForADisk) {
   Config::Get().FloppyAutoBoot = false;
   ASSERT_NE(host->CreateMachine(Model::spectrum_plus2A), nullptr);
-  ASSERT_EQ(host->LoadDiskImage(TestDisk()), Status::ok);
+  ASSERT_EQ(host->Media().LoadDiskImage(TestDisk()), Status::ok);
   EXPECT_EQ(host->GetModel(), Model::spectrum_plus3);
 }
 

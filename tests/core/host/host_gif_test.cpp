@@ -57,7 +57,7 @@ TEST_F(HostGifTest, StartLogsTheSettingsAndStopNotifies) {
     observer.events.clear();
     const fs::path path = dir / "a.gif";
     HostLogCapture log;
-    ASSERT_EQ(host->StartRecordingGif(path, 25, c.border), Status::ok);
+    ASSERT_EQ(host->Recording().StartRecordingGif(path, 25, c.border), Status::ok);
     const std::vector<std::string> expected = {
         "[HOST] Recording GIF to " + path.string(), "[HOST]              FPS: 25",
         std::string("[HOST]   Include border: ") + (c.border ? "1" : "0"),
@@ -67,12 +67,12 @@ TEST_F(HostGifTest, StartLogsTheSettingsAndStopNotifies) {
       EXPECT_EQ(log.lines[i].text, expected[i]);
       EXPECT_EQ(log.lines[i].severity, 0);
     }
-    EXPECT_TRUE(host->IsRecordingGif());
+    EXPECT_TRUE(host->Recording().IsRecordingGif());
     EXPECT_EQ(GifEvents(), (Events{Ev(ObserverEvent::GifRecordingChanged, 1)}));
-    host->StopRecordingGif();
-    EXPECT_FALSE(host->IsRecordingGif());
-    EXPECT_EQ(host->GetGifFrameCount(), 0u);
-    host->StopRecordingGif();  // nothing left to stop: no second notice
+    host->Recording().StopRecordingGif();
+    EXPECT_FALSE(host->Recording().IsRecordingGif());
+    EXPECT_EQ(host->Recording().GetGifFrameCount(), 0u);
+    host->Recording().StopRecordingGif();  // nothing left to stop: no second notice
     EXPECT_EQ(GifEvents(), (Events{Ev(ObserverEvent::GifRecordingChanged, 1),
                                    Ev(ObserverEvent::GifRecordingChanged, 0)}));
   }
@@ -81,12 +81,12 @@ TEST_F(HostGifTest, StartLogsTheSettingsAndStopNotifies) {
 TEST_F(HostGifTest, TicksTakeFramesAtTheChosenRate) {
   Make48K();
   const fs::path path = dir / "run.gif";
-  ASSERT_EQ(host->StartRecordingGif(path, 25, false), Status::ok);
+  ASSERT_EQ(host->Recording().StartRecordingGif(path, 25, false), Status::ok);
   RunFrames(10);
-  EXPECT_EQ(host->GetGifFrameCount(), 5u);
-  host->AddGifFrame();
-  EXPECT_EQ(host->GetGifFrameCount(), 6u);
-  host->StopRecordingGif();
+  EXPECT_EQ(host->Recording().GetGifFrameCount(), 5u);
+  host->Recording().AddGifFrame();
+  EXPECT_EQ(host->Recording().GetGifFrameCount(), 6u);
+  host->Recording().StopRecordingGif();
 
   const auto gif = Read(path);
   ASSERT_TRUE(gif.ok) << gif.error;
@@ -101,13 +101,13 @@ TEST_F(HostGifTest, TicksTakeFramesAtTheChosenRate) {
 
 TEST_F(HostGifTest, RestartFinishesTheFirstFile) {
   Make48K();
-  ASSERT_EQ(host->StartRecordingGif(dir / "first.gif", 50, true), Status::ok);
+  ASSERT_EQ(host->Recording().StartRecordingGif(dir / "first.gif", 50, true), Status::ok);
   RunFrames(3);
   observer.events.clear();
-  ASSERT_EQ(host->StartRecordingGif(dir / "second.gif", 50, true), Status::ok);
+  ASSERT_EQ(host->Recording().StartRecordingGif(dir / "second.gif", 50, true), Status::ok);
   EXPECT_EQ(GifEvents(), (Events{Ev(ObserverEvent::GifRecordingChanged, 0),
                                  Ev(ObserverEvent::GifRecordingChanged, 1)}));
-  EXPECT_EQ(host->GetGifFrameCount(), 0u);
+  EXPECT_EQ(host->Recording().GetGifFrameCount(), 0u);
   const auto first = Read(dir / "first.gif");
   ASSERT_TRUE(first.ok) << first.error;
   EXPECT_GT(first.width, 256);  // with the border
@@ -128,18 +128,18 @@ TEST_F(HostGifTest, FailedStartLeavesNoRecorder) {
   Make48K();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(host->StartRecordingGif(c.path, c.fps, false), c.status);
-    EXPECT_FALSE(host->IsRecordingGif());
-    EXPECT_EQ(host->GetGifRecorder(), nullptr);
-    EXPECT_EQ(host->GetGifFrameCount(), 0u);
-    host->AddGifFrame();  // no recorder: nothing happens
+    EXPECT_EQ(host->Recording().StartRecordingGif(c.path, c.fps, false), c.status);
+    EXPECT_FALSE(host->Recording().IsRecordingGif());
+    EXPECT_EQ(host->Recording().GetGifRecorder(), nullptr);
+    EXPECT_EQ(host->Recording().GetGifFrameCount(), 0u);
+    host->Recording().AddGifFrame();  // no recorder: nothing happens
     EXPECT_TRUE(GifEvents().empty());
   }
   // A failed start still finishes the recording that was running.
-  ASSERT_EQ(host->StartRecordingGif(dir / "kept.gif", 25, false), Status::ok);
-  host->AddGifFrame();
+  ASSERT_EQ(host->Recording().StartRecordingGif(dir / "kept.gif", 25, false), Status::ok);
+  host->Recording().AddGifFrame();
   observer.events.clear();
-  EXPECT_EQ(host->StartRecordingGif(dir / "fast.gif", 51, false), Status::bad_param);
+  EXPECT_EQ(host->Recording().StartRecordingGif(dir / "fast.gif", 51, false), Status::bad_param);
   EXPECT_EQ(GifEvents(), (Events{Ev(ObserverEvent::GifRecordingChanged, 0)}));
   const auto kept = Read(dir / "kept.gif");
   ASSERT_TRUE(kept.ok) << kept.error;
@@ -147,8 +147,8 @@ TEST_F(HostGifTest, FailedStartLeavesNoRecorder) {
 }
 
 TEST_F(HostGifTest, NoMachineRefusesToRecord) {
-  EXPECT_EQ(host->StartRecordingGif(dir / "none.gif", 25, false), Status::no_machine);
-  EXPECT_FALSE(host->IsRecordingGif());
+  EXPECT_EQ(host->Recording().StartRecordingGif(dir / "none.gif", 25, false), Status::no_machine);
+  EXPECT_FALSE(host->Recording().IsRecordingGif());
   EXPECT_TRUE(GifEvents().empty());
   EXPECT_FALSE(fs::exists(dir / "none.gif"));
 }
@@ -156,14 +156,14 @@ TEST_F(HostGifTest, NoMachineRefusesToRecord) {
 TEST_F(HostGifTest, RecordingOutlivesAMachineSwitchOfTheSameSize) {
   Make48K();
   const fs::path path = dir / "switch.gif";
-  ASSERT_EQ(host->StartRecordingGif(path, 50, false), Status::ok);
+  ASSERT_EQ(host->Recording().StartRecordingGif(path, 50, false), Status::ok);
   RunFrames(2);
   ASSERT_NE(host->CreateMachine(Model::spectrum_16k), nullptr);
   RunFrames(2);
-  EXPECT_TRUE(host->IsRecordingGif());
-  EXPECT_EQ(host->GetGifFrameCount(), 4u);
+  EXPECT_TRUE(host->Recording().IsRecordingGif());
+  EXPECT_EQ(host->Recording().GetGifFrameCount(), 4u);
   EXPECT_EQ(GifEvents(), (Events{Ev(ObserverEvent::GifRecordingChanged, 1)}));
-  host->StopRecordingGif();
+  host->Recording().StopRecordingGif();
   const auto gif = Read(path);
   ASSERT_TRUE(gif.ok) << gif.error;
   int total = 0;
@@ -174,7 +174,7 @@ TEST_F(HostGifTest, RecordingOutlivesAMachineSwitchOfTheSameSize) {
 TEST_F(HostGifTest, DestroyingTheHostCompletesTheFile) {
   Make48K();
   const fs::path path = dir / "end.gif";
-  ASSERT_EQ(host->StartRecordingGif(path, 50, false), Status::ok);
+  ASSERT_EQ(host->Recording().StartRecordingGif(path, 50, false), Status::ok);
   RunFrames(2);
   host->RemoveObserver(&observer);
   host.reset();

@@ -173,7 +173,7 @@ TEST_F(LoadTest, LoadsAreRefusedWhileABreakpointSnippetRuns) {
 
 // The value of a global of the host's Lua state.
 lua_Integer Global(MachineHost& host, const char* name) {
-  lua_State* L = host.GetLuaInterface()->GetState()->GetMainState();
+  lua_State* L = host.Scripting().GetLuaInterface()->GetState()->GetMainState();
   lua_getglobal(L, name);
   const lua_Integer value = lua_tointeger(L, -1);
   lua_pop(L, 1);
@@ -200,10 +200,10 @@ TEST_F(LoadTest, ScriptsRunFromFilesAndFromArchives) {
   EXPECT_FALSE(InRecent(FileClass::script, fs::path(zip.string() + ":inside.lua")));
   EXPECT_EQ(host->LoadFile(fs::path(zip.string() + ":inside.lua"), true), Status::ok);
   EXPECT_EQ(Global(*host, "from_zip"), 42);
-  host->SetArchiveScriptsAllowed(true);
+  host->Scripting().SetArchiveScriptsAllowed(true);
   EXPECT_EQ(host->LoadFile(zip, true), Status::ok);
   EXPECT_EQ(Global(*host, "from_zip"), 84);
-  host->SetArchiveScriptsAllowed(false);
+  host->Scripting().SetArchiveScriptsAllowed(false);
   // An archive whose first member is no script is not asked about.
   const fs::path mixed = dir / "mixed.zip";
   WriteZip(mixed, {{"game.sna", TextBytes(std::string(49179, '\0'))}, {"run.lua", TextBytes("x = 1")}});
@@ -291,9 +291,9 @@ TEST_F(LoadTest, SnapshotsRoundTripThroughSaveAndLoad) {
   EXPECT_EQ(host->GetModel(), Model::spectrum_48k);
   EXPECT_EQ(host->GetMachine()->ReadByte(0x9000), 0x5A);
   EXPECT_EQ(host->GetMachine()->GetZ80().PC, pc);
-  ASSERT_NE(host->GetSnapshotReader(), nullptr);
-  EXPECT_EQ(host->GetSnapshotReader()->GetFileType(), FileType::sna);
-  EXPECT_FALSE(host->IsPlayingRecording());
+  ASSERT_NE(host->Media().GetSnapshotReader(), nullptr);
+  EXPECT_EQ(host->Media().GetSnapshotReader()->GetFileType(), FileType::sna);
+  EXPECT_FALSE(host->Media().IsPlayingRecording());
   EXPECT_EQ(observer.Of({ObserverEvent::MachineCreated, ObserverEvent::MachineStateChanged,
                          ObserverEvent::FileLoaded}),
             (Events{Ev(ObserverEvent::MachineCreated, 1),
@@ -304,7 +304,7 @@ TEST_F(LoadTest, SnapshotsRoundTripThroughSaveAndLoad) {
   host->SetPaused(false);
   EXPECT_TRUE(host->UpdateNow());
   host->CreateMachine(Model::spectrum_48k);
-  EXPECT_EQ(host->GetSnapshotReader(), nullptr);
+  EXPECT_EQ(host->Media().GetSnapshotReader(), nullptr);
 }
 
 TEST_F(LoadTest, SavingNeedsAFormatTheMachineSupports) {
@@ -331,13 +331,13 @@ TEST_F(LoadTest, SnapshotsWithoutExtensionAreKnownBySize) {
   auto source = std::make_shared<DataSource>();
   source->SetNameAndData("noextension", sna);
   Status status = Status::ok;
-  auto reader = host->CreateSnapshotReader(source, status);
+  auto reader = host->Media().CreateSnapshotReader(source, status);
   EXPECT_EQ(status, Status::ok);
   ASSERT_NE(reader, nullptr);
   EXPECT_EQ(reader->GetFileType(), FileType::sna);
 
   source->SetNameAndData("noextension", std::vector<uint8_t>(1234, 0));
-  reader = host->CreateSnapshotReader(source, status);
+  reader = host->Media().CreateSnapshotReader(source, status);
   EXPECT_EQ(status, Status::unsupported);
   EXPECT_EQ(reader, nullptr);
 }

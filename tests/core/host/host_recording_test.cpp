@@ -113,8 +113,8 @@ TEST_F(RecordingHostTest, AMutedHostRecordsSilence) {
   Devices devices = Make({{AudioDeviceKind::beeper, 1234}});
   MakeWith(devices);
   const auto path = dir / "muted.wav";
-  ASSERT_EQ(host->StartRecordingAudio(path), Status::ok);
-  EXPECT_TRUE(host->IsRecordingAudio());
+  ASSERT_EQ(host->Recording().StartRecordingAudio(path), Status::ok);
+  EXPECT_TRUE(host->Recording().IsRecordingAudio());
   host->MixAudioFrame();
   EXPECT_TRUE(FrameIs(1234));
   host->SetMute(true);
@@ -122,8 +122,8 @@ TEST_F(RecordingHostTest, AMutedHostRecordsSilence) {
     host->MixAudioFrame();
     EXPECT_TRUE(FrameIs(0));
   }
-  EXPECT_EQ(host->StopRecordingAudio(), Status::ok);
-  EXPECT_FALSE(host->IsRecordingAudio());
+  EXPECT_EQ(host->Recording().StopRecordingAudio(), Status::ok);
+  EXPECT_FALSE(host->Recording().IsRecordingAudio());
   const auto bytes = velvtest::ReadFileBytes(path);
   ASSERT_GE(bytes.size(), 4u * 882 * 2);
   const std::size_t data = bytes.size() - 4 * 882 * 2;
@@ -137,25 +137,25 @@ TEST_F(RecordingHostTest, AMutedHostRecordsSilence) {
 TEST_F(RecordingHostTest, AudioRecordingControl) {
   hosttest::LogCapture log;
   // Without a machine the artist is "<none>" and only silence is mixed.
-  EXPECT_EQ(host->StartRecordingAudio(dir / "none.wav"), Status::ok);
+  EXPECT_EQ(host->Recording().StartRecordingAudio(dir / "none.wav"), Status::ok);
   EXPECT_TRUE(log.Contains("[HOST] Recording audio to " + (dir / "none.wav").string()));
   host->MixAudioFrame();
-  EXPECT_EQ(host->GetWavRecorder()->GetPendingSampleCount(), 0u);
+  EXPECT_EQ(host->Recording().GetWavRecorder()->GetPendingSampleCount(), 0u);
 
   Make48K();
   // A new start finishes the running file first.
-  ASSERT_EQ(host->StartRecordingAudio(dir / "48.wav"), Status::ok);
+  ASSERT_EQ(host->Recording().StartRecordingAudio(dir / "48.wav"), Status::ok);
   const auto none = velvtest::ReadFileBytes(dir / "none.wav");
   const std::string noneText(none.begin(), none.end());
   EXPECT_NE(noneText.find(Literal("IART\x06\0\0\0<none>")), std::string::npos);
   EXPECT_NE(none[4], 0);  // sizes patched
   host->MixAudioFrame();
-  EXPECT_EQ(host->GetWavRecorder()->GetPendingSampleCount(), 882u);
+  EXPECT_EQ(host->Recording().GetWavRecorder()->GetPendingSampleCount(), 882u);
 
   // A start that cannot open its file leaves a recorder that is not open.
-  EXPECT_EQ(host->StartRecordingAudio(dir / "missing" / "a.wav"), Status::error_opening_file);
-  EXPECT_FALSE(host->IsRecordingAudio());
-  EXPECT_NE(host->GetWavRecorder(), nullptr);
+  EXPECT_EQ(host->Recording().StartRecordingAudio(dir / "missing" / "a.wav"), Status::error_opening_file);
+  EXPECT_FALSE(host->Recording().IsRecordingAudio());
+  EXPECT_NE(host->Recording().GetWavRecorder(), nullptr);
   const auto bytes = velvtest::ReadFileBytes(dir / "48.wav");
   const std::string text(bytes.begin(), bytes.end());
   EXPECT_NE(text.find(Literal("IART\x0F\0\0\0ZX Spectrum 48k\0ISFT")), std::string::npos);
@@ -165,12 +165,12 @@ TEST_F(RecordingHostTest, AudioRecordingControl) {
   EXPECT_EQ(bytes.size(), 166u - 26u + software + software % 2 + 1764u);
 
   // A file that cannot be written: the start reports it, so does the stop.
-  EXPECT_EQ(host->StartRecordingAudio("/dev/full"), Status::error_saving_file);
-  EXPECT_FALSE(host->IsRecordingAudio());
-  EXPECT_EQ(host->GetAudioRecordingStatus(), Status::error_saving_file);
-  EXPECT_EQ(host->StopRecordingAudio(), Status::error_saving_file);
-  EXPECT_EQ(host->GetAudioRecordingStatus(), Status::error_saving_file);
-  EXPECT_EQ(host->StopRecordingAudio(), Status::ok);  // nothing to stop
+  EXPECT_EQ(host->Recording().StartRecordingAudio("/dev/full"), Status::error_saving_file);
+  EXPECT_FALSE(host->Recording().IsRecordingAudio());
+  EXPECT_EQ(host->Recording().GetAudioRecordingStatus(), Status::error_saving_file);
+  EXPECT_EQ(host->Recording().StopRecordingAudio(), Status::error_saving_file);
+  EXPECT_EQ(host->Recording().GetAudioRecordingStatus(), Status::error_saving_file);
+  EXPECT_EQ(host->Recording().StopRecordingAudio(), Status::ok);  // nothing to stop
 }
 
 TEST_F(RecordingHostTest, VideoRecordingControl) {
@@ -180,8 +180,8 @@ TEST_F(RecordingHostTest, VideoRecordingControl) {
   options.path = dir / "run.mp4";
   options.profile = static_cast<VideoProfile>(5);
   options.videoBitsPerSecond = 400000;
-  EXPECT_EQ(host->StartRecordingAV(options), Status::no_machine);
-  EXPECT_FALSE(host->IsRecordingAV());
+  EXPECT_EQ(host->Recording().StartRecordingAV(options), Status::no_machine);
+  EXPECT_FALSE(host->Recording().IsRecordingAV());
   const std::vector<std::string> started = {
       "[HOST] Recording AV to " + options.path.string(),
       "[HOST]      Video bitrate: 400000 bits per second",
@@ -196,15 +196,15 @@ TEST_F(RecordingHostTest, VideoRecordingControl) {
   Make48K();
   host->SetThrottle(false);
   host->SetPaused(false);
-  ASSERT_EQ(host->StartRecordingAV(options), Status::ok);
-  EXPECT_TRUE(host->IsRecordingAV());
+  ASSERT_EQ(host->Recording().StartRecordingAV(options), Status::ok);
+  EXPECT_TRUE(host->Recording().IsRecordingAV());
   for (int i = 0; i < 12; ++i) ASSERT_TRUE(host->Update(i + 1));
-  EXPECT_EQ(host->GetVideoRecorder()->GetFramesEncoded(), 12u);
+  EXPECT_EQ(host->Recording().GetVideoRecorder()->GetFramesEncoded(), 12u);
   // A picture lasts a 48K frame: 69888 T-states at 3.5 MHz, 19.968 ms.
-  EXPECT_EQ(host->GetVideoRecorder()->GetFrameDuration(), 199680u);
-  EXPECT_EQ(host->GetVideoRecorder()->GetTime(), 12u * 199680u);
-  EXPECT_EQ(host->StopRecordingAV(), Status::ok);
-  EXPECT_FALSE(host->IsRecordingAV());
+  EXPECT_EQ(host->Recording().GetVideoRecorder()->GetFrameDuration(), 199680u);
+  EXPECT_EQ(host->Recording().GetVideoRecorder()->GetTime(), 12u * 199680u);
+  EXPECT_EQ(host->Recording().StopRecordingAV(), Status::ok);
+  EXPECT_FALSE(host->Recording().IsRecordingAV());
   const hosttest::ProbedFile probed = hosttest::Probe(options.path);
   ASSERT_TRUE(probed.ok) << probed.output;
   EXPECT_EQ(probed.Stream("video").at("nb_read_frames"), "12");
@@ -213,14 +213,14 @@ TEST_F(RecordingHostTest, VideoRecordingControl) {
 
   // Options that fail their checks leave a recorder that is not writing.
   options.path = dir / "bad.mov";
-  EXPECT_EQ(host->StartRecordingAV(options), Status::bad_param);
-  EXPECT_FALSE(host->IsRecordingAV());
+  EXPECT_EQ(host->Recording().StartRecordingAV(options), Status::bad_param);
+  EXPECT_FALSE(host->Recording().IsRecordingAV());
 
   // The host's end completes the recordings it still has.
   options.path = dir / "end.mp4";
   options.includeBorder = true;
-  ASSERT_EQ(host->StartRecordingAV(options), Status::ok);
-  ASSERT_EQ(host->StartRecordingAudio(dir / "end.wav"), Status::ok);
+  ASSERT_EQ(host->Recording().StartRecordingAV(options), Status::ok);
+  ASSERT_EQ(host->Recording().StartRecordingAudio(dir / "end.wav"), Status::ok);
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(host->Update(100 + i));
   host->RemoveObserver(&observer);
   host.reset();

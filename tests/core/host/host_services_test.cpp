@@ -55,15 +55,15 @@ TEST_F(HostTest, AddressesWithAndWithoutPagePrefix) {
 TEST_F(HostTest, SnippetsRunInTheHostsScriptState) {
   Config::Get().snippets.slots[3].code = "snippet_ran = 3";
   Config::Get().snippets.slots[4].code = "error('bad snippet')";
-  EXPECT_EQ(host->RunSnippet(3, true), Status::ok);
-  lua_State* L = host->GetLuaInterface()->GetState()->GetMainState();
+  EXPECT_EQ(host->Scripting().RunSnippet(3, true), Status::ok);
+  lua_State* L = host->Scripting().GetLuaInterface()->GetState()->GetMainState();
   lua_getglobal(L, "snippet_ran");
   EXPECT_EQ(lua_tointeger(L, -1), 3);
   lua_pop(L, 1);
 
-  EXPECT_EQ(host->RunSnippet(4, false), Status::script_error);
+  EXPECT_EQ(host->Scripting().RunSnippet(4, false), Status::script_error);
   EXPECT_EQ(host->GetQueuedMessageCount(), 0u);
-  EXPECT_EQ(host->RunSnippet(4, true), Status::script_error);
+  EXPECT_EQ(host->Scripting().RunSnippet(4, true), Status::script_error);
   MessageForUser out;
   ASSERT_TRUE(host->PopMessageForUser(out));
   EXPECT_EQ(out.text.rfind("Error while executing snippet: ", 0), 0u);
@@ -71,7 +71,7 @@ TEST_F(HostTest, SnippetsRunInTheHostsScriptState) {
   EXPECT_EQ(out.style, MessageStyle::warning);
 
   for (bool report : {true, false}) {
-    EXPECT_EQ(host->RunSnippet(10, report), Status::bad_param);
+    EXPECT_EQ(host->Scripting().RunSnippet(10, report), Status::bad_param);
     ASSERT_TRUE(host->PopMessageForUser(out));
     EXPECT_EQ(out.text, "RunSnippet - snippet out of range: 10");
     EXPECT_EQ(out.style, MessageStyle::warning);
@@ -83,7 +83,7 @@ TEST_F(HostTest, TheTickResumesASuspendedScript) {
   velvtest::WriteFileText(dir / "steps.lua",
                           "steps = 1\ncoroutine.yield()\nsteps = 2\ncoroutine.yield()\nsteps = 3\n");
   ASSERT_EQ(host->LoadFile(dir / "steps.lua", false), Status::ok);
-  lua_State* L = host->GetLuaInterface()->GetState()->GetMainState();
+  lua_State* L = host->Scripting().GetLuaInterface()->GetState()->GetMainState();
   auto steps = [&] {
     lua_getglobal(L, "steps");
     const lua_Integer v = lua_tointeger(L, -1);
@@ -95,7 +95,7 @@ TEST_F(HostTest, TheTickResumesASuspendedScript) {
   EXPECT_EQ(steps(), 2);
   host->Update(2);
   EXPECT_EQ(steps(), 3);
-  EXPECT_FALSE(host->GetLuaInterface()->IsScriptRunning());
+  EXPECT_FALSE(host->Scripting().GetLuaInterface()->IsScriptRunning());
 }
 
 TEST_F(HostTest, ScriptErrorsInTheTickBecomeUserMessages) {
@@ -143,7 +143,7 @@ TEST_F(HostTest, DisksAndCartridgesMakeTheMachinesThatTakeThem) {
 
   auto cart = std::make_shared<DataSource>();
   cart->SetPath(dir / "c.mdr");
-  EXPECT_EQ(host->LoadMicrodriveCartridge(cart), Status::no_machine);
+  EXPECT_EQ(host->Media().LoadMicrodriveCartridge(cart), Status::no_machine);
 
   Make48K();
   // What is no disk image is refused before anything changes; a disk makes

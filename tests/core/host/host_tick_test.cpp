@@ -138,7 +138,7 @@ TEST_F(TickTest, SingleStepRunsOneInstructionThenPauses) {
   host->SingleStep();
   EXPECT_EQ(z.PC, 0x8001);
   EXPECT_EQ(host->GetExecutionState(), ExecutionState::Paused);
-  EXPECT_EQ(host->GetLastStepDuration(), 4u);
+  EXPECT_EQ(host->Debugger().GetLastStepDuration(), 4u);
   EXPECT_EQ(observer.events, (Events{Ev(ObserverEvent::ExecutionStateChanged, 1),
                                      Ev(ObserverEvent::SingleStepped, 0)}));
   host->SingleStep();

@@ -52,7 +52,7 @@ TEST_F(HostTest, TheNextTickIsDueWhenItsFrameOrItsScriptIs) {
 }
 
 TEST_F(HostTest, AScriptWaitingForTheTickBoundsTheWait) {
-  LuaInterface& lua = *host->GetLuaInterface();
+  LuaInterface& lua = *host->Scripting().GetLuaInterface();
   const int64_t before = MachineHost::SteadyNow();
   // A sleeping script: its wake time, when it comes before anything else.
   ASSERT_TRUE(lua.RunScriptData("velv.sleep(0.25)", "sleep.lua"));

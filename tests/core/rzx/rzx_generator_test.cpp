@@ -23,7 +23,7 @@ class RZXGeneratorTest : public hosttest::HostTest {
     for (int i = 0; i < 10; ++i) host->UpdateNow();
     gen().SetClock([this] { return now; });
   }
-  RZXGenerator& gen() { return host->GetRZXGenerator(); }
+  RZXGenerator& gen() { return host->Recording().GetRZXGenerator(); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) {
       now += 1000000000;

@@ -131,7 +131,7 @@ class RZXRoundTrip128Test : public ::testing::Test {
     z.InterruptMode = 2;
     z.IFF1 = z.IFF2 = 1;
     z.Halted = false;
-    host->GetRZXGenerator().SetClock([this] { return now; });
+    host->Recording().GetRZXGenerator().SetClock([this] { return now; });
     dir = velvtest::MakeTempDir("rt128");
   }
   void TearDown() override {
@@ -150,7 +150,7 @@ class RZXRoundTrip128Test : public ::testing::Test {
   // ~300 frames with a rollback point in a frame's middle and a stop and
   // resume between frames.
   void Record() {
-    RZXGenerator& gen = host->GetRZXGenerator();
+    RZXGenerator& gen = host->Recording().GetRZXGenerator();
     ASSERT_EQ(gen.StartRecording(), Status::ok);
     for (int i = 0; i < 300; ++i) {
       Frame();
@@ -191,9 +191,9 @@ class RZXRoundTrip128Test : public ::testing::Test {
     MachineHost player;
     EXPECT_EQ(player.LoadFile(file, false), Status::ok);
     player.SetPaused(false);
-    const uint64_t frames = host->GetRZXGenerator().GetFrameCount();
-    for (uint64_t i = 0; i < frames && player.IsPlayingRecording(); ++i) player.UpdateNow();
-    auto* reader = dynamic_cast<SnapshotRZX*>(player.GetSnapshotReader());
+    const uint64_t frames = host->Recording().GetRZXGenerator().GetFrameCount();
+    for (uint64_t i = 0; i < frames && player.Media().IsPlayingRecording(); ++i) player.UpdateNow();
+    auto* reader = dynamic_cast<SnapshotRZX*>(player.Media().GetSnapshotReader());
     EXPECT_NE(reader, nullptr);
     if (reader == nullptr) return {};
     auto* m = dynamic_cast<Speccy128*>(player.GetMachine());
@@ -222,7 +222,7 @@ class RZXRoundTrip128Test : public ::testing::Test {
 
 TEST_F(RZXRoundTrip128Test, WrittenRecordingPlaysToTheSameState) {
   Record();
-  RZXGenerator& gen = host->GetRZXGenerator();
+  RZXGenerator& gen = host->Recording().GetRZXGenerator();
   EXPECT_GE(gen.GetFrameCount(), 300u);
   for (bool settings : {true, false}) {
     SCOPED_TRACE(settings);
@@ -243,7 +243,7 @@ TEST_F(RZXRoundTrip128Test, FuseToolsSeeA128KSnapshot) {
   VELV_REQUIRE_TOOL("rzxtool");
   VELV_REQUIRE_TOOL("snapdump");
   Record();
-  RZXGenerator& gen = host->GetRZXGenerator();
+  RZXGenerator& gen = host->Recording().GetRZXGenerator();
   const auto file = dir / "ours.rzx";
   ASSERT_EQ(gen.WriteFile(file.string()), Status::ok);
 

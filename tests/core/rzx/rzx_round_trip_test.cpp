@@ -44,7 +44,7 @@ class RZXRoundTripTest : public ::testing::Test {
     ASSERT_NE(host->CreateMachine(Model::spectrum_48k), nullptr);
     host->SetPaused(false);
     for (int i = 0; i < 80; ++i) host->UpdateNow();  // the ROM's start-up
-    host->GetRZXGenerator().SetClock([this] { return now; });
+    host->Recording().GetRZXGenerator().SetClock([this] { return now; });
     dir = velvtest::MakeTempDir("rt");
   }
   void TearDown() override {
@@ -67,7 +67,7 @@ class RZXRoundTripTest : public ::testing::Test {
   // Records ~500 frames with rollback points, stops and resumes between
   // frames and while paused mid-frame; stops at the end.
   void Record(int plain = 0) {
-    RZXGenerator& gen = host->GetRZXGenerator();
+    RZXGenerator& gen = host->Recording().GetRZXGenerator();
     if (plain > 0) {
       EXPECT_EQ(gen.StartRecording(), Status::ok);
       for (int i = 0; i < plain; ++i) Frame();
@@ -124,9 +124,9 @@ class RZXRoundTripTest : public ::testing::Test {
     player.SetPaused(false);
     // Exactly the recorded frames; the next frame read finds the end of the
     // file (the machine would run on after it).
-    if (frames == 0) frames = host->GetRZXGenerator().GetFrameCount();
-    for (uint64_t i = 0; i < frames && player.IsPlayingRecording(); ++i) player.UpdateNow();
-    auto* reader = dynamic_cast<SnapshotRZX*>(player.GetSnapshotReader());
+    if (frames == 0) frames = host->Recording().GetRZXGenerator().GetFrameCount();
+    for (uint64_t i = 0; i < frames && player.Media().IsPlayingRecording(); ++i) player.UpdateNow();
+    auto* reader = dynamic_cast<SnapshotRZX*>(player.Media().GetSnapshotReader());
     EXPECT_NE(reader, nullptr);
     if (reader == nullptr) return {};
     const MachineFingerprint state = Fingerprint(*player.GetMachine());
@@ -152,7 +152,7 @@ TEST_F(RZXRoundTripTest, PlainRecording) {
   velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.RZXAutoRollbacks = false; });
   Record(100);
   const auto file = dir / "plain.rzx";
-  ASSERT_EQ(host->GetRZXGenerator().WriteFile(file.string()), Status::ok);
+  ASSERT_EQ(host->Recording().GetRZXGenerator().WriteFile(file.string()), Status::ok);
   bool finished = false;
   EXPECT_EQ(Play(file, finished), expected);
   EXPECT_TRUE(finished);
@@ -161,7 +161,7 @@ TEST_F(RZXRoundTripTest, PlainRecording) {
 TEST_F(RZXRoundTripTest, WrittenRecordingPlaysToTheSameState) {
   velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.RZXAutoRollbackMinutes = 1; });
   Record();
-  RZXGenerator& gen = host->GetRZXGenerator();
+  RZXGenerator& gen = host->Recording().GetRZXGenerator();
   int snapshots = 0;
   for (const RZXPart& p : gen.GetParts()) snapshots += p.type == RZXPartType::Snapshot;
   EXPECT_GE(snapshots, 8) << "base, automatic and manual rollback points, stops";
@@ -184,7 +184,7 @@ TEST_F(RZXRoundTripTest, WrittenRecordingPlaysToTheSameState) {
 // travels: the database, a rollback, an import.
 TEST_F(RZXRoundTripTest, DatabaseRollbackAndImportKeepPlaybackExact) {
   velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.RZXAutoRollbacks = false; });
-  RZXGenerator& gen = host->GetRZXGenerator();
+  RZXGenerator& gen = host->Recording().GetRZXGenerator();
   ASSERT_EQ(gen.StartRecording(), Status::ok);
   for (int i = 0; i < 60; ++i) Frame();
   ASSERT_EQ(gen.AddRollbackPoint(), Status::ok);
@@ -216,9 +216,9 @@ TEST_F(RZXRoundTripTest, DatabaseRollbackAndImportKeepPlaybackExact) {
   db.SetOpen(true);
   ASSERT_EQ(RZXSerialiser(db, gen).SaveToDatabase(), Status::ok);
   MachineHost second;
-  ASSERT_EQ(RZXSerialiser(db, second.GetRZXGenerator()).RestoreFromDatabase(), Status::ok);
+  ASSERT_EQ(RZXSerialiser(db, second.Recording().GetRZXGenerator()).RestoreFromDatabase(), Status::ok);
   const auto fromDb = dir / "db.rzx";
-  ASSERT_EQ(second.GetRZXGenerator().WriteFile(fromDb.string()), Status::ok);
+  ASSERT_EQ(second.Recording().GetRZXGenerator().WriteFile(fromDb.string()), Status::ok);
   EXPECT_EQ(Play(fromDb, finished), expected);
   EXPECT_TRUE(finished);
 
@@ -232,7 +232,7 @@ TEST_F(RZXRoundTripTest, DatabaseRollbackAndImportKeepPlaybackExact) {
   ASSERT_TRUE(gen.GetParts().back().openFrame.has_value());
   ASSERT_EQ(RZXSerialiser(db, gen).SaveToDatabase(), Status::ok);
   MachineHost resumed;
-  RZXGenerator& later = resumed.GetRZXGenerator();
+  RZXGenerator& later = resumed.Recording().GetRZXGenerator();
   ASSERT_EQ(RZXSerialiser(db, later).RestoreFromDatabase(), Status::ok);
   ASSERT_TRUE(later.GetParts().back().openFrame.has_value());
   ASSERT_EQ(later.StartRecording(), Status::ok);
@@ -247,7 +247,7 @@ TEST_F(RZXRoundTripTest, DatabaseRollbackAndImportKeepPlaybackExact) {
 
   // Imported, the file gives one base snapshot and its frames.
   MachineHost third;
-  RZXGenerator& imported = third.GetRZXGenerator();
+  RZXGenerator& imported = third.Recording().GetRZXGenerator();
   ASSERT_EQ(imported.ImportRZXFile(file.string()), Status::ok);
   EXPECT_EQ(imported.GetCreator(), "Velvane 2.0.7");
   ASSERT_EQ(imported.GetParts().size(), 2u);
@@ -294,7 +294,7 @@ TEST_F(RZXRoundTripTest, SnapshotsBetweenInputBlocks) {
 
   Bytes base;
   RZXFrameList frames;
-  for (const RZXPart& p : host->GetRZXGenerator().GetParts()) {
+  for (const RZXPart& p : host->Recording().GetRZXGenerator().GetParts()) {
     if (p.type == RZXPartType::Snapshot && base.empty()) base = p.snapshot->GetData();
     if (p.type == RZXPartType::InputFrames && frames.empty()) frames = p.frames;
   }
@@ -315,7 +315,7 @@ TEST_F(RZXRoundTripTest, FuseToolsAgree) {
   VELV_REQUIRE_TOOL("rzxtool");
   velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.RZXAutoRollbacks = false; });
   Record(60);
-  RZXGenerator& gen = host->GetRZXGenerator();
+  RZXGenerator& gen = host->Recording().GetRZXGenerator();
   const auto file = dir / "ours.rzx";
   ASSERT_EQ(gen.WriteFile(file.string()), Status::ok);
 

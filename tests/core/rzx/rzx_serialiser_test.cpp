@@ -23,7 +23,7 @@ class RZXSerialiserTest : public hosttest::HostTest {
     ASSERT_TRUE(db.OpenDatabase());
     db.SetOpen(true);
   }
-  RZXGenerator& gen() { return host->GetRZXGenerator(); }
+  RZXGenerator& gen() { return host->Recording().GetRZXGenerator(); }
   void Record(int frames, int rollbacks) {
     ASSERT_EQ(gen().StartRecording(), Status::ok);
     for (int r = 0; r <= rollbacks; ++r) {
@@ -67,8 +67,8 @@ TEST_F(RZXSerialiserTest, SavesChangedPartsAndRestores) {
   const int32_t nextId = gen().GetParts().back().id + 1;
 
   MachineHost other;
-  ASSERT_EQ(RZXSerialiser(db, other.GetRZXGenerator()).RestoreFromDatabase(), Status::ok);
-  RZXGenerator& restored = other.GetRZXGenerator();
+  ASSERT_EQ(RZXSerialiser(db, other.Recording().GetRZXGenerator()).RestoreFromDatabase(), Status::ok);
+  RZXGenerator& restored = other.Recording().GetRZXGenerator();
   EXPECT_EQ(restored.GetCreator(), "It's me");
   EXPECT_EQ(restored.GetNextPartId(), nextId) << "the last stored id + 1";
   EXPECT_FALSE(restored.IsChanged());

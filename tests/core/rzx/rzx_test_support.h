@@ -136,7 +136,7 @@ inline RZXFrame LoopFrame(const Bytes& values) {
 // Runs the host's frames until the recording stops playing (at most n).
 inline int PlayOut(MachineHost& host, int n = 1000) {
   int frames = 0;
-  while (host.IsPlayingRecording() && frames < n) {
+  while (host.Media().IsPlayingRecording() && frames < n) {
     host.UpdateNow();
     ++frames;
   }
@@ -153,7 +153,7 @@ inline int PlayOut(MachineHost& host, int n = 1000) {
 template <typename BeforeFrame>
 Bytes RecordWithCheckpoint(MachineHost& host, uint32_t frames, uint32_t split,
                            BeforeFrame beforeFrame) {
-  RZXGenerator& generator = host.GetRZXGenerator();
+  RZXGenerator& generator = host.Recording().GetRZXGenerator();
   if (generator.StartNewRecording() != Status::ok) return {};
   Bytes checkpoint;
   uint64_t cut = 0;

@@ -32,7 +32,7 @@ class RZXReaderTest : public hosttest::HostTest {
     host->SetPaused(false);
     return s;
   }
-  SnapshotRZX* Reader() { return dynamic_cast<SnapshotRZX*>(host->GetSnapshotReader()); }
+  SnapshotRZX* Reader() { return dynamic_cast<SnapshotRZX*>(host->Media().GetSnapshotReader()); }
   Bytes Stored(size_t n) {
     Bytes out;
     for (size_t i = 0; i < n; ++i) out.push_back(host->GetMachine()->ReadByte(static_cast<uint16_t>(kStore + i)));
@@ -59,11 +59,11 @@ TEST_F(RZXReaderTest, PlaysFramesToTheEnd) {
                              InputBlock(frames, compress, true)});
     ASSERT_EQ(Load(file), Status::ok);
     ASSERT_NE(Reader(), nullptr);
-    EXPECT_TRUE(host->IsPlayingRecording());
+    EXPECT_TRUE(host->Media().IsPlayingRecording());
     EXPECT_EQ(Reader()->GetPartNumber(), 1);
     EXPECT_EQ(Reader()->GetCreator(), "Someone 1.0");
     PlayOut(*host);
-    EXPECT_FALSE(host->IsPlayingRecording());
+    EXPECT_FALSE(host->Media().IsPlayingRecording());
     EXPECT_TRUE(Reader()->GetPlaybackSucceeded());
     EXPECT_EQ(Reader()->GetProgressPercent(), 100);
     EXPECT_EQ(Stored(7), (Bytes{1, 2, 3, 4, 5, 4, 5}));
@@ -114,7 +114,7 @@ TEST_F(RZXReaderTest, LostSyncStopsPlaybackAtTheNextFrame) {
     ASSERT_EQ(Load(file), Status::ok);
     host->UpdateNow();
     host->UpdateNow();
-    EXPECT_TRUE(host->IsPlayingRecording()) << "stops only at the next frame";
+    EXPECT_TRUE(host->Media().IsPlayingRecording()) << "stops only at the next frame";
     const auto messages = Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].style, MessageStyle::error);
@@ -123,7 +123,7 @@ TEST_F(RZXReaderTest, LostSyncStopsPlaybackAtTheNextFrame) {
     EXPECT_EQ(messages[0].text.rfind(head, 0), 0u) << messages[0].text;
     EXPECT_NE(messages[0].text.find(c.text), std::string::npos) << messages[0].text;
     host->UpdateNow();
-    EXPECT_FALSE(host->IsPlayingRecording());
+    EXPECT_FALSE(host->Media().IsPlayingRecording());
     EXPECT_FALSE(Reader()->GetPlaybackSucceeded());
     EXPECT_EQ(Reader()->GetProgressPercent(), 0);
   }
@@ -168,7 +168,7 @@ TEST_F(RZXReaderTest, LoadOutcomes) {
       EXPECT_NE(c.status, Status::ok);
       continue;
     }
-    EXPECT_EQ(host->IsPlayingRecording(), c.playing);
+    EXPECT_EQ(host->Media().IsPlayingRecording(), c.playing);
     EXPECT_EQ(Reader()->GetPlaybackSucceeded(), c.finished);
     bool success = false;
     for (const auto& m : Messages()) success |= m.text.rfind("Recording playback successful", 0) == 0;
@@ -192,7 +192,7 @@ TEST_F(RZXReaderTest, ValuesCutShortStopPlayback) {
   Set32(file, file.size() - 28 + 1, 28);
   ASSERT_EQ(Load(file), Status::ok);
   PlayOut(*host);
-  EXPECT_FALSE(host->IsPlayingRecording());
+  EXPECT_FALSE(host->Media().IsPlayingRecording());
   EXPECT_FALSE(Reader()->GetPlaybackSucceeded());
   EXPECT_EQ(Stored(1), Bytes{1});
 }

@@ -53,7 +53,7 @@ class HostScripts : public ::testing::Test {
     Config::Get().SetDefaults();
   }
 
-  std::string Lua(const std::string& code) { return luatest::Eval(*host->GetLuaInterface(), code); }
+  std::string Lua(const std::string& code) { return luatest::Eval(*host->Scripting().GetLuaInterface(), code); }
   Status LoadScript(const std::string& name, const std::string& text) {
     velvtest::WriteFileText(dir / name, text);
     return host->LoadDataSource(std::make_shared<DataSource>((dir / name).string()), false);
@@ -72,11 +72,11 @@ class HostScripts : public ::testing::Test {
 };
 
 TEST_F(HostScripts, TheEngineKnowsItsHost) {
-  ASSERT_TRUE(host->GetLuaInterface());
-  EXPECT_EQ(GetHostFromLua(host->GetLuaInterface()->GetState()->GetMainState()), host.get());
+  ASSERT_TRUE(host->Scripting().GetLuaInterface());
+  EXPECT_EQ(GetHostFromLua(host->Scripting().GetLuaInterface()->GetState()->GetMainState()), host.get());
   MachineHost other;
   Lua("only_here = true");
-  EXPECT_EQ(luatest::Eval(*other.GetLuaInterface(), "return only_here"), "nil");
+  EXPECT_EQ(luatest::Eval(*other.Scripting().GetLuaInterface(), "return only_here"), "nil");
 }
 
 TEST_F(HostScripts, AScriptFileRunsAcrossTicks) {
@@ -90,12 +90,12 @@ TEST_F(HostScripts, AScriptFileRunsAcrossTicks) {
       velv.poke(40001, 99))"),
             Status::ok);
   EXPECT_EQ(host->GetScriptPath(), dir / "ticks.lua");
-  EXPECT_TRUE(host->GetLuaInterface()->IsScriptRunning());
+  EXPECT_TRUE(host->Scripting().GetLuaInterface()->IsScriptRunning());
   EXPECT_EQ(machine->ReadByte(40000), 2);
   host->Update(0);
   EXPECT_EQ(machine->ReadByte(40000), 3);
   host->Update(1);
-  EXPECT_FALSE(host->GetLuaInterface()->IsScriptRunning());
+  EXPECT_FALSE(host->Scripting().GetLuaInterface()->IsScriptRunning());
   EXPECT_EQ(machine->ReadByte(40001), 99);
   // The poke told the observers once a tick was over.
   EXPECT_THAT(observer.events, Contains(Pair(ToCode(ObserverEvent::MemoryEdited), 0)));
@@ -108,7 +108,7 @@ TEST_F(HostScripts, FailuresReachTheUser) {
   ASSERT_EQ(LoadScript("late.lua", "coroutine.yield() velv.peek(70000)"), Status::ok);
   host->Update(0);
   EXPECT_THAT(Messages(), Contains(HasSubstr("address out of range (70000)")));
-  EXPECT_FALSE(host->GetLuaInterface()->IsScriptRunning());
+  EXPECT_FALSE(host->Scripting().GetLuaInterface()->IsScriptRunning());
 
   ASSERT_EQ(LoadScript("stop.lua", "velv.stop_script('stopping now', 'warning')"),
             Status::script_error);
@@ -118,12 +118,12 @@ TEST_F(HostScripts, FailuresReachTheUser) {
 TEST_F(HostScripts, SnippetsAreWatchedToo) {
   Config::Get().snippets.slots[0].code = "while true do end";
   Config::Get().snippets.slots[1].code = "velv.poke(40002, 5)";
-  EXPECT_EQ(host->RunSnippet(0, true), Status::script_error);
+  EXPECT_EQ(host->Scripting().RunSnippet(0, true), Status::script_error);
   EXPECT_THAT(Messages(), Contains(HasSubstr("Error while executing snippet: ")));
-  EXPECT_EQ(host->RunSnippet(1, true), Status::ok);
+  EXPECT_EQ(host->Scripting().RunSnippet(1, true), Status::ok);
   EXPECT_EQ(machine->ReadByte(40002), 5);
-  EXPECT_FALSE(host->GetLuaInterface()->RunScriptText("while true do end"));
-  EXPECT_THAT(host->GetLuaInterface()->GetState()->GetErrorText(), HasSubstr("Script not responding"));
+  EXPECT_FALSE(host->Scripting().GetLuaInterface()->RunScriptText("while true do end"));
+  EXPECT_THAT(host->Scripting().GetLuaInterface()->GetState()->GetErrorText(), HasSubstr("Script not responding"));
 }
 
 // Captures the machine's log lines while it exists.
@@ -157,7 +157,7 @@ TEST_F(HostScripts, AnEndlessBreakpointCommandIsStopped) {
   VelvyLog::Get().RemoveEmitter(handle);
   EXPECT_EQ(Lua("return hits"), "1");
   EXPECT_THAT(lines, Contains(HasSubstr("Error executing breakpoint #")));
-  EXPECT_THAT(host->GetLuaInterface()->GetState()->GetErrorText(), HasSubstr("Script not responding"));
+  EXPECT_THAT(host->Scripting().GetLuaInterface()->GetState()->GetErrorText(), HasSubstr("Script not responding"));
 }
 
 TEST_F(HostScripts, SpeedThrottleAndPauseOfTheHost) {

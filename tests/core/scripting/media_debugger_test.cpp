@@ -46,7 +46,7 @@ TEST(VelvMediaAndDebugger, OnAStandInWithoutAMachine) {
 TEST(VelvMediaAndDebugger, OnAHostWithoutAMachine) {
   MachineHost host;
   host.DestroyMachine();
-  EXPECT_EQ(RunCases(*host.GetLuaInterface(),
+  EXPECT_EQ(RunCases(*host.Scripting().GetLuaInterface(),
                      {{"velv.start_recording_rzx()", "13"},
                       {"velv.is_recording_rzx(), velv.get_num_rzx_rollbacks()", "false,0"},
                       {"velv.start_recording_gif('a.gif')", "19"},

@@ -185,14 +185,14 @@ class HostHarness : public Harness {
     Harness::TearDown();
   }
   std::string Lua(const std::string& code) {
-    return luatest::Eval(*host->GetLuaInterface(), code);
+    return luatest::Eval(*host->Scripting().GetLuaInterface(), code);
   }
   std::unique_ptr<MachineHost> host;
 };
 
 TEST_F(HostHarness, ItestDrivesTheHostsHarness) {
   EXPECT_EQ(Lua("return itest.level()"), "0");
-  EXPECT_EQ(host->GetTestHarness(), nullptr);
+  EXPECT_EQ(host->Scripting().GetTestHarness(), nullptr);
   // Before the first set the host has no harness, and adding or ending does
   // nothing at all.
   EXPECT_EQ(Lua("itest.add('x', 1, 2) itest.ende() return itest.level()"), "0");
@@ -201,9 +201,9 @@ TEST_F(HostHarness, ItestDrivesTheHostsHarness) {
   EXPECT_EQ(Lua("itest.add_equal('n', 12, '12') itest.add_notequal('m', 'a', 'a') "
                 "itest.ende() return itest.level()"),
             "1");
-  EXPECT_EQ(host->GetReportedTestFailures(), 0);
+  EXPECT_EQ(host->Scripting().GetReportedTestFailures(), 0);
   EXPECT_EQ(Lua("itest.ende() return itest.level()"), "0");
-  EXPECT_EQ(host->GetReportedTestFailures(), 1);
+  EXPECT_EQ(host->Scripting().GetReportedTestFailures(), 1);
   // The harness stays, empty: a further end is misuse, and warned about.
   Take();
   EXPECT_EQ(Lua("itest.ende() return itest.level()"), "0");
@@ -216,12 +216,12 @@ TEST_F(HostHarness, ItestDrivesTheHostsHarness) {
 
 TEST_F(HostHarness, LoadingAScriptFileDropsTheHarness) {
   Lua("itest.begin('open')");
-  EXPECT_EQ(host->GetTestHarness()->GetLevel(), 1);
+  EXPECT_EQ(host->Scripting().GetTestHarness()->GetLevel(), 1);
   const std::filesystem::path dir = velvtest::MakeTempDir("harness");
   velvtest::WriteFileText(dir / "t.lua", "seen_level = itest.level()");
   EXPECT_EQ(host->LoadFile(dir / "t.lua", false), Status::ok);
   EXPECT_EQ(Lua("return seen_level"), "0");
-  EXPECT_EQ(host->GetTestHarness(), nullptr);
+  EXPECT_EQ(host->Scripting().GetTestHarness(), nullptr);
 }
 
 }  // namespace

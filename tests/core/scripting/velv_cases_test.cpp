@@ -115,21 +115,21 @@ class VelvCases : public ::testing::Test {
   }
 
   std::string Lua(const std::string& code) {
-    return luatest::Eval(*host->GetLuaInterface(), code);
+    return luatest::Eval(*host->Scripting().GetLuaInterface(), code);
   }
 
   // Runs a case file as a script file and checks its summary.
   void RunCaseFile(const char* name, int expectedPasses) {
     const fs::path file = fs::path(VELV_SCRIPT_CASES) / name;
     ASSERT_EQ(host->LoadFile(file, false), Status::ok)
-        << host->GetLuaInterface()->GetState()->GetErrorText();
+        << host->Scripting().GetLuaInterface()->GetState()->GetErrorText();
     std::string all;
     for (const std::string& line : lines) all += line + "\n";
     EXPECT_THAT(lines, ::testing::Contains(
                            "[TEST]  Tests Summary: Total passes: " +
                            std::to_string(expectedPasses) + ", Total failures: 0"))
         << all;
-    EXPECT_EQ(host->GetReportedTestFailures(), 0) << all;
+    EXPECT_EQ(host->Scripting().GetReportedTestFailures(), 0) << all;
   }
 
   std::unique_ptr<MachineHost> host;
@@ -164,7 +164,7 @@ TEST_F(VelvCases, MachinesPeripheralsAndProfiles) {
 // A failing case is counted, so the table really checks its results.
 TEST_F(VelvCases, AWrongExpectationFails) {
   Lua("run_cases('wrong', {{'crc', function() return velv.crc32('') end, '1'}})");
-  EXPECT_EQ(host->GetReportedTestFailures(), 1);
+  EXPECT_EQ(host->Scripting().GetReportedTestFailures(), 1);
   EXPECT_THAT(lines, ::testing::Contains("[TEST]   FAIL in wrong: crc. Expected <1> but got "
                                          "<00000000>"));
 }
@@ -248,7 +248,7 @@ TEST_F(VelvCases, MessagesLogAndEvaluation) {
   int flushes = 0;
   host->SetFlushUserMessages([&] { ++flushes; });
   host->AddMessageForUser("left from before", MessageStyle::info, 0);
-  lua_State* L = host->GetLuaInterface()->GetState()->GetMainState();
+  lua_State* L = host->Scripting().GetLuaInterface()->GetState()->GetMainState();
   lua_register(L, "rawlog", RawLog);
   const bool exposed = Config::Get().DebuggerExposeSysVars;
   RunCaseFile("messages.lua", 51);
@@ -286,7 +286,7 @@ TEST_F(VelvCases, Microdrives) {
   const fs::path cart = root / "cart.mdr";
   fs::copy_file(velvtest::SharedPath("testdata/microdrives/testmicrodrive.mdr"), cart);
   g_casesHost = host.get();
-  lua_register(host->GetLuaInterface()->GetState()->GetMainState(), "use_interface1", UseInterface1);
+  lua_register(host->Scripting().GetLuaInterface()->GetState()->GetMainState(), "use_interface1", UseInterface1);
   Lua("MDR = '" + cart.string() + "'");
   RunCaseFile("microdrives.lua", 67);
   // A running motor: the first unit whose motor runs is the active one, and
@@ -322,7 +322,7 @@ TEST_F(VelvCases, Disks) {
   // The shared copy is read-only, and so would be the disk in the drive.
   fs::permissions(disk, fs::perms::owner_write, fs::perm_options::add);
   g_casesHost = host.get();
-  lua_register(host->GetLuaInterface()->GetState()->GetMainState(), "use_plus3", UsePlus3);
+  lua_register(host->Scripting().GetLuaInterface()->GetState()->GetMainState(), "use_plus3", UsePlus3);
   Lua("DSK = '" + disk.string() + "'");
   velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.EnablePlus3DriveB = true; });
   RunCaseFile("disks.lua", 44);
@@ -360,7 +360,7 @@ int MakeMachineForCases(lua_State* L) {
 }
 
 void AddCaseHelpers(MachineHost& host) {
-  lua_State* L = host.GetLuaInterface()->GetState()->GetMainState();
+  lua_State* L = host.Scripting().GetLuaInterface()->GetState()->GetMainState();
   const luaL_Reg helpers[] = {{"run_frames", RunFramesForCases},
                               {"attach_printer", AttachPrinterForCases},
                               {"make_machine", MakeMachineForCases}};
@@ -387,11 +387,11 @@ int PassesOfAllSets(const std::vector<std::string>& lines) {
 void RunCaseSets(MachineHost& host, const std::vector<std::string>& lines, const char* name,
                  int passes) {
   ASSERT_EQ(host.LoadFile(fs::path(VELV_SCRIPT_CASES) / name, false), Status::ok)
-      << host.GetLuaInterface()->GetState()->GetErrorText();
+      << host.Scripting().GetLuaInterface()->GetState()->GetErrorText();
   std::string all;
   for (const std::string& line : lines) all += line + "\n";
   EXPECT_EQ(PassesOfAllSets(lines), passes) << all;
-  EXPECT_EQ(host.GetReportedTestFailures(), 0) << all;
+  EXPECT_EQ(host.Scripting().GetReportedTestFailures(), 0) << all;
 }
 
 // A disassembly without the line that dates it.
@@ -453,10 +453,10 @@ TEST_F(VelvCases, AssemblyIncludesBesideTheScript) {
   velvtest::WriteFileText(folder / "run.lua",
                           "R = velv.assemble('  ORG 33000\\n  INCLUDE \"part.asm\"\\n')\n");
   ASSERT_EQ(host->LoadFile(folder / "run.lua", false), Status::ok)
-      << host->GetLuaInterface()->GetState()->GetErrorText();
+      << host->Scripting().GetLuaInterface()->GetState()->GetErrorText();
   EXPECT_EQ(Lua("return R"), "0");
   EXPECT_EQ(Lua("return velv.peek(33000), velv.peek(33001)"), "62");
-  EXPECT_EQ(luatest::Run(*host->GetLuaInterface(), "return velv.peek(33001)").front(), "5");
+  EXPECT_EQ(luatest::Run(*host->Scripting().GetLuaInterface(), "return velv.peek(33001)").front(), "5");
 }
 
 }  // namespace

@@ -284,7 +284,7 @@ TEST_F(FileCommandsTest, AnRzxRecordingInProgressRefusesLoads) {
   {
     HostGuard guard(*w->Runner());
     ASSERT_EQ(guard.Host().SaveFile(snap, false), Status::ok);
-    ASSERT_EQ(guard.Host().GetRZXGenerator().StartRecording(), Status::ok);
+    ASSERT_EQ(guard.Host().Recording().GetRZXGenerator().StartRecording(), Status::ok);
   }
   Config::Get().recent_snapshots.Add(snap);
   OpenAndCloseMenus(w);
@@ -299,8 +299,8 @@ TEST_F(FileCommandsTest, AnRzxRecordingInProgressRefusesLoads) {
   HostGuard guard(*w->Runner());
   EXPECT_TRUE(guard.Host().IsRZXRecording());
   EXPECT_EQ(Config::Get().recent_snapshots.Items().front(), snap);
-  (void)guard.Host().GetRZXGenerator().StopRecording();
-  guard.Host().GetRZXGenerator().DeleteRecording();
+  (void)guard.Host().Recording().GetRZXGenerator().StopRecording();
+  guard.Host().Recording().GetRZXGenerator().DeleteRecording();
 }
 
 TEST_F(FileCommandsTest, SnippetMenuKeepsItsFirstItemsAndAccelerators) {

@@ -287,7 +287,7 @@ void CloseMainWindow(MainWin* window) {
   // next test's: it starts without one.
   if (window->Runner() != nullptr) {
     HostGuard guard(*window->Runner());
-    guard.Host().GetRZXGenerator().DeleteRecording();
+    guard.Host().Recording().GetRZXGenerator().DeleteRecording();
   }
   DialogScript script;
   script.Expect("Exit Velvane?", wxID_YES);

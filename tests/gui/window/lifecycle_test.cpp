@@ -236,7 +236,7 @@ std::filesystem::path RecordShortRZX(int frames = 40) {
   EXPECT_NE(host.CreateMachine(Model::spectrum_48k), nullptr);
   host.SetPaused(false);
   for (int i = 0; i < 50; ++i) host.UpdateNow();
-  RZXGenerator& gen = host.GetRZXGenerator();
+  RZXGenerator& gen = host.Recording().GetRZXGenerator();
   EXPECT_EQ(gen.StartRecording(), Status::ok);
   for (int i = 0; i < frames; ++i) host.UpdateNow();
   EXPECT_EQ(gen.StopRecording(), Status::ok);

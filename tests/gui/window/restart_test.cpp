@@ -328,7 +328,7 @@ TEST(CommandLineTest, ExitStatusesAreThoseTheHelpNames) {
     ASSERT_NE(host.CreateMachine(Model::spectrum_48k), nullptr);
     host.SetPaused(false);
     for (int i = 0; i < 20; ++i) host.UpdateNow();
-    RZXGenerator& generator = host.GetRZXGenerator();
+    RZXGenerator& generator = host.Recording().GetRZXGenerator();
     ASSERT_EQ(generator.StartRecording(), Status::ok);
     for (int i = 0; i < 30; ++i) host.UpdateNow();
     ASSERT_EQ(generator.StopRecording(), Status::ok);

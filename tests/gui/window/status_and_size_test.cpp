@@ -163,18 +163,18 @@ TEST_F(StatusBarTest, RecordingPlayingAndExecutionTimes) {
   EXPECT_TRUE(FieldMatches(3, "Running")) << Field(3);
   {
     HostGuard guard(*w->Runner());
-    ASSERT_EQ(guard.Host().GetRZXGenerator().StartNewRecording(), Status::ok);
+    ASSERT_EQ(guard.Host().Recording().GetRZXGenerator().StartNewRecording(), Status::ok);
   }
   EXPECT_TRUE(FieldMatches(3, " Rec\\. 0[0-9]s")) << Field(3);
   const auto gif = velvtest::MakeTempDir("statusgif") / "r.gif";
   {
     HostGuard guard(*w->Runner());
-    ASSERT_EQ(guard.Host().StartRecordingGif(gif, 10, true), Status::ok);
+    ASSERT_EQ(guard.Host().Recording().StartRecordingGif(gif, 10, true), Status::ok);
   }
   EXPECT_TRUE(FieldMatches(3, " Rec\\. 0[0-9]s Rec\\.G")) << Field(3);
   {
     HostGuard guard(*w->Runner());
-    guard.Host().StopRecordingGif();
+    guard.Host().Recording().StopRecordingGif();
   }
   Type(WXK_F4);  // Pause
   EXPECT_TRUE(FieldMatches(3, "Rec/Paused")) << Field(3);
@@ -185,7 +185,7 @@ TEST_F(StatusBarTest, RecordingPlayingAndExecutionTimes) {
   const auto rzx = velvtest::MakeTempDir("statusrzx") / "r.rzx";
   {
     HostGuard guard(*w->Runner());
-    RZXGenerator& generator = guard.Host().GetRZXGenerator();
+    RZXGenerator& generator = guard.Host().Recording().GetRZXGenerator();
     ASSERT_EQ(generator.StopRecording(), Status::ok);
     ASSERT_EQ(generator.WriteFile(rzx.string()), Status::ok);
     generator.DeleteRecording();

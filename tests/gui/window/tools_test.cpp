@@ -422,7 +422,7 @@ std::string Probe(const fs::path& path, const std::string& entries) {
 bool Recording(MainWin* w, int kind) {
   HostGuard guard(*w->Runner());
   MachineHost& host = guard.Host();
-  return kind == 0 ? host.IsRecordingAudio() : kind == 1 ? host.IsRecordingAV() : host.IsRecordingGif();
+  return kind == 0 ? host.Recording().IsRecordingAudio() : kind == 1 ? host.Recording().IsRecordingAV() : host.Recording().IsRecordingGif();
 }
 
 TEST(RecordingCommandsTest, StartStopAndFailures) {

@@ -579,7 +579,7 @@ TEST_F(WindowCommandsTest, HotPeripheralsAndTheirFeatures) {
   // Refused while an input recording is made; the menu is disabled.
   {
     HostGuard guard(*w->Runner());
-    ASSERT_EQ(guard.Host().GetRZXGenerator().StartRecording(), Status::ok);
+    ASSERT_EQ(guard.Host().Recording().GetRZXGenerator().StartRecording(), Status::ok);
   }
   w->UpdateMenu(machineMenu);
   for (int id : {1055, 1056, 1057, command}) EXPECT_FALSE(Item(w, id)->IsEnabled()) << id;
@@ -595,8 +595,8 @@ TEST_F(WindowCommandsTest, HotPeripheralsAndTheirFeatures) {
   EXPECT_EQ(w->Host().GetMachine()->GetModel(), 1);
   {
     HostGuard guard(*w->Runner());
-    guard.Host().GetRZXGenerator().DeleteRecording();
-    ASSERT_TRUE(guard.Host().GetRZXGenerator().IsIdle());
+    guard.Host().Recording().GetRZXGenerator().DeleteRecording();
+    ASSERT_TRUE(guard.Host().Recording().GetRZXGenerator().IsIdle());
   }
   // Attached: ticked, and its button appears after the fixed items.
   PostChecked(w, command, true);

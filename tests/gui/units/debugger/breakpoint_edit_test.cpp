@@ -106,7 +106,7 @@ class BreakpointStore : public ::testing::Test {
     return values;
   }
   MachineHost host;
-  utils::Evaluator& evaluator() { return host.GetDebuggerEvaluator(); }
+  utils::Evaluator& evaluator() { return host.Debugger().GetDebuggerEvaluator(); }
 };
 
 TEST_F(BreakpointStore, AddressesKeepTheirLowSixteenBits) {

@@ -28,14 +28,14 @@ class FakeTarget final : public ConsoleTarget {
   explicit FakeTarget(MachineHost& host) : host(host) {}
 
   bool Evaluate(std::string_view expression, int64_t& value, std::string& error) override {
-    DebuggerEvalExpr& evaluator = host.GetDebuggerEvaluator();
+    DebuggerEvalExpr& evaluator = host.Debugger().GetDebuggerEvaluator();
     if (evaluator.Evaluate(expression, value)) return true;
     error = utils::Evaluator::ResultToString(evaluator.LastResult());
     return false;
   }
   bool AssignRegister(std::string_view name, int64_t value) override {
     ++assignments;
-    return host.GetDebuggerEvaluator().SetRegister(name, static_cast<uint64_t>(value));
+    return host.Debugger().GetDebuggerEvaluator().SetRegister(name, static_cast<uint64_t>(value));
   }
   bool HasMachine() override { return host.GetMachine() != nullptr; }
   bool ResolveInHex() override { return hex; }
@@ -61,7 +61,7 @@ class FakeTarget final : public ConsoleTarget {
   bool AddWatch(const std::string&) override { return false; }
   bool FormatWatch(const std::string& watch, std::string& text) override {
     int64_t value = 0;
-    return host.FormatWatch(watch, value, text);
+    return host.Debugger().FormatWatch(watch, value, text);
   }
 
   struct Memory {
@@ -96,7 +96,7 @@ class ConsoleTest : public ::testing::Test {
   // The answer to an expression that does not evaluate: the evaluator's
   // own text for it.
   std::string BadExpression(std::string_view expression) {
-    DebuggerEvalExpr& evaluator = host.GetDebuggerEvaluator();
+    DebuggerEvalExpr& evaluator = host.Debugger().GetDebuggerEvaluator();
     int64_t value = 0;
     EXPECT_FALSE(evaluator.Evaluate(expression, value)) << expression;
     return std::string("Bad expression: ") + utils::Evaluator::ResultToString(evaluator.LastResult());
@@ -249,7 +249,7 @@ TEST_F(ConsoleTest, DotCommands) {
   // "W" answers with the watch as rendered, success or not.
   std::string rendered;
   int64_t value = 0;
-  const bool renders = host.FormatWatch("pc", value, rendered);
+  const bool renders = host.Debugger().FormatWatch("pc", value, rendered);
   EXPECT_EQ(Run(".W pc"), std::make_pair(renders, rendered));
 }
 
@@ -328,7 +328,7 @@ class InlineAssembler : public ConsoleTest {
                                                statement, write, message, end);
   }
 
-  velvz80::Z80Instruction encoder{&host.GetDebuggerEvaluator(), {}};
+  velvz80::Z80Instruction encoder{&host.Debugger().GetDebuggerEvaluator(), {}};
   std::string message;
   PageDescriptor end{};
 };

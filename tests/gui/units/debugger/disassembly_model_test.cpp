@@ -112,13 +112,13 @@ class DisassemblyModelTest : public ::testing::Test {
   void Symbols(const std::string& text) {
     const auto dir = velvtest::MakeTempDir("sym");
     velvtest::WriteFileText(dir / "p.sym", text);
-    ASSERT_TRUE(host.GetSymbols().LoadSymbols(SymbolCollection::kProgramSlot,
+    ASSERT_TRUE(host.Debugger().GetSymbols().LoadSymbols(SymbolCollection::kProgramSlot,
                                               AssemblerImportType::sjasmplus, dir / "p.sym"));
   }
   void Listing(const std::string& text) {
     const auto dir = velvtest::MakeTempDir("lst");
     velvtest::WriteFileText(dir / "p.lst", "# file opened: t.asm\n" + text);
-    ASSERT_TRUE(host.GetSymbols().LoadListing(SymbolCollection::kProgramSlot,
+    ASSERT_TRUE(host.Debugger().GetSymbols().LoadListing(SymbolCollection::kProgramSlot,
                                               AssemblerImportType::sjasmplus, dir / "p.lst"));
   }
 
@@ -332,10 +332,10 @@ TEST(DisassemblyLinks, NumberTokensAndLinkTexts) {
 
 TEST_F(ProgramTest, LinksThroughSymbols) {
   uint16_t address = 0;
-  ASSERT_TRUE(disasm_view::ResolveLinkText(&host.GetSymbols(), "sub", address));
+  ASSERT_TRUE(disasm_view::ResolveLinkText(&host.Debugger().GetSymbols(), "sub", address));
   EXPECT_EQ(address, 0x9000);
   int length = 0;
-  SymbolCollection& symbols = host.GetSymbols();
+  SymbolCollection& symbols = host.Debugger().GetSymbols();
   EXPECT_EQ(disasm_view::FindListingLink(symbols, "call sub", length), 5);
   EXPECT_EQ(length, 3);
   EXPECT_EQ(disasm_view::FindListingLink(symbols, "sub: call start", length), 10);
@@ -377,7 +377,7 @@ TEST_F(DisassemblyModelTest, BackwardStepProbes) {
     bytes.insert(bytes.end(), c.before.begin(), c.before.end());
     bytes.push_back(0x00);
     Make(bytes, static_cast<uint16_t>(0x8010 - 16 - c.before.size()));
-    host.GetSymbols().ClearSlot(SymbolCollection::kProgramSlot);
+    host.Debugger().GetSymbols().ClearSlot(SymbolCollection::kProgramSlot);
     if (c.listing) Listing(c.listing);
     model->GoToAddress(Mapped(0x8010), false, false);
     Paint();
@@ -680,14 +680,14 @@ TEST_F(ProgramTest, ToggleBreakpointAddsAndRemovesButKeepsSystemOnes) {
   model->ToggleBreakpoint();
   EXPECT_TRUE(machine->GetBreakpoints().empty());
 
-  host.RunTo(Mapped(0x8004));  // a hidden run-to breakpoint
+  host.Debugger().RunTo(Mapped(0x8004));  // a hidden run-to breakpoint
   host.SetPaused(true);
   ASSERT_EQ(machine->GetBreakpoints().size(), 1u);
   model->ToggleBreakpoint();
   EXPECT_EQ(machine->GetBreakpoints().size(), 1u);
 
   // A branch condition on a conditional instruction only.
-  host.RemoveRunToBreakpoint();
+  host.Debugger().RemoveRunToBreakpoint();
   Poke(0x8004, {0x20, 0xFE});  // jr nz
   model->SetBranchBreakpoint(true);
   ASSERT_EQ(machine->GetBreakpoints().size(), 1u);

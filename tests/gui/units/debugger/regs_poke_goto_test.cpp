@@ -60,7 +60,7 @@ TEST(PokeText, StatusTextsAndStatementSplit) {
 class PokeAssembly : public ::testing::Test {
  protected:
   MachineHost host;
-  velvz80::Z80Instruction encoder{&host.GetDebuggerEvaluator(), {}};
+  velvz80::Z80Instruction encoder{&host.Debugger().GetDebuggerEvaluator(), {}};
 };
 
 TEST_F(PokeAssembly, StatementsFollowEachOtherAndAFailureLeavesNothing) {
@@ -116,13 +116,13 @@ TEST(GotoParse, CurrentResolvesAtTheTypedAddress) {
   };
   for (const Case& c : cases) {
     PageDescriptor out{0, RAMPage::any, ROMType::any};
-    ASSERT_TRUE(goto_address::ParseInput(machine, host.GetDebuggerEvaluator(), &host.GetSymbols(),
+    ASSERT_TRUE(goto_address::ParseInput(machine, host.Debugger().GetDebuggerEvaluator(), &host.Debugger().GetSymbols(),
                                          c.page, c.text, out))
         << c.text;
     EXPECT_EQ(out, c.expected) << c.text;
   }
   PageDescriptor out{0x1234, RAMPage::any, ROMType::any};
-  EXPECT_FALSE(goto_address::ParseInput(machine, host.GetDebuggerEvaluator(), &host.GetSymbols(),
+  EXPECT_FALSE(goto_address::ParseInput(machine, host.Debugger().GetDebuggerEvaluator(), &host.Debugger().GetSymbols(),
                                         current, "nosuchname", out));
   EXPECT_EQ(out.address, 0x1234);
   EXPECT_EQ(goto_address::PreviewText(0x8000, true), "= $8000");

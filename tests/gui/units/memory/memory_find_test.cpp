@@ -95,25 +95,25 @@ TEST_F(MemoryFindTest, ByteListsTextAndInstructions) {
   };
   for (const Case& c : cases) {
     ByteList out = Plain({9});
-    EXPECT_EQ(memory_find::ParseByteList(c.text, host.GetDebuggerEvaluator(), out), c.valid) << c.text;
+    EXPECT_EQ(memory_find::ParseByteList(c.text, host.Debugger().GetDebuggerEvaluator(), out), c.valid) << c.text;
     EXPECT_EQ(out.bytes, c.bytes) << c.text;
     EXPECT_EQ(out.text, c.flags) << c.text;
   }
 
   // What is not a byte list may be one instruction.
-  velvz80::Z80Instruction assembler(&host.GetDebuggerEvaluator(), {});
+  velvz80::Z80Instruction assembler(&host.Debugger().GetDebuggerEvaluator(), {});
   ByteList out;
-  ASSERT_TRUE(memory_find::ParseData("ld a,1", host.GetDebuggerEvaluator(), assembler, out));
+  ASSERT_TRUE(memory_find::ParseData("ld a,1", host.Debugger().GetDebuggerEvaluator(), assembler, out));
   EXPECT_EQ(out.bytes, (Bytes{62, 1}));
   EXPECT_EQ(out.text, (std::vector<bool>{false, false}));
   // Quoted text cannot hold a comma: the comma splits it into open quotes.
-  EXPECT_FALSE(memory_find::ParseData("'ld a,1'", host.GetDebuggerEvaluator(), assembler, out));
-  EXPECT_FALSE(memory_find::ParseData("ld q,1", host.GetDebuggerEvaluator(), assembler, out));
+  EXPECT_FALSE(memory_find::ParseData("'ld a,1'", host.Debugger().GetDebuggerEvaluator(), assembler, out));
+  EXPECT_FALSE(memory_find::ParseData("ld q,1", host.Debugger().GetDebuggerEvaluator(), assembler, out));
   EXPECT_TRUE(out.empty());
 }
 
 TEST_F(MemoryFindTest, AddressAndCountFields) {
-  utils::Evaluator& e = host.GetDebuggerEvaluator();
+  utils::Evaluator& e = host.Debugger().GetDebuggerEvaluator();
   struct Case {
     const char* text;
     bool address;

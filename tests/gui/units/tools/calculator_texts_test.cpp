@@ -69,10 +69,10 @@ class CalculatorEvaluate : public ::testing::Test {
 TEST_F(CalculatorEvaluate, RegistersSymbolsAndFailures) {
   const auto dir = velvtest::MakeTempDir("calcsym");
   velvtest::WriteFileText(dir / "p.sym", "screen: EQU 0x00004000\n");
-  ASSERT_TRUE(host.GetSymbols().LoadSymbols(SymbolCollection::kProgramSlot, AssemblerImportType::automatic,
+  ASSERT_TRUE(host.Debugger().GetSymbols().LoadSymbols(SymbolCollection::kProgramSlot, AssemblerImportType::automatic,
                                             dir / "p.sym"));
-  ASSERT_TRUE(host.GetDebuggerEvaluator().SetRegister("hl", 0x1234));
-  ASSERT_TRUE(host.GetDebuggerEvaluator().SetRegister("a", 0x80));
+  ASSERT_TRUE(host.Debugger().GetDebuggerEvaluator().SetRegister("hl", 0x1234));
+  ASSERT_TRUE(host.Debugger().GetDebuggerEvaluator().SetRegister("a", 0x80));
 
   struct Row {
     const char* input;
@@ -97,7 +97,7 @@ TEST_F(CalculatorEvaluate, RegistersSymbolsAndFailures) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.input);
-    const calculator::Outcome outcome = calculator::Evaluate(host.GetDebuggerEvaluator(), row.input);
+    const calculator::Outcome outcome = calculator::Evaluate(host.Debugger().GetDebuggerEvaluator(), row.input);
     EXPECT_EQ(outcome.ok, row.ok);
     EXPECT_EQ(outcome.decimal, row.decimal);
     EXPECT_EQ(outcome.hexadecimal, row.hexadecimal);

@@ -85,7 +85,7 @@ class DebuggerDialogs : public ::testing::Test {
   std::vector<std::string> SymbolNames() {
     HostGuard guard(*w->Runner());
     std::vector<std::string> names;
-    guard.Host().GetSymbols().ForEachSymbol(
+    guard.Host().Debugger().GetSymbols().ForEachSymbol(
         [&](const PageDescriptor&, const std::string& name) { names.push_back(name); });
     return names;
   }
@@ -180,7 +180,7 @@ TEST_F(DebuggerDialogs, SymbolSelectorPreselectsAndReturnsTheChosenSymbol) {
   PageDescriptor wanted;
   {
     HostGuard guard(*w->Runner());
-    ASSERT_TRUE(guard.Host().GetSymbols().FindAddress(names[2], wanted));
+    ASSERT_TRUE(guard.Host().Debugger().GetSymbols().FindAddress(names[2], wanted));
   }
   // A location without a page: the row with that address.
   PageDescriptor location{wanted.address, RAMPage::any, ROMType::any};
@@ -200,7 +200,7 @@ TEST_F(DebuggerDialogs, SymbolSelectorPreselectsAndReturnsTheChosenSymbol) {
   PageDescriptor expected;
   {
     HostGuard guard(*w->Runner());
-    ASSERT_TRUE(guard.Host().GetSymbols().FindAddress(names[1], expected));
+    ASSERT_TRUE(guard.Host().Debugger().GetSymbols().FindAddress(names[1], expected));
   }
   EXPECT_EQ(location.address, expected.address);
 }
@@ -421,7 +421,7 @@ TEST_F(DebuggerDialogs, SymbolButtonPutsTheChosenAddressInTheField) {
   PageDescriptor where;
   {
     HostGuard guard(*w->Runner());
-    ASSERT_TRUE(guard.Host().GetSymbols().FindAddress(names[5], where));
+    ASSERT_TRUE(guard.Host().Debugger().GetSymbols().FindAddress(names[5], where));
   }
   PageDescriptor location;
   EditBreakpointDlg dialog(w, *host, 0, &location, true);

@@ -308,13 +308,13 @@ TEST_F(DebuggerViewCommands, SmallerCommands) {
   PostCommand(d, 1025);
   ASSERT_TRUE(WaitFor([&] {
     HostGuard guard(Runner());
-    return !guard.Host().GetStepTimes().empty();
+    return !guard.Host().Debugger().GetStepTimes().empty();
   }, 5));
   PostCommand(d, 1022);
   {
     HostGuard guard(Runner());
-    EXPECT_TRUE(host.GetStepTimes().empty());
-    EXPECT_EQ(host.GetLastStepDuration(), 0u);
+    EXPECT_TRUE(host.Debugger().GetStepTimes().empty());
+    EXPECT_EQ(host.Debugger().GetLastStepDuration(), 0u);
   }
 
   // Poke Memory, from the menu and from the view's context menu.

@@ -199,7 +199,7 @@ TEST_F(DebuggerWinTest, StepOverACallAndRunToHereStopWhereExpected) {
   // The stop forgets the run-to breakpoint.
   EXPECT_TRUE(WaitFor([&] {
     HostGuard guard(Runner());
-    return guard.Host().GetRunToBreakpointId() == 0;
+    return guard.Host().Debugger().GetRunToBreakpointId() == 0;
   }, 5));
   // A plain instruction is stepped.
   PostCommand(d, 1026);

@@ -85,7 +85,7 @@ class DebuggerTools : public ::testing::Test {
   }
   uint16_t Register(Z80RegisterId id) {
     HostGuard guard(*w->Runner());
-    return guard.Host().GetRegister(Id(id));
+    return guard.Host().Debugger().GetRegister(Id(id));
   }
   uint8_t Byte(uint16_t address) {
     HostGuard guard(*w->Runner());
@@ -112,7 +112,7 @@ TEST_F(DebuggerTools, RegistersWindowShowsEditsAndWarns) {
   Z80Registers now;
   {
     HostGuard guard(*w->Runner());
-    guard.Host().GetRegisters(now);
+    guard.Host().Debugger().GetRegisters(now);
   }
   EXPECT_EQ(regs->GetShown().values, now.values);
   EXPECT_EQ(regs->FieldOf(Id(Z80RegisterId::pc))->GetValue(),
@@ -157,7 +157,7 @@ TEST_F(DebuggerTools, RegistersWindowShowsEditsAndWarns) {
 TEST_F(DebuggerTools, RegistersChangedByAStepAreRed) {
   {
     HostGuard guard(*w->Runner());
-    guard.Host().SetRegister(Id(Z80RegisterId::pc), 0x8000);
+    guard.Host().Debugger().SetRegister(Id(Z80RegisterId::pc), 0x8000);
     guard.Host().GetMachine()->WriteByte(0x8000, 0x03);  // inc bc
   }
   DebuggerRegWin* regs = OpenRegisters();
@@ -181,7 +181,7 @@ TEST_F(DebuggerTools, RegistersChangedByAStepAreRed) {
   // The number style switches without losing the highlights of the step.
   {
     HostGuard guard(*w->Runner());
-    guard.Host().SetResolveInHex(!Config::Get().DebuggerResolveInHex);
+    guard.Host().Debugger().SetResolveInHex(!Config::Get().DebuggerResolveInHex);
   }
   Pump(100);
   EXPECT_TRUE(IsRed(regs->FieldOf(Id(Z80RegisterId::bc))));
@@ -283,7 +283,7 @@ TEST_F(DebuggerTools, PokeWritesWholeStatementsOnly) {
 TEST_F(DebuggerTools, PokeIsDisabledDuringAnRZXRecording) {
   {
     HostGuard guard(*w->Runner());
-    ASSERT_EQ(guard.Host().GetRZXGenerator().StartNewRecording(), Status::ok);
+    ASSERT_EQ(guard.Host().Recording().GetRZXGenerator().StartNewRecording(), Status::ok);
   }
   {
     AssemblerMemoryDlg dialog(w, *host, nullptr);
@@ -291,7 +291,7 @@ TEST_F(DebuggerTools, PokeIsDisabledDuringAnRZXRecording) {
   }
   {
     HostGuard guard(*w->Runner());
-    guard.Host().GetRZXGenerator().DeleteRecording();
+    guard.Host().Recording().GetRZXGenerator().DeleteRecording();
   }
   AssemblerMemoryDlg dialog(w, *host, nullptr);
   EXPECT_TRUE(dialog.FindWindow(AssemblerForm::kPokeButtonId)->IsEnabled());

@@ -90,7 +90,7 @@ fs::path RecordFile(const fs::path& path, int frames) {
   z80.SP = 0xFF00;
   z80.IFF1 = z80.IFF2 = 0;
   z80.Halted = false;
-  RZXGenerator& generator = host.GetRZXGenerator();
+  RZXGenerator& generator = host.Recording().GetRZXGenerator();
   EXPECT_EQ(generator.StartRecording(), Status::ok);
   for (int i = 0; i < frames; ++i) host.UpdateNow();
   EXPECT_EQ(generator.StopRecording(), Status::ok);
@@ -217,7 +217,7 @@ class RZXTest : public ::testing::Test {
   }
   void TearDown() override { CloseMainWindow(w); }
 
-  RZXGenerator& Gen() { return w->Runner()->Host().GetRZXGenerator(); }
+  RZXGenerator& Gen() { return w->Runner()->Host().Recording().GetRZXGenerator(); }
   template <class F>
   auto WithHost(F f) {
     HostGuard guard(*w->Runner());

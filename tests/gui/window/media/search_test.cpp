@@ -57,7 +57,7 @@ void RecordInputFile(const fs::path& path) {
   ASSERT_NE(host.CreateMachine(Model::spectrum_48k), nullptr);
   host.SetPaused(false);
   for (int i = 0; i < 5; ++i) host.UpdateNow();
-  RZXGenerator& generator = host.GetRZXGenerator();
+  RZXGenerator& generator = host.Recording().GetRZXGenerator();
   ASSERT_EQ(generator.StartRecording(), Status::ok);
   for (int i = 0; i < 5; ++i) host.UpdateNow();
   ASSERT_EQ(generator.StopRecording(), Status::ok);

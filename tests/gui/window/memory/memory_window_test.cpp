@@ -261,7 +261,7 @@ TEST_F(MemoryWindowTest, FollowMovesTheSelectedTabWhenTheValueChanges) {
   const auto hl = static_cast<uint8_t>(Z80RegisterId::hl);
   {
     HostGuard guard(*w->Runner());
-    guard.Host().SetRegister(hl, 0x9000);
+    guard.Host().Debugger().SetRegister(hl, 0x9000);
   }
   memory->ShowAddress(2, "hl", true, "");
   memory->GetTab(1)->GoToAddress("hl", true);  // not in front
@@ -272,7 +272,7 @@ TEST_F(MemoryWindowTest, FollowMovesTheSelectedTabWhenTheValueChanges) {
 
   {
     HostGuard guard(*w->Runner());
-    guard.Host().SetRegister(hl, 0xA010);
+    guard.Host().Debugger().SetRegister(hl, 0xA010);
   }
   memory->Tick();
   EXPECT_EQ(tab->GetDump()->GetTopAddress(), 0xA010);
@@ -281,7 +281,7 @@ TEST_F(MemoryWindowTest, FollowMovesTheSelectedTabWhenTheValueChanges) {
   memory->ShowAddress(2, "hl", false, "");
   {
     HostGuard guard(*w->Runner());
-    guard.Host().SetRegister(hl, 0xB000);
+    guard.Host().Debugger().SetRegister(hl, 0xB000);
   }
   memory->Tick();
   EXPECT_EQ(tab->GetDump()->GetTopAddress(), 0xA010);
@@ -290,7 +290,7 @@ TEST_F(MemoryWindowTest, FollowMovesTheSelectedTabWhenTheValueChanges) {
 TEST_F(MemoryWindowTest, HexadecimalDisplayRedisplaysEveryWindow) {
   {
     HostGuard guard(*w->Runner());
-    guard.Host().SetResolveInHex(false);
+    guard.Host().Debugger().SetResolveInHex(false);
   }
   DebuggerMemory* memory = Open();
   ASSERT_NE(memory, nullptr);

@@ -85,7 +85,7 @@ class WatchWindows : public ::testing::Test {
     HostGuard guard(*w->Runner());
     int64_t value = 0;
     std::string text;
-    guard.Host().FormatWatch(watch, value, text);
+    guard.Host().Debugger().FormatWatch(watch, value, text);
     return text;
   }
   void Poke(uint16_t address, uint8_t value) {

@@ -301,7 +301,7 @@ TEST_F(OptionsDialogTest, ResetRecreatesTheModelOrKeepsTheMachineWhenRefused) {
   };
   {
     HostGuard guard(*s_window->Runner());
-    ASSERT_EQ(guard.Host().GetRZXGenerator().StartNewRecording(), Status::ok);
+    ASSERT_EQ(guard.Host().Recording().GetRZXGenerator().StartNewRecording(), Status::ok);
     ASSERT_TRUE(guard.Host().IsRZXRecording());
   }
   {
@@ -356,7 +356,7 @@ TEST_F(OptionsDialogTest, PeripheralsStayWhileRecording) {
   PostCommand(s_window, 1040);  // earlier messages out of the way
   {
     HostGuard guard(*s_window->Runner());
-    ASSERT_EQ(guard.Host().GetRZXGenerator().StartNewRecording(), Status::ok);
+    ASSERT_EQ(guard.Host().Recording().GetRZXGenerator().StartNewRecording(), Status::ok);
   }
   {
     auto dialog = Open(6);
@@ -371,7 +371,7 @@ TEST_F(OptionsDialogTest, PeripheralsStayWhileRecording) {
   {
     HostGuard guard(*s_window->Runner());
     EXPECT_EQ(guard.Host().GetMachine()->GetPeripheral(2), nullptr);
-    guard.Host().GetRZXGenerator().DeleteRecording();
+    guard.Host().Recording().GetRZXGenerator().DeleteRecording();
     EXPECT_FALSE(guard.Host().IsRZXRecording());
   }
   config.model_peripherals = savedSets;

@@ -479,7 +479,7 @@ void WriteOwn48(const fs::path& path, uint8_t first) {
 
 bool RomHasSymbol(MainWin* window, uint8_t slot, const char* name) {
   HostGuard guard(*window->Runner());
-  const SymbolCollection::SymbolSlot& symbols = guard.Host().GetSymbols().GetSlot(slot);
+  const SymbolCollection::SymbolSlot& symbols = guard.Host().Debugger().GetSymbols().GetSlot(slot);
   PageDescriptor where;
   return symbols.reader != nullptr && symbols.reader->FindAddress(name, where);
 }
@@ -642,7 +642,7 @@ TEST_F(OptionsToolsPagesTest, SymbolChangesReloadSymbolsAndEmptyTheRomCacheWitho
   config.DebuggerAutoLoadROMSymbols = false;
   {
     HostGuard guard(*s_window->Runner());
-    guard.Host().ReloadRomSymbols(0);
+    guard.Host().Debugger().ReloadRomSymbols(0);
   }
   ASSERT_FALSE(RomHasSymbol(s_window, 0, "rom_restart"));
   {
@@ -657,7 +657,7 @@ TEST_F(OptionsToolsPagesTest, SymbolChangesReloadSymbolsAndEmptyTheRomCacheWitho
   config.DebuggerAutoLoadROMSymbols = false;
   HostGuard guard(*s_window->Runner());
   guard.Host().ApplySettings(MachineSettings(config));
-  guard.Host().ReloadRomSymbols(0);
+  guard.Host().Debugger().ReloadRomSymbols(0);
 }
 
 // Cancel after editing several ROMs leaves the settings and the rom table

@@ -119,7 +119,7 @@ TEST_F(CalculatorAndAssist, CalculatorFollowsItsInputAndTheMachine) {
   view.Type("hl");
   {
     HostGuard guard(*m_main->Runner());
-    guard.Host().SetRegister(static_cast<uint32_t>(Z80RegisterId::hl), 0x1234);
+    guard.Host().Debugger().SetRegister(static_cast<uint32_t>(Z80RegisterId::hl), 0x1234);
   }
   Pump(50);
   EXPECT_NE(view.Dec(), "4,660");
@@ -130,7 +130,7 @@ TEST_F(CalculatorAndAssist, CalculatorFollowsItsInputAndTheMachine) {
   EXPECT_TRUE(WaitFor([&] { return view.Dec() == "4,660"; }, 5));
   {
     HostGuard guard(*m_main->Runner());
-    guard.Host().SetRegister(static_cast<uint32_t>(Z80RegisterId::hl), 0x4321);
+    guard.Host().Debugger().SetRegister(static_cast<uint32_t>(Z80RegisterId::hl), 0x4321);
     guard.Host().NotifyObservers(ObserverEvent::TapeStateChanged, 0);
   }
   Pump(50);
@@ -164,7 +164,7 @@ TEST_F(CalculatorAndAssist, CalculatorInsertsAChosenSymbolAtTheCursor) {
   velvtest::WriteFileText(dir / "p.sym", "screen: EQU 0x00004000\n");
   {
     HostGuard guard(*m_main->Runner());
-    ASSERT_TRUE(guard.Host().GetSymbols().LoadSymbols(SymbolCollection::kProgramSlot,
+    ASSERT_TRUE(guard.Host().Debugger().GetSymbols().LoadSymbols(SymbolCollection::kProgramSlot,
                                                       AssemblerImportType::automatic, dir / "p.sym"));
   }
   Config::Get().CalculatorInput = "1 + ";

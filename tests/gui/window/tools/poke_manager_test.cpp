@@ -155,7 +155,7 @@ TEST_F(PokeManager, AppliesUndoesAndTakesUserValues) {
   // While an RZX recording runs nothing is written.
   {
     HostGuard guard(*w->Runner());
-    ASSERT_EQ(guard.Host().GetRZXGenerator().StartNewRecording(), Status::ok);
+    ASSERT_EQ(guard.Host().Recording().GetRZXGenerator().StartNewRecording(), Status::ok);
   }
   {
     PokeSelectorDlg recording(w, *host);
@@ -165,7 +165,7 @@ TEST_F(PokeManager, AppliesUndoesAndTakesUserValues) {
     EXPECT_EQ(Memory(40000, 2), (std::vector<uint8_t>{0xAA, 0xBB}));
   }
   HostGuard guard(*w->Runner());
-  guard.Host().GetRZXGenerator().DeleteRecording();
+  guard.Host().Recording().GetRZXGenerator().DeleteRecording();
 }
 
 TEST(PokeManagerWithoutFile, SaysSoAndCannotApply) {

@@ -1,30 +1,56 @@
 // The host's script engine: created with the host, resumed by every tick,
-// running script files and snippets.
+// running script files and snippets; the scripts' test harness.
 
 #include <string_view>
 
 #include "core/database/config.h"
 #include "core/foundations/data_source.h"
 #include "core/foundations/velvy_log.h"
+#include "core/host/host_scripting.h"
 #include "core/host/machine_host.h"
 #include "core/scripting/lua_interface.h"
 #include "core/scripting/lua_state.h"
+#include "core/scripting/test_harness.h"
 
 void HostPartDeleter::operator()(LuaInterface* lua) const { delete lua; }
 
-void MachineHost::CreateLuaInterface() { m_lua.reset(LuaInterface::Create(this).release()); }
+void HostPartDeleter::operator()(TestHarness* harness) const { delete harness; }
 
-void MachineHost::ResumeScript(int64_t now) {
+HostScripting::HostScripting(MachineHost& host) : m_host(host) {}
+
+HostScripting::~HostScripting() = default;
+
+void HostScripting::CreateLuaInterface() { m_lua.reset(LuaInterface::Create(&m_host).release()); }
+
+void HostScripting::Close() {
+  m_scriptPath.clear();
+  m_lua.reset();
+}
+
+int32_t HostScripting::TestHarnessLevel() const {
+  return m_testHarness ? static_cast<int32_t>(m_testHarness->GetLevel()) : 0;
+}
+
+void HostScripting::EndTestHarness() { m_testHarness.reset(); }
+
+TestHarness& HostScripting::EnsureTestHarness() {
+  if (!m_testHarness) m_testHarness.reset(new TestHarness());
+  return *m_testHarness;
+}
+
+void HostScripting::ResumeScript(int64_t now) {
   if (m_lua) m_lua->ResumeScript(now);
 }
 
-bool MachineHost::RunScriptFile(const std::shared_ptr<DataSource>& source) {
+bool HostScripting::RunScriptFile(const std::shared_ptr<DataSource>& source) {
+  m_scriptPath = source->GetPath();
+  EndTestHarness();
   if (!m_lua) return false;
   if (source->GetKind() == DataSourceKind::File) return m_lua->RunScript(source->GetPath());
   // A member of an archive (or bytes in memory) has no file of its own to
   // run: run the bytes that were read, under the name the user sees.
   if (source->GetData().empty()) {
-    const Status read = source->Load(kMaxLoadSize);
+    const Status read = source->Load(MachineHost::kMaxLoadSize);
     if (read != Status::ok) {
       VelvyLog::Get().Log(2, "[HOST] Unable to read the script " + source->GetDisplayPath() +
                                  " (" + StatusToString(read) + ")");
@@ -37,9 +63,9 @@ bool MachineHost::RunScriptFile(const std::shared_ptr<DataSource>& source) {
       source->GetDisplayPath());
 }
 
-Status MachineHost::RunSnippet(uint32_t index, bool reportErrors) {
+Status HostScripting::RunSnippet(uint32_t index, bool reportErrors) {
   if (index >= kSnippetCount) {
-    AddMessageForUser("RunSnippet - snippet out of range: " + std::to_string(index),
+    m_host.AddMessageForUser("RunSnippet - snippet out of range: " + std::to_string(index),
                       MessageStyle::warning, 0);
     return Status::bad_param;
   }
@@ -51,7 +77,7 @@ Status MachineHost::RunSnippet(uint32_t index, bool reportErrors) {
     if (status == LUA_OK || status == LUA_YIELD) return Status::ok;
   }
   if (reportErrors) {
-    AddMessageForUser("Error while executing snippet: " + (state ? state->GetErrorText() : ""),
+    m_host.AddMessageForUser("Error while executing snippet: " + (state ? state->GetErrorText() : ""),
                       MessageStyle::warning, 0);
   }
   return Status::script_error;

@@ -13,10 +13,13 @@
 #include "core/devtools/disassembler_wrapper.h"
 #include "core/devtools/korridan.h"
 #include "core/devtools/symbol_collection.h"
+#include "core/devtools/symbol_reader.h"
 #include "core/devtools/z80_registers.h"
+#include "core/foundations/data_source.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/host_log.h"
+#include "core/host/host_debugger.h"
 #include "core/host/machine_host.h"
 #include "core/machine/breakpoint.h"
 #include "core/machine/machine.h"
@@ -26,10 +29,10 @@ namespace {
 
 class HostEvalOwner final : public DebuggerEvalOwner {
  public:
-  explicit HostEvalOwner(MachineHost& host) : m_host(host) {}
+  HostEvalOwner(MachineHost& host, HostDebugger& debugger) : m_host(host), m_debugger(debugger) {}
 
   Machine* GetEvalMachine() override { return m_host.GetMachine(); }
-  SymbolCollection* GetEvalSymbols() override { return &m_host.GetSymbols(); }
+  SymbolCollection* GetEvalSymbols() override { return &m_debugger.GetSymbols(); }
 
   int32_t GetBorderColour() override {
     const Machine* machine = m_host.GetMachine();
@@ -49,41 +52,119 @@ class HostEvalOwner final : public DebuggerEvalOwner {
 
  private:
   MachineHost& m_host;
+  HostDebugger& m_debugger;
 };
 
 }  // namespace
 
-void MachineHost::CreateDebuggerEvaluator() {
-  m_evalOwner = std::make_unique<HostEvalOwner>(*this);
-  m_evaluator = std::make_unique<DebuggerEvalExpr>(*m_evalOwner);
+HostDebugger::HostDebugger(MachineHost& host)
+    : m_host(host),
+      m_resolveInHex(host.GetSettings().DebuggerResolveInHex),
+      m_evalOwner(std::make_unique<HostEvalOwner>(host, *this)),
+      m_evaluator(std::make_unique<DebuggerEvalExpr>(*m_evalOwner)),
+      m_symbols(std::make_unique<SymbolCollection>(host, host.GetSettings())) {}
+
+HostDebugger::~HostDebugger() = default;
+
+void HostDebugger::Close() {
+  m_evaluator.reset();
+  m_evalOwner.reset();
+  m_symbols.reset();
 }
 
-void MachineHost::ExpandText(std::string& text) {
-  if (m_evaluator) m_evaluator->ExpandText(text);
+// ---- Symbols ------------------------------------------------------------------
+
+void HostDebugger::ClearProgramSymbols() {
+  if (m_symbols) m_symbols->ClearSlot(SymbolCollection::kProgramSlot);
 }
+
+void HostDebugger::ReloadRomSymbols(uint8_t romKind) {
+  if (romKind >= SymbolCollection::kProgramSlot) return;
+  // Whether the ROM now in the machine has symbols, and whether any exist.
+  auto state = [this]() {
+    uint8_t slot = SymbolCollection::kProgramSlot;
+    const Machine* machine = m_host.GetMachine();
+    if (machine && machine->GetSlotROMPage(0) != ROMType::any) {
+      slot = static_cast<uint8_t>(machine->GetSlotROMPage(0));
+    }
+    const SymbolCollection::SymbolSlot* current =
+        slot < SymbolCollection::kSlotCount ? &m_symbols->GetSlot(slot) : nullptr;
+    const bool romHas = current && current->reader && current->reader->GetSymbolCount() > 0;
+    return std::make_pair(romHas, m_symbols->HasSymbols());
+  };
+  const auto before = state();
+  m_symbols->ClearSlot(romKind);
+  const Config& config = Config::Get();
+  if (config.DebuggerAutoLoadROMSymbols && romKind < config.rom_slots.size()) {
+    const RomSlotSettings& rom = config.rom_slots[romKind];
+    const auto type = static_cast<AssemblerImportType>(rom.symbol_file_type);
+    if (rom.use_symbol_file && !rom.symbol_file.empty()) {
+      (void)m_symbols->LoadSymbols(romKind, type, rom.symbol_file);
+    }
+    if (rom.use_listing_file && !rom.listing_file.empty()) {
+      (void)m_symbols->LoadListing(romKind, type, rom.listing_file);
+    }
+  }
+  if (state() != before) m_host.NotifyObservers(ObserverEvent::RomSymbolsChanged, 0);
+}
+
+void HostDebugger::LoadCompanionSymbols(const std::shared_ptr<DataSource>& source) {
+  ClearProgramSymbols();
+  if (!m_loadCompanionSymbols || !source || !m_symbols) return;
+  const DataSourceKind kind = source->GetKind();
+  if (kind != DataSourceKind::File && kind != DataSourceKind::ArchiveMember) return;
+
+  // The companion of an archive member is the member of the same bare name
+  // in the same archive; of a plain file, the file beside it.
+  auto companion = [&](const char* extension) {
+    if (kind == DataSourceKind::File) {
+      std::filesystem::path path = source->GetPath();
+      return path.replace_extension(extension);
+    }
+    std::filesystem::path name = std::filesystem::path(source->GetMember()).filename();
+    name.replace_extension(extension);
+    std::string archive = source->GetPath().string();
+    const std::ptrdiff_t split = ArchiveMemberSplit(archive);
+    if (split > 0) archive.resize(static_cast<std::size_t>(split));
+    AppendArchiveSeparator(archive);
+    return std::filesystem::path(archive + name.string());
+  };
+
+  const Config& config = Config::Get();
+  const auto type = static_cast<AssemblerImportType>(config.DebuggerAssemblerType);
+  // A missing or unreadable file just leaves the slot empty.
+  if (config.DebuggerAutoLoadSymbols) {
+    (void)m_symbols->LoadSymbols(SymbolCollection::kProgramSlot, type, companion(".sym"));
+  }
+  if (config.DebuggerAutoLoadSource) {
+    (void)m_symbols->LoadListing(SymbolCollection::kProgramSlot, type, companion(".lst"));
+  }
+}
+
 
 // ---- Registers -------------------------------------------------------------
 
-uint16_t MachineHost::GetRegister(uint32_t id) const {
+uint16_t HostDebugger::GetRegister(uint32_t id) const {
   if (id >= kZ80RegisterCount) return 0;
-  return GetZ80Register(m_machine.get(), static_cast<uint8_t>(id));
+  return GetZ80Register(m_host.GetMachine(), static_cast<uint8_t>(id));
 }
 
-void MachineHost::SetRegister(uint32_t id, uint16_t value) {
+void HostDebugger::SetRegister(uint32_t id, uint16_t value) {
   if (id >= kZ80RegisterCount) return;
-  SetZ80Register(m_machine.get(), static_cast<uint8_t>(id), value);
+  SetZ80Register(m_host.GetMachine(), static_cast<uint8_t>(id), value);
 }
 
-void MachineHost::GetRegisters(Z80Registers& out) const {
+void HostDebugger::GetRegisters(Z80Registers& out) const {
   for (uint32_t id = 0; id < kZ80RegisterCount; ++id) out.values[id] = GetRegister(id);
 }
 
 // ---- Branch conditions -------------------------------------------------------
 
-std::string MachineHost::GetBranchCondition(const PageDescriptor& where, bool taken) const {
-  if (!m_machine) return {};
+std::string HostDebugger::GetBranchCondition(const PageDescriptor& where, bool taken) const {
+  Machine* machine = m_host.GetMachine();
+  if (!machine) return {};
   PageDescriptor at = where;
-  const uint8_t opcode = m_machine->PeekMemory(at);
+  const uint8_t opcode = machine->PeekMemory(at);
   // The condition of each kind when taken, then when not taken.
   const char* yes = nullptr;
   const char* no = nullptr;
@@ -102,10 +183,49 @@ std::string MachineHost::GetBranchCondition(const PageDescriptor& where, bool ta
   return taken ? yes : no;
 }
 
+// ---- Step timing -------------------------------------------------------------
+
+void HostDebugger::ClearStepTimes() {
+  m_stepTimes.clear();
+  m_stepStartTStates = 0;
+  m_stepTimingArmed = false;
+  m_stepStartLocation = PageDescriptor{};
+  m_lastStepDuration = 0;
+}
+
+void HostDebugger::StartStepTiming() {
+  m_lastStepDuration = 0;
+  Machine* machine = m_host.GetMachine();
+  if (!machine) return;
+  const uint16_t pc = machine->GetZ80().PC;
+  const uint32_t slot = static_cast<uint32_t>(pc) >> 10;
+  m_stepStartLocation = PageDescriptor{pc, machine->GetSlotRAMPage(slot), machine->GetSlotROMPage(slot)};
+  m_stepStartTStates = machine->GetTotalTStates();
+  m_stepTimingArmed = true;
+}
+
+void HostDebugger::RecordStepTime() {
+  if (!Config::Get().DebuggerShowSingleStepTimes) {
+    ClearStepTimes();
+    return;
+  }
+  Machine* machine = m_host.GetMachine();
+  if (!m_stepTimingArmed || !m_host.IsPaused() || !machine) {
+    m_lastStepDuration = 0;
+    return;
+  }
+  // The timing stays armed: every later pause measures from the same start
+  // until something disarms it.
+  m_lastStepDuration =
+      static_cast<uint32_t>(machine->GetTotalTStates() - m_stepStartTStates);
+  m_stepTimes[StepTimeKey(m_stepStartLocation)] = m_lastStepDuration;
+}
+
 // ---- Run to and step over ------------------------------------------------------
 
-void MachineHost::RunTo(const PageDescriptor& target) {
-  if (!m_machine) return;
+void HostDebugger::RunTo(const PageDescriptor& target) {
+  Machine* machine = m_host.GetMachine();
+  if (!machine) return;
   // A run-to breakpoint that was never hit would otherwise stay behind,
   // hidden, and stop the machine later at a place nobody chose.
   RemoveRunToBreakpoint();
@@ -116,20 +236,18 @@ void MachineHost::RunTo(const PageDescriptor& target) {
   breakpoint.rom = target.rom;
   breakpoint.oneShot = true;
   breakpoint.hidden = true;
-  m_runToBreakpointId = static_cast<int32_t>(m_machine->AddBreakpoint(breakpoint));
+  m_runToBreakpointId = static_cast<int32_t>(machine->AddBreakpoint(breakpoint));
 
-  if (m_executionState == ExecutionState::Paused) {
-    m_executionState = ExecutionState::Running;
-    NotifyObservers(ObserverEvent::ExecutionStateChanged, 0);
-  }
+  (void)m_host.SetPaused(false);
 }
 
-void MachineHost::RemoveRunToBreakpoint() {
+void HostDebugger::RemoveRunToBreakpoint() {
   // The machine deletes the breakpoint itself when it is hit; then only the
   // id is left to forget.
-  if (m_runToBreakpointId != 0 && m_machine &&
-      m_machine->RemoveBreakpoint(static_cast<uint32_t>(m_runToBreakpointId))) {
-    m_machine->UpdateBreakpointMask();
+  Machine* machine = m_host.GetMachine();
+  if (m_runToBreakpointId != 0 && machine &&
+      machine->RemoveBreakpoint(static_cast<uint32_t>(m_runToBreakpointId))) {
+    machine->UpdateBreakpointMask();
   }
   m_runToBreakpointId = 0;
 }
@@ -162,18 +280,18 @@ PageDescriptor MappedLocation(const Machine& machine, uint16_t address) {
 
 }  // namespace
 
-void MachineHost::StepOver() {
-  if (!m_machine) return;
-  Machine& machine = *m_machine;
+void HostDebugger::StepOver() {
+  if (!m_host.GetMachine()) return;
+  Machine& machine = *m_host.GetMachine();
   const uint16_t pc = machine.GetZ80().PC;
   const uint8_t opcode = machine.ReadByte(pc);
   const uint8_t next = machine.ReadByte(static_cast<uint16_t>(pc + 1));
   if (!IsSteppedOver(opcode, next)) {
-    SingleStep();
+    m_host.SingleStep();
     return;
   }
 
-  if (!m_disassembler) m_disassembler = std::make_unique<DisassemblerWrapper>(*this);
+  if (!m_disassembler) m_disassembler = std::make_unique<DisassemblerWrapper>(m_host);
   DisassemblerWrapper& disassembler = *m_disassembler;
   disassembler.SetPage(PageDescriptor{pc, RAMPage::any, ROMType::any});
   KorridanContext& context = disassembler.GetContext();
@@ -196,42 +314,42 @@ void MachineHost::StepOver() {
   RunTo(back);
 }
 
-uint32_t MachineHost::StepTimeKey(const PageDescriptor& where) {
+uint32_t HostDebugger::StepTimeKey(const PageDescriptor& where) {
   return static_cast<uint32_t>(where.address) | (static_cast<uint32_t>(where.ramPage) << 16) |
          (static_cast<uint32_t>(where.rom) << 24);
 }
 
 // ---- Evaluator status and display options ------------------------------------------
 
-std::string MachineHost::GetEvaluatorStatusText() const {
+std::string HostDebugger::GetEvaluatorStatusText() const {
   if (!m_evaluator) return {};
   return utils::Evaluator::ResultToString(m_evaluator->LastResult());
 }
 
-void MachineHost::SetResolveInHex(bool on) {
+void HostDebugger::SetResolveInHex(bool on) {
   Config::Get().DebuggerResolveInHex = on;
-  if (on != m_settings.DebuggerResolveInHex) {
-    MachineSettings changed = m_settings;
+  if (on != m_host.GetSettings().DebuggerResolveInHex) {
+    MachineSettings changed = m_host.GetSettings();
     changed.DebuggerResolveInHex = on;
-    ApplySettings(changed);
+    m_host.ApplySettings(changed);
   }
   if (on == m_resolveInHex) return;
   m_resolveInHex = on;
-  NotifyObservers(ObserverEvent::DebuggerDisplayOptionChanged, 0);
+  m_host.NotifyObservers(ObserverEvent::DebuggerDisplayOptionChanged, 0);
 }
 
-void MachineHost::SetShowFullAddress(bool on) {
+void HostDebugger::SetShowFullAddress(bool on) {
   Config& config = Config::Get();
   if (on == config.DebuggerShowFullAddress) return;
   config.DebuggerShowFullAddress = on;
-  NotifyObservers(ObserverEvent::DebuggerDisplayOptionChanged, 0);
+  m_host.NotifyObservers(ObserverEvent::DebuggerDisplayOptionChanged, 0);
 }
 
 // ---- Code profiler ---------------------------------------------------------------
 
-uint64_t MachineHost::ProfileCode(uint16_t first, uint16_t last, uint16_t startPc) {
-  if (!m_machine) return 0;
-  const MachineSettings& config = m_settings;
+uint64_t HostDebugger::ProfileCode(uint16_t first, uint16_t last, uint16_t startPc) {
+  if (!m_host.GetMachine()) return 0;
+  const MachineSettings& config = m_host.GetSettings();
 
   // Stops at the first instruction outside the range.
   Breakpoint breakpoint;
@@ -244,47 +362,44 @@ uint64_t MachineHost::ProfileCode(uint16_t first, uint16_t last, uint16_t startP
     LogHost(MessageStyle::info,
             "Asm profiler: adding breakpoint with condition: " + breakpoint.condition);
   }
-  const uint32_t id = m_machine->AddBreakpoint(breakpoint);
+  const uint32_t id = m_host.GetMachine()->AddBreakpoint(breakpoint);
 
   if (config.AssemblerLogLevel != 0) {
     LogHost(MessageStyle::info, "Asm profiler: setting PC to " + utils::HexWord(startPc));
   }
-  velvz80::Z80* z80 = &m_machine->GetZ80();
+  velvz80::Z80* z80 = &m_host.GetMachine()->GetZ80();
   z80->PC = startPc;
   const uint8_t iff1 = z80->IFF1;
   const uint8_t iff2 = z80->IFF2;
   z80->IFF1 = z80->IFF2 = 0;
-  if (m_executionState == ExecutionState::Paused) {
-    m_executionState = ExecutionState::Running;
-    NotifyObservers(ObserverEvent::ExecutionStateChanged, 0);
-  }
+  (void)m_host.SetPaused(false);
 
-  const uint64_t started = m_machine->GetTotalTStates();
+  const uint64_t started = m_host.GetMachine()->GetTotalTStates();
   bool timedOut = false;
   for (int32_t ticks = 0;; ++ticks) {
-    if (m_executionState == ExecutionState::Paused || !m_machine) break;
+    if (m_host.IsPaused() || !m_host.GetMachine()) break;
     if (ticks == kProfileTickLimit) {
       LogHost(MessageStyle::warning,
               "Asm profiler: timed out after failing to stop execution after running for " +
                   std::to_string(kProfileTickLimit) +
                   " frames. An elapsed ts count of 0 will be returned.");
-      if (config.DebuggerLogLevel != 0) m_machine->LogBreakpoints();
+      if (config.DebuggerLogLevel != 0) m_host.GetMachine()->LogBreakpoints();
       timedOut = true;
       break;
     }
-    UpdateNow();
+    m_host.UpdateNow();
   }
   // A tick may have replaced the machine (a script, a recording).
-  if (!m_machine) return 0;
+  if (!m_host.GetMachine()) return 0;
 
-  z80 = &m_machine->GetZ80();
+  z80 = &m_host.GetMachine()->GetZ80();
   z80->IFF1 = iff1;
   z80->IFF2 = iff2;
   if (!timedOut && config.AssemblerLogLevel != 0) {
     LogHost(MessageStyle::info, "Asm profiler: PC after executing: " + utils::HexWord(z80->PC));
   }
-  if (id != 0 && m_machine->RemoveBreakpoint(id)) m_machine->UpdateBreakpointMask();
-  return timedOut ? 0 : m_machine->GetTotalTStates() - started;
+  if (id != 0 && m_host.GetMachine()->RemoveBreakpoint(id)) m_host.GetMachine()->UpdateBreakpointMask();
+  return timedOut ? 0 : m_host.GetMachine()->GetTotalTStates() - started;
 }
 
 // ---- Watches -------------------------------------------------------------------
@@ -397,7 +512,7 @@ std::string FormatWatchElement(char type, WatchFormat::Radix radix, uint64_t val
 
 }  // namespace
 
-bool MachineHost::FormatWatch(const std::string& watch, int64_t& value, std::string& text) {
+bool HostDebugger::FormatWatch(const std::string& watch, int64_t& value, std::string& text) {
   text.clear();
   std::vector<std::string_view> parts;
   utils::SplitOutsideQuotes(watch, parts, ',');
@@ -434,7 +549,7 @@ bool MachineHost::FormatWatch(const std::string& watch, int64_t& value, std::str
     return false;
   }
 
-  const Machine* machine = m_machine.get();
+  const Machine* machine = m_host.GetMachine();
   const uint16_t address = static_cast<uint16_t>(result);
   auto byteAt = [machine](uint32_t at) -> uint8_t {
     return machine ? machine->ReadByte(static_cast<uint16_t>(at)) : 0xFF;

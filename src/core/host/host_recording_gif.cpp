@@ -5,6 +5,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/host/host_log.h"
 #include "core/machine/gif_recorder.h"
+#include "core/host/host_recording.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/machine/observer.h"
@@ -24,7 +25,7 @@ std::string OptimisationText(const MachineSettings& config) {
 
 void HostPartDeleter::operator()(GifRecorder* recorder) const { delete recorder; }
 
-Status MachineHost::StartRecordingGif(const std::filesystem::path& path,
+Status HostRecording::StartRecordingGif(const std::filesystem::path& path,
                                       uint32_t framesPerSecond, bool includeBorder) {
   // One file at a time: the running one is complete before the next begins.
   StopRecordingGif();
@@ -32,9 +33,10 @@ Status MachineHost::StartRecordingGif(const std::filesystem::path& path,
   LogHost("Recording GIF to " + path.string());
   LogHost("             FPS: " + std::to_string(framesPerSecond));
   LogHost("  Include border: " + std::string(includeBorder ? "1" : "0"));
-  LogHost("   Optimisations: " + OptimisationText(m_settings));
+  LogHost("   Optimisations: " + OptimisationText(m_host.GetSettings()));
 
-  if (!m_machine) return Status::no_machine;
+  Machine* machine = m_host.GetMachine();
+  if (!machine) return Status::no_machine;
   if (framesPerSecond == 0) {
     // The recorder would make a still picture of the first frame and then
     // fail on the second.
@@ -46,16 +48,16 @@ Status MachineHost::StartRecordingGif(const std::filesystem::path& path,
   }
   m_gifRecordingFailed = false;
   m_gifRecorder.reset(new GifRecorder());
-  const Status status = m_gifRecorder->Begin(*m_machine, path, framesPerSecond, includeBorder);
+  const Status status = m_gifRecorder->Begin(*machine, path, framesPerSecond, includeBorder);
   if (status != Status::ok) {
     m_gifRecorder.reset();
     return status;
   }
-  NotifyObservers(ObserverEvent::GifRecordingChanged, 1);
+  m_host.NotifyObservers(ObserverEvent::GifRecordingChanged, 1);
   return status;
 }
 
-void MachineHost::StopRecordingGif() {
+void HostRecording::StopRecordingGif() {
   if (!m_gifRecorder) return;
   // Detached first, so that nothing reached while the file is finished sees
   // a recorder on its way out.
@@ -63,23 +65,25 @@ void MachineHost::StopRecordingGif() {
   recorder->Finish();
   m_gifRecordingFailed = recorder->Failed();
   recorder.reset();
-  NotifyObservers(ObserverEvent::GifRecordingChanged, 0);
+  m_host.NotifyObservers(ObserverEvent::GifRecordingChanged, 0);
 }
 
-bool MachineHost::IsRecordingGif() const { return m_gifRecorder && m_gifRecorder->IsOpen(); }
+bool HostRecording::IsRecordingGif() const { return m_gifRecorder && m_gifRecorder->IsOpen(); }
 
-bool MachineHost::GifRecordingFailed() const {
+bool HostRecording::GifRecordingFailed() const {
   return m_gifRecorder ? m_gifRecorder->Failed() : m_gifRecordingFailed;
 }
 
-uint64_t MachineHost::GetGifFrameCount() const {
+uint64_t HostRecording::GetGifFrameCount() const {
   return IsRecordingGif() ? m_gifRecorder->GetFramesEncoded() : 0;
 }
 
-void MachineHost::AddGifFrame() {
-  if (IsRecordingGif() && m_machine) m_gifRecorder->AddFrame(*m_machine);
+void HostRecording::AddGifFrame() {
+  Machine* machine = m_host.GetMachine();
+  if (IsRecordingGif() && machine) m_gifRecorder->AddFrame(*machine);
 }
 
-void MachineHost::CountGifFrame() {
-  if (m_gifRecorder && m_gifRecorder->IsOpen() && m_machine) m_gifRecorder->CountFrame(*m_machine);
+void HostRecording::CountGifFrame() {
+  Machine* machine = m_host.GetMachine();
+  if (m_gifRecorder && m_gifRecorder->IsOpen() && machine) m_gifRecorder->CountFrame(*machine);
 }
