@@ -96,6 +96,11 @@ RowBand ChangedRows(const MachineDisplay& before, bool beforeBorder, const Machi
   const uint32_t lines = std::min<uint32_t>(
       after.heightWithoutBorder, static_cast<uint32_t>(after.screenCopy.size() / MachineDisplay::kRowBytes));
   const bool flashMoved = before.flashPhase != after.flashPhase;
+  // Most frames of a still picture: the same bytes throughout.
+  if (!flashMoved && std::memcmp(before.screenCopy.data(), after.screenCopy.data(),
+                                 std::size_t{lines} * MachineDisplay::kRowBytes) == 0) {
+    return {};
+  }
   const auto differs = [&](uint32_t line) {
     const uint8_t* was = &before.screenCopy[line * MachineDisplay::kRowBytes];
     const uint8_t* now = &after.screenCopy[line * MachineDisplay::kRowBytes];

@@ -134,7 +134,12 @@ void MainWin::DrawFrameArea(const wxRect& area) {
   cairo_region_t* region = cairo_region_create_rectangle(&rect);
   GdkDrawingContext* context = gdk_window_begin_draw_frame(window, region);
   if (context != nullptr) {
-    DrawDisplay(gdk_drawing_context_get_cairo_context(context));
+    // Clipped here as well: only then does the drawing library send the
+    // X server no more of the picture than the part drawn.
+    cairo_t* cr = gdk_drawing_context_get_cairo_context(context);
+    cairo_rectangle(cr, area.x, area.y, area.width, area.height);
+    cairo_clip(cr);
+    DrawDisplay(cr);
     gdk_window_end_draw_frame(window, context);
   }
   cairo_region_destroy(region);
