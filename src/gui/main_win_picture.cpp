@@ -139,7 +139,17 @@ void MainWin::DrawFrameArea(const wxRect& area) {
     cairo_t* cr = gdk_drawing_context_get_cairo_context(context);
     cairo_rectangle(cr, area.x, area.y, area.width, area.height);
     cairo_clip(cr);
+    // At a fractional scale which rows and columns of pixels are doubled
+    // depends on where the surface drawn on starts: drawn first on one that
+    // starts at the part drawn, as the toolkit's own paints are.
+    const bool fractional = m_scale != static_cast<int>(m_scale);
+    if (fractional) cairo_push_group(cr);
     DrawDisplay(cr);
+    if (fractional) {
+      cairo_pop_group_to_source(cr);
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_paint(cr);
+    }
     gdk_window_end_draw_frame(window, context);
   }
   cairo_region_destroy(region);
