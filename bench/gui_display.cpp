@@ -1,9 +1,13 @@
 // The windowed program's display path under a virtual X server: the 48K at
-// scale 2 with its full border for ten seconds. Prints the processor time
-// the whole program takes (as a share of one core), the displayed and the
-// emulated frame rates, the time from a frame's publication to its paint
-// (median and 99th percentile) and the time from start to the first
-// painted frame. Run it through bench/gui_bench.sh gui_display (xvfb-run).
+// scale 2 with its full border for ten seconds, running a program that
+// changes an attribute of the screen in every frame (a new picture each
+// frame). Prints the processor time the whole program takes (as a share of
+// one core), the displayed and the emulated frame rates, the time from a
+// frame's finish on the emulation thread to its paint on the screen (median
+// and 99th percentile) and the time from start to the first painted frame.
+// It fails (exit status 2) when it cannot measure that time: no frame
+// painted meanwhile, or every time zero. Run it through
+// bench/gui_bench.sh gui_display (xvfb-run).
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +26,7 @@
 #include "gui_bench_support.h"
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
+#include "core/machine/machine.h"
 #include "main_win.h"
 #include "machine_run_thread.h"
 
@@ -55,6 +60,19 @@ int main(int argc, char** argv) {
   const double firstFrame =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   window->SetDisplayScale(2.0);
+  {
+    // EI; HALT; INC (0x5800); JR back: one attribute more each frame.
+    HostGuard guard(*window->Runner());
+    Machine* machine = guard.Host().GetMachine();
+    if (machine == nullptr) {
+      std::fprintf(stderr, "No 48K machine (ROMs?)\n");
+      return 2;
+    }
+    const uint8_t program[] = {0xFB, 0x76, 0x21, 0x00, 0x58, 0x34, 0x18, 0xF8};
+    for (uint16_t i = 0; i < sizeof program; ++i) machine->WriteByte(static_cast<uint16_t>(0x8000 + i), program[i]);
+    machine->GetZ80().SP = 0x7FF0;
+    machine->GetZ80().PC = 0x8000;
+  }
 
   // Settle, then measure.
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -80,15 +98,19 @@ int main(int argc, char** argv) {
   std::vector<float> latencies(window->PaintLatencies().begin() + static_cast<long>(std::min(latency0, window->PaintLatencies().size())),
                                window->PaintLatencies().end());
   std::sort(latencies.begin(), latencies.end());
+  if (latencies.empty() || latencies.back() <= 0.0f) {
+    std::fprintf(stderr, "gui_display: cannot measure the finish-to-screen time: %s\n",
+                 latencies.empty() ? "no frame was painted" : "every time measured is zero");
+    return 2;
+  }
   const auto pct = [&](double p) {
-    if (latencies.empty()) return 0.0;
     return static_cast<double>(latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(p * latencies.size()))]);
   };
   std::printf("48K, scale 2, full border, %.0f s\n", wall);
   std::printf("  CPU use (share of one core):       %.1f%% (goal <= 20%%)\n", 100.0 * cpu / wall);
   std::printf("  displayed frames per second:       %.1f (goal 50)\n", displayed);
   std::printf("  emulated frames per second:        %.1f\n", emulated);
-  std::printf("  publish-to-screen latency median:  %.2f ms (goal <= 15)\n", pct(0.5));
+  std::printf("  publish-to-screen latency median:  %.2f ms (goal <= 15; %zu frames)\n", pct(0.5), latencies.size());
   std::printf("  publish-to-screen latency p99:     %.2f ms (goal <= 35)\n", pct(0.99));
   std::printf("  start to first painted frame:      %.3f s (goal <= 2)\n", firstFrame);
 

@@ -12,8 +12,9 @@
 # from /proc over a window of SECONDS (after SETTLE seconds of start-up):
 # the processor time of all its threads as a share of one core, its
 # wake-ups (the voluntary context switches of all its threads, a second),
-# its peak resident memory (VmHWM, start-up included) and, beside it, the
-# processor time the X server spent meanwhile. Medians, the spread of the
+# its peak resident memory (VmHWM, start-up included), beside it the
+# processor time the X server spent meanwhile, and its system calls a second
+# (all threads; counted with perf when it can, "-" otherwise). Medians, the spread of the
 # processor shares (lowest to highest) and the ratios to the peer come last.
 #
 # usage: bench/gui_realtime.sh [SECONDS [ROUNDS]]   (optimised tree: build/release)
@@ -108,9 +109,9 @@ stop() {  # the program closes on SIGTERM; the peer is stopped outright
 }
 
 # run NAME SCENE: starts one, measures it, stops it; prints
-# "cpu% wakeups/s peakMB xcpu%".
+# "cpu% wakeups/s peakMB xcpu% syscalls/s".
 run() {
-  local name=$1 scene=$2 pid peak cpu wake xcpu
+  local name=$1 scene=$2 pid peak cpu wake xcpu calls
   start_settled "$name" "$scene" || fail "$name ended during start-up"
   pid=$STARTED
   if ! measure "$pid" "$xpid" "$SECONDS_RUN"; then
@@ -119,9 +120,9 @@ run() {
   fi
   peak=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
   stop "$name" "$pid"
-  # cpu% wakeups/s peakMB xcpu%
-  read -r cpu wake xcpu <<<"$MEASURED"
-  awk -v c="$cpu" -v k="$wake" -v x="$xcpu" -v peak="$peak" 'BEGIN {printf "%s %s %.1f %s\n", c, k, peak / 1024, x}'
+  read -r cpu wake xcpu calls <<<"$MEASURED"
+  awk -v c="$cpu" -v k="$wake" -v x="$xcpu" -v peak="$peak" -v s="$calls" \
+    'BEGIN {printf "%s %s %.1f %s %s\n", c, k, peak / 1024, x, s}'
 }
 
 # The contestants, in the order of each round.
@@ -132,13 +133,14 @@ label() { case $1 in velvane) echo Velvane64 ;; before) echo "Velvane64 before" 
 echo "CPU: $(cpu_model), pinned to CPU $CPU"
 echo "Velvane64 48K (default settings) and $PEER 48K (graphics filter $PEER_FILTER), 1x, ${SECONDS_RUN} s each, $ROUNDS rounds, sound to SDL's $AUDIO driver"
 [ "$PEER" = fuse-gtk ] || echo "(the peer is fuse's SDL build: its GTK build, fuse-gtk, is not installed)"
+[ -n "$SYSCALL_COUNTER" ] || echo "(system calls not counted: perf cannot count raw_syscalls:sys_enter here)"
 echo "Velvane64: $PROGRAM"
 [ -n "$BEFORE" ] && echo "Velvane64 before: $BEFORE"
 summary=()
 for scene in $SCENES; do
   case $scene in still | busy | sprite) ;; *) fail "no scene $scene (still, busy, sprite)" ;; esac
-  echo "scene $scene (cpu% of one core / wake-ups a second / peak MB / X server cpu%)"
-  run_rounds "$scene" 26 "${names[@]}"
+  echo "scene $scene (cpu% of one core / wake-ups a second / peak MB / X server cpu% / system calls a second)"
+  run_rounds "$scene" 30 "${names[@]}"
   for name in "${names[@]}"; do
     c=$(cut -d' ' -f1 "$work/$name.runs" | median)
     lo=$(cut -d' ' -f1 "$work/$name.runs" | sort -g | head -1)
@@ -146,15 +148,18 @@ for scene in $SCENES; do
     k=$(cut -d' ' -f2 "$work/$name.runs" | median)
     m=$(cut -d' ' -f3 "$work/$name.runs" | median)
     x=$(cut -d' ' -f4 "$work/$name.runs" | median)
+    n=$(cut -d' ' -f5 "$work/$name.runs" | median_or_none)
     printf -v "cpu_$name" %s "$c"
     printf -v "mem_$name" %s "$m"
     printf -v "wake_$name" %s "$k"
-    summary+=("$(printf "%-6s %-17s %6.2f%% of one core (%.2f-%.2f), %5.0f wake-ups/s, %6.1f MB peak, X server %5.2f%%" \
-      "$scene" "$(label "$name")" "$c" "$lo" "$hi" "$k" "$m" "$x")")
+    printf -v "calls_$name" %s "$n"
+    summary+=("$(printf "%-6s %-17s %6.2f%% of one core (%.2f-%.2f), %5.0f wake-ups/s, %6s system calls/s, %6.1f MB peak, X server %5.2f%%" \
+      "$scene" "$(label "$name")" "$c" "$lo" "$hi" "$k" "$n" "$m" "$x")")
   done
   summary+=("$(awk -v s="$scene" -v p="$PEER" -v vc="$cpu_velvane" -v vk="$wake_velvane" -v vm="$mem_velvane" \
-    -v pc="$cpu_peer" -v pk="$wake_peer" -v pm="$mem_peer" \
-    'BEGIN {printf "%-6s Velvane64 / %s: CPU %.2f, wake-ups %.2f, RSS %.2f", s, p, vc / pc, vk / pk, vm / pm}')")
+    -v pc="$cpu_peer" -v pk="$wake_peer" -v pm="$mem_peer" -v vn="$calls_velvane" -v pn="$calls_peer" \
+    'BEGIN {n = (vn == "-" || pn == "-" || pn == 0) ? "-" : sprintf("%.2f", vn / pn)
+            printf "%-6s Velvane64 / %s: CPU %.2f, wake-ups %.2f, system calls %s, RSS %.2f", s, p, vc / pc, vk / pk, n, vm / pm}')")
   if [ -n "$BEFORE" ]; then
     summary+=("$(awk -v s="$scene" -v vc="$cpu_velvane" -v vm="$mem_velvane" -v bc="$cpu_before" -v bm="$mem_before" \
       'BEGIN {printf "%-6s Velvane64 / before:   CPU %.2f, RSS %.2f", s, vc / bc, vm / bm}')")

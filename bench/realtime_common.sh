@@ -44,24 +44,48 @@ stop_process() {
   { wait "$pid"; } 2>/dev/null || true
 }
 
+# System calls are counted by perf (the kernel's raw_syscalls:sys_enter
+# trace point, counted in the kernel) when it can count them here; else the
+# figure is "-", and the caller says so once (SYSCALL_COUNTER).
+if perf stat -x, -e raw_syscalls:sys_enter -o /dev/null true >/dev/null 2>&1; then
+  SYSCALL_COUNTER=perf
+else
+  SYSCALL_COUNTER=""
+fi
+
 # measure PID XPID SECONDS: the process's share of one core (all its
-# threads), its wake-ups a second and the X server's share over SECONDS;
-# sets MEASURED ("cpu% wakeups/s xcpu%"). False when either process ended.
+# threads), its wake-ups a second, the X server's share and the process's
+# system calls a second over SECONDS; sets MEASURED ("cpu% wakeups/s xcpu%
+# syscalls/s", the last "-" when they cannot be counted). False when either
+# process ended.
 measure() {
-  local pid=$1 xpid=$2 c0 c1 w0 w1 x0 x1 t0 t1
-  c0=$(cpu_ticks "$pid") || return 1
+  local pid=$1 xpid=$2 c0 c1 w0 w1 x0 x1 t0 t1 counted calls=-1
+  counted=$(mktemp "${TMPDIR:-/tmp}/velv-syscalls.XXXXXX")
+  c0=$(cpu_ticks "$pid") || { rm -f "$counted"; return 1; }
   w0=$(wakeups "$pid")
-  x0=$(cpu_ticks "$xpid") || return 1
+  x0=$(cpu_ticks "$xpid") || { rm -f "$counted"; return 1; }
   t0=$(date +%s.%N)
-  sleep "$3"
-  c1=$(cpu_ticks "$pid") || return 1
+  if [ -n "$SYSCALL_COUNTER" ]; then
+    # Every thread of the process, counted while the window lasts.
+    perf stat -x, -e raw_syscalls:sys_enter -p "$pid" -o "$counted" -- sleep "$3" >/dev/null 2>&1 || sleep "$3"
+  else
+    sleep "$3"
+  fi
+  c1=$(cpu_ticks "$pid") || { rm -f "$counted"; return 1; }
   w1=$(wakeups "$pid")
-  x1=$(cpu_ticks "$xpid") || return 1
+  x1=$(cpu_ticks "$xpid") || { rm -f "$counted"; return 1; }
   t1=$(date +%s.%N)
+  calls=$(awk -F, '/raw_syscalls:sys_enter/ && $1 ~ /^[0-9]+$/ {print $1; exit}' "$counted")
+  rm -f "$counted"
   [ "$c1" -gt "$c0" ] || return 1
   MEASURED=$(awk -v c="$((c1 - c0))" -v k="$((w1 - w0))" -v x="$((x1 - x0))" -v hz="$HZ" -v t0="$t0" -v t1="$t1" \
-    'BEGIN {w = t1 - t0; printf "%.2f %.0f %.2f", 100 * c / hz / w, k / w, 100 * x / hz / w}')
+    -v s="${calls:--}" \
+    'BEGIN {w = t1 - t0; printf "%.2f %.0f %.2f %s", 100 * c / hz / w, k / w, 100 * x / hz / w, (s == "-") ? "-" : sprintf("%.0f", s / w)}')
 }
+
+# The median of the figures read, "-" when there are none (system calls
+# not counted).
+median_or_none() { grep -v '^-$' | { read -r first || { echo -; return; }; { echo "$first"; cat; } | median; }; }
 
 # run_rounds SCENE WIDTH NAME...: one warm-up run of each contestant, then
 # ROUNDS rounds of them in turn, a line each, in columns WIDTH wide; each

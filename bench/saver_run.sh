@@ -20,8 +20,9 @@
 #      package (texts moving over the picture every frame).
 #      For every run: the processor time of all the process's threads as a
 #      share of one core over SECONDS (after SETTLE seconds of start-up),
-#      its wake-ups (voluntary context switches a second) and the X
-#      server's processor time meanwhile. Medians come last, with the
+#      its wake-ups (voluntary context switches a second), the X server's
+#      processor time meanwhile and the process's system calls a second
+#      (counted with perf when it can, "-" otherwise). Medians come last, with the
 #      goal: at most 10 % of one core per screen.
 # Any run that cannot be measured stops the benchmark with a message and
 # exit status 2.
@@ -150,7 +151,7 @@ stop() {  # the saver ends on SIGTERM; the peer is stopped outright
 }
 
 # run NAME SCENE: starts one, measures it, stops it; prints
-# "cpu% wakeups/s xcpu%".
+# "cpu% wakeups/s xcpu% syscalls/s".
 run() {
   local name=$1 scene=$2 pid
   start_settled "$name" "$scene" || fail "$name ($scene) ended during start-up"
@@ -170,18 +171,20 @@ label() { case $1 in full) echo "full screen (2)" ;; test) echo "test window" ;;
 screens() { case $1 in full) echo 2 ;; *) echo 1 ;; esac; }
 
 echo "at real speed, ${SECONDS_RUN} s each, $ROUNDS rounds; sound to SDL's disk driver (paced as a device is)"
+[ -n "$SYSCALL_COUNTER" ] || echo "(system calls not counted: perf cannot count raw_syscalls:sys_enter here)"
 summary=()
 for scene in $SCENES; do
   names=(full test peer)
   [ "$scene" = demo ] && names=(full test)
-  echo "scene $scene (cpu% of one core / wake-ups a second / X server cpu%)"
-  run_rounds "$scene" 22 "${names[@]}"
+  echo "scene $scene (cpu% of one core / wake-ups a second / X server cpu% / system calls a second)"
+  run_rounds "$scene" 26 "${names[@]}"
   for name in "${names[@]}"; do
     c=$(cut -d' ' -f1 "$work/$name.runs" | median)
     k=$(cut -d' ' -f2 "$work/$name.runs" | median)
     x=$(cut -d' ' -f3 "$work/$name.runs" | median)
-    summary+=("$(awk -v s="$scene" -v l="$(label "$name")" -v c="$c" -v n="$(screens "$name")" -v k="$k" -v x="$x" \
-      'BEGIN {printf "%-6s %-21s %6.2f%% of one core, %6.2f%% per screen, %4.0f wake-ups/s, X server %5.2f%%", s, l, c, c / n, k, x}')")
+    calls=$(cut -d' ' -f4 "$work/$name.runs" | median_or_none)
+    summary+=("$(awk -v s="$scene" -v l="$(label "$name")" -v c="$c" -v n="$(screens "$name")" -v k="$k" -v x="$x" -v q="$calls" \
+      'BEGIN {printf "%-6s %-21s %6.2f%% of one core, %6.2f%% per screen, %4.0f wake-ups/s, %6s system calls/s, X server %5.2f%%", s, l, c, c / n, k, q, x}')")
   done
 done
 echo "medians (goal for Velvane2: <= 10% of one core per screen):"

@@ -51,42 +51,69 @@ BorderStart StartOfBorder(const MachineDisplay& d) {
   return start;
 }
 
-// Whether two records convert to the same picture: the same geometry and
-// screen bytes, the same FLASH phase where an attribute flashes, and, when
-// the border is drawn, the same border from its top left corner on.
-bool SamePicture(const MachineDisplay& a, bool aBorder, const MachineDisplay& b, bool bBorder) {
-  if (a.widthWithoutBorder != b.widthWithoutBorder || a.heightWithoutBorder != b.heightWithoutBorder ||
-      a.widthWithBorder != b.widthWithBorder || a.heightWithBorder != b.heightWithBorder ||
-      a.leftBorderWidth != b.leftBorderWidth || a.topBorderLines != b.topBorderLines ||
-      a.bottomBorderLines != b.bottomBorderLines || a.tstatesPerLine != b.tstatesPerLine ||
-      a.firstRenderedLine != b.firstRenderedLine || a.canvasWidth != b.canvasWidth ||
-      a.canvasHeight != b.canvasHeight || a.hasBorder != b.hasBorder || aBorder != bBorder ||
-      a.screenCopy.size() != b.screenCopy.size()) {
-    return false;
-  }
-  if (aBorder && a.hasBorder) {
-    const BorderStart as = StartOfBorder(a);
-    const BorderStart bs = StartOfBorder(b);
-    if (as.colour != bs.colour || a.borderChanges.size() - as.next != b.borderChanges.size() - bs.next) return false;
-    for (std::size_t i = as.next, j = bs.next; i < a.borderChanges.size(); ++i, ++j) {
-      if (a.borderChanges[i].tstate != b.borderChanges[j].tstate ||
-          (a.borderChanges[i].colour & 7) != (b.borderChanges[j].colour & 7)) {
-        return false;
-      }
-    }
-  }
-  if (!a.screenCopy.empty() && std::memcmp(a.screenCopy.data(), b.screenCopy.data(), a.screenCopy.size()) != 0) {
-    return false;
-  }
-  if (a.flashPhase == b.flashPhase) return true;
-  // Each row's attributes follow its 32 pixel bytes.
-  for (std::size_t row = 0; row + MachineDisplay::kRowBytes <= a.screenCopy.size(); row += MachineDisplay::kRowBytes) {
-    const uint8_t* attributes = &a.screenCopy[row + 32];
-    if (std::any_of(attributes, attributes + 32, [](uint8_t attribute) { return (attribute & 0x80) != 0; })) {
+// Whether two records convert to pictures of the same layout: the same
+// geometry, border choice and screen copy.
+bool SameLayout(const MachineDisplay& a, bool aBorder, const MachineDisplay& b, bool bBorder) {
+  return a.widthWithoutBorder == b.widthWithoutBorder && a.heightWithoutBorder == b.heightWithoutBorder &&
+         a.widthWithBorder == b.widthWithBorder && a.heightWithBorder == b.heightWithBorder &&
+         a.leftBorderWidth == b.leftBorderWidth && a.topBorderLines == b.topBorderLines &&
+         a.bottomBorderLines == b.bottomBorderLines && a.tstatesPerLine == b.tstatesPerLine &&
+         a.firstRenderedLine == b.firstRenderedLine && a.canvasWidth == b.canvasWidth &&
+         a.canvasHeight == b.canvasHeight && a.hasBorder == b.hasBorder && aBorder == bBorder &&
+         a.screenCopy.size() == b.screenCopy.size();
+}
+
+// Whether two records draw the same border from its top left corner on.
+bool SameBorder(const MachineDisplay& a, const MachineDisplay& b) {
+  const BorderStart as = StartOfBorder(a);
+  const BorderStart bs = StartOfBorder(b);
+  if (as.colour != bs.colour || a.borderChanges.size() - as.next != b.borderChanges.size() - bs.next) return false;
+  for (std::size_t i = as.next, j = bs.next; i < a.borderChanges.size(); ++i, ++j) {
+    if (a.borderChanges[i].tstate != b.borderChanges[j].tstate ||
+        (a.borderChanges[i].colour & 7) != (b.borderChanges[j].colour & 7)) {
       return false;
     }
   }
   return true;
+}
+
+// The whole picture a record converts to (one row at least: a record of no
+// size still differs from one of another).
+RowBand WholePicture(const MachineDisplay& d, bool withBorder) {
+  return {0, std::max<uint32_t>(1, withBorder && d.hasBorder ? d.heightWithBorder : d.heightWithoutBorder)};
+}
+
+// The rows in which the pictures of two records differ (as MachineBitmap
+// converts them): the whole picture when their layout or their drawn border
+// differs, else the band of screen lines whose bytes differ, or that hold a
+// flashing attribute when the FLASH phase moved; below the top border when
+// the border is drawn.
+RowBand ChangedRows(const MachineDisplay& before, bool beforeBorder, const MachineDisplay& after, bool afterBorder) {
+  const bool border = afterBorder && after.hasBorder;
+  if (!SameLayout(before, beforeBorder, after, afterBorder) || (border && !SameBorder(before, after))) {
+    return WholePicture(after, afterBorder);
+  }
+  const uint32_t lines = std::min<uint32_t>(
+      after.heightWithoutBorder, static_cast<uint32_t>(after.screenCopy.size() / MachineDisplay::kRowBytes));
+  const bool flashMoved = before.flashPhase != after.flashPhase;
+  // Most frames of a still picture: the same bytes throughout.
+  if (!flashMoved && std::memcmp(before.screenCopy.data(), after.screenCopy.data(),
+                                 std::size_t{lines} * MachineDisplay::kRowBytes) == 0) {
+    return {};
+  }
+  const auto differs = [&](uint32_t line) {
+    const uint8_t* was = &before.screenCopy[line * MachineDisplay::kRowBytes];
+    const uint8_t* now = &after.screenCopy[line * MachineDisplay::kRowBytes];
+    if (std::memcmp(was, now, MachineDisplay::kRowBytes) != 0) return true;
+    // Each row's attributes follow its 32 pixel bytes.
+    return flashMoved && std::any_of(now + 32, now + 64, [](uint8_t attribute) { return (attribute & 0x80) != 0; });
+  };
+  uint32_t first = 0;
+  while (first < lines && !differs(first)) ++first;
+  if (first == lines) return {};
+  uint32_t last = lines - 1;
+  while (last > first && !differs(last)) --last;
+  return {first + (border ? after.topBorderLines : 0), last - first + 1};
 }
 
 }  // namespace
@@ -130,8 +157,9 @@ void FramePool::Convert(PooledFrame& frame, bool withBorder) {
   frame.bitmap.lastBorderColour = frame.display.uniformBorderColour;
 }
 
-void FramePool::Finish(PooledFrame& frame) {
+void FramePool::Finish(PooledFrame& frame, int64_t now) {
   std::lock_guard<std::mutex> lock(m_mutex);
+  frame.publishedAt = now;
   frame.complete = true;
   frame.inUse = false;
 }
@@ -171,9 +199,10 @@ void FramePool::SetNextSequence(uint32_t next) {
   m_nextSequence = next;
 }
 
-bool FramePool::IsNewPicture(const MachineDisplay& display, bool withBorder) const {
+RowBand FramePool::PictureChange(const MachineDisplay& display, bool withBorder) const {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return !m_havePublished || !SamePicture(display, withBorder, m_published, m_publishedWithBorder);
+  if (!m_havePublished) return WholePicture(display, withBorder);
+  return ChangedRows(m_published, m_publishedWithBorder, display, withBorder);
 }
 
 void FramePool::NotePublished(const MachineDisplay& display, bool withBorder) {

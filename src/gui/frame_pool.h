@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/foundations/row_band.h"
 #include "core/machine/machine_display.h"
 #include "machine_bitmap.h"
 
@@ -24,6 +25,12 @@ struct PooledFrame {
   MachineDisplay display;
   MachineBitmap bitmap;
   uint32_t sequence = 0;
+  // The rows of the picture that differ from the frame published just
+  // before it (sequence - 1): all of them after a Reset or a change of size,
+  // border choice or border.
+  RowBand changedRows;
+  // Steady-clock time (ns) at which the frame was finished.
+  int64_t publishedAt = 0;
   bool complete = false;
   bool inUse = false;
 };
@@ -42,13 +49,14 @@ class FramePool {
   // Converts a claimed frame to pixels (with its border when asked and the
   // frame has one).
   static void Convert(PooledFrame& frame, bool withBorder);
-  // Marks a claimed and converted frame complete.
-  void Finish(PooledFrame& frame);
-  // Emulation thread, before claiming: whether the record, converted with
-  // or without its border, makes another picture than the record last
-  // published (always after Reset). When it does not, call CountUnchanged
-  // instead of publishing it.
-  bool IsNewPicture(const MachineDisplay& display, bool withBorder) const;
+  // Marks a claimed and converted frame complete, finished at `now`.
+  void Finish(PooledFrame& frame, int64_t now);
+  // Emulation thread, before claiming: the rows of the picture the record
+  // makes, converted with or without its border, that differ from the
+  // picture of the record last published (the whole picture after Reset);
+  // none when it makes the same picture. Then call CountUnchanged instead of
+  // publishing it; else the band is the published frame's changedRows.
+  RowBand PictureChange(const MachineDisplay& display, bool withBorder) const;
   // Emulation thread: the record just copied into a claimed frame becomes
   // the one later records are compared with.
   void NotePublished(const MachineDisplay& display, bool withBorder);

@@ -109,13 +109,15 @@ void MachineRunThread::Run() {
         }
         Machine* machine = m_host.GetMachine();
         if (machine && machine->IsDisplayFrameReady()) {
-          if (!m_pool.IsNewPicture(machine->GetDisplay(), withBorder)) {
+          const RowBand change = m_pool.PictureChange(machine->GetDisplay(), withBorder);
+          if (change.count == 0) {
             // The screen shows this frame already.
             m_pool.CountUnchanged();
             machine->SetDisplayFrameReady(false);
             ++m_publishedFrames;
           } else if ((frame = m_pool.Claim())) {
             FramePool::CopyDisplay(*frame, machine->GetDisplay());
+            frame->changedRows = change;
             m_pool.NotePublished(machine->GetDisplay(), withBorder);
             machine->SetDisplayFrameReady(false);
           }
@@ -129,8 +131,9 @@ void MachineRunThread::Run() {
     if (frame) {
       // Converted outside the guard: the GUI is not held up by it.
       FramePool::Convert(*frame, withBorder);
-      m_pool.Finish(*frame);
-      m_lastPublishTime.store(MachineHost::SteadyNow());
+      const int64_t finished = MachineHost::SteadyNow();
+      m_pool.Finish(*frame, finished);
+      m_lastPublishTime.store(finished);
       ++m_publishedFrames;
       frame.reset();
     }

@@ -169,12 +169,12 @@ class MainWin : public MainForm, public IObserver {
   void SetCustomDisplayScale(double scale);
   float DisplayFramesPerSecond() const { return m_displayFps; }
   uint64_t PaintedFrames() const { return m_paintedTotal; }
-  // Steady-clock time (ns) at which the last frame was painted, and the
-  // publish time of that frame.
+  // Steady-clock time (ns) at which the last frame was drawn into the
+  // display, and the time the emulation thread finished that frame.
   int64_t LastPaintTime() const { return m_lastPaintTime; }
   int64_t LastPaintedPublishTime() const { return m_lastPaintedPublish; }
-  // Milliseconds from publication to paint of the last frames painted (at
-  // most 4096, oldest first).
+  // Milliseconds from a frame's finish on the emulation thread to its paint
+  // on the screen, of the last frames painted (at most 4096, oldest first).
   const std::vector<float>& PaintLatencies() const { return m_latencies; }
   bool IsInfoBarShown() const;
   // Where the picture is drawn in the display panel.
@@ -552,7 +552,14 @@ class MainWin : public MainForm, public IObserver {
   // Draws again the screen lines of the picture's rows first to
   // first + count - 1 (image rows; the whole picture at a fractional scale).
   void PaintPictureRows(int first, int count);
-  bool m_paintingFrame = false;     // in PaintFrame or PaintPictureRows
+  // Draws the frame shown into a part of the display at once, and notes how
+  // long that took and how long after its finish the frame is shown.
+  void DrawFrameArea(const wxRect& area);
+  // Draws the display (black around the picture) into a context.
+  void DrawDisplay(cairo_t* cr);
+  bool m_drawingFrame = false;  // in DrawFrameArea, through a paint event
+  // The runner's count of finished frames, as last read.
+  uint64_t m_publishedSeen = 0;
   // The part of the display area the last frame painted (the rows that
   // changed; all of it for a whole picture).
   wxRect m_lastRepaint;

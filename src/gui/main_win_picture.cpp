@@ -6,12 +6,14 @@
 #include "main_win.h"
 
 #include <cairo.h>
+#ifdef __WXGTK3__
+#include <gtk/gtk.h>
+#endif
 
 #include <algorithm>
 #include <string>
 
 #include "core/database/config.h"
-#include "core/foundations/row_band.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
 #include "frame_pool.h"
@@ -19,22 +21,13 @@
 #include "machine_run_thread.h"
 #include "main_win_log.h"
 
-namespace {
-
-// The rows in which two pictures differ: every row when their sizes differ.
-RowBand PictureChanges(const PixelImage& before, const PixelImage& after) {
-  if (before.width != after.width || before.height != after.height || before.pixels.size() != after.pixels.size()) {
-    return {0, after.height};
-  }
-  const std::size_t row = std::size_t{after.width} * sizeof(uint32_t);
-  return DifferingRows(reinterpret_cast<const uint8_t*>(before.pixels.data()),
-                       reinterpret_cast<const uint8_t*>(after.pixels.data()), row, row, after.height);
-}
-
-}  // namespace
-
 void MainWin::PresentLatestFrame() {
   if (!m_runner) return;
+  // Every frame the emulation thread finishes, new or shown as it is, moves
+  // this count on: a tick that finds it where it was has nothing to show.
+  const uint64_t published = m_runner->GetPublishedFrames();
+  if (published == m_publishedSeen) return;
+  m_publishedSeen = published;
   const int64_t start = MachineHost::SteadyNow();
   // Frames that would have drawn the picture on the screen again are shown
   // already: they count as displayed.
@@ -55,29 +48,24 @@ void MainWin::PresentLatestFrame() {
   // The window keeps the frame it shows until it takes the next one (the
   // emulation thread fills the other buffer meanwhile): its pixels go to
   // the toolkit as they are, scaled as they are drawn. Only the rows that
-  // differ from the picture on the screen are drawn again.
-  // (Compared while both are held: once freed, the emulation thread may
-  // convert the next frame into the one shown so far.)
+  // differ from the picture on the screen are drawn again: those the
+  // emulation thread found changed, when the frame directly follows the one
+  // shown.
   const PixelImage* was = m_shown ? m_shown->bitmap.image.get() : nullptr;
   const PixelImage* now = frame->bitmap.image.get();
-  const bool rowsOnly = was != nullptr && now != nullptr && was != now && !m_paintedOtherwise;
-  const RowBand rows = rowsOnly ? PictureChanges(*was, *now) : RowBand{};
+  const bool rowsOnly = was != nullptr && now != nullptr && was != now && !m_paintedOtherwise &&
+                        frame->sequence == m_shown->sequence + 1;
+  const RowBand rows = rowsOnly ? frame->changedRows : RowBand{};
   const wxRect viewBefore = m_shownView;
   if (m_shown) m_runner->Pool().Release(*m_shown);
   m_shown = std::move(frame);
   UpdateShownView();
-  m_lastPaintedPublish = m_runner->GetLastPublishTime();
+  m_lastPaintedPublish = m_shown->publishedAt;
   if (rowsOnly && viewBefore == m_shownView) {
     PaintPictureRows(static_cast<int>(rows.first), static_cast<int>(rows.count));
   } else {
     PaintFrame();
   }
-  m_lastPaintTime = MachineHost::SteadyNow();
-  m_renderTimes[m_renderTimeNext] = static_cast<float>(m_lastPaintTime - start) / 1e9f;
-  m_renderTimeNext = (m_renderTimeNext + 1) % m_renderTimes.size();
-  if (m_renderTimeCount < m_renderTimes.size()) ++m_renderTimeCount;
-  if (m_latencies.size() >= 4096) m_latencies.erase(m_latencies.begin(), m_latencies.begin() + 1024);
-  m_latencies.push_back(static_cast<float>(m_lastPaintTime - m_lastPaintedPublish) / 1e6f);
   CountDisplayedFrames(start, 1 + shownAsTheyAre);
 }
 
@@ -101,12 +89,8 @@ void MainWin::CountDisplayedFrames(int64_t start, uint64_t count) {
 }
 
 void MainWin::PaintFrame() {
-  m_paintingFrame = true;
   m_paintedOtherwise = false;
-  m_lastRepaint = wxRect(wxPoint(0, 0), DisplayClientSize());
-  Display()->Refresh(false);
-  Display()->Update();
-  m_paintingFrame = false;
+  DrawFrameArea(wxRect(wxPoint(0, 0), DisplayClientSize()));
 }
 
 void MainWin::PaintPictureRows(int first, int count) {
@@ -128,11 +112,64 @@ void MainWin::PaintPictureRows(int first, int count) {
   // toolkit's rounding.
   const wxRect rows(picture.x, picture.y + (top - m_shownView.y) * scale - 1, picture.width,
                     (bottom - top) * scale + 2);
-  m_paintingFrame = true;
-  m_lastRepaint = rows.Intersect(wxRect(wxPoint(0, 0), DisplayClientSize()));
-  Display()->RefreshRect(m_lastRepaint, false);
+  DrawFrameArea(rows.Intersect(wxRect(wxPoint(0, 0), DisplayClientSize())));
+}
+
+void MainWin::DrawFrameArea(const wxRect& area) {
+  m_lastRepaint = area;
+  if (area.IsEmpty()) return;
+  const int64_t start = MachineHost::SteadyNow();
+#ifdef __WXGTK3__
+  // Drawn into the panel's window at once, outside the toolkit's paint
+  // cycle: no invalidation, so no frame of the toolkit's own is scheduled
+  // (its frame clock would wake the main loop again, at its own rate), and
+  // nothing waits for the X server. A hidden panel is drawn when it is
+  // shown again, by the toolkit.
+  GdkWindow* window = Display()->GTKGetDrawingWindow();
+  if (window == nullptr || !gdk_window_is_viewable(window)) {
+    m_paintedOtherwise = true;
+    return;
+  }
+  const cairo_rectangle_int_t rect{area.x, area.y, area.width, area.height};
+  cairo_region_t* region = cairo_region_create_rectangle(&rect);
+  GdkDrawingContext* context = gdk_window_begin_draw_frame(window, region);
+  if (context != nullptr) {
+    // Clipped here as well: only then does the drawing library send the
+    // X server no more of the picture than the part drawn.
+    cairo_t* cr = gdk_drawing_context_get_cairo_context(context);
+    cairo_rectangle(cr, area.x, area.y, area.width, area.height);
+    cairo_clip(cr);
+    // At a fractional scale which rows and columns of pixels are doubled
+    // depends on where the surface drawn on starts: drawn first on one that
+    // starts at the part drawn, as the toolkit's own paints are.
+    const bool fractional = m_scale != static_cast<int>(m_scale);
+    if (fractional) cairo_push_group(cr);
+    DrawDisplay(cr);
+    if (fractional) {
+      cairo_pop_group_to_source(cr);
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_paint(cr);
+    }
+    gdk_window_end_draw_frame(window, context);
+  }
+  cairo_region_destroy(region);
+  gdk_display_flush(gdk_window_get_display(window));
+  if (context == nullptr) return;
+#else
+  m_drawingFrame = true;
+  Display()->RefreshRect(area, false);
   Display()->Update();
-  m_paintingFrame = false;
+  m_drawingFrame = false;
+#endif
+  // The newest frame is on the screen: how long it took to draw, and how
+  // long after the emulation thread finished it.
+  m_lastPaintTime = MachineHost::SteadyNow();
+  m_renderTimes[m_renderTimeNext] = static_cast<float>(m_lastPaintTime - start) / 1e9f;
+  m_renderTimeNext = (m_renderTimeNext + 1) % m_renderTimes.size();
+  if (m_renderTimeCount < m_renderTimes.size()) ++m_renderTimeCount;
+  if (m_lastPaintedPublish == 0) return;
+  if (m_latencies.size() >= 4096) m_latencies.erase(m_latencies.begin(), m_latencies.begin() + 1024);
+  m_latencies.push_back(static_cast<float>(m_lastPaintTime - m_lastPaintedPublish) / 1e6f);
 }
 
 wxRect MainWin::DisplayRect() const {
@@ -148,7 +185,11 @@ wxRect MainWin::DisplayRect() const {
 }
 
 void MainWin::PaintDisplay(cairo_t* cr) {
-  if (!m_paintingFrame) m_paintedOtherwise = true;
+  if (!m_drawingFrame) m_paintedOtherwise = true;
+  DrawDisplay(cr);
+}
+
+void MainWin::DrawDisplay(cairo_t* cr) {
   // Black beneath and around the picture.
   const wxSize size = DisplayClientSize();
   cairo_set_source_rgb(cr, 0, 0, 0);

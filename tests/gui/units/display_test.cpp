@@ -101,7 +101,7 @@ TEST(FramePoolTest, NewestFrameWinsAndOldestIsReused) {
     if (!f) return std::shared_ptr<PooledFrame>();
     FramePool::CopyDisplay(*f, d);
     FramePool::Convert(*f, true);
-    pool.Finish(*f);
+    pool.Finish(*f, 0);
     return f;
   };
   // GUI paused: both buffers alternate, the newest is taken.
@@ -138,7 +138,7 @@ TEST(FramePoolTest, SequenceWrap) {
   const auto publish = [&] {
     auto f = pool.Claim();
     FramePool::CopyDisplay(*f, d);
-    pool.Finish(*f);
+    pool.Finish(*f, 0);
   };
   pool.SetNextSequence(0xFFFFFFFFu);
   publish();
@@ -159,7 +159,9 @@ TEST(FramePoolTest, SequenceWrap) {
 // published: the screen bytes, FLASH where an attribute flashes, the border
 // from its top left corner on (when drawn), the border choice, the model's
 // geometry. The opening border entry's T-state, wherever the frame began,
-// changes nothing.
+// changes nothing. What differs is the band of picture rows drawn again:
+// the screen lines that changed (below the 48 lines of top border when it
+// is drawn), the whole picture when the border or the layout changed.
 TEST(FramePoolTest, OnlyNewPicturesArePublished) {
   const uint32_t corner = 16 * 224 - 24;  // the replay's start: first line, L / 2 before
   MachineDisplay base = MakeDisplay();
@@ -168,50 +170,63 @@ TEST(FramePoolTest, OnlyNewPicturesArePublished) {
     const char* what;
     void (*change)(MachineDisplay&);
     bool withBorder;
-    bool isNew;
+    RowBand rows;  // none: the same picture
   };
+  const RowBand whole{0, 296};
   const Case cases[] = {
-      {"the same record", [](MachineDisplay&) {}, true, false},
-      {"the opening entry stamped later", [](MachineDisplay& d) { d.borderChanges[0].tstate = 14; }, true, false},
+      {"the same record", [](MachineDisplay&) {}, true, {}},
+      {"the opening entry stamped later", [](MachineDisplay& d) { d.borderChanges[0].tstate = 14; }, true, {}},
       {"an opening entry more before the corner",
        [](MachineDisplay& d) { d.borderChanges.insert(d.borderChanges.begin() + 1, BorderChange{corner + 3, 2}); },
-       true, false},
-      {"FLASH phase, nothing flashing", [](MachineDisplay& d) { d.flashPhase = true; }, true, false},
+       true, {}},
+      {"FLASH phase, nothing flashing", [](MachineDisplay& d) { d.flashPhase = true; }, true, {}},
       {"FLASH phase, an attribute flashing",
        [](MachineDisplay& d) {
          d.screenCopy[100 * 64 + 32 + 5] = 0x87;
          d.flashPhase = true;
        },
-       true, true},
-      {"a pixel byte", [](MachineDisplay& d) { d.screenCopy[191 * 64 + 31] ^= 1; }, true, true},
-      {"an attribute", [](MachineDisplay& d) { d.screenCopy[64 + 32] = 0x38; }, true, true},
-      {"the opening colour", [](MachineDisplay& d) { d.borderChanges[0].colour = 3; }, true, true},
-      {"a change a T-state later", [](MachineDisplay& d) { d.borderChanges[1].tstate += 1; }, true, true},
-      {"another change", [](MachineDisplay& d) { d.borderChanges.push_back({corner + 900, 1}); }, true, true},
-      {"the border not drawn", [](MachineDisplay&) {}, false, true},
-      {"the geometry of another model", [](MachineDisplay& d) { d.tstatesPerLine = 228; }, true, true},
+       true, {48 + 100, 1}},
+      {"a flashing attribute, the phase as it was", [](MachineDisplay& d) { d.screenCopy[100 * 64 + 32 + 5] = 0x87; },
+       true, {48 + 100, 1}},
+      {"the last pixel byte", [](MachineDisplay& d) { d.screenCopy[191 * 64 + 31] ^= 1; }, true, {48 + 191, 1}},
+      {"an attribute of line 1 and a pixel of line 150",
+       [](MachineDisplay& d) {
+         d.screenCopy[64 + 32] = 0x38;
+         d.screenCopy[150 * 64] = 0x01;
+       },
+       true, {48 + 1, 150}},
+      {"line 0, the border not drawn either time", [](MachineDisplay& d) { d.screenCopy[0] = 0xFF; }, false, {0, 1}},
+      {"the opening colour", [](MachineDisplay& d) { d.borderChanges[0].colour = 3; }, true, whole},
+      {"a change a T-state later", [](MachineDisplay& d) { d.borderChanges[1].tstate += 1; }, true, whole},
+      {"another change", [](MachineDisplay& d) { d.borderChanges.push_back({corner + 900, 1}); }, true, whole},
+      {"the geometry of another model", [](MachineDisplay& d) { d.tstatesPerLine = 228; }, true, whole},
   };
   for (const Case& c : cases) {
     FramePool pool;
     pool.Reset();
-    EXPECT_TRUE(pool.IsNewPicture(base, true)) << "nothing published yet";
-    pool.NotePublished(base, true);
+    const RowBand first = pool.PictureChange(base, c.withBorder);
+    EXPECT_EQ(first.first, 0u) << "nothing published yet";
+    EXPECT_EQ(first.count, c.withBorder ? 296u : 192u) << "nothing published yet";
+    pool.NotePublished(base, c.withBorder);
     MachineDisplay next = MakeDisplay();
     next.borderChanges = base.borderChanges;
     c.change(next);
-    EXPECT_EQ(pool.IsNewPicture(next, c.withBorder), c.isNew) << c.what;
+    const RowBand rows = pool.PictureChange(next, c.withBorder);
+    EXPECT_EQ(rows.first, c.rows.first) << c.what;
+    EXPECT_EQ(rows.count, c.rows.count) << c.what;
   }
-  // Without the border drawn, border changes make no new picture.
+  // Without the border drawn, border changes make no new picture; drawn
+  // after all, the whole picture is new.
   FramePool pool;
   pool.Reset();
   pool.NotePublished(base, false);
   MachineDisplay other = base;
   other.borderChanges = {{0, 4}};
-  EXPECT_FALSE(pool.IsNewPicture(other, false));
-  EXPECT_TRUE(pool.IsNewPicture(other, true));
+  EXPECT_EQ(pool.PictureChange(other, false).count, 0u);
+  EXPECT_EQ(pool.PictureChange(other, true).count, 296u);
   // Reset forgets what was published.
   pool.Reset();
-  EXPECT_TRUE(pool.IsNewPicture(base, false));
+  EXPECT_EQ(pool.PictureChange(base, false).count, 192u);
   // Frames shown as they are are counted.
   EXPECT_EQ(pool.UnchangedFrames(), 0u);
   pool.CountUnchanged();

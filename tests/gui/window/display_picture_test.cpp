@@ -15,6 +15,7 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/popupwin.h>
 
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
@@ -258,6 +259,10 @@ TEST_F(DisplayPictureTest, ANewFrameDrawsTheRowsThatChanged) {
   };
   EXPECT_TRUE(WaitFor(band, 10)) << "picture " << picture.y << "+" << picture.height << ", repaint " << repaint.y
                                  << "+" << repaint.height << " (" << repaint.x << "," << repaint.width << ")";
+  // Each frame drawn is drawn after the emulation thread finished it.
+  ASSERT_FALSE(w->PaintLatencies().empty());
+  EXPECT_GT(w->PaintLatencies().back(), 0.0f);
+  EXPECT_GT(w->LastPaintTime(), w->LastPaintedPublishTime());
   {
     HostGuard guard(*w->Runner());
     guard.Host().SetPaused(true);
@@ -272,6 +277,32 @@ TEST_F(DisplayPictureTest, ANewFrameDrawsTheRowsThatChanged) {
     HostGuard guard(*w->Runner());
     guard.Host().SetPaused(false);
   }
+  PostCommand(w, 1014);
+  PostCommand(w, 1024);
+}
+
+// Frame after frame the same picture: no frame is drawn again, and a part
+// of the display that another window covered shows the picture exactly as
+// before once it is uncovered (the toolkit's own paint).
+TEST_F(DisplayPictureTest, AnUncoveredPartShowsThePictureAgain) {
+  MainWin* w = s_window;
+  PostCommand(w, 1022);  // half the border
+  PostCommand(w, 1015);  // 200%
+  ASSERT_TRUE(w->LoadFile(WriteSnapshot().string(), false, true));
+  int differing = -1;
+  const auto shows = [&] {
+    differing = ShotDifferences(Shot(), FramePicture(Frame(), 50, 2), w->DisplayRect().GetTopLeft());
+    return differing == 0;
+  };
+  ASSERT_TRUE(WaitFor(shows, 10)) << differing << " pixels differ";
+  // Placed where asked, above the main window (no window manager moves it).
+  auto* cover = new wxPopupWindow(w);
+  cover->SetBackgroundColour(*wxWHITE);
+  cover->SetSize(wxRect(w->Display()->ClientToScreen(w->DisplayRect().GetTopLeft() + wxPoint(40, 30)), wxSize(200, 150)));
+  cover->Show();
+  EXPECT_TRUE(WaitFor([&] { return !shows(); }, 10)) << "the cover never showed";
+  cover->Destroy();
+  EXPECT_TRUE(WaitFor(shows, 10)) << differing << " pixels differ once uncovered";
   PostCommand(w, 1014);
   PostCommand(w, 1024);
 }
