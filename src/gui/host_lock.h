@@ -8,7 +8,9 @@
 // on the calling thread when none does (tests, previews, a window's private
 // host). PostToHost queues work the caller needs no answer from. The work
 // must touch no window: it reads or changes the host, and the caller shows
-// the result afterwards.
+// the result afterwards. The caller waits while OnHost's work runs, so the
+// work may also use what the calling thread keeps (the shared settings, the
+// window's own members): the hand-over orders it with both threads.
 //
 // HostLock is the host's lock itself: the guard of the emulation thread that
 // runs the main window's host, held for the lock's life (recursive on the

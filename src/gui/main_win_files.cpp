@@ -277,7 +277,7 @@ void MainWin::OnRecentFile(int id) {
 
 void MainWin::OnRunSnippet(int id) {
   const auto index = static_cast<uint32_t>(id - kFirstSnippetId);
-  PostToHost(Runner(), *m_host, [index](MachineHost& host) { (void)host.RunSnippet(index, true); });
+  OnHost(Runner(), *m_host, [index](MachineHost& host) { (void)host.RunSnippet(index, true); });
 }
 
 void MainWin::RefreshFileMenus() {
