@@ -14,9 +14,8 @@
 // The host has one owning thread at a time. The GUI thread becomes it for
 // the life of a HostGuard: the guard waits for the current tick to end,
 // holds the ticks off while it lives, and wakes the emulation thread when
-// it goes, so what the GUI changed is seen at once. A HostGuard is the
-// token that GUI code touching the host must hold; functions that need the
-// host take one by reference.
+// it goes, so what the GUI changed is seen at once. GUI code that touches
+// the host on its own thread holds one while it does.
 //
 // Most GUI code needs no guard: Call hands a job to the emulation thread
 // (MachineHost::Post) and returns when it has run there, and Post queues one
