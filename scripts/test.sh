@@ -25,9 +25,12 @@ configure_and_build asan -DCMAKE_BUILD_TYPE=Debug -DVELV_SANITIZE=ON -DVELV_UNIT
 configure_and_build release -DCMAKE_BUILD_TYPE=Release -DVELV_QUICK_TESTS=OFF -DVELV_UNITY_BUILD=ON \
   -- long_tests
 # Only the threaded test programs (and what they start) in the third tree:
-# the host's, and the windowed program's emulation thread.
-TSAN_TESTS=(host_tests gui_units_tests gui_thread_tests)
-configure_and_build tsan -DCMAKE_BUILD_TYPE=Debug -DVELV_TSAN=ON -DVELV_UNITY_BUILD=ON -- "${TSAN_TESTS[@]}"
+# the host's, and the windowed program's: its units and its whole window
+# suite (the emulation thread and the windows that hand it their work), the
+# suites that drive the real program as a user does among them.
+TSAN_TARGETS=(host_tests gui_units_tests gui_window_tests)
+TSAN_TESTS=(host_tests gui_units_tests gui_window_tests gui_user_tests)
+configure_and_build tsan -DCMAKE_BUILD_TYPE=Debug -DVELV_TSAN=ON -DVELV_UNITY_BUILD=ON -- "${TSAN_TARGETS[@]}"
 # The fuzz drivers and their seeds only, on the core below the machine models.
 configure_and_build fuzz -DCMAKE_BUILD_TYPE=Debug -DVELV_LIBFUZZER=ON -DVELV_UNITY_BUILD=ON -DVELV_BUILD_TESTS=OFF \
   -DVELV_BUILD_BENCH=OFF -DVELV_BUILD_GUI=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -29,3 +29,13 @@ HostLock::HostLock(MachineRunThread* runner) {
 HostLock::HostLock(const MachineHost& host) : HostLock(FindRunnerOf(host)) {}
 
 HostLock::~HostLock() = default;
+
+void PostToHost(MachineRunThread* runner, MachineHost& host, MachineHost::Job job) {
+  if (runner == nullptr) {
+    job(host);
+  } else {
+    runner->Post(std::move(job));
+  }
+}
+
+void PostToHost(MachineHost& host, MachineHost::Job job) { PostToHost(FindRunnerOf(host), host, std::move(job)); }

@@ -1,15 +1,33 @@
 #pragma once
 
-// The machine lock of the windows and dialogs: the guard of the emulation
-// thread that runs the main window's host, held for the lock's life
-// (recursive on the GUI thread). A host that no emulation thread runs
-// (tests, previews, a window's private host) needs no lock and gets none.
+// How windows and dialogs reach the host of the main window.
+//
+// OnHost runs a piece of work with the host on the thread that owns it and
+// returns its result: the main window's emulation thread when one runs the
+// host (MachineRunThread::Call, a posted job the caller waits for), at once
+// on the calling thread when none does (tests, previews, a window's private
+// host). PostToHost queues work the caller needs no answer from. The work
+// must touch no window: it reads or changes the host, and the caller shows
+// the result afterwards. The caller waits while OnHost's work runs, so the
+// work may also use what the calling thread keeps (the shared settings, the
+// window's own members): the hand-over orders it with both threads.
+//
+// HostLock is the host's lock itself: the guard of the emulation thread that
+// runs the main window's host, held for the lock's life (recursive on the
+// GUI thread). A window takes it only where it must keep a consistent view
+// across work that cannot be handed over (a modal dialog between reading
+// the machine and changing it, a view the toolkit draws from the machine's
+// own records); each such place says why. A host that no emulation thread
+// runs needs no lock and gets none.
 
 #include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
-class HostGuard;
-class MachineHost;
-class MachineRunThread;
+#include "core/host/machine_host.h"
+#include "machine_run_thread.h"
+
 class wxWindow;
 
 // The emulation thread of the main window above `window`; null when there
@@ -19,6 +37,30 @@ MachineRunThread* FindMainRunner(wxWindow* window);
 // The emulation thread of the main window that runs `host`; null when no
 // main window does.
 MachineRunThread* FindRunnerOf(const MachineHost& host);
+
+// Runs `work(host)` on the host's thread (through `runner` when it is not
+// null, which must run `host`) and returns what it returns.
+template <class Work>
+auto OnHost(MachineRunThread* runner, MachineHost& host, Work&& work) -> std::invoke_result_t<Work&, MachineHost&> {
+  using Result = std::invoke_result_t<Work&, MachineHost&>;
+  if (runner == nullptr) return work(host);
+  if constexpr (std::is_void_v<Result>) {
+    runner->Call([&work](MachineHost& owned) { work(owned); });
+  } else {
+    std::optional<Result> result;
+    runner->Call([&work, &result](MachineHost& owned) { result.emplace(work(owned)); });
+    return std::move(*result);
+  }
+}
+
+template <class Work>
+auto OnHost(MachineHost& host, Work&& work) -> std::invoke_result_t<Work&, MachineHost&> {
+  return OnHost(FindRunnerOf(host), host, std::forward<Work>(work));
+}
+
+// Queues `job` for the host's thread; runs it at once where OnHost would.
+void PostToHost(MachineRunThread* runner, MachineHost& host, MachineHost::Job job);
+void PostToHost(MachineHost& host, MachineHost::Job job);
 
 class HostLock {
  public:

@@ -1,5 +1,6 @@
 #include "machine_run_thread.h"
 
+#include <exception>
 #include <system_error>
 
 #include "core/database/config.h"
@@ -25,9 +26,57 @@ void MachineRunThread::Lock() {
   ++m_guiWaiting;
   m_guard.lock();
   --m_guiWaiting;
+  if (m_guardDepth++ == 0) m_guardOwner.store(std::this_thread::get_id());
 }
 
-void MachineRunThread::Unlock() { m_guard.unlock(); }
+void MachineRunThread::Unlock() {
+  if (--m_guardDepth == 0) m_guardOwner.store(std::thread::id());
+  m_guard.unlock();
+}
+
+bool MachineRunThread::MustRunHere() const {
+  const std::thread::id self = std::this_thread::get_id();
+  return !m_thread.joinable() || m_thread.get_id() == self || m_hold.load() || m_guardOwner.load() == self;
+}
+
+void MachineRunThread::Call(const std::function<void(MachineHost&)>& job) {
+  if (MustRunHere()) {
+    HostGuard guard(*this);
+    job(m_host);
+    return;
+  }
+  struct Outcome {
+    std::mutex mutex;
+    std::condition_variable ran;
+    bool done = false;
+    std::exception_ptr error;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  m_host.Post([&job, outcome](MachineHost& host) {
+    std::exception_ptr error;
+    try {
+      job(host);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lock(outcome->mutex);
+    outcome->error = error;
+    outcome->done = true;
+    outcome->ran.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(outcome->mutex);
+  outcome->ran.wait(lock, [&outcome] { return outcome->done; });
+  if (outcome->error) std::rethrow_exception(outcome->error);
+}
+
+void MachineRunThread::Post(std::function<void(MachineHost&)> job) {
+  if (MustRunHere()) {
+    HostGuard guard(*this);
+    job(m_host);
+    return;
+  }
+  m_host.Post(std::move(job));
+}
 
 void MachineRunThread::Start() {
   if (m_thread.joinable()) return;

@@ -14,13 +14,19 @@
 // The host has one owning thread at a time. The GUI thread becomes it for
 // the life of a HostGuard: the guard waits for the current tick to end,
 // holds the ticks off while it lives, and wakes the emulation thread when
-// it goes, so what the GUI changed is seen at once. A HostGuard is the
-// token that GUI code touching the host must hold; functions that need the
-// host take one by reference.
+// it goes, so what the GUI changed is seen at once. GUI code that touches
+// the host on its own thread holds one while it does.
+//
+// Most GUI code needs no guard: Call hands a job to the emulation thread
+// (MachineHost::Post) and returns when it has run there, and Post queues one
+// without waiting. Only when no emulation thread can run the job (it is not
+// started, a menu holds it, or this thread already holds the guard or is the
+// emulation thread) does Call run it on the calling thread, under the guard.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -57,6 +63,15 @@ class MachineRunThread {
   void Stop();
   bool IsRunning() const { return m_thread.joinable(); }
 
+  // Runs `job` on the emulation thread at the start of its next tick and
+  // returns once it has run, rethrowing what the job threw; the job must
+  // touch no window. Runs it here, under the guard, when the emulation
+  // thread cannot (see above).
+  void Call(const std::function<void(MachineHost&)>& job);
+  // Queues `job` for the emulation thread's next tick without waiting for
+  // it; runs it here, under the guard, where Call would.
+  void Post(std::function<void(MachineHost&)> job);
+
   // While held (a menu is open) the loop runs no tick and sleeps.
   void SetHold(bool hold);
   bool IsHeld() const { return m_hold.load(); }
@@ -77,6 +92,8 @@ class MachineRunThread {
  private:
   friend class HostGuard;
   void Run();
+  // Whether a job handed over now would not run while this thread waits.
+  bool MustRunHere() const;
   void Lock();
   void Unlock();
 
@@ -94,6 +111,9 @@ class MachineRunThread {
   // thread for a HostGuard's life. Recursive on the GUI thread.
   std::recursive_mutex m_guard;
   std::atomic<int32_t> m_guiWaiting{0};
+  // The thread holding the guard through a HostGuard, and how deep.
+  std::atomic<std::thread::id> m_guardOwner{};
+  int32_t m_guardDepth = 0;
   std::mutex m_holdMutex;
   std::condition_variable m_holdCondition;
   // Frame-rate counting of the emulation thread.

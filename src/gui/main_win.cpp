@@ -52,6 +52,7 @@
 #include "core/snapshot/snapshot_reader.h"
 #include "app.h"
 #include "gui_settings.h"
+#include "host_lock.h"
 #include "machine_run_thread.h"
 #include "main_win_log.h"
 #include "message_boxes.h"
@@ -507,11 +508,12 @@ void MainWin::OnRepaintTimer() {
     if (m_pauseRequest) {
       // The window was minimised: a running machine waits until it is back.
       m_pauseRequest = false;
-      std::unique_ptr<HostGuard> guard;
-      if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
-      if (m_host->GetExecutionState() != ExecutionState::Paused) {
+      if (OnHost(Runner(), *m_host, [](MachineHost& host) {
+            if (host.GetExecutionState() == ExecutionState::Paused) return false;
+            host.SetPaused(true);
+            return true;
+          })) {
         m_pausedByMinimise = true;
-        m_host->SetPaused(true);
       }
     }
     PresentLatestFrame();
@@ -562,10 +564,10 @@ void MainWin::OnIconize(wxIconizeEvent& event) {
   }
   // A machine paused before the window was minimised stays paused.
   m_pauseRequest = false;
-  std::unique_ptr<HostGuard> guard;
-  if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
-  if (m_pausedByMinimise && m_host->GetExecutionState() == ExecutionState::Paused) {
-    m_host->SetPaused(false);
+  if (m_pausedByMinimise) {
+    PostToHost(Runner(), *m_host, [](MachineHost& host) {
+      if (host.GetExecutionState() == ExecutionState::Paused) host.SetPaused(false);
+    });
   }
   m_pausedByMinimise = false;
 }
@@ -604,12 +606,10 @@ void MainWin::ProcessIdle() {
   UpdateTitle();
   UpdateCopyAccelerator();
   if (m_machineCreated.exchange(0) != 0) {
-    int32_t model = 9;
-    {
-      std::unique_ptr<HostGuard> guard;
-      if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
-      if (const Machine* machine = m_host->GetMachine()) model = machine->GetModel();
-    }
+    const int32_t model = OnHost(Runner(), *m_host, [](MachineHost& host) {
+      const Machine* machine = host.GetMachine();
+      return machine != nullptr ? machine->GetModel() : 9;
+    });
     m_currentModel.store(model);
     if (model != m_displayedModel) {
       SetStatusModel(model);
@@ -618,28 +618,19 @@ void MainWin::ProcessIdle() {
   }
   if (m_tapeEjected.exchange(0) != 0) CloseTapeBlockSelection();
   if (m_soundState.exchange(0) != 0) {
-    std::unique_ptr<HostGuard> guard;
-    if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
-    const ExecutionState state = m_host->GetExecutionState();
-    const bool silent = m_host->IsMuted() || state == ExecutionState::Paused ||
-                        state == ExecutionState::SingleStep;
-    if (m_stream) {
-      if (silent && m_stream->IsPlaying()) {
-        m_stream->Stop();
-      } else if (!silent && !m_stream->IsPlaying()) {
-        m_stream->Start();
-      }
-    }
+    const auto [state, muted] = OnHost(Runner(), *m_host, [](MachineHost& host) {
+      return std::pair(host.GetExecutionState(), host.IsMuted());
+    });
+    ApplySoundState(state, muted);
     m_toolBar->ToggleTool(mainwin_id::kPause, state == ExecutionState::Paused);
-    m_toolBar->ToggleTool(mainwin_id::kMute, m_host->IsMuted());
+    m_toolBar->ToggleTool(mainwin_id::kMute, muted);
   }
   if (m_optionsChanged.exchange(0) != 0) {
     // The options dialog has handed the settings to the host already.
     UpdateTitle();
-    std::unique_ptr<HostGuard> guard;
-    if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
     UpdateAudioOutput();
-    if (m_host->GetExecutionState() == ExecutionState::Paused) {
+    if (OnHost(Runner(), *m_host, [](MachineHost& host) { return host.GetExecutionState(); }) ==
+        ExecutionState::Paused) {
       platform::RestoreTimerResolution();
     } else {
       platform::RaiseTimerResolution();
@@ -648,13 +639,7 @@ void MainWin::ProcessIdle() {
   if (m_statusPending.load() != 0 && !m_menuOpen) UpdateStatusBar();
   LoadNextDroppedFile();
   if (m_playThenExit) {
-    bool ended = false;
-    {
-      std::unique_ptr<HostGuard> guard;
-      if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
-      ended = !IsRecordingPlaying();
-    }
-    if (ended) {
+    if (!OnHost(Runner(), *m_host, [this](MachineHost&) { return IsRecordingPlaying(); })) {
       m_playThenExit = false;
       Close(false);
       if (m_closing) return;
@@ -709,17 +694,17 @@ void MainWin::UpdateAudioOutput() {
     m_stream = std::make_shared<AudioStream>(*m_soundDevice);
   } else {
     if (!m_soundDevice) return;
-    if (m_runner) {
-      HostGuard guard(*m_runner);
-      m_runner->SetAudioStream(nullptr);
-    }
+    SetRunnerAudioStream(nullptr);
     m_stream.reset();
     m_soundDevice.reset();
   }
-  if (m_runner) {
-    HostGuard guard(*m_runner);
-    m_runner->SetAudioStream(m_stream);
-  }
+  SetRunnerAudioStream(m_stream);
+}
+
+void MainWin::SetRunnerAudioStream(std::shared_ptr<AudioStream> stream) {
+  // Between two of the emulation thread's ticks: a tick submits to the
+  // stream it finds.
+  if (m_runner) m_runner->Call([this, &stream](MachineHost&) { m_runner->SetAudioStream(stream); });
 }
 
 // ---- Close and shutdown ----------------------------------------------------------------

@@ -34,6 +34,7 @@
 #include "tool_windows.h"
 
 typedef struct _cairo cairo_t;
+enum class ExecutionState : int32_t;
 class AudioStream;
 class WinCapture;
 class DisplayPanel;
@@ -258,12 +259,12 @@ class MainWin : public MainForm, public IObserver {
   bool OnFileCommand(int id);
   static bool IsFileCommandBuilt(int id);
  public:
-  // Writes the machine to the path (format by extension) with the machine
-  // lock held; a failure is shown in the "Save Snapshot" box.
-  bool SaveSnapshot(HostGuard& lock, const std::string& path);
-  // With the machine lock held: stops the sound (stop true), or starts it
-  // again when the machine runs and is not muted.
-  void PauseSound(HostGuard& lock, bool stop);
+  // Writes the machine to the path (format by extension) on the emulation
+  // thread; a failure is shown in the "Save Snapshot" box.
+  bool SaveSnapshot(const std::string& path);
+  // Stops the sound (stop true), or starts it again when the machine runs
+  // and is not muted.
+  void PauseSound(bool stop);
   // Rebuilds the Snippets menu from the settings' snippet table.
   void RebuildSnippetMenu();
   // Refills the recent submenus whose lists changed since they were filled,
@@ -342,15 +343,18 @@ class MainWin : public MainForm, public IObserver {
   // kept in the database, and the breakpoints are stored when the settings
   // ask for it.
   void OnPreChangeMachine(int32_t model);
-  // Stops the sound while muted, paused or single-stepping, else starts it. The caller holds the machine lock.
-  void ApplySoundState();
+  // Stops the sound while muted, paused or single-stepping (the host's state
+  // as read), else starts it.
+  void ApplySoundState(ExecutionState state, bool muted);
+  // Hands the emulation thread the stream it submits its sound to.
+  void SetRunnerAudioStream(std::shared_ptr<AudioStream> stream);
   // The on/off state the command being carried out brings (a check item's
   // new tick, a toggle tool's state).
   bool m_commandChecked = false;
 
  public:
   // Attaches or detaches a peripheral, or refuses (in a box) while an input
-  // recording is made. The caller holds the machine lock.
+  // recording is made.
   void AttachPeripheral(int32_t id, bool attach, std::optional<int32_t> parameter);
 
   // Menu states (main_win_menus.cpp): what a menu shows is brought up to

@@ -27,6 +27,7 @@
 #include "core/machine/machine_display.h"
 #include "gui_settings.h"
 #include "frame_pool.h"
+#include "host_lock.h"
 #include "machine_run_thread.h"
 #include "message_boxes.h"
 #include "widgets.h"
@@ -193,11 +194,22 @@ void MainWin::ApplyDisplaySize(bool redraw) {
   uint32_t width = 0;
   uint32_t height = 0;
   {
-    std::unique_ptr<HostGuard> guard;
-    if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
-    Machine* machine = m_host->GetMachine();
-    if (machine == nullptr) return;
-    const MachineDisplay& d = machine->GetDisplay();
+    // The picture's measures, as the machine has them.
+    struct Measures {
+      bool hasBorder;
+      uint32_t widthWithBorder, widthWithoutBorder, heightWithBorder, heightWithoutBorder;
+      uint32_t leftBorderWidth, topBorderLines;
+    };
+    const std::optional<Measures> measures = OnHost(Runner(), *m_host, [](MachineHost& host) {
+      Machine* machine = host.GetMachine();
+      if (machine == nullptr) return std::optional<Measures>();
+      const MachineDisplay& shown = machine->GetDisplay();
+      return std::optional<Measures>(Measures{shown.hasBorder, shown.widthWithBorder, shown.widthWithoutBorder,
+                                              shown.heightWithBorder, shown.heightWithoutBorder,
+                                              shown.leftBorderWidth, shown.topBorderLines});
+    });
+    if (!measures) return;
+    const Measures& d = *measures;
     const uint32_t border = static_cast<uint32_t>(std::clamp(Config::Get().DisplayBorder, 0, 100));
     const bool hasBorder = d.hasBorder && d.widthWithBorder >= d.widthWithoutBorder &&
                            d.heightWithBorder >= d.heightWithoutBorder;
@@ -337,10 +349,9 @@ void MainWin::OnCopyDisplay() {
 void MainWin::OnCopyDisplayAsText() {
   const bool numbered = s_ctrlHeld();
   std::vector<std::string> lines;
-  {
-    HostGuard guard(*m_runner);
-    if (const Machine* machine = guard.Host().GetMachine()) machine->ScreenToText(lines);
-  }
+  OnHost(Runner(), *m_host, [&lines](MachineHost& host) {
+    if (const Machine* machine = host.GetMachine()) machine->ScreenToText(lines);
+  });
   CopyLinesToClipboard(lines, "Copy Machine Display As Text", this, numbered);
 }
 
@@ -374,14 +385,12 @@ void MainWin::OnSaveScreenImageWithFlashing() {
   const std::string path =
       AskSavePath("Save Screen Image With Flashing", "GIF Image Files (*.gif)|*.gif");
   if (path.empty()) return;
-  Status status = Status::no_machine;
-  {
-    HostGuard guard(*m_runner);
-    const bool border = Config::Get().GIFIncludeBorder;
-    if (Machine* machine = guard.Host().GetMachine()) {
-      status = machine->SaveScreenAsGIF(path, border, true);
-    }
-  }
+  const bool border = Config::Get().GIFIncludeBorder;
+  const Status status = OnHost(Runner(), *m_host, [&path, border](MachineHost& host) {
+    Machine* machine = host.GetMachine();
+    if (machine == nullptr) return Status::no_machine;
+    return machine->SaveScreenAsGIF(path, border, true);
+  });
   if (status != Status::ok) {
     ShowMessageBox("Unable to save screenshot image (with flashing) file:\n" + path,
                    "Save Screen Image With Flashing", wxOK | wxICON_ERROR, this);
@@ -392,13 +401,10 @@ void MainWin::OnSaveScreenAsText() {
   const std::string path =
       AskSavePath("Save Screen As Text", "Text Files (*.txt)|*.txt|All Files (*.*)|*");
   if (path.empty()) return;
-  Status status = Status::no_machine;
-  {
-    HostGuard guard(*m_runner);
-    if (const Machine* machine = guard.Host().GetMachine()) {
-      status = machine->SaveScreenAsText(path);
-    }
-  }
+  const Status status = OnHost(Runner(), *m_host, [&path](MachineHost& host) {
+    const Machine* machine = host.GetMachine();
+    return machine != nullptr ? machine->SaveScreenAsText(path) : Status::no_machine;
+  });
   if (status != Status::ok) {
     ShowMessageBox("Unable to save screen as text to file:\n" + path, "Save Screen As Text",
                    wxOK | wxICON_ERROR, this);

@@ -28,6 +28,7 @@
 #include "file_preview.h"
 #include "gui_settings.h"
 #include "gui_texts.h"
+#include "host_lock.h"
 #include "machine_run_thread.h"
 #include "main_win_log.h"
 #include "message_boxes.h"
@@ -147,8 +148,11 @@ bool MainWin::LoadFile(const std::string& path, bool updateRecent, bool showErro
     return false;
   }
 
-  std::unique_ptr<HostGuard> guard;
-  if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
+  // Held through the load and the reading of its outcome: a load puts the
+  // file into the settings' recent lists (which the menus read on this
+  // thread), may start a script, and leaves its messages, its poke file's
+  // warnings and the assembler's errors in the host for the box below.
+  std::optional<HostLock> guard(std::in_place, Runner());
   Status status = Status::ok;
   bool poke = false;
   if (m_host->IsRZXRecording()) {
@@ -219,10 +223,12 @@ bool MainWin::AskToRunArchiveScript(const std::string& path, const std::string& 
                         this) == wxID_YES;
 }
 
-void MainWin::PauseSound(HostGuard& lock, bool stop) {
+void MainWin::PauseSound(bool stop) {
   if (!m_stream) return;
-  const MachineHost& host = lock.Host();
-  if (stop || host.IsMuted() || host.GetExecutionState() != ExecutionState::Running) {
+  const auto [state, muted] = OnHost(Runner(), *m_host, [](MachineHost& host) {
+    return std::pair(host.GetExecutionState(), host.IsMuted());
+  });
+  if (stop || muted || state != ExecutionState::Running) {
     if (m_stream->IsPlaying()) m_stream->Stop();
   } else if (!m_stream->IsPlaying()) {
     m_stream->Start();
@@ -230,18 +236,15 @@ void MainWin::PauseSound(HostGuard& lock, bool stop) {
 }
 
 void MainWin::OnLoadSupportedFile() {
-  wxString wildcard;
-  {
-    HostGuard lock(*m_runner);
-    PauseSound(lock, true);
-    wildcard = BuildFileDialogFilter(lock.Host(), FileClass::unknown, false);
-  }
+  PauseSound(true);
+  const wxString wildcard = OnHost(Runner(), *m_host, [](MachineHost& host) {
+    return BuildFileDialogFilter(host, FileClass::unknown, false);
+  });
   const std::filesystem::path path = AskForFileWithPreview(
       this, "Load Supported File", wildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST,
       Config::Get().LoadSnapshotPreview);
   if (!path.empty() && LoadFile(path.string(), true, true)) WriteRecentLists();
-  HostGuard lock(*m_runner);
-  PauseSound(lock, false);
+  PauseSound(false);
 }
 
 void MainWin::OnLoadMostRecent(int id) {
@@ -273,13 +276,14 @@ void MainWin::OnRecentFile(int id) {
 }
 
 void MainWin::OnRunSnippet(int id) {
-  HostGuard lock(*m_runner);
-  (void)lock.Host().Scripting().RunSnippet(static_cast<uint32_t>(id - kFirstSnippetId), true);
+  const auto index = static_cast<uint32_t>(id - kFirstSnippetId);
+  OnHost(Runner(), *m_host, [index](MachineHost& host) { (void)host.Scripting().RunSnippet(index, true); });
 }
 
 void MainWin::RefreshFileMenus() {
-  std::unique_ptr<HostGuard> guard;
-  if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
+  // The recent lists are the settings', and the host's loads (a script's
+  // among them) change them on the emulation thread.
+  HostLock lock(Runner());
   Config& config = Config::Get();
   for (const RecentRow& row : kRecentRows) {
     wxMenu* menu = nullptr;
@@ -312,8 +316,11 @@ void MainWin::RebuildSnippetMenu() {
 
 // ---- Saving -------------------------------------------------------------------
 
-bool MainWin::SaveSnapshot(HostGuard& lock, const std::string& path) {
-  const Status status = lock.Host().SaveFile(std::filesystem::path(path), true);
+bool MainWin::SaveSnapshot(const std::string& path) {
+  const std::filesystem::path file(path);
+  const Status status = OnHost(Runner(), *m_host, [&file](MachineHost& host) { return host.SaveFile(file, false); });
+  // The recent lists are this thread's.
+  if (status == Status::ok) RecentListForClass(FileClass::snapshot).Add(file);
   if (status != Status::ok) {
     ShowMessageBox("There was an error saving the snapshot\n\r" + path + "\n\r\n\r" +
                        GuiStatusText(status),
@@ -326,12 +333,10 @@ bool MainWin::SaveSnapshot(HostGuard& lock, const std::string& path) {
 
 void MainWin::OnSaveSnapshot() {
   std::size_t entries = 0;
-  wxString wildcard;
-  {
-    HostGuard lock(*m_runner);
-    PauseSound(lock, true);
-    wildcard = BuildFileDialogFilter(lock.Host(), FileClass::unknown, true, &entries);
-  }
+  PauseSound(true);
+  const wxString wildcard = OnHost(Runner(), *m_host, [&entries](MachineHost& host) {
+    return BuildFileDialogFilter(host, FileClass::unknown, true, &entries);
+  });
   if (entries == 0) {
     ShowMessageBox("The current machine does not support snapshot saving.", "Save Snapshot",
                    wxOK | wxICON_EXCLAMATION, this);
@@ -339,22 +344,20 @@ void MainWin::OnSaveSnapshot() {
     const std::filesystem::path path = AskForFileWithPreview(
         this, "Save Snapshot", wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
         Config::Get().SaveSnapshotPreview);
-    if (!path.empty()) {
-      HostGuard lock(*m_runner);
-      if (SaveSnapshot(lock, path.string())) WriteRecentLists();
-    }
+    if (!path.empty() && SaveSnapshot(path.string())) WriteRecentLists();
   }
-  HostGuard lock(*m_runner);
-  PauseSound(lock, false);
+  PauseSound(false);
 }
 
 // ---- The auto-saved machine ------------------------------------------------------
 
 void MainWin::OnLoadLastAutoSave() {
-  HostGuard lock(*m_runner);
+  // The state is read from the settings database, which is this thread's,
+  // straight into the machine; the load's messages are read after it.
+  HostLock lock(Runner());
   const bool exportFile = s_ctrlHeld();
   Trevix3* database = Config::Get().database;
-  const Status status = database ? auto_save::RestoreAutoSavedState(*database, lock.Host(), exportFile)
+  const Status status = database ? auto_save::RestoreAutoSavedState(*database, *m_host, exportFile)
                                  : Status::not_found;
   if (status == Status::ok) return;
   std::string text = exportFile ? "There was an error saving the last auto-save state"

@@ -10,6 +10,7 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/peripherals/controller_profiles.h"
+#include "host_lock.h"
 #include "machine_run_thread.h"
 #include "main_win_log.h"
 
@@ -94,8 +95,9 @@ void MainWin::MapJoysticksToProfiles() {
   const int32_t level = Config::Get().GameControllerLogLevel;
   if (level >= kLogNormal) MainWinLog(0, "Mapping physical controllers to profiles...");
   ProfileManager& profiles = ProfileManager::Get();
-  std::unique_ptr<HostGuard> guard;
-  if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
+  // The profiles are read by the machine's joystick ports on the emulation
+  // thread, and they change here as a whole.
+  HostLock lock(Runner());
   if (level >= kLogDiagnostic) profiles.DumpProfiles();
   profiles.SetLogLevel(level);
   const bool haveMachine = m_host->GetMachine() != nullptr;

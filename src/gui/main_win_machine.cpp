@@ -21,6 +21,7 @@
 #include "core/rzx/rzx_generator.h"
 #include "core/rzx/rzx_serialiser.h"
 #include "gui_settings.h"
+#include "host_lock.h"
 #include "machine_run_thread.h"
 #include "message_boxes.h"
 #include "platform/desktop/audio_stream.h"
@@ -74,8 +75,7 @@ bool MainWin::IsMachineCommandBuilt(int id) {
 bool MainWin::OnMachineCommand(int id) {
   if (const int32_t model = mainwin_id::ModelOfCommand(id); model >= 0) {
     SelectMachine(model);
-    HostGuard guard(*m_runner);
-    TickModelItem(guard.Host().GetMachine());
+    TickModelItem(OnHost(Runner(), *m_host, [](MachineHost& host) { return host.GetMachine(); }));
     return true;
   }
   if (id >= mainwin_id::kFirstHotPeripheral && id <= mainwin_id::kLastHotPeripheral) {
@@ -102,30 +102,26 @@ bool MainWin::OnMachineCommand(int id) {
 // ---- Running, sound, speed --------------------------------------------------------
 
 void MainWin::OnPause() {
-  HostGuard guard(*m_runner);
-  MachineHost& host = guard.Host();
   // Single-stepping counts as running: it becomes paused. The host records
   // where it paused and tells the observers.
-  host.SetPaused(host.GetExecutionState() != ExecutionState::Paused);
+  OnHost(Runner(), *m_host,
+         [](MachineHost& host) { host.SetPaused(host.GetExecutionState() != ExecutionState::Paused); });
 }
 
 void MainWin::OnMute(bool muted) {
   // Stored even when the host already has that state.
   gui_settings::Set([muted](Config& c) { c.Muted = muted; });
-  HostGuard guard(*m_runner);
-  guard.Host().SetMute(muted);  // tells the observers when there is a machine
+  // Tells the observers when there is a machine.
+  OnHost(Runner(), *m_host, [muted](MachineHost& host) { host.SetMute(muted); });
 }
 
 void MainWin::OnThrottle() {
-  HostGuard guard(*m_runner);
-  guard.Host().SetThrottle(!guard.Host().GetThrottle());
+  OnHost(Runner(), *m_host, [](MachineHost& host) { host.SetThrottle(!host.GetThrottle()); });
 }
 
-void MainWin::ApplySoundState() {
+void MainWin::ApplySoundState(ExecutionState state, bool muted) {
   if (!m_stream) return;
-  const ExecutionState state = m_host->GetExecutionState();
-  const bool silent = m_host->IsMuted() || state == ExecutionState::Paused ||
-                      state == ExecutionState::SingleStep;
+  const bool silent = muted || state == ExecutionState::Paused || state == ExecutionState::SingleStep;
   if (silent) {
     if (m_stream->IsPlaying()) m_stream->Stop();
   } else if (!m_stream->IsPlaying()) {
@@ -140,11 +136,12 @@ void MainWin::OnExecutionStateChanged(wxCommandEvent& event) {
   } else {
     platform::RaiseTimerResolution();
   }
-  std::unique_ptr<HostGuard> guard;
-  if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
-  ApplySoundState();
-  m_toolBar->ToggleTool(mainwin_id::kPause, m_host->GetExecutionState() == ExecutionState::Paused);
-  m_toolBar->ToggleTool(mainwin_id::kMute, m_host->IsMuted());
+  const auto [state, muted] = OnHost(Runner(), *m_host, [](MachineHost& host) {
+    return std::pair(host.GetExecutionState(), host.IsMuted());
+  });
+  ApplySoundState(state, muted);
+  m_toolBar->ToggleTool(mainwin_id::kPause, state == ExecutionState::Paused);
+  m_toolBar->ToggleTool(mainwin_id::kMute, muted);
 }
 
 void MainWin::OnMenuClose(wxMenuEvent& event) {
@@ -161,10 +158,12 @@ void MainWin::OnMenuClose(wxMenuEvent& event) {
 bool MainWin::SelectMachine(int32_t model) {
   Machine* machine = nullptr;
   {
-    std::unique_ptr<HostGuard> guard;
-    if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
+    // Held across the change: the model left behind stores its breakpoints
+    // and recording in the settings database and the new one reads its
+    // breakpoints from it, and the database is the GUI thread's.
+    std::optional<HostLock> lock(std::in_place, Runner());
     if (m_host->IsRZXRecording()) {
-      guard.reset();
+      lock.reset();
       ShowMessageBox("Cannot change the machine while an RZX recording is in progress",
                      "Select Machine", wxOK | wxICON_ERROR, this);
       return false;
@@ -209,31 +208,34 @@ void MainWin::OnPreChangeMachine(int32_t model) {
 // ---- Peripherals ------------------------------------------------------------------
 
 void MainWin::AttachPeripheral(int32_t id, bool attach, std::optional<int32_t> parameter) {
-  MachineHost& host = *m_host;
-  if (host.IsRZXRecording()) {
+  const bool attached = OnHost(Runner(), *m_host, [&](MachineHost& host) {
+    if (host.IsRZXRecording()) return false;
+    if (Machine* machine = host.GetMachine()) (void)machine->SetPeripheralAttached(id, attach, parameter);
+    return true;
+  });
+  if (!attached) {
     ShowMessageBox("Cannot attach or remove peripherals while recording is in progress",
                    "Attach Hardware", wxOK | wxICON_ERROR, this);
-    return;
   }
-  if (Machine* machine = host.GetMachine()) (void)machine->SetPeripheralAttached(id, attach, parameter);
 }
 
 void MainWin::OnTogglePeripheral(int id, bool attach) {
   const std::size_t index = static_cast<std::size_t>(id - mainwin_id::kFirstHotPeripheral);
   if (index >= m_hotPeripheralIds.size()) return;
-  HostGuard guard(*m_runner);
   const int32_t peripheral = m_hotPeripheralIds[index];
   std::optional<int32_t> parameter;
   if (peripheral == static_cast<int32_t>(PeripheralId::zx_if1)) {
     parameter = Config::Get().IF1Microdrives;
   } else if (peripheral == static_cast<int32_t>(PeripheralId::zx_if2)) {
     // The cartridge is taken out first, even when the change is refused.
-    if (Machine* machine = guard.Host().GetMachine()) {
-      if (Peripheral* if2 = machine->GetPeripheral(peripheral); if2 && if2->IsPagedIn()) {
-        if2->SetPagedIn(false);
-        machine->ApplyMemoryMaps();
+    OnHost(Runner(), *m_host, [peripheral](MachineHost& host) {
+      if (Machine* machine = host.GetMachine()) {
+        if (Peripheral* if2 = machine->GetPeripheral(peripheral); if2 && if2->IsPagedIn()) {
+          if2->SetPagedIn(false);
+          machine->ApplyMemoryMaps();
+        }
       }
-    }
+    });
   }
   AttachPeripheral(peripheral, attach, parameter);
 }
@@ -241,29 +243,30 @@ void MainWin::OnTogglePeripheral(int id, bool attach) {
 void MainWin::OnPeripheralFeature(int id, bool on) {
   const auto entry = m_featureEntries.find(id);
   if (entry == m_featureEntries.end()) return;
-  HostGuard guard(*m_runner);
-  Machine* machine = guard.Host().GetMachine();
-  if (machine == nullptr) return;
-  Peripheral* peripheral = machine->GetPeripheral(entry->second.peripheral);
-  if (peripheral == nullptr || !machine->IsPeripheralAttached(entry->second.peripheral)) return;
-  const auto feature = static_cast<PeripheralFeature>(entry->second.feature);
-  const uint32_t bit = 1u << (entry->second.feature % 32);
-  if (entry->second.switchable) {
-    if ((peripheral->GetSwitchableFeatureBits() & bit) != 0) peripheral->SetFeatureState(feature, on);
-  } else if ((peripheral->GetSupportedFeatureBits() & bit) != 0) {
-    peripheral->PressButton();
-  }
+  const auto item = entry->second;
+  OnHost(Runner(), *m_host, [item, on](MachineHost& host) {
+    Machine* machine = host.GetMachine();
+    if (machine == nullptr) return;
+    Peripheral* peripheral = machine->GetPeripheral(item.peripheral);
+    if (peripheral == nullptr || !machine->IsPeripheralAttached(item.peripheral)) return;
+    const auto feature = static_cast<PeripheralFeature>(item.feature);
+    const uint32_t bit = 1u << (item.feature % 32);
+    if (item.switchable) {
+      if ((peripheral->GetSwitchableFeatureBits() & bit) != 0) peripheral->SetFeatureState(feature, on);
+    } else if ((peripheral->GetSupportedFeatureBits() & bit) != 0) {
+      peripheral->PressButton();
+    }
+  });
 }
 
 // ---- Playback, resets, NMI ----------------------------------------------------------
 
 void MainWin::OnStopPlayback() {
-  {
-    HostGuard guard(*m_runner);
+  OnHost(Runner(), *m_host, [](MachineHost& host) {
     // Rebuilds the frame events the reader replaced, then drops it.
-    if (guard.Host().Media().GetSnapshotReader() != nullptr) guard.Host().Media().DropSnapshotReader();
-    guard.Host().Debugger().ClearProgramSymbols();
-  }
+    if (host.Media().GetSnapshotReader() != nullptr) host.Media().DropSnapshotReader();
+    host.Debugger().ClearProgramSymbols();
+  });
   UpdateStatusBar();
 }
 
@@ -274,22 +277,21 @@ void MainWin::OnSoftReset() {
   }
   const std::string name = ModelToShortName(static_cast<Model>(m_currentModel.load()));
   if (!AskSuppressibleYesNo(this, 0, "Reset the " + name + " ?")) return;
-  HostGuard guard(*m_runner);
-  guard.Host().ResetMachine(false);
+  OnHost(Runner(), *m_host, [](MachineHost& host) { host.ResetMachine(false); });
 }
 
 void MainWin::OnHardReset() {
   const std::string name = ModelToShortName(static_cast<Model>(m_currentModel.load()));
   if (!AskSuppressibleYesNo(this, 1, "Hard reset the " + name + " ?")) return;
-  HostGuard guard(*m_runner);
-  guard.Host().ResetMachine(true);
+  OnHost(Runner(), *m_host, [](MachineHost& host) { host.ResetMachine(true); });
 }
 
 void MainWin::OnGenerateNMI() {
   if (!AskSuppressibleYesNo(this, 8, "Generate an NMI?")) return;
-  HostGuard guard(*m_runner);
   // Latched only while the line is not held low by the hardware.
-  if (Machine* machine = guard.Host().GetMachine()) machine->GetZ80().RaiseNMI();
+  OnHost(Runner(), *m_host, [](MachineHost& host) {
+    if (Machine* machine = host.GetMachine()) machine->GetZ80().RaiseNMI();
+  });
 }
 
 void MainWin::OnSaveConfiguration() {

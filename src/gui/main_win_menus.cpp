@@ -28,6 +28,7 @@
 #include "core/snapshot/poke_manager.h"
 #include "core/snapshot/snapshot_reader.h"
 #include "gui_settings.h"
+#include "host_lock.h"
 #include "machine_run_thread.h"
 #include "platform/desktop/audio_stream.h"
 
@@ -149,8 +150,11 @@ void MainWin::OnMenuOpen(wxMenuEvent& event) {
 }
 
 void MainWin::UpdateMenu(wxMenu* menu) {
-  std::unique_ptr<HostGuard> guard;
-  if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
+  // The items are ticked and enabled from many of the host's and the
+  // machine's records at once (its peripherals, media, recorders and
+  // readers), read while the menu is built: a record of them all would be a
+  // copy of most of the host.
+  HostLock lock(Runner());
   MachineHost& host = *m_host;
   Machine* machine = host.GetMachine();
   if (menu == m_menuFile) {
@@ -351,12 +355,8 @@ void MainWin::OnViewExecutionTime(bool on) {
 }
 
 void MainWin::OnDismissInfoBar() {
-  std::unique_ptr<HostGuard> guard;
-  if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
   m_infoBarTimer.Stop();
   DismissInfoBar();
   // The messages still waiting are dropped with it.
-  MessageForUser message;
-  while (m_host->PopMessageForUser(message)) {
-  }
+  m_host->DeleteUserMessages();
 }

@@ -15,6 +15,7 @@
 #include "core/machine/machine.h"
 #include "core/rzx/rzx_generator.h"
 #include "core/snapshot/snapshot_reader.h"
+#include "host_lock.h"
 #include "machine_run_thread.h"
 
 void MainWin::SetStatusModel(int32_t model) {
@@ -47,12 +48,8 @@ void MainWin::UpdateStatusBar() {
   }
   rate << static_cast<int>(m_displayFps + 0.5f) << " FPS";
   m_statusBar->SetStatusText(rate, 2);
-  std::string state;
-  {
-    std::unique_ptr<HostGuard> guard;
-    if (m_runner) guard = std::make_unique<HostGuard>(*m_runner);
-    state = StatusStateText(*m_host);
-  }
+  const std::string state =
+      OnHost(Runner(), *m_host, [](MachineHost& host) { return StatusStateText(host); });
   m_statusBar->SetStatusText(wxString::FromUTF8(state), 3);
 }
 

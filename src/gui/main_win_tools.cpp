@@ -27,6 +27,7 @@
 #include "core/machine/machine.h"
 #include "core/scripting/lua_interface.h"
 #include "core/scripting/lua_state.h"
+#include "host_lock.h"
 #include "machine_run_thread.h"
 #include "message_boxes.h"
 #include "tool_windows.h"
@@ -38,17 +39,6 @@ constexpr const char kGuiTag[] = "[GUI ] ";
 constexpr int32_t kLogVerbose = 3;
 
 void LogGui(const std::string& text) { VelvyLog::Get().Log(0, std::string(kGuiTag) + text); }
-
-// The machine lock while the emulation thread runs; nothing before it starts.
-class ToolGuard {
- public:
-  explicit ToolGuard(MachineRunThread* runner) {
-    if (runner) m_guard = std::make_unique<HostGuard>(*runner);
-  }
-
- private:
-  std::unique_ptr<HostGuard> m_guard;
-};
 
 struct RecordingCommand {
   int start;
@@ -139,8 +129,9 @@ bool MainWin::OnToolCommand(int id) {
   if (window != ToolWindowId::MainWin) {
     if (window == ToolWindowId::DebuggerMemory) {
       // The memory is shown standing still.
-      ToolGuard guard(m_runner.get());
-      if (m_host->GetExecutionState() != ExecutionState::Paused) m_host->SetPaused(true);
+      OnHost(Runner(), *m_host, [](MachineHost& host) {
+        if (host.GetExecutionState() != ExecutionState::Paused) host.SetPaused(true);
+      });
     }
     OpenToolWindow(window);
     return true;
@@ -171,27 +162,27 @@ bool MainWin::OnToolCommand(int id) {
 }
 
 void MainWin::UpdateToolMenuStates() {
-  bool spooling = false;
-  bool canSpoolFile = false;
-  bool scriptPending = false;
-  bool audio = false;
-  bool av = false;
-  bool gif = false;
-  {
-    ToolGuard guard(m_runner.get());
-    if (const Machine* machine = m_host->GetMachine()) {
-      spooling = machine->IsSpoolingActive();
-      canSpoolFile = machine->GetKeyboardAssistMode() != 0;
+  struct States {
+    bool spooling = false, canSpoolFile = false, scriptPending = false, audio = false, av = false, gif = false;
+  };
+  const States states = OnHost(Runner(), *m_host, [](MachineHost& host) {
+    States out;
+    if (const Machine* machine = host.GetMachine()) {
+      out.spooling = machine->IsSpoolingActive();
+      out.canSpoolFile = machine->GetKeyboardAssistMode() != 0;
     }
-    if (LuaInterface* lua = m_host->Scripting().GetLuaInterface()) {
-      scriptPending = lua->GetState() != nullptr && lua->GetState()->IsPending();
+    if (LuaInterface* lua = host.Scripting().GetLuaInterface()) {
+      out.scriptPending = lua->GetState() != nullptr && lua->GetState()->IsPending();
     }
     // A recording that stopped by itself (a full disk) is still there to be
     // finished, and its failure to be shown.
-    audio = m_host->Recording().GetWavRecorder() != nullptr;
-    av = m_host->Recording().GetVideoRecorder() != nullptr;
-    gif = m_host->Recording().GetGifRecorder() != nullptr;
-  }
+    out.audio = host.Recording().GetWavRecorder() != nullptr;
+    out.av = host.Recording().GetVideoRecorder() != nullptr;
+    out.gif = host.Recording().GetGifRecorder() != nullptr;
+    return out;
+  });
+  const bool spooling = states.spooling, canSpoolFile = states.canSpoolFile, scriptPending = states.scriptPending,
+             audio = states.audio, av = states.av, gif = states.gif;
   const auto enable = [this](int id, bool on) {
     if (wxMenuItem* item = m_menubar->FindItem(id)) item->Enable(on);
   };
@@ -213,12 +204,10 @@ void MainWin::UpdateToolMenuStates() {
 void MainWin::RunToolDialog(int id, const ToolDialogRunner& dialog) {
   if (id == 1059) {
     // Keyboard assist only when the machine can take it now.
-    bool canStart = false;
-    {
-      ToolGuard guard(m_runner.get());
-      const Machine* machine = m_host->GetMachine();
-      canStart = machine != nullptr && machine->CanStartKeyboardAssist();
-    }
+    const bool canStart = OnHost(Runner(), *m_host, [](MachineHost& host) {
+      const Machine* machine = host.GetMachine();
+      return machine != nullptr && machine->CanStartKeyboardAssist();
+    });
     if (!canStart) return;
   }
   std::unique_ptr<ScopedMachinePause> pause;
@@ -402,86 +391,94 @@ void MainWin::ShutdownTools() {
 void MainWin::SpoolClipboard() {
   std::string text;
   if (!GetClipboardText("Spool Clipboard", text, this)) return;
-  ToolGuard guard(m_runner.get());
-  if (Machine* machine = m_host->GetMachine()) {
-    (void)machine->Spool(memview(reinterpret_cast<const uint8_t*>(text.data()), text.size()), true);
-  }
+  OnHost(Runner(), *m_host, [&text](MachineHost& host) {
+    if (Machine* machine = host.GetMachine()) {
+      (void)machine->Spool(memview(reinterpret_cast<const uint8_t*>(text.data()), text.size()), true);
+    }
+  });
 }
 
 void MainWin::SpoolFile() {
-  // The emulation stands still while the dialog is open.
-  ToolGuard guard(m_runner.get());
-  Machine* machine = m_host->GetMachine();
-  if (machine == nullptr) return;
+  if (!OnHost(Runner(), *m_host, [](MachineHost& host) { return host.GetMachine() != nullptr; })) return;
+  // The emulation runs on while the file is chosen.
   const std::string path = s_chooseToolFile(this, "Spool File",
                                             "Text Files (*.txt)|*.txt|All Files (*.*)|*.*",
                                             wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (path.empty()) return;
-  (void)machine->SpoolFile(std::filesystem::u8path(path), true);
+  OnHost(Runner(), *m_host, [&path](MachineHost& host) {
+    if (Machine* machine = host.GetMachine()) (void)machine->SpoolFile(std::filesystem::u8path(path), true);
+  });
 }
 
 void MainWin::StopSpooling() {
-  ToolGuard guard(m_runner.get());
-  if (Machine* machine = m_host->GetMachine()) machine->StopKeyboardAssist();
+  OnHost(Runner(), *m_host, [](MachineHost& host) {
+    if (Machine* machine = host.GetMachine()) machine->StopKeyboardAssist();
+  });
 }
 
 void MainWin::AssembleClipboard() {
   std::string text;
   if (!GetClipboardText("Assemble From Clipboard", text, this)) return;
-  Status status = Status::ok;
-  {
-    ToolGuard guard(m_runner.get());
-    const Config& config = Config::Get();
+  const Config& config = Config::Get();
+  const int verbose = config.VerboseInformation ? 1 : 0;
+  const int trace = config.AssemblerLogLevel >= kLogVerbose ? 1 : 0;
+  std::string error;
+  const Status status = OnHost(Runner(), *m_host, [&](MachineHost& host) {
     velvz80::AssemblyRequest request;
-    const Machine* machine = m_host->GetMachine();
+    const Machine* machine = host.GetMachine();
     request.target = machine ? static_cast<Model>(machine->GetModel()) : Model::none;
     auto source = std::make_shared<DataSource>();
     source->SetNameAndData(":memory:", reinterpret_cast<const uint8_t*>(text.data()), text.size());
     request.source = source;
     // The code goes into the running machine when its model is the target.
     request.memCopyMode = MemoryCopyMode::sparse;
-    request.verbose = config.VerboseInformation ? 1 : 0;
-    request.trace = config.AssemblerLogLevel >= kLogVerbose ? 1 : 0;
+    request.verbose = verbose;
+    request.trace = trace;
     request.summary = 1;
-    status = m_host->Assemble(request);
-  }
+    const Status assembled = host.Assemble(request);
+    if (assembled != Status::ok) {
+      host.CreateAssembler();
+      error = host.GetAssembler()->errorText;
+    }
+    return assembled;
+  });
   if (status == Status::ok) return;
-  std::string error;
-  {
-    ToolGuard guard(m_runner.get());
-    m_host->CreateAssembler();
-    error = m_host->GetAssembler()->errorText;
-  }
   ShowMessageBox("Error Assembling Clipboard Text\n\n" + error, "Assemble From Clipboard",
                  wxOK | wxICON_ERROR, this);
 }
 
 void MainWin::ViewBASICProgram() {
   ShowMessagesForListing();
-  ToolGuard guard(m_runner.get());
-  Machine* machine = m_host->GetMachine();
-  if (machine == nullptr) return;
   std::vector<std::pair<uint32_t, std::string>> lines;
+  Model model = Model::none;
   // The program part of the machine's in-memory listing.
-  const Status status = machine->DumpBASICArea(lines, std::nullopt);
-  if (status != Status::ok) {
-    LogGui("Unable to show BASIC program (" + StatusToString(status) + ")");
+  const std::optional<Status> status = OnHost(Runner(), *m_host, [&lines, &model](MachineHost& host) {
+    Machine* machine = host.GetMachine();
+    if (machine == nullptr) return std::optional<Status>();
+    model = static_cast<Model>(machine->GetModel());
+    return std::optional<Status>(machine->DumpBASICArea(lines, std::nullopt));
+  });
+  if (!status) return;
+  if (*status != Status::ok) {
+    LogGui("Unable to show BASIC program (" + StatusToString(*status) + ")");
     return;
   }
-  LogGui(">>> BASIC Program Start (" + ModelToString(static_cast<Model>(machine->GetModel())) + ")");
+  LogGui(">>> BASIC Program Start (" + ModelToString(model) + ")");
   for (const auto& line : lines) LogGui(line.second);
   LogGui("<<< BASIC Program End");
 }
 
 void MainWin::ViewUserVariables() {
   ShowMessagesForListing();
-  ToolGuard guard(m_runner.get());
-  Machine* machine = m_host->GetMachine();
-  if (machine == nullptr) return;
   std::vector<BASICVariable> variables;
-  const Status status = machine->ReadBASICVariables(variables);
-  if (status != Status::ok) {
-    LogGui("Unable to show user variables (" + StatusToString(status) + ")");
+  const std::optional<Status> status = OnHost(Runner(), *m_host, [&variables](MachineHost& host) {
+    Machine* machine = host.GetMachine();
+    if (machine == nullptr) return std::optional<Status>();
+    return std::optional<Status>(machine->ReadBASICVariables(variables));
+  });
+  if (!status) return;
+  if (*status != Status::ok) {
+    LogGui("Unable to show user variables (" + StatusToString(*status) + ")");
     return;
   }
   LogGui(">>> User Variables Start");
@@ -491,21 +488,25 @@ void MainWin::ViewUserVariables() {
 
 void MainWin::ViewMachineState() {
   ShowMessagesForListing();
-  ToolGuard guard(m_runner.get());
-  const Machine* machine = m_host->GetMachine();
-  if (machine == nullptr) return;
   std::vector<std::string> lines;
-  machine->DumpState(lines);
+  const bool dumped = OnHost(Runner(), *m_host, [&lines](MachineHost& host) {
+    const Machine* machine = host.GetMachine();
+    if (machine == nullptr) return false;
+    machine->DumpState(lines);
+    return true;
+  });
+  if (!dumped) return;
   LogGui(">>> Start of complete machine state");
   for (const std::string& line : lines) LogGui(line);
   LogGui("<<< End of complete machine state");
 }
 
 void MainWin::StopScript() {
-  ToolGuard guard(m_runner.get());
-  LuaInterface* lua = m_host->Scripting().GetLuaInterface();
-  LuaState* state = lua ? lua->GetState() : nullptr;
-  if (state != nullptr && state->IsPending()) state->ReleaseThread();
+  OnHost(Runner(), *m_host, [](MachineHost& host) {
+    LuaInterface* lua = host.Scripting().GetLuaInterface();
+    LuaState* state = lua ? lua->GetState() : nullptr;
+    if (state != nullptr && state->IsPending()) state->ReleaseThread();
+  });
 }
 
 // ---- Recordings ---------------------------------------------------------------------------
@@ -522,16 +523,15 @@ void MainWin::StartRecording(int id) {
   if (id == 1073) {
     AVRecordingOptions options;
     options.path = path;
-    ToolGuard guard(m_runner.get());
-    status = m_host->Recording().StartRecordingAV(options);
+    status = OnHost(Runner(), *m_host, [&options](MachineHost& host) { return host.Recording().StartRecordingAV(options); });
   } else if (id == 1071) {
-    ToolGuard guard(m_runner.get());
-    status = m_host->Recording().StartRecordingAudio(path);
+    status = OnHost(Runner(), *m_host, [&path](MachineHost& host) { return host.Recording().StartRecordingAudio(path); });
   } else {
     const Config& config = Config::Get();
     const auto fps = static_cast<uint32_t>(config.GIFTargetFPS < 0 ? 0 : config.GIFTargetFPS);
-    ToolGuard guard(m_runner.get());
-    status = m_host->Recording().StartRecordingGif(path, fps, config.GIFIncludeBorder);
+    const bool border = config.GIFIncludeBorder;
+    status = OnHost(Runner(), *m_host,
+                    [&path, fps, border](MachineHost& host) { return host.Recording().StartRecordingGif(path, fps, border); });
   }
   m_statusPending.store(1);
   if (status != Status::ok) {
@@ -542,18 +542,13 @@ void MainWin::StartRecording(int id) {
 void MainWin::StopRecording(int id) {
   const RecordingCommand* command = FindRecording(id);
   if (command == nullptr) return;
-  Status status = Status::ok;
-  {
-    ToolGuard guard(m_runner.get());
-    if (id == 1072) {
-      if (m_host->Recording().GetWavRecorder() != nullptr) status = m_host->Recording().StopRecordingAudio();
-    } else if (id == 1074) {
-      if (m_host->Recording().GetVideoRecorder() != nullptr) status = m_host->Recording().StopRecordingAV();
-    } else if (m_host->Recording().GetGifRecorder() != nullptr) {
-      m_host->Recording().StopRecordingGif();
-      if (m_host->Recording().GifRecordingFailed()) status = Status::error_saving_file;
-    }
-  }
+  const Status status = OnHost(Runner(), *m_host, [id](MachineHost& host) {
+    if (id == 1072) return host.Recording().GetWavRecorder() != nullptr ? host.Recording().StopRecordingAudio() : Status::ok;
+    if (id == 1074) return host.Recording().GetVideoRecorder() != nullptr ? host.Recording().StopRecordingAV() : Status::ok;
+    if (host.Recording().GetGifRecorder() == nullptr) return Status::ok;
+    host.Recording().StopRecordingGif();
+    return host.Recording().GifRecordingFailed() ? Status::error_saving_file : Status::ok;
+  });
   m_statusPending.store(1);
   // A recording whose file could not be completed is lost: say so, as a
   // start that fails does.

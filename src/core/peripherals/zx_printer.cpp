@@ -323,15 +323,17 @@ Status SaveRollFile(const ZXPrinter& printer, const std::filesystem::path& path)
   return utils::WriteFileBytes(path, EncodeRollBlock(roll, printer.GetSettings().CompressSZXSnapshot));
 }
 
+void NoteRollLoad(RecentList& recent, const std::filesystem::path& path, Status result) {
+  if (result == Status::ok) {
+    recent.Add(path);
+  } else if (result != Status::hardware_not_present) {
+    recent.Remove(path);
+  }
+}
+
 Status LoadRollFile(ZXPrinter* printer, const std::filesystem::path& path, RecentList* recent) {
   const Status result = ReadRollFile(printer, path);
-  if (recent != nullptr) {
-    if (result == Status::ok) {
-      recent->Add(path);
-    } else if (result != Status::hardware_not_present) {
-      recent->Remove(path);
-    }
-  }
+  if (recent != nullptr) NoteRollLoad(*recent, path, result);
   return result;
 }
 

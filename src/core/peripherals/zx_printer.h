@@ -140,5 +140,8 @@ Status SaveRollFile(const ZXPrinter& printer, const std::filesystem::path& path)
 // missing printer is taken out of it.
 Status LoadRollFile(ZXPrinter* printer, const std::filesystem::path& path,
                     RecentList* recent = nullptr);
+// What LoadRollFile does to `recent` after a load that gave `result`, for a
+// caller that loads on one thread and keeps the list on another.
+void NoteRollLoad(RecentList& recent, const std::filesystem::path& path, Status result);
 
 }  // namespace zx_printer

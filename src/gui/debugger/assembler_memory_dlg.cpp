@@ -32,11 +32,14 @@ AssemblerMemoryDlg::AssemblerMemoryDlg(wxWindow* parent, MachineHost& host,
   m_textCtrlMnemonic->SetMaxLength(256);
   Config& config = Config::Get();
   {
-    HostLock lock(host);
-    if (host.IsRZXRecording()) m_buttonPoke->Enable(false);
+    const auto [recording, symbols] = OnHost(host, [](MachineHost& owned) {
+      return std::pair(owned.IsRZXRecording(), owned.Debugger().GetSymbols().HasSymbols());
+    });
+    if (recording) m_buttonPoke->Enable(false);
+    // Used on the host's thread only (AssembleText).
     m_assembler = std::make_unique<velvz80::Z80Instruction>(&host.Debugger().GetDebuggerEvaluator(),
                                                             velvz80::Z80Instruction::OperandCallback());
-    m_buttonSymbol->Enable(host.Debugger().GetSymbols().HasSymbols());
+    m_buttonSymbol->Enable(symbols);
     const bool pokeMode = config.DebuggerProdMode == 1;
     m_radioBtnPoke->SetValue(pokeMode);
     m_radioBtnAssemble->SetValue(!pokeMode);
@@ -79,9 +82,10 @@ AssemblerMemoryDlg::~AssemblerMemoryDlg() {
 bool AssemblerMemoryDlg::IsAssembleMode() const { return !m_radioBtnPoke->GetValue(); }
 
 uint8_t AssemblerMemoryDlg::ReadMemory(uint16_t address) {
-  HostLock lock(*m_host);
-  const Machine* machine = m_host->GetMachine();
-  return machine != nullptr ? machine->ReadByte(address) : 0xFF;
+  return OnHost(*m_host, [address](MachineHost& host) -> uint8_t {
+    const Machine* machine = host.GetMachine();
+    return machine != nullptr ? machine->ReadByte(address) : 0xFF;
+  });
 }
 
 void AssemblerMemoryDlg::ShowByteAtAddress() {
@@ -119,12 +123,11 @@ void AssemblerMemoryDlg::SetSingleByte(int value) {
 
 void AssemblerMemoryDlg::AssembleText() {
   const std::string text = WxStringToNarrow(m_textCtrlMnemonic->GetValue());
-  poke_text::Assembled result;
-  {
-    HostLock lock(*m_host);
-    result = poke_text::AssembleStatements(
-        *m_assembler, static_cast<uint16_t>(m_spinCtrlAddress->GetValue()), text);
-  }
+  // The assembler evaluates its operands with the host's evaluator.
+  const auto address = static_cast<uint16_t>(m_spinCtrlAddress->GetValue());
+  const poke_text::Assembled result = OnHost(*m_host, [this, address, &text](MachineHost&) {
+    return poke_text::AssembleStatements(*m_assembler, address, text);
+  });
   m_bytes = result.bytes;
   m_textCtrlHexOutput->ChangeValue(wxString::FromUTF8(poke_text::PreviewText(result)));
 }
@@ -150,19 +153,18 @@ void AssemblerMemoryDlg::OnSymbol(wxCommandEvent&) {
 void AssemblerMemoryDlg::OnPoke(wxCommandEvent&) {
   if (m_bytes.empty() || !m_buttonPoke->IsEnabled()) return;
   const auto address = static_cast<uint16_t>(m_spinCtrlAddress->GetValue());
-  {
-    HostLock lock(*m_host);
-    if (Machine* machine = m_host->GetMachine()) {
+  OnHost(*m_host, [this, address](MachineHost& host) {
+    if (Machine* machine = host.GetMachine()) {
       for (std::size_t i = 0; i < m_bytes.size(); ++i) {
         machine->WriteByte(static_cast<uint16_t>(address + i), m_bytes[i]);
       }
     }
-  }
+  });
   if (m_checkBoxAutoIncrement->GetValue()) {
     m_spinCtrlAddress->SetValue(static_cast<uint16_t>(address + m_bytes.size()));
   }
   if (IsAssembleMode()) AssembleText();
-  m_host->NotifyObservers(ObserverEvent::MemoryEdited, 0);
+  OnHost(*m_host, [](MachineHost& host) { host.NotifyObservers(ObserverEvent::MemoryEdited, 0); });
 }
 
 void AssemblerMemoryDlg::OnAssembleMode(wxCommandEvent&) {
@@ -177,8 +179,7 @@ void AssemblerMemoryDlg::OnPokeMode(wxCommandEvent&) {
 
 void AssemblerMemoryDlg::OnToggleHex(wxCommandEvent&) {
   const bool hex = m_checkBoxHexadecimal->GetValue();
-  HostLock lock(*m_host);
-  m_host->Debugger().SetResolveInHex(hex);
+  OnHost(*m_host, [hex](MachineHost& host) { host.Debugger().SetResolveInHex(hex); });
   SetBase(hex ? 16 : 10);
   ShowByteAtAddress();
 }

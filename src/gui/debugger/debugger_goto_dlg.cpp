@@ -37,11 +37,8 @@ DebuggerGotoDlg::DebuggerGotoDlg(wxWindow* parent, MachineHost& host, PageDescri
   for (const std::string& entry : goto_address::HistoryNewestFirst(config.history_goto_address)) {
     m_addressCombo->Append(wxString(entry.c_str(), wxConvLibc));
   }
-  {
-    HostLock lock(host);
-    m_symbolButton->Enable(host.Debugger().GetSymbols().HasSymbols());
-    BuildPageChoice();
-  }
+  m_symbolButton->Enable(OnHost(host, [](MachineHost& owned) { return owned.Debugger().GetSymbols().HasSymbols(); }));
+  BuildPageChoice();
   int selection = 0;
   for (std::size_t i = 0; i < m_pages.size(); ++i) {
     if (m_pages[i].ramPage == target.ramPage && m_pages[i].rom == target.rom) {
@@ -72,7 +69,9 @@ void DebuggerGotoDlg::BuildPageChoice() {
   wxWindowUpdateLocker freeze(m_pageChoice);
   m_pageChoice->Clear();
   m_pages.clear();
-  const auto entries = breakpoint_edit::BuildPageEntries(m_host->GetMachine(), Breakpoint{}, "Current");
+  const auto entries = OnHost(*m_host, [](MachineHost& host) {
+    return breakpoint_edit::BuildPageEntries(host.GetMachine(), Breakpoint{}, "Current");
+  });
   for (const auto& entry : entries) {
     wxString label;
     if (entry.page.IsRAMPageSet()) {
@@ -90,12 +89,15 @@ void DebuggerGotoDlg::BuildPageChoice() {
 bool DebuggerGotoDlg::ParseInput(PageDescriptor& where) {
   const int selection = m_pageChoice->GetSelection();
   if (selection < 0 || selection >= static_cast<int>(m_pages.size())) return false;
-  return goto_address::ParseInput(m_host->GetMachine(), m_host->Debugger().GetDebuggerEvaluator(),
-                                  &m_host->Debugger().GetSymbols(), m_pages[selection],
-                                  WxStringToNarrow(m_addressCombo->GetValue()), where);
+  const PageDescriptor page = m_pages[static_cast<std::size_t>(selection)];
+  const std::string text = WxStringToNarrow(m_addressCombo->GetValue());
+  return OnHost(*m_host, [&page, &text, &where](MachineHost& host) {
+    return goto_address::ParseInput(host.GetMachine(), host.Debugger().GetDebuggerEvaluator(), &host.Debugger().GetSymbols(), page, text,
+                                    where);
+  });
 }
 
-void DebuggerGotoDlg::PreviewLocked() {
+void DebuggerGotoDlg::Preview() {
   PageDescriptor where{0, RAMPage::any, ROMType::any};
   if (!ParseInput(where)) {
     m_resultValue->SetLabel(wxT("?"));
@@ -113,19 +115,11 @@ void DebuggerGotoDlg::PreviewLocked() {
   m_pageChoice->SetSelection(selection);
 }
 
-void DebuggerGotoDlg::Preview() {
-  HostLock lock(*m_host);
-  PreviewLocked();
-}
-
 void DebuggerGotoDlg::OnTextChanged(wxCommandEvent&) { Preview(); }
 
 void DebuggerGotoDlg::OnSymbol(wxCommandEvent&) {
   PageDescriptor start = *m_target;
-  {
-    HostLock lock(*m_host);
-    ParseInput(start);
-  }
+  ParseInput(start);
   std::string name;
   SelectSymbolDlg selector(*m_host, &start, &name, this);
   if (selector.ShowModal() != wxID_OK) return;
@@ -134,23 +128,22 @@ void DebuggerGotoDlg::OnSymbol(wxCommandEvent&) {
 }
 
 void DebuggerGotoDlg::OnToggleHex(wxCommandEvent&) {
-  HostLock lock(*m_host);
-  m_host->Debugger().SetResolveInHex(m_hexCheck->GetValue());
-  PreviewLocked();
+  const bool hex = m_hexCheck->GetValue();
+  OnHost(*m_host, [hex](MachineHost& host) { host.Debugger().SetResolveInHex(hex); });
+  Preview();
 }
 
 void DebuggerGotoDlg::OnOK(wxCommandEvent&) {
   std::string error;
-  {
-    HostLock lock(*m_host);
-    PageDescriptor where = *m_target;
-    if (ParseInput(where)) {
-      // Keep the chosen page only where it really holds the address.
-      if (const Machine* machine = m_host->GetMachine()) machine->PeekMemory(where);
-      *m_target = where;
-    } else {
-      error = m_host->Debugger().GetEvaluatorStatusText();
-    }
+  PageDescriptor where = *m_target;
+  if (ParseInput(where)) {
+    // Keep the chosen page only where it really holds the address.
+    OnHost(*m_host, [&where](MachineHost& host) {
+      if (const Machine* machine = host.GetMachine()) machine->PeekMemory(where);
+    });
+    *m_target = where;
+  } else {
+    error = OnHost(*m_host, [](MachineHost& host) { return host.Debugger().GetEvaluatorStatusText(); });
   }
   if (!error.empty()) {
     // Shown without holding the machine.

@@ -29,7 +29,6 @@ class DebuggerGotoDlg : public DebuggerGotoForm {
   void BuildPageChoice();
   bool ParseInput(PageDescriptor& where);
   void Preview();
-  void PreviewLocked();
 
   void OnTextChanged(wxCommandEvent& event);
   void OnSymbol(wxCommandEvent& event);

@@ -136,10 +136,11 @@ wxStaticText* DebuggerRegWin::FlagLabel(int k) const {
 }
 
 void DebuggerRegWin::ReadCurrent() {
-  {
-    HostLock lock(*m_host);
-    m_host->Debugger().GetRegisters(m_current);
-  }
+  m_current = OnHost(*m_host, [](MachineHost& host) {
+    Z80Registers registers;
+    host.Debugger().GetRegisters(registers);
+    return registers;
+  });
   if (!m_previousValid) {
     m_previous = m_current;
     m_previousValid = true;
@@ -247,6 +248,8 @@ void DebuggerRegWin::OnRegisterEntered(wxCommandEvent& event) {
   std::string text = boost::algorithm::trim_copy(WxStringToNarrow(field->GetValue()));
   if (text.empty()) text = std::to_string(m_current.values[id]);
 
+  // The change is made with the machine held, and so is the warning that
+  // a running machine may overwrite it: the emulation waits for the answer.
   HostLock lock(*m_host);
   int64_t result = 0;
   if (m_host->Debugger().GetDebuggerEvaluator().Evaluate(text, result)) {
@@ -266,8 +269,8 @@ void DebuggerRegWin::OnRegisterEntered(wxCommandEvent& event) {
 }
 
 void DebuggerRegWin::OnToggleHex(wxCommandEvent& event) {
-  HostLock lock(*m_host);
-  m_host->Debugger().SetResolveInHex(event.IsChecked());
+  const bool hex = event.IsChecked();
+  OnHost(*m_host, [hex](MachineHost& host) { host.Debugger().SetResolveInHex(hex); });
 }
 
 void DebuggerRegWin::OnRefresh(wxCommandEvent&) { m_redisplayPending.store(true); }
@@ -277,6 +280,7 @@ void DebuggerRegWin::OnCloseItem(wxCommandEvent&) { Close(); }
 void DebuggerRegWin::OnFlagToggled(wxCommandEvent& event) {
   const int bit = 7 - (event.GetId() - kSignCheckId);
   if (bit < 0 || bit > 7) return;
+  // As for a register typed in.
   HostLock lock(*m_host);
   WarnIfRunning();
   const auto af = static_cast<uint32_t>(Z80RegisterId::af);
@@ -291,6 +295,7 @@ void DebuggerRegWin::OnFlagToggled(wxCommandEvent& event) {
 }
 
 void DebuggerRegWin::OnIff1Toggled(wxCommandEvent& event) {
+  // As for a register typed in.
   HostLock lock(*m_host);
   WarnIfRunning();
   m_host->Debugger().SetRegister(static_cast<uint32_t>(Z80RegisterId::iff1), event.IsChecked() ? 1 : 0);

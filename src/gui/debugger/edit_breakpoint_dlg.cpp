@@ -55,6 +55,8 @@ EditBreakpointDlg::EditBreakpointDlg(wxWindow* parent, MachineHost& host, uint32
   FillSnippetChoice(m_snippetChoice, static_cast<int64_t>(m_breakpoint.snippet));
 
   {
+    // The fields are filled from the breakpoint and the machine's pages as
+    // they are read.
     HostLock lock(host);
     if (id != 0) {
       SetTitle(wxString::Format(_("Edit Breakpoint #%u"), id));
@@ -262,23 +264,22 @@ bool EditBreakpointDlg::StoreBreakpoint() {
   values.comment = m_commentText->GetValue().utf8_string();
   values.snippet = static_cast<uint64_t>(std::max(0, m_snippetChoice->GetSelection()));
 
-  breakpoint_edit::StoreResult result;
-  {
-    HostLock lock(*m_host);
-    result = breakpoint_edit::ApplyFieldValues(values, m_host->Debugger().GetDebuggerEvaluator(), m_breakpoint,
-                                               m_location);
-    if (result.failure == breakpoint_edit::StoreFailure::none) {
+  const breakpoint_edit::StoreResult result = OnHost(*m_host, [this, &values](MachineHost& host) {
+    const breakpoint_edit::StoreResult applied =
+        breakpoint_edit::ApplyFieldValues(values, host.Debugger().GetDebuggerEvaluator(), m_breakpoint, m_location);
+    if (applied.failure == breakpoint_edit::StoreFailure::none) {
       // A refusal by the machine (its limit of breakpoints) is not reported.
-      if (Machine* machine = m_host->GetMachine()) {
+      if (Machine* machine = host.GetMachine()) {
         if (m_breakpoint.id != 0) {
           machine->AmendBreakpoint(m_breakpoint);
         } else {
           machine->AddBreakpoint(m_breakpoint);
         }
       }
-      return true;
     }
-  }
+    return applied;
+  });
+  if (result.failure == breakpoint_edit::StoreFailure::none) return true;
   // The box waits for the user without holding the machine.
   wxWindow* focus = nullptr;
   switch (result.failure) {
@@ -313,27 +314,24 @@ void EditBreakpointDlg::OnGoTo(wxCommandEvent&) {
 }
 
 void EditBreakpointDlg::OnDelete(wxCommandEvent&) {
-  {
-    HostLock lock(*m_host);
-    if (Machine* machine = m_host->GetMachine()) {
-      const Breakpoint* found = machine->FindBreakpoint(m_breakpoint.id);
-      if (found != nullptr && !found->hidden && machine->RemoveBreakpoint(m_breakpoint.id)) {
-        machine->UpdateBreakpointMask();
-      }
+  OnHost(*m_host, [id = m_breakpoint.id](MachineHost& host) {
+    if (Machine* machine = host.GetMachine()) {
+      const Breakpoint* found = machine->FindBreakpoint(id);
+      if (found != nullptr && !found->hidden && machine->RemoveBreakpoint(id)) machine->UpdateBreakpointMask();
     }
-  }
+  });
   EndModal(wxID_OK);
 }
 
 void EditBreakpointDlg::OnSymbol(wxCommandEvent&) {
   PageDescriptor start;
-  {
-    HostLock lock(*m_host);
+  const std::string text = WxStringToNarrow(m_addressText->GetValue());
+  OnHost(*m_host, [&text, &start](MachineHost& host) {
     int64_t value = 0;
-    if (m_host->Debugger().GetDebuggerEvaluator().Evaluate(WxStringToNarrow(m_addressText->GetValue()), value)) {
+    if (host.Debugger().GetDebuggerEvaluator().Evaluate(text, value)) {
       start.address = static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFF);
     }
-  }
+  });
   std::string name;
   SelectSymbolDlg selector(*m_host, &start, &name, this);
   if (selector.ShowModal() == wxID_OK) m_addressText->ChangeValue(AddressText(start.address));

@@ -74,8 +74,7 @@ void SaveDisasmDlg::InitialiseControls() {
   // Each raises its text event, which evaluates it.
   m_startText->SetValue(FormatAddress(m_start.address));
   m_endText->SetValue(FormatAddress(m_end.address));
-  HostLock lock(*m_host);
-  const bool symbols = m_host->Debugger().GetSymbols().HasSymbols();
+  const bool symbols = OnHost(*m_host, [](MachineHost& host) { return host.Debugger().GetSymbols().HasSymbols(); });
   m_startSymbolButton->Enable(symbols);
   m_endSymbolButton->Enable(symbols);
   UpdateStartAddress();
@@ -83,9 +82,14 @@ void SaveDisasmDlg::InitialiseControls() {
 }
 
 bool SaveDisasmDlg::EvaluateField(const wxTextCtrl* field, uint16_t& value) {
-  int64_t result = 0;
-  if (!m_host->Debugger().GetDebuggerEvaluator().Evaluate(field->GetValue().utf8_string(), result)) return false;
-  value = static_cast<uint16_t>(static_cast<uint64_t>(result) & 0xFFFF);
+  const std::string text = field->GetValue().utf8_string();
+  const std::optional<int64_t> result = OnHost(*m_host, [&text](MachineHost& host) -> std::optional<int64_t> {
+    int64_t evaluated = 0;
+    if (!host.Debugger().GetDebuggerEvaluator().Evaluate(text, evaluated)) return std::nullopt;
+    return evaluated;
+  });
+  if (!result) return false;
+  value = static_cast<uint16_t>(static_cast<uint64_t>(*result) & 0xFFFF);
   return true;
 }
 
@@ -102,29 +106,19 @@ void SaveDisasmDlg::UpdateStartAddress() { UpdateAddress(m_startText, m_start, m
 
 void SaveDisasmDlg::UpdateEndAddress() { UpdateAddress(m_endText, m_end, m_endValid, m_endValue); }
 
-void SaveDisasmDlg::OnStartAddressText(wxCommandEvent&) {
-  HostLock lock(*m_host);
-  UpdateStartAddress();
-}
+void SaveDisasmDlg::OnStartAddressText(wxCommandEvent&) { UpdateStartAddress(); }
 
-void SaveDisasmDlg::OnEndAddressText(wxCommandEvent&) {
-  HostLock lock(*m_host);
-  UpdateEndAddress();
-}
+void SaveDisasmDlg::OnEndAddressText(wxCommandEvent&) { UpdateEndAddress(); }
 
 void SaveDisasmDlg::PickSymbol(wxTextCtrl* field, bool start) {
   uint16_t value = 0;
-  {
-    HostLock lock(*m_host);
-    if (!EvaluateField(field, value)) value = 0;
-  }
+  if (!EvaluateField(field, value)) value = 0;
   PageDescriptor location{value, RAMPage::any, ROMType::any};
   std::string name;
   SelectSymbolDlg selector(*m_host, &location, &name, this);
   if (selector.ShowModal() != wxID_OK) return;
   // Only the address is taken: the start's pages stay the opener's.
   field->ChangeValue(FormatAddress(location.address));
-  HostLock lock(*m_host);
   if (start) {
     UpdateStartAddress();
   } else {
@@ -137,8 +131,8 @@ void SaveDisasmDlg::OnStartSymbol(wxCommandEvent&) { PickSymbol(m_startText, tru
 void SaveDisasmDlg::OnEndSymbol(wxCommandEvent&) { PickSymbol(m_endText, false); }
 
 void SaveDisasmDlg::OnHexadecimal(wxCommandEvent&) {
-  HostLock lock(*m_host);
-  m_host->Debugger().SetResolveInHex(m_hexCheck->GetValue());
+  const bool hex = m_hexCheck->GetValue();
+  OnHost(*m_host, [hex](MachineHost& host) { host.Debugger().SetResolveInHex(hex); });
   UpdateStartAddress();
   UpdateEndAddress();
 }
@@ -162,13 +156,13 @@ void SaveDisasmDlg::OnSave(wxCommandEvent&) {
                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   const std::filesystem::path path = ShowFileDialog(files);
   if (path.empty()) return;
-  Status status = Status::unexpected;
-  {
-    HostLock lock(*m_host);
-    DisassemblerWrapper wrapper(*m_host, DisassemblyOptions::Of(Config::Get()));
-    status = wrapper.DisassembleToFile(path, m_start, m_end.address, m_addressColumnCheck->GetValue(),
-                                       m_labelledCheck->GetValue());
-  }
+  const DisassemblyOptions options = DisassemblyOptions::Of(Config::Get());
+  const bool addressColumn = m_addressColumnCheck->GetValue();
+  const bool labelled = m_labelledCheck->GetValue();
+  const Status status = OnHost(*m_host, [&](MachineHost& host) {
+    DisassemblerWrapper wrapper(host, options);
+    return wrapper.DisassembleToFile(path, m_start, m_end.address, addressColumn, labelled);
+  });
   const std::string shown = path.string();
   if (status == Status::ok) {
     ShowMessageBox(_("Disassembled successfully to\n").utf8_string() + shown, _(kCaption).utf8_string(),

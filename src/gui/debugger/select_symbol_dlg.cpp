@@ -123,6 +123,8 @@ void SelectSymbolDlg::PopulateSymbolList() {
   m_itemLocations.clear();
   wxString status;
   {
+    // The rows are made as the symbols are visited, straight from the
+    // host's symbol tables (there may be tens of thousands).
     HostLock lock(*m_host);
     if (!failed) {
       m_host->Debugger().GetSymbols().ForEachSymbol([&](const PageDescriptor& where, const std::string& name) {
@@ -181,10 +183,8 @@ void SelectSymbolDlg::OnSelect(wxCommandEvent&) {
 }
 
 void SelectSymbolDlg::OnHexadecimal(wxCommandEvent&) {
-  {
-    HostLock lock(*m_host);
-    m_host->Debugger().SetResolveInHex(m_hexCheck->GetValue());
-  }
+  const bool hex = m_hexCheck->GetValue();
+  OnHost(*m_host, [hex](MachineHost& host) { host.Debugger().SetResolveInHex(hex); });
   PopulateSymbolList();
 }
 

@@ -38,6 +38,12 @@ FDC* ControllerOf(MachineHost* host) {
 
 }  // namespace
 
+template <class Work>
+auto DiskControl::OnController(Work&& work) const {
+  if (m_host == nullptr) return work(static_cast<FDC*>(nullptr));
+  return OnHost(m_runner, *m_host, [&work](MachineHost& host) { return work(ControllerOf(&host)); });
+}
+
 wxBEGIN_EVENT_TABLE(DiskControl, FloppyControlForm)
   EVT_SIZE(DiskControl::OnSize)
   EVT_IDLE(DiskControl::OnIdle)
@@ -159,18 +165,27 @@ void DiskControl::RefreshDriveList() {
   Freeze();
   m_listCtrl->DeleteAllItems();
   bool reselect = false;
-  {
-    HostLock lock(m_runner);
-    if (FDC* fdc = ControllerOf(m_host)) {
-      for (uint8_t unit = 0; unit < fdc->GetUnitCount(); ++unit) {
-        const FloppyDrive& drive = fdc->GetDrive(unit);
-        if (drive.connected == 0) continue;
-        const long row = m_listCtrl->InsertItem(unit, Utf8ToWxString(DriveColumnText(unit, drive.disk)));
-        m_listCtrl->SetItem(row, 1, Utf8ToWxString(ImageColumnText(drive.disk)));
-        if (drive.disk.inserted && drive.disk.modified) m_listCtrl->SetItemTextColour(row, drive_windows::ModifiedRowColour());
-        if (row == m_selectedDrive) reselect = true;
-      }
+  struct Row {
+    uint8_t unit;
+    std::string drive, image;
+    bool modified;
+  };
+  const std::vector<Row> rows = OnController([](FDC* fdc) {
+    std::vector<Row> out;
+    if (fdc == nullptr) return out;
+    for (uint8_t unit = 0; unit < fdc->GetUnitCount(); ++unit) {
+      const FloppyDrive& drive = fdc->GetDrive(unit);
+      if (drive.connected == 0) continue;
+      out.push_back({unit, DriveColumnText(unit, drive.disk), ImageColumnText(drive.disk),
+                     drive.disk.inserted && drive.disk.modified});
     }
+    return out;
+  });
+  for (const Row& shown : rows) {
+    const long row = m_listCtrl->InsertItem(shown.unit, Utf8ToWxString(shown.drive));
+    m_listCtrl->SetItem(row, 1, Utf8ToWxString(shown.image));
+    if (shown.modified) m_listCtrl->SetItemTextColour(row, drive_windows::ModifiedRowColour());
+    if (row == m_selectedDrive) reselect = true;
   }
   if (reselect) m_listCtrl->SetItemState(m_selectedDrive, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
   m_listCtrl->SetColumnWidth(1, wxLIST_AUTOSIZE);
@@ -181,39 +196,43 @@ int DiskControl::SelectedRow() const {
   return static_cast<int>(m_listCtrl->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
 }
 
-bool DiskControl::GetModifiedDiskPath() {
-  const int row = SelectedRow();
-  FDC* fdc = ControllerOf(m_host);
-  if (fdc == nullptr || row < 0 || row > 3) return false;
-  const DiskImage& disk = fdc->GetDrive(static_cast<uint8_t>(row)).disk;
-  return disk.inserted && disk.modified && disk.source && !disk.source->GetDisplayPath().empty();
-}
-
 void DiskControl::UpdateCommandStates(bool toolbar, bool motorText, wxMenu* menu) {
   using namespace floppy_form_id;
-  bool revertable = false, idle = false, inserted = false, hasPath = false, locked = false,
-       writeProtected = false;
-  {
-    HostLock lock(m_runner);
-    if (FDC* fdc = ControllerOf(m_host)) {
-      if (motorText) {
-        m_statusBar->SetStatusText(fdc->IsMotorOn() ? wxGetTranslation("Floppy motor on")
-                                                    : wxGetTranslation("Floppy motor off"),
-                                   0);
-      }
-      revertable = GetModifiedDiskPath();
-      if (!fdc->IsMotorOn()) {
-        idle = true;
-        const DiskImage& disk = fdc->GetDrive(static_cast<uint8_t>(m_selectedDrive & 3)).disk;
-        inserted = disk.inserted;
-        hasPath = disk.source && !disk.source->GetDisplayPath().empty();
-        locked = disk.locked;
-        writeProtected = disk.writeProtected;
-      }
-    } else {
-      m_statusBar->SetStatusText(wxEmptyString, 0);
+  struct States {
+    bool present = false, motorOn = false;
+    bool revertable = false, idle = false, inserted = false, hasPath = false, locked = false,
+         writeProtected = false;
+  };
+  const int selectedRow = SelectedRow();
+  const int selectedDrive = m_selectedDrive;
+  const States states = OnController([selectedRow, selectedDrive](FDC* fdc) {
+    States out;
+    if (fdc == nullptr) return out;
+    out.present = true;
+    out.motorOn = fdc->IsMotorOn();
+    if (selectedRow >= 0 && selectedRow <= 3) {
+      const DiskImage& disk = fdc->GetDrive(static_cast<uint8_t>(selectedRow)).disk;
+      out.revertable = disk.inserted && disk.modified && disk.source && !disk.source->GetDisplayPath().empty();
     }
+    if (!out.motorOn) {
+      out.idle = true;
+      const DiskImage& disk = fdc->GetDrive(static_cast<uint8_t>(selectedDrive & 3)).disk;
+      out.inserted = disk.inserted;
+      out.hasPath = disk.source && !disk.source->GetDisplayPath().empty();
+      out.locked = disk.locked;
+      out.writeProtected = disk.writeProtected;
+    }
+    return out;
+  });
+  if (!states.present) {
+    m_statusBar->SetStatusText(wxEmptyString, 0);
+  } else if (motorText) {
+    m_statusBar->SetStatusText(states.motorOn ? wxGetTranslation("Floppy motor on")
+                                              : wxGetTranslation("Floppy motor off"),
+                               0);
   }
+  const bool revertable = states.revertable, idle = states.idle, inserted = states.inserted,
+             hasPath = states.hasPath, locked = states.locked, writeProtected = states.writeProtected;
   if (menu != nullptr && menu == m_menuFile) {
     menu->Enable(wxID_NEW, idle);
     menu->Enable(wxID_OPEN, idle);
@@ -254,14 +273,12 @@ void DiskControl::RefreshRecentMenu() {
 }
 
 bool DiskControl::ConfirmDiscardChanges(const wxString& caption) {
-  bool modified = false;
-  {
-    HostLock lock(m_runner);
-    FDC* fdc = ControllerOf(m_host);
-    if (fdc == nullptr) return true;
-    const DiskImage& disk = fdc->GetDrive(static_cast<uint8_t>(m_selectedDrive & 3)).disk;
-    modified = disk.inserted && disk.modified;
-  }
+  const int drive = m_selectedDrive & 3;
+  const bool modified = OnController([drive](FDC* fdc) {
+    if (fdc == nullptr) return false;
+    const DiskImage& disk = fdc->GetDrive(static_cast<uint8_t>(drive)).disk;
+    return disk.inserted && disk.modified;
+  });
   if (!modified) return true;
   const char letter = static_cast<char>('A' + (m_selectedDrive < 0 ? 0 : m_selectedDrive));
   const wxString fullCaption = caption + " (" + wxString(letter) + ":)";
@@ -297,18 +314,16 @@ void DiskControl::LoadDisk(const std::filesystem::path& path) {
 
 void DiskControl::ActOnSelectedDisk(const wxString& caption, const wxString& leadIn,
                                     const std::function<Status(FDC&, uint8_t)>& action) {
-  Status status = Status::ok;
+  const int row = SelectedRow();
+  if (row < 0) return;
   std::string path;
-  {
-    HostLock lock(m_runner);
-    FDC* fdc = ControllerOf(m_host);
-    const int row = SelectedRow();
-    if (fdc == nullptr || row < 0) return;
+  const std::optional<Status> status = OnController([row, &path, &action](FDC* fdc) -> std::optional<Status> {
+    if (fdc == nullptr) return std::nullopt;
     const DiskImage& disk = fdc->GetDrive(static_cast<uint8_t>(row)).disk;
     if (disk.source) path = disk.source->GetDisplayPath();
-    status = action(*fdc, static_cast<uint8_t>(row));
-  }
-  if (status != Status::ok) ShowError(caption, leadIn, path, status);
+    return action(*fdc, static_cast<uint8_t>(row));
+  });
+  if (status && *status != Status::ok) ShowError(caption, leadIn, path, *status);
 }
 
 void DiskControl::OnEjectDisk(wxCommandEvent&) {
@@ -325,14 +340,11 @@ void DiskControl::OnNewDisk(wxCommandEvent&) {
     CreateDiskDlg dialog(this, wxGetTranslation("Create Disk Image File"), doubleSided, format);
     if (dialog.ShowModal() != wxID_OK) return;
   }
-  Status status = Status::ok;
-  {
-    HostLock lock(m_runner);
-    FDC* fdc = ControllerOf(m_host);
-    const int row = SelectedRow();
-    if (fdc == nullptr || row < 0) return;
-    status = fdc->CreateBlankDisk(static_cast<uint8_t>(row), doubleSided, format);
-  }
+  const int row = SelectedRow();
+  if (row < 0) return;
+  const Status status = OnController([row, doubleSided, format](FDC* fdc) {
+    return fdc != nullptr ? fdc->CreateBlankDisk(static_cast<uint8_t>(row), doubleSided, format) : Status::ok;
+  });
   if (status != Status::ok) {
     ShowError(wxGetTranslation("Create New Disk"),
               wxGetTranslation("There was an error creating the disk image"), std::string(), status);
@@ -346,6 +358,8 @@ void DiskControl::OnLoadDisk(wxCommandEvent&) {
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   const std::filesystem::path path = ShowFileDialog(dialog);
   if (path.empty()) return;
+  // The load puts the disk into the settings' recent list (read by this
+  // thread's menus) and a refused one is taken out of it.
   HostLock lock(m_runner);
   LoadDisk(path);
 }
@@ -355,6 +369,7 @@ void DiskControl::OnRecentDisk(wxCommandEvent& event) {
   const std::string path = GetSelectedRecentPath(m_menuRecent, kFirstRecentId, event.GetId(),
                                                  wxGetKeyState(WXK_CONTROL), this);
   if (path.empty()) return;
+  // As in Load.
   HostLock lock(m_runner);
   LoadDisk(std::filesystem::u8path(path));
 }
@@ -374,17 +389,19 @@ void DiskControl::SaveDiskAs() {
                       wxGetTranslation("Disk Image Files (*.dsk)|*.dsk"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   const std::filesystem::path path = ShowFileDialog(dialog);
   if (path.empty()) return;
-  Status status = Status::ok;
-  {
-    HostLock lock(m_runner);
-    FDC* fdc = ControllerOf(m_host);
-    if (fdc == nullptr) return;
+  if (m_host == nullptr) return;
+  const std::optional<Status> saved = OnHost(m_runner, *m_host, [row, &path](MachineHost& host) -> std::optional<Status> {
+    FDC* fdc = ControllerOf(&host);
+    if (fdc == nullptr) return std::nullopt;
     const uint8_t unit = static_cast<uint8_t>(row);
-    status = fdc->CheckDiskAccess(unit);
-    if (status == Status::ok) status = fdc->IsImageInUse(unit, path.string());
-    if (status == Status::ok) status = fdc->GetDrive(unit).disk.SaveAs(path);
-    if (status == Status::ok) m_host->NotifyObservers(ObserverEvent::DiskChanged, row);
-  }
+    Status result = fdc->CheckDiskAccess(unit);
+    if (result == Status::ok) result = fdc->IsImageInUse(unit, path.string());
+    if (result == Status::ok) result = fdc->GetDrive(unit).disk.SaveAs(path);
+    if (result == Status::ok) host.NotifyObservers(ObserverEvent::DiskChanged, row);
+    return result;
+  });
+  if (!saved) return;
+  const Status status = *saved;
   if (status == Status::ok) {
     Config::Get().recent_disks.Add(path);
     return;
@@ -395,21 +412,19 @@ void DiskControl::SaveDiskAs() {
 
 void DiskControl::OnRevertDisk(wxCommandEvent&) {
   if (!ConfirmDiscardChanges(wxGetTranslation("Revert Disk"))) return;
-  Status status = Status::ok;
+  const int row = SelectedRow();
+  if (row < 0) return;
   std::string path;
-  {
-    HostLock lock(m_runner);
-    FDC* fdc = ControllerOf(m_host);
-    const int row = SelectedRow();
-    if (fdc == nullptr || row < 0) return;
+  const Status status = OnController([row, &path](FDC* fdc) {
+    if (fdc == nullptr) return Status::ok;
     const DiskImage& disk = fdc->GetDrive(static_cast<uint8_t>(row)).disk;
-    if (!disk.inserted || !disk.modified || !disk.source) return;
+    if (!disk.inserted || !disk.modified || !disk.source) return Status::ok;
     path = disk.source->GetDisplayPath();
-    if (path.empty()) return;
+    if (path.empty()) return Status::ok;
     auto source = std::make_shared<DataSource>();
     source->SetPath(std::filesystem::u8path(path));
-    status = fdc->InsertDisk(static_cast<uint8_t>(row), source);
-  }
+    return fdc->InsertDisk(static_cast<uint8_t>(row), source);
+  });
   if (status != Status::ok) {
     ShowError(wxGetTranslation("Revert Disk"), wxGetTranslation("There was an error reverting the image"),
               path, status);
@@ -417,33 +432,33 @@ void DiskControl::OnRevertDisk(wxCommandEvent&) {
 }
 
 void DiskControl::OnLockDisk(wxCommandEvent&) {
-  HostLock lock(m_runner);
-  FDC* fdc = ControllerOf(m_host);
   const int row = SelectedRow();
-  if (fdc == nullptr || row < 0 || row >= 4) return;
-  DiskImage& disk = fdc->GetDrive(static_cast<uint8_t>(row)).disk;
-  disk.locked = !disk.locked;
-  m_host->NotifyObservers(ObserverEvent::DiskChanged, row);
+  if (m_host == nullptr || row < 0 || row >= 4) return;
+  OnHost(m_runner, *m_host, [row](MachineHost& host) {
+    FDC* fdc = ControllerOf(&host);
+    if (fdc == nullptr) return;
+    DiskImage& disk = fdc->GetDrive(static_cast<uint8_t>(row)).disk;
+    disk.locked = !disk.locked;
+    host.NotifyObservers(ObserverEvent::DiskChanged, row);
+  });
 }
 
 void DiskControl::OnFormatDisk(wxCommandEvent&) {
   const wxString caption = wxString::Format(wxGetTranslation("Format Disk In Drive %d"), m_selectedDrive);
   if (!ConfirmDiscardChanges(caption)) return;
-  Status status = Status::ok;
-  {
-    HostLock lock(m_runner);
-    FDC* fdc = ControllerOf(m_host);
-    if (fdc == nullptr) return;
-    if (m_selectedDrive < 0 || m_selectedDrive > 3) {
-      status = Status::bad_param;
-    } else {
-      const uint8_t unit = static_cast<uint8_t>(m_selectedDrive);
-      const Machine& machine = *m_host->GetMachine();
-      status = fdc->GetDrive(unit).disk.Format(machine.GetTotalTStates(),
-                                               machine.GetSettings().FloppyLogLevel);
-      if (status == Status::ok) m_host->NotifyObservers(ObserverEvent::DiskChanged, unit);
-    }
-  }
+  if (m_host == nullptr) return;
+  const int drive = m_selectedDrive;
+  const Status status = OnHost(m_runner, *m_host, [drive](MachineHost& host) {
+    FDC* fdc = ControllerOf(&host);
+    if (fdc == nullptr) return Status::ok;
+    if (drive < 0 || drive > 3) return Status::bad_param;
+    const uint8_t unit = static_cast<uint8_t>(drive);
+    const Machine& machine = *host.GetMachine();
+    const Status formatted = fdc->GetDrive(unit).disk.Format(machine.GetTotalTStates(),
+                                                             machine.GetSettings().FloppyLogLevel);
+    if (formatted == Status::ok) host.NotifyObservers(ObserverEvent::DiskChanged, unit);
+    return formatted;
+  });
   // No path: the lead-in stands three breaks above the status text.
   if (status != Status::ok) {
     ShowError(caption, wxGetTranslation("There was an error formatting the image."), std::string(), status);

@@ -78,7 +78,10 @@ class DiskControl : public FloppyControlForm, public IObserver {
   bool ConfirmDiscardChanges(const wxString& caption);
   // Called with the machine lock held.
   void LoadDisk(const std::filesystem::path& path);
-  bool GetModifiedDiskPath();
+  // Runs work(the machine's disk controller, or null) on the host's thread
+  // and returns what it returns.
+  template <class Work>
+  auto OnController(Work&& work) const;
   void SaveDiskAs();
   int SelectedRow() const;
   // The error box of a failed command: lead-in, path, status text.

@@ -125,6 +125,8 @@ void DiskControlMap::Draw(wxDC& dc) {
   m_cells.clear();
   m_hovered = nullptr;
 
+  // The cells are made straight from the disk's tracks and their access
+  // times as the map is laid out.
   HostLock lock(m_runner);
   Machine* machine = m_host != nullptr ? m_host->GetMachine() : nullptr;
   if (machine == nullptr) return;
@@ -294,16 +296,15 @@ void DiskControlMap::UpdateHoverText() {
 void DiskControlMap::OnContextMenu(wxContextMenuEvent&) {
   const DiskMapCell* cell = HitTest(m_mouseX, m_mouseY);
   if (cell == nullptr || cell->formatted == 0) return;
-  int copies = 0;
-  {
-    HostLock lock(m_runner);
-    Machine* machine = m_host != nullptr ? m_host->GetMachine() : nullptr;
+  if (m_host == nullptr) return;
+  const int copies = OnHost(m_runner, *m_host, [this, cell](MachineHost& host) {
+    Machine* machine = host.GetMachine();
     FDC* fdc = machine != nullptr ? machine->GetFloppyController() : nullptr;
-    if (fdc == nullptr || fdc->GetPhase() != FDCPhase::Idle) return;
+    if (fdc == nullptr || fdc->GetPhase() != FDCPhase::Idle) return 0;
     const DiskSector* found = SectorOfCell(*fdc, m_drive, *cell, nullptr);
-    if (found == nullptr) return;
-    copies = std::min<int>(found->copies, kMaxSectorViews);
-  }
+    return found != nullptr ? std::min<int>(found->copies, kMaxSectorViews) : 0;
+  });
+  if (copies == 0) return;
   // The menu's command looks the sector up again, so the emulation need not
   // wait while the menu is open.
   wxMenu menu;
@@ -321,26 +322,27 @@ void DiskControlMap::OnViewSectorData(wxCommandEvent& event) {
   const DiskMapCell* cell = HitTest(m_mouseX, m_mouseY);
   if (cell == nullptr || copy < 0 || copy >= kMaxSectorViews) return;
   const wxString identity = SectorIdentity(*cell);
-  std::vector<uint8_t> bytes;
-  {
-    HostLock lock(m_runner);
-    Machine* machine = m_host != nullptr ? m_host->GetMachine() : nullptr;
-    const FDC* fdc = machine != nullptr ? machine->GetFloppyController() : nullptr;
-    if (fdc == nullptr) return;
-    const DiskTrack* track = nullptr;
-    const DiskSector* sector = SectorOfCell(*fdc, m_drive, *cell, &track);
-    if (sector == nullptr) return;
-    // Each stored copy takes the track's sector length.
-    const std::size_t length = track->sectorSize;
-    const auto k = static_cast<std::size_t>(copy);
-    if (length == 0 || copy >= sector->copies || sector->data.size() < (k + 1) * length) return;
-    bytes.assign(sector->data.begin() + static_cast<std::ptrdiff_t>(k * length),
-                 sector->data.begin() + static_cast<std::ptrdiff_t>((k + 1) * length));
-  }
+  if (m_host == nullptr) return;
+  const std::optional<std::vector<uint8_t>> bytes =
+      OnHost(m_runner, *m_host, [this, cell, copy](MachineHost& host) -> std::optional<std::vector<uint8_t>> {
+        Machine* machine = host.GetMachine();
+        const FDC* fdc = machine != nullptr ? machine->GetFloppyController() : nullptr;
+        if (fdc == nullptr) return std::nullopt;
+        const DiskTrack* track = nullptr;
+        const DiskSector* sector = SectorOfCell(*fdc, m_drive, *cell, &track);
+        if (sector == nullptr) return std::nullopt;
+        // Each stored copy takes the track's sector length.
+        const std::size_t length = track->sectorSize;
+        const auto k = static_cast<std::size_t>(copy);
+        if (length == 0 || copy >= sector->copies || sector->data.size() < (k + 1) * length) return std::nullopt;
+        return std::vector<uint8_t>(sector->data.begin() + static_cast<std::ptrdiff_t>(k * length),
+                                    sector->data.begin() + static_cast<std::ptrdiff_t>((k + 1) * length));
+      });
+  if (!bytes) return;
   // The dialog shows a copy: the emulation goes on while it is open.
   wxString title = wxString::Format(wxGetTranslation("Drive %d, Sector %s"), static_cast<int>(m_drive), identity);
   if (copy >= 1) title += wxString::Format(wxGetTranslation(" (copy #%d)"), copy + 1);
-  OpenHexDumpDialog(this, title.utf8_string(), bytes);
+  OpenHexDumpDialog(this, title.utf8_string(), *bytes);
 }
 
 void DiskControlMap::OnTimer(wxTimerEvent&) {

@@ -166,13 +166,9 @@ bool LogWindow::SaveMessages() {
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   const std::filesystem::path path = ShowFileDialog(dialog);
   if (path.empty()) return false;
-  bool written = false;
-  {
-    HostLock guard(m_runner);
-    const std::string text = WxStringToUtf8(m_textCtrlMessages->GetValue());
-    written = utils::WriteFileBytes(path, reinterpret_cast<const uint8_t*>(text.data()), text.size()) ==
-              Status::ok;
-  }
+  const std::string text = WxStringToUtf8(m_textCtrlMessages->GetValue());
+  const bool written =
+      utils::WriteFileBytes(path, reinterpret_cast<const uint8_t*>(text.data()), text.size()) == Status::ok;
   if (!written) {
     ShowMessageBox(wxGetTranslation("Unable to save messages").utf8_string(),
                    wxGetTranslation("Save Messages").utf8_string(), wxOK | wxICON_ERROR, this);
@@ -200,15 +196,16 @@ void LogWindow::FillLuaHistory() {
 
 void LogWindow::RunLuaCommand(const wxString& text) {
   const std::string chunk = WxStringToUtf8(text);
-  int status = LUA_ERRRUN;
-  {
-    HostLock guard(m_runner);
-    LuaInterface* lua = m_host != nullptr ? m_host->Scripting().GetLuaInterface() : nullptr;
+  if (m_host == nullptr) return;
+  // The script engine is the host's: the chunk runs on its thread.
+  const std::optional<int> status = OnHost(m_runner, *m_host, [&chunk](MachineHost& host) -> std::optional<int> {
+    LuaInterface* lua = host.Scripting().GetLuaInterface();
     LuaState* state = lua != nullptr ? lua->GetState() : nullptr;
-    if (state == nullptr) return;
-    status = state->RunBuffer(chunk);
-  }
-  if (status != LUA_OK && status != LUA_YIELD) return;
+    if (state == nullptr) return std::nullopt;
+    return state->RunBuffer(chunk);
+  });
+  if (!status) return;
+  if (*status != LUA_OK && *status != LUA_YIELD) return;
   Config::Get().history_script_bar.Add(chunk);
   FillLuaHistory();
 }

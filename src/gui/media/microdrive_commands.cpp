@@ -1,8 +1,8 @@
-// The cartridge commands of the microdrive window. Each takes the machine
-// lock first and holds it while its dialogs and boxes are open, so the
-// emulated machine stands still until the command ends; View Programs lets
-// go before the listing is logged, and Sector List leaves the lock to its
-// dialog.
+// The cartridge commands of the microdrive window. Each reads and changes
+// the drives in jobs on the host's thread (OnDrives) and asks its questions
+// between them, while the machine runs on; the loads, whose files go into
+// the settings' recent list, hold the machine lock. Sector List leaves the
+// drive to its dialog.
 
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
@@ -50,8 +50,11 @@ void MicrodriveControl::ShowError(const wxString& caption, const wxString& leadL
 
 bool MicrodriveControl::ConfirmDiscardChanges(const wxString& caption) {
   m_discardUnit = 0;
-  const Microdrive* unit = m_currentUnit != 0 ? CurrentDrive() : nullptr;
-  if (unit == nullptr || !unit->m_cartridgePresent || !unit->m_modified) return true;
+  const bool modified = OnDrives([this] {
+    const Microdrive* unit = m_currentUnit != 0 ? CurrentDrive() : nullptr;
+    return unit != nullptr && unit->m_cartridgePresent && unit->m_modified;
+  });
+  if (!modified) return true;
   const int answer = ShowMessageBox(
       wxGetTranslation("This operation will discard the changes made to the Microdrive cartridge.\n\nDo "
                        "you wish to continue?")
@@ -115,10 +118,11 @@ void MicrodriveControl::LoadImageIntoUnit(MicrodriveChain* interface1, int unit,
 
 void MicrodriveControl::OnCreateCartridge(wxCommandEvent&) {
   const wxString caption = wxGetTranslation("Create Microdrive Image");
-  HostLock lock(m_runner);
-  Machine* machine = m_host != nullptr ? m_host->GetMachine() : nullptr;
-  const bool typingAllowed = machine != nullptr && machine->GetModel() >= 0 && machine->GetModel() <= 5 &&
-                             machine->IsReadyForKeystroke() && !machine->IsSpoolingActive();
+  const bool typingAllowed = OnDrives([this] {
+    Machine* machine = m_host != nullptr ? m_host->GetMachine() : nullptr;
+    return machine != nullptr && machine->GetModel() >= 0 && machine->GetModel() <= 5 &&
+           machine->IsReadyForKeystroke() && !machine->IsSpoolingActive();
+  });
   if (!ConfirmDiscardChanges(caption)) return;
   NewCartridgeOptions request;
   request.cartname = TodayText();
@@ -130,48 +134,47 @@ void MicrodriveControl::OnCreateCartridge(wxCommandEvent&) {
     MicrodriveNewImageDlg dialog(this, request, typingAllowed);
     if (dialog.ShowModal() != wxID_OK) return;
   }
-  Microdrive* unit = CurrentDrive();
-  if (unit == nullptr) return;
-  Status status = Status::ok;
-  if (DrivesBusy(InterfaceOf(m_host))) {
-    status = Status::device_busy;
-  } else if (request.sectors < 128 || request.sectors > 254) {
-    status = Status::bad_param;
-  } else {
+  const Status status = OnDrives([this, &request] {
+    Microdrive* unit = CurrentDrive();
+    if (unit == nullptr) return Status::ok;
+    if (DrivesBusy(InterfaceOf(m_host))) return Status::device_busy;
+    if (request.sectors < 128 || request.sectors > 254) return Status::bad_param;
     DropChanges();
-    status = unit->NewCartridge(request);
-  }
+    return unit->NewCartridge(request);
+  });
   if (status != Status::ok) {
     ShowError(caption, wxGetTranslation("Unable to create the new Microdrive cartridge"), std::string(), status);
   }
 }
 
 void MicrodriveControl::OnInsertCartridge(wxCommandEvent&) {
-  HostLock lock(m_runner);
   if (!ConfirmDiscardChanges(wxGetTranslation("Load Microdrive Cartridge Image"))) return;
-  MicrodriveChain* interface1 = InterfaceOf(m_host);
-  if (interface1 == nullptr) return;
+  if (OnDrives([this] { return InterfaceOf(m_host); }) == nullptr) return;
   std::filesystem::path path;
   if (ChooseImageToLoad(path) != Status::ok) return;
-  LoadImageIntoUnit(interface1, m_currentUnit, path);
+  // The load puts the cartridge into the settings' recent list, which this
+  // thread's menus read.
+  HostLock lock(m_runner);
+  LoadImageIntoUnit(InterfaceOf(m_host), m_currentUnit, path);
 }
 
 void MicrodriveControl::OnRecentCartridge(wxCommandEvent& event) {
-  HostLock lock(m_runner);
   if (!ConfirmDiscardChanges(wxGetTranslation("Load Recent Cartridge"))) return;
   const std::string path = GetSelectedRecentPath(m_menuRecent, kFirstRecentId, event.GetId(),
                                                  wxGetKeyState(WXK_CONTROL), this);
   if (path.empty()) return;
+  // As in Insert.
+  HostLock lock(m_runner);
   LoadImageIntoUnit(InterfaceOf(m_host), m_currentUnit, std::filesystem::u8path(path));
 }
 
 void MicrodriveControl::OnSaveCartridge(wxCommandEvent&) {
-  HostLock lock(m_runner);
-  MicrodriveChain* interface1 = InterfaceOf(m_host);
-  if (interface1 == nullptr || DrivesBusy(interface1)) return;
-  Microdrive* unit = CurrentDrive();
-  if (unit == nullptr) return;
-  const Status status = unit->SaveCartridge();
+  const Status status = OnDrives([this] {
+    MicrodriveChain* interface1 = InterfaceOf(m_host);
+    if (interface1 == nullptr || DrivesBusy(interface1)) return Status::ok;
+    Microdrive* unit = CurrentDrive();
+    return unit != nullptr ? unit->SaveCartridge() : Status::ok;
+  });
   if (status != Status::ok) {
     ShowError(wxGetTranslation("Save Microdrive Cartridge"), wxGetTranslation("There was an error saving the cartridge"),
               std::string(), status);
@@ -179,21 +182,22 @@ void MicrodriveControl::OnSaveCartridge(wxCommandEvent&) {
 }
 
 void MicrodriveControl::OnSaveCartridgeAs(wxCommandEvent&) {
-  HostLock lock(m_runner);
-  MicrodriveChain* interface1 = InterfaceOf(m_host);
-  Microdrive* unit = CurrentDrive();
-  if (interface1 == nullptr || unit == nullptr) return;
+  if (!OnDrives([this] { return InterfaceOf(m_host) != nullptr && CurrentDrive() != nullptr; })) return;
   std::filesystem::path path;
   if (ChooseImageToSaveAs(path) != Status::ok) return;
-  Status status = Status::ok;
-  if (DrivesBusy(interface1)) {
-    status = Status::device_busy;
-  } else {
+  const std::optional<Status> saved = OnDrives([this, &path]() -> std::optional<Status> {
+    MicrodriveChain* interface1 = InterfaceOf(m_host);
+    Microdrive* unit = CurrentDrive();
+    if (interface1 == nullptr || unit == nullptr) return std::nullopt;
+    if (DrivesBusy(interface1)) return Status::device_busy;
     DataSource target;
     target.SetPath(path);
-    status = interface1->IsImageInUse(static_cast<uint32_t>(m_currentUnit), target);
-    if (status == Status::ok) status = unit->SaveCartridgeAs(path);
-  }
+    Status result = interface1->IsImageInUse(static_cast<uint32_t>(m_currentUnit), target);
+    if (result == Status::ok) result = unit->SaveCartridgeAs(path);
+    return result;
+  });
+  if (!saved) return;
+  const Status status = *saved;
   if (status == Status::ok) {
     Config::Get().recent_microdrives.Add(path);
     return;
@@ -203,97 +207,104 @@ void MicrodriveControl::OnSaveCartridgeAs(wxCommandEvent&) {
 }
 
 void MicrodriveControl::OnLockCartridge(wxCommandEvent& event) {
-  HostLock lock(m_runner);
-  Microdrive* unit = CurrentDrive();
-  if (unit == nullptr || DrivesBusy(InterfaceOf(m_host))) return;
   const bool locked = event.IsChecked();
-  if (unit->m_locked == locked) return;
-  unit->m_locked = locked;
-  m_host->NotifyObservers(ObserverEvent::MicrodriveChanged, m_currentUnit);
+  OnDrives([this, locked] {
+    Microdrive* unit = CurrentDrive();
+    if (unit == nullptr || DrivesBusy(InterfaceOf(m_host))) return;
+    if (unit->m_locked == locked) return;
+    unit->m_locked = locked;
+    m_host->NotifyObservers(ObserverEvent::MicrodriveChanged, m_currentUnit);
+  });
 }
 
 void MicrodriveControl::OnEject(wxCommandEvent&) {
   if (m_currentUnit == 0) return;
   const wxString caption = wxGetTranslation("Eject Microdrive Cartridge");
-  HostLock lock(m_runner);
   if (!ConfirmDiscardChanges(caption)) return;
-  MicrodriveChain* interface1 = InterfaceOf(m_host);
-  if (interface1 == nullptr) return;
-  Status status = Status::ok;
-  Microdrive* unit = CurrentDrive();
-  if (unit == nullptr) {
-    status = Status::bad_param;
-  } else if (DrivesBusy(interface1)) {
-    status = Status::device_busy;
-  } else {
+  const Status status = OnDrives([this] {
+    MicrodriveChain* interface1 = InterfaceOf(m_host);
+    if (interface1 == nullptr) return Status::ok;
+    Microdrive* unit = CurrentDrive();
+    if (unit == nullptr) return Status::bad_param;
+    if (DrivesBusy(interface1)) return Status::device_busy;
     DropChanges();
     unit->EjectCartridge();
-    return;
-  }
+    return Status::ok;
+  });
+  if (status == Status::ok) return;
   ShowError(caption, wxGetTranslation("Unable to eject the Microdrive cartridge"), std::string(), status);
 }
 
 void MicrodriveControl::OnRevertCartridge(wxCommandEvent&) {
   const wxString caption = wxGetTranslation("Revert Microdrive Cartridge");
-  HostLock lock(m_runner);
   if (!ConfirmDiscardChanges(caption)) return;
-  MicrodriveChain* interface1 = InterfaceOf(m_host);
-  if (interface1 == nullptr) return;
-  Microdrive* unit = CurrentDrive();
-  if (unit == nullptr) return;
-  Status status = Status::not_a_file;
-  if (DrivesBusy(interface1)) {
-    status = Status::device_busy;
-  } else if (unit->m_cartridgePresent && !unit->m_writeProtected &&
-             !(unit->m_hasWriteProtectByte && unit->m_writeProtectByte)) {
+  const std::optional<Status> status = OnDrives([this]() -> std::optional<Status> {
+    MicrodriveChain* interface1 = InterfaceOf(m_host);
+    Microdrive* unit = interface1 != nullptr ? CurrentDrive() : nullptr;
+    if (unit == nullptr) return std::nullopt;
+    if (DrivesBusy(interface1)) return Status::device_busy;
+    if (!unit->m_cartridgePresent || unit->m_writeProtected ||
+        (unit->m_hasWriteProtectByte && unit->m_writeProtectByte)) {
+      return Status::not_a_file;
+    }
     unit->m_modified = false;
     const std::shared_ptr<DataSource> source = unit->m_source;
     unit->EjectCartridge();
-    status = unit->LoadCartridge(source, false);
-  }
+    return unit->LoadCartridge(source, false);
+  });
+  if (!status) return;
   m_discardUnit = 0;
-  if (status != Status::ok) {
-    ShowError(caption, wxGetTranslation("There was an error reverting the image"), std::string(), status);
+  if (*status != Status::ok) {
+    ShowError(caption, wxGetTranslation("There was an error reverting the image"), std::string(), *status);
   }
 }
 
 void MicrodriveControl::OnViewMap(wxCommandEvent&) {
-  HostLock lock(m_runner);
-  if (CurrentDrive() != nullptr) ShowMap(m_currentUnit);
+  if (OnDrives([this] { return CurrentDrive() != nullptr; })) ShowMap(m_currentUnit);
 }
 
 void MicrodriveControl::OnViewPrograms(wxCommandEvent&) {
-  BasicProgramListing listing;
-  {
-    HostLock lock(m_runner);
+  std::optional<BasicProgramListing> listing = OnDrives([this] {
     const Microdrive* unit = CurrentDrive();
-    if (unit == nullptr) return;
-    listing = unit->ListBASICPrograms();
-  }
+    return unit != nullptr ? std::optional<BasicProgramListing>(unit->ListBASICPrograms()) : std::nullopt;
+  });
+  if (!listing) return;
   if (auto* main = dynamic_cast<MainWin*>(GetParent())) main->OpenMessagesWindow();
-  LogHostReport(listing);
+  LogHostReport(*listing);
 }
 
 void MicrodriveControl::OnCheckCartridge(wxCommandEvent&) {
-  HostLock lock(m_runner);
-  const Microdrive* unit = CurrentDrive();
-  if (unit == nullptr) return;
+  if (!OnDrives([this] { return CurrentDrive() != nullptr; })) return;
   if (auto* main = dynamic_cast<MainWin*>(GetParent())) main->OpenMessagesWindow();
-  unit->CheckCartridge();
+  OnDrives([this] {
+    if (const Microdrive* unit = CurrentDrive()) unit->CheckCartridge();
+  });
 }
 
 void MicrodriveControl::OnQuickLoad(wxCommandEvent&) {
   const wxString caption = wxGetTranslation("Quick Load File");
-  HostLock lock(m_runner);
-  Microdrive* unit = CurrentDrive();
-  if (unit == nullptr) return;
-  if (DrivesBusy(InterfaceOf(m_host))) {
+  // The catalogue; empty with `busy` set when the drives are in use.
+  struct Catalogue {
+    bool present = false;
+    bool busy = false;
+    std::vector<MicrodriveFileEntry> files;
+  };
+  const Catalogue catalogue = OnDrives([this] {
+    Catalogue out;
+    Microdrive* unit = CurrentDrive();
+    if (unit == nullptr) return out;
+    out.present = true;
+    out.busy = DrivesBusy(InterfaceOf(m_host));
+    if (!out.busy) unit->Catalogue(out.files);
+    return out;
+  });
+  if (!catalogue.present) return;
+  if (catalogue.busy) {
     ShowMessageBox(wxGetTranslation("THe Microdrive is busy. Please wait until it becomes idle.").utf8_string(),
                    caption.utf8_string(), wxOK | wxCANCEL | wxICON_INFORMATION, this);
     return;
   }
-  std::vector<MicrodriveFileEntry> files;
-  unit->Catalogue(files);
+  const std::vector<MicrodriveFileEntry>& files = catalogue.files;
   if (files.empty()) {
     ShowMessageBox(wxGetTranslation("There are no files on the selected Microdrive").utf8_string(),
                    caption.utf8_string(), wxOK | wxCANCEL | wxICON_INFORMATION, this);
@@ -307,10 +318,13 @@ void MicrodriveControl::OnQuickLoad(wxCommandEvent&) {
   const int choice = dialog.GetSelection();
   if (choice < 0 || static_cast<size_t>(choice) >= files.size()) return;
   const bool ctrl = wxGetKeyState(WXK_CONTROL);
-  unit = CurrentDrive();
-  if (unit == nullptr || !unit->SelectFile(files[static_cast<size_t>(choice)].raw_filename)) return;
-  const std::string command = microdrive_units::QuickLoadCommand(m_host, m_currentUnit, unit->m_selectedFile);
-  if (Machine* machine = m_host->GetMachine()) (void)machine->QueueKeyboardAssist(command, !ctrl);
+  const auto& chosen = files[static_cast<size_t>(choice)].raw_filename;
+  OnDrives([this, &chosen, ctrl] {
+    Microdrive* unit = CurrentDrive();
+    if (unit == nullptr || !unit->SelectFile(chosen)) return;
+    const std::string command = microdrive_units::QuickLoadCommand(m_host, m_currentUnit, unit->m_selectedFile);
+    if (Machine* machine = m_host->GetMachine()) (void)machine->QueueKeyboardAssist(command, !ctrl);
+  });
 }
 
 void MicrodriveControl::OnSectorList(wxCommandEvent&) {

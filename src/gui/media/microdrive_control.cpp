@@ -38,9 +38,8 @@ using microdrive_units::InterfaceOf;
 
 constexpr int kLastRecentCartridgeId = MicrodriveControl::kFirstRecentId + 9;
 
-wxColour RowColour(const Microdrive& unit) {
-  return unit.m_cartridgePresent && unit.m_modified ? drive_windows::ModifiedRowColour()
-                                                    : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+wxColour RowColour(bool modified) {
+  return modified ? drive_windows::ModifiedRowColour() : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
 }
 
 
@@ -81,10 +80,7 @@ MicrodriveControl::MicrodriveControl(wxWindow* parent, MachineHost* host, std::f
   m_listCtrl->InsertColumn(0, wxGetTranslation("Microdrive"), wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE);
   m_listCtrl->InsertColumn(1, wxGetTranslation("Cartridge Image"), wxLIST_FORMAT_LEFT,
                            wxLIST_AUTOSIZE_USEHEADER);
-  {
-    HostLock lock(m_runner);
-    UpdateState();
-  }
+  UpdateState();
   m_link.Attach();
 }
 
@@ -113,10 +109,7 @@ void MicrodriveControl::OnIdle(wxIdleEvent& event) {
   event.Skip();
 }
 
-void MicrodriveControl::RefreshNow() {
-  HostLock lock(m_runner);
-  UpdateState();
-}
+void MicrodriveControl::RefreshNow() { UpdateState(); }
 
 // ---- The unit list ----------------------------------------------------------------
 
@@ -135,41 +128,69 @@ std::string MicrodriveControl::ImageColumnText(const Microdrive& unit) {
   return text;
 }
 
-void MicrodriveControl::PopulateList() {
+MicrodriveControl::DriveView MicrodriveControl::ReadCurrentDrive() const {
+  DriveView out;
+  const Microdrive* unit = CurrentDrive();
+  if (unit == nullptr) return out;
+  out.present = true;
+  out.usable = !DrivesBusy(InterfaceOf(m_host));
+  out.cartridge = out.usable && unit->m_cartridgePresent;
+  out.modified = unit->m_modified;
+  out.locked = unit->m_locked;
+  return out;
+}
+
+MicrodriveControl::DrivesView MicrodriveControl::ReadDrives() const {
+  return OnDrives([this] {
+    DrivesView view;
+    if (MicrodriveChain* interface1 = InterfaceOf(m_host)) {
+      for (uint32_t number = 1; number <= interface1->GetMicrodriveCount(); ++number) {
+        const Microdrive& unit = *interface1->GetUnit(number);
+        view.units.push_back({UnitColumnText(unit), ImageColumnText(unit), unit.m_cartridgePresent && unit.m_modified,
+                              unit.m_motorOn});
+      }
+    }
+    view.current = ReadCurrentDrive();
+    return view;
+  });
+}
+
+void MicrodriveControl::PopulateList(const DrivesView& view) {
   m_listCtrl->Freeze();
   m_currentUnit = 0;
   m_listCtrl->DeleteAllItems();
-  if (MicrodriveChain* interface1 = InterfaceOf(m_host)) {
-    for (uint32_t number = 1; number <= interface1->GetMicrodriveCount(); ++number) {
-      const Microdrive& unit = *interface1->GetUnit(number);
-      const long row = m_listCtrl->InsertItem(static_cast<long>(number - 1),
-                                              Utf8ToWxString(UnitColumnText(unit)));
-      m_listCtrl->SetItem(row, 1, Utf8ToWxString(ImageColumnText(unit)));
-      m_listCtrl->SetItemTextColour(row, RowColour(unit));
-    }
+  long number = 0;
+  for (const UnitView& unit : view.units) {
+    const long row = m_listCtrl->InsertItem(number++, Utf8ToWxString(unit.unitText));
+    m_listCtrl->SetItem(row, 1, Utf8ToWxString(unit.imageText));
+    m_listCtrl->SetItemTextColour(row, RowColour(unit.modified));
   }
   if (m_listCtrl->GetItemCount() > 0) m_currentUnit = 1;
   m_listCtrl->Thaw();
 }
 
 void MicrodriveControl::UpdateState() {
-  MicrodriveChain* interface1 = InterfaceOf(m_host);
-  const int count = interface1 != nullptr ? static_cast<int>(interface1->GetMicrodriveCount()) : 0;
-  if (count != m_listCtrl->GetItemCount()) PopulateList();
+  DrivesView view = ReadDrives();
+  const int count = static_cast<int>(view.units.size());
+  if (count != m_listCtrl->GetItemCount()) {
+    PopulateList(view);
+    // The current unit went back to the first.
+    view.current = OnDrives([this] { return ReadCurrentDrive(); });
+  }
   int busyUnit = 0;
   for (int number = 1; number <= count; ++number) {
-    const Microdrive& unit = *interface1->GetUnit(static_cast<uint32_t>(number));
+    const UnitView& unit = view.units[static_cast<std::size_t>(number - 1)];
     const long row = number - 1;
-    const wxString unitText = Utf8ToWxString(UnitColumnText(unit));
-    const wxString imageText = Utf8ToWxString(ImageColumnText(unit));
+    const wxString unitText = Utf8ToWxString(unit.unitText);
+    const wxString imageText = Utf8ToWxString(unit.imageText);
     if (m_listCtrl->GetItemText(row, 0) != unitText) m_listCtrl->SetItem(row, 0, unitText);
     if (m_listCtrl->GetItemText(row, 1) != imageText) m_listCtrl->SetItem(row, 1, imageText);
-    m_listCtrl->SetItemTextColour(row, RowColour(unit));
-    if (busyUnit == 0 && unit.m_motorOn) busyUnit = number;
+    m_listCtrl->SetItemTextColour(row, RowColour(unit.modified));
+    if (busyUnit == 0 && unit.motorOn) busyUnit = number;
   }
   m_statusBar->SetStatusText(
       busyUnit != 0 ? wxString::Format(wxGetTranslation("Microdrive %d is in use"), busyUnit) : wxString(), 0);
-  UpdateMenus(CurrentDrive(), true, nullptr);
+  UpdateMenus(view.current, true, nullptr);
 }
 
 Microdrive* MicrodriveControl::CurrentDrive() const {
@@ -181,18 +202,10 @@ Microdrive* MicrodriveControl::CurrentDrive() const {
   return interface1->GetUnit(static_cast<uint32_t>(m_currentUnit));
 }
 
-void MicrodriveControl::UpdateMenus(Microdrive* unit, bool toolbar, wxMenu* menu) {
+void MicrodriveControl::UpdateMenus(const DriveView& drive, bool toolbar, wxMenu* menu) {
   using namespace microdrive_form_id;
-  bool usable = false;
-  bool cartridge = false;
-  if (unit != nullptr) {
-    MicrodriveChain* interface1 = InterfaceOf(m_host);
-    if (!DrivesBusy(interface1) && interface1 != nullptr && m_currentUnit >= 1 &&
-        m_currentUnit <= static_cast<int>(interface1->GetMicrodriveCount())) {
-      usable = true;
-      cartridge = unit->m_cartridgePresent;
-    }
-  }
+  const bool usable = drive.usable;
+  const bool cartridge = drive.cartridge;
   if (menu != nullptr && menu == m_menuFile) {
     menu->Enable(wxID_NEW, usable);
     menu->Enable(wxID_OPEN, usable);
@@ -200,13 +213,13 @@ void MicrodriveControl::UpdateMenus(Microdrive* unit, bool toolbar, wxMenu* menu
                          kEjectCartridge, kViewMap}) {
       menu->Enable(id, cartridge);
     }
-    menu->Enable(wxID_REVERT, cartridge && unit->m_modified);
-    menu->Check(kLockCartridge, unit != nullptr && unit->m_locked);
+    menu->Enable(wxID_REVERT, cartridge && drive.modified);
+    menu->Check(kLockCartridge, drive.present && drive.locked);
   } else if (menu != nullptr && menu == m_menuTools) {
     for (const int id : {kViewPrograms, kCheckCartridge, kQuickLoad, kSectorList}) menu->Enable(id, cartridge);
   }
   if (toolbar) {
-    m_toolBar->ToggleTool(kWriteProtect, unit != nullptr && unit->m_cartridgePresent && unit->m_locked);
+    m_toolBar->ToggleTool(kWriteProtect, drive.present && drive.cartridge && drive.locked);
     for (const int id : {kWriteProtect, kQuickLoad, kViewMap, kEjectCartridge}) {
       m_toolBar->EnableTool(id, cartridge);
     }
@@ -221,10 +234,7 @@ void MicrodriveControl::RebuildRecentMenu() {
 
 void MicrodriveControl::OnMenuOpen(wxMenuEvent& event) {
   wxMenu* menu = event.GetMenu();
-  {
-    HostLock lock(m_runner);
-    UpdateMenus(CurrentDrive(), false, menu);
-  }
+  UpdateMenus(OnDrives([this] { return ReadCurrentDrive(); }), false, menu);
   if (menu == m_menuRecent &&
       Config::Get().recent_microdrives.NeedsMenuRefresh(kRecentMenuKey, GetHandle())) {
     RebuildRecentMenu();
@@ -233,16 +243,18 @@ void MicrodriveControl::OnMenuOpen(wxMenuEvent& event) {
 
 void MicrodriveControl::OnDriveSelected(wxListEvent& event) {
   m_currentUnit = static_cast<int>(event.GetIndex()) + 1;
-  HostLock lock(m_runner);
-  if (Microdrive* unit = CurrentDrive()) UpdateMenus(unit, true, nullptr);
+  const DriveView drive = OnDrives([this] { return ReadCurrentDrive(); });
+  if (drive.present) UpdateMenus(drive, true, nullptr);
 }
 
 void MicrodriveControl::OnDriveActivated(wxListEvent& event) {
   const long row = event.GetIndex();
   if (row < 0) return;
-  HostLock lock(m_runner);
-  Microdrive* unit = microdrive_units::UnitOf(m_host, static_cast<int>(row) + 1);
-  if (unit != nullptr && unit->m_cartridgePresent) ShowMap(static_cast<int>(row) + 1);
+  const bool inserted = OnDrives([this, row] {
+    const Microdrive* unit = microdrive_units::UnitOf(m_host, static_cast<int>(row) + 1);
+    return unit != nullptr && unit->m_cartridgePresent;
+  });
+  if (inserted) ShowMap(static_cast<int>(row) + 1);
 }
 
 void MicrodriveControl::ShowMap(int unit) {

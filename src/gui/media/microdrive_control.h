@@ -13,9 +13,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/foundations/status.h"
 #include "core/machine/observer.h"
+#include "host_lock.h"
 #include "layouts/microdrive_form.h"
 #include "media/host_link.h"
 #include "win_capture.h"
@@ -70,14 +72,35 @@ class MicrodriveControl : public MicrodriveControlForm, public IObserver {
   void OnClose(wxCloseEvent& event);
   void OnRecentCartridge(wxCommandEvent& event);
 
-  // Called with the machine lock held.
-  void PopulateList();
+  // What the list, the menus and the tool bar show of the drives, read on
+  // the host's thread.
+  struct UnitView {
+    std::string unitText, imageText;
+    bool modified = false;  // with a cartridge in
+    bool motorOn = false;
+  };
+  struct DriveView {
+    bool present = false;  // the current unit exists
+    bool usable = false;   // and the drives are idle
+    bool cartridge = false, modified = false, locked = false;
+  };
+  struct DrivesView {
+    std::vector<UnitView> units;
+    DriveView current;
+  };
+  DrivesView ReadDrives() const;
+  DriveView ReadCurrentDrive() const;  // on the host's thread
+  void PopulateList(const DrivesView& view);
   void UpdateState();
-  void UpdateMenus(Microdrive* unit, bool toolbar, wxMenu* menu);
+  void UpdateMenus(const DriveView& drive, bool toolbar, wxMenu* menu);
   void RebuildRecentMenu();
 
   // The current unit, when the machine has an Interface 1 that has it.
   Microdrive* CurrentDrive() const;
+  // Runs work() on the host's thread (where it may use CurrentDrive and the
+  // host) and returns what it returns.
+  template <class Work>
+  auto OnDrives(Work&& work) const;
   // Asks before the current unit's changes are thrown away: false when
   // the user says No. On Yes the unit is remembered, and DropChanges
   // clears its modified flag right before the cartridge goes, so that
@@ -101,6 +124,12 @@ class MicrodriveControl : public MicrodriveControlForm, public IObserver {
 
   wxDECLARE_EVENT_TABLE();
 };
+
+template <class Work>
+auto MicrodriveControl::OnDrives(Work&& work) const {
+  if (m_host == nullptr) return work();
+  return OnHost(m_runner, *m_host, [&work](MachineHost&) { return work(); });
+}
 
 // Installs the microdrive window's maker in the tool-window registry.
 void RegisterMicrodriveControl();

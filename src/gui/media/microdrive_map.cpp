@@ -82,6 +82,8 @@ size_t MicrodriveMapView::Draw(wxDC& dc) {
   const wxSize size = GetClientSize();
   dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
   dc.Clear();
+  // The cells are drawn straight from the cartridge's sectors and their
+  // selection marks.
   HostLock lock(m_runner);
   const Microdrive* unit = microdrive_units::UnitOf(m_host, *m_unit);
   if (unit == nullptr) return 0;
@@ -177,6 +179,8 @@ void MicrodriveMap::OnIdle(wxIdleEvent& event) {
 void MicrodriveMap::ProcessPending() {
   const int pending = m_pendingUnit.exchange(-1);
   if (pending != -1 && m_liveView) {
+    // The fields and the file list are filled from the cartridge as they are
+    // read, and the first file is selected in the drive (RefreshCartridge).
     HostLock lock(m_runner);
     if (pending == 0) {
       RefreshCartridge();
@@ -186,12 +190,19 @@ void MicrodriveMap::ProcessPending() {
     }
   }
   if (m_refreshPending.exchange(false)) {
+    // As above.
     HostLock lock(m_runner);
     RefreshCartridge();
   }
 }
 
 Microdrive* MicrodriveMap::UnitShown() const { return microdrive_units::UnitOf(m_host, m_currentUnit); }
+
+template <class Work>
+auto MicrodriveMap::OnDrive(Work&& work) const {
+  if (m_host == nullptr) return work();
+  return OnHost(m_runner, *m_host, [&work](MachineHost&) { return work(); });
+}
 
 void MicrodriveMap::RefreshCartridge() {
   Microdrive* unit = UnitShown();
@@ -298,10 +309,10 @@ void MicrodriveMap::OnLiveView(wxCommandEvent& event) { SetLiveView(event.IsChec
 
 void MicrodriveMap::OnMenuOpen(wxMenuEvent& event) {
   wxMenu* menu = event.GetMenu();
-  HostLock lock(m_runner);
-  const bool present = microdrive_units::InterfaceOf(m_host) != nullptr;
-  const Microdrive* unit = m_currentUnit != 0 ? UnitShown() : nullptr;
-  const size_t sectors = unit != nullptr ? unit->m_sectors.size() : 0;
+  const auto [present, sectors] = OnDrive([this] {
+    const Microdrive* unit = m_currentUnit != 0 ? UnitShown() : nullptr;
+    return std::pair(microdrive_units::InterfaceOf(m_host) != nullptr, unit != nullptr ? unit->m_sectors.size() : 0);
+  });
   if (menu == m_menuFile) {
     menu->Enable(wxID_SAVEAS, present && m_choiceFilenames->GetCount() > 0);
     menu->Enable(kLiveView, present);
@@ -324,6 +335,8 @@ void MicrodriveMap::OnFileChosen(wxCommandEvent&) {
   MicrodriveName name{};
   wxString text;
   SelectedName(name, text);
+  // The details are shown from the drive's selected file, which the choice
+  // sets in the drive itself.
   HostLock lock(m_runner);
   Microdrive* unit = UnitShown();
   if (unit == nullptr || !unit->SelectFile(name)) return;
@@ -338,11 +351,12 @@ void MicrodriveMap::OnQuickLoad(wxCommandEvent&) {
   MicrodriveName name{};
   wxString text;
   SelectedName(name, text);
-  HostLock lock(m_runner);
-  Microdrive* unit = UnitShown();
-  if (unit == nullptr || !unit->SelectFile(name)) return;
-  const std::string command = microdrive_units::QuickLoadCommand(m_host, m_currentUnit, unit->m_selectedFile);
-  if (Machine* machine = m_host->GetMachine()) (void)machine->QueueKeyboardAssist(command, !ctrl);
+  OnDrive([this, &name, ctrl] {
+    Microdrive* unit = UnitShown();
+    if (unit == nullptr || !unit->SelectFile(name)) return;
+    const std::string command = microdrive_units::QuickLoadCommand(m_host, m_currentUnit, unit->m_selectedFile);
+    if (Machine* machine = m_host->GetMachine()) (void)machine->QueueKeyboardAssist(command, !ctrl);
+  });
 }
 
 void MicrodriveMap::OnSaveFileAs(wxCommandEvent&) {
@@ -350,15 +364,15 @@ void MicrodriveMap::OnSaveFileAs(wxCommandEvent&) {
   wxString text;
   if (!SelectedName(name, text)) return;
   MicrodriveFileData file;
-  Status status = Status::ok;
-  {
-    HostLock lock(m_runner);
+  const std::optional<Status> read = OnDrive([this, &name, &file]() -> std::optional<Status> {
     const Microdrive* unit = UnitShown();
-    if (unit == nullptr) return;
+    if (unit == nullptr) return std::nullopt;
     MicrodriveFileEntry key;
     key.raw_filename = name;
-    status = unit->ReadFile(key, file, false);
-  }
+    return unit->ReadFile(key, file, false);
+  });
+  if (!read) return;
+  Status status = *read;
   const wxString caption = wxGetTranslation("Save File From Cartridge: ") + text;
   if (status != Status::ok) {
     ShowMessageBox((wxGetTranslation("Unable to extract the data for the file ") + text).utf8_string() +

@@ -90,6 +90,10 @@ class MicrodriveMap : public MicrodriveMapForm, public IObserver {
 
   // Called with the machine lock held.
   Microdrive* UnitShown() const;
+  // Runs work() on the host's thread (where it may use UnitShown and the
+  // host) and returns what it returns.
+  template <class Work>
+  auto OnDrive(Work&& work) const;
   void RefreshCartridge();
   void ShowFileDetails(const Microdrive& unit);
   void ClearFileDetails();

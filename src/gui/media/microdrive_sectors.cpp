@@ -35,6 +35,7 @@ MicrodriveSectors::MicrodriveSectors(wxWindow* parent, MachineHost* host, int un
     : MicrodriveDetails(parent, wxEmptyString), m_host(host), m_unit(unit) {
   SetTitle(wxString::Format(wxGetTranslation("Microdrive %d Cartridge Sectors"), unit));
   {
+    // The grid is filled straight from the cartridge's sectors.
     HostLock lock(*m_host);
     FillGrid();
   }
@@ -106,6 +107,7 @@ void MicrodriveSectors::FillGrid() {
 
 void MicrodriveSectors::OnInUseOnly(wxCommandEvent& event) {
   m_inUseOnly = event.IsChecked();
+  // As when the dialog opens.
   HostLock lock(*m_host);
   FillGrid();
 }
@@ -115,16 +117,18 @@ void MicrodriveSectors::OnViewSectorData(wxCommandEvent&) {
   if (row < 0 || static_cast<size_t>(row) >= m_rowSectors.size()) return;
   wxString title;
   std::vector<uint8_t> bytes;
-  {
-    // The bytes are copied under the lock; the dialog waits without it.
-    HostLock lock(*m_host);
+  // The bytes are copied on the host's thread; the dialog shows the copy.
+  const uint64_t index = m_rowSectors[static_cast<size_t>(row)];
+  int formattedAs = 0;
+  const bool found = OnHost(*m_host, [this, index, &formattedAs, &bytes](MachineHost&) {
     const Microdrive* unit = microdrive_units::UnitOf(m_host, m_unit);
-    const uint64_t index = m_rowSectors[static_cast<size_t>(row)];
-    if (unit == nullptr || index >= unit->m_sectors.size()) return;
+    if (unit == nullptr || index >= unit->m_sectors.size()) return false;
     const MDRSector& sector = unit->m_sectors[index];
-    title = wxString::Format(wxGetTranslation("View Sector #%d (formatted as #%d)"), static_cast<int>(index),
-                             static_cast<int>(sector.hdnum()));
+    formattedAs = static_cast<int>(sector.hdnum());
     bytes.assign(sector.data(), sector.data() + mdr::kDataBytes);
-  }
+    return true;
+  });
+  if (!found) return;
+  title = wxString::Format(wxGetTranslation("View Sector #%d (formatted as #%d)"), static_cast<int>(index), formattedAs);
   ShowSectorBytes(this, title, bytes);
 }

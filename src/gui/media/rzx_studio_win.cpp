@@ -48,21 +48,23 @@ constexpr uint64_t kPlaceholderLimit = 0x2000000;
 
 bool IsRecording(const RZXGenerator& generator) { return !generator.IsIdle(); }
 
-uint64_t TotalFrames(const std::list<RZXPart>& parts) {
+using PartView = RZXStudioWin::PartView;
+
+uint64_t TotalFrames(const std::vector<PartView>& parts) {
   uint64_t total = 0;
-  for (const RZXPart& part : parts) {
-    if (part.type == RZXPartType::InputFrames) total += part.frames.size();
+  for (const PartView& part : parts) {
+    if (part.type == RZXPartType::InputFrames) total += part.frames;
   }
   return total;
 }
 
 std::string Duration(uint64_t frames) { return FormatDuration(frames / 50); }
 
-std::string LocalTime(const RZXPart& part) { return utils::UTCToLocalTimestamp(part.creationTime); }
+std::string LocalTime(const PartView& part) { return utils::UTCToLocalTimestamp(part.creationTime); }
 
-const RZXPart* PartAt(const std::list<RZXPart>& parts, int row) {
+const PartView* PartAt(const std::vector<PartView>& parts, int row) {
   if (row < 0 || static_cast<std::size_t>(row) >= parts.size()) return nullptr;
-  return &*std::next(parts.begin(), row);
+  return &parts[static_cast<std::size_t>(row)];
 }
 
 }  // namespace
@@ -83,7 +85,6 @@ RZXStudioWin::RZXStudioWin(wxWindow* parent, MachineHost* host, std::function<vo
   }, kRefreshId);
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     if (m_menuOpen || m_tornDown) return;
-    HostLock lock(m_runner);
     UpdateStatusBar();
   }, kTimerId);
   Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
@@ -102,17 +103,13 @@ RZXStudioWin::RZXStudioWin(wxWindow* parent, MachineHost* host, std::function<vo
   Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent& event) {
     event.Skip();
     m_menuOpen = false;
-    HostLock lock(m_runner);
     UpdateStatusBar();
   });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
     Layout();
   });
-  Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
-    HostLock lock(m_runner);
-    UpdatePreview();
-  }, 1009);
+  Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { UpdatePreview(ReadRecording()); }, 1009);
   Bind(wxEVT_BUTTON, &RZXStudioWin::OnAddRollbackPoint, this, 1010);
   Bind(wxEVT_MENU, &RZXStudioWin::OnStartNewRecording, this, 1001);
   Bind(wxEVT_MENU, &RZXStudioWin::OnStartNewRecordingFromSnapshot, this, 1002);
@@ -162,18 +159,33 @@ void RZXStudioWin::Notify(int code, int) {
 
 // ---- Views ------------------------------------------------------------------------
 
-void RZXStudioWin::FullRefresh() {
-  HostLock lock(m_runner);
-  UpdateInfo();
-  UpdateStatusBar();
-  RebuildPartsList();
-  UpdatePreview();
+RZXStudioWin::RecordingView RZXStudioWin::ReadRecording() const {
+  return OnHost(m_runner, *m_host, [](MachineHost& host) {
+    const RZXGenerator& generator = host.Recording().GetRZXGenerator();
+    RecordingView view;
+    view.recording = IsRecording(generator);
+    view.autoRollbackArmed = generator.IsAutoRollbackArmed();
+    if (view.recording && view.autoRollbackArmed) view.secondsToAutoRollback = generator.SecondsToNextAutoRollback();
+    for (const RZXPart& part : generator.GetParts()) {
+      view.parts.push_back({part.type, part.kind, part.id, part.frames.size(), part.creationTime, part.snapshot});
+    }
+    return view;
+  });
 }
 
-void RZXStudioWin::UpdateInfo() {
-  const RZXGenerator& generator = m_host->Recording().GetRZXGenerator();
-  const std::list<RZXPart>& parts = generator.GetParts();
-  const bool recording = IsRecording(generator);
+void RZXStudioWin::FullRefresh() {
+  const RecordingView view = ReadRecording();
+  UpdateInfo(view);
+  UpdateStatusBar(view);
+  RebuildPartsList(view);
+  UpdatePreview(view);
+}
+
+void RZXStudioWin::UpdateStatusBar() { UpdateStatusBar(ReadRecording()); }
+
+void RZXStudioWin::UpdateInfo(const RecordingView& view) {
+  const std::vector<PartView>& parts = view.parts;
+  const bool recording = view.recording;
   m_buttonAddRollback->Enable(recording);
 
   wxString status;
@@ -191,20 +203,19 @@ void RZXStudioWin::UpdateInfo() {
   m_staticTextStarted->SetLabel(parts.empty() ? wxString("n/a") : Utf8ToWxString(LocalTime(parts.front())));
   const uint64_t frames = TotalFrames(parts);
   m_staticTextDuration->SetLabel(Utf8ToWxString(Duration(frames) + " (" + std::to_string(frames) + " frames)"));
-  const auto snapshots = std::count_if(parts.begin(), parts.end(), [](const RZXPart& part) {
+  const auto snapshots = std::count_if(parts.begin(), parts.end(), [](const PartView& part) {
     return part.type == RZXPartType::Snapshot;
   });
   m_staticTextRollbacks->SetLabel(wxString::Format("%d", static_cast<int>(snapshots)));
   Layout();
 }
 
-void RZXStudioWin::UpdateStatusBar() {
-  const RZXGenerator& generator = m_host->Recording().GetRZXGenerator();
+void RZXStudioWin::UpdateStatusBar(const RecordingView& view) {
   wxString line;
-  if (IsRecording(generator)) {
-    line = wxString::Format("Recording part #%d", static_cast<int>(generator.GetParts().size()));
-    if (generator.IsAutoRollbackArmed() && Config::Get().RZXAutoRollbacks) {
-      const int32_t seconds = std::max<int32_t>(0, generator.SecondsToNextAutoRollback());
+  if (view.recording) {
+    line = wxString::Format("Recording part #%d", static_cast<int>(view.parts.size()));
+    if (view.autoRollbackArmed && Config::Get().RZXAutoRollbacks) {
+      const int32_t seconds = std::max<int32_t>(0, view.secondsToAutoRollback);
       line << wxString::Format(". Auto rollback point in %02d:%02d", seconds / 60, seconds % 60);
     }
   } else {
@@ -213,23 +224,23 @@ void RZXStudioWin::UpdateStatusBar() {
   m_statusBar->SetStatusText(line, 0);
 }
 
-void RZXStudioWin::RebuildPartsList() {
+void RZXStudioWin::RebuildPartsList(const RecordingView& view) {
   m_rowMap.clear();
   m_previewedPart.reset();
   m_listBoxRollbacks->Freeze();
   m_listBoxRollbacks->Clear();
-  const std::list<RZXPart>& parts = m_host->Recording().GetRZXGenerator().GetParts();
+  const std::vector<PartView>& parts = view.parts;
   uint64_t running = 0;
   std::size_t index = 0;
   std::size_t lastSnapshot = 0;
   wxArrayString rows;
-  for (const RZXPart& part : parts) {
+  for (const PartView& part : parts) {
     std::string text = std::to_string(index + 1) + " : ";
     if (part.type == RZXPartType::InputFrames) {
-      text += "Recorded Input " + LocalTime(part) + " (length " + Duration(part.frames.size()) + " / " +
-              std::to_string(part.frames.size()) + " frames)";
+      text += "Recorded Input " + LocalTime(part) + " (length " + Duration(part.frames) + " / " +
+              std::to_string(part.frames) + " frames)";
       m_rowMap.push_back(lastSnapshot);
-      running += part.frames.size();
+      running += part.frames;
     } else {
       text += part.type == RZXPartType::Snapshot && part.kind == RZXSnapshotKind::Base ? "Snapshot At "
                                                                                        : "Rollback Point ";
@@ -245,15 +256,15 @@ void RZXStudioWin::RebuildPartsList() {
   m_listBoxRollbacks->Thaw();
 }
 
-void RZXStudioWin::UpdatePreview() {
+void RZXStudioWin::UpdatePreview(const RecordingView& view) {
   const int row = m_listBoxRollbacks->GetSelection();
-  const std::list<RZXPart>& parts = m_host->Recording().GetRZXGenerator().GetParts();
+  const std::vector<PartView>& parts = view.parts;
   if (row != wxNOT_FOUND && static_cast<std::size_t>(row) < m_rowMap.size()) {
     const std::size_t index = m_rowMap[static_cast<std::size_t>(row)];
     if (m_previewedPart && *m_previewedPart == index) return;
     if (index < parts.size()) {
       m_previewedPart = index;
-      const RZXPart& part = *std::next(parts.begin(), static_cast<std::ptrdiff_t>(index));
+      const PartView& part = parts[index];
       if (part.snapshot) {
         ++m_previewLoads;
         if (m_previewHost->LoadSupportedFile(part.snapshot, FileClass::snapshot) == Status::ok) {
@@ -293,12 +304,11 @@ int RZXStudioWin::SelectedRow() const {
 }
 
 void RZXStudioWin::ApplyEnableRules() {
-  HostLock lock(m_runner);
-  const RZXGenerator& generator = m_host->Recording().GetRZXGenerator();
-  const std::list<RZXPart>& parts = generator.GetParts();
-  const bool recording = IsRecording(generator);
+  const RecordingView view = ReadRecording();
+  const std::vector<PartView>& parts = view.parts;
+  const bool recording = view.recording;
   const int row = SelectedRow();
-  const RZXPart* selected = PartAt(parts, row);
+  const PartView* selected = PartAt(parts, row);
   const bool snapshot = selected != nullptr && selected->type == RZXPartType::Snapshot;
   m_menuFile->Enable(wxID_STOP, recording);
   m_menuFile->Enable(1003, !recording);
@@ -326,19 +336,12 @@ void RZXStudioWin::ShowError(const std::string& text, const std::string& caption
 }
 
 bool RZXStudioWin::ConfirmDiscardRecording(const std::string& caption) {
-  bool recording = false;
-  {
-    HostLock lock(m_runner);
-    recording = IsRecording(m_host->Recording().GetRZXGenerator());
-  }
+  const auto [recording, hasParts] = OnHost(m_runner, *m_host, [](MachineHost& host) {
+    return std::pair(IsRecording(host.Recording().GetRZXGenerator()), !host.Recording().GetRZXGenerator().GetParts().empty());
+  });
   if (recording) {
     return Ask("This operation will delete the recording currently in progress.\n\nDo you wish to continue?",
                caption);
-  }
-  bool hasParts = false;
-  {
-    HostLock lock(m_runner);
-    hasParts = !m_host->Recording().GetRZXGenerator().GetParts().empty();
   }
   if (!hasParts) return true;
   return Ask("This operation will delete the current recording.\n\nDo you wish to continue?", caption);
@@ -363,13 +366,10 @@ wxString Literal(const char* filter) { return wxString::FromUTF8(MainWin::ToolFi
 void RZXStudioWin::OnStartNewRecording(wxCommandEvent&) {
   const std::string caption = "Start New Recording";
   if (!ConfirmDiscardRecording(caption)) return;
-  Status status;
-  {
-    // The old recording goes only once the new one can start: a machine
-    // that cannot be recorded keeps it.
-    HostLock lock(m_runner);
-    status = m_host->Recording().GetRZXGenerator().StartNewRecording();
-  }
+  // The old recording goes only once the new one can start: a machine that
+  // cannot be recorded keeps it.
+  const Status status =
+      OnHost(m_runner, *m_host, [](MachineHost& host) { return host.Recording().GetRZXGenerator().StartNewRecording(); });
   if (status != Status::ok) ShowError("Unable to start recording:\n" + GuiStatusText(status), caption);
 }
 
@@ -378,34 +378,31 @@ void RZXStudioWin::OnStartNewRecordingFromSnapshot(wxCommandEvent&) {
   if (!ConfirmDiscardRecording(caption)) return;
   const std::filesystem::path path = ChooseSnapshot(caption);
   if (path.empty()) return;
-  Status status;
-  {
-    // As above: a file that cannot start a recording keeps the old one.
-    HostLock lock(m_runner);
-    status = m_host->Recording().GetRZXGenerator().StartNewRecordingFromFile(utils::PathToUTF8(path));
-  }
+  // As above: a file that cannot start a recording keeps the old one.
+  const Status status = OnHost(m_runner, *m_host, [&path](MachineHost& host) {
+    return host.Recording().GetRZXGenerator().StartNewRecordingFromFile(utils::PathToUTF8(path));
+  });
   if (status != Status::ok) {
     ShowError("Unable to start recording from snapshot:\n" + GuiStatusText(status), caption);
   }
 }
 
 void RZXStudioWin::OnStopRecording(wxCommandEvent&) {
-  HostLock lock(m_runner);
-  (void)m_host->Recording().GetRZXGenerator().StopRecording();
+  OnHost(m_runner, *m_host, [](MachineHost& host) { (void)host.Recording().GetRZXGenerator().StopRecording(); });
 }
 
 std::filesystem::path RZXStudioWin::ChooseSnapshot(const std::string& caption) {
-  wxString wildcard;
-  {
-    HostLock lock(m_runner);
-    wildcard = BuildFileDialogFilter(*m_host, FileClass::unknown, false);
-  }
+  const wxString wildcard = OnHost(m_runner, *m_host, [](MachineHost& host) {
+    return BuildFileDialogFilter(host, FileClass::unknown, false);
+  });
   return ChooseFile(this, caption, wildcard, false);
 }
 
 Status RZXStudioWin::PlayBackToEnd() {
   auto source = std::make_shared<DataSource>();
-  const Status created = m_host->Recording().GetRZXGenerator().CreatePlaybackRZX(*source);
+  const Status created = OnHost(m_runner, *m_host, [&source](MachineHost& host) {
+    return host.Recording().GetRZXGenerator().CreatePlaybackRZX(*source);
+  });
   if (created != Status::ok) return created;
   auto* verifier = new RZXVerifierWin(this, m_host, source, RZXVerifierMode::Resume);
   Status status = Status::cancelled;
@@ -413,7 +410,9 @@ Status RZXStudioWin::PlayBackToEnd() {
     status = verifier->GetResult() == 0 ? Status::ok : Status::incomplete_rzx;
     if (verifier->GetResult() == 0) {
       std::shared_ptr<MachineHost> played = verifier->GetPrivateHost();
-      status = m_host->Recording().GetRZXGenerator().AddSnapshotPart(RZXSnapshotKind::RollbackPoint, true, *played);
+      status = OnHost(m_runner, *m_host, [&played](MachineHost& host) {
+        return host.Recording().GetRZXGenerator().AddSnapshotPart(RZXSnapshotKind::RollbackPoint, true, *played);
+      });
     }
   }
   verifier->Destroy();
@@ -422,13 +421,14 @@ Status RZXStudioWin::PlayBackToEnd() {
 
 void RZXStudioWin::OnResumeRecording(wxCommandEvent&) {
   const std::string caption = "Resume Recording";
-  HostLock lock(m_runner);
-  RZXGenerator& generator = m_host->Recording().GetRZXGenerator();
-  Status status = generator.StartRecording();
+  const auto start = [this] {
+    return OnHost(m_runner, *m_host, [](MachineHost& host) { return host.Recording().GetRZXGenerator().StartRecording(); });
+  };
+  Status status = start();
   if (status == Status::incomplete_rzx) {
     if (!Ask(ResumeNeedsPlaybackText(), caption)) return;
     (void)PlayBackToEnd();
-    status = generator.StartRecording();
+    status = start();
   }
   if (status != Status::ok) {
     ShowError("Unable to resume the recording\n\r\n\r\n\r" + GuiStatusText(status), caption);
@@ -441,11 +441,9 @@ void RZXStudioWin::OnResumeFromSnapshot(wxCommandEvent&) {
   const std::string caption = "Resume Recording From Snapshot";
   const std::filesystem::path path = ChooseSnapshot(caption);
   if (path.empty()) return;
-  Status status;
-  {
-    HostLock lock(m_runner);
-    status = m_host->Recording().GetRZXGenerator().StartRecordingFromFile(utils::PathToUTF8(path));
-  }
+  const Status status = OnHost(m_runner, *m_host, [&path](MachineHost& host) {
+    return host.Recording().GetRZXGenerator().StartRecordingFromFile(utils::PathToUTF8(path));
+  });
   if (status != Status::ok) {
     ShowError("Unable to resume recording from the snapshot.\n\n" + GuiStatusText(status), caption);
   }
@@ -457,12 +455,11 @@ void RZXStudioWin::OnRollback(wxCommandEvent&) {
   std::string when;
   uint64_t frames = 0;
   {
-    HostLock lock(m_runner);
-    const std::list<RZXPart>& parts = m_host->Recording().GetRZXGenerator().GetParts();
+    const RecordingView view = ReadRecording();
     const int row = SelectedRow();
-    const RZXPart* part = PartAt(parts, row);
+    const PartView* part = PartAt(view.parts, row);
     if (row == 0 || part == nullptr || part->type != RZXPartType::Snapshot) return;
-    for (auto it = std::next(parts.begin(), row + 1); it != parts.end(); ++it) frames += it->frames.size();
+    for (auto it = std::next(view.parts.begin(), row + 1); it != view.parts.end(); ++it) frames += it->frames;
     id = part->id;
     when = LocalTime(*part);
   }
@@ -471,12 +468,10 @@ void RZXStudioWin::OnRollback(wxCommandEvent&) {
            caption)) {
     return;
   }
-  Status status;
-  {
-    HostLock lock(m_runner);
+  const Status status = OnHost(m_runner, *m_host, [id](MachineHost& host) {
     RZXPart target(RZXPartType::Snapshot, id);
-    status = m_host->Recording().GetRZXGenerator().RollbackToPart(target);
-  }
+    return host.Recording().GetRZXGenerator().RollbackToPart(target);
+  });
   if (status != Status::ok) {
     ShowError("Unable to resume the recording\n\r\n\r\n\r" + GuiStatusText(status), caption);
   }
@@ -484,8 +479,8 @@ void RZXStudioWin::OnRollback(wxCommandEvent&) {
 
 void RZXStudioWin::OnAddRollbackPoint(wxCommandEvent&) {
   const std::string caption = "Add Rollback";
-  HostLock lock(m_runner);
-  const Status status = m_host->Recording().GetRZXGenerator().AddRollbackPoint();
+  const Status status =
+      OnHost(m_runner, *m_host, [](MachineHost& host) { return host.Recording().GetRZXGenerator().AddRollbackPoint(); });
   if (status != Status::ok) {
     ShowError("Unable to add rollback point\n\n" + GuiStatusText(status), caption);
     return;
@@ -495,19 +490,16 @@ void RZXStudioWin::OnAddRollbackPoint(wxCommandEvent&) {
 
 void RZXStudioWin::OnSaveRecording(wxCommandEvent&) {
   const std::string caption = "Save RZX Recording";
-  {
-    HostLock lock(m_runner);
-    (void)m_host->Recording().GetRZXGenerator().StopRecording();
-    UpdateStatusBar();
-  }
+  OnHost(m_runner, *m_host, [](MachineHost& host) { (void)host.Recording().GetRZXGenerator().StopRecording(); });
+  UpdateStatusBar();
   const std::filesystem::path path =
       ChooseFile(this, caption, Literal("RZX Recording (*.rzx)|*.rzx|All Files|*.*"), true);
   if (path.empty()) return;
   Status status;
   {
     wxBusyCursor busy;
-    HostLock lock(m_runner);
-    status = m_host->Recording().GetRZXGenerator().WriteFile(utils::PathToUTF8(path));
+    status = OnHost(m_runner, *m_host,
+                    [&path](MachineHost& host) { return host.Recording().GetRZXGenerator().WriteFile(utils::PathToUTF8(path)); });
   }
   if (status != Status::ok) {
     ShowError("There was an error saving the recording\n\r" + utils::PathToUTF8(path) + "\n\r\n\r" +
@@ -521,13 +513,11 @@ void RZXStudioWin::OnSaveRecording(wxCommandEvent&) {
 void RZXStudioWin::OnRevertRecording(wxCommandEvent&) {
   const std::string caption = "Revert Recording";
   if (!ConfirmDiscardRecording(caption)) return;
-  Status status = Status::database_error;
-  {
-    HostLock lock(m_runner);
-    if (Trevix3* database = Config::Get().database) {
-      status = RZXSerialiser(*database, m_host->Recording().GetRZXGenerator()).RestoreFromDatabase();
-    }
-  }
+  const Status status = OnHost(m_runner, *m_host, [](MachineHost& host) {
+    Trevix3* database = Config::Get().database;
+    return database != nullptr ? RZXSerialiser(*database, host.Recording().GetRZXGenerator()).RestoreFromDatabase()
+                               : Status::database_error;
+  });
   // The restore tells no observer: the views are brought up to date here.
   FullRefresh();
   if (status != Status::ok) ShowError("Unable to revert the recording\n\r\n\r" + GuiStatusText(status), caption);
@@ -535,16 +525,15 @@ void RZXStudioWin::OnRevertRecording(wxCommandEvent&) {
 
 void RZXStudioWin::OnDeleteRecording(wxCommandEvent&) {
   if (!ConfirmDiscardRecording("Delete Recording")) return;
-  HostLock lock(m_runner);
-  m_host->Recording().GetRZXGenerator().DeleteRecording();
+  OnHost(m_runner, *m_host, [](MachineHost& host) { host.Recording().GetRZXGenerator().DeleteRecording(); });
 }
 
 void RZXStudioWin::OnSaveAsSnapshot(wxCommandEvent&) {
   const std::string caption = "Save As Snapshot";
-  std::optional<RZXPart> part;
+  std::optional<PartView> part;
   {
-    HostLock lock(m_runner);
-    if (const RZXPart* selected = PartAt(m_host->Recording().GetRZXGenerator().GetParts(), SelectedRow())) part = *selected;
+    const RecordingView view = ReadRecording();
+    if (const PartView* selected = PartAt(view.parts, SelectedRow())) part = *selected;
   }
   if (!part || part->type != RZXPartType::Snapshot || !part->snapshot) return;
   std::string name = LocalTime(*part);
@@ -562,11 +551,8 @@ void RZXStudioWin::OnSaveAsSnapshot(wxCommandEvent&) {
 void RZXStudioWin::OnImportRZXFile(wxCommandEvent&) {
   const std::string caption = "Import RZX Recording";
   if (!ConfirmDiscardRecording(caption)) return;
-  {
-    HostLock lock(m_runner);
-    (void)m_host->Recording().GetRZXGenerator().StopRecording();
-    UpdateStatusBar();
-  }
+  OnHost(m_runner, *m_host, [](MachineHost& host) { (void)host.Recording().GetRZXGenerator().StopRecording(); });
+  UpdateStatusBar();
   const std::filesystem::path path = ChooseFile(this, caption, Literal("RZX Recording (*.rzx)|*.rzx"), false);
   if (path.empty()) return;
   Status status;
@@ -579,8 +565,9 @@ void RZXStudioWin::OnImportRZXFile(wxCommandEvent&) {
     if (icon.IsOk()) flags.Icon(icon);
     wxBusyInfo info(flags);
     wxBusyCursor busy;
-    HostLock lock(m_runner);
-    status = m_host->Recording().GetRZXGenerator().ImportRZXFile(utils::PathToUTF8(path));
+    status = OnHost(m_runner, *m_host, [&path](MachineHost& host) {
+      return host.Recording().GetRZXGenerator().ImportRZXFile(utils::PathToUTF8(path));
+    });
   }
   if (status != Status::ok) {
     ShowError("There was an error importing the recording\n\r" + utils::PathToUTF8(path) + "\n\r\n\r" +

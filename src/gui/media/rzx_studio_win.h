@@ -6,9 +6,10 @@
 // from in the preview), a status line with the part count and the countdown
 // to the next automatic rollback point, and the recording commands.
 //
-// The recording lives in the main host's recorder; the window keeps no copy.
-// It reads and changes it on the GUI thread with the main host's guard held.
-// The recorder's changes reach the window as the host's RZXRecordingChanged
+// The recording lives in the main host's recorder. The window reads what it
+// shows of it (a RecordingView: the state and each part's outline, no input
+// frames) and changes it through jobs on the host's thread (OnHost). The
+// recorder's changes reach the window as the host's RZXRecordingChanged
 // notification, on whichever thread made them, which queues a full refresh.
 
 #include <cstddef>
@@ -17,12 +18,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <wx/event.h>
 
 #include "core/foundations/status.h"
 #include "core/machine/observer.h"
+#include "core/rzx/rzx_part.h"
 #include "layouts/rzx_studio_form.h"
 #include "machine_bitmap.h"
 
@@ -43,12 +46,27 @@ class RZXStudioWin : public RZXStudioForm, public IObserver {
 
   void Notify(int code, int value) override;
 
-  // The views; each runs with the main host's guard held.
+  // What the views show of the recording, as read on the host's thread.
+  struct PartView {
+    RZXPartType type = RZXPartType::Snapshot;
+    RZXSnapshotKind kind = RZXSnapshotKind::None;
+    int32_t id = 0;
+    std::size_t frames = 0;
+    std::string creationTime;
+    std::shared_ptr<DataSource> snapshot;
+  };
+  struct RecordingView {
+    bool recording = false;
+    bool autoRollbackArmed = false;
+    int32_t secondsToAutoRollback = 0;
+    std::vector<PartView> parts;
+  };
+  RecordingView ReadRecording() const;
+
+  // The views, each from the recording as it is now.
   void FullRefresh();
-  void UpdateInfo();
   void UpdateStatusBar();
-  void RebuildPartsList();
-  void UpdatePreview();
+
 
   // For the tests: the part the preview shows, and how many snapshots the
   // preview host has loaded.
@@ -61,6 +79,10 @@ class RZXStudioWin : public RZXStudioForm, public IObserver {
   static const char* ResumeNeedsPlaybackText();
 
  private:
+  void UpdateInfo(const RecordingView& view);
+  void UpdateStatusBar(const RecordingView& view);
+  void RebuildPartsList(const RecordingView& view);
+  void UpdatePreview(const RecordingView& view);
   void DrawPreview(wxDC& dc);
   void ShowPlaceholder();
   void ApplyEnableRules();

@@ -271,11 +271,7 @@ void SearchWin::OnLoadFile(wxCommandEvent&) { OpenItem(SelectedItem()); }
 
 void SearchWin::OnLuckyDip(wxCommandEvent&) {
   if (m_results.empty()) return;
-  int32_t value = 0;
-  {
-    HostLock lock(m_runner);
-    value = m_host->DrawRandom();
-  }
+  const int32_t value = OnHost(m_runner, *m_host, [](MachineHost& host) { return host.DrawRandom(); });
   const long index = static_cast<long>(static_cast<uint64_t>(value) % m_results.size());
   m_listCtrlResults->SetItemState(index, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);

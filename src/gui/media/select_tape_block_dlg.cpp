@@ -18,14 +18,13 @@ SelectTapeBlockDialog::SelectTapeBlockDialog(wxWindow* parent, MachineHost& host
     : SelectTapeBlockForm(parent, wxID_ANY, "Select Tape Block"), m_host(host), m_onClose(std::move(onClose)) {
   std::vector<std::string> texts;
   bool halted = false;
-  {
-    HostLock lock(FindMainRunner(this));
-    const TapeDeck& deck = *m_host.GetTapeDeck();
+  OnHost(FindMainRunner(this), m_host, [&texts, &halted](MachineHost& host) {
+    const TapeDeck& deck = *host.GetTapeDeck();
     if (deck.phase == TapePhase::AwaitingSelection) {
       texts = deck.selectTexts;
       halted = true;
     }
-  }
+  });
   if (halted) {
     for (const std::string& text : texts) m_listBoxBlocks->Append(Utf8ToWxString(text));
     if (!texts.empty()) m_listBoxBlocks->SetSelection(0);
@@ -48,10 +47,9 @@ bool SelectTapeBlockDialog::Destroy() {
 }
 
 void SelectTapeBlockDialog::OnChoose(wxCommandEvent&) {
-  {
-    HostLock lock(FindMainRunner(this));
-    const int selected = m_listBoxBlocks->GetSelection();
-    TapeDeck& deck = *m_host.GetTapeDeck();
+  const int selected = m_listBoxBlocks->GetSelection();
+  OnHost(FindMainRunner(this), m_host, [selected](MachineHost& host) {
+    TapeDeck& deck = *host.GetTapeDeck();
     if (deck.phase == TapePhase::AwaitingSelection && deck.currentBlock < deck.GetBlocks().size()) {
       const CassetteBlock& block = deck.GetBlocks()[deck.currentBlock];
       if (block.type == CassetteBlockType::tzx_select_block && selected != wxNOT_FOUND &&
@@ -62,7 +60,7 @@ void SelectTapeBlockDialog::OnChoose(wxCommandEvent&) {
         }
       }
     }
-  }
+  });
   Destroy();
 }
 

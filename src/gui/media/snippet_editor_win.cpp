@@ -228,14 +228,13 @@ void SnippetEditorWin::OnRun(wxCommandEvent&) {
   if (m_host == nullptr || slot < 0) return;
   Status result = Status::ok;
   std::string error;
-  {
-    HostLock guard(m_runner);
-    result = m_host->Scripting().RunSnippet(static_cast<uint32_t>(slot), false);
+  OnHost(m_runner, *m_host, [slot, &result, &error](MachineHost& host) {
+    result = host.Scripting().RunSnippet(static_cast<uint32_t>(slot), false);
     if (result != Status::ok) {
-      LuaInterface* lua = m_host->Scripting().GetLuaInterface();
+      LuaInterface* lua = host.Scripting().GetLuaInterface();
       if (lua != nullptr && lua->GetState() != nullptr) error = lua->GetState()->GetErrorText();
     }
-  }
+  });
   m_statusBar->SetStatusText(result == Status::ok ? wxString("0 OK, 0:1") : Utf8ToWxString(error), 1);
 }
 

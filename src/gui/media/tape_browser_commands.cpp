@@ -44,8 +44,8 @@ std::filesystem::path ChooseFile(wxWindow* parent, const char* title, const wxSt
 
 }  // namespace
 
-bool ConfirmLoseTapeChanges(wxWindow* parent, const TapeDeck& deck, const std::string& caption) {
-  if (!deck.tapePresent || !deck.modified) return true;
+bool ConfirmLoseTapeChanges(wxWindow* parent, bool changed, const std::string& caption) {
+  if (!changed) return true;
   const int answer = ShowMessageBox(
       "Continuing will lose the changes made to the tape so far. OK to continue and lose changes?",
       caption, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, parent);
@@ -97,16 +97,21 @@ void SaveTapeWithDialog(wxWindow* parent, TapeDeck& deck) {
 
 // ---- Tapes -------------------------------------------------------------------------
 
+bool TapeBrowserWin::ConfirmLoseChanges(const std::string& caption) {
+  const bool changed = OnDeck([](const TapeDeck& deck) { return deck.tapePresent && deck.modified; });
+  return !changed || ConfirmLoseTapeChanges(this, true, caption);
+}
+
 void TapeBrowserWin::OnNewTape(wxCommandEvent&) {
-  HostLock lock(FindMainRunner(this));
-  TapeDeck& deck = *m_host.GetTapeDeck();
-  if (ConfirmLoseTapeChanges(this, deck, "Create Tape")) deck.CreateBlankTape();
+  if (ConfirmLoseChanges("Create Tape")) OnDeck([](TapeDeck& deck) { deck.CreateBlankTape(); });
 }
 
 void TapeBrowserWin::OnOpenTape(wxCommandEvent&) {
+  // Held from the question to the load: the load puts the tape into the
+  // settings' recent list, which this thread's menus read.
   HostLock lock(FindMainRunner(this));
   TapeDeck& deck = *m_host.GetTapeDeck();
-  if (!ConfirmLoseTapeChanges(this, deck, "Load Tape Image")) return;
+  if (!ConfirmLoseTapeChanges(this, deck.tapePresent && deck.modified, "Load Tape Image")) return;
   const std::filesystem::path path =
       ChooseFile(this, "Load Tape Image", BuildFileDialogFilter(m_host, FileClass::tape, false),
                  wxFD_OPEN | wxFD_FILE_MUST_EXIST);
@@ -124,10 +129,12 @@ void TapeBrowserWin::OnRecentTape(wxCommandEvent& event) {
   if (path.empty()) return;
   auto source = std::make_shared<DataSource>();
   source->SetPath(std::filesystem::u8path(path));
+  // As in Open: the load changes the settings' recent list.
   HostLock lock(FindMainRunner(this));
   // A recent tape replaces a modified one as New and Open do: only when the
   // user agrees to lose the recorded blocks.
-  if (!ConfirmLoseTapeChanges(this, *m_host.GetTapeDeck(), "Load Tape Image")) return;
+  const TapeDeck& deck = *m_host.GetTapeDeck();
+  if (!ConfirmLoseTapeChanges(this, deck.tapePresent && deck.modified, "Load Tape Image")) return;
   const Status status = m_host.LoadDataSource(source, true);
   if (status != Status::ok) {
     ShowError(this, "There was an error loading the tape image\n\r" + path + "\n\r\n\r" + GuiStatusText(status),
@@ -136,17 +143,18 @@ void TapeBrowserWin::OnRecentTape(wxCommandEvent& event) {
 }
 
 void TapeBrowserWin::OnEject(wxCommandEvent&) {
-  HostLock lock(FindMainRunner(this));
-  TapeDeck& deck = *m_host.GetTapeDeck();
-  if (ConfirmLoseTapeChanges(this, deck, "Eject Tape")) deck.Eject();
+  if (ConfirmLoseChanges("Eject Tape")) OnDeck([](TapeDeck& deck) { deck.Eject(); });
 }
 
 void TapeBrowserWin::OnSaveTape(wxCommandEvent&) {
+  // Saving asks for a file between reading the deck's formats and writing
+  // its blocks, and puts the file into the settings' recent list.
   HostLock lock(FindMainRunner(this));
   SaveTapeToFile(this, *m_host.GetTapeDeck());
 }
 
 void TapeBrowserWin::OnSaveTapeAs(wxCommandEvent&) {
+  // As Save.
   HostLock lock(FindMainRunner(this));
   SaveTapeWithDialog(this, *m_host.GetTapeDeck());
 }
@@ -154,26 +162,30 @@ void TapeBrowserWin::OnSaveTapeAs(wxCommandEvent&) {
 // ---- Transport ---------------------------------------------------------------------
 
 void TapeBrowserWin::OnPlay(wxCommandEvent& event) {
-  HostLock lock(FindMainRunner(this));
-  TapeDeck& deck = *m_host.GetTapeDeck();
-  if (event.GetInt() == 0) {
-    deck.Stop();
-  } else {
-    deck.Resume();
-  }
+  const bool play = event.GetInt() != 0;
+  OnDeck([play](TapeDeck& deck) {
+    if (play) {
+      deck.Resume();
+    } else {
+      deck.Stop();
+    }
+  });
 }
 
 void TapeBrowserWin::OnPause(wxCommandEvent& event) {
-  HostLock lock(FindMainRunner(this));
-  TapeDeck& deck = *m_host.GetTapeDeck();
-  if (event.GetInt() == 0) {
-    deck.Resume();
-  } else {
-    deck.Pause();
-  }
+  const bool pause = event.GetInt() != 0;
+  OnDeck([pause](TapeDeck& deck) {
+    if (pause) {
+      deck.Pause();
+    } else {
+      deck.Resume();
+    }
+  });
 }
 
 void TapeBrowserWin::OnRecord(wxCommandEvent& event) {
+  // The refusal's box and the tool bar it puts back are shown from the deck
+  // the recording was refused for.
   HostLock lock(FindMainRunner(this));
   TapeDeck& deck = *m_host.GetTapeDeck();
   if (event.GetInt() == 0) {
@@ -200,10 +212,10 @@ void TapeBrowserWin::OnBlockActivated(wxListEvent& event) {
   const long row = event.GetIndex();
   if (row < 0 || static_cast<std::size_t>(row) >= m_rowToBlock.size()) return;
   const int64_t block = m_rowToBlock[static_cast<std::size_t>(row)];
-  HostLock lock(FindMainRunner(this));
-  TapeDeck& deck = *m_host.GetTapeDeck();
-  if (!deck.tapePresent || block < 0 || static_cast<uint64_t>(block) >= deck.GetBlocks().size()) return;
-  if (deck.MoveToBlock(static_cast<uint64_t>(block))) deck.Resume();
+  OnDeck([block](TapeDeck& deck) {
+    if (!deck.tapePresent || block < 0 || static_cast<uint64_t>(block) >= deck.GetBlocks().size()) return;
+    if (deck.MoveToBlock(static_cast<uint64_t>(block))) deck.Resume();
+  });
 }
 
 // ---- View options ------------------------------------------------------------------
@@ -224,6 +236,7 @@ void TapeBrowserWin::OnToggleMoreInfo(wxCommandEvent& event) {
 
 void TapeBrowserWin::OnSaveBlock(wxCommandEvent&) {
   const std::string caption = "Save Tape Image Block";
+  // The block chosen stays the one saved while the file is asked for.
   HostLock lock(FindMainRunner(this));
   TapeDeck& deck = *m_host.GetTapeDeck();
   const std::optional<uint64_t> block = SelectedBlock(deck);
@@ -244,16 +257,15 @@ void TapeBrowserWin::OnSaveBlock(wxCommandEvent&) {
 void TapeBrowserWin::OnViewPrograms(wxCommandEvent&) {
   if (auto* main = dynamic_cast<MainWin*>(GetParent())) main->OpenMessagesWindow();
   BasicProgramListing listing;
-  Status status = Status::ok;
-  {
-    HostLock lock(FindMainRunner(this));
-    const Machine* machine = m_host.GetMachine();
-    if (machine == nullptr) return;
-    status = machine->ListTapeBASIC(*m_host.GetTapeDeck(), listing, std::nullopt);
-  }
-  if (status == Status::ok) {
+  const std::optional<Status> status = OnHost(FindMainRunner(this), m_host, [&listing](MachineHost& host) {
+    const Machine* machine = host.GetMachine();
+    if (machine == nullptr) return std::optional<Status>();
+    return std::optional<Status>(machine->ListTapeBASIC(*host.GetTapeDeck(), listing, std::nullopt));
+  });
+  if (!status) return;
+  if (*status == Status::ok) {
     LogHostReport(listing);
   } else {
-    VelvyLog::Get().Log(0, "[TAPB] Unable to show BASIC program (" + StatusToString(status) + ")");
+    VelvyLog::Get().Log(0, "[TAPB] Unable to show BASIC program (" + StatusToString(*status) + ")");
   }
 }

@@ -134,6 +134,8 @@ void TapeBrowserWin::RebuildBlockList() {
     m_pendingBlock.store(-1);
     m_pendingProgress.store(-1);
 
+    // The rows are made straight from the deck's blocks (a tape may have
+    // thousands): the deck holds still while they are.
     HostLock lock(FindMainRunner(this));
     TapeDeck& deck = *m_host.GetTapeDeck();
     const uint64_t current = deck.currentBlock;
@@ -277,6 +279,8 @@ void TapeBrowserWin::OnIdle(wxIdleEvent& event) {
     ShowBlockProgress(static_cast<uint32_t>(progress));
   }
   if (m_stateRefresh.exchange(false)) {
+    // The title, status and tool bar are set from the deck's state as a
+    // whole (UpdateTitleAndStatus).
     HostLock lock(FindMainRunner(this));
     UpdateTitleAndStatus(*m_host.GetTapeDeck());
   }
@@ -298,16 +302,25 @@ void TapeBrowserWin::OnMenuOpen(wxMenuEvent& event) {
     if (wxMenuItem* item = m_menubar->FindItem(id)) item->Enable(on);
   };
   if (menu == m_menuFile) {
-    HostLock lock(FindMainRunner(this));
-    TapeDeck& deck = *m_host.GetTapeDeck();
-    const bool present = deck.tapePresent;
-    const bool running = IsRunningPhase(deck.phase);
-    enable(kPlay, present && deck.GetStatus() != TapeDeckStatus::recording && !deck.blocks.Empty());
-    enable(kPause, present && running);
-    enable(kRecord, !running);
-    enable(kEject, present);
-    enable(wxID_SAVE, present && deck.modified);
-    enable(wxID_SAVEAS, !deck.blocks.Empty() || (deck.dataSource && !deck.dataSource->GetData().empty()));
+    struct Items {
+      bool play, pause, record, eject, save, saveAs;
+    };
+    const Items items = OnDeck([](TapeDeck& deck) {
+      const bool present = deck.tapePresent;
+      const bool running = IsRunningPhase(deck.phase);
+      return Items{present && deck.GetStatus() != TapeDeckStatus::recording && !deck.blocks.Empty(),
+                   present && running,
+                   !running,
+                   present,
+                   present && deck.modified,
+                   !deck.blocks.Empty() || (deck.dataSource && !deck.dataSource->GetData().empty())};
+    });
+    enable(kPlay, items.play);
+    enable(kPause, items.pause);
+    enable(kRecord, items.record);
+    enable(kEject, items.eject);
+    enable(wxID_SAVE, items.save);
+    enable(wxID_SAVEAS, items.saveAs);
   }
   // The submenu is brought up to date with its menu too: the toolkit does
   // not always report a submenu of its own.
@@ -318,17 +331,23 @@ void TapeBrowserWin::OnMenuOpen(wxMenuEvent& event) {
     m_menuView->Check(kMoreInfo, config.TapeBrowserShowMoreInfo);
   }
   if (menu == m_menuTools) {
-    HostLock lock(FindMainRunner(this));
-    TapeDeck& deck = *m_host.GetTapeDeck();
-    const std::optional<uint64_t> block = SelectedBlock(deck);
-    enable(kSaveBlock, block.has_value() && IsSingleSavableTapeBlock(deck.GetBlocks()[*block].type));
-    enable(kViewPrograms, deck.tapePresent);
+    const long row = m_listCtrlBlocks->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    const int64_t block =
+        row >= 0 && static_cast<std::size_t>(row) < m_rowToBlock.size() ? m_rowToBlock[static_cast<std::size_t>(row)] : -1;
+    const auto [savable, present] = OnDeck([block](TapeDeck& deck) {
+      const bool inRange = deck.tapePresent && block >= 0 && static_cast<uint64_t>(block) < deck.GetBlocks().size();
+      return std::pair(inRange && IsSingleSavableTapeBlock(deck.GetBlocks()[static_cast<uint64_t>(block)].type),
+                       deck.tapePresent);
+    });
+    enable(kSaveBlock, savable);
+    enable(kViewPrograms, present);
   }
   event.Skip();
 }
 
 void TapeBrowserWin::OnMenuClose(wxMenuEvent& event) {
   event.Skip();
+  // As on idle.
   HostLock lock(FindMainRunner(this));
   UpdateTitleAndStatus(*m_host.GetTapeDeck());
 }

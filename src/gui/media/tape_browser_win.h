@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/machine/observer.h"
+#include "host_lock.h"
 #include "layouts/tape_browser_form.h"
 
 class MachineHost;
@@ -91,6 +92,11 @@ class TapeBrowserWin : public TapeBrowserForm, public IObserver {
   // The block of the selected row when a tape is present; the caller holds
   // the machine lock.
   std::optional<uint64_t> SelectedBlock(TapeDeck& deck) const;
+  // Runs work(deck) on the host's thread and returns what it returns.
+  template <class Work>
+  auto OnDeck(Work&& work);
+  // ConfirmLoseTapeChanges for the main host's deck as it is now.
+  bool ConfirmLoseChanges(const std::string& caption);
 
   std::unique_ptr<WinCapture> m_placement;
   MachineHost& m_host;
@@ -115,13 +121,18 @@ class TapeBrowserWin : public TapeBrowserForm, public IObserver {
   wxDECLARE_EVENT_TABLE();
 };
 
+template <class Work>
+auto TapeBrowserWin::OnDeck(Work&& work) {
+  return OnHost(FindMainRunner(this), m_host, [&work](MachineHost& host) { return work(*host.GetTapeDeck()); });
+}
+
 // Installs the window as the maker of the "Tape Browser".
 void RegisterTapeBrowser();
 
 // The lost-changes question of New, Open, Eject and the recent tapes: true
-// at once unless a modified tape is in the deck, else true unless the user
-// answers No.
-bool ConfirmLoseTapeChanges(wxWindow* parent, const TapeDeck& deck, const std::string& caption);
+// at once unless a modified tape is in the deck (`changed`), else true
+// unless the user answers No.
+bool ConfirmLoseTapeChanges(wxWindow* parent, bool changed, const std::string& caption);
 // Save: to the tape's own file, or through Save As when it has none.
 void SaveTapeToFile(wxWindow* parent, TapeDeck& deck);
 // Save As: asks for a file of a type able to hold every block.

@@ -118,11 +118,8 @@ ZXPrinterWin::ZXPrinterWin(wxWindow* parent, MachineHost* host, std::function<vo
   Bind(wxEVT_MENU, &ZXPrinterWin::OnRecentRoll, this, kFirstRecentId,
        kFirstRecentId + static_cast<int>(RecentList::kMaxEntries) - 1);
 
-  {
-    HostLock lock(m_runner);
-    RenderRoll();
-    RefreshFromPrinter();
-  }
+  RenderRoll();
+  RefreshFromPrinter();
   m_link.Attach();
 }
 
@@ -155,24 +152,47 @@ ZXPrinter* ZXPrinterWin::FindPrinter() const {
 void ZXPrinterWin::OnIdle(wxIdleEvent& event) {
   event.Skip();
   if (m_link.IsReleased() || !m_refreshPending.exchange(false)) return;
-  HostLock lock(m_runner);
   RefreshFromPrinter();
 }
 
+template <class Work>
+auto ZXPrinterWin::OnPrinter(Work&& work) const {
+  return OnHost(m_runner, *m_host, [this, &work](MachineHost&) { return work(FindPrinter()); });
+}
+
 void ZXPrinterWin::RefreshFromPrinter() {
-  const ZXPrinter* printer = FindPrinter();
-  wxString status;
-  if (printer != nullptr) {
+  // The rows are copied only when the roll is not the one shown.
+  struct Seen {
+    bool present = false;
+    bool changed = false;
+    bool modified = false;
+    uint32_t rollId = 0;
+    std::size_t length = 0;
+    std::vector<ZXPrinter::Row> rows;
+  };
+  Seen seen = OnPrinter([this](const ZXPrinter* printer) {
+    Seen out;
+    if (printer == nullptr) return out;
     const std::vector<ZXPrinter::Row>& roll = printer->GetRoll();
-    if (m_shownRollId == 0 || m_shownRollId != printer->GetRollId() || m_shownRows.size() != roll.size()) {
-      m_shownRows = roll;
-      m_shownRollId = printer->GetRollId();
+    out.present = true;
+    out.modified = printer->IsRollModified();
+    out.rollId = printer->GetRollId();
+    out.length = roll.size();
+    out.changed = m_shownRollId == 0 || m_shownRollId != out.rollId || m_shownRows.size() != roll.size();
+    if (out.changed) out.rows = roll;
+    return out;
+  });
+  wxString status;
+  if (seen.present) {
+    if (seen.changed) {
+      m_shownRows = std::move(seen.rows);
+      m_shownRollId = seen.rollId;
       RenderRoll();
       DrawRoll();
     }
-    status = roll.empty() ? wxString(_("Roll empty"))
-                          : wxString::Format("%s%zu", _("Roll Length "), roll.size());
-    if (printer->IsRollModified()) status += "*";
+    status = seen.length == 0 ? wxString(_("Roll empty"))
+                              : wxString::Format("%s%zu", _("Roll Length "), seen.length);
+    if (seen.modified) status += "*";
   } else {
     m_shownRows.clear();
     RenderRoll();
@@ -219,10 +239,8 @@ void ZXPrinterWin::PaintNow() {
 }
 
 bool ZXPrinterWin::ConfirmDiscardRollChanges(const std::string& caption) {
-  {
-    HostLock lock(m_runner);
-    const ZXPrinter* printer = FindPrinter();
-    if (printer == nullptr || !printer->IsRollModified()) return true;
+  if (!OnPrinter([](const ZXPrinter* printer) { return printer != nullptr && printer->IsRollModified(); })) {
+    return true;
   }
   // Asked without holding the machine: the emulation runs on meanwhile.
   return ShowMessageBox(
@@ -232,15 +250,9 @@ bool ZXPrinterWin::ConfirmDiscardRollChanges(const std::string& caption) {
 
 void ZXPrinterWin::OnMenuOpen(wxMenuEvent& event) {
   event.Skip();
-  bool present = false;
-  bool hasRows = false;
-  {
-    HostLock lock(m_runner);
-    if (const ZXPrinter* printer = FindPrinter()) {
-      present = true;
-      hasRows = !printer->GetRoll().empty();
-    }
-  }
+  const auto [present, hasRows] = OnPrinter([](const ZXPrinter* printer) {
+    return std::pair(printer != nullptr, printer != nullptr && !printer->GetRoll().empty());
+  });
   wxMenu* menu = event.GetMenu();
   if (menu == m_menuFile) {
     m_menuFile->Enable(kLoadRoll, present);
@@ -262,41 +274,38 @@ void ZXPrinterWin::OnMenuOpen(wxMenuEvent& event) {
 }
 
 void ZXPrinterWin::OnLineFeed(wxCommandEvent&) {
-  HostLock lock(m_runner);
-  if (ZXPrinter* printer = FindPrinter()) printer->FeedPaper(1);
+  OnPrinter([](ZXPrinter* printer) {
+    if (printer != nullptr) printer->FeedPaper(1);
+  });
 }
 
 void ZXPrinterWin::OnCharacterFeed(wxCommandEvent&) {
-  HostLock lock(m_runner);
-  if (ZXPrinter* printer = FindPrinter()) printer->FeedPaper(8);
+  OnPrinter([](ZXPrinter* printer) {
+    if (printer != nullptr) printer->FeedPaper(8);
+  });
 }
 
 void ZXPrinterWin::OnClearRoll(wxCommandEvent&) {
   if (!ConfirmDiscardRollChanges("Clear Paper Roll")) return;
-  HostLock lock(m_runner);
-  ZXPrinter* printer = FindPrinter();
-  if (printer == nullptr || printer->GetRoll().empty()) return;
-  // An empty roll in place of the old one tells the observers itself.
-  if (printer->SetRoll(memview())) printer->SetRollModified(true);
-  m_refreshPending.store(true);
+  const bool cleared = OnPrinter([](ZXPrinter* printer) {
+    if (printer == nullptr || printer->GetRoll().empty()) return false;
+    // An empty roll in place of the old one tells the observers itself.
+    if (printer->SetRoll(memview())) printer->SetRollModified(true);
+    return true;
+  });
+  if (cleared) m_refreshPending.store(true);
 }
 
 void ZXPrinterWin::OnLoadRoll(wxCommandEvent&) {
-  {
-    HostLock lock(m_runner);
-    if (FindPrinter() == nullptr) return;
-  }
+  if (!OnPrinter([](const ZXPrinter* printer) { return printer != nullptr; })) return;
   wxFileDialog dialog(this, _("Load ZX Printer Roll"), wxEmptyString, wxEmptyString, kRollWildcard,
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   const std::filesystem::path path = ShowFileDialog(dialog);
   if (path.empty()) return;
-  Status status = Status::hardware_not_present;
-  {
-    HostLock lock(m_runner);
-    if (ZXPrinter* printer = FindPrinter()) {
-      status = zx_printer::LoadRollFile(printer, path, &Config::Get().recent_printer_rolls);
-    }
-  }
+  const Status status = OnPrinter([&path](ZXPrinter* printer) {
+    return printer != nullptr ? zx_printer::LoadRollFile(printer, path) : Status::hardware_not_present;
+  });
+  zx_printer::NoteRollLoad(Config::Get().recent_printer_rolls, path, status);
   m_refreshPending.store(true);
   if (status == Status::ok) return;
   ShowMessageBox("Unable to load paper roll file:\n" + path.string() + "\n\r\n\r" + GuiStatusText(status),
@@ -307,52 +316,55 @@ void ZXPrinterWin::OnRecentRoll(wxCommandEvent& event) {
   const std::string path = GetSelectedRecentPath(m_menuRecentRolls, kFirstRecentId, event.GetId(),
                                                  wxGetKeyState(WXK_CONTROL), this);
   if (path.empty()) return;
-  HostLock lock(m_runner);
-  (void)zx_printer::LoadRollFile(FindPrinter(), path, &Config::Get().recent_printer_rolls);
+  const Status status = OnPrinter([&path](ZXPrinter* printer) { return zx_printer::LoadRollFile(printer, path); });
+  zx_printer::NoteRollLoad(Config::Get().recent_printer_rolls, path, status);
   m_refreshPending.store(true);
 }
 
 void ZXPrinterWin::OnSaveRoll(wxCommandEvent&) {
-  std::vector<uint8_t> block;
-  {
-    HostLock lock(m_runner);
-    const ZXPrinter* printer = FindPrinter();
-    if (printer == nullptr) return;
-    if (printer->GetRoll().size() > zx_printer::kMaxRollRows) {
-      block.clear();
-    } else {
-      block = zx_printer::EncodeRollBlock(printer->GetRollBytes(), Config::Get().CompressSZXSnapshot);
+  // A roll longer than a roll file's 16-bit row count gives no block.
+  const bool compress = Config::Get().CompressSZXSnapshot;
+  const std::optional<std::vector<uint8_t>> block = OnPrinter([compress](const ZXPrinter* printer) {
+    std::optional<std::vector<uint8_t>> out;
+    if (printer == nullptr) return out;
+    out.emplace();
+    if (printer->GetRoll().size() <= zx_printer::kMaxRollRows) {
+      *out = zx_printer::EncodeRollBlock(printer->GetRollBytes(), compress);
     }
-  }
+    return out;
+  });
+  if (!block) return;
   wxFileDialog dialog(this, _("Save ZX Printer Roll"), wxEmptyString, wxEmptyString, kRollWildcard,
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   const std::filesystem::path path = ShowFileDialog(dialog);
   if (path.empty()) return;
   // A roll longer than a roll file's 16-bit row count cannot be saved whole.
-  if (block.empty() || utils::WriteFileBytes(path, block) != Status::ok) {
+  if (block->empty() || utils::WriteFileBytes(path, *block) != Status::ok) {
     ShowMessageBox("Unable to save paper roll file:\n" + path.string(), "Save ZX Printer Roll",
                    wxOK | wxICON_ERROR, this);
     return;
   }
   Config::Get().recent_printer_rolls.Add(path);
-  {
-    HostLock lock(m_runner);
-    if (ZXPrinter* printer = FindPrinter()) printer->SetRollModified(false);
-  }
+  OnPrinter([](ZXPrinter* printer) {
+    if (printer != nullptr) printer->SetRollModified(false);
+  });
   m_refreshPending.store(true);
   wxWakeUpIdle();
 }
 
+std::optional<std::vector<ZXPrinter::Row>> ZXPrinterWin::RollRows() const {
+  return OnPrinter([](const ZXPrinter* printer) {
+    std::optional<std::vector<ZXPrinter::Row>> rows;
+    if (printer != nullptr && !printer->GetRoll().empty()) rows = printer->GetRoll();
+    return rows;
+  });
+}
+
 void ZXPrinterWin::OnSaveAsImage(wxCommandEvent&) {
-  wxImage image;
-  bool tooLarge = false;
-  {
-    HostLock lock(m_runner);
-    const ZXPrinter* printer = FindPrinter();
-    if (printer == nullptr || printer->GetRoll().empty()) return;
-    image = MakePaperRollImage(printer->GetRoll(), Config::Get().ZXPrinterExportLines);
-    tooLarge = !image.IsOk();
-  }
+  const std::optional<std::vector<ZXPrinter::Row>> rows = RollRows();
+  if (!rows) return;
+  const wxImage image = MakePaperRollImage(*rows, Config::Get().ZXPrinterExportLines);
+  const bool tooLarge = !image.IsOk();
   wxFileDialog dialog(this, _("Save ZX Printer Roll Image"), wxEmptyString, wxEmptyString, kImageWildcard,
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   const std::filesystem::path chosen = ShowFileDialog(dialog);
@@ -360,12 +372,12 @@ void ZXPrinterWin::OnSaveAsImage(wxCommandEvent&) {
   const std::string path = chosen.string();
   bool saved = false;
   if (EndsWithNoCase(path, ".pbm")) {
-    HostLock lock(m_runner);
-    const ZXPrinter* printer = FindPrinter();
     // The ending is matched in any case here: "ROLL.PBM" is a PBM file too.
-    if (printer != nullptr) {
-      const std::string text = printer->RollAsPBM();
-      saved = utils::WriteFileBytes(chosen, reinterpret_cast<const uint8_t*>(text.data()), text.size()) ==
+    const std::optional<std::string> text = OnPrinter([](const ZXPrinter* printer) {
+      return printer != nullptr ? std::optional<std::string>(printer->RollAsPBM()) : std::nullopt;
+    });
+    if (text) {
+      saved = utils::WriteFileBytes(chosen, reinterpret_cast<const uint8_t*>(text->data()), text->size()) ==
               Status::ok;
     }
   } else if (!tooLarge) {
@@ -378,13 +390,9 @@ void ZXPrinterWin::OnSaveAsImage(wxCommandEvent&) {
 }
 
 void ZXPrinterWin::OnCopy(wxCommandEvent&) {
-  wxImage image;
-  {
-    HostLock lock(m_runner);
-    const ZXPrinter* printer = FindPrinter();
-    if (printer == nullptr || printer->GetRoll().empty()) return;
-    image = MakePaperRollImage(printer->GetRoll(), Config::Get().ZXPrinterExportLines);
-  }
+  const std::optional<std::vector<ZXPrinter::Row>> rows = RollRows();
+  if (!rows) return;
+  const wxImage image = MakePaperRollImage(*rows, Config::Get().ZXPrinterExportLines);
   if (!image.IsOk()) {
     ShowMessageBox("Unable to copy the bitmap to the clipboard", "Copy ZX Printer Image", wxOK | wxICON_ERROR,
                    this);

@@ -6,7 +6,8 @@
 // a PNG, BMP or PBM image and copies it to the clipboard as a picture.
 //
 // The window keeps no pointer to the printer: each handler looks it up again
-// in the host's current machine with the main host's guard held. The
+// in the host's current machine, in a job on the host's thread (OnPrinter),
+// and shows what the job copied out. The
 // printer's changes reach the window as host notifications on whichever
 // thread made them; those only set a flag that the idle handler takes.
 
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,7 +69,13 @@ class ZXPrinterWin : public ZXPrinterForm, public IObserver {
   void Draw(wxDC& dc) const;
 
  private:
+  // Owning thread of the host: the printer of its machine, if any.
   ZXPrinter* FindPrinter() const;
+  // Runs work(FindPrinter()) on the host's thread; returns its result.
+  template <class Work>
+  auto OnPrinter(Work&& work) const;
+  // A copy of the roll's rows; empty when no printer or no rows.
+  std::optional<std::vector<ZXPrinter::Row>> RollRows() const;
   void RenderRoll();
   void DrawRoll();
   void SetStatus(const wxString& text);

@@ -119,8 +119,9 @@ PageDescriptor DebuggerMemoryPageDump::GetCursorLocation() const {
 
 PageDescriptor DebuggerMemoryPageDump::GetCursorAddress() {
   PageDescriptor where = GetCursorLocation();
-  HostLock lock(*m_host);
-  if (const Machine* machine = m_host->GetMachine()) machine->PeekMemory(where);
+  OnHost(*m_host, [&where](MachineHost& host) {
+    if (const Machine* machine = host.GetMachine()) machine->PeekMemory(where);
+  });
   return where;
 }
 
@@ -198,6 +199,8 @@ void DebuggerMemoryPageDump::Draw(wxDC& dc, int width, int height) {
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   const ThemeColours& palette = GetThemePalette();
   {
+    // The rows are drawn straight from the machine's memory, its changed
+    // bytes and its symbols, a screenful at a time.
     HostLock lock(*m_host);
     Machine* machine = m_host->GetMachine();
     if (machine == nullptr) return;
@@ -411,9 +414,10 @@ void DebuggerMemoryPageDump::OnKeyDown(wxKeyEvent& event) {
 // ---- Context menu and edits ---------------------------------------------------------------
 
 void DebuggerMemoryPageDump::OnContextMenu(wxContextMenuEvent&) {
-  {
-    HostLock lock(*m_host);
-    if (m_host->GetMachine() == nullptr || m_host->GetExecutionState() != ExecutionState::Paused) return;
+  if (!OnHost(*m_host, [](MachineHost& host) {
+        return host.GetMachine() != nullptr && host.GetExecutionState() == ExecutionState::Paused;
+      })) {
+    return;
   }
   wxMenu menu;
   menu.Append(kIdZero, wxGetTranslation("Zero"));
@@ -450,42 +454,45 @@ void DebuggerMemoryPageDump::OnMenu(wxCommandEvent& event) {
 }
 
 void DebuggerMemoryPageDump::NotifyMemoryEdited() {
-  m_host->NotifyObservers(ObserverEvent::MemoryEdited, 0);
+  OnHost(*m_host, [](MachineHost& host) { host.NotifyObservers(ObserverEvent::MemoryEdited, 0); });
 }
 
 void DebuggerMemoryPageDump::EditAtCursor(int mode) {
-  HostLock lock(*m_host);
-  Machine* machine = m_host->GetMachine();
-  if (machine == nullptr) return;
-  PageDescriptor where = GetCursorLocation();
-  const uint8_t value = machine->PeekMemory(where);
-  const uint8_t written = mode == 0 ? 0 : static_cast<uint8_t>(mode == 1 ? value + 1 : value - 1);
-  machine->PokeMemory(where, written);
+  const PageDescriptor cursor = GetCursorLocation();
+  const bool edited = OnHost(*m_host, [cursor, mode](MachineHost& host) {
+    Machine* machine = host.GetMachine();
+    if (machine == nullptr) return false;
+    PageDescriptor where = cursor;
+    const uint8_t value = machine->PeekMemory(where);
+    const uint8_t written = mode == 0 ? 0 : static_cast<uint8_t>(mode == 1 ? value + 1 : value - 1);
+    machine->PokeMemory(where, written);
+    return true;
+  });
+  if (!edited) return;
   if (m_page != nullptr) m_page->UpdateStatus();
   NotifyMemoryEdited();
 }
 
 void DebuggerMemoryPageDump::PokeAtCursor() {
   PageDescriptor where = GetCursorLocation();
-  {
-    HostLock lock(*m_host);
-    const Machine* machine = m_host->GetMachine();
-    if (machine == nullptr) return;
-    machine->PeekMemory(where);
+  if (!OnHost(*m_host, [&where](MachineHost& host) {
+        const Machine* machine = host.GetMachine();
+        if (machine != nullptr) machine->PeekMemory(where);
+        return machine != nullptr;
+      })) {
+    return;
   }
   AssemblerMemoryDlg dialog(this, *m_host, &where);
   dialog.ShowModal();
-  HostLock lock(*m_host);
-  if (m_host->GetMachine() == nullptr) return;
+  if (!OnHost(*m_host, [](MachineHost& host) { return host.GetMachine() != nullptr; })) return;
   if (m_page != nullptr) m_page->UpdateStatus();
   NotifyMemoryEdited();
 }
 
-void DebuggerMemoryPageDump::SetBreakpointAtCursor(uint32_t type) {
-  HostLock lock(*m_host);
-  Machine* machine = m_host->GetMachine();
+// Owning thread: sets, changes or clears the memory breakpoint at `where`.
+static void SetDumpBreakpoint(MachineHost& host, uint32_t type, PageDescriptor where) {
+  Machine* machine = host.GetMachine();
   if (machine == nullptr) return;
-  PageDescriptor where = GetCursorLocation();
   machine->PeekMemory(where);
   constexpr uint32_t kMemoryTypes = Machine::bp_memory_read | Machine::bp_memory_write | Machine::bp_opcode_read;
   const Breakpoint* found = nullptr;
@@ -511,6 +518,11 @@ void DebuggerMemoryPageDump::SetBreakpointAtCursor(uint32_t type) {
     added.oneShot = false;
     machine->AddBreakpoint(added);  // refused beyond the machine's limit
   }
+}
+
+void DebuggerMemoryPageDump::SetBreakpointAtCursor(uint32_t type) {
+  const PageDescriptor cursor = GetCursorLocation();
+  OnHost(*m_host, [type, cursor](MachineHost& host) { SetDumpBreakpoint(host, type, cursor); });
 }
 
 void DebuggerMemoryPageDump::OpenFind(int mode) { OpenMemoryFindDialog(*this, *m_host, mode); }

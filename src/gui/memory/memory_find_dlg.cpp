@@ -84,10 +84,7 @@ void DebuggerMemoryFind::SetMode(int mode) {
   m_mode = mode == FindReplace ? FindReplace : mode == Write ? Write : Find;
   SetTitle(wxGetTranslation(kTitles[m_mode]));
   m_actionButton->SetLabel(wxGetTranslation(kActions[m_mode]));
-  {
-    HostLock lock(*m_host);
-    m_symbolButton->Enable(m_host->Debugger().GetSymbols().HasSymbols());
-  }
+  m_symbolButton->Enable(OnHost(*m_host, [](MachineHost& host) { return host.Debugger().GetSymbols().HasSymbols(); }));
   m_replaceLabel->Show(m_mode == FindReplace);
   m_replaceText->Show(m_mode == FindReplace);
   m_repeatLabel->Show(m_mode == Write);
@@ -102,6 +99,8 @@ void DebuggerMemoryFind::SetMode(int mode) {
   Refresh();
   bool valid = false;
   {
+    // The fields are evaluated with the host's evaluator and marked one by
+    // one (ValidateFields).
     HostLock lock(*m_host);
     valid = ValidateFields();
   }
@@ -185,6 +184,8 @@ void DebuggerMemoryFind::OnAction(wxCommandEvent&) {
   bool valid = false;
   wxString box;
   {
+    // As above, and the search or the writing follows from the fields as
+    // they were checked, moving the view's cursor as it goes.
     HostLock lock(*m_host);
     valid = ValidateFields();
     if (valid) box = m_mode == Write ? WriteMemory() : FindNext();
@@ -274,13 +275,11 @@ void DebuggerMemoryFind::OnCancel(wxCommandEvent&) {
 
 void DebuggerMemoryFind::OnSymbol(wxCommandEvent&) {
   PageDescriptor seed{0, RAMPage::any, ROMType::any};
-  {
-    HostLock lock(*m_host);
+  const std::string text = WxStringToNarrow(m_addressText->GetValue());
+  OnHost(*m_host, [&text, &seed](MachineHost& host) {
     int64_t value = 0;
-    if (m_host->Debugger().GetDebuggerEvaluator().Evaluate(WxStringToNarrow(m_addressText->GetValue()), value)) {
-      seed.address = static_cast<uint16_t>(value & 0xFFFF);
-    }
-  }
+    if (host.Debugger().GetDebuggerEvaluator().Evaluate(text, value)) seed.address = static_cast<uint16_t>(value & 0xFFFF);
+  });
   std::string name;
   SelectSymbolDlg selector(*m_host, &seed, &name, this);
   if (selector.ShowModal() == wxID_OK) m_addressText->ChangeValue(WordText(seed.address));

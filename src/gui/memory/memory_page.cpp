@@ -70,6 +70,8 @@ DebuggerMemoryPage::DebuggerMemoryPage(wxWindow* notebook, MachineHost& host, in
   m_dump = new DebuggerMemoryPageDump(this, host, tab, start);
   m_dumpSizer->Add(m_dump, 1, wxEXPAND | wxALL, 0);
   {
+    // The fields and the page choices are filled from the machine as they
+    // are read (FillPageChoices).
     HostLock lock(host);
     const MemoryTabSettings& settings = GetMemoryTabSettings(tab);
     m_addressText->ChangeValue(FromNarrow(settings.expression));
@@ -130,9 +132,13 @@ void DebuggerMemoryPage::Notify(int code, int value) {
 // ---- Expression --------------------------------------------------------------------------
 
 bool DebuggerMemoryPage::Evaluate(const std::string& text, uint16_t& address) {
-  int64_t result = 0;
-  if (!m_host->Debugger().GetDebuggerEvaluator().Evaluate(text, result)) return false;
-  address = static_cast<uint16_t>(static_cast<uint64_t>(result) & 0xFFFF);
+  const std::optional<int64_t> result = OnHost(*m_host, [&text](MachineHost& host) -> std::optional<int64_t> {
+    int64_t value = 0;
+    if (!host.Debugger().GetDebuggerEvaluator().Evaluate(text, value)) return std::nullopt;
+    return value;
+  });
+  if (!result) return false;
+  address = static_cast<uint16_t>(static_cast<uint64_t>(*result) & 0xFFFF);
   return true;
 }
 
@@ -151,10 +157,7 @@ void DebuggerMemoryPage::GoToAddress(const std::string& expression, bool follow)
   Store(settings, settings.expression, expression);
   Store(settings, settings.follow, static_cast<uint8_t>(follow ? 1 : 0));
   m_addressText->ChangeValue(FromNarrow(expression));
-  {
-    HostLock lock(*m_host);
-    ApplyExpression(expression, false);
-  }
+  ApplyExpression(expression, false);
   m_followCheck->SetValue(follow);
   m_follow = follow;
 }
@@ -181,7 +184,6 @@ void DebuggerMemoryPage::RefreshFromMachine(bool reevaluate, bool clearChanges) 
 
 void DebuggerMemoryPage::FollowStep() {
   if (!m_follow) return;
-  HostLock lock(*m_host);
   const std::string text = WxStringToNarrow(m_addressText->GetValue());
   if (text.empty()) return;
   uint16_t address = 0;
@@ -197,7 +199,6 @@ void DebuggerMemoryPage::OnAddressEnter(wxCommandEvent&) {
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) text.clear();
   MemoryTabSettings& settings = GetMemoryTabSettings(m_tab);
   Store(settings, settings.expression, text);
-  HostLock lock(*m_host);
   ApplyExpression(text, false);
 }
 
@@ -206,6 +207,7 @@ void DebuggerMemoryPage::OnFollow(wxCommandEvent& event) {
   MemoryTabSettings& settings = GetMemoryTabSettings(m_tab);
   Store(settings, settings.follow, static_cast<uint8_t>(m_follow ? 1 : 0));
   if (!m_follow) return;
+  // As when the page opens.
   HostLock lock(*m_host);
   if (m_host->GetExecutionState() != ExecutionState::Paused) return;
   FillPageChoices();
@@ -224,7 +226,6 @@ void DebuggerMemoryPage::GoToSymbol() {
   Store(settings, settings.expression, name);
   m_addressText->ChangeValue(FromNarrow(name));
   m_followExpression = name;
-  HostLock lock(*m_host);
   uint16_t address = 0;
   const bool ok = Evaluate(name, address);
   SetFieldColour(ok);
@@ -306,7 +307,6 @@ void DebuggerMemoryPage::OnRomChoice(wxCommandEvent&) {
     m_dump->SetViewedRom(rom);
     m_dump->Refresh(true);
   }
-  HostLock lock(*m_host);
   UpdateStatus();
 }
 
@@ -318,11 +318,11 @@ void DebuggerMemoryPage::OnRamChoice(wxCommandEvent&) {
     m_dump->SetViewedRamPage(page);
     m_dump->Refresh(true);
   }
-  HostLock lock(*m_host);
   UpdateStatus();
 }
 
 void DebuggerMemoryPage::OnPagingChanged(wxCommandEvent&) {
+  // As when the page opens.
   HostLock lock(*m_host);
   const Machine* machine = m_host->GetMachine();
   if (machine == nullptr) return;
@@ -340,19 +340,23 @@ void DebuggerMemoryPage::OnPagingChanged(wxCommandEvent&) {
 wxString DebuggerMemoryPage::GetStatusLine() const { return m_statusText->GetLabel(); }
 
 void DebuggerMemoryPage::UpdateStatus() {
-  const Machine* machine = m_host->GetMachine();
-  if (machine == nullptr) {
+  const PageDescriptor cursor = m_dump->GetCursorLocation();
+  const std::optional<std::string> text = OnHost(*m_host, [this, cursor](MachineHost&) -> std::optional<std::string> {
+    const Machine* machine = m_host->GetMachine();
+    if (machine == nullptr) return std::nullopt;
+    PageDescriptor where = cursor;
+    const uint8_t value = machine->PeekMemory(where);
+    return StatusLine(where, value);
+  });
+  if (!text) {
     if (!m_statusText->GetLabel().empty()) m_statusText->SetLabel(wxEmptyString);
     return;
   }
-  PageDescriptor where = m_dump->GetCursorLocation();
-  const uint8_t value = machine->PeekMemory(where);
-  ShowStatus(where, value);
+  SetStatusLine(*text);
 }
 
-void DebuggerMemoryPage::ShowStatus(const PageDescriptor& where, uint8_t value) {
+std::string DebuggerMemoryPage::StatusLine(const PageDescriptor& where, uint8_t value) const {
   const Machine* machine = m_host->GetMachine();
-  if (machine == nullptr) return;
   std::string symbol;
   if (!m_host->Debugger().GetSymbols().FindSymbol(where, symbol)) symbol.clear();
   std::string breakpoint;
@@ -365,27 +369,34 @@ void DebuggerMemoryPage::ShowStatus(const PageDescriptor& where, uint8_t value) 
       break;
     }
   }
-  const wxString text = wxString::FromUTF8(memory_dump::StatusText(
-      where, value, Config::Get().DebuggerResolveInHex, RomName(where.rom), symbol, breakpoint));
+  return memory_dump::StatusText(where, value, Config::Get().DebuggerResolveInHex, RomName(where.rom), symbol,
+                                 breakpoint);
+}
+
+void DebuggerMemoryPage::SetStatusLine(const std::string& line) {
+  const wxString text = wxString::FromUTF8(line);
   if (m_statusText->GetLabel() != text) m_statusText->SetLabel(text);
 }
 
 void DebuggerMemoryPage::OnCursorMoved(wxCommandEvent& event) {
-  HostLock lock(*m_host);
-  const Machine* machine = m_host->GetMachine();
-  if (machine == nullptr) {
+  const PageDescriptor cursor =
+      memory_dump::UnpackLocation(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(event.GetClientData())));
+  const std::optional<std::string> text = OnHost(*m_host, [this, cursor](MachineHost&) -> std::optional<std::string> {
+    const Machine* machine = m_host->GetMachine();
+    if (machine == nullptr) return std::nullopt;
+    PageDescriptor where = cursor;
+    const uint8_t value = machine->PeekMemory(where);
+    return StatusLine(where, value);
+  });
+  if (!text) {
     UpdateStatus();
     return;
   }
-  PageDescriptor where =
-      memory_dump::UnpackLocation(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(event.GetClientData())));
-  const uint8_t value = machine->PeekMemory(where);
-  ShowStatus(where, value);
+  SetStatusLine(*text);
 }
 
 void DebuggerMemoryPage::OnBreakpointsChanged(wxCommandEvent&) {
   if (!IsFrontTab()) return;
-  HostLock lock(*m_host);
   UpdateStatus();
 }
 
@@ -399,6 +410,7 @@ bool DebuggerMemoryPage::IsFrontTab() const {
 void DebuggerMemoryPage::Rebuild() {
   {
     wxWindowUpdateLocker freeze(this);
+    // As when the page opens.
     HostLock lock(*m_host);
     FillPageChoices();
     m_symbolButton->Enable(m_host->Debugger().GetSymbols().HasSymbols());
@@ -419,7 +431,6 @@ void DebuggerMemoryPage::OnIdle(wxIdleEvent& event) {
   if (!IsFrontTab()) return;
   if (m_rebuildRequest.exchange(false)) Rebuild();
   if (m_statusRequest.exchange(false)) {
-    HostLock lock(*m_host);
-    UpdateStatus();
+      UpdateStatus();
   }
 }

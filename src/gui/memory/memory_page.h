@@ -49,7 +49,7 @@ class DebuggerMemoryPage : public DebuggerMemPageForm, public IObserver {
   // Once a second while in front: with Follow on, moves the dump when the
   // expression's value changed.
   void FollowStep();
-  // Host lock held: the status line for the dump's cursor.
+  // The status line for the dump's cursor, read on the host's thread.
   void UpdateStatus();
   // The symbol selector; on OK the symbol becomes the expression.
   void GoToSymbol();
@@ -64,10 +64,13 @@ class DebuggerMemoryPage : public DebuggerMemPageForm, public IObserver {
   bool IsExpressionRed() const;
 
  private:
-  // Host lock held: evaluates the text to an address.
+  // Evaluates the text to an address on the host's thread.
   bool Evaluate(const std::string& text, uint16_t& address);
   void SetFieldColour(bool ok);
-  void ShowStatus(const PageDescriptor& where, uint8_t value);
+  // Owning thread of the host: the status line's text for `where`, which
+  // holds `value`.
+  std::string StatusLine(const PageDescriptor& where, uint8_t value) const;
+  void SetStatusLine(const std::string& line);
   bool IsFrontTab() const;
   void Rebuild();
 

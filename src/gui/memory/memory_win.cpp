@@ -62,11 +62,10 @@ void DebuggerMemory::LeaveObservers() {
 }
 
 void DebuggerMemory::CreatePages() {
-  uint16_t sp = 0;
-  {
-    HostLock lock(*m_host);
-    if (Machine* machine = m_host->GetMachine()) sp = machine->GetZ80().SP;
-  }
+  const uint16_t sp = OnHost(*m_host, [](MachineHost& host) -> uint16_t {
+    Machine* machine = host.GetMachine();
+    return machine != nullptr ? machine->GetZ80().SP : 0;
+  });
   for (int tab = 1; tab <= kTabCount; ++tab) {
     auto* page = new DebuggerMemoryPage(m_notebook, *m_host, tab, sp);
     m_notebook->InsertPage(static_cast<size_t>(tab - 1), page, GetTabTitle(tab), tab == 1);
@@ -127,6 +126,8 @@ void DebuggerMemory::OnIdle(wxIdleEvent& event) {
   event.Skip();
   if (m_fullRefresh.exchange(false)) {
     {
+      // The pages read the machine's memory, pages and symbols into their
+      // fields as they refresh.
       HostLock lock(*m_host);
       for (int tab = 1; tab <= kTabCount; ++tab) {
         if (DebuggerMemoryPage* page = GetTab(tab)) page->RefreshFromMachine(true, true);
@@ -136,6 +137,7 @@ void DebuggerMemory::OnIdle(wxIdleEvent& event) {
   }
   if (m_executionRefresh.exchange(false)) {
     {
+      // As above.
       HostLock lock(*m_host);
       const bool paused = m_host->GetExecutionState() == ExecutionState::Paused;
       for (int tab = 1; tab <= kTabCount; ++tab) {
@@ -182,10 +184,12 @@ void DebuggerMemory::OnCloseItem(wxCommandEvent&) { Close(); }
 void DebuggerMemory::OnMenuOpen(wxMenuEvent& event) {
   event.Skip();
   const wxMenu* menu = event.GetMenu();
-  HostLock lock(*m_host);
   // Without a machine there is nothing to find, poke or go to.
-  const bool machine = m_host->GetMachine() != nullptr;
-  const bool paused = machine && m_host->GetExecutionState() == ExecutionState::Paused;
+  const auto [machine, paused, symbols] = OnHost(*m_host, [](MachineHost& host) {
+    const bool present = host.GetMachine() != nullptr;
+    return std::tuple(present, present && host.GetExecutionState() == ExecutionState::Paused,
+                      host.Debugger().GetSymbols().HasSymbols());
+  });
   const Config& config = Config::Get();
   if (menu == m_menuEdit) {
     for (const int id : {kFindId, kFindReplaceId, kWriteId}) m_menuEdit->Enable(id, paused);
@@ -193,7 +197,7 @@ void DebuggerMemory::OnMenuOpen(wxMenuEvent& event) {
     m_menuEdit->Enable(kEditTabNameId, true);
   } else if (menu == m_menuView) {
     m_menuView->Enable(kGoToAddressId, paused);
-    m_menuView->Enable(kGoToSymbolId, paused && m_host->Debugger().GetSymbols().HasSymbols());
+    m_menuView->Enable(kGoToSymbolId, paused && symbols);
     m_menuView->Check(kFullAddressId, config.DebuggerShowFullAddress);
     m_menuView->Check(kHexadecimalId, config.DebuggerResolveInHex);
     m_menuView->Check(kNativeCharsetId, config.DebuggerViewNativeCharset);
@@ -244,16 +248,8 @@ void DebuggerMemory::OnOption(wxCommandEvent& event) {
   Config& config = Config::Get();
   const bool on = event.IsChecked();
   switch (event.GetId()) {
-    case kFullAddressId: {
-      HostLock lock(*m_host);
-      m_host->Debugger().SetShowFullAddress(on);
-      break;
-    }
-    case kHexadecimalId: {
-      HostLock lock(*m_host);
-      m_host->Debugger().SetResolveInHex(on);
-      break;
-    }
+    case kFullAddressId: OnHost(*m_host, [on](MachineHost& host) { host.Debugger().SetShowFullAddress(on); }); break;
+    case kHexadecimalId: OnHost(*m_host, [on](MachineHost& host) { host.Debugger().SetResolveInHex(on); }); break;
     case kNativeCharsetId:
       config.DebuggerViewNativeCharset = on;
       Repaint();

@@ -76,10 +76,13 @@ bool SaveMemoryDlg::IsPagedRAMShown() const { return m_pagedLabel->IsShown() && 
 bool SaveMemoryDlg::IsAreaChoiceShown() const { return m_areaLabel->IsShown() && m_areaChoice->IsShown(); }
 
 void SaveMemoryDlg::PopulateAreas() {
-  HostLock lock(*m_host);
-  const Machine* machine = m_host->GetMachine();
-  m_hasMachine = machine != nullptr;
-  m_range = machine != nullptr ? memory_file::GetRAMRange(*machine) : memory_file::RAMRange{};
+  const auto [hasMachine, range, symbols] = OnHost(*m_host, [](MachineHost& host) {
+    const Machine* machine = host.GetMachine();
+    return std::tuple(machine != nullptr, machine != nullptr ? memory_file::GetRAMRange(*machine) : memory_file::RAMRange{},
+                      host.Debugger().GetSymbols().HasSymbols());
+  });
+  m_hasMachine = hasMachine;
+  m_range = range;
 
   m_rangeValue->SetLabel(wxString::FromUTF8(FormatWord(m_range.firstAddress) + " - " +
                                              FormatWord(m_range.lastAddress)));
@@ -88,7 +91,7 @@ void SaveMemoryDlg::PopulateAreas() {
   m_pagedLabel->Show(paged);
   m_pagedValue->Show(paged);
 
-  m_symbolButton->Enable(m_hasMachine && m_host->Debugger().GetSymbols().HasSymbols());
+  m_symbolButton->Enable(m_hasMachine && symbols);
   m_startField->ChangeValue(wxString::FromUTF8(FormatWord(m_range.firstAddress)));
   const uint32_t length = static_cast<uint32_t>(m_range.lastAddress) - m_range.firstAddress + 1;
   m_lengthField->ChangeValue(wxString::FromUTF8(FormatDword(length)));
@@ -113,15 +116,20 @@ void SaveMemoryDlg::PopulateAreas() {
 
 bool SaveMemoryDlg::ParseAddressField(wxTextCtrl* field, uint32_t& value, bool report) {
   const std::string text = WxStringToNarrow(field->GetValue());
-  HostLock lock(*m_host);
-  DebuggerEvalExpr& evaluator = m_host->Debugger().GetDebuggerEvaluator();
-  int64_t result = 0;
-  if (evaluator.Evaluate(text, result)) {
-    value = static_cast<uint32_t>(result);
+  const char* error = "";
+  const std::optional<int64_t> result = OnHost(*m_host, [&text, &error](MachineHost& host) -> std::optional<int64_t> {
+    DebuggerEvalExpr& evaluator = host.Debugger().GetDebuggerEvaluator();
+    int64_t evaluated = 0;
+    if (evaluator.Evaluate(text, evaluated)) return evaluated;
+    error = utils::Evaluator::ResultToString(evaluator.LastResult());
+    return std::nullopt;
+  });
+  if (result) {
+    value = static_cast<uint32_t>(*result);
     return true;
   }
   if (report) {
-    ShowMessageBox(MemoryDialogText(utils::Evaluator::ResultToString(evaluator.LastResult())),
+    ShowMessageBox(MemoryDialogText(error),
                    MemoryDialogText("Address Error"), wxOK | wxICON_WARNING, this);
   }
   return false;
@@ -148,15 +156,20 @@ void SaveMemoryDlg::ShowError(const std::string& text) {
 }
 
 Status SaveMemoryDlg::SaveMemory() {
-  HostLock lock(*m_host);
-  const Machine* machine = m_host->GetMachine();
-  if (machine == nullptr) return Status::no_machine;
+  if (!OnHost(*m_host, [](MachineHost& host) { return host.GetMachine() != nullptr; })) return Status::no_machine;
   const int area = m_areaChoice->GetSelection();
   uint32_t start = 0;
   uint32_t length = 0;
   if (area == memory_file::kAddressableArea && !ValidateRange(start, length)) return Status::bad_param;
-  const std::vector<uint8_t> bytes =
-      memory_file::ReadArea(*machine, m_range, area, static_cast<uint16_t>(start), length);
+  // The bytes of this moment: the machine runs on while the file is asked for.
+  const std::optional<std::vector<uint8_t>> read =
+      OnHost(*m_host, [this, area, start, length](MachineHost& host) -> std::optional<std::vector<uint8_t>> {
+        const Machine* machine = host.GetMachine();
+        if (machine == nullptr) return std::nullopt;
+        return memory_file::ReadArea(*machine, m_range, area, static_cast<uint16_t>(start), length);
+      });
+  if (!read) return Status::no_machine;
+  const std::vector<uint8_t>& bytes = *read;
 
   const std::string message = m_title + " - " + FormatDword(static_cast<uint32_t>(bytes.size())) + " " +
                               MemoryDialogText("bytes");
@@ -175,8 +188,7 @@ Status SaveMemoryDlg::SaveMemory() {
 }
 
 Status SaveMemoryDlg::LoadMemory() {
-  HostLock lock(*m_host);
-  if (m_host->GetMachine() == nullptr) return Status::no_machine;
+  if (!OnHost(*m_host, [](MachineHost& host) { return host.GetMachine() != nullptr; })) return Status::no_machine;
   const int area = m_areaChoice->GetSelection();
   uint32_t start = 0;
   if (area == memory_file::kAddressableArea) {
@@ -207,11 +219,12 @@ Status SaveMemoryDlg::LoadMemory() {
 }
 
 void SaveMemoryDlg::WriteMemory(const std::vector<uint8_t>& bytes, int area, uint16_t start) {
-  HostLock lock(*m_host);
-  Machine* machine = m_host->GetMachine();
-  if (machine == nullptr || bytes.empty()) return;
-  memory_file::WriteArea(*machine, m_range, area, start, bytes);
-  m_host->NotifyObservers(ObserverEvent::MemoryEdited, 0);
+  OnHost(*m_host, [this, &bytes, area, start](MachineHost& host) {
+    Machine* machine = host.GetMachine();
+    if (machine == nullptr || bytes.empty()) return;
+    memory_file::WriteArea(*machine, m_range, area, start, bytes);
+    host.NotifyObservers(ObserverEvent::MemoryEdited, 0);
+  });
 }
 
 void SaveMemoryDlg::OnSave(wxCommandEvent&) {

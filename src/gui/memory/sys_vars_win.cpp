@@ -128,6 +128,8 @@ void ViewSysVarsWin::RefreshSystemVariables() {
   bool sizeColumns = false;
   bool sizeValues = false;
   {
+    // The rows are read from the machine's memory and its model's variables
+    // as they are made.
     HostLock lock(*m_host);
     m_entries.clear();
     const Machine* machine = m_host->GetMachine();
@@ -218,8 +220,8 @@ void ViewSysVarsWin::OnRefresh(wxCommandEvent&) {
 }
 
 void ViewSysVarsWin::OnHexadecimal(wxCommandEvent& event) {
-  HostLock lock(*m_host);
-  m_host->Debugger().SetResolveInHex(event.IsChecked());
+  const bool hex = event.IsChecked();
+  OnHost(*m_host, [hex](MachineHost& host) { host.Debugger().SetResolveInHex(hex); });
 }
 
 void ViewSysVarsWin::OnAddToWatch(wxCommandEvent&) { AddToWatch(); }

@@ -104,29 +104,46 @@ long WatchWin::SelectedRow() const {
 
 // ---- Rows -------------------------------------------------------------------------
 
+std::vector<WatchWin::WatchValue> WatchWin::FormatWatches(const std::vector<std::string>& expressions) const {
+  return OnHost(*m_host, [&expressions](MachineHost& host) {
+    std::vector<WatchValue> values;
+    values.reserve(expressions.size());
+    for (const std::string& expression : expressions) {
+      int64_t value = 0;
+      WatchValue shown;
+      shown.ok = host.Debugger().FormatWatch(expression, value, shown.text);
+      values.push_back(std::move(shown));
+    }
+    return values;
+  });
+}
+
 void WatchWin::UpdateWatchValue(long row, const std::string& expression) {
-  int64_t value = 0;
-  std::string text;
-  const bool ok = m_host->Debugger().FormatWatch(expression, value, text);
-  const wxString shown = Utf8ToWxString(text);
+  ShowWatchValue(row, FormatWatches({expression}).front());
+}
+
+void WatchWin::ShowWatchValue(long row, const WatchValue& value) {
+  const bool ok = value.ok;
+  const wxString shown = Utf8ToWxString(value.text);
   if (m_listCtrl->GetItemText(row, kValueColumn) != shown) m_listCtrl->SetItem(row, kValueColumn, shown);
   const wxColour colour = ok ? wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT) : kFailedColour;
   if (m_listCtrl->GetItemTextColour(row) != colour) m_listCtrl->SetItemTextColour(row, colour);
 }
 
 void WatchWin::PopulateWatchList(bool rebuild) {
-  HostLock lock(*m_host);
   const std::vector<std::string> entries = Config::Get().watches.expressions;
+  // All the values of one moment, in one job.
+  const std::vector<WatchValue> values = FormatWatches(entries);
   if (!rebuild) {
     const auto rows = std::min<std::size_t>(entries.size(), static_cast<std::size_t>(m_listCtrl->GetItemCount()));
-    for (std::size_t i = 0; i < rows; ++i) UpdateWatchValue(static_cast<long>(i), entries[i]);
+    for (std::size_t i = 0; i < rows; ++i) ShowWatchValue(static_cast<long>(i), values[i]);
     return;
   }
   m_listCtrl->Freeze();
   m_listCtrl->DeleteAllItems();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const long row = m_listCtrl->InsertItem(static_cast<long>(i), Utf8ToWxString(entries[i]));
-    UpdateWatchValue(row, entries[i]);
+    ShowWatchValue(row, values[i]);
   }
   if (m_listCtrl->GetItemCount() > 0) {
     m_listCtrl->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
@@ -137,7 +154,6 @@ void WatchWin::PopulateWatchList(bool rebuild) {
 }
 
 void WatchWin::AddWatch(const std::string& expression) {
-  HostLock lock(*m_host);
   const long row = SelectedRow() + 1;
   m_listCtrl->InsertItem(row, Utf8ToWxString(expression));
   m_listCtrl->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
@@ -159,8 +175,8 @@ void WatchWin::OnTimer(wxTimerEvent&) { m_refreshPending.store(true); }
 void WatchWin::OnRefresh(wxCommandEvent&) { m_refreshPending.store(true); }
 
 void WatchWin::OnHexadecimal(wxCommandEvent& event) {
-  HostLock lock(*m_host);
-  m_host->Debugger().SetResolveInHex(event.IsChecked());
+  const bool hex = event.IsChecked();
+  OnHost(*m_host, [hex](MachineHost& host) { host.Debugger().SetResolveInHex(hex); });
 }
 
 void WatchWin::OnMenuOpen(wxMenuEvent& event) {
@@ -168,11 +184,7 @@ void WatchWin::OnMenuOpen(wxMenuEvent& event) {
   const wxMenu* menu = event.GetMenu();
   const bool selected = SelectedRow() >= 0;
   if (menu == m_menuEdit) {
-    bool symbols = false;
-    {
-      HostLock lock(*m_host);
-      symbols = m_host->Debugger().GetSymbols().HasSymbols();
-    }
+    const bool symbols = OnHost(*m_host, [](MachineHost& host) { return host.Debugger().GetSymbols().HasSymbols(); });
     m_menuEdit->Enable(kCopyValue, selected);
     m_menuEdit->Enable(kAddWatch, true);
     m_menuEdit->Enable(kAddWatchFromSymbol, symbols);
@@ -224,7 +236,6 @@ void WatchWin::OnEditWatch(wxCommandEvent&) {
 
 void WatchWin::OnEndLabelEdit(wxListEvent& event) {
   if (event.IsEditCancelled()) return;
-  HostLock lock(*m_host);
   const long row = event.GetIndex() >= 0 ? event.GetIndex() : SelectedRow();
   if (row < 0) return;
   const std::string text = watch_list::TrimBoth(WxStringToUtf8(event.GetLabel()));
@@ -235,7 +246,6 @@ void WatchWin::OnEndLabelEdit(wxListEvent& event) {
 void WatchWin::OnDeleteWatch(wxCommandEvent&) {
   const long row = SelectedRow();
   if (row < 0) return;
-  HostLock lock(*m_host);
   m_listCtrl->DeleteItem(row);
   watch_list::Remove(Config::Get().watches, static_cast<std::size_t>(row));
   const long count = m_listCtrl->GetItemCount();
@@ -264,13 +274,7 @@ void WatchWin::ViewInMemory(int tab) {
     return;
   }
   const std::string expression = watch_list::CutWatchFormat(WxStringToUtf8(m_listCtrl->GetItemText(row)));
-  bool ok = false;
-  {
-    HostLock lock(*m_host);
-    int64_t value = 0;
-    std::string text;
-    ok = m_host->Debugger().FormatWatch(expression, value, text);
-  }
+  const bool ok = FormatWatches({expression}).front().ok;
   auto* main = dynamic_cast<MainWin*>(GetParent());
   if (!ok || main == nullptr) {
     wxBell();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/timer.h>
 
@@ -52,7 +53,15 @@ class WatchWin : public WatchForm, public IObserver {
   static std::function<bool(wxWindow* parent, std::string& expression)> s_askExpression;
 
  private:
+  // A watch's value as shown, and whether it could be worked out.
+  struct WatchValue {
+    bool ok = false;
+    std::string text;
+  };
+  // The values of the expressions, read on the host's thread in one job.
+  std::vector<WatchValue> FormatWatches(const std::vector<std::string>& expressions) const;
   void UpdateWatchValue(long row, const std::string& expression);
+  void ShowWatchValue(long row, const WatchValue& value);
   void ViewInMemory(int tab);
   long SelectedRow() const;
 

@@ -240,6 +240,9 @@ void Options::OnOK(wxCommandEvent&) {
   }
   std::vector<std::size_t> restartPages;
   {
+    // Held while the pages write the settings and the host takes them: the
+    // host reads the settings on its own thread, and the profiles are read
+    // by the machine's ports there.
     std::unique_ptr<HostLock> guard = LockHost();
     ApplyProfiles();
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -275,7 +278,11 @@ void Options::OnOK(wxCommandEvent&) {
   for (auto& entry : pages) entry.second->OnDialogClosing();
   if (auto* app = dynamic_cast<MyApp*>(wxTheApp)) app->UpdateLogEmitters(false);
   gui_settings::WriteAll();
-  if (host != nullptr) host->NotifyObservers(ObserverEvent::OptionsChanged, 0);
+  // The observers are told on the host's thread: the machine takes its
+  // settings again as they are.
+  if (host != nullptr) {
+    OnHost(*host, [](MachineHost& owned) { owned.NotifyObservers(ObserverEvent::OptionsChanged, 0); });
+  }
 
   // One OK asks one question at most: a restart makes the machine afresh
   // anyway, so the reset is offered only when no restart is needed. The
@@ -302,15 +309,16 @@ void Options::OnOK(wxCommandEvent&) {
 
 void Options::ResetMachine() {
   if (host == nullptr) return;
-  std::unique_ptr<HostLock> guard = LockHost();
-  Machine* machine = host->GetMachine();
-  if (machine == nullptr) return;
-  machine->StopKeyboardAssist();
-  const Model model = static_cast<Model>(machine->GetModel());
-  // The host builds the new machine before the old one goes: when it refuses
-  // (a breakpoint's snippet is running) the old machine stays, and a
-  // recording is stopped and reported as on any change of machine.
-  host->CreateMachineWithPeripherals(model);
+  OnHost(*host, [](MachineHost& owned) {
+    Machine* machine = owned.GetMachine();
+    if (machine == nullptr) return;
+    machine->StopKeyboardAssist();
+    const Model model = static_cast<Model>(machine->GetModel());
+    // The host builds the new machine before the old one goes: when it
+    // refuses (a breakpoint's snippet is running) the old machine stays, and
+    // a recording is stopped and reported as on any change of machine.
+    owned.CreateMachineWithPeripherals(model);
+  });
 }
 
 void Options::OnCancel(wxCommandEvent&) {

@@ -34,10 +34,6 @@ namespace {
 
 constexpr int kModelEntries = 9;
 
-std::unique_ptr<HostLock> Lock(const OptionsPage& page) {
-  return page.optionsDialog != nullptr ? page.optionsDialog->LockHost() : nullptr;
-}
-
 MachineHost* HostOf(const OptionsPage& page) {
   return page.optionsDialog != nullptr ? page.optionsDialog->host : nullptr;
 }
@@ -75,8 +71,7 @@ bool OptionsPagePeripherals::LoadFromConfig() {
   modelPeripherals = config.model_peripherals;
   customisations = config.snapshot_customisations;
   if (MachineHost* host = HostOf(*this)) {
-    std::unique_ptr<HostLock> guard = Lock(*this);
-    selection = static_cast<int32_t>(host->GetModel());
+    selection = static_cast<int32_t>(OnHost(*host, [](MachineHost& owned) { return owned.GetModel(); }));
   }
   for (int model = 0; model < kModelEntries; ++model) {
     m_choiceMachineOrSnapshot->Append(Utf8ToWxString(ModelToString(static_cast<Model>(model))));
@@ -142,7 +137,6 @@ void OptionsPagePeripherals::RefreshPeripheralList() {
   listedPeripherals.clear();
   int profileItem = 0;
   {
-    std::unique_ptr<HostLock> guard = Lock(*this);
     PeripheralSet set = 0;
     Model model = Model::none;
     bool list = true;
@@ -235,8 +229,9 @@ void OptionsPagePeripherals::OnControllerProfileSelected(wxCommandEvent&) {
 void OptionsPagePeripherals::OnBrowse(wxCommandEvent&) {
   wxString wildcard;
   if (MachineHost* host = HostOf(*this)) {
-    std::unique_ptr<HostLock> guard = Lock(*this);
-    wildcard = BuildFileDialogFilter(*host, static_cast<FileClass>(0), false);
+    wildcard = OnHost(*host, [](MachineHost& owned) {
+      return BuildFileDialogFilter(owned, static_cast<FileClass>(0), false);
+    });
   }
   const std::vector<std::string> paths = s_chooseFiles(this, wildcard);
   if (paths.empty()) return;

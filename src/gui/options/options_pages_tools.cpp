@@ -149,14 +149,17 @@ bool OptionsPageROMs::LoadFromConfig() {
   ROMType first = ROMType::zx_48k;
   {
     MachineHost* host = optionsDialog != nullptr ? optionsDialog->host : nullptr;
-    std::unique_ptr<HostLock> guard = optionsDialog != nullptr ? optionsDialog->LockHost() : nullptr;
-    const Machine* machine = host != nullptr ? host->GetMachine() : nullptr;
-    std::vector<ROMType> images;
-    if (machine != nullptr) {
-      for (const MachineROMImage& image : machine->GetROMImages()) images.push_back(image.page);
-    }
-    first = options::InitialRomType(machine != nullptr,
-                                    machine != nullptr ? machine->GetLastROMPageMapped() : ROMType::any, images);
+    const auto initial = [](MachineHost* from) {
+      const Machine* machine = from != nullptr ? from->GetMachine() : nullptr;
+      std::vector<ROMType> images;
+      if (machine != nullptr) {
+        for (const MachineROMImage& image : machine->GetROMImages()) images.push_back(image.page);
+      }
+      return options::InitialRomType(machine != nullptr,
+                                     machine != nullptr ? machine->GetLastROMPageMapped() : ROMType::any, images);
+    };
+    first = host != nullptr ? OnHost(*host, [&initial](MachineHost& owned) { return initial(&owned); })
+                            : initial(nullptr);
   }
   int selection = 0;
   for (std::size_t i = 0; i < romChoiceTypes.size(); ++i) {

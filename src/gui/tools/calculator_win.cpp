@@ -61,8 +61,8 @@ void CalculatorWin::Notify(int code, int) {
 
 void CalculatorWin::Recalculate() {
   const std::string input = WxStringToUtf8(m_inputText->GetValue());
-  HostLock lock(*m_host);
-  const calculator::Outcome outcome = calculator::Evaluate(m_host->Debugger().GetDebuggerEvaluator(), input);
+  const calculator::Outcome outcome = OnHost(
+      *m_host, [&input](MachineHost& host) { return calculator::Evaluate(host.Debugger().GetDebuggerEvaluator(), input); });
   if (outcome.ok) {
     m_decValue->ChangeValue(outcome.decimal);
     m_hexValue->ChangeValue(outcome.hexadecimal);

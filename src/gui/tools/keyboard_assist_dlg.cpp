@@ -32,13 +32,11 @@ KeyboardAssistDlg::KeyboardAssistDlg(wxWindow* parent, MachineHost& host)
                          wxSize(384, 191)),
       m_host(&host) {
   m_commandCombo->SetMaxLength(kCommandMaxLength);
-  std::vector<std::string> lines;
-  {
-    HostLock lock(*m_host);
-    const Machine* machine = m_host->GetMachine();
-    const int32_t model = machine != nullptr ? machine->GetModel() : static_cast<int32_t>(Model::spectrum_48k);
-    lines = keyboard_assist::RecentLines(model);
-  }
+  const int32_t model = OnHost(*m_host, [](MachineHost& host) {
+    const Machine* machine = host.GetMachine();
+    return machine != nullptr ? machine->GetModel() : static_cast<int32_t>(Model::spectrum_48k);
+  });
+  const std::vector<std::string> lines = keyboard_assist::RecentLines(model);
   for (const std::string& line : lines) m_commandCombo->Append(Utf8ToWxString(line));
   if (!lines.empty()) {
     m_commandCombo->SetSelection(0);
@@ -52,16 +50,11 @@ KeyboardAssistDlg::~KeyboardAssistDlg() = default;
 
 void KeyboardAssistDlg::UpdatePreview() {
   const std::string line = WxStringToUtf8(m_commandCombo->GetValue());
-  keyboard_assist::Preview preview;
-  {
-    HostLock lock(*m_host);
-    const Machine* machine = m_host->GetMachine();
-    if (machine != nullptr) {
-      preview = keyboard_assist::MakePreview(line, machine->GetModel());
-    } else {
-      preview = keyboard_assist::MakePreview(line, static_cast<int32_t>(Model::none));
-    }
-  }
+  const int32_t model = OnHost(*m_host, [](MachineHost& host) {
+    const Machine* machine = host.GetMachine();
+    return machine != nullptr ? machine->GetModel() : static_cast<int32_t>(Model::none);
+  });
+  keyboard_assist::Preview preview = keyboard_assist::MakePreview(line, model);
   if (!preview.sendable && !preview.text.empty()) preview.text = wxGetTranslation(preview.text).utf8_string();
   m_sendAsText->ChangeValue(Utf8ToWxString(preview.text));
   m_sendButton->Enable(preview.sendable);
@@ -70,10 +63,11 @@ void KeyboardAssistDlg::UpdatePreview() {
 void KeyboardAssistDlg::OnSend() {
   const std::string line = WxStringToUtf8(m_commandCombo->GetValue());
   const bool followWithEnter = m_followWithEnter->GetValue();
-  HostLock lock(*m_host);
-  Machine* machine = m_host->GetMachine();
-  if (machine == nullptr) return;
-  if (keyboard_assist::Send(*machine, line, followWithEnter) == Status::ok) EndModal(wxID_OK);
+  const bool sent = OnHost(*m_host, [&line, followWithEnter](MachineHost& host) {
+    Machine* machine = host.GetMachine();
+    return machine != nullptr && keyboard_assist::Send(*machine, line, followWithEnter) == Status::ok;
+  });
+  if (sent) EndModal(wxID_OK);
 }
 
 void KeyboardAssistDlg::OnTextChanged(wxCommandEvent&) { UpdatePreview(); }

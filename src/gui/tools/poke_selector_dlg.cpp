@@ -45,6 +45,8 @@ PokeSelectorDlg::PokeSelectorDlg(wxWindow* parent, MachineHost& host)
   m_trainerList->AppendTextColumn(wxGetTranslation("Value"), wxDATAVIEW_CELL_EDITABLE);
 
   {
+    // The rows are made from the poke manager's trainers, each tested
+    // against the machine's memory as it is now (PopulateTrainers).
     HostLock lock(host);
     m_recording = host.IsRZXRecording();
     PopulateTrainers();
@@ -94,6 +96,8 @@ bool PokeSelectorDlg::IsUserValueRow(int row) const {
 
 void PokeSelectorDlg::OnApply(wxCommandEvent&) {
   if (m_recording) return;
+  // As when the rows are made: the trainers are applied to the memory and
+  // tested against it row by row.
   HostLock lock(*m_host);
   const unsigned int rows = static_cast<unsigned int>(std::min<std::size_t>(m_applied.size(),
                                                                             m_trainerList->GetItemCount()));

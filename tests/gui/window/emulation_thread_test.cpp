@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
+#include <thread>
 
 #include "core/host/machine_host.h"
 #include "core/tape/tape_deck.h"
@@ -51,6 +53,47 @@ TEST(EmulationThreadTest, MachineSwitchesAndTapeInsertsWhileTheThreadTicks) {
     EXPECT_TRUE(guard.Host().GetTapeDeck()->HasTape());
   }
   CloseMainWindow(w);
+}
+
+// Work handed to the emulation thread: it runs there, in the order handed
+// over, and Call returns once it has run (its failure with it). Where no
+// thread can take it (not started, or this thread holds the guard) it runs
+// here at once instead of waiting for ever.
+TEST(EmulationThreadTest, CallAndPostRunTheWorkOnTheHostsThread) {
+  MachineHost host;
+  ASSERT_NE(host.CreateMachine(Model::spectrum_48k), nullptr);
+  MachineRunThread runner(host);
+  const std::thread::id self = std::this_thread::get_id();
+  std::thread::id ranOn;
+  runner.Call([&](MachineHost&) { ranOn = std::this_thread::get_id(); });
+  EXPECT_EQ(ranOn, self) << "not started: here";
+
+  runner.Start();
+  int posted = 0;
+  runner.Post([&](MachineHost&) { posted = 7; });
+  int seen = 0;
+  runner.Call([&](MachineHost& owned) {
+    ranOn = std::this_thread::get_id();
+    seen = posted;
+    owned.SetPaused(true);
+  });
+  EXPECT_NE(ranOn, self);
+  EXPECT_EQ(seen, 7) << "in the order handed over";
+  bool paused = false;
+  runner.Call([&](MachineHost& owned) { paused = owned.IsPaused(); });
+  EXPECT_TRUE(paused);
+
+  EXPECT_THROW(runner.Call([](MachineHost&) { throw std::runtime_error("refused"); }), std::runtime_error);
+  bool after = false;
+  runner.Call([&](MachineHost&) { after = true; });
+  EXPECT_TRUE(after) << "the thread goes on after a failed job";
+
+  {
+    HostGuard guard(runner);
+    runner.Call([&](MachineHost&) { ranOn = std::this_thread::get_id(); });
+    EXPECT_EQ(ranOn, self) << "under this thread's guard: here";
+  }
+  runner.Stop();
 }
 
 }  // namespace

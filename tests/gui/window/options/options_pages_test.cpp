@@ -27,6 +27,7 @@
 #include "core/foundations/data_source.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
+#include "host_lock.h"
 #include "machine_run_thread.h"
 #include "options/options_dialog.h"
 #include "options/options_logic.h"
@@ -99,7 +100,12 @@ TEST_F(OptionsPagesTest, StartupGeneralAndAdvancedControls) {
   config.gen_show_hidden_numbers = false;
   config.gen_show_hidden_numbers_only_when_different = true;
   config.messages_shown = {7, 9};
-  config.EmulationSpeedPercent = 100;
+  {
+    // The emulation thread reads the speed on every tick: it is changed as
+    // the options dialog changes it, with the host held.
+    HostLock lock(s_window->Host());
+    config.EmulationSpeedPercent = 100;
+  }
   {
     auto dialog = Open(0);
     auto* startup = PageOf<OptionsPageStartup>(*dialog, 0);
