@@ -180,7 +180,7 @@ void MainWin::UpdateToolMenuStates() {
   {
     ToolGuard guard(m_runner.get());
     if (const Machine* machine = m_host->GetMachine()) {
-      spooling = machine->IsSpoolingActive();
+      spooling = machine->Spooler().IsSpoolingActive();
       canSpoolFile = machine->GetKeyboardAssistMode() != 0;
     }
     if (LuaInterface* lua = m_host->GetLuaInterface()) {
@@ -217,7 +217,7 @@ void MainWin::RunToolDialog(int id, const ToolDialogRunner& dialog) {
     {
       ToolGuard guard(m_runner.get());
       const Machine* machine = m_host->GetMachine();
-      canStart = machine != nullptr && machine->CanStartKeyboardAssist();
+      canStart = machine != nullptr && machine->Spooler().CanStartKeyboardAssist();
     }
     if (!canStart) return;
   }
@@ -404,7 +404,7 @@ void MainWin::SpoolClipboard() {
   if (!GetClipboardText("Spool Clipboard", text, this)) return;
   ToolGuard guard(m_runner.get());
   if (Machine* machine = m_host->GetMachine()) {
-    (void)machine->Spool(memview(reinterpret_cast<const uint8_t*>(text.data()), text.size()), true);
+    (void)machine->Spooler().Spool(memview(reinterpret_cast<const uint8_t*>(text.data()), text.size()), true);
   }
 }
 
@@ -417,12 +417,12 @@ void MainWin::SpoolFile() {
                                             "Text Files (*.txt)|*.txt|All Files (*.*)|*.*",
                                             wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (path.empty()) return;
-  (void)machine->SpoolFile(std::filesystem::u8path(path), true);
+  (void)machine->Spooler().SpoolFile(std::filesystem::u8path(path), true);
 }
 
 void MainWin::StopSpooling() {
   ToolGuard guard(m_runner.get());
-  if (Machine* machine = m_host->GetMachine()) machine->StopKeyboardAssist();
+  if (Machine* machine = m_host->GetMachine()) machine->Spooler().StopKeyboardAssist();
 }
 
 void MainWin::AssembleClipboard() {
@@ -495,7 +495,7 @@ void MainWin::ViewMachineState() {
   const Machine* machine = m_host->GetMachine();
   if (machine == nullptr) return;
   std::vector<std::string> lines;
-  machine->DumpState(lines);
+  machine->StateDump().DumpState(lines);
   LogGui(">>> Start of complete machine state");
   for (const std::string& line : lines) LogGui(line);
   LogGui("<<< End of complete machine state");

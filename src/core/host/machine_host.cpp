@@ -219,7 +219,7 @@ void MachineHost::StartStepTiming() {
   if (!m_machine) return;
   const uint16_t pc = m_machine->GetZ80().PC;
   const uint32_t slot = static_cast<uint32_t>(pc) >> 10;
-  m_stepStartLocation = PageDescriptor{pc, m_machine->GetSlotRAMPage(slot), m_machine->GetSlotROMPage(slot)};
+  m_stepStartLocation = PageDescriptor{pc, m_machine->Memory().GetSlotRAMPage(slot), m_machine->Memory().GetSlotROMPage(slot)};
   m_stepStartTStates = m_machine->GetTotalTStates();
   m_stepTimingArmed = true;
 }

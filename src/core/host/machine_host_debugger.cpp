@@ -84,7 +84,7 @@ void MachineHost::GetRegisters(Z80Registers& out) const {
 std::string MachineHost::GetBranchCondition(const PageDescriptor& where, bool taken) const {
   if (!m_machine) return {};
   PageDescriptor at = where;
-  const uint8_t opcode = m_machine->PeekMemory(at);
+  const uint8_t opcode = m_machine->Memory().PeekMemory(at);
   // The condition of each kind when taken, then when not taken.
   const char* yes = nullptr;
   const char* no = nullptr;
@@ -117,7 +117,7 @@ void MachineHost::RunTo(const PageDescriptor& target) {
   breakpoint.rom = target.rom;
   breakpoint.oneShot = true;
   breakpoint.hidden = true;
-  m_runToBreakpointId = static_cast<int32_t>(m_machine->AddBreakpoint(breakpoint));
+  m_runToBreakpointId = static_cast<int32_t>(m_machine->Breakpoints().AddBreakpoint(breakpoint));
 
   if (m_executionState == ExecutionState::Paused) {
     m_executionState = ExecutionState::Running;
@@ -129,8 +129,8 @@ void MachineHost::RemoveRunToBreakpoint() {
   // The machine deletes the breakpoint itself when it is hit; then only the
   // id is left to forget.
   if (m_runToBreakpointId != 0 && m_machine &&
-      m_machine->RemoveBreakpoint(static_cast<uint32_t>(m_runToBreakpointId))) {
-    m_machine->UpdateBreakpointMask();
+      m_machine->Breakpoints().RemoveBreakpoint(static_cast<uint32_t>(m_runToBreakpointId))) {
+    m_machine->Breakpoints().UpdateBreakpointMask();
   }
   m_runToBreakpointId = 0;
 }
@@ -158,7 +158,7 @@ bool IsSteppedOver(uint8_t opcode, uint8_t next) {
 // The address with the RAM page and ROM mapped there now.
 PageDescriptor MappedLocation(const Machine& machine, uint16_t address) {
   const uint32_t slot = static_cast<uint32_t>(address) >> 10;
-  return PageDescriptor{address, machine.GetSlotRAMPage(slot), machine.GetSlotROMPage(slot)};
+  return PageDescriptor{address, machine.Memory().GetSlotRAMPage(slot), machine.Memory().GetSlotROMPage(slot)};
 }
 
 }  // namespace
@@ -236,7 +236,7 @@ uint64_t MachineHost::ProfileCode(uint16_t first, uint16_t last, uint16_t startP
 
   // Stops at the first instruction outside the range.
   Breakpoint breakpoint;
-  breakpoint.type = Machine::bp_condition;
+  breakpoint.type = MachineBreakpoints::bp_condition;
   breakpoint.oneShot = true;
   breakpoint.hidden = true;
   breakpoint.showMessage = false;
@@ -245,7 +245,7 @@ uint64_t MachineHost::ProfileCode(uint16_t first, uint16_t last, uint16_t startP
     LogHost(MessageStyle::info,
             "Asm profiler: adding breakpoint with condition: " + breakpoint.condition);
   }
-  const uint32_t id = m_machine->AddBreakpoint(breakpoint);
+  const uint32_t id = m_machine->Breakpoints().AddBreakpoint(breakpoint);
 
   if (config.AssemblerLogLevel != 0) {
     LogHost(MessageStyle::info, "Asm profiler: setting PC to " + utils::HexWord(startPc));
@@ -269,7 +269,7 @@ uint64_t MachineHost::ProfileCode(uint16_t first, uint16_t last, uint16_t startP
               "Asm profiler: timed out after failing to stop execution after running for " +
                   std::to_string(kProfileTickLimit) +
                   " frames. An elapsed ts count of 0 will be returned.");
-      if (config.DebuggerLogLevel != 0) m_machine->LogBreakpoints();
+      if (config.DebuggerLogLevel != 0) m_machine->StateDump().LogBreakpoints();
       timedOut = true;
       break;
     }
@@ -284,7 +284,7 @@ uint64_t MachineHost::ProfileCode(uint16_t first, uint16_t last, uint16_t startP
   if (!timedOut && config.AssemblerLogLevel != 0) {
     LogHost(MessageStyle::info, "Asm profiler: PC after executing: " + utils::HexWord(z80->PC));
   }
-  if (id != 0 && m_machine->RemoveBreakpoint(id)) m_machine->UpdateBreakpointMask();
+  if (id != 0 && m_machine->Breakpoints().RemoveBreakpoint(id)) m_machine->Breakpoints().UpdateBreakpointMask();
   return timedOut ? 0 : m_machine->GetTotalTStates() - started;
 }
 
@@ -461,7 +461,7 @@ bool MachineHost::FormatWatch(const std::string& watch, int64_t& value, std::str
         break;
       case 'v':
         if (machine) {
-          bytes = machine->ReadBit7TerminatedString(address);
+          bytes = machine->Memory().ReadBit7TerminatedString(address);
         } else {
           bytes.push_back(0x7F);  // 0xFF without its bit 7 ends at once
         }

@@ -254,7 +254,7 @@ void MachineHost::ResetMachine(bool hard) {
   DropSnapshotReader();
   ClearProgramSymbols();
   if (!m_machine) return;
-  m_machine->StopKeyboardAssist();
+  m_machine->Spooler().StopKeyboardAssist();
   if (!hard) {
     m_machine->ColdReset();
     NotifyObservers(ObserverEvent::MachineStateChanged, 0);

@@ -42,8 +42,8 @@ void MachineHost::ReloadRomSymbols(uint8_t romKind) {
   // Whether the ROM now in the machine has symbols, and whether any exist.
   auto state = [this]() {
     uint8_t slot = SymbolCollection::kProgramSlot;
-    if (m_machine && m_machine->GetSlotROMPage(0) != ROMType::any) {
-      slot = static_cast<uint8_t>(m_machine->GetSlotROMPage(0));
+    if (m_machine && m_machine->Memory().GetSlotROMPage(0) != ROMType::any) {
+      slot = static_cast<uint8_t>(m_machine->Memory().GetSlotROMPage(0));
     }
     const SymbolCollection::SymbolSlot* current =
         slot < SymbolCollection::kSlotCount ? &m_symbols->GetSlot(slot) : nullptr;

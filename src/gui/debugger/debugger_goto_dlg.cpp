@@ -146,7 +146,7 @@ void DebuggerGotoDlg::OnOK(wxCommandEvent&) {
     PageDescriptor where = *m_target;
     if (ParseInput(where)) {
       // Keep the chosen page only where it really holds the address.
-      if (const Machine* machine = m_host->GetMachine()) machine->PeekMemory(where);
+      if (const Machine* machine = m_host->GetMachine()) machine->Memory().PeekMemory(where);
       *m_target = where;
     } else {
       error = m_host->GetEvaluatorStatusText();

@@ -181,7 +181,7 @@ void EditBreakpointDlg::LoadExisting() {
   const Machine* machine = m_host->GetMachine();
   const Breakpoint* record = nullptr;
   if (machine != nullptr) {
-    for (const Breakpoint& b : machine->GetBreakpoints()) {
+    for (const Breakpoint& b : machine->Breakpoints().GetBreakpoints()) {
       if (b.id == m_breakpoint.id) {
         record = &b;
         break;
@@ -271,9 +271,9 @@ bool EditBreakpointDlg::StoreBreakpoint() {
       // A refusal by the machine (its limit of breakpoints) is not reported.
       if (Machine* machine = m_host->GetMachine()) {
         if (m_breakpoint.id != 0) {
-          machine->AmendBreakpoint(m_breakpoint);
+          machine->Breakpoints().AmendBreakpoint(m_breakpoint);
         } else {
-          machine->AddBreakpoint(m_breakpoint);
+          machine->Breakpoints().AddBreakpoint(m_breakpoint);
         }
       }
       return true;
@@ -316,9 +316,9 @@ void EditBreakpointDlg::OnDelete(wxCommandEvent&) {
   {
     HostLock lock(*m_host);
     if (Machine* machine = m_host->GetMachine()) {
-      const Breakpoint* found = machine->FindBreakpoint(m_breakpoint.id);
-      if (found != nullptr && !found->hidden && machine->RemoveBreakpoint(m_breakpoint.id)) {
-        machine->UpdateBreakpointMask();
+      const Breakpoint* found = machine->Breakpoints().FindBreakpoint(m_breakpoint.id);
+      if (found != nullptr && !found->hidden && machine->Breakpoints().RemoveBreakpoint(m_breakpoint.id)) {
+        machine->Breakpoints().UpdateBreakpointMask();
       }
     }
   }

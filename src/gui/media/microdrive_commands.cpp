@@ -118,7 +118,7 @@ void MicrodriveControl::OnCreateCartridge(wxCommandEvent&) {
   HostLock lock(m_runner);
   Machine* machine = m_host != nullptr ? m_host->GetMachine() : nullptr;
   const bool typingAllowed = machine != nullptr && machine->GetModel() >= 0 && machine->GetModel() <= 5 &&
-                             machine->IsReadyForKeystroke() && !machine->IsSpoolingActive();
+                             machine->IsReadyForKeystroke() && !machine->Spooler().IsSpoolingActive();
   if (!ConfirmDiscardChanges(caption)) return;
   NewCartridgeOptions request;
   request.cartname = TodayText();
@@ -310,7 +310,7 @@ void MicrodriveControl::OnQuickLoad(wxCommandEvent&) {
   unit = CurrentDrive();
   if (unit == nullptr || !unit->SelectFile(files[static_cast<size_t>(choice)].raw_filename)) return;
   const std::string command = microdrive_units::QuickLoadCommand(m_host, m_currentUnit, unit->m_selectedFile);
-  if (Machine* machine = m_host->GetMachine()) (void)machine->QueueKeyboardAssist(command, !ctrl);
+  if (Machine* machine = m_host->GetMachine()) (void)machine->Spooler().QueueKeyboardAssist(command, !ctrl);
 }
 
 void MicrodriveControl::OnSectorList(wxCommandEvent&) {

@@ -120,7 +120,7 @@ PageDescriptor DebuggerMemoryPageDump::GetCursorLocation() const {
 PageDescriptor DebuggerMemoryPageDump::GetCursorAddress() {
   PageDescriptor where = GetCursorLocation();
   HostLock lock(*m_host);
-  if (const Machine* machine = m_host->GetMachine()) machine->PeekMemory(where);
+  if (const Machine* machine = m_host->GetMachine()) machine->Memory().PeekMemory(where);
   return where;
 }
 
@@ -216,7 +216,7 @@ void DebuggerMemoryPageDump::Draw(wxDC& dc, int width, int height) {
 
     // The breakpoints that may colour a byte, by address, in list order.
     std::unordered_map<uint16_t, std::vector<const Breakpoint*>> breakpoints;
-    for (const Breakpoint& breakpoint : machine->GetBreakpoints()) {
+    for (const Breakpoint& breakpoint : machine->Breakpoints().GetBreakpoints()) {
       if ((breakpoint.type & Breakpoint::kKnownTypes) != 0) breakpoints[breakpoint.address].push_back(&breakpoint);
     }
 
@@ -240,7 +240,7 @@ void DebuggerMemoryPageDump::Draw(wxDC& dc, int width, int height) {
     for (int y = 0; y < height; y += m_charHeight, ++row) {
       const auto rowStart = static_cast<uint16_t>(m_cursor.top + row * m_bytesPerRow);
       PageDescriptor first{rowStart, m_ramPage, m_rom};
-      machine->PeekMemory(first);
+      machine->Memory().PeekMemory(first);
       FormatPageDescriptor(text, first, config.DebuggerShowFullAddress);
       dc.SetTextForeground(palette[2]);
       dc.DrawText(wxString::FromAscii(text.c_str()), 0, y);
@@ -253,7 +253,7 @@ void DebuggerMemoryPageDump::Draw(wxDC& dc, int width, int height) {
       singles.clear();
       for (int j = 0; j < m_bytesPerRow; ++j) {
         PageDescriptor where{static_cast<uint16_t>(rowStart + j), m_ramPage, m_rom};
-        const uint8_t value = machine->PeekMemory(where);
+        const uint8_t value = machine->Memory().PeekMemory(where);
         int state = baseState;
         if (tracking && m_tracker.See(memory_dump::PackLocation(where), value, tick)) state = 1;
         if (hasSymbols && state != 1 && symbols.FindSymbol(where, symbol)) state = 2;
@@ -440,10 +440,10 @@ void DebuggerMemoryPageDump::OnMenu(wxCommandEvent& event) {
     case kIdIncrement: EditAtCursor(1); break;
     case kIdDecrement: EditAtCursor(2); break;
     case kIdPoke: PokeAtCursor(); break;
-    case kIdBreakOnExecute: SetBreakpointAtCursor(Machine::bp_opcode_read); break;
-    case kIdBreakOnRead: SetBreakpointAtCursor(Machine::bp_memory_read); break;
-    case kIdBreakOnWrite: SetBreakpointAtCursor(Machine::bp_memory_write); break;
-    case kIdBreakOnReadWrite: SetBreakpointAtCursor((Machine::bp_memory_read | Machine::bp_memory_write)); break;
+    case kIdBreakOnExecute: SetBreakpointAtCursor(MachineBreakpoints::bp_opcode_read); break;
+    case kIdBreakOnRead: SetBreakpointAtCursor(MachineBreakpoints::bp_memory_read); break;
+    case kIdBreakOnWrite: SetBreakpointAtCursor(MachineBreakpoints::bp_memory_write); break;
+    case kIdBreakOnReadWrite: SetBreakpointAtCursor((MachineBreakpoints::bp_memory_read | MachineBreakpoints::bp_memory_write)); break;
     case kIdClearBreakpoint: SetBreakpointAtCursor(0); break;
     default: event.Skip(); break;
   }
@@ -458,9 +458,9 @@ void DebuggerMemoryPageDump::EditAtCursor(int mode) {
   Machine* machine = m_host->GetMachine();
   if (machine == nullptr) return;
   PageDescriptor where = GetCursorLocation();
-  const uint8_t value = machine->PeekMemory(where);
+  const uint8_t value = machine->Memory().PeekMemory(where);
   const uint8_t written = mode == 0 ? 0 : static_cast<uint8_t>(mode == 1 ? value + 1 : value - 1);
-  machine->PokeMemory(where, written);
+  machine->Memory().PokeMemory(where, written);
   if (m_page != nullptr) m_page->UpdateStatus();
   NotifyMemoryEdited();
 }
@@ -471,7 +471,7 @@ void DebuggerMemoryPageDump::PokeAtCursor() {
     HostLock lock(*m_host);
     const Machine* machine = m_host->GetMachine();
     if (machine == nullptr) return;
-    machine->PeekMemory(where);
+    machine->Memory().PeekMemory(where);
   }
   AssemblerMemoryDlg dialog(this, *m_host, &where);
   dialog.ShowModal();
@@ -486,10 +486,10 @@ void DebuggerMemoryPageDump::SetBreakpointAtCursor(uint32_t type) {
   Machine* machine = m_host->GetMachine();
   if (machine == nullptr) return;
   PageDescriptor where = GetCursorLocation();
-  machine->PeekMemory(where);
-  constexpr uint32_t kMemoryTypes = Machine::bp_memory_read | Machine::bp_memory_write | Machine::bp_opcode_read;
+  machine->Memory().PeekMemory(where);
+  constexpr uint32_t kMemoryTypes = MachineBreakpoints::bp_memory_read | MachineBreakpoints::bp_memory_write | MachineBreakpoints::bp_opcode_read;
   const Breakpoint* found = nullptr;
-  for (const Breakpoint& breakpoint : machine->GetBreakpoints()) {
+  for (const Breakpoint& breakpoint : machine->Breakpoints().GetBreakpoints()) {
     if ((breakpoint.type & kMemoryTypes) != 0 && breakpoint.address == where.address &&
         SamePages(breakpoint, where)) {
       found = &breakpoint;
@@ -499,9 +499,9 @@ void DebuggerMemoryPageDump::SetBreakpointAtCursor(uint32_t type) {
   if (found != nullptr && type != 0) {
     Breakpoint changed = *found;
     changed.type = type;
-    machine->AmendBreakpoint(changed);
+    machine->Breakpoints().AmendBreakpoint(changed);
   } else if (found != nullptr) {
-    if (!found->hidden) machine->DeleteBreakpoint(found->id);
+    if (!found->hidden) machine->Breakpoints().DeleteBreakpoint(found->id);
   } else if (type != 0) {
     Breakpoint added;
     added.type = type;
@@ -509,7 +509,7 @@ void DebuggerMemoryPageDump::SetBreakpointAtCursor(uint32_t type) {
     added.ramPage = where.ramPage;
     added.rom = where.rom;
     added.oneShot = false;
-    machine->AddBreakpoint(added);  // refused beyond the machine's limit
+    machine->Breakpoints().AddBreakpoint(added);  // refused beyond the machine's limit
   }
 }
 

@@ -156,7 +156,7 @@ bool OptionsPageROMs::LoadFromConfig() {
       for (const MachineROMImage& image : machine->GetROMImages()) images.push_back(image.page);
     }
     first = options::InitialRomType(machine != nullptr,
-                                    machine != nullptr ? machine->GetLastROMPageMapped() : ROMType::any, images);
+                                    machine != nullptr ? machine->Memory().GetLastROMPageMapped() : ROMType::any, images);
   }
   int selection = 0;
   for (std::size_t i = 0; i < romChoiceTypes.size(); ++i) {
