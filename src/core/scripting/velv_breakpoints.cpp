@@ -45,12 +45,12 @@ std::string ScriptBreakpointTypeName(uint32_t type) {
   for (const TypeName& entry : kTypeNames) {
     if (entry.type == type) return entry.name;
   }
-  return "<Bad MachineBreakpoints::BreakpointType " + utils::HexDword(type) + ">";
+  return "<Bad Machine::BreakpointType " + utils::HexDword(type) + ">";
 }
 
 std::string BreakpointHitModeName(int32_t mode) {
   if (mode >= 0 && mode <= Breakpoint::kMaxHitMode) return kHitModeNames[mode];
-  return "<Bad MachineBreakpoints::BreakpointHitMode " + utils::HexDword(static_cast<uint32_t>(mode)) + ">";
+  return "<Bad Machine::BreakpointHitMode " + utils::HexDword(static_cast<uint32_t>(mode)) + ">";
 }
 
 std::string TrimWhiteSpace(const std::string& text) {

@@ -183,7 +183,7 @@ TEST_F(VelvBreakpoints, LimitListAndSystemBreakpoints) {
   odd.hitMode = 7;
   const std::string oddId = std::to_string(m_machine->Breakpoints().AddBreakpoint(odd));
   EXPECT_EQ(Lua("local b = velv.get_breakpoint(" + oddId + ") return b.type .. b.break_when"),
-            "<Bad MachineBreakpoints::BreakpointType $00000005><Bad MachineBreakpoints::BreakpointHitMode $00000007>");
+            "<Bad Machine::BreakpointType $00000005><Bad Machine::BreakpointHitMode $00000007>");
 }
 
 TEST_F(VelvBreakpoints, AmendKeepsWhatIsNotGivenAndLogsTwice) {
