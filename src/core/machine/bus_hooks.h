@@ -26,7 +26,8 @@ inline constexpr uint32_t kNMITaken = MachineBreakpoints::bp_nmi_taken;
 // A bus event with an address and a value (memory and port accesses).
 VELV_FORCE_INLINE inline void Bus(Machine& machine, uint32_t type, uint16_t address,
                                        uint8_t value) {
-  if (machine.Breakpoints().GetBreakpointTypeMask() & type) machine.Breakpoints().CheckBreakpoints(type, address, value);
+  MachineBreakpoints& breakpoints = machine.Breakpoints();
+  if (breakpoints.GetBreakpointTypeMask() & type) breakpoints.CheckBreakpoints(type, address, value);
 }
 
 // Before each instruction: op-code breakpoints and condition breakpoints are

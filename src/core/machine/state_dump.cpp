@@ -237,11 +237,12 @@ void MachineStateDump::DumpKeyboardAssist(std::vector<std::string>& lines) const
 }
 
 void MachineStateDump::DumpBreakpoints(std::vector<std::string>& lines) const {
+  const MachineBreakpoints& breakpoints = m_machine.Breakpoints();
   Box(lines, "Breakpoints");
-  lines.push_back(std::string("  Breakpoints dirty: ") + utils::BoolText(m_machine.Breakpoints().AreBreakpointsModified()));
-  lines.push_back(" Breakpoints bitmap: 0b" + utils::ToBinaryString(m_machine.Breakpoints().GetBreakpointTypeMask(), 1));
-  for (const Breakpoint& b : m_machine.Breakpoints().GetBreakpoints()) {
-    lines.push_back("         Breakpoint: " + m_machine.Breakpoints().FormatBreakpoint(b, true));
+  lines.push_back(std::string("  Breakpoints dirty: ") + utils::BoolText(breakpoints.AreBreakpointsModified()));
+  lines.push_back(" Breakpoints bitmap: 0b" + utils::ToBinaryString(breakpoints.GetBreakpointTypeMask(), 1));
+  for (const Breakpoint& b : breakpoints.GetBreakpoints()) {
+    lines.push_back("         Breakpoint: " + breakpoints.FormatBreakpoint(b, true));
   }
 }
 

@@ -216,7 +216,8 @@ void Speccy128::RemapPagedSlots(bool romMayChange) {
   // (With no peripheral attached the test costs one comparison.)
   // (The tables being current also means both ROMs and all the RAM are
   // there.)
-  if (!m_pageTablesCurrent || Memory().GetMemoryMapEntries().size() != 4 || m_ramPageAtC000 >= kPageCount || IsTracingPorts() ||
+  if (!m_pageTablesCurrent || Memory().GetMemoryMapEntries().size() != 4 || m_ramPageAtC000 >= kPageCount ||
+      IsTracingPorts() ||
       (!GetAttachedPeripheralIds().empty() && IsAnyPeripheralPagedIn())) {
     BuildMemoryMap();
     return;
