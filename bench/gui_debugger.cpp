@@ -76,12 +76,12 @@ int main(int argc, char** argv) {
   {
     HostGuard guard(*window->Runner());
     Machine& machine = *guard.Host().GetMachine();
-    for (uint32_t i = 0; i < Machine::kMaxBreakpoints; ++i) {
+    for (uint32_t i = 0; i < MachineBreakpoints::kMaxBreakpoints; ++i) {
       Breakpoint breakpoint;
       breakpoint.address = static_cast<uint16_t>(0x8000 + 3 * i);
       breakpoint.enabled = i % 3 != 0;
       if (i % 7 == 0) breakpoint.condition = "a=1";
-      machine.AddBreakpoint(breakpoint);
+      machine.Breakpoints().AddBreakpoint(breakpoint);
     }
   }
   RunFor(loop, 0.2);

@@ -74,9 +74,9 @@ int main(int argc, char** argv) {
   host.Debugger().GetSymbols().LoadSymbols(SymbolCollection::kProgramSlot, AssemblerImportType::sjasmplus, symbols);
   for (int i = 0; i < 8; ++i) {
     Breakpoint breakpoint;
-    breakpoint.type = i % 2 ? Machine::bp_memory_write : Machine::bp_opcode_read;
+    breakpoint.type = i % 2 ? MachineBreakpoints::bp_memory_write : MachineBreakpoints::bp_opcode_read;
     breakpoint.address = static_cast<uint16_t>(0x5C03 + 37 * i);
-    machine->AddBreakpoint(breakpoint);
+    machine->Breakpoints().AddBreakpoint(breakpoint);
   }
 
   wxEventLoop& loop = gui.Loop();

@@ -86,10 +86,10 @@ std::unique_ptr<M> Make(NullMachineContext& context, Model model, const std::vec
 
 // Types a line and lets the editor take it.
 bool Type(Speccy& m, const std::string& line, int settle = 50) {
-  if (m.QueueKeyboardAssist(line, true) != Status::ok) return false;
-  for (int i = 0; i < 5000 && m.GetKeyboardAssistState() != 0; ++i) RunFrames(m, 1);
+  if (m.Spooler().QueueKeyboardAssist(line, true) != Status::ok) return false;
+  for (int i = 0; i < 5000 && m.Spooler().GetKeyboardAssistState() != 0; ++i) RunFrames(m, 1);
   RunFrames(m, settle);
-  return m.GetKeyboardAssistState() == 0;
+  return m.Spooler().GetKeyboardAssistState() == 0;
 }
 
 // The +3 in +3 BASIC with the loading loop running; null when the
@@ -110,7 +110,7 @@ std::unique_ptr<SpeccyPlus3> StartDiskLoop(NullMachineContext& context,
     why = "cannot pick +3 BASIC";
     return nullptr;
   }
-  for (int i = 0; i < 600 && m->GetKeyboardAssistState() != 0; ++i) RunFrames(*m, 1);
+  for (int i = 0; i < 600 && m->Spooler().GetKeyboardAssistState() != 0; ++i) RunFrames(*m, 1);
   RunFrames(*m, 50);
   // After a report the editor redraws its screen on the first key, and
   // keys typed meanwhile are lost: an empty line takes that first key.

@@ -156,11 +156,11 @@ bool BootIdle(Machines& ms, const std::vector<uint8_t>& rom48, const std::vector
     RunFrame(*ms.m128, audio);
   }
   if (ms.m128->SelectStartupMenuItem(1) != Status::ok) return false;
-  for (int i = 0; i < 600 && ms.m128->GetKeyboardAssistState() != 0; ++i) RunFrame(*ms.m128, audio);
+  for (int i = 0; i < 600 && ms.m128->Spooler().GetKeyboardAssistState() != 0; ++i) RunFrame(*ms.m128, audio);
   for (int i = 0; i < 50; ++i) RunFrame(*ms.m128, audio);
   // Past the menu (its flag in page 7 cleared), paging still open.
   const uint8_t editorFlags = ms.m128->GetRAMPagePointer(7)[0xEC0D - 0xC000];
-  return ms.m128->GetKeyboardAssistState() == 0 && (editorFlags & 0x02) == 0 &&
+  return ms.m128->Spooler().GetKeyboardAssistState() == 0 && (editorFlags & 0x02) == 0 &&
          !ms.m128->IsLocked();
 }
 

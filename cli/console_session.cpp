@@ -486,7 +486,7 @@ SessionResult RunMachineSession() {
   }
   if (options.showState && host.GetMachine()) {
     std::vector<std::string> lines;
-    host.GetMachine()->DumpState(lines);
+    host.GetMachine()->StateDump().DumpState(lines);
     for (const auto& line : lines) console::ShowUserLine(line);
   }
   if (!options.savePath.empty() && host.SaveFile(options.savePath, true) != Status::ok) {

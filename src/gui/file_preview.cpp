@@ -166,7 +166,7 @@ void FilePreview::PreviewFile(const std::filesystem::path& path) {
     } else if (fileClass == FileClass::mdrv && config.MicrodriveCartridgeLoadModel == 9) {
       m_host->CreateMachine(Model::spectrum_48k);
     }
-    if (Machine* current = m_host->GetMachine()) current->ClearKeyboardAssist();
+    if (Machine* current = m_host->GetMachine()) current->Spooler().ClearKeyboardAssist();
     m_host->ClearLoadMessages();
     m_host->SetCollectLoadMessages(true);
     const Status status = m_host->LoadFile(path, false);

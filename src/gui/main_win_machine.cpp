@@ -173,7 +173,7 @@ bool MainWin::SelectMachine(int32_t model) {
     machine = m_host->CreateMachineWithPeripherals(static_cast<Model>(model));
     if (machine != nullptr) {
       WithBreakpointStore([machine](ConfigSerialiser& serialiser, Database*) {
-        machine->ReadStoredBreakpoints(serialiser);
+        machine->Breakpoints().ReadStoredBreakpoints(serialiser);
       });
     }
     if (m_host->GetExecutionState() == ExecutionState::Paused) m_host->SetPaused(false);
@@ -201,7 +201,7 @@ void MainWin::OnPreChangeMachine(int32_t model) {
   }
   // The breakpoints of the model left behind are kept for its next run.
   WithBreakpointStore([machine](ConfigSerialiser& serialiser, Database* connection) {
-    (void)machine->WriteStoredBreakpoints(serialiser, connection);
+    (void)machine->Breakpoints().WriteStoredBreakpoints(serialiser, connection);
   });
 }
 

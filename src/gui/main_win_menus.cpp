@@ -338,7 +338,7 @@ void MainWin::UpdateViewMenu() {
 void MainWin::UpdateToolsMenu(MachineHost& host, Machine* machine) {
   // Spooling, scripts and recordings are the tool group's.
   UpdateToolMenuStates();
-  EnableItem(1059, machine != nullptr && machine->CanStartKeyboardAssist());
+  EnableItem(1059, machine != nullptr && machine->Spooler().CanStartKeyboardAssist());
   EnableItem(1062, !host.Media().GetPokeManager().GetTrainers().empty());
 }
 

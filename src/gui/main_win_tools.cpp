@@ -168,7 +168,7 @@ void MainWin::UpdateToolMenuStates() {
   const States states = OnHost(Runner(), *m_host, [](MachineHost& host) {
     States out;
     if (const Machine* machine = host.GetMachine()) {
-      out.spooling = machine->IsSpoolingActive();
+      out.spooling = machine->Spooler().IsSpoolingActive();
       out.canSpoolFile = machine->GetKeyboardAssistMode() != 0;
     }
     if (LuaInterface* lua = host.Scripting().GetLuaInterface()) {
@@ -206,7 +206,7 @@ void MainWin::RunToolDialog(int id, const ToolDialogRunner& dialog) {
     // Keyboard assist only when the machine can take it now.
     const bool canStart = OnHost(Runner(), *m_host, [](MachineHost& host) {
       const Machine* machine = host.GetMachine();
-      return machine != nullptr && machine->CanStartKeyboardAssist();
+      return machine != nullptr && machine->Spooler().CanStartKeyboardAssist();
     });
     if (!canStart) return;
   }
@@ -393,7 +393,7 @@ void MainWin::SpoolClipboard() {
   if (!GetClipboardText("Spool Clipboard", text, this)) return;
   OnHost(Runner(), *m_host, [&text](MachineHost& host) {
     if (Machine* machine = host.GetMachine()) {
-      (void)machine->Spool(memview(reinterpret_cast<const uint8_t*>(text.data()), text.size()), true);
+      (void)machine->Spooler().Spool(memview(reinterpret_cast<const uint8_t*>(text.data()), text.size()), true);
     }
   });
 }
@@ -406,13 +406,13 @@ void MainWin::SpoolFile() {
                                             wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (path.empty()) return;
   OnHost(Runner(), *m_host, [&path](MachineHost& host) {
-    if (Machine* machine = host.GetMachine()) (void)machine->SpoolFile(std::filesystem::u8path(path), true);
+    if (Machine* machine = host.GetMachine()) (void)machine->Spooler().SpoolFile(std::filesystem::u8path(path), true);
   });
 }
 
 void MainWin::StopSpooling() {
   OnHost(Runner(), *m_host, [](MachineHost& host) {
-    if (Machine* machine = host.GetMachine()) machine->StopKeyboardAssist();
+    if (Machine* machine = host.GetMachine()) machine->Spooler().StopKeyboardAssist();
   });
 }
 
@@ -492,7 +492,7 @@ void MainWin::ViewMachineState() {
   const bool dumped = OnHost(Runner(), *m_host, [&lines](MachineHost& host) {
     const Machine* machine = host.GetMachine();
     if (machine == nullptr) return false;
-    machine->DumpState(lines);
+    machine->StateDump().DumpState(lines);
     return true;
   });
   if (!dumped) return;

@@ -57,16 +57,16 @@ bool GetBreakpointHighlight(const Breakpoint& breakpoint, BreakpointHighlight& h
   static const wxColour green(0, 255, 0);
   static const wxColour red(255, 0, 0);
   switch (breakpoint.type) {
-    case Machine::bp_memory_read:
+    case MachineBreakpoints::bp_memory_read:
       highlight = {&cyan, wxCYAN_PEN, wxCYAN_BRUSH};
       return true;
-    case Machine::bp_memory_write:
+    case MachineBreakpoints::bp_memory_write:
       highlight = {&yellow, wxYELLOW_PEN, wxYELLOW_BRUSH};
       return true;
-    case Machine::bp_memory_read | Machine::bp_memory_write:
+    case MachineBreakpoints::bp_memory_read | MachineBreakpoints::bp_memory_write:
       highlight = {&green, wxGREEN_PEN, wxGREEN_BRUSH};
       return true;
-    case Machine::bp_opcode_read:
+    case MachineBreakpoints::bp_opcode_read:
       highlight = {&red, wxRED_PEN, wxRED_BRUSH};
       return true;
     default:

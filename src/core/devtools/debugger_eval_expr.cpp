@@ -166,8 +166,8 @@ bool DebuggerEvalExpr::GetAtVariable(const AtVariable& entry, int64_t& value) {
     return true;
   }
   switch (entry.kind) {
-    case kRw: value = machine->GetLastAccessValue(); return true;
-    case kAddr: value = machine->GetLastAccessAddress(); return true;
+    case kRw: value = machine->Breakpoints().GetLastAccessValue(); return true;
+    case kAddr: value = machine->Breakpoints().GetLastAccessAddress(); return true;
     case kTs: value = machine->GetTStates(); return true;
     case kTotalTs: value = static_cast<int64_t>(machine->GetTotalTStates()); return true;
     case kBeamX:

@@ -63,7 +63,7 @@ uint8_t DisassemblerWrapper::ReadMemoryByte(KorridanContext* context, uint16_t a
   const Machine* machine = self->m_owner.GetMachine();
   if (!machine) return 0xFF;
   PageDescriptor where{address, self->m_page.ramPage, self->m_page.rom};
-  return machine->PeekMemory(where);
+  return machine->Memory().PeekMemory(where);
 }
 
 Status DisassemblerWrapper::DisassembleToFile(const std::filesystem::path& path,

@@ -35,8 +35,8 @@ bool SymbolCollection::HasSymbols() {
   if (program && program->GetSymbolCount() > 0) return true;
   Machine* machine = GetMachine();
   if (!machine) return false;
-  machine->UpdateReferencedPages();
-  for (uint8_t rom : machine->GetReferencedROMPages()) {
+  machine->Memory().UpdateReferencedPages();
+  for (uint8_t rom : machine->Memory().GetReferencedROMPages()) {
     if (rom >= kSlotCount) continue;
     const auto& reader = m_slots[rom].reader;
     if (reader && reader->GetSymbolCount() > 0) return true;
@@ -120,8 +120,8 @@ void SymbolCollection::ForEachSymbol(
   visit(m_slots[kProgramSlot].reader.get());
   Machine* machine = GetMachine();
   if (!machine) return;
-  machine->UpdateReferencedPages();
-  for (uint8_t rom : machine->GetReferencedROMPages()) {
+  machine->Memory().UpdateReferencedPages();
+  for (uint8_t rom : machine->Memory().GetReferencedROMPages()) {
     if (rom < kProgramSlot) visit(m_slots[rom].reader.get());
   }
   if (ExposeSysVars()) visit(&GetSystemVariableSymbols());
@@ -156,8 +156,8 @@ bool SymbolCollection::FindAddress(std::string_view name, PageDescriptor& out) {
   if (program && program->FindAddress(name, out)) return true;
   Machine* machine = GetMachine();
   if (!machine) return false;
-  machine->UpdateReferencedPages();
-  for (uint8_t rom : machine->GetReferencedROMPages()) {
+  machine->Memory().UpdateReferencedPages();
+  for (uint8_t rom : machine->Memory().GetReferencedROMPages()) {
     if (rom >= kProgramSlot) continue;
     SymbolReader* reader = m_slots[rom].reader.get();
     if (reader && reader->FindAddress(name, out)) return true;

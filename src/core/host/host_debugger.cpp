@@ -84,8 +84,8 @@ void HostDebugger::ReloadRomSymbols(uint8_t romKind) {
   auto state = [this]() {
     uint8_t slot = SymbolCollection::kProgramSlot;
     const Machine* machine = m_host.GetMachine();
-    if (machine && machine->GetSlotROMPage(0) != ROMType::any) {
-      slot = static_cast<uint8_t>(machine->GetSlotROMPage(0));
+    if (machine && machine->Memory().GetSlotROMPage(0) != ROMType::any) {
+      slot = static_cast<uint8_t>(machine->Memory().GetSlotROMPage(0));
     }
     const SymbolCollection::SymbolSlot* current =
         slot < SymbolCollection::kSlotCount ? &m_symbols->GetSlot(slot) : nullptr;
@@ -164,7 +164,7 @@ std::string HostDebugger::GetBranchCondition(const PageDescriptor& where, bool t
   Machine* machine = m_host.GetMachine();
   if (!machine) return {};
   PageDescriptor at = where;
-  const uint8_t opcode = machine->PeekMemory(at);
+  const uint8_t opcode = machine->Memory().PeekMemory(at);
   // The condition of each kind when taken, then when not taken.
   const char* yes = nullptr;
   const char* no = nullptr;
@@ -199,7 +199,7 @@ void HostDebugger::StartStepTiming() {
   if (!machine) return;
   const uint16_t pc = machine->GetZ80().PC;
   const uint32_t slot = static_cast<uint32_t>(pc) >> 10;
-  m_stepStartLocation = PageDescriptor{pc, machine->GetSlotRAMPage(slot), machine->GetSlotROMPage(slot)};
+  m_stepStartLocation = PageDescriptor{pc, machine->Memory().GetSlotRAMPage(slot), machine->Memory().GetSlotROMPage(slot)};
   m_stepStartTStates = machine->GetTotalTStates();
   m_stepTimingArmed = true;
 }
@@ -236,7 +236,7 @@ void HostDebugger::RunTo(const PageDescriptor& target) {
   breakpoint.rom = target.rom;
   breakpoint.oneShot = true;
   breakpoint.hidden = true;
-  m_runToBreakpointId = static_cast<int32_t>(machine->AddBreakpoint(breakpoint));
+  m_runToBreakpointId = static_cast<int32_t>(machine->Breakpoints().AddBreakpoint(breakpoint));
 
   (void)m_host.SetPaused(false);
 }
@@ -246,8 +246,8 @@ void HostDebugger::RemoveRunToBreakpoint() {
   // id is left to forget.
   Machine* machine = m_host.GetMachine();
   if (m_runToBreakpointId != 0 && machine &&
-      machine->RemoveBreakpoint(static_cast<uint32_t>(m_runToBreakpointId))) {
-    machine->UpdateBreakpointMask();
+      machine->Breakpoints().RemoveBreakpoint(static_cast<uint32_t>(m_runToBreakpointId))) {
+    machine->Breakpoints().UpdateBreakpointMask();
   }
   m_runToBreakpointId = 0;
 }
@@ -275,7 +275,7 @@ bool IsSteppedOver(uint8_t opcode, uint8_t next) {
 // The address with the RAM page and ROM mapped there now.
 PageDescriptor MappedLocation(const Machine& machine, uint16_t address) {
   const uint32_t slot = static_cast<uint32_t>(address) >> 10;
-  return PageDescriptor{address, machine.GetSlotRAMPage(slot), machine.GetSlotROMPage(slot)};
+  return PageDescriptor{address, machine.Memory().GetSlotRAMPage(slot), machine.Memory().GetSlotROMPage(slot)};
 }
 
 }  // namespace
@@ -353,7 +353,7 @@ uint64_t HostDebugger::ProfileCode(uint16_t first, uint16_t last, uint16_t start
 
   // Stops at the first instruction outside the range.
   Breakpoint breakpoint;
-  breakpoint.type = Machine::bp_condition;
+  breakpoint.type = MachineBreakpoints::bp_condition;
   breakpoint.oneShot = true;
   breakpoint.hidden = true;
   breakpoint.showMessage = false;
@@ -362,7 +362,7 @@ uint64_t HostDebugger::ProfileCode(uint16_t first, uint16_t last, uint16_t start
     LogHost(MessageStyle::info,
             "Asm profiler: adding breakpoint with condition: " + breakpoint.condition);
   }
-  const uint32_t id = m_host.GetMachine()->AddBreakpoint(breakpoint);
+  const uint32_t id = m_host.GetMachine()->Breakpoints().AddBreakpoint(breakpoint);
 
   if (config.AssemblerLogLevel != 0) {
     LogHost(MessageStyle::info, "Asm profiler: setting PC to " + utils::HexWord(startPc));
@@ -383,7 +383,7 @@ uint64_t HostDebugger::ProfileCode(uint16_t first, uint16_t last, uint16_t start
               "Asm profiler: timed out after failing to stop execution after running for " +
                   std::to_string(kProfileTickLimit) +
                   " frames. An elapsed ts count of 0 will be returned.");
-      if (config.DebuggerLogLevel != 0) m_host.GetMachine()->LogBreakpoints();
+      if (config.DebuggerLogLevel != 0) m_host.GetMachine()->StateDump().LogBreakpoints();
       timedOut = true;
       break;
     }
@@ -398,7 +398,7 @@ uint64_t HostDebugger::ProfileCode(uint16_t first, uint16_t last, uint16_t start
   if (!timedOut && config.AssemblerLogLevel != 0) {
     LogHost(MessageStyle::info, "Asm profiler: PC after executing: " + utils::HexWord(z80->PC));
   }
-  if (id != 0 && m_host.GetMachine()->RemoveBreakpoint(id)) m_host.GetMachine()->UpdateBreakpointMask();
+  if (id != 0 && m_host.GetMachine()->Breakpoints().RemoveBreakpoint(id)) m_host.GetMachine()->Breakpoints().UpdateBreakpointMask();
   return timedOut ? 0 : m_host.GetMachine()->GetTotalTStates() - started;
 }
 
@@ -575,7 +575,7 @@ bool HostDebugger::FormatWatch(const std::string& watch, int64_t& value, std::st
         break;
       case 'v':
         if (machine) {
-          bytes = machine->ReadBit7TerminatedString(address);
+          bytes = machine->Memory().ReadBit7TerminatedString(address);
         } else {
           bytes.push_back(0x7F);  // 0xFF without its bit 7 ends at once
         }

@@ -183,7 +183,7 @@ Status HostMedia::LoadMicrodriveCartridge(const std::shared_ptr<DataSource>& sou
   const Status inserted = interface1->InsertCartridge(1, source, false);
   if (inserted != Status::ok) return inserted;
   if (std::optional<std::string> run = m_host.m_machine->GetRunCommand()) {
-    IgnoreStatus(m_host.m_machine->QueueKeyboardAssist(*run, true),
+    IgnoreStatus(m_host.m_machine->Spooler().QueueKeyboardAssist(*run, true),
                  "typing the run command is a convenience; the cartridge is in either way");
   }
   return Status::ok;

@@ -80,20 +80,20 @@ HostAssemblerServices& AssemblerServices() {
 // The breakpoint type bits of each BREAK type, indexed by velvz80::BreakType.
 constexpr uint32_t kBreakTypes[] = {
     0,                                                    // none
-    Machine::bp_opcode_read,                              // HERE
-    Machine::bp_opcode_read,                              // BRANCH
-    Machine::bp_opcode_read,                              // NO_BRANCH
-    Machine::bp_memory_read,                              // READ
-    Machine::bp_memory_write,                             // WRITE
-    Machine::bp_memory_read | Machine::bp_memory_write,   // READ_WRITE
-    Machine::bp_port_read,                                // PORT_READ
-    Machine::bp_port_write,                               // PORT_WRITE
-    Machine::bp_port_read | Machine::bp_port_write,       // PORT_READ_WRITE
-    Machine::bp_condition,                                // CONDITION
-    Machine::bp_di_halt,                                  // DI_HALT
-    Machine::bp_interrupt_taken,                          // INT_TAKEN
-    Machine::bp_nmi_taken,                                // NMI_TAKEN
-    Machine::bp_retriggered_interrupt,                    // INT_RETRIGGERED
+    MachineBreakpoints::bp_opcode_read,                              // HERE
+    MachineBreakpoints::bp_opcode_read,                              // BRANCH
+    MachineBreakpoints::bp_opcode_read,                              // NO_BRANCH
+    MachineBreakpoints::bp_memory_read,                              // READ
+    MachineBreakpoints::bp_memory_write,                             // WRITE
+    MachineBreakpoints::bp_memory_read | MachineBreakpoints::bp_memory_write,   // READ_WRITE
+    MachineBreakpoints::bp_port_read,                                // PORT_READ
+    MachineBreakpoints::bp_port_write,                               // PORT_WRITE
+    MachineBreakpoints::bp_port_read | MachineBreakpoints::bp_port_write,       // PORT_READ_WRITE
+    MachineBreakpoints::bp_condition,                                // CONDITION
+    MachineBreakpoints::bp_di_halt,                                  // DI_HALT
+    MachineBreakpoints::bp_interrupt_taken,                          // INT_TAKEN
+    MachineBreakpoints::bp_nmi_taken,                                // NMI_TAKEN
+    MachineBreakpoints::bp_retriggered_interrupt,                    // INT_RETRIGGERED
 };
 static_assert(std::size(kBreakTypes) == static_cast<size_t>(velvz80::BreakType::intRetriggered) + 1);
 
@@ -299,14 +299,14 @@ Status MachineHost::ApplyBreakDirectives() {
               "The assembler BREAK directive has been used but 'Use auxiliary snapshot files' is "
               "turned off, so breakpoints won't persist.");
     }
-    m_machine->DeleteAllBreakpoints();
+    m_machine->Breakpoints().DeleteAllBreakpoints();
     for (const velvz80::BreakDirective& directive : directives) {
       result = AddBreakDirectiveBreakpoint(directive);
       if (result != Status::ok) break;
     }
     if (result == Status::ok) {
       bool anyEnabled = false;
-      for (const Breakpoint& b : m_machine->GetBreakpoints()) {
+      for (const Breakpoint& b : m_machine->Breakpoints().GetBreakpoints()) {
         if (!b.hidden && b.enabled) anyEnabled = true;
       }
       if (anyEnabled) {
@@ -377,11 +377,11 @@ Status MachineHost::AddBreakDirectiveBreakpoint(const velvz80::BreakDirective& d
                              MessageStyle::error);
       return Status::unsupported;
     }
-    for (const Breakpoint& existing : m_machine->GetBreakpoints()) {
+    for (const Breakpoint& existing : m_machine->Breakpoints().GetBreakpoints()) {
       if (existing.hidden || !IsOpcodeBreakpointAt(existing, directive.location)) continue;
       Breakpoint amended = existing;
       amended.condition = condition;
-      (void)m_machine->AmendBreakpoint(amended);
+      (void)m_machine->Breakpoints().AmendBreakpoint(amended);
       return Status::ok;
     }
     b.condition = condition;
@@ -397,7 +397,7 @@ Status MachineHost::AddBreakDirectiveBreakpoint(const velvz80::BreakDirective& d
                            MessageStyle::error);
     return Status::bad_param;
   }
-  if (m_machine->AddBreakpoint(b) == 0) {
+  if (m_machine->Breakpoints().AddBreakpoint(b) == 0) {
     LogBreakDirectiveError(directive, "Unable to add the BREAK breakpoint!", MessageStyle::error);
     return Status::unexpected;
   }
@@ -487,7 +487,7 @@ uint64_t MachineHost::AssembleInlineAndProfile() {
   if (config.AssemblerLogLevel != 0) {
     LogHost(kNotice, "Asm profiler: adding breakpoint with condition: " + guard.condition);
   }
-  const uint32_t guardId = m_machine->AddBreakpoint(guard);
+  const uint32_t guardId = m_machine->Breakpoints().AddBreakpoint(guard);
 
   const uint16_t pc = assembler.startAddress ? *assembler.startAddress : static_cast<uint16_t>(start);
   if (config.AssemblerLogLevel != 0) LogHost(kNotice, "Asm profiler: setting PC to " + utils::HexWord(pc));
@@ -513,7 +513,7 @@ uint64_t MachineHost::AssembleInlineAndProfile() {
       LogHost(kWarning, "Asm profiler: timed out after failing to stop execution after running for " +
                             std::to_string(kProfilerTicks) +
                             " frames. An elapsed ts count of 0 will be returned.");
-      if (config.DebuggerLogLevel != 0) m_machine->LogBreakpoints();
+      if (config.DebuggerLogLevel != 0) m_machine->StateDump().LogBreakpoints();
       timedOut = true;
       break;
     }
@@ -528,8 +528,8 @@ uint64_t MachineHost::AssembleInlineAndProfile() {
     LogHost(kNotice, "Asm profiler: PC after executing: " +
                          utils::HexWord(GetZ80Register(m_machine.get(), kPC)));
   }
-  if (guardId != 0) (void)m_machine->RemoveBreakpoint(guardId);
-  m_machine->UpdateBreakpointMask();
+  if (guardId != 0) (void)m_machine->Breakpoints().RemoveBreakpoint(guardId);
+  m_machine->Breakpoints().UpdateBreakpointMask();
   return timedOut ? 0 : m_machine->GetTotalTStates() - before;
 }
 

@@ -27,7 +27,7 @@ void MachineHost::DeferNotification(int32_t code, int32_t value) {
 
 Status MachineHost::QueueKeyboardAssist(Machine& machine, const std::string& text,
                                         bool pressEnter) {
-  return machine.QueueKeyboardAssist(text, pressEnter);
+  return machine.Spooler().QueueKeyboardAssist(text, pressEnter);
 }
 
 void MachineHost::AddRecentFile(const std::filesystem::path& path) { ::AddRecentFile(path); }

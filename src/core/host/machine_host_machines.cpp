@@ -250,7 +250,7 @@ void MachineHost::ResetMachine(bool hard) {
   m_media.DropSnapshotReader();
   m_debugger.ClearProgramSymbols();
   if (!m_machine) return;
-  m_machine->StopKeyboardAssist();
+  m_machine->Spooler().StopKeyboardAssist();
   if (!hard) {
     m_machine->ColdReset();
     NotifyObservers(ObserverEvent::MachineStateChanged, 0);

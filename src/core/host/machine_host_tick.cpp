@@ -27,7 +27,7 @@ bool MachineHost::Update(int64_t now) {
 
   bool ranFrame = false;
   if (m_machine) {
-    m_machine->ContinueSpooling();
+    m_machine->Spooler().ContinueSpooling();
     if (m_machine) {
       if (m_executionState == ExecutionState::Paused) {
         if (m_machine->HasFlashAttribute() && IsFrameDue(now)) {

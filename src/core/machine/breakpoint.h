@@ -3,7 +3,7 @@
 // One debugger breakpoint as a machine keeps it in its list, together with
 // its conversion to and from the row the settings store per model.
 //
-// The machine decides hits (see Machine::CheckBreakpoints); this record only
+// The machine decides hits (see MachineBreakpoints::CheckBreakpoints); this record only
 // carries what the debugger set and what the last hit left behind.
 
 #include <cstdint>
@@ -24,9 +24,9 @@ struct Breakpoint {
   // The user snippets are numbered 1 to 10.
   static constexpr uint64_t kMaxSnippet = 10;
 
-  uint32_t type = 16;  // bits of Machine::BreakpointType; op-code read
+  uint32_t type = 16;  // bits of MachineBreakpoints::BreakpointType; op-code read
   uint32_t id = 0;     // given by the machine when added; 0 not added
-  int32_t hitMode = 0;          // Machine::BreakpointHitMode
+  int32_t hitMode = 0;          // MachineBreakpoints::BreakpointHitMode
   uint32_t hitCount = 0;        // times the breakpoint matched
   uint32_t hitParameter = 1;    // what the hit mode compares with
   uint16_t address = 0;

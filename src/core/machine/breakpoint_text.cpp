@@ -3,6 +3,7 @@
 
 #include "core/foundations/formatting.h"
 #include "core/machine/machine.h"
+#include "core/machine/machine_breakpoints.h"
 
 namespace {
 
@@ -30,22 +31,22 @@ constexpr uint32_t kAddressTypes = 0x1F;
 
 }  // namespace
 
-std::string Machine::FormatBreakpoint(const Breakpoint& b, bool includeAddress) const {
+std::string MachineBreakpoints::FormatBreakpoint(const Breakpoint& b, bool includeAddress) const {
   std::string out = "[" + std::to_string(b.id) + "] " + BreakpointTypeName(b.type);
   const bool hasAddress = (b.type & kAddressTypes) != 0;
 
   if (includeAddress && hasAddress) {
     if (b.type == bp_opcode_read || (b.type >= 1 && b.type <= 3)) {
       const PageDescriptor where = b.GetPageDescriptor();
-      out += " " + PageDescriptorToString(where, m_settings.DebuggerResolveInHex);
+      out += " " + PageDescriptorToString(where, m_machine.GetSettings().DebuggerResolveInHex);
       std::string symbol;
-      if (m_context.FindSymbol(where, symbol)) out += " (" + symbol + ")";
+      if (m_machine.GetContext().FindSymbol(where, symbol)) out += " (" + symbol + ")";
     } else {
-      out += " " + FormatWord(b.address, m_settings.DebuggerResolveInHex);
+      out += " " + FormatWord(b.address, m_machine.GetSettings().DebuggerResolveInHex);
     }
   }
   if (hasAddress && b.mask != 0xFFFF) {
-    out += ". Mask: " + FormatWord(b.mask, m_settings.DebuggerResolveInHex);
+    out += ". Mask: " + FormatWord(b.mask, m_machine.GetSettings().DebuggerResolveInHex);
   }
   if (!b.condition.empty()) out += ". When " + b.condition;
   if (b.snippet != 0) out += ". Snip #" + std::to_string(b.snippet);

@@ -1,5 +1,6 @@
-// The machine's breakpoint list: adding, changing and removing breakpoints,
-// and deciding hits for the bus events the processor hooks report.
+// The machine's breakpoint list (MachineBreakpoints): adding, changing and
+// removing breakpoints, and deciding hits for the bus events the processor
+// hooks report.
 
 #include <algorithm>
 
@@ -9,6 +10,8 @@
 #include "core/foundations/evaluator.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
+#include "core/machine/machine_breakpoints.h"
+#include "core/machine/machine_memory.h"
 #include "core/machine/observer.h"
 
 namespace {
@@ -23,11 +26,11 @@ std::string TrimBlanksAndTabs(const std::string& text) {
 // Whether the hit count just reached counts as a hit in the given mode.
 bool CountsAsHit(int32_t mode, uint32_t count, uint32_t parameter) {
   switch (mode) {
-    case Machine::hit_equal:
+    case MachineBreakpoints::hit_equal:
       return count == parameter;
-    case Machine::hit_equal_or_greater:
+    case MachineBreakpoints::hit_equal_or_greater:
       return count >= parameter;
-    case Machine::hit_multiple_of:
+    case MachineBreakpoints::hit_multiple_of:
       return parameter == 0 || count % parameter == 0;
     default:
       return true;
@@ -131,7 +134,7 @@ Breakpoint Breakpoint::FromRecord(const BreakpointRecord& r) {
 
 // ---- List operations ----------------------------------------------------------
 
-uint32_t Machine::AddBreakpoint(const Breakpoint& breakpoint) {
+uint32_t MachineBreakpoints::AddBreakpoint(const Breakpoint& breakpoint) {
   // Hidden breakpoints are the system's own (run to, profiling) and are
   // never refused for the user's count.
   if (!breakpoint.hidden && m_breakpoints.size() >= kMaxBreakpoints) return 0;
@@ -150,7 +153,7 @@ uint32_t Machine::AddBreakpoint(const Breakpoint& breakpoint) {
   return m_breakpoints.back().id;
 }
 
-bool Machine::AmendBreakpoint(const Breakpoint& b) {
+bool MachineBreakpoints::AmendBreakpoint(const Breakpoint& b) {
   auto it = std::find_if(m_breakpoints.begin(), m_breakpoints.end(),
                          [&](const Breakpoint& x) { return x.id == b.id; });
   if (it == m_breakpoints.end() || it->hidden) return false;
@@ -177,7 +180,7 @@ bool Machine::AmendBreakpoint(const Breakpoint& b) {
   return true;
 }
 
-std::vector<uint32_t> Machine::GetBreakpointIds() const {
+std::vector<uint32_t> MachineBreakpoints::GetBreakpointIds() const {
   std::vector<uint32_t> ids;
   for (const Breakpoint& b : m_breakpoints) {
     if (!b.hidden) ids.push_back(b.id);
@@ -185,14 +188,14 @@ std::vector<uint32_t> Machine::GetBreakpointIds() const {
   return ids;
 }
 
-const Breakpoint* Machine::FindBreakpoint(uint32_t id) const {
+const Breakpoint* MachineBreakpoints::FindBreakpoint(uint32_t id) const {
   for (const Breakpoint& b : m_breakpoints) {
     if (b.id == id) return &b;
   }
   return nullptr;
 }
 
-bool Machine::DeleteBreakpoint(uint32_t id) {
+bool MachineBreakpoints::DeleteBreakpoint(uint32_t id) {
   auto it = std::find_if(m_breakpoints.begin(), m_breakpoints.end(),
                          [&](const Breakpoint& x) { return x.id == id; });
   if (it == m_breakpoints.end() || it->hidden) return false;
@@ -201,7 +204,7 @@ bool Machine::DeleteBreakpoint(uint32_t id) {
   return true;
 }
 
-bool Machine::EnableBreakpoint(uint32_t id, bool enable) {
+bool MachineBreakpoints::EnableBreakpoint(uint32_t id, bool enable) {
   auto it = std::find_if(m_breakpoints.begin(), m_breakpoints.end(),
                          [&](const Breakpoint& x) { return x.id == id; });
   if (it == m_breakpoints.end() || it->hidden) return false;
@@ -210,17 +213,17 @@ bool Machine::EnableBreakpoint(uint32_t id, bool enable) {
   return true;
 }
 
-void Machine::DeleteAllBreakpoints() {
+void MachineBreakpoints::DeleteAllBreakpoints() {
   if (m_breakpoints.empty()) return;
   std::erase_if(m_breakpoints, [](const Breakpoint& b) { return !b.hidden; });
   UpdateBreakpointMask();
 }
 
-bool Machine::RemoveBreakpoint(uint32_t id) {
+bool MachineBreakpoints::RemoveBreakpoint(uint32_t id) {
   return std::erase_if(m_breakpoints, [id](const Breakpoint& b) { return b.id == id; }) != 0;
 }
 
-void Machine::EnableAllBreakpoints(bool enable) {
+void MachineBreakpoints::EnableAllBreakpoints(bool enable) {
   if (m_breakpoints.empty()) return;
   for (Breakpoint& b : m_breakpoints) {
     if (!b.hidden) b.enabled = enable;
@@ -228,8 +231,8 @@ void Machine::EnableAllBreakpoints(bool enable) {
   UpdateBreakpointMask();
 }
 
-void Machine::RemoveRCountdownBreakpoints() {
-  velvz80::Z80& z80 = GetZ80();
+void MachineBreakpoints::RemoveRCountdownBreakpoints() {
+  velvz80::Z80& z80 = m_machine.GetZ80();
   z80.CountdownActive = false;
   z80.Countdown = 0;
   const auto removed =
@@ -237,31 +240,32 @@ void Machine::RemoveRCountdownBreakpoints() {
   if (removed != 0) UpdateBreakpointMask();
 }
 
-void Machine::ApplyBreakpointTypeMask(uint32_t mask) {
+void MachineBreakpoints::ApplyBreakpointTypeMask(uint32_t mask) {
   m_breakpointTypeMask = mask;
   // The processor's run loop leaves the before-instruction check out while
   // none of these is enabled.
-  GetZ80().InstructionHookArmed = (mask & (bp_opcode_read | bp_condition)) != 0;
-  OnBreakpointMaskChanged();
+  m_machine.GetZ80().InstructionHookArmed = (mask & (bp_opcode_read | bp_condition)) != 0;
+  m_machine.OnBreakpointMaskChanged();
 }
 
-void Machine::UpdateBreakpointMask() {
+void MachineBreakpoints::UpdateBreakpointMask() {
   uint32_t mask = 0;
   for (const Breakpoint& b : m_breakpoints) {
     if (b.enabled) mask |= b.type;
   }
   ApplyBreakpointTypeMask(mask);
   m_breakpointsModified = true;
-  m_context.NotifyObservers(static_cast<int32_t>(ObserverEvent::BreakpointsChanged), 0);
+  m_machine.GetContext().NotifyObservers(static_cast<int32_t>(ObserverEvent::BreakpointsChanged), 0);
 }
 
 // ---- Hits -------------------------------------------------------------------------
 
-void Machine::CheckBreakpoints(uint32_t types, uint16_t address, uint8_t value) {
+void MachineBreakpoints::CheckBreakpoints(uint32_t types, uint16_t address, uint8_t value) {
   m_lastAccessAddress = address;
   m_lastAccessValue = value;
 
-  const uint64_t instructionCount = GetZ80().InstructionCount;
+  const uint64_t instructionCount = m_machine.GetZ80().InstructionCount;
+  const MachineMemory& memory = m_machine.Memory();
   // By index: a hit may run a snippet that changes the list, and checking
   // stops after any hit, so the index is never used past a change.
   for (std::size_t i = 0; i < m_breakpoints.size(); ++i) {
@@ -272,15 +276,15 @@ void Machine::CheckBreakpoints(uint32_t types, uint16_t address, uint8_t value) 
     if ((b.type & (bp_memory_read | bp_memory_write | bp_opcode_read)) != 0 &&
         !(b.rom == ROMType::any && b.ramPage == RAMPage::any)) {
       const uint32_t slot = address >> 10;
-      if (m_slotROMPage[slot] != b.rom || m_slotRAMPage[slot] != b.ramPage) continue;
+      if (memory.GetSlotROMPage(slot) != b.rom || memory.GetSlotRAMPage(slot) != b.ramPage) continue;
     }
     if (OnBreakpointHit(b)) return;
   }
 }
 
-bool Machine::OnBreakpointHit(Breakpoint& b) {
+bool MachineBreakpoints::OnBreakpointHit(Breakpoint& b) {
   if (!b.condition.empty()) {
-    utils::Evaluator& evaluator = m_context.GetEvaluator();
+    utils::Evaluator& evaluator = m_machine.GetContext().GetEvaluator();
     evaluator.SetRecordIdentifiers(true);
     evaluator.ClearRecordedIdentifiers();
     int64_t result = 0;
@@ -295,7 +299,7 @@ bool Machine::OnBreakpointHit(Breakpoint& b) {
   ExpandBreakpointCommand(b);
 
   if (b.hitMode != hit_never && b.pauseOnHit) {
-    velvz80::Z80& z80 = GetZ80();
+    velvz80::Z80& z80 = m_machine.GetZ80();
     z80.ExitRequested = true;
     z80.StopBreakpointId = b.id;
     b.instructionCountAtHit = z80.InstructionCount;
@@ -310,13 +314,13 @@ bool Machine::OnBreakpointHit(Breakpoint& b) {
 
   if (hit.snippet != 0 && hit.snippetArmed && hit.snippet <= kSnippetCount) {
     // A copy: the snippet itself may change the stored snippets.
-    const std::string code = m_context.GetSnippetCode(static_cast<uint32_t>(hit.snippet));
+    const std::string code = m_machine.GetContext().GetSnippetCode(static_cast<uint32_t>(hit.snippet));
     std::string expanded = code;
-    m_context.ExpandText(expanded);
+    m_machine.GetContext().ExpandText(expanded);
     int32_t status = 0;
     {
-      SnippetScope scope(m_context);
-      status = m_context.RunScript(expanded);
+      SnippetScope scope(m_machine.GetContext());
+      status = m_machine.GetContext().RunScript(expanded);
     }
     if (status >= 2) {
       VelvyLog& log = VelvyLog::Get();
@@ -333,19 +337,19 @@ bool Machine::OnBreakpointHit(Breakpoint& b) {
     }
   }
 
-  const MachineSettings& config = m_settings;
+  const MachineSettings& config = m_machine.GetSettings();
   if (!(hit.hidden && config.DebuggerLogLevel < 3)) {
     std::string description;
     Breakpoint::Describe(hit, description);
     if (!hit.hidden && hit.showMessage && config.DebuggerShowBreakpointHitMsg) {
-      m_context.AddMessageForUser(description, MessageStyle::info, 0);
+      m_machine.GetContext().AddMessageForUser(description, MessageStyle::info, 0);
     }
     VelvyLog::Get().Log(0, "[MACH] " + description);
   }
 
   // A breakpoint that does not stop the run is announced instead (the
   // Jupiter Ace's error breakpoint): the listener reads the state now.
-  if (!hit.pauseOnHit) m_context.NotifyObservers(hit.hitEvent, static_cast<int32_t>(hit.id));
+  if (!hit.pauseOnHit) m_machine.GetContext().NotifyObservers(hit.hitEvent, static_cast<int32_t>(hit.id));
 
   if (hit.oneShot) {
     auto it = std::find_if(m_breakpoints.begin(), m_breakpoints.end(),
@@ -358,10 +362,10 @@ bool Machine::OnBreakpointHit(Breakpoint& b) {
   return true;
 }
 
-void Machine::ExpandBreakpointCommand(Breakpoint& b) {
+void MachineBreakpoints::ExpandBreakpointCommand(Breakpoint& b) {
   b.conditionValues.clear();
   if (b.condition.empty()) return;
-  const auto& record = m_context.GetEvaluator().RecordedIdentifiers();
+  const auto& record = m_machine.GetContext().GetEvaluator().RecordedIdentifiers();
   for (const auto& [name, value] : record) {
     if (!b.conditionValues.empty()) b.conditionValues += ',';
     b.conditionValues += name + "=" + std::to_string(value);
@@ -370,18 +374,18 @@ void Machine::ExpandBreakpointCommand(Breakpoint& b) {
 
 // ---- Stored breakpoints -----------------------------------------------------------
 
-void Machine::ReadStoredBreakpoints(ConfigSerialiser& serialiser) {
+void MachineBreakpoints::ReadStoredBreakpoints(ConfigSerialiser& serialiser) {
   DeleteAllBreakpoints();
   std::vector<BreakpointRecord> records;
-  serialiser.ReadBreakpoints(static_cast<Model>(m_model), records);
+  serialiser.ReadBreakpoints(static_cast<Model>(m_machine.GetModel()), records);
   for (const BreakpointRecord& record : records) AddBreakpoint(Breakpoint::FromRecord(record));
   m_breakpointsModified = false;
 }
 
-bool Machine::WriteStoredBreakpoints(ConfigSerialiser& serialiser, Database* connection) {
+bool MachineBreakpoints::WriteStoredBreakpoints(ConfigSerialiser& serialiser, Database* connection) {
   std::vector<BreakpointRecord> records;
   records.reserve(m_breakpoints.size());
   for (const Breakpoint& b : m_breakpoints) records.push_back(b.ToRecord());
-  return serialiser.WriteBreakpoints(connection, static_cast<Model>(m_model), records,
+  return serialiser.WriteBreakpoints(connection, static_cast<Model>(m_machine.GetModel()), records,
                                      m_breakpointsModified);
 }

@@ -12,35 +12,36 @@
 
 namespace bus_hooks {
 
-inline constexpr uint32_t kMemRead = Machine::bp_memory_read;
-inline constexpr uint32_t kMemWrite = Machine::bp_memory_write;
-inline constexpr uint32_t kPortRead = Machine::bp_port_read;
-inline constexpr uint32_t kPortWrite = Machine::bp_port_write;
-inline constexpr uint32_t kOpcodeRead = Machine::bp_opcode_read;
-inline constexpr uint32_t kIntTaken = Machine::bp_interrupt_taken;
-inline constexpr uint32_t kDIHalt = Machine::bp_di_halt;
-inline constexpr uint32_t kCondition = Machine::bp_condition;
-inline constexpr uint32_t kIntRetriggered = Machine::bp_retriggered_interrupt;
-inline constexpr uint32_t kNMITaken = Machine::bp_nmi_taken;
+inline constexpr uint32_t kMemRead = MachineBreakpoints::bp_memory_read;
+inline constexpr uint32_t kMemWrite = MachineBreakpoints::bp_memory_write;
+inline constexpr uint32_t kPortRead = MachineBreakpoints::bp_port_read;
+inline constexpr uint32_t kPortWrite = MachineBreakpoints::bp_port_write;
+inline constexpr uint32_t kOpcodeRead = MachineBreakpoints::bp_opcode_read;
+inline constexpr uint32_t kIntTaken = MachineBreakpoints::bp_interrupt_taken;
+inline constexpr uint32_t kDIHalt = MachineBreakpoints::bp_di_halt;
+inline constexpr uint32_t kCondition = MachineBreakpoints::bp_condition;
+inline constexpr uint32_t kIntRetriggered = MachineBreakpoints::bp_retriggered_interrupt;
+inline constexpr uint32_t kNMITaken = MachineBreakpoints::bp_nmi_taken;
 
 // A bus event with an address and a value (memory and port accesses).
 VELV_FORCE_INLINE inline void Bus(Machine& machine, uint32_t type, uint16_t address,
                                        uint8_t value) {
-  if (machine.GetBreakpointTypeMask() & type) machine.CheckBreakpoints(type, address, value);
+  MachineBreakpoints& breakpoints = machine.Breakpoints();
+  if (breakpoints.GetBreakpointTypeMask() & type) breakpoints.CheckBreakpoints(type, address, value);
 }
 
 // Before each instruction: op-code breakpoints and condition breakpoints are
 // checked together, with the instruction's address and value 0.
 VELV_FORCE_INLINE inline void Opcode(Machine& machine, uint16_t pc) {
-  if (machine.GetBreakpointTypeMask() & (kOpcodeRead | kCondition)) {
-    machine.CheckBreakpoints(kOpcodeRead | kCondition, pc, 0);
+  if (machine.Breakpoints().GetBreakpointTypeMask() & (kOpcodeRead | kCondition)) {
+    machine.Breakpoints().CheckBreakpoints(kOpcodeRead | kCondition, pc, 0);
   }
 }
 
 // An event without an address (interrupt taken or re-triggered, NMI taken,
 // HALT with interrupts disabled).
 inline void Event(Machine& machine, uint32_t type) {
-  if (machine.GetBreakpointTypeMask() & type) machine.CheckEventBreakpoints(type);
+  if (machine.Breakpoints().GetBreakpointTypeMask() & type) machine.Breakpoints().CheckEventBreakpoints(type);
 }
 
 // A port read of the ZX81 and Jupiter Ace families: a flat 4 T-state I/O

@@ -24,7 +24,7 @@ void Machine::OnFrameEndEvent() {
   EndFrame();
   m_context.OnSnapshotReaderFrameEnd();
   m_scheduler.SetFrameComplete();
-  if (m_typedLinePending) TrackTypedLine();
+  if (m_spooler.m_typedLinePending) m_spooler.TrackTypedLine();
   velvz80::Z80& z80 = GetZ80();
   if (GetFrameLength() != 0 && z80.TStates >= GetFrameLength()) SetTStates(z80.TStates);
   m_context.OnFrameCompleted();

@@ -11,6 +11,7 @@
 #include "core/foundations/file_utils.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
+#include "core/machine/machine_spooler.h"
 #include "core/machine/observer.h"
 
 namespace {
@@ -55,11 +56,11 @@ std::vector<std::string> keyboard_assist::SplitLines(memview text) {
 
 using keyboard_assist::kNoKey;
 
-Status Machine::QueueKeyboardAssist(const std::string& text, bool sendEnter) {
-  if (GetKeyboardAssistMode() == 0) return Status::unsupported;
+Status MachineSpooler::QueueKeyboardAssist(const std::string& text, bool sendEnter) {
+  if (m_machine.GetKeyboardAssistMode() == 0) return Status::unsupported;
   KeyboardAssistRequest request;
   request.sendEnter = sendEnter;
-  const Status status = TextToKeystrokes(text, request);
+  const Status status = m_machine.TextToKeystrokes(text, request);
   if (status != Status::ok) return status;
   // A request without keys (empty text, no ENTER) has nothing to type; it is
   // not queued, so the key polls never look into an empty key list.
@@ -68,14 +69,14 @@ Status Machine::QueueKeyboardAssist(const std::string& text, bool sendEnter) {
   m_assistRequestCount = m_assistRequests.size();
   if (m_assistState == keyboard_assist::idle) {
     m_assistState = keyboard_assist::waiting_for_ready;
-    m_assistHoldCounter = GetKeyHoldCount();
+    m_assistHoldCounter = m_machine.GetKeyHoldCount();
   }
   return Status::ok;
 }
 
-bool Machine::CanStartKeyboardAssist() const {
-  if (m_context.IsPlayingInputRecording()) return false;
-  if (GetKeyboardAssistMode() == 0 || m_spoolingActive) return false;
+bool MachineSpooler::CanStartKeyboardAssist() const {
+  if (m_machine.GetContext().IsPlayingInputRecording()) return false;
+  if (m_machine.GetKeyboardAssistMode() == 0 || m_spoolingActive) return false;
   return m_assistState == keyboard_assist::idle;
 }
 
@@ -89,11 +90,11 @@ uint16_t CurrentKey(const std::deque<KeyboardAssistRequest>& requests, uint64_t 
 
 }  // namespace
 
-uint16_t Machine::GetKeyboardAssistKey() {
+uint16_t MachineSpooler::GetKeyboardAssistKey() {
   if (m_assistState == keyboard_assist::idle) return kNoKey;
-  const bool ready = IsReadyForKeystroke();
+  const bool ready = m_machine.IsReadyForKeystroke();
 
-  if (GetKeyboardAssistMode() == 2) {
+  if (m_machine.GetKeyboardAssistMode() == 2) {
     // ZX81 and Jupiter Ace: hold each key for the hold count of polls once
     // the ROM is ready for it; between two keys every key is up for the
     // release count of polls. A request after a line typed with ENTER waits
@@ -106,7 +107,7 @@ uint16_t Machine::GetKeyboardAssistKey() {
     }
     if (m_assistState == keyboard_assist::waiting_for_ready && ready && !m_typedLinePending) {
       m_assistState = keyboard_assist::holding;
-      m_assistHoldCounter = GetKeyHoldCount();
+      m_assistHoldCounter = m_machine.GetKeyHoldCount();
     }
     if (m_assistState == keyboard_assist::holding) {
       const uint16_t key = CurrentKey(m_assistRequests, m_assistKeyIndex);
@@ -124,7 +125,7 @@ uint16_t Machine::GetKeyboardAssistKey() {
     if (ready) {
       if (--m_assistHoldCounter <= 0) m_assistState = keyboard_assist::pressing;
     } else {
-      m_assistHoldCounter = GetKeyHoldCount();
+      m_assistHoldCounter = m_machine.GetKeyHoldCount();
     }
   } else if (m_assistState == keyboard_assist::gap) {
     // After its hold count the gap lasts on while the machine is busy: a key
@@ -147,14 +148,14 @@ uint16_t Machine::GetKeyboardAssistKey() {
   return kNoKey;
 }
 
-void Machine::NextKeyboardAssistRequest() {
+void MachineSpooler::NextKeyboardAssistRequest() {
   if (!m_assistRequests.empty()) {
-    if (GetKeyboardAssistMode() == 2) {
-      m_assistHoldCounter = GetKeyReleaseCount();
+    if (m_machine.GetKeyboardAssistMode() == 2) {
+      m_assistHoldCounter = m_machine.GetKeyReleaseCount();
       m_assistState = m_assistHoldCounter > 0 ? keyboard_assist::gap : keyboard_assist::waiting_for_ready;
     } else {
       m_assistState = keyboard_assist::gap;
-      m_assistHoldCounter = GetKeyHoldCount();
+      m_assistHoldCounter = m_machine.GetKeyHoldCount();
     }
     ++m_assistKeyIndex;
     if (m_assistKeyIndex < m_assistRequests.front().keys.size()) return;
@@ -174,23 +175,23 @@ void Machine::NextKeyboardAssistRequest() {
   m_assistHoldCounter = 0;
 }
 
-void Machine::TrackTypedLine() {
+void MachineSpooler::TrackTypedLine() {
   // While a key is down the line is still being typed; a request waiting to
   // start behind it waits for this.
   if (m_assistState == keyboard_assist::holding || m_assistState == keyboard_assist::pressing) return;
-  if (!IsReadyForKeystroke()) {
+  if (!m_machine.IsReadyForKeystroke()) {
     m_typedLineReadyFrames = 0;
     return;
   }
   std::optional<int32_t> errorCode;
-  if (GetEditorState(errorCode) != 1 ||
+  if (m_machine.GetEditorState(errorCode) != 1 ||
       ++m_typedLineReadyFrames >= keyboard_assist::kTypedLineSettleFrames) {
     m_typedLinePending = false;
     m_typedLineReadyFrames = 0;
   }
 }
 
-void Machine::StopKeyboardAssist() {
+void MachineSpooler::StopKeyboardAssist() {
   if (!m_spoolingActive) return;
   m_typedLinePending = false;
   m_assistRequests.clear();
@@ -205,7 +206,7 @@ void Machine::StopKeyboardAssist() {
   NotifyKeyboardAssistState();
 }
 
-void Machine::ClearKeyboardAssist() {
+void MachineSpooler::ClearKeyboardAssist() {
   if (m_spoolingActive) return;
   m_typedLinePending = false;
   m_assistRequests.clear();
@@ -215,11 +216,12 @@ void Machine::ClearKeyboardAssist() {
   m_assistHoldCounter = 0;
 }
 
-void Machine::NotifyKeyboardAssistState() {
-  if (m_throttleRestorePending && m_savedThrottle != m_context.GetThrottle()) {
-    m_context.SetThrottle(m_savedThrottle);
-    if (m_context.HasMachine()) {
-      m_context.NotifyObservers(ToCode(ObserverEvent::ThrottleChanged), m_savedThrottle ? 1 : 0);
+void MachineSpooler::NotifyKeyboardAssistState() {
+  MachineContext& context = m_machine.GetContext();
+  if (m_throttleRestorePending && m_savedThrottle != context.GetThrottle()) {
+    context.SetThrottle(m_savedThrottle);
+    if (context.HasMachine()) {
+      context.NotifyObservers(ToCode(ObserverEvent::ThrottleChanged), m_savedThrottle ? 1 : 0);
     }
   }
   m_throttleRestorePending = false;
@@ -227,13 +229,13 @@ void Machine::NotifyKeyboardAssistState() {
 
 // ---- Spooling ------------------------------------------------------------------
 
-Status Machine::Spool(memview text, bool spoolCommands) {
+Status MachineSpooler::Spool(memview text, bool spoolCommands) {
   StopKeyboardAssist();
   SetSpoolLines(keyboard_assist::SplitLines(text));
   return StartSpooling(spoolCommands);
 }
 
-Status Machine::SpoolFile(const std::filesystem::path& path, bool spoolCommands) {
+Status MachineSpooler::SpoolFile(const std::filesystem::path& path, bool spoolCommands) {
   StopKeyboardAssist();
   // A folder, a device or a pipe is refused before it is opened.
   std::vector<uint8_t> bytes;
@@ -243,18 +245,19 @@ Status Machine::SpoolFile(const std::filesystem::path& path, bool spoolCommands)
   return Spool(memview(bytes), spoolCommands);
 }
 
-void Machine::SetSpoolLines(std::vector<std::string> lines) {
+void MachineSpooler::SetSpoolLines(std::vector<std::string> lines) {
   m_spoolLines = std::move(lines);
   m_spoolIndex = 0;
 }
 
-Status Machine::StartSpooling(bool spoolCommands) {
-  if (m_settings.gen_spool_at_max_speed && m_context.GetThrottle()) {
+Status MachineSpooler::StartSpooling(bool spoolCommands) {
+  MachineContext& context = m_machine.GetContext();
+  if (m_machine.GetSettings().gen_spool_at_max_speed && context.GetThrottle()) {
     m_savedThrottle = true;
     m_throttleRestorePending = true;
-    m_context.SetThrottle(false);
-    if (m_context.HasMachine()) {
-      m_context.NotifyObservers(ToCode(ObserverEvent::ThrottleChanged), 0);
+    context.SetThrottle(false);
+    if (context.HasMachine()) {
+      context.NotifyObservers(ToCode(ObserverEvent::ThrottleChanged), 0);
     }
   }
   m_spoolCommands = spoolCommands;
@@ -269,42 +272,43 @@ Status Machine::StartSpooling(bool spoolCommands) {
   return Status::ok;
 }
 
-bool Machine::HasEditorRefusedLine() {
+bool MachineSpooler::HasEditorRefusedLine() {
   // Only a numbered line the editor was given last: commands may run (or
   // wait for a tape) for as long as they like.
-  if (m_spoolIndex == 0 || m_model == kJupiterAceModel || m_spoolIndex > m_spoolLines.size() ||
+  if (m_spoolIndex == 0 || m_machine.GetModel() == kJupiterAceModel || m_spoolIndex > m_spoolLines.size() ||
       !IsNumberedLine(m_spoolLines[m_spoolIndex - 1])) {
     return false;
   }
-  const uint64_t now = GetTotalTStates();
+  const uint64_t now = m_machine.GetTotalTStates();
   // A reset winds the count back: the wait starts again from there.
   if (!m_spoolWaitStart || now < *m_spoolWaitStart) {
     m_spoolWaitStart = now;
     return false;
   }
-  return now - *m_spoolWaitStart >= kRefusedLineSeconds * GetClockHz();
+  return now - *m_spoolWaitStart >= kRefusedLineSeconds * m_machine.GetClockHz();
 }
 
-void Machine::ContinueSpooling() {
+void MachineSpooler::ContinueSpooling() {
+  MachineContext& context = m_machine.GetContext();
   if (!m_spoolingActive) {
     // Outside spooling this is where the ZX81 and the Ace show their error
     // reports (each is given once).
-    if (std::optional<std::string> report = GetErrorReport()) {
-      m_context.AddMessageForUser(*report, MessageStyle::error, 0);
+    if (std::optional<std::string> report = m_machine.GetErrorReport()) {
+      context.AddMessageForUser(*report, MessageStyle::error, 0);
     }
     return;
   }
-  if (m_assistState != keyboard_assist::idle || !IsReadyForKeystroke()) return;
+  if (m_assistState != keyboard_assist::idle || !m_machine.IsReadyForKeystroke()) return;
 
   std::optional<int32_t> errorCode;
-  const int32_t editor = GetEditorState(errorCode);
+  const int32_t editor = m_machine.GetEditorState(errorCode);
   if (editor == 2) {
     // The line typed last was refused; m_spoolIndex already counts it, so it
     // is that line's number counted from 1.
     std::string text = fmt::format("Spooling unable to enter line {} due to editor showing error",
                                    m_spoolIndex);
-    if (errorCode && IsValidErrorCode(*errorCode)) text += ": " + GetErrorCodeText(*errorCode);
-    m_context.AddMessageForUser(text, MessageStyle::error, 0);
+    if (errorCode && m_machine.IsValidErrorCode(*errorCode)) text += ": " + m_machine.GetErrorCodeText(*errorCode);
+    context.AddMessageForUser(text, MessageStyle::error, 0);
     StopKeyboardAssist();
     m_lastSpoolResult = Status::cancelled;
     return;
@@ -316,7 +320,7 @@ void Machine::ContinueSpooling() {
           "syntax error in it?)",
           m_spoolIndex, kRefusedLineSeconds);
       VelvyLog::Get().Log(2, "[MACH] " + text);
-      m_context.AddMessageForUser(text, MessageStyle::error, 0);
+      context.AddMessageForUser(text, MessageStyle::error, 0);
       StopKeyboardAssist();
       m_lastSpoolResult = Status::device_busy;
     }
@@ -335,7 +339,7 @@ void Machine::ContinueSpooling() {
       ++m_spoolIndex;
       continue;
     }
-    if (!m_spoolCommands && m_model != kJupiterAceModel &&
+    if (!m_spoolCommands && m_machine.GetModel() != kJupiterAceModel &&
         !std::isdigit(static_cast<unsigned char>(line[0]))) {
       VelvyLog::Get().Log(0, numbered("Skipping cmd. ", line));
       ++m_spoolIndex;
@@ -345,7 +349,7 @@ void Machine::ContinueSpooling() {
     VelvyLog::Get().Log(0, numbered("Spooling line ", line));
     // Typing goes at full speed; the program itself should run at the speed
     // the user chose.
-    if (m_model == kJupiterAceModel) {
+    if (m_machine.GetModel() == kJupiterAceModel) {
       if (m_spoolIndex + 1 == count) NotifyKeyboardAssistState();
     } else if (line[0] == 'R' || line[0] == 'r') {
       const std::string upper = boost::algorithm::to_upper_copy(line);
@@ -360,7 +364,7 @@ void Machine::ContinueSpooling() {
     const uint64_t failed = m_spoolIndex;
     StopKeyboardAssist();
     m_lastSpoolResult = status;
-    m_context.AddMessageForUser(
+    context.AddMessageForUser(
         fmt::format("Error spooling line:\" {}\": {}", failed, StatusToString(status)),
         MessageStyle::info, 0);
     return;

@@ -5,9 +5,10 @@
 // Keyboard assist types text into a machine by pressing one key at a time in
 // its keyboard matrix, at the pace the machine's ROM takes them; spooling
 // feeds a whole text, line by line, into the BASIC editor. The operations
-// themselves are members of Machine (machine.h); what they need of the
-// machine's owner (the throttle, the user's message queue and the
-// input-recording playback state) comes through its MachineContext.
+// themselves are members of MachineSpooler (machine_spooler.h), which each
+// machine owns; what they need of the machine's owner (the throttle, the
+// user's message queue and the input-recording playback state) comes
+// through its MachineContext.
 
 #include <cstdint>
 #include <string>

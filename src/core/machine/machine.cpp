@@ -25,13 +25,17 @@ const char* LineStateToString(LineState state) {
 }
 
 Machine::Machine(int32_t model, MachineContext& context)
-    : m_context(context),
+    : m_memoryMap(*this),
+      m_context(context),
       m_settings(context.GetSettings()),
       m_model(model),
       // The tape-noise device takes the volume setting of its kind when it
       // is added below and sizes its frame itself.
       m_tapeNoise(AudioDeviceKind::tape_noise),
-      m_scheduler(this, &context.GetSettings().EventLogLevel) {
+      m_scheduler(this, &context.GetSettings().EventLogLevel),
+      m_breakpoints(*this),
+      m_spooler(*this),
+      m_stateDump(*this) {
 
   m_configurationStamp = NextInstanceId();
   m_ramFillSeed = context.DrawRAMFillSeed();
@@ -39,8 +43,6 @@ Machine::Machine(int32_t model, MachineContext& context)
   // Until the model builds its map every slot reads 0xFF and writes nowhere,
   // so an early access cannot touch a null page.
   m_memory.FillPages(memory_pages::Unmapped(), memory_pages::Discard());
-  m_slotROMPage.fill(ROMType::any);
-  m_slotRAMPage.fill(RAMPage::any);
 
   RebuildPeripheralList();
   ReadSettings();
@@ -48,7 +50,6 @@ Machine::Machine(int32_t model, MachineContext& context)
   // The cassette signal is heard centred on silence.
   m_tapeNoise.SetCentred(true);
   AddAudioDevice(&m_tapeNoise);
-  m_assistRequests.clear();
 }
 
 Machine::~Machine() {
@@ -87,6 +88,7 @@ bool Machine::SupportsRZXRecording() const { return false; }
 void Machine::UpdateColourMode() {}
 void Machine::AdvanceFlash() {}
 void Machine::GetStateText(std::vector<std::string>&) const {}
+void Machine::DumpFloppyDrives(std::vector<std::string>&) const {}
 void Machine::CaptureDisplayMemory() {}
 bool Machine::ReadBankedMemory(const PageDescriptor&, uint8_t&) const { return false; }
 bool Machine::WriteBankedMemory(const PageDescriptor&, uint8_t) { return false; }

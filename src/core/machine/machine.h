@@ -2,10 +2,14 @@
 
 // Machine: the abstract base of every emulated computer.
 //
-// It holds what all models share: the context of its owner, the 1 KB
-// memory map, the frame event scheduler, the peripheral slots, the audio
-// devices with the tape-noise sound, the breakpoint and keyboard-assist
-// state and the port-access counters. A model derives from it, embeds its own
+// It holds what all models share: the context of its owner, the page
+// tables the processor reads and writes through, the frame event scheduler,
+// the peripheral slots, the audio devices with the tape-noise sound and the
+// port-access counters; and, as member objects with their own contracts,
+// the memory map (Memory(), machine_memory.h), the breakpoints
+// (Breakpoints(), machine_breakpoints.h), keyboard assist and spooling
+// (Spooler(), machine_spooler.h) and the state dump (StateDump(),
+// machine_state_dump.h). A model derives from it, embeds its own
 // velvz80::Z80, fills the timing values and the memory and implements the
 // virtual operations. Everything here runs on the thread that owns the host
 // (see core/host/machine_host.h).
@@ -34,6 +38,10 @@
 #include "core/machine/event_scheduler.h"
 #include "core/machine/frame_run.h"
 #include "core/machine/keyboard_state.h"
+#include "core/machine/machine_breakpoints.h"
+#include "core/machine/machine_memory.h"
+#include "core/machine/machine_spooler.h"
+#include "core/machine/machine_state_dump.h"
 #include "core/machine/memory_map.h"
 #include "core/machine/system_variables.h"
 #include "core/machine/audio_device.h"
@@ -330,8 +338,6 @@ class Machine : public PeripheralOwner,
   // paged-in peripherals (higher ids win, every peripheral wins over the
   // machine).
   void ApplyMemoryMaps() override;
-  // Applies one list of entries on top of the current tables.
-  void ApplyMemoryMapEntries(const MemoryMapEntries& entries);
 
   // Always inlined: the processors' memory paths are built on these two.
   VELV_FORCE_INLINE uint8_t ReadByte(uint16_t address) const {
@@ -352,44 +358,8 @@ class Machine : public PeripheralOwner,
                                  (ReadByte(static_cast<uint16_t>(address + 1)) << 8));
   }
 
-  // Reads one byte, from the page asked for when where names one, and fills
-  // in where's page fields with the page the byte came from.
-  uint8_t PeekMemory(PageDescriptor& where) const;
-  // Writes one byte where PeekMemory would read it: into the RAM page named
-  // (the model's banked write), else into the matching memory of an
-  // attached peripheral (dropped when that memory cannot be written), else
-  // through the current map, where ROM and unmapped slots drop it. Fills in
-  // where's page fields with the page that took the byte; the address stays.
-  void PokeMemory(PageDescriptor& where, uint8_t value);
-  // The memory of an attached peripheral, paged in or not, that holds the
-  // address in the ROM or RAM page `where` names; fills in both pages.
-  // Null when no peripheral has it.
-  const MemoryMapEntry* FindPeripheralEntry(PageDescriptor& where) const;
-  // Block operations; addresses wrap from 0xFFFF to 0x0000.
-  std::vector<uint8_t> ReadMemoryBlock(uint16_t address, uint32_t count) const;
-  uint32_t PokeBytes(memview bytes, uint16_t address);
-  // Up to and including the first byte with bit 7 set (stored without it),
-  // at most 100 bytes.
-  std::vector<uint8_t> ReadBit7TerminatedString(uint16_t address) const;
-  // CRC-32 as eight upper-case hex digits; SHA-1 as 40 lower-case ones. Up
-  // to 65536 bytes, wrapping from 0xFFFF to 0x0000.
-  std::string Crc32OfMemory(uint16_t address, uint32_t count) const;
-  std::string Sha1OfMemory(uint16_t address, uint32_t count) const;
-
-  // Refreshes the cached lists of referenced ROM and RAM pages when the
-  // configuration stamp moved on.
-  void UpdateReferencedPages();
-  const std::vector<uint8_t>& GetReferencedROMPages() const { return m_referencedROMPages; }
-  const std::vector<uint8_t>& GetReferencedRAMPages() const { return m_referencedRAMPages; }
-  std::vector<std::pair<std::string, ROMType>> GetROMPageHashes();
-  std::vector<std::pair<RAMPage, std::string>> GetRAMPageHashes();
-
-  ROMType GetSlotROMPage(uint32_t slot) const { return m_slotROMPage[slot]; }
-  RAMPage GetSlotRAMPage(uint32_t slot) const { return m_slotRAMPage[slot]; }
-  ROMType GetLastROMPageMapped() const { return m_lastROMPageMapped; }
   const uint8_t* GetReadPage(uint32_t slot) const { return m_memory.Read(slot); }
   uint8_t* GetWritePage(uint32_t slot) const { return m_memory.Write(slot); }
-  const MemoryMapEntries& GetMemoryMapEntries() const { return m_mapEntries; }
   const std::vector<MachineROMImage>& GetROMImages() const { return m_romImages; }
   std::vector<uint8_t>& GetRAM() { return m_ram; }
   const std::vector<uint8_t>& GetRAM() const { return m_ram; }
@@ -432,96 +402,8 @@ class Machine : public PeripheralOwner,
   // The text of the variable's current value.
   std::string FormatSystemVariable(const SystemVariable& row) const;
 
-  // ---- Breakpoint access state --------------------------------------------
+  // ---- Exports ---------------------------------------------------------------
 
-  uint16_t GetLastAccessAddress() const { return m_lastAccessAddress; }
-  uint8_t GetLastAccessValue() const { return m_lastAccessValue; }
-  void SetLastAccess(uint16_t address, uint8_t value) {
-    m_lastAccessAddress = address;
-    m_lastAccessValue = value;
-  }
-  uint32_t GetNextBreakpointId() const { return m_nextBreakpointId; }
-  uint32_t GetBreakpointTypeMask() const { return m_breakpointTypeMask; }
-  bool AreBreakpointsModified() const { return m_breakpointsModified; }
-  void SetBreakpointsModified(bool modified) { m_breakpointsModified = modified; }
-
-  // ---- Breakpoints ---------------------------------------------------------
-
-  // Bits of Breakpoint::type: the bus events a breakpoint watches.
-  enum BreakpointType : uint32_t {
-    bp_memory_read = 1,
-    bp_memory_write = 2,
-    bp_port_read = 4,
-    bp_port_write = 8,
-    bp_opcode_read = 16,
-    bp_r_countdown = 32,
-    bp_interrupt_taken = 64,
-    bp_di_halt = 128,
-    bp_condition = 256,
-    bp_retriggered_interrupt = 512,
-    bp_nmi_taken = 1024,
-  };
-  // When a matching breakpoint counts as a hit.
-  enum BreakpointHitMode : int32_t {
-    hit_always = 0,
-    hit_equal = 1,
-    hit_equal_or_greater = 2,
-    hit_multiple_of = 3,
-    hit_never = 4,  // everything of a hit except stopping the processor
-  };
-  static constexpr std::size_t kMaxBreakpoints = 500;  // visible ones only
-
-  // Adds a copy with a new id and returns the id; 0 when refused (500
-  // breakpoints already, or a condition breakpoint without condition). A
-  // breakpoint of type 0 is not added and its own id is returned.
-  uint32_t AddBreakpoint(const Breakpoint& breakpoint);
-  // Replaces the user-settable fields of the visible breakpoint with the
-  // same id; false when there is none.
-  bool AmendBreakpoint(const Breakpoint& breakpoint);
-  std::vector<uint32_t> GetBreakpointIds() const;
-  // Remove or switch one visible breakpoint, keeping the others in order;
-  // false when there is none with the id (or it is the system's own).
-  bool DeleteBreakpoint(uint32_t id);
-  bool EnableBreakpoint(uint32_t id, bool enable);
-  void DeleteAllBreakpoints();
-  // Erases the breakpoint with the id, visible or hidden; the later ones
-  // keep their order. The type mask is left for UpdateBreakpointMask. False
-  // when there is none.
-  bool RemoveBreakpoint(uint32_t id);
-  void EnableAllBreakpoints(bool enable);
-  void RemoveRCountdownBreakpoints();
-  // Recomputes the type mask from the enabled breakpoints, marks the list
-  // modified and notifies BreakpointsChanged.
-  void UpdateBreakpointMask();
-  // A bus event of the given type bits; the processor hooks call it only
-  // when GetBreakpointTypeMask() shares a bit with the event's type.
-  void CheckBreakpoints(uint32_t types, uint16_t address, uint8_t value);
-  // An event without an address (interrupt taken, DI/HALT, re-triggered
-  // interrupt, NMI taken), raised by the processor hooks under the same mask
-  // test: every enabled breakpoint whose type is exactly `type` is offered
-  // the hit, in list order, until one takes it.
-  void CheckEventBreakpoints(uint32_t type);
-  // Decides and carries out a hit of a breakpoint of the list (the
-  // reference is not used once the breakpoint's snippet may have changed
-  // the list). True when it counted as a hit.
-  bool OnBreakpointHit(Breakpoint& breakpoint);
-  // Fills the condition values from the evaluator's record.
-  void ExpandBreakpointCommand(Breakpoint& breakpoint);
-  const std::vector<Breakpoint>& GetBreakpoints() const { return m_breakpoints; }
-  const Breakpoint* FindBreakpoint(uint32_t id) const;
-  const Breakpoint& GetLastHitBreakpoint() const { return m_lastHitBreakpoint; }
-  // The stored breakpoints of this machine's model: reading replaces the
-  // visible breakpoints with the stored ones (each added as by
-  // AddBreakpoint) and leaves the list unmodified; writing stores them when
-  // the list changed since.
-  void ReadStoredBreakpoints(ConfigSerialiser& serialiser);
-  bool WriteStoredBreakpoints(ConfigSerialiser& serialiser, Database* connection);
-
-  // ---- Breakpoint text and exports -----------------------------------------
-
-  // One line: "[id] type name", the address (with the flag) and the mask,
-  // condition, snippet and comment parts that apply.
-  std::string FormatBreakpoint(const Breakpoint& breakpoint, bool includeAddress) const;
   std::string GetModelName() const;
   // Sets the listing's header and footer and appends the program and
   // variables in memory as one entry (an empty one only with keepEmpty).
@@ -530,28 +412,23 @@ class Machine : public PeripheralOwner,
   // The screen's text, each line ended by CR LF.
   Status SaveScreenAsText(const std::filesystem::path& path) const;
 
-  // ---- State dump -----------------------------------------------------------
+  // ---- Member objects ------------------------------------------------------
+  //
+  // Each states its contract in its header. They live inside the machine
+  // (no pointer between), so the inline accessors the hot paths use cost
+  // what a field of the machine costs.
 
-  // The ROM types and RAM pages met while one dump runs, ascending.
-  struct ReferencedPages {
-    std::set<uint8_t> roms;
-    std::set<uint8_t> rams;
-  };
-  // Each appends its lines to `lines` and never fails.
-  void DumpState(std::vector<std::string>& lines) const;
-  void DumpZ80State(std::vector<std::string>& lines) const;
-  void DumpBreakpoints(std::vector<std::string>& lines) const;
-  void DumpMemorySummary(std::vector<std::string>& lines, ReferencedPages& pages) const;
-  void DumpAddressMapping(std::vector<std::string>& lines, ReferencedPages& pages) const;
-  void DumpPeripherals(std::vector<std::string>& lines, ReferencedPages& pages) const;
-  void DumpPortStatistics(std::vector<std::string>& lines) const;
-  void DumpKeyboardAssist(std::vector<std::string>& lines) const;
-  void DumpMemoryMapEntries(const MemoryMapEntries& entries, std::vector<std::string>& lines,
-                            ReferencedPages& pages) const;
-  // The same, written to the log line by line ("[MACH] " + line).
-  void LogState() const;
-  void LogZ80State() const;
-  void LogBreakpoints() const;
+  // The memory map: slot pages, tool reads and writes, page digests.
+  MachineMemory& Memory() { return m_memoryMap; }
+  const MachineMemory& Memory() const { return m_memoryMap; }
+  // The debugger's breakpoints and their checks.
+  MachineBreakpoints& Breakpoints() { return m_breakpoints; }
+  const MachineBreakpoints& Breakpoints() const { return m_breakpoints; }
+  // Keyboard assist and BASIC spooling.
+  MachineSpooler& Spooler() { return m_spooler; }
+  const MachineSpooler& Spooler() const { return m_spooler; }
+  // The plain-text state report.
+  const MachineStateDump& StateDump() const { return m_stateDump; }
 
   // ---- Input ---------------------------------------------------------------
 
@@ -567,50 +444,6 @@ class Machine : public PeripheralOwner,
     m_input = state;
     m_inputChanged = true;
   }
-
-  // ---- Keyboard assist and spooling state ---------------------------------
-
-  Status GetLastSpoolResult() const { return m_lastSpoolResult; }
-  bool IsSpoolingActive() const { return m_spoolingActive; }
-  std::size_t GetKeyboardAssistQueueLength() const { return m_assistRequests.size(); }
-  int32_t GetKeyboardAssistState() const { return m_assistState; }
-  const std::vector<std::string>& GetSpoolLines() const { return m_spoolLines; }
-  uint64_t GetSpoolIndex() const { return m_spoolIndex; }
-
-  // Queues text to be typed; the model converts it into key codes. 7 when
-  // the model has no keyboard assist, else the model's conversion status.
-  Status QueueKeyboardAssist(const std::string& text, bool sendEnter);
-  // Whether a new keyboard-assist request may be started now.
-  bool CanStartKeyboardAssist() const;
-  // Whether typing is under way: spooling, queued keys, or a line typed with
-  // ENTER that the ROM has not taken yet (a tape's LOAD "" still running).
-  bool IsKeyboardAssistBusy() const {
-    return m_spoolingActive || !m_assistRequests.empty() || m_typedLinePending;
-  }
-  // Polled by the model's keyboard reads: the key to hold down now, 0xFFFF
-  // for none.
-  uint16_t GetKeyboardAssistKey();
-  // Moves on after a key has been taken.
-  void NextKeyboardAssistRequest();
-  // At the end of a frame while a typed line is pending: whether the ROM
-  // has taken it.
-  void TrackTypedLine();
-  // Stops spooling and the typing that belongs to it; does nothing when no
-  // spooling is active.
-  void StopKeyboardAssist();
-  // Drops the queued keyboard-assist requests unless spooling is active
-  // (stopping that is StopKeyboardAssist's job); sends no notification.
-  void ClearKeyboardAssist();
-  // Puts back the throttle that spooling turned off.
-  void NotifyKeyboardAssistState();
-  // Types a text into the BASIC editor, line by line.
-  Status Spool(memview text, bool spoolCommands);
-  Status SpoolFile(const std::filesystem::path& path, bool spoolCommands);
-  // Replaces the lines to spool (callers that split the text themselves).
-  void SetSpoolLines(std::vector<std::string> lines);
-  Status StartSpooling(bool spoolCommands);
-  // One step of spooling; the host calls it once per tick.
-  void ContinueSpooling();
 
   // ---- Display -------------------------------------------------------------
 
@@ -661,12 +494,12 @@ class Machine : public PeripheralOwner,
   // constructor's own rebuild reaches only this empty base.)
   virtual void OnPeripheralListChanged() {}
   // Called whenever the set of enabled breakpoint types was recomputed
-  // (GetBreakpointTypeMask()): models that fold it into their hot paths
-  // refresh them here.
+  // (Breakpoints().GetBreakpointTypeMask()): models that fold it into their
+  // hot paths refresh them here.
   virtual void OnBreakpointMaskChanged() {}
-  // Takes the set of enabled breakpoint types: the processor's
-  // before-instruction check and the models' hot paths follow it.
-  void ApplyBreakpointTypeMask(uint32_t mask);
+  // Takes a set of enabled breakpoint types as if breakpoints of those types
+  // were enabled (test models stand in for them so).
+  void ApplyBreakpointTypeMask(uint32_t mask) { m_breakpoints.ApplyBreakpointTypeMask(mask); }
   // Appends the state lines of each floppy drive of the machine's disk
   // controller; the state dump calls it only when there is a controller.
   // The base has no drives to report.
@@ -683,16 +516,11 @@ class Machine : public PeripheralOwner,
   // Fields in declaration order; destruction runs in reverse, which matters
   // for the peripherals (destroyed before the audio-device list they may
   // still be listed in) and the floppy controller.
-  MemoryMapEntries m_mapEntries;
   velvz80::MemorySlots m_memory;  // the read and write page tables, and the slots' flags
-  std::array<ROMType, kMemorySlotCount> m_slotROMPage{};
-  std::array<RAMPage, kMemorySlotCount> m_slotRAMPage{};
-  std::vector<uint8_t> m_referencedROMPages;
-  std::vector<uint8_t> m_referencedRAMPages;
+  MachineMemory m_memoryMap;
   MachineContext& m_context;  // not owned
   const MachineSettings& m_settings;  // the owner's
   int32_t m_model = 0;
-  int32_t m_referencedPagesStamp = 0;
   std::array<uint32_t, kTimingValues> m_timing{};
   std::vector<MachineROMImage> m_romImages;
   std::vector<uint8_t> m_ram;
@@ -711,46 +539,25 @@ class Machine : public PeripheralOwner,
   std::array<std::unique_ptr<Peripheral>, kPeripheralSlots> m_peripherals;
   EventScheduler m_scheduler;
   StandardEventIds m_standardEvents;
-  bool m_savedThrottle = false;
-  bool m_throttleRestorePending = false;
-  ROMType m_lastROMPageMapped = ROMType::any;
-  std::vector<Breakpoint> m_breakpoints;  // in insertion order
-  Breakpoint m_lastHitBreakpoint;  // a copy of the last one that stopped execution
-  uint32_t m_nextBreakpointId = 1;
-  uint32_t m_breakpointTypeMask = 0;
+  MachineBreakpoints m_breakpoints;
+  MachineSpooler m_spooler;
+  MachineStateDump m_stateDump;
   KeyboardState m_input;
   bool m_inputChanged = false;
-  std::deque<KeyboardAssistRequest> m_assistRequests;
-  uint64_t m_assistRequestCount = 0;
-  uint64_t m_assistKeyIndex = 0;
-  int32_t m_assistState = 0;
-  int32_t m_assistHoldCounter = 0;
   uint32_t m_ramFillSeed = 0;
-  Status m_lastSpoolResult = Status::not_found;
-  std::vector<std::string> m_spoolLines;
-  uint64_t m_spoolIndex = 0;
   std::map<uint16_t, uint64_t> m_portReads;
   std::map<uint16_t, uint64_t> m_portWrites;
   int32_t m_hardwareLogLevel = 0;  // HardwareLogLevel, as ReadSettings last saw it
   int32_t m_ayLogLevel = 0;        // AYLogLevel, likewise
-  uint16_t m_lastAccessAddress = 0;
-  uint8_t m_lastAccessValue = 0;
   bool m_displayFrameReady = false;
-  bool m_breakpointsModified = false;
-  bool m_spoolingActive = false;
-  bool m_spoolCommands = false;
-  // A line typed with ENTER the ROM has not taken yet, and the frames in a
-  // row the ROM has waited for a key with the line still in its editor.
-  bool m_typedLinePending = false;
-  int32_t m_typedLineReadyFrames = 0;
-  // The T-state count at which the editor was first seen busy with the line
-  // spooled last; empty while it is not.
-  std::optional<uint64_t> m_spoolWaitStart;
 
  private:
-  // Whether the editor has held the numbered line spooled last for so long
-  // that it must have refused it; starts the wait the first time it is asked.
-  bool HasEditorRefusedLine();
+  // The member objects reach the page tables, the scheduler's dump and the
+  // model's hooks below.
+  friend class MachineMemory;
+  friend class MachineBreakpoints;
+  friend class MachineStateDump;
+
   // Takes a fresh value of the shared identifier counter as the stamp.
   void RenewConfigurationStamp();
 };

@@ -1,11 +1,15 @@
-// The machine state dump: a plain-text report of everything the machine base
-// knows, for diagnostics. It only reads: memory is read through the current
+// The machine state dump (MachineStateDump): a plain-text report of
+// everything the machine base knows, for diagnostics. It only reads: memory is read through the current
 // read-page table, so the dump costs no T-states and raises no breakpoint.
 
 #include "core/database/config.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
+#include "core/machine/machine_breakpoints.h"
+#include "core/machine/machine_memory.h"
+#include "core/machine/machine_spooler.h"
+#include "core/machine/machine_state_dump.h"
 #include "core/machine/peripheral.h"
 
 namespace {
@@ -36,17 +40,15 @@ void LogLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-void Machine::DumpFloppyDrives(std::vector<std::string>&) const {}
-
-void Machine::DumpState(std::vector<std::string>& lines) const {
-  Box(lines, "Base Machine - " + GetModelName());
-  GetStateText(lines);
+void MachineStateDump::DumpState(std::vector<std::string>& lines) const {
+  Box(lines, "Base Machine - " + m_machine.GetModelName());
+  m_machine.GetStateText(lines);
 
   ReferencedPages pages;
   DumpMemorySummary(lines, pages);
   DumpAddressMapping(lines, pages);
   DumpZ80State(lines);
-  if (m_fdc) DumpFloppyDrives(lines);
+  if (m_machine.GetFloppyController() != nullptr) m_machine.DumpFloppyDrives(lines);
   DumpPeripherals(lines, pages);
 
   if (!pages.roms.empty() || !pages.rams.empty()) {
@@ -62,10 +64,10 @@ void Machine::DumpState(std::vector<std::string>& lines) const {
   DumpPortStatistics(lines);
   DumpKeyboardAssist(lines);
   DumpBreakpoints(lines);
-  if (m_settings.EventLogLevel != 0) m_scheduler.DumpState(lines);
+  if (m_machine.GetSettings().EventLogLevel != 0) m_machine.m_scheduler.DumpState(lines);
 }
 
-void Machine::DumpMemoryMapEntries(const MemoryMapEntries& entries, std::vector<std::string>& lines,
+void MachineStateDump::DumpMemoryMapEntries(const MemoryMapEntries& entries, std::vector<std::string>& lines,
                                    ReferencedPages& pages) const {
   for (const MemoryMapEntry& e : entries) {
     const char* access = e.readData ? (e.writeTarget ? "R/W" : "R/O") : (e.writeTarget ? "W/O" : "NON");
@@ -91,17 +93,17 @@ void Machine::DumpMemoryMapEntries(const MemoryMapEntries& entries, std::vector<
   }
 }
 
-void Machine::DumpMemorySummary(std::vector<std::string>& lines, ReferencedPages& pages) const {
+void MachineStateDump::DumpMemorySummary(std::vector<std::string>& lines, ReferencedPages& pages) const {
   Box(lines, "Base System Memory");
   lines.push_back("Memory Map");
-  DumpMemoryMapEntries(m_mapEntries, lines, pages);
+  DumpMemoryMapEntries(m_machine.Memory().GetMemoryMapEntries(), lines, pages);
 
-  lines.push_back(std::string("System RAM (Pageable: ") + (SupportsMemoryPaging() ? "yes" : "no") +
+  lines.push_back(std::string("System RAM (Pageable: ") + (m_machine.SupportsMemoryPaging() ? "yes" : "no") +
                   ")");
   std::vector<uint8_t> ids;
-  AppendRAMPageIds(ids);
+  m_machine.AppendRAMPageIds(ids);
   for (uint8_t id : ids) {
-    const memview view = GetRAMPage(id);
+    const memview view = m_machine.GetRAMPage(id);
     if (view.data == nullptr || view.size == 0) continue;
     lines.push_back("  " + ShortRAMName(id) + ": " + utils::SHA1Hex(view) + " (" +
                     std::to_string(view.size) + " bytes)");
@@ -109,18 +111,18 @@ void Machine::DumpMemorySummary(std::vector<std::string>& lines, ReferencedPages
   }
 
   lines.push_back("System ROMs");
-  for (const MachineROMImage& rom : m_romImages) {
+  for (const MachineROMImage& rom : m_machine.GetROMImages()) {
     std::string line = "  " + ROMTypeToShortString(rom.page) + ": " +
                        utils::SHA1Hex(memview(rom.bytes.data(), rom.bytes.size())) + " (" +
                        std::to_string(rom.bytes.size()) + " bytes";
-    if (rom.page == m_lastROMPageMapped) line += ", paged in";
+    if (rom.page == m_machine.Memory().GetLastROMPageMapped()) line += ", paged in";
     if (rom.custom) line += ", custom ROM";
     lines.push_back(line + ")");
     pages.roms.insert(static_cast<uint8_t>(rom.page));
   }
 }
 
-void Machine::DumpAddressMapping(std::vector<std::string>& lines, ReferencedPages& pages) const {
+void MachineStateDump::DumpAddressMapping(std::vector<std::string>& lines, ReferencedPages& pages) const {
   Box(lines, "Active Address Mapping");
   const uint8_t* unmapped = memory_pages::Unmapped();
   const uint8_t* discard = memory_pages::Discard();
@@ -132,14 +134,14 @@ void Machine::DumpAddressMapping(std::vector<std::string>& lines, ReferencedPage
       if (column != 0) line += ", ";
       line += utils::HexWord(start) + "-" +
               utils::HexWord(static_cast<uint16_t>(start + kMemorySlotSize - 1)) + " ";
-      const ROMType rom = m_slotROMPage[slot];
-      const RAMPage ram = m_slotRAMPage[slot];
+      const ROMType rom = m_machine.Memory().GetSlotROMPage(slot);
+      const RAMPage ram = m_machine.Memory().GetSlotRAMPage(slot);
       if (rom == ROMType::any && ram == RAMPage::any) {
         line += "UNMAPPED ";
         continue;
       }
-      const bool readable = m_memory.Read(slot) != unmapped;
-      const bool writable = m_memory.Write(slot) != discard;
+      const bool readable = m_machine.GetReadPage(slot) != unmapped;
+      const bool writable = m_machine.GetWritePage(slot) != discard;
       if (readable && writable) {
         line += "R/W";
       } else if (readable) {
@@ -161,10 +163,10 @@ void Machine::DumpAddressMapping(std::vector<std::string>& lines, ReferencedPage
   }
 }
 
-void Machine::DumpZ80State(std::vector<std::string>& lines) const {
+void MachineStateDump::DumpZ80State(std::vector<std::string>& lines) const {
   using utils::HexByte;
   using utils::HexWord;
-  const velvz80::Z80& z = GetZ80();
+  const velvz80::Z80& z = m_machine.GetZ80();
   Box(lines, "Z80");
   lines.push_back("  T-States: " + std::to_string(z.TStates));
   lines.push_back("  PC : " + HexWord(z.PC) + ", SP : " + HexWord(z.SP) + ", WZ : " + HexWord(z.WZ));
@@ -186,73 +188,77 @@ void Machine::DumpZ80State(std::vector<std::string>& lines) const {
   lines.push_back("Stack Dump:");
   uint16_t slot = z.SP;
   for (int row = 0; row < 10; ++row) {
-    const uint16_t word = ReadWord(slot);
+    const uint16_t word = m_machine.ReadWord(slot);
     std::vector<uint8_t> bytes(8);
-    for (uint16_t i = 0; i < 8; ++i) bytes[i] = ReadByte(static_cast<uint16_t>(word + i));
+    for (uint16_t i = 0; i < 8; ++i) bytes[i] = m_machine.ReadByte(static_cast<uint16_t>(word + i));
     lines.push_back("  (" + HexWord(slot) + ") = " + HexWord(word) + " -> " +
                     utils::BytesToHexString(memview(bytes.data(), bytes.size())));
     slot = static_cast<uint16_t>(slot + 2);
   }
 }
 
-void Machine::DumpPeripherals(std::vector<std::string>& lines, ReferencedPages& pages) const {
+void MachineStateDump::DumpPeripherals(std::vector<std::string>& lines, ReferencedPages& pages) const {
   Box(lines, "Peripherals");
-  for (const auto& peripheral : m_peripherals) {
+  for (uint32_t id = 0; id < Machine::kPeripheralSlots; ++id) {
+    Peripheral* peripheral = m_machine.GetPeripheral(static_cast<int32_t>(id));
     if (!peripheral) continue;
     peripheral->DumpInfo(lines);
     DumpMemoryMapEntries(peripheral->GetMemoryMap(), lines, pages);
   }
 }
 
-void Machine::DumpPortStatistics(std::vector<std::string>& lines) const {
-  if (!m_portReads.empty()) {
-    Box(lines, "Ports Read (" + std::to_string(m_portReads.size()) + ") :");
-    for (const auto& [port, count] : m_portReads) {
+void MachineStateDump::DumpPortStatistics(std::vector<std::string>& lines) const {
+  const std::map<uint16_t, uint64_t>& reads = m_machine.GetPortReadCounts();
+  const std::map<uint16_t, uint64_t>& writes = m_machine.GetPortWriteCounts();
+  if (!reads.empty()) {
+    Box(lines, "Ports Read (" + std::to_string(reads.size()) + ") :");
+    for (const auto& [port, count] : reads) {
       lines.push_back("  Port " + utils::HexWord(port) + ", " + std::to_string(count) + " reads");
     }
   }
-  if (!m_portWrites.empty()) {
-    Box(lines, "Port Writes (" + std::to_string(m_portWrites.size()) + ") :");
-    for (const auto& [port, count] : m_portWrites) {
+  if (!writes.empty()) {
+    Box(lines, "Port Writes (" + std::to_string(writes.size()) + ") :");
+    for (const auto& [port, count] : writes) {
       lines.push_back("  Port " + utils::HexWord(port) + ", " + std::to_string(count) + " writes");
     }
   }
 }
 
-void Machine::DumpKeyboardAssist(std::vector<std::string>& lines) const {
+void MachineStateDump::DumpKeyboardAssist(std::vector<std::string>& lines) const {
   Box(lines, "Keyboard Assist");
-  lines.push_back(std::string("  Active: ") + utils::BoolText(m_assistState != 0));
-  lines.push_back("   State: " + std::to_string(m_assistState));
-  lines.push_back("  Requests Pending: " + std::to_string(m_assistRequests.size()));
+  lines.push_back(std::string("  Active: ") + utils::BoolText(m_machine.Spooler().m_assistState != 0));
+  lines.push_back("   State: " + std::to_string(m_machine.Spooler().m_assistState));
+  lines.push_back("  Requests Pending: " + std::to_string(m_machine.Spooler().m_assistRequests.size()));
   std::size_t n = 0;
-  for (const KeyboardAssistRequest& request : m_assistRequests) {
+  for (const KeyboardAssistRequest& request : m_machine.Spooler().m_assistRequests) {
     lines.push_back("    Request #" + std::to_string(++n) + ": \"" + request.text +
                     "\". Send ENTER: " + utils::BoolText(request.sendEnter));
   }
 }
 
-void Machine::DumpBreakpoints(std::vector<std::string>& lines) const {
+void MachineStateDump::DumpBreakpoints(std::vector<std::string>& lines) const {
+  const MachineBreakpoints& breakpoints = m_machine.Breakpoints();
   Box(lines, "Breakpoints");
-  lines.push_back(std::string("  Breakpoints dirty: ") + utils::BoolText(m_breakpointsModified));
-  lines.push_back(" Breakpoints bitmap: 0b" + utils::ToBinaryString(m_breakpointTypeMask, 1));
-  for (const Breakpoint& b : m_breakpoints) {
-    lines.push_back("         Breakpoint: " + FormatBreakpoint(b, true));
+  lines.push_back(std::string("  Breakpoints dirty: ") + utils::BoolText(breakpoints.AreBreakpointsModified()));
+  lines.push_back(" Breakpoints bitmap: 0b" + utils::ToBinaryString(breakpoints.GetBreakpointTypeMask(), 1));
+  for (const Breakpoint& b : breakpoints.GetBreakpoints()) {
+    lines.push_back("         Breakpoint: " + breakpoints.FormatBreakpoint(b, true));
   }
 }
 
-void Machine::LogState() const {
+void MachineStateDump::LogState() const {
   std::vector<std::string> lines;
   DumpState(lines);
   LogLines(lines);
 }
 
-void Machine::LogZ80State() const {
+void MachineStateDump::LogZ80State() const {
   std::vector<std::string> lines;
   DumpZ80State(lines);
   LogLines(lines);
 }
 
-void Machine::LogBreakpoints() const {
+void MachineStateDump::LogBreakpoints() const {
   std::vector<std::string> lines;
   DumpBreakpoints(lines);
   LogLines(lines);

@@ -374,10 +374,10 @@ Status SnapshotRZX::DecodeEmbeddedSnapshot(const std::string& extension) {
   m_retriggeredInterrupts = 0;
   if (machine->SupportsRZXRecording()) {
     Breakpoint countdown;
-    countdown.type = Machine::bp_r_countdown;
+    countdown.type = MachineBreakpoints::bp_r_countdown;
     countdown.hidden = true;
     countdown.notSaved = true;
-    machine->AddBreakpoint(countdown);
+    machine->Breakpoints().AddBreakpoint(countdown);
   }
   // A snapshot between two input blocks is a checkpoint of the same run,
   // taken where the last frame ended: the interrupt that frame ended with
@@ -563,7 +563,7 @@ int32_t SnapshotRZX::GetProgressPercent() const {
 
 void SnapshotRZX::ReportLostSync(const std::vector<std::string>& lines) const {
   for (const std::string& line : lines) LogLine(0, line);
-  if (const Machine* machine = GetMachine()) machine->LogState();
+  if (const Machine* machine = GetMachine()) machine->StateDump().LogState();
 }
 
 uint8_t SnapshotRZX::ReadPort(uint16_t port) {

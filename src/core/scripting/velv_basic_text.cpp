@@ -55,7 +55,7 @@ int VelvIsSystemReadyForKeyboardAssist(lua_State* L) {
   // Between two keys of a typing job, and while the line it typed runs (a
   // tape's LOAD ""), the ROM may look as if it waited for a key, but what a
   // script types then would be lost: ready means nothing else is typed.
-  lua_pushboolean(L, machine && !machine->IsKeyboardAssistBusy() &&
+  lua_pushboolean(L, machine && !machine->Spooler().IsKeyboardAssistBusy() &&
                          machine->IsReadyForKeystroke());
   return 1;
 }
@@ -77,7 +77,7 @@ int VelvKeyboardAssist(lua_State* L) {
   Machine* machine = MachineOrNull(L);
   Status status = Status::no_machine;
   if (machine) {
-    status = machine->QueueKeyboardAssist(text, enter);
+    status = machine->Spooler().QueueKeyboardAssist(text, enter);
     if (status != Status::ok) {
       VelvyLog::Get().Log(2, "[LUAI] Unable to queue keyboard command: \"" + text +
                                  "\". Result: " + StatusToString(status));
@@ -100,11 +100,11 @@ int VelvKeyboardAssistSelectSystemMenu(lua_State* L) {
 
 int VelvIsKeyboardAssistActive(lua_State* L) {
   Machine* machine = MachineOrNull(L);
-  lua_pushboolean(L, machine && machine->GetKeyboardAssistQueueLength() != 0);
+  lua_pushboolean(L, machine && machine->Spooler().GetKeyboardAssistQueueLength() != 0);
   return 1;
 }
 
 int VelvStopKeyboardAssist(lua_State* L) {
-  if (Machine* machine = MachineOrNull(L)) machine->ClearKeyboardAssist();
+  if (Machine* machine = MachineOrNull(L)) machine->Spooler().ClearKeyboardAssist();
   return 0;
 }

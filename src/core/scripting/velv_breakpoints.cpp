@@ -265,7 +265,7 @@ int VelvAddBreakpoint(lua_State* L) {
   Machine& machine = MachineOf(L, "add_breakpoint");
   Breakpoint b;
   ApplyParams(L, host, params, b);
-  lua_pushinteger(L, machine.AddBreakpoint(b));
+  lua_pushinteger(L, machine.Breakpoints().AddBreakpoint(b));
   return 1;
 }
 
@@ -276,43 +276,43 @@ int VelvAmendBreakpoint(lua_State* L) {
   Machine& machine = MachineOf(L, "amend_breakpoint");
   Breakpoint b;
   ApplyParams(L, host, params, b);
-  const Breakpoint* current = machine.FindBreakpoint(b.id);
+  const Breakpoint* current = machine.Breakpoints().FindBreakpoint(b.id);
   if (!current) {
     lua_pushboolean(L, true);
     return 1;
   }
   b = *current;
   ApplyParams(L, host, params, b);
-  lua_pushboolean(L, !machine.AmendBreakpoint(b));
+  lua_pushboolean(L, !machine.Breakpoints().AmendBreakpoint(b));
   return 1;
 }
 
 int VelvDeleteAllBreakpoints(lua_State* L) {
-  MachineOf(L, "delete_all_breakpoints").DeleteAllBreakpoints();
+  MachineOf(L, "delete_all_breakpoints").Breakpoints().DeleteAllBreakpoints();
   return 0;
 }
 
 int VelvDeleteBreakpoint(lua_State* L) {
   const uint32_t id = IdArg(L, 1);
-  lua_pushboolean(L, MachineOf(L, "delete_breakpoint").DeleteBreakpoint(id));
+  lua_pushboolean(L, MachineOf(L, "delete_breakpoint").Breakpoints().DeleteBreakpoint(id));
   return 1;
 }
 
 int VelvEnableBreakpoint(lua_State* L) {
   const uint32_t id = IdArg(L, 1);
   const bool on = GetFlagArg(L, 2, true);
-  lua_pushboolean(L, MachineOf(L, "enable_breakpoint").EnableBreakpoint(id, on));
+  lua_pushboolean(L, MachineOf(L, "enable_breakpoint").Breakpoints().EnableBreakpoint(id, on));
   return 1;
 }
 
 int VelvIsBreakpoint(lua_State* L) {
   const uint32_t id = IdArg(L, 1);
-  lua_pushboolean(L, MachineOf(L, "is_breakpoint").FindBreakpoint(id) != nullptr);
+  lua_pushboolean(L, MachineOf(L, "is_breakpoint").Breakpoints().FindBreakpoint(id) != nullptr);
   return 1;
 }
 
 int VelvGetBreakpointIds(lua_State* L) {
-  const auto ids = MachineOf(L, "get_breakpoint_ids").GetBreakpointIds();
+  const auto ids = MachineOf(L, "get_breakpoint_ids").Breakpoints().GetBreakpointIds();
   lua_createtable(L, static_cast<int>(ids.size()), 0);
   lua_Integer index = 1;
   for (uint32_t id : ids) {
@@ -324,7 +324,7 @@ int VelvGetBreakpointIds(lua_State* L) {
 
 int VelvGetBreakpoint(lua_State* L) {
   const uint32_t id = IdArg(L, 1);
-  const Breakpoint* b = MachineOf(L, "get_breakpoint").FindBreakpoint(id);
+  const Breakpoint* b = MachineOf(L, "get_breakpoint").Breakpoints().FindBreakpoint(id);
   if (!b) {
     lua_pushnil(L);
   } else {
@@ -335,10 +335,10 @@ int VelvGetBreakpoint(lua_State* L) {
 
 int VelvGetAllBreakpoints(lua_State* L) {
   const Machine& machine = MachineOf(L, "get_all_breakpoints");
-  const auto ids = machine.GetBreakpointIds();
+  const auto ids = machine.Breakpoints().GetBreakpointIds();
   lua_createtable(L, 0, static_cast<int>(ids.size()));
   for (uint32_t id : ids) {
-    if (const Breakpoint* b = machine.FindBreakpoint(id)) {
+    if (const Breakpoint* b = machine.Breakpoints().FindBreakpoint(id)) {
       PushBreakpointTable(L, *b);
       lua_rawseti(L, -2, id);
     }
@@ -347,6 +347,6 @@ int VelvGetAllBreakpoints(lua_State* L) {
 }
 
 int VelvGetLastBreakpointHit(lua_State* L) {
-  PushBreakpointTable(L, MachineOf(L, "get_last_breakpoint_hit").GetLastHitBreakpoint());
+  PushBreakpointTable(L, MachineOf(L, "get_last_breakpoint_hit").Breakpoints().GetLastHitBreakpoint());
   return 1;
 }

@@ -129,7 +129,7 @@ int VelvDbgSetLastAccess(lua_State* L) {
   if (address < 0 || address > 65535) luaL_error(L, "Address out of range");
   if (value < 0 || value > 255) luaL_error(L, "RW value out of range");
   MachineOf(L, "dbg_set_last_access")
-      .SetLastAccess(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
+      .Breakpoints().SetLastAccess(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
   return 0;
 }
 

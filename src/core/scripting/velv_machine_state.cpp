@@ -59,7 +59,7 @@ int VelvGetROMPages(lua_State* L) {
     lua_pushnil(L);
     return 1;
   }
-  const auto pages = machine->GetROMPageHashes();
+  const auto pages = machine->Memory().GetROMPageHashes();
   lua_createtable(L, 0, static_cast<int>(pages.size()));
   for (const auto& [digest, rom] : pages) {
     lua_pushlstring(L, digest.data(), digest.size());
@@ -74,7 +74,7 @@ int VelvGetRAMPages(lua_State* L) {
     lua_pushnil(L);
     return 1;
   }
-  const auto pages = machine->GetRAMPageHashes();
+  const auto pages = machine->Memory().GetRAMPageHashes();
   lua_createtable(L, 0, static_cast<int>(pages.size()));
   for (const auto& [page, digest] : pages) {
     lua_pushlstring(L, digest.data(), digest.size());
@@ -127,7 +127,7 @@ int VelvCrc32FromMemory(lua_State* L) {
   uint32_t size = 0;
   CheckMemoryRange(L, start, size);
   const Machine& machine = MachineOf(L, "crc32_from_memory");
-  lua_pushstring(L, machine.Crc32OfMemory(start, size).c_str());
+  lua_pushstring(L, machine.Memory().Crc32OfMemory(start, size).c_str());
   return 1;
 }
 
@@ -136,14 +136,14 @@ int VelvSha1FromMemory(lua_State* L) {
   uint32_t size = 0;
   CheckMemoryRange(L, start, size);
   const Machine& machine = MachineOf(L, "sha1_from_memory");
-  lua_pushstring(L, machine.Sha1OfMemory(start, size).c_str());
+  lua_pushstring(L, machine.Memory().Sha1OfMemory(start, size).c_str());
   return 1;
 }
 
 int VelvGetMachineState(lua_State* L) {
   const Machine& machine = MachineOf(L, "get_machine_state");
   std::vector<std::string> lines;
-  machine.DumpState(lines);
+  machine.StateDump().DumpState(lines);
   PushStringArray(L, lines);
   return 1;
 }

@@ -84,7 +84,7 @@ uint8_t ParseFullAddressArg(lua_State* L, MachineContext* host, PageDescriptor& 
       where.rom = static_cast<ROMType>(rom);
     }
   }
-  return machine.PeekMemory(where);
+  return machine.Memory().PeekMemory(where);
 }
 
 // The first memory-map entry of an attached peripheral that covers the
@@ -106,8 +106,8 @@ const MemoryMapEntry* FindPeripheralEntry(const Machine& machine, const PageDesc
 
 void TakeMappedPages(const Machine& machine, PageDescriptor& where) {
   const uint32_t slot = where.address >> 10;
-  where.rom = machine.GetSlotROMPage(slot);
-  where.ramPage = machine.GetSlotRAMPage(slot);
+  where.rom = machine.Memory().GetSlotROMPage(slot);
+  where.ramPage = machine.Memory().GetSlotRAMPage(slot);
 }
 
 // The byte `where` names before a write; completes `where` with its page.
@@ -148,7 +148,7 @@ int PokeFromLua(lua_State* L, bool fullResult) {
   const uint8_t value = static_cast<uint8_t>(luaL_checkinteger(L, 2) & 0xFF);
 
   const uint8_t old = ReadBeforeWrite(machine, where);
-  machine.PokeMemory(where, value);
+  machine.Memory().PokeMemory(where, value);
   script_host::NoteMemoryEdited(host);
 
   lua_pushinteger(L, old);
@@ -254,7 +254,7 @@ int VelvPokeM(lua_State* L) {
   auto writeOne = [&](uint8_t value) {
     PageDescriptor where = start;
     where.address = address;
-    machine.PokeMemory(where, value);
+    machine.Memory().PokeMemory(where, value);
     address = static_cast<uint16_t>(address + 1);
     ++written;
   };

@@ -118,12 +118,12 @@ int VelvDeleteRZXRecording(lua_State* L) {
 
 int VelvGetLastSpoolResult(lua_State* L) {
   Machine* machine = MachineOrNull(L);
-  return PushStatus(L, machine ? machine->GetLastSpoolResult() : Status::no_machine);
+  return PushStatus(L, machine ? machine->Spooler().GetLastSpoolResult() : Status::no_machine);
 }
 
 int VelvIsSpooling(lua_State* L) {
   Machine* machine = MachineOrNull(L);
-  lua_pushboolean(L, machine && machine->IsSpoolingActive());
+  lua_pushboolean(L, machine && machine->Spooler().IsSpoolingActive());
   return 1;
 }
 
@@ -138,7 +138,7 @@ int VelvSpool(lua_State* L) {
   if (!machine) return PushStatus(L, Status::no_machine);
   const bool commands = GetFlagArg(L, 2, false);
   if (lua_type(L, 1) == LUA_TSTRING) {
-    return PushStatus(L, machine->SpoolFile(PathArg(L, 1), commands));
+    return PushStatus(L, machine->Spooler().SpoolFile(PathArg(L, 1), commands));
   }
   if (!lua_istable(L, 1)) luaL_error(L, "velv.spool: expected a string or table");
   std::vector<std::string> lines;
@@ -150,13 +150,13 @@ int VelvSpool(lua_State* L) {
     lines.emplace_back(text, length);
     lua_pop(L, 1);
   }
-  if (machine->IsSpoolingActive()) machine->StopKeyboardAssist();
-  machine->SetSpoolLines(std::move(lines));
-  return PushStatus(L, machine->StartSpooling(commands));
+  if (machine->Spooler().IsSpoolingActive()) machine->Spooler().StopKeyboardAssist();
+  machine->Spooler().SetSpoolLines(std::move(lines));
+  return PushStatus(L, machine->Spooler().StartSpooling(commands));
 }
 
 int VelvStopSpooling(lua_State* L) {
-  if (Machine* machine = MachineOrNull(L)) machine->StopKeyboardAssist();
+  if (Machine* machine = MachineOrNull(L)) machine->Spooler().StopKeyboardAssist();
   return 0;
 }
 

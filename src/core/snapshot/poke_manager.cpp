@@ -215,7 +215,7 @@ bool SGDPokeManager::ParsePokeLine(ParseState& state, std::string_view line, uin
     poke.address = static_cast<uint16_t>(address);
     poke.bank = static_cast<uint8_t>(bank);
     PageDescriptor where = LocationOf(poke.address, poke.bank);
-    poke.original = state.machine->PeekMemory(where);
+    poke.original = state.machine->Memory().PeekMemory(where);
     poke.value = value == kUserValue ? poke.original : static_cast<uint8_t>(value);
     poke.oldValue = static_cast<uint8_t>(oldValue);
     state.trainer.pokes.push_back(poke);
@@ -245,13 +245,13 @@ bool SGDPokeManager::ApplyTrainer(size_t index, TrainerMode mode) {
     PageDescriptor where = LocationOf(poke.address, poke.bank);
     switch (mode) {
       case TrainerMode::apply:
-        machine->PokeMemory(where, poke.value);
+        machine->Memory().PokeMemory(where, poke.value);
         break;
       case TrainerMode::undo:
-        machine->PokeMemory(where, poke.oldValue != 0 ? poke.oldValue : poke.original);
+        machine->Memory().PokeMemory(where, poke.oldValue != 0 ? poke.oldValue : poke.original);
         break;
       case TrainerMode::test:
-        if (machine->PeekMemory(where) != poke.value) return false;
+        if (machine->Memory().PeekMemory(where) != poke.value) return false;
         break;
     }
   }

@@ -134,8 +134,8 @@ void Save(tinyxml2::XMLDocument& document, const Machine& machine) {
   tinyxml2::XMLElement* list = document.NewElement(kBreakpoints);
   root->InsertEndChild(list);
 
-  for (uint32_t id : machine.GetBreakpointIds()) {
-    const Breakpoint* b = machine.FindBreakpoint(id);
+  for (uint32_t id : machine.Breakpoints().GetBreakpointIds()) {
+    const Breakpoint* b = machine.Breakpoints().FindBreakpoint(id);
     if (b == nullptr || b->hidden) continue;
     tinyxml2::XMLElement* element = document.NewElement(kBreakpoint);
     list->InsertEndChild(element);
@@ -182,7 +182,7 @@ bool ReadBreakpoint(const tinyxml2::XMLElement& element, Machine& machine) {
   // list.
   b.notSaved = true;
   if (!b.Validate()) return false;
-  return machine.AddBreakpoint(b) != 0;
+  return machine.Breakpoints().AddBreakpoint(b) != 0;
 }
 
 void Load(const tinyxml2::XMLDocument& document, Machine& machine) {
@@ -241,7 +241,7 @@ Status LoadFromFile(const std::filesystem::path& path, Machine& machine) {
                                utils::QuotedPath(path));
     return Status::malformed;
   }
-  machine.DeleteAllBreakpoints();
+  machine.Breakpoints().DeleteAllBreakpoints();
   Load(document, machine);
   return Status::ok;
 }

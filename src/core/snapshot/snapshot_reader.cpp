@@ -76,7 +76,7 @@ Status SnapshotReader::Apply() {
   if (!m_context.GetSettings().ShowMachineStateOnLoad) return Status::ok;
 
   std::vector<std::string> lines;
-  machine->DumpState(lines);
+  machine->StateDump().DumpState(lines);
   VelvyLog& log = VelvyLog::Get();
   log.Log(0, std::string(kTag) + ">>> Begin machine state following successful snapshot decode");
   for (const std::string& line : lines) log.Log(0, std::string(kTag) + line);

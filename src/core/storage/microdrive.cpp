@@ -228,11 +228,11 @@ Status Microdrive::NewCartridge(const NewCartridgeOptions& options) {
   if (m_interface != nullptr) {
     Machine& machine = m_interface->GetMachine();
     if (options.formatter == CartridgeFormatter::command_without_enter) {
-      (void)machine.QueueKeyboardAssist(lines.front(), false);
+      (void)machine.Spooler().QueueKeyboardAssist(lines.front(), false);
     } else if (!lines.empty()) {
-      machine.StopKeyboardAssist();
-      machine.SetSpoolLines(std::move(lines));
-      (void)machine.StartSpooling(true);
+      machine.Spooler().StopKeyboardAssist();
+      machine.Spooler().SetSpoolLines(std::move(lines));
+      (void)machine.Spooler().StartSpooling(true);
     }
   }
 

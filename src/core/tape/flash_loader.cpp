@@ -160,7 +160,7 @@ void FlashLoader::EvaluateEdgeReader(Machine& machine, TapeDeck& deck) {
       LogFlashLoader("Continuing to evaluate read at " + utils::HexWord(pc) + ". Pass " +
           std::to_string(passCount) + " (Total TS: " + std::to_string(now) + " / fr " +
           std::to_string(z.TStates) + ")");
-      machine.LogZ80State();
+      machine.StateDump().LogZ80State();
     }
     if (z.A() != savedA) {
       if (level >= kNormal) {

@@ -13,18 +13,18 @@ namespace breakpoint_edit {
 namespace {
 
 constexpr std::array<TypeEntry, 12> kTypes{{
-    {"Op-code Read", Machine::bp_opcode_read},
-    {"Memory Read", Machine::bp_memory_read},
-    {"Memory Write", Machine::bp_memory_write},
-    {"Memory Read/Write", Machine::bp_memory_read | Machine::bp_memory_write},
-    {"Port Read", Machine::bp_port_read},
-    {"Port Write", Machine::bp_port_write},
-    {"Port Read/Write", Machine::bp_port_read | Machine::bp_port_write},
-    {"Maskable Interrupt", Machine::bp_interrupt_taken},
-    {"DI/HALT", Machine::bp_di_halt},
-    {"Condition", Machine::bp_condition},
-    {"Re-triggered Interrupt", Machine::bp_retriggered_interrupt},
-    {"Non-Maskable Interrupt", Machine::bp_nmi_taken},
+    {"Op-code Read", MachineBreakpoints::bp_opcode_read},
+    {"Memory Read", MachineBreakpoints::bp_memory_read},
+    {"Memory Write", MachineBreakpoints::bp_memory_write},
+    {"Memory Read/Write", MachineBreakpoints::bp_memory_read | MachineBreakpoints::bp_memory_write},
+    {"Port Read", MachineBreakpoints::bp_port_read},
+    {"Port Write", MachineBreakpoints::bp_port_write},
+    {"Port Read/Write", MachineBreakpoints::bp_port_read | MachineBreakpoints::bp_port_write},
+    {"Maskable Interrupt", MachineBreakpoints::bp_interrupt_taken},
+    {"DI/HALT", MachineBreakpoints::bp_di_halt},
+    {"Condition", MachineBreakpoints::bp_condition},
+    {"Re-triggered Interrupt", MachineBreakpoints::bp_retriggered_interrupt},
+    {"Non-Maskable Interrupt", MachineBreakpoints::bp_nmi_taken},
 }};
 
 constexpr std::array<const char*, 5> kHitRules{{
@@ -49,7 +49,7 @@ std::optional<int> FindTypeEntry(uint32_t bits) {
 }
 
 std::string OtherTypeLabel(uint32_t bits) {
-  if (bits == Machine::bp_r_countdown) return "R Countdown";
+  if (bits == MachineBreakpoints::bp_r_countdown) return "R Countdown";
   return "Type " + std::to_string(bits);
 }
 
@@ -65,7 +65,7 @@ FieldStates FieldsForType(uint32_t bits, bool symbolsAvailable) {
 }
 
 bool CountUsedByRule(int32_t rule) {
-  return rule != Machine::hit_always && rule != Machine::hit_never;
+  return rule != MachineBreakpoints::hit_always && rule != MachineBreakpoints::hit_never;
 }
 
 std::string FormatAddressField(uint16_t value, bool hex) {
@@ -79,9 +79,9 @@ std::vector<PageEntry> BuildPageEntries(Machine* machine, const Breakpoint& brea
   std::vector<uint8_t> roms;
   std::vector<uint8_t> rams;
   if (machine != nullptr) {
-    machine->UpdateReferencedPages();
-    roms = machine->GetReferencedROMPages();
-    rams = machine->GetReferencedRAMPages();
+    machine->Memory().UpdateReferencedPages();
+    roms = machine->Memory().GetReferencedROMPages();
+    rams = machine->Memory().GetReferencedRAMPages();
   }
   const auto romByte = static_cast<uint8_t>(breakpoint.rom);
   if (breakpoint.rom != ROMType::any) {
@@ -186,7 +186,7 @@ StoreResult ApplyFieldValues(const FieldValues& values, utils::Evaluator& evalua
   working.condition = TrimLocale(values.condition);
   working.text = TrimAscii(values.comment);
 
-  if (working.type == Machine::bp_condition && working.condition.empty()) {
+  if (working.type == MachineBreakpoints::bp_condition && working.condition.empty()) {
     result.failure = StoreFailure::emptyCondition;
     result.message = "Please enter an expression for the condition breakpoint";
     return result;

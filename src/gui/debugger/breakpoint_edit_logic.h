@@ -25,7 +25,7 @@ namespace breakpoint_edit {
 
 struct TypeEntry {
   const char* label;  // untranslated
-  uint32_t bits;      // Machine::BreakpointType bits
+  uint32_t bits;      // MachineBreakpoints::BreakpointType bits
 };
 // The twelve types the list offers, in list order (the R countdown is not
 // among them).
@@ -36,7 +36,7 @@ std::optional<int> FindTypeEntry(uint32_t bits);
 // in decimal (32: "R Countdown").
 std::string OtherTypeLabel(uint32_t bits);
 
-// The hit-count rules, indexed by Machine::BreakpointHitMode.
+// The hit-count rules, indexed by MachineBreakpoints::BreakpointHitMode.
 const std::array<const char*, 5>& HitRuleLabels();
 
 // The controls a breakpoint type uses.

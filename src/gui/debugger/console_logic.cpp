@@ -292,7 +292,7 @@ bool AssembleStatement(velvz80::Z80Instruction& encoder, Machine* machine, bool 
   }
   PageDescriptor at = cursor;
   for (const uint8_t byte : bytes) {
-    machine->PokeMemory(at, byte);
+    machine->Memory().PokeMemory(at, byte);
     at.address = static_cast<uint16_t>(at.address + 1);
   }
   end = at;

@@ -139,7 +139,7 @@ void DebuggerGotoDlg::OnOK(wxCommandEvent&) {
   if (ParseInput(where)) {
     // Keep the chosen page only where it really holds the address.
     OnHost(*m_host, [&where](MachineHost& host) {
-      if (const Machine* machine = host.GetMachine()) machine->PeekMemory(where);
+      if (const Machine* machine = host.GetMachine()) machine->Memory().PeekMemory(where);
     });
     *m_target = where;
   } else {

@@ -47,7 +47,7 @@ Machine* DebuggerLock::GetMachine() const { return m_host.GetMachine(); }
 
 PageDescriptor DebuggerWin::MappedLocation(const Machine& machine, uint16_t address) {
   const uint32_t slot = static_cast<uint32_t>(address) >> 10;
-  return PageDescriptor{address, machine.GetSlotRAMPage(slot), machine.GetSlotROMPage(slot)};
+  return PageDescriptor{address, machine.Memory().GetSlotRAMPage(slot), machine.Memory().GetSlotROMPage(slot)};
 }
 
 PageDescriptor DebuggerWin::PcLocation(const Machine& machine) {
@@ -104,8 +104,8 @@ DebuggerWin::DebuggerWin(wxWindow* parent, MachineHost* host, MachineRunThread* 
     // A breakpoint that stopped the machine while the window was closed
     // is still the reason it stands: show it as a hit would.
     if (machine != nullptr && m_host->GetExecutionState() == ExecutionState::Paused) {
-      const Breakpoint& last = machine->GetLastHitBreakpoint();
-      const Breakpoint* live = last.id != 0 ? machine->FindBreakpoint(last.id) : nullptr;
+      const Breakpoint& last = machine->Breakpoints().GetLastHitBreakpoint();
+      const Breakpoint* live = last.id != 0 ? machine->Breakpoints().FindBreakpoint(last.id) : nullptr;
       if (live != nullptr && !live->hidden &&
           last.instructionCountAtHit == machine->GetZ80().InstructionCount) {
         m_statusBar->SetStatusText(wxString::FromUTF8(last.Describe()), 0);
@@ -207,7 +207,7 @@ void DebuggerWin::OnBreakpointHit(wxCommandEvent& event) {
   Machine* machine = lock.GetMachine();
   if (machine == nullptr) return;
   m_host->Debugger().RemoveRunToBreakpoint();
-  const Breakpoint* hit = machine->FindBreakpoint(static_cast<uint32_t>(event.GetInt()));
+  const Breakpoint* hit = machine->Breakpoints().FindBreakpoint(static_cast<uint32_t>(event.GetInt()));
   if (hit != nullptr && !hit->hidden) m_statusBar->SetStatusText(wxString::FromUTF8(hit->Describe()), 0);
 }
 

@@ -209,22 +209,22 @@ void DebuggerWin::OnBreakOnNoBranch(wxCommandEvent&) { SetBranchBreakpoint(false
 
 void DebuggerWin::OnEnableAllBreakpoints(wxCommandEvent&) {
   DebuggerLock lock(*m_host, m_runner);
-  if (Machine* machine = lock.GetMachine()) machine->EnableAllBreakpoints(true);
+  if (Machine* machine = lock.GetMachine()) machine->Breakpoints().EnableAllBreakpoints(true);
 }
 
 void DebuggerWin::OnDisableAllBreakpoints(wxCommandEvent&) {
   DebuggerLock lock(*m_host, m_runner);
-  if (Machine* machine = lock.GetMachine()) machine->EnableAllBreakpoints(false);
+  if (Machine* machine = lock.GetMachine()) machine->Breakpoints().EnableAllBreakpoints(false);
 }
 
 void DebuggerWin::OnDeleteAllBreakpoints(wxCommandEvent&) {
   // The emulation waits while the question is open.
   DebuggerLock lock(*m_host, m_runner);
   Machine* machine = lock.GetMachine();
-  if (machine == nullptr || machine->GetBreakpoints().empty()) return;
+  if (machine == nullptr || machine->Breakpoints().GetBreakpoints().empty()) return;
   if (ShowMessageBox("Do you wish to delete all breakpoints?", "Velvane", wxYES_NO | wxICON_QUESTION, this) ==
       wxID_YES) {
-    machine->DeleteAllBreakpoints();
+    machine->Breakpoints().DeleteAllBreakpoints();
   }
 }
 
@@ -241,7 +241,7 @@ void DebuggerWin::OnBreakpointDoubleClick(wxCommandEvent& event) {
   {
     DebuggerLock lock(*m_host, m_runner);
     if (const Machine* machine = lock.GetMachine()) {
-      if (const Breakpoint* found = machine->FindBreakpoint(id)) copy = *found;
+      if (const Breakpoint* found = machine->Breakpoints().FindBreakpoint(id)) copy = *found;
     }
   }
   if (!copy || (copy->type & 0x1F) == 0) return;
@@ -256,11 +256,11 @@ void DebuggerWin::OnBreakpointChecked(wxCommandEvent& event) {
   {
     DebuggerLock lock(*m_host, m_runner);
     Machine* machine = lock.GetMachine();
-    const Breakpoint* found = machine != nullptr ? machine->FindBreakpoint(m_breakpointIds[static_cast<std::size_t>(row)]) : nullptr;
+    const Breakpoint* found = machine != nullptr ? machine->Breakpoints().FindBreakpoint(m_breakpointIds[static_cast<std::size_t>(row)]) : nullptr;
     if (found == nullptr) return;
     Breakpoint copy = *found;
     copy.enabled = m_breakpointList->IsChecked(static_cast<unsigned int>(row));
-    machine->AmendBreakpoint(copy);
+    machine->Breakpoints().AmendBreakpoint(copy);
   }
   RepaintView();
 }
@@ -327,7 +327,7 @@ void DebuggerWin::OnMenuOpen(wxMenuEvent& event) {
     EnableItem(debugger_id::kBreakOnNoBranch, branch);
     EnableItem(debugger_id::kShowNextInstruction, paused);
     EnableItem(debugger_id::kSetNextInstruction, paused);
-    const bool any = paused && !machine->GetBreakpoints().empty();
+    const bool any = paused && !machine->Breakpoints().GetBreakpoints().empty();
     EnableItem(debugger_id::kEnableAll, any);
     EnableItem(debugger_id::kDisableAll, any);
     EnableItem(debugger_id::kDeleteAll, any);
@@ -383,7 +383,7 @@ void DebuggerWin::OnClose(wxCloseEvent& event) {
     DebuggerLock lock(*m_host, m_runner);
     int active = 0;
     if (const Machine* machine = lock.GetMachine()) {
-      for (const Breakpoint& breakpoint : machine->GetBreakpoints()) {
+      for (const Breakpoint& breakpoint : machine->Breakpoints().GetBreakpoints()) {
         if (breakpoint.enabled && !breakpoint.hidden) ++active;
       }
     }

@@ -27,7 +27,7 @@ std::string RomName(uint8_t rom) {
   return row != nullptr ? row->displayName : std::to_string(rom);
 }
 
-uint8_t CurrentRom(const Machine& machine) { return static_cast<uint8_t>(machine.GetLastROMPageMapped()); }
+uint8_t CurrentRom(const Machine& machine) { return static_cast<uint8_t>(machine.Memory().GetLastROMPageMapped()); }
 
 uint8_t PagedRam(const Machine& machine) {
   uint8_t page = 0;
@@ -106,9 +106,9 @@ void DebuggerWin::UpdateBreakpointsView(DebuggerLock& lock) {
   if (const Machine* machine = lock.GetMachine()) {
     wxArrayString texts;
     std::vector<bool> enabled;
-    for (const Breakpoint& breakpoint : machine->GetBreakpoints()) {
+    for (const Breakpoint& breakpoint : machine->Breakpoints().GetBreakpoints()) {
       if (breakpoint.hidden) continue;
-      texts.Add(wxString::FromUTF8(machine->FormatBreakpoint(breakpoint, true)));
+      texts.Add(wxString::FromUTF8(machine->Breakpoints().FormatBreakpoint(breakpoint, true)));
       enabled.push_back(breakpoint.enabled);
       m_breakpointIds.push_back(breakpoint.id);
     }
@@ -177,9 +177,9 @@ void DebuggerWin::RebuildROMRAMSelectors(DebuggerLock& lock) {
   if (machine != nullptr) {
     rom = CurrentRom(*machine);
     ram = PagedRam(*machine);
-    machine->UpdateReferencedPages();
-    m_romIds = machine->GetReferencedROMPages();
-    m_ramPages = machine->GetReferencedRAMPages();
+    machine->Memory().UpdateReferencedPages();
+    m_romIds = machine->Memory().GetReferencedROMPages();
+    m_ramPages = machine->Memory().GetReferencedRAMPages();
   }
   const auto fill = [](wxChoice* choice, const std::vector<uint8_t>& ids, uint8_t current,
                        const std::function<std::string(uint8_t)>& name) {
@@ -214,7 +214,7 @@ void DebuggerWin::UpdateStatusBar(DebuggerLock& lock) {
   const ExecutionState state = m_host->GetExecutionState();
   const std::string stateText = ExecutionStateToString(state);
   DebuggerLogLine("DebuggerWin::UpdateStatusBar. Execution state: " + stateText);
-  std::string field0 = stateText + " (" + std::to_string(machine->GetBreakpoints().size()) + "bpts)";
+  std::string field0 = stateText + " (" + std::to_string(machine->Breakpoints().GetBreakpoints().size()) + "bpts)";
   if (state != ExecutionState::Running) {
     if (m_host->Media().IsPlayingRecording()) {
       const SnapshotReader* reader = m_host->Media().GetSnapshotReader();

@@ -187,7 +187,7 @@ PageDescriptor DisassemblyModel::Normalise(PageDescriptor where) const {
   if (!machine) return where;
   where.rom = static_cast<ROMType>(m_romSelection);
   where.ramPage = static_cast<RAMPage>(m_ramSelection);
-  machine->PeekMemory(where);
+  machine->Memory().PeekMemory(where);
   return where;
 }
 
@@ -331,7 +331,7 @@ void DisassemblyModel::ScrollUpOneRow() {
   // happened yet, the rows say nothing about the top: start from the top.
   bool listing = false;
   if (machine) {
-    const ROMType rom = machine->GetLastROMPageMapped();
+    const ROMType rom = machine->Memory().GetLastROMPageMapped();
     if (rom != ROMType::any) listing = HasListing(symbols, static_cast<uint8_t>(rom));
     if (!listing) listing = HasListing(symbols, SymbolCollection::kProgramSlot);
   }
@@ -341,8 +341,8 @@ void DisassemblyModel::ScrollUpOneRow() {
     for (int d = 1; d <= 4; ++d) {
       const uint16_t address = static_cast<uint16_t>(a - d);
       const uint32_t slot = static_cast<uint32_t>(address) >> 10;
-      const PageDescriptor candidate{address, machine->GetSlotRAMPage(slot),
-                                     machine->GetSlotROMPage(slot)};
+      const PageDescriptor candidate{address, machine->Memory().GetSlotRAMPage(slot),
+                                     machine->Memory().GetSlotROMPage(slot)};
       std::string line;
       if (symbols.FindListingLine(candidate, line)) {
         m_top = m_cursor = candidate;
@@ -382,12 +382,12 @@ bool DisassemblyModel::IsPcRow(const Machine& machine, const PageDescriptor& whe
   const uint16_t pc = machine.GetZ80().PC;
   if (where.address != pc) return false;
   const uint32_t slot = static_cast<uint32_t>(pc) >> 10;
-  return machine.GetSlotROMPage(slot) == where.rom && machine.GetSlotRAMPage(slot) == where.ramPage;
+  return machine.Memory().GetSlotROMPage(slot) == where.rom && machine.Memory().GetSlotRAMPage(slot) == where.ramPage;
 }
 
 const Breakpoint* DisassemblyModel::FindMarkerBreakpoint(const Machine& machine,
                                                          const PageDescriptor& where) const {
-  for (const Breakpoint& b : machine.GetBreakpoints()) {
+  for (const Breakpoint& b : machine.Breakpoints().GetBreakpoints()) {
     if (!(b.type & Breakpoint::kKnownTypes) || b.address != where.address) continue;
     const bool anyPage = b.rom == ROMType::any && b.ramPage == RAMPage::any;
     if (anyPage || (b.rom == where.rom && b.ramPage == where.ramPage)) return &b;
@@ -735,7 +735,7 @@ DisassemblyModel::NextInstruction DisassemblyModel::SetNextInstruction() {
   if (!machine) return NextInstruction::none;
   const uint16_t pc = machine->GetZ80().PC;
   const uint32_t slot = static_cast<uint32_t>(pc) >> 10;
-  const PageDescriptor p{pc, machine->GetSlotRAMPage(slot), machine->GetSlotROMPage(slot)};
+  const PageDescriptor p{pc, machine->Memory().GetSlotRAMPage(slot), machine->Memory().GetSlotROMPage(slot)};
   if (machine->CompareAddressPages(p, t)) return NextInstruction::otherPage;
   machine->GetZ80().PC = t.address;
   m_host.NotifyObservers(ObserverEvent::MachineStateChanged, 0);
@@ -746,8 +746,8 @@ DisassemblyModel::NextInstruction DisassemblyModel::SetNextInstruction() {
 const Breakpoint* DisassemblyModel::FindMatchingBreakpoint(const PageDescriptor& where) const {
   const Machine* machine = GetMachine();
   if (!machine) return nullptr;
-  for (const Breakpoint& b : machine->GetBreakpoints()) {
-    if (!(b.type & Machine::bp_opcode_read) || b.address != where.address) continue;
+  for (const Breakpoint& b : machine->Breakpoints().GetBreakpoints()) {
+    if (!(b.type & MachineBreakpoints::bp_opcode_read) || b.address != where.address) continue;
     const bool anyPage = b.rom == ROMType::any && b.ramPage == RAMPage::any;
     if (anyPage || (b.rom == where.rom && b.ramPage == where.ramPage)) return &b;
   }
@@ -765,12 +765,12 @@ void DisassemblyModel::ToggleBreakpoint() {
     b.address = l.address;
     b.ramPage = l.ramPage;
     b.rom = l.rom;
-    machine->AddBreakpoint(b);
+    machine->Breakpoints().AddBreakpoint(b);
     return;
   }
   if (match->hidden) return;
-  machine->RemoveBreakpoint(match->id);
-  machine->UpdateBreakpointMask();
+  machine->Breakpoints().RemoveBreakpoint(match->id);
+  machine->Breakpoints().UpdateBreakpointMask();
 }
 
 void DisassemblyModel::SetBranchBreakpoint(bool taken) {
@@ -783,7 +783,7 @@ void DisassemblyModel::SetBranchBreakpoint(bool taken) {
   if (const Breakpoint* match = FindMatchingBreakpoint(l)) {
     Breakpoint copy = *match;
     copy.condition = condition;
-    machine->AmendBreakpoint(copy);
+    machine->Breakpoints().AmendBreakpoint(copy);
     return;
   }
   Breakpoint b;
@@ -791,7 +791,7 @@ void DisassemblyModel::SetBranchBreakpoint(bool taken) {
   b.ramPage = l.ramPage;
   b.rom = l.rom;
   b.condition = condition;
-  machine->AddBreakpoint(b);
+  machine->Breakpoints().AddBreakpoint(b);
 }
 
 // ---- Navigation history --------------------------------------------------------------

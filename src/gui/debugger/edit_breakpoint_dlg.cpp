@@ -183,7 +183,7 @@ void EditBreakpointDlg::LoadExisting() {
   const Machine* machine = m_host->GetMachine();
   const Breakpoint* record = nullptr;
   if (machine != nullptr) {
-    for (const Breakpoint& b : machine->GetBreakpoints()) {
+    for (const Breakpoint& b : machine->Breakpoints().GetBreakpoints()) {
       if (b.id == m_breakpoint.id) {
         record = &b;
         break;
@@ -271,9 +271,9 @@ bool EditBreakpointDlg::StoreBreakpoint() {
       // A refusal by the machine (its limit of breakpoints) is not reported.
       if (Machine* machine = host.GetMachine()) {
         if (m_breakpoint.id != 0) {
-          machine->AmendBreakpoint(m_breakpoint);
+          machine->Breakpoints().AmendBreakpoint(m_breakpoint);
         } else {
-          machine->AddBreakpoint(m_breakpoint);
+          machine->Breakpoints().AddBreakpoint(m_breakpoint);
         }
       }
     }
@@ -316,8 +316,8 @@ void EditBreakpointDlg::OnGoTo(wxCommandEvent&) {
 void EditBreakpointDlg::OnDelete(wxCommandEvent&) {
   OnHost(*m_host, [id = m_breakpoint.id](MachineHost& host) {
     if (Machine* machine = host.GetMachine()) {
-      const Breakpoint* found = machine->FindBreakpoint(id);
-      if (found != nullptr && !found->hidden && machine->RemoveBreakpoint(id)) machine->UpdateBreakpointMask();
+      const Breakpoint* found = machine->Breakpoints().FindBreakpoint(id);
+      if (found != nullptr && !found->hidden && machine->Breakpoints().RemoveBreakpoint(id)) machine->Breakpoints().UpdateBreakpointMask();
     }
   });
   EndModal(wxID_OK);

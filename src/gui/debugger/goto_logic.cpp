@@ -34,8 +34,8 @@ bool ParseInput(Machine* machine, utils::Evaluator& evaluator, SymbolCollection*
     // one at the address held before.
     if (machine != nullptr) {
       const uint32_t slot = out.address / kMemorySlotSize;
-      out.ramPage = machine->GetSlotRAMPage(slot);
-      out.rom = machine->GetSlotROMPage(slot);
+      out.ramPage = machine->Memory().GetSlotRAMPage(slot);
+      out.rom = machine->Memory().GetSlotROMPage(slot);
     }
   }
   return true;

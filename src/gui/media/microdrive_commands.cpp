@@ -121,7 +121,7 @@ void MicrodriveControl::OnCreateCartridge(wxCommandEvent&) {
   const bool typingAllowed = OnDrives([this] {
     Machine* machine = m_host != nullptr ? m_host->GetMachine() : nullptr;
     return machine != nullptr && machine->GetModel() >= 0 && machine->GetModel() <= 5 &&
-           machine->IsReadyForKeystroke() && !machine->IsSpoolingActive();
+           machine->IsReadyForKeystroke() && !machine->Spooler().IsSpoolingActive();
   });
   if (!ConfirmDiscardChanges(caption)) return;
   NewCartridgeOptions request;
@@ -323,7 +323,7 @@ void MicrodriveControl::OnQuickLoad(wxCommandEvent&) {
     Microdrive* unit = CurrentDrive();
     if (unit == nullptr || !unit->SelectFile(chosen)) return;
     const std::string command = microdrive_units::QuickLoadCommand(m_host, m_currentUnit, unit->m_selectedFile);
-    if (Machine* machine = m_host->GetMachine()) (void)machine->QueueKeyboardAssist(command, !ctrl);
+    if (Machine* machine = m_host->GetMachine()) (void)machine->Spooler().QueueKeyboardAssist(command, !ctrl);
   });
 }
 

@@ -355,7 +355,7 @@ void MicrodriveMap::OnQuickLoad(wxCommandEvent&) {
     Microdrive* unit = UnitShown();
     if (unit == nullptr || !unit->SelectFile(name)) return;
     const std::string command = microdrive_units::QuickLoadCommand(m_host, m_currentUnit, unit->m_selectedFile);
-    if (Machine* machine = m_host->GetMachine()) (void)machine->QueueKeyboardAssist(command, !ctrl);
+    if (Machine* machine = m_host->GetMachine()) (void)machine->Spooler().QueueKeyboardAssist(command, !ctrl);
   });
 }
 

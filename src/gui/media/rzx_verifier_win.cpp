@@ -137,7 +137,7 @@ Status RZXVerifierWin::LoadRecording(const std::shared_ptr<DataSource>& source) 
   if (ResumesFromMemory() && Config::Get().SnapshotProcessingLogLevel >= 2 && m_host->GetMachine()) {
     LogVerifier(">>> Begin machine state prior to automatic RZX playback");
     std::vector<std::string> lines;
-    m_host->GetMachine()->DumpState(lines);
+    m_host->GetMachine()->StateDump().DumpState(lines);
     for (const std::string& line : lines) LogVerifier(line);
     LogVerifier("<<< End machine state prior to automatic RZX playback");
   }

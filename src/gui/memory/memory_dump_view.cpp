@@ -120,7 +120,7 @@ PageDescriptor DebuggerMemoryPageDump::GetCursorLocation() const {
 PageDescriptor DebuggerMemoryPageDump::GetCursorAddress() {
   PageDescriptor where = GetCursorLocation();
   OnHost(*m_host, [&where](MachineHost& host) {
-    if (const Machine* machine = host.GetMachine()) machine->PeekMemory(where);
+    if (const Machine* machine = host.GetMachine()) machine->Memory().PeekMemory(where);
   });
   return where;
 }
@@ -219,7 +219,7 @@ void DebuggerMemoryPageDump::Draw(wxDC& dc, int width, int height) {
 
     // The breakpoints that may colour a byte, by address, in list order.
     std::unordered_map<uint16_t, std::vector<const Breakpoint*>> breakpoints;
-    for (const Breakpoint& breakpoint : machine->GetBreakpoints()) {
+    for (const Breakpoint& breakpoint : machine->Breakpoints().GetBreakpoints()) {
       if ((breakpoint.type & Breakpoint::kKnownTypes) != 0) breakpoints[breakpoint.address].push_back(&breakpoint);
     }
 
@@ -243,7 +243,7 @@ void DebuggerMemoryPageDump::Draw(wxDC& dc, int width, int height) {
     for (int y = 0; y < height; y += m_charHeight, ++row) {
       const auto rowStart = static_cast<uint16_t>(m_cursor.top + row * m_bytesPerRow);
       PageDescriptor first{rowStart, m_ramPage, m_rom};
-      machine->PeekMemory(first);
+      machine->Memory().PeekMemory(first);
       FormatPageDescriptor(text, first, config.DebuggerShowFullAddress);
       dc.SetTextForeground(palette[2]);
       dc.DrawText(wxString::FromAscii(text.c_str()), 0, y);
@@ -256,7 +256,7 @@ void DebuggerMemoryPageDump::Draw(wxDC& dc, int width, int height) {
       singles.clear();
       for (int j = 0; j < m_bytesPerRow; ++j) {
         PageDescriptor where{static_cast<uint16_t>(rowStart + j), m_ramPage, m_rom};
-        const uint8_t value = machine->PeekMemory(where);
+        const uint8_t value = machine->Memory().PeekMemory(where);
         int state = baseState;
         if (tracking && m_tracker.See(memory_dump::PackLocation(where), value, tick)) state = 1;
         if (hasSymbols && state != 1 && symbols.FindSymbol(where, symbol)) state = 2;
@@ -444,10 +444,10 @@ void DebuggerMemoryPageDump::OnMenu(wxCommandEvent& event) {
     case kIdIncrement: EditAtCursor(1); break;
     case kIdDecrement: EditAtCursor(2); break;
     case kIdPoke: PokeAtCursor(); break;
-    case kIdBreakOnExecute: SetBreakpointAtCursor(Machine::bp_opcode_read); break;
-    case kIdBreakOnRead: SetBreakpointAtCursor(Machine::bp_memory_read); break;
-    case kIdBreakOnWrite: SetBreakpointAtCursor(Machine::bp_memory_write); break;
-    case kIdBreakOnReadWrite: SetBreakpointAtCursor((Machine::bp_memory_read | Machine::bp_memory_write)); break;
+    case kIdBreakOnExecute: SetBreakpointAtCursor(MachineBreakpoints::bp_opcode_read); break;
+    case kIdBreakOnRead: SetBreakpointAtCursor(MachineBreakpoints::bp_memory_read); break;
+    case kIdBreakOnWrite: SetBreakpointAtCursor(MachineBreakpoints::bp_memory_write); break;
+    case kIdBreakOnReadWrite: SetBreakpointAtCursor((MachineBreakpoints::bp_memory_read | MachineBreakpoints::bp_memory_write)); break;
     case kIdClearBreakpoint: SetBreakpointAtCursor(0); break;
     default: event.Skip(); break;
   }
@@ -463,9 +463,9 @@ void DebuggerMemoryPageDump::EditAtCursor(int mode) {
     Machine* machine = host.GetMachine();
     if (machine == nullptr) return false;
     PageDescriptor where = cursor;
-    const uint8_t value = machine->PeekMemory(where);
+    const uint8_t value = machine->Memory().PeekMemory(where);
     const uint8_t written = mode == 0 ? 0 : static_cast<uint8_t>(mode == 1 ? value + 1 : value - 1);
-    machine->PokeMemory(where, written);
+    machine->Memory().PokeMemory(where, written);
     return true;
   });
   if (!edited) return;
@@ -477,7 +477,7 @@ void DebuggerMemoryPageDump::PokeAtCursor() {
   PageDescriptor where = GetCursorLocation();
   if (!OnHost(*m_host, [&where](MachineHost& host) {
         const Machine* machine = host.GetMachine();
-        if (machine != nullptr) machine->PeekMemory(where);
+        if (machine != nullptr) machine->Memory().PeekMemory(where);
         return machine != nullptr;
       })) {
     return;
@@ -493,10 +493,10 @@ void DebuggerMemoryPageDump::PokeAtCursor() {
 static void SetDumpBreakpoint(MachineHost& host, uint32_t type, PageDescriptor where) {
   Machine* machine = host.GetMachine();
   if (machine == nullptr) return;
-  machine->PeekMemory(where);
-  constexpr uint32_t kMemoryTypes = Machine::bp_memory_read | Machine::bp_memory_write | Machine::bp_opcode_read;
+  machine->Memory().PeekMemory(where);
+  constexpr uint32_t kMemoryTypes = MachineBreakpoints::bp_memory_read | MachineBreakpoints::bp_memory_write | MachineBreakpoints::bp_opcode_read;
   const Breakpoint* found = nullptr;
-  for (const Breakpoint& breakpoint : machine->GetBreakpoints()) {
+  for (const Breakpoint& breakpoint : machine->Breakpoints().GetBreakpoints()) {
     if ((breakpoint.type & kMemoryTypes) != 0 && breakpoint.address == where.address &&
         SamePages(breakpoint, where)) {
       found = &breakpoint;
@@ -506,9 +506,9 @@ static void SetDumpBreakpoint(MachineHost& host, uint32_t type, PageDescriptor w
   if (found != nullptr && type != 0) {
     Breakpoint changed = *found;
     changed.type = type;
-    machine->AmendBreakpoint(changed);
+    machine->Breakpoints().AmendBreakpoint(changed);
   } else if (found != nullptr) {
-    if (!found->hidden) machine->DeleteBreakpoint(found->id);
+    if (!found->hidden) machine->Breakpoints().DeleteBreakpoint(found->id);
   } else if (type != 0) {
     Breakpoint added;
     added.type = type;
@@ -516,7 +516,7 @@ static void SetDumpBreakpoint(MachineHost& host, uint32_t type, PageDescriptor w
     added.ramPage = where.ramPage;
     added.rom = where.rom;
     added.oneShot = false;
-    machine->AddBreakpoint(added);  // refused beyond the machine's limit
+    machine->Breakpoints().AddBreakpoint(added);  // refused beyond the machine's limit
   }
 }
 

@@ -101,7 +101,7 @@ std::vector<uint8_t> ReadArea(const Machine& machine, const RAMRange& range, int
   for (uint8_t page = first; page < first + count; ++page) {
     for (uint32_t offset = 0; offset < range.pageSize; ++offset) {
       PageDescriptor where = InPage(range, page, offset);
-      bytes.push_back(machine.PeekMemory(where));
+      bytes.push_back(machine.Memory().PeekMemory(where));
     }
   }
   return bytes;
@@ -118,7 +118,7 @@ size_t WriteArea(Machine& machine, const RAMRange& range, int area, uint16_t sta
   for (uint8_t page = first; page < first + count && used < bytes.size; ++page) {
     for (uint32_t offset = 0; offset < range.pageSize && used < bytes.size; ++offset) {
       PageDescriptor where = InPage(range, page, offset);
-      machine.PokeMemory(where, bytes.data[used++]);
+      machine.Memory().PokeMemory(where, bytes.data[used++]);
     }
   }
   return used;

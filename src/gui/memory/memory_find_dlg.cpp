@@ -223,7 +223,7 @@ wxString DebuggerMemoryFind::FindNext() {
   }
   const uint16_t p = *match;
   const uint32_t slot = static_cast<uint32_t>(p) >> 10;
-  m_view->SetCursorAddress(PageDescriptor{p, machine->GetSlotRAMPage(slot), machine->GetSlotROMPage(slot)});
+  m_view->SetCursorAddress(PageDescriptor{p, machine->Memory().GetSlotRAMPage(slot), machine->Memory().GetSlotROMPage(slot)});
   m_addressText->ChangeValue(WordText(p));
   if (m_mode == FindReplace) {
     memory_find::WriteBytes(*machine, p, m_replace.bytes);

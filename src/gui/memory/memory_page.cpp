@@ -245,9 +245,9 @@ void DebuggerMemoryPage::FillPageChoices() {
     m_ramPageChoice->Disable();
     return;
   }
-  machine->UpdateReferencedPages();
-  m_romIds = machine->GetReferencedROMPages();
-  m_ramIds = machine->GetReferencedRAMPages();
+  machine->Memory().UpdateReferencedPages();
+  m_romIds = machine->Memory().GetReferencedROMPages();
+  m_ramIds = machine->Memory().GetReferencedRAMPages();
 
   if (m_romIds.size() < 2) {
     m_romPageChoice->Disable();
@@ -256,7 +256,7 @@ void DebuggerMemoryPage::FillPageChoices() {
     const int selected = m_romPageChoice->GetSelection();
     m_romPageChoice->Enable();
     m_romPageChoice->Clear();
-    const auto paged = static_cast<uint8_t>(machine->GetLastROMPageMapped());
+    const auto paged = static_cast<uint8_t>(machine->Memory().GetLastROMPageMapped());
     for (const uint8_t id : m_romIds) {
       wxString text = "ROM " + wxString::FromUTF8(RomName(static_cast<ROMType>(id)));
       if (id == paged) text += "*";
@@ -288,7 +288,7 @@ void DebuggerMemoryPage::FillPageChoices() {
         return at == m_ramIds.end() ? wxNOT_FOUND : static_cast<int>(at - m_ramIds.begin());
       };
       const RAMPage viewed = m_dump->GetViewedRamPage();
-      const RAMPage top = machine->GetSlotRAMPage(0xC000 >> 10);
+      const RAMPage top = machine->Memory().GetSlotRAMPage(0xC000 >> 10);
       selected = viewed != RAMPage::any ? indexOf(static_cast<int>(viewed)) : wxNOT_FOUND;
       if (selected == wxNOT_FOUND && known) selected = indexOf(paged);
       if (selected == wxNOT_FOUND && top != RAMPage::any) selected = indexOf(static_cast<int>(top));
@@ -326,7 +326,7 @@ void DebuggerMemoryPage::OnPagingChanged(wxCommandEvent&) {
   HostLock lock(*m_host);
   const Machine* machine = m_host->GetMachine();
   if (machine == nullptr) return;
-  const auto rom = static_cast<uint8_t>(machine->GetLastROMPageMapped());
+  const auto rom = static_cast<uint8_t>(machine->Memory().GetLastROMPageMapped());
   uint8_t ram = 255;
   if (!machine->GetPagedRAMPage(ram)) ram = 255;
   if (m_lastPagedRom == rom && m_lastPagedRam == ram) return;
@@ -345,7 +345,7 @@ void DebuggerMemoryPage::UpdateStatus() {
     const Machine* machine = m_host->GetMachine();
     if (machine == nullptr) return std::nullopt;
     PageDescriptor where = cursor;
-    const uint8_t value = machine->PeekMemory(where);
+    const uint8_t value = machine->Memory().PeekMemory(where);
     return StatusLine(where, value);
   });
   if (!text) {
@@ -360,12 +360,12 @@ std::string DebuggerMemoryPage::StatusLine(const PageDescriptor& where, uint8_t 
   std::string symbol;
   if (!m_host->Debugger().GetSymbols().FindSymbol(where, symbol)) symbol.clear();
   std::string breakpoint;
-  constexpr uint32_t kMemoryTypes = Machine::bp_memory_read | Machine::bp_memory_write | Machine::bp_opcode_read;
-  for (const Breakpoint& candidate : machine->GetBreakpoints()) {
+  constexpr uint32_t kMemoryTypes = MachineBreakpoints::bp_memory_read | MachineBreakpoints::bp_memory_write | MachineBreakpoints::bp_opcode_read;
+  for (const Breakpoint& candidate : machine->Breakpoints().GetBreakpoints()) {
     if ((candidate.type & kMemoryTypes) == 0 || candidate.address != where.address) continue;
     if ((candidate.ramPage == where.ramPage && candidate.rom == where.rom) ||
         (candidate.ramPage == RAMPage::any && candidate.rom == ROMType::any)) {
-      breakpoint = machine->FormatBreakpoint(candidate, true);
+      breakpoint = machine->Breakpoints().FormatBreakpoint(candidate, true);
       break;
     }
   }
@@ -385,7 +385,7 @@ void DebuggerMemoryPage::OnCursorMoved(wxCommandEvent& event) {
     const Machine* machine = m_host->GetMachine();
     if (machine == nullptr) return std::nullopt;
     PageDescriptor where = cursor;
-    const uint8_t value = machine->PeekMemory(where);
+    const uint8_t value = machine->Memory().PeekMemory(where);
     return StatusLine(where, value);
   });
   if (!text) {

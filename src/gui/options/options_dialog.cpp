@@ -312,7 +312,7 @@ void Options::ResetMachine() {
   OnHost(*host, [](MachineHost& owned) {
     Machine* machine = owned.GetMachine();
     if (machine == nullptr) return;
-    machine->StopKeyboardAssist();
+    machine->Spooler().StopKeyboardAssist();
     const Model model = static_cast<Model>(machine->GetModel());
     // The host builds the new machine before the old one goes: when it
     // refuses (a breakpoint's snippet is running) the old machine stays, and

@@ -156,7 +156,7 @@ bool OptionsPageROMs::LoadFromConfig() {
         for (const MachineROMImage& image : machine->GetROMImages()) images.push_back(image.page);
       }
       return options::InitialRomType(machine != nullptr,
-                                     machine != nullptr ? machine->GetLastROMPageMapped() : ROMType::any, images);
+                                     machine != nullptr ? machine->Memory().GetLastROMPageMapped() : ROMType::any, images);
     };
     first = host != nullptr ? OnHost(*host, [&initial](MachineHost& owned) { return initial(&owned); })
                             : initial(nullptr);

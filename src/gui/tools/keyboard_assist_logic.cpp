@@ -68,7 +68,7 @@ Preview MakePreview(const std::string& line, int32_t model) {
 }
 
 Status Send(Machine& machine, const std::string& line, bool followWithEnter) {
-  const Status status = machine.QueueKeyboardAssist(line, followWithEnter);
+  const Status status = machine.Spooler().QueueKeyboardAssist(line, followWithEnter);
   // A blank line (a lone ENTER) is sent but not remembered.
   if (status == Status::ok && !Trimmed(line).empty()) HistoryOf(machine.GetModel()).Add(line);
   return status;

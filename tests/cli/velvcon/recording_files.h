@@ -72,7 +72,7 @@ inline bool MakeCheckpointedRecording(const std::filesystem::path& path, uint32_
   // The typing runs on over the block boundary.
   const uint32_t typeAt = split > 20 ? split - 20 : 0;
   const rzxtest::Bytes file = rzxtest::RecordWithCheckpoint(host, frames, split, [&](uint32_t i) {
-    if (i == typeAt) IgnoreStatus(host.GetMachine()->QueueKeyboardAssist("PRINT 1234567890", false),
+    if (i == typeAt) IgnoreStatus(host.GetMachine()->Spooler().QueueKeyboardAssist("PRINT 1234567890", false),
                                   "the editor shows whether it was typed");
   });
   Config::Get().SetDefaults();

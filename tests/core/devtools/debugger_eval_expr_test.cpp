@@ -182,10 +182,10 @@ TEST_F(DebuggerEvalTest, ConditionAndSymbolBreakpointsStopAtTheRightInstruction)
   Breakpoint condition;
   condition.type = 256;
   condition.condition = "@z";
-  ASSERT_NE(machine->AddBreakpoint(condition), 0u);
+  ASSERT_NE(machine->Breakpoints().AddBreakpoint(condition), 0u);
   EXPECT_EQ(machine->RunFrame(), FrameRunEnd::breakpoint);
   EXPECT_EQ(Z().PC, 0x8003) << "stops once DEC A has set Z";
-  machine->DeleteAllBreakpoints();
+  machine->Breakpoints().DeleteAllBreakpoints();
 
   const auto dir = velvtest::MakeTempDir("evalbp");
   velvtest::WriteFileText(dir / "p.sym", "there: EQU 0x00008004\n");
@@ -195,7 +195,7 @@ TEST_F(DebuggerEvalTest, ConditionAndSymbolBreakpointsStopAtTheRightInstruction)
   Breakpoint named;
   named.type = 256;
   named.condition = "pc == there";
-  ASSERT_NE(machine->AddBreakpoint(named), 0u);
+  ASSERT_NE(machine->Breakpoints().AddBreakpoint(named), 0u);
   EXPECT_EQ(machine->RunFrame(), FrameRunEnd::breakpoint);
   EXPECT_EQ(Z().PC, 0x8004);
 }

@@ -148,7 +148,7 @@ TEST_F(AsmHostTest, ReadOnlyWritesNothing) {
   EXPECT_FALSE(fs::exists(dir / "ro.z80"));
   EXPECT_FALSE(fs::exists(dir / "ro.tap"));
   EXPECT_FALSE(fs::exists(dir / "ro.z80.aux.xml"));
-  EXPECT_EQ(host->GetMachine()->GetBreakpoints().size(), 1u) << "the breakpoints are still set";
+  EXPECT_EQ(host->GetMachine()->Breakpoints().GetBreakpoints().size(), 1u) << "the breakpoints are still set";
   // A preview host writes nothing either.
   host->SetPreview(true);
   ASSERT_EQ(AssembleText(" ORG 8000h\nstart nop\n SAVESNAP pv.z80\n END start\n"), Status::ok);
@@ -216,11 +216,11 @@ TEST_F(AsmHostTest, BreakDirectivesBecomeBreakpoints) {
     Machine& m = Make48K();
     Breakpoint user;
     user.address = 0x1234;
-    ASSERT_NE(m.AddBreakpoint(user), 0u);
+    ASSERT_NE(m.Breakpoints().AddBreakpoint(user), 0u);
     HostLogCapture log;
     const Status status = Load(" ORG 8000h\n" + c.source, "b.asm");
     ASSERT_EQ(status, c.status == Status::ok ? Status::ok : c.status) << c.what;
-    const std::vector<Breakpoint>& list = host->GetMachine()->GetBreakpoints();
+    const std::vector<Breakpoint>& list = host->GetMachine()->Breakpoints().GetBreakpoints();
     if (c.status != Status::ok) {
       EXPECT_TRUE(list.empty()) << c.what << ": the user's breakpoints went, no later directive ran";
     } else {
@@ -244,7 +244,7 @@ TEST_F(AsmHostTest, BranchBreakAmendsAnExistingOpcodeBreakpoint) {
   // op-code breakpoint is one an earlier statement of the source made.
   Make48K();
   ASSERT_EQ(Load(" ORG 8000h\n BREAK HERE\n BREAK BRANCH\n jr nz,$\n"), Status::ok);
-  const std::vector<Breakpoint>& list = host->GetMachine()->GetBreakpoints();
+  const std::vector<Breakpoint>& list = host->GetMachine()->Breakpoints().GetBreakpoints();
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].type, 16u);
   EXPECT_EQ(list[0].condition, "@nz");
@@ -260,8 +260,8 @@ TEST_F(AsmHostTest, SideFilesAreWrittenAndRemoved) {
   // The snapshot loads back with its breakpoint.
   host->CreateMachine(Model::spectrum_48k);
   ASSERT_EQ(host->LoadFile(dir / "s.z80", false), Status::ok);
-  ASSERT_EQ(host->GetMachine()->GetBreakpoints().size(), 1u);
-  EXPECT_EQ(host->GetMachine()->GetBreakpoints()[0].address, 0x8001);
+  ASSERT_EQ(host->GetMachine()->Breakpoints().GetBreakpoints().size(), 1u);
+  EXPECT_EQ(host->GetMachine()->Breakpoints().GetBreakpoints()[0].address, 0x8001);
 
   velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.VerboseInformation = true; });
   ASSERT_EQ(Load(" ORG 8000h\nstart nop\n SAVESNAP s.z80\n END start\n"), Status::ok);
@@ -289,7 +289,7 @@ TEST_F(AsmHostTest, ProfilerTimesCodeAndGivesUpOnEndlessLoops) {
   EXPECT_TRUE(log.Contains("Asm profiler: timed out after failing to stop execution after running for 50 frames."));
   EXPECT_EQ(Reg(m, Z80RegisterId::iff1), 1);
   EXPECT_EQ(Reg(m, Z80RegisterId::iff2), 1);
-  for (const Breakpoint& b : m->GetBreakpoints()) EXPECT_FALSE(b.hidden) << "the guard is gone";
+  for (const Breakpoint& b : m->Breakpoints().GetBreakpoints()) EXPECT_FALSE(b.hidden) << "the guard is gone";
 }
 
 TEST_F(AsmHostTest, PokFileListsItsTrainers) {

@@ -52,7 +52,7 @@ class DebuggerTest : public HostTest {
 
   PageDescriptor At(uint16_t address) const {
     const Machine& m = *host->GetMachine();
-    return PageDescriptor{address, m.GetSlotRAMPage(address >> 10), m.GetSlotROMPage(address >> 10)};
+    return PageDescriptor{address, m.Memory().GetSlotRAMPage(address >> 10), m.Memory().GetSlotROMPage(address >> 10)};
   }
 
   void Poke(uint16_t address, const std::vector<uint8_t>& bytes) {
@@ -212,7 +212,7 @@ TEST_F(DebuggerTest, StepOverRunsCallsRestartsLoopsBlocksAndHaltAsOneStep) {
     ASSERT_TRUE(RunUntilPaused());
     EXPECT_EQ(z.PC, c.next);
     EXPECT_FALSE(z.Halted);
-    EXPECT_TRUE(host->GetMachine()->GetBreakpoints().empty());  // the one-shot went
+    EXPECT_TRUE(host->GetMachine()->Breakpoints().GetBreakpoints().empty());  // the one-shot went
     EXPECT_EQ(observer.Of({ObserverEvent::ExecutionStateChanged}),
               (Events{Ev(ObserverEvent::ExecutionStateChanged, 0),
                       Ev(ObserverEvent::ExecutionStateChanged, 1)}));
@@ -235,7 +235,7 @@ TEST_F(DebuggerTest, StepOverSingleStepsOtherInstructionsIndexedOnesToo) {
   EXPECT_EQ(z.PC, 0x8003);
   EXPECT_EQ(z.AF.Hi(), 0x42);
   EXPECT_EQ(host->Debugger().GetRunToBreakpointId(), 0);
-  EXPECT_TRUE(host->GetMachine()->GetBreakpoints().empty());
+  EXPECT_TRUE(host->GetMachine()->Breakpoints().GetBreakpoints().empty());
   host->DestroyMachine();
   host->Debugger().StepOver();  // nothing to step
   EXPECT_EQ(host->GetExecutionState(), ExecutionState::Paused);
@@ -260,7 +260,7 @@ TEST_F(DebuggerTest, ABreakpointInsideTheCalledCodeStopsTheStepFirst) {
   Breakpoint inside;
   inside.address = 0x9001;
   Machine& m = *host->GetMachine();
-  const uint32_t insideId = m.AddBreakpoint(inside);
+  const uint32_t insideId = m.Breakpoints().AddBreakpoint(inside);
   ASSERT_NE(insideId, 0u);
 
   host->Debugger().StepOver();
@@ -270,20 +270,20 @@ TEST_F(DebuggerTest, ABreakpointInsideTheCalledCodeStopsTheStepFirst) {
   EXPECT_EQ(observer.Of({ObserverEvent::SingleStepped}),
             (Events{Ev(ObserverEvent::SingleStepped, static_cast<int>(insideId))}));
   // The hidden run-to breakpoint waits for the return ...
-  ASSERT_EQ(m.GetBreakpoints().size(), 2u);
-  const Breakpoint* runTo = m.FindBreakpoint(static_cast<uint32_t>(host->Debugger().GetRunToBreakpointId()));
+  ASSERT_EQ(m.Breakpoints().GetBreakpoints().size(), 2u);
+  const Breakpoint* runTo = m.Breakpoints().FindBreakpoint(static_cast<uint32_t>(host->Debugger().GetRunToBreakpointId()));
   ASSERT_NE(runTo, nullptr);
   EXPECT_TRUE(runTo->hidden);
   EXPECT_TRUE(runTo->oneShot);
   EXPECT_EQ(runTo->address, 0x8003);
-  EXPECT_TRUE(m.GetBreakpointIds() == std::vector<uint32_t>{insideId});  // not listed
+  EXPECT_TRUE(m.Breakpoints().GetBreakpointIds() == std::vector<uint32_t>{insideId});  // not listed
 
   // ... and stops there when the run goes on.
   host->SetPaused(false);
   ASSERT_TRUE(RunUntilPaused());
   EXPECT_EQ(z.PC, 0x8003);
-  ASSERT_EQ(m.GetBreakpoints().size(), 1u);
-  EXPECT_EQ(m.GetBreakpoints()[0].id, insideId);
+  ASSERT_EQ(m.Breakpoints().GetBreakpoints().size(), 1u);
+  EXPECT_EQ(m.Breakpoints().GetBreakpoints()[0].id, insideId);
 }
 
 TEST_F(DebuggerTest, RunToTwiceWithoutAHitLeavesNoStaleBreakpoint) {
@@ -293,15 +293,15 @@ TEST_F(DebuggerTest, RunToTwiceWithoutAHitLeavesNoStaleBreakpoint) {
   const int32_t first = host->Debugger().GetRunToBreakpointId();
   host->SetPaused(true);
   host->Debugger().RunTo(At(0x9100));
-  ASSERT_EQ(m.GetBreakpoints().size(), 1u);
-  EXPECT_EQ(m.GetBreakpoints()[0].address, 0x9100);
-  EXPECT_EQ(m.FindBreakpoint(static_cast<uint32_t>(first)), nullptr);
+  ASSERT_EQ(m.Breakpoints().GetBreakpoints().size(), 1u);
+  EXPECT_EQ(m.Breakpoints().GetBreakpoints()[0].address, 0x9100);
+  EXPECT_EQ(m.Breakpoints().FindBreakpoint(static_cast<uint32_t>(first)), nullptr);
 
   // Removing it leaves nothing behind, and the code runs on unstopped.
   host->Debugger().RemoveRunToBreakpoint();
   EXPECT_EQ(host->Debugger().GetRunToBreakpointId(), 0);
-  EXPECT_TRUE(m.GetBreakpoints().empty());
-  EXPECT_EQ(m.GetBreakpointTypeMask(), 0u);
+  EXPECT_TRUE(m.Breakpoints().GetBreakpoints().empty());
+  EXPECT_EQ(m.Breakpoints().GetBreakpointTypeMask(), 0u);
   z.PC = 0x9100;
   Poke(0x9100, {0x18, 0xFE});
   host->UpdateNow();
@@ -314,7 +314,7 @@ TEST_F(DebuggerTest, RunToTwiceWithoutAHitLeavesNoStaleBreakpoint) {
   EXPECT_TRUE(observer.Of({ObserverEvent::ExecutionStateChanged}).empty());
   host->Debugger().RemoveRunToBreakpoint();
   host->Debugger().RemoveRunToBreakpoint();  // twice is harmless
-  EXPECT_TRUE(m.GetBreakpoints().empty());
+  EXPECT_TRUE(m.Breakpoints().GetBreakpoints().empty());
 }
 
 // ---- Step timing ---------------------------------------------------------------------
@@ -379,7 +379,7 @@ TEST_F(DebuggerTest, ProfilerCountsTheTStatesUntilTheCodeLeavesItsRange) {
   EXPECT_EQ(host->GetExecutionState(), ExecutionState::Paused);
   EXPECT_EQ(z.IFF1, 1);
   EXPECT_EQ(z.IFF2, 1);
-  EXPECT_TRUE(host->GetMachine()->GetBreakpoints().empty());
+  EXPECT_TRUE(host->GetMachine()->Breakpoints().GetBreakpoints().empty());
 }
 
 TEST_F(DebuggerTest, ProfilerGivesUpOnCodeThatNeverLeaves) {
@@ -394,7 +394,7 @@ TEST_F(DebuggerTest, ProfilerGivesUpOnCodeThatNeverLeaves) {
   EXPECT_EQ(z.IFF2, 0);
   EXPECT_TRUE(log.Contains("Asm profiler: timed out after failing to stop execution after "
                            "running for 50 frames. An elapsed ts count of 0 will be returned."));
-  EXPECT_TRUE(host->GetMachine()->GetBreakpoints().empty());
+  EXPECT_TRUE(host->GetMachine()->Breakpoints().GetBreakpoints().empty());
   host->DestroyMachine();
   EXPECT_EQ(host->Debugger().ProfileCode(0, 1, 0), 0u);
 }

@@ -41,7 +41,7 @@ TEST_F(HostTest, DiskMakesAPlus3AndBootsIt) {
     ASSERT_NE(Controller(*host), nullptr);
     EXPECT_TRUE(Controller(*host)->GetDrive(0).disk.inserted);
     // ENTER at the menu picks the Loader.
-    EXPECT_EQ(host->GetMachine()->GetKeyboardAssistState() != 0, autoBoot);
+    EXPECT_EQ(host->GetMachine()->Spooler().GetKeyboardAssistState() != 0, autoBoot);
     EXPECT_FALSE(observer.Of({ObserverEvent::DiskChanged}).empty());
   }
 }
@@ -63,7 +63,7 @@ TEST_F(HostTest, DiskIntoARunningPlus3) {
   ASSERT_EQ(host->Media().LoadDiskImage(TestDisk()), Status::ok);
   EXPECT_EQ(host->GetMachine(), plus3);
   EXPECT_EQ(plus3->GetZ80().PC, 0);
-  EXPECT_NE(plus3->GetKeyboardAssistState(), 0);
+  EXPECT_NE(plus3->Spooler().GetKeyboardAssistState(), 0);
 }
 
 TEST_F(HostTest, EjectingTheDisksEmptiesTheDrives) {

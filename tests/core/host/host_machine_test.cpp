@@ -59,8 +59,8 @@ TEST_F(HostTest, TheJupiterAceHearsItsErrorBreakpointThroughTheHost) {
   EXPECT_EQ(host->GetModel(), Model::ace);
   velvtest::ChangeHostSettings(*host, [](MachineSettings& s) { s.JupiterShowSystemErrors = true; });
   EXPECT_FALSE(ace->GetErrorReport());
-  ASSERT_EQ(ace->GetBreakpoints().size(), 1u);
-  const uint32_t id = ace->GetBreakpoints()[0].id;
+  ASSERT_EQ(ace->Breakpoints().GetBreakpoints().size(), 1u);
+  const uint32_t id = ace->Breakpoints().GetBreakpoints()[0].id;
   observer.events.clear();
 
   // The ROM's error restart: POP HL / LD A,(HL) / LD (0x3C3D),A, entered

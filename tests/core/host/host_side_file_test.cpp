@@ -27,7 +27,7 @@ class SideFileHostTest : public HostTest {
     Config::Get().UseAuxSnapshotFiles = saved;
     HostTest::TearDown();
   }
-  size_t VisibleBreakpoints() { return host->GetMachine()->GetBreakpointIds().size(); }
+  size_t VisibleBreakpoints() { return host->GetMachine()->Breakpoints().GetBreakpointIds().size(); }
 
   bool saved = false;
   fs::path dir;
@@ -38,20 +38,20 @@ TEST_F(SideFileHostTest, LoadingASnapshotRestoresItsBreakpoints) {
   Breakpoint b;
   b.address = 0x8000;
   b.text = "kept";
-  ASSERT_NE(m.AddBreakpoint(b), 0u);
+  ASSERT_NE(m.Breakpoints().AddBreakpoint(b), 0u);
   const fs::path snapshot = dir / "game.sna";
   ASSERT_EQ(host->SaveFile(snapshot, false), Status::ok);
   ASSERT_EQ(SnapshotAuxiliary::SaveToFile(GetAuxFilePath(snapshot), m), Status::ok);
 
   Config::Get().UseAuxSnapshotFiles = false;
-  m.DeleteAllBreakpoints();
+  m.Breakpoints().DeleteAllBreakpoints();
   ASSERT_EQ(host->LoadFile(snapshot, false), Status::ok);
   EXPECT_EQ(VisibleBreakpoints(), 0u) << "the setting is off";
 
   Config::Get().UseAuxSnapshotFiles = true;
   ASSERT_EQ(host->LoadFile(snapshot, false), Status::ok);
   ASSERT_EQ(VisibleBreakpoints(), 1u);
-  EXPECT_EQ(host->GetMachine()->GetBreakpoints().front().text, "kept");
+  EXPECT_EQ(host->GetMachine()->Breakpoints().GetBreakpoints().front().text, "kept");
 
   // A broken side file is reported and the snapshot loads all the same.
   velvtest::WriteFileText(GetAuxFilePath(snapshot), "<SnapshotAuxiliary>");

@@ -142,10 +142,10 @@ TEST_F(HostTest, AFrameIsPublishedOnlyWhenAskedAndOnlyOnceFinished) {
   m.GetZ80().PC = 0x8000;
   m.GetZ80().IFF1 = m.GetZ80().IFF2 = 0;
   Breakpoint bp;
-  bp.type = Machine::bp_opcode_read;
+  bp.type = MachineBreakpoints::bp_opcode_read;
   bp.address = 0x8001;
   bp.oneShot = true;
-  ASSERT_NE(m.AddBreakpoint(bp), 0u);
+  ASSERT_NE(m.Breakpoints().AddBreakpoint(bp), 0u);
   host->RequestFrame(false);
   host->Update(4);
   ASSERT_NE(m.GetScheduler().GetNextDueIndex(), 0u);

@@ -150,10 +150,10 @@ TEST_F(TickTest, ABreakpointStopsTheFrameAndTheNextTickContinuesIt) {
   // NOP NOP NOP NOP, JR back to the start.
   velvz80::Z80& z = RunCodeAt8000({0x00, 0x00, 0x00, 0x00, 0x18, 0xFA});
   Breakpoint bp;
-  bp.type = Machine::bp_opcode_read;
+  bp.type = MachineBreakpoints::bp_opcode_read;
   bp.address = 0x8002;
   bp.oneShot = true;
-  ASSERT_NE(m.AddBreakpoint(bp), 0u);
+  ASSERT_NE(m.Breakpoints().AddBreakpoint(bp), 0u);
 
   EXPECT_TRUE(host->Update(5 * kMs));
   EXPECT_EQ(host->GetExecutionState(), ExecutionState::Paused);

@@ -26,8 +26,8 @@ TEST(BreakpointStoreTest, StoredBreakpointsComeBackWithNewIdsAndRules) {
   TestMachine before{host};
   Breakpoint skipped;
   skipped.address = 0x1000;
-  before.AddBreakpoint(skipped);  // id 1, later deleted: ids do not carry over
-  before.DeleteAllBreakpoints();
+  before.Breakpoints().AddBreakpoint(skipped);  // id 1, later deleted: ids do not carry over
+  before.Breakpoints().DeleteAllBreakpoints();
   Breakpoint a;
   a.type = 2;
   a.address = 0x4000;
@@ -40,23 +40,23 @@ TEST(BreakpointStoreTest, StoredBreakpointsComeBackWithNewIdsAndRules) {
   a.hitParameter = 4;
   a.enabled = false;
   a.oneShot = true;
-  before.AddBreakpoint(a);
+  before.Breakpoints().AddBreakpoint(a);
   Breakpoint hidden;
   hidden.hidden = true;
-  before.AddBreakpoint(hidden);
+  before.Breakpoints().AddBreakpoint(hidden);
   Breakpoint notSaved;
   notSaved.notSaved = true;
-  before.AddBreakpoint(notSaved);
-  ASSERT_TRUE(before.WriteStoredBreakpoints(serialiser, &trevix.GetDatabase()));
-  EXPECT_FALSE(before.AreBreakpointsModified());
+  before.Breakpoints().AddBreakpoint(notSaved);
+  ASSERT_TRUE(before.Breakpoints().WriteStoredBreakpoints(serialiser, &trevix.GetDatabase()));
+  EXPECT_FALSE(before.Breakpoints().AreBreakpointsModified());
 
   TestMachine after{host};
   Breakpoint stale;
-  after.AddBreakpoint(stale);
-  after.ReadStoredBreakpoints(serialiser);
-  EXPECT_FALSE(after.AreBreakpointsModified());
-  ASSERT_EQ(after.GetBreakpoints().size(), 1u);
-  const Breakpoint& b = after.GetBreakpoints()[0];
+  after.Breakpoints().AddBreakpoint(stale);
+  after.Breakpoints().ReadStoredBreakpoints(serialiser);
+  EXPECT_FALSE(after.Breakpoints().AreBreakpointsModified());
+  ASSERT_EQ(after.Breakpoints().GetBreakpoints().size(), 1u);
+  const Breakpoint& b = after.Breakpoints().GetBreakpoints()[0];
   EXPECT_EQ(b.id, 2u);  // the next id of the reading machine
   EXPECT_EQ(b.type, 2u);
   EXPECT_EQ(b.address, 0x4000);
@@ -70,7 +70,7 @@ TEST(BreakpointStoreTest, StoredBreakpointsComeBackWithNewIdsAndRules) {
   EXPECT_EQ(b.hitParameter, 4u);
   EXPECT_FALSE(b.enabled);
   EXPECT_TRUE(b.oneShot);
-  EXPECT_EQ(after.GetBreakpointTypeMask(), 0u);
+  EXPECT_EQ(after.Breakpoints().GetBreakpointTypeMask(), 0u);
 }
 
 }  // namespace

@@ -15,13 +15,17 @@ namespace {
 class DumpMachine : public TestMachine {
  public:
   using TestMachine::TestMachine;
-  void Queue(const std::string& text, bool enter) {
-    KeyboardAssistRequest request;
+  // Keyboard assist of the Spectrum protocol, one key per character, the
+  // ROM ready as the test says.
+  int32_t GetKeyboardAssistMode() const override { return 1; }
+  Status TextToKeystrokes(const std::string& text, KeyboardAssistRequest& request) override {
     request.text = text;
-    request.sendEnter = enter;
-    m_assistRequests.push_back(request);
+    for (char c : text) request.keys.push_back(static_cast<uint8_t>(c));
+    return Status::ok;
   }
-  void SetAssistState(int32_t state) { m_assistState = state; }
+  bool IsReadyForKeystroke() const override { return ready; }
+  int32_t GetKeyHoldCount() const override { return 1; }
+  bool ready = true;
   void GetStateText(std::vector<std::string>& lines) const override {
     lines.push_back("  Model line");
   }
@@ -94,24 +98,29 @@ TEST_F(StateDumpTest, KnownStateGivesKnownSections) {
   Breakpoint b;
   b.type = 16;
   b.address = 0x8000;
-  m.AddBreakpoint(b);
+  m.Breakpoints().AddBreakpoint(b);
   Breakpoint port;
   port.type = 4;
   port.address = 0xFE;
   port.mask = 0xFF;
   port.hidden = true;
-  m.AddBreakpoint(port);
+  m.Breakpoints().AddBreakpoint(port);
 
   m.TracePortRead(0x7FFE, 0xFF);
   m.TracePortRead(0x00FE, 0xFF);
   m.TracePortRead(0x00FE, 0xFF);
   m.TracePortWrite(0x00FE, 0x07);
-  m.Queue("LOAD \"\"", true);
-  m.Queue("RUN", false);
-  m.SetAssistState(3);
+  ASSERT_EQ(m.Spooler().QueueKeyboardAssist("LOAD \"\"", true), Status::ok);
+  ASSERT_EQ(m.Spooler().QueueKeyboardAssist("RUN", false), Status::ok);
+  // The first key pressed and taken: the gap after it (state 3), both
+  // requests still pending.
+  ASSERT_EQ(m.Spooler().GetKeyboardAssistKey(), 'L');
+  m.ready = false;
+  (void)m.Spooler().GetKeyboardAssistKey();
+  ASSERT_EQ(m.Spooler().GetKeyboardAssistState(), 3);
 
   std::vector<std::string> lines{"kept"};
-  m.DumpState(lines);
+  m.StateDump().DumpState(lines);
   EXPECT_EQ(lines[0], "kept");
 
   // The sections come in their order, and nothing follows the breakpoints.
@@ -176,17 +185,17 @@ TEST_F(StateDumpTest, KnownStateGivesKnownSections) {
   EXPECT_EQ(std::vector<std::string>(lines.end() - 7, lines.end()), breakpoints);
 
   std::vector<std::string> alone;
-  m.DumpBreakpoints(alone);
+  m.StateDump().DumpBreakpoints(alone);
   EXPECT_EQ(alone, breakpoints);
 
   // The dump reads memory without bus cycles: no breakpoint fired.
   EXPECT_FALSE(z.ExitRequested);
-  EXPECT_EQ(m.GetBreakpoints()[0].hitCount, 0u);
+  EXPECT_EQ(m.Breakpoints().GetBreakpoints()[0].hitCount, 0u);
 }
 
 TEST_F(StateDumpTest, MemorySectionsNameWhatIsMapped) {
   // A map with a hole and an entry that neither reads nor writes.
-  MemoryMapEntries entries = m.GetMemoryMapEntries();
+  MemoryMapEntries entries = m.Memory().GetMemoryMapEntries();
   entries.resize(2);
   MemoryMapEntry nothing;
   nothing.start = 0x8000;
@@ -195,8 +204,8 @@ TEST_F(StateDumpTest, MemorySectionsNameWhatIsMapped) {
   m.SetMapEntries(entries);
 
   std::vector<std::string> lines;
-  Machine::ReferencedPages pages;
-  m.DumpMemorySummary(lines, pages);
+  MachineStateDump::ReferencedPages pages;
+  m.StateDump().DumpMemorySummary(lines, pages);
   EXPECT_EQ(Find(lines, "  $0000-$3FFF  SPEC R/O: " +
                             utils::SHA1Hex(memview(m.GetROMImages()[0].bytes.data(), 0x4000)) +
                             " (16384 bytes)"),
@@ -208,7 +217,7 @@ TEST_F(StateDumpTest, MemorySectionsNameWhatIsMapped) {
   EXPECT_EQ(pages.rams, (std::set<uint8_t>{0, 2, 5}));
 
   lines.clear();
-  m.DumpAddressMapping(lines, pages);
+  m.StateDump().DumpAddressMapping(lines, pages);
   ASSERT_EQ(lines.size(), 19u);
   EXPECT_EQ(lines[3],
             "  $0000-$03FF R/O  SPEC, $0400-$07FF R/O  SPEC, $0800-$0BFF R/O  SPEC, "
@@ -225,7 +234,7 @@ TEST_F(StateDumpTest, OptionalSectionsFollowTheMachineState) {
   ScopedHardwareLogLevel quiet(host, 0);
   std::vector<std::string> lines;
   m.TracePortRead(0xFE, 0);  // not counted at level 0
-  m.DumpState(lines);
+  m.StateDump().DumpState(lines);
   EXPECT_EQ(Find(lines, "Ports Read (0) :"), -1);
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.rfind("Port", 0) == 0; }),
@@ -239,7 +248,7 @@ TEST_F(StateDumpTest, OptionalSectionsFollowTheMachineState) {
   ScopedEventLogLevel events(host, 1);
   m.RegisterStandardEvents();
   std::vector<std::string> withEvents;
-  m.DumpState(withEvents);
+  m.StateDump().DumpState(withEvents);
   std::vector<std::string> eventLines;
   m.GetScheduler().DumpState(eventLines);
   ASSERT_FALSE(eventLines.empty());
@@ -262,8 +271,8 @@ TEST_F(StateDumpTest, PeripheralsShowTheirInformationAndMap) {
   };
   ASSERT_TRUE(m.SetPeripheralAttached(static_cast<int32_t>(PeripheralId::zx_if1), true));
   std::vector<std::string> lines;
-  Machine::ReferencedPages pages;
-  m.DumpPeripherals(lines, pages);
+  MachineStateDump::ReferencedPages pages;
+  m.StateDump().DumpPeripherals(lines, pages);
   ASSERT_GT(lines.size(), 4u);
   EXPECT_EQ(lines.back(), "  $0000-$1FFF " + ROMTypeToShortString(ROMType::zx_if1) + " R/O: " +
                               utils::SHA1Hex(memview(rom.data(), rom.size())) + " (8192 bytes)");
@@ -272,18 +281,18 @@ TEST_F(StateDumpTest, PeripheralsShowTheirInformationAndMap) {
 
 TEST_F(StateDumpTest, LogFormsWriteOneRecordPerLine) {
   MachLogCapture capture;
-  m.LogZ80State();
+  m.StateDump().LogZ80State();
   const std::vector<std::string> logged = capture.Take();
   std::vector<std::string> lines;
-  m.DumpZ80State(lines);
+  m.StateDump().DumpZ80State(lines);
   ASSERT_EQ(logged.size(), lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(logged[i], "[MACH] " + lines[i]);
 
-  m.LogState();
+  m.StateDump().LogState();
   std::vector<std::string> all;
-  m.DumpState(all);
+  m.StateDump().DumpState(all);
   EXPECT_EQ(capture.Take().size(), all.size());
-  m.LogBreakpoints();
+  m.StateDump().LogBreakpoints();
   EXPECT_EQ(capture.Take().size(), 5u);
 }
 

@@ -60,10 +60,10 @@ TEST(BreakpointTextTest, FormatsEachPartInOrder) {
       {combined, true, "[7]  $8000"},
       {MakeBreakpoint7(64, 0), true, "[7] Int. Taken"},
   };
-  for (const Case& c : cases) EXPECT_EQ(m.FormatBreakpoint(c.b, c.withAddress), c.text);
+  for (const Case& c : cases) EXPECT_EQ(m.Breakpoints().FormatBreakpoint(c.b, c.withAddress), c.text);
 
   debug.Settings().DebuggerResolveInHex = false;
-  EXPECT_EQ(m.FormatBreakpoint(port, true), "[7] Port Read 254. Mask: 255");
+  EXPECT_EQ(m.Breakpoints().FormatBreakpoint(port, true), "[7] Port Read 254. Mask: 255");
 }
 
 // A machine whose BASIC readers and screen a test sets.

@@ -62,10 +62,10 @@ class AssistMachine : public TestMachine {
   std::vector<uint16_t> TypeAll() {
     std::vector<uint16_t> keys;
     uint16_t last = kNone;
-    for (int i = 0; i < 10000 && GetKeyboardAssistState() != keyboard_assist::idle; ++i) {
-      const uint16_t key = GetKeyboardAssistKey();
+    for (int i = 0; i < 10000 && Spooler().GetKeyboardAssistState() != keyboard_assist::idle; ++i) {
+      const uint16_t key = Spooler().GetKeyboardAssistKey();
       if (key != kNone && key != last) keys.push_back(key);
-      if (key == kNone) TrackTypedLine();
+      if (key == kNone) Spooler().TrackTypedLine();
       last = key;
       if (mode == 1) ready = key == kNone;
     }
@@ -106,8 +106,8 @@ class FakeAssistHost : public FakeHostLink {
 
 // Runs spooling to its end, typing each queued line.
 void SpoolToEnd(AssistMachine& m) {
-  for (int i = 0; i < 100 && m.IsSpoolingActive(); ++i) {
-    m.ContinueSpooling();
+  for (int i = 0; i < 100 && m.Spooler().IsSpoolingActive(); ++i) {
+    m.Spooler().ContinueSpooling();
     m.TypeAll();
   }
 }
@@ -120,16 +120,16 @@ TEST(KeyAssistProtocol, Zx81HoldsEachKeyForTheHoldCountOnceReady) {
   NullMachineContext context;
   AssistMachine m(context, 2);
   m.ready = false;
-  ASSERT_EQ(m.QueueKeyboardAssist("AB", false), Status::ok);
-  EXPECT_EQ(m.GetKeyboardAssistState(), keyboard_assist::waiting_for_ready);
-  EXPECT_EQ(m.GetKeyboardAssistKey(), kNone);
-  EXPECT_EQ(m.GetKeyboardAssistKey(), kNone);
+  ASSERT_EQ(m.Spooler().QueueKeyboardAssist("AB", false), Status::ok);
+  EXPECT_EQ(m.Spooler().GetKeyboardAssistState(), keyboard_assist::waiting_for_ready);
+  EXPECT_EQ(m.Spooler().GetKeyboardAssistKey(), kNone);
+  EXPECT_EQ(m.Spooler().GetKeyboardAssistKey(), kNone);
   m.ready = true;
   std::vector<uint16_t> polls;
-  for (int i = 0; i < 9; ++i) polls.push_back(m.GetKeyboardAssistKey());
+  for (int i = 0; i < 9; ++i) polls.push_back(m.Spooler().GetKeyboardAssistKey());
   EXPECT_EQ(polls, (std::vector<uint16_t>{'A', 'A', 'A', 'B', 'B', 'B', kNone, kNone, kNone}));
-  EXPECT_EQ(m.GetKeyboardAssistState(), keyboard_assist::idle);
-  EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 0u);
+  EXPECT_EQ(m.Spooler().GetKeyboardAssistState(), keyboard_assist::idle);
+  EXPECT_EQ(m.Spooler().GetKeyboardAssistQueueLength(), 0u);
 }
 
 // Between two keys every key is up for the release count of polls, so that
@@ -142,27 +142,27 @@ TEST(KeyAssistProtocol, Zx81ReleasesEveryKeyAndWaitsForTheTypedLine) {
   AssistMachine m(context, 2);
   m.hold = 2;
   m.release = 2;
-  ASSERT_EQ(m.QueueKeyboardAssist("AA", true), Status::ok);
-  ASSERT_EQ(m.QueueKeyboardAssist("B", false), Status::ok);
+  ASSERT_EQ(m.Spooler().QueueKeyboardAssist("AA", true), Status::ok);
+  ASSERT_EQ(m.Spooler().QueueKeyboardAssist("B", false), Status::ok);
   std::vector<uint16_t> polls;
-  for (int i = 0; i < 12; ++i) polls.push_back(m.GetKeyboardAssistKey());
+  for (int i = 0; i < 12; ++i) polls.push_back(m.Spooler().GetKeyboardAssistKey());
   EXPECT_EQ(polls, (std::vector<uint16_t>{'A', 'A', kNone, kNone, 'A', 'A', kNone, kNone, kEnter,
                                           kEnter, kNone, kNone}));
   m.editor = 1;  // the line still runs
-  m.TrackTypedLine();
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(m.GetKeyboardAssistKey(), kNone) << i;
+  m.Spooler().TrackTypedLine();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(m.Spooler().GetKeyboardAssistKey(), kNone) << i;
   m.editor = 0;
-  m.TrackTypedLine();
-  EXPECT_EQ(m.GetKeyboardAssistKey(), 'B');
-  EXPECT_EQ(m.GetKeyboardAssistKey(), 'B');
-  EXPECT_EQ(m.GetKeyboardAssistState(), keyboard_assist::idle);
+  m.Spooler().TrackTypedLine();
+  EXPECT_EQ(m.Spooler().GetKeyboardAssistKey(), 'B');
+  EXPECT_EQ(m.Spooler().GetKeyboardAssistKey(), 'B');
+  EXPECT_EQ(m.Spooler().GetKeyboardAssistState(), keyboard_assist::idle);
 }
 
 TEST(KeyAssistProtocol, SpectrumWaitsForSteadyReadinessAndGapsBetweenKeys) {
   NullMachineContext context;
   AssistMachine m(context, 1);
   m.hold = 2;
-  ASSERT_EQ(m.QueueKeyboardAssist("AB", false), Status::ok);
+  ASSERT_EQ(m.Spooler().QueueKeyboardAssist("AB", false), Status::ok);
   // (ready at this poll, key expected)
   const std::pair<bool, uint16_t> script[] = {
       {true, kNone},   // ready once: one poll of two
@@ -177,10 +177,10 @@ TEST(KeyAssistProtocol, SpectrumWaitsForSteadyReadinessAndGapsBetweenKeys) {
   int n = 0;
   for (auto [ready, key] : script) {
     m.ready = ready;
-    EXPECT_EQ(m.GetKeyboardAssistKey(), key) << "poll " << n;
+    EXPECT_EQ(m.Spooler().GetKeyboardAssistKey(), key) << "poll " << n;
     ++n;
   }
-  EXPECT_EQ(m.GetKeyboardAssistState(), keyboard_assist::idle);
+  EXPECT_EQ(m.Spooler().GetKeyboardAssistState(), keyboard_assist::idle);
 }
 
 // A ROM still busy with the key it took when the gap's hold count is over
@@ -198,19 +198,19 @@ TEST(KeyAssistProtocol, SpectrumGapWaitsForABusyMachineUpToALimit) {
     SCOPED_TRACE(c.busyPolls);
     AssistMachine m(context, 1);
     m.hold = 2;
-    ASSERT_EQ(m.QueueKeyboardAssist("ABC", false), Status::ok);
+    ASSERT_EQ(m.Spooler().QueueKeyboardAssist("ABC", false), Status::ok);
     std::vector<uint16_t> typed;
     uint16_t last = kNone;
     int busy = 0;  // polls the ROM stays busy after taking the first key
-    for (int i = 0; i < 10000 && m.GetKeyboardAssistState() != keyboard_assist::idle; ++i) {
-      const uint16_t key = m.GetKeyboardAssistKey();
+    for (int i = 0; i < 10000 && m.Spooler().GetKeyboardAssistState() != keyboard_assist::idle; ++i) {
+      const uint16_t key = m.Spooler().GetKeyboardAssistKey();
       if (key != kNone && key != last) typed.push_back(key);
       last = key;
       if (key == 'A') busy = c.busyPolls;
       m.ready = key == kNone && --busy < 0;
     }
     EXPECT_EQ(typed, c.typed);
-    EXPECT_EQ(m.GetKeyboardAssistState(), keyboard_assist::idle);
+    EXPECT_EQ(m.Spooler().GetKeyboardAssistState(), keyboard_assist::idle);
   }
 }
 
@@ -219,11 +219,11 @@ TEST(KeyAssistProtocol, RequestsFollowEachOtherInOrder) {
   for (int32_t mode : {1, 2}) {
     SCOPED_TRACE(mode);
     AssistMachine m(context, mode);
-    ASSERT_EQ(m.QueueKeyboardAssist("AB", true), Status::ok);
-    ASSERT_EQ(m.QueueKeyboardAssist("C", false), Status::ok);
-    EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 2u);
+    ASSERT_EQ(m.Spooler().QueueKeyboardAssist("AB", true), Status::ok);
+    ASSERT_EQ(m.Spooler().QueueKeyboardAssist("C", false), Status::ok);
+    EXPECT_EQ(m.Spooler().GetKeyboardAssistQueueLength(), 2u);
     EXPECT_EQ(m.TypeAll(), (std::vector<uint16_t>{'A', 'B', kEnter, 'C'}));
-    EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 0u);
+    EXPECT_EQ(m.Spooler().GetKeyboardAssistQueueLength(), 0u);
   }
 }
 
@@ -232,18 +232,18 @@ TEST(KeyAssistProtocol, RequestWithoutKeysIsNotQueued) {
   for (int32_t mode : {1, 2}) {
     SCOPED_TRACE(mode);
     AssistMachine m(context, mode);
-    EXPECT_EQ(m.QueueKeyboardAssist("", false), Status::ok);
-    EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 0u);
-    EXPECT_EQ(m.GetKeyboardAssistState(), keyboard_assist::idle);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(m.GetKeyboardAssistKey(), kNone);
+    EXPECT_EQ(m.Spooler().QueueKeyboardAssist("", false), Status::ok);
+    EXPECT_EQ(m.Spooler().GetKeyboardAssistQueueLength(), 0u);
+    EXPECT_EQ(m.Spooler().GetKeyboardAssistState(), keyboard_assist::idle);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(m.Spooler().GetKeyboardAssistKey(), kNone);
     // Between two real requests it leaves no hole either.
-    ASSERT_EQ(m.QueueKeyboardAssist("A", false), Status::ok);
-    ASSERT_EQ(m.QueueKeyboardAssist("", false), Status::ok);
-    ASSERT_EQ(m.QueueKeyboardAssist("B", false), Status::ok);
-    EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 2u);
+    ASSERT_EQ(m.Spooler().QueueKeyboardAssist("A", false), Status::ok);
+    ASSERT_EQ(m.Spooler().QueueKeyboardAssist("", false), Status::ok);
+    ASSERT_EQ(m.Spooler().QueueKeyboardAssist("B", false), Status::ok);
+    EXPECT_EQ(m.Spooler().GetKeyboardAssistQueueLength(), 2u);
     EXPECT_EQ(m.TypeAll(), (std::vector<uint16_t>{'A', 'B'}));
     // With ENTER asked for, the empty text still types ENTER.
-    ASSERT_EQ(m.QueueKeyboardAssist("", true), Status::ok);
+    ASSERT_EQ(m.Spooler().QueueKeyboardAssist("", true), Status::ok);
     EXPECT_EQ(m.TypeAll(), std::vector<uint16_t>{kEnter});
   }
 }
@@ -251,37 +251,37 @@ TEST(KeyAssistProtocol, RequestWithoutKeysIsNotQueued) {
 TEST(KeyAssistProtocol, RefusalsQueueNothing) {
   NullMachineContext context;
   AssistMachine none(context, 0);
-  EXPECT_EQ(none.QueueKeyboardAssist("A", true), Status::unsupported);
-  EXPECT_EQ(none.GetKeyboardAssistQueueLength(), 0u);
-  EXPECT_FALSE(none.CanStartKeyboardAssist());
+  EXPECT_EQ(none.Spooler().QueueKeyboardAssist("A", true), Status::unsupported);
+  EXPECT_EQ(none.Spooler().GetKeyboardAssistQueueLength(), 0u);
+  EXPECT_FALSE(none.Spooler().CanStartKeyboardAssist());
 
   AssistMachine m(context, 2);
-  EXPECT_EQ(m.QueueKeyboardAssist("BAD", true), Status::bad_param);
-  EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 0u);
-  EXPECT_EQ(m.GetKeyboardAssistState(), keyboard_assist::idle);
+  EXPECT_EQ(m.Spooler().QueueKeyboardAssist("BAD", true), Status::bad_param);
+  EXPECT_EQ(m.Spooler().GetKeyboardAssistQueueLength(), 0u);
+  EXPECT_EQ(m.Spooler().GetKeyboardAssistState(), keyboard_assist::idle);
 }
 
 TEST(KeyAssistProtocol, CanStartOnlyWhenIdleNotSpoolingAndNotPlayingBack) {
   FakeAssistHost host;
   AssistMachine m(host, 2);
-  EXPECT_TRUE(m.CanStartKeyboardAssist());
+  EXPECT_TRUE(m.Spooler().CanStartKeyboardAssist());
   host.playing = true;
-  EXPECT_FALSE(m.CanStartKeyboardAssist());
+  EXPECT_FALSE(m.Spooler().CanStartKeyboardAssist());
   host.playing = false;
-  ASSERT_EQ(m.QueueKeyboardAssist("A", false), Status::ok);
-  EXPECT_FALSE(m.CanStartKeyboardAssist());
+  ASSERT_EQ(m.Spooler().QueueKeyboardAssist("A", false), Status::ok);
+  EXPECT_FALSE(m.Spooler().CanStartKeyboardAssist());
   m.TypeAll();
-  EXPECT_TRUE(m.CanStartKeyboardAssist());
-  ASSERT_EQ(m.Spool("10 REM", false), Status::ok);
-  EXPECT_FALSE(m.CanStartKeyboardAssist());
+  EXPECT_TRUE(m.Spooler().CanStartKeyboardAssist());
+  ASSERT_EQ(m.Spooler().Spool("10 REM", false), Status::ok);
+  EXPECT_FALSE(m.Spooler().CanStartKeyboardAssist());
 }
 
 TEST(KeyAssistProtocol, StopWithoutSpoolingLeavesTypingAlone) {
   NullMachineContext context;
   AssistMachine m(context, 2);
-  ASSERT_EQ(m.QueueKeyboardAssist("AB", false), Status::ok);
-  m.StopKeyboardAssist();
-  EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 1u);
+  ASSERT_EQ(m.Spooler().QueueKeyboardAssist("AB", false), Status::ok);
+  m.Spooler().StopKeyboardAssist();
+  EXPECT_EQ(m.Spooler().GetKeyboardAssistQueueLength(), 1u);
   EXPECT_EQ(m.TypeAll(), (std::vector<uint16_t>{'A', 'B'}));
 }
 
@@ -304,11 +304,11 @@ TEST(KeyAssistSpool, TypesNumberedLinesAndLogsTheRest) {
   FakeAssistHost host;
   MachLogCapture log;
   AssistMachine m(host, 2);
-  ASSERT_EQ(m.Spool(kFiveLines, false), Status::ok);
-  EXPECT_TRUE(m.IsSpoolingActive());
+  ASSERT_EQ(m.Spooler().Spool(kFiveLines, false), Status::ok);
+  EXPECT_TRUE(m.Spooler().IsSpoolingActive());
   SpoolToEnd(m);
-  EXPECT_FALSE(m.IsSpoolingActive());
-  EXPECT_EQ(m.GetLastSpoolResult(), Status::ok);
+  EXPECT_FALSE(m.Spooler().IsSpoolingActive());
+  EXPECT_EQ(m.Spooler().GetLastSpoolResult(), Status::ok);
   EXPECT_EQ(m.typed, (std::vector<std::string>{"10 PRINT 1", "20 GOTO 10"}));
   EXPECT_EQ(log.Take(), (std::vector<std::string>{
                             "[MACH] 5 lines will be spooled",
@@ -326,13 +326,13 @@ TEST(KeyAssistSpool, CommandsAreTypedWhenAskedForAndAlwaysOnTheAce) {
   const std::vector<std::string> expected = {"10 PRINT 1", "PRINT 2", "20 GOTO 10"};
   {
     AssistMachine spectrum(context, 1);
-    ASSERT_EQ(spectrum.Spool(kFiveLines, true), Status::ok);
+    ASSERT_EQ(spectrum.Spooler().Spool(kFiveLines, true), Status::ok);
     SpoolToEnd(spectrum);
     EXPECT_EQ(spectrum.typed, expected);
   }
   {
     AssistMachine ace(context, 2, 8);
-    ASSERT_EQ(ace.Spool(kFiveLines, false), Status::ok);
+    ASSERT_EQ(ace.Spooler().Spool(kFiveLines, false), Status::ok);
     SpoolToEnd(ace);
     EXPECT_EQ(ace.typed, expected);
   }
@@ -341,18 +341,18 @@ TEST(KeyAssistSpool, CommandsAreTypedWhenAskedForAndAlwaysOnTheAce) {
 TEST(KeyAssistSpool, WaitsForTheEditorAndTheRom) {
   NullMachineContext context;
   AssistMachine m(context, 2);
-  ASSERT_EQ(m.Spool("10 REM\n20 REM", false), Status::ok);
+  ASSERT_EQ(m.Spooler().Spool("10 REM\n20 REM", false), Status::ok);
   m.editor = 1;  // busy
-  m.ContinueSpooling();
+  m.Spooler().ContinueSpooling();
   m.ready = false;
   m.editor = 0;
-  m.ContinueSpooling();
+  m.Spooler().ContinueSpooling();
   EXPECT_TRUE(m.typed.empty());
   m.ready = true;
-  m.ContinueSpooling();
-  m.ContinueSpooling();  // keyboard assist still busy with the first line
+  m.Spooler().ContinueSpooling();
+  m.Spooler().ContinueSpooling();  // keyboard assist still busy with the first line
   EXPECT_EQ(m.typed, std::vector<std::string>{"10 REM"});
-  EXPECT_EQ(m.GetSpoolIndex(), 1u);
+  EXPECT_EQ(m.Spooler().GetSpoolIndex(), 1u);
 }
 
 TEST(KeyAssistSpool, EditorErrorEndsSpoolingWithTheReportText) {
@@ -368,14 +368,14 @@ TEST(KeyAssistSpool, EditorErrorEndsSpoolingWithTheReportText) {
   for (const Case& c : cases) {
     FakeAssistHost host;
     AssistMachine m(host, 2);
-    ASSERT_EQ(m.Spool("10 PRONT\n20 REM", false), Status::ok);
-    m.ContinueSpooling();
+    ASSERT_EQ(m.Spooler().Spool("10 PRONT\n20 REM", false), Status::ok);
+    m.Spooler().ContinueSpooling();
     m.TypeAll();
     m.editor = 2;
     m.editorError = c.code;
-    m.ContinueSpooling();
-    EXPECT_FALSE(m.IsSpoolingActive());
-    EXPECT_EQ(m.GetLastSpoolResult(), Status::cancelled);
+    m.Spooler().ContinueSpooling();
+    EXPECT_FALSE(m.Spooler().IsSpoolingActive());
+    EXPECT_EQ(m.Spooler().GetLastSpoolResult(), Status::cancelled);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, c.message);
     EXPECT_EQ(host.messages[0].style, MessageStyle::error);
@@ -386,10 +386,10 @@ TEST(KeyAssistSpool, EditorErrorEndsSpoolingWithTheReportText) {
 TEST(KeyAssistSpool, RefusedLineEndsSpoolingWithItsStatus) {
   FakeAssistHost host;
   AssistMachine m(host, 2);
-  ASSERT_EQ(m.Spool("10 REM\n20 BAD", false), Status::ok);
+  ASSERT_EQ(m.Spooler().Spool("10 REM\n20 BAD", false), Status::ok);
   SpoolToEnd(m);
-  EXPECT_FALSE(m.IsSpoolingActive());
-  EXPECT_EQ(m.GetLastSpoolResult(), Status::bad_param);
+  EXPECT_FALSE(m.Spooler().IsSpoolingActive());
+  EXPECT_EQ(m.Spooler().GetLastSpoolResult(), Status::bad_param);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].text,
             "Error spooling line:\" 1\": " + StatusToString(Status::bad_param));
@@ -400,8 +400,8 @@ TEST(KeyAssistSpool, ErrorReportsAreShownOutsideSpooling) {
   FakeAssistHost host;
   AssistMachine m(host, 2, 7);
   m.pendingReport = "BASIC error 2 - Variable not found";
-  m.ContinueSpooling();
-  m.ContinueSpooling();
+  m.Spooler().ContinueSpooling();
+  m.Spooler().ContinueSpooling();
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].text, "BASIC error 2 - Variable not found");
   EXPECT_EQ(host.messages[0].style, MessageStyle::error);
@@ -414,13 +414,13 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
     FakeAssistHost host{true};
     FakeHostLink& observers = host;
     AssistMachine m(host, 2);
-    ASSERT_EQ(m.Spool("10 REM\nrun 10\n", true), Status::ok);
+    ASSERT_EQ(m.Spooler().Spool("10 REM\nrun 10\n", true), Status::ok);
     EXPECT_FALSE(host.throttle);
     EXPECT_EQ(observers.notifications, (Notes{{9, 0}}));
-    m.ContinueSpooling();
+    m.Spooler().ContinueSpooling();
     m.TypeAll();
     EXPECT_FALSE(host.throttle);
-    m.ContinueSpooling();
+    m.Spooler().ContinueSpooling();
     EXPECT_TRUE(host.throttle);
     EXPECT_EQ(observers.notifications, (Notes{{9, 0}, {9, 1}}));
     SpoolToEnd(m);
@@ -431,8 +431,8 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
     FakeAssistHost host{true};
     FakeHostLink& observers = host;
     AssistMachine m(host, 2);
-    ASSERT_EQ(m.Spool("RUNNER\n10 REM", true), Status::ok);
-    m.ContinueSpooling();
+    ASSERT_EQ(m.Spooler().Spool("RUNNER\n10 REM", true), Status::ok);
+    m.Spooler().ContinueSpooling();
     EXPECT_FALSE(host.throttle);
     SpoolToEnd(m);
     EXPECT_TRUE(host.throttle);
@@ -442,31 +442,31 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
     SCOPED_TRACE("Ace: before its last line");
     FakeAssistHost host{true};
     AssistMachine m(host, 2, 8);
-    ASSERT_EQ(m.Spool(": A ;\n: B ;", false), Status::ok);
-    m.ContinueSpooling();
+    ASSERT_EQ(m.Spooler().Spool(": A ;\n: B ;", false), Status::ok);
+    m.Spooler().ContinueSpooling();
     m.TypeAll();
     EXPECT_FALSE(host.throttle);
-    m.ContinueSpooling();
+    m.Spooler().ContinueSpooling();
     EXPECT_TRUE(host.throttle);
   }
   {
     SCOPED_TRACE("stopped by the user");
     FakeAssistHost host{true};
     AssistMachine m(host, 2);
-    ASSERT_EQ(m.Spool("10 REM", false), Status::ok);
-    m.ContinueSpooling();
-    m.StopKeyboardAssist();
+    ASSERT_EQ(m.Spooler().Spool("10 REM", false), Status::ok);
+    m.Spooler().ContinueSpooling();
+    m.Spooler().StopKeyboardAssist();
     EXPECT_TRUE(host.throttle);
-    EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 0u);
-    EXPECT_EQ(m.GetKeyboardAssistState(), keyboard_assist::idle);
+    EXPECT_EQ(m.Spooler().GetKeyboardAssistQueueLength(), 0u);
+    EXPECT_EQ(m.Spooler().GetKeyboardAssistState(), keyboard_assist::idle);
   }
   {
     SCOPED_TRACE("nothing to spool");
     FakeAssistHost host{true};
     AssistMachine m(host, 2);
-    ASSERT_EQ(m.Spool("", false), Status::ok);
-    EXPECT_FALSE(m.IsSpoolingActive());
-    EXPECT_EQ(m.GetLastSpoolResult(), Status::ok);
+    ASSERT_EQ(m.Spooler().Spool("", false), Status::ok);
+    EXPECT_FALSE(m.Spooler().IsSpoolingActive());
+    EXPECT_EQ(m.Spooler().GetLastSpoolResult(), Status::ok);
     EXPECT_TRUE(host.throttle);
   }
   {
@@ -475,7 +475,7 @@ TEST(KeyAssistSpool, FullSpeedSpoolingPutsTheThrottleBack) {
     FakeHostLink& observers = host;
     host.throttle = false;
     AssistMachine m(host, 2);
-    ASSERT_EQ(m.Spool("10 REM", false), Status::ok);
+    ASSERT_EQ(m.Spooler().Spool("10 REM", false), Status::ok);
     SpoolToEnd(m);
     EXPECT_FALSE(host.throttle);
     EXPECT_TRUE(observers.notifications.empty());
@@ -486,19 +486,19 @@ TEST(KeyAssistSpool, SpoolFileRefusesMissingAndOversizedFiles) {
   NullMachineContext context;
   const std::filesystem::path dir = velvtest::MakeTempDir();
   AssistMachine m(context, 2);
-  EXPECT_EQ(m.SpoolFile(dir / "missing.bas", true), Status::not_found);
-  EXPECT_EQ(m.SpoolFile(dir, true), Status::not_a_file);
+  EXPECT_EQ(m.Spooler().SpoolFile(dir / "missing.bas", true), Status::not_found);
+  EXPECT_EQ(m.Spooler().SpoolFile(dir, true), Status::not_a_file);
 
   const std::filesystem::path big = dir / "big.bas";
   { std::ofstream(big) << "x"; }
   std::filesystem::resize_file(big, keyboard_assist::kMaxSpoolFileSize + 1);
-  EXPECT_EQ(m.SpoolFile(big, true), Status::too_big);
-  EXPECT_FALSE(m.IsSpoolingActive());
+  EXPECT_EQ(m.Spooler().SpoolFile(big, true), Status::too_big);
+  EXPECT_FALSE(m.Spooler().IsSpoolingActive());
 
   const std::filesystem::path ok = dir / "prog.bas";
   { std::ofstream(ok, std::ios::binary) << "10 PRINT 1\r\n20 GOTO 10\r\n"; }
-  ASSERT_EQ(m.SpoolFile(ok, false), Status::ok);
-  EXPECT_EQ(m.GetSpoolLines(), (std::vector<std::string>{"10 PRINT 1", "20 GOTO 10"}));
+  ASSERT_EQ(m.Spooler().SpoolFile(ok, false), Status::ok);
+  EXPECT_EQ(m.Spooler().GetSpoolLines(), (std::vector<std::string>{"10 PRINT 1", "20 GOTO 10"}));
   SpoolToEnd(m);
   EXPECT_EQ(m.typed, (std::vector<std::string>{"10 PRINT 1", "20 GOTO 10"}));
 }

@@ -27,16 +27,16 @@ TEST_F(MachineBaseTest, NewMachineStartsEmpty) {
   TestMachine m(host, 1, false);
   ASSERT_EQ(m.GetAudioDevices().size(), 1u);
   EXPECT_EQ(m.GetAudioDevices()[0], &m.GetTapeNoise());
-  EXPECT_EQ(m.GetLastSpoolResult(), Status::not_found);
-  EXPECT_EQ(m.GetNextBreakpointId(), 1u);
-  EXPECT_EQ(m.GetBreakpointTypeMask(), 0u);
-  EXPECT_EQ(m.GetLastROMPageMapped(), ROMType::any);
+  EXPECT_EQ(m.Spooler().GetLastSpoolResult(), Status::not_found);
+  EXPECT_EQ(m.Breakpoints().GetNextBreakpointId(), 1u);
+  EXPECT_EQ(m.Breakpoints().GetBreakpointTypeMask(), 0u);
+  EXPECT_EQ(m.Memory().GetLastROMPageMapped(), ROMType::any);
   EXPECT_EQ(m.GetRAMFillSeed(), 0x7FFFFFFFu);
   EXPECT_EQ(m.GetAttachedPeripheralMask(), 0u);
   EXPECT_TRUE(m.GetAttachedPeripheralIds().empty());
   EXPECT_TRUE(m.GetPortReadCounts().empty());
   EXPECT_EQ(m.GetCompletedFrameTStates(), 0u);
-  EXPECT_EQ(m.GetKeyboardAssistQueueLength(), 0u);
+  EXPECT_EQ(m.Spooler().GetKeyboardAssistQueueLength(), 0u);
   EXPECT_EQ(m.GetModel(), 1);
   // Before the model maps anything, memory reads 0xFF and writes go nowhere.
   EXPECT_EQ(m.ReadByte(0x8000), 0xFF);

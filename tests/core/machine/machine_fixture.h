@@ -56,14 +56,14 @@ class TestMachine : public Machine {
   }
 
   void BuildMemoryMap() override {
-    m_mapEntries.clear();
+    Memory().EditEntries().clear();
     MemoryMapEntry rom;
     rom.start = 0;
     rom.length = kPage;
     rom.dataSize = kPage;
     rom.readData = m_romImages[0].bytes.data();
     rom.romPage = ROMType::zx_48k;
-    m_mapEntries.push_back(rom);
+    Memory().EditEntries().push_back(rom);
     for (uint32_t i = 0; i < 3; ++i) {
       MemoryMapEntry ram;
       ram.start = static_cast<uint16_t>(kPage * (i + 1));
@@ -73,14 +73,14 @@ class TestMachine : public Machine {
       ram.readData = m_ram.data() + i * kPage;
       ram.writeTarget = m_ram.data() + i * kPage;
       ram.ramPage = static_cast<RAMPage>(kPages[i]);
-      m_mapEntries.push_back(ram);
+      Memory().EditEntries().push_back(ram);
     }
     ApplyMemoryMaps();
   }
 
   // Lets a test replace the model's own map.
   void SetMapEntries(MemoryMapEntries entries) {
-    m_mapEntries = std::move(entries);
+    Memory().EditEntries() = std::move(entries);
     ApplyMemoryMaps();
   }
 

@@ -42,14 +42,14 @@ TEST_F(MemoryMapTest, ModelMapGivesPagesAndReadOnlyROM) {
   EXPECT_EQ(m.GetRAM()[3 * TestMachine::kPage - 1], 0x22);
 
   for (uint32_t slot = 0; slot < 16; ++slot) {
-    EXPECT_EQ(m.GetSlotROMPage(slot), ROMType::zx_48k);
-    EXPECT_EQ(m.GetSlotRAMPage(slot), RAMPage::any);
+    EXPECT_EQ(m.Memory().GetSlotROMPage(slot), ROMType::zx_48k);
+    EXPECT_EQ(m.Memory().GetSlotRAMPage(slot), RAMPage::any);
   }
-  EXPECT_EQ(m.GetSlotRAMPage(16), RAMPage::page_5);
-  EXPECT_EQ(m.GetSlotRAMPage(32), RAMPage::page_2);
-  EXPECT_EQ(m.GetSlotRAMPage(63), RAMPage::page_0);
-  EXPECT_EQ(m.GetSlotROMPage(63), ROMType::any);
-  EXPECT_EQ(m.GetLastROMPageMapped(), ROMType::zx_48k);
+  EXPECT_EQ(m.Memory().GetSlotRAMPage(16), RAMPage::page_5);
+  EXPECT_EQ(m.Memory().GetSlotRAMPage(32), RAMPage::page_2);
+  EXPECT_EQ(m.Memory().GetSlotRAMPage(63), RAMPage::page_0);
+  EXPECT_EQ(m.Memory().GetSlotROMPage(63), ROMType::any);
+  EXPECT_EQ(m.Memory().GetLastROMPageMapped(), ROMType::zx_48k);
 }
 
 TEST_F(MemoryMapTest, UnmappedMemoryReadsFFAndSwallowsWrites) {
@@ -62,15 +62,15 @@ TEST_F(MemoryMapTest, UnmappedMemoryReadsFFAndSwallowsWrites) {
   m.WriteByte(0x0000, 0x34);
   EXPECT_EQ(m.ReadByte(0xC123), 0xFF);
   EXPECT_EQ(m.ReadByte(0x0000), 0xFF);
-  EXPECT_EQ(m.GetSlotRAMPage(48), RAMPage::any);
+  EXPECT_EQ(m.Memory().GetSlotRAMPage(48), RAMPage::any);
 
   // PokeMemory there drops the byte and reports no page.
   PageDescriptor where{0xC124, RAMPage::any, ROMType::any};
-  m.PokeMemory(where, 0x56);
+  m.Memory().PokeMemory(where, 0x56);
   EXPECT_EQ(m.ReadByte(0xC124), 0xFF);
   EXPECT_EQ(where.ramPage, RAMPage::any);
   EXPECT_EQ(where.rom, ROMType::any);
-  EXPECT_EQ(m.GetLastROMPageMapped(), ROMType::any);
+  EXPECT_EQ(m.Memory().GetLastROMPageMapped(), ROMType::any);
 
   // A second machine shares the pages and sees the same.
   TestMachine other{host};
@@ -93,24 +93,24 @@ TEST_F(MemoryMapTest, EntriesFillWholeKilobytesAndWrapPastTheTop) {
       Entry(0x3000, 0x0200, tiny.data(), tiny.data(), ROMType::mf1),
   });
   for (uint32_t slot = 48; slot < 62; ++slot) {
-    EXPECT_EQ(m.GetSlotRAMPage(slot), RAMPage::page_7) << slot;
+    EXPECT_EQ(m.Memory().GetSlotRAMPage(slot), RAMPage::page_7) << slot;
     EXPECT_EQ(m.GetReadPage(slot), top.data() + (slot - 48) * 1024);
   }
   EXPECT_EQ(m.ReadByte(0xF800), 0x80);
   EXPECT_EQ(m.ReadByte(0xFFFF), 0x81);
   EXPECT_EQ(m.ReadByte(0x0000), 0x82);
   EXPECT_EQ(m.ReadByte(0x07FF), 0x83);
-  EXPECT_EQ(m.GetSlotROMPage(1), ROMType::zx_if1);
+  EXPECT_EQ(m.Memory().GetSlotROMPage(1), ROMType::zx_if1);
   EXPECT_EQ(m.ReadByte(0x0800), 0xFF);
   m.WriteByte(0x0000, 0x00);  // no write target: discarded
   EXPECT_EQ(m.ReadByte(0x0000), 0x82);
 
-  EXPECT_EQ(m.GetSlotRAMPage(8), RAMPage::page_mf);
-  EXPECT_EQ(m.GetSlotRAMPage(9), RAMPage::any);
+  EXPECT_EQ(m.Memory().GetSlotRAMPage(8), RAMPage::page_mf);
+  EXPECT_EQ(m.Memory().GetSlotRAMPage(9), RAMPage::any);
   EXPECT_EQ(m.ReadByte(0x2400), 0xFF);
-  EXPECT_EQ(m.GetSlotROMPage(12), ROMType::any);
+  EXPECT_EQ(m.Memory().GetSlotROMPage(12), ROMType::any);
   EXPECT_EQ(m.ReadByte(0x3000), 0xFF);
-  EXPECT_EQ(m.GetLastROMPageMapped(), ROMType::zx_if1);
+  EXPECT_EQ(m.Memory().GetLastROMPageMapped(), ROMType::zx_if1);
 }
 
 TEST_F(MemoryMapTest, PagedInPeripheralsOverrideTheMachineHigherIdsWinning) {
@@ -132,8 +132,8 @@ TEST_F(MemoryMapTest, PagedInPeripheralsOverrideTheMachineHigherIdsWinning) {
   EXPECT_EQ(m.ReadByte(0x0400), 0xB2) << "the higher id wins the shared slot";
   EXPECT_EQ(m.ReadByte(0x0800), 0xA1);
   EXPECT_EQ(m.ReadByte(0x2000), static_cast<uint8_t>(0x2000 * 7 + 1)) << "machine ROM again";
-  EXPECT_EQ(m.GetSlotROMPage(1), ROMType::mf3);
-  EXPECT_EQ(m.GetLastROMPageMapped(), ROMType::mf3);
+  EXPECT_EQ(m.Memory().GetSlotROMPage(1), ROMType::mf3);
+  EXPECT_EQ(m.Memory().GetLastROMPageMapped(), ROMType::mf3);
 
   ASSERT_TRUE(m.SetPeripheralAttached(12, false));
   m.ApplyMemoryMaps();
@@ -172,7 +172,7 @@ TEST_F(MemoryMapTest, PeekMemoryByPage) {
   };
   for (const Case& c : cases) {
     PageDescriptor where = c.in;
-    EXPECT_EQ(m.PeekMemory(where), c.value) << c.what;
+    EXPECT_EQ(m.Memory().PeekMemory(where), c.value) << c.what;
     EXPECT_EQ(where.rom, c.rom) << c.what;
     EXPECT_EQ(where.ramPage, c.ram) << c.what;
     EXPECT_EQ(where.address, c.in.address) << c.what;
@@ -212,7 +212,7 @@ TEST_F(MemoryMapTest, PokeMemoryWritesWherePeekReads) {
   };
   for (const Case& c : cases) {
     PageDescriptor where = c.in;
-    m.PokeMemory(where, 0xA5);
+    m.Memory().PokeMemory(where, 0xA5);
     EXPECT_EQ(where.rom, c.rom) << c.what;
     EXPECT_EQ(where.ramPage, c.ram) << c.what;
     EXPECT_EQ(where.address, c.in.address) << c.what;
@@ -223,39 +223,39 @@ TEST_F(MemoryMapTest, PokeMemoryWritesWherePeekReads) {
   EXPECT_EQ(mfRam[0x10], 0xA5);
   EXPECT_EQ(m.ReadByte(0xC002), 0xA5);
   PageDescriptor back{0x2010, RAMPage::page_mf, ROMType::any};
-  EXPECT_EQ(m.PeekMemory(back), 0xA5);
+  EXPECT_EQ(m.Memory().PeekMemory(back), 0xA5);
 }
 
 TEST_F(MemoryMapTest, BlockOperationsCrossSlotsAndWrap) {
   TestMachine m{host};
   const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6};
-  EXPECT_EQ(m.PokeBytes(bytes, 0x43FD), 6u);
-  EXPECT_EQ(m.ReadMemoryBlock(0x43FD, 6), bytes);
+  EXPECT_EQ(m.Memory().PokeBytes(bytes, 0x43FD), 6u);
+  EXPECT_EQ(m.Memory().ReadMemoryBlock(0x43FD, 6), bytes);
   EXPECT_EQ(m.GetRAM()[0x3FD], 1);
   EXPECT_EQ(m.GetRAM()[0x402], 6);
 
   // 0xFFFE and 0xFFFF are RAM, then the ROM at 0x0000 ignores the rest.
-  EXPECT_EQ(m.PokeBytes(bytes, 0xFFFE), 6u);
-  const std::vector<uint8_t> wrapped = m.ReadMemoryBlock(0xFFFF, 2);
+  EXPECT_EQ(m.Memory().PokeBytes(bytes, 0xFFFE), 6u);
+  const std::vector<uint8_t> wrapped = m.Memory().ReadMemoryBlock(0xFFFF, 2);
   ASSERT_EQ(wrapped.size(), 2u);
   EXPECT_EQ(wrapped[0], 2);
   EXPECT_EQ(wrapped[1], 1) << "0x0000 is ROM byte 0";
-  EXPECT_TRUE(m.ReadMemoryBlock(0x1234, 0).empty());
-  EXPECT_EQ(m.ReadMemoryBlock(0, 0x10000).size(), 0x10000u);
+  EXPECT_TRUE(m.Memory().ReadMemoryBlock(0x1234, 0).empty());
+  EXPECT_EQ(m.Memory().ReadMemoryBlock(0, 0x10000).size(), 0x10000u);
 }
 
 TEST_F(MemoryMapTest, Bit7TerminatedStrings) {
   TestMachine m{host};
-  m.PokeBytes(std::vector<uint8_t>{0x41, 0x42, 0xC3, 0x44}, 0x8000);
-  EXPECT_EQ(m.ReadBit7TerminatedString(0x8000), (std::vector<uint8_t>{0x41, 0x42, 0x43}));
+  m.Memory().PokeBytes(std::vector<uint8_t>{0x41, 0x42, 0xC3, 0x44}, 0x8000);
+  EXPECT_EQ(m.Memory().ReadBit7TerminatedString(0x8000), (std::vector<uint8_t>{0x41, 0x42, 0x43}));
 
   std::vector<uint8_t> plain(120, 0x20);
-  m.PokeBytes(plain, 0x9000);
-  EXPECT_EQ(m.ReadBit7TerminatedString(0x9000), std::vector<uint8_t>(100, 0x20));
+  m.Memory().PokeBytes(plain, 0x9000);
+  EXPECT_EQ(m.Memory().ReadBit7TerminatedString(0x9000), std::vector<uint8_t>(100, 0x20));
 
   // Wraps from 0xFFFF into the ROM (byte 0 of the ROM is 1, byte 1 is 8...).
-  m.PokeBytes(std::vector<uint8_t>{0x30}, 0xFFFF);
-  const std::vector<uint8_t> wrapped = m.ReadBit7TerminatedString(0xFFFF);
+  m.Memory().PokeBytes(std::vector<uint8_t>{0x30}, 0xFFFF);
+  const std::vector<uint8_t> wrapped = m.Memory().ReadBit7TerminatedString(0xFFFF);
   ASSERT_GE(wrapped.size(), 2u);
   EXPECT_EQ(wrapped[0], 0x30);
   EXPECT_EQ(wrapped[1], 0x01);
@@ -263,13 +263,13 @@ TEST_F(MemoryMapTest, Bit7TerminatedStrings) {
 
 TEST_F(MemoryMapTest, MemoryDigests) {
   TestMachine m{host};
-  m.PokeBytes(std::string_view("abc"), 0x6000);
-  EXPECT_EQ(m.Crc32OfMemory(0x6000, 3), "352441C2");
-  EXPECT_EQ(m.Sha1OfMemory(0x6000, 3), "a9993e364706816aba3e25717850c26c9cd0d89d");
-  EXPECT_EQ(m.Crc32OfMemory(0x6000, 0), "00000000");
+  m.Memory().PokeBytes(std::string_view("abc"), 0x6000);
+  EXPECT_EQ(m.Memory().Crc32OfMemory(0x6000, 3), "352441C2");
+  EXPECT_EQ(m.Memory().Sha1OfMemory(0x6000, 3), "a9993e364706816aba3e25717850c26c9cd0d89d");
+  EXPECT_EQ(m.Memory().Crc32OfMemory(0x6000, 0), "00000000");
   // Across the wrap: two RAM bytes, then ROM bytes 0 and 1.
-  m.PokeBytes(std::vector<uint8_t>{9, 8}, 0xFFFE);
-  EXPECT_EQ(m.Sha1OfMemory(0xFFFE, 4), utils::SHA1Hex(std::vector<uint8_t>{9, 8, 1, 8}));
+  m.Memory().PokeBytes(std::vector<uint8_t>{9, 8}, 0xFFFE);
+  EXPECT_EQ(m.Memory().Sha1OfMemory(0xFFFE, 4), utils::SHA1Hex(std::vector<uint8_t>{9, 8, 1, 8}));
 }
 
 TEST_F(MemoryMapTest, PageHashesCoverMachineAndPeripheralPages) {
@@ -284,11 +284,11 @@ TEST_F(MemoryMapTest, PageHashesCoverMachineAndPeripheralPages) {
     SetPeripheralMap(p, {rom, ram}, false);
   };
 
-  auto romHashes = m.GetROMPageHashes();
+  auto romHashes = m.Memory().GetROMPageHashes();
   ASSERT_EQ(romHashes.size(), 1u);
   EXPECT_EQ(romHashes[0].first, utils::SHA1Hex(m.GetROMImages()[0].bytes));
   EXPECT_EQ(romHashes[0].second, ROMType::zx_48k);
-  auto ramHashes = m.GetRAMPageHashes();
+  auto ramHashes = m.Memory().GetRAMPageHashes();
   ASSERT_EQ(ramHashes.size(), 3u);
   EXPECT_EQ(ramHashes[0].first, RAMPage::page_0);
   EXPECT_EQ(ramHashes[1].first, RAMPage::page_2);
@@ -297,15 +297,15 @@ TEST_F(MemoryMapTest, PageHashesCoverMachineAndPeripheralPages) {
 
   // Attaching changes the stamp, so the cached page lists are rebuilt.
   ASSERT_TRUE(m.SetPeripheralAttached(4, true));
-  EXPECT_EQ(m.GetROMPageHashes().size(), 2u);
-  m.UpdateReferencedPages();
-  EXPECT_EQ(m.GetReferencedROMPages(), (std::vector<uint8_t>{0, 5}));
-  EXPECT_EQ(m.GetReferencedRAMPages(), (std::vector<uint8_t>{0, 2, 5, 8}));
-  romHashes = m.GetROMPageHashes();
+  EXPECT_EQ(m.Memory().GetROMPageHashes().size(), 2u);
+  m.Memory().UpdateReferencedPages();
+  EXPECT_EQ(m.Memory().GetReferencedROMPages(), (std::vector<uint8_t>{0, 5}));
+  EXPECT_EQ(m.Memory().GetReferencedRAMPages(), (std::vector<uint8_t>{0, 2, 5, 8}));
+  romHashes = m.Memory().GetROMPageHashes();
   ASSERT_EQ(romHashes.size(), 2u);
   EXPECT_EQ(romHashes[1].first, utils::SHA1Hex(ifRom));
   EXPECT_EQ(romHashes[1].second, ROMType::zx_if1);
-  ramHashes = m.GetRAMPageHashes();
+  ramHashes = m.Memory().GetRAMPageHashes();
   ASSERT_EQ(ramHashes.size(), 4u);
   EXPECT_EQ(ramHashes[3].first, RAMPage::page_mf);
   EXPECT_EQ(ramHashes[3].second, utils::SHA1Hex(extraRam));
@@ -329,7 +329,7 @@ TEST_F(MemoryMapTest, DetachingAPagedInPeripheralUnmapsItsMemory) {
   ASSERT_TRUE(m.SetPeripheralAttached(4, false));
   EXPECT_EQ(m.ReadByte(0x0100), static_cast<uint8_t>(0x0100 * 7 + 1))
       << "the machine's ROM is back, not the freed page";
-  EXPECT_EQ(m.GetSlotROMPage(0), ROMType::zx_48k);
+  EXPECT_EQ(m.Memory().GetSlotROMPage(0), ROMType::zx_48k);
 }
 
 }  // namespace

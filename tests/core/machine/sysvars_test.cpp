@@ -117,54 +117,54 @@ TEST_F(SysvarsTest, BytesAndWordsShowAtMostEight) {
 }
 
 TEST_F(SysvarsTest, PointerShowsEightBytesFromTheTarget) {
-  m.PokeBytes(std::vector<uint8_t>{0xCB, 0x5C}, 0x5C36);
+  m.Memory().PokeBytes(std::vector<uint8_t>{0xCB, 0x5C}, 0x5C36);
   for (uint16_t i = 0; i < 8; ++i) m.WriteByte(0x5CCB + i, static_cast<uint8_t>(i + 1));
   EXPECT_EQ(Format(kRows48[2]), "23755 -> 1, 2, 3, 4, 5, 6, 7, 8");
   host.Settings().DebuggerResolveInHex = true;
   EXPECT_EQ(Format(kRows48[2]), "$5CCB -> $01, $02, $03, $04, $05, $06, $07, $08");
 
   // The pointer is followed without checks, wrapping past 0xFFFF into ROM.
-  m.PokeBytes(std::vector<uint8_t>{0xFE, 0xFF}, 0x5C36);
-  m.PokeBytes(std::vector<uint8_t>{0xAA, 0xBB}, 0xFFFE);
+  m.Memory().PokeBytes(std::vector<uint8_t>{0xFE, 0xFF}, 0x5C36);
+  m.Memory().PokeBytes(std::vector<uint8_t>{0xAA, 0xBB}, 0xFFFE);
   EXPECT_EQ(Format(kRows48[2]), "$FFFE -> $AA, $BB, $01, $08, $0F, $16, $1D, $24");
 }
 
 TEST_F(SysvarsTest, ThreeAndFourByteNumbers) {
-  m.PokeBytes(std::vector<uint8_t>{0x10, 0x27, 0x01}, 0x5C78);
+  m.Memory().PokeBytes(std::vector<uint8_t>{0x10, 0x27, 0x01}, 0x5C78);
   EXPECT_EQ(Format(kRows48[4]), "75536");
   host.Settings().DebuggerResolveInHex = true;
   EXPECT_EQ(Format(kRows48[4]), "$00012710");
 
   const SystemVariable ace{"FRAMES", 0x7000, 2, Kind(K::four_bytes), ""};
   // 0x84030201, then 0x000000FF.
-  m.PokeBytes(std::vector<uint8_t>{0x01, 0x02, 0x03, 0x84, 0xFF, 0, 0, 0}, 0x7000);
+  m.Memory().PokeBytes(std::vector<uint8_t>{0x01, 0x02, 0x03, 0x84, 0xFF, 0, 0, 0}, 0x7000);
   host.Settings().DebuggerResolveInHex = false;
   EXPECT_EQ(Format(ace), "2214789633, 255");
 }
 
 TEST_F(SysvarsTest, FloatsGoThroughTheNumberFormat) {
   // 1 and 65535 in the integer form, 0.5 and -2 in the floating form, zero.
-  m.PokeBytes(std::vector<uint8_t>{0, 0, 1, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0x80, 0, 0, 0, 0,
+  m.Memory().PokeBytes(std::vector<uint8_t>{0, 0, 1, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0x80, 0, 0, 0, 0,
                                    0x82, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
               0x5C92);
   EXPECT_EQ(Format(kRows48[5]), "1, 65535, 0.500000, -2.000000, 0, 0");
 }
 
 TEST_F(SysvarsTest, EditLineTextEndsAtItsTerminatorOrAfter100Bytes) {
-  m.PokeBytes(std::vector<uint8_t>{0x00, 0x90}, 0x5C59);
-  m.PokeBytes(std::string_view("PRINT 1\x80zz"), 0x9000);
+  m.Memory().PokeBytes(std::vector<uint8_t>{0x00, 0x90}, 0x5C59);
+  m.Memory().PokeBytes(std::string_view("PRINT 1\x80zz"), 0x9000);
   EXPECT_EQ(Format(kRows48[3]), "36864 -> PRINT 1");
 
   std::vector<uint8_t> noEnd(150, 'A');
-  m.PokeBytes(noEnd, 0x9000);
+  m.Memory().PokeBytes(noEnd, 0x9000);
   EXPECT_EQ(Format(kRows48[3]), "36864 -> " + std::string(100, 'A'));
 
   const SystemVariable zx81{"E_LINE", 0x5C59, 1, Kind(K::text_ptr_76), ""};
-  m.PokeBytes(std::vector<uint8_t>{0x26, 0x27, 0x76, 0x80}, 0x9000);
+  m.Memory().PokeBytes(std::vector<uint8_t>{0x26, 0x27, 0x76, 0x80}, 0x9000);
   EXPECT_EQ(Format(zx81), "36864 -> &'");
 
   TestMachine unknown(host, 9);
-  unknown.PokeBytes(std::vector<uint8_t>{0x00, 0x90}, 0x5C59);
+  unknown.Memory().PokeBytes(std::vector<uint8_t>{0x00, 0x90}, 0x5C59);
   EXPECT_EQ(unknown.FormatSystemVariable(kRows48[3]), "36864 -> <not supported>");
 }
 

@@ -41,7 +41,7 @@ class RamMachine : private OwnContext, public Machine {
   }
 
   void BuildMemoryMap() override {
-    m_mapEntries.clear();
+    Memory().EditEntries().clear();
     for (uint32_t i = 0; i < 4; ++i) {
       MemoryMapEntry e;
       e.start = static_cast<uint16_t>(i * 0x4000);
@@ -51,7 +51,7 @@ class RamMachine : private OwnContext, public Machine {
       e.readData = m_ram.data() + i * 0x4000;
       e.writeTarget = m_ram.data() + i * 0x4000;
       e.ramPage = static_cast<RAMPage>(i);
-      m_mapEntries.push_back(e);
+      Memory().EditEntries().push_back(e);
     }
     ApplyMemoryMaps();
   }
@@ -104,7 +104,7 @@ class SpecModel : public RamMachine, public SpeccyBus {
   velvz80::Z80& GetZ80() override { return cpu; }
   void OnBreakpointMaskChanged() override {
     ResetMemoryHooks();
-    AddBreakpointHooks(GetBreakpointTypeMask());
+    AddBreakpointHooks(Breakpoints().GetBreakpointTypeMask());
   }
 
   uint8_t ReadMemory(uint16_t address) override {

@@ -23,7 +23,7 @@ namespace {
 void ExpectSameState(const Machine& a, const Machine& b, const char* when) {
   SCOPED_TRACE(when);
   velvtest::ExpectSameProcessorState(a.GetZ80(), b.GetZ80());
-  EXPECT_EQ(a.ReadMemoryBlock(0, 0x10000), b.ReadMemoryBlock(0, 0x10000));
+  EXPECT_EQ(a.Memory().ReadMemoryBlock(0, 0x10000), b.Memory().ReadMemoryBlock(0, 0x10000));
 }
 
 TEST(GeneralLoopAgreement, Spectrum48K) {
@@ -37,8 +37,8 @@ TEST(GeneralLoopAgreement, Spectrum48K) {
   // display file and scrolls.
   const std::string line = "10 PRINT \"AB\";: PAUSE 1: GO TO 10";
   for (Speccy48* m : {a.get(), b.get()}) {
-    ASSERT_EQ(m->QueueKeyboardAssist(line, true), Status::ok);
-    ASSERT_EQ(m->QueueKeyboardAssist("RUN", true), Status::ok);
+    ASSERT_EQ(m->Spooler().QueueKeyboardAssist(line, true), Status::ok);
+    ASSERT_EQ(m->Spooler().QueueKeyboardAssist("RUN", true), Status::ok);
   }
   for (int frame = 0; frame < 600; ++frame) {
     a->RunFrame();

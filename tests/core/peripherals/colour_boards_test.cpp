@@ -84,7 +84,7 @@ TEST_F(ColourBoardTest, Chroma81MemoryIsSharedBetweenItsWindows) {
   EXPECT_TRUE(chroma.IsPagedIn());
   EXPECT_TRUE(chroma.RequiresHardReset());
   EXPECT_EQ(machine.ReadByte(0xC000), 0xFF);  // fresh RAM
-  EXPECT_EQ(machine.GetSlotRAMPage(0xC000 >> 10), RAMPage::page_chroma);
+  EXPECT_EQ(machine.Memory().GetSlotRAMPage(0xC000 >> 10), RAMPage::page_chroma);
 
   machine.WriteByte(0x8400, 0x12);
   EXPECT_EQ(machine.ReadByte(0xC400), 0x12);
@@ -94,11 +94,11 @@ TEST_F(ColourBoardTest, Chroma81MemoryIsSharedBetweenItsWindows) {
   machine.WriteByte(0xC3FF, 0x56);
   EXPECT_EQ(chroma.GetRAM()[0x03FF], 0x56);
   // 0xC800-0xDFFF stay the machine's own.
-  EXPECT_NE(machine.GetSlotRAMPage(0xC800 >> 10), RAMPage::page_chroma);
+  EXPECT_NE(machine.Memory().GetSlotRAMPage(0xC800 >> 10), RAMPage::page_chroma);
 
   // Detaching takes the windows away with the RAM.
   ASSERT_TRUE(machine.SetPeripheralAttached(19, false));
-  EXPECT_NE(machine.GetSlotRAMPage(0xC000 >> 10), RAMPage::page_chroma);
+  EXPECT_NE(machine.Memory().GetSlotRAMPage(0xC000 >> 10), RAMPage::page_chroma);
 }
 
 TEST_F(ColourBoardTest, Chroma81RAMImages) {

@@ -223,8 +223,8 @@ TEST_F(PagingBoardTest, Interface2TakesOnlyA16KCartridge) {
   EXPECT_TRUE(slot->IsPagedIn());
   EXPECT_TRUE(slot->GetROM().custom);
   for (uint16_t a : {0x0000, 0x1234, 0x3FFF}) EXPECT_EQ(m.ReadByte(a), cartridge[a]) << a;
-  EXPECT_EQ(m.GetSlotROMPage(0), ROMType::zx_if2);
-  EXPECT_EQ(m.GetSlotROMPage(15), ROMType::zx_if2);
+  EXPECT_EQ(m.Memory().GetSlotROMPage(0), ROMType::zx_if2);
+  EXPECT_EQ(m.Memory().GetSlotROMPage(15), ROMType::zx_if2);
   // Writes are discarded.
   m.GetProcessor().WriteHookedMemory(0x0100, 0x00);
   EXPECT_EQ(m.ReadByte(0x0100), cartridge[0x100]);
@@ -286,7 +286,7 @@ TEST_F(PagingBoardTest, MicroSpeechFlipsAt0038AndReportsItsQueue) {
     }
     EXPECT_EQ(speech->IsPagedIn(), s.pagedAfter);
   }
-  EXPECT_EQ(m.GetSlotROMPage(0), ROMType::zx_48k);
+  EXPECT_EQ(m.Memory().GetSlotROMPage(0), ROMType::zx_48k);
 
   // A program pages the ROM in, speaks three allophones and reads the queue
   // flag, then sets the higher intonation (an odd address of 0x3000-0x3FFF).
@@ -423,7 +423,7 @@ TEST_F(PagingBoardTest, Multiface128VisibilityFollowsItsPortsAndTheNMI) {
   m.ReadMemory(0x0066, true);
   EXPECT_TRUE(mf->IsPagedIn());
   EXPECT_TRUE(mf->IsVisible());
-  EXPECT_EQ(m.GetSlotRAMPage(8), RAMPage::page_mf);
+  EXPECT_EQ(m.Memory().GetSlotRAMPage(8), RAMPage::page_mf);
   // Bit 7 of the 0xBF read is the screen bit of the last 7FFD write.
   for (auto [last7FFD, expected] : {std::pair{0x00, 0x7F}, std::pair{0x08, 0xFF}, std::pair{0x17, 0x7F}}) {
     m.WritePort(0x7FFD, static_cast<uint8_t>(last7FFD));
@@ -552,7 +552,7 @@ TEST_F(PagingBoardTest, MultifaceROMRunsItsMenuCodeAfterTheButton) {
     EXPECT_TRUE(mf->IsPagedIn());
     EXPECT_TRUE(mf->IsVisible());
     EXPECT_EQ(m.ReadByte(0x0066), SharedBytes(rom)[0x66]);
-    EXPECT_EQ(m.GetSlotROMPage(0), mf->GetROM().type);
+    EXPECT_EQ(m.Memory().GetSlotROMPage(0), mf->GetROM().type);
 
     uint32_t nmis = 0;
     uint32_t pagings = 0;

@@ -46,7 +46,7 @@ template <typename M>
 void RunUntilPrinted(M& machine, const ZXPrinter& printer, std::size_t rows, int maxFrames) {
   for (int i = 0; i < maxFrames; ++i) {
     machine.RunFrame();
-    if (machine.GetKeyboardAssistState() == 0 && printer.GetRoll().size() >= rows &&
+    if (machine.Spooler().GetKeyboardAssistState() == 0 && printer.GetRoll().size() >= rows &&
         printer.GetMotor() == MotorState::off) {
       break;
     }
@@ -76,7 +76,7 @@ class Spectrum48Printing : public ::testing::Test {
 };
 
 TEST_F(Spectrum48Printing, LPRINTPrintsTheTextInTheROMsFont) {
-  ASSERT_EQ(m->QueueKeyboardAssist("LPRINT \"HELLO\"", true), Status::ok);
+  ASSERT_EQ(m->Spooler().QueueKeyboardAssist("LPRINT \"HELLO\"", true), Status::ok);
   RunUntilPrinted(*m, *printer, 8, 600);
   const std::string text = "HELLO";
   ASSERT_EQ(printer->GetRoll().size(), 8u);
@@ -98,7 +98,7 @@ TEST_F(Spectrum48Printing, COPYPrintsTheTop22LinesOfTheScreen) {
       m->WriteByte(address, static_cast<uint8_t>(y * 7 + column * 13 + (y >> 3)));
     }
   }
-  ASSERT_EQ(m->QueueKeyboardAssist("COPY", true), Status::ok);
+  ASSERT_EQ(m->Spooler().QueueKeyboardAssist("COPY", true), Status::ok);
   RunUntilPrinted(*m, *printer, 176, 1500);
   ASSERT_EQ(printer->GetRoll().size(), 176u);
   for (uint32_t y = 0; y < 176; ++y) {
@@ -140,7 +140,7 @@ TEST(ZX81Printing, COPYPrintsTheDisplayFile) {
       m.WriteByte(cell(line, column), code);
     }
   }
-  ASSERT_EQ(m.QueueKeyboardAssist("COPY", true), Status::ok);
+  ASSERT_EQ(m.Spooler().QueueKeyboardAssist("COPY", true), Status::ok);
   RunUntilPrinted(m, *printer, 176, 3000);
   ASSERT_EQ(printer->GetRoll().size(), 176u);
   for (uint32_t y = 0; y < 176; ++y) {

@@ -87,11 +87,11 @@ TEST_F(VelvBasicText, TokensDependOnTheModel) {
 TEST_F(VelvBasicText, KeyboardAssistFlagsAndMenu) {
   Speccy48& m48 = Use<Speccy48>(Model::spectrum_48k);
   EXPECT_EQ(Lua("return velv.keyboard_assist('PRINT', false)"), "0");
-  ASSERT_EQ(m48.GetKeyboardAssistQueueLength(), 1u);
-  const std::size_t withoutEnter = m48.GetKeyboardAssistQueueLength();
+  ASSERT_EQ(m48.Spooler().GetKeyboardAssistQueueLength(), 1u);
+  const std::size_t withoutEnter = m48.Spooler().GetKeyboardAssistQueueLength();
   EXPECT_EQ(Lua("return velv.is_keyboard_assist_active()"), "true");
   Lua("velv.stop_keyboard_assist()");
-  EXPECT_EQ(m48.GetKeyboardAssistQueueLength(), 0u);
+  EXPECT_EQ(m48.Spooler().GetKeyboardAssistQueueLength(), 0u);
   EXPECT_EQ(Lua("return velv.is_keyboard_assist_active()"), "false");
   (void)withoutEnter;
 
@@ -99,16 +99,16 @@ TEST_F(VelvBasicText, KeyboardAssistFlagsAndMenu) {
   EXPECT_EQ(Lua("return velv.keyboard_assist('PRINT', 0)"), "0");
   const std::vector<std::string> withEnter = [&] {
     std::vector<std::string> lines;
-    m48.DumpKeyboardAssist(lines);
+    m48.StateDump().DumpKeyboardAssist(lines);
     return lines;
   }();
   Lua("velv.stop_keyboard_assist() velv.keyboard_assist('PRINT', false)");
   std::vector<std::string> noEnter;
-  m48.DumpKeyboardAssist(noEnter);
+  m48.StateDump().DumpKeyboardAssist(noEnter);
   EXPECT_NE(withEnter, noEnter);
   Lua("velv.stop_keyboard_assist() velv.keyboard_assist('PRINT')");
   std::vector<std::string> byDefault;
-  m48.DumpKeyboardAssist(byDefault);
+  m48.StateDump().DumpKeyboardAssist(byDefault);
   EXPECT_EQ(byDefault, withEnter);
 
   EXPECT_EQ(Lua("return velv.keyboard_assist_select_system_menu(2)"), "7");

@@ -135,7 +135,7 @@ TEST_F(VelvBreakpoints, ParametersOfEveryKind) {
 
   // The snippet-10 breakpoint is a valid one the machine keeps.
   bool found = false;
-  for (const Breakpoint& b : m_machine->GetBreakpoints()) {
+  for (const Breakpoint& b : m_machine->Breakpoints().GetBreakpoints()) {
     if (b.snippet == 10) {
       found = true;
       EXPECT_TRUE(b.Validate());
@@ -151,7 +151,7 @@ TEST_F(VelvBreakpoints, LimitListAndSystemBreakpoints) {
             "500,0,500,500");
   Breakpoint system;
   system.hidden = true;
-  const uint32_t systemId = m_machine->AddBreakpoint(system);
+  const uint32_t systemId = m_machine->Breakpoints().AddBreakpoint(system);
   ASSERT_NE(systemId, 0u);
   const std::string id = std::to_string(systemId);
   EXPECT_EQ(Lua("return tostring(velv.is_breakpoint(" + id + ")) .. tostring(velv.get_breakpoint(" +
@@ -173,15 +173,15 @@ TEST_F(VelvBreakpoints, LimitListAndSystemBreakpoints) {
                 "velv.enable_breakpoint(1, 0) return tostring(a) .. tostring(velv.get_breakpoint(1).enabled)"),
             "falsetrue");
   Lua("velv.delete_all_breakpoints()");
-  EXPECT_EQ(m_machine->GetBreakpoints().size(), 1u);
-  EXPECT_TRUE(m_machine->FindBreakpoint(systemId));
+  EXPECT_EQ(m_machine->Breakpoints().GetBreakpoints().size(), 1u);
+  EXPECT_TRUE(m_machine->Breakpoints().FindBreakpoint(systemId));
   EXPECT_EQ(Lua("return velv.get_last_breakpoint_hit().type .. velv.get_last_breakpoint_hit().id"),
             "op_read0");
 
   Breakpoint odd;
   odd.type = 5;
   odd.hitMode = 7;
-  const std::string oddId = std::to_string(m_machine->AddBreakpoint(odd));
+  const std::string oddId = std::to_string(m_machine->Breakpoints().AddBreakpoint(odd));
   EXPECT_EQ(Lua("local b = velv.get_breakpoint(" + oddId + ") return b.type .. b.break_when"),
             "<Bad Machine::BreakpointType $00000005><Bad Machine::BreakpointHitMode $00000007>");
 }
@@ -192,13 +192,13 @@ TEST_F(VelvBreakpoints, AmendKeepsWhatIsNotGivenAndLogsTwice) {
   EXPECT_EQ(result, "1");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_THAT(lines[0], HasSubstr("[LUAI] Ignoring unknown breakpoint parameter with name \"Address\""));
-  EXPECT_EQ(m_machine->FindBreakpoint(1)->address, 0);
+  EXPECT_EQ(m_machine->Breakpoints().FindBreakpoint(1)->address, 0);
 
   Lua("velv.add_breakpoint{address = 100, comment = 'keep', type = 'mem_read'}");
   lines = LoggedWhile("return velv.amend_breakpoint{id = 2, address = 200, enabled = false}", result);
   EXPECT_EQ(result, "false");
   EXPECT_EQ(lines.size(), 2u);  // the parameters are applied twice
-  const Breakpoint* b = m_machine->FindBreakpoint(2);
+  const Breakpoint* b = m_machine->Breakpoints().FindBreakpoint(2);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->address, 200);
   EXPECT_EQ(b->text, "keep");
@@ -210,7 +210,7 @@ TEST_F(VelvBreakpoints, AmendKeepsWhatIsNotGivenAndLogsTwice) {
             "truetrue");
   EXPECT_THAT(Lua("return velv.amend_breakpoint{id = 2, rom = 99}"),
               HasSubstr("Invalid ROM value: 99"));
-  EXPECT_EQ(m_machine->FindBreakpoint(2)->rom, ROMType::any);  // unchanged
+  EXPECT_EQ(m_machine->Breakpoints().FindBreakpoint(2)->rom, ROMType::any);  // unchanged
 }
 
 }  // namespace

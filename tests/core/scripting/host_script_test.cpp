@@ -148,10 +148,10 @@ TEST_F(HostScripts, AnEndlessBreakpointCommandIsStopped) {
   machine->WriteByte(0x8001, 0xFE);
   machine->GetZ80().PC = 0x8000;
   Breakpoint breakpoint;
-  breakpoint.type = Machine::bp_opcode_read;
+  breakpoint.type = MachineBreakpoints::bp_opcode_read;
   breakpoint.address = 0x8000;
   breakpoint.snippet = 1;
-  ASSERT_NE(machine->AddBreakpoint(breakpoint), 0u);
+  ASSERT_NE(machine->Breakpoints().AddBreakpoint(breakpoint), 0u);
   host->SetPaused(false);
   host->UpdateNow();
   VelvyLog::Get().RemoveEmitter(handle);

@@ -61,22 +61,22 @@ TEST_F(VelvMachineState, NamesModelsAndChecksums) {
   const std::string empty = utils::SHA1Hex(std::vector<uint8_t>{});
   m_machine->WriteByte(65535, 0x11);
   const uint8_t at0 = m_machine->ReadByte(0);
-  const std::string wrapped = m_machine->Crc32OfMemory(65535, 2);
+  const std::string wrapped = m_machine->Memory().Crc32OfMemory(65535, 2);
   // The wrapped range is the bytes at 65535 and 0, in that order.
   Speccy48 copy(static_cast<int32_t>(Model::spectrum_48k), m_host);
   ASSERT_EQ(copy.Initialise(), Status::ok);
   copy.WriteByte(32768, 0x11);
   copy.WriteByte(32769, at0);
-  EXPECT_EQ(copy.Crc32OfMemory(32768, 2), wrapped);
+  EXPECT_EQ(copy.Memory().Crc32OfMemory(32768, 2), wrapped);
 
   // The whole address space once.
-  std::vector<uint8_t> all = m_machine->ReadMemoryBlock(0, 65536);
+  std::vector<uint8_t> all = m_machine->Memory().ReadMemoryBlock(0, 65536);
   ASSERT_EQ(all.size(), 65536u);
   all.push_back(all.front());
-  const std::string whole = m_machine->Crc32OfMemory(0, 65536);
-  EXPECT_NE(whole, m_machine->Crc32OfMemory(0, 65535));
+  const std::string whole = m_machine->Memory().Crc32OfMemory(0, 65536);
+  EXPECT_NE(whole, m_machine->Memory().Crc32OfMemory(0, 65535));
   EXPECT_EQ(utils::SHA1Hex(std::vector<uint8_t>(all.begin(), all.end() - 1)),
-            m_machine->Sha1OfMemory(0, 65536));
+            m_machine->Memory().Sha1OfMemory(0, 65536));
 
   const std::vector<luatest::ScriptCase> cases = {
       {"velv.get_rom_name(0)", "ZX Spectrum 48K"},
@@ -132,11 +132,11 @@ TEST_F(VelvMachineState, PageTablesOf48KAnd128K) {
   EXPECT_EQ(Lua("local t = velv.get_rom_pages() local n = 0 for k, v in pairs(t) do n = n + 1 "
                 "assert(#v == 40) end return n .. ',' .. tostring(t[0] ~= nil)"),
             "1,true");
-  const auto ram48 = m_machine->GetRAMPageHashes();
+  const auto ram48 = m_machine->Memory().GetRAMPageHashes();
   EXPECT_EQ(Lua("return velv.table_size(velv.get_ram_pages())"), std::to_string(ram48.size()));
   const std::vector<std::string> state = [&] {
     std::vector<std::string> lines;
-    m_machine->DumpState(lines);
+    m_machine->StateDump().DumpState(lines);
     return lines;
   }();
   EXPECT_EQ(Lua("local t = velv.get_machine_state() return #t .. '|' .. t[1]"),

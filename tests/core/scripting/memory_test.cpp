@@ -52,7 +52,7 @@ TEST_F(VelvMemory, ScriptWritesAndReadsRAM) {
   EXPECT_THAT(m_host.deferred, ElementsAre(Pair(32, 0), Pair(32, 0)));
 
   // The full forms name the page the byte lives in.
-  const int32_t page = static_cast<int32_t>(m_machine->GetSlotRAMPage(32768 >> 10));
+  const int32_t page = static_cast<int32_t>(m_machine->Memory().GetSlotRAMPage(32768 >> 10));
   m_machine->WriteByte(32769, 0);
   EXPECT_EQ(Lua("return table.concat({velv.poke_a(32769, 9)}, ',')"),
             "0,32769," + std::to_string(page));
@@ -60,7 +60,7 @@ TEST_F(VelvMemory, ScriptWritesAndReadsRAM) {
             "9,32769," + std::to_string(page) + ",nil");
 
   EXPECT_EQ(Lua("return velv.poke_m(40000, 1, 'AB', 2, '')"), "4");
-  EXPECT_THAT(m_machine->ReadMemoryBlock(40000, 4), ElementsAre(1, 65, 66, 2));
+  EXPECT_THAT(m_machine->Memory().ReadMemoryBlock(40000, 4), ElementsAre(1, 65, 66, 2));
   EXPECT_EQ(m_host.deferred.size(), 3u);  // poke_m defers nothing
   EXPECT_THAT(Lua("return velv.poke_m(40000, 9, 256)"),
               HasSubstr("val at argument #3 is out of range (256)"));
@@ -80,7 +80,7 @@ TEST_F(VelvMemory, ROMIsReadButNotWritten) {
   EXPECT_EQ(m_machine->ReadByte(0), rom[0]);
 
   PageDescriptor where;
-  m_machine->PeekMemory(where);
+  m_machine->Memory().PeekMemory(where);
   std::string text = PageDescriptorToString(where);
   text.erase(0, text.find_first_not_of(' '));
   EXPECT_EQ(Lua("return velv.get_full_address_str(0)"), text);

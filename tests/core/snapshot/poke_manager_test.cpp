@@ -24,7 +24,7 @@ const std::string kLives = "N Lives\nM 8 35899 0 53\nZ 8 35900 0 201\nY\n";
 
 uint8_t Peek(Machine& machine, uint16_t address, RAMPage page = RAMPage::any) {
   PageDescriptor where{address, page, ROMType::any};
-  return machine.PeekMemory(where);
+  return machine.Memory().PeekMemory(where);
 }
 
 class PokeTest : public ::testing::Test {

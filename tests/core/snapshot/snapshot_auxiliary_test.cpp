@@ -31,7 +31,7 @@ std::string ReadText(const std::filesystem::path& path) {
 
 std::vector<Breakpoint> Visible(const Machine& machine) {
   std::vector<Breakpoint> out;
-  for (const Breakpoint& b : machine.GetBreakpoints())
+  for (const Breakpoint& b : machine.Breakpoints().GetBreakpoints())
     if (!b.hidden) out.push_back(b);
   return out;
 }
@@ -77,7 +77,7 @@ class SideFileTest : public ::testing::Test {
 
 TEST_F(SideFileTest, RoundTripKeepsEveryStoredField) {
   Breakpoint full;
-  full.type = Machine::bp_memory_read | Machine::bp_memory_write;
+  full.type = MachineBreakpoints::bp_memory_read | MachineBreakpoints::bp_memory_write;
   full.address = 0x8000;
   full.mask = 0xFF00;
   full.ramPage = RAMPage::page_3;
@@ -93,9 +93,9 @@ TEST_F(SideFileTest, RoundTripKeepsEveryStoredField) {
   full.hitParameter = 9;
   Breakpoint plain;  // RAM page and ROM any
   plain.address = 0xFFFF;
-  ASSERT_NE(machine().AddBreakpoint(full), 0u);
-  ASSERT_NE(machine().AddBreakpoint(Hidden()), 0u);
-  ASSERT_NE(machine().AddBreakpoint(plain), 0u);
+  ASSERT_NE(machine().Breakpoints().AddBreakpoint(full), 0u);
+  ASSERT_NE(machine().Breakpoints().AddBreakpoint(Hidden()), 0u);
+  ASSERT_NE(machine().Breakpoints().AddBreakpoint(plain), 0u);
 
   const std::filesystem::path path = GetAuxFilePath(dir / "game.z80");
   ASSERT_EQ(SnapshotAuxiliary::SaveToFile(path, machine()), Status::ok);
@@ -117,8 +117,8 @@ TEST_F(SideFileTest, RoundTripKeepsEveryStoredField) {
   HostScope other;
   ASSERT_NE(other.host.InstantiateMachine(Model::spectrum_48k), nullptr);
   Machine& target = *other.host.machine;
-  ASSERT_NE(target.AddBreakpoint(Marker(0x4000)), 0u);
-  ASSERT_NE(target.AddBreakpoint(Hidden()), 0u);
+  ASSERT_NE(target.Breakpoints().AddBreakpoint(Marker(0x4000)), 0u);
+  ASSERT_NE(target.Breakpoints().AddBreakpoint(Hidden()), 0u);
   LogLines log;
   ASSERT_EQ(SnapshotAuxiliary::LoadFromFile(path, target), Status::ok);
   EXPECT_TRUE(log.Has(0, "[SNPX] ProducerName: Velvane"));
@@ -145,7 +145,7 @@ TEST_F(SideFileTest, RoundTripKeepsEveryStoredField) {
   EXPECT_EQ(got[1].address, 0xFFFF);
   EXPECT_EQ(got[1].ramPage, RAMPage::any);
   EXPECT_EQ(got[1].rom, ROMType::any);
-  EXPECT_EQ(target.GetBreakpoints().size(), 3u) << "the hidden breakpoint survives";
+  EXPECT_EQ(target.Breakpoints().GetBreakpoints().size(), 3u) << "the hidden breakpoint survives";
 }
 
 TEST_F(SideFileTest, EmptyBreakpointListClearsTheVisibleOnes) {
@@ -153,17 +153,17 @@ TEST_F(SideFileTest, EmptyBreakpointListClearsTheVisibleOnes) {
   ASSERT_EQ(SnapshotAuxiliary::SaveToFile(path, machine()), Status::ok);
   EXPECT_NE(ReadText(path).find("<Breakpoints/>"), std::string::npos) << ReadText(path);
 
-  ASSERT_NE(machine().AddBreakpoint(Marker(0x4000)), 0u);
-  ASSERT_NE(machine().AddBreakpoint(Hidden()), 0u);
+  ASSERT_NE(machine().Breakpoints().AddBreakpoint(Marker(0x4000)), 0u);
+  ASSERT_NE(machine().Breakpoints().AddBreakpoint(Hidden()), 0u);
   ASSERT_EQ(SnapshotAuxiliary::LoadFromFile(path, machine()), Status::ok);
   EXPECT_TRUE(Visible(machine()).empty());
-  EXPECT_EQ(machine().GetBreakpoints().size(), 1u);
+  EXPECT_EQ(machine().Breakpoints().GetBreakpoints().size(), 1u);
 }
 
 // Any XML that is not a side file with a breakpoint list, and any file that
 // is not XML, leaves the breakpoints as they were.
 TEST_F(SideFileTest, OtherDocumentsLeaveTheBreakpoints) {
-  ASSERT_NE(machine().AddBreakpoint(Marker(0x4000)), 0u);
+  ASSERT_NE(machine().Breakpoints().AddBreakpoint(Marker(0x4000)), 0u);
   struct Case {
     const char* what;
     std::string text;
@@ -192,7 +192,7 @@ TEST_F(SideFileTest, OtherDocumentsLeaveTheBreakpoints) {
 }
 
 TEST_F(SideFileTest, FilesThatCannotBeReadOrWritten) {
-  ASSERT_NE(machine().AddBreakpoint(Marker(0x4000)), 0u);
+  ASSERT_NE(machine().Breakpoints().AddBreakpoint(Marker(0x4000)), 0u);
   EXPECT_EQ(SnapshotAuxiliary::LoadFromFile(dir / "missing.aux.xml", machine()), Status::not_found);
   EXPECT_EQ(SnapshotAuxiliary::LoadFromFile(dir, machine()), Status::not_a_file);
 
@@ -258,7 +258,7 @@ TEST_F(SideFileTest, ElementTextsAsTheReaderTakesThem) {
       {"condition type without a condition", "<type>256</type>", false, nullptr},
   };
   for (const Case& c : cases) {
-    machine().DeleteAllBreakpoints();
+    machine().Breakpoints().DeleteAllBreakpoints();
     const std::filesystem::path path = Write("case.aux.xml", SideFile(c.children));
     ASSERT_EQ(SnapshotAuxiliary::LoadFromFile(path, machine()), Status::ok) << c.what;
     const std::vector<Breakpoint> got = Visible(machine());
@@ -283,7 +283,7 @@ TEST_F(SideFileTest, EveryPrefixOfASideFile) {
   Breakpoint b;
   b.address = 0x9000;
   b.condition = "A==1";
-  ASSERT_NE(machine().AddBreakpoint(b), 0u);
+  ASSERT_NE(machine().Breakpoints().AddBreakpoint(b), 0u);
   const std::filesystem::path full = dir / "full.aux.xml";
   ASSERT_EQ(SnapshotAuxiliary::SaveToFile(full, machine()), Status::ok);
   const std::string text = ReadText(full);
@@ -292,8 +292,8 @@ TEST_F(SideFileTest, EveryPrefixOfASideFile) {
   ASSERT_NE(other.host.InstantiateMachine(Model::spectrum_48k), nullptr);
   Machine& target = *other.host.machine;
   for (size_t n = 0; n < text.size(); ++n) {
-    target.DeleteAllBreakpoints();
-    ASSERT_NE(target.AddBreakpoint(Marker(0x4000)), 0u);
+    target.Breakpoints().DeleteAllBreakpoints();
+    ASSERT_NE(target.Breakpoints().AddBreakpoint(Marker(0x4000)), 0u);
     const std::filesystem::path path = Write("prefix.aux.xml", text.substr(0, n));
     const Status status = SnapshotAuxiliary::LoadFromFile(path, target);
     const std::vector<Breakpoint> got = Visible(target);

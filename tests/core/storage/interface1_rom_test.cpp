@@ -31,7 +31,7 @@ class Interface1RomTest : public ::testing::Test {
 
   // Types the line with ENTER and runs until the screen shows `wanted`.
   std::string Type(const std::string& line, const std::string& wanted, int frames = 600) {
-    EXPECT_EQ(machine->QueueKeyboardAssist(line, true), Status::ok);
+    EXPECT_EQ(machine->Spooler().QueueKeyboardAssist(line, true), Status::ok);
     speccytest::RunUntilTyped(*machine, 400);
     std::string screen;
     for (int i = 0; i < frames; ++i) {

@@ -249,23 +249,23 @@ TEST(MicrodriveTyping, FormatAndCatLinesAreTyped) {
   options.formatter = CartridgeFormatter::command;
   options.cat = true;
   ASSERT_EQ(unit.NewCartridge(options), Status::ok);
-  EXPECT_TRUE(machine.IsSpoolingActive());
-  EXPECT_EQ(machine.GetSpoolLines(), (std::vector<std::string>{"FORMAT \"m\";2;\"TEST\"", "CAT 2"}));
+  EXPECT_TRUE(machine.Spooler().IsSpoolingActive());
+  EXPECT_EQ(machine.Spooler().GetSpoolLines(), (std::vector<std::string>{"FORMAT \"m\";2;\"TEST\"", "CAT 2"}));
   EXPECT_EQ(unit.m_sectors[0].bytes[0], 0xFF);  // the Spectrum formats it
 
-  machine.StopKeyboardAssist();
+  machine.Spooler().StopKeyboardAssist();
   options.formatter = CartridgeFormatter::command_without_enter;
   ASSERT_EQ(unit.NewCartridge(options), Status::ok);
-  EXPECT_FALSE(machine.IsSpoolingActive());
-  EXPECT_EQ(machine.GetKeyboardAssistQueueLength(), 1u);
+  EXPECT_FALSE(machine.Spooler().IsSpoolingActive());
+  EXPECT_EQ(machine.Spooler().GetKeyboardAssistQueueLength(), 1u);
 
   Speccy48 other(static_cast<int32_t>(Model::spectrum_48k), context);
   ASSERT_EQ(other.Initialise(), Status::ok);
   Interface1 second(other, 1);
   options.formatter = CartridgeFormatter::none;
   ASSERT_EQ(second.GetUnit(1)->NewCartridge(options), Status::ok);
-  EXPECT_FALSE(other.IsSpoolingActive());
-  EXPECT_EQ(other.GetKeyboardAssistQueueLength(), 0u);
+  EXPECT_FALSE(other.Spooler().IsSpoolingActive());
+  EXPECT_EQ(other.Spooler().GetKeyboardAssistQueueLength(), 0u);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ class TypingDeckHost : public FakeDeckHost {
   Machine* CreateMachineWithPeripherals(Model) override { return machine; }
   Status QueueKeyboardAssist(Machine& m, const std::string& text, bool pressEnter) override {
     typed.push_back(text);
-    return m.QueueKeyboardAssist(text, pressEnter);
+    return m.Spooler().QueueKeyboardAssist(text, pressEnter);
   }
 };
 

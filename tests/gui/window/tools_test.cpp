@@ -296,7 +296,7 @@ std::vector<std::pair<uint32_t, std::string>> ProgramLines(MainWin* w) {
 bool IsSpooling(MainWin* w) {
   HostGuard guard(*w->Runner());
   const Machine* machine = guard.Host().GetMachine();
-  return machine != nullptr && machine->IsSpoolingActive();
+  return machine != nullptr && machine->Spooler().IsSpoolingActive();
 }
 
 // The lines of the GUI's tag logged while it lives.

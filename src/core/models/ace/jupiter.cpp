@@ -56,7 +56,7 @@ Jupiter::Jupiter(int32_t model, MachineContext& context)
   AddAudioDevice(&m_beeper);
 
   ScheduleFrameEvents();
-  RemoveRCountdownBreakpoints();
+  Breakpoints().RemoveRCountdownBreakpoints();
   SetDisplayFrameReady(true);
   m_context.AddObserver(this);
 }
@@ -125,7 +125,7 @@ void Jupiter::BuildMemoryMap() {
     const auto length = static_cast<uint16_t>(m_ramTop - 0x3FFF);
     add(length, ram + kBaseRAM, ram + kBaseRAM, ROMType::any, RAMPage::page_0);
   }
-  m_mapEntries = std::move(entries);
+  Memory().EditEntries() = std::move(entries);
   ApplyMemoryMaps();
 }
 

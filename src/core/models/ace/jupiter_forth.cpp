@@ -146,25 +146,25 @@ std::optional<std::string> Jupiter::GetErrorReport() {
   if (!m_settings.JupiterShowSystemErrors) {
     const uint32_t id = m_errorBreakpointId.exchange(0);
     if (id != 0) {
-      std::erase_if(m_breakpoints, [id](const Breakpoint& b) { return b.id == id; });
-      UpdateBreakpointMask();
+      (void)Breakpoints().RemoveBreakpoint(id);
+      Breakpoints().UpdateBreakpointMask();
     }
     return std::nullopt;
   }
   if (m_errorBreakpointId.load() == 0) {
     m_capturedError = 0xFF;
     Breakpoint b;
-    b.type = bp_memory_write;
+    b.type = MachineBreakpoints::bp_memory_write;
     b.address = kErrorCode;
     b.mask = 0xFFFF;
-    b.hitMode = hit_always;
+    b.hitMode = MachineBreakpoints::hit_always;
     b.hitParameter = 1;
     b.hidden = true;
     b.notSaved = true;
     b.showMessage = false;
     b.pauseOnHit = false;
     b.hitEvent = kObserverEventAceBreakpoint;
-    m_errorBreakpointId = AddBreakpoint(b);
+    m_errorBreakpointId = Breakpoints().AddBreakpoint(b);
   }
   const uint8_t code = m_capturedError.exchange(0xFF);
   if (code & 0x80) return std::nullopt;
@@ -175,7 +175,7 @@ void Jupiter::Notify(int code, int /*value*/) {
   if (code != kObserverEventAceBreakpoint) return;
   // The breakpoint is checked before the byte is stored: the byte being
   // written is the code.
-  const uint8_t error = GetLastAccessAddress() == kErrorCode ? GetLastAccessValue()
+  const uint8_t error = Breakpoints().GetLastAccessAddress() == kErrorCode ? Breakpoints().GetLastAccessValue()
                                                              : ReadByte(kErrorCode);
   const uint16_t pc = m_z80.PC;
   if ((error & 0x80) == 0 && m_z80.IX.W == kSystemVariables && pc >= 0x0020 && pc <= 0x0027) {

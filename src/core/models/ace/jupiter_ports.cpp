@@ -82,16 +82,16 @@ uint8_t Jupiter::ReadPort(uint16_t port) {
   // Any even port: the keyboard, and the speaker goes off.
   SetSpeaker(false);
   uint8_t value = 0x3F;
-  const bool assisting = GetKeyboardAssistState() != 0;
+  const bool assisting = Spooler().GetKeyboardAssistState() != 0;
   if (assisting) {
-    const uint16_t assist = GetKeyboardAssistKey();
+    const uint16_t assist = Spooler().GetKeyboardAssistKey();
     if (assist != 0xFFFF) {
       for (uint8_t k : {static_cast<uint8_t>(assist >> 8), static_cast<uint8_t>(assist & 0xFF)}) {
         if (k != kNoKey) ApplyKey(k, port, value);
       }
     }
   }
-  if (m_anyKeyRow && GetKeyboardAssistState() == 0) {
+  if (m_anyKeyRow && Spooler().GetKeyboardAssistState() == 0) {
     for (uint32_t row = 0; row < 8; ++row) {
       if (!(port & (1u << (8 + row)))) value &= static_cast<uint8_t>(~m_effectiveRows[row]);
     }

@@ -10,10 +10,10 @@ JupiterZ80::JupiterZ80(JupiterBus& bus) : m_bus(bus), m_machine(bus.BusMachine()
 }
 
 void JupiterZ80::UpdateMemoryHooks() {
-  const uint32_t breakpoints = m_machine.GetBreakpointTypeMask();
+  const uint32_t breakpoints = m_machine.Breakpoints().GetBreakpointTypeMask();
   uint8_t all = 0;
-  if (breakpoints & Machine::bp_memory_read) all |= velvz80::kSlotReadHook;
-  if (breakpoints & Machine::bp_memory_write) all |= velvz80::kSlotWriteHook;
+  if (breakpoints & MachineBreakpoints::bp_memory_read) all |= velvz80::kSlotReadHook;
+  if (breakpoints & MachineBreakpoints::bp_memory_write) all |= velvz80::kSlotWriteHook;
   const bool colour = m_machine.GetPeripheral(static_cast<int32_t>(PeripheralId::eti_colorvideo)) != nullptr;
   for (uint32_t slot = 0; slot < kMemorySlotCount; ++slot) {
     const bool characterSet = colour && slot == (0x2400 >> 10);

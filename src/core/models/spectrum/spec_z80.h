@@ -76,7 +76,7 @@ class SpeccyBus {
   // whenever they change), so the bits equal the breakpoint type bits.
   static constexpr uint8_t kHookRead = velvz80::kSlotReadHook;
   static constexpr uint8_t kHookWrite = velvz80::kSlotWriteHook;
-  static_assert(kHookRead == Machine::bp_memory_read && kHookWrite == Machine::bp_memory_write);
+  static_assert(kHookRead == MachineBreakpoints::bp_memory_read && kHookWrite == MachineBreakpoints::bp_memory_write);
   // A slot of the ROM area in which only the addresses marked in
   // watchedReads take the full read path (the add-ons that page on a fetch
   // from one address): every other read stays a page-table look-up.

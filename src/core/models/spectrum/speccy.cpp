@@ -76,7 +76,7 @@ void Speccy::ApplyMemoryMaps() {
   Machine::ApplyMemoryMaps();
   // The processor records which ROM wrote ERR_NR by these.
   for (uint32_t slot = 0; slot < kMemorySlotCount; ++slot) {
-    romPageFlags[slot] = static_cast<uint8_t>(m_slotROMPage[slot]);
+    romPageFlags[slot] = static_cast<uint8_t>(Memory().GetSlotROMPage(slot));
   }
 }
 
@@ -207,7 +207,7 @@ bool Speccy::SetROMImages(memview images, std::size_t firstImage) {
   if (!replaced) return false;
   // The map pointed into the old bytes: rebuild it at once rather than
   // leave the page tables on storage that may have moved.
-  m_mapEntries.clear();
+  Memory().EditEntries().clear();
   BuildMemoryMap();
   return true;
 }
@@ -252,7 +252,7 @@ void Speccy::UpdateMemoryHooks() {
   }
   // Enabled memory breakpoints send every access of their kind through the
   // full path.
-  AddBreakpointHooks(GetBreakpointTypeMask());
+  AddBreakpointHooks(Breakpoints().GetBreakpointTypeMask());
 }
 
 uint8_t Speccy::ReadMemory(uint16_t address) { return ReadMemory(address, m_z80.M1Line == 0); }
@@ -261,8 +261,8 @@ uint8_t Speccy::ReadMemory(uint16_t address, bool opcodeFetch) {
   if (address >= 0x4000) {
     const uint8_t value = ReadByte(address);
     if (IsContended(address)) lastContendedByte = value;
-    if (!opcodeFetch && (GetBreakpointTypeMask() & kMemoryReadBreakpoint)) {
-      CheckBreakpoints(kMemoryReadBreakpoint, address, value);
+    if (!opcodeFetch && (Breakpoints().GetBreakpointTypeMask() & kMemoryReadBreakpoint)) {
+      Breakpoints().CheckBreakpoints(kMemoryReadBreakpoint, address, value);
     }
     return value;
   }
@@ -290,8 +290,8 @@ uint8_t Speccy::ReadMemory(uint16_t address, bool opcodeFetch) {
   } else {
     value = ReadByte(address);
     if (IsContended(address)) lastContendedByte = value;
-    if (GetBreakpointTypeMask() & kMemoryReadBreakpoint) {
-      CheckBreakpoints(kMemoryReadBreakpoint, address, value);
+    if (Breakpoints().GetBreakpointTypeMask() & kMemoryReadBreakpoint) {
+      Breakpoints().CheckBreakpoints(kMemoryReadBreakpoint, address, value);
     }
   }
   if (Peripheral* speech = peripheral(PeripheralId::currah_uspeech)) speech->Read(address, value);
@@ -321,7 +321,7 @@ void Speccy::RebuildFrameEvents() {
   }
   m_scheduler.Schedule(m_standardEvents.frameEnd, m_timings.tstatesPerFrame, true);
   // A countdown counted against the old schedule means nothing in the new one.
-  RemoveRCountdownBreakpoints();
+  Breakpoints().RemoveRCountdownBreakpoints();
 }
 
 void Speccy::StartFrame() {

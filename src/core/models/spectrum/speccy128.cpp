@@ -116,7 +116,7 @@ void Speccy128::Reset() {
 
 void Speccy128::WritePagingLatch(uint8_t value) {
   const uint8_t changed = value ^ m_last7FFD;
-  const bool mapChanges = (changed & 0x17) != 0 || m_mapEntries.size() != 4;
+  const bool mapChanges = (changed & 0x17) != 0 || Memory().GetMemoryMapEntries().size() != 4;
   m_last7FFD = value;
   m_ramPageAtC000 = value & 7;
   // The display copy reads the screen pages directly, not through the page
@@ -160,14 +160,14 @@ const MachineROMImage& Speccy128::GetPagedROM() const {
 void Speccy128::FillMapEntries() {
   const MachineROMImage& rom = GetPagedROM();
   // The list keeps its storage: the map changes with every 7FFD write.
-  m_mapEntries.clear();
+  Memory().EditEntries().clear();
   MemoryMapEntry romEntry;
   romEntry.start = 0x0000;
   romEntry.length = static_cast<uint16_t>(kPageSize);
   romEntry.dataSize = static_cast<uint16_t>(std::min<std::size_t>(rom.bytes.size(), kPageSize));
   romEntry.readData = rom.bytes.data();
   romEntry.romPage = rom.page;
-  m_mapEntries.push_back(romEntry);
+  Memory().EditEntries().push_back(romEntry);
 
   const uint8_t pages[3] = {5, 2, m_ramPageAtC000};
   for (uint32_t i = 0; i < 3; ++i) {
@@ -179,7 +179,7 @@ void Speccy128::FillMapEntries() {
     ram.readData = GetRAMPagePointer(pages[i]);
     ram.writeTarget = GetRAMPagePointer(pages[i]);
     ram.ramPage = static_cast<RAMPage>(pages[i]);
-    m_mapEntries.push_back(ram);
+    Memory().EditEntries().push_back(ram);
     SetRegionContended(2 * (i + 1), IsRAMPageContended(pages[i]));
     SetRegionContended(2 * (i + 1) + 1, IsRAMPageContended(pages[i]));
   }
@@ -216,7 +216,8 @@ void Speccy128::RemapPagedSlots(bool romMayChange) {
   // (With no peripheral attached the test costs one comparison.)
   // (The tables being current also means both ROMs and all the RAM are
   // there.)
-  if (!m_pageTablesCurrent || m_mapEntries.size() != 4 || m_ramPageAtC000 >= kPageCount || IsTracingPorts() ||
+  if (!m_pageTablesCurrent || Memory().GetMemoryMapEntries().size() != 4 || m_ramPageAtC000 >= kPageCount ||
+      IsTracingPorts() ||
       (!GetAttachedPeripheralIds().empty() && IsAnyPeripheralPagedIn())) {
     BuildMemoryMap();
     return;
@@ -224,19 +225,19 @@ void Speccy128::RemapPagedSlots(bool romMayChange) {
   constexpr uint32_t kSlotsPerPage = kPageSize / kMemorySlotSize;
   if (romMayChange) {
     const MachineROMImage& rom = GetPagedROM();
-    MemoryMapEntry& romEntry = m_mapEntries[0];
+    MemoryMapEntry& romEntry = Memory().EditEntries()[0];
     if (romEntry.romPage != rom.page || romEntry.readData != rom.bytes.data()) {
       romEntry.readData = rom.bytes.data();
       romEntry.romPage = rom.page;
       for (uint32_t slot = 0; slot < kSlotsPerPage; ++slot) {
         m_memory.SetRead(slot, rom.bytes.data() + slot * kMemorySlotSize);
-        m_slotROMPage[slot] = rom.page;
+        Memory().SetSlotROMPage(slot, rom.page);
         romPageFlags[slot] = static_cast<uint8_t>(rom.page);
       }
-      m_lastROMPageMapped = rom.page;
+      Memory().SetLastROMPageMapped(rom.page);
     }
   }
-  MemoryMapEntry& top = m_mapEntries[3];
+  MemoryMapEntry& top = Memory().EditEntries()[3];
   const uint8_t page = m_ramPageAtC000;
   if (top.ramPage != static_cast<RAMPage>(page)) {
     uint8_t* bytes = m_ram.data() + page * kPageSize;
@@ -246,7 +247,7 @@ void Speccy128::RemapPagedSlots(bool romMayChange) {
     for (uint32_t k = 0; k < kSlotsPerPage; ++k) {
       const uint32_t slot = 3 * kSlotsPerPage + k;
       m_memory.SetPages(slot, bytes + k * kMemorySlotSize, bytes + k * kMemorySlotSize);
-      m_slotRAMPage[slot] = static_cast<RAMPage>(page);
+      Memory().SetSlotRAMPage(slot, static_cast<RAMPage>(page));
     }
     const bool contended = ((m_contendedPages >> page) & 1u) != 0;
     SetRegionContended(6, contended);
@@ -350,7 +351,7 @@ void Speccy128::OnScreenWrite(uint16_t address, uint8_t value) {
   // Writes show only while the page at 0x4000 is the visible screen (always
   // page 5 on the 128K; the +3's all-RAM configurations map others there).
   if (address < 0x4000 || address >= 0x5B00 ||
-      static_cast<uint8_t>(m_slotRAMPage[address >> 10]) != m_visibleScreenPage) {
+      static_cast<uint8_t>(Memory().GetSlotRAMPage(address >> 10)) != m_visibleScreenPage) {
     return;
   }
   const uint32_t offset = address & 0x3FFF;
@@ -430,7 +431,7 @@ int32_t Speccy128::GetEditorState(std::optional<int32_t>& errorCode) const {
   if (IsLocked()) return Speccy::GetEditorState(errorCode);
   errorCode.reset();
   const uint8_t errNr = ReadByte(kErrNrAddress);
-  if (GetSpoolIndex() > 0 && errNr != 0xFF) {
+  if (Spooler().GetSpoolIndex() > 0 && errNr != 0xFF) {
     int32_t code = errNr + 1;
     if (GetErrNrWriterROM() == static_cast<uint8_t>(ROMType::zx_if1)) code |= 0x40;
     errorCode = code;
@@ -487,7 +488,7 @@ Status Speccy128::SelectStartupMenuItem(int32_t item) {
   // typed after it would be held for ever. The other entries' editors take
   // the cursor-right presses while they settle.
   if (wanted != 0) keys.append(3, kEditorCursorRight);
-  return QueueKeyboardAssist(keys, false);
+  return Spooler().QueueKeyboardAssist(keys, false);
 }
 
 void Speccy128::AppendSelect128BASIC(std::string& text) {

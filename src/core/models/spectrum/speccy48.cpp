@@ -84,13 +84,13 @@ void Speccy48::BuildMemoryMap() {
     ram.ramPage = static_cast<RAMPage>(block.page);
     entries.push_back(ram);
   }
-  m_mapEntries = std::move(entries);
+  Memory().EditEntries() = std::move(entries);
   ApplyMemoryMaps();
 }
 
 bool Speccy48::ReadBankedMemory(const PageDescriptor& where, uint8_t& value) const {
   if (where.IsRAMPageSet() && where.address >= 0x4000) {
-    const RAMPage mapped = m_slotRAMPage[where.address >> 10];
+    const RAMPage mapped = Memory().GetSlotRAMPage(where.address >> 10);
     const int32_t offset = PageOffset(static_cast<uint8_t>(mapped));
     if (mapped == RAMPage::any || offset < 0) return false;
     value = m_ram[static_cast<std::size_t>(offset) + (where.address & 0x3FFF)];

@@ -80,7 +80,7 @@ std::optional<char> Speccy::GetCursorMode() const {
 int32_t Speccy::GetEditorState(std::optional<int32_t>& errorCode) const {
   errorCode.reset();
   const uint8_t errNr = ReadByte(kErrNrAddress);
-  if (GetSpoolIndex() > 0 && errNr != 0xFF) {
+  if (Spooler().GetSpoolIndex() > 0 && errNr != 0xFF) {
     int32_t code = errNr + 1;
     if (GetErrNrWriterROM() == static_cast<uint8_t>(ROMType::zx_if1)) {
       code |= kInterface1ReportBit;
@@ -133,7 +133,7 @@ int32_t Speccy::GetKeyHoldCount() const {
   if (eLine + 1 >= stkEnd) return base;
   const uint32_t length = stkEnd - eLine - 2;
   if (length >= kLongEditLine) return base;
-  const std::vector<uint8_t> bytes = ReadMemoryBlock(static_cast<uint16_t>(eLine), length);
+  const std::vector<uint8_t> bytes = Memory().ReadMemoryBlock(static_cast<uint16_t>(eLine), length);
   const std::size_t shown = ZXBytesToText(*GetSpectrumCharacterTable(), memview(bytes)).size();
   if (shown < kScreenWidth) return base;
   return static_cast<int32_t>(shown / kScreenWidth) * base;
@@ -226,7 +226,7 @@ Status Speccy::ReadBASICVariables(std::vector<uint8_t>& bytes) {
   const uint16_t eLine = ReadWord(kELine);
   if (vars < kBASICAreaStart || vars >= eLine) return Status::bad_param;
   if (ReadByte(static_cast<uint16_t>(eLine - 1)) != kEndOfVariables) return Status::bad_param;
-  bytes = ReadMemoryBlock(vars, static_cast<uint32_t>(eLine - vars));
+  bytes = Memory().ReadMemoryBlock(vars, static_cast<uint32_t>(eLine - vars));
   return Status::ok;
 }
 
@@ -244,7 +244,7 @@ Status Speccy::DumpBASICArea(std::vector<std::pair<uint32_t, std::string>>& line
   const uint16_t prog = ReadWord(kProg);
   const uint16_t vars = ReadWord(kVars);
   if (prog < kBASICAreaStart || vars < prog) return Status::bad_param;
-  const std::vector<uint8_t> bytes = ReadMemoryBlock(prog, static_cast<uint32_t>(vars - prog));
+  const std::vector<uint8_t> bytes = Memory().ReadMemoryBlock(prog, static_cast<uint32_t>(vars - prog));
   // Every Spectrum lists its program through the 48K set: the 128K editor's
   // two extra keywords never reach the program area.
   std::vector<BASICLine> listed;

@@ -63,7 +63,7 @@ Status SpeccyPlus3::Initialise() {
   }
   // The page tables pointed into the old images.
   m_pageTablesCurrent = false;
-  m_mapEntries.clear();
+  Memory().EditEntries().clear();
 
   if (IsPlus3()) {
     // A new controller replaces the old one (and its disks).
@@ -103,10 +103,10 @@ void SpeccyPlus3::Write7FFD(uint8_t value) {
   StoreLast7FFD(value);
   if (IsSpecialPaging()) {
     // Only the screen bit matters; the all-RAM map stays.
-    if (m_mapEntries.size() != 4) BuildMemoryMap();
+    if (Memory().GetMemoryMapEntries().size() != 4) BuildMemoryMap();
   } else {
     m_ramPageAtC000 = value & 7;
-    if (((old ^ value) & 0x17) != 0 || m_mapEntries.size() != 4) RemapPagedSlots();
+    if (((old ^ value) & 0x17) != 0 || Memory().GetMemoryMapEntries().size() != 4) RemapPagedSlots();
   }
   ApplyScreenBit(value);
 }
@@ -151,7 +151,7 @@ void SpeccyPlus3::BuildMemoryMap() {
   }
   const std::array<uint8_t, 4> pages = GetSpecialPagingPages();
   m_ramPageAtC000 = pages[3];
-  m_mapEntries.clear();
+  Memory().EditEntries().clear();
   for (uint32_t q = 0; q < 4; ++q) {
     uint8_t* bytes = GetRAMPagePointer(pages[q]);
     MemoryMapEntry ram;
@@ -162,7 +162,7 @@ void SpeccyPlus3::BuildMemoryMap() {
     ram.readData = bytes;
     ram.writeTarget = bytes;
     ram.ramPage = static_cast<RAMPage>(pages[q]);
-    m_mapEntries.push_back(ram);
+    Memory().EditEntries().push_back(ram);
     SetRegionContended(2 * q, IsRAMPageContended(pages[q]));
     SetRegionContended(2 * q + 1, IsRAMPageContended(pages[q]));
   }

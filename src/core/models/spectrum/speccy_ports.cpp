@@ -126,7 +126,7 @@ uint8_t Speccy::ReadPort(uint16_t port) {
   if (tape && tape->ReadEar(*this, value)) return value;
 
   // Keyboard assist is asked only while it types.
-  const uint16_t assist = GetKeyboardAssistState() != 0 ? GetKeyboardAssistKey() : 0xFFFF;
+  const uint16_t assist = Spooler().GetKeyboardAssistState() != 0 ? Spooler().GetKeyboardAssistKey() : 0xFFFF;
   if (assist != 0xFFFF) {
     for (uint16_t k : {static_cast<uint16_t>(assist >> 8), static_cast<uint16_t>(assist & 0xFF)}) {
       if (k >= 40) continue;
@@ -135,7 +135,7 @@ uint8_t Speccy::ReadPort(uint16_t port) {
   }
 
   // While keyboard assist types, the front end's keys are not read.
-  if (!m_anyKeyRow || GetKeyboardAssistState() != 0) return value;
+  if (!m_anyKeyRow || Spooler().GetKeyboardAssistState() != 0) return value;
 
   // The row cache holds only what the keyboard matrix gives for one high
   // address byte; everything else (EAR, keyboard assist) is applied afresh on

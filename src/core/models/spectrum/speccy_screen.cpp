@@ -27,7 +27,7 @@ void Speccy::ScreenToText(std::vector<std::string>& lines) const {
   page.ramPage = RAMPage::any;
   auto glyphByte = [&](uint16_t address) {
     page.address = address;
-    return PeekMemory(page);
+    return Memory().PeekMemory(page);
   };
 
   // The 96 glyphs, read once for the whole screen.

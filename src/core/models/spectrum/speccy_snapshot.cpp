@@ -228,8 +228,8 @@ Status Speccy::CaptureSnapshotImage(SnapshotImage& image) const {
   image.portFE = GetLastPortFEWrite();
   if (Has7FFDPort()) image.port7FFD = GetLast7FFD();
   if (Has1FFDPort()) image.port1FFD = GetLast1FFD();
-  image.romInLowSlots = {GetSlotROMPage(0x0000 >> 10) != ROMType::any,
-                         GetSlotROMPage(0x2000 >> 10) != ROMType::any};
+  image.romInLowSlots = {Memory().GetSlotROMPage(0x0000 >> 10) != ROMType::any,
+                         Memory().GetSlotROMPage(0x2000 >> 10) != ROMType::any};
 
   // One sound chip: the built-in AY, else a Didaktik Melodik's, else a
   // Fuller Box's.

@@ -48,7 +48,7 @@ ZX81::ZX81(int32_t model, MachineContext& context)
   SetRAMSize(static_cast<uint32_t>(zx80 ? m_settings.ZX80RAMSize : m_settings.ZX81RAMSize) * 1024u);
 
   ScheduleFrameEvents();
-  RemoveRCountdownBreakpoints();
+  Breakpoints().RemoveRCountdownBreakpoints();
 
   if (!zx80) {
     generateNMIEventId = m_scheduler.RegisterEvent("Generate NMI", [this] { OnGenerateNMI(); });
@@ -133,7 +133,7 @@ void ZX81::BuildMemoryMap() {
     entries.push_back(e);
     if (logMap) LogZX81(0, "  RAM mirror starting at " + utils::HexWord(e.start));
   }
-  m_mapEntries = std::move(entries);
+  Memory().EditEntries() = std::move(entries);
   ApplyMemoryMaps();
 }
 

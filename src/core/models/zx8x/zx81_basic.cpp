@@ -284,7 +284,7 @@ int32_t ZX81::GetKeyHoldCount() const {
   const uint32_t n = static_cast<uint32_t>(stkend - eline - 2);
   if (n >= 768) return kHold;
   // A long edit line takes the ROM longer to redraw after every key.
-  const std::vector<uint8_t> line = ReadMemoryBlock(eline, n);
+  const std::vector<uint8_t> line = Memory().ReadMemoryBlock(eline, n);
   const std::size_t length = ZXBytesToText(*GetZX81CharacterTable(), memview(line.data(), line.size())).size();
   if (length < 26) return kHold;
   return static_cast<int32_t>((length - 26) / 10 + 2) * kHold;

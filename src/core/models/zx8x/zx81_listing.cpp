@@ -69,7 +69,7 @@ Status ZX81::ReadBASICVariables(std::vector<uint8_t>& bytes) {
   const uint16_t end = ReadWord(IsZX80ROM() ? zx80_memory::kELine : zx81_memory::kELine);
   if (start < 0x4000 || start >= end) return Status::bad_param;
   if (ReadByte(static_cast<uint16_t>(end - 1)) != kZX81EndOfVariables) return Status::bad_param;
-  bytes = ReadMemoryBlock(start, static_cast<uint32_t>(end - start));
+  bytes = Memory().ReadMemoryBlock(start, static_cast<uint32_t>(end - start));
   return Status::ok;
 }
 
@@ -91,14 +91,14 @@ Status ZX81::DumpBASICArea(std::vector<std::pair<uint32_t, std::string>>& lines,
   if (IsZX80ROM()) {
     const uint16_t vars = ReadWord(zx80_memory::kVars);
     if (vars < zx80_memory::kProg || vars >= m_ramTop) return Status::bad_param;
-    const std::vector<uint8_t> bytes = ReadMemoryBlock(zx80_memory::kProg, vars - zx80_memory::kProg);
+    const std::vector<uint8_t> bytes = Memory().ReadMemoryBlock(zx80_memory::kProg, vars - zx80_memory::kProg);
     ListZX80BASICProgram(memview(bytes.data(), bytes.size()), listed);
   } else {
     // The range takes in the display file too: its leading NEWLINE reads as
     // a line number beyond any program line, where the lister stops.
     const uint16_t vars = ReadWord(zx81_memory::kVars);
     if (vars <= zx81_memory::kProg || vars >= m_ramTop) return Status::bad_param;
-    const std::vector<uint8_t> bytes = ReadMemoryBlock(zx81_memory::kProg, vars - zx81_memory::kProg);
+    const std::vector<uint8_t> bytes = Memory().ReadMemoryBlock(zx81_memory::kProg, vars - zx81_memory::kProg);
     ListBASICProgram(memview(bytes.data(), bytes.size()), *GetZX81CharacterTable(), zx81_memory::kNumberPrefix,
                      listed, BASICListingOptions(m_settings, listing));
   }

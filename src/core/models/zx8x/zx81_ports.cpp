@@ -83,15 +83,15 @@ uint8_t ZX81::ReadPort(uint16_t port) {
   // The ULA's port: any even address.
   if (!m_nmiGeneratorOn && !m_vsyncActive) SetVSync(true);
 
-  const bool assisting = GetKeyboardAssistState() != 0;
-  const uint16_t assist = assisting ? GetKeyboardAssistKey() : 0xFFFF;
+  const bool assisting = Spooler().GetKeyboardAssistState() != 0;
+  const uint16_t assist = assisting ? Spooler().GetKeyboardAssistKey() : 0xFFFF;
   if (assist != 0xFFFF) {
     for (uint8_t k : {static_cast<uint8_t>(assist >> 8), static_cast<uint8_t>(assist & 0xFF)}) {
       if (k >= 40) continue;
       if (!(port & (1u << (8 + k / 5)))) value &= static_cast<uint8_t>(~(1u << (k % 5)));
     }
   }
-  if (m_anyKeyRow && GetKeyboardAssistState() == 0) {
+  if (m_anyKeyRow && Spooler().GetKeyboardAssistState() == 0) {
     for (uint32_t row = 0; row < 8; ++row) {
       if (!(port & (1u << (8 + row)))) value &= static_cast<uint8_t>(~m_effectiveRows[row]);
     }

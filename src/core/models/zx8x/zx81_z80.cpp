@@ -29,10 +29,10 @@ ZX81Z80::ZX81Z80(ZX81Bus& bus) : m_bus(bus), m_machine(bus.BusMachine()) {
 
 void ZX81Z80::UpdateMemoryHooks() {
   const bool watched = (m_machine.GetAttachedPeripheralMask() & kMemoryBusPeripherals) != 0;
-  const uint32_t breakpoints = m_machine.GetBreakpointTypeMask();
+  const uint32_t breakpoints = m_machine.Breakpoints().GetBreakpointTypeMask();
   uint8_t all = 0;
-  if (watched || (breakpoints & Machine::bp_memory_read)) all |= velvz80::kSlotReadHook;
-  if (watched || (breakpoints & Machine::bp_memory_write)) all |= velvz80::kSlotWriteHook;
+  if (watched || (breakpoints & MachineBreakpoints::bp_memory_read)) all |= velvz80::kSlotReadHook;
+  if (watched || (breakpoints & MachineBreakpoints::bp_memory_write)) all |= velvz80::kSlotWriteHook;
   for (uint32_t slot = 0; slot < kMemorySlotCount; ++slot) {
     const uint8_t display = slot >= kMemorySlotCount / 2 ? velvz80::kSlotFetchHook : 0;
     m_machine.SetSlotFlags(slot, all | display);

@@ -146,7 +146,7 @@ class ZX81Z80 final : public velvz80::Z80 {
   // breakpoint watches the bus.
   ZX81_Z80_INLINE uint8_t ReadMemory(uint16_t address) override {
     if ((m_machine.GetAttachedPeripheralMask() & kMemoryBusPeripherals) |
-        (m_machine.GetBreakpointTypeMask() & Machine::bp_memory_read)) [[unlikely]] {
+        (m_machine.Breakpoints().GetBreakpointTypeMask() & MachineBreakpoints::bp_memory_read)) [[unlikely]] {
       return ReadWatchedMemory(address);
     }
     if (M1Line == 0 && (address & 0x8000)) [[unlikely]] return DisplayFetch(address);
@@ -177,7 +177,7 @@ class ZX81Z80 final : public velvz80::Z80 {
   // Likewise for writes and memory-write breakpoints.
   ZX81_Z80_INLINE void WriteMemory(uint16_t address, uint8_t value) override {
     if ((m_machine.GetAttachedPeripheralMask() & kMemoryBusPeripherals) |
-        (m_machine.GetBreakpointTypeMask() & Machine::bp_memory_write)) [[unlikely]] {
+        (m_machine.Breakpoints().GetBreakpointTypeMask() & MachineBreakpoints::bp_memory_write)) [[unlikely]] {
       WriteWatchedMemory(address, value);
       return;
     }

@@ -467,7 +467,7 @@ Status SnapshotZ81::Parse() {
     }
     Log(0, "Copying " + std::to_string(m_memory.size()) + " bytes of memory to " +
                utils::HexWord(*m_firstAddress));
-    machine->PokeBytes(memview(m_memory), *m_firstAddress);
+    machine->Memory().PokeBytes(memview(m_memory), *m_firstAddress);
   }
 
   ApplyRegisters();

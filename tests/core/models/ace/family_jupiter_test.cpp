@@ -36,15 +36,15 @@ TEST(FamilyJupiterZ80, PortsTakeFourTStatesAndAreTracedBothWays) {
   EXPECT_EQ(m.cpu.TStates, 11u);
   EXPECT_EQ(m.cpu.A(), 0xE0);
   EXPECT_EQ(m.GetPortReadCounts().at(0xFEFE), 1u);
-  EXPECT_EQ(m.GetLastAccessAddress(), 0);  // port reads not in the mask
+  EXPECT_EQ(m.Breakpoints().GetLastAccessAddress(), 0);  // port reads not in the mask
 
   m.cpu.Step();
   EXPECT_EQ(m.cpu.TStates, 22u);
   ASSERT_EQ(m.ports.size(), 2u);
   EXPECT_EQ(m.ports[1].tstate, 22u);
   EXPECT_EQ(m.GetPortWriteCounts().at(0xE0FE), 1u);
-  EXPECT_EQ(m.GetLastAccessAddress(), 0xE0FE);
-  EXPECT_EQ(m.GetLastAccessValue(), 0xE0);
+  EXPECT_EQ(m.Breakpoints().GetLastAccessAddress(), 0xE0FE);
+  EXPECT_EQ(m.Breakpoints().GetLastAccessValue(), 0xE0);
 }
 
 TEST(FamilyJupiterZ80, ColourBoardSeesCharacterAreaWritesOnly) {
@@ -66,13 +66,13 @@ TEST(FamilyJupiterZ80, ColourBoardSeesCharacterAreaWritesOnly) {
 TEST(FamilyJupiterZ80, MemoryBreakpointsStopOnReadsAndWrites) {
   JupiterModel m;
   Breakpoint read;
-  read.type = Machine::bp_memory_read;
+  read.type = MachineBreakpoints::bp_memory_read;
   read.address = 0x3C3D;
-  const uint32_t readId = m.AddBreakpoint(read);
+  const uint32_t readId = m.Breakpoints().AddBreakpoint(read);
   Breakpoint write;
-  write.type = Machine::bp_memory_write;
+  write.type = MachineBreakpoints::bp_memory_write;
   write.address = 0x2400;
-  const uint32_t writeId = m.AddBreakpoint(write);
+  const uint32_t writeId = m.Breakpoints().AddBreakpoint(write);
   m.Load(0x4000, {0x3A, 0x3D, 0x3C, 0x32, 0x00, 0x24});
   m.cpu.PC = 0x4000;
   m.cpu.Execute(1);
@@ -81,5 +81,5 @@ TEST(FamilyJupiterZ80, MemoryBreakpointsStopOnReadsAndWrites) {
   m.cpu.ExitRequested = false;
   m.cpu.Execute(1);
   EXPECT_EQ(m.cpu.StopBreakpointId, writeId);
-  EXPECT_EQ(m.GetLastAccessAddress(), 0x2400);
+  EXPECT_EQ(m.Breakpoints().GetLastAccessAddress(), 0x2400);
 }

@@ -42,7 +42,7 @@ TEST_F(JupiterBooted, AnErrorGivesOneSystemErrorReport) {
   EXPECT_FALSE(rig.m->GetErrorReport());  // adds the hidden breakpoint
   const uint32_t id = rig.m->GetErrorBreakpointId();
   ASSERT_NE(id, 0u);
-  EXPECT_TRUE(rig.m->GetBreakpointIds().empty());  // not listed
+  EXPECT_TRUE(rig.m->Breakpoints().GetBreakpointIds().empty());  // not listed
   std::vector<std::string> reports;
   ASSERT_TRUE(rig.Type(".", &reports));
   ASSERT_EQ(reports.size(), 1u) << rig.Screen();
@@ -56,7 +56,7 @@ TEST_F(JupiterBooted, AnErrorGivesOneSystemErrorReport) {
     ShowSystemErrors off(rig, false);
     EXPECT_FALSE(rig.m->GetErrorReport());
     EXPECT_EQ(rig.m->GetErrorBreakpointId(), 0u);
-    EXPECT_EQ(rig.m->FindBreakpoint(id), nullptr);
+    EXPECT_EQ(rig.m->Breakpoints().FindBreakpoint(id), nullptr);
   }
 }
 
@@ -253,7 +253,7 @@ TEST_F(JupiterBooted, AssembledCodeOnAnAutoStartingTape) {
             Status::ok);
   rig.host.deck->Play();
   EXPECT_EQ(rig.m->GetAutoLoadCommand(), "0 0 bload main");
-  ASSERT_EQ(rig.m->QueueKeyboardAssist("0 0 bload main", true), Status::ok);
+  ASSERT_EQ(rig.m->Spooler().QueueKeyboardAssist("0 0 bload main", true), Status::ok);
   rig.Frames(200);
   EXPECT_EQ(rig.m->ReadWord(0x5000), 0x4242) << rig.Screen();
 
@@ -266,7 +266,7 @@ TEST_F(JupiterBooted, AssembledCodeOnAnAutoStartingTape) {
             Status::ok);
   fresh.host.deck->Play();
   EXPECT_EQ(fresh.m->GetAutoLoadCommand(), "0 0 bload main");
-  ASSERT_EQ(fresh.m->QueueKeyboardAssist("0 0 bload main", true), Status::ok);
+  ASSERT_EQ(fresh.m->Spooler().QueueKeyboardAssist("0 0 bload main", true), Status::ok);
   fresh.Frames(200);
   EXPECT_EQ(fresh.m->ReadWord(0x5000), 0x4242) << fresh.Screen();
 }

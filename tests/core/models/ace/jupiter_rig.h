@@ -43,7 +43,7 @@ class Host : public profiletest::WithProfiles<NullMachineContext> {
     observers.NotifyObservers(code, value);
   }
   Status QueueKeyboardAssist(Machine& target, const std::string& text, bool pressEnter) override {
-    return target.QueueKeyboardAssist(text, pressEnter);
+    return target.Spooler().QueueKeyboardAssist(text, pressEnter);
   }
   std::unique_ptr<Peripheral> CreatePeripheral(Machine& target, int32_t id,
                                                std::optional<int32_t> argument) override {
@@ -93,13 +93,13 @@ struct Rig {
   // Types the line through keyboard assist (ENTER after it) and runs until
   // it has gone in, polling error reports as the spooler would.
   bool Type(const std::string& text, std::vector<std::string>* reports = nullptr) {
-    if (m->QueueKeyboardAssist(text, true) != Status::ok) return false;
+    if (m->Spooler().QueueKeyboardAssist(text, true) != Status::ok) return false;
     for (int i = 0; i < 600; ++i) {
       m->RunFrame();
       if (reports) {
         if (auto report = m->GetErrorReport()) reports->push_back(*report);
       }
-      if (m->GetKeyboardAssistState() == 0) {
+      if (m->Spooler().GetKeyboardAssistState() == 0) {
         Frames(10);
         if (reports) {
           if (auto report = m->GetErrorReport()) reports->push_back(*report);

@@ -249,36 +249,36 @@ TEST(FamilySpecZ80, BusBreakpointChecksFollowTheTypeMask) {
   // Port read and memory write in the mask; port write not.
   m.SetBreakpointMask(4 | 2);
   m.cpu.Step();  // IN A,(0xFE)
-  EXPECT_EQ(m.GetLastAccessAddress(), 0x12FE);
-  EXPECT_EQ(m.GetLastAccessValue(), m.portValue);
+  EXPECT_EQ(m.Breakpoints().GetLastAccessAddress(), 0x12FE);
+  EXPECT_EQ(m.Breakpoints().GetLastAccessValue(), m.portValue);
   EXPECT_EQ(m.GetPortReadCounts().at(0x12FE), 1u);
   m.cpu.Step();  // OUT (0xFE),A: traced, not checked
   EXPECT_EQ(m.GetPortWriteCounts().at(0xBFFE), 1u);
-  EXPECT_EQ(m.GetLastAccessAddress(), 0x12FE);
+  EXPECT_EQ(m.Breakpoints().GetLastAccessAddress(), 0x12FE);
   m.cpu.Step();  // LD (0x9000),A
-  EXPECT_EQ(m.GetLastAccessAddress(), 0x9000);
+  EXPECT_EQ(m.Breakpoints().GetLastAccessAddress(), 0x9000);
   // Nothing in the mask: the check is not reached.
   m.SetBreakpointMask(0);
   m.cpu.Step();
-  EXPECT_EQ(m.GetLastAccessAddress(), 0x9000);
+  EXPECT_EQ(m.Breakpoints().GetLastAccessAddress(), 0x9000);
   // Op-code and condition breakpoints are checked before each instruction
   // with its address and value 0.
   m.SetBreakpointMask(256);
   m.Load(0x8100, {0x00});
   m.cpu.PC = 0x8100;
   m.cpu.Execute(1);
-  EXPECT_EQ(m.GetLastAccessAddress(), 0x8100);
-  EXPECT_EQ(m.GetLastAccessValue(), 0);
+  EXPECT_EQ(m.Breakpoints().GetLastAccessAddress(), 0x8100);
+  EXPECT_EQ(m.Breakpoints().GetLastAccessValue(), 0);
 }
 
 TEST(FamilySpecZ80, SecondInterruptInOnePulseHitsRetriggeredBreakpoints) {
   SpecModel m;
   Breakpoint taken;
-  taken.type = Machine::bp_interrupt_taken;
-  const uint32_t takenId = m.AddBreakpoint(taken);
+  taken.type = MachineBreakpoints::bp_interrupt_taken;
+  const uint32_t takenId = m.Breakpoints().AddBreakpoint(taken);
   Breakpoint again;
-  again.type = Machine::bp_retriggered_interrupt;
-  const uint32_t againId = m.AddBreakpoint(again);
+  again.type = MachineBreakpoints::bp_retriggered_interrupt;
+  const uint32_t againId = m.Breakpoints().AddBreakpoint(again);
 
   m.Load(0x0038, {0xFB, 0x00});  // EI; NOP
   m.cpu.PC = 0x8000;
@@ -300,16 +300,16 @@ TEST(FamilySpecZ80, SecondInterruptInOnePulseHitsRetriggeredBreakpoints) {
 
   // NMI and HALT under DI have breakpoints of their own.
   Breakpoint nmi;
-  nmi.type = Machine::bp_nmi_taken;
-  const uint32_t nmiId = m.AddBreakpoint(nmi);
+  nmi.type = MachineBreakpoints::bp_nmi_taken;
+  const uint32_t nmiId = m.Breakpoints().AddBreakpoint(nmi);
   m.cpu.ExitRequested = false;
   m.cpu.NMIPending = true;
   ASSERT_TRUE(m.cpu.AcceptInterrupt());
   EXPECT_EQ(m.cpu.StopBreakpointId, nmiId);
 
   Breakpoint halt;
-  halt.type = Machine::bp_di_halt;
-  const uint32_t haltId = m.AddBreakpoint(halt);
+  halt.type = MachineBreakpoints::bp_di_halt;
+  const uint32_t haltId = m.Breakpoints().AddBreakpoint(halt);
   m.Load(0x9000, {0xF3, 0x76});  // DI; HALT
   m.cpu.PC = 0x9000;
   m.cpu.ExitRequested = false;

@@ -61,10 +61,10 @@ TEST(FrameLoop, AFrameRunInPiecesEndsWhereAWholeRunEnds) {
     }
     if (piece.breakpointAt != 0) {
       Breakpoint bp;
-      bp.type = Machine::bp_opcode_read;
+      bp.type = MachineBreakpoints::bp_opcode_read;
       bp.address = piece.breakpointAt;
       bp.oneShot = true;
-      ASSERT_NE(split->AddBreakpoint(bp), 0u);
+      ASSERT_NE(split->Breakpoints().AddBreakpoint(bp), 0u);
       EXPECT_EQ(split->RunFrame(), FrameRunEnd::breakpoint);
       EXPECT_EQ(split->GetZ80().PC, piece.breakpointAt);
     }
@@ -87,19 +87,19 @@ TEST(FrameLoop, RebuildingTheFrameEventsRemovesTheRCountdownBreakpoints) {
   NullMachineContext context;
   auto m = LoopingSpeccy(context);
   Breakpoint countdown;
-  countdown.type = Machine::bp_r_countdown;
-  ASSERT_NE(m->AddBreakpoint(countdown), 0u);
+  countdown.type = MachineBreakpoints::bp_r_countdown;
+  ASSERT_NE(m->Breakpoints().AddBreakpoint(countdown), 0u);
   Breakpoint opcode;
-  opcode.type = Machine::bp_opcode_read;
+  opcode.type = MachineBreakpoints::bp_opcode_read;
   opcode.address = 0x8006;
-  const uint32_t kept = m->AddBreakpoint(opcode);
+  const uint32_t kept = m->Breakpoints().AddBreakpoint(opcode);
   ASSERT_NE(kept, 0u);
   m->GetZ80().CountdownActive = true;
   m->GetZ80().Countdown = 100;
 
   m->RebuildFrameEvents();
-  EXPECT_EQ(m->GetBreakpointIds(), (std::vector<uint32_t>{kept}));
-  EXPECT_EQ(m->GetBreakpointTypeMask(), static_cast<uint32_t>(Machine::bp_opcode_read));
+  EXPECT_EQ(m->Breakpoints().GetBreakpointIds(), (std::vector<uint32_t>{kept}));
+  EXPECT_EQ(m->Breakpoints().GetBreakpointTypeMask(), static_cast<uint32_t>(MachineBreakpoints::bp_opcode_read));
   EXPECT_FALSE(m->GetZ80().CountdownActive);
   EXPECT_EQ(m->GetZ80().Countdown, 0);
 }

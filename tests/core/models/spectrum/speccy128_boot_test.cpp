@@ -58,12 +58,12 @@ TEST_P(Speccy128Boot, BootsToTheMenuAndEntersBASIC) {
   // The editor reads the last of the cursor-right keys after ENTER some
   // frames after keyboard assist let go of it, and hides its cursor a while.
   RunFrames(*m, 50);
-  EXPECT_EQ(m->GetKeyboardAssistState(), 0);
+  EXPECT_EQ(m->Spooler().GetKeyboardAssistState(), 0);
   // An empty edit line with the cursor showing.
   std::optional<int32_t> report;
   EXPECT_EQ(m->GetEditorState(report), 0);
   EXPECT_FALSE(report.has_value());
-  ASSERT_EQ(m->QueueKeyboardAssist("PRINT 1234+4321", true), Status::ok);
+  ASSERT_EQ(m->Spooler().QueueKeyboardAssist("PRINT 1234+4321", true), Status::ok);
   RunUntilTyped(*m, 2000);
   RunFrames(*m, 50);
   const std::string screen = ScreenText(*m);
@@ -86,9 +86,9 @@ TEST_P(Speccy128Boot, TypingOverAReportKeepsEveryKey) {
   RunUntilTyped(*m, 600);
   RunFrames(*m, 20);
   const auto typeLine = [&](const std::string& line) {
-    ASSERT_EQ(m->QueueKeyboardAssist(line, true), Status::ok);
+    ASSERT_EQ(m->Spooler().QueueKeyboardAssist(line, true), Status::ok);
     RunUntilTyped(*m, 3000);
-    ASSERT_EQ(m->GetKeyboardAssistState(), 0);
+    ASSERT_EQ(m->Spooler().GetKeyboardAssistState(), 0);
     RunFrames(*m, 50);
   };
   typeLine("10 PRINT 4321");
@@ -122,9 +122,9 @@ TEST_P(Speccy128Boot, SpoolsLinesAndCommandsPastTheirReports) {
   // looked for as they show, since RUN clears the screen.
   const auto spool = [&](const char* text, const std::vector<std::string>& shown) {
     std::vector<bool> seen(shown.size(), false);
-    EXPECT_EQ(m->Spool(memview(text), true), Status::ok);
-    for (int frame = 0; frame < 6000 && m->IsSpoolingActive(); ++frame) {
-      m->ContinueSpooling();
+    EXPECT_EQ(m->Spooler().Spool(memview(text), true), Status::ok);
+    for (int frame = 0; frame < 6000 && m->Spooler().IsSpoolingActive(); ++frame) {
+      m->Spooler().ContinueSpooling();
       RunFrames(*m, 1);
       if (frame % 10 != 0) continue;
       const std::string screen = ScreenText(*m);
@@ -132,7 +132,7 @@ TEST_P(Speccy128Boot, SpoolsLinesAndCommandsPastTheirReports) {
         if (screen.find(shown[i]) != std::string::npos) seen[i] = true;
       }
     }
-    EXPECT_FALSE(m->IsSpoolingActive());
+    EXPECT_FALSE(m->Spooler().IsSpoolingActive());
     RunFrames(*m, 100);
     const std::string screen = ScreenText(*m);
     for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -143,13 +143,13 @@ TEST_P(Speccy128Boot, SpoolsLinesAndCommandsPastTheirReports) {
 
   std::string screen = spool("10 PRINT 5555\nPRINT 1111\nPRINT 2222\nRUN\n",
                              {"PRINT 1111", "PRINT 2222", "2222"});
-  EXPECT_EQ(m->GetLastSpoolResult(), Status::ok);
+  EXPECT_EQ(m->Spooler().GetLastSpoolResult(), Status::ok);
   EXPECT_NE(screen.find("5555"), std::string::npos) << screen;
   EXPECT_NE(screen.find("0 OK, 10:1"), std::string::npos) << screen;
 
   // "Variable not found" after the first line: the second is never typed.
   screen = spool("PRINT nothing\nPRINT 3333\n", {});
-  EXPECT_EQ(m->GetLastSpoolResult(), Status::cancelled);
+  EXPECT_EQ(m->Spooler().GetLastSpoolResult(), Status::cancelled);
   EXPECT_NE(screen.find("2 Variable not found"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("3333"), std::string::npos) << screen;
 }
@@ -162,7 +162,7 @@ TEST_P(Speccy128Boot, TheTapeLoaderEntryEndsKeyboardAssist) {
   ASSERT_NE(m, nullptr);
   ASSERT_EQ(m->SelectStartupMenuItem(0), Status::ok);
   RunUntilTyped(*m, 300);
-  EXPECT_EQ(m->GetKeyboardAssistState(), 0);
+  EXPECT_EQ(m->Spooler().GetKeyboardAssistState(), 0);
   RunFrames(*m, 20);
   EXPECT_NE(ScreenText(*m).find("Tape Loader"), std::string::npos) << ScreenText(*m);
   EXPECT_EQ(m->GetLast7FFD() & 0x10, 0x10);  // 48 BASIC paged in, loading
@@ -237,7 +237,7 @@ TEST(Speccy128AutoLoad, APianoProgramSoundsTheAY) {
       std::make_shared<DataSource>(velvtest::SharedPath("testdata/tapes/piano_ay.tap").string());
   ASSERT_EQ(deck.InsertTape(source, 0), Status::ok);
   deck.Play();
-  ASSERT_EQ(m.QueueKeyboardAssist("LOAD \"\"", true), Status::ok);
+  ASSERT_EQ(m.Spooler().QueueKeyboardAssist("LOAD \"\"", true), Status::ok);
   // Loaded: the report shows, then the 128 editor lists the program.
   bool loaded = false;
   for (int i = 0; i < 90 && !loaded; ++i) {
@@ -251,7 +251,7 @@ TEST(Speccy128AutoLoad, APianoProgramSoundsTheAY) {
   host.machine = nullptr;
   ASSERT_TRUE(loaded) << ScreenText(m);
   // Typed straight over the report: the key that clears it is kept.
-  ASSERT_EQ(m.QueueKeyboardAssist("RUN", true), Status::ok);
+  ASSERT_EQ(m.Spooler().QueueKeyboardAssist("RUN", true), Status::ok);
   RunUntilTyped(m, 600);
   RunFrames(m, 20);
 

@@ -97,8 +97,8 @@ TEST_F(Speccy128Test, PagingByPort7FFD) {
     const auto tables = [&] {
       std::vector<std::tuple<const uint8_t*, uint8_t*, ROMType, RAMPage>> t;
       for (uint32_t slot = 0; slot < kMemorySlotCount; ++slot) {
-        t.emplace_back(m->GetReadPage(slot), m->GetWritePage(slot), m->GetSlotROMPage(slot),
-                       m->GetSlotRAMPage(slot));
+        t.emplace_back(m->GetReadPage(slot), m->GetWritePage(slot), m->Memory().GetSlotROMPage(slot),
+                       m->Memory().GetSlotRAMPage(slot));
       }
       return t;
     };
@@ -341,12 +341,12 @@ TEST_F(Speccy128Test, BankedMemory) {
 
   // PeekMemory goes through it.
   PageDescriptor where{0xC010, RAMPage::page_3, ROMType::any};
-  EXPECT_EQ(m->PeekMemory(where), 0x33);
+  EXPECT_EQ(m->Memory().PeekMemory(where), 0x33);
 
   // PokeMemory writes a page that is not paged in, and leaves the page there.
   const uint8_t mappedBefore = m->ReadByte(0xC020);
   PageDescriptor poke{0xC020, RAMPage::page_3, ROMType::any};
-  m->PokeMemory(poke, 0x44);
+  m->Memory().PokeMemory(poke, 0x44);
   EXPECT_EQ(Page(3)[0x20], 0x44);
   EXPECT_EQ(poke.ramPage, RAMPage::page_3);
   EXPECT_EQ(poke.address, 0xC020);
@@ -354,10 +354,10 @@ TEST_F(Speccy128Test, BankedMemory) {
   // A ROM page is not written, paged in or not.
   PageDescriptor rom{0x0001, RAMPage::any, ROMType::zx_128k_1};
   const uint8_t romBefore = roms[1].bytes[1];
-  m->PokeMemory(rom, static_cast<uint8_t>(romBefore ^ 0xFF));
+  m->Memory().PokeMemory(rom, static_cast<uint8_t>(romBefore ^ 0xFF));
   EXPECT_EQ(roms[1].bytes[1], romBefore);
   PageDescriptor mapped{0x0001, RAMPage::any, ROMType::any};
-  EXPECT_EQ(m->PeekMemory(mapped), m->ReadByte(0x0001));
+  EXPECT_EQ(m->Memory().PeekMemory(mapped), m->ReadByte(0x0001));
 
   std::vector<uint8_t> pages = {9, 9};
   m->AppendRAMPageIds(pages);
@@ -391,7 +391,7 @@ TEST_F(Speccy128Test, StartupMenuKeys) {
     ASSERT_EQ(m->SelectStartupMenuItem(c.item), Status::ok);
     ASSERT_EQ(m->typed.size(), 1u);
     EXPECT_EQ(m->typed[0], c.typed);
-    EXPECT_EQ(m->GetKeyboardAssistQueueLength(), 1u);
+    EXPECT_EQ(m->Spooler().GetKeyboardAssistQueueLength(), 1u);
   }
 
   // Waiting for keys without the menu: nothing is typed.
@@ -399,7 +399,7 @@ TEST_F(Speccy128Test, StartupMenuKeys) {
   ShowMenu(0);
   Page(7)[0xEC0D - 0xC000] = 0x80;
   EXPECT_EQ(m->SelectStartupMenuItem(1), Status::cancelled);
-  EXPECT_EQ(m->GetKeyboardAssistQueueLength(), 0u);
+  EXPECT_EQ(m->Spooler().GetKeyboardAssistQueueLength(), 0u);
   // Not waiting for keys yet (booting): the presses count from the top.
   m->GetZ80().IY.W = 0;
   ASSERT_EQ(m->SelectStartupMenuItem(2), Status::ok);

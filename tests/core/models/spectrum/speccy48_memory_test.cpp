@@ -70,8 +70,8 @@ Breakpoint MemoryBreakpoint(uint32_t type, uint16_t address) {
 }
 
 const Breakpoint& OnlyBreakpoint(const Speccy48& m) {
-  EXPECT_EQ(m.GetBreakpoints().size(), 1u);
-  return m.GetBreakpoints().front();
+  EXPECT_EQ(m.Breakpoints().GetBreakpoints().size(), 1u);
+  return m.Breakpoints().GetBreakpoints().front();
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ TEST(Speccy48Memory, CasesOfTheMemoryPath) {
        [](Speccy48& m, BoardHost& host) {
          EXPECT_TRUE(host.last->IsPagedIn());
          EXPECT_EQ(m.GetZ80().A(), 0xA5);
-         EXPECT_EQ(m.GetSlotROMPage(0), ROMType::zx_if1);
+         EXPECT_EQ(m.Memory().GetSlotROMPage(0), ROMType::zx_if1);
        }},
       {"a speech cartridge sees every read of the ROM area, not of RAM",
        {0x3A, 0x34, 0x12, 0x3A, 0x34, 0x92, 0x76},  // LD A,(1234); LD A,(9234)
@@ -110,21 +110,21 @@ TEST(Speccy48Memory, CasesOfTheMemoryPath) {
        }},
       {"a memory-read breakpoint is hit once, by its address only",
        {0x3A, 0x01, 0x90, 0x3A, 0x00, 0x90, 0x3A, 0x02, 0x90, 0x76},  // reads of 9001, 9000, 9002
-       [](Speccy48& m, BoardHost&) { m.AddBreakpoint(MemoryBreakpoint(Machine::bp_memory_read, 0x9000)); },
+       [](Speccy48& m, BoardHost&) { m.Breakpoints().AddBreakpoint(MemoryBreakpoint(MachineBreakpoints::bp_memory_read, 0x9000)); },
        [](Speccy48& m, BoardHost&) {
          EXPECT_EQ(OnlyBreakpoint(m).hitCount, 1u);
          EXPECT_EQ(OnlyBreakpoint(m).pcAtHit, 0x8003);
        }},
       {"a memory-write breakpoint in the ROM area is hit once",
        {0x32, 0x00, 0x10, 0x32, 0x01, 0x10, 0x76},  // LD (1000),A; LD (1001),A
-       [](Speccy48& m, BoardHost&) { m.AddBreakpoint(MemoryBreakpoint(Machine::bp_memory_write, 0x1000)); },
+       [](Speccy48& m, BoardHost&) { m.Breakpoints().AddBreakpoint(MemoryBreakpoint(MachineBreakpoints::bp_memory_write, 0x1000)); },
        [](Speccy48& m, BoardHost&) {
          EXPECT_EQ(OnlyBreakpoint(m).hitCount, 1u);
          EXPECT_EQ(OnlyBreakpoint(m).pcAtHit, 0x8000);
        }},
       {"an op-code fetch is no memory read",
        {0x00, 0x76},  // NOP at 8000
-       [](Speccy48& m, BoardHost&) { m.AddBreakpoint(MemoryBreakpoint(Machine::bp_memory_read, 0x8000)); },
+       [](Speccy48& m, BoardHost&) { m.Breakpoints().AddBreakpoint(MemoryBreakpoint(MachineBreakpoints::bp_memory_read, 0x8000)); },
        [](Speccy48& m, BoardHost&) { EXPECT_EQ(OnlyBreakpoint(m).hitCount, 0u); }},
       {"a contended read keeps its delay and sets the floating-bus latch",
        {0x3A, 0x00, 0x60, 0x76},  // LD A,(6000), its read at the first contended T-state
@@ -198,12 +198,12 @@ TEST(Speccy48Memory, HooksFollowTheBreakpoints) {
   const auto writeHooked = [&m](uint32_t slot) { return (m.GetSlotFlags(slot) & SpeccyBus::kHookWrite) != 0; };
   EXPECT_FALSE(readHooked(0x9000 >> 10));
   EXPECT_FALSE(writeHooked(0x9000 >> 10));
-  m.AddBreakpoint(MemoryBreakpoint(Machine::bp_memory_read, 0x9000));
+  m.Breakpoints().AddBreakpoint(MemoryBreakpoint(MachineBreakpoints::bp_memory_read, 0x9000));
   for (uint32_t slot = 0; slot < 64; ++slot) EXPECT_TRUE(readHooked(slot)) << slot;
   EXPECT_FALSE(writeHooked(0x9000 >> 10));
-  m.AddBreakpoint(MemoryBreakpoint(Machine::bp_memory_write, 0xC000));
+  m.Breakpoints().AddBreakpoint(MemoryBreakpoint(MachineBreakpoints::bp_memory_write, 0xC000));
   EXPECT_TRUE(writeHooked(0xC000 >> 10));
-  m.EnableAllBreakpoints(false);
+  m.Breakpoints().EnableAllBreakpoints(false);
   EXPECT_FALSE(readHooked(0x9000 >> 10));
   EXPECT_FALSE(writeHooked(0xC000 >> 10));
   EXPECT_TRUE(m.IsWatchedRead(0x0008));  // Interface 1's
@@ -214,9 +214,9 @@ TEST(Speccy48Memory, HooksFollowTheBreakpoints) {
   EXPECT_TRUE(SpeccyBus::IsWatchedWrite(0x5AFF) && SpeccyBus::IsWatchedWrite(0x5C3A));
   EXPECT_FALSE(SpeccyBus::IsWatchedWrite(0x5B00) || SpeccyBus::IsWatchedWrite(0x5BFF) ||
                SpeccyBus::IsWatchedWrite(0x5C3B));
-  m.EnableAllBreakpoints(true);
+  m.Breakpoints().EnableAllBreakpoints(true);
   EXPECT_TRUE(readHooked(0x9000 >> 10));
-  m.DeleteAllBreakpoints();
+  m.Breakpoints().DeleteAllBreakpoints();
   EXPECT_FALSE(readHooked(0x9000 >> 10));
   EXPECT_FALSE(readHooked(5));
   EXPECT_TRUE(m.IsWatchedRead(0x1708));

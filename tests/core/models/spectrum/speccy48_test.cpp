@@ -433,8 +433,8 @@ TEST_F(Speccy48Test, SixteenKMemoryAndPages) {
   PageDescriptor rom{0x0000, RAMPage::any, ROMType::zx_48k};
   ASSERT_TRUE(m48->ReadBankedMemory(rom, value));
   EXPECT_EQ(value, m48->ReadByte(0));
-  EXPECT_EQ(m48->GetSlotRAMPage(0x8000 >> 10), RAMPage::page_2);
-  EXPECT_EQ(m48->GetSlotRAMPage(0xC000 >> 10), RAMPage::page_0);
+  EXPECT_EQ(m48->Memory().GetSlotRAMPage(0x8000 >> 10), RAMPage::page_2);
+  EXPECT_EQ(m48->Memory().GetSlotRAMPage(0xC000 >> 10), RAMPage::page_0);
   std::vector<uint8_t> custom;
   EXPECT_FALSE(m48->GetCustomROMImages(custom));
   std::vector<std::string> lines;

@@ -45,11 +45,11 @@ class SpeccyBasic : public ::testing::Test {
 
   // Types the text through keyboard assist and lets the ROM finish with it.
   void Type(const std::string& text, bool enter) {
-    ASSERT_EQ(m->QueueKeyboardAssist(text, enter), Status::ok);
-    for (int f = 0; f < 3000 && m->GetKeyboardAssistState() != keyboard_assist::idle; ++f) {
+    ASSERT_EQ(m->Spooler().QueueKeyboardAssist(text, enter), Status::ok);
+    for (int f = 0; f < 3000 && m->Spooler().GetKeyboardAssistState() != keyboard_assist::idle; ++f) {
       RunFrame(*m);
     }
-    ASSERT_EQ(m->GetKeyboardAssistState(), keyboard_assist::idle) << "typing never finished";
+    ASSERT_EQ(m->Spooler().GetKeyboardAssistState(), keyboard_assist::idle) << "typing never finished";
     RunFrames(*m, 20);
   }
 
@@ -91,7 +91,7 @@ TEST_F(SpeccyBasic, TypedTextWaitsInTheEditLine) {
   EXPECT_FALSE(code.has_value());
   // The edit line holds the token, the digits and the closing ENTER.
   const uint16_t eLine = m->ReadWord(0x5C59);
-  EXPECT_EQ(m->ReadMemoryBlock(eLine, 4), (std::vector<uint8_t>{0xF5, '1', '2', 0x0D}));
+  EXPECT_EQ(m->Memory().ReadMemoryBlock(eLine, 4), (std::vector<uint8_t>{0xF5, '1', '2', 0x0D}));
   // Caps lock shows as C.
   m->WriteByte(0x5C6A, static_cast<uint8_t>(m->ReadByte(0x5C6A) | 0x08));
   EXPECT_EQ(m->GetCursorMode(), 'C');
@@ -143,20 +143,20 @@ TEST_F(SpeccyBasic, ScreenTextFollowsAFontInRAM) {
 TEST_F(SpeccyBasic, AReportWhileSpoolingIsReadBack) {
   MessageLink& link = host;
   const std::string text = "PRINT x\nPRINT 1\n";
-  ASSERT_EQ(m->Spool(memview(reinterpret_cast<const uint8_t*>(text.data()), text.size()), true),
+  ASSERT_EQ(m->Spooler().Spool(memview(reinterpret_cast<const uint8_t*>(text.data()), text.size()), true),
             Status::ok);
   std::optional<int32_t> seen;
-  for (int f = 0; f < 3000 && m->IsSpoolingActive(); ++f) {
+  for (int f = 0; f < 3000 && m->Spooler().IsSpoolingActive(); ++f) {
     RunFrame(*m);
     std::optional<int32_t> code;
     if (m->GetEditorState(code) == 2) seen = code;
-    m->ContinueSpooling();
+    m->Spooler().ContinueSpooling();
   }
-  ASSERT_FALSE(m->IsSpoolingActive());
+  ASSERT_FALSE(m->Spooler().IsSpoolingActive());
   ASSERT_TRUE(seen.has_value());
   EXPECT_EQ(*seen, 2);  // ERR_NR 1 + 1
   EXPECT_EQ(m->GetErrorCodeText(*seen), "Variable not found");
-  EXPECT_EQ(m->GetLastSpoolResult(), Status::cancelled);
+  EXPECT_EQ(m->Spooler().GetLastSpoolResult(), Status::cancelled);
   ASSERT_EQ(link.messages.size(), 1u);
   EXPECT_EQ(link.messages[0],
             "Spooling unable to enter line 1 due to editor showing error: Variable not found");
@@ -170,10 +170,10 @@ TEST_F(SpeccyBasic, AReportWrittenFromTheInterface1ROMCarriesBit6) {
   // Stand in for the spooler having sent a line, and for the writer of
   // ERR_NR being code in the Interface 1 ROM.
   const std::string text = "REM\n";
-  ASSERT_EQ(m->Spool(memview(reinterpret_cast<const uint8_t*>(text.data()), text.size()), true),
+  ASSERT_EQ(m->Spooler().Spool(memview(reinterpret_cast<const uint8_t*>(text.data()), text.size()), true),
             Status::ok);
-  m->ContinueSpooling();
-  ASSERT_GT(m->GetSpoolIndex(), 0u);
+  m->Spooler().ContinueSpooling();
+  ASSERT_GT(m->Spooler().GetSpoolIndex(), 0u);
   m->WriteByte(Speccy::kErrNrAddress, 0x10);
   std::optional<int32_t> code;
   EXPECT_EQ(m->GetEditorState(code), 2);
@@ -379,7 +379,7 @@ TEST(SpeccyAutoLoad, InsertingATapeTypesLoadAndTheProgramArrives) {
   const auto& data = deck.GetBlocks().at(1).Payload<CassetteBlock::TAPBlock>().data;
   const std::vector<uint8_t> program(data.begin() + 1, data.end() - 1);
   auto loaded = [&] {
-    return m.ReadMemoryBlock(m.ReadWord(0x5C53), static_cast<uint32_t>(program.size())) ==
+    return m.Memory().ReadMemoryBlock(m.ReadWord(0x5C53), static_cast<uint32_t>(program.size())) ==
            program;
   };
   int frames = 0;

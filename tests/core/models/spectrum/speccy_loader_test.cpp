@@ -72,13 +72,13 @@ TEST(SpeccyMemoryPages, CopyModes) {
     auto m = Make48K(context);
     for (uint16_t a = 0x8000; a < 0x8006; ++a) m->WriteByte(a, 0x77);
     ASSERT_EQ(m->SetMemoryPages({page}, MemoryCopyMode::sparse), Status::ok);
-    EXPECT_EQ(m->ReadMemoryBlock(0x8000, 6), (std::vector<uint8_t>{1, 2, 0x77, 0x77, 5, 0x77}));
+    EXPECT_EQ(m->Memory().ReadMemoryBlock(0x8000, 6), (std::vector<uint8_t>{1, 2, 0x77, 0x77, 5, 0x77}));
   }
   {
     auto m = Make48K(context);
     for (uint16_t a = 0x8000; a < 0x8006; ++a) m->WriteByte(a, 0x77);
     ASSERT_EQ(m->SetMemoryPages({page}, MemoryCopyMode::extent), Status::ok);
-    EXPECT_EQ(m->ReadMemoryBlock(0x8000, 6), (std::vector<uint8_t>{1, 2, 0xEE, 0xEE, 5, 0x77}));
+    EXPECT_EQ(m->Memory().ReadMemoryBlock(0x8000, 6), (std::vector<uint8_t>{1, 2, 0xEE, 0xEE, 5, 0x77}));
   }
   {
     // A whole-space image: the ROM part is dropped, the rest replaces RAM.
@@ -115,14 +115,14 @@ TEST(SpeccyMemoryPages, RAMPagesLandAtTheirOffsetFrom0xC000) {
   empty.pageId = 0;
   for (MemoryCopyMode mode : {MemoryCopyMode::sparse, MemoryCopyMode::extent}) {
     ASSERT_EQ(m->SetMemoryPages({high, low, empty}, mode), Status::ok);
-    EXPECT_EQ(m->ReadMemoryBlock(0xC0FE, 6), (std::vector<uint8_t>{0x77, 0x77, 1, 0xEE, 3, 0x77}));
+    EXPECT_EQ(m->Memory().ReadMemoryBlock(0xC0FE, 6), (std::vector<uint8_t>{0x77, 0x77, 1, 0xEE, 3, 0x77}));
     EXPECT_EQ(m->ReadByte(0x8000), 0x77);
   }
   // A page the model does not have is left alone.
   EXPECT_EQ(m->SetMemoryPages({Page(7, 0xC000, {{0xC000, 1}})}, MemoryCopyMode::extent), Status::ok);
   // A fresh page replaces the page from its start.
   ASSERT_EQ(m->SetMemoryPages({high}, MemoryCopyMode::fresh), Status::ok);
-  EXPECT_EQ(m->ReadMemoryBlock(0xC000, 3), (std::vector<uint8_t>{1, 0xEE, 3}));
+  EXPECT_EQ(m->Memory().ReadMemoryBlock(0xC000, 3), (std::vector<uint8_t>{1, 0xEE, 3}));
 }
 
 TEST(SpeccyMemoryPages, ExtentBytesStayInsideTheData) {

@@ -43,7 +43,7 @@ bool RunUntilShown(Speccy& m, const std::string& text, int maxFrames) {
 
 // Types a line into +3 BASIC and waits for the editor to take it.
 void TypeLine(Speccy& m, const std::string& line) {
-  ASSERT_EQ(m.QueueKeyboardAssist(line, true), Status::ok);
+  ASSERT_EQ(m.Spooler().QueueKeyboardAssist(line, true), Status::ok);
   RunUntilTyped(m, 3000);
   RunFrames(m, 30);
 }
@@ -79,7 +79,7 @@ TEST_P(SpeccyPlus3Boot, BootsToTheMenuAndRunsBASIC) {
   }
   EXPECT_TRUE(m->IsReadyForKeystroke());
   EnterBASIC(*m);
-  EXPECT_EQ(m->GetKeyboardAssistState(), 0);
+  EXPECT_EQ(m->Spooler().GetKeyboardAssistState(), 0);
   TypeLine(*m, "PRINT 1234+4321");
   RunFrames(*m, 20);
   const std::string screen = ScreenText(*m);

@@ -71,8 +71,8 @@ void ExpectSameMachine(const SpeccyPlus3& a, const SpeccyPlus3& b) {
     EXPECT_EQ(std::memcmp(a.GetRAMPagePointer(page), b.GetRAMPagePointer(page), 0x4000), 0) << int(page);
   }
   for (uint32_t slot = 0; slot < 64; ++slot) {
-    EXPECT_EQ(b.GetSlotROMPage(slot), a.GetSlotROMPage(slot)) << slot;
-    EXPECT_EQ(b.GetSlotRAMPage(slot), a.GetSlotRAMPage(slot)) << slot;
+    EXPECT_EQ(b.Memory().GetSlotROMPage(slot), a.Memory().GetSlotROMPage(slot)) << slot;
+    EXPECT_EQ(b.Memory().GetSlotRAMPage(slot), a.Memory().GetSlotRAMPage(slot)) << slot;
   }
   EXPECT_EQ(b.ContendedRegions(), a.ContendedRegions());
   EXPECT_EQ(b.GetZ80().PC, a.GetZ80().PC);

@@ -79,8 +79,8 @@ TEST_F(SpeccyPlus3Test, SpecialConfigurationsMapRAMEverywhere) {
     for (uint32_t q = 0; q < 4; ++q) {
       const uint16_t base = static_cast<uint16_t>(q * 0x4000);
       EXPECT_EQ(m->ReadByte(static_cast<uint16_t>(base + 0x123)), 0xA0 + c.pages[q]);
-      EXPECT_EQ(m->GetSlotRAMPage(base >> 10), static_cast<RAMPage>(c.pages[q]));
-      EXPECT_EQ(m->GetSlotROMPage(base >> 10), ROMType::any);
+      EXPECT_EQ(m->Memory().GetSlotRAMPage(base >> 10), static_cast<RAMPage>(c.pages[q]));
+      EXPECT_EQ(m->Memory().GetSlotROMPage(base >> 10), ROMType::any);
       const bool contended = c.pages[q] >= 4;
       EXPECT_EQ(m->ContendedRegions()[2 * q], contended);
       EXPECT_EQ(m->ContendedRegions()[2 * q + 1], contended);
@@ -90,13 +90,13 @@ TEST_F(SpeccyPlus3Test, SpecialConfigurationsMapRAMEverywhere) {
     EXPECT_EQ(m->GetRAMPagePointer(c.pages[0])[0x10], 0x5A);
     // 7FFD moves nothing while the special mode holds.
     m->WritePort(0x7FFD, 0x07);
-    EXPECT_EQ(m->GetSlotRAMPage(0xC000 >> 10), static_cast<RAMPage>(c.pages[3]));
+    EXPECT_EQ(m->Memory().GetSlotRAMPage(0xC000 >> 10), static_cast<RAMPage>(c.pages[3]));
     m->WritePort(0x7FFD, 0x00);
   }
   // Back to normal paging: ROM 0, 5, 2, 0.
   m->WritePort(0x1FFD, 0x00);
-  EXPECT_EQ(m->GetSlotROMPage(0), ROMType::zx_plus3_0);
-  EXPECT_EQ(m->GetSlotRAMPage(0xC000 >> 10), static_cast<RAMPage>(0));
+  EXPECT_EQ(m->Memory().GetSlotROMPage(0), ROMType::zx_plus3_0);
+  EXPECT_EQ(m->Memory().GetSlotRAMPage(0xC000 >> 10), static_cast<RAMPage>(0));
   EXPECT_FALSE(m->ContendedRegions()[0]);
 }
 
@@ -132,14 +132,14 @@ TEST_F(SpeccyPlus3Test, NormalModeROMFromBothPorts) {
   for (const Case& c : cases) {
     m->WritePort(0x7FFD, c.port7FFD);
     m->WritePort(0x1FFD, c.port1FFD);
-    EXPECT_EQ(m->GetSlotROMPage(0), c.rom);
+    EXPECT_EQ(m->Memory().GetSlotROMPage(0), c.rom);
     EXPECT_EQ(m->GetPagedROM().page, c.rom);
     EXPECT_EQ(m->ReadByte(0x0100), m->GetPagedROM().bytes[0x100]);
     // The same ROM when the ports come in the other order.
     m->Reset();
     m->WritePort(0x1FFD, c.port1FFD);
     m->WritePort(0x7FFD, c.port7FFD);
-    EXPECT_EQ(m->GetSlotROMPage(0), c.rom);
+    EXPECT_EQ(m->Memory().GetSlotROMPage(0), c.rom);
     m->Reset();
   }
   // Pages 4-7 are contended at 0xC000, 0-3 are not.
@@ -215,7 +215,7 @@ TEST_F(SpeccyPlus3Test, LockFreezesAllThreePortsButNotTheControllerReads) {
   EXPECT_EQ(m->GetLast1FFD(), 0x00);
   EXPECT_EQ(m->GetLast7FFD(), 0x30);
   EXPECT_EQ(m->GetLast3FFD(), 0x03);
-  EXPECT_EQ(m->GetSlotROMPage(0), ROMType::zx_plus3_1);
+  EXPECT_EQ(m->Memory().GetSlotROMPage(0), ROMType::zx_plus3_1);
   EXPECT_FALSE(m->GetFDC()->IsMotorOn());
   EXPECT_EQ(m->ReadPort(0x2FFD), status);
   // Reset unlocks.
@@ -308,7 +308,7 @@ TEST_F(SpeccyPlus3Test, ThePlus2AHasNoController) {
   EXPECT_EQ(a->GetFDC(), nullptr);
   a->WritePort(0x1FFD, 0x0C);
   EXPECT_EQ(a->GetLast1FFD(), 0x0C);
-  EXPECT_EQ(a->GetSlotROMPage(0), ROMType::zx_plus3_2);
+  EXPECT_EQ(a->Memory().GetSlotROMPage(0), ROMType::zx_plus3_2);
   EXPECT_TRUE(other.events.empty());
   a->WritePort(0x3FFD, 0x08);
   EXPECT_EQ(a->GetLast3FFD(), 0xFF);
@@ -319,7 +319,7 @@ TEST_F(SpeccyPlus3Test, ThePlus2AHasNoController) {
   a->EjectDisks();
   EXPECT_TRUE(other.events.empty());
   std::vector<std::string> lines;
-  a->DumpState(lines);
+  a->StateDump().DumpState(lines);
 }
 
 TEST_F(SpeccyPlus3Test, DriveBFollowsItsSetting) {

@@ -70,7 +70,7 @@ inline std::string ScreenText(const Speccy& m) {
 
 // Runs until keyboard assist has typed everything (or the frames run out).
 inline void RunUntilTyped(Speccy& m, int maxFrames) {
-  for (int i = 0; i < maxFrames && m.GetKeyboardAssistState() != 0; ++i) RunFrame(m);
+  for (int i = 0; i < maxFrames && m.Spooler().GetKeyboardAssistState() != 0; ++i) RunFrame(m);
 }
 
 // The characters of one text row (0-23) matched against the font at 0x3D00

@@ -153,14 +153,14 @@ TEST(FamilyZX81Z80, PortsTakeFourTStatesAndOnlyReadsAreTracedAndChecked) {
   ASSERT_EQ(m.ports.size(), 1u);
   EXPECT_EQ(m.ports[0].tstate, 11u);
   EXPECT_EQ(m.GetPortReadCounts().at(0x7FFE), 1u);
-  EXPECT_EQ(m.GetLastAccessAddress(), 0x7FFE);
+  EXPECT_EQ(m.Breakpoints().GetLastAccessAddress(), 0x7FFE);
 
   m.cpu.Step();  // OUT (0xFD),A
   EXPECT_EQ(m.cpu.TStates, 22u);
   ASSERT_EQ(m.ports.size(), 2u);
   EXPECT_TRUE(m.ports[1].write);
   EXPECT_TRUE(m.GetPortWriteCounts().empty());
-  EXPECT_EQ(m.GetLastAccessAddress(), 0x7FFE);
+  EXPECT_EQ(m.Breakpoints().GetLastAccessAddress(), 0x7FFE);
 }
 
 TEST(FamilyZX81Z80, SoundBoardAndAnalogueJoystickSitOnTheMemoryBus) {
@@ -195,16 +195,16 @@ TEST(FamilyZX81Z80, NmiAndInterruptBreakpointsAreTold) {
   ZX81Model m;
   PrepareNops(m);
   Breakpoint nmi;
-  nmi.type = Machine::bp_nmi_taken;
-  const uint32_t nmiId = m.AddBreakpoint(nmi);
+  nmi.type = MachineBreakpoints::bp_nmi_taken;
+  const uint32_t nmiId = m.Breakpoints().AddBreakpoint(nmi);
   m.cpu.NMIPending = true;
   ASSERT_TRUE(m.cpu.AcceptInterrupt());
   EXPECT_TRUE(m.cpu.ExitRequested);
   EXPECT_EQ(m.cpu.StopBreakpointId, nmiId);
 
   Breakpoint taken;
-  taken.type = Machine::bp_interrupt_taken;
-  const uint32_t takenId = m.AddBreakpoint(taken);
+  taken.type = MachineBreakpoints::bp_interrupt_taken;
+  const uint32_t takenId = m.Breakpoints().AddBreakpoint(taken);
   m.cpu.ExitRequested = false;
   TakeInterrupt(m);
   EXPECT_EQ(m.cpu.StopBreakpointId, takenId);

@@ -227,7 +227,7 @@ TEST(ZX81MemoryPages, CopyModesAndRefusals) {
   for (MemoryCopyMode mode : {MemoryCopyMode::sparse, MemoryCopyMode::extent}) {
     rig.m->WriteByte(0x6001, 0xEE);
     ASSERT_EQ(rig.m->SetMemoryPages({page}, mode), Status::ok);
-    EXPECT_EQ(rig.m->ReadMemoryBlock(0x6000, 5), (Bytes{1, 2, 3, 4, 0xEE}));
+    EXPECT_EQ(rig.m->Memory().ReadMemoryBlock(0x6000, 5), (Bytes{1, 2, 3, 4, 0xEE}));
   }
   // 16 K of RAM: the mirror at 0xC000 shows the same bytes.
   EXPECT_EQ(rig.m->ReadByte(0xE000), 1);

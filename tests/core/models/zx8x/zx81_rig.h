@@ -78,7 +78,7 @@ class Rig {
   // Types the text and ENTER through keyboard assist and runs until the
   // typing is over and the ROM is back at its edit line.
   bool Type(const std::string& text, int maxFrames = 3000) {
-    if (m->QueueKeyboardAssist(text, true) != Status::ok) return false;
+    if (m->Spooler().QueueKeyboardAssist(text, true) != Status::ok) return false;
     // The editor is done with the line once it is empty again (or shows a
     // report).
     // (The ZX80 shows a report with its cursor still in the edit line, which
@@ -87,7 +87,7 @@ class Rig {
     int waited = 0;
     for (int i = 0; i < maxFrames; ++i) {
       m->RunFrame();
-      if (m->GetKeyboardAssistState() != 0 || !m->IsAtEditLine()) {
+      if (m->Spooler().GetKeyboardAssistState() != 0 || !m->IsAtEditLine()) {
         waited = 0;
         continue;
       }

@@ -524,7 +524,7 @@ TEST(Z80Snapshot, BootedMachineRunsOnIdentically) {
     // the screen and the border and counts in screen memory.
     const Bytes code = {0xFB, 0x76, 0x3A, 0x78, 0x5C, 0x32, 0x00, 0x40, 0xE6, 0x07,
                         0xD3, 0xFE, 0x21, 0x01, 0x40, 0x34, 0x18, 0xEF};
-    a.PokeBytes(memview(code.data(), code.size()), 0x8000);
+    a.Memory().PokeBytes(memview(code.data(), code.size()), 0x8000);
     a.GetZ80().PC = 0x8000;
     speccytest::RunFrames(a, 3);
     RunTo(a, stop);
@@ -587,10 +587,10 @@ TEST(Z80Snapshot, AgreesWithLibspectrum) {
     EXPECT_EQ(f["IFF2"], std::to_string(z.IFF2));
     EXPECT_EQ(f["IM"], std::to_string(z.InterruptMode));
     EXPECT_EQ(f["tstates"], "12345");
-    EXPECT_EQ(f["ram_page_5"], m.Sha1OfMemory(0x4000, 0x4000));
+    EXPECT_EQ(f["ram_page_5"], m.Memory().Sha1OfMemory(0x4000, 0x4000));
     if (model == Model::spectrum_48k) {
-      EXPECT_EQ(f["ram_page_2"], m.Sha1OfMemory(0x8000, 0x4000));
-      EXPECT_EQ(f["ram_page_0"], m.Sha1OfMemory(0xC000, 0x4000));
+      EXPECT_EQ(f["ram_page_2"], m.Memory().Sha1OfMemory(0x8000, 0x4000));
+      EXPECT_EQ(f["ram_page_0"], m.Memory().Sha1OfMemory(0xC000, 0x4000));
     }
 
     // Their writer's file, read by us. (libspectrum's .z80 writer crashes on

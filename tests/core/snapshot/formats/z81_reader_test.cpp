@@ -333,8 +333,8 @@ TEST(Z81Reader, RangeWithoutItemsWritesNothing) {
   ASSERT_EQ(reference.Load("[EOF]"), Status::ok);
   Z81Host host;
   ASSERT_EQ(host.Load("[MEMORY]\nMEMRANGE 4000 7FFF\n[EOF]"), Status::ok);
-  EXPECT_EQ(host.machine->ReadMemoryBlock(0x4000, 0x4000),
-            reference.machine->ReadMemoryBlock(0x4000, 0x4000));
+  EXPECT_EQ(host.machine->Memory().ReadMemoryBlock(0x4000, 0x4000),
+            reference.machine->Memory().ReadMemoryBlock(0x4000, 0x4000));
 }
 
 TEST(Z81Reader, Registers) {

@@ -54,7 +54,7 @@ void PrepareZ81(Z81Host& host, Model model, uint32_t ramSize, bool chroma, bool 
   std::mt19937 random(seed);
   std::vector<uint8_t> ram(ramSize);
   for (auto& b : ram) b = static_cast<uint8_t>(random() % 3 == 0 ? 0 : random());
-  zx.PokeBytes(memview(ram), 0x4000);
+  zx.Memory().PokeBytes(memview(ram), 0x4000);
 
   velvz80::Z80& z = zx.GetZ80();
   z.PC = 0x0229;

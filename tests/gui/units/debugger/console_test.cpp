@@ -321,8 +321,8 @@ class InlineAssembler : public ConsoleTest {
   // At the address as mapped; withMachine false hands over no machine.
   bool Assemble(uint16_t address, const std::string& statement, bool write, bool paused = true,
                 bool withMachine = true) {
-    const PageDescriptor cursor{address, machine->GetSlotRAMPage(address >> 10u),
-                                machine->GetSlotROMPage(address >> 10u)};
+    const PageDescriptor cursor{address, machine->Memory().GetSlotRAMPage(address >> 10u),
+                                machine->Memory().GetSlotROMPage(address >> 10u)};
     end = PageDescriptor{};
     return debugger_console::AssembleStatement(encoder, withMachine ? machine : nullptr, paused, cursor,
                                                statement, write, message, end);
@@ -352,7 +352,7 @@ TEST_F(InlineAssembler, RelativeJumpIsEncodedAgainstTheCursor) {
   EXPECT_EQ(machine->ReadByte(0x9000), 0x18);
   EXPECT_EQ(machine->ReadByte(0x9001), 0xEE);
   EXPECT_EQ(end.address, 0x9002);
-  EXPECT_EQ(end.ramPage, machine->GetSlotRAMPage(0x9000 >> 10u));
+  EXPECT_EQ(end.ramPage, machine->Memory().GetSlotRAMPage(0x9000 >> 10u));
   EXPECT_EQ(message.rfind("Assembled 2 bytes to ", 0), 0u) << message;
   EXPECT_NE(message.back(), ' ');
   EXPECT_NE(message[std::string("Assembled 2 bytes to ").size()], ' ') << "trimmed: " << message;

@@ -101,8 +101,8 @@ class DisassemblyModelTest : public ::testing::Test {
     }
   }
   PageDescriptor Mapped(uint16_t address) const {
-    return Loc(address, static_cast<uint8_t>(machine->GetSlotRAMPage(address >> 10)),
-               static_cast<uint8_t>(machine->GetSlotROMPage(address >> 10)));
+    return Loc(address, static_cast<uint8_t>(machine->Memory().GetSlotRAMPage(address >> 10)),
+               static_cast<uint8_t>(machine->Memory().GetSlotROMPage(address >> 10)));
   }
   std::vector<DisassemblyRow> Paint() {
     RowLog log;
@@ -157,10 +157,10 @@ class ProgramTest : public DisassemblyModelTest {
 };
 
 TEST_F(ProgramTest, RowsWithSymbolsListingLinesAndBlankRows) {
-  machine->AddBreakpoint(Breakpoint{});  // op-code read at $0000, any page: not on screen
+  machine->Breakpoints().AddBreakpoint(Breakpoint{});  // op-code read at $0000, any page: not on screen
   Breakpoint marker;
   marker.address = 0x8004;  // any page
-  machine->AddBreakpoint(marker);
+  machine->Breakpoints().AddBreakpoint(marker);
   const std::vector<DisassemblyRow> rows = Paint();
   using K = DisassemblyRow::Kind;
   struct Want {
@@ -672,29 +672,29 @@ TEST_F(ProgramTest, ToggleBreakpointAddsAndRemovesButKeepsSystemOnes) {
   Paint();
   model->SetCaretRow(3 * kLine);  // $8004
   model->ToggleBreakpoint();
-  ASSERT_EQ(machine->GetBreakpoints().size(), 1u);
-  const Breakpoint& added = machine->GetBreakpoints()[0];
+  ASSERT_EQ(machine->Breakpoints().GetBreakpoints().size(), 1u);
+  const Breakpoint& added = machine->Breakpoints().GetBreakpoints()[0];
   EXPECT_EQ(added.type, 16u);
   EXPECT_EQ(added.GetPageDescriptor(), Mapped(0x8004));
   EXPECT_EQ(model->FindMatchingBreakpoint(Mapped(0x8004)), &added);
   model->ToggleBreakpoint();
-  EXPECT_TRUE(machine->GetBreakpoints().empty());
+  EXPECT_TRUE(machine->Breakpoints().GetBreakpoints().empty());
 
   host.Debugger().RunTo(Mapped(0x8004));  // a hidden run-to breakpoint
   host.SetPaused(true);
-  ASSERT_EQ(machine->GetBreakpoints().size(), 1u);
+  ASSERT_EQ(machine->Breakpoints().GetBreakpoints().size(), 1u);
   model->ToggleBreakpoint();
-  EXPECT_EQ(machine->GetBreakpoints().size(), 1u);
+  EXPECT_EQ(machine->Breakpoints().GetBreakpoints().size(), 1u);
 
   // A branch condition on a conditional instruction only.
   host.Debugger().RemoveRunToBreakpoint();
   Poke(0x8004, {0x20, 0xFE});  // jr nz
   model->SetBranchBreakpoint(true);
-  ASSERT_EQ(machine->GetBreakpoints().size(), 1u);
-  EXPECT_FALSE(machine->GetBreakpoints()[0].condition.empty());
+  ASSERT_EQ(machine->Breakpoints().GetBreakpoints().size(), 1u);
+  EXPECT_FALSE(machine->Breakpoints().GetBreakpoints()[0].condition.empty());
   model->SetCaretRow(4 * kLine + kLine);  // ret (not conditional)
   model->SetBranchBreakpoint(true);
-  EXPECT_EQ(machine->GetBreakpoints().size(), 1u);
+  EXPECT_EQ(machine->Breakpoints().GetBreakpoints().size(), 1u);
 }
 
 TEST_F(ProgramTest, SetNextInstruction) {
@@ -717,9 +717,9 @@ TEST_F(DisassemblyModelTest, SetNextInstructionToAnotherRamPageIsRefused) {
   model = std::make_unique<DisassemblyModel>(host, &display, disasm_view::Pack(Mapped(0xC000)));
   model->SetLineHeight(kLine);
   model->SetClientHeight(5 * kLine);
-  model->SelectRamPage(machine->GetSlotRAMPage(0xC000 >> 10) == RAMPage::page_7 ? 6 : 7);
+  model->SelectRamPage(machine->Memory().GetSlotRAMPage(0xC000 >> 10) == RAMPage::page_7 ? 6 : 7);
   Paint();
-  ASSERT_NE(model->GetTop().ramPage, machine->GetSlotRAMPage(0xC000 >> 10));
+  ASSERT_NE(model->GetTop().ramPage, machine->Memory().GetSlotRAMPage(0xC000 >> 10));
   model->SetCaretRow(kLine);
   EXPECT_EQ(model->SetNextInstruction(), DisassemblyModel::NextInstruction::otherPage);
   EXPECT_EQ(machine->GetZ80().PC, 0xC000);

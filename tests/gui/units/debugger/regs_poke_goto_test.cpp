@@ -110,9 +110,9 @@ TEST(GotoParse, CurrentResolvesAtTheTypedAddress) {
   const Case cases[] = {
       {"$8000", current, {0x8000, RAMPage::page_2, ROMType::any}},
       {"$C000 + 4", current, {0xC004, RAMPage::page_0, ROMType::any}},
-      {"10", current, {10, RAMPage::any, machine->GetSlotROMPage(0)}},
+      {"10", current, {10, RAMPage::any, machine->Memory().GetSlotROMPage(0)}},
       {"$C000", {0, RAMPage::page_7, ROMType::any}, {0xC000, RAMPage::page_7, ROMType::any}},
-      {"70000", current, {4464, RAMPage::any, machine->GetSlotROMPage(4)}},
+      {"70000", current, {4464, RAMPage::any, machine->Memory().GetSlotROMPage(4)}},
   };
   for (const Case& c : cases) {
     PageDescriptor out{0, RAMPage::any, ROMType::any};

@@ -28,13 +28,13 @@ Bytes Pattern(size_t size, uint32_t seed) {
 
 uint8_t PageByte(Machine& machine, uint8_t page, uint16_t offset) {
   PageDescriptor where{static_cast<uint16_t>(0xC000 + offset), static_cast<RAMPage>(page), ROMType::any};
-  return machine.PeekMemory(where);
+  return machine.Memory().PeekMemory(where);
 }
 
 void FillPage(Machine& machine, uint8_t page, uint8_t value) {
   for (uint32_t offset = 0; offset < 0x4000; ++offset) {
     PageDescriptor where{static_cast<uint16_t>(0xC000 + offset), static_cast<RAMPage>(page), ROMType::any};
-    machine.PokeMemory(where, value);
+    machine.Memory().PokeMemory(where, value);
   }
 }
 

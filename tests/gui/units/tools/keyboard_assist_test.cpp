@@ -90,7 +90,7 @@ TEST_F(KeyboardAssistSend, TakenLinesGoToTheirFamilysHistory) {
   ASSERT_NE(spectrum, nullptr);
   ASSERT_EQ(keyboard_assist::Send(*spectrum, "print 1", true), Status::ok);
   ASSERT_EQ(keyboard_assist::Send(*spectrum, "  cls  ", false), Status::ok);
-  EXPECT_EQ(spectrum->GetKeyboardAssistQueueLength(), 2u);
+  EXPECT_EQ(spectrum->Spooler().GetKeyboardAssistQueueLength(), 2u);
   EXPECT_EQ(RecentLines(M(Model::spectrum_48k)), (std::vector<std::string>{"cls", "print 1"}));
   // An equal line (after trimming) moves to the front instead of repeating.
   ASSERT_EQ(keyboard_assist::Send(*spectrum, "print 1 ", true), Status::ok);
@@ -111,11 +111,11 @@ TEST_F(KeyboardAssistSend, RefusedLinesAreNotRemembered) {
   Machine* spectrum = host.CreateMachine(Model::spectrum_48k);
   ASSERT_NE(spectrum, nullptr);
   EXPECT_NE(keyboard_assist::Send(*spectrum, "print \x01", true), Status::ok);
-  EXPECT_EQ(spectrum->GetKeyboardAssistQueueLength(), 0u);
+  EXPECT_EQ(spectrum->Spooler().GetKeyboardAssistQueueLength(), 0u);
   EXPECT_TRUE(RecentLines(M(Model::spectrum_48k)).empty());
   // A lone ENTER is typed but not remembered.
   EXPECT_EQ(keyboard_assist::Send(*spectrum, "   ", true), Status::ok);
-  EXPECT_EQ(spectrum->GetKeyboardAssistQueueLength(), 1u);
+  EXPECT_EQ(spectrum->Spooler().GetKeyboardAssistQueueLength(), 1u);
   EXPECT_TRUE(RecentLines(M(Model::spectrum_48k)).empty());
 }
 

@@ -75,11 +75,11 @@ class DebuggerDialogs : public ::testing::Test {
   // Adds a breakpoint as a script would; its id.
   uint32_t AddBreakpoint(const Breakpoint& breakpoint) {
     HostGuard guard(*w->Runner());
-    return guard.Host().GetMachine()->AddBreakpoint(breakpoint);
+    return guard.Host().GetMachine()->Breakpoints().AddBreakpoint(breakpoint);
   }
   Breakpoint Stored(uint32_t id) {
     HostGuard guard(*w->Runner());
-    const Breakpoint* found = guard.Host().GetMachine()->FindBreakpoint(id);
+    const Breakpoint* found = guard.Host().GetMachine()->Breakpoints().FindBreakpoint(id);
     return found ? *found : Breakpoint{};
   }
   std::vector<std::string> SymbolNames() {
@@ -272,7 +272,7 @@ TEST_F(DebuggerDialogs, AddBreakpointCommandAddsOnAPausedMachine) {
   EXPECT_TRUE(checked);
   HostGuard guard(*w->Runner());
   EXPECT_FALSE(guard.Host().IsPaused());
-  const auto& list = guard.Host().GetMachine()->GetBreakpoints();
+  const auto& list = guard.Host().GetMachine()->Breakpoints().GetBreakpoints();
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].address, 0x8002);
   EXPECT_EQ(list[0].type, 16u);
@@ -326,8 +326,8 @@ TEST_F(DebuggerDialogs, APageOutsideTheListIsKeptUnlessAnotherIsPicked) {
   std::vector<uint8_t> referenced;
   {
     HostGuard guard(*w->Runner());
-    guard.Host().GetMachine()->UpdateReferencedPages();
-    referenced = guard.Host().GetMachine()->GetReferencedRAMPages();
+    guard.Host().GetMachine()->Memory().UpdateReferencedPages();
+    referenced = guard.Host().GetMachine()->Memory().GetReferencedRAMPages();
   }
   uint8_t page = 0;
   while (std::find(referenced.begin(), referenced.end(), page) != referenced.end()) ++page;
@@ -373,9 +373,9 @@ TEST_F(DebuggerDialogs, GoToResetDeleteAndCancel) {
   {
     HostGuard guard(*w->Runner());
     Machine* machine = guard.Host().GetMachine();
-    Breakpoint counted = *machine->FindBreakpoint(id);
+    Breakpoint counted = *machine->Breakpoints().FindBreakpoint(id);
     counted.hitCount = 5;
-    machine->AmendBreakpoint(counted);
+    machine->Breakpoints().AmendBreakpoint(counted);
   }
   // Reset then Cancel: the count stays.
   {

@@ -113,7 +113,7 @@ class DebuggerViewCommands : public ::testing::Test {
   PageDescriptor At(uint16_t address) {
     HostGuard guard(Runner());
     const Machine& m = *guard.Host().GetMachine();
-    return PageDescriptor{address, m.GetSlotRAMPage(address >> 10u), m.GetSlotROMPage(address >> 10u)};
+    return PageDescriptor{address, m.Memory().GetSlotRAMPage(address >> 10u), m.Memory().GetSlotROMPage(address >> 10u)};
   }
 
   // Go To Address to the text, through the dialog.

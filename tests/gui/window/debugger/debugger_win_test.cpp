@@ -84,7 +84,7 @@ class DebuggerWinTest : public ::testing::Test {
   PageDescriptor At(uint16_t address) {
     HostGuard guard(Runner());
     const Machine& m = *guard.Host().GetMachine();
-    return PageDescriptor{address, m.GetSlotRAMPage(address >> 10u), m.GetSlotROMPage(address >> 10u)};
+    return PageDescriptor{address, m.Memory().GetSlotRAMPage(address >> 10u), m.Memory().GetSlotROMPage(address >> 10u)};
   }
 
   static std::string Field(DebuggerWin* d, int field) {
@@ -251,7 +251,7 @@ TEST_F(DebuggerWinTest, ABreakpointHitWithTheDebuggerClosedReopensIt) {
   const uint32_t id = d->BreakpointIds()[0];
   {
     HostGuard guard(Runner());
-    const Breakpoint* added = guard.Host().GetMachine()->FindBreakpoint(id);
+    const Breakpoint* added = guard.Host().GetMachine()->Breakpoints().FindBreakpoint(id);
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->address, 0x8001);
   }
@@ -294,10 +294,10 @@ TEST_F(DebuggerWinTest, DeleteAllAsksFirstAndTheListFollows) {
     Machine& m = *guard.Host().GetMachine();
     Breakpoint breakpoint;
     breakpoint.address = 0x8000;
-    m.AddBreakpoint(breakpoint);
+    m.Breakpoints().AddBreakpoint(breakpoint);
     breakpoint.address = 0x9000;
     breakpoint.enabled = false;
-    m.AddBreakpoint(breakpoint);
+    m.Breakpoints().AddBreakpoint(breakpoint);
   }
   EXPECT_TRUE(WaitFor([&] { return d->BreakpointIds().size() == 2; }, 5));
   EXPECT_TRUE(d->BreakpointList()->IsChecked(0));

@@ -60,7 +60,7 @@ class DisassemblyViewTest : public ::testing::Test {
     frame = new wxFrame(nullptr, wxID_ANY, "View");
     const uint16_t at = machine ? machine->GetZ80().PC : 0x8000;
     const PageDescriptor start =
-        machine ? PageDescriptor{at, machine->GetSlotRAMPage(at >> 10), machine->GetSlotROMPage(at >> 10)}
+        machine ? PageDescriptor{at, machine->Memory().GetSlotRAMPage(at >> 10), machine->Memory().GetSlotROMPage(at >> 10)}
                 : PageDescriptor{at};
     view = new wxDisassemblerWindow(frame, host, nullptr, disasm_view::Pack(start));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -132,7 +132,7 @@ TEST_F(DisassemblyViewTest, PaintShowsThePcBarMarginAndMarker) {
   // A breakpoint toggled on the second row: a marker in the margin.
   view->SetCaretRow(lh);
   view->ToggleBreakpoint();
-  ASSERT_EQ(machine->GetBreakpoints().size(), 1u);
+  ASSERT_EQ(machine->Breakpoints().GetBreakpoints().size(), 1u);
   EXPECT_NE(Pixel(lh / 2, lh + lh / 2), wxColour(192, 192, 192));
   EXPECT_EQ(Pixel(lh / 2, 2 * lh + lh / 2), wxColour(192, 192, 192));
 
@@ -170,7 +170,7 @@ TEST_F(DisassemblyViewTest, KeysScrollBarAndWheel) {
   EXPECT_EQ(view->GetScrollPos(wxVERTICAL), 0xC000);
 
   // The wheel: one notch toward the user scrolls 120 / row height rows.
-  view->Model().SetTop(PageDescriptor{0x8010, machine->GetSlotRAMPage(0x20), machine->GetSlotROMPage(0x20)});
+  view->Model().SetTop(PageDescriptor{0x8010, machine->Memory().GetSlotRAMPage(0x20), machine->Memory().GetSlotROMPage(0x20)});
   Mouse(wxEVT_MOUSEWHEEL, 50, 50, -120);
   EXPECT_EQ(view->GetTop().address, 0x8010 + 120 / lh);  // nop rows
   Mouse(wxEVT_MOUSEWHEEL, 50, 50, 120);
@@ -181,11 +181,11 @@ TEST_F(DisassemblyViewTest, ClickingALinkGoesThereAndRecordsIt) {
   Open();
   Key(WXK_DOWN);
   Key(WXK_DOWN);  // the caret away from $8000, so the jump is far enough
-  view->GoToAddress(PageDescriptor{0x8030, machine->GetSlotRAMPage(0x20), machine->GetSlotROMPage(0x20)},
+  view->GoToAddress(PageDescriptor{0x8030, machine->Memory().GetSlotRAMPage(0x20), machine->Memory().GetSlotROMPage(0x20)},
                     false, false);
   view->Update();
   Pump(20);
-  view->Model().SetTop(PageDescriptor{0x8000, machine->GetSlotRAMPage(0x20), machine->GetSlotROMPage(0x20)});
+  view->Model().SetTop(PageDescriptor{0x8000, machine->Memory().GetSlotRAMPage(0x20), machine->Memory().GetSlotROMPage(0x20)});
   view->Refresh();
   view->Update();
   Pump(20);
@@ -196,9 +196,9 @@ TEST_F(DisassemblyViewTest, ClickingALinkGoesThereAndRecordsIt) {
   EXPECT_EQ(view->Model().GetHistory().size(), 2u);
   // A double click toggles a breakpoint on the row.
   Mouse(wxEVT_LEFT_DCLICK, 200, view->GetLineHeight() + 1);
-  EXPECT_EQ(machine->GetBreakpoints().size(), 1u);
+  EXPECT_EQ(machine->Breakpoints().GetBreakpoints().size(), 1u);
   Mouse(wxEVT_LEFT_DCLICK, 200, view->GetLineHeight() + 1);
-  EXPECT_TRUE(machine->GetBreakpoints().empty());
+  EXPECT_TRUE(machine->Breakpoints().GetBreakpoints().empty());
 }
 
 TEST_F(DisassemblyViewTest, EditBreakpointThroughTheHookAndItsGoTo) {
@@ -206,8 +206,8 @@ TEST_F(DisassemblyViewTest, EditBreakpointThroughTheHookAndItsGoTo) {
   const int lh = view->GetLineHeight();
   view->SetCaretRow(lh);  // $8002
   view->ToggleBreakpoint();
-  ASSERT_EQ(machine->GetBreakpoints().size(), 1u);
-  const uint32_t id = machine->GetBreakpoints()[0].id;
+  ASSERT_EQ(machine->Breakpoints().GetBreakpoints().size(), 1u);
+  const uint32_t id = machine->Breakpoints().GetBreakpoints()[0].id;
   uint32_t seenId = 0;
   PageDescriptor seen;
   view->SetBreakpointEditor([&](wxWindow* parent, uint32_t which, PageDescriptor& where) {
@@ -232,7 +232,7 @@ TEST_F(DisassemblyViewTest, SetNextInstructionToAnotherPageIsRefusedWithAMessage
   host.SetPaused(true);
   machine->GetZ80().PC = 0xC000;
   Open(false);  // the frame on the 128K just made
-  const uint8_t other = machine->GetSlotRAMPage(0x30) == RAMPage::page_7 ? 6 : 7;
+  const uint8_t other = machine->Memory().GetSlotRAMPage(0x30) == RAMPage::page_7 ? 6 : 7;
   view->SelectRamPage(other);
   view->Update();
   Pump(50);

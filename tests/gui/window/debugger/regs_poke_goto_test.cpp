@@ -336,7 +336,7 @@ TEST_F(DebuggerTools, GotoCurrentFollowsTheTypedAddress) {
   PageDescriptor expected{0x8000, RAMPage::any, ROMType::any};
   {
     HostGuard guard(*w->Runner());
-    guard.Host().GetMachine()->PeekMemory(expected);
+    guard.Host().GetMachine()->Memory().PeekMemory(expected);
   }
   EXPECT_EQ(target, expected);
   EXPECT_FALSE(target.IsROMSet());
@@ -357,7 +357,7 @@ TEST(DebuggerGoto128, CurrentTakesTheBankAtTheTypedAddress) {
   {
     HostGuard guard(*w->Runner());
     guard.Host().SetPaused(true);
-    guard.Host().GetMachine()->PeekMemory(mapped);
+    guard.Host().GetMachine()->Memory().PeekMemory(mapped);
   }
   ASSERT_TRUE(mapped.IsRAMPageSet());
   PageDescriptor target{0, RAMPage::any, ROMType::any};

@@ -105,39 +105,39 @@ TEST_F(MemoryDumpTest, BreakpointsFromTheCursorAndTheirHighlight) {
   ASSERT_EQ(dump->GetCursorAddress().address, 0x8000);
   const wxColour background = CellBackground();
   dump->SetBreakpointAtCursor(16);
-  ASSERT_EQ(machine->GetBreakpoints().size(), 1u);
-  EXPECT_EQ(machine->GetBreakpoints()[0].type, 16u);
+  ASSERT_EQ(machine->Breakpoints().GetBreakpoints().size(), 1u);
+  EXPECT_EQ(machine->Breakpoints().GetBreakpoints()[0].type, 16u);
   EXPECT_EQ(CellBackground(), wxColour(255, 0, 0));
-  machine->EnableBreakpoint(machine->GetBreakpoints()[0].id, false);
+  machine->Breakpoints().EnableBreakpoint(machine->Breakpoints().GetBreakpoints()[0].id, false);
   EXPECT_EQ(CellBackground(), wxColour(192, 192, 192));
 
   // "Breakpoint On Write" turns it into a write breakpoint, not a second one.
   Command(DebuggerMemoryPageDump::kIdBreakOnWrite);
-  ASSERT_EQ(machine->GetBreakpoints().size(), 1u);
-  EXPECT_EQ(machine->GetBreakpoints()[0].type, 2u);
+  ASSERT_EQ(machine->Breakpoints().GetBreakpoints().size(), 1u);
+  EXPECT_EQ(machine->Breakpoints().GetBreakpoints()[0].type, 2u);
 
   // A port breakpoint of the same number is not looked for, and a port
   // breakpoint first in the list hides a later highlight.
-  machine->DeleteAllBreakpoints();
+  machine->Breakpoints().DeleteAllBreakpoints();
   Breakpoint port;
-  port.type = Machine::bp_port_read;
+  port.type = MachineBreakpoints::bp_port_read;
   port.address = 0x8000;
-  machine->AddBreakpoint(port);
+  machine->Breakpoints().AddBreakpoint(port);
   Command(DebuggerMemoryPageDump::kIdBreakOnRead);
-  ASSERT_EQ(machine->GetBreakpoints().size(), 2u);
-  EXPECT_EQ(machine->GetBreakpoints()[1].type, 1u);
+  ASSERT_EQ(machine->Breakpoints().GetBreakpoints().size(), 2u);
+  EXPECT_EQ(machine->Breakpoints().GetBreakpoints()[1].type, 1u);
   EXPECT_EQ(CellBackground(), background);
 
   // "Clear Breakpoint" removes only the first memory breakpoint there.
   Command(DebuggerMemoryPageDump::kIdBreakOnReadWrite);
-  EXPECT_EQ(machine->GetBreakpoints()[1].type, 3u);
+  EXPECT_EQ(machine->Breakpoints().GetBreakpoints()[1].type, 3u);
   Breakpoint second;
-  second.type = Machine::bp_opcode_read;
+  second.type = MachineBreakpoints::bp_opcode_read;
   second.address = 0x8000;
-  machine->AddBreakpoint(second);
+  machine->Breakpoints().AddBreakpoint(second);
   Command(DebuggerMemoryPageDump::kIdClearBreakpoint);
-  ASSERT_EQ(machine->GetBreakpoints().size(), 2u);
-  EXPECT_EQ(machine->GetBreakpoints()[1].type, 16u);
+  ASSERT_EQ(machine->Breakpoints().GetBreakpoints().size(), 2u);
+  EXPECT_EQ(machine->Breakpoints().GetBreakpoints()[1].type, 16u);
 }
 
 TEST_F(MemoryDumpTest, EditsWrapAndLeaveRomAlone) {

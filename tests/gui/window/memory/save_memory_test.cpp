@@ -151,7 +151,7 @@ class SaveMemory : public ::testing::Test {
     Bytes bytes;
     for (uint32_t offset = 0; offset < 0x4000; ++offset) {
       PageDescriptor where{static_cast<uint16_t>(0xC000 + offset), static_cast<RAMPage>(page), ROMType::any};
-      bytes.push_back(guard.Host().GetMachine()->PeekMemory(where));
+      bytes.push_back(guard.Host().GetMachine()->Memory().PeekMemory(where));
     }
     return bytes;
   }

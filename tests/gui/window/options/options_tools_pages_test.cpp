@@ -545,7 +545,7 @@ TEST_F(OptionsToolsPagesTest, RomListDefaultFileAndPathColours) {
     {
       HostGuard guard(*s_window->Runner());
       guard.Host().SetPaused(true);
-      expected = guard.Host().GetMachine()->GetLastROMPageMapped();
+      expected = guard.Host().GetMachine()->Memory().GetLastROMPageMapped();
     }
     auto dialog = Open(kROMs);
     auto* page = PageOf<OptionsPageROMs>(*dialog, kROMs);

@@ -238,7 +238,7 @@ TEST_F(CalculatorAndAssist, AssistPreviewsAndTypesIntoThe48K) {
       [&] {
         HostGuard guard(*m_main->Runner());
         const Machine* machine = guard.Host().GetMachine();
-        return machine != nullptr && machine->CanStartKeyboardAssist();
+        return machine != nullptr && machine->Spooler().CanStartKeyboardAssist();
       },
       30));
 
