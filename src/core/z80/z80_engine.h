@@ -826,37 +826,47 @@ struct Z80Engine {
     const uint8_t v = *Locals::At(from & ~MemorySlots::kContendedTag, hl);
     const uint8_t mask = static_cast<uint8_t>(1u << ((bit >> 3) & 7));
     if (((v & mask) != 0) != (opcode == 0x20)) return false;
+    if (static_cast<int32_t>(s.t) >= 0) return false;
     [[maybe_unused]] const bool contended = (from & MemorySlots::kContendedTag) != 0;
+    if constexpr (kContention) {
+      if (contended) c.D::OnContendedByte(v);
+    }
     // BIT b,(HL): bits 5 and 3 from WZ, which the JR set to at.
-    const uint8_t f = static_cast<uint8_t>(flags::kBit[v & mask] | (F(c) & Z80::kFlagC) | ((at >> 8) & 0x28));
+    F(c) = static_cast<uint8_t>(flags::kBit[v & mask] | (F(c) & Z80::kFlagC) | ((at >> 8) & 0x28));
+    // The turns on locals, with no store in the loop: nothing the delays
+    // are read through need be read again.
+    const uint32_t base = s.base;
+    uint32_t t = s.t, turns = 0;
+    bool afterBit = false;
     for (;;) {
-      if (static_cast<int32_t>(s.t) >= 0) return false;
       // CB, the second byte, then (HL):3 and HL:1.
-      s.start = at;
-      s.t += 8;
-      s.r += 2;
-      ++s.secondBytes;
+      t += 8;
       if constexpr (kContention) {
         if (contended) {
-          s.t += c.D::ContentionDelay(s.base + s.t, hl) + 3;
-          if (internal) s.t += c.D::ContentionDelay(s.base + s.t, hl);
-          s.t += 1;
-          c.D::OnContendedByte(v);
+          t += c.D::ContentionDelay(base + t, hl) + 3;
+          if (internal) t += c.D::ContentionDelay(base + t, hl);
+          t += 1;
         } else {
-          s.t += 4;
+          t += 4;
         }
       } else {
-        s.t += 4;
+        t += 4;
       }
-      c.AF.Lo() = f;
-      s.pc = at + 2;
-      if (static_cast<int32_t>(s.t) >= 0) return true;
+      ++turns;
+      if (static_cast<int32_t>(t) >= 0) {
+        afterBit = true;
+        break;
+      }
       // The JR: its opcode, the displacement and five internal T-states.
-      s.start = at + 2;
-      s.t += 12;
-      s.r += 1;
-      s.pc = at;
+      t += 12;
+      if (static_cast<int32_t>(t) >= 0) break;
     }
+    s.t = t;
+    s.r += 3 * turns - (afterBit ? 1 : 0);
+    s.secondBytes += turns;
+    s.start = afterBit ? at : at + 2;
+    s.pc = afterBit ? at + 2 : at;
+    return afterBit;
   }
 
   // ---- Bus cycles ---------------------------------------------------------
