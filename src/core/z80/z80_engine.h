@@ -843,8 +843,19 @@ struct Z80Engine {
       t += 8;
       if constexpr (kContention) {
         if (contended) {
-          t += c.D::ContentionDelay(base + t, hl) + 3;
-          if (internal) t += c.D::ContentionDelay(base + t, hl);
+          // A delay is added only where there is one: between the windows
+          // of contention the turns then follow each other without waiting
+          // for the table (the empty statement keeps the branch a branch).
+          const auto delay = [&] {
+            const uint32_t d = c.D::ContentionDelay(base + t, hl);
+            if (d != 0) {
+              t += d;
+              asm volatile("" : "+r"(t));
+            }
+          };
+          delay();
+          t += 3;
+          if (internal) delay();
           t += 1;
         } else {
           t += 4;
