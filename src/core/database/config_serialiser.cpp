@@ -403,6 +403,12 @@ bool ConfigSerialiser::Read() {
   customisation_rows_ = -1;
   cached_.reset();
 
+  // One read transaction for every query below: outside one, each
+  // statement takes and drops the database's read lock by itself (a dozen
+  // system calls a key at start-up).
+  std::optional<DbTransaction> reading;
+  if (db_ != nullptr && db_->HasHandle() && !db_->InTransaction()) reading.emplace(*db_);
+
   std::vector<std::string> missing;
   missing_keys_ = &missing;
   ReadKeys();
@@ -429,6 +435,8 @@ bool ConfigSerialiser::Read() {
   ReadMemoryTabs();
 
   cached_.reset();
+  // Ended before a first start writes the defaults below.
+  if (reading && reading->IsActive()) reading->Commit();
   missing_keys_ = nullptr;
   ReportMissingKeys(missing, found_);
 

@@ -675,13 +675,25 @@ struct Z80Engine {
     // (out of line, on values: the run's registers stay its own).
     template <int step>
     VELVZ80_INLINE void RepeatCopy(uint8_t opcode) {
-      const CopyTurns done =
+      const RunTurns done =
           Z80Engine::RepeatCopyTurns<step>(c, m, {base, t, r, pc, start, secondBytes}, opcode, internalContended);
       t = done.t;
       r = done.r;
       pc = done.pc;
       start = done.start;
       secondBytes = done.secondBytes;
+    }
+    // After a JR Z or JR NZ (opcode) that jumped back by four bytes: more
+    // turns of the loop, if a BIT b,(HL) stands there (see BitWaitTurns).
+    VELVZ80_INLINE void BitWait(uint8_t opcode) {
+      if (pc + 2 != start) return;
+      RunTurns s{base, t, r, pc, start, secondBytes};
+      flagsWritten = Z80Engine::BitWaitTurns(c, m, s, opcode, internalContended);
+      t = s.t;
+      r = s.r;
+      pc = s.pc;
+      start = s.start;
+      secondBytes = s.secondBytes;
     }
     template <class F>
     VELVZ80_INLINE decltype(auto) Call(F&& f) {
@@ -708,9 +720,9 @@ struct Z80Engine {
   }
   [[gnu::noinline]] static void HookedWrite(D& c, uint16_t a, uint8_t v) { HookWrite(c, a, v); }
 
-  // The part of the Locals run's state the turns of LDIR and LDDR change
-  // (base only read).
-  struct CopyTurns {
+  // The part of the Locals run's state the turns of LDIR and LDDR, and of a
+  // loop waiting on a bit, change (base only read).
+  struct RunTurns {
     uint32_t base, t, r;
     uintptr_t pc, start;
     uint32_t secondBytes;
@@ -723,7 +735,7 @@ struct Z80Engine {
   // more than their entries (a contended one adds its delay here, as the
   // internal cycles at DE do). Only the last turn's flags stay.
   template <int step>
-  [[gnu::noinline]] static CopyTurns RepeatCopyTurns(D& c, const MemorySlots& m, CopyTurns s,
+  [[gnu::noinline]] static RunTurns RepeatCopyTurns(D& c, const MemorySlots& m, RunTurns s,
                                                      uint8_t opcode, bool internal) {
     // A cycle of n T-states at a through the entry e (plain or contended).
     const auto cycle = [&](intptr_t e, uintptr_t a, uint32_t n) {
@@ -787,6 +799,85 @@ struct Z80Engine {
       internalCycles(near, de, 5);
       c.WZ = static_cast<uint16_t>(at + 1);
     }
+  }
+
+  // More turns of a loop that waits on one bit of a byte in memory,
+  //   at:   BIT b,(HL)
+  //         JR Z,at   (JR NZ,at: waiting for the bit to clear)
+  // entered at its BIT (s.pc) just after the JR (opcode) jumped there: each
+  // turn as its boundaries, fetches and cycles would run it, for as long as
+  // the run has time left (and a quiet boundary word). Nothing in the loop
+  // writes memory or changes HL, so the byte stays the one that keeps it
+  // turning, and F and WZ what every turn makes them; only the T-states, R
+  // and the counters move. The code must stand in slots that need no more
+  // than their entries and are not contended; the byte may be contended.
+  // Answers whether the run stopped after a BIT (rather than after a JR).
+  [[gnu::noinline]] static bool BitWaitTurns(D& c, const MemorySlots& m, RunTurns& s, uint8_t opcode,
+                                             bool internal) {
+    const uintptr_t at = s.pc;
+    if ((at >> 10) != ((at + 3) >> 10)) return false;
+    const intptr_t code = m.fetch_[at >> 10], second = m.load_[at >> 10];
+    if ((code | second) & Locals::kTags) return false;
+    const uint8_t bit = *Locals::At(second, at + 1);
+    if (*Locals::At(code, at) != 0xCB || (bit & 0xC7) != 0x46) return false;
+    const uint16_t hl = c.HL.W;
+    const intptr_t from = m.load_[hl >> 10];
+    if (from & MemorySlots::kSlow) return false;
+    const uint8_t v = *Locals::At(from & ~MemorySlots::kContendedTag, hl);
+    const uint8_t mask = static_cast<uint8_t>(1u << ((bit >> 3) & 7));
+    if (((v & mask) != 0) != (opcode == 0x20)) return false;
+    if (static_cast<int32_t>(s.t) >= 0) return false;
+    [[maybe_unused]] const bool contended = (from & MemorySlots::kContendedTag) != 0;
+    if constexpr (kContention) {
+      if (contended) c.D::OnContendedByte(v);
+    }
+    // BIT b,(HL): bits 5 and 3 from WZ, which the JR set to at.
+    F(c) = static_cast<uint8_t>(flags::kBit[v & mask] | (F(c) & Z80::kFlagC) | ((at >> 8) & 0x28));
+    // The turns on locals, with no store in the loop: nothing the delays
+    // are read through need be read again.
+    const uint32_t base = s.base;
+    uint32_t t = s.t, turns = 0;
+    bool afterBit = false;
+    for (;;) {
+      // CB, the second byte, then (HL):3 and HL:1.
+      t += 8;
+      if constexpr (kContention) {
+        if (contended) {
+          // A delay is added only where there is one: between the windows
+          // of contention the turns then follow each other without waiting
+          // for the table (the empty statement keeps the branch a branch).
+          const auto delay = [&] {
+            const uint32_t d = c.D::ContentionDelay(base + t, hl);
+            if (d != 0) {
+              t += d;
+              asm volatile("" : "+r"(t));
+            }
+          };
+          delay();
+          t += 3;
+          if (internal) delay();
+          t += 1;
+        } else {
+          t += 4;
+        }
+      } else {
+        t += 4;
+      }
+      ++turns;
+      if (static_cast<int32_t>(t) >= 0) {
+        afterBit = true;
+        break;
+      }
+      // The JR: its opcode, the displacement and five internal T-states.
+      t += 12;
+      if (static_cast<int32_t>(t) >= 0) break;
+    }
+    s.t = t;
+    s.r += 3 * turns - (afterBit ? 1 : 0);
+    s.secondBytes += turns;
+    s.start = afterBit ? at : at + 2;
+    s.pc = afterBit ? at + 2 : at;
+    return afterBit;
   }
 
   // ---- Bus cycles ---------------------------------------------------------
@@ -1241,6 +1332,7 @@ boundary:
   } else {                                                \
     x.BeginHandler();                                     \
     Op<X, 0, n>(x);                                       \
+    if constexpr (kLocal && !kIntLineFromR && (n == 0x20 || n == 0x28)) x.BitWait(n); \
     VELVZ80_NEXT                                          \
   }                                                       \
   dd_##n:                                                 \

@@ -1,6 +1,7 @@
 // The processor's run takes shortcuts at ordinary instruction boundaries:
-// threaded boundaries with the running state in locals, HALT cycles and a
-// ZX81's display fetches in one go. Arming the before-instruction check
+// threaded boundaries with the running state in locals, HALT cycles, a
+// ZX81's display fetches and the turns of a loop waiting on a bit (the 128K
+// and +3 menus) in one go. Arming the before-instruction check
 // (as enabled op-code breakpoints do, here with none to hit) sends every
 // boundary round the run's general loop instead. Each family's machine runs
 // the same frames both ways, with the ROM at work (typing, printing, PAUSE
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "ace/jupiter_rig.h"
+#include "core/models/spectrum/speccy128.h"
+#include "core/models/spectrum/speccy_plus3.h"
 #include "processor_state.h"
 #include "spectrum/speccy_test_util.h"
 #include "zx8x/zx81_rig.h"
@@ -50,6 +53,35 @@ TEST(GeneralLoopAgreement, Spectrum48K) {
   }
   EXPECT_NE(speccytest::ScreenText(*a).find("ABAB"), std::string::npos) << speccytest::ScreenText(*a);
 }
+
+// The 128K and +3 menus wait for a key in BIT 5,(HL) / JR Z on the flags
+// in contended memory, leaving the loop at every interrupt; then a menu
+// entry is chosen, which ends the wait.
+template <class Model128>
+void ExpectSameMenuRuns(Model model) {
+  speccytest::LocateRoms();
+  NullMachineContext contextA, contextB;
+  auto a = std::make_unique<Model128>(static_cast<int32_t>(model), contextA);
+  auto b = std::make_unique<Model128>(static_cast<int32_t>(model), contextB);
+  ASSERT_EQ(a->Initialise(), Status::ok);
+  ASSERT_EQ(b->Initialise(), Status::ok);
+  b->GetZ80().InstructionHookArmed = true;
+  for (int frame = 0; frame < 400; ++frame) {
+    if (frame == 250) {
+      ASSERT_EQ(a->SelectStartupMenuItem(1), Status::ok);
+      ASSERT_EQ(b->SelectStartupMenuItem(1), Status::ok);
+    }
+    a->RunFrame();
+    b->RunFrame();
+    if (frame % 50 == 49) {
+      ExpectSameState(*a, *b, ("frame " + std::to_string(frame)).c_str());
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+TEST(GeneralLoopAgreement, Spectrum128Menu) { ExpectSameMenuRuns<Speccy128>(Model::spectrum_128k); }
+TEST(GeneralLoopAgreement, SpectrumPlus3Menu) { ExpectSameMenuRuns<SpeccyPlus3>(Model::spectrum_plus3); }
 
 TEST(GeneralLoopAgreement, ZX81) {
   zx81basictest::Rig a(Model::zx81), b(Model::zx81);

@@ -791,9 +791,18 @@ void ExpectSameRunsAsTheGenericEngine() {
       // The same code run from the contended area: LD HL,0x2000; LD DE,0x9000;
       // LD BC,0x0200; LDIR; BIT 5,(HL); INC (HL); JP 0x8000.
       {"code_in_8000", {0xC3, 0x00, 0x80}, 173},
+      // LD HL,0x8100; BIT 5,(HL); JR Z,-4: waiting on a clear bit of a
+      // contended byte, runs ending after either instruction.
+      {"bit_wait", {0x21, 0x00, 0x81, 0xCB, 0x6E, 0x28, 0xFC}, 1000},
+      {"bit_wait_short_runs", {0x21, 0x00, 0x81, 0xCB, 0x6E, 0x28, 0xFC}, 37},
+      // LD HL,0x2005 (0x23); BIT 1,(HL); JR NZ,-4: waiting on a set bit.
+      {"bit_wait_set", {0x21, 0x05, 0x20, 0xCB, 0x4E, 0x20, 0xFC}, 101},
+      // The same from the contended area: the turns go one by one.
+      {"bit_wait_in_8000", {0x21, 0x00, 0x81, 0xC3, 0x20, 0x80}, 211},
   };
   const std::vector<uint8_t> at8000 = {0x21, 0x00, 0x20, 0x11, 0x00, 0x90, 0x01, 0x00, 0x02, 0xED, 0xB0,
                                        0xCB, 0x6E, 0x34, 0xC3, 0x00, 0x80};
+  const std::vector<uint8_t> bitWait8020 = {0xCB, 0x6E, 0x28, 0xFC};
   using Generic = std::conditional_t<kContended, ContendedGenericCpu, TestCpu>;
   for (const Program& p : programs) {
     SCOPED_TRACE(p.name);
@@ -804,6 +813,7 @@ void ExpectSameRunsAsTheGenericEngine() {
       for (size_t i = 0; i < p.code.size(); ++i) c->mem[i] = p.code[i];
       for (size_t i = 0; i < at8000.size(); ++i) c->mem[0x8000 + i] = at8000[i];
       c->mem[0x0020] = 0xC9;  // RET
+      for (size_t i = 0; i < bitWait8020.size(); ++i) c->mem[0x8020 + i] = bitWait8020[i];
     }
     for (int run = 0; run < 300000 / p.slice; ++run) {
       generic->Execute(static_cast<uint32_t>(p.slice));
