@@ -134,7 +134,7 @@ void MainWin::ApplySoundState() {
 }
 
 void MainWin::OnExecutionStateChanged(wxCommandEvent& event) {
-  m_statusPending.store(1);
+  m_status->RequestRefresh();
   if (event.GetInt() != 0) {
     platform::RestoreTimerResolution();
   } else {
