@@ -1,10 +1,13 @@
 #pragma once
 
 // MainWin: the main window of the windowed program. It owns the machine
-// host and the emulation thread that ticks it, draws the frames the thread
-// publishes, turns keys into the emulated keyboard, shows the host's user
-// messages and status, carries the menus and shuts the program down in
-// order when it is closed.
+// host and the emulation thread that ticks it, the frame with its menus,
+// tool bar and commands, shows the host's user messages in its information
+// bar and shuts the program down in order when it is closed. Its parts are
+// member objects with contracts of their own: the picture
+// (MainWinPicture, Picture()), the status bar (MainWinStatus,
+// StatusFields()) and the input from keys, joysticks and the mouse
+// (MainWinInput, Input()).
 
 #include <array>
 #include <atomic>
