@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
 
   const auto start = std::chrono::steady_clock::now();
   auto* window = gui.OpenWindow(Model::spectrum_48k, 0.0);
-  while (window->PaintedFrames() == 0 &&
+  while (window->Picture().PaintedFrames() == 0 &&
          std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
     RunEvents(loop);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -81,9 +81,9 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   constexpr double kSeconds = 10.0;
-  const uint64_t painted0 = window->PaintedFrames();
+  const uint64_t painted0 = window->Picture().PaintedFrames();
   const uint64_t emulated0 = window->Host().GetStatus().frameCount;
-  const std::size_t latency0 = window->PaintLatencies().size();
+  const std::size_t latency0 = window->Picture().PaintLatencies().size();
   const double cpu0 = ProcessSeconds();
   const auto t0 = std::chrono::steady_clock::now();
   // The program's own event loop, as it runs for a user.
@@ -93,10 +93,10 @@ int main(int argc, char** argv) {
   loop.Run();
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double cpu = ProcessSeconds() - cpu0;
-  const double displayed = (window->PaintedFrames() - painted0) / wall;
+  const double displayed = (window->Picture().PaintedFrames() - painted0) / wall;
   const double emulated = (window->Host().GetStatus().frameCount - emulated0) / wall;
-  std::vector<float> latencies(window->PaintLatencies().begin() + static_cast<long>(std::min(latency0, window->PaintLatencies().size())),
-                               window->PaintLatencies().end());
+  std::vector<float> latencies(window->Picture().PaintLatencies().begin() + static_cast<long>(std::min(latency0, window->Picture().PaintLatencies().size())),
+                               window->Picture().PaintLatencies().end());
   std::sort(latencies.begin(), latencies.end());
   if (latencies.empty() || latencies.back() <= 0.0f) {
     std::fprintf(stderr, "gui_display: cannot measure the finish-to-screen time: %s\n",

@@ -74,18 +74,6 @@ volatile std::sig_atomic_t g_closeRequested = 0;
 // closes the window in order, settings written.
 std::atomic<bool> g_scriptExit{false};
 
-// The two Shift keys as the last raw key events left them (GTK reports one
-// Shift key code for both; the X key symbols tell them apart).
-std::atomic<bool> g_leftShift{false};
-std::atomic<bool> g_rightShift{false};
-constexpr uint32_t kKeysymShiftL = 0xFFE1;
-constexpr uint32_t kKeysymShiftR = 0xFFE2;
-
-void NoteShift(const wxKeyEvent& e, bool down) {
-  if (e.GetRawKeyCode() == kKeysymShiftL) g_leftShift.store(down);
-  if (e.GetRawKeyCode() == kKeysymShiftR) g_rightShift.store(down);
-}
-
 // A pipe the signal handler writes a byte to: the toolkit's main loop, and
 // a modal dialog's loop as well, wakes on its read end.
 int g_signalPipe[2] = {-1, -1};
@@ -143,34 +131,34 @@ class DisplayPanel : public wxWindow {
       // GTK's own context of this paint: no device context is built (that
       // looks up the theme's font and colours every time).
       if (cairo_t* cr = GTKPaintContext()) {
-        if (m_ready) m_owner->PaintDisplay(cr);
+        if (m_ready) m_owner->Picture().Paint(cr);
         return;
       }
 #endif
       wxPaintDC dc(this);
       wxGraphicsContext* gc = dc.GetGraphicsContext();
       if (m_ready && gc != nullptr && gc->GetRenderer() == wxGraphicsRenderer::GetCairoRenderer()) {
-        m_owner->PaintDisplay(static_cast<cairo_t*>(gc->GetNativeContext()));
+        m_owner->Picture().Paint(static_cast<cairo_t*>(gc->GetNativeContext()));
       }
     });
     Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
-      NoteShift(e, true);
-      if (!m_ready || !m_owner->HandleKey(e.GetKeyCode(), true)) e.Skip();
+      MainWinInput::NoteShift(e, true);
+      if (!m_ready || !m_owner->Input().HandleKey(e.GetKeyCode(), true)) e.Skip();
     });
     Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
-      NoteShift(e, false);
-      if (!m_ready || !m_owner->HandleKey(e.GetKeyCode(), false)) e.Skip();
+      MainWinInput::NoteShift(e, false);
+      if (!m_ready || !m_owner->Input().HandleKey(e.GetKeyCode(), false)) e.Skip();
     });
     Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
-      if (m_ready) m_owner->ReleaseAllKeys();
+      if (m_ready) m_owner->Input().ReleaseAllKeys();
       e.Skip();
     });
     Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
-      if (m_ready) m_owner->OnLeftDown(e);
+      if (m_ready) m_owner->Input().OnLeftDown();
       e.Skip();
     });
-    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent& e) {
-      if (m_ready) m_owner->OnMouseCaptureLost(e);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+      if (m_ready) m_owner->Input().OnMouseCaptureLost();
     });
   }
   bool AcceptsFocus() const override { return true; }
@@ -203,24 +191,7 @@ class DnDSnapshotFile : public wxFileDropTarget {
 }  // namespace
 
 std::function<bool()> MainWin::s_ctrlHeld = [] { return wxGetKeyState(WXK_CONTROL); };
-std::function<ShiftKeysHeld()> MainWin::s_shiftKeysHeld = [] {
-  return ShiftKeysHeld{g_leftShift.load(), g_rightShift.load()};
-};
-
-void MainWin::ReleaseAllKeys() {
-  {
-    std::lock_guard<std::mutex> lock(m_keyMutex);
-    KeyTranslator::ReleaseAll(m_keyboard);
-    m_latched = KeyboardState{};
-    g_leftShift.store(false);
-    g_rightShift.store(false);
-  }
-  PostKeyboard();
-}
-
 wxWindow* MainWin::Display() { return m_display; }
-
-wxSize MainWin::DisplayClientSize() const { return m_display->GetClientSize(); }
 
 void MainWin::InstallSignalHandlers() {
   if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -249,8 +220,12 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
 
   m_display = new DisplayPanel(this);
   GetSizer()->Add(m_display, 1, wxEXPAND, 0);
+  m_picture = std::make_unique<MainWinPicture>(
+      *m_display, m_runner, [this] { m_status->RequestRefresh(); });
 
-  m_host = std::make_unique<MachineHost>(&m_mouse);
+  m_input = std::make_unique<MainWinInput>(*m_display, *m_picture, m_host, m_runner, m_currentModel);
+  m_host = std::make_unique<MachineHost>(&m_input->Mouse());
+  m_status = std::make_unique<MainWinStatus>(*m_statusBar, *m_host, m_runner, *m_picture);
   m_host->SetHasOwner(true);  // the window offers the choice at a TZX select block
   m_host->ClearLoadMessages();
 
@@ -397,7 +372,7 @@ bool MainWin::CloseSignalled() { return g_closeSignal.load() != 0; }
 
 MainWin::~MainWin() {
   ShutdownTools();
-  if (m_mouseCaptured) ReleaseMouse(true);
+  m_input->ReleaseMouse();
   m_display->SetReady(false);
   m_placement.reset();
   m_repaintTimer.Stop();
@@ -437,7 +412,7 @@ void MainWin::Notify(int32_t code, int32_t value) {
       if (config.ShowFloppyWhenPresent && value == static_cast<int32_t>(Model::spectrum_plus3)) {
         open(ToolWindowId::DiskControl);
       }
-      m_mouseAttached.exchange(false);
+      m_input->SetMouseAttached(false);
       m_machineCreated.store(1);
       break;
     case ObserverEvent::ZXPrinterOutput:
@@ -452,11 +427,11 @@ void MainWin::Notify(int32_t code, int32_t value) {
           if (config.ShowMicrodriveMapToo) open(ToolWindowId::MicrodriveMap);
         }
       } else if (value == static_cast<int32_t>(PeripheralId::kempston_mouse)) {
-        m_mouseAttached.exchange(true);
+        m_input->SetMouseAttached(true);
       }
       break;
     case ObserverEvent::PeripheralDetached:
-      if (value == static_cast<int32_t>(PeripheralId::kempston_mouse)) m_mouseAttached.exchange(false);
+      if (value == static_cast<int32_t>(PeripheralId::kempston_mouse)) m_input->SetMouseAttached(false);
       break;
     case ObserverEvent::ExecutionStateChanged: {
       auto* event = new wxCommandEvent(wxEVT_MENU, mainwin_id::kExecutionStateChanged);
@@ -477,7 +452,7 @@ void MainWin::Notify(int32_t code, int32_t value) {
       if (config.ShowFloppyWhenAccessed) open(ToolWindowId::DiskControl);
       break;
     case ObserverEvent::OptionsChanged: m_optionsChanged.store(1); break;
-    case ObserverEvent::FileLoaded: m_statusPending.store(1); break;
+    case ObserverEvent::FileLoaded: m_status->RequestRefresh(); break;
     default: break;
   }
 }
@@ -503,7 +478,7 @@ void MainWin::OnRepaintTimer() {
     wxWakeUpIdle();
     return;
   }
-  if (m_mouseAttached.load()) SampleMouse();
+  if (m_input->IsEmulatedMouseAttached()) m_input->SampleMouse();
   if (m_repaintNesting++ == 0) {
     if (m_pauseRequest) {
       // The window was minimised: a running machine waits until it is back.
@@ -516,8 +491,8 @@ void MainWin::OnRepaintTimer() {
         m_pausedByMinimise = true;
       }
     }
-    PresentLatestFrame();
-    PollJoysticks();
+    m_picture->PresentLatest();
+    if (!m_closing) m_input->PollJoysticks();
     Config& config = Config::Get();
     if (config.ShowInformationBarMessages) {
       MessageForUser message;
@@ -546,9 +521,9 @@ bool MainWin::IdleWorkWaiting() {
   // Tool windows and dialogs refresh at idle time, as the machine runs;
   // windows closed are deleted then.
   if (wxTopLevelWindows.GetCount() > 1 || !wxPendingDelete.IsEmpty()) return true;
-  if (m_statusPending.load() != 0 || m_machineCreated.load() != 0 || m_tapeEjected.load() != 0 ||
+  if (m_status->RefreshPending() || m_machineCreated.load() != 0 || m_tapeEjected.load() != 0 ||
       m_soundState.load() != 0 || m_optionsChanged.load() != 0 || m_pendingOpen.load() != 0 ||
-      m_joystickRefresh.load() != 0 || m_joystickRemap.load() != 0) {
+      m_input->JoystickWorkWaiting()) {
     return true;
   }
   if (m_firstIdle || m_playThenExit || (m_restartRequested && !m_restartCloseAsked)) return true;
@@ -611,9 +586,9 @@ void MainWin::ProcessIdle() {
       return machine != nullptr ? machine->GetModel() : 9;
     });
     m_currentModel.store(model);
-    if (model != m_displayedModel) {
-      SetStatusModel(model);
-      m_statusPending.store(1);
+    if (model != m_status->ShownModel()) {
+      m_status->ShowModel(model);
+      m_status->RequestRefresh();
     }
   }
   if (m_tapeEjected.exchange(0) != 0) CloseTapeBlockSelection();
@@ -636,7 +611,7 @@ void MainWin::ProcessIdle() {
       platform::RaiseTimerResolution();
     }
   }
-  if (m_statusPending.load() != 0 && !m_menuOpen) UpdateStatusBar();
+  if (m_status->RefreshPending() && !m_menuOpen) UpdateStatusBar();
   LoadNextDroppedFile();
   if (m_playThenExit) {
     if (!OnHost(Runner(), *m_host, [this](MachineHost&) { return IsRecordingPlaying(); })) {
@@ -670,7 +645,7 @@ void MainWin::OnCommand(wxCommandEvent& event) {
   m_commandChecked = event.IsChecked();
   if (OnFileCommand(id) || OnDisplayCommand(id) || OnToolCommand(id)) return;
   if (OnMachineCommand(id)) {
-    m_statusPending.store(1);
+    m_status->RequestRefresh();
     return;
   }
   switch (id) {

@@ -1,10 +1,13 @@
 #pragma once
 
 // MainWin: the main window of the windowed program. It owns the machine
-// host and the emulation thread that ticks it, draws the frames the thread
-// publishes, turns keys into the emulated keyboard, shows the host's user
-// messages and status, carries the menus and shuts the program down in
-// order when it is closed.
+// host and the emulation thread that ticks it, the frame with its menus,
+// tool bar and commands, shows the host's user messages in its information
+// bar and shuts the program down in order when it is closed. Its parts are
+// member objects with contracts of their own: the picture
+// (MainWinPicture, Picture()), the status bar (MainWinStatus,
+// StatusFields()) and the input from keys, joysticks and the mouse
+// (MainWinInput, Input()).
 
 #include <array>
 #include <atomic>
@@ -24,16 +27,15 @@
 #include <wx/gdicmn.h>
 #include <wx/timer.h>
 
-#include "core/machine/keyboard_state.h"
 #include "core/machine/observer.h"
-#include "joysticks.h"
-#include "key_input.h"
 #include "layouts/main_form.h"
+#include "main_win_input.h"
+#include "main_win_picture.h"
+#include "main_win_status.h"
 #include "quiet_timer.h"
 #include "startup_options.h"
 #include "tool_windows.h"
 
-typedef struct _cairo cairo_t;
 enum class ExecutionState : int32_t;
 class AudioStream;
 class WinCapture;
@@ -41,7 +43,6 @@ class DisplayPanel;
 class HostGuard;
 class MachineHost;
 class MachineRunThread;
-struct PooledFrame;
 class SoundDevice;
 class wxCloseEvent;
 class wxCommandEvent;
@@ -49,8 +50,6 @@ class wxIconizeEvent;
 class wxSizeEvent;
 class wxIdleEvent;
 class wxKeyEvent;
-class wxMouseCaptureLostEvent;
-class wxMouseEvent;
 class wxMenuEvent;
 class wxTimerEvent;
 class wxFileDialog;
@@ -128,62 +127,32 @@ class MainWin : public MainForm, public IObserver {
   static std::filesystem::path WelcomeSnapshotPath();
 
   // ---- Input ------------------------------------------------------------
-  bool HandleKey(int keyCode, bool pressed);
-  // Releases every emulated key (focus lost).
-  void ReleaseAllKeys();
-  // How "Ctrl held" and the Shift keys are read; tests replace them.
+  // Keys, joysticks and the emulated mouse.
+  MainWinInput& Input() { return *m_input; }
+  // How "Ctrl held" is read by the commands; tests replace it.
   static std::function<bool()> s_ctrlHeld;
-  static std::function<ShiftKeysHeld()> s_shiftKeysHeld;
-  // The emulated mouse: a left click on the picture while the Kempston
-  // mouse is attached hides the pointer and keeps it inside the picture;
-  // Escape or a lost capture gives it back.
-  void OnLeftDown(wxMouseEvent& event);
-  void OnMouseCaptureLost(wxMouseCaptureLostEvent& event);
-  bool IsMouseCaptured() const { return m_mouseCaptured; }
-  bool IsEmulatedMouseAttached() const { return m_mouseAttached.load(); }
-  // Copies the host pointer (in emulated pixels) and buttons into the
-  // record the Kempston mouse reads; the repaint timer calls it.
-  void SampleMouse();
 
   // ---- Display and status ---------------------------------------------------
   void OnRepaintTimer();
-  void PresentLatestFrame();
+  // The machine's picture in the display panel.
+  MainWinPicture& Picture() { return *m_picture; }
+  const MainWinPicture& Picture() const { return *m_picture; }
+  // The status bar's fields and their refresh.
+  MainWinStatus& StatusFields() { return *m_status; }
+  // Brings the status bar up to date, unless a menu shows its help there.
   void UpdateStatusBar();
-  // The execution and recording state the status bar shows ("Running",
-  // "Paused", "Rec/Paused", "Play/Paused", "Playback n%", " Rec. " and the
-  // recording's length, then " Rec." and a letter per media recording).
-  static std::string StatusStateText(const MachineHost& host);
   // Recomputes the display scale from the settings (or, in full screen,
   // fits the picture to the window) and sizes the client area for it;
   // `redraw` repaints at once in full screen. Takes the machine lock.
   void ApplyDisplaySize(bool redraw = false);
   wxWindow* Display();
-  // The display panel's client area.
-  wxSize DisplayClientSize() const;
-  wxStatusBar* StatusBar() { return m_statusBar; }
-  double DisplayScale() const { return m_scale; }
-  // The part of the display area the last new frame was drawn into.
-  wxRect LastRepaint() const { return m_lastRepaint; }
   // Stores the scale (clamped to 1 to 4) as the standard or the custom
   // scale, makes it the one in use and sizes the window for it.
   void SetDisplayScale(double scale);
   void SetCustomDisplayScale(double scale);
-  float DisplayFramesPerSecond() const { return m_displayFps; }
-  uint64_t PaintedFrames() const { return m_paintedTotal; }
-  // Steady-clock time (ns) at which the last frame was drawn into the
-  // display, and the time the emulation thread finished that frame.
-  int64_t LastPaintTime() const { return m_lastPaintTime; }
-  int64_t LastPaintedPublishTime() const { return m_lastPaintedPublish; }
-  // Milliseconds from a frame's finish on the emulation thread to its paint
-  // on the screen, of the last frames painted (at most 4096, oldest first).
-  const std::vector<float>& PaintLatencies() const { return m_latencies; }
   bool IsInfoBarShown() const;
-  // Where the picture is drawn in the display panel.
-  wxRect DisplayRect() const;
   // The last command the window handled (tests and the char hook).
   int LastCommandId() const { return m_lastCommand; }
-  // The keyboard record as the GUI last handed it to the host.
-  KeyboardState GuiKeyboard();
   bool IsMenuOpen() const { return m_menuOpen; }
   wxString InfoBarText() const { return m_infoBarText; }
   bool IsInfoBarTimerRunning() const { return m_infoBarTimer.IsRunning(); }
@@ -204,9 +173,6 @@ class MainWin : public MainForm, public IObserver {
   // very face, else the system's monospace font.
   static wxFont GetFixedWidthFont(int pointSize = 10);
 
-  // Paints the display panel (its paint handler) into the toolkit's
-  // context of the paint.
-  void PaintDisplay(cairo_t* cr);
   // A close that cannot be refused (SIGTERM, SIGINT).
   static void InstallSignalHandlers();
   // Such a close is waiting: no new question or error box is shown.
@@ -246,9 +212,6 @@ class MainWin : public MainForm, public IObserver {
  private:
   void UpdateTitle();
   void DisableUnavailableCommands();
-  void SetStatusModel(int32_t model);
-
-  void ReleaseMouse(bool releaseToolkitCapture);
 
   // ---- Command groups ---------------------------------------------------------
   // Each group of commands lives in its own source file. On...Command
@@ -298,10 +261,6 @@ class MainWin : public MainForm, public IObserver {
   void OnSaveScreenAsText();
   // A save dialog with overwrite prompt; empty when cancelled.
   std::string AskSavePath(const std::string& message, const std::string& wildcard);
-  // The part of the converted frame the display shows (the border cut to
-  // DisplayBorder), in emulated pixels, and the frame size it applies to.
-  wxRect m_viewRect;
-  wxSize m_viewSource;
   bool m_fullScreenSizeBound = false;
   // Sizes still to fit to the Display menu's scale after leaving full screen.
   int m_scaleRestores = 0;
@@ -315,9 +274,6 @@ class MainWin : public MainForm, public IObserver {
   void FitPictureToWindow();
 
  public:
-  // The picture as last drawn, one pixel per emulated pixel, with the
-  // border as set: a copy, which later frames do not change.
-  wxImage CopyDisplayImage() const;
   // How the display commands show their dialogs (tests answer them).
   // The chosen path (empty when cancelled) and the entered text (false
   // when cancelled).
@@ -456,24 +412,6 @@ class MainWin : public MainForm, public IObserver {
   void OnMakeTZXBlockSelection();
   wxWindow* TapeBlockSelection() const { return m_tapeBlockSelection; }
 
-  // Joysticks: the host's first two feed Controller 1 and Controller 2.
-  // Tests replace the devices before the window is built.
-  static std::function<std::unique_ptr<JoystickDevices>()> s_makeJoystickDevices;
-  void InitialiseJoysticks();
-  void RefreshJoysticks();
-  void FillJoystickRecord(PhysicalJoystick& record);
-  void MapJoysticksToProfiles();
-  void OnJoystickEvent(const JoystickEvent& event);
-  // Polls the captured joysticks (every repaint tick); without one, asks
-  // once a second whether devices came or went.
-  void PollJoysticks();
-  // Asks the idle handler to bind the joysticks to the profiles again.
-  void RequestJoystickRemap() { m_joystickRemap.store(1); }
-  // A remap asked for and not yet made (the next idle makes it).
-  bool JoystickRemapPending() const { return m_joystickRemap.load() != 0; }
-  const PhysicalJoystick* JoystickSlot(int slot) const;
-  uint32_t InputChangeCount() const { return m_inputChanges; }
-
   // How the tool commands choose a file: title, filter and the toolkit's
   // file dialog style; an empty path when the user cancels. Tests replace it.
   static std::function<std::string(wxWindow* parent, const std::string& title,
@@ -511,64 +449,18 @@ class MainWin : public MainForm, public IObserver {
   wxWindow* m_tapeBlockSelection = nullptr;
   void CloseTapeBlockSelection();
   bool m_replayLog = false;
-  std::unique_ptr<JoystickDevices> m_joystickDevices;
-  std::array<std::unique_ptr<PhysicalJoystick>, 2> m_joysticks;
-  std::array<int32_t, 16> m_joystickTable{};
-  int m_joystickQuietTicks = 0;
-  uint32_t m_inputChanges = 0;
-  std::atomic<uint8_t> m_joystickRefresh{0};
-  std::atomic<uint8_t> m_joystickRemap{0};
 
   std::unique_ptr<WinCapture> m_placement;  // slot 0
-  MouseState m_mouse;  // read by the Kempston mouse on the emulation thread
-  std::atomic<bool> m_mouseAttached{false};
-  bool m_mouseCaptured = false;
-  wxRect m_clipRect;  // the picture in screen coordinates while captured
   std::unique_ptr<MachineHost> m_host;
   std::unique_ptr<MachineRunThread> m_runner;
-  // Hands the window's record of the keys to the machine in a job
-  // (MachineHost::SetKeyboardState): every key pressed since the last
-  // hand-over is seen by the machine for at least one tick, however quickly
-  // it was released.
-  void PostKeyboard();
-  void ReleaseSeenKeys(MachineHost& host, KeyboardState seen, uint64_t frame);
-  KeyboardState m_keyboard;  // the keys and controllers the window's events hold
-  std::mutex m_keyMutex;     // m_keyboard and m_latched, between the threads
-  KeyboardState m_latched;   // pressed since the last hand-over
-  KeyTranslator m_keys;
   DisplayPanel* m_display = nullptr;
   // The GUI's heartbeat, every 10 ms (a tick wakes the idle processing only
   // when it leaves work for it).
   QuietTimer m_repaintTimer;
   wxTimer m_infoBarTimer;
-  // The frame on the screen (the pool's buffer, held until the next one
-  // is taken) and the part of its picture shown.
-  std::shared_ptr<PooledFrame> m_shown;
-  wxRect m_shownView;
-  // The pool's count of frames shown unchanged, as last read.
-  uint64_t m_unchangedSeen = 0;
-  // The part of the frame shown that DisplayBorder asks for.
-  void UpdateShownView();
-  // Counts frames displayed (the frame rate and PaintedFrames).
-  void CountDisplayedFrames(int64_t start, uint64_t count);
-  // Draws the frame shown into the display at once.
-  void PaintFrame();
-  // Draws again the screen lines of the picture's rows first to
-  // first + count - 1 (image rows; the whole picture at a fractional scale).
-  void PaintPictureRows(int first, int count);
-  // Draws the frame shown into a part of the display at once, and notes how
-  // long that took and how long after its finish the frame is shown.
-  void DrawFrameArea(const wxRect& area);
-  // Draws the display (black around the picture) into a context.
-  void DrawDisplay(cairo_t* cr);
-  bool m_drawingFrame = false;  // in DrawFrameArea, through a paint event
-  // The runner's count of finished frames, as last read.
-  uint64_t m_publishedSeen = 0;
-  // The part of the display area the last frame painted (the rows that
-  // changed; all of it for a whole picture).
-  wxRect m_lastRepaint;
-  bool m_paintedOtherwise = false;  // a paint not PaintFrame's since its last
-  double m_scale = 1.0;
+  std::unique_ptr<MainWinPicture> m_picture;
+  std::unique_ptr<MainWinStatus> m_status;
+  std::unique_ptr<MainWinInput> m_input;
   wxString m_infoBarText;
   std::unique_ptr<SoundDevice> m_soundDevice;
   std::shared_ptr<AudioStream> m_stream;
@@ -582,9 +474,7 @@ class MainWin : public MainForm, public IObserver {
   bool IsRecordingPlaying() const;
   int m_repaintNesting = 0;
   int m_lastCommand = 0;
-  int32_t m_displayedModel = 9;
   std::atomic<int32_t> m_currentModel{9};
-  std::atomic<uint8_t> m_statusPending{0};
   std::atomic<uint8_t> m_machineCreated{0};
   std::atomic<uint8_t> m_tapeEjected{0};
   std::atomic<uint8_t> m_soundState{0};
@@ -594,18 +484,5 @@ class MainWin : public MainForm, public IObserver {
   std::mutex m_droppedMutex;
   std::deque<std::filesystem::path> m_droppedFiles;
   bool m_restartRequested = false;
-  // Display frame rate.
-  int64_t m_windowStart = 0;
-  bool m_fpsStarted = false;
-  uint32_t m_paintedCount = 0;
-  uint64_t m_paintedTotal = 0;
-  float m_displayFps = 0.0f;
-  int64_t m_lastPaintTime = 0;
-  int64_t m_lastPaintedPublish = 0;
-  std::vector<float> m_latencies;
-  // How long the last frames took to draw (seconds), a ring.
-  std::array<float, 50> m_renderTimes{};
-  std::size_t m_renderTimeNext = 0;
-  std::size_t m_renderTimeCount = 0;
   StartupOptions m_options;
 };

@@ -193,6 +193,8 @@ void MainWin::OnFullScreen() {
 void MainWin::ApplyDisplaySize(bool redraw) {
   uint32_t width = 0;
   uint32_t height = 0;
+  wxRect view;
+  wxSize source;
   {
     // The picture's measures, as the machine has them.
     struct Measures {
@@ -224,24 +226,24 @@ void MainWin::ApplyDisplaySize(bool redraw) {
       const uint32_t top = std::min(d.topBorderLines, ends);
       const uint32_t x0 = std::min(left - left * border / 100, d.widthWithBorder - width);
       const uint32_t y0 = std::min(top - top * border / 100, d.heightWithBorder - height);
-      m_viewSource = wxSize(static_cast<int>(d.widthWithBorder), static_cast<int>(d.heightWithBorder));
-      m_viewRect = wxRect(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(width),
+      source = wxSize(static_cast<int>(d.widthWithBorder), static_cast<int>(d.heightWithBorder));
+      view = wxRect(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(width),
                           static_cast<int>(height));
     } else {
-      m_viewSource = wxSize(static_cast<int>(d.widthWithoutBorder), static_cast<int>(d.heightWithoutBorder));
-      m_viewRect = wxRect(0, 0, m_viewSource.x, m_viewSource.y);
+      source = wxSize(static_cast<int>(d.widthWithoutBorder), static_cast<int>(d.heightWithoutBorder));
+      view = wxRect(0, 0, source.x, source.y);
     }
     if (m_runner) m_runner->SetWithBorder(withBorder);
   }
   // The frame on the screen now shows the new share of its border (a
   // frame that does not change is not published again).
-  UpdateShownView();
+  m_picture->SetView(view, source);
   if (GetHandle() != nullptr) Display()->Refresh(false);
   if (width == 0 || height == 0) return;
   if (IsFullScreen()) {
     const wxSize client = GetClientSize();
-    m_scale = std::min(static_cast<double>(client.x) / width, static_cast<double>(client.y) / height);
-    if (m_scale <= 0) m_scale = 1.0;
+    const double scale = std::min(static_cast<double>(client.x) / width, static_cast<double>(client.y) / height);
+    m_picture->SetScale(scale > 0 ? scale : 1.0);
     Display()->SetMinSize(wxSize(1, 1));
     Layout();
     if (redraw && GetHandle() != nullptr) {
@@ -251,10 +253,11 @@ void MainWin::ApplyDisplaySize(bool redraw) {
     return;
   }
   const Config& config = Config::Get();
-  m_scale = config.UsingCustomDisplayScale ? config.CustomDisplayScale : config.DisplayScale;
-  if (m_scale <= 0) m_scale = 1.0;
-  const wxSize picture(static_cast<int>(std::lround(width * m_scale)),
-                       static_cast<int>(std::lround(height * m_scale)));
+  const double set = config.UsingCustomDisplayScale ? config.CustomDisplayScale : config.DisplayScale;
+  const double scale = set > 0 ? set : 1.0;
+  m_picture->SetScale(scale);
+  const wxSize picture(static_cast<int>(std::lround(width * scale)),
+                       static_cast<int>(std::lround(height * scale)));
   // The window is never narrower than the tool bar with every tool showing
   // (GTK would fold the tools that do not fit behind an arrow).
   const int tools = m_toolBar != nullptr ? m_toolBar->GetBestSize().x : 0;
@@ -285,7 +288,8 @@ void MainWin::OnFrameSize(wxSizeEvent& event) {
 }
 
 void MainWin::FitPictureToWindow() {
-  if (m_viewRect.IsEmpty()) return;
+  const wxRect& view = m_picture->ViewRect();
+  if (view.IsEmpty()) return;
   const wxSize client = GetClientSize();
   if (client.x <= 0 || client.y <= 0) return;
   double scale = 0.0;
@@ -296,43 +300,15 @@ void MainWin::FitPictureToWindow() {
   } else {
     // Resized by hand: the largest picture that fits, of the same shape. An
     // information bar covers part of it for a while rather than shrink it.
-    scale = std::min(static_cast<double>(client.x) / m_viewRect.width,
-                     static_cast<double>(client.y) / m_viewRect.height);
+    scale = std::min(static_cast<double>(client.x) / view.width,
+                     static_cast<double>(client.y) / view.height);
   }
-  if (scale <= 0 || scale == m_scale) return;
-  m_scale = scale;
+  if (scale <= 0 || scale == m_picture->Scale()) return;
+  m_picture->SetScale(scale);
   Display()->Refresh(false);
 }
 
 // ---- Copying and saving the picture -----------------------------------------------
-
-void MainWin::UpdateShownView() {
-  m_shownView = wxRect();
-  const PixelImage* image = m_shown ? m_shown->bitmap.image.get() : nullptr;
-  if (image == nullptr || image->width == 0 || image->height == 0) return;
-  // A frame converted with its whole border shows the part of it the
-  // setting asks for; one without shows all of itself.
-  m_shownView = wxRect(0, 0, static_cast<int>(image->width), static_cast<int>(image->height));
-  if (m_viewSource == m_shownView.GetSize() && !m_viewRect.IsEmpty()) m_shownView = m_viewRect;
-}
-
-wxImage MainWin::CopyDisplayImage() const {
-  const PixelImage* picture = m_shown ? m_shown->bitmap.image.get() : nullptr;
-  if (picture == nullptr || m_shownView.IsEmpty()) return wxImage();
-  // The pixels of the frame shown, copied: later frames do not reach the
-  // copy.
-  wxImage image(m_shownView.width, m_shownView.height, false);
-  unsigned char* out = image.GetData();
-  for (int y = 0; y < m_shownView.height; ++y) {
-    for (int x = 0; x < m_shownView.width; ++x, out += 3) {
-      const auto rgb = picture->Rgb(static_cast<uint32_t>(m_shownView.x + x), static_cast<uint32_t>(m_shownView.y + y));
-      out[0] = rgb[0];
-      out[1] = rgb[1];
-      out[2] = rgb[2];
-    }
-  }
-  return image;
-}
 
 std::string MainWin::AskSavePath(const std::string& message, const std::string& wildcard) {
   wxFileDialog dialog(this, wxString::FromUTF8(message), wxEmptyString, wxEmptyString,
@@ -341,7 +317,7 @@ std::string MainWin::AskSavePath(const std::string& message, const std::string& 
 }
 
 void MainWin::OnCopyDisplay() {
-  const wxImage image = CopyDisplayImage();
+  const wxImage image = m_picture->CopyImage();
   if (!image.IsOk()) return;
   CopyBitmapToClipboard(wxBitmap(image, 24), "Copy Machine Display", this);
 }
@@ -357,7 +333,7 @@ void MainWin::OnCopyDisplayAsText() {
 
 void MainWin::OnSaveScreenImage() {
   // The pixels of this moment: frames keep arriving while the dialog is up.
-  const wxImage image = CopyDisplayImage();
+  const wxImage image = m_picture->CopyImage();
   if (!image.IsOk()) return;
   const std::string path =
       AskSavePath("Save Screen Image",

@@ -1,11 +1,15 @@
-// The main window's input: keys of the display turned into the emulated
-// keyboard (the two Shift keys told apart), the menus' shortcuts taken
-// before the machine sees them, and the emulated mouse that holds the
-// pointer on the picture while it is captured.
+// MainWinInput: keys of the display turned into the emulated keyboard (the
+// two Shift keys told apart) and handed to the machine, and the emulated
+// mouse that holds the pointer on the picture while it is captured. And the
+// window's menu shortcuts, taken before the machine sees the keys.
 
-#include "main_win.h"
+#include "main_win_input.h"
+
+#include <algorithm>
+#include <atomic>
 
 #include <wx/cursor.h>
+#include <wx/event.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
 #include <wx/window.h>
@@ -13,10 +17,50 @@
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
 #include "machine_run_thread.h"
+#include "main_win.h"
+#include "main_win_picture.h"
 #include "menu_accelerators.h"
 
-bool MainWin::HandleKey(int keyCode, bool pressed) {
-  const int32_t model = m_currentModel.load();
+namespace {
+
+// The two Shift keys as the last raw key events left them (GTK reports one
+// Shift key code for both; the X key symbols tell them apart).
+std::atomic<bool> g_leftShiftHeld{false};
+std::atomic<bool> g_rightShiftHeld{false};
+constexpr uint32_t kKeysymShiftL = 0xFFE1;
+constexpr uint32_t kKeysymShiftR = 0xFFE2;
+
+}  // namespace
+
+std::function<ShiftKeysHeld()> MainWinInput::s_shiftKeysHeld = [] {
+  return ShiftKeysHeld{g_leftShiftHeld.load(), g_rightShiftHeld.load()};
+};
+
+MainWinInput::MainWinInput(wxWindow& panel, const MainWinPicture& picture,
+                           const std::unique_ptr<MachineHost>& host,
+                           const std::unique_ptr<MachineRunThread>& runner, const std::atomic<int32_t>& model)
+    : m_panel(panel), m_picture(picture), m_host(host), m_runner(runner), m_model(model) {}
+
+MainWinInput::~MainWinInput() = default;
+
+void MainWinInput::NoteShift(const wxKeyEvent& event, bool down) {
+  if (event.GetRawKeyCode() == kKeysymShiftL) g_leftShiftHeld.store(down);
+  if (event.GetRawKeyCode() == kKeysymShiftR) g_rightShiftHeld.store(down);
+}
+
+void MainWinInput::ReleaseAllKeys() {
+  {
+    std::lock_guard<std::mutex> lock(m_keyMutex);
+    KeyTranslator::ReleaseAll(m_keyboard);
+    m_latched = KeyboardState{};
+    g_leftShiftHeld.store(false);
+    g_rightShiftHeld.store(false);
+  }
+  PostKeyboard();
+}
+
+bool MainWinInput::HandleKey(int keyCode, bool pressed) {
+  const int32_t model = m_model.load();
   // Escape gives the captured pointer back and goes no further.
   if (model != static_cast<int32_t>(Model::none) && keyCode == WXK_ESCAPE && m_mouseCaptured) {
     ReleaseMouse(true);
@@ -34,28 +78,32 @@ bool MainWin::HandleKey(int keyCode, bool pressed) {
   return handled;
 }
 
-void MainWin::OnLeftDown(wxMouseEvent&) {
+void MainWinInput::OnLeftDown() {
   if (!m_mouseAttached.load() || m_mouseCaptured) return;
   m_mouseCaptured = true;
-  Display()->SetCursor(wxCursor(wxCURSOR_BLANK));
-  if (!Display()->HasCapture()) Display()->CaptureMouse();
+  m_panel.SetCursor(wxCursor(wxCURSOR_BLANK));
+  if (!m_panel.HasCapture()) m_panel.CaptureMouse();
   // The pointer is kept on the picture (the window may be larger).
-  const wxRect picture = DisplayRect().Intersect(wxRect(Display()->GetClientSize()));
-  m_clipRect = wxRect(Display()->ClientToScreen(picture.GetTopLeft()), picture.GetSize());
+  const wxRect picture = m_picture.Rect().Intersect(wxRect(m_panel.GetClientSize()));
+  m_clipRect = wxRect(m_panel.ClientToScreen(picture.GetTopLeft()), picture.GetSize());
 }
 
-void MainWin::OnMouseCaptureLost(wxMouseCaptureLostEvent&) {
+void MainWinInput::OnMouseCaptureLost() {
   // The toolkit's capture is already gone.
   if (m_mouseCaptured) ReleaseMouse(false);
 }
 
-void MainWin::ReleaseMouse(bool releaseToolkitCapture) {
-  if (releaseToolkitCapture && Display()->HasCapture()) Display()->ReleaseMouse();
-  Display()->SetCursor(wxNullCursor);
+void MainWinInput::ReleaseMouse() {
+  if (m_mouseCaptured) ReleaseMouse(true);
+}
+
+void MainWinInput::ReleaseMouse(bool releaseToolkitCapture) {
+  if (releaseToolkitCapture && m_panel.HasCapture()) m_panel.ReleaseMouse();
+  m_panel.SetCursor(wxNullCursor);
   m_mouseCaptured = false;
 }
 
-void MainWin::SampleMouse() {
+void MainWinInput::SampleMouse() {
   const wxMouseState state = wxGetMouseState();
   wxPoint screen = state.GetPosition();
   // X has no cursor clip: a captured pointer that left the picture is put
@@ -64,26 +112,26 @@ void MainWin::SampleMouse() {
       !m_clipRect.Contains(screen)) {
     screen.x = std::clamp(screen.x, m_clipRect.GetLeft(), m_clipRect.GetRight());
     screen.y = std::clamp(screen.y, m_clipRect.GetTop(), m_clipRect.GetBottom());
-    const wxPoint client = Display()->ScreenToClient(screen);
-    Display()->WarpPointer(client.x, client.y);
+    const wxPoint client = m_panel.ScreenToClient(screen);
+    m_panel.WarpPointer(client.x, client.y);
   }
   // In emulated pixels from the picture's corner (the picture is centred in
   // a window larger than it).
-  const wxPoint origin = DisplayRect().GetPosition();
-  const wxPoint client = Display()->ScreenToClient(screen) - origin;
-  const double scale = m_scale > 0 ? m_scale : 1.0;
+  const wxPoint origin = m_picture.Rect().GetPosition();
+  const wxPoint client = m_panel.ScreenToClient(screen) - origin;
+  const double scale = m_picture.Scale() > 0 ? m_picture.Scale() : 1.0;
   m_mouse.x.store(static_cast<int32_t>(client.x / scale), std::memory_order_relaxed);
   m_mouse.y.store(static_cast<int32_t>(client.y / scale), std::memory_order_relaxed);
   m_mouse.left.store(state.LeftIsDown(), std::memory_order_relaxed);
   m_mouse.right.store(state.RightIsDown(), std::memory_order_relaxed);
 }
 
-KeyboardState MainWin::GuiKeyboard() {
+KeyboardState MainWinInput::Keyboard() {
   std::lock_guard<std::mutex> lock(m_keyMutex);
   return m_keyboard;
 }
 
-void MainWin::PostKeyboard() {
+void MainWinInput::PostKeyboard() {
   if (!m_host) return;
   // The machine sees the keys held now and every key pressed since the last
   // hand-over; a key already let go is released once a frame has run with
@@ -105,7 +153,7 @@ void MainWin::PostKeyboard() {
   m_host->Wake();
 }
 
-void MainWin::ReleaseSeenKeys(MachineHost& host, KeyboardState seen, uint64_t frame) {
+void MainWinInput::ReleaseSeenKeys(MachineHost& host, KeyboardState seen, uint64_t frame) {
   // Waits, a tick at a time, until a frame has run with the keys held.
   host.Post([this, seen, frame](MachineHost& h) {
     if (h.GetFrameCount() == frame && h.GetMachine() != nullptr &&

@@ -1,7 +1,7 @@
-// The host joysticks of the main window: the first two feed Controller 1
-// and Controller 2 through their controller profiles.
+// MainWinInput's host joysticks: the first two feed Controller 1 and
+// Controller 2 through their controller profiles.
 
-#include "main_win.h"
+#include "main_win_input.h"
 
 #include <algorithm>
 
@@ -21,11 +21,11 @@ constexpr int32_t kLogDiagnostic = 4;
 
 }  // namespace
 
-std::function<std::unique_ptr<JoystickDevices>()> MainWin::s_makeJoystickDevices = [] {
+std::function<std::unique_ptr<JoystickDevices>()> MainWinInput::s_makeJoystickDevices = [] {
   return MakeSdlJoystickDevices();
 };
 
-void MainWin::InitialiseJoysticks() {
+void MainWinInput::InitialiseJoysticks() {
   const bool logging = Config::Get().GameControllerLogLevel >= kLogNormal;
   if (logging) MainWinLog(0, "Initialising joysticks");
   if (!m_joystickDevices && s_makeJoystickDevices) m_joystickDevices = s_makeJoystickDevices();
@@ -33,7 +33,7 @@ void MainWin::InitialiseJoysticks() {
   if (logging) MainWinLog(0, "Done initialising joysticks");
 }
 
-void MainWin::RefreshJoysticks() {
+void MainWinInput::RefreshJoysticks() {
   if (!m_joystickDevices) return;
   JoystickDevices& devices = *m_joystickDevices;
   const int32_t level = Config::Get().GameControllerLogLevel;
@@ -77,7 +77,7 @@ void MainWin::RefreshJoysticks() {
   MapJoysticksToProfiles();
 }
 
-void MainWin::FillJoystickRecord(PhysicalJoystick& record) {
+void MainWinInput::FillJoystickRecord(PhysicalJoystick& record) {
   record.present = true;
   JoystickCaps caps;
   if (m_joystickDevices) (void)m_joystickDevices->GetCaps(record.joystick->SystemId(), caps);
@@ -91,13 +91,13 @@ void MainWin::FillJoystickRecord(PhysicalJoystick& record) {
   record.captured = record.joystick->SetCapture();
 }
 
-void MainWin::MapJoysticksToProfiles() {
+void MainWinInput::MapJoysticksToProfiles() {
   const int32_t level = Config::Get().GameControllerLogLevel;
   if (level >= kLogNormal) MainWinLog(0, "Mapping physical controllers to profiles...");
   ProfileManager& profiles = ProfileManager::Get();
   // The profiles are read by the machine's joystick ports on the emulation
   // thread, and they change here as a whole.
-  HostLock lock(Runner());
+  HostLock lock(m_runner.get());
   if (level >= kLogDiagnostic) profiles.DumpProfiles();
   profiles.SetLogLevel(level);
   const bool haveMachine = m_host->GetMachine() != nullptr;
@@ -113,12 +113,22 @@ void MainWin::MapJoysticksToProfiles() {
   }
 }
 
-const PhysicalJoystick* MainWin::JoystickSlot(int slot) const {
+void MainWinInput::ProcessJoystickIdle() {
+  if (m_joystickRefresh.exchange(0) != 0) RefreshJoysticks();
+  if (m_joystickRemap.exchange(0) != 0) MapJoysticksToProfiles();
+}
+
+void MainWinInput::CloseJoysticks() {
+  for (auto& slot : m_joysticks) slot.reset();
+  m_joystickDevices.reset();
+}
+
+const PhysicalJoystick* MainWinInput::JoystickSlot(int slot) const {
   return slot >= 0 && slot < 2 ? m_joysticks[static_cast<std::size_t>(slot)].get() : nullptr;
 }
 
-void MainWin::PollJoysticks() {
-  if (!m_joystickDevices || m_closing) return;
+void MainWinInput::PollJoysticks() {
+  if (!m_joystickDevices) return;
   const bool captured = std::any_of(m_joysticks.begin(), m_joysticks.end(),
                                     [](const auto& slot) { return slot && slot->captured; });
   // Without a captured joystick there is nothing to read: devices that came
@@ -134,7 +144,7 @@ void MainWin::PollJoysticks() {
   for (const JoystickEvent& event : events) OnJoystickEvent(event);
 }
 
-void MainWin::OnJoystickEvent(const JoystickEvent& event) {
+void MainWinInput::OnJoystickEvent(const JoystickEvent& event) {
   const int32_t id = event.joystickId;
   const int32_t position = (id >= 0 && id < 16) ? m_joystickTable[static_cast<std::size_t>(id)] : 0;
   const std::size_t slot = position == 0 ? 0 : 1;
@@ -155,5 +165,5 @@ void MainWin::OnJoystickEvent(const JoystickEvent& event) {
       if (event.kind != JoystickEventKind::zMove) word = JoystickDirections(*record, event.x, event.y);
     }
   }
-  if (m_currentModel.load() != 9) PostKeyboard();
+  if (m_model.load() != 9) PostKeyboard();
 }

@@ -130,7 +130,7 @@ void MainWin::ApplySoundState(ExecutionState state, bool muted) {
 }
 
 void MainWin::OnExecutionStateChanged(wxCommandEvent& event) {
-  m_statusPending.store(1);
+  m_status->RequestRefresh();
   if (event.GetInt() != 0) {
     platform::RestoreTimerResolution();
   } else {

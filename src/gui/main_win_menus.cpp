@@ -351,7 +351,7 @@ void MainWin::UpdateSnippetsMenu() {
 void MainWin::OnViewExecutionTime(bool on) {
   gui_settings::Set([on](Config& c) { c.ViewExecutionTimes = on; });
   if (!on) m_statusBar->SetStatusText(wxEmptyString, 0);
-  m_statusPending.store(1);
+  m_status->RequestRefresh();
 }
 
 void MainWin::OnDismissInfoBar() {

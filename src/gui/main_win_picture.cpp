@@ -1,9 +1,10 @@
-// The machine's picture in the main window: the newest frame taken from the
-// emulation thread's pool and painted into the display panel as one image
-// (frames that would show the same picture are counted, not painted), the
-// frame rate and render times they make, and where the picture sits.
+// MainWinPicture: the machine's picture in the main window: the newest
+// frame taken from the emulation thread's pool and painted into the display
+// panel as one image (frames that would show the same picture are counted,
+// not painted), the frame rate and render times they make, and where the
+// picture sits.
 
-#include "main_win.h"
+#include "main_win_picture.h"
 
 #include <cairo.h>
 #ifdef __WXGTK3__
@@ -13,6 +14,9 @@
 #include <algorithm>
 #include <string>
 
+#include <wx/image.h>
+#include <wx/window.h>
+
 #include "core/database/config.h"
 #include "core/foundations/velvy_log.h"
 #include "core/host/machine_host.h"
@@ -21,20 +25,29 @@
 #include "machine_run_thread.h"
 #include "main_win_log.h"
 
-void MainWin::PresentLatestFrame() {
-  if (!m_runner) return;
+MainWinPicture::MainWinPicture(wxWindow& panel, const std::unique_ptr<MachineRunThread>& runner,
+                               std::function<void()> rateChanged)
+    : m_panel(panel), m_runner(runner), m_rateChanged(std::move(rateChanged)) {}
+
+MainWinPicture::~MainWinPicture() = default;
+
+wxSize MainWinPicture::PanelSize() const { return m_panel.GetClientSize(); }
+
+void MainWinPicture::PresentLatest() {
+  MachineRunThread* runner = m_runner.get();
+  if (runner == nullptr) return;
   // Every frame the emulation thread finishes, new or shown as it is, moves
   // this count on: a tick that finds it where it was has nothing to show.
-  const uint64_t published = m_runner->GetPublishedFrames();
+  const uint64_t published = runner->GetPublishedFrames();
   if (published == m_publishedSeen) return;
   m_publishedSeen = published;
   const int64_t start = MachineHost::SteadyNow();
   // Frames that would have drawn the picture on the screen again are shown
   // already: they count as displayed.
-  const uint64_t unchanged = m_runner->Pool().UnchangedFrames();
+  const uint64_t unchanged = runner->Pool().UnchangedFrames();
   const uint64_t shownAsTheyAre = unchanged - m_unchangedSeen;
   m_unchangedSeen = unchanged;
-  std::shared_ptr<PooledFrame> frame = m_runner->Pool().TakeLatest();
+  std::shared_ptr<PooledFrame> frame = runner->Pool().TakeLatest();
   if (!frame) {
     if (shownAsTheyAre == 0) return;
     // Drawn otherwise since (uncovered, resized), the picture is drawn once
@@ -57,7 +70,7 @@ void MainWin::PresentLatestFrame() {
                         frame->sequence == m_shown->sequence + 1;
   const RowBand rows = rowsOnly ? frame->changedRows : RowBand{};
   const wxRect viewBefore = m_shownView;
-  if (m_shown) m_runner->Pool().Release(*m_shown);
+  if (m_shown) runner->Pool().Release(*m_shown);
   m_shown = std::move(frame);
   UpdateShownView();
   m_lastPaintedPublish = m_shown->publishedAt;
@@ -69,7 +82,7 @@ void MainWin::PresentLatestFrame() {
   CountDisplayedFrames(start, 1 + shownAsTheyAre);
 }
 
-void MainWin::CountDisplayedFrames(int64_t start, uint64_t count) {
+void MainWinPicture::CountDisplayedFrames(int64_t start, uint64_t count) {
   m_paintedCount += static_cast<uint32_t>(count);
   if (m_paintedTotal == 0) MainWinLog(0, "First frame shown");
   m_paintedTotal += count;
@@ -83,18 +96,18 @@ void MainWin::CountDisplayedFrames(int64_t start, uint64_t count) {
       m_displayFps = static_cast<float>(m_paintedCount) / seconds;
       m_windowStart = start;
       m_paintedCount = 0;
-      m_statusPending.exchange(1);
+      if (m_rateChanged) m_rateChanged();
     }
   }
 }
 
-void MainWin::PaintFrame() {
+void MainWinPicture::PaintFrame() {
   m_paintedOtherwise = false;
-  DrawFrameArea(wxRect(wxPoint(0, 0), DisplayClientSize()));
+  DrawFrameArea(wxRect(wxPoint(0, 0), PanelSize()));
 }
 
-void MainWin::PaintPictureRows(int first, int count) {
-  const wxRect picture = DisplayRect();
+void MainWinPicture::PaintPictureRows(int first, int count) {
+  const wxRect picture = Rect();
   const int scale = static_cast<int>(m_scale);
   // At a fractional scale the toolkit's rounding of a part may differ from
   // that of the whole picture: it is drawn whole.
@@ -112,10 +125,10 @@ void MainWin::PaintPictureRows(int first, int count) {
   // toolkit's rounding.
   const wxRect rows(picture.x, picture.y + (top - m_shownView.y) * scale - 1, picture.width,
                     (bottom - top) * scale + 2);
-  DrawFrameArea(rows.Intersect(wxRect(wxPoint(0, 0), DisplayClientSize())));
+  DrawFrameArea(rows.Intersect(wxRect(wxPoint(0, 0), PanelSize())));
 }
 
-void MainWin::DrawFrameArea(const wxRect& area) {
+void MainWinPicture::DrawFrameArea(const wxRect& area) {
   m_lastRepaint = area;
   if (area.IsEmpty()) return;
   const int64_t start = MachineHost::SteadyNow();
@@ -125,7 +138,7 @@ void MainWin::DrawFrameArea(const wxRect& area) {
   // (its frame clock would wake the main loop again, at its own rate), and
   // nothing waits for the X server. A hidden panel is drawn when it is
   // shown again, by the toolkit.
-  GdkWindow* window = Display()->GTKGetDrawingWindow();
+  GdkWindow* window = m_panel.GTKGetDrawingWindow();
   if (window == nullptr || !gdk_window_is_viewable(window)) {
     m_paintedOtherwise = true;
     return;
@@ -157,8 +170,8 @@ void MainWin::DrawFrameArea(const wxRect& area) {
   if (context == nullptr) return;
 #else
   m_drawingFrame = true;
-  Display()->RefreshRect(area, false);
-  Display()->Update();
+  m_panel.RefreshRect(area, false);
+  m_panel.Update();
   m_drawingFrame = false;
 #endif
   // The newest frame is on the screen: how long it took to draw, and how
@@ -172,8 +185,8 @@ void MainWin::DrawFrameArea(const wxRect& area) {
   m_latencies.push_back(static_cast<float>(m_lastPaintTime - m_lastPaintedPublish) / 1e6f);
 }
 
-wxRect MainWin::DisplayRect() const {
-  const wxSize size = DisplayClientSize();
+wxRect MainWinPicture::Rect() const {
+  const wxSize size = PanelSize();
   if (!m_shown || m_shownView.IsEmpty()) return wxRect(0, 0, 0, 0);
   // As the picture is drawn: enlarged by the whole-number part of the
   // scale, then by the rest.
@@ -184,18 +197,59 @@ wxRect MainWin::DisplayRect() const {
   return wxRect((size.x - w) / 2, (size.y - h) / 2, w, h);
 }
 
-void MainWin::PaintDisplay(cairo_t* cr) {
+void MainWinPicture::Paint(cairo_t* cr) {
   if (!m_drawingFrame) m_paintedOtherwise = true;
   DrawDisplay(cr);
 }
 
-void MainWin::DrawDisplay(cairo_t* cr) {
+void MainWinPicture::DrawDisplay(cairo_t* cr) {
   // Black beneath and around the picture.
-  const wxSize size = DisplayClientSize();
+  const wxSize size = PanelSize();
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_rectangle(cr, 0, 0, size.x, size.y);
   cairo_fill(cr);
   const PixelImage* image = m_shown ? m_shown->bitmap.image.get() : nullptr;
   if (image == nullptr || m_shownView.IsEmpty()) return;
   DrawMachineImage(cr, *image, m_shownView, m_scale, size, Config::Get().DisplayRenderer);
+}
+
+void MainWinPicture::SetView(const wxRect& view, wxSize source) {
+  m_viewRect = view;
+  m_viewSource = source;
+  UpdateShownView();
+}
+
+void MainWinPicture::UpdateShownView() {
+  m_shownView = wxRect();
+  const PixelImage* image = m_shown ? m_shown->bitmap.image.get() : nullptr;
+  if (image == nullptr || image->width == 0 || image->height == 0) return;
+  // A frame converted with its whole border shows the part of it the
+  // setting asks for; one without shows all of itself.
+  m_shownView = wxRect(0, 0, static_cast<int>(image->width), static_cast<int>(image->height));
+  if (m_viewSource == m_shownView.GetSize() && !m_viewRect.IsEmpty()) m_shownView = m_viewRect;
+}
+
+wxImage MainWinPicture::CopyImage() const {
+  const PixelImage* picture = m_shown ? m_shown->bitmap.image.get() : nullptr;
+  if (picture == nullptr || m_shownView.IsEmpty()) return wxImage();
+  // The pixels of the frame shown, copied: later frames do not reach the
+  // copy.
+  wxImage image(m_shownView.width, m_shownView.height, false);
+  unsigned char* out = image.GetData();
+  for (int y = 0; y < m_shownView.height; ++y) {
+    for (int x = 0; x < m_shownView.width; ++x, out += 3) {
+      const auto rgb = picture->Rgb(static_cast<uint32_t>(m_shownView.x + x), static_cast<uint32_t>(m_shownView.y + y));
+      out[0] = rgb[0];
+      out[1] = rgb[1];
+      out[2] = rgb[2];
+    }
+  }
+  return image;
+}
+
+float MainWinPicture::AverageRenderTime() const {
+  if (m_renderTimeCount == 0) return 1.0f;
+  float sum = 0.0f;
+  for (std::size_t i = 0; i < m_renderTimeCount; ++i) sum += m_renderTimes[i];
+  return sum / static_cast<float>(m_renderTimeCount);
 }

@@ -1,7 +1,8 @@
-// The main window's status bar (the model, the frame rates, the machine's
-// state and recordings) and its information bar's timer and button.
+// MainWinStatus: the main window's status bar (the model, the frame rates,
+// the machine's state and recordings); and the window's information bar's
+// timer and button.
 
-#include "main_win.h"
+#include "main_win_status.h"
 
 #include <memory>
 #include <string>
@@ -17,43 +18,46 @@
 #include "core/snapshot/snapshot_reader.h"
 #include "host_lock.h"
 #include "machine_run_thread.h"
+#include "main_win.h"
+#include "main_win_picture.h"
 
-void MainWin::SetStatusModel(int32_t model) {
-  m_displayedModel = model;
-  m_statusBar->SetStatusText(wxString::FromUTF8(ModelToShortName(static_cast<Model>(model))), 1);
+MainWinStatus::MainWinStatus(wxStatusBar& bar, MachineHost& host,
+                             const std::unique_ptr<MachineRunThread>& runner, const MainWinPicture& picture)
+    : m_bar(bar), m_host(host), m_runner(runner), m_picture(picture) {}
+
+void MainWinStatus::ShowModel(int32_t model) {
+  m_shownModel = model;
+  m_bar.SetStatusText(wxString::FromUTF8(ModelToShortName(static_cast<Model>(model))), 1);
 }
 
 void MainWin::UpdateStatusBar() {
   // While a menu is open the bar shows the help of its items.
-  if (m_menuOpen) return;
-  m_statusPending.exchange(0);
-  const int32_t model = m_currentModel.load();
-  if (model != m_displayedModel) SetStatusModel(model);
-  if (Config::Get().ViewExecutionTimes) {
-    float render = 1.0f;
-    if (m_renderTimeCount > 0) {
-      float sum = 0.0f;
-      for (std::size_t i = 0; i < m_renderTimeCount; ++i) sum += m_renderTimes[i];
-      render = sum / static_cast<float>(m_renderTimeCount);
-    }
-    const float execution = m_host->GetAverageFrameExecutionTime();
-    m_statusBar->SetStatusText(wxString::Format("Exec. %0.2f FPS, Render %0.2f FPS",
-                                                execution > 0 ? 1.0 / execution : 0.0,
-                                                render > 0 ? 1.0 / render : 0.0),
-                               0);
-  }
-  wxString rate;
-  if (m_runner) {
-    rate << static_cast<int>(m_runner->GetFramesPerSecond() + 0.5f) << "/";
-  }
-  rate << static_cast<int>(m_displayFps + 0.5f) << " FPS";
-  m_statusBar->SetStatusText(rate, 2);
-  const std::string state =
-      OnHost(Runner(), *m_host, [](MachineHost& host) { return StatusStateText(host); });
-  m_statusBar->SetStatusText(wxString::FromUTF8(state), 3);
+  if (!m_menuOpen) m_status->Refresh(m_currentModel.load());
 }
 
-std::string MainWin::StatusStateText(const MachineHost& host) {
+void MainWinStatus::Refresh(int32_t model) {
+  m_pending.exchange(0);
+  if (model != m_shownModel) ShowModel(model);
+  if (Config::Get().ViewExecutionTimes) {
+    const float render = m_picture.AverageRenderTime();
+    const float execution = m_host.GetAverageFrameExecutionTime();
+    m_bar.SetStatusText(wxString::Format("Exec. %0.2f FPS, Render %0.2f FPS",
+                                         execution > 0 ? 1.0 / execution : 0.0,
+                                         render > 0 ? 1.0 / render : 0.0),
+                        0);
+  }
+  wxString rate;
+  MachineRunThread* runner = m_runner.get();
+  if (runner != nullptr) {
+    rate << static_cast<int>(runner->GetFramesPerSecond() + 0.5f) << "/";
+  }
+  rate << static_cast<int>(m_picture.FramesPerSecond() + 0.5f) << " FPS";
+  m_bar.SetStatusText(rate, 2);
+  const std::string state = OnHost(runner, m_host, [](MachineHost& host) { return StateText(host); });
+  m_bar.SetStatusText(wxString::FromUTF8(state), 3);
+}
+
+std::string MainWinStatus::StateText(const MachineHost& host) {
   std::string state;
   const RZXGenerator& recorder = host.Recording().GetRZXGenerator();
   const SnapshotReader* reader = host.Media().GetSnapshotReader();

@@ -367,23 +367,21 @@ void MainWin::InitialiseTools() {
   mask &= ~1u;  // the main window is never part of a mask
   m_pendingOpen.fetch_or(mask);
   m_replayLog = true;
-  InitialiseJoysticks();
+  m_input->InitialiseJoysticks();
   UpdateToolMenuStates();
 }
 
 void MainWin::ProcessToolIdle() {
   ReopenToolWindows(m_replayLog);
   m_replayLog = false;
-  if (m_joystickRefresh.exchange(0) != 0) RefreshJoysticks();
-  if (m_joystickRemap.exchange(0) != 0) MapJoysticksToProfiles();
+  m_input->ProcessJoystickIdle();
 }
 
 void MainWin::ShutdownTools() {
   m_tapeEjected.store(0);
   CloseTapeBlockSelection();
   CloseAllToolWindows();
-  for (auto& slot : m_joysticks) slot.reset();
-  m_joystickDevices.reset();
+  m_input->CloseJoysticks();
 }
 
 // ---- Spooling, assembling, listings --------------------------------------------------
@@ -533,7 +531,7 @@ void MainWin::StartRecording(int id) {
     status = OnHost(Runner(), *m_host,
                     [&path, fps, border](MachineHost& host) { return host.Recording().StartRecordingGif(path, fps, border); });
   }
-  m_statusPending.store(1);
+  m_status->RequestRefresh();
   if (status != Status::ok) {
     ShowMessageBox(command->failure + StatusToString(status), command->title, wxOK | wxICON_ERROR, this);
   }
@@ -549,7 +547,7 @@ void MainWin::StopRecording(int id) {
     host.Recording().StopRecordingGif();
     return host.Recording().GifRecordingFailed() ? Status::error_saving_file : Status::ok;
   });
-  m_statusPending.store(1);
+  m_status->RequestRefresh();
   // A recording whose file could not be completed is lost: say so, as a
   // start that fails does.
   if (status != Status::ok) {

@@ -231,7 +231,7 @@ void Options::ApplyProfiles() {
   if (SameProfiles(*profiles, global)) return;
   global.CopyFrom(*profiles);
   global.SetChanged(true);
-  if (MainWin* main = MainWindowOf(host)) main->RequestJoystickRemap();
+  if (MainWin* main = MainWindowOf(host)) main->Input().RequestJoystickRemap();
 }
 
 void Options::OnOK(wxCommandEvent&) {

@@ -178,7 +178,7 @@ TEST_F(DisplayPictureTest, WholeScalesShowTheFrameExactly) {
     int differing = -1;
     wxRect rect;
     const bool shown = WaitFor([&] {
-      rect = w->DisplayRect();
+      rect = w->Picture().Rect();
       if (rect.GetSize() != expected.GetSize()) return false;
       differing = ShotDifferences(Shot(), expected, rect.GetTopLeft());
       return differing == 0;
@@ -217,7 +217,7 @@ TEST_F(DisplayPictureTest, FractionalScaleShowsTheToolkitsScaledFrame) {
     differing = ShotDifferences(Shot(), want, wxPoint(0, 0));
     return differing == 0;
   }, 10)) << differing << " pixels differ";
-  EXPECT_EQ(w->DisplayRect().GetSize(), wxSize(static_cast<int>(frame.GetWidth() * 1.5),
+  EXPECT_EQ(w->Picture().Rect().GetSize(), wxSize(static_cast<int>(frame.GetWidth() * 1.5),
                                                static_cast<int>(frame.GetHeight() * 1.5)));
   PostCommand(w, 1014);
   PostCommand(w, 1024);
@@ -252,17 +252,17 @@ TEST_F(DisplayPictureTest, ANewFrameDrawsTheRowsThatChanged) {
   wxRect repaint;
   // The band from line 20 to line 150, with a line of margin each side.
   const auto band = [&] {
-    picture = w->DisplayRect();
-    repaint = w->LastRepaint();
+    picture = w->Picture().Rect();
+    repaint = w->Picture().LastRepaint();
     return repaint.x == picture.x && repaint.width == picture.width &&
            repaint.y == picture.y + (top + 20) * 2 - 1 && repaint.height == (150 - 20 + 1) * 2 + 2;
   };
   EXPECT_TRUE(WaitFor(band, 10)) << "picture " << picture.y << "+" << picture.height << ", repaint " << repaint.y
                                  << "+" << repaint.height << " (" << repaint.x << "," << repaint.width << ")";
   // Each frame drawn is drawn after the emulation thread finished it.
-  ASSERT_FALSE(w->PaintLatencies().empty());
-  EXPECT_GT(w->PaintLatencies().back(), 0.0f);
-  EXPECT_GT(w->LastPaintTime(), w->LastPaintedPublishTime());
+  ASSERT_FALSE(w->Picture().PaintLatencies().empty());
+  EXPECT_GT(w->Picture().PaintLatencies().back(), 0.0f);
+  EXPECT_GT(w->Picture().LastPaintTime(), w->Picture().LastPaintedPublishTime());
   {
     HostGuard guard(*w->Runner());
     guard.Host().SetPaused(true);
@@ -270,7 +270,7 @@ TEST_F(DisplayPictureTest, ANewFrameDrawsTheRowsThatChanged) {
   const wxImage expected = FramePicture(Frame(), 50, 2);
   int differing = -1;
   EXPECT_TRUE(WaitFor([&] {
-    differing = ShotDifferences(Shot(), expected, w->DisplayRect().GetTopLeft());
+    differing = ShotDifferences(Shot(), expected, w->Picture().Rect().GetTopLeft());
     return differing == 0;
   }, 10)) << differing << " pixels differ";
   {
@@ -291,14 +291,14 @@ TEST_F(DisplayPictureTest, AnUncoveredPartShowsThePictureAgain) {
   ASSERT_TRUE(w->LoadFile(WriteSnapshot().string(), false, true));
   int differing = -1;
   const auto shows = [&] {
-    differing = ShotDifferences(Shot(), FramePicture(Frame(), 50, 2), w->DisplayRect().GetTopLeft());
+    differing = ShotDifferences(Shot(), FramePicture(Frame(), 50, 2), w->Picture().Rect().GetTopLeft());
     return differing == 0;
   };
   ASSERT_TRUE(WaitFor(shows, 10)) << differing << " pixels differ";
   // Placed where asked, above the main window (no window manager moves it).
   auto* cover = new wxPopupWindow(w);
   cover->SetBackgroundColour(*wxWHITE);
-  cover->SetSize(wxRect(w->Display()->ClientToScreen(w->DisplayRect().GetTopLeft() + wxPoint(40, 30)), wxSize(200, 150)));
+  cover->SetSize(wxRect(w->Display()->ClientToScreen(w->Picture().Rect().GetTopLeft() + wxPoint(40, 30)), wxSize(200, 150)));
   cover->Show();
   EXPECT_TRUE(WaitFor([&] { return !shows(); }, 10)) << "the cover never showed";
   cover->Destroy();

@@ -1,7 +1,7 @@
 #pragma once
 
 // Joystick devices a test moves by hand, for the main window's joystick
-// layer (MainWin::s_makeJoystickDevices).
+// layer (MainWinInput::s_makeJoystickDevices).
 
 #include <map>
 #include <utility>

@@ -266,7 +266,7 @@ MainWin* OpenMainWindow(const StartupOptions& options) {
   auto* window = new MainWin(nullptr, options);
   window->Show();
   window->Raise();
-  if (!WaitFor([window] { return window->PaintedFrames() > 0; }, 60)) {
+  if (!WaitFor([window] { return window->Picture().PaintedFrames() > 0; }, 60)) {
     ADD_FAILURE() << "No frame was painted";
   }
   return window;

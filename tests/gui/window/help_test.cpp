@@ -135,7 +135,7 @@ TEST_F(HelpTest, DroppedFilesLoadInOrder) {
   m_window->QueueDroppedFile(snapshot);
   EXPECT_TRUE(WaitFor([this] { return m_window->DroppedFilesWaiting() == 0; }, 20));
   EXPECT_TRUE(WaitFor([this] {
-    return m_window->StatusBar()->GetStatusText(0) == "Loaded first.szx";
+    return m_window->StatusFields().Bar()->GetStatusText(0) == "Loaded first.szx";
   }, 20));
   EXPECT_TRUE(script.AllAnswered());
   fs::remove_all(folder);
@@ -161,7 +161,7 @@ TEST_F(HelpTest, NotificationsBecomeIdleWork) {
 
   // Machine creation on the emulation thread reaches the status bar.
   PostCommand(m_window, 1046);  // "Sinclair ZX81"
-  EXPECT_TRUE(WaitFor([this] { return m_window->StatusBar()->GetStatusText(1) == "ZX81"; }, 20));
+  EXPECT_TRUE(WaitFor([this] { return m_window->StatusFields().Bar()->GetStatusText(1) == "ZX81"; }, 20));
   EXPECT_EQ(Config::Get().LastModel, 7);
 }
 

@@ -174,11 +174,11 @@ TEST_F(ShortcutsTest, EveryMenuShortcutReachesItsCommand) {
       Shows("Alt+Ctrl+Q", 'Q', wxMOD_ALT | wxMOD_CONTROL, wxID_EXIT, "Exit Velvane?"),
       // Display, paused (a large picture is slow to draw in a sanitised build).
       Changes("F4", WXK_F4, wxMOD_NONE, 1042, [](MainWin* m) { return State(m) == ExecutionState::Paused; }),
-      Changes("Alt+Shift+2", '2', wxMOD_ALT | wxMOD_SHIFT, 1015, [](MainWin* m) { return m->DisplayScale() == 2.0; }),
-      Changes("Alt+Shift+3", '3', wxMOD_ALT | wxMOD_SHIFT, 1016, [](MainWin* m) { return m->DisplayScale() == 3.0; }),
-      Changes("Alt+Shift+4", '4', wxMOD_ALT | wxMOD_SHIFT, 1017, [](MainWin* m) { return m->DisplayScale() == 4.0; }),
-      Changes("Alt+Shift+5", '5', wxMOD_ALT | wxMOD_SHIFT, 1018, [](MainWin* m) { return m->DisplayScale() == 1.5; }),
-      Changes("Alt+Shift+1", '1', wxMOD_ALT | wxMOD_SHIFT, 1014, [](MainWin* m) { return m->DisplayScale() == 1.0; }),
+      Changes("Alt+Shift+2", '2', wxMOD_ALT | wxMOD_SHIFT, 1015, [](MainWin* m) { return m->Picture().Scale() == 2.0; }),
+      Changes("Alt+Shift+3", '3', wxMOD_ALT | wxMOD_SHIFT, 1016, [](MainWin* m) { return m->Picture().Scale() == 3.0; }),
+      Changes("Alt+Shift+4", '4', wxMOD_ALT | wxMOD_SHIFT, 1017, [](MainWin* m) { return m->Picture().Scale() == 4.0; }),
+      Changes("Alt+Shift+5", '5', wxMOD_ALT | wxMOD_SHIFT, 1018, [](MainWin* m) { return m->Picture().Scale() == 1.5; }),
+      Changes("Alt+Shift+1", '1', wxMOD_ALT | wxMOD_SHIFT, 1014, [](MainWin* m) { return m->Picture().Scale() == 1.0; }),
       Changes("F4 again", WXK_F4, wxMOD_NONE, 1042, [](MainWin* m) { return State(m) == ExecutionState::Running; }),
       // Machine.
       Changes("F6", WXK_F6, wxMOD_NONE, 1041, [muted](MainWin*) { return Config::Get().Muted != muted; }),
@@ -259,7 +259,7 @@ TEST_F(ShortcutsTest, ShortcutsFollowTheStateOfTheirItems) {
   sim.KeyDown(WXK_CONTROL);
   sim.KeyDown('C');
   EXPECT_TRUE(WaitFor([w] {
-    const KeyboardState k = w->GuiKeyboard();
+    const KeyboardState k = w->Input().Keyboard();
     return (k.matrix[7] & 0x02) != 0 && (k.matrix[0] & 0x08) != 0;
   }, 5));
   sim.KeyUp('C');

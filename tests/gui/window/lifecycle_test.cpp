@@ -86,8 +86,8 @@ TEST_F(LifecycleTest, CopesWithAHostWithoutAMachine) {
   }
   // A refused model leaves things as they are.
   EXPECT_FALSE(m_window->SelectMachine(9));
-  m_window->HandleKey('A', true);
-  m_window->HandleKey('A', false);
+  m_window->Input().HandleKey('A', true);
+  m_window->Input().HandleKey('A', false);
   PostCommand(m_window, 1042);
   {
     DialogScript script;
@@ -97,8 +97,8 @@ TEST_F(LifecycleTest, CopesWithAHostWithoutAMachine) {
   m_window->UpdateStatusBar();
   Pump(200);
   EXPECT_TRUE(m_window->SelectMachine(7));
-  EXPECT_TRUE(WaitFor([&] { return m_window->StatusBar()->GetStatusText(1) == "ZX81"; }, 10))
-      << m_window->StatusBar()->GetStatusText(1);
+  EXPECT_TRUE(WaitFor([&] { return m_window->StatusFields().Bar()->GetStatusText(1) == "ZX81"; }, 10))
+      << m_window->StatusFields().Bar()->GetStatusText(1);
   EXPECT_EQ(Config::Get().LastModel, 7);
 }
 
@@ -152,7 +152,7 @@ TEST(StartupFileTest, TapeSelectsTheMachineFirstAndAMissingFileFallsBack) {
   options.machine = Model::spectrum_128k;
   options.file = velvtest::SharedPath("testdata/tapes/3dbasic.tap");
   MainWin* w = OpenMainWindow(options);
-  EXPECT_EQ(w->StatusBar()->GetStatusText(0), "Loaded 3dbasic.tap");
+  EXPECT_EQ(w->StatusFields().Bar()->GetStatusText(0), "Loaded 3dbasic.tap");
   EXPECT_EQ(w->Host().GetStatus().model, Model::spectrum_128k);
   CloseMainWindow(w);
 
@@ -162,7 +162,7 @@ TEST(StartupFileTest, TapeSelectsTheMachineFirstAndAMissingFileFallsBack) {
   script.Expect("missing.z80", wxID_OK);
   w = OpenMainWindow(options);
   EXPECT_TRUE(script.AllAnswered());
-  EXPECT_EQ(w->StatusBar()->GetStatusText(0), "Failed to load missing.z80");
+  EXPECT_EQ(w->StatusFields().Bar()->GetStatusText(0), "Failed to load missing.z80");
   EXPECT_TRUE(WaitFor([w] { return w->Host().GetStatus().model == Model::zx81; }, 5));
   CloseMainWindow(w);
 }

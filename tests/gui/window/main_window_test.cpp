@@ -118,7 +118,7 @@ TEST_F(MainWindowTest, ClientAreaIsTheBootScreen) {
   }
   const bool border = Config::Get().DisplayBorder != 0 && display.hasBorder;
   const wxImage expected = ExpectedPicture(display, border);
-  const wxRect rect = w->DisplayRect();
+  const wxRect rect = w->Picture().Rect();
   ASSERT_EQ(rect.width, expected.GetWidth());
   ASSERT_EQ(rect.height, expected.GetHeight());
   // The shot reads the screen: a tool window an earlier test left open must
@@ -154,12 +154,12 @@ TEST_F(MainWindowTest, ClientAreaIsTheBootScreen) {
 TEST_F(MainWindowTest, StatusBarShowsModelAndRates) {
   MainWin* w = s_window;
   ASSERT_TRUE(WaitFor([w] {
-    return w->StatusBar()->GetStatusText(1) == "48k" &&
-           std::regex_match(w->StatusBar()->GetStatusText(2).utf8_string(),
+    return w->StatusFields().Bar()->GetStatusText(1) == "48k" &&
+           std::regex_match(w->StatusFields().Bar()->GetStatusText(2).utf8_string(),
                             std::regex("[1-9][0-9]*/[1-9][0-9]* FPS"));
-  }, 20)) << w->StatusBar()->GetStatusText(1) << " " << w->StatusBar()->GetStatusText(2);
-  EXPECT_TRUE(WaitFor([w] { return w->StatusBar()->GetStatusText(3) == "Running"; }, 5))
-      << w->StatusBar()->GetStatusText(3);
+  }, 20)) << w->StatusFields().Bar()->GetStatusText(1) << " " << w->StatusFields().Bar()->GetStatusText(2);
+  EXPECT_TRUE(WaitFor([w] { return w->StatusFields().Bar()->GetStatusText(3) == "Running"; }, 5))
+      << w->StatusFields().Bar()->GetStatusText(3);
 }
 
 TEST_F(MainWindowTest, TypedKeysReachBasic) {
@@ -186,12 +186,12 @@ TEST_F(MainWindowTest, GtkKeysReachTheMachineAndTheirCommands) {
   wxUIActionSimulator sim;
   FocusDisplay(w, sim);
   sim.KeyDown(WXK_TAB);
-  EXPECT_TRUE(WaitFor([w] { return (w->GuiKeyboard().directions[0] & 0x10) != 0; }, 5));
+  EXPECT_TRUE(WaitFor([w] { return (w->Input().Keyboard().directions[0] & 0x10) != 0; }, 5));
   sim.KeyUp(WXK_TAB);
   sim.KeyDown(WXK_LEFT);
-  EXPECT_TRUE(WaitFor([w] { return (w->GuiKeyboard().directions[0] & 0x01) != 0; }, 5));
+  EXPECT_TRUE(WaitFor([w] { return (w->Input().Keyboard().directions[0] & 0x01) != 0; }, 5));
   sim.KeyUp(WXK_LEFT);
-  WaitFor([w] { return w->GuiKeyboard().directions[0] == 0; }, 5);
+  WaitFor([w] { return w->Input().Keyboard().directions[0] == 0; }, 5);
   // F10 runs its command (the options dialog, cancelled here) instead of
   // opening GTK's menu bar.
   {
@@ -209,16 +209,16 @@ TEST_F(MainWindowTest, GtkKeysReachTheMachineAndTheirCommands) {
   // Caps Shift and not Symbol Shift.
   Config::Get().ShiftKeys = 0;
   sim.KeyDown(WXK_SHIFT);
-  EXPECT_TRUE(WaitFor([w] { return (w->GuiKeyboard().matrix[0] & 0x01) != 0; }, 5));
-  EXPECT_EQ(w->GuiKeyboard().matrix[7] & 0x02, 0);
+  EXPECT_TRUE(WaitFor([w] { return (w->Input().Keyboard().matrix[0] & 0x01) != 0; }, 5));
+  EXPECT_EQ(w->Input().Keyboard().matrix[7] & 0x02, 0);
   sim.KeyUp(WXK_SHIFT);
-  EXPECT_TRUE(WaitFor([w] { return w->GuiKeyboard().matrix[0] == 0; }, 5));
+  EXPECT_TRUE(WaitFor([w] { return w->Input().Keyboard().matrix[0] == 0; }, 5));
   Config::Get().ShiftKeys = 1;
   // Losing the focus releases every emulated key.
   sim.KeyDown('A');
-  EXPECT_TRUE(WaitFor([w] { return w->GuiKeyboard().matrix[1] != 0; }, 5));
-  w->ReleaseAllKeys();
-  EXPECT_EQ(w->GuiKeyboard().matrix[1], 0);
+  EXPECT_TRUE(WaitFor([w] { return w->Input().Keyboard().matrix[1] != 0; }, 5));
+  w->Input().ReleaseAllKeys();
+  EXPECT_EQ(w->Input().Keyboard().matrix[1], 0);
   sim.KeyUp('A');
   Pump(50);
 }
@@ -259,7 +259,7 @@ TEST_F(MainWindowTest, PointerDrivesTheKempstonMouse) {
     return static_cast<int>(value);
   };
   // Positions on the picture, which is centred in the window.
-  const wxPoint picture = w->DisplayRect().GetTopLeft();
+  const wxPoint picture = w->Picture().Rect().GetTopLeft();
   const auto moveTo = [&](int x, int y) {
     sim.MouseMove(w->Display()->ClientToScreen(picture + wxPoint(x, y)));
     Pump(30);
@@ -268,15 +268,15 @@ TEST_F(MainWindowTest, PointerDrivesTheKempstonMouse) {
   // No interface: a click does not capture the pointer.
   sim.MouseClick(wxMOUSE_BTN_LEFT);
   Pump(50);
-  EXPECT_FALSE(w->IsMouseCaptured());
+  EXPECT_FALSE(w->Input().IsMouseCaptured());
 
   {
     HostGuard guard(*w->Runner());
     ASSERT_TRUE(guard.Host().GetMachine()->SetPeripheralAttached(
         static_cast<int32_t>(PeripheralId::kempston_mouse), true));
   }
-  ASSERT_TRUE(WaitFor([w] { return w->IsEmulatedMouseAttached(); }, 5));
-  const double scale = w->DisplayScale();
+  ASSERT_TRUE(WaitFor([w] { return w->Input().IsEmulatedMouseAttached(); }, 5));
+  const double scale = w->Picture().Scale();
   for (const auto& [x, y] : {std::pair{10, 20}, std::pair{200, 150}}) {
     moveTo(x, y);
     const int ex = static_cast<uint8_t>(static_cast<int>(x / scale));
@@ -287,7 +287,7 @@ TEST_F(MainWindowTest, PointerDrivesTheKempstonMouse) {
   EXPECT_EQ(port(0xFADF), 0xFF);
   sim.MouseDown(wxMOUSE_BTN_LEFT);
   EXPECT_TRUE(WaitFor([&] { return port(0xFADF) == 0xFD; }, 5)) << port(0xFADF);
-  EXPECT_TRUE(w->IsMouseCaptured());
+  EXPECT_TRUE(w->Input().IsMouseCaptured());
   // The captured pointer stays on the picture.
   sim.MouseMove(w->Display()->ClientToScreen(picture + wxPoint(-40, 30)));
   EXPECT_TRUE(WaitFor([&] { return port(0xFBDF) == 0; }, 5)) << port(0xFBDF);
@@ -298,16 +298,16 @@ TEST_F(MainWindowTest, PointerDrivesTheKempstonMouse) {
   sim.MouseUp(wxMOUSE_BTN_RIGHT);
 
   // Escape frees the pointer and does not reach the machine.
-  EXPECT_TRUE(w->HandleKey(WXK_ESCAPE, true));
-  EXPECT_FALSE(w->IsMouseCaptured());
-  EXPECT_FALSE(w->HandleKey(WXK_ESCAPE, true));
+  EXPECT_TRUE(w->Input().HandleKey(WXK_ESCAPE, true));
+  EXPECT_FALSE(w->Input().IsMouseCaptured());
+  EXPECT_FALSE(w->Input().HandleKey(WXK_ESCAPE, true));
 
   {
     HostGuard guard(*w->Runner());
     guard.Host().GetMachine()->SetPeripheralAttached(
         static_cast<int32_t>(PeripheralId::kempston_mouse), false);
   }
-  EXPECT_TRUE(WaitFor([w] { return !w->IsEmulatedMouseAttached(); }, 5));
+  EXPECT_TRUE(WaitFor([w] { return !w->Input().IsEmulatedMouseAttached(); }, 5));
 }
 
 // Closing a message by its button stops the bar's timer, so it cannot hide

@@ -92,7 +92,7 @@ class StatusBarTest : public ::testing::Test {
   }
   void TearDown() override { CloseMainWindow(m_window); }
 
-  std::string Field(int n) const { return m_window->StatusBar()->GetStatusText(n).utf8_string(); }
+  std::string Field(int n) const { return m_window->StatusFields().Bar()->GetStatusText(n).utf8_string(); }
   // Waits until the field matches; the bar is refreshed once a second.
   bool FieldMatches(int n, const std::string& pattern) const {
     const std::regex re(pattern);
@@ -220,9 +220,9 @@ TEST_F(StatusBarTest, AnOpenMenuKeepsTheMachineRunning) {
   sim.MouseClick();
   ASSERT_TRUE(WaitFor([w] { return w->IsMenuOpen(); }, 5));
   const uint64_t frames = w->Host().GetStatus().frameCount;
-  const uint64_t painted = w->PaintedFrames();
+  const uint64_t painted = w->Picture().PaintedFrames();
   EXPECT_TRUE(WaitFor([&] {
-    return w->Host().GetStatus().frameCount > frames + 25 && w->PaintedFrames() > painted + 10;
+    return w->Host().GetStatus().frameCount > frames + 25 && w->Picture().PaintedFrames() > painted + 10;
   }, 10));
   EXPECT_TRUE(w->IsMenuOpen());
   EXPECT_EQ(Field(3), "Running");
@@ -292,7 +292,7 @@ TEST_F(StatusBarTest, ResizedTheWindowScalesThePicture) {
     guard.Host().SetPaused(true);
   }
   Pump(300);
-  const wxRect small = w->DisplayRect();
+  const wxRect small = w->Picture().Rect();
   ASSERT_GT(small.width, 0);
   const wxImage before = ScreenPixels(w->Display(), small);
 
@@ -304,17 +304,17 @@ TEST_F(StatusBarTest, ResizedTheWindowScalesThePicture) {
   ASSERT_EQ(velvtest::RunCommand("xdotool windowsize " + std::to_string(xid) + " " +
                                  std::to_string(frame.x) + " " + std::to_string(frame.y)),
             0);
-  ASSERT_TRUE(WaitFor([w] { return w->DisplayScale() == 2.0; }, 10)) << w->DisplayScale();
+  ASSERT_TRUE(WaitFor([w] { return w->Picture().Scale() == 2.0; }, 10)) << w->Picture().Scale();
   // The status bar is at the bottom of the larger window once GTK has laid
   // it out again.
   EXPECT_TRUE(WaitFor([&] {
-    return w->StatusBar()->GetScreenRect().GetBottom() == w->GetScreenRect().GetBottom() &&
+    return w->StatusFields().Bar()->GetScreenRect().GetBottom() == w->GetScreenRect().GetBottom() &&
            w->GetSize() == frame;
   }, 10));
   w->Display()->Refresh();
   w->Display()->Update();
   Pump(300);
-  const wxRect large = w->DisplayRect();
+  const wxRect large = w->Picture().Rect();
   EXPECT_EQ(large.width, small.width * 2);
   EXPECT_EQ(large.height, small.height * 2);
   EXPECT_EQ(large.x, 20);  // centred across
@@ -341,7 +341,7 @@ TEST_F(StatusBarTest, ResizedTheWindowScalesThePicture) {
   w->Display()->SetFocus();
   Pump(100);
   sim.Char('1', wxMOD_ALT | wxMOD_SHIFT);
-  EXPECT_TRUE(WaitFor([&] { return w->DisplayScale() == 1.0 && w->DisplayRect().width == small.width; }, 10));
+  EXPECT_TRUE(WaitFor([&] { return w->Picture().Scale() == 1.0 && w->Picture().Rect().width == small.width; }, 10));
   SetPaused(false);
 }
 
@@ -387,7 +387,7 @@ class WindowManager {
 // The picture fills the display area: no band of the window's background
 // between it and the tool bar or the status bar.
 bool PictureFillsTheWindow(MainWin* w) {
-  const wxRect picture = w->DisplayRect();
+  const wxRect picture = w->Picture().Rect();
   const wxSize area = w->Display()->GetClientSize();
   return picture.y == 0 && picture.height == area.y;
 }
@@ -411,8 +411,8 @@ TEST(WindowManagerTest, TheWelcomeBarAndFullScreenKeepTheScale) {
   const wxSize withBar = w->GetClientSize();
   ASSERT_TRUE(WaitFor([w] { return !w->IsInfoBarShown(); }, 20));
   EXPECT_TRUE(WaitFor([&] { return w->GetClientSize().y < withBar.y && PictureFillsTheWindow(w); }, 10))
-      << w->GetClientSize().y << " " << w->DisplayRect().y;
-  EXPECT_EQ(w->DisplayScale(), 2.0);
+      << w->GetClientSize().y << " " << w->Picture().Rect().y;
+  EXPECT_EQ(w->Picture().Scale(), 2.0);
   Pump(300);
   const wxSize windowed = w->GetSize();
 
@@ -433,7 +433,7 @@ TEST(WindowManagerTest, TheWelcomeBarAndFullScreenKeepTheScale) {
       << w->GetSize().x << "x" << w->GetSize().y << " (was " << windowed.x << "x" << windowed.y << ")";
   Pump(500);
   EXPECT_EQ(w->GetSize(), windowed);
-  EXPECT_EQ(w->DisplayScale(), 2.0);
+  EXPECT_EQ(w->Picture().Scale(), 2.0);
   EXPECT_TRUE(PictureFillsTheWindow(w));
   CloseMainWindow(w);
   config.DisplayScale = 1.0;

@@ -515,26 +515,26 @@ TEST(JoysticksTest, FakeDevicesMoveTheControllers) {
   pad.caps = JoystickCaps{"Fake Pad", 0x1234, 0, 65535, 0, 65535, 4};
   pad.reading = JoystickReading{32768, 32768, 0, 0};
   devices[3] = pad;
-  auto saved = MainWin::s_makeJoystickDevices;
-  MainWin::s_makeJoystickDevices = [&] { return std::make_unique<FakeJoysticks>(&devices, &changed); };
+  auto saved = MainWinInput::s_makeJoystickDevices;
+  MainWinInput::s_makeJoystickDevices = [&] { return std::make_unique<FakeJoysticks>(&devices, &changed); };
   MainWin* w = OpenMainWindow(Options48());
-  ASSERT_NE(w->JoystickSlot(0), nullptr);
-  EXPECT_TRUE(w->JoystickSlot(0)->present && w->JoystickSlot(0)->captured && w->JoystickSlot(0)->inUse);
-  EXPECT_EQ(w->JoystickSlot(0)->name, "Fake Pad");
-  EXPECT_EQ(w->JoystickSlot(0)->productId, 0x1234);
-  EXPECT_FALSE(w->JoystickSlot(1)->present);
+  ASSERT_NE(w->Input().JoystickSlot(0), nullptr);
+  EXPECT_TRUE(w->Input().JoystickSlot(0)->present && w->Input().JoystickSlot(0)->captured && w->Input().JoystickSlot(0)->inUse);
+  EXPECT_EQ(w->Input().JoystickSlot(0)->name, "Fake Pad");
+  EXPECT_EQ(w->Input().JoystickSlot(0)->productId, 0x1234);
+  EXPECT_FALSE(w->Input().JoystickSlot(1)->present);
 
-  const auto controller1 = [w] { return w->GuiKeyboard().directions[1]; };
+  const auto controller1 = [w] { return w->Input().Keyboard().directions[1]; };
   devices[3].reading.x = 0;
   EXPECT_TRUE(WaitFor([&] { return controller1() == 0x1; }, 5));
   devices[3].reading.x = 65535;
   devices[3].reading.y = 0;
   EXPECT_TRUE(WaitFor([&] { return controller1() == (0x2 | 0x4); }, 5));
   devices[3].reading.buttons = 0x1;
-  EXPECT_TRUE(WaitFor([w] { return w->GuiKeyboard().buttons[1] == 0x1; }, 5));
+  EXPECT_TRUE(WaitFor([w] { return w->Input().Keyboard().buttons[1] == 0x1; }, 5));
   devices[3].reading = JoystickReading{32768, 65535, 0, 0};
-  EXPECT_TRUE(WaitFor([&] { return controller1() == 0x8 && w->GuiKeyboard().buttons[1] == 0; }, 5));
-  EXPECT_EQ(w->GuiKeyboard().directions[2], 0);
+  EXPECT_TRUE(WaitFor([&] { return controller1() == 0x8 && w->Input().Keyboard().buttons[1] == 0; }, 5));
+  EXPECT_EQ(w->Input().Keyboard().directions[2], 0);
 
   // Two more devices plugged in: the first two present are read, the
   // second of them as Controller 2.
@@ -543,14 +543,14 @@ TEST(JoysticksTest, FakeDevicesMoveTheControllers) {
   devices[0] = second;
   devices[7] = second;
   changed = true;
-  ASSERT_TRUE(WaitFor([w] { return w->JoystickSlot(1) && w->JoystickSlot(1)->present; }, 5));
-  EXPECT_EQ(w->JoystickSlot(0)->name, "Second Pad");
-  EXPECT_EQ(w->JoystickSlot(1)->name, "Fake Pad");
+  ASSERT_TRUE(WaitFor([w] { return w->Input().JoystickSlot(1) && w->Input().JoystickSlot(1)->present; }, 5));
+  EXPECT_EQ(w->Input().JoystickSlot(0)->name, "Second Pad");
+  EXPECT_EQ(w->Input().JoystickSlot(1)->name, "Fake Pad");
   EXPECT_FALSE(devices[7].open);
   devices[3].reading = JoystickReading{0, 32768, 0, 0};
-  EXPECT_TRUE(WaitFor([w] { return w->GuiKeyboard().directions[2] == 0x1; }, 5));
+  EXPECT_TRUE(WaitFor([w] { return w->Input().Keyboard().directions[2] == 0x1; }, 5));
   CloseMainWindow(w);
-  MainWin::s_makeJoystickDevices = saved;
+  MainWinInput::s_makeJoystickDevices = saved;
 }
 
 }  // namespace

@@ -153,8 +153,8 @@ class WindowCommandsTest : public ::testing::Test {
   }
   // Waits until a frame drawn after now has been painted.
   void WaitForNewFrame() {
-    const uint64_t painted = s_window->PaintedFrames();
-    WaitFor([&] { return s_window->PaintedFrames() > painted + 1; }, 5);
+    const uint64_t painted = s_window->Picture().PaintedFrames();
+    WaitFor([&] { return s_window->Picture().PaintedFrames() > painted + 1; }, 5);
   }
   fs::path Temp(const std::string& name) { return m_temp / name; }
 
@@ -192,12 +192,12 @@ TEST_F(WindowCommandsTest, EachScaleAndBorderGivesItsClientSize) {
     EXPECT_TRUE(WaitFor([&] { return w->Display()->GetClientSize().y == expected.y; }, 3))
         << c.scale << " " << c.border << ": " << w->Display()->GetClientSize().y;
     EXPECT_GE(w->Display()->GetClientSize().x, expected.x);
-    EXPECT_DOUBLE_EQ(w->DisplayScale(), c.scale);
+    EXPECT_DOUBLE_EQ(w->Picture().Scale(), c.scale);
     // The picture drawn is the screen with that much border.
     WaitForNewFrame();
     const wxSize client = w->Display()->GetClientSize();
-    EXPECT_EQ(w->CopyDisplayImage().GetSize(), picture) << c.border;
-    EXPECT_EQ(w->DisplayRect(), wxRect(wxPoint((client.x - expected.x) / 2, 0), expected));
+    EXPECT_EQ(w->Picture().CopyImage().GetSize(), picture) << c.border;
+    EXPECT_EQ(w->Picture().Rect(), wxRect(wxPoint((client.x - expected.x) / 2, 0), expected));
   }
   // "No Border" is exactly the screen area.
   EXPECT_EQ(PictureSize(d, 0), wxSize(256, 192));
@@ -227,7 +227,7 @@ TEST_F(WindowCommandsTest, CustomScaleDialogTakesAPercentage) {
   EXPECT_EQ(defaults.front(), "200");
   EXPECT_DOUBLE_EQ(Config::Get().CustomDisplayScale, 1.5);
   EXPECT_TRUE(Config::Get().UsingCustomDisplayScale);
-  EXPECT_DOUBLE_EQ(w->DisplayScale(), 1.5);
+  EXPECT_DOUBLE_EQ(w->Picture().Scale(), 1.5);
   // Below the range: clamped to 1.0.
   answers = {"50"};
   asked = 0;
@@ -243,10 +243,10 @@ TEST_F(WindowCommandsTest, CustomScaleDialogTakesAPercentage) {
   // 200%, then back to the stored custom scale.
   Config::Get().CustomDisplayScale = 1.5;
   PostCommand(w, 1015);
-  EXPECT_DOUBLE_EQ(w->DisplayScale(), 2.0);
+  EXPECT_DOUBLE_EQ(w->Picture().Scale(), 2.0);
   EXPECT_FALSE(Config::Get().UsingCustomDisplayScale);
   PostCommand(w, 1018);
-  EXPECT_DOUBLE_EQ(w->DisplayScale(), 1.5);
+  EXPECT_DOUBLE_EQ(w->Picture().Scale(), 1.5);
   EXPECT_TRUE(Config::Get().UsingCustomDisplayScale);
   MainWin::s_showTextEntry = original;
   PostCommand(w, 1014);
@@ -262,11 +262,11 @@ TEST_F(WindowCommandsTest, FullScreenFitsThePicture) {
   const wxSize picture = PictureSize(Display(), Config::Get().DisplayBorder);
   const wxSize client = w->GetClientSize();
   const double fitted = std::min(double(client.x) / picture.x, double(client.y) / picture.y);
-  EXPECT_DOUBLE_EQ(w->DisplayScale(), fitted);
+  EXPECT_DOUBLE_EQ(w->Picture().Scale(), fitted);
   EXPECT_GE(client.x, windowed.x);
   EXPECT_TRUE(w->GetToolBar()->GetToolState(1025));
   // The picture lies inside the display.
-  const wxRect rect = w->DisplayRect();
+  const wxRect rect = w->Picture().Rect();
   EXPECT_GE(rect.x, 0);
   EXPECT_GE(rect.y, 0);
   EXPECT_LE(rect.GetRight(), w->Display()->GetClientSize().x);
@@ -277,15 +277,15 @@ TEST_F(WindowCommandsTest, FullScreenFitsThePicture) {
   // A scale command only stores the setting; leaving applies it.
   PostCommand(w, 1016);
   EXPECT_DOUBLE_EQ(Config::Get().DisplayScale, 3.0);
-  EXPECT_DOUBLE_EQ(w->DisplayScale(), fitted);
+  EXPECT_DOUBLE_EQ(w->Picture().Scale(), fitted);
   PostCommand(w, 1014);
   PostCommand(w, 1025);
   ASSERT_TRUE(WaitFor([w] { return !w->IsFullScreen(); }, 5));
   Pump(300);
-  EXPECT_DOUBLE_EQ(w->DisplayScale(), 1.0);
+  EXPECT_DOUBLE_EQ(w->Picture().Scale(), 1.0);
   EXPECT_EQ(w->Display()->GetClientSize().y, picture.y);
   WaitForNewFrame();
-  EXPECT_EQ(w->DisplayRect().GetSize(), picture);
+  EXPECT_EQ(w->Picture().Rect().GetSize(), picture);
   EXPECT_FALSE(w->GetToolBar()->GetToolState(1025));
   w->UpdateMenu(MenuNamed(w, "Display"));
   EXPECT_TRUE(Item(w, 1015)->IsEnabled());
@@ -306,7 +306,7 @@ TEST_F(WindowCommandsTest, SavedImagesMatchTheScreen) {
     wildcard = dialog.GetWildcard().utf8_string();
     EXPECT_TRUE(dialog.HasFlag(wxFD_SAVE) && dialog.HasFlag(wxFD_OVERWRITE_PROMPT));
     // The picture while the dialog is up (compared with the screen below).
-    seen = w->CopyDisplayImage();
+    seen = w->Picture().CopyImage();
     return target.string();
   };
   if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) wxImage::AddHandler(new wxGIFHandler());
@@ -315,8 +315,8 @@ TEST_F(WindowCommandsTest, SavedImagesMatchTheScreen) {
   // The copy is the picture the machine shows, with half its border (tried
   // again when the FLASH phase moved on in between).
   EXPECT_TRUE(WaitFor([&] {
-    w->PresentLatestFrame();
-    return MaxDifference(w->CopyDisplayImage(), MachinePicture(Display(), 50)) == 0;
+    w->Picture().PresentLatest();
+    return MaxDifference(w->Picture().CopyImage(), MachinePicture(Display(), 50)) == 0;
   }, 5));
   struct Case {
     const char* name;
@@ -397,7 +397,7 @@ TEST_F(WindowCommandsTest, CopiesReachTheClipboard) {
   wxBitmapDataObject picture;
   EXPECT_TRUE(wxTheClipboard->GetData(picture));
   wxTheClipboard->Close();
-  EXPECT_EQ(picture.GetBitmap().GetSize(), w->CopyDisplayImage().GetSize());
+  EXPECT_EQ(picture.GetBitmap().GetSize(), w->Picture().CopyImage().GetSize());
   {
     DialogScript script;
     script.Expect("The clipboard's contents are not text.", wxID_OK);

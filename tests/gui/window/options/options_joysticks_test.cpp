@@ -157,14 +157,14 @@ TEST(OptionsJoysticksDevices, TwoFakePadsAreListedAndRemappedAfterOk) {
   devices[1] = pad;
   ProfileManager saved;
   saved.CopyFrom(ProfileManager::Get());
-  auto savedMaker = MainWin::s_makeJoystickDevices;
-  MainWin::s_makeJoystickDevices = [&] { return std::make_unique<FakeJoysticks>(&devices, &changed); };
+  auto savedMaker = MainWinInput::s_makeJoystickDevices;
+  MainWinInput::s_makeJoystickDevices = [&] { return std::make_unique<FakeJoysticks>(&devices, &changed); };
   MainWin* w = OpenMainWindow([] {
     StartupOptions options;
     options.machine = Model::spectrum_48k;
     return options;
   }());
-  ASSERT_TRUE(WaitFor([w] { return !w->JoystickRemapPending(); }, 5));
+  ASSERT_TRUE(WaitFor([w] { return !w->Input().JoystickRemapPending(); }, 5));
   {
     DialogScript noBoxes;
     Options dialog(w, kJoysticksPage, &w->Host());
@@ -174,7 +174,7 @@ TEST(OptionsJoysticksDevices, TwoFakePadsAreListedAndRemappedAfterOk) {
     EXPECT_EQ(page->m_textControllerName2->GetLabel(), "Right Pad");
     Click(dialog.okButton);
   }
-  EXPECT_FALSE(w->JoystickRemapPending()) << "nothing changed";
+  EXPECT_FALSE(w->Input().JoystickRemapPending()) << "nothing changed";
   {
     DialogScript noBoxes;
     Options dialog(w, kJoysticksPage, &w->Host());
@@ -185,14 +185,14 @@ TEST(OptionsJoysticksDevices, TwoFakePadsAreListedAndRemappedAfterOk) {
     Choose(page->m_choiceEmulates1, kempston);
     Click(dialog.okButton);
   }
-  EXPECT_TRUE(w->JoystickRemapPending());
-  EXPECT_TRUE(WaitFor([w] { return !w->JoystickRemapPending(); }, 5));
+  EXPECT_TRUE(w->Input().JoystickRemapPending());
+  EXPECT_TRUE(WaitFor([w] { return !w->Input().JoystickRemapPending(); }, 5));
   ProfileManager& global = ProfileManager::Get();
   ASSERT_NE(global.GetActive(1), nullptr);
   EXPECT_EQ(global.GetActive(1)->emulatedJoystick, EmulatedJoystick::kempston);
   ASSERT_NE(global.GetActive(2), nullptr);
   CloseMainWindow(w);
-  MainWin::s_makeJoystickDevices = savedMaker;
+  MainWinInput::s_makeJoystickDevices = savedMaker;
   global.CopyFrom(saved);
   global.SetChanged(false);
 }
