@@ -341,18 +341,22 @@ wxString DebuggerMemoryPage::GetStatusLine() const { return m_statusText->GetLab
 
 void DebuggerMemoryPage::UpdateStatus() {
   const PageDescriptor cursor = m_dump->GetCursorLocation();
-  const std::optional<std::string> text = OnHost(*m_host, [this, cursor](MachineHost&) -> std::optional<std::string> {
+  const std::optional<std::string> text = CursorStatusLine(cursor);
+  if (!text) {
+    if (!m_statusText->GetLabel().empty()) m_statusText->SetLabel(wxEmptyString);
+    return;
+  }
+  SetStatusLine(*text);
+}
+
+std::optional<std::string> DebuggerMemoryPage::CursorStatusLine(const PageDescriptor& cursor) const {
+  return OnHost(*m_host, [this, cursor](MachineHost&) -> std::optional<std::string> {
     const Machine* machine = m_host->GetMachine();
     if (machine == nullptr) return std::nullopt;
     PageDescriptor where = cursor;
     const uint8_t value = machine->Memory().PeekMemory(where);
     return StatusLine(where, value);
   });
-  if (!text) {
-    if (!m_statusText->GetLabel().empty()) m_statusText->SetLabel(wxEmptyString);
-    return;
-  }
-  SetStatusLine(*text);
 }
 
 std::string DebuggerMemoryPage::StatusLine(const PageDescriptor& where, uint8_t value) const {
@@ -381,13 +385,7 @@ void DebuggerMemoryPage::SetStatusLine(const std::string& line) {
 void DebuggerMemoryPage::OnCursorMoved(wxCommandEvent& event) {
   const PageDescriptor cursor =
       memory_dump::UnpackLocation(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(event.GetClientData())));
-  const std::optional<std::string> text = OnHost(*m_host, [this, cursor](MachineHost&) -> std::optional<std::string> {
-    const Machine* machine = m_host->GetMachine();
-    if (machine == nullptr) return std::nullopt;
-    PageDescriptor where = cursor;
-    const uint8_t value = machine->Memory().PeekMemory(where);
-    return StatusLine(where, value);
-  });
+  const std::optional<std::string> text = CursorStatusLine(cursor);
   if (!text) {
     UpdateStatus();
     return;

@@ -69,6 +69,9 @@ class DebuggerMemoryPage : public DebuggerMemPageForm, public IObserver {
   void SetFieldColour(bool ok);
   // Owning thread of the host: the status line's text for `where`, which
   // holds `value`.
+  // The status line of the cursor's location, read on the host's thread;
+  // nothing without a machine.
+  std::optional<std::string> CursorStatusLine(const PageDescriptor& cursor) const;
   std::string StatusLine(const PageDescriptor& where, uint8_t value) const;
   void SetStatusLine(const std::string& line);
   bool IsFrontTab() const;
