@@ -160,7 +160,7 @@ void FilePreview::PreviewFile(const std::filesystem::path& path) {
     reset = true;
   } else {
     const Machine* machine = m_host->GetMachine();
-    const int32_t model = machine ? machine->GetModel() : 9;
+    const int32_t model = machine ? machine->GetModel() : static_cast<int32_t>(Model::none);
     if (fileClass == FileClass::tape && config.TapeLoadModel == 9 && (model < 1 || model > 5)) {
       m_host->CreateMachine(Model::spectrum_48k);
     } else if (fileClass == FileClass::mdrv && config.MicrodriveCartridgeLoadModel == 9) {

@@ -1,5 +1,7 @@
 #include "key_input.h"
 
+#include "core/foundations/enums.h"
+
 namespace {
 
 using namespace keycode;
@@ -73,7 +75,7 @@ void KeyTranslator::Build(int32_t model) {
 
 bool KeyTranslator::HandleKey(KeyboardState& state, int32_t model, int keyCode, bool pressed,
                               int32_t shiftKeys, const std::function<ShiftKeysHeld()>& held) {
-  if (model == 9 || model < 0) return false;
+  if (model == static_cast<int32_t>(Model::none) || model < 0) return false;
   ++m_changes;
   if (m_mapModel != model) Build(model);
   if (keyCode >= kNumpad0 && keyCode <= kNumpad9) keyCode -= 276;

@@ -583,7 +583,7 @@ void MainWin::ProcessIdle() {
   if (m_machineCreated.exchange(0) != 0) {
     const int32_t model = OnHost(Runner(), *m_host, [](MachineHost& host) {
       const Machine* machine = host.GetMachine();
-      return machine != nullptr ? machine->GetModel() : 9;
+      return machine != nullptr ? machine->GetModel() : static_cast<int32_t>(Model::none);
     });
     m_currentModel.store(model);
     if (model != m_status->ShownModel()) {

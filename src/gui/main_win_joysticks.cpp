@@ -165,5 +165,5 @@ void MainWinInput::OnJoystickEvent(const JoystickEvent& event) {
       if (event.kind != JoystickEventKind::zMove) word = JoystickDirections(*record, event.x, event.y);
     }
   }
-  if (m_model.load() != 9) PostKeyboard();
+  if (m_model.load() != static_cast<int32_t>(Model::none)) PostKeyboard();
 }

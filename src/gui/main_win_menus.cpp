@@ -224,7 +224,7 @@ void MainWin::TickModelItem(Machine* machine) {
 
 void MainWin::RebuildHotPeripheralsMenu(bool enable, Machine* machine) {
   if (m_menuHotPeripherals == nullptr) return;
-  const int32_t model = machine ? machine->GetModel() : 9;
+  const int32_t model = machine ? machine->GetModel() : static_cast<int32_t>(Model::none);
   if (model != m_hotPeripheralModel) {
     m_hotPeripheralModel = model;
     m_hotPeripheralItems.clear();
