@@ -88,10 +88,7 @@ int main(int argc, char** argv) {
   std::vector<double> lists;
   for (int i = 0; i < 100; ++i) {
     const auto t0 = Clock::now();
-    {
-      DebuggerLock lock(window->Host(), window->Runner());
-      debugger->UpdateBreakpointsView(lock);
-    }
+    debugger->UpdateBreakpointsView();
     lists.push_back(Ms(t0));
     if (i % 10 == 0) RunEvents(loop);
   }

@@ -248,8 +248,8 @@ void DebuggerRegWin::OnRegisterEntered(wxCommandEvent& event) {
   std::string text = boost::algorithm::trim_copy(WxStringToNarrow(field->GetValue()));
   if (text.empty()) text = std::to_string(m_current.values[id]);
 
-  // The change is made with the machine held, and so is the warning that
-  // a running machine may overwrite it: the emulation waits for the answer.
+  // Kept as the host's lock, not a job: the warning that a running machine
+  // may overwrite the change is modal, and the emulation waits for its answer.
   HostLock lock(*m_host);
   int64_t result = 0;
   if (m_host->Debugger().GetDebuggerEvaluator().Evaluate(text, result)) {
@@ -280,7 +280,7 @@ void DebuggerRegWin::OnCloseItem(wxCommandEvent&) { Close(); }
 void DebuggerRegWin::OnFlagToggled(wxCommandEvent& event) {
   const int bit = 7 - (event.GetId() - kSignCheckId);
   if (bit < 0 || bit > 7) return;
-  // As for a register typed in.
+  // The host's lock, as for a register typed in: the modal warning holds the emulation.
   HostLock lock(*m_host);
   WarnIfRunning();
   const auto af = static_cast<uint32_t>(Z80RegisterId::af);
@@ -295,7 +295,7 @@ void DebuggerRegWin::OnFlagToggled(wxCommandEvent& event) {
 }
 
 void DebuggerRegWin::OnIff1Toggled(wxCommandEvent& event) {
-  // As for a register typed in.
+  // The host's lock, as for a register typed in: the modal warning holds the emulation.
   HostLock lock(*m_host);
   WarnIfRunning();
   m_host->Debugger().SetRegister(static_cast<uint32_t>(Z80RegisterId::iff1), event.IsChecked() ? 1 : 0);

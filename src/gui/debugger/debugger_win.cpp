@@ -39,19 +39,18 @@ constexpr unsigned kDebuggerOptionsPage = 16;
 
 }  // namespace
 
-// ---- Locks and locations -----------------------------------------------------------
+// ---- Jobs ---------------------------------------------------------------------------------
 
-DebuggerLock::DebuggerLock(MachineHost& host, MachineRunThread* runner) : m_host(host), m_lock(runner) {}
-
-Machine* DebuggerLock::GetMachine() const { return m_host.GetMachine(); }
-
-PageDescriptor DebuggerWin::MappedLocation(const Machine& machine, uint16_t address) {
-  const uint32_t slot = static_cast<uint32_t>(address) >> 10;
-  return PageDescriptor{address, machine.Memory().GetSlotRAMPage(slot), machine.Memory().GetSlotROMPage(slot)};
+bool DebuggerWin::HasMachine() {
+  return Job([](MachineHost& host) { return host.GetMachine() != nullptr; });
 }
 
-PageDescriptor DebuggerWin::PcLocation(const Machine& machine) {
-  return MappedLocation(machine, machine.GetZ80().PC);
+std::optional<PageDescriptor> DebuggerWin::ReadPc() {
+  return Job([](MachineHost& host) -> std::optional<PageDescriptor> {
+    const Machine* machine = host.GetMachine();
+    if (machine == nullptr) return std::nullopt;
+    return DebuggerMappedLocation(*machine, machine->GetZ80().PC);
+  });
 }
 
 // ---- Construction and destruction --------------------------------------------------------
@@ -66,18 +65,19 @@ DebuggerWin::DebuggerWin(wxWindow* parent, MachineHost* host, MachineRunThread* 
       m_onClose(std::move(onClose)) {
   m_assembler = std::make_unique<velvz80::Z80Instruction>(&m_host->Debugger().GetDebuggerEvaluator(),
                                                           velvz80::Z80Instruction::OperandCallback());
-  PageDescriptor start{};
-  {
-    DebuggerLock lock(*m_host, m_runner);
-    Machine* machine = lock.GetMachine();
+  const std::optional<PageDescriptor> pc = Job([](MachineHost& host) -> std::optional<PageDescriptor> {
+    Machine* machine = host.GetMachine();
     // The events due now run first, except while a recording plays.
-    if (machine != nullptr && !m_host->Media().IsPlayingRecording()) {
+    if (machine != nullptr && !host.Media().IsPlayingRecording()) {
       machine->GetScheduler().Dispatch(machine->GetZ80().TStates);
     }
-    if (m_host->GetExecutionState() != ExecutionState::Paused) m_host->SetPaused(true);
-    m_host->SetPauseOnCreation(true);
-    if (machine != nullptr) start = PcLocation(*machine);
-
+    if (host.GetExecutionState() != ExecutionState::Paused) host.SetPaused(true);
+    host.SetPauseOnCreation(true);
+    if (machine == nullptr) return std::nullopt;
+    return DebuggerMappedLocation(*machine, machine->GetZ80().PC);
+  });
+  const PageDescriptor start = pc.value_or(PageDescriptor{});
+  {
     m_disassembly = new wxDisassemblerWindow(this, *m_host, m_runner, memory_dump::PackLocation(start));
     m_disassembly->SetBreakpointEditor([this](wxWindow* parent, uint32_t id, PageDescriptor& where) {
       EditBreakpointDlg dialog(parent, *m_host, id, &where, true);
@@ -95,22 +95,25 @@ DebuggerWin::DebuggerWin(wxWindow* parent, MachineHost* host, MachineRunThread* 
     m_stackList->Show(lists);
     m_breakpointList->Show(lists);
     Layout();
-    RebuildDisplay(lock, false);
+    RebuildDisplay(false);
     if (lists) {
-      UpdateStackView(lock);
-      UpdateBreakpointsView(lock);
+      UpdateStackView();
+      UpdateBreakpointsView();
     }
-    UpdateStatusBar(lock);
+    UpdateStatusBar();
     // A breakpoint that stopped the machine while the window was closed
     // is still the reason it stands: show it as a hit would.
-    if (machine != nullptr && m_host->GetExecutionState() == ExecutionState::Paused) {
+    const std::optional<std::string> lastHit = Job([](MachineHost& host) -> std::optional<std::string> {
+      const Machine* machine = host.GetMachine();
+      if (machine == nullptr || host.GetExecutionState() != ExecutionState::Paused) return std::nullopt;
       const Breakpoint& last = machine->Breakpoints().GetLastHitBreakpoint();
       const Breakpoint* live = last.id != 0 ? machine->Breakpoints().FindBreakpoint(last.id) : nullptr;
-      if (live != nullptr && !live->hidden &&
-          last.instructionCountAtHit == machine->GetZ80().InstructionCount) {
-        m_statusBar->SetStatusText(wxString::FromUTF8(last.Describe()), 0);
+      if (live == nullptr || live->hidden || last.instructionCountAtHit != machine->GetZ80().InstructionCount) {
+        return std::nullopt;
       }
-    }
+      return last.Describe();
+    });
+    if (lastHit) m_statusBar->SetStatusText(wxString::FromUTF8(*lastHit), 0);
   }
   m_commandText->SetMaxLength(128);
 
@@ -184,18 +187,16 @@ void DebuggerWin::OnIdle(wxIdleEvent& event) {
   event.Skip();
   if (m_closed) return;
   if (m_pendingRebuild.exchange(false)) {
-    DebuggerLock lock(*m_host, m_runner);
     m_rebuildPageSelectors = true;
-    RebuildDisplay(lock, true);
-    BreakpointsHaveChanged(lock);
+    RebuildDisplay(true);
+    BreakpointsHaveChanged();
     ViewClearNavigation();
   }
   const int32_t navigation = m_pendingNavigation.exchange(-1);
   if (navigation >= 0) NavigationChanged(navigation);
   if (m_pendingBreakpoints.exchange(false)) {
     DebuggerLogLine("DebuggerWin::OnBreakpointsChanged()");
-    DebuggerLock lock(*m_host, m_runner);
-    BreakpointsHaveChanged(lock);
+    BreakpointsHaveChanged();
   }
   if (m_pendingRefresh.exchange(false)) RefreshView();
 }
@@ -203,55 +204,65 @@ void DebuggerWin::OnIdle(wxIdleEvent& event) {
 void DebuggerWin::OnBreakpointHit(wxCommandEvent& event) {
   if (m_closed) return;
   DebuggerLogLine("DebuggerWin::OnBreakpointHit()");
-  DebuggerLock lock(*m_host, m_runner);
-  Machine* machine = lock.GetMachine();
-  if (machine == nullptr) return;
-  m_host->Debugger().RemoveRunToBreakpoint();
-  const Breakpoint* hit = machine->Breakpoints().FindBreakpoint(static_cast<uint32_t>(event.GetInt()));
-  if (hit != nullptr && !hit->hidden) m_statusBar->SetStatusText(wxString::FromUTF8(hit->Describe()), 0);
+  const auto id = static_cast<uint32_t>(event.GetInt());
+  const std::optional<std::string> text = Job([id](MachineHost& host) -> std::optional<std::string> {
+    const Machine* machine = host.GetMachine();
+    if (machine == nullptr) return std::nullopt;
+    host.Debugger().RemoveRunToBreakpoint();
+    const Breakpoint* hit = machine->Breakpoints().FindBreakpoint(id);
+    if (hit == nullptr || hit->hidden) return std::nullopt;
+    return hit->Describe();
+  });
+  if (text) m_statusBar->SetStatusText(wxString::FromUTF8(*text), 0);
 }
 
 void DebuggerWin::OnPauseResumed(wxCommandEvent& event) {
   if (m_closed) return;
   DebuggerLogLine("DebuggerWin::OnPauseResumed()");
   m_breakpointList->Enable(event.GetInt() != 0);
-  DebuggerLock lock(*m_host, m_runner);
-  Machine* machine = lock.GetMachine();
-  if (machine != nullptr && Config::Get().DebuggerShowAllDisplayWritesImmediately) {
-    machine->OnFrameStartDisplay();
+  if (Config::Get().DebuggerShowAllDisplayWritesImmediately) {
+    Job([](MachineHost& host) {
+      if (Machine* machine = host.GetMachine()) machine->OnFrameStartDisplay();
+    });
   }
-  RebuildDisplay(lock, true);
+  RebuildDisplay(true);
 }
 
 void DebuggerWin::OnDisassemblyLineChanged(wxCommandEvent& event) {
   if (m_closed) return;
   DebuggerLogLine("DebuggerWin::OnDisassemblyLineChanged()");
-  const PageDescriptor where = memory_dump::UnpackLocation(static_cast<uint32_t>(event.GetInt()));
-  DebuggerLock lock(*m_host, m_runner);
-  ShowCursorLocation(lock, where);
+  ShowCursorLocation(memory_dump::UnpackLocation(static_cast<uint32_t>(event.GetInt())));
 }
 
 // ---- Refresh ----------------------------------------------------------------------------
 
-void DebuggerWin::RebuildDisplay(DebuggerLock& lock, bool moveToPc) {
+void DebuggerWin::RebuildDisplay(bool moveToPc) {
   DebuggerLogLine("DebuggerWin::RebuildDisplay()");
-  Machine* machine = lock.GetMachine();
-  const ExecutionState state = m_host->GetExecutionState();
-  const bool paused = machine != nullptr && state == ExecutionState::Paused;
-  EnableTool(debugger_id::kGo, paused);
-  EnableTool(debugger_id::kBreak, machine != nullptr && state == ExecutionState::Running);
-  for (int id = debugger_id::kStepInto; id <= debugger_id::kRunToHere; ++id) EnableTool(id, paused);
-  if (!Config::Get().DebuggerShowSingleStepTimes) m_host->Debugger().ClearStepTimes();
-  if (moveToPc && machine != nullptr) ViewGoTo(lock, PcLocation(*machine), true, false);
+  const bool clearTimes = !Config::Get().DebuggerShowSingleStepTimes;
+  const DebuggerView state = Job([clearTimes](MachineHost& host) {
+    if (clearTimes) host.Debugger().ClearStepTimes();
+    return ReadDebuggerView(host, DebuggerViewRequest{});
+  });
+  EnableTool(debugger_id::kGo, state.paused);
+  EnableTool(debugger_id::kBreak, state.hasMachine && state.state == ExecutionState::Running);
+  for (int id = debugger_id::kStepInto; id <= debugger_id::kRunToHere; ++id) EnableTool(id, state.paused);
+  if (moveToPc && state.hasMachine) ViewGoTo(state.pc, true, false);
   RepaintView();
-  UpdateStackView(lock);
-  UpdateStatusBar(lock);
-  ShowCursorLocation(lock, GetViewCursor());
+  // The views below the disassembly, read together after it moved.
+  const PageDescriptor cursor = GetViewCursor();
+  DebuggerViewRequest request;
+  request.stack = true;
+  request.status = true;
+  request.cursor = cursor;
+  const DebuggerView view = ReadView(request);
+  ShowStack(view);
+  ShowStatus(view);
+  ShowCursor(view, cursor);
 }
 
-void DebuggerWin::BreakpointsHaveChanged(DebuggerLock& lock) {
+void DebuggerWin::BreakpointsHaveChanged() {
   DebuggerLogLine("DebuggerWin::BreakpointsHaveChanged()");
-  UpdateBreakpointsView(lock);
+  UpdateBreakpointsView();
   RepaintView();
 }
 
@@ -263,17 +274,14 @@ void DebuggerWin::NavigationChanged(int state) {
   EnableItem(debugger_id::kNavigateForward, (state & 2) != 0);
 }
 
-void DebuggerWin::ResumeExecution(DebuggerLock& lock) {
-  if (m_host->GetExecutionState() != ExecutionState::Paused) return;
-  lock.Host().Debugger().StartStepTiming();
-  m_host->SetPaused(false);
+void DebuggerWin::ResumeExecution(MachineHost& host) {
+  if (host.GetExecutionState() != ExecutionState::Paused) return;
+  host.Debugger().StartStepTiming();
+  host.SetPaused(false);
 }
 
 void DebuggerWin::RefreshView() {
-  {
-    DebuggerLock lock(*m_host, m_runner);
-    RebuildDisplay(lock, false);
-  }
+  RebuildDisplay(false);
   m_toolBar->ToggleTool(debugger_id::kSymbols, Config::Get().DebuggerShowSymbols);
   m_toolBar->ToggleTool(debugger_id::kSourceCode, Config::Get().DebuggerShowSource);
 }
@@ -308,7 +316,7 @@ void DebuggerWin::RepaintView() {
 
 // ---- The disassembly view -----------------------------------------------------------------
 
-void DebuggerWin::ViewGoTo(DebuggerLock&, const PageDescriptor& where, bool record, bool keepSelection) {
+void DebuggerWin::ViewGoTo(const PageDescriptor& where, bool record, bool keepSelection) {
   m_disassembly->GoToAddress(where, record, keepSelection);
 }
 

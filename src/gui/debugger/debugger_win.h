@@ -10,8 +10,10 @@
 // The window listens to the host as an observer. Notify runs on whatever
 // thread changed the state and only records what happened (atomic flags,
 // queued command events); the idle handler and the queued events do the
-// work on the GUI thread, under the machine lock (a DebuggerLock) whenever
-// the machine is read.
+// work on the GUI thread. The window reaches the machine only through jobs
+// on the host's thread (OnHost): a command is one job, and a view reads
+// what it shows as a value record (debugger/debugger_view_state.h) in one
+// job and fills its controls from that.
 //
 // The host may have no machine (its creation was refused): the views are
 // then empty, the commands that need one do nothing and are disabled.
@@ -28,6 +30,7 @@
 
 #include "core/foundations/page_descriptor.h"
 #include "core/machine/observer.h"
+#include "debugger/debugger_view_state.h"
 #include "host_lock.h"
 #include "layouts/debugger_form.h"
 #include "machine_run_thread.h"
@@ -49,22 +52,6 @@ namespace velvz80 {
 class Z80Instruction;
 }
 
-// The machine lock as the debugger window takes it: a HostGuard while the
-// emulation thread exists, nothing without one (tests, a host of its own).
-class DebuggerLock {
- public:
-  DebuggerLock(MachineHost& host, MachineRunThread* runner);
-  DebuggerLock(const DebuggerLock&) = delete;
-  DebuggerLock& operator=(const DebuggerLock&) = delete;
-  MachineHost& Host() const { return m_host; }
-  // The host's machine, when it has one with a processor.
-  Machine* GetMachine() const;
-
- private:
-  MachineHost& m_host;
-  HostLock m_lock;
-};
-
 // Queued command events of the window.
 namespace debugger_event {
 inline constexpr int kBreakpointHit = 16483;
@@ -83,21 +70,19 @@ class DebuggerWin : public DebuggerForm, public IObserver {
   void Notify(int code, int value) override;
 
   // Full refresh of the views; moveToPc puts the view on the PC.
-  void RebuildDisplay(DebuggerLock& lock, bool moveToPc);
-  void BreakpointsHaveChanged(DebuggerLock& lock);
+  void RebuildDisplay(bool moveToPc);
+  void BreakpointsHaveChanged();
   void NavigationChanged(int state);
-  // Sets a paused machine running; the caller holds the lock.
-  void ResumeExecution(DebuggerLock& lock);
+  // Sets a paused machine running; on the host's thread (in a job).
+  static void ResumeExecution(MachineHost& host);
   void RefreshView();
 
-  // The views (stack, breakpoints, selectors, status bar).
-  void UpdateStackView(DebuggerLock& lock);
-  PageDescriptor FormatStackEntry(DebuggerLock& lock, int row, std::string& text, bool& atSp);
-  void UpdateBreakpointsView(DebuggerLock& lock);
-  void RebuildROMRAMSelectors(DebuggerLock& lock);
-  void SyncPageSelectors(DebuggerLock& lock, const PageDescriptor& where);
-  void UpdateStatusBar(DebuggerLock& lock);
-  void ShowCursorLocation(DebuggerLock& lock, const PageDescriptor& where);
+  // The views (stack, breakpoints, selectors, status bar), each read in
+  // one job.
+  void UpdateStackView();
+  void UpdateBreakpointsView();
+  void UpdateStatusBar();
+  void ShowCursorLocation(const PageDescriptor& where);
 
   // The location of the caret's row, or of the nearest instruction above;
   // empty when there is none.
@@ -206,20 +191,33 @@ class DebuggerWin : public DebuggerForm, public IObserver {
   // Stores a view setting and, when it changed, tells the observers.
   void SetViewOption(bool& setting, bool on);
 
+  // Runs work with the host on its thread and returns its result.
+  template <class Work>
+  auto Job(Work&& work) {
+    return OnHost(m_runner, *m_host, std::forward<Work>(work));
+  }
+  DebuggerView ReadView(const DebuggerViewRequest& request);
+  bool HasMachine();
+  // The PC's location; empty without a machine.
+  std::optional<PageDescriptor> ReadPc();
+  // The views filled from a record.
+  void ShowStack(const DebuggerView& view);
+  void ShowStatus(const DebuggerView& view);
+  void ShowCursor(const DebuggerView& view, const PageDescriptor& where);
+  void SyncPageSelectors(const DebuggerView& view, const PageDescriptor& where);
+  void RebuildROMRAMSelectors(const DebuggerPages& pages);
+
   void BindEvents();
   void BindViewCommands();
   void EditBreakpoint(uint32_t id, PageDescriptor where);
   void SetBranchBreakpoint(bool taken);
-  // The location of the PC in the current memory map.
-  static PageDescriptor PcLocation(const Machine& machine);
-  static PageDescriptor MappedLocation(const Machine& machine, uint16_t address);
   void EnableTool(int id, bool enable);
   void EnableItem(int id, bool enable);
   void CheckItem(int id, bool check);
   void RepaintView();
 
   // The disassembly view: positioning, the caret and the history.
-  void ViewGoTo(DebuggerLock& lock, const PageDescriptor& where, bool record, bool keepSelection);
+  void ViewGoTo(const PageDescriptor& where, bool record, bool keepSelection);
   void ViewClearNavigation();
 
   MachineHost* m_host;
@@ -242,7 +240,8 @@ class DebuggerWin : public DebuggerForm, public IObserver {
   std::optional<uint8_t> m_lastPagedRam;
   // Closed: destruction is on its way, and events still queued are ignored.
   bool m_closed = false;
-  // The inline assembler's statement encoder, on the host's evaluator.
+  // The inline assembler's statement encoder, on the host's evaluator
+  // (used in jobs only).
   std::unique_ptr<velvz80::Z80Instruction> m_assembler;
   // What the command line acts on (made per line).
   class Console;

@@ -89,10 +89,7 @@ void DebuggerWin::BindEvents() {
   Bind(
       wxEVT_TOOL_DROPDOWN,
       [this](wxCommandEvent& event) {
-        {
-          DebuggerLock lock(*m_host, m_runner);
-          m_disassembly->FillNavigationMenu(m_navigationMenu);
-        }
+        m_disassembly->FillNavigationMenu(m_navigationMenu);
         event.Skip();
       },
       kNavigateBackward);
@@ -102,85 +99,80 @@ void DebuggerWin::BindEvents() {
 // ---- Execution control ----------------------------------------------------------------------
 
 void DebuggerWin::OnGo(wxCommandEvent&) {
-  DebuggerLock lock(*m_host, m_runner);
-  if (lock.GetMachine() == nullptr) return;
-  m_host->Debugger().RemoveRunToBreakpoint();
-  ResumeExecution(lock);
+  Job([](MachineHost& host) {
+    if (host.GetMachine() == nullptr) return;
+    host.Debugger().RemoveRunToBreakpoint();
+    ResumeExecution(host);
+  });
 }
 
 void DebuggerWin::OnBreak(wxCommandEvent&) {
-  DebuggerLock lock(*m_host, m_runner);
-  m_host->Debugger().CancelStepTiming();
-  if (m_host->GetExecutionState() != ExecutionState::Paused) m_host->SetPaused(true);
-  m_host->Debugger().RemoveRunToBreakpoint();
+  Job([](MachineHost& host) {
+    host.Debugger().CancelStepTiming();
+    if (host.GetExecutionState() != ExecutionState::Paused) host.SetPaused(true);
+    host.Debugger().RemoveRunToBreakpoint();
+  });
 }
 
 void DebuggerWin::OnStepInto(wxCommandEvent&) {
-  DebuggerLock lock(*m_host, m_runner);
-  m_host->SingleStep();
+  Job([](MachineHost& host) { host.SingleStep(); });
 }
 
 void DebuggerWin::OnStepOver(wxCommandEvent&) {
-  DebuggerLock lock(*m_host, m_runner);
-  const Machine* machine = lock.GetMachine();
-  if (machine == nullptr) return;
-  const uint16_t pc = machine->GetZ80().PC;
-  if (IsSteppedOver(machine->ReadByte(pc), machine->ReadByte(static_cast<uint16_t>(pc + 1)))) {
-    m_host->Debugger().StepOver();
-  } else {
-    m_host->SingleStep();
-  }
+  Job([](MachineHost& host) {
+    const Machine* machine = host.GetMachine();
+    if (machine == nullptr) return;
+    const uint16_t pc = machine->GetZ80().PC;
+    if (IsSteppedOver(machine->ReadByte(pc), machine->ReadByte(static_cast<uint16_t>(pc + 1)))) {
+      host.Debugger().StepOver();
+    } else {
+      host.SingleStep();
+    }
+  });
 }
 
 void DebuggerWin::OnStepOut(wxCommandEvent&) {
-  DebuggerLock lock(*m_host, m_runner);
-  const Machine* machine = lock.GetMachine();
-  if (machine == nullptr) return;
-  const uint16_t sp = machine->GetZ80().SP;
-  const auto target = static_cast<uint16_t>(machine->ReadByte(sp) |
-                                            (machine->ReadByte(static_cast<uint16_t>(sp + 1)) << 8));
-  m_host->Debugger().StartStepTiming();
-  m_host->Debugger().RunTo(MappedLocation(*machine, target));
+  Job([](MachineHost& host) {
+    const Machine* machine = host.GetMachine();
+    if (machine == nullptr) return;
+    const uint16_t sp = machine->GetZ80().SP;
+    const auto target = static_cast<uint16_t>(machine->ReadByte(sp) |
+                                              (machine->ReadByte(static_cast<uint16_t>(sp + 1)) << 8));
+    host.Debugger().StartStepTiming();
+    host.Debugger().RunTo(DebuggerMappedLocation(*machine, target));
+  });
 }
 
 void DebuggerWin::OnRunToHere(wxCommandEvent&) {
   const std::optional<PageDescriptor> cursor = GetCursorLocation();
   if (!cursor) return;
-  DebuggerLock lock(*m_host, m_runner);
-  if (lock.GetMachine() == nullptr) return;
-  m_host->Debugger().StartStepTiming();
-  m_host->Debugger().RunTo(*cursor);
+  Job([where = *cursor](MachineHost& host) {
+    if (host.GetMachine() == nullptr) return;
+    host.Debugger().StartStepTiming();
+    host.Debugger().RunTo(where);
+  });
 }
 
 void DebuggerWin::OnShowNextInstruction(wxCommandEvent&) {
   DebuggerLogLine("DebuggerWin::OnShowNextInstruction()");
-  DebuggerLock lock(*m_host, m_runner);
-  if (const Machine* machine = lock.GetMachine()) ViewGoTo(lock, PcLocation(*machine), true, false);
+  if (const std::optional<PageDescriptor> pc = ReadPc()) ViewGoTo(*pc, true, false);
 }
 
 void DebuggerWin::OnSetNextInstruction(wxCommandEvent&) {
-  {
-    // Nothing to ask about without a machine or a row.
-    DebuggerLock lock(*m_host, m_runner);
-    if (lock.GetMachine() == nullptr || !GetCursorLocation()) return;
-  }
+  // Nothing to ask about without a machine or a row.
+  if (!GetCursorLocation() || !HasMachine()) return;
   if (!AskSuppressibleYesNo(this, 13, "Set Next Instruction To This Address?")) return;
-  DebuggerLock lock(*m_host, m_runner);
-  if (lock.GetMachine() != nullptr) m_disassembly->SetNextInstruction();
+  if (HasMachine()) m_disassembly->SetNextInstruction();
 }
 
 // ---- Breakpoints ----------------------------------------------------------------------------
 
 void DebuggerWin::EditBreakpoint(uint32_t id, PageDescriptor where) {
-  {
-    DebuggerLock lock(*m_host, m_runner);
-    if (lock.GetMachine() == nullptr) return;
-  }
-  // The editor takes the lock itself while it reads and stores.
+  if (!HasMachine()) return;
+  // The editor reads and stores the breakpoint itself.
   EditBreakpointDlg dialog(this, *m_host, id, &where, true);
   if (dialog.ShowModal() != kBreakpointGoToResult) return;
-  DebuggerLock lock(*m_host, m_runner);
-  ViewGoTo(lock, where, true, false);
+  ViewGoTo(where, true, false);
   m_disassembly->SetFocus();
 }
 
@@ -194,13 +186,11 @@ void DebuggerWin::OnAddBreakpointAtCursor(wxCommandEvent&) {
 }
 
 void DebuggerWin::OnToggleBreakpoint(wxCommandEvent&) {
-  DebuggerLock lock(*m_host, m_runner);
-  if (lock.GetMachine() != nullptr) m_disassembly->ToggleBreakpoint();
+  if (HasMachine()) m_disassembly->ToggleBreakpoint();
 }
 
 void DebuggerWin::SetBranchBreakpoint(bool taken) {
-  DebuggerLock lock(*m_host, m_runner);
-  if (lock.GetMachine() != nullptr) m_disassembly->SetBranchBreakpoint(taken);
+  if (HasMachine()) m_disassembly->SetBranchBreakpoint(taken);
 }
 
 void DebuggerWin::OnBreakOnBranch(wxCommandEvent&) { SetBranchBreakpoint(true); }
@@ -208,24 +198,30 @@ void DebuggerWin::OnBreakOnBranch(wxCommandEvent&) { SetBranchBreakpoint(true); 
 void DebuggerWin::OnBreakOnNoBranch(wxCommandEvent&) { SetBranchBreakpoint(false); }
 
 void DebuggerWin::OnEnableAllBreakpoints(wxCommandEvent&) {
-  DebuggerLock lock(*m_host, m_runner);
-  if (Machine* machine = lock.GetMachine()) machine->Breakpoints().EnableAllBreakpoints(true);
+  Job([](MachineHost& host) {
+    if (Machine* machine = host.GetMachine()) machine->Breakpoints().EnableAllBreakpoints(true);
+  });
 }
 
 void DebuggerWin::OnDisableAllBreakpoints(wxCommandEvent&) {
-  DebuggerLock lock(*m_host, m_runner);
-  if (Machine* machine = lock.GetMachine()) machine->Breakpoints().EnableAllBreakpoints(false);
+  Job([](MachineHost& host) {
+    if (Machine* machine = host.GetMachine()) machine->Breakpoints().EnableAllBreakpoints(false);
+  });
 }
 
 void DebuggerWin::OnDeleteAllBreakpoints(wxCommandEvent&) {
-  // The emulation waits while the question is open.
-  DebuggerLock lock(*m_host, m_runner);
-  Machine* machine = lock.GetMachine();
-  if (machine == nullptr || machine->Breakpoints().GetBreakpoints().empty()) return;
-  if (ShowMessageBox("Do you wish to delete all breakpoints?", "Velvane", wxYES_NO | wxICON_QUESTION, this) ==
+  const bool any = Job([](MachineHost& host) {
+    const Machine* machine = host.GetMachine();
+    return machine != nullptr && !machine->Breakpoints().GetBreakpoints().empty();
+  });
+  if (!any) return;
+  if (ShowMessageBox("Do you wish to delete all breakpoints?", "Velvane", wxYES_NO | wxICON_QUESTION, this) !=
       wxID_YES) {
-    machine->Breakpoints().DeleteAllBreakpoints();
+    return;
   }
+  Job([](MachineHost& host) {
+    if (Machine* machine = host.GetMachine()) machine->Breakpoints().DeleteAllBreakpoints();
+  });
 }
 
 void DebuggerWin::OnBreakpointDoubleClick(wxCommandEvent& event) {
@@ -237,32 +233,32 @@ void DebuggerWin::OnBreakpointDoubleClick(wxCommandEvent& event) {
     EditBreakpoint(id, GetViewCursor());
     return;
   }
-  std::optional<Breakpoint> copy;
-  {
-    DebuggerLock lock(*m_host, m_runner);
-    if (const Machine* machine = lock.GetMachine()) {
-      if (const Breakpoint* found = machine->Breakpoints().FindBreakpoint(id)) copy = *found;
-    }
-  }
+  const std::optional<Breakpoint> copy = Job([id](MachineHost& host) -> std::optional<Breakpoint> {
+    const Machine* machine = host.GetMachine();
+    const Breakpoint* found = machine != nullptr ? machine->Breakpoints().FindBreakpoint(id) : nullptr;
+    if (found == nullptr) return std::nullopt;
+    return *found;
+  });
   if (!copy || (copy->type & 0x1F) == 0) return;
-  DebuggerLock lock(*m_host, m_runner);
-  ViewGoTo(lock, copy->GetPageDescriptor(), true, false);
+  ViewGoTo(copy->GetPageDescriptor(), true, false);
   m_disassembly->SetFocus();
 }
 
 void DebuggerWin::OnBreakpointChecked(wxCommandEvent& event) {
   const int row = event.GetInt();
   if (row < 0 || row >= static_cast<int>(m_breakpointIds.size())) return;
-  {
-    DebuggerLock lock(*m_host, m_runner);
-    Machine* machine = lock.GetMachine();
-    const Breakpoint* found = machine != nullptr ? machine->Breakpoints().FindBreakpoint(m_breakpointIds[static_cast<std::size_t>(row)]) : nullptr;
-    if (found == nullptr) return;
+  const uint32_t id = m_breakpointIds[static_cast<std::size_t>(row)];
+  const bool enabled = m_breakpointList->IsChecked(static_cast<unsigned int>(row));
+  const bool amended = Job([id, enabled](MachineHost& host) {
+    Machine* machine = host.GetMachine();
+    const Breakpoint* found = machine != nullptr ? machine->Breakpoints().FindBreakpoint(id) : nullptr;
+    if (found == nullptr) return false;
     Breakpoint copy = *found;
-    copy.enabled = m_breakpointList->IsChecked(static_cast<unsigned int>(row));
+    copy.enabled = enabled;
     machine->Breakpoints().AmendBreakpoint(copy);
-  }
-  RepaintView();
+    return true;
+  });
+  if (amended) RepaintView();
 }
 
 // ---- Page selectors ---------------------------------------------------------------------------
@@ -298,13 +294,12 @@ void DebuggerWin::UpdateMenu(wxMenu* menu) {
 void DebuggerWin::OnMenuOpen(wxMenuEvent& event) {
   wxMenu* menu = event.GetMenu();
   if (menu != nullptr && menu == m_navigationMenu) {
-    DebuggerLock lock(*m_host, m_runner);
     m_disassembly->FillNavigationMenu(menu);
   } else if (menu == m_menuView) {
     auto* main = dynamic_cast<MainWin*>(m_mainWin);
     CheckItem(debugger_id::kZ80Registers, main != nullptr && main->GetOpenToolWindows(ToolWindowId::DebuggerRegWin));
-    DebuggerLock lock(*m_host, m_runner);
-    EnableItem(debugger_id::kGoToSymbol, m_host->Debugger().GetSymbols().HasSymbols());
+    EnableItem(debugger_id::kGoToSymbol,
+               Job([](MachineHost& host) { return host.Debugger().GetSymbols().HasSymbols(); }));
     const Config& config = Config::Get();
     CheckItem(debugger_id::kFullAddress, config.DebuggerShowFullAddress);
     CheckItem(debugger_id::kStackAndBreakpoints, config.DebuggerShowCallStack);
@@ -314,30 +309,39 @@ void DebuggerWin::OnMenuOpen(wxMenuEvent& event) {
     CheckItem(debugger_id::kPeekDisassembly, config.DebuggerPeekDisasm);
     CheckItem(debugger_id::kHexadecimal, config.DebuggerResolveInHex);
   } else if (menu == m_menuDebug) {
-    DebuggerLock lock(*m_host, m_runner);
-    const Machine* machine = lock.GetMachine();
-    const ExecutionState state = m_host->GetExecutionState();
-    const bool paused = machine != nullptr && state == ExecutionState::Paused;
-    EnableItem(debugger_id::kGo, paused);
-    EnableItem(debugger_id::kBreak, machine != nullptr && state == ExecutionState::Running);
-    for (int id = debugger_id::kStepInto; id <= debugger_id::kToggleBreakpoint; ++id) EnableItem(id, paused);
     const std::optional<PageDescriptor> cursor = GetCursorLocation();
-    const bool branch = paused && cursor && !m_host->Debugger().GetBranchCondition(*cursor, true).empty();
-    EnableItem(debugger_id::kBreakOnBranch, branch);
-    EnableItem(debugger_id::kBreakOnNoBranch, branch);
+    struct MenuState {
+      bool paused = false;
+      bool running = false;
+      bool branch = false;
+      bool any = false;
+    };
+    const MenuState state = Job([&cursor](MachineHost& host) {
+      MenuState out;
+      const Machine* machine = host.GetMachine();
+      if (machine == nullptr) return out;
+      out.paused = host.GetExecutionState() == ExecutionState::Paused;
+      out.running = host.GetExecutionState() == ExecutionState::Running;
+      out.branch = out.paused && cursor && !host.Debugger().GetBranchCondition(*cursor, true).empty();
+      out.any = out.paused && !machine->Breakpoints().GetBreakpoints().empty();
+      return out;
+    });
+    const bool paused = state.paused;
+    EnableItem(debugger_id::kGo, paused);
+    EnableItem(debugger_id::kBreak, state.running);
+    for (int id = debugger_id::kStepInto; id <= debugger_id::kToggleBreakpoint; ++id) EnableItem(id, paused);
+    EnableItem(debugger_id::kBreakOnBranch, state.branch);
+    EnableItem(debugger_id::kBreakOnNoBranch, state.branch);
     EnableItem(debugger_id::kShowNextInstruction, paused);
     EnableItem(debugger_id::kSetNextInstruction, paused);
-    const bool any = paused && !machine->Breakpoints().GetBreakpoints().empty();
+    const bool any = state.any;
     EnableItem(debugger_id::kEnableAll, any);
     EnableItem(debugger_id::kDisableAll, any);
     EnableItem(debugger_id::kDeleteAll, any);
   }
 }
 
-void DebuggerWin::OnMenuClose(wxMenuEvent&) {
-  DebuggerLock lock(*m_host, m_runner);
-  UpdateStatusBar(lock);
-}
+void DebuggerWin::OnMenuClose(wxMenuEvent&) { UpdateStatusBar(); }
 
 // F10 and Shift+F10 are the toolkit's own keys (menu bar, context menu)
 // unless the frame takes them first.
@@ -380,25 +384,26 @@ void DebuggerWin::OnExit(wxCommandEvent&) { Close(false); }
 void DebuggerWin::OnClose(wxCloseEvent& event) {
   if (m_closed) return;
   if (event.CanVeto()) {
-    DebuggerLock lock(*m_host, m_runner);
-    int active = 0;
-    if (const Machine* machine = lock.GetMachine()) {
-      for (const Breakpoint& breakpoint : machine->Breakpoints().GetBreakpoints()) {
-        if (breakpoint.enabled && !breakpoint.hidden) ++active;
+    const int active = Job([](MachineHost& host) {
+      int count = 0;
+      if (const Machine* machine = host.GetMachine()) {
+        for (const Breakpoint& breakpoint : machine->Breakpoints().GetBreakpoints()) {
+          if (breakpoint.enabled && !breakpoint.hidden) ++count;
+        }
       }
-    }
+      return count;
+    });
     if (active > 0) {
       ShowSuppressibleMessage(this, 2,
                               "There are breakpoints active.\nIf they are hit, the debugger will re-open "
                               "automatically.",
                               wxID_OK, wxOK | wxCENTRE);
     }
-    if (lock.GetMachine() != nullptr) ResumeExecution(lock);
+    Job([](MachineHost& host) {
+      if (host.GetMachine() != nullptr) ResumeExecution(host);
+    });
   }
-  {
-    DebuggerLock lock(*m_host, m_runner);
-    m_host->SetPauseOnCreation(false);
-  }
+  Job([](MachineHost& host) { host.SetPauseOnCreation(false); });
   // Nothing reaches the window any more: the main window may take the
   // emulation thread down before the toolkit destroys it.
   m_host->RemoveObserver(this);

@@ -1,7 +1,7 @@
 // The debugger window's command line and inline assembler: the handler of
 // the input line and its "=" button, and what the lines act on (the
-// evaluator and registers under the machine lock, the disassembly view, the
-// memory and watch windows of the main window).
+// evaluator and registers in jobs on the host's thread, the disassembly
+// view, the memory and watch windows of the main window).
 
 #include <wx/textctrl.h>
 
@@ -22,25 +22,24 @@ class DebuggerWin::Console final : public debugger_console::ConsoleTarget {
   explicit Console(DebuggerWin& window) : m_win(window) {}
 
   bool Evaluate(std::string_view expression, int64_t& value, std::string& error) override {
-    DebuggerLock lock(*m_win.m_host, m_win.m_runner);
-    DebuggerEvalExpr& evaluator = m_win.m_host->Debugger().GetDebuggerEvaluator();
-    if (evaluator.Evaluate(expression, value)) return true;
-    error = utils::Evaluator::ResultToString(evaluator.LastResult());
-    return false;
+    return m_win.Job([&](MachineHost& host) {
+      DebuggerEvalExpr& evaluator = host.Debugger().GetDebuggerEvaluator();
+      if (evaluator.Evaluate(expression, value)) return true;
+      error = utils::Evaluator::ResultToString(evaluator.LastResult());
+      return false;
+    });
   }
 
   bool AssignRegister(std::string_view name, int64_t value) override {
-    DebuggerLock lock(*m_win.m_host, m_win.m_runner);
-    if (lock.GetMachine() == nullptr) return false;
-    if (!m_win.m_host->Debugger().GetDebuggerEvaluator().SetRegister(name, static_cast<uint64_t>(value))) return false;
-    m_win.m_host->NotifyObservers(ObserverEvent::MachineStateChanged, 0);
-    return true;
+    return m_win.Job([&](MachineHost& host) {
+      if (host.GetMachine() == nullptr) return false;
+      if (!host.Debugger().GetDebuggerEvaluator().SetRegister(name, static_cast<uint64_t>(value))) return false;
+      host.NotifyObservers(ObserverEvent::MachineStateChanged, 0);
+      return true;
+    });
   }
 
-  bool HasMachine() override {
-    DebuggerLock lock(*m_win.m_host, m_win.m_runner);
-    return lock.GetMachine() != nullptr;
-  }
+  bool HasMachine() override { return m_win.HasMachine(); }
 
   bool ResolveInHex() override { return Config::Get().DebuggerResolveInHex; }
 
@@ -60,10 +59,9 @@ class DebuggerWin::Console final : public debugger_console::ConsoleTarget {
   bool FindMemory(const std::string& text) override { return m_win.ConsoleFindMemory(text); }
 
   bool GoToAddress(const std::string& text) override {
-    DebuggerLock lock(*m_win.m_host, m_win.m_runner);
     PageDescriptor where{0, RAMPage::any, ROMType::any};
-    if (!m_win.m_host->ParseAddress(where, text)) return false;
-    m_win.ViewGoTo(lock, where, true, false);
+    if (!m_win.Job([&](MachineHost& host) { return host.ParseAddress(where, text); })) return false;
+    m_win.ViewGoTo(where, true, false);
     return true;
   }
 
@@ -73,9 +71,10 @@ class DebuggerWin::Console final : public debugger_console::ConsoleTarget {
   }
 
   bool FormatWatch(const std::string& watch, std::string& text) override {
-    DebuggerLock lock(*m_win.m_host, m_win.m_runner);
-    int64_t value = 0;
-    return m_win.m_host->Debugger().FormatWatch(watch, value, text);
+    return m_win.Job([&](MachineHost& host) {
+      int64_t value = 0;
+      return host.Debugger().FormatWatch(watch, value, text);
+    });
   }
 
  private:
@@ -127,11 +126,13 @@ bool DebuggerWin::ConsoleFindMemory(const std::string& text) {
 }
 
 bool DebuggerWin::AssembleLine(const std::string& statement, std::string& message, bool write) {
-  DebuggerLock lock(*m_host, m_runner);
-  const bool paused = m_host->GetExecutionState() == ExecutionState::Paused;
+  const PageDescriptor cursor = GetViewCursor();
   PageDescriptor end{};
-  const bool ok = debugger_console::AssembleStatement(*m_assembler, lock.GetMachine(), paused, GetViewCursor(),
-                                                      statement, write, message, end);
-  if (ok && write) ViewGoTo(lock, end, false, false);
+  const bool ok = Job([&](MachineHost& host) {
+    const bool paused = host.GetExecutionState() == ExecutionState::Paused;
+    return debugger_console::AssembleStatement(*m_assembler, host.GetMachine(), paused, cursor, statement, write,
+                                               message, end);
+  });
+  if (ok && write) ViewGoTo(end, false, false);
   return ok;
 }

@@ -90,13 +90,13 @@ void DebuggerWin::OnPokeMemory(wxCommandEvent&) {
 // A check item's or a check tool's event carries the state it asks for.
 
 void DebuggerWin::OnFullAddress(wxCommandEvent& event) {
-  DebuggerLock lock(*m_host, m_runner);
-  m_host->Debugger().SetShowFullAddress(event.IsChecked());
+  const bool on = event.IsChecked();
+  Job([on](MachineHost& host) { host.Debugger().SetShowFullAddress(on); });
 }
 
 void DebuggerWin::OnHexadecimalDisplay(wxCommandEvent& event) {
-  DebuggerLock lock(*m_host, m_runner);
-  m_host->Debugger().SetResolveInHex(event.IsChecked());
+  const bool on = event.IsChecked();
+  Job([on](MachineHost& host) { host.Debugger().SetResolveInHex(on); });
 }
 
 void DebuggerWin::OnOpcodes(wxCommandEvent& event) {
@@ -139,46 +139,35 @@ void DebuggerWin::OnGoToAddress(wxCommandEvent&) {
   PageDescriptor where{};
   if (const std::optional<PageDescriptor> cursor = GetCursorLocation()) {
     where = *cursor;
-  } else {
-    DebuggerLock lock(*m_host, m_runner);
-    if (const Machine* machine = lock.GetMachine()) where = PcLocation(*machine);
+  } else if (const std::optional<PageDescriptor> pc = ReadPc()) {
+    where = *pc;
   }
   if (!RunGotoAddressDialog(this, *m_host, where)) return;
-  DebuggerLock lock(*m_host, m_runner);
-  ViewGoTo(lock, where, true, false);
+  ViewGoTo(where, true, false);
 }
 
 void DebuggerWin::OnGoToSymbol(wxCommandEvent&) {
-  PageDescriptor where{};
-  {
-    DebuggerLock lock(*m_host, m_runner);
-    if (const Machine* machine = lock.GetMachine()) where = PcLocation(*machine);
-  }
+  PageDescriptor where = ReadPc().value_or(PageDescriptor{});
   std::string name;
   SelectSymbolDlg dialog(*m_host, &where, &name, this);
   if (dialog.ShowModal() != wxID_OK) return;
-  DebuggerLock lock(*m_host, m_runner);
-  ViewGoTo(lock, where, true, false);
+  ViewGoTo(where, true, false);
 }
 
 void DebuggerWin::OnStackAndBreakpoints(wxCommandEvent& event) {
-  DebuggerLock lock(*m_host, m_runner);
   const bool show = event.IsChecked();
   Config::Get().DebuggerShowCallStack = show;
   m_stackList->Show(show);
   m_breakpointList->Show(show);
   Layout();
-  if (show) UpdateBreakpointsView(lock);
-  RebuildDisplay(lock, false);
+  if (show) UpdateBreakpointsView();
+  RebuildDisplay(false);
   Refresh(true);
   Update();
 }
 
 void DebuggerWin::OnClearSingleStepTimes(wxCommandEvent&) {
-  {
-    DebuggerLock lock(*m_host, m_runner);
-    m_host->Debugger().ClearStepTimes();
-  }
+  Job([](MachineHost& host) { host.Debugger().ClearStepTimes(); });
   RepaintView();
 }
 
@@ -187,10 +176,7 @@ void DebuggerWin::OnClearSingleStepTimes(wxCommandEvent&) {
 void DebuggerWin::OnStackActivated(wxListEvent& event) {
   const PageDescriptor where =
       memory_dump::UnpackLocation(static_cast<uint32_t>(m_stackList->GetItemData(event.GetIndex())));
-  {
-    DebuggerLock lock(*m_host, m_runner);
-    ViewGoTo(lock, where, true, false);
-  }
+  ViewGoTo(where, true, false);
   m_disassembly->SetFocus();
 }
 

@@ -18,7 +18,7 @@
 #include "core/foundations/formatting.h"
 #include "core/host/machine_host.h"
 #include "core/machine/breakpoint.h"
-#include "machine_run_thread.h"
+#include "host_lock.h"
 #include "message_boxes.h"
 #include "widgets.h"
 
@@ -32,20 +32,36 @@ const wxColour kBlue(0, 0, 255);
 const wxColour kAnnotationRed(255, 0, 0);
 const wxColour kCyan(0, 255, 255);
 
-// The host held for a scope: a HostGuard while an emulation thread exists.
-class ViewLock {
+}  // namespace
+
+// One row of a paint as the host's thread produced it, with a copy of its
+// breakpoint marker: drawn afterwards on the GUI thread.
+struct wxDisassemblerWindow::PaintedRow {
+  DisassemblyRow row;
+  std::optional<Breakpoint> marker;
+};
+
+namespace {
+
+// Keeps the rows of a paint for drawing once the job is over.
+class DisassemblyRowCollector final : public disasm_view::RowSink {
  public:
-  explicit ViewLock(MachineRunThread* runner) {
-    if (runner) m_guard.emplace(*runner);
+  explicit DisassemblyRowCollector(std::vector<wxDisassemblerWindow::PaintedRow>& rows) : m_rows(rows) {}
+  void DrawRow(const DisassemblyRow& row) override {
+    wxDisassemblerWindow::PaintedRow& painted = m_rows.emplace_back(wxDisassemblerWindow::PaintedRow{row, {}});
+    if (row.breakpoint != nullptr) painted.marker = *row.breakpoint;
+    painted.row.breakpoint = nullptr;
   }
 
  private:
-  std::optional<HostGuard> m_guard;
+  std::vector<wxDisassemblerWindow::PaintedRow>& m_rows;
 };
 
 }  // namespace
 
-// The model's display and the paint's row sink.
+// The model's display and the paint's row sink. While the model works in a
+// job on the host's thread (see WithHost), what it asks of the screen is
+// only noted, and Flush does it on the GUI thread when the job is over.
 class wxDisassemblerWindow::Adapter final : public disasm_view::Display,
                                               public disasm_view::RowSink {
  public:
@@ -54,19 +70,22 @@ class wxDisassemblerWindow::Adapter final : public disasm_view::Display,
   void MoveCaret(int y) override {
     m_caretY = y;
     m_caretShown = true;
-    if (!m_dc) m_view.Refresh(false);
+    CaretChanged();
   }
   void HideCaret() override {
     m_caretShown = false;
-    if (!m_dc) m_view.Refresh(false);
+    CaretChanged();
   }
-  void Repaint() override { m_view.Refresh(true); }
+  void Repaint() override {
+    if (m_inJob) {
+      m_pendingRepaint = true;
+    } else {
+      m_view.Refresh(true);
+    }
+  }
   void SetScrollPosition(int position) override {
-    // Changing the bar inside the paint would invalidate the window again.
-    if (m_dc) {
-      m_view.CallAfter([view = &m_view, position] {
-        if (!view->m_detached) view->ApplyScrollPosition(position);
-      });
+    if (m_inJob) {
+      m_pendingScroll = position;
     } else {
       m_view.ApplyScrollPosition(position);
     }
@@ -74,9 +93,40 @@ class wxDisassemblerWindow::Adapter final : public disasm_view::Display,
   void UpdateHover() override {
     // Not from inside the paint: a tip window opened there would be closed
     // again by the paint its own exposure causes.
-    m_view.CallAfter([view = &m_view] {
-      if (!view->m_detached) view->UpdateHover();
-    });
+    if (m_inJob) {
+      m_pendingHover = true;
+    } else {
+      QueueHover();
+    }
+  }
+
+  // A job of the model starts (painting: one of a paint).
+  void BeginJob(bool painting) {
+    m_inJob = true;
+    m_painting = painting;
+  }
+  // The job is over: what it asked for is done, on the GUI thread.
+  void Flush() {
+    m_inJob = false;
+    if (m_pendingRepaint) {
+      m_view.Refresh(true);
+    } else if (m_pendingCaret) {
+      m_view.Refresh(false);
+    }
+    if (m_pendingScroll) {
+      const int position = *m_pendingScroll;
+      // Changing the bar inside the paint would invalidate the window again.
+      if (m_painting) {
+        m_view.CallAfter([view = &m_view, position] {
+          if (!view->m_detached) view->ApplyScrollPosition(position);
+        });
+      } else {
+        m_view.ApplyScrollPosition(position);
+      }
+    }
+    if (m_pendingHover) QueueHover();
+    m_painting = m_pendingRepaint = m_pendingCaret = m_pendingHover = false;
+    m_pendingScroll.reset();
   }
 
   void DrawRow(const DisassemblyRow& row) override;
@@ -91,7 +141,28 @@ class wxDisassemblerWindow::Adapter final : public disasm_view::Display,
   bool m_caretShown = true;
 
  private:
+  void CaretChanged() {
+    // A paint draws the caret itself.
+    if (m_painting) return;
+    if (m_inJob) {
+      m_pendingCaret = true;
+    } else {
+      m_view.Refresh(false);
+    }
+  }
+  void QueueHover() {
+    m_view.CallAfter([view = &m_view] {
+      if (!view->m_detached) view->UpdateHover();
+    });
+  }
+
   wxDisassemblerWindow& m_view;
+  bool m_inJob = false;
+  bool m_painting = false;
+  bool m_pendingRepaint = false;
+  bool m_pendingCaret = false;
+  bool m_pendingHover = false;
+  std::optional<int> m_pendingScroll;
 };
 
 void wxDisassemblerWindow::Adapter::DrawRow(const DisassemblyRow& row) {
@@ -215,29 +286,35 @@ wxDisassemblerWindow::~wxDisassemblerWindow() {
   m_model.reset();
 }
 
+void wxDisassemblerWindow::WithHost(const std::function<void()>& work, bool painting) {
+  struct Flusher {
+    Adapter& adapter;
+    ~Flusher() { adapter.Flush(); }
+  };
+  m_adapter->BeginJob(painting);
+  Flusher flusher{*m_adapter};
+  OnHost(m_runner, m_host, [&work](MachineHost&) { work(); });
+}
+
 // ---- IFindReplaceHost and positioning ---------------------------------------------------
 
 PageDescriptor wxDisassemblerWindow::GetCursorAddress() { return m_model->GetCursor(); }
 
 void wxDisassemblerWindow::SetCursorAddress(const PageDescriptor& where) {
-  ViewLock lock(m_runner);
-  m_model->ShowLocation(where);
+  WithHost([&] { m_model->ShowLocation(where); });
 }
 
 void wxDisassemblerWindow::GoToAddress(const PageDescriptor& target, bool record,
                                        bool keepSelection) {
-  ViewLock lock(m_runner);
-  m_model->GoToAddress(target, record, keepSelection);
+  WithHost([&] { m_model->GoToAddress(target, record, keepSelection); });
 }
 
 void wxDisassemblerWindow::SelectRom(uint8_t rom) {
-  ViewLock lock(m_runner);
-  m_model->SelectRom(rom);
+  WithHost([&] { m_model->SelectRom(rom); });
 }
 
 void wxDisassemblerWindow::SelectRamPage(uint8_t page) {
-  ViewLock lock(m_runner);
-  m_model->SelectRamPage(page);
+  WithHost([&] { m_model->SelectRamPage(page); });
 }
 
 bool wxDisassemblerWindow::GetCaretLocation(PageDescriptor& out) const {
@@ -245,39 +322,42 @@ bool wxDisassemblerWindow::GetCaretLocation(PageDescriptor& out) const {
 }
 
 void wxDisassemblerWindow::SetCaretRow(int y) {
-  ViewLock lock(m_runner);
-  m_model->SetCaretRow(y);
+  WithHost([&] { m_model->SetCaretRow(y); });
 }
 
 void wxDisassemblerWindow::MoveCaret(int y) { m_model->MoveCaret(y); }
 
-void wxDisassemblerWindow::ScrollUpOneRow() { m_model->ScrollUpOneRow(); }
+void wxDisassemblerWindow::ScrollUpOneRow() {
+  WithHost([&] { m_model->ScrollUpOneRow(); });
+}
 
-void wxDisassemblerWindow::ScrollRows(int n) { m_model->ScrollRows(n); }
+void wxDisassemblerWindow::ScrollRows(int n) {
+  WithHost([&] { m_model->ScrollRows(n); });
+}
 
 void wxDisassemblerWindow::NavigateBack() {
-  ViewLock lock(m_runner);
-  m_model->NavigateBack();
+  WithHost([&] { m_model->NavigateBack(); });
 }
 
 void wxDisassemblerWindow::NavigateForward() {
-  ViewLock lock(m_runner);
-  m_model->NavigateForward();
+  WithHost([&] { m_model->NavigateForward(); });
 }
 
 void wxDisassemblerWindow::NavigateToEntry(int menuId) {
-  ViewLock lock(m_runner);
-  m_model->NavigateToEntry(menuId);
+  WithHost([&] { m_model->NavigateToEntry(menuId); });
 }
 
 void wxDisassemblerWindow::ClearNavigation() { m_model->ClearNavigation(); }
 
 void wxDisassemblerWindow::FillNavigationMenu(wxMenu* menu) {
   if (!menu) return;
+  // The labels name the symbols and listing lines of the entries.
+  std::vector<DisassemblyModel::HistoryItem> items;
+  WithHost([&] { items = m_model->GetHistoryMenuItems(); });
   while (menu->GetMenuItemCount() > 0) {
     menu->Destroy(menu->FindItemByPosition(0));
   }
-  for (const DisassemblyModel::HistoryItem& item : m_model->GetHistoryMenuItems()) {
+  for (const DisassemblyModel::HistoryItem& item : items) {
     menu->AppendCheckItem(item.menuId, Utf8ToWxString(item.label), wxEmptyString);
     if (item.checked) menu->Check(item.menuId, true);
   }
@@ -288,8 +368,9 @@ std::vector<PageDescriptor> wxDisassemblerWindow::GetVisibleLocations() const {
 }
 
 std::string wxDisassemblerWindow::GetVisibleText() {
-  ViewLock lock(m_runner);
-  return m_model->GetVisibleText();
+  std::string text;
+  WithHost([&] { text = m_model->GetVisibleText(); });
+  return text;
 }
 
 int wxDisassemblerWindow::GetPcRowY() const {
@@ -331,22 +412,32 @@ void wxDisassemblerWindow::Draw(wxDC& dc, int width, int height) {
   dc.DrawRectangle(0, 0, m_marginWidth, height);
   m_linkAreas.clear();
 
+  // The rows are made in one job on the host's thread and drawn here.
+  std::vector<PaintedRow> rows;
+  bool paused = false;
+  WithHost(
+      [&] {
+        paused = m_host.GetExecutionState() == ExecutionState::Paused;
+        DisassemblyRowCollector collector(rows);
+        m_model->Paint(&collector);
+      },
+      true);
   const Config& config = Config::Get();
   Adapter& a = *m_adapter;
-  {
-    ViewLock lock(m_runner);
-    a.m_paused = m_host.GetExecutionState() == ExecutionState::Paused;
-    a.m_baseColour = a.m_paused ? *wxBLACK : kLightGrey;
-    a.m_underline = config.DebuggerUnderlineHyperlinks;
-    a.m_geometry = disasm_view::ComputeRowGeometry(m_charWidth);
-    a.m_width = width;
-    dc.SetFont(m_font);
-    dc.SetTextForeground(a.m_baseColour);
-    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    a.m_dc = &dc;
-    m_model->Paint(&a);
-    a.m_dc = nullptr;
+  a.m_paused = paused;
+  a.m_baseColour = a.m_paused ? *wxBLACK : kLightGrey;
+  a.m_underline = config.DebuggerUnderlineHyperlinks;
+  a.m_geometry = disasm_view::ComputeRowGeometry(m_charWidth);
+  a.m_width = width;
+  dc.SetFont(m_font);
+  dc.SetTextForeground(a.m_baseColour);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  a.m_dc = &dc;
+  for (PaintedRow& painted : rows) {
+    if (painted.marker) painted.row.breakpoint = &*painted.marker;
+    a.DrawRow(painted.row);
   }
+  a.m_dc = nullptr;
   if (a.m_caretShown) {
     dc.SetBrush(*wxBLACK_BRUSH);
     dc.SetPen(*wxTRANSPARENT_PEN);
@@ -416,10 +507,8 @@ void wxDisassemblerWindow::OnScroll(wxScrollWinEvent& event) {
   } else if (type == wxEVT_SCROLLWIN_BOTTOM) {
     kind = DisassemblyModel::Scroll::bottom;
   }
-  {
-    ViewLock lock(m_runner);
-    m_model->OnScroll(kind, event.GetPosition());
-  }
+  const int position = event.GetPosition();
+  WithHost([&] { m_model->OnScroll(kind, position); });
   event.Skip();
 }
 
@@ -449,19 +538,18 @@ void wxDisassemblerWindow::OnMouse(wxMouseEvent& event) {
       const DisassemblyLink copy = *link;
       FollowLink(copy);
     } else {
-      ViewLock lock(m_runner);
-      m_model->ClickRow(event.GetY());
+      const int y = event.GetY();
+      WithHost([&] { m_model->ClickRow(y); });
     }
   } else if (type == wxEVT_LEFT_DCLICK) {
-    {
-      ViewLock lock(m_runner);
-      m_model->ClickRow(event.GetY());
-    }
-    ToggleBreakpoint();
+    const int y = event.GetY();
+    WithHost([&] {
+      m_model->ClickRow(y);
+      m_model->ToggleBreakpoint();
+    });
   } else if (type == wxEVT_MOUSEWHEEL) {
     const int n = event.GetWheelRotation() / m_lineHeight;
-    ViewLock lock(m_runner);
-    m_model->ScrollRows(-n);
+    WithHost([&] { m_model->ScrollRows(-n); });
   }
   event.Skip();
 }
@@ -491,25 +579,25 @@ void wxDisassemblerWindow::UpdateHover() {
   const int index = static_cast<int>(link - m_linkAreas.data());
   if (m_peekTip && m_peekLink != index) ClosePeekTip();
   if (!m_peekTip) m_peekLink = -1;
-  ViewLock lock(m_runner);
-  if (m_peekTip || !Config::Get().DebuggerPeekDisasm ||
-      m_host.GetExecutionState() != ExecutionState::Paused) {
-    return;
-  }
+  if (m_peekTip || !Config::Get().DebuggerPeekDisasm) return;
+  const std::string linkText = link->text;
   std::string text;
-  if (!m_model->BuildPeekText(link->text, text)) return;
+  bool built = false;
+  WithHost([&] {
+    built = m_host.GetExecutionState() == ExecutionState::Paused && m_model->BuildPeekText(linkText, text);
+  });
+  if (!built) return;
   m_peekTip = new wxTipWindow(this, Utf8ToWxString(text), GetClientSize().x, &m_peekTip);
   m_peekLink = index;
 }
 
 void wxDisassemblerWindow::FollowLink(const DisassemblyLink& link) {
   PageDescriptor t = m_model->GetTop();
-  {
-    ViewLock lock(m_runner);
-    uint16_t address = 0;
-    if (!disasm_view::ResolveLinkText(&m_host.Debugger().GetSymbols(), link.text, address)) return;
-    t.address = address;
-  }
+  uint16_t address = 0;
+  bool resolved = false;
+  WithHost([&] { resolved = disasm_view::ResolveLinkText(&m_host.Debugger().GetSymbols(), link.text, address); });
+  if (!resolved) return;
+  t.address = address;
   if (wxGetKeyState(WXK_CONTROL)) {
     if (m_memoryOpener) {
       m_memoryOpener(link.text, link.text + " @ " + PageDescriptorToString(link.location));
@@ -525,41 +613,29 @@ void wxDisassemblerWindow::OnKeyDown(wxKeyEvent& event) {
   switch (event.GetKeyCode()) {
     case WXK_SPACE: QueueShowNextInstruction(); return;
     case WXK_HOME:
-    case WXK_NUMPAD_HOME: {
-      ViewLock lock(m_runner);
-      m_model->KeyHome();
+    case WXK_NUMPAD_HOME:
+      WithHost([&] { m_model->KeyHome(); });
       return;
-    }
     case WXK_END:
-    case WXK_NUMPAD_END: {
-      ViewLock lock(m_runner);
-      m_model->KeyEnd();
+    case WXK_NUMPAD_END:
+      WithHost([&] { m_model->KeyEnd(); });
       return;
-    }
     case WXK_UP:
-    case WXK_NUMPAD_UP: {
-      ViewLock lock(m_runner);
-      m_model->KeyUp();
+    case WXK_NUMPAD_UP:
+      WithHost([&] { m_model->KeyUp(); });
       return;
-    }
     case WXK_DOWN:
-    case WXK_NUMPAD_DOWN: {
-      ViewLock lock(m_runner);
-      m_model->KeyDown();
+    case WXK_NUMPAD_DOWN:
+      WithHost([&] { m_model->KeyDown(); });
       return;
-    }
     case WXK_PAGEUP:
-    case WXK_NUMPAD_PAGEUP: {
-      ViewLock lock(m_runner);
-      m_model->KeyPageUp();
+    case WXK_NUMPAD_PAGEUP:
+      WithHost([&] { m_model->KeyPageUp(); });
       return;
-    }
     case WXK_PAGEDOWN:
-    case WXK_NUMPAD_PAGEDOWN: {
-      ViewLock lock(m_runner);
-      m_model->KeyPageDown();
+    case WXK_NUMPAD_PAGEDOWN:
+      WithHost([&] { m_model->KeyPageDown(); });
       return;
-    }
     default:
       // Other keys go on to default processing, so the debugger window's
       // accelerators still work while the view has the focus. The view's
@@ -603,11 +679,7 @@ void wxDisassemblerWindow::OnMenu(wxCommandEvent& event) {
     case kIdToggleBreakpoint: ToggleBreakpoint(); break;
     case kIdEditBreakpoint: EditBreakpoint(); break;
     case kIdShowNextInstruction: QueueShowNextInstruction(); break;
-    case kIdSetNextInstruction: {
-      ViewLock lock(m_runner);
-      SetNextInstruction();
-      break;
-    }
+    case kIdSetNextInstruction: SetNextInstruction(); break;
     case kIdPoke:
       if (GetParent()) {
         wxQueueEvent(GetParent(), new wxCommandEvent(wxEVT_MENU, kIdPoke));
@@ -623,32 +695,35 @@ void wxDisassemblerWindow::OnMenu(wxCommandEvent& event) {
 }
 
 void wxDisassemblerWindow::SetNextInstruction() {
-  if (m_model->SetNextInstruction() == DisassemblyModel::NextInstruction::otherPage) {
+  DisassemblyModel::NextInstruction result = DisassemblyModel::NextInstruction::none;
+  WithHost([&] { result = m_model->SetNextInstruction(); });
+  if (result == DisassemblyModel::NextInstruction::otherPage) {
     ShowMessageBox("Cannot change the PC address to one in another ROM or RAM page.",
                    "Set Next Instruction", wxOK | wxICON_EXCLAMATION, this);
   }
 }
 
 void wxDisassemblerWindow::ToggleBreakpoint() {
-  ViewLock lock(m_runner);
-  m_model->ToggleBreakpoint();
+  WithHost([&] { m_model->ToggleBreakpoint(); });
 }
 
 void wxDisassemblerWindow::EditBreakpoint() {
   PageDescriptor l;
   if (!m_model->GetCaretLocation(l) || !m_breakpointEditor) return;
-  ViewLock lock(m_runner);
-  const Breakpoint* match = m_model->FindMatchingBreakpoint(l);
-  const uint32_t id = match ? match->id : 0;
+  uint32_t id = 0;
+  WithHost([&] {
+    const Breakpoint* match = m_model->FindMatchingBreakpoint(l);
+    id = match ? match->id : 0;
+  });
+  // The editor reads and stores the breakpoint itself.
   if (m_breakpointEditor(GetParent(), id, l) == kIdEditBreakpointGoTo) {
-    m_model->GoToAddress(l, true, false);
+    GoToAddress(l, true, false);
     SetFocus();
   }
 }
 
 void wxDisassemblerWindow::SetBranchBreakpoint(bool taken) {
-  ViewLock lock(m_runner);
-  m_model->SetBranchBreakpoint(taken);
+  WithHost([&] { m_model->SetBranchBreakpoint(taken); });
 }
 
 void wxDisassemblerWindow::QueueShowNextInstruction() {

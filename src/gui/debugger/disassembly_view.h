@@ -9,10 +9,12 @@
 // walk. What it shows and how it moves is the display-free
 // disasm_view::DisassemblyModel; this control draws it and feeds it events.
 //
-// Every read of the machine happens with the host held (a HostGuard on the
-// emulation thread's runner while there is one). Operations documented as
-// "host held" expect the caller to hold it (the debugger window's lock);
-// the others take it themselves.
+// The model reads the machine, so each of its operations runs as one job on
+// the host's thread (OnHost: the emulation thread while one runs the host,
+// else in place); what the model asks of the screen meanwhile is noted and
+// done on the GUI thread once the job is over. A paint makes its rows in
+// one job and draws them afterwards from those records. The caller needs
+// to hold nothing.
 
 #include <cstdint>
 #include <functional>
@@ -61,8 +63,8 @@ class wxDisassemblerWindow : public wxWindow, public IFindReplaceHost {
 
   // Runs the breakpoint editor modally for the breakpoint id (0: a new one)
   // at the location, which the editor may change; returns the dialog's end
-  // code (kIdEditBreakpointGoTo for its Go To button). Called with the host
-  // held.
+  // code (kIdEditBreakpointGoTo for its Go To button). Called on the GUI
+  // thread with nothing held: the editor reaches the host itself.
   using BreakpointEditor = std::function<int(wxWindow* parent, uint32_t id, PageDescriptor& where)>;
   // Opens the memory window on an address text with a tab name.
   using MemoryOpener = std::function<void(const std::string& addressText, const std::string& tabName)>;
@@ -92,7 +94,6 @@ class wxDisassemblerWindow : public wxWindow, public IFindReplaceHost {
   bool GetCaretLocation(PageDescriptor& out) const;
   void SetCaretRow(int y);
   void MoveCaret(int y);
-  // Host held.
   void ScrollUpOneRow();
   void ScrollRows(int n);
   const PageDescriptor& GetCursor() const { return m_model->GetCursor(); }
@@ -111,7 +112,7 @@ class wxDisassemblerWindow : public wxWindow, public IFindReplaceHost {
   // Empties the history without a notification.
   void ClearNavigation();
   // Replaces the menu's items by the history, newest first, the current
-  // entry checked. Host held.
+  // entry checked.
   void FillNavigationMenu(wxMenu* menu);
 
   // ---- Read-outs ------------------------------------------------------------------
@@ -121,7 +122,6 @@ class wxDisassemblerWindow : public wxWindow, public IFindReplaceHost {
   std::string GetVisibleText();
 
   // ---- Row commands -----------------------------------------------------------------
-  // Host held.
   void SetNextInstruction();
   void ToggleBreakpoint();
   void EditBreakpoint();
@@ -153,10 +153,16 @@ class wxDisassemblerWindow : public wxWindow, public IFindReplaceHost {
   // Marks the content as changed (the next paint closes the peek tip).
   void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
 
+  // A row of a paint, kept from the job that made it to the drawing.
+  struct PaintedRow;
+
  private:
   class Adapter;
   friend class Adapter;
 
+  // Runs the model's work as one job on the host's thread, then does what
+  // it asked of the screen (painting: the work is a paint's).
+  void WithHost(const std::function<void()>& work, bool painting = false);
   void OnPaint(wxPaintEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnScroll(wxScrollWinEvent& event);

@@ -55,8 +55,8 @@ EditBreakpointDlg::EditBreakpointDlg(wxWindow* parent, MachineHost& host, uint32
   FillSnippetChoice(m_snippetChoice, static_cast<int64_t>(m_breakpoint.snippet));
 
   {
-    // The fields are filled from the breakpoint and the machine's pages as
-    // they are read.
+    // The host's lock, not a job: the fields are filled straight from the
+    // breakpoint and the machine's pages, which the dialog's controls show.
     HostLock lock(host);
     if (id != 0) {
       SetTitle(wxString::Format(_("Edit Breakpoint #%u"), id));

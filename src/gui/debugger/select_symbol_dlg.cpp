@@ -123,24 +123,25 @@ void SelectSymbolDlg::PopulateSymbolList() {
   m_itemLocations.clear();
   wxString status;
   {
-    // The rows are made as the symbols are visited, straight from the
-    // host's symbol tables (there may be tens of thousands).
-    HostLock lock(*m_host);
+    // The rows are made in one job as the host's symbol tables are visited
+    // (there may be tens of thousands), and the list is filled from them.
     if (!failed) {
-      m_host->Debugger().GetSymbols().ForEachSymbol([&](const PageDescriptor& where, const std::string& name) {
-        if (failed) return;
-        ++visited;
-        const auto match = filter.Matches(name, error);
-        if (match == SymbolNameFilter::Match::error) {
-          failed = true;
-          return;
-        }
-        if (match == SymbolNameFilter::Match::no) return;
-        rows.Add(Utf8ToWxString(name + " (" + PageDescriptorToString(where) + ")"));
-        locations.push_back(where);
-        if (where == wanted) exactRow = shown;
-        if (where.address == wanted.address && wantedUnpaged) fallbackRow = shown;
-        ++shown;
+      OnHost(*m_host, [&](MachineHost& host) {
+        host.Debugger().GetSymbols().ForEachSymbol([&](const PageDescriptor& where, const std::string& name) {
+          if (failed) return;
+          ++visited;
+          const auto match = filter.Matches(name, error);
+          if (match == SymbolNameFilter::Match::error) {
+            failed = true;
+            return;
+          }
+          if (match == SymbolNameFilter::Match::no) return;
+          rows.Add(Utf8ToWxString(name + " (" + PageDescriptorToString(where) + ")"));
+          locations.push_back(where);
+          if (where == wanted) exactRow = shown;
+          if (where.address == wanted.address && wantedUnpaged) fallbackRow = shown;
+          ++shown;
+        });
       });
     }
     if (!failed) {
