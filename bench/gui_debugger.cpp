@@ -101,7 +101,5 @@ int main(int argc, char** argv) {
   std::printf("Breakpoint list refill, %zu breakpoints (goal <= 20 ms): median %.3f ms, p99 %.3f ms\n", rows,
               list.first, list.second);
 
-  window->Close(true);
-  for (int i = 0; i < 100; ++i) RunEvents(loop);
-  return 0;
+  return 0;  // the harness closes the window
 }
