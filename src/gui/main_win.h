@@ -233,6 +233,8 @@ class MainWin : public MainForm, public IObserver {
   // Refills the recent submenus whose lists changed since they were filled,
   // and the Snippets menu when its table was replaced (menu open).
   void RefreshFileMenus();
+  // The recent submenu that starts at the id (one of the recent rows).
+  wxMenu* RecentMenuOf(int firstId) const;
   // Start-up: loads the auto-saved machine when the settings ask for it;
   // true when it was loaded.
   bool RestoreAutoSaveAtStartup();

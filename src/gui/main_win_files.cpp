@@ -260,19 +260,21 @@ void MainWin::OnLoadMostRecent(int id) {
 void MainWin::OnRecentFile(int id) {
   const RecentRow* row = RowOfCommand(id);
   if (row == nullptr) return;
-  wxMenu* menu = nullptr;
-  switch (row->firstId) {
-    case 16388: menu = m_menuRecentSnapshots; break;
-    case 16398: menu = m_menuRecentScreenshots; break;
-    case 16408: menu = m_menuRecentTapes; break;
-    case 16418: menu = m_menuRecentDisks; break;
-    case 16428: menu = m_menuRecentCartridges; break;
-    case 16438: menu = m_menuRecentScripts; break;
-    case 16448: menu = m_menuRecentPokes; break;
-    default: menu = m_menuRecentSource; break;
-  }
-  const std::string path = GetSelectedRecentPath(menu, row->firstId, id, s_ctrlHeld(), this);
+  const std::string path = GetSelectedRecentPath(RecentMenuOf(row->firstId), row->firstId, id, s_ctrlHeld(), this);
   LoadFile(path, true, row->showErrors);
+}
+
+wxMenu* MainWin::RecentMenuOf(int firstId) const {
+  switch (firstId) {
+    case 16388: return m_menuRecentSnapshots;
+    case 16398: return m_menuRecentScreenshots;
+    case 16408: return m_menuRecentTapes;
+    case 16418: return m_menuRecentDisks;
+    case 16428: return m_menuRecentCartridges;
+    case 16438: return m_menuRecentScripts;
+    case 16448: return m_menuRecentPokes;
+    default: return m_menuRecentSource;
+  }
 }
 
 void MainWin::OnRunSnippet(int id) {
@@ -282,29 +284,33 @@ void MainWin::OnRunSnippet(int id) {
 
 void MainWin::RefreshFileMenus() {
   // The recent lists are the settings', and the host's loads (a script's
-  // among them) change them on the emulation thread.
-  HostLock lock(Runner());
-  Config& config = Config::Get();
-  for (const RecentRow& row : kRecentRows) {
-    wxMenu* menu = nullptr;
-    switch (row.firstId) {
-      case 16388: menu = m_menuRecentSnapshots; break;
-      case 16398: menu = m_menuRecentScreenshots; break;
-      case 16408: menu = m_menuRecentTapes; break;
-      case 16418: menu = m_menuRecentDisks; break;
-      case 16428: menu = m_menuRecentCartridges; break;
-      case 16438: menu = m_menuRecentScripts; break;
-      case 16448: menu = m_menuRecentPokes; break;
-      default: menu = m_menuRecentSource; break;
+  // among them) change them on the emulation thread: the lists to refill
+  // are copied and stamped in one job, and the menus filled from the copies.
+  struct Refill {
+    wxMenu* menu;
+    int firstId;
+    RecentList list;
+  };
+  std::vector<std::pair<wxMenu*, int>> menus;
+  for (const RecentRow& row : kRecentRows) menus.emplace_back(RecentMenuOf(row.firstId), row.firstId);
+  std::vector<Refill> refills;
+  const bool snippets = OnHost(Runner(), *m_host, [&menus, &refills](MachineHost&) {
+    Config& config = Config::Get();
+    for (std::size_t index = 0; index < menus.size(); ++index) {
+      wxMenu* menu = menus[index].first;
+      RecentList& list = config.*(kRecentRows[index].list);
+      if (menu == nullptr || !list.NeedsMenuRefresh(kMenuStampKey, menu)) continue;
+      refills.push_back(Refill{menu, menus[index].second, list});
+      list.StampMenu(kMenuStampKey, menu);
     }
-    RecentList& list = config.*(row.list);
-    if (menu == nullptr || !list.NeedsMenuRefresh(kMenuStampKey, menu)) continue;
+    return config.snippets.MarkMenuBuilt();
+  });
+  if (!refills.empty()) {
     Freeze();
-    FillRecentMenu(list, menu, row.firstId);
+    for (const Refill& refill : refills) FillRecentMenu(refill.list, refill.menu, refill.firstId);
     Thaw();
-    list.StampMenu(kMenuStampKey, menu);
   }
-  if (config.snippets.MarkMenuBuilt()) RebuildSnippetMenu();
+  if (snippets) RebuildSnippetMenu();
 }
 
 void MainWin::RebuildSnippetMenu() {
@@ -352,21 +358,21 @@ void MainWin::OnSaveSnapshot() {
 // ---- The auto-saved machine ------------------------------------------------------
 
 void MainWin::OnLoadLastAutoSave() {
-  // The state is read from the settings database, which is this thread's,
-  // straight into the machine; the load's messages are read after it.
-  HostLock lock(Runner());
+  // The state is read from the settings database (this thread's, which the
+  // job may use while this thread waits) straight into the machine; the
+  // load's messages are read in the same job.
   const bool exportFile = s_ctrlHeld();
-  Trevix3* database = Config::Get().database;
-  const Status status = database ? auto_save::RestoreAutoSavedState(*database, *m_host, exportFile)
-                                 : Status::not_found;
+  const auto [status, joined] = OnHost(Runner(), *m_host, [this, exportFile](MachineHost& host) {
+    Trevix3* database = Config::Get().database;
+    const Status result =
+        database ? auto_save::RestoreAutoSavedState(*database, host, exportFile) : Status::not_found;
+    return std::pair(result, result != Status::ok && !exportFile ? JoinedLoadMessages() : std::string());
+  });
   if (status == Status::ok) return;
   std::string text = exportFile ? "There was an error saving the last auto-save state"
                                 : "There was an error restoring the last auto-save state";
   text += "\n\r\n\r" + GuiStatusText(status);
-  if (!exportFile) {
-    const std::string joined = JoinedLoadMessages();
-    if (!joined.empty()) text += "\n\r\n\r(" + joined + ")";
-  }
+  if (!joined.empty()) text += "\n\r\n\r(" + joined + ")";
   ShowMessageBox(text, exportFile ? "Save Auto-Save Image" : "Load Auto-Save Image",
                  wxOK | wxICON_ERROR, this);
 }
