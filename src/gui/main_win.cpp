@@ -179,7 +179,7 @@ class DnDSnapshotFile : public wxFileDropTarget {
   explicit DnDSnapshotFile(MainWin* owner) : m_owner(owner) {}
   bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
     for (const wxString& name : names) {
-      if (!m_owner->IsDropIgnored()) m_owner->QueueDroppedFile(WxStringToPath(name));
+      if (!m_owner->Files().IsDropIgnored()) m_owner->Files().QueueDroppedFile(WxStringToPath(name));
     }
     return true;
   }
@@ -226,6 +226,18 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   m_input = std::make_unique<MainWinInput>(*m_display, *m_picture, m_host, m_runner, m_currentModel);
   m_host = std::make_unique<MachineHost>(&m_input->Mouse());
   m_status = std::make_unique<MainWinStatus>(*m_statusBar, *m_host, m_runner, *m_picture);
+  MainWinFiles::Menus fileMenus;
+  fileMenus.recent[0] = m_menuRecentSnapshots;
+  fileMenus.recent[1] = m_menuRecentScreenshots;
+  fileMenus.recent[2] = m_menuRecentTapes;
+  fileMenus.recent[3] = m_menuRecentDisks;
+  fileMenus.recent[4] = m_menuRecentCartridges;
+  fileMenus.recent[5] = m_menuRecentScripts;
+  fileMenus.recent[6] = m_menuRecentPokes;
+  fileMenus.recent[7] = m_menuRecentSource;
+  fileMenus.snippets = m_menuSnippets;
+  // Any later load cancels a command-line "play then exit".
+  m_files = std::make_unique<MainWinFiles>(*this, fileMenus, [this] { m_playThenExit = false; });
   m_host->SetHasOwner(true);  // the window offers the choice at a TZX select block
   m_host->ClearLoadMessages();
 
@@ -263,7 +275,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
     if (fileClass == FileClass::tape || fileClass == FileClass::script) SelectMachine(startModel);
     // Played to be closed again, a file that fails says why on standard
     // error rather than in a box that would wait for a user.
-    loaded = LoadFile(options.file.string(), true, !options.playThenExit);
+    loaded = m_files->LoadFile(options.file.string(), true, !options.playThenExit);
     m_playThenExit = loaded && options.playThenExit && IsRecordingPlaying();
     if (!loaded) {
       NoteStartupExitStatus(startup_exit::kFailure);
@@ -277,7 +289,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
       }
     }
   } else {
-    loaded = RestoreAutoSaveAtStartup();
+    loaded = m_files->RestoreAutoSaveAtStartup();
   }
   // A model whose ROM files are missing is refused (a message says which);
   // the 48K, which runs on the free ROM too, starts in its place.
@@ -289,7 +301,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   if (config.DebuggerAutoLoadROMSymbols && m_host->GetMachine() != nullptr) {
     for (uint8_t rom = 0; rom < 20; ++rom) m_host->Debugger().ReloadRomSymbols(rom);
   }
-  RebuildSnippetMenu();
+  m_files->RebuildSnippetMenu();
 
   // The first start of an installed or development copy thanks the user
   // (a portable copy never does).
@@ -527,8 +539,7 @@ bool MainWin::IdleWorkWaiting() {
     return true;
   }
   if (m_firstIdle || m_playThenExit || (m_restartRequested && !m_restartCloseAsked)) return true;
-  std::lock_guard<std::mutex> lock(m_droppedMutex);
-  return !m_droppedFiles.empty();
+  return m_files->DroppedFilesWaiting() != 0;
 }
 
 void MainWin::OnIconize(wxIconizeEvent& event) {
@@ -612,7 +623,7 @@ void MainWin::ProcessIdle() {
     }
   }
   if (m_status->RefreshPending() && !m_menuOpen) UpdateStatusBar();
-  LoadNextDroppedFile();
+  m_files->LoadNextDroppedFile();
   if (m_playThenExit) {
     if (!OnHost(Runner(), *m_host, [this](MachineHost&) { return IsRecordingPlaying(); })) {
       m_playThenExit = false;
@@ -643,7 +654,7 @@ void MainWin::OnCommand(wxCommandEvent& event) {
     return;
   }
   m_commandChecked = event.IsChecked();
-  if (OnFileCommand(id) || OnDisplayCommand(id) || OnToolCommand(id)) return;
+  if (m_files->OnCommand(id) || OnDisplayCommand(id) || OnToolCommand(id)) return;
   if (OnMachineCommand(id)) {
     m_status->RequestRefresh();
     return;
@@ -741,7 +752,7 @@ void MainWin::OnClose(wxCloseEvent& event) {
   SaveInputRecording();
   step.Stop();
   step.Report();
-  AutoSaveAtShutdown();
+  m_files->AutoSaveAtShutdown();
   step.Start("Restore timer resolution");
   platform::RestoreTimerResolution();
   step.Stop();

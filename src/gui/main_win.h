@@ -6,8 +6,10 @@
 // bar and shuts the program down in order when it is closed. Its parts are
 // member objects with contracts of their own: the picture
 // (MainWinPicture, Picture()), the status bar (MainWinStatus,
-// StatusFields()) and the input from keys, joysticks and the mouse
-// (MainWinInput, Input()).
+// StatusFields()), the input from keys, joysticks and the mouse
+// (MainWinInput, Input()) and the files: the File menu, the recent lists,
+// loads, snapshots, the auto-saved machine and dropped files (MainWinFiles,
+// Files()).
 
 #include <array>
 #include <atomic>
@@ -29,6 +31,7 @@
 
 #include "core/machine/observer.h"
 #include "layouts/main_form.h"
+#include "main_win_files.h"
 #include "main_win_input.h"
 #include "main_win_picture.h"
 #include "main_win_status.h"
@@ -93,21 +96,15 @@ class MainWin : public MainForm, public IObserver {
   // ---- Machine ------------------------------------------------------------
   MachineHost& Host() { return *m_host; }
   MachineRunThread* Runner() { return m_runner.get(); }
-  // Loads a file; false on failure (shown in a box when asked).
-  bool LoadFile(const std::string& path, bool updateRecent, bool showErrors);
-  // Asks whether to run the script `member` that loading the archive `path`
-  // would run; true for Yes (No is the default).
-  bool AskToRunArchiveScript(const std::string& path, const std::string& member);
   // Creates a machine of the model with its configured peripherals.
   bool SelectMachine(int32_t model);
   void Notify(int32_t code, int32_t value) override;
 
-  // ---- Dropped files ------------------------------------------------------
-  // Files dropped on the window wait here and load one per idle event, in
-  // the order they came; while a load runs, drops are ignored.
-  void QueueDroppedFile(const std::filesystem::path& path);
-  bool IsDropIgnored() const { return m_dropIgnore; }
-  std::size_t DroppedFilesWaiting();
+  // ---- Files ----------------------------------------------------------------
+  // The File menu's commands, the recent and Snippets menus, loading and
+  // saving files, the auto-saved machine and the dropped files.
+  MainWinFiles& Files() { return *m_files; }
+
   // Tool windows asked for by notifications (bits of ToolWindowId); they
   // open at the next idle time.
   uint32_t PendingToolWindows() const { return m_pendingOpen.load(); }
@@ -202,7 +199,6 @@ class MainWin : public MainForm, public IObserver {
   // Whether the idle processing has anything to do now (a repaint tick that
   // leaves nothing lets the toolkit sleep until the next one).
   bool IdleWorkWaiting();
-  void LoadNextDroppedFile();
   void OnCharHook(wxKeyEvent& event);
  public:
   // Carries out the menu item whose accelerator the key is (with the menu's
@@ -218,36 +214,8 @@ class MainWin : public MainForm, public IObserver {
   // carries out a command of the group and answers true, or answers false
   // for an id the group does not know; Is...CommandBuilt tells whether the
   // group carries out the id at all (the others stay disabled).
-  // File menu, recent submenus, auto-save (main_win_files.cpp).
-  bool OnFileCommand(int id);
-  static bool IsFileCommandBuilt(int id);
- public:
-  // Writes the machine to the path (format by extension) on the emulation
-  // thread; a failure is shown in the "Save Snapshot" box.
-  bool SaveSnapshot(const std::string& path);
-  // Stops the sound (stop true), or starts it again when the machine runs
-  // and is not muted.
-  void PauseSound(bool stop);
-  // Rebuilds the Snippets menu from the settings' snippet table.
-  void RebuildSnippetMenu();
-  // Refills the recent submenus whose lists changed since they were filled,
-  // and the Snippets menu when its table was replaced (menu open).
-  void RefreshFileMenus();
-  // Start-up: loads the auto-saved machine when the settings ask for it;
-  // true when it was loaded.
-  bool RestoreAutoSaveAtStartup();
-  // Shutdown: keeps the machine for the next start, or forgets it.
-  void AutoSaveAtShutdown();
-
- private:
-  void OnLoadSupportedFile();
-  void OnLoadMostRecent(int id);
-  void OnLoadLastAutoSave();
-  void OnSaveSnapshot();
-  void OnRecentFile(int id);
-  void OnRunSnippet(int id);
-  // Joins the host's collected load messages, each followed by ". ".
-  std::string JoinedLoadMessages() const;
+  // The File menu, recent submenus and auto-save are the files part's
+  // (MainWinFiles, main_win_files.cpp).
   // Display and Edit menus (main_win_display.cpp).
   bool OnDisplayCommand(int id);
   static bool IsDisplayCommandBuilt(int id);
@@ -461,6 +429,7 @@ class MainWin : public MainForm, public IObserver {
   std::unique_ptr<MainWinPicture> m_picture;
   std::unique_ptr<MainWinStatus> m_status;
   std::unique_ptr<MainWinInput> m_input;
+  std::unique_ptr<MainWinFiles> m_files;
   wxString m_infoBarText;
   std::unique_ptr<SoundDevice> m_soundDevice;
   std::shared_ptr<AudioStream> m_stream;
@@ -480,9 +449,6 @@ class MainWin : public MainForm, public IObserver {
   std::atomic<uint8_t> m_soundState{0};
   std::atomic<uint8_t> m_optionsChanged{0};
   std::atomic<uint32_t> m_pendingOpen{0};
-  bool m_dropIgnore = false;
-  std::mutex m_droppedMutex;
-  std::deque<std::filesystem::path> m_droppedFiles;
   bool m_restartRequested = false;
   StartupOptions m_options;
 };

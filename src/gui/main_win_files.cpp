@@ -1,7 +1,7 @@
 // The File menu: loading and saving whole files, the recent submenus, the
 // snippets and the auto-saved machine.
 
-#include "main_win.h"
+#include "main_win_files.h"
 
 #include <filesystem>
 #include <memory>
@@ -30,6 +30,7 @@
 #include "gui_texts.h"
 #include "host_lock.h"
 #include "machine_run_thread.h"
+#include "main_win.h"
 #include "main_win_log.h"
 #include "message_boxes.h"
 #include "platform/desktop/audio_stream.h"
@@ -93,13 +94,16 @@ void WriteRecentLists() {
 
 }  // namespace
 
-bool MainWin::IsFileCommandBuilt(int id) {
+MainWinFiles::MainWinFiles(MainWin& window, const Menus& menus, std::function<void()> beforeLoad)
+    : m_window(window), m_menus(menus), m_beforeLoad(std::move(beforeLoad)) {}
+
+bool MainWinFiles::IsCommandBuilt(int id) {
   return (id >= kLoadSupportedFile && id <= kLoadLastAutoSave) || id == kSaveSnapshot ||
          (id >= kFirstRecentId && id <= kLastRecentId) ||
          (id >= kFirstSnippetId && id <= kLastSnippetId);
 }
 
-bool MainWin::OnFileCommand(int id) {
+bool MainWinFiles::OnCommand(int id) {
   switch (id) {
     case kLoadSupportedFile: OnLoadSupportedFile(); return true;
     case kLoadRecentSnapshot:
@@ -122,15 +126,15 @@ bool MainWin::OnFileCommand(int id) {
 
 // ---- Loading ----------------------------------------------------------------
 
-std::string MainWin::JoinedLoadMessages() const {
+std::string MainWinFiles::JoinedLoadMessages() const {
   std::string joined;
-  for (const std::string& message : m_host->GetLoadMessages()) joined += message + ". ";
+  for (const std::string& message : m_window.Host().GetLoadMessages()) joined += message + ". ";
   return joined;
 }
 
-bool MainWin::LoadFile(const std::string& path, bool updateRecent, bool showErrors) {
+bool MainWinFiles::LoadFile(const std::string& path, bool updateRecent, bool showErrors) {
   if (path.empty()) return false;
-  m_playThenExit = false;
+  if (m_beforeLoad) m_beforeLoad();
   m_dropIgnore = true;
   struct DropAgain {
     bool& flag;
@@ -143,8 +147,8 @@ bool MainWin::LoadFile(const std::string& path, bool updateRecent, bool showErro
   // machine is locked, No the default).
   std::string member;
   const bool archiveScript = MachineHost::PicksScriptFromArchive(std::filesystem::path(path), member);
-  if (archiveScript && (CloseSignalled() || !AskToRunArchiveScript(path, member))) {
-    if (m_statusBar) m_statusBar->SetStatusText(Utf8ToWxString("Not loaded " + name), 0);
+  if (archiveScript && (MainWin::CloseSignalled() || !AskToRunArchiveScript(path, member))) {
+    if (m_window.StatusFields().Bar()) m_window.StatusFields().Bar()->SetStatusText(Utf8ToWxString("Not loaded " + name), 0);
     return false;
   }
 
@@ -152,102 +156,103 @@ bool MainWin::LoadFile(const std::string& path, bool updateRecent, bool showErro
   // file into the settings' recent lists (which the menus read on this
   // thread), may start a script, and leaves its messages, its poke file's
   // warnings and the assembler's errors in the host for the box below.
-  std::optional<HostLock> guard(std::in_place, Runner());
+  std::optional<HostLock> guard(std::in_place, m_window.Runner());
   Status status = Status::ok;
   bool poke = false;
-  if (m_host->IsRZXRecording()) {
+  if (m_window.Host().IsRZXRecording()) {
     status = Status::recording_in_progress;
-    m_host->ClearLoadMessages();
+    m_window.Host().ClearLoadMessages();
   } else {
     auto source = std::make_shared<DataSource>();
     source->SetPath(std::filesystem::path(path));
-    m_host->Scripting().SetArchiveScriptsAllowed(archiveScript);
-    status = m_host->LoadDataSource(source, updateRecent);
-    m_host->Scripting().SetArchiveScriptsAllowed(false);
+    m_window.Host().Scripting().SetArchiveScriptsAllowed(archiveScript);
+    status = m_window.Host().LoadDataSource(source, updateRecent);
+    m_window.Host().Scripting().SetArchiveScriptsAllowed(false);
     poke = source->GetFileType() == FileType::pok;
   }
 
-  if (m_statusBar) {
-    m_statusBar->SetStatusText(
+  if (m_window.StatusFields().Bar()) {
+    m_window.StatusFields().Bar()->SetStatusText(
         Utf8ToWxString((status == Status::ok ? "Loaded " : "Failed to load ") + name), 0);
   }
   if (status == Status::ok) {
     if (poke) {
-      const std::string warnings = m_host->Media().GetPokeManager().GetMessages();
-      const std::string display = m_host->GetLastLoadPath().string();
+      const std::string warnings = m_window.Host().Media().GetPokeManager().GetMessages();
+      const std::string display = m_window.Host().GetLastLoadPath().string();
       guard.reset();
       if (!warnings.empty()) {
         ShowMessageBox("There was a warning loading the Poke file\n\r" + display + "\n\r\n\r" +
                            warnings,
-                       "Load Poke File", wxOK | wxICON_INFORMATION, this);
+                       "Load Poke File", wxOK | wxICON_INFORMATION, &m_window);
       }
       // The trainers are offered at once.
       if (const ToolDialogRunner* manager = tool_windows::FindDialog(tool_windows::kPokeManagerCommand)) {
-        (*manager)(this, *m_host);
+        (*manager)(&m_window, m_window.Host());
       }
     }
     return true;
   }
-  if (showErrors && !CloseSignalled()) {
+  if (showErrors && !MainWin::CloseSignalled()) {
     std::string text = "There was an error loading the snapshot\n\r" + path + "\n\r\n\r" +
                        GuiStatusText(status) + "\n\r";
-    if (status == Status::script_error && m_host->GetLastLoadClass() == FileClass::script) {
+    if (status == Status::script_error && m_window.Host().GetLastLoadClass() == FileClass::script) {
       // What stopped the script ("Script not responding", its own error).
-      const LuaInterface* lua = m_host->Scripting().GetLuaInterface();
+      const LuaInterface* lua = m_window.Host().Scripting().GetLuaInterface();
       const std::string reason =
           lua != nullptr && lua->GetState() != nullptr ? lua->GetState()->GetErrorText() : std::string();
       text = "There was an error running the script\n\r" + path + "\n\r\n\r" +
              (reason.empty() ? GuiStatusText(status) : reason) + "\n\r";
     }
     if (status != Status::recording_in_progress &&
-        m_host->GetLastLoadClass() == FileClass::assembly) {
-      if (m_host->GetAssembler() == nullptr) m_host->CreateAssembler();
-      if (const velvz80::Z80Assembler* assembler = m_host->GetAssembler()) {
+        m_window.Host().GetLastLoadClass() == FileClass::assembly) {
+      if (m_window.Host().GetAssembler() == nullptr) m_window.Host().CreateAssembler();
+      if (const velvz80::Z80Assembler* assembler = m_window.Host().GetAssembler()) {
         text += assembler->errorText;
       }
     }
     const std::string joined = JoinedLoadMessages();
     guard.reset();
     if (!joined.empty()) text += "\n\r\n\r(" + joined + ")";
-    ShowMessageBox(text, "Load Snapshot", wxOK | wxICON_ERROR, this);
+    ShowMessageBox(text, "Load Snapshot", wxOK | wxICON_ERROR, &m_window);
   }
   return false;
 }
 
-bool MainWin::AskToRunArchiveScript(const std::string& path, const std::string& member) {
+bool MainWinFiles::AskToRunArchiveScript(const std::string& path, const std::string& member) {
   const std::string text = "The archive\n" + path + "\nholds the script " + member +
                            ", which would run now.\n\nA script can do anything you can: change or "
                            "delete your files and run other programs. Run it only if you trust "
                            "where the archive came from.\n\nRun the script?";
   return ShowMessageBox(text, "Run Script from Archive", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
-                        this) == wxID_YES;
+                        &m_window) == wxID_YES;
 }
 
-void MainWin::PauseSound(bool stop) {
-  if (!m_stream) return;
-  const auto [state, muted] = OnHost(Runner(), *m_host, [](MachineHost& host) {
+void MainWinFiles::PauseSound(bool stop) {
+  const std::shared_ptr<AudioStream> stream = m_window.GetAudioStream();
+  if (!stream) return;
+  const auto [state, muted] = OnHost(m_window.Runner(), m_window.Host(), [](MachineHost& host) {
     return std::pair(host.GetExecutionState(), host.IsMuted());
   });
   if (stop || muted || state != ExecutionState::Running) {
-    if (m_stream->IsPlaying()) m_stream->Stop();
-  } else if (!m_stream->IsPlaying()) {
-    m_stream->Start();
+    if (stream->IsPlaying()) stream->Stop();
+  } else if (!stream->IsPlaying()) {
+    stream->Start();
   }
 }
 
-void MainWin::OnLoadSupportedFile() {
+void MainWinFiles::OnLoadSupportedFile() {
   PauseSound(true);
-  const wxString wildcard = OnHost(Runner(), *m_host, [](MachineHost& host) {
+  const wxString wildcard = OnHost(m_window.Runner(), m_window.Host(), [](MachineHost& host) {
     return BuildFileDialogFilter(host, FileClass::unknown, false);
   });
   const std::filesystem::path path = AskForFileWithPreview(
-      this, "Load Supported File", wildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST,
+      &m_window, "Load Supported File", wildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST,
       Config::Get().LoadSnapshotPreview);
   if (!path.empty() && LoadFile(path.string(), true, true)) WriteRecentLists();
   PauseSound(false);
 }
 
-void MainWin::OnLoadMostRecent(int id) {
+void MainWinFiles::OnLoadMostRecent(int id) {
   const Config& config = Config::Get();
   const RecentList& list = id == kLoadRecentSnapshot ? config.recent_snapshots
                            : id == kLoadRecentTape   ? config.recent_tapes
@@ -257,92 +262,95 @@ void MainWin::OnLoadMostRecent(int id) {
   LoadFile(path, false, true);
 }
 
-void MainWin::OnRecentFile(int id) {
+void MainWinFiles::OnRecentFile(int id) {
   const RecentRow* row = RowOfCommand(id);
   if (row == nullptr) return;
-  wxMenu* menu = nullptr;
-  switch (row->firstId) {
-    case 16388: menu = m_menuRecentSnapshots; break;
-    case 16398: menu = m_menuRecentScreenshots; break;
-    case 16408: menu = m_menuRecentTapes; break;
-    case 16418: menu = m_menuRecentDisks; break;
-    case 16428: menu = m_menuRecentCartridges; break;
-    case 16438: menu = m_menuRecentScripts; break;
-    case 16448: menu = m_menuRecentPokes; break;
-    default: menu = m_menuRecentSource; break;
-  }
-  const std::string path = GetSelectedRecentPath(menu, row->firstId, id, s_ctrlHeld(), this);
+  const std::string path = GetSelectedRecentPath(RecentMenuOf(row->firstId), row->firstId, id, MainWin::s_ctrlHeld(), &m_window);
   LoadFile(path, true, row->showErrors);
 }
 
-void MainWin::OnRunSnippet(int id) {
-  const auto index = static_cast<uint32_t>(id - kFirstSnippetId);
-  OnHost(Runner(), *m_host, [index](MachineHost& host) { (void)host.Scripting().RunSnippet(index, true); });
-}
-
-void MainWin::RefreshFileMenus() {
-  // The recent lists are the settings', and the host's loads (a script's
-  // among them) change them on the emulation thread.
-  HostLock lock(Runner());
-  Config& config = Config::Get();
-  for (const RecentRow& row : kRecentRows) {
-    wxMenu* menu = nullptr;
-    switch (row.firstId) {
-      case 16388: menu = m_menuRecentSnapshots; break;
-      case 16398: menu = m_menuRecentScreenshots; break;
-      case 16408: menu = m_menuRecentTapes; break;
-      case 16418: menu = m_menuRecentDisks; break;
-      case 16428: menu = m_menuRecentCartridges; break;
-      case 16438: menu = m_menuRecentScripts; break;
-      case 16448: menu = m_menuRecentPokes; break;
-      default: menu = m_menuRecentSource; break;
-    }
-    RecentList& list = config.*(row.list);
-    if (menu == nullptr || !list.NeedsMenuRefresh(kMenuStampKey, menu)) continue;
-    Freeze();
-    FillRecentMenu(list, menu, row.firstId);
-    Thaw();
-    list.StampMenu(kMenuStampKey, menu);
+wxMenu* MainWinFiles::RecentMenuOf(int firstId) const {
+  for (std::size_t index = 0; index < std::size(kRecentRows); ++index) {
+    if (kRecentRows[index].firstId == firstId) return m_menus.recent[index];
   }
-  if (config.snippets.MarkMenuBuilt()) RebuildSnippetMenu();
+  return nullptr;
 }
 
-void MainWin::RebuildSnippetMenu() {
+void MainWinFiles::OnRunSnippet(int id) {
+  const auto index = static_cast<uint32_t>(id - kFirstSnippetId);
+  OnHost(m_window.Runner(), m_window.Host(), [index](MachineHost& host) { (void)host.Scripting().RunSnippet(index, true); });
+}
+
+void MainWinFiles::RefreshMenus() {
+  // The recent lists are the settings', and the host's loads (a script's
+  // among them) change them on the emulation thread: the lists to refill
+  // are copied and stamped in one job, and the menus filled from the copies.
+  struct Refill {
+    wxMenu* menu;
+    int firstId;
+    RecentList list;
+  };
+  std::vector<std::pair<wxMenu*, int>> menus;
+  for (const RecentRow& row : kRecentRows) menus.emplace_back(RecentMenuOf(row.firstId), row.firstId);
+  std::vector<Refill> refills;
+  const bool snippets = OnHost(m_window.Runner(), m_window.Host(), [&menus, &refills](MachineHost&) {
+    Config& config = Config::Get();
+    for (std::size_t index = 0; index < menus.size(); ++index) {
+      wxMenu* menu = menus[index].first;
+      RecentList& list = config.*(kRecentRows[index].list);
+      if (menu == nullptr || !list.NeedsMenuRefresh(kMenuStampKey, menu)) continue;
+      refills.push_back(Refill{menu, menus[index].second, list});
+      list.StampMenu(kMenuStampKey, menu);
+    }
+    return config.snippets.MarkMenuBuilt();
+  });
+  if (!refills.empty()) {
+    m_window.Freeze();
+    for (const Refill& refill : refills) FillRecentMenu(refill.list, refill.menu, refill.firstId);
+    m_window.Thaw();
+  }
+  if (snippets) RebuildSnippetMenu();
+}
+
+void MainWinFiles::RebuildSnippetMenu() {
   (void)Config::Get().snippets.MarkMenuBuilt();
-  m_menubar->Freeze();
-  FillSnippetMenu(Config::Get().snippets, m_menuSnippets);
-  m_menubar->Thaw();
+  m_window.GetMenuBar()->Freeze();
+  FillSnippetMenu(Config::Get().snippets, m_menus.snippets);
+  m_window.GetMenuBar()->Thaw();
 }
 
 // ---- Saving -------------------------------------------------------------------
 
-bool MainWin::SaveSnapshot(const std::string& path) {
+bool MainWinFiles::SaveSnapshot(const std::string& path) {
   const std::filesystem::path file(path);
-  const Status status = OnHost(Runner(), *m_host, [&file](MachineHost& host) { return host.SaveFile(file, false); });
-  // The recent lists are this thread's.
-  if (status == Status::ok) RecentListForClass(FileClass::snapshot).Add(file);
+  // The recent list changes in the job, in order with the host's own loads.
+  const Status status = OnHost(m_window.Runner(), m_window.Host(), [&file](MachineHost& host) {
+    const Status saved = host.SaveFile(file, false);
+    if (saved == Status::ok) RecentListForClass(FileClass::snapshot).Add(file);
+    return saved;
+  });
   if (status != Status::ok) {
     ShowMessageBox("There was an error saving the snapshot\n\r" + path + "\n\r\n\r" +
                        GuiStatusText(status),
-                   "Save Snapshot", wxOK | wxICON_ERROR, this);
+                   "Save Snapshot", wxOK | wxICON_ERROR, &m_window);
     return false;
   }
-  UpdateStatusBar();
+  m_window.UpdateStatusBar();
   return true;
 }
 
-void MainWin::OnSaveSnapshot() {
+void MainWinFiles::OnSaveSnapshot() {
   std::size_t entries = 0;
   PauseSound(true);
-  const wxString wildcard = OnHost(Runner(), *m_host, [&entries](MachineHost& host) {
+  const wxString wildcard = OnHost(m_window.Runner(), m_window.Host(), [&entries](MachineHost& host) {
     return BuildFileDialogFilter(host, FileClass::unknown, true, &entries);
   });
   if (entries == 0) {
     ShowMessageBox("The current machine does not support snapshot saving.", "Save Snapshot",
-                   wxOK | wxICON_EXCLAMATION, this);
+                   wxOK | wxICON_EXCLAMATION, &m_window);
   } else {
     const std::filesystem::path path = AskForFileWithPreview(
-        this, "Save Snapshot", wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+        &m_window, "Save Snapshot", wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
         Config::Get().SaveSnapshotPreview);
     if (!path.empty() && SaveSnapshot(path.string())) WriteRecentLists();
   }
@@ -351,39 +359,39 @@ void MainWin::OnSaveSnapshot() {
 
 // ---- The auto-saved machine ------------------------------------------------------
 
-void MainWin::OnLoadLastAutoSave() {
-  // The state is read from the settings database, which is this thread's,
-  // straight into the machine; the load's messages are read after it.
-  HostLock lock(Runner());
-  const bool exportFile = s_ctrlHeld();
-  Trevix3* database = Config::Get().database;
-  const Status status = database ? auto_save::RestoreAutoSavedState(*database, *m_host, exportFile)
-                                 : Status::not_found;
+void MainWinFiles::OnLoadLastAutoSave() {
+  // The state is read from the settings database (this thread's, which the
+  // job may use while this thread waits) straight into the machine; the
+  // load's messages are read in the same job.
+  const bool exportFile = MainWin::s_ctrlHeld();
+  const auto [status, joined] = OnHost(m_window.Runner(), m_window.Host(), [this, exportFile](MachineHost& host) {
+    Trevix3* database = Config::Get().database;
+    const Status result =
+        database ? auto_save::RestoreAutoSavedState(*database, host, exportFile) : Status::not_found;
+    return std::pair(result, result != Status::ok && !exportFile ? JoinedLoadMessages() : std::string());
+  });
   if (status == Status::ok) return;
   std::string text = exportFile ? "There was an error saving the last auto-save state"
                                 : "There was an error restoring the last auto-save state";
   text += "\n\r\n\r" + GuiStatusText(status);
-  if (!exportFile) {
-    const std::string joined = JoinedLoadMessages();
-    if (!joined.empty()) text += "\n\r\n\r(" + joined + ")";
-  }
+  if (!joined.empty()) text += "\n\r\n\r(" + joined + ")";
   ShowMessageBox(text, exportFile ? "Save Auto-Save Image" : "Load Auto-Save Image",
-                 wxOK | wxICON_ERROR, this);
+                 wxOK | wxICON_ERROR, &m_window);
 }
 
-bool MainWin::RestoreAutoSaveAtStartup() {
+bool MainWinFiles::RestoreAutoSaveAtStartup() {
   Trevix3* database = Config::Get().database;
   if (!Config::Get().AutomaticLoadState || database == nullptr) return false;
-  m_host->ClearLoadMessages();
-  return auto_save::RestoreAutoSavedState(*database, *m_host, false) == Status::ok;
+  m_window.Host().ClearLoadMessages();
+  return auto_save::RestoreAutoSavedState(*database, m_window.Host(), false) == Status::ok;
 }
 
-void MainWin::AutoSaveAtShutdown() {
+void MainWinFiles::AutoSaveAtShutdown() {
   Trevix3* database = Config::Get().database;
   if (database == nullptr) return;
   if (Config::Get().AutomaticSaveState) {
     ScopedTimer step("Save machine state");
-    auto_save::SaveAutoSavedState(*database, *m_host);
+    auto_save::SaveAutoSavedState(*database, m_window.Host());
     step.StopAndReport();
   } else {
     ScopedTimer step("Delete machine state");
@@ -394,17 +402,17 @@ void MainWin::AutoSaveAtShutdown() {
 
 // ---- Dropped files -------------------------------------------------------------
 
-void MainWin::QueueDroppedFile(const std::filesystem::path& path) {
+void MainWinFiles::QueueDroppedFile(const std::filesystem::path& path) {
   std::lock_guard<std::mutex> lock(m_droppedMutex);
   m_droppedFiles.push_back(path);
 }
 
-std::size_t MainWin::DroppedFilesWaiting() {
+std::size_t MainWinFiles::DroppedFilesWaiting() {
   std::lock_guard<std::mutex> lock(m_droppedMutex);
   return m_droppedFiles.size();
 }
 
-void MainWin::LoadNextDroppedFile() {
+void MainWinFiles::LoadNextDroppedFile() {
   if (m_dropIgnore) return;
   std::filesystem::path path;
   {

@@ -20,7 +20,7 @@ std::filesystem::path MainWin::WelcomeSnapshotPath() {
 void MainWin::ShowFirstRunWelcome() {
   std::error_code error;
   const std::filesystem::path demo = WelcomeSnapshotPath();
-  if (std::filesystem::is_regular_file(demo, error)) QueueDroppedFile(demo);
+  if (std::filesystem::is_regular_file(demo, error)) m_files->QueueDroppedFile(demo);
   m_infoBarText = "Thank You For Trying Velvane!";
   m_infoBar->ShowMessage(m_infoBarText, wxICON_INFORMATION);
   const int32_t seconds = Config::Get().InformationBarMessageDuration;

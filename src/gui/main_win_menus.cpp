@@ -115,7 +115,7 @@ void MainWin::DisableUnavailableCommands() {
 
 bool MainWin::IsCommandAvailable(int id) {
   // The commands this window carries out; the others come with later work.
-  return IsFileCommandBuilt(id) || IsDisplayCommandBuilt(id) || IsMachineCommandBuilt(id) ||
+  return MainWinFiles::IsCommandBuilt(id) || IsDisplayCommandBuilt(id) || IsMachineCommandBuilt(id) ||
          IsToolCommandBuilt(id) || id == 1082 || id == wxID_EXIT || id == wxID_ABOUT;
 }
 
@@ -145,7 +145,7 @@ void MainWin::OnMenuOpen(wxMenuEvent& event) {
   // the status bar keeps the menu's help text.
   m_menuOpen = true;
   // The recent submenus and the snippets whose lists changed.
-  RefreshFileMenus();
+  m_files->RefreshMenus();
   UpdateMenu(menu);
 }
 
@@ -343,7 +343,7 @@ void MainWin::UpdateToolsMenu(MachineHost& host, Machine* machine) {
 }
 
 void MainWin::UpdateSnippetsMenu() {
-  // The snippet items were rebuilt by RefreshFileMenus when they changed.
+  // The snippet items were rebuilt by the files part's RefreshMenus when they changed.
 }
 
 // ---- View menu commands --------------------------------------------------------------

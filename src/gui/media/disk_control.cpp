@@ -298,18 +298,19 @@ void DiskControl::ShowError(const wxString& caption, const wxString& leadIn, con
 void DiskControl::LoadDisk(const std::filesystem::path& path) {
   auto source = std::make_shared<DataSource>();
   source->SetPath(path);
-  Status status = Status::ok;
-  FDC* fdc = ControllerOf(m_host);
   const int row = SelectedRow();
-  if (fdc != nullptr && row >= 0) {
-    status = fdc->InsertDisk(static_cast<uint8_t>(row), source);
-  } else if (m_host != nullptr) {
-    status = m_host->LoadDataSource(source, true);
-  } else {
-    status = Status::not_found;
-  }
-  drive_windows::FinishLoad(this, Config::Get().recent_disks, path, status, wxGetTranslation("Load Disk"),
-                            wxGetTranslation("There was an error loading the disk image"));
+  // The load puts the disk into the settings' recent list (a refused one is
+  // taken out of it) in its job, in order with the host's own loads.
+  const Status status =
+      m_host == nullptr ? Status::not_found : OnHost(m_runner, *m_host, [row, &source, &path](MachineHost& host) {
+        FDC* fdc = ControllerOf(&host);
+        const Status result = fdc != nullptr && row >= 0 ? fdc->InsertDisk(static_cast<uint8_t>(row), source)
+                                                         : host.LoadDataSource(source, true);
+        drive_windows::NoteLoadInRecent(Config::Get().recent_disks, path, result);
+        return result;
+      });
+  drive_windows::ShowLoadError(this, path, status, wxGetTranslation("Load Disk"),
+                               wxGetTranslation("There was an error loading the disk image"));
 }
 
 void DiskControl::ActOnSelectedDisk(const wxString& caption, const wxString& leadIn,
@@ -358,9 +359,6 @@ void DiskControl::OnLoadDisk(wxCommandEvent&) {
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   const std::filesystem::path path = ShowFileDialog(dialog);
   if (path.empty()) return;
-  // The load puts the disk into the settings' recent list (read by this
-  // thread's menus) and a refused one is taken out of it.
-  HostLock lock(m_runner);
   LoadDisk(path);
 }
 
@@ -369,8 +367,6 @@ void DiskControl::OnRecentDisk(wxCommandEvent& event) {
   const std::string path = GetSelectedRecentPath(m_menuRecent, kFirstRecentId, event.GetId(),
                                                  wxGetKeyState(WXK_CONTROL), this);
   if (path.empty()) return;
-  // As in Load.
-  HostLock lock(m_runner);
   LoadDisk(std::filesystem::u8path(path));
 }
 

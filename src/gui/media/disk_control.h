@@ -76,7 +76,8 @@ class DiskControl : public FloppyControlForm, public IObserver {
   void ShowMap(bool show);
   void RefreshRecentMenu();
   bool ConfirmDiscardChanges(const wxString& caption);
-  // Called with the machine lock held.
+  // Loads the file into the selected drive (the host's own load when the
+  // machine has no controller) and shows a failure.
   void LoadDisk(const std::filesystem::path& path);
   // Runs work(the machine's disk controller, or null) on the host's thread
   // and returns what it returns.

@@ -32,14 +32,17 @@ void ShowCommandError(wxWindow* parent, const wxString& caption, const wxString&
   ShowMessageBox(text, caption.utf8_string(), wxOK | wxICON_ERROR, parent);
 }
 
-void FinishLoad(wxWindow* parent, RecentList& recent, const std::filesystem::path& path, Status status,
-                const wxString& caption, const wxString& leadIn) {
+void NoteLoadInRecent(RecentList& recent, const std::filesystem::path& path, Status status) {
   if (status == Status::ok) {
     recent.Add(path);
-    return;
+  } else if (status == Status::not_a_file || status == Status::malformed) {
+    recent.Remove(path);
   }
-  ShowCommandError(parent, caption, leadIn, path.string(), status);
-  if (status == Status::not_a_file || status == Status::malformed) recent.Remove(path);
+}
+
+void ShowLoadError(wxWindow* parent, const std::filesystem::path& path, Status status, const wxString& caption,
+                   const wxString& leadIn) {
+  if (status != Status::ok) ShowCommandError(parent, caption, leadIn, path.string(), status);
 }
 
 void RebuildRecentMenu(wxFrame* window, wxMenu* menu, RecentList& recent, int firstId, int key) {

@@ -28,12 +28,15 @@ wxColour ModifiedRowColour();
 void ShowCommandError(wxWindow* parent, const wxString& caption, const wxString& leadIn,
                       const std::string& path, Status status);
 
-// What follows the load of an image from a file: on success the file goes
-// to the top of the recent list; a failure is shown (caption, lead-in, the
-// file's path and the status), and a path that is not a file or holds a
-// malformed image leaves the list.
-void FinishLoad(wxWindow* parent, RecentList& recent, const std::filesystem::path& path, Status status,
-                const wxString& caption, const wxString& leadIn);
+// What a load of an image from a file does to the recent list: on success
+// the file goes to its top; a path that is not a file or holds a malformed
+// image leaves it. Called in the load's job, in order with the host's own
+// loads, which change the lists too.
+void NoteLoadInRecent(RecentList& recent, const std::filesystem::path& path, Status status);
+// The box of a failed load (caption, lead-in, the file's path and the
+// status); nothing on success.
+void ShowLoadError(wxWindow* parent, const std::filesystem::path& path, Status status, const wxString& caption,
+                   const wxString& leadIn);
 
 // Refills the window's recent-images menu from the list (ids firstId
 // onwards) and stamps it with the key, the menu bar frozen meanwhile.

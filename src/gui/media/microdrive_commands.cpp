@@ -90,30 +90,37 @@ Status MicrodriveControl::ChooseImageToSaveAs(std::filesystem::path& path) {
   return path.empty() ? Status::cancelled : Status::ok;
 }
 
-void MicrodriveControl::LoadImageIntoUnit(MicrodriveChain* interface1, int unit, const std::filesystem::path& path) {
+void MicrodriveControl::LoadImageIntoUnit(const std::filesystem::path& path) {
   auto source = std::make_shared<DataSource>();
   source->SetPath(path);
-  Status status = Status::ok;
-  if (interface1 != nullptr) {
-    if (unit < 1 || unit > static_cast<int>(interface1->GetMicrodriveCount())) {
-      status = Status::bad_param;
-    } else if (interface1->AnyMotorOn()) {
-      status = Status::device_busy;
-    } else {
-      status = interface1->IsImageInUse(static_cast<uint32_t>(unit), *source);
-      if (status == Status::ok) {
-        DropChanges();
-        status = interface1->InsertCartridge(static_cast<uint32_t>(unit), source, false);
+  // The load puts the cartridge into the settings' recent list (a refused
+  // one is taken out of it) in its job, in order with the host's own loads.
+  const Status status = OnDrives([this, &source, &path] {
+    MicrodriveChain* interface1 = InterfaceOf(m_host);
+    const int unit = m_currentUnit;
+    Status result = Status::ok;
+    if (interface1 != nullptr) {
+      if (unit < 1 || unit > static_cast<int>(interface1->GetMicrodriveCount())) {
+        result = Status::bad_param;
+      } else if (interface1->AnyMotorOn()) {
+        result = Status::device_busy;
+      } else {
+        result = interface1->IsImageInUse(static_cast<uint32_t>(unit), *source);
+        if (result == Status::ok) {
+          DropChanges();
+          result = interface1->InsertCartridge(static_cast<uint32_t>(unit), source, false);
+        }
       }
+    } else if (m_host != nullptr) {
+      result = m_host->LoadDataSource(source, true);
+    } else {
+      result = Status::no_machine;
     }
-  } else if (m_host != nullptr) {
-    status = m_host->LoadDataSource(source, true);
-  } else {
-    status = Status::no_machine;
-  }
-  drive_windows::FinishLoad(this, Config::Get().recent_microdrives, path, status,
-                            wxGetTranslation("Load Microdrive Image"),
-                            wxGetTranslation("There was an error loading the image"));
+    drive_windows::NoteLoadInRecent(Config::Get().recent_microdrives, path, result);
+    return result;
+  });
+  drive_windows::ShowLoadError(this, path, status, wxGetTranslation("Load Microdrive Image"),
+                               wxGetTranslation("There was an error loading the image"));
 }
 
 void MicrodriveControl::OnCreateCartridge(wxCommandEvent&) {
@@ -152,10 +159,7 @@ void MicrodriveControl::OnInsertCartridge(wxCommandEvent&) {
   if (OnDrives([this] { return InterfaceOf(m_host); }) == nullptr) return;
   std::filesystem::path path;
   if (ChooseImageToLoad(path) != Status::ok) return;
-  // The load puts the cartridge into the settings' recent list, which this
-  // thread's menus read.
-  HostLock lock(m_runner);
-  LoadImageIntoUnit(InterfaceOf(m_host), m_currentUnit, path);
+  LoadImageIntoUnit(path);
 }
 
 void MicrodriveControl::OnRecentCartridge(wxCommandEvent& event) {
@@ -163,9 +167,7 @@ void MicrodriveControl::OnRecentCartridge(wxCommandEvent& event) {
   const std::string path = GetSelectedRecentPath(m_menuRecent, kFirstRecentId, event.GetId(),
                                                  wxGetKeyState(WXK_CONTROL), this);
   if (path.empty()) return;
-  // As in Insert.
-  HostLock lock(m_runner);
-  LoadImageIntoUnit(InterfaceOf(m_host), m_currentUnit, std::filesystem::u8path(path));
+  LoadImageIntoUnit(std::filesystem::u8path(path));
 }
 
 void MicrodriveControl::OnSaveCartridge(wxCommandEvent&) {

@@ -109,7 +109,9 @@ class MicrodriveControl : public MicrodriveControlForm, public IObserver {
   void DropChanges();
   Status ChooseImageToLoad(std::filesystem::path& path);
   Status ChooseImageToSaveAs(std::filesystem::path& path);
-  void LoadImageIntoUnit(MicrodriveChain* interface1, int unit, const std::filesystem::path& path);
+  // Loads the file into the current unit (the host's own load when the
+  // machine has no Interface 1) and shows a failure.
+  void LoadImageIntoUnit(const std::filesystem::path& path);
   void ShowError(const wxString& caption, const wxString& leadLine, const std::string& path, Status status);
   void ShowMap(int unit);
 

@@ -82,11 +82,13 @@ size_t MicrodriveMapView::Draw(wxDC& dc) {
   const wxSize size = GetClientSize();
   dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
   dc.Clear();
-  // The cells are drawn straight from the cartridge's sectors and their
-  // selection marks.
-  HostLock lock(m_runner);
-  const Microdrive* unit = microdrive_units::UnitOf(m_host, *m_unit);
-  if (unit == nullptr) return 0;
+  // The cells are drawn from a copy of the cartridge's sectors and their
+  // selection marks, taken in one job per repaint.
+  if (m_host == nullptr) return 0;
+  const int shown = *m_unit;
+  const std::optional<microdrive_units::CartridgeRecord> unit =
+      OnHost(m_runner, *m_host, [shown](MachineHost& host) { return microdrive_units::CopyCartridge(&host, shown); });
+  if (!unit) return 0;
   const int columns = (size.x - 4) / kCellPitch;
   const int left = 2;
   int x = left;
@@ -95,7 +97,7 @@ size_t MicrodriveMapView::Draw(wxDC& dc) {
   dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_SOLID));
   // One brush per colour, changed only between cells of different fills.
   const wxColour* current = nullptr;
-  for (const MDRSector& sector : unit->m_sectors) {
+  for (const MDRSector& sector : unit->sectors) {
     const wxColour& colour = CellColour(sector);
     if (&colour != current) {
       dc.SetBrush(wxBrush(colour));
@@ -114,7 +116,7 @@ size_t MicrodriveMapView::Draw(wxDC& dc) {
       x += kCellPitch;
     }
   }
-  return unit->m_sectors.size();
+  return unit->sectors.size();
 }
 
 // ---- The window -------------------------------------------------------------------
@@ -179,9 +181,6 @@ void MicrodriveMap::OnIdle(wxIdleEvent& event) {
 void MicrodriveMap::ProcessPending() {
   const int pending = m_pendingUnit.exchange(-1);
   if (pending != -1 && m_liveView) {
-    // The fields and the file list are filled from the cartridge as they are
-    // read, and the first file is selected in the drive (RefreshCartridge).
-    HostLock lock(m_runner);
     if (pending == 0) {
       RefreshCartridge();
     } else if (pending >= 1 && pending <= 8) {
@@ -189,11 +188,7 @@ void MicrodriveMap::ProcessPending() {
       RefreshCartridge();
     }
   }
-  if (m_refreshPending.exchange(false)) {
-    // As above.
-    HostLock lock(m_runner);
-    RefreshCartridge();
-  }
+  if (m_refreshPending.exchange(false)) RefreshCartridge();
 }
 
 Microdrive* MicrodriveMap::UnitShown() const { return microdrive_units::UnitOf(m_host, m_currentUnit); }
@@ -205,8 +200,21 @@ auto MicrodriveMap::OnDrive(Work&& work) const {
 }
 
 void MicrodriveMap::RefreshCartridge() {
-  Microdrive* unit = UnitShown();
-  if (unit == nullptr) {
+  // The first file is selected in the drive itself (the map marks its
+  // sectors), and the fields are filled from a copy taken after that.
+  const std::optional<microdrive_units::CartridgeRecord> unit =
+      OnDrive([this]() -> std::optional<microdrive_units::CartridgeRecord> {
+        Microdrive* drive = UnitShown();
+        if (drive == nullptr) return std::nullopt;
+        const std::set<MicrodriveName> names = microdrive_units::FileNames(drive->m_sectors);
+        if (names.empty()) {
+          for (MDRSector& sector : drive->m_sectors) sector.selected = false;
+        } else {
+          drive->SelectFile(*names.begin());
+        }
+        return microdrive_units::CopyCartridge(m_host, m_currentUnit);
+      });
+  if (!unit) {
     ClearFileDetails();
     for (wxTextCtrl* field : {m_textCtrlImage, m_textCtrlCartName, m_textCtrlCapacity, m_textCtrlAvailable,
                               m_textCtrlFiles}) {
@@ -215,16 +223,15 @@ void MicrodriveMap::RefreshCartridge() {
     m_choiceFilenames->Clear();
     m_fileNames.clear();
     Refresh(true);
-  m_view->Refresh();
+    m_view->Refresh();
     return;
   }
   std::string image = m_currentUnit != 0 ? "[" + std::to_string(m_currentUnit) + "] " : std::string();
-  const std::string path = unit->m_source ? unit->m_source->GetDisplayPath() : std::string();
-  image += unit->m_source && !unit->m_source->GetPath().empty() ? path : "<Untitled Image>";
+  image += !unit->displayPath.empty() ? unit->displayPath : "<Untitled Image>";
   m_textCtrlImage->ChangeValue(Utf8ToWxString(image));
 
   std::string volume = "<Unknown>";
-  for (const MDRSector& sector : unit->m_sectors) {
+  for (const MDRSector& sector : unit->sectors) {
     std::string text;
     if (sector.GetVolumeName(text)) {
       volume = text;
@@ -232,17 +239,13 @@ void MicrodriveMap::RefreshCartridge() {
     }
   }
   m_textCtrlCartName->ChangeValue(Utf8ToWxString(volume));
-  m_textCtrlCapacity->ChangeValue(SectorsText(unit->m_sectors.size()));
+  m_textCtrlCapacity->ChangeValue(SectorsText(unit->sectors.size()));
   const size_t available = static_cast<size_t>(std::count_if(
-      unit->m_sectors.begin(), unit->m_sectors.end(),
+      unit->sectors.begin(), unit->sectors.end(),
       [](const MDRSector& sector) { return sector.IsPresent() && !sector.IsInUse(); }));
   m_textCtrlAvailable->ChangeValue(SectorsText(available));
 
-  // std::array compares its bytes as unsigned values.
-  std::set<MicrodriveName> names;
-  for (const MDRSector& sector : unit->m_sectors) {
-    if (sector.IsValidRecord()) names.insert(sector.recname());
-  }
+  const std::set<MicrodriveName> names = microdrive_units::FileNames(unit->sectors);
   m_textCtrlFiles->ChangeValue(wxString::Format("%zu", names.size()));
 
   m_choiceFilenames->Clear();
@@ -258,23 +261,21 @@ void MicrodriveMap::RefreshCartridge() {
 
   if (names.empty()) {
     ClearFileDetails();
-    for (MDRSector& sector : unit->m_sectors) sector.selected = false;
   } else {
-    unit->SelectFile(*names.begin());
     ShowFileDetails(*unit);
   }
   Refresh(true);
   m_view->Refresh();
 }
 
-void MicrodriveMap::ShowFileDetails(const Microdrive& unit) {
+void MicrodriveMap::ShowFileDetails(const microdrive_units::CartridgeRecord& unit) {
   Freeze();
-  const MicrodriveFileEntry& entry = unit.m_selectedFile;
+  const MicrodriveFileEntry& entry = unit.selectedFile;
   const auto optional = [](const std::optional<uint16_t>& value) {
     return value ? wxString::Format("%u", static_cast<unsigned>(*value)) : wxString("n/a");
   };
   const size_t selected = static_cast<size_t>(std::count_if(
-      unit.m_sectors.begin(), unit.m_sectors.end(), [](const MDRSector& sector) { return sector.selected; }));
+      unit.sectors.begin(), unit.sectors.end(), [](const MDRSector& sector) { return sector.selected; }));
   m_staticTextFilename->SetLabel(Utf8ToWxString(ZXFileNameToText(entry.raw_filename)));
   m_staticTextFilenameHex->SetLabel(Utf8ToWxString(MicrodriveFileNameToHex(entry.raw_filename)));
   m_staticTextType->SetLabel(Utf8ToWxString(ZXFileTypeName(entry.type)));
@@ -335,11 +336,15 @@ void MicrodriveMap::OnFileChosen(wxCommandEvent&) {
   MicrodriveName name{};
   wxString text;
   SelectedName(name, text);
-  // The details are shown from the drive's selected file, which the choice
-  // sets in the drive itself.
-  HostLock lock(m_runner);
-  Microdrive* unit = UnitShown();
-  if (unit == nullptr || !unit->SelectFile(name)) return;
+  // The choice selects the file in the drive itself; the details are shown
+  // from a copy taken after that.
+  const std::optional<microdrive_units::CartridgeRecord> unit =
+      OnDrive([this, &name]() -> std::optional<microdrive_units::CartridgeRecord> {
+        Microdrive* drive = UnitShown();
+        if (drive == nullptr || !drive->SelectFile(name)) return std::nullopt;
+        return microdrive_units::CopyCartridge(m_host, m_currentUnit);
+      });
+  if (!unit) return;
   ShowFileDetails(*unit);
   Refresh(true);
   m_view->Refresh();

@@ -5,8 +5,8 @@
 // cell per sector in image order, and the details of the selected file.
 // Saves a file's data to the host, types a LOAD command for it and opens
 // the sector list. With "Live View" on it follows the unit the emulated
-// machine last accessed. The window keeps no copy of the cartridge: every
-// refresh and every repaint reads the unit under the host's lock.
+// machine last accessed. Every refresh and every repaint reads a copy of the
+// unit's cartridge taken in one job (microdrive_units::CopyCartridge).
 
 #include <atomic>
 #include <functional>
@@ -21,6 +21,7 @@
 #include "core/storage/mdr_sector.h"
 #include "layouts/microdrive_map_form.h"
 #include "media/host_link.h"
+#include "media/microdrive_units.h"
 #include "win_capture.h"
 
 class MachineHost;
@@ -88,14 +89,14 @@ class MicrodriveMap : public MicrodriveMapForm, public IObserver {
   void OnFileChosen(wxCommandEvent& event);
   void OnMenuOpen(wxMenuEvent& event);
 
-  // Called with the machine lock held.
+  // Called on the host's thread (in OnDrive's work).
   Microdrive* UnitShown() const;
   // Runs work() on the host's thread (where it may use UnitShown and the
   // host) and returns what it returns.
   template <class Work>
   auto OnDrive(Work&& work) const;
   void RefreshCartridge();
-  void ShowFileDetails(const Microdrive& unit);
+  void ShowFileDetails(const microdrive_units::CartridgeRecord& unit);
   void ClearFileDetails();
   // The 10-byte name of the choice's selected entry; false for none.
   bool SelectedName(MicrodriveName& name, wxString& text) const;

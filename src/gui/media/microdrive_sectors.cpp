@@ -34,11 +34,7 @@ wxEND_EVENT_TABLE()
 MicrodriveSectors::MicrodriveSectors(wxWindow* parent, MachineHost* host, int unit)
     : MicrodriveDetails(parent, wxEmptyString), m_host(host), m_unit(unit) {
   SetTitle(wxString::Format(wxGetTranslation("Microdrive %d Cartridge Sectors"), unit));
-  {
-    // The grid is filled straight from the cartridge's sectors.
-    HostLock lock(*m_host);
-    FillGrid();
-  }
+  FillGrid();
   Layout();
   SetSize(GetBestSize());
 }
@@ -46,18 +42,19 @@ MicrodriveSectors::MicrodriveSectors(wxWindow* parent, MachineHost* host, int un
 MicrodriveSectors::~MicrodriveSectors() = default;
 
 void MicrodriveSectors::FillGrid() {
+  const std::optional<microdrive_units::CartridgeRecord> unit =
+      OnHost(*m_host, [this](MachineHost& host) { return microdrive_units::CopyCartridge(&host, m_unit); });
   Freeze();
   if (m_gridSectors->GetNumberRows() > 0) m_gridSectors->DeleteRows(0, m_gridSectors->GetNumberRows());
   m_rowSectors.clear();
-  const Microdrive* unit = microdrive_units::UnitOf(m_host, m_unit);
-  if (unit == nullptr) {
+  if (!unit) {
     Thaw();
     return;
   }
   m_counts = Counts{};
   const wxColour normal = m_gridSectors->GetDefaultCellTextColour();
-  for (size_t i = 0; i < unit->m_sectors.size(); ++i) {
-    const MDRSector& sector = unit->m_sectors[i];
+  for (size_t i = 0; i < unit->sectors.size(); ++i) {
+    const MDRSector& sector = unit->sectors[i];
     if (m_inUseOnly && !sector.IsInUse()) continue;
     const int row = static_cast<int>(m_rowSectors.size());
     if (m_gridSectors->GetNumberRows() <= row) m_gridSectors->AppendRows(1);
@@ -96,10 +93,10 @@ void MicrodriveSectors::FillGrid() {
   m_staticTextHeaderErrors->SetLabel(wxString::Format("%d", m_counts.header));
   m_staticTextRecordErrors->SetLabel(wxString::Format("%d", m_counts.record));
   m_staticTextDataErrors->SetLabel(wxString::Format("%d", m_counts.data));
-  if (!unit->m_hasWriteProtectByte) {
+  if (!unit->hasWriteProtectByte) {
     m_staticTextTag->SetLabel(wxGetTranslation("No"));
   } else {
-    m_staticTextTag->SetLabel(unit->m_writeProtectByte ? wxGetTranslation("Yes - read only")
+    m_staticTextTag->SetLabel(unit->writeProtectByte ? wxGetTranslation("Yes - read only")
                                                        : wxGetTranslation("Yes - read / write"));
   }
   Thaw();
@@ -107,8 +104,6 @@ void MicrodriveSectors::FillGrid() {
 
 void MicrodriveSectors::OnInUseOnly(wxCommandEvent& event) {
   m_inUseOnly = event.IsChecked();
-  // As when the dialog opens.
-  HostLock lock(*m_host);
   FillGrid();
 }
 

@@ -33,7 +33,7 @@ class MicrodriveSectors : public MicrodriveDetails {
  private:
   void OnInUseOnly(wxCommandEvent& event);
   void OnViewSectorData(wxCommandEvent& event);
-  // Called with the machine lock held.
+  // Fills the grid from a copy of the cartridge taken in one job.
   void FillGrid();
 
   MachineHost* m_host;

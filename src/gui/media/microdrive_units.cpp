@@ -7,6 +7,7 @@
 #include "core/machine/machine.h"
 #include "core/machine/microdrive_chain.h"
 #include "core/machine/peripheral.h"
+#include "core/foundations/data_source.h"
 #include "core/storage/microdrive.h"
 
 namespace microdrive_units {
@@ -32,6 +33,27 @@ bool DrivesBusy(const MicrodriveChain* interface1) {
 
 bool IsReadOnly(const Microdrive& unit) {
   return unit.m_writeProtected || (unit.m_hasWriteProtectByte && unit.m_writeProtectByte);
+}
+
+std::optional<CartridgeRecord> CopyCartridge(MachineHost* host, int unit) {
+  const Microdrive* drive = UnitOf(host, unit);
+  if (drive == nullptr) return std::nullopt;
+  CartridgeRecord record;
+  if (drive->m_source && !drive->m_source->GetPath().empty()) record.displayPath = drive->m_source->GetDisplayPath();
+  record.sectors = drive->m_sectors;
+  record.selectedFile = drive->m_selectedFile;
+  record.hasWriteProtectByte = drive->m_hasWriteProtectByte;
+  record.writeProtectByte = drive->m_writeProtectByte;
+  return record;
+}
+
+std::set<MicrodriveName> FileNames(const std::vector<MDRSector>& sectors) {
+  // std::array compares its bytes as unsigned values.
+  std::set<MicrodriveName> names;
+  for (const MDRSector& sector : sectors) {
+    if (sector.IsValidRecord()) names.insert(sector.recname());
+  }
+  return names;
 }
 
 std::string QuickLoadCommand(MachineHost* host, int unit, const MicrodriveFileEntry& entry) {

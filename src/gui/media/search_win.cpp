@@ -256,7 +256,7 @@ void SearchWin::OpenItem(long index) {
   ArchiveEntry& entry = m_results[static_cast<std::size_t>(index)];
   if (entry.name.empty()) return;
   auto* main = dynamic_cast<MainWin*>(GetParent());
-  if (main == nullptr || !main->LoadFile(entry.name, true, true)) return;
+  if (main == nullptr || !main->Files().LoadFile(entry.name, true, true)) return;
   Trevix3* database = Config::Get().database;
   if (database != nullptr && database->MarkSelected(entry)) {
     m_listCtrlResults->RefreshItems(0, std::max<long>(0, m_listCtrlResults->GetItemCount() - 1));

@@ -52,49 +52,6 @@ bool ConfirmLoseTapeChanges(wxWindow* parent, bool changed, const std::string& c
   return answer != wxID_NO;
 }
 
-void SaveTapeToFile(wxWindow* parent, TapeDeck& deck) {
-  if (!deck.dataSource || deck.dataSource->GetPath().empty()) {
-    SaveTapeWithDialog(parent, deck);
-    return;
-  }
-  const Status status = deck.SaveTape();
-  if (status != Status::ok) {
-    ShowError(parent,
-              "There was an error saving the tape image\n\r" + deck.dataSource->GetDisplayPath() +
-                  "\n\r\n\r" + GuiStatusText(status),
-              "Save Tape Image");
-  }
-}
-
-void SaveTapeWithDialog(wxWindow* parent, TapeDeck& deck) {
-  const std::string caption = "Save Tape Image As";
-  const auto failed = [&](Status status) {
-    ShowError(parent, "There was an error saving the tape image\n\r\n\r\n\r" + GuiStatusText(status), caption);
-  };
-  if (!deck.dataSource) {
-    failed(Status::not_a_file);
-    return;
-  }
-  const std::vector<FileType> formats = deck.GetSaveFormats();
-  if (formats.empty()) {
-    ShowError(parent,
-              "Unable to save tape image.\n\rIt may contain block types that Velvane doesn't currently "
-              "support saving.",
-              caption);
-    return;
-  }
-  const std::set<FileType> types(formats.begin(), formats.end());
-  const std::filesystem::path path = ChooseFile(parent, "Save Tape Image As", BuildFileTypeFilterList(types),
-                                                wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  if (path.empty()) return;
-  const Status status = deck.SaveTapeAs(path);
-  if (status == Status::ok) {
-    Config::Get().recent_tapes.Add(path);
-    return;
-  }
-  failed(status);
-}
-
 // ---- Tapes -------------------------------------------------------------------------
 
 bool TapeBrowserWin::ConfirmLoseChanges(const std::string& caption) {
@@ -107,16 +64,16 @@ void TapeBrowserWin::OnNewTape(wxCommandEvent&) {
 }
 
 void TapeBrowserWin::OnOpenTape(wxCommandEvent&) {
-  // Held from the question to the load: the load puts the tape into the
-  // settings' recent list, which this thread's menus read.
-  HostLock lock(FindMainRunner(this));
-  TapeDeck& deck = *m_host.GetTapeDeck();
-  if (!ConfirmLoseTapeChanges(this, deck.tapePresent && deck.modified, "Load Tape Image")) return;
+  if (!ConfirmLoseChanges("Load Tape Image")) return;
+  const wxString filter =
+      OnHost(FindMainRunner(this), m_host, [](MachineHost& host) { return BuildFileDialogFilter(host, FileClass::tape, false); });
   const std::filesystem::path path =
-      ChooseFile(this, "Load Tape Image", BuildFileDialogFilter(m_host, FileClass::tape, false),
-                 wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+      ChooseFile(this, "Load Tape Image", filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (path.empty()) return;
-  const Status status = m_host.LoadFile(path, true);
+  // The load puts the tape into the settings' recent list: a job, which the
+  // host's own loads are ordered with.
+  const Status status =
+      OnHost(FindMainRunner(this), m_host, [&path](MachineHost& host) { return host.LoadFile(path, true); });
   if (status != Status::ok) {
     ShowError(this, "There was an error loading the tape image\n\r\n\r\n\r" + GuiStatusText(status),
               "Load Tape Image");
@@ -127,15 +84,14 @@ void TapeBrowserWin::OnRecentTape(wxCommandEvent& event) {
   const std::string path =
       GetSelectedRecentPath(m_menuRecentTapes, kFirstRecentId, event.GetId(), MainWin::s_ctrlHeld(), this);
   if (path.empty()) return;
-  auto source = std::make_shared<DataSource>();
-  source->SetPath(std::filesystem::u8path(path));
-  // As in Open: the load changes the settings' recent list.
-  HostLock lock(FindMainRunner(this));
   // A recent tape replaces a modified one as New and Open do: only when the
   // user agrees to lose the recorded blocks.
-  const TapeDeck& deck = *m_host.GetTapeDeck();
-  if (!ConfirmLoseTapeChanges(this, deck.tapePresent && deck.modified, "Load Tape Image")) return;
-  const Status status = m_host.LoadDataSource(source, true);
+  if (!ConfirmLoseChanges("Load Tape Image")) return;
+  auto source = std::make_shared<DataSource>();
+  source->SetPath(std::filesystem::u8path(path));
+  // As in Open.
+  const Status status =
+      OnHost(FindMainRunner(this), m_host, [&source](MachineHost& host) { return host.LoadDataSource(source, true); });
   if (status != Status::ok) {
     ShowError(this, "There was an error loading the tape image\n\r" + path + "\n\r\n\r" + GuiStatusText(status),
               "Load Tape Image");
@@ -146,17 +102,69 @@ void TapeBrowserWin::OnEject(wxCommandEvent&) {
   if (ConfirmLoseChanges("Eject Tape")) OnDeck([](TapeDeck& deck) { deck.Eject(); });
 }
 
-void TapeBrowserWin::OnSaveTape(wxCommandEvent&) {
-  // Saving asks for a file between reading the deck's formats and writing
-  // its blocks, and puts the file into the settings' recent list.
-  HostLock lock(FindMainRunner(this));
-  SaveTapeToFile(this, *m_host.GetTapeDeck());
+void TapeBrowserWin::OnSaveTape(wxCommandEvent&) { SaveTapeToFile(); }
+
+void TapeBrowserWin::OnSaveTapeAs(wxCommandEvent&) { SaveTapeWithDialog(); }
+
+void TapeBrowserWin::SaveTapeToFile() {
+  struct Saved {
+    bool toItsFile = false;
+    Status status = Status::ok;
+    std::string displayPath;
+  };
+  const Saved saved = OnDeck([](TapeDeck& deck) {
+    Saved result;
+    if (!deck.dataSource || deck.dataSource->GetPath().empty()) return result;
+    result.toItsFile = true;
+    result.displayPath = deck.dataSource->GetDisplayPath();
+    result.status = deck.SaveTape();
+    return result;
+  });
+  if (!saved.toItsFile) {
+    SaveTapeWithDialog();
+  } else if (saved.status != Status::ok) {
+    ShowError(this,
+              "There was an error saving the tape image\n\r" + saved.displayPath + "\n\r\n\r" +
+                  GuiStatusText(saved.status),
+              "Save Tape Image");
+  }
 }
 
-void TapeBrowserWin::OnSaveTapeAs(wxCommandEvent&) {
-  // As Save.
-  HostLock lock(FindMainRunner(this));
-  SaveTapeWithDialog(this, *m_host.GetTapeDeck());
+void TapeBrowserWin::SaveTapeWithDialog() {
+  const std::string caption = "Save Tape Image As";
+  const auto failed = [&](Status status) {
+    ShowError(this, "There was an error saving the tape image\n\r\n\r\n\r" + GuiStatusText(status), caption);
+  };
+  const std::optional<std::vector<FileType>> formats =
+      OnDeck([](const TapeDeck& deck) -> std::optional<std::vector<FileType>> {
+        if (!deck.dataSource) return std::nullopt;
+        return deck.GetSaveFormats();
+      });
+  if (!formats) {
+    failed(Status::not_a_file);
+    return;
+  }
+  if (formats->empty()) {
+    ShowError(this,
+              "Unable to save tape image.\n\rIt may contain block types that Velvane doesn't currently "
+              "support saving.",
+              caption);
+    return;
+  }
+  const std::set<FileType> types(formats->begin(), formats->end());
+  const std::filesystem::path path = ChooseFile(this, "Save Tape Image As", BuildFileTypeFilterList(types),
+                                                wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  if (path.empty()) return;
+  // The deck may have changed while the file was asked for: a tape gone, or
+  // one that no longer fits the chosen type, fails as the deck says. The
+  // recent list changes in the job, in order with the host's own loads.
+  const Status status = OnDeck([&path](TapeDeck& deck) {
+    if (!deck.dataSource) return Status::not_a_file;
+    const Status result = deck.SaveTapeAs(path);
+    if (result == Status::ok) Config::Get().recent_tapes.Add(path);
+    return result;
+  });
+  if (status != Status::ok) failed(status);
 }
 
 // ---- Transport ---------------------------------------------------------------------
@@ -184,28 +192,29 @@ void TapeBrowserWin::OnPause(wxCommandEvent& event) {
 }
 
 void TapeBrowserWin::OnRecord(wxCommandEvent& event) {
-  // The refusal's box and the tool bar it puts back are shown from the deck
-  // the recording was refused for.
-  HostLock lock(FindMainRunner(this));
-  TapeDeck& deck = *m_host.GetTapeDeck();
-  if (event.GetInt() == 0) {
-    deck.Stop();
-    return;
-  }
-  const Machine* machine = m_host.GetMachine();
-  const Model model = machine ? static_cast<Model>(machine->GetModel()) : Model::none;
-  if (!CanRecordOntoTape(model, deck.GetBlocks())) {
-    ShowMessageBox(
-        "The current tape contains blocks incompatible with the current machine.\nPlease create a new "
-        "tape if you wish to record.",
-        "Record Tape", wxOK | wxICON_EXCLAMATION, this);
-    UpdateToolbar(deck);
-    return;
-  }
-  if (deck.phase == TapePhase::Recording) return;
-  // Blank tape when none is in, the transport stopped, the phase set and
-  // the new state reported to every observer.
-  (void)deck.ToggleRecording();
+  const bool record = event.GetInt() != 0;
+  // The refusal is decided in the job; its box and the tool bar it puts
+  // back are shown from the deck as the job left it.
+  const std::optional<DeckLook> refused = OnHost(FindMainRunner(this), m_host, [record](MachineHost& host) -> std::optional<DeckLook> {
+    TapeDeck& deck = *host.GetTapeDeck();
+    if (!record) {
+      deck.Stop();
+      return std::nullopt;
+    }
+    const Machine* machine = host.GetMachine();
+    const Model model = machine ? static_cast<Model>(machine->GetModel()) : Model::none;
+    if (!CanRecordOntoTape(model, deck.GetBlocks())) return LookOf(deck);
+    // Blank tape when none is in, the transport stopped, the phase set and
+    // the new state reported to every observer.
+    if (deck.phase != TapePhase::Recording) (void)deck.ToggleRecording();
+    return std::nullopt;
+  });
+  if (!refused) return;
+  ShowMessageBox(
+      "The current tape contains blocks incompatible with the current machine.\nPlease create a new "
+      "tape if you wish to record.",
+      "Record Tape", wxOK | wxICON_EXCLAMATION, this);
+  UpdateToolbar(*refused);
 }
 
 void TapeBrowserWin::OnBlockActivated(wxListEvent& event) {
@@ -236,19 +245,26 @@ void TapeBrowserWin::OnToggleMoreInfo(wxCommandEvent& event) {
 
 void TapeBrowserWin::OnSaveBlock(wxCommandEvent&) {
   const std::string caption = "Save Tape Image Block";
-  // The block chosen stays the one saved while the file is asked for.
-  HostLock lock(FindMainRunner(this));
-  TapeDeck& deck = *m_host.GetTapeDeck();
-  const std::optional<uint64_t> block = SelectedBlock(deck);
-  if (!block || !IsSingleSavableTapeBlock(deck.GetBlocks()[*block].type)) {
+  const int64_t selected = SelectedRowBlock();
+  const auto savable = [selected](const TapeDeck& deck) {
+    const std::optional<uint64_t> block = SelectedBlockOf(deck, selected);
+    return block && IsSingleSavableTapeBlock(deck.GetBlocks()[*block].type) ? block : std::nullopt;
+  };
+  const auto [block, filter] = OnHost(FindMainRunner(this), m_host, [&savable](MachineHost& host) {
+    return std::pair(savable(*host.GetTapeDeck()), BuildFileDialogFilter(host, FileClass::tape, false));
+  });
+  if (!block) {
     ShowError(this, "Unable to save the current tape block at this time", caption);
     return;
   }
-  const std::filesystem::path path =
-      ChooseFile(this, "Save Tape Image Block", BuildFileDialogFilter(m_host, FileClass::tape, false),
-                 wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  const std::filesystem::path path = ChooseFile(this, "Save Tape Image Block", filter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (path.empty()) return;
-  const Status status = deck.SaveBlockAs(path, *block);
+  // The block is checked again: the tape may have changed while the file
+  // was asked for.
+  const Status status = OnDeck([&savable, &path](const TapeDeck& deck) {
+    const std::optional<uint64_t> still = savable(deck);
+    return still ? deck.SaveBlockAs(path, *still) : Status::not_found;
+  });
   if (status != Status::ok) {
     ShowError(this, "There was an error saving the tape block\n\r\n\r\n\r" + GuiStatusText(status), caption);
   }

@@ -122,10 +122,50 @@ void TapeBrowserWin::ConfigureColumns(bool initial) {
   RebuildBlockList();
 }
 
+namespace {
+
+// One block's rows in the list, made on the host's thread.
+struct TapeListBlock {
+  std::string details;
+  uint64_t length = 0;
+  std::string data;
+  bool checksumError = false;
+  std::vector<std::string> lines;
+};
+
+struct TapeListContents {
+  std::vector<TapeListBlock> blocks;
+  uint64_t current = 0;
+  TapeBrowserWin::DeckLook look;
+};
+
+}  // namespace
+
 void TapeBrowserWin::RebuildBlockList() {
   ++m_rebuilds;
   m_rowToBlock.clear();
   m_blockToRow.clear();
+  const bool moreInfo = Config::Get().TapeBrowserShowMoreInfo;
+  const bool withData = m_dataColumn != 0;
+  // The rows' texts are made from the deck's blocks in one job (a tape may
+  // have thousands); the list is filled from them here.
+  const TapeListContents contents = OnDeck([moreInfo, withData](TapeDeck& deck) {
+    TapeListContents made;
+    made.current = deck.currentBlock;
+    made.look = LookOf(deck);
+    std::vector<CassetteBlock>& blocks = deck.blocks.Blocks();
+    made.blocks.reserve(blocks.size());
+    for (CassetteBlock& block : blocks) {
+      TapeListBlock& row = made.blocks.emplace_back();
+      row.details = TapeBlockDescription(block);
+      if (!moreInfo && !block.GetDescriptionLines().empty()) row.details += "...";
+      row.length = block.imageLength;
+      if (withData) row.data = TapeBlockDataText(block);
+      row.checksumError = block.checksumError;
+      if (moreInfo) row.lines = block.GetDescriptionLines();
+    }
+    return made;
+  });
   {
     wxWindowUpdateLocker frozen(m_listCtrlBlocks);
     m_listCtrlBlocks->DeleteAllItems();
@@ -134,34 +174,25 @@ void TapeBrowserWin::RebuildBlockList() {
     m_pendingBlock.store(-1);
     m_pendingProgress.store(-1);
 
-    // The rows are made straight from the deck's blocks (a tape may have
-    // thousands): the deck holds still while they are.
-    HostLock lock(FindMainRunner(this));
-    TapeDeck& deck = *m_host.GetTapeDeck();
-    const uint64_t current = deck.currentBlock;
-    const bool moreInfo = Config::Get().TapeBrowserShowMoreInfo;
-    std::vector<CassetteBlock>& blocks = deck.blocks.Blocks();
-    m_blockCount = blocks.size();
-    m_rowToBlock.reserve(blocks.size());
-    m_blockToRow.reserve(blocks.size());
+    const uint64_t current = contents.current;
+    m_blockCount = contents.blocks.size();
+    m_rowToBlock.reserve(contents.blocks.size());
+    m_blockToRow.reserve(contents.blocks.size());
     long row = 0;
     ColumnFit fits[4];
-    for (std::size_t index = 0; index < blocks.size(); ++index) {
-      CassetteBlock& block = blocks[index];
+    for (std::size_t index = 0; index < contents.blocks.size(); ++index) {
+      const TapeListBlock& block = contents.blocks[index];
       m_rowToBlock.push_back(static_cast<int64_t>(index));
       m_blockToRow.push_back(static_cast<int32_t>(row));
-      std::string details = TapeBlockDescription(block);
-      if (!moreInfo && !block.GetDescriptionLines().empty()) details += "...";
       const wxString number = wxString::Format("%llu", static_cast<unsigned long long>(index + 1));
-      const wxString detailsText = Utf8ToWxString(details);
+      const wxString detailsText = Utf8ToWxString(block.details);
       m_listCtrlBlocks->InsertItem(row, number);
       m_listCtrlBlocks->SetItem(row, 1, detailsText);
-      m_listCtrlBlocks->SetItem(row, 2,
-                                wxString::Format("%llu", static_cast<unsigned long long>(block.imageLength)));
+      m_listCtrlBlocks->SetItem(row, 2, wxString::Format("%llu", static_cast<unsigned long long>(block.length)));
       fits[0].Offer(number);
       fits[1].Offer(detailsText);
       if (m_dataColumn != 0) {
-        const wxString data = wxString::FromAscii(TapeBlockDataText(block).c_str());
+        const wxString data = wxString::FromAscii(block.data.c_str());
         m_listCtrlBlocks->SetItem(row, m_dataColumn, data);
         fits[3].Offer(data);
       }
@@ -171,18 +202,16 @@ void TapeBrowserWin::RebuildBlockList() {
       }
       if (block.checksumError) m_listCtrlBlocks->SetItemTextColour(row, wxColour(255, 0, 0));
       ++row;
-      if (moreInfo) {
-        for (const std::string& line : block.GetDescriptionLines()) {
-          m_rowToBlock.push_back(static_cast<int64_t>(index));
-          const wxString lineText = Utf8ToWxString("     " + line);
-          m_listCtrlBlocks->InsertItem(row, number);
-          m_listCtrlBlocks->SetItem(row, 1, lineText);
-          fits[1].Offer(lineText);
-          ++row;
-        }
+      for (const std::string& line : block.lines) {
+        m_rowToBlock.push_back(static_cast<int64_t>(index));
+        const wxString lineText = Utf8ToWxString("     " + line);
+        m_listCtrlBlocks->InsertItem(row, number);
+        m_listCtrlBlocks->SetItem(row, 1, lineText);
+        fits[1].Offer(lineText);
+        ++row;
       }
     }
-    UpdateTitleAndStatus(deck);
+    UpdateTitleAndStatus(contents.look);
     HighlightBlock(static_cast<uint32_t>(current), true);
     // Columns 0 and 1, and the Data column, fit their texts; the Length
     // column keeps its width.
@@ -195,39 +224,56 @@ void TapeBrowserWin::RebuildBlockList() {
 
 // ---- Title, status bar and tool bar ------------------------------------------------
 
-void TapeBrowserWin::UpdateTitleAndStatus(TapeDeck& deck) {
-  const std::string fullPath = deck.dataSource ? deck.dataSource->GetPath().string() : std::string();
-  const std::string displayPath = deck.dataSource ? deck.dataSource->GetDisplayPath() : std::string();
-  const std::string title = TapeBrowserTitle(m_baseTitle, deck.tapePresent, fullPath, displayPath, deck.modified);
+TapeBrowserWin::DeckLook TapeBrowserWin::LookOf(const TapeDeck& deck) {
+  DeckLook look;
+  look.present = deck.tapePresent;
+  look.modified = deck.modified;
+  look.empty = deck.blocks.Empty();
+  look.running = IsRunningPhase(deck.phase);
+  look.paused = deck.paused;
+  look.recordingPhase = deck.phase == TapePhase::Recording;
+  look.status = deck.GetStatus();
+  if (deck.dataSource) {
+    look.fullPath = deck.dataSource->GetPath().string();
+    look.displayPath = deck.dataSource->GetDisplayPath();
+  }
+  return look;
+}
+
+void TapeBrowserWin::RefreshDeckState() {
+  UpdateTitleAndStatus(OnDeck([](const TapeDeck& deck) { return LookOf(deck); }));
+}
+
+void TapeBrowserWin::UpdateTitleAndStatus(const DeckLook& look) {
+  const std::string title =
+      TapeBrowserTitle(m_baseTitle, look.present, look.fullPath, look.displayPath, look.modified);
   if (title != m_lastTitle) {
     m_lastTitle = title;
     SetTitle(Utf8ToWxString(title));
   }
-  if (deck.tapePresent) {
-    m_statusBar->SetStatusText(wxGetTranslation(TapeDeckStatusText(deck.GetStatus())), 0);
+  if (look.present) {
+    m_statusBar->SetStatusText(wxGetTranslation(TapeDeckStatusText(look.status)), 0);
   } else {
     m_statusBar->SetStatusText(wxGetTranslation("No Tape Present"), 0);
     m_statusBar->SetStatusText(wxEmptyString, 1);
   }
-  UpdateToolbar(deck);
+  UpdateToolbar(look);
 }
 
-void TapeBrowserWin::UpdateToolbar(TapeDeck& deck) {
+void TapeBrowserWin::UpdateToolbar(const DeckLook& look) {
   using namespace tape_browser_id;
-  const bool present = deck.tapePresent;
-  const TapeDeckStatus status = deck.GetStatus();
-  const bool running = IsRunningPhase(deck.phase);
+  const bool present = look.present;
+  const bool running = look.running;
   const bool idlePhase = !running;  // awaiting a choice, stopped or recording
   const auto set = [this](int id, bool pressed, bool enabled) {
     m_toolBar->ToggleTool(id, pressed);
     m_toolBar->EnableTool(id, enabled);
   };
-  set(kPlay, present && running,
-      present && status != TapeDeckStatus::recording && !deck.blocks.Empty());
-  set(kPause, present && running && deck.paused, present && running);
-  set(kRecord, present && deck.phase == TapePhase::Recording, idlePhase);
+  set(kPlay, present && running, present && look.status != TapeDeckStatus::recording && !look.empty);
+  set(kPause, present && running && look.paused, present && running);
+  set(kRecord, present && look.recordingPhase, idlePhase);
   m_toolBar->EnableTool(kEject, present);
-  m_toolBar->EnableTool(wxID_SAVE, present && deck.modified);
+  m_toolBar->EnableTool(wxID_SAVE, present && look.modified);
   m_toolBar->EnableTool(kViewPrograms, present);
   m_toolBar->EnableTool(wxID_NEW, true);
   m_toolBar->EnableTool(wxID_OPEN, true);
@@ -278,12 +324,7 @@ void TapeBrowserWin::OnIdle(wxIdleEvent& event) {
   if (progress != -1 && (!m_shownProgress || *m_shownProgress != static_cast<uint32_t>(progress))) {
     ShowBlockProgress(static_cast<uint32_t>(progress));
   }
-  if (m_stateRefresh.exchange(false)) {
-    // The title, status and tool bar are set from the deck's state as a
-    // whole (UpdateTitleAndStatus).
-    HostLock lock(FindMainRunner(this));
-    UpdateTitleAndStatus(*m_host.GetTapeDeck());
-  }
+  if (m_stateRefresh.exchange(false)) RefreshDeckState();
 }
 
 void TapeBrowserWin::RefreshRecentTapes() {
@@ -331,13 +372,10 @@ void TapeBrowserWin::OnMenuOpen(wxMenuEvent& event) {
     m_menuView->Check(kMoreInfo, config.TapeBrowserShowMoreInfo);
   }
   if (menu == m_menuTools) {
-    const long row = m_listCtrlBlocks->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    const int64_t block =
-        row >= 0 && static_cast<std::size_t>(row) < m_rowToBlock.size() ? m_rowToBlock[static_cast<std::size_t>(row)] : -1;
+    const int64_t block = SelectedRowBlock();
     const auto [savable, present] = OnDeck([block](TapeDeck& deck) {
-      const bool inRange = deck.tapePresent && block >= 0 && static_cast<uint64_t>(block) < deck.GetBlocks().size();
-      return std::pair(inRange && IsSingleSavableTapeBlock(deck.GetBlocks()[static_cast<uint64_t>(block)].type),
-                       deck.tapePresent);
+      const std::optional<uint64_t> index = SelectedBlockOf(deck, block);
+      return std::pair(index && IsSingleSavableTapeBlock(deck.GetBlocks()[*index].type), deck.tapePresent);
     });
     enable(kSaveBlock, savable);
     enable(kViewPrograms, present);
@@ -347,17 +385,17 @@ void TapeBrowserWin::OnMenuOpen(wxMenuEvent& event) {
 
 void TapeBrowserWin::OnMenuClose(wxMenuEvent& event) {
   event.Skip();
-  // As on idle.
-  HostLock lock(FindMainRunner(this));
-  UpdateTitleAndStatus(*m_host.GetTapeDeck());
+  RefreshDeckState();
 }
 
-std::optional<uint64_t> TapeBrowserWin::SelectedBlock(TapeDeck& deck) const {
-  if (!deck.tapePresent) return std::nullopt;
+int64_t TapeBrowserWin::SelectedRowBlock() const {
   const long row = m_listCtrlBlocks->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-  if (row < 0 || static_cast<std::size_t>(row) >= m_rowToBlock.size()) return std::nullopt;
-  const int64_t block = m_rowToBlock[static_cast<std::size_t>(row)];
-  if (block < 0 || static_cast<uint64_t>(block) >= deck.GetBlocks().size()) return std::nullopt;
+  if (row < 0 || static_cast<std::size_t>(row) >= m_rowToBlock.size()) return -1;
+  return m_rowToBlock[static_cast<std::size_t>(row)];
+}
+
+std::optional<uint64_t> TapeBrowserWin::SelectedBlockOf(const TapeDeck& deck, int64_t block) {
+  if (!deck.tapePresent || block < 0 || static_cast<uint64_t>(block) >= deck.GetBlocks().size()) return std::nullopt;
   return static_cast<uint64_t>(block);
 }
 

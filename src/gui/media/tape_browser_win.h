@@ -24,6 +24,7 @@
 
 class MachineHost;
 class TapeDeck;
+enum class TapeDeckStatus : uint8_t;
 class WinCapture;
 class wxCommandEvent;
 class wxIdleEvent;
@@ -58,11 +59,27 @@ class TapeBrowserWin : public TapeBrowserForm, public IObserver {
   // How often a progress was shown.
   uint64_t ProgressUpdates() const { return m_progressUpdates; }
 
+  // What the title, the status bar and the tool bar show of the deck, read
+  // from it in one job.
+  struct DeckLook {
+    bool present = false;
+    bool modified = false;
+    bool empty = true;
+    bool running = false;
+    bool paused = false;
+    bool recordingPhase = false;
+    TapeDeckStatus status{};
+    std::string fullPath;
+    std::string displayPath;
+  };
+  static DeckLook LookOf(const TapeDeck& deck);
+
   void ConfigureColumns(bool initial);
   void RebuildBlockList();
-  // The caller holds the machine lock for these three.
-  void UpdateTitleAndStatus(TapeDeck& deck);
-  void UpdateToolbar(TapeDeck& deck);
+  // The title, status and tool bar as the deck is now (one job).
+  void RefreshDeckState();
+  void UpdateTitleAndStatus(const DeckLook& look);
+  void UpdateToolbar(const DeckLook& look);
   void HighlightBlock(uint32_t index, bool fromRebuild);
   void ShowBlockProgress(uint32_t percent);
 
@@ -89,9 +106,14 @@ class TapeBrowserWin : public TapeBrowserForm, public IObserver {
   void OnSaveBlock(wxCommandEvent& event);
   void OnViewPrograms(wxCommandEvent& event);
   void OnBlockActivated(wxListEvent& event);
-  // The block of the selected row when a tape is present; the caller holds
-  // the machine lock.
-  std::optional<uint64_t> SelectedBlock(TapeDeck& deck) const;
+  // The block of the list's selected row, -1 for none; a job checks it
+  // against the deck (SelectedBlockOf).
+  int64_t SelectedRowBlock() const;
+  static std::optional<uint64_t> SelectedBlockOf(const TapeDeck& deck, int64_t block);
+  // Save: to the tape's own file, or through SaveTapeWithDialog when it has
+  // none. Save As asks for a file of a type able to hold every block.
+  void SaveTapeToFile();
+  void SaveTapeWithDialog();
   // Runs work(deck) on the host's thread and returns what it returns.
   template <class Work>
   auto OnDeck(Work&& work);
@@ -133,7 +155,3 @@ void RegisterTapeBrowser();
 // at once unless a modified tape is in the deck (`changed`), else true
 // unless the user answers No.
 bool ConfirmLoseTapeChanges(wxWindow* parent, bool changed, const std::string& caption);
-// Save: to the tape's own file, or through Save As when it has none.
-void SaveTapeToFile(wxWindow* parent, TapeDeck& deck);
-// Save As: asks for a file of a type able to hold every block.
-void SaveTapeWithDialog(wxWindow* parent, TapeDeck& deck);

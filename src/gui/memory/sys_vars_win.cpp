@@ -85,7 +85,7 @@ void ViewSysVarsWin::Notify(int code, int value) {
 
 // ---- Rows -------------------------------------------------------------------------
 
-void ViewSysVarsWin::WriteRow(long row, const SystemVariable& entry, const Machine& machine, bool rebuild) {
+void ViewSysVarsWin::WriteRow(long row, const SystemVariable& entry, const std::string& value, bool rebuild) {
   const bool hex = m_shownHex;
   SetCell(m_listCtrl, row, kAddress,
           hex ? wxString(utils::HexWord(entry.address)) : wxString::Format("%u", entry.address));
@@ -98,12 +98,10 @@ void ViewSysVarsWin::WriteRow(long row, const SystemVariable& entry, const Machi
     const auto word = static_cast<uint16_t>(size);
     SetCell(m_listCtrl, row, kLength, hex ? wxString(utils::HexWord(word)) : wxString::Format("%u", word));
   }
-  SetCell(m_listCtrl, row, kValue, Utf8ToWxString(machine.FormatSystemVariable(entry)));
+  SetCell(m_listCtrl, row, kValue, Utf8ToWxString(value));
 }
 
-void ViewSysVarsWin::Rebuild(const Machine& machine, bool hex) {
-  m_shownModel = machine.GetModel();
-  m_shownInterface1 = machine.GetAttachedPeripheralMask() & sysvars::kInterface1Bit;
+void ViewSysVarsWin::Rebuild(const std::vector<std::string>& values, bool hex) {
   m_shownHex = hex;
   m_listCtrl->Freeze();
   m_listCtrl->DeleteAllItems();
@@ -112,7 +110,7 @@ void ViewSysVarsWin::Rebuild(const Machine& machine, bool hex) {
   for (std::size_t i = 0; i < m_entries.size(); ++i) {
     const SystemVariable& entry = m_entries[i];
     const long row = m_listCtrl->InsertItem(static_cast<long>(i), FromView(entry.name));
-    WriteRow(row, entry, machine, true);
+    WriteRow(row, entry, values[i], true);
     m_listCtrl->SetItem(row, kDescription, FromView(entry.description));
     if (selected < 0 && (wanted.empty() || wanted == entry.name)) {
       selected = row;
@@ -125,42 +123,58 @@ void ViewSysVarsWin::Rebuild(const Machine& machine, bool hex) {
 }
 
 void ViewSysVarsWin::RefreshSystemVariables() {
-  bool sizeColumns = false;
-  bool sizeValues = false;
-  {
-    // The rows are read from the machine's memory and its model's variables
-    // as they are made.
-    HostLock lock(*m_host);
-    m_entries.clear();
-    const Machine* machine = m_host->GetMachine();
-    if (machine == nullptr) {
-      // Nothing to read: no rows, and a rebuild as soon as there is a machine.
-      if (m_listCtrl->GetItemCount() > 0) m_listCtrl->DeleteAllItems();
-      m_shownModel = kNoModel;
-      SetMachineCommandsEnabled(false);
-      return;
-    }
-    SetMachineCommandsEnabled(true);
+  // The model's variables and their values are read from the machine in
+  // one job.
+  struct Reading {
+    bool machine = false;
+    int32_t model = kNoModel;
+    uint32_t interface1 = 0;
+    std::vector<SystemVariable> entries;
+    std::vector<std::string> values;
+  };
+  Reading reading = OnHost(*m_host, [](MachineHost& host) {
+    Reading read;
+    const Machine* machine = host.GetMachine();
+    if (machine == nullptr) return read;
+    read.machine = true;
+    read.model = machine->GetModel();
+    read.interface1 = machine->GetAttachedPeripheralMask() & sysvars::kInterface1Bit;
     std::vector<const SystemVariable*> rows;
     machine->GetSystemVariables(rows);
-    m_entries.reserve(rows.size());
-    for (const SystemVariable* row : rows) m_entries.push_back(*row);
-
-    const int32_t model = machine->GetModel();
-    const uint32_t interface1 = machine->GetAttachedPeripheralMask() & sysvars::kInterface1Bit;
-    const bool hex = Config::Get().DebuggerResolveInHex;
-    if (model != m_shownModel || interface1 != m_shownInterface1 ||
-        m_listCtrl->GetItemCount() != static_cast<int>(m_entries.size())) {
-      Rebuild(*machine, hex);
-      sizeColumns = true;
-    } else if (hex != m_shownHex) {
-      m_shownHex = hex;
-      for (std::size_t i = 0; i < m_entries.size(); ++i) WriteRow(static_cast<long>(i), m_entries[i], *machine, false);
-      sizeValues = true;
-    } else {
-      for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        SetCell(m_listCtrl, static_cast<long>(i), kValue, Utf8ToWxString(machine->FormatSystemVariable(m_entries[i])));
-      }
+    read.entries.reserve(rows.size());
+    read.values.reserve(rows.size());
+    for (const SystemVariable* row : rows) {
+      read.entries.push_back(*row);
+      read.values.push_back(machine->FormatSystemVariable(*row));
+    }
+    return read;
+  });
+  m_entries = std::move(reading.entries);
+  if (!reading.machine) {
+    // Nothing to read: no rows, and a rebuild as soon as there is a machine.
+    if (m_listCtrl->GetItemCount() > 0) m_listCtrl->DeleteAllItems();
+    m_shownModel = kNoModel;
+    SetMachineCommandsEnabled(false);
+    return;
+  }
+  SetMachineCommandsEnabled(true);
+  const std::vector<std::string>& values = reading.values;
+  const bool hex = Config::Get().DebuggerResolveInHex;
+  bool sizeColumns = false;
+  bool sizeValues = false;
+  if (reading.model != m_shownModel || reading.interface1 != m_shownInterface1 ||
+      m_listCtrl->GetItemCount() != static_cast<int>(m_entries.size())) {
+    m_shownModel = reading.model;
+    m_shownInterface1 = reading.interface1;
+    Rebuild(values, hex);
+    sizeColumns = true;
+  } else if (hex != m_shownHex) {
+    m_shownHex = hex;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) WriteRow(static_cast<long>(i), m_entries[i], values[i], false);
+    sizeValues = true;
+  } else {
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+      SetCell(m_listCtrl, static_cast<long>(i), kValue, Utf8ToWxString(values[i]));
     }
   }
   if (sizeColumns) {

@@ -54,8 +54,9 @@ class ViewSysVarsWin : public ViewSysVarsForm, public IObserver {
   static std::function<bool()> s_shiftHeld;
 
  private:
-  void Rebuild(const class Machine& machine, bool hex);
-  void WriteRow(long row, const SystemVariable& entry, const class Machine& machine, bool rebuild);
+  // From the values read with m_entries (one per entry).
+  void Rebuild(const std::vector<std::string>& values, bool hex);
+  void WriteRow(long row, const SystemVariable& entry, const std::string& value, bool rebuild);
   void SetMachineCommandsEnabled(bool enabled);
   const SystemVariable* SelectedEntry() const;
   void AddToWatch();

@@ -44,13 +44,8 @@ PokeSelectorDlg::PokeSelectorDlg(wxWindow* parent, MachineHost& host)
   m_trainerList->AppendTextColumn(wxGetTranslation("Applied"), wxDATAVIEW_CELL_ACTIVATABLE);
   m_trainerList->AppendTextColumn(wxGetTranslation("Value"), wxDATAVIEW_CELL_EDITABLE);
 
-  {
-    // The rows are made from the poke manager's trainers, each tested
-    // against the machine's memory as it is now (PopulateTrainers).
-    HostLock lock(host);
-    m_recording = host.IsRZXRecording();
-    PopulateTrainers();
-  }
+  m_recording = OnHost(host, [](MachineHost& owned) { return owned.IsRZXRecording(); });
+  PopulateTrainers();
 
   Bind(wxEVT_BUTTON, &PokeSelectorDlg::OnApply, this, wxID_APPLY);
   Bind(wxEVT_DATAVIEW_ITEM_START_EDITING, &PokeSelectorDlg::OnStartEditing, this, kTrainerListId);
@@ -67,12 +62,17 @@ void PokeSelectorDlg::PopulateTrainers() {
   m_applyButton->Enable(!trainers.empty() && !m_recording);
   const int selected = m_trainerList->GetSelectedItemsCount() == 1 ? m_trainerList->GetSelectedRow() : wxNOT_FOUND;
 
+  // Each trainer is tested against the machine's memory as it is now, all
+  // in one job.
+  m_applied = OnHost(*m_host, [this, count = trainers.size()](MachineHost&) {
+    std::vector<bool> applied(count, false);
+    for (std::size_t i = 0; i < count; ++i) applied[i] = m_manager->ApplyTrainer(i, TrainerMode::test);
+    return applied;
+  });
   m_trainerList->Freeze();
   m_trainerList->DeleteAllItems();
-  m_applied.assign(trainers.size(), false);
   for (std::size_t i = 0; i < trainers.size(); ++i) {
     const Trainer& trainer = trainers[i];
-    m_applied[i] = m_manager->ApplyTrainer(i, TrainerMode::test);
     wxVector<wxVariant> row;
     row.push_back(wxVariant(static_cast<bool>(m_applied[i])));
     row.push_back(wxVariant(Utf8ToWxString(poke_selector::TrainerText(trainer))));
@@ -96,24 +96,22 @@ bool PokeSelectorDlg::IsUserValueRow(int row) const {
 
 void PokeSelectorDlg::OnApply(wxCommandEvent&) {
   if (m_recording) return;
-  // As when the rows are made: the trainers are applied to the memory and
-  // tested against it row by row.
-  HostLock lock(*m_host);
   const unsigned int rows = static_cast<unsigned int>(std::min<std::size_t>(m_applied.size(),
                                                                             m_trainerList->GetItemCount()));
-  // Every removal before any application: two trainers may share bytes.
-  for (unsigned int row = 0; row < rows; ++row) {
-    if (!m_trainerList->GetToggleValue(row, kEnabledColumn) && m_applied[row]) {
-      m_manager->ApplyTrainer(row, TrainerMode::undo);
+  std::vector<bool> ticked(rows, false);
+  for (unsigned int row = 0; row < rows; ++row) ticked[row] = m_trainerList->GetToggleValue(row, kEnabledColumn);
+  // The trainers are written to the memory in one job, every removal before
+  // any application: two trainers may share bytes.
+  OnHost(*m_host, [this, &ticked](MachineHost& host) {
+    for (std::size_t row = 0; row < ticked.size(); ++row) {
+      if (!ticked[row] && m_applied[row]) m_manager->ApplyTrainer(row, TrainerMode::undo);
     }
-  }
-  for (unsigned int row = 0; row < rows; ++row) {
-    if (m_trainerList->GetToggleValue(row, kEnabledColumn) && !m_applied[row]) {
-      m_manager->ApplyTrainer(row, TrainerMode::apply);
+    for (std::size_t row = 0; row < ticked.size(); ++row) {
+      if (ticked[row] && !m_applied[row]) m_manager->ApplyTrainer(row, TrainerMode::apply);
     }
-  }
+    host.NotifyObservers(ObserverEvent::MemoryEdited, 0);
+  });
   PopulateTrainers();
-  m_host->NotifyObservers(ObserverEvent::MemoryEdited, 0);
 }
 
 void PokeSelectorDlg::OnStartEditing(wxDataViewEvent& event) {

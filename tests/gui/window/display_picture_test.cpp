@@ -245,7 +245,7 @@ TEST_F(DisplayPictureTest, ANewFrameDrawsTheRowsThatChanged) {
   velvtest::WriteFileBytes(changing, sna);
   PostCommand(w, 1022);  // half the border
   PostCommand(w, 1015);  // 200%
-  ASSERT_TRUE(w->LoadFile(changing.string(), false, true));
+  ASSERT_TRUE(w->Files().LoadFile(changing.string(), false, true));
   const MachineDisplay d = Frame();
   const int top = static_cast<int>(d.topBorderLines * 50 / 100);
   wxRect picture;
@@ -288,7 +288,7 @@ TEST_F(DisplayPictureTest, AnUncoveredPartShowsThePictureAgain) {
   MainWin* w = s_window;
   PostCommand(w, 1022);  // half the border
   PostCommand(w, 1015);  // 200%
-  ASSERT_TRUE(w->LoadFile(WriteSnapshot().string(), false, true));
+  ASSERT_TRUE(w->Files().LoadFile(WriteSnapshot().string(), false, true));
   int differing = -1;
   const auto shows = [&] {
     differing = ShotDifferences(Shot(), FramePicture(Frame(), 50, 2), w->Picture().Rect().GetTopLeft());

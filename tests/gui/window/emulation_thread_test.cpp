@@ -43,7 +43,7 @@ TEST(EmulationThreadTest, MachineSwitchesAndTapeInsertsWhileTheThreadTicks) {
       ASSERT_TRUE(settle());
       EXPECT_EQ(w->Host().GetStatus().model, model);
 
-      ASSERT_TRUE(w->LoadFile(tape.string(), false, true));
+      ASSERT_TRUE(w->Files().LoadFile(tape.string(), false, true));
       ASSERT_TRUE(settle());
       EXPECT_TRUE(w->Host().GetStatus().tapePresent);
     }

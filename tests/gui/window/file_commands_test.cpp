@@ -181,7 +181,7 @@ TEST_F(FileCommandsTest, LoadsTapesSnapshotsAndZipMembersAndSavesSnapshots) {
   EXPECT_EQ(Config::Get().recent_tapes.Items().front(), tap);
   EXPECT_EQ(w->StatusFields().Bar()->GetStatusText(0), "Loaded sierpinsky.tap");
   // The started machine back for the tests that follow.
-  EXPECT_TRUE(w->LoadFile(saved.string(), false, true));
+  EXPECT_TRUE(w->Files().LoadFile(saved.string(), false, true));
 
 }
 

@@ -59,7 +59,7 @@ TEST(WelcomeTest, FirstStartThanksAndLoadsTheDemonstration) {
   EXPECT_FALSE(Config::Get().FirstTimeGUIRun);
   EXPECT_EQ(w->InfoBarText(), "Thank You For Trying Velvane!");
   EXPECT_TRUE(w->IsInfoBarTimerRunning());
-  EXPECT_TRUE(WaitFor([w] { return CurrentModel(w) == 2 && w->DroppedFilesWaiting() == 0; }, 20));
+  EXPECT_TRUE(WaitFor([w] { return CurrentModel(w) == 2 && w->Files().DroppedFilesWaiting() == 0; }, 20));
   CloseMainWindow(w);
 
   // A folder in the snapshot's place adds nothing; the thanks still show.
@@ -67,7 +67,7 @@ TEST(WelcomeTest, FirstStartThanksAndLoadsTheDemonstration) {
   fs::create_directories(demo);
   Config::Get().FirstTimeGUIRun = true;
   w = OpenMainWindow(Options48());
-  EXPECT_EQ(w->DroppedFilesWaiting(), 0u);
+  EXPECT_EQ(w->Files().DroppedFilesWaiting(), 0u);
   EXPECT_EQ(w->InfoBarText(), "Thank You For Trying Velvane!");
   EXPECT_EQ(CurrentModel(w), 1);
   w->InfoBar()->Dismiss();
@@ -131,9 +131,9 @@ TEST_F(HelpTest, DroppedFilesLoadInOrder) {
   std::ofstream(broken) << "not a snapshot";
   DialogScript script;
   script.Expect("broken.szx", wxID_OK);
-  m_window->QueueDroppedFile(broken);
-  m_window->QueueDroppedFile(snapshot);
-  EXPECT_TRUE(WaitFor([this] { return m_window->DroppedFilesWaiting() == 0; }, 20));
+  m_window->Files().QueueDroppedFile(broken);
+  m_window->Files().QueueDroppedFile(snapshot);
+  EXPECT_TRUE(WaitFor([this] { return m_window->Files().DroppedFilesWaiting() == 0; }, 20));
   EXPECT_TRUE(WaitFor([this] {
     return m_window->StatusFields().Bar()->GetStatusText(0) == "Loaded first.szx";
   }, 20));

@@ -325,7 +325,7 @@ TEST_F(ShortcutsTest, AltAndADigitRunsTheSnippet) {
   config.snippets.slots[2].code = "velv.poke(30000, 123)";
   config.snippets.slots[9].name = "poke ten";
   config.snippets.slots[9].code = "velv.poke(30001, 45)";
-  w->RebuildSnippetMenu();
+  w->Files().RebuildSnippetMenu();
   const auto peek = [w](uint16_t address) {
     HostGuard guard(*w->Runner());
     return guard.Host().GetMachine()->ReadByte(address);
@@ -829,7 +829,7 @@ TEST_F(ShortcutsTest, TheListRegisterAndEditorKeysWorkPressedRepeatedly) {
     const std::vector<uint8_t> tape = CodeTape({"code0", "code1", "code2"});
     const auto file = velvtest::MakeTempDir("viewkeys") / "six.tap";
     velvtest::WriteFileBytes(file, tape);
-    ASSERT_TRUE(w->LoadFile(file.string(), false, true));
+    ASSERT_TRUE(w->Files().LoadFile(file.string(), false, true));
     ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::TapeBrowserWin));
     Pump(300);
     auto* list = dynamic_cast<wxListCtrl*>(FindDescendant<wxListCtrl>(w->GetToolWindow(ToolWindowId::TapeBrowserWin)));

@@ -268,7 +268,7 @@ TEST(StartupFileTest, PlayThenExitAsksToCloseWhenTheRecordingEnds) {
     options.file = RecordShortRZX(500);
     DialogScript script;  // no dialog is expected
     w = OpenMainWindow(options);
-    ASSERT_TRUE(w->LoadFile(shortOne.string(), false, true));
+    ASSERT_TRUE(w->Files().LoadFile(shortOne.string(), false, true));
     Pump(2000);
     EXPECT_TRUE(script.Shown().empty());
   }

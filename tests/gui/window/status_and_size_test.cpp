@@ -192,7 +192,7 @@ TEST_F(StatusBarTest, RecordingPlayingAndExecutionTimes) {
   }
   // Played as a file of two parts: its snapshot and its input block twice.
   TwoParts(rzx);
-  ASSERT_TRUE(w->LoadFile(rzx.string(), false, true));
+  ASSERT_TRUE(w->Files().LoadFile(rzx.string(), false, true));
   EXPECT_TRUE(FieldMatches(3, "Playback [0-9]{1,3}%")) << Field(3);
   Type(WXK_F4);
   EXPECT_TRUE(FieldMatches(3, "Play/Paused")) << Field(3);

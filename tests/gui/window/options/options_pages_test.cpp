@@ -409,7 +409,7 @@ TEST_F(OptionsPagesTest, CustomisationsAreKeyedByDigestAndAppliedOnLoad) {
     HostGuard guard(*s_window->Runner());
     EXPECT_EQ(guard.Host().GetMachine()->GetPeripheral(1), nullptr);
   }
-  ASSERT_TRUE(s_window->LoadFile(game.string(), false, false));
+  ASSERT_TRUE(s_window->Files().LoadFile(game.string(), false, false));
   {
     HostGuard guard(*s_window->Runner());
     EXPECT_NE(guard.Host().GetMachine()->GetPeripheral(1), nullptr);

@@ -93,7 +93,7 @@ TEST_F(PokeManager, AppliesUndoesAndTakesUserValues) {
     DialogScript script;
     script.Expect("There was a warning loading the Poke file", wxID_OK);
     script.Expect("Poke Manager", wxID_OK);
-    ASSERT_TRUE(w->LoadFile(path, false, true));
+    ASSERT_TRUE(w->Files().LoadFile(path, false, true));
     EXPECT_TRUE(script.AllAnswered());
   }
   EditCounter edits(*host);
