@@ -68,8 +68,13 @@ Status MachineSpooler::QueueKeyboardAssist(const std::string& text, bool sendEnt
   m_assistRequests.push_back(std::move(request));
   m_assistRequestCount = m_assistRequests.size();
   if (m_assistState == keyboard_assist::idle) {
+    // The wait is counted from the first poll that finds the ROM ready, not
+    // from now: the request may come before the ROM has set up its system
+    // variables (a tape's LOAD "" is queued on a machine fresh from its
+    // power-on RAM fill, then reset), and a hold count read from those would
+    // make the first key come late by a different time in every run.
     m_assistState = keyboard_assist::waiting_for_ready;
-    m_assistHoldCounter = m_machine.GetKeyHoldCount();
+    m_assistHoldCounter = 0;
   }
   return Status::ok;
 }
@@ -122,10 +127,13 @@ uint16_t MachineSpooler::GetKeyboardAssistKey() {
   // then a gap of a hold count of polls follows, and lasts until the ROM is
   // ready again.
   if (m_assistState == keyboard_assist::waiting_for_ready) {
+    // A counter of 0 here: no ready poll in a row yet. The hold count is
+    // read at the first one, from the editor as the ROM has it then.
     if (ready) {
+      if (m_assistHoldCounter <= 0) m_assistHoldCounter = m_machine.GetKeyHoldCount();
       if (--m_assistHoldCounter <= 0) m_assistState = keyboard_assist::pressing;
     } else {
-      m_assistHoldCounter = m_machine.GetKeyHoldCount();
+      m_assistHoldCounter = 0;
     }
   } else if (m_assistState == keyboard_assist::gap) {
     // After its hold count the gap lasts on while the machine is busy: a key

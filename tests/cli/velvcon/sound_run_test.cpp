@@ -145,16 +145,23 @@ TEST(VelvconSound, TheSpeakerKeepsItsPitchAndReturnsToSilence) {
     SCOPED_TRACE(c.name);
     const fs::path dir = velvtest::MakeTempDir("speaker");
     velvtest::WriteFileBytes(dir / "t.tap", BasicTape({c.line}));
-    const auto run = RunVelvcon({"--machine", "48k", "--prescript", "velv.throttle(false)", "--load",
-                                 "t.tap", "--recaudio=v.wav", "--timeout", "6"},
-                                dir);
-    ASSERT_EQ(run.status, 0) << run.output;
-    const std::vector<int16_t> s = WavSamples(dir / "v.wav");
+    const auto record = [&dir](const char* wav) {
+      const auto run = RunVelvcon({"--machine", "48k", "--prescript", "velv.throttle(false)",
+                                   "--load", "t.tap", std::string("--recaudio=") + wav,
+                                   "--timeout", "6"},
+                                  dir);
+      EXPECT_EQ(run.status, 0) << run.output;
+      return WavSamples(dir / wav);
+    };
+    const std::vector<int16_t> s = record("v.wav");
     ASSERT_GT(s.size(), 5u * 44100u);
     if (c.hz != 0) {
       const Tone tone = LongestTone(s);
       ASSERT_GT(tone.rises, 400u);
       EXPECT_NEAR(tone.Hz(), c.hz, c.hz * 1e-4);
+      // Each run starts from its own power-on RAM; the emulated run is the
+      // same: the same samples, the tone at the same place.
+      EXPECT_TRUE(record("again.wav") == s) << "a second run sounded otherwise";
     }
     // The speaker's last move: the last sample whose level differs from the
     // one before by more than the offset blocker's decay ever does.

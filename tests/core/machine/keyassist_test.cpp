@@ -183,6 +183,29 @@ TEST(KeyAssistProtocol, SpectrumWaitsForSteadyReadinessAndGapsBetweenKeys) {
   EXPECT_EQ(m.Spooler().GetKeyboardAssistState(), keyboard_assist::idle);
 }
 
+// The ready polls before the first key are counted with the hold count the
+// machine gives once it is ready, not the one it gave when the request was
+// queued (a machine not yet through its start-up, whose edit line is
+// whatever its RAM held): both when the first poll finds it ready and when
+// it is busy first.
+TEST(KeyAssistProtocol, SpectrumTakesTheHoldCountOnceTheMachineIsReady) {
+  NullMachineContext context;
+  for (bool busyFirst : {false, true}) {
+    SCOPED_TRACE(busyFirst);
+    AssistMachine m(context, 1);
+    m.ready = false;
+    m.hold = 50;
+    ASSERT_EQ(m.Spooler().QueueKeyboardAssist("A", false), Status::ok);
+    if (busyFirst) {
+      EXPECT_EQ(m.Spooler().GetKeyboardAssistKey(), kNone);
+    }
+    m.ready = true;
+    m.hold = 2;
+    EXPECT_EQ(m.Spooler().GetKeyboardAssistKey(), kNone);
+    EXPECT_EQ(m.Spooler().GetKeyboardAssistKey(), 'A');
+  }
+}
+
 // A ROM still busy with the key it took when the gap's hold count is over
 // (the 128 editor clearing a report) gets the next key once it is ready; one
 // busy for longer than the limit (a program runs) has the keys go on unseen.

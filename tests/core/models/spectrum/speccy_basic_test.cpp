@@ -394,6 +394,57 @@ TEST(SpeccyAutoLoad, InsertingATapeTypesLoadAndTheProgramArrives) {
   host.machine = nullptr;
 }
 
+// The deck queues LOAD "" on a machine fresh from its power-on RAM fill and
+// then resets it: what that RAM held where the system variables will be (an
+// edit line of any length) must not change when the ROM is given the keys.
+// The same tape arrives at the same frame, whatever the RAM held.
+TEST(SpeccyAutoLoad, ThePowerOnRAMDoesNotDelayTheTypedLoad) {
+  speccytest::LocateRoms();
+  struct Case {
+    const char* what;
+    uint16_t lineLength;  // 0: E_LINE and STKEND say the line is empty
+  };
+  std::vector<int> framesToLoad;
+  for (const Case& c : {Case{"an empty edit line", 0}, Case{"a 400-character edit line", 400}}) {
+    SCOPED_TRACE(c.what);
+    TypingDeckHost host;
+    TapeDeck deck(host);
+    host.deckLink = &deck;
+    Speccy48 m(static_cast<int32_t>(Model::spectrum_48k), host);
+    ASSERT_EQ(m.Initialise(), Status::ok);
+    host.machine = &m;
+    host.Settings().TapeFlashLoad = true;
+    // Not one frame run: the system variables are whatever the fill left.
+    const auto writeWord = [&m](uint16_t address, uint16_t value) {
+      m.WriteByte(address, static_cast<uint8_t>(value));
+      m.WriteByte(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
+    };
+    constexpr uint16_t kLine = 0x8000;
+    writeWord(0x5C59, kLine);                                               // E_LINE
+    writeWord(0x5C65, static_cast<uint16_t>(kLine + c.lineLength + 2));  // STKEND
+    for (uint16_t i = 0; i < c.lineLength; ++i) m.WriteByte(static_cast<uint16_t>(kLine + i), 'A');
+
+    ASSERT_EQ(deck.InsertTape(std::make_shared<DataSource>(
+                                  velvtest::SharedPath("testdata/tapes/sierpinsky.tap").string()),
+                              1),
+              Status::ok);
+    const auto& data = deck.GetBlocks().at(1).Payload<CassetteBlock::TAPBlock>().data;
+    const std::vector<uint8_t> program(data.begin() + 1, data.end() - 1);
+    int frames = 0;
+    while (m.Memory().ReadMemoryBlock(m.ReadWord(0x5C53), static_cast<uint32_t>(program.size())) !=
+               program &&
+           frames < 1000) {
+      RunFrame(m);
+      ++frames;
+    }
+    EXPECT_LT(frames, 1000) << "the program never arrived";
+    framesToLoad.push_back(frames);
+    deck.Reset();
+    host.machine = nullptr;
+  }
+  EXPECT_EQ(framesToLoad[1], framesToLoad[0]);
+}
+
 // ---- Programs on tape ------------------------------------------------------------------
 
 // A TAP block: flag, body, checksum.
