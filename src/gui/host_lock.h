@@ -4,9 +4,10 @@
 //
 // OnHost runs a piece of work with the host on the thread that owns it and
 // returns its result: the main window's emulation thread when one runs the
-// host (MachineRunThread::Call, a posted job the caller waits for), at once
-// on the calling thread when none does (tests, previews, a window's private
-// host). PostToHost queues work the caller needs no answer from. The work
+// host (MachineRunThread::Call, a posted job the caller waits for, or the
+// work run at once under the thread's guard while it sleeps between ticks),
+// at once on the calling thread when none does (tests, previews, a window's
+// private host). PostToHost queues work the caller needs no answer from. The work
 // must touch no window: it reads or changes the host, and the caller shows
 // the result afterwards. The caller waits while OnHost's work runs, so the
 // work may also use what the calling thread keeps (the shared settings, the

@@ -13,6 +13,8 @@ HostGuard::HostGuard(MachineRunThread& runner) : m_runner(runner), m_host(&runne
   m_runner.Lock();
 }
 
+HostGuard::HostGuard(MachineRunThread& runner, std::adopt_lock_t) : m_runner(runner), m_host(&runner.m_host) {}
+
 HostGuard::~HostGuard() {
   m_runner.Unlock();
   m_host->Wake();
@@ -27,6 +29,12 @@ void MachineRunThread::Lock() {
   m_guard.lock();
   --m_guiWaiting;
   if (m_guardDepth++ == 0) m_guardOwner.store(std::this_thread::get_id());
+}
+
+bool MachineRunThread::TryLock() {
+  if (!m_guard.try_lock()) return false;
+  if (m_guardDepth++ == 0) m_guardOwner.store(std::this_thread::get_id());
+  return true;
 }
 
 void MachineRunThread::Unlock() {
@@ -44,6 +52,14 @@ void MachineRunThread::Call(const std::function<void(MachineHost&)>& job) {
     HostGuard guard(*this);
     job(m_host);
     return;
+  }
+  if (TryLock()) {
+    // Between two ticks: run here unless posted work must go first.
+    HostGuard guard(*this, std::adopt_lock);
+    if (!m_host.HasPostedJobs()) {
+      job(m_host);
+      return;
+    }
   }
   struct Outcome {
     std::mutex mutex;

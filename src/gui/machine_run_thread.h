@@ -22,6 +22,10 @@
 // without waiting. Only when no emulation thread can run the job (it is not
 // started, a menu holds it, or this thread already holds the guard or is the
 // emulation thread) does Call run it on the calling thread, under the guard.
+// So does Call when the emulation thread sleeps between two ticks with no
+// job queued: the guard is free then, the job runs at once as the thread
+// would have run it, and the thread is woken afterwards to publish what the
+// job changed (a hand-over would cost two thread switches and a tick).
 
 #include <atomic>
 #include <condition_variable>
@@ -47,6 +51,10 @@ class HostGuard {
   MachineHost& Host() const { return *m_host; }
 
  private:
+  friend class MachineRunThread;
+  // Takes over a guard the runner's TryLock took.
+  HostGuard(MachineRunThread& runner, std::adopt_lock_t);
+
   MachineRunThread& m_runner;
   MachineHost* m_host;
 };
@@ -66,7 +74,7 @@ class MachineRunThread {
   // Runs `job` on the emulation thread at the start of its next tick and
   // returns once it has run, rethrowing what the job threw; the job must
   // touch no window. Runs it here, under the guard, when the emulation
-  // thread cannot (see above).
+  // thread cannot or sleeps between ticks with nothing queued (see above).
   void Call(const std::function<void(MachineHost&)>& job);
   // Queues `job` for the emulation thread's next tick without waiting for
   // it; runs it here, under the guard, where Call would.
@@ -95,6 +103,8 @@ class MachineRunThread {
   // Whether a job handed over now would not run while this thread waits.
   bool MustRunHere() const;
   void Lock();
+  // Lock when the guard is free at once; false otherwise.
+  bool TryLock();
   void Unlock();
 
   MachineHost& m_host;

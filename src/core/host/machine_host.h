@@ -279,6 +279,8 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // order posted, on the owning thread. A job posted by a job runs in the
   // tick after. Jobs still waiting when the host is destroyed never run.
   void Post(Job job);
+  // Any thread. Whether posted jobs wait for a tick.
+  bool HasPostedJobs() const;
   // Any thread. Asks for the picture of the next finished frame, with its
   // border or without, to be published at the end of a tick; one request
   // gives one picture. The tick renders nothing while nobody asks.
@@ -632,7 +634,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
 
   // Guards the posted jobs and the wake request; WaitForNextTick sleeps on
   // m_wakeCondition under it.
-  std::mutex m_jobMutex;
+  mutable std::mutex m_jobMutex;
   std::condition_variable m_wakeCondition;
   std::vector<Job> m_jobs;
   bool m_wakeRequested = false;

@@ -25,6 +25,11 @@ void MachineHost::Post(Job job) {
   m_wakeCondition.notify_one();
 }
 
+bool MachineHost::HasPostedJobs() const {
+  std::lock_guard<std::mutex> guard(m_jobMutex);
+  return !m_jobs.empty();
+}
+
 void MachineHost::Wake() {
   {
     std::lock_guard<std::mutex> guard(m_jobMutex);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -55,10 +57,12 @@ TEST(EmulationThreadTest, MachineSwitchesAndTapeInsertsWhileTheThreadTicks) {
   CloseMainWindow(w);
 }
 
-// Work handed to the emulation thread: it runs there, in the order handed
-// over, and Call returns once it has run (its failure with it). Where no
-// thread can take it (not started, or this thread holds the guard) it runs
-// here at once instead of waiting for ever.
+// Work handed to the emulation thread: it runs in the order handed over,
+// with the host held (no tick runs while it does), and Call returns once it
+// has run (its failure with it). A busy thread runs it; one sleeping between
+// ticks with nothing queued lets it run here at once, under its guard; where
+// no thread can take it (not started, or this thread holds the guard) it
+// runs here instead of waiting for ever.
 TEST(EmulationThreadTest, CallAndPostRunTheWorkOnTheHostsThread) {
   MachineHost host;
   ASSERT_NE(host.CreateMachine(Model::spectrum_48k), nullptr);
@@ -72,13 +76,43 @@ TEST(EmulationThreadTest, CallAndPostRunTheWorkOnTheHostsThread) {
   int posted = 0;
   runner.Post([&](MachineHost&) { posted = 7; });
   int seen = 0;
-  runner.Call([&](MachineHost& owned) {
-    ranOn = std::this_thread::get_id();
-    seen = posted;
-    owned.SetPaused(true);
-  });
-  EXPECT_NE(ranOn, self);
+  runner.Call([&](MachineHost&) { seen = posted; });
   EXPECT_EQ(seen, 7) << "in the order handed over";
+
+  // While the machine runs, the work has the host to itself.
+  for (int i = 0; i < 5; ++i) {
+    uint64_t before = 0;
+    uint64_t after = 0;
+    runner.Call([&](MachineHost& owned) {
+      before = owned.GetFrameCount();
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+      while (std::chrono::steady_clock::now() < until) {
+      }
+      after = owned.GetFrameCount();
+    });
+    EXPECT_EQ(before, after) << "a frame ran beside the work";
+  }
+
+  // A thread busy with a tick takes the work itself: the first job holds
+  // the thread until the second is queued behind it.
+  std::atomic<bool> release{false};
+  std::thread::id firstOn;
+  runner.Post([&](MachineHost&) {
+    firstOn = std::this_thread::get_id();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!release.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  });
+  std::thread::id secondOn;
+  std::thread caller([&] { runner.Call([&](MachineHost&) { secondOn = std::this_thread::get_id(); }); });
+  const std::thread::id callerId = caller.get_id();
+  EXPECT_TRUE(WaitFor([&] { return host.HasPostedJobs(); }, 20));
+  release.store(true);
+  caller.join();
+  EXPECT_NE(firstOn, self);
+  EXPECT_EQ(secondOn, firstOn) << "the busy thread ran it";
+  EXPECT_NE(secondOn, callerId);
+
+  runner.Call([](MachineHost& owned) { owned.SetPaused(true); });
   bool paused = false;
   runner.Call([&](MachineHost& owned) { paused = owned.IsPaused(); });
   EXPECT_TRUE(paused);
