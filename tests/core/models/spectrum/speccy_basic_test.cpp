@@ -358,40 +358,63 @@ TEST(SpeccyAutoLoad, CommandsByTape) {
   }
 }
 
+// A 48K whose deck types its LOAD through the host, flash loading on, with
+// the sierpinsky tape: how many frames until its program is in memory.
+struct TypedLoadDeck {
+  TypingDeckHost host;
+  TapeDeck deck{host};
+  TypedLoadDeck() { host.deckLink = &deck; }  // before the machine is made
+};
+
+struct TypedLoadRig : TypedLoadDeck {
+  Speccy48 m{static_cast<int32_t>(Model::spectrum_48k), host};
+  std::vector<uint8_t> program;
+
+  ~TypedLoadRig() {
+    deck.Reset();
+    host.machine = nullptr;
+  }
+  Status Start() {
+    const Status status = m.Initialise();
+    host.machine = &m;
+    host.Settings().TapeFlashLoad = true;
+    return status;
+  }
+  Status InsertTape() {
+    const Status status = deck.InsertTape(
+        std::make_shared<DataSource>(velvtest::SharedPath("testdata/tapes/sierpinsky.tap").string()), 1);
+    if (status != Status::ok) return status;
+    const auto& data = deck.GetBlocks().at(1).Payload<CassetteBlock::TAPBlock>().data;
+    program.assign(data.begin() + 1, data.end() - 1);
+    return status;
+  }
+  bool Loaded() {
+    return m.Memory().ReadMemoryBlock(m.ReadWord(0x5C53), static_cast<uint32_t>(program.size())) == program;
+  }
+  int FramesUntilLoaded(int limit) {
+    int frames = 0;
+    while (!Loaded() && frames < limit) {
+      RunFrame(m);
+      ++frames;
+    }
+    return frames;
+  }
+};
+
 TEST(SpeccyAutoLoad, InsertingATapeTypesLoadAndTheProgramArrives) {
   speccytest::LocateRoms();
-  TypingDeckHost host;
-  TapeDeck deck(host);
-  host.deckLink = &deck;
-  Speccy48 m(static_cast<int32_t>(Model::spectrum_48k), host);
-  ASSERT_EQ(m.Initialise(), Status::ok);
-  host.machine = &m;
-  host.Settings().TapeFlashLoad = true;
-  RunFrames(m, 50);
+  TypedLoadRig rig;
+  ASSERT_EQ(rig.Start(), Status::ok);
+  RunFrames(rig.m, 50);
 
-  auto source = std::make_shared<DataSource>(
-      velvtest::SharedPath("testdata/tapes/sierpinsky.tap").string());
-  ASSERT_EQ(deck.InsertTape(source, 1), Status::ok);
-  ASSERT_EQ(host.typed, std::vector<std::string>{"LOAD\"\""});
+  ASSERT_EQ(rig.InsertTape(), Status::ok);
+  ASSERT_EQ(rig.host.typed, std::vector<std::string>{"LOAD\"\""});
   // The machine found the deck through its host for the same answer.
-  EXPECT_EQ(m.GetAutoLoadCommand(), "LOAD\"\"");
-
-  const auto& data = deck.GetBlocks().at(1).Payload<CassetteBlock::TAPBlock>().data;
-  const std::vector<uint8_t> program(data.begin() + 1, data.end() - 1);
-  auto loaded = [&] {
-    return m.Memory().ReadMemoryBlock(m.ReadWord(0x5C53), static_cast<uint32_t>(program.size())) ==
-           program;
-  };
-  int frames = 0;
+  EXPECT_EQ(rig.m.GetAutoLoadCommand(), "LOAD\"\"");
   // Boot, typing and a flash load: well under the 11 s the tape plays for.
-  while (!loaded() && frames < 500) {
-    RunFrame(m);
-    ++frames;
-  }
-  EXPECT_TRUE(loaded()) << "after " << frames << " frames";
+  const int frames = rig.FramesUntilLoaded(500);
+  EXPECT_TRUE(rig.Loaded()) << "after " << frames << " frames";
   EXPECT_LT(frames, 500);
-  deck.Reset();
-  host.machine = nullptr;
 }
 
 // The deck queues LOAD "" on a machine fresh from its power-on RAM fill and
@@ -407,13 +430,9 @@ TEST(SpeccyAutoLoad, ThePowerOnRAMDoesNotDelayTheTypedLoad) {
   std::vector<int> framesToLoad;
   for (const Case& c : {Case{"an empty edit line", 0}, Case{"a 400-character edit line", 400}}) {
     SCOPED_TRACE(c.what);
-    TypingDeckHost host;
-    TapeDeck deck(host);
-    host.deckLink = &deck;
-    Speccy48 m(static_cast<int32_t>(Model::spectrum_48k), host);
-    ASSERT_EQ(m.Initialise(), Status::ok);
-    host.machine = &m;
-    host.Settings().TapeFlashLoad = true;
+    TypedLoadRig rig;
+    ASSERT_EQ(rig.Start(), Status::ok);
+    Speccy48& m = rig.m;
     // Not one frame run: the system variables are whatever the fill left.
     const auto writeWord = [&m](uint16_t address, uint16_t value) {
       m.WriteByte(address, static_cast<uint8_t>(value));
@@ -424,23 +443,10 @@ TEST(SpeccyAutoLoad, ThePowerOnRAMDoesNotDelayTheTypedLoad) {
     writeWord(0x5C65, static_cast<uint16_t>(kLine + c.lineLength + 2));  // STKEND
     for (uint16_t i = 0; i < c.lineLength; ++i) m.WriteByte(static_cast<uint16_t>(kLine + i), 'A');
 
-    ASSERT_EQ(deck.InsertTape(std::make_shared<DataSource>(
-                                  velvtest::SharedPath("testdata/tapes/sierpinsky.tap").string()),
-                              1),
-              Status::ok);
-    const auto& data = deck.GetBlocks().at(1).Payload<CassetteBlock::TAPBlock>().data;
-    const std::vector<uint8_t> program(data.begin() + 1, data.end() - 1);
-    int frames = 0;
-    while (m.Memory().ReadMemoryBlock(m.ReadWord(0x5C53), static_cast<uint32_t>(program.size())) !=
-               program &&
-           frames < 1000) {
-      RunFrame(m);
-      ++frames;
-    }
+    ASSERT_EQ(rig.InsertTape(), Status::ok);
+    const int frames = rig.FramesUntilLoaded(1000);
     EXPECT_LT(frames, 1000) << "the program never arrived";
     framesToLoad.push_back(frames);
-    deck.Reset();
-    host.machine = nullptr;
   }
   EXPECT_EQ(framesToLoad[1], framesToLoad[0]);
 }
