@@ -96,12 +96,16 @@ TEST(EmulationThreadTest, CallAndPostRunTheWorkOnTheHostsThread) {
   // A thread busy with a tick takes the work itself: the first job holds
   // the thread until the second is queued behind it.
   std::atomic<bool> release{false};
+  std::atomic<bool> firstStarted{false};
   std::thread::id firstOn;
   runner.Post([&](MachineHost&) {
     firstOn = std::this_thread::get_id();
+    firstStarted.store(true);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!release.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
   });
+  // Once the first runs, the queue is empty until the second comes.
+  ASSERT_TRUE(WaitFor([&] { return firstStarted.load(); }, 20));
   std::thread::id secondOn;
   std::thread caller([&] { runner.Call([&](MachineHost&) { secondOn = std::this_thread::get_id(); }); });
   const std::thread::id callerId = caller.get_id();
