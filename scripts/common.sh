@@ -7,6 +7,37 @@ export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
 JOBS="${JOBS:-$(nproc)}"
 
+# The optimised tree's configuration, the same for the test script (which
+# builds its long tests there) and the run script (which builds the programs):
+# whichever comes first on a fresh clone configures the tree the other uses.
+RELEASE_TREE_ARGS=(-DCMAKE_BUILD_TYPE=Release -DVELV_QUICK_TESTS=OFF -DVELV_UNITY_BUILD=ON)
+
+# command...: runs a step whose output is only wanted when it fails. On
+# success it prints nothing; on failure it shows the step's error lines (the
+# compiler's message, the failing command) and the command itself, keeps the
+# whole output in a log, and returns the step's status.
+quiet_step() {
+  local log
+  log="$(mktemp "${TMPDIR:-/tmp}/velvane-step.XXXXXX")"
+  local status=0
+  "$@" >"$log" 2>&1 || status=$?
+  if [ "$status" -eq 0 ]; then
+    rm -f "$log"
+    return 0
+  fi
+  {
+    echo "== failed (status $status): $*"
+    # Ninja and make mark the failing command; the compiler's lines follow it.
+    if grep -qE '^FAILED:|error:|Error [0-9]' "$log"; then
+      grep -nE -A 25 '^FAILED:|error:|Error [0-9]|fatal' "$log" | head -n 120
+    else
+      tail -n 60 "$log"
+    fi
+    echo "== the whole output: $log"
+  } >&2
+  return "$status"
+}
+
 # tree-name, extra cmake args...: configures the tree. A new tree is built
 # with Ninja, whose job pool keeps the heaviest units from all compiling at
 # once; a tree made earlier keeps its generator.

@@ -2,6 +2,7 @@
 # Installs the Debian packages the project needs, when they are missing.
 # Idempotent and quiet when everything is already present.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 packages=(
   # build
@@ -68,5 +69,19 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq >/dev/null
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Quiet when it works; apt's own error lines and the failed command otherwise.
+if ! quiet_step "${sudo_cmd[@]}" apt-get update -qq ||
+   ! quiet_step "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+  echo "deps: could not install the packages above (${missing[*]})" >&2
+  exit 1
+fi
+still=()
+for p in "${missing[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    still+=("$p")
+  fi
+done
+if [ ${#still[@]} -gt 0 ]; then
+  echo "deps: apt-get finished but these packages are still not installed: ${still[*]}" >&2
+  exit 1
+fi

@@ -43,11 +43,13 @@ sources_newer() {
 }
 if sources_newer; then
   "$ROOT/scripts/deps.sh"
-  configure_tree release -DCMAKE_BUILD_TYPE=Release -DVELV_QUICK_TESTS=OFF
+  echo "Building $target in build/release (the first build takes several minutes)..."
+  quiet_step configure_tree release "${RELEASE_TREE_ARGS[@]}"
   # The stamp is taken before the build: a file changed while it runs is
   # newer than the stamp and is built next time.
+  mkdir -p "$ROOT/build/release"
   touch "$stamp.new"
-  cmake --build "$ROOT/build/release" -j "$JOBS" --target "$target" >/dev/null
+  quiet_step cmake --build "$ROOT/build/release" -j "$JOBS" --target "$target"
   mv "$stamp.new" "$stamp"
 fi
 

@@ -22,8 +22,7 @@ fi
 configure_and_build asan -DCMAKE_BUILD_TYPE=Debug -DVELV_SANITIZE=ON -DVELV_UNITY_BUILD=ON
 # The optimised tree builds only the programs of the long tests here; the
 # benchmarks and the programs build there on demand (bench/, scripts/run.sh).
-configure_and_build release -DCMAKE_BUILD_TYPE=Release -DVELV_QUICK_TESTS=OFF -DVELV_UNITY_BUILD=ON \
-  -- long_tests
+configure_and_build release "${RELEASE_TREE_ARGS[@]}" -- long_tests
 # Only the threaded test programs (and what they start) in the third tree:
 # the host's, and the windowed program's: its units and its whole window
 # suite (the emulation thread and the windows that hand it their work), the

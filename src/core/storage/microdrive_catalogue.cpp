@@ -8,6 +8,7 @@
 #include <map>
 
 #include "core/basic/character_table.h"
+#include "core/machine/machine_settings.h"
 #include "core/foundations/velvy_log.h"
 #include "core/storage/microdrive.h"
 

@@ -18,6 +18,7 @@
 #include <wx/button.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
