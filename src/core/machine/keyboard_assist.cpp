@@ -75,6 +75,7 @@ Status MachineSpooler::QueueKeyboardAssist(const std::string& text, bool sendEnt
     // make the first key come late by a different time in every run.
     m_assistState = keyboard_assist::waiting_for_ready;
     m_assistHoldCounter = 0;
+    m_keyPresses = 0;
   }
   return Status::ok;
 }
@@ -113,9 +114,14 @@ uint16_t MachineSpooler::GetKeyboardAssistKey() {
     if (m_assistState == keyboard_assist::waiting_for_ready && ready && !m_typedLinePending) {
       m_assistState = keyboard_assist::holding;
       m_assistHoldCounter = m_machine.GetKeyHoldCount();
+      m_heldScans = 0;
+      m_heldScanSet = false;
     }
     if (m_assistState == keyboard_assist::holding) {
       const uint16_t key = CurrentKey(m_assistRequests, m_assistKeyIndex);
+      if (const std::optional<KeyboardScanSigns> signs = m_machine.GetKeyboardScanSigns()) {
+        return HoldUntilTaken(key, *signs);
+      }
       if (--m_assistHoldCounter <= 0) NextKeyboardAssistRequest();
       return key;
     }
@@ -156,6 +162,43 @@ uint16_t MachineSpooler::GetKeyboardAssistKey() {
   return kNoKey;
 }
 
+uint16_t MachineSpooler::HoldUntilTaken(uint16_t key, const KeyboardScanSigns& signs) {
+  // A step that presses nothing is never taken: it is done at once, and
+  // with nothing to release the next key goes down at this poll.
+  while (key == kNoKey) {
+    m_keyPresses = 0;
+    NextKeyboardAssistRequest();
+    if (m_assistRequests.empty() || m_typedLinePending || !m_machine.IsReadyForKeystroke()) return kNoKey;
+    m_assistState = keyboard_assist::holding;
+    m_heldScans = 0;
+    m_heldScanSet = false;
+    key = CurrentKey(m_assistRequests, m_assistKeyIndex);
+  }
+  if (signs.keyTaken) {
+    m_keyPresses = 0;
+    NextKeyboardAssistRequest();
+    return kNoKey;
+  }
+  if (!m_heldScanSet || signs.scan != m_heldScan) {
+    if (m_heldScanSet) ++m_heldScans;
+    m_heldScan = signs.scan;
+    m_heldScanSet = true;
+  }
+  if (m_heldScans < keyboard_assist::kScansForKey) return key;
+  // The ROM let the key go by while it was busy. Released, the key counts
+  // as seen up once the ROM is ready again, and is pressed anew then.
+  if (++m_keyPresses >= keyboard_assist::kMaxKeyPresses) {
+    VelvyLog::Get().Log(1, fmt::format("[MACH] Keyboard assist: the ROM has not taken key {:04X} of \"{}\" "
+                                       "in {} presses; going on without it",
+                                       key, m_assistRequests.front().text, m_keyPresses));
+    m_keyPresses = 0;
+    NextKeyboardAssistRequest();
+    return kNoKey;
+  }
+  m_assistState = keyboard_assist::waiting_for_ready;
+  return kNoKey;
+}
+
 void MachineSpooler::NextKeyboardAssistRequest() {
   if (!m_assistRequests.empty()) {
     if (m_machine.GetKeyboardAssistMode() == 2) {
@@ -181,6 +224,7 @@ void MachineSpooler::NextKeyboardAssistRequest() {
   m_assistKeyIndex = 0;
   m_assistState = keyboard_assist::idle;
   m_assistHoldCounter = 0;
+  m_keyPresses = 0;
 }
 
 void MachineSpooler::TrackTypedLine() {
@@ -207,6 +251,7 @@ void MachineSpooler::StopKeyboardAssist() {
   m_assistKeyIndex = 0;
   m_assistState = keyboard_assist::idle;
   m_assistHoldCounter = 0;
+  m_keyPresses = 0;
   m_spoolLines.clear();
   m_spoolIndex = 0;
   m_spoolingActive = false;
@@ -222,6 +267,7 @@ void MachineSpooler::ClearKeyboardAssist() {
   m_assistKeyIndex = 0;
   m_assistState = keyboard_assist::idle;
   m_assistHoldCounter = 0;
+  m_keyPresses = 0;
 }
 
 void MachineSpooler::NotifyKeyboardAssistState() {
@@ -280,6 +326,14 @@ Status MachineSpooler::StartSpooling(bool spoolCommands) {
   return Status::ok;
 }
 
+std::string MachineSpooler::DescribeFailedLine(uint64_t index) const {
+  if (index >= m_spoolLines.size()) return {};
+  const std::string line = boost::algorithm::trim_copy(m_spoolLines[index]);
+  const std::size_t left = m_spoolLines.size() - index - 1;
+  if (left == 0) return fmt::format(" (the line: {})", line);
+  return fmt::format(" (the line: {}; {} line{} after it not spooled)", line, left, left == 1 ? "" : "s");
+}
+
 bool MachineSpooler::HasEditorRefusedLine() {
   // Only a numbered line the editor was given last: commands may run (or
   // wait for a tape) for as long as they like.
@@ -316,6 +370,8 @@ void MachineSpooler::ContinueSpooling() {
     std::string text = fmt::format("Spooling unable to enter line {} due to editor showing error",
                                    m_spoolIndex);
     if (errorCode && m_machine.IsValidErrorCode(*errorCode)) text += ": " + m_machine.GetErrorCodeText(*errorCode);
+    text += DescribeFailedLine(m_spoolIndex - 1);
+    VelvyLog::Get().Log(2, "[MACH] " + text);
     context.AddMessageForUser(text, MessageStyle::error, 0);
     StopKeyboardAssist();
     m_lastSpoolResult = Status::cancelled;
@@ -325,8 +381,8 @@ void MachineSpooler::ContinueSpooling() {
     if (HasEditorRefusedLine()) {
       const std::string text = fmt::format(
           "Spooling gave up on line {}: the editor has not taken it in {} seconds (is there a "
-          "syntax error in it?)",
-          m_spoolIndex, kRefusedLineSeconds);
+          "syntax error in it?){}",
+          m_spoolIndex, kRefusedLineSeconds, DescribeFailedLine(m_spoolIndex - 1));
       VelvyLog::Get().Log(2, "[MACH] " + text);
       context.AddMessageForUser(text, MessageStyle::error, 0);
       StopKeyboardAssist();
@@ -370,11 +426,12 @@ void MachineSpooler::ContinueSpooling() {
       return;
     }
     const uint64_t failed = m_spoolIndex;
+    const std::string text = fmt::format("Error spooling line:\" {}\": {}{}", failed, StatusToString(status),
+                                         DescribeFailedLine(failed));
     StopKeyboardAssist();
     m_lastSpoolResult = status;
-    context.AddMessageForUser(
-        fmt::format("Error spooling line:\" {}\": {}", failed, StatusToString(status)),
-        MessageStyle::info, 0);
+    VelvyLog::Get().Log(2, "[MACH] " + text);
+    context.AddMessageForUser(text, MessageStyle::info, 0);
     return;
   }
 

@@ -104,6 +104,7 @@ Status Machine::TextToKeystrokes(const std::string&, KeyboardAssistRequest&) {
 bool Machine::IsReadyForKeystroke() const { return false; }
 int32_t Machine::GetKeyHoldCount() const { return 0; }
 int32_t Machine::GetKeyReleaseCount() const { return 0; }
+std::optional<KeyboardScanSigns> Machine::GetKeyboardScanSigns() const { return std::nullopt; }
 std::optional<char> Machine::GetCursorMode() const { return std::nullopt; }
 std::optional<std::string> Machine::GetAutoLoadCommand() const { return std::nullopt; }
 void Machine::EjectDisks() {}

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "run_velvcon.h"
 #include "zip_fixture.h"
@@ -148,11 +152,9 @@ TEST(VelvconZX81, BrokenProgramFilesAreRefusedWithTheReason) {
 }
 
 // A ZX81 program file as a 1K machine saves it: the system variables from
-// VERSN on, the program "10 PRINT 1", the display file collapsed to its 25
+// VERSN on, the program's lines, the display file collapsed to its 25
 // NEWLINEs, and the variables' end marker.
-std::vector<unsigned char> SmallZX81Program() {
-  const std::vector<unsigned char> program = {0x00, 0x0A, 9, 0, 0xF5, 0x1D, 0x7E,
-                                              0x81, 0, 0, 0, 0, 0x76};
+std::vector<unsigned char> ZX81ProgramFile(const std::vector<unsigned char>& program) {
   const uint16_t dFile = static_cast<uint16_t>(0x407D + program.size());
   const uint16_t vars = static_cast<uint16_t>(dFile + 25);
   const uint16_t eLine = static_cast<uint16_t>(vars + 1);
@@ -199,6 +201,11 @@ std::vector<unsigned char> SmallZX81Program() {
   return p;
 }
 
+// The program "10 PRINT 1".
+std::vector<unsigned char> SmallZX81Program() {
+  return ZX81ProgramFile({0x00, 0x0A, 9, 0, 0xF5, 0x1D, 0x7E, 0x81, 0, 0, 0, 0, 0x76});
+}
+
 // Keyboard assist on a small program, on a 1K machine and on the usual 16K,
 // typed as soon as the script starts (while the program still loads): every
 // key arrives, the repeated ones too, and ENTER after a keyword the ROM
@@ -235,6 +242,104 @@ ready() shows("0/10", 200) rows("ran")
     EXPECT_TRUE(Contains(run.output, "[LUA ] printed|1111|0/0|")) << run.output;
     EXPECT_TRUE(Contains(run.output, "[LUA ] ran|1|0/10|")) << run.output;
   }
+}
+
+// A program in the shape of a 1K one (a collapsed display file and a few
+// variables) loaded into the 16K ZX81, whose ROM takes its RAM to mean an
+// expanded display: after the first key the editor grows the lower screen
+// into whole lines of spaces, one byte made room for at a time, and is busy
+// when the next key is offered to it. Every key still arrives, typed at
+// frame 400 as a user's script would; on the 1K ZX81 too.
+TEST(VelvconZX81, KeyboardAssistTypesWholeAfterA1KProgramIsLoaded) {
+  const fs::path program = velvtest::SharedPath("testdata/zx81/typing_1k_vars.p");
+  VELV_REQUIRE_FILE(program);
+  struct Case {
+    const char* typed;  // Lua arguments of keyboard_assist
+    const char* shown;  // what the script prints
+  } cases[] = {
+      {"'PRINT 1111', false", "edit line f5 1d 1d 1d 1d 7f 76"},
+      {"'PRINT 12', false", "edit line f5 1d 1e 7f 76"},
+      // The ENTER after RUN arrives too: the program runs to its report.
+      {"'RUN'", "report 0/10"},
+  };
+  for (int32_t ramKB : {16, 1}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << ramKB << "K " << c.typed);
+      const fs::path dir = velvtest::MakeTempDir("zx81typing");
+      const fs::path config = velvtest::MakeTempDir("config");
+      ASSERT_NO_FATAL_FAILURE(StoreSetting(config, "ZX81RAMSize", ramKB));
+      velvtest::WriteFileText(dir / "type.lua", std::string(velvcontest::kLuaPacing) + R"(
+while velv.get_num_frames_executed() < 400 do velv.sleep(0) end
+velv.keyboard_assist()" + c.typed + R"()
+frames(50) ready()
+local e = velv.peek(16404) + 256 * velv.peek(16405)
+local bytes = {}
+for i = 0, 7 do
+  bytes[#bytes + 1] = string.format("%02x", velv.peek(e + i))
+  if velv.peek(e + i) == 0x76 then break end
+end
+print("edit line " .. table.concat(bytes, " "))
+print("report " .. velv.get_screen_as_text()[24]:gsub(" +$", ""))
+)");
+      auto run = RunVelvcon({"--machine", "zx81", "--postscript", "dofile('type.lua')", program.string()},
+                            dir, config);
+      ASSERT_EQ(run.status, 0) << run.output;
+      EXPECT_TRUE(Contains(run.output, std::string("[LUA ] ") + c.shown + "\n")) << run.output;
+    }
+  }
+}
+
+// A program's listing typed back by spooling is the program again, byte for
+// byte: block graphics written as escapes, inverse letters in lower case
+// (in a string and in REM text) and quote images inside a string go in
+// through graphics mode and the quote-image key. A line the editor refuses
+// after them ends the spool with a message that names it.
+TEST(VelvconZX81, AListingSpooledBackIsTheProgram) {
+  // 10 PRINT "<graphic 129><graphic 5><inverse A><inverse B>X"
+  // 20 REM <inverse H><inverse I> <inverse blank>
+  // 30 LET A$="SAID <quote image>HI<quote image>"
+  // 40 PRINT A$
+  const std::vector<unsigned char> program = {
+      0x00, 0x0A, 9, 0, 0xF5, 0x0B, 0x81, 0x05, 0xA6, 0xA7, 0x3D, 0x0B, 0x76,
+      0x00, 0x14, 6, 0, 0xEA, 0xAD, 0xAE, 0x00, 0x80, 0x76,
+      0x00, 0x1E, 16, 0, 0xF1, 0x26, 0x0D, 0x14, 0x0B, 0x38, 0x26, 0x2E, 0x29, 0x00, 0xC0, 0x2D, 0x2E,
+      0xC0, 0x0B, 0x76,
+      0x00, 0x28, 4, 0, 0xF5, 0x26, 0x0D, 0x76};
+  const fs::path dir = velvtest::MakeTempDir("zx81listing");
+  velvtest::WriteFileBytes(dir / "prog.p", ZX81ProgramFile(program));
+  auto listed = RunVelvcon({"--quiet", "--listbasic", "prog.p"}, dir);
+  ASSERT_EQ(listed.status, 0) << listed.output;
+  // The program's lines as listed, and one the editor refuses after them.
+  std::string lines;
+  std::istringstream in(listed.output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.size() > 4 && std::isdigit(static_cast<unsigned char>(line[3]))) lines += line + "\n";
+  }
+  ASSERT_EQ(lines,
+            "  10 PRINT \"\\129\\005abX\"\n"
+            "  20 REM hi \\128\n"
+            "  30 LET A$=\"SAID \"\"HI\"\"\"\n"
+            "  40 PRINT A$\n")
+      << listed.output;
+  velvtest::WriteFileText(dir / "listing.txt", lines + "50 PRINT (\n60 REM\n");
+  velvtest::WriteFileText(dir / "spool.lua", R"(
+velv.throttle(false)
+velv.spool("listing.txt", false)
+while velv.is_spooling() do velv.sleep(0.01) end
+local d = velv.peek(16396) + 256 * velv.peek(16397)
+local bytes = {}
+for a = 16509, d - 1 do bytes[#bytes + 1] = string.format("%02x", velv.peek(a)) end
+print("program " .. table.concat(bytes))
+)");
+  auto run = RunVelvcon({"--machine", "zx81", "spool.lua"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::string hex;
+  for (unsigned char b : program) hex += fmt::format("{:02x}", b);
+  EXPECT_TRUE(Contains(run.output, "[LUA ] program " + hex + "\n")) << run.output;
+  // The ROM marks the syntax error with its report C, whose text it is.
+  EXPECT_TRUE(Contains(run.output, "[USER] Spooling unable to enter line 5 due to editor showing error: "
+                                   "VAL argument invalid (the line: 50 PRINT (; 1 line after it not spooled)"))
+      << run.output;
 }
 
 }  // namespace
