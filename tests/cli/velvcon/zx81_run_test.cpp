@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/basic/zx8x_program_image.h"
 #include "run_velvcon.h"
 #include "zip_fixture.h"
 
@@ -110,9 +111,9 @@ TEST(VelvconZX81, ScriptTypingWhenReadyWaitsForTheAutoLoad) {
 }
 
 // Program files damaged or of another kind are refused with the reason,
-// judged by their own system variables, and the machine runs no garbage: a
-// ZIP archive renamed .p, a program cut short (E_LINE claims more than the
-// file holds), and an Ace snapshot cut short.
+// judged as the ROM's LOAD would take them (E_LINE within the file), and the
+// machine runs no garbage: a ZIP archive renamed .p, a program cut short
+// (E_LINE claims more than the file holds), and an Ace snapshot cut short.
 TEST(VelvconZX81, BrokenProgramFilesAreRefusedWithTheReason) {
   const fs::path program = velvtest::SharedPath("testdata/zx81/printtrap_test.p");
   VELV_REQUIRE_FILE(program);
@@ -130,7 +131,7 @@ TEST(VelvconZX81, BrokenProgramFilesAreRefusedWithTheReason) {
     const char* file;
     const char* reason;
   } cases[] = {
-      {"archive.p", "The system variables do not describe a ZX81 program"},
+      {"archive.p", "E_LINE ($"},
       {"cut.p", "E_LINE ($43E1) claims 984 bytes, more than the 785 the file holds"},
       {"cut.ace", "[ACER] The memory in the file ends at 0x"},
   };
@@ -234,6 +235,113 @@ ready() shows("0/10", 200) rows("ran")
     EXPECT_TRUE(Contains(run.output, "[LUA ] typed||PRINT 1111L|")) << run.output;
     EXPECT_TRUE(Contains(run.output, "[LUA ] printed|1111|0/0|")) << run.output;
     EXPECT_TRUE(Contains(run.output, "[LUA ] ran|1|0/10|")) << run.output;
+  }
+}
+
+// Programs in the shape of 1K ones, which keep code and data in the system
+// variables the ROM's LOAD does not look at, load and run: the ROM takes the
+// bytes up to E_LINE whatever VARS, D_FILE and DF_CC say. Each is a REM of
+// machine code started by the line after it (NXTLIN points at the first
+// line): one with VARS $0000 writes OK into its own display file; one saved
+// in FAST mode with no display file in the file (D_FILE above the saved
+// bytes, DF_CC in the ROM) builds a collapsed one of 24 lines of OK where
+// D_FILE points and turns SLOW on. The screen's text and the picture show
+// the programs ran.
+TEST(VelvconZX81, OneKProgramsWithOddSystemVariablesLoadAndRun) {
+  VELV_REQUIRE_TOOL("ffmpeg");
+  using Bytes = std::vector<uint8_t>;
+  constexpr uint8_t kO = 0x34;
+  constexpr uint8_t kK = 0x30;
+  // 1 REM <code>; 2 RAND USR 16514, the number's digits and its hidden
+  // five-byte form.
+  const auto program = [](const Bytes& code) {
+    Bytes p{0x00, 0x01, static_cast<uint8_t>(code.size() + 2), 0x00, 0xEA};
+    p.insert(p.end(), code.begin(), code.end());
+    p.push_back(0x76);
+    const Bytes line2{0x00, 0x02, 0x0D, 0x00, 0xF9, 0xD4, 0x1D, 0x22, 0x21, 0x1D,
+                      0x20, 0x7E, 0x8F, 0x01, 0x04, 0x00, 0x00, 0x76};
+    p.insert(p.end(), line2.begin(), line2.end());
+    return p;
+  };
+  const auto put = [](Bytes& image, std::size_t offset, uint16_t value) {
+    image[offset] = static_cast<uint8_t>(value);
+    image[offset + 1] = static_cast<uint8_t>(value >> 8);
+  };
+  const auto word = [](const Bytes& image, std::size_t offset) {
+    return static_cast<uint16_t>(image[offset] | (image[offset + 1] << 8));
+  };
+  constexpr std::size_t kDFile = 3, kDFCC = 5, kVars = 7, kELine = 11, kChAdd = 13, kStkBot = 17,
+                        kStkEnd = 19, kNxtLin = 32, kCDFlag = 50;
+
+  // VARS $0000, saved in SLOW mode: LD HL,(D_FILE); INC HL; LD (HL),O; INC HL;
+  // LD (HL),K; JR $.
+  Bytes vars0;
+  (void)BuildZX81ProgramImage(program({0x2A, 0x0C, 0x40, 0x23, 0x36, kO, 0x23, 0x36, kK, 0x18, 0xFE}),
+                              vars0);
+  put(vars0, kVars, 0x0000);
+  put(vars0, kNxtLin, zx8x_image::kZX81Program);
+  vars0[kCDFlag] = 0x40;  // SLOW asked for, FAST while it saved
+
+  // D_FILE above the saved bytes, DF_CC in the ROM, FAST mode: LD HL,(D_FILE);
+  // LD (HL),NEWLINE; LD B,24; then 24 times INC HL, O, K, NEWLINE; CALL SLOW;
+  // JR $.
+  Bytes above;
+  (void)BuildZX81ProgramImage(program({0x2A, 0x0C, 0x40, 0x36, 0x76, 0x06, 0x18, 0x23, 0x36, kO,
+                                       0x23, 0x36, kK, 0x23, 0x36, 0x76, 0x10, 0xF5, 0xCD, 0x2B,
+                                       0x0F, 0x18, 0xFE}),
+                              above);
+  const uint16_t display = word(above, kDFile);
+  const std::size_t displayAt = display - zx8x_image::kZX81Start;
+  above.erase(above.begin() + static_cast<std::ptrdiff_t>(displayAt),
+              above.begin() + static_cast<std::ptrdiff_t>(displayAt + zx8x_image::kZX81DisplayFile));
+  for (std::size_t offset : {kVars, kELine, kChAdd, kStkBot, kStkEnd}) {
+    put(above, offset, static_cast<uint16_t>(word(above, offset) - zx8x_image::kZX81DisplayFile));
+  }
+  put(above, kDFile, 0x7000);
+  put(above, kDFCC, 0x0000);
+  put(above, kNxtLin, zx8x_image::kZX81Program);
+  above[kCDFlag] = 0x00;
+  ASSERT_EQ(word(above, kELine) - zx8x_image::kZX81Start, above.size());
+
+  auto rom = velvtest::ReadFileBytes(velvtest::SharedPath("roms/zx81.rom"));
+  ASSERT_EQ(rom.size(), 8192u);
+  struct Case {
+    const char* file;
+    const Bytes& image;
+    int rows;  // rows that read OK
+  };
+  for (const Case& c : {Case{"vars0.p", vars0, 1}, Case{"above.p", above, 24}}) {
+    SCOPED_TRACE(c.file);
+    auto dir = velvtest::MakeTempDir("zx81");
+    velvtest::WriteFileBytes(dir / c.file, c.image);
+    auto run = RunVelvcon(
+        {"--machine", "zx81", "--timeout", "60", "--postscript",
+         "velv.throttle(false) "
+         "local function rows() local n, s = 0, velv.get_screen_as_text() "
+         "for i = 1, 24 do if s[i]:sub(1, 2) == 'OK' then n = n + 1 end end return n end "
+         "repeat velv.sleep(0.02) until rows() > 0 "
+         "velv.sleep(0.1) print('rows', rows()) velv.save_gif('screen.gif')",
+         c.file},
+        dir);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "[LUA ] rows\t" + std::to_string(c.rows) + "\n")) << run.output;
+    // The picture: O and K from the ROM's character set in the first two
+    // cells of the rows that hold them, paper after them.
+    int width = 0;
+    int height = 0;
+    auto rgb = DecodeGif(dir / "screen.gif", width, height);
+    ASSERT_EQ(width, 256);
+    ASSERT_EQ(height, 192);
+    int mismatches = 0;
+    for (int y = 0; y < 8 * c.rows; ++y) {
+      for (int x = 0; x < 24; ++x) {
+        const int code = x < 8 ? kO : x < 16 ? kK : 0;
+        const bool expected = (rom[0x1E00 + code * 8 + (y % 8)] & (0x80 >> (x % 8))) != 0;
+        const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+        if ((p[0] < 100 && p[1] < 100 && p[2] < 100) != expected) ++mismatches;
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
   }
 }
 
