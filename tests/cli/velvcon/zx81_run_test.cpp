@@ -319,8 +319,10 @@ TEST(VelvconZX81, OneKProgramsWithOddSystemVariablesLoadAndRun) {
          "velv.throttle(false) "
          "local function rows() local n, s = 0, velv.get_screen_as_text() "
          "for i = 1, 24 do if s[i]:sub(1, 2) == 'OK' then n = n + 1 end end return n end "
-         "repeat velv.sleep(0.02) until rows() > 0 "
-         "velv.sleep(0.1) print('rows', rows()) velv.save_gif('screen.gif')",
+         "repeat velv.sleep(0.01) until rows() > 0 "
+         "local f = velv.get_num_frames_executed() "
+         "repeat velv.sleep(0.01) until velv.get_num_frames_executed() >= f + 3 "
+         "print('rows', rows()) velv.save_gif('screen.gif')",
          c.file},
         dir);
     ASSERT_EQ(run.status, 0) << run.output;
