@@ -26,14 +26,7 @@ uint16_t Word(const uint8_t* image, uint64_t size, uint64_t offset) {
 
 std::string Address(uint16_t value) { return utils::HexWord(value); }
 
-// What keeps the ROM's LOAD from taking a saved memory image from `base` on:
-// it reads bytes until the address reaches E_LINE, a system variable that
-// comes in with the first of them, so the file must hold the system
-// variables and end no sooner than E_LINE, which must not lie before the
-// program. Nothing else is judged: the other pointers (D_FILE, VARS, DF_CC)
-// and the areas they point at are the program's own business, and 1K
-// programs keep code or data in them on purpose. Empty when the ROM would
-// load the file.
+// Where a machine's saved memory image lies.
 struct ImageLayout {
   const char* machine;
   uint16_t base;          // the address of the image's first byte
@@ -41,6 +34,13 @@ struct ImageLayout {
   uint64_t eLineOffset;   // of E_LINE in the image
 };
 
+// What keeps the ROM's LOAD from taking the image: it reads bytes until the
+// address reaches E_LINE, a system variable that comes in with the first of
+// them, so the file must hold the system variables and end no sooner than
+// E_LINE, which must not lie before the program. Nothing else is judged: the
+// other pointers (D_FILE, VARS, DF_CC) and the areas they point at are the
+// program's own business, and 1K programs keep code or data in them on
+// purpose. Empty when the ROM would load the file.
 std::string LayoutFault(const ImageLayout& layout, const uint8_t* image, uint64_t size) {
   const uint64_t sysvars = layout.program - layout.base;
   if (size < sysvars) {

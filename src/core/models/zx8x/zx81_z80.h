@@ -99,7 +99,7 @@ class ZX81Bus {
   static ZX81_Z80_INLINE bool PatternFromRefresh(uint8_t i) { return (i & 0x40) != 0; }
   static ZX81_Z80_INLINE uint16_t PatternAddress(uint16_t refresh, uint8_t byte, uint32_t ulaRow) {
     if (PatternFromRefresh(static_cast<uint8_t>(refresh >> 8))) return refresh & 0x7FFF;
-    return static_cast<uint16_t>(((refresh >> 8) * 256u + (byte & 0x3Fu) * 8u + ulaRow) & 0x7FFF);
+    return static_cast<uint16_t>(((refresh & 0xFF00u) + (byte & 0x3Fu) * 8u + ulaRow) & 0x7FFF);
   }
 
   // ---- Operations of the model -------------------------------------------
