@@ -595,19 +595,23 @@ void AY8912::MixInto(std::vector<int16_t>& buffer) {
   m_tones[2].counter = static_cast<uint32_t>(tone2 >> 32);
   m_toneOutputs = static_cast<uint32_t>(outputs & 7u);
 
-  BlockOffset(count);
-  AddSaturating(buffer.data(), m_frameOutput.data(), count);
+  // A chip at rest on one level (silent, or its offset gone) adds nothing.
+  if (BlockOffset(count)) AddSaturating(buffer.data(), m_frameOutput.data(), count);
 }
 
-void AY8912::BlockOffset(uint32_t count) {
+bool AY8912::BlockOffset(uint32_t count) {
   m_mixedSinceStart = true;
   m_mixedCount = count;
-  if (count == 0) return;
+  if (count == 0) return false;
   const int16_t* const levels = m_frameLevels.data();
   if (m_settleBlocker) {
     m_blockerInput = levels[0];
     m_blockerOutput = 0;
     m_settleBlocker = false;
+  }
+  if (m_blockerOutput == 0 &&
+      std::all_of(levels, levels + count, [rest = m_blockerInput](int16_t x) { return x == rest; })) {
+    return false;
   }
   // In 1/65536 of a level; the decay and the output truncate toward 0, so a
   // held level comes to exactly 0. The output stays within the chip's own
@@ -623,6 +627,7 @@ void AY8912::BlockOffset(uint32_t count) {
   }
   m_blockerInput = input;
   m_blockerOutput = output;
+  return true;
 }
 
 void AY8912::DumpState(std::vector<std::string>& lines) const {

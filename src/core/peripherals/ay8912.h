@@ -236,6 +236,8 @@ class AY8912 : public EmulatedAudioDevice {
   // chip's level, as the coupling would have settled meanwhile.
   bool m_mixedSinceStart = true;
   bool m_settleBlocker = false;
-  // Takes the offset out of `count` levels into m_frameOutput.
-  void BlockOffset(uint32_t count);
+  // Takes the offset out of `count` levels into m_frameOutput; false when
+  // the output is silence throughout (the blocker at rest on the frame's one
+  // level), m_frameOutput then left as it was.
+  bool BlockOffset(uint32_t count);
 };
