@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "core/basic/zx8x_program_image.h"
 #include "run_velvcon.h"
 #include "zip_fixture.h"
 
@@ -114,9 +115,9 @@ TEST(VelvconZX81, ScriptTypingWhenReadyWaitsForTheAutoLoad) {
 }
 
 // Program files damaged or of another kind are refused with the reason,
-// judged by their own system variables, and the machine runs no garbage: a
-// ZIP archive renamed .p, a program cut short (E_LINE claims more than the
-// file holds), and an Ace snapshot cut short.
+// judged as the ROM's LOAD would take them (E_LINE within the file), and the
+// machine runs no garbage: a ZIP archive renamed .p, a program cut short
+// (E_LINE claims more than the file holds), and an Ace snapshot cut short.
 TEST(VelvconZX81, BrokenProgramFilesAreRefusedWithTheReason) {
   const fs::path program = velvtest::SharedPath("testdata/zx81/printtrap_test.p");
   VELV_REQUIRE_FILE(program);
@@ -134,7 +135,7 @@ TEST(VelvconZX81, BrokenProgramFilesAreRefusedWithTheReason) {
     const char* file;
     const char* reason;
   } cases[] = {
-      {"archive.p", "The system variables do not describe a ZX81 program"},
+      {"archive.p", "E_LINE ($"},
       {"cut.p", "E_LINE ($43E1) claims 984 bytes, more than the 785 the file holds"},
       {"cut.ace", "[ACER] The memory in the file ends at 0x"},
   };
@@ -340,6 +341,167 @@ print("program " .. table.concat(bytes))
   EXPECT_TRUE(Contains(run.output, "[USER] Spooling unable to enter line 5 due to editor showing error: "
                                    "VAL argument invalid (the line: 50 PRINT (; 1 line after it not spooled)"))
       << run.output;
+}
+
+// Program files of machine code: the image of 1 REM <code> and 2 RAND USR
+// 16514 (the number's digits and its hidden five-byte form), with the code
+// at 16514, run by the ROM at once after the load (NXTLIN at the first line)
+// and saved in SLOW mode (asked for, FAST while it saved).
+using Bytes = std::vector<uint8_t>;
+constexpr std::size_t kDFile = 3, kDFCC = 5, kVars = 7, kELine = 11, kChAdd = 13, kStkBot = 17,
+                      kStkEnd = 19, kNxtLin = 32, kCDFlag = 50;
+
+void PutWord(Bytes& image, std::size_t offset, uint16_t value) {
+  image[offset] = static_cast<uint8_t>(value);
+  image[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+uint16_t Word(const Bytes& image, std::size_t offset) {
+  return static_cast<uint16_t>(image[offset] | (image[offset + 1] << 8));
+}
+
+Bytes CodeProgram(const Bytes& code) {
+  Bytes program{0x00, 0x01, static_cast<uint8_t>(code.size() + 2), 0x00, 0xEA};
+  program.insert(program.end(), code.begin(), code.end());
+  program.push_back(0x76);
+  const Bytes line2{0x00, 0x02, 0x0D, 0x00, 0xF9, 0xD4, 0x1D, 0x22, 0x21, 0x1D,
+                    0x20, 0x7E, 0x8F, 0x01, 0x04, 0x00, 0x00, 0x76};
+  program.insert(program.end(), line2.begin(), line2.end());
+  Bytes image;
+  (void)BuildZX81ProgramImage(program, image);
+  PutWord(image, kNxtLin, zx8x_image::kZX81Program);
+  image[kCDFlag] = 0x40;
+  return image;
+}
+
+// Runs `file` in the ZX81 until the script's condition `until` (Lua, an
+// expression) holds, then three frames more, and saves the picture as
+// screen.gif; the picture comes back as RGB, 256 x 192.
+std::vector<unsigned char> RunToPicture(const fs::path& dir, const std::string& file,
+                                        const std::string& prelude, const std::string& until,
+                                        std::string& output) {
+  auto run = RunVelvcon({"--machine", "zx81", "--timeout", "60", "--postscript",
+                         "velv.throttle(false) " + prelude + " repeat velv.sleep(0.01) until " + until +
+                             " local f = velv.get_num_frames_executed() "
+                             "repeat velv.sleep(0.01) until velv.get_num_frames_executed() >= f + 3 "
+                             "velv.save_gif('screen.gif')",
+                         file},
+                        dir);
+  output = run.output;
+  if (run.status != 0) return {};
+  int width = 0;
+  int height = 0;
+  auto rgb = DecodeGif(dir / "screen.gif", width, height);
+  if (width != 256 || height != 192) return {};
+  return rgb;
+}
+
+bool Ink(const std::vector<unsigned char>& rgb, int x, int y) {
+  const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * 256 + x) * 3];
+  return p[0] < 100 && p[1] < 100 && p[2] < 100;
+}
+
+// Programs in the shape of 1K ones, which keep code and data in the system
+// variables the ROM's LOAD does not look at, load and run: the ROM takes the
+// bytes up to E_LINE whatever VARS, D_FILE and DF_CC say. Each is a REM of
+// machine code started by the line after it (NXTLIN points at the first
+// line): one with VARS $0000 writes OK into its own display file; one saved
+// in FAST mode with no display file in the file (D_FILE above the saved
+// bytes, DF_CC in the ROM) builds a collapsed one of 24 lines of OK where
+// D_FILE points and turns SLOW on. The screen's text and the picture show
+// the programs ran.
+TEST(VelvconZX81, OneKProgramsWithOddSystemVariablesLoadAndRun) {
+  VELV_REQUIRE_TOOL("ffmpeg");
+  constexpr uint8_t kO = 0x34;
+  constexpr uint8_t kK = 0x30;
+  // VARS $0000, saved in SLOW mode: LD HL,(D_FILE); INC HL; LD (HL),O; INC HL;
+  // LD (HL),K; JR $.
+  Bytes vars0 = CodeProgram({0x2A, 0x0C, 0x40, 0x23, 0x36, kO, 0x23, 0x36, kK, 0x18, 0xFE});
+  PutWord(vars0, kVars, 0x0000);
+
+  // D_FILE above the saved bytes, DF_CC in the ROM, FAST mode: LD HL,(D_FILE);
+  // LD (HL),NEWLINE; LD B,24; then 24 times INC HL, O, K, NEWLINE; CALL SLOW;
+  // JR $.
+  Bytes above = CodeProgram({0x2A, 0x0C, 0x40, 0x36, 0x76, 0x06, 0x18, 0x23, 0x36, kO, 0x23, 0x36,
+                             kK, 0x23, 0x36, 0x76, 0x10, 0xF5, 0xCD, 0x2B, 0x0F, 0x18, 0xFE});
+  const uint16_t display = Word(above, kDFile);
+  const std::size_t displayAt = display - zx8x_image::kZX81Start;
+  above.erase(above.begin() + static_cast<std::ptrdiff_t>(displayAt),
+              above.begin() + static_cast<std::ptrdiff_t>(displayAt + zx8x_image::kZX81DisplayFile));
+  for (std::size_t offset : {kVars, kELine, kChAdd, kStkBot, kStkEnd}) {
+    PutWord(above, offset, static_cast<uint16_t>(Word(above, offset) - zx8x_image::kZX81DisplayFile));
+  }
+  PutWord(above, kDFile, 0x7000);
+  PutWord(above, kDFCC, 0x0000);
+  above[kCDFlag] = 0x00;
+  ASSERT_EQ(Word(above, kELine) - zx8x_image::kZX81Start, above.size());
+
+  auto rom = velvtest::ReadFileBytes(velvtest::SharedPath("roms/zx81.rom"));
+  ASSERT_EQ(rom.size(), 8192u);
+  struct Case {
+    const char* file;
+    const Bytes& image;
+    int rows;  // rows that read OK
+  };
+  for (const Case& c : {Case{"vars0.p", vars0, 1}, Case{"above.p", above, 24}}) {
+    SCOPED_TRACE(c.file);
+    auto dir = velvtest::MakeTempDir("zx81");
+    velvtest::WriteFileBytes(dir / c.file, c.image);
+    std::string output;
+    const auto rgb = RunToPicture(
+        dir, c.file,
+        "local function rows() local n, s = 0, velv.get_screen_as_text() "
+        "for i = 1, 24 do if s[i]:sub(1, 2) == 'OK' then n = n + 1 end end return n end",
+        "rows() > 0", output);
+    ASSERT_FALSE(rgb.empty()) << output;
+    // The picture: O and K from the ROM's character set in the first two
+    // cells of the rows that hold them, paper after them.
+    int mismatches = 0;
+    for (int y = 0; y < 8 * c.rows; ++y) {
+      for (int x = 0; x < 24; ++x) {
+        const int code = x < 8 ? kO : x < 16 ? kK : 0;
+        const bool expected = (rom[0x1E00 + code * 8 + (y % 8)] & (0x80 >> (x % 8))) != 0;
+        if (Ink(rgb, x, y) != expected) ++mismatches;
+      }
+    }
+    // Row c.rows + 1 shows no OK: the program drew exactly its rows.
+    for (int x = 0; x < 16 && c.rows < 24; ++x) {
+      if (Ink(rgb, x, 8 * c.rows + 1)) ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
+// High resolution from the refresh address: a program that points I at RAM
+// (0x5000, each byte of that page holding its own low byte) and leaves the
+// ROM's display running. Every cell's pattern is then the byte at I:R, R
+// stepping by one from cell to cell along each line (its bit 7 kept), not
+// the byte of the character's row (I x 256 + code x 8 + row), which the
+// ROM's character set gives while I points at the ROM.
+TEST(VelvconZX81, PatternsComeFromTheRefreshAddressWhileIPointsAtRAM) {
+  VELV_REQUIRE_TOOL("ffmpeg");
+  // LD HL,0x5000; LD (HL),L; INC L; JR NZ,-4; LD A,0x50; LD I,A; JR $.
+  const Bytes image =
+      CodeProgram({0x21, 0x00, 0x50, 0x75, 0x2C, 0x20, 0xFC, 0x3E, 0x50, 0xED, 0x47, 0x18, 0xFE});
+  auto dir = velvtest::MakeTempDir("zx81");
+  velvtest::WriteFileBytes(dir / "hires.p", image);
+  std::string output;
+  const auto rgb = RunToPicture(dir, "hires.p", "", "velv.get_z80_register('i') == 0x50", output);
+  ASSERT_FALSE(rgb.empty()) << output;
+  int wrong = 0;
+  int inked = 0;
+  for (int y = 0; y < 192; ++y) {
+    int previous = -1;
+    for (int column = 0; column < 32; ++column) {
+      int byte = 0;
+      for (int bit = 0; bit < 8; ++bit) byte = (byte << 1) | (Ink(rgb, column * 8 + bit, y) ? 1 : 0);
+      if (byte != 0) ++inked;
+      if (previous >= 0 && byte != ((previous & 0x80) | ((previous + 1) & 0x7F))) ++wrong;
+      previous = byte;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(inked, 5000);
 }
 
 }  // namespace
