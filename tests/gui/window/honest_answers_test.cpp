@@ -1,0 +1,380 @@
+// The real program answering as its user would expect: Escape on a question
+// is a No, "/playthenexit" ends by itself with the outcome of the playback,
+// a command-line script may wait, and a file given on a fresh start goes
+// into a machine made for it. Each run is the program itself, in folders of
+// its own, driven by real key presses (xdotool's XTest).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/foundations/compression.h"
+#include "core/foundations/enums.h"
+#include "core/host/machine_host.h"
+#include "core/scripting/lua_interface.h"
+#include "gui_fixture.h"
+#include "program_run.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using guitest::HaveXdotool;
+using guitest::Program;
+using guitest::WaitFor;
+
+// The main window's X window; 0 when it does not show.
+unsigned long MainWindowOf(const Program& program) {
+  std::string out;
+  if (velvtest::RunCommand("timeout 60 xdotool search --all --sync --onlyvisible --pid " +
+                               std::to_string(program.Pid()) + " --name '^Velvane$' | head -n 1",
+                           &out) != 0 ||
+      out.empty()) {
+    return 0;
+  }
+  return std::stoul(out);
+}
+
+// Where in the window its tool bar shows the Reset picture (the one red
+// picture there), read from the screen; (-1, -1) when it is not found.
+std::pair<int, int> FindResetTool(unsigned long window);
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The program's main window driven as a user does, with xdotool's keys and
+// clicks (XTest).
+class MainWindowUser {
+ public:
+  explicit MainWindowUser(const Program& program) : m_program(program), m_main(MainWindowOf(program)) {}
+  unsigned long Window() const { return m_main; }
+
+  // The keys typed into the main window.
+  bool Type(const std::string& keys) const {
+    return Drive("xdotool windowfocus --sync $m && xdotool mousemove --window $m 100 150"
+                 " && xdotool key --clearmodifiers --delay 150 " + keys);
+  }
+  // A click on the window at that place, then the keys.
+  bool ClickThenType(std::pair<int, int> at, const std::string& keys) const {
+    return Drive("xdotool windowfocus --sync $m && xdotool mousemove --window $m " + std::to_string(at.first) + " " +
+                 std::to_string(at.second) + " click 1" +
+                 (keys.empty() ? std::string() : " && sleep 0.5 && xdotool key --delay 150 " + keys));
+  }
+  // The question the program shows over its main window (a window of the
+  // same title) answered with the key, once it shows; false when none did.
+  bool Answer(const std::string& key) const {
+    const std::string others = "xdotool search --all --onlyvisible --pid $pid --name \"^Velvane$\" | grep -vx $m";
+    return Drive("until " + others + " >/dev/null; do sleep 0.2; done && b=$(" + others +
+                 " | head -n 1) && xdotool windowfocus --sync $b && xdotool key " + key);
+  }
+  // Whether a window of the main window's title other than it shows.
+  bool QuestionShows() const {
+    return Drive("xdotool search --all --onlyvisible --pid $pid --name \"^Velvane$\" | grep -vx $m >/dev/null");
+  }
+  // The value the snippet on Alt+1 reads from the marker's address, typed
+  // as a user does; -1 when it did not print.
+  int ReadMarker() const {
+    const std::string line = "[LUA ] marker ";
+    const int before = Occurrences(m_program.Log(), line);
+    if (!Type("alt+1")) return -1;
+    if (!WaitFor([&] { return Occurrences(m_program.Log(), line) > before; }, 30)) return -1;
+    const std::string log = m_program.Log();
+    return std::stoi(log.substr(log.rfind(line) + line.size()));
+  }
+
+ private:
+  // Runs the shell commands with $pid the program's process and $m its main
+  // window: false when they failed or took over a minute.
+  bool Drive(const std::string& commands) const {
+    return velvtest::RunCommand("timeout 60 sh -c 'pid=" + std::to_string(m_program.Pid()) +
+                                    "; m=" + std::to_string(m_main) + "; " + commands + "'",
+                                nullptr) == 0;
+  }
+
+  const Program& m_program;
+  const unsigned long m_main;
+};
+
+// Escape on each of the main window's questions is a No: the machine keeps
+// its program (a byte poked into memory, which a reset or the NMI's reset
+// clears), and the window stays open. Return is a Yes, which the same check
+// sees.
+TEST(ProgramWindowTest, EscapeOnEachQuestionAnswersNo) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  Program program("escape");
+  program.WriteSettings([](Config& c) {
+    c.snippets.Slot(1).name = "marker";
+    c.snippets.Slot(1).code = "print('marker ' .. velv.peek(40000))";
+    c.snippets.modified = true;
+  });
+  // Poked once the ROM has started (and cleared the memory).
+  program.Start({"--machine", "48k", "--script", "velv.sleep(3) velv.poke(40000, 165) print('poked')"});
+  ASSERT_TRUE(program.WaitForLog("[LUA ] poked", 60)) << program.Log();
+  const MainWindowUser user(program);
+  ASSERT_NE(user.Window(), 0u) << program.Log();
+  ASSERT_EQ(user.ReadMarker(), 165) << program.Log();
+
+  const std::pair<int, int> reset = FindResetTool(user.Window());
+  ASSERT_GE(reset.first, 0) << "no Reset on the tool bar";
+  // The File menu opened with a click on its title (the menu bar's first);
+  // Right moves to the Machine menu, where Up from the top wraps to its last
+  // entries (the NMI, the hard reset, the soft reset).
+  const std::pair<int, int> fileMenu{20, 12};
+  struct Question {
+    const char* name;
+    std::pair<int, int> click;  // none at (-1, -1)
+    const char* keys;
+  };
+  const Question questions[] = {
+      {"Reset the 48k ? (the tool bar)", reset, ""},
+      {"Reset the 48k ? (the menu)", fileMenu, "Right Right Right Right Up Up Up Return"},
+      {"Hard reset the 48k ?", fileMenu, "Right Right Right Right Up Up Return"},
+      {"Generate an NMI?", fileMenu, "Right Right Right Right Up Return"},
+      {"Exit Velvane?", {-1, -1}, "alt+ctrl+q"},
+  };
+  for (const Question& question : questions) {
+    SCOPED_TRACE(question.name);
+    ASSERT_TRUE(question.click.first < 0 ? user.Type(question.keys)
+                                         : user.ClickThenType(question.click, question.keys))
+        << program.Log();
+    ASSERT_TRUE(user.Answer("Escape")) << program.Log();
+    EXPECT_TRUE(WaitFor([&] { return !user.QuestionShows(); }, 30)) << program.Log();
+    EXPECT_EQ(::kill(program.Pid(), 0), 0) << "the program ended\n" << program.Log();
+    EXPECT_EQ(user.ReadMarker(), 165) << program.Log();
+  }
+
+  // Yes (Return, the default button) resets: the marker goes.
+  ASSERT_TRUE(user.ClickThenType(reset, "")) << program.Log();
+  ASSERT_TRUE(user.Answer("Return")) << program.Log();
+  EXPECT_TRUE(WaitFor([&] { return user.ReadMarker() != 165; }, 30)) << program.Log();
+  // And Return on the exit question ends the program.
+  ASSERT_TRUE(user.Type("alt+ctrl+q")) << program.Log();
+  ASSERT_TRUE(user.Answer("Return")) << program.Log();
+  EXPECT_EQ(program.WaitForEnd(60), 0) << program.Log();
+}
+
+// A 48K recording made by a script (velv.save_rzx_recording) in a host of
+// the test's own, of that many frames.
+fs::path MakeRecording(const fs::path& file, int frames) {
+  MachineHost host;
+  EXPECT_NE(host.CreateMachine(Model::spectrum_48k), nullptr);
+  host.SetPaused(false);
+  for (int i = 0; i < 50; ++i) host.UpdateNow();
+  LuaInterface* lua = host.Scripting().GetLuaInterface();
+  EXPECT_NE(lua, nullptr);
+  if (lua == nullptr) return file;
+  EXPECT_TRUE(lua->RunScriptText("velv.start_recording_rzx()"));
+  for (int i = 0; i < frames; ++i) host.UpdateNow();
+  EXPECT_TRUE(lua->RunScriptText("velv.save_rzx_recording('" + file.string() + "')"));
+  EXPECT_TRUE(fs::exists(file));
+  return file;
+}
+
+uint32_t Le32(const std::vector<uint8_t>& bytes, std::size_t at) {
+  return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
+}
+
+void SetLe32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The recording with the program counter of its snapshot set to 0: the
+// snapshot block inflated, the word changed, deflated again and the block's
+// length put right. The inputs recorded then no longer fit what the machine
+// reads, so the playback loses sync.
+void BreakRecording(const fs::path& from, const fs::path& to) {
+  std::vector<uint8_t> bytes = velvtest::ReadFileBytes(from);
+  ASSERT_GE(bytes.size(), 10u);
+  for (std::size_t at = 10; at + 17 <= bytes.size();) {
+    const uint32_t length = Le32(bytes, at + 1);
+    ASSERT_GE(length, 5u);
+    ASSERT_LE(at + length, bytes.size());
+    if (bytes[at] != 0x30) {
+      at += length;
+      continue;
+    }
+    const bool packed = (Le32(bytes, at + 5) & 2) != 0;
+    const std::string extension(reinterpret_cast<const char*>(&bytes[at + 9]), 3);
+    std::vector<uint8_t> snapshot(bytes.begin() + static_cast<std::ptrdiff_t>(at + 17),
+                                  bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+    if (packed) {
+      std::vector<uint8_t> inflated;
+      ASSERT_EQ(utils::ZlibInflate(snapshot.data(), snapshot.size(), inflated, 1 << 24), Status::ok);
+      snapshot = std::move(inflated);
+    }
+    ASSERT_EQ(snapshot.size(), Le32(bytes, at + 13));
+    std::size_t pc = 0;
+    if (extension == "szx") {
+      // The registers' block: eleven words before the program counter.
+      for (std::size_t block = 8; block + 8 <= snapshot.size(); block += 8 + Le32(snapshot, block + 4)) {
+        if (std::string(reinterpret_cast<const char*>(&snapshot[block]), 4) == "Z80R") pc = block + 8 + 22;
+      }
+    } else if (extension == "z80") {
+      pc = snapshot[6] == 0 && snapshot[7] == 0 ? 32 : 6;  // the second header's word, or the first's
+    }
+    ASSERT_NE(pc, 0u) << "no program counter in the " << extension << " snapshot";
+    ASSERT_TRUE(snapshot[pc] != 0 || snapshot[pc + 1] != 0);
+    snapshot[pc] = 0;
+    snapshot[pc + 1] = 0;
+    std::vector<uint8_t> data = snapshot;
+    if (packed) {
+      ASSERT_TRUE(utils::ZlibDeflate(data, snapshot.data(), snapshot.size(), 9));
+    }
+    std::vector<uint8_t> block(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(at + 17));
+    block.insert(block.end(), data.begin(), data.end());
+    SetLe32(block, 1, static_cast<uint32_t>(block.size()));
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), block.begin(), block.end());
+    velvtest::WriteFileBytes(to, bytes);
+    return;
+  }
+  FAIL() << "the recording holds no snapshot";
+}
+
+// "/playthenexit" ends by itself, never asking "Exit Velvane?" (the
+// question is on): with 0 after a recording played to its end, with 1 and
+// the reason on standard error after a playback that lost sync, as the
+// console program reports it, and at once with 1 for a file that does not
+// load.
+TEST(CommandLineTest, PlayThenExitEndsByItselfWithThePlaybacksOutcome) {
+  Program program("playthenexit");
+  program.WriteSettings([](Config&) {});
+  const fs::path good = MakeRecording(program.Root() / "good.rzx", 100);
+  const fs::path desync = program.Root() / "desync.rzx";
+  BreakRecording(good, desync);
+
+  program.Start({"/playthenexit", good.string()});
+  EXPECT_EQ(program.WaitForEnd(90), 0) << program.Log();
+  EXPECT_NE(program.Log().find("Recording playback successful: good.rzx"), std::string::npos) << program.Log();
+
+  program.Start({"/playthenexit", desync.string()});
+  EXPECT_EQ(program.WaitForEnd(90), 1) << program.Log();
+  EXPECT_NE(program.Log().find("Velvane64: RZX playback lost sync"), std::string::npos) << program.Log();
+
+  const fs::path broken = program.Root() / "broken.rzx";
+  velvtest::WriteFileText(broken, "not a recording at all");
+  program.Start({"/playthenexit", broken.string()});
+  EXPECT_EQ(program.WaitForEnd(60), 1) << program.Log();
+  EXPECT_NE(program.Log().find("Velvane64: Unable to load " + broken.string() + " ("), std::string::npos)
+      << program.Log();
+}
+
+// A command-line script that waits runs as a script of its own: the window
+// and its machine go on while it sleeps, and no box holds them.
+TEST(CommandLineTest, ACommandLineScriptMayWait) {
+  Program program("scriptwait");
+  program.WriteSettings([](Config&) {});
+  program.Start({"--machine", "48k", "--script",
+                 "print('before the sleep') velv.sleep(2) print('after the sleep ' .. velv.peek(23672))"});
+  ASSERT_TRUE(program.WaitForLog("[LUA ] after the sleep", 60)) << program.Log();
+  const std::string log = program.Log();
+  EXPECT_EQ(log.find("attempt to yield"), std::string::npos) << log;
+  const std::size_t shown = log.find("[GUI ] First frame shown");
+  ASSERT_NE(shown, std::string::npos) << log;
+  EXPECT_LT(log.find("[LUA ] before the sleep"), shown) << log;
+  EXPECT_LT(shown, log.find("[LUA ] after the sleep")) << log;
+  EXPECT_FALSE(program.HasWindowNamed("Startup Script Command"));
+  EXPECT_EQ(program.Terminate(), 0) << program.Log();
+}
+
+// A cartridge or a trainer given on a fresh start goes into a machine made
+// for it first, as the console program does: it loads (the run ends with
+// 0), the cartridge with its Interface 1, the trainer on the machine asked
+// for, its trainers offered in the "Poke Manager" (closed with Escape).
+TEST(CommandLineTest, ACartridgeOrATrainerGetsItsMachineFirst) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  Program program("machinefirst");
+  program.WriteSettings([](Config&) {});
+  const fs::path cartridge = program.Root() / "cart.mdr";
+  fs::copy_file(velvtest::SharedPath("testdata/microdrives/testmicrodrive.mdr"), cartridge);
+  const fs::path trainer = program.Root() / "trainer.pok";
+  velvtest::WriteFileText(trainer, "N Lives\nM 8 35899 0 53\nZ 8 35900 0 201\nY\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string printed;
+    const char* offered;  // the window the load opens, or null
+  };
+  const std::string report =
+      "print('on ' .. select(3, velv.get_machine_model()) .. ' if1 ' .. "
+      "tostring(velv.is_peripheral_attached(velv.peripheral.zx_if1)))";
+  const Case cases[] = {
+      {{"--script", report, cartridge.string()}, "if1 true", nullptr},
+      {{"--machine", "128k", "--script", report, trainer.string()}, "on 128k", "Poke Manager"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    program.Start(c.args);
+    if (c.offered != nullptr) {
+      EXPECT_TRUE(program.TypeInto(c.offered, "Escape")) << program.Log();
+    }
+    EXPECT_TRUE(program.WaitForLog("[LUA ] on ", 60)) << program.Log();
+    const std::string log = program.Log();
+    EXPECT_NE(log.find(c.printed), std::string::npos) << log;
+    EXPECT_EQ(log.find("No machine available"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Hardware is not present"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Unable to load"), std::string::npos) << log;
+    EXPECT_EQ(program.Terminate(), 0) << program.Log();
+  }
+}
+
+}  // namespace
+
+// Xlib last: its macros end with this file.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+std::pair<int, int> FindResetTool(unsigned long window) {
+  ::Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr || window == 0) return {-1, -1};
+  std::pair<int, int> found{-1, -1};
+  XWindowAttributes attributes;
+  int x = 0;
+  int y = 0;
+  ::Window child = 0;
+  if (XGetWindowAttributes(display, window, &attributes) != 0 &&
+      XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) != 0) {
+    // The menu bar and the tool bar: the top of the window.
+    const int height = std::min(attributes.height, 100);
+    if (XImage* image = XGetImage(display, DefaultRootWindow(display), x, y,
+                                  static_cast<unsigned>(attributes.width), static_cast<unsigned>(height),
+                                  AllPlanes, ZPixmap)) {
+      long sumX = 0;
+      long sumY = 0;
+      long count = 0;
+      for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < attributes.width; ++column) {
+          const unsigned long pixel = XGetPixel(image, column, row);
+          const unsigned red = (pixel >> 16) & 0xFF;
+          const unsigned green = (pixel >> 8) & 0xFF;
+          const unsigned blue = pixel & 0xFF;
+          if (red > 170 && green < 90 && blue < 90) {
+            sumX += column;
+            sumY += row;
+            ++count;
+          }
+        }
+      }
+      if (count > 10) found = {static_cast<int>(sumX / count), static_cast<int>(sumY / count)};
+      XDestroyImage(image);
+    }
+  }
+  XCloseDisplay(display);
+  return found;
+}
+
+}  // namespace
+
+#include "xlib_macros_end.h"
