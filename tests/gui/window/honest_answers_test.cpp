@@ -80,15 +80,16 @@ class MainWindowUser {
   bool QuestionShows() const {
     return Drive("xdotool search --all --onlyvisible --pid $pid --name \"^Velvane$\" | grep -vx $m >/dev/null");
   }
-  // The value the snippet on Alt+1 reads from the marker's address, typed
-  // as a user does; -1 when it did not print.
-  int ReadMarker() const {
-    const std::string line = "[LUA ] marker ";
+  // What the snippet on Alt+1 reads of the markers, typed as a user does;
+  // empty when it did not print.
+  std::string ReadMarkers() const {
+    const std::string line = "[LUA ] markers ";
     const int before = Occurrences(m_program.Log(), line);
-    if (!Type("alt+1")) return -1;
-    if (!WaitFor([&] { return Occurrences(m_program.Log(), line) > before; }, 30)) return -1;
+    if (!Type("alt+1")) return {};
+    if (!WaitFor([&] { return Occurrences(m_program.Log(), line) > before; }, 30)) return {};
     const std::string log = m_program.Log();
-    return std::stoi(log.substr(log.rfind(line) + line.size()));
+    const std::size_t at = log.rfind(line) + line.size();
+    return log.substr(at, log.find('\n', at) - at);
   }
 
  private:
@@ -105,23 +106,42 @@ class MainWindowUser {
 };
 
 // Escape on each of the main window's questions is a No: the machine keeps
-// its program (a byte poked into memory, which a reset or the NMI's reset
-// clears), and the window stays open. Return is a Yes, which the same check
-// sees.
+// its program and the window stays open. The program is two markers a
+// reset, or the reset the NMI makes on the 48K, takes at once: the I
+// register (the processor's reset clears it, the ROM's start sets its own
+// value) and a byte of memory (which the ROM's start clears). Return is a
+// Yes, which the same check sees.
 TEST(ProgramWindowTest, EscapeOnEachQuestionAnswersNo) {
   if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
   Program program("escape");
   program.WriteSettings([](Config& c) {
-    c.snippets.Slot(1).name = "marker";
-    c.snippets.Slot(1).code = "print('marker ' .. velv.peek(40000))";
+    c.snippets.Slot(1).name = "markers";
+    c.snippets.Slot(1).code = "print('markers ' .. velv.peek(40000) .. ' ' .. velv.get_z80_register('i'))";
+    // Once the ROM has started, its memory test done: it has set RAMTOP
+    // (23730) and UDG (23675) after it.
+    c.snippets.Slot(2).name = "poke";
+    c.snippets.Slot(2).code =
+        "if velv.peek(23730) + 256 * velv.peek(23731) == 65367 and velv.peek(23675) + 256 * velv.peek(23676) == "
+        "65368 then velv.poke(40000, 165) velv.set_z80_register('i', 32) print('poked') "
+        "else print('starting') end";
     c.snippets.modified = true;
   });
-  // Poked once the ROM has started (and cleared the memory).
-  program.Start({"--machine", "48k", "--script", "velv.sleep(3) velv.poke(40000, 165) print('poked')"});
-  ASSERT_TRUE(program.WaitForLog("[LUA ] poked", 60)) << program.Log();
+  program.Start({"--machine", "48k"});
+  ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
   const MainWindowUser user(program);
   ASSERT_NE(user.Window(), 0u) << program.Log();
-  ASSERT_EQ(user.ReadMarker(), 165) << program.Log();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const int answers = Occurrences(program.Log(), "[LUA ] starting");
+        if (!user.Type("alt+2")) return false;
+        WaitFor([&] { return program.Log().find("[LUA ] poked") != std::string::npos ||
+                             Occurrences(program.Log(), "[LUA ] starting") > answers; }, 10);
+        return program.Log().find("[LUA ] poked") != std::string::npos;
+      },
+      60))
+      << program.Log();
+  const std::string markers = "165 32";
+  ASSERT_EQ(user.ReadMarkers(), markers) << program.Log();
 
   const std::pair<int, int> reset = FindResetTool(user.Window());
   ASSERT_GE(reset.first, 0) << "no Reset on the tool bar";
@@ -149,13 +169,13 @@ TEST(ProgramWindowTest, EscapeOnEachQuestionAnswersNo) {
     ASSERT_TRUE(user.Answer("Escape")) << program.Log();
     EXPECT_TRUE(WaitFor([&] { return !user.QuestionShows(); }, 30)) << program.Log();
     EXPECT_EQ(::kill(program.Pid(), 0), 0) << "the program ended\n" << program.Log();
-    EXPECT_EQ(user.ReadMarker(), 165) << program.Log();
+    EXPECT_EQ(user.ReadMarkers(), markers) << program.Log();
   }
 
-  // Yes (Return, the default button) resets: the marker goes.
+  // Yes (Return, the default button) resets: the markers go.
   ASSERT_TRUE(user.ClickThenType(reset, "")) << program.Log();
   ASSERT_TRUE(user.Answer("Return")) << program.Log();
-  EXPECT_TRUE(WaitFor([&] { return user.ReadMarker() != 165; }, 30)) << program.Log();
+  EXPECT_NE(user.ReadMarkers(), markers) << program.Log();
   // And Return on the exit question ends the program.
   ASSERT_TRUE(user.Type("alt+ctrl+q")) << program.Log();
   ASSERT_TRUE(user.Answer("Return")) << program.Log();
