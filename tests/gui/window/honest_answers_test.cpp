@@ -29,11 +29,11 @@ using guitest::HaveXdotool;
 using guitest::Program;
 using guitest::WaitFor;
 
-// The main window's X window; 0 when it does not show.
-unsigned long MainWindowOf(const Program& program) {
+// The program's first window of the title; 0 when none shows.
+unsigned long WindowOf(const Program& program, const std::string& title) {
   std::string out;
   if (velvtest::RunCommand("timeout 60 xdotool search --all --sync --onlyvisible --pid " +
-                               std::to_string(program.Pid()) + " --name '^Velvane$' | head -n 1",
+                               std::to_string(program.Pid()) + " --name '^" + title + "$' | head -n 1",
                            &out) != 0 ||
       out.empty()) {
     return 0;
@@ -51,14 +51,18 @@ int Occurrences(const std::string& text, const std::string& part) {
   return n;
 }
 
-// The program's main window driven as a user does, with xdotool's keys and
-// clicks (XTest).
-class MainWindowUser {
+// A window of the program driven as a user does, with xdotool's keys and
+// clicks (XTest). Its questions are the boxes of a title other than the
+// windows known (it and the ones given).
+class WindowUser {
  public:
-  explicit MainWindowUser(const Program& program) : m_program(program), m_main(MainWindowOf(program)) {}
-  unsigned long Window() const { return m_main; }
+  WindowUser(const Program& program, const std::string& title, std::vector<unsigned long> others = {})
+      : m_program(program), m_window(WindowOf(program, title)), m_known(std::move(others)) {
+    m_known.push_back(m_window);
+  }
+  unsigned long Window() const { return m_window; }
 
-  // The keys typed into the main window.
+  // The keys typed into the window.
   bool Type(const std::string& keys) const {
     return Drive("xdotool windowfocus --sync $m && xdotool mousemove --window $m 100 150"
                  " && xdotool key --clearmodifiers --delay 150 " + keys);
@@ -69,21 +73,18 @@ class MainWindowUser {
                  std::to_string(at.second) + " click 1" +
                  (keys.empty() ? std::string() : " && sleep 0.5 && xdotool key --delay 150 " + keys));
   }
-  // The question the program shows over its main window (a window of the
-  // same title) answered with the key, once it shows; false when none did.
-  bool Answer(const std::string& key) const {
-    const std::string others = "xdotool search --all --onlyvisible --pid $pid --name \"^Velvane$\" | grep -vx $m";
-    return Drive("until " + others + " >/dev/null; do sleep 0.2; done && b=$(" + others +
+  // The question of the title answered with the key once it shows; false
+  // when none did.
+  bool Answer(const std::string& key, const std::string& title) const {
+    return Drive("until " + Questions(title) + " >/dev/null; do sleep 0.2; done && b=$(" + Questions(title) +
                  " | head -n 1) && xdotool windowfocus --sync $b && xdotool key " + key);
   }
-  // Whether a window of the main window's title other than it shows.
-  bool QuestionShows() const {
-    return Drive("xdotool search --all --onlyvisible --pid $pid --name \"^Velvane$\" | grep -vx $m >/dev/null");
-  }
-  // What the snippet on Alt+1 reads of the markers, typed as a user does;
+  // Whether a question of the title shows.
+  bool QuestionShows(const std::string& title) const { return Drive(Questions(title) + " >/dev/null"); }
+  // What the snippet on Alt+1 prints behind its tag, typed as a user does;
   // empty when it did not print.
-  std::string ReadMarkers() const {
-    const std::string line = "[LUA ] markers ";
+  std::string RunSnippet(const std::string& tag) const {
+    const std::string line = "[LUA ] " + tag + " ";
     const int before = Occurrences(m_program.Log(), line);
     if (!Type("alt+1")) return {};
     if (!WaitFor([&] { return Occurrences(m_program.Log(), line) > before; }, 30)) return {};
@@ -93,16 +94,24 @@ class MainWindowUser {
   }
 
  private:
-  // Runs the shell commands with $pid the program's process and $m its main
+  // The command listing the program's windows of the title, known ones left
+  // out.
+  std::string Questions(const std::string& title) const {
+    std::string command = "xdotool search --all --onlyvisible --pid $pid --name \"^" + title + "$\" | grep -vx";
+    for (unsigned long known : m_known) command += " -e " + std::to_string(known);
+    return command;
+  }
+  // Runs the shell commands with $pid the program's process and $m the
   // window: false when they failed or took over a minute.
   bool Drive(const std::string& commands) const {
     return velvtest::RunCommand("timeout 60 sh -c 'pid=" + std::to_string(m_program.Pid()) +
-                                    "; m=" + std::to_string(m_main) + "; " + commands + "'",
+                                    "; m=" + std::to_string(m_window) + "; " + commands + "'",
                                 nullptr) == 0;
   }
 
   const Program& m_program;
-  const unsigned long m_main;
+  const unsigned long m_window;
+  std::vector<unsigned long> m_known;
 };
 
 // Escape on each of the main window's questions is a No: the machine keeps
@@ -128,7 +137,7 @@ TEST(ProgramWindowTest, EscapeOnEachQuestionAnswersNo) {
   });
   program.Start({"--machine", "48k"});
   ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
-  const MainWindowUser user(program);
+  const WindowUser user(program, "Velvane");
   ASSERT_NE(user.Window(), 0u) << program.Log();
   ASSERT_TRUE(WaitFor(
       [&] {
@@ -141,7 +150,7 @@ TEST(ProgramWindowTest, EscapeOnEachQuestionAnswersNo) {
       60))
       << program.Log();
   const std::string markers = "165 32";
-  ASSERT_EQ(user.ReadMarkers(), markers) << program.Log();
+  ASSERT_EQ(user.RunSnippet("markers"), markers) << program.Log();
 
   const std::pair<int, int> reset = FindResetTool(user.Window());
   ASSERT_GE(reset.first, 0) << "no Reset on the tool bar";
@@ -166,20 +175,68 @@ TEST(ProgramWindowTest, EscapeOnEachQuestionAnswersNo) {
     ASSERT_TRUE(question.click.first < 0 ? user.Type(question.keys)
                                          : user.ClickThenType(question.click, question.keys))
         << program.Log();
-    ASSERT_TRUE(user.Answer("Escape")) << program.Log();
-    EXPECT_TRUE(WaitFor([&] { return !user.QuestionShows(); }, 30)) << program.Log();
+    ASSERT_TRUE(user.Answer("Escape", "Velvane")) << program.Log();
+    EXPECT_TRUE(WaitFor([&] { return !user.QuestionShows("Velvane"); }, 30)) << program.Log();
     EXPECT_EQ(::kill(program.Pid(), 0), 0) << "the program ended\n" << program.Log();
-    EXPECT_EQ(user.ReadMarkers(), markers) << program.Log();
+    EXPECT_EQ(user.RunSnippet("markers"), markers) << program.Log();
   }
 
   // Yes (Return, the default button) resets: the markers go.
   ASSERT_TRUE(user.ClickThenType(reset, "")) << program.Log();
-  ASSERT_TRUE(user.Answer("Return")) << program.Log();
-  EXPECT_NE(user.ReadMarkers(), markers) << program.Log();
+  ASSERT_TRUE(user.Answer("Return", "Velvane")) << program.Log();
+  EXPECT_NE(user.RunSnippet("markers"), markers) << program.Log();
   // And Return on the exit question ends the program.
   ASSERT_TRUE(user.Type("alt+ctrl+q")) << program.Log();
-  ASSERT_TRUE(user.Answer("Return")) << program.Log();
+  ASSERT_TRUE(user.Answer("Return", "Velvane")) << program.Log();
   EXPECT_EQ(program.WaitForEnd(60), 0) << program.Log();
+}
+
+// The debugger's questions: Escape on "Set Next Instruction To This
+// Address?" leaves the program counter, on "Do you wish to delete all
+// breakpoints?" the breakpoint; Return sets the instruction. The machine is
+// paused (F4), the debugger opened on it (`), a row below the next
+// instruction clicked, and the Debug menu reached from its first title.
+TEST(ProgramWindowTest, EscapeOnTheDebuggersQuestionsAnswersNo) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  Program program("escapedebugger");
+  program.WriteSettings([](Config& c) {
+    c.snippets.Slot(1).name = "state";
+    c.snippets.Slot(1).code = "print('state ' .. velv.get_z80_register('pc') .. ' ' .. #velv.get_breakpoint_ids())";
+    c.snippets.modified = true;
+  });
+  program.Start({"--machine", "48k", "--script", "velv.add_breakpoint{address = 40000}"});
+  ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+  const WindowUser main(program, "Velvane");
+  ASSERT_NE(main.Window(), 0u) << program.Log();
+  ASSERT_TRUE(main.Type("F4 grave")) << program.Log();
+  const WindowUser debugger(program, "Velvane Debugger", {main.Window()});
+  ASSERT_NE(debugger.Window(), 0u) << program.Log();
+  const std::string before = main.RunSnippet("state");
+  ASSERT_NE(before.find(" 1"), std::string::npos) << before << "\n" << program.Log();
+
+  // The first row is the next instruction; the fifth below it another.
+  ASSERT_TRUE(debugger.ClickThenType({73, 162}, "")) << program.Log();
+  const std::pair<int, int> fileMenu{20, 12};
+  struct Question {
+    const char* name;
+    const char* keys;  // in the Debug menu, from its top
+    const char* title;
+  };
+  const Question questions[] = {
+      {"Set Next Instruction To This Address?", "Right Right Right Up Return", "Velvane Debugger"},
+      {"Do you wish to delete all breakpoints?", "Right Right Right Up Up Up Return", "Velvane"},
+  };
+  for (const Question& question : questions) {
+    SCOPED_TRACE(question.name);
+    ASSERT_TRUE(debugger.ClickThenType(fileMenu, question.keys)) << program.Log();
+    ASSERT_TRUE(debugger.Answer("Escape", question.title)) << program.Log();
+    EXPECT_TRUE(WaitFor([&] { return !debugger.QuestionShows(question.title); }, 30)) << program.Log();
+    EXPECT_EQ(main.RunSnippet("state"), before) << program.Log();
+  }
+  ASSERT_TRUE(debugger.ClickThenType(fileMenu, questions[0].keys)) << program.Log();
+  ASSERT_TRUE(debugger.Answer("Return", questions[0].title)) << program.Log();
+  EXPECT_TRUE(WaitFor([&] { return main.RunSnippet("state") != before; }, 30)) << program.Log();
+  EXPECT_EQ(program.Terminate(), 0) << program.Log();
 }
 
 // A 48K recording made by a script (velv.save_rzx_recording) in a host of
