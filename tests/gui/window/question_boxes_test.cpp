@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr const char kFrameTitle[] = "Question Test Frame";
 constexpr const char kCaption[] = "Question Test Box";
 constexpr uint32_t kMessageId = 61;  // a suppressible message no window uses
 
@@ -49,9 +48,10 @@ int AnswerWithKey(const std::string& title, const std::string& key, const std::f
   const std::string search = "xdotool search --all --onlyvisible --pid " + std::to_string(::getpid()) +
                              " --name \"^" + title + "$\" | grep -vx " + std::to_string(other);
   std::thread keyboard([&] {
-    typed = velvtest::RunCommand("timeout 60 sh -c 'until " + search + " >/dev/null; do sleep 0.2; done; w=$(" +
-                                     search + " | head -n 1) && xdotool windowfocus --sync $w && xdotool key " +
-                                     key + "'",
+    // Searched again while a window found goes before it has the focus.
+    typed = velvtest::RunCommand("timeout 60 sh -c 'until w=$(" + search +
+                                     " | head -n 1) && [ -n \"$w\" ] && xdotool windowfocus --sync $w 2>/dev/null;"
+                                     " do sleep 0.2; done; xdotool key " + key + "'",
                                  nullptr);
   });
   bool timedOut = false;
@@ -99,7 +99,10 @@ class QuestionBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!velvtest::HaveTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    m_frame = new wxFrame(nullptr, wxID_ANY, kFrameTitle, wxDefaultPosition, wxSize(300, 200));
+    // A title of its own: the last test's frame may linger on the screen.
+    static int frames = 0;
+    m_title = "Question Test Frame " + std::to_string(++frames);
+    m_frame = new wxFrame(nullptr, wxID_ANY, m_title, wxDefaultPosition, wxSize(300, 200));
     m_frame->Show();
     ASSERT_TRUE(guitest::WaitFor([this] { return m_frame->IsShownOnScreen(); }, 10));
     Config::Get().messages_shown.erase(kMessageId);
@@ -111,13 +114,14 @@ class QuestionBoxTest : public ::testing::Test {
   }
 
   wxFrame* m_frame = nullptr;
+  std::string m_title;  // the frame's, and the suppressible boxes'
 };
 
 TEST_F(QuestionBoxTest, EscapeNeverAnswersYes) {
   wxFrame* frame = m_frame;
   struct Case {
     const char* name;
-    const char* title;  // of the box
+    std::string title;  // of the box
     const char* key;
     std::function<int()> ask;
     int expected;
@@ -129,9 +133,9 @@ TEST_F(QuestionBoxTest, EscapeNeverAnswersYes) {
     return [frame, style] { return ShowMessageBox("Go on?", kCaption, style | wxICON_QUESTION, frame); };
   };
   const Case cases[] = {
-      {"the suppressible question", kFrameTitle, "Escape", yesNo, wxID_NO},
-      {"the suppressible question, Return", kFrameTitle, "Return", yesNo, wxID_YES},
-      {"a suppressible question with Cancel", kFrameTitle, "Escape",
+      {"the suppressible question", m_title, "Escape", yesNo, wxID_NO},
+      {"the suppressible question, Return", m_title, "Return", yesNo, wxID_YES},
+      {"a suppressible question with Cancel", m_title, "Escape",
        [frame] {
          return ShowSuppressibleMessage(frame, kMessageId, "Save first?", wxID_NO,
                                         wxYES_NO | wxCANCEL | wxICON_QUESTION);
@@ -158,9 +162,9 @@ TEST_F(QuestionBoxTest, ATickedBoxIsKeptOnlyForTheAnswerItStandsFor) {
   wxFrame* frame = m_frame;
   const auto ask = [frame] { return AskSuppressibleYesNo(frame, kMessageId, "Exit Velvane?") ? 1 : 0; };
   TickTheCheckBox tick;
-  EXPECT_EQ(AnswerWithKey(kFrameTitle, "Escape", ask, XWindowOf(frame)), 0);
+  EXPECT_EQ(AnswerWithKey(m_title, "Escape", ask, XWindowOf(frame)), 0);
   EXPECT_EQ(Config::Get().messages_shown.count(kMessageId), 0u);
-  EXPECT_EQ(AnswerWithKey(kFrameTitle, "Return", ask, XWindowOf(frame)), 1);
+  EXPECT_EQ(AnswerWithKey(m_title, "Return", ask, XWindowOf(frame)), 1);
   EXPECT_EQ(Config::Get().messages_shown.count(kMessageId), 1u);
   // Switched off now: Yes without a box.
   if (Config::Get().messages_shown.count(kMessageId) != 0) {
