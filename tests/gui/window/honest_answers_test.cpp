@@ -67,11 +67,15 @@ class WindowUser {
     return Drive("xdotool windowfocus --sync $m && xdotool mousemove --window $m 100 150"
                  " && xdotool key --clearmodifiers --delay 150 " + keys);
   }
-  // A click on the window at that place, then the keys.
+  // A click on the window at that place, then the keys, once the menu the
+  // click opens shows (a window more).
   bool ClickThenType(std::pair<int, int> at, const std::string& keys) const {
-    return Drive("xdotool windowfocus --sync $m && xdotool mousemove --window $m " + std::to_string(at.first) + " " +
-                 std::to_string(at.second) + " click 1" +
-                 (keys.empty() ? std::string() : " && sleep 0.5 && xdotool key --delay 150 " + keys));
+    const std::string count = "$(xdotool search --onlyvisible --pid $pid | wc -l)";
+    return Drive("n=" + count + " && xdotool windowfocus --sync $m && xdotool mousemove --window $m " +
+                 std::to_string(at.first) + " " + std::to_string(at.second) + " click 1" +
+                 (keys.empty() ? std::string()
+                               : " && until [ " + count + " -gt $n ]; do sleep 0.1; done && xdotool key --delay 150 " +
+                                     keys));
   }
   // The question of the title answered with the key once it shows; false
   // when none did.
