@@ -29,6 +29,7 @@
 #include <wx/gdicmn.h>
 #include <wx/timer.h>
 
+#include "core/foundations/enums.h"
 #include "core/machine/observer.h"
 #include "layouts/main_form.h"
 #include "main_win_files.h"
@@ -438,9 +439,19 @@ class MainWin : public MainForm, public IObserver {
   bool m_closing = false;
   bool m_restartCloseAsked = false;  // the restart's close is asked for once
   // A command-line recording started with "playthenexit": the window closes
-  // once its playback has ended. Any later load cancels it.
+  // once its playback has ended, without the exit question. Any later load
+  // cancels it.
   bool m_playThenExit = false;
+  // The recording loaded and played: a playback that ends short of its end
+  // (lost sync) fails the run, and its reason goes to standard error.
+  bool m_judgePlayback = false;
+  std::string m_playbackError;  // the last error shown while it played
   bool IsRecordingPlaying() const;
+  // The host's next message for the user, noted when it is an error of a
+  // judged playback.
+  bool PopMessageForUser(MessageForUser& message);
+  // The end of "playthenexit": the outcome noted, the window closed.
+  void EndPlayThenExit();
   int m_repaintNesting = 0;
   int m_lastCommand = 0;
   std::atomic<int32_t> m_currentModel{9};

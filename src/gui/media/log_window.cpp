@@ -233,8 +233,10 @@ void LogWindow::OnSave(wxCommandEvent&) {
 
 void LogWindow::OnClear(wxCommandEvent&) {
   if (m_textCtrlMessages->IsEmpty()) return;
+  // Cancel (Escape) keeps the messages: only a No clears them unsaved.
   const int answer = ShowSuppressibleMessage(this, kAskSaveFirst, "Do you want to save the messages first?",
-                                             wxID_NO, wxYES_NO | wxICON_QUESTION);
+                                             wxID_NO, wxYES_NO | wxCANCEL | wxICON_QUESTION);
+  if (answer != wxID_YES && answer != wxID_NO) return;
   if (answer == wxID_YES && !SaveMessages()) return;
   m_textCtrlMessages->Clear();
 }

@@ -245,21 +245,21 @@ std::filesystem::path RecordShortRZX(int frames = 40) {
   return file;
 }
 
-// "playthenexit" closes the window once the recording has played; any later
-// load cancels it.
-TEST(StartupFileTest, PlayThenExitAsksToCloseWhenTheRecordingEnds) {
+// "playthenexit" closes the window once the recording has played, asking
+// nothing; any later load cancels it.
+TEST(StartupFileTest, PlayThenExitClosesWhenTheRecordingEnds) {
   StartupOptions options;
-  options.file = RecordShortRZX();
+  options.file = RecordShortRZX(250);
   options.playThenExit = true;
   MainWin* w = nullptr;
   {
-    DialogScript script;
-    script.Expect("Exit Velvane?", wxID_NO);
-    w = OpenMainWindow(options);
-    EXPECT_TRUE(WaitFor([&] { return script.AllAnswered(); }, 20));
+    DialogScript script;  // no dialog is expected
+    OpenMainWindow(options);
+    EXPECT_TRUE(WaitFor([] { return wxTopLevelWindows.IsEmpty(); }, 30));
+    EXPECT_TRUE(script.Shown().empty());
   }
-  ASSERT_FALSE(wxTopLevelWindows.IsEmpty());
-  CloseMainWindow(w);
+  ASSERT_TRUE(wxTopLevelWindows.IsEmpty());
+  options.file = RecordShortRZX();
 
   {
     // A recording long enough to be playing still when the window is up;
