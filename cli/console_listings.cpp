@@ -78,11 +78,17 @@ bool ListBasicVariables(MachineHost& host) {
   Machine* machine = host.GetMachine();
   const Status status = machine ? machine->ReadBASICVariables(variables) : Status::no_machine;
   // The listings run before the playback: what a tape would load is not in
-  // memory yet.
-  const char* order = GetConsoleOptions().playTape
-                          ? "the listing comes before --playtape runs the tape, so it shows the "
-                            "memory as it was before the tape played"
-                          : nullptr;
+  // memory yet. With nothing loaded and no time to run, the machine has
+  // only been built.
+  const ConsoleOptions& options = GetConsoleOptions();
+  const char* order = nullptr;
+  if (options.playTape) {
+    order = "the listing comes before --playtape runs the tape, so it shows the memory as it was "
+            "before the tape played";
+  } else if (options.loadPath.empty() && host.GetFrameCount() == 0) {
+    order = "nothing is loaded and the machine has not run, so its ROM has not set up BASIC yet: "
+            "give --timeout to run it before the listing";
+  }
   if (status != Status::ok) {
     std::cout.flush();
     std::cerr << "Unable to list BASIC variables: " << StatusToString(status)
