@@ -132,6 +132,16 @@ TEST(VelvconListings, WithNothingLoadedMemoryIsListedAfterTheRun) {
   std::getline(columns, size, '\t');
   std::getline(columns, value, '\t');
   EXPECT_GT(std::stol(value), 20) << frames;
+
+  // The program in memory likewise; without the run there is nothing to
+  // list, and the run fails saying why.
+  auto basic = RunVelvcon({"--quiet", "--machine", "48k", "--timeout", "3", "--listbasic"}, dir);
+  EXPECT_EQ(basic.status, 0) << basic.output;
+  EXPECT_TRUE(Contains(basic.output, "--- Start ZX Spectrum 48k BASIC In Memory ---\n")) << basic.output;
+  auto before = velvcontest::RunVelvconHow(how, {"--quiet", "--machine", "48k", "--listbasic"}, dir);
+  EXPECT_EQ(before.status, 1) << before.output << before.errors;
+  EXPECT_EQ(before.errors.rfind("Unable to list BASIC: ", 0), 0u) << before.errors;
+  EXPECT_TRUE(Contains(before.errors, "nothing is loaded and the machine has not run")) << before.errors;
 }
 
 // The listings come before the playback: with --playtape the variables
