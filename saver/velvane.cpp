@@ -460,6 +460,10 @@ int CVelvane::RunHeadless() {
 void CVelvane::InstallSignalHandlers() {
   std::signal(SIGTERM, OnTerminationSignal);
   std::signal(SIGINT, OnTerminationSignal);
+  // The terminal closed: the saver ends in order as on SIGTERM.
+  std::signal(SIGHUP, OnTerminationSignal);
+  // A closed output pipe only stops the log's output; the saver goes on.
+  std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGALRM, OnTerminationOverdue);
 }
 

@@ -201,6 +201,11 @@ void MainWin::InstallSignalHandlers() {
   }
   std::signal(SIGTERM, OnCloseSignal);
   std::signal(SIGINT, OnCloseSignal);
+  // The terminal closed: the window closes in order as on SIGTERM.
+  std::signal(SIGHUP, OnCloseSignal);
+  // A closed output pipe only stops the output (writes fail); the window
+  // goes on.
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
@@ -555,6 +560,7 @@ void MainWin::OnRepaintTimer() {
     }
     m_picture->PresentLatest();
     if (!m_closing) m_input->PollJoysticks();
+    if (!m_closing) m_files->StoreChangedRecentLists();
     Config& config = Config::Get();
     if (config.ShowInformationBarMessages) {
       MessageForUser message;

@@ -387,7 +387,7 @@ class SaverProcess {
     }
     return -1;
   }
-  void Terminate() { ::kill(m_pid, SIGTERM); }
+  void Terminate(int signal = SIGTERM) { ::kill(m_pid, signal); }
 
  private:
   fs::path m_log;
@@ -397,7 +397,8 @@ class SaverProcess {
 
 // SIGTERM ends the saver in order whatever its package is doing, while the
 // details are read at start and while it plays: busy in Lua, in a message
-// handler or in a long pattern match.
+// handler or in a long pattern match. SIGHUP (its terminal closed) does the
+// same.
 TEST_F(SaverProgram, SigtermEndsTheSaverWhateverThePackageDoes) {
   const std::string stuck = "string.rep('a', 30000):find(string.rep('.-', 14) .. 'b')";
   const std::string handler =
@@ -409,11 +410,16 @@ TEST_F(SaverProgram, SigtermEndsTheSaverWhateverThePackageDoes) {
     const char* ready;
     int status;
     const char* said;
+    int signal = SIGTERM;
   } cases[] = {
       {"busy while playing",
        "Script_Details = {}\nfunction Script_Start()\n  velv.Log('started')\n"
        "  while true do for i = 1, 4000000 do end velv.Sleep(0) end\nend\n",
        "[LUAI] started", 0, closed},
+      {"busy while playing, its terminal closed",
+       "Script_Details = {}\nfunction Script_Start()\n  velv.Log('started')\n"
+       "  while true do for i = 1, 4000000 do end velv.Sleep(0) end\nend\n",
+       "[LUAI] started", 0, closed, SIGHUP},
       {"matching while the details are read", stuck + "\nScript_Details = {}\nfunction Script_Start() end\n",
        "Extracting details from script", 0, closed},
       {"matching while playing",
@@ -430,7 +436,7 @@ TEST_F(SaverProgram, SigtermEndsTheSaverWhateverThePackageDoes) {
     saver.Start();
     ASSERT_TRUE(saver.WaitForLog(c.ready, 60)) << saver.Log();
     ::usleep(300000);
-    saver.Terminate();
+    saver.Terminate(c.signal);
     // The grace time is 10 s.
     EXPECT_EQ(saver.Wait(30), c.status) << saver.Log();
     EXPECT_NE(saver.Log().find(c.said), std::string::npos) << saver.Log();

@@ -218,11 +218,14 @@ TEST(RestartTest, ClosingKeepsWhatAnotherProgramStored) {
   EXPECT_EQ(speed, "30");
   EXPECT_EQ(tapes(), (std::vector<std::string>{mine.string(), "/elsewhere/theirs.tap"}));
 
-  // The other program holds the database while the window closes.
+  // The other program holds the database while the window closes. The
+  // window stored the tape it loaded as it loaded it, before that.
   const fs::path second = program.Root() / "second.tap";
   velvtest::WriteFileBytes(second, guitest::CodeTape({"code"}));
   program.Start({"--machine", "48k", second.string()});
   ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+  const std::vector<std::string> stored = {second.string(), mine.string(), "/elsewhere/theirs.tap"};
+  ASSERT_TRUE(WaitFor([&] { return tapes() == stored; }, 30)) << program.Log();
   ASSERT_EQ(db.Execute("BEGIN IMMEDIATE;"), 0);
   EXPECT_EQ(program.QuitFromTheKeyboard(), 0) << program.Log();
   ASSERT_EQ(db.Execute("ROLLBACK;"), 0);
@@ -231,9 +234,52 @@ TEST(RestartTest, ClosingKeepsWhatAnotherProgramStored) {
                      "Not saved: "),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("the recent tape files"), std::string::npos) << log;
   EXPECT_NE(log.find("[GUI ] Completed shutdown"), std::string::npos) << log;
-  EXPECT_EQ(tapes(), (std::vector<std::string>{mine.string(), "/elsewhere/theirs.tap"}));
+  EXPECT_EQ(tapes(), stored);
+}
+
+// Console runs load files while the window runs: their recent entries,
+// newer than the file the window loaded at its start, stay at the top when
+// the window closes (the window stored its own entry when it loaded it).
+TEST(RestartTest, RecentFilesOfConsoleRunsMeanwhileStayNewer) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  Program program("recentshared");
+  program.WriteSettings([](Config& c) {
+    c.MarkMessageShown(3);  // "Exit Velvane?" answers Yes by itself
+  });
+  Trevix3 other;
+  other.SetStorageMode(Trevix3::kStorageFile);
+  other.SetDatabasePath(program.Root() / "config" / "Harrowmere" / "Velvane.sqlite");
+  ASSERT_TRUE(other.OpenDatabase());
+  other.SetOpen(true);
+  Database& db = other.GetDatabase();
+  const auto tapes = [&db] {
+    std::vector<std::string> rows;
+    auto t = db.GetTable("SELECT rec_filename FROM recent WHERE rec_type=8 ORDER BY rec_order;");
+    for (int32_t r = 0; t && r < t->rowCount; ++r) rows.emplace_back(t->cells[r + 1]);
+    return rows;
+  };
+  const fs::path mine = program.Root() / "mine.tap";
+  velvtest::WriteFileBytes(mine, guitest::CodeTape({"code"}));
+  program.Start({"--machine", "48k", mine.string()});
+  ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+  EXPECT_TRUE(WaitFor([&] { return tapes() == std::vector<std::string>{mine.string()}; }, 30)) << program.Log();
+
+  std::vector<std::string> theirs;
+  for (int i = 1; i <= 10; ++i) {
+    const fs::path tape = program.Root() / ("console" + std::to_string(i) + ".tap");
+    velvtest::WriteFileBytes(tape, guitest::CodeTape({"code"}));
+    const std::string command = "cd " + program.Root().string() + " && HOME=" + (program.Root() / "home").string() +
+                                " XDG_CONFIG_HOME=" + (program.Root() / "config").string() +
+                                " VELVANE_BASE=" + (program.Root() / "base").string() +
+                                " ASAN_OPTIONS=detect_leaks=0 " VELVCON_PATH " --machine 48k " + tape.string() +
+                                " >/dev/null 2>&1";
+    ASSERT_EQ(velvtest::RunCommand(command), 0) << command;
+    theirs.insert(theirs.begin(), tape.string());
+  }
+  EXPECT_EQ(tapes(), theirs);
+  EXPECT_EQ(program.QuitFromTheKeyboard(), 0) << program.Log();
+  EXPECT_EQ(tapes(), theirs);
 }
 
 // The Search Library note ("Search looks for supported files ...") shows
