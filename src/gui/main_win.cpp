@@ -689,13 +689,16 @@ void MainWin::ProcessIdle() {
   ProcessToolIdle();
   if (m_firstIdle) {
     m_firstIdle = false;
-    VelvyLog::Get().LimitHistory(0);
     UpdateAudioOutput();
+    // The start-up ends with the sound output: its lines (a sound device
+    // that failed too) are what every messages window opened later shows
+    // first; nothing more is kept.
+    VelvyLog::Get().StopHistory();
   }
   if (m_restartRequested && !m_restartCloseAsked && !AnyModalDialogOpen()) {
-    // One vetoable close, once the dialog that asked for the restart is gone
-    // (this pass may run inside its modal loop, and the window's children
-    // go with it): a No is not asked again on the next idle event.
+    // One close, once the dialog that asked for the restart is gone (this
+    // pass may run inside its modal loop, and the window's children go with
+    // it); it asks nothing more.
     m_restartCloseAsked = true;
     Close(false);
   }
@@ -768,7 +771,8 @@ void MainWin::OnClose(wxCloseEvent& event) {
   if (m_closing) return;
   const uint32_t openWindows = OpenToolWindowMask();
   gui_settings::Set([openWindows](Config& c) { c.WindowsOpenAtShutdown = static_cast<int32_t>(openWindows); });
-  if (event.CanVeto() && !AskSuppressibleYesNo(this, 3, "Exit Velvane?")) {
+  // The user said yes to a restart already: that is not asked again.
+  if (event.CanVeto() && !m_restartRequested && !AskSuppressibleYesNo(this, 3, "Exit Velvane?")) {
     event.Veto();
     return;
   }

@@ -361,9 +361,8 @@ class MainWin : public MainForm, public IObserver {
   // Opens the watch window when it is not open (an open one is neither
   // raised nor focused) and adds the expression below its selected row.
   bool AddWatch(const std::string& expression);
-  // Opens the windows of the pending-open mask that are not open; with
-  // replayLog a messages window made here receives the log's history.
-  void ReopenToolWindows(bool replayLog);
+  // Opens the windows of the pending-open mask that are not open.
+  void ReopenToolWindows();
   // Asks for windows to open at the next idle time (bits of ToolWindowId).
   void RequestToolWindows(uint32_t mask) { m_pendingOpen.fetch_or(mask); }
   void CollectOpenToolWindows(std::vector<std::pair<ToolWindowId, wxTopLevelWindow*>>& list,
@@ -417,7 +416,6 @@ class MainWin : public MainForm, public IObserver {
   std::array<wxTopLevelWindow*, 16> m_toolWindows{};
   wxWindow* m_tapeBlockSelection = nullptr;
   void CloseTapeBlockSelection();
-  bool m_replayLog = false;
 
   std::unique_ptr<WinCapture> m_placement;  // slot 0
   std::unique_ptr<MachineHost> m_host;

@@ -113,7 +113,8 @@ TEST_F(SaverProgram, HeadlessDumpsAsBmpAndPng) {
 
 // Out of the box, with nothing in the base folder but the ROMs, the saver
 // plays the package that comes with it: its coloured title over the
-// picture, not the "No valid scripts available" box.
+// picture, not the "No valid scripts available" box. A first start is no
+// error: no database to open yet is not one.
 TEST_F(SaverProgram, AFreshBaseFolderPlaysThePackageThatComesWithTheSaver) {
   const fs::path fresh = velvtest::MakeTempDir("fresh");
   std::error_code ec;
@@ -129,6 +130,9 @@ TEST_F(SaverProgram, AFreshBaseFolderPlaysThePackageThatComesWithTheSaver) {
             0)
       << log;
   EXPECT_NE(log.find("Script loaded OK: \"VelvaneDemo.lua\""), std::string::npos) << log;
+  EXPECT_NE(log.find("[CSBS] No settings stored yet"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Error code"), std::string::npos) << log;
+  EXPECT_EQ(log.find("cannot open file"), std::string::npos) << log;
   // The log names the Lua release of the library the saver runs with, as
   // the system's package tells it (5.4.4 from "5.4.4-3+deb12u1").
   std::string package;

@@ -79,7 +79,7 @@ const ConfigKey kKeys[] = {
     KB(TapeAutoStopStart, true),
     KB(TapeUnthrottledLoad, false),
     KB(TapeHearNoises, true),
-    KB(TapeAutoShowBrowser, false),
+    KB(TapeAutoShowBrowser, true),
     KB(TapeBrowserShowData, false),
     KB(TapeBrowserShowMoreInfo, false),
     // Microdrives, floppy disks, ZX Printer and Multiface.

@@ -79,6 +79,7 @@ LogWindow::LogWindow(wxWindow* parent, MachineHost* host, std::function<void()> 
   m_showTimestamps.store(config.MsgWinShowTimestamps);
   m_showHeaders.store(config.MsgWinShowHeaders);
 
+  KeepRoomForContents(this, kListRoom);  // a few lines and the Lua bar's
   m_placement = std::make_unique<WinCapture>(this, ToolWindowId::LogWindow);
 
   GetFixedWidthFont(m_viewFont);

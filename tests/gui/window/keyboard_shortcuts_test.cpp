@@ -20,6 +20,7 @@
 #include <wx/app.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/statusbr.h>
 #include <wx/toplevel.h>
 #include <wx/stc/stc.h>
 #include <wx/uiaction.h>
@@ -31,6 +32,8 @@
 #include "core/tape/tape_deck.h"
 #include "core/z80/z80.h"
 #include "core/machine/peripheral.h"
+#include "core/foundations/formatting.h"
+#include "debugger/debugger_win.h"
 #include "debugger/disassembly_view.h"
 #include "dialog_test_util.h"
 #include "gui_fixture.h"
@@ -718,6 +721,43 @@ TEST_F(ShortcutsTest, TheDisassemblyKeysWorkPressedRepeatedly) {
          [](auto& b, auto& a) { return a.top < b.top && a.cursor == a.top && a.caretRow == 0; }},
        K{"Page Down away", WXK_PAGEDOWN, wxMOD_NONE, 2, [](auto& b, auto& a) { return a.top == b.painted; }},
        K{"Space", WXK_SPACE, wxMOD_NONE, 2, [](auto&, auto& a) { return a.showsPc; }}});
+  w->CloseToolWindow(ToolWindowId::DebuggerWin);
+  w->CloseToolWindow(ToolWindowId::DebuggerRegWin);
+  HostGuard guard(*w->Runner());
+  guard.Host().SetPaused(false);
+}
+
+// The debugger's status bar names the caret's location after every key that
+// moves it: a new page keeps the caret's screen row, so the caret's address
+// is not the top row's.
+TEST_F(ShortcutsTest, TheDebuggersStatusBarFollowsTheCaret) {
+  MainWin* w = s_window;
+  ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::DebuggerWin));
+  auto* debugger = dynamic_cast<DebuggerWin*>(w->GetToolWindow(ToolWindowId::DebuggerWin));
+  ASSERT_NE(debugger, nullptr);
+  wxDisassemblerWindow* view = debugger->GetDisassemblyView();
+  ASSERT_TRUE(WaitFor([w] { return State(w) == ExecutionState::Paused && !wxTheApp->HasPendingEvents(); }, 10));
+  Pump(100);
+  ClickInto(view);
+  const auto shown = [debugger] { return debugger->StatusBar()->GetStatusText(2).utf8_string(); };
+  const auto names = [](const std::string& text, uint16_t address) {
+    const std::string number = Config::Get().DebuggerResolveInHex ? utils::HexWord(address) : std::to_string(address);
+    return text.rfind("Address " + number + " (", 0) == 0;
+  };
+  struct Move {
+    const char* name;
+    int key;
+  };
+  for (const Move& move : {Move{"Page Down", WXK_PAGEDOWN}, Move{"Page Down", WXK_PAGEDOWN}, Move{"Down", WXK_DOWN},
+                           Move{"Page Up", WXK_PAGEUP}, Move{"End", WXK_END}, Move{"Home", WXK_HOME}}) {
+    SCOPED_TRACE(move.name);
+    const uint16_t before = view->GetCursor().address;
+    Type(move.key, wxMOD_NONE);
+    ASSERT_TRUE(WaitFor([&] { return view->GetCursor().address != before && !wxTheApp->HasPendingEvents(); }, 5));
+    const uint16_t caret = view->GetCursor().address;
+    EXPECT_TRUE(WaitFor([&] { return names(shown(), caret); }, 5))
+        << shown() << " for the caret at " << caret << ", the top at " << view->GetTop().address;
+  }
   w->CloseToolWindow(ToolWindowId::DebuggerWin);
   w->CloseToolWindow(ToolWindowId::DebuggerRegWin);
   HostGuard guard(*w->Runner());

@@ -1,5 +1,5 @@
 // The emulation thread while a menu is open and while paused, a host
-// without a machine, the restart's close question, and the fixed font.
+// without a machine, the restart's close, and the fixed font.
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,9 @@ class LifecycleTest : public ::testing::Test {
     options.machine = Model::spectrum_48k;
     m_window = OpenMainWindow(options);
   }
-  void TearDown() override { CloseMainWindow(m_window); }
+  void TearDown() override {
+    if (m_window != nullptr) CloseMainWindow(m_window);
+  }
   uint64_t Frames() { return m_window->Host().GetStatus().frameCount; }
   MainWin* m_window = nullptr;
 };
@@ -102,14 +104,18 @@ TEST_F(LifecycleTest, CopesWithAHostWithoutAMachine) {
   EXPECT_EQ(Config::Get().LastModel, 7);
 }
 
-TEST_F(LifecycleTest, RestartAsksToCloseOnce) {
-  DialogScript script;
-  script.Expect("Exit Velvane?", wxID_NO);
+// The user has said yes to a restart (the options' question): the window
+// closes without asking "Exit Velvane?" as well.
+TEST_F(LifecycleTest, ARestartClosesWithoutAskingAgain) {
+  {
+    HostGuard guard(*m_window->Runner());
+    guard.Host().Recording().GetRZXGenerator().DeleteRecording();
+  }
+  DialogScript script;  // expects nothing: a question fails the test
   m_window->RequestRestart();
-  Pump(600);
-  EXPECT_EQ(script.Shown().size(), 1u);
-  EXPECT_TRUE(script.AllAnswered());
-  EXPECT_FALSE(wxTopLevelWindows.IsEmpty());
+  EXPECT_TRUE(WaitFor([] { return wxTopLevelWindows.IsEmpty(); }, 20));
+  EXPECT_TRUE(script.Shown().empty());
+  m_window = nullptr;
 }
 
 TEST_F(LifecycleTest, PlacementIsRecordedAndRestored) {

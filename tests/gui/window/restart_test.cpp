@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <csignal>
@@ -24,6 +25,7 @@
 #include "gui_fixture.h"
 #include "program_run.h"
 #include "test_support.h"
+#include "win_capture.h"
 
 namespace {
 
@@ -100,7 +102,7 @@ TEST(RestartTest, RecordingBreakpointsStartupSnippetAndRomSymbolsComeBack) {
   EXPECT_EQ(program.Terminate(), 0) << program.Log();
 
   // A tape on the command line: the snippet is not run, and says why; the
-  // tape browser stays closed (nobody asked for it).
+  // tape browser opens with the tape (as the options say by default).
   const fs::path tape = program.Root() / "code.tap";
   velvtest::WriteFileBytes(tape, guitest::CodeTape({"code"}));
   program.Start({tape.string()});
@@ -111,7 +113,8 @@ TEST(RestartTest, RecordingBreakpointsStartupSnippetAndRomSymbolsComeBack) {
       << program.Log();
   guitest::Pump(1000);
   EXPECT_EQ(program.Log().find("[LUA ] start-up snippet"), std::string::npos);
-  EXPECT_FALSE(program.HasWindowNamed("Tape Browser")) << program.Log();
+  EXPECT_TRUE(WaitFor([&] { return program.HasWindowNamed("Tape Browser - " + tape.string()); }, 30))
+      << program.Log();
   EXPECT_TRUE(program.HasWindowNamed("Velvane"));
   EXPECT_EQ(program.Terminate(), 0) << program.Log();
 }
@@ -132,9 +135,9 @@ int Occurrences(const std::string& log, const std::string& text) {
 
 // OK in the options after changes that need both a restart (the theme) and
 // a machine reset (the timings), typed as a user does: one question only,
-// the restart; Yes closes the program once the dialog is gone (the exit
-// question answered from the keyboard too), and it comes back with the
-// settings kept.
+// the restart; Yes closes the program once the dialog is gone, without
+// asking "Exit Velvane?" as well (it is not switched off here), and it comes
+// back with the settings kept.
 TEST(RestartTest, OptionsOkAsksOnceAndRestartsAfterTheDialogIsGone) {
   if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
   Program program("optionsrestart");
@@ -154,15 +157,9 @@ TEST(RestartTest, OptionsOkAsksOnceAndRestartsAfterTheDialogIsGone) {
                     "        --name \"^Configuration Requires Restart$\")"
                     " && xdotool windowfocus --sync $q && xdotool key Return"))
       << program.Log();
-  // No reset question: the options' windows go, then "Exit Velvane?" shows
-  // (a second window of the main window's title), answered Yes.
+  // No reset question and no exit question: the options' windows go and
+  // the program closes by itself.
   EXPECT_TRUE(WaitFor([&] { return !program.HasWindowNamed("Velvane Options"); }, 30)) << program.Log();
-  ASSERT_TRUE(Drive(program,
-                    "until [ $(xdotool search --all --onlyvisible --pid $pid --name \"^Velvane$\" | wc -l) -ge 2 ];"
-                    " do sleep 0.2; done"
-                    " && b=$(xdotool search --all --onlyvisible --pid $pid --name \"^Velvane$\" | tail -n 1)"
-                    " && xdotool windowfocus --sync $b && xdotool key Return"))
-      << program.Log();
   EXPECT_EQ(program.WaitForEnd(60), 0) << program.Log();
   const std::string log = program.Log();
   EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
@@ -470,6 +467,79 @@ TEST(ProgramWindowTest, TheDebuggerOpensLargeEnoughForItsPanes) {
   EXPECT_GE(value("WIDTH"), 800) << geometry;
   EXPECT_GE(value("HEIGHT"), 660) << geometry;
   EXPECT_EQ(program.Terminate(), 0) << program.Log();
+}
+
+// A fresh install (no settings stored at all) given a tape: the tape browser
+// opens with it, as the options' defaults say. The Watch and Search Library
+// windows, opened with their keys, open without GTK's complaints on
+// standard error.
+TEST(ProgramWindowTest, AFreshInstallShowsItsTapeAndOpensWindowsQuietly) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  Program program("fresh");
+  const fs::path tape = velvtest::SharedPath("testdata/tapes/3dbasic.tap");
+  program.Start({tape.string()});
+  EXPECT_TRUE(WaitFor([&] { return program.HasWindowNamed("Tape Browser - " + tape.string()); }, 60))
+      << program.Log();
+  ASSERT_TRUE(program.TypeInto("Velvane", "alt+w")) << program.Log();
+  EXPECT_TRUE(WaitFor([&] { return program.HasWindowNamed("Watch"); }, 30)) << program.Log();
+  ASSERT_TRUE(program.TypeInto("Velvane", "alt+s")) << program.Log();
+  EXPECT_TRUE(WaitFor([&] { return program.HasWindowNamed("Search Library"); }, 30)) << program.Log();
+  // The note of the first search, answered.
+  if (WaitFor([&] { return program.HasWindowNamed("Search"); }, 30)) {
+    EXPECT_TRUE(program.TypeInto("Search", "Return"));
+  }
+  guitest::Pump(1000);
+  const std::string log = program.Log();
+  EXPECT_EQ(log.find("CRITICAL"), std::string::npos) << log;
+  EXPECT_EQ(program.Terminate(), 0) << program.Log();
+  EXPECT_EQ(program.Log().find("CRITICAL"), std::string::npos) << program.Log();
+}
+
+// Windows whose placement an earlier run stored far too small for them (as
+// a window manager may leave it) open large enough for their tool bars,
+// fields and lists: GTK has room for them and says nothing on standard
+// error.
+TEST(ProgramWindowTest, WindowsStoredTooSmallOpenWithRoomForTheirBars) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  Program program("smallwindows");
+  program.WriteSettings([](Config& c) {
+    for (const ToolWindowId id : {ToolWindowId::WatchWin, ToolWindowId::SearchWin, ToolWindowId::TapeBrowserWin,
+                                  ToolWindowId::LogWindow, ToolWindowId::ViewSysVarsWin}) {
+      WindowPlacement& place = c.windows[static_cast<std::size_t>(id)];
+      place.x = 40;
+      place.y = 40;
+      place.width = 100;
+      place.height = 60;
+      place.stored = true;
+      place.modified = true;
+    }
+  });
+  program.Start({"--machine", "48k"});
+  ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+  for (const auto& [keys, title] : std::vector<std::pair<std::string, std::string>>{
+           {"alt+w", "Watch"}, {"alt+s", "Search Library"}, {"alt+t", "Tape Browser"},
+           {"alt+l", "Velvane Messages"}, {"alt+v", "System Variables"}}) {
+    SCOPED_TRACE(title);
+    ASSERT_TRUE(program.TypeInto("Velvane", keys)) << program.Log();
+    EXPECT_TRUE(WaitFor([&] { return program.HasWindowNamed(title); }, 30)) << program.Log();
+    // The note of the first search, answered.
+    if (title == "Search Library" && WaitFor([&] { return program.HasWindowNamed("Search"); }, 30)) {
+      EXPECT_TRUE(program.TypeInto("Search", "Return"));
+    }
+  }
+  guitest::Pump(1000);
+  std::string geometry;
+  EXPECT_EQ(velvtest::RunCommand("xdotool search --all --onlyvisible --pid " + std::to_string(program.Pid()) +
+                                     " --name \"^Search Library$\" getwindowgeometry --shell",
+                                 &geometry),
+            0);
+  const std::size_t at = geometry.find("WIDTH=");
+  ASSERT_NE(at, std::string::npos) << geometry;
+  EXPECT_GT(std::stoi(geometry.substr(at + 6)), 300) << geometry;
+  EXPECT_EQ(program.Terminate(), 0) << program.Log();
+  const std::string log = program.Log();
+  EXPECT_EQ(log.find("CRITICAL"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Gtk-WARNING"), std::string::npos) << log;
 }
 
 }  // namespace
