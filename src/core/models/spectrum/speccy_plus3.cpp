@@ -208,7 +208,7 @@ uint8_t SpeccyPlus3::ReadPort(uint16_t port) {
   }
   const uint16_t ayDecode = port & 0xC002;
   if (ayDecode == 0x8000 || ayDecode == 0xC000) {
-    ZX128AY* ay = GetBuiltInAY();
+    AYBoard* ay = GetBuiltInAY();
     return ay != nullptr ? ay->GetChip().ReadRegister() : 0xFF;
   }
   return Speccy::ReadPort(port);
