@@ -11,6 +11,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 #include "core/machine/machine_breakpoints.h"
+#include "core/machine/machine_context.h"
 #include "core/machine/machine_memory.h"
 #include "core/machine/observer.h"
 
@@ -255,7 +256,7 @@ void MachineBreakpoints::UpdateBreakpointMask() {
   }
   ApplyBreakpointTypeMask(mask);
   m_breakpointsModified = true;
-  m_machine.GetContext().NotifyObservers(static_cast<int32_t>(ObserverEvent::BreakpointsChanged), 0);
+  m_observers.NotifyObservers(static_cast<int32_t>(ObserverEvent::BreakpointsChanged), 0);
 }
 
 // ---- Hits -------------------------------------------------------------------------
@@ -284,7 +285,7 @@ void MachineBreakpoints::CheckBreakpoints(uint32_t types, uint16_t address, uint
 
 bool MachineBreakpoints::OnBreakpointHit(Breakpoint& b) {
   if (!b.condition.empty()) {
-    utils::Evaluator& evaluator = m_machine.GetContext().GetEvaluator();
+    utils::Evaluator& evaluator = m_debugger.GetEvaluator();
     evaluator.SetRecordIdentifiers(true);
     evaluator.ClearRecordedIdentifiers();
     int64_t result = 0;
@@ -314,13 +315,13 @@ bool MachineBreakpoints::OnBreakpointHit(Breakpoint& b) {
 
   if (hit.snippet != 0 && hit.snippetArmed && hit.snippet <= kSnippetCount) {
     // A copy: the snippet itself may change the stored snippets.
-    const std::string code = m_machine.GetContext().GetSnippetCode(static_cast<uint32_t>(hit.snippet));
+    const std::string code = m_debugger.GetSnippetCode(static_cast<uint32_t>(hit.snippet));
     std::string expanded = code;
-    m_machine.GetContext().ExpandText(expanded);
+    m_debugger.ExpandText(expanded);
     int32_t status = 0;
     {
-      SnippetScope scope(m_machine.GetContext());
-      status = m_machine.GetContext().RunScript(expanded);
+      SnippetScope scope(m_debugger);
+      status = m_debugger.RunScript(expanded);
     }
     if (status >= 2) {
       VelvyLog& log = VelvyLog::Get();
@@ -342,14 +343,14 @@ bool MachineBreakpoints::OnBreakpointHit(Breakpoint& b) {
     std::string description;
     Breakpoint::Describe(hit, description);
     if (!hit.hidden && hit.showMessage && config.DebuggerShowBreakpointHitMsg) {
-      m_machine.GetContext().AddMessageForUser(description, MessageStyle::info, 0);
+      m_observers.AddMessageForUser(description, MessageStyle::info, 0);
     }
     VelvyLog::Get().Log(0, "[MACH] " + description);
   }
 
   // A breakpoint that does not stop the run is announced instead (the
   // Jupiter Ace's error breakpoint): the listener reads the state now.
-  if (!hit.pauseOnHit) m_machine.GetContext().NotifyObservers(hit.hitEvent, static_cast<int32_t>(hit.id));
+  if (!hit.pauseOnHit) m_observers.NotifyObservers(hit.hitEvent, static_cast<int32_t>(hit.id));
 
   if (hit.oneShot) {
     auto it = std::find_if(m_breakpoints.begin(), m_breakpoints.end(),
@@ -365,7 +366,7 @@ bool MachineBreakpoints::OnBreakpointHit(Breakpoint& b) {
 void MachineBreakpoints::ExpandBreakpointCommand(Breakpoint& b) {
   b.conditionValues.clear();
   if (b.condition.empty()) return;
-  const auto& record = m_machine.GetContext().GetEvaluator().RecordedIdentifiers();
+  const auto& record = m_debugger.GetEvaluator().RecordedIdentifiers();
   for (const auto& [name, value] : record) {
     if (!b.conditionValues.empty()) b.conditionValues += ',';
     b.conditionValues += name + "=" + std::to_string(value);

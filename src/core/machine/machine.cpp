@@ -33,7 +33,7 @@ Machine::Machine(int32_t model, MachineContext& context)
       // is added below and sizes its frame itself.
       m_tapeNoise(AudioDeviceKind::tape_noise),
       m_scheduler(this, &context.GetSettings().EventLogLevel),
-      m_breakpoints(*this),
+      m_breakpoints(*this, context, context),
       m_spooler(*this),
       m_stateDump(*this) {
 

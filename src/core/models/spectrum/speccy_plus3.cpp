@@ -67,7 +67,7 @@ Status SpeccyPlus3::Initialise() {
 
   if (IsPlus3()) {
     // A new controller replaces the old one (and its disks).
-    m_fdc = std::unique_ptr<FDC, void (*)(FDC*)>(new FDC(*this, 1), &FDC::Destroy);
+    m_fdc = std::unique_ptr<FDC, void (*)(FDC*)>(new FDC(*this, m_context, 1), &FDC::Destroy);
     ConnectFloppyDrives(m_settings.EnablePlus3DriveB);
   }
 
