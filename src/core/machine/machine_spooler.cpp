@@ -1,4 +1,6 @@
-#include "core/machine/keyboard_assist.h"
+// MachineSpooler: keyboard assist and BASIC spooling of one machine.
+
+#include "core/machine/machine_spooler.h"
 
 #include <cctype>
 #include <vector>
@@ -10,8 +12,8 @@
 #include "core/database/config.h"
 #include "core/foundations/file_utils.h"
 #include "core/foundations/velvy_log.h"
+#include "core/machine/keyboard_assist.h"
 #include "core/machine/machine.h"
-#include "core/machine/machine_spooler.h"
 #include "core/machine/observer.h"
 
 namespace {
