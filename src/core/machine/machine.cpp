@@ -60,6 +60,16 @@ Machine::~Machine() {
   m_fdc.reset();
 }
 
+void Machine::ReadSettings() {
+  m_hardwareLogLevel = m_settings.HardwareLogLevel;
+  m_ayLogLevel = m_settings.AYLogLevel;
+}
+
+void Machine::ColdReset() {
+  m_completedFrameTStates = 0;
+  Reset();
+}
+
 // ---- Base behaviour of the virtual operations ------------------------------
 
 Status Machine::Initialise() { return Status::ok; }
