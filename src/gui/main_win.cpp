@@ -275,8 +275,8 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
 
   // Start-up content: the file, or the machine to start with.
   const int32_t startModel = options.machine != Model::none ? static_cast<int32_t>(options.machine)
-                             : config.StartupModel != 9    ? config.StartupModel
-                                                           : config.LastModel;
+                             : config.StartupModel != kNoModel ? config.StartupModel
+                                                                : config.LastModel;
   bool loaded = false;
   bool madeFirst = false;
   if (!options.file.empty()) {
@@ -789,7 +789,7 @@ void MainWin::OnClose(wxCloseEvent& event) {
   m_soundDevice.reset();
   // The emulation thread is gone: the GUI thread owns the host from here.
   step.Start("OnPreChangeMachine");
-  OnPreChangeMachine(9);
+  OnPreChangeMachine(kNoModel);
   step.Stop();
   step.Report();
   step.Start("Stop repaint timer");

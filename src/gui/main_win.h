@@ -68,6 +68,11 @@ namespace mainwin_id {
 // The "Mute" and "Pause" items of the Machine menu and their tool buttons.
 inline constexpr int kMute = 1041;
 inline constexpr int kPause = 1042;
+// The "Display Custom Scale" item of the Display menu.
+inline constexpr int kCustomScale = 1018;
+// The "Full Screen" item of the Display menu and its tool button, the last
+// of the Display menu's ids.
+inline constexpr int kFullScreen = 1025;
 // The nine model items of the "Machine" submenu: one range of ids.
 inline constexpr int kFirstModelItem = 1045;
 inline constexpr int kLastModelItem = 1053;
@@ -263,7 +268,7 @@ class MainWin : public MainForm, public IObserver {
   void OnHardReset();
   void OnGenerateNMI();
   void OnSaveConfiguration();
-  // Before the machine gives way to one of another model (9 at shutdown),
+  // Before the machine gives way to one of another model (kNoModel at shutdown),
   // with the machine lock held: a recording in progress is finished and
   // kept in the database, and the breakpoints are stored when the settings
   // ask for it.
@@ -322,7 +327,7 @@ class MainWin : public MainForm, public IObserver {
   std::optional<bool> m_titleManifest;
   std::optional<int32_t> m_acceleratorShiftKeys;
   std::optional<double> m_customScaleLabel;
-  int32_t m_hotPeripheralModel = 9;
+  int32_t m_hotPeripheralModel = kNoModel;
   std::vector<wxMenuItem*> m_hotPeripheralItems;
   std::vector<int32_t> m_hotPeripheralIds;
   int32_t m_featureConfiguration = 0;
@@ -452,7 +457,7 @@ class MainWin : public MainForm, public IObserver {
   void EndPlayThenExit();
   int m_repaintNesting = 0;
   int m_lastCommand = 0;
-  std::atomic<int32_t> m_currentModel{9};
+  std::atomic<int32_t> m_currentModel{kNoModel};
   std::atomic<uint8_t> m_machineCreated{0};
   std::atomic<uint8_t> m_tapeEjected{0};
   std::atomic<uint8_t> m_soundState{0};
