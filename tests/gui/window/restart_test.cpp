@@ -72,11 +72,15 @@ TEST(RestartTest, RecordingBreakpointsStartupSnippetAndRomSymbolsComeBack) {
   // program is closed with the recording still going.
   program.Start({"--machine", "48k", "--script",
                  "velv.add_breakpoint{address = 40000, comment = 'kept'} "
-                 "print('recording ' .. tostring(velv.start_recording_rzx()))"});
+                 "print('recording ' .. tostring(velv.start_recording_rzx())) "
+                 "local start = velv.get_num_frames_executed() "
+                 "repeat velv.sleep(0.02) until velv.get_num_frames_executed() >= start + 50 "
+                 "print('fifty frames recorded')"});
   ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
   EXPECT_TRUE(program.WaitForLog("[LUA ] recording ", 10)) << program.Log();
   EXPECT_TRUE(program.WaitForLog("[LUA ] start-up snippet", 20)) << program.Log();
-  guitest::Pump(1500);  // some frames into the recording
+  // Some frames into the recording.
+  EXPECT_TRUE(program.WaitForLog("[LUA ] fifty frames recorded", 60)) << program.Log();
   EXPECT_EQ(program.QuitFromTheKeyboard(), 0) << program.Log();
   EXPECT_NE(program.Log().find("[GUI ] Completed shutdown"), std::string::npos) << program.Log();
 
@@ -109,6 +113,8 @@ TEST(RestartTest, RecordingBreakpointsStartupSnippetAndRomSymbolsComeBack) {
       "[GUI ] Snippet #4 is not being run at start-up due to a file being passed on the GUI's command line",
       10))
       << program.Log();
+  // Nothing may happen: no snippet runs and no tape browser opens in the
+  // second after the start.
   guitest::Pump(1000);
   EXPECT_EQ(program.Log().find("[LUA ] start-up snippet"), std::string::npos);
   EXPECT_FALSE(program.HasWindowNamed("Tape Browser")) << program.Log();
@@ -363,6 +369,7 @@ TEST(CommandLineTest, AScriptInsideAnArchiveRunsOnlyAfterAYes) {
   program.Start({"--machine", "48k", archive.string()});
   ASSERT_TRUE(program.TypeInto("Run Script from Archive", "Return")) << program.Log();
   ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+  // Nothing may happen: the script refused does not run in the second after.
   guitest::Pump(1000);
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_FALSE(program.HasWindowNamed("Run Script from Archive"));
