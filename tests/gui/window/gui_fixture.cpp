@@ -363,10 +363,13 @@ void FinishHostJobs(MainWin* window, std::source_location where) {
   MachineRunThread* runner = window->Runner();
   if (runner == nullptr) return;
   // Queued, not called: a call may run here at once, beside a frame the
-  // thread is still finishing.
-  auto ran = std::make_shared<std::atomic<bool>>(false);
-  runner->Post([ran](MachineHost&) { ran->store(true); });
-  WaitFor([&ran] { return ran->load(); }, 30, "the emulation thread to run the jobs queued", where);
+  // thread is still finishing. Twice: the second runs in the tick after the
+  // one that ran the first.
+  for (int pass = 0; pass < 2; ++pass) {
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    runner->Post([ran](MachineHost&) { ran->store(true); });
+    if (!WaitFor([&ran] { return ran->load(); }, 30, "the emulation thread to run the jobs queued", where)) return;
+  }
 }
 
 void WaitForLastFrameShown(MainWin* window, std::source_location where) {

@@ -158,7 +158,10 @@ inline void PutColour(wxImage& image, int x, int y, uint32_t c, bool bright) {
 std::unique_ptr<HostGuard> HoldMachine(MainWin* window);
 
 // Returns once the jobs handed to the window's emulation thread before have
-// run there (a job queued after them has); at once for a window without one.
+// run there and the tick that ran them has ended, its notifications sent and
+// its state published (jobs queued after them have run, the last in the next
+// tick); at once for a window without one. The windows' part of those
+// notifications is queued then: RunPendingEvents runs it.
 void FinishHostJobs(MainWin* window, std::source_location where = std::source_location::current());
 
 // The machine paused (and showing no FLASH): waits until the last frame its
