@@ -605,6 +605,7 @@ void TypeViewKeys(wxWindow* view, const std::function<State()>& state, const std
       SCOPED_TRACE(std::string(k.name) + " press " + std::to_string(i + 1));
       const State before = state();
       Type(k.key, k.modifiers);
+      view->Update();  // what the key changed painted: a view lays its rows out as it paints
       EXPECT_TRUE(WaitFor([&] { return k.moved(before, state()); }, 5))
           << ::testing::PrintToString(before) << " -> " << ::testing::PrintToString(state());
       EXPECT_EQ(wxWindow::FindFocus(), view);

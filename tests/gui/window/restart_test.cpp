@@ -259,7 +259,8 @@ TEST(RestartTest, TheSearchNoteShowsOnlyTheFirstTime) {
       SCOPED_TRACE("opening " + std::to_string(opening + 1));
       ASSERT_TRUE(program.TypeInto("Velvane", "alt+s"));
       ASSERT_TRUE(WaitFor([&] { return program.HasWindowNamed("Search Library"); }, 30));
-      // The note comes at the window's first idle time, if at all.
+      // The note comes at the window's first idle time, if at all: where it
+      // may not, the program (another process) is watched for it for 3 s.
       const bool first = run == 0 && opening == 0;
       EXPECT_EQ(WaitFor([&] { return program.HasWindowNamed("Search"); }, first ? 30 : 3), first);
       if (program.HasWindowNamed("Search")) {
