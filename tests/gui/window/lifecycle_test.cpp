@@ -12,6 +12,8 @@
 #include "core/host/machine_host.h"
 #include "core/machine/rom_cache.h"
 #include "core/rzx/rzx_generator.h"
+#include "core/host/host_media.h"
+#include "core/snapshot/snapshot_reader.h"
 #include <wx/statusbr.h>
 
 #include "captured_log.h"
@@ -48,7 +50,8 @@ TEST_F(LifecycleTest, HeldAndPausedTheThreadSleeps) {
   MachineRunThread& runner = *m_window->Runner();
   runner.SetHold(true);  // as while a menu is open
   // A frame already under way may still finish (slowly, on a loaded
-  // machine): wait until the count stands still.
+  // machine): wait until the count stands still. No event says the thread
+  // has gone to sleep: the count standing still over 100 ms shows it.
   uint64_t last = Frames();
   for (int i = 0; i < 50; ++i) {
     Pump(100);
@@ -57,6 +60,7 @@ TEST_F(LifecycleTest, HeldAndPausedTheThreadSleeps) {
   }
   const uint64_t held = Frames();
   const double before = ProcessSeconds();
+  // Nothing may happen: no frame, and little processor time, over a second.
   Pump(1000);
   EXPECT_EQ(Frames(), held);
   runner.SetHold(false);
@@ -66,8 +70,9 @@ TEST_F(LifecycleTest, HeldAndPausedTheThreadSleeps) {
     HostGuard guard(runner);
     guard.Host().SetPaused(true);
   }
-  Pump(200);
+  FinishHostJobs(m_window);  // the frame under way at the pause finished
   const double pausedBefore = ProcessSeconds();
+  // The processor time a second paused takes is what is measured.
   Pump(1000);
   const double pausedCpu = ProcessSeconds() - pausedBefore;
   EXPECT_LT(pausedCpu, 0.5) << "while paused";
@@ -97,7 +102,7 @@ TEST_F(LifecycleTest, CopesWithAHostWithoutAMachine) {
     PostCommand(m_window, 1055);
   }
   m_window->UpdateStatusBar();
-  Pump(200);
+  RunPendingEvents();
   EXPECT_TRUE(m_window->SelectMachine(7));
   EXPECT_TRUE(WaitFor([&] { return m_window->StatusFields().Bar()->GetStatusText(1) == "ZX81"; }, 10))
       << m_window->StatusFields().Bar()->GetStatusText(1);
@@ -113,7 +118,7 @@ TEST_F(LifecycleTest, ARestartClosesWithoutAskingAgain) {
   }
   DialogScript script;  // expects nothing: a question fails the test
   m_window->RequestRestart();
-  EXPECT_TRUE(WaitFor([] { return wxTopLevelWindows.IsEmpty(); }, 20));
+  EXPECT_TRUE(WaitFor([] { return wxTopLevelWindows.IsEmpty(); }, 20, "the window closed"));
   EXPECT_TRUE(script.Shown().empty());
   m_window = nullptr;
 }
@@ -275,7 +280,14 @@ TEST(StartupFileTest, PlayThenExitClosesWhenTheRecordingEnds) {
     DialogScript script;  // no dialog is expected
     w = OpenMainWindow(options);
     ASSERT_TRUE(w->Files().LoadFile(shortOne.string(), false, true));
-    Pump(2000);
+    const auto playing = [w] {
+      HostGuard guard(*w->Runner());
+      const SnapshotReader* reader = guard.Host().Media().GetSnapshotReader();
+      return reader != nullptr && reader->IsPlaying() && reader->GetFileType() == FileType::rzx;
+    };
+    WaitFor([&] { return !playing(); }, 30, "the short recording to end");
+    RunPendingEvents();  // the idle round that would have closed the window
+    EXPECT_FALSE(wxTopLevelWindows.IsEmpty());
     EXPECT_TRUE(script.Shown().empty());
   }
   CloseMainWindow(w);

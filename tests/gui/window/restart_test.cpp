@@ -74,11 +74,15 @@ TEST(RestartTest, RecordingBreakpointsStartupSnippetAndRomSymbolsComeBack) {
   // program is closed with the recording still going.
   program.Start({"--machine", "48k", "--script",
                  "velv.add_breakpoint{address = 40000, comment = 'kept'} "
-                 "print('recording ' .. tostring(velv.start_recording_rzx()))"});
+                 "print('recording ' .. tostring(velv.start_recording_rzx())) "
+                 "local start = velv.get_num_frames_executed() "
+                 "repeat velv.sleep(0.02) until velv.get_num_frames_executed() >= start + 50 "
+                 "print('fifty frames recorded')"});
   ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
   EXPECT_TRUE(program.WaitForLog("[LUA ] recording ", 10)) << program.Log();
   EXPECT_TRUE(program.WaitForLog("[LUA ] start-up snippet", 20)) << program.Log();
-  guitest::Pump(1500);  // some frames into the recording
+  // Some frames into the recording.
+  EXPECT_TRUE(program.WaitForLog("[LUA ] fifty frames recorded", 60)) << program.Log();
   EXPECT_EQ(program.QuitFromTheKeyboard(), 0) << program.Log();
   EXPECT_NE(program.Log().find("[GUI ] Completed shutdown"), std::string::npos) << program.Log();
 
@@ -111,6 +115,8 @@ TEST(RestartTest, RecordingBreakpointsStartupSnippetAndRomSymbolsComeBack) {
       "[GUI ] Snippet #4 is not being run at start-up due to a file being passed on the GUI's command line",
       10))
       << program.Log();
+  // Nothing may happen: no snippet runs and no tape browser opens in the
+  // second after the start.
   guitest::Pump(1000);
   EXPECT_EQ(program.Log().find("[LUA ] start-up snippet"), std::string::npos);
   EXPECT_TRUE(WaitFor([&] { return program.HasWindowNamed("Tape Browser - " + tape.string()); }, 30))
@@ -296,7 +302,8 @@ TEST(RestartTest, TheSearchNoteShowsOnlyTheFirstTime) {
       SCOPED_TRACE("opening " + std::to_string(opening + 1));
       ASSERT_TRUE(program.TypeInto("Velvane", "alt+s"));
       ASSERT_TRUE(WaitFor([&] { return program.HasWindowNamed("Search Library"); }, 30));
-      // The note comes at the window's first idle time, if at all.
+      // The note comes at the window's first idle time, if at all: where it
+      // may not, the program (another process) is watched for it for 3 s.
       const bool first = run == 0 && opening == 0;
       EXPECT_EQ(WaitFor([&] { return program.HasWindowNamed("Search"); }, first ? 30 : 3), first);
       if (program.HasWindowNamed("Search")) {
@@ -406,6 +413,7 @@ TEST(CommandLineTest, AScriptInsideAnArchiveRunsOnlyAfterAYes) {
   program.Start({"--machine", "48k", archive.string()});
   ASSERT_TRUE(program.TypeInto("Run Script from Archive", "Return")) << program.Log();
   ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+  // Nothing may happen: the script refused does not run in the second after.
   guitest::Pump(1000);
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_FALSE(program.HasWindowNamed("Run Script from Archive"));
