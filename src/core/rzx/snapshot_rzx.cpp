@@ -182,6 +182,7 @@ void SnapshotRZX::ResetWalk() {
   m_snapshotLoaded = false;
   m_retriggeredInterruptSeen = false;
   m_frameInterruptSupplied = false;
+  m_frameInterruptOwed = false;
   m_blockId = 0;
   m_playing = true;
 }
@@ -393,7 +394,8 @@ Status SnapshotRZX::DecodeEmbeddedSnapshot(const std::string& extension) {
   // take them before that interrupt is accepted, so it is offered again; a
   // checkpoint taken after it has interrupts disabled (accepting one clears
   // IFF1) and is left as it is.
-  if (m_frameInterruptSupplied) SupplyFrameInterrupt();
+  if (m_frameInterruptSupplied || m_frameInterruptOwed) SupplyFrameInterrupt();
+  m_frameInterruptOwed = false;
   return Status::ok;
 }
 
@@ -523,6 +525,8 @@ bool SnapshotRZX::ReadNextInputFrame(bool advance, bool& blockEnded) {
 
     // Only a frame the file holds counts as played.
     ++m_framesPlayed;
+    if (m_frameInterruptOwed) SupplyFrameInterrupt();
+    m_frameInterruptOwed = false;
     m_frameInterruptSupplied = false;
     if (m_framesRead < m_blockFrames) {
       ++m_framesRead;
@@ -609,8 +613,15 @@ void SnapshotRZX::OnFrameEnd() {
   if (m_valuesRead >= m_inCount) {
     Machine* machine = GetMachine();
     if (machine == nullptr) return;
-    SupplyFrameInterrupt();
-    m_frameInterruptSupplied = true;
+    // Within a block the next frame is known to come: the interrupt is
+    // accepted now, at the end of the frame it closes. After a block's last
+    // frame it waits for the frame that follows; none may.
+    if (m_framesRead < m_blockFrames) {
+      SupplyFrameInterrupt();
+      m_frameInterruptSupplied = true;
+    } else {
+      m_frameInterruptOwed = true;
+    }
     if (machine->SupportsRZXRecording() && m_fetchCount <= 4) ++m_retriggeredInterrupts;
     return;
   }

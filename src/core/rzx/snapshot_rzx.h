@@ -118,6 +118,11 @@ class SnapshotRZX : public SnapshotReader {
   // The last frame played ended in step and was given its interrupt; no
   // frame has been read since.
   bool m_frameInterruptSupplied = false;
+  // The last frame played ended in step as the last its block counts: its
+  // interrupt goes to the machine of the frame that follows, if one does. A
+  // recording's last frame leaves the machine where the recording ended,
+  // with the interrupt still to come.
+  bool m_frameInterruptOwed = false;
   uint8_t m_blockId = 0;
   // Frames whose fetch count allowed the interrupt to come again at once,
   // counted since the current part's snapshot was loaded.

@@ -80,14 +80,25 @@ TEST_F(VelvconPlayback, APlaybackEndsWhereTheRecordingEnded) {
   auto run = RunVelvcon({"--playrecording", "--save=played.szx", "rec.rzx"}, dir);
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Contains(run.output, "[RZXP] " + std::to_string(frames) + " frames played @ ")) << run.output;
-  // FRAMES, the ROM's count of interrupts, tells a frame more.
-  const auto framesOf = [&](const char* file) {
-    auto shown = RunVelvcon({"--postscript", "print('FRAMES', velv.peek(23672) + 256 * velv.peek(23673))", file},
-                            dir);
-    const auto at = shown.output.find("[LUA ] FRAMES\t");
-    return at == std::string::npos ? std::string("?") : shown.output.substr(at, shown.output.find('\n', at) - at);
+  // FRAMES, the ROM's count of interrupts, tells a frame more; the registers
+  // tell an interrupt accepted too soon (PC at 0038, IFF1 clear, R a step on).
+  const auto stateOf = [&](const char* file) {
+    auto shown = RunVelvcon(
+        {"--postscript",
+         "print('FRAMES', velv.peek(23672) + 256 * velv.peek(23673)) "
+         "print('REGS', velv.get_z80_register('pc', 'sp', 'af', 'bc', 'de', 'hl', 'ix', 'iy', 'r', 'iff1', 'iff2', "
+         "'im', 'halted'))",
+         file},
+        dir);
+    std::string lines;
+    for (const char* tag : {"[LUA ] FRAMES\t", "[LUA ] REGS\t"}) {
+      const auto at = shown.output.find(tag);
+      lines += at == std::string::npos ? std::string("? ") + shown.output
+                                       : shown.output.substr(at, shown.output.find('\n', at) - at) + "\n";
+    }
+    return lines;
   };
-  EXPECT_EQ(framesOf("played.szx"), framesOf("recorded.szx"));
+  EXPECT_EQ(stateOf("played.szx"), stateOf("recorded.szx"));
 }
 
 // A file of an RZX header and no input recording block has nothing to play:

@@ -167,10 +167,9 @@ class RZXRoundTrip128Test : public ::testing::Test {
     }
     ASSERT_EQ(gen.StopRecording(), Status::ok);
     EXPECT_TRUE(gen.Validate(true));
-    // Playback ends with its last frame's interrupt taken; the recording
-    // host has it pending.
+    // Playback ends where the recording ended: its last frame's interrupt
+    // still to come, as on the recording host.
     Speccy128& m = As128(*host);
-    m.GetZ80().AcceptInterrupt();
     expected = Capture(m);
     // The program ran: it paged, sounded and saw keys.
     EXPECT_GT(m.ReadByte(0x9008), 0);

@@ -104,17 +104,14 @@ class RZXRoundTripTest : public ::testing::Test {
     }
     ASSERT_EQ(gen.StopRecording(), Status::ok);
     EXPECT_TRUE(gen.Validate(true));
-    // Playback ends with the interrupt of its last frame taken; the
-    // recording host has it pending.
+    // Playback ends where the recording ended: the interrupt of its last
+    // frame still to come, as on the recording host.
     expected = Reference();
   }
 
   MachineFingerprint Reference() { return Reference(*host); }
   static MachineFingerprint Reference(MachineHost& h) {
-    Machine& m = *h.GetMachine();
-    velvz80::Z80& z = m.GetZ80();
-    z.AcceptInterrupt();
-    return Fingerprint(m);
+    return Fingerprint(*h.GetMachine());
   }
 
   // Plays the file in a fresh host to its end.
