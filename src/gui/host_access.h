@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "core/host/machine_host.h"
 
@@ -39,6 +40,7 @@ class HostAccess {
 
  private:
   friend class HostGuard;
+  friend class HostHandle;
   friend class HostLock;
   friend class MachineRunThread;
   explicit HostAccess(MachineHost& host) : m_host(host) {}
@@ -68,6 +70,14 @@ class HostHandle {
 
   // Any thread (see machine_host.h).
   int32_t GetId() const { return m_host->GetId(); }
+  // Queues work for the start of the host's next tick, where it runs on the
+  // owning thread with the token (MachineHost::Post).
+  void Post(HostJob job) const {
+    m_host->Post([job = std::move(job)](MachineHost& host) {
+      HostAccess access(host);
+      job(access);
+    });
+  }
   bool HasPostedJobs() const { return m_host->HasPostedJobs(); }
   void RequestFrame(bool includeBorder) const { m_host->RequestFrame(includeBorder); }
   bool GetPublishedFrame(PublishedFrame& out) const { return m_host->GetPublishedFrame(out); }

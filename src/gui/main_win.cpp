@@ -227,7 +227,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   m_picture = std::make_unique<MainWinPicture>(
       *m_display, m_runner, [this] { m_status->RequestRefresh(); });
 
-  m_input = std::make_unique<MainWinInput>(*m_display, *m_picture, m_ownedHost, m_runner, m_currentModel);
+  m_input = std::make_unique<MainWinInput>(*m_display, *m_picture, m_host, m_runner, m_currentModel);
   m_ownedHost = std::make_unique<MachineHost>(&m_input->Mouse());
   m_host = m_ownedHost.get();
   // This thread is the host's until the emulation thread starts below.

@@ -97,7 +97,7 @@ void MainWinInput::MapJoysticksToProfiles() {
   ProfileManager& profiles = ProfileManager::Get();
   // The profiles are read by the machine's joystick ports on the emulation
   // thread, and they change here as a whole.
-  HostLock lock(m_runner.get(), m_host.get());
+  HostLock lock(m_runner.get(), m_host);
   if (level >= kLogDiagnostic) profiles.DumpProfiles();
   profiles.SetLogLevel(level);
   const bool haveMachine = lock.Host().GetMachine() != nullptr;
