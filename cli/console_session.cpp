@@ -81,17 +81,8 @@ void PrepareScripting(MachineHost& host) {
   host.SetFlushUserMessages([&host] { ShowMessagesForUser(host); });
   LuaInterface* lua = host.Scripting().GetLuaInterface();
   if (!lua) return;
-  if (!lua->GetOutputSink()) {
-    LuaState* state = lua->GetState();
-    if (state && state->GetMainState()) {
-      lua_register(state->GetMainState(), "print", LuaPrintFunction);
-      state->RunBuffer("if velv and velv.hex then hex = velv.hex end");
-      state->RunBuffer(kLuaTPrintChunk);
-    }
-  }
+  InstallLogPrint(*lua);
   if (LuaState* state = lua->GetState()) InstallConsoleExecute(state->GetMainState());
-  lua->SetOutputSink(
-      [](const std::string& text) { VelvyLog::Get().Log(0, "[LUA ] " + text); });
   if (LuaState* state = lua->GetState()) {
     state->SetRunTimeLimit(ScriptRunLimit());
     // SIGTERM and SIGINT stop a running script at once.

@@ -187,14 +187,9 @@ bool CVelvane::WriteScreenSettings(const ScreenSettings& screens) {
 }
 
 bool CVelvane::InitScene() {
-  Config& config = Config::Get();
+  const Config& config = Config::Get();
   const bool runsEverything =
       m_options.mode == SaverMode::FullScreen || m_options.mode == SaverMode::Test;
-  if (!runsEverything) {
-    config.EmulateBeeper = false;
-    config.EmulateAY = false;
-    config.TapeHearNoises = false;
-  }
   bool ok = false;
   if (m_options.headless) {
     ok = m_display.OpenHeadless(m_options.width, m_options.height);
@@ -235,10 +230,16 @@ bool CVelvane::InitScene() {
     }
   }
   // The host was made before the settings were read: it takes them now,
-  // keeping the tape switches it was made with.
+  // keeping the tape switches it was made with. A preview plays silent: its
+  // host mixes no sound, while the stored switches stay as the user set them.
   MachineSettings settings(config);
   settings.TapeAutoLoad = m_host->GetSettings().TapeAutoLoad;
   settings.TapeFlashLoad = m_host->GetSettings().TapeFlashLoad;
+  if (!runsEverything) {
+    settings.EmulateBeeper = false;
+    settings.EmulateAY = false;
+    settings.TapeHearNoises = false;
+  }
   m_host->ApplySettings(settings);
   if (!m_host->GetMachine()) m_host->CreateMachineWithPeripherals(Model::spectrum_48k);
   m_host->SetPaused(false);
@@ -454,7 +455,7 @@ void CVelvane::InstallSignalHandlers() {
 const volatile std::sig_atomic_t* CVelvane::TerminationFlag() { return &g_terminate; }
 
 int CVelvane::RunWindowed() {
-  const int64_t period = MachineHost::FramePeriodNanoseconds();
+  const int64_t period = m_host->FramePeriodNanoseconds();
   int64_t nextDue = MachineHost::SteadyNow();
   int mouseMoves = 0;
   while (!m_quit && !g_terminate) {

@@ -12,30 +12,31 @@ MachineRunThread* FindMainRunner(wxWindow* window) {
   return nullptr;
 }
 
-MachineRunThread* FindRunnerOf(const MachineHost& host) {
+MachineRunThread* FindRunnerOf(HostHandle host) {
   for (wxWindow* window : wxTopLevelWindows) {
     auto* main = dynamic_cast<MainWin*>(window);
-    if (main != nullptr && main->Runner() != nullptr && &main->Runner()->Host() == &host) {
+    if (main != nullptr && main->Runner() != nullptr && main->Runner()->Host() == host) {
       return main->Runner();
     }
   }
   return nullptr;
 }
 
-HostLock::HostLock(MachineRunThread* runner) {
+HostLock::HostLock(MachineRunThread* runner, HostHandle host) : m_access(*host.m_host) {
   if (runner != nullptr) m_guard = std::make_unique<HostGuard>(*runner);
 }
 
-HostLock::HostLock(const MachineHost& host) : HostLock(FindRunnerOf(host)) {}
+HostLock::HostLock(HostHandle host) : HostLock(FindRunnerOf(host), host) {}
 
 HostLock::~HostLock() = default;
 
-void PostToHost(MachineRunThread* runner, MachineHost& host, MachineHost::Job job) {
+void PostToHost(MachineRunThread* runner, HostHandle host, HostJob job) {
   if (runner == nullptr) {
-    job(host);
+    HostLock lock(nullptr, host);
+    job(lock.Access());
   } else {
     runner->Post(std::move(job));
   }
 }
 
-void PostToHost(MachineHost& host, MachineHost::Job job) { PostToHost(FindRunnerOf(host), host, std::move(job)); }
+void PostToHost(HostHandle host, HostJob job) { PostToHost(FindRunnerOf(host), host, std::move(job)); }

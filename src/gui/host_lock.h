@@ -13,13 +13,15 @@
 // work may also use what the calling thread keeps (the shared settings, the
 // window's own members): the hand-over orders it with both threads.
 //
-// HostLock is the host's lock itself: the guard of the emulation thread that
-// runs the main window's host, held for the lock's life (recursive on the
-// GUI thread). A window takes it only where it must keep a consistent view
-// across work that cannot be handed over (a modal dialog between reading
-// the machine and changing it, a view the toolkit draws from the machine's
-// own records); each such place says why. A host that no emulation thread
-// runs needs no lock and gets none.
+// HostLock is the host's lock itself (see below). A window takes it only
+// where it must keep a consistent view across work that cannot be handed
+// over (a modal dialog between reading the machine and changing it, a view
+// the toolkit draws from the machine's own records); each such place says
+// why.
+//
+// Windows keep a HostHandle (host_access.h), never the host: the work and
+// the lock hand them the token through which alone the host's operations
+// are reached.
 
 #include <memory>
 #include <optional>
@@ -27,6 +29,7 @@
 #include <utility>
 
 #include "core/host/machine_host.h"
+#include "host_access.h"
 #include "machine_run_thread.h"
 
 class wxWindow;
@@ -37,40 +40,53 @@ MachineRunThread* FindMainRunner(wxWindow* window);
 
 // The emulation thread of the main window that runs `host`; null when no
 // main window does.
-MachineRunThread* FindRunnerOf(const MachineHost& host);
+MachineRunThread* FindRunnerOf(HostHandle host);
 
-// Runs `work(host)` on the host's thread (through `runner` when it is not
-// null, which must run `host`) and returns what it returns.
+// The host's lock, and the token it gives: the guard of the emulation thread
+// that runs the host, held for the lock's life (recursive on the GUI
+// thread); no guard for a host that no emulation thread runs, whose only
+// thread is the caller's.
+class HostLock {
+ public:
+  // Finds the thread that runs the host, if any.
+  explicit HostLock(HostHandle host);
+  // `runner` (which must run `host`) or null for none.
+  HostLock(MachineRunThread* runner, HostHandle host);
+  ~HostLock();
+  HostLock(const HostLock&) = delete;
+  HostLock& operator=(const HostLock&) = delete;
+
+  HostAccess& Access() { return m_access; }
+  MachineHost& Host() const { return m_access.Host(); }
+
+ private:
+  std::unique_ptr<HostGuard> m_guard;
+  HostAccess m_access;
+};
+
+// Runs `work` with the host's token on the host's thread (through `runner`
+// when it is not null, which must run `host`) and returns what it returns.
 template <class Work>
-auto OnHost(MachineRunThread* runner, MachineHost& host, Work&& work) -> std::invoke_result_t<Work&, MachineHost&> {
-  using Result = std::invoke_result_t<Work&, MachineHost&>;
-  if (runner == nullptr) return work(host);
+auto OnHost(MachineRunThread* runner, HostHandle host, Work&& work) -> std::invoke_result_t<Work&, HostAccess&> {
+  using Result = std::invoke_result_t<Work&, HostAccess&>;
+  if (runner == nullptr) {
+    HostLock lock(nullptr, host);
+    return work(lock.Access());
+  }
   if constexpr (std::is_void_v<Result>) {
-    runner->Call([&work](MachineHost& owned) { work(owned); });
+    runner->Call([&work](HostAccess& access) { work(access); });
   } else {
     std::optional<Result> result;
-    runner->Call([&work, &result](MachineHost& owned) { result.emplace(work(owned)); });
+    runner->Call([&work, &result](HostAccess& access) { result.emplace(work(access)); });
     return std::move(*result);
   }
 }
 
 template <class Work>
-auto OnHost(MachineHost& host, Work&& work) -> std::invoke_result_t<Work&, MachineHost&> {
+auto OnHost(HostHandle host, Work&& work) -> std::invoke_result_t<Work&, HostAccess&> {
   return OnHost(FindRunnerOf(host), host, std::forward<Work>(work));
 }
 
 // Queues `job` for the host's thread; runs it at once where OnHost would.
-void PostToHost(MachineRunThread* runner, MachineHost& host, MachineHost::Job job);
-void PostToHost(MachineHost& host, MachineHost::Job job);
-
-class HostLock {
- public:
-  explicit HostLock(MachineRunThread* runner);
-  explicit HostLock(const MachineHost& host);
-  ~HostLock();
-  HostLock(const HostLock&) = delete;
-  HostLock& operator=(const HostLock&) = delete;
-
- private:
-  std::unique_ptr<HostGuard> m_guard;
-};
+void PostToHost(MachineRunThread* runner, HostHandle host, HostJob job);
+void PostToHost(HostHandle host, HostJob job);

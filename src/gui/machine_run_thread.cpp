@@ -9,15 +9,15 @@
 #include "core/machine/machine.h"
 #include "platform/desktop/audio_stream.h"
 
-HostGuard::HostGuard(MachineRunThread& runner) : m_runner(runner), m_host(&runner.m_host) {
+HostGuard::HostGuard(MachineRunThread& runner) : m_runner(runner), m_access(runner.m_host) {
   m_runner.Lock();
 }
 
-HostGuard::HostGuard(MachineRunThread& runner, std::adopt_lock_t) : m_runner(runner), m_host(&runner.m_host) {}
+HostGuard::HostGuard(MachineRunThread& runner, std::adopt_lock_t) : m_runner(runner), m_access(runner.m_host) {}
 
 HostGuard::~HostGuard() {
   m_runner.Unlock();
-  m_host->Wake();
+  m_access->Wake();
 }
 
 MachineRunThread::MachineRunThread(MachineHost& host) : m_host(host) { m_pool.Reset(); }
@@ -47,17 +47,17 @@ bool MachineRunThread::MustRunHere() const {
   return !m_thread.joinable() || m_thread.get_id() == self || m_hold.load() || m_guardOwner.load() == self;
 }
 
-void MachineRunThread::Call(const std::function<void(MachineHost&)>& job) {
+void MachineRunThread::Call(const HostJob& job) {
   if (MustRunHere()) {
     HostGuard guard(*this);
-    job(m_host);
+    job(guard.Access());
     return;
   }
   if (TryLock()) {
     // Between two ticks: run here unless posted work must go first.
     HostGuard guard(*this, std::adopt_lock);
     if (!m_host.HasPostedJobs()) {
-      job(m_host);
+      job(guard.Access());
       return;
     }
   }
@@ -71,7 +71,8 @@ void MachineRunThread::Call(const std::function<void(MachineHost&)>& job) {
   m_host.Post([&job, outcome](MachineHost& host) {
     std::exception_ptr error;
     try {
-      job(host);
+      HostAccess access(host);
+      job(access);
     } catch (...) {
       error = std::current_exception();
     }
@@ -85,13 +86,16 @@ void MachineRunThread::Call(const std::function<void(MachineHost&)>& job) {
   if (outcome->error) std::rethrow_exception(outcome->error);
 }
 
-void MachineRunThread::Post(std::function<void(MachineHost&)> job) {
+void MachineRunThread::Post(HostJob job) {
   if (MustRunHere()) {
     HostGuard guard(*this);
-    job(m_host);
+    job(guard.Access());
     return;
   }
-  m_host.Post(std::move(job));
+  m_host.Post([job = std::move(job)](MachineHost& host) {
+    HostAccess access(host);
+    job(access);
+  });
 }
 
 void MachineRunThread::Start() {

@@ -36,19 +36,23 @@
 #include <thread>
 
 #include "frame_pool.h"
+#include "host_access.h"
 
 class AudioStream;
 class MachineHost;
 
 class MachineRunThread;
 
+// The host's lock: while it lives this thread owns the host, and its token
+// (Access) reaches every host operation.
 class HostGuard {
  public:
   explicit HostGuard(MachineRunThread& runner);
   ~HostGuard();
   HostGuard(const HostGuard&) = delete;
   HostGuard& operator=(const HostGuard&) = delete;
-  MachineHost& Host() const { return *m_host; }
+  HostAccess& Access() { return m_access; }
+  MachineHost& Host() const { return m_access.Host(); }
 
  private:
   friend class MachineRunThread;
@@ -56,7 +60,7 @@ class HostGuard {
   HostGuard(MachineRunThread& runner, std::adopt_lock_t);
 
   MachineRunThread& m_runner;
-  MachineHost* m_host;
+  HostAccess m_access;
 };
 
 class MachineRunThread {
@@ -75,10 +79,10 @@ class MachineRunThread {
   // returns once it has run, rethrowing what the job threw; the job must
   // touch no window. Runs it here, under the guard, when the emulation
   // thread cannot or sleeps between ticks with nothing queued (see above).
-  void Call(const std::function<void(MachineHost&)>& job);
+  void Call(const HostJob& job);
   // Queues `job` for the emulation thread's next tick without waiting for
   // it; runs it here, under the guard, where Call would.
-  void Post(std::function<void(MachineHost&)> job);
+  void Post(HostJob job);
 
   // While held (a menu is open) the loop runs no tick and sleeps.
   void SetHold(bool hold);
@@ -95,7 +99,8 @@ class MachineRunThread {
   uint64_t GetPublishedFrames() const { return m_publishedFrames.load(); }
   // Steady-clock time (ns) of the last frame copied into the pool.
   int64_t GetLastPublishTime() const { return m_lastPublishTime.load(); }
-  MachineHost& Host() { return m_host; }
+  // The host this thread runs, as the windows may keep it.
+  HostHandle Host() const { return HostHandle(m_host); }
 
  private:
   friend class HostGuard;

@@ -29,7 +29,6 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
-#include <lua.hpp>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
@@ -229,8 +228,11 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
       *m_display, m_runner, [this] { m_status->RequestRefresh(); });
 
   m_input = std::make_unique<MainWinInput>(*m_display, *m_picture, m_host, m_runner, m_currentModel);
-  m_host = std::make_unique<MachineHost>(&m_input->Mouse());
-  m_status = std::make_unique<MainWinStatus>(*m_statusBar, *m_host, m_runner, *m_picture);
+  m_ownedHost = std::make_unique<MachineHost>(&m_input->Mouse());
+  m_host = m_ownedHost.get();
+  // This thread is the host's until the emulation thread starts below.
+  MachineHost& host = *m_ownedHost;
+  m_status = std::make_unique<MainWinStatus>(*m_statusBar, m_host, m_runner, *m_picture);
   MainWinFiles::Menus fileMenus;
   fileMenus.recent[0] = m_menuRecentSnapshots;
   fileMenus.recent[1] = m_menuRecentScreenshots;
@@ -246,31 +248,23 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
     m_playThenExit = false;
     m_judgePlayback = false;
   });
-  m_host->SetHasOwner(true);  // the window offers the choice at a TZX select block
-  m_host->ClearLoadMessages();
+  host.SetHasOwner(true);  // the window offers the choice at a TZX select block
+  host.ClearLoadMessages();
 
-  if (LuaInterface* lua = m_host->Scripting().GetLuaInterface()) {
-    if (!lua->GetOutputSink()) {
-      LuaState* state = lua->GetState();
-      if (state && state->GetMainState()) {
-        lua_register(state->GetMainState(), "print", LuaPrintFunction);
-        state->RunBuffer("if velv and velv.hex then hex = velv.hex end");
-        state->RunBuffer(kLuaTPrintChunk);
-      }
-    }
-    lua->SetOutputSink([](const std::string& text) { VelvyLog::Get().Log(0, "[LUA ] " + text); });
+  if (LuaInterface* lua = host.Scripting().GetLuaInterface()) {
+    InstallLogPrint(*lua);
     if (LuaState* state = lua->GetState()) {
       state->SetExitHandler([](int) { g_scriptExit.store(true); });
       state->SetInterruptFlag(&g_closeRequested);
     }
   }
   // Symbol and listing files found beside a loaded program come with it.
-  m_host->Debugger().SetLoadCompanionSymbols(true);
-  m_host->AddObserver(this);
-  if (config.Muted != m_host->IsMuted()) m_host->SetMute(config.Muted);
+  host.Debugger().SetLoadCompanionSymbols(true);
+  host.AddObserver(this);
+  if (config.Muted != host.IsMuted()) host.SetMute(config.Muted);
   // An input recording the last run was making (or had made) comes back.
   if (Trevix3* database = config.database) {
-    (void)RZXSerialiser(*database, m_host->Recording().GetRZXGenerator()).RestoreFromDatabase();
+    (void)RZXSerialiser(*database, host.Recording().GetRZXGenerator()).RestoreFromDatabase();
   }
 
   // Start-up content: the file, or the machine to start with.
@@ -292,12 +286,12 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
     // Played to be closed again, a file that fails says why on standard
     // error rather than in a box that would wait for a user.
     loaded = m_files->LoadFile(options.file.string(), true, !options.playThenExit);
-    m_playThenExit = loaded && options.playThenExit && IsRecordingPlaying();
+    m_playThenExit = loaded && options.playThenExit && IsRecordingPlaying(host);
     m_judgePlayback = m_playThenExit;
     if (!loaded) {
       NoteStartupExitStatus(startup_exit::kFailure);
       if (options.playThenExit) {
-        const auto& messages = m_host->GetLoadMessages();
+        const auto& messages = host.GetLoadMessages();
         std::cerr << "Velvane64: "
                   << (messages.empty() ? "Unable to load " + options.file.string() : messages.back())
                   << std::endl;
@@ -310,14 +304,14 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   }
   // A model whose ROM files are missing is refused (a message says which);
   // the 48K, which runs on the free ROM too, starts in its place.
-  if (!loaded && (!madeFirst || m_host->GetMachine() == nullptr) && !SelectMachine(startModel) &&
-      m_host->GetMachine() == nullptr) {
+  if (!loaded && (!madeFirst || host.GetMachine() == nullptr) && !SelectMachine(startModel) &&
+      host.GetMachine() == nullptr) {
     SelectMachine(static_cast<int32_t>(Model::spectrum_48k));
   }
   // The symbols of the ROMs whose files the settings name (the emulation
   // thread does not run yet).
-  if (config.DebuggerAutoLoadROMSymbols && m_host->GetMachine() != nullptr) {
-    for (uint8_t rom = 0; rom < 20; ++rom) m_host->Debugger().ReloadRomSymbols(rom);
+  if (config.DebuggerAutoLoadROMSymbols && host.GetMachine() != nullptr) {
+    for (uint8_t rom = 0; rom < 20; ++rom) host.Debugger().ReloadRomSymbols(rom);
   }
   m_files->RebuildSnippetMenu();
 
@@ -354,7 +348,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
     // A script of its own, as a loaded one: it may wait (velv.sleep) while
     // the machine runs. While a script the file started still runs, that one
     // is not cut short and the text runs to its end at once.
-    LuaInterface* lua = m_host->Scripting().GetLuaInterface();
+    LuaInterface* lua = host.Scripting().GetLuaInterface();
     const bool ran = lua != nullptr && (lua->IsScriptRunning() ? lua->RunScriptText(text)
                                                                : lua->RunScriptData(text, "command-line script"));
     if (!ran) {
@@ -368,7 +362,7 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   InitialiseTools();
   ApplyDisplaySize();
 
-  m_runner = std::make_unique<MachineRunThread>(*m_host);
+  m_runner = std::make_unique<MachineRunThread>(*m_ownedHost);
   m_runner->SetWithBorder(config.DisplayBorder != 0);
   m_runner->Start();
   m_repaintTimer.Start(10);
@@ -416,13 +410,14 @@ MainWin::~MainWin() {
   m_stream.reset();
   m_soundDevice.reset();
   if (m_host) m_host->RemoveObserver(this);
-  m_host.reset();
+  m_host = nullptr;
+  m_ownedHost.reset();
 }
 
 // ---- Machine ----------------------------------------------------------------
 
-bool MainWin::IsRecordingPlaying() const {
-  const SnapshotReader* reader = m_host->Media().GetSnapshotReader();
+bool MainWin::IsRecordingPlaying(const MachineHost& host) {
+  const SnapshotReader* reader = host.Media().GetSnapshotReader();
   return reader != nullptr && reader->IsPlaying() && reader->GetFileType() == FileType::rzx;
 }
 
@@ -681,7 +676,7 @@ void MainWin::ProcessIdle() {
   if (m_status->RefreshPending() && !m_menuOpen) UpdateStatusBar();
   m_files->LoadNextDroppedFile();
   if (m_playThenExit) {
-    if (!OnHost(Runner(), *m_host, [this](MachineHost&) { return IsRecordingPlaying(); })) {
+    if (!OnHost(Runner(), *m_host, [](MachineHost& host) { return IsRecordingPlaying(host); })) {
       EndPlayThenExit();
       if (m_closing) return;
     }
@@ -753,8 +748,8 @@ void MainWin::SetRunnerAudioStream(std::shared_ptr<AudioStream> stream) {
 
 // ---- Close and shutdown ----------------------------------------------------------------
 
-void MainWin::SaveInputRecording() {
-  RZXGenerator& generator = m_host->Recording().GetRZXGenerator();
+void MainWin::SaveInputRecording(MachineHost& host) {
+  RZXGenerator& generator = host.Recording().GetRZXGenerator();
   if (!generator.IsIdle()) {
     generator.SuppressNotifications();
     (void)generator.StopRecording();
@@ -788,8 +783,9 @@ void MainWin::OnClose(wxCloseEvent& event) {
   m_stream.reset();
   m_soundDevice.reset();
   // The emulation thread is gone: the GUI thread owns the host from here.
+  MachineHost& host = *m_ownedHost;
   step.Start("OnPreChangeMachine");
-  OnPreChangeMachine(kNoModel);
+  OnPreChangeMachine(host, kNoModel);
   step.Stop();
   step.Report();
   step.Start("Stop repaint timer");
@@ -797,9 +793,9 @@ void MainWin::OnClose(wxCloseEvent& event) {
   m_infoBarTimer.Stop();
   step.Stop();
   step.Report();
-  m_host->Recording().StopRecordingGif();
-  (void)m_host->Recording().StopRecordingAudio();
-  (void)m_host->Recording().StopRecordingAV();
+  host.Recording().StopRecordingGif();
+  (void)host.Recording().StopRecordingAudio();
+  (void)host.Recording().StopRecordingAV();
   // What the shutdown writes to the database (the recording, the machine
   // state, the settings) waits for another program holding it this long in
   // all, not the whole busy timeout at every statement.
@@ -808,7 +804,7 @@ void MainWin::OnClose(wxCloseEvent& event) {
                                              std::chrono::milliseconds(kExitWriteWaitMs));
   }
   step.Start("Write in-progress recording");
-  SaveInputRecording();
+  SaveInputRecording(host);
   step.Stop();
   step.Report();
   m_files->AutoSaveAtShutdown();

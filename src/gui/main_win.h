@@ -100,7 +100,8 @@ class MainWin : public MainForm, public IObserver {
   ~MainWin() override;
 
   // ---- Machine ------------------------------------------------------------
-  MachineHost& Host() { return *m_host; }
+  // The window's host as windows keep it (host_access.h).
+  HostHandle Host() const { return m_host; }
   MachineRunThread* Runner() { return m_runner.get(); }
   // Creates a machine of the model with its configured peripherals.
   bool SelectMachine(int32_t model);
@@ -185,7 +186,7 @@ class MainWin : public MainForm, public IObserver {
   void OnClose(wxCloseEvent& event);
   // Shutdown: finishes a recording in progress and keeps the recording in
   // the database for the next start.
-  void SaveInputRecording();
+  void SaveInputRecording(MachineHost& host);
   // Minimised with PauseWhenMinimised set, the machine pauses at the next
   // repaint tick; restored, it runs again if that pause was the only one.
   void OnIconize(wxIconizeEvent& event);
@@ -272,7 +273,7 @@ class MainWin : public MainForm, public IObserver {
   // with the machine lock held: a recording in progress is finished and
   // kept in the database, and the breakpoints are stored when the settings
   // ask for it.
-  void OnPreChangeMachine(int32_t model);
+  void OnPreChangeMachine(MachineHost& host, int32_t model);
   // Stops the sound while muted, paused or single-stepping (the host's state
   // as read), else starts it.
   void ApplySoundState(ExecutionState state, bool muted);
@@ -423,7 +424,11 @@ class MainWin : public MainForm, public IObserver {
   void CloseTapeBlockSelection();
 
   std::unique_ptr<WinCapture> m_placement;  // slot 0
-  std::unique_ptr<MachineHost> m_host;
+  // The window owns its host; its code reaches it through the handle (jobs
+  // and the lock), and through the owned object only before the emulation
+  // thread starts and after it has stopped.
+  std::unique_ptr<MachineHost> m_ownedHost;
+  HostHandle m_host;
   std::unique_ptr<MachineRunThread> m_runner;
   DisplayPanel* m_display = nullptr;
   // The GUI's heartbeat, every 10 ms (a tick wakes the idle processing only
@@ -449,7 +454,7 @@ class MainWin : public MainForm, public IObserver {
   // (lost sync) fails the run, and its reason goes to standard error.
   bool m_judgePlayback = false;
   std::string m_playbackError;  // the last error shown while it played
-  bool IsRecordingPlaying() const;
+  static bool IsRecordingPlaying(const MachineHost& host);
   // The host's next message for the user, noted when it is an error of a
   // judged playback.
   bool PopMessageForUser(MessageForUser& message);

@@ -129,9 +129,9 @@ bool MainWinFiles::OnCommand(int id) {
 
 // ---- Loading ----------------------------------------------------------------
 
-std::string MainWinFiles::JoinedLoadMessages() const {
+std::string MainWinFiles::JoinedLoadMessages(const MachineHost& host) {
   std::string joined;
-  for (const std::string& message : m_window.Host().GetLoadMessages()) joined += message + ". ";
+  for (const std::string& message : host.GetLoadMessages()) joined += message + ". ";
   return joined;
 }
 
@@ -159,18 +159,18 @@ bool MainWinFiles::LoadFile(const std::string& path, bool updateRecent, bool sho
   // file into the settings' recent lists (which the menus read on this
   // thread), may start a script, and leaves its messages, its poke file's
   // warnings and the assembler's errors in the host for the box below.
-  std::optional<HostLock> guard(std::in_place, m_window.Runner());
+  std::optional<HostLock> guard(std::in_place, m_window.Runner(), m_window.Host());
   Status status = Status::ok;
   bool poke = false;
-  if (m_window.Host().IsRZXRecording()) {
+  if (guard->Host().IsRZXRecording()) {
     status = Status::recording_in_progress;
-    m_window.Host().ClearLoadMessages();
+    guard->Host().ClearLoadMessages();
   } else {
     auto source = std::make_shared<DataSource>();
     source->SetPath(std::filesystem::path(path));
-    m_window.Host().Scripting().SetArchiveScriptsAllowed(archiveScript);
-    status = m_window.Host().LoadDataSource(source, updateRecent);
-    m_window.Host().Scripting().SetArchiveScriptsAllowed(false);
+    guard->Host().Scripting().SetArchiveScriptsAllowed(archiveScript);
+    status = guard->Host().LoadDataSource(source, updateRecent);
+    guard->Host().Scripting().SetArchiveScriptsAllowed(false);
     poke = source->GetFileType() == FileType::pok;
   }
 
@@ -180,8 +180,8 @@ bool MainWinFiles::LoadFile(const std::string& path, bool updateRecent, bool sho
   }
   if (status == Status::ok) {
     if (poke) {
-      const std::string warnings = m_window.Host().Media().GetPokeManager().GetMessages();
-      const std::string display = m_window.Host().GetLastLoadPath().string();
+      const std::string warnings = guard->Host().Media().GetPokeManager().GetMessages();
+      const std::string display = guard->Host().GetLastLoadPath().string();
       guard.reset();
       if (!warnings.empty()) {
         ShowMessageBox("There was a warning loading the Poke file\n\r" + display + "\n\r\n\r" +
@@ -198,22 +198,22 @@ bool MainWinFiles::LoadFile(const std::string& path, bool updateRecent, bool sho
   if (showErrors && !MainWin::CloseSignalled()) {
     std::string text = "There was an error loading the snapshot\n\r" + path + "\n\r\n\r" +
                        GuiStatusText(status) + "\n\r";
-    if (status == Status::script_error && m_window.Host().GetLastLoadClass() == FileClass::script) {
+    if (status == Status::script_error && guard->Host().GetLastLoadClass() == FileClass::script) {
       // What stopped the script ("Script not responding", its own error).
-      const LuaInterface* lua = m_window.Host().Scripting().GetLuaInterface();
+      const LuaInterface* lua = guard->Host().Scripting().GetLuaInterface();
       const std::string reason =
           lua != nullptr && lua->GetState() != nullptr ? lua->GetState()->GetErrorText() : std::string();
       text = "There was an error running the script\n\r" + path + "\n\r\n\r" +
              (reason.empty() ? GuiStatusText(status) : reason) + "\n\r";
     }
     if (status != Status::recording_in_progress &&
-        m_window.Host().GetLastLoadClass() == FileClass::assembly) {
-      if (m_window.Host().GetAssembler() == nullptr) m_window.Host().CreateAssembler();
-      if (const velvz80::Z80Assembler* assembler = m_window.Host().GetAssembler()) {
+        guard->Host().GetLastLoadClass() == FileClass::assembly) {
+      if (guard->Host().GetAssembler() == nullptr) guard->Host().CreateAssembler();
+      if (const velvz80::Z80Assembler* assembler = guard->Host().GetAssembler()) {
         text += assembler->errorText;
       }
     }
-    const std::string joined = JoinedLoadMessages();
+    const std::string joined = JoinedLoadMessages(guard->Host());
     guard.reset();
     if (!joined.empty()) text += "\n\r\n\r(" + joined + ")";
     ShowMessageBox(text, "Load Snapshot", wxOK | wxICON_ERROR, &m_window);
@@ -392,7 +392,7 @@ void MainWinFiles::OnLoadLastAutoSave() {
     Trevix3* database = Config::Get().database;
     const Status result =
         database ? auto_save::RestoreAutoSavedState(*database, host, exportFile) : Status::not_found;
-    return std::pair(result, result != Status::ok && !exportFile ? JoinedLoadMessages() : std::string());
+    return std::pair(result, result != Status::ok && !exportFile ? JoinedLoadMessages(host) : std::string());
   });
   if (status == Status::ok) return;
   std::string text = exportFile ? "There was an error saving the last auto-save state"
@@ -406,8 +406,10 @@ void MainWinFiles::OnLoadLastAutoSave() {
 bool MainWinFiles::RestoreAutoSaveAtStartup() {
   Trevix3* database = Config::Get().database;
   if (!Config::Get().AutomaticLoadState || database == nullptr) return false;
-  m_window.Host().ClearLoadMessages();
-  return auto_save::RestoreAutoSavedState(*database, m_window.Host(), false) == Status::ok;
+  return OnHost(m_window.Runner(), m_window.Host(), [database](MachineHost& host) {
+    host.ClearLoadMessages();
+    return auto_save::RestoreAutoSavedState(*database, host, false) == Status::ok;
+  });
 }
 
 void MainWinFiles::AutoSaveAtShutdown() {
@@ -415,7 +417,8 @@ void MainWinFiles::AutoSaveAtShutdown() {
   if (database == nullptr) return;
   if (Config::Get().AutomaticSaveState) {
     ScopedTimer step("Save machine state");
-    auto_save::SaveAutoSavedState(*database, m_window.Host());
+    OnHost(m_window.Runner(), m_window.Host(),
+           [database](MachineHost& host) { auto_save::SaveAutoSavedState(*database, host); });
     step.StopAndReport();
   } else {
     ScopedTimer step("Delete machine state");

@@ -29,6 +29,7 @@
 #include <mutex>
 #include <string>
 
+class MachineHost;
 class MainWin;
 class wxMenu;
 
@@ -102,7 +103,7 @@ class MainWinFiles {
   void OnRunSnippet(int id);
   // Joins the host's collected load messages, each followed by ". ";
   // called on the host's thread.
-  std::string JoinedLoadMessages() const;
+  static std::string JoinedLoadMessages(const MachineHost& host);
   // Stops the sound (stop true), or starts it again when the machine runs
   // and is not muted.
   void PauseSound(bool stop);

@@ -29,6 +29,7 @@
 #include <wx/gdicmn.h>
 
 #include "core/machine/keyboard_state.h"
+#include "host_access.h"
 #include "joysticks.h"
 #include "key_input.h"
 
@@ -40,7 +41,7 @@ class wxWindow;
 
 class MainWinInput {
  public:
-  MainWinInput(wxWindow& panel, const MainWinPicture& picture, const std::unique_ptr<MachineHost>& host,
+  MainWinInput(wxWindow& panel, const MainWinPicture& picture, const HostHandle& host,
                const std::unique_ptr<MachineRunThread>& runner, const std::atomic<int32_t>& model);
   MainWinInput(const MainWinInput&) = delete;
   MainWinInput& operator=(const MainWinInput&) = delete;
@@ -115,7 +116,7 @@ class MainWinInput {
 
   wxWindow& m_panel;
   const MainWinPicture& m_picture;
-  const std::unique_ptr<MachineHost>& m_host;
+  const HostHandle& m_host;  // the main window's, set once its host is made
   const std::unique_ptr<MachineRunThread>& m_runner;
   const std::atomic<int32_t>& m_model;
 

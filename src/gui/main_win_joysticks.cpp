@@ -97,10 +97,10 @@ void MainWinInput::MapJoysticksToProfiles() {
   ProfileManager& profiles = ProfileManager::Get();
   // The profiles are read by the machine's joystick ports on the emulation
   // thread, and they change here as a whole.
-  HostLock lock(m_runner.get());
+  HostLock lock(m_runner.get(), m_host);
   if (level >= kLogDiagnostic) profiles.DumpProfiles();
   profiles.SetLogLevel(level);
-  const bool haveMachine = m_host->GetMachine() != nullptr;
+  const bool haveMachine = lock.Host().GetMachine() != nullptr;
   for (int input = 1; input <= 2; ++input) {
     PhysicalJoystick* record = m_joysticks[static_cast<std::size_t>(input - 1)].get();
     if (record) record->inUse = false;

@@ -161,22 +161,22 @@ bool MainWin::SelectMachine(int32_t model) {
     // Held across the change: the model left behind stores its breakpoints
     // and recording in the settings database and the new one reads its
     // breakpoints from it, and the database is the GUI thread's.
-    std::optional<HostLock> lock(std::in_place, Runner());
-    if (m_host->IsRZXRecording()) {
+    std::optional<HostLock> lock(std::in_place, Runner(), Host());
+    if (lock->Host().IsRZXRecording()) {
       lock.reset();
       ShowMessageBox("Cannot change the machine while an RZX recording is in progress",
                      "Select Machine", wxOK | wxICON_ERROR, this);
       return false;
     }
-    OnPreChangeMachine(model);
-    m_host->SetPauseOnCreation(false);
-    machine = m_host->CreateMachineWithPeripherals(static_cast<Model>(model));
+    OnPreChangeMachine(lock->Host(), model);
+    lock->Host().SetPauseOnCreation(false);
+    machine = lock->Host().CreateMachineWithPeripherals(static_cast<Model>(model));
     if (machine != nullptr) {
       WithBreakpointStore([machine](ConfigSerialiser& serialiser, Database*) {
         machine->Breakpoints().ReadStoredBreakpoints(serialiser);
       });
     }
-    if (m_host->GetExecutionState() == ExecutionState::Paused) m_host->SetPaused(false);
+    if (lock->Host().GetExecutionState() == ExecutionState::Paused) lock->Host().SetPaused(false);
   }
   if (machine == nullptr) {
     VelvyLog::Get().Log(2, "[GUI ] Unable to create machine " + ModelToString(static_cast<Model>(model)));
@@ -186,12 +186,12 @@ bool MainWin::SelectMachine(int32_t model) {
   return true;
 }
 
-void MainWin::OnPreChangeMachine(int32_t model) {
-  Machine* machine = m_host->GetMachine();
+void MainWin::OnPreChangeMachine(MachineHost& host, int32_t model) {
+  Machine* machine = host.GetMachine();
   if (machine == nullptr || machine->GetModel() == model) return;
   // A recording in progress is finished and kept for the next run.
-  if (m_host->IsRZXRecording()) {
-    RZXGenerator& generator = m_host->Recording().GetRZXGenerator();
+  if (host.IsRZXRecording()) {
+    RZXGenerator& generator = host.Recording().GetRZXGenerator();
     generator.SuppressNotifications();
     (void)generator.StopRecording();
     generator.AllowNotifications();

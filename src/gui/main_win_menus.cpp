@@ -154,8 +154,8 @@ void MainWin::UpdateMenu(wxMenu* menu) {
   // machine's records at once (its peripherals, media, recorders and
   // readers), read while the menu is built: a record of them all would be a
   // copy of most of the host.
-  HostLock lock(Runner());
-  MachineHost& host = *m_host;
+  HostLock lock(Runner(), Host());
+  MachineHost& host = lock.Host();
   Machine* machine = host.GetMachine();
   if (menu == m_menuFile) {
     UpdateFileMenu();

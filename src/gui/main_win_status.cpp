@@ -21,7 +21,7 @@
 #include "main_win.h"
 #include "main_win_picture.h"
 
-MainWinStatus::MainWinStatus(wxStatusBar& bar, MachineHost& host,
+MainWinStatus::MainWinStatus(wxStatusBar& bar, HostHandle host,
                              const std::unique_ptr<MachineRunThread>& runner, const MainWinPicture& picture)
     : m_bar(bar), m_host(host), m_runner(runner), m_picture(picture) {}
 

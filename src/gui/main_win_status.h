@@ -21,6 +21,7 @@
 #include <string>
 
 #include "core/foundations/enums.h"
+#include "host_access.h"
 
 class MachineHost;
 class MachineRunThread;
@@ -29,7 +30,7 @@ class wxStatusBar;
 
 class MainWinStatus {
  public:
-  MainWinStatus(wxStatusBar& bar, MachineHost& host, const std::unique_ptr<MachineRunThread>& runner,
+  MainWinStatus(wxStatusBar& bar, HostHandle host, const std::unique_ptr<MachineRunThread>& runner,
                 const MainWinPicture& picture);
   MainWinStatus(const MainWinStatus&) = delete;
   MainWinStatus& operator=(const MainWinStatus&) = delete;
@@ -51,7 +52,7 @@ class MainWinStatus {
 
  private:
   wxStatusBar& m_bar;
-  MachineHost& m_host;
+  HostHandle m_host;
   const std::unique_ptr<MachineRunThread>& m_runner;
   const MainWinPicture& m_picture;
   int32_t m_shownModel = kNoModel;

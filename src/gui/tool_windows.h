@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "win_capture.h"
+#include "host_access.h"
 
 class MachineHost;
 class wxTopLevelWindow;
@@ -21,16 +22,16 @@ class wxWindow;
 // the main window's host; the window calls onClose when it closes, before
 // it destroys itself.
 using ToolWindowMaker =
-    std::function<wxTopLevelWindow*(wxWindow* parent, MachineHost& host, std::function<void()> onClose)>;
+    std::function<wxTopLevelWindow*(wxWindow* parent, HostHandle host, std::function<void()> onClose)>;
 
 // Runs a modal dialog of the menus with the main window as parent; the
 // dialog is gone when it returns.
-using ToolDialogRunner = std::function<void(wxWindow* parent, MachineHost& host)>;
+using ToolDialogRunner = std::function<void(wxWindow* parent, HostHandle host)>;
 
 // Builds the modeless dialog that asks which block of a TZX select block
 // to play; the dialog calls onClose with itself when it closes.
 using TapeBlockSelectorMaker =
-    std::function<wxWindow*(wxWindow* parent, MachineHost& host, std::function<void(wxWindow*)> onClose)>;
+    std::function<wxWindow*(wxWindow* parent, HostHandle host, std::function<void(wxWindow*)> onClose)>;
 
 // Shows an address in the open memory window: tab 1 to 4 (0 keeps the
 // selected tab), the address text, whether the tab follows it, and a tab

@@ -11,6 +11,9 @@
 #include <set>
 
 #include "core/build_info.h"
+#include "core/database/config.h"
+#include "core/host/machine_host.h"
+#include "core/machine/audio_device.h"
 #include "core/machine/keyboard_state.h"
 #include "platform/registry.h"
 #include "saver_fixture.h"
@@ -253,6 +256,28 @@ TEST_F(SaverProgram, HotKeyGameModeAndWhatEndsTheSaver) {
   EXPECT_FALSE(test.OnKeyDown(SDL_SCANCODE_F1));
   EXPECT_FALSE(test.InGameMode());
   Config::Get().HotKey = 0x70;
+}
+
+// A preview plays silent through its host's settings; the stored switches
+// stay as they were, so a later full run (and the settings written back)
+// still has its sound.
+TEST_F(SaverProgram, PreviewMutesItsHostNotTheStoredSettings) {
+  Config& config = Config::Get();
+  config.EmulateBeeper = config.EmulateAY = config.TapeHearNoises = true;
+  CVelvane& preview = Start(SaverMode::Preview);
+  EXPECT_TRUE(config.EmulateBeeper);
+  EXPECT_TRUE(config.EmulateAY);
+  EXPECT_TRUE(config.TapeHearNoises);
+  const MachineSettings& silent = preview.GetHost().GetSettings();
+  EXPECT_FALSE(silent.EmulateBeeper);
+  EXPECT_FALSE(silent.EmulateAY);
+  EXPECT_FALSE(silent.TapeHearNoises);
+  EXPECT_FALSE(preview.GetHost().IsAudioKindMixed(AudioDeviceKind::beeper));
+  Stop();
+
+  CVelvane& test = Start(SaverMode::Test);
+  EXPECT_TRUE(test.GetHost().GetSettings().EmulateBeeper);
+  EXPECT_TRUE(test.GetHost().IsAudioKindMixed(AudioDeviceKind::beeper));
 }
 
 TEST_F(SaverProgram, ScreenSettingsAndErrorBoxesHeadless) {

@@ -178,12 +178,10 @@ void MachineHost::AddObserver(IObserver* observer) { m_observers.AddObserver(obs
 void MachineHost::RemoveObserver(IObserver* observer) { m_observers.RemoveObserver(observer); }
 
 void MachineHost::NotifyObservers(int32_t code, int32_t value) {
-  if (code == ToCode(ObserverEvent::OptionsChanged)) RefreshMachineSettings();
   m_observers.NotifyObservers(code, value);
 }
 
 void MachineHost::DeferNotification(ObserverEvent event, int32_t value) {
-  if (event == ObserverEvent::OptionsChanged) RefreshMachineSettings();
   m_observers.Defer(event, value);
 }
 

@@ -353,8 +353,10 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   uint64_t GetFrameCount() const { return m_frameCount; }
   // The pacing decision; moves m_nextFrameDue on.
   bool IsFrameDue(int64_t now);
-  // The frame period in nanoseconds at the configured speed.
-  static int64_t FramePeriodNanoseconds();
+  // The frame period in nanoseconds at a speed (percent; 100 for one that
+  // is not above 0), and at the speed of the host's settings.
+  static int64_t FramePeriodNanoseconds(int32_t speedPercent);
+  int64_t FramePeriodNanoseconds() const { return FramePeriodNanoseconds(m_settings.EmulationSpeedPercent); }
   // Runs the machine to the end of its frame or until something stops it;
   // false when it ran nothing (an input recording ended as the frame was due).
   bool RunFrames(int64_t now);
@@ -446,8 +448,9 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   void DeferNotification(int32_t code, int32_t value) override;
   void DeferNotification(ObserverEvent event, int32_t value);
   void FlushDeferredNotifications();
-  // Has the machine read the settings again; OptionsChanged, sent or
-  // deferred, does it.
+  // Has the machine read the settings again (ApplySettings does it; the
+  // OptionsChanged notification that follows a change only tells the
+  // observers).
   void RefreshMachineSettings();
 
   // ---- The rest of the machine context ------------------------------------------

@@ -21,7 +21,6 @@ void MachineHost::CollectLoadMessage(const std::string& text) {
 }
 
 void MachineHost::DeferNotification(int32_t code, int32_t value) {
-  if (code == ToCode(ObserverEvent::OptionsChanged)) RefreshMachineSettings();
   m_observers.Defer(code, value);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/database/config.h"
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/scripting/lua_interface.h"
@@ -15,8 +14,8 @@ constexpr int64_t kMicrosecondsPerFrameAt1Percent = 2000000;
 
 }  // namespace
 
-int64_t MachineHost::FramePeriodNanoseconds() {
-  int64_t speed = Config::Get().EmulationSpeedPercent;
+int64_t MachineHost::FramePeriodNanoseconds(int32_t speedPercent) {
+  int64_t speed = speedPercent;
   if (speed <= 0) speed = 100;
   return (kMicrosecondsPerFrameAt1Percent / speed) * 1000;
 }
@@ -78,7 +77,7 @@ bool MachineHost::IsFrameDue(int64_t now) {
     if (m_executionState == ExecutionState::Paused) return false;
     if (m_throttle) {
       const bool tapePlaying = m_media.m_tapeDeck && m_media.m_tapeDeck->GetStatus() == TapeDeckStatus::playing;
-      if (!(tapePlaying && Config::Get().TapeUnthrottledLoad)) return false;
+      if (!(tapePlaying && m_settings.TapeUnthrottledLoad)) return false;
     }
     // Unthrottled: due at once, and the paced schedule stays where it is.
     return true;
@@ -97,9 +96,9 @@ bool MachineHost::IsFrameDue(int64_t now) {
 
 void MachineHost::PaceNextFrame(int64_t now, int64_t due) {
   if (m_executionState != ExecutionState::Running || !m_throttle || !m_nextFrameDue) return;
-  if (Config::Get().EmulationSpeedPercent != 100) return;
+  if (m_settings.EmulationSpeedPercent != 100) return;
   const bool tapePlaying = m_media.m_tapeDeck && m_media.m_tapeDeck->GetStatus() == TapeDeckStatus::playing;
-  if (tapePlaying && Config::Get().TapeUnthrottledLoad) return;
+  if (tapePlaying && m_settings.TapeUnthrottledLoad) return;
   m_nextFrameDue = std::min(due, now + kMaxSoundPacedPeriods * FramePeriodNanoseconds());
 }
 
@@ -245,7 +244,7 @@ int64_t MachineHost::GetNextTickTime(int64_t now) const {
       paced = m_machine->HasFlashAttribute();
     } else if (m_executionState == ExecutionState::Running) {
       const bool tapePlaying = m_media.m_tapeDeck && m_media.m_tapeDeck->GetStatus() == TapeDeckStatus::playing;
-      if (!m_throttle || (tapePlaying && Config::Get().TapeUnthrottledLoad)) return now;
+      if (!m_throttle || (tapePlaying && m_settings.TapeUnthrottledLoad)) return now;
       paced = true;
     }
     if (paced) next = std::min(next, m_nextFrameDue.value_or(now));

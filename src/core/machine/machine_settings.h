@@ -38,6 +38,9 @@
   X(bool, SubstitutePentagon128K)              \
   X(bool, GenuineKempstonJoystickInterface)    \
   X(bool, AllowControllerOverrides)            \
+  /* Pacing. */                                \
+  X(int32_t, EmulationSpeedPercent)            \
+  X(bool, TapeUnthrottledLoad)                 \
   /* Sound. */                                 \
   X(bool, EmulateBeeper)                       \
   X(bool, EmulateAY)                           \

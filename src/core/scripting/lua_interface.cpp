@@ -179,3 +179,15 @@ const char kLuaTPrintChunk[] =
     "    end\n"
     "  end\n"
     "end\n";
+
+void InstallLogPrint(LuaInterface& lua) {
+  if (!lua.GetOutputSink()) {
+    LuaState* state = lua.GetState();
+    if (state && state->GetMainState()) {
+      lua_register(state->GetMainState(), "print", LuaPrintFunction);
+      state->RunBuffer("if velv and velv.hex then hex = velv.hex end");
+      state->RunBuffer(kLuaTPrintChunk);
+    }
+  }
+  lua.SetOutputSink([](const std::string& text) { VelvyLog::Get().Log(0, "[LUA ] " + text); });
+}

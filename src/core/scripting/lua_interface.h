@@ -115,8 +115,14 @@ class LuaInterface {
 // them, separated by TAB, handed to the interface's sink (nothing when the
 // sink is empty).
 void LuaPrint(LuaInterface& lua, lua_State* L);
-// The native function the front ends register as the global "print".
+// The native function registered as the global "print".
 int LuaPrintFunction(lua_State* L);
-// The chunk the front ends run once to define the global table printer
+// The chunk run once to define the global table printer
 // tprint(table, visited, indent).
 extern const char kLuaTPrintChunk[];
+// The front ends' script output: the first time (while the interface has no
+// sink) "print" becomes LuaPrintFunction, `hex` velv.hex and tprint is
+// defined; then the sink is set to send each printed line to the log behind
+// "[LUA ] ". The console and the windowed program both set their engines up
+// with it.
+void InstallLogPrint(LuaInterface& lua);

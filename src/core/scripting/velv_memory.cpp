@@ -7,6 +7,7 @@
 
 #include "core/database/config.h"
 #include "core/foundations/formatting.h"
+#include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/scripting/lua_binding.h"
 #include "core/scripting/script_host.h"
@@ -176,8 +177,13 @@ int VelvIsPaused(lua_State* L) {
   return 1;
 }
 
+// The speed of the script's host, which paces by its own settings; the
+// program's stored speed for a script without a host.
 int VelvGetSpeed(lua_State* L) {
-  lua_pushinteger(L, static_cast<uint32_t>(Config::Get().EmulationSpeedPercent));
+  const MachineHost* host = script_host::GetMachineHost(GetHostFromLua(L));
+  const int32_t speed =
+      host != nullptr ? host->GetSettings().EmulationSpeedPercent : Config::Get().EmulationSpeedPercent;
+  lua_pushinteger(L, static_cast<uint32_t>(speed));
   return 1;
 }
 
@@ -186,6 +192,11 @@ int VelvSetSpeed(lua_State* L) {
   if (speed < 1) luaL_error(L, "set_speed: speed out of range (%I)", speed);
   const int64_t stored = std::min<int64_t>(speed, kMaxSpeedPercent);
   Config::Get().EmulationSpeedPercent = static_cast<int32_t>(stored);
+  if (MachineHost* host = script_host::GetMachineHost(GetHostFromLua(L))) {
+    MachineSettings changed = host->GetSettings();
+    changed.EmulationSpeedPercent = static_cast<int32_t>(stored);
+    host->ApplySettings(changed);
+  }
   lua_pushinteger(L, stored);
   return 1;
 }

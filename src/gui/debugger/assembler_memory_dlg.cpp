@@ -1,3 +1,5 @@
+#include <tuple>
+
 #include "debugger/assembler_memory_dlg.h"
 
 #include <wx/button.h>
@@ -26,19 +28,19 @@ constexpr int kPokeMemoryCommand = 1061;
 
 }  // namespace
 
-AssemblerMemoryDlg::AssemblerMemoryDlg(wxWindow* parent, MachineHost& host,
+AssemblerMemoryDlg::AssemblerMemoryDlg(wxWindow* parent, HostHandle host,
                                        const PageDescriptor* start)
-    : AssemblerForm(parent, _("Poke Memory")), m_host(&host), m_start(start) {
+    : AssemblerForm(parent, _("Poke Memory")), m_host(host), m_start(start) {
   m_textCtrlMnemonic->SetMaxLength(256);
   Config& config = Config::Get();
   {
-    const auto [recording, symbols] = OnHost(host, [](MachineHost& owned) {
-      return std::pair(owned.IsRZXRecording(), owned.Debugger().GetSymbols().HasSymbols());
+    const auto [recording, symbols, evaluator] = OnHost(host, [](MachineHost& owned) {
+      return std::tuple(owned.IsRZXRecording(), owned.Debugger().GetSymbols().HasSymbols(),
+                        &owned.Debugger().GetDebuggerEvaluator());
     });
     if (recording) m_buttonPoke->Enable(false);
     // Used on the host's thread only (AssembleText).
-    m_assembler = std::make_unique<velvz80::Z80Instruction>(&host.Debugger().GetDebuggerEvaluator(),
-                                                            velvz80::Z80Instruction::OperandCallback());
+    m_assembler = std::make_unique<velvz80::Z80Instruction>(evaluator, velvz80::Z80Instruction::OperandCallback());
     m_buttonSymbol->Enable(symbols);
     const bool pokeMode = config.DebuggerProdMode == 1;
     m_radioBtnPoke->SetValue(pokeMode);
@@ -185,7 +187,7 @@ void AssemblerMemoryDlg::OnToggleHex(wxCommandEvent&) {
 }
 
 void RegisterPokeMemoryDialog() {
-  tool_windows::RegisterDialog(kPokeMemoryCommand, [](wxWindow* parent, MachineHost& host) {
+  tool_windows::RegisterDialog(kPokeMemoryCommand, [](wxWindow* parent, HostHandle host) {
     AssemblerMemoryDlg dialog(parent, host, nullptr);
     dialog.ShowModal();
   });

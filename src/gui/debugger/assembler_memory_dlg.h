@@ -14,6 +14,7 @@
 
 #include "core/foundations/page_descriptor.h"
 #include "layouts/assembler_form.h"
+#include "host_access.h"
 
 class MachineHost;
 class wxCommandEvent;
@@ -26,7 +27,7 @@ class AssemblerMemoryDlg : public AssemblerForm {
  public:
   // start: the address to begin at; null to take the one the dialog ended
   // with the last time it was opened without one.
-  AssemblerMemoryDlg(wxWindow* parent, MachineHost& host, const PageDescriptor* start);
+  AssemblerMemoryDlg(wxWindow* parent, HostHandle host, const PageDescriptor* start);
   ~AssemblerMemoryDlg() override;
 
   // What "Poke" would write now.
@@ -50,7 +51,7 @@ class AssemblerMemoryDlg : public AssemblerForm {
   void OnPokeMode(wxCommandEvent& event);
   void OnToggleHex(wxCommandEvent& event);
 
-  MachineHost* m_host;
+  HostHandle m_host;
   const PageDescriptor* m_start;
   std::unique_ptr<velvz80::Z80Instruction> m_assembler;
   std::vector<uint8_t> m_bytes;

@@ -27,9 +27,9 @@ namespace {
 
 }  // namespace
 
-DebuggerGotoDlg::DebuggerGotoDlg(wxWindow* parent, MachineHost& host, PageDescriptor& target)
+DebuggerGotoDlg::DebuggerGotoDlg(wxWindow* parent, HostHandle host, PageDescriptor& target)
     : DebuggerGotoForm(parent, wxID_ANY, _("Go To Address"), wxDefaultPosition, wxSize(452, 165)),
-      m_host(&host),
+      m_host(host),
       m_target(&target) {
   m_addressCombo->SetMaxLength(128);
   Config& config = Config::Get();
@@ -156,7 +156,7 @@ void DebuggerGotoDlg::OnOK(wxCommandEvent&) {
 
 void DebuggerGotoDlg::OnCancel(wxCommandEvent&) { EndModal(wxID_CANCEL); }
 
-bool RunGotoAddressDialog(wxWindow* parent, MachineHost& host, PageDescriptor& location) {
+bool RunGotoAddressDialog(wxWindow* parent, HostHandle host, PageDescriptor& location) {
   DebuggerGotoDlg dialog(parent, host, location);
   return dialog.ShowModal() == wxID_OK;
 }

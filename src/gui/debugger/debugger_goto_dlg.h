@@ -12,13 +12,14 @@
 
 #include "core/foundations/page_descriptor.h"
 #include "layouts/debugger_goto_form.h"
+#include "host_access.h"
 
 class MachineHost;
 class wxCommandEvent;
 
 class DebuggerGotoDlg : public DebuggerGotoForm {
  public:
-  DebuggerGotoDlg(wxWindow* parent, MachineHost& host, PageDescriptor& target);
+  DebuggerGotoDlg(wxWindow* parent, HostHandle host, PageDescriptor& target);
   ~DebuggerGotoDlg() override;
 
   wxString GetPreviewText() const;
@@ -36,11 +37,11 @@ class DebuggerGotoDlg : public DebuggerGotoForm {
   void OnOK(wxCommandEvent& event);
   void OnCancel(wxCommandEvent& event);
 
-  MachineHost* m_host;
+  HostHandle m_host;
   PageDescriptor* m_target;
   std::vector<PageDescriptor> m_pages;
 };
 
 // Runs the dialog on the caller's location; true after OK, with the
 // location moved to the chosen address and page.
-bool RunGotoAddressDialog(wxWindow* parent, MachineHost& host, PageDescriptor& location);
+bool RunGotoAddressDialog(wxWindow* parent, HostHandle host, PageDescriptor& location);

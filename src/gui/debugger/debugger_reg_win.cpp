@@ -68,10 +68,10 @@ uint16_t EntryValue(uint8_t id, int64_t result) {
 
 }  // namespace debugger_regs
 
-DebuggerRegWin::DebuggerRegWin(wxWindow* parent, MachineHost& host, std::function<void()> onClose)
+DebuggerRegWin::DebuggerRegWin(wxWindow* parent, HostHandle host, std::function<void()> onClose)
     : DebuggerRegs(parent, wxID_ANY, _("Z80 Registers")),
       m_onClose(std::move(onClose)),
-      m_host(&host) {
+      m_host(host) {
   m_capture = std::make_unique<WinCapture>(this, ToolWindowId::DebuggerRegWin);
   ReadCurrent();
   DisplayAll();
@@ -214,8 +214,8 @@ void DebuggerRegWin::ShowInterruptState() {
   if (m_iff1Label->SetForegroundColour(changed ? kChangedRed : kBlack)) m_iff1Label->Refresh();
 }
 
-bool DebuggerRegWin::WarnIfRunning() {
-  if (m_host->GetExecutionState() == ExecutionState::Paused) return false;
+bool DebuggerRegWin::WarnIfRunning(const MachineHost& host) {
+  if (host.GetExecutionState() == ExecutionState::Paused) return false;
   // Shown with the machine held, so the emulation waits for the answer.
   ShowSuppressibleMessage(this, kRunningWarningId,
                           _("Changes may be overwritten while the machine is running.").utf8_string(),
@@ -228,7 +228,7 @@ void DebuggerRegWin::OnIdle(wxIdleEvent& event) {
   event.Skip();
   if (m_reloadPending.exchange(false)) Reload(true);
   if (m_redisplayPending.exchange(false)) {
-    Reload(m_host->GetExecutionState() != ExecutionState::Paused);
+    Reload(m_host->GetStatus().executionState != ExecutionState::Paused);
   }
 }
 
@@ -252,15 +252,15 @@ void DebuggerRegWin::OnRegisterEntered(wxCommandEvent& event) {
   // may overwrite the change is modal, and the emulation waits for its answer.
   HostLock lock(*m_host);
   int64_t result = 0;
-  if (m_host->Debugger().GetDebuggerEvaluator().Evaluate(text, result)) {
+  if (lock.Host().Debugger().GetDebuggerEvaluator().Evaluate(text, result)) {
     const uint16_t value = debugger_regs::EntryValue(id, result);
-    m_host->Debugger().SetRegister(id, value);
+    lock.Host().Debugger().SetRegister(id, value);
     m_current.values[id] = value;
     ShowRegister(field, id);
     m_redrawPending = false;
-    WarnIfRunning();
+    WarnIfRunning(lock.Host());
     if (id == Id(Z80RegisterId::pc)) {
-      m_host->NotifyObservers(ObserverEvent::MachineStateChanged, 0);
+      lock.Host().NotifyObservers(ObserverEvent::MachineStateChanged, 0);
     }
   } else {
     field->SetForegroundColour(kGrey);
@@ -282,12 +282,12 @@ void DebuggerRegWin::OnFlagToggled(wxCommandEvent& event) {
   if (bit < 0 || bit > 7) return;
   // The host's lock, as for a register typed in: the modal warning holds the emulation.
   HostLock lock(*m_host);
-  WarnIfRunning();
+  WarnIfRunning(lock.Host());
   const auto af = static_cast<uint32_t>(Z80RegisterId::af);
-  uint16_t value = m_host->Debugger().GetRegister(af);
+  uint16_t value = lock.Host().Debugger().GetRegister(af);
   const auto mask = static_cast<uint16_t>(1u << bit);
   value = static_cast<uint16_t>(event.IsChecked() ? (value | mask) : (value & ~mask));
-  m_host->Debugger().SetRegister(af, value);
+  lock.Host().Debugger().SetRegister(af, value);
   ReadCurrent();
   ShowRegister(m_afText, Id(Z80RegisterId::af));
   ShowFlags(false);
@@ -297,8 +297,8 @@ void DebuggerRegWin::OnFlagToggled(wxCommandEvent& event) {
 void DebuggerRegWin::OnIff1Toggled(wxCommandEvent& event) {
   // The host's lock, as for a register typed in: the modal warning holds the emulation.
   HostLock lock(*m_host);
-  WarnIfRunning();
-  m_host->Debugger().SetRegister(static_cast<uint32_t>(Z80RegisterId::iff1), event.IsChecked() ? 1 : 0);
+  WarnIfRunning(lock.Host());
+  lock.Host().Debugger().SetRegister(static_cast<uint32_t>(Z80RegisterId::iff1), event.IsChecked() ? 1 : 0);
   ReadCurrent();
   ShowInterruptState();
   RepaintIfColoured();
@@ -317,7 +317,7 @@ void DebuggerRegWin::OnClose(wxCloseEvent&) {
 void RegisterDebuggerRegWindow() {
   tool_windows::RegisterMaker(
       ToolWindowId::DebuggerRegWin,
-      [](wxWindow* parent, MachineHost& host, std::function<void()> onClose) -> wxTopLevelWindow* {
+      [](wxWindow* parent, HostHandle host, std::function<void()> onClose) -> wxTopLevelWindow* {
         return new DebuggerRegWin(parent, host, std::move(onClose));
       });
 }

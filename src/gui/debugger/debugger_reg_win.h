@@ -18,6 +18,7 @@
 #include "core/devtools/z80_registers.h"
 #include "core/machine/observer.h"
 #include "layouts/debugger_regs_form.h"
+#include "host_access.h"
 
 class MachineHost;
 class WinCapture;
@@ -41,7 +42,7 @@ uint16_t EntryValue(uint8_t id, int64_t result);
 
 class DebuggerRegWin : public DebuggerRegs, public IObserver {
  public:
-  DebuggerRegWin(wxWindow* parent, MachineHost& host, std::function<void()> onClose);
+  DebuggerRegWin(wxWindow* parent, HostHandle host, std::function<void()> onClose);
   ~DebuggerRegWin() override;
 
   void Notify(int code, int value) override;
@@ -62,7 +63,7 @@ class DebuggerRegWin : public DebuggerRegs, public IObserver {
   void ShowFlags(bool setCheckBoxes);
   void ShowInterruptState();
   void RepaintIfColoured();
-  bool WarnIfRunning();
+  bool WarnIfRunning(const MachineHost& host);
   void ReadCurrent();
 
   void OnIdle(wxIdleEvent& event);
@@ -78,7 +79,7 @@ class DebuggerRegWin : public DebuggerRegs, public IObserver {
 
   std::function<void()> m_onClose;
   std::unique_ptr<WinCapture> m_capture;
-  MachineHost* m_host;
+  HostHandle m_host;
   bool m_previousValid = false;
   bool m_redrawPending = false;
   std::atomic<bool> m_reloadPending{false};

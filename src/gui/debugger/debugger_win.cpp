@@ -55,7 +55,7 @@ std::optional<PageDescriptor> DebuggerWin::ReadPc() {
 
 // ---- Construction and destruction --------------------------------------------------------
 
-DebuggerWin::DebuggerWin(wxWindow* parent, MachineHost* host, MachineRunThread* runner,
+DebuggerWin::DebuggerWin(wxWindow* parent, HostHandle host, MachineRunThread* runner,
                          std::function<void()> onClose)
     : DebuggerForm(parent, wxID_ANY, wxGetTranslation("Velvane Debugger"), wxDefaultPosition, wxSize(500, 500)),
       m_host(host),
@@ -63,8 +63,10 @@ DebuggerWin::DebuggerWin(wxWindow* parent, MachineHost* host, MachineRunThread* 
       m_capture(std::make_unique<WinCapture>(this, ToolWindowId::DebuggerWin)),
       m_mainWin(parent),
       m_onClose(std::move(onClose)) {
-  m_assembler = std::make_unique<velvz80::Z80Instruction>(&m_host->Debugger().GetDebuggerEvaluator(),
-                                                          velvz80::Z80Instruction::OperandCallback());
+  // Used on the host's thread only.
+  m_assembler = std::make_unique<velvz80::Z80Instruction>(
+      Job([](MachineHost& host) { return &host.Debugger().GetDebuggerEvaluator(); }),
+      velvz80::Z80Instruction::OperandCallback());
   const std::optional<PageDescriptor> pc = Job([](MachineHost& host) -> std::optional<PageDescriptor> {
     Machine* machine = host.GetMachine();
     // The events due now run first, except while a recording plays.
@@ -336,10 +338,10 @@ namespace debugger_window {
 
 void RegisterDebuggerWin() {
   tool_windows::RegisterMaker(ToolWindowId::DebuggerWin,
-                              [](wxWindow* parent, MachineHost& host, std::function<void()> onClose) {
+                              [](wxWindow* parent, HostHandle host, std::function<void()> onClose) {
                                 auto* main = dynamic_cast<MainWin*>(parent);
                                 MachineRunThread* runner = main != nullptr ? main->Runner() : nullptr;
-                                return new DebuggerWin(parent, &host, runner, std::move(onClose));
+                                return new DebuggerWin(parent, host, runner, std::move(onClose));
                               });
 }
 

@@ -64,7 +64,7 @@ inline constexpr int kLineChanged = 16500;
 class DebuggerWin : public DebuggerForm, public IObserver {
  public:
   // Called only by the main window's maker; runner may be null.
-  DebuggerWin(wxWindow* parent, MachineHost* host, MachineRunThread* runner, std::function<void()> onClose);
+  DebuggerWin(wxWindow* parent, HostHandle host, MachineRunThread* runner, std::function<void()> onClose);
   ~DebuggerWin() override;
 
   void Notify(int code, int value) override;
@@ -220,7 +220,7 @@ class DebuggerWin : public DebuggerForm, public IObserver {
   void ViewGoTo(const PageDescriptor& where, bool record, bool keepSelection);
   void ViewClearNavigation();
 
-  MachineHost* m_host;
+  HostHandle m_host;
   MachineRunThread* m_runner;
   std::unique_ptr<WinCapture> m_capture;
   wxWindow* m_mainWin;

@@ -108,7 +108,7 @@ void DebuggerWin::OnOpcodes(wxCommandEvent& event) {
 void DebuggerWin::SetViewOption(bool& setting, bool on) {
   if (setting == on) return;
   setting = on;
-  m_host->NotifyObservers(ObserverEvent::DebuggerViewOptionChanged, 0);
+  Job([](MachineHost& host) { host.NotifyObservers(ObserverEvent::DebuggerViewOptionChanged, 0); });
 }
 
 void DebuggerWin::OnSymbols(wxCommandEvent& event) {

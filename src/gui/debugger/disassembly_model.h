@@ -118,7 +118,8 @@ RowGeometry ComputeRowGeometry(int charWidth);
 
 class DisassemblyModel {
  public:
-  // A missing display (tests) is allowed: nothing is shown then.
+  // A missing display (tests) is allowed: nothing is shown then. Made and
+  // called on the host's thread (the view's jobs), like the host it keeps.
   DisassemblyModel(MachineHost& host, Display* display, uint32_t packedStart);
   ~DisassemblyModel();
   DisassemblyModel(const DisassemblyModel&) = delete;

@@ -221,13 +221,16 @@ void wxDisassemblerWindow::Adapter::DrawRow(const DisassemblyRow& row) {
 
 // ---- Construction ------------------------------------------------------------------------
 
-wxDisassemblerWindow::wxDisassemblerWindow(wxWindow* owner, MachineHost& host,
+wxDisassemblerWindow::wxDisassemblerWindow(wxWindow* owner, HostHandle host,
                                            MachineRunThread* runner, uint32_t packedStart)
     : m_host(host), m_runner(runner), m_adapter(std::make_unique<Adapter>(*this)) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Create(owner, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxVSCROLL,
          "panel");
-  m_model = std::make_unique<DisassemblyModel>(host, m_adapter.get(), packedStart);
+  // The model keeps the host for the view's jobs, which alone call it.
+  m_model = OnHost(runner, host, [this, packedStart](MachineHost& owned) {
+    return std::make_unique<DisassemblyModel>(owned, m_adapter.get(), packedStart);
+  });
 
   GetFixedWidthFont(m_font);
   SetFont(m_font);
@@ -286,14 +289,14 @@ wxDisassemblerWindow::~wxDisassemblerWindow() {
   m_model.reset();
 }
 
-void wxDisassemblerWindow::WithHost(const std::function<void()>& work, bool painting) {
+void wxDisassemblerWindow::WithHost(const std::function<void(MachineHost&)>& work, bool painting) {
   struct Flusher {
     Adapter& adapter;
     ~Flusher() { adapter.Flush(); }
   };
   m_adapter->BeginJob(painting);
   Flusher flusher{*m_adapter};
-  OnHost(m_runner, m_host, [&work](MachineHost&) { work(); });
+  OnHost(m_runner, m_host, [&work](MachineHost& host) { work(host); });
 }
 
 // ---- IFindReplaceHost and positioning ---------------------------------------------------
@@ -301,20 +304,20 @@ void wxDisassemblerWindow::WithHost(const std::function<void()>& work, bool pain
 PageDescriptor wxDisassemblerWindow::GetCursorAddress() { return m_model->GetCursor(); }
 
 void wxDisassemblerWindow::SetCursorAddress(const PageDescriptor& where) {
-  WithHost([&] { m_model->ShowLocation(where); });
+  WithHost([&](MachineHost&) { m_model->ShowLocation(where); });
 }
 
 void wxDisassemblerWindow::GoToAddress(const PageDescriptor& target, bool record,
                                        bool keepSelection) {
-  WithHost([&] { m_model->GoToAddress(target, record, keepSelection); });
+  WithHost([&](MachineHost&) { m_model->GoToAddress(target, record, keepSelection); });
 }
 
 void wxDisassemblerWindow::SelectRom(uint8_t rom) {
-  WithHost([&] { m_model->SelectRom(rom); });
+  WithHost([&](MachineHost&) { m_model->SelectRom(rom); });
 }
 
 void wxDisassemblerWindow::SelectRamPage(uint8_t page) {
-  WithHost([&] { m_model->SelectRamPage(page); });
+  WithHost([&](MachineHost&) { m_model->SelectRamPage(page); });
 }
 
 bool wxDisassemblerWindow::GetCaretLocation(PageDescriptor& out) const {
@@ -322,29 +325,29 @@ bool wxDisassemblerWindow::GetCaretLocation(PageDescriptor& out) const {
 }
 
 void wxDisassemblerWindow::SetCaretRow(int y) {
-  WithHost([&] { m_model->SetCaretRow(y); });
+  WithHost([&](MachineHost&) { m_model->SetCaretRow(y); });
 }
 
 void wxDisassemblerWindow::MoveCaret(int y) { m_model->MoveCaret(y); }
 
 void wxDisassemblerWindow::ScrollUpOneRow() {
-  WithHost([&] { m_model->ScrollUpOneRow(); });
+  WithHost([&](MachineHost&) { m_model->ScrollUpOneRow(); });
 }
 
 void wxDisassemblerWindow::ScrollRows(int n) {
-  WithHost([&] { m_model->ScrollRows(n); });
+  WithHost([&](MachineHost&) { m_model->ScrollRows(n); });
 }
 
 void wxDisassemblerWindow::NavigateBack() {
-  WithHost([&] { m_model->NavigateBack(); });
+  WithHost([&](MachineHost&) { m_model->NavigateBack(); });
 }
 
 void wxDisassemblerWindow::NavigateForward() {
-  WithHost([&] { m_model->NavigateForward(); });
+  WithHost([&](MachineHost&) { m_model->NavigateForward(); });
 }
 
 void wxDisassemblerWindow::NavigateToEntry(int menuId) {
-  WithHost([&] { m_model->NavigateToEntry(menuId); });
+  WithHost([&](MachineHost&) { m_model->NavigateToEntry(menuId); });
 }
 
 void wxDisassemblerWindow::ClearNavigation() { m_model->ClearNavigation(); }
@@ -353,7 +356,7 @@ void wxDisassemblerWindow::FillNavigationMenu(wxMenu* menu) {
   if (!menu) return;
   // The labels name the symbols and listing lines of the entries.
   std::vector<DisassemblyModel::HistoryItem> items;
-  WithHost([&] { items = m_model->GetHistoryMenuItems(); });
+  WithHost([&](MachineHost&) { items = m_model->GetHistoryMenuItems(); });
   while (menu->GetMenuItemCount() > 0) {
     menu->Destroy(menu->FindItemByPosition(0));
   }
@@ -369,7 +372,7 @@ std::vector<PageDescriptor> wxDisassemblerWindow::GetVisibleLocations() const {
 
 std::string wxDisassemblerWindow::GetVisibleText() {
   std::string text;
-  WithHost([&] { text = m_model->GetVisibleText(); });
+  WithHost([&](MachineHost&) { text = m_model->GetVisibleText(); });
   return text;
 }
 
@@ -416,8 +419,8 @@ void wxDisassemblerWindow::Draw(wxDC& dc, int width, int height) {
   std::vector<PaintedRow> rows;
   bool paused = false;
   WithHost(
-      [&] {
-        paused = m_host.GetExecutionState() == ExecutionState::Paused;
+      [&](MachineHost& host) {
+        paused = host.GetExecutionState() == ExecutionState::Paused;
         DisassemblyRowCollector collector(rows);
         m_model->Paint(&collector);
       },
@@ -508,7 +511,7 @@ void wxDisassemblerWindow::OnScroll(wxScrollWinEvent& event) {
     kind = DisassemblyModel::Scroll::bottom;
   }
   const int position = event.GetPosition();
-  WithHost([&] { m_model->OnScroll(kind, position); });
+  WithHost([&](MachineHost&) { m_model->OnScroll(kind, position); });
   event.Skip();
 }
 
@@ -539,17 +542,17 @@ void wxDisassemblerWindow::OnMouse(wxMouseEvent& event) {
       FollowLink(copy);
     } else {
       const int y = event.GetY();
-      WithHost([&] { m_model->ClickRow(y); });
+      WithHost([&](MachineHost&) { m_model->ClickRow(y); });
     }
   } else if (type == wxEVT_LEFT_DCLICK) {
     const int y = event.GetY();
-    WithHost([&] {
+    WithHost([&](MachineHost&) {
       m_model->ClickRow(y);
       m_model->ToggleBreakpoint();
     });
   } else if (type == wxEVT_MOUSEWHEEL) {
     const int n = event.GetWheelRotation() / m_lineHeight;
-    WithHost([&] { m_model->ScrollRows(-n); });
+    WithHost([&](MachineHost&) { m_model->ScrollRows(-n); });
   }
   event.Skip();
 }
@@ -583,8 +586,8 @@ void wxDisassemblerWindow::UpdateHover() {
   const std::string linkText = link->text;
   std::string text;
   bool built = false;
-  WithHost([&] {
-    built = m_host.GetExecutionState() == ExecutionState::Paused && m_model->BuildPeekText(linkText, text);
+  WithHost([&](MachineHost& host) {
+    built = host.GetExecutionState() == ExecutionState::Paused && m_model->BuildPeekText(linkText, text);
   });
   if (!built) return;
   m_peekTip = new wxTipWindow(this, Utf8ToWxString(text), GetClientSize().x, &m_peekTip);
@@ -595,7 +598,7 @@ void wxDisassemblerWindow::FollowLink(const DisassemblyLink& link) {
   PageDescriptor t = m_model->GetTop();
   uint16_t address = 0;
   bool resolved = false;
-  WithHost([&] { resolved = disasm_view::ResolveLinkText(&m_host.Debugger().GetSymbols(), link.text, address); });
+  WithHost([&](MachineHost& host) { resolved = disasm_view::ResolveLinkText(&host.Debugger().GetSymbols(), link.text, address); });
   if (!resolved) return;
   t.address = address;
   if (wxGetKeyState(WXK_CONTROL)) {
@@ -614,27 +617,27 @@ void wxDisassemblerWindow::OnKeyDown(wxKeyEvent& event) {
     case WXK_SPACE: QueueShowNextInstruction(); return;
     case WXK_HOME:
     case WXK_NUMPAD_HOME:
-      WithHost([&] { m_model->KeyHome(); });
+      WithHost([&](MachineHost&) { m_model->KeyHome(); });
       return;
     case WXK_END:
     case WXK_NUMPAD_END:
-      WithHost([&] { m_model->KeyEnd(); });
+      WithHost([&](MachineHost&) { m_model->KeyEnd(); });
       return;
     case WXK_UP:
     case WXK_NUMPAD_UP:
-      WithHost([&] { m_model->KeyUp(); });
+      WithHost([&](MachineHost&) { m_model->KeyUp(); });
       return;
     case WXK_DOWN:
     case WXK_NUMPAD_DOWN:
-      WithHost([&] { m_model->KeyDown(); });
+      WithHost([&](MachineHost&) { m_model->KeyDown(); });
       return;
     case WXK_PAGEUP:
     case WXK_NUMPAD_PAGEUP:
-      WithHost([&] { m_model->KeyPageUp(); });
+      WithHost([&](MachineHost&) { m_model->KeyPageUp(); });
       return;
     case WXK_PAGEDOWN:
     case WXK_NUMPAD_PAGEDOWN:
-      WithHost([&] { m_model->KeyPageDown(); });
+      WithHost([&](MachineHost&) { m_model->KeyPageDown(); });
       return;
     default:
       // Other keys go on to default processing, so the debugger window's
@@ -696,7 +699,7 @@ void wxDisassemblerWindow::OnMenu(wxCommandEvent& event) {
 
 void wxDisassemblerWindow::SetNextInstruction() {
   DisassemblyModel::NextInstruction result = DisassemblyModel::NextInstruction::none;
-  WithHost([&] { result = m_model->SetNextInstruction(); });
+  WithHost([&](MachineHost&) { result = m_model->SetNextInstruction(); });
   if (result == DisassemblyModel::NextInstruction::otherPage) {
     ShowMessageBox("Cannot change the PC address to one in another ROM or RAM page.",
                    "Set Next Instruction", wxOK | wxICON_EXCLAMATION, this);
@@ -704,14 +707,14 @@ void wxDisassemblerWindow::SetNextInstruction() {
 }
 
 void wxDisassemblerWindow::ToggleBreakpoint() {
-  WithHost([&] { m_model->ToggleBreakpoint(); });
+  WithHost([&](MachineHost&) { m_model->ToggleBreakpoint(); });
 }
 
 void wxDisassemblerWindow::EditBreakpoint() {
   PageDescriptor l;
   if (!m_model->GetCaretLocation(l) || !m_breakpointEditor) return;
   uint32_t id = 0;
-  WithHost([&] {
+  WithHost([&](MachineHost&) {
     const Breakpoint* match = m_model->FindMatchingBreakpoint(l);
     id = match ? match->id : 0;
   });
@@ -723,7 +726,7 @@ void wxDisassemblerWindow::EditBreakpoint() {
 }
 
 void wxDisassemblerWindow::SetBranchBreakpoint(bool taken) {
-  WithHost([&] { m_model->SetBranchBreakpoint(taken); });
+  WithHost([&](MachineHost&) { m_model->SetBranchBreakpoint(taken); });
 }
 
 void wxDisassemblerWindow::QueueShowNextInstruction() {

@@ -28,6 +28,7 @@
 #include "core/foundations/page_descriptor.h"
 #include "debugger/disassembly_model.h"
 #include "debugger/find_replace_host.h"
+#include "host_access.h"
 
 class MachineHost;
 class MachineRunThread;
@@ -76,7 +77,7 @@ class wxDisassemblerWindow : public wxWindow, public IFindReplaceHost {
   // commands); starts at the packed location (address | RAM page << 16 |
   // ROM << 24). runner is null when no emulation thread ticks the host
   // (tests, benchmarks): nothing is locked then.
-  wxDisassemblerWindow(wxWindow* owner, MachineHost& host, MachineRunThread* runner,
+  wxDisassemblerWindow(wxWindow* owner, HostHandle host, MachineRunThread* runner,
                        uint32_t packedStart);
   ~wxDisassemblerWindow() override;
 
@@ -162,7 +163,7 @@ class wxDisassemblerWindow : public wxWindow, public IFindReplaceHost {
 
   // Runs the model's work as one job on the host's thread, then does what
   // it asked of the screen (painting: the work is a paint's).
-  void WithHost(const std::function<void()>& work, bool painting = false);
+  void WithHost(const std::function<void(MachineHost&)>& work, bool painting = false);
   void OnPaint(wxPaintEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnScroll(wxScrollWinEvent& event);
@@ -182,7 +183,7 @@ class wxDisassemblerWindow : public wxWindow, public IFindReplaceHost {
   int DrawTextWithLink(wxDC& dc, int x, int y, const std::string& text, int start, int length,
                        bool underline, bool paused, const PageDescriptor& location);
 
-  MachineHost& m_host;
+  HostHandle m_host;
   MachineRunThread* m_runner;
   bool m_detached = false;
   std::unique_ptr<Adapter> m_adapter;

@@ -34,10 +34,10 @@ wxString AddressText(uint16_t value) {
 
 }  // namespace
 
-EditBreakpointDlg::EditBreakpointDlg(wxWindow* parent, MachineHost& host, uint32_t id,
+EditBreakpointDlg::EditBreakpointDlg(wxWindow* parent, HostHandle host, uint32_t id,
                                      PageDescriptor* location, bool showGoTo)
     : EditBreakpointForm(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(461, 432)),
-      m_host(&host),
+      m_host(host),
       m_location(location) {
   m_breakpoint.id = id;
   const PageDescriptor start = location != nullptr ? *location : PageDescriptor{};
@@ -60,15 +60,15 @@ EditBreakpointDlg::EditBreakpointDlg(wxWindow* parent, MachineHost& host, uint32
     HostLock lock(host);
     if (id != 0) {
       SetTitle(wxString::Format(_("Edit Breakpoint #%u"), id));
-      LoadExisting();
+      LoadExisting(lock.Host());
     } else {
       SetTitle(_("Add Breakpoint"));
-      FillPageChoice();
+      FillPageChoice(lock.Host());
       InitialiseNew(start);
     }
     if (id == 0) m_deleteButton->Hide();
     m_goToButton->Show(showGoTo);
-    m_symbolsAvailable = host.Debugger().GetSymbols().HasSymbols();
+    m_symbolsAvailable = lock.Host().Debugger().GetSymbols().HasSymbols();
     UpdateFieldsForType();
     UpdateFieldsForHitRule();
     m_addressText->SetMaxLength(10);
@@ -102,11 +102,11 @@ void EditBreakpointDlg::AddHitRuleChoice(const wxString& label, int32_t mode) {
   m_hitRuleValues[index] = mode;
 }
 
-void EditBreakpointDlg::FillPageChoice() {
+void EditBreakpointDlg::FillPageChoice(MachineHost& host) {
   m_pageChoice->Clear();
   m_pageValues.clear();
   const auto entries =
-      breakpoint_edit::BuildPageEntries(m_host->GetMachine(), m_breakpoint, "Any");
+      breakpoint_edit::BuildPageEntries(host.GetMachine(), m_breakpoint, "Any");
   for (const auto& entry : entries) {
     // Only the fixed words are translated; the page names are the machine's.
     wxString label;
@@ -179,8 +179,8 @@ void EditBreakpointDlg::InitialiseNew(const PageDescriptor& location) {
   m_pageChoice->SetSelection(found ? *found : 0);
 }
 
-void EditBreakpointDlg::LoadExisting() {
-  const Machine* machine = m_host->GetMachine();
+void EditBreakpointDlg::LoadExisting(MachineHost& host) {
+  const Machine* machine = host.GetMachine();
   const Breakpoint* record = nullptr;
   if (machine != nullptr) {
     for (const Breakpoint& b : machine->Breakpoints().GetBreakpoints()) {
@@ -191,14 +191,14 @@ void EditBreakpointDlg::LoadExisting() {
     }
   }
   if (record == nullptr) {
-    FillPageChoice();
+    FillPageChoice(host);
     PageDescriptor at = m_breakpoint.GetPageDescriptor();
-    at.address = m_host->Debugger().GetRegister(static_cast<uint32_t>(Z80RegisterId::pc));
+    at.address = host.Debugger().GetRegister(static_cast<uint32_t>(Z80RegisterId::pc));
     InitialiseNew(at);
     return;
   }
   m_breakpoint = *record;
-  FillPageChoice();
+  FillPageChoice(host);
   m_enabledCheck->SetValue(record->enabled);
   m_oneShotCheck->SetValue(record->oneShot);
   m_addressText->ChangeValue(AddressText(record->address));
@@ -347,7 +347,7 @@ void EditBreakpointDlg::OnTypeChanged(wxCommandEvent&) { UpdateFieldsForType(); 
 void EditBreakpointDlg::OnHitRuleChanged(wxCommandEvent&) { UpdateFieldsForHitRule(); }
 
 void RegisterEditBreakpointDialog() {
-  tool_windows::RegisterDialog(kAddBreakpointCommand, [](wxWindow* parent, MachineHost& host) {
+  tool_windows::RegisterDialog(kAddBreakpointCommand, [](wxWindow* parent, HostHandle host) {
     PageDescriptor location;
     EditBreakpointDlg dialog(parent, host, 0, &location, false);
     dialog.ShowModal();

@@ -19,6 +19,7 @@
 #include "core/foundations/page_descriptor.h"
 #include "core/machine/breakpoint.h"
 #include "layouts/edit_breakpoint_form.h"
+#include "host_access.h"
 
 class MachineHost;
 class wxCommandEvent;
@@ -28,7 +29,7 @@ inline constexpr int kBreakpointGoToResult = 16499;
 
 class EditBreakpointDlg : public EditBreakpointForm {
  public:
-  EditBreakpointDlg(wxWindow* parent, MachineHost& host, uint32_t id, PageDescriptor* location,
+  EditBreakpointDlg(wxWindow* parent, HostHandle host, uint32_t id, PageDescriptor* location,
                     bool showGoTo);
   ~EditBreakpointDlg() override;
 
@@ -40,9 +41,9 @@ class EditBreakpointDlg : public EditBreakpointForm {
  private:
   void AddTypeChoice(const wxString& label, uint32_t bits);
   void AddHitRuleChoice(const wxString& label, int32_t mode);
-  void FillPageChoice();
+  void FillPageChoice(MachineHost& host);
   void InitialiseNew(const PageDescriptor& location);
-  void LoadExisting();
+  void LoadExisting(MachineHost& host);
   void SelectPage();
   void SelectType(uint32_t bits);
   uint32_t SelectedTypeBits() const;
@@ -59,7 +60,7 @@ class EditBreakpointDlg : public EditBreakpointForm {
   void OnTypeChanged(wxCommandEvent& event);
   void OnHitRuleChanged(wxCommandEvent& event);
 
-  MachineHost* m_host;
+  HostHandle m_host;
   PageDescriptor* m_location;
   Breakpoint m_breakpoint;
   std::map<int, uint32_t> m_typeValues;

@@ -34,7 +34,7 @@ const char* const kWildcard =
 
 }  // namespace
 
-SaveDisasmDlg::SaveDisasmDlg(wxWindow* parent, MachineHost* host, const PageDescriptor* start,
+SaveDisasmDlg::SaveDisasmDlg(wxWindow* parent, HostHandle host, const PageDescriptor* start,
                              const PageDescriptor* end)
     : DebuggerDisasmForm(parent, wxID_ANY, _("Save Disassembly")),
       m_host(host),

@@ -13,6 +13,7 @@
 
 #include "core/foundations/page_descriptor.h"
 #include "layouts/debugger_disasm_form.h"
+#include "host_access.h"
 
 class MachineHost;
 class ScopedMachinePause;
@@ -23,7 +24,7 @@ class SaveDisasmDlg : public DebuggerDisasmForm {
   // The longest expression an address field takes.
   static constexpr unsigned kExpressionLength = 10;
 
-  SaveDisasmDlg(wxWindow* parent, MachineHost* host, const PageDescriptor* start, const PageDescriptor* end);
+  SaveDisasmDlg(wxWindow* parent, HostHandle host, const PageDescriptor* start, const PageDescriptor* end);
   ~SaveDisasmDlg() override;
 
   // What the tests look at.
@@ -53,7 +54,7 @@ class SaveDisasmDlg : public DebuggerDisasmForm {
   void OnHexadecimal(wxCommandEvent& event);
   void OnLabelled(wxCommandEvent& event);
 
-  MachineHost* m_host;
+  HostHandle m_host;
   std::unique_ptr<ScopedMachinePause> m_pause;
   PageDescriptor m_start;
   PageDescriptor m_end;

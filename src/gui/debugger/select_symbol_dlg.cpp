@@ -75,10 +75,10 @@ SymbolNameFilter::Match SymbolNameFilter::Matches(const std::string& name,
 
 // ---- SelectSymbolDlg -------------------------------------------------------------
 
-SelectSymbolDlg::SelectSymbolDlg(MachineHost& host, PageDescriptor* location,
+SelectSymbolDlg::SelectSymbolDlg(HostHandle host, PageDescriptor* location,
                                  std::string* symbolName, wxWindow* parent)
     : DebuggerSelectSymbolForm(parent, wxID_ANY, _("Select Symbol")),
-      m_host(&host),
+      m_host(host),
       m_location(location),
       m_symbolName(symbolName) {
   m_searchCtrl->SetMaxLength(128);

@@ -16,13 +16,14 @@
 
 #include "core/foundations/page_descriptor.h"
 #include "layouts/select_symbol_form.h"
+#include "host_access.h"
 
 class MachineHost;
 class wxCommandEvent;
 
 class SelectSymbolDlg : public DebuggerSelectSymbolForm {
  public:
-  SelectSymbolDlg(MachineHost& host, PageDescriptor* location, std::string* symbolName,
+  SelectSymbolDlg(HostHandle host, PageDescriptor* location, std::string* symbolName,
                   wxWindow* parent);
   ~SelectSymbolDlg() override;
 
@@ -41,7 +42,7 @@ class SelectSymbolDlg : public DebuggerSelectSymbolForm {
   void OnUseRegex(wxCommandEvent& event);
   void OnFilterChanged(wxCommandEvent& event);
 
-  MachineHost* m_host;
+  HostHandle m_host;
   PageDescriptor* m_location;
   std::string* m_symbolName;
   std::string m_filter;

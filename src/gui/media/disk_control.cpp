@@ -65,7 +65,7 @@ wxBEGIN_EVENT_TABLE(DiskControl, FloppyControlForm)
   EVT_MENU(floppy_form_id::kViewDiskMapScaled, DiskControl::OnViewDiskMapScaled)
 wxEND_EVENT_TABLE()
 
-DiskControl::DiskControl(wxWindow* parent, MachineHost* host, std::function<void()> onClose)
+DiskControl::DiskControl(wxWindow* parent, HostHandle host, std::function<void()> onClose)
     : FloppyControlForm(parent, wxID_ANY, wxGetTranslation("Floppy Disk Control"), wxDefaultPosition,
                         wxSize(444, 348)),
       m_host(host),
@@ -495,7 +495,7 @@ void DiskControl::OnClose(wxCloseEvent&) { m_link.ReleaseAndDestroy(this); }
 
 void RegisterDiskControl() {
   tool_windows::RegisterMaker(ToolWindowId::DiskControl,
-                              [](wxWindow* parent, MachineHost& host, std::function<void()> onClose) {
-                                return new DiskControl(parent, &host, std::move(onClose));
+                              [](wxWindow* parent, HostHandle host, std::function<void()> onClose) {
+                                return new DiskControl(parent, host, std::move(onClose));
                               });
 }

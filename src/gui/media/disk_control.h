@@ -19,6 +19,7 @@
 #include "layouts/floppy_form.h"
 #include "media/host_link.h"
 #include "win_capture.h"
+#include "host_access.h"
 
 class DiskControlMap;
 class DiskImage;
@@ -38,7 +39,7 @@ class DiskControl : public FloppyControlForm, public IObserver {
   static constexpr int kFirstRecentId = 16388;
   static constexpr int kRecentMenuKey = 9;
 
-  DiskControl(wxWindow* parent, MachineHost* host, std::function<void()> onClose);
+  DiskControl(wxWindow* parent, HostHandle host, std::function<void()> onClose);
   ~DiskControl() override;
 
   void Notify(int code, int value) override;
@@ -96,7 +97,7 @@ class DiskControl : public FloppyControlForm, public IObserver {
   DiskControlMap* m_map = nullptr;
   int m_openWidth = 0;  // the width the window opens with
   std::unique_ptr<WinCapture> m_placement;
-  MachineHost* m_host;
+  HostHandle m_host;
   MachineRunThread* m_runner;
   HostLink m_link;
   std::atomic<bool> m_drivesChanged{false};

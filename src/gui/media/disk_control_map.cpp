@@ -58,7 +58,7 @@ const DiskSector* SectorOfCell(const FDC& fdc, uint8_t drive, const DiskMapCell&
 
 }  // namespace
 
-DiskControlMap::DiskControlMap(wxWindow* parent, MachineHost* host, wxStatusBar* statusBar)
+DiskControlMap::DiskControlMap(wxWindow* parent, HostHandle host, wxStatusBar* statusBar)
     : wxScrolled<wxWindow>(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                            wxVSCROLL | wxHSCROLL | wxSUNKEN_BORDER, "panel"),
       m_host(host),
@@ -127,8 +127,9 @@ void DiskControlMap::Draw(wxDC& dc) {
 
   // The cells are made straight from the disk's tracks and their access
   // times as the map is laid out.
-  HostLock lock(m_runner);
-  Machine* machine = m_host != nullptr ? m_host->GetMachine() : nullptr;
+  if (!m_host) return;
+  HostLock lock(m_runner, m_host);
+  Machine* machine = lock.Host().GetMachine();
   if (machine == nullptr) return;
   m_paintTime = machine->GetTotalTStates();
   FDC* fdc = machine->GetFloppyController();

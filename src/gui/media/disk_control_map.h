@@ -15,6 +15,7 @@
 #include <wx/colour.h>
 #include <wx/scrolwin.h>
 #include <wx/timer.h>
+#include "host_access.h"
 
 class MachineHost;
 class MachineRunThread;
@@ -47,7 +48,7 @@ class DiskControlMap : public wxScrolled<wxWindow> {
   static const wxColour kReadHighlight;
   static const wxColour kWriteHighlight;
 
-  DiskControlMap(wxWindow* parent, MachineHost* host, wxStatusBar* statusBar);
+  DiskControlMap(wxWindow* parent, HostHandle host, wxStatusBar* statusBar);
   ~DiskControlMap() override;
 
   void SetDrive(uint8_t unit) { m_drive = unit; }
@@ -74,7 +75,7 @@ class DiskControlMap : public wxScrolled<wxWindow> {
   void OnViewSectorData(wxCommandEvent& event);
   void UpdateHoverText();
 
-  MachineHost* m_host;
+  HostHandle m_host;
   MachineRunThread* m_runner;
   wxTimer m_timer;
   wxStatusBar* m_statusBar;

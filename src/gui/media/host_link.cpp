@@ -8,7 +8,7 @@
 #include "core/host/machine_host.h"
 #include "tool_windows.h"
 
-HostLink::HostLink(MachineHost* host, IObserver* observer, std::function<void()> onClose)
+HostLink::HostLink(HostHandle host, IObserver* observer, std::function<void()> onClose)
     : m_host(host), m_observer(observer), m_onClose(std::move(onClose)) {}
 
 void HostLink::Attach() {

@@ -8,6 +8,7 @@
 // to them waits for the window's deferred destruction.
 
 #include <functional>
+#include "host_access.h"
 
 class IObserver;
 class MachineHost;
@@ -16,7 +17,7 @@ class wxWindow;
 class HostLink {
  public:
   // A null host is allowed: the window then observes nothing.
-  HostLink(MachineHost* host, IObserver* observer, std::function<void()> onClose);
+  HostLink(HostHandle host, IObserver* observer, std::function<void()> onClose);
 
   void Attach();
   void Release();
@@ -26,7 +27,7 @@ class HostLink {
   void ReleaseAndDestroy(wxWindow* window);
 
  private:
-  MachineHost* m_host;
+  HostHandle m_host;
   IObserver* m_observer;
   std::function<void()> m_onClose;
   bool m_released = false;

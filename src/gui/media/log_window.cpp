@@ -69,7 +69,7 @@ wxBEGIN_EVENT_TABLE(LogWindow, LogFrame)
   EVT_TEXT_ENTER(log_form_id::kLuaCommand, LogWindow::OnLuaEnter)
 wxEND_EVENT_TABLE()
 
-LogWindow::LogWindow(wxWindow* parent, MachineHost* host, std::function<void()> onClose)
+LogWindow::LogWindow(wxWindow* parent, HostHandle host, std::function<void()> onClose)
     : LogFrame(parent, wxID_ANY, wxGetTranslation("Velvane Messages"), wxDefaultPosition, wxSize(500, 300)),
       m_host(host),
       m_runner(FindMainRunner(parent)),
@@ -287,7 +287,7 @@ void LogWindow::OnLuaEnter(wxCommandEvent& event) { RunLuaCommand(event.GetStrin
 
 void RegisterLogWindow() {
   tool_windows::RegisterMaker(ToolWindowId::LogWindow,
-                              [](wxWindow* parent, MachineHost& host, std::function<void()> onClose) {
-                                return new LogWindow(parent, &host, std::move(onClose));
+                              [](wxWindow* parent, HostHandle host, std::function<void()> onClose) {
+                                return new LogWindow(parent, host, std::move(onClose));
                               });
 }

@@ -26,6 +26,7 @@
 #include "core/foundations/velvy_log.h"
 #include "layouts/log_form.h"
 #include "win_capture.h"
+#include "host_access.h"
 
 class MachineHost;
 class MachineRunThread;
@@ -53,7 +54,7 @@ class LogWindow : public LogFrame {
     std::string line;
   };
 
-  LogWindow(wxWindow* parent, MachineHost* host, std::function<void()> onClose);
+  LogWindow(wxWindow* parent, HostHandle host, std::function<void()> onClose);
   ~LogWindow() override;
 
   // Any thread: formats one line and queues it.
@@ -89,7 +90,7 @@ class LogWindow : public LogFrame {
   void OnClose(wxCloseEvent& event);
   void OnLuaEnter(wxCommandEvent& event);
 
-  MachineHost* m_host;
+  HostHandle m_host;
   MachineRunThread* m_runner;
   std::unique_ptr<WinCapture> m_placement;
   std::function<void()> m_onClose;

@@ -50,8 +50,8 @@ void MicrodriveControl::ShowError(const wxString& caption, const wxString& leadL
 
 bool MicrodriveControl::ConfirmDiscardChanges(const wxString& caption) {
   m_discardUnit = 0;
-  const bool modified = OnDrives([this] {
-    const Microdrive* unit = m_currentUnit != 0 ? CurrentDrive() : nullptr;
+  const bool modified = OnDrives([this](MachineHost* host) {
+    const Microdrive* unit = m_currentUnit != 0 ? CurrentDrive(host) : nullptr;
     return unit != nullptr && unit->m_cartridgePresent && unit->m_modified;
   });
   if (!modified) return true;
@@ -65,11 +65,11 @@ bool MicrodriveControl::ConfirmDiscardChanges(const wxString& caption) {
   return true;
 }
 
-void MicrodriveControl::DropChanges() {
+void MicrodriveControl::DropChanges(MachineHost* host) {
   // The eject that follows saves a modified cartridge: the changes the user
   // chose to discard must not reach the file.
   if (m_discardUnit != 0) {
-    if (Microdrive* unit = microdrive_units::UnitOf(m_host, m_discardUnit)) unit->m_modified = false;
+    if (Microdrive* unit = microdrive_units::UnitOf(host, m_discardUnit)) unit->m_modified = false;
   }
   m_discardUnit = 0;
 }
@@ -95,8 +95,8 @@ void MicrodriveControl::LoadImageIntoUnit(const std::filesystem::path& path) {
   source->SetPath(path);
   // The load puts the cartridge into the settings' recent list (a refused
   // one is taken out of it) in its job, in order with the host's own loads.
-  const Status status = OnDrives([this, &source, &path] {
-    MicrodriveChain* interface1 = InterfaceOf(m_host);
+  const Status status = OnDrives([this, &source, &path](MachineHost* host) {
+    MicrodriveChain* interface1 = InterfaceOf(host);
     const int unit = m_currentUnit;
     Status result = Status::ok;
     if (interface1 != nullptr) {
@@ -107,12 +107,12 @@ void MicrodriveControl::LoadImageIntoUnit(const std::filesystem::path& path) {
       } else {
         result = interface1->IsImageInUse(static_cast<uint32_t>(unit), *source);
         if (result == Status::ok) {
-          DropChanges();
+          DropChanges(host);
           result = interface1->InsertCartridge(static_cast<uint32_t>(unit), source, false);
         }
       }
-    } else if (m_host != nullptr) {
-      result = m_host->LoadDataSource(source, true);
+    } else if (host != nullptr) {
+      result = host->LoadDataSource(source, true);
     } else {
       result = Status::no_machine;
     }
@@ -125,8 +125,8 @@ void MicrodriveControl::LoadImageIntoUnit(const std::filesystem::path& path) {
 
 void MicrodriveControl::OnCreateCartridge(wxCommandEvent&) {
   const wxString caption = wxGetTranslation("Create Microdrive Image");
-  const bool typingAllowed = OnDrives([this] {
-    Machine* machine = m_host != nullptr ? m_host->GetMachine() : nullptr;
+  const bool typingAllowed = OnDrives([this](MachineHost* host) {
+    Machine* machine = host != nullptr ? host->GetMachine() : nullptr;
     return machine != nullptr && machine->GetModel() >= 0 && machine->GetModel() <= 5 &&
            machine->IsReadyForKeystroke() && !machine->Spooler().IsSpoolingActive();
   });
@@ -141,12 +141,12 @@ void MicrodriveControl::OnCreateCartridge(wxCommandEvent&) {
     MicrodriveNewImageDlg dialog(this, request, typingAllowed);
     if (dialog.ShowModal() != wxID_OK) return;
   }
-  const Status status = OnDrives([this, &request] {
-    Microdrive* unit = CurrentDrive();
+  const Status status = OnDrives([this, &request](MachineHost* host) {
+    Microdrive* unit = CurrentDrive(host);
     if (unit == nullptr) return Status::ok;
-    if (DrivesBusy(InterfaceOf(m_host))) return Status::device_busy;
+    if (DrivesBusy(InterfaceOf(host))) return Status::device_busy;
     if (request.sectors < 128 || request.sectors > 254) return Status::bad_param;
-    DropChanges();
+    DropChanges(host);
     return unit->NewCartridge(request);
   });
   if (status != Status::ok) {
@@ -156,7 +156,7 @@ void MicrodriveControl::OnCreateCartridge(wxCommandEvent&) {
 
 void MicrodriveControl::OnInsertCartridge(wxCommandEvent&) {
   if (!ConfirmDiscardChanges(wxGetTranslation("Load Microdrive Cartridge Image"))) return;
-  if (OnDrives([this] { return InterfaceOf(m_host); }) == nullptr) return;
+  if (OnDrives([this](MachineHost* host) { return InterfaceOf(host); }) == nullptr) return;
   std::filesystem::path path;
   if (ChooseImageToLoad(path) != Status::ok) return;
   LoadImageIntoUnit(path);
@@ -171,10 +171,10 @@ void MicrodriveControl::OnRecentCartridge(wxCommandEvent& event) {
 }
 
 void MicrodriveControl::OnSaveCartridge(wxCommandEvent&) {
-  const Status status = OnDrives([this] {
-    MicrodriveChain* interface1 = InterfaceOf(m_host);
+  const Status status = OnDrives([this](MachineHost* host) {
+    MicrodriveChain* interface1 = InterfaceOf(host);
     if (interface1 == nullptr || DrivesBusy(interface1)) return Status::ok;
-    Microdrive* unit = CurrentDrive();
+    Microdrive* unit = CurrentDrive(host);
     return unit != nullptr ? unit->SaveCartridge() : Status::ok;
   });
   if (status != Status::ok) {
@@ -184,12 +184,12 @@ void MicrodriveControl::OnSaveCartridge(wxCommandEvent&) {
 }
 
 void MicrodriveControl::OnSaveCartridgeAs(wxCommandEvent&) {
-  if (!OnDrives([this] { return InterfaceOf(m_host) != nullptr && CurrentDrive() != nullptr; })) return;
+  if (!OnDrives([this](MachineHost* host) { return InterfaceOf(host) != nullptr && CurrentDrive(host) != nullptr; })) return;
   std::filesystem::path path;
   if (ChooseImageToSaveAs(path) != Status::ok) return;
-  const std::optional<Status> saved = OnDrives([this, &path]() -> std::optional<Status> {
-    MicrodriveChain* interface1 = InterfaceOf(m_host);
-    Microdrive* unit = CurrentDrive();
+  const std::optional<Status> saved = OnDrives([this, &path](MachineHost* host) -> std::optional<Status> {
+    MicrodriveChain* interface1 = InterfaceOf(host);
+    Microdrive* unit = CurrentDrive(host);
     if (interface1 == nullptr || unit == nullptr) return std::nullopt;
     if (DrivesBusy(interface1)) return Status::device_busy;
     DataSource target;
@@ -210,12 +210,12 @@ void MicrodriveControl::OnSaveCartridgeAs(wxCommandEvent&) {
 
 void MicrodriveControl::OnLockCartridge(wxCommandEvent& event) {
   const bool locked = event.IsChecked();
-  OnDrives([this, locked] {
-    Microdrive* unit = CurrentDrive();
-    if (unit == nullptr || DrivesBusy(InterfaceOf(m_host))) return;
+  OnDrives([this, locked](MachineHost* host) {
+    Microdrive* unit = CurrentDrive(host);
+    if (unit == nullptr || DrivesBusy(InterfaceOf(host))) return;
     if (unit->m_locked == locked) return;
     unit->m_locked = locked;
-    m_host->NotifyObservers(ObserverEvent::MicrodriveChanged, m_currentUnit);
+    host->NotifyObservers(ObserverEvent::MicrodriveChanged, m_currentUnit);
   });
 }
 
@@ -223,13 +223,13 @@ void MicrodriveControl::OnEject(wxCommandEvent&) {
   if (m_currentUnit == 0) return;
   const wxString caption = wxGetTranslation("Eject Microdrive Cartridge");
   if (!ConfirmDiscardChanges(caption)) return;
-  const Status status = OnDrives([this] {
-    MicrodriveChain* interface1 = InterfaceOf(m_host);
+  const Status status = OnDrives([this](MachineHost* host) {
+    MicrodriveChain* interface1 = InterfaceOf(host);
     if (interface1 == nullptr) return Status::ok;
-    Microdrive* unit = CurrentDrive();
+    Microdrive* unit = CurrentDrive(host);
     if (unit == nullptr) return Status::bad_param;
     if (DrivesBusy(interface1)) return Status::device_busy;
-    DropChanges();
+    DropChanges(host);
     unit->EjectCartridge();
     return Status::ok;
   });
@@ -240,9 +240,9 @@ void MicrodriveControl::OnEject(wxCommandEvent&) {
 void MicrodriveControl::OnRevertCartridge(wxCommandEvent&) {
   const wxString caption = wxGetTranslation("Revert Microdrive Cartridge");
   if (!ConfirmDiscardChanges(caption)) return;
-  const std::optional<Status> status = OnDrives([this]() -> std::optional<Status> {
-    MicrodriveChain* interface1 = InterfaceOf(m_host);
-    Microdrive* unit = interface1 != nullptr ? CurrentDrive() : nullptr;
+  const std::optional<Status> status = OnDrives([this](MachineHost* host) -> std::optional<Status> {
+    MicrodriveChain* interface1 = InterfaceOf(host);
+    Microdrive* unit = interface1 != nullptr ? CurrentDrive(host) : nullptr;
     if (unit == nullptr) return std::nullopt;
     if (DrivesBusy(interface1)) return Status::device_busy;
     if (!unit->m_cartridgePresent || unit->m_writeProtected ||
@@ -262,12 +262,12 @@ void MicrodriveControl::OnRevertCartridge(wxCommandEvent&) {
 }
 
 void MicrodriveControl::OnViewMap(wxCommandEvent&) {
-  if (OnDrives([this] { return CurrentDrive() != nullptr; })) ShowMap(m_currentUnit);
+  if (OnDrives([this](MachineHost* host) { return CurrentDrive(host) != nullptr; })) ShowMap(m_currentUnit);
 }
 
 void MicrodriveControl::OnViewPrograms(wxCommandEvent&) {
-  std::optional<BasicProgramListing> listing = OnDrives([this] {
-    const Microdrive* unit = CurrentDrive();
+  std::optional<BasicProgramListing> listing = OnDrives([this](MachineHost* host) {
+    const Microdrive* unit = CurrentDrive(host);
     return unit != nullptr ? std::optional<BasicProgramListing>(unit->ListBASICPrograms()) : std::nullopt;
   });
   if (!listing) return;
@@ -276,10 +276,10 @@ void MicrodriveControl::OnViewPrograms(wxCommandEvent&) {
 }
 
 void MicrodriveControl::OnCheckCartridge(wxCommandEvent&) {
-  if (!OnDrives([this] { return CurrentDrive() != nullptr; })) return;
+  if (!OnDrives([this](MachineHost* host) { return CurrentDrive(host) != nullptr; })) return;
   if (auto* main = dynamic_cast<MainWin*>(GetParent())) main->OpenMessagesWindow();
-  OnDrives([this] {
-    if (const Microdrive* unit = CurrentDrive()) unit->CheckCartridge();
+  OnDrives([this](MachineHost* host) {
+    if (const Microdrive* unit = CurrentDrive(host)) unit->CheckCartridge();
   });
 }
 
@@ -291,12 +291,12 @@ void MicrodriveControl::OnQuickLoad(wxCommandEvent&) {
     bool busy = false;
     std::vector<MicrodriveFileEntry> files;
   };
-  const Catalogue catalogue = OnDrives([this] {
+  const Catalogue catalogue = OnDrives([this](MachineHost* host) {
     Catalogue out;
-    Microdrive* unit = CurrentDrive();
+    Microdrive* unit = CurrentDrive(host);
     if (unit == nullptr) return out;
     out.present = true;
-    out.busy = DrivesBusy(InterfaceOf(m_host));
+    out.busy = DrivesBusy(InterfaceOf(host));
     if (!out.busy) unit->Catalogue(out.files);
     return out;
   });
@@ -321,11 +321,11 @@ void MicrodriveControl::OnQuickLoad(wxCommandEvent&) {
   if (choice < 0 || static_cast<size_t>(choice) >= files.size()) return;
   const bool ctrl = wxGetKeyState(WXK_CONTROL);
   const auto& chosen = files[static_cast<size_t>(choice)].raw_filename;
-  OnDrives([this, &chosen, ctrl] {
-    Microdrive* unit = CurrentDrive();
+  OnDrives([this, &chosen, ctrl](MachineHost* host) {
+    Microdrive* unit = CurrentDrive(host);
     if (unit == nullptr || !unit->SelectFile(chosen)) return;
-    const std::string command = microdrive_units::QuickLoadCommand(m_host, m_currentUnit, unit->m_selectedFile);
-    if (Machine* machine = m_host->GetMachine()) (void)machine->Spooler().QueueKeyboardAssist(command, !ctrl);
+    const std::string command = microdrive_units::QuickLoadCommand(host, m_currentUnit, unit->m_selectedFile);
+    if (Machine* machine = host->GetMachine()) (void)machine->Spooler().QueueKeyboardAssist(command, !ctrl);
   });
 }
 

@@ -69,7 +69,7 @@ wxBEGIN_EVENT_TABLE(MicrodriveControl, MicrodriveControlForm)
                  MicrodriveControl::OnRecentCartridge)
 wxEND_EVENT_TABLE()
 
-MicrodriveControl::MicrodriveControl(wxWindow* parent, MachineHost* host, std::function<void()> onClose)
+MicrodriveControl::MicrodriveControl(wxWindow* parent, HostHandle host, std::function<void()> onClose)
     : MicrodriveControlForm(parent, wxID_ANY, wxGetTranslation("Microdrive Control"), wxDefaultPosition,
                             wxSize(444, 348)),
       m_placement(std::make_unique<WinCapture>(this, ToolWindowId::MicrodriveControl)),
@@ -128,12 +128,12 @@ std::string MicrodriveControl::ImageColumnText(const Microdrive& unit) {
   return text;
 }
 
-MicrodriveControl::DriveView MicrodriveControl::ReadCurrentDrive() const {
+MicrodriveControl::DriveView MicrodriveControl::ReadCurrentDrive(MachineHost* host) const {
   DriveView out;
-  const Microdrive* unit = CurrentDrive();
+  const Microdrive* unit = CurrentDrive(host);
   if (unit == nullptr) return out;
   out.present = true;
-  out.usable = !DrivesBusy(InterfaceOf(m_host));
+  out.usable = !DrivesBusy(InterfaceOf(host));
   out.cartridge = out.usable && unit->m_cartridgePresent;
   out.modified = unit->m_modified;
   out.locked = unit->m_locked;
@@ -141,16 +141,16 @@ MicrodriveControl::DriveView MicrodriveControl::ReadCurrentDrive() const {
 }
 
 MicrodriveControl::DrivesView MicrodriveControl::ReadDrives() const {
-  return OnDrives([this] {
+  return OnDrives([this](MachineHost* host) {
     DrivesView view;
-    if (MicrodriveChain* interface1 = InterfaceOf(m_host)) {
+    if (MicrodriveChain* interface1 = InterfaceOf(host)) {
       for (uint32_t number = 1; number <= interface1->GetMicrodriveCount(); ++number) {
         const Microdrive& unit = *interface1->GetUnit(number);
         view.units.push_back({UnitColumnText(unit), ImageColumnText(unit), unit.m_cartridgePresent && unit.m_modified,
                               unit.m_motorOn});
       }
     }
-    view.current = ReadCurrentDrive();
+    view.current = ReadCurrentDrive(host);
     return view;
   });
 }
@@ -176,7 +176,7 @@ void MicrodriveControl::UpdateState() {
   if (count != m_listCtrl->GetItemCount()) {
     PopulateList(view);
     // The current unit went back to the first.
-    view.current = OnDrives([this] { return ReadCurrentDrive(); });
+    view.current = OnDrives([this](MachineHost* host) { return ReadCurrentDrive(host); });
   }
   int busyUnit = 0;
   bool textsChanged = false;
@@ -203,8 +203,8 @@ void MicrodriveControl::UpdateState() {
   UpdateMenus(view.current, true, nullptr);
 }
 
-Microdrive* MicrodriveControl::CurrentDrive() const {
-  MicrodriveChain* interface1 = InterfaceOf(m_host);
+Microdrive* MicrodriveControl::CurrentDrive(MachineHost* host) const {
+  MicrodriveChain* interface1 = InterfaceOf(host);
   if (interface1 == nullptr || m_currentUnit < 1 ||
       m_currentUnit > static_cast<int>(interface1->GetMicrodriveCount())) {
     return nullptr;
@@ -244,7 +244,7 @@ void MicrodriveControl::RebuildRecentMenu() {
 
 void MicrodriveControl::OnMenuOpen(wxMenuEvent& event) {
   wxMenu* menu = event.GetMenu();
-  UpdateMenus(OnDrives([this] { return ReadCurrentDrive(); }), false, menu);
+  UpdateMenus(OnDrives([this](MachineHost* host) { return ReadCurrentDrive(host); }), false, menu);
   if (menu == m_menuRecent &&
       Config::Get().recent_microdrives.NeedsMenuRefresh(kRecentMenuKey, GetHandle())) {
     RebuildRecentMenu();
@@ -253,15 +253,15 @@ void MicrodriveControl::OnMenuOpen(wxMenuEvent& event) {
 
 void MicrodriveControl::OnDriveSelected(wxListEvent& event) {
   m_currentUnit = static_cast<int>(event.GetIndex()) + 1;
-  const DriveView drive = OnDrives([this] { return ReadCurrentDrive(); });
+  const DriveView drive = OnDrives([this](MachineHost* host) { return ReadCurrentDrive(host); });
   if (drive.present) UpdateMenus(drive, true, nullptr);
 }
 
 void MicrodriveControl::OnDriveActivated(wxListEvent& event) {
   const long row = event.GetIndex();
   if (row < 0) return;
-  const bool inserted = OnDrives([this, row] {
-    const Microdrive* unit = microdrive_units::UnitOf(m_host, static_cast<int>(row) + 1);
+  const bool inserted = OnDrives([this, row](MachineHost* host) {
+    const Microdrive* unit = microdrive_units::UnitOf(host, static_cast<int>(row) + 1);
     return unit != nullptr && unit->m_cartridgePresent;
   });
   if (inserted) ShowMap(static_cast<int>(row) + 1);
@@ -283,7 +283,7 @@ void MicrodriveControl::OnClose(wxCloseEvent&) { m_link.ReleaseAndDestroy(this);
 
 void RegisterMicrodriveControl() {
   tool_windows::RegisterMaker(ToolWindowId::MicrodriveControl,
-                              [](wxWindow* parent, MachineHost& host, std::function<void()> onClose) {
-                                return new MicrodriveControl(parent, &host, std::move(onClose));
+                              [](wxWindow* parent, HostHandle host, std::function<void()> onClose) {
+                                return new MicrodriveControl(parent, host, std::move(onClose));
                               });
 }

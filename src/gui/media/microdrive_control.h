@@ -37,7 +37,7 @@ class MicrodriveControl : public MicrodriveControlForm, public IObserver {
   static constexpr int kFirstRecentId = 16388;
   static constexpr int kRecentMenuKey = 1;
 
-  MicrodriveControl(wxWindow* parent, MachineHost* host, std::function<void()> onClose);
+  MicrodriveControl(wxWindow* parent, HostHandle host, std::function<void()> onClose);
   ~MicrodriveControl() override;
 
   void Notify(int code, int value) override;
@@ -89,15 +89,15 @@ class MicrodriveControl : public MicrodriveControlForm, public IObserver {
     DriveView current;
   };
   DrivesView ReadDrives() const;
-  DriveView ReadCurrentDrive() const;  // on the host's thread
+  DriveView ReadCurrentDrive(MachineHost* host) const;  // on the host's thread
   void PopulateList(const DrivesView& view);
   void UpdateState();
   void UpdateMenus(const DriveView& drive, bool toolbar, wxMenu* menu);
   void RebuildRecentMenu();
 
   // The current unit, when the machine has an Interface 1 that has it.
-  Microdrive* CurrentDrive() const;
-  // Runs work() on the host's thread (where it may use CurrentDrive and the
+  Microdrive* CurrentDrive(MachineHost* host) const;
+  // Runs work(host) on the host's thread (where it may use CurrentDrive and the
   // host) and returns what it returns.
   template <class Work>
   auto OnDrives(Work&& work) const;
@@ -106,7 +106,7 @@ class MicrodriveControl : public MicrodriveControlForm, public IObserver {
   // clears its modified flag right before the cartridge goes, so that
   // ejecting it does not write the refused changes back to its file.
   bool ConfirmDiscardChanges(const wxString& caption);
-  void DropChanges();
+  void DropChanges(MachineHost* host);
   Status ChooseImageToLoad(std::filesystem::path& path);
   Status ChooseImageToSaveAs(std::filesystem::path& path);
   // Loads the file into the current unit (the host's own load when the
@@ -116,7 +116,7 @@ class MicrodriveControl : public MicrodriveControlForm, public IObserver {
   void ShowMap(int unit);
 
   std::unique_ptr<WinCapture> m_placement;
-  MachineHost* m_host;
+  HostHandle m_host;
   MachineRunThread* m_runner;
   HostLink m_link;
   int m_currentUnit = 0;
@@ -129,8 +129,8 @@ class MicrodriveControl : public MicrodriveControlForm, public IObserver {
 
 template <class Work>
 auto MicrodriveControl::OnDrives(Work&& work) const {
-  if (m_host == nullptr) return work();
-  return OnHost(m_runner, *m_host, [&work](MachineHost&) { return work(); });
+  if (m_host == nullptr) return work(nullptr);
+  return OnHost(m_runner, m_host, [&work](MachineHost& host) { return work(&host); });
 }
 
 // Installs the microdrive window's maker in the tool-window registry.

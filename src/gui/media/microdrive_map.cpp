@@ -55,7 +55,7 @@ std::string SectorsText(size_t count) {
 
 // ---- The sector map ---------------------------------------------------------------
 
-MicrodriveMapView::MicrodriveMapView(wxWindow* parent, MachineHost* host, MachineRunThread* runner,
+MicrodriveMapView::MicrodriveMapView(wxWindow* parent, HostHandle host, MachineRunThread* runner,
                                      const int* unit)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(kMapWidth, kMapHeight), wxFULL_REPAINT_ON_RESIZE),
       m_host(host),
@@ -134,7 +134,7 @@ wxBEGIN_EVENT_TABLE(MicrodriveMap, MicrodriveMapForm)
   EVT_MENU(wxID_CLOSE, MicrodriveMap::OnCloseCommand)
 wxEND_EVENT_TABLE()
 
-MicrodriveMap::MicrodriveMap(wxWindow* parent, MachineHost* host, std::function<void()> onClose)
+MicrodriveMap::MicrodriveMap(wxWindow* parent, HostHandle host, std::function<void()> onClose)
     : MicrodriveMapForm(parent, wxID_ANY, wxGetTranslation("Microdrive Map"), wxDefaultPosition, wxSize(-1, -1)),
       m_placement(std::make_unique<WinCapture>(this, ToolWindowId::MicrodriveMap)),
       m_host(host),
@@ -191,20 +191,20 @@ void MicrodriveMap::ProcessPending() {
   if (m_refreshPending.exchange(false)) RefreshCartridge();
 }
 
-Microdrive* MicrodriveMap::UnitShown() const { return microdrive_units::UnitOf(m_host, m_currentUnit); }
+Microdrive* MicrodriveMap::UnitShown(MachineHost* host) const { return microdrive_units::UnitOf(host, m_currentUnit); }
 
 template <class Work>
 auto MicrodriveMap::OnDrive(Work&& work) const {
-  if (m_host == nullptr) return work();
-  return OnHost(m_runner, *m_host, [&work](MachineHost&) { return work(); });
+  if (m_host == nullptr) return work(nullptr);
+  return OnHost(m_runner, m_host, [&work](MachineHost& host) { return work(&host); });
 }
 
 void MicrodriveMap::RefreshCartridge() {
   // The first file is selected in the drive itself (the map marks its
   // sectors), and the fields are filled from a copy taken after that.
   const std::optional<microdrive_units::CartridgeRecord> unit =
-      OnDrive([this]() -> std::optional<microdrive_units::CartridgeRecord> {
-        Microdrive* drive = UnitShown();
+      OnDrive([this](MachineHost* host) -> std::optional<microdrive_units::CartridgeRecord> {
+        Microdrive* drive = UnitShown(host);
         if (drive == nullptr) return std::nullopt;
         const std::set<MicrodriveName> names = microdrive_units::FileNames(drive->m_sectors);
         if (names.empty()) {
@@ -212,7 +212,7 @@ void MicrodriveMap::RefreshCartridge() {
         } else {
           drive->SelectFile(*names.begin());
         }
-        return microdrive_units::CopyCartridge(m_host, m_currentUnit);
+        return microdrive_units::CopyCartridge(host, m_currentUnit);
       });
   if (!unit) {
     ClearFileDetails();
@@ -310,9 +310,9 @@ void MicrodriveMap::OnLiveView(wxCommandEvent& event) { SetLiveView(event.IsChec
 
 void MicrodriveMap::OnMenuOpen(wxMenuEvent& event) {
   wxMenu* menu = event.GetMenu();
-  const auto [present, sectors] = OnDrive([this] {
-    const Microdrive* unit = m_currentUnit != 0 ? UnitShown() : nullptr;
-    return std::pair(microdrive_units::InterfaceOf(m_host) != nullptr, unit != nullptr ? unit->m_sectors.size() : 0);
+  const auto [present, sectors] = OnDrive([this](MachineHost* host) {
+    const Microdrive* unit = m_currentUnit != 0 ? UnitShown(host) : nullptr;
+    return std::pair(microdrive_units::InterfaceOf(host) != nullptr, unit != nullptr ? unit->m_sectors.size() : 0);
   });
   if (menu == m_menuFile) {
     menu->Enable(wxID_SAVEAS, present && m_choiceFilenames->GetCount() > 0);
@@ -339,10 +339,10 @@ void MicrodriveMap::OnFileChosen(wxCommandEvent&) {
   // The choice selects the file in the drive itself; the details are shown
   // from a copy taken after that.
   const std::optional<microdrive_units::CartridgeRecord> unit =
-      OnDrive([this, &name]() -> std::optional<microdrive_units::CartridgeRecord> {
-        Microdrive* drive = UnitShown();
+      OnDrive([this, &name](MachineHost* host) -> std::optional<microdrive_units::CartridgeRecord> {
+        Microdrive* drive = UnitShown(host);
         if (drive == nullptr || !drive->SelectFile(name)) return std::nullopt;
-        return microdrive_units::CopyCartridge(m_host, m_currentUnit);
+        return microdrive_units::CopyCartridge(host, m_currentUnit);
       });
   if (!unit) return;
   ShowFileDetails(*unit);
@@ -356,11 +356,11 @@ void MicrodriveMap::OnQuickLoad(wxCommandEvent&) {
   MicrodriveName name{};
   wxString text;
   SelectedName(name, text);
-  OnDrive([this, &name, ctrl] {
-    Microdrive* unit = UnitShown();
+  OnDrive([this, &name, ctrl](MachineHost* host) {
+    Microdrive* unit = UnitShown(host);
     if (unit == nullptr || !unit->SelectFile(name)) return;
-    const std::string command = microdrive_units::QuickLoadCommand(m_host, m_currentUnit, unit->m_selectedFile);
-    if (Machine* machine = m_host->GetMachine()) (void)machine->Spooler().QueueKeyboardAssist(command, !ctrl);
+    const std::string command = microdrive_units::QuickLoadCommand(host, m_currentUnit, unit->m_selectedFile);
+    if (Machine* machine = host->GetMachine()) (void)machine->Spooler().QueueKeyboardAssist(command, !ctrl);
   });
 }
 
@@ -369,8 +369,8 @@ void MicrodriveMap::OnSaveFileAs(wxCommandEvent&) {
   wxString text;
   if (!SelectedName(name, text)) return;
   MicrodriveFileData file;
-  const std::optional<Status> read = OnDrive([this, &name, &file]() -> std::optional<Status> {
-    const Microdrive* unit = UnitShown();
+  const std::optional<Status> read = OnDrive([this, &name, &file](MachineHost* host) -> std::optional<Status> {
+    const Microdrive* unit = UnitShown(host);
     if (unit == nullptr) return std::nullopt;
     MicrodriveFileEntry key;
     key.raw_filename = name;
@@ -414,7 +414,7 @@ void MicrodriveMap::OnClose(wxCloseEvent&) { m_link.ReleaseAndDestroy(this); }
 
 void RegisterMicrodriveMap() {
   tool_windows::RegisterMaker(ToolWindowId::MicrodriveMap,
-                              [](wxWindow* parent, MachineHost& host, std::function<void()> onClose) {
-                                return new MicrodriveMap(parent, &host, std::move(onClose));
+                              [](wxWindow* parent, HostHandle host, std::function<void()> onClose) {
+                                return new MicrodriveMap(parent, host, std::move(onClose));
                               });
 }

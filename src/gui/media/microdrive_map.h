@@ -23,6 +23,7 @@
 #include "media/host_link.h"
 #include "media/microdrive_units.h"
 #include "win_capture.h"
+#include "host_access.h"
 
 class MachineHost;
 class MachineRunThread;
@@ -45,7 +46,7 @@ class MicrodriveMapView : public wxWindow {
   static const wxColour kData;
   static const wxColour kInUse;
 
-  MicrodriveMapView(wxWindow* parent, MachineHost* host, MachineRunThread* runner, const int* unit);
+  MicrodriveMapView(wxWindow* parent, HostHandle host, MachineRunThread* runner, const int* unit);
 
   // Draws the cells of the unit shown into the context, which covers the
   // view; the number of cells drawn.
@@ -56,14 +57,14 @@ class MicrodriveMapView : public wxWindow {
  private:
   void OnPaint(wxPaintEvent& event);
 
-  MachineHost* m_host;
+  HostHandle m_host;
   MachineRunThread* m_runner;
   const int* m_unit;
 };
 
 class MicrodriveMap : public MicrodriveMapForm, public IObserver {
  public:
-  MicrodriveMap(wxWindow* parent, MachineHost* host, std::function<void()> onClose);
+  MicrodriveMap(wxWindow* parent, HostHandle host, std::function<void()> onClose);
   ~MicrodriveMap() override;
 
   void Notify(int code, int value) override;
@@ -90,8 +91,8 @@ class MicrodriveMap : public MicrodriveMapForm, public IObserver {
   void OnMenuOpen(wxMenuEvent& event);
 
   // Called on the host's thread (in OnDrive's work).
-  Microdrive* UnitShown() const;
-  // Runs work() on the host's thread (where it may use UnitShown and the
+  Microdrive* UnitShown(MachineHost* host) const;
+  // Runs work(host) on the host's thread (where it may use UnitShown and the
   // host) and returns what it returns.
   template <class Work>
   auto OnDrive(Work&& work) const;
@@ -102,7 +103,7 @@ class MicrodriveMap : public MicrodriveMapForm, public IObserver {
   bool SelectedName(MicrodriveName& name, wxString& text) const;
 
   std::unique_ptr<WinCapture> m_placement;
-  MachineHost* m_host;
+  HostHandle m_host;
   MachineRunThread* m_runner;
   int m_currentUnit = 0;
   HostLink m_link;

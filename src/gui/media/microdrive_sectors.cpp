@@ -31,7 +31,7 @@ wxBEGIN_EVENT_TABLE(MicrodriveSectors, MicrodriveDetails)
   EVT_BUTTON(microdrive_map_form_id::kViewSector, MicrodriveSectors::OnViewSectorData)
 wxEND_EVENT_TABLE()
 
-MicrodriveSectors::MicrodriveSectors(wxWindow* parent, MachineHost* host, int unit)
+MicrodriveSectors::MicrodriveSectors(wxWindow* parent, HostHandle host, int unit)
     : MicrodriveDetails(parent, wxEmptyString), m_host(host), m_unit(unit) {
   SetTitle(wxString::Format(wxGetTranslation("Microdrive %d Cartridge Sectors"), unit));
   FillGrid();
@@ -117,8 +117,8 @@ void MicrodriveSectors::OnViewSectorData(wxCommandEvent&) {
   // The bytes are copied on the host's thread; the dialog shows the copy.
   const uint64_t index = m_rowSectors[static_cast<size_t>(row)];
   int formattedAs = 0;
-  const bool found = OnHost(*m_host, [this, index, &formattedAs, &bytes](MachineHost&) {
-    const Microdrive* unit = microdrive_units::UnitOf(m_host, m_unit);
+  const bool found = OnHost(*m_host, [this, index, &formattedAs, &bytes](MachineHost& host) {
+    const Microdrive* unit = microdrive_units::UnitOf(&host, m_unit);
     if (unit == nullptr || index >= unit->m_sectors.size()) return false;
     const MDRSector& sector = unit->m_sectors[index];
     formattedAs = static_cast<int>(sector.hdnum());

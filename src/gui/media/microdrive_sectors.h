@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "layouts/microdrive_map_form.h"
+#include "host_access.h"
 
 class MachineHost;
 class wxCommandEvent;
 
 class MicrodriveSectors : public MicrodriveDetails {
  public:
-  MicrodriveSectors(wxWindow* parent, MachineHost* host, int unit);
+  MicrodriveSectors(wxWindow* parent, HostHandle host, int unit);
   ~MicrodriveSectors() override;
 
   // The summary's counts of the rows shown.
@@ -36,7 +37,7 @@ class MicrodriveSectors : public MicrodriveDetails {
   // Fills the grid from a copy of the cartridge taken in one job.
   void FillGrid();
 
-  MachineHost* m_host;
+  HostHandle m_host;
   int m_unit;
   bool m_inUseOnly = false;
   std::vector<uint64_t> m_rowSectors;

@@ -69,7 +69,7 @@ const PartView* PartAt(const std::vector<PartView>& parts, int row) {
 
 }  // namespace
 
-RZXStudioWin::RZXStudioWin(wxWindow* parent, MachineHost* host, std::function<void()> onClose)
+RZXStudioWin::RZXStudioWin(wxWindow* parent, HostHandle host, std::function<void()> onClose)
     : RZXStudioForm(parent, wxID_ANY, _("RZX Studio"), wxDefaultPosition, wxSize(558, 450)),
       m_host(host),
       m_runner(FindMainRunner(parent)),
@@ -578,7 +578,7 @@ void RZXStudioWin::OnImportRZXFile(wxCommandEvent&) {
 
 void RegisterRZXStudio() {
   tool_windows::RegisterMaker(ToolWindowId::RZXStudioWin,
-                              [](wxWindow* parent, MachineHost& host, std::function<void()> onClose) {
-                                return new RZXStudioWin(parent, &host, std::move(onClose));
+                              [](wxWindow* parent, HostHandle host, std::function<void()> onClose) {
+                                return new RZXStudioWin(parent, host, std::move(onClose));
                               });
 }

@@ -28,6 +28,7 @@
 #include "core/rzx/rzx_part.h"
 #include "layouts/rzx_studio_form.h"
 #include "machine_bitmap.h"
+#include "host_access.h"
 
 class DataSource;
 class MachineHost;
@@ -41,7 +42,7 @@ class RZXStudioWin : public RZXStudioForm, public IObserver {
   static constexpr int kRefreshId = 16480;
   static constexpr int kTimerId = 16385;
 
-  RZXStudioWin(wxWindow* parent, MachineHost* host, std::function<void()> onClose);
+  RZXStudioWin(wxWindow* parent, HostHandle host, std::function<void()> onClose);
   ~RZXStudioWin() override;
 
   void Notify(int code, int value) override;
@@ -109,7 +110,7 @@ class RZXStudioWin : public RZXStudioForm, public IObserver {
   void OnAddRollbackPoint(wxCommandEvent& event);
 
   std::unique_ptr<WinCapture> m_capture;
-  MachineHost* m_host;
+  HostHandle m_host;
   MachineRunThread* m_runner;
   std::function<void()> m_onClose;
   std::unique_ptr<MachineHost> m_previewHost;

@@ -48,7 +48,7 @@ void LogVerifier(const std::string& text) { VelvyLog::Get().Log(0, std::string(k
 
 }  // namespace
 
-RZXVerifierWin::RZXVerifierWin(wxWindow* parent, MachineHost* mainHost,
+RZXVerifierWin::RZXVerifierWin(wxWindow* parent, HostHandle mainHost,
                                std::shared_ptr<DataSource> recording, RZXVerifierMode mode)
     : RZXVerifierForm(parent, wxID_ANY, _("RZX Verifier")), m_mode(mode), m_recording(std::move(recording)) {
   (void)mainHost;
@@ -336,8 +336,8 @@ void RZXVerifierWin::OnCancel(wxCommandEvent&) {
 }
 
 void RegisterRZXVerifier() {
-  tool_windows::RegisterDialog(1063, [](wxWindow* parent, MachineHost& host) {
-    RZXVerifierWin dialog(parent, &host, std::make_shared<DataSource>(), RZXVerifierMode::Browse);
+  tool_windows::RegisterDialog(1063, [](wxWindow* parent, HostHandle host) {
+    RZXVerifierWin dialog(parent, host, std::make_shared<DataSource>(), RZXVerifierMode::Browse);
     dialog.ShowModal();
   });
 }

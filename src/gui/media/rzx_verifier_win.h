@@ -31,6 +31,7 @@
 #include "core/foundations/status.h"
 #include "layouts/rzx_verifier_form.h"
 #include "machine_bitmap.h"
+#include "host_access.h"
 
 class DataSource;
 class MachineHost;
@@ -50,7 +51,7 @@ class RZXVerifierWin : public RZXVerifierForm {
   static constexpr int kResumeEnded = 4;
   static constexpr int kCancelled = 16;
 
-  RZXVerifierWin(wxWindow* parent, MachineHost* mainHost, std::shared_ptr<DataSource> recording,
+  RZXVerifierWin(wxWindow* parent, HostHandle mainHost, std::shared_ptr<DataSource> recording,
                  RZXVerifierMode mode);
   ~RZXVerifierWin() override;
 

@@ -99,7 +99,7 @@ wxString SnapSearchListCtrl::OnGetItemText(long item, long column) const {
 std::function<bool(const std::filesystem::path&)> SearchWin::s_openFolder =
     [](const std::filesystem::path& folder) { return platform::OpenWithDesktop(folder); };
 
-SearchWin::SearchWin(wxWindow* parent, MachineHost* host, std::function<void()> onClose)
+SearchWin::SearchWin(wxWindow* parent, HostHandle host, std::function<void()> onClose)
     : SearchFrame(parent, wxID_ANY, _("Search Library"), wxDefaultPosition, wxSize(500, 387)),
       m_host(host),
       m_runner(FindMainRunner(parent)),
@@ -363,7 +363,7 @@ void SearchWin::OnToolEnter(wxCommandEvent& event) {
 
 void RegisterSearchWin() {
   tool_windows::RegisterMaker(ToolWindowId::SearchWin,
-                              [](wxWindow* parent, MachineHost& host, std::function<void()> onClose) {
-                                return new SearchWin(parent, &host, std::move(onClose));
+                              [](wxWindow* parent, HostHandle host, std::function<void()> onClose) {
+                                return new SearchWin(parent, host, std::move(onClose));
                               });
 }

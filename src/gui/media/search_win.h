@@ -25,6 +25,7 @@
 #include "core/database/trevix3.h"
 #include "core/machine/observer.h"
 #include "layouts/search_form.h"
+#include "host_access.h"
 
 class MachineHost;
 class MachineRunThread;
@@ -36,7 +37,7 @@ class wxMenuEvent;
 
 class SearchWin : public SearchFrame, public IObserver {
  public:
-  SearchWin(wxWindow* parent, MachineHost* host, std::function<void()> onClose);
+  SearchWin(wxWindow* parent, HostHandle host, std::function<void()> onClose);
   ~SearchWin() override;
 
   void Notify(int code, int value) override;
@@ -77,7 +78,7 @@ class SearchWin : public SearchFrame, public IObserver {
   void FitColumn(int column);
 
   std::unique_ptr<WinCapture> m_capture;
-  MachineHost* m_host;
+  HostHandle m_host;
   MachineRunThread* m_runner;
   std::function<void()> m_onClose;
   std::atomic<bool> m_refreshPending{true};

@@ -13,7 +13,7 @@
 #include "tool_windows.h"
 #include "widgets.h"
 
-SelectTapeBlockDialog::SelectTapeBlockDialog(wxWindow* parent, MachineHost& host,
+SelectTapeBlockDialog::SelectTapeBlockDialog(wxWindow* parent, HostHandle host,
                                              std::function<void(wxWindow*)> onClose)
     : SelectTapeBlockForm(parent, wxID_ANY, "Select Tape Block"), m_host(host), m_onClose(std::move(onClose)) {
   std::vector<std::string> texts;
@@ -66,7 +66,7 @@ void SelectTapeBlockDialog::OnChoose(wxCommandEvent&) {
 
 void RegisterSelectTapeBlock() {
   tool_windows::RegisterTapeBlockSelector(
-      [](wxWindow* parent, MachineHost& host, std::function<void(wxWindow*)> onClose) -> wxWindow* {
+      [](wxWindow* parent, HostHandle host, std::function<void(wxWindow*)> onClose) -> wxWindow* {
         return new SelectTapeBlockDialog(parent, host, std::move(onClose));
       });
 }

@@ -8,13 +8,14 @@
 #include <functional>
 
 #include "layouts/select_tape_block_form.h"
+#include "host_access.h"
 
 class MachineHost;
 class wxCommandEvent;
 
 class SelectTapeBlockDialog : public SelectTapeBlockForm {
  public:
-  SelectTapeBlockDialog(wxWindow* parent, MachineHost& host, std::function<void(wxWindow*)> onClose);
+  SelectTapeBlockDialog(wxWindow* parent, HostHandle host, std::function<void(wxWindow*)> onClose);
   ~SelectTapeBlockDialog() override;
 
   // Tells the creator before the dialog goes, however it is destroyed.
@@ -26,7 +27,7 @@ class SelectTapeBlockDialog : public SelectTapeBlockForm {
  private:
   void NotifyClosed();
 
-  MachineHost& m_host;
+  HostHandle m_host;
   std::function<void(wxWindow*)> m_onClose;
 };
 

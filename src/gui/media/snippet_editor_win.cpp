@@ -69,7 +69,7 @@ wxBEGIN_EVENT_TABLE(SnippetEditorWin, SnippetEditorForm)
   EVT_CLOSE(SnippetEditorWin::OnClose)
 wxEND_EVENT_TABLE()
 
-SnippetEditorWin::SnippetEditorWin(wxWindow* parent, MachineHost* host, std::function<void()> onClose)
+SnippetEditorWin::SnippetEditorWin(wxWindow* parent, HostHandle host, std::function<void()> onClose)
     : SnippetEditorForm(parent, wxID_ANY, wxGetTranslation("Snippet Editor"), wxDefaultPosition,
                         wxSize(633, 300)),
       m_host(host),
@@ -314,7 +314,7 @@ void SnippetEditorWin::OnClose(wxCloseEvent& event) {
 
 void RegisterSnippetEditor() {
   tool_windows::RegisterMaker(ToolWindowId::SnippetEditorWin,
-                              [](wxWindow* parent, MachineHost& host, std::function<void()> onClose) {
-                                return new SnippetEditorWin(parent, &host, std::move(onClose));
+                              [](wxWindow* parent, HostHandle host, std::function<void()> onClose) {
+                                return new SnippetEditorWin(parent, host, std::move(onClose));
                               });
 }

@@ -17,6 +17,7 @@
 #include "core/machine/observer.h"
 #include "layouts/snippet_editor_form.h"
 #include "win_capture.h"
+#include "host_access.h"
 
 class MachineHost;
 class MachineRunThread;
@@ -29,7 +30,7 @@ class wxTimerEvent;
 
 class SnippetEditorWin : public SnippetEditorForm, public IObserver {
  public:
-  SnippetEditorWin(wxWindow* parent, MachineHost* host, std::function<void()> onClose);
+  SnippetEditorWin(wxWindow* parent, HostHandle host, std::function<void()> onClose);
   ~SnippetEditorWin() override;
 
   void Notify(int code, int value) override;
@@ -75,7 +76,7 @@ class SnippetEditorWin : public SnippetEditorForm, public IObserver {
   bool IsStartupSnippet(int slot) const;
   void SetStartupTool(bool on);
 
-  MachineHost* m_host;
+  HostHandle m_host;
   MachineRunThread* m_runner;
   std::unique_ptr<WinCapture> m_placement;
   std::function<void()> m_onClose;

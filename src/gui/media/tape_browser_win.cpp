@@ -53,7 +53,7 @@ wxBEGIN_EVENT_TABLE(TapeBrowserWin, TapeBrowserForm)
   EVT_MENU(wxID_CLOSE, TapeBrowserWin::OnCloseCommand)
 wxEND_EVENT_TABLE()
 
-TapeBrowserWin::TapeBrowserWin(wxWindow* parent, MachineHost& host, std::function<void()> onClose)
+TapeBrowserWin::TapeBrowserWin(wxWindow* parent, HostHandle host, std::function<void()> onClose)
     : TapeBrowserForm(parent, wxID_ANY, "Tape Browser", wxDefaultPosition, wxSize(500, 300)),
       m_host(host),
       m_onClose(std::move(onClose)) {
@@ -413,7 +413,7 @@ std::optional<uint64_t> TapeBrowserWin::SelectedBlockOf(const TapeDeck& deck, in
 
 void RegisterTapeBrowser() {
   tool_windows::RegisterMaker(ToolWindowId::TapeBrowserWin,
-                              [](wxWindow* parent, MachineHost& host, std::function<void()> onClose) {
+                              [](wxWindow* parent, HostHandle host, std::function<void()> onClose) {
                                 return new TapeBrowserWin(parent, host, std::move(onClose));
                               });
 }

@@ -37,7 +37,7 @@ class TapeBrowserWin : public TapeBrowserForm, public IObserver {
   // The ids of the recent tapes menu's items: ten from this one.
   static constexpr int kFirstRecentId = 16408;
 
-  TapeBrowserWin(wxWindow* parent, MachineHost& host, std::function<void()> onClose);
+  TapeBrowserWin(wxWindow* parent, HostHandle host, std::function<void()> onClose);
   ~TapeBrowserWin() override;
 
   void Notify(int code, int value) override;
@@ -121,7 +121,7 @@ class TapeBrowserWin : public TapeBrowserForm, public IObserver {
   bool ConfirmLoseChanges(const std::string& caption);
 
   std::unique_ptr<WinCapture> m_placement;
-  MachineHost& m_host;
+  HostHandle m_host;
   std::string m_baseTitle;
   std::string m_lastTitle;
   std::vector<int64_t> m_rowToBlock;

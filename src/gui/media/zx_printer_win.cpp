@@ -81,7 +81,7 @@ bool SavePaperRollImage(const wxImage& image, const std::string& path) {
   return SaveImageFile(copy, path, wxBITMAP_TYPE_PNG);
 }
 
-ZXPrinterWin::ZXPrinterWin(wxWindow* parent, MachineHost* host, std::function<void()> onClose)
+ZXPrinterWin::ZXPrinterWin(wxWindow* parent, HostHandle host, std::function<void()> onClose)
     : ZXPrinterForm(parent, wxID_ANY, _("ZX Printer"), wxDefaultPosition, wxSize(-1, -1)),
       m_host(host),
       m_runner(FindMainRunner(parent)),
@@ -144,8 +144,8 @@ void ZXPrinterWin::Notify(int code, int) {
   }
 }
 
-ZXPrinter* ZXPrinterWin::FindPrinter() const {
-  const Machine* machine = m_host->GetMachine();
+ZXPrinter* ZXPrinterWin::FindPrinter(const MachineHost& host) {
+  const Machine* machine = host.GetMachine();
   return machine != nullptr ? GetZXPrinter(*machine) : nullptr;
 }
 
@@ -157,7 +157,7 @@ void ZXPrinterWin::OnIdle(wxIdleEvent& event) {
 
 template <class Work>
 auto ZXPrinterWin::OnPrinter(Work&& work) const {
-  return OnHost(m_runner, *m_host, [this, &work](MachineHost&) { return work(FindPrinter()); });
+  return OnHost(m_runner, *m_host, [&work](MachineHost& host) { return work(FindPrinter(host)); });
 }
 
 void ZXPrinterWin::RefreshFromPrinter() {
@@ -403,7 +403,7 @@ void ZXPrinterWin::OnCopy(wxCommandEvent&) {
 
 void RegisterZXPrinterWin() {
   tool_windows::RegisterMaker(ToolWindowId::ZXPrinterWin,
-                              [](wxWindow* parent, MachineHost& host, std::function<void()> onClose) {
-                                return new ZXPrinterWin(parent, &host, std::move(onClose));
+                              [](wxWindow* parent, HostHandle host, std::function<void()> onClose) {
+                                return new ZXPrinterWin(parent, host, std::move(onClose));
                               });
 }

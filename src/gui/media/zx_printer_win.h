@@ -27,6 +27,7 @@
 #include "core/peripherals/zx_printer.h"
 #include "layouts/zx_printer_form.h"
 #include "media/host_link.h"
+#include "host_access.h"
 
 class MachineHost;
 class MachineRunThread;
@@ -51,7 +52,7 @@ class ZXPrinterWin : public ZXPrinterForm, public IObserver {
   // The largest image the window makes, in pixels.
   static constexpr uint64_t kMaxImagePixels = 64ull * 1024 * 1024;
 
-  ZXPrinterWin(wxWindow* parent, MachineHost* host, std::function<void()> onClose);
+  ZXPrinterWin(wxWindow* parent, HostHandle host, std::function<void()> onClose);
   ~ZXPrinterWin() override;
 
   void Notify(int code, int value) override;
@@ -70,7 +71,7 @@ class ZXPrinterWin : public ZXPrinterForm, public IObserver {
 
  private:
   // Owning thread of the host: the printer of its machine, if any.
-  ZXPrinter* FindPrinter() const;
+  static ZXPrinter* FindPrinter(const MachineHost& host);
   // Runs work(FindPrinter()) on the host's thread; returns its result.
   template <class Work>
   auto OnPrinter(Work&& work) const;
@@ -92,7 +93,7 @@ class ZXPrinterWin : public ZXPrinterForm, public IObserver {
   void OnSaveAsImage(wxCommandEvent& event);
   void OnCopy(wxCommandEvent& event);
 
-  MachineHost* m_host;
+  HostHandle m_host;
   MachineRunThread* m_runner;
   HostLink m_link;
   std::unique_ptr<WinCapture> m_capture;

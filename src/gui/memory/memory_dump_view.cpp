@@ -48,9 +48,9 @@ bool SamePages(const Breakpoint& breakpoint, const PageDescriptor& where) {
 
 }  // namespace
 
-DebuggerMemoryPageDump::DebuggerMemoryPageDump(DebuggerMemoryPage* page, MachineHost& host, int tab,
+DebuggerMemoryPageDump::DebuggerMemoryPageDump(DebuggerMemoryPage* page, HostHandle host, int tab,
                                                uint16_t start)
-    : m_host(&host), m_page(page), m_tab(tab) {
+    : m_host(host), m_page(page), m_tab(tab) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Create(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxVSCROLL, "panel");
   GetFixedWidthFont(m_font);
@@ -202,13 +202,13 @@ void DebuggerMemoryPageDump::Draw(wxDC& dc, int width, int height) {
     // The rows are drawn straight from the machine's memory, its changed
     // bytes and its symbols, a screenful at a time.
     HostLock lock(*m_host);
-    Machine* machine = m_host->GetMachine();
+    Machine* machine = lock.Host().GetMachine();
     if (machine == nullptr) return;
-    const bool paused = m_host->GetExecutionState() == ExecutionState::Paused;
+    const bool paused = lock.Host().GetExecutionState() == ExecutionState::Paused;
     const uint64_t tick = MemoryChangeTick.load();
     const bool tracking =
         config.DebuggerTrackChangedMemory && (paused || config.DebuggerUpdateMemoryWhileRunning);
-    SymbolCollection& symbols = m_host->Debugger().GetSymbols();
+    SymbolCollection& symbols = lock.Host().Debugger().GetSymbols();
     const bool hasSymbols = symbols.HasSymbols();
     const CharacterTable* table =
         config.DebuggerViewNativeCharset ? GetCharacterTable(static_cast<Model>(machine->GetModel())) : nullptr;

@@ -25,6 +25,7 @@
 #include "core/machine/observer.h"
 #include "debugger/find_replace_host.h"
 #include "memory/memory_dump_logic.h"
+#include "host_access.h"
 
 class DebuggerMemory;
 class DebuggerMemoryPage;
@@ -52,7 +53,7 @@ class DebuggerMemoryPageDump : public wxWindow, public IObserver, public IFindRe
 
   // A child of the tab (which receives the cursor reports), starting with
   // the start address on the top row.
-  DebuggerMemoryPageDump(DebuggerMemoryPage* page, MachineHost& host, int tab, uint16_t start);
+  DebuggerMemoryPageDump(DebuggerMemoryPage* page, HostHandle host, int tab, uint16_t start);
   ~DebuggerMemoryPageDump() override;
 
   void Notify(int code, int value) override;
@@ -139,7 +140,7 @@ class DebuggerMemoryPageDump : public wxWindow, public IObserver, public IFindRe
   void OnContextMenu(wxContextMenuEvent& event);
   void OnMenu(wxCommandEvent& event);
 
-  MachineHost* m_host;
+  HostHandle m_host;
   DebuggerMemoryPage* m_page;
   wxFont m_font;
   memory_dump::Cursor m_cursor;

@@ -31,11 +31,13 @@ wxString WordText(uint16_t value) { return wxString::FromUTF8(FormatWord(value))
 
 }  // namespace
 
-DebuggerMemoryFind::DebuggerMemoryFind(IFindReplaceHost* view, MachineHost* host, int mode,
+DebuggerMemoryFind::DebuggerMemoryFind(IFindReplaceHost* view, HostHandle host, int mode,
                                        PageDescriptor* cursor)
     : DebuggerMemFindForm(view->GetWindow(), wxID_ANY, wxEmptyString), m_view(view), m_host(host) {
-  m_assembler = std::make_unique<velvz80::Z80Instruction>(&m_host->Debugger().GetDebuggerEvaluator(),
-                                                          velvz80::Z80Instruction::OperandCallback());
+  // Used under the host's lock only (the fields are checked with it held).
+  m_assembler = std::make_unique<velvz80::Z80Instruction>(
+      OnHost(m_host, [](MachineHost& owned) { return &owned.Debugger().GetDebuggerEvaluator(); }),
+      velvz80::Z80Instruction::OperandCallback());
   m_addressText->SetMaxLength(kAddressLength);
   m_dataText->SetMaxLength(kFieldLength);
   m_replaceText->SetMaxLength(kFieldLength);
@@ -131,29 +133,33 @@ void DebuggerMemoryFind::SetFieldValidity(Field field, bool valid) {
 }
 
 bool DebuggerMemoryFind::ValidateAddress() {
+  HostLock lock(m_host);  // the evaluator is the host's
   const bool valid = memory_find::ParseAddress(WxStringToNarrow(m_addressText->GetValue()),
-                                               m_host->Debugger().GetDebuggerEvaluator(), m_address);
+                                               lock.Host().Debugger().GetDebuggerEvaluator(), m_address);
   SetFieldValidity(kAddress, valid);
   return valid;
 }
 
 bool DebuggerMemoryFind::ValidateCount() {
+  HostLock lock(m_host);  // the evaluator is the host's
   const bool valid = memory_find::ParseCount(WxStringToNarrow(m_repeatText->GetValue()),
-                                             m_host->Debugger().GetDebuggerEvaluator(), m_count);
+                                             lock.Host().Debugger().GetDebuggerEvaluator(), m_count);
   SetFieldValidity(kCount, valid);
   return valid;
 }
 
 bool DebuggerMemoryFind::ValidateFindData() {
+  HostLock lock(m_host);  // the evaluator is the host's
   const bool valid = memory_find::ParseData(WxStringToNarrow(m_dataText->GetValue()),
-                                            m_host->Debugger().GetDebuggerEvaluator(), *m_assembler, m_find);
+                                            lock.Host().Debugger().GetDebuggerEvaluator(), *m_assembler, m_find);
   SetFieldValidity(kData, valid);
   return valid;
 }
 
 bool DebuggerMemoryFind::ValidateReplaceData() {
+  HostLock lock(m_host);  // the evaluator is the host's
   const bool valid = memory_find::ParseData(WxStringToNarrow(m_replaceText->GetValue()),
-                                            m_host->Debugger().GetDebuggerEvaluator(), *m_assembler, m_replace);
+                                            lock.Host().Debugger().GetDebuggerEvaluator(), *m_assembler, m_replace);
   SetFieldValidity(kReplace, valid);
   return valid;
 }
@@ -211,7 +217,8 @@ void DebuggerMemoryFind::OnAction(wxCommandEvent&) {
 }
 
 wxString DebuggerMemoryFind::FindNext() {
-  Machine* machine = m_host->GetMachine();
+  HostLock lock(m_host);  // held by the caller already: the same guard again
+  Machine* machine = lock.Host().GetMachine();
   std::optional<uint16_t> match;
   if (machine != nullptr) {
     match = m_search.FindNext(*machine, m_address, m_find, m_caseSensitiveCheck->GetValue());
@@ -227,7 +234,7 @@ wxString DebuggerMemoryFind::FindNext() {
   m_addressText->ChangeValue(WordText(p));
   if (m_mode == FindReplace) {
     memory_find::WriteBytes(*machine, p, m_replace.bytes);
-    m_host->NotifyObservers(ObserverEvent::MemoryEdited, 0);
+    lock.Host().NotifyObservers(ObserverEvent::MemoryEdited, 0);
     SetMessage(_("Replaced at ") + WordText(p));
   } else {
     SetMessage(_("Found at ") + WordText(p));
@@ -242,15 +249,16 @@ wxString DebuggerMemoryFind::WriteMemory() {
     return wxString::Format(_("The number of bytes to write exceeds 16-bit (%u * %u)"), static_cast<unsigned>(n),
                             static_cast<unsigned>(m_count));
   }
+  HostLock lock(m_host);  // held by the caller already: the same guard again
   uint16_t next = m_address;
-  if (Machine* machine = m_host->GetMachine()) {
+  if (Machine* machine = lock.Host().GetMachine()) {
     next = memory_find::WritePattern(*machine, m_address, m_find.bytes, m_count);
   }
   const wxString message = wxString::Format(_("Written %llu bytes to "),
                                             static_cast<unsigned long long>(n) * m_count) +
                            m_addressText->GetValue();
   m_addressText->ChangeValue(WordText(next));
-  m_host->NotifyObservers(ObserverEvent::MemoryEdited, 0);
+  lock.Host().NotifyObservers(ObserverEvent::MemoryEdited, 0);
   SetMessage(message);
   return wxString();
 }
@@ -285,8 +293,8 @@ void DebuggerMemoryFind::OnSymbol(wxCommandEvent&) {
   if (selector.ShowModal() == wxID_OK) m_addressText->ChangeValue(WordText(seed.address));
 }
 
-void OpenMemoryFindDialog(IFindReplaceHost& view, MachineHost& host, int mode) {
+void OpenMemoryFindDialog(IFindReplaceHost& view, HostHandle host, int mode) {
   PageDescriptor cursor{0, RAMPage::any, ROMType::any};
-  DebuggerMemoryFind dialog(&view, &host, mode, &cursor);
+  DebuggerMemoryFind dialog(&view, host, mode, &cursor);
   dialog.ShowModal();
 }

@@ -17,6 +17,7 @@
 #include "core/foundations/page_descriptor.h"
 #include "layouts/memory_find_form.h"
 #include "memory/memory_find_logic.h"
+#include "host_access.h"
 
 class IFindReplaceHost;
 class MachineHost;
@@ -31,7 +32,7 @@ class DebuggerMemoryFind : public DebuggerMemFindForm {
   enum Mode : int32_t { Find = 0, FindReplace = 1, Write = 2 };
 
   // `cursor` receives the view's cursor location.
-  DebuggerMemoryFind(IFindReplaceHost* view, MachineHost* host, int mode, PageDescriptor* cursor);
+  DebuggerMemoryFind(IFindReplaceHost* view, HostHandle host, int mode, PageDescriptor* cursor);
   ~DebuggerMemoryFind() override;
 
   void SetMode(int mode);
@@ -76,7 +77,7 @@ class DebuggerMemoryFind : public DebuggerMemFindForm {
   memory_find::ByteList m_find;
   memory_find::ByteList m_replace;
   IFindReplaceHost* m_view;
-  MachineHost* m_host;
+  HostHandle m_host;
   Mode m_mode = Find;
   uint16_t m_address = 0;
   uint16_t m_count = 0;
@@ -86,4 +87,4 @@ class DebuggerMemoryFind : public DebuggerMemFindForm {
 
 // Opens the dialog modally over the view in a mode (0 find, 1 find and
 // replace, 2 write) and destroys it when it closes.
-void OpenMemoryFindDialog(IFindReplaceHost& view, MachineHost& host, int mode);
+void OpenMemoryFindDialog(IFindReplaceHost& view, HostHandle host, int mode);

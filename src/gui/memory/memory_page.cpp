@@ -60,11 +60,11 @@ MemoryTabSettings& GetMemoryTabSettings(int tab) {
   return tabs.emplace(tab, std::move(fresh)).first->second;
 }
 
-DebuggerMemoryPage::DebuggerMemoryPage(wxWindow* notebook, MachineHost& host, int tab, uint16_t start)
+DebuggerMemoryPage::DebuggerMemoryPage(wxWindow* notebook, HostHandle host, int tab, uint16_t start)
     : DebuggerMemPageForm(notebook, wxID_ANY, wxDefaultPosition, wxSize(500, 300), wxTAB_TRAVERSAL,
                           wxEmptyString),
       m_parent(notebook),
-      m_host(&host),
+      m_host(host),
       m_tab(tab) {
   m_addressText->SetMaxLength(128);
   m_dump = new DebuggerMemoryPageDump(this, host, tab, start);
@@ -88,7 +88,7 @@ DebuggerMemoryPage::DebuggerMemoryPage(wxWindow* notebook, MachineHost& host, in
     m_follow = settings.follow != 0;
     m_followCheck->SetValue(m_follow);
     FillPageChoices();
-    m_symbolButton->Enable(host.Debugger().GetSymbols().HasSymbols());
+    m_symbolButton->Enable(lock.Host().Debugger().GetSymbols().HasSymbols());
     host.AddObserver(this);
     m_observing = true;
   }
@@ -209,7 +209,7 @@ void DebuggerMemoryPage::OnFollow(wxCommandEvent& event) {
   if (!m_follow) return;
   // As when the page opens.
   HostLock lock(*m_host);
-  if (m_host->GetExecutionState() != ExecutionState::Paused) return;
+  if (lock.Host().GetExecutionState() != ExecutionState::Paused) return;
   FillPageChoices();
   uint16_t address = 0;
   if (!m_followExpression.empty() && Evaluate(m_followExpression, address)) m_dump->SetTopAddress(address);
@@ -237,7 +237,8 @@ void DebuggerMemoryPage::OnSymbol(wxCommandEvent&) { GoToSymbol(); }
 // ---- Pages ---------------------------------------------------------------------------------
 
 void DebuggerMemoryPage::FillPageChoices() {
-  Machine* machine = m_host->GetMachine();
+  HostLock lock(m_host);  // every caller holds it already: the same guard again
+  Machine* machine = lock.Host().GetMachine();
   if (machine == nullptr) {
     m_romIds.clear();
     m_ramIds.clear();
@@ -324,7 +325,7 @@ void DebuggerMemoryPage::OnRamChoice(wxCommandEvent&) {
 void DebuggerMemoryPage::OnPagingChanged(wxCommandEvent&) {
   // As when the page opens.
   HostLock lock(*m_host);
-  const Machine* machine = m_host->GetMachine();
+  const Machine* machine = lock.Host().GetMachine();
   if (machine == nullptr) return;
   const auto rom = static_cast<uint8_t>(machine->Memory().GetLastROMPageMapped());
   uint8_t ram = 255;
@@ -350,19 +351,19 @@ void DebuggerMemoryPage::UpdateStatus() {
 }
 
 std::optional<std::string> DebuggerMemoryPage::CursorStatusLine(const PageDescriptor& cursor) const {
-  return OnHost(*m_host, [this, cursor](MachineHost&) -> std::optional<std::string> {
-    const Machine* machine = m_host->GetMachine();
+  return OnHost(m_host, [cursor](MachineHost& host) -> std::optional<std::string> {
+    const Machine* machine = host.GetMachine();
     if (machine == nullptr) return std::nullopt;
     PageDescriptor where = cursor;
     const uint8_t value = machine->Memory().PeekMemory(where);
-    return StatusLine(where, value);
+    return StatusLine(host, where, value);
   });
 }
 
-std::string DebuggerMemoryPage::StatusLine(const PageDescriptor& where, uint8_t value) const {
-  const Machine* machine = m_host->GetMachine();
+std::string DebuggerMemoryPage::StatusLine(MachineHost& host, const PageDescriptor& where, uint8_t value) {
+  const Machine* machine = host.GetMachine();
   std::string symbol;
-  if (!m_host->Debugger().GetSymbols().FindSymbol(where, symbol)) symbol.clear();
+  if (!host.Debugger().GetSymbols().FindSymbol(where, symbol)) symbol.clear();
   std::string breakpoint;
   constexpr uint32_t kMemoryTypes = MachineBreakpoints::bp_memory_read | MachineBreakpoints::bp_memory_write | MachineBreakpoints::bp_opcode_read;
   for (const Breakpoint& candidate : machine->Breakpoints().GetBreakpoints()) {
@@ -411,8 +412,8 @@ void DebuggerMemoryPage::Rebuild() {
     // As when the page opens.
     HostLock lock(*m_host);
     FillPageChoices();
-    m_symbolButton->Enable(m_host->Debugger().GetSymbols().HasSymbols());
-    if (m_host->GetExecutionState() == ExecutionState::Paused) {
+    m_symbolButton->Enable(lock.Host().Debugger().GetSymbols().HasSymbols());
+    if (lock.Host().GetExecutionState() == ExecutionState::Paused) {
       FillPageChoices();
       uint16_t address = 0;
       if (m_follow && !m_followExpression.empty() && Evaluate(m_followExpression, address)) {

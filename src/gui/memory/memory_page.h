@@ -20,6 +20,7 @@
 #include "core/foundations/page_descriptor.h"
 #include "core/machine/observer.h"
 #include "layouts/memory_form.h"
+#include "host_access.h"
 
 class DebuggerMemoryPageDump;
 class MachineHost;
@@ -34,7 +35,7 @@ class DebuggerMemoryPage : public DebuggerMemPageForm, public IObserver {
  public:
   enum : int { kIdPagingChanged = 16484 };
 
-  DebuggerMemoryPage(wxWindow* notebook, MachineHost& host, int tab, uint16_t start);
+  DebuggerMemoryPage(wxWindow* notebook, HostHandle host, int tab, uint16_t start);
   ~DebuggerMemoryPage() override;
 
   void Notify(int code, int value) override;
@@ -72,7 +73,7 @@ class DebuggerMemoryPage : public DebuggerMemPageForm, public IObserver {
   // The status line of the cursor's location, read on the host's thread;
   // nothing without a machine.
   std::optional<std::string> CursorStatusLine(const PageDescriptor& cursor) const;
-  std::string StatusLine(const PageDescriptor& where, uint8_t value) const;
+  static std::string StatusLine(MachineHost& host, const PageDescriptor& where, uint8_t value);
   void SetStatusLine(const std::string& line);
   bool IsFrontTab() const;
   void Rebuild();
@@ -88,7 +89,7 @@ class DebuggerMemoryPage : public DebuggerMemPageForm, public IObserver {
   void OnRomChoice(wxCommandEvent& event);
 
   wxWindow* m_parent;
-  MachineHost* m_host;
+  HostHandle m_host;
   int m_tab;
   DebuggerMemoryPageDump* m_dump = nullptr;
   std::string m_followExpression;

@@ -19,9 +19,9 @@
 #include "tool_windows.h"
 #include "win_capture.h"
 
-DebuggerMemory::DebuggerMemory(wxWindow* parent, MachineHost& host, std::function<void()> onClose)
+DebuggerMemory::DebuggerMemory(wxWindow* parent, HostHandle host, std::function<void()> onClose)
     : DebuggerMemForm(parent, kFrameId, wxGetTranslation("Memory"), wxDefaultPosition, wxSize(500, 300)),
-      m_host(&host),
+      m_host(host),
       m_onClose(std::move(onClose)) {
   m_capture = std::make_unique<WinCapture>(this, ToolWindowId::DebuggerMemory);
   CreatePages();
@@ -139,7 +139,7 @@ void DebuggerMemory::OnIdle(wxIdleEvent& event) {
     {
       // As above.
       HostLock lock(*m_host);
-      const bool paused = m_host->GetExecutionState() == ExecutionState::Paused;
+      const bool paused = lock.Host().GetExecutionState() == ExecutionState::Paused;
       for (int tab = 1; tab <= kTabCount; ++tab) {
         if (DebuggerMemoryPage* page = GetTab(tab)) page->RefreshFromMachine(paused, false);
       }
@@ -276,7 +276,7 @@ void DebuggerMemory::OnRefresh(wxCommandEvent&) { Repaint(); }
 void RegisterMemoryWindow() {
   tool_windows::RegisterMaker(
       ToolWindowId::DebuggerMemory,
-      [](wxWindow* parent, MachineHost& host, std::function<void()> onClose) -> wxTopLevelWindow* {
+      [](wxWindow* parent, HostHandle host, std::function<void()> onClose) -> wxTopLevelWindow* {
         return new DebuggerMemory(parent, host, std::move(onClose));
       });
   tool_windows::RegisterMemoryAddressShower([](wxTopLevelWindow* window, int tab, const std::string& address,

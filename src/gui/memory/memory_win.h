@@ -19,6 +19,7 @@
 
 #include "core/machine/observer.h"
 #include "layouts/memory_form.h"
+#include "host_access.h"
 
 class DebuggerMemoryPage;
 class MachineHost;
@@ -34,7 +35,7 @@ class DebuggerMemory : public DebuggerMemForm, public IObserver {
  public:
   enum : int { kTimerId = 16385, kTabCount = 4 };
 
-  DebuggerMemory(wxWindow* parent, MachineHost& host, std::function<void()> onClose);
+  DebuggerMemory(wxWindow* parent, HostHandle host, std::function<void()> onClose);
   ~DebuggerMemory() override;
 
   void Notify(int code, int value) override;
@@ -76,7 +77,7 @@ class DebuggerMemory : public DebuggerMemForm, public IObserver {
   void OnRefresh(wxCommandEvent& event);
 
   std::unique_ptr<WinCapture> m_capture;
-  MachineHost* m_host;
+  HostHandle m_host;
   std::function<void()> m_onClose;
   std::unique_ptr<wxTimer> m_timer;
   std::atomic<bool> m_fullRefresh{false};

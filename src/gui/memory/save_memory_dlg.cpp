@@ -41,7 +41,7 @@ std::string ShownPath(const std::filesystem::path& path) { return path.string();
 
 }  // namespace
 
-SaveMemoryDlg::SaveMemoryDlg(wxWindow* parent, MachineHost* host, bool save)
+SaveMemoryDlg::SaveMemoryDlg(wxWindow* parent, HostHandle host, bool save)
     : SaveMemoryForm(parent), m_host(host), m_save(save) {
   if (MachineRunThread* runner = FindRunnerOf(*host)) m_pause = std::make_unique<ScopedMachinePause>(*runner);
 
@@ -257,8 +257,8 @@ void SaveMemoryDlg::OnAreaChanged(wxCommandEvent& event) {
 
 void RegisterSaveMemoryDialogs() {
   for (const int command : {kSaveMemoryCommand, kLoadMemoryCommand}) {
-    tool_windows::RegisterDialog(command, [command](wxWindow* parent, MachineHost& host) {
-      SaveMemoryDlg dialog(parent, &host, command == kSaveMemoryCommand);
+    tool_windows::RegisterDialog(command, [command](wxWindow* parent, HostHandle host) {
+      SaveMemoryDlg dialog(parent, host, command == kSaveMemoryCommand);
       dialog.ShowModal();
     });
   }

@@ -14,6 +14,7 @@
 #include "core/foundations/status.h"
 #include "layouts/save_memory_form.h"
 #include "memory/memory_file.h"
+#include "host_access.h"
 
 class MachineHost;
 class ScopedMachinePause;
@@ -21,7 +22,7 @@ class wxCommandEvent;
 
 class SaveMemoryDlg : public SaveMemoryForm {
  public:
-  SaveMemoryDlg(wxWindow* parent, MachineHost* host, bool save);
+  SaveMemoryDlg(wxWindow* parent, HostHandle host, bool save);
   ~SaveMemoryDlg() override;
 
   // What the dialog shows, for its callers and tests.
@@ -48,7 +49,7 @@ class SaveMemoryDlg : public SaveMemoryForm {
   void OnSymbol(wxCommandEvent& event);
   void OnAreaChanged(wxCommandEvent& event);
 
-  MachineHost* m_host;
+  HostHandle m_host;
   std::unique_ptr<ScopedMachinePause> m_pause;
   memory_file::RAMRange m_range;
   std::string m_title;

@@ -31,7 +31,7 @@ void SetCell(wxListCtrl* list, long row, int column, const wxString& text) {
 
 std::function<bool()> ViewSysVarsWin::s_shiftHeld = [] { return wxGetKeyState(WXK_SHIFT); };
 
-ViewSysVarsWin::ViewSysVarsWin(wxWindow* parent, MachineHost* host, std::function<void()> onClose)
+ViewSysVarsWin::ViewSysVarsWin(wxWindow* parent, HostHandle host, std::function<void()> onClose)
     : ViewSysVarsForm(parent, wxGetTranslation("System Variables"), wxSize(500, 300)),
       m_host(host),
       m_onClose(std::move(onClose)),
@@ -278,7 +278,7 @@ void ViewSysVarsWin::ViewInMemory(int tab) {
 
 void RegisterSysVarsWindow() {
   tool_windows::RegisterMaker(ToolWindowId::ViewSysVarsWin,
-                              [](wxWindow* parent, MachineHost& host, std::function<void()> onClose) {
-                                return new ViewSysVarsWin(parent, &host, std::move(onClose));
+                              [](wxWindow* parent, HostHandle host, std::function<void()> onClose) {
+                                return new ViewSysVarsWin(parent, host, std::move(onClose));
                               });
 }

@@ -22,6 +22,7 @@
 #include "core/machine/observer.h"
 #include "core/machine/system_variables.h"
 #include "layouts/watch_form.h"
+#include "host_access.h"
 
 class MachineHost;
 class WinCapture;
@@ -36,7 +37,7 @@ class ViewSysVarsWin : public ViewSysVarsForm, public IObserver {
  public:
   static constexpr int kTimerId = 16385;
 
-  ViewSysVarsWin(wxWindow* parent, MachineHost* host, std::function<void()> onClose);
+  ViewSysVarsWin(wxWindow* parent, HostHandle host, std::function<void()> onClose);
   ~ViewSysVarsWin() override;
 
   void Notify(int code, int value) override;
@@ -73,7 +74,7 @@ class ViewSysVarsWin : public ViewSysVarsForm, public IObserver {
   void OnClose(wxCloseEvent& event);
 
   std::unique_ptr<WinCapture> m_capture;
-  MachineHost* m_host;
+  HostHandle m_host;
   std::function<void()> m_onClose;
   std::vector<SystemVariable> m_entries;
   wxTimer m_timer;

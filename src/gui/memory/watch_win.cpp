@@ -42,7 +42,7 @@ std::function<bool(wxWindow*, std::string&)> WatchWin::s_askExpression = [](wxWi
   return true;
 };
 
-WatchWin::WatchWin(wxWindow* parent, MachineHost* host, std::function<void()> onClose)
+WatchWin::WatchWin(wxWindow* parent, HostHandle host, std::function<void()> onClose)
     : WatchForm(parent, wxGetTranslation("Watch"), wxSize(500, 300)),
       m_host(host),
       m_onClose(std::move(onClose)),
@@ -307,8 +307,8 @@ void WatchWin::ViewInMemory(int tab) {
 
 void RegisterWatchWindow() {
   tool_windows::RegisterMaker(ToolWindowId::WatchWin,
-                              [](wxWindow* parent, MachineHost& host, std::function<void()> onClose) {
-                                return new WatchWin(parent, &host, std::move(onClose));
+                              [](wxWindow* parent, HostHandle host, std::function<void()> onClose) {
+                                return new WatchWin(parent, host, std::move(onClose));
                               });
   tool_windows::RegisterWatchAdder([](wxTopLevelWindow* window, const std::string& expression) {
     if (auto* watch = dynamic_cast<WatchWin*>(window)) watch->AddWatch(expression);

@@ -19,6 +19,7 @@
 
 #include "core/machine/observer.h"
 #include "layouts/watch_form.h"
+#include "host_access.h"
 
 class MachineHost;
 class WinCapture;
@@ -35,7 +36,7 @@ class WatchWin : public WatchForm, public IObserver {
   // The message id of "Delete all watches?".
   static constexpr int kDeleteAllMessageId = 11;
 
-  WatchWin(wxWindow* parent, MachineHost* host, std::function<void()> onClose);
+  WatchWin(wxWindow* parent, HostHandle host, std::function<void()> onClose);
   ~WatchWin() override;
 
   void Notify(int code, int value) override;
@@ -84,7 +85,7 @@ class WatchWin : public WatchForm, public IObserver {
   void OnClose(wxCloseEvent& event);
 
   std::unique_ptr<WinCapture> m_capture;
-  MachineHost* m_host;
+  HostHandle m_host;
   std::function<void()> m_onClose;
   std::atomic<bool> m_refreshPending{false};
   wxTimer m_timer;

@@ -31,10 +31,10 @@
 namespace {
 
 // The main window that owns the host, when there is one.
-MainWin* MainWindowOf(const MachineHost* host) {
+MainWin* MainWindowOf(HostHandle host) {
   for (wxWindow* window : wxTopLevelWindows) {
     auto* main = dynamic_cast<MainWin*>(window);
-    if (main != nullptr && &main->Host() == host) return main;
+    if (main != nullptr && host && main->Host() == host) return main;
   }
   return nullptr;
 }
@@ -114,7 +114,7 @@ wxBEGIN_EVENT_TABLE(Options, OptionsForm)
   EVT_BUTTON(wxID_CANCEL, Options::OnCancel)
 wxEND_EVENT_TABLE()
 
-Options::Options(wxWindow* parent, unsigned page, MachineHost* machineHost)
+Options::Options(wxWindow* parent, unsigned page, HostHandle machineHost)
     : OptionsForm(parent, _("Velvane Options")),
       host(machineHost),
       profiles(std::make_unique<ProfileManager>()),
@@ -132,7 +132,7 @@ Options::Options(wxWindow* parent, unsigned page, MachineHost* machineHost)
 Options::~Options() = default;
 
 std::unique_ptr<HostLock> Options::LockHost() const {
-  return host != nullptr ? std::make_unique<HostLock>(*host) : nullptr;
+  return host ? std::make_unique<HostLock>(host) : nullptr;
 }
 
 bool Options::LoadPages() {
@@ -240,49 +240,24 @@ void Options::OnOK(wxCommandEvent&) {
   }
   std::vector<std::size_t> restartPages;
   {
-    // Held while the pages write the settings and the host takes them: the
-    // host reads the settings on its own thread, and the profiles are read
-    // by the machine's ports there.
-    std::unique_ptr<HostLock> guard = LockHost();
+    // One visit to the host, under its lock: the pages write the program's
+    // settings, which the host still reads on its thread as it loads, and
+    // the controller profiles, which its ports read; then the host takes the
+    // new settings as one value (the machine reads them once), the running
+    // machine's peripherals follow them and the observers are told. The
+    // pages read their controls, so this runs here with the ticks held off,
+    // not as work handed to the emulation thread.
+    std::unique_ptr<HostLock> lock = LockHost();
     ApplyProfiles();
     for (std::size_t i = 0; i < pages.size(); ++i) {
       pages[i].second->SaveToConfig();
       if (pages[i].second->RequiresRestart()) restartPages.push_back(i);
     }
-    // The host's machine follows the new settings from here on (the
-    // peripherals below are made with them).
-    if (host != nullptr) host->ApplySettings(MachineSettings(Config::Get()));
-    if (host != nullptr) {
-      const Config& config = Config::Get();
-      const Model model = host->GetModel();
-      const auto found = config.model_peripherals.find(model);
-      const PeripheralSet set = found == config.model_peripherals.end() ? 0 : found->second;
-      const Machine* machine = host->GetMachine();
-      if (machine != nullptr && host->IsRZXRecording()) {
-        // A recording holds the machine as it was when it started: the new
-        // set is kept for the next machine, as the menus refuse changes
-        // while recording.
-        const PeripheralSet wanted = set | machine->GetJoystickPeripheralsForControllers();
-        if (machine->GetAttachedPeripheralMask() != wanted) {
-          host->AddMessageForUser("Cannot attach or remove peripherals while recording is in progress",
-                                  MessageStyle::warning, 0);
-        }
-      } else {
-        if (host->SetPeripherals(set, false, true)) resetReasons |= options::PeripheralConfig;
-        if (const Machine* now = host->GetMachine()) {
-          host->SetPeripherals(now->GetJoystickPeripheralsForControllers(), true, false);
-        }
-      }
-    }
+    if (lock) ApplyToHost(lock->Access(), MachineSettings(Config::Get()));
   }
   for (auto& entry : pages) entry.second->OnDialogClosing();
   if (auto* app = dynamic_cast<MyApp*>(wxTheApp)) app->UpdateLogEmitters(false);
   gui_settings::WriteAll();
-  // The observers are told on the host's thread: the machine takes its
-  // settings again as they are.
-  if (host != nullptr) {
-    OnHost(*host, [](MachineHost& owned) { owned.NotifyObservers(ObserverEvent::OptionsChanged, 0); });
-  }
 
   // One OK asks one question at most: a restart makes the machine afresh
   // anyway, so the reset is offered only when no restart is needed. The
@@ -307,9 +282,34 @@ void Options::OnOK(wxCommandEvent&) {
   Finish(wxID_OK);
 }
 
+void Options::ApplyToHost(HostAccess& access, const MachineSettings& settings) {
+  MachineHost& owned = access.Host();
+  owned.ApplySettings(settings);
+  const Config& config = Config::Get();
+  const auto found = config.model_peripherals.find(owned.GetModel());
+  const PeripheralSet set = found == config.model_peripherals.end() ? 0 : found->second;
+  const Machine* machine = owned.GetMachine();
+  if (machine != nullptr && owned.IsRZXRecording()) {
+    // A recording holds the machine as it was when it started: the new set
+    // is kept for the next machine, as the menus refuse changes while
+    // recording.
+    const PeripheralSet wanted = set | machine->GetJoystickPeripheralsForControllers();
+    if (machine->GetAttachedPeripheralMask() != wanted) {
+      owned.AddMessageForUser("Cannot attach or remove peripherals while recording is in progress",
+                              MessageStyle::warning, 0);
+    }
+  } else {
+    if (owned.SetPeripherals(set, false, true)) resetReasons |= options::PeripheralConfig;
+    if (const Machine* now = owned.GetMachine()) {
+      owned.SetPeripherals(now->GetJoystickPeripheralsForControllers(), true, false);
+    }
+  }
+  owned.NotifyObservers(ObserverEvent::OptionsChanged, 0);
+}
+
 void Options::ResetMachine() {
-  if (host == nullptr) return;
-  OnHost(*host, [](MachineHost& owned) {
+  if (!host) return;
+  OnHost(host, [](MachineHost& owned) {
     Machine* machine = owned.GetMachine();
     if (machine == nullptr) return;
     machine->Spooler().StopKeyboardAssist();
@@ -337,12 +337,12 @@ void Options::Finish(int result) {
 }
 
 void RegisterOptionsDialog() {
-  tool_windows::RegisterDialog(1079, [](wxWindow* parent, MachineHost& host) {
-    Options dialog(parent, options::kLastPage, &host);
+  tool_windows::RegisterDialog(1079, [](wxWindow* parent, HostHandle host) {
+    Options dialog(parent, options::kLastPage, host);
     dialog.ShowModal();
   });
-  tool_windows::RegisterDialog(1043, [](wxWindow* parent, MachineHost& host) {
-    Options dialog(parent, 17, &host);
+  tool_windows::RegisterDialog(1043, [](wxWindow* parent, HostHandle host) {
+    Options dialog(parent, 17, host);
     dialog.ShowModal();
   });
 }

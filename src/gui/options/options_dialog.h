@@ -17,8 +17,10 @@
 #include <wx/treebase.h>
 
 #include "layouts/options_form.h"
+#include "host_access.h"
 
 class HostLock;
+struct MachineSettings;
 class MachineHost;
 class MainWin;
 class OptionsPage;
@@ -28,7 +30,7 @@ class wxTreeEvent;
 class Options : public OptionsForm {
  public:
   // page: 0 to 20, or 22 for the page shown last.
-  Options(wxWindow* parent, unsigned page, MachineHost* host);
+  Options(wxWindow* parent, unsigned page, HostHandle host);
   ~Options() override;
 
   bool LoadPages();
@@ -51,7 +53,8 @@ class Options : public OptionsForm {
   // The modal result (also when the dialog was not shown modally).
   int Result() const { return m_result; }
 
-  MachineHost* host = nullptr;
+  // The host the settings go to; none for a dialog without one.
+  HostHandle host;
   std::unique_ptr<ProfileManager> profiles;
   unsigned requestedPage = 22;
   wxTreeItemId rootItem;
@@ -69,6 +72,9 @@ class Options : public OptionsForm {
   void Finish(int result);
   // Step 3 of OK: copies the working profiles back when they differ.
   void ApplyProfiles();
+  // The host's part of OK, on its thread: the settings value, the running
+  // machine's peripherals, the observers.
+  void ApplyToHost(HostAccess& access, const MachineSettings& settings);
   void ResetMachine();
 
   std::vector<std::pair<std::size_t, bool>> m_shownLog;

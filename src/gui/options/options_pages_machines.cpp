@@ -9,16 +9,16 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "core/machine/peripheral.h"
+#include "host_lock.h"
 #include "options/options_dialog.h"
 #include "options/options_logic.h"
 #include "options/options_pages.h"
 
 namespace {
 
-// The running machine of the dialog's host; null without one.
-const Machine* RunningMachine(const OptionsPage& page) {
-  if (page.optionsDialog == nullptr || page.optionsDialog->host == nullptr) return nullptr;
-  return page.optionsDialog->host->GetMachine();
+// The dialog's host, whose lock OK holds while the pages store.
+HostHandle HostOf(const OptionsPage& page) {
+  return page.optionsDialog != nullptr ? page.optionsDialog->host : nullptr;
 }
 
 void AddResetReasons(OptionsPage& page, uint32_t reasons) {
@@ -81,7 +81,9 @@ bool OptionsPageSpectrum::SaveToConfig() {
   config.SubstitutePentagon128K = m_checkPentagon->GetValue();
   config.GenuineKempstonJoystickInterface = m_checkGenuineKempston->GetValue();
 
-  const Machine* machine = RunningMachine(*this);
+  if (!HostOf(*this)) return true;
+  HostLock lock(HostOf(*this));  // OK holds it already: the same guard again
+  const Machine* machine = lock.Host().GetMachine();
   if (machine == nullptr) return true;
   const bool multiface =
       machine->GetPeripheral(static_cast<int32_t>(PeripheralId::multiface)) != nullptr;
@@ -129,7 +131,9 @@ bool OptionsPageZX80::SaveToConfig() {
   config.ZX80RAMSize = SelectedSize(m_choiceZX80RAM, options::kZX8xRAMSizes);
   config.ZX81RAMSize = SelectedSize(m_choiceZX81RAM, options::kZX8xRAMSizes);
   config.JupiterRAMSize = SelectedSize(m_choiceJupiterRAM, options::kJupiterRAMSizes);
-  const Machine* machine = RunningMachine(*this);
+  if (!HostOf(*this)) return true;
+  HostLock lock(HostOf(*this));  // OK holds it already: the same guard again
+  const Machine* machine = lock.Host().GetMachine();
   if (machine == nullptr) return true;
   AddResetReasons(*this, options::Zx8xResetReasons(before, Zx8xSettings(config),
                                                    static_cast<Model>(machine->GetModel())));

@@ -35,7 +35,7 @@ namespace {
 // The machine choice lists the models first, then the customised snapshots.
 constexpr int kModelEntries = kModelCount;
 
-MachineHost* HostOf(const OptionsPage& page) {
+HostHandle HostOf(const OptionsPage& page) {
   return page.optionsDialog != nullptr ? page.optionsDialog->host : nullptr;
 }
 
@@ -71,7 +71,7 @@ bool OptionsPagePeripherals::LoadFromConfig() {
   const Config& config = Config::Get();
   modelPeripherals = config.model_peripherals;
   customisations = config.snapshot_customisations;
-  if (MachineHost* host = HostOf(*this)) {
+  if (HostHandle host = HostOf(*this)) {
     selection = static_cast<int32_t>(OnHost(*host, [](MachineHost& owned) { return owned.GetModel(); }));
   }
   for (int model = 0; model < kModelEntries; ++model) {
@@ -229,7 +229,7 @@ void OptionsPagePeripherals::OnControllerProfileSelected(wxCommandEvent&) {
 
 void OptionsPagePeripherals::OnBrowse(wxCommandEvent&) {
   wxString wildcard;
-  if (MachineHost* host = HostOf(*this)) {
+  if (HostHandle host = HostOf(*this)) {
     wildcard = OnHost(*host, [](MachineHost& owned) {
       return BuildFileDialogFilter(owned, static_cast<FileClass>(0), false);
     });

@@ -148,7 +148,7 @@ bool OptionsPageROMs::LoadFromConfig() {
 
   ROMType first = ROMType::zx_48k;
   {
-    MachineHost* host = optionsDialog != nullptr ? optionsDialog->host : nullptr;
+    HostHandle host = optionsDialog != nullptr ? optionsDialog->host : nullptr;
     const auto initial = [](MachineHost* from) {
       const Machine* machine = from != nullptr ? from->GetMachine() : nullptr;
       std::vector<ROMType> images;
@@ -318,9 +318,10 @@ bool OptionsPageROMs::SaveToConfig() {
   config.rom_slots = romSlots;
   const options::RomStoreActions actions =
       options::PlanRomStore(before, romSlots, loadingBefore != config.DebuggerAutoLoadROMSymbols);
-  MachineHost* host = optionsDialog != nullptr ? optionsDialog->host : nullptr;
-  if (host != nullptr) {
-    for (uint8_t type : actions.reloadSymbols) host->Debugger().ReloadRomSymbols(type);
+  HostHandle host = optionsDialog != nullptr ? optionsDialog->host : nullptr;
+  if (host) {
+    HostLock lock(host);  // OK holds it already: the same guard again
+    for (uint8_t type : actions.reloadSymbols) lock.Host().Debugger().ReloadRomSymbols(type);
   }
   // The next machine built reads its images from the files now named.
   if (actions.emptyRomCache) ROMCache::Get().Invalidate();

@@ -22,9 +22,9 @@ wxBEGIN_EVENT_TABLE(CalculatorWin, CalculatorForm)
   EVT_CLOSE(CalculatorWin::OnClose)
 wxEND_EVENT_TABLE()
 
-CalculatorWin::CalculatorWin(wxWindow* parent, MachineHost& host, std::function<void()> onClose)
+CalculatorWin::CalculatorWin(wxWindow* parent, HostHandle host, std::function<void()> onClose)
     : CalculatorForm(parent, wxID_ANY, wxGetTranslation("Calculator"), wxDefaultPosition, wxSize(358, 227)),
-      m_host(&host),
+      m_host(host),
       m_onClose(std::move(onClose)) {
   m_placement = std::make_unique<WinCapture>(this, ToolWindowId::CalculatorWin);
   SetBackgroundColour(wxColour(192, 192, 192));
@@ -105,7 +105,7 @@ void CalculatorWin::OnClose(wxCloseEvent&) {
 
 void RegisterCalculatorWindow() {
   tool_windows::RegisterMaker(ToolWindowId::CalculatorWin,
-                              [](wxWindow* parent, MachineHost& host, std::function<void()> onClose) {
+                              [](wxWindow* parent, HostHandle host, std::function<void()> onClose) {
                                 return new CalculatorWin(parent, host, std::move(onClose));
                               });
 }

@@ -17,6 +17,7 @@
 #include "core/machine/observer.h"
 #include "layouts/calculator_form.h"
 #include "win_capture.h"
+#include "host_access.h"
 
 class MachineHost;
 class wxCloseEvent;
@@ -25,7 +26,7 @@ class wxIdleEvent;
 
 class CalculatorWin : public CalculatorForm, public IObserver {
  public:
-  CalculatorWin(wxWindow* parent, MachineHost& host, std::function<void()> onClose);
+  CalculatorWin(wxWindow* parent, HostHandle host, std::function<void()> onClose);
   ~CalculatorWin() override;
 
   // Emulation thread, with the host's locks held: only raises the flag.
@@ -43,7 +44,7 @@ class CalculatorWin : public CalculatorForm, public IObserver {
   void OnClose(wxCloseEvent& event);
 
   std::unique_ptr<WinCapture> m_placement;
-  MachineHost* m_host;
+  HostHandle m_host;
   std::function<void()> m_onClose;
   // Where the symbol selector starts; it moves there to the last choice.
   PageDescriptor m_symbolLocation{0, RAMPage::any, ROMType::any};

@@ -27,10 +27,10 @@ wxBEGIN_EVENT_TABLE(KeyboardAssistDlg, KeyboardAssistForm)
   EVT_BUTTON(wxID_CANCEL, KeyboardAssistDlg::OnCancel)
 wxEND_EVENT_TABLE()
 
-KeyboardAssistDlg::KeyboardAssistDlg(wxWindow* parent, MachineHost& host)
+KeyboardAssistDlg::KeyboardAssistDlg(wxWindow* parent, HostHandle host)
     : KeyboardAssistForm(parent, wxID_ANY, wxGetTranslation("Keyboard Assist"), wxDefaultPosition,
                          wxSize(384, 191)),
-      m_host(&host) {
+      m_host(host) {
   m_commandCombo->SetMaxLength(kCommandMaxLength);
   const int32_t model = OnHost(*m_host, [](MachineHost& host) {
     const Machine* machine = host.GetMachine();
@@ -77,7 +77,7 @@ void KeyboardAssistDlg::OnSendButton(wxCommandEvent&) { OnSend(); }
 void KeyboardAssistDlg::OnCancel(wxCommandEvent&) { EndModal(wxID_CANCEL); }
 
 void RegisterKeyboardAssistDialog() {
-  tool_windows::RegisterDialog(kKeyboardAssistCommand, [](wxWindow* parent, MachineHost& host) {
+  tool_windows::RegisterDialog(kKeyboardAssistCommand, [](wxWindow* parent, HostHandle host) {
     KeyboardAssistDlg dialog(parent, host);
     dialog.ShowModal();
   });

@@ -6,13 +6,14 @@
 // family keeps its own history of the lines sent.
 
 #include "layouts/keyboard_assist_form.h"
+#include "host_access.h"
 
 class MachineHost;
 class wxCommandEvent;
 
 class KeyboardAssistDlg : public KeyboardAssistForm {
  public:
-  KeyboardAssistDlg(wxWindow* parent, MachineHost& host);
+  KeyboardAssistDlg(wxWindow* parent, HostHandle host);
   ~KeyboardAssistDlg() override;
 
   void UpdatePreview();
@@ -23,7 +24,7 @@ class KeyboardAssistDlg : public KeyboardAssistForm {
   void OnSendButton(wxCommandEvent& event);
   void OnCancel(wxCommandEvent& event);
 
-  MachineHost* m_host;
+  HostHandle m_host;
 
   wxDECLARE_EVENT_TABLE();
 };

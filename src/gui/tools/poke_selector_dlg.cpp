@@ -27,10 +27,11 @@ bool TrainerListStore::IsEnabledByRow(unsigned int row, unsigned int) const {
   return row < trainers.size() && trainers[row].valid;
 }
 
-PokeSelectorDlg::PokeSelectorDlg(wxWindow* parent, MachineHost& host)
+PokeSelectorDlg::PokeSelectorDlg(wxWindow* parent, HostHandle host)
     : PokeSelectorForm(parent, wxID_ANY, wxGetTranslation("Poke Manager"), wxDefaultPosition, wxSize(480, 400)),
-      m_host(&host),
-      m_manager(&host.Media().GetPokeManager()) {
+      m_host(host),
+      // The host's own manager, used in the dialog's jobs and under its lock.
+      m_manager(OnHost(host, [](MachineHost& owned) { return &owned.Media().GetPokeManager(); })) {
   std::string path;
   if (const auto& source = m_manager->GetSource()) path = source->GetDisplayPath();
   m_headingText->SetLabel(path.empty() ? wxGetTranslation("No poke file has been loaded.")
@@ -139,7 +140,7 @@ void PokeSelectorDlg::OnEditingDone(wxDataViewEvent& event) {
 }
 
 void RegisterPokeManagerDialog() {
-  tool_windows::RegisterDialog(tool_windows::kPokeManagerCommand, [](wxWindow* parent, MachineHost& host) {
+  tool_windows::RegisterDialog(tool_windows::kPokeManagerCommand, [](wxWindow* parent, HostHandle host) {
     PokeSelectorDlg dialog(parent, host);
     dialog.ShowModal();
   });

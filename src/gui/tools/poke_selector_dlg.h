@@ -13,6 +13,7 @@
 #include <wx/dataview.h>
 
 #include "layouts/poke_selector_form.h"
+#include "host_access.h"
 
 class MachineHost;
 class SGDPokeManager;
@@ -31,7 +32,7 @@ class PokeSelectorDlg : public PokeSelectorForm {
  public:
   enum Column : unsigned int { kEnabledColumn = 0, kTrainerColumn, kAppliedColumn, kValueColumn };
 
-  PokeSelectorDlg(wxWindow* parent, MachineHost& host);
+  PokeSelectorDlg(wxWindow* parent, HostHandle host);
   ~PokeSelectorDlg() override;
 
   wxDataViewListCtrl* GetTrainerList() const { return m_trainerList; }
@@ -45,7 +46,7 @@ class PokeSelectorDlg : public PokeSelectorForm {
   void OnStartEditing(wxDataViewEvent& event);
   void OnEditingDone(wxDataViewEvent& event);
 
-  MachineHost* m_host;
+  HostHandle m_host;
   SGDPokeManager* m_manager;
   std::vector<bool> m_applied;
   bool m_recording = false;

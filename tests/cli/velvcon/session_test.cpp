@@ -41,7 +41,7 @@ TEST(ConsoleSession, TimeoutCountsTheHostsFrames) {
   int64_t now = 0;
   const auto tickUntil = [&](uint64_t frames) {
     for (int i = 0; i < 1000 && host.GetFrameCount() < frames; ++i) {
-      host.Update(now += MachineHost::FramePeriodNanoseconds());
+      host.Update(now += host.FramePeriodNanoseconds());
     }
     ASSERT_EQ(host.GetFrameCount(), frames);
   };

@@ -32,18 +32,28 @@ class TickTest : public HostTest {
     z.IFF1 = z.IFF2 = 0;
     return z;
   }
+  // Changes the host's own settings value, as a front end does.
+  template <class Change>
+  void ChangeSettings(Change change) {
+    MachineSettings settings = host->GetSettings();
+    change(settings);
+    host->ApplySettings(settings);
+  }
 };
 
-TEST_F(TickTest, FramePeriodFollowsTheSpeedSetting) {
+TEST_F(TickTest, FramePeriodFollowsTheHostsSpeedSetting) {
   const struct {
     int32_t speed;
     int64_t period;
   } cases[] = {{100, 20 * kMs}, {300, 6666000}, {50, 40 * kMs}, {0, 20 * kMs}};
   Make48K();
+  // The program's settings say 1 %: the host paces by its own value alone.
+  Config::Get().EmulationSpeedPercent = 1;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.speed);
-    Config::Get().EmulationSpeedPercent = c.speed;
-    EXPECT_EQ(MachineHost::FramePeriodNanoseconds(), c.period);
+    ChangeSettings([&](MachineSettings& s) { s.EmulationSpeedPercent = c.speed; });
+    EXPECT_EQ(host->FramePeriodNanoseconds(), c.period);
+    EXPECT_EQ(MachineHost::FramePeriodNanoseconds(c.speed), c.period);
     host->ResetFramePacing();
     const int64_t start = 1000;
     EXPECT_TRUE(host->Update(start));  // the first tick is always due
@@ -52,6 +62,30 @@ TEST_F(TickTest, FramePeriodFollowsTheSpeedSetting) {
     EXPECT_TRUE(host->Update(start + c.period));
     EXPECT_EQ(host->GetNextFrameDue(), start + 2 * c.period);
   }
+  Config::Get().EmulationSpeedPercent = 100;
+}
+
+// Two hosts side by side, each at the speed of its own settings, over the
+// same stretch of time: the fast one runs six frames to the slow one's one, whatever the
+// program's settings say.
+TEST_F(TickTest, TwoHostsRunAtTheirOwnSpeeds) {
+  Make48K();
+  ChangeSettings([](MachineSettings& s) { s.EmulationSpeedPercent = 300; });
+  MachineHost slow;
+  MachineSettings half = slow.GetSettings();
+  half.EmulationSpeedPercent = 50;
+  slow.ApplySettings(half);
+  ASSERT_NE(slow.CreateMachine(Model::spectrum_48k), nullptr);
+  slow.SetPaused(false);
+  const uint64_t fastStart = host->GetFrameCount();
+  const uint64_t slowStart = slow.GetFrameCount();
+  for (int64_t now = 0; now < 240 * kMs; now += kMs) {
+    host->Update(now);
+    slow.Update(now);
+  }
+  // 240 ms: 36 frames at 6.666 ms, 6 at 40 ms (the first tick runs one).
+  EXPECT_EQ(host->GetFrameCount() - fastStart, 36u);
+  EXPECT_EQ(slow.GetFrameCount() - slowStart, 6u);
 }
 
 TEST_F(TickTest, MissedFramesAreSkippedNotCaughtUp) {
@@ -85,9 +119,11 @@ TEST_F(TickTest, APlayingTapeLoadsUnthrottledOnlyWhenAskedAndOnlyWhilePlaying) {
   host->GetTapeDeck()->Play();
   ASSERT_EQ(host->GetTapeDeck()->GetStatus(), TapeDeckStatus::playing);
 
-  Config::Get().TapeUnthrottledLoad = false;
+  ChangeSettings([](MachineSettings& s) { s.TapeUnthrottledLoad = false; });
+  Config::Get().TapeUnthrottledLoad = true;  // the program's value is not the host's
   EXPECT_FALSE(host->Update(1));
-  Config::Get().TapeUnthrottledLoad = true;
+  Config::Get().TapeUnthrottledLoad = false;
+  ChangeSettings([](MachineSettings& s) { s.TapeUnthrottledLoad = true; });
   EXPECT_TRUE(host->Update(2));
   EXPECT_TRUE(host->Update(3));
   host->GetTapeDeck()->Pause();

@@ -22,7 +22,7 @@ using hosttest::HostTest;
 using hosttest::kMs;
 
 TEST_F(HostTest, TheNextTickIsDueWhenItsFrameOrItsScriptIs) {
-  const int64_t period = MachineHost::FramePeriodNanoseconds();
+  const int64_t period = host->FramePeriodNanoseconds();
   // Without a machine nothing is due: the longest wait.
   EXPECT_EQ(host->GetNextTickTime(5 * kMs), 5 * kMs + MachineHost::kMaxTickWait);
 
@@ -45,7 +45,9 @@ TEST_F(HostTest, TheNextTickIsDueWhenItsFrameOrItsScriptIs) {
   tape->SetPath(velvtest::SharedPath("testdata/tapes/sierpinsky.tap"));
   ASSERT_EQ(host->GetTapeDeck()->InsertTape(tape, 0), Status::ok);
   host->GetTapeDeck()->Play();
-  Config::Get().TapeUnthrottledLoad = true;
+  MachineSettings unthrottled = host->GetSettings();
+  unthrottled.TapeUnthrottledLoad = true;
+  host->ApplySettings(unthrottled);
   EXPECT_EQ(host->GetNextTickTime(5 * kMs), 5 * kMs);
   host->GetTapeDeck()->Pause();
   EXPECT_EQ(host->GetNextTickTime(5 * kMs), period);
@@ -64,7 +66,7 @@ TEST_F(HostTest, AScriptWaitingForTheTickBoundsTheWait) {
   // A script that yielded without a wake time is resumed once a frame.
   ASSERT_TRUE(lua.RunScriptData("coroutine.yield()", "yield.lua"));
   ASSERT_TRUE(lua.IsScriptRunning());
-  EXPECT_EQ(host->GetNextTickTime(before), before + MachineHost::FramePeriodNanoseconds());
+  EXPECT_EQ(host->GetNextTickTime(before), before + host->FramePeriodNanoseconds());
 }
 
 // A throttled 48K at 1 % speed: the next frame is two seconds away, past the
@@ -79,8 +81,10 @@ TEST_F(HostTest, APostedJobAMessageOrWakeEndsAThrottledSleepAtOnce) {
       {"posted job", [](MachineHost& h) { h.Post([](MachineHost& owner) { owner.SetPaused(true); }); }},
   };
   Make48K();
-  Config::Get().EmulationSpeedPercent = 1;
-  ASSERT_GT(MachineHost::FramePeriodNanoseconds(), MachineHost::kMaxTickWait);
+  MachineSettings slowest = host->GetSettings();
+  slowest.EmulationSpeedPercent = 1;
+  host->ApplySettings(slowest);
+  ASSERT_GT(host->FramePeriodNanoseconds(), MachineHost::kMaxTickWait);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     host->SetPaused(false);

@@ -181,6 +181,10 @@ TEST_F(HostScripts, SpeedThrottleAndPauseOfTheHost) {
 
   EXPECT_EQ(Lua("return velv.set_speed(300)"), "300");
   EXPECT_EQ(Config::Get().EmulationSpeedPercent, 300);
+  // The script's host paces at the new speed at once.
+  EXPECT_EQ(host->GetSettings().EmulationSpeedPercent, 300);
+  EXPECT_EQ(host->FramePeriodNanoseconds(), 6666000);
+  EXPECT_EQ(Lua("return velv.get_speed()"), "300");
 }
 
 TEST_F(HostScripts, AddressesThroughTheHostsParser) {

@@ -22,6 +22,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/peripherals/peripheral_registry.h"
 #include "lua_test_util.h"
+#include "captured_log.h"
 
 using luatest::Eval;
 
@@ -320,6 +321,24 @@ TEST(VelvModule, PrintJoinsArgumentsWithTabs) {
   ASSERT_EQ(lua->GetState()->RunBuffer(kLuaTPrintChunk, std::strlen(kLuaTPrintChunk)), LUA_OK);
   luatest::Run(*lua, "local t = {k = 1}; t.self = t; tprint({inner = {v = 'x'}})");
   EXPECT_THAT(lines, ElementsAre("inner: ", "        v: x"));
+}
+
+// The front ends' setup: print, tprint and hex reach the log as "[LUA ] "
+// lines; a second setup keeps a script's own print.
+TEST(VelvModule, LogPrintSendsLinesToTheLogOnce) {
+  auto lua = NewInterface();
+  velvtest::LogCapture log;
+  InstallLogPrint(*lua);
+  luatest::Run(*lua, "print('a', 2); tprint({k = hex(255)})");
+  EXPECT_TRUE(log.Contains("[LUA ] a\t2"));
+  EXPECT_TRUE(log.Contains("[LUA ] k: " + Eval(*lua, "return velv.hex(255)")));
+
+  luatest::Run(*lua, "print = function() end");
+  InstallLogPrint(*lua);
+  log.Clear();
+  luatest::Run(*lua, "print('kept'); tprint({x = 1})");
+  EXPECT_FALSE(log.Contains("kept"));
+  EXPECT_FALSE(log.Contains("x: 1"));
 }
 
 TEST(LuaBinding, NamedParamsRequire) {

@@ -16,19 +16,19 @@ namespace {
 TEST(ToolWindowRegistryTest, MakersCommandsAndOrders) {
   EXPECT_EQ(tool_windows::FindMaker(ToolWindowId::WatchWin), nullptr);
   tool_windows::RegisterMaker(ToolWindowId::WatchWin,
-                              [](wxWindow*, MachineHost&, std::function<void()>) { return nullptr; });
+                              [](wxWindow*, HostHandle, std::function<void()>) { return nullptr; });
   EXPECT_NE(tool_windows::FindMaker(ToolWindowId::WatchWin), nullptr);
   tool_windows::RegisterMaker(ToolWindowId::WatchWin, nullptr);
   EXPECT_EQ(tool_windows::FindMaker(ToolWindowId::WatchWin), nullptr);
   // The main window has no maker.
   tool_windows::RegisterMaker(ToolWindowId::MainWin,
-                              [](wxWindow*, MachineHost&, std::function<void()>) { return nullptr; });
+                              [](wxWindow*, HostHandle, std::function<void()>) { return nullptr; });
   EXPECT_EQ(tool_windows::FindMaker(ToolWindowId::MainWin), nullptr);
 
   // Dialog runners only for the dialog commands.
-  tool_windows::RegisterDialog(1032, [](wxWindow*, MachineHost&) {});
+  tool_windows::RegisterDialog(1032, [](wxWindow*, HostHandle) {});
   EXPECT_EQ(tool_windows::FindDialog(1032), nullptr);
-  tool_windows::RegisterDialog(1079, [](wxWindow*, MachineHost&) {});
+  tool_windows::RegisterDialog(1079, [](wxWindow*, HostHandle) {});
   EXPECT_NE(tool_windows::FindDialog(1079), nullptr);
   tool_windows::RegisterDialog(1079, nullptr);
   EXPECT_EQ(tool_windows::FindDialog(1079), nullptr);

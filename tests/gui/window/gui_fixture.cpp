@@ -383,8 +383,8 @@ void WaitForLastFrameShown(MainWin* window, std::source_location where) {
 }
 
 void HandSettingsToHost(MainWin* window) {
-  const std::unique_ptr<HostGuard> guard = HoldMachine(window);
-  window->Host().ApplySettings(MachineSettings(Config::Get()));
+  HostLock lock(window->Host());
+  lock.Host().ApplySettings(MachineSettings(Config::Get()));
 }
 
 void CloseMainWindow(MainWin* window) {

@@ -26,6 +26,7 @@
 
 #include "core/host/machine_host.h"
 #include "core/machine/observer.h"
+#include "host_lock.h"
 #include "machine_run_thread.h"
 #include "main_win.h"
 #include "startup_options.h"
@@ -103,7 +104,7 @@ int RunModal(wxDialog& dialog, const std::function<void(wxDialog&)>& script);
 // Records the codes of the host's notifications while it lives.
 class HostEventRecorder : public IObserver {
  public:
-  explicit HostEventRecorder(MachineHost& host) : m_host(host) { m_host.AddObserver(this); }
+  explicit HostEventRecorder(HostHandle host) : m_host(host) { m_host.AddObserver(this); }
   ~HostEventRecorder() { m_host.RemoveObserver(this); }
   void Notify(int code, int) override {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -117,7 +118,7 @@ class HostEventRecorder : public IObserver {
   }
 
  private:
-  MachineHost& m_host;
+  HostHandle m_host;
   std::mutex m_mutex;
   std::vector<int> m_codes;
 };
@@ -125,7 +126,7 @@ class HostEventRecorder : public IObserver {
 // Counts the host's notifications that the memory was edited while it lives.
 class EditCounter : public IObserver {
  public:
-  explicit EditCounter(MachineHost& host) : m_host(host) { m_host.AddObserver(this); }
+  explicit EditCounter(HostHandle host) : m_host(host) { m_host.AddObserver(this); }
   ~EditCounter() { m_host.RemoveObserver(this); }
   void Notify(int code, int) override {
     if (code == static_cast<int>(ObserverEvent::MemoryEdited)) ++m_count;
@@ -133,7 +134,7 @@ class EditCounter : public IObserver {
   int Count() const { return m_count.load(); }
 
  private:
-  MachineHost& m_host;
+  HostHandle m_host;
   std::atomic<int> m_count{0};
 };
 
@@ -156,6 +157,11 @@ inline void PutColour(wxImage& image, int x, int y, uint32_t c, bool bright) {
 // does when it changes what the thread reads (the settings, the controller
 // profiles); null for a window without one.
 std::unique_ptr<HostGuard> HoldMachine(MainWin* window);
+
+// The window's host through its lock, as the program reaches it: the lock
+// lives as long as the returned value (to the end of the expression for
+// Held(w).Host().IsPaused()).
+inline HostLock Held(MainWin* window) { return HostLock(window->Host()); }
 
 // Returns once the jobs handed to the window's emulation thread before have
 // run there and the tick that ran them has ended, its notifications sent and

@@ -164,7 +164,7 @@ TEST_F(ShortcutsTest, EveryMenuShortcutReachesItsCommand) {
   Config::Get().recent_snapshots.Clear();
   Config::Get().CustomDisplayScale = 1.5;
   const bool muted = Config::Get().Muted;
-  const bool throttled = w->Host().GetThrottle();
+  const bool throttled = Held(w).Host().GetThrottle();
   const Shortcut shortcuts[] = {
       // File and Edit.
       Shows("F3", WXK_F3, wxMOD_NONE, 1001, "Load Supported File"),
@@ -182,8 +182,8 @@ TEST_F(ShortcutsTest, EveryMenuShortcutReachesItsCommand) {
       // Machine.
       Changes("F6", WXK_F6, wxMOD_NONE, 1041, [muted](MainWin*) { return Config::Get().Muted != muted; }),
       Changes("F6 again", WXK_F6, wxMOD_NONE, 1041, [muted](MainWin*) { return Config::Get().Muted == muted; }),
-      Changes("F8", WXK_F8, wxMOD_NONE, 1044, [throttled](MainWin* m) { return m->Host().GetThrottle() != throttled; }),
-      Changes("F8 again", WXK_F8, wxMOD_NONE, 1044, [throttled](MainWin* m) { return m->Host().GetThrottle() == throttled; }),
+      Changes("F8", WXK_F8, wxMOD_NONE, 1044, [throttled](MainWin* m) { return Held(m).Host().GetThrottle() != throttled; }),
+      Changes("F8 again", WXK_F8, wxMOD_NONE, 1044, [throttled](MainWin* m) { return Held(m).Host().GetThrottle() == throttled; }),
       Shows("F7", WXK_F7, wxMOD_NONE, 1043, "Velvane Options"),
       // Tools.
       Shows("Alt+S", 'S', wxMOD_ALT, 1058,

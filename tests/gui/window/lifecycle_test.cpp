@@ -79,7 +79,7 @@ TEST_F(LifecycleTest, HeldAndPausedTheThreadSleeps) {
   EXPECT_LT(ProcessSeconds() - before, 3.0);
   // Scripts still run while paused: a posted job is picked up at once.
   bool ran = false;
-  m_window->Host().Post([&ran](MachineHost&) { ran = true; });
+  Held(m_window).Host().Post([&ran](MachineHost&) { ran = true; });
   m_window->Host().Wake();
   EXPECT_TRUE(WaitFor([&] { HostGuard guard(runner); return ran; }, 5));
   HostGuard guard(runner);

@@ -58,7 +58,7 @@ struct FakeWindows {
       m_ids.push_back(id);
       const ToolWindowMaker* real = tool_windows::FindMaker(id);
       m_saved.push_back(real ? *real : ToolWindowMaker());
-      tool_windows::RegisterMaker(id, [this, id](wxWindow* parent, MachineHost&,
+      tool_windows::RegisterMaker(id, [this, id](wxWindow* parent, HostHandle,
                                                  std::function<void()> onClose) {
         ++made[id];
         auto* frame = new wxFrame(parent, wxID_ANY, "Fake " + std::to_string(static_cast<int>(id)));
@@ -161,11 +161,11 @@ TEST(ToolWindowsTest, OpenRaiseRememberAndReopen) {
   const ToolDialogRunner savedAdd = realAdd ? *realAdd : ToolDialogRunner();
   const ToolDialogRunner* realAssist = tool_windows::FindDialog(1059);
   const ToolDialogRunner savedAssist = realAssist ? *realAssist : ToolDialogRunner();
-  tool_windows::RegisterDialog(1060, [&](wxWindow* parent, MachineHost& host) {
+  tool_windows::RegisterDialog(1060, [&](wxWindow* parent, HostHandle host) {
     ++dialogs;
-    pausedInside = host.IsPaused() && parent == w;
+    pausedInside = HostLock(host).Host().IsPaused() && parent == w;
   });
-  tool_windows::RegisterDialog(1059, [&](wxWindow*, MachineHost&) { ++dialogs; });
+  tool_windows::RegisterDialog(1059, [&](wxWindow*, HostHandle) { ++dialogs; });
   PostCommand(w, 1060);
   PostCommand(w, 1059);
   EXPECT_EQ(dialogs, 2);
@@ -183,7 +183,7 @@ TEST(ToolWindowsTest, OpenRaiseRememberAndReopen) {
   int selections = 0;
   const TapeBlockSelectorMaker* realSelector = tool_windows::FindTapeBlockSelector();
   const TapeBlockSelectorMaker savedSelector = realSelector ? *realSelector : TapeBlockSelectorMaker();
-  tool_windows::RegisterTapeBlockSelector([&](wxWindow* parent, MachineHost&,
+  tool_windows::RegisterTapeBlockSelector([&](wxWindow* parent, HostHandle,
                                               std::function<void(wxWindow*)> onClose) {
     ++selections;
     auto* frame = new wxFrame(parent, wxID_ANY, "Select block");

@@ -433,17 +433,17 @@ TEST_F(WindowCommandsTest, PauseAndMuteToggleTheToolsAndTheSound) {
   const bool hasSound = w->GetAudioStream() != nullptr;
   PostCommand(w, 1042);
   EXPECT_TRUE(WaitFor([w] { return w->GetToolBar()->GetToolState(1042); }, 5));
-  EXPECT_TRUE(w->Host().IsPaused());
+  EXPECT_TRUE(Held(w).Host().IsPaused());
   EXPECT_FALSE(playing());
   PostCommand(w, 1042);
   EXPECT_TRUE(WaitFor([w] { return !w->GetToolBar()->GetToolState(1042); }, 5));
-  EXPECT_FALSE(w->Host().IsPaused());
+  EXPECT_FALSE(Held(w).Host().IsPaused());
   if (hasSound) {
     EXPECT_TRUE(WaitFor(playing, 5));
   }
   PostChecked(w, 1041, true);
   EXPECT_TRUE(Config::Get().Muted);
-  EXPECT_TRUE(w->Host().IsMuted());
+  EXPECT_TRUE(Held(w).Host().IsMuted());
   EXPECT_TRUE(WaitFor([w] { return w->GetToolBar()->GetToolState(1041); }, 5));
   EXPECT_FALSE(playing());
   // Stored even when the host already has that state.
@@ -451,17 +451,17 @@ TEST_F(WindowCommandsTest, PauseAndMuteToggleTheToolsAndTheSound) {
   PostChecked(w, 1041, true);
   EXPECT_TRUE(Config::Get().Muted);
   PostChecked(w, 1041, false);
-  EXPECT_FALSE(w->Host().IsMuted());
+  EXPECT_FALSE(Held(w).Host().IsMuted());
   EXPECT_TRUE(WaitFor([w] { return !w->GetToolBar()->GetToolState(1041); }, 5));
   if (hasSound) {
     EXPECT_TRUE(WaitFor(playing, 5));
   }
   // Throttle flips the host's flag.
-  const bool throttle = w->Host().GetThrottle();
+  const bool throttle = Held(w).Host().GetThrottle();
   PostCommand(w, 1044);
-  EXPECT_NE(w->Host().GetThrottle(), throttle);
+  EXPECT_NE(Held(w).Host().GetThrottle(), throttle);
   PostCommand(w, 1044);
-  EXPECT_EQ(w->Host().GetThrottle(), throttle);
+  EXPECT_EQ(Held(w).Host().GetThrottle(), throttle);
 }
 
 TEST_F(WindowCommandsTest, ModelsChangeThroughTheSubmenu) {
@@ -473,8 +473,8 @@ TEST_F(WindowCommandsTest, ModelsChangeThroughTheSubmenu) {
   const std::vector<int32_t> spectrumPeripherals = w->HotPeripheralIds();
   SetPaused(true);
   PostCommand(w, 1046);  // ZX81, and running
-  EXPECT_EQ(w->Host().GetMachine()->GetModel(), 7);
-  EXPECT_FALSE(w->Host().IsPaused());
+  EXPECT_EQ(Held(w).Host().GetMachine()->GetModel(), 7);
+  EXPECT_FALSE(Held(w).Host().IsPaused());
   w->UpdateMenu(machineMenu);
   EXPECT_TRUE(Item(w, 1046)->IsChecked());
   ASSERT_FALSE(w->HotPeripheralIds().empty());
@@ -484,11 +484,11 @@ TEST_F(WindowCommandsTest, ModelsChangeThroughTheSubmenu) {
   EXPECT_FALSE(Item(w, 1020)->IsEnabled());
   // Back to a 48K, and the same model again gives a fresh machine.
   PostCommand(w, 1048);
-  const int32_t stamp = w->Host().GetMachine()->GetConfigurationStamp();
+  const int32_t stamp = Held(w).Host().GetMachine()->GetConfigurationStamp();
   w->UpdateMenu(machineMenu);
   EXPECT_EQ(w->HotPeripheralIds(), spectrumPeripherals);
   PostCommand(w, 1048);
-  EXPECT_NE(w->Host().GetMachine()->GetConfigurationStamp(), stamp);
+  EXPECT_NE(Held(w).Host().GetMachine()->GetConfigurationStamp(), stamp);
   EXPECT_TRUE(Item(w, 1048)->IsChecked());
   w->UpdateMenu(displayMenu);
   EXPECT_TRUE(Item(w, 1020)->IsEnabled());
@@ -598,7 +598,7 @@ TEST_F(WindowCommandsTest, HotPeripheralsAndTheirFeatures) {
     EXPECT_TRUE(script.AllAnswered());
   }
   EXPECT_FALSE(attached());
-  EXPECT_EQ(w->Host().GetMachine()->GetModel(), 1);
+  EXPECT_EQ(Held(w).Host().GetMachine()->GetModel(), 1);
   {
     HostGuard guard(*w->Runner());
     guard.Host().Recording().GetRZXGenerator().DeleteRecording();
@@ -653,10 +653,10 @@ TEST_F(WindowCommandsTest, MenusShowTheStateOfA48K) {
     }
     EXPECT_EQ(Item(w, 1042)->IsChecked(), paused);
     EXPECT_EQ(Item(w, 1041)->IsEnabled(), !paused);
-    EXPECT_EQ(Item(w, 1041)->IsChecked(), w->Host().IsMuted());
+    EXPECT_EQ(Item(w, 1041)->IsChecked(), Held(w).Host().IsMuted());
     EXPECT_TRUE(Item(w, 1048)->IsChecked());
     EXPECT_FALSE(Item(w, 1047)->IsChecked());
-    EXPECT_EQ(Item(w, 1044)->IsChecked(), w->Host().GetThrottle());
+    EXPECT_EQ(Item(w, 1044)->IsChecked(), Held(w).Host().GetThrottle());
     for (int id : {1055, 1056, 1057}) EXPECT_TRUE(Item(w, id)->IsEnabled()) << id;
     EXPECT_FALSE(Item(w, 1054)->IsEnabled());
     EXPECT_TRUE(Item(w, 1014)->IsChecked());

@@ -64,7 +64,7 @@ class DebuggerDialogs : public ::testing::Test {
     m_regex = Config::Get().DebuggerUseRegex;
     m_sysVars = Config::Get().DebuggerExposeSysVars;
     w = OpenMainWindow(Options48());
-    host = &w->Runner()->Host();
+    host = &Held(w).Host();
   }
   void TearDown() override {
     CloseMainWindow(w);

@@ -182,7 +182,7 @@ TEST_F(DebuggerViewCommands, EditCommandsCopyTheirText) {
 
 TEST_F(DebuggerViewCommands, ViewSwitchesChangeTheSettingsAndTheView) {
   Config& config = Config::Get();
-  MachineHost& host = Runner().Host();
+  MachineHost& host = HostLock(Runner().Host()).Host();
   HostEventRecorder recorder(host);
   // Symbols and source code: a notification only for a change, and the
   // tool follows the setting.
@@ -303,7 +303,7 @@ TEST_F(DebuggerViewCommands, SmallerCommands) {
   EXPECT_TRUE(d->ViewMenu()->IsEnabled(1016));
 
   // Clear Single Step Times forgets the recorded steps.
-  MachineHost& host = Runner().Host();
+  MachineHost& host = HostLock(Runner().Host()).Host();
   PostCommand(d, 1025);
   ASSERT_TRUE(WaitFor([&] {
     HostGuard guard(Runner());

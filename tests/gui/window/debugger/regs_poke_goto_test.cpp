@@ -71,7 +71,7 @@ class DebuggerTools : public ::testing::Test {
     StartupOptions options;
     options.machine = Model::spectrum_48k;
     w = OpenMainWindow(options);
-    host = &w->Runner()->Host();
+    host = &Held(w).Host();
     SetPaused(true);
   }
   void TearDown() override {
@@ -354,7 +354,7 @@ TEST(DebuggerGoto128, CurrentTakesTheBankAtTheTypedAddress) {
   StartupOptions options;
   options.machine = Model::spectrum_128k;
   MainWin* w = OpenMainWindow(options);
-  MachineHost& host = w->Runner()->Host();
+  MachineHost& host = Held(w).Host();
   PageDescriptor mapped{0xC000, RAMPage::any, ROMType::any};
   {
     HostGuard guard(*w->Runner());

@@ -88,7 +88,7 @@ class SaveDisasmTest : public ::testing::Test {
   }
 
   static MachineRunThread& Runner() { return *s_window->Runner(); }
-  static MachineHost& Host() { return Runner().Host(); }
+  static HostHandle Host() { return Runner().Host(); }
 
   PageDescriptor At(uint16_t address) {
     HostGuard guard(Runner());
@@ -132,7 +132,7 @@ TEST_F(SaveDisasmTest, LayoutAsBuilt) {
 TEST_F(SaveDisasmTest, FieldsPreviewAndCheckTheirExpressions) {
   const PageDescriptor start = At(0x8000);
   const PageDescriptor end = At(0x8005);
-  SaveDisasmDlg dialog(s_window, &Host(), &start, &end);
+  SaveDisasmDlg dialog(s_window, Host(), &start, &end);
   EXPECT_EQ(dialog.GetTitle(), "Save Disassembly");
   auto* startText = FoundControl<wxTextCtrl>(dialog, SaveDisasmDlg::kStartTextId);
   auto* endText = FoundControl<wxTextCtrl>(dialog, SaveDisasmDlg::kEndTextId);
@@ -216,7 +216,7 @@ TEST_F(SaveDisasmTest, SavedFileIsTheDisassemblersOutput) {
     fs::remove(saved);
     const PageDescriptor start = At(0x8000);
     const PageDescriptor end = At(0x8005);
-    SaveDisasmDlg dialog(s_window, &Host(), &start, &end);
+    SaveDisasmDlg dialog(s_window, Host(), &start, &end);
     const int result = RunModal(dialog, [&](wxDialog& d) {
       TickOption(d, SaveDisasmDlg::kAddressColumnCheckId, c.addresses);
       TickOption(d, SaveDisasmDlg::kLabelledCheckId, c.labelled);
@@ -245,7 +245,7 @@ TEST_F(SaveDisasmTest, FailuresLeaveTheDialogOpen) {
   const fs::path unwritable = blocker / "out.asm";
   const PageDescriptor start = At(0x8000);
   const PageDescriptor end = At(0x8005);
-  SaveDisasmDlg dialog(s_window, &Host(), &start, &end);
+  SaveDisasmDlg dialog(s_window, Host(), &start, &end);
   const int result = RunModal(dialog, [&](wxDialog& d) {
     {
       DialogScript script;
@@ -275,7 +275,7 @@ TEST_F(SaveDisasmTest, RunningMachineIsPausedWhileOpen) {
   }
   const PageDescriptor start = At(0x8000);
   {
-    SaveDisasmDlg dialog(s_window, &Host(), &start, &start);
+    SaveDisasmDlg dialog(s_window, Host(), &start, &start);
     HostGuard guard(Runner());
     EXPECT_TRUE(guard.Host().IsPaused());
   }

@@ -101,15 +101,15 @@ class MessagesWindowTest : public ::testing::Test {
 TEST_F(MessagesWindowTest, ShowsLinesOfBothThreadsInOrderColouredBySeverity) {
   LogWindow* window = Open();
   ASSERT_NE(window, nullptr);
-  MachineHost& host = m_main->Host();
+  HostHandle host = m_main->Host();
   std::atomic<int> step{0};
-  host.Post([&step](MachineHost&) {
+  PostToHost(host, [&step](MachineHost&) {
     VelvyLog::Get().Log(2, "[TEST] one from the emulation thread");
     step.store(1);
   });
   ASSERT_TRUE(WaitFor([&] { return step.load() == 1; }, 10));
   VelvyLog::Get().Log(1, "[TEST] two from the GUI thread");
-  host.Post([&step](MachineHost&) {
+  PostToHost(host, [&step](MachineHost&) {
     VelvyLog::Get().Log(3, "[TEST] three from the emulation thread");
     step.store(2);
   });

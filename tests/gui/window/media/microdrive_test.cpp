@@ -420,7 +420,7 @@ TEST_F(MicrodriveTest, SectorListCountsTheChecksumErrorsOfTheRowsShown) {
     bytes[5 * kSectorBytes + 542] ^= 0x01;
   });
   Insert(path);
-  MicrodriveSectors dialog(win, &w->Host(), 1);
+  MicrodriveSectors dialog(win, w->Host(), 1);
   EXPECT_EQ(dialog.GetTitle(), "Microdrive 1 Cartridge Sectors");
   EXPECT_EQ(dialog.RowSectors().size(), 10u);
   EXPECT_EQ(dialog.GetCounts().header, 1);

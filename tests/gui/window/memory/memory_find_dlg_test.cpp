@@ -119,7 +119,7 @@ class MemoryFindDialog : public ::testing::Test {
     StartupOptions options;
     options.machine = Model::spectrum_48k;
     m_window = OpenMainWindow(options);
-    host = &m_window->Runner()->Host();
+    host = &Held(m_window).Host();
     host->AddObserver(&edits);
   }
   void TearDown() override {

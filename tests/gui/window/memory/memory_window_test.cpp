@@ -34,7 +34,7 @@ using namespace guitest;
 
 class EditRecorder : public IObserver {
  public:
-  explicit EditRecorder(MachineHost& host) : m_host(host) { m_host.AddObserver(this); }
+  explicit EditRecorder(HostHandle host) : m_host(host) { m_host.AddObserver(this); }
   ~EditRecorder() { m_host.RemoveObserver(this); }
   void Notify(int code, int) override {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -46,7 +46,7 @@ class EditRecorder : public IObserver {
   }
 
  private:
-  MachineHost& m_host;
+  HostHandle m_host;
   std::mutex m_mutex;
   int m_edits = 0;
 };
@@ -91,7 +91,7 @@ class MemoryWindowTest : public ::testing::Test {
     c.DebuggerViewNativeCharset = m_saved.native;
     c.DebuggerResolveInHex = m_saved.hex;
   }
-  MachineHost& Host() { return w->Runner()->Host(); }
+  HostHandle Host() { return w->Host(); }
   void SetPaused(bool paused) {
     HostGuard guard(*w->Runner());
     guard.Host().SetPaused(paused);

@@ -59,7 +59,7 @@ class SaveMemory : public ::testing::Test {
     StartupOptions options;
     options.machine = model;
     w = OpenMainWindow(options);
-    host = &w->Runner()->Host();
+    host = &Held(w).Host();
     dir = velvtest::MakeTempDir("savemem");
     // Loads overwrite the machine's stack: it must not run meanwhile.
     SetPaused(true);

@@ -301,7 +301,7 @@ class MemoryStandIn {
     if (const ToolWindowMaker* maker = tool_windows::FindMaker(ToolWindowId::DebuggerMemory)) m_maker = *maker;
     if (const MemoryAddressShower* shower = tool_windows::FindMemoryAddressShower()) m_shower = *shower;
     tool_windows::RegisterMaker(ToolWindowId::DebuggerMemory,
-                                [](wxWindow* parent, MachineHost&, std::function<void()> onClose) {
+                                [](wxWindow* parent, HostHandle, std::function<void()> onClose) {
                                   auto* frame = new wxFrame(parent, wxID_ANY, "Memory");
                                   frame->Bind(wxEVT_CLOSE_WINDOW, [frame, onClose](wxCloseEvent&) {
                                     onClose();

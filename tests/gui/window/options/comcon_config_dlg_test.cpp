@@ -111,7 +111,7 @@ TEST(ComconThroughOptions, KeysReachTheProgramOnOk) {
     global.GetActive(0)->emulatedJoystick = EmulatedJoystick::comcon;
   }
   for (int ok = 0; ok < 2; ++ok) {
-    Options dialog(window, 7, &window->Host());
+    Options dialog(window, 7, window->Host());
     {
       COMCONConfigDlg comcon(&dialog, dialog.profiles.get(), 0);
       Press(comcon, 'W');  // up

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <wx/button.h>
@@ -30,6 +31,7 @@
 #include "core/peripherals/controller_profiles.h"
 #include "../gui_fixture.h"
 #include "options_test_controls.h"
+#include "host_lock.h"
 #include "machine_run_thread.h"
 #include "options/options_dialog.h"
 #include "options/options_logic.h"
@@ -56,14 +58,14 @@ class OptionsDialogTest : public ::testing::Test {
     // A box no test expects fails the test instead of waiting for a user.
     m_noBoxes = std::make_unique<DialogScript>();
     ASSERT_NE(s_window, nullptr);
-    if (s_window->Host().GetModel() != Model::spectrum_48k) s_window->SelectMachine(1);
+    if (Held(s_window).Host().GetModel() != Model::spectrum_48k) s_window->SelectMachine(1);
   }
   void TearDown() override { m_noBoxes.reset(); }
 
   static std::unique_ptr<Options> Open(unsigned page) {
-    return std::make_unique<Options>(s_window, page, &s_window->Host());
+    return std::make_unique<Options>(s_window, page, s_window->Host());
   }
-  static MachineHost& Host() { return s_window->Host(); }
+  static HostHandle Host() { return s_window->Host(); }
   static const Machine* RunningMachine() {
     HostGuard guard(*s_window->Runner());
     return guard.Host().GetMachine();
@@ -163,6 +165,41 @@ TEST_F(OptionsDialogTest, OkWithoutChangesWritesAndNotifiesWithoutQuestions) {
   EXPECT_TRUE(script.Shown().empty());
   EXPECT_EQ(StoredSettings()->SrchFilter, "options-written");
   config.SrchFilter = before;
+}
+
+// OK hands the host the new settings in one go: the emulation thread paces
+// by them at once, and by the host's own value from then on, whatever the
+// program's settings say afterwards.
+TEST_F(OptionsDialogTest, OkSetsTheSpeedTheHostPacesBy) {
+  CountingObserver observer(Host());
+  DialogScript script;  // any box fails the test
+  const auto setSpeed = [](int speed) {
+    auto dialog = Open(17);
+    PageOf<OptionsPageGeneral>(*dialog, 17)->m_sliderSpeed->SetValue(speed);
+    Click(dialog->okButton);
+    EXPECT_EQ(dialog->Result(), wxID_OK);
+  };
+  setSpeed(300);
+  EXPECT_EQ(observer.Count(ObserverEvent::OptionsChanged), 1);
+  EXPECT_EQ(Config::Get().EmulationSpeedPercent, 300);
+  const auto period = [] { return HostLock(Host()).Host().FramePeriodNanoseconds(); };
+  EXPECT_EQ(period(), 6666000);
+  // The emulation thread runs at the new pace: frames come due a third of a
+  // frame apart.
+  EXPECT_TRUE(WaitFor([] {
+    HostLock lock(Host());
+    const std::optional<int64_t> due = lock.Host().GetNextFrameDue();
+    const std::optional<int64_t> start = lock.Host().GetLastFrameStart();
+    return due && start && *due > *start && *due - *start <= 6666000;
+  }, 10));
+
+  // The program's value changed behind the host's back is not the host's.
+  Config::Get().EmulationSpeedPercent = 50;
+  EXPECT_EQ(period(), 6666000);
+  setSpeed(100);
+  EXPECT_EQ(period(), 20000000);
+  EXPECT_EQ(observer.Count(ObserverEvent::OptionsChanged), 2);
+  EXPECT_TRUE(script.Shown().empty());
 }
 
 // Escape and the title bar's close box cancel: nothing is stored.
@@ -282,7 +319,7 @@ TEST_F(OptionsDialogTest, ResetQuestionOnlyForTheRunningMachine) {
     EXPECT_EQ(script.Shown()[0], options::ResetPromptText(options::RamSize));
   }
   EXPECT_NE(config.ZX81RAMSize, zx81Ram);
-  EXPECT_EQ(Host().GetModel(), Model::zx81);  // No keeps the machine
+  EXPECT_EQ(HostLock(Host()).Host().GetModel(), Model::zx81);  // No keeps the machine
   config.ZX80RAMSize = zx80Ram;
   config.ZX81RAMSize = zx81Ram;
 }

@@ -58,7 +58,7 @@ class OptionsDisplayKeyboardTest : public ::testing::Test {
     ProfileManager::Get().SetChanged(false);
   }
   static std::unique_ptr<Options> Open(unsigned page) {
-    return std::make_unique<Options>(s_window, page, &s_window->Host());
+    return std::make_unique<Options>(s_window, page, s_window->Host());
   }
 
   static MainWin* s_window;

@@ -49,7 +49,7 @@ class OptionsJoysticksTest : public ::testing::Test {
     global.SetChanged(false);
   }
   static std::unique_ptr<Options> Open() {
-    return std::make_unique<Options>(s_window, kJoysticksPage, &s_window->Host());
+    return std::make_unique<Options>(s_window, kJoysticksPage, s_window->Host());
   }
   static OptionsPageJoysticks* PageOf(Options& dialog) {
     auto* page = dynamic_cast<OptionsPageJoysticks*>(dialog.Page(kJoysticksPage));
@@ -167,7 +167,7 @@ TEST(OptionsJoysticksDevices, TwoFakePadsAreListedAndRemappedAfterOk) {
   ASSERT_TRUE(WaitFor([w] { return !w->Input().JoystickRemapPending(); }, 5));
   {
     DialogScript noBoxes;
-    Options dialog(w, kJoysticksPage, &w->Host());
+    Options dialog(w, kJoysticksPage, w->Host());
     auto* page = dynamic_cast<OptionsPageJoysticks*>(dialog.Page(kJoysticksPage));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->m_textControllerName1->GetLabel(), "Left Pad");
@@ -177,7 +177,7 @@ TEST(OptionsJoysticksDevices, TwoFakePadsAreListedAndRemappedAfterOk) {
   EXPECT_FALSE(w->Input().JoystickRemapPending()) << "nothing changed";
   {
     DialogScript noBoxes;
-    Options dialog(w, kJoysticksPage, &w->Host());
+    Options dialog(w, kJoysticksPage, w->Host());
     auto* page = dynamic_cast<OptionsPageJoysticks*>(dialog.Page(kJoysticksPage));
     ASSERT_NE(page, nullptr);
     const int kempston = page->m_choiceEmulates1->FindString("Kempston Joystick Interface");

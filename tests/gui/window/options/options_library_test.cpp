@@ -82,7 +82,7 @@ class OptionsLibraryTest : public ::testing::Test {
     fs::remove_all(m_dir, error);
   }
   static std::unique_ptr<Options> Open() {
-    return std::make_unique<Options>(s_window, kLibraryPage, &s_window->Host());
+    return std::make_unique<Options>(s_window, kLibraryPage, s_window->Host());
   }
   static OptionsPageArchives* PageOf(Options& dialog) {
     auto* page = dynamic_cast<OptionsPageArchives*>(dialog.Page(kLibraryPage));

@@ -84,7 +84,7 @@ class OptionsPagesTest : public ::testing::Test {
   void SetUp() override { m_noBoxes = std::make_unique<DialogScript>(); }
   void TearDown() override { m_noBoxes.reset(); }
   static std::unique_ptr<Options> Open(unsigned page) {
-    return std::make_unique<Options>(s_window, page, &s_window->Host());
+    return std::make_unique<Options>(s_window, page, s_window->Host());
   }
   static MainWin* s_window;
   std::unique_ptr<DialogScript> m_noBoxes;

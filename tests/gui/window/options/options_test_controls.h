@@ -19,6 +19,7 @@
 #include "core/database/config_serialiser.h"
 #include "core/database/trevix3.h"
 #include "core/host/machine_host.h"
+#include "host_access.h"
 #include "core/machine/observer.h"
 #include "options/options_dialog.h"
 
@@ -71,7 +72,7 @@ inline std::unique_ptr<Config> StoredSettings() {
 // Counts the host's notifications by code.
 class CountingObserver : public IObserver {
  public:
-  explicit CountingObserver(MachineHost& host) : m_host(host) { m_host.AddObserver(this); }
+  explicit CountingObserver(HostHandle host) : m_host(host) { m_host.AddObserver(this); }
   ~CountingObserver() { m_host.RemoveObserver(this); }
   void Notify(int code, int) override {
     if (code >= 0 && code < 64) ++counts[static_cast<std::size_t>(code)];
@@ -80,7 +81,7 @@ class CountingObserver : public IObserver {
   std::array<std::atomic<int>, 64> counts{};
 
  private:
-  MachineHost& m_host;
+  HostHandle m_host;
 };
 
 }  // namespace guitest

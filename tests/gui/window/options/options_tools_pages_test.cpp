@@ -84,13 +84,13 @@ class OptionsToolsPagesTest : public ::testing::Test {
     // A box no test expects fails the test instead of waiting for a user.
     m_noBoxes = std::make_unique<DialogScript>();
     ASSERT_NE(s_window, nullptr);
-    if (s_window->Host().GetModel() != Model::spectrum_48k) s_window->SelectMachine(1);
+    if (Held(s_window).Host().GetModel() != Model::spectrum_48k) s_window->SelectMachine(1);
   }
   void TearDown() override { m_noBoxes.reset(); }
   static std::unique_ptr<Options> Open(unsigned page) {
-    return std::make_unique<Options>(s_window, page, &s_window->Host());
+    return std::make_unique<Options>(s_window, page, s_window->Host());
   }
-  static MachineHost& Host() { return s_window->Host(); }
+  static HostHandle Host() { return s_window->Host(); }
 
   static MainWin* s_window;
   std::unique_ptr<DialogScript> m_noBoxes;

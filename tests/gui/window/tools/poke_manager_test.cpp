@@ -37,7 +37,7 @@ class PokeManager : public ::testing::Test {
     StartupOptions options;
     options.machine = Model::spectrum_48k;
     w = OpenMainWindow(options);
-    host = &w->Runner()->Host();
+    host = &Held(w).Host();
     HostGuard guard(*w->Runner());
     guard.Host().SetPaused(true);
   }
