@@ -164,6 +164,8 @@ TEST(KeyAssistProtocol, Zx81ReleasesEveryKeyAndWaitsForTheTypedLine) {
 // editor takes it only when it is not still busy with the key before (it
 // then sets DEBOUNCE to 0xFF); DEBOUNCE runs down to 0 over the scans that
 // follow a scan with a key, and the ROM is ready for a key at 0.
+namespace {
+
 class ScanningMachine : public AssistMachine {
  public:
   explicit ScanningMachine(MachineContext& context) : AssistMachine(context, 2) { hold = 1000; }
@@ -218,6 +220,8 @@ class ScanningMachine : public AssistMachine {
   std::vector<uint16_t> taken;    // keys the editor took, in order
   std::vector<uint16_t> pressed;  // key presses, one per press
 };
+
+}  // namespace
 
 // Each key is held until the ROM has taken it and released until the ROM
 // is ready again, whatever the hold count says; a key the ROM let go by
