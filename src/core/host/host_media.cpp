@@ -86,7 +86,7 @@ Status HostMedia::LoadTape(const std::shared_ptr<DataSource>& source) {
 void HostMedia::DropSnapshotReader() {
   if (!m_snapshotReader) return;
   // A player may have replaced the frame events with its own.
-  if (m_host.GetMachine()) m_host.GetMachine()->RebuildFrameEvents();
+  if (Machine* machine = m_host.GetMachine()) machine->RebuildFrameEvents();
   m_snapshotReader.reset();
 }
 
@@ -115,7 +115,8 @@ Status HostMedia::ApplySnapshotReader(SnapshotReader& reader) {
     // A half-filled machine starts again from its reset state. A file
     // refused before the reader built a machine leaves the user's running
     // machine exactly as it was.
-    if (m_host.GetMachine() && m_host.GetMachine() != before) m_host.GetMachine()->ColdReset();
+    Machine* machine = m_host.GetMachine();
+    if (machine && machine != before) machine->ColdReset();
   } else {
     m_owner.OnSnapshotApplied();
   }
@@ -138,10 +139,11 @@ void HostMedia::LoadAuxiliaryFile(const std::filesystem::path& path) {
   std::error_code error;
   // Only a regular file counts; a folder or a link of that name does not.
   if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) return;
-  if (!m_host.GetMachine()) return;
+  Machine* machine = m_host.GetMachine();
+  if (!machine) return;
   // The side file is a convenience: a broken one has logged its reason and
   // leaves the breakpoints as they were.
-  IgnoreStatus(SnapshotAuxiliary::LoadFromFile(path, *m_host.GetMachine()),
+  IgnoreStatus(SnapshotAuxiliary::LoadFromFile(path, *machine),
                "the side file's own lines tell what went wrong; the snapshot is loaded either way");
 }
 

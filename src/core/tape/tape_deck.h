@@ -5,7 +5,9 @@
 // move to a block) and, while it plays, turns the current block into timed
 // EAR edges through the machine's "Tape Edge" event. The block's pulse source
 // gives each pulse; at each edge the deck takes the next one, sets the level
-// it starts with and schedules the edge that ends it.
+// it starts with and schedules the edge that ends it. It plays into whatever
+// machine its owner has: the owner chooses and makes the machine a tape
+// needs before it hands the image over (ReadImage, then PlaceImage).
 //
 // Everything runs on the thread that owns the host and runs the machine; the
 // deck has no lock of its own.

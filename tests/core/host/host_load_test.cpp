@@ -17,6 +17,7 @@
 #include "core/peripherals/peripheral_registry.h"
 #include "core/snapshot/snapshot_reader.h"
 #include "core/tape/tape_deck.h"
+#include "ace_tape_images.h"
 #include "host_fixture.h"
 #include "settings_value.h"
 #include "test_support.h"
@@ -96,6 +97,8 @@ TEST_F(LoadTest, TapesGoIntoTheDeckAndTheRecentList) {
 TEST_F(LoadTest, ATapeLoadMakesTheMachineTheTapeNeeds) {
   velvtest::WriteFileBytes(dir / "short.tap", {0x13, 0x00, 0x00, 0x03});
   const fs::path zx81 = velvtest::SharedPath("testdata/zx81/printtrap_test.p");
+  const fs::path ace = dir / "screen.tap";
+  velvtest::WriteFileBytes(ace, acetape::Tap({acetape::BytesFile("screen", 0x2400, {1, 2, 3})}));
   struct Case {
     const char* what;
     bool autoLoad;
@@ -114,6 +117,7 @@ TEST_F(LoadTest, ATapeLoadMakesTheMachineTheTapeNeeds) {
        Status::ok, Model::spectrum_128k, false},
       {"a ZX81 program makes its machine", false, Model::spectrum_48k, zx81, Status::ok, Model::zx81,
        true},
+      {"so does a Jupiter Ace tape", false, Model::spectrum_48k, ace, Status::ok, Model::ace, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
