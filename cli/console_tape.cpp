@@ -37,12 +37,12 @@ const char* StatusWord(TapeDeckStatus status) {
 bool TakeFirstSelection(TapeDeck& deck) {
   if (deck.GetStatus() != TapeDeckStatus::stopped) return false;
   const auto& blocks = deck.GetBlocks();
-  if (deck.currentBlock >= blocks.size() ||
-      blocks[deck.currentBlock].type != CassetteBlockType::tzx_select_block) {
+  if (deck.GetCurrentBlock() >= blocks.size() ||
+      blocks[deck.GetCurrentBlock()].type != CassetteBlockType::tzx_select_block) {
     return false;
   }
   const auto& entries =
-      blocks[deck.currentBlock].Payload<CassetteBlock::TZXSelectBlock>().entries;
+      blocks[deck.GetCurrentBlock()].Payload<CassetteBlock::TZXSelectBlock>().entries;
   if (entries.empty()) return false;
   const CassetteBlock::SelectEntry& first = entries.front();
   VelvyLog::Get().Log(0, std::string(kTapeTag) + "Select block at block " +
@@ -58,7 +58,7 @@ bool TakeFirstSelection(TapeDeck& deck) {
 
 bool PlayTape(MachineHost& host) {
   TapeDeck* deck = host.GetTapeDeck();
-  if (!deck || !deck->tapePresent || !host.GetMachine()) {
+  if (!deck || !deck->HasTape() || !host.GetMachine()) {
     VelvyLog::Get().Log(2, std::string(kTapeTag) + "--playtape: No tape image has been loaded");
     return false;
   }
@@ -67,7 +67,7 @@ bool PlayTape(MachineHost& host) {
   // option asks for it to be played, so it is started here (nothing is
   // typed) unless it has already run to its end.
   if (deck->GetStatus() == TapeDeckStatus::stopped &&
-      deck->currentBlock < deck->GetBlocks().size()) {
+      deck->GetCurrentBlock() < deck->GetBlocks().size()) {
     VelvyLog::Get().Log(0, std::string(kTapeTag) + "Starting the tape at block " +
                                std::to_string(deck->GetDisplayBlockNumber()));
     deck->Play();
@@ -117,8 +117,8 @@ bool PlayTape(MachineHost& host) {
       Machine* machine = host.GetMachine();
       const double clock = static_cast<double>(machine->GetClockHz());
       const uint64_t total = machine->GetTotalTStates();
-      const double paused = total > deck->lastEdgeTime && clock > 0
-                                ? static_cast<double>(total - deck->lastEdgeTime) / clock
+      const double paused = total > deck->GetLastEdgeTime() && clock > 0
+                                ? static_cast<double>(total - deck->GetLastEdgeTime()) / clock
                                 : 0.0;
       if (paused >= kSilenceSeconds) {
         if (!quiet) {

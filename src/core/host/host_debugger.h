@@ -133,8 +133,7 @@ class HostDebugger {
   // could be evaluated.
   bool FormatWatch(const std::string& watch, int64_t& value, std::string& text);
 
- private:
-  friend class MachineHost;
+  // ---- What only the owning host calls -----------------------------------
 
   // The evaluator and the symbols; null once Close has run.
   DebuggerEvalExpr* Evaluator() const { return m_evaluator.get(); }
@@ -142,6 +141,7 @@ class HostDebugger {
   // Drops the evaluator and the symbols (the host is going).
   void Close();
 
+ private:
   MachineHost& m_host;
   int32_t m_runToBreakpointId = 0;
   bool m_resolveInHex = false;

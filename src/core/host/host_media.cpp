@@ -26,7 +26,7 @@
 void HostPartDeleter::operator()(SnapshotReader* reader) const { delete reader; }
 void HostPartDeleter::operator()(SGDPokeManager* manager) const { delete manager; }
 
-HostMedia::HostMedia(MachineHost& host) : m_host(host) {}
+HostMedia::HostMedia(MachineHost& host, HostMediaOwner& owner) : m_host(host), m_owner(owner) {}
 
 HostMedia::~HostMedia() = default;
 
@@ -40,12 +40,53 @@ void HostMedia::Open() {
 
 void HostMedia::Close() { m_tapeDeck.reset(); }
 
+// ---- The tape -------------------------------------------------------------------
+
+bool HostMedia::IsTapePlaying() const {
+  return m_tapeDeck && m_tapeDeck->GetStatus() == TapeDeckStatus::playing;
+}
+
+Status HostMedia::LoadTape(const std::shared_ptr<DataSource>& source) {
+  if (!m_tapeDeck) return Status::hardware_not_present;
+  TapeDeck& deck = *m_tapeDeck;
+  TapeImage image;
+  const Status read = deck.ReadImage(source, image);
+  if (read != Status::ok) return read;
+  deck.Eject();
+
+  Machine* machine = m_host.GetMachine();
+  const bool automatic = m_host.GetSettings().TapeAutoLoad;
+  Model model = image.preferredModel;
+  // A machine with disks in its drives is kept for a tape of its own model
+  // (the reset before the tape starts is enough): a new machine would come
+  // without them, and with them any changes not yet written back.
+  const bool sameModel =
+      machine && (model == Model::none || static_cast<int32_t>(model) == machine->GetModel());
+  const bool keepForDisks = automatic && sameModel && machine->HasDisks();
+  bool replace = false;
+  if (!machine || automatic) {
+    if (model == Model::none) {
+      model = machine ? static_cast<Model>(machine->GetModel()) : Model::spectrum_48k;
+    }
+    replace = !keepForDisks;
+  } else if (!sameModel) {
+    replace = true;
+  }
+  if (replace) {
+    if (machine) machine->SaveChangedDisks();
+    if (!m_host.CreateMachineWithPeripherals(model)) return Status::error_creating_machine;
+  }
+  deck.PlaceImage(std::move(image));
+  if (automatic) deck.StartAutoLoad();
+  return Status::ok;
+}
+
 // ---- Snapshots ----------------------------------------------------------------
 
 void HostMedia::DropSnapshotReader() {
   if (!m_snapshotReader) return;
   // A player may have replaced the frame events with its own.
-  if (m_host.m_machine) m_host.m_machine->RebuildFrameEvents();
+  if (Machine* machine = m_host.GetMachine()) machine->RebuildFrameEvents();
   m_snapshotReader.reset();
 }
 
@@ -68,15 +109,16 @@ HostPart<SnapshotReader> HostMedia::DecodeSnapshotReader(
 
 Status HostMedia::ApplySnapshotReader(SnapshotReader& reader) {
   ClearPokes();
-  const Machine* before = m_host.m_machine.get();
+  const Machine* before = m_host.GetMachine();
   const Status status = reader.Apply();
   if (status != Status::ok) {
     // A half-filled machine starts again from its reset state. A file
     // refused before the reader built a machine leaves the user's running
     // machine exactly as it was.
-    if (m_host.m_machine && m_host.m_machine.get() != before) m_host.m_machine->ColdReset();
+    Machine* machine = m_host.GetMachine();
+    if (machine && machine != before) machine->ColdReset();
   } else {
-    m_host.FoldFrameTStates();
+    m_owner.OnSnapshotApplied();
   }
   return status;
 }
@@ -97,10 +139,11 @@ void HostMedia::LoadAuxiliaryFile(const std::filesystem::path& path) {
   std::error_code error;
   // Only a regular file counts; a folder or a link of that name does not.
   if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) return;
-  if (!m_host.m_machine) return;
+  Machine* machine = m_host.GetMachine();
+  if (!machine) return;
   // The side file is a convenience: a broken one has logged its reason and
   // leaves the breakpoints as they were.
-  IgnoreStatus(SnapshotAuxiliary::LoadFromFile(path, *m_host.m_machine),
+  IgnoreStatus(SnapshotAuxiliary::LoadFromFile(path, *machine),
                "the side file's own lines tell what went wrong; the snapshot is loaded either way");
 }
 
@@ -118,7 +161,7 @@ Status HostMedia::LoadSnapshot(HostPart<SnapshotReader> decoded,
   const Status status = ApplySnapshotReader(*m_snapshotReader);
   if (status != Status::ok) return status;
 
-  m_host.m_debugger.LoadCompanionSymbols(source);
+  m_host.Debugger().LoadCompanionSymbols(source);
   if (fileClass == FileClass::snapshot && Config::Get().UseAuxSnapshotFiles &&
       source->GetKind() == DataSourceKind::File) {
     LoadAuxiliaryFile(GetAuxFilePath(source->GetPath()));
@@ -135,17 +178,17 @@ Status HostMedia::LoadDiskImage(const std::shared_ptr<DataSource>& source) {
   // leaves the machine, and the disk in the drive, as they were.
   DiskImage image;
   if (const Status read = image.Load(source); read != Status::ok) return read;
-  if (!m_host.m_machine || m_host.m_machine->GetFloppyController() == nullptr) {
-    if (m_host.CreateMachine(Model::spectrum_plus3)) m_host.AttachRunPeripherals();
+  if (!m_host.GetMachine() || m_host.GetMachine()->GetFloppyController() == nullptr) {
+    (void)m_owner.CreateMachineForMedia(Model::spectrum_plus3);
   } else if (Config::Get().FloppyAutoBoot) {
-    m_host.m_machine->ColdReset();
+    m_host.GetMachine()->ColdReset();
   }
-  FDC* fdc = m_host.m_machine ? m_host.m_machine->GetFloppyController() : nullptr;
+  FDC* fdc = m_host.GetMachine() ? m_host.GetMachine()->GetFloppyController() : nullptr;
   if (fdc == nullptr) return Status::hardware_not_present;
   const Status inserted = fdc->InsertLoadedDisk(0, std::move(image));
   if (inserted == Status::ok && Config::Get().FloppyAutoBoot) {
     // The start-up menu's first entry is the Loader, which boots the disk.
-    const Status selected = m_host.m_machine->SelectStartupMenuItem(0);
+    const Status selected = m_host.GetMachine()->SelectStartupMenuItem(0);
     if (selected != Status::ok) {
       m_host.AddLoadMessage("Keyboard Assist failed to select system menu 0. Result: " +
                          StatusToString(selected),
@@ -156,7 +199,7 @@ Status HostMedia::LoadDiskImage(const std::shared_ptr<DataSource>& source) {
 }
 
 Status HostMedia::LoadMicrodriveCartridge(const std::shared_ptr<DataSource>& source) {
-  if (!m_host.m_machine) return Status::no_machine;
+  if (!m_host.GetMachine()) return Status::no_machine;
   // A damaged image changes neither the machine nor the cartridges in.
   if (const Status read = Microdrive::ReadImage(source); read != Status::ok) return read;
   constexpr int32_t kInterface1 = static_cast<int32_t>(PeripheralId::zx_if1);
@@ -164,26 +207,26 @@ Status HostMedia::LoadMicrodriveCartridge(const std::shared_ptr<DataSource>& sou
   Model model = Model::none;  // the machine stays
   if (loadModel != static_cast<int32_t>(Model::none)) {
     model = static_cast<Model>(loadModel);
-  } else if (!m_host.m_machine->IsPeripheralSupported(kInterface1)) {
+  } else if (!m_host.GetMachine()->IsPeripheralSupported(kInterface1)) {
     model = Model::spectrum_48k;
   }
   if (model != Model::none) {
-    if (!m_host.CreateMachine(model)) return Status::error_creating_machine;
-    m_host.AttachRunPeripherals();
+    if (!m_owner.CreateMachineForMedia(model)) return Status::error_creating_machine;
   }
   // With the number of units the settings ask for (at least the one the
   // cartridge goes into).
-  if (!m_host.m_machine->GetPeripheral(kInterface1)) {
-    m_host.AttachPeripheral(kInterface1, std::max<int32_t>(1, m_host.GetSettings().IF1Microdrives));
+  if (!m_host.GetMachine()->GetPeripheral(kInterface1)) {
+    (void)m_owner.AttachMediaPeripheral(kInterface1,
+                                        std::max<int32_t>(1, m_host.GetSettings().IF1Microdrives));
   }
-  if (!m_host.m_machine->GetPeripheral(kInterface1)) return Status::unexpected;
-  m_host.m_machine->ColdReset();
-  MicrodriveChain* interface1 = m_host.m_machine->GetMicrodrives();
+  if (!m_host.GetMachine()->GetPeripheral(kInterface1)) return Status::unexpected;
+  m_host.GetMachine()->ColdReset();
+  MicrodriveChain* interface1 = m_host.GetMachine()->GetMicrodrives();
   if (interface1 == nullptr) return Status::unexpected;
   const Status inserted = interface1->InsertCartridge(1, source, false);
   if (inserted != Status::ok) return inserted;
-  if (std::optional<std::string> run = m_host.m_machine->GetRunCommand()) {
-    IgnoreStatus(m_host.m_machine->Spooler().QueueKeyboardAssist(*run, true),
+  if (std::optional<std::string> run = m_host.GetMachine()->GetRunCommand()) {
+    IgnoreStatus(m_host.GetMachine()->Spooler().QueueKeyboardAssist(*run, true),
                  "typing the run command is a convenience; the cartridge is in either way");
   }
   return Status::ok;

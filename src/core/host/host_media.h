@@ -15,31 +15,80 @@
 //
 // What it needs from the host: the host as the machine context the deck, the
 // readers and the trainers are built on; the current machine, and making
-// one (with the run's peripherals) for a disk or a cartridge; the load report
-// and the observers; the settings; the debugger's companion symbols of a
-// loaded snapshot. The host decides what a file is and which load takes it,
-// drops the reader when it makes or destroys a machine and forgets the
+// one for a tape, a disk or a cartridge; the load report and the observers;
+// the settings; the debugger's companion symbols of a loaded snapshot. It
+// reaches them through the host's public calls, and what only it may ask
+// (a machine with the run's peripherals alone, one peripheral attached, the
+// frame count after a snapshot) through HostMediaOwner, which the host hands
+// it at construction. The host decides what a file is and which load takes
+// it, drops the reader when it makes or destroys a machine and forgets the
 // trainers then; the machine reaches the deck and the reader only through
 // the host's machine context.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
+#include "core/foundations/enums.h"
 #include "core/foundations/file_types.h"
 #include "core/foundations/status.h"
 #include "core/host/host_part.h"
 
 class DataSource;
+class Machine;
 class MachineHost;
 class TapeDeck;
+
+// What the media part asks of its host beyond the host's public calls.
+class HostMediaOwner {
+ public:
+  // A machine of the model for a disk or a cartridge, carrying the run's
+  // peripherals alone (MachineHost::SetRunPeripherals); null when refused.
+  virtual Machine* CreateMachineForMedia(Model model) = 0;
+  // Attaches one peripheral, with its argument, when the machine takes it
+  // and its slot is free; true when attached.
+  virtual bool AttachMediaPeripheral(int32_t id, int32_t argument) = 0;
+  // A snapshot has been put into the machine: the host brings its frame
+  // count up to the processor's.
+  virtual void OnSnapshotApplied() = 0;
+
+ protected:
+  ~HostMediaOwner() = default;
+};
 
 class HostMedia {
  public:
   // Empty until the host's constructor has it Open.
-  explicit HostMedia(MachineHost& host);
+  HostMedia(MachineHost& host, HostMediaOwner& owner);
   ~HostMedia();
   HostMedia(const HostMedia&) = delete;
   HostMedia& operator=(const HostMedia&) = delete;
+
+  // ---- The host's own --------------------------------------------------------
+
+  // Builds the deck (rewound, empty) and the reader of no file; the host's
+  // constructor calls it once its members are made.
+  void Open();
+  // Drops the deck (the host is going; the reader was dropped first).
+  void Close();
+  // Forgets the POK file and its trainers (a machine was made or destroyed).
+  void ResetPokes();
+
+  // ---- The tape ----------------------------------------------------------------
+
+  // The host's deck; null before Open and after Close.
+  TapeDeck* GetTapeDeck() const { return m_tapeDeck.get(); }
+  // Whether the deck plays a tape now.
+  bool IsTapePlaying() const;
+  // Loads a tape as a load of its file does: the image is read whole (a
+  // damaged one changes nothing), the tape in the deck ejected, and a
+  // machine made for the tape where it needs one: with TapeAutoLoad on, a
+  // new machine of the model the file is for (the current one's, else the
+  // 48K), except that a machine of that model with disks in its drives is
+  // kept; with it off, the model the file is for when the current machine
+  // is another, and the 48K when there is none. Then the tape goes in and,
+  // with TapeAutoLoad on, the machine is made to load it.
+  Status LoadTape(const std::shared_ptr<DataSource>& source);
 
   // ---- Snapshots ------------------------------------------------------------
 
@@ -89,22 +138,15 @@ class HostMedia {
   SGDPokeManager& GetPokeManager();
 
  private:
-  friend class MachineHost;
-
-  // Builds the deck (rewound, empty) and the reader of no file.
-  void Open();
   // Empties the POK trainer list (a snapshot was loaded).
   void ClearPokes();
-  // Forgets the POK file and its trainers (a machine was made or destroyed).
-  void ResetPokes();
   // Restores the breakpoints kept in a snapshot's side file.
   void LoadAuxiliaryFile(const std::filesystem::path& path);
   // A snapshot may ask for the machine to start paused or running.
   void ApplyRequestedPauseState();
-  // Drops the deck (the host is going; the reader was dropped first).
-  void Close();
 
   MachineHost& m_host;
+  HostMediaOwner& m_owner;
   // Goes last: it stands in wherever a reader is needed and none is loaded.
   HostPart<SnapshotReader> m_noSnapshotReader;
   HostPart<SnapshotReader> m_snapshotReader;

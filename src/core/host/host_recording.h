@@ -98,8 +98,7 @@ class HostRecording {
   RZXGenerator& GetRZXGenerator() { return *m_rzxGenerator; }
   const RZXGenerator& GetRZXGenerator() const { return *m_rzxGenerator; }
 
- private:
-  friend class MachineHost;
+  // ---- What only the owning host calls -----------------------------------
 
   // The GIF recorder's part of a tick that ran a frame.
   void CountGifFrame();
@@ -112,6 +111,7 @@ class HostRecording {
   // Completes and drops every media recorder (the host is going).
   void Close();
 
+ private:
   MachineHost& m_host;
   std::unique_ptr<RZXGenerator> m_rzxGenerator;
   HostPart<GifRecorder> m_gifRecorder;

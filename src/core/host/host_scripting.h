@@ -61,8 +61,7 @@ class HostScripting {
   void SetArchiveScriptsAllowed(bool allowed) { m_archiveScriptsAllowed = allowed; }
   bool AreArchiveScriptsAllowed() const { return m_archiveScriptsAllowed; }
 
- private:
-  friend class MachineHost;
+  // ---- What only the owning host calls -----------------------------------
 
   // Creates the engine on the host (the host's constructor, last).
   void CreateLuaInterface();
@@ -78,7 +77,10 @@ class HostScripting {
   // Drops the engine (the host is going); the harness stays until the
   // scripting part itself goes.
   void Close();
+  // The script file last run; empty before the first.
+  const std::filesystem::path& GetScriptPath() const { return m_scriptPath; }
 
+ private:
   MachineHost& m_host;
   bool m_archiveScriptsAllowed = false;
   // Before the engine: the scripts' harness outlives the state.

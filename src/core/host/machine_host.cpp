@@ -40,7 +40,7 @@ MachineHost::MachineHost(MouseState* mouseState)
     : m_id(NextInstanceId()),
       m_settings(Config::Get()),
       m_mouseState(mouseState),
-      m_media(*this),
+      m_media(*this, *this),
       m_recording(*this),
       m_debugger(*this),
       m_scripting(*this) {

@@ -163,7 +163,7 @@ std::filesystem::path RecentPathForm(const std::filesystem::path& path);
 // extension.
 void AddRecentFile(const std::filesystem::path& path);
 
-class MachineHost final : public MachineContext, public RZXGeneratorOwner {
+class MachineHost final : public MachineContext, public RZXGeneratorOwner, private HostMediaOwner {
  public:
   // Queued user messages beyond which a new one is dropped.
   static constexpr std::size_t kMaxQueuedMessages = 10;
@@ -462,7 +462,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   // caller logs its own).
   void CollectLoadMessage(const std::string& text) override;
   // The host's own deck (never null while the host lives).
-  TapeDeck* GetTapeDeck() override { return m_media.m_tapeDeck.get(); }
+  TapeDeck* GetTapeDeck() override { return m_media.GetTapeDeck(); }
   // Whether the host has an owner that answers a tape's select block (only
   // the main window's host has one); without it the deck stops there.
   bool HasOwner() const override { return m_hasOwner; }
@@ -475,8 +475,8 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   uint8_t ReadRecordedPort(uint16_t port) override;
   // The host's input recorder while it is not idle.
   bool IsRZXRecording() const override { return m_recording.IsInputRecording(); }
-  void OnRZXInterrupt() override { m_recording.m_rzxGenerator->OnInterrupt(); }
-  void AddRZXPortRead(uint8_t value) override { m_recording.m_rzxGenerator->AddPortRead(value); }
+  void OnRZXInterrupt() override { m_recording.GetRZXGenerator().OnInterrupt(); }
+  void AddRZXPortRead(uint8_t value) override { m_recording.GetRZXGenerator().AddPortRead(value); }
   void OnSnapshotReaderFrameEnd() override;
   std::optional<Status> LoadSnapshotLevel(uint16_t address, uint8_t level) override;
   void OnFrameCompleted() override {}
@@ -532,7 +532,7 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   int32_t GetMachineChangesProhibited() const { return m_machineChangesProhibited; }
   // The name at a page and address from the debugger's symbol collection.
   bool FindSymbol(const PageDescriptor& where, std::string& name) override;
-  std::filesystem::path GetScriptPath() const override { return m_scripting.m_scriptPath; }
+  std::filesystem::path GetScriptPath() const override { return m_scripting.GetScriptPath(); }
 
   // The factory the host's machines get their peripherals from (not owned;
   // null for none, the default).
@@ -586,8 +586,12 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   const AssemblyOutcome& GetAssemblyOutcome() const { return m_assemblyOutcome; }
 
  private:
-  // The parts that make a machine for what they load.
-  friend class HostMedia;
+  // What the media part asks of the host alone (HostMediaOwner).
+  Machine* CreateMachineForMedia(Model model) override;
+  bool AttachMediaPeripheral(int32_t id, int32_t argument) override {
+    return AttachPeripheral(id, argument);
+  }
+  void OnSnapshotApplied() override { FoldFrameTStates(); }
 
   int32_t m_id = 0;
   // Before everything the host builds: each part keeps a reference to it.

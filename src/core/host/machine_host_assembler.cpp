@@ -564,7 +564,7 @@ Status MachineHost::LoadAssemblerSource(const std::shared_ptr<DataSource>& sourc
     }
   }
   auto insert = [&] {
-    const Status inserted = m_media.m_tapeDeck->InsertTape(tape, 1);
+    const Status inserted = m_media.LoadTape(tape);
     if (inserted != Status::ok) {
       AddLoadMessage("Unable to insert the assembled tape " + utils::PathToUTF8(program.outputTape) +
                          " (" + StatusToString(inserted) + ")",
@@ -576,7 +576,7 @@ Status MachineHost::LoadAssemblerSource(const std::shared_ptr<DataSource>& sourc
       if (haveTape) {
         insert();
       } else {
-        m_media.m_tapeDeck->Stop();
+        m_media.GetTapeDeck()->Stop();
       }
       break;
     case AssemblerExecuteMode::tape:
@@ -585,11 +585,11 @@ Status MachineHost::LoadAssemblerSource(const std::shared_ptr<DataSource>& sourc
       } else {
         AddMessageForUser("Assembler EXECUTE TAPE has been used, but no tape is available",
                           MessageStyle::warning, 0);
-        m_media.m_tapeDeck->Stop();
+        m_media.GetTapeDeck()->Stop();
       }
       break;
     default:
-      m_media.m_tapeDeck->Stop();
+      m_media.GetTapeDeck()->Stop();
       break;
   }
 

@@ -32,16 +32,18 @@ Status MachineHost::QueueKeyboardAssist(Machine& machine, const std::string& tex
 void MachineHost::AddRecentFile(const std::filesystem::path& path) { ::AddRecentFile(path); }
 
 uint8_t MachineHost::ReadRecordedPort(uint16_t port) {
-  return m_media.m_snapshotReader ? m_media.m_snapshotReader->ReadPort(port) : 0xFF;
+  SnapshotReader* reader = m_media.GetSnapshotReader();
+  return reader ? reader->ReadPort(port) : 0xFF;
 }
 
 void MachineHost::OnSnapshotReaderFrameEnd() {
-  if (m_media.m_snapshotReader) m_media.m_snapshotReader->OnFrameEnd();
+  if (SnapshotReader* reader = m_media.GetSnapshotReader()) reader->OnFrameEnd();
 }
 
 std::optional<Status> MachineHost::LoadSnapshotLevel(uint16_t address, uint8_t level) {
-  if (!m_media.m_snapshotReader || m_media.m_snapshotReader->GetFileType() != FileType::slt) return std::nullopt;
-  return m_media.m_snapshotReader->LoadLevel(address, level);
+  SnapshotReader* reader = m_media.GetSnapshotReader();
+  if (!reader || reader->GetFileType() != FileType::slt) return std::nullopt;
+  return reader->LoadLevel(address, level);
 }
 
 uint32_t MachineHost::DrawRAMFillSeed() { return static_cast<uint32_t>(m_randomRange(m_random)); }

@@ -184,8 +184,8 @@ Status MachineHost::LoadResolvingArchive(const std::shared_ptr<DataSource>& sour
   // Loading another kind of medium stops the tape. A script is not a
   // medium: whatever it loaded itself (a tape it started) is left playing.
   if (fileClass != FileClass::tape && fileClass != FileClass::assembly &&
-      fileClass != FileClass::script && m_media.m_tapeDeck) {
-    m_media.m_tapeDeck->Stop();
+      fileClass != FileClass::script && m_media.GetTapeDeck()) {
+    m_media.GetTapeDeck()->Stop();
   }
 
   const std::filesystem::path recentPath = RecentPathForm(source->GetDisplayPath());
@@ -245,7 +245,7 @@ Status MachineHost::LoadByFileClass(const std::shared_ptr<DataSource>& source,
     case FileClass::screenshot:
       return m_media.LoadSnapshot(std::move(decoded), source, fileClass);
     case FileClass::tape: {
-      const Status status = m_media.m_tapeDeck->InsertTape(source, 1);
+      const Status status = m_media.LoadTape(source);
       if (status == Status::ok) m_debugger.LoadCompanionSymbols(source);
       return status;
     }

@@ -68,7 +68,7 @@ Machine* MachineHost::CreateMachine(Model model) {
   }
   m_media.DropSnapshotReader();
   m_debugger.ClearProgramSymbols();
-  if (m_media.m_tapeDeck && m_media.m_tapeDeck->GetStatus() == TapeDeckStatus::recording) m_media.m_tapeDeck->Stop();
+  if (m_media.GetTapeDeck() && m_media.GetTapeDeck()->GetStatus() == TapeDeckStatus::recording) m_media.GetTapeDeck()->Stop();
   return InstantiateMachine(model);
 }
 
@@ -155,6 +155,12 @@ bool MachineHost::CheckModelROMs(Model model) {
   LogHost(MessageStyle::error, text);
   AddMessageForUser(text, MessageStyle::error, 0);
   return false;
+}
+
+Machine* MachineHost::CreateMachineForMedia(Model model) {
+  if (!CreateMachine(model)) return nullptr;
+  AttachRunPeripherals();
+  return m_machine.get();
 }
 
 void MachineHost::AttachRunPeripherals() {

@@ -112,9 +112,9 @@ void MachineHost::PublishState() {
   status.model = GetModel();
   status.frameCount = m_frameCount;
   status.throttle = m_throttle;
-  if (m_media.m_tapeDeck) {
-    status.tapePresent = m_media.m_tapeDeck->tapePresent;
-    status.tapeStatus = m_media.m_tapeDeck->GetStatus();
+  if (m_media.GetTapeDeck()) {
+    status.tapePresent = m_media.GetTapeDeck()->HasTape();
+    status.tapeStatus = m_media.GetTapeDeck()->GetStatus();
   }
 
   // A frame only when someone asked, and only a finished one: a machine

@@ -76,7 +76,7 @@ bool MachineHost::IsFrameDue(int64_t now) {
   if (now < *m_nextFrameDue) {
     if (m_executionState == ExecutionState::Paused) return false;
     if (m_throttle) {
-      const bool tapePlaying = m_media.m_tapeDeck && m_media.m_tapeDeck->GetStatus() == TapeDeckStatus::playing;
+      const bool tapePlaying = m_media.IsTapePlaying();
       if (!(tapePlaying && m_settings.TapeUnthrottledLoad)) return false;
     }
     // Unthrottled: due at once, and the paced schedule stays where it is.
@@ -97,7 +97,7 @@ bool MachineHost::IsFrameDue(int64_t now) {
 void MachineHost::PaceNextFrame(int64_t now, int64_t due) {
   if (m_executionState != ExecutionState::Running || !m_throttle || !m_nextFrameDue) return;
   if (m_settings.EmulationSpeedPercent != 100) return;
-  const bool tapePlaying = m_media.m_tapeDeck && m_media.m_tapeDeck->GetStatus() == TapeDeckStatus::playing;
+  const bool tapePlaying = m_media.IsTapePlaying();
   if (tapePlaying && m_settings.TapeUnthrottledLoad) return;
   m_nextFrameDue = std::min(due, now + kMaxSoundPacedPeriods * FramePeriodNanoseconds());
 }
@@ -117,10 +117,10 @@ bool MachineHost::RunFrames(int64_t now) {
     // frame lasts as many instruction fetches as were recorded. Reaching the
     // next part of the recording builds a new machine.
     if (m_media.IsPlayingRecording()) {
-      if (m_media.m_snapshotReader->NextFrame() && m_machine) {
+      if (m_media.GetSnapshotReader()->NextFrame() && m_machine) {
         velvz80::Z80& z80 = m_machine->GetZ80();
         z80.TStates = 0;
-        const int32_t fetches = m_media.m_snapshotReader->GetFrameFetchCount();
+        const int32_t fetches = m_media.GetSnapshotReader()->GetFrameFetchCount();
         z80.Countdown = fetches;
         z80.CountdownActive = fetches >= 0;
       } else if (!m_media.IsPlayingRecording()) {
@@ -243,7 +243,7 @@ int64_t MachineHost::GetNextTickTime(int64_t now) const {
     if (m_executionState == ExecutionState::Paused) {
       paced = m_machine->HasFlashAttribute();
     } else if (m_executionState == ExecutionState::Running) {
-      const bool tapePlaying = m_media.m_tapeDeck && m_media.m_tapeDeck->GetStatus() == TapeDeckStatus::playing;
+      const bool tapePlaying = m_media.IsTapePlaying();
       if (!m_throttle || (tapePlaying && m_settings.TapeUnthrottledLoad)) return now;
       paced = true;
     }

@@ -1,14 +1,23 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "core/foundations/status.h"
+
+class CassetteBlock;
+class DataSource;
 class Machine;
 
-// The owner's cassette deck as a machine sees it: the machine's "Tape Edge"
-// event hands it the time of each edge, and the machine reads the level the
-// tape gives. The owner hands it out (TapeContext::GetTapeDeck); TapeDeck
-// implements it.
+// The owner's cassette deck as everything below the host sees it: the
+// machine's "Tape Edge" event hands it the time of each edge and the machine
+// reads the level the tape gives; the machines' load traps, listings and
+// auto-load commands, the snapshot formats and the scripts read its tape
+// and move it. The owner hands it out (TapeContext::GetTapeDeck); TapeDeck
+// implements it. The calls past the signal have the answers of a deck
+// without a tape by default, for stand-ins that play a signal alone.
 class MachineTapeDeck {
  public:
   virtual ~MachineTapeDeck() = default;
@@ -62,4 +71,45 @@ class MachineTapeDeck {
   virtual bool RecordZX81Save(Machine&, uint16_t /*length*/, const std::string& /*name*/) {
     return false;
   }
+
+  // ---- The tape ---------------------------------------------------------------
+
+  // The tape's blocks; empty without a tape.
+  virtual const std::vector<CassetteBlock>& GetBlocks() const = 0;
+  // The block at the index with its description worked out (kept in the
+  // block: its file name and extra lines); null past the end or without a
+  // tape.
+  virtual const CassetteBlock* GetDescribedBlock(uint64_t /*index*/) { return nullptr; }
+  // The block that plays, or plays next.
+  virtual uint64_t GetCurrentBlock() const { return 0; }
+  // Whether a block is in play: its signal runs or is paused (not stopped,
+  // recording or waiting for a selection).
+  virtual bool HasBlockInPlay() const { return false; }
+  virtual bool IsPaused() const { return false; }
+  // Whether the tape in the deck loads with flash loading.
+  virtual bool IsFlashLoadEnabled() const { return false; }
+  // The byte cursor of the block in play; 0 at its start.
+  virtual uint64_t GetBytePosition() const { return 0; }
+  // The next byte of the block in play, for the ROM traps that take the
+  // bytes straight; out of bytes the deck warns, stops and gives 0.
+  virtual uint8_t ReadNextByte() { return 0; }
+  // What the tape was read from (a blank tape's has no file); null without
+  // a tape.
+  virtual std::shared_ptr<const DataSource> GetImageSource() const { return nullptr; }
+
+  // ---- The transport ------------------------------------------------------------
+
+  // Reads the image whole and puts it in place of the tape in the deck, for
+  // the machine present (a damaged image leaves the deck as it was).
+  virtual Status InsertTape(std::shared_ptr<DataSource> /*source*/) {
+    return Status::hardware_not_present;
+  }
+  virtual void Eject() {}
+  virtual void Play() {}
+  virtual void Pause() {}
+  virtual void Resume() {}
+  virtual void Stop() {}
+  // Plays from the block (false when nothing there plays); the next one.
+  virtual bool MoveToBlock(uint64_t /*index*/) { return false; }
+  virtual bool NextBlock() { return false; }
 };

@@ -12,28 +12,28 @@
 #include "core/models/spectrum/speccy.h"
 #include "core/scripting/lua_binding.h"
 #include "core/scripting/velv_functions.h"
-#include "core/tape/block_description.h"
-#include "core/tape/tape_deck.h"
+#include "core/machine/machine_tape_deck.h"
+#include "core/tape/cassette_block.h"
 
 namespace {
 
 // The host's deck; null when the host has none.
-TapeDeck* DeckOf(lua_State* L) {
+MachineTapeDeck* DeckOf(lua_State* L) {
   MachineContext* host = GetHostFromLua(L);
-  return host ? dynamic_cast<TapeDeck*>(host->GetTapeDeck()) : nullptr;
+  return host ? host->GetTapeDeck() : nullptr;
 }
 
-std::size_t BlockCount(const TapeDeck* deck) {
+std::size_t BlockCount(const MachineTapeDeck* deck) {
   return deck && deck->HasTape() ? deck->GetBlocks().size() : 0;
 }
 
 // The block's table; empty for null.
-void PushTapeBlockTable(lua_State* L, CassetteBlock* block, uint64_t position) {
+void PushTapeBlockTable(lua_State* L, const CassetteBlock* block, uint64_t position) {
   lua_newtable(L);
   if (!block) return;
-  // The description is computed once and cached in the block, filling its
-  // file name and additional lines on the way.
-  const std::string info = TapeBlockDescription(*block);
+  // The deck has worked out the description, with the file name and the
+  // additional lines, and keeps it in the block.
+  const std::string& info = block->GetDescription();
   if (block->GetFileName()) {
     lua_pushlstring(L, block->GetFileName()->data(), block->GetFileName()->size());
     lua_setfield(L, -2, "filename");
@@ -66,10 +66,10 @@ int VelvGetNumTapeBlocks(lua_State* L) {
 
 int VelvGetTapeBlock(lua_State* L) {
   const lua_Integer index = luaL_checkinteger(L, 1);
-  TapeDeck* deck = DeckOf(L);
-  CassetteBlock* block = nullptr;
-  if (static_cast<uint64_t>(index) < BlockCount(deck)) {
-    block = &deck->GetBlockList().Blocks()[static_cast<std::size_t>(index)];
+  MachineTapeDeck* deck = DeckOf(L);
+  const CassetteBlock* block = nullptr;
+  if (index >= 0 && static_cast<uint64_t>(index) < BlockCount(deck)) {
+    block = deck->GetDescribedBlock(static_cast<uint64_t>(index));
   }
   PushUnsigned(L, static_cast<uint32_t>(block ? Status::ok : Status::bad_param));
   PushTapeBlockTable(L, block, static_cast<uint64_t>(index));
@@ -78,7 +78,7 @@ int VelvGetTapeBlock(lua_State* L) {
 
 int VelvTapePlayFromBlock(lua_State* L) {
   const lua_Integer number = luaL_checkinteger(L, 1);
-  TapeDeck* deck = DeckOf(L);
+  MachineTapeDeck* deck = DeckOf(L);
   bool played = false;
   if (number >= 1 && static_cast<uint64_t>(number) <= BlockCount(deck) &&
       deck->MoveToBlock(static_cast<uint64_t>(number - 1))) {
@@ -90,7 +90,7 @@ int VelvTapePlayFromBlock(lua_State* L) {
 }
 
 int VelvTapeIsCodeLoader(lua_State* L) {
-  const TapeDeck* deck = DeckOf(L);
+  const MachineTapeDeck* deck = DeckOf(L);
   lua_pushboolean(L, deck && Speccy::IsCodeLoaderTape(*deck));
   return 1;
 }
@@ -99,24 +99,24 @@ int VelvInsertTape(lua_State* L) {
   std::size_t length = 0;
   const char* text = luaL_checklstring(L, 1, &length);
   const std::string path(text, length);
-  TapeDeck* deck = DeckOf(L);
+  MachineTapeDeck* deck = DeckOf(L);
   Status status = Status::hardware_not_present;
   if (deck) {
     auto source = std::make_shared<DataSource>();
     source->SetPath(utils::UTF8ToPath(path));
-    status = deck->InsertTape(source, 0);
+    status = deck->InsertTape(source);
   }
   PushUnsigned(L, static_cast<uint32_t>(status));
   return 1;
 }
 
 int VelvEjectTape(lua_State* L) {
-  if (TapeDeck* deck = DeckOf(L)) deck->Eject();
+  if (MachineTapeDeck* deck = DeckOf(L)) deck->Eject();
   return 0;
 }
 
 int VelvIsTapePresent(lua_State* L) {
-  const TapeDeck* deck = DeckOf(L);
+  const MachineTapeDeck* deck = DeckOf(L);
   lua_pushboolean(L, deck && deck->HasTape());
   return 1;
 }

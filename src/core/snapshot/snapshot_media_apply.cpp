@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "core/snapshot/snapshot_reader.h"
+#include "core/foundations/data_source.h"
+#include "core/machine/machine_tape_deck.h"
 #include "core/snapshot/formats/szx_storage_blocks.h"
+#include "core/snapshot/snapshot_reader.h"
 #include "core/storage/fdc.h"
 #include "core/tape/tape_deck.h"
 
@@ -57,12 +59,12 @@ Status ApplySnapshotTape(const SnapshotTape& tape, SnapshotReader& reader) {
     reader.Report(tag, 1, "Ignoring tape image within the .RZX file: " + source->GetDisplayPath());
     return Status::ok;
   }
-  auto* deck = dynamic_cast<TapeDeck*>(context.GetTapeDeck());
+  MachineTapeDeck* deck = context.GetTapeDeck();
   if (deck == nullptr) {
     reader.Report(tag, 1, "There is no tape deck for the tape: " + source->GetDisplayPath());
     return Status::ok;
   }
-  const Status inserted = deck->InsertTape(source, 0);
+  const Status inserted = deck->InsertTape(source);
   if (inserted != Status::ok) {
     reader.Report(tag, 1, "Unable to insert tape: " + std::to_string(static_cast<int>(inserted)));
     return inserted;

@@ -44,7 +44,7 @@ void FlashLoader::ClearCandidate() {
 
 void FlashLoader::Reset(TapeDeck& deck) {
   if (config.TapeLogLevel >= kNormal) LogFlashLoader("Resetting edge-detection due to the tape changing");
-  seenTapeId = deck.tapeId;
+  seenTapeId = deck.GetTapeId();
   initialised = true;
   failedAddresses.clear();
   discardReported = false;
@@ -55,15 +55,15 @@ void FlashLoader::Reset(TapeDeck& deck) {
 FlashLoader::FlashLoader(const MachineSettings& settings) : config(settings) {}
 
 bool FlashLoader::HasWork(const Machine& machine, const TapeDeck& deck) const {
-  if (!initialised || deck.tapeId != seenTapeId || machineSeen != &machine) return true;
+  if (!initialised || deck.GetTapeId() != seenTapeId || machineSeen != &machine) return true;
   if (!deck.HasBlockInPlay()) return false;
-  return deck.flashLoadEnabled || config.TapeEdgeDetection || config.TapeAutoStopStart;
+  return deck.IsFlashLoadEnabled() || config.TapeEdgeDetection || config.TapeAutoStopStart;
 }
 
 bool FlashLoader::OnEARRead(Machine& machine, TapeDeck& deck, uint8_t& value) {
   handled = false;
   resultValue = 0;
-  if (!initialised || deck.tapeId != seenTapeId || machineSeen != &machine) {
+  if (!initialised || deck.GetTapeId() != seenTapeId || machineSeen != &machine) {
     machineSeen = &machine;
     Reset(deck);
   }
@@ -72,7 +72,7 @@ bool FlashLoader::OnEARRead(Machine& machine, TapeDeck& deck, uint8_t& value) {
     // An input recording holds what the program reads from the ports and
     // nothing else: a block put into memory at once would be missing from
     // its replay. While one is made, the ROM loads edge by edge.
-    if (deck.flashLoadEnabled && machine.GetZ80().InstructionStartPC == kEdgeLoopRead &&
+    if (deck.IsFlashLoadEnabled() && machine.GetZ80().InstructionStartPC == kEdgeLoopRead &&
         !machine.GetContext().IsRZXRecording()) {
       loaded = LoadBlock(machine, deck);
     }
@@ -263,7 +263,7 @@ void FlashLoader::ConfirmCandidate(TapeDeck& deck, uint16_t pc) {
 void FlashLoader::PauseTape(TapeDeck& deck) {
   if (!tapeRunning) return;
   tapeRunning = false;
-  if (deck.paused && deck.HasBlockInPlay()) return;
+  if (deck.IsPaused() && deck.HasBlockInPlay()) return;
   if (config.TapeAutoStopStart) {
     if (config.TapeLogLevel >= kMinimal) LogFlashLoader("Flash load detection pausing tape");
     deck.Pause();
@@ -272,7 +272,7 @@ void FlashLoader::PauseTape(TapeDeck& deck) {
 
 void FlashLoader::ResumeTape(TapeDeck& deck) {
   tapeRunning = true;
-  if (deck.paused && deck.HasBlockInPlay() && config.TapeAutoStopStart) {
+  if (deck.IsPaused() && deck.HasBlockInPlay() && config.TapeAutoStopStart) {
     if (config.TapeLogLevel >= kMinimal) LogFlashLoader("Flash load detection resuming tape");
     deck.Resume();
     discardReported = false;

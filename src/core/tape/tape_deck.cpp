@@ -27,7 +27,7 @@ bool PlaysSignal(CassetteBlockType type) {
 uint32_t NextTapeId() { return g_tapeCounter.fetch_add(1); }
 
 TapeDeck::TapeDeck(MachineContext& context)
-    : blocks(&m_loadNotes), m_context(context), m_loadNotes(context) {}
+    : m_blocks(&m_loadNotes), m_context(context), m_loadNotes(context) {}
 
 void TapeDeck::HostLoadNotes::AddLoadNote(const std::string& text) {
   m_owner.CollectLoadMessage(text);
@@ -41,13 +41,13 @@ FlashLoader& TapeDeck::GetFlashLoader() {
 }
 
 bool TapeDeck::OnEARRead(Machine& machine, uint8_t& value) {
-  if (!tapePresent) return false;
+  if (!m_tapePresent) return false;
   return GetFlashLoader().OnEARRead(machine, *this, value);
 }
 
 bool TapeDeck::ReadEar(Machine& machine, uint8_t& value) {
-  if (!tapePresent) return false;
-  if (!IsIdle()) value = static_cast<uint8_t>((value & 0xBF) | (level ? 0x40 : 0));
+  if (!m_tapePresent) return false;
+  if (!IsIdle()) value = static_cast<uint8_t>((value & 0xBF) | (m_level ? 0x40 : 0));
   FlashLoader& loader = GetFlashLoader();
   if (!loader.HasWork(machine, *this)) return false;
   uint8_t supplied = value;
@@ -100,55 +100,55 @@ void TapeDeck::LogTransport(const std::string& text) const {
 }
 
 TapeDeckStatus TapeDeck::GetStatus() const {
-  if (phase == TapePhase::Recording) return TapeDeckStatus::recording;
-  if (phase == TapePhase::Stopped || phase == TapePhase::AwaitingSelection) {
+  if (m_phase == TapePhase::Recording) return TapeDeckStatus::recording;
+  if (m_phase == TapePhase::Stopped || m_phase == TapePhase::AwaitingSelection) {
     return TapeDeckStatus::stopped;
   }
-  return paused ? TapeDeckStatus::paused : TapeDeckStatus::playing;
+  return m_paused ? TapeDeckStatus::paused : TapeDeckStatus::playing;
 }
 
 void TapeDeck::Reset() {
-  phase = TapePhase::Stopped;
-  blocks.Clear();
-  fileType = FileType::none;
-  currentBlock = 0;
-  tapeId = 0;
-  modified = false;
-  paused = false;
-  tapePresent = false;
-  flashLoadEnabled = false;
-  lastAnnouncedBlock.reset();
-  control.Reset();
-  selectTexts.clear();
-  lastStatus.reset();
+  m_phase = TapePhase::Stopped;
+  m_blocks.Clear();
+  m_fileType = FileType::none;
+  m_currentBlock = 0;
+  m_tapeId = 0;
+  m_modified = false;
+  m_paused = false;
+  m_tapePresent = false;
+  m_flashLoadEnabled = false;
+  m_lastAnnouncedBlock.reset();
+  m_control.Reset();
+  m_selectTexts.clear();
+  m_lastStatus.reset();
   m_source.reset();
-  level = false;
-  edgeDue = false;
-  lateness = 0;
-  lastEdgeTime = 0;
-  lastInterval = 0;
-  lastProgress.reset();
-  dataSource.reset();
+  m_level = false;
+  m_edgeDue = false;
+  m_lateness = 0;
+  m_lastEdgeTime = 0;
+  m_lastInterval = 0;
+  m_lastProgress.reset();
+  m_dataSource.reset();
   RemovePendingEdge();
 }
 
 void TapeDeck::Eject() {
-  if (!tapePresent) return;
-  const uint32_t old = tapeId;
+  if (!m_tapePresent) return;
+  const uint32_t old = m_tapeId;
   Reset();
   Notify(ObserverEvent::TapeEjected, static_cast<int32_t>(old));
 }
 
 void TapeDeck::CreateBlankTape() {
   Eject();
-  tapePresent = true;
-  tapeId = NextTapeId();
-  dataSource = std::make_shared<DataSource>();
-  fileType = FileType::none;
-  Notify(ObserverEvent::TapeInserted, static_cast<int32_t>(tapeId));
+  m_tapePresent = true;
+  m_tapeId = NextTapeId();
+  m_dataSource = std::make_shared<DataSource>();
+  m_fileType = FileType::none;
+  Notify(ObserverEvent::TapeInserted, static_cast<int32_t>(m_tapeId));
 }
 
-Status TapeDeck::InsertTape(std::shared_ptr<DataSource> source, int32_t autoLoad) {
+Status TapeDeck::ReadImage(std::shared_ptr<DataSource> source, TapeImage& image) {
   if (!source) return Status::bad_param;
   const std::string name = source->GetMember().empty()
                                ? source->GetPath().filename().string()
@@ -163,59 +163,38 @@ Status TapeDeck::InsertTape(std::shared_ptr<DataSource> source, int32_t autoLoad
   }
 
   // The whole image is parsed into a list of its own before anything else
-  // changes: a damaged image must cost the user neither the running machine
-  // nor the tape in the deck.
+  // changes.
   TapeBlockList parsed(&m_loadNotes);
   const TapeImageParse result =
       ParseTapeImage(source, type, parsed, Clock(), TapeReadSettings(m_context.GetSettings()));
   if (result.status != Status::ok) return result.status;
+  image.source = std::move(source);
+  image.type = type;
+  image.blocks = std::move(parsed);
+  image.preferredModel = result.preferredModel;
+  return Status::ok;
+}
 
-  if (tapePresent) {
-    const uint32_t old = tapeId;
+Status TapeDeck::InsertTape(std::shared_ptr<DataSource> source) {
+  TapeImage image;
+  const Status read = ReadImage(std::move(source), image);
+  if (read != Status::ok) return read;
+  PlaceImage(std::move(image));
+  return Status::ok;
+}
+
+void TapeDeck::PlaceImage(TapeImage image) {
+  if (m_tapePresent) {
+    const uint32_t old = m_tapeId;
     Reset();
     Notify(ObserverEvent::TapeEjected, static_cast<int32_t>(old));
   }
   Reset();
-  const Status status =
-      PlaceImage(std::move(source), type, std::move(parsed), result.preferredModel, autoLoad);
-  if (status != Status::ok) {
-    Reset();
-    return status;
-  }
-  tapePresent = true;
-  blocks.Report(kTag, 0,
-                "The tape image contains " + std::to_string(blocks.Size()) + " blocks");
-  return status;
-}
-
-Status TapeDeck::PlaceImage(std::shared_ptr<DataSource> source, FileType type,
-                            TapeBlockList parsed, Model model, int32_t autoLoad) {
-  Machine* machine = GetMachine();
-  const bool automatic = autoLoad != 0 && m_context.GetSettings().TapeAutoLoad;
-  // A machine with disks in its drives is kept for a tape of its own model
-  // (the reset before the tape starts is enough): a new machine would come
-  // without them, and with them any changes not yet written back.
-  const bool sameModel =
-      machine && (model == Model::none || static_cast<int32_t>(model) == machine->GetModel());
-  const bool keepForDisks = automatic && sameModel && machine->HasDisks();
-  bool replace = false;
-  if (!machine || automatic) {
-    if (model == Model::none) model = machine ? static_cast<Model>(machine->GetModel())
-                                              : Model::spectrum_48k;
-    replace = !keepForDisks;
-  } else if (autoLoad != 0 && !sameModel) {
-    replace = true;
-  }
-  if (replace) {
-    if (machine) machine->SaveChangedDisks();
-    machine = m_context.CreateMachineWithPeripherals(model);
-    if (!machine) return Status::error_creating_machine;
-  }
 
   // Sampled recordings were timed for the machine present while parsing; a
-  // machine made for the tape may run at another clock.
-  if (machine) {
-    for (CassetteBlock& block : parsed.Blocks()) {
+  // machine made for the tape since may run at another clock.
+  if (Machine* machine = GetMachine()) {
+    for (CassetteBlock& block : image.blocks.Blocks()) {
       if (block.type != CassetteBlockType::wav) continue;
       auto& wav = block.Payload<CassetteBlock::WAVBlock>();
       const uint32_t perSample = machine->GetClockHz() / wav.sampleRate;
@@ -223,64 +202,74 @@ Status TapeDeck::PlaceImage(std::shared_ptr<DataSource> source, FileType type,
     }
   }
 
-  fileType = type;
-  dataSource = source;
-  flashLoadEnabled = m_context.GetSettings().TapeFlashLoad;
+  m_fileType = image.type;
+  m_dataSource = std::move(image.source);
+  m_flashLoadEnabled = m_context.GetSettings().TapeFlashLoad;
   m_source.reset();
-  blocks = std::move(parsed);
-  blocks.SetLoadNotes(&m_loadNotes);
-  blocks.currentBlock = 0;
-  currentBlock = 0;
-  tapeId = NextTapeId();
+  m_blocks = std::move(image.blocks);
+  m_blocks.SetLoadNotes(&m_loadNotes);
+  m_blocks.currentBlock = 0;
+  m_currentBlock = 0;
+  m_tapeId = NextTapeId();
   Notify(ObserverEvent::TapeInserted, 0);
+  m_tapePresent = true;
+  m_blocks.Report(kTag, 0,
+                  "The tape image contains " + std::to_string(m_blocks.Size()) + " blocks");
+}
 
-  if (automatic && machine) {
-    const std::optional<std::string> command = machine->GetAutoLoadCommand();
-    if (command) {
-      const Status queued = m_context.QueueKeyboardAssist(*machine, *command, true);
-      if (queued != Status::ok) {
-        blocks.Report(kTag, 1, "Unable to queue keyboard command: \"" + *command +
-                                   "\". Result: " + StatusToString(queued));
-      } else {
-        machine->ColdReset();
-        Play();
-        Pause();
-        if (!m_context.GetSettings().TapeAutoStopStart) machine->ScheduleTapeStart(4.0f);
-      }
-    }
+void TapeDeck::StartAutoLoad() {
+  Machine* machine = GetMachine();
+  if (!machine || !m_tapePresent || !m_context.GetSettings().TapeAutoLoad) return;
+  const std::optional<std::string> command = machine->GetAutoLoadCommand();
+  if (!command) return;
+  const Status queued = m_context.QueueKeyboardAssist(*machine, *command, true);
+  if (queued != Status::ok) {
+    m_blocks.Report(kTag, 1, "Unable to queue keyboard command: \"" + *command +
+                                 "\". Result: " + StatusToString(queued));
+    return;
   }
-  return Status::ok;
+  machine->ColdReset();
+  Play();
+  Pause();
+  if (!m_context.GetSettings().TapeAutoStopStart) machine->ScheduleTapeStart(4.0f);
+}
+
+const CassetteBlock* TapeDeck::GetDescribedBlock(uint64_t index) {
+  if (!m_tapePresent || index >= m_blocks.Size()) return nullptr;
+  CassetteBlock& block = m_blocks.Blocks()[index];
+  (void)TapeBlockDescription(block);
+  return &block;
 }
 
 void TapeDeck::Play() {
   LogTransport("Tape is being played");
-  if (!IsIdleTapePhase(phase)) return;
-  lateness = 0;
-  MoveToBlock(currentBlock);
+  if (!IsIdleTapePhase(m_phase)) return;
+  m_lateness = 0;
+  MoveToBlock(m_currentBlock);
 }
 
 void TapeDeck::Pause() {
   LogTransport("Tape is being paused");
-  if (paused && !IsIdleTapePhase(phase)) return;
-  paused = true;
+  if (m_paused && !IsIdleTapePhase(m_phase)) return;
+  m_paused = true;
   NotifyStatus(false);
 }
 
 void TapeDeck::Resume() {
   LogTransport("Tape is being resumed");
-  if (phase == TapePhase::AwaitingSelection) return;
-  if (phase == TapePhase::Stopped || phase == TapePhase::Recording) {
+  if (m_phase == TapePhase::AwaitingSelection) return;
+  if (m_phase == TapePhase::Stopped || m_phase == TapePhase::Recording) {
     Play();
     return;
   }
-  if (!paused) return;
-  paused = false;
+  if (!m_paused) return;
+  m_paused = false;
   // The edge scheduled before the pause may still be waiting: it then fires
   // as planned and carries playback on. Only when it already fired (and
   // stopped there) does the next pulse start now.
   if (!IsEdgePending()) {
-    lastEdgeTime = Now();
-    lateness = 0;
+    m_lastEdgeTime = Now();
+    m_lateness = 0;
     OnEdgeEvent();
   }
   NotifyStatus(false);
@@ -288,10 +277,10 @@ void TapeDeck::Resume() {
 
 void TapeDeck::Stop() {
   LogTransport("Tape is being stopped");
-  if (phase == TapePhase::Stopped || phase == TapePhase::AwaitingSelection) return;
+  if (m_phase == TapePhase::Stopped || m_phase == TapePhase::AwaitingSelection) return;
   RemovePendingEdge();
-  phase = TapePhase::Stopped;
-  paused = false;
+  m_phase = TapePhase::Stopped;
+  m_paused = false;
   NotifyStatus(false);
 }
 
@@ -299,23 +288,23 @@ bool TapeDeck::MoveToBlock(uint64_t index) { return PlayFrom(index, false); }
 
 bool TapeDeck::PlayFrom(uint64_t index, bool edge) {
   LogTransport("Tape is being moved to block #" + std::to_string(index));
-  currentBlock = index;
-  lastEdgeTime = Now();
-  lateness = 0;
-  edgeDue = edge;
-  lastProgress.reset();
+  m_currentBlock = index;
+  m_lastEdgeTime = Now();
+  m_lateness = 0;
+  m_edgeDue = edge;
+  m_lastProgress.reset();
 
   uint32_t moves = 0;
-  while (currentBlock < blocks.Size()) {
+  while (m_currentBlock < m_blocks.Size()) {
     std::optional<uint64_t> jumpTarget;
     bool stop = false;
     if (PrepareBlock(jumpTarget, stop)) {
-      if (PlaysSignal(blocks[currentBlock].type)) LogNowPlaying();
+      if (PlaysSignal(m_blocks[m_currentBlock].type)) LogNowPlaying();
       NotifyStatus(false);
       return true;
     }
     if (stop) break;
-    currentBlock = jumpTarget ? *jumpTarget : currentBlock + 1;
+    m_currentBlock = jumpTarget ? *jumpTarget : m_currentBlock + 1;
     if (++moves >= kMaxMovesWithoutSignal) {
       VelvyLog::Get().Log(1, std::string(kTag) +
                                  "Tape stopped due to not seeing a stateful block move for " +
@@ -324,9 +313,9 @@ bool TapeDeck::PlayFrom(uint64_t index, bool edge) {
       break;
     }
   }
-  const uint64_t last = blocks.Empty() ? 0 : blocks.Size() - 1;
-  currentBlock = std::min(currentBlock, last);
-  if (phase != TapePhase::AwaitingSelection) Stop();
+  const uint64_t last = m_blocks.Empty() ? 0 : m_blocks.Size() - 1;
+  m_currentBlock = std::min(m_currentBlock, last);
+  if (m_phase != TapePhase::AwaitingSelection) Stop();
   LogNowPlaying();
   NotifyStatus(false);
   return false;
@@ -334,24 +323,24 @@ bool TapeDeck::PlayFrom(uint64_t index, bool edge) {
 
 bool TapeDeck::NextBlock() {
   LogTransport("Tape is being moved to the next block");
-  return MoveToBlock(currentBlock + 1);
+  return MoveToBlock(m_currentBlock + 1);
 }
 
 void TapeDeck::LogNowPlaying() {
-  if (currentBlock >= blocks.Size()) return;
-  if (lastAnnouncedBlock && *lastAnnouncedBlock == currentBlock) return;
+  if (m_currentBlock >= m_blocks.Size()) return;
+  if (m_lastAnnouncedBlock && *m_lastAnnouncedBlock == m_currentBlock) return;
   if (m_context.GetSettings().TapeLogLevel >= kTapeLogMinimal) {
-    const std::string& text = TapeBlockDescription(blocks.Blocks()[currentBlock]);
+    const std::string& text = TapeBlockDescription(m_blocks.Blocks()[m_currentBlock]);
     VelvyLog::Get().Log(0, std::string(kTag) + "Now playing tape block #" +
-                               std::to_string(currentBlock) + ": " + text);
+                               std::to_string(m_currentBlock) + ": " + text);
   }
-  lastAnnouncedBlock = currentBlock;
-  Notify(ObserverEvent::TapeBlockChanged, static_cast<int32_t>(currentBlock));
+  m_lastAnnouncedBlock = m_currentBlock;
+  Notify(ObserverEvent::TapeBlockChanged, static_cast<int32_t>(m_currentBlock));
 }
 
 void TapeDeck::NotifyStatus(bool force) {
   const TapeDeckStatus status = GetStatus();
-  if (!force && lastStatus && *lastStatus == status) return;
-  lastStatus = status;
-  Notify(ObserverEvent::TapeStateChanged, static_cast<int32_t>(tapeId));
+  if (!force && m_lastStatus && *m_lastStatus == status) return;
+  m_lastStatus = status;
+  Notify(ObserverEvent::TapeStateChanged, static_cast<int32_t>(m_tapeId));
 }

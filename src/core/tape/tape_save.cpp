@@ -65,15 +65,15 @@ void Warn(int32_t severity, const std::string& text) {
 // ---- Recording -------------------------------------------------------------------
 
 Status TapeDeck::ToggleRecording() {
-  if (phase == TapePhase::Recording) {
+  if (m_phase == TapePhase::Recording) {
     Stop();
     return Status::ok;
   }
   Machine* machine = GetMachine();
   if (!machine) return Status::no_machine;
   const CassetteBlockType kind = RecordedKind(MachineModel());
-  if (tapePresent) {
-    for (const CassetteBlock& block : blocks.Blocks()) {
+  if (m_tapePresent) {
+    for (const CassetteBlock& block : m_blocks.Blocks()) {
       if (block.type != kind) {
         Message("This tape holds blocks that this machine cannot add to. Use a blank tape to "
                 "record on.",
@@ -87,24 +87,24 @@ Status TapeDeck::ToggleRecording() {
   LogTransport("Tape is recording");
   RemovePendingEdge();
   m_source.reset();
-  paused = false;
-  phase = TapePhase::Recording;
+  m_paused = false;
+  m_phase = TapePhase::Recording;
   NotifyStatus(false);
   return Status::ok;
 }
 
 bool TapeDeck::AppendRecorded(CassetteBlockType kind, uint64_t length, std::any payload) {
-  if (blocks.AddBlock(kind, 0, length, std::move(payload)) != Status::ok) return false;
+  if (m_blocks.AddBlock(kind, 0, length, std::move(payload)) != Status::ok) return false;
   // The block in play (none while recording) no longer points into the list.
   m_source.reset();
-  currentBlock = blocks.Size() - 1;
-  modified = true;
-  Notify(ObserverEvent::TapeInserted, static_cast<int32_t>(tapeId));
+  m_currentBlock = m_blocks.Size() - 1;
+  m_modified = true;
+  Notify(ObserverEvent::TapeInserted, static_cast<int32_t>(m_tapeId));
   return true;
 }
 
 bool TapeDeck::RecordSpectrumSave(Machine& machine, uint16_t start, uint16_t length, bool isData) {
-  if (phase != TapePhase::Recording || length == 0) return false;
+  if (m_phase != TapePhase::Recording || length == 0) return false;
   B::TAPBlock block;
   block.data.reserve(length + 2u);
   block.data.push_back(isData ? 0xFF : 0x00);
@@ -119,7 +119,7 @@ bool TapeDeck::RecordSpectrumSave(Machine& machine, uint16_t start, uint16_t len
 
 bool TapeDeck::RecordJupiterSave(Machine& machine, uint16_t start, uint16_t length,
                                  bool dataBlock) {
-  if (phase != TapePhase::Recording || length == 0) return false;
+  if (m_phase != TapePhase::Recording || length == 0) return false;
   B::JupiterTAPBlock block;
   block.data = ReadMemory(machine, start, length);
   uint8_t checksum = 0;
@@ -131,13 +131,13 @@ bool TapeDeck::RecordJupiterSave(Machine& machine, uint16_t start, uint16_t leng
 }
 
 bool TapeDeck::RecordZX80Save(Machine& machine, uint16_t length) {
-  if (phase != TapePhase::Recording || length == 0) return false;
+  if (m_phase != TapePhase::Recording || length == 0) return false;
   return AppendRecorded(CassetteBlockType::zx80, length,
                         B::ZX80Block{ReadMemory(machine, 0x4000, length)});
 }
 
 bool TapeDeck::RecordZX81Save(Machine& machine, uint16_t length, const std::string& name) {
-  if (phase != TapePhase::Recording || length == 0) return false;
+  if (m_phase != TapePhase::Recording || length == 0) return false;
   return AppendRecorded(CassetteBlockType::zx81, length,
                         B::ZX81Block{ReadMemory(machine, 0x4009, length), name});
 }
@@ -148,7 +148,7 @@ std::vector<FileType> TapeDeck::GetSaveFormats() const {
   std::size_t tapBlocks = 0;
   std::size_t zx80Blocks = 0;
   std::size_t zx81Blocks = 0;
-  const auto& list = blocks.Blocks();
+  const auto& list = m_blocks.Blocks();
   for (std::size_t i = 0; i < list.size(); ++i) {
     switch (list[i].type) {
       case CassetteBlockType::zx_spectrum:
@@ -184,16 +184,16 @@ std::vector<FileType> TapeDeck::GetSaveFormats() const {
 }
 
 Status TapeDeck::RebuildImage(FileType type) {
-  if (!tapePresent || !dataSource) return Status::not_found;
+  if (!m_tapePresent || !m_dataSource) return Status::not_found;
   const std::vector<FileType> formats = GetSaveFormats();
   if (std::find(formats.begin(), formats.end(), type) == formats.end()) return Status::unsupported;
 
   // A block without a name takes the file's stem.
-  std::string stem = dataSource->GetPath().stem().string();
-  if (stem.empty()) stem = std::filesystem::path(dataSource->GetDisplayPath()).stem().string();
+  std::string stem = m_dataSource->GetPath().stem().string();
+  if (stem.empty()) stem = std::filesystem::path(m_dataSource->GetDisplayPath()).stem().string();
 
   std::vector<uint8_t> image;
-  const auto& list = blocks.Blocks();
+  const auto& list = m_blocks.Blocks();
   for (std::size_t i = 0; i < list.size(); ++i) {
     const CassetteBlock& block = list[i];
     const B::Bytes& stored = *StoredBytes(block);
@@ -219,29 +219,29 @@ Status TapeDeck::RebuildImage(FileType type) {
     }
     image.insert(image.end(), stored.begin(), stored.end());
   }
-  dataSource->GetData() = std::move(image);
-  dataSource->SetModified(true);
-  fileType = type;
+  m_dataSource->GetData() = std::move(image);
+  m_dataSource->SetModified(true);
+  m_fileType = type;
   return Status::ok;
 }
 
 Status TapeDeck::SaveTape() {
-  if (modified) {
-    if (fileType == FileType::none) return Status::not_a_file;
-    const Status rebuilt = RebuildImage(fileType);
+  if (m_modified) {
+    if (m_fileType == FileType::none) return Status::not_a_file;
+    const Status rebuilt = RebuildImage(m_fileType);
     if (rebuilt != Status::ok) return rebuilt;
   }
-  if (!dataSource || dataSource->GetData().empty() || fileType == FileType::none) {
+  if (!m_dataSource || m_dataSource->GetData().empty() || m_fileType == FileType::none) {
     return Status::not_a_file;
   }
-  if (dataSource->GetKind() != DataSourceKind::File) return Status::unsupported;
-  if (dataSource->GetPath().empty()) return Status::not_a_file;
-  const Status written = utils::WriteFileBytes(dataSource->GetPath(), dataSource->GetData());
+  if (m_dataSource->GetKind() != DataSourceKind::File) return Status::unsupported;
+  if (m_dataSource->GetPath().empty()) return Status::not_a_file;
+  const Status written = utils::WriteFileBytes(m_dataSource->GetPath(), m_dataSource->GetData());
   if (written != Status::ok) return written;
   // Only now does the file hold what the blocks say.
-  const bool changed = modified || dataSource->IsModified();
-  dataSource->SetModified(false);
-  modified = false;
+  const bool changed = m_modified || m_dataSource->IsModified();
+  m_dataSource->SetModified(false);
+  m_modified = false;
   if (changed) NotifyStatus(true);
   return Status::ok;
 }
@@ -251,26 +251,26 @@ Status TapeDeck::SaveTapeAs(const std::filesystem::path& path) {
   if (type == FileType::none) return Status::unsupported;
   const std::vector<FileType> formats = GetSaveFormats();
   if (std::find(formats.begin(), formats.end(), type) == formats.end()) return Status::unsupported;
-  if (!dataSource) return Status::not_found;
+  if (!m_dataSource) return Status::not_found;
 
   // A failed save leaves the tape with its old file, type and bytes.
-  const DataSource before = *dataSource;
-  const FileType typeBefore = fileType;
-  dataSource->SetPath(path);
+  const DataSource before = *m_dataSource;
+  const FileType typeBefore = m_fileType;
+  m_dataSource->SetPath(path);
   Status result = Status::ok;
-  if (modified || type != fileType) result = RebuildImage(type);
+  if (m_modified || type != m_fileType) result = RebuildImage(type);
   if (result == Status::ok) result = SaveTape();
   if (result != Status::ok) {
-    *dataSource = before;
-    fileType = typeBefore;
+    *m_dataSource = before;
+    m_fileType = typeBefore;
   }
   NotifyStatus(true);
   return result;
 }
 
 Status TapeDeck::SaveBlockAs(const std::filesystem::path& path, uint64_t blockIndex) const {
-  if (!tapePresent || blockIndex >= blocks.Size()) return Status::bad_param;
-  const CassetteBlock& block = blocks[blockIndex];
+  if (!m_tapePresent || blockIndex >= m_blocks.Size()) return Status::bad_param;
+  const CassetteBlock& block = m_blocks[blockIndex];
   if (block.type != CassetteBlockType::zx_spectrum && block.type != CassetteBlockType::jupiter_ace) {
     return Status::bad_param;
   }

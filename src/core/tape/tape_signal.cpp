@@ -40,14 +40,14 @@ bool PlaysPulses(CassetteBlockType type) {
 }  // namespace
 
 bool TapeDeck::PrepareBlock(std::optional<uint64_t>& jumpTarget, bool& stop) {
-  const uint64_t index = currentBlock;
-  const CassetteBlock& block = blocks[index];
+  const uint64_t index = m_currentBlock;
+  const CassetteBlock& block = m_blocks[index];
   // A block that stops the tape is passed once it has stopped it, so that the
   // next play goes on after it instead of stopping there again.
   auto stopHere = [&]() {
     Stop();
     stop = true;
-    currentBlock = index + 1;
+    m_currentBlock = index + 1;
   };
 
   switch (block.type) {
@@ -57,8 +57,8 @@ bool TapeDeck::PrepareBlock(std::optional<uint64_t>& jumpTarget, bool& stop) {
       break;
     case CassetteBlockType::tzx_set_signal_level:
       // The next block starts from this level, without an edge first.
-      level = block.Payload<B::TZXSetSignalLevelBlock>().high;
-      edgeDue = false;
+      m_level = block.Payload<B::TZXSetSignalLevelBlock>().high;
+      m_edgeDue = false;
       return false;
     case CassetteBlockType::tzx_pause_command:
       if (block.Payload<B::TZXPauseCommandBlock>().pauseMs == 0) {
@@ -77,7 +77,7 @@ bool TapeDeck::PrepareBlock(std::optional<uint64_t>& jumpTarget, bool& stop) {
       if (PlaysPulses(block.type)) break;
       // Control blocks steer playback without playing anything.
       const bool canSelect = m_context.HasOwner();
-      const TapeControlOutcome out = control.Apply(blocks.Blocks(), index, MachineModel(), canSelect);
+      const TapeControlOutcome out = m_control.Apply(m_blocks.Blocks(), index, MachineModel(), canSelect);
       switch (out.fault) {
         case TapeControlFault::badJump:
           VelvyLog::Get().Log(1, std::string(kTag) + "Invalid JUMP to #" +
@@ -117,11 +117,11 @@ bool TapeDeck::PrepareBlock(std::optional<uint64_t>& jumpTarget, bool& stop) {
           break;
       }
       if (out.awaitSelection) {
-        selectTexts.clear();
-        for (const auto& e : block.Payload<B::TZXSelectBlock>().entries) selectTexts.push_back(e.text);
+        m_selectTexts.clear();
+        for (const auto& e : block.Payload<B::TZXSelectBlock>().entries) m_selectTexts.push_back(e.text);
         RemovePendingEdge();
-        phase = TapePhase::AwaitingSelection;
-        paused = false;
+        m_phase = TapePhase::AwaitingSelection;
+        m_paused = false;
         Notify(ObserverEvent::TZXSelectBlock, 0);
         stop = true;
         return false;
@@ -150,16 +150,16 @@ bool TapeDeck::StartPulse() {
   for (;;) {
     const std::optional<TapePulse> pulse = m_source->Next();
     if (!pulse) return false;
-    phase = m_source->GetPhase();
+    m_phase = m_source->GetPhase();
     switch (pulse->level) {
       case TapeLevel::Toggle:
-        if (edgeDue) level = !level;
+        if (m_edgeDue) m_level = !m_level;
         break;
       case TapeLevel::Keep: break;
-      case TapeLevel::Low: level = false; break;
-      case TapeLevel::High: level = true; break;
+      case TapeLevel::Low: m_level = false; break;
+      case TapeLevel::High: m_level = true; break;
     }
-    edgeDue = true;
+    m_edgeDue = true;
     if (pulse->tstates != 0) {
       ScheduleEdge(pulse->tstates);
       return true;
@@ -170,29 +170,29 @@ bool TapeDeck::StartPulse() {
 void TapeDeck::ScheduleEdge(uint64_t tstates) {
   // The edge is put where the pulse should end on the ideal time grid; one
   // that came late shortens the next interval, never to nothing.
-  int64_t interval = static_cast<int64_t>(tstates) - lateness;
+  int64_t interval = static_cast<int64_t>(tstates) - m_lateness;
   if (interval < 1) interval = 1;
-  lastInterval = static_cast<uint32_t>(interval);
+  m_lastInterval = static_cast<uint32_t>(interval);
   if (Machine* machine = GetMachine()) {
     machine->GetScheduler().Schedule(machine->GetStandardEventIds().tapeEdge,
-                                     machine->GetTStates() + lastInterval, false);
+                                     machine->GetTStates() + m_lastInterval, false);
   }
 }
 
 bool TapeDeck::OnEdge(uint64_t now) {
-  if (IsIdleTapePhase(phase)) return false;
+  if (IsIdleTapePhase(m_phase)) return false;
   if (now == 0) {
-    lateness = 0;
-  } else if (lastEdgeTime != 0) {
-    lateness = static_cast<int32_t>(static_cast<uint32_t>(now - lastInterval - lastEdgeTime));
+    m_lateness = 0;
+  } else if (m_lastEdgeTime != 0) {
+    m_lateness = static_cast<int32_t>(static_cast<uint32_t>(now - m_lastInterval - m_lastEdgeTime));
   }
-  lastEdgeTime = now;
-  if (!paused) OnEdgeEvent();
+  m_lastEdgeTime = now;
+  if (!m_paused) OnEdgeEvent();
   return true;
 }
 
 void TapeDeck::OnStartTape() {
-  if (paused && !IsIdleTapePhase(phase)) Resume();
+  if (m_paused && !IsIdleTapePhase(m_phase)) Resume();
 }
 
 void TapeDeck::OnEdgeEvent() {
@@ -207,13 +207,13 @@ void TapeDeck::OnEdgeEvent() {
     return;
   }
   LogTransport("Tape is being moved to the next block");
-  PlayFrom(currentBlock + 1, m_source->EndsWithEdge());
+  PlayFrom(m_currentBlock + 1, m_source->EndsWithEdge());
 }
 
 void TapeDeck::NotifyProgress() {
   const uint32_t percent = m_source->GetProgress();
-  if (!lastProgress || *lastProgress != percent) {
-    lastProgress = percent;
+  if (!m_lastProgress || *m_lastProgress != percent) {
+    m_lastProgress = percent;
     Notify(ObserverEvent::TapePositionChanged, static_cast<int32_t>(percent));
   }
 }

@@ -20,8 +20,8 @@ SelectTapeBlockDialog::SelectTapeBlockDialog(wxWindow* parent, HostHandle host,
   bool halted = false;
   OnHost(FindMainRunner(this), m_host, [&texts, &halted](MachineHost& host) {
     const TapeDeck& deck = *host.GetTapeDeck();
-    if (deck.phase == TapePhase::AwaitingSelection) {
-      texts = deck.selectTexts;
+    if (deck.IsAwaitingSelection()) {
+      texts = deck.GetSelectTexts();
       halted = true;
     }
   });
@@ -50,10 +50,10 @@ void SelectTapeBlockDialog::OnChoose(wxCommandEvent&) {
   const int selected = m_listBoxBlocks->GetSelection();
   OnHost(FindMainRunner(this), m_host, [selected](MachineHost& host) {
     TapeDeck& deck = *host.GetTapeDeck();
-    if (deck.phase == TapePhase::AwaitingSelection && deck.currentBlock < deck.GetBlocks().size()) {
-      const CassetteBlock& block = deck.GetBlocks()[deck.currentBlock];
+    if (deck.IsAwaitingSelection() && deck.GetCurrentBlock() < deck.GetBlocks().size()) {
+      const CassetteBlock& block = deck.GetBlocks()[deck.GetCurrentBlock()];
       if (block.type == CassetteBlockType::tzx_select_block && selected != wxNOT_FOUND &&
-          static_cast<std::size_t>(selected) < deck.selectTexts.size()) {
+          static_cast<std::size_t>(selected) < deck.GetSelectTexts().size()) {
         const auto& entries = block.Payload<CassetteBlock::TZXSelectBlock>().entries;
         if (static_cast<std::size_t>(selected) < entries.size()) {
           (void)deck.MoveToBlock(entries[static_cast<std::size_t>(selected)].targetBlock);

@@ -55,7 +55,7 @@ bool ConfirmLoseTapeChanges(wxWindow* parent, bool changed, const std::string& c
 // ---- Tapes -------------------------------------------------------------------------
 
 bool TapeBrowserWin::ConfirmLoseChanges(const std::string& caption) {
-  const bool changed = OnDeck([](const TapeDeck& deck) { return deck.tapePresent && deck.modified; });
+  const bool changed = OnDeck([](const TapeDeck& deck) { return deck.HasTape() && deck.IsModified(); });
   return !changed || ConfirmLoseTapeChanges(this, true, caption);
 }
 
@@ -114,9 +114,9 @@ void TapeBrowserWin::SaveTapeToFile() {
   };
   const Saved saved = OnDeck([](TapeDeck& deck) {
     Saved result;
-    if (!deck.dataSource || deck.dataSource->GetPath().empty()) return result;
+    if (!deck.GetImageSource() || deck.GetImageSource()->GetPath().empty()) return result;
     result.toItsFile = true;
-    result.displayPath = deck.dataSource->GetDisplayPath();
+    result.displayPath = deck.GetImageSource()->GetDisplayPath();
     result.status = deck.SaveTape();
     return result;
   });
@@ -137,7 +137,7 @@ void TapeBrowserWin::SaveTapeWithDialog() {
   };
   const std::optional<std::vector<FileType>> formats =
       OnDeck([](const TapeDeck& deck) -> std::optional<std::vector<FileType>> {
-        if (!deck.dataSource) return std::nullopt;
+        if (!deck.GetImageSource()) return std::nullopt;
         return deck.GetSaveFormats();
       });
   if (!formats) {
@@ -159,7 +159,7 @@ void TapeBrowserWin::SaveTapeWithDialog() {
   // one that no longer fits the chosen type, fails as the deck says. The
   // recent list changes in the job, in order with the host's own loads.
   const Status status = OnDeck([&path](TapeDeck& deck) {
-    if (!deck.dataSource) return Status::not_a_file;
+    if (!deck.GetImageSource()) return Status::not_a_file;
     const Status result = deck.SaveTapeAs(path);
     if (result == Status::ok) Config::Get().recent_tapes.Add(path);
     return result;
@@ -206,7 +206,7 @@ void TapeBrowserWin::OnRecord(wxCommandEvent& event) {
     if (!CanRecordOntoTape(model, deck.GetBlocks())) return LookOf(deck);
     // Blank tape when none is in, the transport stopped, the phase set and
     // the new state reported to every observer.
-    if (deck.phase != TapePhase::Recording) (void)deck.ToggleRecording();
+    if (!deck.IsRecording()) (void)deck.ToggleRecording();
     return std::nullopt;
   });
   if (!refused) return;
@@ -222,7 +222,7 @@ void TapeBrowserWin::OnBlockActivated(wxListEvent& event) {
   if (row < 0 || static_cast<std::size_t>(row) >= m_rowToBlock.size()) return;
   const int64_t block = m_rowToBlock[static_cast<std::size_t>(row)];
   OnDeck([block](TapeDeck& deck) {
-    if (!deck.tapePresent || block < 0 || static_cast<uint64_t>(block) >= deck.GetBlocks().size()) return;
+    if (!deck.HasTape() || block < 0 || static_cast<uint64_t>(block) >= deck.GetBlocks().size()) return;
     if (deck.MoveToBlock(static_cast<uint64_t>(block))) deck.Resume();
   });
 }

@@ -151,9 +151,9 @@ void TapeBrowserWin::RebuildBlockList() {
   // have thousands); the list is filled from them here.
   const TapeListContents contents = OnDeck([moreInfo, withData](TapeDeck& deck) {
     TapeListContents made;
-    made.current = deck.currentBlock;
+    made.current = deck.GetCurrentBlock();
     made.look = LookOf(deck);
-    std::vector<CassetteBlock>& blocks = deck.blocks.Blocks();
+    std::vector<CassetteBlock>& blocks = deck.GetBlockList().Blocks();
     made.blocks.reserve(blocks.size());
     for (CassetteBlock& block : blocks) {
       TapeListBlock& row = made.blocks.emplace_back();
@@ -236,16 +236,16 @@ void TapeBrowserWin::RebuildBlockList() {
 
 TapeBrowserWin::DeckLook TapeBrowserWin::LookOf(const TapeDeck& deck) {
   DeckLook look;
-  look.present = deck.tapePresent;
-  look.modified = deck.modified;
-  look.empty = deck.blocks.Empty();
-  look.running = IsRunningPhase(deck.phase);
-  look.paused = deck.paused;
-  look.recordingPhase = deck.phase == TapePhase::Recording;
+  look.present = deck.HasTape();
+  look.modified = deck.IsModified();
+  look.empty = deck.GetBlocks().empty();
+  look.running = IsRunningPhase(deck.GetPhase());
+  look.paused = deck.IsPaused();
+  look.recordingPhase = deck.IsRecording();
   look.status = deck.GetStatus();
-  if (deck.dataSource) {
-    look.fullPath = deck.dataSource->GetPath().string();
-    look.displayPath = deck.dataSource->GetDisplayPath();
+  if (deck.GetImageSource()) {
+    look.fullPath = deck.GetImageSource()->GetPath().string();
+    look.displayPath = deck.GetImageSource()->GetDisplayPath();
   }
   return look;
 }
@@ -357,14 +357,14 @@ void TapeBrowserWin::OnMenuOpen(wxMenuEvent& event) {
       bool play, pause, record, eject, save, saveAs;
     };
     const Items items = OnDeck([](TapeDeck& deck) {
-      const bool present = deck.tapePresent;
-      const bool running = IsRunningPhase(deck.phase);
-      return Items{present && deck.GetStatus() != TapeDeckStatus::recording && !deck.blocks.Empty(),
+      const bool present = deck.HasTape();
+      const bool running = IsRunningPhase(deck.GetPhase());
+      return Items{present && deck.GetStatus() != TapeDeckStatus::recording && !deck.GetBlocks().empty(),
                    present && running,
                    !running,
                    present,
-                   present && deck.modified,
-                   !deck.blocks.Empty() || (deck.dataSource && !deck.dataSource->GetData().empty())};
+                   present && deck.IsModified(),
+                   !deck.GetBlocks().empty() || (deck.GetImageSource() && !deck.GetImageSource()->GetData().empty())};
     });
     enable(kPlay, items.play);
     enable(kPause, items.pause);
@@ -385,7 +385,7 @@ void TapeBrowserWin::OnMenuOpen(wxMenuEvent& event) {
     const int64_t block = SelectedRowBlock();
     const auto [savable, present] = OnDeck([block](TapeDeck& deck) {
       const std::optional<uint64_t> index = SelectedBlockOf(deck, block);
-      return std::pair(index && IsSingleSavableTapeBlock(deck.GetBlocks()[*index].type), deck.tapePresent);
+      return std::pair(index && IsSingleSavableTapeBlock(deck.GetBlocks()[*index].type), deck.HasTape());
     });
     enable(kSaveBlock, savable);
     enable(kViewPrograms, present);
@@ -405,7 +405,7 @@ int64_t TapeBrowserWin::SelectedRowBlock() const {
 }
 
 std::optional<uint64_t> TapeBrowserWin::SelectedBlockOf(const TapeDeck& deck, int64_t block) {
-  if (!deck.tapePresent || block < 0 || static_cast<uint64_t>(block) >= deck.GetBlocks().size()) return std::nullopt;
+  if (!deck.HasTape() || block < 0 || static_cast<uint64_t>(block) >= deck.GetBlocks().size()) return std::nullopt;
   return static_cast<uint64_t>(block);
 }
 

@@ -17,6 +17,7 @@
 #include "core/peripherals/peripheral_registry.h"
 #include "core/snapshot/snapshot_reader.h"
 #include "core/tape/tape_deck.h"
+#include "ace_tape_images.h"
 #include "host_fixture.h"
 #include "settings_value.h"
 #include "test_support.h"
@@ -89,6 +90,47 @@ TEST_F(LoadTest, TapesGoIntoTheDeckAndTheRecentList) {
     EXPECT_EQ(host->GetLoadMessages().front(), "Loading " + path.string());
     ASSERT_FALSE(observer.events.empty());
     EXPECT_EQ(observer.events.back(), Ev(ObserverEvent::FileLoaded, 0));
+  }
+}
+
+// The host chooses the machine a tape goes into, before the deck takes it.
+TEST_F(LoadTest, ATapeLoadMakesTheMachineTheTapeNeeds) {
+  velvtest::WriteFileBytes(dir / "short.tap", {0x13, 0x00, 0x00, 0x03});
+  const fs::path zx81 = velvtest::SharedPath("testdata/zx81/printtrap_test.p");
+  const fs::path ace = dir / "screen.tap";
+  velvtest::WriteFileBytes(ace, acetape::Tap({acetape::BytesFile("screen", 0x2400, {1, 2, 3})}));
+  struct Case {
+    const char* what;
+    bool autoLoad;
+    Model before;
+    fs::path file;
+    Status status;
+    Model after;
+    bool made;  // a new machine
+  };
+  const Case cases[] = {
+      {"auto-load: a fresh machine of the current model", true, Model::spectrum_128k, tap, Status::ok,
+       Model::spectrum_128k, true},
+      {"a damaged image leaves the machine", true, Model::spectrum_128k, dir / "short.tap",
+       Status::malformed, Model::spectrum_128k, false},
+      {"without auto-load a Spectrum tape keeps the machine", false, Model::spectrum_128k, tap,
+       Status::ok, Model::spectrum_128k, false},
+      {"a ZX81 program makes its machine", false, Model::spectrum_48k, zx81, Status::ok, Model::zx81,
+       true},
+      {"so does a Jupiter Ace tape", false, Model::spectrum_48k, ace, Status::ok, Model::ace, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    velvtest::ChangeHostSettings(*host, [&](MachineSettings& s) { s.TapeAutoLoad = c.autoLoad; });
+    Make48K(c.before);
+    EXPECT_EQ(host->LoadFile(c.file, false), c.status);
+    EXPECT_EQ(host->GetModel(), c.after);
+    EXPECT_EQ(observer.Of({ObserverEvent::MachineCreated}).empty(), !c.made);
+    EXPECT_EQ(host->GetTapeDeck()->HasTape(), c.status == Status::ok);
+    if (c.status == Status::ok && c.autoLoad) {
+      EXPECT_EQ(host->GetTapeDeck()->GetStatus(), TapeDeckStatus::paused) << "waiting for the ROM";
+    }
+    host->GetTapeDeck()->Eject();
   }
 }
 

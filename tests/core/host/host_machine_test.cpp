@@ -186,7 +186,7 @@ namespace {
 TEST_F(HostTest, AHardResetEndsATapeRecordingBeforeTheMachineGoes) {
   Make48K();
   host->GetTapeDeck()->CreateBlankTape();
-  host->GetTapeDeck()->phase = TapePhase::Recording;
+  ASSERT_EQ(host->GetTapeDeck()->ToggleRecording(), Status::ok);
   ASSERT_EQ(host->GetTapeDeck()->GetStatus(), TapeDeckStatus::recording);
   observer.events.clear();
   host->ResetMachine(true);
@@ -198,7 +198,7 @@ TEST_F(HostTest, AHardResetEndsATapeRecordingBeforeTheMachineGoes) {
   EXPECT_EQ(seen.back(), Ev(ObserverEvent::MachineCreated, 1));
 
   // A soft reset leaves a recording alone.
-  host->GetTapeDeck()->phase = TapePhase::Recording;
+  ASSERT_EQ(host->GetTapeDeck()->ToggleRecording(), Status::ok);
   host->ResetMachine(false);
   EXPECT_EQ(host->GetTapeDeck()->GetStatus(), TapeDeckStatus::recording);
 }
@@ -227,16 +227,16 @@ TEST_F(HostTest, ASelectBlockWaitsForAChoiceOnlyOnAHostWithAnOwner) {
     host->SetHasOwner(owner);
     EXPECT_EQ(host->HasOwner(), owner);
     TapeDeck& deck = *host->GetTapeDeck();
-    ASSERT_EQ(deck.InsertTape(SelectTape(), 0), Status::ok);
+    ASSERT_EQ(deck.InsertTape(SelectTape()), Status::ok);
     ASSERT_EQ(deck.GetBlocks().size(), 3u);
     observer.events.clear();
     deck.Play();
-    EXPECT_EQ(deck.phase, owner ? TapePhase::AwaitingSelection : TapePhase::Stopped);
+    EXPECT_EQ(deck.GetPhase(), owner ? TapePhase::AwaitingSelection : TapePhase::Stopped);
     EXPECT_EQ(observer.Of({ObserverEvent::TZXSelectBlock}).size(), owner ? 1u : 0u);
-    EXPECT_EQ(deck.selectTexts, owner ? (std::vector<std::string>{"One", "Two"}) : std::vector<std::string>{});
+    EXPECT_EQ(deck.GetSelectTexts(), owner ? (std::vector<std::string>{"One", "Two"}) : std::vector<std::string>{});
     if (owner) {
       EXPECT_TRUE(deck.MoveToBlock(2));
-      EXPECT_EQ(deck.currentBlock, 2u);
+      EXPECT_EQ(deck.GetCurrentBlock(), 2u);
       EXPECT_EQ(deck.GetStatus(), TapeDeckStatus::playing);
     }
   }

@@ -114,7 +114,7 @@ TEST_F(TickTest, APlayingTapeLoadsUnthrottledOnlyWhenAskedAndOnlyWhilePlaying) {
   Make48K();
   auto tape = std::make_shared<DataSource>();
   tape->SetPath(velvtest::SharedPath("testdata/tapes/sierpinsky.tap"));
-  ASSERT_EQ(host->GetTapeDeck()->InsertTape(tape, 0), Status::ok);
+  ASSERT_EQ(host->GetTapeDeck()->InsertTape(tape), Status::ok);
   host->Update(0);
   host->GetTapeDeck()->Play();
   ASSERT_EQ(host->GetTapeDeck()->GetStatus(), TapeDeckStatus::playing);

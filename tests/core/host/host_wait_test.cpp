@@ -43,7 +43,7 @@ TEST_F(HostTest, TheNextTickIsDueWhenItsFrameOrItsScriptIs) {
   // A tape loading unthrottled, only while it plays.
   auto tape = std::make_shared<DataSource>();
   tape->SetPath(velvtest::SharedPath("testdata/tapes/sierpinsky.tap"));
-  ASSERT_EQ(host->GetTapeDeck()->InsertTape(tape, 0), Status::ok);
+  ASSERT_EQ(host->GetTapeDeck()->InsertTape(tape), Status::ok);
   host->GetTapeDeck()->Play();
   MachineSettings unthrottled = host->GetSettings();
   unthrottled.TapeUnthrottledLoad = true;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "core/tape/cassette_block.h"
 #include "machine_fixture.h"
 
 using namespace machinetest;
@@ -23,7 +26,9 @@ class FakeDeck : public MachineTapeDeck {
   bool OnEARRead(Machine&, uint8_t&) override { return false; }
   bool IsRecording() const override { return false; }
   bool RecordSpectrumSave(Machine&, uint16_t, uint16_t, bool) override { return false; }
+  const std::vector<CassetteBlock>& GetBlocks() const override { return blocks; }
 
+  std::vector<CassetteBlock> blocks;
   bool idle = false;
   bool ear = false;
   std::vector<uint64_t> edges;

@@ -31,7 +31,7 @@ TEST_F(RZXSnapshotTapeTest, TheStartingSnapshotsTapeIsIgnored) {
   velvtest::LogCapture log({"SZXR"});
   ASSERT_EQ(host->LoadFile(path, false), Status::ok);
   ASSERT_NE(host->GetTapeDeck(), nullptr);
-  EXPECT_FALSE(host->GetTapeDeck()->tapePresent);
+  EXPECT_FALSE(host->GetTapeDeck()->HasTape());
   EXPECT_EQ(log.Count("[SZXR] Ignoring tape image within the .RZX file: embedded.tap"), 1);
 }
 

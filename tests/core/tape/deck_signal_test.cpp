@@ -16,7 +16,7 @@ using B = CassetteBlock;
 // The deck's edges for a whole image, from the start of play.
 std::vector<uint64_t> PlayImage(DeckRig& rig, const std::string& path) {
   auto source = std::make_shared<DataSource>(path);
-  EXPECT_EQ(rig.deck.InsertTape(source, 0), Status::ok);
+  EXPECT_EQ(rig.deck.InsertTape(source), Status::ok);
   const uint64_t start = rig.M().GetTotalTStates();
   rig.deck.Play();
   rig.RunWhilePlaying();
@@ -119,7 +119,7 @@ TEST(DeckSignalTest, StandardHeaderTimingAndLevels) {
   rig.Load({Block(CassetteBlockType::zx_spectrum, B::TAPBlock{{0x00, 0x80, 0x80}})});
   const uint64_t start = rig.M().GetTotalTStates();
   rig.deck.Play();
-  EXPECT_EQ(rig.deck.phase, TapePhase::Pilot);
+  EXPECT_EQ(rig.deck.GetPhase(), TapePhase::Pilot);
   rig.RunWhilePlaying();
   const auto intervals = rig.Intervals(start);
   // 8064 pilot, 2 sync, 3 bytes of 16 pulses, then 1 ms and 999 ms.
@@ -251,7 +251,7 @@ TEST(DeckSignalTest, SetSignalLevelStartsTheNextBlockFromItsLevel) {
             Block(CassetteBlockType::tzx_set_signal_level, B::TZXSetSignalLevelBlock{true}),
             Block(CassetteBlockType::tzx_pure_tone, B::TZXPureToneBlock{1000, 1})});
   rig.deck.Play();
-  EXPECT_FALSE(rig.deck.level);
+  EXPECT_FALSE(rig.deck.GetEarLevel());
   rig.RunWhilePlaying();
   // Toggling alone would give high, low, high.
   ASSERT_GE(rig.link.levels.size(), 3u);

@@ -102,10 +102,10 @@ class RecordingDeckLink : public MachineTapeDeck {
 
   bool OnEdge(uint64_t now) override {
     const bool playing = m_deck.HasBlockInPlay();
-    const bool paused = m_deck.paused;
+    const bool paused = m_deck.IsPaused();
     const bool taken = m_deck.OnEdge(now);
     if (playing) edgeTimes.push_back(now);
-    if (playing && !paused) levels.push_back(m_deck.level);
+    if (playing && !paused) levels.push_back(m_deck.GetEarLevel());
     return taken;
   }
   void OnStartTape() override { m_deck.OnStartTape(); }
@@ -130,6 +130,29 @@ class RecordingDeckLink : public MachineTapeDeck {
   bool RecordZX81Save(Machine& machine, uint16_t length, const std::string& name) override {
     return m_deck.RecordZX81Save(machine, length, name);
   }
+  const std::vector<CassetteBlock>& GetBlocks() const override { return m_deck.GetBlocks(); }
+  const CassetteBlock* GetDescribedBlock(uint64_t index) override {
+    return m_deck.GetDescribedBlock(index);
+  }
+  uint64_t GetCurrentBlock() const override { return m_deck.GetCurrentBlock(); }
+  bool HasBlockInPlay() const override { return m_deck.HasBlockInPlay(); }
+  bool IsPaused() const override { return m_deck.IsPaused(); }
+  bool IsFlashLoadEnabled() const override { return m_deck.IsFlashLoadEnabled(); }
+  uint64_t GetBytePosition() const override { return m_deck.GetBytePosition(); }
+  uint8_t ReadNextByte() override { return m_deck.ReadNextByte(); }
+  std::shared_ptr<const DataSource> GetImageSource() const override {
+    return m_deck.GetImageSource();
+  }
+  Status InsertTape(std::shared_ptr<DataSource> source) override {
+    return m_deck.InsertTape(std::move(source));
+  }
+  void Eject() override { m_deck.Eject(); }
+  void Play() override { m_deck.Play(); }
+  void Pause() override { m_deck.Pause(); }
+  void Resume() override { m_deck.Resume(); }
+  void Stop() override { m_deck.Stop(); }
+  bool MoveToBlock(uint64_t index) override { return m_deck.MoveToBlock(index); }
+  bool NextBlock() override { return m_deck.NextBlock(); }
 
   std::vector<uint64_t> edgeTimes;
   std::vector<bool> levels;  // the level after each unpaused edge
@@ -187,9 +210,8 @@ struct DeckRig {
   // Puts the blocks in the deck as a loaded tape.
   void Load(std::vector<CassetteBlock> blocks) {
     deck.Reset();
-    for (auto& b : blocks) deck.blocks.Blocks().push_back(std::move(b));
-    deck.tapePresent = true;
-    deck.tapeId = NextTapeId();
+    for (auto& b : blocks) deck.GetBlockList().Blocks().push_back(std::move(b));
+    deck.CreateBlankTape();
   }
 
   // The intervals between the deck's edges, from the start of play.

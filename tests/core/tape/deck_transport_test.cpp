@@ -25,7 +25,7 @@ CassetteBlock Text() {
 TEST(DeckTransportTest, PlayPauseStopMoveAndTheirNotifications) {
   DeckRig rig;
   rig.Load({Tone(), Tone(2000, 2)});
-  const int32_t id = static_cast<int32_t>(rig.deck.tapeId);
+  const int32_t id = static_cast<int32_t>(rig.deck.GetTapeId());
   rig.deck.Play();
   EXPECT_EQ(rig.deck.GetStatus(), TapeDeckStatus::playing);
   EXPECT_EQ(rig.host.Values(E::TapeBlockChanged), std::vector<int32_t>{0});
@@ -34,13 +34,13 @@ TEST(DeckTransportTest, PlayPauseStopMoveAndTheirNotifications) {
   rig.deck.Stop();
   EXPECT_EQ(rig.deck.GetStatus(), TapeDeckStatus::stopped);
   EXPECT_EQ(rig.host.Values(E::TapeStateChanged), (std::vector<int32_t>{id, id, id}));
-  EXPECT_FALSE(rig.deck.paused);
+  EXPECT_FALSE(rig.deck.IsPaused());
 
   // Moving to a block plays it from its start; running off the end stops on
   // the last block.
   EXPECT_TRUE(rig.deck.MoveToBlock(1));
   rig.RunWhilePlaying();
-  EXPECT_EQ(rig.deck.currentBlock, 1u);
+  EXPECT_EQ(rig.deck.GetCurrentBlock(), 1u);
   EXPECT_EQ(rig.deck.GetStatus(), TapeDeckStatus::stopped);
   EXPECT_EQ(rig.host.Values(E::TapeBlockChanged), (std::vector<int32_t>{0, 1}));
   EXPECT_EQ(rig.host.Values(E::TapePositionChanged), std::vector<int32_t>{0})
@@ -61,11 +61,11 @@ TEST(DeckTransportTest, StopBlocksStopOnceAndPlayGoesOnAfterThem) {
   rig.deck.Play();
   rig.RunWhilePlaying();
   EXPECT_EQ(rig.link.edgeTimes.size(), 4u);
-  EXPECT_EQ(rig.deck.currentBlock, 2u) << "the stop block is passed";
+  EXPECT_EQ(rig.deck.GetCurrentBlock(), 2u) << "the stop block is passed";
   rig.deck.Play();
   rig.RunWhilePlaying();
   EXPECT_EQ(rig.link.edgeTimes.size(), 8u) << "the 48K stops at the stop-if-48K block";
-  EXPECT_EQ(rig.deck.currentBlock, 4u);
+  EXPECT_EQ(rig.deck.GetCurrentBlock(), 4u);
   rig.deck.Play();
   rig.RunWhilePlaying();
   EXPECT_EQ(rig.link.edgeTimes.size(), 12u) << "a PZX stop with flags 1 stops the 48K too";
@@ -119,12 +119,12 @@ TEST(DeckTransportTest, LoopsCallsAndInformationBlocks) {
   rig.deck.Play();
   rig.RunWhilePlaying();
   EXPECT_EQ(rig.Intervals(0), (std::vector<uint64_t>{1000, 1000, 1000, 1000, 1000, 1000, 3000, 5000}));
-  EXPECT_EQ(rig.deck.currentBlock, 9u);
+  EXPECT_EQ(rig.deck.GetCurrentBlock(), 9u);
 
   DeckRig info;
   info.Load({Text(), Text(), Text()});
   EXPECT_FALSE(info.deck.MoveToBlock(0));
-  EXPECT_EQ(info.deck.currentBlock, 2u);
+  EXPECT_EQ(info.deck.GetCurrentBlock(), 2u);
   EXPECT_EQ(info.deck.GetStatus(), TapeDeckStatus::stopped);
 }
 
@@ -134,12 +134,12 @@ TEST(DeckTransportTest, SelectBlockWaitsForAChoice) {
   select.entries = {{2, "two"}, {3, "three"}};
   rig.Load({Block(CassetteBlockType::tzx_select_block, select), Tone(), Tone(1000, 1), Tone(2000, 1)});
   rig.deck.Play();
-  EXPECT_EQ(rig.deck.phase, TapePhase::AwaitingSelection);
+  EXPECT_EQ(rig.deck.GetPhase(), TapePhase::AwaitingSelection);
   EXPECT_EQ(rig.host.Values(E::TZXSelectBlock), std::vector<int32_t>{0});
-  EXPECT_EQ(rig.deck.selectTexts, (std::vector<std::string>{"two", "three"}));
+  EXPECT_EQ(rig.deck.GetSelectTexts(), (std::vector<std::string>{"two", "three"}));
   rig.deck.Stop();
   rig.deck.Resume();
-  EXPECT_EQ(rig.deck.phase, TapePhase::AwaitingSelection) << "stop and resume leave it waiting";
+  EXPECT_EQ(rig.deck.GetPhase(), TapePhase::AwaitingSelection) << "stop and resume leave it waiting";
   EXPECT_TRUE(rig.deck.MoveToBlock(3));
   rig.RunWhilePlaying();
   EXPECT_EQ(rig.Intervals(0), std::vector<uint64_t>{2000});
@@ -149,7 +149,7 @@ TEST(DeckTransportTest, SelectBlockWaitsForAChoice) {
   lone.host.owner = false;
   lone.Load({Block(CassetteBlockType::tzx_select_block, select), Tone()});
   lone.deck.Play();
-  EXPECT_EQ(lone.deck.phase, TapePhase::Stopped);
+  EXPECT_EQ(lone.deck.GetPhase(), TapePhase::Stopped);
 }
 
 TEST(DeckTransportTest, ResumeBeforeThePendingEdgeKeepsThatEdge) {
@@ -181,14 +181,14 @@ TEST(DeckTransportTest, InsertEjectAndTapeIds) {
   rig.deck.Eject();
   EXPECT_TRUE(rig.host.events.empty()) << "eject of an empty deck sends nothing";
   const std::string path = velvtest::SharedPath("testdata/tapes/sierpinsky.tap").string();
-  ASSERT_EQ(rig.deck.InsertTape(std::make_shared<DataSource>(path), 0), Status::ok);
-  const uint32_t first = rig.deck.tapeId;
+  ASSERT_EQ(rig.deck.InsertTape(std::make_shared<DataSource>(path)), Status::ok);
+  const uint32_t first = rig.deck.GetTapeId();
   EXPECT_EQ(rig.deck.GetBlocks().size(), 2u);
   EXPECT_EQ(rig.host.notes.back(), "The tape image contains 2 blocks");
-  ASSERT_EQ(rig.deck.InsertTape(std::make_shared<DataSource>(path), 0), Status::ok);
-  EXPECT_EQ(rig.deck.tapeId, first + 1);
+  ASSERT_EQ(rig.deck.InsertTape(std::make_shared<DataSource>(path)), Status::ok);
+  EXPECT_EQ(rig.deck.GetTapeId(), first + 1);
   rig.deck.CreateBlankTape();
-  EXPECT_EQ(rig.deck.tapeId, first + 2);
+  EXPECT_EQ(rig.deck.GetTapeId(), first + 2);
   EXPECT_EQ(rig.host.Values(E::TapeInserted),
             (std::vector<int32_t>{0, 0, static_cast<int32_t>(first + 2)}));
   EXPECT_EQ(rig.host.Values(E::TapeEjected),
@@ -196,33 +196,37 @@ TEST(DeckTransportTest, InsertEjectAndTapeIds) {
   EXPECT_EQ(&rig.M(), &rig.m) << "no auto-load: the machine stays";
 }
 
-TEST(DeckTransportTest, DamagedImageWithAutoLoadKeepsTheMachine) {
+TEST(DeckTransportTest, ADamagedImageChangesNothing) {
   DeckRig rig;
-  rig.m.SetModel(static_cast<int32_t>(Model::spectrum_128k));
+  const auto good = tapetest::Tzx().u8(0x12).u16(1000).u16(2).b;
+  ASSERT_EQ(rig.deck.InsertTape(tapetest::Source(good, "good.tzx")), Status::ok);
+  const uint32_t id = rig.deck.GetTapeId();
+  rig.host.events.clear();
   // A TZX whose turbo block runs past the end of the file.
   tapetest::Builder t = tapetest::Tzx();
   t.u8(0x11).u16(2000);
-  ASSERT_NE(rig.deck.InsertTape(tapetest::Source(t.b, "bad.tzx"), 1), Status::ok);
+  TapeImage image;
+  EXPECT_NE(rig.deck.ReadImage(tapetest::Source(t.b, "bad.tzx"), image), Status::ok);
+  EXPECT_NE(rig.deck.InsertTape(tapetest::Source(t.b, "bad.tzx")), Status::ok);
   EXPECT_TRUE(rig.host.created.empty());
-  EXPECT_EQ(&rig.M(), &rig.m);
-  EXPECT_FALSE(rig.deck.tapePresent);
-
-  // A good image with auto-load makes a new machine of the current model.
-  const auto good = tapetest::Tzx().u8(0x12).u16(1000).u16(2).b;
-  ASSERT_EQ(rig.deck.InsertTape(tapetest::Source(good, "good.tzx"), 1), Status::ok);
-  EXPECT_EQ(rig.host.created, std::vector<Model>{Model::spectrum_128k});
+  EXPECT_TRUE(rig.host.events.empty());
+  EXPECT_EQ(rig.deck.GetTapeId(), id) << "the tape in the deck stays";
+  EXPECT_EQ(rig.deck.GetBlocks().size(), 1u);
 }
 
 TEST(DeckTransportTest, AutoLoadTypesTheCommandAndWaitsPaused) {
   const auto good = tapetest::Tzx().u8(0x12).u16(1000).u16(2).b;
   for (bool autoStopStart : {false, true}) {
     DeckRig rig;
+    rig.host.Settings().TapeAutoLoad = true;
     rig.host.Settings().TapeAutoStopStart = autoStopStart;
-    rig.host.newMachineCommand = "LOAD \"\"";
-    ASSERT_EQ(rig.deck.InsertTape(tapetest::Source(good, "auto.tzx"), 1), Status::ok);
+    rig.m.autoLoadCommand = "LOAD \"\"";
+    ASSERT_EQ(rig.deck.InsertTape(tapetest::Source(good, "auto.tzx")), Status::ok);
+    rig.deck.StartAutoLoad();
+    EXPECT_TRUE(rig.host.created.empty()) << "the deck makes no machine";
     EXPECT_EQ(rig.host.typed, std::vector<std::string>{"LOAD \"\"\n"});
     EXPECT_EQ(rig.deck.GetStatus(), TapeDeckStatus::paused);
-    EXPECT_EQ(rig.deck.currentBlock, 0u);
+    EXPECT_EQ(rig.deck.GetCurrentBlock(), 0u);
     rig.RunFor(3500000ull * 4 - 5000);
     EXPECT_EQ(rig.deck.GetStatus(), TapeDeckStatus::paused);
     rig.RunFor(10000);
@@ -232,14 +236,25 @@ TEST(DeckTransportTest, AutoLoadTypesTheCommandAndWaitsPaused) {
     EXPECT_EQ(rig.link.edgeTimes.size(), autoStopStart ? 1u : 2u);
   }
 
+  // With TapeAutoLoad off nothing is typed and the tape stays stopped.
+  DeckRig off;
+  off.host.Settings().TapeAutoLoad = false;
+  off.m.autoLoadCommand = "LOAD \"\"";
+  ASSERT_EQ(off.deck.InsertTape(tapetest::Source(good, "auto.tzx")), Status::ok);
+  off.deck.StartAutoLoad();
+  EXPECT_TRUE(off.host.typed.empty());
+  EXPECT_EQ(off.deck.GetStatus(), TapeDeckStatus::stopped);
+
   // A machine that cannot type leaves the tape loaded and stopped.
   DeckRig rig;
-  rig.host.newMachineCommand = "LOAD \"\"";
+  rig.host.Settings().TapeAutoLoad = true;
+  rig.m.autoLoadCommand = "LOAD \"\"";
   rig.host.assistStatus = Status::unsupported;
-  ASSERT_EQ(rig.deck.InsertTape(tapetest::Source(good, "auto.tzx"), 1), Status::ok);
+  ASSERT_EQ(rig.deck.InsertTape(tapetest::Source(good, "auto.tzx")), Status::ok);
+  rig.deck.StartAutoLoad();
   EXPECT_EQ(rig.deck.GetStatus(), TapeDeckStatus::stopped);
-  EXPECT_EQ(rig.host.notes.back(), "The tape image contains 1 blocks");
-  EXPECT_EQ(rig.host.notes[rig.host.notes.size() - 2],
+  EXPECT_EQ(rig.host.notes[rig.host.notes.size() - 2], "The tape image contains 1 blocks");
+  EXPECT_EQ(rig.host.notes.back(),
             "Unable to queue keyboard command: \"LOAD \"\"\". Result: Unsupported");
 }
 

@@ -25,7 +25,7 @@ std::vector<uint8_t> TapeProgram(const TapeDeck& deck) {
 TEST(FlashLoaderTest, LoadAtNormalSpeedLandsTheProgram) {
   SpeccyRig rig;
   rig.host.Settings().TapeFlashLoad = false;
-  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
+  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky()), Status::ok);
   const auto expected = TapeProgram(rig.deck);
   rig.TypeLoad();
   rig.deck.Play();
@@ -43,7 +43,7 @@ TEST(FlashLoaderTest, LoadAtNormalSpeedLandsTheProgram) {
 TEST(FlashLoaderTest, FlashLoadLandsTheSameBytesAtOnce) {
   SpeccyRig rig;
   ASSERT_TRUE(rig.host.Settings().TapeFlashLoad);
-  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
+  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky()), Status::ok);
   const auto expected = TapeProgram(rig.deck);
   rig.TypeLoad();
   rig.deck.Play();
@@ -72,7 +72,7 @@ TEST(FlashLoaderTest, EdgeReaderLoopResumesTheDeckAndOtherReadsPauseIt) {
   SpeccyRig rig;
   rig.host.Settings().TapeAutoStopStart = true;
   rig.host.Settings().TapeFlashLoad = false;
-  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
+  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky()), Status::ok);
   rig.deck.Play();
   rig.deck.Pause();
 
@@ -109,7 +109,7 @@ void AtFirstEdgeWait(SpeccyRig& rig, uint8_t flag, bool load, uint16_t length, u
 
 TEST(FlashLoaderTest, LoadBlockCopiesAStandardHeaderAndSetsTheRegisters) {
   SpeccyRig rig;
-  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
+  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky()), Status::ok);
   const auto header = rig.deck.GetBlocks()[0].Payload<CassetteBlock::TAPBlock>().data;
   rig.deck.Play();
   AtFirstEdgeWait(rig, 0x00, true, 17, 0x9000);
@@ -124,7 +124,7 @@ TEST(FlashLoaderTest, LoadBlockCopiesAStandardHeaderAndSetsTheRegisters) {
   EXPECT_EQ(z.SP, 0xF002);
   EXPECT_EQ(z.PC, FlashLoader::kLoaderEnd);
   EXPECT_EQ(value, 0);
-  EXPECT_EQ(rig.deck.currentBlock, 1u);
+  EXPECT_EQ(rig.deck.GetCurrentBlock(), 1u);
 }
 
 TEST(FlashLoaderTest, BlocksTheLoaderDoesNotExpectAreLeftToTheSignal) {
@@ -141,21 +141,21 @@ TEST(FlashLoaderTest, BlocksTheLoaderDoesNotExpectAreLeftToTheSignal) {
   };
   for (const Case& c : cases) {
     SpeccyRig rig;
-    ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
+    ASSERT_EQ(rig.deck.InsertTape(Sierpinsky()), Status::ok);
     rig.deck.Play();
     AtFirstEdgeWait(rig, c.flag, true, c.length, 0x9000);
     rig.m.WriteByte(0xF000, static_cast<uint8_t>(c.stacked));
     rig.m.WriteByte(0xF001, static_cast<uint8_t>(c.stacked >> 8));
     uint8_t value = 0xBF;
     EXPECT_FALSE(rig.deck.GetFlashLoader().OnEARRead(rig.m, rig.deck, value)) << c.what;
-    EXPECT_EQ(rig.deck.currentBlock, 0u) << c.what;
+    EXPECT_EQ(rig.deck.GetCurrentBlock(), 0u) << c.what;
     EXPECT_EQ(rig.m.GetZ80().DE.W, c.length) << c.what;
   }
 }
 
 TEST(FlashLoaderTest, VerifyStopsAtTheFirstDifference) {
   SpeccyRig rig;
-  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
+  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky()), Status::ok);
   const auto header = rig.deck.GetBlocks()[0].Payload<CassetteBlock::TAPBlock>().data;
   for (uint16_t i = 0; i < 17; ++i) rig.m.WriteByte(static_cast<uint16_t>(0x9000 + i), header[i + 1u]);
   rig.m.WriteByte(0x9002, static_cast<uint8_t>(header[3] ^ 0x55));
@@ -197,10 +197,9 @@ TEST(FlashLoaderTest, GoldenBlocksLoadAlikeFromEdgesAndByFlash) {
       SCOPED_TRACE(c.kind + (flash ? " by flash" : " from edges"));
       SpeccyRig rig;
       rig.deck.Reset();
-      rig.deck.blocks.Blocks().push_back(c.block);
-      rig.deck.tapePresent = true;
-      rig.deck.tapeId = NextTapeId();
-      rig.deck.flashLoadEnabled = flash;
+      rig.deck.GetBlockList().Blocks().push_back(c.block);
+      rig.deck.CreateBlankTape();
+      rig.deck.SetFlashLoad(flash);
       rig.deck.Play();
       const uint64_t start = rig.m.GetTotalTStates();
       const auto length = static_cast<uint16_t>(c.bytes.size() - 2);
@@ -221,11 +220,11 @@ TEST(FlashLoaderTest, GoldenBlocksLoadAlikeFromEdgesAndByFlash) {
 
 TEST(FlashLoaderTest, FlashLoadSettingIsTakenWithTheNextTape) {
   SpeccyRig rig;
-  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
+  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky()), Status::ok);
   rig.host.Settings().TapeFlashLoad = false;
-  EXPECT_TRUE(rig.deck.flashLoadEnabled);
-  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky(), 0), Status::ok);
-  EXPECT_FALSE(rig.deck.flashLoadEnabled);
+  EXPECT_TRUE(rig.deck.IsFlashLoadEnabled());
+  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky()), Status::ok);
+  EXPECT_FALSE(rig.deck.IsFlashLoadEnabled());
 }
 
 // The ROM's VERIFY passes on a parity of 0 at its end: a copy that stops at
@@ -252,11 +251,10 @@ TEST(FlashLoaderTest, VerifyThatMeetsADifferenceFails) {
       SCOPED_TRACE(std::string(c.what) + (flash ? " by flash" : " from edges"));
       SpeccyRig rig;
       rig.deck.Reset();
-      rig.deck.blocks.Blocks().push_back(
+      rig.deck.GetBlockList().Blocks().push_back(
           CassetteBlock(CassetteBlockType::zx_spectrum, 0, 0, block.size(), CassetteBlock::TAPBlock{block}));
-      rig.deck.tapePresent = true;
-      rig.deck.tapeId = NextTapeId();
-      rig.deck.flashLoadEnabled = flash;
+      rig.deck.CreateBlankTape();
+      rig.deck.SetFlashLoad(flash);
       for (std::size_t i = 0; i < c.memory.size(); ++i) rig.m.WriteByte(static_cast<uint16_t>(0x9000 + i), c.memory[i]);
       rig.deck.Play();
       EXPECT_EQ(RomLoadBytes(rig, 0xFF, 3, false), c.carry);

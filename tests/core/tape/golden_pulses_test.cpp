@@ -47,7 +47,7 @@ TEST(GoldenPulses, TheDeckPlaysThemAsEdgesAndLevels) {
     rig.Load({c.block});
     const uint64_t start = rig.M().GetTotalTStates();
     rig.deck.Play();
-    EXPECT_EQ(rig.deck.level, levels[0]) << "the first pulse";
+    EXPECT_EQ(rig.deck.GetEarLevel(), levels[0]) << "the first pulse";
     rig.RunWhilePlaying();
     ASSERT_EQ(rig.Intervals(start), intervals);
     // link.levels[k] is the level after edge k: that of pulse k + 1.
@@ -90,7 +90,7 @@ TEST(GoldenPulses, ASignalThatFindsItsBytesTakenEndsTheBlockAndStopsTheDeck) {
   for (int i = 0; i < 3; ++i) rig.deck.ReadNextByte();
   rig.RunWhilePlaying();
   EXPECT_EQ(rig.deck.GetStatus(), TapeDeckStatus::stopped);
-  EXPECT_EQ(rig.deck.currentBlock, 0u) << "stopped where the bytes ran out";
+  EXPECT_EQ(rig.deck.GetCurrentBlock(), 0u) << "stopped where the bytes ran out";
   EXPECT_EQ(rig.link.edgeTimes.size(), 3224u + 2) << "the pilot and syncs played";
   // Out of bytes, a loader gets 0.
   EXPECT_EQ(rig.deck.ReadNextByte(), 0);

@@ -287,7 +287,7 @@ TEST(PzxReader, DeckPlaysAnImageFromAFile) {
   const Bytes file = Pzx({Blk("PULS", Words({0x8000 + 4, 1000, 2000})), Blk("PAUS", Builder().u32(5000).b),
                           Blk("PULS", Words({300}))});
   decktest::DeckRig rig;
-  ASSERT_EQ(rig.deck.InsertTape(Source(file, "x.pzx"), 0), Status::ok);
+  ASSERT_EQ(rig.deck.InsertTape(Source(file, "x.pzx")), Status::ok);
   ASSERT_EQ(rig.deck.GetBlocks().size(), 4u);
   const uint64_t start = rig.M().GetTotalTStates();
   rig.deck.Play();

@@ -204,9 +204,9 @@ TEST(TapeImageBuilderTest, LoaderTapesOfAnAssembledProgram) {
     } else if (velvtest::UnderCI()) {
       FAIL() << "test oracle missing: tzxlist";
     }
-    ASSERT_EQ(rig.deck.InsertTape(std::make_shared<DataSource>(program.outputTape.string()), 0),
+    ASSERT_EQ(rig.deck.InsertTape(std::make_shared<DataSource>(program.outputTape.string())),
               Status::ok);
-    rig.deck.flashLoadEnabled = true;
+    rig.deck.SetFlashLoad(true);
     rig.m.WriteByte(0x8100, 0);
     rig.TypeLoad();
     ASSERT_TRUE(rig.deck.MoveToBlock(0));

@@ -28,11 +28,11 @@ struct MachineDeckRig {
   }
   Machine& machine() { return *host.machine; }
   Status Insert(const Bytes& bytes, const std::string& name) {
-    return deck.InsertTape(Source(bytes, name), 0);
+    return deck.InsertTape(Source(bytes, name));
   }
   // The tape as it stands, from a file written under a fresh folder.
   Status InsertFile(const Bytes& bytes, const std::string& name) {
-    return deck.InsertTape(std::make_shared<DataSource>(WriteTemp(bytes, name)), 0);
+    return deck.InsertTape(std::make_shared<DataSource>(WriteTemp(bytes, name)));
   }
 };
 
@@ -105,9 +105,9 @@ TEST(TapeRecordTest, EntryPointsBuildTheBlocksOfEachMachine) {
     const CassetteBlock& last = rig.deck.GetBlocks().back();
     EXPECT_EQ(last.type, c.kind);
     EXPECT_EQ(last.imageOffset, 0u);
-    EXPECT_EQ(rig.deck.currentBlock, rig.deck.GetBlocks().size() - 1);
-    EXPECT_TRUE(rig.deck.modified);
-    EXPECT_EQ(rig.host.Values(ObserverEvent::TapeInserted).back(), static_cast<int32_t>(rig.deck.tapeId));
+    EXPECT_EQ(rig.deck.GetCurrentBlock(), rig.deck.GetBlocks().size() - 1);
+    EXPECT_TRUE(rig.deck.IsModified());
+    EXPECT_EQ(rig.host.Values(ObserverEvent::TapeInserted).back(), static_cast<int32_t>(rig.deck.GetTapeId()));
 
     // The record command again stops the deck; saves are then left alone.
     ASSERT_EQ(rig.deck.ToggleRecording(), Status::ok);
@@ -228,7 +228,7 @@ TEST(TapeRecordTest, ASavedProgramListsAndLoadsBack) {
   // Saved as a .tap file, the tape reads in tzxlist and listbasic.
   const auto path = velvtest::MakeTempDir("rec") / "saved.tap";
   ASSERT_EQ(rig.deck.SaveTapeAs(path), Status::ok);
-  EXPECT_FALSE(rig.deck.modified);
+  EXPECT_FALSE(rig.deck.IsModified());
   EXPECT_EQ(FileBytes(path), Tap({rig.deck.GetBlocks()[0].Payload<B::TAPBlock>().data, saved}));
   if (velvtest::HaveTool("tzxlist") && velvtest::HaveTool("listbasic")) {
     const auto listed = TzxList(path.string());
@@ -246,7 +246,7 @@ TEST(TapeRecordTest, ASavedProgramListsAndLoadsBack) {
   Type(rig, "A\n");  // NEW, which clears memory as the boot does
   speccytest::RunFrames(rig.m, 150);
   EXPECT_NE(rig.Program(program.size()), program);
-  rig.deck.flashLoadEnabled = true;
+  rig.deck.SetFlashLoad(true);
   rig.TypeLoad();
   ASSERT_TRUE(rig.deck.MoveToBlock(0));
   for (int frames = 0; frames < 1500 && rig.deck.HasBlockInPlay(); ++frames) speccytest::RunFrame(rig.m);
@@ -281,7 +281,7 @@ TEST(TapeSaveTest, SaveFormatsAreThoseEveryBlockCanTake) {
       ASSERT_EQ(rig.Insert(bytes, name), Status::ok);
       for (const CassetteBlock& b : rig.deck.GetBlocks()) all.Blocks().push_back(b);
     }
-    rig.deck.blocks.Blocks() = all.Blocks();
+    rig.deck.GetBlockList().Blocks() = all.Blocks();
     LogCapture log;
     EXPECT_EQ(rig.deck.GetSaveFormats(), c.formats);
     if (c.formats.empty()) {
@@ -302,20 +302,20 @@ TEST(TapeSaveTest, ATapTapeRebuildsByteForByte) {
   const auto original = FileBytes(velvtest::SharedPath("testdata/tapes/sierpinsky.tap"));
   MachineDeckRig rig;
   ASSERT_EQ(rig.InsertFile(original, "sierpinsky.tap"), Status::ok);
-  rig.deck.modified = true;
-  const auto path = rig.deck.dataSource->GetPath();
+  rig.deck.MarkModified();
+  const auto path = rig.deck.GetImageSource()->GetPath();
   std::filesystem::remove(path);
   ASSERT_EQ(rig.deck.SaveTape(), Status::ok);
   EXPECT_EQ(FileBytes(path), original);
-  EXPECT_FALSE(rig.deck.modified);
-  EXPECT_FALSE(rig.deck.dataSource->IsModified());
-  EXPECT_EQ(rig.host.Values(ObserverEvent::TapeStateChanged).back(), static_cast<int32_t>(rig.deck.tapeId));
+  EXPECT_FALSE(rig.deck.IsModified());
+  EXPECT_FALSE(rig.deck.GetImageSource()->IsModified());
+  EXPECT_EQ(rig.host.Values(ObserverEvent::TapeStateChanged).back(), static_cast<int32_t>(rig.deck.GetTapeId()));
 
   // Save As: the new file becomes the tape's file.
   const auto other = velvtest::MakeTempDir("as") / "copy.TAP";
   ASSERT_EQ(rig.deck.SaveTapeAs(other), Status::ok);
   EXPECT_EQ(FileBytes(other), original);
-  EXPECT_EQ(rig.deck.dataSource->GetPath(), other);
+  EXPECT_EQ(rig.deck.GetImageSource()->GetPath(), other);
 }
 
 TEST(TapeSaveTest, ZX81ProgramsAsP81CarryTheirNames) {
@@ -342,7 +342,7 @@ TEST(TapeSaveTest, ZX81ProgramsAsP81CarryTheirNames) {
 
   // It reads back as the same two programs.
   MachineDeckRig back(Model::zx81);
-  ASSERT_EQ(back.deck.InsertTape(std::make_shared<DataSource>((dir / "two.p81").string()), 0),
+  ASSERT_EQ(back.deck.InsertTape(std::make_shared<DataSource>((dir / "two.p81").string())),
             Status::ok);
   EXPECT_EQ(back.deck.GetBlocks().size(), 1u) << "a .p81 file holds one program to the reader";
   EXPECT_EQ(back.deck.GetBlocks()[0].Payload<B::ZX81Block>().name, "TO");
@@ -352,32 +352,33 @@ TEST(TapeSaveTest, FailedSavesLeaveTheTapeAsItWas) {
   const Bytes tap = Tap({TapBody(0, Bytes(17, 0x20)), TapBody(0xFF, {1, 2, 3})});
   MachineDeckRig rig;
   ASSERT_EQ(rig.InsertFile(tap, "t.tap"), Status::ok);
-  const auto path = rig.deck.dataSource->GetPath();
+  const auto path = rig.deck.GetImageSource()->GetPath();
   ASSERT_EQ(rig.deck.ToggleRecording(), Status::ok);
   ASSERT_TRUE(rig.deck.RecordSpectrumSave(rig.machine(), 0x4000, 4, true));
 
   // A file that cannot be written: the tape stays modified, on its old file.
   EXPECT_EQ(rig.deck.SaveTapeAs("/dev/full/x.tap"), Status::error_saving_file);
-  EXPECT_TRUE(rig.deck.modified);
-  EXPECT_EQ(rig.deck.dataSource->GetPath(), path);
-  EXPECT_EQ(rig.deck.dataSource->GetData(), tap);
+  EXPECT_TRUE(rig.deck.IsModified());
+  EXPECT_EQ(rig.deck.GetImageSource()->GetPath(), path);
+  EXPECT_EQ(rig.deck.GetImageSource()->GetData(), tap);
   const auto blocker = velvtest::MakeTempDir("blk") / "plain";
   velvtest::WriteFileText(blocker, "x");
   EXPECT_EQ(rig.deck.SaveTapeAs(blocker / "x.tap"), Status::error_saving_file);
-  EXPECT_TRUE(rig.deck.modified);
+  EXPECT_TRUE(rig.deck.IsModified());
   EXPECT_EQ(FileBytes(path), tap);
 
   ASSERT_EQ(rig.deck.SaveTape(), Status::ok);
-  EXPECT_FALSE(rig.deck.modified);
+  EXPECT_FALSE(rig.deck.IsModified());
   EXPECT_EQ(FileBytes(path).size(), tap.size() + 2 + 6);
 
   // A member of an archive is not written back; a blank tape has no file.
   MachineDeckRig member;
-  ASSERT_EQ(member.Insert(tap, "t.tap"), Status::ok);
-  member.deck.dataSource->SetPath("pack.zip:t.tap");
-  member.deck.modified = true;
+  const std::shared_ptr<DataSource> packed = Source(tap, "t.tap");
+  packed->SetPath("pack.zip:t.tap");
+  ASSERT_EQ(member.deck.InsertTape(packed), Status::ok);
+  member.deck.MarkModified();
   EXPECT_EQ(member.deck.SaveTape(), Status::unsupported);
-  EXPECT_TRUE(member.deck.modified);
+  EXPECT_TRUE(member.deck.IsModified());
   MachineDeckRig blank;
   ASSERT_EQ(blank.deck.ToggleRecording(), Status::ok);
   ASSERT_TRUE(blank.deck.RecordSpectrumSave(blank.machine(), 0x4000, 4, true));
@@ -388,9 +389,9 @@ TEST(TapeSaveTest, FailedSavesLeaveTheTapeAsItWas) {
 TEST(TapeSaveTest, OversizedBlocksAreRefused) {
   MachineDeckRig rig;
   ASSERT_EQ(rig.Insert(Tap({TapBody(0xFF, {1})}), "t.tap"), Status::ok);
-  rig.deck.blocks.Blocks().push_back(CassetteBlock(CassetteBlockType::zx_spectrum, 1, 0, 65536,
+  rig.deck.GetBlockList().Blocks().push_back(CassetteBlock(CassetteBlockType::zx_spectrum, 1, 0, 65536,
                                                    B::TAPBlock{Bytes(65536, 0)}));
-  rig.deck.modified = true;
+  rig.deck.MarkModified();
   EXPECT_EQ(rig.deck.RebuildImage(FileType::tap), Status::bad_size);
   EXPECT_EQ(rig.deck.SaveTapeAs(velvtest::MakeTempDir("big") / "big.tap"), Status::bad_size);
   EXPECT_EQ(rig.deck.SaveBlockAs(velvtest::MakeTempDir("big") / "b.tap", 1), Status::bad_size);

@@ -140,11 +140,15 @@ TEST(WavReader, TheMachineThatPlaysTheTapeTimesItsSamples) {
   decktest::DeckRig rig;
   rig.host.Settings().TapeAutoLoad = true;
   rig.host.newMachineClockHz = 3546900;
-  ASSERT_EQ(rig.deck.InsertTape(Source(file, "a.wav"), 0), Status::ok);
+  ASSERT_EQ(rig.deck.InsertTape(Source(file, "a.wav")), Status::ok);
   EXPECT_EQ(rig.deck.GetBlocks()[0].Payload<B::WAVBlock>().tStatesPerSample, 79u);
-  EXPECT_TRUE(rig.host.created.empty());
-  ASSERT_EQ(rig.deck.InsertTape(Source(file, "a.wav"), 1), Status::ok);
-  ASSERT_EQ(rig.host.created.size(), 1u);
+  // Read for the machine present, then a machine of another clock made for
+  // it before it goes in.
+  TapeImage image;
+  ASSERT_EQ(rig.deck.ReadImage(Source(file, "a.wav"), image), Status::ok);
+  EXPECT_EQ(image.blocks[0].Payload<B::WAVBlock>().tStatesPerSample, 79u);
+  ASSERT_NE(rig.host.CreateMachineWithPeripherals(Model::spectrum_128k), nullptr);
+  rig.deck.PlaceImage(std::move(image));
   EXPECT_EQ(rig.deck.GetBlocks()[0].Payload<B::WAVBlock>().tStatesPerSample, 80u);
 }
 

@@ -66,7 +66,7 @@ inline void ExpectLoads(const std::string& path) {
   // Nothing pauses the deck once the program runs: the whole recording plays.
   tapetest::SpeccyRig rig;
   rig.host.Settings().TapeAutoStopStart = false;
-  ASSERT_EQ(rig.deck.InsertTape(std::make_shared<DataSource>(path), 0), Status::ok);
+  ASSERT_EQ(rig.deck.InsertTape(std::make_shared<DataSource>(path)), Status::ok);
   ASSERT_EQ(rig.deck.GetBlocks().size(), 1u);
   ASSERT_EQ(rig.deck.GetBlocks()[0].type, CassetteBlockType::wav);
   rig.TypeLoad();

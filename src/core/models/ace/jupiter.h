@@ -35,7 +35,7 @@
 #include "core/models/ace/jupiter_z80.h"
 #include "core/peripherals/peripheral_registry.h"
 
-class TapeDeck;
+class MachineTapeDeck;
 
 class Jupiter : public Machine, public JupiterBus, public IObserver {
  public:
@@ -144,7 +144,7 @@ class Jupiter : public Machine, public JupiterBus, public IObserver {
   // Ace TAP block, or a TZX or TAP block that holds the flag byte the ROM
   // saves). With automatic tape stop and start the deck then waits at the
   // next block, and runs on when the ROM listens to a block with no bytes.
-  void LoadTrap(TapeDeck& deck);
+  void LoadTrap(MachineTapeDeck& deck);
 
   // ---- State ----------------------------------------------------------------------
 

@@ -12,8 +12,9 @@
 #include "core/basic/zx_machine_texts.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
+#include "core/machine/machine_tape_deck.h"
 #include "core/models/ace/jupiter.h"
-#include "core/tape/tape_deck.h"
+#include "core/tape/cassette_block.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ int32_t Jupiter::GetEditorState(std::optional<int32_t>& errorCode) const {
 
 std::optional<std::string> Jupiter::GetAutoLoadCommand() const {
   std::string text = "load";
-  const auto* deck = dynamic_cast<const TapeDeck*>(m_context.GetTapeDeck());
+  const MachineTapeDeck* deck = m_context.GetTapeDeck();
   if (deck == nullptr) return text;
   // The first header, from an Ace TAP tape or a TZX that holds the blocks
   // as the ROM puts them on tape.

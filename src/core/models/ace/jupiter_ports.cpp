@@ -3,8 +3,9 @@
 #include <vector>
 
 #include "core/machine/host_key_pairs.h"
+#include "core/machine/machine_tape_deck.h"
 #include "core/models/ace/jupiter.h"
-#include "core/tape/tape_deck.h"
+#include "core/tape/cassette_block.h"
 
 namespace {
 
@@ -106,8 +107,8 @@ uint8_t Jupiter::ReadPort(uint16_t port) {
 
   // The load trap looks only where the ROM's load routine reads the port.
   if (m_z80.InstructionStartPC == kLoadTrapAddress) {
-    if (auto* deck = dynamic_cast<TapeDeck*>(m_context.GetTapeDeck())) {
-      if (!IsIdleTapePhase(deck->phase)) LoadTrap(*deck);
+    if (MachineTapeDeck* deck = m_context.GetTapeDeck()) {
+      if (deck->HasBlockInPlay()) LoadTrap(*deck);
     }
   }
   return value;
@@ -139,13 +140,14 @@ void Jupiter::WritePort(uint16_t port, uint8_t value) {
   z.SP = static_cast<uint16_t>(z.SP + 2);
 }
 
-void Jupiter::LoadTrap(TapeDeck& deck) {
+void Jupiter::LoadTrap(MachineTapeDeck& deck) {
   if (!deck.HasTape() || m_z80.InstructionStartPC != kLoadTrapAddress) return;
   velvz80::Z80& z = m_z80;
   if (ReadWord(static_cast<uint16_t>(z.SP + 2)) != kLoadTrapCaller) return;
   const std::vector<CassetteBlock>& blocks = deck.GetBlocks();
-  if (deck.currentBlock >= blocks.size()) return;
-  const CassetteBlock& block = blocks[deck.currentBlock];
+  const uint64_t current = deck.GetCurrentBlock();
+  if (current >= blocks.size()) return;
+  const CassetteBlock& block = blocks[current];
   const CassetteBlock::Bytes* bytes = block.GetDataBytes();
   // An Ace TAP block holds the bytes and their checksum. The other byte
   // blocks (TZX above all) hold what the ROM puts on tape: a flag byte (0 a
@@ -162,12 +164,12 @@ void Jupiter::LoadTrap(TapeDeck& deck) {
   if (!takes) {
     // The ROM listens, but the tape holds something else first (a pause, a
     // tone): with automatic stop and start the tape runs on to the block.
-    if (autoStopStart && deck.paused) deck.Resume();
+    if (autoStopStart && deck.IsPaused()) deck.Resume();
     return;
   }
   // A block whose signal has been playing has used up bytes the copy below
   // needs: it is taken from its start again.
-  if (deck.GetBytePosition() != 0) deck.MoveToBlock(deck.currentBlock);
+  if (deck.GetBytePosition() != 0) deck.MoveToBlock(current);
 
   auto leave = [&](uint16_t count, uint8_t checksum, uint8_t last) {
     z.DE.W = count;
@@ -178,7 +180,7 @@ void Jupiter::LoadTrap(TapeDeck& deck) {
     // With automatic stop and start the tape waits at the next block until
     // the ROM listens again (a program that loads in parts reads its next
     // header later, not while the tape has run past it).
-    if (autoStopStart && !IsIdleTapePhase(deck.phase)) deck.Pause();
+    if (autoStopStart && deck.HasBlockInPlay()) deck.Pause();
   };
   if (flagged) {
     const uint8_t flag = deck.ReadNextByte();
@@ -196,7 +198,7 @@ void Jupiter::LoadTrap(TapeDeck& deck) {
   uint16_t count = z.DE.W;
   uint8_t checksum = 0;
   uint8_t last = 0;
-  while (!IsIdleTapePhase(deck.phase)) {
+  while (deck.HasBlockInPlay()) {
     const uint8_t byte = deck.ReadNextByte();
     last = byte;
     if (load) {
@@ -208,7 +210,7 @@ void Jupiter::LoadTrap(TapeDeck& deck) {
     ++address;
     --count;
     if (count == 0) {
-      if (!IsIdleTapePhase(deck.phase)) checksum ^= deck.ReadNextByte();
+      if (deck.HasBlockInPlay()) checksum ^= deck.ReadNextByte();
       break;
     }
   }

@@ -28,7 +28,7 @@
 #include "core/peripherals/sound_boards.h"
 #include "core/tape/spectrum_tape_writer.h"
 
-class TapeDeck;
+class MachineTapeDeck;
 
 class Speccy : public Machine, public SpeccyBus {
  public:
@@ -149,10 +149,10 @@ class Speccy : public Machine, public SpeccyBus {
   // The command for the tape in the host's deck (LOAD "" when there is
   // none to look at).
   std::optional<std::string> GetAutoLoadCommand() const override;
-  std::optional<std::string> GetAutoLoadCommand(const TapeDeck& deck) const;
+  std::optional<std::string> GetAutoLoadCommand(const MachineTapeDeck& deck) const;
   // The first header of the tape (its last block aside) is a CODE header and
   // no Program header follows it.
-  static bool IsCodeLoaderTape(const TapeDeck& deck);
+  static bool IsCodeLoaderTape(const MachineTapeDeck& deck);
   std::optional<std::string> GetRunCommand() const override;
   bool IsValidErrorCode(int32_t code) const override;
   std::string GetErrorCodeText(int32_t code) const override;
@@ -260,7 +260,7 @@ class Speccy : public Machine, public SpeccyBus {
   // One entry of a tape listing from the header at `index`, which moves to
   // the header's data block. ok also for a block that is no BASIC header;
   // bad_param when no block can follow, not_found when no data does.
-  Status ListTapeBASICEntry(const TapeDeck& deck, uint64_t& index, BasicProgramListing& listing,
+  Status ListTapeBASICEntry(const MachineTapeDeck& deck, uint64_t& index, BasicProgramListing& listing,
                             std::optional<bool> listingOption) const;
   // Whether WritePort has anything to do for a write to the port: an add-on
   // is offered every write, the built-in AY takes the ports it decodes

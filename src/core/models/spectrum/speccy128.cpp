@@ -6,9 +6,9 @@
 #include "core/basic/character_table.h"
 #include "core/basic/spectrum_texts.h"
 #include "core/foundations/formatting.h"
+#include "core/machine/machine_tape_deck.h"
 #include "core/machine/rom_cache.h"
 #include "core/snapshot/snapshot_factory.h"
-#include "core/tape/tape_deck.h"
 
 namespace {
 
@@ -500,13 +500,11 @@ void Speccy128::AppendSelect128BASIC(std::string& text) {
 std::optional<std::string> Speccy128::GetAutoLoadCommand() const {
   // Locked, the machine is in 48 BASIC and loads as a 48K does.
   if (IsLocked()) return Speccy::GetAutoLoadCommand();
-  if (const auto* deck = dynamic_cast<const TapeDeck*>(m_context.GetTapeDeck())) {
-    return GetAutoLoadCommand(*deck);
-  }
+  if (const MachineTapeDeck* deck = m_context.GetTapeDeck()) return GetAutoLoadCommand(*deck);
   return std::string();
 }
 
-std::optional<std::string> Speccy128::GetAutoLoadCommand(const TapeDeck& deck) const {
+std::optional<std::string> Speccy128::GetAutoLoadCommand(const MachineTapeDeck& deck) const {
   if (IsLocked()) return Speccy::GetAutoLoadCommand(deck);
   std::string text;
   if (IsCodeLoaderTape(deck)) {

@@ -14,7 +14,7 @@
 #include "core/foundations/force_inline.h"
 #include "core/models/spectrum/speccy.h"
 
-class TapeDeck;
+class MachineTapeDeck;
 
 class Speccy128 : public Speccy {
  public:
@@ -69,7 +69,7 @@ class Speccy128 : public Speccy {
   // At the start-up menu: for a code-loader tape "128 BASIC" then
   // LOAD ""CODE; otherwise nothing (ENTER picks the tape loader).
   std::optional<std::string> GetAutoLoadCommand() const override;
-  virtual std::optional<std::string> GetAutoLoadCommand(const TapeDeck& deck) const;
+  virtual std::optional<std::string> GetAutoLoadCommand(const MachineTapeDeck& deck) const;
   std::optional<std::string> GetRunCommand() const override;
   // The keys that select "128 BASIC" at the start-up menu: one entry down,
   // ENTER, and two cursor-right presses (typed as code 1) that let the

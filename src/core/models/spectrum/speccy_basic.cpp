@@ -11,10 +11,12 @@
 #include "core/basic/basic_tokeniser.h"
 #include "core/basic/character_table.h"
 #include "core/basic/spectrum_texts.h"
+#include "core/foundations/data_source.h"
 #include "core/machine/basic_program_listing.h"
+#include "core/machine/machine_tape_deck.h"
 #include "core/models/spectrum/speccy.h"
 #include "core/models/spectrum/speccy_blocks.h"
-#include "core/tape/tape_deck.h"
+#include "core/tape/cassette_block.h"
 
 namespace {
 
@@ -142,25 +144,22 @@ int32_t Speccy::GetKeyHoldCount() const {
 // ---- Commands ---------------------------------------------------------------------
 
 std::optional<std::string> Speccy::GetAutoLoadCommand() const {
-  MachineTapeDeck* deck = m_context.GetTapeDeck();
-  if (const auto* tapeDeck = dynamic_cast<const TapeDeck*>(deck)) {
-    return GetAutoLoadCommand(*tapeDeck);
-  }
+  if (const MachineTapeDeck* deck = m_context.GetTapeDeck()) return GetAutoLoadCommand(*deck);
   return std::string("LOAD\"\"");
 }
 
-std::optional<std::string> Speccy::GetAutoLoadCommand(const TapeDeck& deck) const {
+std::optional<std::string> Speccy::GetAutoLoadCommand(const MachineTapeDeck& deck) const {
   if (!IsCodeLoaderTape(deck)) return std::string("LOAD\"\"");
   // The 16K has no room for a BASIC loader of its own: a tape of plain CODE
   // is loaded straight, and with flash loading the PAUSE gives the ROM a
   // frame to settle before the first block is taken.
-  if (m_model == static_cast<int32_t>(Model::spectrum_16k) && deck.flashLoadEnabled) {
+  if (m_model == static_cast<int32_t>(Model::spectrum_16k) && deck.IsFlashLoadEnabled()) {
     return std::string("PAUSE 1:LOAD\"\"CODE");
   }
   return std::string("LOAD\"\"CODE");
 }
 
-bool Speccy::IsCodeLoaderTape(const TapeDeck& deck) {
+bool Speccy::IsCodeLoaderTape(const MachineTapeDeck& deck) {
   const std::vector<CassetteBlock>& blocks = deck.GetBlocks();
   // A header as the last block has no data after it to load, so it is not
   // counted.
@@ -277,15 +276,13 @@ void AppendVariables(memview bytes, const CharacterTable& table, Model model,
 
 }  // namespace
 
-Status Speccy::ListTapeBASIC(const MachineTapeDeck& machineDeck, BasicProgramListing& listing,
+Status Speccy::ListTapeBASIC(const MachineTapeDeck& deck, BasicProgramListing& listing,
                              std::optional<bool> listingOption,
                              std::optional<uint64_t> block) const {
-  const auto* tapeDeck = dynamic_cast<const TapeDeck*>(&machineDeck);
-  if (!tapeDeck || !tapeDeck->tapePresent) return Status::no_media;
-  const TapeDeck& deck = *tapeDeck;
+  if (!deck.HasTape()) return Status::no_media;
   // The source stays alive while its name is used, even should the tape be
   // ejected meanwhile.
-  const std::shared_ptr<DataSource> source = deck.dataSource;
+  const std::shared_ptr<const DataSource> source = deck.GetImageSource();
   listing.SetTitle(GetModelName(), source ? source->GetDisplayPath() : std::string());
 
   if (block) {
@@ -298,7 +295,7 @@ Status Speccy::ListTapeBASIC(const MachineTapeDeck& machineDeck, BasicProgramLis
   return Status::ok;
 }
 
-Status Speccy::ListTapeBASICEntry(const TapeDeck& deck, uint64_t& index, BasicProgramListing& listing,
+Status Speccy::ListTapeBASICEntry(const MachineTapeDeck& deck, uint64_t& index, BasicProgramListing& listing,
                                   std::optional<bool> listingOption) const {
   using namespace speccy_blocks;
   const std::vector<CassetteBlock>& blocks = deck.GetBlocks();

@@ -5,11 +5,11 @@
 
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
+#include "core/machine/machine_tape_deck.h"
 #include "core/machine/observer.h"
 #include "core/machine/rom_cache.h"
 #include "core/snapshot/snapshot_factory.h"
 #include "core/storage/fdc.h"
-#include "core/tape/tape_deck.h"
 
 namespace {
 
@@ -299,7 +299,7 @@ void SpeccyPlus3::DumpFloppyDrives(std::vector<std::string>& lines) const {
 
 // ---- Services -------------------------------------------------------------------------------
 
-std::optional<std::string> SpeccyPlus3::GetAutoLoadCommand(const TapeDeck& deck) const {
+std::optional<std::string> SpeccyPlus3::GetAutoLoadCommand(const MachineTapeDeck& deck) const {
   if (IsLocked()) return Speccy128::GetAutoLoadCommand(deck);
   std::string text;
   const bool codeLoader = IsCodeLoaderTape(deck);

@@ -16,7 +16,7 @@
 #include "core/models/spectrum/speccy128.h"
 
 class FDC;
-class TapeDeck;
+class MachineTapeDeck;
 
 class SpeccyPlus3 : public Speccy128 {
  public:
@@ -43,7 +43,7 @@ class SpeccyPlus3 : public Speccy128 {
   bool WriteBankedMemory(const PageDescriptor& where, uint8_t value) override;
   // The +3 first selects the tape ("t:") for a code-loader tape, and for
   // any tape while a disk is in a drive (the Loader would read the disk).
-  std::optional<std::string> GetAutoLoadCommand(const TapeDeck& deck) const override;
+  std::optional<std::string> GetAutoLoadCommand(const MachineTapeDeck& deck) const override;
   // Empties drives A and B (the +3 only).
   void EjectDisks() override;
   bool HasDisks() const override;

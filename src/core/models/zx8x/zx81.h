@@ -38,7 +38,7 @@
 class CharacterTable;
 struct BASICListingOptions;
 struct BASICVariable;
-class TapeDeck;
+class MachineTapeDeck;
 
 
 class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
@@ -118,7 +118,7 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   Status ListTapeBASIC(const MachineTapeDeck& deck, BasicProgramListing& listing,
                        std::optional<bool> listingOption,
                        std::optional<uint64_t> block = std::nullopt) const override;
-  Status ListTapeBlockBASIC(const TapeDeck& deck, BasicProgramListing& listing,
+  Status ListTapeBlockBASIC(const MachineTapeDeck& deck, BasicProgramListing& listing,
                             std::optional<bool> listingOption, uint64_t index) const;
   void ScreenToText(std::vector<std::string>& lines) const override;
   Status SetMemoryPages(const AssembledProgram& program) override {
@@ -162,7 +162,7 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   // The ROM's SAVE and LOAD, carried out on the deck in one step when the
   // processor is at the ROM's tape routine.
   void TrapTapeSave(MachineTapeDeck& deck);
-  void TrapTapeLoad(TapeDeck& deck);
+  void TrapTapeLoad(MachineTapeDeck& deck);
 
   // ---- State -------------------------------------------------------------------
 

@@ -10,12 +10,14 @@
 #include "core/basic/character_table.h"
 #include "core/basic/zx8x_program_image.h"
 #include "core/basic/zx_machine_texts.h"
+#include "core/foundations/data_source.h"
 #include "core/foundations/file_types.h"
 #include "core/foundations/file_utils.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine_context.h"
+#include "core/machine/machine_tape_deck.h"
 #include "core/models/zx8x/zx81.h"
-#include "core/tape/tape_deck.h"
+#include "core/tape/cassette_block.h"
 
 namespace {
 
@@ -136,13 +138,11 @@ void ListZX81ProgramImage(const std::vector<uint8_t>& bytes, std::size_t positio
   AppendVariables(values, entry.variableLines);
 }
 
-Status ZX81::ListTapeBASIC(const MachineTapeDeck& machineDeck, BasicProgramListing& listing,
+Status ZX81::ListTapeBASIC(const MachineTapeDeck& deck, BasicProgramListing& listing,
                            std::optional<bool> listingOption, std::optional<uint64_t> block) const {
-  const auto* tapeDeck = dynamic_cast<const TapeDeck*>(&machineDeck);
-  if (!tapeDeck || !tapeDeck->tapePresent) return Status::no_media;
-  const TapeDeck& deck = *tapeDeck;
+  if (!deck.HasTape()) return Status::no_media;
   // The source stays alive while its name is used.
-  const std::shared_ptr<DataSource> source = deck.dataSource;
+  const std::shared_ptr<const DataSource> source = deck.GetImageSource();
   listing.SetTitle(GetModelName(), source ? source->GetDisplayPath() : std::string());
   if (block) return ListTapeBlockBASIC(deck, listing, listingOption, *block);
   Status result = Status::ok;
@@ -153,7 +153,7 @@ Status ZX81::ListTapeBASIC(const MachineTapeDeck& machineDeck, BasicProgramListi
   return result;
 }
 
-Status ZX81::ListTapeBlockBASIC(const TapeDeck& deck, BasicProgramListing& listing, std::optional<bool> listingOption,
+Status ZX81::ListTapeBlockBASIC(const MachineTapeDeck& deck, BasicProgramListing& listing, std::optional<bool> listingOption,
                                 uint64_t index) const {
   const std::vector<CassetteBlock>& blocks = deck.GetBlocks();
   if (index >= blocks.size()) return Status::bad_param;

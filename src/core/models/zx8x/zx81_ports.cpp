@@ -6,9 +6,10 @@
 #include "core/basic/character_table.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/host_key_pairs.h"
+#include "core/machine/machine_tape_deck.h"
 #include "core/models/zx8x/zx81.h"
 #include "core/peripherals/sound_boards.h"
-#include "core/tape/tape_deck.h"
+#include "core/tape/cassette_block.h"
 
 namespace {
 
@@ -42,8 +43,6 @@ constexpr uint8_t kZX81CursorKeys[5][2] = {
     {kZX81KeyShift, kZX81Key5}, {kZX81KeyShift, kZX81Key8},    {kZX81KeyShift, kZX81Key7},
     {kZX81KeyShift, kZX81Key6}, {kZX81KeyShift, kZX81KeyEnter}};
 constexpr uint8_t kZX81CursorJoystick[5] = {kZX81Key5, kZX81Key8, kZX81Key7, kZX81Key6, kZX81Key0};
-
-bool IsIdle(TapePhase phase) { return IsIdleTapePhase(phase); }
 
 }  // namespace
 
@@ -107,7 +106,7 @@ uint8_t ZX81::ReadPort(uint16_t port) {
     if (MachineTapeDeck* deck = m_context.GetTapeDeck()) {
       if (saveAt) TrapTapeSave(*deck);
       if (loadAt) {
-        if (auto* tape = dynamic_cast<TapeDeck*>(deck)) TrapTapeLoad(*tape);
+        TrapTapeLoad(*deck);
       }
     }
   }
@@ -186,20 +185,21 @@ void ZX81::TrapTapeSave(MachineTapeDeck& deck) {
   m_z80.PC = kZX81TapeReturn;
 }
 
-void ZX81::TrapTapeLoad(TapeDeck& deck) {
+void ZX81::TrapTapeLoad(MachineTapeDeck& deck) {
   if (!deck.HasTape()) return;
   const bool zx80 = IsZX80ROM();
   if (m_z80.InstructionStartPC != (zx80 ? kZX80LoadAddress : kZX81LoadAddress)) return;
-  if (IsIdle(deck.phase)) {
+  if (!deck.HasBlockInPlay()) {
     deck.Play();
   } else if (deck.GetBytePosition() != 0) {
     // The block's signal has been playing and has used up bytes that the
     // copy below needs: the block is taken from its start again.
-    deck.MoveToBlock(deck.currentBlock);
+    deck.MoveToBlock(deck.GetCurrentBlock());
   }
   const std::vector<CassetteBlock>& blocks = deck.GetBlocks();
-  if (deck.currentBlock >= blocks.size()) return;
-  const CassetteBlock& block = blocks[deck.currentBlock];
+  const uint64_t current = deck.GetCurrentBlock();
+  if (current >= blocks.size()) return;
+  const CassetteBlock& block = blocks[current];
   const CassetteBlock::Bytes* data = block.GetDataBytes();
   if (data == nullptr) return;
 
@@ -207,7 +207,7 @@ void ZX81::TrapTapeLoad(TapeDeck& deck) {
   bool inName = !zx80 && block.type == CassetteBlockType::tzx_generalised_data;
   uint16_t target = zx80 ? 0x4000 : 0x4009;
   for (uint32_t i = 0; i < count; ++i) {
-    if (IsIdle(deck.phase)) break;
+    if (!deck.HasBlockInPlay()) break;
     const uint8_t b = deck.ReadNextByte();
     if (inName) {
       if (b & 0x80) inName = false;
@@ -218,5 +218,5 @@ void ZX81::TrapTapeLoad(TapeDeck& deck) {
   m_z80.SP = static_cast<uint16_t>(m_z80.SP + (zx80 ? 2 : 4));
   m_z80.PC = zx80 ? kZX80TapeReturn : kZX81TapeReturn;
   deck.NextBlock();
-  if (!IsIdle(deck.phase)) deck.Stop();
+  if (deck.HasBlockInPlay()) deck.Stop();
 }

@@ -3,14 +3,15 @@
 #include <exception>
 #include <stdexcept>
 
+#include "core/foundations/data_source.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
+#include "core/machine/machine_tape_deck.h"
 #include "core/machine/peripheral.h"
 #include "core/peripherals/controller_profiles.h"
 #include "core/snapshot/formats/szx_addon_blocks.h"
 #include "core/snapshot/formats/szx_blocks.h"
 #include "core/snapshot/formats/szx_codec.h"
-#include "core/tape/tape_deck.h"
 
 namespace {
 
@@ -86,11 +87,14 @@ void SnapshotWriterSZX::AddInputBlocks(SnapshotImage& image) const {
 }
 
 void SnapshotWriterSZX::AddTapeBlock(SnapshotImage& image) const {
-  const auto* deck = dynamic_cast<const TapeDeck*>(m_context.GetTapeDeck());
-  if (deck == nullptr || !deck->tapePresent || !deck->dataSource) return;
-  const DataSource& source = *deck->dataSource;
+  const MachineTapeDeck* deck = m_context.GetTapeDeck();
+  if (deck == nullptr || !deck->HasTape()) return;
+  // The source stays alive while it is read.
+  const std::shared_ptr<const DataSource> held = deck->GetImageSource();
+  if (!held) return;
+  const DataSource& source = *held;
   if (source.GetData().empty()) return;
-  const auto current = static_cast<uint16_t>(deck->currentBlock);
+  const auto current = static_cast<uint16_t>(deck->GetCurrentBlock());
 
   if (!m_embedTapeImages && source.GetKind() == DataSourceKind::File &&
       !source.GetPath().empty()) {

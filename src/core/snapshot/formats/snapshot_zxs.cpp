@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "core/machine/machine.h"
+#include "core/machine/machine_tape_deck.h"
 #include "core/snapshot/snapshot_codec.h"
 #include "core/storage/fdc.h"
-#include "core/tape/tape_deck.h"
 
 SnapshotZXS::SnapshotZXS(MachineContext& context, std::shared_ptr<DataSource> source)
     : SnapshotReader(context, FileType::zxs, std::move(source)) {
@@ -34,9 +34,9 @@ void SnapshotZXS::InsertMedia(zxs::EmbeddedMedia& media) {
     auto source = std::make_shared<DataSource>();
     source->SetName("embedded.tap");
     source->GetData() = std::move(*media.tape);
-    auto* deck = dynamic_cast<TapeDeck*>(m_context.GetTapeDeck());
+    MachineTapeDeck* deck = m_context.GetTapeDeck();
     const Status inserted =
-        deck != nullptr ? deck->InsertTape(std::move(source), 0) : Status::hardware_not_present;
+        deck != nullptr ? deck->InsertTape(std::move(source)) : Status::hardware_not_present;
     if (inserted != Status::ok) {
       Report(zxs::kReaderTag, 1,
              "Unable to insert embedded tape image: " + StatusToString(inserted));

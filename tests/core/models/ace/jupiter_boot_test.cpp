@@ -155,7 +155,7 @@ TEST_F(JupiterBooted, EveryLayoutOfTheAcesBlocksLoadsThroughTheTrap) {
     }
     velvtest::WriteFileBytes(dir / c.file, c.image);
     TapeDeck& deck = *rig.host.deck;
-    ASSERT_EQ(deck.InsertTape(std::make_shared<DataSource>((dir / c.file).string()), 0), Status::ok);
+    ASSERT_EQ(deck.InsertTape(std::make_shared<DataSource>((dir / c.file).string())), Status::ok);
     deck.Play();
     ShowSystemErrors on(rig, true);
     EXPECT_FALSE(rig.m->GetErrorReport());
@@ -249,7 +249,7 @@ TEST_F(JupiterBooted, AssembledCodeOnAnAutoStartingTape) {
   EXPECT_EQ(blocks[1][0x4000 - 0x3C29], 0x21);
 
   // Loaded, it starts itself.
-  ASSERT_EQ(rig.host.deck->InsertTape(std::make_shared<DataSource>((dir / "auto.tap").string()), 0),
+  ASSERT_EQ(rig.host.deck->InsertTape(std::make_shared<DataSource>((dir / "auto.tap").string())),
             Status::ok);
   rig.host.deck->Play();
   EXPECT_EQ(rig.m->GetAutoLoadCommand(), "0 0 bload main");
@@ -262,7 +262,7 @@ TEST_F(JupiterBooted, AssembledCodeOnAnAutoStartingTape) {
   ASSERT_TRUE(fresh.Boot());
   program.outputTape = dir / "auto.tzx";
   ASSERT_EQ(fresh.m->CreateTapeFromAssembledPages(program), Status::ok);
-  ASSERT_EQ(fresh.host.deck->InsertTape(std::make_shared<DataSource>(program.outputTape.string()), 0),
+  ASSERT_EQ(fresh.host.deck->InsertTape(std::make_shared<DataSource>(program.outputTape.string())),
             Status::ok);
   fresh.host.deck->Play();
   EXPECT_EQ(fresh.m->GetAutoLoadCommand(), "0 0 bload main");
@@ -295,7 +295,7 @@ TEST_F(JupiterBooted, TapeHeaderAddressesAndRefusals) {
     program.saveTapName = "code";
     ASSERT_EQ(rig.m->CreateTapeFromAssembledPages(program), Status::ok);
     TapeDeck deck(rig.host);
-    ASSERT_EQ(deck.InsertTape(std::make_shared<DataSource>((dir / "code.tap").string()), 0), Status::ok);
+    ASSERT_EQ(deck.InsertTape(std::make_shared<DataSource>((dir / "code.tap").string())), Status::ok);
     std::vector<const CassetteBlock*> ace;
     for (const CassetteBlock& b : deck.GetBlocks()) {
       if (b.type == CassetteBlockType::jupiter_ace) ace.push_back(&b);

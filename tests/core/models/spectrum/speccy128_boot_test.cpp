@@ -197,7 +197,8 @@ TEST(Speccy128AutoLoad, TheTapeLoaderLoadsA128KProgram) {
 
   auto source = std::make_shared<DataSource>(
       velvtest::SharedPath("testdata/tapes/memoedit_v4-128k.tap").string());
-  ASSERT_EQ(deck.InsertTape(source, 1), Status::ok);
+  ASSERT_EQ(deck.InsertTape(source), Status::ok);
+  deck.StartAutoLoad();
   ASSERT_EQ(host.typed, std::vector<std::string>{""});
 
   ASSERT_TRUE(RunFramesUntilShown(m, "Program: MEMOEDI128", 300)) << ScreenText(m);
@@ -235,7 +236,7 @@ TEST(Speccy128AutoLoad, APianoProgramSoundsTheAY) {
 
   auto source =
       std::make_shared<DataSource>(velvtest::SharedPath("testdata/tapes/piano_ay.tap").string());
-  ASSERT_EQ(deck.InsertTape(source, 0), Status::ok);
+  ASSERT_EQ(deck.InsertTape(source), Status::ok);
   deck.Play();
   ASSERT_EQ(m.Spooler().QueueKeyboardAssist("LOAD \"\"", true), Status::ok);
   // Loaded: the report shows, then the 128 editor lists the program.

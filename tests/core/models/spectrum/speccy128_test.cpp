@@ -465,7 +465,7 @@ TEST_F(Speccy128Test, CommandsForTapes) {
   for (const Case& c : {Case{3, select + "LOAD \"\"CODE"}, Case{0, ""}}) {
     TapeDeck deck(context);
     for (const auto& bytes : {header(c.type), data}) {
-      ASSERT_EQ(deck.blocks.AddBlock(CassetteBlockType::zx_spectrum, 0, bytes.size(),
+      ASSERT_EQ(deck.GetBlockList().AddBlock(CassetteBlockType::zx_spectrum, 0, bytes.size(),
                                      CassetteBlock::TAPBlock{bytes}),
                 Status::ok);
     }

@@ -11,6 +11,7 @@
 #include "core/peripherals/filtered_beeper.h"
 #include "core/machine/machine_context.h"
 #include "core/machine/machine_tape_deck.h"
+#include "core/tape/cassette_block.h"
 #include "speccy_test_util.h"
 
 namespace {
@@ -46,9 +47,11 @@ class FakeDeck : public MachineTapeDeck {
     saves.push_back({start, length, isData});
     return accept;
   }
-  // The signal side is not used by these tests.
+  // The signal side and the tape's blocks are not used by these tests.
   bool OnEdge(uint64_t) override { return false; }
   void OnStartTape() override {}
+  const std::vector<CassetteBlock>& GetBlocks() const override { return blocks; }
+  std::vector<CassetteBlock> blocks;
   struct Save {
     uint16_t start, length;
     bool isData;

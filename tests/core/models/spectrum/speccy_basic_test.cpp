@@ -348,11 +348,11 @@ TEST(SpeccyAutoLoad, CommandsByTape) {
     NullMachineContext context;
     TapeDeck deck(context);
     for (const auto& bytes : c.blocks) {
-      ASSERT_EQ(deck.blocks.AddBlock(CassetteBlockType::zx_spectrum, 0, bytes.size(),
+      ASSERT_EQ(deck.GetBlockList().AddBlock(CassetteBlockType::zx_spectrum, 0, bytes.size(),
                                      CassetteBlock::TAPBlock{bytes}),
                 Status::ok);
     }
-    deck.flashLoadEnabled = c.flash;
+    deck.SetFlashLoad(c.flash);
     Speccy48 m(static_cast<int32_t>(c.model), context);
     ASSERT_EQ(m.Initialise(), Status::ok);
     EXPECT_EQ(m.GetAutoLoadCommand(deck), c.command) << c.what;
@@ -383,8 +383,9 @@ struct TypedLoadRig : TypedLoadDeck {
   }
   Status InsertTape() {
     const Status status = deck.InsertTape(
-        std::make_shared<DataSource>(velvtest::SharedPath("testdata/tapes/sierpinsky.tap").string()), 1);
+        std::make_shared<DataSource>(velvtest::SharedPath("testdata/tapes/sierpinsky.tap").string()));
     if (status != Status::ok) return status;
+    deck.StartAutoLoad();
     const auto& data = deck.GetBlocks().at(1).Payload<CassetteBlock::TAPBlock>().data;
     program.assign(data.begin() + 1, data.end() - 1);
     return status;
@@ -491,10 +492,10 @@ class SpeccyTapeListing : public ::testing::Test {
     ASSERT_EQ(m.Initialise(), Status::ok);
   }
   void Add(const std::vector<uint8_t>& tapBlock) {
-    ASSERT_EQ(deck.blocks.AddBlock(CassetteBlockType::zx_spectrum, 0, tapBlock.size(),
+    ASSERT_EQ(deck.GetBlockList().AddBlock(CassetteBlockType::zx_spectrum, 0, tapBlock.size(),
                                    CassetteBlock::TAPBlock{tapBlock}),
               Status::ok);
-    deck.tapePresent = true;
+    if (!deck.HasTape()) deck.CreateBlankTape();
   }
   HostWithMachine host;
   Speccy48 m{static_cast<int32_t>(Model::spectrum_48k), host};
@@ -520,7 +521,7 @@ TEST_F(SpeccyTapeListing, ALoaderMadeByZmakebasAndItsCodeListOneEntry) {
   }
   ASSERT_EQ(utils::WriteFileBytes(dir / "game.tap", tap), Status::ok);
   host.machine = &m;
-  ASSERT_EQ(deck.InsertTape(std::make_shared<DataSource>((dir / "game.tap").string()), 0),
+  ASSERT_EQ(deck.InsertTape(std::make_shared<DataSource>((dir / "game.tap").string())),
             Status::ok);
   ASSERT_EQ(deck.GetBlocks().size(), 4u);
 
@@ -570,14 +571,14 @@ TEST_F(SpeccyTapeListing, VariablesArraysAndMissingData) {
   Add(TapBlock(0xFF, array));
   // A program header whose data never comes.
   Add(TapBlock(0, HeaderBody(0, "lost", 5, 0, 5)));
-  ASSERT_EQ(deck.blocks.AddBlock(CassetteBlockType::tzx_pause_command, 0, 0,
+  ASSERT_EQ(deck.GetBlockList().AddBlock(CassetteBlockType::tzx_pause_command, 0, 0,
                                  CassetteBlock::TZXPauseCommandBlock{}),
             Status::ok);
   Add(TapBlock(0, HeaderBody(0, "after", 6, 0, 6)));
   Add(TapBlock(0xFF, {0, 20, 2, 0, 0xEA, 0x0D}));
   // A last header with no data after it.
   Add(TapBlock(0, HeaderBody(0, "end", 5, 0, 5)));
-  ASSERT_EQ(deck.blocks.AddBlock(CassetteBlockType::tzx_pause_command, 0, 0,
+  ASSERT_EQ(deck.GetBlockList().AddBlock(CassetteBlockType::tzx_pause_command, 0, 0,
                                  CassetteBlock::TZXPauseCommandBlock{}),
             Status::ok);
 

@@ -392,7 +392,7 @@ TEST_F(SpeccyPlus3Test, AutoLoadSelectsTheTapeOnlyOnThePlus3) {
   std::memcpy(&header[2], "name      ", 10);
   const std::vector<uint8_t> data = {0xFF, 1, 2, 3, 0xFF};
   for (const auto& bytes : {header, data}) {
-    ASSERT_EQ(deck.blocks.AddBlock(CassetteBlockType::zx_spectrum, 0, bytes.size(),
+    ASSERT_EQ(deck.GetBlockList().AddBlock(CassetteBlockType::zx_spectrum, 0, bytes.size(),
                                    CassetteBlock::TAPBlock{bytes}),
               Status::ok);
   }

@@ -122,7 +122,7 @@ TEST_F(PrintTrapProgram, TapeListingOfTheFileAndOfAGeneralisedDataBlock) {
   BasicProgramListing listing;
   EXPECT_EQ(rig.m->ListTapeBASIC(rig.deck, listing, std::nullopt), Status::no_media);
 
-  ASSERT_EQ(rig.deck.InsertTape(std::make_shared<DataSource>(PrintTrap().string()), 0), Status::ok);
+  ASSERT_EQ(rig.deck.InsertTape(std::make_shared<DataSource>(PrintTrap().string())), Status::ok);
   ASSERT_EQ(rig.m->ListTapeBASIC(rig.deck, listing, std::nullopt), Status::ok);
   EXPECT_EQ(listing.openingLine, "--- START OF TAPE (ZX81) ---");
   EXPECT_NE(listing.tapeName.find("printtrap_test.p"), std::string::npos);
@@ -144,7 +144,7 @@ TEST_F(PrintTrapProgram, TapeListingOfTheFileAndOfAGeneralisedDataBlock) {
   named.insert(named.begin() + static_cast<long>(at), number.begin(), number.end());
   CassetteBlock::TZXGeneralisedDataBlock generalised;
   generalised.dataStream = named;
-  ASSERT_EQ(rig.deck.blocks.AddBlock(CassetteBlockType::tzx_generalised_data, 0, named.size(), generalised),
+  ASSERT_EQ(rig.deck.GetBlockList().AddBlock(CassetteBlockType::tzx_generalised_data, 0, named.size(), generalised),
             Status::ok);
   BasicProgramListing second;
   ASSERT_EQ(rig.m->ListTapeBASIC(rig.deck, second, std::nullopt, 1), Status::ok);
@@ -271,7 +271,7 @@ bool LoadsAndRuns(Model model, const std::filesystem::path& file, Lines* listed 
   BasicRig rig(model);
   EXPECT_TRUE(rig.Boot());
   rig.m->WriteByte(0x7F00, 0);
-  EXPECT_EQ(rig.deck.InsertTape(std::make_shared<DataSource>(file.string()), 0), Status::ok);
+  EXPECT_EQ(rig.deck.InsertTape(std::make_shared<DataSource>(file.string())), Status::ok);
   EXPECT_TRUE(rig.Type(model == Model::zx80 ? "LOAD" : "LOAD \"\"")) << "LOAD";
   if (listed) *listed = Dump(*rig.m);
   EXPECT_TRUE(rig.Type("RUN")) << "RUN";
@@ -331,7 +331,7 @@ TEST(ZX81LoaderFiles, P81NamesAreCharacterCodesNeverKeywords) {
     EXPECT_EQ(Bytes(file.begin(), file.begin() + static_cast<long>(c.codes.size())), c.codes);
     EXPECT_EQ(file[c.codes.size()], 0x00);  // VERSN follows
     // The file reads back as a tape.
-    EXPECT_EQ(rig.deck.InsertTape(std::make_shared<DataSource>(program.outputTape.string()), 0), Status::ok);
+    EXPECT_EQ(rig.deck.InsertTape(std::make_shared<DataSource>(program.outputTape.string())), Status::ok);
     ASSERT_EQ(rig.deck.GetBlocks().size(), 1u);
   }
   // A long name is cut to 127 codes.
@@ -408,7 +408,7 @@ TEST(ZX81SaveAndLoad, ATypedProgramListsTheSameAfterLoading) {
 
     BasicRig fresh(c.model);
     ASSERT_TRUE(fresh.Boot());
-    ASSERT_EQ(fresh.deck.InsertTape(std::make_shared<DataSource>((dir / c.file).string()), 0), Status::ok);
+    ASSERT_EQ(fresh.deck.InsertTape(std::make_shared<DataSource>((dir / c.file).string())), Status::ok);
     ASSERT_TRUE(fresh.Type(c.load));
     EXPECT_EQ(Dump(*fresh.m), typed);
   }

@@ -101,7 +101,7 @@ TEST(ZX81TapeTraps, LoadsAProgramFileThroughTheTrap) {
   Rig rig(Model::zx81);
   rig.Frames(150);
   auto source = std::make_shared<DataSource>(velvtest::SharedPath("testdata/zx81/printtrap_test.p").string());
-  ASSERT_EQ(rig.host.deck->InsertTape(source, 0), Status::ok);
+  ASSERT_EQ(rig.host.deck->InsertTape(source), Status::ok);
   const std::vector<uint8_t>& image = rig.host.deck->GetBlocks().at(0).GetDataBytes()
                                           ? *rig.host.deck->GetBlocks().at(0).GetDataBytes()
                                           : std::vector<uint8_t>{};
@@ -210,7 +210,7 @@ TEST(ZX81TapeTraps, LoadTrapCopiesTheBlockAndStopsTheDeck) {
     (void)(zx80 ? BuildZX80ProgramImage(program, image) : BuildZX81ProgramImage(program, image));
     auto source = std::make_shared<DataSource>();
     source->SetNameAndData(zx80 ? "t.o" : "t.p", image);
-    ASSERT_EQ(rig.host.deck->InsertTape(source, 0), Status::ok);
+    ASSERT_EQ(rig.host.deck->InsertTape(source), Status::ok);
     // Elsewhere in the ROM a keyboard read does not load.
     z.InstructionStartPC = 0x0000;
     m.ReadPort(0xFEFE);
@@ -264,7 +264,7 @@ TEST(ZX81TapeTraps, GeneralisedDataBlocksLoadWithoutTheirName) {
     for (uint16_t a = 0x4009; a < 0x4010; ++a) m.WriteByte(a, 0xEE);
     auto source = std::make_shared<DataSource>();
     source->SetNameAndData("g.tzx", GeneralisedTzx(c.block));
-    ASSERT_EQ(rig.host.deck->InsertTape(source, 0), Status::ok);
+    ASSERT_EQ(rig.host.deck->InsertTape(source), Status::ok);
     ASSERT_EQ(rig.host.deck->GetBlocks().at(0).type, CassetteBlockType::tzx_generalised_data);
     velvz80::Z80& z = m.GetProcessor();
     z.SP = 0x7F00;
@@ -353,7 +353,8 @@ TEST(ZX81TapeTraps, AutoLoadRunsTheProgram) {
   rig.host.Settings().TapeAutoLoad = true;
   auto source = std::make_shared<DataSource>(
       velvtest::SharedPath("testdata/zx81/printtrap_test.p").string());
-  ASSERT_EQ(rig.host.deck->InsertTape(source, 1), Status::ok);
+  ASSERT_EQ(rig.host.deck->InsertTape(source), Status::ok);
+  rig.host.deck->StartAutoLoad();
   rig.Frames(600);
   const uint8_t hola[] = {0x2D, 0x34, 0x31, 0x26};
   EXPECT_TRUE(zx81test::DisplayFileHoldsText(*rig.m, hola, sizeof hola)) << "HOLA on the screen";
@@ -374,7 +375,7 @@ TEST(ZX81TapeTraps, LoadTakesTheWholeBlockAfterItsSignalPlayed) {
   (void)BuildZX81ProgramImage(program, image);
   auto source = std::make_shared<DataSource>();
   source->SetNameAndData("t.p", image);
-  ASSERT_EQ(rig.host.deck->InsertTape(source, 0), Status::ok);
+  ASSERT_EQ(rig.host.deck->InsertTape(source), Status::ok);
   rig.host.deck->Play();
   m.GetProcessor().PC = 0x4000;  // a HALT loop keeps the ROM out of the way
   m.WriteByte(0x4000, 0x76);

@@ -232,7 +232,7 @@ TEST(SZXStorage, TapesLinkedAndEmbeddedRoundTrip) {
     {
       StorageHost host;
       host.InstantiateMachine(Model::spectrum_plus3);
-      ASSERT_EQ(host.deck.InsertTape(c.source(), 0), Status::ok);
+      ASSERT_EQ(host.deck.InsertTape(c.source()), Status::ok);
       host.deck.MoveToBlock(1);
       SnapshotWriterSZX writer(host);
       writer.SetEmbedTapeImages(c.embed);
@@ -248,9 +248,9 @@ TEST(SZXStorage, TapesLinkedAndEmbeddedRoundTrip) {
     StorageHost host;
     LogCapture log;
     ASSERT_EQ(Read(host, file), Status::ok);
-    ASSERT_TRUE(host.deck.tapePresent);
-    EXPECT_EQ(host.deck.currentBlock, 1u);
-    const DataSource& source = *host.deck.dataSource;
+    ASSERT_TRUE(host.deck.HasTape());
+    EXPECT_EQ(host.deck.GetCurrentBlock(), 1u);
+    const DataSource& source = *host.deck.GetImageSource();
     EXPECT_EQ(source.GetData(), tap);
     if (c.linked) {
       EXPECT_EQ(source.GetKind(), DataSourceKind::File);
@@ -377,12 +377,12 @@ TEST(SZXStorage, TapeBlocks) {
             Status::ok);
   const auto inDeck = [](const std::string& name, uint64_t block) {
     return [=](StorageHost& h) {
-      ASSERT_TRUE(h.deck.tapePresent);
-      EXPECT_EQ(h.deck.dataSource->GetDisplayPath(), name);
-      EXPECT_EQ(h.deck.currentBlock, block);
+      ASSERT_TRUE(h.deck.HasTape());
+      EXPECT_EQ(h.deck.GetImageSource()->GetDisplayPath(), name);
+      EXPECT_EQ(h.deck.GetCurrentBlock(), block);
     };
   };
-  const auto noTape = [](StorageHost& h) { EXPECT_FALSE(h.deck.tapePresent); };
+  const auto noTape = [](StorageHost& h) { EXPECT_FALSE(h.deck.HasTape()); };
   // More than the deck would read from a file, in a stream of a few KB.
   const Bytes bomb = Deflate(Bytes(kSZXMaxTapeImage + 1, 0));
   std::vector<ReadCase> cases = {
@@ -450,7 +450,7 @@ TEST(SZXStorage, RefusedTapeFailsWithTheDecksStatus) {
   TapeDeck other(host);
   auto source = std::make_shared<DataSource>();
   source->SetNameAndData("embedded.tzx", Text("not a tape"));
-  const Status refused = other.InsertTape(source, 0);
+  const Status refused = other.InsertTape(source);
   ASSERT_NE(refused, Status::ok);
   LogCapture log;
   EXPECT_EQ(Read(host, FileOf(1, {EmbeddedTapeBlock(0, 1, 0, "tzx", Text("not a tape"))})),
@@ -515,7 +515,7 @@ TEST(SZXStorage, LibspectrumReadsOurStorageBlocks) {
       host.plus3()->GetZ80().PC = 0x8765;
       uint8_t* page = host.plus3()->GetRAMPagePointer(3);
       for (size_t i = 0; i < kSZXPageSize; ++i) page[i] = static_cast<uint8_t>(i * 7);
-      ASSERT_EQ(host.deck.InsertTape(std::make_shared<DataSource>(plain.string()), 0), Status::ok);
+      ASSERT_EQ(host.deck.InsertTape(std::make_shared<DataSource>(plain.string())), Status::ok);
       SnapshotWriterSZX writer(host);
       writer.SetEmbedTapeImages(embed);
       writer.SetCompressionOverride(compress);

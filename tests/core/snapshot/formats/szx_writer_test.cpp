@@ -201,7 +201,7 @@ TEST(SZXWriter, TapeBlockLinksOrEmbedsTheDecksTape) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(deck.InsertTape(c.source, 0), Status::ok);
+    ASSERT_EQ(deck.InsertTape(c.source), Status::ok);
     deck.MoveToBlock(1);
     LogCapture log;
     SnapshotWriterSZX writer(host);

@@ -225,7 +225,7 @@ TEST_F(TapeBrowserTest, PlayingSelectsTheCurrentBlockAndShowsItsProgress) {
   activate.SetEventObject(m_win->BlockList());
   m_win->BlockList()->GetEventHandler()->ProcessEvent(activate);
   EXPECT_TRUE(WaitFor([&] { return m_win->HighlightedBlock() == 5u && SelectedRow() == 5; }, 5));
-  EXPECT_EQ(WithDeck([](TapeDeck& deck) { return deck.currentBlock; }), 5u);
+  EXPECT_EQ(WithDeck([](TapeDeck& deck) { return deck.GetCurrentBlock(); }), 5u);
 
   // Releasing the Play tool stops the tape.
   Command(id::kPlay, 0);
@@ -296,7 +296,7 @@ TEST_F(TapeBrowserTest, RecordCapturesABasicSaveAndSaveAsWritesATapThatLoadsBack
   EXPECT_EQ(Config::Get().recent_tapes.Items().front(), file);
   // Save on a tape with a file writes it there without asking.
   fs::remove(file);
-  WithDeck([](TapeDeck& deck) { deck.modified = true; });
+  WithDeck([](TapeDeck& deck) { deck.MarkModified(); });
   {
     DialogScript script;
     Command(wxID_SAVE);
@@ -311,7 +311,7 @@ TEST_F(TapeBrowserTest, RecordCapturesABasicSaveAndSaveAsWritesATapThatLoadsBack
   Load(file);
   ASSERT_TRUE(WaitFor([&] { return m_win->BlockList()->GetItemCount() == 2; }, 5));
   WithDeck([&](TapeDeck& deck) {
-    EXPECT_EQ(deck.fileType, FileType::tap);
+    EXPECT_EQ(deck.GetFileType(), FileType::tap);
     for (std::size_t i = 0; i < 2; ++i) {
       EXPECT_EQ(deck.GetBlocks()[i].type, CassetteBlockType::zx_spectrum);
       EXPECT_EQ(*deck.GetBlocks()[i].GetDataBytes(), recorded[i]);
@@ -322,7 +322,7 @@ TEST_F(TapeBrowserTest, RecordCapturesABasicSaveAndSaveAsWritesATapThatLoadsBack
 TEST_F(TapeBrowserTest, RecordingOntoAnotherMachinesBlocksIsRefused) {
   WithDeck([](TapeDeck& deck) {
     deck.CreateBlankTape();
-    EXPECT_EQ(deck.blocks.AddBlock(CassetteBlockType::zx81, 0, 3, B::ZX81Block{{1, 2, 3}, "X"}), Status::ok);
+    EXPECT_EQ(deck.GetBlockList().AddBlock(CassetteBlockType::zx81, 0, 3, B::ZX81Block{{1, 2, 3}, "X"}), Status::ok);
   });
   FinishHostJobs(m_main);
   RunPendingEvents();
@@ -335,7 +335,7 @@ TEST_F(TapeBrowserTest, RecordingOntoAnotherMachinesBlocksIsRefused) {
     EXPECT_TRUE(script.AllAnswered());
   }
   EXPECT_FALSE(m_win->ToolBar()->GetToolState(id::kRecord));
-  EXPECT_NE(WithDeck([](TapeDeck& deck) { return deck.phase; }), TapePhase::Recording);
+  EXPECT_NE(WithDeck([](TapeDeck& deck) { return deck.GetPhase(); }), TapePhase::Recording);
 }
 
 TEST_F(TapeBrowserTest, ModifiedTapesAskBeforeNewOpenEjectOrARecentTape) {
@@ -346,8 +346,8 @@ TEST_F(TapeBrowserTest, ModifiedTapesAskBeforeNewOpenEjectOrARecentTape) {
     EXPECT_TRUE(script.Shown().empty());
   }
   const uint32_t tape = WithDeck([](TapeDeck& deck) {
-    deck.modified = true;
-    return deck.tapeId;
+    deck.MarkModified();
+    return deck.GetTapeId();
   });
   ASSERT_NE(tape, 0u);
   Config::Get().recent_tapes.Add(TapeFile("worldspace.tzx"));
@@ -364,9 +364,9 @@ TEST_F(TapeBrowserTest, ModifiedTapesAskBeforeNewOpenEjectOrARecentTape) {
     EXPECT_TRUE(script.AllAnswered());
   }
   WithDeck([&](TapeDeck& deck) {
-    EXPECT_TRUE(deck.tapePresent);
-    EXPECT_TRUE(deck.modified);
-    EXPECT_EQ(deck.tapeId, tape);
+    EXPECT_TRUE(deck.HasTape());
+    EXPECT_TRUE(deck.IsModified());
+    EXPECT_EQ(deck.GetTapeId(), tape);
     EXPECT_TRUE(deck.GetBlocks().empty());
   });
 
@@ -464,7 +464,7 @@ TEST_F(TapeBrowserTest, ASelectBlockHaltsTheDeckAndTheChosenEntryMovesTheTape) {
   auto* defaultButton = dynamic_cast<wxButton*>(dialog->GetDefaultItem());
   ASSERT_NE(defaultButton, nullptr);
   EXPECT_EQ(defaultButton->GetId(), wxID_OK);
-  EXPECT_EQ(WithDeck([](TapeDeck& deck) { return deck.phase; }), TapePhase::AwaitingSelection);
+  EXPECT_EQ(WithDeck([](TapeDeck& deck) { return deck.GetPhase(); }), TapePhase::AwaitingSelection);
 
   // Cancel leaves the deck halted.
   wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
@@ -472,7 +472,7 @@ TEST_F(TapeBrowserTest, ASelectBlockHaltsTheDeckAndTheChosenEntryMovesTheTape) {
   WaitFor([&] { return m_main->TapeBlockSelection() == nullptr; }, 10, "the selection to close");
   FinishHostJobs(m_main);  // what the answer left to the machine has run
   EXPECT_EQ(m_main->TapeBlockSelection(), nullptr);
-  EXPECT_EQ(WithDeck([](TapeDeck& deck) { return deck.phase; }), TapePhase::AwaitingSelection);
+  EXPECT_EQ(WithDeck([](TapeDeck& deck) { return deck.GetPhase(); }), TapePhase::AwaitingSelection);
 
   // The second entry chosen: the tape plays from the second block after.
   WithDeck([](TapeDeck& deck) { return deck.MoveToBlock(0); });
@@ -485,8 +485,8 @@ TEST_F(TapeBrowserTest, ASelectBlockHaltsTheDeckAndTheChosenEntryMovesTheTape) {
   FinishHostJobs(m_main);  // what the answer left to the machine has run
   EXPECT_EQ(m_main->TapeBlockSelection(), nullptr);
   WithDeck([](TapeDeck& deck) {
-    EXPECT_EQ(deck.currentBlock, 2u);
-    EXPECT_NE(deck.phase, TapePhase::AwaitingSelection);
+    EXPECT_EQ(deck.GetCurrentBlock(), 2u);
+    EXPECT_NE(deck.GetPhase(), TapePhase::AwaitingSelection);
   });
   EXPECT_TRUE(WaitFor([&] { return m_win->HighlightedBlock() == 2u; }, 5));
 }
