@@ -7,7 +7,12 @@
 #            off in both programs, no ROM traps) for TAPE_FRAMES frames
 #            (default 6,000; the tape is still loading when they end);
 #   idle128  the 128K at its start-up menu for 3,000 frames;
-#   menu+3   the +3 at its start-up menu for 3,000 frames.
+#   menu+3   the +3 at its start-up menu for 3,000 frames;
+#   replay48, replay128  recordings of 3,000 frames of the 48K idle at the
+#            BASIC prompt and of the 128K at its menu (made first by the
+#            program measured, see velvcon_common.sh), played with
+#            --playrecording (the peer: --playback), beside idle48 and
+#            idle128, the same machines running live.
 # Every run is a bare process (env and taskset exec it; nothing else runs in
 # the timed part), pinned to one processor (PIN, default the last one), the
 # programs taking turns RUNS times (default 7). Printed: the medians of the
@@ -29,7 +34,7 @@ RUNS="${RUNS:-7}"
 BASELINE="${BASELINE:-}"
 PACED="${PACED:-10}"
 PIN="${PIN:-$(($(nproc) - 1))}"
-CASES="${CASES:-idle48 tape48 idle128 menu+3}"
+CASES="${CASES:-idle48 replay48 tape48 idle128 replay128 menu+3}"
 [ -z "$BASELINE" ] || BASELINE="$(cd "$(dirname "$BASELINE")" && pwd)/$(basename "$BASELINE")"
 
 echo "CPU: $(cpu_model) ($(nproc) threads); runs pinned to processor $PIN"
@@ -71,6 +76,7 @@ ours_args() {  # case, frames
     tape48) echo --machine 48k --quiet --timeout "-$2" --load "$TAPE" --playtape ;;
     idle128) echo --machine 128k --quiet --timeout "-$2" --load "$work/run.lua" ;;
     menu+3) echo --machine plus3 --quiet --timeout "-$2" --load "$work/run.lua" ;;
+    replay48 | replay128) echo --quiet --playrecording "$work/$1.rzx" ;;
   esac
 }
 peer_args() {  # case, frames
@@ -79,6 +85,8 @@ peer_args() {  # case, frames
     tape48) peer_command 48 "$2" "$TAPE" ;;
     idle128) peer_command 128 "$2" ;;
     menu+3) peer_command plus3 "$2" ;;
+    replay48) peer_playback 48 "$2" "$work/$1.rzx" ;;
+    replay128) peer_playback 128 "$2" "$work/$1.rzx" ;;
   esac
 }
 
@@ -90,7 +98,8 @@ bench_case() {  # case, frames
   : >"$work/$label.ours"; : >"$work/$label.peer"; : >"$work/$label.base"
   for ((i = 0; i < RUNS; i++)); do
     timed "$work/$label.ours" "$work/$label-ours.out" "$VELVCON" "${ours[@]}"
-    if ! grep -q "timeout value of $frames frames" "$work/$label-ours.out"; then
+    # A replay ends with its recording (a lost sync fails the run).
+    if [ "${label#replay}" = "$label" ] && ! grep -q "timeout value of $frames frames" "$work/$label-ours.out"; then
       echo "cannot measure: velvcon ($label) did not run its $frames frames:" >&2
       sed 's/^/  /' "$work/$label-ours.out" >&2
       exit 1
@@ -122,6 +131,9 @@ for c in $CASES; do
   case "$c" in
     tape48) bench_case "$c" "$TAPE_FRAMES" ;;
     idle48 | idle128 | menu+3) bench_case "$c" "$FRAMES" ;;
+    replay48 | replay128)
+      [ -s "$work/$c.rzx" ] || make_recording "${c#replay}k" "$FRAMES" "$work/$c.rzx"
+      bench_case "$c" "$FRAMES" ;;
     *) echo "unknown case $c" >&2; exit 1 ;;
   esac
 done

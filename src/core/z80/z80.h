@@ -385,8 +385,10 @@ class Z80 {
   // The rare conditions of an instruction boundary, side by side in this
   // order in one 8-byte word: the run loop compares the word once at every
   // boundary (Z80Engine::BoundaryQuiet), so whoever sets one of them sends
-  // the next boundary round the general loop. IntLine comes first, so that
-  // the quiet word is the small number 1.
+  // the next boundary round the general loop (CountdownActive only the
+  // boundaries at which the countdown may have run out, in the run with a
+  // slot table). IntLine comes first, so that the quiet word is the small
+  // number 1.
   LineState IntLine = LineState::high;  // low requests a maskable interrupt
   bool Halted = false;
   bool NMIPending = false;

@@ -255,10 +255,11 @@ struct Z80Engine {
     const MemorySlots& m;
     // The run's end (see Execute). The T-state counter is base + t, base
     // the end the ordinary boundary tests, which therefore looks at the sign
-    // of t alone: the run's end, or the counter itself, so that the next
-    // boundary goes round the general loop, once the boundary word is not
-    // quiet after a hook or the instruction set one of its fields
-    // (ForceBoundary). Nothing else changes the word during the run.
+    // of t alone: the run's end, sooner while a countdown is active (see
+    // Bound), or the counter itself, so that the next boundary goes round
+    // the general loop, once the boundary word is not quiet after a hook or
+    // the instruction set one of its fields (ForceBoundary). Nothing else
+    // changes the word during the run.
     const uint32_t runEnd;
     uint32_t base;
     uint32_t t;
@@ -285,9 +286,29 @@ struct Z80Engine {
     bool lastSetFlags;
     bool flagsWritten;  // cleared at the opening of every handler
 
+    // The end the ordinary boundary tests from the fields as they stand.
+    // An active countdown (the fetches left in a recorded frame) does not
+    // send every boundary round the general loop: every fetch takes at least
+    // 4 T-states, so no boundary before the counter has moved on by 4 for
+    // each fetch left but one can find the countdown run out, and the
+    // boundary that gets there goes round the general loop, which looks at
+    // the countdown itself and comes back with a new end. (One fetch less:
+    // a fetch through a hook has counted its T-states, but not yet itself,
+    // when the Load after the hook comes.)
+    VELVZ80_INLINE uint32_t Bound() const {
+      if (!(kIntLineFromR ? BoundaryQuietBesidesIntLineAndCountdown(c) : BoundaryQuietBesidesCountdown(c))) {
+        return c.TStates;
+      }
+      if (!c.CountdownActive) return runEnd;
+      const int32_t left = static_cast<int32_t>(runEnd - c.TStates);
+      if (left <= 0) return runEnd;
+      if (c.Countdown <= 1) return c.TStates;
+      const uint64_t most = 4 * (static_cast<uint64_t>(c.Countdown) - 1);
+      return most >= static_cast<uint32_t>(left) ? runEnd : c.TStates + static_cast<uint32_t>(most);
+    }
     VELVZ80_INLINE void Load() {
       pc = c.PC;
-      base = (kIntLineFromR ? BoundaryQuietBesidesIntLine(c) : BoundaryQuiet(c)) ? runEnd : c.TStates;
+      base = Bound();
       t = c.TStates - base;
       r = c.R;
       rAtLoad = r;
@@ -439,12 +460,13 @@ struct Z80Engine {
     }
     // How many fetches a QuickFetch at a (the counter after its first
     // fetch at t, R before it at r) may make: as many as there are
-    // boundaries after them that the fast boundary would pass (the time left,
-    // no interrupt from an INT line that follows R), within a's slot.
+    // boundaries after them that the fast boundary would pass (the time left
+    // to the end it tests, no interrupt from an INT line that follows R),
+    // within a's slot.
     VELVZ80_INLINE uint32_t QuickFetchesAllowed(uint16_t a) const {
       if constexpr (kWatchedBoundaries) return 1;
-      if (kIntLineFromR ? !BoundaryQuietBesidesIntLine(c) : !BoundaryQuiet(c)) return 1;
-      const int32_t left = static_cast<int32_t>(runEnd - Now());
+      if (kIntLineFromR ? !BoundaryQuietBesidesIntLineAndCountdown(c) : !BoundaryQuietBesidesCountdown(c)) return 1;
+      const int32_t left = static_cast<int32_t>(base - Now());
       if (left <= 0) return 1;
       uint32_t most = MemorySlots::kSize - (a & (MemorySlots::kSize - 1));
       most = std::min(most, static_cast<uint32_t>(left - 1) / 4 + 2);
@@ -1009,6 +1031,19 @@ struct Z80Engine {
   static VELVZ80_INLINE bool BoundaryQuietBesidesIntLine(const D& c) {
     return (BoundaryWord(c) >> 8) == 0;
   }
+  // The byte of CountdownActive in the word (the run with a slot table
+  // bounds its time by the countdown instead, see Locals::Bound).
+  static VELVZ80_INLINE uint64_t CountdownByte(const D& c) {
+    const Z80& z = c;
+    const auto at = reinterpret_cast<const char*>(&z.CountdownActive) - reinterpret_cast<const char*>(&z.IntLine);
+    return uint64_t{0xFF} << (8 * at);
+  }
+  static VELVZ80_INLINE bool BoundaryQuietBesidesCountdown(const D& c) {
+    return (BoundaryWord(c) & ~CountdownByte(c)) == kQuietBoundary;
+  }
+  static VELVZ80_INLINE bool BoundaryQuietBesidesIntLineAndCountdown(const D& c) {
+    return ((BoundaryWord(c) & ~CountdownByte(c)) >> 8) == 0;
+  }
   // The other opcode sets differ from the unprefixed one under DD/FD only
   // where HL, H, L or (HL) is involved.
   static constexpr bool UsesIndex(int op) {
@@ -1158,8 +1193,11 @@ uint32_t Z80Engine<D>::Execute(D& c, uint32_t count) {
   // ordinary boundary and its own jump to the next instruction, which keeps
   // the jumps predictable. A prefix fetches the next byte and jumps through
   // its set's table. Anything out of the ordinary at a boundary (the end of
-  // the run, a stop request, an armed countdown, a possible interrupt, HALT,
-  // a prefix left pending by Step) goes round the general loop below.
+  // the run, a stop request, an armed countdown that may have run out, a
+  // possible interrupt, HALT, a prefix left pending by Step) goes round the
+  // general loop below. (Without a slot table an armed countdown sends every
+  // boundary there; with one the run bounds its time by the fetches left,
+  // see Locals::Bound.)
   //
   // The DD and FD tables send every opcode that does not involve HL, H, L
   // or (HL) to the unprefixed handler: the prefix changes nothing there.
@@ -1524,13 +1562,15 @@ inline void Z80Engine<D>::Step(D& c) {
 template <class D>
 VELVZ80_INLINE bool Z80Engine<D>::HaltCycles(D& c, uint32_t count) {
   // Each cycle reads the byte after the HALT: it must be a plain read. No
-  // breakpoint may want the boundaries between them, nor the countdown.
+  // breakpoint may want the boundaries between them.
   const uint16_t a = static_cast<uint16_t>(c.PC + 1);
   if (c.memorySlots_->Flags(a >> 10) & (kSlotReadHook | kSlotWatch | kSlotContended)) return false;
-  if (c.InstructionHookArmed || c.CountdownActive) return false;
+  if (c.InstructionHookArmed) return false;
   // The cycles up to the end of the run (there is time left: the loop has
-  // just looked).
+  // just looked), and no more than the countdown has fetches left (there
+  // is one at least: the loop has just looked), each cycle being one.
   uint32_t cycles = (count - (c.TStates - c.StartTStates) + 3) / 4;
+  if (c.CountdownActive && static_cast<uint32_t>(c.Countdown) < cycles) cycles = static_cast<uint32_t>(c.Countdown);
   if constexpr (kIntLineFromR) {
     // The INT line each boundary sees was set at the one before from R; the
     // first boundary that sees it low (bit 6 of R clear) with IFF1 set
