@@ -47,6 +47,22 @@ class MachineTapeDeck {
   }
   // Whether the deck records the ROM's saves.
   virtual bool IsRecording() const = 0;
+
+  // ---- What a read finds without a call -------------------------------------
+
+  // The EAR reads the deck has nothing to do on but give its level: those by
+  // the instruction at quietRead.pc on quietRead.machine (none while it is
+  // null). A deck that knows such reads arms it (TapeDeck: once per block,
+  // at a read of the edge reader its flash loader has confirmed, while the
+  // block plays unpaused) and clears it as soon as that no longer holds; its
+  // level is then `level`, which it keeps current. A model may answer those
+  // reads from `level` alone, without ReadEar (see Machine::QuickEarRead).
+  struct QuietRead {
+    const Machine* machine = nullptr;
+    uint16_t pc = 0;
+  };
+  QuietRead quietRead;
+  bool level = false;  // the EAR level of a deck that arms quietRead; true is high
   // While recording saves: captures the bytes the ROM's SAVE routine is about
   // to write as a new block; true when it took them.
   virtual bool RecordSpectrumSave(Machine& machine, uint16_t start, uint16_t length,

@@ -154,6 +154,13 @@ void FlashLoader::EvaluateEdgeReader(Machine& machine, TapeDeck& deck) {
   if (candidateActive && pc == candidateAddress) {
     if (state == State::confirmed) {
       ResumeTape(deck);
+      // The reads that follow by this reader change nothing here until the
+      // deck pauses, stops or starts another block, or another read comes
+      // (at the ROM's edge loop, with flash loading on, every read may take
+      // the block).
+      if (!deck.paused && deck.HasBlockInPlay() && !(deck.flashLoadEnabled && pc == kEdgeLoopRead)) {
+        deck.quietRead = {&machine, pc};
+      }
       return;
     }
     if (level >= kVerbose) {

@@ -42,12 +42,15 @@ FlashLoader& TapeDeck::GetFlashLoader() {
 
 bool TapeDeck::OnEARRead(Machine& machine, uint8_t& value) {
   if (!tapePresent) return false;
+  quietRead.machine = nullptr;
   return GetFlashLoader().OnEARRead(machine, *this, value);
 }
 
 bool TapeDeck::ReadEar(Machine& machine, uint8_t& value) {
   if (!tapePresent) return false;
   if (!IsIdle()) value = static_cast<uint8_t>((value & 0xBF) | (level ? 0x40 : 0));
+  if (quietRead.machine == &machine && machine.GetZ80().InstructionStartPC == quietRead.pc) return false;
+  quietRead.machine = nullptr;
   FlashLoader& loader = GetFlashLoader();
   if (!loader.HasWork(machine, *this)) return false;
   uint8_t supplied = value;
@@ -128,6 +131,7 @@ void TapeDeck::Reset() {
   lastEdgeTime = 0;
   lastInterval = 0;
   lastProgress.reset();
+  quietRead = {};
   dataSource.reset();
   RemovePendingEdge();
 }
@@ -263,6 +267,7 @@ void TapeDeck::Pause() {
   LogTransport("Tape is being paused");
   if (paused && !IsIdleTapePhase(phase)) return;
   paused = true;
+  quietRead = {};
   NotifyStatus(false);
 }
 
@@ -292,6 +297,7 @@ void TapeDeck::Stop() {
   RemovePendingEdge();
   phase = TapePhase::Stopped;
   paused = false;
+  quietRead = {};
   NotifyStatus(false);
 }
 

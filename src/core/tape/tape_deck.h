@@ -165,7 +165,7 @@ class TapeDeck final : public MachineTapeDeck {
 
   // Signal state.
   TapePhase phase = TapePhase::Stopped;  // the deck's state, or the phase of the block in play
-  bool level = false;                    // the EAR level; true is high
+  // The EAR level is the interface's `level` (true is high).
   // Whether the pulse that just ended closes with an edge (a Toggle pulse
   // after it inverts the level); false when playing starts.
   bool edgeDue = false;
@@ -173,6 +173,14 @@ class TapeDeck final : public MachineTapeDeck {
   uint64_t lastEdgeTime = 0;   // absolute T-state of the latest edge
   uint32_t lastInterval = 0;   // the interval scheduled for the pulse playing
   std::optional<uint32_t> lastProgress;
+
+  // quietRead (the interface's): the reads of the edge reader the flash
+  // loader has confirmed, armed by the loader at such a read while the block
+  // plays unpaused (and, with flash loading on, not at the ROM's edge loop,
+  // where the loader may take the block). Every read the loader sees clears
+  // it first, and so do a pause, a stop, a change of tape and the start of
+  // every block: the loader looks again once per block. ReadEar answers such
+  // a read with the level alone.
 
  private:
   Machine* GetMachine() const;

@@ -88,6 +88,7 @@ Status TapeDeck::ToggleRecording() {
   RemovePendingEdge();
   m_source.reset();
   paused = false;
+  quietRead = {};
   phase = TapePhase::Recording;
   NotifyStatus(false);
   return Status::ok;

@@ -65,7 +65,9 @@ struct Z80Engine {
   static constexpr bool kIntLineFromR = kLocal && D::kIntLineFromR;
   static constexpr bool kWatchedBoundaries = kLocal && D::kWatchedBoundaries;
   static constexpr bool kQuickFetch = kLocal && D::kQuickFetch;
-  static_assert(kLocal || !(D::kContention || D::kIntLineFromR || D::kWatchedBoundaries || D::kQuickFetch),
+  static constexpr bool kQuickPortRead = kLocal && D::kQuickPortRead;
+  static_assert(kLocal || !(D::kContention || D::kIntLineFromR || D::kWatchedBoundaries || D::kQuickFetch ||
+                            D::kQuickPortRead),
                 "the slot-table traits need a final class with kMemorySlots");
 
   // ---- Entry points (through Z80's function pointers) ---------------------
@@ -190,6 +192,8 @@ struct Z80Engine {
     VELVZ80_INLINE decltype(auto) Call(F&& f) {
       return f();
     }
+    // An input instruction's port read.
+    VELVZ80_INLINE uint8_t In(uint16_t port) { return HookIn(c, port); }
     VELVZ80_INLINE void Enter() {}
     VELVZ80_INLINE void Leave() {}
     // The end of a DD or FD prefix (which writes no flags).
@@ -728,6 +732,19 @@ struct Z80Engine {
         Load();
         return v;
       }
+    }
+    // An input instruction's port read: the class's short path first
+    // (kQuickPortRead), on the locals as they are.
+    VELVZ80_INLINE uint8_t In(uint16_t port) {
+      if constexpr (kQuickPortRead) {
+        uint32_t now = Now();
+        uint8_t v;
+        if (c.D::QuickReadPort(port, static_cast<uint16_t>(start), now, v)) {
+          t += now - Now();
+          return v;
+        }
+      }
+      return Call([&] { return HookIn(c, port); });
     }
   };
 
@@ -1920,7 +1937,7 @@ void Z80Engine<D>::Op(X& x) {
       } else if constexpr (y == 3) {  // IN A,(n)
         uint8_t n = FetchByte(x);
         uint16_t port = static_cast<uint16_t>((A(c) << 8) | n);
-        A(c) = x.Call([&] { return HookIn(c, port); });
+        A(c) = x.In(port);
         c.WZ = static_cast<uint16_t>(port + 1);
       } else if constexpr (y == 4) {  // EX (SP),HL
         uint16_t sp = c.SP;
