@@ -253,18 +253,27 @@ struct Z80Engine {
   // fields as Members would have left them: Store before, Load after.
   struct Locals {
     Locals(D& processor, const MemorySlots& slots, uint32_t endOfRun)
-        : c(processor), m(slots), runEnd(endOfRun) {}
+        : c(processor), m(slots), runEnd(endOfRun), end(endOfRun) {}
 
     D& c;
     const MemorySlots& m;
     // The run's end (see Execute). The T-state counter is base + t, base
     // the end the ordinary boundary tests, which therefore looks at the sign
-    // of t alone: the run's end, sooner while a countdown is active (see
-    // Bound), or the counter itself, so that the next boundary goes round
-    // the general loop, once the boundary word is not quiet after a hook or
-    // the instruction set one of its fields (ForceBoundary). Nothing else
-    // changes the word during the run.
+    // of t alone: end, or the counter itself, so that the next boundary goes
+    // round the general loop, once the boundary word (CountdownActive left
+    // out) is not quiet after a hook or the instruction set one of its
+    // fields (ForceBoundary). Nothing else changes the word during the run.
     const uint32_t runEnd;
+    // The end while the word is quiet, set on every entry from the general
+    // loop (Enter): the run's end, or sooner while a countdown is active.
+    // The countdown does not send every boundary round the general loop:
+    // every fetch takes at least 4 T-states, so no boundary before the
+    // counter has moved on from where it stood on entry by 4 for each fetch
+    // then left can find the countdown run out, and the boundary that gets
+    // there goes round the general loop, which looks at the countdown itself
+    // and comes back with a new end. (No hook arms a countdown, changes the
+    // fetches left or moves the counter back during a run.)
+    uint32_t end;
     uint32_t base;
     uint32_t t;
     uint32_t r;  // R counted in full; its low 7 bits are R's
@@ -290,29 +299,11 @@ struct Z80Engine {
     bool lastSetFlags;
     bool flagsWritten;  // cleared at the opening of every handler
 
-    // The end the ordinary boundary tests from the fields as they stand.
-    // An active countdown (the fetches left in a recorded frame) does not
-    // send every boundary round the general loop: every fetch takes at least
-    // 4 T-states, so no boundary before the counter has moved on by 4 for
-    // each fetch left but one can find the countdown run out, and the
-    // boundary that gets there goes round the general loop, which looks at
-    // the countdown itself and comes back with a new end. (One fetch less:
-    // a fetch through a hook has counted its T-states, but not yet itself,
-    // when the Load after the hook comes.)
-    VELVZ80_INLINE uint32_t Bound() const {
-      if (!(kIntLineFromR ? BoundaryQuietBesidesIntLineAndCountdown(c) : BoundaryQuietBesidesCountdown(c))) {
-        return c.TStates;
-      }
-      if (!c.CountdownActive) return runEnd;
-      const int32_t left = static_cast<int32_t>(runEnd - c.TStates);
-      if (left <= 0) return runEnd;
-      if (c.Countdown <= 1) return c.TStates;
-      const uint64_t most = 4 * (static_cast<uint64_t>(c.Countdown) - 1);
-      return most >= static_cast<uint32_t>(left) ? runEnd : c.TStates + static_cast<uint32_t>(most);
-    }
     VELVZ80_INLINE void Load() {
       pc = c.PC;
-      base = Bound();
+      base = (kIntLineFromR ? BoundaryQuietBesidesIntLineAndCountdown(c) : BoundaryQuietBesidesCountdown(c))
+                 ? end
+                 : c.TStates;
       t = c.TStates - base;
       r = c.R;
       rAtLoad = r;
@@ -344,6 +335,7 @@ struct Z80Engine {
     // a boundary, where the instruction that wrote F last is the one that
     // just ended.
     VELVZ80_INLINE void Enter() {
+      end = c.CountdownActive ? CountdownBound(c, runEnd) : runEnd;
       Load();
       if constexpr (kIntLineFromR) hookR = c.IntLine == LineState::high ? 0x40 : 0x00;
     }
@@ -748,6 +740,17 @@ struct Z80Engine {
     }
   };
 
+  // Locals::end while a countdown is active, at a boundary: 4 T-states
+  // for each fetch left, or the run's end if that comes first (out of line:
+  // only replays have a countdown).
+  [[gnu::noinline]] static uint32_t CountdownBound(const D& c, uint32_t runEnd) {
+    const int32_t left = static_cast<int32_t>(runEnd - c.TStates);
+    if (left <= 0) return runEnd;
+    if (c.Countdown <= 0) return c.TStates;
+    const uint64_t most = 4 * static_cast<uint64_t>(c.Countdown);
+    return most >= static_cast<uint32_t>(left) ? runEnd : c.TStates + static_cast<uint32_t>(most);
+  }
+
   // The hooked accesses of the Locals run, out of line: the state is in the
   // fields when they are called.
   [[gnu::noinline]] static uint8_t HookedRead(D& c, uint16_t a, bool m1) {
@@ -1044,12 +1047,8 @@ struct Z80Engine {
     return word;
   }
   static VELVZ80_INLINE bool BoundaryQuiet(const D& c) { return BoundaryWord(c) == kQuietBoundary; }
-  // The word without IntLine, for a class whose run derives IntLine itself.
-  static VELVZ80_INLINE bool BoundaryQuietBesidesIntLine(const D& c) {
-    return (BoundaryWord(c) >> 8) == 0;
-  }
   // The byte of CountdownActive in the word (the run with a slot table
-  // bounds its time by the countdown instead, see Locals::Bound).
+  // bounds its time by the countdown instead, see Locals::end).
   static VELVZ80_INLINE uint64_t CountdownByte(const D& c) {
     const Z80& z = c;
     const auto at = reinterpret_cast<const char*>(&z.CountdownActive) - reinterpret_cast<const char*>(&z.IntLine);
@@ -1214,7 +1213,7 @@ uint32_t Z80Engine<D>::Execute(D& c, uint32_t count) {
   // possible interrupt, HALT, a prefix left pending by Step) goes round the
   // general loop below. (Without a slot table an armed countdown sends every
   // boundary there; with one the run bounds its time by the fetches left,
-  // see Locals::Bound.)
+  // see Locals::end.)
   //
   // The DD and FD tables send every opcode that does not involve HL, H, L
   // or (HL) to the unprefixed handler: the prefix changes nothing there.
