@@ -383,7 +383,8 @@ class Machine : public PeripheralOwner,
   // assist at every read. The model arms it from its full path; every run
   // of the frame loop starts and ends with it cleared, so that it holds only
   // within one run (no recording starts, and neither the peripherals nor
-  // the front end's keys change, in a run).
+  // the front end's keys change, in a run), and so does a breakpoint's
+  // snippet, which may change any of them.
   struct QuickEarRead {
     const MachineTapeDeck* deck = nullptr;  // null: none
     uint16_t pc = 0;
