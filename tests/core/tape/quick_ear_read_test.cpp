@@ -16,6 +16,7 @@
 #include "core/tape/flash_loader.h"
 #include "processor_state.h"
 #include "speccy_tape_rig.h"
+#include "tape_test_support.h"
 #include "test_support.h"
 
 namespace {
@@ -26,10 +27,30 @@ std::shared_ptr<DataSource> Sierpinsky() {
   return std::make_shared<DataSource>(velvtest::SharedPath("testdata/tapes/sierpinsky.tap").string());
 }
 
-// The program bytes of the tape's data block (without flag and checksum).
-std::vector<uint8_t> TapeProgram(const TapeDeck& deck) {
-  const auto& data = deck.GetBlocks().at(1).Payload<CassetteBlock::TAPBlock>().data;
-  return std::vector<uint8_t>(data.begin() + 1, data.end() - 1);
+// The program bytes of Sierpinsky's data block (without flag and checksum).
+std::vector<uint8_t> TapeProgram() {
+  const std::vector<uint8_t> tap = velvtest::ReadFileBytes(velvtest::SharedPath("testdata/tapes/sierpinsky.tap"));
+  const std::size_t second = 2 + (tap[0] | (tap[1] << 8));
+  const std::size_t length = tap[second] | (tap[second + 1] << 8);
+  return std::vector<uint8_t>(tap.begin() + static_cast<std::ptrdiff_t>(second + 3),
+                              tap.begin() + static_cast<std::ptrdiff_t>(second + 2 + length - 1));
+}
+
+// The same tape as a TZX of a pure tone, a pulse sequence and pure data per
+// block: the signal the ROM loads, which the flash loader cannot take.
+std::shared_ptr<DataSource> SierpinskyInPureBlocks() {
+  const std::vector<uint8_t> tap = velvtest::ReadFileBytes(velvtest::SharedPath("testdata/tapes/sierpinsky.tap"));
+  tapetest::Builder tzx = tapetest::Tzx();
+  for (std::size_t at = 0; at + 2 <= tap.size();) {
+    const std::size_t length = tap[at] | (tap[at + 1] << 8);
+    const std::vector<uint8_t> block(tap.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                                     tap.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
+    at += 2 + length;
+    tzx.u8(0x12).u16(2168).u16(block[0] < 128 ? 8063 : 3223);
+    tzx.u8(0x13).u8(2).u16(667).u16(735);
+    tzx.u8(0x14).u16(855).u16(1710).u8(8).u16(1000).u24(static_cast<uint32_t>(length)).raw(block);
+  }
+  return std::make_shared<DataSource>(tapetest::WriteTemp(tzx.b, "pure.tzx"));
 }
 
 SpecZ80& Processor(SpeccyRig& rig) { return static_cast<SpecZ80&>(rig.m.GetZ80()); }
@@ -38,21 +59,22 @@ SpecZ80& Processor(SpeccyRig& rig) { return static_cast<SpecZ80&>(rig.m.GetZ80()
 // sends every read through the full path. On the way the user pauses the
 // deck (the loader starts it again) and holds M, a key in the half-row the
 // ROM's loader reads (it looks only at SPACE). They stay in step frame by
-// frame and load the program.
-TEST(QuickEarRead, ALoadEndsAsOnTheFullPath) {
-  VELV_REQUIRE_SHARED();
+// frame and load the program. With flash loading on, the tape is one the
+// flash loader cannot take: the ROM's edge loop is held quiet once a block
+// can no longer be taken.
+void ExpectTheLoadOfTheFullPath(std::shared_ptr<DataSource> (*tape)(), bool flashLoad) {
   auto quick = std::make_unique<SpeccyRig>();
   auto full = std::make_unique<SpeccyRig>();
   full->host.Settings().HardwareLogLevel = 1;
   full->m.ReadSettings();
   for (SpeccyRig* rig : {quick.get(), full.get()}) {
-    rig->host.Settings().TapeFlashLoad = false;
+    rig->host.Settings().TapeFlashLoad = flashLoad;
     rig->host.Settings().TapeAutoStopStart = true;
-    ASSERT_EQ(rig->deck.InsertTape(Sierpinsky(), 0), Status::ok);
+    ASSERT_EQ(rig->deck.InsertTape(tape(), 0), Status::ok);
     rig->TypeLoad();
     rig->deck.Play();
   }
-  const auto expected = TapeProgram(quick->deck);
+  const auto expected = TapeProgram();
   KeyboardState m;
   m.matrix[7] = 0x04;  // M
   int quietFrames = 0;
@@ -80,6 +102,18 @@ TEST(QuickEarRead, ALoadEndsAsOnTheFullPath) {
   speccytest::RunFrames(quick->m, 20);
   EXPECT_EQ(quick->Program(expected.size()), expected);
   EXPECT_EQ(quick->m.ReadByte(0x5C3A), 0xFF) << "no error report";
+}
+
+TEST(QuickEarRead, ALoadEndsAsOnTheFullPath) {
+  VELV_REQUIRE_SHARED();
+  {
+    SCOPED_TRACE("flash loading off");
+    ExpectTheLoadOfTheFullPath(Sierpinsky, false);
+  }
+  {
+    SCOPED_TRACE("flash loading on, a tape it cannot take");
+    ExpectTheLoadOfTheFullPath(SierpinskyInPureBlocks, true);
+  }
 }
 
 // A rig whose deck plays the tape's first block and holds the reads of the
