@@ -7,8 +7,8 @@
 #      pinned to one CPU, the contestants in turn, ROUNDS times after one
 #      warm-up each, per scene:
 #        "full screen"  the saver covering both monitors of a server of two
-#                       1280 x 1024 screens, the picture on each (its cost
-#                       per screen is half the process's);
+#                       1280 x 1024 screens: the picture on the first, the
+#                       second black (the saver plays on one screen);
 #        "test window"  its test window (--test) on a server of one screen;
 #        the peer       the Debian emulator fuse-sdl (package
 #                       fuse-emulator-sdl) full screen on a server of one
@@ -22,8 +22,10 @@
 #      share of one core over SECONDS (after SETTLE seconds of start-up),
 #      its wake-ups (voluntary context switches a second), the X server's
 #      processor time meanwhile and the process's system calls a second
-#      (counted with perf when it can, "-" otherwise). Medians come last, with the
-#      goal: at most 10 % of one core per screen.
+#      (counted with perf when it can, "-" otherwise). Medians come last,
+#      with the cost per screen that shows the picture: the process's share
+#      and the X server's together (drawing is the server's work too), and
+#      the goal: at most 10 % of one core per screen.
 # Any run that cannot be measured stops the benchmark with a message and
 # exit status 2.
 #
@@ -167,8 +169,7 @@ run() {
   echo "$MEASURED"
 }
 
-label() { case $1 in full) echo "full screen (2)" ;; test) echo "test window" ;; peer) echo "fuse-sdl full screen" ;; esac; }
-screens() { case $1 in full) echo 2 ;; *) echo 1 ;; esac; }
+label() { case $1 in full) echo "full screen (1 of 2)" ;; test) echo "test window" ;; peer) echo "fuse-sdl full screen" ;; esac; }
 
 echo "at real speed, ${SECONDS_RUN} s each, $ROUNDS rounds; sound to SDL's disk driver (paced as a device is)"
 [ -n "$SYSCALL_COUNTER" ] || echo "(system calls not counted: perf cannot count raw_syscalls:sys_enter here)"
@@ -183,9 +184,9 @@ for scene in $SCENES; do
     k=$(cut -d' ' -f2 "$work/$name.runs" | median)
     x=$(cut -d' ' -f3 "$work/$name.runs" | median)
     calls=$(cut -d' ' -f4 "$work/$name.runs" | median_or_none)
-    summary+=("$(awk -v s="$scene" -v l="$(label "$name")" -v c="$c" -v n="$(screens "$name")" -v k="$k" -v x="$x" -v q="$calls" \
-      'BEGIN {printf "%-6s %-21s %6.2f%% of one core, %6.2f%% per screen, %4.0f wake-ups/s, %6s system calls/s, X server %5.2f%%", s, l, c, c / n, k, q, x}')")
+    summary+=("$(awk -v s="$scene" -v l="$(label "$name")" -v c="$c" -v k="$k" -v x="$x" -v q="$calls" \
+      'BEGIN {printf "%-6s %-21s %6.2f%% of one core, X server %5.2f%%, %6.2f%% per screen with the X server, %4.0f wake-ups/s, %6s system calls/s", s, l, c, x, c + x, k, q}')")
   done
 done
-echo "medians (goal for Velvane2: <= 10% of one core per screen):"
+echo "medians (goal for Velvane2: <= 10% of one core per screen, the X server's work included):"
 printf '%s\n' "${summary[@]}"

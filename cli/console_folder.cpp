@@ -393,7 +393,8 @@ bool PlayRecordingFolder() {
     return false;
   }
   const uint64_t count = playback.list.size();
-  std::cout << "Have gathered " << count << " recording files to be played" << std::endl;
+  const bool quiet = GetConsoleOptions().quiet;
+  if (!quiet) std::cout << "Have gathered " << count << " recording files to be played" << std::endl;
 
   // One worker per processor the process may use, and no more than there
   // are recordings.
@@ -435,7 +436,7 @@ bool PlayRecordingFolder() {
       // The status line at most once a second; a finished recording wakes
       // the loop at once so that the next one is handed out.
       const auto now = std::chrono::steady_clock::now();
-      if (now >= nextStatus) {
+      if (!quiet && now >= nextStatus) {
         std::string line;
         for (auto& player : players) line += player->StatusText();
         std::cout << line << "\r" << std::flush;

@@ -55,20 +55,36 @@ bool ListBasicProgram(MachineHost& host) {
   Machine* machine = host.GetMachine();
   if (!machine) return false;
   bool ok = true;
+  bool listed = false;
   TapeDeck* deck = host.GetTapeDeck();
   if (deck && deck->HasTape()) {
     BasicProgramListing listing;
     const Status status = machine->ListTapeBASIC(*deck, listing, std::nullopt);
     ListBasicProgramText(status, listing);
     ok = ok && status == Status::ok;
+    listed = true;
   }
   if (const MicrodriveChain* interface1 = machine->GetMicrodrives()) {
     const Microdrive* unit = interface1->GetMicrodriveCount() > 0 ? interface1->GetUnit(1) : nullptr;
-    if (unit && unit->m_cartridgePresent) ListBasicProgramText(Status::ok, unit->ListBASICPrograms());
+    if (unit && unit->m_cartridgePresent) {
+      ListBasicProgramText(Status::ok, unit->ListBASICPrograms());
+      listed = true;
+    }
   }
   BasicProgramListing memory;
-  if (machine->ListBASICInMemory(memory, false) == Status::ok) {
+  const Status inMemory = machine->ListBASICInMemory(memory, false);
+  if (inMemory == Status::ok) {
     ListBasicProgramText(Status::ok, memory);
+  } else if (!listed) {
+    // Nothing at all to list: said, rather than an empty success.
+    std::cout.flush();
+    std::cerr << "Unable to list BASIC: " << StatusToString(inMemory);
+    if (GetConsoleOptions().loadPath.empty() && host.GetFrameCount() == 0) {
+      std::cerr << " (nothing is loaded and the machine has not run, so its ROM has not set up BASIC "
+                   "yet: give --timeout to run it before the listing)";
+    }
+    std::cerr << std::endl;
+    ok = false;
   }
   return ok;
 }
@@ -78,11 +94,17 @@ bool ListBasicVariables(MachineHost& host) {
   Machine* machine = host.GetMachine();
   const Status status = machine ? machine->ReadBASICVariables(variables) : Status::no_machine;
   // The listings run before the playback: what a tape would load is not in
-  // memory yet.
-  const char* order = GetConsoleOptions().playTape
-                          ? "the listing comes before --playtape runs the tape, so it shows the "
-                            "memory as it was before the tape played"
-                          : nullptr;
+  // memory yet. With nothing loaded and no time to run, the machine has
+  // only been built.
+  const ConsoleOptions& options = GetConsoleOptions();
+  const char* order = nullptr;
+  if (options.playTape) {
+    order = "the listing comes before --playtape runs the tape, so it shows the memory as it was "
+            "before the tape played";
+  } else if (options.loadPath.empty() && host.GetFrameCount() == 0) {
+    order = "nothing is loaded and the machine has not run, so its ROM has not set up BASIC yet: "
+            "give --timeout to run it before the listing";
+  }
   if (status != Status::ok) {
     std::cout.flush();
     std::cerr << "Unable to list BASIC variables: " << StatusToString(status)

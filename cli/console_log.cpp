@@ -20,7 +20,9 @@ VelvyLogEmitterStdOut::VelvyLogEmitterStdOut(bool timestamp, bool quiet, std::os
 
 void VelvyLogEmitterStdOut::Emit(int32_t severity, const std::string& time,
                                  const std::string& text) {
-  if (severity == 0 && m_quiet) return;
+  // Under --quiet only warnings (1) and errors (2): notices (0) and
+  // successes (3) go.
+  if (m_quiet && severity != 1 && severity != 2) return;
   std::ostream& out = *m_out;
   switch (severity) {
     case 1: console::SetColour(out, console::Colour::BrightYellow); break;

@@ -16,8 +16,9 @@
 class Trevix3;
 
 // Prints each record on the UTF-8 stream of standard output: warnings in
-// bright yellow, errors in bright red, successes in bright green. Under quiet,
-// notices (severity 0) are dropped.
+// bright yellow, errors in bright red, successes in bright green. Under quiet
+// only warnings and errors are printed: notices (severity 0) and successes
+// (3) are dropped.
 class VelvyLogEmitterStdOut : public VelvyLogEmitter {
  public:
   VelvyLogEmitterStdOut(bool timestamp, bool quiet);

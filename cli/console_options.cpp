@@ -13,6 +13,7 @@
 #include "console_output.h"
 #include "core/build_info.h"
 #include "core/database/config.h"
+#include "core/foundations/file_utils.h"
 #include "core/foundations/memview.h"
 #include "core/scripting/lua_constants.h"
 
@@ -312,6 +313,22 @@ std::filesystem::path OutputPath(const std::string& value, const std::filesystem
   return std::filesystem::path(fallback);
 }
 
+// Whether an output option's file has the extension of what it writes (in
+// any letter case), or is something other than a regular file that takes the
+// bytes as they come (a device, a pipe). Says which names it takes when not.
+bool CheckOutputExtension(const std::filesystem::path& path, const char* option,
+                          const char* extension, const char* kind) {
+  if (path.empty()) return true;
+  std::string given = path.extension().string();
+  for (char& c : given) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (given == extension || utils::IsNonRegularFile(path)) return true;
+  const std::string reason = std::string("it writes ") + kind + " files, named " + extension;
+  ReportBadValue(path.string(), option, reason.c_str());
+  return false;
+}
+
 void PrintMachineNames(const char* indent) {
   for (const auto& line : GetModelNameList()) std::cout << indent << line << "\n";
 }
@@ -413,14 +430,21 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[]) {
         OutputPath(ImplicitText(vm, "recav", ""), options.loadPath, ".mp4", "out_av.mp4");
   }
   options.flashingScreenshot = Flag(vm, "flashgif");
+  // A name the output would not fit is refused before anything is written.
+  if (!CheckOutputExtension(options.gifRecordingPath, "recgif", ".gif", "GIF") ||
+      !CheckOutputExtension(options.gifScreenshotPath, "savegif", ".gif", "GIF") ||
+      !CheckOutputExtension(options.audioRecordingPath, "recaudio", ".wav", "WAV") ||
+      !CheckOutputExtension(options.videoRecordingPath, "recav", ".mp4", "MP4")) {
+    return ParseOutcome::Error;
+  }
 
   if (vm.count("avcfg")) {
     bool bad = false;
     for (const auto& entry : vm["avcfg"].as<std::vector<std::string>>()) {
       auto eq = entry.find('=');
       if (entry.empty() || eq == std::string::npos) {
-        std::cout << ConsoleErrorColour << "--media entry '" << entry << "'."
-                  << ConsoleNormalColour << " is missing a '='. e.g. --media videobitrate=400000"
+        std::cout << ConsoleErrorColour << "--avcfg entry '" << entry << "'"
+                  << ConsoleNormalColour << " is missing a '='. e.g. --avcfg videobps=400000"
                   << std::endl;
         bad = true;
         continue;
@@ -535,6 +559,26 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[]) {
 
   const bool help = Flag(vm, "help");
   if (!help && something) return ParseOutcome::Run;
+  if (!help && argc > 1) {
+    // Options were given but none of them has anything to do: the run the
+    // caller asked for cannot happen. Says which.
+    std::string reason;
+    if (options.playTape) {
+      reason = "--playtape plays the loaded tape, but no file is given: name the tape to play";
+    } else if (options.playRecording) {
+      reason = "--playrecording plays the loaded recording, but no file is given: name the .rzx "
+               "file to play";
+    } else if (vm.count("timeout")) {
+      reason = "--timeout 0 sets no time limit, so on its own it runs nothing: give the seconds "
+               "(or -frames) to run for";
+    } else {
+      reason = "nothing to do: the options given need a file to load, a time to run "
+               "(--timeout), a listing or a script";
+    }
+    std::cout << ConsoleErrorColour << "Error: " << ConsoleNormalColour << reason << "\n"
+              << "Type velvcon -? for help" << std::endl;
+    return ParseOutcome::Error;
+  }
 
   ShowUsage();
   PrintOptionTable(table);
@@ -545,8 +589,5 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[]) {
     std::cout << "\n";
   }
   std::cout.flush();
-  // Options were given but none of them has anything to do (for example a
-  // lone --recgif): the run the caller asked for did not happen.
-  if (!help && argc > 1) return ParseOutcome::Error;
   return ParseOutcome::Usage;
 }

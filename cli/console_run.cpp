@@ -11,6 +11,7 @@
 #include "console_log.h"
 #include "console_options.h"
 #include "console_output.h"
+#include "console_recording.h"
 #include "console_reference.h"
 #include "console_session.h"
 #include "core/database/config.h"
@@ -18,7 +19,9 @@
 #include "core/database/trevix3.h"
 #include "platform/folders.h"
 #include "core/foundations/scoped_timer.h"
+#include "core/foundations/status.h"
 #include "core/foundations/velvy_log.h"
+#include "core/host/video_recorder.h"
 
 Trevix3& ConsoleDatabase() {
   static Trevix3 database;
@@ -131,6 +134,20 @@ int PerformCommand() {
     hub.ReplayHistory(VelvyLogEmitterType::File);
   }
   hub.LimitHistory(0);
+
+  // 8a. The MP4 recording's settings are judged before anything runs: a
+  // value the recorder would not take records nothing, rather than a
+  // recording made with other values than those asked for.
+  if (!options.videoRecordingPath.empty()) {
+    AVRecordingOptions av;
+    const bool pairsTaken = ParseAvConfig(av, options.mediaOptions) == Status::ok;
+    av.path = options.videoRecordingPath;
+    if (!pairsTaken || VideoRecorder::Validate(av) != Status::ok) {
+      VelvyLog::Get().Log(2, std::string(kRunTag) + "Nothing was recorded: the --recav settings above " +
+                                 "were refused");
+      return exit_status::kCommandLine;
+    }
+  }
 
   // 9. The settings shared with the windowed program.
   Config& config = Config::Get();

@@ -25,6 +25,7 @@
 #include "console_folder.h"
 #include "console_listings.h"
 #include "console_recording.h"
+#include "console_shell.h"
 #include "console_signals.h"
 #include "console_tape.h"
 #include "core/database/config.h"
@@ -88,6 +89,7 @@ void PrepareScripting(MachineHost& host) {
       state->RunBuffer(kLuaTPrintChunk);
     }
   }
+  if (LuaState* state = lua->GetState()) InstallConsoleExecute(state->GetMainState());
   lua->SetOutputSink(
       [](const std::string& text) { VelvyLog::Get().Log(0, "[LUA ] " + text); });
   if (LuaState* state = lua->GetState()) {
@@ -136,6 +138,7 @@ class StuckScriptGuard {
       std::fflush(stdout);
       const ssize_t written = ::write(STDOUT_FILENO, kText, sizeof kText - 1);
       (void)written;
+      KillChildProcessGroup();
       std::_Exit(exit_status::kFailure);
     }
   }
@@ -253,6 +256,13 @@ Status SaveScreenshot(MachineHost& host, const ConsoleOptions& options, const Co
                                   options.flashingScreenshot);
 }
 
+// Whether the listing shows the machine's memory (BASIC, its variables, the
+// system variables) rather than a medium.
+bool ListsMemory(ConsoleListing listing) {
+  return listing == ConsoleListing::BasicProgram || listing == ConsoleListing::BasicVariables ||
+         listing == ConsoleListing::SystemVariables;
+}
+
 // The one listing command of the run; false when it failed.
 bool RunListing(MachineHost& host, const ConsoleOptions& options) {
   switch (options.listing) {
@@ -275,7 +285,10 @@ void ShowMessagesForUser(MachineHost& host) {
   const bool quiet = GetConsoleOptions().quiet;
   MessageForUser message;
   while (host.PopMessageForUser(message)) {
-    if (message.style == MessageStyle::info && quiet) continue;
+    // Under --quiet only warnings and errors: no notices, no successes.
+    if (quiet && message.style != MessageStyle::warning && message.style != MessageStyle::error) {
+      continue;
+    }
     console::SetConsoleColour(message.style);
     console::ShowUserLine(message.text);
     console::SetColour(console::Utf8Out(), console::Colour::Normal);
@@ -292,7 +305,8 @@ bool RunEndRequested(MachineHost& host) { return ScriptExited(host) || Terminati
 bool CheckTimeout(MachineHost& host) {
   const uint64_t limit = GetConsoleOptions().timeoutFrames;
   if (limit == 0 || host.GetFrameCount() < limit) return false;
-  Log(1, "Abandoning operation having reached timeout value of " + std::to_string(limit) +
+  // The limit the user set: a notice, not a warning.
+  Log(0, "Abandoning operation having reached timeout value of " + std::to_string(limit) +
              " frames");
   ShowMessagesForUser(host);
   return true;
@@ -319,7 +333,9 @@ bool RunForTimeout(MachineHost& host) {
 void WaitForScript(MachineHost& host) {
   LuaInterface* lua = host.Scripting().GetLuaInterface();
   if (lua && lua->IsScriptRunning()) {
-    console::Utf8Out() << kSessionTag << "Waiting for script to complete..." << std::endl;
+    const uint32_t failuresBefore = lua->GetResumedFailures();
+    Log(0, "Waiting for script to complete...");
+    bool cutShort = false;
     while (lua->IsScriptRunning()) {
       host.UpdateAtCurrentTime();
       ShowMessagesForUser(host);
@@ -327,9 +343,19 @@ void WaitForScript(MachineHost& host) {
       // script wakes, or a message arrives); unthrottled it returns at once.
       // The tick mixes each frame's sound into an open WAV or MP4 recording.
       host.WaitForNextTick();
-      if (CheckTimeout(host) || TerminationRequested()) break;
+      if (CheckTimeout(host) || TerminationRequested()) {
+        cutShort = true;
+        break;
+      }
     }
-    console::Utf8Out() << kSessionTag << "Script has completed." << std::endl;
+    ShowMessagesForUser(host);
+    // The script's error (or the watchdog's stop) has been shown; the run
+    // counts it as a failure at its end.
+    if (lua->GetResumedFailures() != failuresBefore) {
+      Log(2, "The script has failed.");
+    } else if (!cutShort) {
+      Log(0, "Script has completed.");
+    }
   }
   ShowMessagesForUser(host);
 }
@@ -362,8 +388,7 @@ void RunMachineSteps(MachineHost& host, const ConsoleOptions& options, const Con
   if (!options.videoRecordingPath.empty()) {
     host.SetMute(false);
     AVRecordingOptions av;
-    // The recording starts with what the options hold; a rejected pair has
-    // been logged and still fails the run.
+    // The pairs were judged before the run began.
     if (ParseAvConfig(av, options.mediaOptions) != Status::ok) result.failed = true;
     av.path = options.videoRecordingPath;
     const Status status = host.Recording().StartRecordingAV(av);
@@ -373,7 +398,13 @@ void RunMachineSteps(MachineHost& host, const ConsoleOptions& options, const Con
     }
   }
 
-  if (!RunListing(host, options)) result.failed = true;
+  // The listings come before the playback. With nothing loaded, a listing
+  // of memory shows what the run made of it: the machine has only been
+  // built, and its ROM has not set up BASIC or its variables yet.
+  const bool listAfterRun = options.loadPath.empty() && options.timeoutFrames != 0 &&
+                            !options.playRecording && !options.playTape &&
+                            !options.playRecordingFolder && ListsMemory(options.listing);
+  if (!listAfterRun && !RunListing(host, options)) result.failed = true;
 
   if (!options.postScript.empty() && !RunScript(host, options.postScript, "post-script", true)) {
     result.failed = true;
@@ -383,8 +414,10 @@ void RunMachineSteps(MachineHost& host, const ConsoleOptions& options, const Con
   // The command line holds only snippets 1 to 10.
   for (uint64_t n : options.snippets) {
     if (RunEndRequested(host)) return;
-    console::Utf8Out() << "Running snippet #" << n << ": "
-                       << config.snippets.Slot(static_cast<int>(n)).name << std::endl;
+    if (!options.quiet) {
+      console::Utf8Out() << "Running snippet #" << n << ": "
+                         << config.snippets.Slot(static_cast<int>(n)).name << std::endl;
+    }
     const Status status = host.Scripting().RunSnippet(static_cast<uint32_t>(n - 1), true);
     ShowMessagesForUser(host);
     if (status != Status::ok) {
@@ -414,6 +447,7 @@ void RunMachineSteps(MachineHost& host, const ConsoleOptions& options, const Con
       !scriptRunning) {
     RunForTimeout(host);
   }
+  if (listAfterRun && !RunEndRequested(host) && !RunListing(host, options)) result.failed = true;
 }
 
 }  // namespace
@@ -511,6 +545,12 @@ SessionResult RunMachineSession() {
   // A test script's summary that reported failed tests fails the run, so
   // that automated runs of test scripts notice.
   if (host.Scripting().GetReportedTestFailures() > 0) result.failed = true;
+  // So does a script that failed after it first gave control back (its
+  // error was shown when it came).
+  if (const LuaInterface* lua = host.Scripting().GetLuaInterface();
+      lua != nullptr && lua->GetResumedFailures() > 0) {
+    result.failed = true;
+  }
   ShowMessagesForUser(host);
   result.completed = true;
   return result;

@@ -9,6 +9,7 @@ namespace {
 
 volatile std::sig_atomic_t g_terminate = 0;
 volatile std::sig_atomic_t g_signal = 0;
+volatile std::sig_atomic_t g_childGroup = 0;
 pthread_t g_mainThread{};
 bool g_installed = false;
 // Seconds an orderly end may take once asked for.
@@ -16,8 +17,14 @@ constexpr unsigned kTerminationGraceSeconds = 10;
 // The signal InterruptMainThread sends; its handler does nothing.
 constexpr int kWakeSignal = SIGUSR2;
 
+void KillChildGroupWith(int signal) {
+  const pid_t group = static_cast<pid_t>(g_childGroup);
+  if (group > 0) ::kill(-group, signal);
+}
+
 // Ends the program from a signal handler, saying why.
 [[noreturn]] void EndNow(const char* text, std::size_t length) {
+  KillChildGroupWith(SIGKILL);
   const ssize_t written = write(STDOUT_FILENO, text, length);
   (void)written;
   _exit(1);
@@ -32,6 +39,8 @@ void OnTermination(int signal) {
   g_signal = signal;
   g_terminate = 1;
   alarm(kTerminationGraceSeconds);
+  // A command the script waits for ends too: the wait is over.
+  KillChildGroupWith(SIGTERM);
   // Delivered to another thread, the signal cut short that thread's call:
   // the run's own thread is woken too.
   if (pthread_equal(pthread_self(), g_mainThread) == 0) pthread_kill(g_mainThread, kWakeSignal);
@@ -62,6 +71,10 @@ void InstallTerminationHandlers() {
   g_mainThread = pthread_self();
   Install(SIGTERM, OnTermination, false);
   Install(SIGINT, OnTermination, false);
+  Install(SIGHUP, OnTermination, false);
+  // A write to a closed pipe fails (EPIPE) instead of ending the program:
+  // what is still printed is lost, the run goes on to its end.
+  std::signal(SIGPIPE, SIG_IGN);
   Install(SIGALRM, OnTerminationOverdue, true);
   Install(kWakeSignal, OnWake, false);
 }
@@ -73,3 +86,7 @@ int TerminationSignal() { return g_terminate != 0 ? static_cast<int>(g_signal) :
 void InterruptMainThread() {
   if (g_installed) pthread_kill(g_mainThread, kWakeSignal);
 }
+
+void SetChildProcessGroup(pid_t group) { g_childGroup = static_cast<std::sig_atomic_t>(group); }
+
+void KillChildProcessGroup() { KillChildGroupWith(SIGKILL); }

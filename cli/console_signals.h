@@ -1,12 +1,20 @@
 #pragma once
 
-// Ending a console run when asked to: SIGTERM and SIGINT set a flag that the
-// run's loops and the script watchdog look at, so that the run skips to its
-// end in order (the recordings finished, the snapshot saved, the settings
-// written back). A blocking call is cut short by them (not restarted), so a
-// script waiting in one sees the stop too. Whatever still holds the run
-// after a grace period (a script inside a call that never returns), or a
-// second such signal, ends the program at once.
+// Ending a console run when asked to: SIGTERM, SIGINT and SIGHUP (the
+// terminal closed) set a flag that the run's loops and the script watchdog
+// look at, so that the run skips to its end in order (the recordings
+// finished, the snapshot saved, the settings written back). A closed output
+// pipe (SIGPIPE) only stops the output: the run goes on to its end and
+// writes its files. A blocking call is cut short by the requests to stop
+// (not restarted), so a script waiting in one sees the stop too. Whatever still holds the run after a grace period (a script inside a
+// call that never returns), or a second request to stop, ends the program at
+// once.
+//
+// A command a script runs (os.execute) runs in a process group of its own,
+// which the request to stop reaches as well: the run does not wait for it,
+// and nothing it started outlives the run.
+
+#include <sys/types.h>
 
 #include <csignal>
 
@@ -20,3 +28,10 @@ inline bool TerminationRequested() { return TerminationSignal() != 0; }
 // Makes a blocking call of the thread that installed the handlers return
 // (with EINTR), so that it can look at the watchdog again. From any thread.
 void InterruptMainThread();
+
+// The process group of the command a script runs while it runs (0: none):
+// a request to stop is passed on to it, and an end at once kills it.
+void SetChildProcessGroup(pid_t group);
+// Kills the running command's process group, if any (before the program
+// ends at once).
+void KillChildProcessGroup();

@@ -106,8 +106,10 @@ bool PlayTape(MachineHost& host) {
       }
     }
     if (status == TapeDeckStatus::stopped) {
-      std::cout << "\nThe tape has stopped playing at block " << deck->GetDisplayBlockNumber()
-                << "." << std::endl;
+      if (!quiet) {
+        std::cout << "\nThe tape has stopped playing at block " << deck->GetDisplayBlockNumber()
+                  << "." << std::endl;
+      }
       break;
     }
     if (countdown == 0) {
@@ -119,9 +121,11 @@ bool PlayTape(MachineHost& host) {
                                 ? static_cast<double>(total - deck->lastEdgeTime) / clock
                                 : 0.0;
       if (paused >= kSilenceSeconds) {
-        std::cout << "\nThe tape has been paused for over " << paused << " seconds at block "
-                  << deck->GetDisplayBlockNumber() << " - assuming playback has finished."
-                  << std::endl;
+        if (!quiet) {
+          std::cout << "\nThe tape has been paused for over " << paused << " seconds at block "
+                    << deck->GetDisplayBlockNumber() << " - assuming playback has finished."
+                    << std::endl;
+        }
         break;
       }
     }

@@ -1,5 +1,7 @@
 #include "other_screens.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "core/foundations/velvy_log.h"
@@ -94,7 +96,7 @@ std::vector<MonitorRect> OtherScreens::ListMonitors(SDL_Window* window) {
   return all;
 }
 
-void OtherScreens::Open(SaverDisplay& main, const std::vector<ScreenSetting>& settings, bool verticalSync) {
+void OtherScreens::Open(SaverDisplay& main) {
   Close();
   SDL_Window* mainWindow = main.GetWindow();
   Display* display = XDisplayOf(mainWindow);
@@ -119,41 +121,18 @@ void OtherScreens::Open(SaverDisplay& main, const std::vector<ScreenSetting>& se
   m_xDisplay = display;
   for (std::size_t i = 0; i < monitors.size(); ++i) {
     const MonitorRect& monitor = monitors[i];
-    // "Screen 1" is the main window's monitor.
-    const ScreenSetting setting = i + 1 < settings.size() ? settings[i + 1] : ScreenSetting();
-    const std::string name = "screen " + std::to_string(i + 2) + " (" + std::to_string(monitor.width) + "x" +
-                             std::to_string(monitor.height) + " at " + std::to_string(monitor.x) + "," +
-                             std::to_string(monitor.y) + ")";
     Cover cover;
     cover.xWindow = CoverMonitor(display, monitor);
-    bool shown = false;
-    // The picture is drawn with OpenGL where the graphics driver draws it,
-    // else with SDL's own drawing.
-    for (const char* openGL : {"1", "0"}) {
-      if (setting.leaveBlack || shown || (setting.disableHardware && *openGL == '1')) continue;
-      SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, openGL);
-      auto picture = std::make_unique<SaverDisplay>();
-      SaverDisplay::WindowRequest request;
-      request.foreignWindow = cover.xWindow;
-      request.verticalSync = verticalSync;
-      request.softwareOnly = setting.disableHardware;
-      if (picture->OpenWindow(request) && picture->CreateScreenTextureLike(main)) {
-        m_pictures.push_back(std::move(picture));
-        shown = true;
-      }
-    }
-    SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "0");
-    if (!shown) {
-      // Black: the window's own background; SDL only passes its input on.
-      cover.sdlWindow = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(cover.xWindow)));
-    }
-    MonitorNotice(std::string(shown ? "Showing the picture on " : "Leaving black ") + name);
+    // Black: the window's own background; SDL only passes its input on.
+    cover.sdlWindow = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(cover.xWindow)));
+    MonitorNotice("Leaving black screen " + std::to_string(i + 2) + " (" + std::to_string(monitor.width) + "x" +
+                  std::to_string(monitor.height) + " at " + std::to_string(monitor.x) + "," +
+                  std::to_string(monitor.y) + ")");
     m_windows.push_back(cover);
   }
 }
 
 void OtherScreens::Close() {
-  m_pictures.clear();
   for (const Cover& cover : m_windows) {
     if (cover.sdlWindow != nullptr) SDL_DestroyWindow(cover.sdlWindow);
   }

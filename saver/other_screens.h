@@ -3,17 +3,15 @@
 // The monitors beside the one the saver's own window is on. Under X each
 // monitor is a rectangle of a root window: the RandR monitors of every X
 // screen (the Xinerama screens, or the whole root, where RandR lists none).
-// Every other monitor gets a window of its own covering it exactly: black
-// where its screen setting says "Leave Black", else a display that shows the
-// saver's picture too. Keys and the mouse reach the saver from these windows
-// as from its own.
+// The saver plays on one screen only: every other monitor gets a black
+// window of its own covering it exactly, whatever its stored screen setting
+// says. Keys and the mouse reach the saver from these windows as from its
+// own.
 
-#include <cstdint>
-#include <memory>
+#include <cstddef>
 #include <vector>
 
 #include "saver_display.h"
-#include "screen_settings.h"
 
 struct MonitorRect {
   int screen = 0;  // the X screen
@@ -36,24 +34,20 @@ class OtherScreens {
   static std::vector<MonitorRect> ListMonitors(SDL_Window* window);
 
   // Covers every monitor but the one holding the centre of the main
-  // window's display. The settings are numbered as the monitors are listed
-  // ("Screen 1" is the main window's); the picture displays take the main
-  // display's texel format. Nothing happens unless the main window is an X
-  // window.
-  void Open(SaverDisplay& main, const std::vector<ScreenSetting>& settings, bool verticalSync);
+  // window's display with black (the monitors are named as they are listed:
+  // "screen 1" is the main window's). Nothing happens unless the main
+  // window is an X window.
+  void Open(SaverDisplay& main);
   void Close();
 
-  // The displays that show the picture.
-  const std::vector<std::unique_ptr<SaverDisplay>>& PictureDisplays() const { return m_pictures; }
-  // The number of monitors covered, black or not.
+  // The number of monitors covered.
   std::size_t CoveredCount() const { return m_windows.size(); }
 
  private:
   struct Cover {
     unsigned long xWindow = 0;
-    SDL_Window* sdlWindow = nullptr;  // the black ones' SDL handle (input only)
+    SDL_Window* sdlWindow = nullptr;  // SDL's handle: its input only
   };
   void* m_xDisplay = nullptr;  // SDL's connection, borrowed
   std::vector<Cover> m_windows;
-  std::vector<std::unique_ptr<SaverDisplay>> m_pictures;
 };

@@ -262,25 +262,6 @@ SaverDisplay::TextureResult SaverDisplay::CreateScreenTexture(TexelFormat& forma
   return TextureResult::created;
 }
 
-bool SaverDisplay::CreateScreenTextureLike(const SaverDisplay& other) {
-  if (m_screen) SDL_DestroyTexture(m_screen);
-  m_screen = nullptr;
-  m_formatName = "";
-  m_textureFormat = other.m_textureFormat;
-  if (!m_renderer || m_textureFormat == 0) return false;
-  m_screenFilled = false;
-  // SDL converts where this renderer has no texture of that format.
-  m_screen = SDL_CreateTexture(m_renderer, m_textureFormat, SDL_TEXTUREACCESS_STREAMING, kPictureWidth,
-                               kPictureHeight);
-  if (!m_screen) {
-    m_lastError = SDL_GetError();
-    return false;
-  }
-  SDL_SetTextureBlendMode(m_screen, SDL_BLENDMODE_NONE);
-  m_formatName = other.m_formatName;
-  return true;
-}
-
 void SaverDisplay::UploadScreen(const ScreenTexture& screen) {
   if (!m_screen || !screen.IsValid()) return;
   // The rows that changed; a texture not yet filled takes them all.
@@ -368,19 +349,29 @@ void SaverDisplay::DrawScene(const std::vector<TextOverlayItem>& texts, uint32_t
   // Where only the picture's rows changed, SDL's own drawing (which keeps
   // what it drew) draws those rows again and the texts over them.
   const bool rowsAlone = !whole && m_software && m_scaled && m_scaledWidth == rect.w && m_scaledHeight == rect.h;
+  const RowBand drawn = m_pendingRows;
   if (rowsAlone) {
-    if (m_pendingRows.count == 0) return;
-    const SDL_Rect band = {rect.x, rect.y + static_cast<int>(m_pendingRows.first), rect.w,
-                           static_cast<int>(m_pendingRows.count)};
+    if (drawn.count == 0) return;
+    const SDL_Rect band = {rect.x, rect.y + static_cast<int>(drawn.first), rect.w, static_cast<int>(drawn.count)};
     SDL_RenderSetClipRect(m_renderer, &band);
   } else {
     ClearBesidePicture(background);
   }
   DrawPicture();
   for (const TextOverlayItem& item : texts) DrawText(item);
-  if (rowsAlone) SDL_RenderSetClipRect(m_renderer, nullptr);
   m_pendingRows = RowBand{};
-  Present();
+  if (!rowsAlone) {
+    Present();
+    return;
+  }
+  SDL_RenderSetClipRect(m_renderer, nullptr);
+  // SDL's own drawing draws into the window's surface, and its presenting
+  // sends all of that surface to the display: only the band that changed
+  // goes there instead (in full screen the rest is most of the screen).
+  const SDL_Rect band = {rect.x, rect.y + static_cast<int>(drawn.first), rect.w, static_cast<int>(drawn.count)};
+  const bool sent = m_window != nullptr && SDL_RenderFlush(m_renderer) == 0 &&
+                    SDL_UpdateWindowSurfaceRects(m_window, &band, 1) == 0;
+  if (!sent) Present();
 }
 
 int SaverDisplay::GetWidth() const {

@@ -49,9 +49,6 @@ class SaverDisplay {
   // renderer's list (bit depth 0 when it offers none of ours).
   enum class TextureResult { created, noFormat, failed };
   TextureResult CreateScreenTexture(TexelFormat& format);
-  // A streaming texture of the same texel format as the other display's, so
-  // that one ScreenTexture uploads into both; false when none was made.
-  bool CreateScreenTextureLike(const SaverDisplay& other);
   // The screen texture's texel format by name; empty when there is none.
   const char* GetTextureFormatName() const { return m_formatName; }
   const std::string& GetLastError() const { return m_lastError; }
@@ -63,7 +60,8 @@ class SaverDisplay {
   // Draws the picture with the texts over it and presents it: all of the
   // target when `whole` (the picture and the background beside it), else,
   // with SDL's own drawing, which keeps what it drew, only the rows the
-  // uploads since the last drawing changed.
+  // uploads since the last drawing changed, and only those rows are sent
+  // to the display.
   void DrawScene(const std::vector<TextOverlayItem>& texts, uint32_t background, bool whole);
   // Fills what the picture leaves of the target (all of it without a
   // picture).

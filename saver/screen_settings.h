@@ -5,10 +5,10 @@
 // a subkey "Screen N" with "Leave Black", "Disable Hardware", "Width",
 // "Height", "Format" and "Adapter ID" (16 bytes). "Screen 1" is the monitor
 // of the saver's own window, the others the monitors beside it in the order
-// the saver lists them; "Leave Black" keeps another monitor black instead of
-// showing the picture there too, "Disable Hardware" asks for the software
-// renderer, and "Width" and "Height" (0 for the desktop's) for the first
-// screen's full-screen mode.
+// the saver lists them. The saver plays on the first screen only and leaves
+// the others black, so of these only the first screen's "Disable Hardware"
+// (the software renderer) and "Width" and "Height" (its full-screen mode, 0
+// for the desktop's) are used; the rest are kept as stored and written back.
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,9 @@
 // this mode starts wxWidgets.
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/init.h>
+#include <wx/timer.h>
 
 #include "core/foundations/velvy_log.h"
 #include "saver_log.h"
@@ -16,6 +18,23 @@ class SettingsApp : public wxApp {
  public:
   bool OnInit() override { return true; }
 };
+
+// SIGTERM, SIGINT and SIGHUP end the dialogs as Cancel would, the innermost
+// first (a folder browser over the settings dialog), nothing stored. The
+// toolkit's loop, modal loops too, runs the timer; the signal only sets the
+// saver's flag.
+class TerminationWatch : public wxTimer {
+ public:
+  void Notify() override {
+    if (*CVelvane::TerminationFlag() == 0) return;
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<wxDialog*>(window);
+      if (dialog != nullptr && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    }
+  }
+};
+
+constexpr int kTerminationWatchMs = 100;
 
 }  // namespace
 
@@ -31,8 +50,15 @@ int RunSettingsDialog(CVelvane& app, int, char* argv[]) {
   }
   wxTheApp->CallOnInit();
   {
+    TerminationWatch watch;
+    watch.Start(kTerminationWatchMs);
     saver_dialog::SettingsDialog dialog(nullptr, app);
-    dialog.ShowModal();
+    // Asked to end before the dialog was shown: it is not shown at all.
+    if (*CVelvane::TerminationFlag() == 0) dialog.ShowModal();
+    watch.Stop();
+  }
+  if (*CVelvane::TerminationFlag() != 0) {
+    VelvyLog::Get().Log(0, "[CDLG] Asked to end: the settings dialog closed, nothing stored");
   }
   app.GetScriptManager().CloseScript();
   app.GetScriptManager().Clear();

@@ -224,14 +224,8 @@ bool CVelvane::InitScene() {
   }
   m_screen.Create(format);
   if (!m_options.headless && runsEverything && m_options.windowId == 0) {
-    // Every other monitor is covered too: black, or with the picture.
-    const std::size_t monitors = OtherScreens::ListMonitors(m_display.GetWindow()).size();
-    if (monitors > 1) {
-      if (m_screenSettings.screens.size() < monitors) {
-        m_screenSettings = ReadScreenSettings(kVelvaneRegistryKey, static_cast<int>(monitors));
-      }
-      m_otherScreens.Open(m_display, m_screenSettings.screens, false);
-    }
+    // The saver plays on one screen: every other monitor is covered black.
+    m_otherScreens.Open(m_display);
   }
 
   if (!m_options.headless && runsEverything && (config.EmulateBeeper || config.EmulateAY)) {
@@ -300,12 +294,6 @@ void CVelvane::UpdateFrameStats() {
   ++m_statsFrames;
 }
 
-template <class F>
-void CVelvane::ForEachDisplay(F f) {
-  f(m_display);
-  for (const std::unique_ptr<SaverDisplay>& display : m_otherScreens.PictureDisplays()) f(*display);
-}
-
 namespace {
 
 // Whether two lists of texts draw the same.
@@ -322,11 +310,9 @@ void CVelvane::Render() {
   // texels, the texts over it, the background, a window uncovered.
   if (m_errorMode) {
     if (!m_redraw && m_drawnError == m_errorText) return;
-    ForEachDisplay([this](SaverDisplay& display) {
-      display.Clear(0xFF000000);
-      display.DrawMessageBox(m_errorText);
-      display.Present();
-    });
+    m_display.Clear(0xFF000000);
+    m_display.DrawMessageBox(m_errorText);
+    m_display.Present();
     m_drawnError = m_errorText;
     m_redraw = false;
     return;
@@ -338,7 +324,7 @@ void CVelvane::Render() {
     machine->SetDisplayFrameReady(false);
     m_screen.Draw(machine->GetDisplay(), machine->GetModel() <= static_cast<int32_t>(Model::spectrum_plus3));
     if (m_screen.ChangedRows().count != 0) {
-      ForEachDisplay([this](SaverDisplay& display) { display.UploadScreen(m_screen); });
+      m_display.UploadScreen(m_screen);
       changed = true;
     }
   }
@@ -348,10 +334,8 @@ void CVelvane::Render() {
   m_overlay.Draw(AppTime(), [&texts](const TextOverlayItem& item) { texts.push_back(item); });
   const bool sameTexts = SameTexts(texts, m_drawnTexts);
   if (!changed && sameTexts) return;
-  ForEachDisplay([this, &texts, whole, sameTexts](SaverDisplay& display) {
-    display.DrawScene(texts, m_background, whole || !sameTexts);
-    display.PruneTexts(m_overlay);
-  });
+  m_display.DrawScene(texts, m_background, whole || !sameTexts);
+  m_display.PruneTexts(m_overlay);
   m_drawnTexts = std::move(texts);
   m_drawnBackground = m_background;
   m_drawnError.clear();
@@ -460,6 +444,10 @@ int CVelvane::RunHeadless() {
 void CVelvane::InstallSignalHandlers() {
   std::signal(SIGTERM, OnTerminationSignal);
   std::signal(SIGINT, OnTerminationSignal);
+  // The terminal closed: the saver ends in order as on SIGTERM.
+  std::signal(SIGHUP, OnTerminationSignal);
+  // A closed output pipe only stops the log's output; the saver goes on.
+  std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGALRM, OnTerminationOverdue);
 }
 

@@ -141,10 +141,6 @@ class CVelvane {
 
  private:
   void PollKeyboard();
-  // Calls f on every display that shows the picture, the saver's own
-  // window first.
-  template <class F>
-  void ForEachDisplay(F f);
   int64_t NowNanoseconds() const;
   void UpdateFrameStats();
   // An error box over the window (none headless); the text is logged too.

@@ -8,8 +8,12 @@ This check takes the compile commands of a tree configured without batches
 that every source and test file must include what it uses. The fuzz drivers,
 built only by clang's tree, are checked with the core's flags.
 
+A unit already checked is not compiled again while ccache keeps its result.
+
 Usage: check_includes.py BUILD_DIR [--jobs N] [--only REGEX]
        (exit 0 when every unit compiles, 1 naming each one that does not)
+       check_includes.py BUILD_DIR --self-test
+       (a copy of a source with an include taken out must fail, naming it)
 """
 
 import argparse
@@ -18,9 +22,16 @@ import json
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
+
+# The fuzz drivers' own include folders and the definitions their CMake
+# entries give (one of each kind is enough to check what they include).
+FUZZ_INCLUDES = ["fuzz", "tests/core/snapshot", "tests/core/storage"]
+FUZZ_DEFINES = ["VELV_FUZZ_CODEC=sna", "VELV_FUZZ_TAPE=tap"]
 
 
 def syntax_only(command):
@@ -44,9 +55,11 @@ def syntax_only(command):
             skip = True
             continue
         out.append(a)
-    # A launcher (ccache) in front of the compiler caches nothing here.
-    if out and os.path.basename(out[0]) == "ccache":
-        out = out[1:]
+    # ccache keeps a check's result like an object, so an unchanged unit is not
+    # parsed again; it honours CCACHE_DISABLE.
+    launcher = shutil.which("ccache")
+    if launcher and out and os.path.basename(out[0]) != "ccache":
+        out = [launcher] + out
     return out + ["-fsyntax-only"]
 
 
@@ -71,20 +84,64 @@ def units(build_dir, root):
     fuzz_dir = os.path.join(root, "fuzz")
     if core_command is not None and os.path.isdir(fuzz_dir):
         directory, command, path = core_command
+        extra = " ".join(["-I" + shlex.quote(os.path.join(root, d)) for d in FUZZ_INCLUDES] +
+                         ["-D" + d for d in FUZZ_DEFINES])
         for name in sorted(os.listdir(fuzz_dir)):
             if name.endswith(".cpp"):
                 fuzz = os.path.join(fuzz_dir, name)
                 if fuzz not in seen:
-                    seen[fuzz] = (directory, command.replace(path, fuzz))
+                    seen[fuzz] = (directory, command.replace(path, fuzz) + " " + extra)
     return seen
+
+
+def self_test(build_dir, root):
+    """A source with one include taken out must fail the check, named."""
+    units_found = units(build_dir, root)
+    # Any command of the core gives the flags: a batched tree lists its batch
+    # files, whose flags are the same.
+    with open(os.path.join(build_dir, "compile_commands.json"), encoding="utf-8") as f:
+        entries = json.load(f)
+    template = None
+    for e in entries:
+        command = e.get("command") or shlex.join(e["arguments"])
+        if "velvcoreobjects" in command:
+            template = (e["directory"], command, os.path.normpath(os.path.join(e["directory"], e["file"])))
+            break
+    if template is None:
+        print("self-test: no core unit in the compile commands", file=sys.stderr)
+        return 2
+    del units_found
+    source = os.path.join(root, "src/core/storage/microdrive_catalogue.cpp")
+    needed = '#include "core/machine/machine_settings.h"\n'
+    with open(source, encoding="utf-8") as f:
+        text = f.read()
+    if needed not in text:
+        print(f"self-test: {source} no longer includes the settings header", file=sys.stderr)
+        return 2
+    directory, command, path = template
+    with tempfile.TemporaryDirectory() as tmp:
+        results = {}
+        for name, body in (("whole.cpp", text), ("planted.cpp", text.replace(needed, ""))):
+            copy = os.path.join(tmp, name)
+            with open(copy, "w", encoding="utf-8") as f:
+                f.write(body)
+            results[name] = check((copy, (directory, command.replace(path, copy))))
+    whole, planted = results["whole.cpp"], results["planted.cpp"]
+    if whole[1] != 0:
+        print("self-test: the unchanged copy does not compile:\n" + whole[2], file=sys.stderr)
+        return 1
+    if planted[1] == 0 or "MachineSettings" not in planted[2] or "planted.cpp" not in planted[2]:
+        print("self-test: the copy without its include was not caught:\n" + planted[2], file=sys.stderr)
+        return 1
+    print("self-test: the copy without its include fails, named, and the whole one passes")
+    return 0
 
 
 def check(item):
     path, (directory, command) = item
-    t = time.monotonic()
     proc = subprocess.run(syntax_only(command), cwd=directory, stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, text=True, errors="replace")
-    return path, proc.returncode, proc.stdout, time.monotonic() - t
+    return path, proc.returncode, proc.stdout
 
 
 def main():
@@ -92,6 +149,7 @@ def main():
     parser.add_argument("build_dir")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--only", help="check only the files whose path matches this")
+    parser.add_argument("--self-test", action="store_true")
     args = parser.parse_args()
     root = os.path.realpath(os.path.join(os.path.dirname(__file__), ".."))
     build_dir = os.path.realpath(args.build_dir)
@@ -99,6 +157,8 @@ def main():
         print(f"check_includes: {build_dir} has no compile_commands.json (configure it first)",
               file=sys.stderr)
         return 2
+    if args.self_test:
+        return self_test(build_dir, root)
     todo = units(build_dir, root)
     if args.only:
         pattern = re.compile(args.only)
@@ -108,10 +168,8 @@ def main():
         return 2
     start = time.monotonic()
     failed = []
-    times = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        for path, code, output, took in pool.map(check, sorted(todo.items())):
-            times.append((took, path))
+        for path, code, output in pool.map(check, sorted(todo.items())):
             if code != 0:
                 failed.append(path)
                 print(f"== {os.path.relpath(path, root)} does not compile on its own:", file=sys.stderr)

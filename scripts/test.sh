@@ -16,9 +16,18 @@ if [ ! -d "$VELV_SHARED/roms" ]; then
        "skipped (set VELV_SHARED to the folder holding roms/ and testdata/)" >&2
 fi
 
-# Every tree compiles its sources in batches (VELV_UNITY_BUILD): under half the
-# build time. (A tree configured without it shows a source that does not
-# include what it uses.)
+failed=()
+
+# Every source and test file compiles on its own: a tree configured without
+# batches (and never built) gives each unit's command, and each is compiled
+# syntax-only, in parallel; ccache keeps the units that passed unchanged.
+configure_tree units -DCMAKE_BUILD_TYPE=Debug
+echo "== every unit on its own (build/units)"
+python3 "$ROOT/scripts/check_includes.py" "$ROOT/build/units" --jobs "$JOBS" || failed+=("units")
+
+# The test trees compile their sources in batches (VELV_UNITY_BUILD): under
+# half the build time, but a batch hides a file that does not include what it
+# uses, which the stage above finds.
 configure_and_build asan -DCMAKE_BUILD_TYPE=Debug -DVELV_SANITIZE=ON -DVELV_UNITY_BUILD=ON
 # The optimised tree builds only the programs of the long tests here; the
 # benchmarks and the programs build there on demand (bench/, scripts/run.sh).
@@ -38,9 +47,8 @@ configure_and_build fuzz -DCMAKE_BUILD_TYPE=Debug -DVELV_LIBFUZZER=ON -DVELV_UNI
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
-# Both stages run whatever the first one gives; the script fails at the end
-# when either did.
-failed=()
+# Every stage runs whatever the ones before it gave; the script fails at the
+# end when any did.
 echo "== quick tests (build/asan)"
 (cd "$ROOT/build/asan" && ctest --output-on-failure -j "$JOBS" -LE long) || failed+=("quick")
 

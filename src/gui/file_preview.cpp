@@ -160,10 +160,10 @@ void FilePreview::PreviewFile(const std::filesystem::path& path) {
     reset = true;
   } else {
     const Machine* machine = m_host->GetMachine();
-    const int32_t model = machine ? machine->GetModel() : static_cast<int32_t>(Model::none);
-    if (fileClass == FileClass::tape && config.TapeLoadModel == 9 && (model < 1 || model > 5)) {
+    const int32_t model = machine ? machine->GetModel() : kNoModel;
+    if (fileClass == FileClass::tape && config.TapeLoadModel == kNoModel && (model < 1 || model > 5)) {
       m_host->CreateMachine(Model::spectrum_48k);
-    } else if (fileClass == FileClass::mdrv && config.MicrodriveCartridgeLoadModel == 9) {
+    } else if (fileClass == FileClass::mdrv && config.MicrodriveCartridgeLoadModel == kNoModel) {
       m_host->CreateMachine(Model::spectrum_48k);
     }
     if (Machine* current = m_host->GetMachine()) current->Spooler().ClearKeyboardAssist();

@@ -201,6 +201,11 @@ void MainWin::InstallSignalHandlers() {
   }
   std::signal(SIGTERM, OnCloseSignal);
   std::signal(SIGINT, OnCloseSignal);
+  // The terminal closed: the window closes in order as on SIGTERM.
+  std::signal(SIGHUP, OnCloseSignal);
+  // A closed output pipe only stops the output (writes fail); the window
+  // goes on.
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
@@ -237,7 +242,10 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   fileMenus.recent[7] = m_menuRecentSource;
   fileMenus.snippets = m_menuSnippets;
   // Any later load cancels a command-line "play then exit".
-  m_files = std::make_unique<MainWinFiles>(*this, fileMenus, [this] { m_playThenExit = false; });
+  m_files = std::make_unique<MainWinFiles>(*this, fileMenus, [this] {
+    m_playThenExit = false;
+    m_judgePlayback = false;
+  });
   m_host->SetHasOwner(true);  // the window offers the choice at a TZX select block
   m_host->ClearLoadMessages();
 
@@ -267,16 +275,25 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
 
   // Start-up content: the file, or the machine to start with.
   const int32_t startModel = options.machine != Model::none ? static_cast<int32_t>(options.machine)
-                             : config.StartupModel != 9    ? config.StartupModel
-                                                           : config.LastModel;
+                             : config.StartupModel != kNoModel ? config.StartupModel
+                                                                : config.LastModel;
   bool loaded = false;
+  bool madeFirst = false;
   if (!options.file.empty()) {
+    // The file goes into the machine the options ask for, made first, as
+    // the console program does: a cartridge, a trainer, a tape, a script or
+    // a source needs one. A snapshot and a screen make their own, a disk
+    // image its +3 (an archive's member may be any of them).
     const FileClass fileClass = FileTypeToClass(FileTypeFromPath(options.file));
-    if (fileClass == FileClass::tape || fileClass == FileClass::script) SelectMachine(startModel);
+    if (fileClass != FileClass::snapshot && fileClass != FileClass::screenshot &&
+        fileClass != FileClass::disk) {
+      madeFirst = SelectMachine(startModel);
+    }
     // Played to be closed again, a file that fails says why on standard
     // error rather than in a box that would wait for a user.
     loaded = m_files->LoadFile(options.file.string(), true, !options.playThenExit);
     m_playThenExit = loaded && options.playThenExit && IsRecordingPlaying();
+    m_judgePlayback = m_playThenExit;
     if (!loaded) {
       NoteStartupExitStatus(startup_exit::kFailure);
       if (options.playThenExit) {
@@ -293,7 +310,8 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
   }
   // A model whose ROM files are missing is refused (a message says which);
   // the 48K, which runs on the free ROM too, starts in its place.
-  if (!loaded && !SelectMachine(startModel) && m_host->GetMachine() == nullptr) {
+  if (!loaded && (!madeFirst || m_host->GetMachine() == nullptr) && !SelectMachine(startModel) &&
+      m_host->GetMachine() == nullptr) {
     SelectMachine(static_cast<int32_t>(Model::spectrum_48k));
   }
   // The symbols of the ROMs whose files the settings name (the emulation
@@ -333,8 +351,13 @@ MainWin::MainWin(wxWindow* parent, const StartupOptions& options)
     for (char& c : text) {
       if (c == '`') c = '"';
     }
+    // A script of its own, as a loaded one: it may wait (velv.sleep) while
+    // the machine runs. While a script the file started still runs, that one
+    // is not cut short and the text runs to its end at once.
     LuaInterface* lua = m_host->Scripting().GetLuaInterface();
-    if (lua == nullptr || !lua->RunScriptText(text)) {
+    const bool ran = lua != nullptr && (lua->IsScriptRunning() ? lua->RunScriptText(text)
+                                                               : lua->RunScriptData(text, "command-line script"));
+    if (!ran) {
       ShowMessageBox("Unable to execute script command\n\n" +
                          (lua && lua->GetState() ? lua->GetState()->GetErrorText() : std::string()),
                      "Startup Script Command", wxOK | wxICON_ERROR, this);
@@ -401,6 +424,38 @@ MainWin::~MainWin() {
 bool MainWin::IsRecordingPlaying() const {
   const SnapshotReader* reader = m_host->Media().GetSnapshotReader();
   return reader != nullptr && reader->IsPlaying() && reader->GetFileType() == FileType::rzx;
+}
+
+bool MainWin::PopMessageForUser(MessageForUser& message) {
+  if (!m_host->PopMessageForUser(message)) return false;
+  if (m_judgePlayback && message.style == MessageStyle::error) m_playbackError = message.text;
+  return true;
+}
+
+void MainWin::EndPlayThenExit() {
+  m_playThenExit = false;
+  if (m_judgePlayback) {
+    // The messages the end of the playback left are read now: the window
+    // goes before its timer would show them.
+    MessageForUser message;
+    while (PopMessageForUser(message)) LogUM(message);
+    m_judgePlayback = false;
+    const bool played = OnHost(Runner(), *m_host, [](MachineHost& host) {
+      const SnapshotReader* reader = host.Media().GetSnapshotReader();
+      return reader != nullptr && reader->GetFileType() == FileType::rzx && reader->GetPlaybackSucceeded();
+    });
+    if (!played) {
+      // As the console program reports it: the reason, and a failed run.
+      NoteStartupExitStatus(startup_exit::kFailure);
+      std::cerr << "Velvane64: "
+                << (m_playbackError.empty()
+                        ? "The recording " + m_options.file.string() + " was not played to its end"
+                        : m_playbackError)
+                << std::endl;
+    }
+  }
+  // Nobody is asked: the command line said to end.
+  Close(true);
 }
 
 void MainWin::Notify(int32_t code, int32_t value) {
@@ -505,10 +560,11 @@ void MainWin::OnRepaintTimer() {
     }
     m_picture->PresentLatest();
     if (!m_closing) m_input->PollJoysticks();
+    if (!m_closing) m_files->StoreChangedRecentLists();
     Config& config = Config::Get();
     if (config.ShowInformationBarMessages) {
       MessageForUser message;
-      if (!IsInfoBarShown() && m_host->PopMessageForUser(message)) {
+      if (!IsInfoBarShown() && PopMessageForUser(message)) {
         const wxString text = Utf8ToWxString(message.text);
         const int icon = message.style == MessageStyle::warning ? wxICON_WARNING
                          : message.style == MessageStyle::error ? wxICON_ERROR
@@ -522,7 +578,7 @@ void MainWin::OnRepaintTimer() {
       }
     } else {
       MessageForUser message;
-      while (m_host->PopMessageForUser(message)) LogUM(message);
+      while (PopMessageForUser(message)) LogUM(message);
     }
     if (IdleWorkWaiting()) wxWakeUpIdle();
   }
@@ -626,21 +682,23 @@ void MainWin::ProcessIdle() {
   m_files->LoadNextDroppedFile();
   if (m_playThenExit) {
     if (!OnHost(Runner(), *m_host, [this](MachineHost&) { return IsRecordingPlaying(); })) {
-      m_playThenExit = false;
-      Close(false);
+      EndPlayThenExit();
       if (m_closing) return;
     }
   }
   ProcessToolIdle();
   if (m_firstIdle) {
     m_firstIdle = false;
-    VelvyLog::Get().LimitHistory(0);
     UpdateAudioOutput();
+    // The start-up ends with the sound output: its lines (a sound device
+    // that failed too) are what every messages window opened later shows
+    // first; nothing more is kept.
+    VelvyLog::Get().StopHistory();
   }
   if (m_restartRequested && !m_restartCloseAsked && !AnyModalDialogOpen()) {
-    // One vetoable close, once the dialog that asked for the restart is gone
-    // (this pass may run inside its modal loop, and the window's children
-    // go with it): a No is not asked again on the next idle event.
+    // One close, once the dialog that asked for the restart is gone (this
+    // pass may run inside its modal loop, and the window's children go with
+    // it); it asks nothing more.
     m_restartCloseAsked = true;
     Close(false);
   }
@@ -713,7 +771,8 @@ void MainWin::OnClose(wxCloseEvent& event) {
   if (m_closing) return;
   const uint32_t openWindows = OpenToolWindowMask();
   gui_settings::Set([openWindows](Config& c) { c.WindowsOpenAtShutdown = static_cast<int32_t>(openWindows); });
-  if (event.CanVeto() && !AskSuppressibleYesNo(this, 3, "Exit Velvane?")) {
+  // The user said yes to a restart already: that is not asked again.
+  if (event.CanVeto() && !m_restartRequested && !AskSuppressibleYesNo(this, 3, "Exit Velvane?")) {
     event.Veto();
     return;
   }
@@ -730,7 +789,7 @@ void MainWin::OnClose(wxCloseEvent& event) {
   m_soundDevice.reset();
   // The emulation thread is gone: the GUI thread owns the host from here.
   step.Start("OnPreChangeMachine");
-  OnPreChangeMachine(9);
+  OnPreChangeMachine(kNoModel);
   step.Stop();
   step.Report();
   step.Start("Stop repaint timer");

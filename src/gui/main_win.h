@@ -29,6 +29,7 @@
 #include <wx/gdicmn.h>
 #include <wx/timer.h>
 
+#include "core/foundations/enums.h"
 #include "core/machine/observer.h"
 #include "layouts/main_form.h"
 #include "main_win_files.h"
@@ -67,6 +68,11 @@ namespace mainwin_id {
 // The "Mute" and "Pause" items of the Machine menu and their tool buttons.
 inline constexpr int kMute = 1041;
 inline constexpr int kPause = 1042;
+// The "Display Custom Scale" item of the Display menu.
+inline constexpr int kCustomScale = 1018;
+// The "Full Screen" item of the Display menu and its tool button, the last
+// of the Display menu's ids.
+inline constexpr int kFullScreen = 1025;
 // The nine model items of the "Machine" submenu: one range of ids.
 inline constexpr int kFirstModelItem = 1045;
 inline constexpr int kLastModelItem = 1053;
@@ -262,7 +268,7 @@ class MainWin : public MainForm, public IObserver {
   void OnHardReset();
   void OnGenerateNMI();
   void OnSaveConfiguration();
-  // Before the machine gives way to one of another model (9 at shutdown),
+  // Before the machine gives way to one of another model (kNoModel at shutdown),
   // with the machine lock held: a recording in progress is finished and
   // kept in the database, and the breakpoints are stored when the settings
   // ask for it.
@@ -321,7 +327,7 @@ class MainWin : public MainForm, public IObserver {
   std::optional<bool> m_titleManifest;
   std::optional<int32_t> m_acceleratorShiftKeys;
   std::optional<double> m_customScaleLabel;
-  int32_t m_hotPeripheralModel = 9;
+  int32_t m_hotPeripheralModel = kNoModel;
   std::vector<wxMenuItem*> m_hotPeripheralItems;
   std::vector<int32_t> m_hotPeripheralIds;
   int32_t m_featureConfiguration = 0;
@@ -360,9 +366,8 @@ class MainWin : public MainForm, public IObserver {
   // Opens the watch window when it is not open (an open one is neither
   // raised nor focused) and adds the expression below its selected row.
   bool AddWatch(const std::string& expression);
-  // Opens the windows of the pending-open mask that are not open; with
-  // replayLog a messages window made here receives the log's history.
-  void ReopenToolWindows(bool replayLog);
+  // Opens the windows of the pending-open mask that are not open.
+  void ReopenToolWindows();
   // Asks for windows to open at the next idle time (bits of ToolWindowId).
   void RequestToolWindows(uint32_t mask) { m_pendingOpen.fetch_or(mask); }
   void CollectOpenToolWindows(std::vector<std::pair<ToolWindowId, wxTopLevelWindow*>>& list,
@@ -416,7 +421,6 @@ class MainWin : public MainForm, public IObserver {
   std::array<wxTopLevelWindow*, 16> m_toolWindows{};
   wxWindow* m_tapeBlockSelection = nullptr;
   void CloseTapeBlockSelection();
-  bool m_replayLog = false;
 
   std::unique_ptr<WinCapture> m_placement;  // slot 0
   std::unique_ptr<MachineHost> m_host;
@@ -438,12 +442,22 @@ class MainWin : public MainForm, public IObserver {
   bool m_closing = false;
   bool m_restartCloseAsked = false;  // the restart's close is asked for once
   // A command-line recording started with "playthenexit": the window closes
-  // once its playback has ended. Any later load cancels it.
+  // once its playback has ended, without the exit question. Any later load
+  // cancels it.
   bool m_playThenExit = false;
+  // The recording loaded and played: a playback that ends short of its end
+  // (lost sync) fails the run, and its reason goes to standard error.
+  bool m_judgePlayback = false;
+  std::string m_playbackError;  // the last error shown while it played
   bool IsRecordingPlaying() const;
+  // The host's next message for the user, noted when it is an error of a
+  // judged playback.
+  bool PopMessageForUser(MessageForUser& message);
+  // The end of "playthenexit": the outcome noted, the window closed.
+  void EndPlayThenExit();
   int m_repaintNesting = 0;
   int m_lastCommand = 0;
-  std::atomic<int32_t> m_currentModel{9};
+  std::atomic<int32_t> m_currentModel{kNoModel};
   std::atomic<uint8_t> m_machineCreated{0};
   std::atomic<uint8_t> m_tapeEjected{0};
   std::atomic<uint8_t> m_soundState{0};

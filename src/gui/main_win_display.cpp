@@ -77,7 +77,7 @@ std::function<bool(wxTextEntryDialog&, wxString&)> MainWin::s_showTextEntry =
     };
 
 bool MainWin::IsDisplayCommandBuilt(int id) {
-  return (id >= 1008 && id <= 1010) || (id >= 1012 && id <= 1025) || id == 1039 || id == 1040;
+  return (id >= 1008 && id <= 1010) || (id >= 1012 && id <= mainwin_id::kFullScreen) || id == 1039 || id == 1040;
 }
 
 bool MainWin::OnDisplayCommand(int id) {
@@ -91,14 +91,14 @@ bool MainWin::OnDisplayCommand(int id) {
     case 1015:
     case 1016:
     case 1017: SetDisplayScale(static_cast<double>(id - 1013)); return true;
-    case 1018: SetCustomDisplayScale(Config::Get().CustomDisplayScale); return true;
+    case mainwin_id::kCustomScale: SetCustomDisplayScale(Config::Get().CustomDisplayScale); return true;
     case 1019: OnSetCustomDisplayScale(); return true;
     case 1020:
     case 1021:
     case 1022:
     case 1023:
     case 1024: OnBorder((id - 1020) * 25); return true;
-    case 1025: OnFullScreen(); return true;
+    case mainwin_id::kFullScreen: OnFullScreen(); return true;
     case 1039: OnViewExecutionTime(m_commandChecked); return true;
     case 1040: OnDismissInfoBar(); return true;
     default: return false;
@@ -187,7 +187,7 @@ void MainWin::OnFullScreen() {
     ShowFullScreen(true, kFullScreenStyle);
   }
   ApplyDisplaySize(true);
-  m_toolBar->ToggleTool(1025, IsFullScreen());
+  m_toolBar->ToggleTool(mainwin_id::kFullScreen, IsFullScreen());
 }
 
 void MainWin::ApplyDisplaySize(bool redraw) {

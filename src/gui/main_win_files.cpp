@@ -3,8 +3,10 @@
 
 #include "main_win_files.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include <wx/filedlg.h>
 #include <wx/menu.h>
@@ -14,6 +16,7 @@
 #include "auto_save.h"
 #include "core/database/config.h"
 #include "core/database/config_serialiser.h"
+#include "core/database/sqlite_db.h"
 #include "core/database/trevix3.h"
 #include "core/devtools/asm_assembler.h"
 #include "core/foundations/data_source.h"
@@ -310,6 +313,27 @@ void MainWinFiles::RefreshMenus() {
     m_window.Thaw();
   }
   if (snippets) RebuildSnippetMenu();
+}
+
+void MainWinFiles::StoreChangedRecentLists() {
+  constexpr auto kInterval = std::chrono::seconds(1);
+  // Another program's write is short; one that keeps the database longer
+  // delays the lists to the next call rather than the emulation.
+  constexpr int kBusyWaitMs = 200;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - m_recentStoredAt < kInterval) return;
+  m_recentStoredAt = now;
+  OnHost(m_window.Runner(), m_window.Host(), [](MachineHost&) {
+    std::lock_guard<std::recursive_mutex> guard(gui_settings::Lock());
+    Config& config = Config::Get();
+    if (config.database == nullptr || !config.database->IsOpen()) return;
+    Database& db = config.database->GetDatabase();
+    ConfigSerialiser serialiser(config, &db);
+    // Nothing changed: no transaction at all.
+    db.SetBusyTimeout(kBusyWaitMs);
+    (void)serialiser.Write(write_reason::kRecentLists);
+    db.SetBusyTimeout(Database::kDefaultBusyTimeoutMs);
+  });
 }
 
 void MainWinFiles::RebuildSnippetMenu() {

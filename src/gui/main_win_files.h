@@ -21,6 +21,7 @@
 // submenus and the Snippets menu (made with the frame), and what the window
 // does before every load (a command-line "play then exit" is cancelled).
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <filesystem>
@@ -68,6 +69,15 @@ class MainWinFiles {
   // Rebuilds the Snippets menu from the settings' snippet table.
   void RebuildSnippetMenu();
 
+  // ---- The recent lists in the database -------------------------------------
+  // Stores what this program changed in the recent lists since they were
+  // last stored, at most once a second (the repaint timer asks): the table
+  // keeps the order in which the programs sharing it used their files, and
+  // the close replays only what is left over what others stored. Runs on
+  // the emulation thread, whose loads change the lists; a database another
+  // program holds is waited for briefly, and the lists go at a later call.
+  void StoreChangedRecentLists();
+
   // ---- The auto-saved machine -----------------------------------------------
   // Start-up: loads the auto-saved machine when the settings ask for it;
   // true when it was loaded.
@@ -103,6 +113,7 @@ class MainWinFiles {
   Menus m_menus;
   std::function<void()> m_beforeLoad;
   bool m_dropIgnore = false;
+  std::chrono::steady_clock::time_point m_recentStoredAt{};
   std::mutex m_droppedMutex;
   std::deque<std::filesystem::path> m_droppedFiles;
 };

@@ -313,13 +313,13 @@ void MainWin::UpdateDisplayMenu(Machine* machine) {
       CheckItem(1013 + n, true);
     }
   }
-  if (config.UsingCustomDisplayScale) CheckItem(1018, true);
-  CheckItem(1025, full);
+  if (config.UsingCustomDisplayScale) CheckItem(mainwin_id::kCustomScale, true);
+  CheckItem(mainwin_id::kFullScreen, full);
   if (m_customScaleLabel != config.CustomDisplayScale) {
     m_customScaleLabel = config.CustomDisplayScale;
     std::ostringstream label;
     label << "Scale Display Custom (" << config.CustomDisplayScale * 100 << "%)\tAlt+SHIFT+5";
-    if (wxMenuItem* item = m_menubar->FindItem(1018)) item->SetItemLabel(wxString::FromUTF8(label.str()));
+    if (wxMenuItem* item = m_menubar->FindItem(mainwin_id::kCustomScale)) item->SetItemLabel(wxString::FromUTF8(label.str()));
   }
   const bool border = machine != nullptr && machine->GetDisplay().hasBorder;
   for (int id = 1020; id <= 1024; ++id) {

@@ -20,6 +20,8 @@
 #include <memory>
 #include <string>
 
+#include "core/foundations/enums.h"
+
 class MachineHost;
 class MachineRunThread;
 class MainWinPicture;
@@ -39,7 +41,7 @@ class MainWinStatus {
   // Brings the fields up to date (the model field to `model`, the model the
   // window knows the machine to be) and takes the request.
   void Refresh(int32_t model);
-  // The model field, and the model it shows (9 before the first).
+  // The model field, and the model it shows (kNoModel before the first).
   void ShowModel(int32_t model);
   int32_t ShownModel() const { return m_shownModel; }
   // The execution and recording state field 3 shows ("Running", "Paused",
@@ -52,6 +54,6 @@ class MainWinStatus {
   MachineHost& m_host;
   const std::unique_ptr<MachineRunThread>& m_runner;
   const MainWinPicture& m_picture;
-  int32_t m_shownModel = 9;
+  int32_t m_shownModel = kNoModel;
   std::atomic<uint8_t> m_pending{0};
 };

@@ -230,6 +230,9 @@ bool MainWin::OpenToolWindow(ToolWindowId id) {
   wxTopLevelWindow* window = (*maker)(this, *m_host, [this, index] { m_toolWindows[index] = nullptr; });
   if (window == nullptr) return false;
   m_toolWindows[index] = window;
+  // A messages window shows the lines of the start-up first, whenever it
+  // opens.
+  if (id == ToolWindowId::LogWindow) VelvyLog::Get().ReplayHistory(VelvyLogEmitterType::Window);
   window->Show(true);
   return true;
 }
@@ -262,7 +265,7 @@ bool MainWin::AddWatch(const std::string& expression) {
   return true;
 }
 
-void MainWin::ReopenToolWindows(bool replayLog) {
+void MainWin::ReopenToolWindows() {
   const uint32_t mask = m_pendingOpen.exchange(0);
   if (mask == 0) return;
   bool created = false;
@@ -271,9 +274,6 @@ void MainWin::ReopenToolWindows(bool replayLog) {
     if ((mask & tool_windows::Bit(id)) == 0 || m_toolWindows[index] != nullptr) continue;
     if (!OpenToolWindow(id)) continue;
     created = true;
-    if (id == ToolWindowId::LogWindow && replayLog) {
-      VelvyLog::Get().ReplayHistory(VelvyLogEmitterType::Window);
-    }
   }
   if (created) Display()->SetFocus();
 }
@@ -366,14 +366,12 @@ void MainWin::InitialiseTools() {
   if (config.ShowLogOnStartup) mask |= tool_windows::Bit(ToolWindowId::LogWindow);
   mask &= ~1u;  // the main window is never part of a mask
   m_pendingOpen.fetch_or(mask);
-  m_replayLog = true;
   m_input->InitialiseJoysticks();
   UpdateToolMenuStates();
 }
 
 void MainWin::ProcessToolIdle() {
-  ReopenToolWindows(m_replayLog);
-  m_replayLog = false;
+  ReopenToolWindows();
   m_input->ProcessJoystickIdle();
 }
 

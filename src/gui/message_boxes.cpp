@@ -23,7 +23,11 @@ int ShowMessageBox(const std::string& text, const std::string& caption, long sty
                    wxWindow* parent) {
   // A text may name a file whose name is not UTF-8: it still shows.
   wxMessageDialog dialog(parent, Utf8ToWxString(text), Utf8ToWxString(caption), style);
-  return dialog.ShowModal();
+  const int result = dialog.ShowModal();
+  // A question closed with Escape (or its window's close) is answered No
+  // when it offers no Cancel: callers may then test for either answer.
+  if (result == wxID_CANCEL && (style & wxYES_NO) != 0 && (style & wxCANCEL) == 0) return wxID_NO;
+  return result;
 }
 
 void ShowInfoMessage(wxWindow* parent, uint32_t id, const std::string& text,
@@ -42,9 +46,15 @@ int ShowSuppressibleMessage(wxWindow* parent, uint32_t id, const std::string& te
   if (config.messages_shown.count(id) != 0) return defaultResult;
   wxRichMessageDialog dialog(parent, wxGetTranslation(Utf8ToWxString(text)),
                              wxString::FromUTF8(GetMessageCaption(parent)), style);
+  // This box is wx's own: Escape presses its Cancel button, and without one
+  // its affirmative button, which for a question is Yes. Escape answers No.
+  if ((style & wxYES_NO) != 0 && (style & wxCANCEL) == 0) dialog.SetEscapeId(wxID_NO);
   dialog.ShowCheckBox(wxGetTranslation("Don't show this message again"), false);
-  const int result = dialog.ShowModal();
-  if (dialog.IsCheckBoxChecked()) config.MarkMessageShown(id);
+  int result = dialog.ShowModal();
+  if (result == wxID_CANCEL && (style & wxYES_NO) != 0 && (style & wxCANCEL) == 0) result = wxID_NO;
+  // Only the answer a suppressed box gives is remembered: "Don't show this
+  // message again" ticked beside a No must not turn into a Yes next time.
+  if (dialog.IsCheckBoxChecked() && result == defaultResult) config.MarkMessageShown(id);
   return result;
 }
 

@@ -13,13 +13,18 @@ class wxWindow;
 
 // The window's title when it is a frame, else "Velvane".
 std::string GetMessageCaption(wxWindow* window);
-// A plain modal box; the button chosen.
+// A plain modal box; the button chosen. A question (wxYES_NO) closed with
+// Escape or by its window answers wxID_CANCEL when it offers Cancel, else
+// wxID_NO: never Yes.
 int ShowMessageBox(const std::string& text, const std::string& caption, long style,
                    wxWindow* parent);
 // An information box shown once per database.
 void ShowInfoMessage(wxWindow* parent, uint32_t id, const std::string& text,
                      const std::string& caption = std::string());
 // The button chosen, or `defaultResult` when the message is suppressed.
+// Escape answers as in ShowMessageBox. The box is suppressed from then on
+// only when "Don't show this message again" is ticked beside the answer
+// `defaultResult` stands for.
 int ShowSuppressibleMessage(wxWindow* parent, uint32_t id, const std::string& text,
                             int defaultResult, long style);
 // True for Yes, or when suppressed.

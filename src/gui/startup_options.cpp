@@ -46,9 +46,9 @@ std::string StartupUsageText(const std::string& version) {
          "  --help              Show this text\n"
          "  --version           Show the version\n"
          "Exit status: 0 when the program ends normally; 1 when the file given was not\n"
-         "loaded (with /playthenexit it then ends at once) or the program could not\n"
-         "start; 2 for a wrong command line (an unknown option or machine, a missing\n"
-         "value, a second file)\n";
+         "loaded (with /playthenexit it then ends at once), its recording lost sync or\n"
+         "the program could not start; 2 for a wrong command line (an unknown option\n"
+         "or machine, a missing value, a second file)\n";
 }
 
 bool IsExistingFile(const std::filesystem::path& path) {

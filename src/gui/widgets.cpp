@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include <wx/choice.h>
+#include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
 #include <wx/intl.h>
+#include <wx/listctrl.h>
 #include <wx/sizer.h>
+#include <wx/toolbar.h>
 #include <wx/window.h>
 
 #include "core/database/config.h"
@@ -174,4 +177,20 @@ int ColumnFit::Width(wxWindow* window) const {
   int widest = 0;
   for (const wxString& text : m_longest) widest = std::max(widest, window->GetTextExtent(text).GetWidth());
   return widest + 10;
+}
+
+void KeepRoomForContents(wxFrame* frame, int contentHeight) {
+  // The narrowest a window of fields and lists is still of use in.
+  constexpr int kNarrowest = 160;
+  int width = kNarrowest;
+  if (const wxToolBar* bar = frame->GetToolBar()) width = std::max(width, bar->GetBestSize().x);
+  frame->SetMinClientSize(wxSize(width, contentHeight));
+}
+
+void FitListColumns(wxListCtrl* list) {
+  // The toolkit's fitting "to the heading" takes the rows' texts too, when
+  // they are wider.
+  for (int column = 0; column < list->GetColumnCount(); ++column) {
+    list->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
+  }
 }

@@ -19,7 +19,9 @@
 #include <wx/string.h>
 
 class wxChoice;
+class wxFrame;
 class wxImage;
+class wxListCtrl;
 class wxSizer;
 class wxWindow;
 struct Breakpoint;
@@ -54,6 +56,7 @@ class ColumnFit {
   // (so that a caller can skip making a text that cannot be).
   bool Wants(std::size_t length) const { return m_longest.size() < kKept || length > m_longest.back().length(); }
   void Offer(const wxString& text);
+  bool Empty() const { return m_longest.empty(); }
   // The width that shows every text offered, with the margin the toolkit's
   // own fitting leaves.
   int Width(wxWindow* window) const;
@@ -62,6 +65,20 @@ class ColumnFit {
   static constexpr std::size_t kKept = 6;
   std::vector<wxString> m_longest;
 };
+
+// Fits every column of a report list to the larger of its heading and its
+// texts, as the toolkit measures them (every row: a list of many rows, or a
+// virtual one, measures its texts with ColumnFit and the heading with the
+// list emptied).
+void FitListColumns(wxListCtrl* list);
+
+// Keeps a frame from being made smaller than its tool bar is wide and than
+// `contentHeight` pixels under its bars (by a window manager, a placement
+// stored by an earlier run, or the user): below that GTK has no room to lay
+// its bars and fields out and complains on standard error.
+void KeepRoomForContents(wxFrame* frame, int contentHeight);
+// The height a list's headings and a few rows take.
+constexpr int kListRoom = 160;
 
 // Shows or hides every item of the sizer, nested sizers included; does not
 // lay the sizer out again.

@@ -113,7 +113,8 @@ TEST_F(SaverProgram, HeadlessDumpsAsBmpAndPng) {
 
 // Out of the box, with nothing in the base folder but the ROMs, the saver
 // plays the package that comes with it: its coloured title over the
-// picture, not the "No valid scripts available" box.
+// picture, not the "No valid scripts available" box. A first start is no
+// error: no database to open yet is not one.
 TEST_F(SaverProgram, AFreshBaseFolderPlaysThePackageThatComesWithTheSaver) {
   const fs::path fresh = velvtest::MakeTempDir("fresh");
   std::error_code ec;
@@ -129,6 +130,9 @@ TEST_F(SaverProgram, AFreshBaseFolderPlaysThePackageThatComesWithTheSaver) {
             0)
       << log;
   EXPECT_NE(log.find("Script loaded OK: \"VelvaneDemo.lua\""), std::string::npos) << log;
+  EXPECT_NE(log.find("[CSBS] No settings stored yet"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Error code"), std::string::npos) << log;
+  EXPECT_EQ(log.find("cannot open file"), std::string::npos) << log;
   // The log names the Lua release of the library the saver runs with, as
   // the system's package tells it (5.4.4 from "5.4.4-3+deb12u1").
   std::string package;
@@ -387,7 +391,7 @@ class SaverProcess {
     }
     return -1;
   }
-  void Terminate() { ::kill(m_pid, SIGTERM); }
+  void Terminate(int signal = SIGTERM) { ::kill(m_pid, signal); }
 
  private:
   fs::path m_log;
@@ -397,7 +401,8 @@ class SaverProcess {
 
 // SIGTERM ends the saver in order whatever its package is doing, while the
 // details are read at start and while it plays: busy in Lua, in a message
-// handler or in a long pattern match.
+// handler or in a long pattern match. SIGHUP (its terminal closed) does the
+// same.
 TEST_F(SaverProgram, SigtermEndsTheSaverWhateverThePackageDoes) {
   const std::string stuck = "string.rep('a', 30000):find(string.rep('.-', 14) .. 'b')";
   const std::string handler =
@@ -409,11 +414,16 @@ TEST_F(SaverProgram, SigtermEndsTheSaverWhateverThePackageDoes) {
     const char* ready;
     int status;
     const char* said;
+    int signal = SIGTERM;
   } cases[] = {
       {"busy while playing",
        "Script_Details = {}\nfunction Script_Start()\n  velv.Log('started')\n"
        "  while true do for i = 1, 4000000 do end velv.Sleep(0) end\nend\n",
        "[LUAI] started", 0, closed},
+      {"busy while playing, its terminal closed",
+       "Script_Details = {}\nfunction Script_Start()\n  velv.Log('started')\n"
+       "  while true do for i = 1, 4000000 do end velv.Sleep(0) end\nend\n",
+       "[LUAI] started", 0, closed, SIGHUP},
       {"matching while the details are read", stuck + "\nScript_Details = {}\nfunction Script_Start() end\n",
        "Extracting details from script", 0, closed},
       {"matching while playing",
@@ -430,7 +440,7 @@ TEST_F(SaverProgram, SigtermEndsTheSaverWhateverThePackageDoes) {
     saver.Start();
     ASSERT_TRUE(saver.WaitForLog(c.ready, 60)) << saver.Log();
     ::usleep(300000);
-    saver.Terminate();
+    saver.Terminate(c.signal);
     // The grace time is 10 s.
     EXPECT_EQ(saver.Wait(30), c.status) << saver.Log();
     EXPECT_NE(saver.Log().find(c.said), std::string::npos) << saver.Log();

@@ -4,7 +4,8 @@
 // them, in an Ace TAP file (no flag bytes) and in TZX files that hold the
 // bytes as they are on tape (flag 0 before a header, 0xFF before data, the
 // checksum the XOR of the bytes after the flag), played at standard speed or
-// with the timings of the Ace's own saver.
+// with the timings of the Ace's own saver, and that saver's signal as
+// samples, for recordings made from them.
 
 #include <cstdint>
 #include <string>
@@ -44,6 +45,26 @@ inline File BytesFile(const std::string& name, uint16_t address, const Bytes& da
   AddWord(file.header, address);
   file.header.resize(25, 0);
   file.data = data;
+  return file;
+}
+
+// A dictionary file (type 0) as the ROM's SAVE writes it: `dictionary` is
+// the memory from 0x3C51 up to STKBOT; the header holds its length and
+// address, then the word at 0x3C4C and the eight bytes from 0x3C31, which the
+// ROM copies into it.
+inline File DictionaryFile(const std::string& name, const Bytes& dictionary, uint16_t word3C4C,
+                           const Bytes& from3C31) {
+  File file;
+  file.header.push_back(0x00);
+  for (std::size_t i = 0; i < 10; ++i) {
+    file.header.push_back(i < name.size() ? static_cast<unsigned char>(name[i]) : ' ');
+  }
+  AddWord(file.header, static_cast<uint32_t>(dictionary.size()));
+  AddWord(file.header, 0x3C51);
+  AddWord(file.header, word3C4C);
+  file.header.insert(file.header.end(), from3C31.begin(), from3C31.end());
+  file.header.resize(25, 0);
+  file.data = dictionary;
   return file;
 }
 
@@ -99,6 +120,50 @@ inline void AddAceTurbo(Bytes& tzx, const Bytes& block, bool header, uint16_t pa
   tzx.push_back(static_cast<unsigned char>((n >> 8) & 0xFF));
   tzx.push_back(static_cast<unsigned char>((n >> 16) & 0xFF));
   tzx.insert(tzx.end(), block.begin(), block.end());
+}
+
+// The signal of the Ace's saver (the timings above) as pulse lengths in
+// T-states: `gap` T-states of one level before each block and after the
+// last, then the block's pilot, its sync pulses and two pulses a bit, most
+// significant first.
+inline std::vector<uint32_t> AceSaverPulses(const std::vector<File>& files, uint32_t gap) {
+  std::vector<uint32_t> pulses;
+  bool header = true;
+  for (const Bytes& block : TapeBlocks(files, true)) {
+    pulses.push_back(gap);
+    pulses.insert(pulses.end(), header ? 8192 : 1024, 2011);
+    pulses.push_back(601);
+    pulses.push_back(791);
+    for (unsigned char byte : block) {
+      for (int bit = 7; bit >= 0; --bit) {
+        const uint32_t length = ((byte >> bit) & 1) != 0 ? 1591 : 801;
+        pulses.push_back(length);
+        pulses.push_back(length);
+      }
+    }
+    header = !header;
+  }
+  pulses.push_back(gap);
+  return pulses;
+}
+
+// Pulses of T-states at 3.25 MHz as signed 16-bit little-endian samples at
+// `rate` Hz, the levels +20000 and -20000 by turns.
+inline Bytes PulsesToSamples(const std::vector<uint32_t>& pulses, uint32_t rate) {
+  Bytes samples;
+  uint64_t elapsed = 0;  // T-states
+  uint64_t written = 0;  // samples
+  bool high = true;
+  for (uint32_t pulse : pulses) {
+    elapsed += pulse;
+    const int16_t level = high ? 20000 : -20000;
+    for (; written * 3250000 < elapsed * rate; ++written) {
+      samples.push_back(static_cast<unsigned char>(level & 0xFF));
+      samples.push_back(static_cast<unsigned char>((level >> 8) & 0xFF));
+    }
+    high = !high;
+  }
+  return samples;
 }
 
 inline void AddPause(Bytes& tzx, uint16_t pauseMs) {

@@ -1,5 +1,8 @@
 #include "core/basic/basic_tokeniser.h"
 
+#include <array>
+#include <optional>
+
 #include "core/basic/ascii_chars.h"
 #include "core/basic/character_table.h"
 
@@ -11,9 +14,42 @@ bool IsSpectrum(Model m) {
   return static_cast<int32_t>(m) >= 0 && static_cast<int32_t>(m) <= 5;
 }
 
+// The code of a backslash and three digits at pos, when they are there and
+// give a byte.
+int EscapedCode(const std::string& text, size_t pos) {
+  if (text[pos] != '\\' || pos + 4 > text.size()) return -1;
+  int code = 0;
+  for (size_t i = 1; i <= 3; ++i) {
+    if (!basic_ascii::IsDigit(text[pos + i])) return -1;
+    code = code * 10 + (text[pos + i] - '0');
+  }
+  return code <= 255 ? code : -1;
+}
+
+// The listing forms of a ZX80 or ZX81 table: the inverse letters by their
+// lower-case texts and the quote image.
+struct ListingForms {
+  std::array<int, 26> inverseLetters{};
+  int quoteImage = -1;
+
+  explicit ListingForms(const CharacterTable& table) {
+    inverseLetters.fill(-1);
+    for (uint8_t code : table.Order()) {
+      const CharacterEntry* e = table.Find(code);
+      if (e->skipWhenTokenising && e->text.size() == 1 && e->text[0] >= 'a' && e->text[0] <= 'z') {
+        int& slot = inverseLetters[static_cast<size_t>(e->text[0] - 'a')];
+        if (slot < 0) slot = code;
+      } else if (!e->skipWhenTokenising && e->text == "\"\"" && quoteImage < 0) {
+        quoteImage = code;
+      }
+    }
+  }
+};
+
 }  // namespace
 
-Status TokeniseBASIC(const std::string& text, std::vector<uint8_t>& out, Model model) {
+Status TokeniseBASIC(const std::string& text, std::vector<uint8_t>& out, Model model,
+                     const TokeniseOptions& options) {
   out.clear();
   const CharacterTable* table = GetCharacterTable(model);
   if (!table) return Status::bad_param;
@@ -34,11 +70,15 @@ Status TokeniseBASIC(const std::string& text, std::vector<uint8_t>& out, Model m
   const bool spectrum = IsSpectrum(model);
   const std::string& single = (model == Model::zx80 || model == Model::zx81) ? upper : text;
 
+  std::optional<ListingForms> forms;
+  if (options.listingForms && (model == Model::zx80 || model == Model::zx81)) forms.emplace(*table);
+
   const size_t n = text.size();
   size_t pos = 0;
   bool keywordsOn = true;
   bool savedKeywordsOn = false;
   bool inString = false;
+  bool remText = false;  // after a REM that began a statement
   bool statementStart = true;
   char previous = '\0';
   int questionCode = -2;  // -2: not looked up yet; -1: the table has none
@@ -55,6 +95,29 @@ Status TokeniseBASIC(const std::string& text, std::vector<uint8_t>& out, Model m
     }
     if (c == ':' && !inString && spectrum) keywordsOn = true;
 
+    if (forms) {
+      int code = -1;
+      size_t length = 1;
+      const char typed = text[pos];
+      if (const int escaped = EscapedCode(text, pos); escaped >= 0) {
+        code = escaped;
+        length = 4;
+      } else if ((inString || remText) && typed >= 'a' && typed <= 'z') {
+        code = forms->inverseLetters[static_cast<size_t>(typed - 'a')];
+      } else if (inString && typed == '"' && pos + 1 < n && text[pos + 1] == '"') {
+        code = forms->quoteImage;
+        length = 2;
+      }
+      if (code >= 0) {
+        // Taken as it stands: a character, never part of a keyword.
+        out.push_back(static_cast<uint8_t>(code));
+        previous = '\0';
+        statementStart = false;
+        pos += length;
+        continue;
+      }
+    }
+
     int accepted = -1;
     int candidate = -1;
     size_t acceptedEnd = pos;
@@ -65,6 +128,8 @@ Status TokeniseBASIC(const std::string& text, std::vector<uint8_t>& out, Model m
       if (!statementStart && table->IsStatementKeyword(code)) continue;
       const std::string& t = e->text;
       if (t.empty()) continue;
+      // Read as a listing, quotes outside a string open one.
+      if (forms && t == "\"\"") continue;
       if (t.size() == 1 && t[0] == c && candidate < 0) candidate = code;
       if (!keywordsOn) continue;
       if (!inString && basic_ascii::IsLetter(previous) && basic_ascii::IsLetter(t[0])) continue;
@@ -153,7 +218,10 @@ Status TokeniseBASIC(const std::string& text, std::vector<uint8_t>& out, Model m
       if (pos < n && text[pos] == ' ') ++pos;
       if (!out.empty() && out.back() == spaceCode) out.pop_back();
     }
-    if (wasStatementStart && !inString && t == "REM") keywordsOn = false;
+    if (wasStatementStart && !inString && t == "REM") {
+      keywordsOn = false;
+      remText = true;
+    }
     out.push_back(static_cast<uint8_t>(result));
     previous = t.size() == 1 ? t[0] : '0';
     if (t == ":" || t == "THEN") {

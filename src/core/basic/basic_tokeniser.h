@@ -12,7 +12,20 @@
 
 #include "core/foundations/status.h"
 
+// How the text is read beyond its plain characters.
+struct TokeniseOptions {
+  // For the ZX80 and ZX81: read back the forms in which a listing writes
+  // what has no plain character. A backslash and three digits (up to 255)
+  // stand for that code anywhere (the block graphics: \128); in a string or
+  // in REM text a lower-case letter is the inverse letter; in a string two
+  // double quotes are the quote image (the ZX81's code 192), not the end of
+  // the string and the start of another. Outside strings and REM text
+  // lower-case letters still mean capitals. Ignored for other models.
+  bool listingForms = false;
+};
+
 // Clears out and fills it with the codes of text for the model's character
 // set. Status::bad_param when the model has no table or the table has no
 // blank (out then stays empty).
-Status TokeniseBASIC(const std::string& text, std::vector<uint8_t>& out, Model model);
+Status TokeniseBASIC(const std::string& text, std::vector<uint8_t>& out, Model model,
+                     const TokeniseOptions& options = {});

@@ -8,7 +8,6 @@ namespace {
 using R = ConfigKeyRange;
 
 // The model settings hold Model numbers.
-constexpr int32_t kNoModel = static_cast<int32_t>(Model::none);
 constexpr int32_t kLastModel = kModelCount - 1;
 constexpr int32_t kModel48K = static_cast<int32_t>(Model::spectrum_48k);
 
@@ -79,7 +78,7 @@ const ConfigKey kKeys[] = {
     KB(TapeAutoStopStart, true),
     KB(TapeUnthrottledLoad, false),
     KB(TapeHearNoises, true),
-    KB(TapeAutoShowBrowser, false),
+    KB(TapeAutoShowBrowser, true),
     KB(TapeBrowserShowData, false),
     KB(TapeBrowserShowMoreInfo, false),
     // Microdrives, floppy disks, ZX Printer and Multiface.

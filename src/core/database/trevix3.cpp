@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -231,6 +232,10 @@ bool Trevix3::OpensNewerReadOnly(std::chrono::steady_clock::time_point waitUntil
   // Looked at without the right to write first, so that a file a newer
   // version made is not touched at all: not its layout, not its journal.
   int32_t version = 0;
+  // No file yet (a first start): nothing to look at, and SQLite would log
+  // its failure to open one as an error.
+  std::error_code missing;
+  if (!std::filesystem::exists(m_databasePath, missing)) return false;
   if (m_db.OpenReadOnly(m_databasePath) != 0) {
     m_db.Close();
     return false;

@@ -3,13 +3,12 @@
 // The system-variable catalogue: the tables of the 48K, Interface 1, 128K,
 // +2A/+3, ZX80, ZX81 and Jupiter Ace system variables, and the choice of up
 // to three of them for a model and its attached peripherals. Machines ask
-// for their tables through their context (SystemVariableContext); a host
-// answers through SystemVariableCatalogueLink.
+// for their tables through their context
+// (MachineContext::GetSystemVariableTables), which a host answers from here.
 
 #include <cstdint>
 #include <span>
 
-#include "core/machine/machine_context.h"
 #include "core/machine/peripheral.h"
 #include "core/machine/system_variables.h"
 
@@ -35,12 +34,3 @@ void GetSystemVariableTables(int32_t model, PeripheralSet peripheralMask,
                              SystemVariableTables& tables);
 
 }  // namespace sysvars
-
-// The catalogue behind a machine context's question.
-class SystemVariableCatalogueLink final : public SystemVariableContext {
- public:
-  void GetSystemVariableTables(int32_t model, PeripheralSet peripheralMask,
-                               SystemVariableTables& tables) override {
-    sysvars::GetSystemVariableTables(model, peripheralMask, tables);
-  }
-};

@@ -26,6 +26,8 @@ enum class Model : int32_t {
 };
 // The real models, numbered 0 to kModelCount - 1.
 inline constexpr int32_t kModelCount = static_cast<int32_t>(Model::none);
+// Model::none as the number the settings and the windows keep a model in.
+inline constexpr int32_t kNoModel = static_cast<int32_t>(Model::none);
 
 // The kind of a ROM image; 255 means no ROM (in filters: any ROM).
 enum class ROMType : uint8_t {
@@ -121,9 +123,11 @@ struct MessageForUser {
   uint32_t seconds = 0;
 };
 
-// "ZX Spectrum 48k" and so on; 9 gives "<none>", other values "<unknown Model>".
+// "ZX Spectrum 48k" and so on; Model::none gives "<none>", other values
+// "<unknown Model>".
 std::string ModelToString(Model model);
-// "48k", "+2A" and so on; 9 gives "<none>", other values "<unknown Model>".
+// "48k", "+2A" and so on; Model::none gives "<none>", other values
+// "<unknown Model>".
 std::string ModelToShortName(Model model);
 // The model whose accepted name equals the given one ignoring letter case
 // (short names, then long names, then symbol names); Model::none otherwise.

@@ -182,6 +182,9 @@ namespace {
 // Names longer than this are cut in a temporary's name (which must stay
 // within the file system's limit of 255 bytes).
 constexpr size_t kTemporaryStemLimit = 200;
+// Links followed from a target before giving up on a loop of links (the
+// system's own limit).
+constexpr int kMaxLinkHops = 40;
 
 std::string TemporaryPrefix(const std::string& name) {
   return "." + name.substr(0, kTemporaryStemLimit) + ".tmp";
@@ -252,11 +255,18 @@ Status ReplacementFile::Open(const std::filesystem::path& path) {
   if (path.empty()) return Status::error_opening_file;
 
   // Write through a symbolic link to the file it names rather than replacing
-  // the link with a plain file.
+  // the link with a plain file, also when that file does not exist yet (a
+  // dangling link): the chain of links is followed to its last name.
   std::filesystem::path target = path;
   std::error_code ec;
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+  for (int hops = 0; hops < kMaxLinkHops; ++hops) {
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec)) || ec) break;
+    const std::filesystem::path link = std::filesystem::read_symlink(target, ec);
+    if (ec) break;
+    target = link.is_absolute() ? link : target.parent_path() / link;
+  }
+  if (target != path) {
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
     if (!ec) target = resolved;
   }
 

@@ -254,6 +254,12 @@ void VelvyLog::LimitHistory(std::size_t maxEntries) {
   while (m_history.size() > m_historyLimit) m_history.pop_front();
 }
 
+void VelvyLog::StopHistory() {
+  if (HeldByThisThread()) return;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_keepHistory = false;
+}
+
 bool VelvyLog::ReplayHistory(VelvyLogEmitterType kind) {
   if (HeldByThisThread()) return false;
   std::lock_guard<std::mutex> lock(m_mutex);

@@ -133,6 +133,9 @@ class VelvyLog {
   // Keeps at most the newest maxEntries lines from now on, trimming at once;
   // 0 keeps none. Owners call it once their start-up replays are done.
   void LimitHistory(std::size_t maxEntries);
+  // Keeps no further lines; those kept stay for ReplayHistory (the windowed
+  // program keeps the lines of its start-up so for every messages window).
+  void StopHistory();
   // Sends the history, oldest first, to the first registered emitter of that
   // kind; false when none is registered.
   bool ReplayHistory(VelvyLogEmitterType kind);

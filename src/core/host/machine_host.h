@@ -153,8 +153,14 @@ void LogHostReport(const BasicProgramListing& listing);
 // tapes, cartridges, disks, POK files, assembler sources and screenshots
 // each have their own; everything else (scripts) the scripts list.
 RecentList& RecentListForClass(FileClass fileClass);
+// The one form a recent list keeps of a file's path, whichever way it was
+// named: absolute, its folder resolved as the system names it (dot elements
+// and links to folders), the file's own name kept. A path whose folder does
+// not exist is only made absolute.
+std::filesystem::path RecentPathForm(const std::filesystem::path& path);
 // Puts a path at the front of the recent list of the class of its
-// extension; nothing for a name without a known extension.
+// extension (in RecentPathForm); nothing for a name without a known
+// extension.
 void AddRecentFile(const std::filesystem::path& path);
 
 class MachineHost final : public MachineContext, public RZXGeneratorOwner {
@@ -349,8 +355,9 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner {
   bool IsFrameDue(int64_t now);
   // The frame period in nanoseconds at the configured speed.
   static int64_t FramePeriodNanoseconds();
-  // Runs the machine to the end of its frame or until something stops it.
-  void RunFrames(int64_t now);
+  // Runs the machine to the end of its frame or until something stops it;
+  // false when it ran nothing (an input recording ended as the frame was due).
+  bool RunFrames(int64_t now);
   // Executes one instruction and pauses.
   void SingleStep();
   // Switches between Running and Paused; returns whether it was Paused.

@@ -86,7 +86,7 @@ void MachineHost::EndSnippet() {
 
 void MachineHost::GetSystemVariableTables(int32_t model, PeripheralSet peripheralMask,
                                           SystemVariableTables& tables) {
-  SystemVariableCatalogueLink().GetSystemVariableTables(model, peripheralMask, tables);
+  sysvars::GetSystemVariableTables(model, peripheralMask, tables);
 }
 
 void MachineHost::ExpandText(std::string& text) {

@@ -1,6 +1,8 @@
 // The load pipeline: archive resolution, type check, dispatch by file class,
 // recent lists and per-file peripherals.
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "core/database/config.h"
@@ -42,10 +44,23 @@ RecentList& RecentListForClass(FileClass fileClass) {
   }
 }
 
+std::filesystem::path RecentPathForm(const std::filesystem::path& path) {
+  if (path.empty()) return path;
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(path, ec);
+  if (ec) return path;
+  if (!full.has_filename()) return full.lexically_normal();
+  // The folder as the system names it; the file keeps its own name (a
+  // link to a file says what the file is), as the console's loads do.
+  std::filesystem::path folder = std::filesystem::canonical(full.parent_path(), ec);
+  if (ec) return full.lexically_normal();
+  return folder / full.filename();
+}
+
 void AddRecentFile(const std::filesystem::path& path) {
   const FileClass fileClass = FileTypeToClass(FileTypeFromPath(path));
   if (fileClass == FileClass::unknown) return;
-  RecentListForClass(fileClass).Add(path);
+  RecentListForClass(fileClass).Add(RecentPathForm(path));
 }
 
 Status MachineHost::ChooseArchiveMember(const std::filesystem::path& archive, std::string& member,
@@ -173,7 +188,7 @@ Status MachineHost::LoadResolvingArchive(const std::shared_ptr<DataSource>& sour
     m_media.m_tapeDeck->Stop();
   }
 
-  const std::filesystem::path recentPath(source->GetDisplayPath());
+  const std::filesystem::path recentPath = RecentPathForm(source->GetDisplayPath());
   if (status == Status::ok || status == Status::script_error ||
       fileClass == FileClass::assembly) {
     if (addToRecent) RecentListForClass(fileClass).Add(recentPath);

@@ -29,7 +29,7 @@ Status MachineHost::SaveFile(const std::filesystem::path& path, bool addToRecent
   const FileType type = FileTypeFromPath(path);
   if (type != FileType::none && m_machine && m_machine->IsSnapshotTypeSupported(type)) {
     status = WriteSnapshot(type, path);
-    if (status == Status::ok && addToRecent) RecentListForClass(FileClass::snapshot).Add(path);
+    if (status == Status::ok && addToRecent) RecentListForClass(FileClass::snapshot).Add(RecentPathForm(path));
   }
   if (status == Status::ok) return status;
   VelvyLog::Get().Log(2, std::string(kHostTag) + "Unable to save: " + path.string() + " (" +

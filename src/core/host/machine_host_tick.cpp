@@ -38,9 +38,8 @@ bool MachineHost::Update(int64_t now) {
         FoldFrameTStates();
         if (m_executionState == ExecutionState::Running && IsFrameDue(now)) {
           const int64_t start = SteadyNow();
-          RunFrames(now);
-          RecordFrameExecutionTime(SteadyNow() - start);
-          ranFrame = true;
+          ranFrame = RunFrames(now);
+          if (ranFrame) RecordFrameExecutionTime(SteadyNow() - start);
         }
       }
     }
@@ -111,23 +110,30 @@ void MachineHost::EnterPaused() {
   NotifyObservers(ObserverEvent::ExecutionStateChanged, 1);
 }
 
-void MachineHost::RunFrames(int64_t now) {
-  if (!m_machine) return;
+bool MachineHost::RunFrames(int64_t now) {
+  if (!m_machine) return false;
 
   if (m_machine->GetScheduler().GetNextDueIndex() == 0) {
     // An input recording being played back hands over its next frame: the
     // frame lasts as many instruction fetches as were recorded. Reaching the
     // next part of the recording builds a new machine.
-    if (m_media.IsPlayingRecording() && m_media.m_snapshotReader->NextFrame() && m_machine) {
-      velvz80::Z80& z80 = m_machine->GetZ80();
-      z80.TStates = 0;
-      const int32_t fetches = m_media.m_snapshotReader->GetFrameFetchCount();
-      z80.Countdown = fetches;
-      z80.CountdownActive = fetches >= 0;
+    if (m_media.IsPlayingRecording()) {
+      if (m_media.m_snapshotReader->NextFrame() && m_machine) {
+        velvz80::Z80& z80 = m_machine->GetZ80();
+        z80.TStates = 0;
+        const int32_t fetches = m_media.m_snapshotReader->GetFrameFetchCount();
+        z80.Countdown = fetches;
+        z80.CountdownActive = fetches >= 0;
+      } else if (!m_media.IsPlayingRecording()) {
+        // The recording has just ended with the frame before: the machine
+        // stands where it ends (a snapshot saved now holds that state), and
+        // runs on by itself from the next tick.
+        return false;
+      }
     }
     m_lastFrameStart = now;
   }
-  if (!m_machine) return;
+  if (!m_machine) return false;
   Machine& machine = *m_machine;
 
   FrameRunOptions options;
@@ -141,7 +147,7 @@ void MachineHost::RunFrames(int64_t now) {
         EnterPaused();
         NotifyObservers(ObserverEvent::SingleStepped,
                         static_cast<int32_t>(machine.GetZ80().StopBreakpointId));
-        return;
+        return true;
       case FrameRunEnd::ddfd_loop:
         EnterPaused();
         AddMessageForUser("Emulation has been paused due to running 64K's worth of DD/FD prefixes!",
@@ -150,9 +156,9 @@ void MachineHost::RunFrames(int64_t now) {
       case FrameRunEnd::frame_complete:
       case FrameRunEnd::countdown_reached:
         MixAudioFrame();
-        return;
+        return true;
       default:
-        return;
+        return true;
     }
   }
 }

@@ -41,6 +41,10 @@ void Beeper::SetEarMic(uint32_t tstate, bool ear, bool mic) {
 void Beeper::SetLevel(uint32_t tstate, bool on) {
   RenderTo(tstate);
   if (m_centred) {
+    // Only a change of the signal moves a centred output: the level it is
+    // given again, or the low it starts from, is the silence it rests at.
+    if (on == m_on) return;
+    m_on = on;
     const int16_t half = static_cast<int16_t>(m_amplitude / 2);
     m_level = on ? half : static_cast<int16_t>(-half);
     m_changed = true;

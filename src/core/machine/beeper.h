@@ -26,9 +26,10 @@ class BeeperBase : public EmulatedAudioDevice {
 // A square wave written straight into the frame's samples. The speaker's
 // output is not centred: a speaker left on gives a constant offset, a
 // toggling speaker a wave between 0 and the amplitude. A centred beeper (the
-// machine's tape noise) swings between minus and plus half the amplitude,
-// starts from 0, and fades back to 0 over a frame without a change, as the
-// signal's coupling would.
+// machine's tape noise) swings between minus and plus half the amplitude at
+// each change of its signal, starts from 0 (a signal that begins low, or is
+// set to the level it has, moves nothing), and fades back to 0 over a frame
+// without a change, as the signal's coupling would.
 class Beeper : public BeeperBase {
  public:
   // The tape-noise device and the SpecDrum's DAC pass their own kind.
@@ -75,5 +76,6 @@ class Beeper : public BeeperBase {
   bool m_held = false;
   int16_t m_heldLevel = 0;
   bool m_centred = false;
-  bool m_changed = false;  // a centred beeper's level was set in this frame
+  bool m_changed = false;  // a centred beeper's signal changed in this frame
+  bool m_on = false;       // a centred beeper's signal, low until it first rises
 };

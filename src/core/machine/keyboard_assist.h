@@ -35,6 +35,15 @@ inline constexpr int32_t kMaxBusyPolls = 4096;
 // in a row with the line still there (a line the editor refused stays).
 inline constexpr int32_t kTypedLineSettleFrames = 50;
 
+// ZX81 protocol on a ROM that shows when it takes a key
+// (Machine::GetKeyboardScanSigns): a key not taken while the ROM scanned
+// the keyboard this many times went by unseen (the ROM was busy when it
+// offered it to its editor). It is released until the ROM is ready again
+// and pressed anew, at most this many times in all; a key still not taken
+// then is given up.
+inline constexpr int32_t kScansForKey = 5;
+inline constexpr int32_t kMaxKeyPresses = 30;
+
 // States of the keyboard-assist state machine.
 enum State : int32_t {
   idle = 0,

@@ -45,3 +45,10 @@ struct KeyboardAssistRequest {
   std::vector<uint16_t> keys;  // key codes in the model's own coding
   bool sendEnter = false;
 };
+
+// What a ROM shows of the key keyboard assist holds down, for a ROM that
+// keeps such signs in its system variables (Machine::GetKeyboardScanSigns).
+struct KeyboardScanSigns {
+  bool keyTaken = false;  // a key has been taken since the ROM's last keyboard scan
+  uint16_t scan = 0;      // moves on with every keyboard scan of the ROM
+};

@@ -33,7 +33,7 @@ Machine::Machine(int32_t model, MachineContext& context)
       // is added below and sizes its frame itself.
       m_tapeNoise(AudioDeviceKind::tape_noise),
       m_scheduler(this, &context.GetSettings().EventLogLevel),
-      m_breakpoints(*this),
+      m_breakpoints(*this, context, context),
       m_spooler(*this),
       m_stateDump(*this) {
 
@@ -58,6 +58,16 @@ Machine::~Machine() {
   // may still be named in the map, neither of which is read again here.
   for (uint32_t slot = kPeripheralSlots; slot-- > 0;) m_peripherals[slot].reset();
   m_fdc.reset();
+}
+
+void Machine::ReadSettings() {
+  m_hardwareLogLevel = m_settings.HardwareLogLevel;
+  m_ayLogLevel = m_settings.AYLogLevel;
+}
+
+void Machine::ColdReset() {
+  m_completedFrameTStates = 0;
+  Reset();
 }
 
 // ---- Base behaviour of the virtual operations ------------------------------
@@ -104,6 +114,7 @@ Status Machine::TextToKeystrokes(const std::string&, KeyboardAssistRequest&) {
 bool Machine::IsReadyForKeystroke() const { return false; }
 int32_t Machine::GetKeyHoldCount() const { return 0; }
 int32_t Machine::GetKeyReleaseCount() const { return 0; }
+std::optional<KeyboardScanSigns> Machine::GetKeyboardScanSigns() const { return std::nullopt; }
 std::optional<char> Machine::GetCursorMode() const { return std::nullopt; }
 std::optional<std::string> Machine::GetAutoLoadCommand() const { return std::nullopt; }
 void Machine::EjectDisks() {}

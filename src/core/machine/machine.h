@@ -193,6 +193,11 @@ class Machine : public PeripheralOwner,
   // Mode 2: the keyboard polls every key is released for before the next,
   // enough for the ROM to scan the keyboard with no key down. Base: 0.
   virtual int32_t GetKeyReleaseCount() const;
+  // Mode 2: the signs the ROM gives of taking a key, asked at every poll
+  // while keyboard assist holds one. With them each key is held until the
+  // ROM has taken it (and pressed again when the ROM let it go by unseen);
+  // without them (the base) it is held for the hold count of polls.
+  virtual std::optional<KeyboardScanSigns> GetKeyboardScanSigns() const;
   // The editor's cursor letter.
   virtual std::optional<char> GetCursorMode() const;
   // 0 the editor is empty and ready, 2 an error report is showing, else busy.

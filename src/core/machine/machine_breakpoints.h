@@ -21,9 +21,9 @@
 // Callers: the processor hooks and models (checks), the host's debugger
 // support, the scripts and the debugger windows through the host, all on
 // the machine's thread. Needs the machine it belongs to (its processor, its
-// slot pages, model and settings) and, through the machine's context, the
-// evaluator, the snippets, the symbols, the observers and the user's
-// messages.
+// slot pages, model and settings), the observers and the user's messages,
+// and the debugger's evaluator, snippets and symbols: the two roles of the
+// machine's context it is handed.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +34,9 @@
 
 class ConfigSerialiser;
 class Database;
+class DebuggerContext;
 class Machine;
+class ObserverContext;
 
 class MachineBreakpoints {
  public:
@@ -62,7 +64,8 @@ class MachineBreakpoints {
   };
   static constexpr std::size_t kMaxBreakpoints = 500;  // visible ones only
 
-  explicit MachineBreakpoints(Machine& machine) : m_machine(machine) {}
+  MachineBreakpoints(Machine& machine, ObserverContext& observers, DebuggerContext& debugger)
+      : m_machine(machine), m_observers(observers), m_debugger(debugger) {}
 
   MachineBreakpoints(const MachineBreakpoints&) = delete;
   MachineBreakpoints& operator=(const MachineBreakpoints&) = delete;
@@ -145,6 +148,8 @@ class MachineBreakpoints {
   void ApplyBreakpointTypeMask(uint32_t mask);
 
   Machine& m_machine;
+  ObserverContext& m_observers;  // not owned
+  DebuggerContext& m_debugger;   // not owned
   std::vector<Breakpoint> m_breakpoints;  // in insertion order
   Breakpoint m_lastHitBreakpoint;  // a copy of the last one that stopped execution
   uint32_t m_nextBreakpointId = 1;

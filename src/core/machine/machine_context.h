@@ -5,12 +5,14 @@
 // A machine, its processor, the tape deck, the snapshot readers and keyboard
 // assist sit below whoever owns them, yet each needs a few of the owner's
 // services: observers and user messages, the throttle, the tape deck, the
-// input recorder, machine creation, the settings. Each need is one small
-// interface below;
-// MachineContext gathers them, the host implements it, and every machine,
-// deck and reader is handed a reference when it is built (the processors
-// reach it through their machine). Nothing here is process-wide: two hosts
-// run side by side with a context each.
+// input recorder, machine creation, the settings. A need that some part has
+// alone is a role, one small interface below, and that part takes the role
+// as its parameter (the floppy controller takes the observers, the Kempston
+// mouse the controllers). MachineContext gathers the roles and declares the
+// needs only the machine and its owner's other parts have; the host
+// implements it, and every machine, deck and reader is handed a reference
+// when it is built (the processors reach it through their machine). Nothing
+// here is process-wide: two hosts run side by side with a context each.
 //
 // NullMachineContext answers as an owner with no observers, no deck and no
 // recorder would, with the settings value it was given (the program's
@@ -57,19 +59,9 @@ class MachineGifRecorder {
   virtual Status Finish() = 0;
 };
 
-// The owner's settings.
-class SettingsContext {
- public:
-  virtual ~SettingsContext() = default;
-  // The owner's settings value. The reference stays valid while the owner
-  // lives and shows every change the owner applies to it (the host's
-  // ApplySettings, on the owning thread, between two of its ticks), so a
-  // component may keep it; one that reads a setting on a hot path keeps the
-  // reference, never calling this per access.
-  virtual const MachineSettings& GetSettings() const = 0;
-};
-
-// Observers and the user's messages.
+// Observers and the user's messages: all the floppy controller, the ZX
+// Printer and a deck's load notes ask for; the breakpoints take it with the
+// debugger.
 class ObserverContext {
  public:
   virtual ~ObserverContext() = default;
@@ -90,22 +82,8 @@ class ObserverContext {
   virtual void RemoveObserver(IObserver* /*observer*/) {}
 };
 
-// The throttle and the run state.
-class PacingContext {
- public:
-  virtual ~PacingContext() = default;
-  // The throttle flag (true: paced to real time).
-  virtual bool GetThrottle() const = 0;
-  // Stores the flag; a change is announced (ThrottleChanged) when the owner
-  // has a machine.
-  virtual void SetThrottle(bool throttled) = 0;
-  // Whether the owner is in the Paused state (single-stepping is not).
-  virtual bool IsPaused() const = 0;
-  // Switches between running and paused; answers whether it was paused.
-  virtual bool SetPaused(bool paused) = 0;
-};
-
-// The cassette deck and what goes with tapes.
+// The cassette deck and what goes with tapes: a ZX81 writing a program as a
+// tape image takes it.
 class TapeContext {
  public:
   virtual ~TapeContext() = default;
@@ -123,59 +101,9 @@ class TapeContext {
   virtual void AddRecentFile(const std::filesystem::path& path) = 0;
 };
 
-// The input recorder and the frame-end hooks of whoever records frames.
-class RecordingContext {
- public:
-  virtual ~RecordingContext() = default;
-  // Whether an input recording is playing back.
-  virtual bool IsPlayingInputRecording() const = 0;
-  // While one plays: the recorded answer of the port read, which takes the
-  // place of the hardware's.
-  virtual uint8_t ReadRecordedPort(uint16_t port) = 0;
-  // Whether the input recorder is recording now. Asked on every port read
-  // and accepted interrupt: keep it cheap.
-  virtual bool IsRZXRecording() const = 0;
-  // An accepted maskable interrupt: the recorder closes its current frame.
-  virtual void OnRZXInterrupt() = 0;
-  // A port read whose value the recorder must store.
-  virtual void AddRZXPortRead(uint8_t value) = 0;
-  // At every frame end, before the frame is closed: the frame end of the
-  // current snapshot reader (RZX playback counts its frames there).
-  virtual void OnSnapshotReaderFrameEnd() = 0;
-  // The running program asks for a level of a multi-level snapshot (ED FB):
-  // the current snapshot reader delivers it to the address. Empty when the
-  // current reader is none that holds levels (the request then does
-  // nothing); otherwise the reader's answer.
-  virtual std::optional<Status> LoadSnapshotLevel(uint16_t address, uint8_t level) = 0;
-  // At every frame end, after the frame is closed.
-  virtual void OnFrameCompleted() = 0;
-};
-
-// The seed a new machine fills its RAM from.
-class RAMFillContext {
- public:
-  virtual ~RAMFillContext() = default;
-  // The next seed, uniform in [0, 2147483647].
-  virtual uint32_t DrawRAMFillSeed() = 0;
-};
-
-// GIF output, the display switch and who listens.
-class DisplayContext {
- public:
-  virtual ~DisplayContext() = default;
-  // A new GIF recorder of the caller's own; null when GIF output is not
-  // available.
-  virtual std::unique_ptr<MachineGifRecorder> CreateGifRecorder() = 0;
-  // The display switch (the owner's canvas): while it is off nobody looks
-  // at the picture, so the Spectrum leaves its screen copy alone at frame
-  // start and the ZX81 does not clear the picture it is about to draw.
-  virtual bool IsDisplayOn() const = 0;
-  // Whether the owner takes the sound of devices of the kind this frame;
-  // an unheard device ends its frame with EndUnheardFrame. Default: heard.
-  virtual bool IsSoundHeard(AudioDeviceKind /*kind*/) const { return true; }
-};
-
-// Machine creation, as the snapshot readers and the tape deck ask for it.
+// Machine creation, as the snapshot readers and the tape deck ask for it;
+// the poke manager, the disassembler and the symbols take it for the owner's
+// current machine.
 class MachineCreationContext {
  public:
   virtual ~MachineCreationContext() = default;
@@ -204,7 +132,8 @@ class MachineCreationContext {
   virtual bool IsReadOnly() const { return false; }
 };
 
-// Makes peripherals by id.
+// Makes peripherals by id: the host's factory (the core's table, or a
+// test's own) and the context that hands its requests on.
 class PeripheralFactory {
  public:
   virtual ~PeripheralFactory() = default;
@@ -215,7 +144,7 @@ class PeripheralFactory {
 };
 
 // The user's inputs: the controller profiles selected for the three inputs
-// and the emulated mouse.
+// and the emulated mouse (all the Kempston mouse asks for).
 class ControllerContext {
  public:
   virtual ~ControllerContext() = default;
@@ -230,17 +159,8 @@ class ControllerContext {
   virtual const MouseState* GetMouseState() = 0;
 };
 
-// The system-variable catalogue's choice of tables.
-class SystemVariableContext {
- public:
-  virtual ~SystemVariableContext() = default;
-  // Fills up to three table slots for the model and the attached-peripheral
-  // bit mask; the slots it does not fill are left untouched (null).
-  virtual void GetSystemVariableTables(int32_t model, PeripheralSet peripheralMask,
-                                       SystemVariableTables& tables) = 0;
-};
-
-// What breakpoints and scripts need of the debugger.
+// What breakpoints and scripts need of the debugger (the breakpoints take
+// it with the observers).
 class DebuggerContext {
  public:
   virtual ~DebuggerContext() = default;
@@ -268,21 +188,88 @@ class DebuggerContext {
   virtual std::filesystem::path GetScriptPath() const = 0;
 };
 
-// Everything a machine and its parts may ask of their owner.
-class MachineContext : public SettingsContext,
-                       public ObserverContext,
-                       public PacingContext,
+// Everything a machine and its parts may ask of their owner: the roles
+// above, which the parts that need no more take alone, and what only the
+// machine, its deck, its readers and the scripts ask for, declared here.
+class MachineContext : public ObserverContext,
                        public TapeContext,
-                       public RecordingContext,
-                       public RAMFillContext,
-                       public DisplayContext,
                        public MachineCreationContext,
                        public PeripheralFactory,
                        public ControllerContext,
-                       public SystemVariableContext,
                        public DebuggerContext {
  public:
   ~MachineContext() override = default;
+
+  // ---- Settings -------------------------------------------------------------------
+
+  // The owner's settings value. The reference stays valid while the owner
+  // lives and shows every change the owner applies to it (the host's
+  // ApplySettings, on the owning thread, between two of its ticks), so a
+  // component may keep it; one that reads a setting on a hot path keeps the
+  // reference, never calling this per access.
+  virtual const MachineSettings& GetSettings() const = 0;
+
+  // ---- The throttle and the run state ---------------------------------------------
+
+  // The throttle flag (true: paced to real time).
+  virtual bool GetThrottle() const = 0;
+  // Stores the flag; a change is announced (ThrottleChanged) when the owner
+  // has a machine.
+  virtual void SetThrottle(bool throttled) = 0;
+  // Whether the owner is in the Paused state (single-stepping is not).
+  virtual bool IsPaused() const = 0;
+  // Switches between running and paused; answers whether it was paused.
+  virtual bool SetPaused(bool paused) = 0;
+
+  // ---- The input recorder, and the frame-end hooks of whoever records frames ------
+
+  // Whether an input recording is playing back.
+  virtual bool IsPlayingInputRecording() const = 0;
+  // While one plays: the recorded answer of the port read, which takes the
+  // place of the hardware's.
+  virtual uint8_t ReadRecordedPort(uint16_t port) = 0;
+  // Whether the input recorder is recording now. Asked on every port read
+  // and accepted interrupt: keep it cheap.
+  virtual bool IsRZXRecording() const = 0;
+  // An accepted maskable interrupt: the recorder closes its current frame.
+  virtual void OnRZXInterrupt() = 0;
+  // A port read whose value the recorder must store.
+  virtual void AddRZXPortRead(uint8_t value) = 0;
+  // At every frame end, before the frame is closed: the frame end of the
+  // current snapshot reader (RZX playback counts its frames there).
+  virtual void OnSnapshotReaderFrameEnd() = 0;
+  // The running program asks for a level of a multi-level snapshot (ED FB):
+  // the current snapshot reader delivers it to the address. Empty when the
+  // current reader is none that holds levels (the request then does
+  // nothing); otherwise the reader's answer.
+  virtual std::optional<Status> LoadSnapshotLevel(uint16_t address, uint8_t level) = 0;
+  // At every frame end, after the frame is closed.
+  virtual void OnFrameCompleted() = 0;
+
+  // ---- The seed a new machine fills its RAM from ----------------------------------
+
+  // The next seed, uniform in [0, 2147483647].
+  virtual uint32_t DrawRAMFillSeed() = 0;
+
+  // ---- GIF output, the display switch and who listens -----------------------------
+
+  // A new GIF recorder of the caller's own; null when GIF output is not
+  // available.
+  virtual std::unique_ptr<MachineGifRecorder> CreateGifRecorder() = 0;
+  // The display switch (the owner's canvas): while it is off nobody looks
+  // at the picture, so the Spectrum leaves its screen copy alone at frame
+  // start and the ZX81 does not clear the picture it is about to draw.
+  virtual bool IsDisplayOn() const = 0;
+  // Whether the owner takes the sound of devices of the kind this frame;
+  // an unheard device ends its frame with EndUnheardFrame. Default: heard.
+  virtual bool IsSoundHeard(AudioDeviceKind /*kind*/) const { return true; }
+
+  // ---- The system-variable catalogue's choice of tables ---------------------------
+
+  // Fills up to three table slots for the model and the attached-peripheral
+  // bit mask; the slots it does not fill are left untouched (null).
+  virtual void GetSystemVariableTables(int32_t model, PeripheralSet peripheralMask,
+                                       SystemVariableTables& tables) = 0;
 };
 
 // An owner with nothing but its settings value: no observers, no messages

@@ -97,11 +97,18 @@ class MachineSpooler {
 
   // Moves on after a key has been taken.
   void NextKeyboardAssistRequest();
+  // Mode 2 on a ROM that shows when it takes a key: the key to hold at this
+  // poll, moving on once the ROM has taken it and letting it up to be
+  // pressed again when the ROM let it go by.
+  uint16_t HoldUntilTaken(uint16_t key, const KeyboardScanSigns& signs);
   // Puts back the throttle that spooling turned off.
   void NotifyKeyboardAssistState();
   // Whether the editor has held the numbered line spooled last for so long
   // that it must have refused it; starts the wait the first time it is asked.
   bool HasEditorRefusedLine();
+  // Names a spooled line that failed (index counted from 0) and tells how
+  // many lines after it are dropped, for the message that ends the spool.
+  std::string DescribeFailedLine(uint64_t index) const;
 
   Machine& m_machine;
   std::deque<KeyboardAssistRequest> m_assistRequests;
@@ -109,6 +116,13 @@ class MachineSpooler {
   uint64_t m_assistKeyIndex = 0;
   int32_t m_assistState = 0;
   int32_t m_assistHoldCounter = 0;
+  // While a key is held on a ROM that shows when it takes one: the ROM's
+  // scan count last seen, the scans since the key went down, and how often
+  // the key has been pressed.
+  uint16_t m_heldScan = 0;
+  bool m_heldScanSet = false;
+  int32_t m_heldScans = 0;
+  int32_t m_keyPresses = 0;
   Status m_lastSpoolResult = Status::not_found;
   std::vector<std::string> m_spoolLines;
   uint64_t m_spoolIndex = 0;

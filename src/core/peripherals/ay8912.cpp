@@ -101,6 +101,7 @@ AY8912::AY8912(Machine& machine, uint32_t outputRate, uint32_t clock, int32_t mo
   m_logNext = m_log.data();
   m_logEnd = m_log.data() + m_log.size();
   m_frameLevels.resize(kMaxAudioFrameSamples);
+  m_frameOutput.resize(kMaxAudioFrameSamples);
   SetFrameSamples(kAudioFrameSamples);
   SetVolume(100);  // until the machine gives it the setting
   Reset();
@@ -172,6 +173,8 @@ void AY8912::Reset() {
   m_noiseCounter = 0;
   m_noiseOutput = false;
   m_noiseRegister = 1;
+  m_blockerInput = 0;
+  m_blockerOutput = 0;
   for (uint8_t r = 0; r < 16; ++r) ApplyRegister(r, 0);
 }
 
@@ -360,6 +363,8 @@ void AY8912::StartFrame() {
   m_highestWriteCount = std::max<uint64_t>(m_highestWriteCount, size);
   m_logNext = m_log.data();
   m_replayed = 0;
+  if (!m_mixedSinceStart) m_settleBlocker = true;
+  m_mixedSinceStart = false;
   if (LogLevel() >= kAYLogVerbose) LogState();
 }
 
@@ -479,7 +484,10 @@ void AY8912::MixInto(std::vector<int16_t>& buffer) {
   // the writes update. The writes logged for a sample are taken in before
   // it.
   const uint32_t count = static_cast<uint32_t>(buffer.size());
-  if (m_frameLevels.size() < count) m_frameLevels.resize(count);
+  if (m_frameLevels.size() < count) {
+    m_frameLevels.resize(count);
+    m_frameOutput.resize(count);
+  }
   int16_t* const levels = m_frameLevels.data();
 
   // The counters run in chip cycles, so that a sample adds the same whole
@@ -587,7 +595,39 @@ void AY8912::MixInto(std::vector<int16_t>& buffer) {
   m_tones[2].counter = static_cast<uint32_t>(tone2 >> 32);
   m_toneOutputs = static_cast<uint32_t>(outputs & 7u);
 
-  AddSaturating(buffer.data(), levels, count);
+  // A chip at rest on one level (silent, or its offset gone) adds nothing.
+  if (BlockOffset(count)) AddSaturating(buffer.data(), m_frameOutput.data(), count);
+}
+
+bool AY8912::BlockOffset(uint32_t count) {
+  m_mixedSinceStart = true;
+  m_mixedCount = count;
+  if (count == 0) return false;
+  const int16_t* const levels = m_frameLevels.data();
+  if (m_settleBlocker) {
+    m_blockerInput = levels[0];
+    m_blockerOutput = 0;
+    m_settleBlocker = false;
+  }
+  if (m_blockerOutput == 0 &&
+      std::all_of(levels, levels + count, [rest = m_blockerInput](int16_t x) { return x == rest; })) {
+    return false;
+  }
+  // In 1/65536 of a level; the decay and the output truncate toward 0, so a
+  // held level comes to exactly 0. The output stays within the chip's own
+  // range either side of 0 (the input less an average of it).
+  int32_t input = m_blockerInput;
+  int64_t output = m_blockerOutput;
+  int16_t* const out = m_frameOutput.data();
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t x = levels[i];
+    output = (int64_t{x - input} << 16) + output * 999 / 1000;
+    input = x;
+    out[i] = static_cast<int16_t>(output / 65536);
+  }
+  m_blockerInput = input;
+  m_blockerOutput = output;
+  return true;
 }
 
 void AY8912::DumpState(std::vector<std::string>& lines) const {

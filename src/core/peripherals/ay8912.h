@@ -12,8 +12,16 @@
 // Whatever the mix did not replay (a write past the frame's last sample, or a
 // whole frame that was not mixed) is applied at the next StartFrame, so the
 // generators always end a frame in step with the registers.
+//
+// The machine's output is AC-coupled: the chip's level (0 to three channels
+// at full scale) reaches the mix through the constant-offset blocker the
+// speaker has, y[n] = x[n] - x[n-1] + 0.999 y[n-1]. A tone swings about 0,
+// and a level held (the mixer off with the volumes up, a sample played
+// through the volume registers) returns to 0 in a fraction of a second, so
+// it takes none of the mix's headroom from the other sources.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -79,6 +87,11 @@ class AY8912 : public EmulatedAudioDevice {
   uint8_t GetNoisePeriod() const { return m_applied[6]; }
   std::size_t GetPendingWrites() const { return LogSize(); }
   uint64_t GetHighestWriteCount() const { return m_highestWriteCount; }
+  // The chip's own levels in the frame mixed last, before the output's
+  // coupling takes their offset out.
+  std::vector<int16_t> GetMixedLevels() const {
+    return {m_frameLevels.begin(), m_frameLevels.begin() + static_cast<std::ptrdiff_t>(m_mixedCount)};
+  }
 
  private:
   struct LoggedWrite {
@@ -210,7 +223,21 @@ class AY8912 : public EmulatedAudioDevice {
   LoggedWrite* m_logEnd = nullptr;
   std::size_t m_replayed = 0;  // log entries the generators have taken
   uint64_t m_highestWriteCount = 0;
-  // The chip's level for each sample of the frame being mixed, before it is
-  // added into the buffer.
+  // The chip's level for each sample of the frame being mixed, and the
+  // output the coupling makes of it, added into the buffer.
   std::vector<int16_t> m_frameLevels;
+  std::vector<int16_t> m_frameOutput;
+  std::size_t m_mixedCount = 0;  // samples of the frame mixed last
+  // The offset blocker: its last input, and its last output in 1/65536.
+  int32_t m_blockerInput = 0;
+  int64_t m_blockerOutput = 0;
+  // Whether the frame begun last was mixed. After one that was not (the
+  // sound muted or switched off), the blocker starts again at rest on the
+  // chip's level, as the coupling would have settled meanwhile.
+  bool m_mixedSinceStart = true;
+  bool m_settleBlocker = false;
+  // Takes the offset out of `count` levels into m_frameOutput; false when
+  // the output is silence throughout (the blocker at rest on the frame's one
+  // level), m_frameOutput then left as it was.
+  bool BlockOffset(uint32_t count);
 };

@@ -133,11 +133,11 @@ bool ZebraJoystick::Read(uint16_t address, uint8_t& value) {
 
 // ---- Kempston mouse ---------------------------------------------------------------
 
-KempstonMouse::KempstonMouse(Machine& machine)
-    : Peripheral(&machine, PeripheralId::kempston_mouse), m_machine(machine) {}
+KempstonMouse::KempstonMouse(Machine& machine, ControllerContext& inputs)
+    : Peripheral(&machine, PeripheralId::kempston_mouse), m_inputs(inputs) {}
 
 bool KempstonMouse::Read(uint16_t address, uint8_t& value) {
-  const MouseState* mouse = m_machine.GetContext().GetMouseState();
+  const MouseState* mouse = m_inputs.GetMouseState();
   if ((address & 0x0720) == 0x0300) {
     value = mouse ? static_cast<uint8_t>(mouse->x.load(std::memory_order_relaxed)) : 0;
     return true;
@@ -170,7 +170,7 @@ std::unique_ptr<Peripheral> MakeKempston55Joystick(Machine& machine, std::option
 }
 
 std::unique_ptr<Peripheral> MakeKempstonMouse(Machine& machine, std::optional<int32_t>) {
-  return std::make_unique<KempstonMouse>(machine);
+  return std::make_unique<KempstonMouse>(machine, machine.GetContext());
 }
 
 std::unique_ptr<Peripheral> MakeBoldfieldJoystick(Machine& machine, std::optional<int32_t>) {

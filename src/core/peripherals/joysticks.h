@@ -13,6 +13,7 @@
 #include "core/foundations/enums.h"
 #include "core/machine/peripheral.h"
 
+class ControllerContext;
 class Machine;
 
 // A joystick interface: the machine it reads the inputs of and the profile
@@ -87,11 +88,12 @@ class ZebraJoystick : public JoystickInterface {
 // read 0 and the buttons 0xFF.
 class KempstonMouse : public Peripheral {
  public:
-  explicit KempstonMouse(Machine& machine);
+  // Reads the mouse `inputs` give.
+  KempstonMouse(Machine& machine, ControllerContext& inputs);
   bool PagesMemory() const override { return false; }
   bool RequiresHardReset() const override { return true; }
   bool Read(uint16_t address, uint8_t& value) override;
 
  private:
-  Machine& m_machine;  // not owned
+  ControllerContext& m_inputs;  // not owned
 };

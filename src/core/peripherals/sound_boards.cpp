@@ -5,12 +5,6 @@
 #include "core/peripherals/joystick_inputs.h"
 #include "core/peripherals/peripheral_makers.h"
 
-namespace {
-
-constexpr uint16_t PortLowByte(uint16_t address) { return static_cast<uint16_t>(address & 0xFF); }
-
-}  // namespace
-
 // ---- AYBoard ----------------------------------------------------------------------
 
 AYBoard::AYBoard(Machine& machine, PeripheralId id, uint32_t clock)
@@ -18,31 +12,7 @@ AYBoard::AYBoard(Machine& machine, PeripheralId id, uint32_t clock)
   AddChipToAudio();
 }
 
-bool AYBoard::WriteSelectOrData(uint16_t decoded, uint16_t selectAt, uint16_t dataAt,
-                                uint8_t value) {
-  return WriteSelectOrData(decoded, selectAt, dataAt, value, m_machine.GetTStates());
-}
-
 // ---- Fuller Box -------------------------------------------------------------------
-
-FullerBox::FullerBox(Machine& machine)
-    : AYBoard(machine, PeripheralId::fuller_box, ay_clock::kFullerBox) {}
-
-bool FullerBox::Read(uint16_t address, uint8_t& value) {
-  if (address == 0x003F) {
-    value = ReadData();
-    return true;
-  }
-  if (address == 0x007F) {
-    value = ReadJoystick();
-    return true;
-  }
-  return false;
-}
-
-bool FullerBox::Write(uint16_t address, uint8_t value) {
-  return WriteSelectOrData(PortLowByte(address), 0x3F, 0x5F, value);
-}
 
 uint8_t FullerBox::ReadJoystick() const {
   const uint16_t word = joystick::CombineInputs(m_machine, EmulatedJoystick::fuller);
@@ -53,78 +23,6 @@ uint8_t FullerBox::ReadJoystick() const {
   if (word & joystick::kRight) value &= static_cast<uint8_t>(~0x08);
   if (word & joystick::kFire) value &= static_cast<uint8_t>(~0x80);
   return value;
-}
-
-// ---- QuickSilva QS SoundBoard -----------------------------------------------------
-
-QSSoundBoard::QSSoundBoard(Machine& machine)
-    : AYBoard(machine, PeripheralId::qsboard, ay_clock::kQSSoundBoard) {}
-
-bool QSSoundBoard::Read(uint16_t address, uint8_t& value) {
-  return ReadDataIf(address == 0x7FFE, value);
-}
-
-bool QSSoundBoard::Write(uint16_t address, uint8_t value) {
-  return WriteSelectOrData(address, 0x7FFF, 0x7FFE, value);
-}
-
-// ---- EME Soundbox -----------------------------------------------------------------
-
-EMESoundBox::EMESoundBox(Machine& machine)
-    : AYBoard(machine, PeripheralId::eme_soundbox, ay_clock::kEMESoundBox) {}
-
-bool EMESoundBox::Read(uint16_t address, uint8_t& value) {
-  return ReadDataIf(PortLowByte(address) == 0xFF, value);
-}
-
-bool EMESoundBox::Write(uint16_t address, uint8_t value) {
-  return WriteSelectOrData(PortLowByte(address), 0xFD, 0xFF, value);
-}
-
-// ---- The 128K decoding ----------------------------------------------------------
-
-bool Spectrum128DecodedAY::Read(uint16_t address, uint8_t& value) {
-  return ReadDataIf((address & 0xC002) == 0xC000, value);
-}
-
-bool Spectrum128DecodedAY::Write(uint16_t address, uint8_t value) {
-  return WriteAt(address, value, m_machine.GetTStates());
-}
-
-DidaktikMelodik::DidaktikMelodik(Machine& machine)
-    : Spectrum128DecodedAY(machine, PeripheralId::didaktic_melodik, ay_clock::kSpectrum128) {}
-
-ZX128AY::ZX128AY(Machine& machine)
-    : Spectrum128DecodedAY(machine, PeripheralId::zx_128_ay, ay_clock::kSpectrum128) {}
-
-// ---- DK'Tronics 3 Channel Sound Synthesiser ---------------------------------------
-
-DK3ChannelSound::DK3ChannelSound(Machine& machine)
-    : AYBoard(machine, PeripheralId::dk_3channel_sound, ay_clock::kSpectrum128) {}
-
-bool DK3ChannelSound::Write(uint16_t address, uint8_t value) {
-  return WriteSelectOrData(PortLowByte(address), 0x3F, 0x5F, value);
-}
-
-// ---- Lex Van AY-3-8910 ------------------------------------------------------------
-
-LexVanAY::LexVanAY(Machine& machine)
-    : AYBoard(machine, PeripheralId::lex_van_ay, ay_clock::kLexVan) {}
-
-bool LexVanAY::Read(uint16_t address, uint8_t& value) {
-  return ReadDataIf((address & 0x22) == 0, value);
-}
-
-bool LexVanAY::Write(uint16_t address, uint8_t value) {
-  return WriteSelectOrData(address & 0x22, 0x00, 0x02, value);
-}
-
-// ---- BI-PAK ZON X-81 --------------------------------------------------------------
-
-ZONX81::ZONX81(Machine& machine) : AYBoard(machine, PeripheralId::zon_x81, ay_clock::kZONX81) {}
-
-bool ZONX81::Write(uint16_t address, uint8_t value) {
-  return WriteSelectOrData(PortLowByte(address) & 0x8F, 0x8F, 0x0F, value);
 }
 
 // ---- Cheetah SpecDrum -------------------------------------------------------------
@@ -165,15 +63,15 @@ std::unique_ptr<Peripheral> MakeFullerBox(Machine& machine, std::optional<int32_
 }
 
 std::unique_ptr<Peripheral> MakeQSSoundBoard(Machine& machine, std::optional<int32_t>) {
-  return std::make_unique<QSSoundBoard>(machine);
+  return std::make_unique<AYBoardOf<PeripheralId::qsboard>>(machine);
 }
 
 std::unique_ptr<Peripheral> MakeEMESoundBox(Machine& machine, std::optional<int32_t>) {
-  return std::make_unique<EMESoundBox>(machine);
+  return std::make_unique<AYBoardOf<PeripheralId::eme_soundbox>>(machine);
 }
 
 std::unique_ptr<Peripheral> MakeDidaktikMelodik(Machine& machine, std::optional<int32_t>) {
-  return std::make_unique<DidaktikMelodik>(machine);
+  return std::make_unique<AYBoardOf<PeripheralId::didaktic_melodik>>(machine);
 }
 
 std::unique_ptr<Peripheral> MakeCheetahSpecDrum(Machine& machine, std::optional<int32_t>) {
@@ -181,17 +79,17 @@ std::unique_ptr<Peripheral> MakeCheetahSpecDrum(Machine& machine, std::optional<
 }
 
 std::unique_ptr<Peripheral> MakeDK3ChannelSound(Machine& machine, std::optional<int32_t>) {
-  return std::make_unique<DK3ChannelSound>(machine);
+  return std::make_unique<AYBoardOf<PeripheralId::dk_3channel_sound>>(machine);
 }
 
 std::unique_ptr<Peripheral> MakeZX128AY(Machine& machine, std::optional<int32_t>) {
-  return std::make_unique<ZX128AY>(machine);
+  return std::make_unique<AYBoardOf<PeripheralId::zx_128_ay>>(machine);
 }
 
 std::unique_ptr<Peripheral> MakeLexVanAY(Machine& machine, std::optional<int32_t>) {
-  return std::make_unique<LexVanAY>(machine);
+  return std::make_unique<AYBoardOf<PeripheralId::lex_van_ay>>(machine);
 }
 
 std::unique_ptr<Peripheral> MakeZONX81(Machine& machine, std::optional<int32_t>) {
-  return std::make_unique<ZONX81>(machine);
+  return std::make_unique<AYBoardOf<PeripheralId::zon_x81>>(machine);
 }

@@ -21,115 +21,47 @@ bool SpeechBoard::Initialise() {
 
 void SpeechBoard::OnDetach() { m_chip->ReleaseWait(); }
 
-bool SpeechBoard::WriteAllophoneIf(bool selected, uint8_t value, bool strobe) {
-  if (!selected) return false;
+void SpeechBoard::WriteAllophone(uint8_t value, bool strobe) {
   m_chip->CatchUp();
   m_chip->WriteAllophone(value, strobe);
-  return true;
 }
 
-// ---- Fuller Orator --------------------------------------------------------------
-
-FullerOrator::FullerOrator(Machine& machine) : SpeechBoard(machine, PeripheralId::fuller_orator) {}
-
-bool FullerOrator::Read(uint16_t address, uint8_t& value) {
-  if ((address & 0xFF) != 0xBF) return false;
+uint8_t SpeechBoard::ReadStatus(SpeechStatus status) {
   m_chip->CatchUp();
-  value = m_chip->QueueLength() < 2 ? 0x80 : 0x00;
-  return true;
-}
-
-bool FullerOrator::Write(uint16_t address, uint8_t value) {
-  return WriteAllophoneIf((address & 0xFF) == 0x9F, value);
-}
-
-// ---- DK'Tronics Speech Synthesizer ---------------------------------------------
-
-DKSpeechSynth::DKSpeechSynth(Machine& machine)
-    : SpeechBoard(machine, PeripheralId::dk_speech_synth) {}
-
-bool DKSpeechSynth::Read(uint16_t address, uint8_t& value) {
-  if (address != 0x007F) return false;
-  m_chip->CatchUp();
-  value = m_chip->QueueLength() >= 2 ? 0x80 : 0x00;
-  return true;
-}
-
-bool DKSpeechSynth::Write(uint16_t address, uint8_t value) {
-  return WriteAllophoneIf(address == 0x007F, value);
-}
-
-// ---- Big Mouth ------------------------------------------------------------------
-
-BigMouth::BigMouth(Machine& machine) : SpeechBoard(machine, PeripheralId::big_mouth) {
-  m_chip->SetStrobeEnable(true);
-}
-
-bool BigMouth::Read(uint16_t address, uint8_t& value) {
-  if (address != 0x0045) return false;
-  m_chip->CatchUp();
-  value = (!m_chip->IsPlaying() && m_chip->QueueLength() == 0) ? 1 : 0;
-  return true;
-}
-
-bool BigMouth::Write(uint16_t address, uint8_t value) {
-  if (address == 0x0047) return true;
-  return WriteAllophoneIf(address == 0x0043, value, (value & 0x40) != 0);
-}
-
-// ---- Cheetah Sweet Talker ---------------------------------------------------------
-
-CheetahSweetTalker::CheetahSweetTalker(Machine& machine)
-    : SpeechBoard(machine, PeripheralId::cheetah_sweet_talker) {
-  m_chip->SetHoldsWait(true);
-}
-
-bool CheetahSweetTalker::Write(uint16_t address, uint8_t value) {
-  return WriteAllophoneIf((address & 7) == 7, value);
-}
-
-// ---- Datel Vox Box ------------------------------------------------------------------
-
-DatelVoxBox::DatelVoxBox(Machine& machine) : SpeechBoard(machine, PeripheralId::datel_vox_box) {
-  m_chip->SetHoldsWait(true);
-}
-
-bool DatelVoxBox::Write(uint16_t address, uint8_t value) {
-  return WriteAllophoneIf((address & 0xFF) == 0xA1, value);
+  const std::size_t waiting = m_chip->QueueLength();
+  switch (status) {
+    case SpeechStatus::roomInQueue: return waiting < 2 ? 0x80 : 0x00;
+    case SpeechStatus::queueFull: return waiting >= 2 ? 0x80 : 0x00;
+    case SpeechStatus::idle: return (!m_chip->IsPlaying() && waiting == 0) ? 1 : 0;
+    case SpeechStatus::none: break;
+  }
+  return 0xFF;
 }
 
 // ---- Construction -----------------------------------------------------------------
 
 // Their Initialise loads the allophone pack and fails without one.
 std::unique_ptr<Peripheral> MakeFullerOrator(Machine& machine, std::optional<int32_t>) {
-  return std::make_unique<FullerOrator>(machine);
+  return std::make_unique<PortSpeechBoard<PeripheralId::fuller_orator>>(machine);
 }
 
 std::unique_ptr<Peripheral> MakeDKSpeechSynth(Machine& machine, std::optional<int32_t>) {
-  return std::make_unique<DKSpeechSynth>(machine);
+  return std::make_unique<PortSpeechBoard<PeripheralId::dk_speech_synth>>(machine);
 }
 
 std::unique_ptr<Peripheral> MakeBigMouth(Machine& machine, std::optional<int32_t>) {
-  return std::make_unique<BigMouth>(machine);
+  return std::make_unique<PortSpeechBoard<PeripheralId::big_mouth>>(machine);
 }
 
 std::unique_ptr<Peripheral> MakeCheetahSweetTalker(Machine& machine, std::optional<int32_t>) {
-  return std::make_unique<CheetahSweetTalker>(machine);
+  return std::make_unique<PortSpeechBoard<PeripheralId::cheetah_sweet_talker>>(machine);
 }
 
 std::unique_ptr<Peripheral> MakeDatelVoxBox(Machine& machine, std::optional<int32_t>) {
-  return std::make_unique<DatelVoxBox>(machine);
+  return std::make_unique<PortSpeechBoard<PeripheralId::datel_vox_box>>(machine);
 }
 
 std::unique_ptr<Peripheral> CreateSpeechBoard(Machine& machine, PeripheralId id) {
-  switch (id) {
-    case PeripheralId::fuller_orator:
-    case PeripheralId::dk_speech_synth:
-    case PeripheralId::big_mouth:
-    case PeripheralId::cheetah_sweet_talker:
-    case PeripheralId::datel_vox_box:
-      return CorePeripheralFactory::Instance().Create(machine, static_cast<int32_t>(id), {});
-    default:
-      return nullptr;
-  }
+  if (!IsPortSpeechBoard(id)) return nullptr;
+  return CorePeripheralFactory::Instance().Create(machine, static_cast<int32_t>(id), {});
 }

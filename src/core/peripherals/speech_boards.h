@@ -1,30 +1,32 @@
 #pragma once
 
-// The speech add-ons built around an SP0256-AL2: each decides where it sits
-// in the port map, how it reports the chip's busy state and which chip modes
-// it switches on.
+// The speech add-ons built around an SP0256-AL2. Five of them sit on the
+// ports and differ only in where they decode, how they report the chip's
+// busy state and which chip modes they switch on: the table kSpeechBoards
+// below holds that, one row a board, and one class template,
+// PortSpeechBoard, plays every row. (The Currah MicroSpeech, memory-mapped and paged, is a
+// SpeechBoard of its own in paging_boards.h.)
 //
-//   id  board                 status read                      allophone write
-//    3  Fuller Orator         low byte 0xBF: 0x80 while fewer  low byte 0x9F
-//                             than two codes wait, else 0x00
-//   16  DK'Tronics Speech     port 0x007F: 0x80 while two       port 0x007F
-//                             codes wait, else 0x00
-//   20  Big Mouth             port 0x0045: 1 when idle, else 0  port 0x0043, ALD
-//                                                               = bit 6 (strobe);
-//                                                               0x0047 taken, unused
-//   26  Cheetah Sweet Talker  -                                 (low byte & 7) == 7
-//   27  Datel Vox Box         -                                 low byte 0xA1
-//
-// The last two hold the Z80 in /WAIT while an allophone plays. A board exists
-// only with an allophone pack: its initialisation fails without one.
+// A board exists only with an allophone pack: its initialisation fails
+// without one.
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
 #include "core/peripherals/chip_board.h"
 #include "core/peripherals/sp0256al2.h"
 
 class Machine;
+
+// What a board's status read answers.
+enum class SpeechStatus : uint8_t {
+  none,          // no status read
+  roomInQueue,   // 0x80 while fewer than two codes wait, else 0x00
+  queueFull,     // 0x80 while two codes wait, else 0x00
+  idle,          // 1 while nothing plays or waits, else 0
+};
 
 // What the speech boards share: the chip, initialisation, reset, state.
 class SpeechBoard : public ChipBoard<SP0256AL2> {
@@ -38,42 +40,96 @@ class SpeechBoard : public ChipBoard<SP0256AL2> {
   void OnDetach() override;
 
  protected:
-  // An allophone write where `selected`, the chip first caught up with the
-  // machine; false otherwise.
-  bool WriteAllophoneIf(bool selected, uint8_t value, bool strobe = false);
+  // An allophone write, the chip first caught up with the machine.
+  void WriteAllophone(uint8_t value, bool strobe = false);
+  // The same where `selected`; false otherwise.
+  bool WriteAllophoneIf(bool selected, uint8_t value) {
+    if (!selected) return false;
+    WriteAllophone(value);
+    return true;
+  }
+  // The chip's busy state as a board of that status reports it, the chip
+  // first caught up with the machine (0xFF for none, which no board reads).
+  uint8_t ReadStatus(SpeechStatus status);
 };
 
-class FullerOrator : public SpeechBoard {
- public:
-  explicit FullerOrator(Machine& machine);
-  bool Read(uint16_t address, uint8_t& value) override;
-  bool Write(uint16_t address, uint8_t value) override;
+// One port speech board. The status read is where (port & readMask) ==
+// readAt; an allophone write where (port & writeMask) == writeAt, unless the
+// port has one of unusedBits set (a port the board takes and does nothing
+// with). With a strobe bit the chip takes a code on a falling ALD, which is
+// that bit of the value written.
+struct SpeechBoardSpec {
+  PeripheralId id;
+  uint16_t readMask;
+  uint16_t readAt;
+  SpeechStatus status;
+  uint16_t writeMask;
+  uint16_t writeAt;
+  uint16_t unusedBits;
+  uint8_t strobeBit;
+  bool holdsWait;  // holds the Z80 in /WAIT while an allophone plays
 };
 
-class DKSpeechSynth : public SpeechBoard {
- public:
-  explicit DKSpeechSynth(Machine& machine);
-  bool Read(uint16_t address, uint8_t& value) override;
-  bool Write(uint16_t address, uint8_t value) override;
-};
+namespace speech_ports {
+// The read decoding of a board without a status read: no port matches it.
+inline constexpr uint16_t kNoReadMask = 0x0000;
+inline constexpr uint16_t kNoReadAt = 0x0001;
+}  // namespace speech_ports
 
-class BigMouth : public SpeechBoard {
- public:
-  explicit BigMouth(Machine& machine);
-  bool Read(uint16_t address, uint8_t& value) override;
-  bool Write(uint16_t address, uint8_t value) override;
+// clang-format off
+inline constexpr SpeechBoardSpec kSpeechBoards[] = {
+    // status at low byte 0xBF, allophones at low byte 0x9F
+    {PeripheralId::fuller_orator,        0x00FF, 0x00BF, SpeechStatus::roomInQueue,
+     0x00FF, 0x009F, 0x0000, 0x00, false},
+    // status and allophones at port 0x007F
+    {PeripheralId::dk_speech_synth,      0xFFFF, 0x007F, SpeechStatus::queueFull,
+     0xFFFF, 0x007F, 0x0000, 0x00, false},
+    // status at port 0x0045; allophones at port 0x0043 with ALD in bit 6;
+    // port 0x0047 taken, unused
+    {PeripheralId::big_mouth,            0xFFFF, 0x0045, SpeechStatus::idle,
+     0xFFFB, 0x0043, 0x0004, 0x40, false},
+    // allophones where (low byte & 7) == 7
+    {PeripheralId::cheetah_sweet_talker, speech_ports::kNoReadMask, speech_ports::kNoReadAt, SpeechStatus::none,
+     0x0007, 0x0007, 0x0000, 0x00, true},
+    // allophones at low byte 0xA1
+    {PeripheralId::datel_vox_box,        speech_ports::kNoReadMask, speech_ports::kNoReadAt, SpeechStatus::none,
+     0x00FF, 0x00A1, 0x0000, 0x00, true},
 };
+// clang-format on
 
-class CheetahSweetTalker : public SpeechBoard {
- public:
-  explicit CheetahSweetTalker(Machine& machine);
-  bool Write(uint16_t address, uint8_t value) override;
-};
+// The index of a port speech board's row; the table's size for any other
+// id.
+constexpr std::size_t SpeechBoardIndex(PeripheralId id) {
+  std::size_t i = 0;
+  while (i < std::size(kSpeechBoards) && kSpeechBoards[i].id != id) ++i;
+  return i;
+}
+constexpr bool IsPortSpeechBoard(PeripheralId id) { return SpeechBoardIndex(id) < std::size(kSpeechBoards); }
 
-class DatelVoxBox : public SpeechBoard {
+// The speech board of a row of kSpeechBoards. The row is a constant of the
+// class, so its masks and values are the immediates of the port tests.
+template <PeripheralId id>
+class PortSpeechBoard final : public SpeechBoard {
+  static_assert(IsPortSpeechBoard(id), "a speech board of kSpeechBoards");
+
  public:
-  explicit DatelVoxBox(Machine& machine);
-  bool Write(uint16_t address, uint8_t value) override;
+  static constexpr SpeechBoardSpec kRow = kSpeechBoards[SpeechBoardIndex(id)];
+
+  explicit PortSpeechBoard(Machine& machine) : SpeechBoard(machine, id) {
+    if constexpr (kRow.strobeBit != 0) m_chip->SetStrobeEnable(true);
+    if constexpr (kRow.holdsWait) m_chip->SetHoldsWait(true);
+  }
+  bool Read(uint16_t address, uint8_t& value) override {
+    if ((address & kRow.readMask) != kRow.readAt) return false;
+    value = ReadStatus(kRow.status);
+    return true;
+  }
+  bool Write(uint16_t address, uint8_t value) override {
+    if ((address & kRow.writeMask) != kRow.writeAt) return false;
+    if (address & kRow.unusedBits) return true;
+    WriteAllophone(value, (value & kRow.strobeBit) != 0);
+    return true;
+  }
 };
 
 // The initialised board of a speech id (3, 16, 20, 26, 27), made by the

@@ -30,8 +30,11 @@ constexpr double kPulseMs = 0.12;
 
 // ---- The printer ------------------------------------------------------------------
 
-ZXPrinter::ZXPrinter(Machine& machine)
-    : Peripheral(&machine, PeripheralId::zx_printer), m_machine(machine), m_rollId(TakeRollId()) {
+ZXPrinter::ZXPrinter(Machine& machine, ObserverContext& observers)
+    : Peripheral(&machine, PeripheralId::zx_printer),
+      m_machine(machine),
+      m_observers(observers),
+      m_rollId(TakeRollId()) {
   m_countdown = OffPaperTime(MotorState::fast);
 }
 
@@ -110,7 +113,7 @@ void ZXPrinter::CompleteLine() {
 }
 
 void ZXPrinter::Notify() {
-  m_machine.GetContext().NotifyObservers(static_cast<int32_t>(ObserverEvent::ZXPrinterOutput), 0);
+  m_observers.NotifyObservers(static_cast<int32_t>(ObserverEvent::ZXPrinterOutput), 0);
 }
 
 bool ZXPrinter::Read(uint16_t address, uint8_t& value) {
@@ -342,5 +345,5 @@ Status LoadRollFile(ZXPrinter* printer, const std::filesystem::path& path, Recen
 // ---- Makers for the peripheral table (peripheral_list.inc) -----------------------
 
 std::unique_ptr<Peripheral> MakeZXPrinter(Machine& machine, std::optional<int32_t>) {
-  return std::make_unique<ZXPrinter>(machine);
+  return std::make_unique<ZXPrinter>(machine, machine.GetContext());
 }

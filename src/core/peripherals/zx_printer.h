@@ -22,6 +22,7 @@
 #include "core/machine/peripheral.h"
 
 class Machine;
+class ObserverContext;
 class RecentList;
 
 enum class MotorState : int32_t { off = 0, slow = 1, fast = 2 };
@@ -45,7 +46,8 @@ class ZXPrinter : public Peripheral {
   static constexpr uint8_t kEncoderBit = 0x01;
   static constexpr uint8_t kPaperBit = 0x80;
 
-  explicit ZXPrinter(Machine& machine);
+  // Tells `observers` of every line it prints.
+  ZXPrinter(Machine& machine, ObserverContext& observers);
   ~ZXPrinter() override;
 
   bool PagesMemory() const override { return false; }
@@ -98,6 +100,7 @@ class ZXPrinter : public Peripheral {
   void Notify();
 
   Machine& m_machine;  // not owned
+  ObserverContext& m_observers;  // not owned
   MotorState m_motor = MotorState::off;
   uint32_t m_rollId;
   uint32_t m_position = 0;

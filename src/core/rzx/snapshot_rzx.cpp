@@ -177,6 +177,7 @@ void SnapshotRZX::ResetWalk() {
   m_frameNumber = -1;
   m_framesPlayed = 0;
   m_snapshotCount = 0;
+  m_inputBlocks = 0;
   m_stopRequested = false;
   m_snapshotLoaded = false;
   m_retriggeredInterruptSeen = false;
@@ -232,6 +233,13 @@ Status SnapshotRZX::ProcessBlocks(bool singleBlock) {
       }
     }
     if (block == nullptr) {
+      if (!singleBlock && m_inputBlocks == 0) {
+        // A header, a creator or a snapshot alone: no frame to play.
+        Note(2, "The recording holds no input recording block, so there is nothing to play");
+        m_playbackSucceeded = false;
+        StopPlayback();
+        return Status::incomplete_rzx;
+      }
       m_playbackSucceeded = true;
       LogLine(3, "End of file (played to end successfully)");
       if (!singleBlock) {
@@ -454,6 +462,7 @@ Status SnapshotRZX::BeginInputRecordingBlock(const uint8_t* block) {
     Note(2, "RZX file appears to be missing a snapshot block.");
     return Status::incomplete_rzx;
   }
+  ++m_inputBlocks;
   m_blockFlags = block[14];
   m_valuesRead = 0;
   m_blockStartTStates = Read32(block + 10);
@@ -497,7 +506,6 @@ bool SnapshotRZX::ReadNextInputFrame(bool advance, bool& blockEnded) {
       StopPlayback();
     }
     if (!m_playing) return false;
-    ++m_framesPlayed;
     ++m_frameNumber;
     m_valuesRead = 0;
 
@@ -513,6 +521,8 @@ bool SnapshotRZX::ReadNextInputFrame(bool advance, bool& blockEnded) {
       return m_playing;
     }
 
+    // Only a frame the file holds counts as played.
+    ++m_framesPlayed;
     m_frameInterruptSupplied = false;
     if (m_framesRead < m_blockFrames) {
       ++m_framesRead;

@@ -109,6 +109,8 @@ class SnapshotRZX : public SnapshotReader {
   int32_t m_frameNumber = -1;
   int32_t m_honourPostEI = 0;
   int32_t m_snapshotCount = 0;
+  // Input recording blocks begun since the walk started.
+  int32_t m_inputBlocks = 0;
   bool m_stopRequested = false;
   bool m_snapshotLoaded = false;
   bool m_frameCountWarningGiven = false;

@@ -139,6 +139,7 @@ void LuaInterface::ResumeScript(int64_t now) {
   bool superseded = false;
   const int status = m_state->ResumeScriptThread(superseded);
   if (status >= LUA_ERRRUN && !superseded) {
+    ++m_resumedFailures;
     script_host::AddMessageForUser(m_context, m_state->GetErrorText(), MessageStyle::error, 0);
   }
 }

@@ -86,6 +86,10 @@ class LuaInterface {
   // its wake time (if any) has come. `now` is steady-clock nanoseconds. A
   // failing script is released and its error queued for the user.
   void ResumeScript(int64_t now);
+  // How many resumed scripts have failed so far (stopped by the watchdog
+  // too): a front end that waits for a script learns from it how the script
+  // ended. A failure on the first run is the caller's result instead.
+  uint32_t GetResumedFailures() const { return m_resumedFailures; }
 
   // velv.sleep: the script may not be resumed before `wakeTime`.
   void SetWakeTime(int64_t wakeTime);
@@ -103,6 +107,7 @@ class LuaInterface {
   std::unique_ptr<LuaTest> m_test;
   int64_t m_wakeTime = 0;
   bool m_sleeping = false;
+  uint32_t m_resumedFailures = 0;
   OutputSink m_outputSink;
 };
 

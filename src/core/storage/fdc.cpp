@@ -5,6 +5,7 @@
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
+#include "core/machine/machine_context.h"
 #include "core/machine/observer.h"
 
 // Registers, phases, the command table and the housekeeping commands; the
@@ -31,8 +32,9 @@ void FormatCHRN(std::string& out, const uint8_t chrn[4]) {
 
 // ---- Construction ----------------------------------------------------------
 
-FDC::FDC(Machine& owner, uint8_t unitMask)
+FDC::FDC(Machine& owner, ObserverContext& observers, uint8_t unitMask)
     : m_owner(owner),
+      m_observers(observers),
       m_unitMask(static_cast<uint8_t>(unitMask & 3)),
       m_unitCount(static_cast<uint8_t>((unitMask & 3) + 1)) {
   // Before the first SPECIFY the heads step at the slowest rate (SRT 0).
@@ -64,7 +66,7 @@ int32_t FDC::LogLevel() const { return m_owner.GetSettings().FloppyLogLevel; }
 void FDC::Log(const std::string& text) { VelvyLog::Get().Log(0, "[FDC ] " + text); }
 
 void FDC::NotifyDiskChanged(uint8_t unit) {
-  m_owner.GetContext().NotifyObservers(ToCode(ObserverEvent::DiskChanged), unit);
+  m_observers.NotifyObservers(ToCode(ObserverEvent::DiskChanged), unit);
 }
 
 // ---- Registers -------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "core/storage/floppy_drive.h"
 
 class Machine;
+class ObserverContext;
 
 enum class FDCPhase : int32_t {
   Idle = 0,     // waiting for a command byte
@@ -29,7 +30,8 @@ enum class FDCPhase : int32_t {
 class FDC {
  public:
   // unitMask ANDs a command's unit select bits (the +3 passes 1: two units).
-  FDC(Machine& owner, uint8_t unitMask);
+  // Disk changes and accesses are told to `observers`.
+  FDC(Machine& owner, ObserverContext& observers, uint8_t unitMask);
   ~FDC();
   FDC(const FDC&) = delete;
   FDC& operator=(const FDC&) = delete;
@@ -173,6 +175,7 @@ class FDC {
   void NotifyDiskChanged(uint8_t unit);
 
   Machine& m_owner;
+  ObserverContext& m_observers;
   uint8_t m_unitMask = 0;
   uint8_t m_unitCount = 1;
   uint8_t m_statusBusy = 0;

@@ -10,6 +10,7 @@
 
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
+#include "core/machine/machine_context.h"
 #include "core/machine/observer.h"
 #include "core/storage/fdc.h"
 
@@ -82,7 +83,7 @@ void FDC::AwaitSectorBytes() {
 }
 
 void FDC::NotifyAccess(const FloppyDrive& drive) {
-  m_owner.GetContext().NotifyObservers(ToCode(ObserverEvent::FloppyAccess), drive.unit);
+  m_observers.NotifyObservers(ToCode(ObserverEvent::FloppyAccess), drive.unit);
 }
 
 bool FDC::FindSector(FloppyDrive& drive) {

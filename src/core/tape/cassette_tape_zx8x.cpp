@@ -15,8 +15,6 @@ constexpr uint64_t kMinImageSize = 11;
 constexpr uint64_t kMaxImageSize = 32767;
 // The longest .p81 name, in codes.
 constexpr std::size_t kMaxNameCodes = 128;
-constexpr uint8_t kNewline = 0x76;
-constexpr uint8_t kVariablesEnd = 0x80;
 
 // A 16-bit number of the image; a byte beyond its end (a file that ends
 // inside E_LINE) counts as 0 rather than being read from past the file.
@@ -28,60 +26,42 @@ uint16_t Word(const uint8_t* image, uint64_t size, uint64_t offset) {
 
 std::string Address(uint16_t value) { return utils::HexWord(value); }
 
-// What is wrong with a saved memory image from `base` on, judged by its own
-// system variables: the areas in their order, E_LINE inside the file, the
-// display file (ZX81) opening with a NEWLINE and the variables closed by
-// their end byte. Empty when nothing is.
+// Where a machine's saved memory image lies.
 struct ImageLayout {
   const char* machine;
   uint16_t base;          // the address of the image's first byte
   uint16_t program;       // where the program starts (after the system variables)
-  uint64_t varsOffset;    // of VARS in the image
-  uint64_t eLineOffset;   // of E_LINE
-  uint64_t dFileOffset;   // of D_FILE
-  bool displayInImage;    // the ZX81 saves its display file, the ZX80 does not
+  uint64_t eLineOffset;   // of E_LINE in the image
 };
 
+// What keeps the ROM's LOAD from taking the image: it reads bytes until the
+// address reaches E_LINE, a system variable that comes in with the first of
+// them, so the file must hold the system variables and end no sooner than
+// E_LINE, which must not lie before the program. Nothing else is judged: the
+// other pointers (D_FILE, VARS, DF_CC) and the areas they point at are the
+// program's own business, and 1K programs keep code or data in them on
+// purpose. Empty when the ROM would load the file.
 std::string LayoutFault(const ImageLayout& layout, const uint8_t* image, uint64_t size) {
   const uint64_t sysvars = layout.program - layout.base;
   if (size < sysvars) {
     return "The file is too short for the " + std::string(layout.machine) + "'s system variables (" +
            std::to_string(size) + " bytes; they take " + std::to_string(sysvars) + ")";
   }
-  const uint16_t vars = Word(image, size, layout.varsOffset);
   const uint16_t eLine = Word(image, size, layout.eLineOffset);
-  const uint16_t dFile = Word(image, size, layout.dFileOffset);
-  const std::string order = " (D_FILE " + Address(dFile) + ", VARS " + Address(vars) +
-                            ", E_LINE " + Address(eLine) + ")";
-  const bool ordered =
-      layout.displayInImage
-          ? layout.program <= dFile && dFile < vars && vars < eLine  // program, display, variables
-          : layout.program <= vars && vars < eLine && eLine <= dFile;  // program, variables, edit line, display
-  if (!ordered) {
-    return std::string("The system variables do not describe a ") + layout.machine + " program" +
-           order + (layout.displayInImage
-                        ? ": the display file follows the program, the variables follow it and "
-                          "end at E_LINE"
-                        : ": the variables follow the program and end at E_LINE, before D_FILE");
+  if (eLine < layout.program) {
+    return "E_LINE (" + Address(eLine) + ") lies before the program, which starts at " +
+           Address(layout.program) + ": not a " + layout.machine + " program";
   }
   const uint64_t claimed = eLine - layout.base;
   if (claimed > size) {
     return "E_LINE (" + Address(eLine) + ") claims " + std::to_string(claimed) +
            " bytes, more than the " + std::to_string(size) + " the file holds";
   }
-  if (layout.displayInImage && image[dFile - layout.base] != kNewline) {
-    return "The display file at D_FILE (" + Address(dFile) + ") does not begin with a NEWLINE";
-  }
-  if (image[eLine - 1 - layout.base] != kVariablesEnd) {
-    return "The variables area does not end with its end byte before E_LINE (" + Address(eLine) +
-           ")";
-  }
   return {};
 }
 
-constexpr ImageLayout kZX80Layout{"ZX80", 0x4000, zx8x_image::kZX80Program, 8, 10, 12, false};
-constexpr ImageLayout kZX81Layout{"ZX81", zx8x_image::kZX81Start, zx8x_image::kZX81Program, 7, 11,
-                                  3, true};
+constexpr ImageLayout kZX80Layout{"ZX80", 0x4000, zx8x_image::kZX80Program, 10};
+constexpr ImageLayout kZX81Layout{"ZX81", zx8x_image::kZX81Start, zx8x_image::kZX81Program, 11};
 
 }  // namespace
 

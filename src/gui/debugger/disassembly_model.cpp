@@ -571,7 +571,9 @@ void DisassemblyModel::EndPaint(bool caretPlaced) {
   }
   if (m_layoutChanged) {
     m_layoutChanged = false;
-    NotifyLine(m_top);
+    // The caret's row where it shows (a page down keeps it on its screen
+    // row, now another location), else the new top.
+    NotifyLine(caretPlaced ? m_cursor : m_top);
     if (caretPlaced && m_display) m_display->SetScrollPosition(m_cursor.address);
   }
 }

@@ -9,7 +9,12 @@ wxBEGIN_EVENT_TABLE(CreateDiskDlg, FloppyNewForm)
 wxEND_EVENT_TABLE()
 
 CreateDiskDlg::CreateDiskDlg(wxWindow* parent, const wxString& title, bool& doubleSided, bool& format)
-    : FloppyNewForm(parent, wxID_ANY, title), m_doubleSided(doubleSided), m_format(format) {}
+    : FloppyNewForm(parent, wxID_ANY, title), m_doubleSided(doubleSided), m_format(format) {
+  // Create without a choice makes a double-sided disk; a group of radio
+  // buttons always has one of them on, so that one is on when the dialog
+  // opens.
+  m_radioDoubleHead->SetValue(true);
+}
 
 CreateDiskDlg::~CreateDiskDlg() = default;
 

@@ -73,9 +73,8 @@ DiskControl::DiskControl(wxWindow* parent, MachineHost* host, std::function<void
       m_link(host, this, std::move(onClose)) {
   const int widths[2] = {-1, -2};
   m_statusBar->SetStatusWidths(2, widths);
-  m_listCtrl->InsertColumn(0, wxGetTranslation("Disk"), wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE);
-  m_listCtrl->InsertColumn(1, wxGetTranslation("Disk Image"), wxLIST_FORMAT_LEFT,
-                           wxLIST_AUTOSIZE_USEHEADER);
+  m_listCtrl->InsertColumn(0, wxGetTranslation("Disk"));
+  m_listCtrl->InsertColumn(1, wxGetTranslation("Disk Image"));
   m_map = new DiskControlMap(this, host, m_statusBar);
   m_mapSizer->Add(m_map, 1, wxEXPAND);
   m_openWidth = GetSize().x;
@@ -188,7 +187,7 @@ void DiskControl::RefreshDriveList() {
     if (row == m_selectedDrive) reselect = true;
   }
   if (reselect) m_listCtrl->SetItemState(m_selectedDrive, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-  m_listCtrl->SetColumnWidth(1, wxLIST_AUTOSIZE);
+  FitListColumns(m_listCtrl);
   Thaw();
 }
 

@@ -79,6 +79,7 @@ LogWindow::LogWindow(wxWindow* parent, MachineHost* host, std::function<void()> 
   m_showTimestamps.store(config.MsgWinShowTimestamps);
   m_showHeaders.store(config.MsgWinShowHeaders);
 
+  KeepRoomForContents(this, kListRoom);  // a few lines and the Lua bar's
   m_placement = std::make_unique<WinCapture>(this, ToolWindowId::LogWindow);
 
   GetFixedWidthFont(m_viewFont);
@@ -233,8 +234,10 @@ void LogWindow::OnSave(wxCommandEvent&) {
 
 void LogWindow::OnClear(wxCommandEvent&) {
   if (m_textCtrlMessages->IsEmpty()) return;
+  // Cancel (Escape) keeps the messages: only a No clears them unsaved.
   const int answer = ShowSuppressibleMessage(this, kAskSaveFirst, "Do you want to save the messages first?",
-                                             wxID_NO, wxYES_NO | wxICON_QUESTION);
+                                             wxID_NO, wxYES_NO | wxCANCEL | wxICON_QUESTION);
+  if (answer != wxID_YES && answer != wxID_NO) return;
   if (answer == wxID_YES && !SaveMessages()) return;
   m_textCtrlMessages->Clear();
 }

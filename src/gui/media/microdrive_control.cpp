@@ -77,9 +77,9 @@ MicrodriveControl::MicrodriveControl(wxWindow* parent, MachineHost* host, std::f
       m_runner(FindMainRunner(parent)),
       m_link(host, this, std::move(onClose)) {
   RebuildRecentMenu();
-  m_listCtrl->InsertColumn(0, wxGetTranslation("Microdrive"), wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE);
-  m_listCtrl->InsertColumn(1, wxGetTranslation("Cartridge Image"), wxLIST_FORMAT_LEFT,
-                           wxLIST_AUTOSIZE_USEHEADER);
+  m_listCtrl->InsertColumn(0, wxGetTranslation("Microdrive"));
+  m_listCtrl->InsertColumn(1, wxGetTranslation("Cartridge Image"));
+  FitListColumns(m_listCtrl);
   UpdateState();
   m_link.Attach();
 }
@@ -166,6 +166,7 @@ void MicrodriveControl::PopulateList(const DrivesView& view) {
     m_listCtrl->SetItemTextColour(row, RowColour(unit.modified));
   }
   if (m_listCtrl->GetItemCount() > 0) m_currentUnit = 1;
+  FitListColumns(m_listCtrl);
   m_listCtrl->Thaw();
 }
 
@@ -178,16 +179,25 @@ void MicrodriveControl::UpdateState() {
     view.current = OnDrives([this] { return ReadCurrentDrive(); });
   }
   int busyUnit = 0;
+  bool textsChanged = false;
   for (int number = 1; number <= count; ++number) {
     const UnitView& unit = view.units[static_cast<std::size_t>(number - 1)];
     const long row = number - 1;
     const wxString unitText = Utf8ToWxString(unit.unitText);
     const wxString imageText = Utf8ToWxString(unit.imageText);
-    if (m_listCtrl->GetItemText(row, 0) != unitText) m_listCtrl->SetItem(row, 0, unitText);
-    if (m_listCtrl->GetItemText(row, 1) != imageText) m_listCtrl->SetItem(row, 1, imageText);
+    if (m_listCtrl->GetItemText(row, 0) != unitText) {
+      m_listCtrl->SetItem(row, 0, unitText);
+      textsChanged = true;
+    }
+    if (m_listCtrl->GetItemText(row, 1) != imageText) {
+      m_listCtrl->SetItem(row, 1, imageText);
+      textsChanged = true;
+    }
     m_listCtrl->SetItemTextColour(row, RowColour(unit.modified));
     if (busyUnit == 0 && unit.motorOn) busyUnit = number;
   }
+  // The columns show their whole texts: they fit again when a text changed.
+  if (textsChanged) FitListColumns(m_listCtrl);
   m_statusBar->SetStatusText(
       busyUnit != 0 ? wxString::Format(wxGetTranslation("Microdrive %d is in use"), busyUnit) : wxString(), 0);
   UpdateMenus(view.current, true, nullptr);

@@ -99,6 +99,8 @@ void MicrodriveSectors::FillGrid() {
     m_staticTextTag->SetLabel(unit->writeProtectByte ? wxGetTranslation("Yes - read only")
                                                        : wxGetTranslation("Yes - read / write"));
   }
+  // Each column as wide as the larger of its heading and its texts.
+  m_gridSectors->AutoSizeColumns(false);
   Thaw();
 }
 

@@ -104,6 +104,9 @@ SearchWin::SearchWin(wxWindow* parent, MachineHost* host, std::function<void()> 
       m_host(host),
       m_runner(FindMainRunner(parent)),
       m_onClose(std::move(onClose)) {
+  // Room for the tool bar, the search field and a few rows, whatever size
+  // the window is given.
+  KeepRoomForContents(this, m_searchCtrl->GetBestSize().y + kListRoom);
   m_capture = std::make_unique<WinCapture>(this, ToolWindowId::SearchWin);
   m_toolBar->ToggleTool(kNewestFirst, Config::Get().SrchNewestFirst);
 

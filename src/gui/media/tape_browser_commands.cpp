@@ -49,7 +49,7 @@ bool ConfirmLoseTapeChanges(wxWindow* parent, bool changed, const std::string& c
   const int answer = ShowMessageBox(
       "Continuing will lose the changes made to the tape so far. OK to continue and lose changes?",
       caption, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, parent);
-  return answer != wxID_NO;
+  return answer == wxID_YES;
 }
 
 // ---- Tapes -------------------------------------------------------------------------

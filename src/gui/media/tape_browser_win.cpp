@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -57,6 +58,7 @@ TapeBrowserWin::TapeBrowserWin(wxWindow* parent, MachineHost& host, std::functio
       m_host(host),
       m_onClose(std::move(onClose)) {
   using namespace tape_browser_id;
+  KeepRoomForContents(this, kListRoom);  // the headings and a few rows
   m_placement = std::make_unique<WinCapture>(this, ToolWindowId::TapeBrowserWin);
   m_baseTitle = GetTitle().utf8_string();
 
@@ -104,16 +106,14 @@ void TapeBrowserWin::ConfigureColumns(bool initial) {
   {
     wxWindowUpdateLocker frozen(m_listCtrlBlocks);
     if (initial) {
-      m_listCtrlBlocks->InsertColumn(0, wxGetTranslation("#"), wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE);
-      m_listCtrlBlocks->InsertColumn(1, wxGetTranslation("Block Details"), wxLIST_FORMAT_LEFT,
-                                     wxLIST_AUTOSIZE);
-      m_listCtrlBlocks->InsertColumn(2, wxGetTranslation("Length"), wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE);
+      m_listCtrlBlocks->InsertColumn(0, wxGetTranslation("#"));
+      m_listCtrlBlocks->InsertColumn(1, wxGetTranslation("Block Details"));
+      m_listCtrlBlocks->InsertColumn(2, wxGetTranslation("Length"));
     }
     const bool showData = Config::Get().TapeBrowserShowData;
     if (showData && m_dataColumn == 0) {
       m_dataColumn = 3;
-      m_listCtrlBlocks->InsertColumn(m_dataColumn, wxGetTranslation("Data"), wxLIST_FORMAT_LEFT,
-                                     wxLIST_AUTOSIZE);
+      m_listCtrlBlocks->InsertColumn(m_dataColumn, wxGetTranslation("Data"));
     } else if (!showData && m_dataColumn != 0) {
       m_listCtrlBlocks->DeleteColumn(m_dataColumn);
       m_dataColumn = 0;
@@ -169,6 +169,13 @@ void TapeBrowserWin::RebuildBlockList() {
   {
     wxWindowUpdateLocker frozen(m_listCtrlBlocks);
     m_listCtrlBlocks->DeleteAllItems();
+    // Each column is as wide as the larger of its heading and its texts:
+    // the headings are measured on the empty list (the texts of a tape of
+    // thousands of blocks by their longest few).
+    const int columns = m_listCtrlBlocks->GetColumnCount();
+    FitListColumns(m_listCtrlBlocks);
+    std::vector<int> headings;
+    for (int column = 0; column < columns; ++column) headings.push_back(m_listCtrlBlocks->GetColumnWidth(column));
     m_highlighted.reset();
     m_shownProgress.reset();
     m_pendingBlock.store(-1);
@@ -188,8 +195,10 @@ void TapeBrowserWin::RebuildBlockList() {
       const wxString detailsText = Utf8ToWxString(block.details);
       m_listCtrlBlocks->InsertItem(row, number);
       m_listCtrlBlocks->SetItem(row, 1, detailsText);
-      m_listCtrlBlocks->SetItem(row, 2, wxString::Format("%llu", static_cast<unsigned long long>(block.length)));
+      const wxString lengthText = wxString::Format("%llu", static_cast<unsigned long long>(block.length));
+      m_listCtrlBlocks->SetItem(row, 2, lengthText);
       fits[0].Offer(number);
+      fits[2].Offer(lengthText);
       fits[1].Offer(detailsText);
       if (m_dataColumn != 0) {
         const wxString data = wxString::FromAscii(block.data.c_str());
@@ -213,11 +222,12 @@ void TapeBrowserWin::RebuildBlockList() {
     }
     UpdateTitleAndStatus(contents.look);
     HighlightBlock(static_cast<uint32_t>(current), true);
-    // Columns 0 and 1, and the Data column, fit their texts; the Length
-    // column keeps its width.
-    m_listCtrlBlocks->SetColumnWidth(0, fits[0].Width(m_listCtrlBlocks));
-    m_listCtrlBlocks->SetColumnWidth(1, fits[1].Width(m_listCtrlBlocks));
-    if (m_dataColumn != 0) m_listCtrlBlocks->SetColumnWidth(m_dataColumn, fits[3].Width(m_listCtrlBlocks));
+    for (int column = 0; column < columns && column < 4; ++column) {
+      const ColumnFit& fit = fits[column];
+      if (fit.Empty()) continue;
+      m_listCtrlBlocks->SetColumnWidth(
+          column, std::max(headings[static_cast<std::size_t>(column)], fit.Width(m_listCtrlBlocks)));
+    }
   }
   m_statusBar->SetStatusText(wxEmptyString, 2);
 }

@@ -152,6 +152,6 @@ auto TapeBrowserWin::OnDeck(Work&& work) {
 void RegisterTapeBrowser();
 
 // The lost-changes question of New, Open, Eject and the recent tapes: true
-// at once unless a modified tape is in the deck (`changed`), else true
-// unless the user answers No.
+// at once unless a modified tape is in the deck (`changed`), else true only
+// for a Yes (Escape is a No).
 bool ConfirmLoseTapeChanges(wxWindow* parent, bool changed, const std::string& caption);

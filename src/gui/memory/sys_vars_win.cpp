@@ -36,11 +36,13 @@ ViewSysVarsWin::ViewSysVarsWin(wxWindow* parent, MachineHost* host, std::functio
       m_host(host),
       m_onClose(std::move(onClose)),
       m_timer(this, kTimerId) {
+  KeepRoomForContents(this, kListRoom);  // the headings and a few rows
   m_capture = std::make_unique<WinCapture>(this, ToolWindowId::ViewSysVarsWin);
 
   for (const char* heading : {"Name", "Address", "Length", "Value", "Description"}) {
-    m_listCtrl->AppendColumn(heading, wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE);
+    m_listCtrl->AppendColumn(heading);
   }
+  FitListColumns(m_listCtrl);
   RefreshSystemVariables();
 
   using namespace sys_vars_form_id;
@@ -173,18 +175,21 @@ void ViewSysVarsWin::RefreshSystemVariables() {
     for (std::size_t i = 0; i < m_entries.size(); ++i) WriteRow(static_cast<long>(i), m_entries[i], values[i], false);
     sizeValues = true;
   } else {
+    // A value grown wider than its column widens it.
+    ColumnFit changed;
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
-      SetCell(m_listCtrl, static_cast<long>(i), kValue, Utf8ToWxString(values[i]));
+      const wxString text = Utf8ToWxString(values[i]);
+      if (m_listCtrl->GetItemText(static_cast<long>(i), kValue) == text) continue;
+      m_listCtrl->SetItem(static_cast<long>(i), kValue, text);
+      changed.Offer(text);
     }
+    sizeValues = !changed.Empty() && changed.Width(m_listCtrl) > m_listCtrl->GetColumnWidth(kValue);
   }
+  // Each column as wide as the larger of its heading and its texts.
   if (sizeColumns) {
-    m_listCtrl->SetColumnWidth(kName, wxLIST_AUTOSIZE);
-    m_listCtrl->SetColumnWidth(kAddress, wxLIST_AUTOSIZE_USEHEADER);
-    m_listCtrl->SetColumnWidth(kLength, wxLIST_AUTOSIZE_USEHEADER);
-    m_listCtrl->SetColumnWidth(kValue, wxLIST_AUTOSIZE);
-    m_listCtrl->SetColumnWidth(kDescription, wxLIST_AUTOSIZE);
+    FitListColumns(m_listCtrl);
   } else if (sizeValues) {
-    m_listCtrl->SetColumnWidth(kValue, wxLIST_AUTOSIZE);
+    m_listCtrl->SetColumnWidth(kValue, wxLIST_AUTOSIZE_USEHEADER);
   }
 }
 
@@ -229,7 +234,7 @@ void ViewSysVarsWin::OnClose(wxCloseEvent&) {
 }
 
 void ViewSysVarsWin::OnRefresh(wxCommandEvent&) {
-  m_listCtrl->SetColumnWidth(kValue, wxLIST_AUTOSIZE);
+  m_listCtrl->SetColumnWidth(kValue, wxLIST_AUTOSIZE_USEHEADER);
   Refresh(true);
 }
 

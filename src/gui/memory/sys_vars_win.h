@@ -18,6 +18,7 @@
 
 #include <wx/timer.h>
 
+#include "core/foundations/enums.h"
 #include "core/machine/observer.h"
 #include "core/machine/system_variables.h"
 #include "layouts/watch_form.h"
@@ -34,8 +35,6 @@ class wxTimerEvent;
 class ViewSysVarsWin : public ViewSysVarsForm, public IObserver {
  public:
   static constexpr int kTimerId = 16385;
-  // The model number the rows were built for before the first build.
-  static constexpr int kNoModel = 9;
 
   ViewSysVarsWin(wxWindow* parent, MachineHost* host, std::function<void()> onClose);
   ~ViewSysVarsWin() override;
@@ -78,7 +77,7 @@ class ViewSysVarsWin : public ViewSysVarsForm, public IObserver {
   std::function<void()> m_onClose;
   std::vector<SystemVariable> m_entries;
   wxTimer m_timer;
-  int32_t m_shownModel = kNoModel;
+  int32_t m_shownModel = kNoModel;  // kNoModel before the first build of the rows
   uint32_t m_shownInterface1 = 0;
   std::atomic<bool> m_refreshPending{false};
   bool m_shownHex = false;

@@ -47,10 +47,12 @@ WatchWin::WatchWin(wxWindow* parent, MachineHost* host, std::function<void()> on
       m_host(host),
       m_onClose(std::move(onClose)),
       m_timer(this, kTimerId) {
+  KeepRoomForContents(this, kListRoom);  // the headings and a few rows
   m_capture = std::make_unique<WinCapture>(this, ToolWindowId::WatchWin);
 
-  m_listCtrl->InsertColumn(kExpressionColumn, "Watch", wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE);
-  m_listCtrl->InsertColumn(kValueColumn, "Value", wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE);
+  m_listCtrl->InsertColumn(kExpressionColumn, "Watch");
+  m_listCtrl->InsertColumn(kValueColumn, "Value");
+  FitListColumns(m_listCtrl);
   m_listCtrl->SetColumnWidth(kValueColumn, m_listCtrl->GetColumnWidth(kValueColumn) * 3);
   PopulateWatchList(true);
 
@@ -125,7 +127,12 @@ void WatchWin::UpdateWatchValue(long row, const std::string& expression) {
 void WatchWin::ShowWatchValue(long row, const WatchValue& value) {
   const bool ok = value.ok;
   const wxString shown = Utf8ToWxString(value.text);
-  if (m_listCtrl->GetItemText(row, kValueColumn) != shown) m_listCtrl->SetItem(row, kValueColumn, shown);
+  if (m_listCtrl->GetItemText(row, kValueColumn) != shown) {
+    m_listCtrl->SetItem(row, kValueColumn, shown);
+    ColumnFit fit;
+    fit.Offer(shown);
+    if (fit.Width(m_listCtrl) > m_listCtrl->GetColumnWidth(kValueColumn)) FitColumns();
+  }
   const wxColour colour = ok ? wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT) : kFailedColour;
   if (m_listCtrl->GetItemTextColour(row) != colour) m_listCtrl->SetItemTextColour(row, colour);
 }
@@ -150,7 +157,16 @@ void WatchWin::PopulateWatchList(bool rebuild) {
                              wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     m_listCtrl->EnsureVisible(0);
   }
+  FitColumns();
   m_listCtrl->Thaw();
+}
+
+void WatchWin::FitColumns() {
+  // The values change as the machine runs: their column only grows, from
+  // the width it had (three times its heading's at first).
+  const int values = m_listCtrl->GetColumnWidth(kValueColumn);
+  FitListColumns(m_listCtrl);
+  if (m_listCtrl->GetColumnWidth(kValueColumn) < values) m_listCtrl->SetColumnWidth(kValueColumn, values);
 }
 
 void WatchWin::AddWatch(const std::string& expression) {
@@ -161,6 +177,7 @@ void WatchWin::AddWatch(const std::string& expression) {
   m_listCtrl->EnsureVisible(row);
   watch_list::SetExpression(Config::Get().watches, expression, static_cast<std::size_t>(row));
   UpdateWatchValue(row, expression);
+  FitColumns();
 }
 
 // ---- Refresh ----------------------------------------------------------------------
@@ -241,6 +258,8 @@ void WatchWin::OnEndLabelEdit(wxListEvent& event) {
   const std::string text = watch_list::TrimBoth(WxStringToUtf8(event.GetLabel()));
   watch_list::SetLabel(Config::Get().watches, text, static_cast<std::size_t>(row));
   UpdateWatchValue(row, text);
+  // The list takes the edited text once the event is over.
+  CallAfter([this] { FitColumns(); });
 }
 
 void WatchWin::OnDeleteWatch(wxCommandEvent&) {

@@ -62,6 +62,8 @@ class WatchWin : public WatchForm, public IObserver {
   std::vector<WatchValue> FormatWatches(const std::vector<std::string>& expressions) const;
   void UpdateWatchValue(long row, const std::string& expression);
   void ShowWatchValue(long row, const WatchValue& value);
+  // Each column as wide as its heading and texts; the values' never narrower.
+  void FitColumns();
   void ViewInMemory(int tab);
   long SelectedRow() const;
 

@@ -31,8 +31,8 @@ COMCONConfigDlg::COMCONConfigDlg(wxWindow* parent, ProfileManager* profiles, int
   m_controllerValue->SetLabel(Utf8ToWxString(ControllerTypeToString(static_cast<ControllerType>(input))));
   m_profileValue->SetLabel(Utf8ToWxString(m_profile.profileName));
   m_joystickValue->SetLabel(Utf8ToWxString(EmulatedJoystickToString(m_profile.emulatedJoystick)));
-  m_mappingList->InsertColumn(0, input == 0 ? _("Keyboard") : _("Joystick"), wxLIST_FORMAT_RIGHT, wxLIST_AUTOSIZE);
-  m_mappingList->InsertColumn(1, _("Assigned To"), wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE);
+  m_mappingList->InsertColumn(0, input == 0 ? _("Keyboard") : _("Joystick"), wxLIST_FORMAT_RIGHT);
+  m_mappingList->InsertColumn(1, _("Assigned To"), wxLIST_FORMAT_LEFT);
   FillList(0);
 }
 
@@ -76,6 +76,7 @@ void COMCONConfigDlg::FillList(long select) {
                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     }
   }
+  FitListColumns(m_mappingList);
 }
 
 std::string COMCONConfigDlg::KeyNameOf(int keyCode) {

@@ -81,6 +81,7 @@ class OptionsPageArchives : public OptionsArchivesForm {
   static std::function<std::string(wxWindow* parent)> s_chooseFolder;
 
  private:
+  void FitFolderColumn();
   void OnFolderSelected(wxListEvent& event);
   void OnAddFolder(wxCommandEvent& event);
   void OnRemoveFolder(wxCommandEvent& event);

@@ -44,7 +44,7 @@ wxBEGIN_EVENT_TABLE(OptionsPageArchives, OptionsArchivesForm)
 wxEND_EVENT_TABLE()
 
 OptionsPageArchives::OptionsPageArchives(wxWindow* parent) : OptionsArchivesForm(parent) {
-  m_listFolders->InsertColumn(0, _("Folder"), wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE);
+  m_listFolders->InsertColumn(0, _("Folder"));
 }
 
 void OptionsPageArchives::AddFolderItem(const std::string& path, long& index) {
@@ -74,7 +74,14 @@ void OptionsPageArchives::UpdateButtons() {
 }
 
 void OptionsPageArchives::OnPageShown(bool firstTime) {
-  if (firstTime) m_listFolders->SetColumnWidth(0, m_listFolders->GetClientSize().GetWidth());
+  if (firstTime) FitFolderColumn();
+}
+
+void OptionsPageArchives::FitFolderColumn() {
+  // As wide as the list, or as its heading and longest folder when wider.
+  FitListColumns(m_listFolders);
+  const int width = m_listFolders->GetClientSize().GetWidth();
+  if (m_listFolders->GetColumnWidth(0) < width) m_listFolders->SetColumnWidth(0, width);
 }
 
 bool OptionsPageArchives::LoadFromConfig() {
@@ -124,6 +131,7 @@ void OptionsPageArchives::OnAddFolder(wxCommandEvent&) {
   if (folder.empty()) return;
   long index = m_listFolders->GetItemCount();
   AddFolderItem(folder, index);
+  FitFolderColumn();
   if (SelectedRow() < 0) SelectRow(0);
   UpdateButtons();
 }

@@ -32,7 +32,8 @@
 
 namespace {
 
-constexpr int kModelEntries = 9;
+// The machine choice lists the models first, then the customised snapshots.
+constexpr int kModelEntries = kModelCount;
 
 MachineHost* HostOf(const OptionsPage& page) {
   return page.optionsDialog != nullptr ? page.optionsDialog->host : nullptr;

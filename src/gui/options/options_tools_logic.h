@@ -20,8 +20,8 @@ namespace options {
 
 // ---- ZX Interface 1 --------------------------------------------------------------
 
-// The models the cartridge-load choice offers, in row order (9: the
-// current machine).
+// The models the cartridge-load choice offers, in row order (Model::none:
+// the current machine).
 inline constexpr std::array<Model, 5> kCartridgeLoadModels{
     Model::spectrum_16k, Model::spectrum_48k, Model::spectrum_128k, Model::spectrum_plus2,
     Model::none};

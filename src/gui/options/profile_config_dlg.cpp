@@ -86,11 +86,7 @@ void ProfileConfigDlg::FillList(const std::string& name) {
     }
   }
   if (!m_rows.empty()) SelectRow(select);
-  const int columns = m_profileList->GetColumnCount();
-  for (int c = 0; c < columns; ++c) {
-    const bool header = m_showAll ? (c == 0 || c == columns - 1) : (c == columns - 1);
-    m_profileList->SetColumnWidth(c, header ? wxLIST_AUTOSIZE_USEHEADER : wxLIST_AUTOSIZE);
-  }
+  FitListColumns(m_profileList);
   m_profileList->Thaw();
   EnableNamedButtons(name);
 }

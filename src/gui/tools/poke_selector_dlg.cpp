@@ -39,10 +39,11 @@ PokeSelectorDlg::PokeSelectorDlg(wxWindow* parent, MachineHost& host)
   auto* store = new TrainerListStore(m_manager);
   m_trainerList->AssociateModel(store);
   store->DecRef();
-  m_trainerList->AppendToggleColumn(wxGetTranslation("Enabled"), wxDATAVIEW_CELL_ACTIVATABLE);
-  m_trainerList->AppendTextColumn(wxGetTranslation("Trainer"), wxDATAVIEW_CELL_ACTIVATABLE);
-  m_trainerList->AppendTextColumn(wxGetTranslation("Applied"), wxDATAVIEW_CELL_ACTIVATABLE);
-  m_trainerList->AppendTextColumn(wxGetTranslation("Value"), wxDATAVIEW_CELL_EDITABLE);
+  // Each column as wide as the larger of its heading and its texts.
+  m_trainerList->AppendToggleColumn(wxGetTranslation("Enabled"), wxDATAVIEW_CELL_ACTIVATABLE, wxCOL_WIDTH_AUTOSIZE);
+  m_trainerList->AppendTextColumn(wxGetTranslation("Trainer"), wxDATAVIEW_CELL_ACTIVATABLE, wxCOL_WIDTH_AUTOSIZE);
+  m_trainerList->AppendTextColumn(wxGetTranslation("Applied"), wxDATAVIEW_CELL_ACTIVATABLE, wxCOL_WIDTH_AUTOSIZE);
+  m_trainerList->AppendTextColumn(wxGetTranslation("Value"), wxDATAVIEW_CELL_EDITABLE, wxCOL_WIDTH_AUTOSIZE);
 
   m_recording = OnHost(host, [](MachineHost& owned) { return owned.IsRZXRecording(); });
   PopulateTrainers();

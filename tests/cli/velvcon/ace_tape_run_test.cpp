@@ -1,7 +1,8 @@
 // Jupiter Ace tapes through the console program: TZX images of the Ace's
 // blocks (standard speed and the Ace's own timings) load as the same files
-// in an Ace TAP do, whatever the flash-load setting, and a tape that holds a
-// pause and a second file waits for the ROM between them.
+// in an Ace TAP do, whatever the flash-load setting, a tape that holds a
+// pause and a second file waits for the ROM between them, and a recording
+// of the signal (WAV) loads through the ROM's own loader.
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,62 @@ TEST(VelvconAceTape, TapeWaitsForTheROMBetweenFiles) {
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Contains(run.output, "[LUA ] first 65 66")) << run.output;
   EXPECT_TRUE(Contains(run.output, "[LUA ] second 67 68")) << run.output;
+}
+
+// A WAV recording of a dictionary file, made by sox from the signal the
+// Ace's saver plays: the ROM's loader reads it from the tape input. The file
+// is `: hello ." HI" ;` as the ROM saves it after power-on. Given on the
+// command line, the tape plays for the typed `load`, which finds the file
+// (Dict: hello) but takes only a file of the name it is given; a script
+// inserts it, types `load hello`, and the word is in the dictionary and runs.
+TEST(VelvconAceTape, AWavRecordingLoadsThroughTheROMsLoader) {
+  VELV_REQUIRE_TOOL("sox");
+  const Bytes dictionary = {0x48, 0x45, 0x4C, 0x4C, 0xCF, 0x00, 0x00, 0x49, 0x3C, 0x05,
+                            0xC3, 0x0E, 0x96, 0x13, 0x02, 0x00, 0x48, 0x49, 0xB6, 0x04};
+  const std::vector<acetape::File> files = {acetape::DictionaryFile(
+      "hello", dictionary, 0x3C5A, {0x4C, 0x3C, 0x4C, 0x3C, 0x4F, 0x3C, 0x65, 0x3C})};
+  auto dir = velvtest::MakeTempDir("acewav");
+  velvtest::WriteFileBytes(dir / "hello.raw",
+                           acetape::PulsesToSamples(acetape::AceSaverPulses(files, 1625000), 44100));
+  ASSERT_EQ(velvtest::RunCommand("sox -t raw -r 44100 -e signed -b 16 -c 1 " +
+                                 velvcontest::Quote((dir / "hello.raw").string()) + " " +
+                                 velvcontest::Quote((dir / "hello.wav").string()) + " lowpass 8000"),
+            0);
+  const std::string waits =
+      "velv.throttle(false)\n"
+      "local function frames(n)\n"
+      "  local s = velv.get_num_frames_executed()\n"
+      "  repeat velv.sleep(0.01) until velv.get_num_frames_executed() >= s + n\n"
+      "end\n"
+      "local function shows(text)\n"
+      "  for _, row in ipairs(velv.get_screen_as_text()) do\n"
+      "    if row:find(text, 1, true) then return true end\n"
+      "  end\n"
+      "  return false\n"
+      "end\n";
+  auto found = RunVelvcon({"--machine", "ace", "--timeout", "-1500", "--postscript",
+                           waits + "repeat frames(5) until shows('Dict: hello')\nprint('found')\n",
+                           "hello.wav"},
+                          dir);
+  ASSERT_EQ(found.status, 0) << found.output;
+  EXPECT_TRUE(Contains(found.output, "[LUA ] found")) << found.output;
+
+  velvtest::WriteFileText(dir / "load.lua",
+                          waits +
+                              "frames(50)\n"
+                              "print('inserted', velv.insert_tape('hello.wav'))\n"
+                              "velv.keyboard_assist('load hello')\n"
+                              "repeat frames(1) until not velv.is_keyboard_assist_active()\n"
+                              "print('playing', velv.tape_play_from_block(1))\n"
+                              "repeat frames(5) until shows('Dict: hello      OK')\n"
+                              "velv.keyboard_assist('hello')\n"
+                              "repeat frames(5) until shows('hello HI OK')\n"
+                              "print('ran')\n");
+  auto run = RunVelvcon({"--machine", "ace", "--timeout", "-1500", "load.lua"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[LUA ] inserted\t0")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[LUA ] playing\ttrue")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[LUA ] ran")) << run.output;
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ TEST(VelvconFileNames, LatinOneNamesLoadSaveAndComeBackInTheNextRun) {
   run = RunVelvcon({"--readonly", "--postscript", listing, snapshot}, dir, config);
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Contains(run.output, "tape=" + tape.string() + "\n")) << run.output;
-  EXPECT_TRUE(Contains(run.output, "snapshot=" + snapshot + "\n")) << run.output;
+  // Saved under its relative name, it is kept under its absolute one.
+  EXPECT_TRUE(Contains(run.output, "snapshot=" + (fs::canonical(dir) / snapshot).string() + "\n")) << run.output;
   EXPECT_FALSE(Contains(run.output, "terminate called")) << run.output;
 }
 

@@ -125,11 +125,14 @@ Halted: false, Post-EI: false, Last Instruction Set Flags: false
 INT line: low, interrupt pending: true
 NMI line: high, NMI pending: false
 )"},
+    // Keyboard assist types the LOAD "" key by key as the ROM takes each:
+    // the program starts six frames sooner than when every key was held a
+    // fixed count, and FRAMES alone differs from that recording.
     {"ZX81 running a program",
      {"--machine", "zx81", "--timeout", "-1000", "--savegif=screen.gif", "zx81/printtrap_test.p"},
      false,
      "71920d86ee856d22e2ee57293fc60ad824c4c4eb",
-     R"(RAM00: cc3e65d5021bc3c111d31a66d238ae2c17116ef4 (16384 bytes)
+     R"(RAM00: 184bb08f736358525185189bb105e1c1c4a2542a (16384 bytes)
 T-States: 2
 PC : $04CF, SP : $7FFE, WZ : $04CF
 AF : $1C54, BC : $FFF6, DE : $211C, HL : $403B

@@ -103,6 +103,45 @@ TEST(VelvconListings, VariablesOfAnInvalidAreaGoToStandardErrorOnly) {
   std::stringstream text;
   text << err.rdbuf();
   EXPECT_EQ(text.str().rfind("Unable to list BASIC variables: ", 0), 0u) << text.str();
+  // Said plainly: nothing is there to list yet, and how to get it.
+  EXPECT_NE(text.str().find("nothing is loaded and the machine has not run, so its ROM has not set up "
+                            "BASIC yet: give --timeout to run it before the listing"),
+            std::string::npos)
+      << text.str();
+}
+
+// With nothing loaded and a time to run, a listing of memory shows the
+// machine after the run: its ROM has set up BASIC by then.
+TEST(VelvconListings, WithNothingLoadedMemoryIsListedAfterTheRun) {
+  const fs::path dir = velvtest::MakeTempDir("listafter");
+  velvcontest::RunHow how;
+  how.errorsApart = true;
+  auto vars = velvcontest::RunVelvconHow(how, {"--quiet", "--machine", "48k", "--timeout", "3", "--listbasicvars"}, dir);
+  EXPECT_EQ(vars.status, 0) << vars.output << vars.errors;
+  EXPECT_EQ(vars.errors, "");
+  // The ROM's frame counter has counted the run's frames.
+  auto sys = RunVelvcon({"--quiet", "--machine", "48k", "--timeout", "3", "--hex=false", "--listsysvars=true"}, dir);
+  ASSERT_EQ(sys.status, 0) << sys.output;
+  const std::string frames = LineStarting(sys.output, "FRAMES\t");
+  ASSERT_FALSE(frames.empty()) << sys.output;
+  ASSERT_GE(Fields(frames), 4u) << frames;
+  std::istringstream columns(frames);
+  std::string name, address, size, value;
+  std::getline(columns, name, '\t');
+  std::getline(columns, address, '\t');
+  std::getline(columns, size, '\t');
+  std::getline(columns, value, '\t');
+  EXPECT_GT(std::stol(value), 20) << frames;
+
+  // The program in memory likewise; without the run there is nothing to
+  // list, and the run fails saying why.
+  auto basic = RunVelvcon({"--quiet", "--machine", "48k", "--timeout", "3", "--listbasic"}, dir);
+  EXPECT_EQ(basic.status, 0) << basic.output;
+  EXPECT_TRUE(Contains(basic.output, "--- Start ZX Spectrum 48k BASIC In Memory ---\n")) << basic.output;
+  auto before = velvcontest::RunVelvconHow(how, {"--quiet", "--machine", "48k", "--listbasic"}, dir);
+  EXPECT_EQ(before.status, 1) << before.output << before.errors;
+  EXPECT_EQ(before.errors.rfind("Unable to list BASIC: ", 0), 0u) << before.errors;
+  EXPECT_TRUE(Contains(before.errors, "nothing is loaded and the machine has not run")) << before.errors;
 }
 
 // The listings come before the playback: with --playtape the variables

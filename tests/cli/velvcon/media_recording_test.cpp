@@ -52,12 +52,14 @@ TEST(VelvconMediaRecording, AudioOfAPlayedRecordingHasASampleBlockPerFrame) {
   VELV_REQUIRE_TOOL("ffprobe");
   const fs::path dir = velvtest::MakeTempDir("recaudio");
   ASSERT_TRUE(velvcontest::MakeRecording(dir / "game.rzx", 60));
+  const long frames = static_cast<long>(velvcontest::RecordedFrames(dir / "game.rzx"));
+  ASSERT_GT(frames, 50);
   auto run = RunVelvcon({"--recaudio", "--playrecording", "game.rzx"}, dir);
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(FramesPlayed(run.output), 60) << run.output;
+  EXPECT_EQ(FramesPlayed(run.output), frames) << run.output;
   // Named after the loaded file.
   ASSERT_TRUE(fs::exists(dir / "game.wav")) << run.output;
-  EXPECT_EQ(Probe(dir / "game.wav", "a", "duration_ts"), Samples48K(60)) << run.output;
+  EXPECT_EQ(Probe(dir / "game.wav", "a", "duration_ts"), Samples48K(frames)) << run.output;
 }
 
 TEST(VelvconMediaRecording, VideoOfAPlayedTapeHasAPicturePerFrame) {
@@ -128,26 +130,32 @@ TEST(VelvconMediaRecording, WaitingForAScriptRecordsEachFrame) {
   auto run = RunVelvcon({"--machine", "48k", "--recaudio=wait.wav", "--timeout", "-25", "wait.lua"},
                         dir);
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_TRUE(Contains(run.output, "Script has completed.")) << run.output;
+  // The time limit ended the wait: the script did not complete.
+  EXPECT_TRUE(Contains(run.output, "Abandoning operation having reached timeout value of 25 frames"))
+      << run.output;
+  EXPECT_FALSE(Contains(run.output, "Script has completed.")) << run.output;
   EXPECT_EQ(Probe(dir / "wait.wav", "a", "duration_ts"), Samples48K(25)) << run.output;
 }
 
-TEST(VelvconMediaRecording, RejectedMediaPairsAreLoggedAndFailTheRun) {
+// Every rejected pair is said, and the run is refused before anything runs:
+// no recording made with other values than those asked for.
+TEST(VelvconMediaRecording, RejectedMediaPairsAreLoggedAndRecordNothing) {
   const fs::path dir = velvtest::MakeTempDir("avcfg");
-  auto run = RunVelvcon({"--machine", "48k", "--recav=out.mp4", "--timeout", "-2", "--playtape",
+  auto run = RunVelvcon({"--machine", "48k", "--recav=out.mp4", "--timeout", "-2", "--save", "end.szx",
                          "--avcfg", "profile=Main", "aacavgbytessec=18000", "border=yes",
                          "videobps=400000abc", "colour=red"},
                         dir);
-  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_EQ(run.status, 2) << run.output;
   for (const char* line : {"[MENC] Unrecognised video profile setting of: Main",
                            "[MENC] Unsupported AAC Average Bytes per Second value of 18000",
                            "[MENC] Expected true or false for the 'border' value. Got yes",
-                           "[MENC] Unknown media configuration key 'colour'"}) {
+                           "[MENC] Unknown media configuration key 'colour'",
+                           "[CLI ] Nothing was recorded: the --recav settings above were refused"}) {
     EXPECT_TRUE(Contains(run.output, line)) << line << "\n" << run.output;
   }
-  // The recording itself went on with the pairs that were accepted.
-  EXPECT_FALSE(Contains(run.output, "Unable to record video")) << run.output;
-  EXPECT_TRUE(fs::exists(dir / "out.mp4")) << run.output;
+  EXPECT_FALSE(Contains(run.output, "Creating")) << run.output;
+  EXPECT_FALSE(fs::exists(dir / "out.mp4")) << run.output;
+  EXPECT_FALSE(fs::exists(dir / "end.szx")) << run.output;
 
   // Without --recav the pairs are never looked at.
   run = RunVelvcon({"--machine", "48k", "--avcfg", "colour=red"}, dir);

@@ -193,7 +193,7 @@ TEST(ConsoleOptions, PeripheralNamesMatchExactly) {
 TEST(ConsoleOptions, MediaEntriesNeedAnEqualsSign) {
   Parsed p = Parse({"--state", "--avcfg", "a=1", "b", "c="});
   EXPECT_EQ(p.outcome, ParseOutcome::Error);
-  EXPECT_NE(p.out.find("--media entry 'b'. is missing a '='"), std::string::npos);
+  EXPECT_NE(p.out.find("--avcfg entry 'b' is missing a '='"), std::string::npos);
   EXPECT_EQ(p.out.find("'c='"), std::string::npos);
   EXPECT_EQ(p.out.find("'a=1'"), std::string::npos);
 
@@ -281,9 +281,15 @@ TEST(ConsoleOptions, UsageWithoutSomethingToDo) {
   EXPECT_NE(help.out.find("Machine names recognised by --machine\n  16k = ZX Spectrum 16k\n"),
             std::string::npos);
 
-  // Options that do nothing on their own: the usage, and a failure.
-  EXPECT_EQ(Parse({"--recgif"}).outcome, ParseOutcome::Error);
-  EXPECT_EQ(Parse({"--timeout", "0", "--savegif"}).outcome, ParseOutcome::Error);
+  // Options that do nothing on their own: a failure, said in one line
+  // instead of the whole usage.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--recgif"}, {"--timeout", "0", "--savegif"}}) {
+    const Parsed nothing = Parse(args);
+    EXPECT_EQ(nothing.outcome, ParseOutcome::Error);
+    EXPECT_EQ(nothing.out.find("Options:"), std::string::npos) << nothing.out;
+    EXPECT_EQ(nothing.out.rfind("Error: ", 0), 0u) << nothing.out;
+  }
   // A time limit is something to do: the machine runs that long.
   EXPECT_EQ(Parse({"--timeout", "3", "--savegif=x.gif"}).outcome, ParseOutcome::Run);
   // An empty snippet list is something to do.

@@ -61,7 +61,9 @@ TEST(ConsoleLog, StdOutEmitterColoursAndQuiet) {
   console::SetColoursEnabled(false);
   quiet.Emit(0, "t0", "[LUA ] dropped");
   quiet.Emit(1, "t1", "[CLI ] kept");
-  EXPECT_EQ(quietOut.str(), "t1 [CLI ] kept\n");
+  quiet.Emit(3, "t3", "[SNPW] Successfully written: dropped too");
+  quiet.Emit(2, "t2", "[CLI ] kept too");
+  EXPECT_EQ(quietOut.str(), "t1 [CLI ] kept\nt2 [CLI ] kept too\n");
 }
 
 TEST(ConsoleLog, FileEmitterWritesCrLfLinesAndTruncates) {

@@ -31,7 +31,10 @@ class VelvconPlayback : public ::testing::Test {
 TEST_F(VelvconPlayback, ARecordingPlaysToItsEndWithASummary) {
   auto run = RunVelvcon({"--playrecording", "good.rzx"}, dir);
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_TRUE(Contains(run.output, "[RZXP] 75 frames played @ ")) << run.output;
+  // The frames the file holds (the recorder begins with the frame after the
+  // one it was started in).
+  EXPECT_EQ(velvcontest::RecordedFrames(dir / "good.rzx"), 74u);
+  EXPECT_TRUE(Contains(run.output, "[RZXP] 74 frames played @ ")) << run.output;
   EXPECT_TRUE(Contains(run.output, " FPS. Play time: 01s. Retriggered INTs: 0")) << run.output;
   EXPECT_TRUE(Contains(run.output, "Recording playback successful: good.rzx")) << run.output;
 
@@ -66,6 +69,73 @@ TEST_F(VelvconPlayback, ACheckpointInsideARecordingIsPlayedThrough) {
   ASSERT_EQ(sna.size(), 49179u) << run.output;
   EXPECT_TRUE(std::equal(screen.begin(), screen.end(), sna.begin() + 27))
       << "the screen with the typed line, as recorded";
+}
+
+// The playback counts the frames the file holds, and a snapshot saved when
+// it ends holds the machine where the recording ended, not a frame later.
+TEST_F(VelvconPlayback, APlaybackEndsWhereTheRecordingEnded) {
+  ASSERT_TRUE(velvcontest::MakeRecordingAndItsEnd(dir / "rec.rzx", 120, dir / "recorded.szx"));
+  const uint64_t frames = velvcontest::RecordedFrames(dir / "rec.rzx");
+  ASSERT_GT(frames, 100u);
+  auto run = RunVelvcon({"--playrecording", "--save=played.szx", "rec.rzx"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[RZXP] " + std::to_string(frames) + " frames played @ ")) << run.output;
+  // FRAMES, the ROM's count of interrupts, tells a frame more.
+  const auto framesOf = [&](const char* file) {
+    auto shown = RunVelvcon({"--postscript", "print('FRAMES', velv.peek(23672) + 256 * velv.peek(23673))", file},
+                            dir);
+    const auto at = shown.output.find("[LUA ] FRAMES\t");
+    return at == std::string::npos ? std::string("?") : shown.output.substr(at, shown.output.find('\n', at) - at);
+  };
+  EXPECT_EQ(framesOf("played.szx"), framesOf("recorded.szx"));
+}
+
+// A file of an RZX header and no input recording block has nothing to play:
+// it is refused, saying so, and is no successful playback.
+TEST_F(VelvconPlayback, ARecordingWithoutInputIsRefused) {
+  velvtest::WriteFileBytes(dir / "header.rzx", rzxtest::Header());
+  velvtest::WriteFileBytes(dir / "creator.rzx", rzxtest::Join({rzxtest::Header(), rzxtest::CreatorBlock("Nobody 1.0")}));
+  for (const char* file : {"header.rzx", "creator.rzx"}) {
+    for (const bool play : {false, true}) {
+      SCOPED_TRACE(std::string(file) + (play ? " played" : " loaded"));
+      std::vector<std::string> args = {file};
+      if (play) args.insert(args.begin(), "--playrecording");
+      auto run = RunVelvcon(args, dir);
+      EXPECT_EQ(run.status, 1) << run.output;
+      EXPECT_TRUE(Contains(run.output, "The recording holds no input recording block, so there is nothing to play"))
+          << run.output;
+      EXPECT_FALSE(Contains(run.output, "successful")) << run.output;
+    }
+  }
+}
+
+// --quiet: only warnings and errors, and what the user asked to list. A
+// save, a script, a time limit reached and a playback that went well print
+// nothing; a failure is still said.
+TEST_F(VelvconPlayback, QuietRunsPrintOnlyWarningsAndErrors) {
+  velvtest::WriteFileText(dir / "wait.lua", "velv.sleep(0.1)\n");
+  velvtest::WriteFileText(dir / "forever.lua", "velv.sleep(100000)\n");
+  const std::vector<std::string> silent[] = {
+      {"--machine", "48k", "--timeout", "-1", "--save=q.z80"},
+      {"--machine", "48k", "wait.lua"},
+      {"--machine", "48k", "--timeout", "-5", "forever.lua"},
+      {"--playrecording", "good.rzx"},
+      {"--machine", "48k", "--playtape", velvcontest::Tape("sierpinsky.tap").string()},
+  };
+  for (const auto& args : silent) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    std::vector<std::string> quiet = {"--quiet"};
+    quiet.insert(quiet.end(), args.begin(), args.end());
+    auto run = RunVelvconWithin(300, quiet, dir);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+  }
+  EXPECT_TRUE(fs::exists(dir / "q.z80"));
+
+  auto lost = RunVelvcon({"--quiet", "--playrecording", "lost.rzx"}, dir);
+  EXPECT_EQ(lost.status, 1) << lost.output;
+  EXPECT_TRUE(Contains(lost.output, "RZX playback lost sync during frame 1")) << lost.output;
+  EXPECT_FALSE(Contains(lost.output, "frames played")) << lost.output;
 }
 
 TEST_F(VelvconPlayback, WithoutARecordingOnlyTheErrorLine) {

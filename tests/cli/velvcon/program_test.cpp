@@ -31,8 +31,24 @@ TEST(Velvcon, UsageAndCommandLineErrors) {
       {{"--timeout", "nan", "--state"}, "for option '--timeout' is invalid"},
       {{"--machine", "spectrum"}, "Unrecognised --machine name 'spectrum'."},
       {{"--recgif", "--savegif", "--state"}, "--recgif and --savegif are mutually exclusive."},
-      {{"--recgif"}, "Options:"},
+      {{"--recgif"}, "Error: nothing to do: the options given need a file to load"},
       {{"--avcfg", "videobps"}, "is missing a '='"},
+      // What is missing is said in one line, not by the whole help.
+      {{"--playtape"}, "Error: --playtape plays the loaded tape, but no file is given"},
+      {{"--playrecording"}, "Error: --playrecording plays the loaded recording, but no file is given"},
+      {{"--timeout", "0"}, "Error: --timeout 0 sets no time limit, so on its own it runs nothing"},
+      // An output file named for another kind of file is refused, naming the
+      // kind each option writes; nothing is written.
+      {{"--machine", "48k", "--savegif=shot.jpg"}, "for option '--savegif' is invalid: it writes GIF files, named .gif"},
+      {{"--machine", "48k", "--recgif=a.png"}, "for option '--recgif' is invalid: it writes GIF files, named .gif"},
+      {{"--machine", "48k", "--recaudio=a.mp3"}, "for option '--recaudio' is invalid: it writes WAV files, named .wav"},
+      {{"--machine", "48k", "--recav=out.avi"}, "for option '--recav' is invalid: it writes MP4 files, named .mp4"},
+      {{"--machine", "48k", "--recaudio=noextension"}, "it writes WAV files, named .wav"},
+      // An MP4 setting the recorder does not take records nothing at all.
+      {{"--machine", "48k", "--recav=e.mp4", "--avcfg", "aacavgbytessec=14000"},
+       "Nothing was recorded: the --recav settings above were refused"},
+      {{"--machine", "48k", "--recav=e.mp4", "--avcfg", "videobps=100"},
+       "The video bitrate value is invalid: 100"},
       // A bare output option leaves the next argument to be loaded; one
       // that names a file of the option's own kind gets told how to write it.
       {{"--savegif", "shot.gif"}, "use --savegif=shot.gif"},
@@ -41,7 +57,7 @@ TEST(Velvcon, UsageAndCommandLineErrors) {
       {{"--recaudio", "tune.wav"}, "use --recaudio=tune.wav (to load tune.wav, use --load)"},
       // Wrong values say why; an on/off word is never taken for a file.
       {{"--hex=maybe", "--state"}, "for option '--hex' is invalid: use true or false"},
-      {{"--verbose", "false"}, "Options:"},
+      {{"--verbose", "false"}, "Error: nothing to do"},
       {{"--snippet", "0"}, "for option '--snippet' is invalid: snippets are numbered 1 to 10"},
       {{"--state", "--snippet", "11"}, "snippets are numbered 1 to 10"},
       {{"a.tap", "b.tap"}, "Only one file can be loaded, but the command line names 2: 'a.tap' and 'b.tap'"},
@@ -51,9 +67,29 @@ TEST(Velvcon, UsageAndCommandLineErrors) {
     EXPECT_EQ(run.status, 2) << c.args[0] << "\n" << run.output;
     EXPECT_TRUE(Contains(run.output, c.message)) << c.args[0] << "\n" << run.output;
     EXPECT_FALSE(Contains(run.output, "Unable to load")) << c.args[0] << "\n" << run.output;
+    EXPECT_FALSE(Contains(run.output, "Options:")) << c.args[0] << "\n" << run.output;
   }
   // Nothing was written in the current folder by any of these.
   EXPECT_TRUE(std::filesystem::is_empty(dir));
+
+  // The right extension in any letter case is taken.
+  auto upper = RunVelvcon({"--machine", "48k", "--savegif=SHOT.GIF"}, dir);
+  EXPECT_EQ(upper.status, 0) << upper.output;
+  EXPECT_TRUE(std::filesystem::exists(dir / "SHOT.GIF")) << upper.output;
+}
+
+// The hint for an --avcfg entry without '=' shows an entry the program
+// takes as it is written.
+TEST(Velvcon, TheAvcfgHintIsAnEntryThatWorks) {
+  auto dir = velvtest::MakeTempDir("avcfghint");
+  auto wrong = RunVelvcon({"--avcfg", "videobitrate"}, dir);
+  EXPECT_EQ(wrong.status, 2) << wrong.output;
+  std::smatch hint;
+  ASSERT_TRUE(std::regex_search(wrong.output, hint, std::regex(R"(e\.g\. --avcfg (\S+))"))) << wrong.output;
+  auto run = RunVelvcon({"--machine", "48k", "--timeout", "-3", "--recav=hint.mp4", "--avcfg", hint[1]}, dir);
+  EXPECT_EQ(run.status, 0) << hint[1] << "\n" << run.output;
+  EXPECT_FALSE(Contains(run.output, "[MENC]")) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(dir / "hint.mp4")) << run.output;
 }
 
 // An on/off option followed by a blank and an on/off word takes the word as

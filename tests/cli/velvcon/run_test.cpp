@@ -247,12 +247,11 @@ TEST(VelvconRun, ScriptFileRunsUntilTheTimeLimit) {
   const auto waiting = run.output.find("[CLI ] Waiting for script to complete...");
   const auto limit =
       run.output.find("[CLI ] Abandoning operation having reached timeout value of 20 frames");
-  const auto done = run.output.find("[CLI ] Script has completed.");
   ASSERT_NE(waiting, std::string::npos) << run.output;
   ASSERT_NE(limit, std::string::npos) << run.output;
-  ASSERT_NE(done, std::string::npos) << run.output;
   EXPECT_LT(waiting, limit);
-  EXPECT_LT(limit, done);
+  // The limit ended the script: it did not complete.
+  EXPECT_FALSE(Contains(run.output, "Script has completed.")) << run.output;
 }
 
 TEST(VelvconRun, MachinesAndPeripheralsThatCannotBeMadeFail) {

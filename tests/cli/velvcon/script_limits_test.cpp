@@ -4,10 +4,13 @@
 // under the run's feet with os.exit.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -131,6 +134,39 @@ TEST(VelvconScriptLimits, RunawayScriptsEndWithoutATimeLimit) {
   }
 }
 
+// A script that fails after it first gave control back (velv.sleep) fails
+// the run as one that fails at once does; the watchdog's stop too.
+TEST(VelvconScriptLimits, AScriptThatFailsAfterItsFirstSleepFailsTheRun) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* said;
+  } cases[] = {
+      {"an error", {"late.lua"}, 1, "late boom"},
+      {"not responding", {"busy.lua"}, 1, "Script not responding"},
+      {"a post-script's error", {"--postscript", "velv.sleep(0.2) error('post boom')"}, 1, "post boom"},
+      {"an error before the sleep", {"early.lua"}, 1, "early boom"},
+      {"no error", {"fine.lua"}, 0, "[CLI ] Script has completed."},
+  };
+  const fs::path dir = velvtest::MakeTempDir("late");
+  velvtest::WriteFileText(dir / "late.lua", "velv.sleep(0.2)\nerror('late boom')\n");
+  velvtest::WriteFileText(dir / "busy.lua", "velv.sleep(0.2)\nwhile true do end\n");
+  velvtest::WriteFileText(dir / "early.lua", "error('early boom')\nvelv.sleep(0.2)\n");
+  velvtest::WriteFileText(dir / "fine.lua", "velv.sleep(0.2)\nprint('done')\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--machine", "48k"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto run = RunVelvconWithin(120, args, dir);
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_TRUE(Contains(run.output, c.said)) << run.output;
+    if (c.status != 0) {
+      EXPECT_FALSE(Contains(run.output, "Script has completed.")) << run.output;
+    }
+  }
+}
+
 // The whole file as text.
 std::string FileText(const fs::path& path) {
   const auto bytes = velvtest::ReadFileBytes(path);
@@ -144,18 +180,25 @@ uint32_t Le32(const std::string& bytes, std::size_t at) {
 }
 
 // SIGTERM while a script holds the run (asleep between frames, or waiting
-// inside a call): the program ends at once, its recordings finished and the
-// settings the script changed stored.
-TEST(VelvconScriptLimits, SigtermEndsTheRunInOrder) {
+// inside a call), or SIGHUP as its terminal closes: the program ends at once,
+// its recordings finished and the settings the script changed stored.
+TEST(VelvconScriptLimits, SigtermAndSighupEndTheRunInOrder) {
   const fs::path fifoDir = velvtest::MakeTempDir("fifo");
   const std::string fifo = (fifoDir / "nobody.fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const std::string waits[] = {
-      "while true do velv.sleep(0.1) end",
-      "io.open('" + fifo + "') while true do velv.still_here() end",
+  struct Case {
+    const char* signal;
+    int number;
+    std::string wait;
+  } cases[] = {
+      {"TERM", 15, "while true do velv.sleep(0.1) end"},
+      {"TERM", 15, "io.open('" + fifo + "') while true do velv.still_here() end"},
+      // The terminal closed.
+      {"HUP", 1, "while true do velv.sleep(0.1) end"},
   };
-  for (const std::string& wait : waits) {
-    SCOPED_TRACE(wait);
+  for (const Case& c : cases) {
+    const std::string& wait = c.wait;
+    SCOPED_TRACE(std::string(c.signal) + ": " + wait);
     const fs::path dir = velvtest::MakeTempDir("sigterm");
     const fs::path config = velvtest::MakeTempDir("config");
     // DebuggerResolveInHex is on by default. The marker says the script
@@ -168,7 +211,7 @@ TEST(VelvconScriptLimits, SigtermEndsTheRunInOrder) {
         velvcontest::Quote(config.string()) + " " + velvcontest::Quote(VELVCON_PATH) +
         " --machine 48k --recaudio=out.wav --recgif=out.gif --postscript 'dofile(\"hold.lua\")' "
         "> run.txt 2>&1 & p=$!; for i in $(seq 1200); do [ -e started ] && break; sleep 0.05; done; "
-        "kill -TERM $p; s=$(date +%s%N); wait $p; r=$?; echo \"status $r after $(( ($(date +%s%N) - s) / "
+        "kill -" + c.signal + " $p; s=$(date +%s%N); wait $p; r=$?; echo \"status $r after $(( ($(date +%s%N) - s) / "
         "1000000 )) ms\")";
     std::string shell;
     velvtest::RunCommand(command, &shell);
@@ -177,7 +220,7 @@ TEST(VelvconScriptLimits, SigtermEndsTheRunInOrder) {
     long milliseconds = -1;
     ASSERT_EQ(std::sscanf(shell.c_str(), "status %d after %ld ms", &status, &milliseconds), 2) << shell;
     EXPECT_EQ(status, 1) << output;
-    EXPECT_TRUE(Contains(output, "Asked to stop (signal 15)")) << output;
+    EXPECT_TRUE(Contains(output, "Asked to stop (signal " + std::to_string(c.number) + ")")) << output;
     // An orderly end takes a moment; the last resort comes after ten seconds.
     EXPECT_LT(milliseconds, 8000) << output;
 
@@ -188,6 +231,15 @@ TEST(VelvconScriptLimits, SigtermEndsTheRunInOrder) {
     const std::size_t data = wav.find("data");
     ASSERT_NE(data, std::string::npos);
     EXPECT_EQ(Le32(wav, data + 4), wav.size() - data - 8);
+    // Playable: a decoder reads it to its end without complaint.
+    if (velvtest::HaveTool("ffmpeg")) {
+      std::string decoded;
+      EXPECT_EQ(velvtest::RunCommand("ffmpeg -v error -i " + velvcontest::Quote((dir / "out.wav").string()) +
+                                         " -f null - 2>&1",
+                                     &decoded),
+                0);
+      EXPECT_EQ(decoded, "");
+    }
     const std::string gif = FileText(dir / "out.gif");
     ASSERT_GE(gif.size(), 14u) << output;
     EXPECT_EQ(gif.substr(0, 3), "GIF");
@@ -196,6 +248,87 @@ TEST(VelvconScriptLimits, SigtermEndsTheRunInOrder) {
     velvtest::WriteFileText(dir / "ask.lua", "print('hex is ' .. tostring(velv.dbg_get_show_hex()))\n");
     auto next = RunVelvcon({"--machine", "48k", "ask.lua"}, dir, config);
     EXPECT_TRUE(Contains(next.output, "[LUA ] hex is false")) << next.output;
+  }
+}
+
+// Output into a pipe whose reader has gone: the output stops, the run goes
+// on to its end and writes its files and settings.
+TEST(VelvconScriptLimits, AClosedOutputPipeStopsOnlyTheOutput) {
+  const fs::path dir = velvtest::MakeTempDir("pipe");
+  const fs::path config = velvtest::MakeTempDir("config");
+  velvtest::WriteFileText(dir / "talk.lua",
+                          "velv.dbg_show_hex(false)\n"
+                          "for i = 1, 50 do print(string.rep('x', 2000)) velv.sleep(0) end\n");
+  const std::string command =
+      "cd " + velvcontest::Quote(dir.string()) + " && XDG_CONFIG_HOME=" + velvcontest::Quote(config.string()) +
+      " bash -c '" + std::string(VELVCON_PATH) +
+      " --machine 48k --timeout -60 --recaudio=out.wav --save=end.szx talk.lua | head -1; "
+      "echo ${PIPESTATUS[0]} > status.txt'";
+  std::string shell;
+  velvtest::RunCommand(command, &shell);
+  EXPECT_EQ(FileText(dir / "status.txt"), "0\n") << shell;
+  const std::string wav = FileText(dir / "out.wav");
+  ASSERT_GE(wav.size(), 44u) << shell;
+  EXPECT_EQ(Le32(wav, 4), wav.size() - 8);
+  EXPECT_TRUE(fs::exists(dir / "end.szx")) << shell;
+  velvtest::WriteFileText(dir / "ask.lua", "print('hex is ' .. tostring(velv.dbg_get_show_hex()))\n");
+  auto next = RunVelvcon({"--machine", "48k", "ask.lua"}, dir, config);
+  EXPECT_TRUE(Contains(next.output, "[LUA ] hex is false")) << next.output;
+}
+
+// A script waiting for a command (os.execute) does not hold the run when it
+// is asked to stop: the command and what it started end with the run, at
+// once rather than after the grace period.
+TEST(VelvconScriptLimits, AStopEndsTheCommandAScriptWaitsFor) {
+  for (const char* signal : {"TERM", "INT"}) {
+    SCOPED_TRACE(signal);
+    const fs::path dir = velvtest::MakeTempDir("execute");
+    velvtest::WriteFileText(dir / "wait.lua",
+                            "os.execute('sleep 60 & echo $! > started; wait')\n"
+                            "io.open('after', 'w'):close()\n");
+    const std::string command =
+        "cd " + velvcontest::Quote(dir.string()) + " && (XDG_CONFIG_HOME=" +
+        velvcontest::Quote(velvtest::MakeTempDir("config").string()) + " " +
+        velvcontest::Quote(VELVCON_PATH) +
+        " --machine 48k --save=end.szx wait.lua > run.txt 2>&1 & p=$!; "
+        "for i in $(seq 1200); do [ -s started ] && break; sleep 0.05; done; "
+        "kill -" + signal + " $p; s=$(date +%s%N); wait $p; r=$?; echo \"status $r after $(( ($(date +%s%N) - s) / "
+        "1000000 )) ms\")";
+    std::string shell;
+    velvtest::RunCommand(command, &shell);
+    const std::string output = FileText(dir / "run.txt");
+    int status = -1;
+    long milliseconds = -1;
+    ASSERT_EQ(std::sscanf(shell.c_str(), "status %d after %ld ms", &status, &milliseconds), 2) << shell;
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_LT(milliseconds, 5000) << output;
+    // The script stopped where it waited; the run's end still came.
+    EXPECT_FALSE(fs::exists(dir / "after")) << output;
+    EXPECT_TRUE(fs::exists(dir / "end.szx")) << output;
+    // The command's own child is gone too.
+    const std::string started = FileText(dir / "started");
+    const pid_t child = static_cast<pid_t>(std::atol(started.c_str()));
+    ASSERT_GT(child, 0) << started;
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+      gone = ::kill(child, 0) != 0 || FileText("/proc/" + std::to_string(child) + "/stat").find(") Z") !=
+                                           std::string::npos;
+      if (!gone) ::usleep(50000);
+    }
+    EXPECT_TRUE(gone) << "the command's child " << child << " outlived the run";
+    if (!gone) ::kill(child, SIGKILL);
+  }
+
+  // Without a stop the command's result comes back as os.execute gives it.
+  const fs::path dir = velvtest::MakeTempDir("execute");
+  velvtest::WriteFileText(dir / "codes.lua",
+                          "print(os.execute('exit 3'))\nprint(os.execute('true'))\nprint(os.execute())\n"
+                          "print(os.execute('kill -9 $$'))\n");
+  auto run = RunVelvcon({"--machine", "48k", "codes.lua"}, dir);
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* line : {"[LUA ] nil\texit\t3", "[LUA ] true\texit\t0", "[LUA ] true\n",
+                           "[LUA ] nil\tsignal\t9"}) {
+    EXPECT_TRUE(Contains(run.output, line)) << line << "\n" << run.output;
   }
 }
 

@@ -10,18 +10,20 @@
 
 namespace {
 
-TEST(ConsoleSession, QuietDropsOnlyInformationMessages) {
+TEST(ConsoleSession, QuietKeepsOnlyWarningsAndErrors) {
   MachineHost host;
   GetConsoleOptions() = ConsoleOptions{};
   GetConsoleOptions().quiet = true;
   console::SetColoursEnabled(true);
   host.AddMessageForUser("just so you know", MessageStyle::info, 0);
+  host.AddMessageForUser("Recording playback successful: x.rzx", MessageStyle::success, 0);
+  host.AddMessageForUser("mind this", MessageStyle::warning, 0);
   host.AddMessageForUser("it broke\nbadly", MessageStyle::error, 0);
   testing::internal::CaptureStdout();
   ShowMessagesForUser(host);
   std::string out = testing::internal::GetCapturedStdout();
   console::SetColoursEnabled(false);
-  EXPECT_EQ(out, "\x1b[91m[USER] it broke\n[USER] badly\n\x1b[0m");
+  EXPECT_EQ(out, "\x1b[95m[USER] mind this\n\x1b[0m\x1b[91m[USER] it broke\n[USER] badly\n\x1b[0m");
   MessageForUser left;
   EXPECT_FALSE(host.PopMessageForUser(left));
   GetConsoleOptions() = ConsoleOptions{};

@@ -119,6 +119,23 @@ TEST(VelvconSharedSettings, ChangesOfOtherProgramsSurviveTheEndOfARun) {
             (std::vector<std::string>{(dir / "held.lua").string(), (second / "quick.lua").string()}));
 }
 
+// A snapshot saved under a relative name and loaded again, however its
+// name is written, is one entry of the recent list: its absolute name.
+TEST(VelvconSharedSettings, ASavedSnapshotIsOneRecentEntry) {
+  const fs::path config = velvtest::MakeTempDir("config");
+  const fs::path dir = velvtest::MakeTempDir("recent");
+  fs::create_directories(dir / "sub");
+  ASSERT_EQ(RunVelvcon({"--machine", "48k", "--timeout", "-1", "--save=x.szx"}, dir, config).status, 0);
+  ASSERT_EQ(RunVelvcon({"--state", "x.szx"}, dir, config).status, 0);
+  ASSERT_EQ(RunVelvcon({"--machine", "48k", "--timeout", "-1", "--save=sub/../x.szx"}, dir, config).status, 0);
+  ASSERT_EQ(RunVelvcon({"--state", "./sub/../x.szx"}, dir, config).status, 0);
+  OtherProgram other(config);
+  std::vector<std::string> rows;
+  auto t = other.db.GetDatabase().GetTable("SELECT rec_filename FROM recent WHERE rec_type=1 ORDER BY rec_order;");
+  for (int32_t r = 0; t && r < t->rowCount; ++r) rows.emplace_back(t->cells[r + 1]);
+  EXPECT_EQ(rows, (std::vector<std::string>{fs::canonical(dir / "x.szx").string()}));
+}
+
 TEST(VelvconSharedSettings, HeldDatabaseDelaysTheEndBrieflyAndIsReported) {
   const fs::path config = StoredSettings();
   OtherProgram other(config);

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_velvcon.h"
@@ -197,14 +199,85 @@ TEST(VelvconSound, TheAYKeepsItsPitch) {
                                "--postscript", script, "--recaudio=a.wav"},
                               dir);
   ASSERT_EQ(run.status, 0) << run.output;
-  std::vector<int16_t> s = WavSamples(dir / "a.wav");
-  // The chip's square wave lies between 0 and its level: centred for the
-  // count of rises.
-  for (int16_t& v : s) v = static_cast<int16_t>(v - 3072);
+  // The output's coupling centres the chip's square wave on 0.
+  const std::vector<int16_t> s = WavSamples(dir / "a.wav");
   const Tone tone = LongestTone(s, 200);
   ASSERT_GT(tone.rises, 1000u);
   EXPECT_NEAR(tone.Hz(), 1773280.0 / 4096.0, 432.93 * 5e-5);
   EXPECT_NEAR(tone.Hz(), 432.96, 432.96 * 1e-4);
+}
+
+// The AY through the machine's AC-coupled output, on the 128K: its mixer
+// off with the three volumes up (a held level, as a program leaves it or as
+// samples played through the volume registers hold it) steps the output and
+// falls back to silence; a BEEP on top of it, and one with the three tones
+// at full volume, keep within the 16 bits unclipped; and with the level
+// held once the program has stopped, the output ends in silence.
+TEST(VelvconSound, TheAYsHeldLevelReturnsToSilenceAndLeavesTheMixItsHeadroom) {
+  VELV_REQUIRE_SHARED();
+  std::vector<unsigned char> code;
+  const auto ay = [&code](unsigned char reg, unsigned char value) {
+    // LD BC,0xFFFD; LD A,reg; OUT (C),A; LD B,0xBF; LD A,value; OUT (C),A
+    code.insert(code.end(), {0x01, 0xFD, 0xFF, 0x3E, reg, 0xED, 0x79, 0x06, 0xBF, 0x3E, value, 0xED, 0x79});
+  };
+  // EI; LD B,frames; HALT; DJNZ -3
+  const auto wait = [&code](unsigned char frames) { code.insert(code.end(), {0xFB, 0x06, frames, 0x76, 0x10, 0xFD}); };
+  // DI; LD HL,512; then 512 times the speaker up and down, 3,370 T-states
+  // each way (about 520 Hz, a second); EI.
+  const auto beep = [&code] {
+    code.insert(code.end(), {0xF3, 0x21, 0x00, 0x02, 0x3E, 0x10, 0xD3, 0xFE, 0x06, 0xFF, 0x10, 0xFE, 0xAF, 0xD3,
+                             0xFE, 0x06, 0xFF, 0x10, 0xFE, 0x2B, 0x7C, 0xB5, 0x20, 0xEC, 0xFB});
+  };
+  ay(7, 0x3F);
+  for (unsigned char r = 8; r <= 10; ++r) ay(r, 15);
+  wait(50);
+  beep();
+  // Tones of periods 256, 128 and 384 on A, B and C.
+  for (const auto& [reg, value] : {std::pair<unsigned char, unsigned char>{0, 0}, {1, 1}, {2, 128}, {3, 0}, {4, 128}, {5, 1}}) {
+    ay(reg, value);
+  }
+  ay(7, 0x38);
+  beep();
+  ay(7, 0x3F);
+  code.insert(code.end(), {0x18, 0xFE});  // JR $, the level held
+  std::string table;
+  for (unsigned char b : code) table += std::to_string(b) + ",";
+  const std::string script =
+      "local function frames(n)\n"
+      "  local s = velv.get_num_frames_executed()\n"
+      "  repeat velv.sleep(0.01) until velv.get_num_frames_executed() >= s + n\n"
+      "end\n"
+      "frames(100)\n"  // the menu, interrupts on
+      "local code = {" + table + "}\n"
+      "for i, b in ipairs(code) do velv.poke(0x7FFF + i, b) end\n"
+      "velv.set_z80_register('pc', 0x8000)\n"
+      "frames(300)\n";
+  const fs::path dir = velvtest::MakeTempDir("ayheld");
+  const auto run = RunVelvcon({"--machine", "128k", "--prescript", "velv.throttle(false)", "--postscript", script,
+                               "--recaudio=a.wav"},
+                              dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::vector<int16_t> s = WavSamples(dir / "a.wav");
+  ASSERT_GT(s.size(), 5u * 44100u);
+  // The step: the three full channels at once.
+  const auto step = std::find_if(s.begin(), s.end(), [](int16_t v) { return v > 10000; });
+  ASSERT_NE(step, s.end());
+  const std::size_t held = static_cast<std::size_t>(step - s.begin());
+  EXPECT_GE(*std::max_element(step, step + 10), 18000);
+  // Silence from half a second after it until the speaker starts, a second
+  // after it.
+  for (std::size_t i = held + 22050; i < held + 40000; ++i) ASSERT_EQ(s[i], 0) << i - held;
+  const auto [lo, hi] = std::minmax_element(s.begin(), s.end());
+  EXPECT_LT(*hi, 30000);
+  EXPECT_GT(*lo, -30000);
+  // The speaker's and the tones' last move, then silence.
+  std::size_t lastMove = 0;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    if (std::abs(s[i] - s[i - 1]) > 100) lastMove = i;
+  }
+  ASSERT_GT(lastMove, held + 2 * 44100);
+  ASSERT_LT(lastMove + 44100u, s.size()) << "the sound went on to the end";
+  for (std::size_t i = lastMove + 22050; i < s.size(); ++i) ASSERT_EQ(s[i], 0) << i - lastMove;
 }
 
 // Each frame has its share of 44100 samples a second of the machine's
@@ -254,8 +327,12 @@ TEST(VelvconSound, TheTapesSoundIsCentredAndEndsInSilence) {
   double sum = 0;
   for (std::size_t i = pilot.first; i < pilot.last; ++i) sum += s[i];
   EXPECT_LT(std::abs(sum / static_cast<double>(pilot.last - pilot.first)), 50.0);
-  // Before the tape starts and after it ends, silence.
-  EXPECT_EQ(s[0], 0);
+  // Before the tape starts and after it ends, silence: the deck starting
+  // from its low level (the machine typing LOAD "" and the tape waiting for
+  // the ROM) makes no click.
+  const auto first = std::find_if(s.begin(), s.end(), [](int16_t v) { return v != 0; });
+  ASSERT_NE(first, s.end());
+  EXPECT_GT(first - s.begin(), 44100) << "a sound before the tape played: " << *first;
   std::size_t lastEdge = 0;
   for (std::size_t i = 1; i < s.size(); ++i) {
     if (std::abs(s[i] - s[i - 1]) > 400) lastEdge = i;

@@ -173,3 +173,30 @@ TEST(VelvconWriteAside, WhatAKilledRunLeftGoesAtTheNextSave) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save through a symbolic link writes the file the link names, whether
+// that file is there yet or not, through a chain of links too; the links
+// stay links.
+TEST(VelvconWriteAside, ASaveThroughALinkWritesWhereItPoints) {
+  const fs::path dir = velvtest::MakeTempDir("links");
+  fs::create_directories(dir / "real");
+  fs::create_symlink("real/new.szx", dir / "dangling.szx");          // names no file yet
+  fs::create_symlink("dangling.szx", dir / "chain.szx");             // a link to that link
+  velvtest::WriteFileText(dir / "real" / "old.szx", "earlier");
+  fs::create_symlink(dir / "real" / "old.szx", dir / "live.szx");    // names a file
+  for (const char* link : {"dangling.szx", "chain.szx", "live.szx"}) {
+    SCOPED_TRACE(link);
+    fs::remove(dir / "real" / "new.szx");
+    const auto run = RunVelvcon({"--machine", "48k", "--timeout", "-1", std::string("--save=") + link}, dir);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / link))) << "the link was replaced";
+    const fs::path written = dir / "real" / (std::string(link) == "live.szx" ? "old.szx" : "new.szx");
+    const auto bytes = velvtest::ReadFileBytes(written);
+    ASSERT_GE(bytes.size(), 4u) << run.output;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "ZXST") << run.output;
+  }
+}
+
+}  // namespace

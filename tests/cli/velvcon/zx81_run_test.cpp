@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "core/basic/zx8x_program_image.h"
 #include "run_velvcon.h"
 #include "zip_fixture.h"
 
@@ -110,9 +115,9 @@ TEST(VelvconZX81, ScriptTypingWhenReadyWaitsForTheAutoLoad) {
 }
 
 // Program files damaged or of another kind are refused with the reason,
-// judged by their own system variables, and the machine runs no garbage: a
-// ZIP archive renamed .p, a program cut short (E_LINE claims more than the
-// file holds), and an Ace snapshot cut short.
+// judged as the ROM's LOAD would take them (E_LINE within the file), and the
+// machine runs no garbage: a ZIP archive renamed .p, a program cut short
+// (E_LINE claims more than the file holds), and an Ace snapshot cut short.
 TEST(VelvconZX81, BrokenProgramFilesAreRefusedWithTheReason) {
   const fs::path program = velvtest::SharedPath("testdata/zx81/printtrap_test.p");
   VELV_REQUIRE_FILE(program);
@@ -130,7 +135,7 @@ TEST(VelvconZX81, BrokenProgramFilesAreRefusedWithTheReason) {
     const char* file;
     const char* reason;
   } cases[] = {
-      {"archive.p", "The system variables do not describe a ZX81 program"},
+      {"archive.p", "E_LINE ($"},
       {"cut.p", "E_LINE ($43E1) claims 984 bytes, more than the 785 the file holds"},
       {"cut.ace", "[ACER] The memory in the file ends at 0x"},
   };
@@ -148,11 +153,9 @@ TEST(VelvconZX81, BrokenProgramFilesAreRefusedWithTheReason) {
 }
 
 // A ZX81 program file as a 1K machine saves it: the system variables from
-// VERSN on, the program "10 PRINT 1", the display file collapsed to its 25
+// VERSN on, the program's lines, the display file collapsed to its 25
 // NEWLINEs, and the variables' end marker.
-std::vector<unsigned char> SmallZX81Program() {
-  const std::vector<unsigned char> program = {0x00, 0x0A, 9, 0, 0xF5, 0x1D, 0x7E,
-                                              0x81, 0, 0, 0, 0, 0x76};
+std::vector<unsigned char> ZX81ProgramFile(const std::vector<unsigned char>& program) {
   const uint16_t dFile = static_cast<uint16_t>(0x407D + program.size());
   const uint16_t vars = static_cast<uint16_t>(dFile + 25);
   const uint16_t eLine = static_cast<uint16_t>(vars + 1);
@@ -199,6 +202,11 @@ std::vector<unsigned char> SmallZX81Program() {
   return p;
 }
 
+// The program "10 PRINT 1".
+std::vector<unsigned char> SmallZX81Program() {
+  return ZX81ProgramFile({0x00, 0x0A, 9, 0, 0xF5, 0x1D, 0x7E, 0x81, 0, 0, 0, 0, 0x76});
+}
+
 // Keyboard assist on a small program, on a 1K machine and on the usual 16K,
 // typed as soon as the script starts (while the program still loads): every
 // key arrives, the repeated ones too, and ENTER after a keyword the ROM
@@ -235,6 +243,265 @@ ready() shows("0/10", 200) rows("ran")
     EXPECT_TRUE(Contains(run.output, "[LUA ] printed|1111|0/0|")) << run.output;
     EXPECT_TRUE(Contains(run.output, "[LUA ] ran|1|0/10|")) << run.output;
   }
+}
+
+// A program in the shape of a 1K one (a collapsed display file and a few
+// variables) loaded into the 16K ZX81, whose ROM takes its RAM to mean an
+// expanded display: after the first key the editor grows the lower screen
+// into whole lines of spaces, one byte made room for at a time, and is busy
+// when the next key is offered to it. Every key still arrives, typed at
+// frame 400 as a user's script would; on the 1K ZX81 too.
+TEST(VelvconZX81, KeyboardAssistTypesWholeAfterA1KProgramIsLoaded) {
+  const fs::path program = velvtest::SharedPath("testdata/zx81/typing_1k_vars.p");
+  VELV_REQUIRE_FILE(program);
+  struct Case {
+    const char* typed;  // Lua arguments of keyboard_assist
+    const char* shown;  // what the script prints
+  } cases[] = {
+      {"'PRINT 1111', false", "edit line f5 1d 1d 1d 1d 7f 76"},
+      {"'PRINT 12', false", "edit line f5 1d 1e 7f 76"},
+      // The ENTER after RUN arrives too: the program runs to its report.
+      {"'RUN'", "report 0/10"},
+  };
+  for (int32_t ramKB : {16, 1}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << ramKB << "K " << c.typed);
+      const fs::path dir = velvtest::MakeTempDir("zx81typing");
+      const fs::path config = velvtest::MakeTempDir("config");
+      ASSERT_NO_FATAL_FAILURE(StoreSetting(config, "ZX81RAMSize", ramKB));
+      velvtest::WriteFileText(dir / "type.lua", std::string(velvcontest::kLuaPacing) + R"(
+while velv.get_num_frames_executed() < 400 do velv.sleep(0) end
+velv.keyboard_assist()" + c.typed + R"()
+frames(50) ready()
+local e = velv.peek(16404) + 256 * velv.peek(16405)
+local bytes = {}
+for i = 0, 7 do
+  bytes[#bytes + 1] = string.format("%02x", velv.peek(e + i))
+  if velv.peek(e + i) == 0x76 then break end
+end
+print("edit line " .. table.concat(bytes, " "))
+print("report " .. velv.get_screen_as_text()[24]:gsub(" +$", ""))
+)");
+      auto run = RunVelvcon({"--machine", "zx81", "--postscript", "dofile('type.lua')", program.string()},
+                            dir, config);
+      ASSERT_EQ(run.status, 0) << run.output;
+      EXPECT_TRUE(Contains(run.output, std::string("[LUA ] ") + c.shown + "\n")) << run.output;
+    }
+  }
+}
+
+// A program's listing typed back by spooling is the program again, byte for
+// byte: block graphics written as escapes, inverse letters in lower case
+// (in a string and in REM text) and quote images inside a string go in
+// through graphics mode and the quote-image key. A line the editor refuses
+// after them ends the spool with a message that names it.
+TEST(VelvconZX81, AListingSpooledBackIsTheProgram) {
+  // 10 PRINT "<graphic 129><graphic 5><inverse A><inverse B>X"
+  // 20 REM <inverse H><inverse I> <inverse blank>
+  // 30 LET A$="SAID <quote image>HI<quote image>"
+  // 40 PRINT A$
+  const std::vector<unsigned char> program = {
+      0x00, 0x0A, 9, 0, 0xF5, 0x0B, 0x81, 0x05, 0xA6, 0xA7, 0x3D, 0x0B, 0x76,
+      0x00, 0x14, 6, 0, 0xEA, 0xAD, 0xAE, 0x00, 0x80, 0x76,
+      0x00, 0x1E, 16, 0, 0xF1, 0x26, 0x0D, 0x14, 0x0B, 0x38, 0x26, 0x2E, 0x29, 0x00, 0xC0, 0x2D, 0x2E,
+      0xC0, 0x0B, 0x76,
+      0x00, 0x28, 4, 0, 0xF5, 0x26, 0x0D, 0x76};
+  const fs::path dir = velvtest::MakeTempDir("zx81listing");
+  velvtest::WriteFileBytes(dir / "prog.p", ZX81ProgramFile(program));
+  auto listed = RunVelvcon({"--quiet", "--listbasic", "prog.p"}, dir);
+  ASSERT_EQ(listed.status, 0) << listed.output;
+  // The program's lines as listed, and one the editor refuses after them.
+  std::string lines;
+  std::istringstream in(listed.output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.size() > 4 && std::isdigit(static_cast<unsigned char>(line[3]))) lines += line + "\n";
+  }
+  ASSERT_EQ(lines,
+            "  10 PRINT \"\\129\\005abX\"\n"
+            "  20 REM hi \\128\n"
+            "  30 LET A$=\"SAID \"\"HI\"\"\"\n"
+            "  40 PRINT A$\n")
+      << listed.output;
+  velvtest::WriteFileText(dir / "listing.txt", lines + "50 PRINT (\n60 REM\n");
+  velvtest::WriteFileText(dir / "spool.lua", R"(
+velv.throttle(false)
+velv.spool("listing.txt", false)
+while velv.is_spooling() do velv.sleep(0.01) end
+local d = velv.peek(16396) + 256 * velv.peek(16397)
+local bytes = {}
+for a = 16509, d - 1 do bytes[#bytes + 1] = string.format("%02x", velv.peek(a)) end
+print("program " .. table.concat(bytes))
+)");
+  auto run = RunVelvcon({"--machine", "zx81", "spool.lua"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::string hex;
+  for (unsigned char b : program) hex += fmt::format("{:02x}", b);
+  EXPECT_TRUE(Contains(run.output, "[LUA ] program " + hex + "\n")) << run.output;
+  // The ROM marks the syntax error with its report C, whose text it is.
+  EXPECT_TRUE(Contains(run.output, "[USER] Spooling unable to enter line 5 due to editor showing error: "
+                                   "VAL argument invalid (the line: 50 PRINT (; 1 line after it not spooled)"))
+      << run.output;
+}
+
+// Program files of machine code: the image of 1 REM <code> and 2 RAND USR
+// 16514 (the number's digits and its hidden five-byte form), with the code
+// at 16514, run by the ROM at once after the load (NXTLIN at the first line)
+// and saved in SLOW mode (asked for, FAST while it saved).
+using Bytes = std::vector<uint8_t>;
+constexpr std::size_t kDFile = 3, kDFCC = 5, kVars = 7, kELine = 11, kChAdd = 13, kStkBot = 17,
+                      kStkEnd = 19, kNxtLin = 32, kCDFlag = 50;
+
+void PutWord(Bytes& image, std::size_t offset, uint16_t value) {
+  image[offset] = static_cast<uint8_t>(value);
+  image[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+uint16_t Word(const Bytes& image, std::size_t offset) {
+  return static_cast<uint16_t>(image[offset] | (image[offset + 1] << 8));
+}
+
+Bytes CodeProgram(const Bytes& code) {
+  Bytes program{0x00, 0x01, static_cast<uint8_t>(code.size() + 2), 0x00, 0xEA};
+  program.insert(program.end(), code.begin(), code.end());
+  program.push_back(0x76);
+  const Bytes line2{0x00, 0x02, 0x0D, 0x00, 0xF9, 0xD4, 0x1D, 0x22, 0x21, 0x1D,
+                    0x20, 0x7E, 0x8F, 0x01, 0x04, 0x00, 0x00, 0x76};
+  program.insert(program.end(), line2.begin(), line2.end());
+  Bytes image;
+  (void)BuildZX81ProgramImage(program, image);
+  PutWord(image, kNxtLin, zx8x_image::kZX81Program);
+  image[kCDFlag] = 0x40;
+  return image;
+}
+
+// Runs `file` in the ZX81 until the script's condition `until` (Lua, an
+// expression) holds, then three frames more, and saves the picture as
+// screen.gif; the picture comes back as RGB, 256 x 192.
+std::vector<unsigned char> RunToPicture(const fs::path& dir, const std::string& file,
+                                        const std::string& prelude, const std::string& until,
+                                        std::string& output) {
+  auto run = RunVelvcon({"--machine", "zx81", "--timeout", "60", "--postscript",
+                         "velv.throttle(false) " + prelude + " repeat velv.sleep(0.01) until " + until +
+                             " local f = velv.get_num_frames_executed() "
+                             "repeat velv.sleep(0.01) until velv.get_num_frames_executed() >= f + 3 "
+                             "velv.save_gif('screen.gif')",
+                         file},
+                        dir);
+  output = run.output;
+  if (run.status != 0) return {};
+  int width = 0;
+  int height = 0;
+  auto rgb = DecodeGif(dir / "screen.gif", width, height);
+  if (width != 256 || height != 192) return {};
+  return rgb;
+}
+
+bool Ink(const std::vector<unsigned char>& rgb, int x, int y) {
+  const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * 256 + x) * 3];
+  return p[0] < 100 && p[1] < 100 && p[2] < 100;
+}
+
+// Programs in the shape of 1K ones, which keep code and data in the system
+// variables the ROM's LOAD does not look at, load and run: the ROM takes the
+// bytes up to E_LINE whatever VARS, D_FILE and DF_CC say. Each is a REM of
+// machine code started by the line after it (NXTLIN points at the first
+// line): one with VARS $0000 writes OK into its own display file; one saved
+// in FAST mode with no display file in the file (D_FILE above the saved
+// bytes, DF_CC in the ROM) builds a collapsed one of 24 lines of OK where
+// D_FILE points and turns SLOW on. The screen's text and the picture show
+// the programs ran.
+TEST(VelvconZX81, OneKProgramsWithOddSystemVariablesLoadAndRun) {
+  VELV_REQUIRE_TOOL("ffmpeg");
+  constexpr uint8_t kO = 0x34;
+  constexpr uint8_t kK = 0x30;
+  // VARS $0000, saved in SLOW mode: LD HL,(D_FILE); INC HL; LD (HL),O; INC HL;
+  // LD (HL),K; JR $.
+  Bytes vars0 = CodeProgram({0x2A, 0x0C, 0x40, 0x23, 0x36, kO, 0x23, 0x36, kK, 0x18, 0xFE});
+  PutWord(vars0, kVars, 0x0000);
+
+  // D_FILE above the saved bytes, DF_CC in the ROM, FAST mode: LD HL,(D_FILE);
+  // LD (HL),NEWLINE; LD B,24; then 24 times INC HL, O, K, NEWLINE; CALL SLOW;
+  // JR $.
+  Bytes above = CodeProgram({0x2A, 0x0C, 0x40, 0x36, 0x76, 0x06, 0x18, 0x23, 0x36, kO, 0x23, 0x36,
+                             kK, 0x23, 0x36, 0x76, 0x10, 0xF5, 0xCD, 0x2B, 0x0F, 0x18, 0xFE});
+  const uint16_t display = Word(above, kDFile);
+  const std::size_t displayAt = display - zx8x_image::kZX81Start;
+  above.erase(above.begin() + static_cast<std::ptrdiff_t>(displayAt),
+              above.begin() + static_cast<std::ptrdiff_t>(displayAt + zx8x_image::kZX81DisplayFile));
+  for (std::size_t offset : {kVars, kELine, kChAdd, kStkBot, kStkEnd}) {
+    PutWord(above, offset, static_cast<uint16_t>(Word(above, offset) - zx8x_image::kZX81DisplayFile));
+  }
+  PutWord(above, kDFile, 0x7000);
+  PutWord(above, kDFCC, 0x0000);
+  above[kCDFlag] = 0x00;
+  ASSERT_EQ(Word(above, kELine) - zx8x_image::kZX81Start, above.size());
+
+  auto rom = velvtest::ReadFileBytes(velvtest::SharedPath("roms/zx81.rom"));
+  ASSERT_EQ(rom.size(), 8192u);
+  struct Case {
+    const char* file;
+    const Bytes& image;
+    int rows;  // rows that read OK
+  };
+  for (const Case& c : {Case{"vars0.p", vars0, 1}, Case{"above.p", above, 24}}) {
+    SCOPED_TRACE(c.file);
+    auto dir = velvtest::MakeTempDir("zx81");
+    velvtest::WriteFileBytes(dir / c.file, c.image);
+    std::string output;
+    const auto rgb = RunToPicture(
+        dir, c.file,
+        "local function rows() local n, s = 0, velv.get_screen_as_text() "
+        "for i = 1, 24 do if s[i]:sub(1, 2) == 'OK' then n = n + 1 end end return n end",
+        "rows() > 0", output);
+    ASSERT_FALSE(rgb.empty()) << output;
+    // The picture: O and K from the ROM's character set in the first two
+    // cells of the rows that hold them, paper after them.
+    int mismatches = 0;
+    for (int y = 0; y < 8 * c.rows; ++y) {
+      for (int x = 0; x < 24; ++x) {
+        const int code = x < 8 ? kO : x < 16 ? kK : 0;
+        const bool expected = (rom[0x1E00 + code * 8 + (y % 8)] & (0x80 >> (x % 8))) != 0;
+        if (Ink(rgb, x, y) != expected) ++mismatches;
+      }
+    }
+    // Row c.rows + 1 shows no OK: the program drew exactly its rows.
+    for (int x = 0; x < 16 && c.rows < 24; ++x) {
+      if (Ink(rgb, x, 8 * c.rows + 1)) ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
+// High resolution from the refresh address: a program that points I at RAM
+// (0x5000, each byte of that page holding its own low byte) and leaves the
+// ROM's display running. Every cell's pattern is then the byte at I:R, R
+// stepping by one from cell to cell along each line (its bit 7 kept), not
+// the byte of the character's row (I x 256 + code x 8 + row), which the
+// ROM's character set gives while I points at the ROM.
+TEST(VelvconZX81, PatternsComeFromTheRefreshAddressWhileIPointsAtRAM) {
+  VELV_REQUIRE_TOOL("ffmpeg");
+  // LD HL,0x5000; LD (HL),L; INC L; JR NZ,-4; LD A,0x50; LD I,A; JR $.
+  const Bytes image =
+      CodeProgram({0x21, 0x00, 0x50, 0x75, 0x2C, 0x20, 0xFC, 0x3E, 0x50, 0xED, 0x47, 0x18, 0xFE});
+  auto dir = velvtest::MakeTempDir("zx81");
+  velvtest::WriteFileBytes(dir / "hires.p", image);
+  std::string output;
+  const auto rgb = RunToPicture(dir, "hires.p", "", "velv.get_z80_register('i') == 0x50", output);
+  ASSERT_FALSE(rgb.empty()) << output;
+  int wrong = 0;
+  int inked = 0;
+  for (int y = 0; y < 192; ++y) {
+    int previous = -1;
+    for (int column = 0; column < 32; ++column) {
+      int byte = 0;
+      for (int bit = 0; bit < 8; ++bit) byte = (byte << 1) | (Ink(rgb, column * 8 + bit, y) ? 1 : 0);
+      if (byte != 0) ++inked;
+      if (previous >= 0 && byte != ((previous & 0x80) | ((previous + 1) & 0x7F))) ++wrong;
+      previous = byte;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(inked, 5000);
 }
 
 }  // namespace

@@ -63,6 +63,36 @@ TEST(TokeniseBASIC, Cases) {
   }
 }
 
+// A ZX81 listing's own forms read back: the escapes of the block graphics,
+// the lower-case inverse letters of strings and REM text, the quote image.
+TEST(TokeniseBASIC, ListingFormsOfTheZX81) {
+  const Model z81 = Model::zx81;
+  const Case cases[] = {
+      {z81, "PRINT \"\\129\\005ab\"", {245, 11, 129, 5, 166, 167, 11}, "graphics and inverse letters in a string"},
+      {z81, "REM hi \\128", {234, 173, 174, 0, 128}, "and in REM text"},
+      {z81, "LET A$=\"SAID \"\"HI\"\"\"", {241, Z81('A'), 13, 20, 11, 56, 38, 46, 41, 0, 192, 45, 46, 192, 11},
+       "two quotes in a string are the quote image"},
+      {z81, "LET A$=\"\"\"\"", {241, Z81('A'), 13, 20, 11, 192, 11}, "a string of one quote image"},
+      {z81, "IF A$=\"\" THEN PRINT \"\";\"\"", {250, Z81('A'), 13, 20, 11, 11, 222, 245, 11, 11, 25, 11, 11},
+       "empty strings stay empty"},
+      {z81, "10 let a=1", {Z81('1'), Z81('0'), 241, Z81('A'), 20, Z81('1')}, "lower case outside strings is capitals"},
+      {z81, "PRINT \\12X\\256", {245, 15, Z81('1'), Z81('2'), 61, 15, Z81('2'), Z81('5'), Z81('6')},
+       "no escape without three digits up to 255"},
+      {Model::spectrum_48k, "PRINT \"\\128a\"", {245, 34, '\\', '1', '2', '8', 'a', 34}, "only the ZX80 and ZX81"},
+  };
+  TokeniseOptions options;
+  options.listingForms = true;
+  for (const Case& c : cases) {
+    Bytes out{0xAA};
+    EXPECT_EQ(TokeniseBASIC(c.text, out, c.model, options), Status::ok) << c.text;
+    EXPECT_EQ(out, c.expected) << "\"" << c.text << "\": " << c.why;
+  }
+  // Without the option the forms are plain characters, as before.
+  Bytes out;
+  ASSERT_EQ(TokeniseBASIC("PRINT \"\\128a\"", out, z81), Status::ok);
+  EXPECT_EQ(out, (Bytes{245, 11, 15, Z81('1'), Z81('2'), Z81('8'), Z81('A'), 11}));
+}
+
 TEST(TokeniseBASIC, ModelWithoutTableIsRefused) {
   Bytes out{1, 2};
   EXPECT_EQ(TokeniseBASIC("PRINT", out, Model::none), Status::bad_param);

@@ -106,7 +106,7 @@ TEST(SystemVariableTablesTest, ChoiceByModelAndInterface1) {
   };
   for (const Case& c : cases) {
     SystemVariableTables tables{k48, k48, k48};
-    SystemVariableCatalogueLink().GetSystemVariableTables(c.model, c.mask, tables);
+    sysvars::GetSystemVariableTables(c.model, c.mask, tables);
     EXPECT_EQ(tables, c.expected) << "model " << c.model;
   }
 }

@@ -78,6 +78,24 @@ TEST(VelvyLogHistory, LimitKeepsTheNewestLines) {
   EXPECT_EQ(hub.HistorySize(), 0u);
 }
 
+// Stopped, the history keeps what it holds for every later replay and adds
+// nothing more.
+TEST(VelvyLogHistory, StoppedItKeepsWhatItHeld) {
+  VelvyLog hub;
+  hub.EnableHistory();
+  hub.Log(0, "[TEST] at start-up");
+  hub.StopHistory();
+  hub.Log(0, "[TEST] later");
+  EXPECT_EQ(hub.HistorySize(), 1u);
+  for (int window = 0; window < 2; ++window) {
+    std::vector<Received> got;
+    const uint64_t handle = hub.AddEmitter(std::make_unique<RecordingEmitter>(VelvyLogEmitterType::Window, &got));
+    ASSERT_TRUE(hub.ReplayHistory(VelvyLogEmitterType::Window));
+    EXPECT_THAT(Texts(got), ElementsAre("[TEST] at start-up"));
+    hub.RemoveEmitter(handle);
+  }
+}
+
 // A program that keeps history and never replays (or replays only at
 // start-up) must not grow it for the rest of its run.
 TEST(VelvyLogHistory, HistoryIsBoundedByDefault) {

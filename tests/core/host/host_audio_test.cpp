@@ -32,7 +32,15 @@ class AudioMixTest : public HostTest {
     return chip;
   }
   // The frame holds the 48K's share of the sample clock (880 or 881) and
-  // only `value`.
+  // the channel's level stepping up from silence at its start, falling back
+  // as the output's coupling takes the offset out.
+  bool FrameStepsTo(int16_t value) const {
+    const auto& frame = host->GetAudioFrame();
+    return frame.size() == host->GetMachine()->GetAudioFrameTiming().samples &&
+           (frame.size() == 880 || frame.size() == 881) && frame[0] == value &&
+           std::is_sorted(frame.rbegin(), frame.rend()) && frame.back() > 0 && frame.back() < value;
+  }
+  // The same share of the sample clock, holding only `value`.
   bool FrameIs(int16_t value) const {
     const auto& frame = host->GetAudioFrame();
     return frame.size() == host->GetMachine()->GetAudioFrameTiming().samples &&
@@ -44,7 +52,7 @@ class AudioMixTest : public HostTest {
 TEST_F(AudioMixTest, DevicesAreMixedByTheirKindsSwitch) {
   AY8912& chip = MakeWithSoundingAY();
   ASSERT_TRUE(host->Update(1));
-  EXPECT_TRUE(FrameIs(6144));
+  EXPECT_TRUE(FrameStepsTo(6144));
 
   Config::Get().EmulateAY = false;
   host->ApplySettings(MachineSettings(Config::Get()));

@@ -126,14 +126,17 @@ TEST_F(BeeperTest, AFrameOfAnotherShareMapsOntoItsSamples) {
 }
 
 // The tape's signal: centred on silence (plus or minus half the amplitude),
-// silent before the first edge, and fading back to silence over a frame in
-// which the signal does not change (a pause, the end of the tape).
+// silent before the first edge (the low a tape starts from moves nothing),
+// and fading back to silence over a frame in which the signal does not
+// change (a pause, the end of the tape), even when given its level again.
 TEST(TapeNoise, IsCentredAndFadesToSilenceWhenTheSignalStops) {
   Beeper tape(AudioDeviceKind::tape_noise);
   tape.SetCentred(true);
   tape.SetVolume(20);
   tape.SetFrameLength(kFrame);
   tape.StartFrame();
+  EXPECT_EQ(tape.GetLevel(), 0);
+  tape.SetLevel(kFrame / 8, false);
   EXPECT_EQ(tape.GetLevel(), 0);
   tape.SetLevel(kFrame / 4, true);
   tape.SetLevel(kFrame / 2, false);
@@ -146,6 +149,7 @@ TEST(TapeNoise, IsCentredAndFadesToSilenceWhenTheSignalStops) {
   ExpectRun(s, Index(3 * kFrame / 4), 882, 819);
   // No edge in the next frame: down to 0 by its end, and 0 from then on.
   tape.StartFrame();
+  tape.SetLevel(kFrame / 2, true);
   tape.EndFrame();
   EXPECT_LT(tape.GetSamples()[0], 819);
   EXPECT_GT(tape.GetSamples()[0], 800);

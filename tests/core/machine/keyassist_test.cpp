@@ -158,6 +158,110 @@ TEST(KeyAssistProtocol, Zx81ReleasesEveryKeyAndWaitsForTheTypedLine) {
   EXPECT_EQ(m.Spooler().GetKeyboardAssistState(), keyboard_assist::idle);
 }
 
+// A ROM that shows when it takes a key, scanning the keyboard as the
+// ZX81's does: three polls a scan; a key seen alike in two scans in a row,
+// with DEBOUNCE at 0, is offered to the editor until the next scan, and the
+// editor takes it only when it is not still busy with the key before (it
+// then sets DEBOUNCE to 0xFF); DEBOUNCE runs down to 0 over the scans that
+// follow a scan with a key, and the ROM is ready for a key at 0.
+class ScanningMachine : public AssistMachine {
+ public:
+  explicit ScanningMachine(MachineContext& context) : AssistMachine(context, 2) { hold = 1000; }
+
+  // "_" is a step that presses nothing.
+  Status TextToKeystrokes(const std::string& text, KeyboardAssistRequest& request) override {
+    const Status status = AssistMachine::TextToKeystrokes(text, request);
+    for (uint16_t& key : request.keys) {
+      if (key == '_') key = kNone;
+    }
+    return status;
+  }
+
+  std::optional<KeyboardScanSigns> GetKeyboardScanSigns() const override {
+    KeyboardScanSigns signs;
+    signs.keyTaken = debounce == 0xFF;
+    signs.scan = scan;
+    return signs;
+  }
+
+  // Scans until keyboard assist is idle; busyAfter(n) is how many scans the
+  // editor stays busy after taking its n-th key.
+  template <typename Busy>
+  void Run(Busy busyAfter, int scans = 5000) {
+    for (int i = 0; i < scans && Spooler().GetKeyboardAssistState() != keyboard_assist::idle; ++i) {
+      ++scan;
+      const uint16_t key = Spooler().GetKeyboardAssistKey();
+      for (int poll = 1; poll < 3; ++poll) {
+        if (Spooler().GetKeyboardAssistKey() != key) ADD_FAILURE() << "a key changed within a scan";
+      }
+      if (key != kNone && key != lastPressed) pressed.push_back(key);
+      lastPressed = key;
+      const bool offered = key != kNone && key == lastScanKey && debounce == 0;
+      debounce = static_cast<uint8_t>((((lastScanKey != kNone) ? 0xFF : 0) | debounce) & 0x1F) >> 1;
+      lastScanKey = key;
+      if (offered && busy == 0) {
+        taken.push_back(key);
+        debounce = 0xFF;
+        busy = busyAfter(taken.size());
+      } else if (busy > 0) {
+        --busy;
+      }
+      ready = debounce == 0;
+    }
+  }
+
+  uint16_t scan = 0;
+  uint8_t debounce = 0;
+  uint16_t lastScanKey = kNone;
+  uint16_t lastPressed = kNone;
+  int busy = 0;
+  std::vector<uint16_t> taken;    // keys the editor took, in order
+  std::vector<uint16_t> pressed;  // key presses, one per press
+};
+
+// Each key is held until the ROM has taken it and released until the ROM
+// is ready again, whatever the hold count says; a key the ROM let go by
+// while busy (a ZX81 growing the lower screen of a collapsed display after
+// the first key) is pressed again, and still typed once.
+TEST(KeyAssistProtocol, Zx81HoldsEachKeyUntilTheROMHasTakenIt) {
+  NullMachineContext context;
+  const std::vector<uint16_t> line = {'P', '1', '1', '1', '1', kEnter};
+  for (int busyAfterFirst : {0, 4, 12, 40}) {
+    SCOPED_TRACE(busyAfterFirst);
+    ScanningMachine m(context);
+    ASSERT_EQ(m.Spooler().QueueKeyboardAssist("P1111", true), Status::ok);
+    m.Run([&](std::size_t n) { return n == 1 ? busyAfterFirst : 0; });
+    EXPECT_EQ(m.Spooler().GetKeyboardAssistState(), keyboard_assist::idle);
+    EXPECT_EQ(m.taken, line);
+    // Pressed again only when the ROM was still busy when the key was
+    // offered (the ROM is ready again five scans after a key went up).
+    EXPECT_EQ(m.pressed.size() > line.size(), busyAfterFirst > 4) << m.pressed.size();
+  }
+}
+
+// A step that presses nothing is done at once; a key the ROM never takes is
+// pressed so many times, then given up with a warning, and the next key
+// follows.
+TEST(KeyAssistProtocol, Zx81GivesUpAKeyTheROMNeverTakes) {
+  NullMachineContext context;
+  MachLogCapture log;
+  ScanningMachine m(context);
+  ASSERT_EQ(m.Spooler().QueueKeyboardAssist("AB", false), Status::ok);
+  m.Run([&](std::size_t n) { return n == 1 ? 1000000 : 0; });
+  EXPECT_EQ(m.Spooler().GetKeyboardAssistState(), keyboard_assist::idle);
+  EXPECT_EQ(m.taken, std::vector<uint16_t>{'A'});
+  EXPECT_EQ(m.pressed.size(), 1u + keyboard_assist::kMaxKeyPresses);
+  EXPECT_EQ(log.Take(), std::vector<std::string>{
+                            "[MACH] Keyboard assist: the ROM has not taken key 0042 of \"AB\" in 30 presses; "
+                            "going on without it"});
+
+  ScanningMachine steps(context);
+  ASSERT_EQ(steps.Spooler().QueueKeyboardAssist("_A_", false), Status::ok);
+  steps.Run([](std::size_t) { return 0; }, 100);
+  EXPECT_EQ(steps.Spooler().GetKeyboardAssistState(), keyboard_assist::idle);
+  EXPECT_EQ(steps.taken, std::vector<uint16_t>{'A'});
+}
+
 TEST(KeyAssistProtocol, SpectrumWaitsForSteadyReadinessAndGapsBetweenKeys) {
   NullMachineContext context;
   AssistMachine m(context, 1);
@@ -383,10 +487,12 @@ TEST(KeyAssistSpool, EditorErrorEndsSpoolingWithTheReportText) {
     std::optional<int32_t> code;
     std::string message;
   };
+  // The message names the refused line and the lines dropped after it.
+  const std::string named = " (the line: 10 PRONT; 1 line after it not spooled)";
   const Case cases[] = {
-      {5, "Spooling unable to enter line 1 due to editor showing error: 5 Out of screen"},
-      {42, "Spooling unable to enter line 1 due to editor showing error"},
-      {std::nullopt, "Spooling unable to enter line 1 due to editor showing error"},
+      {5, "Spooling unable to enter line 1 due to editor showing error: 5 Out of screen" + named},
+      {42, "Spooling unable to enter line 1 due to editor showing error" + named},
+      {std::nullopt, "Spooling unable to enter line 1 due to editor showing error" + named},
   };
   for (const Case& c : cases) {
     FakeAssistHost host;
@@ -415,7 +521,7 @@ TEST(KeyAssistSpool, RefusedLineEndsSpoolingWithItsStatus) {
   EXPECT_EQ(m.Spooler().GetLastSpoolResult(), Status::bad_param);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].text,
-            "Error spooling line:\" 1\": " + StatusToString(Status::bad_param));
+            "Error spooling line:\" 1\": " + StatusToString(Status::bad_param) + " (the line: 20 BAD)");
   EXPECT_EQ(host.messages[0].style, MessageStyle::info);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,11 +27,11 @@ constexpr int16_t kLevels[16] = {0,    81,   106,  162,  259,  407,  614,  886,
 // context's AYLogLevel is the default 0.
 class AYTest : public ::testing::Test {
  protected:
-  // One mixed frame into a silent buffer.
+  // The chip's own levels in one mixed frame (before the output's coupling).
   std::vector<int16_t> Mix(AY8912& chip) {
     std::vector<int16_t> frame(kAudioFrameSamples, 0);
     chip.MixInto(frame);
-    return frame;
+    return chip.GetMixedLevels();
   }
   void Write(AY8912& chip, uint8_t reg, uint8_t value, uint32_t tstate = 0) {
     chip.SelectRegister(reg);
@@ -75,7 +77,8 @@ TEST_F(AYTest, TonePitchFollowsTheClockAcrossFrames) {
       chip.BeginFrame(timing);
       std::vector<int16_t> frame(timing.samples, 0);
       chip.MixInto(frame);
-      all.insert(all.end(), frame.begin(), frame.end());
+      const std::vector<int16_t> levels = chip.GetMixedLevels();
+      all.insert(all.end(), levels.begin(), levels.end());
     }
     std::size_t first = 0, last = 0, rises = 0;
     for (std::size_t i = 1; i < all.size(); ++i) {
@@ -266,15 +269,18 @@ TEST_F(AYTest, WritesAreHeardFromTheirSampleAndTheLaterOfTwoWins) {
 }
 
 TEST_F(AYTest, FullScaleChannelsSaturateInsteadOfWrapping) {
+  AY8912 probe(machine, 44100, kSpectrumClock);
   AY8912 first(machine, 44100, kSpectrumClock);
   AY8912 second(machine, 44100, 1638190);
-  for (AY8912* chip : {&first, &second}) {
+  for (AY8912* chip : {&probe, &first, &second}) {
     chip->SetRegister(7, 0xFF);
     for (uint8_t r = 8; r <= 10; ++r) chip->SetRegister(r, 15);
   }
-  EXPECT_EQ(Mix(first)[0], 3 * 6144);
+  EXPECT_EQ(Mix(probe)[0], 3 * 6144);
 
-  // The speaker at full scale, then both chips: 9011 + 2 * 18432.
+  // The speaker at full scale, then both chips stepping to theirs: 9011 + 2
+  // * 18432 held at the top, never wrapped round, while the chips' offset
+  // decays.
   Beeper beeper;
   beeper.SetFrameLength(kFrame);
   beeper.StartFrame();
@@ -284,7 +290,74 @@ TEST_F(AYTest, FullScaleChannelsSaturateInsteadOfWrapping) {
   beeper.MixInto(buffer);
   first.MixInto(buffer);
   second.MixInto(buffer);
-  for (int16_t s : buffer) ASSERT_EQ(s, INT16_MAX);
+  EXPECT_EQ(buffer[0], INT16_MAX);
+  for (std::size_t i = 1; i < buffer.size(); ++i) {
+    ASSERT_GT(buffer[i], 9011) << i;
+    ASSERT_LE(buffer[i], buffer[i - 1]) << i;
+  }
+}
+
+// The output is AC-coupled. The mixer off with every volume written up
+// mid-frame: the chip holds three full channels, the output steps by as much
+// at the write's sample and falls back to exactly 0, where it stays. A tone
+// on all three swings about 0. After frames nobody mixed (the sound muted)
+// the coupling has settled: a held level comes back as silence, no click.
+TEST_F(AYTest, TheOutputReturnsToSilenceFromAHeldLevel) {
+  const auto output = [](AY8912& chip) {
+    chip.StartFrame();
+    std::vector<int16_t> frame(kAudioFrameSamples, 0);
+    chip.MixInto(frame);
+    return frame;
+  };
+  AY8912 chip(machine, 44100, kSpectrumClock);
+  Write(chip, 7, 0x3F);
+  chip.StartFrame();
+  for (uint8_t r = 8; r <= 10; ++r) Write(chip, r, 15, 7924);  // sample 100
+  std::vector<int16_t> frame(kAudioFrameSamples, 0);
+  chip.MixInto(frame);
+  EXPECT_EQ(chip.GetMixedLevels()[500], 3 * 6144);
+  EXPECT_EQ(frame[99], 0);
+  EXPECT_EQ(frame[100], 3 * 6144);
+  std::vector<int16_t> all(frame.begin() + 100, frame.end());
+  for (int f = 0; f < 40; ++f) {
+    const std::vector<int16_t> next = output(chip);
+    all.insert(all.end(), next.begin(), next.end());
+  }
+  EXPECT_EQ(chip.GetMixedLevels()[0], 3 * 6144);
+  for (std::size_t i = 1; i < all.size(); ++i) ASSERT_LE(all[i], all[i - 1]) << i;
+  // Down to 0 within half a second and 0 from then on.
+  for (std::size_t i = 22050; i < all.size(); ++i) ASSERT_EQ(all[i], 0) << i;
+  EXPECT_GT(all[2205], 0) << "a decay, not a cut";
+
+  // Tones on all three, about 433, 866 and 289 Hz: about 0 on average once
+  // settled, and on both sides of it.
+  Write(chip, 0, 0);
+  Write(chip, 1, 1);  // A: period 256
+  Write(chip, 2, 128);
+  Write(chip, 3, 0);  // B: 128
+  Write(chip, 4, 128);
+  Write(chip, 5, 1);  // C: 384
+  Write(chip, 7, 0x38);
+  for (int f = 0; f < 25; ++f) output(chip);
+  int64_t sum = 0;
+  int16_t low = 0, high = 0;
+  for (int f = 0; f < 50; ++f) {
+    for (int16_t s : output(chip)) {
+      sum += s;
+      low = std::min(low, s);
+      high = std::max(high, s);
+    }
+  }
+  EXPECT_LT(std::abs(sum / (50 * 882)), 300);
+  EXPECT_LT(low, -6000);
+  EXPECT_GT(high, 6000);
+
+  // Held again, then muted for a second: mixed again, silence.
+  Write(chip, 7, 0x3F);
+  output(chip);
+  for (int f = 0; f < 50; ++f) chip.StartFrame();
+  for (int16_t s : output(chip)) ASSERT_EQ(s, 0);
+  EXPECT_EQ(chip.GetMixedLevels()[0], 3 * 6144);
 }
 
 // Writes the mix did not replay reach the generators at the next frame
@@ -391,17 +464,17 @@ TEST_F(AYTest, AnEnvelopeNoChannelFollowsKeepsRunning) {
 
 // A long scripted run of register writes (every register, bursts at one
 // sample, writes past the frame's end, frames left unmixed, short buffers
-// and buffers already holding sound) at three clocks. The mixed samples and
+// and buffers already holding sound) at three clocks. The chip's levels and
 // the generators' end state are summed into one fingerprint each, recorded
 // from the sample-by-sample replay (with the step's fraction kept): any
-// change to the sound shows here.
+// change to the generators shows here.
 TEST_F(AYTest, ScriptedWritesMixToTheRecordedSamples) {
   struct Case {
     uint32_t clock;
     uint64_t fingerprint;
-  } cases[] = {{kSpectrumClock, 0x4aa3cfc6bfd9a60full},
-               {1638190, 0xf73f83e7e474c64full},
-               {kSixteenCycleClock, 0x37a4bd2ad55023full}};
+  } cases[] = {{kSpectrumClock, 0xd55bd5ad1105b316ull},
+               {1638190, 0x421bf5473b4c6116ull},
+               {kSixteenCycleClock, 0x803451b432c07e5full}};
   for (const Case& c : cases) {
     AY8912 chip(machine, 44100, c.clock);
     uint32_t seed = 12345;
@@ -434,7 +507,7 @@ TEST_F(AYTest, ScriptedWritesMixToTheRecordedSamples) {
         for (int16_t& s : frame) s = static_cast<int16_t>(static_cast<int32_t>(next(60000)) - 30000);
       }
       chip.MixInto(frame);
-      for (int16_t s : frame) add(static_cast<uint16_t>(s));
+      for (int16_t s : chip.GetMixedLevels()) add(static_cast<uint16_t>(s));
       add(chip.GetEnvelopeCounter());
       add(static_cast<uint32_t>(chip.GetEnvelopeVolume()));
       for (int ch = 0; ch < 3; ++ch) add(chip.GetTonePeriod(ch));

@@ -109,7 +109,7 @@ TEST_F(SpeechTest, CodesWithoutARecordingPlayAsSilence) {
   }
   WritePack(b);
   Machine48();
-  auto* board = Attach<FullerOrator>(PeripheralId::fuller_orator);
+  auto* board = Attach<SpeechBoard>(PeripheralId::fuller_orator);
   ASSERT_NE(board, nullptr);
   SP0256AL2& chip = board->GetChip();
   chip.StartFrame();
@@ -143,7 +143,7 @@ TEST_F(SpeechTest, AnAllophoneLastsAsLongHowEverOftenTheBoardCatchesUp) {
     SP0256AL2::UnloadAllophonePack();
     WritePack(BuildPack(SameRecordings(64, 1500), c.rate));
     Machine48();
-    auto* board = Attach<FullerOrator>(PeripheralId::fuller_orator);
+    auto* board = Attach<SpeechBoard>(PeripheralId::fuller_orator);
     ASSERT_NE(board, nullptr);
     SP0256AL2& chip = board->GetChip();
     chip.StartFrame();
@@ -174,7 +174,7 @@ TEST_F(SpeechTest, AnAllophoneLastsAsLongHowEverOftenTheBoardCatchesUp) {
 TEST_F(SpeechTest, SamplesAreScaledByTheVolumeAndMixedWithSaturation) {
   WritePack(BuildPack(SameRecordings(64, 2000, 255), 44100));
   Machine48();
-  auto* board = Attach<FullerOrator>(PeripheralId::fuller_orator);
+  auto* board = Attach<SpeechBoard>(PeripheralId::fuller_orator);
   ASSERT_NE(board, nullptr);
   SP0256AL2& chip = board->GetChip();
   chip.StartFrame();
@@ -194,7 +194,7 @@ TEST_F(SpeechTest, TwoCodesQueueAndAThirdIsDropped) {
   WritePack(BuildPack(SameRecordings(64, 100), 44100));
   m_context.Settings().AYLogLevel = 2;
   Machine48();
-  auto* board = Attach<FullerOrator>(PeripheralId::fuller_orator);
+  auto* board = Attach<SpeechBoard>(PeripheralId::fuller_orator);
   ASSERT_NE(board, nullptr);
   SP0256AL2& chip = board->GetChip();
   velvtest::LogCapture log;
@@ -218,7 +218,7 @@ TEST_F(SpeechTest, TwoCodesQueueAndAThirdIsDropped) {
 TEST_F(SpeechTest, OnlyTheLowSixBitsOfACodeCount) {
   WritePack(BuildPack(SameRecordings(64, 100), 44100));
   Machine48();
-  auto* board = Attach<DKSpeechSynth>(PeripheralId::dk_speech_synth);
+  auto* board = Attach<SpeechBoard>(PeripheralId::dk_speech_synth);
   ASSERT_NE(board, nullptr);
   for (uint8_t code : {0x47, 0x87, 0xC7}) {
     board->GetChip().Reset();
@@ -232,7 +232,7 @@ TEST_F(SpeechTest, OnlyTheLowSixBitsOfACodeCount) {
 TEST_F(SpeechTest, TheSpokenTextIsLoggedAtPausesLongLinesAndAfterTenQuietFrames) {
   WritePack(BuildPack(SameRecordings(64, 1), 44100));
   Machine48();
-  auto* board = Attach<FullerOrator>(PeripheralId::fuller_orator);
+  auto* board = Attach<SpeechBoard>(PeripheralId::fuller_orator);
   ASSERT_NE(board, nullptr);
   SP0256AL2& chip = board->GetChip();
   velvtest::LogCapture log;
@@ -313,7 +313,7 @@ TEST_F(SpeechTest, ThePackBuilderMakesAPackThatSpeaks) {
   EXPECT_NE(SP0256AL2::GetPackSampleRate(), 0u);
 
   Machine48();
-  auto* board = Attach<FullerOrator>(PeripheralId::fuller_orator);
+  auto* board = Attach<SpeechBoard>(PeripheralId::fuller_orator);
   ASSERT_NE(board, nullptr);
   SP0256AL2& chip = board->GetChip();
   chip.StartFrame();

@@ -76,12 +76,12 @@ TEST_F(SpeechBoardTest, EachBoardTakesOnlyItsOwnPorts) {
 }
 
 TEST_F(SpeechBoardTest, StatusBitsFollowTheQueue) {
-  auto* orator = Attach<FullerOrator>(PeripheralId::fuller_orator);
-  auto* dk = Attach<DKSpeechSynth>(PeripheralId::dk_speech_synth);
+  auto* orator = Attach<SpeechBoard>(PeripheralId::fuller_orator);
+  auto* dk = Attach<SpeechBoard>(PeripheralId::dk_speech_synth);
   ASSERT_NE(orator, nullptr);
   ASSERT_NE(dk, nullptr);
   std::unique_ptr<Peripheral> mouthOwner = CreateSpeechBoard(*m_machine, PeripheralId::big_mouth);
-  auto* mouth = dynamic_cast<BigMouth*>(mouthOwner.get());
+  auto* mouth = dynamic_cast<SpeechBoard*>(mouthOwner.get());
   ASSERT_NE(mouth, nullptr);
   struct Expect {
     uint8_t orator, dk, mouth;
@@ -108,7 +108,7 @@ TEST_F(SpeechBoardTest, StatusBitsFollowTheQueue) {
 
 TEST_F(SpeechBoardTest, BigMouthTakesACodeOnAFallingStrobeOnly) {
   std::unique_ptr<Peripheral> owner = CreateSpeechBoard(*m_machine, PeripheralId::big_mouth);
-  auto* mouth = dynamic_cast<BigMouth*>(owner.get());
+  auto* mouth = dynamic_cast<SpeechBoard*>(owner.get());
   ASSERT_NE(mouth, nullptr);
   SP0256AL2& chip = mouth->GetChip();
   EXPECT_TRUE(chip.IsStrobeEnabled());
@@ -168,7 +168,7 @@ TEST_F(SpeechBoardTest, WaitingBoardsHoldTheZ80UntilTheAllophoneEnds) {
 }
 
 TEST_F(SpeechBoardTest, ResetAndDetachReleaseTheZ80) {
-  auto* talker = Attach<CheetahSweetTalker>(PeripheralId::cheetah_sweet_talker);
+  auto* talker = Attach<SpeechBoard>(PeripheralId::cheetah_sweet_talker);
   ASSERT_NE(talker, nullptr);
   velvz80::Z80& z80 = m_machine->GetZ80();
   talker->Write(0x0007, 27);

@@ -107,7 +107,7 @@ TEST_F(ZXPrinterTest, NewPrinterIsIdle) {
   EXPECT_EQ(ReadAt(10 * kOffPaper), 0x3E);
   EXPECT_EQ(printer->GetCountdown(), kOffPaper);
   // Roll ids are unique.
-  ZXPrinter other(machine);
+  ZXPrinter other(machine, context);
   EXPECT_NE(other.GetRollId(), printer->GetRollId());
 }
 

@@ -144,9 +144,11 @@ TEST_F(RZXReaderTest, LoadOutcomes) {
   const Case cases[] = {
       {"nine bytes", Bytes{'R', 'Z', 'X', '!', 0, 13, 0, 0, 0}, Status::malformed, false, false},
       {"no signature", Bytes{'R', 'Z', 'Y', '!', 0, 13, 0, 0, 0, 0}, Status::malformed, false, false},
-      {"header only", Header(), Status::ok, false, true},
-      {"header of 5 bytes at the end", Join({Header(), Bytes{0x30, 5, 0, 0, 0}}), Status::ok, false, true},
-      {"snapshot only", Join({Header(), SnapshotBlock("szx", szx, true)}), Status::ok, false, true},
+      // No input recording block: nothing to play, so no recording.
+      {"header only", Header(), Status::incomplete_rzx, false, false},
+      {"header of 5 bytes at the end", Join({Header(), Bytes{0x30, 5, 0, 0, 0}}), Status::incomplete_rzx, false,
+       false},
+      {"snapshot only", Join({Header(), SnapshotBlock("szx", szx, true)}), Status::incomplete_rzx, false, false},
       {"frames before any snapshot", Join({Header(), InputBlock({LoopFrame({1})})}),
        Status::incomplete_rzx, false, false},
       {"nested rzx", Join({Header(), SnapshotBlock("rzx", szx, false)}), Status::nested_rzx, false, false},
@@ -156,8 +158,9 @@ TEST_F(RZXReaderTest, LoadOutcomes) {
       {"block of length zero", Join({Header(), SnapshotBlock("szx", szx, false), Bytes{0x12, 0, 0, 0, 0, 0}}),
        Status::malformed, false, false},
       {"block past the end", Join({Header(), Bytes{0x12, 0xFF, 0, 0, 0, 0, 0}}), Status::malformed, false, false},
-      {"unknown block skipped", Join({Header(), Bytes{0x42, 6, 0, 0, 0, 0}, SnapshotBlock("szx", szx, false)}),
-       Status::ok, false, true},
+      {"unknown block skipped",
+       Join({Header(), Bytes{0x42, 6, 0, 0, 0, 0}, SnapshotBlock("szx", szx, false), InputBlock({LoopFrame({})})}),
+       Status::ok, true, false},
       {"small creator", Join({Header(), Bytes{0x10, 6, 0, 0, 0, 0}}), Status::malformed, false, false},
       {"small snapshot block", Join({Header(), Bytes{0x30, 6, 0, 0, 0, 0}}), Status::malformed, false, false},
   };

@@ -82,7 +82,7 @@ class SoundBoards : public PeripheralFactory {
       return std::make_unique<FullerBox>(machine);
     }
     if (id == static_cast<int32_t>(PeripheralId::didaktic_melodik)) {
-      return std::make_unique<DidaktikMelodik>(machine);
+      return std::make_unique<AYBoardOf<PeripheralId::didaktic_melodik>>(machine);
     }
     return nullptr;
   }

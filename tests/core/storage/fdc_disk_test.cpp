@@ -254,7 +254,7 @@ TEST_F(FdcTest, DumpAndDestructionTouchConnectedDrivesOnly) {
   for (const auto& line : lines) drives += line.find("Disk Inserted: ") != std::string::npos;
   EXPECT_EQ(drives, 2);
   {
-    FDC other(machine, 1);
+    FDC other(machine, host, 1);
     other.ConnectDrive(0, true);
     ASSERT_EQ(other.CreateBlankDisk(0, false, true), Status::ok);
     host.notifications.clear();

@@ -31,7 +31,7 @@ inline uint8_t PatternByte(uint8_t cylinder, uint8_t side, uint8_t r, size_t ind
 
 class FdcTest : public ::testing::Test {
  protected:
-  FdcTest() : machine(host), fdc(machine, 1) {
+  FdcTest() : machine(host), fdc(machine, host, 1) {
     fdc.ConnectDrive(0, true);
     fdc.ConnectDrive(1, true);
   }

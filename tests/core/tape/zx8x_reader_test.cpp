@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
+#include <utility>
+
 #include "core/basic/zx8x_program_image.h"
 #include "core/basic/zx_machine_texts.h"
 #include "core/foundations/file_utils.h"
@@ -83,73 +87,88 @@ TEST(ZX8xReaderTest, ReportedProgramSizes) {
   }
 }
 
-// A file is judged by its own system variables: the areas in their order,
-// E_LINE within the file, the display file and the variables' end byte
-// where the pointers put them. A file made by another tool and damaged
-// (cut short, renamed) is refused with the reason.
-TEST(ZX8xReaderTest, BrokenProgramsAreRefusedWithTheReason) {
+// A file is judged as the ROM's LOAD takes it: the system variables, then
+// bytes up to E_LINE, which must not lie before the program. A file made by
+// another tool and damaged (cut short, renamed) is refused with the reason;
+// what the ROM would load is taken whatever its other pointers say, as 1K
+// programs keep code and data in them (VARS $0000, D_FILE above the saved
+// bytes with DF_CC in the ROM, a display file without its NEWLINE).
+TEST(ZX8xReaderTest, ProgramsAreJudgedAsTheROMLoadsThem) {
   const Bytes good81 = ZX81Image(20);  // D_FILE 0x4091, VARS 0x43AA, E_LINE 0x43AB
   const Bytes good80 = ZX80Image(20);  // VARS 0x403C, E_LINE 0x403D, D_FILE 0x403F
   Bytes zip{'P', 'K', 3, 4, 20, 0, 0, 0, 8, 0};
   zip.resize(400, 0x5A);
+  const auto with = [](Bytes image, std::initializer_list<std::pair<std::size_t, uint16_t>> words) {
+    for (const auto& [offset, value] : words) PutWord(image, offset, value);
+    return image;
+  };
+  const auto byteAt = [](Bytes image, std::size_t offset, uint8_t value) {
+    image[offset] = value;
+    return image;
+  };
   Bytes cut81(good81.begin(), good81.end() - 100);
-  Bytes display81 = good81;
-  display81[0x4091 - 0x4009] = 0x00;
-  Bytes end81 = good81;
-  end81.back() = 0x76;
-  Bytes order81 = good81;
-  PutWord(order81, 3, 0x43B0);  // D_FILE past VARS
-  Bytes cut80(good80.begin(), good80.end() - 1);
-  Bytes order80 = good80;
-  PutWord(order80, 8, 0x4020);  // VARS inside the system variables
-  Bytes dfile80 = good80;
-  PutWord(dfile80, 12, 0x4030);  // D_FILE before E_LINE
-  Bytes end80 = good80;
-  end80.back() = 0x00;
   Bytes named{0x35, 0xAA};  // "PE"
   named.insert(named.end(), cut81.begin(), cut81.end());
+  // Only the system variables, E_LINE at the program: nothing more to load.
+  Bytes bare81 = with(Bytes(good81.begin(), good81.begin() + 116), {{11, 0x407D}});
+  Bytes bare80 = with(Bytes(good80.begin(), good80.begin() + 40), {{10, 0x4028}});
   struct Case {
     const char* what;
     FileType type;
     Bytes file;
-    std::string reason;
+    std::string reason;  // empty: loaded
   };
   const Case cases[] = {
       {"a ZIP renamed .p", FileType::p, zip,
-       "The system variables do not describe a ZX81 program (D_FILE $1404, VARS $0800, E_LINE "
-       "$5A5A): the display file follows the program, the variables follow it and end at E_LINE"},
+       "E_LINE ($5A5A) claims 6737 bytes, more than the 400 the file holds"},
       {"a ZX81 program cut short", FileType::p, cut81,
        "E_LINE ($43AB) claims 930 bytes, more than the 830 the file holds"},
       {"the same with a name", FileType::p81, named,
        "E_LINE ($43AB) claims 930 bytes, more than the 830 the file holds"},
       {"only the start of the system variables", FileType::e81, Bytes(good81.begin(), good81.begin() + 60),
        "The file is too short for the ZX81's system variables (60 bytes; they take 116)"},
-      {"no NEWLINE at D_FILE", FileType::p, display81,
-       "The display file at D_FILE ($4091) does not begin with a NEWLINE"},
-      {"no end byte before E_LINE", FileType::p, end81,
-       "The variables area does not end with its end byte before E_LINE ($43AB)"},
-      {"D_FILE after VARS", FileType::p, order81,
-       "The system variables do not describe a ZX81 program (D_FILE $43B0, VARS $43AA, E_LINE $43AB)"},
-      {"a ZX80 program cut short", FileType::o, cut80,
+      {"E_LINE among the system variables", FileType::p, with(good81, {{11, 0x4070}}),
+       "E_LINE ($4070) lies before the program, which starts at $407D: not a ZX81 program"},
+      {"a ZX80 program cut short", FileType::o, Bytes(good80.begin(), good80.end() - 1),
        "E_LINE ($403D) claims 61 bytes, more than the 60 the file holds"},
-      {"VARS among the system variables", FileType::e80, order80,
-       "The system variables do not describe a ZX80 program (D_FILE $403F, VARS $4020, E_LINE $403D)"},
-      {"D_FILE before E_LINE", FileType::o, dfile80,
-       "The system variables do not describe a ZX80 program (D_FILE $4030, VARS $403C, E_LINE $403D)"},
-      {"no end byte on the ZX80", FileType::o, end80,
-       "The variables area does not end with its end byte before E_LINE ($403D)"},
-      {"a ZIP renamed .o", FileType::o, zip, "The system variables do not describe a ZX80 program"},
+      {"too short for the ZX80's system variables", FileType::o, Bytes(good80.begin(), good80.begin() + 39),
+       "The file is too short for the ZX80's system variables (39 bytes; they take 40)"},
+      {"E_LINE before the ZX80's program", FileType::e80, with(good80, {{10, 0x4027}}),
+       "E_LINE ($4027) lies before the program, which starts at $4028: not a ZX80 program"},
+      {"a ZIP renamed .o", FileType::o, zip,
+       "E_LINE ($5A5A) claims 6746 bytes, more than the 400 the file holds"},
+      // Loaded.
+      {"as the ZX81 saves it", FileType::p, good81, ""},
+      {"VARS $0000", FileType::p, with(good81, {{7, 0x0000}}), ""},
+      {"D_FILE above the saved bytes, DF_CC in the ROM", FileType::p,
+       with(good81, {{3, 0x7000}, {5, 0x0000}}), ""},
+      {"D_FILE in the upper copy", FileType::p, with(good81, {{3, 0xEC14}}), ""},
+      {"D_FILE past VARS", FileType::p, with(good81, {{3, 0x43B0}}), ""},
+      {"no NEWLINE at D_FILE", FileType::p, byteAt(good81, 0x4091 - 0x4009, 0x00), ""},
+      {"no end byte before E_LINE", FileType::p, byteAt(good81, good81.size() - 1, 0x76), ""},
+      {"only the ZX81's system variables", FileType::e81, bare81, ""},
+      {"as the ZX80 saves it", FileType::o, good80, ""},
+      {"VARS among the ZX80's system variables", FileType::e80, with(good80, {{8, 0x4020}}), ""},
+      {"D_FILE before E_LINE", FileType::o, with(good80, {{12, 0x4030}}), ""},
+      {"VARS and D_FILE $0000 on the ZX80", FileType::o, with(good80, {{8, 0}, {12, 0}}), ""},
+      {"no end byte on the ZX80", FileType::o, byteAt(good80, good80.size() - 1, 0x00), ""},
+      {"only the ZX80's system variables", FileType::o, bare80, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto p = ParseWith(c.type, c.file);
+    if (c.reason.empty()) {
+      EXPECT_EQ(p->status, Status::ok);
+      ASSERT_EQ(p->size(), 1u);
+      EXPECT_EQ((*p)[0].imageLength, c.file.size());
+      EXPECT_EQ(*(*p)[0].GetDataBytes(), c.file);
+      continue;
+    }
     EXPECT_EQ(p->status, Status::malformed);
     EXPECT_EQ(p->size(), 0u);
     ASSERT_FALSE(p->notes.notes.empty());
-    EXPECT_EQ(p->notes.notes.back().rfind(c.reason, 0), 0u) << p->notes.notes.back();
+    EXPECT_EQ(p->notes.notes.back(), c.reason);
   }
-  EXPECT_EQ(ParseWith(FileType::p, good81)->status, Status::ok);
-  EXPECT_EQ(ParseWith(FileType::o, good80)->status, Status::ok);
 }
 
 TEST(ZX8xReaderTest, P81NamesComeBeforeTheImage) {

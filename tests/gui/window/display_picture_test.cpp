@@ -200,8 +200,10 @@ TEST_F(DisplayPictureTest, FractionalScaleShowsTheToolkitsScaledFrame) {
   MainWin* w = s_window;
   PostCommand(w, 1022);
   w->SetCustomDisplayScale(1.5);
-  Pump(300);
   const wxImage frame = FramePicture(Frame(), 50, 1);
+  const wxSize scaled(static_cast<int>(frame.GetWidth() * 1.5), static_cast<int>(frame.GetHeight() * 1.5));
+  WaitFor([&] { return w->Picture().Rect().GetSize() == scaled && w->Picture().Rect().y == 0; }, 10,
+          "the window to fit the picture at 150%");
   const wxSize client = w->Display()->GetClientSize();
   wxBitmap expected(client.x, client.y, 24);
   {

@@ -55,11 +55,11 @@ class FilePreviewTest : public ::testing::Test {
     frame->SetSizerAndFit(sizer);
     frame->Show();
     preview->EnsureHost();
-    Pump(50);
+    WaitForShown(frame);
   }
   void TearDown() override {
     frame->Destroy();
-    Pump(20);
+    RunPendingEvents();
   }
   fs::path dir;
   wxFrame* frame = nullptr;
@@ -79,7 +79,10 @@ TEST_F(FilePreviewTest, ScriptsAreNeverRunAndSourcesOnlyAssembledWhenAllowed) {
   WriteZipText(zip, "WRITES.LUA", script);
   preview->PreviewFile(zip);
   EXPECT_EQ(preview->InfoText().utf8_string(), zip.string() + "\nScript previews are not available.");
-  Pump(100);
+  // The preview's machine ticked: a script it had been given would have run.
+  preview->Tick();
+  preview->Tick();
+  RunPendingEvents();
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_EQ(preview->LoadedPath(), NoSnapshotPlaceholderPath());
 
@@ -109,6 +112,8 @@ TEST_F(FilePreviewTest, ASnapshotRunsWithItsPictureAndATapeListsItsBasic) {
   EXPECT_EQ(preview->LoadedPath(), red);
   EXPECT_NE(preview->InfoText().utf8_string().find("Loading " + red.string()), std::string::npos)
       << preview->InfoText();
+  // Nothing may happen: ticked over 100 ms, five frames' time, the stopped
+  // machine runs no frame that would change the screen.
   for (int i = 0; i < 10; ++i) {
     preview->Tick();
     Pump(10);

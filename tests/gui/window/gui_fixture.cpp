@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <gtk/gtk.h>
@@ -10,11 +11,13 @@
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/toplevel.h>
 
 #include "core/database/config.h"
 #include "core/host/machine_host.h"
 #include "core/rzx/rzx_generator.h"
 #include "machine_run_thread.h"
+#include "main_win_picture.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -25,27 +28,106 @@ void Pump(int milliseconds) {
   WaitFor([] { return false; }, milliseconds / 1000.0);
 }
 
-bool WaitFor(const std::function<bool()>& condition, double seconds) {
+namespace {
+
+// One round of the events waiting: the toolkit's, the program's queued
+// ones, idle time; whether any ran.
+bool RunOneRound() {
+  bool ran = false;
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  for (int i = 0; i < 1000 && loop && loop->Pending(); ++i) {
+    loop->Dispatch();
+    ran = true;
+  }
+  if (wxTheApp) {
+    if (wxTheApp->HasPendingEvents()) {
+      wxTheApp->ProcessPendingEvents();
+      ran = true;
+    }
+    ran = wxTheApp->ProcessIdle() || ran;
+  }
+  return ran;
+}
+
+}  // namespace
+
+bool WaitFor(const std::function<bool()>& condition, double seconds, std::string_view what,
+             std::source_location where) {
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::microseconds(static_cast<int64_t>(seconds * 1e6));
-  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
   while (true) {
     if (condition()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    while (loop && loop->Pending()) loop->Dispatch();
-    if (wxTheApp) {
-      wxTheApp->ProcessPendingEvents();
-      wxTheApp->ProcessIdle();
+    if (std::chrono::steady_clock::now() >= deadline) {
+      if (!what.empty()) {
+        ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+            << "Waited " << seconds << " s in vain for " << what;
+      }
+      return false;
     }
+    RunOneRound();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+void RunPendingEvents() {
+  // The emulation thread's frames and a handler asking for more idle time
+  // keep events coming: a bounded number of rounds.
+  for (int round = 0; round < 50 && RunOneRound(); ++round) {
+  }
+}
+
+void DeliverInput() {
+  // A round trip on the toolkit's own connection: the events the server
+  // sent before its answer are then in the toolkit's queue.
+  gdk_display_sync(gdk_display_get_default());
+  RunPendingEvents();
+}
+
+bool WaitForShown(wxWindow* window, std::source_location where) {
+  wxWindow* top = wxGetTopLevelParent(window);
+  const bool shown = WaitFor(
+      [top] {
+        GdkWindow* gdk = top != nullptr && top->GetHandle() != nullptr ? gtk_widget_get_window(top->GetHandle())
+                                                                       : nullptr;
+        return gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_WITHDRAWN) == 0 &&
+               gdk_window_is_viewable(gdk);
+      },
+      20, "the window to show", where);
+  RunPendingEvents();
+  return shown;
+}
+
+void Activate(wxWindow* window, std::source_location where) {
+  auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(window));
+  if (top == nullptr) {
+    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << "No top-level window to activate";
+    return;
+  }
+  if (!WaitForShown(top, where)) return;
+  gdk_window_focus(gtk_widget_get_window(top->GetHandle()), GDK_CURRENT_TIME);
+  DeliverInput();
+  WaitFor([top] { return top->IsActive(); }, 10, "the window to get the keyboard", where);
+}
+
+void Repaint(wxWindow* window, std::source_location where) {
+  int paints = 0;
+  const auto count = [&paints](wxPaintEvent& event) {
+    ++paints;
+    event.Skip();
+  };
+  window->Bind(wxEVT_PAINT, count);
+  window->Refresh();
+  window->Update();
+  WaitFor([&paints] { return paints > 0; }, 10, "the window to be painted", where);
+  window->Unbind(wxEVT_PAINT, count);
+  DeliverInput();
 }
 
 void PostCommand(wxWindow* window, int id) {
   wxCommandEvent event(wxEVT_MENU, id);
   event.SetEventObject(window);
   window->GetEventHandler()->ProcessEvent(event);
-  Pump(20);
+  RunPendingEvents();
 }
 
 wxImage Screenshot(wxWindow* window, const wxRect& part) {
@@ -275,6 +357,29 @@ MainWin* OpenMainWindow(const StartupOptions& options) {
 std::unique_ptr<HostGuard> HoldMachine(MainWin* window) {
   if (window->Runner() == nullptr) return nullptr;
   return std::make_unique<HostGuard>(*window->Runner());
+}
+
+void FinishHostJobs(MainWin* window, std::source_location where) {
+  MachineRunThread* runner = window->Runner();
+  if (runner == nullptr) return;
+  // Queued, not called: a call may run here at once, beside a frame the
+  // thread is still finishing. Twice: the second runs in the tick after the
+  // one that ran the first.
+  for (int pass = 0; pass < 2; ++pass) {
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    runner->Post([ran](MachineHost&) { ran->store(true); });
+    if (!WaitFor([&ran] { return ran->load(); }, 30, "the emulation thread to run the jobs queued", where)) return;
+  }
+}
+
+void WaitForLastFrameShown(MainWin* window, std::source_location where) {
+  // The thread's next pass comes after it finished the frame of the last.
+  FinishHostJobs(window, where);
+  MachineRunThread* runner = window->Runner();
+  if (runner == nullptr) return;
+  WaitFor([&] { return window->Picture().LastPaintedPublishTime() == runner->GetLastPublishTime(); }, 20,
+          "the last frame to be painted", where);
+  DeliverInput();
 }
 
 void HandSettingsToHost(MainWin* window) {

@@ -15,8 +15,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <source_location>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <wx/image.h>
@@ -30,11 +32,33 @@
 
 namespace guitest {
 
-// Runs the toolkit's events for the time given.
+// Runs the toolkit's events for the time given. Only for what must not
+// happen, watched over a time: anything that should happen is waited for.
 void Pump(int milliseconds);
 // Runs events until the condition holds; false when the deadline passed.
-bool WaitFor(const std::function<bool()>& condition, double seconds);
-// Posts a menu command to the window and lets it run.
+// Told what is awaited, a wait that runs out fails the test (at the line of
+// the call), naming it.
+bool WaitFor(const std::function<bool()>& condition, double seconds, std::string_view what = {},
+             std::source_location where = std::source_location::current());
+// Runs the events waiting now (the toolkit's, the program's queued ones, an
+// idle round) and those they queue in turn, without waiting for more: what
+// an event handler left for later has been done.
+void RunPendingEvents();
+// Brings in what the X server has sent the program so far and runs it: the
+// simulated keys, clicks and pointer moves made before (the simulator waits
+// until the server has taken each) have reached their windows, and a focus
+// asked for has come.
+void DeliverInput();
+// Waits until the X server shows the top-level window (mapped, no longer
+// withdrawn) and it has been laid out; fails the test when it does not.
+bool WaitForShown(wxWindow* window, std::source_location where = std::source_location::current());
+// Gives the top-level window the keyboard, as a window manager does when the
+// user clicks it (the tests' X server has none), and waits until it has it.
+void Activate(wxWindow* window, std::source_location where = std::source_location::current());
+// Has the window painted afresh (refreshed whole) and waits until it has
+// been, and the X server has drawn what it painted.
+void Repaint(wxWindow* window, std::source_location where = std::source_location::current());
+// Posts a menu command to the window and runs what it leaves queued.
 void PostCommand(wxWindow* window, int id);
 // The screen's pixels under a window's client rectangle (or a part of it).
 wxImage Screenshot(wxWindow* window, const wxRect& part);
@@ -132,6 +156,17 @@ inline void PutColour(wxImage& image, int x, int y, uint32_t c, bool bright) {
 // does when it changes what the thread reads (the settings, the controller
 // profiles); null for a window without one.
 std::unique_ptr<HostGuard> HoldMachine(MainWin* window);
+
+// Returns once the jobs handed to the window's emulation thread before have
+// run there and the tick that ran them has ended, its notifications sent and
+// its state published (jobs queued after them have run, the last in the next
+// tick); at once for a window without one. The windows' part of those
+// notifications is queued then: RunPendingEvents runs it.
+void FinishHostJobs(MainWin* window, std::source_location where = std::source_location::current());
+
+// The machine paused (and showing no FLASH): waits until the last frame its
+// emulation thread made is on the screen, drawn by the X server.
+void WaitForLastFrameShown(MainWin* window, std::source_location where = std::source_location::current());
 
 // Hands the program's settings on to the window's host, as the options
 // dialog does once the user has changed them: a test that sets a setting

@@ -103,6 +103,7 @@ TEST(WelcomeTest, TheDiagnosticWarningComesForItsFourLevels) {
     SCOPED_TRACE(c.name);
     config.*c.level = 2;
     MainWin* w = OpenMainWindow(Options48());
+    // Where none may come, two seconds of the start are watched for it.
     const bool shown = WaitFor([&] { return w->IsInfoBarShown() && w->InfoBarText() == warning; }, c.warns ? 10 : 2);
     EXPECT_EQ(shown, c.warns) << w->InfoBarText();
     config.*c.level = 0;

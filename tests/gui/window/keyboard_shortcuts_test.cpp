@@ -20,8 +20,10 @@
 #include <wx/app.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/statusbr.h>
 #include <wx/toplevel.h>
 #include <wx/stc/stc.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include "core/database/config.h"
@@ -31,6 +33,8 @@
 #include "core/tape/tape_deck.h"
 #include "core/z80/z80.h"
 #include "core/machine/peripheral.h"
+#include "core/foundations/formatting.h"
+#include "debugger/debugger_win.h"
 #include "debugger/disassembly_view.h"
 #include "dialog_test_util.h"
 #include "gui_fixture.h"
@@ -49,13 +53,6 @@ namespace {
 
 using namespace guitest;
 
-// What a window manager does when the user clicks a window: it is raised and
-// given the keyboard (the test's X server has no window manager).
-void Activate(wxTopLevelWindow* window) {
-  gdk_window_focus(gtk_widget_get_window(window->GetHandle()), GDK_CURRENT_TIME);
-  Pump(50);
-}
-
 // The pointer goes over the picture, which takes the focus.
 void FocusPicture(MainWin* w) {
   wxUIActionSimulator sim;
@@ -63,13 +60,15 @@ void FocusPicture(MainWin* w) {
   const wxSize size = w->Display()->GetClientSize();
   sim.MouseMove(w->Display()->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
   w->Display()->SetFocus();
-  Pump(100);
+  DeliverInput();
+  WaitFor([w] { return wxWindow::FindFocus() == w->Display(); }, 10, "the picture to take the keyboard");
 }
 
+// The key typed and handled: a command it brings has run once this returns.
 void Type(int key, int modifiers) {
   wxUIActionSimulator sim;
   sim.Char(key, modifiers);
-  Pump(50);
+  DeliverInput();
 }
 
 class ShortcutsTest : public ::testing::Test {
@@ -102,7 +101,7 @@ class ShortcutsTest : public ::testing::Test {
     for (std::size_t i = 1; i < tool_windows::kCount; ++i) {
       s_window->CloseToolWindow(static_cast<ToolWindowId>(i));
     }
-    Pump(50);
+    RunPendingEvents();
   }
   static MainWin* s_window;
 };
@@ -152,7 +151,7 @@ void CheckShortcut(MainWin* w, const Shortcut& s) {
   if (s.window != ToolWindowId::MainWin) {
     EXPECT_TRUE(WaitFor([&] { return w->GetToolWindow(s.window) != nullptr; }, 10));
     w->CloseToolWindow(s.window);
-    Pump(50);
+    RunPendingEvents();
   }
   if (s.changed) {
     EXPECT_TRUE(WaitFor([&] { return s.changed(w); }, 5));
@@ -235,8 +234,7 @@ TEST_F(ShortcutsTest, ShortcutsFollowTheStateOfTheirItems) {
     SCOPED_TRACE(modifiers);
     PostCommand(w, 1040);
     FocusPicture(w);
-    Type(WXK_F9, modifiers);
-    Pump(200);
+    Type(WXK_F9, modifiers);  // handled when it returns: a command it brought has run
     EXPECT_EQ(w->LastCommandId(), 1040);  // nothing to load: the item is disabled
   }
 
@@ -264,13 +262,13 @@ TEST_F(ShortcutsTest, ShortcutsFollowTheStateOfTheirItems) {
   }, 5));
   sim.KeyUp('C');
   sim.KeyUp(WXK_CONTROL);
-  Pump(100);
+  DeliverInput();
   EXPECT_EQ(w->LastCommandId(), 1040);
 
   Config::Get().ShiftKeys = 0;
   CheckShortcut(w, Changes("Ctrl+C", 'C', wxMOD_CONTROL, 1012, [&](MainWin*) { return copied(); }));
   Config::Get().ShiftKeys = 1;
-  Pump(50);
+  RunPendingEvents();  // the accelerators follow at idle time
 }
 
 // F9, Shift+F9 and Ctrl+F9 load the most recent snapshot, tape and source.
@@ -378,7 +376,6 @@ TEST_F(ShortcutsTest, ToolWindowShortcutsReachTheirCommands) {
     ASSERT_TRUE(w->OpenToolWindow(s.window));
     wxTopLevelWindow* tool = w->GetToolWindow(s.window);
     ASSERT_NE(tool, nullptr);
-    Pump(200);
     Activate(tool);
     // The memory window's dump is clicked into first.
     if (wxWindow* dump = FindDescendant<DebuggerMemoryPageDump>(tool)) {
@@ -386,24 +383,26 @@ TEST_F(ShortcutsTest, ToolWindowShortcutsReachTheirCommands) {
       const wxRect area = dump->GetScreenRect();
       sim.MouseMove(area.GetLeft() + area.width / 2, area.GetTop() + area.height / 2);
       sim.MouseClick();
-      Pump(100);
+      DeliverInput();
+      WaitFor([dump] { return wxWindow::FindFocus() == dump; }, 10, "the dump to take the keyboard");
       EXPECT_EQ(wxWindow::FindFocus(), dump);
     }
     // Messages to save.
     if (s.window == ToolWindowId::LogWindow) {
       VelvyLog::Get().Log(0, "[GUI ] A line to save");
-      Pump(200);
+      auto* view = dynamic_cast<wxTextCtrl*>(FindDescendant<wxTextCtrl>(tool));
+      ASSERT_NE(view, nullptr);
+      WaitFor([view] { return view->GetValue().Contains("A line to save"); }, 10, "the line in the window");
     }
     DialogScript script;
     script.Expect(s.dialog, wxID_CANCEL);
     Type(s.key, s.modifiers);
     EXPECT_TRUE(WaitFor([&] { return script.AllAnswered(); }, 5));
     w->CloseToolWindow(s.window);
-    Pump(100);
+    RunPendingEvents();
   }
   // The debugger's step keys: F11 steps one instruction.
   ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::DebuggerWin));
-  Pump(200);
   const auto pc = [w] {
     HostGuard guard(*w->Runner());
     return guard.Host().GetMachine()->GetZ80().PC;
@@ -414,7 +413,7 @@ TEST_F(ShortcutsTest, ToolWindowShortcutsReachTheirCommands) {
   const wxRect area = debugger->GetScreenRect();
   wxUIActionSimulator sim;
   sim.MouseMove(area.GetLeft() + area.width / 2, area.GetTop() + area.height / 3);
-  Pump(100);
+  DeliverInput();
   Type(WXK_F11, wxMOD_NONE);
   EXPECT_TRUE(WaitFor([&] { return pc() != before; }, 5));
   w->CloseToolWindow(ToolWindowId::DebuggerWin);
@@ -485,7 +484,7 @@ TEST_F(ShortcutsTest, EveryToolWindowShortcutSendsItsCommand) {
   MainWin* w = s_window;
   ASSERT_TRUE(w->AddWatch("32768,b2"));
   w->CloseToolWindow(ToolWindowId::WatchWin);
-  Pump(100);
+  RunPendingEvents();
   struct Window {
     ToolWindowId id;
     bool chooseFirstRow;
@@ -557,7 +556,6 @@ TEST_F(ShortcutsTest, EveryToolWindowShortcutSendsItsCommand) {
     wxTopLevelWindow* tool = w->GetToolWindow(window.id);
     ASSERT_NE(tool, nullptr);
     SCOPED_TRACE(tool->GetTitle().utf8_string());
-    Pump(200);
     Activate(tool);
     wxUIActionSimulator sim;
     // The memory window's dump and the lists are clicked into first.
@@ -567,12 +565,9 @@ TEST_F(ShortcutsTest, EveryToolWindowShortcutSendsItsCommand) {
       const wxRect area = into->GetScreenRect();
       sim.MouseMove(area.GetLeft() + area.width / 2, area.GetBottom() - 8);
       sim.MouseClick();
-      Pump(100);
+      DeliverInput();
     }
-    if (window.chooseFirstRow) {
-      Type(WXK_HOME, wxMOD_NONE);
-      Pump(100);
-    }
+    if (window.chooseFirstRow) Type(WXK_HOME, wxMOD_NONE);
     for (const WindowKey& k : window.keys) {
       SCOPED_TRACE(k.name);
       CommandsOf commands(tool);
@@ -585,7 +580,7 @@ TEST_F(ShortcutsTest, EveryToolWindowShortcutSendsItsCommand) {
     }
     w->CloseToolWindow(window.id);
     if (window.id == ToolWindowId::DebuggerWin) w->CloseToolWindow(ToolWindowId::DebuggerRegWin);
-    Pump(100);
+    RunPendingEvents();
   }
   HostGuard guard(*w->Runner());
   guard.Host().SetPaused(false);
@@ -613,6 +608,7 @@ void TypeViewKeys(wxWindow* view, const std::function<State()>& state, const std
       SCOPED_TRACE(std::string(k.name) + " press " + std::to_string(i + 1));
       const State before = state();
       Type(k.key, k.modifiers);
+      view->Update();  // what the key changed painted: a view lays its rows out as it paints
       EXPECT_TRUE(WaitFor([&] { return k.moved(before, state()); }, 5))
           << ::testing::PrintToString(before) << " -> " << ::testing::PrintToString(state());
       EXPECT_EQ(wxWindow::FindFocus(), view);
@@ -626,9 +622,9 @@ void ClickInto(wxWindow* view) {
   wxUIActionSimulator sim;
   const wxRect area = view->GetScreenRect();
   sim.MouseMove(area.GetLeft() + area.width / 2, area.GetTop() + area.height / 3);
-  Pump(50);
   sim.MouseClick();
-  Pump(100);
+  DeliverInput();
+  WaitFor([view] { return wxWindow::FindFocus() == view; }, 10, "the view to take the keyboard");
   EXPECT_EQ(wxWindow::FindFocus(), view);
 }
 
@@ -678,7 +674,7 @@ TEST_F(ShortcutsTest, TheDisassemblyKeysWorkPressedRepeatedly) {
   // The debugger pauses the machine as it opens and then, on the queued
   // news of the pause, shows the next instruction: the keys start after it.
   ASSERT_TRUE(WaitFor([w] { return State(w) == ExecutionState::Paused && !wxTheApp->HasPendingEvents(); }, 10));
-  Pump(100);
+  RunPendingEvents();
   const auto state = [w, view] {
     HostGuard guard(*w->Runner());
     const uint16_t pc = guard.Host().GetMachine()->GetZ80().PC;
@@ -724,12 +720,49 @@ TEST_F(ShortcutsTest, TheDisassemblyKeysWorkPressedRepeatedly) {
   guard.Host().SetPaused(false);
 }
 
+// The debugger's status bar names the caret's location after every key that
+// moves it: a new page keeps the caret's screen row, so the caret's address
+// is not the top row's.
+TEST_F(ShortcutsTest, TheDebuggersStatusBarFollowsTheCaret) {
+  MainWin* w = s_window;
+  ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::DebuggerWin));
+  auto* debugger = dynamic_cast<DebuggerWin*>(w->GetToolWindow(ToolWindowId::DebuggerWin));
+  ASSERT_NE(debugger, nullptr);
+  wxDisassemblerWindow* view = debugger->GetDisassemblyView();
+  ASSERT_TRUE(WaitFor([w] { return State(w) == ExecutionState::Paused && !wxTheApp->HasPendingEvents(); }, 10));
+  Pump(100);
+  ClickInto(view);
+  const auto shown = [debugger] { return debugger->StatusBar()->GetStatusText(2).utf8_string(); };
+  const auto names = [](const std::string& text, uint16_t address) {
+    const std::string number = Config::Get().DebuggerResolveInHex ? utils::HexWord(address) : std::to_string(address);
+    return text.rfind("Address " + number + " (", 0) == 0;
+  };
+  struct Move {
+    const char* name;
+    int key;
+  };
+  for (const Move& move : {Move{"Page Down", WXK_PAGEDOWN}, Move{"Page Down", WXK_PAGEDOWN}, Move{"Down", WXK_DOWN},
+                           Move{"Page Up", WXK_PAGEUP}, Move{"End", WXK_END}, Move{"Home", WXK_HOME}}) {
+    SCOPED_TRACE(move.name);
+    const uint16_t before = view->GetCursor().address;
+    Type(move.key, wxMOD_NONE);
+    ASSERT_TRUE(WaitFor([&] { return view->GetCursor().address != before && !wxTheApp->HasPendingEvents(); }, 5));
+    const uint16_t caret = view->GetCursor().address;
+    EXPECT_TRUE(WaitFor([&] { return names(shown(), caret); }, 5))
+        << shown() << " for the caret at " << caret << ", the top at " << view->GetTop().address;
+  }
+  w->CloseToolWindow(ToolWindowId::DebuggerWin);
+  w->CloseToolWindow(ToolWindowId::DebuggerRegWin);
+  HostGuard guard(*w->Runner());
+  guard.Host().SetPaused(false);
+}
+
 // The memory dump's key table, each key pressed again and again: B bytes a
 // row, R rows; the cursor's cell, and the top address when the view scrolls.
 TEST_F(ShortcutsTest, TheMemoryDumpKeysWorkPressedRepeatedly) {
   MainWin* w = s_window;
   ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::DebuggerMemory));
-  Pump(300);
+  WaitForShown(w->GetToolWindow(ToolWindowId::DebuggerMemory));
   auto* dump = dynamic_cast<DebuggerMemoryPageDump*>(
       FindDescendant<DebuggerMemoryPageDump>(w->GetToolWindow(ToolWindowId::DebuggerMemory)));
   ASSERT_NE(dump, nullptr);
@@ -783,7 +816,7 @@ void TypeListKeys(wxListCtrl* list, const std::function<long()>& followed = null
   ClickInto(list);
   const long last = list->GetItemCount() - 1;
   list->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  Pump(50);
+  RunPendingEvents();
   const auto state = [list, followed] {
     const long selected = Selected(list);
     return ListState{selected, followed ? followed() : selected};
@@ -815,7 +848,8 @@ TEST_F(ShortcutsTest, TheListRegisterAndEditorKeysWorkPressedRepeatedly) {
   {
     SCOPED_TRACE("watches");
     for (const char* watch : {"32768,b2", "32770,b2", "32772,b2", "32774,b2", "32776,b2"}) ASSERT_TRUE(w->AddWatch(watch));
-    Pump(200);
+    ASSERT_NE(w->GetToolWindow(ToolWindowId::WatchWin), nullptr);
+    WaitForShown(w->GetToolWindow(ToolWindowId::WatchWin));
     wxListCtrl* list = FindChild<wxListCtrl>(w->GetToolWindow(ToolWindowId::WatchWin));
     if (list == nullptr) list = dynamic_cast<wxListCtrl*>(FindDescendant<wxListCtrl>(w->GetToolWindow(ToolWindowId::WatchWin)));
     ASSERT_NE(list, nullptr);
@@ -831,9 +865,10 @@ TEST_F(ShortcutsTest, TheListRegisterAndEditorKeysWorkPressedRepeatedly) {
     velvtest::WriteFileBytes(file, tape);
     ASSERT_TRUE(w->Files().LoadFile(file.string(), false, true));
     ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::TapeBrowserWin));
-    Pump(300);
+    WaitForShown(w->GetToolWindow(ToolWindowId::TapeBrowserWin));
     auto* list = dynamic_cast<wxListCtrl*>(FindDescendant<wxListCtrl>(w->GetToolWindow(ToolWindowId::TapeBrowserWin)));
     ASSERT_NE(list, nullptr);
+    WaitFor([list] { return list->GetItemCount() == 6; }, 10, "the tape's six blocks listed");
     TypeListKeys(list);
     w->CloseToolWindow(ToolWindowId::TapeBrowserWin);
   }
@@ -845,7 +880,7 @@ TEST_F(ShortcutsTest, TheListRegisterAndEditorKeysWorkPressedRepeatedly) {
       guard.Host().SetPaused(true);
     }
     ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::DebuggerRegWin));
-    Pump(300);
+    WaitForShown(w->GetToolWindow(ToolWindowId::DebuggerRegWin));
     wxTopLevelWindow* regs = w->GetToolWindow(ToolWindowId::DebuggerRegWin);
     const auto reg = [w](bool de) {
       HostGuard guard(*w->Runner());
@@ -868,7 +903,7 @@ TEST_F(ShortcutsTest, TheListRegisterAndEditorKeysWorkPressedRepeatedly) {
   {
     SCOPED_TRACE("code editor");
     ASSERT_TRUE(w->OpenToolWindow(ToolWindowId::SnippetEditorWin));
-    Pump(300);
+    WaitForShown(w->GetToolWindow(ToolWindowId::SnippetEditorWin));
     auto* editor = dynamic_cast<wxStyledTextCtrl*>(
         FindDescendant<wxStyledTextCtrl>(w->GetToolWindow(ToolWindowId::SnippetEditorWin)));
     ASSERT_NE(editor, nullptr);
@@ -945,7 +980,7 @@ TEST_F(ShortcutsTest, TheDiskAndMicrodriveListKeysWorkPressedRepeatedly) {
     velvtest::WriteFileBytes(cartridge,
                              velvtest::ReadFileBytes(velvtest::SharedPath("testdata/microdrives/testmicrodrive.mdr")));
     list->SetItemState(2, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-    Pump(50);
+    RunPendingEvents();
     {
       DialogScript script;
       script.ExpectFile("Load Microdrive Image", cartridge.string());
@@ -994,7 +1029,7 @@ bool ClickMenuTitle(wxFrame* frame, const char* label) {
     gdk_window_get_origin(gtk_widget_get_window(item), &x, &y);
     wxUIActionSimulator sim;
     sim.MouseMove(x + area.x + area.width / 2, y + area.y + area.height / 2);
-    Pump(50);
+    DeliverInput();
     sim.MouseClick();
     clicked = true;
   }

@@ -1,5 +1,5 @@
 // The emulation thread while a menu is open and while paused, a host
-// without a machine, the restart's close question, and the fixed font.
+// without a machine, the restart's close, and the fixed font.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include "core/host/machine_host.h"
 #include "core/machine/rom_cache.h"
 #include "core/rzx/rzx_generator.h"
+#include "core/host/host_media.h"
+#include "core/snapshot/snapshot_reader.h"
 #include <wx/statusbr.h>
 
 #include "captured_log.h"
@@ -37,7 +39,9 @@ class LifecycleTest : public ::testing::Test {
     options.machine = Model::spectrum_48k;
     m_window = OpenMainWindow(options);
   }
-  void TearDown() override { CloseMainWindow(m_window); }
+  void TearDown() override {
+    if (m_window != nullptr) CloseMainWindow(m_window);
+  }
   uint64_t Frames() { return m_window->Host().GetStatus().frameCount; }
   MainWin* m_window = nullptr;
 };
@@ -46,7 +50,8 @@ TEST_F(LifecycleTest, HeldAndPausedTheThreadSleeps) {
   MachineRunThread& runner = *m_window->Runner();
   runner.SetHold(true);  // as while a menu is open
   // A frame already under way may still finish (slowly, on a loaded
-  // machine): wait until the count stands still.
+  // machine): wait until the count stands still. No event says the thread
+  // has gone to sleep: the count standing still over 100 ms shows it.
   uint64_t last = Frames();
   for (int i = 0; i < 50; ++i) {
     Pump(100);
@@ -55,6 +60,7 @@ TEST_F(LifecycleTest, HeldAndPausedTheThreadSleeps) {
   }
   const uint64_t held = Frames();
   const double before = ProcessSeconds();
+  // Nothing may happen: no frame, and little processor time, over a second.
   Pump(1000);
   EXPECT_EQ(Frames(), held);
   runner.SetHold(false);
@@ -64,8 +70,9 @@ TEST_F(LifecycleTest, HeldAndPausedTheThreadSleeps) {
     HostGuard guard(runner);
     guard.Host().SetPaused(true);
   }
-  Pump(200);
+  FinishHostJobs(m_window);  // the frame under way at the pause finished
   const double pausedBefore = ProcessSeconds();
+  // The processor time a second paused takes is what is measured.
   Pump(1000);
   const double pausedCpu = ProcessSeconds() - pausedBefore;
   EXPECT_LT(pausedCpu, 0.5) << "while paused";
@@ -95,21 +102,25 @@ TEST_F(LifecycleTest, CopesWithAHostWithoutAMachine) {
     PostCommand(m_window, 1055);
   }
   m_window->UpdateStatusBar();
-  Pump(200);
+  RunPendingEvents();
   EXPECT_TRUE(m_window->SelectMachine(7));
   EXPECT_TRUE(WaitFor([&] { return m_window->StatusFields().Bar()->GetStatusText(1) == "ZX81"; }, 10))
       << m_window->StatusFields().Bar()->GetStatusText(1);
   EXPECT_EQ(Config::Get().LastModel, 7);
 }
 
-TEST_F(LifecycleTest, RestartAsksToCloseOnce) {
-  DialogScript script;
-  script.Expect("Exit Velvane?", wxID_NO);
+// The user has said yes to a restart (the options' question): the window
+// closes without asking "Exit Velvane?" as well.
+TEST_F(LifecycleTest, ARestartClosesWithoutAskingAgain) {
+  {
+    HostGuard guard(*m_window->Runner());
+    guard.Host().Recording().GetRZXGenerator().DeleteRecording();
+  }
+  DialogScript script;  // expects nothing: a question fails the test
   m_window->RequestRestart();
-  Pump(600);
-  EXPECT_EQ(script.Shown().size(), 1u);
-  EXPECT_TRUE(script.AllAnswered());
-  EXPECT_FALSE(wxTopLevelWindows.IsEmpty());
+  EXPECT_TRUE(WaitFor([] { return wxTopLevelWindows.IsEmpty(); }, 20, "the window closed"));
+  EXPECT_TRUE(script.Shown().empty());
+  m_window = nullptr;
 }
 
 TEST_F(LifecycleTest, PlacementIsRecordedAndRestored) {
@@ -245,21 +256,21 @@ std::filesystem::path RecordShortRZX(int frames = 40) {
   return file;
 }
 
-// "playthenexit" closes the window once the recording has played; any later
-// load cancels it.
-TEST(StartupFileTest, PlayThenExitAsksToCloseWhenTheRecordingEnds) {
+// "playthenexit" closes the window once the recording has played, asking
+// nothing; any later load cancels it.
+TEST(StartupFileTest, PlayThenExitClosesWhenTheRecordingEnds) {
   StartupOptions options;
-  options.file = RecordShortRZX();
+  options.file = RecordShortRZX(250);
   options.playThenExit = true;
   MainWin* w = nullptr;
   {
-    DialogScript script;
-    script.Expect("Exit Velvane?", wxID_NO);
-    w = OpenMainWindow(options);
-    EXPECT_TRUE(WaitFor([&] { return script.AllAnswered(); }, 20));
+    DialogScript script;  // no dialog is expected
+    OpenMainWindow(options);
+    EXPECT_TRUE(WaitFor([] { return wxTopLevelWindows.IsEmpty(); }, 30));
+    EXPECT_TRUE(script.Shown().empty());
   }
-  ASSERT_FALSE(wxTopLevelWindows.IsEmpty());
-  CloseMainWindow(w);
+  ASSERT_TRUE(wxTopLevelWindows.IsEmpty());
+  options.file = RecordShortRZX();
 
   {
     // A recording long enough to be playing still when the window is up;
@@ -269,7 +280,14 @@ TEST(StartupFileTest, PlayThenExitAsksToCloseWhenTheRecordingEnds) {
     DialogScript script;  // no dialog is expected
     w = OpenMainWindow(options);
     ASSERT_TRUE(w->Files().LoadFile(shortOne.string(), false, true));
-    Pump(2000);
+    const auto playing = [w] {
+      HostGuard guard(*w->Runner());
+      const SnapshotReader* reader = guard.Host().Media().GetSnapshotReader();
+      return reader != nullptr && reader->IsPlaying() && reader->GetFileType() == FileType::rzx;
+    };
+    WaitFor([&] { return !playing(); }, 30, "the short recording to end");
+    RunPendingEvents();  // the idle round that would have closed the window
+    EXPECT_FALSE(wxTopLevelWindows.IsEmpty());
     EXPECT_TRUE(script.Shown().empty());
   }
   CloseMainWindow(w);

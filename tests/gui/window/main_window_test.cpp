@@ -73,7 +73,7 @@ void FocusDisplay(MainWin* w, wxUIActionSimulator& sim) {
   const wxSize size = w->Display()->GetClientSize();
   sim.MouseMove(w->Display()->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
   w->Display()->SetFocus();
-  Pump(150);
+  DeliverInput();
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -110,7 +110,7 @@ TEST_F(MainWindowTest, ClientAreaIsTheBootScreen) {
     HostGuard guard(*w->Runner());
     guard.Host().SetPaused(true);
   }
-  Pump(400);
+  WaitForLastFrameShown(w);
   MachineDisplay display;
   {
     HostGuard guard(*w->Runner());
@@ -124,10 +124,8 @@ TEST_F(MainWindowTest, ClientAreaIsTheBootScreen) {
   // The shot reads the screen: a tool window an earlier test left open must
   // not cover the picture.
   w->Raise();
-  Pump(100);
-  w->Display()->Refresh();
-  w->Display()->Update();
-  Pump(100);
+  DeliverInput();
+  Repaint(w->Display());
   const wxImage shot = Screenshot(w->Display(), rect);
   int differing = 0;
   for (int y = 0; y < shot.GetHeight(); ++y) {
@@ -220,7 +218,7 @@ TEST_F(MainWindowTest, GtkKeysReachTheMachineAndTheirCommands) {
   w->Input().ReleaseAllKeys();
   EXPECT_EQ(w->Input().Keyboard().matrix[1], 0);
   sim.KeyUp('A');
-  Pump(50);
+  DeliverInput();
 }
 
 TEST_F(MainWindowTest, CommandsByIdPauseAndMute) {
@@ -235,7 +233,7 @@ TEST_F(MainWindowTest, CommandsByIdPauseAndMute) {
     event.SetInt(on ? 1 : 0);
     event.SetEventObject(w);
     w->GetEventHandler()->ProcessEvent(event);
-    Pump(20);
+    RunPendingEvents();
   };
   mute(true);
   EXPECT_TRUE(Config::Get().Muted);
@@ -262,12 +260,12 @@ TEST_F(MainWindowTest, PointerDrivesTheKempstonMouse) {
   const wxPoint picture = w->Picture().Rect().GetTopLeft();
   const auto moveTo = [&](int x, int y) {
     sim.MouseMove(w->Display()->ClientToScreen(picture + wxPoint(x, y)));
-    Pump(30);
+    DeliverInput();
   };
 
   // No interface: a click does not capture the pointer.
   sim.MouseClick(wxMOUSE_BTN_LEFT);
-  Pump(50);
+  DeliverInput();  // the click handled
   EXPECT_FALSE(w->Input().IsMouseCaptured());
 
   {
@@ -335,7 +333,7 @@ TEST(MainWindowCloseTest, NoKeepsRunningYesShutsDownInOrder) {
     DialogScript script;
     script.Expect("Exit Velvane?", wxID_NO);
     w->Close(false);
-    Pump(100);
+    RunPendingEvents();
     EXPECT_TRUE(script.AllAnswered());
     EXPECT_EQ(script.Shown().size(), 1u);  // asked once
   }

@@ -110,8 +110,8 @@ bool Program::HasWindowNamed(const std::string& name) const {
                               name + "$' >/dev/null 2>&1") == 0;
 }
 
-int Program::Terminate() {
-  ::kill(m_pid, SIGTERM);
+int Program::Terminate(int signal) {
+  ::kill(m_pid, signal);
   return Wait(60);
 }
 

@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -47,8 +49,9 @@ class Program {
   int WaitForEnd(double seconds) { return Wait(seconds); }
   // Whether the program shows a window of that title (xdotool finds it).
   bool HasWindowNamed(const std::string& name) const;
-  // Ends the program as a desktop's logout does: its exit status.
-  int Terminate();
+  // Ends the program as a desktop's logout does (SIGTERM), or with another
+  // signal (SIGHUP: its terminal closed): its exit status.
+  int Terminate(int signal = SIGTERM);
 
  private:
   int Wait(double seconds);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <csignal>
@@ -24,6 +25,7 @@
 #include "gui_fixture.h"
 #include "program_run.h"
 #include "test_support.h"
+#include "win_capture.h"
 
 namespace {
 
@@ -72,11 +74,15 @@ TEST(RestartTest, RecordingBreakpointsStartupSnippetAndRomSymbolsComeBack) {
   // program is closed with the recording still going.
   program.Start({"--machine", "48k", "--script",
                  "velv.add_breakpoint{address = 40000, comment = 'kept'} "
-                 "print('recording ' .. tostring(velv.start_recording_rzx()))"});
+                 "print('recording ' .. tostring(velv.start_recording_rzx())) "
+                 "local start = velv.get_num_frames_executed() "
+                 "repeat velv.sleep(0.02) until velv.get_num_frames_executed() >= start + 50 "
+                 "print('fifty frames recorded')"});
   ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
   EXPECT_TRUE(program.WaitForLog("[LUA ] recording ", 10)) << program.Log();
   EXPECT_TRUE(program.WaitForLog("[LUA ] start-up snippet", 20)) << program.Log();
-  guitest::Pump(1500);  // some frames into the recording
+  // Some frames into the recording.
+  EXPECT_TRUE(program.WaitForLog("[LUA ] fifty frames recorded", 60)) << program.Log();
   EXPECT_EQ(program.QuitFromTheKeyboard(), 0) << program.Log();
   EXPECT_NE(program.Log().find("[GUI ] Completed shutdown"), std::string::npos) << program.Log();
 
@@ -100,7 +106,7 @@ TEST(RestartTest, RecordingBreakpointsStartupSnippetAndRomSymbolsComeBack) {
   EXPECT_EQ(program.Terminate(), 0) << program.Log();
 
   // A tape on the command line: the snippet is not run, and says why; the
-  // tape browser stays closed (nobody asked for it).
+  // tape browser opens with the tape (as the options say by default).
   const fs::path tape = program.Root() / "code.tap";
   velvtest::WriteFileBytes(tape, guitest::CodeTape({"code"}));
   program.Start({tape.string()});
@@ -109,9 +115,12 @@ TEST(RestartTest, RecordingBreakpointsStartupSnippetAndRomSymbolsComeBack) {
       "[GUI ] Snippet #4 is not being run at start-up due to a file being passed on the GUI's command line",
       10))
       << program.Log();
+  // Nothing may happen: no snippet runs and no tape browser opens in the
+  // second after the start.
   guitest::Pump(1000);
   EXPECT_EQ(program.Log().find("[LUA ] start-up snippet"), std::string::npos);
-  EXPECT_FALSE(program.HasWindowNamed("Tape Browser")) << program.Log();
+  EXPECT_TRUE(WaitFor([&] { return program.HasWindowNamed("Tape Browser - " + tape.string()); }, 30))
+      << program.Log();
   EXPECT_TRUE(program.HasWindowNamed("Velvane"));
   EXPECT_EQ(program.Terminate(), 0) << program.Log();
 }
@@ -132,9 +141,9 @@ int Occurrences(const std::string& log, const std::string& text) {
 
 // OK in the options after changes that need both a restart (the theme) and
 // a machine reset (the timings), typed as a user does: one question only,
-// the restart; Yes closes the program once the dialog is gone (the exit
-// question answered from the keyboard too), and it comes back with the
-// settings kept.
+// the restart; Yes closes the program once the dialog is gone, without
+// asking "Exit Velvane?" as well (it is not switched off here), and it comes
+// back with the settings kept.
 TEST(RestartTest, OptionsOkAsksOnceAndRestartsAfterTheDialogIsGone) {
   if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
   Program program("optionsrestart");
@@ -154,15 +163,9 @@ TEST(RestartTest, OptionsOkAsksOnceAndRestartsAfterTheDialogIsGone) {
                     "        --name \"^Configuration Requires Restart$\")"
                     " && xdotool windowfocus --sync $q && xdotool key Return"))
       << program.Log();
-  // No reset question: the options' windows go, then "Exit Velvane?" shows
-  // (a second window of the main window's title), answered Yes.
+  // No reset question and no exit question: the options' windows go and
+  // the program closes by itself.
   EXPECT_TRUE(WaitFor([&] { return !program.HasWindowNamed("Velvane Options"); }, 30)) << program.Log();
-  ASSERT_TRUE(Drive(program,
-                    "until [ $(xdotool search --all --onlyvisible --pid $pid --name \"^Velvane$\" | wc -l) -ge 2 ];"
-                    " do sleep 0.2; done"
-                    " && b=$(xdotool search --all --onlyvisible --pid $pid --name \"^Velvane$\" | tail -n 1)"
-                    " && xdotool windowfocus --sync $b && xdotool key Return"))
-      << program.Log();
   EXPECT_EQ(program.WaitForEnd(60), 0) << program.Log();
   const std::string log = program.Log();
   EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
@@ -218,11 +221,14 @@ TEST(RestartTest, ClosingKeepsWhatAnotherProgramStored) {
   EXPECT_EQ(speed, "30");
   EXPECT_EQ(tapes(), (std::vector<std::string>{mine.string(), "/elsewhere/theirs.tap"}));
 
-  // The other program holds the database while the window closes.
+  // The other program holds the database while the window closes. The
+  // window stored the tape it loaded as it loaded it, before that.
   const fs::path second = program.Root() / "second.tap";
   velvtest::WriteFileBytes(second, guitest::CodeTape({"code"}));
   program.Start({"--machine", "48k", second.string()});
   ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+  const std::vector<std::string> stored = {second.string(), mine.string(), "/elsewhere/theirs.tap"};
+  ASSERT_TRUE(WaitFor([&] { return tapes() == stored; }, 30)) << program.Log();
   ASSERT_EQ(db.Execute("BEGIN IMMEDIATE;"), 0);
   EXPECT_EQ(program.QuitFromTheKeyboard(), 0) << program.Log();
   ASSERT_EQ(db.Execute("ROLLBACK;"), 0);
@@ -231,9 +237,52 @@ TEST(RestartTest, ClosingKeepsWhatAnotherProgramStored) {
                      "Not saved: "),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("the recent tape files"), std::string::npos) << log;
   EXPECT_NE(log.find("[GUI ] Completed shutdown"), std::string::npos) << log;
-  EXPECT_EQ(tapes(), (std::vector<std::string>{mine.string(), "/elsewhere/theirs.tap"}));
+  EXPECT_EQ(tapes(), stored);
+}
+
+// Console runs load files while the window runs: their recent entries,
+// newer than the file the window loaded at its start, stay at the top when
+// the window closes (the window stored its own entry when it loaded it).
+TEST(RestartTest, RecentFilesOfConsoleRunsMeanwhileStayNewer) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  Program program("recentshared");
+  program.WriteSettings([](Config& c) {
+    c.MarkMessageShown(3);  // "Exit Velvane?" answers Yes by itself
+  });
+  Trevix3 other;
+  other.SetStorageMode(Trevix3::kStorageFile);
+  other.SetDatabasePath(program.Root() / "config" / "Harrowmere" / "Velvane.sqlite");
+  ASSERT_TRUE(other.OpenDatabase());
+  other.SetOpen(true);
+  Database& db = other.GetDatabase();
+  const auto tapes = [&db] {
+    std::vector<std::string> rows;
+    auto t = db.GetTable("SELECT rec_filename FROM recent WHERE rec_type=8 ORDER BY rec_order;");
+    for (int32_t r = 0; t && r < t->rowCount; ++r) rows.emplace_back(t->cells[r + 1]);
+    return rows;
+  };
+  const fs::path mine = program.Root() / "mine.tap";
+  velvtest::WriteFileBytes(mine, guitest::CodeTape({"code"}));
+  program.Start({"--machine", "48k", mine.string()});
+  ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+  EXPECT_TRUE(WaitFor([&] { return tapes() == std::vector<std::string>{mine.string()}; }, 30)) << program.Log();
+
+  std::vector<std::string> theirs;
+  for (int i = 1; i <= 10; ++i) {
+    const fs::path tape = program.Root() / ("console" + std::to_string(i) + ".tap");
+    velvtest::WriteFileBytes(tape, guitest::CodeTape({"code"}));
+    const std::string command = "cd " + program.Root().string() + " && HOME=" + (program.Root() / "home").string() +
+                                " XDG_CONFIG_HOME=" + (program.Root() / "config").string() +
+                                " VELVANE_BASE=" + (program.Root() / "base").string() +
+                                " ASAN_OPTIONS=detect_leaks=0 " VELVCON_PATH " --machine 48k " + tape.string() +
+                                " >/dev/null 2>&1";
+    ASSERT_EQ(velvtest::RunCommand(command), 0) << command;
+    theirs.insert(theirs.begin(), tape.string());
+  }
+  EXPECT_EQ(tapes(), theirs);
+  EXPECT_EQ(program.QuitFromTheKeyboard(), 0) << program.Log();
+  EXPECT_EQ(tapes(), theirs);
 }
 
 // The Search Library note ("Search looks for supported files ...") shows
@@ -253,7 +302,8 @@ TEST(RestartTest, TheSearchNoteShowsOnlyTheFirstTime) {
       SCOPED_TRACE("opening " + std::to_string(opening + 1));
       ASSERT_TRUE(program.TypeInto("Velvane", "alt+s"));
       ASSERT_TRUE(WaitFor([&] { return program.HasWindowNamed("Search Library"); }, 30));
-      // The note comes at the window's first idle time, if at all.
+      // The note comes at the window's first idle time, if at all: where it
+      // may not, the program (another process) is watched for it for 3 s.
       const bool first = run == 0 && opening == 0;
       EXPECT_EQ(WaitFor([&] { return program.HasWindowNamed("Search"); }, first ? 30 : 3), first);
       if (program.HasWindowNamed("Search")) {
@@ -363,6 +413,7 @@ TEST(CommandLineTest, AScriptInsideAnArchiveRunsOnlyAfterAYes) {
   program.Start({"--machine", "48k", archive.string()});
   ASSERT_TRUE(program.TypeInto("Run Script from Archive", "Return")) << program.Log();
   ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+  // Nothing may happen: the script refused does not run in the second after.
   guitest::Pump(1000);
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_FALSE(program.HasWindowNamed("Run Script from Archive"));
@@ -424,6 +475,79 @@ TEST(ProgramWindowTest, TheDebuggerOpensLargeEnoughForItsPanes) {
   EXPECT_GE(value("WIDTH"), 800) << geometry;
   EXPECT_GE(value("HEIGHT"), 660) << geometry;
   EXPECT_EQ(program.Terminate(), 0) << program.Log();
+}
+
+// A fresh install (no settings stored at all) given a tape: the tape browser
+// opens with it, as the options' defaults say. The Watch and Search Library
+// windows, opened with their keys, open without GTK's complaints on
+// standard error.
+TEST(ProgramWindowTest, AFreshInstallShowsItsTapeAndOpensWindowsQuietly) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  Program program("fresh");
+  const fs::path tape = velvtest::SharedPath("testdata/tapes/3dbasic.tap");
+  program.Start({tape.string()});
+  EXPECT_TRUE(WaitFor([&] { return program.HasWindowNamed("Tape Browser - " + tape.string()); }, 60))
+      << program.Log();
+  ASSERT_TRUE(program.TypeInto("Velvane", "alt+w")) << program.Log();
+  EXPECT_TRUE(WaitFor([&] { return program.HasWindowNamed("Watch"); }, 30)) << program.Log();
+  ASSERT_TRUE(program.TypeInto("Velvane", "alt+s")) << program.Log();
+  EXPECT_TRUE(WaitFor([&] { return program.HasWindowNamed("Search Library"); }, 30)) << program.Log();
+  // The note of the first search, answered.
+  if (WaitFor([&] { return program.HasWindowNamed("Search"); }, 30)) {
+    EXPECT_TRUE(program.TypeInto("Search", "Return"));
+  }
+  guitest::Pump(1000);
+  const std::string log = program.Log();
+  EXPECT_EQ(log.find("CRITICAL"), std::string::npos) << log;
+  EXPECT_EQ(program.Terminate(), 0) << program.Log();
+  EXPECT_EQ(program.Log().find("CRITICAL"), std::string::npos) << program.Log();
+}
+
+// Windows whose placement an earlier run stored far too small for them (as
+// a window manager may leave it) open large enough for their tool bars,
+// fields and lists: GTK has room for them and says nothing on standard
+// error.
+TEST(ProgramWindowTest, WindowsStoredTooSmallOpenWithRoomForTheirBars) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  Program program("smallwindows");
+  program.WriteSettings([](Config& c) {
+    for (const ToolWindowId id : {ToolWindowId::WatchWin, ToolWindowId::SearchWin, ToolWindowId::TapeBrowserWin,
+                                  ToolWindowId::LogWindow, ToolWindowId::ViewSysVarsWin}) {
+      WindowPlacement& place = c.windows[static_cast<std::size_t>(id)];
+      place.x = 40;
+      place.y = 40;
+      place.width = 100;
+      place.height = 60;
+      place.stored = true;
+      place.modified = true;
+    }
+  });
+  program.Start({"--machine", "48k"});
+  ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+  for (const auto& [keys, title] : std::vector<std::pair<std::string, std::string>>{
+           {"alt+w", "Watch"}, {"alt+s", "Search Library"}, {"alt+t", "Tape Browser"},
+           {"alt+l", "Velvane Messages"}, {"alt+v", "System Variables"}}) {
+    SCOPED_TRACE(title);
+    ASSERT_TRUE(program.TypeInto("Velvane", keys)) << program.Log();
+    EXPECT_TRUE(WaitFor([&] { return program.HasWindowNamed(title); }, 30)) << program.Log();
+    // The note of the first search, answered.
+    if (title == "Search Library" && WaitFor([&] { return program.HasWindowNamed("Search"); }, 30)) {
+      EXPECT_TRUE(program.TypeInto("Search", "Return"));
+    }
+  }
+  guitest::Pump(1000);
+  std::string geometry;
+  EXPECT_EQ(velvtest::RunCommand("xdotool search --all --onlyvisible --pid " + std::to_string(program.Pid()) +
+                                     " --name \"^Search Library$\" getwindowgeometry --shell",
+                                 &geometry),
+            0);
+  const std::size_t at = geometry.find("WIDTH=");
+  ASSERT_NE(at, std::string::npos) << geometry;
+  EXPECT_GT(std::stoi(geometry.substr(at + 6)), 300) << geometry;
+  EXPECT_EQ(program.Terminate(), 0) << program.Log();
+  const std::string log = program.Log();
+  EXPECT_EQ(log.find("CRITICAL"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Gtk-WARNING"), std::string::npos) << log;
 }
 
 }  // namespace

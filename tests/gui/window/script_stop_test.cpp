@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -86,8 +87,8 @@ TEST(CommandLineTest, SigtermAnswersTheArchiveScriptQuestion) {
 }
 
 // SIGTERM while a script holds the program, asleep between frames or
-// running: the recordings it started are finished and the setting it
-// changed is there at the next start.
+// running, or SIGHUP as its terminal closes: the recordings it started are
+// finished and the setting it changed is there at the next start.
 TEST(CommandLineTest, SigtermEndsTheProgramWithItsFilesAndSettings) {
   // A script asleep between frames has loaded; one still running when the
   // signal comes is stopped, a failure of the file given (status 1), as in
@@ -95,9 +96,12 @@ TEST(CommandLineTest, SigtermEndsTheProgramWithItsFilesAndSettings) {
   const struct {
     std::string hold;
     int status;
-  } holds[] = {{"while true do velv.sleep(0.1) end", 0}, {"while true do velv.still_here() end", 1}};
-  for (const auto& [hold, status] : holds) {
-    SCOPED_TRACE(hold);
+    int signal;
+  } holds[] = {{"while true do velv.sleep(0.1) end", 0, SIGTERM},
+               {"while true do velv.still_here() end", 1, SIGTERM},
+               {"while true do velv.sleep(0.1) end", 0, SIGHUP}};
+  for (const auto& [hold, status, signal] : holds) {
+    SCOPED_TRACE(hold + " signal " + std::to_string(signal));
     Program program("hold");
     program.WriteSettings([](Config&) {});
     const fs::path started = program.Root() / "started";
@@ -111,7 +115,7 @@ TEST(CommandLineTest, SigtermEndsTheProgramWithItsFilesAndSettings) {
                                     "io.open('" + started.string() + "', 'w'):close()\n" + hold + "\n");
     program.Start({"--machine", "48k", script.string()});
     ASSERT_TRUE(WaitFor([&] { return fs::exists(started); }, 60)) << program.Log();
-    EXPECT_EQ(program.Terminate(), status) << program.Log();
+    EXPECT_EQ(program.Terminate(signal), status) << program.Log();
     EXPECT_NE(program.Log().find("[GUI ] Completed shutdown"), std::string::npos) << program.Log();
     const std::string picture = FileText(gif);
     ASSERT_GE(picture.size(), 14u);

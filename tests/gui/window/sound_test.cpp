@@ -132,10 +132,14 @@ TEST(SoundOutputTest, BeepPitchAndSilenceWhenStalled) {
   // however slowly a loaded test machine makes them.
   const uint64_t typed = w->Host().GetStatus().frameCount;
   WaitFor([w, typed] { return w->Host().GetStatus().frameCount > typed + 150; }, 60);
-  Pump(300);
-  // A stall: the thread holds, the output keeps playing what it has.
+  // The sound queued meanwhile played out: 300 ms more of the output.
+  const uint64_t played = FileSamples(file);
+  WaitFor([&] { return FileSamples(file) > played + 13230; }, 30, "300 ms more of the output");
+  // A stall: the thread holds, the output keeps playing what it has, for
+  // 600 ms of the output's time.
   w->Runner()->SetHold(true);
-  Pump(600);
+  const uint64_t stalled = FileSamples(file);
+  WaitFor([&] { return FileSamples(file) > stalled + 26460; }, 30, "600 ms of the output while stalled");
   const std::vector<int16_t> samples = ReadSamples(file);
   w->Runner()->SetHold(false);
   CloseDiskSound(w);

@@ -108,9 +108,9 @@ class StatusBarTest : public ::testing::Test {
     const wxSize size = m_window->Display()->GetClientSize();
     sim.MouseMove(m_window->Display()->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
     m_window->Display()->SetFocus();
-    Pump(50);
+    DeliverInput();
     sim.Char(key, modifiers);
-    Pump(50);
+    DeliverInput();
   }
   // Chooses a menu item as a user does from the keyboard: the menu bar
   // opened with a click on its first menu, the arrow keys to the menu and
@@ -134,7 +134,7 @@ class StatusBarTest : public ::testing::Test {
     wxUIActionSimulator sim;
     const wxRect rect = bar->GetScreenRect();
     sim.MouseMove(rect.x + 15, rect.y + rect.height / 2);
-    Pump(50);
+    DeliverInput();
     sim.MouseClick();
     EXPECT_TRUE(WaitFor([&] { return opened == bar->GetMenu(0); }, 5));
     for (int i = 0; i < target; ++i) {
@@ -216,7 +216,7 @@ TEST_F(StatusBarTest, AnOpenMenuKeepsTheMachineRunning) {
   wxUIActionSimulator sim;
   const wxRect bar = w->GetMenuBar()->GetScreenRect();
   sim.MouseMove(bar.x + 15, bar.y + bar.height / 2);  // "File"
-  Pump(50);
+  DeliverInput();
   sim.MouseClick();
   ASSERT_TRUE(WaitFor([w] { return w->IsMenuOpen(); }, 5));
   const uint64_t frames = w->Host().GetStatus().frameCount;
@@ -257,14 +257,19 @@ TEST_F(StatusBarTest, MinimisedThePictureWaits) {
   EXPECT_TRUE(FieldMatches(3, "Running")) << Field(3);
   SetPaused(true);
   iconize(true);
+  // Nothing may happen: the repaint tick (every 10 ms) that takes the
+  // minimise to the machine finds it paused already; this lets it come.
   Pump(100);
   iconize(false);
-  Pump(100);
+  FinishHostJobs(w);  // a resume the restore asked for has run
+  {
+    HostGuard guard(*w->Runner());
+    EXPECT_EQ(guard.Host().GetExecutionState(), ExecutionState::Paused);
+  }
   EXPECT_TRUE(FieldMatches(3, "Paused")) << Field(3);
   SetPaused(false);
   Config::Get().PauseWhenMinimised = false;
-  iconize(true);
-  Pump(200);
+  iconize(true);  // the window asks for no pause as it is minimised: none comes later
   EXPECT_TRUE(FieldMatches(3, "Running")) << Field(3);
   iconize(false);
   w->Unbind(wxEVT_ICONIZE, onIconize);
@@ -291,7 +296,7 @@ TEST_F(StatusBarTest, ResizedTheWindowScalesThePicture) {
     guard.Host().SetThrottle(true);
     guard.Host().SetPaused(true);
   }
-  Pump(300);
+  WaitForLastFrameShown(w);
   const wxRect small = w->Picture().Rect();
   ASSERT_GT(small.width, 0);
   const wxImage before = ScreenPixels(w->Display(), small);
@@ -311,9 +316,7 @@ TEST_F(StatusBarTest, ResizedTheWindowScalesThePicture) {
     return w->StatusFields().Bar()->GetScreenRect().GetBottom() == w->GetScreenRect().GetBottom() &&
            w->GetSize() == frame;
   }, 10));
-  w->Display()->Refresh();
-  w->Display()->Update();
-  Pump(300);
+  Repaint(w->Display());
   const wxRect large = w->Picture().Rect();
   EXPECT_EQ(large.width, small.width * 2);
   EXPECT_EQ(large.height, small.height * 2);
@@ -339,7 +342,7 @@ TEST_F(StatusBarTest, ResizedTheWindowScalesThePicture) {
   const wxSize size = w->Display()->GetClientSize();
   sim.MouseMove(w->Display()->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
   w->Display()->SetFocus();
-  Pump(100);
+  DeliverInput();
   sim.Char('1', wxMOD_ALT | wxMOD_SHIFT);
   EXPECT_TRUE(WaitFor([&] { return w->Picture().Scale() == 1.0 && w->Picture().Rect().width == small.width; }, 10));
   SetPaused(false);
@@ -375,7 +378,7 @@ class WindowManager {
     if (m_pid <= 0) return;
     ::kill(m_pid, SIGTERM);
     ::waitpid(m_pid, nullptr, 0);
-    Pump(200);
+    DeliverInput();  // the windows the manager held given back to the server
   }
   bool Running() const { return m_running; }
 
@@ -413,6 +416,8 @@ TEST(WindowManagerTest, TheWelcomeBarAndFullScreenKeepTheScale) {
   EXPECT_TRUE(WaitFor([&] { return w->GetClientSize().y < withBar.y && PictureFillsTheWindow(w); }, 10))
       << w->GetClientSize().y << " " << w->Picture().Rect().y;
   EXPECT_EQ(w->Picture().Scale(), 2.0);
+  // The window manager's last sizes come from another program, with no event
+  // of ours to wait for: a time for them to settle before the size is taken.
   Pump(300);
   const wxSize windowed = w->GetSize();
 
@@ -421,16 +426,18 @@ TEST(WindowManagerTest, TheWelcomeBarAndFullScreenKeepTheScale) {
     const wxSize size = w->Display()->GetClientSize();
     sim.MouseMove(w->Display()->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
     w->Display()->SetFocus();
-    Pump(50);
+    DeliverInput();
     sim.Char(WXK_RETURN, wxMOD_ALT);
   };
   altEnter();
   ASSERT_TRUE(WaitFor([w] { return w->IsFullScreen() && w->GetSize().x >= 1280; }, 10)) << w->GetSize().x;
-  Pump(300);
+  WaitFor([w] { return w->GetSize() == wxGetDisplaySize(); }, 10, "the window to cover the screen");
   altEnter();
   // The window manager's sizes settle: the window is as it was.
   EXPECT_TRUE(WaitFor([&] { return !w->IsFullScreen() && w->GetSize() == windowed; }, 10))
       << w->GetSize().x << "x" << w->GetSize().y << " (was " << windowed.x << "x" << windowed.y << ")";
+  // Nothing may happen: the size is watched for a change the window manager
+  // would still make.
   Pump(500);
   EXPECT_EQ(w->GetSize(), windowed);
   EXPECT_EQ(w->Picture().Scale(), 2.0);

@@ -109,14 +109,15 @@ bool Near(uint32_t a, uint32_t b, int tolerance) {
 }
 
 // The menu bar and the tool bar of the window's top rows: no tool shows a
-// placeholder, and all 15 show their picture.
-void ExpectEveryToolPictured(const Pixels& top) {
+// placeholder, and all 15 show their picture. What is wrong with them, or
+// nothing.
+std::string ToolPicturesFault(const Pixels& top) {
   // The menu bar and the tool bar: the rows down to where the machine's
   // picture begins, all on the window's own background at their left edge.
   const uint32_t background = top.At(1, 1);
   int bars = 0;
   while (bars < top.height && Near(top.At(1, bars), background, 24)) ++bars;
-  ASSERT_GT(bars, 40) << "no tool bar under the menus";
+  if (bars <= 40) return "no tool bar under the menus";
   // No tool shows a placeholder: a square of one colour the size of a
   // picture, anywhere in the bars.
   for (int y = 0; y + 16 <= bars; ++y) {
@@ -127,7 +128,7 @@ void ExpectEveryToolPictured(const Pixels& top) {
       for (int dy = 0; dy < 16 && solid; ++dy) {
         for (int dx = 0; dx < 16 && solid; ++dx) solid = top.At(x + dx, y + dy) == colour;
       }
-      ASSERT_FALSE(solid) << "a plain square at " << x << "," << y;
+      if (solid) return "a plain square at " + std::to_string(x) + "," + std::to_string(y);
     }
   }
   // And each of the 15 tools shows a picture: runs of columns that hold
@@ -145,7 +146,8 @@ void ExpectEveryToolPictured(const Pixels& top) {
       run = 0;
     }
   }
-  EXPECT_GE(pictures, 15);
+  if (pictures < 15) return std::to_string(pictures) + " tools pictured";
+  return std::string();
 }
 
 // The window at the scale of a first start (200%) and at 100%, where the
@@ -175,8 +177,11 @@ TEST(ToolbarPicturesTest, TheRealProgramShowsAPictureOnEveryTool) {
         60);
     Pixels top;
     if (shown) {
-      Pump(500);  // the tool bar's last paint
-      top = Grab(display, Area{window.x, window.y, window.width, std::min(window.height, 160)});
+      // The tool bar painted in full.
+      WaitFor([&] {
+        top = Grab(display, Area{window.x, window.y, window.width, std::min(window.height, 160)});
+        return ToolPicturesFault(top).empty();
+      }, 20, "every tool painted with its picture");
     }
     XCloseDisplay(display);
     EXPECT_EQ(program.Terminate(), 0) << program.Log();
@@ -186,7 +191,7 @@ TEST(ToolbarPicturesTest, TheRealProgramShowsAPictureOnEveryTool) {
     const double opened = scale != 0.0 ? scale : 2.0;
     EXPECT_GE(window.width, opened * 304);
     EXPECT_GE(window.height, opened * 244 + 80);
-    ExpectEveryToolPictured(top);
+    EXPECT_EQ(ToolPicturesFault(top), "");
   }
 }
 

@@ -146,7 +146,8 @@ TEST(ToolWindowsTest, OpenRaiseRememberAndReopen) {
   // Closed by the user: the pointer goes, the tick too, and the command
   // makes a new window.
   w->GetToolWindow(ToolWindowId::DebuggerWin)->Close(true);
-  Pump(20);
+  WaitFor([w] { return w->GetToolWindow(ToolWindowId::DebuggerWin) == nullptr; }, 10,
+          "the window closed to be forgotten");
   EXPECT_EQ(w->GetToolWindow(ToolWindowId::DebuggerWin), nullptr);
   EXPECT_FALSE(MenuTicked(w, 1032));
   PostCommand(w, 1032);
@@ -235,7 +236,7 @@ TEST(ToolWindowsTest, OpenRaiseRememberAndReopen) {
     DialogScript script;
     script.Expect("Exit Velvane?", wxID_NO);
     w->Close(false);
-    Pump(20);
+    RunPendingEvents();
   }
   EXPECT_EQ(config.WindowsOpenAtShutdown, expected);
   // Nothing was closed.
@@ -263,7 +264,7 @@ TEST(ToolWindowsTest, OpenRaiseRememberAndReopen) {
   EXPECT_TRUE(replayed);
   // An automatic open of an open window does nothing.
   w->RequestToolWindows(1u << 6);
-  Pump(50);
+  WaitFor([w] { return w->PendingToolWindows() == 0; }, 10, "the request to be handled");
   EXPECT_EQ(fakes.made[ToolWindowId::DebuggerWin], 3);
   CloseMainWindow(w);
   config.ReopenToolsOnStartup = false;

@@ -45,7 +45,7 @@ void PostChecked(MainWin* w, int id, bool checked) {
   event.SetInt(checked ? 1 : 0);
   event.SetEventObject(w);
   w->GetEventHandler()->ProcessEvent(event);
-  Pump(20);
+  RunPendingEvents();
 }
 
 wxMenu* MenuNamed(MainWin* w, const char* title) {
@@ -121,7 +121,7 @@ class WindowCommandsTest : public ::testing::Test {
     s_window = OpenMainWindow(options);
     // Where the screenshots find it, whatever placement earlier tests left.
     s_window->Move(20, 20);
-    Pump(100);
+    DeliverInput();
     {
       HostGuard guard(*s_window->Runner());
       guard.Host().SetThrottle(false);
@@ -258,10 +258,15 @@ TEST_F(WindowCommandsTest, FullScreenFitsThePicture) {
   const wxSize windowed = w->Display()->GetClientSize();
   PostCommand(w, 1025);
   ASSERT_TRUE(WaitFor([w] { return w->IsFullScreen(); }, 5));
-  Pump(300);
   const wxSize picture = PictureSize(Display(), Config::Get().DisplayBorder);
+  const auto fits = [w, picture] {
+    const wxSize client = w->GetClientSize();
+    return std::min(double(client.x) / picture.x, double(client.y) / picture.y);
+  };
+  WaitFor([&] { return w->GetClientSize().x >= windowed.x && w->Picture().Scale() == fits(); }, 10,
+          "the picture to fit the screen");
   const wxSize client = w->GetClientSize();
-  const double fitted = std::min(double(client.x) / picture.x, double(client.y) / picture.y);
+  const double fitted = fits();
   EXPECT_DOUBLE_EQ(w->Picture().Scale(), fitted);
   EXPECT_GE(client.x, windowed.x);
   EXPECT_TRUE(w->GetToolBar()->GetToolState(1025));
@@ -281,7 +286,8 @@ TEST_F(WindowCommandsTest, FullScreenFitsThePicture) {
   PostCommand(w, 1014);
   PostCommand(w, 1025);
   ASSERT_TRUE(WaitFor([w] { return !w->IsFullScreen(); }, 5));
-  Pump(300);
+  WaitFor([&] { return w->Picture().Scale() == 1.0 && w->Display()->GetClientSize().y == picture.y; }, 10,
+          "the window to fit the picture again");
   EXPECT_DOUBLE_EQ(w->Picture().Scale(), 1.0);
   EXPECT_EQ(w->Display()->GetClientSize().y, picture.y);
   WaitForNewFrame();
@@ -675,17 +681,17 @@ TEST_F(WindowCommandsTest, MenusShowTheStateOfA48K) {
   };
   EXPECT_EQ(accel(), "alt+ctrl+c");
   config.ShiftKeys = 0;
-  Pump(100);
+  WaitFor([&] { return accel() == "ctrl+c"; }, 10, "the copy shortcut to follow ShiftKeys");
   EXPECT_EQ(accel(), "ctrl+c");
   config.ShiftKeys = 1;
-  Pump(100);
+  WaitFor([&] { return accel() == "alt+ctrl+c"; }, 10, "the copy shortcut to follow ShiftKeys back");
   // The title carries the version when asked.
   EXPECT_EQ(w->GetTitle(), "Velvane");
   config.gen_show_version_num = true;
-  Pump(100);
+  WaitFor([w] { return w->GetTitle().StartsWith("Velvane 2."); }, 10, "the title to carry the version");
   EXPECT_TRUE(w->GetTitle().StartsWith("Velvane 2."));
   config.gen_show_version_num = false;
-  Pump(100);
+  WaitFor([w] { return w->GetTitle() == "Velvane"; }, 10, "the title without the version");
   EXPECT_EQ(w->GetTitle(), "Velvane");
   config.DisplayBorder = 100;
   w->ApplyDisplaySize();

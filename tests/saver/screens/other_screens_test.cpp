@@ -1,7 +1,8 @@
 // The real saver on a virtual X server of two screens, one monitor each
 // (xvfb-run with a white root window, so that a monitor nothing covers shows
-// white): in full-screen and test modes the second monitor is covered,
-// black where its "Leave Black" says so, else showing the picture too.
+// white): it plays on one screen only. In full-screen and test modes the
+// second monitor is covered black, also where its stored "Leave Black" asks
+// for the picture there, while full screen the first shows the picture.
 
 #include <gtest/gtest.h>
 
@@ -45,13 +46,12 @@ bool WaitFor(const std::function<bool()>& condition, int seconds) {
 
 struct Case {
   const char* mode;
-  int leaveBlack;
-  uint32_t second;  // the second monitor's left edge, beside the picture
+  int leaveBlack;  // the second screen's stored setting
 };
 
 class OtherScreensTest : public ::testing::TestWithParam<Case> {};
 
-TEST_P(OtherScreensTest, TheSecondMonitorIsCoveredAsItsSettingSays) {
+TEST_P(OtherScreensTest, OnlyTheFirstMonitorShowsThePicture) {
   const Case c = GetParam();
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr) << "no X display";
@@ -85,33 +85,38 @@ TEST_P(OtherScreensTest, TheSecondMonitorIsCoveredAsItsSettingSays) {
   const bool covered = WaitFor(
       [&] {
         second = PixelOf(display, 1, 5, 300);
-        return second == c.second;
+        return second == kBlack;
       },
       60);
-  // What shows stays: a black monitor is not a picture yet to be drawn.
-  usleep(1000000);
-  const uint32_t later = PixelOf(display, 1, 5, 300);
   // Full screen, the first monitor shows the picture with the red beside it.
   const bool first = std::string(c.mode) != "--fullscreen" ||
                      WaitFor([&] { return PixelOf(display, 0, 5, 240) == kRed; }, 30);
+  // The picture plays on (the first monitor drawn again and again), and the
+  // second stays black: nothing is drawn there.
+  const bool playing = WaitFor([&] { return log().find("Drawing with the") != std::string::npos; }, 30);
+  usleep(1000000);
+  const uint32_t later = PixelOf(display, 1, 5, 300);
   XCloseDisplay(display);
   ::kill(pid, SIGTERM);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << log();
   EXPECT_TRUE(covered) << std::hex << second << "\n" << log();
-  EXPECT_EQ(later, c.second) << std::hex << later;
+  EXPECT_EQ(later, kBlack) << std::hex << later;
   EXPECT_TRUE(first) << log();
-  EXPECT_NE(log().find(c.leaveBlack ? "Leaving black screen 2 (800x600 at 0,0)"
-                                    : "Showing the picture on screen 2 (800x600 at 0,0)"),
-            std::string::npos)
-      << log();
+  EXPECT_TRUE(playing) << log();
+  EXPECT_NE(log().find("Leaving black screen 2 (800x600 at 0,0)"), std::string::npos) << log();
+  // The picture is drawn once, into the saver's own window.
+  const std::string text = log();
+  const std::string drawing = "Drawing with the";
+  std::size_t drawers = 0;
+  for (std::size_t at = text.find(drawing); at != std::string::npos; at = text.find(drawing, at + 1)) ++drawers;
+  EXPECT_EQ(drawers, 1u) << text;
   std::error_code ec;
   fs::remove_all(platform::RegistryFilePath(screen2).parent_path(), ec);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, OtherScreensTest,
-                         ::testing::Values(Case{"--fullscreen", 0, kRed}, Case{"--fullscreen", 1, kBlack},
-                                           Case{"--test", 0, kRed}, Case{"--test", 1, kBlack}));
+                         ::testing::Values(Case{"--fullscreen", 0}, Case{"--fullscreen", 1}, Case{"--test", 0}));
 
 }  // namespace

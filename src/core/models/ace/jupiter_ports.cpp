@@ -79,9 +79,16 @@ uint8_t Jupiter::ReadPort(uint16_t port) {
     return value;
   }
 
-  // Any even port: the keyboard, and the speaker goes off.
+  // Any even port: the keyboard, and the speaker goes off. Bit 5 is the
+  // tape's input: while the tape gives a signal (a sampled recording, or any
+  // block the load trap does not take) the ROM's loader times its edges
+  // there.
   SetSpeaker(false);
   uint8_t value = 0x3F;
+  if (const MachineTapeDeck* deck = m_context.GetTapeDeck();
+      deck && !deck->IsIdle() && !deck->GetEarLevel()) {
+    value = 0x1F;
+  }
   const bool assisting = Spooler().GetKeyboardAssistState() != 0;
   if (assisting) {
     const uint16_t assist = Spooler().GetKeyboardAssistKey();

@@ -133,7 +133,7 @@ void Speccy::CreateAudioDevices() {
   if (m_model > static_cast<int32_t>(Model::spectrum_48k)) {
     // The old chip leaves the audio-device list before the new one joins.
     m_builtInAY.reset();
-    m_builtInAY = std::make_unique<ZX128AY>(*this);
+    m_builtInAY = std::make_unique<AYBoardOf<PeripheralId::zx_128_ay>>(*this);
     // Its state dump names it as the add-on of that id would be named.
     const auto id = static_cast<int32_t>(PeripheralId::zx_128_ay);
     if (const PeripheralDescriptor* d = FindPeripheralDescriptor(id)) m_builtInAY->SetDisplayName(d->name);

@@ -221,8 +221,8 @@ class Speccy : public Machine, public SpeccyBus {
   BeeperBase* GetBeeper() const { return m_beeper.get(); }
   // The 128K family's own AY-3-8912, outside the peripheral slots; null on
   // the 16K and 48K.
-  ZX128AY* GetBuiltInAY() { return m_builtInAY.get(); }
-  const ZX128AY* GetBuiltInAY() const { return m_builtInAY.get(); }
+  AYBoard* GetBuiltInAY() { return m_builtInAY.get(); }
+  const AYBoard* GetBuiltInAY() const { return m_builtInAY.get(); }
   // The built-in AY's section of the state text, which the 128K family's
   // GetStateText appends after its own lines; nothing on a model without one.
   void AppendBuiltInAYState(std::vector<std::string>& lines) const;
@@ -290,7 +290,7 @@ class Speccy : public Machine, public SpeccyBus {
   // OnSnapshotLoaded.
   std::optional<uint8_t> m_loadedIntHeld;
   std::unique_ptr<BeeperBase> m_beeper;
-  std::unique_ptr<ZX128AY> m_builtInAY;
+  std::unique_ptr<AYBoard> m_builtInAY;
   // The rows the input state last gave (bit set: key down), and whether any
   // key is down in them.
   std::array<uint8_t, 8> m_effectiveRows{};

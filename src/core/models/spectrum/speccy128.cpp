@@ -311,7 +311,7 @@ void Speccy128::WritePort(uint16_t port, uint8_t value) {
   // add-on listening, the sound chip's ports (A15 set, A1 clear) go to the
   // chip directly: the common ports would hand them to it and nothing else.
   if ((port & 0x8002) == 0x8000 && m_portBus.writerCount == 0 && m_builtInAY) {
-    m_builtInAY->WriteAt(port, value, m_z80.TStates);
+    m_builtInAY->WriteAt(ay_ports::kSpectrum128, port, value, m_z80.TStates);
   } else if ((port & 0x8002) != 0) {
     Speccy::WritePort(port, value);
   } else if (IsPortWriteDecoded(port)) {

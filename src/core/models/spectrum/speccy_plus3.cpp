@@ -67,7 +67,7 @@ Status SpeccyPlus3::Initialise() {
 
   if (IsPlus3()) {
     // A new controller replaces the old one (and its disks).
-    m_fdc = std::unique_ptr<FDC, void (*)(FDC*)>(new FDC(*this, 1), &FDC::Destroy);
+    m_fdc = std::unique_ptr<FDC, void (*)(FDC*)>(new FDC(*this, m_context, 1), &FDC::Destroy);
     ConnectFloppyDrives(m_settings.EnablePlus3DriveB);
   }
 
@@ -208,7 +208,7 @@ uint8_t SpeccyPlus3::ReadPort(uint16_t port) {
   }
   const uint16_t ayDecode = port & 0xC002;
   if (ayDecode == 0x8000 || ayDecode == 0xC000) {
-    ZX128AY* ay = GetBuiltInAY();
+    AYBoard* ay = GetBuiltInAY();
     return ay != nullptr ? ay->GetChip().ReadRegister() : 0xFF;
   }
   return Speccy::ReadPort(port);

@@ -106,7 +106,7 @@ uint8_t Speccy::ReadPort(uint16_t port) {
   // The peripherals in their order, then the 128K family's built-in AY,
   // then the speech cartridge.
   for (uint32_t i = 0; i < m_portBus.readerCount; ++i) handled |= m_portBus.readers[i]->Read(port, value);
-  if (m_builtInAY && (port & 0xC002) == 0xC000) {
+  if (m_builtInAY && (port & ay_ports::kSpectrum128.readMask) == ay_ports::kSpectrum128.readAt) {
     value = m_builtInAY->GetChip().ReadRegister();
     handled = true;
   }
@@ -170,7 +170,7 @@ void Speccy::WritePort(uint16_t port, uint8_t value) {
   for (uint32_t i = 0; i < m_portBus.writerCount; ++i) handled |= m_portBus.writers[i]->Write(port, value);
   // The 128K family's built-in AY: register select and data write end the
   // write.
-  if (m_builtInAY && m_builtInAY->WriteAt(port, value, m_z80.TStates)) return;
+  if (m_builtInAY && m_builtInAY->WriteAt(ay_ports::kSpectrum128, port, value, m_z80.TStates)) return;
   if (handled || (port & 1)) return;
 
   const uint32_t now = m_z80.TStates;

@@ -93,6 +93,7 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   bool IsReadyForKeystroke() const override;
   int32_t GetKeyHoldCount() const override;
   int32_t GetKeyReleaseCount() const override;
+  std::optional<KeyboardScanSigns> GetKeyboardScanSigns() const override;
   std::optional<char> GetCursorMode() const override;
   int32_t GetEditorState(std::optional<int32_t>& errorCode) const override;
   std::optional<std::string> GetAutoLoadCommand() const override;

@@ -33,7 +33,12 @@ constexpr uint16_t kPPC = 0x4007;
 constexpr uint16_t kELine = 0x4014;
 constexpr uint16_t kStkEnd = 0x401C;
 constexpr uint16_t kDebounce = 0x4027;
+constexpr uint16_t kFrames = 0x4034;
 }  // namespace zx81
+
+// DEBOUNCE as the ROM leaves it on taking a key; its keyboard scan, once a
+// frame, never leaves more than 0x0F there.
+constexpr uint8_t kKeyTakenDebounce = 0xFF;
 
 constexpr uint16_t kSystemVariables = 0x4000;  // IY while the ROM runs BASIC
 constexpr uint16_t kEditLineReport = 0xFFFE;   // PPC of a report from the edit line
@@ -86,9 +91,6 @@ const KeyTable& ZX81Keys() {
     SetShifted(t, 11, "P UZCIOMNLKJBVX.");  // 11 to 26
     SetRun(t, 27, ".0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");  // 27 to 63
     SetFunctions(t, 64, "TBM");  // RND, INKEY$, PI
-    // Inverse characters are typed as the plain ones (the cursor mode does
-    // the rest).
-    for (int code = 139; code <= 191; ++code) t[static_cast<std::size_t>(code)] = t[static_cast<std::size_t>(code - 128)];
     Set(t, 192, Press::shift, 'Q');
     Set(t, 193, Press::function, 'C');
     Set(t, 194, Press::function, 'P');
@@ -100,6 +102,24 @@ const KeyTable& ZX81Keys() {
   }();
   return table;
 }
+
+// The ZX81's graphics mode: the keys that give the block graphics (1 to
+// 10, 128 to 138) and the inverse characters (139 to 191: the keys of the
+// plain character, Shift and all).
+const KeyTable& ZX81GraphicsKeys() {
+  static const KeyTable table = [] {
+    KeyTable t{};
+    SetShifted(t, 1, "12745TEADS");   // 1 to 10
+    Set(t, 128, Press::key, ' ');
+    SetShifted(t, 129, "QW6R8Y3HGF");  // 129 to 138
+    const KeyTable& plain = ZX81Keys();
+    for (int code = 139; code <= 191; ++code) t[static_cast<std::size_t>(code)] = plain[static_cast<std::size_t>(code - 128)];
+    return t;
+  }();
+  return table;
+}
+
+bool IsZX81GraphicsCode(uint8_t code) { return (code >= 1 && code <= 10) || (code >= 128 && code <= 191); }
 
 const KeyTable& ZX80Keys() {
   static const KeyTable table = [] {
@@ -138,7 +158,7 @@ bool AppendKeys(const KeyEntry& entry, std::vector<uint16_t>& keys) {
 
 // Which codes each ROM can type at all; the rest stop the conversion.
 bool ZX81CodeTypable(uint8_t code) {
-  return code == 0 || (code >= 11 && code <= 66) || code >= 139;
+  return code <= 66 || code >= 128;
 }
 bool ZX80CodeTypable(uint8_t code) {
   return code <= 1 || (code >= 12 && code <= 63) || (code >= 140 && code <= 191) || code >= 212;
@@ -155,11 +175,26 @@ std::string ReportText(uint8_t code, uint16_t ppc, bool zx80) {
 
 Status zx81_keys::AppendKeystrokes(bool zx80ROM, const std::vector<uint8_t>& codes,
                                    std::vector<uint16_t>& keys) {
-  const KeyTable& table = zx80ROM ? ZX80Keys() : ZX81Keys();
-  for (uint8_t code : codes) {
-    const bool typable = zx80ROM ? ZX80CodeTypable(code) : ZX81CodeTypable(code);
-    if (!typable || !AppendKeys(table[code], keys)) return Status::bad_param;
+  if (zx80ROM) {
+    for (uint8_t code : codes) {
+      if (!ZX80CodeTypable(code) || !AppendKeys(ZX80Keys()[code], keys)) return Status::bad_param;
+    }
+    return Status::ok;
   }
+  // The ZX81 types its block graphics and inverse characters in graphics
+  // mode, switched on before a run of them and off after it (ENTER in
+  // graphics mode would only end the mode).
+  bool graphics = false;
+  for (uint8_t code : codes) {
+    if (!ZX81CodeTypable(code)) return Status::bad_param;
+    const bool wanted = IsZX81GraphicsCode(code);
+    if (wanted != graphics) {
+      keys.push_back(kGraphics);
+      graphics = wanted;
+    }
+    if (!AppendKeys((graphics ? ZX81GraphicsKeys() : ZX81Keys())[code], keys)) return Status::bad_param;
+  }
+  if (graphics) keys.push_back(kGraphics);
   return Status::ok;
 }
 
@@ -261,7 +296,11 @@ std::optional<std::string> ZX81::GetErrorReport() {
 Status ZX81::TextToKeystrokes(const std::string& text, KeyboardAssistRequest& request) {
   const bool zx80 = IsZX80ROM();
   std::vector<uint8_t> codes;
-  const Status tokenised = TokeniseBASIC(text, codes, zx80 ? Model::zx80 : Model::zx81);
+  // The ZX81 reads a listing's own forms back: its block graphics, inverse
+  // letters and quote images.
+  TokeniseOptions options;
+  options.listingForms = !zx80;
+  const Status tokenised = TokeniseBASIC(text, codes, zx80 ? Model::zx80 : Model::zx81, options);
   if (tokenised != Status::ok) return tokenised;
 
   // After a report the ZX80 takes the first key to clear it; a Space does
@@ -288,6 +327,24 @@ int32_t ZX81::GetKeyHoldCount() const {
   const std::size_t length = ZXBytesToText(*GetZX81CharacterTable(), memview(line.data(), line.size())).size();
   if (length < 26) return kHold;
   return static_cast<int32_t>((length - 26) / 10 + 2) * kHold;
+}
+
+std::optional<KeyboardScanSigns> ZX81::GetKeyboardScanSigns() const {
+  // The ZX80 ROM keeps no such signs.
+  if (IsZX80ROM()) return std::nullopt;
+  // The ROM scans the keyboard once a frame, FRAMES counted down just
+  // before. A key held across two scans alike, with DEBOUNCE at 0 (every
+  // key seen up for some scans before), is offered to the editor until the
+  // next scan only: an editor still busy with the key before (say, growing
+  // the lower screen of a collapsed display into whole lines of spaces on a
+  // machine whose RAM says the display is expanded) lets it go by, and it
+  // is not offered again until it has been released. Taking it sets
+  // DEBOUNCE to 0xFF, which the next scan turns into 0x0F (the BREAK test
+  // between the statements of a running program sets it too).
+  KeyboardScanSigns signs;
+  signs.keyTaken = ReadByte(zx81::kDebounce) == kKeyTakenDebounce;
+  signs.scan = ReadWord(zx81::kFrames);
+  return signs;
 }
 
 int32_t ZX81::GetKeyReleaseCount() const {

@@ -64,7 +64,7 @@ uint8_t ZX81::FetchWithDisplay(uint16_t address) {
   if (m_chroma) [[unlikely]] {
     DrawChromaCell(address, byte, ulaRow, pattern, colour);
   } else {
-    pattern = ReadByte(static_cast<uint16_t>((m_z80.I * 256 + (byte & 0x3F) * 8 + ulaRow) & 0x7FFF));
+    pattern = ReadByte(PatternAddress(m_z80.IR(), byte, ulaRow));
   }
   if (byte & 0x80) pattern = static_cast<uint8_t>(~pattern);
   uint8_t* cell = DrawnBuffer() + offset;
@@ -78,7 +78,7 @@ void ZX81::DrawChromaCell(uint16_t address, uint8_t byte, uint32_t ulaRow, uint8
   if (m_chroma->IsCharacterGeneratorOn()) {
     pattern = ReadByte(Chroma81::PatternAddress(byte, ulaRow));
   } else {
-    pattern = ReadByte(static_cast<uint16_t>((m_z80.I * 256 + (byte & 0x3F) * 8 + ulaRow) & 0x7FFF));
+    pattern = ReadByte(PatternAddress(m_z80.IR(), byte, ulaRow));
   }
   if (const std::optional<uint16_t> at = m_chroma->ColourAddress(m_colourMode, address, byte, ulaRow)) {
     colour = Chroma81::ToAttribute(ReadByte(*at));

@@ -15,12 +15,17 @@ inline constexpr uint16_t kEnter = 0xFF1E;
 inline constexpr uint16_t kSpace = 0xFF23;
 // Shift with Enter: the ZX81's FUNCTION keystroke.
 inline constexpr uint16_t kFunction = 0x001E;
+// Shift with 9: the ZX81's GRAPHICS keystroke, which switches graphics mode
+// on and off.
+inline constexpr uint16_t kGraphics = 0x0015;
 // A step that presses nothing.
 inline constexpr uint16_t kEmptyStep = 0xFFFF;
 
 // Appends the keys of each code in turn, by the ZX80 ROM's keyboard or the
-// ZX81 ROM's. A code that has no keys (the ZX81's block graphics, for one)
-// stops the conversion with bad_param; the keys before it stay.
+// ZX81 ROM's (its block graphics and inverse characters through graphics
+// mode). A code that has no keys (the ZX80's block graphics, the ZX81's
+// control codes) stops the conversion with bad_param; the keys before it
+// stay.
 Status AppendKeystrokes(bool zx80ROM, const std::vector<uint8_t>& codes, std::vector<uint16_t>& keys);
 
 }  // namespace zx81_keys

@@ -13,6 +13,7 @@
 #include "core/foundations/file_types.h"
 #include "core/foundations/file_utils.h"
 #include "core/foundations/velvy_log.h"
+#include "core/machine/machine_context.h"
 #include "core/models/zx8x/zx81.h"
 #include "core/tape/tape_deck.h"
 
@@ -266,9 +267,9 @@ Status ZX81::CreateTapeFromAssembledPages(const AssembledProgram& program) {
 
 namespace {
 
-Status WriteImage(MachineContext& context, const std::filesystem::path& path, const std::vector<uint8_t>& image) {
+Status WriteImage(TapeContext& tapes, const std::filesystem::path& path, const std::vector<uint8_t>& image) {
   const Status written = utils::WriteFileBytes(path, image);
-  if (written == Status::ok) context.AddRecentFile(path);
+  if (written == Status::ok) tapes.AddRecentFile(path);
   return written;
 }
 

@@ -71,8 +71,7 @@ uint8_t ZX81Z80::FetchPlainCharacter(uint16_t address, uint32_t tstates) {
   if (byte & 0x40) return byte;
   uint32_t offset;
   if (!m_bus.PictureCell(m_machine.GetCompletedFrameTStates() + tstates, offset)) return 0;
-  uint8_t pattern = m_machine.ReadByte(static_cast<uint16_t>(
-      (I * 256 + (byte & 0x3F) * 8 + (m_bus.displayLineCounter & 7)) & 0x7FFF));
+  uint8_t pattern = m_machine.ReadByte(ZX81Bus::PatternAddress(IR(), byte, m_bus.displayLineCounter & 7));
   if (byte & 0x80) pattern = static_cast<uint8_t>(~pattern);
   uint8_t* cell = m_bus.DrawnBuffer() + offset;
   cell[0] = pattern;

@@ -88,6 +88,20 @@ class ZX81Bus {
   // The buffer being drawn.
   uint8_t* DrawnBuffer() { return displayBuffers[(shownDisplayBuffer ^ 1u) & 1u].data(); }
 
+  // Where a character's pattern is read, in the refresh cycle of the M1
+  // that fetched it: the processor puts I and R (`refresh`, I x 256 + R) on
+  // the address bus, and the ULA puts the character's code and the row on
+  // the lower nine lines of the ROM's side of the bus, which gives I x 256 +
+  // code x 8 + row. The RAM takes the processor's side: while I points at
+  // RAM (bit 6 set) the pattern is the byte at I:R, whatever the character,
+  // and a line of display bytes steps R through a line of the picture (the
+  // high-resolution modes).
+  static ZX81_Z80_INLINE bool PatternFromRefresh(uint8_t i) { return (i & 0x40) != 0; }
+  static ZX81_Z80_INLINE uint16_t PatternAddress(uint16_t refresh, uint8_t byte, uint32_t ulaRow) {
+    if (PatternFromRefresh(static_cast<uint8_t>(refresh >> 8))) return refresh & 0x7FFF;
+    return static_cast<uint16_t>(((refresh & 0xFF00u) + (byte & 0x3Fu) * 8u + ulaRow) & 0x7FFF);
+  }
+
   // ---- Operations of the model -------------------------------------------
 
   // The byte an opcode fetch returns: a display fetch draws and gives 0x00.
@@ -163,7 +177,8 @@ class ZX81Z80 final : public velvz80::Z80 {
   // from the T-state counter the run passes; the model's own fetch takes
   // the full path.
   ZX81_Z80_INLINE uint32_t QuickFetch(uint16_t address, uint32_t tstates, uint32_t most, uint8_t& byte) {
-    if (!m_bus.drawsPlainCharacters) [[unlikely]] return 0;
+    // Patterns from the refresh address need each fetch's R: one at a time.
+    if (!m_bus.drawsPlainCharacters || ZX81Bus::PatternFromRefresh(I)) [[unlikely]] return 0;
     return FetchPlainCharacters(address, tstates, most, byte);
   }
   // A display fetch of a machine without a colour board at the counter

@@ -47,7 +47,7 @@ TEST(BuiltInAY, OnlyModelsAbove48KHaveOne) {
     EXPECT_EQ(m->ReadPort(0xFFFD), 0xFF);
   }
   auto m = MakeSpeccy(context, Model::spectrum_128k);
-  ZX128AY* ay = m->GetBuiltInAY();
+  AYBoard* ay = m->GetBuiltInAY();
   ASSERT_NE(ay, nullptr);
   EXPECT_EQ(ay->GetChip().GetClock(), 1773280u);
   EXPECT_EQ(ay->GetChip().GetDecayOrder(), AY8912::DecayOrder::standard);

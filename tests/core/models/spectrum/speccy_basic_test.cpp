@@ -159,7 +159,8 @@ TEST_F(SpeccyBasic, AReportWhileSpoolingIsReadBack) {
   EXPECT_EQ(m->Spooler().GetLastSpoolResult(), Status::cancelled);
   ASSERT_EQ(link.messages.size(), 1u);
   EXPECT_EQ(link.messages[0],
-            "Spooling unable to enter line 1 due to editor showing error: Variable not found");
+            "Spooling unable to enter line 1 due to editor showing error: Variable not found "
+            "(the line: PRINT x; 1 line after it not spooled)");
   // Outside spooling the same report is not an editor state.
   std::optional<int32_t> code;
   EXPECT_NE(m->GetEditorState(code), 2);

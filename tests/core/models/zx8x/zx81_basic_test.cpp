@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/basic/zx_machine_texts.h"
 #include "core/models/zx8x/zx81_keys.h"
 #include "settings_value.h"
 #include "zx81_rig.h"
@@ -41,13 +42,18 @@ TEST(ZX81Keystrokes, EachCodeByTheROMsKeyboard) {
       {false, {64}, Status::ok, {0x001E, 0xFF0E}},           // RND: FUNCTION, T
       {false, {0, 38, 28}, Status::ok, {0xFF23, 0xFF05, 0xFF14}},  // blank, A, 0
       {false, {11, 26, 27}, Status::ok, {0x0019, 0x0024, 0xFF24}},  // " with Shift+P, both points
-      {false, {139, 166}, Status::ok, {0x0019, 0xFF05}},    // inverse " and A as the plain ones
       {false, {195}, Status::ok, {0xFFFF}},                 // an empty step
       {false, {193, 218, 255}, Status::ok, {0x001E, 0xFF03, 0x0010, 0xFF01}},  // AT, **, COPY
-      {false, {38, 5, 39}, Status::bad_param, {0xFF05}},    // a block graphic stops it
-      {false, {1}, Status::bad_param, {}},
+      // Block graphics and inverse characters in graphics mode (GRAPHICS is
+      // Shift+9), switched on before a run of them and off after it: the
+      // inverse " and A by the plain ones' keys, graphics by Shift and the
+      // keys that carry them, the inverse blank by Space.
+      {false, {139, 166}, Status::ok, {0x0015, 0x0019, 0xFF05, 0x0015}},
+      {false, {38, 5, 39}, Status::ok, {0xFF05, 0x0015, 0x0013, 0x0015, 0xFF27}},  // A, S+5, B
+      {false, {129, 130, 11}, Status::ok, {0x0015, 0x000A, 0x000B, 0x0015, 0x0019}},  // S+Q, S+W; "
+      {false, {1, 10, 128, 138}, Status::ok, {0x0015, 0x000F, 0x0006, 0xFF23, 0x0008, 0x0015}},
+      {false, {38, 112, 39}, Status::bad_param, {0xFF05}},  // a control code stops it
       {false, {67}, Status::bad_param, {}},
-      {false, {128}, Status::bad_param, {}},
       // ZX80: its own keyword keys and shifted symbols.
       {true, {1, 12, 26}, Status::ok, {0x001D, 0x0023, 0x0024}},
       {true, {212, 243, 254, 255}, Status::ok, {0x001D, 0xFF26, 0xFF1D, 0xFF00}},  // ", NEW (N), REM (Y), Shift
@@ -57,6 +63,7 @@ TEST(ZX81Keystrokes, EachCodeByTheROMsKeyboard) {
       {true, {11}, Status::bad_param, {}},
       {true, {192}, Status::bad_param, {}},
   };
+  EXPECT_EQ(zx81_keys::kGraphics, ZX81KeyFromName("9"));  // with Shift, key number 0
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.zx80 ? "ZX80 " : "ZX81 ") << int(c.codes.front()));
     Keys keys;

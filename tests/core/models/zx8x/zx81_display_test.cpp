@@ -104,6 +104,41 @@ TEST(ZX81Display, WhatIsDrawnAndWhatIsExecuted) {
   }
 }
 
+// The pattern is read in the fetch's refresh cycle: from the ROM at I x 256
+// + code x 8 + row, the ULA's address; from the RAM, which sees the
+// processor's side of the bus, at I:R (R's bit 7 too) whatever the
+// character. The code's bit 7 inverts either.
+TEST(ZX81Display, PatternsComeFromTheROMByCodeAndFromTheRAMByRefreshAddress) {
+  struct Case {
+    const char* what;
+    uint8_t i;
+    uint8_t r;
+    uint8_t byte;
+    uint16_t from;  // 0: the ROM's pattern of the code
+  };
+  const Case cases[] = {
+      {"the ROM's character set", 0x1E, 0x23, 0x26, 0},
+      {"the ROM's upper copy", 0x9E, 0x23, 0x26, 0},
+      {"RAM: the refresh address", 0x50, 0x23, 0x26, 0x5023},
+      {"RAM: R's bit 7", 0x50, 0xA3, 0x26, 0x50A3},
+      {"RAM: another character, the same byte", 0x50, 0x23, 0x00, 0x5023},
+      {"RAM: inverse", 0x50, 0x23, 0xA6, 0x5023},
+      {"the RAM's upper copy", 0xD0, 0x23, 0x26, 0x5023},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DisplayRig rig;
+    rig.m->displayLineCounter = 13;  // ULA row 5
+    for (uint16_t a = 0x5000; a < 0x5100; ++a) rig.m->WriteByte(a, static_cast<uint8_t>(a * 7 + 3));
+    rig.m->GetProcessor().I = c.i;
+    rig.m->GetProcessor().SetR(c.r);
+    EXPECT_EQ(rig.FetchAt(c.byte, 100), 0x00);
+    uint8_t pattern = c.from == 0 ? rig.RomPattern(c.byte, 5) : rig.m->ReadByte(c.from);
+    if (c.byte & 0x80) pattern = static_cast<uint8_t>(~pattern);
+    EXPECT_EQ(rig.Drawn()[10 * 64 + 10], pattern);
+  }
+}
+
 TEST(ZX81Display, AFetchAboveTheTopLineLowersIt) {
   DisplayRig rig(50);
   rig.FetchAt(0x26, 60);

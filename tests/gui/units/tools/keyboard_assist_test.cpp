@@ -34,6 +34,8 @@ TEST(KeyboardAssistPreview, TypedLinesAsEachFamilyTokenisesThem) {
       {Model::spectrum_128k, "spectrum", "SPECTRUM "},
       {Model::spectrum_plus3, "cat \"a:\"", "CAT \"a:\""},
       {Model::zx81, "10 print a", "10 PRINT A"},
+      // A ZX81 listing's block graphic, inverse letters and quote image.
+      {Model::zx81, "10 print \"\\128a\"\"b\"", "10 PRINT \"\\128a\"\"b\""},
       {Model::zx80, "10 print a", "10 PRINT A"},
       {Model::ace, ": sq dup * ;", ": sq dup * ;"},
   };

@@ -34,7 +34,7 @@ class DebuggerConsoleTest : public ::testing::Test {
   DebuggerWin* Open() {
     PostCommand(m_window, 1032);  // "Debugger"
     EXPECT_TRUE(WaitFor([this] { return m_window->GetToolWindow(ToolWindowId::DebuggerWin) != nullptr; }, 10));
-    Pump(50);
+    if (wxWindow* debugger = m_window->GetToolWindow(ToolWindowId::DebuggerWin)) WaitForShown(debugger);
     return dynamic_cast<DebuggerWin*>(m_window->GetToolWindow(ToolWindowId::DebuggerWin));
   }
 
@@ -79,8 +79,9 @@ TEST_F(DebuggerConsoleTest, LineShowsItsResultAndColoursTheInput) {
 
   // Assembled at the cursor, which moves past the bytes. The view places
   // its cursor when it lays its rows out again; the assignment's refresh
-  // (back to the PC) goes first.
-  Pump(100);
+  // (back to the PC) goes first: the machine's news of it sent, and run.
+  FinishHostJobs(m_window);
+  RunPendingEvents();
   EXPECT_EQ(Enter(d, ".g $8000"), "OK 0:1");
   ASSERT_TRUE(WaitFor([d] { return d->GetViewCursor().address == 0x8000; }, 5));
   EXPECT_EQ(Enter(d, ".l ld a,5"), "ld a,5=3E05");

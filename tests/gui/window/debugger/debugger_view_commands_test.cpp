@@ -73,7 +73,7 @@ void Check(wxWindow* window, int id, bool on) {
   event.SetEventObject(window);
   event.SetInt(on ? 1 : 0);
   window->GetEventHandler()->ProcessEvent(event);
-  Pump(20);
+  RunPendingEvents();
 }
 
 class DebuggerViewCommands : public ::testing::Test {
@@ -93,9 +93,9 @@ class DebuggerViewCommands : public ::testing::Test {
     m_window = OpenMainWindow(options);
     PostCommand(m_window, 1032);  // "Debugger"
     EXPECT_TRUE(WaitFor([this] { return Debugger() != nullptr; }, 10));
-    Pump(50);
     d = Debugger();
     ASSERT_NE(d, nullptr);
+    WaitForShown(d);
     view = d->GetDisassemblyView();
   }
   void TearDown() override {
@@ -248,8 +248,7 @@ TEST_F(DebuggerViewCommands, RegistersCommandOpensOrRaisesTheWindow) {
   ASSERT_TRUE(WaitFor([&] { return m_window->GetToolWindow(ToolWindowId::DebuggerRegWin) != nullptr; }, 10));
   wxTopLevelWindow* regs = m_window->GetToolWindow(ToolWindowId::DebuggerRegWin);
   // Unchecking does not close it.
-  Check(d, 1014, false);
-  Pump(100);
+  Check(d, 1014, false);  // a close it brought has run
   EXPECT_EQ(m_window->GetToolWindow(ToolWindowId::DebuggerRegWin), regs);
   d->UpdateMenu(d->ViewMenu());
   EXPECT_TRUE(d->ViewMenu()->IsChecked(1014));
@@ -290,7 +289,7 @@ TEST_F(DebuggerViewCommands, StackRowMovesTheViewToItsWord) {
   event.SetEventObject(d->StackList());
   event.m_itemIndex = 4;  // the row at SP
   d->StackList()->GetEventHandler()->ProcessEvent(event);
-  Pump(20);
+  WaitFor([&] { return d->GetViewCursor() == At(0x1234); }, 10, "the view at the address on the stack");
   EXPECT_EQ(d->GetViewCursor(), At(0x1234));
 }
 

@@ -53,7 +53,7 @@ class DebuggerWinTest : public ::testing::Test {
   DebuggerWin* Open() {
     PostCommand(m_window, 1032);  // "Debugger"
     EXPECT_TRUE(WaitFor([this] { return Debugger() != nullptr; }, 10));
-    Pump(50);
+    if (Debugger() != nullptr) WaitForShown(Debugger());
     return Debugger();
   }
 
@@ -309,7 +309,8 @@ TEST_F(DebuggerWinTest, DeleteAllAsksFirstAndTheListFollows) {
     PostCommand(d, 1036);
     EXPECT_TRUE(script.AllAnswered());
   }
-  Pump(50);
+  FinishHostJobs(m_window);  // a deletion the No would have left to the machine has run
+  RunPendingEvents();
   EXPECT_EQ(d->BreakpointIds().size(), 2u);
   {
     DialogScript script;
@@ -354,7 +355,7 @@ TEST_F(DebuggerWinTest, F10AndShiftF10ReachTheDebugger) {
   Code({0xCD, 0x00, 0x90});
   PostCommand(d, 1025);
   ASSERT_EQ(Pc(), 0x9000);
-  Pump(50);
+  RunPendingEvents();  // the window shows the step
   press(wxMOD_SHIFT);
   EXPECT_TRUE(WaitFor([&] { return State() == ExecutionState::Paused && Pc() == 0x8003; }, 10)) << Pc();
 }
@@ -380,7 +381,8 @@ TEST_F(DebuggerWinTest, WithoutAMachineTheWindowOpensEmpty) {
   for (int id : {1023, 1024, 1025, 1026, 1027, 1028, 1031, 1034, 1035, 1036, 1037, 1038, 5123}) {
     PostCommand(d, id);
   }
-  Pump(50);
+  FinishHostJobs(m_window);  // what they may have left to the machine has run
+  RunPendingEvents();
   EXPECT_TRUE(none.Shown().empty());
   // A machine chosen while the debugger is open fills it.
   EXPECT_TRUE(m_window->SelectMachine(static_cast<int32_t>(Model::spectrum_48k)));

@@ -22,8 +22,12 @@
 
 namespace {
 
+using guitest::DeliverInput;
 using guitest::Pump;
+using guitest::Repaint;
+using guitest::RunPendingEvents;
 using guitest::WaitFor;
+using guitest::WaitForShown;
 
 class DisassemblyViewTest : public ::testing::Test {
  protected:
@@ -38,7 +42,7 @@ class DisassemblyViewTest : public ::testing::Test {
   void TearDown() override {
     if (frame) {
       frame->Destroy();
-      Pump(50);
+      RunPendingEvents();
     }
   }
 
@@ -73,7 +77,8 @@ class DisassemblyViewTest : public ::testing::Test {
     frame->Show();
     view->SetFocus();
     ASSERT_TRUE(WaitFor([this] { return !host.GetMachine() || !view->Model().GetRows().empty(); }, 5.0));
-    Pump(100);
+    WaitForShown(frame);
+    Repaint(view);
   }
 
   void Key(int code) {
@@ -82,7 +87,7 @@ class DisassemblyViewTest : public ::testing::Test {
     event.SetEventObject(view);
     view->GetEventHandler()->ProcessEvent(event);
     view->Update();
-    Pump(20);
+    RunPendingEvents();
   }
   void Mouse(wxEventType type, int x, int y, int wheel = 0) {
     wxMouseEvent event(type);
@@ -93,7 +98,7 @@ class DisassemblyViewTest : public ::testing::Test {
     event.SetEventObject(view);
     view->GetEventHandler()->ProcessEvent(event);
     view->Update();
-    Pump(20);
+    RunPendingEvents();
   }
   // A pixel of the view as its paint handler draws it now.
   wxColour Pixel(int x, int y) {
@@ -138,9 +143,7 @@ TEST_F(DisassemblyViewTest, PaintShowsThePcBarMarginAndMarker) {
 
   // Running: no PC bar.
   host.SetPaused(false);
-  view->Refresh();
-  view->Update();
-  Pump(50);
+  Repaint(view);
   EXPECT_EQ(view->GetPcRowY(), -1);
   EXPECT_NE(Pixel(view->GetClientSize().x - 3, lh / 2), wxColour(0, 255, 255));
   host.SetPaused(true);
@@ -165,7 +168,7 @@ TEST_F(DisassemblyViewTest, KeysScrollBarAndWheel) {
   thumb.SetEventObject(view);
   view->GetEventHandler()->ProcessEvent(thumb);
   view->Update();
-  Pump(20);
+  RunPendingEvents();
   EXPECT_EQ(view->GetTop().address, 0xC000);
   EXPECT_EQ(view->GetScrollPos(wxVERTICAL), 0xC000);
 
@@ -184,11 +187,9 @@ TEST_F(DisassemblyViewTest, ClickingALinkGoesThereAndRecordsIt) {
   view->GoToAddress(PageDescriptor{0x8030, machine->Memory().GetSlotRAMPage(0x20), machine->Memory().GetSlotROMPage(0x20)},
                     false, false);
   view->Update();
-  Pump(20);
+  RunPendingEvents();
   view->Model().SetTop(PageDescriptor{0x8000, machine->Memory().GetSlotRAMPage(0x20), machine->Memory().GetSlotROMPage(0x20)});
-  view->Refresh();
-  view->Update();
-  Pump(20);
+  Repaint(view);
   ASSERT_EQ(view->GetLinkAreas().size(), 2u);
   const DisassemblyLink link = view->GetLinkAreas()[1];
   Mouse(wxEVT_LEFT_DOWN, link.x + 1, link.y + 1);
@@ -235,7 +236,7 @@ TEST_F(DisassemblyViewTest, SetNextInstructionToAnotherPageIsRefusedWithAMessage
   const uint8_t other = machine->Memory().GetSlotRAMPage(0x30) == RAMPage::page_7 ? 6 : 7;
   view->SelectRamPage(other);
   view->Update();
-  Pump(50);
+  WaitFor([&] { return static_cast<uint8_t>(view->GetTop().ramPage) == other; }, 10, "the view on the page chosen");
   ASSERT_EQ(static_cast<uint8_t>(view->GetTop().ramPage), other);
   view->SetCaretRow(0);
   guitest::DialogScript script;
@@ -254,7 +255,7 @@ TEST_F(DisassemblyViewTest, PeekTipOnALink) {
     const wxRect onScreen(view->GetScreenPosition(), view->GetSize());
     wxUIActionSimulator sim;
     sim.MouseMove(onScreen.Contains(wxPoint(0, 0)) ? wxPoint(1279, 1023) : wxPoint(0, 0));
-    Pump(100);
+    DeliverInput();
   }
   ASSERT_EQ(view->GetLinkAreas().size(), 2u);
   const DisassemblyLink link = view->GetLinkAreas()[1];  // $8000
@@ -265,7 +266,10 @@ TEST_F(DisassemblyViewTest, PeekTipOnALink) {
   });
   Mouse(wxEVT_MOTION, link.x + 1, link.y + 1);
   ASSERT_TRUE(view->IsPeekTipOpen());
-  // The tip and the view do not take turns repainting.
+  // The tip and the view do not take turns repainting. The tip's showing
+  // brings a burst of exposures of the view (some 150 ms under Xvfb) that no
+  // event marks the end of: a time for it. Then nothing may happen, watched
+  // over 500 ms.
   Pump(300);
   paints = 0;
   Pump(500);
@@ -273,14 +277,12 @@ TEST_F(DisassemblyViewTest, PeekTipOnALink) {
   // A paint for new content closes it and, the mouse still on the link,
   // the end of the paint opens a new one; exposures alone keep it.
   view->Model().SetTop(view->Model().GetTop());
-  view->Refresh();
-  view->Update();
-  Pump(200);
+  Repaint(view);
+  WaitFor([&] { return view->IsPeekTipOpen(); }, 10, "a new tip after the paint");
   EXPECT_TRUE(view->IsPeekTipOpen());
   Config::Get().DebuggerPeekDisasm = false;
-  view->Refresh();
-  view->Update();
-  Pump(200);
+  Repaint(view);
+  WaitFor([&] { return !view->IsPeekTipOpen(); }, 10, "the tip to close");
   EXPECT_FALSE(view->IsPeekTipOpen());
   Config::Get().DebuggerPeekDisasm = true;
   Mouse(wxEVT_MOTION, link.x + 2, link.y + 1);
@@ -297,8 +299,7 @@ TEST_F(DisassemblyViewTest, PeekTipOnALink) {
 }
 
 TEST_F(DisassemblyViewTest, WithoutAMachineTheViewIsEmpty) {
-  Open(false);
-  Pump(100);
+  Open(false);  // shown and painted
   EXPECT_TRUE(view->Model().GetRows().empty());
   Key(WXK_UP);
   Key(WXK_DOWN);

@@ -179,11 +179,13 @@ TEST_F(DebuggerTools, RegistersChangedByAStepAreRed) {
     EXPECT_FALSE(IsRed(regs->FieldOf(Id(id)))) << int(id);
   }
   // The number style switches without losing the highlights of the step.
+  const wxString shown = regs->FieldOf(Id(Z80RegisterId::bc))->GetValue();
   {
     HostGuard guard(*w->Runner());
     guard.Host().Debugger().SetResolveInHex(!Config::Get().DebuggerResolveInHex);
   }
-  Pump(100);
+  WaitFor([&] { return regs->FieldOf(Id(Z80RegisterId::bc))->GetValue() != shown; }, 10,
+          "the registers in the other number style");
   EXPECT_TRUE(IsRed(regs->FieldOf(Id(Z80RegisterId::bc))));
   EXPECT_FALSE(IsRed(regs->FieldOf(Id(Z80RegisterId::de))));
 }
@@ -225,7 +227,7 @@ TEST_F(DebuggerTools, FlagAndIff1BoxesWriteTheirBitsOnly) {
 TEST_F(DebuggerTools, RegistersWindowDestroyedWithoutCloseLeavesTheObservers) {
   auto* regs = new DebuggerRegWin(w, *host, {});
   regs->Destroy();
-  Pump(50);
+  RunPendingEvents();  // destroyed at idle time
   // A dangling observer would be called here.
   HostGuard guard(*w->Runner());
   guard.Host().NotifyObservers(ObserverEvent::MachineStateChanged, 0);

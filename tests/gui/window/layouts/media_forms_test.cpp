@@ -24,7 +24,7 @@ using namespace guitest;
 TEST(LogFrameLayout, SharesCommandsAndStartsWithTheLuaBar) {
   auto* frame = new LogFrame(nullptr, wxID_ANY, "Velvane Messages");
   frame->Show();
-  Pump(20);
+  WaitForShown(frame);
   wxMenuBar* bar = frame->GetMenuBar();
   ASSERT_EQ(bar->GetMenuCount(), 3u);
   EXPECT_EQ(bar->GetMenuLabel(0), "&File");
@@ -55,19 +55,20 @@ TEST(LogFrameLayout, SharesCommandsAndStartsWithTheLuaBar) {
   const wxSize buttonBefore = frame->FindWindow(log_form_id::kLuaClear)->GetSize();
   frame->SetSize(frame->GetSize() + wxSize(100, 80));
   frame->Layout();
-  Pump(20);
+  WaitFor([&] { return view->GetSize().y == viewBefore.y + 80 && box->GetSize().x == boxBefore.x + 100; }, 10,
+          "the frame laid out larger");
   EXPECT_EQ(view->GetSize().y, viewBefore.y + 80);
   EXPECT_EQ(box->GetSize().x, boxBefore.x + 100);
   EXPECT_EQ(box->GetSize().y, boxBefore.y);
   EXPECT_EQ(frame->FindWindow(log_form_id::kLuaClear)->GetSize(), buttonBefore);
   frame->Destroy();
-  Pump(20);
+  RunPendingEvents();
 }
 
 TEST(SnippetEditorFormLayout, SharesCommandsAndFillsTheClientArea) {
   auto* frame = new SnippetEditorForm(nullptr);
   frame->Show();
-  Pump(20);
+  WaitForShown(frame);
   EXPECT_EQ(frame->GetTitle(), "Snippet Editor");
   wxMenuBar* bar = frame->GetMenuBar();
   wxToolBar* tools = frame->GetToolBar();
@@ -92,12 +93,14 @@ TEST(SnippetEditorFormLayout, SharesCommandsAndFillsTheClientArea) {
   auto* editor = dynamic_cast<CodeEditor*>(frame->FindWindow(snippet_form_id::kEditor));
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->GetSize(), frame->GetClientSize());
-  frame->SetSize(frame->GetSize() + wxSize(60, 40));
+  const wxSize larger = frame->GetSize() + wxSize(60, 40);
+  frame->SetSize(larger);
   frame->Layout();
-  Pump(20);
+  WaitFor([&] { return frame->GetSize() == larger && editor->GetSize() == frame->GetClientSize(); }, 10,
+          "the editor to fill the larger frame");
   EXPECT_EQ(editor->GetSize(), frame->GetClientSize());
   frame->Destroy();
-  Pump(20);
+  RunPendingEvents();
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ using namespace guitest;
 
 TEST(MicrodriveLayouts, ControlFrameSharesCommandsButNotTheLock) {
   auto* frame = new MicrodriveControlForm(nullptr);
-  Pump(20);
+  RunPendingEvents();
   EXPECT_EQ(frame->GetSize(), wxSize(444, 348));
   EXPECT_FALSE(frame->HasFlag(wxMAXIMIZE_BOX));
   wxMenuBar* bar = frame->GetMenuBar();
@@ -47,7 +47,7 @@ TEST(MicrodriveLayouts, ControlFrameSharesCommandsButNotTheLock) {
 TEST(MicrodriveLayouts, MapFrameStartsEmptyWithRoomForTheMap) {
   auto* frame = new MicrodriveMapForm(nullptr);
   frame->Show();
-  Pump(20);
+  WaitForShown(frame);
   EXPECT_FALSE(frame->HasFlag(wxRESIZE_BORDER));
   EXPECT_FALSE(frame->HasFlag(wxMAXIMIZE_BOX));
   wxMenuItem* live = frame->GetMenuBar()->FindItem(microdrive_map_form_id::kLiveView);

@@ -23,12 +23,12 @@ class CodeEditorTest : public ::testing::Test {
     m_frame = new wxFrame(nullptr, wxID_ANY, "Code editor test", wxDefaultPosition, wxSize(500, 300));
     m_editor = new CodeEditor(m_frame);
     m_frame->Show();
-    Pump(20);
+    WaitForShown(m_frame);
   }
   void TearDown() override {
     CodeEditor::OverrideTheme(-1);
     m_frame->Destroy();
-    Pump(20);
+    RunPendingEvents();
   }
   // The style of the first character of the first occurrence of a word.
   int StyleOf(const std::string& word) {

@@ -68,7 +68,8 @@ class DiskControlTest : public ::testing::Test {
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(WaitFor([&] { return list->GetItemCount() >= 1; }, 5));
     list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    Pump(50);
+    WaitForShown(win);
+    WaitFor([&] { return win->GetSize() == wxSize(700, 500); }, 10, "the window at its size");
   }
   void TearDown() override {
     if (w != nullptr) CloseMainWindow(w);
@@ -97,7 +98,7 @@ class DiskControlTest : public ::testing::Test {
     ASSERT_TRUE(script.AllAnswered());
     ASSERT_TRUE(WithDisk([](DiskImage& d) { return d.inserted; }));
     win->RefreshAll();
-    Pump(50);
+    RunPendingEvents();
   }
 
   MainWin* w = nullptr;
@@ -117,7 +118,7 @@ TEST_F(DiskControlTest, InsertShowsDriveAWithItsPathAndOneBoxPerSector) {
   map->Refresh();
   map->Update();
   ASSERT_TRUE(WaitFor([&] { return !map->GetCells().empty(); }, 5));
-  Pump(100);
+  Repaint(map);  // the cells of a paint at the map's size now
   const wxSize client = map->GetClientSize();
   // Every sector of every track whose column fits gets one box, in order.
   size_t expected = 0;
@@ -158,9 +159,8 @@ TEST_F(DiskControlTest, InsertShowsDriveAWithItsPathAndOneBoxPerSector) {
   for (int attempt = 0; attempt < 10 && boxes != whole; ++attempt) {
     if (attempt > 0) {
       win->Raise();
-      map->Refresh();
-      map->Update();
-      Pump(200);
+      DeliverInput();
+      Repaint(map);
     }
     const wxImage shot = Screenshot(map, wxRect(wxPoint(0, 0), client));
     ASSERT_TRUE(shot.IsOk());
@@ -186,7 +186,7 @@ TEST_F(DiskControlTest, EjectAndRevertAskAndNoChangesNothing) {
   Insert();
   WithDisk([](DiskImage& d) { d.modified = true; return 0; });
   win->RefreshAll();
-  Pump(50);
+  RunPendingEvents();
   EXPECT_EQ(list->GetItemText(0, 1).utf8_string().front(), '*');
   {
     DialogScript script;
@@ -207,7 +207,7 @@ TEST_F(DiskControlTest, EjectAndRevertAskAndNoChangesNothing) {
   EXPECT_TRUE(WithDisk([](DiskImage& d) { return d.inserted && !d.modified; }));
   PostCommand(win, 1002);  // unmodified: no question
   EXPECT_FALSE(WithDisk([](DiskImage& d) { return d.inserted; }));
-  Pump(50);
+  WaitFor([&] { return list->GetItemText(0, 1) == "[Disk Not Inserted]"; }, 10, "the list to show no disk");
   EXPECT_EQ(list->GetItemText(0, 1), "[Disk Not Inserted]");
 }
 
@@ -485,7 +485,15 @@ TEST(DiskControlLayoutTest, WithoutTheMapTheWindowKeepsItsWidth) {
   auto* list = dynamic_cast<wxListCtrl*>(win->FindWindow(1007));
   ASSERT_NE(list, nullptr);
   const auto fits = [&] {
-    Pump(50);
+    WaitFor(
+        [&] {
+          wxStatusBar* status = win->GetStatusBar();
+          wxRect field;
+          return win->GetSize().x >= 444 && status->GetFieldRect(0, field) && !status->GetStatusText(0).empty() &&
+                 status->GetTextExtent(status->GetStatusText(0)).x <= field.width &&
+                 list->GetColumnWidth(0) + list->GetColumnWidth(1) <= list->GetClientSize().x;
+        },
+        10, "the window laid out to fit its texts");
     EXPECT_GE(win->GetSize().x, 444);
     wxStatusBar* status = win->GetStatusBar();
     wxRect field;
@@ -500,7 +508,7 @@ TEST(DiskControlLayoutTest, WithoutTheMapTheWindowKeepsItsWidth) {
   wxCommandEvent show(wxEVT_MENU, floppy_form_id::kViewDiskMap);
   show.SetInt(1);
   win->GetEventHandler()->ProcessEvent(show);
-  Pump(50);
+  WaitFor([&] { return win->GetMap()->IsShown(); }, 10, "the map shown");
   EXPECT_TRUE(win->GetMap()->IsShown());
   wxCommandEvent hide(wxEVT_MENU, floppy_form_id::kViewDiskMap);
   win->GetEventHandler()->ProcessEvent(hide);

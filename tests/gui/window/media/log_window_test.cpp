@@ -319,12 +319,14 @@ TEST_F(MessagesWindowTest, ClosingRemovesItsEmitter) {
   EXPECT_EQ(VelvyLog::Get().EmitterCount(), before + 1);
   VelvyLog::Get().Log(0, "[TEST] queued and never shown");
   window->Close(false);
-  Pump(50);
+  WaitFor([&] { return m_main->GetToolWindow(ToolWindowId::LogWindow) == nullptr; }, 10,
+          "the window closed to be forgotten");
   EXPECT_EQ(m_main->GetToolWindow(ToolWindowId::LogWindow), nullptr);
   EXPECT_EQ(VelvyLog::Get().EmitterCount(), before);
   window = Open();
   ASSERT_NE(window, nullptr);
-  Pump(50);
+  RunPendingEvents();
+  window->FlushPending();  // what reached the window shows now
   EXPECT_FALSE(Shows(window, "queued and never shown"));
 }
 
@@ -347,10 +349,11 @@ TEST_F(MessagesWindowTest, WorksWithoutAnEmitterWhenTheHubIsFull) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "[MSGW] Unable to add VelvyLogEmitterWindow");
   hub.Log(0, "[TEST] not for this window");
-  Pump(50);
+  RunPendingEvents();
+  window->FlushPending();  // what reached the window shows now
   EXPECT_TRUE(View(window)->IsEmpty());
   window->Close(false);
-  Pump(20);
+  RunPendingEvents();
   EXPECT_EQ(hub.EmitterCount(), VelvyLog::kMaxEmitters);
   hub.RemoveEmitter(captured);
   for (uint64_t handle : fillers) hub.RemoveEmitter(handle);

@@ -237,7 +237,7 @@ class RZXTest : public ::testing::Test {
     wxCommandEvent event(id == 1010 ? wxEVT_BUTTON : wxEVT_MENU, id);
     event.SetEventObject(studio);
     studio->GetEventHandler()->ProcessEvent(event);
-    Pump(20);
+    RunPendingEvents();
   }
   static void OpenMenus(RZXStudioWin* studio) {
     wxMenuBar* bar = studio->GetMenuBar();
@@ -326,7 +326,8 @@ TEST_F(RZXTest, StudioRecordsRollsBackAndSaves) {
   }
   ASSERT_TRUE(WaitFor([&] { return static_cast<int>(List(studio)->GetCount()) <= point + 2; }, 10));
   EXPECT_EQ(WithHost([this](MachineHost&) { return Gen().GetState(); }), RZXGenerator::State::Recording);
-  Pump(300);
+  const uint64_t rolledBack = Frames();
+  WaitFor([&] { return Frames() >= rolledBack + 15; }, 20, "the recording to go on after the rollback");
 
   // Saving stops the recording and writes the file.
   const fs::path saved = dir / "studio.rzx";
@@ -368,7 +369,8 @@ TEST_F(RZXTest, StudioRecordsRollsBackAndSaves) {
   verifier.Hide();
 
   studio->Close();
-  Pump(50);
+  WaitFor([&] { return w->GetToolWindow(ToolWindowId::RZXStudioWin) == nullptr; }, 10,
+          "the studio closed to be forgotten");
   EXPECT_EQ(w->GetToolWindow(ToolWindowId::RZXStudioWin), nullptr);
 }
 
@@ -424,7 +426,7 @@ TEST_F(RZXTest, StudioRevertShowsTheDatabaseCopy) {
     return 0;
   });
   studio->Close();
-  Pump(50);
+  RunPendingEvents();
 }
 
 TEST_F(RZXTest, StudioResumesAnImportedRecordingThroughTheVerifier) {
@@ -475,7 +477,7 @@ TEST_F(RZXTest, StudioResumesAnImportedRecordingThroughTheVerifier) {
     return 0;
   });
   studio->Close();
-  Pump(50);
+  RunPendingEvents();
 }
 
 // ---- The verifier --------------------------------------------------------------------
@@ -579,7 +581,7 @@ TEST_F(RZXTest, VerifierStopsAParkedWorker) {
     EXPECT_FALSE(verifier.HasWorker());
     EXPECT_EQ(verifier.File(), wxString::FromUTF8(second.string()));
     EXPECT_TRUE(verifier.Verify()->IsEnabled());
-    Pump(50);  // the stale progress report is harmless
+    RunPendingEvents();  // the stale progress report, queued, is harmless
     EXPECT_EQ(verifier.Playback(), "In Progress") << "a stopped run has no verdict";
   }
   {

@@ -101,7 +101,7 @@ class SearchTest : public ::testing::Test {
     auto* win = dynamic_cast<SearchWin*>(w->GetToolWindow(ToolWindowId::SearchWin));
     EXPECT_NE(win, nullptr);
     if (win != nullptr) WaitFor([win] { return !win->IsRefreshPending(); }, 5);
-    Pump(50);
+    if (win != nullptr) WaitForShown(win);
     return win;
   }
   SearchWin* OpenScanned() {
@@ -118,14 +118,14 @@ class SearchTest : public ::testing::Test {
     event.SetEventObject(win);
     event.SetInt(checked ? 1 : 0);
     win->GetEventHandler()->ProcessEvent(event);
-    Pump(50);
+    RunPendingEvents();
   }
   static wxListCtrl* List(SearchWin* win) { return dynamic_cast<wxListCtrl*>(win->FindWindow(1011)); }
   static wxSearchCtrl* Box(SearchWin* win) { return dynamic_cast<wxSearchCtrl*>(win->FindWindow(1010)); }
   static void Filter(SearchWin* win, const std::string& text) {
     Box(win)->SetValue(wxString::FromUTF8(text));
     WaitFor([win] { return !win->IsRefreshPending(); }, 5);
-    Pump(20);
+    RunPendingEvents();
   }
   static long Find(SearchWin* win, const std::string& name) {
     for (std::size_t i = 0; i < win->Results().size(); ++i) {
@@ -135,7 +135,7 @@ class SearchTest : public ::testing::Test {
   }
   static void Select(SearchWin* win, long item) {
     List(win)->SetItemState(item, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    Pump(20);
+    RunPendingEvents();
   }
   static wxString Cell(SearchWin* win, long item, int column) { return List(win)->GetItemText(item, column); }
 
@@ -401,29 +401,29 @@ TEST_F(SearchColumnsTest, ColumnsFitAndKeepTheWidthTheUserDragged) {
   wxWindow* header = Header(list);
   ASSERT_NE(header, nullptr);
   win->Raise();
-  Pump(100);
+  DeliverInput();
   const int fitted = list->GetColumnWidth(0);
   const wxPoint edge = header->ClientToScreen(wxPoint(fitted - 1, header->GetClientSize().y / 2));
   wxUIActionSimulator sim;
   sim.MouseMove(edge);
-  Pump(100);
+  DeliverInput();
   sim.MouseDown();
-  Pump(50);
+  DeliverInput();
   for (int dx = 10; dx <= 70; dx += 10) {
     sim.MouseMove(edge.x + dx, edge.y);
-    Pump(30);
+    DeliverInput();
   }
   sim.MouseUp();
   ASSERT_TRUE(WaitFor([&] { return std::abs(list->GetColumnWidth(0) - (fitted + 70)) <= 2; }, 5))
       << fitted << " -> " << list->GetColumnWidth(0);
   const int dragged = list->GetColumnWidth(0);
-  Pump(100);
+  RunPendingEvents();
   Filter(win, "jet");
   EXPECT_EQ(list->GetColumnWidth(0), dragged);
   const int directory = list->GetColumnWidth(1);
 
   w->CloseToolWindow(ToolWindowId::SearchWin);
-  Pump(50);
+  RunPendingEvents();
   win = Open();
   ASSERT_NE(win, nullptr);
   EXPECT_EQ(List(win)->GetColumnWidth(0), dragged);

@@ -157,7 +157,7 @@ TEST_F(SnippetEditorTest, ASyntaxErrorStopsSavingAndClosingUnlessCtrlIsHeld) {
     DialogScript script;
     script.Expect("There's a problem with the snippet", wxID_OK);
     window->Close(false);
-    Pump(50);
+    RunPendingEvents();
     EXPECT_TRUE(script.AllAnswered());
   }
   ASSERT_EQ(m_main->GetToolWindow(ToolWindowId::SnippetEditorWin), window);
@@ -174,7 +174,8 @@ TEST_F(SnippetEditorTest, ASyntaxErrorStopsSavingAndClosingUnlessCtrlIsHeld) {
   SnippetEditorWin::s_isControlDown = [] { return false; };
   Editor(window)->SetText("local a = 1\nx = 1\n");
   window->Close(false);
-  Pump(50);
+  WaitFor([&] { return m_main->GetToolWindow(ToolWindowId::SnippetEditorWin) == nullptr; }, 10,
+          "the editor closed to be forgotten");
   EXPECT_EQ(m_main->GetToolWindow(ToolWindowId::SnippetEditorWin), nullptr);
   EXPECT_EQ(Stored().slots[3].code, "local a = 1\nx = 1\n");
 

@@ -72,7 +72,7 @@ class TapeBrowserTest : public ::testing::Test {
     event.SetInt(value);
     event.SetEventObject(m_win);
     m_win->GetEventHandler()->ProcessEvent(event);
-    Pump(30);
+    RunPendingEvents();
   }
   void OpenMenu(const char* title) {
     wxMenuBar* bar = m_win->GetMenuBar();
@@ -89,7 +89,9 @@ class TapeBrowserTest : public ::testing::Test {
       HostGuard guard(*m_main->Runner());
       ASSERT_EQ(guard.Host().LoadFile(path, false), Status::ok);
     }
-    Pump(50);
+    // The machine's news of the tape sent, and run.
+    FinishHostJobs(m_main);
+    RunPendingEvents();
   }
   template <typename F>
   auto WithDeck(F f) {
@@ -145,11 +147,12 @@ TEST_F(TapeBrowserTest, EmptyDeckThenTheBlocksOfTzxTapesInTzxlistsOrder) {
   {
     wxUIActionSimulator sim;
     const wxRect bar = tools->GetScreenRect();
+    // A tool's help would show as the pointer enters it, and go as it leaves.
     sim.MouseMove(bar.x + 12, bar.y + bar.height / 2);
-    Pump(300);
+    DeliverInput();
     EXPECT_EQ(Status(0), "No Tape Present");
     sim.MouseMove(bar.x + bar.width / 2, bar.GetBottom() + 60);
-    Pump(300);
+    DeliverInput();
     EXPECT_EQ(Status(0), "No Tape Present");
   }
 
@@ -321,7 +324,8 @@ TEST_F(TapeBrowserTest, RecordingOntoAnotherMachinesBlocksIsRefused) {
     deck.CreateBlankTape();
     EXPECT_EQ(deck.blocks.AddBlock(CassetteBlockType::zx81, 0, 3, B::ZX81Block{{1, 2, 3}, "X"}), Status::ok);
   });
-  Pump(50);
+  FinishHostJobs(m_main);
+  RunPendingEvents();
   // The tool as a click leaves it: pressed.
   m_win->ToolBar()->ToggleTool(id::kRecord, true);
   {
@@ -465,7 +469,8 @@ TEST_F(TapeBrowserTest, ASelectBlockHaltsTheDeckAndTheChosenEntryMovesTheTape) {
   // Cancel leaves the deck halted.
   wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
   dialog->FindWindow(wxID_CANCEL)->GetEventHandler()->ProcessEvent(cancel);
-  Pump(30);
+  WaitFor([&] { return m_main->TapeBlockSelection() == nullptr; }, 10, "the selection to close");
+  FinishHostJobs(m_main);  // what the answer left to the machine has run
   EXPECT_EQ(m_main->TapeBlockSelection(), nullptr);
   EXPECT_EQ(WithDeck([](TapeDeck& deck) { return deck.phase; }), TapePhase::AwaitingSelection);
 
@@ -476,7 +481,8 @@ TEST_F(TapeBrowserTest, ASelectBlockHaltsTheDeckAndTheChosenEntryMovesTheTape) {
   dialog->EntryList()->SetSelection(1);
   wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
   dialog->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(ok);
-  Pump(30);
+  WaitFor([&] { return m_main->TapeBlockSelection() == nullptr; }, 10, "the selection to close");
+  FinishHostJobs(m_main);  // what the answer left to the machine has run
   EXPECT_EQ(m_main->TapeBlockSelection(), nullptr);
   WithDeck([](TapeDeck& deck) {
     EXPECT_EQ(deck.currentBlock, 2u);

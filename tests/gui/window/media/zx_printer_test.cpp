@@ -83,7 +83,7 @@ class ZXPrinterTest : public ::testing::Test {
     wxCommandEvent event(wxEVT_MENU, id);
     event.SetEventObject(win);
     win->GetEventHandler()->ProcessEvent(event);
-    Pump(20);
+    RunPendingEvents();
   }
   static void OpenMenu(ZXPrinterWin* win, std::size_t index) {
     wxMenuEvent open(wxEVT_MENU_OPEN, 0, win->GetMenuBar()->GetMenu(index));
@@ -171,7 +171,8 @@ TEST_F(ZXPrinterTest, FollowsThePrinterAsItComesFeedsAndIsCleared) {
   win->Notify(7, 0);
   EXPECT_FALSE(win->IsRefreshPending());
   win->Notify(15, 0);
-  Pump(100);
+  WaitFor([&] { return !win->IsRefreshPending(); }, 10, "the refresh at idle time");
+  RunPendingEvents();
   EXPECT_EQ(win->RenderCount(), renders);
 
   // Clearing a modified roll asks first; No keeps it, Yes empties it.
@@ -221,7 +222,7 @@ TEST_F(ZXPrinterTest, RomPrintingShowsOnThePaper) {
   ASSERT_TRUE(WaitFor([&] { return Status(win) == "Roll Length 176*"; }, 30)) << Status(win).utf8_string();
   // Away from the main window, whose display shows the same pattern.
   win->Move(960, 640);
-  Pump(100);
+  DeliverInput();
   // The newest rows hold the screen's dots.
   const wxImage view = View(win);
   int dots = 0;
@@ -264,7 +265,7 @@ TEST_F(ZXPrinterTest, RomPrintingShowsOnThePaper) {
       [&] {
         win->Raise();
         win->PaintNow();
-        Pump(50);
+        DeliverInput();  // drawn by the X server
         shot = Screenshot(win, wxRect(0, 192, 8, 8));
         return shot.IsOk() && matches(shot, 0);
       },

@@ -20,7 +20,7 @@
 
 namespace {
 
-using guitest::Pump;
+using guitest::RunPendingEvents;
 using guitest::WaitFor;
 
 class MemoryDumpTest : public ::testing::Test {
@@ -48,7 +48,7 @@ class MemoryDumpTest : public ::testing::Test {
   }
   void TearDown() override {
     if (frame) frame->Destroy();
-    Pump(50);
+    RunPendingEvents();
     Config::Get().memory_tabs = m_saved;
     Config::Get().DebuggerTrackChangedMemory = m_track;
   }
@@ -57,7 +57,7 @@ class MemoryDumpTest : public ::testing::Test {
     event.m_keyCode = code;
     event.SetEventObject(dump);
     dump->GetEventHandler()->ProcessEvent(event);
-    Pump(10);
+    RunPendingEvents();
   }
   void Mouse(wxEventType type, int x, int y, int wheel = 0) {
     wxMouseEvent event(type);
@@ -67,7 +67,7 @@ class MemoryDumpTest : public ::testing::Test {
     event.m_wheelDelta = 120;
     event.SetEventObject(dump);
     dump->GetEventHandler()->ProcessEvent(event);
-    Pump(10);
+    RunPendingEvents();
   }
   void Command(int id) {
     wxCommandEvent event(wxEVT_MENU, id);

@@ -149,7 +149,7 @@ class MemoryFindDialog : public ::testing::Test {
   DebuggerWin* OpenDebugger() {
     PostCommand(m_window, 1032);  // "Debugger"
     EXPECT_TRUE(WaitFor([this] { return m_window->GetToolWindow(ToolWindowId::DebuggerWin) != nullptr; }, 10));
-    Pump(50);
+    if (wxWindow* debugger = m_window->GetToolWindow(ToolWindowId::DebuggerWin)) WaitForShown(debugger);
     return dynamic_cast<DebuggerWin*>(m_window->GetToolWindow(ToolWindowId::DebuggerWin));
   }
   FakeView& View() {
@@ -192,7 +192,7 @@ TEST_F(MemoryFindDialog, FindFromTheDebuggerMovesTheDisassemblyToTheMatch) {
     });
     PostCommand(d, 1005);  // Edit "Find Memory"
     ASSERT_TRUE(WaitFor([&] { return hook.Done() == 1; }, 10));
-    Pump(100);
+    WaitFor([&] { return view->GetCursor().address == 0xC123; }, 10, "the view at the match");
   }
   EXPECT_EQ(view->GetCursor().address, 0xC123);
   const MemoryTabSettings& entry = Config::Get().memory_tabs.tabs[99];
@@ -214,7 +214,7 @@ TEST_F(MemoryFindDialog, FindFromTheDebuggerMovesTheDisassemblyToTheMatch) {
     });
     d->QueueDisassemblyFind(0);
     ASSERT_TRUE(WaitFor([&] { return hook.Done() == 1; }, 10));
-    Pump(100);
+    WaitFor([&] { return view->GetCursor().address == 0xC126; }, 10, "the view at the match");
   }
   EXPECT_FALSE(stored.search_at_once);
   EXPECT_EQ(view->GetCursor().address, 0xC126);

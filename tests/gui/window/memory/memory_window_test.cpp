@@ -55,7 +55,7 @@ void SendMenu(wxEvtHandler* target, int id, bool checked = false) {
   wxCommandEvent event(wxEVT_MENU, id);
   event.SetInt(checked ? 1 : 0);
   target->ProcessEvent(event);
-  Pump(20);
+  RunPendingEvents();
 }
 
 class MemoryWindowTest : public ::testing::Test {
@@ -237,9 +237,7 @@ TEST_F(MemoryWindowTest, IncrementFromTheContextMenuMarksTheByteOnScreen) {
   const bool shown = WaitFor(
       [&] {
         memory->Raise();
-        dump->Refresh(false);
-        dump->Update();
-        Pump(50);
+        Repaint(dump);
         shot = Screenshot(dump, digits);
         return count(shot, changed) > 0;
       },
@@ -354,7 +352,7 @@ TEST(MemoryWindowWithoutMachine, ShowsNothingAndDisablesWhatNeedsOne) {
   memory->ProcessWindowEvent(open);
   EXPECT_FALSE(memory->GetMenuBar()->GetMenu(1)->FindItem(DebuggerMemForm::kPokeId)->IsEnabled());
   memory->Close(true);
-  Pump(50);
+  RunPendingEvents();
   Config::Get().memory_tabs = saved;
 }
 

@@ -286,7 +286,7 @@ TEST_F(OptionsPagesTest, FreshLayouts) {
   EXPECT_EQ(peripherals->m_checkListPeripherals->GetCount(), 0u);
   EXPECT_TRUE(peripherals->m_textSnapshotDigest->GetLabel().empty());
   frame->Destroy();
-  Pump(20);
+  RunPendingEvents();
 }
 
 // ---- Peripherals ---------------------------------------------------------------

@@ -817,7 +817,7 @@ TEST_F(OptionsToolsPagesTest, FreshLayouts) {
   EXPECT_FALSE(assembler->m_textArguments->HasFlag(wxTE_READONLY));
   EXPECT_TRUE(assembler->m_textProgramPath->HasFlag(wxTE_READONLY));
   frame->Destroy();
-  Pump(20);
+  RunPendingEvents();
 }
 
 }  // namespace

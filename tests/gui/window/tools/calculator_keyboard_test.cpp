@@ -57,7 +57,7 @@ struct CalculatorView {
   void Type(const std::string& text) const {
     input->SetValue(wxString::FromUTF8(text));
     WaitFor([this] { return !window->RecalculationPending(); }, 5);
-    Pump(20);
+    RunPendingEvents();
   }
 
   CalculatorWin* window;
@@ -121,7 +121,9 @@ TEST_F(CalculatorAndAssist, CalculatorFollowsItsInputAndTheMachine) {
     HostGuard guard(*m_main->Runner());
     guard.Host().Debugger().SetRegister(static_cast<uint32_t>(Z80RegisterId::hl), 0x1234);
   }
-  Pump(50);
+  // What the machine's next tick sends has come, and nothing shows it.
+  FinishHostJobs(m_main);
+  RunPendingEvents();
   EXPECT_NE(view.Dec(), "4,660");
   {
     HostGuard guard(*m_main->Runner());
@@ -133,7 +135,8 @@ TEST_F(CalculatorAndAssist, CalculatorFollowsItsInputAndTheMachine) {
     guard.Host().Debugger().SetRegister(static_cast<uint32_t>(Z80RegisterId::hl), 0x4321);
     guard.Host().NotifyObservers(ObserverEvent::TapeStateChanged, 0);
   }
-  Pump(50);
+  FinishHostJobs(m_main);
+  RunPendingEvents();
   EXPECT_EQ(view.Dec(), "4,660");
   {
     HostGuard guard(*m_main->Runner());
@@ -149,7 +152,8 @@ TEST_F(CalculatorAndAssist, CalculatorFollowsItsInputAndTheMachine) {
   // The input comes back with the window.
   view.Type("hl + 1");
   window->Close(false);
-  Pump(50);
+  WaitFor([&] { return m_main->GetToolWindow(ToolWindowId::CalculatorWin) == nullptr; }, 10,
+          "the calculator closed to be forgotten");
   EXPECT_EQ(m_main->GetToolWindow(ToolWindowId::CalculatorWin), nullptr);
   EXPECT_EQ(Config::Get().CalculatorInput, "hl + 1");
   window = OpenCalculator();

@@ -4,6 +4,7 @@
 #include "core/foundations/formatting.h"
 #include "core/machine/machine.h"
 #include "core/machine/machine_breakpoints.h"
+#include "core/machine/machine_context.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ std::string MachineBreakpoints::FormatBreakpoint(const Breakpoint& b, bool inclu
       const PageDescriptor where = b.GetPageDescriptor();
       out += " " + PageDescriptorToString(where, m_machine.GetSettings().DebuggerResolveInHex);
       std::string symbol;
-      if (m_machine.GetContext().FindSymbol(where, symbol)) out += " (" + symbol + ")";
+      if (m_debugger.FindSymbol(where, symbol)) out += " (" + symbol + ")";
     } else {
       out += " " + FormatWord(b.address, m_machine.GetSettings().DebuggerResolveInHex);
     }

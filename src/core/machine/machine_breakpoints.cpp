@@ -11,6 +11,7 @@
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
 #include "core/machine/machine_breakpoints.h"
+#include "core/machine/machine_context.h"
 #include "core/machine/machine_memory.h"
 #include "core/machine/observer.h"
 
@@ -52,85 +53,6 @@ class SnippetScope {
 };
 
 }  // namespace
-
-// ---- The record and its stored row ------------------------------------------
-
-void Breakpoint::Describe(const Breakpoint& b, std::string& out) {
-  out = "Breakpoint #" + std::to_string(b.id);
-  if (!b.text.empty()) out += " [" + b.text + "] hit";
-  if (b.oneShot) out += " (one-shot)";
-  if (!b.condition.empty()) {
-    out += ". " + b.condition;
-    if (!b.conditionValues.empty()) out += " (" + b.conditionValues + ")";
-  }
-  if (b.snippet != 0) out += ". Snippet #" + std::to_string(b.snippet);
-}
-
-static_assert(Breakpoint::kMaxSnippet == kSnippetCount, "a breakpoint names any user snippet");
-
-bool Breakpoint::Validate() const {
-  constexpr uint8_t kLastRAMPage = kRAMPageCount - 1;
-  constexpr uint8_t kLastROM = kROMTypeCount - 1;
-  const uint8_t ram = static_cast<uint8_t>(ramPage);
-  const uint8_t romType = static_cast<uint8_t>(rom);
-  bool valid = true;
-  auto fail = [&valid](const std::string& text) {
-    VelvyLog::Get().Log(1, "[BRKP] " + text);
-    valid = false;
-  };
-  if ((type & kKnownTypes) == 0) fail("Breakpoint type is invalid: " + std::to_string(type));
-  if (hitMode < 0 || hitMode > kMaxHitMode) {
-    fail("Breakpoint hitCountMode is invalid: " + std::to_string(hitMode));
-  }
-  if (snippet > kMaxSnippet) fail("Breakpoint snippet number is invalid: " + std::to_string(snippet));
-  if (ramPage != RAMPage::any && ram > kLastRAMPage) fail("Breakpoint RAM page is invalid: " + std::to_string(ram));
-  if (rom != ROMType::any && romType > kLastROM) {
-    fail("Breakpoint ROM number is invalid: " + std::to_string(romType));
-  }
-  return valid;
-}
-
-BreakpointRecord Breakpoint::ToRecord() const {
-  BreakpointRecord r;
-  r.id = id;
-  r.type = type;
-  r.address = address;
-  r.mask = mask;
-  r.rom = static_cast<uint8_t>(rom);
-  r.ram = static_cast<uint8_t>(ramPage);
-  r.enabled = enabled;
-  r.one_shot = oneShot;
-  r.hidden = hidden;
-  r.not_saved = notSaved;
-  r.condition = condition;
-  r.hit_mode = hitMode;
-  r.hit_count = hitCount;
-  r.hit_param = hitParameter;
-  r.text = text;
-  r.snippet = snippet;
-  return r;
-}
-
-Breakpoint Breakpoint::FromRecord(const BreakpointRecord& r) {
-  Breakpoint b;
-  b.id = r.id;
-  b.type = r.type;
-  b.address = r.address;
-  b.mask = r.mask;
-  b.rom = static_cast<ROMType>(r.rom);
-  b.ramPage = static_cast<RAMPage>(r.ram);
-  b.enabled = r.enabled;
-  b.oneShot = r.one_shot;
-  b.hidden = r.hidden;
-  b.notSaved = r.not_saved;
-  b.condition = r.condition;
-  b.hitMode = r.hit_mode;
-  b.hitCount = r.hit_count;
-  b.hitParameter = r.hit_param;
-  b.text = r.text;
-  b.snippet = r.snippet;
-  return b;
-}
 
 // ---- List operations ----------------------------------------------------------
 
@@ -255,7 +177,7 @@ void MachineBreakpoints::UpdateBreakpointMask() {
   }
   ApplyBreakpointTypeMask(mask);
   m_breakpointsModified = true;
-  m_machine.GetContext().NotifyObservers(static_cast<int32_t>(ObserverEvent::BreakpointsChanged), 0);
+  m_observers.NotifyObservers(static_cast<int32_t>(ObserverEvent::BreakpointsChanged), 0);
 }
 
 // ---- Hits -------------------------------------------------------------------------
@@ -284,7 +206,7 @@ void MachineBreakpoints::CheckBreakpoints(uint32_t types, uint16_t address, uint
 
 bool MachineBreakpoints::OnBreakpointHit(Breakpoint& b) {
   if (!b.condition.empty()) {
-    utils::Evaluator& evaluator = m_machine.GetContext().GetEvaluator();
+    utils::Evaluator& evaluator = m_debugger.GetEvaluator();
     evaluator.SetRecordIdentifiers(true);
     evaluator.ClearRecordedIdentifiers();
     int64_t result = 0;
@@ -314,15 +236,15 @@ bool MachineBreakpoints::OnBreakpointHit(Breakpoint& b) {
 
   if (hit.snippet != 0 && hit.snippetArmed && hit.snippet <= kSnippetCount) {
     // A copy: the snippet itself may change the stored snippets.
-    const std::string code = m_machine.GetContext().GetSnippetCode(static_cast<uint32_t>(hit.snippet));
+    const std::string code = m_debugger.GetSnippetCode(static_cast<uint32_t>(hit.snippet));
     // A snippet may change what the port reads depend on (keys, recordings).
     m_machine.ClearQuickEarRead();
     std::string expanded = code;
-    m_machine.GetContext().ExpandText(expanded);
+    m_debugger.ExpandText(expanded);
     int32_t status = 0;
     {
-      SnippetScope scope(m_machine.GetContext());
-      status = m_machine.GetContext().RunScript(expanded);
+      SnippetScope scope(m_debugger);
+      status = m_debugger.RunScript(expanded);
     }
     if (status >= 2) {
       VelvyLog& log = VelvyLog::Get();
@@ -344,14 +266,14 @@ bool MachineBreakpoints::OnBreakpointHit(Breakpoint& b) {
     std::string description;
     Breakpoint::Describe(hit, description);
     if (!hit.hidden && hit.showMessage && config.DebuggerShowBreakpointHitMsg) {
-      m_machine.GetContext().AddMessageForUser(description, MessageStyle::info, 0);
+      m_observers.AddMessageForUser(description, MessageStyle::info, 0);
     }
     VelvyLog::Get().Log(0, "[MACH] " + description);
   }
 
   // A breakpoint that does not stop the run is announced instead (the
   // Jupiter Ace's error breakpoint): the listener reads the state now.
-  if (!hit.pauseOnHit) m_machine.GetContext().NotifyObservers(hit.hitEvent, static_cast<int32_t>(hit.id));
+  if (!hit.pauseOnHit) m_observers.NotifyObservers(hit.hitEvent, static_cast<int32_t>(hit.id));
 
   if (hit.oneShot) {
     auto it = std::find_if(m_breakpoints.begin(), m_breakpoints.end(),
@@ -367,7 +289,7 @@ bool MachineBreakpoints::OnBreakpointHit(Breakpoint& b) {
 void MachineBreakpoints::ExpandBreakpointCommand(Breakpoint& b) {
   b.conditionValues.clear();
   if (b.condition.empty()) return;
-  const auto& record = m_machine.GetContext().GetEvaluator().RecordedIdentifiers();
+  const auto& record = m_debugger.GetEvaluator().RecordedIdentifiers();
   for (const auto& [name, value] : record) {
     if (!b.conditionValues.empty()) b.conditionValues += ',';
     b.conditionValues += name + "=" + std::to_string(value);

@@ -1,6 +1,8 @@
 // The machine's memory map (MachineMemory): page tables built from entry
 // lists, page peeks, block reads and writes, and digests of memory and pages.
 
+#include "core/machine/machine_memory.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include "core/foundations/formatting.h"
 #include "core/foundations/velvy_log.h"
 #include "core/machine/machine.h"
-#include "core/machine/machine_memory.h"
 #include "core/machine/machine_internal.h"
 
 using machine_detail::EntriesOf;

@@ -1,3 +1,6 @@
+// The machine's breakpoints (MachineBreakpoints): hits of the events that
+// carry no address.
+
 #include "core/machine/breakpoint.h"
 #include "core/machine/machine.h"
 #include "core/machine/machine_breakpoints.h"
