@@ -98,9 +98,12 @@ bench_case() {  # case, frames
   : >"$work/$label.ours"; : >"$work/$label.peer"; : >"$work/$label.base"
   for ((i = 0; i < RUNS; i++)); do
     timed "$work/$label.ours" "$work/$label-ours.out" "$VELVCON" "${ours[@]}"
-    # A replay ends with its recording (a lost sync fails the run).
-    if [ "${label#replay}" = "$label" ] && ! grep -q "timeout value of $frames frames" "$work/$label-ours.out"; then
-      echo "cannot measure: velvcon ($label) did not run its $frames frames:" >&2
+    # Under --quiet a run prints only warnings and errors: a run that stops
+    # short (a pause, a script's failure, a recording that lost sync) says so,
+    # one that runs all its frames (a replay: to the end of its recording)
+    # prints nothing.
+    if [ -s "$work/$label-ours.out" ]; then
+      echo "cannot measure: velvcon ($label) did not run its $frames frames cleanly:" >&2
       sed 's/^/  /' "$work/$label-ours.out" >&2
       exit 1
     fi
@@ -143,7 +146,7 @@ done
 : >"$work/paced.times"
 timed "$work/paced.times" "$work/paced.out" "$VELVCON" --machine 48k --noloadconfig --quiet \
   --timeout "$PACED" --load "$work/paced.lua"
-grep -q "timeout value" "$work/paced.out" || { echo "cannot measure: the paced run did not time out" >&2; exit 1; }
+[ ! -s "$work/paced.out" ] || { echo "cannot measure: the paced run did not run its time:" >&2; cat "$work/paced.out" >&2; exit 1; }
 awk -v s="$PACED" '{
   printf "48K paced at 1x, %d emulated s: %.2f s wall, %.3f s processor, %.1f ms per emulated s, %.1f%% of one core\n",
     s, $1, $2, $2 * 1000 / s, $2 * 100 / $1 }' "$work/paced.times"
