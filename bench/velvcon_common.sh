@@ -75,7 +75,40 @@ prepare_peer() {
 peer_command() {  # machine, frames, [tape]
   local tape=()
   [ $# -ge 3 ] && tape=(--no-traps --no-accelerate-loader "$3")
+  peer_with "$1" "$2" "${tape[@]}"
+}
+# The same with a recording played (fuse's --playback) instead of a tape.
+peer_playback() {  # machine, frames, recording
+  peer_with "$1" "$2" --playback "$3"
+}
+peer_with() {  # machine, frames, further arguments...
+  local machine="$1" frames="$2"
+  shift 2
   printf '%s\n' env -C "$work/peer" HOME="$work/peer/home" XDG_CONFIG_HOME="$work/peer/home" \
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LD_PRELOAD="$PEER_SO" POLL_LIMIT=$(($2 + 6)) \
-    fuse-sdl --machine "$1" --no-sound --speed 100000 --no-autosave-settings "${tape[@]}"
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LD_PRELOAD="$PEER_SO" POLL_LIMIT=$((frames + 6)) \
+    fuse-sdl --machine "$machine" --no-sound --speed 100000 --no-autosave-settings "$@"
+}
+
+# An input recording of a machine idle at its start-up screen (the 48K at
+# the BASIC prompt, the 128K at its menu): the program measured boots it,
+# lets 100 frames pass, then records the given number of frames and saves
+# them. The replays of such recordings are the replay cases.
+make_recording() {  # machine (48k or 128k), frames, file
+  local script
+  script="velv.throttle(false)
+local function frames(n)
+  local s = velv.get_num_frames_executed()
+  while velv.get_num_frames_executed() - s < n do velv.sleep(0) end
+end
+frames(100)
+if velv.start_recording_rzx() ~= 0 then error('the recording did not start') end
+frames($2)
+if velv.save_rzx_recording('$3') ~= 0 then error('the recording was not saved') end"
+  rm -f "$3"
+  if ! (cd "$work" && "$VELVCON" --machine "$1" --quiet --postscript "$script") >"$work/record.out" 2>&1 ||
+      [ ! -s "$3" ]; then
+    echo "cannot measure: no recording of $2 frames of the $1 was made:" >&2
+    sed 's/^/  /' "$work/record.out" >&2
+    exit 1
+  fi
 }

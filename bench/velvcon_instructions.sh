@@ -8,7 +8,12 @@
 #             difference divided by LAST - FIRST frames is the cost of one
 #             frame with start-up left out: the 48K idle at the BASIC prompt
 #             and loading explodingplanets.tzx edge by edge (flash loading
-#             off), the 128K and the +3 idle at their start-up menus.
+#             off), the 128K and the +3 idle at their start-up menus;
+#             replay and replay128: recordings of the 48K idle at the BASIC
+#             prompt and of the 128K at its menu, FIRST and LAST frames long
+#             (made by the program measured, see velvcon_common.sh), played
+#             with --playrecording (the peer: --playback), beside the same
+#             machines running live (idle and idle128).
 # The reference emulator (Debian fuse-emulator-sdl) runs directly, as
 # prepared by ../shared/peers/fuse48.sh. With BASELINE=path/to/an/older/
 # velvcon that binary is counted as well. A run valgrind cannot count (it
@@ -17,8 +22,9 @@
 # The cases zx81 and ace count the idle frame of those machines (no peer),
 # also per emulated T-state (65,000 a frame).
 # Usage: bench/velvcon_instructions.sh [path/to/velvcon]   (needs valgrind, sqlite3)
-# Environment: CASES (default "start idle tape idle128 menu+3"; also zx81,
-# ace), FIRST and LAST (frames, default 500 and 1500), BASELINE, NO_PEER.
+# Environment: CASES (default "start idle replay tape idle128 replay128
+# menu+3"; also zx81, ace), FIRST and LAST (frames, default 500 and 1500),
+# BASELINE, NO_PEER.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/velvcon_common.sh"
 FIRST="${FIRST:-500}"
@@ -73,7 +79,11 @@ ours_idle128() { printf '%s\n' "$1" --machine 128k --quiet --timeout "-$2" --loa
 ours_menu3() { printf '%s\n' "$1" --machine plus3 --quiet --timeout "-$2" --load "$work/run.lua"; }
 ours_zx81() { printf '%s\n' "$1" --machine zx81 --quiet --timeout "-$2" --load "$work/run.lua"; }
 ours_ace() { printf '%s\n' "$1" --machine ace --quiet --timeout "-$2" --load "$work/run.lua"; }
+ours_replay() { printf '%s\n' "$1" --quiet --playrecording "$work/replay48-$2.rzx"; }
+ours_replay128() { printf '%s\n' "$1" --quiet --playrecording "$work/replay128-$2.rzx"; }
 peer_idle() { peer_command 48 "$2"; }
+peer_replay() { peer_playback 48 "$2" "$work/replay48-$2.rzx"; }
+peer_replay128() { peer_playback 128 "$2" "$work/replay128-$2.rzx"; }
 peer_tape() { peer_command 48 "$2" "$TAPE"; }
 peer_idle128() { peer_command 128 "$2"; }
 peer_menu3() { peer_command plus3 "$2"; }
@@ -101,7 +111,7 @@ per_frame() {  # label, builder, program, [T-states per frame]
              printf "\n" }'
 }
 
-CASES="${CASES:-start idle tape idle128 menu+3}"
+CASES="${CASES:-start idle replay tape idle128 replay128 menu+3}"
 for c in $CASES; do
   case "$c" in
     start)
@@ -113,6 +123,12 @@ for c in $CASES; do
       per_frame "$c velvcon" "ours_$f" "$VELVCON"
       [ -z "$BASELINE" ] || per_frame "$c baseline" "ours_$f" "$BASELINE"
       [ "$NO_PEER" = 1 ] || per_frame "$c fuse" "peer_$f" fuse ;;
+    replay | replay128)
+      m=48; [ "$c" = replay ] || m=128
+      for n in "$FIRST" "$LAST"; do make_recording "${m}k" "$n" "$work/replay$m-$n.rzx"; done
+      per_frame "$c velvcon" "ours_$c" "$VELVCON"
+      [ -z "$BASELINE" ] || per_frame "$c baseline" "ours_$c" "$BASELINE"
+      [ "$NO_PEER" = 1 ] || per_frame "$c fuse" "peer_$c" fuse ;;
     zx81 | ace)
       per_frame "$c velvcon" "ours_$c" "$VELVCON" 65000
       [ -z "$BASELINE" ] || per_frame "$c baseline" "ours_$c" "$BASELINE" 65000 ;;

@@ -7,7 +7,12 @@
 #            off in both programs, no ROM traps) for TAPE_FRAMES frames
 #            (default 6,000; the tape is still loading when they end);
 #   idle128  the 128K at its start-up menu for 3,000 frames;
-#   menu+3   the +3 at its start-up menu for 3,000 frames.
+#   menu+3   the +3 at its start-up menu for 3,000 frames;
+#   replay48, replay128  recordings of 3,000 frames of the 48K idle at the
+#            BASIC prompt and of the 128K at its menu (made first by the
+#            program measured, see velvcon_common.sh), played with
+#            --playrecording (the peer: --playback), beside idle48 and
+#            idle128, the same machines running live.
 # Every run is a bare process (env and taskset exec it; nothing else runs in
 # the timed part), pinned to one processor (PIN, default the last one), the
 # programs taking turns RUNS times (default 7). Printed: the medians of the
@@ -29,7 +34,7 @@ RUNS="${RUNS:-7}"
 BASELINE="${BASELINE:-}"
 PACED="${PACED:-10}"
 PIN="${PIN:-$(($(nproc) - 1))}"
-CASES="${CASES:-idle48 tape48 idle128 menu+3}"
+CASES="${CASES:-idle48 replay48 tape48 idle128 replay128 menu+3}"
 [ -z "$BASELINE" ] || BASELINE="$(cd "$(dirname "$BASELINE")" && pwd)/$(basename "$BASELINE")"
 
 echo "CPU: $(cpu_model) ($(nproc) threads); runs pinned to processor $PIN"
@@ -71,6 +76,7 @@ ours_args() {  # case, frames
     tape48) echo --machine 48k --quiet --timeout "-$2" --load "$TAPE" --playtape ;;
     idle128) echo --machine 128k --quiet --timeout "-$2" --load "$work/run.lua" ;;
     menu+3) echo --machine plus3 --quiet --timeout "-$2" --load "$work/run.lua" ;;
+    replay48 | replay128) echo --quiet --playrecording "$work/$1.rzx" ;;
   esac
 }
 peer_args() {  # case, frames
@@ -79,6 +85,8 @@ peer_args() {  # case, frames
     tape48) peer_command 48 "$2" "$TAPE" ;;
     idle128) peer_command 128 "$2" ;;
     menu+3) peer_command plus3 "$2" ;;
+    replay48) peer_playback 48 "$2" "$work/$1.rzx" ;;
+    replay128) peer_playback 128 "$2" "$work/$1.rzx" ;;
   esac
 }
 
@@ -90,8 +98,12 @@ bench_case() {  # case, frames
   : >"$work/$label.ours"; : >"$work/$label.peer"; : >"$work/$label.base"
   for ((i = 0; i < RUNS; i++)); do
     timed "$work/$label.ours" "$work/$label-ours.out" "$VELVCON" "${ours[@]}"
-    if ! grep -q "timeout value of $frames frames" "$work/$label-ours.out"; then
-      echo "cannot measure: velvcon ($label) did not run its $frames frames:" >&2
+    # Under --quiet a run prints only warnings and errors: a run that stops
+    # short (a pause, a script's failure, a recording that lost sync) says so,
+    # one that runs all its frames (a replay: to the end of its recording)
+    # prints nothing.
+    if [ -s "$work/$label-ours.out" ]; then
+      echo "cannot measure: velvcon ($label) did not run its $frames frames cleanly:" >&2
       sed 's/^/  /' "$work/$label-ours.out" >&2
       exit 1
     fi
@@ -122,6 +134,9 @@ for c in $CASES; do
   case "$c" in
     tape48) bench_case "$c" "$TAPE_FRAMES" ;;
     idle48 | idle128 | menu+3) bench_case "$c" "$FRAMES" ;;
+    replay48 | replay128)
+      [ -s "$work/$c.rzx" ] || make_recording "${c#replay}k" "$FRAMES" "$work/$c.rzx"
+      bench_case "$c" "$FRAMES" ;;
     *) echo "unknown case $c" >&2; exit 1 ;;
   esac
 done
@@ -131,7 +146,7 @@ done
 : >"$work/paced.times"
 timed "$work/paced.times" "$work/paced.out" "$VELVCON" --machine 48k --noloadconfig --quiet \
   --timeout "$PACED" --load "$work/paced.lua"
-grep -q "timeout value" "$work/paced.out" || { echo "cannot measure: the paced run did not time out" >&2; exit 1; }
+[ ! -s "$work/paced.out" ] || { echo "cannot measure: the paced run did not run its time:" >&2; cat "$work/paced.out" >&2; exit 1; }
 awk -v s="$PACED" '{
   printf "48K paced at 1x, %d emulated s: %.2f s wall, %.3f s processor, %.1f ms per emulated s, %.1f%% of one core\n",
     s, $1, $2, $2 * 1000 / s, $2 * 100 / $1 }' "$work/paced.times"

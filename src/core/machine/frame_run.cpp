@@ -7,6 +7,13 @@
 #include "core/machine/machine.h"
 
 FrameRunEnd Machine::RunFrame(const FrameRunOptions& options) {
+  ClearQuickEarRead();
+  const FrameRunEnd end = RunFrameEvents(options);
+  ClearQuickEarRead();
+  return end;
+}
+
+FrameRunEnd Machine::RunFrameEvents(const FrameRunOptions& options) {
   EventScheduler& scheduler = m_scheduler;
   velvz80::Z80& z80 = GetZ80();
   const uint32_t frameLength = GetFrameLength();

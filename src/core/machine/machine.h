@@ -377,6 +377,28 @@ class Machine : public PeripheralOwner,
   // Whether port accesses are counted at all, by the machine's copy of
   // HardwareLogLevel: the processors ask it before calling the two above.
   bool IsTracingPorts() const { return m_hardwareLogLevel >= 1; }
+
+  // A read of the tape's EAR input that the model's short port path answers
+  // from the deck alone: the read of `port` by the instruction at `pc`,
+  // which the model's full path last answered with `value` (the EAR bit
+  // clear) while the deck held such reads quiet (MachineTapeDeck::HoldsReadQuiet)
+  // and nothing else wanted the read: no recording made or played, no
+  // peripheral, sound chip or key answering it. The short path still asks
+  // the deck holding it quiet, port tracing, port-read breakpoints and keyboard
+  // assist at every read. The model arms it from its full path; every run
+  // of the frame loop starts and ends with it cleared, so that it holds only
+  // within one run (no recording starts, and neither the peripherals nor
+  // the front end's keys change, in a run), and so does a breakpoint's
+  // snippet, which may change any of them.
+  struct QuickEarRead {
+    const MachineTapeDeck* deck = nullptr;  // null: none
+    uint16_t pc = 0;
+    uint16_t port = 0;
+    uint8_t value = 0;
+  };
+  const QuickEarRead& GetQuickEarRead() const { return m_quickEarRead; }
+  void SetQuickEarRead(const QuickEarRead& read) { m_quickEarRead = read; }
+  void ClearQuickEarRead() { m_quickEarRead.deck = nullptr; }
   // The machine's copy of AYLogLevel, for the sound chips' register writes.
   int32_t GetAYLogLevel() const { return m_ayLogLevel; }
 
@@ -555,6 +577,7 @@ class Machine : public PeripheralOwner,
   int32_t m_hardwareLogLevel = 0;  // HardwareLogLevel, as ReadSettings last saw it
   int32_t m_ayLogLevel = 0;        // AYLogLevel, likewise
   bool m_displayFrameReady = false;
+  QuickEarRead m_quickEarRead;
 
  private:
   // The member objects reach the page tables, the scheduler's dump and the
@@ -565,6 +588,8 @@ class Machine : public PeripheralOwner,
 
   // Takes a fresh value of the shared identifier counter as the stamp.
   void RenewConfigurationStamp();
+  // RunFrame's loop (RunFrame clears the quick EAR read around it).
+  FrameRunEnd RunFrameEvents(const FrameRunOptions& options);
 };
 
 // The process-wide identifier counter shared by hosts and machines

@@ -237,6 +237,8 @@ bool MachineBreakpoints::OnBreakpointHit(Breakpoint& b) {
   if (hit.snippet != 0 && hit.snippetArmed && hit.snippet <= kSnippetCount) {
     // A copy: the snippet itself may change the stored snippets.
     const std::string code = m_debugger.GetSnippetCode(static_cast<uint32_t>(hit.snippet));
+    // A snippet may change what the port reads depend on (keys, recordings).
+    m_machine.ClearQuickEarRead();
     std::string expanded = code;
     m_debugger.ExpandText(expanded);
     int32_t status = 0;

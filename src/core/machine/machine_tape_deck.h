@@ -56,6 +56,22 @@ class MachineTapeDeck {
   }
   // Whether the deck records the ROM's saves.
   virtual bool IsRecording() const = 0;
+
+  // ---- What a read finds without a call -------------------------------------
+
+  // The EAR reads the deck has nothing to do on but give its level: those by
+  // the instruction at pc on machine (none while none is held). A deck that
+  // knows such reads holds them (TapeDeck: once per block, at a read of the
+  // edge reader its flash loader has confirmed, while the block plays
+  // unpaused) and clears them as soon as that no longer holds; its level is
+  // then QuietLevel(), which it keeps current. A model may answer those reads
+  // from that level alone, without ReadEar (see Machine::QuickEarRead). Plain
+  // members read inline: the quick read pays no call.
+  bool HoldsReadQuiet(const Machine* machine, uint16_t pc) const {
+    return m_quietMachine == machine && m_quietPC == pc;
+  }
+  bool HoldsReadsQuiet(const Machine* machine) const { return m_quietMachine == machine; }
+  bool QuietLevel() const { return m_level; }
   // While recording saves: captures the bytes the ROM's SAVE routine is about
   // to write as a new block; true when it took them.
   virtual bool RecordSpectrumSave(Machine& machine, uint16_t start, uint16_t length,
@@ -112,4 +128,17 @@ class MachineTapeDeck {
   // Plays from the block (false when nothing there plays); the next one.
   virtual bool MoveToBlock(uint64_t /*index*/) { return false; }
   virtual bool NextBlock() { return false; }
+
+ protected:
+  void HoldReadsQuiet(const Machine* machine, uint16_t pc) {
+    m_quietMachine = machine;
+    m_quietPC = pc;
+  }
+  void ClearQuietRead() { m_quietMachine = nullptr; }
+
+  bool m_level = false;  // the EAR level the deck gives; true is high
+
+ private:
+  const Machine* m_quietMachine = nullptr;
+  uint16_t m_quietPC = 0;
 };

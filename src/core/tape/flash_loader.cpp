@@ -86,6 +86,12 @@ bool FlashLoader::OnEARRead(Machine& machine, TapeDeck& deck, uint8_t& value) {
   return handled;
 }
 
+bool FlashLoader::MayLoadBlock(const TapeDeck& deck) {
+  const BlockPulseSource* source = deck.GetPulseSource();
+  const CassetteBlock::Bytes* data = source ? source->GetData() : nullptr;
+  return data && !data->empty() && static_cast<uint64_t>(source->GetBytesLeft()) == source->GetDataLength();
+}
+
 bool FlashLoader::LoadBlock(Machine& machine, TapeDeck& deck) {
   velvz80::Z80& z = machine.GetZ80();
   const uint16_t ret = static_cast<uint16_t>(PeekLoaded(machine, z.SP) |
@@ -94,9 +100,9 @@ bool FlashLoader::LoadBlock(Machine& machine, TapeDeck& deck) {
   // The block's bytes through its pulse source: the flag byte must be the
   // one the ROM expects, and the length the ROM's count plus flag and
   // checksum, with none of the bytes played yet.
+  if (!MayLoadBlock(deck)) return false;
   const BlockPulseSource* source = deck.GetPulseSource();
-  const CassetteBlock::Bytes* data = source ? source->GetData() : nullptr;
-  if (!data || data->empty()) return false;
+  const CassetteBlock::Bytes* data = source->GetData();
   if ((*data)[0] != z.AF_.Hi()) return false;
   if (static_cast<int64_t>(z.DE.W) + 2 != source->GetBytesLeft()) return false;
 
@@ -154,6 +160,15 @@ void FlashLoader::EvaluateEdgeReader(Machine& machine, TapeDeck& deck) {
   if (candidateActive && pc == candidateAddress) {
     if (state == State::confirmed) {
       ResumeTape(deck);
+      // The reads that follow by this reader change nothing here until the
+      // deck pauses, stops or starts another block, or another read comes:
+      // at the ROM's edge loop with flash loading on, once no read can take
+      // the block any more (the check is made once per block, not on every
+      // read).
+      if (!deck.IsPaused() && deck.HasBlockInPlay() &&
+          !(deck.IsFlashLoadEnabled() && pc == kEdgeLoopRead && MayLoadBlock(deck))) {
+        deck.HoldEdgeReadsQuiet(machine, pc);
+      }
       return;
     }
     if (level >= kVerbose) {

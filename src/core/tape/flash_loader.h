@@ -51,6 +51,10 @@ class FlashLoader {
  private:
   void Reset(TapeDeck& deck);
   bool LoadBlock(Machine& machine, TapeDeck& deck);
+  // Whether LoadBlock may still take the block in play: it has bytes and
+  // the signal has played none of them. Once false it stays false until
+  // the next block.
+  static bool MayLoadBlock(const TapeDeck& deck);
   void EvaluateEdgeReader(Machine& machine, TapeDeck& deck);
   void PauseForCandidate(TapeDeck& deck, uint16_t pc, bool failedForGood);
   void ConfirmCandidate(TapeDeck& deck, uint16_t pc);

@@ -42,12 +42,15 @@ FlashLoader& TapeDeck::GetFlashLoader() {
 
 bool TapeDeck::OnEARRead(Machine& machine, uint8_t& value) {
   if (!m_tapePresent) return false;
+  ClearQuietRead();
   return GetFlashLoader().OnEARRead(machine, *this, value);
 }
 
 bool TapeDeck::ReadEar(Machine& machine, uint8_t& value) {
   if (!m_tapePresent) return false;
   if (!IsIdle()) value = static_cast<uint8_t>((value & 0xBF) | (m_level ? 0x40 : 0));
+  if (HoldsReadQuiet(&machine, machine.GetZ80().InstructionStartPC)) return false;
+  ClearQuietRead();
   FlashLoader& loader = GetFlashLoader();
   if (!loader.HasWork(machine, *this)) return false;
   uint8_t supplied = value;
@@ -128,6 +131,7 @@ void TapeDeck::Reset() {
   m_lastEdgeTime = 0;
   m_lastInterval = 0;
   m_lastProgress.reset();
+  ClearQuietRead();
   m_dataSource.reset();
   RemovePendingEdge();
 }
@@ -252,6 +256,7 @@ void TapeDeck::Pause() {
   LogTransport("Tape is being paused");
   if (m_paused && !IsIdleTapePhase(m_phase)) return;
   m_paused = true;
+  ClearQuietRead();
   NotifyStatus(false);
 }
 
@@ -281,6 +286,7 @@ void TapeDeck::Stop() {
   RemovePendingEdge();
   m_phase = TapePhase::Stopped;
   m_paused = false;
+  ClearQuietRead();
   NotifyStatus(false);
 }
 

@@ -198,6 +198,11 @@ class TapeDeck final : public MachineTapeDeck {
   // The byte cursor of the current block.
   uint64_t GetBytePosition() const override { return m_source ? m_source->GetBytePosition() : 0; }
 
+  // The flash loader's confirmed edge reader: its next reads on machine at
+  // pc are held quiet (see MachineTapeDeck::HoldsReadQuiet) until a read the
+  // loader sees, a pause, a stop, a change of tape or the next block.
+  void HoldEdgeReadsQuiet(const Machine& machine, uint16_t pc) { HoldReadsQuiet(&machine, pc); }
+
  private:
   Machine* GetMachine() const;
   uint32_t Clock() const;
@@ -237,7 +242,6 @@ class TapeDeck final : public MachineTapeDeck {
 
   // Signal state.
   TapePhase m_phase = TapePhase::Stopped;  // the deck's state, or the phase of the block in play
-  bool m_level = false;                    // the EAR level; true is high
   // Whether the pulse that just ended closes with an edge (a Toggle pulse
   // after it inverts the level); false when playing starts.
   bool m_edgeDue = false;

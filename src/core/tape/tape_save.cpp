@@ -88,6 +88,7 @@ Status TapeDeck::ToggleRecording() {
   RemovePendingEdge();
   m_source.reset();
   m_paused = false;
+  ClearQuietRead();
   m_phase = TapePhase::Recording;
   NotifyStatus(false);
   return Status::ok;

@@ -40,6 +40,7 @@ bool PlaysPulses(CassetteBlockType type) {
 }  // namespace
 
 bool TapeDeck::PrepareBlock(std::optional<uint64_t>& jumpTarget, bool& stop) {
+  ClearQuietRead();  // the flash loader looks at the reads of every block again
   const uint64_t index = m_currentBlock;
   const CassetteBlock& block = m_blocks[index];
   // A block that stops the tape is passed once it has stopped it, so that the

@@ -235,6 +235,16 @@ class Z80 {
   // its boundary (`most` is 1 unless the boundaries between could not have
   // gone round the general loop). 0 sends the fetch through ReadMemory.
   static constexpr bool kQuickFetch = false;
+  // Whether the class provides
+  //   bool QuickReadPort(uint16_t port, uint16_t pc, uint32_t& tstates,
+  //                      uint8_t& value):
+  // every input instruction's port read first asks it, with the T-state
+  // counter as it stands before the I/O cycle and the rest of the running
+  // state not written back (as for QuickFetch); pc is the address of the
+  // instruction. It answers (true) only a read on which ReadPort would do
+  // nothing but give that byte (value) and count those T-states (tstates,
+  // the counter after the cycle); false sends the read through ReadPort.
+  static constexpr bool kQuickPortRead = false;
   // The defaults of the watch tests: every address of a flagged slot.
   bool IsWatchedAddress(uint16_t address) const {
     (void)address;
@@ -385,8 +395,10 @@ class Z80 {
   // The rare conditions of an instruction boundary, side by side in this
   // order in one 8-byte word: the run loop compares the word once at every
   // boundary (Z80Engine::BoundaryQuiet), so whoever sets one of them sends
-  // the next boundary round the general loop. IntLine comes first, so that
-  // the quiet word is the small number 1.
+  // the next boundary round the general loop (CountdownActive only the
+  // boundaries at which the countdown may have run out, in the run with a
+  // slot table). IntLine comes first, so that the quiet word is the small
+  // number 1.
   LineState IntLine = LineState::high;  // low requests a maskable interrupt
   bool Halted = false;
   bool NMIPending = false;

@@ -65,7 +65,9 @@ struct Z80Engine {
   static constexpr bool kIntLineFromR = kLocal && D::kIntLineFromR;
   static constexpr bool kWatchedBoundaries = kLocal && D::kWatchedBoundaries;
   static constexpr bool kQuickFetch = kLocal && D::kQuickFetch;
-  static_assert(kLocal || !(D::kContention || D::kIntLineFromR || D::kWatchedBoundaries || D::kQuickFetch),
+  static constexpr bool kQuickPortRead = kLocal && D::kQuickPortRead;
+  static_assert(kLocal || !(D::kContention || D::kIntLineFromR || D::kWatchedBoundaries || D::kQuickFetch ||
+                            D::kQuickPortRead),
                 "the slot-table traits need a final class with kMemorySlots");
 
   // ---- Entry points (through Z80's function pointers) ---------------------
@@ -190,6 +192,8 @@ struct Z80Engine {
     VELVZ80_INLINE decltype(auto) Call(F&& f) {
       return f();
     }
+    // An input instruction's port read.
+    VELVZ80_INLINE uint8_t In(uint16_t port) { return HookIn(c, port); }
     VELVZ80_INLINE void Enter() {}
     VELVZ80_INLINE void Leave() {}
     // The end of a DD or FD prefix (which writes no flags).
@@ -249,17 +253,27 @@ struct Z80Engine {
   // fields as Members would have left them: Store before, Load after.
   struct Locals {
     Locals(D& processor, const MemorySlots& slots, uint32_t endOfRun)
-        : c(processor), m(slots), runEnd(endOfRun) {}
+        : c(processor), m(slots), runEnd(endOfRun), end(endOfRun) {}
 
     D& c;
     const MemorySlots& m;
     // The run's end (see Execute). The T-state counter is base + t, base
     // the end the ordinary boundary tests, which therefore looks at the sign
-    // of t alone: the run's end, or the counter itself, so that the next
-    // boundary goes round the general loop, once the boundary word is not
-    // quiet after a hook or the instruction set one of its fields
-    // (ForceBoundary). Nothing else changes the word during the run.
+    // of t alone: end, or the counter itself, so that the next boundary goes
+    // round the general loop, once the boundary word (CountdownActive left
+    // out) is not quiet after a hook or the instruction set one of its
+    // fields (ForceBoundary). Nothing else changes the word during the run.
     const uint32_t runEnd;
+    // The end while the word is quiet, set on every entry from the general
+    // loop (Enter): the run's end, or sooner while a countdown is active.
+    // The countdown does not send every boundary round the general loop:
+    // every fetch takes at least 4 T-states, so no boundary before the
+    // counter has moved on from where it stood on entry by 4 for each fetch
+    // then left can find the countdown run out, and the boundary that gets
+    // there goes round the general loop, which looks at the countdown itself
+    // and comes back with a new end. (No hook arms a countdown, changes the
+    // fetches left or moves the counter back during a run.)
+    uint32_t end;
     uint32_t base;
     uint32_t t;
     uint32_t r;  // R counted in full; its low 7 bits are R's
@@ -287,7 +301,9 @@ struct Z80Engine {
 
     VELVZ80_INLINE void Load() {
       pc = c.PC;
-      base = (kIntLineFromR ? BoundaryQuietBesidesIntLine(c) : BoundaryQuiet(c)) ? runEnd : c.TStates;
+      base = (kIntLineFromR ? BoundaryQuietBesidesIntLineAndCountdown(c) : BoundaryQuietBesidesCountdown(c))
+                 ? end
+                 : c.TStates;
       t = c.TStates - base;
       r = c.R;
       rAtLoad = r;
@@ -319,6 +335,7 @@ struct Z80Engine {
     // a boundary, where the instruction that wrote F last is the one that
     // just ended.
     VELVZ80_INLINE void Enter() {
+      end = c.CountdownActive ? CountdownBound(c, runEnd) : runEnd;
       Load();
       if constexpr (kIntLineFromR) hookR = c.IntLine == LineState::high ? 0x40 : 0x00;
     }
@@ -439,12 +456,13 @@ struct Z80Engine {
     }
     // How many fetches a QuickFetch at a (the counter after its first
     // fetch at t, R before it at r) may make: as many as there are
-    // boundaries after them that the fast boundary would pass (the time left,
-    // no interrupt from an INT line that follows R), within a's slot.
+    // boundaries after them that the fast boundary would pass (the time left
+    // to the end it tests, no interrupt from an INT line that follows R),
+    // within a's slot.
     VELVZ80_INLINE uint32_t QuickFetchesAllowed(uint16_t a) const {
       if constexpr (kWatchedBoundaries) return 1;
-      if (kIntLineFromR ? !BoundaryQuietBesidesIntLine(c) : !BoundaryQuiet(c)) return 1;
-      const int32_t left = static_cast<int32_t>(runEnd - Now());
+      if (kIntLineFromR ? !BoundaryQuietBesidesIntLineAndCountdown(c) : !BoundaryQuietBesidesCountdown(c)) return 1;
+      const int32_t left = static_cast<int32_t>(base - Now());
       if (left <= 0) return 1;
       uint32_t most = MemorySlots::kSize - (a & (MemorySlots::kSize - 1));
       most = std::min(most, static_cast<uint32_t>(left - 1) / 4 + 2);
@@ -707,7 +725,31 @@ struct Z80Engine {
         return v;
       }
     }
+    // An input instruction's port read: the class's short path first
+    // (kQuickPortRead), on the locals as they are.
+    VELVZ80_INLINE uint8_t In(uint16_t port) {
+      if constexpr (kQuickPortRead) {
+        uint32_t now = Now();
+        uint8_t v;
+        if (c.D::QuickReadPort(port, static_cast<uint16_t>(start), now, v)) {
+          t += now - Now();
+          return v;
+        }
+      }
+      return Call([&] { return HookIn(c, port); });
+    }
   };
+
+  // Locals::end while a countdown is active, at a boundary: 4 T-states
+  // for each fetch left, or the run's end if that comes first (out of line:
+  // only replays have a countdown).
+  [[gnu::noinline]] static uint32_t CountdownBound(const D& c, uint32_t runEnd) {
+    const int32_t left = static_cast<int32_t>(runEnd - c.TStates);
+    if (left <= 0) return runEnd;
+    if (c.Countdown <= 0) return c.TStates;
+    const uint64_t most = 4 * static_cast<uint64_t>(c.Countdown);
+    return most >= static_cast<uint32_t>(left) ? runEnd : c.TStates + static_cast<uint32_t>(most);
+  }
 
   // The hooked accesses of the Locals run, out of line: the state is in the
   // fields when they are called.
@@ -1005,9 +1047,18 @@ struct Z80Engine {
     return word;
   }
   static VELVZ80_INLINE bool BoundaryQuiet(const D& c) { return BoundaryWord(c) == kQuietBoundary; }
-  // The word without IntLine, for a class whose run derives IntLine itself.
-  static VELVZ80_INLINE bool BoundaryQuietBesidesIntLine(const D& c) {
-    return (BoundaryWord(c) >> 8) == 0;
+  // The byte of CountdownActive in the word (the run with a slot table
+  // bounds its time by the countdown instead, see Locals::end).
+  static VELVZ80_INLINE uint64_t CountdownByte(const D& c) {
+    const Z80& z = c;
+    const auto at = reinterpret_cast<const char*>(&z.CountdownActive) - reinterpret_cast<const char*>(&z.IntLine);
+    return uint64_t{0xFF} << (8 * at);
+  }
+  static VELVZ80_INLINE bool BoundaryQuietBesidesCountdown(const D& c) {
+    return (BoundaryWord(c) & ~CountdownByte(c)) == kQuietBoundary;
+  }
+  static VELVZ80_INLINE bool BoundaryQuietBesidesIntLineAndCountdown(const D& c) {
+    return ((BoundaryWord(c) & ~CountdownByte(c)) >> 8) == 0;
   }
   // The other opcode sets differ from the unprefixed one under DD/FD only
   // where HL, H, L or (HL) is involved.
@@ -1158,8 +1209,11 @@ uint32_t Z80Engine<D>::Execute(D& c, uint32_t count) {
   // ordinary boundary and its own jump to the next instruction, which keeps
   // the jumps predictable. A prefix fetches the next byte and jumps through
   // its set's table. Anything out of the ordinary at a boundary (the end of
-  // the run, a stop request, an armed countdown, a possible interrupt, HALT,
-  // a prefix left pending by Step) goes round the general loop below.
+  // the run, a stop request, an armed countdown that may have run out, a
+  // possible interrupt, HALT, a prefix left pending by Step) goes round the
+  // general loop below. (Without a slot table an armed countdown sends every
+  // boundary there; with one the run bounds its time by the fetches left,
+  // see Locals::end.)
   //
   // The DD and FD tables send every opcode that does not involve HL, H, L
   // or (HL) to the unprefixed handler: the prefix changes nothing there.
@@ -1524,13 +1578,15 @@ inline void Z80Engine<D>::Step(D& c) {
 template <class D>
 VELVZ80_INLINE bool Z80Engine<D>::HaltCycles(D& c, uint32_t count) {
   // Each cycle reads the byte after the HALT: it must be a plain read. No
-  // breakpoint may want the boundaries between them, nor the countdown.
+  // breakpoint may want the boundaries between them.
   const uint16_t a = static_cast<uint16_t>(c.PC + 1);
   if (c.memorySlots_->Flags(a >> 10) & (kSlotReadHook | kSlotWatch | kSlotContended)) return false;
-  if (c.InstructionHookArmed || c.CountdownActive) return false;
+  if (c.InstructionHookArmed) return false;
   // The cycles up to the end of the run (there is time left: the loop has
-  // just looked).
+  // just looked), and no more than the countdown has fetches left (there
+  // is one at least: the loop has just looked), each cycle being one.
   uint32_t cycles = (count - (c.TStates - c.StartTStates) + 3) / 4;
+  if (c.CountdownActive && static_cast<uint32_t>(c.Countdown) < cycles) cycles = static_cast<uint32_t>(c.Countdown);
   if constexpr (kIntLineFromR) {
     // The INT line each boundary sees was set at the one before from R; the
     // first boundary that sees it low (bit 6 of R clear) with IFF1 set
@@ -1880,7 +1936,7 @@ void Z80Engine<D>::Op(X& x) {
       } else if constexpr (y == 3) {  // IN A,(n)
         uint8_t n = FetchByte(x);
         uint16_t port = static_cast<uint16_t>((A(c) << 8) | n);
-        A(c) = x.Call([&] { return HookIn(c, port); });
+        A(c) = x.In(port);
         c.WZ = static_cast<uint16_t>(port + 1);
       } else if constexpr (y == 4) {  // EX (SP),HL
         uint16_t sp = c.SP;

@@ -178,7 +178,7 @@ void Z80Engine<D>::EDOp(X& x, uint16_t edAddress) {
     if constexpr (z == 0) {  // IN r,(C); IN (C)
       uint16_t bc = c.BC.W;
       c.WZ = static_cast<uint16_t>(bc + 1);
-      uint8_t v = x.Call([&] { return HookIn(c, bc); });
+      uint8_t v = x.In(bc);
       SetF(x, flags::kSZ53P[v] | (F(c) & Z80::kFlagC));
       if constexpr (y != 6) Reg<0, y>(c) = v;
     } else if constexpr (z == 1) {  // OUT (C),r; OUT (C),0
@@ -310,7 +310,7 @@ void Z80Engine<D>::EDOp(X& x, uint16_t edAddress) {
       uint16_t bc = c.BC.W;
       c.WZ = static_cast<uint16_t>(bc + step);
       x.TickIR(1);
-      uint8_t v = x.Call([&] { return HookIn(c, bc); });
+      uint8_t v = x.In(bc);
       c.BC.Hi() = static_cast<uint8_t>(c.BC.Hi() - 1);
       uint16_t hl = c.HL.W;
       x.Write(hl, v);

@@ -153,6 +153,28 @@ TEST(FlashLoaderTest, BlocksTheLoaderDoesNotExpectAreLeftToTheSignal) {
   }
 }
 
+// A block whose signal has begun to play its bytes is no longer whole: the
+// ROM waiting for a first edge with a count that matches the bytes left
+// gets the rest from the signal, not a copy of the block from its middle.
+TEST(FlashLoaderTest, ABlockWhoseBytesHavePlayedIsLeftToTheSignal) {
+  SpeccyRig rig;
+  rig.host.Settings().TapeAutoStopStart = false;
+  ASSERT_EQ(rig.deck.InsertTape(Sierpinsky()), Status::ok);
+  rig.deck.Play();
+  const BlockPulseSource* source = rig.deck.GetPulseSource();
+  ASSERT_NE(source, nullptr);
+  for (int frames = 0; frames < 1000 && source->GetBytesLeft() > 17; ++frames) speccytest::RunFrame(rig.m);
+  ASSERT_EQ(rig.deck.GetCurrentBlock(), 0u);
+  const int64_t left = source->GetBytesLeft();
+  ASSERT_LT(left, 19);
+  ASSERT_GT(left, 2);
+  AtFirstEdgeWait(rig, 0x00, true, static_cast<uint16_t>(left - 2), 0x9000);
+  uint8_t value = 0xBF;
+  EXPECT_FALSE(rig.deck.GetFlashLoader().OnEARRead(rig.m, rig.deck, value));
+  EXPECT_EQ(rig.deck.GetCurrentBlock(), 0u);
+  EXPECT_EQ(rig.m.GetZ80().DE.W, left - 2);
+}
+
 TEST(FlashLoaderTest, VerifyStopsAtTheFirstDifference) {
   SpeccyRig rig;
   ASSERT_EQ(rig.deck.InsertTape(Sierpinsky()), Status::ok);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -766,8 +767,11 @@ class PlainSlotCpu final : public std::conditional_t<kContended, ContendedGeneri
   velvz80::MemorySlots slots;
 };
 
+// Each run either lasts a slice of T-states or, with countdowns, ends at
+// the boundary where a countdown of fetches runs out (as a recorded frame
+// does), the counts taking turns from a list that starts small.
 template <bool kContended>
-void ExpectSameRunsAsTheGenericEngine() {
+void ExpectSameRunsAsTheGenericEngine(bool countdowns) {
   struct Program {
     const char* name;
     std::vector<uint8_t> code;  // at 0x0000
@@ -799,7 +803,18 @@ void ExpectSameRunsAsTheGenericEngine() {
       {"bit_wait_set", {0x21, 0x05, 0x20, 0xCB, 0x4E, 0x20, 0xFC}, 101},
       // The same from the contended area: the turns go one by one.
       {"bit_wait_in_8000", {0x21, 0x00, 0x81, 0xC3, 0x20, 0x80}, 211},
+      // DI; HALT: HALT cycles to the end.
+      {"di_halt", {0xF3, 0x76}, 333},
+      // LD IX,0x2000, then code in the hooked slot: RLC B; LD A,(IX+1);
+      // NOP; NEG; RLC (IX+1); JP 0xC3F8 (every fetch there through a hook);
+      // at 0xC3F8 NOPs that run on out of the hooked slot, then JP 0x0004.
+      {"hooked_code", {0xDD, 0x21, 0x00, 0x20, 0xC3, 0x00, 0xC0}, 97},
   };
+  const std::vector<uint8_t> atC000 = {0xCB, 0x00, 0xDD, 0x7E, 0x01, 0x00, 0xED, 0x44,
+                                       0xDD, 0xCB, 0x01, 0x06, 0xC3, 0xF8, 0xC3};
+  std::vector<uint8_t> atC3F8(12, 0x00);
+  atC3F8.insert(atC3F8.end(), {0xC3, 0x04, 0x00});
+  const int32_t kCountdowns[] = {1, 2, 3, 1, 5, 8, 13, 2, 64, 333, 1, 1000, 4093, 7, 20000};
   const std::vector<uint8_t> at8000 = {0x21, 0x00, 0x20, 0x11, 0x00, 0x90, 0x01, 0x00, 0x02, 0xED, 0xB0,
                                        0xCB, 0x6E, 0x34, 0xC3, 0x00, 0x80};
   const std::vector<uint8_t> bitWait8020 = {0xCB, 0x6E, 0x28, 0xFC};
@@ -814,11 +829,28 @@ void ExpectSameRunsAsTheGenericEngine() {
       for (size_t i = 0; i < at8000.size(); ++i) c->mem[0x8000 + i] = at8000[i];
       c->mem[0x0020] = 0xC9;  // RET
       for (size_t i = 0; i < bitWait8020.size(); ++i) c->mem[0x8020 + i] = bitWait8020[i];
+      for (size_t i = 0; i < atC000.size(); ++i) c->mem[0xC000 + i] = atC000[i];
+      for (size_t i = 0; i < atC3F8.size(); ++i) c->mem[0xC3F8 + i] = atC3F8[i];
     }
-    for (int run = 0; run < 300000 / p.slice; ++run) {
-      generic->Execute(static_cast<uint32_t>(p.slice));
-      slots->Execute(static_cast<uint32_t>(p.slice));
+    const int runs = countdowns ? 2 * static_cast<int>(std::size(kCountdowns)) : 300000 / p.slice;
+    for (int run = 0; run < runs; ++run) {
+      uint32_t length = static_cast<uint32_t>(p.slice);
+      if (countdowns) {
+        for (TestCpu* c : {static_cast<TestCpu*>(generic.get()), static_cast<TestCpu*>(slots.get())}) {
+          c->Countdown = kCountdowns[run % std::size(kCountdowns)];
+          c->CountdownActive = true;
+        }
+        length = 1000000;
+      }
+      generic->Execute(length);
+      slots->Execute(length);
       ExpectSameState(*slots, *generic);
+      EXPECT_EQ(slots->StopState, generic->StopState);
+      EXPECT_EQ(slots->Countdown, generic->Countdown);
+      EXPECT_EQ(slots->CountdownActive, generic->CountdownActive);
+      if (countdowns) {
+        EXPECT_EQ(generic->StopState, Z80State::r_countdown_zero);
+      }
       ASSERT_FALSE(::testing::Test::HasFailure()) << "run " << run;
       if constexpr (kContended) {
         ASSERT_EQ(slots->lastContended, generic->lastContended) << "run " << run;
@@ -827,8 +859,15 @@ void ExpectSameRunsAsTheGenericEngine() {
   }
 }
 
-TEST(Z80PlainSlots, SameRunsAsTheGenericEngine) { ExpectSameRunsAsTheGenericEngine<false>(); }
-TEST(Z80PlainSlots, SameRunsAsTheGenericEngineWithContention) { ExpectSameRunsAsTheGenericEngine<true>(); }
+TEST(Z80PlainSlots, SameRunsAsTheGenericEngine) { ExpectSameRunsAsTheGenericEngine<false>(false); }
+TEST(Z80PlainSlots, SameRunsAsTheGenericEngineWithContention) { ExpectSameRunsAsTheGenericEngine<true>(false); }
+// The run on slots goes round its general loop only where a countdown may
+// have run out (its T-states bound by the fetches left): it must stop at
+// the same boundary as the generic engine, which looks at every one.
+TEST(Z80PlainSlots, ACountdownEndsTheRunWhereItEndsTheGenericOne) {
+  ExpectSameRunsAsTheGenericEngine<false>(true);
+  ExpectSameRunsAsTheGenericEngine<true>(true);
+}
 
 }  // namespace
 

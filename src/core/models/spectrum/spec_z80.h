@@ -15,6 +15,7 @@
 #include "core/foundations/force_inline.h"
 #include "core/machine/bus_hooks.h"
 #include "core/machine/machine.h"
+#include "core/machine/machine_tape_deck.h"
 #include "core/z80/z80.h"
 
 // What SpecZ80 needs of a Spectrum model beyond the Machine base.
@@ -188,6 +189,8 @@ class SpecZ80 final : public velvz80::Z80 {
   // The run works on the machine's slot table, with contention.
   static constexpr bool kMemorySlots = true;
   static constexpr bool kContention = true;
+  // Reads of the tape's EAR input on a short path (QuickReadPort).
+  static constexpr bool kQuickPortRead = true;
 
   // The bus must outlive the processor (the model owns both).
   explicit SpecZ80(SpeccyBus& bus);
@@ -254,6 +257,34 @@ class SpecZ80 final : public velvz80::Z80 {
   void WriteHookedMemory(uint16_t address, uint8_t value);
   uint8_t ReadPort(uint16_t port) override;
   void WritePort(uint16_t port, uint8_t value) override;
+  // The read the model armed as a quick EAR read (Machine::QuickEarRead),
+  // while its deck still holds it quiet and neither port tracing, a
+  // port-read breakpoint nor keyboard assist wants it: the cycle's
+  // T-states as ReadPort counts them, and the byte the model gave with the
+  // deck's level for its EAR bit.
+  SPEC_Z80_INLINE bool QuickReadPort(uint16_t port, uint16_t pc, uint32_t& tstates, uint8_t& value) const {
+    const Machine::QuickEarRead& quick = m_machine.GetQuickEarRead();
+    if (quick.deck == nullptr || quick.pc != pc || quick.port != port) return false;
+    const MachineTapeDeck& deck = *quick.deck;
+    if (!deck.HoldsReadQuiet(&m_machine, pc)) return false;
+    if (m_machine.IsTracingPorts() || (m_machine.Breakpoints().GetBreakpointTypeMask() & bus_hooks::kPortRead) ||
+        m_machine.Spooler().GetKeyboardAssistState() != 0) {
+      return false;
+    }
+    // ReadPort's cycle on an even port (the ULA's): the first T-state, the
+    // second part of the cycle, and the last T-state after the byte.
+    uint32_t t = tstates;
+    if (m_bus.contendedInternalAndIO) {
+      if (m_bus.IsContended(port)) t += m_bus.DelayAt(t);
+      t += 1;
+      t += m_bus.DelayAt(t) + 2;
+    } else {
+      t += 3;
+    }
+    tstates = t + 1;
+    value = static_cast<uint8_t>(quick.value | (deck.QuietLevel() ? 0x40 : 0));
+    return true;
+  }
 
  private:
   SpeccyBus& m_bus;

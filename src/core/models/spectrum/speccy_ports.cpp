@@ -85,6 +85,7 @@ void Speccy::UpdateKeyboardRows(const KeyboardState& state) {
 }
 
 void Speccy::UpdatePortHooks() {
+  ClearQuickEarRead();  // a peripheral may read the port now
   m_portBus.Rebuild(*this);
   m_portReadSpeech = GetPeripheral(static_cast<int32_t>(PeripheralId::currah_uspeech));
   m_portReadOverride = GetPeripheral(static_cast<int32_t>(PeripheralId::currah_usource));
@@ -124,6 +125,15 @@ uint8_t Speccy::ReadPort(uint16_t port) {
 
   MachineTapeDeck* tape = m_context.GetTapeDeck();
   if (tape && tape->ReadEar(*this, value)) return value;
+  // A read the deck holds quiet, which nothing else here wants (no
+  // peripheral or cartridge reads ports, the sound chip does not decode this
+  // one, no key is down, no keyboard assist types, no recording is made):
+  // the processor answers its next ones from the deck's level alone.
+  if (tape && tape->HoldsReadQuiet(this, m_z80.InstructionStartPC) &&
+      m_portBus.readerCount == 0 && !m_portReadSpeech && !m_portReadOverride &&
+      !m_anyKeyRow && Spooler().GetKeyboardAssistState() == 0 && !m_context.IsRZXRecording()) {
+    SetQuickEarRead({tape, m_z80.InstructionStartPC, port, static_cast<uint8_t>(value & 0xBF)});
+  }
 
   // Keyboard assist is asked only while it types.
   const uint16_t assist = Spooler().GetKeyboardAssistState() != 0 ? Spooler().GetKeyboardAssistKey() : 0xFFFF;
