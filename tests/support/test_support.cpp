@@ -54,6 +54,22 @@ std::vector<unsigned char> ReadFileBytes(const fs::path& p) {
   return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+uint64_t RecordedRZXFrames(const fs::path& file) {
+  const std::vector<unsigned char> bytes = ReadFileBytes(file);
+  if (bytes.size() < 10 || std::string(bytes.begin(), bytes.begin() + 4) != "RZX!") return 0;
+  const auto le32 = [&](std::size_t at) {
+    return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
+  };
+  uint64_t frames = 0;
+  for (std::size_t at = 10; at + 5 <= bytes.size();) {
+    const uint32_t length = le32(at + 1);
+    if (length < 5 || at + length > bytes.size()) break;
+    if (bytes[at] == 0x80 && length >= 9) frames += le32(at + 5);
+    at += length;
+  }
+  return frames;
+}
+
 void WriteFileBytes(const fs::path& p, const std::vector<unsigned char>& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -34,6 +34,9 @@ std::filesystem::path MakeTempDir(const std::string& hint = "t");
 std::vector<unsigned char> ReadFileBytes(const std::filesystem::path& p);
 void WriteFileBytes(const std::filesystem::path& p, const std::vector<unsigned char>& bytes);
 void WriteFileText(const std::filesystem::path& p, const std::string& text);
+// The frames the input recording blocks of an RZX file say they hold; 0 for a
+// file that is no RZX.
+uint64_t RecordedRZXFrames(const std::filesystem::path& file);
 
 // True when a command-line tool is on the PATH.
 bool HaveTool(const std::string& name);

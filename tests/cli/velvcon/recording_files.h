@@ -17,23 +17,6 @@
 
 namespace velvcontest {
 
-// Records `frames` frames of a running 48K; false when something failed.
-inline bool MakeRecording(const std::filesystem::path& path, uint32_t frames) {
-  hosttest::LocateRoms();
-  Config::Get().SetDefaults();
-  Config::Get().RZXAutoRollbacks = false;
-  MachineHost host;
-  if (!host.CreateMachine(Model::spectrum_48k)) return false;
-  host.SetPaused(false);
-  for (int i = 0; i < 30; ++i) host.UpdateNow();
-  RZXGenerator& generator = host.Recording().GetRZXGenerator();
-  if (generator.StartRecording() != Status::ok) return false;
-  for (uint32_t i = 0; i < frames; ++i) host.UpdateNow();
-  if (generator.StopRecording() != Status::ok) return false;
-  const bool written = generator.WriteFile(path.string()) == Status::ok;
-  Config::Get().SetDefaults();
-  return written;
-}
 
 // A recording whose second frame lets the program read one port value more
 // than the frame holds.
@@ -90,8 +73,8 @@ inline bool MakeCheckpointedRecording(const std::filesystem::path& path, uint32_
   return true;
 }
 
-// Records `frames` frames of a running 48K as MakeRecording does, and saves
-// the machine as the recording ends to `end`.
+// Records `frames` frames of a running 48K and, unless `end` is empty, saves
+// the machine as the recording ends to `end`; false when something failed.
 inline bool MakeRecordingAndItsEnd(const std::filesystem::path& path, uint32_t frames,
                                    const std::filesystem::path& end) {
   hosttest::LocateRoms();
@@ -106,27 +89,18 @@ inline bool MakeRecordingAndItsEnd(const std::filesystem::path& path, uint32_t f
   for (uint32_t i = 0; i < frames; ++i) host.UpdateNow();
   if (generator.StopRecording() != Status::ok) return false;
   const bool written = generator.WriteFile(path.string()) == Status::ok &&
-                       host.SaveFile(end, false) == Status::ok;
+                       (end.empty() || host.SaveFile(end, false) == Status::ok);
   Config::Get().SetDefaults();
   return written;
 }
 
-// The frames the input recording blocks of an RZX file say they hold.
-inline uint64_t RecordedFrames(const std::filesystem::path& file) {
-  const std::vector<unsigned char> bytes = velvtest::ReadFileBytes(file);
-  if (bytes.size() < 10) return 0;
-  const auto le32 = [&](std::size_t at) {
-    return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
-  };
-  uint64_t frames = 0;
-  for (std::size_t at = 10; at + 5 <= bytes.size();) {
-    const uint32_t length = le32(at + 1);
-    if (length < 5 || at + length > bytes.size()) break;
-    if (bytes[at] == 0x80 && length >= 9) frames += le32(at + 5);
-    at += length;
-  }
-  return frames;
+// Records `frames` frames of a running 48K; false when something failed.
+inline bool MakeRecording(const std::filesystem::path& path, uint32_t frames) {
+  return MakeRecordingAndItsEnd(path, frames, {});
 }
+
+// The frames the input recording blocks of an RZX file say they hold.
+inline uint64_t RecordedFrames(const std::filesystem::path& file) { return velvtest::RecordedRZXFrames(file); }
 
 inline void MakeBrokenRecording(const std::filesystem::path& path) {
   velvtest::WriteFileText(path, "RZX!\x00\x0d this is not a recording");

@@ -34,22 +34,6 @@ using guitest::HaveXdotool;
 using guitest::Program;
 using guitest::WaitFor;
 
-// The frames an RZX file's input-recording blocks hold.
-uint64_t RecordedFrames(const fs::path& file) {
-  const std::vector<uint8_t> bytes = velvtest::ReadFileBytes(file);
-  if (bytes.size() < 10 || std::string(bytes.begin(), bytes.begin() + 4) != "RZX!") return 0;
-  const auto le32 = [&](std::size_t at) {
-    return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
-  };
-  uint64_t frames = 0;
-  for (std::size_t at = 10; at + 5 <= bytes.size();) {
-    const uint32_t length = le32(at + 1);
-    if (length < 5 || at + length > bytes.size()) break;
-    if (bytes[at] == 0x80 && length >= 9) frames += le32(at + 5);
-    at += length;
-  }
-  return frames;
-}
 
 TEST(RestartTest, RecordingBreakpointsStartupSnippetAndRomSymbolsComeBack) {
   if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
@@ -102,7 +86,7 @@ TEST(RestartTest, RecordingBreakpointsStartupSnippetAndRomSymbolsComeBack) {
   EXPECT_NE(log.find("[LUA ] symbol 4660"), std::string::npos) << log;
   EXPECT_NE(log.find("[LUA ] breakpoints 1 kept"), std::string::npos) << log;
   EXPECT_TRUE(program.WaitForLog("[LUA ] start-up snippet", 20)) << program.Log();
-  EXPECT_GT(RecordedFrames(saved), 10u);
+  EXPECT_GT(velvtest::RecordedRZXFrames(saved), 10u);
   EXPECT_EQ(program.Terminate(), 0) << program.Log();
 
   // A tape on the command line: the snippet is not run, and says why; the

@@ -193,10 +193,12 @@ TEST_F(WindowCommandsTest, EachScaleAndBorderGivesItsClientSize) {
         << c.scale << " " << c.border << ": " << w->Display()->GetClientSize().y;
     EXPECT_GE(w->Display()->GetClientSize().x, expected.x);
     EXPECT_DOUBLE_EQ(w->Picture().Scale(), c.scale);
-    // The picture drawn is the screen with that much border.
-    WaitForNewFrame();
+    // The picture drawn is the screen with that much border, once a frame
+    // made after the change is shown (one made before it may show first).
+    EXPECT_TRUE(WaitFor([&] { return w->Picture().CopyImage().GetSize() == picture; }, 5,
+                        "a frame with the new border"))
+        << c.border;
     const wxSize client = w->Display()->GetClientSize();
-    EXPECT_EQ(w->Picture().CopyImage().GetSize(), picture) << c.border;
     EXPECT_EQ(w->Picture().Rect(), wxRect(wxPoint((client.x - expected.x) / 2, 0), expected));
   }
   // "No Border" is exactly the screen area.
@@ -263,8 +265,8 @@ TEST_F(WindowCommandsTest, FullScreenFitsThePicture) {
     const wxSize client = w->GetClientSize();
     return std::min(double(client.x) / picture.x, double(client.y) / picture.y);
   };
-  WaitFor([&] { return w->GetClientSize().x >= windowed.x && w->Picture().Scale() == fits(); }, 10,
-          "the picture to fit the screen");
+  EXPECT_TRUE(WaitFor([&] { return w->GetClientSize().x >= windowed.x && w->Picture().Scale() == fits(); }, 10,
+                      "the picture to fit the screen"));
   const wxSize client = w->GetClientSize();
   const double fitted = fits();
   EXPECT_DOUBLE_EQ(w->Picture().Scale(), fitted);
@@ -290,8 +292,8 @@ TEST_F(WindowCommandsTest, FullScreenFitsThePicture) {
           "the window to fit the picture again");
   EXPECT_DOUBLE_EQ(w->Picture().Scale(), 1.0);
   EXPECT_EQ(w->Display()->GetClientSize().y, picture.y);
-  WaitForNewFrame();
-  EXPECT_EQ(w->Picture().Rect().GetSize(), picture);
+  EXPECT_TRUE(WaitFor([&] { return w->Picture().Rect().GetSize() == picture; }, 5, "the picture at 1x"))
+      << w->Picture().Rect().GetSize().x << "x" << w->Picture().Rect().GetSize().y;
   EXPECT_FALSE(w->GetToolBar()->GetToolState(1025));
   w->UpdateMenu(MenuNamed(w, "Display"));
   EXPECT_TRUE(Item(w, 1015)->IsEnabled());
