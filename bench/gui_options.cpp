@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   std::vector<double> accepting;
   for (int i = 0; i < 25; ++i) {
     auto t0 = Clock::now();
-    auto dialog = std::make_unique<Options>(window, options::kLastPage, &window->Host());
+    auto dialog = std::make_unique<Options>(window, options::kLastPage, window->Host());
     opening.push_back(Ms(t0));
     RunEvents(loop);
     wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);

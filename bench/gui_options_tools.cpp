@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  auto dialog = std::make_unique<Options>(window, 0, &window->Host());
+  auto dialog = std::make_unique<Options>(window, 0, window->Host());
   std::vector<double> filling;
   for (int i = 0; i < 25; ++i) {
     const auto t0 = Clock::now();

@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   uint64_t block = 0;
   {
     HostGuard guard(*window->Runner());
-    block = guard.Host().GetTapeDeck()->currentBlock;
+    block = guard.Host().GetTapeDeck()->GetCurrentBlock();
     guard.Host().GetTapeDeck()->Stop();
   }
   window->OpenTapeBrowser();

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     if (i % 10 == 9) watch = "HL+" + std::to_string(i);
     config.watches.expressions.push_back(watch);
   }
-  auto* watches = new WatchWin(window, &window->Runner()->Host(), {});
+  auto* watches = new WatchWin(window, window->Runner()->Host(), {});
   watches->SetSize(500, 1400);
   watches->Show();
   RunFor(loop, 0.3);

@@ -144,7 +144,7 @@ double LoadOnce(const Bytes& rom, const Bytes& tap, const Bytes& wav, int& frame
   for (int i = 0; i < 150; ++i) m.RunFrame();
   auto source = std::make_shared<DataSource>();
   source->SetNameAndData("sierpinsky.wav", wav);
-  if (deck.InsertTape(source, 0) != Status::ok) return 0;
+  if (deck.InsertTape(source) != Status::ok) return 0;
   const std::pair<int, int> j{6, 3}, symbol{7, 1}, p{5, 0}, enter{6, 0};
   Hold(m, keys, {j});
   Hold(m, keys, {symbol, p});
