@@ -730,7 +730,7 @@ TEST_F(ShortcutsTest, TheDebuggersStatusBarFollowsTheCaret) {
   ASSERT_NE(debugger, nullptr);
   wxDisassemblerWindow* view = debugger->GetDisassemblyView();
   ASSERT_TRUE(WaitFor([w] { return State(w) == ExecutionState::Paused && !wxTheApp->HasPendingEvents(); }, 10));
-  Pump(100);
+  ASSERT_TRUE(WaitForShown(view));
   ClickInto(view);
   const auto shown = [debugger] { return debugger->StatusBar()->GetStatusText(2).utf8_string(); };
   const auto names = [](const std::string& text, uint16_t address) {

@@ -480,6 +480,8 @@ TEST(ProgramWindowTest, AFreshInstallShowsItsTapeAndOpensWindowsQuietly) {
   if (WaitFor([&] { return program.HasWindowNamed("Search"); }, 30)) {
     EXPECT_TRUE(program.TypeInto("Search", "Return"));
   }
+  // A warning would come while the windows settle, with nothing to wait for:
+  // a second for it to come.
   guitest::Pump(1000);
   const std::string log = program.Log();
   EXPECT_EQ(log.find("CRITICAL"), std::string::npos) << log;
@@ -519,6 +521,8 @@ TEST(ProgramWindowTest, WindowsStoredTooSmallOpenWithRoomForTheirBars) {
       EXPECT_TRUE(program.TypeInto("Search", "Return"));
     }
   }
+  // The windows settle into their sizes with nothing to wait for from
+  // outside the program (a warning would come meanwhile): a second.
   guitest::Pump(1000);
   std::string geometry;
   EXPECT_EQ(velvtest::RunCommand("xdotool search --all --onlyvisible --pid " + std::to_string(program.Pid()) +

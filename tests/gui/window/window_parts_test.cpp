@@ -48,12 +48,15 @@ namespace fs = std::filesystem;
 void Activate(wxTopLevelWindow* window) {
   window->Raise();
   gdk_window_focus(gtk_widget_get_window(window->GetHandle()), GDK_CURRENT_TIME);
+  // Without a window manager nothing tells when the focus has moved: a time.
   Pump(100);
 }
 
 void Type(int key, int modifiers = wxMOD_NONE) {
   wxUIActionSimulator sim;
   sim.Char(key, modifiers);
+  // XTest gives no sign that the key's events have come: a time; what the key
+  // does is waited for by the caller.
   Pump(80);
 }
 
@@ -64,6 +67,7 @@ void FocusPicture(MainWin* w) {
   const wxSize size = w->Display()->GetClientSize();
   sim.MouseMove(w->Display()->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
   w->Display()->SetFocus();
+  // The pointer's move and the focus come without a sign to wait for: a time.
   Pump(100);
 }
 
@@ -182,6 +186,8 @@ TEST_F(WindowKeysTest, TheMessagesWindowShowsTheStartAfterASoundFailure) {
   unsetenv("SDL_DISKAUDIOFILE");
   VelvyLog::Get().RemoveEmitter(watcher);
   ASSERT_TRUE(failed);
+  // The start-up's last lines come on their own after the failure, with
+  // nothing to wait for: a time, before the marker that must not show.
   Pump(200);
   VelvyLog::Get().Log(0, "[TEST] after the start");
 
@@ -199,7 +205,8 @@ TEST_F(WindowKeysTest, TheMessagesWindowShowsTheStartAfterASoundFailure) {
         << text();
     EXPECT_EQ(text().find("after the start"), std::string::npos) << text();
     w->CloseToolWindow(ToolWindowId::LogWindow);
-    Pump(100);
+    EXPECT_TRUE(WaitFor([&] { return w->GetToolWindow(ToolWindowId::LogWindow) == nullptr; }, 10,
+                        "the messages window closed"));
   }
   VelvyLog::Get().LimitHistory(0);
 }
@@ -253,8 +260,9 @@ class ListColumnsTest : public ::testing::Test {
   }
   wxTopLevelWindow* Open(ToolWindowId id) {
     if (!w->OpenToolWindow(id)) return nullptr;
-    Pump(200);
-    return w->GetToolWindow(id);
+    wxTopLevelWindow* window = w->GetToolWindow(id);
+    if (window != nullptr) WaitForShown(window);
+    return window;
   }
   MainWin* w = nullptr;
 };
