@@ -201,6 +201,10 @@ void MachineSpooler::NextKeyboardAssistRequest() {
     m_assistRequestCount = m_assistRequests.size();
     if (!m_assistRequests.empty()) return;
   }
+  ResetAssistQueue();
+}
+
+void MachineSpooler::ResetAssistQueue() {
   m_assistRequests.clear();
   m_assistRequestCount = 0;
   m_assistKeyIndex = 0;
@@ -228,12 +232,7 @@ void MachineSpooler::TrackTypedLine() {
 void MachineSpooler::StopKeyboardAssist() {
   if (!m_spoolingActive) return;
   m_typedLinePending = false;
-  m_assistRequests.clear();
-  m_assistRequestCount = 0;
-  m_assistKeyIndex = 0;
-  m_assistState = keyboard_assist::idle;
-  m_assistHoldCounter = 0;
-  m_keyPresses = 0;
+  ResetAssistQueue();
   m_spoolLines.clear();
   m_spoolIndex = 0;
   m_spoolingActive = false;
@@ -244,12 +243,7 @@ void MachineSpooler::StopKeyboardAssist() {
 void MachineSpooler::ClearKeyboardAssist() {
   if (m_spoolingActive) return;
   m_typedLinePending = false;
-  m_assistRequests.clear();
-  m_assistRequestCount = 0;
-  m_assistKeyIndex = 0;
-  m_assistState = keyboard_assist::idle;
-  m_assistHoldCounter = 0;
-  m_keyPresses = 0;
+  ResetAssistQueue();
 }
 
 void MachineSpooler::NotifyKeyboardAssistState() {

@@ -92,6 +92,8 @@ class MachineSpooler {
   uint64_t GetSpoolIndex() const { return m_spoolIndex; }
 
  private:
+  // No request queued or typing: keyboard assist back at idle.
+  void ResetAssistQueue();
   friend class Machine;            // the frame end asks m_typedLinePending
   friend class MachineStateDump;   // lists the queued requests
 

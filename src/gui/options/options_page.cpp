@@ -31,3 +31,7 @@ void OptionsPage::FillProfileChoice(wxChoice* choice, unsigned input) {
   if (!names.empty()) choice->SetSelection(selection);
   choice->Thaw();
 }
+
+HostHandle OptionsPage::DialogHost() const {
+  return optionsDialog != nullptr ? optionsDialog->host : nullptr;
+}

@@ -9,6 +9,8 @@
 
 #include <wx/panel.h>
 
+#include "host_access.h"
+
 class Options;
 class wxChoice;
 
@@ -39,6 +41,10 @@ class OptionsPage : public wxPanel {
   // for an input (0 keyboard, 1 and 2 the controllers) and selects the
   // input's profile; an input without a controller leaves it alone.
   void FillProfileChoice(wxChoice* choice, unsigned input);
+
+  // The dialog's host, whose lock OK holds while the pages store; none
+  // without a dialog.
+  HostHandle DialogHost() const;
 
   Options* optionsDialog = nullptr;  // set by the dialog right after creation
 };

@@ -16,11 +16,6 @@
 
 namespace {
 
-// The dialog's host, whose lock OK holds while the pages store.
-HostHandle HostOf(const OptionsPage& page) {
-  return page.optionsDialog != nullptr ? page.optionsDialog->host : nullptr;
-}
-
 void AddResetReasons(OptionsPage& page, uint32_t reasons) {
   if (page.optionsDialog != nullptr) page.optionsDialog->resetReasons |= reasons;
 }
@@ -81,8 +76,8 @@ bool OptionsPageSpectrum::SaveToConfig() {
   config.SubstitutePentagon128K = m_checkPentagon->GetValue();
   config.GenuineKempstonJoystickInterface = m_checkGenuineKempston->GetValue();
 
-  if (!HostOf(*this)) return true;
-  HostLock lock(HostOf(*this));  // OK holds it already: the same guard again
+  if (!DialogHost()) return true;
+  HostLock lock(DialogHost());  // OK holds it already: the same guard again
   const Machine* machine = lock.Host().GetMachine();
   if (machine == nullptr) return true;
   const bool multiface =
@@ -131,8 +126,8 @@ bool OptionsPageZX80::SaveToConfig() {
   config.ZX80RAMSize = SelectedSize(m_choiceZX80RAM, options::kZX8xRAMSizes);
   config.ZX81RAMSize = SelectedSize(m_choiceZX81RAM, options::kZX8xRAMSizes);
   config.JupiterRAMSize = SelectedSize(m_choiceJupiterRAM, options::kJupiterRAMSizes);
-  if (!HostOf(*this)) return true;
-  HostLock lock(HostOf(*this));  // OK holds it already: the same guard again
+  if (!DialogHost()) return true;
+  HostLock lock(DialogHost());  // OK holds it already: the same guard again
   const Machine* machine = lock.Host().GetMachine();
   if (machine == nullptr) return true;
   AddResetReasons(*this, options::Zx8xResetReasons(before, Zx8xSettings(config),

@@ -35,10 +35,6 @@ namespace {
 // The machine choice lists the models first, then the customised snapshots.
 constexpr int kModelEntries = kModelCount;
 
-HostHandle HostOf(const OptionsPage& page) {
-  return page.optionsDialog != nullptr ? page.optionsDialog->host : nullptr;
-}
-
 }  // namespace
 
 std::function<std::vector<std::string>(wxWindow*, const wxString&)> OptionsPagePeripherals::s_chooseFiles =
@@ -71,7 +67,7 @@ bool OptionsPagePeripherals::LoadFromConfig() {
   const Config& config = Config::Get();
   modelPeripherals = config.model_peripherals;
   customisations = config.snapshot_customisations;
-  if (HostHandle host = HostOf(*this)) {
+  if (HostHandle host = DialogHost()) {
     selection = static_cast<int32_t>(OnHost(*host, [](MachineHost& owned) { return owned.GetModel(); }));
   }
   for (int model = 0; model < kModelEntries; ++model) {
@@ -229,7 +225,7 @@ void OptionsPagePeripherals::OnControllerProfileSelected(wxCommandEvent&) {
 
 void OptionsPagePeripherals::OnBrowse(wxCommandEvent&) {
   wxString wildcard;
-  if (HostHandle host = HostOf(*this)) {
+  if (HostHandle host = DialogHost()) {
     wildcard = OnHost(*host, [](MachineHost& owned) {
       return BuildFileDialogFilter(owned, static_cast<FileClass>(0), false);
     });
