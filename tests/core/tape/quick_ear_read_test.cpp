@@ -21,11 +21,9 @@
 
 namespace {
 
+using tapetest::Sierpinsky;
 using tapetest::SpeccyRig;
 
-std::shared_ptr<DataSource> Sierpinsky() {
-  return std::make_shared<DataSource>(velvtest::SharedPath("testdata/tapes/sierpinsky.tap").string());
-}
 
 // The program bytes of Sierpinsky's data block (without flag and checksum).
 std::vector<uint8_t> TapeProgram() {

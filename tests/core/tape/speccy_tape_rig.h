@@ -6,14 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "../models/spectrum/speccy_test_util.h"
 #include "core/models/spectrum/speccy48.h"
+#include "core/foundations/data_source.h"
 #include "deck_test_support.h"
+#include "test_support.h"
 
 namespace tapetest {
+
+// The shared data's sierpinsky.tap, a standard-speed program tape.
+inline std::shared_ptr<DataSource> Sierpinsky() {
+  return std::make_shared<DataSource>(velvtest::SharedPath("testdata/tapes/sierpinsky.tap").string());
+}
 
 // A 48K Spectrum with the 48K ROM, booted, with a deck on its port FE.
 struct SpeccyRig {

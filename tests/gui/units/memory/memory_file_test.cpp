@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,9 +14,18 @@
 #include "core/host/machine_host.h"
 #include "core/machine/machine.h"
 #include "memory/memory_file.h"
+#include "platform/folders.h"
 #include "test_support.h"
 
 namespace {
+
+// The machines' ROMs come from the test's base folder: a test that makes a
+// machine points the folders there itself, whatever ran before it.
+void LocateRoms() {
+  if (const char* base = std::getenv("VELVANE_BASE")) {
+    FoldersWin::Get().SetBaseFolder(base, AppMode::Development);
+  }
+}
 
 using Bytes = std::vector<uint8_t>;
 using memory_file::RAMRange;
@@ -55,6 +65,7 @@ TEST(MemoryFile, RangesAndAreasOfEachModel) {
       {Model::spectrum_128k, 0xFFFF, 0xC000, 8, 10}, {Model::spectrum_plus2, 0xFFFF, 0xC000, 8, 10},
       {Model::spectrum_plus3, 0xFFFF, 0xC000, 8, 10},
   };
+  LocateRoms();
   for (const Case& c : cases) {
     MachineHost host;
     ASSERT_NE(host.CreateMachine(c.model), nullptr);
@@ -117,6 +128,7 @@ TEST(MemoryFile, AddressableMemoryWrapsAndKeepsTheROM) {
 }
 
 TEST(MemoryFile, RAMPageAreas) {
+  LocateRoms();
   MachineHost host;
   Machine* machine = host.CreateMachine(Model::spectrum_128k);
   ASSERT_NE(machine, nullptr);
