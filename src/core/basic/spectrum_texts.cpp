@@ -273,12 +273,13 @@ std::string CodeName(const CharacterTable& table, uint8_t code) {
   return std::to_string(code);
 }
 
-// The keyboard-assist controls a text may hold between its characters: the
-// cursor keys and ENTER, as the 128's menus are driven.
-std::optional<uint16_t> ControlKey(char c) {
+// The keyboard-assist controls a text may hold between its characters:
+// ENTER, and for the 128's editor, whose menus are driven so, the cursor
+// keys right and down.
+std::optional<uint16_t> ControlKey(char c, bool cursorKeys) {
   switch (c) {
-    case 1: return zxkeys::kCursorRight;
-    case 10: return zxkeys::kCursorDown;
+    case 1: return cursorKeys ? std::optional<uint16_t>(zxkeys::kCursorRight) : std::nullopt;
+    case 10: return cursorKeys ? std::optional<uint16_t>(zxkeys::kCursorDown) : std::nullopt;
     case 13: return zxkeys::kEnter;
     default: return std::nullopt;
   }
@@ -297,12 +298,14 @@ Status SpectrumTextToKeys(const std::string& text, Model model, SpectrumEditor e
 
   // A text with the controls is typed piece by piece; only a plain line is
   // a program line.
-  const bool controls = std::any_of(text.begin(), text.end(), [](char c) { return ControlKey(c).has_value(); });
+  const bool cursorKeys = editor == SpectrumEditor::spelled_keywords && static_cast<int32_t>(model) >= 2;
+  const bool controls =
+      std::any_of(text.begin(), text.end(), [&](char c) { return ControlKey(c, cursorKeys).has_value(); });
   std::vector<std::string> pieces;
   std::vector<std::optional<uint16_t>> after;
   std::string piece;
   for (char c : text) {
-    if (const std::optional<uint16_t> key = ControlKey(c)) {
+    if (const std::optional<uint16_t> key = ControlKey(c, cursorKeys)) {
       pieces.push_back(std::move(piece));
       piece.clear();
       after.push_back(key);

@@ -61,8 +61,9 @@ struct SpectrumTypedText {
 // the model with a listing's forms read back (\NNN any code, \\ the
 // backslash, \A to \U the user-defined graphics, {UKP} and {C}), each code
 // typed by its keys: characters, graphics through graphics mode, keywords
-// by their keys or spelled out. The characters 1, 10 and 13 between them
-// are the cursor keys right and down and ENTER. Status::bad_param, with
+// by their keys or spelled out. The character 13 between them is ENTER,
+// and for the 128's editor (spelled keywords on a 128 model) 1 and 10 are
+// the cursor keys right and down. Status::bad_param, with
 // the problem said, when a code cannot be typed where it stands: a control
 // code, a keyword in a string for an editor that spells them, and in a
 // program line for the 48K editor a letter where the cursor is in K mode or

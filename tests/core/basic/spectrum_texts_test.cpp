@@ -63,8 +63,8 @@ TEST(SpectrumTextToKeys, Sequences) {
       {"{C}", false, {0x2718, 0x1822}},
       {"\\129\\143", false, {G, 0xFF24, 0x2713, G}},
       {"\\\\x", false, {0x2718, 0x1816, 0xFF17}},
-      // The keyboard-assist controls: ENTER, cursor right and down.
-      {"\r 0z\x01\n", false, {0xFF21, Space, 0xFF23, 0xFF1F, 0x2713, 0x2703}},
+      // The keyboard-assist control ENTER.
+      {"\r 0z", false, {0xFF21, Space, 0xFF23, 0xFF1F}},
   };
   for (const Case& c : cases) {
     SpectrumTypedText typed;
