@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -341,6 +344,91 @@ print("program " .. table.concat(bytes))
   EXPECT_TRUE(Contains(run.output, "[USER] Spooling unable to enter line 5 due to editor showing error: "
                                    "VAL argument invalid (the line: 50 PRINT (; 1 line after it not spooled)"))
       << run.output;
+}
+
+// Every code in strings and REM text, and a REM of machine code first:
+// listed and spooled back into the ZX81, each line the keys can make comes
+// back byte for byte (the inverse quote, inverse digits and keywords in a
+// string written as escapes, typed through graphics mode and FUNCTION);
+// the lines holding a code no key makes there (67 to 127, and the keywords
+// of K mode in a string or REM text) are named and passed over, and the
+// lines after them still go in.
+TEST(VelvconZX81, EveryCodeOfAStringOrREMSpoolsBack) {
+  using Line = std::pair<unsigned, std::vector<unsigned char>>;
+  auto codes = [](std::initializer_list<std::pair<unsigned, unsigned>> runs) {
+    std::vector<unsigned char> out;
+    for (const auto& [from, to] : runs) {
+      for (unsigned c = from; c <= to; ++c) out.push_back(static_cast<unsigned char>(c));
+    }
+    return out;
+  };
+  auto print = [](std::vector<unsigned char> inside) {
+    inside.insert(inside.begin(), {0xF5, 0x0B});
+    inside.push_back(0x0B);
+    return inside;
+  };
+  auto rem = [](std::vector<unsigned char> text) {
+    text.insert(text.begin(), 0xEA);
+    return text;
+  };
+  // 11 is the quote, 195 no character.
+  const std::vector<std::pair<Line, bool>> lines = {
+      {{1, rem({0x2A, 0x0C, 0x40, 0x23, 0x36, 0x76, 0x7E, 0x18, 0xFE})}, false},
+      {{10, print(codes({{0, 10}, {12, 66}}))}, true},
+      {{20, print(codes({{128, 194}, {196, 229}}))}, true},
+      {{30, print(codes({{67, 127}}))}, false},
+      {{40, print(codes({{195, 195}, {230, 255}}))}, false},
+      {{50, rem(codes({{0, 66}}))}, true},
+      {{60, rem(codes({{128, 194}, {196, 229}}))}, true},
+      {{70, rem(codes({{67, 127}}))}, false},
+      {{80, rem(codes({{230, 255}}))}, false},
+      {{90, {0xEC, 0x1D, 0x1C, 0x7E, 0x84, 0x20, 0x00, 0x00, 0x00}}, true},  // GOTO 10
+  };
+  std::vector<unsigned char> program;
+  std::vector<unsigned char> expected;
+  for (const auto& [line, typable] : lines) {
+    std::vector<unsigned char> bytes = {static_cast<unsigned char>(line.first >> 8),
+                                        static_cast<unsigned char>(line.first)};
+    velvcontest::AddWord(bytes, static_cast<uint16_t>(line.second.size() + 1));
+    bytes.insert(bytes.end(), line.second.begin(), line.second.end());
+    bytes.push_back(0x76);
+    program.insert(program.end(), bytes.begin(), bytes.end());
+    if (typable) expected.insert(expected.end(), bytes.begin(), bytes.end());
+  }
+  const fs::path dir = velvtest::MakeTempDir("zx81every");
+  velvtest::WriteFileBytes(dir / "every.p", ZX81ProgramFile(program));
+  auto listed = RunVelvcon({"--quiet", "--listbasic", "every.p"}, dir);
+  ASSERT_EQ(listed.status, 0) << listed.output;
+  std::string text;
+  std::istringstream in(listed.output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.size() > 4 && std::isdigit(static_cast<unsigned char>(line[3]))) text += line + "\n";
+  }
+  ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(lines.size())) << listed.output;
+  velvtest::WriteFileText(dir / "listing.txt", text);
+  velvtest::WriteFileText(dir / "spool.lua", R"(
+velv.throttle(false)
+velv.spool("listing.txt", false)
+while velv.is_spooling() do velv.sleep(0.01) end
+print("result", velv.get_last_spool_result())
+local d = velv.peek(16396) + 256 * velv.peek(16397)
+local bytes = {}
+for a = 16509, d - 1 do bytes[#bytes + 1] = string.format("%02x", velv.peek(a)) end
+print("program " .. table.concat(bytes))
+)");
+  auto run = RunVelvcon({"--machine", "zx81", "spool.lua"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::string hex;
+  for (unsigned char b : expected) hex += fmt::format("{:02x}", b);
+  EXPECT_TRUE(Contains(run.output, "[LUA ] program " + hex + "\n")) << text << run.output;
+  EXPECT_TRUE(Contains(run.output, "[LUA ] result\t2\t5 of 10 lines failed: Spooling passed over line 1, "))
+      << run.output;
+  for (int failed : {1, 4, 5, 8, 9}) {
+    EXPECT_TRUE(Contains(run.output, fmt::format("[USER] Spooling passed over line {}, which cannot be typed (Bad "
+                                                 "parameter: code ",
+                                                 failed)))
+        << failed << "\n" << run.output;
+  }
 }
 
 // Program files of machine code: the image of 1 REM <code> and 2 RAND USR

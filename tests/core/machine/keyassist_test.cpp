@@ -516,17 +516,21 @@ TEST(KeyAssistSpool, EditorErrorEndsSpoolingWithTheReportText) {
   }
 }
 
-TEST(KeyAssistSpool, RefusedLineEndsSpoolingWithItsStatus) {
+// A line the model cannot type is named and passed over; the lines after
+// it still go in, and the spool's result is the line's status.
+TEST(KeyAssistSpool, ALineThatCannotBeTypedIsPassedOver) {
   FakeAssistHost host;
   AssistMachine m(host, 2);
-  ASSERT_EQ(m.Spooler().Spool("10 REM\n20 BAD", false), Status::ok);
+  ASSERT_EQ(m.Spooler().Spool("10 REM\n20 BAD\n30 REM", false), Status::ok);
   SpoolToEnd(m);
   EXPECT_FALSE(m.Spooler().IsSpoolingActive());
   EXPECT_EQ(m.Spooler().GetLastSpoolResult(), Status::bad_param);
+  EXPECT_EQ(m.typed, (std::vector<std::string>{"10 REM", "30 REM"}));
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0].text,
-            "Error spooling line:\" 1\": " + StatusToString(Status::bad_param) + " (the line: 20 BAD)");
-  EXPECT_EQ(host.messages[0].style, MessageStyle::info);
+  EXPECT_EQ(host.messages[0].text, "Spooling passed over line 2, which cannot be typed (" +
+                                       StatusToString(Status::bad_param) + ") (the line: 20 BAD)");
+  EXPECT_EQ(host.messages[0].style, MessageStyle::error);
+  EXPECT_EQ(m.Spooler().GetLastSpoolMessage(), "1 of 3 lines failed: " + host.messages[0].text);
 }
 
 TEST(KeyAssistSpool, ErrorReportsAreShownOutsideSpooling) {

@@ -96,6 +96,9 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   std::optional<KeyboardScanSigns> GetKeyboardScanSigns() const override;
   std::optional<char> GetCursorMode() const override;
   int32_t GetEditorState(std::optional<int32_t>& errorCode) const override;
+  // The ZX81's program area, from its first line to D_FILE; the ZX80's is
+  // not read (unsupported).
+  Status ReadStoredBASICLine(uint32_t number, std::vector<uint8_t>& codes) const override;
   std::optional<std::string> GetAutoLoadCommand() const override;
   void GetSystemVariableTables(SystemVariableTables& tables) const override;
   bool IsValidErrorCode(int32_t code) const override;
@@ -180,6 +183,10 @@ class ZX81 : public Machine, public ZX81Bus, public Z81MachineState {
   ZX81Z80& GetProcessor() { return m_z80; }
 
  private:
+  // For a numbered line of codes typed on the ZX81: its number and stored
+  // codes into the request, and bad_param (the problem said) when a code
+  // cannot be typed where it stands.
+  Status CheckZX81ProgramLine(const std::vector<uint8_t>& codes, KeyboardAssistRequest& request) const;
   // The ZX80 ROM's readiness for a key, which the error report shares.
   bool IsZX80ReadyForKeystroke() const;
   // The ROM image of the ROM type from the ROM cache, padded to its size.

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "core/basic/basic_listing.h"
 #include "core/basic/basic_tokeniser.h"
 #include "core/basic/character_table.h"
 #include "core/basic/zx_machine_texts.h"
@@ -308,10 +309,81 @@ Status ZX81::TextToKeystrokes(const std::string& text, KeyboardAssistRequest& re
   if (zx80 && IsAtEditLine() && (ReadByte(zx80::kFlags) & 0x80)) codes.insert(codes.begin(), 0);
 
   request.keys.clear();
+  request.text = ZXBytesToText(GetROMCharacterTable(), memview(codes.data(), codes.size()));
+  if (!zx80) {
+    const Status typable = CheckZX81ProgramLine(codes, request);
+    if (typable != Status::ok) return typable;
+  }
   const Status result = zx81_keys::AppendKeystrokes(zx80, codes, request.keys);
   if (result == Status::ok && request.sendEnter) request.keys.push_back(zx81_keys::kEnter);
-  request.text = ZXBytesToText(GetROMCharacterTable(), memview(codes.data(), codes.size()));
+  if (result != Status::ok && request.problem.empty()) request.problem = "a code in it has no key";
   return result;
+}
+
+Status ZX81::CheckZX81ProgramLine(const std::vector<uint8_t>& codes, KeyboardAssistRequest& request) const {
+  constexpr uint8_t kZero = 28;
+  constexpr uint8_t kQuote = 11;
+  constexpr uint8_t kThen = 222;
+  constexpr uint8_t kRem = 234;
+  constexpr uint8_t kFirstKModeKeyword = 230;  // NEW to COPY: a letter key in K mode
+  constexpr uint8_t kNoCharacter = 195;        // no key makes it
+  std::size_t content = 0;
+  uint32_t number = 0;
+  while (content < codes.size() && codes[content] >= kZero && codes[content] <= kZero + 9 && number <= 9999) {
+    number = number * 10 + (codes[content] - kZero);
+    ++content;
+  }
+  if (content == 0 || number > 9999) return Status::ok;  // no program line
+  request.lineNumber = number;
+  request.lineCodes.assign(codes.begin() + static_cast<std::ptrdiff_t>(content), codes.end());
+  // The keywords of K mode come only where a statement starts (after the
+  // line number or THEN), never in a string or REM text, where the cursor
+  // is in L mode; the codes without a key nowhere.
+  bool inString = false;
+  bool remText = false;
+  bool statementStart = true;
+  for (std::size_t i = content; i < codes.size(); ++i) {
+    const uint8_t code = codes[i];
+    auto refuse = [&](const char* why) {
+      request.problem = "code " + std::to_string(code) + " " + why;
+      return Status::bad_param;
+    };
+    if (!ZX81CodeTypable(code) || code == kNoCharacter) return refuse("has no key");
+    if (code >= kFirstKModeKeyword && (inString || remText || !statementStart)) {
+      return refuse("is typed in K mode, which the cursor is not in here");
+    }
+    if (remText) continue;
+    if (code == kQuote) {
+      inString = !inString;
+    } else if (!inString) {
+      if (code == kRem && statementStart) remText = true;
+      statementStart = code == kThen || (statementStart && code == 0);
+    }
+  }
+  return Status::ok;
+}
+
+Status ZX81::ReadStoredBASICLine(uint32_t number, std::vector<uint8_t>& codes) const {
+  constexpr uint16_t kProg = 0x407D;
+  constexpr uint16_t kDFile = 0x400C;
+  constexpr uint8_t kNumberPrefix = 126;
+  codes.clear();
+  if (IsZX80ROM()) return Status::unsupported;
+  const uint32_t end = ReadWord(kDFile);
+  if (end < kProg) return Status::bad_param;
+  for (uint32_t at = kProg; at + 4 <= end;) {
+    const uint32_t lineNumber = static_cast<uint32_t>(ReadByte(static_cast<uint16_t>(at)) << 8 |
+                                                      ReadByte(static_cast<uint16_t>(at + 1)));
+    const uint32_t length = ReadWord(static_cast<uint16_t>(at + 2));
+    if (lineNumber > number || length == 0 || at + 4 + length > end) break;
+    if (lineNumber == number) {
+      const std::vector<uint8_t> content = Memory().ReadMemoryBlock(static_cast<uint16_t>(at + 4), length - 1);
+      codes = WithoutHiddenNumbers(memview(content.data(), content.size()), *GetZX81CharacterTable(), kNumberPrefix);
+      return Status::ok;
+    }
+    at += 4 + length;
+  }
+  return Status::not_found;
 }
 
 int32_t ZX81::GetKeyHoldCount() const {
