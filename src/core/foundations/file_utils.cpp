@@ -339,6 +339,7 @@ std::vector<KeptFile> KeepStaleTemporaries(const std::filesystem::path& target, 
     const std::string what = "An earlier run was stopped while it wrote the " + std::string(kind.name) + " " +
                              QuotedPath(target) + ": ";
     if (!ClaimKeptName(path, target, file.path)) {
+      if (errno == ENOENT) continue;  // another writer of the name has kept it
       file.path = path;
       file.message = what + "what it wrote is still in " + QuotedPath(path) + " (" +
                      SizeText(static_cast<uint64_t>(st.st_size)) + ")";
