@@ -42,6 +42,14 @@ std::string DescribeKeptMp4(const std::filesystem::path& path) {
 
 constexpr utils::ReplacementKind kMp4File{"video recording", DescribeKeptMp4, false};
 
+// What became of the name a recording that could not be completed was made
+// for: the new file is removed, an earlier one stays.
+std::string UnfinishedText(const utils::ReplacementFile& output, const std::filesystem::path& path) {
+  return output.ReplacesFile()
+             ? "The unfinished video recording was removed: " + utils::QuotedPath(path) + " keeps what it held before"
+             : "The unfinished video recording was removed: no " + utils::QuotedPath(path) + " was made";
+}
+
 }  // namespace
 
 std::string VideoProfileToString(VideoProfile profile) {
@@ -93,12 +101,7 @@ struct VideoRecorderState {
     output.Abandon();
     // The name the recording was for is as it was: the unfinished file was
     // the one beside it.
-    if (removed) {
-      LogVideo(1, output.ReplacesFile() ? "The unfinished video recording was removed: " +
-                                              utils::QuotedPath(options.path) + " keeps what it held before"
-                                        : "The unfinished video recording was removed: no " +
-                                              utils::QuotedPath(options.path) + " was made");
-    }
+    if (removed) LogVideo(1, UnfinishedText(output, options.path));
   }
 
   Status Finish() {
@@ -115,12 +118,7 @@ struct VideoRecorderState {
         LogVideo(2, "Completing the video file " + utils::QuotedPath(options.path) +
                         " failed: " + utils::LastWriteFailure());
         failed = true;
-        if (!output.WritesInPlace()) {
-          LogVideo(1, output.ReplacesFile() ? "The unfinished video recording was removed: " +
-                                                  utils::QuotedPath(options.path) + " keeps what it held before"
-                                            : "The unfinished video recording was removed: no " +
-                                                  utils::QuotedPath(options.path) + " was made");
-        }
+        if (!output.WritesInPlace()) LogVideo(1, UnfinishedText(output, options.path));
       }
       if (failed) RemoveUnfinished();
     }
