@@ -1,8 +1,5 @@
 #include "core/foundations/data_source.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 
@@ -236,10 +233,7 @@ const std::string& DataSource::GetSHA1() {
 
 bool DataSource::IsReadOnly() const {
   if (kind_ != DataSourceKind::File && kind_ != DataSourceKind::ArchiveMember) return false;
-  struct stat st {};
-  if (::stat(path_.c_str(), &st) != 0) return false;
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
-  // Also read-only when this process may not write it (not the owner, a
-  // read-only mount).
-  return ::access(path_.c_str(), W_OK) != 0;
+  // The rule every writer follows: no write permission for anyone, or none
+  // for this process (another user's file, a read-only mount).
+  return utils::IsReadOnlyFile(path_);
 }

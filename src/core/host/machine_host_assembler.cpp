@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iterator>
 #include <set>
+#include <string>
 #include <system_error>
 
 #include "core/basic/basic_generator.h"
@@ -19,6 +20,7 @@
 #include "core/devtools/symbol_reader.h"
 #include "core/devtools/z80_registers.h"
 #include "core/foundations/data_source.h"
+#include "core/foundations/file_utils.h"
 #include "core/foundations/formatting.h"
 #include "core/foundations/text_utils.h"
 #include "core/foundations/velvy_log.h"
@@ -165,11 +167,14 @@ Status MachineHost::Assemble(const velvz80::AssemblyRequest& given) {
       if (!program.endAddress && !program.saveTapAddress) {
         LogHost(kWarning, "No program start address has been specified for the tape image");
       }
+      utils::ClearLastWriteFailure();
       const Status tape = m_machine->CreateTapeFromAssembledPages(program);
       m_assemblyOutcome.tapeStatus = tape;
       if (tape != Status::ok) {
+        // A file that could not be written says why.
+        const std::string& cause = utils::LastWriteFailure();
         LogHost(kFailure, "Unable to make tape image: " + utils::PathToUTF8(program.outputTape) +
-                              " (" + StatusToString(tape) + ")");
+                              " (" + (cause.empty() ? StatusToString(tape) : cause) + ")");
         AddMessageForUser(message, style, 0);
         return Status::post_assembler_error;
       }
