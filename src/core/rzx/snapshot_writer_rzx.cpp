@@ -82,6 +82,15 @@ void SnapshotWriterRZX::WriteParts() {
       WriteSnapshotBlock(part, compress);
     }
   }
+  // A recording stopped within a frame ends with what ran of that frame, so
+  // that its playback ends where the recorder stood. A frame that ran
+  // nothing yet is left out: the playback then ends at the frame's start,
+  // the interrupt still to come, as the recorder stood.
+  const RZXPart& last = m_parts.back();
+  if (last.type == RZXPartType::Snapshot && last.openFrame && last.openFrame->fetchCount > 0) {
+    if (m_pendingFrames.empty()) m_pendingStartTStates = static_cast<uint32_t>(last.startTStates);
+    m_pendingFrames.push_back(*last.openFrame);
+  }
   WriteInputRecordingBlock(compress);
 }
 
