@@ -8,10 +8,13 @@
 // the owner's machine. The reader then stays the owner's current reader and
 // plays the recording frame by frame: the owner's tick asks NextFrame at the
 // start of every frame and runs as many opcode fetches as were recorded,
-// every port read of the Spectrum is answered by ReadPort, and OnFrameEnd
-// checks that the program read every recorded value and supplies the
-// frame's interrupt. When a block's frames run out the walk goes on by
-// itself, so the parts of a file play one after the other.
+// from where the frame before ended, every port read of the Spectrum is
+// answered by ReadPort, and OnFrameEnd checks that the program read every
+// recorded value and supplies the frame's interrupt. When a block's frames
+// run out the walk goes on by itself, so the parts of a file play one after
+// the other. The recording's last frame leaves the machine as the recorder
+// stood: at a frame's start with its interrupt raised but not yet taken, or
+// within a frame (OnEndWithinFrame) where the recorder was stopped.
 
 #include <cstdint>
 #include <filesystem>

@@ -33,7 +33,7 @@ MachineFingerprint Fingerprint(Machine& m) {
   const velvz80::Z80& z = m.GetZ80();
   return {utils::SHA1Hex(memview(ram.data(), ram.size())),
           {z.AF.W, z.BC.W, z.DE.W, z.HL.W, z.IX.W, z.IY.W, z.SP, z.PC, z.AF_.W, z.BC_.W, z.DE_.W,
-           z.HL_.W, z.I, static_cast<uint32_t>(z.R & 0x7F), z.IFF1, z.IFF2, z.InterruptMode}};
+           z.HL_.W, z.I, static_cast<uint32_t>(z.R & 0x7F), z.IFF1, z.IFF2, z.InterruptMode, z.TStates}};
 }
 
 class RZXRoundTripTest : public ::testing::Test {
