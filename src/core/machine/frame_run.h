@@ -16,15 +16,15 @@ struct FrameRunOptions {
   // stretch runs until the processor's fetch budget stops it instead of
   // ending at the frame length. Fixed for the whole run.
   bool recordedFrame = false;
+  // Ends the run when the processor reaches this T-state of the frame: the
+  // events due at or before it are dispatched first, then the processor runs
+  // up to it. kNoStop runs to the frame end.
+  uint32_t stopAt = kNoStop;
   // The recorded frame is the recording's last. Where its fetches run out
   // before the machine's frame end, the recorder stopped there: the run
   // ends with the frame still open (recording_ended), as the recorder left
   // it, instead of closing it.
   bool lastRecordedFrame = false;
-  // Ends the run when the processor reaches this T-state of the frame: the
-  // events due at or before it are dispatched first, then the processor runs
-  // up to it. kNoStop runs to the frame end.
-  uint32_t stopAt = kNoStop;
 };
 
 // How a run of the frame loop ended. Only frame_complete and

@@ -92,6 +92,8 @@ Speccy128& As128(MachineHost& h) {
   return *m;
 }
 
+// The registers end with the T-state within the frame: a playback runs
+// every instruction at the T-state the recorder ran it at.
 State128 Capture(Speccy128& m) {
   State128 s;
   for (uint8_t page = 0; page < 8; ++page) {

@@ -27,6 +27,8 @@ void PrintTo(const MachineFingerprint& f, std::ostream* os) {
   for (uint32_t r : f.registers) *os << " " << std::hex << r;
 }
 
+// The registers end with the T-state within the frame: a playback runs
+// every instruction at the T-state the recorder ran it at.
 MachineFingerprint Fingerprint(Machine& m) {
   std::vector<uint8_t> ram;
   for (uint32_t a = 0x4000; a < 0x10000; ++a) ram.push_back(m.ReadByte(static_cast<uint16_t>(a)));
