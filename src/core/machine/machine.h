@@ -595,6 +595,9 @@ class Machine : public PeripheralOwner,
   void RenewConfigurationStamp();
   // RunFrame's loop (RunFrame clears the quick EAR read around it).
   FrameRunEnd RunFrameEvents(const FrameRunOptions& options);
+  // A recorded frame whose fetches are used up: closed (countdown_reached),
+  // or left open where the recording ends within it.
+  FrameRunEnd EndRecordedFrame(const FrameRunOptions& options);
 };
 
 // The process-wide identifier counter shared by hosts and machines
