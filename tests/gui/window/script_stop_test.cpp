@@ -63,7 +63,7 @@ TEST(CommandLineTest, ARunawayScriptIsStoppedAndSigtermClosesItsErrorBox) {
     velvtest::WriteFileText(script, runaway);
     program.Start({"--machine", "48k", script.string()});
     EXPECT_TRUE(program.WaitForLog("Script not responding", 60)) << program.Log();
-    EXPECT_TRUE(WaitFor([&] { return program.HasWindowNamed("Load Snapshot"); }, 60)) << program.Log();
+    EXPECT_TRUE(WaitFor([&] { return program.HasWindowNamed("Run Script"); }, 60)) << program.Log();
     // The script given on the command line failed: the run ends with 1.
     EXPECT_EQ(program.Terminate(), 1) << program.Log();
     EXPECT_NE(program.Log().find("[GUI ] Completed shutdown"), std::string::npos) << program.Log();
