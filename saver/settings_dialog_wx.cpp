@@ -2,16 +2,13 @@
 // started, the settings dialog shown; then the script list let go. Only
 // this mode starts wxWidgets.
 
-#include <algorithm>
-#include <vector>
-
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/init.h>
-#include <wx/modalhook.h>
 #include <wx/timer.h>
 
 #include "core/foundations/velvy_log.h"
+#include "platform/desktop/modal_dialogs.h"
 #include "saver_log.h"
 #include "settings_dialogs.h"
 #include "velvane.h"
@@ -23,44 +20,14 @@ class SettingsApp : public wxApp {
   bool OnInit() override { return true; }
 };
 
-// The modal dialogs shown, innermost last: every ShowModal passes here, the
-// folder browser too, which as the toolkit's own dialog is not among wx's
-// top-level windows.
-class ModalDialogs : public wxModalDialogHook {
- public:
-  ModalDialogs() { Register(); }
-  ~ModalDialogs() override { Unregister(); }
-  ModalDialogs(const ModalDialogs&) = delete;
-  ModalDialogs& operator=(const ModalDialogs&) = delete;
-  wxDialog* Innermost() const { return m_open.empty() ? nullptr : m_open.back(); }
-
- protected:
-  int Enter(wxDialog* dialog) override {
-    m_open.push_back(dialog);
-    return wxID_NONE;  // shown as usual
-  }
-  void Exit(wxDialog* dialog) override {
-    m_open.erase(std::remove(m_open.begin(), m_open.end(), dialog), m_open.end());
-  }
-
- private:
-  std::vector<wxDialog*> m_open;
-};
-
 // SIGTERM, SIGINT and SIGHUP end the dialogs as Cancel would, the innermost
-// first (a folder browser over the settings dialog), nothing stored. The
-// toolkit's loop, modal loops too, runs the timer; the signal only sets the
-// saver's flag. One dialog a tick: ending a dialog quits the innermost modal
-// loop running, whichever dialog that loop is for, so the settings dialog
-// ended while a sub-dialog's loop runs would end that loop instead and stay
-// open itself. The sub-dialog ends first; the settings dialog, its loop
-// innermost again, at the next tick.
+// first (a folder browser over the settings dialog), one a tick, nothing
+// stored. The toolkit's loop, modal loops too, runs the timer; the signal
+// only sets the saver's flag.
 class TerminationWatch : public wxTimer {
  public:
   void Notify() override {
-    if (*CVelvane::TerminationFlag() == 0) return;
-    wxDialog* innermost = m_dialogs.Innermost();
-    if (innermost != nullptr && innermost->IsModal()) innermost->EndModal(wxID_CANCEL);
+    if (*CVelvane::TerminationFlag() != 0) m_dialogs.EndInnermost();
   }
 
  private:

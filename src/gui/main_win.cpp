@@ -196,6 +196,8 @@ std::function<bool()> MainWin::s_ctrlHeld = [] { return wxGetKeyState(WXK_CONTRO
 wxWindow* MainWin::Display() { return m_display; }
 
 void MainWin::InstallSignalHandlers() {
+  // The dialogs a close signal answers, innermost first, are known from now.
+  ModalDialogWatch();
   if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
     GIOChannel* channel = g_io_channel_unix_new(g_signalPipe[0]);
     g_io_add_watch(channel, G_IO_IN, OnSignalPipe, nullptr);

@@ -104,8 +104,9 @@ TEST(ScriptStopTest, AScriptThatFailsAfterASleepIsSaidInABoxAndTheStatusBar) {
     WaitFor([&] { return answers.AllAnswered(); }, 30, "the box after the failure");
   }
   EXPECT_EQ(w->StatusFields().Bar()->GetStatusText(0).utf8_string(), "Script failed: late.lua");
-  EXPECT_EQ(lines->SeverityOf("[GUI ] Error: " + script.string() + ":2: late boom"), 2);
-  EXPECT_EQ(lines->SeverityOf("[GUI ] The script " + script.string() + " has failed"), 2);
+  EXPECT_EQ(lines->SeverityOf("[GUI ] The script " + script.string() + " has failed: " + script.string() +
+                              ":2: late boom"),
+            2);
   VelvyLog::Get().RemoveEmitter(watcher);
   guitest::CloseMainWindow(w);
 }

@@ -1,7 +1,8 @@
-// Tool windows that open by themselves in the real program, as a user sees
-// them: the debugger a breakpoint opens again after it was closed comes
-// back where it was, without GTK's complaints; the tape browser a tape on
-// the command line opens is on top of the main window, every time.
+// Tool windows in the real program, as a user sees them: the debugger a
+// breakpoint opens again after it was closed comes back where it was,
+// without GTK's complaints; the tape browser a tape on the command line
+// opens is on top of the main window, every time; a close signal ends the
+// program with a dialog open over another.
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,26 @@ TEST(ProgramWindowTest, ATapeOnTheCommandLineOpensItsBrowserOnTop) {
     EXPECT_TRUE(IsAbove(browser, main));
     EXPECT_EQ(program.Terminate(), 0) << program.Log();
   }
+}
+
+// SIGTERM with the toolkit's folder chooser open over the options dialog
+// (the Library page's Add) ends the program in order at once: the chooser
+// first, then the dialog under it.
+TEST(ProgramWindowTest, SigtermEndsTheProgramWithAChooserOverTheOptions) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  Program program("nested");
+  program.WriteSettings([](Config&) {});
+  program.Start({"--machine", "48k"});
+  ASSERT_TRUE(program.WaitForLog("[GUI ] First frame shown", 60)) << program.Log();
+  ASSERT_TRUE(program.TypeInto("Velvane", "F10")) << program.Log();
+  // From the first page's first field back to the list of pages, down to
+  // the last but two (Library), and on to its Add button.
+  ASSERT_TRUE(program.TypeInto("Velvane Options", "--delay 100 shift+Tab End Up Up Tab Tab space")) << program.Log();
+  ASSERT_TRUE(WaitFor([&] { return program.HasWindowNamed("Select Library Directory"); }, 30)) << program.Log();
+  EXPECT_EQ(program.Terminate(), 0) << program.Log();
+  const std::string log = program.Log();
+  EXPECT_NE(log.find("[GUI ] Completed shutdown"), std::string::npos) << log;
+  EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
 }
 
 }  // namespace
