@@ -14,6 +14,7 @@
 #include "core/build_info.h"
 #include "core/database/config.h"
 #include "core/foundations/file_utils.h"
+#include "core/foundations/given_options.h"
 #include "core/foundations/memview.h"
 #include "core/scripting/lua_constants.h"
 
@@ -356,6 +357,12 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[]) {
                   .run(),
               vm);
     po::notify(vm);
+  } catch (const po::multiple_occurrences& e) {
+    // In the words the three programs share.
+    std::cout.flush();
+    std::cerr << utils::RepeatedOptionText(e.get_option_name()) << std::endl;
+    std::cout << "Type velvcon -? for help" << std::endl;
+    return ParseOutcome::Error;
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << e.what() << std::endl;

@@ -46,6 +46,7 @@ enum class ObserverEvent : int32_t {
   GifRecordingChanged = 30,     // value: 1 started, 0 stopped
   // 31 has no name: nothing sends it here; the Jupiter Ace reacts to it.
   MemoryEdited = 32,            // value: 0
+  ScriptFailed = 33,            // value: the serial of the script that failed on being resumed
 };
 
 // The code 31, which the Jupiter Ace machine handles.

@@ -9,6 +9,7 @@
 #include "core/foundations/scoped_timer.h"
 #include "core/foundations/text_utils.h"
 #include "core/foundations/velvy_log.h"
+#include "core/machine/observer.h"
 #include "core/scripting/lua_binding.h"
 #include "core/scripting/lua_constants.h"
 #include "core/scripting/script_host.h"
@@ -104,6 +105,8 @@ void LuaInterface::Init() {
 
 bool LuaInterface::RunScript(const std::filesystem::path& path) {
   if (!m_state) return false;
+  ++m_scriptSerial;
+  m_scriptName = path.string();
   const int status = m_state->RunFile(path);
   if (status < LUA_ERRRUN) return true;
   VelvyLog::Get().Log(0, "[LUAI] error while loading script: " + m_state->GetErrorText());
@@ -112,6 +115,8 @@ bool LuaInterface::RunScript(const std::filesystem::path& path) {
 
 bool LuaInterface::RunScriptData(std::string_view bytes, const std::string& name) {
   if (!m_state) return false;
+  ++m_scriptSerial;
+  m_scriptName = name;
   const int status = m_state->RunData(bytes, name);
   if (status < LUA_ERRRUN) return true;
   VelvyLog::Get().Log(0, "[LUAI] error while loading script: " + m_state->GetErrorText());
@@ -139,8 +144,11 @@ void LuaInterface::ResumeScript(int64_t now) {
   bool superseded = false;
   const int status = m_state->ResumeScriptThread(superseded);
   if (status >= LUA_ERRRUN && !superseded) {
+    // Not superseded: the script that failed is the one started last.
     ++m_resumedFailures;
+    m_lastFailure = ResumedFailure{m_scriptSerial, m_scriptName, m_state->GetErrorText()};
     script_host::AddMessageForUser(m_context, m_state->GetErrorText(), MessageStyle::error, 0);
+    m_context->NotifyObservers(ToCode(ObserverEvent::ScriptFailed), static_cast<int32_t>(m_scriptSerial));
   }
 }
 

@@ -212,7 +212,9 @@ TEST(ConsoleOptions, WrongCommandLinesAreErrors) {
       {{"--load", "a.tap", "b.tap", "c.tap"},
        "Only one file can be loaded, but the command line names 3: 'a.tap', 'b.tap' and 'c.tap'"},
       {{"--load", "a.tap", "--load", "b.tap"}, "names 2: 'a.tap' and 'b.tap'"},
-      {{"--state", "--state"}, ""},
+      // In the words all three programs use.
+      {{"--state", "--state"}, "option '--state' cannot be specified more than once"},
+      {{"--machine", "48k", "--machine", "128k"}, "option '--machine' cannot be specified more than once"},
       {{"--bogus"}, ""},
       {{"--Load", "a.tap"}, ""},
       {{"--lo", "a.tap"}, ""},

@@ -26,6 +26,7 @@
 #include "program_run.h"
 #include "test_support.h"
 #include "win_capture.h"
+#include "zip_fixture.h"
 
 namespace {
 
@@ -327,6 +328,51 @@ TEST(CommandLineTest, HelpAndVersionAnswerWithoutADisplay) {
   EXPECT_NE(out.find("Exit status: 0 when the program ends normally; 1 when the file given was not"),
             std::string::npos)
       << out;
+}
+
+// A wrong command line ends the program at once with status 2, saying why
+// in a line: an option given twice (in any of its spellings, as the console
+// program refuses one), or /playthenexit with nothing it could play and end.
+TEST(CommandLineTest, WrongCommandLinesAreRefusedWithStatusTwo) {
+  const fs::path dir = velvtest::MakeTempDir("wrong");
+  const fs::path tape = dir / "game.tap";
+  velvtest::WriteFileText(tape, "not played");
+  const struct {
+    std::string args;
+    std::string said;
+  } cases[] = {
+      {"--machine=48k --machine=128k", "option '--machine' cannot be specified more than once"},
+      {"/machine 48k -machine 128k game.tap", "option '-machine' cannot be specified more than once"},
+      {"--script=x=1 --script x=2", "option '--script' cannot be specified more than once"},
+      {"/playthenexit -playthenexit run.rzx", "option '-playthenexit' cannot be specified more than once"},
+      {"/playthenexit", "/playthenexit plays a recording and ends: name the .rzx file to play"},
+      {"/playthenexit game.tap", "/playthenexit plays a recording and ends, but game.tap is no .rzx recording"},
+  };
+  for (const auto& [args, said] : cases) {
+    SCOPED_TRACE(args);
+    std::string out;
+    const int status = velvtest::RunCommand("cd '" + dir.string() + "' && env -u DISPLAY ASAN_OPTIONS=detect_leaks=0 '" +
+                                                VELVANE64_PATH + "' " + args + " 2>&1",
+                                            &out);
+    EXPECT_EQ(status, 2) << out;
+    EXPECT_EQ(out.rfind(said + "\n", 0), 0u) << out;
+  }
+}
+
+// With /playthenexit, an archive whose member turns out to be no recording
+// has nothing to play to an end either: the window closes at once, status 2.
+TEST(CommandLineTest, PlayThenExitRefusesAnArchiveHoldingNoRecording) {
+  Program program("notrecording");
+  program.WriteSettings([](Config&) {});
+  const fs::path archive = program.Root() / "game.zip";
+  const std::vector<uint8_t> tape = guitest::CodeTape({"game"});
+  ASSERT_TRUE(velvtest::MakeZip(archive, "game.tap", tape));
+  program.Start({"/playthenexit", archive.string()});
+  EXPECT_EQ(program.WaitForEnd(60), 2) << program.Log();
+  EXPECT_NE(program.Log().find("Velvane64: /playthenexit plays a recording and ends, but " + archive.string() +
+                               " holds none"),
+            std::string::npos)
+      << program.Log();
 }
 
 // The exit statuses the help names, as the console program's: 1 for a file
