@@ -593,6 +593,16 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[]) {
                    "--noloadconfig leaves unread");
     return ParseOutcome::Error;
   }
+  // The folder playback plays every recording to its end: a time limit
+  // there is one only for a playback, a script or a run of the machine.
+  if (!help && options.playRecordingFolder && options.timeoutFrames != 0 &&
+      !options.playRecording && !options.playTape && options.loadPath.empty() &&
+      options.postScript.empty() && options.snippets.empty()) {
+    ReportConflict("--timeout ends a playback, a script or a run of the machine, but "
+                   "--playrzxfolder plays each recording to its end: the time limit has nothing "
+                   "to end");
+    return ParseOutcome::Error;
+  }
   options.runsMachine = something;
   if (!help && (something || reference)) return ParseOutcome::Run;
   if (!help && argc > 1) {

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <iomanip>
 #include <iostream>
-#include <optional>
 #include <sstream>
 #include <string>
 
@@ -105,7 +104,8 @@ bool PlayTape(MachineHost& host) {
   // still bounded by the time limit.
   enum class End { Stopped, Waited, TimeLimit, HostPaused, RunEnded };
   End end = End::Stopped;
-  std::optional<uint64_t> pausedSince;  // T-state at which the deck was seen paused
+  bool deckPaused = false;   // the deck has been seen paused since...
+  uint64_t pausedSince = 0;  // ...this T-state
   double waited = 0;
   for (;;) {
     TakeFirstSelection(*deck);
@@ -127,14 +127,15 @@ bool PlayTape(MachineHost& host) {
     }
     Machine* machine = host.GetMachine();
     if (status != TapeDeckStatus::paused || machine == nullptr) {
-      pausedSince.reset();
+      deckPaused = false;
     } else {
       const uint64_t now = machine->GetTotalTStates();
-      if (!pausedSince || *pausedSince > now) pausedSince = now;
+      if (!deckPaused || pausedSince > now) pausedSince = now;
+      deckPaused = true;
       if (countdown == 0) {
         countdown = kPauseCheckPasses;
         const double clock = static_cast<double>(machine->GetClockHz());
-        waited = clock > 0 ? static_cast<double>(now - *pausedSince) / clock : 0.0;
+        waited = clock > 0 ? static_cast<double>(now - pausedSince) / clock : 0.0;
         if (waited >= kReadWaitSeconds) {
           end = End::Waited;
           break;

@@ -272,6 +272,9 @@ TEST(ConsoleOptions, OptionsWithNothingToActOnAreErrors) {
       {{"--listdblog", "--noloadconfig"},
        "Error: --listdblog lists the log kept in the settings database, which --noloadconfig "
        "leaves unread\n"},
+      {{"--playrzxfolder", "set", "--timeout", "60"},
+       "Error: --timeout ends a playback, a script or a run of the machine, but --playrzxfolder "
+       "plays each recording to its end: the time limit has nothing to end\n"},
   };
   for (const auto& c : cases) {
     const std::string line = ::testing::PrintToString(c.args);
@@ -280,6 +283,9 @@ TEST(ConsoleOptions, OptionsWithNothingToActOnAreErrors) {
     EXPECT_NE(p.out.find(c.reason), std::string::npos) << line << "\n" << p.out;
     EXPECT_NE(p.out.find("Type velvcon -? for help"), std::string::npos) << line;
   }
+  // The limit ends the tape played beside the folder.
+  EXPECT_EQ(Parse({"--playrzxfolder", "set", "--timeout", "60", "--playtape", "a.tap"}).outcome,
+            ParseOutcome::Run);
   ASSERT_EQ(Parse({"--savegif=s.gif", "--flashgif", "--state"}).outcome, ParseOutcome::Run);
   EXPECT_TRUE(Opt().flashingScreenshot);
   // A reference listing alone ends the run after it; with more to do, the
