@@ -4,8 +4,9 @@
 // played one by one with --playrecording (one process each, one after the
 // other, pinned to one processor). Prints, per processor count, the wall and
 // processor time (user + system, all threads) of each way, the recordings
-// played per second and the speed-up over one by one, whose aim is at least
-// 0.7 times the processors; then the processor time with --quiet over that
+// played per second and the speed-up over one by one (by wall time, and over
+// the processor time one by one took), whose aim is at least 0.7 times the
+// processors; then the processor time with --quiet over that
 // without, whose goal is 1 (within 3%): a quiet run does the same work.
 //
 // Usage: bench_velvcon_folder [frames per recording (3000)] [recordings (8 x the most processors)]
@@ -189,7 +190,9 @@ int main(int argc, char** argv) {
   }
   std::printf("%d recordings of %d frames, %d rounds\n", count, frames, rounds);
 
-  const std::vector<int> one = {allowed.back()};
+  // The one-by-one runs take the first processor of the largest set the
+  // folder runs use, rather than the last, where other benchmarks pin.
+  const std::vector<int> one = {allowed[allowed.size() - static_cast<std::size_t>(most)]};
   // The settings database exists before the timed runs.
   for (const Build& build : builds) {
     Times ignored;
@@ -257,16 +260,20 @@ int main(int argc, char** argv) {
                 "recordings/s\n",
                 builds[b].name.c_str(), serial.wall, serial.cpu, count / serial.wall);
   }
-  std::printf("\n%-4s %-8s %-8s %9s %9s %13s %9s %7s\n", "CPUs", "build", "output", "wall s",
-              "proc. s", "recordings/s", "speed-up", "aim");
+  // The speed-up over one by one by wall time, as the user waits for it,
+  // and over the processor time of one by one: what it would take on a
+  // processor of its own (a busy machine stretches the wall time of the
+  // one-by-one runs most).
+  std::printf("\n%-4s %-8s %-8s %8s %8s %13s %9s %9s %6s\n", "CPUs", "build", "output", "wall s",
+              "proc. s", "recordings/s", "speed-up", "(by proc)", "aim");
   for (int n : counts) {
     for (std::size_t b = 0; b < builds.size(); ++b) {
       const Times serial = medians(b, 0, false);
       for (bool quiet : {false, true}) {
         const Times t = medians(b, n, quiet);
-        std::printf("%-4d %-8s %-8s %9.2f %9.2f %13.2f %8.2fx %6.2fx\n", n,
+        std::printf("%-4d %-8s %-8s %8.2f %8.2f %13.2f %8.2fx %8.2fx %5.2fx\n", n,
                     builds[b].name.c_str(), quiet ? "--quiet" : "status", t.wall, t.cpu,
-                    count / t.wall, serial.wall / t.wall, 0.7 * n);
+                    count / t.wall, serial.wall / t.wall, serial.cpu / t.wall, 0.7 * n);
       }
     }
   }

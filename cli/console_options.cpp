@@ -115,7 +115,7 @@ OptionTable MakeOptionTable() {
   t.Add("load", " FILE", value<std::vector<std::string>>()->composing(), "Load a supported file");
   t.Add("save", " FILE", value<std::string>(), "Save the machine state as a snapshot on exit");
   t.Add("playrecording", "Play the loaded file (e.g. an .rzx recording)");
-  t.Add("playtape", "Play the loaded tape until it stops or pauses for a while");
+  t.Add("playtape", "Play the loaded tape to its end; a playback that leaves blocks unplayed fails");
   t.Add("savegif", "[=FILE]", value<std::string>()->implicit_value(""), "Save a single frame non-animated GIF screenshot");
   t.Add("flashgif", "Make --savegif produce a 2-frame animated GIF to preserve the flashing effect if the screen contains some");
   t.Add("recgif", "[=FILE]", value<std::string>()->implicit_value(""), "Record an animated GIF from the session");
