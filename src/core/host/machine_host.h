@@ -406,9 +406,11 @@ class MachineHost final : public MachineContext, public RZXGeneratorOwner, priva
   // The member of a ZIP archive that a load takes: the first whose type is
   // supported (not itself an archive) and that is not too large. ok with
   // its name and type; unsupported when none qualifies; error_opening_file
-  // when the archive cannot be read.
+  // when the archive cannot be read. When none qualifies only because the
+  // supported ones are over the size a load reads, `tooLarge` (when given)
+  // says so, naming the first with its kind and size.
   static Status ChooseArchiveMember(const std::filesystem::path& archive, std::string& member,
-                                    FileType& type);
+                                    FileType& type, std::string* tooLarge = nullptr);
   // True when loading `path` would run a script that the load picks out of an
   // archive (a .zip named without a member whose chosen member is a script);
   // `member` is its name.

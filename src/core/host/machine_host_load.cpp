@@ -64,11 +64,14 @@ void AddRecentFile(const std::filesystem::path& path) {
 }
 
 Status MachineHost::ChooseArchiveMember(const std::filesystem::path& archive, std::string& member,
-                                        FileType& type) {
+                                        FileType& type, std::string* tooLarge) {
   member.clear();
   type = FileType::none;
+  if (tooLarge) tooLarge->clear();
   CZip zip(archive);
   if (!zip.IsOpen()) return Status::error_opening_file;
+  uint64_t largeCount = 0;
+  std::string firstLarge;
   for (int rc = zip.GoToFirstFile(); rc == UNZ_OK; rc = zip.GoToNextFile()) {
     if (zip.GetCurrentFileInfo() != UNZ_OK) break;
     const FileType memberType = FileTypeFromPath(std::filesystem::path(zip.Name()));
@@ -77,12 +80,26 @@ Status MachineHost::ChooseArchiveMember(const std::filesystem::path& archive, st
         memberClass == FileClass::unknown) {
       continue;
     }
-    if (zip.Info().uncompressed_size > kMaxLoadSize) continue;
+    if (zip.Info().uncompressed_size > kMaxLoadSize) {
+      if (largeCount++ == 0) {
+        firstLarge = "its " + FileTypeDescription(memberType) + " \"" + zip.Name() + "\" is " +
+                     std::to_string(zip.Info().uncompressed_size) + " bytes";
+      }
+      continue;
+    }
     member = zip.Name();
     type = memberType;
     break;
   }
   zip.Close();
+  if (member.empty() && largeCount > 0 && tooLarge) {
+    *tooLarge = firstLarge +
+                (largeCount > 1 ? " (and " + std::to_string(largeCount - 1) +
+                                      (largeCount > 2 ? " more supported files are" : " more supported file is") +
+                                      " as large)"
+                                : std::string()) +
+                ", more than the " + std::to_string(kMaxLoadSize) + " bytes a load reads";
+  }
   return member.empty() ? Status::unsupported : Status::ok;
 }
 
@@ -147,11 +164,18 @@ Status MachineHost::LoadResolvingArchive(const std::shared_ptr<DataSource>& sour
 
   if (source->GetMember().empty() && IsZipPath(source->GetPath())) {
     std::string chosen;
-    if (ChooseArchiveMember(source->GetPath(), chosen, type) == Status::error_opening_file) {
+    std::string tooLarge;
+    if (ChooseArchiveMember(source->GetPath(), chosen, type, &tooLarge) ==
+        Status::error_opening_file) {
       LogHost(MessageStyle::error, "Unable to open the .zip file " + display);
       return Status::error_opening_file;
     }
     fileClass = FileTypeToClass(type);
+    if (chosen.empty() && !tooLarge.empty()) {
+      LogHost(MessageStyle::error,
+              "No file within .zip file " + display + " can be loaded: " + tooLarge);
+      return Status::too_big;
+    }
     if (chosen.empty()) {
       LogHost(MessageStyle::error, "No supported file found within .zip file: " + display);
       return Status::unsupported;

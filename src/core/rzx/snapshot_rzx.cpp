@@ -259,9 +259,13 @@ Status SnapshotRZX::ProcessBlocks(bool singleBlock) {
       }
     }
     if (block == nullptr) {
-      if (!singleBlock && m_inputBlocks == 0) {
-        // A header, a creator or a snapshot alone: no frame to play.
-        Note(2, "The recording holds no input recording block, so there is nothing to play");
+      if (!singleBlock && (m_inputBlocks == 0 || m_framesPlayed == 0)) {
+        // A header, a creator or a snapshot alone, or input recording
+        // blocks of no frames: nothing to play.
+        Note(2, m_inputBlocks == 0
+                    ? "The recording holds no input recording block, so there is nothing to play"
+                    : "The recording's input recording blocks hold no frames, so there is "
+                      "nothing to play");
         m_playbackSucceeded = false;
         StopPlayback();
         return Status::incomplete_rzx;
@@ -288,7 +292,13 @@ Status SnapshotRZX::ProcessBlocks(bool singleBlock) {
       case 0x30: result = LoadSnapshotBlock(block); break;
       case 0x80:
         result = BeginInputRecordingBlock(block);
-        if (result == Status::ok) return Status::ok;
+        if (result != Status::ok) break;
+        // Until a frame has played, a block that holds none is passed over,
+        // so that a recording with nothing to play is refused as it
+        // starts rather than reported as played.
+        if (singleBlock || m_framesPlayed > 0 || OpenBlockHoldsAFrame()) return Status::ok;
+        LogLine(0, "The input recording block holds no frame: passing over it");
+        m_frameStream.reset();
         break;
       default:
         Note(1, "Warning! Skipping unhandled block type of " + utils::HexByte(m_blockId));
@@ -500,6 +510,14 @@ Status SnapshotRZX::BeginInputRecordingBlock(const uint8_t* block) {
   m_frameCountWarningGiven = false;
   m_playing = true;
   return Status::ok;
+}
+
+bool SnapshotRZX::OpenBlockHoldsAFrame() const {
+  if (m_blockLength < 18) return false;
+  const uint8_t* block = GetData().data() + m_blockOffset;
+  RZXFrameStream peek(block + 18, m_blockLength - 18, (m_blockFlags & 2) != 0);
+  uint8_t header[4];
+  return peek.Read(header, 4) == 4;
 }
 
 Status SnapshotRZX::StartPlayback() {

@@ -91,6 +91,8 @@ class SnapshotRZX : public SnapshotReader {
   Status LoadExternalSnapshot(const std::string& file, const std::string& extensionSource);
   Status DecodeEmbeddedSnapshot(const std::string& extension);
   Status BeginInputRecordingBlock(const uint8_t* block);
+  // Whether the input recording block just begun holds a frame's header.
+  bool OpenBlockHoldsAFrame() const;
   // Reports a load note: the load messages and the log behind the tag.
   void Note(int32_t severity, const std::string& text) const;
   void LogLine(int32_t severity, const std::string& text) const;

@@ -205,6 +205,30 @@ TEST_F(VelvconPlayback, ARecordingWithoutInputIsRefused) {
   }
 }
 
+// Input recording blocks that hold no frame have nothing to play either:
+// the recording is refused as it starts, saying so, whether the blocks are
+// packed or not. A block of no frames before one that has some is passed
+// over.
+TEST_F(VelvconPlayback, ARecordingOfNoFramesIsRefused) {
+  ASSERT_TRUE(velvcontest::MakeFramelessRecording(dir / "empty.rzx", false, false));
+  ASSERT_TRUE(velvcontest::MakeFramelessRecording(dir / "packed.rzx", true, false));
+  ASSERT_TRUE(velvcontest::MakeFramelessRecording(dir / "then.rzx", false, true));
+  for (const char* file : {"empty.rzx", "packed.rzx"}) {
+    SCOPED_TRACE(file);
+    auto run = RunVelvcon({"--playrecording", file}, dir);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(Contains(run.output, "The recording's input recording blocks hold no frames, so "
+                                     "there is nothing to play"))
+        << run.output;
+    EXPECT_FALSE(Contains(run.output, "successful")) << run.output;
+    EXPECT_FALSE(Contains(run.output, "frames played")) << run.output;
+  }
+  auto run = RunVelvcon({"--playrecording", "then.rzx"}, dir);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[RZXP] 4 frames played @ ")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Recording playback successful: then.rzx")) << run.output;
+}
+
 // --quiet: only warnings and errors, and what the user asked to list. A
 // save, a script, a time limit reached and a playback that went well print
 // nothing; a failure is still said.
@@ -250,14 +274,18 @@ TEST_F(VelvconPlayback, APausedHostEndsThePlayback) {
   EXPECT_TRUE(Contains(run.output, "[RZXP] 0 frames played @ 0 FPS")) << run.output;
 }
 
-// The tape playback too: the pause is logged and the run ends.
+// The tape playback too: the pause is logged, the run ends, and the tape
+// not played counts as a failure.
 TEST_F(VelvconPlayback, APausedHostEndsTheTapePlayback) {
   auto run = RunVelvconWithin(
       120, {"--postscript", "velv.pause()", "--playtape",
             velvtest::SharedPath("testdata/tapes/sierpinsky.tap").string()},
       dir);
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_TRUE(Contains(run.output, "[TAPP] The emulation has been paused - ending the tape playback."))
+      << run.output;
+  EXPECT_TRUE(Contains(run.output, "[TAPP] The tape playback ended at block 1 of 2, before the "
+                                   "tape's end: 2 blocks were not played"))
       << run.output;
 }
 

@@ -69,6 +69,28 @@ inline bool MakeLostSyncRecording(const std::filesystem::path& path) {
   return true;
 }
 
+// A recording whose input recording block holds no frame (packed or not);
+// with `thenFrames`, a block of four frames follows it.
+inline bool MakeFramelessRecording(const std::filesystem::path& path, bool packed,
+                                   bool thenFrames) {
+  using namespace rzxtest;
+  hosttest::LocateRoms();
+  Config::Get().SetDefaults();
+  MachineHost host;
+  Machine* machine = host.CreateMachine(Model::spectrum_48k);
+  if (!machine) return false;
+  SetUpLoop(*machine);
+  const Bytes szx = CaptureSZX(host);
+  Bytes file = Join({Header(), CreatorBlock("Hand Made 1.0"), SnapshotBlock("szx", szx, true),
+                     InputBlock({}, packed)});
+  if (thenFrames) {
+    const Bytes more = InputBlock({LoopFrame({1}), LoopFrame({2}), LoopFrame({3}), LoopFrame({4})});
+    file.insert(file.end(), more.begin(), more.end());
+  }
+  velvtest::WriteFileBytes(path, file);
+  return true;
+}
+
 // A 48K that has a line typed into it while it is recorded, written the way
 // a recorder with automatic checkpoints writes it: a second snapshot and
 // input recording block after `split` frames. The screen as the recording
