@@ -102,11 +102,24 @@ void LuaInterface::Init() {
   if (timer) timer->StopAndReport();
 }
 
+namespace {
+
+// The log line of a script file whose first run failed.
+void LogFirstRunFailure(const LuaState& state) {
+  if (state.WasInterrupted()) {
+    VelvyLog::Get().Log(1, "[LUAI] " + state.GetErrorText() + ": the program was asked to end");
+  } else {
+    VelvyLog::Get().Log(0, "[LUAI] error while loading script: " + state.GetErrorText());
+  }
+}
+
+}  // namespace
+
 bool LuaInterface::RunScript(const std::filesystem::path& path) {
   if (!m_state) return false;
   const int status = m_state->RunFile(path);
   if (status < LUA_ERRRUN) return true;
-  VelvyLog::Get().Log(0, "[LUAI] error while loading script: " + m_state->GetErrorText());
+  LogFirstRunFailure(*m_state);
   return false;
 }
 
@@ -114,7 +127,7 @@ bool LuaInterface::RunScriptData(std::string_view bytes, const std::string& name
   if (!m_state) return false;
   const int status = m_state->RunData(bytes, name);
   if (status < LUA_ERRRUN) return true;
-  VelvyLog::Get().Log(0, "[LUAI] error while loading script: " + m_state->GetErrorText());
+  LogFirstRunFailure(*m_state);
   return false;
 }
 
