@@ -24,12 +24,6 @@ void SetInterfaceOf(lua_State* L, LuaInterface* lua) {
 
 }  // namespace
 
-LuaInterface* LuaInterface::FromLua(lua_State* L) {
-  LuaInterface* lua = nullptr;
-  std::memcpy(&lua, lua_getextraspace(L), sizeof(lua));
-  return lua;
-}
-
 LuaInterface::LuaInterface(MachineContext* context)
     : m_ownContext(context ? nullptr : std::make_unique<NullMachineContext>()),
       m_context(context ? context : m_ownContext.get()) {}
