@@ -187,11 +187,9 @@ int ChargedPcall(lua_State* L) {
   return CallOriginalCharged(L);
 }
 
-// coroutine.resume (co [, val1, ...]): the coroutine is the thread the
-// watchdog looks at while it runs.
+// coroutine.resume (co [, val1, ...])
 int ChargedResume(lua_State* L) {
   luaL_checktype(L, 1, LUA_TTHREAD);
-  const LuaState::RunningThread running(LuaState::Of(L), lua_tothread(L, 1));
   return CallOriginalCharged(L);
 }
 
@@ -235,8 +233,6 @@ int CloseUnlessStopped(lua_State* L) {
     }
     return 2;
   }
-  // Its to-be-closed variables run in the coroutine.
-  const LuaState::RunningThread running(LuaState::Of(L), co);
   return CallOriginal(L);
 }
 
@@ -253,12 +249,7 @@ int ResumeWrappedCoroutine(lua_State* L) {
   }
   lua_xmove(L, co, count);
   int results = 0;
-  LuaState* state = LuaState::Of(L);
-  int status = LUA_OK;
-  {
-    const LuaState::RunningThread running(state, co);
-    status = lua_resume(co, L, count, &results);
-  }
+  const int status = lua_resume(co, L, count, &results);
   if (status == LUA_OK || status == LUA_YIELD) {
     if (!lua_checkstack(L, results + 1)) {
       lua_pop(co, results);
@@ -274,7 +265,6 @@ int ResumeWrappedCoroutine(lua_State* L) {
       !LuaState::WasStoppedIn(L, lua_upvalueindex(1))) {
     // Closes its to-be-closed variables; the error of the last one to fail,
     // else the coroutine's own, is raised.
-    const LuaState::RunningThread running(state, co);
 #if LUA_VERSION_RELEASE_NUM >= 50406
     closed = lua_closethread(co, L);
 #else

@@ -1,21 +1,11 @@
 #include "core/scripting/lua_state.h"
 
-#include <pthread.h>
-#include <signal.h>
-#include <time.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "core/foundations/clock.h"
 #include "core/foundations/text_utils.h"
@@ -63,93 +53,6 @@ struct SavedHook {
   int mask;
   int count;
 };
-
-// The state whose run this program thread is in (null: none).
-thread_local LuaState* t_watched = nullptr;
-
-void OnWatchdogTick(int) {
-  const int saved = errno;
-  if (LuaState* state = t_watched) state->ArmWatchdog();
-  errno = saved;
-}
-
-// The watchdog's clock: a thread that, while runs are in progress, sends
-// each program thread that runs one the tick signal every
-// kLuaWatchdogTickMicroseconds. It lives as long as the process.
-class WatchdogClock {
- public:
-  static WatchdogClock& Get() {
-    static WatchdogClock* clock = new WatchdogClock();
-    return *clock;
-  }
-  static int Signal() { return SIGRTMIN + 4; }
-
-  void Add(pthread_t thread) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_threads.push_back(thread);
-    m_changed.notify_one();
-  }
-  void Remove(pthread_t thread) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto it = m_threads.begin(); it != m_threads.end(); ++it) {
-      if (pthread_equal(*it, thread) != 0) {
-        m_threads.erase(it);
-        break;
-      }
-    }
-  }
-
- private:
-  WatchdogClock() {
-    struct sigaction action {};
-    action.sa_handler = OnWatchdogTick;
-    sigemptyset(&action.sa_mask);
-    // A blocking call the tick interrupts goes on.
-    action.sa_flags = SA_RESTART;
-    sigaction(Signal(), &action, nullptr);
-    std::thread([this] { Run(); }).detach();
-  }
-  void Run() {
-    // Only the threads it is sent to take the tick.
-    sigset_t tick;
-    sigemptyset(&tick);
-    sigaddset(&tick, Signal());
-    pthread_sigmask(SIG_BLOCK, &tick, nullptr);
-    std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-      m_changed.wait(lock, [this] { return !m_threads.empty(); });
-      lock.unlock();
-      std::this_thread::sleep_for(std::chrono::microseconds(kLuaWatchdogTickMicroseconds));
-      lock.lock();
-      // Under the lock: a thread still listed is still in its run, so it
-      // exists.
-      for (pthread_t thread : m_threads) pthread_kill(thread, Signal());
-    }
-  }
-
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  std::vector<pthread_t> m_threads;
-};
-
-// Processor time of the calling thread, in nanoseconds.
-int64_t ThreadProcessorNanoseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// Makes sure the tick reaches this thread (a thread may have been started
-// with the signal blocked); once per thread.
-void TakeTicksOnThisThread() {
-  thread_local bool taken = false;
-  if (taken) return;
-  taken = true;
-  sigset_t tick;
-  sigemptyset(&tick);
-  sigaddset(&tick, WatchdogClock::Signal());
-  pthread_sigmask(SIG_UNBLOCK, &tick, nullptr);
-}
 
 }  // namespace
 
@@ -224,7 +127,7 @@ class LuaState::RunScope {
     if (m_state.m_runDepth++ == 0) m_state.BeginRun();
   }
   ~RunScope() {
-    if (--m_state.m_runDepth == 0) m_state.EndRun();
+    if (--m_state.m_runDepth == 0) m_state.m_runStartedAt.store(0, std::memory_order_relaxed);
   }
   RunScope(const RunScope&) = delete;
   RunScope& operator=(const RunScope&) = delete;
@@ -241,46 +144,15 @@ void LuaState::BeginRun() {
   m_stopText.clear();
   m_budgetLeft = kLuaInstructionBudget;
   m_runStart = utils::SteadyNanoseconds();
-  m_processorStart = ThreadProcessorNanoseconds();
   m_runStartedAt.store(m_runStart, std::memory_order_relaxed);
-  TakeTicksOnThisThread();
-  m_outerWatched = t_watched;
-  t_watched = this;
-  WatchdogClock::Get().Add(pthread_self());
 }
 
-void LuaState::EndRun() {
-  WatchdogClock::Get().Remove(pthread_self());
-  t_watched = m_outerWatched;
-  m_outerWatched = nullptr;
-  m_running.store(nullptr, std::memory_order_relaxed);
-  m_runStartedAt.store(0, std::memory_order_relaxed);
-}
-
-void LuaState::ArmWatchdog() {
-  if (lua_State* running = m_running.load(std::memory_order_relaxed)) {
-    lua_sethook(running, ScriptNotRespondingHook, LUA_MASKCOUNT, 1);
-  }
-}
-
-LuaState::RunningThread::RunningThread(LuaState* state, lua_State* thread) : m_state(state) {
-  if (m_state == nullptr || thread == nullptr) {
-    m_state = nullptr;
-    return;
-  }
-  m_previous = m_state->m_running.exchange(thread, std::memory_order_relaxed);
-  // A stopped run is looked at again at once in the thread it goes on in.
-  if (m_state->IsStopped()) lua_sethook(thread, ScriptNotRespondingHook, LUA_MASKCOUNT, 1);
-}
-
-LuaState::RunningThread::~RunningThread() {
-  if (m_state != nullptr) m_state->m_running.store(m_previous, std::memory_order_relaxed);
+void LuaState::Watch(lua_State* thread) {
+  lua_sethook(thread, ScriptNotRespondingHook, LUA_MASKCOUNT, kLuaWatchdogPeriod);
 }
 
 void LuaState::RestartBudget() {
-  if (m_stop != StopKind::none) return;
-  m_budgetLeft = kLuaInstructionBudget;
-  m_processorStart = ThreadProcessorNanoseconds();
+  if (m_stop == StopKind::none) m_budgetLeft = kLuaInstructionBudget;
 }
 
 void LuaState::Stop(StopKind kind, const char* text) {
@@ -293,7 +165,7 @@ bool LuaState::MustStop(int64_t used) {
   m_budgetLeft -= used;
   if (m_interrupt != nullptr && *m_interrupt != 0) {
     Stop(StopKind::interrupted, kLuaInterruptedText);
-  } else if (m_budgetLeft <= 0 || ThreadProcessorNanoseconds() - m_processorStart > kLuaRunProcessorBudget) {
+  } else if (m_budgetLeft <= 0) {
     Stop(StopKind::notResponding, kLuaNotRespondingText);
   } else if (m_runTimeLimit > 0 && utils::SteadyNanoseconds() - m_runStart > m_runTimeLimit) {
     Stop(StopKind::notResponding, kLuaNotRespondingText);
@@ -302,10 +174,11 @@ bool LuaState::MustStop(int64_t used) {
 }
 
 void LuaState::OnWatchdog(lua_State* L) {
-  // Outside a run (a thread left armed by the last one), or nothing to stop:
-  // the thread runs on without a hook until the next tick.
-  if (m_runDepth == 0 || !MustStop(0)) {
-    lua_sethook(L, nullptr, 0, 0);
+  const int count = lua_gethookcount(L);
+  if (!MustStop(count)) {
+    // A thread left looking at every instruction by an earlier stop goes
+    // back to the usual pace.
+    if (count != kLuaWatchdogPeriod) Watch(L);
     return;
   }
   RaiseStop(L);
@@ -393,14 +266,9 @@ int LuaState::Settle(lua_State* L, int status, int& results) {
 
 int LuaState::ResumeWatched(lua_State* thread, int args, int& results) {
   RunScope scope(*this);
-  // What an earlier run left armed goes: the ticks arm it again.
-  lua_sethook(thread, nullptr, 0, 0);
-  int status = LUA_OK;
+  Watch(thread);
   results = 0;
-  {
-    RunningThread running(this, thread);
-    status = lua_resume(thread, nullptr, args, &results);
-  }
+  const int status = lua_resume(thread, nullptr, args, &results);
   return Settle(thread, status, results);
 }
 
@@ -609,8 +477,7 @@ int LuaState::Execute(int loadStatus, std::string_view name) {
   int status = LUA_OK;
   {
     RunScope scope(*this);
-    lua_sethook(m_main, nullptr, 0, 0);
-    RunningThread running(this, m_main);
+    Watch(m_main);
     status = lua_pcall(m_main, 0, 0, 0);
     int results = 0;
     status = Settle(m_main, status, results);

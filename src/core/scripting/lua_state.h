@@ -8,26 +8,16 @@
 // tick resumes it later. Short texts (snippets, breakpoint commands, the
 // front ends' command-line scripts) run on the main state to completion.
 //
-// Both are watched by the same watchdog, so an endless loop in either ends
-// with "Script not responding" instead of hanging the host's thread. A run is
-// one stretch of Lua between two points where control comes back to the
-// program: the first run of a file, one resumption, one text. A run may use
-// kLuaRunProcessorBudget of its thread's processor time, and its library
-// calls may charge kLuaInstructionBudget of work (pattern matches, caught
-// errors); every thread of the state (the coroutines the script runs) counts
-// against the run's one budget. Once the watchdog has stopped a run the stop
-// cannot be caught: it is raised again in whatever thread runs next,
-// velv.sleep raises it instead of suspending, and a script that swallows it
-// and returns or yields still fails. The standard library is fenced in the
-// same spirit (lua_guards.h).
-//
-// How the watchdog looks without slowing Lua down: Lua runs with no hook.
-// While a run lasts, a clock thread of the program's sends the thread that
-// runs it a signal every kLuaWatchdogTick; the handler sets a count hook of
-// one instruction on the Lua thread running there (Lua allows that from a
-// signal handler, and its loops look for it at every jump back), and the
-// hook looks at the budgets and the interrupt flag and takes itself off
-// again. A run shorter than a tick is never looked at.
+// Both are watched by the same instruction-count hook, so an endless loop in
+// either ends with "Script not responding" instead of hanging the host's
+// thread. A run is one stretch of Lua between two points where control comes
+// back to the program: the first run of a file, one resumption, one text.
+// Every thread of the state counts against the run's one budget (coroutines
+// the script makes inherit the hook), and once the watchdog has stopped a
+// run the stop cannot be caught: the hook raises the error again in whatever
+// thread runs next, velv.sleep raises it instead of suspending, and a script
+// that swallows it and returns or yields still fails. The standard library
+// is fenced in the same spirit (lua_guards.h).
 
 #include <atomic>
 #include <csignal>
@@ -40,20 +30,16 @@
 
 #include <lua.hpp>
 
-// Processor time (of the thread that runs it) a run may use between two
-// points where it gives control back (returning, suspending,
-// velv.still_here), in nanoseconds.
-inline constexpr int64_t kLuaRunProcessorBudget = 250000000;
-// Work, counted as Lua instructions, that a run's library calls may charge
-// in the same stretch (ChargeWork: pattern matches, caught errors).
+// Lua instructions a script may run between two points where it gives
+// control back (returning, suspending, velv.still_here).
 inline constexpr int kLuaInstructionBudget = 5000000;
 // Instructions an error that the script catches counts as (pcall, xpcall,
 // coroutine.resume, load): raising and catching one costs the host about
 // as much as a thousand instructions or more, so that a loop of them stops
 // as soon as other runaway loops do.
 inline constexpr int64_t kLuaCaughtErrorCost = 1000;
-// Time between two looks of the watchdog at a long run, in microseconds.
-inline constexpr int kLuaWatchdogTickMicroseconds = 2000;
+// Instructions between two looks of the watchdog at a running thread.
+inline constexpr int kLuaWatchdogPeriod = 1000;
 // Bytes a state may hold at once; an allocation beyond them fails with Lua's
 // "not enough memory" error, which a script can catch, instead of taking the
 // host's memory.
@@ -65,9 +51,8 @@ inline constexpr const char* kLuaBufferLogName = "buffer";
 inline constexpr const char* kLuaNotRespondingText = "Script not responding";
 inline constexpr const char* kLuaInterruptedText = "Script interrupted";
 
-// The watchdog's hook: raises "Script not responding" when the run's budget
-// or time is used up (and again after that, until the run ends); otherwise
-// takes itself off the thread.
+// The count hook: raises "Script not responding" when the run's budget or
+// time is used up (and again after that, until the run ends).
 void ScriptNotRespondingHook(lua_State* L, lua_Debug* ar);
 
 class LuaState {
@@ -130,26 +115,10 @@ class LuaState {
   // stack, whatever the script made of the error; after os.exit it is a
   // normal end (LUA_OK, nothing left on the stack).
   int ResumeWatched(lua_State* thread, int args, int& results);
-  // Marks the Lua thread that runs from now on within the run (a coroutine
-  // being resumed or closed), so that the watchdog looks at that one, and
-  // puts the earlier one back when it goes. Every function that resumes a
-  // coroutine, or runs its to-be-closed variables, holds one.
-  class RunningThread {
-   public:
-    RunningThread(LuaState* state, lua_State* thread);
-    ~RunningThread();
-    RunningThread(const RunningThread&) = delete;
-    RunningThread& operator=(const RunningThread&) = delete;
-
-   private:
-    LuaState* m_state;
-    lua_State* m_previous = nullptr;
-  };
-  // The watchdog's signal handler: sets the one-instruction hook on the Lua
-  // thread running (async-signal-safe).
-  void ArmWatchdog();
-  // Gives the run fresh budgets (velv.still_here, velv.sleep); no help once
-  // the run has been stopped.
+  // Installs the count hook on a thread of this state.
+  void Watch(lua_State* thread);
+  // Gives the run a fresh instruction budget (velv.still_here, velv.sleep);
+  // no help once the run has been stopped.
   void RestartBudget();
   // The longest a run may last in wall-clock time, velv.still_here or not
   // (0, the default: no limit). The console program's --timeout sets it.
@@ -208,12 +177,9 @@ class LuaState {
   void Stop(StopKind kind, const char* text);
   // The body of the count hook.
   void OnWatchdog(lua_State* L);
-  // Counts work charged against the budget, looks at the processor time, the
-  // time limit and the interrupt flag, and decides whether the run stops
-  // (true once it has been stopped).
+  // Counts instructions used against the budget and decides whether the run
+  // stops (true once it has been stopped).
   bool MustStop(int64_t used);
-  // The end of the outermost run.
-  void EndRun();
   // Adds the thread to the registry's weak set of stopped threads.
   static void MarkStopped(lua_State* thread);
   friend void ScriptNotRespondingHook(lua_State* L, lua_Debug* ar);
@@ -238,11 +204,6 @@ class LuaState {
   int m_runDepth = 0;
   int64_t m_budgetLeft = kLuaInstructionBudget;
   int64_t m_runStart = 0;
-  int64_t m_processorStart = 0;
-  // The Lua thread the watchdog sets its hook on (the signal handler reads
-  // it), and the state watched on this program thread before this run.
-  std::atomic<lua_State*> m_running{nullptr};
-  LuaState* m_outerWatched = nullptr;
   std::atomic<int64_t> m_runStartedAt{0};
   int64_t m_runTimeLimit = 0;
   const volatile std::sig_atomic_t* m_interrupt = nullptr;

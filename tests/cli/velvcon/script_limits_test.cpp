@@ -344,7 +344,7 @@ TEST(VelvconScriptLimits, AStopEndsTheCommandAScriptWaitsFor) {
   for (const char* line : {"[LUA ] nil\texit\t3", "[LUA ] true\texit\t0", "[LUA ] true\n",
                            "[LUA ] nil\tsignal\t9", "[LUA ] read out\n", "[LUA ] nil\texit\t4",
                            "[LUA ] line a\n", "[LUA ] line b\n", "[LUA ] file\n",
-                           "[LUA ] false\tbad argument #2 to 'popen' (invalid mode)"}) {
+                           "[LUA ] false\tbad argument #2 to 'io.popen' (invalid mode)"}) {
     EXPECT_TRUE(Contains(run.output, line)) << line << "\n" << run.output;
   }
   EXPECT_EQ(FileText(dir / "written.txt"), "piped");

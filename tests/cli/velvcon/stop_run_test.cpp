@@ -20,7 +20,7 @@ using velvcontest::Contains;
 
 namespace {
 
-std::string FileText(const fs::path& path) {
+std::string StoppedFileText(const fs::path& path) {
   const auto bytes = velvtest::ReadFileBytes(path);
   return std::string(bytes.begin(), bytes.end());
 }
@@ -45,7 +45,7 @@ StoppedRun RunUntilThenSignal(const fs::path& dir, const std::string& args, cons
   std::string shell;
   velvtest::RunCommand(command, &shell);
   StoppedRun run;
-  run.output = FileText(dir / "run.txt");
+  run.output = StoppedFileText(dir / "run.txt");
   if (std::sscanf(shell.c_str(), "status %d after %ld ms", &run.status, &run.milliseconds) != 2) {
     ADD_FAILURE() << shell;
   }
@@ -56,7 +56,7 @@ StoppedRun RunUntilThenSignal(const fs::path& dir, const std::string& args, cons
 bool Gone(pid_t pid) {
   for (int i = 0; i < 100; ++i) {
     if (::kill(pid, 0) != 0 ||
-        FileText("/proc/" + std::to_string(pid) + "/stat").find(") Z") != std::string::npos) {
+        StoppedFileText("/proc/" + std::to_string(pid) + "/stat").find(") Z") != std::string::npos) {
       return true;
     }
     ::usleep(50000);
@@ -80,7 +80,7 @@ TEST(VelvconStop, ACommandAScriptReadsFromEndsWithTheRun) {
     EXPECT_LT(run.milliseconds, 5000) << run.output;
     EXPECT_TRUE(fs::exists(dir / "end.szx")) << run.output;
     EXPECT_FALSE(Contains(run.output, "read hi")) << run.output;
-    const pid_t child = static_cast<pid_t>(std::atol(FileText(dir / "started").c_str()));
+    const pid_t child = static_cast<pid_t>(std::atol(StoppedFileText(dir / "started").c_str()));
     ASSERT_GT(child, 0);
     const bool gone = Gone(child);
     EXPECT_TRUE(gone) << "the command's child " << child << " outlived the run";
