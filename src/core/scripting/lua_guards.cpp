@@ -180,11 +180,26 @@ int CallOriginalCharged(lua_State* L) {
   return ReturnAllCharged(L, LUA_OK, 0);
 }
 
-// pcall (f [, arg1, ...]); the arguments are checked here, so that an error
-// names this function (the original is in no table any more).
+// The end of a pcall, straight or after the function suspended itself:
+// true and the function's results, or false and the error, counted.
+int FinishPcall(lua_State* L, int status, lua_KContext) {
+  if (status != LUA_OK && status != LUA_YIELD) {
+    lua_pushboolean(L, 0);
+    lua_pushvalue(L, -2);  // the error
+    if (LuaState* state = LuaState::Of(L)) state->ChargeWork(L, kLuaCaughtErrorCost);
+    return 2;
+  }
+  return lua_gettop(L);
+}
+
+// pcall (f [, arg1, ...]), as Lua's own (one C level deep, so that a
+// recursion through pcall goes as deep as it does there).
 int ChargedPcall(lua_State* L) {
   luaL_checkany(L, 1);
-  return CallOriginalCharged(L);
+  lua_pushboolean(L, 1);  // the first result when nothing fails
+  lua_insert(L, 1);
+  const int status = lua_pcallk(L, lua_gettop(L) - 2, LUA_MULTRET, 0, 0, FinishPcall);
+  return FinishPcall(L, status, 0);
 }
 
 // coroutine.resume (co [, val1, ...])
@@ -325,7 +340,7 @@ void GuardStandardLibraries(lua_State* L) {
   Replace(L, "dofile", TextOnlyDofile, false);
   Replace(L, "setmetatable", SetmetatableWithoutFinaliser, false);
   Replace(L, "xpcall", XpcallWithWatchedHandler, true);
-  Replace(L, "pcall", ChargedPcall, true);
+  Replace(L, "pcall", ChargedPcall, false);
   lua_pop(L, 1);
 
   if (PushLibrary(L, LUA_COLIBNAME)) {

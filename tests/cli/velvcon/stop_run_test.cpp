@@ -114,7 +114,7 @@ TEST(VelvconStop, AnAssemblyAndAnArchiveWalkStopWhenAsked) {
     std::string ready;
     const char* said;
   } cases[] = {
-      {"long.asm", "grep -q 'Loading .*long.asm' run.txt", "Assembly stopped: the program was asked to end"},
+      {"long.asm", "grep -q 'Loading .*long.asm' run.txt 2>/dev/null", "Assembly stopped: the program was asked to end"},
       // The archive is open while its members are walked.
       {"many.zip", "ls -l /proc/$p/fd 2>/dev/null | grep -q many.zip", "many.zip: the program was asked to end"},
   };

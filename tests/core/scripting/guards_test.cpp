@@ -236,6 +236,8 @@ TEST_F(ScriptGuards, GuardedCallsAnswerAsLuasOwn) {
     add(coroutine.resume(coroutine.create(function(a) return a * 2 end), 4))
     add(load('x ='))
     add(type(load('return 1')))
+    local function deep(n) if n == 0 then return 0 end local ok, v = pcall(deep, n - 1) return ok and v + 1 end
+    add(deep(150))
     return table.concat(out, ',')
   )";
   lua_State* plain = luaL_newstate();
