@@ -387,7 +387,11 @@ void Z80Assembler::FailTooMuchWork(const std::string& what) {
     text += std::to_string(r.count) + " at " + FileNumberToName(static_cast<uint32_t>(r.file)) + "(" +
             std::to_string(r.line) + ")";
   }
-  if (!m_positions.empty()) m_positions.back().line = inner.line;
+  // The error's position is the REPT statement where the current line is
+  // in its file (not inside a file its body includes).
+  if (m_positions.empty() || m_positions.back().file.value_or(0) != inner.file)
+    Fail(Status::too_big, text, m_statement.operationColumn);
+  m_positions.back().line = inner.line;
   m_statement.line = inner.statement;
   const size_t column = inner.statement.find_first_not_of(" \t", inner.statement.find_first_of(" \t"));
   Fail(Status::too_big, text, column == std::string_view::npos ? 0 : column);
